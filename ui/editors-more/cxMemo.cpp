@@ -268,10 +268,7 @@ void TcxCustomInnerMemo::AfterConstruction() {
   FIsCreating = false;
 }
 
-TcxCustomInnerMemo::~TcxCustomInnerMemo() { FreeAndNil(FHelper); }
-
-IcxCustomInnerEdit* TcxCustomInnerMemo::GetInnerEdit() { return FHelper; }
-TObject* TcxCustomInnerMemo::InterfaceHelper() const { return FHelper; }
+TcxCustomInnerMemoHelper* TcxCustomInnerMemo::Helper() const { return static_cast<TcxCustomInnerMemoHelper*>(FHelper); }
 TcxCustomMemo* TcxCustomInnerMemo::Container() const { return dynamic_cast<TcxCustomMemo*>(Owner()); }
 
 int32_t TcxCustomInnerMemo::TextLength() {

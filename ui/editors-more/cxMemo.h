@@ -112,20 +112,15 @@ protected:
 
 // The native multi-line edit inside a memo's border; like the inner text edit it reports everything the
 // user does to the owning editor, and the text its line list inserts makes the editor's value follow.
-class TcxCustomInnerMemo : public TcxInnerEditControl<TMemo>, public IcxInnerEditSource {
+class TcxCustomInnerMemo : public TcxInnerEditControl<TMemo> {
   RTL_CLASS(TcxCustomInnerMemo, TcxInnerEditControl<TMemo>)
-  RTL_INTERFACES(IcxInnerEditSource)
 public:
   explicit TcxCustomInnerMemo(TComponent* AOwner);
-  ~TcxCustomInnerMemo() override;
   void AfterConstruction() override;
-
-  // IcxInnerEditSource
-  IcxCustomInnerEdit* GetInnerEdit() override;
 
   // The owning memo (nullptr while it is not a memo).
   TcxCustomMemo* Container() const;
-  TcxCustomInnerMemoHelper* Helper() const { return FHelper; }
+  TcxCustomInnerMemoHelper* Helper() const;
   bool MemoAutoSelect() const { return FAutoSelect; }
   void SetMemoAutoSelect(bool Value) { FAutoSelect = Value; }
   // The text's length in characters, from the window's line table (no copy of the text).
@@ -134,7 +129,6 @@ public:
   uint64_t ChangeCount() const { return FChangeCount; }
 
 protected:
-  TObject* InterfaceHelper() const override;
   void ControlWndProc(TMessage& Message) override;
   // Tab is typed when the memo wants it; Enter always is (it breaks the line).
   bool WantsTab() override;
@@ -156,7 +150,6 @@ private:
   bool FAutoSelect = false;
   // The memo never echoes a password character.
   TcxEditEchoMode FEchoMode = eemNormal;
-  TcxCustomInnerMemoHelper* FHelper = nullptr;
   bool FInternalTextSetting = false;
   uint64_t FChangeCount = 0;
 };

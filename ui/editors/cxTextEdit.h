@@ -489,11 +489,22 @@ struct TcxCustomInnerTextEditPrevState {
 // runs; the control can take the focus when the editor can; a new window makes the editor apply its clip
 // again; the wheel is left to the editor; and the clipboard messages become the editor's clipboard
 // operations.
+//
+// The editor drives the control through a helper object that implements the editor's interfaces on its
+// behalf (IcxInnerEditSource hands it out); the derived control makes it, and it goes with the control.
 template <class TBase>
-class TcxInnerEditControl : public TcxInnerControl<TBase> {
+class TcxInnerEditControl : public TcxInnerControl<TBase>, public IcxInnerEditSource {
 public:
   using inherited = TcxInnerControl<TBase>;
+  using rtl_ThisClass = TcxInnerEditControl;
+  RTL_INTERFACES(IcxInnerEditSource)
+
+public:
   explicit TcxInnerEditControl(TComponent* AOwner) : inherited(AOwner) {}
+  ~TcxInnerEditControl() override { FreeAndNil(FHelper); }
+
+  // IcxInnerEditSource
+  IcxCustomInnerEdit* GetInnerEdit() override { return dynamic_cast<IcxCustomInnerEdit*>(FHelper); }
 
   void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
   bool CanFocus() override;
@@ -508,9 +519,11 @@ protected:
   void ControlWndProc(TMessage& Message) override;
   // The wheel belongs to the editor: the message goes on to it.
   bool DoMouseWheel(TShiftState, int32_t, POINT) override { return false; }
+  TObject* InterfaceHelper() const override { return FHelper; }
 
   // Set until the derived control has made itself (its AfterConstruction clears it).
   bool FIsCreating = true;
+  TcxInterfacedPersistent* FHelper = nullptr;
 
 private:
   int32_t FLockBoundsCount = 0;
@@ -589,20 +602,15 @@ protected:
 
 // The native single-line edit inside a text editor's border. Everything the user does in it reaches the
 // owning editor (always its owner): keys and characters first, mouse and focus after the native handling.
-class TcxCustomInnerTextEdit : public TcxInnerEditControl<TCustomEdit>, public IcxInnerEditSource {
+class TcxCustomInnerTextEdit : public TcxInnerEditControl<TCustomEdit> {
   RTL_CLASS(TcxCustomInnerTextEdit, TcxInnerEditControl<TCustomEdit>)
-  RTL_INTERFACES(IcxInnerEditSource)
 public:
   explicit TcxCustomInnerTextEdit(TComponent* AOwner);
-  ~TcxCustomInnerTextEdit() override;
   void AfterConstruction() override;
-
-  // IcxInnerEditSource
-  IcxCustomInnerEdit* GetInnerEdit() override;
 
   // The owning editor (nullptr while it is not a text editor).
   TcxCustomTextEdit* Container() const;
-  TcxCustomInnerTextEditHelper* Helper() const { return FHelper; }
+  TcxCustomInnerTextEditHelper* Helper() const;
   IcxInnerTextEdit* InnerTextEdit() const;
 
   TAlignment Alignment() const { return FAlignment; }
@@ -625,7 +633,6 @@ public:
   void ApplyPasswordChar();
 
 protected:
-  TObject* InterfaceHelper() const override;
   void ControlWndProc(TMessage& Message) override;
   // Enter and Esc the editor left: a single-line control would only beep at them.
   void FilterChar(char32_t& Key) override;
@@ -640,7 +647,6 @@ private:
   void WMCharRouted(TMessage& Message);
 
   TcxEditEchoMode FEchoMode = eemNormal;
-  TcxCustomInnerTextEditHelper* FHelper = nullptr;
   TAlignment FAlignment = taLeftJustify;
   int32_t FImeCharCount = 0;
   uint8_t FImeLastChar = 0;

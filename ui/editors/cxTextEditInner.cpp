@@ -102,11 +102,11 @@ void TcxCustomInnerTextEdit::AfterConstruction() {
   FIsCreating = false;
 }
 
-TcxCustomInnerTextEdit::~TcxCustomInnerTextEdit() { FreeAndNil(FHelper); }
+TcxCustomInnerTextEditHelper* TcxCustomInnerTextEdit::Helper() const {
+  return static_cast<TcxCustomInnerTextEditHelper*>(FHelper);
+}
 
-IcxCustomInnerEdit* TcxCustomInnerTextEdit::GetInnerEdit() { return FHelper; }
-IcxInnerTextEdit* TcxCustomInnerTextEdit::InnerTextEdit() const { return FHelper; }
-TObject* TcxCustomInnerTextEdit::InterfaceHelper() const { return FHelper; }
+IcxInnerTextEdit* TcxCustomInnerTextEdit::InnerTextEdit() const { return Helper(); }
 
 TcxCustomTextEdit* TcxCustomInnerTextEdit::Container() const { return dynamic_cast<TcxCustomTextEdit*>(Owner()); }
 
@@ -210,8 +210,8 @@ void TcxCustomInnerTextEdit::WMCharRouted(TMessage& Message) {
   if (FImeCharCount > 0) {
     --FImeCharCount;
     if (FImeCharCount == 0 && edit && edit->FindSelection() && HandleAllocated()) {
-      TCustomEdit::SetSelStart(FHelper->SavedSelStart);
-      TCustomEdit::SetSelLength(FHelper->SavedSelLength);
+      TCustomEdit::SetSelStart(Helper()->SavedSelStart);
+      TCustomEdit::SetSelLength(Helper()->SavedSelLength);
     }
   }
   if (!edit) return;
@@ -231,8 +231,8 @@ void TcxCustomInnerTextEdit::ControlWndProc(TMessage& Message) {
       uint32_t c = static_cast<uint32_t>(Message.WParam);
       FImeCharCount = 1;
       FImeLastChar = static_cast<uint8_t>(c & 0xFF);
-      FHelper->SavedSelStart = HandleAllocated() ? NativeSelStart() : 0;
-      FHelper->SavedSelLength = HandleAllocated() ? NativeSelLength() : 0;
+      Helper()->SavedSelStart = HandleAllocated() ? NativeSelStart() : 0;
+      Helper()->SavedSelLength = HandleAllocated() ? NativeSelLength() : 0;
       if (HandleAllocated()) ::SendMessage(Handle(), WM_CHAR, Message.WParam, Message.LParam);
       Message.Result = 0;
       return;
