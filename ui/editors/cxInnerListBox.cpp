@@ -81,6 +81,14 @@ void TcxCustomInnerListBox::Notification(TComponent* AComponent, TOperation Oper
   if (Operation != opRemove) return;
   if (AComponent == FHScrollBar) FHScrollBar = nullptr;
   if (AComponent == FVScrollBar) FVScrollBar = nullptr;
+  if (AComponent == FContainer) FContainer = nullptr;
+}
+
+void TcxCustomInnerListBox::SetContainer(TcxContainer* Value) {
+  if (FContainer == Value) return;
+  if (FContainer) FContainer->RemoveFreeNotification(this);
+  FContainer = Value;
+  if (FContainer) FContainer->FreeNotification(this);
 }
 
 void TcxCustomInnerListBox::RepaintList() {

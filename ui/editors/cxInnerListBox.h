@@ -31,9 +31,10 @@ public:
   // Puts the painted bars over the native ones and gives them the native range and position.
   virtual void UpdateScrollBars();
 
-  // Set by the container that hosts the list box; nil when it stands alone.
+  // Set by the container that hosts the list box; nil when it stands alone, and again once that
+  // container is freed.
   TcxContainer* Container() const { return FContainer; }
-  void SetContainer(TcxContainer* Value) { FContainer = Value; }
+  void SetContainer(TcxContainer* Value);
   TcxCanvas* cxCanvas() const { return FCanvas; }
   TcxScrollBar* HScrollBar() const { return FHScrollBar; }
   TcxScrollBar* VScrollBar() const { return FVScrollBar; }
