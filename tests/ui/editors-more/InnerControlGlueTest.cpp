@@ -215,7 +215,6 @@ const GlueFreeCase kGlueFreeCases[] = {
 
 TEST_P(InnerControlGlueTest, AContainerFreedByItsOwnHandlerIsNotTouchedAgain) {
   for (const GlueFreeCase& c : kGlueFreeCases) {
-    if (getenv("GLUE_CASE") && std::string(getenv("GLUE_CASE")) != c.Event) continue;
     SCOPED_TRACE(c.Event);
     TObjectLink<TcxContainer> container(Container);
     TObjectLink<TWinControl> inner(Inner);
