@@ -305,8 +305,12 @@ void TcxInnerControl<TBase>::DragDrop(TObject* Source, int32_t X, int32_t Y) {
 
 template <class TBase>
 bool TcxInnerControl<TBase>::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, POINT MousePos) {
-  TcxContainer* container = GetControlContainer();
-  TObjectLink<TcxInnerControl> alive(this);
-  if (container && container->DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
-  return alive && TBase::DoMouseWheel(Shift, WheelDelta, MousePos);
+  bool handled = false;
+  bool alive = true;
+  if (TcxContainer* container = GetControlContainer()) {
+    TObjectLink<TcxInnerControl> link(this);
+    handled = container->DoMouseWheel(Shift, WheelDelta, MousePos);
+    alive = link.Assigned();
+  }
+  return handled || (alive && TBase::DoMouseWheel(Shift, WheelDelta, MousePos));
 }

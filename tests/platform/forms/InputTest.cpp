@@ -474,9 +474,10 @@ void FreedByHandlerClick(TWinControl* AControl) {
   headless::Click(p.x, p.y);
 }
 
+// Both clicks are queued before either is handled; the second makes the double click.
 void FreedByHandlerDoubleClick(TWinControl* AControl) {
   FreedByHandlerClick(AControl);
-  if (TObjectLink<TWinControl> alive(AControl); alive) FreedByHandlerClick(AControl);
+  FreedByHandlerClick(AControl);
 }
 
 void FreedByHandlerRightClick(TWinControl* AControl) {
