@@ -210,6 +210,9 @@ public:
   virtual bool CanModify(TcxDataEditValueSource AEditValueSource);
   virtual bool IsUnbound() { return false; }
   virtual bool SkipsInReader() { return FInternalFlag; }
+  // Whether the records keep a display text per value (the value def's KeepsText): where texts are
+  // stored, unless a descendant makes them from the values when they are shown.
+  virtual bool KeepsTextInRecords() { return GetTextStored(); }
 
   int32_t Index() const;
   void SetIndex(int32_t AIndex);
@@ -227,6 +230,9 @@ public:
   bool GetTextStored() const;
   void SetValueTypeClass(TcxValueTypeClass AClass);
   void SetTextStored(bool AValue);
+  // Sets the text flag keeping the value def and its values, where the def's records keep texts as
+  // they would under the new flag (KeepsTextInRecords); otherwise nothing changes.
+  void SetTextStoredKeepingValues(bool AValue);
   void BeginRecreateData();
   void EndRecreateData();
   void Changed();
@@ -741,8 +747,8 @@ int32_t CompareByFieldIndex(TcxValueDef* A, TcxValueDef* B);
 // Sort keys of texts: 16-bit unit sequences whose lexicographic order (a prefix first) is the order of
 // AnsiCompareText (AnsiCompareStr when case-sensitive), or of an ordinal byte-wise comparison. The row
 // view computes them once per record instead of comparing UTF-8 text character by character.
-void cxAppendAnsiSortKey(const String& AText, bool ACaseSensitive, std::vector<uint16_t>& AKey);
-void cxAppendOrdinalSortKey(const String& AText, std::vector<uint16_t>& AKey);
+void cxAppendAnsiSortKey(std::string_view AText, bool ACaseSensitive, std::vector<uint16_t>& AKey);
+void cxAppendOrdinalSortKey(std::string_view AText, std::vector<uint16_t>& AKey);
 bool IsValueDefInternal(TcxValueDef* ADef);
 
 // ---------------------------------------------------------------------------------------------------
@@ -758,7 +764,7 @@ public:
   using TcxFilterCriteriaItem::TcxFilterCriteriaItem;
   void AfterConstruction() override;
   void GetDataValue(int32_t ARecordIndex, Variant& AValue) override;
-  bool GetDataText(int32_t ARecordIndex, const String*& AText) override;
+  bool GetDataText(int32_t ARecordIndex, TcxTextRef& AText) override;
   String GetFieldCaption() override;
   String GetFieldName() override;
   TcxCustomDataField* Field() const { return FField; }
@@ -1754,6 +1760,9 @@ public:
   virtual void LayoutChanged(int32_t AKind);
   void UpdateItemsStructure(bool AProviderActive);
   void UpdateItemsCore(bool AProviderActive);
+  // A layout change that leaves the stored records as they are: the fields are brought up to date and
+  // the row view rebuilt (shown texts may filter and sort otherwise), without reloading the records.
+  void UpdateItemsKeepingRecords();
   virtual void UpdateFields();
   virtual void UpdateField(TcxCustomDataField* AField) { (void)AField; }
   virtual void UpdateStructure();
@@ -1821,14 +1830,14 @@ public:
     return GetFieldValue(ARecordIndex, AField);
   }
   virtual String GetFilterDisplayText(int32_t ARecordIndex, int32_t AItemIndex) { return GetDisplayText(ARecordIndex, AItemIndex); }
-  // GetFilterDataValue of a text field without copying the text (nullptr: Null); false when the value
-  // comes from elsewhere. A descendant that overrides GetFilterDataValue overrides this too.
-  virtual bool GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, const String*& AText) {
+  // GetFilterDataValue of a text field without copying the text; false when the value comes from
+  // elsewhere. A descendant that overrides GetFilterDataValue overrides this too.
+  virtual bool GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) {
     return GetStoredTextRef(ARecordIndex, AField, AText);
   }
   // The value of a text field in this controller's own storage, which is also its display text (the
-  // field keeps no separate one): nullptr for Null. False in provider and grid mode and for other fields.
-  bool GetStoredTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, const String*& AText);
+  // field keeps no separate one). False in provider and grid mode and for other fields.
+  bool GetStoredTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText);
   virtual String GetItemFilterName(int32_t AItemIndex) { return GetItemCaption(AItemIndex); }
   virtual bool IsItemSortedByText(int32_t AItemIndex) { return IsFieldSortByDisplayText(Fields(AItemIndex)); }
   virtual bool IsIncrementalFilterMatch(int32_t ARecordIndex);
@@ -1845,9 +1854,9 @@ public:
   virtual String GetSearchDisplayText(int32_t ARecordIndex, TcxCustomDataField* AField) {
     return GetFieldDisplayText(ARecordIndex, AField);
   }
-  // GetSearchDisplayText without a copy when the display text is the stored text (nullptr: empty);
+  // GetSearchDisplayText without a copy when the display text is the stored text (a Null one is empty);
   // false otherwise. A descendant that overrides GetSearchDisplayText overrides this too.
-  virtual bool GetSearchDisplayTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, const String*& AText) {
+  virtual bool GetSearchDisplayTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) {
     return GetStoredTextRef(ARecordIndex, AField, AText);
   }
   virtual bool SearchInProvider(const String& AText, bool AForward, bool ANext) {

@@ -40,7 +40,7 @@ void TcxDataFilterCriteriaItem::GetDataValue(int32_t ARecordIndex, Variant& AVal
   AValue = dc ? dc->GetFilterDataValue(ARecordIndex, FField) : Null();
 }
 
-bool TcxDataFilterCriteriaItem::GetDataText(int32_t ARecordIndex, const String*& AText) {
+bool TcxDataFilterCriteriaItem::GetDataText(int32_t ARecordIndex, TcxTextRef& AText) {
   TcxCustomDataController* dc = FField ? GetDataController() : nullptr;
   return dc && dc->GetFilterDataTextRef(ARecordIndex, FField, AText);
 }
@@ -238,15 +238,12 @@ bool TcxCustomDataController::IsIncrementalFilterMatch(int32_t ARecordIndex) {
   return TextMatches(GetFieldDisplayText(ARecordIndex, FIncrementalFilterField), FIncrementalFilterText, true);
 }
 
-bool TcxCustomDataController::GetStoredTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, const String*& AText) {
+bool TcxCustomDataController::GetStoredTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) {
   if (ARecordIndex < 0 || IsProviderMode() || IsGridMode()) return false;
   TcxValueDef* def = AField->GetValueDef();
   if (!def || def->KeepsText() || def->TypeClass() != TcxStringValueType::StaticClass()) return false;
-  static const String empty;
   const void* ref = nullptr;
-  if (!FDataStorage->CompareRef(ARecordIndex, def, ref))
-    AText = nullptr;
-  else
-    AText = ref ? static_cast<const String*>(ref) : &empty;
+  AText.Null = !FDataStorage->CompareRef(ARecordIndex, def, ref);
+  AText.Text = TcxStringValueType::RefText(ref);
   return true;
 }

@@ -16,7 +16,7 @@ class TUpperPrefix {
 public:
   explicit TUpperPrefix(const String& AText) : FPattern(AnsiUpperCase(AText)) {}
   bool Empty() const { return FPattern.empty(); }
-  bool StartsIn(const String& ACandidate) const {
+  bool StartsIn(std::string_view ACandidate) const {
     size_t p = 0, t = 0;
     String folded;
     while (p < FPattern.size()) {
@@ -30,7 +30,8 @@ public:
         continue;
       }
       size_t len = 0;
-      const char32_t cp = Utf8CodePointAt(ACandidate, t, &len);
+      // A sequence is at most four bytes long: the general decoder reads it from a copy of those.
+      const char32_t cp = Utf8CodePointAt(String(ACandidate.substr(t, 4)), 0, &len);
       if (len == 0) len = 1;
       folded.clear();
       Utf8Append(folded, UnicodeToUpper(cp));
@@ -80,7 +81,6 @@ int32_t TcxDataControllerSearch::FindInRange(int32_t AFrom, int32_t ATo, bool AF
   if (ATo == -1) ATo = AForward ? info->GetRecordListCount() - 1 : 0;
   const cxdata::TUpperPrefix prefix(AText);
   const std::vector<int32_t>& list = info->RecordList();
-  static const String empty;
   TcxDataStorage* storage = FDataController->IsProviderMode() || FDataController->IsGridMode() ? nullptr
                                                                                                 : FDataController->DataStorage();
   constexpr int32_t kAhead = 16;
@@ -91,15 +91,13 @@ int32_t TcxDataControllerSearch::FindInRange(int32_t AFrom, int32_t ATo, bool AF
     if (storage && (AForward ? ahead <= ATo : ahead >= ATo)) __builtin_prefetch(storage->BufferOf(list[static_cast<size_t>(ahead)]));
     const int32_t r = list[static_cast<size_t>(p)];
     // Stored texts are looked at where they are; other display texts are made.
-    const String* ref = nullptr;
+    TcxTextRef ref;
     String made;
-    if (FDataController->GetSearchDisplayTextRef(r, field, ref)) {
-      if (!ref) ref = &empty;
-    } else {
+    if (!FDataController->GetSearchDisplayTextRef(r, field, ref)) {
       made = FDataController->GetSearchDisplayText(r, field);
-      ref = &made;
+      ref.Text = made;
     }
-    if (prefix.Empty() ? ref->empty() : prefix.StartsIn(*ref)) return p;
+    if (prefix.Empty() ? ref.Text.empty() : prefix.StartsIn(ref.Text)) return p;
   }
   return -1;
 }

@@ -181,7 +181,7 @@ public:
     return TcxFilterLikeOperator::MatchesText(VarToStr(R), C);
   }
   bool TestsText() override { return true; }
-  bool MatchesText(const String& R, const Variant& C) override {
+  bool MatchesText(std::string_view R, const Variant& C) override {
     // The pattern is read once for all the records a filter tests.
     // The prepared value seen before: its pattern is the one compiled (wildcard changes re-prepare it).
     if (FPatternKept && Condition()->IsPreparedValue(C, FPatternVersion)) return FPattern.Matches(R);
@@ -224,7 +224,7 @@ class TcxFilterNotLikeOperator : public TcxFilterLikeOperator {
 public:
   using TcxFilterLikeOperator::TcxFilterLikeOperator;
   bool Matches(const Variant& R, const Variant& C) override { return !TcxFilterLikeOperator::Matches(R, C); }
-  bool MatchesText(const String& R, const Variant& C) override { return !TcxFilterLikeOperator::MatchesText(R, C); }
+  bool MatchesText(std::string_view R, const Variant& C) override { return !TcxFilterLikeOperator::MatchesText(R, C); }
   String Sign() override { return "NOT LIKE"; }
   String DisplayCaption() override {
     static const char* const captions[] = {"не походит", "начинается не с", "кончается не на", "не содержит"};
@@ -967,11 +967,11 @@ bool TcxFilterCriteria::EvaluateItem(TcxFilterCriteriaItem* AItem, int32_t AReco
     const Variant& c = AItem->PreparedValue();
     // Text read in place: PrepareValue's rules for text (upper case when case-insensitive), no copy
     // otherwise. A Null or (soft) blank text fails, as the general path below decides.
-    const String* text = nullptr;
+    TcxTextRef text;
     if (op->TestsText() && !op->AcceptsNull() && AItem->GetDataText(ARecordIndex, text)) {
-      if (!text || ((FOptions & fcoSoftNull) && text->empty())) return false;
-      if (FOptions & fcoCaseInsensitive) return op->MatchesText(AnsiUpperCase(*text), c);
-      return op->MatchesText(*text, c);
+      if (text.Null || ((FOptions & fcoSoftNull) && text.Text.empty())) return false;
+      if (FOptions & fcoCaseInsensitive) return op->MatchesText(AnsiUpperCase(String(text.Text)), c);
+      return op->MatchesText(text.Text, c);
     }
     Variant r;
     AItem->GetDataValue(ARecordIndex, r);

@@ -9,6 +9,7 @@
 // item links map to the integer ids of the stream.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "rtl/Components.h"
@@ -20,6 +21,12 @@
 class TcxFilterCriteria;
 class TcxFilterCriteriaItem;
 class TcxFilterCriteriaItemList;
+
+// A stored text looked at where it is (no copy): Null when the value is null.
+struct TcxTextRef {
+  std::string_view Text;
+  bool Null = true;
+};
 
 // Operator kinds of a condition (the stored byte).
 using TcxFilterOperatorKind = uint8_t;
@@ -151,9 +158,9 @@ public:
   virtual TObject* GetItemLink() { return FItemLink; }
   virtual void RecreateOperator();
   bool IsNullValue(const Variant& AValue);
-  // A record's value when it is text, read without copying it (nullptr for Null), for operators that
-  // test text; false when the item cannot give it that way (GetDataValue is used then).
-  virtual bool GetDataText(int32_t ARecordIndex, const String*& AText) {
+  // A record's value when it is text, read without copying it, for operators that test text; false when
+  // the item cannot give it that way (GetDataValue is used then).
+  virtual bool GetDataText(int32_t ARecordIndex, TcxTextRef& AText) {
     (void)ARecordIndex;
     (void)AText;
     return false;
@@ -202,7 +209,7 @@ public:
   virtual bool AcceptsNull() { return false; }
   // Operators that test text may take a record's text without a variant around it.
   virtual bool TestsText() { return false; }
-  virtual bool MatchesText(const String& R, const Variant& C) {
+  virtual bool MatchesText(std::string_view R, const Variant& C) {
     (void)R;
     (void)C;
     return false;

@@ -50,7 +50,7 @@ const TFoldTable& FoldTable() {
 
 // The folded character at pos (an invalid byte folds to a value of its own past Unicode), its weight
 // category and the code point as written.
-char32_t FoldAt(const String& s, size_t pos, size_t& len, uint8_t& category, char32_t& written) {
+char32_t FoldAt(std::string_view s, size_t pos, size_t& len, uint8_t& category, char32_t& written) {
   const TFoldTable& t = FoldTable();
   const unsigned char c = static_cast<unsigned char>(s[pos]);
   if (c < 0x80) {
@@ -66,7 +66,8 @@ char32_t FoldAt(const String& s, size_t pos, size_t& len, uint8_t& category, cha
     category = t.Category[written];
     return t.Fold[written];
   }
-  written = Utf8CodePointAt(s, pos, &len);
+  // A sequence is at most four bytes long: the general decoder reads it from a copy of those.
+  written = Utf8CodePointAt(String(s.substr(pos, 4)), 0, &len);
   if (len == 1) {
     written = 0xFFFD;
     category = 0;
@@ -115,7 +116,7 @@ void AppendWeight(char32_t folded, uint8_t category, std::vector<uint16_t>& out)
 // The key of AnsiCompareText (case-insensitive) or AnsiCompareStr over UTF-8 text: the letter weights,
 // then the "ё" marks (trailing unmarked positions dropped), then, case-sensitive, the case of each
 // character (lower first) and the character itself.
-void cxAppendAnsiSortKey(const String& s, bool ACaseSensitive, std::vector<uint16_t>& out) {
+void cxAppendAnsiSortKey(std::string_view s, bool ACaseSensitive, std::vector<uint16_t>& out) {
   const TFoldTable& t = FoldTable();
   // Every character takes at most two weight units and at least one byte: room for the weights and the
   // separator is written through a pointer, then the vector is cut to what was used.
@@ -181,7 +182,7 @@ void cxAppendAnsiSortKey(const String& s, bool ACaseSensitive, std::vector<uint1
 }
 
 // The key of an ordinal byte-wise comparison.
-void cxAppendOrdinalSortKey(const String& s, std::vector<uint16_t>& out) {
+void cxAppendOrdinalSortKey(std::string_view s, std::vector<uint16_t>& out) {
   for (unsigned char c : s) out.push_back(static_cast<uint16_t>(c + 1));
 }
 
@@ -527,12 +528,12 @@ bool TcxCustomDataControllerInfo::BuildSortKeys() {
           if (def->IsNullAt(b)) continue;
           col->Rank[ri] = 3;
           if (ordinalText) {
-            const String* s = TcxStringValueType::HolderOf(def->DataOf(b));
-            if (!s) {
+            std::string_view s;
+            if (!TcxStringValueType::TextOf(def->DataOf(b), s)) {
               col->Rank[ri] = 2;
               continue;
             }
-            cxAppendOrdinalSortKey(*s, col->BeginText(ri, s->size()));
+            cxAppendOrdinalSortKey(s, col->BeginText(ri, s.size()));
             col->EndText(ri);
           } else if (!type->CellToSortKey(def->DataOf(b), col->Num[ri]))
             return false;
@@ -549,39 +550,42 @@ bool TcxCustomDataControllerInfo::BuildSortKeys() {
       col->Len.assign(records, 0);
       const bool byText = f->FCompareCache == 2;
       const bool stringCells = !byText && type == TcxStringValueType::StaticClass();
-      static const String empty;
-      auto heldText = [&](const char* b) -> const String* {
-        if (!b || def->IsNullAt(b)) return nullptr;
-        const String* s = TcxStringValueType::HolderOf(def->DataOf(b));
-        return s ? s : &empty;
+      // A string cell's text where it is (a cell without holder reads as the empty text).
+      auto heldText = [&](const char* b) {
+        std::string_view s;
+        TcxStringValueType::TextOf(def->DataOf(b), s);
+        return s;
       };
       size_t bytes = 0;
       if (stringCells)
         for (int32_t r : FRecordList)
-          if (const String* s = heldText(storage->BufferOf(r))) bytes += s->size();
+          if (const char* b = storage->BufferOf(r); b && !def->IsNullAt(b)) bytes += heldText(b).size();
       // Units per byte at most: two weights and a mark, plus three case units when case counts.
       const size_t perByte = ansi ? (ci ? 3 : 6) : 1;
       col->ReserveFor((stringCells ? bytes : FRecordList.size() * 16) * perByte / TSortKeyColumn::kBlockUnits + 16);
       String text;
       for (int32_t r : FRecordList) {
         const size_t ri = static_cast<size_t>(r);
-        const String* source = &text;
-        if (byText)
+        std::string_view source;
+        if (byText) {
           text = dc->GetFieldDisplayText(r, f);
-        else {
+          source = text;
+        } else {
           const char* b = storage->BufferOf(r);
           if (!b || def->IsNullAt(b)) continue;  // Null orders first under the variant comparison
-          if (stringCells)
+          if (stringCells) {
             source = heldText(b);
-          else
+          } else {
             text = VarToStr(def->ReadValue(b));
+            source = text;
+          }
         }
         col->Rank[ri] = 3;
-        std::vector<uint16_t>& block = col->BeginText(ri, source->size() * perByte + 2);
+        std::vector<uint16_t>& block = col->BeginText(ri, source.size() * perByte + 2);
         if (ansi)
-          cxAppendAnsiSortKey(*source, !ci, block);
+          cxAppendAnsiSortKey(source, !ci, block);
         else
-          cxAppendOrdinalSortKey(AnsiUpperCase(*source), block);
+          cxAppendOrdinalSortKey(AnsiUpperCase(String(source)), block);
         col->EndText(ri);
       }
       col->FinishText(FRecordList);
