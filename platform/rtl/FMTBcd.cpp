@@ -347,15 +347,16 @@ bool CurrToBCD(Currency curr, TBcd& bcd, int32_t precision, int32_t decimals) {
 }
 
 bool BCDToCurr(const TBcd& bcd, Currency& curr) {
-  // The common case (at most four decimals, at most 18 digits, valid nibbles) by integer arithmetic.
+  // The common case (at most four decimals, a value that fits, valid nibbles) by integer arithmetic.
   const int places = bcd.SignSpecialPlaces & 0x3F;
-  if (!(bcd.SignSpecialPlaces & 0x40) && places <= 4 && bcd.Precision <= 18) {
+  if (!(bcd.SignSpecialPlaces & 0x40) && places <= 4) {
     static constexpr uint64_t kScale[] = {10000, 1000, 100, 10, 1};
     uint64_t n = 0;
     bool valid = true;
-    for (int i = 0; i < bcd.Precision; ++i) {
+    const int precision = std::min<int>(bcd.Precision, kMaxDigits);
+    for (int i = 0; i < precision && valid; ++i) {
       const int nib = (i % 2 == 0) ? bcd.Fraction[i / 2] >> 4 : bcd.Fraction[i / 2] & 0x0F;
-      valid = valid && nib <= 9;
+      valid = nib <= 9 && n <= static_cast<uint64_t>(INT64_MAX) / 10;
       n = n * 10 + static_cast<uint64_t>(nib);
     }
     const uint64_t limit = static_cast<uint64_t>(INT64_MAX) / kScale[places];
