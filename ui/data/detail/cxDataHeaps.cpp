@@ -65,9 +65,9 @@ void* TTextHeap::Make(std::string_view AText) {
     FLarge = large;
     FLargeBytes += sizeof(Large) + room;
     p = large + 1;
-  } else if (void*& head = FFree[room / 4]) {
-    p = head;
-    std::memcpy(&head, p, sizeof(void*));
+  } else if (room < FFree.size() && FFree[room]) {
+    p = FFree[room];
+    std::memcpy(&FFree[room], p, sizeof(void*));
   } else {
     p = FArena.Take(room);
   }
@@ -89,7 +89,8 @@ void TTextHeap::Release(void* AText) {
     std::free(large);
     return;
   }
-  void*& head = FFree[room / 4];
+  if (FFree.empty()) FFree.resize(kLargeFrom);
+  void*& head = FFree[room];
   std::memcpy(AText, &head, sizeof(void*));
   head = AText;
 }
@@ -112,7 +113,7 @@ void TTextHeap::Clear() {
     FLarge = next;
   }
   FLargeBytes = 0;
-  std::fill(std::begin(FFree), std::end(FFree), nullptr);
+  FFree.clear();
   FArena.Clear();
 }
 

@@ -74,8 +74,9 @@ private:
   int32_t FLive = 0;
 };
 
-// Texts: a length byte (255: a 32-bit length follows), then the bytes. Short texts come from blocks in
-// size classes of 4 bytes; long ones have an allocation of their own, listed so that Clear frees them.
+// Texts: a length byte (255: a 32-bit length follows), then the bytes. Short texts come from blocks, each
+// taking exactly its room (a freed one waits for a text of the same room); long ones have an allocation
+// of their own, listed so that Clear frees them.
 class TTextHeap {
 public:
   TTextHeap() = default;
@@ -103,7 +104,7 @@ private:
   static constexpr size_t kLargeFrom = 1024;  // room of the first text with an allocation of its own
   static size_t RoomOf(size_t ALength) {
     const size_t bytes = (ALength < 255 ? 1 : 5) + ALength;
-    return bytes < sizeof(void*) ? sizeof(void*) : (bytes + 3) & ~size_t{3};
+    return bytes < sizeof(void*) ? sizeof(void*) : bytes;  // a freed text holds the free list's link
   }
   static void Write(void* ATo, std::string_view AText);
   struct Large {
@@ -111,7 +112,7 @@ private:
     Large* Next;
   };
   TBlockArena FArena;
-  void* FFree[kLargeFrom / 4] = {};
+  std::vector<void*> FFree;  // by room; made when the first text is freed
   Large* FLarge = nullptr;
   size_t FLargeBytes = 0;
 };
