@@ -68,7 +68,7 @@ struct Data {
       Floats[k] = Ints[k] / 7.0;
       Dates[k] = 45000.0 + static_cast<double>(rng() % 1000);
     }
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
     DC = New<TcxDataController>(nullptr);
     const TcxValueTypeClass types[] = {TcxIntegerValueType::StaticClass(), TcxStringValueType::StaticClass(),
                                        TcxFloatValueType::StaticClass(), TcxDateTimeValueType::StaticClass()};
@@ -87,7 +87,7 @@ struct Data {
       DC->SetValue(r, kDate, VarFromDateTime(Dates[i]));
     }
     DC->EndUpdate();
-    BytesPerRecord = static_cast<double>(mallinfo2().uordblks - before) / kRecords;
+    BytesPerRecord = static_cast<double>(mallinfo2().uordblks + mallinfo2().hblkhd - before) / kRecords;
   }
 };
 

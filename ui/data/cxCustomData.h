@@ -1838,6 +1838,10 @@ public:
   // The value of a text field in this controller's own storage, which is also its display text (the
   // field keeps no separate one). False in provider and grid mode and for other fields.
   bool GetStoredTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText);
+  // The value def whose stored values are the field's values (GetFieldValue) for every record, so that
+  // walks over all records (summaries, filters) may read the cells themselves; nil when the values come
+  // from elsewhere (provider and grid mode). A descendant that overrides GetFieldValue overrides this too.
+  virtual TcxValueDef* GetFieldStoredDef(TcxCustomDataField* AField);
   virtual String GetItemFilterName(int32_t AItemIndex) { return GetItemCaption(AItemIndex); }
   virtual bool IsItemSortedByText(int32_t AItemIndex) { return IsFieldSortByDisplayText(Fields(AItemIndex)); }
   virtual bool IsIncrementalFilterMatch(int32_t ARecordIndex);

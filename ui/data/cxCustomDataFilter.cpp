@@ -238,6 +238,12 @@ bool TcxCustomDataController::IsIncrementalFilterMatch(int32_t ARecordIndex) {
   return TextMatches(GetFieldDisplayText(ARecordIndex, FIncrementalFilterField), FIncrementalFilterText, true);
 }
 
+TcxValueDef* TcxCustomDataController::GetFieldStoredDef(TcxCustomDataField* AField) {
+  if (IsProviderMode() || IsGridMode()) return nullptr;
+  TcxValueDef* def = AField->GetValueDef();
+  return def && def->IsSlotted() ? def : nullptr;
+}
+
 bool TcxCustomDataController::GetStoredTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) {
   if (ARecordIndex < 0 || IsProviderMode() || IsGridMode()) return false;
   TcxValueDef* def = AField->GetValueDef();

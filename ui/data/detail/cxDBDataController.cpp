@@ -343,6 +343,12 @@ bool TcxDBDataController::GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDa
   return TcxCustomDataController::GetFilterDataTextRef(ARecordIndex, AField, AText);
 }
 
+TcxValueDef* TcxDBDataController::GetFieldStoredDef(TcxCustomDataField* AField) {
+  auto* f = dynamic_cast<TcxDBDataField*>(AField);
+  if (f && f->IsComposite() && !f->IsLookup()) return nullptr;  // the values join the parts'
+  return TcxCustomDataController::GetFieldStoredDef(AField);
+}
+
 bool TcxDBDataController::GetSearchDisplayTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) {
   auto* f = dynamic_cast<TcxDBDataField*>(AField);
   if (f && f->IsComposite() && !f->IsLookup()) return false;
