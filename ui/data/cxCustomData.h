@@ -765,6 +765,7 @@ public:
   void AfterConstruction() override;
   void GetDataValue(int32_t ARecordIndex, Variant& AValue) override;
   bool GetDataText(int32_t ARecordIndex, TcxTextRef& AText) override;
+  bool GetDataNumber(int32_t ARecordIndex, TcxFilterNumber& ANumber) override;
   String GetFieldCaption() override;
   String GetFieldName() override;
   TcxCustomDataField* Field() const { return FField; }
@@ -1835,6 +1836,10 @@ public:
   virtual bool GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) {
     return GetStoredTextRef(ARecordIndex, AField, AText);
   }
+  // GetFilterDataValue of a stored integer, large integer, float or currency without a variant, in the
+  // form the filter compares it (a currency as a floating value); false otherwise. A descendant that
+  // overrides GetFilterDataValue overrides this too.
+  virtual bool GetFilterDataNumber(int32_t ARecordIndex, TcxCustomDataField* AField, TcxFilterNumber& ANumber);
   // The value of a text field in this controller's own storage, which is also its display text (the
   // field keeps no separate one). False in provider and grid mode and for other fields.
   bool GetStoredTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText);

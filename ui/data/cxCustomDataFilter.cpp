@@ -1,5 +1,7 @@
 // The controller's filter: conditions bound to its fields, the value lists of the filter drop-downs, the
 // incremental filter, and the order in which the row view applies them.
+#include <cstring>
+
 #include "rtl/Filer.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
@@ -38,6 +40,11 @@ TObject* TcxDataFilterCriteriaItem::GetItem() const { return FField ? FField->It
 void TcxDataFilterCriteriaItem::GetDataValue(int32_t ARecordIndex, Variant& AValue) {
   TcxCustomDataController* dc = FField ? GetDataController() : nullptr;
   AValue = dc ? dc->GetFilterDataValue(ARecordIndex, FField) : Null();
+}
+
+bool TcxDataFilterCriteriaItem::GetDataNumber(int32_t ARecordIndex, TcxFilterNumber& ANumber) {
+  TcxCustomDataController* dc = FField ? GetDataController() : nullptr;
+  return dc && dc->GetFilterDataNumber(ARecordIndex, FField, ANumber);
 }
 
 bool TcxDataFilterCriteriaItem::GetDataText(int32_t ARecordIndex, TcxTextRef& AText) {
@@ -242,6 +249,35 @@ TcxValueDef* TcxCustomDataController::GetFieldStoredDef(TcxCustomDataField* AFie
   if (IsProviderMode() || IsGridMode()) return nullptr;
   TcxValueDef* def = AField->GetValueDef();
   return def && def->IsSlotted() ? def : nullptr;
+}
+
+bool TcxCustomDataController::GetFilterDataNumber(int32_t ARecordIndex, TcxCustomDataField* AField,
+                                                  TcxFilterNumber& ANumber) {
+  TcxValueDef* def = ARecordIndex >= 0 ? GetFieldStoredDef(AField) : nullptr;
+  if (!def) return false;
+  const TcxValueTypeClass type = def->TypeClass();
+  const bool integer = type == TcxIntegerValueType::StaticClass(), large = type == TcxLargeIntValueType::StaticClass();
+  const bool money = type == TcxCurrencyValueType::StaticClass();
+  if (!integer && !large && !money && type != TcxFloatValueType::StaticClass()) return false;
+  const char* b = FDataStorage->BufferOf(ARecordIndex);
+  ANumber.Null = !b || def->IsNullAt(b);
+  if (ANumber.Null) return true;
+  const char* cell = def->DataOf(b);
+  ANumber.IsInteger = integer || large;
+  if (integer) {
+    int32_t v;
+    std::memcpy(&v, cell, 4);
+    ANumber.Integer = v;
+  } else if (large) {
+    std::memcpy(&ANumber.Integer, cell, 8);
+  } else if (money) {
+    int64_t v;
+    std::memcpy(&v, cell, 8);
+    ANumber.Float = Currency::FromScaled(v).ToDouble();
+  } else {
+    std::memcpy(&ANumber.Float, cell, 8);
+  }
+  return true;
 }
 
 bool TcxCustomDataController::GetStoredTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) {

@@ -57,6 +57,24 @@ int32_t CompareFilterValues(const Variant& A, const Variant& B) {
   return CompareVariantValues(A, B);
 }
 
+// CompareFilterValues (A, B) where one side is a record's number (ANumberFirst: it is A): false when the
+// other is not an Integer, Int64 or Double, which the general comparison takes.
+bool CompareFilterNumber(const TcxFilterNumber& N, const Variant& V, bool ANumberFirst, int32_t& AOrder) {
+  const TVarType t = VarType(V);
+  const bool intV = t == varInteger || t == varInt64;
+  if (!intV && t != varDouble) return false;
+  if (N.IsInteger && intV) {
+    const int64_t x = ANumberFirst ? N.Integer : V.RawData().i64, y = ANumberFirst ? V.RawData().i64 : N.Integer;
+    AOrder = x == y ? 0 : (x < y ? -1 : 1);
+    return true;
+  }
+  const double n = N.IsInteger ? static_cast<double>(N.Integer) : N.Float;
+  const double v = intV ? static_cast<double>(V.RawData().i64) : V.RawData().d;
+  const double x = ANumberFirst ? n : v, y = ANumberFirst ? v : n;
+  AOrder = x == y ? 0 : (x < y ? -1 : 1);
+  return true;
+}
+
 // The elements of a condition's array value, taken out once: reading an element of a variant array
 // costs an allocation, and a filter reads them for every record.
 class FilterArrayElements {
@@ -108,6 +126,13 @@ class TcxFilterEqualOperator : public TcxFilterOperator {
 public:
   using TcxFilterOperator::TcxFilterOperator;
   bool Matches(const Variant& R, const Variant& C) override { return CompareFilterValues(R, C) == 0; }
+  bool TestsNumbers() override { return true; }
+  bool MatchesNumber(const TcxFilterNumber& R, const Variant& C, bool& AMatch) override {
+    int32_t order;
+    if (!CompareFilterNumber(R, C, true, order)) return false;
+    AMatch = order == 0;
+    return true;
+  }
   String Sign() override { return "="; }
   String DisplayCaption() override { return FilterResourceText("равно"); }
   bool IsExpression() override { return VarIsArray(Condition()->Value()); }
@@ -129,6 +154,11 @@ class TcxFilterNotEqualOperator : public TcxFilterEqualOperator {
 public:
   using TcxFilterEqualOperator::TcxFilterEqualOperator;
   bool Matches(const Variant& R, const Variant& C) override { return !TcxFilterEqualOperator::Matches(R, C); }
+  bool MatchesNumber(const TcxFilterNumber& R, const Variant& C, bool& AMatch) override {
+    if (!TcxFilterEqualOperator::MatchesNumber(R, C, AMatch)) return false;
+    AMatch = !AMatch;
+    return true;
+  }
   String Sign() override { return "<>"; }
   String DisplayCaption() override { return FilterResourceText("не равно"); }
   String GetExpressionText(const Variant& X) override {
@@ -141,6 +171,13 @@ class TcxFilterLessOperator : public TcxFilterOperator {
 public:
   using TcxFilterOperator::TcxFilterOperator;
   bool Matches(const Variant& R, const Variant& C) override { return CompareFilterValues(R, C) < 0; }
+  bool TestsNumbers() override { return true; }
+  bool MatchesNumber(const TcxFilterNumber& R, const Variant& C, bool& AMatch) override {
+    int32_t order;
+    if (!CompareFilterNumber(R, C, true, order)) return false;
+    AMatch = order < 0;
+    return true;
+  }
   String Sign() override { return "<"; }
   String DisplayCaption() override { return FilterResourceText("меньше"); }
 };
@@ -150,6 +187,13 @@ class TcxFilterLessEqualOperator : public TcxFilterOperator {
 public:
   using TcxFilterOperator::TcxFilterOperator;
   bool Matches(const Variant& R, const Variant& C) override { return CompareFilterValues(R, C) < 1; }
+  bool TestsNumbers() override { return true; }
+  bool MatchesNumber(const TcxFilterNumber& R, const Variant& C, bool& AMatch) override {
+    int32_t order;
+    if (!CompareFilterNumber(R, C, true, order)) return false;
+    AMatch = order < 1;
+    return true;
+  }
   String Sign() override { return "<="; }
   String DisplayCaption() override { return FilterResourceText("меньше или равно"); }
 };
@@ -159,6 +203,13 @@ class TcxFilterGreaterOperator : public TcxFilterOperator {
 public:
   using TcxFilterOperator::TcxFilterOperator;
   bool Matches(const Variant& R, const Variant& C) override { return CompareFilterValues(R, C) > 0; }
+  bool TestsNumbers() override { return true; }
+  bool MatchesNumber(const TcxFilterNumber& R, const Variant& C, bool& AMatch) override {
+    int32_t order;
+    if (!CompareFilterNumber(R, C, true, order)) return false;
+    AMatch = order > 0;
+    return true;
+  }
   String Sign() override { return ">"; }
   String DisplayCaption() override { return FilterResourceText("больше"); }
 };
@@ -168,6 +219,13 @@ class TcxFilterGreaterEqualOperator : public TcxFilterOperator {
 public:
   using TcxFilterOperator::TcxFilterOperator;
   bool Matches(const Variant& R, const Variant& C) override { return CompareFilterValues(R, C) >= 0; }
+  bool TestsNumbers() override { return true; }
+  bool MatchesNumber(const TcxFilterNumber& R, const Variant& C, bool& AMatch) override {
+    int32_t order;
+    if (!CompareFilterNumber(R, C, true, order)) return false;
+    AMatch = order >= 0;
+    return true;
+  }
   String Sign() override { return ">="; }
   String DisplayCaption() override { return FilterResourceText("больше или равно"); }
 };
@@ -242,6 +300,16 @@ public:
     if (bounds.size() < 2) (void)C[LowBound(C) + 1];
     return CompareFilterValues(bounds[0], R) <= 0 && CompareFilterValues(R, bounds[1]) <= 0;
   }
+  bool TestsNumbers() override { return true; }
+  bool MatchesNumber(const TcxFilterNumber& R, const Variant& C, bool& AMatch) override {
+    if (!VarIsArray(C)) return false;  // Matches reports it
+    const std::vector<Variant>& bounds = FBounds.Of(Condition(), C);
+    int32_t low, high;
+    if (bounds.size() < 2 || !CompareFilterNumber(R, bounds[0], false, low) || !CompareFilterNumber(R, bounds[1], true, high))
+      return false;
+    AMatch = low <= 0 && high <= 0;
+    return true;
+  }
   String Sign() override { return "BETWEEN"; }
   String DisplayCaption() override { return FilterResourceText("между"); }
   bool HasDisplayCaption() override { return true; }
@@ -267,6 +335,11 @@ class TcxFilterNotBetweenOperator : public TcxFilterBetweenOperator {
 public:
   using TcxFilterBetweenOperator::TcxFilterBetweenOperator;
   bool Matches(const Variant& R, const Variant& C) override { return !TcxFilterBetweenOperator::Matches(R, C); }
+  bool MatchesNumber(const TcxFilterNumber& R, const Variant& C, bool& AMatch) override {
+    if (!TcxFilterBetweenOperator::MatchesNumber(R, C, AMatch)) return false;
+    AMatch = !AMatch;
+    return true;
+  }
   String Sign() override { return "NOT BETWEEN"; }
   String DisplayCaption() override { return FilterResourceText("не между"); }
   String GetExpressionText(const Variant& X) override {
@@ -972,6 +1045,17 @@ bool TcxFilterCriteria::EvaluateItem(TcxFilterCriteriaItem* AItem, int32_t AReco
       if (text.Null || ((FOptions & fcoSoftNull) && text.Text.empty())) return false;
       if (FOptions & fcoCaseInsensitive) return op->MatchesText(AnsiUpperCase(String(text.Text)), c);
       return op->MatchesText(text.Text, c);
+    }
+    // Stored numbers likewise, where the condition's value is one compared directly. A Null fails
+    // unless the operator accepts Null, which the general path decides.
+    TcxFilterNumber number;
+    if (op->TestsNumbers() && AItem->GetDataNumber(ARecordIndex, number)) {
+      bool match = false;
+      if (number.Null) {
+        if (!op->AcceptsNull()) return false;
+      } else if (op->MatchesNumber(number, c, match)) {
+        return match;
+      }
     }
     Variant r;
     AItem->GetDataValue(ARecordIndex, r);

@@ -28,6 +28,15 @@ struct TcxTextRef {
   bool Null = true;
 };
 
+// A record's number as a condition compares it (PrepareValue's form): an integer or a floating value,
+// or Null.
+struct TcxFilterNumber {
+  bool Null = true;
+  bool IsInteger = false;
+  int64_t Integer = 0;
+  double Float = 0;
+};
+
 // Operator kinds of a condition (the stored byte).
 using TcxFilterOperatorKind = uint8_t;
 enum : TcxFilterOperatorKind {
@@ -165,6 +174,13 @@ public:
     (void)AText;
     return false;
   }
+  // A record's value when it is a stored number, read without a variant, for operators that compare
+  // numbers; false when the item cannot give it that way.
+  virtual bool GetDataNumber(int32_t ARecordIndex, TcxFilterNumber& ANumber) {
+    (void)ARecordIndex;
+    (void)ANumber;
+    return false;
+  }
   // The condition's value as PrepareValue makes it, kept while the criteria's options stay the same.
   const Variant& PreparedValue();
   // Tells operators whether a value they are given is the kept prepared value, unchanged since they saw it.
@@ -212,6 +228,15 @@ public:
   virtual bool MatchesText(std::string_view R, const Variant& C) {
     (void)R;
     (void)C;
+    return false;
+  }
+  // Operators that compare numbers may take a record's number without a variant around it: false when
+  // the condition's value is not one they compare that way (Matches decides then).
+  virtual bool TestsNumbers() { return false; }
+  virtual bool MatchesNumber(const TcxFilterNumber& R, const Variant& C, bool& AMatch) {
+    (void)R;
+    (void)C;
+    (void)AMatch;
     return false;
   }
 

@@ -343,6 +343,13 @@ bool TcxDBDataController::GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDa
   return TcxCustomDataController::GetFilterDataTextRef(ARecordIndex, AField, AText);
 }
 
+bool TcxDBDataController::GetFilterDataNumber(int32_t ARecordIndex, TcxCustomDataField* AField,
+                                              TcxFilterNumber& ANumber) {
+  auto* f = dynamic_cast<TcxDBDataField*>(AField);
+  if (f && f->IsLookup()) return false;  // a lookup compares its keys
+  return TcxCustomDataController::GetFilterDataNumber(ARecordIndex, AField, ANumber);
+}
+
 TcxValueDef* TcxDBDataController::GetFieldStoredDef(TcxCustomDataField* AField) {
   auto* f = dynamic_cast<TcxDBDataField*>(AField);
   if (f && f->IsComposite() && !f->IsLookup()) return nullptr;  // the values join the parts'
