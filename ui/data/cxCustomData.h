@@ -775,6 +775,10 @@ public:
 private:
   TcxCustomDataField* FField = nullptr;  // the item link when it is a field of the controller
   TcxCustomDataController* FDataController = nullptr;  // found on first use
+  TcxDataFilterCriteria* FDataCriteria = nullptr;      // likewise
+  // Where the numbers of the filtering pass FNumberPass are stored (nil: not as numbers).
+  uint32_t FNumberPass = 0;
+  const TcxValueDef* FNumberDef = nullptr;
 };
 
 using TcxDataFilterGetValueListEvent = Event<TcxFilterCriteria*, int32_t, TcxDataFilterValueList*>;
@@ -811,6 +815,12 @@ public:
   void SetActive(bool AValue);
   TcxCustomDataController* DataController() const { return FDataController; }
   bool IsDestroying() const { return FDestroying; }
+  // A pass of the row view over every record: while it lasts the fields, their value defs and the
+  // controller's mode stay as they are, so conditions may look up once where their values are stored.
+  // 0 outside a pass.
+  void BeginFilteringPass() { FFilteringPass = ++FPassCount ? FPassCount : ++FPassCount; }
+  void EndFilteringPass() { FFilteringPass = 0; }
+  uint32_t FilteringPass() const { return FFilteringPass; }
 
   TcxDataFilterGetValueListEvent OnGetValueList;
 
@@ -822,6 +832,8 @@ private:
   bool FActive = false;
   TcxCustomDataController* FDataController;
   bool FDestroying = false;
+  uint32_t FPassCount = 0;
+  uint32_t FFilteringPass = 0;
 };
 
 // The distinct values of one item offered to the filter drop-downs.
@@ -1836,10 +1848,12 @@ public:
   virtual bool GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) {
     return GetStoredTextRef(ARecordIndex, AField, AText);
   }
-  // GetFilterDataValue of a stored integer, large integer, float or currency without a variant, in the
-  // form the filter compares it (a currency as a floating value); false otherwise. A descendant that
-  // overrides GetFilterDataValue overrides this too.
-  virtual bool GetFilterDataNumber(int32_t ARecordIndex, TcxCustomDataField* AField, TcxFilterNumber& ANumber);
+  // The value def whose stored integers, large integers, floats or currencies are GetFilterDataValue of
+  // every record, so that a condition may compare them without a variant (ReadFilterNumber); nil
+  // otherwise. A descendant that overrides GetFilterDataValue overrides this too.
+  virtual TcxValueDef* GetFilterNumberDef(TcxCustomDataField* AField);
+  // A record's number of such a def, in the form the filter compares it (a currency as a floating value).
+  void ReadFilterNumber(const TcxValueDef* ADef, int32_t ARecordIndex, TcxFilterNumber& ANumber) const;
   // The value of a text field in this controller's own storage, which is also its display text (the
   // field keeps no separate one). False in provider and grid mode and for other fields.
   bool GetStoredTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText);

@@ -29,8 +29,8 @@ void TcxDataFilterCriteriaItem::AfterConstruction() {
 TcxCustomDataController* TcxDataFilterCriteriaItem::GetDataController() {
   // A condition stays in its criteria, so the controller is looked up once (every record asks).
   if (!FDataController) {
-    auto* criteria = dynamic_cast<TcxDataFilterCriteria*>(GetCriteria());
-    FDataController = criteria ? criteria->DataController() : nullptr;
+    FDataCriteria = dynamic_cast<TcxDataFilterCriteria*>(GetCriteria());
+    FDataController = FDataCriteria ? FDataCriteria->DataController() : nullptr;
   }
   return FDataController;
 }
@@ -44,7 +44,20 @@ void TcxDataFilterCriteriaItem::GetDataValue(int32_t ARecordIndex, Variant& AVal
 
 bool TcxDataFilterCriteriaItem::GetDataNumber(int32_t ARecordIndex, TcxFilterNumber& ANumber) {
   TcxCustomDataController* dc = FField ? GetDataController() : nullptr;
-  return dc && dc->GetFilterDataNumber(ARecordIndex, FField, ANumber);
+  if (!dc) return false;
+  // Within a filtering pass the def is looked up once; outside one at every call.
+  const uint32_t pass = FDataCriteria->FilteringPass();
+  const TcxValueDef* def;
+  if (pass != 0 && pass == FNumberPass) {
+    def = FNumberDef;
+  } else {
+    def = dc->GetFilterNumberDef(FField);
+    FNumberDef = def;
+    FNumberPass = pass;
+  }
+  if (!def) return false;
+  dc->ReadFilterNumber(def, ARecordIndex, ANumber);
+  return true;
 }
 
 bool TcxDataFilterCriteriaItem::GetDataText(int32_t ARecordIndex, TcxTextRef& AText) {
@@ -251,18 +264,25 @@ TcxValueDef* TcxCustomDataController::GetFieldStoredDef(TcxCustomDataField* AFie
   return def && def->IsSlotted() ? def : nullptr;
 }
 
-bool TcxCustomDataController::GetFilterDataNumber(int32_t ARecordIndex, TcxCustomDataField* AField,
-                                                  TcxFilterNumber& ANumber) {
-  TcxValueDef* def = ARecordIndex >= 0 ? GetFieldStoredDef(AField) : nullptr;
-  if (!def) return false;
+TcxValueDef* TcxCustomDataController::GetFilterNumberDef(TcxCustomDataField* AField) {
+  TcxValueDef* def = GetFieldStoredDef(AField);
+  if (!def) return nullptr;
   const TcxValueTypeClass type = def->TypeClass();
+  return type == TcxIntegerValueType::StaticClass() || type == TcxLargeIntValueType::StaticClass() ||
+                 type == TcxCurrencyValueType::StaticClass() || type == TcxFloatValueType::StaticClass()
+             ? def
+             : nullptr;
+}
+
+void TcxCustomDataController::ReadFilterNumber(const TcxValueDef* ADef, int32_t ARecordIndex, TcxFilterNumber& ANumber) const {
+  // An internal record (< 0) is never filtered; its def would be another one.
+  const char* b = ARecordIndex >= 0 ? FDataStorage->Buffers()[static_cast<size_t>(ARecordIndex)] : nullptr;
+  ANumber.Null = !b || ADef->IsNullAt(b);
+  if (ANumber.Null) return;
+  const TcxValueTypeClass type = ADef->TypeClass();
   const bool integer = type == TcxIntegerValueType::StaticClass(), large = type == TcxLargeIntValueType::StaticClass();
   const bool money = type == TcxCurrencyValueType::StaticClass();
-  if (!integer && !large && !money && type != TcxFloatValueType::StaticClass()) return false;
-  const char* b = FDataStorage->BufferOf(ARecordIndex);
-  ANumber.Null = !b || def->IsNullAt(b);
-  if (ANumber.Null) return true;
-  const char* cell = def->DataOf(b);
+  const char* cell = ADef->DataOf(b);
   ANumber.IsInteger = integer || large;
   if (integer) {
     int32_t v;
@@ -277,7 +297,6 @@ bool TcxCustomDataController::GetFilterDataNumber(int32_t ARecordIndex, TcxCusto
   } else {
     std::memcpy(&ANumber.Float, cell, 8);
   }
-  return true;
 }
 
 bool TcxCustomDataController::GetStoredTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) {

@@ -566,7 +566,7 @@ public:
   bool GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) override;
   bool GetSearchDisplayTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) override;
   TcxValueDef* GetFieldStoredDef(TcxCustomDataField* AField) override;
-  bool GetFilterDataNumber(int32_t ARecordIndex, TcxCustomDataField* AField, TcxFilterNumber& ANumber) override;
+  TcxValueDef* GetFilterNumberDef(TcxCustomDataField* AField) override;
   void NotifyFieldList(TComponent* AComponent) override;
   // Grid mode holds only a window of records: the incremental search walks the dataset instead.
   bool SearchInProvider(const String& AText, bool AForward, bool ANext) override;

@@ -373,7 +373,7 @@ class VariantOnlyController : public TcxDataController {
   RTL_CLASS(VariantOnlyController, TcxDataController)
 public:
   using TcxDataController::TcxDataController;
-  bool GetFilterDataNumber(int32_t, TcxCustomDataField*, TcxFilterNumber&) override { return false; }
+  TcxValueDef* GetFilterNumberDef(TcxCustomDataField*) override { return nullptr; }
 };
 
 }  // namespace filter_tests

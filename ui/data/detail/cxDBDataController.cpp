@@ -343,11 +343,10 @@ bool TcxDBDataController::GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDa
   return TcxCustomDataController::GetFilterDataTextRef(ARecordIndex, AField, AText);
 }
 
-bool TcxDBDataController::GetFilterDataNumber(int32_t ARecordIndex, TcxCustomDataField* AField,
-                                              TcxFilterNumber& ANumber) {
+TcxValueDef* TcxDBDataController::GetFilterNumberDef(TcxCustomDataField* AField) {
   auto* f = dynamic_cast<TcxDBDataField*>(AField);
-  if (f && f->IsLookup()) return false;  // a lookup compares its keys
-  return TcxCustomDataController::GetFilterDataNumber(ARecordIndex, AField, ANumber);
+  if (f && f->IsLookup()) return nullptr;  // a lookup compares its keys
+  return TcxCustomDataController::GetFilterNumberDef(AField);
 }
 
 TcxValueDef* TcxDBDataController::GetFieldStoredDef(TcxCustomDataField* AField) {
