@@ -808,7 +808,9 @@ public:
 
   virtual TcxDataFilterValueList* CreateValueList();
   virtual bool IsFiltering();
-  virtual bool DoFilterRecord(int32_t ARecordIndex) { return EvaluateRecord(ARecordIndex); }
+  virtual bool DoFilterRecord(int32_t ARecordIndex) {
+    return FNumberTestsReady && ARecordIndex >= 0 ? MatchesNumberTests(ARecordIndex) : EvaluateRecord(ARecordIndex);
+  }
   virtual void RemoveItemByField(TcxCustomDataField* AField) { RemoveItemByItemLink(AField); }
 
   bool Active() const { return FActive; }
@@ -818,8 +820,11 @@ public:
   // A pass of the row view over every record: while it lasts the fields, their value defs and the
   // controller's mode stay as they are, so conditions may look up once where their values are stored.
   // 0 outside a pass.
-  void BeginFilteringPass() { FFilteringPass = ++FPassCount ? FPassCount : ++FPassCount; }
-  void EndFilteringPass() { FFilteringPass = 0; }
+  void BeginFilteringPass();
+  void EndFilteringPass() {
+    FFilteringPass = 0;
+    FNumberTestsReady = false;
+  }
   uint32_t FilteringPass() const { return FFilteringPass; }
 
   TcxDataFilterGetValueListEvent OnGetValueList;
@@ -834,6 +839,16 @@ private:
   bool FDestroying = false;
   uint32_t FPassCount = 0;
   uint32_t FFilteringPass = 0;
+  // Within a pass, conditions that all compare stored numbers (the root's AND of them) are tested
+  // straight on the records' cells.
+  struct TNumberTest {
+    const TcxValueDef* Def;
+    uint8_t Type;  // 0 Integer, 1 LargeInt, 2 Float, 3 Currency
+    TcxFilterNumberTest Test;
+  };
+  std::vector<TNumberTest> FNumberTests;
+  bool FNumberTestsReady = false;
+  bool MatchesNumberTests(int32_t ARecordIndex) const;
 };
 
 // The distinct values of one item offered to the filter drop-downs.

@@ -91,6 +91,61 @@ void TcxDataFilterCriteria::BeforeDestruction() {
   TcxFilterCriteria::BeforeDestruction();
 }
 
+void TcxDataFilterCriteria::BeginFilteringPass() {
+  FFilteringPass = ++FPassCount ? FPassCount : ++FPassCount;
+  FNumberTests.clear();
+  FNumberTestsReady = false;
+  TcxFilterCriteriaItemList* root = Root();
+  const TcxFilterBoolOperatorKind kind = root->BoolOperatorKind();
+  if (root->Count() == 0 || !(kind == fboAnd || (kind == fboOr && root->Count() == 1))) return;
+  for (int32_t i = 0; i < root->Count(); ++i) {
+    auto* item = dynamic_cast<TcxDataFilterCriteriaItem*>(root->Items(i));
+    if (!item || !item->Field() || item->GetDataController() != FDataController) return;
+    TcxValueDef* def = FDataController->GetFilterNumberDef(item->Field());
+    TcxFilterOperator* op = item->Operator();
+    TNumberTest t;
+    if (!def || !op || op->AcceptsNull() || !op->NumberTest(item->PreparedValue(), t.Test)) return;
+    const TcxValueTypeClass type = def->TypeClass();
+    t.Def = def;
+    t.Type = type == TcxIntegerValueType::StaticClass()    ? 0
+             : type == TcxLargeIntValueType::StaticClass() ? 1
+             : type == TcxFloatValueType::StaticClass()    ? 2
+                                                            : 3;
+    FNumberTests.push_back(t);
+  }
+  FNumberTestsReady = true;
+}
+
+bool TcxDataFilterCriteria::MatchesNumberTests(int32_t ARecordIndex) const {
+  // What EvaluateItem decides for each condition: a Null fails, a number is tested.
+  const char* b = FDataController->DataStorage()->Buffers()[static_cast<size_t>(ARecordIndex)];
+  if (!b) return false;
+  for (const TNumberTest& t : FNumberTests) {
+    if (t.Def->IsNullAt(b)) return false;
+    const char* cell = t.Def->DataOf(b);
+    TcxFilterNumber n;
+    n.Null = false;
+    n.IsInteger = t.Type < 2;
+    switch (t.Type) {
+      case 0: {
+        int32_t v;
+        std::memcpy(&v, cell, 4);
+        n.Integer = v;
+        break;
+      }
+      case 1: std::memcpy(&n.Integer, cell, 8); break;
+      case 2: std::memcpy(&n.Float, cell, 8); break;
+      default: {
+        int64_t v;
+        std::memcpy(&v, cell, 8);
+        n.Float = Currency::FromScaled(v).ToDouble();
+      }
+    }
+    if (!t.Test.Matches(n)) return false;
+  }
+  return true;
+}
+
 void TcxDataFilterCriteria::SetActive(bool AValue) {
   if (FActive == AValue) return;
   FActive = AValue;

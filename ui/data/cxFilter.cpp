@@ -57,21 +57,25 @@ int32_t CompareFilterValues(const Variant& A, const Variant& B) {
   return CompareVariantValues(A, B);
 }
 
-// CompareFilterValues (A, B) where one side is a record's number (ANumberFirst: it is A): false when the
-// other is not an Integer, Int64 or Double, which the general comparison takes.
-bool CompareFilterNumber(const TcxFilterNumber& N, const Variant& V, bool ANumberFirst, int32_t& AOrder) {
+// A condition's value as a number compared directly (an Integer, an Int64 or a Double); false for the
+// kinds the general comparison takes.
+bool ToFilterNumber(const Variant& V, TcxFilterNumber& ANumber) {
   const TVarType t = VarType(V);
-  const bool intV = t == varInteger || t == varInt64;
-  if (!intV && t != varDouble) return false;
-  if (N.IsInteger && intV) {
-    const int64_t x = ANumberFirst ? N.Integer : V.RawData().i64, y = ANumberFirst ? V.RawData().i64 : N.Integer;
-    AOrder = x == y ? 0 : (x < y ? -1 : 1);
-    return true;
-  }
-  const double n = N.IsInteger ? static_cast<double>(N.Integer) : N.Float;
-  const double v = intV ? static_cast<double>(V.RawData().i64) : V.RawData().d;
-  const double x = ANumberFirst ? n : v, y = ANumberFirst ? v : n;
-  AOrder = x == y ? 0 : (x < y ? -1 : 1);
+  ANumber.Null = false;
+  ANumber.IsInteger = t == varInteger || t == varInt64;
+  if (ANumber.IsInteger)
+    ANumber.Integer = V.RawData().i64;
+  else if (t == varDouble)
+    ANumber.Float = V.RawData().d;
+  else
+    return false;
+  return true;
+}
+
+// The test of one operand.
+bool SingleNumberTest(const Variant& C, TcxFilterNumberTest::TKind AKind, TcxFilterNumberTest& ATest) {
+  if (!ToFilterNumber(C, ATest.Low)) return false;
+  ATest.Kind = AKind;
   return true;
 }
 
@@ -126,13 +130,7 @@ class TcxFilterEqualOperator : public TcxFilterOperator {
 public:
   using TcxFilterOperator::TcxFilterOperator;
   bool Matches(const Variant& R, const Variant& C) override { return CompareFilterValues(R, C) == 0; }
-  bool TestsNumbers() override { return true; }
-  bool MatchesNumber(const TcxFilterNumber& R, const Variant& C, bool& AMatch) override {
-    int32_t order;
-    if (!CompareFilterNumber(R, C, true, order)) return false;
-    AMatch = order == 0;
-    return true;
-  }
+  bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) override { return SingleNumberTest(C, TcxFilterNumberTest::Equal, ATest); }
   String Sign() override { return "="; }
   String DisplayCaption() override { return FilterResourceText("равно"); }
   bool IsExpression() override { return VarIsArray(Condition()->Value()); }
@@ -154,11 +152,7 @@ class TcxFilterNotEqualOperator : public TcxFilterEqualOperator {
 public:
   using TcxFilterEqualOperator::TcxFilterEqualOperator;
   bool Matches(const Variant& R, const Variant& C) override { return !TcxFilterEqualOperator::Matches(R, C); }
-  bool MatchesNumber(const TcxFilterNumber& R, const Variant& C, bool& AMatch) override {
-    if (!TcxFilterEqualOperator::MatchesNumber(R, C, AMatch)) return false;
-    AMatch = !AMatch;
-    return true;
-  }
+  bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) override { return SingleNumberTest(C, TcxFilterNumberTest::NotEqual, ATest); }
   String Sign() override { return "<>"; }
   String DisplayCaption() override { return FilterResourceText("не равно"); }
   String GetExpressionText(const Variant& X) override {
@@ -171,13 +165,7 @@ class TcxFilterLessOperator : public TcxFilterOperator {
 public:
   using TcxFilterOperator::TcxFilterOperator;
   bool Matches(const Variant& R, const Variant& C) override { return CompareFilterValues(R, C) < 0; }
-  bool TestsNumbers() override { return true; }
-  bool MatchesNumber(const TcxFilterNumber& R, const Variant& C, bool& AMatch) override {
-    int32_t order;
-    if (!CompareFilterNumber(R, C, true, order)) return false;
-    AMatch = order < 0;
-    return true;
-  }
+  bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) override { return SingleNumberTest(C, TcxFilterNumberTest::Less, ATest); }
   String Sign() override { return "<"; }
   String DisplayCaption() override { return FilterResourceText("меньше"); }
 };
@@ -187,13 +175,7 @@ class TcxFilterLessEqualOperator : public TcxFilterOperator {
 public:
   using TcxFilterOperator::TcxFilterOperator;
   bool Matches(const Variant& R, const Variant& C) override { return CompareFilterValues(R, C) < 1; }
-  bool TestsNumbers() override { return true; }
-  bool MatchesNumber(const TcxFilterNumber& R, const Variant& C, bool& AMatch) override {
-    int32_t order;
-    if (!CompareFilterNumber(R, C, true, order)) return false;
-    AMatch = order < 1;
-    return true;
-  }
+  bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) override { return SingleNumberTest(C, TcxFilterNumberTest::LessEqual, ATest); }
   String Sign() override { return "<="; }
   String DisplayCaption() override { return FilterResourceText("меньше или равно"); }
 };
@@ -203,13 +185,7 @@ class TcxFilterGreaterOperator : public TcxFilterOperator {
 public:
   using TcxFilterOperator::TcxFilterOperator;
   bool Matches(const Variant& R, const Variant& C) override { return CompareFilterValues(R, C) > 0; }
-  bool TestsNumbers() override { return true; }
-  bool MatchesNumber(const TcxFilterNumber& R, const Variant& C, bool& AMatch) override {
-    int32_t order;
-    if (!CompareFilterNumber(R, C, true, order)) return false;
-    AMatch = order > 0;
-    return true;
-  }
+  bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) override { return SingleNumberTest(C, TcxFilterNumberTest::Greater, ATest); }
   String Sign() override { return ">"; }
   String DisplayCaption() override { return FilterResourceText("больше"); }
 };
@@ -219,13 +195,7 @@ class TcxFilterGreaterEqualOperator : public TcxFilterOperator {
 public:
   using TcxFilterOperator::TcxFilterOperator;
   bool Matches(const Variant& R, const Variant& C) override { return CompareFilterValues(R, C) >= 0; }
-  bool TestsNumbers() override { return true; }
-  bool MatchesNumber(const TcxFilterNumber& R, const Variant& C, bool& AMatch) override {
-    int32_t order;
-    if (!CompareFilterNumber(R, C, true, order)) return false;
-    AMatch = order >= 0;
-    return true;
-  }
+  bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) override { return SingleNumberTest(C, TcxFilterNumberTest::GreaterEqual, ATest); }
   String Sign() override { return ">="; }
   String DisplayCaption() override { return FilterResourceText("больше или равно"); }
 };
@@ -300,14 +270,11 @@ public:
     if (bounds.size() < 2) (void)C[LowBound(C) + 1];
     return CompareFilterValues(bounds[0], R) <= 0 && CompareFilterValues(R, bounds[1]) <= 0;
   }
-  bool TestsNumbers() override { return true; }
-  bool MatchesNumber(const TcxFilterNumber& R, const Variant& C, bool& AMatch) override {
+  bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) override {
     if (!VarIsArray(C)) return false;  // Matches reports it
     const std::vector<Variant>& bounds = FBounds.Of(Condition(), C);
-    int32_t low, high;
-    if (bounds.size() < 2 || !CompareFilterNumber(R, bounds[0], false, low) || !CompareFilterNumber(R, bounds[1], true, high))
-      return false;
-    AMatch = low <= 0 && high <= 0;
+    if (bounds.size() < 2 || !ToFilterNumber(bounds[0], ATest.Low) || !ToFilterNumber(bounds[1], ATest.High)) return false;
+    ATest.Kind = TcxFilterNumberTest::Between;
     return true;
   }
   String Sign() override { return "BETWEEN"; }
@@ -335,9 +302,9 @@ class TcxFilterNotBetweenOperator : public TcxFilterBetweenOperator {
 public:
   using TcxFilterBetweenOperator::TcxFilterBetweenOperator;
   bool Matches(const Variant& R, const Variant& C) override { return !TcxFilterBetweenOperator::Matches(R, C); }
-  bool MatchesNumber(const TcxFilterNumber& R, const Variant& C, bool& AMatch) override {
-    if (!TcxFilterBetweenOperator::MatchesNumber(R, C, AMatch)) return false;
-    AMatch = !AMatch;
+  bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) override {
+    if (!TcxFilterBetweenOperator::NumberTest(C, ATest)) return false;
+    ATest.Kind = TcxFilterNumberTest::NotBetween;
     return true;
   }
   String Sign() override { return "NOT BETWEEN"; }
@@ -1049,12 +1016,12 @@ bool TcxFilterCriteria::EvaluateItem(TcxFilterCriteriaItem* AItem, int32_t AReco
     // Stored numbers likewise, where the condition's value is one compared directly. A Null fails
     // unless the operator accepts Null, which the general path decides.
     TcxFilterNumber number;
-    if (op->TestsNumbers() && AItem->GetDataNumber(ARecordIndex, number)) {
-      bool match = false;
+    TcxFilterNumberTest test;
+    if (op->NumberTest(c, test) && AItem->GetDataNumber(ARecordIndex, number)) {
       if (number.Null) {
         if (!op->AcceptsNull()) return false;
-      } else if (op->MatchesNumber(number, c, match)) {
-        return match;
+      } else {
+        return test.Matches(number);
       }
     }
     Variant r;

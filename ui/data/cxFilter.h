@@ -37,6 +37,35 @@ struct TcxFilterNumber {
   double Float = 0;
 };
 
+// What a comparing operator tests of a record's (non-Null) number, its operands taken out of the
+// condition's value once: the comparisons of CompareFilterValues for Integer, Int64 and Double values
+// (two integers exactly, otherwise as floating values, a NaN never equal nor less).
+struct TcxFilterNumberTest {
+  enum TKind : uint8_t { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, Between, NotBetween };
+  TKind Kind = Equal;
+  TcxFilterNumber Low, High;  // the operand (Low), or the two bounds
+
+  // CompareFilterValues (A, B) as -1, 0, 1.
+  static int32_t Order(const TcxFilterNumber& A, const TcxFilterNumber& B) {
+    if (A.IsInteger && B.IsInteger) return A.Integer == B.Integer ? 0 : (A.Integer < B.Integer ? -1 : 1);
+    const double x = A.IsInteger ? static_cast<double>(A.Integer) : A.Float;
+    const double y = B.IsInteger ? static_cast<double>(B.Integer) : B.Float;
+    return x == y ? 0 : (x < y ? -1 : 1);
+  }
+  bool Matches(const TcxFilterNumber& R) const {
+    switch (Kind) {
+      case Equal: return Order(R, Low) == 0;
+      case NotEqual: return Order(R, Low) != 0;
+      case Less: return Order(R, Low) < 0;
+      case LessEqual: return Order(R, Low) < 1;
+      case Greater: return Order(R, Low) > 0;
+      case GreaterEqual: return Order(R, Low) >= 0;
+      case Between: return Order(Low, R) <= 0 && Order(R, High) <= 0;
+      default: return !(Order(Low, R) <= 0 && Order(R, High) <= 0);
+    }
+  }
+};
+
 // Operator kinds of a condition (the stored byte).
 using TcxFilterOperatorKind = uint8_t;
 enum : TcxFilterOperatorKind {
@@ -230,13 +259,12 @@ public:
     (void)C;
     return false;
   }
-  // Operators that compare numbers may take a record's number without a variant around it: false when
-  // the condition's value is not one they compare that way (Matches decides then).
-  virtual bool TestsNumbers() { return false; }
-  virtual bool MatchesNumber(const TcxFilterNumber& R, const Variant& C, bool& AMatch) {
-    (void)R;
+  // Operators that compare numbers may take a record's number without a variant around it: the test
+  // they make of it under the condition's value, false when the value is not one they compare that way
+  // (Matches decides then).
+  virtual bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) {
     (void)C;
-    (void)AMatch;
+    (void)ATest;
     return false;
   }
 

@@ -433,3 +433,46 @@ TEST(TypedFilters, KeepTheRecordsTheVariantPathKeeps) {
     general->Free();
   }
 }
+
+// Several conditions: an AND of number conditions is tested straight on the cells, an OR and a mix with
+// a text condition go condition by condition; each keeps what the variant path keeps.
+TEST(TypedFilters, GroupsOfConditionsKeepTheSameRecords) {
+  using namespace filter_tests;
+  TObject number, text;
+  TcxDataController* typed = New<TcxDataController>(nullptr);
+  TcxDataController* general = New<VariantOnlyController>(nullptr);
+  for (TcxDataController* dc : {typed, general}) {
+    dc->AddItem(&number);
+    dc->AddItem(&text);
+    dc->ChangeValueTypeClass(0, TcxFloatValueType::StaticClass());
+    dc->ChangeValueTypeClass(1, TcxStringValueType::StaticClass());
+    dc->SetRecordCount(41);
+    for (int32_t r = 0; r < 40; ++r) {
+      dc->SetValue(r, 0, r % 7 == 3 ? Null() : Variant(r * 0.5 - 4));
+      dc->SetValue(r, 1, String(r % 2 ? "odd" : "even"));
+    }
+  }
+  for (const TcxFilterBoolOperatorKind kind : {fboAnd, fboOr, fboNotAnd, fboNotOr})
+    for (const bool withText : {false, true}) {
+      SCOPED_TRACE(std::to_string(kind) + (withText ? " with text" : ""));
+      std::vector<int32_t> kept[2];
+      int side = 0;
+      for (TcxDataController* dc : {typed, general}) {
+        TcxDataFilterCriteria* f = dc->Filter();
+        f->BeginUpdate();
+        f->Clear();
+        TcxFilterCriteriaItemList* group = f->Root();
+        group->SetBoolOperatorKind(kind);
+        f->AddItem(group, &number, foGreaterEqual, 1, String());
+        f->AddItem(group, &number, foNotBetween, VarArrayOf({3.5, 6}), String());
+        if (withText) f->AddItem(group, &text, foEqual, "odd", String());
+        f->SetActive(true);
+        f->EndUpdate();
+        kept[side++] = dc->DataControllerInfo()->RecordList();
+      }
+      EXPECT_EQ(kept[0], kept[1]);
+      EXPECT_FALSE(kept[0].empty());
+    }
+  typed->Free();
+  general->Free();
+}
