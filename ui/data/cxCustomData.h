@@ -1897,6 +1897,12 @@ public:
   virtual bool GetSearchDisplayTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) {
     return GetStoredTextRef(ARecordIndex, AField, AText);
   }
+  // The value def whose stored texts are GetSearchDisplayText of every record (what
+  // GetSearchDisplayTextRef reads), so that a search may walk the records' cells; nil otherwise. A
+  // descendant that overrides GetSearchDisplayTextRef overrides this too.
+  virtual TcxValueDef* GetSearchTextDef(TcxCustomDataField* AField) { return GetStoredTextDef(AField); }
+  // The def GetStoredTextRef reads, nil when it answers false.
+  TcxValueDef* GetStoredTextDef(TcxCustomDataField* AField);
   virtual bool SearchInProvider(const String& AText, bool AForward, bool ANext) {
     (void)AText;
     (void)AForward;

@@ -354,10 +354,16 @@ void TcxCustomDataController::ReadFilterNumber(const TcxValueDef* ADef, int32_t 
   }
 }
 
-bool TcxCustomDataController::GetStoredTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) {
-  if (ARecordIndex < 0 || IsProviderMode() || IsGridMode()) return false;
+TcxValueDef* TcxCustomDataController::GetStoredTextDef(TcxCustomDataField* AField) {
+  if (IsProviderMode() || IsGridMode()) return nullptr;
   TcxValueDef* def = AField->GetValueDef();
-  if (!def || def->KeepsText() || def->TypeClass() != TcxStringValueType::StaticClass()) return false;
+  if (!def || def->KeepsText() || def->TypeClass() != TcxStringValueType::StaticClass()) return nullptr;
+  return def;
+}
+
+bool TcxCustomDataController::GetStoredTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) {
+  TcxValueDef* def = ARecordIndex >= 0 ? GetStoredTextDef(AField) : nullptr;
+  if (!def) return false;
   const void* ref = nullptr;
   AText.Null = !FDataStorage->CompareRef(ARecordIndex, def, ref);
   AText.Text = TcxStringValueType::RefText(ref);

@@ -566,6 +566,7 @@ public:
   bool GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) override;
   bool GetSearchDisplayTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) override;
   TcxValueDef* GetFieldStoredDef(TcxCustomDataField* AField) override;
+  TcxValueDef* GetSearchTextDef(TcxCustomDataField* AField) override;
   TcxValueDef* GetFilterNumberDef(TcxCustomDataField* AField) override;
   void NotifyFieldList(TComponent* AComponent) override;
   // Grid mode holds only a window of records: the incremental search walks the dataset instead.

@@ -349,6 +349,12 @@ TcxValueDef* TcxDBDataController::GetFilterNumberDef(TcxCustomDataField* AField)
   return TcxCustomDataController::GetFilterNumberDef(AField);
 }
 
+TcxValueDef* TcxDBDataController::GetSearchTextDef(TcxCustomDataField* AField) {
+  auto* f = dynamic_cast<TcxDBDataField*>(AField);
+  if (f && f->IsComposite() && !f->IsLookup()) return nullptr;  // the text joins the parts'
+  return TcxCustomDataController::GetSearchTextDef(AField);
+}
+
 TcxValueDef* TcxDBDataController::GetFieldStoredDef(TcxCustomDataField* AField) {
   auto* f = dynamic_cast<TcxDBDataField*>(AField);
   if (f && f->IsComposite() && !f->IsLookup()) return nullptr;  // the values join the parts'
