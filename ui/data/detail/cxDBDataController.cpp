@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "rtl/ScopeExit.h"
 #include "ui/base/cxVariants.h"
 #include "ui/data/cxDBData.h"
 #include "ui/data/detail/cxScopeGuard.h"
@@ -195,6 +196,9 @@ void TcxDBDataController::BindField(TcxDBDataField* AField, const String& AName,
     AField->SetField(nullptr);
     AField->SetReferenceField(other);
     Change(dccData);
+    // A field that reads through another takes that one's type; its item hears of it here (a field of its
+    // own hears when the layout change below adapts it).
+    if (AField->GetValueTypeClass() != oldClass && !AField->IsInternal()) DoValueTypeClassChanged(AField->Index());
   } else {
     if (AField->ReferenceField()) {
       AField->SetReferenceField(nullptr);
@@ -220,11 +224,19 @@ void TcxDBDataController::AdaptFieldType(TcxDBDataField* AField) {
       const TcxValueDef* def = AField->GetValueDef();
       if (text == AField->GetTextStored() && (!def || def->KeepsText() == AField->KeepsTextInRecords())) return;
     }
+    const bool classChanged = cls != AField->GetValueTypeClass();
     AField->BeginRecreateData();
     AField->SetTextStored(text);
     AField->SetValueTypeClass(cls);
     AField->EndRecreateData();
+    if (classChanged) ValueTypeClassChangedFor(AField);
   }
+}
+
+void TcxDBDataController::ValueTypeClassChangedFor(TcxDBDataField* AField) {
+  if (!AField->IsInternal()) DoValueTypeClassChanged(AField->Index());
+  for (int32_t i = 0; i < GetItemCount(); ++i)
+    if (Fields(i) != AField && Fields(i)->ReferenceField() == AField) DoValueTypeClassChanged(i);
 }
 
 void TcxDBDataController::UpdateField(TcxCustomDataField* AField) {
@@ -287,6 +299,14 @@ void TcxDBDataController::LayoutChanged(int32_t AKind) {
     UpdateItemsKeepingRecords();
   else
     TcxCustomDataController::LayoutChanged(AKind);
+}
+
+void TcxDBDataController::CheckGridModeBufferCount() {
+  if (!IsGridMode() || !DBProvider()->DataLink()->Active()) return;
+  if (DBProvider()->DataLink()->BufferCount() == GridModeBufferCountValue()) return;
+  FRefilling = true;
+  ScopeExit done([this] { FRefilling = false; });
+  DBProvider()->RefillGridBuffer();
 }
 
 void TcxDBDataController::ChangeValueTypeClass(int32_t AItemIndex, TcxValueTypeClass AClass) {
