@@ -1491,6 +1491,7 @@ private:
   void SelectionChanged();
   bool BuildSortKeys();
   void FreeSortKeys();
+  void DropSpareSortKeys(size_t ARecords);
   int32_t CompareKeyed(int32_t A, int32_t B, int32_t AFrom, int32_t ATo) const;
   std::vector<Variant> GroupPathOf(int32_t AGroupIndex) const;
 
@@ -1513,6 +1514,8 @@ private:
   // Sort keys of the total key, one column per entry, indexed by record (the fast compare path).
   struct TSortKeyColumn;
   std::vector<TSortKeyColumn*> FSortKeys;
+  // Columns of earlier sorts, kept with their memory for the next one while the data keeps its size.
+  std::vector<TSortKeyColumn*> FSpareSortKeys;
 };
 
 class TcxDataControllerGroups : public TObject {
