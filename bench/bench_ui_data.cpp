@@ -1,23 +1,27 @@
 // The data controller at the size a large unbound view could meet: 1,000,000 records of an integer, a
-// mixed Cyrillic/Latin text of 10 to 40 characters, a float and a date (1,000 distinct days). Measured:
-// sorting by the text (case-insensitive locale-like order) and by the integer, grouping by the date and
-// expanding every group; each next to std::sort of the same values in the same process.
+// mixed Cyrillic/Latin text of 10 to 40 characters, a float and a date (1,000 distinct days).
 //
-// Fairness: the baselines sort copies of exactly the values the controller holds, in the same order
-// (the text baseline with the controller's own comparison, AnsiCompareText, and once with the plain
-// byte order std::string gives), and the copies are made outside the timed part. The controller's
-// resets between iterations (clearing the sort or the grouping) are outside the timed part too.
+// Each benchmark makes the state it starts from itself (no filter, sorting, grouping, footer items or
+// search, no focused row), checks what the controller made, and runs its baseline in the same process
+// on the same values:
+// - sorting by the text (case-insensitive locale-like order, AnsiCompareText) and by the integer, and
+//   grouping by the date: the baseline is a stable permutation of the record indexes under the same
+//   comparison (std::stable_sort); the controller's record order must be that permutation;
+// - filters (text LIKE '%ка%', integer BETWEEN two bounds that keep about a tenth): a plain loop over the
+//   values keeps the same records; unfiltering: refilling the index list; the kept set must be equal;
+// - footer SUM (integer), AVG (float) and COUNT: a plain loop over the values; the results must be equal;
+// - incremental search typing the last row's text from no focused row: a plain scan over the texts for
+//   the first one starting with the typed text (both case-insensitive), reported per typed character.
 //
-// Filtering, summaries and search on the same records: a filter of one condition (text LIKE '%ка%', and
-// the integer BETWEEN two bounds that keep about a tenth), removing that filter, the footer's SUM, AVG
-// and COUNT, and the incremental search typing the last row's text from the first row. Each is measured
-// through the controller's own entry points; the state they start from (filter set, focus on row 0) is
-// made outside the timed part. The search is reported per typed character.
+// Every figure is reported as the minimum and the median of the iterations' own times (min_ms,
+// median_ms; the baseline's base_min_ms, base_median_ms); the baselines run outside the timed part.
+// The controller's resets between iterations are outside the timed part too.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <random>
 
 #include "rtl/SysUtils.h"
@@ -47,6 +51,7 @@ struct Data {
   TObject Items[4];
   std::vector<int32_t> Ints;
   std::vector<String> Texts;
+  std::vector<double> Floats;
   std::vector<double> Dates;
   double BytesPerRecord = 0;
 
@@ -54,13 +59,16 @@ struct Data {
     std::mt19937 rng(20261211);
     Ints.resize(kRecords);
     Texts.resize(kRecords);
+    Floats.resize(kRecords);
     Dates.resize(kRecords);
     for (int32_t i = 0; i < kRecords; ++i) {
-      Ints[static_cast<size_t>(i)] = static_cast<int32_t>(rng());
-      Texts[static_cast<size_t>(i)] = RandomText(rng);
-      Dates[static_cast<size_t>(i)] = 45000.0 + static_cast<double>(rng() % 1000);
+      const size_t k = static_cast<size_t>(i);
+      Ints[k] = static_cast<int32_t>(rng());
+      Texts[k] = RandomText(rng);
+      Floats[k] = Ints[k] / 7.0;
+      Dates[k] = 45000.0 + static_cast<double>(rng() % 1000);
     }
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
     DC = New<TcxDataController>(nullptr);
     const TcxValueTypeClass types[] = {TcxIntegerValueType::StaticClass(), TcxStringValueType::StaticClass(),
                                        TcxFloatValueType::StaticClass(), TcxDateTimeValueType::StaticClass()};
@@ -75,11 +83,11 @@ struct Data {
       const size_t i = static_cast<size_t>(r);
       DC->SetValue(r, kInt, Ints[i]);
       DC->SetValue(r, kText, Texts[i]);
-      DC->SetValue(r, kFloat, Ints[i] / 7.0);
+      DC->SetValue(r, kFloat, Floats[i]);
       DC->SetValue(r, kDate, VarFromDateTime(Dates[i]));
     }
     DC->EndUpdate();
-    BytesPerRecord = static_cast<double>(mallinfo2().uordblks - before) / kRecords;
+    BytesPerRecord = static_cast<double>(mallinfo2().uordblks + mallinfo2().hblkhd - before) / kRecords;
   }
 };
 
@@ -88,104 +96,50 @@ Data& Shared() {
   return data;
 }
 
-void Report(benchmark::State& state) {
-  state.counters["bytes_per_record"] = Shared().BytesPerRecord;
-  state.counters["records"] = kRecords;
+double Ms(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
 }
 
-void BM_SortByText(benchmark::State& state) {
-  Data& d = Shared();
-  for (auto _ : state) {
-    d.DC->ChangeSorting(kText, soAscending);
-    state.PauseTiming();
-    d.DC->ClearSorting(false);
-    state.ResumeTiming();
-  }
-  Report(state);
+double Min(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void BM_SortByInteger(benchmark::State& state) {
-  Data& d = Shared();
-  for (auto _ : state) {
-    d.DC->ChangeSorting(kInt, soAscending);
-    state.PauseTiming();
-    d.DC->ClearSorting(false);
-    state.ResumeTiming();
+// The iterations' own times of the controller and of its baseline, reported as min and median.
+struct Figures {
+  std::vector<double> Own, Base;
+  void Report(benchmark::State& state) const {
+    state.counters["min_ms"] = Min(Own);
+    state.counters["median_ms"] = Median(Own);
+    if (!Base.empty()) {
+      state.counters["base_min_ms"] = Min(Base);
+      state.counters["base_median_ms"] = Median(Base);
+      state.counters["ratio"] = Median(Own) / Median(Base);
+    }
+    state.counters["bytes_per_record"] = Shared().BytesPerRecord;
   }
-  Report(state);
+};
+
+void ClearFilter(Data& d) {
+  TcxDataFilterCriteria* f = d.DC->Filter();
+  f->BeginUpdate();
+  f->Clear();
+  f->SetActive(false);
+  f->EndUpdate();
 }
 
-void BM_GroupBy1000Dates(benchmark::State& state) {
-  Data& d = Shared();
-  for (auto _ : state) {
-    d.DC->Groups()->ChangeGrouping(kDate, 0);
-    state.PauseTiming();
-    if (d.DC->GetRowCount() != 1000) state.SkipWithError("expected 1,000 group rows");
-    d.DC->Groups()->ClearGrouping();
-    state.ResumeTiming();
-  }
-  Report(state);
-}
-
-void BM_ExpandAll(benchmark::State& state) {
-  Data& d = Shared();
-  d.DC->Groups()->ChangeGrouping(kDate, 0);
-  for (auto _ : state) {
-    d.DC->Groups()->FullExpand();
-    state.PauseTiming();
-    if (d.DC->GetRowCount() != kRecords + 1000) state.SkipWithError("expected every row");
-    d.DC->Groups()->FullCollapse();
-    state.ResumeTiming();
-  }
+// The state every benchmark starts from: every row shown in record order, none focused.
+void Rest(Data& d) {
+  d.DC->Search()->Cancel();
+  ClearFilter(d);
+  d.DC->Summary()->FooterSummaryItems()->Clear();
   d.DC->Groups()->ClearGrouping();
-  Report(state);
-}
-
-void BM_StdSortTextAnsiCompareText(benchmark::State& state) {
-  Data& d = Shared();
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<String> v = d.Texts;
-    state.ResumeTiming();
-    std::sort(v.begin(), v.end(), [](const String& a, const String& b) { return AnsiCompareText(a, b) < 0; });
-    benchmark::DoNotOptimize(v.data());
-  }
-}
-
-void BM_StdSortTextBytes(benchmark::State& state) {
-  Data& d = Shared();
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<String> v = d.Texts;
-    state.ResumeTiming();
-    std::sort(v.begin(), v.end());
-    benchmark::DoNotOptimize(v.data());
-  }
-}
-
-void BM_StdSortInteger(benchmark::State& state) {
-  Data& d = Shared();
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<int32_t> v = d.Ints;
-    state.ResumeTiming();
-    std::sort(v.begin(), v.end());
-    benchmark::DoNotOptimize(v.data());
-  }
-}
-
-// Grouping's equivalent done by hand: sort the dates, then count the runs.
-void BM_StdSortDatesAndCountRuns(benchmark::State& state) {
-  Data& d = Shared();
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<double> v = d.Dates;
-    state.ResumeTiming();
-    std::sort(v.begin(), v.end());
-    int32_t runs = v.empty() ? 0 : 1;
-    for (size_t i = 1; i < v.size(); ++i) runs += v[i] != v[i - 1];
-    benchmark::DoNotOptimize(runs);
-  }
+  d.DC->ClearSorting(false);
+  d.DC->ChangeFocusedRowIndex(-1);
 }
 
 void SetFilter(Data& d, int32_t AItem, TcxFilterOperatorKind AKind, const Variant& AValue) {
@@ -197,120 +151,296 @@ void SetFilter(Data& d, int32_t AItem, TcxFilterOperatorKind AKind, const Varian
   f->EndUpdate();
 }
 
-void ClearFilter(Data& d) {
-  d.DC->Filter()->BeginUpdate();
-  d.DC->Filter()->Clear();
-  d.DC->Filter()->SetActive(false);
-  d.DC->Filter()->EndUpdate();
+const std::vector<int32_t>& Shown(Data& d) { return d.DC->DataControllerInfo()->RecordList(); }
+
+// A check made while the timer is paused; the error is reported once the timer runs again (the library
+// does not allow ending a benchmark from a paused region).
+struct Checked {
+  const char* Error = nullptr;
+  void Expect(bool ok, const char* error) {
+    if (!ok && !Error) Error = error;
+  }
+  // True when the benchmark must stop.
+  bool Failed(benchmark::State& state) {
+    if (!Error) return false;
+    state.SkipWithError(Error);
+    return true;
+  }
+};
+
+template <class Less>
+std::vector<int32_t> StablePermutation(Less less) {
+  std::vector<int32_t> order(kRecords);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), less);
+  return order;
+}
+
+// Sorting or grouping by one item, against the stable permutation under the same comparison.
+template <class Less>
+void SortBenchmark(benchmark::State& state, int32_t AItem, bool AGroup, Less less) {
+  Data& d = Shared();
+  Rest(d);
+  Figures fig;
+  std::vector<int32_t> expected;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (AGroup)
+      d.DC->Groups()->ChangeGrouping(AItem, 0);
+    else
+      d.DC->ChangeSorting(AItem, soAscending);
+    fig.Own.push_back(Ms(start));
+    state.PauseTiming();
+    const auto base = std::chrono::steady_clock::now();
+    expected = StablePermutation(less);
+    fig.Base.push_back(Ms(base));
+    Checked check;
+    check.Expect(Shown(d) == expected, "the records are not in the order of a stable sort under the same comparison");
+    if (AGroup) check.Expect(d.DC->GetRowCount() == 1000, "expected 1,000 group rows");
+    Rest(d);
+    state.ResumeTiming();
+    if (check.Failed(state)) break;
+  }
+  fig.Report(state);
+}
+
+void BM_SortByText(benchmark::State& state) {
+  const Data& d = Shared();
+  SortBenchmark(state, kText, false, [&d](int32_t a, int32_t b) {
+    return AnsiCompareText(d.Texts[static_cast<size_t>(a)], d.Texts[static_cast<size_t>(b)]) < 0;
+  });
+}
+
+void BM_SortByInteger(benchmark::State& state) {
+  const Data& d = Shared();
+  SortBenchmark(state, kInt, false,
+                [&d](int32_t a, int32_t b) { return d.Ints[static_cast<size_t>(a)] < d.Ints[static_cast<size_t>(b)]; });
+}
+
+void BM_GroupBy1000Dates(benchmark::State& state) {
+  const Data& d = Shared();
+  SortBenchmark(state, kDate, true,
+                [&d](int32_t a, int32_t b) { return d.Dates[static_cast<size_t>(a)] < d.Dates[static_cast<size_t>(b)]; });
+}
+
+void BM_ExpandAll(benchmark::State& state) {
+  Data& d = Shared();
+  Rest(d);
+  d.DC->Groups()->ChangeGrouping(kDate, 0);
+  Figures fig;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    d.DC->Groups()->FullExpand();
+    fig.Own.push_back(Ms(start));
+    state.PauseTiming();
+    Checked check;
+    check.Expect(d.DC->GetRowCount() == kRecords + 1000, "expected every row");
+    d.DC->Groups()->FullCollapse();
+    state.ResumeTiming();
+    if (check.Failed(state)) break;
+  }
+  Rest(d);
+  fig.Report(state);
+}
+
+// A filter of one condition, against a plain loop keeping the same records.
+template <class Keep>
+void FilterBenchmark(benchmark::State& state, int32_t AItem, TcxFilterOperatorKind AKind, const Variant& AValue, Keep keep) {
+  Data& d = Shared();
+  Rest(d);
+  Figures fig;
+  std::vector<int32_t> kept;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    SetFilter(d, AItem, AKind, AValue);
+    fig.Own.push_back(Ms(start));
+    state.PauseTiming();
+    const auto base = std::chrono::steady_clock::now();
+    kept.clear();
+    for (int32_t r = 0; r < kRecords; ++r)
+      if (keep(static_cast<size_t>(r))) kept.push_back(r);
+    fig.Base.push_back(Ms(base));
+    Checked check;
+    check.Expect(Shown(d) == kept, "the filter kept other records than the plain loop");
+    check.Expect(!kept.empty() && kept.size() < static_cast<size_t>(kRecords), "the filter should keep some rows");
+    Rest(d);
+    state.ResumeTiming();
+    if (check.Failed(state)) break;
+  }
+  state.counters["rows_kept"] = static_cast<double>(kept.size());
+  fig.Report(state);
 }
 
 void BM_FilterTextLike(benchmark::State& state) {
-  Data& d = Shared();
-  int32_t rows = 0;
-  for (auto _ : state) {
-    SetFilter(d, kText, foLike, "%ка%");
-    state.PauseTiming();
-    rows = d.DC->GetRowCount();
-    if (rows == 0 || rows == kRecords) state.SkipWithError("the filter should keep some rows");
-    ClearFilter(d);
-    state.ResumeTiming();
-  }
-  state.counters["rows_kept"] = rows;
-  Report(state);
+  const Data& d = Shared();
+  FilterBenchmark(state, kText, foLike, "%ка%",
+                  [&d](size_t r) { return d.Texts[r].find("ка") != String::npos; });
 }
 
 void BM_FilterIntegerRange(benchmark::State& state) {
-  Data& d = Shared();
-  int32_t rows = 0;
+  const Data& d = Shared();
   const int32_t low = 0, high = 429496729;  // about a tenth of the unsigned range the values come from
-  for (auto _ : state) {
-    SetFilter(d, kInt, foBetween, VarArrayOf({low, high}));
-    state.PauseTiming();
-    rows = d.DC->GetRowCount();
-    if (rows == 0 || rows == kRecords) state.SkipWithError("the filter should keep some rows");
-    ClearFilter(d);
-    state.ResumeTiming();
-  }
-  state.counters["rows_kept"] = rows;
-  Report(state);
+  FilterBenchmark(state, kInt, foBetween, VarArrayOf({low, high}),
+                  [&d, low, high](size_t r) { return low <= d.Ints[r] && d.Ints[r] <= high; });
 }
 
+// Removing a filter shows every record again; the baseline refills an index list.
 void BM_Unfilter(benchmark::State& state) {
   Data& d = Shared();
+  Rest(d);
+  Figures fig;
+  std::vector<int32_t> all;
   for (auto _ : state) {
     state.PauseTiming();
     SetFilter(d, kText, foLike, "%ка%");
     state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     d.DC->Filter()->SetActive(false);
+    fig.Own.push_back(Ms(start));
     state.PauseTiming();
-    if (d.DC->GetRowCount() != kRecords) state.SkipWithError("expected every row back");
-    d.DC->Filter()->Clear();
+    const auto base = std::chrono::steady_clock::now();
+    all.resize(kRecords);
+    std::iota(all.begin(), all.end(), 0);
+    benchmark::DoNotOptimize(all.data());
+    fig.Base.push_back(Ms(base));
+    Checked check;
+    check.Expect(Shown(d) == all, "expected every record back in record order");
+    Rest(d);
     state.ResumeTiming();
+    if (check.Failed(state)) break;
   }
-  Report(state);
+  fig.Report(state);
 }
 
+// SUM of the integers, AVG of the floats and COUNT of the texts in the footer, against a plain loop.
 void BM_FooterSumAvgCount(benchmark::State& state) {
   Data& d = Shared();
+  Rest(d);
   TcxDataSummary* s = d.DC->Summary();
   s->BeginUpdate();
   s->FooterSummaryItems()->Add(&d.Items[kInt], spFooter, skSum);
   s->FooterSummaryItems()->Add(&d.Items[kFloat], spFooter, skAverage);
   s->FooterSummaryItems()->Add(&d.Items[kText], spFooter, skCount);
   s->EndUpdate();
+  Figures fig;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     s->CalculateFooterSummary();
-    benchmark::DoNotOptimize(s->FooterSummaryValues().data());
+    fig.Own.push_back(Ms(start));
+    state.PauseTiming();
+    const auto base = std::chrono::steady_clock::now();
+    int64_t sum = 0;
+    double floats = 0;
+    int32_t count = 0;
+    for (size_t r = 0; r < static_cast<size_t>(kRecords); ++r) {
+      sum += d.Ints[r];
+      floats += d.Floats[r];
+      ++count;
+    }
+    const double average = floats / count;
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(average);
+    fig.Base.push_back(Ms(base));
+    Checked check;
+    check.Expect(s->GetFooterSummaryValue(0).AsInt64() == sum, "the sum differs from the plain loop's");
+    check.Expect(s->GetFooterSummaryValue(1).AsDouble() == average, "the average differs from the plain loop's");
+    check.Expect(s->GetFooterSummaryValue(2) == Variant(count), "the count should be every record");
+    state.ResumeTiming();
+    if (check.Failed(state)) break;
   }
-  if (s->GetFooterSummaryValue(2) != Variant(kRecords)) state.SkipWithError("the count should be every record");
-  s->FooterSummaryItems()->Clear();
-  Report(state);
+  Rest(d);
+  fig.Report(state);
 }
 
-// Types the last row's text character by character from the first row, as a user searching a column.
+// The plain scan the search is measured against: the first text from a position on that starts with the
+// typed text, upper-cased as the controller compares them (the typed text once, each text as far as the
+// typed text reaches).
+int32_t PlainScan(const std::vector<String>& texts, int32_t from, const String& upperPrefix) {
+  const int32_t n = static_cast<int32_t>(texts.size());
+  String folded;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t r = (from + k) % n;
+    const String& t = texts[static_cast<size_t>(r)];
+    size_t p = 0, i = 0;
+    bool match = true;
+    while (p < upperPrefix.size()) {
+      if (i >= t.size()) {
+        match = false;
+        break;
+      }
+      size_t len = 0;
+      const char32_t cp = Utf8CodePointAt(t, i, &len);
+      folded.clear();
+      Utf8Append(folded, UnicodeToUpper(cp));
+      if (upperPrefix.compare(p, folded.size(), folded) != 0) {
+        match = false;
+        break;
+      }
+      p += folded.size();
+      i += len ? len : 1;
+    }
+    if (match) return r;
+  }
+  return -1;
+}
+
+// Types the last row's text character by character from no focused row, as a user searching a column.
 void BM_IncrementalSearchToLastRow(benchmark::State& state) {
   Data& d = Shared();
+  Rest(d);
   const String target = d.Texts.back();
   std::vector<String> prefixes;
   for (int32_t n = 1; n <= Utf8Length(target); ++n) prefixes.push_back(Utf8Copy(target, 1, n));
-  double worst = 0, total = 0;
-  int64_t typed = 0;
+  std::vector<double> perChar, basePerChar, worst, baseWorst;
   for (auto _ : state) {
-    state.PauseTiming();
-    d.DC->ChangeFocusedRowIndex(0);
-    d.DC->Search()->Cancel();
-    state.ResumeTiming();
+    double w = 0;
     for (const String& p : prefixes) {
       const auto start = std::chrono::steady_clock::now();
       d.DC->Search()->Locate(kText, p);
-      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      worst = std::max(worst, ms);
-      total += ms;
-      ++typed;
+      const double ms = Ms(start);
+      perChar.push_back(ms);
+      w = std::max(w, ms);
     }
+    worst.push_back(w);
     state.PauseTiming();
-    if (d.DC->GetFocusedRecordIndex() != kRecords - 1 && d.DC->GetDisplayText(d.DC->GetFocusedRecordIndex(), kText) != target)
-      state.SkipWithError("the search should end on the last row's text");
+    Checked check;
+    const int32_t focused = d.DC->GetFocusedRecordIndex();
+    check.Expect(focused >= 0 && d.DC->GetDisplayText(focused, kText) == target,
+                 "the search should end on a row with the last row's text");
+    int32_t at = 0;
+    double bw = 0;
+    for (const String& p : prefixes) {
+      const auto start = std::chrono::steady_clock::now();
+      const int32_t found = PlainScan(d.Texts, at, AnsiUpperCase(p));
+      const double ms = Ms(start);
+      basePerChar.push_back(ms);
+      bw = std::max(bw, ms);
+      if (found >= 0) at = found;
+    }
+    baseWorst.push_back(bw);
+    check.Expect(at == focused, "the plain scan ends on another row");
+    Rest(d);
     state.ResumeTiming();
+    if (check.Failed(state)) break;
   }
   state.counters["chars"] = static_cast<double>(prefixes.size());
-  state.counters["avg_char_ms"] = typed ? total / static_cast<double>(typed) : 0;
-  state.counters["worst_char_ms"] = worst;
-  Report(state);
+  state.counters["char_median_ms"] = Median(perChar);
+  state.counters["worst_char_min_ms"] = Min(worst);
+  state.counters["worst_char_median_ms"] = Median(worst);
+  state.counters["base_char_median_ms"] = Median(basePerChar);
+  state.counters["base_worst_char_min_ms"] = Min(baseWorst);
+  state.counters["base_worst_char_median_ms"] = Median(baseWorst);
+  state.counters["bytes_per_record"] = d.BytesPerRecord;
 }
 
 }  // namespace
 
-BENCHMARK(BM_FilterTextLike)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FilterIntegerRange)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Unfilter)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FooterSumAvgCount)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_IncrementalSearchToLastRow)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FilterTextLike)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_FilterIntegerRange)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_Unfilter)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_FooterSumAvgCount)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_IncrementalSearchToLastRow)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SortByText)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_StdSortTextAnsiCompareText)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_StdSortTextBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SortByInteger)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_StdSortInteger)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_GroupBy1000Dates)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_StdSortDatesAndCountRuns)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ExpandAll)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SortByInteger)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_GroupBy1000Dates)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ExpandAll)->Unit(benchmark::kMillisecond)->Iterations(7);

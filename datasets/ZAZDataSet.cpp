@@ -777,7 +777,6 @@ bool TFIBCustomDataSet::GetFieldData(TField* field, void* buffer) {
   if (!buffer) return true;
   const TFIBFieldDescr* d = FDescrs.Items(column);
   const uint8_t* v = rec + d->Offset;
-  const double scaleFactor = Power10(-d->Scale);
   switch (field->DataType()) {
     case ftGuid:
       if (d->Kind == 1) {
@@ -802,12 +801,12 @@ bool TFIBCustomDataSet::GetFieldData(TField* field, void* buffer) {
       }
       if (FOptions.Contains(poTrimCharFields))
         while (length > 0 && chars[length - 1] == ' ') --length;
-      const String text(reinterpret_cast<const char*>(chars), static_cast<size_t>(length));
       if (field->DataType() == ftWideString) {
+        const String text(reinterpret_cast<const char*>(chars), static_cast<size_t>(length));
         *static_cast<WideString*>(buffer) = Variant(text).AsWideString();
       } else {
-        const auto n = std::min<size_t>(text.size(), static_cast<size_t>(std::max(field->DataSize() - 1, 0)));
-        std::memcpy(buffer, text.data(), n);
+        const auto n = std::min<size_t>(static_cast<size_t>(length), static_cast<size_t>(std::max(field->DataSize() - 1, 0)));
+        std::memcpy(buffer, chars, n);
         static_cast<char*>(buffer)[n] = 0;
       }
       return true;
@@ -844,7 +843,7 @@ bool TFIBCustomDataSet::GetFieldData(TField* field, void* buffer) {
     case ftBoolean: Store<int16_t>(static_cast<uint8_t*>(buffer), integer != 0 ? int16_t{1} : int16_t{0}); break;
     case ftFloat:
     case ftCurrency:
-      Store<double>(static_cast<uint8_t*>(buffer), isReal ? real : static_cast<double>(integer) / scaleFactor);
+      Store<double>(static_cast<uint8_t*>(buffer), isReal ? real : static_cast<double>(integer) / Power10(-d->Scale));
       break;
     case ftDateTime: Store<double>(static_cast<uint8_t*>(buffer), real); break;
     case ftBCD:

@@ -518,9 +518,14 @@ bool NeedsConversion(TFieldType t) {
 bool TDataSet::GetFieldData(TField* field, void* buffer, bool nativeFormat) {
   if (nativeFormat || !NeedsConversion(field->DataType())) return GetFieldData(field, buffer);
   if (!buffer) return GetFieldData(field, nullptr);
-  std::vector<uint8_t> temp(std::max<size_t>(field->DataSize(), 8) + 8);
-  bool present = GetFieldData(field, temp.data());
-  if (present) DataConvert(field, temp.data(), buffer, false);
+  // Dates and BCD values are small: the native form is read into the stack (every read converts).
+  const size_t size = std::max<size_t>(field->DataSize(), 8) + 8;
+  alignas(8) uint8_t small[64];
+  std::vector<uint8_t> large(size > sizeof small ? size : 0);
+  uint8_t* temp = size > sizeof small ? large.data() : small;
+  std::memset(temp, 0, size);
+  bool present = GetFieldData(field, temp);
+  if (present) DataConvert(field, temp, buffer, false);
   return present;
 }
 

@@ -303,6 +303,28 @@ String BcdToStrF(const TBcd& bcd, TFloatFormat format, int32_t precision, int32_
 bool CurrToBCD(Currency curr, TBcd& bcd, int32_t precision, int32_t decimals) {
   if (precision < 1 || precision > kMaxDigits || decimals < 0 || decimals > kMaxPlaces || decimals > precision)
     return false;
+  // Datasets convert every value they read this way: the common case (no rounding, at most the four
+  // decimals a Currency has) is packed straight from the scaled integer.
+  if (decimals <= 4) {
+    static constexpr uint64_t kScale[] = {10000, 1000, 100, 10, 1};
+    const bool neg = curr.Value < 0;
+    uint64_t n = neg ? 0 - static_cast<uint64_t>(curr.Value) : static_cast<uint64_t>(curr.Value);
+    if (n % kScale[decimals] == 0) {
+      n /= kScale[decimals];
+      int32_t digits = 0;
+      for (uint64_t m = n; m != 0; m /= 10) ++digits;
+      if (digits > precision) return false;
+      TBcd r;
+      r.Precision = static_cast<uint8_t>(precision);
+      r.SignSpecialPlaces = static_cast<uint8_t>(decimals | ((neg && n != 0) ? 0x80 : 0));
+      for (int32_t i = precision - 1; i >= 0 && n != 0; --i, n /= 10) {
+        const uint8_t nib = static_cast<uint8_t>(n % 10);
+        r.Fraction[i / 2] |= (i % 2 == 0) ? static_cast<uint8_t>(nib << 4) : nib;
+      }
+      bcd = r;
+      return true;
+    }
+  }
   Dec d;
   d.neg = curr.Value < 0;
   uint64_t mag = d.neg ? 0 - static_cast<uint64_t>(curr.Value) : static_cast<uint64_t>(curr.Value);
@@ -325,6 +347,25 @@ bool CurrToBCD(Currency curr, TBcd& bcd, int32_t precision, int32_t decimals) {
 }
 
 bool BCDToCurr(const TBcd& bcd, Currency& curr) {
+  // The common case (at most four decimals, a value that fits, valid nibbles) by integer arithmetic.
+  const int places = bcd.SignSpecialPlaces & 0x3F;
+  if (!(bcd.SignSpecialPlaces & 0x40) && places <= 4) {
+    static constexpr uint64_t kScale[] = {10000, 1000, 100, 10, 1};
+    uint64_t n = 0;
+    bool valid = true;
+    const int precision = std::min<int>(bcd.Precision, kMaxDigits);
+    for (int i = 0; i < precision && valid; ++i) {
+      const int nib = (i % 2 == 0) ? bcd.Fraction[i / 2] >> 4 : bcd.Fraction[i / 2] & 0x0F;
+      valid = nib <= 9 && n <= static_cast<uint64_t>(INT64_MAX) / 10;
+      n = n * 10 + static_cast<uint64_t>(nib);
+    }
+    const uint64_t limit = static_cast<uint64_t>(INT64_MAX) / kScale[places];
+    if (valid && n <= limit) {
+      const int64_t v = static_cast<int64_t>(n * kScale[places]);
+      curr.Value = (bcd.SignSpecialPlaces & 0x80) ? -v : v;
+      return true;
+    }
+  }
   Dec d = Read(bcd);
   return TryStrToCurr(Format(d, '.'), curr, DotSettings());
 }

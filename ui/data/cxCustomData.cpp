@@ -138,6 +138,12 @@ void TcxCustomDataField::SetTextStored(bool AValue) {
   EndRecreateData();
 }
 
+void TcxCustomDataField::SetTextStoredKeepingValues(bool AValue) {
+  if (FMirroredField || FKeepsText == AValue || !FStorageDef) return;
+  FKeepsText = AValue;
+  if (FStorageDef->KeepsText() != KeepsTextInRecords()) FKeepsText = !AValue;
+}
+
 void TcxCustomDataField::BeginRecreateData() {
   if (FRecreateLock == 0 && !FMirroredField) DropValueDef();
   ++FRecreateLock;
@@ -147,7 +153,7 @@ void TcxCustomDataField::EndRecreateData() {
   if (--FRecreateLock != 0) return;
   if (FMirroredField || !FTypeClass) return;
   DropValueDef();
-  FStorageDef = GetDataController()->DataStorage()->MainDefs()->Add(FTypeClass, FInternalFlag, GetTextStored(), this);
+  FStorageDef = GetDataController()->DataStorage()->MainDefs()->Add(FTypeClass, FInternalFlag, KeepsTextInRecords(), this);
 }
 
 void TcxCustomDataField::Changed() {

@@ -213,6 +213,9 @@ public:
   virtual bool CanModify(TcxDataEditValueSource AEditValueSource);
   virtual bool IsUnbound() { return false; }
   virtual bool SkipsInReader() { return FInternalFlag; }
+  // Whether the records keep a display text per value (the value def's KeepsText): where texts are
+  // stored, unless a descendant makes them from the values when they are shown.
+  virtual bool KeepsTextInRecords() { return GetTextStored(); }
 
   int32_t Index() const;
   void SetIndex(int32_t AIndex);
@@ -230,6 +233,9 @@ public:
   bool GetTextStored() const;
   void SetValueTypeClass(TcxValueTypeClass AClass);
   void SetTextStored(bool AValue);
+  // Sets the text flag keeping the value def and its values, where the def's records keep texts as
+  // they would under the new flag (KeepsTextInRecords); otherwise nothing changes.
+  void SetTextStoredKeepingValues(bool AValue);
   void BeginRecreateData();
   void EndRecreateData();
   void Changed();
@@ -759,8 +765,8 @@ int32_t CompareByFieldIndex(TcxValueDef* A, TcxValueDef* B);
 // Sort keys of texts: 16-bit unit sequences whose lexicographic order (a prefix first) is the order of
 // AnsiCompareText (AnsiCompareStr when case-sensitive), or of an ordinal byte-wise comparison. The row
 // view computes them once per record instead of comparing UTF-8 text character by character.
-void cxAppendAnsiSortKey(const String& AText, bool ACaseSensitive, std::vector<uint16_t>& AKey);
-void cxAppendOrdinalSortKey(const String& AText, std::vector<uint16_t>& AKey);
+void cxAppendAnsiSortKey(std::string_view AText, bool ACaseSensitive, std::vector<uint16_t>& AKey);
+void cxAppendOrdinalSortKey(std::string_view AText, std::vector<uint16_t>& AKey);
 bool IsValueDefInternal(TcxValueDef* ADef);
 
 // ---------------------------------------------------------------------------------------------------
@@ -776,7 +782,8 @@ public:
   using TcxFilterCriteriaItem::TcxFilterCriteriaItem;
   void AfterConstruction() override;
   void GetDataValue(int32_t ARecordIndex, Variant& AValue) override;
-  bool GetDataText(int32_t ARecordIndex, const String*& AText) override;
+  bool GetDataText(int32_t ARecordIndex, TcxTextRef& AText) override;
+  bool GetDataNumber(int32_t ARecordIndex, TcxFilterNumber& ANumber) override;
   String GetFieldCaption() override;
   String GetFieldName() override;
   TcxCustomDataField* Field() const { return FField; }
@@ -786,6 +793,10 @@ public:
 private:
   TcxCustomDataField* FField = nullptr;  // the item link when it is a field of the controller
   TcxCustomDataController* FDataController = nullptr;  // found on first use
+  TcxDataFilterCriteria* FDataCriteria = nullptr;      // likewise
+  // Where the numbers of the filtering pass FNumberPass are stored (nil: not as numbers).
+  uint32_t FNumberPass = 0;
+  const TcxValueDef* FNumberDef = nullptr;
 };
 
 using TcxDataFilterGetValueListEvent = Event<TcxFilterCriteria*, int32_t, TcxDataFilterValueList*>;
@@ -815,13 +826,24 @@ public:
 
   virtual TcxDataFilterValueList* CreateValueList();
   virtual bool IsFiltering();
-  virtual bool DoFilterRecord(int32_t ARecordIndex) { return EvaluateRecord(ARecordIndex); }
+  virtual bool DoFilterRecord(int32_t ARecordIndex) {
+    return FNumberTestsReady && ARecordIndex >= 0 ? MatchesNumberTests(ARecordIndex) : EvaluateRecord(ARecordIndex);
+  }
   virtual void RemoveItemByField(TcxCustomDataField* AField) { RemoveItemByItemLink(AField); }
 
   bool Active() const { return FActive; }
   void SetActive(bool AValue);
   TcxCustomDataController* DataController() const { return FDataController; }
   bool IsDestroying() const { return FDestroying; }
+  // A pass of the row view over every record: while it lasts the fields, their value defs and the
+  // controller's mode stay as they are, so conditions may look up once where their values are stored.
+  // 0 outside a pass.
+  void BeginFilteringPass();
+  void EndFilteringPass() {
+    FFilteringPass = 0;
+    FNumberTestsReady = false;
+  }
+  uint32_t FilteringPass() const { return FFilteringPass; }
 
   TcxDataFilterGetValueListEvent OnGetValueList;
 
@@ -833,6 +855,18 @@ private:
   bool FActive = false;
   TcxCustomDataController* FDataController;
   bool FDestroying = false;
+  uint32_t FPassCount = 0;
+  uint32_t FFilteringPass = 0;
+  // Within a pass, conditions that all compare stored numbers (the root's AND of them) are tested
+  // straight on the records' cells.
+  struct TNumberTest {
+    const TcxValueDef* Def;
+    uint8_t Type;  // 0 Integer, 1 LargeInt, 2 Float, 3 Currency
+    TcxFilterNumberTest Test;
+  };
+  std::vector<TNumberTest> FNumberTests;
+  bool FNumberTestsReady = false;
+  bool MatchesNumberTests(int32_t ARecordIndex) const;
 };
 
 // The distinct values of one item offered to the filter drop-downs.
@@ -1457,6 +1491,7 @@ private:
   void SelectionChanged();
   bool BuildSortKeys();
   void FreeSortKeys();
+  void DropSpareSortKeys(size_t ARecords);
   int32_t CompareKeyed(int32_t A, int32_t B, int32_t AFrom, int32_t ATo) const;
   std::vector<Variant> GroupPathOf(int32_t AGroupIndex) const;
 
@@ -1479,6 +1514,8 @@ private:
   // Sort keys of the total key, one column per entry, indexed by record (the fast compare path).
   struct TSortKeyColumn;
   std::vector<TSortKeyColumn*> FSortKeys;
+  // Columns of earlier sorts, kept with their memory for the next one while the data keeps its size.
+  std::vector<TSortKeyColumn*> FSpareSortKeys;
 };
 
 class TcxDataControllerGroups : public TObject {
@@ -1796,6 +1833,9 @@ public:
   virtual void LayoutChanged(int32_t AKind);
   void UpdateItemsStructure(bool AProviderActive);
   void UpdateItemsCore(bool AProviderActive);
+  // A layout change that leaves the stored records as they are: the fields are brought up to date and
+  // the row view rebuilt (shown texts may filter and sort otherwise), without reloading the records.
+  void UpdateItemsKeepingRecords();
   virtual void UpdateFields();
   virtual void UpdateField(TcxCustomDataField* AField) { (void)AField; }
   virtual void UpdateStructure();
@@ -1868,14 +1908,24 @@ public:
     return GetFieldValue(ARecordIndex, AField);
   }
   virtual String GetFilterDisplayText(int32_t ARecordIndex, int32_t AItemIndex) { return GetDisplayText(ARecordIndex, AItemIndex); }
-  // GetFilterDataValue of a text field without copying the text (nullptr: Null); false when the value
-  // comes from elsewhere. A descendant that overrides GetFilterDataValue overrides this too.
-  virtual bool GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, const String*& AText) {
+  // GetFilterDataValue of a text field without copying the text; false when the value comes from
+  // elsewhere. A descendant that overrides GetFilterDataValue overrides this too.
+  virtual bool GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) {
     return GetStoredTextRef(ARecordIndex, AField, AText);
   }
+  // The value def whose stored integers, large integers, floats or currencies are GetFilterDataValue of
+  // every record, so that a condition may compare them without a variant (ReadFilterNumber); nil
+  // otherwise. A descendant that overrides GetFilterDataValue overrides this too.
+  virtual TcxValueDef* GetFilterNumberDef(TcxCustomDataField* AField);
+  // A record's number of such a def, in the form the filter compares it (a currency as a floating value).
+  void ReadFilterNumber(const TcxValueDef* ADef, int32_t ARecordIndex, TcxFilterNumber& ANumber) const;
   // The value of a text field in this controller's own storage, which is also its display text (the
-  // field keeps no separate one): nullptr for Null. False in provider and grid mode and for other fields.
-  bool GetStoredTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, const String*& AText);
+  // field keeps no separate one). False in provider and grid mode and for other fields.
+  bool GetStoredTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText);
+  // The value def whose stored values are the field's values (GetFieldValue) for every record, so that
+  // walks over all records (summaries, filters) may read the cells themselves; nil when the values come
+  // from elsewhere (provider and grid mode). A descendant that overrides GetFieldValue overrides this too.
+  virtual TcxValueDef* GetFieldStoredDef(TcxCustomDataField* AField);
   virtual String GetItemFilterName(int32_t AItemIndex) { return GetItemCaption(AItemIndex); }
   virtual bool IsItemSortedByText(int32_t AItemIndex) { return IsFieldSortByDisplayText(Fields(AItemIndex)); }
   virtual bool IsIncrementalFilterMatch(int32_t ARecordIndex);
@@ -1896,11 +1946,17 @@ public:
   virtual String GetSearchDisplayText(int32_t ARecordIndex, TcxCustomDataField* AField) {
     return GetFieldDisplayText(ARecordIndex, AField);
   }
-  // GetSearchDisplayText without a copy when the display text is the stored text (nullptr: empty);
+  // GetSearchDisplayText without a copy when the display text is the stored text (a Null one is empty);
   // false otherwise. A descendant that overrides GetSearchDisplayText overrides this too.
-  virtual bool GetSearchDisplayTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, const String*& AText) {
+  virtual bool GetSearchDisplayTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) {
     return GetStoredTextRef(ARecordIndex, AField, AText);
   }
+  // The value def whose stored texts are GetSearchDisplayText of every record (what
+  // GetSearchDisplayTextRef reads), so that a search may walk the records' cells; nil otherwise. A
+  // descendant that overrides GetSearchDisplayTextRef overrides this too.
+  virtual TcxValueDef* GetSearchTextDef(TcxCustomDataField* AField) { return GetStoredTextDef(AField); }
+  // The def GetStoredTextRef reads, nil when it answers false.
+  TcxValueDef* GetStoredTextDef(TcxCustomDataField* AField);
   virtual bool SearchInProvider(const String& AText, bool AForward, bool ANext) {
     (void)AText;
     (void)AForward;

@@ -1,5 +1,7 @@
 // The controller's filter: conditions bound to its fields, the value lists of the filter drop-downs, the
 // incremental filter, and the order in which the row view applies them.
+#include <cstring>
+
 #include "rtl/Filer.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
@@ -27,8 +29,8 @@ void TcxDataFilterCriteriaItem::AfterConstruction() {
 TcxCustomDataController* TcxDataFilterCriteriaItem::GetDataController() {
   // A condition stays in its criteria, so the controller is looked up once (every record asks).
   if (!FDataController) {
-    auto* criteria = dynamic_cast<TcxDataFilterCriteria*>(GetCriteria());
-    FDataController = criteria ? criteria->DataController() : nullptr;
+    FDataCriteria = dynamic_cast<TcxDataFilterCriteria*>(GetCriteria());
+    FDataController = FDataCriteria ? FDataCriteria->DataController() : nullptr;
   }
   return FDataController;
 }
@@ -40,7 +42,25 @@ void TcxDataFilterCriteriaItem::GetDataValue(int32_t ARecordIndex, Variant& AVal
   AValue = dc ? dc->GetFilterDataValue(ARecordIndex, FField) : Null();
 }
 
-bool TcxDataFilterCriteriaItem::GetDataText(int32_t ARecordIndex, const String*& AText) {
+bool TcxDataFilterCriteriaItem::GetDataNumber(int32_t ARecordIndex, TcxFilterNumber& ANumber) {
+  TcxCustomDataController* dc = FField ? GetDataController() : nullptr;
+  if (!dc) return false;
+  // Within a filtering pass the def is looked up once; outside one at every call.
+  const uint32_t pass = FDataCriteria->FilteringPass();
+  const TcxValueDef* def;
+  if (pass != 0 && pass == FNumberPass) {
+    def = FNumberDef;
+  } else {
+    def = dc->GetFilterNumberDef(FField);
+    FNumberDef = def;
+    FNumberPass = pass;
+  }
+  if (!def) return false;
+  dc->ReadFilterNumber(def, ARecordIndex, ANumber);
+  return true;
+}
+
+bool TcxDataFilterCriteriaItem::GetDataText(int32_t ARecordIndex, TcxTextRef& AText) {
   TcxCustomDataController* dc = FField ? GetDataController() : nullptr;
   return dc && dc->GetFilterDataTextRef(ARecordIndex, FField, AText);
 }
@@ -69,6 +89,61 @@ void TcxDataFilterCriteria::BeforeDestruction() {
   if (TcxDataFilterList* list = FDataController->FilterList()) list->Remove(this);
   FActive = false;
   TcxFilterCriteria::BeforeDestruction();
+}
+
+void TcxDataFilterCriteria::BeginFilteringPass() {
+  FFilteringPass = ++FPassCount ? FPassCount : ++FPassCount;
+  FNumberTests.clear();
+  FNumberTestsReady = false;
+  TcxFilterCriteriaItemList* root = Root();
+  const TcxFilterBoolOperatorKind kind = root->BoolOperatorKind();
+  if (root->Count() == 0 || !(kind == fboAnd || (kind == fboOr && root->Count() == 1))) return;
+  for (int32_t i = 0; i < root->Count(); ++i) {
+    auto* item = dynamic_cast<TcxDataFilterCriteriaItem*>(root->Items(i));
+    if (!item || !item->Field() || item->GetDataController() != FDataController) return;
+    TcxValueDef* def = FDataController->GetFilterNumberDef(item->Field());
+    TcxFilterOperator* op = item->Operator();
+    TNumberTest t;
+    if (!def || !op || op->AcceptsNull() || !op->NumberTest(item->PreparedValue(), t.Test)) return;
+    const TcxValueTypeClass type = def->TypeClass();
+    t.Def = def;
+    t.Type = type == TcxIntegerValueType::StaticClass()    ? 0
+             : type == TcxLargeIntValueType::StaticClass() ? 1
+             : type == TcxFloatValueType::StaticClass()    ? 2
+                                                            : 3;
+    FNumberTests.push_back(t);
+  }
+  FNumberTestsReady = true;
+}
+
+bool TcxDataFilterCriteria::MatchesNumberTests(int32_t ARecordIndex) const {
+  // What EvaluateItem decides for each condition: a Null fails, a number is tested.
+  const char* b = FDataController->DataStorage()->Buffers()[static_cast<size_t>(ARecordIndex)];
+  if (!b) return false;
+  for (const TNumberTest& t : FNumberTests) {
+    if (t.Def->IsNullAt(b)) return false;
+    const char* cell = t.Def->DataOf(b);
+    TcxFilterNumber n;
+    n.Null = false;
+    n.IsInteger = t.Type < 2;
+    switch (t.Type) {
+      case 0: {
+        int32_t v;
+        std::memcpy(&v, cell, 4);
+        n.Integer = v;
+        break;
+      }
+      case 1: std::memcpy(&n.Integer, cell, 8); break;
+      case 2: std::memcpy(&n.Float, cell, 8); break;
+      default: {
+        int64_t v;
+        std::memcpy(&v, cell, 8);
+        n.Float = Currency::FromScaled(v).ToDouble();
+      }
+    }
+    if (!t.Test.Matches(n)) return false;
+  }
+  return true;
 }
 
 void TcxDataFilterCriteria::SetActive(bool AValue) {
@@ -238,15 +313,59 @@ bool TcxCustomDataController::IsIncrementalFilterMatch(int32_t ARecordIndex) {
   return TextMatches(GetFieldDisplayText(ARecordIndex, FIncrementalFilterField), FIncrementalFilterText, true);
 }
 
-bool TcxCustomDataController::GetStoredTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, const String*& AText) {
-  if (ARecordIndex < 0 || IsProviderMode() || IsGridMode()) return false;
+TcxValueDef* TcxCustomDataController::GetFieldStoredDef(TcxCustomDataField* AField) {
+  if (IsProviderMode() || IsGridMode()) return nullptr;
   TcxValueDef* def = AField->GetValueDef();
-  if (!def || def->KeepsText() || def->TypeClass() != TcxStringValueType::StaticClass()) return false;
-  static const String empty;
+  return def && def->IsSlotted() ? def : nullptr;
+}
+
+TcxValueDef* TcxCustomDataController::GetFilterNumberDef(TcxCustomDataField* AField) {
+  TcxValueDef* def = GetFieldStoredDef(AField);
+  if (!def) return nullptr;
+  const TcxValueTypeClass type = def->TypeClass();
+  return type == TcxIntegerValueType::StaticClass() || type == TcxLargeIntValueType::StaticClass() ||
+                 type == TcxCurrencyValueType::StaticClass() || type == TcxFloatValueType::StaticClass()
+             ? def
+             : nullptr;
+}
+
+void TcxCustomDataController::ReadFilterNumber(const TcxValueDef* ADef, int32_t ARecordIndex, TcxFilterNumber& ANumber) const {
+  // An internal record (< 0) is never filtered; its def would be another one.
+  const char* b = ARecordIndex >= 0 ? FDataStorage->Buffers()[static_cast<size_t>(ARecordIndex)] : nullptr;
+  ANumber.Null = !b || ADef->IsNullAt(b);
+  if (ANumber.Null) return;
+  const TcxValueTypeClass type = ADef->TypeClass();
+  const bool integer = type == TcxIntegerValueType::StaticClass(), large = type == TcxLargeIntValueType::StaticClass();
+  const bool money = type == TcxCurrencyValueType::StaticClass();
+  const char* cell = ADef->DataOf(b);
+  ANumber.IsInteger = integer || large;
+  if (integer) {
+    int32_t v;
+    std::memcpy(&v, cell, 4);
+    ANumber.Integer = v;
+  } else if (large) {
+    std::memcpy(&ANumber.Integer, cell, 8);
+  } else if (money) {
+    int64_t v;
+    std::memcpy(&v, cell, 8);
+    ANumber.Float = Currency::FromScaled(v).ToDouble();
+  } else {
+    std::memcpy(&ANumber.Float, cell, 8);
+  }
+}
+
+TcxValueDef* TcxCustomDataController::GetStoredTextDef(TcxCustomDataField* AField) {
+  if (IsProviderMode() || IsGridMode()) return nullptr;
+  TcxValueDef* def = AField->GetValueDef();
+  if (!def || def->KeepsText() || def->TypeClass() != TcxStringValueType::StaticClass()) return nullptr;
+  return def;
+}
+
+bool TcxCustomDataController::GetStoredTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) {
+  TcxValueDef* def = ARecordIndex >= 0 ? GetStoredTextDef(AField) : nullptr;
+  if (!def) return false;
   const void* ref = nullptr;
-  if (!FDataStorage->CompareRef(ARecordIndex, def, ref))
-    AText = nullptr;
-  else
-    AText = ref ? static_cast<const String*>(ref) : &empty;
+  AText.Null = !FDataStorage->CompareRef(ARecordIndex, def, ref);
+  AText.Text = TcxStringValueType::RefText(ref);
   return true;
 }

@@ -10,13 +10,24 @@
 
 namespace cxdata {
 
+// The upper case of the first 2,048 code points (Latin, Greek, Cyrillic), looked up once.
+const char32_t* UpperCaseTable() {
+  static const std::vector<char32_t> table = [] {
+    std::vector<char32_t> t(0x800);
+    for (char32_t c = 0; c < 0x800; ++c) t[c] = UnicodeToUpper(c);
+    return t;
+  }();
+  return table.data();
+}
+
 // The typed text, upper-cased once; each candidate is upper-cased only as far as the text reaches, so a
-// scan over many long display texts does not convert them whole.
+// scan over many long display texts does not convert them whole. Two-byte characters (Cyrillic, accented
+// Latin) are decoded and upper-cased in place; others go through the general routines.
 class TUpperPrefix {
 public:
-  explicit TUpperPrefix(const String& AText) : FPattern(AnsiUpperCase(AText)) {}
+  explicit TUpperPrefix(const String& AText) : FPattern(AnsiUpperCase(AText)), FUpper(UpperCaseTable()) {}
   bool Empty() const { return FPattern.empty(); }
-  bool StartsIn(const String& ACandidate) const {
+  bool StartsIn(std::string_view ACandidate) const {
     size_t p = 0, t = 0;
     String folded;
     while (p < FPattern.size()) {
@@ -29,8 +40,29 @@ public:
         ++t;
         continue;
       }
+      if (c >= 0xC2 && c <= 0xDF && t + 1 < ACandidate.size() &&
+          (static_cast<unsigned char>(ACandidate[t + 1]) & 0xC0) == 0x80) {
+        const char32_t u = FUpper[(static_cast<char32_t>(c & 0x1F) << 6) | (static_cast<unsigned char>(ACandidate[t + 1]) & 0x3F)];
+        if (u < 0x80) {
+          if (FPattern[p] != static_cast<char>(u)) return false;
+          ++p;
+        } else if (u < 0x800) {
+          if (p + 2 > FPattern.size() || FPattern[p] != static_cast<char>(0xC0 | (u >> 6)) ||
+              FPattern[p + 1] != static_cast<char>(0x80 | (u & 0x3F)))
+            return false;
+          p += 2;
+        } else {
+          folded.clear();
+          Utf8Append(folded, u);
+          if (FPattern.compare(p, folded.size(), folded) != 0) return false;
+          p += folded.size();
+        }
+        t += 2;
+        continue;
+      }
       size_t len = 0;
-      const char32_t cp = Utf8CodePointAt(ACandidate, t, &len);
+      // A sequence is at most four bytes long: the general decoder reads it from a copy of those.
+      const char32_t cp = Utf8CodePointAt(String(ACandidate.substr(t, 4)), 0, &len);
       if (len == 0) len = 1;
       folded.clear();
       Utf8Append(folded, UnicodeToUpper(cp));
@@ -45,6 +77,7 @@ public:
 
 private:
   String FPattern;
+  const char32_t* FUpper;
 };
 
 }  // namespace cxdata
@@ -80,26 +113,34 @@ int32_t TcxDataControllerSearch::FindInRange(int32_t AFrom, int32_t ATo, bool AF
   if (ATo == -1) ATo = AForward ? info->GetRecordListCount() - 1 : 0;
   const cxdata::TUpperPrefix prefix(AText);
   const std::vector<int32_t>& list = info->RecordList();
-  static const String empty;
   TcxDataStorage* storage = FDataController->IsProviderMode() || FDataController->IsGridMode() ? nullptr
                                                                                                 : FDataController->DataStorage();
-  constexpr int32_t kAhead = 16;
   const int32_t step = AForward ? 1 : -1;
+  // Stored texts that are the display texts are looked at where they are, straight in the records.
+  if (const TcxValueDef* def = FDataController->GetSearchTextDef(field)) {
+    const std::vector<char*>& buffers = storage->Buffers();
+    for (int32_t p = AFrom; AForward ? p <= ATo : p >= ATo; p += step) {
+      const char* b = buffers[static_cast<size_t>(list[static_cast<size_t>(p)])];
+      std::string_view text;
+      if (b && !def->IsNullAt(b)) TcxStringValueType::TextOf(def->DataOf(b), text);
+      if (prefix.Empty() ? text.empty() : prefix.StartsIn(text)) return p;
+    }
+    return -1;
+  }
+  constexpr int32_t kAhead = 16;
   for (int32_t p = AFrom; AForward ? p <= ATo : p >= ATo; p += step) {
     // The records' buffers are asked for a few positions ahead (see the row view's filtering).
     const int32_t ahead = p + step * kAhead;
     if (storage && (AForward ? ahead <= ATo : ahead >= ATo)) __builtin_prefetch(storage->BufferOf(list[static_cast<size_t>(ahead)]));
     const int32_t r = list[static_cast<size_t>(p)];
     // Stored texts are looked at where they are; other display texts are made.
-    const String* ref = nullptr;
+    TcxTextRef ref;
     String made;
-    if (FDataController->GetSearchDisplayTextRef(r, field, ref)) {
-      if (!ref) ref = &empty;
-    } else {
+    if (!FDataController->GetSearchDisplayTextRef(r, field, ref)) {
       made = FDataController->GetSearchDisplayText(r, field);
-      ref = &made;
+      ref.Text = made;
     }
-    if (prefix.Empty() ? ref->empty() : prefix.StartsIn(*ref)) return p;
+    if (prefix.Empty() ? ref.Text.empty() : prefix.StartsIn(ref.Text)) return p;
   }
   return -1;
 }

@@ -2,6 +2,7 @@
 // collections of summary items that views edit.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "rtl/DateTime.h"
 #include "rtl/SysUtils.h"
@@ -35,6 +36,161 @@ bool AddNumbers(Variant& AAccumulator, const Variant& AValue) {
   }
   return false;
 }
+
+// A summary item accumulated from stored cells of an integer, large integer, float, currency or date
+// type, without a variant per record, by the same rules the variant path applies to such values (sums
+// of Integers stay an Integer while they fit, an Int64 otherwise; dates add up as floating values and
+// stay a date; Min and Max compare as the variant operators compare). Where those rules leave the simple
+// case (a sum that starts with Null, an overflow) the item hands over to the variant path, which goes on
+// from the state reached.
+class TTypedSummary {
+public:
+  enum class TType : uint8_t { None, Integer, LargeInt, Float, Currency, DateTime };
+
+  // Whether the item can be accumulated this way from the def, starting from the value accumulated so
+  // far (Empty, or a value of the def's own type from an earlier range).
+  bool Start(TcxSummaryKind AKind, bool ANullIgnore, const TcxValueDef* ADef, const Variant& AValue) {
+    FKind = AKind;
+    FNullIgnore = ANullIgnore;
+    FDef = ADef;
+    const TcxValueTypeClass t = ADef->TypeClass();
+    FType = t == TcxIntegerValueType::StaticClass()    ? TType::Integer
+            : t == TcxLargeIntValueType::StaticClass() ? TType::LargeInt
+            : t == TcxFloatValueType::StaticClass()    ? TType::Float
+            : t == TcxCurrencyValueType::StaticClass() ? TType::Currency
+            : t == TcxDateTimeValueType::StaticClass() ? TType::DateTime
+                                                       : TType::None;
+    if (AKind == skCount) return ANullIgnore;  // a plain count is counted without reading anything
+    if (FType == TType::None || AKind == skNone) return false;
+    FHas = !VarIsEmpty(AValue);
+    if (!FHas) return true;
+    const TVarType vt = VarType(AValue);
+    switch (FType) {
+      case TType::Integer:
+        if (vt != varInteger && vt != varInt64) return false;
+        FWide = vt == varInt64;
+        FInt = AValue.RawData().i64;
+        return true;
+      case TType::LargeInt:
+        FInt = AValue.RawData().i64;
+        return vt == varInt64;
+      case TType::Currency:
+        FInt = AValue.RawData().i64;
+        return vt == varCurrency;
+      case TType::Float:
+        FFloat = AValue.RawData().d;
+        return vt == varDouble;
+      default:
+        FFloat = AValue.RawData().d;
+        return vt == varDate;
+    }
+  }
+
+  // One record (its buffer, nil for none); false hands the record and the rest over to the variant path.
+  bool Add(const char* ABuffer, int32_t& ACount) {
+    const bool isNull = !ABuffer || FDef->IsNullAt(ABuffer);
+    if (FNullIgnore && isNull) return true;
+    if (FKind == skCount) {
+      ++ACount;
+      return true;
+    }
+    if (!FHas) {
+      if (isNull) {
+        // Sum and average start from an Integer 0: another type from then on.
+        if (FKind == skSum || FKind == skAverage) return false;
+        ++ACount;  // Min and Max wait for the first value
+        return true;
+      }
+      Load(ABuffer, FInt, FFloat);
+      FHas = true;
+    } else if (!isNull) {
+      int64_t i = 0;
+      double d = 0;
+      Load(ABuffer, i, d);
+      switch (FKind) {
+        case skSum:
+        case skAverage:
+          if (IsFloating()) {
+            FFloat += d;
+          } else {
+            int64_t sum;
+            if (__builtin_add_overflow(FInt, i, &sum)) return false;  // the variant path reports it
+            FInt = sum;
+            if (FType == TType::Integer && (sum < INT32_MIN || sum > INT32_MAX)) FWide = true;
+          }
+          break;
+        case skMin:
+        case skMax: {
+          // The variant operators: V < Value for Min, Value < V for Max (a NaN never replaces).
+          const bool replaces = IsFloating() ? (FKind == skMin ? d < FFloat : FFloat < d)
+                                             : (FKind == skMin ? i < FInt : FInt < i);
+          if (replaces) {
+            FInt = i;
+            FFloat = d;
+          }
+          break;
+        }
+        default: break;
+      }
+    }
+    ++ACount;
+    return true;
+  }
+
+  // The value accumulated so far, as the variant path holds it.
+  void Finish(Variant& AValue) const {
+    if (!FHas || FKind == skCount) return;
+    Variant::Data d;
+    switch (FType) {
+      case TType::Integer:
+        d.i64 = FInt;
+        AValue.SetRaw(FWide ? varInt64 : varInteger, d);
+        break;
+      case TType::LargeInt:
+        d.i64 = FInt;
+        AValue.SetRaw(varInt64, d);
+        break;
+      case TType::Currency:
+        d.i64 = FInt;
+        AValue.SetRaw(varCurrency, d);
+        break;
+      case TType::Float:
+        d.d = FFloat;
+        AValue.SetRaw(varDouble, d);
+        break;
+      default:
+        d.d = FFloat;
+        AValue.SetRaw(varDate, d);
+        break;
+    }
+  }
+
+private:
+  bool IsFloating() const { return FType == TType::Float || FType == TType::DateTime; }
+  void Load(const char* ABuffer, int64_t& AInt, double& AFloat) const {
+    const char* cell = FDef->DataOf(ABuffer);
+    switch (FType) {
+      case TType::Integer: {
+        int32_t v;
+        std::memcpy(&v, cell, 4);
+        AInt = v;
+        break;
+      }
+      case TType::LargeInt:
+      case TType::Currency: std::memcpy(&AInt, cell, 8); break;
+      default: std::memcpy(&AFloat, cell, 8); break;
+    }
+  }
+
+  TcxSummaryKind FKind = skNone;
+  bool FNullIgnore = false;
+  const TcxValueDef* FDef = nullptr;
+  TType FType = TType::None;
+  bool FHas = false;   // a value was accumulated (the variant path's value is not Empty)
+  bool FWide = false;  // an Integer sum that left the Integer range is an Int64
+  int64_t FInt = 0;
+  double FFloat = 0;
+};
 }  // namespace cxdata
 
 // ---------------------------------------------------------------------------------------------------
@@ -574,18 +730,39 @@ void TcxDataSummary::CalculateRecordRange(TcxDataSummaryItems* AItems, TcxDataSu
   if (n == 0) return;
   std::vector<TcxDataSummaryItem*> items(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) items[static_cast<size_t>(i)] = AItems->Items(i);
-  // The records' buffers are asked for a few positions ahead (see the row view's filtering).
-  TcxDataStorage* storage = FDataController->IsProviderMode() || FDataController->IsGridMode() ? nullptr
-                                                                                                : FDataController->DataStorage();
+  // Items over stored numbers and dates are accumulated from the cells (only where this class's own
+  // AccumulateValue would do the accumulating, and no handler takes a part in it).
+  std::vector<cxdata::TTypedSummary> typed(static_cast<size_t>(n));
+  std::vector<uint8_t> isTyped(static_cast<size_t>(n), 0);
+  TcxDataStorage* storage = FDataController->DataStorage();
+  if (ClassType() == TcxDataSummary::StaticClass() && !AItems->OnSummary.Assigned())
+    for (int32_t i = 0; i < n; ++i) {
+      TcxDataSummaryItem* item = items[static_cast<size_t>(i)];
+      TcxCustomDataField* field = item->CanCalculate() ? item->GetDataField() : nullptr;
+      TcxValueDef* def = field ? FDataController->GetFieldStoredDef(field) : nullptr;
+      isTyped[static_cast<size_t>(i)] =
+          def && typed[static_cast<size_t>(i)].Start(item->Kind(), Options.Contains(soNullIgnore), def, AValues[static_cast<size_t>(i)]);
+    }
   const std::vector<int32_t>& list = FDataController->DataControllerInfo()->RecordList();
+  const bool walksStorage = !FDataController->IsProviderMode() && !FDataController->IsGridMode();
   constexpr int32_t kAhead = 16;
   for (int32_t p = AFrom; p <= ATo; ++p) {
-    if (storage && p + kAhead <= ATo) __builtin_prefetch(storage->BufferOf(list[static_cast<size_t>(p + kAhead)]));
+    // The records' buffers are asked for a few positions ahead (see the row view's filtering).
+    if (walksStorage && p + kAhead <= ATo) __builtin_prefetch(storage->BufferOf(list[static_cast<size_t>(p + kAhead)]));
     const int32_t r = GetSummaryRecordIndex(p);
     if (r == -1) continue;
-    for (int32_t i = 0; i < n; ++i)
-      AccumulateValue(items[static_cast<size_t>(i)], r, ACounts[static_cast<size_t>(i)], AValues[static_cast<size_t>(i)]);
+    const char* buffer = walksStorage ? storage->BufferOf(r) : nullptr;
+    for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+      if (isTyped[i]) {
+        if (typed[i].Add(buffer, ACounts[i])) continue;
+        typed[i].Finish(AValues[i]);  // the variant path goes on from here
+        isTyped[i] = 0;
+      }
+      AccumulateValue(items[i], r, ACounts[i], AValues[i]);
+    }
   }
+  for (size_t i = 0; i < static_cast<size_t>(n); ++i)
+    if (isTyped[i]) typed[i].Finish(AValues[i]);
 }
 
 void TcxDataSummary::CalculateFinalValue(TcxDataSummaryItem* AItem, Variant& AValue, int32_t ACount) {

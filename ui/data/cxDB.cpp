@@ -1,5 +1,7 @@
 #include "ui/data/cxDB.h"
 
+#include "rtl/DateTime.h"
+#include "rtl/FormatSettings.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -56,6 +58,39 @@ bool NeedsStoredText(TField* AField, bool AForOtherTypes) {
   }
   if (auto* dt = dynamic_cast<TDateTimeField*>(AField)) return !dt->DisplayFormat().empty();
   return false;
+}
+
+bool IsDisplayTextOfValue(TField* AField) {
+  if (!AField || AField->OnGetText.Assigned() || !AField->EditMask().empty()) return false;
+  if (auto* dt = dynamic_cast<TDateTimeField*>(AField)) return !dt->DisplayFormat().empty();
+  if (AField->Is<TFMTBCDField>()) return false;
+  return AField->Is<TIntegerField>() || AField->Is<TLargeintField>() || AField->Is<TFloatField>() ||
+         AField->Is<TBCDField>();
+}
+
+// The fields' own display texts (their GetText for display), made from a value instead of a record.
+String DisplayTextOfValue(TField* AField, const Variant& AValue) {
+  if (VarIsNull(AValue) || VarIsEmpty(AValue)) return String();
+  if (auto* dt = dynamic_cast<TDateTimeField*>(AField)) return FormatDateTime(dt->DisplayFormat(), AValue.AsDouble());
+  const String& format = static_cast<TNumericField*>(AField)->DisplayFormat();
+  if (AField->Is<TIntegerField>()) {
+    const int32_t v = AValue.AsInteger();
+    return format.empty() ? IntToStr(v) : FormatFloat(format, v);
+  }
+  if (AField->Is<TLargeintField>()) {
+    const int64_t v = AValue.AsInt64();
+    return format.empty() ? IntToStr(v) : FormatFloat(format, static_cast<double>(v));
+  }
+  if (auto* fl = dynamic_cast<TFloatField*>(AField)) {
+    const double v = AValue.AsDouble();
+    if (!format.empty()) return FormatFloat(format, v);
+    return fl->IsCurrency() ? FloatToStrF(v, ffCurrency, fl->Precision(), FormatSettings().CurrencyDecimals)
+                            : FloatToStrF(v, ffGeneral, fl->Precision(), 0);
+  }
+  auto* bcd = static_cast<TBCDField*>(AField);
+  const Currency v = AValue.AsCurrency();
+  if (!format.empty()) return FormatCurr(format, v);
+  return bcd->IsCurrency() ? CurrToStrF(v, ffCurrency, FormatSettings().CurrencyDecimals) : CurrToStr(v);
 }
 
 void SplitFieldNames(const String& ANames, std::vector<String>& AList) {

@@ -24,6 +24,12 @@ void GetFilterFieldName(TField* AField, bool AIgnoreOrigin, String& AName);
 bool IsSameFieldName(const String& A, const String& B);
 bool CanEditField(TField* AField, bool AAllowAnyType);
 bool NeedsStoredText(TField* AField, bool AForOtherTypes);
+// Whether the field's display text follows from its value alone, by the field's own formats: a number
+// (integer, large integer, float, BCD) or a date with a display format, without a text event or an edit
+// mask. The controller then makes such texts when they are shown instead of keeping one per record.
+bool IsDisplayTextOfValue(TField* AField);
+// The display text such a field gives a record that holds the value (empty for Null).
+String DisplayTextOfValue(TField* AField, const Variant& AValue);
 bool HasMultipleFieldNames(const String& ANames);
 int32_t GetFieldNameCount(const String& ANames);
 void SplitFieldNames(const String& ANames, std::vector<String>& AList);

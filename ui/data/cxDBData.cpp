@@ -257,6 +257,13 @@ bool TcxDBDataField::SkipsInReader() {
   return true;
 }
 
+bool TcxDBDataField::KeepsTextInRecords() { return GetTextStored() && !IsDisplayTextOfValue(Field()); }
+
+bool TcxDBDataField::MakesDisplayText() {
+  TcxValueDef* def = GetValueDef();
+  return def && !def->KeepsText() && GetTextStored() && Field() && !DBController()->IsGridMode();
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Reader
 

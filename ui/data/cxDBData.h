@@ -103,6 +103,10 @@ public:
   bool CanModify(TcxDataEditValueSource AEditValueSource) override;
   bool IsUnbound() override;
   bool SkipsInReader() override;
+  // Texts a dataset field makes from its values alone are made when shown (IsDisplayTextOfValue).
+  bool KeepsTextInRecords() override;
+  // The display texts are kept but made from the values when shown.
+  bool MakesDisplayText();
 
   // The dataset field, sub-fields and sub-field count: those of the referenced field for a reference.
   TField* Field() const;
@@ -471,6 +475,10 @@ public:
   void DropFieldBindings();
   // Every bound item still reaches the dataset field its name finds.
   bool FieldsStillBound();
+  // The dataset's layout changed without changing what the records hold: every bound item still
+  // reaches its dataset field, stores its values in the same type and keeps texts per record as before
+  // (a display format, label or width changed). Lookup and calculated fields always reload.
+  bool LayoutKeepsStoredValues();
 
   // Grid-mode bookmarks (the base keeps a record index; a window of buffered rows needs a bookmark).
   bool SaveBookmark();
@@ -541,6 +549,9 @@ public:
   void ChangeValueTypeClass(int32_t AItemIndex, TcxValueTypeClass AClass) override;
   void UpdateField(TcxCustomDataField* AField) override;
   void UpdateFields() override;
+  // A layout change of the dataset that keeps the stored values keeps the records (one load per open,
+  // however many field formats the dataset applies after opening).
+  void LayoutChanged(int32_t AKind) override;
   void UpdateStructure() override;
   // A grouped controller needs every record: grouping suspends grid mode, and the structure follows
   // the effective mode once the change has been delivered.
@@ -561,8 +572,11 @@ public:
   Variant GetFilterDataValue(int32_t ARecordIndex, TcxCustomDataField* AField) override;
   // The stored text serves only where the filter value and the display text are the field's own value:
   // a lookup compares its keys and a composite field joins its parts.
-  bool GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, const String*& AText) override;
-  bool GetSearchDisplayTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, const String*& AText) override;
+  bool GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) override;
+  bool GetSearchDisplayTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) override;
+  TcxValueDef* GetFieldStoredDef(TcxCustomDataField* AField) override;
+  TcxValueDef* GetSearchTextDef(TcxCustomDataField* AField) override;
+  TcxValueDef* GetFilterNumberDef(TcxCustomDataField* AField) override;
   void NotifyFieldList(TComponent* AComponent) override;
   // Grid mode holds only a window of records: the incremental search walks the dataset instead.
   bool SearchInProvider(const String& AText, bool AForward, bool ANext) override;
@@ -610,6 +624,7 @@ private:
   Variant FMasterKeyValues;
   String FMasterKeyFieldNames;
   bool FResettingFields = false;
+  bool FRecordsRead = false;  // the records were read from the dataset since the storage was last emptied
   TComponent* FFieldNotifier = nullptr;
   bool FStructureGridMode = false;
   bool FSwitchingStructure = false;

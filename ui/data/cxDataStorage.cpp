@@ -9,6 +9,7 @@
 #include "rtl/SqlTimSt.h"
 #include "rtl/SysUtils.h"
 #include "ui/base/cxVariants.h"
+#include "ui/data/detail/cxDataHeaps.h"
 
 namespace {
 
@@ -101,7 +102,9 @@ String TcxValueType::TextFromHolder(const void* P) {
   return h ? *h : String();
 }
 
-void TcxValueType::LoadCell(void* P, TStream* AStream) const { VariantToCell(P, StreamReadVariant(AStream)); }
+void TcxValueType::LoadCell(void* P, TStream* AStream, cxdata::TTextHeap* AHeap) const {
+  VariantToCell(P, StreamReadVariant(AStream), AHeap);
+}
 
 void TcxValueType::LoadText(void* P, TStream* AStream) { TextToHolder(P, StreamReadAnsiString(AStream)); }
 
@@ -143,44 +146,67 @@ bool TcxValueType::CoerceVariant(Variant& V) const {
 // ---------------------------------------------------------------------------------------------------
 // Strings
 
+namespace {
+// The text a string cell holds (its holder in the text heap, nil for none).
+int32_t CompareStoredTexts(const void* A, const void* B) {
+  if (!A) return B ? -1 : 0;
+  if (!B) return 1;
+  const int c = cxdata::TTextHeap::View(A).compare(cxdata::TTextHeap::View(B));
+  return c == 0 ? 0 : (c < 0 ? -1 : 1);
+}
+Variant StoredTextVariant(const void* AHolder) {
+  return AHolder ? Variant(String(cxdata::TTextHeap::View(AHolder))) : Variant(String());
+}
+}  // namespace
+
 int32_t TcxStringValueType::CompareCells(const void* P1, const void* P2) const {
-  return CompareHolders(HolderAt<String>(P1), HolderAt<String>(P2));
+  return CompareStoredTexts(Get<void*>(P1), Get<void*>(P2));
 }
-void TcxStringValueType::ReleaseCell(void* P) const { DisposeHolder<String>(P); }
-void TcxStringValueType::CellToVariant(const void* P, Variant& V) const {
-  const String* h = HolderAt<String>(P);
-  V = h ? Variant(*h) : Variant(String());
+void TcxStringValueType::ReleaseCell(void* P, cxdata::TTextHeap* AHeap) const {
+  AHeap->Release(Get<void*>(P));
+  Put<void*>(P, nullptr);
 }
-void TcxStringValueType::VariantToCell(void* P, const Variant& V) const { EnsureHolder<String>(P) = VarToStr(V); }
-void TcxStringValueType::LoadCell(void* P, TStream* AStream) const {
-  EnsureHolder<String>(P) = StreamReadAnsiString(AStream);
+void TcxStringValueType::CellToVariant(const void* P, Variant& V) const { V = StoredTextVariant(Get<void*>(P)); }
+void TcxStringValueType::TextToCell(void* P, std::string_view AText, cxdata::TTextHeap* AHeap) {
+  Put<void*>(P, AHeap->Replace(Get<void*>(P), AText));
+}
+void TcxStringValueType::VariantToCell(void* P, const Variant& V, cxdata::TTextHeap* AHeap) const {
+  if (VarType(V) == varString)
+    TextToCell(P, *static_cast<const String*>(V.RawData().p), AHeap);
+  else
+    TextToCell(P, VarToStr(V), AHeap);
+}
+void TcxStringValueType::LoadCell(void* P, TStream* AStream, cxdata::TTextHeap* AHeap) const {
+  TextToCell(P, StreamReadAnsiString(AStream), AHeap);
 }
 void TcxStringValueType::SaveCell(const void* P, TStream* AStream) const {
-  const String* h = HolderAt<String>(P);
-  StreamWriteAnsiString(AStream, h ? *h : String());
+  const void* h = Get<void*>(P);
+  StreamWriteAnsiString(AStream, h ? String(cxdata::TTextHeap::View(h)) : String());
 }
-int32_t TcxStringValueType::CompareRefs(const void* R1, const void* R2) const {
-  return CompareHolders(static_cast<const String*>(R1), static_cast<const String*>(R2));
+int32_t TcxStringValueType::CompareRefs(const void* R1, const void* R2) const { return CompareStoredTexts(R1, R2); }
+void TcxStringValueType::RefToVariant(const void* R, Variant& V) const { V = StoredTextVariant(R); }
+void TcxStringValueType::CellToRef(const void*& P) const { P = Get<void*>(P); }
+bool TcxStringValueType::TextOf(const void* P, std::string_view& AText) {
+  const void* h = Get<void*>(P);
+  AText = h ? cxdata::TTextHeap::View(h) : std::string_view();
+  return h != nullptr;
 }
-void TcxStringValueType::RefToVariant(const void* R, Variant& V) const {
-  const String* h = static_cast<const String*>(R);
-  V = h ? Variant(*h) : Variant(String());
+std::string_view TcxStringValueType::RefText(const void* R) {
+  return R ? cxdata::TTextHeap::View(R) : std::string_view();
 }
-void TcxStringValueType::CellToRef(const void*& P) const { P = HolderAt<String>(P); }
-const String* TcxStringValueType::HolderOf(const void* P) { return HolderAt<String>(P); }
 
 int32_t TcxWideStringValueType::CompareCells(const void* P1, const void* P2) const {
   return CompareHolders(HolderAt<WideString>(P1), HolderAt<WideString>(P2));
 }
-void TcxWideStringValueType::ReleaseCell(void* P) const { DisposeHolder<WideString>(P); }
+void TcxWideStringValueType::ReleaseCell(void* P, cxdata::TTextHeap*) const { DisposeHolder<WideString>(P); }
 void TcxWideStringValueType::CellToVariant(const void* P, Variant& V) const {
   const WideString* h = HolderAt<WideString>(P);
   V = h ? Variant(*h) : Variant(WideString());
 }
-void TcxWideStringValueType::VariantToCell(void* P, const Variant& V) const {
+void TcxWideStringValueType::VariantToCell(void* P, const Variant& V, cxdata::TTextHeap*) const {
   EnsureHolder<WideString>(P) = VarToWideStr(V);
 }
-void TcxWideStringValueType::LoadCell(void* P, TStream* AStream) const {
+void TcxWideStringValueType::LoadCell(void* P, TStream* AStream, cxdata::TTextHeap*) const {
   EnsureHolder<WideString>(P) = StreamReadWideString(AStream);
 }
 void TcxWideStringValueType::SaveCell(const void* P, TStream* AStream) const {
@@ -204,10 +230,10 @@ int32_t TcxSmallintValueType::CompareCells(const void* P1, const void* P2) const
   return Get<int16_t>(P1) - Get<int16_t>(P2);
 }
 void TcxSmallintValueType::CellToVariant(const void* P, Variant& V) const { V = Get<int16_t>(P); }
-void TcxSmallintValueType::VariantToCell(void* P, const Variant& V) const {
+void TcxSmallintValueType::VariantToCell(void* P, const Variant& V, cxdata::TTextHeap*) const {
   Put<int16_t>(P, static_cast<int16_t>(V.AsInteger()));
 }
-void TcxSmallintValueType::LoadCell(void* P, TStream* AStream) const { Put<int16_t>(P, StreamReadInt16(AStream)); }
+void TcxSmallintValueType::LoadCell(void* P, TStream* AStream, cxdata::TTextHeap*) const { Put<int16_t>(P, StreamReadInt16(AStream)); }
 void TcxSmallintValueType::SaveCell(const void* P, TStream* AStream) const { StreamWriteInt16(AStream, Get<int16_t>(P)); }
 bool TcxSmallintValueType::CellToSortKey(const void* P, uint64_t& AKey) const {
   AKey = SignedKey(Get<int16_t>(P));
@@ -218,8 +244,8 @@ int32_t TcxIntegerValueType::CompareCells(const void* P1, const void* P2) const 
   return Order(Get<int32_t>(P1), Get<int32_t>(P2));
 }
 void TcxIntegerValueType::CellToVariant(const void* P, Variant& V) const { V = Get<int32_t>(P); }
-void TcxIntegerValueType::VariantToCell(void* P, const Variant& V) const { Put<int32_t>(P, V.AsInteger()); }
-void TcxIntegerValueType::LoadCell(void* P, TStream* AStream) const { Put<int32_t>(P, StreamReadInt32(AStream)); }
+void TcxIntegerValueType::VariantToCell(void* P, const Variant& V, cxdata::TTextHeap*) const { Put<int32_t>(P, V.AsInteger()); }
+void TcxIntegerValueType::LoadCell(void* P, TStream* AStream, cxdata::TTextHeap*) const { Put<int32_t>(P, StreamReadInt32(AStream)); }
 void TcxIntegerValueType::SaveCell(const void* P, TStream* AStream) const { StreamWriteInt32(AStream, Get<int32_t>(P)); }
 bool TcxIntegerValueType::CellToSortKey(const void* P, uint64_t& AKey) const {
   AKey = SignedKey(Get<int32_t>(P));
@@ -230,10 +256,10 @@ int32_t TcxWordValueType::CompareCells(const void* P1, const void* P2) const {
   return Get<uint16_t>(P1) - Get<uint16_t>(P2);
 }
 void TcxWordValueType::CellToVariant(const void* P, Variant& V) const { V = Get<uint16_t>(P); }
-void TcxWordValueType::VariantToCell(void* P, const Variant& V) const {
+void TcxWordValueType::VariantToCell(void* P, const Variant& V, cxdata::TTextHeap*) const {
   Put<uint16_t>(P, static_cast<uint16_t>(V.AsInteger()));
 }
-void TcxWordValueType::LoadCell(void* P, TStream* AStream) const { Put<uint16_t>(P, StreamReadWord(AStream)); }
+void TcxWordValueType::LoadCell(void* P, TStream* AStream, cxdata::TTextHeap*) const { Put<uint16_t>(P, StreamReadWord(AStream)); }
 void TcxWordValueType::SaveCell(const void* P, TStream* AStream) const { StreamWriteWord(AStream, Get<uint16_t>(P)); }
 bool TcxWordValueType::CellToSortKey(const void* P, uint64_t& AKey) const {
   AKey = Get<uint16_t>(P);
@@ -245,8 +271,8 @@ int32_t TcxBooleanValueType::CompareCells(const void* P1, const void* P2) const 
 }
 void TcxBooleanValueType::CellToVariant(const void* P, Variant& V) const { V = Get<uint8_t>(P) != 0; }
 String TcxBooleanValueType::CellToText(const void* P) const { return BoolToStr(Get<uint8_t>(P) != 0, true); }
-void TcxBooleanValueType::VariantToCell(void* P, const Variant& V) const { Put<uint8_t>(P, V.AsBoolean() ? 1 : 0); }
-void TcxBooleanValueType::LoadCell(void* P, TStream* AStream) const {
+void TcxBooleanValueType::VariantToCell(void* P, const Variant& V, cxdata::TTextHeap*) const { Put<uint8_t>(P, V.AsBoolean() ? 1 : 0); }
+void TcxBooleanValueType::LoadCell(void* P, TStream* AStream, cxdata::TTextHeap*) const {
   Put<uint8_t>(P, StreamReadBoolean(AStream) ? 1 : 0);
 }
 void TcxBooleanValueType::SaveCell(const void* P, TStream* AStream) const {
@@ -261,8 +287,8 @@ int32_t TcxFloatValueType::CompareCells(const void* P1, const void* P2) const {
   return Order(Get<double>(P1), Get<double>(P2));
 }
 void TcxFloatValueType::CellToVariant(const void* P, Variant& V) const { V = Get<double>(P); }
-void TcxFloatValueType::VariantToCell(void* P, const Variant& V) const { Put<double>(P, V.AsDouble()); }
-void TcxFloatValueType::LoadCell(void* P, TStream* AStream) const {
+void TcxFloatValueType::VariantToCell(void* P, const Variant& V, cxdata::TTextHeap*) const { Put<double>(P, V.AsDouble()); }
+void TcxFloatValueType::LoadCell(void* P, TStream* AStream, cxdata::TTextHeap*) const {
   Put<double>(P, static_cast<double>(StreamReadExtended(AStream)));
 }
 void TcxFloatValueType::SaveCell(const void* P, TStream* AStream) const { StreamWriteExtended(AStream, Get<double>(P)); }
@@ -281,8 +307,8 @@ void TcxCurrencyValueType::CellToVariant(const void* P, Variant& V) const {
   c.Value = Get<int64_t>(P);
   V = c;
 }
-void TcxCurrencyValueType::VariantToCell(void* P, const Variant& V) const { Put<int64_t>(P, V.AsCurrency().Value); }
-void TcxCurrencyValueType::LoadCell(void* P, TStream* AStream) const {
+void TcxCurrencyValueType::VariantToCell(void* P, const Variant& V, cxdata::TTextHeap*) const { Put<int64_t>(P, V.AsCurrency().Value); }
+void TcxCurrencyValueType::LoadCell(void* P, TStream* AStream, cxdata::TTextHeap*) const {
   Put<int64_t>(P, StreamReadCurrency(AStream).Value);
 }
 void TcxCurrencyValueType::SaveCell(const void* P, TStream* AStream) const {
@@ -306,8 +332,8 @@ String TcxDateTimeValueType::CellToText(const void* P) const {
     return DateTimeToStr(Get<double>(P));
   }
 }
-void TcxDateTimeValueType::VariantToCell(void* P, const Variant& V) const { Put<double>(P, V.AsDouble()); }
-void TcxDateTimeValueType::LoadCell(void* P, TStream* AStream) const { Put<double>(P, StreamReadDateTime(AStream)); }
+void TcxDateTimeValueType::VariantToCell(void* P, const Variant& V, cxdata::TTextHeap*) const { Put<double>(P, V.AsDouble()); }
+void TcxDateTimeValueType::LoadCell(void* P, TStream* AStream, cxdata::TTextHeap*) const { Put<double>(P, StreamReadDateTime(AStream)); }
 void TcxDateTimeValueType::SaveCell(const void* P, TStream* AStream) const {
   StreamWriteDateTime(AStream, Get<double>(P));
 }
@@ -322,8 +348,8 @@ int32_t TcxLargeIntValueType::CompareCells(const void* P1, const void* P2) const
   return Order(Get<int64_t>(P1), Get<int64_t>(P2));
 }
 void TcxLargeIntValueType::CellToVariant(const void* P, Variant& V) const { V = Get<int64_t>(P); }
-void TcxLargeIntValueType::VariantToCell(void* P, const Variant& V) const { Put<int64_t>(P, V.AsInt64()); }
-void TcxLargeIntValueType::LoadCell(void* P, TStream* AStream) const { Put<int64_t>(P, StreamReadInt64(AStream)); }
+void TcxLargeIntValueType::VariantToCell(void* P, const Variant& V, cxdata::TTextHeap*) const { Put<int64_t>(P, V.AsInt64()); }
+void TcxLargeIntValueType::LoadCell(void* P, TStream* AStream, cxdata::TTextHeap*) const { Put<int64_t>(P, StreamReadInt64(AStream)); }
 void TcxLargeIntValueType::SaveCell(const void* P, TStream* AStream) const { StreamWriteInt64(AStream, Get<int64_t>(P)); }
 bool TcxLargeIntValueType::CellToSortKey(const void* P, uint64_t& AKey) const {
   AKey = SignedKey(Get<int64_t>(P));
@@ -336,8 +362,8 @@ int32_t TcxFMTBcdValueType::CompareCells(const void* P1, const void* P2) const {
 int32_t TcxFMTBcdValueType::CellSize() const { return sizeof(TBcd); }
 void TcxFMTBcdValueType::CellToVariant(const void* P, Variant& V) const { V = BcdToDouble(Get<TBcd>(P)); }
 String TcxFMTBcdValueType::CellToText(const void* P) const { return BcdToStrF(Get<TBcd>(P), ffGeneral, 0, 0); }
-void TcxFMTBcdValueType::VariantToCell(void* P, const Variant& V) const { Put<TBcd>(P, VarToBcd(V)); }
-void TcxFMTBcdValueType::LoadCell(void* P, TStream* AStream) const { Put<TBcd>(P, VarToBcd(StreamReadVariant(AStream))); }
+void TcxFMTBcdValueType::VariantToCell(void* P, const Variant& V, cxdata::TTextHeap*) const { Put<TBcd>(P, VarToBcd(V)); }
+void TcxFMTBcdValueType::LoadCell(void* P, TStream* AStream, cxdata::TTextHeap*) const { Put<TBcd>(P, VarToBcd(StreamReadVariant(AStream))); }
 TVarType TcxFMTBcdValueType::VariantTypeCode() const { return VarFMTBcd(); }
 
 int32_t TcxSQLTimeStampValueType::CompareCells(const void* P1, const void* P2) const {
@@ -354,10 +380,10 @@ int32_t TcxSQLTimeStampValueType::CellSize() const { return sizeof(TSQLTimeStamp
 void TcxSQLTimeStampValueType::CellToVariant(const void* P, Variant& V) const {
   V = VarFromDateTime(SQLTimeStampToDateTime(Get<TSQLTimeStamp>(P)));
 }
-void TcxSQLTimeStampValueType::VariantToCell(void* P, const Variant& V) const {
+void TcxSQLTimeStampValueType::VariantToCell(void* P, const Variant& V, cxdata::TTextHeap*) const {
   Put<TSQLTimeStamp>(P, VarToSQLTimeStamp(V));
 }
-void TcxSQLTimeStampValueType::LoadCell(void* P, TStream* AStream) const {
+void TcxSQLTimeStampValueType::LoadCell(void* P, TStream* AStream, cxdata::TTextHeap*) const {
   Put<TSQLTimeStamp>(P, VarToSQLTimeStamp(StreamReadVariant(AStream)));
 }
 TVarType TcxSQLTimeStampValueType::VariantTypeCode() const { return VarSQLTimeStamp(); }
@@ -365,12 +391,12 @@ TVarType TcxSQLTimeStampValueType::VariantTypeCode() const { return VarSQLTimeSt
 int32_t TcxVariantValueType::CompareCells(const void* P1, const void* P2) const {
   return CompareRefs(HolderAt<Variant>(P1), HolderAt<Variant>(P2));
 }
-void TcxVariantValueType::ReleaseCell(void* P) const { DisposeHolder<Variant>(P); }
+void TcxVariantValueType::ReleaseCell(void* P, cxdata::TTextHeap*) const { DisposeHolder<Variant>(P); }
 void TcxVariantValueType::CellToVariant(const void* P, Variant& V) const {
   const Variant* h = HolderAt<Variant>(P);
   V = h ? *h : Null();
 }
-void TcxVariantValueType::VariantToCell(void* P, const Variant& V) const { EnsureHolder<Variant>(P) = V; }
+void TcxVariantValueType::VariantToCell(void* P, const Variant& V, cxdata::TTextHeap*) const { EnsureHolder<Variant>(P) = V; }
 int32_t TcxVariantValueType::CompareRefs(const void* R1, const void* R2) const {
   const Variant* a = static_cast<const Variant*>(R1);
   const Variant* b = static_cast<const Variant*>(R2);
@@ -387,16 +413,16 @@ void TcxVariantValueType::CellToRef(const void*& P) const { P = HolderAt<Variant
 int32_t TcxObjectValueType::CompareCells(const void* P1, const void* P2) const {
   return Order(Get<intptr_t>(P1), Get<intptr_t>(P2));
 }
-void TcxObjectValueType::ReleaseCell(void* P) const {
+void TcxObjectValueType::ReleaseCell(void* P, cxdata::TTextHeap*) const {
   TObject* obj = reinterpret_cast<TObject*>(Get<intptr_t>(P));
   Put<intptr_t>(P, 0);
   FreeObject(obj);
 }
 void TcxObjectValueType::CellToVariant(const void* P, Variant& V) const { V = static_cast<int64_t>(Get<intptr_t>(P)); }
-void TcxObjectValueType::VariantToCell(void* P, const Variant& V) const {
+void TcxObjectValueType::VariantToCell(void* P, const Variant& V, cxdata::TTextHeap*) const {
   Put<intptr_t>(P, static_cast<intptr_t>(V.AsInt64()));
 }
-void TcxObjectValueType::LoadCell(void* P, TStream* AStream) const {
+void TcxObjectValueType::LoadCell(void* P, TStream* AStream, cxdata::TTextHeap*) const {
   (void)AStream;
   Put<intptr_t>(P, 0);
 }
@@ -498,13 +524,20 @@ Variant TcxValueDef::ReadValue(const char* ABuffer) const {
   return v;
 }
 
+cxdata::TTextHeap* TcxValueDef::TextHeap() const { return FOwner->Storage()->TextHeapOf(FOwner); }
+
 void TcxValueDef::WriteValue(char* ABuffer, const Variant& AValue) const {
   if (VarIsNull(AValue)) {
     MarkNull(ABuffer, true);
     return;
   }
   MarkNull(ABuffer, false);
-  FTypeClass->VariantToCell(DataOf(ABuffer), AValue);
+  FTypeClass->VariantToCell(DataOf(ABuffer), AValue, TextHeap());
+}
+
+void TcxValueDef::WriteString(char* ABuffer, std::string_view AText) const {
+  MarkNull(ABuffer, false);
+  TcxStringValueType::TextToCell(DataOf(ABuffer), AText, TextHeap());
 }
 
 String TcxValueDef::ReadText(const char* ABuffer) const {
@@ -520,7 +553,7 @@ void TcxValueDef::WriteText(char* ABuffer, const String& AText) const {
 void TcxValueDef::MarkNull(char* ABuffer, bool AIsNull) const {
   if (AIsNull) {
     if (!IsNullAt(ABuffer)) {
-      FTypeClass->ReleaseCell(DataOf(ABuffer));
+      FTypeClass->ReleaseCell(DataOf(ABuffer), TextHeap());
       std::memset(DataOf(ABuffer), 0, static_cast<size_t>(FValueSize));
     }
     ABuffer[FSlotOffset] = 0;
@@ -543,7 +576,7 @@ int32_t TcxValueDef::CompareNullable(bool ANull1, bool ANull2, const void* ARef1
 
 void TcxValueDef::ReleaseValue(char* ABuffer) const {
   if (!IsSlotted()) return;
-  if (!IsNullAt(ABuffer)) FTypeClass->ReleaseCell(DataOf(ABuffer));
+  if (!IsNullAt(ABuffer)) FTypeClass->ReleaseCell(DataOf(ABuffer), TextHeap());
   if (FKeepsText) TcxValueType::ReleaseText(TextSlotOf(ABuffer));
 }
 
@@ -553,7 +586,7 @@ void TcxValueDef::LoadFromStream(char* ABuffer, TStream* AStream) const {
   MarkNull(ABuffer, true);
   if (isNull) return;
   MarkNull(ABuffer, false);
-  FTypeClass->LoadCell(DataOf(ABuffer), AStream);
+  FTypeClass->LoadCell(DataOf(ABuffer), AStream, TextHeap());
 }
 
 void TcxValueDef::SaveToStream(const char* ABuffer, TStream* AStream) const {
@@ -656,6 +689,10 @@ int32_t TcxValueDefs::IndexOf(TcxValueDef* ADef) const {
 // TcxDataStorage
 
 TcxDataStorage::TcxDataStorage() {
+  FMainRecords = new cxdata::TRecordHeap(1);
+  FInternalRecords = new cxdata::TRecordHeap(1);
+  FMainTexts = new cxdata::TTextHeap();
+  FInternalTexts = new cxdata::TTextHeap();
   FInternalDefs = New<TcxInternalValueDefs>(this);
   FMainDefs = New<TcxValueDefs>(this);
   LayoutDefs(FInternalDefs);
@@ -664,12 +701,21 @@ TcxDataStorage::TcxDataStorage() {
 
 TcxDataStorage::~TcxDataStorage() {
   FInDestruction = true;
-  for (char*& b : FInternalBuffers) FreeBuffer(b, FInternalDefs);
-  for (char*& b : FBuffers) FreeBuffer(b, FMainDefs);
+  FreeAllBuffers(FInternalBuffers, FInternalDefs);
+  FreeAllBuffers(FBuffers, FMainDefs);
   FInternalBuffers.clear();
   FBuffers.clear();
   FreeAndNil(FMainDefs);
   FreeAndNil(FInternalDefs);
+  delete FInternalTexts;
+  delete FMainTexts;
+  delete FInternalRecords;
+  delete FMainRecords;
+}
+
+size_t TcxDataStorage::MemoryUsed() const {
+  return FMainRecords->Capacity() + FInternalRecords->Capacity() + FMainTexts->Capacity() + FInternalTexts->Capacity() +
+         (FBuffers.capacity() + FInternalBuffers.capacity()) * sizeof(char*);
 }
 
 void TcxDataStorage::LayoutDefs(TcxValueDefs* ADefs) { ADefs->LayoutAll(HeaderSize()); }
@@ -691,15 +737,60 @@ char* TcxDataStorage::BufferOf(int32_t AIndex) const {
   return FBuffers.at(static_cast<size_t>(AIndex));
 }
 
-char* TcxDataStorage::NewBuffer(TcxValueDefs* ADefs) const {
-  return static_cast<char*>(std::calloc(1, static_cast<size_t>(std::max(ADefs->RecordLength(), 1))));
+char* TcxDataStorage::NewBuffer(TcxValueDefs* ADefs) {
+  cxdata::TRecordHeap* heap = RecordHeapOf(ADefs);
+  const int32_t length = std::max(ADefs->RecordLength(), 1);
+  if (heap->Length() != length) {
+    // A heap without buffers takes the new length. Buffers that a layout change left as they were (a
+    // def's flags changed under records) are widened or cut at their end, so that no read or write
+    // ever passes the end of a buffer.
+    if (heap->LiveCount() == 0)
+      heap->Clear(length);
+    else
+      Relayout(ADefs, std::min(heap->Length(), length), length - heap->Length());
+  }
+  return heap->Allocate();
 }
 
 void TcxDataStorage::FreeBuffer(char*& ABuffer, TcxValueDefs* ADefs) {
   if (!ABuffer) return;
   for (TcxValueDef* d : ADefs->FItems) d->ReleaseValue(ABuffer);
-  std::free(ABuffer);
+  RecordHeapOf(ADefs)->Release(ABuffer);
   ABuffer = nullptr;
+}
+
+void TcxDataStorage::FreeAllBuffers(std::vector<char*>& ABuffers, TcxValueDefs* ADefs) {
+  // Strings live in the collection's text heap, which goes as a whole; only cells that own something
+  // elsewhere (wide strings, variants, objects, display texts) are released one by one.
+  std::vector<TcxValueDef*> owners;
+  for (TcxValueDef* d : ADefs->FItems)
+    if (d->IsSlotted() && (d->TypeClass()->HoldsOutsideStorage() || d->KeepsText())) owners.push_back(d);
+  for (char*& b : ABuffers) {
+    if (b)
+      for (TcxValueDef* d : owners) d->ReleaseValue(b);
+    b = nullptr;
+  }
+  RecordHeapOf(ADefs)->Clear(std::max(ADefs->RecordLength(), 1));
+  TextHeapOf(ADefs)->Clear();
+}
+
+void TcxDataStorage::Relayout(TcxValueDefs* ADefs, int32_t AAt, int32_t ADelta) {
+  std::vector<char*>& buffers = ADefs == FMainDefs ? FBuffers : FInternalBuffers;
+  cxdata::TRecordHeap* old = RecordHeapOf(ADefs);
+  const int32_t length = old->Length(), newLength = std::max(length + ADelta, 1);
+  auto* heap = new cxdata::TRecordHeap(newLength);
+  for (char*& b : buffers) {
+    if (!b) continue;
+    char* nb = heap->Allocate();
+    std::memcpy(nb, b, static_cast<size_t>(std::min(AAt, newLength)));
+    if (ADelta >= 0)
+      std::memcpy(nb + AAt + ADelta, b + AAt, static_cast<size_t>(length - AAt));
+    else if (AAt - ADelta < length)
+      std::memcpy(nb + AAt, b + AAt - ADelta, static_cast<size_t>(length - AAt + ADelta));
+    b = nb;
+  }
+  (ADefs == FMainDefs ? FMainRecords : FInternalRecords) = heap;
+  delete old;
 }
 
 char* TcxDataStorage::EnsureBuffer(int32_t AIndex) {
@@ -765,13 +856,13 @@ void TcxDataStorage::Reset(bool AKeepInternal) {
 }
 
 void TcxDataStorage::DropInternalRecords() {
-  for (char*& b : FInternalBuffers) FreeBuffer(b, FInternalDefs);
+  FreeAllBuffers(FInternalBuffers, FInternalDefs);
   FInternalBuffers.clear();
   if (OnInternalRecordsCleared.Assigned()) OnInternalRecordsCleared(this);
 }
 
 void TcxDataStorage::DropRecords(bool ARemoveEntries) {
-  for (char*& b : FBuffers) FreeBuffer(b, FMainDefs);
+  FreeAllBuffers(FBuffers, FMainDefs);
   if (ARemoveEntries) FBuffers.clear();
   ResetIdCounterIfEmpty();
   if (FRecordIdsOn) AssignMissingIds(-1);
@@ -922,6 +1013,9 @@ void TcxDataStorage::SetSlottedOnly(bool AValue) {
 void TcxDataStorage::SetRecordIdsOn(bool AValue) {
   if (FRecordIdsOn == AValue) return;
   DropRecords(false);
+  // The internal records' header changes too: laid out under the old one, their values would be read
+  // from the wrong places.
+  if (!FInternalBuffers.empty()) DropInternalRecords();
   FRecordIdsOn = AValue;
   LayoutDefs(FMainDefs);
   LayoutDefs(FInternalDefs);
@@ -931,22 +1025,11 @@ void TcxDataStorage::SetRecordIdsOn(bool AValue) {
 void TcxDataStorage::OpenSlot(TcxValueDefs* ADefs, int32_t APosition, TcxValueDef* ADef) {
   const bool isMain = ADefs == FMainDefs;
   if (isMain) FInternalDefs->Add(ADef->TypeClass(), true, ADef->KeepsText(), ADef);
-  std::vector<char*>& buffers = isMain ? FBuffers : FInternalBuffers;
   const int32_t slot = ADef->SlotSize();
   if (slot == 0) return;
-  const int32_t length = ADefs->RecordLength();
-  for (char*& b : buffers) {
-    if (!b) continue;
-    char* nb = static_cast<char*>(std::realloc(b, static_cast<size_t>(length + slot)));
-    if (!nb) throw EOutOfResources("Out of memory");
-    b = nb;
-    int32_t at = length;
-    if (APosition < ADefs->Count()) {
-      at = ADefs->FItems[static_cast<size_t>(APosition)]->SlotOffset();
-      std::memmove(b + at + slot, b + at, static_cast<size_t>(length - at));
-    }
-    std::memset(b + at, 0, static_cast<size_t>(slot));
-  }
+  const int32_t at = APosition < ADefs->Count() ? ADefs->FItems[static_cast<size_t>(APosition)]->SlotOffset()
+                                                : ADefs->RecordLength();
+  Relayout(ADefs, at, slot);
 }
 
 void TcxDataStorage::CloseSlot(TcxValueDefs* ADefs, TcxValueDef* ADef) {
@@ -957,20 +1040,13 @@ void TcxDataStorage::CloseSlot(TcxValueDefs* ADefs, TcxValueDef* ADef) {
   }
   if (!ADef->IsSlotted()) return;
   std::vector<char*>& buffers = isMain ? FBuffers : FInternalBuffers;
-  const int32_t length = ADefs->RecordLength();
-  const int32_t at = ADef->SlotOffset(), slot = ADef->SlotSize();
-  const bool onlySlotted = ADefs->SlottedCount() < 2;
-  for (char*& b : buffers) {
-    if (!b) continue;
-    if (onlySlotted) {
-      FreeBuffer(b, ADefs);
-      continue;
-    }
-    ADef->ReleaseValue(b);
-    std::memmove(b + at, b + at + slot, static_cast<size_t>(length - at - slot));
-    char* nb = static_cast<char*>(std::realloc(b, static_cast<size_t>(std::max(length - slot, 1))));
-    if (nb) b = nb;
+  if (ADefs->SlottedCount() < 2) {
+    for (char*& b : buffers) FreeBuffer(b, ADefs);
+    return;
   }
+  for (char* b : buffers)
+    if (b) ADef->ReleaseValue(b);
+  Relayout(ADefs, ADef->SlotOffset(), -ADef->SlotSize());
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -8,8 +8,14 @@
 // definition a null byte, the data cell and, when the definition keeps text, a pointer to a text holder.
 // Cells holding strings, wide strings and variants keep a pointer to a heap holder, so the record length
 // is fixed per collection. Cell sizes are the real sizes of this platform (pointers are 8 bytes).
+//
+// The storage keeps its record buffers and its strings in heaps of its own (detail/cxDataHeaps.h): the
+// buffers of main records packed one after another in large blocks, strings as a length and their bytes
+// packed likewise. The value types' operations that make or free a string are therefore given the heap
+// of the record collection the cell belongs to.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "rtl/Events.h"
@@ -21,6 +27,10 @@ class TcxValueDef;
 class TcxValueDefs;
 class TcxDataStorage;
 class TcxValueDefReader;
+namespace cxdata {
+class TRecordHeap;
+class TTextHeap;
+}  // namespace cxdata
 
 // "A value type class": a pointer to the single constant instance of a TcxValueType descendant.
 using TcxValueTypeClass = const TcxValueType*;
@@ -39,7 +49,10 @@ public:
   bool InheritsFrom(TcxValueTypeClass AClass) const;
 
   virtual int32_t CompareCells(const void* P1, const void* P2) const { return CompareRefs(P1, P2); }
-  virtual void ReleaseCell(void* P) const { (void)P; }
+  virtual void ReleaseCell(void* P, cxdata::TTextHeap* AHeap) const {
+    (void)P;
+    (void)AHeap;
+  }
   static void ReleaseText(void* P);
   virtual int32_t CellSize() const { return 0; }
   virtual void CellToVariant(const void* P, Variant& V) const {
@@ -48,11 +61,12 @@ public:
   }
   virtual String CellToText(const void* P) const;
   static String TextFromHolder(const void* P);
-  virtual void LoadCell(void* P, TStream* AStream) const;
+  virtual void LoadCell(void* P, TStream* AStream, cxdata::TTextHeap* AHeap) const;
   static void LoadText(void* P, TStream* AStream);
-  virtual void VariantToCell(void* P, const Variant& V) const {
+  virtual void VariantToCell(void* P, const Variant& V, cxdata::TTextHeap* AHeap) const {
     (void)P;
     (void)V;
+    (void)AHeap;
   }
   static void TextToHolder(void* P, const String& S);
   virtual void SaveCell(const void* P, TStream* AStream) const;
@@ -66,6 +80,9 @@ public:
   bool CoerceVariant(Variant& V) const;
   virtual bool IsTextual() const { return false; }
   virtual void CellToRef(const void*& P) const { (void)P; }
+  // Whether a cell owns memory outside the storage's heaps (a wide string, a variant, an object), so
+  // that dropping every record has to release each cell instead of the heaps as a whole.
+  virtual bool HoldsOutsideStorage() const { return false; }
 
   // An unsigned key whose order is the order of CompareCells, for the sorting fast path of the row view;
   // False when the type has none (texts, variants, objects, BCD, time stamps).
@@ -88,23 +105,27 @@ public:                                                                      \
   const char* ClassName() const override { return #Self; }                   \
   TcxValueTypeClass ClassParent() const override { return Parent::StaticClass(); }
 
-// Text held by pointer to a heap 8-bit string; ordinal byte-wise comparison.
+// Text held by pointer to a holder in the storage's text heap; ordinal byte-wise comparison.
 class TcxStringValueType : public TcxValueType {
   CX_VALUE_TYPE(TcxStringValueType, TcxValueType)
   int32_t CompareCells(const void* P1, const void* P2) const override;
-  void ReleaseCell(void* P) const override;
+  void ReleaseCell(void* P, cxdata::TTextHeap* AHeap) const override;
   int32_t CellSize() const override { return sizeof(void*); }
   void CellToVariant(const void* P, Variant& V) const override;
-  void VariantToCell(void* P, const Variant& V) const override;
-  void LoadCell(void* P, TStream* AStream) const override;
+  void VariantToCell(void* P, const Variant& V, cxdata::TTextHeap* AHeap) const override;
+  void LoadCell(void* P, TStream* AStream, cxdata::TTextHeap* AHeap) const override;
   void SaveCell(const void* P, TStream* AStream) const override;
   int32_t CompareRefs(const void* R1, const void* R2) const override;
   void RefToVariant(const void* R, Variant& V) const override;
   TVarType VariantTypeCode() const override { return varString; }
   bool IsTextual() const override { return true; }
   void CellToRef(const void*& P) const override;
-  // The held text without a copy (nullptr for no holder).
-  static const String* HolderOf(const void* P);
+  // The held text without a copy; False when the cell has no holder.
+  static bool TextOf(const void* P, std::string_view& AText);
+  // The text of a compare reference (CellToRef); empty for none.
+  static std::string_view RefText(const void* R);
+  // Stores a text without a variant.
+  static void TextToCell(void* P, std::string_view AText, cxdata::TTextHeap* AHeap);
 
 protected:
   TcxStringValueType() = default;
@@ -113,17 +134,18 @@ protected:
 class TcxWideStringValueType : public TcxValueType {
   CX_VALUE_TYPE(TcxWideStringValueType, TcxValueType)
   int32_t CompareCells(const void* P1, const void* P2) const override;
-  void ReleaseCell(void* P) const override;
+  void ReleaseCell(void* P, cxdata::TTextHeap* AHeap) const override;
   int32_t CellSize() const override { return sizeof(void*); }
   void CellToVariant(const void* P, Variant& V) const override;
-  void VariantToCell(void* P, const Variant& V) const override;
-  void LoadCell(void* P, TStream* AStream) const override;
+  void VariantToCell(void* P, const Variant& V, cxdata::TTextHeap* AHeap) const override;
+  void LoadCell(void* P, TStream* AStream, cxdata::TTextHeap* AHeap) const override;
   void SaveCell(const void* P, TStream* AStream) const override;
   int32_t CompareRefs(const void* R1, const void* R2) const override;
   void RefToVariant(const void* R, Variant& V) const override;
   TVarType VariantTypeCode() const override { return varOleStr; }
   bool IsTextual() const override { return true; }
   void CellToRef(const void*& P) const override;
+  bool HoldsOutsideStorage() const override { return true; }
 
 protected:
   TcxWideStringValueType() = default;
@@ -134,8 +156,8 @@ class TcxSmallintValueType : public TcxValueType {
   int32_t CompareCells(const void* P1, const void* P2) const override;
   int32_t CellSize() const override { return 2; }
   void CellToVariant(const void* P, Variant& V) const override;
-  void VariantToCell(void* P, const Variant& V) const override;
-  void LoadCell(void* P, TStream* AStream) const override;
+  void VariantToCell(void* P, const Variant& V, cxdata::TTextHeap* AHeap) const override;
+  void LoadCell(void* P, TStream* AStream, cxdata::TTextHeap* AHeap) const override;
   void SaveCell(const void* P, TStream* AStream) const override;
   TVarType VariantTypeCode() const override { return varSmallint; }
   bool CellToSortKey(const void* P, uint64_t& AKey) const override;
@@ -149,8 +171,8 @@ class TcxIntegerValueType : public TcxValueType {
   int32_t CompareCells(const void* P1, const void* P2) const override;
   int32_t CellSize() const override { return 4; }
   void CellToVariant(const void* P, Variant& V) const override;
-  void VariantToCell(void* P, const Variant& V) const override;
-  void LoadCell(void* P, TStream* AStream) const override;
+  void VariantToCell(void* P, const Variant& V, cxdata::TTextHeap* AHeap) const override;
+  void LoadCell(void* P, TStream* AStream, cxdata::TTextHeap* AHeap) const override;
   void SaveCell(const void* P, TStream* AStream) const override;
   TVarType VariantTypeCode() const override { return varInteger; }
   bool CellToSortKey(const void* P, uint64_t& AKey) const override;
@@ -164,8 +186,8 @@ class TcxWordValueType : public TcxValueType {
   int32_t CompareCells(const void* P1, const void* P2) const override;
   int32_t CellSize() const override { return 2; }
   void CellToVariant(const void* P, Variant& V) const override;
-  void VariantToCell(void* P, const Variant& V) const override;
-  void LoadCell(void* P, TStream* AStream) const override;
+  void VariantToCell(void* P, const Variant& V, cxdata::TTextHeap* AHeap) const override;
+  void LoadCell(void* P, TStream* AStream, cxdata::TTextHeap* AHeap) const override;
   void SaveCell(const void* P, TStream* AStream) const override;
   TVarType VariantTypeCode() const override { return varWord; }
   bool CellToSortKey(const void* P, uint64_t& AKey) const override;
@@ -180,8 +202,8 @@ class TcxBooleanValueType : public TcxValueType {
   int32_t CellSize() const override { return 1; }
   void CellToVariant(const void* P, Variant& V) const override;
   String CellToText(const void* P) const override;
-  void VariantToCell(void* P, const Variant& V) const override;
-  void LoadCell(void* P, TStream* AStream) const override;
+  void VariantToCell(void* P, const Variant& V, cxdata::TTextHeap* AHeap) const override;
+  void LoadCell(void* P, TStream* AStream, cxdata::TTextHeap* AHeap) const override;
   void SaveCell(const void* P, TStream* AStream) const override;
   TVarType VariantTypeCode() const override { return varBoolean; }
   bool CellToSortKey(const void* P, uint64_t& AKey) const override;
@@ -195,8 +217,8 @@ class TcxFloatValueType : public TcxValueType {
   int32_t CompareCells(const void* P1, const void* P2) const override;
   int32_t CellSize() const override { return 8; }
   void CellToVariant(const void* P, Variant& V) const override;
-  void VariantToCell(void* P, const Variant& V) const override;
-  void LoadCell(void* P, TStream* AStream) const override;
+  void VariantToCell(void* P, const Variant& V, cxdata::TTextHeap* AHeap) const override;
+  void LoadCell(void* P, TStream* AStream, cxdata::TTextHeap* AHeap) const override;
   void SaveCell(const void* P, TStream* AStream) const override;
   TVarType VariantTypeCode() const override { return varDouble; }
   bool CellToSortKey(const void* P, uint64_t& AKey) const override;
@@ -210,8 +232,8 @@ class TcxCurrencyValueType : public TcxValueType {
   int32_t CompareCells(const void* P1, const void* P2) const override;
   int32_t CellSize() const override { return 8; }
   void CellToVariant(const void* P, Variant& V) const override;
-  void VariantToCell(void* P, const Variant& V) const override;
-  void LoadCell(void* P, TStream* AStream) const override;
+  void VariantToCell(void* P, const Variant& V, cxdata::TTextHeap* AHeap) const override;
+  void LoadCell(void* P, TStream* AStream, cxdata::TTextHeap* AHeap) const override;
   void SaveCell(const void* P, TStream* AStream) const override;
   TVarType VariantTypeCode() const override { return varCurrency; }
   bool CellToSortKey(const void* P, uint64_t& AKey) const override;
@@ -226,8 +248,8 @@ class TcxDateTimeValueType : public TcxValueType {
   int32_t CellSize() const override { return 8; }
   void CellToVariant(const void* P, Variant& V) const override;
   String CellToText(const void* P) const override;
-  void VariantToCell(void* P, const Variant& V) const override;
-  void LoadCell(void* P, TStream* AStream) const override;
+  void VariantToCell(void* P, const Variant& V, cxdata::TTextHeap* AHeap) const override;
+  void LoadCell(void* P, TStream* AStream, cxdata::TTextHeap* AHeap) const override;
   void SaveCell(const void* P, TStream* AStream) const override;
   TVarType VariantTypeCode() const override { return varDate; }
   bool CellToSortKey(const void* P, uint64_t& AKey) const override;
@@ -241,8 +263,8 @@ class TcxLargeIntValueType : public TcxValueType {
   int32_t CompareCells(const void* P1, const void* P2) const override;
   int32_t CellSize() const override { return 8; }
   void CellToVariant(const void* P, Variant& V) const override;
-  void VariantToCell(void* P, const Variant& V) const override;
-  void LoadCell(void* P, TStream* AStream) const override;
+  void VariantToCell(void* P, const Variant& V, cxdata::TTextHeap* AHeap) const override;
+  void LoadCell(void* P, TStream* AStream, cxdata::TTextHeap* AHeap) const override;
   void SaveCell(const void* P, TStream* AStream) const override;
   TVarType VariantTypeCode() const override { return varInt64; }
   bool CellToSortKey(const void* P, uint64_t& AKey) const override;
@@ -257,8 +279,8 @@ class TcxFMTBcdValueType : public TcxValueType {
   int32_t CellSize() const override;
   void CellToVariant(const void* P, Variant& V) const override;
   String CellToText(const void* P) const override;
-  void VariantToCell(void* P, const Variant& V) const override;
-  void LoadCell(void* P, TStream* AStream) const override;
+  void VariantToCell(void* P, const Variant& V, cxdata::TTextHeap* AHeap) const override;
+  void LoadCell(void* P, TStream* AStream, cxdata::TTextHeap* AHeap) const override;
   TVarType VariantTypeCode() const override;
 
 protected:
@@ -270,8 +292,8 @@ class TcxSQLTimeStampValueType : public TcxValueType {
   int32_t CompareCells(const void* P1, const void* P2) const override;
   int32_t CellSize() const override;
   void CellToVariant(const void* P, Variant& V) const override;
-  void VariantToCell(void* P, const Variant& V) const override;
-  void LoadCell(void* P, TStream* AStream) const override;
+  void VariantToCell(void* P, const Variant& V, cxdata::TTextHeap* AHeap) const override;
+  void LoadCell(void* P, TStream* AStream, cxdata::TTextHeap* AHeap) const override;
   TVarType VariantTypeCode() const override;
 
 protected:
@@ -281,13 +303,14 @@ protected:
 class TcxVariantValueType : public TcxValueType {
   CX_VALUE_TYPE(TcxVariantValueType, TcxValueType)
   int32_t CompareCells(const void* P1, const void* P2) const override;
-  void ReleaseCell(void* P) const override;
+  void ReleaseCell(void* P, cxdata::TTextHeap* AHeap) const override;
   int32_t CellSize() const override { return sizeof(void*); }
   void CellToVariant(const void* P, Variant& V) const override;
-  void VariantToCell(void* P, const Variant& V) const override;
+  void VariantToCell(void* P, const Variant& V, cxdata::TTextHeap* AHeap) const override;
   int32_t CompareRefs(const void* R1, const void* R2) const override;
   void RefToVariant(const void* R, Variant& V) const override;
   void CellToRef(const void*& P) const override;
+  bool HoldsOutsideStorage() const override { return true; }
 
 protected:
   TcxVariantValueType() = default;
@@ -298,14 +321,15 @@ protected:
 class TcxObjectValueType : public TcxIntegerValueType {
   CX_VALUE_TYPE(TcxObjectValueType, TcxIntegerValueType)
   int32_t CompareCells(const void* P1, const void* P2) const override;
-  void ReleaseCell(void* P) const override;
+  void ReleaseCell(void* P, cxdata::TTextHeap* AHeap) const override;
   int32_t CellSize() const override { return sizeof(intptr_t); }
   void CellToVariant(const void* P, Variant& V) const override;
-  void VariantToCell(void* P, const Variant& V) const override;
-  void LoadCell(void* P, TStream* AStream) const override;
+  void VariantToCell(void* P, const Variant& V, cxdata::TTextHeap* AHeap) const override;
+  void LoadCell(void* P, TStream* AStream, cxdata::TTextHeap* AHeap) const override;
   void SaveCell(const void* P, TStream* AStream) const override;
   TVarType VariantTypeCode() const override { return varInt64; }
   bool CellToSortKey(const void* P, uint64_t& AKey) const override;
+  bool HoldsOutsideStorage() const override { return true; }
 
 protected:
   TcxObjectValueType() = default;
@@ -357,10 +381,14 @@ public:
   TcxValueTypeClass TypeClass() const { return FTypeClass; }
   bool IsTextual() const { return FTypeClass->IsTextual(); }
   bool HasTextHolder() const { return IsSlotted() && FKeepsText; }
+  // The text heap of the records this def lays out.
+  cxdata::TTextHeap* TextHeap() const;
 
   // On a record buffer.
   Variant ReadValue(const char* ABuffer) const;
   void WriteValue(char* ABuffer, const Variant& AValue) const;
+  // A string def's text written without a variant (the loaders' path).
+  void WriteString(char* ABuffer, std::string_view AText) const;
   String ReadText(const char* ABuffer) const;
   void WriteText(char* ABuffer, const String& AText) const;
   void MarkNull(char* ABuffer, bool AIsNull) const;
@@ -515,6 +543,13 @@ public:
 
   // The raw buffer of a record (nullptr when it has none); the fast sorting paths read cells through it.
   char* BufferOf(int32_t AIndex) const;
+  // The raw buffers of the main records, in record order.
+  const std::vector<char*>& Buffers() const { return FBuffers; }
+  cxdata::TTextHeap* TextHeapOf(const TcxValueDefs* ADefs) const {
+    return ADefs == FInternalDefs ? FInternalTexts : FMainTexts;
+  }
+  // Bytes the storage holds for its records (buffers, strings, the record list), for measurements.
+  size_t MemoryUsed() const;
   // Allocates the buffer of a record when it has none.
   char* EnsureBuffer(int32_t AIndex);
   bool ResolveDef(int32_t AIndex, TcxValueDef*& ADef) const;
@@ -522,8 +557,16 @@ public:
 private:
   friend class TcxValueDefs;
   char*& BufferSlot(int32_t AIndex);
-  char* NewBuffer(TcxValueDefs* ADefs) const;
+  char* NewBuffer(TcxValueDefs* ADefs);
   void FreeBuffer(char*& ABuffer, TcxValueDefs* ADefs);
+  cxdata::TRecordHeap* RecordHeapOf(const TcxValueDefs* ADefs) const {
+    return ADefs == FInternalDefs ? FInternalRecords : FMainRecords;
+  }
+  // Moves every buffer of a collection into a heap of the new length: the bytes before AAt stay, the
+  // bytes from AAt move by ADelta (a new slot opens, zero-filled, or the slot there closes).
+  void Relayout(TcxValueDefs* ADefs, int32_t AAt, int32_t ADelta);
+  // Frees every buffer of a collection, all at once where the cells own nothing outside the heaps.
+  void FreeAllBuffers(std::vector<char*>& ABuffers, TcxValueDefs* ADefs);
   void OpenSlot(TcxValueDefs* ADefs, int32_t APosition, TcxValueDef* ADef);
   void CloseSlot(TcxValueDefs* ADefs, TcxValueDef* ADef);
   void AssignMissingIds(int32_t AIndex);
@@ -540,6 +583,10 @@ private:
   TcxValueDefs* FMainDefs = nullptr;
   std::vector<TcxValueDef*> FStreamOrder;
   bool FStreamOrderOpen = false;
+  cxdata::TRecordHeap* FMainRecords = nullptr;
+  cxdata::TRecordHeap* FInternalRecords = nullptr;
+  cxdata::TTextHeap* FMainTexts = nullptr;
+  cxdata::TTextHeap* FInternalTexts = nullptr;
 };
 
 // A sorted list of (value, display text) pairs.

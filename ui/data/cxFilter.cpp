@@ -57,6 +57,28 @@ int32_t CompareFilterValues(const Variant& A, const Variant& B) {
   return CompareVariantValues(A, B);
 }
 
+// A condition's value as a number compared directly (an Integer, an Int64 or a Double); false for the
+// kinds the general comparison takes.
+bool ToFilterNumber(const Variant& V, TcxFilterNumber& ANumber) {
+  const TVarType t = VarType(V);
+  ANumber.Null = false;
+  ANumber.IsInteger = t == varInteger || t == varInt64;
+  if (ANumber.IsInteger)
+    ANumber.Integer = V.RawData().i64;
+  else if (t == varDouble)
+    ANumber.Float = V.RawData().d;
+  else
+    return false;
+  return true;
+}
+
+// The test of one operand.
+bool SingleNumberTest(const Variant& C, TcxFilterNumberTest::TKind AKind, TcxFilterNumberTest& ATest) {
+  if (!ToFilterNumber(C, ATest.Low)) return false;
+  ATest.Kind = AKind;
+  return true;
+}
+
 // The elements of a condition's array value, taken out once: reading an element of a variant array
 // costs an allocation, and a filter reads them for every record.
 class FilterArrayElements {
@@ -97,6 +119,7 @@ class TcxFilterEqualOperator : public TcxFilterOperator {
 public:
   using TcxFilterOperator::TcxFilterOperator;
   bool Matches(const Variant& R, const Variant& C) override { return CompareFilterValues(R, C) == 0; }
+  bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) override { return SingleNumberTest(C, TcxFilterNumberTest::Equal, ATest); }
   String Sign() override { return "="; }
   String DisplayCaption() override { return FilterResourceText("равно"); }
   bool IsExpression() override { return VarIsArray(Condition()->Value()); }
@@ -118,6 +141,7 @@ class TcxFilterNotEqualOperator : public TcxFilterEqualOperator {
 public:
   using TcxFilterEqualOperator::TcxFilterEqualOperator;
   bool Matches(const Variant& R, const Variant& C) override { return !TcxFilterEqualOperator::Matches(R, C); }
+  bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) override { return SingleNumberTest(C, TcxFilterNumberTest::NotEqual, ATest); }
   String Sign() override { return "<>"; }
   String DisplayCaption() override { return FilterResourceText("не равно"); }
   String GetExpressionText(const Variant& X) override {
@@ -130,6 +154,7 @@ class TcxFilterLessOperator : public TcxFilterOperator {
 public:
   using TcxFilterOperator::TcxFilterOperator;
   bool Matches(const Variant& R, const Variant& C) override { return CompareFilterValues(R, C) < 0; }
+  bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) override { return SingleNumberTest(C, TcxFilterNumberTest::Less, ATest); }
   String Sign() override { return "<"; }
   String DisplayCaption() override { return FilterResourceText("меньше"); }
 };
@@ -139,6 +164,7 @@ class TcxFilterLessEqualOperator : public TcxFilterOperator {
 public:
   using TcxFilterOperator::TcxFilterOperator;
   bool Matches(const Variant& R, const Variant& C) override { return CompareFilterValues(R, C) < 1; }
+  bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) override { return SingleNumberTest(C, TcxFilterNumberTest::LessEqual, ATest); }
   String Sign() override { return "<="; }
   String DisplayCaption() override { return FilterResourceText("меньше или равно"); }
 };
@@ -148,6 +174,7 @@ class TcxFilterGreaterOperator : public TcxFilterOperator {
 public:
   using TcxFilterOperator::TcxFilterOperator;
   bool Matches(const Variant& R, const Variant& C) override { return CompareFilterValues(R, C) > 0; }
+  bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) override { return SingleNumberTest(C, TcxFilterNumberTest::Greater, ATest); }
   String Sign() override { return ">"; }
   String DisplayCaption() override { return FilterResourceText("больше"); }
 };
@@ -157,6 +184,7 @@ class TcxFilterGreaterEqualOperator : public TcxFilterOperator {
 public:
   using TcxFilterOperator::TcxFilterOperator;
   bool Matches(const Variant& R, const Variant& C) override { return CompareFilterValues(R, C) >= 0; }
+  bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) override { return SingleNumberTest(C, TcxFilterNumberTest::GreaterEqual, ATest); }
   String Sign() override { return ">="; }
   String DisplayCaption() override { return FilterResourceText("больше или равно"); }
 };
@@ -170,7 +198,7 @@ public:
     return TcxFilterLikeOperator::MatchesText(VarToStr(R), C);
   }
   bool TestsText() override { return true; }
-  bool MatchesText(const String& R, const Variant& C) override {
+  bool MatchesText(std::string_view R, const Variant& C) override {
     // The pattern is read once for all the records a filter tests.
     // The prepared value seen before: its pattern is the one compiled (wildcard changes re-prepare it).
     if (FPatternKept && Condition()->IsPreparedValue(C, FPatternVersion)) return FPattern.Matches(R);
@@ -213,7 +241,7 @@ class TcxFilterNotLikeOperator : public TcxFilterLikeOperator {
 public:
   using TcxFilterLikeOperator::TcxFilterLikeOperator;
   bool Matches(const Variant& R, const Variant& C) override { return !TcxFilterLikeOperator::Matches(R, C); }
-  bool MatchesText(const String& R, const Variant& C) override { return !TcxFilterLikeOperator::MatchesText(R, C); }
+  bool MatchesText(std::string_view R, const Variant& C) override { return !TcxFilterLikeOperator::MatchesText(R, C); }
   String Sign() override { return "NOT LIKE"; }
   String DisplayCaption() override {
     static const char* const captions[] = {"не походит", "начинается не с", "кончается не на", "не содержит"};
@@ -230,6 +258,13 @@ public:
     const std::vector<Variant>& bounds = FBounds.Of(Condition(), C);
     if (bounds.size() < 2) (void)C[LowBound(C) + 1];
     return CompareFilterValues(bounds[0], R) <= 0 && CompareFilterValues(R, bounds[1]) <= 0;
+  }
+  bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) override {
+    if (!VarIsArray(C)) return false;  // Matches reports it
+    const std::vector<Variant>& bounds = FBounds.Of(Condition(), C);
+    if (bounds.size() < 2 || !ToFilterNumber(bounds[0], ATest.Low) || !ToFilterNumber(bounds[1], ATest.High)) return false;
+    ATest.Kind = TcxFilterNumberTest::Between;
+    return true;
   }
   String Sign() override { return "BETWEEN"; }
   String DisplayCaption() override { return FilterResourceText("между"); }
@@ -256,6 +291,11 @@ class TcxFilterNotBetweenOperator : public TcxFilterBetweenOperator {
 public:
   using TcxFilterBetweenOperator::TcxFilterBetweenOperator;
   bool Matches(const Variant& R, const Variant& C) override { return !TcxFilterBetweenOperator::Matches(R, C); }
+  bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) override {
+    if (!TcxFilterBetweenOperator::NumberTest(C, ATest)) return false;
+    ATest.Kind = TcxFilterNumberTest::NotBetween;
+    return true;
+  }
   String Sign() override { return "NOT BETWEEN"; }
   String DisplayCaption() override { return FilterResourceText("не между"); }
   String GetExpressionText(const Variant& X) override {
@@ -956,11 +996,22 @@ bool TcxFilterCriteria::EvaluateItem(TcxFilterCriteriaItem* AItem, int32_t AReco
     const Variant& c = AItem->PreparedValue();
     // Text read in place: PrepareValue's rules for text (upper case when case-insensitive), no copy
     // otherwise. A Null or (soft) blank text fails, as the general path below decides.
-    const String* text = nullptr;
+    TcxTextRef text;
     if (op->TestsText() && !op->AcceptsNull() && AItem->GetDataText(ARecordIndex, text)) {
-      if (!text || ((FOptions & fcoSoftNull) && text->empty())) return false;
-      if (FOptions & fcoCaseInsensitive) return op->MatchesText(AnsiUpperCase(*text), c);
-      return op->MatchesText(*text, c);
+      if (text.Null || ((FOptions & fcoSoftNull) && text.Text.empty())) return false;
+      if (FOptions & fcoCaseInsensitive) return op->MatchesText(AnsiUpperCase(String(text.Text)), c);
+      return op->MatchesText(text.Text, c);
+    }
+    // Stored numbers likewise, where the condition's value is one compared directly. A Null fails
+    // unless the operator accepts Null, which the general path decides.
+    TcxFilterNumber number;
+    TcxFilterNumberTest test;
+    if (op->NumberTest(c, test) && AItem->GetDataNumber(ARecordIndex, number)) {
+      if (number.Null) {
+        if (!op->AcceptsNull()) return false;
+      } else {
+        return test.Matches(number);
+      }
     }
     Variant r;
     AItem->GetDataValue(ARecordIndex, r);

@@ -9,6 +9,7 @@
 // item links map to the integer ids of the stream.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "rtl/Components.h"
@@ -20,6 +21,50 @@
 class TcxFilterCriteria;
 class TcxFilterCriteriaItem;
 class TcxFilterCriteriaItemList;
+
+// A stored text looked at where it is (no copy): Null when the value is null.
+struct TcxTextRef {
+  std::string_view Text;
+  bool Null = true;
+};
+
+// A record's number as a condition compares it (PrepareValue's form): an integer or a floating value,
+// or Null.
+struct TcxFilterNumber {
+  bool Null = true;
+  bool IsInteger = false;
+  int64_t Integer = 0;
+  double Float = 0;
+};
+
+// What a comparing operator tests of a record's (non-Null) number, its operands taken out of the
+// condition's value once: the comparisons of CompareFilterValues for Integer, Int64 and Double values
+// (two integers exactly, otherwise as floating values, a NaN never equal nor less).
+struct TcxFilterNumberTest {
+  enum TKind : uint8_t { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, Between, NotBetween };
+  TKind Kind = Equal;
+  TcxFilterNumber Low, High;  // the operand (Low), or the two bounds
+
+  // CompareFilterValues (A, B) as -1, 0, 1.
+  static int32_t Order(const TcxFilterNumber& A, const TcxFilterNumber& B) {
+    if (A.IsInteger && B.IsInteger) return A.Integer == B.Integer ? 0 : (A.Integer < B.Integer ? -1 : 1);
+    const double x = A.IsInteger ? static_cast<double>(A.Integer) : A.Float;
+    const double y = B.IsInteger ? static_cast<double>(B.Integer) : B.Float;
+    return x == y ? 0 : (x < y ? -1 : 1);
+  }
+  bool Matches(const TcxFilterNumber& R) const {
+    switch (Kind) {
+      case Equal: return Order(R, Low) == 0;
+      case NotEqual: return Order(R, Low) != 0;
+      case Less: return Order(R, Low) < 0;
+      case LessEqual: return Order(R, Low) < 1;
+      case Greater: return Order(R, Low) > 0;
+      case GreaterEqual: return Order(R, Low) >= 0;
+      case Between: return Order(Low, R) <= 0 && Order(R, High) <= 0;
+      default: return !(Order(Low, R) <= 0 && Order(R, High) <= 0);
+    }
+  }
+};
 
 // Operator kinds of a condition (the stored byte).
 using TcxFilterOperatorKind = uint8_t;
@@ -151,11 +196,18 @@ public:
   virtual TObject* GetItemLink() { return FItemLink; }
   virtual void RecreateOperator();
   bool IsNullValue(const Variant& AValue);
-  // A record's value when it is text, read without copying it (nullptr for Null), for operators that
-  // test text; false when the item cannot give it that way (GetDataValue is used then).
-  virtual bool GetDataText(int32_t ARecordIndex, const String*& AText) {
+  // A record's value when it is text, read without copying it, for operators that test text; false when
+  // the item cannot give it that way (GetDataValue is used then).
+  virtual bool GetDataText(int32_t ARecordIndex, TcxTextRef& AText) {
     (void)ARecordIndex;
     (void)AText;
+    return false;
+  }
+  // A record's value when it is a stored number, read without a variant, for operators that compare
+  // numbers; false when the item cannot give it that way.
+  virtual bool GetDataNumber(int32_t ARecordIndex, TcxFilterNumber& ANumber) {
+    (void)ARecordIndex;
+    (void)ANumber;
     return false;
   }
   // The condition's value as PrepareValue makes it, kept while the criteria's options stay the same.
@@ -202,9 +254,17 @@ public:
   virtual bool AcceptsNull() { return false; }
   // Operators that test text may take a record's text without a variant around it.
   virtual bool TestsText() { return false; }
-  virtual bool MatchesText(const String& R, const Variant& C) {
+  virtual bool MatchesText(std::string_view R, const Variant& C) {
     (void)R;
     (void)C;
+    return false;
+  }
+  // Operators that compare numbers may take a record's number without a variant around it: the test
+  // they make of it under the condition's value, false when the value is not one they compare that way
+  // (Matches decides then).
+  virtual bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) {
+    (void)C;
+    (void)ATest;
     return false;
   }
 

@@ -11,13 +11,14 @@ namespace {
 
 // The character at a byte position and its length. A malformed byte stays distinct from every other
 // byte and from U+FFFD itself.
-inline char32_t LikeCodePointAt(const String& s, size_t pos, size_t& len) {
+inline char32_t LikeCodePointAt(std::string_view s, size_t pos, size_t& len) {
   const unsigned char c = static_cast<unsigned char>(s[pos]);
   if (c < 0x80) {
     len = 1;
     return c;
   }
-  char32_t cp = Utf8CodePointAt(s, pos, &len);
+  // A sequence is at most four bytes long: the general decoder reads it from a copy of those.
+  char32_t cp = Utf8CodePointAt(String(s.substr(pos, 4)), 0, &len);
   if (len == 0) len = 1;
   if (cp == 0xFFFD && !(len == 3 && s.compare(pos, 3, "\xEF\xBF\xBD") == 0)) cp = 0x110000 + c;
   return cp;
@@ -71,7 +72,7 @@ void TcxLikePattern::Compile(const String& APattern, char32_t AMultiple, char32_
   FCompiled = AEscape == 0;  // only the escape-free form is cached by callers
 }
 
-bool TcxLikePattern::Matches(const String& AText) const {
+bool TcxLikePattern::Matches(std::string_view AText) const {
   if (!FBySegments) return MatchesByCharacter(AText);
   const size_t n = AText.size(), count = FSegments.size();
   size_t t = 0, p = 0;
@@ -137,7 +138,7 @@ bool TcxLikePattern::Matches(const String& AText) const {
   }
 }
 
-bool TcxLikePattern::MatchesByCharacter(const String& AText) const {
+bool TcxLikePattern::MatchesByCharacter(std::string_view AText) const {
   // Greedy walk over the text's bytes that backs up to the last multiple wildcard seen: every wildcard
   // matches zero or more characters wherever it stands, and the time stays bounded whatever the pattern.
   const size_t n = AText.size();

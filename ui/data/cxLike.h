@@ -2,6 +2,7 @@
 // The LIKE matcher of filter conditions. Text and pattern are UTF-8 and are compared character by
 // character (code points), case-sensitively: case folding, when wanted, is done on both sides before.
 
+#include <string_view>
 #include <vector>
 
 #include "rtl/System.h"
@@ -16,7 +17,7 @@ bool MatchLikePattern(const String& AText, const String& APattern, char32_t AMul
 class TcxLikePattern {
 public:
   void Compile(const String& APattern, char32_t AMultiple, char32_t ASingle, char32_t AEscape);
-  bool Matches(const String& AText) const;
+  bool Matches(std::string_view AText) const;
   // Whether the last Compile was given these arguments.
   bool IsCompiled(const String& APattern, char32_t AMultiple, char32_t ASingle) const {
     return FCompiled && FSource == APattern && FMultiple == AMultiple && FSingle == ASingle;
@@ -34,7 +35,7 @@ private:
     String Bytes;
     size_t Anchor = 0;  // the byte a search looks for first: one that continues a character when any does
   };
-  bool MatchesByCharacter(const String& AText) const;
+  bool MatchesByCharacter(std::string_view AText) const;
   std::vector<Token> FTokens;
   std::vector<Segment> FSegments;
   bool FBySegments = false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -101,6 +102,45 @@ TEST_F(BcdTest, CurrencyRoundTripsRightAlignedInThePrecision) {
   }
   TBcd b;
   EXPECT_FALSE(CurrToBCD(Currency::FromInt(100000), b, 8, 4));  // 9 digits needed
+}
+
+// Values a dataset reads (exact at the field's decimals) convert both ways as their texts do, at every
+// precision from the least that holds them: the integer fast paths agree with the text conversions.
+TEST_F(BcdTest, CurrencyAndBcdAgreeWithTheirTextsAcrossMagnitudes) {
+  uint64_t seed = 20261211;
+  auto next = [&seed] { return seed = seed * 6364136223846793005ULL + 1442695040888963407ULL; };
+  for (int n = 0; n < 4000; ++n) {
+    const int decimals = static_cast<int>(next() >> 61) % 5;  // 0..4
+    const int magnitude = static_cast<int>((next() >> 40) % 19);
+    int64_t scaled = static_cast<int64_t>(next() >> 1);
+    for (int k = 0; k < magnitude; ++k) scaled /= 10;
+    static const int64_t unit[] = {10000, 1000, 100, 10, 1};
+    scaled -= scaled % unit[decimals];  // exact at the decimals
+    if (n % 2) scaled = -scaled;
+    const Currency c = Currency::FromScaled(scaled);
+    const String text = CurrToStr(c);
+    SCOPED_TRACE(text + " at " + std::to_string(decimals));
+    int wholeDigits = 0;
+    for (uint64_t w = (scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled)) / 10000; w; w /= 10)
+      ++wholeDigits;
+    const TBcd viaText = StrToBcd(text);
+    for (int precision = std::max(decimals, 1); precision <= 22; ++precision) {
+      TBcd b;
+      const bool fits = wholeDigits + decimals <= precision;
+      ASSERT_EQ(CurrToBCD(c, b, precision, decimals), fits) << precision;
+      if (!fits) continue;
+      EXPECT_EQ(BcdToStr(b), text);
+      EXPECT_EQ(BcdCompare(b, viaText), 0);
+      Currency back;
+      ASSERT_TRUE(BCDToCurr(b, back));
+      EXPECT_EQ(back.Value, scaled);
+    }
+  }
+  // An invalid digit still fails as before, also where the fast path would read it.
+  TBcd bad = StrToBcd("12,5");
+  bad.Fraction[0] = 0xA2;
+  Currency c;
+  EXPECT_THROW(BCDToCurr(bad, c), EBcdException);
 }
 
 TEST_F(BcdTest, BcdToCurrReinterpretsPlacesAndRejectsOverflow) {

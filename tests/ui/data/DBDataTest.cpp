@@ -32,6 +32,78 @@ TEST_F(DBDataLoaded, OpeningTheDataSetReadsItsRecordsOnce) {
   EXPECT_EQ(c.DC->Reads, 2);
 }
 
+// Columns of every kind the loader reads typed, and a row of Nulls.
+const char* const kTypedSelect =
+    "SELECT ID, NAME, QTY, CAST(ID AS SMALLINT) AS SMALL, CAST(ID AS BIGINT) * 3000000000 AS BIG, "
+    "CAST(QTY AS DOUBLE PRECISION) / 7 AS RATIO, CAST(QTY * 1.25 AS NUMERIC(15,2)) AS AMOUNT, "
+    "CAST('2026-01-02 03:04:05' AS TIMESTAMP) + ID AS CREATED, CAST('2026-01-02' AS DATE) + ID AS DAYS, "
+    "CAST('12:34:56' AS TIME) AS TM, CAST(NAME AS CHAR(12)) AS CODE, CAST(ID AS VARCHAR(5)) || '' AS TXT "
+    "FROM P ORDER BY ID";
+const std::initializer_list<const char*> kTypedFields = {"ID",     "NAME",    "QTY",     "SMALL", "BIG",  "RATIO",
+                                                         "AMOUNT", "CREATED", "DAYS",    "TM",    "CODE", "TXT"};
+
+// What the controller holds for every record and item, against the dataset's own fields record by record:
+// the value as the reader gives it and the display text. The walk keeps the controls out (the controller
+// reads the records again when it ends).
+void ExpectSameAsDataSet(TDataSet* ds, dbdata::BoundController& c) {
+  ASSERT_EQ(c.DC->GetRecordCount(), ds->RecordCount());
+  ds->DisableControls();
+  int32_t r = 0;
+  for (ds->First(); !ds->Eof(); ds->Next(), ++r)
+    for (int32_t i = 0; i < static_cast<int32_t>(c.Items.size()); ++i) {
+      TField* f = c.DC->GetItemField(i);
+      SCOPED_TRACE(f->FieldName() + " of record " + std::to_string(r));
+      Variant expected;
+      GetFieldVariant(f, expected);
+      const Variant held = c.DC->GetValue(r, i);
+      EXPECT_TRUE(VarIsNull(expected) ? VarIsNull(held) : VariantValuesEqual(held, expected));
+      EXPECT_EQ(c.DC->GetDisplayText(r, i), f->DisplayText());
+    }
+  ds->EnableControls();
+}
+
+// Opening reads the records once, whatever field formats the dataset applies after opening; each value
+// is read in its typed form, and the texts of formatted fields are made when shown, as the fields make
+// them.
+TEST_F(DBDataLoaded, OpenReadsOnceAndHoldsWhatTheFieldsGive) {
+  Exec("INSERT INTO P (ID) VALUES (11)");
+  dbdata::BoundController& c = NewController(kTypedFields);
+  TpZAZDataSet* ds = OpenDataSet(kTypedSelect);
+  EXPECT_EQ(c.DC->Reads, 1);
+  // The dataset gave the numbers and dates formats of their own; no item keeps a text per record.
+  EXPECT_FALSE(static_cast<TNumericField*>(ds->FieldByName("AMOUNT"))->DisplayFormat().empty());
+  EXPECT_FALSE(static_cast<TDateTimeField*>(ds->FieldByName("CREATED"))->DisplayFormat().empty());
+  for (int32_t i = 0; i < static_cast<int32_t>(c.Items.size()); ++i) EXPECT_FALSE(c.DC->Fields(i)->GetValueDef()->KeepsText());
+  EXPECT_TRUE(c.DC->GetItemTextStored(6));
+  ExpectSameAsDataSet(ds, c);
+}
+
+// A display format changed later is shown at once, without reading the records again; a field whose
+// texts come from its text event keeps them per record, read again.
+TEST_F(DBDataLoaded, AFormatChangeIsShownWithoutReadingAgain) {
+  dbdata::BoundController& c = NewController(kTypedFields);
+  TpZAZDataSet* ds = OpenDataSet(kTypedSelect);
+  c.ClearLog();
+  static_cast<TNumericField*>(ds->FieldByName("AMOUNT"))->SetDisplayFormat("0.000 'р.'");
+  static_cast<TNumericField*>(ds->FieldByName("ID"))->SetDisplayFormat("000");
+  static_cast<TDateTimeField*>(ds->FieldByName("DAYS"))->SetDisplayFormat("yyyy-mm-dd");
+  EXPECT_EQ(c.DC->Reads, 0);
+  EXPECT_EQ(c.DC->GetDisplayText(0, 0), "001");
+  EXPECT_EQ(c.DC->GetDisplayText(1, 8), "2026-01-04");
+  ExpectSameAsDataSet(ds, c);
+  // Sorting by the shown text follows the new format at once.
+  c.DC->SetOptions(c.DC->GetOptions() + dcoSortByDisplayText);
+  c.DC->ChangeSorting(0, soDescending);
+  EXPECT_EQ(c.Column(0).front(), "10");
+  c.ClearLog();
+  ds->FieldByName("NAME")->OnGetText = [](TField* f, String& text, bool) { text = "<" + f->AsString() + ">"; };
+  static_cast<TNumericField*>(ds->FieldByName("QTY"))->SetDisplayFormat("0");
+  EXPECT_EQ(c.DC->Reads, 1);
+  EXPECT_TRUE(c.DC->Fields(1)->GetValueDef()->KeepsText());
+  c.DC->ClearSorting(false);
+  ExpectSameAsDataSet(ds, c);
+}
+
 TEST_F(DBDataLoaded, ReopeningWithOtherFieldsRebindsByName) {
   TpZAZDataSet* ds = OpenDataSet();
   dbdata::BoundController& c = NewController({"ID", "NAME", "QTY", "EXTRA"});
@@ -284,15 +356,15 @@ TEST_F(DBDataLoaded, FilterAndSearchReadTheSameTextsInLoadedAndGridMode) {
     ASSERT_EQ(c.DC->GetRecordCount(), 10);
     for (int32_t r = 0; r < c.DC->GetRecordCount(); ++r) {
       TcxCustomDataField* name = c.DC->Fields(1);
-      const String* text = nullptr;
+      TcxTextRef text;
       ASSERT_EQ(c.DC->GetFilterDataTextRef(r, name, text), !grid);
       if (!grid) {
-        ASSERT_NE(text, nullptr);
-        EXPECT_EQ(*text, VarToStr(c.DC->GetFilterDataValue(r, name)));
+        ASSERT_FALSE(text.Null);
+        EXPECT_EQ(text.Text, VarToStr(c.DC->GetFilterDataValue(r, name)));
       }
       ASSERT_EQ(c.DC->GetSearchDisplayTextRef(r, name, text), !grid);
       if (!grid) {
-        EXPECT_EQ(*text, c.DC->GetSearchDisplayText(r, name));
+        EXPECT_EQ(text.Text, c.DC->GetSearchDisplayText(r, name));
       }
       TcxCustomDataField* composite = c.DC->Fields(2);
       EXPECT_FALSE(c.DC->GetFilterDataTextRef(r, composite, text));

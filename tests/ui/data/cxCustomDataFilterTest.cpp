@@ -9,6 +9,7 @@
 #include "rtl/Utf8.h"
 #include "ui/data/cxLike.h"
 
+#include <limits>
 #include <random>
 
 namespace filter_tests {
@@ -360,4 +361,118 @@ TEST_F(ControllerFilter, TextConditionsFollowCaseSoftNullAndWildcardChanges) {
   EXPECT_EQ(Rows(), (std::vector<int32_t>{0, 2, 4}));
   F()->SetOptions(fcoSoftNull);  // an empty text counts as Null
   EXPECT_EQ(Rows(), (std::vector<int32_t>{0, 2}));
+}
+
+// Conditions on stored numbers compare the cells without a variant per record; a controller that gives
+// no numbers that way (every record through its variant) must keep the same records, for every compare
+// operator, every stored number type, Nulls, records without a buffer, NaN and condition values of the
+// kinds compared directly and of others (which the general path takes).
+namespace filter_tests {
+
+class VariantOnlyController : public TcxDataController {
+  RTL_CLASS(VariantOnlyController, TcxDataController)
+public:
+  using TcxDataController::TcxDataController;
+  TcxValueDef* GetFilterNumberDef(TcxCustomDataField*) override { return nullptr; }
+};
+
+}  // namespace filter_tests
+
+TEST(TypedFilters, KeepTheRecordsTheVariantPathKeeps) {
+  using namespace filter_tests;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Variant N = Null();
+  const std::vector<std::vector<Variant>> columns = {
+      {5, N, -3, INT32_MAX, 0, INT32_MIN, 7, 5},                                                      // Integer
+      {int64_t(1) << 40, N, -2, 5, int64_t(-1) << 50, 0, 9, 3},                                      // LargeInt
+      {1.5, N, -0.0, nan, 5.0, 1e300, -7.25, 2.0},                                                  // Float
+      {Variant(Currency::FromDouble(1.5)), N, Variant(Currency::FromDouble(-3)), Variant(Currency::FromDouble(5)),
+       Variant(Currency::FromDouble(0.0001)), Variant(Currency::FromDouble(2)), N, Variant(Currency::FromDouble(7))},
+  };
+  const TcxValueTypeClass types[] = {TcxIntegerValueType::StaticClass(), TcxLargeIntValueType::StaticClass(),
+                                     TcxFloatValueType::StaticClass(), TcxCurrencyValueType::StaticClass()};
+  const Variant values[] = {5, -3, 0, int64_t(1) << 40, 1.5, 2.0, nan, Variant(Currency::FromDouble(1.5)), String("5"),
+                            VarFromDateTime(2.0), VarArrayOf({-3, 5}), VarArrayOf({0.5, int64_t(1) << 41}),
+                            VarArrayOf({String("1"), 6}), VarArrayOf({nan, 9})};
+  const TcxFilterOperatorKind kinds[] = {foEqual, foNotEqual, foLess, foLessEqual, foGreater, foGreaterEqual, foBetween,
+                                         foNotBetween};
+  for (size_t t = 0; t < std::size(types); ++t) {
+    TObject item;
+    TcxDataController* typed = New<TcxDataController>(nullptr);
+    TcxDataController* general = New<VariantOnlyController>(nullptr);
+    for (TcxDataController* dc : {typed, general}) {
+      dc->AddItem(&item);
+      dc->ChangeValueTypeClass(0, types[t]);
+      dc->SetRecordCount(static_cast<int32_t>(columns[t].size()) + 1);  // the last record never gets a buffer
+      for (size_t r = 0; r < columns[t].size(); ++r) dc->SetValue(static_cast<int32_t>(r), 0, columns[t][r]);
+    }
+    for (TcxFilterOperatorKind kind : kinds)
+      for (const Variant& value : values) {
+        SCOPED_TRACE(std::to_string(t) + " " + std::to_string(kind) + " " + (VarIsArray(value) ? String("array") : VarToStr(value)));
+        std::vector<int32_t> kept[2];
+        std::string errors[2];
+        int side = 0;
+        for (TcxDataController* dc : {typed, general}) {
+          try {
+            TcxDataFilterCriteria* f = dc->Filter();
+            f->BeginUpdate();
+            f->Clear();
+            f->AddItem(nullptr, &item, kind, value, String());
+            f->SetActive(true);
+            f->EndUpdate();
+            kept[side] = dc->DataControllerInfo()->RecordList();
+          } catch (const Exception& e) {
+            errors[side] = e.Message();
+          }
+          ++side;
+        }
+        EXPECT_EQ(kept[0], kept[1]);
+        EXPECT_EQ(errors[0], errors[1]);
+      }
+    typed->Free();
+    general->Free();
+  }
+}
+
+// Several conditions: an AND of number conditions is tested straight on the cells, an OR and a mix with
+// a text condition go condition by condition; each keeps what the variant path keeps.
+TEST(TypedFilters, GroupsOfConditionsKeepTheSameRecords) {
+  using namespace filter_tests;
+  TObject number, text;
+  TcxDataController* typed = New<TcxDataController>(nullptr);
+  TcxDataController* general = New<VariantOnlyController>(nullptr);
+  for (TcxDataController* dc : {typed, general}) {
+    dc->AddItem(&number);
+    dc->AddItem(&text);
+    dc->ChangeValueTypeClass(0, TcxFloatValueType::StaticClass());
+    dc->ChangeValueTypeClass(1, TcxStringValueType::StaticClass());
+    dc->SetRecordCount(41);
+    for (int32_t r = 0; r < 40; ++r) {
+      dc->SetValue(r, 0, r % 7 == 3 ? Null() : Variant(r * 0.5 - 4));
+      dc->SetValue(r, 1, String(r % 2 ? "odd" : "even"));
+    }
+  }
+  for (const TcxFilterBoolOperatorKind kind : {fboAnd, fboOr, fboNotAnd, fboNotOr})
+    for (const bool withText : {false, true}) {
+      SCOPED_TRACE(std::to_string(kind) + (withText ? " with text" : ""));
+      std::vector<int32_t> kept[2];
+      int side = 0;
+      for (TcxDataController* dc : {typed, general}) {
+        TcxDataFilterCriteria* f = dc->Filter();
+        f->BeginUpdate();
+        f->Clear();
+        TcxFilterCriteriaItemList* group = f->Root();
+        group->SetBoolOperatorKind(kind);
+        f->AddItem(group, &number, foGreaterEqual, 1, String());
+        f->AddItem(group, &number, foNotBetween, VarArrayOf({3.5, 6}), String());
+        if (withText) f->AddItem(group, &text, foEqual, "odd", String());
+        f->SetActive(true);
+        f->EndUpdate();
+        kept[side++] = dc->DataControllerInfo()->RecordList();
+      }
+      EXPECT_EQ(kept[0], kept[1]);
+      EXPECT_FALSE(kept[0].empty());
+    }
+  typed->Free();
+  general->Free();
 }

@@ -119,3 +119,27 @@ TEST_F(Search, KeyLocateFindsTheFirstRecordWithTheValues) {
   locate.ReadRecord(&own);
   EXPECT_EQ(locate.FindRecordIndex(), 5);
 }
+
+// The scan over stored texts upper-cases two-byte characters from a table and the rest through the
+// general routines: every typed prefix finds what upper-casing both whole texts would find.
+TEST_F(Search, LocateMatchesWholeTextUpperCasingForEveryCharacterKind) {
+  const std::vector<String> words = {"straße", "ſtar", "µm", "Ωmega", "éclair", "ÿes", "ǆa", "€uro", "日本", "ⅷ"};
+  std::vector<std::vector<Variant>> rows;
+  for (const String& w : words) rows.push_back({w});
+  Fill(rows);
+  const std::vector<String> typed = {"STRASSE", "STRAß", "str", "S", "ſ", "µ", "Μ", "ω", "É", "Ÿ", "Ǆ", "ǅ",
+                                     "€", "日", "Ⅷ", "ⅷ", "e"};
+  for (const String& t : typed) {
+    int32_t expected = -1;
+    for (int32_t r = 0; r < DC->GetRecordCount() && expected < 0; ++r) {
+      const String whole = AnsiUpperCase(DC->GetDisplayText(r, kText));
+      if (whole.compare(0, AnsiUpperCase(t).size(), AnsiUpperCase(t)) == 0) expected = r;
+    }
+    DC->ChangeFocusedRowIndex(0);
+    const bool found = S()->Locate(kText, t);
+    EXPECT_EQ(found, expected >= 0) << t;
+    if (found) {
+      EXPECT_EQ(DC->GetFocusedRecordIndex(), expected) << t;
+    }
+  }
+}

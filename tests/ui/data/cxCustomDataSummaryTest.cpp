@@ -2,6 +2,8 @@
 // records only, Null handling, and the events through which an application takes part.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "DataControllerSupport.h"
 #include "rtl/DateTime.h"
 #include "rtl/FormatSettings.h"
@@ -171,4 +173,103 @@ TEST_F(Summaries, EventsAndPerItemAccess) {
   DC->RemoveItem(DC->GetItem(kInt));
   EXPECT_EQ(footer->Items(0)->Field(), nullptr);
   EXPECT_TRUE(VarIsEmpty(S()->GetFooterSummaryValue(0)));
+}
+
+// Footer and group summaries over stored numbers and dates are accumulated from the cells; with a
+// handler attached to the collection (which takes nothing over) every value goes through the variant
+// path. Both must give the same values of the same types, for every kind, with and without Null
+// ignoring, over Nulls first, inside and throughout, records without a buffer, Integer sums that leave
+// the Integer range, NaN, and overflows (which both report).
+namespace summary_tests {
+
+struct TypedSummaries : RecordingController {
+  enum { kKey, kInteger, kLarge, kFloat, kMoney, kDate };
+  TypedSummaries() {
+    AddItems({TcxIntegerValueType::StaticClass(), TcxIntegerValueType::StaticClass(), TcxLargeIntValueType::StaticClass(),
+              TcxFloatValueType::StaticClass(), TcxCurrencyValueType::StaticClass(), TcxDateTimeValueType::StaticClass()});
+  }
+  // Every kind and option over one item, footer and groups by kKey; the values as text with their type.
+  std::vector<std::string> Results(int32_t AItem, bool AByVariants) {
+    std::vector<std::string> r;
+    TcxDataSummary* s = DC->Summary();
+    for (const bool nullIgnore : {false, true}) {
+      s->BeginUpdate();
+      s->FooterSummaryItems()->Clear();
+      s->DefaultGroupSummaryItems()->Clear();
+      s->SetOptions(nullIgnore ? TcxSummaryOptions{soNullIgnore} : TcxSummaryOptions{});
+      for (TcxSummaryKind k : {skSum, skMin, skMax, skCount, skAverage}) {
+        s->FooterSummaryItems()->Add(DC->GetItem(AItem), spFooter, k);
+        s->DefaultGroupSummaryItems()->Add(DC->GetItem(AItem), spGroup, k);
+      }
+      if (AByVariants) {
+        s->FooterSummaryItems()->OnSummary = [](TcxDataSummaryItems*, const TcxSummaryEventArguments&,
+                                                 TcxSummaryEventOutArguments&) {};
+        s->DefaultGroupSummaryItems()->OnSummary = s->FooterSummaryItems()->OnSummary;
+      } else {
+        s->FooterSummaryItems()->OnSummary = {};
+        s->DefaultGroupSummaryItems()->OnSummary = {};
+      }
+      auto text = [](const Variant& v) {
+        if (VarIsNull(v)) return std::string("Null");
+        if (VarIsEmpty(v)) return std::string("Empty");
+        return std::to_string(VarType(v)) + ":" + VarToStr(v);
+      };
+      try {
+        s->EndUpdate();
+        for (int32_t i = 0; i < s->FooterSummaryItems()->Count(); ++i) r.push_back(text(s->GetFooterSummaryValue(i)));
+        TcxDataGroups* groups = DC->DataControllerInfo()->DataGroups();
+        for (int32_t g = 0; g < groups->Count(); ++g)
+          for (const Variant& v : groups->Items(g).SummaryValues) r.push_back(text(v));
+      } catch (const EVariantError& e) {
+        r.push_back("error " + e.Message());
+      }
+    }
+    s->BeginUpdate();
+    s->FooterSummaryItems()->Clear();
+    s->DefaultGroupSummaryItems()->Clear();
+    s->EndUpdate();
+    return r;
+  }
+};
+
+}  // namespace summary_tests
+
+TEST_F(TypedSummaries, AgreeWithTheVariantPathOverEveryTypeKindAndNullPattern) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Variant N = Null();
+  struct Column {
+    int32_t Item;
+    std::vector<Variant> Values;
+  };
+  const Column columns[] = {
+      {kInteger, {N, 5, INT32_MAX, 7, N, -3, INT32_MIN, INT32_MIN, 1}},  // Null first; leaves the Integer range
+      {kInteger, {4, N, -9, 12, N, N, 0, 2, 3}},
+      {kInteger, {N, N, N, N, N, N, N, N, N}},
+      {kLarge, {int64_t(1) << 40, N, -(int64_t(1) << 41), 3, 5, N, 8, 9, 10}},
+      {kLarge, {INT64_MAX, 1, N, 2, 3, 4, 5, 6, 7}},  // the sum overflows: both report it
+      {kFloat, {1.5, N, -0.0, 2.25, nan, 1e300, -1e300, N, 0.1}},
+      {kFloat, {N, 0.5, 0.25, N, 3.0, 2.0, 1.0, 0.125, N}},
+      {kMoney, {Variant(Currency::FromDouble(12.34)), N, Variant(Currency::FromDouble(-5.5)),
+                Variant(Currency::FromDouble(100)), N, Variant(Currency::FromDouble(0.0001)),
+                Variant(Currency::FromDouble(7)), Variant(Currency::FromDouble(8)), Variant(Currency::FromDouble(9))}},
+      {kDate, {VarFromDateTime(45000.25), N, VarFromDateTime(45001.5), VarFromDateTime(1.75), N,
+               VarFromDateTime(-2.5), VarFromDateTime(45002), VarFromDateTime(0.5), VarFromDateTime(7)}},
+      {kDate, {N, VarFromDateTime(3), N, VarFromDateTime(1), VarFromDateTime(2), N, N, N, N}},
+  };
+  for (const Column& c : columns) {
+    SCOPED_TRACE(c.Item);
+    DC->BeginUpdate();
+    DC->SetRecordCount(0);
+    DC->SetRecordCount(static_cast<int32_t>(c.Values.size()) + 1);  // the last record never gets a buffer
+    for (int32_t r = 0; r < static_cast<int32_t>(c.Values.size()); ++r) {
+      DC->SetValue(r, kKey, r % 3);
+      DC->SetValue(r, c.Item, c.Values[static_cast<size_t>(r)]);
+    }
+    DC->EndUpdate();
+    DC->Groups()->ChangeGrouping(kKey, 0);
+    const std::vector<std::string> typed = Results(c.Item, false);
+    EXPECT_EQ(typed, Results(c.Item, true));
+    DC->Groups()->ClearGrouping();
+    EXPECT_EQ(Results(c.Item, false), Results(c.Item, true));
+  }
 }

@@ -361,6 +361,13 @@ TEST_F(Controller, KeyedSortMatchesTheGenericComparison) {
                                   << (at < keyed.size() ? VarToStr(DC->GetValue(keyed[at], 1)) : "") << "' generic '"
                                   << (at < keyed.size() ? VarToStr(DC->GetValue(generic[at], 1)) : "") << "'";
     }
+  // The next sort reuses the keys' memory: fewer and shorter texts must not see what the last sort left.
+  DC->OnCompare = nullptr;
+  DC->SetOptions({dcoAnsiSort, dcoCaseInsensitive});
+  Fill({{1, "b"}, {2, "ёж"}, {3, "A"}});
+  DC->ClearSorting(false);
+  DC->ChangeSorting(1, soAscending);
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"A", "b", "ёж"}));
 }
 
 namespace {

@@ -56,9 +56,11 @@ TEST_F(StorageFixture, NullReleasesTheStringHolder) {
   TcxValueDef* def = Storage->MainDefs()->Add(TcxStringValueType::StaticClass(), true, false, nullptr);
   Storage->AddRecord();
   Storage->PutRecordValue(0, def, String("Привет"));
-  EXPECT_NE(TcxStringValueType::HolderOf(def->DataOf(Storage->BufferOf(0))), nullptr);
+  std::string_view text;
+  EXPECT_TRUE(TcxStringValueType::TextOf(def->DataOf(Storage->BufferOf(0)), text));
+  EXPECT_EQ(text, "Привет");
   Storage->PutRecordValue(0, def, Null());
-  EXPECT_EQ(TcxStringValueType::HolderOf(def->DataOf(Storage->BufferOf(0))), nullptr);
+  EXPECT_FALSE(TcxStringValueType::TextOf(def->DataOf(Storage->BufferOf(0)), text));
   EXPECT_TRUE(VarIsNull(Storage->RecordValue(0, def)));
   Storage->PutRecordValue(0, def, String("снова"));
   EXPECT_EQ(VarToStr(Storage->RecordValue(0, def)), "снова");
@@ -170,6 +172,122 @@ TEST(TcxValueTypes, RecordEncodingRoundTripsEveryStreamedType) {
     EXPECT_EQ(storage->CompareRecords(0, 1, defs[i]), 0);
     EXPECT_EQ(VarToStr(storage->RecordValue(1, defs[i])), VarToStr(cases[i].Value));
   }
+}
+
+// Records written one after another lie one after another, each taking its record length and no more,
+// so a walk over every record reads memory in order.
+TEST_F(StorageFixture, RecordsFilledInOrderLieOneAfterAnother) {
+  TcxValueDef* a = Storage->MainDefs()->Add(TcxIntegerValueType::StaticClass(), true, false, nullptr);
+  Storage->MainDefs()->Add(TcxStringValueType::StaticClass(), true, false, nullptr);
+  const int32_t length = Storage->MainDefs()->RecordLength();
+  Storage->ResizeTo(1000);
+  for (int32_t r = 0; r < 1000; ++r) Storage->PutRecordValue(r, a, r);
+  int32_t adjacent = 0;
+  for (int32_t r = 1; r < 1000; ++r) adjacent += Storage->BufferOf(r) - Storage->BufferOf(r - 1) == length;
+  EXPECT_GE(adjacent, 990);  // a few steps into the next block
+  // A record removed gives its buffer to the next one made.
+  char* freed = Storage->BufferOf(500);
+  Storage->RemoveRecord(500);
+  EXPECT_EQ(Storage->EnsureBuffer(Storage->AddRecord()), freed);
+  EXPECT_TRUE(VarIsNull(Storage->RecordValue(999, a)));
+  EXPECT_EQ(Storage->RecordValue(500, a).AsInteger(), 501);
+}
+
+// Texts of every length class round-trip, also when one replaces another of a different length, and
+// compare byte-wise as before.
+TEST_F(StorageFixture, TextsOfEveryLengthRoundTripAndReplaceEachOther) {
+  TcxValueDef* def = Storage->MainDefs()->Add(TcxStringValueType::StaticClass(), true, false, nullptr);
+  const size_t lengths[] = {0, 1, 3, 4, 7, 8, 17, 254, 255, 256, 1019, 1020, 1024, 5000, 70000};
+  std::vector<String> texts;
+  for (size_t n : lengths) texts.push_back(String(n, static_cast<char>('a' + n % 26)));
+  Storage->ResizeTo(static_cast<int32_t>(texts.size()));
+  for (int round = 0; round < 3; ++round)
+    for (size_t i = 0; i < texts.size(); ++i) {
+      // Each round puts another record's text in: longer, shorter and equal ones replace each other.
+      const String& t = texts[(i + static_cast<size_t>(round) * 5) % texts.size()];
+      Storage->PutRecordValue(static_cast<int32_t>(i), def, t);
+      EXPECT_EQ(VarToStr(Storage->RecordValue(static_cast<int32_t>(i), def)), t);
+    }
+  for (size_t i = 0; i + 1 < texts.size(); ++i) {
+    const String a = VarToStr(Storage->RecordValue(static_cast<int32_t>(i), def));
+    const String b = VarToStr(Storage->RecordValue(static_cast<int32_t>(i + 1), def));
+    const int c = a.compare(b);
+    EXPECT_EQ(Storage->CompareRecords(static_cast<int32_t>(i), static_cast<int32_t>(i + 1), def), c == 0 ? 0 : (c < 0 ? -1 : 1));
+  }
+  // A text set to part of itself.
+  Storage->PutRecordValue(0, def, String("Привет, мир"));
+  Storage->PutRecordValue(0, def, VarToStr(Storage->RecordValue(0, def)).substr(0, 12));
+  EXPECT_EQ(VarToStr(Storage->RecordValue(0, def)), "Привет");
+}
+
+// Closing a slot between others moves the values after it and releases what the closed cells held; the
+// internal records follow their main defs.
+TEST_F(StorageFixture, DetachingADefBetweenOthersKeepsTheirValues) {
+  TcxValueDef* a = Storage->MainDefs()->Add(TcxStringValueType::StaticClass(), true, true, nullptr);
+  TcxValueDef* b = Storage->MainDefs()->Add(TcxVariantValueType::StaticClass(), true, true, nullptr);
+  TcxValueDef* c = Storage->MainDefs()->Add(TcxFloatValueType::StaticClass(), true, false, nullptr);
+  Storage->ResizeTo(300);
+  const int32_t internal = Storage->NewInternalRecord();
+  std::vector<int32_t> filled{internal};
+  for (int32_t r = 0; r < 300; ++r)
+    if (r % 3 != 0) filled.push_back(r);  // every third record stays without a buffer
+  for (int32_t r : filled) {
+    Storage->PutRecordValue(r, a, "a" + IntToStr(r));
+    Storage->PutRecordText(r, a, "text " + IntToStr(r));
+    Storage->PutRecordValue(r, b, String("variant"));
+    Storage->PutRecordValue(r, c, r + 0.5);
+  }
+  b->Free();
+  TcxValueDef* d = Storage->MainDefs()->Add(TcxIntegerValueType::StaticClass(), true, false, nullptr);
+  for (int32_t r : {internal, 1, 2, 3, 298, 299}) {
+    SCOPED_TRACE(r);
+    if (r >= 0 && r % 3 == 0) {
+      EXPECT_EQ(Storage->BufferOf(r), nullptr);
+      continue;
+    }
+    EXPECT_EQ(VarToStr(Storage->RecordValue(r, a)), "a" + IntToStr(r));
+    EXPECT_EQ(Storage->RecordText(r, a), "text " + IntToStr(r));
+    EXPECT_EQ(Storage->RecordValue(r, c).AsDouble(), r + 0.5);
+    EXPECT_TRUE(VarIsNull(Storage->RecordValue(r, d)));
+  }
+}
+
+// Dropping every record at once releases what cells own outside the storage (the sanitizer build
+// reports any leak) and leaves records that can be filled again.
+TEST_F(StorageFixture, DroppingEveryRecordReleasesOwnedCells) {
+  TcxValueDef* obj = Storage->MainDefs()->Add(TcxObjectValueType::StaticClass(), true, false, nullptr);
+  TcxValueDef* wide = Storage->MainDefs()->Add(TcxWideStringValueType::StaticClass(), true, false, nullptr);
+  TcxValueDef* text = Storage->MainDefs()->Add(TcxStringValueType::StaticClass(), true, false, nullptr);
+  Storage->ResizeTo(50);
+  for (int32_t r = 0; r < 50; ++r) {
+    Storage->PutRecordValue(r, obj, static_cast<int64_t>(reinterpret_cast<intptr_t>(New<TcxLookupList>())));
+    Storage->PutRecordValue(r, wide, WideString(u"широкий текст, длиннее короткой строки"));
+    Storage->PutRecordValue(r, text, String(40, 'x'));
+  }
+  Storage->DropRecords(false);
+  EXPECT_EQ(Storage->RecordCount(), 50);
+  EXPECT_EQ(Storage->BufferOf(49), nullptr);
+  Storage->PutRecordValue(49, text, String("again"));
+  EXPECT_EQ(VarToStr(Storage->RecordValue(49, text)), "again");
+  Storage->Reset(false);
+  EXPECT_EQ(Storage->RecordCount(), 0);
+}
+
+// Switching record ids on changes the internal records' header too: the storage drops them (laid out
+// under the old header their values would be read from the wrong places).
+TEST_F(StorageFixture, RecordIdsOnDropInternalRecordsLaidOutWithoutThem) {
+  TcxValueDef* def = Storage->MainDefs()->Add(TcxIntegerValueType::StaticClass(), true, false, nullptr);
+  int cleared = 0;
+  Storage->OnInternalRecordsCleared = [&cleared](TObject*) { ++cleared; };
+  const int32_t internal = Storage->NewInternalRecord();
+  Storage->PutRecordValue(internal, def, 42);
+  Storage->SetRecordIdsOn(true);
+  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(Storage->InternalRecordCount(), 0);
+  const int32_t again = Storage->NewInternalRecord();
+  EXPECT_TRUE(VarIsNull(Storage->RecordValue(again, def)));
+  Storage->PutRecordValue(again, def, 7);
+  EXPECT_EQ(Storage->RecordValue(again, def).AsInteger(), 7);
 }
 
 TEST(TcxLookupList, FindReportsTheInsertionPlace) {

@@ -1150,6 +1150,21 @@ void TcxCustomDataController::UpdateItemsCore(bool AProviderActive) {
   FDataControllerInfo->DataChanged();
 }
 
+void TcxCustomDataController::UpdateItemsKeepingRecords() {
+  if (FItemsUpdateGuard) return;
+  FItemsUpdateGuard = true;
+  LockInfo();
+  Finally unlock{[this] {
+    FItemsUpdateGuard = false;
+    UnlockInfo();
+  }};
+  if (FUpdateFieldsLockCount > 0)
+    FUpdateFieldsPending = true;
+  else
+    UpdateFields();
+  FDataControllerInfo->DataChanged();
+}
+
 void TcxCustomDataController::UpdateFields() {
   std::vector<TcxCustomDataField*> done;
   FFields->SetFieldDestroyed(false);

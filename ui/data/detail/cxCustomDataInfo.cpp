@@ -7,6 +7,7 @@
 #include "rtl/Utf8.h"
 #include "ui/base/cxVariants.h"
 #include "ui/data/cxCustomData.h"
+#include "ui/data/detail/cxScopeGuard.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ const TFoldTable& FoldTable() {
 
 // The folded character at pos (an invalid byte folds to a value of its own past Unicode), its weight
 // category and the code point as written.
-char32_t FoldAt(const String& s, size_t pos, size_t& len, uint8_t& category, char32_t& written) {
+char32_t FoldAt(std::string_view s, size_t pos, size_t& len, uint8_t& category, char32_t& written) {
   const TFoldTable& t = FoldTable();
   const unsigned char c = static_cast<unsigned char>(s[pos]);
   if (c < 0x80) {
@@ -66,7 +67,8 @@ char32_t FoldAt(const String& s, size_t pos, size_t& len, uint8_t& category, cha
     category = t.Category[written];
     return t.Fold[written];
   }
-  written = Utf8CodePointAt(s, pos, &len);
+  // A sequence is at most four bytes long: the general decoder reads it from a copy of those.
+  written = Utf8CodePointAt(String(s.substr(pos, 4)), 0, &len);
   if (len == 1) {
     written = 0xFFFD;
     category = 0;
@@ -115,7 +117,7 @@ void AppendWeight(char32_t folded, uint8_t category, std::vector<uint16_t>& out)
 // The key of AnsiCompareText (case-insensitive) or AnsiCompareStr over UTF-8 text: the letter weights,
 // then the "ё" marks (trailing unmarked positions dropped), then, case-sensitive, the case of each
 // character (lower first) and the character itself.
-void cxAppendAnsiSortKey(const String& s, bool ACaseSensitive, std::vector<uint16_t>& out) {
+void cxAppendAnsiSortKey(std::string_view s, bool ACaseSensitive, std::vector<uint16_t>& out) {
   const TFoldTable& t = FoldTable();
   // Every character takes at most two weight units and at least one byte: room for the weights and the
   // separator is written through a pointer, then the vector is cut to what was used.
@@ -160,7 +162,19 @@ void cxAppendAnsiSortKey(const String& s, bool ACaseSensitive, std::vector<uint1
   size_t len;
   uint8_t category;
   char32_t written;
-  if (marks || slow) {
+  if (marks && !slow) {
+    // Every character is one or two bytes here: the marks are read straight from the bytes.
+    size_t chars = 0, lastMark = 0;
+    for (const unsigned char* q = reinterpret_cast<const unsigned char*>(s.data()); q < end; ++chars) {
+      if ((q[0] == 0xD1 && q[1] == 0x91) || (q[0] == 0xD0 && q[1] == 0x81)) lastMark = chars + 1;
+      q += *q < 0x80 ? 1 : 2;
+    }
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(s.data());
+    for (size_t k = 0; k < lastMark; ++k) {
+      out.push_back((q[0] == 0xD1 && q[1] == 0x91) || (q[0] == 0xD0 && q[1] == 0x81) ? 2 : 1);
+      q += *q < 0x80 ? 1 : 2;
+    }
+  } else if (slow) {
     // The "ё" marks, trailing unmarked positions dropped; texts with "ё" are the rare case.
     size_t lastMark = 0, chars = 0;
     for (size_t i = 0; i < s.size(); i += len) {
@@ -181,7 +195,7 @@ void cxAppendAnsiSortKey(const String& s, bool ACaseSensitive, std::vector<uint1
 }
 
 // The key of an ordinal byte-wise comparison.
-void cxAppendOrdinalSortKey(const String& s, std::vector<uint16_t>& out) {
+void cxAppendOrdinalSortKey(std::string_view s, std::vector<uint16_t>& out) {
   for (unsigned char c : s) out.push_back(static_cast<uint16_t>(c + 1));
 }
 
@@ -192,12 +206,26 @@ struct TcxCustomDataControllerInfo::TSortKeyColumn {
   std::vector<uint64_t> Num;  // the value's key, or the first window of a text key
   std::vector<uint32_t> Off;
   std::vector<uint32_t> Len;
-  // The keys, in blocks small enough for the allocator to keep and hand out again on the next sort
-  // (one large block would be fresh memory, page by page, every time). A key never straddles blocks;
-  // Off holds the block in its top bits.
+  // The keys, in blocks. A key never straddles blocks; Off holds the block in its top bits. The blocks
+  // (and every array here) outlive a sort in the controller's spare columns: the next sort writes into
+  // memory it already has instead of asking for fresh pages, zeroed by the system one by one.
   static constexpr uint32_t kBlockBits = 22, kBlockUnits = 1u << kBlockBits;
   std::vector<std::vector<uint16_t>> Blocks;
   std::vector<uint16_t>* Current = nullptr;
+  size_t UsedBlocks = 0;
+  // The sort's elements (the first column's).
+  struct Element {
+    uint64_t Key;
+    int32_t Record;
+    uint8_t Rank;
+  };
+  std::vector<Element> Elements;
+  // Runs of elements that tie so far, still to be refined (the first column's).
+  struct Run {
+    size_t Lo, Hi;
+    uint32_t Depth;
+  };
+  std::vector<Run> Runs;
   const uint16_t* KeyData(size_t r) const {
     return Blocks[Off[r] >> kBlockBits].data() + (Off[r] & (kBlockUnits - 1));
   }
@@ -223,8 +251,8 @@ struct TcxCustomDataControllerInfo::TSortKeyColumn {
 
   void FinishText(const std::vector<int32_t>& records) {
     std::vector<bool> used(0x10000, false);
-    for (const std::vector<uint16_t>& block : Blocks)
-      for (uint16_t u : block) used[u] = true;
+    for (size_t b = 0; b < UsedBlocks; ++b)
+      for (uint16_t u : Blocks[b]) used[u] = true;
     UnitRank.assign(0x10000, 0);
     uint32_t rank = 0;
     for (uint32_t u = 0; u < 0x10000; ++u)
@@ -255,17 +283,33 @@ struct TcxCustomDataControllerInfo::TSortKeyColumn {
   // A record's key is appended to the returned block between these two; bound is the most units the
   // key can take.
   std::vector<uint16_t>& BeginText(size_t r, size_t bound) {
-    if (!Current || Current->size() + bound > Current->capacity()) {
-      Blocks.emplace_back();
-      Blocks.back().reserve(std::max<size_t>(kBlockUnits, bound));
-      Current = &Blocks.back();
+    // A key starts within the offsets Off can hold, even in a block made larger for one long text.
+    if (!Current || Current->size() + bound > Current->capacity() || Current->size() >= kBlockUnits) {
+      if (UsedBlocks == Blocks.size()) Blocks.emplace_back();
+      Current = &Blocks[UsedBlocks++];
+      Current->clear();
+      Current->reserve(std::max<size_t>(kBlockUnits, bound));
     }
-    Off[r] = static_cast<uint32_t>(((Blocks.size() - 1) << kBlockBits) | Current->size());
+    Off[r] = static_cast<uint32_t>(((UsedBlocks - 1) << kBlockBits) | Current->size());
     return *Current;
   }
   void EndText(size_t r) { Len[r] = static_cast<uint32_t>(Current->size() - (Off[r] & (kBlockUnits - 1))); }
   // Room for the keys of the texts about to be added, so that the pool is not copied as it grows.
   void ReserveFor(size_t blocks) { Blocks.reserve(blocks); }
+
+  // Ready for the next sort, keeping the memory.
+  void Reset() {
+    Text = false;
+    Sign = 1;
+    Off.clear();
+    Len.clear();
+    for (size_t b = 0; b < UsedBlocks; ++b) Blocks[b].clear();
+    UsedBlocks = 0;
+    Current = nullptr;
+    UnitBits = 16;
+    UnitsPerWindow = 4;
+  }
+  size_t Records() const { return Rank.capacity(); }
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -290,6 +334,7 @@ void TcxCustomDataControllerInfo::AfterConstruction() {
 
 TcxCustomDataControllerInfo::~TcxCustomDataControllerInfo() {
   FreeSortKeys();
+  for (TSortKeyColumn* c : FSpareSortKeys) delete c;
   FreeObject(FSelection);
   FreeObject(FPrevFocusingInfo);
   FreeObject(FFocusingInfo);
@@ -372,6 +417,7 @@ void TcxCustomDataControllerInfo::Update() {
       const int32_t n = FDataController->GetRecordCount();
       FRecordList.resize(static_cast<size_t>(n));
       for (int32_t i = 0; i < n; ++i) FRecordList[static_cast<size_t>(i)] = i;
+      DropSpareSortKeys(static_cast<size_t>(n));
       ApplyFilters();
     }
     if (armed && !FDataController->Summary()->Options.Contains(soSelectedRecords))
@@ -437,6 +483,9 @@ void TcxCustomDataControllerInfo::ApplyFilters() {
   TcxDataFilterCriteria* filter = dc->Filter();
   const bool byCriteria = filter->IsFiltering();
   if (!byHandler && !byIncremental && !byCriteria) return;
+  // Without a handler of the application's nothing changes the fields while the records are walked.
+  if (!byHandler) filter->BeginFilteringPass();
+  cxdata::ScopeGuard endPass{[filter] { filter->EndFilteringPass(); }};
   const int32_t editing = dc->Provider()->EditRecord();
   const size_t before = FRecordList.size();
   // Walked from the end as the handler expects; kept records are compacted in place.
@@ -478,8 +527,18 @@ void TcxCustomDataControllerInfo::ClearCompareCaches() {
 }
 
 void TcxCustomDataControllerInfo::FreeSortKeys() {
-  for (TSortKeyColumn* c : FSortKeys) delete c;
+  for (TSortKeyColumn* c : FSortKeys) {
+    c->Reset();
+    FSpareSortKeys.push_back(c);
+  }
   FSortKeys.clear();
+}
+
+// The spare columns go when the data has shrunk well below what they were made for.
+void TcxCustomDataControllerInfo::DropSpareSortKeys(size_t ARecords) {
+  if (FSpareSortKeys.empty() || FSpareSortKeys.front()->Records() <= 2 * ARecords + 4096) return;
+  for (TSortKeyColumn* c : FSpareSortKeys) delete c;
+  FSpareSortKeys.clear();
 }
 
 // Builds one key column per entry of the total key when every entry has an exact key form; False
@@ -499,7 +558,13 @@ bool TcxCustomDataControllerInfo::BuildSortKeys() {
       const TcxDataSortInfo& info = FTotalSortingFieldList->Items(e);
       TcxCustomDataField* f = info.Field;
       TcxValueDef* def = f->GetValueDef();
-      auto* col = new TSortKeyColumn();
+      TSortKeyColumn* col;
+      if (FSpareSortKeys.empty())
+        col = new TSortKeyColumn();
+      else {
+        col = FSpareSortKeys.back();
+        FSpareSortKeys.pop_back();
+      }
       FSortKeys.push_back(col);
       col->Sign = info.SortOrder == soDescending ? -1 : 1;
       col->Rank.assign(records, 1);
@@ -527,12 +592,12 @@ bool TcxCustomDataControllerInfo::BuildSortKeys() {
           if (def->IsNullAt(b)) continue;
           col->Rank[ri] = 3;
           if (ordinalText) {
-            const String* s = TcxStringValueType::HolderOf(def->DataOf(b));
-            if (!s) {
+            std::string_view s;
+            if (!TcxStringValueType::TextOf(def->DataOf(b), s)) {
               col->Rank[ri] = 2;
               continue;
             }
-            cxAppendOrdinalSortKey(*s, col->BeginText(ri, s->size()));
+            cxAppendOrdinalSortKey(s, col->BeginText(ri, s.size()));
             col->EndText(ri);
           } else if (!type->CellToSortKey(def->DataOf(b), col->Num[ri]))
             return false;
@@ -549,39 +614,42 @@ bool TcxCustomDataControllerInfo::BuildSortKeys() {
       col->Len.assign(records, 0);
       const bool byText = f->FCompareCache == 2;
       const bool stringCells = !byText && type == TcxStringValueType::StaticClass();
-      static const String empty;
-      auto heldText = [&](const char* b) -> const String* {
-        if (!b || def->IsNullAt(b)) return nullptr;
-        const String* s = TcxStringValueType::HolderOf(def->DataOf(b));
-        return s ? s : &empty;
+      // A string cell's text where it is (a cell without holder reads as the empty text).
+      auto heldText = [&](const char* b) {
+        std::string_view s;
+        TcxStringValueType::TextOf(def->DataOf(b), s);
+        return s;
       };
       size_t bytes = 0;
       if (stringCells)
         for (int32_t r : FRecordList)
-          if (const String* s = heldText(storage->BufferOf(r))) bytes += s->size();
+          if (const char* b = storage->BufferOf(r); b && !def->IsNullAt(b)) bytes += heldText(b).size();
       // Units per byte at most: two weights and a mark, plus three case units when case counts.
       const size_t perByte = ansi ? (ci ? 3 : 6) : 1;
       col->ReserveFor((stringCells ? bytes : FRecordList.size() * 16) * perByte / TSortKeyColumn::kBlockUnits + 16);
       String text;
       for (int32_t r : FRecordList) {
         const size_t ri = static_cast<size_t>(r);
-        const String* source = &text;
-        if (byText)
+        std::string_view source;
+        if (byText) {
           text = dc->GetFieldDisplayText(r, f);
-        else {
+          source = text;
+        } else {
           const char* b = storage->BufferOf(r);
           if (!b || def->IsNullAt(b)) continue;  // Null orders first under the variant comparison
-          if (stringCells)
+          if (stringCells) {
             source = heldText(b);
-          else
+          } else {
             text = VarToStr(def->ReadValue(b));
+            source = text;
+          }
         }
         col->Rank[ri] = 3;
-        std::vector<uint16_t>& block = col->BeginText(ri, source->size() * perByte + 2);
+        std::vector<uint16_t>& block = col->BeginText(ri, source.size() * perByte + 2);
         if (ansi)
-          cxAppendAnsiSortKey(*source, !ci, block);
+          cxAppendAnsiSortKey(source, !ci, block);
         else
-          cxAppendOrdinalSortKey(AnsiUpperCase(*source), block);
+          cxAppendOrdinalSortKey(AnsiUpperCase(String(source)), block);
         col->EndText(ri);
       }
       col->FinishText(FRecordList);
@@ -622,13 +690,10 @@ void TcxCustomDataControllerInfo::DoSort() {
     // The order is total (ties end in record order), so any sort gives the quicksort's result. The
     // elements carry the first column's key, so comparisons stay in one contiguous array; runs that
     // tie on a text window are refined with the next window instead of comparing whole texts.
-    const TSortKeyColumn& first = *FSortKeys[0];
-    struct Element {
-      uint64_t Key;
-      int32_t Record;
-      uint8_t Rank;
-    };
-    std::vector<Element> elements(FRecordList.size());
+    TSortKeyColumn& first = *FSortKeys[0];
+    using Element = TSortKeyColumn::Element;
+    std::vector<Element>& elements = first.Elements;
+    elements.resize(FRecordList.size());
     for (size_t i = 0; i < FRecordList.size(); ++i) {
       const size_t r = static_cast<size_t>(FRecordList[i]);
       elements[i] = {first.Num[r], FRecordList[i], first.Rank[r]};
@@ -649,11 +714,9 @@ void TcxCustomDataControllerInfo::DoSort() {
     };
     // Runs [lo, hi) that agree on the first column up to the window at depth, refined with an explicit
     // stack (texts sharing long beginnings would make recursion deep).
-    struct Run {
-      size_t Lo, Hi;
-      uint32_t Depth;
-    };
-    std::vector<Run> runs;
+    using Run = TSortKeyColumn::Run;
+    std::vector<Run>& runs = first.Runs;
+    runs.clear();
     auto pushRuns = [&](size_t lo, size_t hi, uint32_t depth) {
       for (size_t i = lo; i < hi;) {
         size_t j = i + 1;

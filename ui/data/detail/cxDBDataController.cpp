@@ -1,6 +1,7 @@
 // The dataset-bound controller: binding items to dataset fields, keys and locating by key, reading the
 // records, and the overrides through which focus and editing reach the dataset.
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "rtl/ScopeExit.h"
@@ -13,6 +14,111 @@ struct TControllerGuard {
   explicit TControllerGuard(std::function<void()> AFn) : Fn(std::move(AFn)) {}
   ~TControllerGuard() { Fn(); }
   std::function<void()> Fn;
+};
+
+// Reads the dataset's current record into a new storage record, each value once and without a variant
+// where the field's class and the value type have a typed form: what the reader's value would be (the
+// field's AsVariant, Null when the field is null), converted as storing that variant would convert it.
+// Everything else, and every def that keeps a display text, goes through the reader.
+class TDBRecordLoader {
+public:
+  TDBRecordLoader(TcxDataStorage* AStorage, TcxValueDefReader* AReader) : FStorage(AStorage), FReader(AReader) {
+    TcxValueDefs* defs = AStorage->MainDefs();
+    for (int32_t i = 0; i < defs->Count(); ++i) {
+      TcxValueDef* def = defs->Defs(i);
+      if (!def->IsSlotted() || AReader->SkipsDef(def)) continue;
+      auto* f = dynamic_cast<TcxDBDataField*>(def->Link());
+      FColumns.push_back({def, f ? f->Field() : nullptr, KindOf(def, f ? f->Field() : nullptr)});
+    }
+  }
+
+  void Read(int32_t ARecordIndex) {
+    char* b = FStorage->EnsureBuffer(ARecordIndex);
+    for (const Column& c : FColumns) {
+      char* cell = c.Def->DataOf(b);
+      bool present = false;
+      switch (c.How) {
+        case Kind::Integer:
+        case Kind::Smallint:
+        case Kind::Word: {
+          int32_t v = 0;
+          present = static_cast<TIntegerField*>(c.Field)->GetValue(v);
+          if (c.How == Kind::Integer) {
+            std::memcpy(cell, &v, 4);
+          } else {
+            const uint16_t low = static_cast<uint16_t>(v);
+            std::memcpy(cell, &low, 2);
+          }
+          break;
+        }
+        case Kind::LargeInt: {
+          int64_t v = 0;
+          present = static_cast<TLargeintField*>(c.Field)->GetValue(v);
+          std::memcpy(cell, &v, 8);
+          break;
+        }
+        case Kind::Float: {
+          double v = 0;
+          present = c.Field->GetData(&v);
+          std::memcpy(cell, &v, 8);
+          break;
+        }
+        case Kind::Currency: {
+          Currency v;
+          present = c.Field->GetData(&v, false);
+          std::memcpy(cell, &v.Value, 8);
+          break;
+        }
+        case Kind::DateTime: {
+          TDateTime v = 0;
+          present = static_cast<TDateTimeField*>(c.Field)->GetValue(v);
+          std::memcpy(cell, &v, 8);
+          break;
+        }
+        case Kind::Text:
+          if (static_cast<TStringField*>(c.Field)->GetValue(FText)) c.Def->WriteString(b, FText);
+          continue;
+        case Kind::General:
+          c.Def->WriteValue(b, FReader->ReadDefValue(c.Def));
+          if (c.Def->KeepsText()) c.Def->WriteText(b, FReader->ReadDefText(c.Def));
+          continue;
+      }
+      if (present)
+        c.Def->MarkNull(b, false);
+      else
+        std::memset(cell, 0, static_cast<size_t>(c.Def->ValueSize()));
+    }
+  }
+
+private:
+  enum class Kind : uint8_t { Integer, Smallint, Word, LargeInt, Float, Currency, DateTime, Text, General };
+  struct Column {
+    TcxValueDef* Def;
+    TField* Field;
+    Kind How;
+  };
+  static Kind KindOf(TcxValueDef* ADef, TField* AField) {
+    if (!AField || ADef->KeepsText()) return Kind::General;
+    const TcxValueTypeClass t = ADef->TypeClass();
+    if (AField->Is<TIntegerField>()) {
+      if (t == TcxIntegerValueType::StaticClass()) return Kind::Integer;
+      if (t == TcxSmallintValueType::StaticClass()) return Kind::Smallint;
+      if (t == TcxWordValueType::StaticClass()) return Kind::Word;
+    }
+    if (AField->Is<TLargeintField>() && t == TcxLargeIntValueType::StaticClass()) return Kind::LargeInt;
+    if (AField->Is<TFloatField>() && t == TcxFloatValueType::StaticClass()) return Kind::Float;
+    if (AField->Is<TBCDField>() && !AField->Is<TFMTBCDField>() && t == TcxCurrencyValueType::StaticClass())
+      return Kind::Currency;
+    if (AField->Is<TDateTimeField>() && t == TcxDateTimeValueType::StaticClass()) return Kind::DateTime;
+    if (AField->Is<TStringField>() && !AField->Is<TWideStringField>() && t == TcxStringValueType::StaticClass())
+      return Kind::Text;
+    return Kind::General;
+  }
+
+  TcxDataStorage* FStorage;
+  TcxValueDefReader* FReader;
+  std::vector<Column> FColumns;
+  String FText;
 };
 }  // namespace
 
@@ -111,7 +217,13 @@ void TcxDBDataController::AdaptFieldType(TcxDBDataField* AField) {
     const bool forOtherTypes = !AField->IsInternal() && CanEditItem(AField->Index());
     const bool text = NeedsStoredText(field, forOtherTypes);
     const TcxValueTypeClass cls = GetValueTypeClassForField(field);
-    if (text == AField->GetTextStored() && cls == AField->GetValueTypeClass()) return;
+    if (cls == AField->GetValueTypeClass()) {
+      // A text flag whose change keeps the records' layout (texts made when shown either way) keeps
+      // the values too.
+      AField->SetTextStoredKeepingValues(text);
+      const TcxValueDef* def = AField->GetValueDef();
+      if (text == AField->GetTextStored() && (!def || def->KeepsText() == AField->KeepsTextInRecords())) return;
+    }
     const bool classChanged = cls != AField->GetValueTypeClass();
     AField->BeginRecreateData();
     AField->SetTextStored(text);
@@ -164,6 +276,31 @@ bool TcxDBDataController::FieldsStillBound() {
   return true;
 }
 
+bool TcxDBDataController::LayoutKeepsStoredValues() {
+  TDataSet* ds = GetDataSet();
+  if (!FRecordsRead || !ds || !ds->Active() || ds->State() == dsInsert || IsGridMode() || !FieldsStillBound())
+    return false;
+  for (int32_t i = 0; i < Fields()->Count(); ++i) {
+    auto* f = static_cast<TcxDBDataField*>(Fields()->Fields(i));
+    TField* field = f->FField;
+    if (f->ReferenceField() || !field) continue;
+    if (field->Lookup() || field->FieldKind() != fkData) return false;
+    const bool text = NeedsStoredText(field, !f->IsInternal() && CanEditItem(f->Index()));
+    const TcxValueDef* def = f->GetValueDef();
+    if (!def || GetValueTypeClassForField(field) != f->GetValueTypeClass() ||
+        def->KeepsText() != (text && !IsDisplayTextOfValue(field)))
+      return false;
+  }
+  return true;
+}
+
+void TcxDBDataController::LayoutChanged(int32_t AKind) {
+  if (AKind == 3 && LayoutKeepsStoredValues())
+    UpdateItemsKeepingRecords();
+  else
+    TcxCustomDataController::LayoutChanged(AKind);
+}
+
 void TcxDBDataController::CheckGridModeBufferCount() {
   if (!IsGridMode() || !DBProvider()->DataLink()->Active()) return;
   if (DBProvider()->DataLink()->BufferCount() == GridModeBufferCountValue()) return;
@@ -202,9 +339,10 @@ String TcxDBDataController::GetFieldDisplayText(int32_t ARecordIndex, TcxCustomD
   if (f && f->IsComposite() && !f->IsLookup()) {
     String text;
     for (int32_t i = 0; i < f->FieldCount(); ++i)
-      text += (i ? ";" : "") + TcxCustomDataController::GetFieldDisplayText(ARecordIndex, f->SubFields(i));
+      text += (i ? ";" : "") + GetFieldDisplayText(ARecordIndex, f->SubFields(i));
     return text;
   }
+  if (f && f->MakesDisplayText()) return DisplayTextOfValue(f->Field(), GetFieldValue(ARecordIndex, f));
   return TcxCustomDataController::GetFieldDisplayText(ARecordIndex, AField);
 }
 
@@ -219,13 +357,31 @@ Variant TcxDBDataController::GetFilterDataValue(int32_t ARecordIndex, TcxCustomD
   return GetFieldValue(ARecordIndex, AField);
 }
 
-bool TcxDBDataController::GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, const String*& AText) {
+bool TcxDBDataController::GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) {
   auto* f = dynamic_cast<TcxDBDataField*>(AField);
   if (f && (f->IsLookup() || f->IsComposite())) return false;
   return TcxCustomDataController::GetFilterDataTextRef(ARecordIndex, AField, AText);
 }
 
-bool TcxDBDataController::GetSearchDisplayTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, const String*& AText) {
+TcxValueDef* TcxDBDataController::GetFilterNumberDef(TcxCustomDataField* AField) {
+  auto* f = dynamic_cast<TcxDBDataField*>(AField);
+  if (f && f->IsLookup()) return nullptr;  // a lookup compares its keys
+  return TcxCustomDataController::GetFilterNumberDef(AField);
+}
+
+TcxValueDef* TcxDBDataController::GetSearchTextDef(TcxCustomDataField* AField) {
+  auto* f = dynamic_cast<TcxDBDataField*>(AField);
+  if (f && f->IsComposite() && !f->IsLookup()) return nullptr;  // the text joins the parts'
+  return TcxCustomDataController::GetSearchTextDef(AField);
+}
+
+TcxValueDef* TcxDBDataController::GetFieldStoredDef(TcxCustomDataField* AField) {
+  auto* f = dynamic_cast<TcxDBDataField*>(AField);
+  if (f && f->IsComposite() && !f->IsLookup()) return nullptr;  // the values join the parts'
+  return TcxCustomDataController::GetFieldStoredDef(AField);
+}
+
+bool TcxDBDataController::GetSearchDisplayTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) {
   auto* f = dynamic_cast<TcxDBDataField*>(AField);
   if (f && f->IsComposite() && !f->IsLookup()) return false;
   return TcxCustomDataController::GetSearchDisplayTextRef(ARecordIndex, AField, AText);
@@ -455,6 +611,7 @@ void TcxDBDataController::UpdateStructure() {
   // A selection held as row entries or as bookmarks means nothing in the other mode.
   if (FStructureGridMode != IsGridMode()) ClearSelection();
   FStructureGridMode = IsGridMode();
+  FRecordsRead = false;
   if (!FStructureGridMode) DBProvider()->DataLink()->SetBufferCount(1);
   TcxCustomDataController::UpdateStructure();
 }
@@ -468,6 +625,7 @@ void TcxDBDataController::UpdateControl(TcxUpdateControlInfo* AInfo) {
 }
 
 void TcxDBDataController::ReloadStorage() {
+  FRecordsRead = false;
   LockInfo();
   try {
     TcxCustomDataController::ReloadStorage();
@@ -496,11 +654,15 @@ void TcxDBDataController::ReadRecords() {
     p->First();
     if (p->FieldsRecreated()) UpdateFields();
     DataStorage()->StartLoading();
+    TDBRecordLoader loader(DataStorage(), reader);
     while (!p->IsEOF()) {
-      AppendLoadedRecord(reader);
+      const int32_t index = DataStorage()->AddRecord();
+      loader.Read(index);
+      p->RecordLoaded(index);
       p->Next();
     }
     DataStorage()->FinishLoading();
+    FRecordsRead = true;
     p->RestorePos();
     // Without the saved record among those read, the cursor was left on the last one.
     if (p->CursorRecord() == -1 && !IsKeyFieldMode()) p->SetCursorRecord(GetRecordCount() - 1);
