@@ -3,6 +3,9 @@
 
 #include "ui/grid/cxGridDataController.h"
 
+#include "rtl/SysUtils.h"
+#include "ui/grid/cxGrid.h"
+
 #include "rtl/Filer.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/StringLists.h"
