@@ -2161,3 +2161,46 @@ TObject* TcxCustomGridTableView::MakeStoredChild(const String& AObjectName, cons
   if (FOnInitStoredObject.Assigned()) FOnInitStoredObject(this, item);
   return item;
 }
+
+// ---- the data navigator -------------------------------------------------------------------------------------------
+
+bool TcxCustomGridTableView::NavigatorAllowsDelete() { return Controller()->CanDelete(true); }
+bool TcxCustomGridTableView::NavigatorAllowsEdit() { return Controller()->CanEdit(); }
+bool TcxCustomGridTableView::NavigatorAllowsInsert() { return Controller()->CanInsert(true); }
+bool TcxCustomGridTableView::NavigatorIsDataActive() { return DataController()->Active(); }
+bool TcxCustomGridTableView::NavigatorAtFirst() { return Controller()->IsStart(); }
+bool TcxCustomGridTableView::NavigatorAtLast() { return Controller()->IsFinish(); }
+bool TcxCustomGridTableView::NavigatorHasBookmark() { return DataController()->IsBookmarkAvailable(); }
+bool TcxCustomGridTableView::NavigatorInEditState() { return DataController()->IsEditing(); }
+void TcxCustomGridTableView::NavigatorDropBookmark() { DataController()->ClearBookmarkAndNotify(); }
+
+void TcxCustomGridTableView::RunButtonAction(int32_t AIndex) {
+  TcxCustomGridTableController* controller = Controller();
+  TcxCustomDataController* dc = DataController();
+  switch (AIndex) {
+    case 0: controller->FocusFirstRecord(); break;
+    case 1: controller->FocusPrevPage(true); break;
+    case 2: controller->GoToPrev(false, true); break;
+    case 3: controller->GoToNext(false, true); break;
+    case 4: controller->FocusNextPage(true); break;
+    case 5: controller->FocusLastRecord(); break;
+    case 6: controller->CreateNewRecord(false); break;
+    case 7: controller->DeleteSelection(); break;
+    case 8:
+      dc->Edit();
+      if (TcxCustomGridTableItem* item = controller->FocusedItem()) item->SetEditing(true);
+      break;
+    case 9:
+      controller->EditingController()->UpdateValue();
+      dc->Post();
+      break;
+    case 10: dc->Cancel(); break;
+    case 11: dc->RefreshSource(); break;
+    case 12: dc->SaveBookmarkAndNotify(); break;
+    case 13:
+      if (dc->IsBookmarkAvailable()) dc->GotoBookmark();
+      break;
+    case 14: FFiltering->RunCustomizeDialog(nullptr); break;
+    default: break;
+  }
+}

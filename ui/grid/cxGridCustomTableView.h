@@ -780,6 +780,19 @@ public:
   // The grid control, its editor or one of the controller's drop-downs has the focus.
   bool IsControlFocused();
 
+  // ---- the data navigator's questions and button actions ----
+  // (The navigator control binds these when it lands; indexes outside 0..14 do nothing.)
+  bool NavigatorAllowsDelete();
+  bool NavigatorAllowsEdit();
+  bool NavigatorAllowsInsert();
+  bool NavigatorIsDataActive();
+  bool NavigatorAtFirst();
+  bool NavigatorAtLast();
+  bool NavigatorHasBookmark();
+  bool NavigatorInEditState();
+  void NavigatorDropBookmark();
+  void RunButtonAction(int32_t AIndex);
+
   // ---- clipboard and stored properties ----
   // The rows (or only the selected ones) as text: tabs between cells, CR LF after each row.
   String GetClipboardText(bool AAllRecords);

@@ -300,6 +300,30 @@ TEST_F(TableViewTest, PageKeysAndFocusAcrossGroups) {
   EXPECT_TRUE(Controller()->IsFinish());
 }
 
+TEST_F(TableViewTest, NavigatorButtonsMoveInsertAndDelete) {
+  FillRows(kRows);
+  View->RunButtonAction(0);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 0);
+  EXPECT_TRUE(View->NavigatorAtFirst());
+  View->RunButtonAction(3);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 1);
+  View->RunButtonAction(5);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 3);
+  EXPECT_TRUE(View->NavigatorAtLast());
+  View->RunButtonAction(2);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 2);
+  View->RunButtonAction(15);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 2) << "an unknown button does nothing";
+  View->RunButtonAction(6);
+  EXPECT_TRUE(View->NavigatorInEditState());
+  View->RunButtonAction(10);
+  EXPECT_FALSE(View->NavigatorInEditState());
+  EXPECT_EQ(View->DataController()->GetRecordCount(), 4);
+  View->RunButtonAction(7);
+  EXPECT_EQ(TConfirmations::Texts, std::vector<String>{"Удалить запись?"});
+  EXPECT_EQ(View->DataController()->GetRecordCount(), 3);
+}
+
 // ---- stored properties -------------------------------------------------------------------------------------------
 
 TEST_F(TableViewTest, StoredPropertiesOfColumnsRoundTrip) {
