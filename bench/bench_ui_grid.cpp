@@ -1,14 +1,15 @@
 // An unbound table view of 1,000,000 records (an integer, a text of 1,000 distinct values) in a grid on the
-// headless backend. Measured: sorting the rows by a column the way a header click does (the column's sort
-// order set, the view brought up to date), the descending sort of the second click, and grouping by the
+// headless backend. Measured: sorting the rows by a header click (the controller's header-click sorting:
+// the old sorting cleared, the column ascending, the view brought up to date), the descending sort of the
+// second click, and grouping by the
 // column with 1,000 values (the group rows made and the view's rows refreshed). Targets: sorting within 1 s,
 // grouping within 1.5 s (Release).
 //
 // Baseline beside them: the data controller's own sort of the same field (ChangeSorting on the view's data
 // controller, without the view's column and change handling) in the same process. The check after each
 // run: the first rows are in order and the grouping made 1,000 group rows. Resets (clearing the sort or the
-// grouping) are outside the timed part. The header click itself (hit test, pressed state, painting) comes
-// with the table's layout and is not part of this measurement yet.
+// grouping) are outside the timed part. The mouse side of the click (hit test, pressed header, painting)
+// comes with the table's layout and is not part of this measurement yet.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -22,6 +23,7 @@
 #include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridLevel.h"
 #include "ui/grid/cxGridTableView.h"
+#include "ui/grid/cxGridTableViewInfo.h"
 #include "winapi/Headless.h"
 
 namespace {
@@ -72,6 +74,10 @@ struct GridScene {
     DoneThemeManager();
     headless::Shutdown();
   }
+  void HeaderClick(TcxGridColumn* AColumn) {
+    static_cast<TcxGridTableController*>(View->Controller())->ColumnHeaderClickSorting(AColumn, {});
+    headless::RunUntilIdle();
+  }
   bool SortedBy(int32_t AItem, bool AAscending) {
     TcxCustomDataController* dc = View->DataController();
     for (int32_t row = 1; row < 1000; ++row) {
@@ -94,8 +100,7 @@ void BM_ColumnSortAscending(benchmark::State& state) {
   GridScene& s = Scene();
   TcxGridColumn* column = s.View->Columns(0);
   for (auto _ : state) {
-    column->SetSortOrder(soAscending);
-    headless::RunUntilIdle();
+    s.HeaderClick(column);
     state.PauseTiming();
     if (!s.SortedBy(0, true)) state.SkipWithError("rows not in ascending order");
     column->SetSortOrder(soNone);
@@ -110,11 +115,9 @@ void BM_ColumnSortDescendingAfterAscending(benchmark::State& state) {
   TcxGridColumn* column = s.View->Columns(0);
   for (auto _ : state) {
     state.PauseTiming();
-    column->SetSortOrder(soAscending);
-    headless::RunUntilIdle();
+    s.HeaderClick(column);
     state.ResumeTiming();
-    column->SetSortOrder(soDescending);
-    headless::RunUntilIdle();
+    s.HeaderClick(column);
     state.PauseTiming();
     if (!s.SortedBy(0, false)) state.SkipWithError("rows not in descending order");
     column->SetSortOrder(soNone);

@@ -10,6 +10,11 @@ class TcxGridTableController : public TcxCustomGridTableController {
   RTL_CLASS(TcxGridTableController, TcxCustomGridTableController)
 public:
   using TcxCustomGridTableController::TcxCustomGridTableController;
+  TcxGridTableView* GridView() const { return static_cast<TcxGridTableView*>(TcxCustomGridTableController::GridView()); }
+  // The sorting a click on a column's header makes (the header's mouse handling calls it on release):
+  // plain click sorts by the column alone (ascending, then toggling), Shift adds it or toggles its
+  // direction, Ctrl removes it from the sort.
+  void ColumnHeaderClickSorting(TcxGridColumn* AColumn, TShiftState AShift);
 };
 
 class TcxGridTableViewInfoCache : public TcxCustomGridViewInfoCache {

@@ -149,6 +149,28 @@ TEST_F(TableViewTest, SortingByAColumnOrdersTheRowsAndNoneRemovesIt) {
   EXPECT_EQ(RowTexts(0), (std::vector<String>{"beta", "alpha", "gamma", "delta"}));
 }
 
+TEST_F(TableViewTest, HeaderClicksSortAscendingThenDescendingShiftAddsCtrlRemoves) {
+  FillRows({{"b", "2", "x"}, {"a", "2", "y"}, {"c", "1", "z"}, {"a", "1", "w"}});
+  TcxGridColumn* name = View->Columns(0);
+  TcxGridColumn* size = View->Columns(1);
+  Controller()->ColumnHeaderClickSorting(name, {});
+  EXPECT_EQ(name->SortOrder(), soAscending);
+  EXPECT_EQ(RowTexts(0), (std::vector<String>{"a", "a", "b", "c"}));
+  Controller()->ColumnHeaderClickSorting(name, {});
+  EXPECT_EQ(name->SortOrder(), soDescending);
+  EXPECT_EQ(RowTexts(0), (std::vector<String>{"c", "b", "a", "a"}));
+  Controller()->ColumnHeaderClickSorting(size, TShiftState{ssShift});
+  EXPECT_EQ(name->SortIndex(), 0) << "Shift keeps the first column's order";
+  EXPECT_EQ(size->SortIndex(), 1);
+  EXPECT_EQ(RowTexts(2), (std::vector<String>{"z", "x", "w", "y"}));
+  Controller()->ColumnHeaderClickSorting(size, {});
+  EXPECT_EQ(name->SortOrder(), soNone) << "a plain click sorts by that column alone";
+  EXPECT_EQ(size->SortOrder(), soDescending) << "it was ascending: the click toggles it";
+  Controller()->ColumnHeaderClickSorting(size, TShiftState{ssCtrl});
+  EXPECT_EQ(size->SortOrder(), soNone);
+  EXPECT_EQ(View->DataController()->GetSortingItemCount(), 0);
+}
+
 TEST_F(TableViewTest, GroupingByAColumnMakesGroupRowsWithTheirCaptions) {
   FillRows(kRows);
   View->Columns(2)->SetGroupIndex(0);
