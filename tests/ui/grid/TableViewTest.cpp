@@ -306,6 +306,49 @@ TEST_F(TableViewTest, AViewFreedInsideItsOwnQuestionDropsTheKey) {
   Idle();
 }
 
+TEST_F(TableViewTest, TabMovesBetweenCellsAndOnToTheNextRecordOnCycle) {
+  FillRows(kRows);
+  Controller()->SetFocusedRecordIndex(0);
+  View->Columns(0)->SetFocused(true);
+  Key(VK_TAB);
+  EXPECT_EQ(Controller()->FocusedItem(), View->Columns(0)) << "Tab is the dialog's without FocusCellOnTab";
+  View->OptionsBehavior()->SetFocusCellOnTab(true);
+  Key(VK_TAB);
+  EXPECT_EQ(Controller()->FocusedItem(), View->Columns(1));
+  Key(VK_TAB, TShiftState{ssShift});
+  EXPECT_EQ(Controller()->FocusedItem(), View->Columns(0));
+  View->Columns(2)->SetFocused(true);
+  Key(VK_TAB);
+  EXPECT_EQ(Controller()->FocusedItem(), View->Columns(2)) << "no cycling: the focus stays on the last cell";
+  View->OptionsBehavior()->SetFocusCellOnCycle(true);
+  Key(VK_TAB);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 1);
+  EXPECT_EQ(Controller()->FocusedItem(), View->Columns(0));
+}
+
+TEST_F(TableViewTest, EscCancelsAnInsertedRecordAndCtrlSpaceTogglesSelection) {
+  FillRows(kRows);
+  Controller()->SetFocusedRecordIndex(1);
+  Key(VK_INSERT);
+  EXPECT_TRUE(View->DataController()->IsEditing());
+  EXPECT_EQ(View->DataController()->GetRecordCount(), 5);
+  Key(VK_ESCAPE);
+  EXPECT_FALSE(View->DataController()->IsEditing());
+  EXPECT_EQ(View->DataController()->GetRecordCount(), 4);
+  View->OptionsSelection()->SetMultiSelect(true);
+  View->Site()->SetFocus();
+  Idle();
+  Controller()->SetFocusedRecordIndex(2);
+  View->DataController()->ClearSelection();
+  Key(VK_SPACE, TShiftState{ssCtrl});
+  EXPECT_TRUE(View->DataController()->IsRowSelected(2));
+  char32_t ch = U' ';
+  Controller()->KeyPress(ch);
+  EXPECT_EQ(ch, 0u) << "the space of Ctrl+Space is not typed";
+  Key(VK_SPACE, TShiftState{ssCtrl});
+  EXPECT_FALSE(View->DataController()->IsRowSelected(2));
+}
+
 TEST_F(TableViewTest, PageKeysAndFocusAcrossGroups) {
   FillRows(kRows);
   View->Columns(2)->SetGroupIndex(0);
