@@ -52,6 +52,7 @@ inline constexpr int32_t cxNullEditingRecordIndex = static_cast<int32_t>(0x80000
 // Enumerations
 
 enum TcxDataSortOrder : uint8_t { soNone, soAscending, soDescending };
+RTL_ENUM(TcxDataSortOrder, soNone, soAscending, soDescending)
 
 enum TcxDataControllerOption : uint8_t {
   dcoAnsiSort,

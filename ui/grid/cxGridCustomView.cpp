@@ -27,7 +27,7 @@ bool ChangeViewEvent(E& AField, const E& AValue) {
 }
 
 bool IsViewProviderLocked(TcxCustomDataController* ADataController) {
-  return ADataController && ADataController->Provider() && ADataController->Provider()->LockNesting() != 0;
+  return ADataController && ADataController->Provider() && ADataController->IsProviderLocked();
 }
 
 }  // namespace

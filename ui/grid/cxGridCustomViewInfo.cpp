@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "forms/ActnList.h"
 #include "forms/Forms.h"
 #include "rtl/ObjLinks.h"
 #include "rtl/ScopeExit.h"
@@ -481,6 +482,28 @@ void TcxGridSite::RefreshScrollBars() {
 }
 
 bool TcxGridSite::IsFocusable() { return Controller() && Controller()->CanFocusSite(); }
+
+bool TcxGridSite::ExecuteAction(TBasicAction* AAction) {
+  TcxCustomGridView* view = GridView();
+  return view && view->Focused() && view->DataController() && view->DataController()->ExecuteAction(AAction);
+}
+
+bool TcxGridSite::UpdateAction(TBasicAction* AAction) {
+  TcxCustomGridView* view = GridView();
+  return view && view->Focused() && view->DataController() && view->DataController()->UpdateAction(AAction);
+}
+
+bool TcxGridSite::HasDragImages() { return Controller() && Controller()->HasDragImages(); }
+
+void TcxGridSite::GetDragImagesSize(POINT& ASize) {
+  SIZE size{0, 0};
+  if (Controller()) Controller()->GetDragImagesSize(size);
+  ASize = POINT{size.cx, size.cy};
+}
+
+void TcxGridSite::DrawDragImage(TcxCanvas* ACanvas, const RECT& R) {
+  if (Controller()) Controller()->DrawDragImage(ACanvas, R);
+}
 
 bool TcxGridSite::StartsDragAndDropAt(POINT P) { return Controller()->PrepareDragAndDrop(P); }
 

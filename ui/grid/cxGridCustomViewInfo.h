@@ -11,6 +11,7 @@
 #include "ui/base/cxControls.h"
 #include "ui/grid/cxGridCustomView.h"
 
+class TBasicAction;
 class TcxCustomGridCellViewInfo;
 class TcxCustomGridHitTest;
 class TcxCustomGridViewInfoCache;
@@ -177,6 +178,13 @@ public:
   void Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) override;
   void RefreshScrollBars() override;
   bool IsFocusable() override;
+  // Actions the site does not handle go to the focused view's data controller.
+  virtual bool ExecuteAction(TBasicAction* AAction);
+  virtual bool UpdateAction(TBasicAction* AAction);
+  // The drag image comes from the view's controller.
+  bool HasDragImages() override;
+  void GetDragImagesSize(POINT& ASize) override;
+  void DrawDragImage(TcxCanvas* ACanvas, const RECT& R) override;
   bool StartsDragAndDropAt(POINT P) override;
   void DragAndDropMove(POINT P, bool& AAccepted) override;
   void DragAndDropEnd(bool AAccepted) override;

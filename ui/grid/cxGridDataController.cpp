@@ -3,6 +3,9 @@
 
 #include "ui/grid/cxGridDataController.h"
 
+#include "rtl/SysUtils.h"
+#include "ui/grid/cxGrid.h"
+
 #include "rtl/Filer.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/StringLists.h"
@@ -50,6 +53,13 @@ TcxGridDataController::~TcxGridDataController() { delete FHeldData; }
 
 IcxGridDataItem* TcxGridDataController::DataItem(int32_t AItemIndex) {
   return dynamic_cast<IcxGridDataItem*>(GetItem(AItemIndex));
+}
+
+void TcxGridDataController::DoValueTypeClassChanged(int32_t AItemIndex) {
+  IcxGridDataItem* item = DataItem(AItemIndex);
+  if (!item) return;
+  if (TcxGridItemDataBinding* binding = item->GetDataBinding()) binding->ValueTypeClassChanged();
+  item->ValueTypeClassChanged();
 }
 
 bool TcxGridDataController::CanSelectRow(int32_t ARow) {
@@ -317,9 +327,8 @@ void TcxGridItemDataBinding::SetValueType(const String& Value) {
   TcxCustomDataController* dataController = DataController();
   const int32_t index = ItemIndex();
   if (!dataController || index < 0 || index >= dataController->GetItemCount()) return;
+  // The data controller tells the item back through DoValueTypeClassChanged.
   dataController->ChangeValueTypeClass(index, cls);
-  ValueTypeClassChanged();
-  if (IcxGridDataItem* item = DataItem()) item->ValueTypeClassChanged();
 }
 
 void TcxGridItemDataBinding::ValueTypeClassChanged() { FFilterMRUValueItems->Clear(); }

@@ -141,6 +141,8 @@ public:
   String GetItemCaption(int32_t AItemIndex) override;
   TObject* GetItem(int32_t AIndex) override;
   bool GetItemSortByDisplayText(int32_t AItemIndex, bool ADefault) override;
+  // The item at AItemIndex (and its binding) drop what belonged to the old value type.
+  void DoValueTypeClassChanged(int32_t AItemIndex) override;
   // Loads the held "Data" bytes (freeing them whether or not that succeeds).
   void DoDeferredNotifications() override;
   void DoUpdateData() override;

@@ -12,6 +12,7 @@
 #include "ui/grid/cxGridCustomViewController.h"
 #include "ui/grid/cxGridDataController.h"
 #include "ui/grid/cxGridLevel.h"
+#include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxStyles.h"
 #include "winapi/WinGdi.h"
 
@@ -54,7 +55,9 @@ constinit TUnitState<TcxGridUnitState> GridUnitState;
 void StartGrid() {
   TcxGridUnitState& state = GridUnitState.Create();
   RegisterClasses({TcxStyle::StaticClass(), TcxStyleRepository::StaticClass(), TcxGridLevel::StaticClass(),
-                   TcxGrid::StaticClass(), TcxGridItemDataBinding::StaticClass()});
+                   TcxGrid::StaticClass(), TcxGridItemDataBinding::StaticClass(), TcxGridColumn::StaticClass(),
+                   TcxGridTableView::StaticClass()});
+  state.RegisteredViews.Register(TcxGridTableView::StaticClass(), "Table");
   // The screen's cursor list exists once the forms layer is up; a program starts its units after that.
   if (Screen) {
     state.SelectRowCursor = MakeGridSelectRowCursor();
@@ -69,7 +72,9 @@ void FinishGrid() {
     DestroyIcon(GridUnitState->SelectRowCursor);
   }
   UnRegisterClasses({TcxStyle::StaticClass(), TcxStyleRepository::StaticClass(), TcxGridLevel::StaticClass(),
-                     TcxGrid::StaticClass(), TcxGridItemDataBinding::StaticClass()});
+                     TcxGrid::StaticClass(), TcxGridItemDataBinding::StaticClass(), TcxGridColumn::StaticClass(),
+                     TcxGridTableView::StaticClass()});
+  GridUnitState->RegisteredViews.Unregister(TcxGridTableView::StaticClass());
   GridUnitState.Free();
 }
 

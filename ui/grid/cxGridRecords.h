@@ -11,6 +11,7 @@
 #include "rtl/ObjLinks.h"
 #include "rtl/Variants.h"
 #include "ui/data/cxCustomData.h"
+#include "ui/grid/cxGridCells.h"
 #include "ui/grid/cxGridCustomView.h"
 #include "ui/grid/cxGridCustomViewController.h"
 #include "ui/grid/cxGridCustomViewInfo.h"

@@ -1,0 +1,505 @@
+// The table view's model and behaviour over an unbound view: items, sorting and grouping through columns,
+// the controller's keys, selection, deleting with its confirmation, the clipboard text, stored properties
+// and in-place editing with the pooled text editor.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GridTestSupport.h"
+#include "forms/Clipbrd.h"
+#include "rtl/StringLists.h"
+#include "ui/editors/cxTextEdit.h"
+#include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridTableView.h"
+#include "ui/grid/cxGridTableViewInfo.h"
+
+namespace grid_test {
+namespace {
+
+struct TConfirmations {
+  static inline std::vector<String> Texts;
+  static inline std::vector<String> Captions;
+  static inline bool Answer = true;
+  static inline TcxCustomGridView* FreeOnAsk = nullptr;
+  static bool Ask(const String& ACaption, const String& AText) {
+    Captions.push_back(ACaption);
+    Texts.push_back(AText);
+    if (FreeOnAsk) {
+      TcxCustomGridView* view = FreeOnAsk;
+      FreeOnAsk = nullptr;
+      view->Free();
+    }
+    return Answer;
+  }
+};
+
+class TableViewTest : public GridTest {
+protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    TConfirmations::Texts.clear();
+    TConfirmations::Captions.clear();
+    TConfirmations::Answer = true;
+    TConfirmations::FreeOnAsk = nullptr;
+    SavedConfirm = SetGridConfirmDeleteFunc(&TConfirmations::Ask);
+    Grid = MakeGrid(400, 300);
+    View = New<TcxGridTableView>(Form);
+    View->SetParentComponent(Grid);
+    for (const char* caption : {"Name", "Size", "City"}) {
+      TcxGridColumn* column = View->CreateColumn();
+      column->SetCaption(caption);
+    }
+    AddLevel(Grid, View);
+  }
+  void TearDown() override {
+    SetGridConfirmDeleteFunc(SavedConfirm);
+    GridTest::TearDown();
+  }
+  // Rows of (name, size, city).
+  void FillRows(const std::vector<std::vector<String>>& ARows) {
+    TcxCustomDataController* dc = View->DataController();
+    dc->BeginUpdate();
+    dc->SetRecordCount(static_cast<int32_t>(ARows.size()));
+    for (size_t r = 0; r < ARows.size(); ++r)
+      for (size_t c = 0; c < ARows[r].size(); ++c) dc->SetValue(static_cast<int32_t>(r), static_cast<int32_t>(c), ARows[r][c]);
+    dc->EndUpdate();
+    Idle();
+  }
+  std::vector<String> RowTexts(int32_t AItem) {
+    std::vector<String> result;
+    TcxCustomDataController* dc = View->DataController();
+    for (int32_t row = 0; row < dc->GetRowCount(); ++row) {
+      int32_t item = AItem;
+      result.push_back(dc->GetRowDisplayText(dc->GetRowInfo(row), item));
+    }
+    return result;
+  }
+  TcxGridTableController* Controller() { return static_cast<TcxGridTableController*>(View->Controller()); }
+  void Key(uint16_t AKey, TShiftState AShift = {}) {
+    uint16_t key = AKey;
+    Controller()->KeyDown(key, AShift);
+  }
+
+  TcxGridConfirmDeleteFunc SavedConfirm = nullptr;
+  TcxGrid* Grid = nullptr;
+  TcxGridTableView* View = nullptr;
+};
+
+const std::vector<std::vector<String>> kRows = {
+    {"beta", "2", "Riga"}, {"alpha", "10", "Oslo"}, {"gamma", "1", "Riga"}, {"delta", "5", "Oslo"}};
+
+// ---- items --------------------------------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, ItemsTakeIdsInOrderAndTheLastIdIsReused) {
+  ASSERT_EQ(View->ColumnCount(), 3);
+  EXPECT_EQ(View->Columns(2)->ID(), 2);
+  View->Columns(2)->Free();
+  EXPECT_EQ(View->CreateColumn()->ID(), 2) << "the highest identifier comes back";
+  View->Columns(0)->Free();
+  EXPECT_EQ(View->CreateColumn()->ID(), 3) << "a gap stays a gap";
+  for (int32_t i = 0; i < View->ColumnCount(); ++i) EXPECT_EQ(View->Columns(i)->Index(), i);
+  EXPECT_EQ(View->DataController()->GetItemCount(), View->ColumnCount());
+}
+
+TEST_F(TableViewTest, ChangeItemIndexClampsAndKeepsTheDataFieldsInStep) {
+  FillRows(kRows);
+  TcxGridColumn* city = View->Columns(2);
+  EXPECT_EQ(View->ChangeItemIndex(city, -5), 0);
+  EXPECT_EQ(View->Columns(0), city);
+  EXPECT_EQ(View->VisibleColumns(0), city);
+  EXPECT_EQ(RowTexts(0)[0], "Riga") << "the field moved with its column";
+  EXPECT_EQ(View->ChangeItemIndex(city, 99), 2);
+  EXPECT_EQ(View->ChangeItemIndex(city, 2), 2);
+  EXPECT_EQ(RowTexts(2)[0], "Riga");
+}
+
+TEST_F(TableViewTest, HidingTheFocusedColumnFocusesTheNextOne) {
+  FillRows(kRows);
+  View->Columns(1)->SetFocused(true);
+  ASSERT_EQ(Controller()->FocusedItem(), View->Columns(1));
+  View->Columns(1)->SetVisible(false);
+  EXPECT_EQ(View->VisibleColumnCount(), 2);
+  EXPECT_EQ(View->Columns(1)->VisibleIndex(), -1);
+  EXPECT_EQ(Controller()->FocusedItem(), View->Columns(2));
+}
+
+TEST_F(TableViewTest, WidthsRespectMinWidth) {
+  TcxGridColumn* column = View->Columns(0);
+  EXPECT_EQ(column->Width(), 64);
+  column->SetWidth(5);
+  EXPECT_EQ(column->Width(), 20);
+  column->SetMinWidth(80);
+  EXPECT_EQ(column->Width(), 80);
+  column->Options()->SetHorzSizing(false);
+  EXPECT_EQ(column->MinWidth(), column->Width()) << "a column that cannot be sized";
+}
+
+// ---- sorting and grouping -----------------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, SortingByAColumnOrdersTheRowsAndNoneRemovesIt) {
+  FillRows(kRows);
+  View->Columns(0)->SetSortOrder(soAscending);
+  EXPECT_EQ(RowTexts(0), (std::vector<String>{"alpha", "beta", "delta", "gamma"}));
+  EXPECT_EQ(View->Columns(0)->SortIndex(), 0);
+  View->Columns(0)->SetSortOrder(soDescending);
+  EXPECT_EQ(RowTexts(0), (std::vector<String>{"gamma", "delta", "beta", "alpha"}));
+  View->Columns(0)->SetSortOrder(soNone);
+  EXPECT_EQ(View->Columns(0)->SortIndex(), -1);
+  EXPECT_EQ(RowTexts(0), (std::vector<String>{"beta", "alpha", "gamma", "delta"}));
+}
+
+TEST_F(TableViewTest, HeaderClicksSortAscendingThenDescendingShiftAddsCtrlRemoves) {
+  FillRows({{"b", "2", "x"}, {"a", "2", "y"}, {"c", "1", "z"}, {"a", "1", "w"}});
+  TcxGridColumn* name = View->Columns(0);
+  TcxGridColumn* size = View->Columns(1);
+  Controller()->ColumnHeaderClickSorting(name, {});
+  EXPECT_EQ(name->SortOrder(), soAscending);
+  EXPECT_EQ(RowTexts(0), (std::vector<String>{"a", "a", "b", "c"}));
+  Controller()->ColumnHeaderClickSorting(name, {});
+  EXPECT_EQ(name->SortOrder(), soDescending);
+  EXPECT_EQ(RowTexts(0), (std::vector<String>{"c", "b", "a", "a"}));
+  Controller()->ColumnHeaderClickSorting(size, TShiftState{ssShift});
+  EXPECT_EQ(name->SortIndex(), 0) << "Shift keeps the first column's order";
+  EXPECT_EQ(size->SortIndex(), 1);
+  EXPECT_EQ(RowTexts(2), (std::vector<String>{"z", "x", "w", "y"}));
+  Controller()->ColumnHeaderClickSorting(size, {});
+  EXPECT_EQ(name->SortOrder(), soNone) << "a plain click sorts by that column alone";
+  EXPECT_EQ(size->SortOrder(), soDescending) << "it was ascending: the click toggles it";
+  Controller()->ColumnHeaderClickSorting(size, TShiftState{ssCtrl});
+  EXPECT_EQ(size->SortOrder(), soNone);
+  EXPECT_EQ(View->DataController()->GetSortingItemCount(), 0);
+}
+
+TEST_F(TableViewTest, GroupingByAColumnMakesGroupRowsWithTheirCaptions) {
+  FillRows(kRows);
+  View->Columns(2)->SetGroupIndex(0);
+  EXPECT_EQ(View->GroupedColumnCount(), 1);
+  EXPECT_EQ(View->GroupedColumns(0), View->Columns(2));
+  EXPECT_FALSE(View->Columns(2)->IsVisibleInView()) << "grouped columns leave the header by default";
+  TcxCustomGridRecord* first = View->ViewData()->GetRecord(0);
+  auto* group = dynamic_cast<TcxGridGroupRow*>(first);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->DisplayCaption(), "City : Oslo");
+  View->DataController()->Groups()->FullExpand();
+  Idle();
+  EXPECT_EQ(View->DataController()->GetRowCount(), 6);
+  EXPECT_NE(dynamic_cast<TcxGridDataRow*>(View->ViewData()->GetRecord(1)), nullptr);
+  View->Columns(2)->SetGroupIndex(-1);
+  EXPECT_EQ(View->DataController()->GetRowCount(), 4);
+  EXPECT_TRUE(View->Columns(2)->IsVisibleInView());
+}
+
+TEST_F(TableViewTest, GroupIndexesReadDuringLoadingApplyInIndexOrder) {
+  FillRows(kRows);
+  View->BeginItemsLoading();
+  View->Columns(0)->SetGroupIndex(1);
+  View->Columns(2)->SetGroupIndex(0);
+  EXPECT_EQ(View->GroupedColumnCount(), 0) << "nothing applies while loading";
+  View->EndItemsLoading();
+  ASSERT_EQ(View->GroupedColumnCount(), 2);
+  EXPECT_EQ(View->GroupedColumns(0), View->Columns(2));
+  EXPECT_EQ(View->GroupedColumns(1), View->Columns(0));
+}
+
+// ---- the controller: keys, selection, deleting -------------------------------------------------------------------
+
+TEST_F(TableViewTest, CtrlAKeySelectsEveryRowAndCtrlCCopiesThem) {
+  FillRows(kRows);
+  View->OptionsSelection()->SetMultiSelect(true);
+  Key('A', TShiftState{ssCtrl});
+  EXPECT_EQ(View->DataController()->GetSelectedCount(), 4);
+  Key('C', TShiftState{ssCtrl});
+  EXPECT_EQ(Clipboard()->AsText(),
+            "Name\tSize\tCity\r\nbeta\t2\tRiga\r\nalpha\t10\tOslo\r\ngamma\t1\tRiga\r\ndelta\t5\tOslo\r\n");
+}
+
+TEST_F(TableViewTest, ClipboardTextKeepsEveryCellInItsColumnAndRow) {
+  FillRows({{"a\tb", "line1\r\nline2", "x\ny"}});
+  View->OptionsBehavior()->SetCopyCaptionsToClipboard(false);
+  View->Controller()->SetFocusedRecordIndex(0);
+  View->DataController()->ChangeRowSelection(0, true);
+  EXPECT_EQ(View->GetClipboardText(false), "a b\tline1 line2\tx y\r\n");
+  View->Columns(0)->SetVisible(false);
+  View->Columns(1)->SetVisible(false);
+  View->Columns(2)->SetVisible(false);
+  EXPECT_EQ(View->GetClipboardText(true), "\r\n") << "no visible items: an empty line per row";
+}
+
+TEST_F(TableViewTest, MouseSelectionWithShiftAndCtrl) {
+  FillRows(kRows);
+  View->OptionsSelection()->SetMultiSelect(true);
+  View->Site()->SetFocus();
+  Idle();
+  ASSERT_EQ(Grid->FocusedView(), View);
+  Controller()->RecordMouseDown(0, mbLeft, {});
+  TcxCustomDataController* dc = View->DataController();
+  EXPECT_EQ(dc->GetSelectedCount(), 1);
+  Controller()->RecordMouseDown(2, mbLeft, TShiftState{ssShift});
+  EXPECT_EQ(dc->GetSelectedCount(), 3) << "rows 0 to 2";
+  Controller()->RecordMouseDown(1, mbLeft, TShiftState{ssCtrl});
+  Controller()->MouseUp(mbLeft, TShiftState{ssCtrl}, 0, 0);
+  EXPECT_FALSE(dc->IsRowSelected(1)) << "Ctrl toggles a selected row on release";
+  EXPECT_EQ(dc->GetSelectedCount(), 2);
+  Controller()->RecordMouseDown(3, mbLeft, TShiftState{ssCtrl});
+  EXPECT_TRUE(dc->IsRowSelected(3));
+  // A plain click on a selected row keeps the selection until the button is released.
+  Controller()->RecordMouseDown(0, mbLeft, {});
+  EXPECT_EQ(dc->GetSelectedCount(), 3);
+  Controller()->MouseUp(mbLeft, {}, 0, 0);
+  EXPECT_EQ(dc->GetSelectedCount(), 1);
+  EXPECT_TRUE(dc->IsRowSelected(0));
+}
+
+TEST_F(TableViewTest, DeleteAsksTheRightQuestion) {
+  struct TCase {
+    std::vector<int32_t> Selected;
+    int32_t Focused;
+    const char* Text;
+    int32_t RowsLeft;
+  };
+  const TCase cases[] = {
+      {{1}, 1, "Удалить запись?", 3},
+      {{2}, 1, "Удалить выделенные записи?", 3},
+      {{0, 3}, 0, "Удалить выделенные записи?", 2},
+  };
+  for (const TCase& c : cases) {
+    FillRows(kRows);
+    View->OptionsSelection()->SetMultiSelect(true);
+    View->SetFocused(true);
+    Controller()->SetFocusedRecordIndex(c.Focused);
+    View->DataController()->ClearSelection();
+    for (int32_t row : c.Selected) View->DataController()->ChangeRowSelection(row, true);
+    TConfirmations::Texts.clear();
+    Key(VK_DELETE);
+    ASSERT_EQ(TConfirmations::Texts.size(), 1u);
+    EXPECT_EQ(TConfirmations::Texts[0], c.Text);
+    EXPECT_EQ(TConfirmations::Captions[0], "Подтверждение");
+    EXPECT_EQ(View->DataController()->GetRecordCount(), c.RowsLeft) << c.Text;
+  }
+}
+
+TEST_F(TableViewTest, DeleteWithoutConfirmationOrWhenRefused) {
+  FillRows(kRows);
+  Controller()->SetFocusedRecordIndex(0);
+  TConfirmations::Answer = false;
+  Key(VK_DELETE);
+  EXPECT_EQ(View->DataController()->GetRecordCount(), 4);
+  View->OptionsData()->SetDeletingConfirmation(false);
+  TConfirmations::Texts.clear();
+  Key(VK_DELETE);
+  EXPECT_TRUE(TConfirmations::Texts.empty());
+  EXPECT_EQ(View->DataController()->GetRecordCount(), 3);
+  View->OptionsData()->SetDeleting(false);
+  Key(VK_DELETE);
+  EXPECT_EQ(View->DataController()->GetRecordCount(), 3);
+}
+
+TEST_F(TableViewTest, AViewFreedInsideItsOwnQuestionDropsTheKey) {
+  FillRows(kRows);
+  Controller()->SetFocusedRecordIndex(0);
+  TConfirmations::FreeOnAsk = View;
+  uint16_t key = VK_DELETE;
+  Controller()->KeyDown(key, {});
+  EXPECT_EQ(key, 0) << "the key of a view that died is dropped";
+  View = nullptr;
+  Idle();
+}
+
+TEST_F(TableViewTest, TabMovesBetweenCellsAndOnToTheNextRecordOnCycle) {
+  FillRows(kRows);
+  Controller()->SetFocusedRecordIndex(0);
+  View->Columns(0)->SetFocused(true);
+  Key(VK_TAB);
+  EXPECT_EQ(Controller()->FocusedItem(), View->Columns(0)) << "Tab is the dialog's without FocusCellOnTab";
+  View->OptionsBehavior()->SetFocusCellOnTab(true);
+  Key(VK_TAB);
+  EXPECT_EQ(Controller()->FocusedItem(), View->Columns(1));
+  Key(VK_TAB, TShiftState{ssShift});
+  EXPECT_EQ(Controller()->FocusedItem(), View->Columns(0));
+  View->Columns(2)->SetFocused(true);
+  Key(VK_TAB);
+  EXPECT_EQ(Controller()->FocusedItem(), View->Columns(2)) << "no cycling: the focus stays on the last cell";
+  View->OptionsBehavior()->SetFocusCellOnCycle(true);
+  Key(VK_TAB);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 1);
+  EXPECT_EQ(Controller()->FocusedItem(), View->Columns(0));
+}
+
+TEST_F(TableViewTest, EscCancelsAnInsertedRecordAndCtrlSpaceTogglesSelection) {
+  FillRows(kRows);
+  Controller()->SetFocusedRecordIndex(1);
+  Key(VK_INSERT);
+  EXPECT_TRUE(View->DataController()->IsEditing());
+  EXPECT_EQ(View->DataController()->GetRecordCount(), 5);
+  Key(VK_ESCAPE);
+  EXPECT_FALSE(View->DataController()->IsEditing());
+  EXPECT_EQ(View->DataController()->GetRecordCount(), 4);
+  View->OptionsSelection()->SetMultiSelect(true);
+  View->Site()->SetFocus();
+  Idle();
+  Controller()->SetFocusedRecordIndex(2);
+  View->DataController()->ClearSelection();
+  Key(VK_SPACE, TShiftState{ssCtrl});
+  EXPECT_TRUE(View->DataController()->IsRowSelected(2));
+  char32_t ch = U' ';
+  Controller()->KeyPress(ch);
+  EXPECT_EQ(ch, 0u) << "the space of Ctrl+Space is not typed";
+  Key(VK_SPACE, TShiftState{ssCtrl});
+  EXPECT_FALSE(View->DataController()->IsRowSelected(2));
+}
+
+TEST_F(TableViewTest, PageKeysAndFocusAcrossGroups) {
+  FillRows(kRows);
+  View->Columns(2)->SetGroupIndex(0);
+  Controller()->FocusFirstRecord();
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 0);
+  EXPECT_NE(dynamic_cast<TcxGridGroupRow*>(Controller()->FocusedRecord()), nullptr);
+  Controller()->GoToNext(false, false);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 1) << "from the first group to the second, collapsed";
+  Key(VK_PRIOR);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 0);
+  View->DataController()->Groups()->FullExpand();
+  Key(VK_NEXT);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 5) << "the last row of the expanded groups";
+  EXPECT_TRUE(Controller()->IsFinish());
+}
+
+TEST_F(TableViewTest, NavigatorButtonsMoveInsertAndDelete) {
+  FillRows(kRows);
+  View->RunButtonAction(0);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 0);
+  EXPECT_TRUE(View->NavigatorAtFirst());
+  View->RunButtonAction(3);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 1);
+  View->RunButtonAction(5);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 3);
+  EXPECT_TRUE(View->NavigatorAtLast());
+  View->RunButtonAction(2);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 2);
+  View->RunButtonAction(15);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 2) << "an unknown button does nothing";
+  View->RunButtonAction(6);
+  EXPECT_TRUE(View->NavigatorInEditState());
+  View->RunButtonAction(10);
+  EXPECT_FALSE(View->NavigatorInEditState());
+  EXPECT_EQ(View->DataController()->GetRecordCount(), 4);
+  View->RunButtonAction(7);
+  EXPECT_EQ(TConfirmations::Texts, std::vector<String>{"Удалить запись?"});
+  EXPECT_EQ(View->DataController()->GetRecordCount(), 3);
+}
+
+// ---- stored properties -------------------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, StoredPropertiesOfColumnsRoundTrip) {
+  FillRows(kRows);
+  TcxGridColumn* size = View->Columns(1);
+  size->SetName("SizeColumn");
+  TStringList names;
+  size->GetStoredProperties(&names);
+  EXPECT_EQ(names.CommaText(), "GroupIndex,Width,AlignmentHorz,Index,Visible,SortOrder,SortIndex");
+  size->SetWidth(120);
+  size->SetSortOrder(soDescending);
+  std::vector<Variant> values;
+  for (int32_t i = 0; i < names.Count(); ++i) {
+    Variant value;
+    size->GetStoredPropertyValue(names.Strings(i), value);
+    values.push_back(value);
+  }
+  size->SetWidth(64);
+  size->SetSortOrder(soNone);
+  for (int32_t i = 0; i < names.Count(); ++i) size->SetStoredPropertyValue(names.Strings(i), values[static_cast<size_t>(i)]);
+  EXPECT_EQ(size->Width(), 120);
+  EXPECT_EQ(size->SortOrder(), soDescending);
+  EXPECT_EQ(View->FindItemByStoredName("SizeColumn"), size);
+  View->SetStoresChildrenByID(true);
+  EXPECT_EQ(size->GetStoredObjectName(), "1");
+  EXPECT_EQ(View->FindItemByStoredName("1"), size);
+}
+
+TEST_F(TableViewTest, StoredGroupFootersAcceptTextAndNumbers) {
+  View->WriteStoredValue("GroupFooters", Variant(String("True")));
+  EXPECT_EQ(View->OptionsView()->GroupFooters(), gfVisibleWhenExpanded);
+  View->WriteStoredValue("GroupFooters", Variant(2));
+  EXPECT_EQ(View->OptionsView()->GroupFooters(), gfAlwaysVisible);
+  TStringList names;
+  View->ListStoredProperties(&names);
+  EXPECT_EQ(names.Strings(0), "Footer");
+  EXPECT_EQ(names.Strings(3), "NewItemRow");
+}
+
+// ---- options ------------------------------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, OptionLimitsAndCellMultiSelect) {
+  TcxGridTableOptionsView* options = View->OptionsView();
+  options->SetNewItemRowSeparatorWidth(1);
+  EXPECT_EQ(options->NewItemRowSeparatorWidth(), 2);
+  options->SetIndicatorWidth(-3);
+  EXPECT_EQ(options->IndicatorWidth(), 0);
+  EXPECT_EQ(options->NewItemRowInfoText(), "Щелкните здесь, чтобы добавить запись");
+  TcxGridTableOptionsSelection* selection = View->OptionsSelection();
+  selection->SetCellMultiSelect(true);
+  EXPECT_TRUE(selection->CellSelect());
+  EXPECT_TRUE(selection->MultiSelect());
+  EXPECT_FALSE(selection->InvertSelect());
+  selection->SetMultiSelect(false);
+  EXPECT_TRUE(selection->MultiSelect()) << "cell multi-selection keeps multi-selection on";
+}
+
+TEST_F(TableViewTest, PreviewTakesOnlyItsOwnViewsColumns) {
+  TcxGridColumn* column = View->Columns(2);
+  View->Preview()->SetColumn(column);
+  View->Preview()->SetVisible(true);
+  EXPECT_TRUE(View->Preview()->Active());
+  EXPECT_FALSE(column->Visible()) << "the preview column leaves the header";
+  EXPECT_TRUE(column->Hidden());
+  EXPECT_FALSE(View->AllowsCellMerging());
+  column->Free();
+  EXPECT_EQ(View->Preview()->Column(), nullptr);
+}
+
+// ---- in-place editing -------------------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, EditingStartsPostsAndCancels) {
+  FillRows(kRows);
+  TcxGridColumn* name = View->Columns(0);
+  name->SetPropertiesClass(TcxTextEditProperties::StaticClass());
+  std::vector<std::string> events;
+  View->SetOnEditing(TcxGridEditingEvent([&](TcxCustomGridTableView*, TcxCustomGridTableItem* AItem, bool& AAllow) {
+    events.push_back("editing " + AItem->Caption());
+    AAllow = true;
+  }));
+  View->SetOnInitEdit(TcxGridInitEditEvent([&](TcxCustomGridTableView*, TcxCustomGridTableItem*, TObject*) {
+    events.push_back("init");
+  }));
+  Controller()->SetFocusedRecordIndex(1);
+  name->SetEditing(true);
+  ASSERT_TRUE(name->Editing());
+  TcxCustomEdit* edit = Controller()->EditingController()->Edit();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->Parent(), View->Site());
+  EXPECT_EQ(edit->EditValue().AsString(), "alpha");
+  EXPECT_EQ(events, (std::vector<std::string>{"editing Name", "init"}));
+
+  edit->SetEditValue(Variant(String("omega")));
+  edit->SetModifiedAfterEnter(true);
+  Controller()->EditingController()->HideEdit(true);
+  EXPECT_FALSE(name->Editing());
+  EXPECT_EQ(edit->Parent(), nullptr) << "the editor goes back to the pool";
+  View->DataController()->Post();
+  EXPECT_EQ(View->DataController()->GetValue(1, 0).AsString(), "omega");
+
+  name->SetEditing(true);
+  ASSERT_EQ(Controller()->EditingController()->Edit(), edit) << "the same pooled editor";
+  edit->SetEditValue(Variant(String("never")));
+  edit->SetModifiedAfterEnter(true);
+  Controller()->EditingController()->HideEdit(false);
+  EXPECT_EQ(View->DataController()->GetValue(1, 0).AsString(), "omega") << "cancelled: nothing written";
+
+  name->Options()->SetEditing(false);
+  name->SetEditing(true);
+  EXPECT_FALSE(name->Editing()) << "an item that may not edit";
+}
+
+}  // namespace
+}  // namespace grid_test

@@ -1,0 +1,1094 @@
+// The table controller (keys, mouse, selection, focus, deleting) and the in-place editing controller.
+#include "ui/grid/cxGridCustomTableController.h"
+
+#include <algorithm>
+
+#include "forms/Forms.h"
+#include "rtl/ObjLinks.h"
+#include "rtl/ScopeExit.h"
+#include "rtl/Utf8.h"
+#include "ui/base/cxClasses.h"
+#include "ui/data/cxCustomData.h"
+#include "ui/editors/cxEdit.h"
+#include "ui/editors/cxEditPool.h"
+#include "ui/grid/cxGrid.h"
+#include "ui/grid/cxGridCustomViewInfo.h"
+
+namespace {
+
+bool DefaultConfirmDelete(const String& ACaption, const String& AText) {
+  return Application->MessageBox(AText, ACaption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
+TcxGridConfirmDeleteFunc& ConfirmDeleteFunc() {
+  static TcxGridConfirmDeleteFunc func = &DefaultConfirmDelete;
+  return func;
+}
+
+// The shift keys that decide a selection click.
+TShiftState SelectionShift(TShiftState AShift) {
+  TShiftState result;
+  if (AShift.Contains(ssShift)) result += ssShift;
+  if (AShift.Contains(ssAlt)) result += ssAlt;
+  if (AShift.Contains(ssCtrl)) result += ssCtrl;
+  return result;
+}
+
+bool IsOnly(TShiftState AShift, TShiftStateItem AKey) { return SelectionShift(AShift) == TShiftState{AKey}; }
+
+}  // namespace
+
+TcxGridConfirmDeleteFunc SetGridConfirmDeleteFunc(TcxGridConfirmDeleteFunc AFunc) {
+  TcxGridConfirmDeleteFunc old = ConfirmDeleteFunc();
+  ConfirmDeleteFunc() = AFunc ? AFunc : &DefaultConfirmDelete;
+  return old;
+}
+
+// ---- TcxCustomGridTableController: life ----------------------------------------------------------------------
+
+TcxCustomGridTableController::TcxCustomGridTableController(TcxCustomGridView* AGridView)
+    : TcxCustomGridController(AGridView) {
+  FEditingController = New<TcxGridEditingController>(this);
+}
+
+TcxCustomGridTableController::~TcxCustomGridTableController() { FreeObject(FEditingController); }
+
+void TcxCustomGridTableController::BeforeDestruction() {
+  FEditingController->ForgetEditingItem();
+  inherited::BeforeDestruction();
+}
+
+void TcxCustomGridTableController::ItemRemoved(TcxCustomGridTableItem* AItem) {
+  if (FEditingController->EditingItem() == AItem) FEditingController->ForgetEditingItem();
+  if (FFocusedItem == AItem) FFocusedItem = nullptr;
+  if (FSizingItem == AItem) FSizingItem = nullptr;
+  if (FIncSearchingItem == AItem) CancelIncSearching();
+}
+
+// ---- focus ---------------------------------------------------------------------------------------------------
+
+TcxCustomGridRecord* TcxCustomGridTableController::FocusedRecord() {
+  return GridView()->ViewData()->RecordAt(FocusedRecordIndex());
+}
+
+int32_t TcxCustomGridTableController::FocusedRecordIndex() const { return DataController()->GetFocusedRowIndex(); }
+
+void TcxCustomGridTableController::SetFocusedRecordIndex(int32_t ARowIndex) {
+  TcxCustomGridTableView* view = GridView();
+  if (TcxCustomGridRecord* record = view->ViewData()->RecordAt(ARowIndex))
+    if (!view->DoCanFocusRecord(record)) return;
+  const int32_t previous = FocusedRecordIndex();
+  if (!DataController()->ChangeFocusedRowIndex(ARowIndex) && previous != ARowIndex) return;
+  if (!FFocusOnRecordFocusing) return;
+  if (previous == ARowIndex) MakeRecordVisible(FocusedRecord());
+  if (FocusedRecord()) view->SetFocused(true);
+}
+
+void TcxCustomGridTableController::SetFocusedItem(TcxCustomGridTableItem* AItem) {
+  if (AItem == FFocusedItem) {
+    if (AItem) MakeItemVisible(AItem);
+    return;
+  }
+  if (AItem && !AItem->CanFocus(FocusedRecord())) return;
+  if (FEditingController->IsEditing()) FEditingController->HideEdit(true);
+  TcxCustomGridTableItem* previous = FFocusedItem;
+  FFocusedItem = AItem;
+  FocusedItemChanged(previous);
+  CheckEdit();
+}
+
+void TcxCustomGridTableController::FocusedItemChanged(TcxCustomGridTableItem* APrevFocusedItem) {
+  TcxCustomGridTableView* view = GridView();
+  if (view->IsDestroying() || view->IsLoading()) return;
+  CancelIncSearching();
+  if (FFocusedItem) MakeItemVisible(FFocusedItem);
+  if (TcxCustomGridRecord* record = FocusedRecord()) {
+    if (APrevFocusedItem) record->Invalidate(APrevFocusedItem);
+    if (FFocusedItem) record->Invalidate(FFocusedItem);
+  }
+  if (!APrevFocusedItem || !FFocusedItem) view->NotifyStateChanged();
+  view->DoFocusedItemChanged(APrevFocusedItem, FFocusedItem);
+}
+
+void TcxCustomGridTableController::FocusFirstAvailableItem() {
+  bool cycled = false;
+  const int32_t index = FindNextItem(-1, true, false, cycled);
+  if (index != -1) SetFocusedItem(GridView()->VisibleItems(index));
+}
+
+void TcxCustomGridTableController::FocusedRecordChanged(int32_t APrevFocusedRowIndex, int32_t AFocusedRowIndex) {
+  (void)APrevFocusedRowIndex;
+  if (AFocusedRowIndex != -1) MakeRecordVisible(FocusedRecord());
+}
+
+// One cyclic search over 0..ACount-1 shared by items and records.
+namespace {
+template <class Test>
+int32_t FindNextIndex(int32_t ACount, int32_t AFrom, bool AForward, bool ACycle, bool& ACycled, Test ATest) {
+  ACycled = false;
+  if (ACount <= 0) return -1;
+  int32_t index;
+  if (AFrom < 0 || AFrom >= ACount) {
+    if (AForward) {
+      index = 0;
+    } else if (ACycle || AFrom >= ACount) {
+      index = ACount - 1;
+    } else {
+      return -1;
+    }
+    if (AFrom >= ACount && AForward) {
+      if (!ACycle) return -1;
+      ACycled = true;
+    }
+  } else {
+    index = AFrom + (AForward ? 1 : -1);
+    if (index < 0 || index >= ACount) {
+      if (!ACycle) return -1;
+      index = AForward ? 0 : ACount - 1;
+      ACycled = true;
+    }
+  }
+  const int32_t start = index;
+  do {
+    if (ATest(index)) return index;
+    index += AForward ? 1 : -1;
+    if (index < 0 || index >= ACount) {
+      if (!ACycle) return -1;
+      index = AForward ? 0 : ACount - 1;
+      ACycled = true;
+    }
+  } while (index != start);
+  return -1;
+}
+}  // namespace
+
+int32_t TcxCustomGridTableController::FindNextItem(int32_t AFocusedItemIndex, bool AGoForward, bool AGoOnCycle,
+                                                   bool& ACycleChanged) {
+  TcxCustomGridTableView* view = GridView();
+  TcxCustomGridRecord* record = FocusedRecord();
+  return FindNextIndex(view->VisibleItemCount(), AFocusedItemIndex, AGoForward, AGoOnCycle, ACycleChanged,
+                       [&](int32_t i) { return view->VisibleItems(i)->CanFocus(record); });
+}
+
+int32_t TcxCustomGridTableController::FindNextRecord(int32_t AFocusedRecordIndex, bool AGoForward, bool AGoOnCycle,
+                                                     bool& ACycleChanged) {
+  TcxCustomGridTableView* view = GridView();
+  return FindNextIndex(view->ViewData()->RecordCount(), AFocusedRecordIndex, AGoForward, AGoOnCycle, ACycleChanged,
+                       [&](int32_t i) { return view->ViewData()->GetRecord(i)->CanFocus(); });
+}
+
+bool TcxCustomGridTableController::FocusNextItem(int32_t AFocusedItemIndex, bool AGoForward, bool AGoOnCycle,
+                                                 bool AGoToNextRecordOnCycle) {
+  bool cycled = false;
+  int32_t index = FindNextItem(AFocusedItemIndex, AGoForward, AGoOnCycle || AGoToNextRecordOnCycle, cycled);
+  if (index == -1) return false;
+  if (cycled && AGoToNextRecordOnCycle) {
+    if (!FocusNextRecord(FocusedRecordIndex(), AGoForward, false, false)) return false;
+    TcxCustomGridRecord* record = FocusedRecord();
+    if (!record || !record->GetHasCells()) return true;
+    index = FindNextItem(-1, AGoForward, true, cycled);
+    if (index == -1) return true;
+  }
+  SetFocusedItem(GridView()->VisibleItems(index));
+  return true;
+}
+
+bool TcxCustomGridTableController::FocusNextCell(bool AGoForward) {
+  TcxCustomGridTableView* view = GridView();
+  TcxCustomGridRecord* record = FocusedRecord();
+  const bool cycle = view->OptionsBehavior()->FocusCellOnCycle();
+  if (record && record->GetHasCells() && view->OptionsSelection()->CellSelect()) {
+    const int32_t from = FFocusedItem ? FFocusedItem->VisibleIndex() : -1;
+    return FocusNextItem(from, AGoForward, false, cycle);
+  }
+  if (!cycle) return false;
+  if (!FocusNextRecord(FocusedRecordIndex(), AGoForward, false, false)) return false;
+  record = FocusedRecord();
+  if (record && record->GetHasCells() && view->OptionsSelection()->CellSelect()) {
+    bool cycled = false;
+    const int32_t index = FindNextItem(-1, AGoForward, true, cycled);
+    if (index != -1) SetFocusedItem(view->VisibleItems(index));
+  }
+  return true;
+}
+
+bool TcxCustomGridTableController::FocusNextRecord(int32_t AFocusedRecordIndex, bool AGoForward, bool AGoIntoDetail,
+                                                   bool AGoOutOfDetail) {
+  (void)AGoIntoDetail;
+  TcxCustomDataController* dc = DataController();
+  TcxCustomGridTableView* view = GridView();
+  if (dc->IsEditing()) {
+    FEditingController->UpdateValue();
+    const int32_t state = dc->GetEditState();
+    if (state & dceModified) {
+      dc->Post();
+      AFocusedRecordIndex = FocusedRecordIndex();
+    } else if (state == dceInsert) {
+      if (AGoForward != dc->IsEOF()) {
+        dc->Cancel();
+        return true;
+      }
+    }
+  }
+  bool cycled = false;
+  const int32_t index = FindNextRecord(AFocusedRecordIndex, AGoForward, AGoOutOfDetail, cycled);
+  if (index == -1) {
+    if (AGoForward && view->OptionsData()->Appending() && CanAppend(true)) {
+      CreateNewRecord(true);
+      return true;
+    }
+    return false;
+  }
+  SetFocusedRecordIndex(index);
+  return FocusedRecordIndex() == index;
+}
+
+void TcxCustomGridTableController::GoToNext(bool AGoIntoDetail, bool ASelection) {
+  if (FocusNextRecord(FocusedRecordIndex(), true, AGoIntoDetail, false) && ASelection && CanMultiSelect(false))
+    SelectFocusedRecordOnly();
+}
+
+void TcxCustomGridTableController::GoToPrev(bool AGoIntoDetail, bool ASelection) {
+  if (FocusNextRecord(FocusedRecordIndex(), false, AGoIntoDetail, false) && ASelection && CanMultiSelect(false))
+    SelectFocusedRecordOnly();
+}
+
+void TcxCustomGridTableController::FocusFirstRecord() {
+  if (FocusNextRecord(-1, true, false, false) && CanMultiSelect(false)) SelectFocusedRecordOnly();
+}
+
+void TcxCustomGridTableController::FocusLastRecord() {
+  if (FocusNextRecord(-1, false, false, true) && CanMultiSelect(false)) SelectFocusedRecordOnly();
+}
+
+bool TcxCustomGridTableController::IsStart() {
+  bool cycled = false;
+  return FindNextRecord(FocusedRecordIndex(), false, false, cycled) == -1;
+}
+
+bool TcxCustomGridTableController::IsFinish() {
+  bool cycled = false;
+  return FindNextRecord(FocusedRecordIndex(), true, false, cycled) == -1;
+}
+
+void TcxCustomGridTableController::FocusNextPage(bool ASelection) {
+  MakeRecordVisible(FocusedRecord());
+  const int32_t page = std::max(1, GetPageRecordCount(FTopRecordIndex, true));
+  int32_t last = FTopRecordIndex + page - 1;
+  if (FocusedRecordIndex() >= last) {
+    SetTopRecordIndex(FTopRecordIndex + page);
+    last = std::min(FTopRecordIndex + page - 1, GridView()->ViewData()->RecordCount() - 1);
+  }
+  last = std::min(last, GridView()->ViewData()->RecordCount() - 1);
+  if (last >= 0) SetFocusedRecordIndex(last);
+  if (ASelection && CanMultiSelect(false)) SelectFocusedRecordOnly();
+}
+
+void TcxCustomGridTableController::FocusPrevPage(bool ASelection) {
+  MakeRecordVisible(FocusedRecord());
+  const int32_t page = std::max(1, GetPageRecordCount(FTopRecordIndex, false));
+  if (FocusedRecordIndex() <= FTopRecordIndex) SetTopRecordIndex(FTopRecordIndex - page);
+  if (GridView()->ViewData()->RecordCount() > 0) SetFocusedRecordIndex(FTopRecordIndex);
+  if (ASelection && CanMultiSelect(false)) SelectFocusedRecordOnly();
+}
+
+// ---- top record ------------------------------------------------------------------------------------------------
+
+int32_t TcxCustomGridTableController::GetPageRecordCount(int32_t ARecordIndex, bool ADownwards) {
+  (void)ARecordIndex, (void)ADownwards;
+  // Until the rows' view infos measure pages, a page counts twenty rows.
+  return 20;
+}
+
+int32_t TcxCustomGridTableController::GetMaxTopRecordIndex() {
+  const int32_t count = GridView()->ViewData()->RecordCount();
+  return std::max(0, count - GetPageRecordCount(count - 1, false));
+}
+
+void TcxCustomGridTableController::CheckTopRecordIndex(int32_t& AIndex) {
+  if (FCheckingTopRecordIndex) return;
+  FCheckingTopRecordIndex = true;
+  ScopeExit done([this] { FCheckingTopRecordIndex = false; });
+  const int32_t count = GridView()->ViewData()->RecordCount();
+  if (AIndex < 0) AIndex = 0;
+  if (AIndex > count - 1) AIndex = std::max(0, count - 1);
+  const int32_t maximum = GetMaxTopRecordIndex();
+  if (AIndex > 0 && AIndex > maximum) AIndex = maximum;
+}
+
+void TcxCustomGridTableController::CheckTopRecordIndexNow() {
+  int32_t index = FTopRecordIndex;
+  CheckTopRecordIndex(index);
+  FTopRecordIndex = index;
+}
+
+void TcxCustomGridTableController::SetTopRecordIndex(int32_t Value) {
+  CheckTopRecordIndex(Value);
+  if (FTopRecordIndex == Value) return;
+  FTopRecordIndex = Value;
+  GridView()->InvalidateLayout(true);
+  GridView()->DoTopRecordIndexChanged();
+}
+
+void TcxCustomGridTableController::MakeRecordVisible(TcxCustomGridRecord* ARecord) {
+  if (!ARecord) return;
+  const int32_t row = ARecord->Index();
+  if (row < 0) return;
+  if (row < FTopRecordIndex) {
+    SetTopRecordIndex(row);
+    return;
+  }
+  const int32_t page = GetPageRecordCount(row, false);
+  if (row >= FTopRecordIndex + page) SetTopRecordIndex(row - page + 1);
+}
+
+void TcxCustomGridTableController::SetDragHighlightedRecord(TcxCustomGridRecord* Value) {
+  if (FDragHighlightedRecord == Value) return;
+  TcxCustomGridRecord* previous = FDragHighlightedRecord;
+  FDragHighlightedRecord = Value;
+  if (previous && previous->IsValid()) previous->Invalidate();
+  if (Value) Value->Invalidate();
+}
+
+// ---- editing and data ----------------------------------------------------------------------------------------
+
+bool TcxCustomGridTableController::CanAppend(bool ACheckOptions) {
+  (void)ACheckOptions;
+  TcxCustomDataController* dc = DataController();
+  return (dc->GetEditOperations() & dceoAppend) != 0 && !dc->IsEditing() && !GridView()->OptionsBehavior()->PullFocusing();
+}
+
+bool TcxCustomGridTableController::CanDelete(bool ACheckOptions) {
+  return (DataController()->GetEditOperations() & dceoDelete) != 0 && (!ACheckOptions || GridView()->OptionsData()->Deleting());
+}
+
+bool TcxCustomGridTableController::CanEdit() {
+  const int32_t ops = DataController()->GetEditOperations();
+  return FFocusedItem && GridView()->OptionsData()->Editing() && (ops & dceoEdit) != 0 && (ops & dceoShowEdit) != 0;
+}
+
+bool TcxCustomGridTableController::CanInsert(bool ACheckOptions) {
+  return (DataController()->GetEditOperations() & dceoInsert) != 0 && (!ACheckOptions || GridView()->OptionsData()->Inserting());
+}
+
+bool TcxCustomGridTableController::IsCancelOnExit() {
+  return GridView()->OptionsData()->CancelOnExit() && DataController()->GetEditState() == dceInsert;
+}
+
+void TcxCustomGridTableController::CheckEdit() {
+  FEditCheckPending = false;
+  if (FAllowEditCheck && GridView()->OptionsBehavior()->AlwaysShowEditor()) FEditingController->ShowEdit();
+}
+
+void TcxCustomGridTableController::CreateNewRecord(bool AAppend) {
+  TcxCustomDataController* dc = DataController();
+  const bool wasEditing = FEditingController->IsEditing();
+  if (AAppend) {
+    if (!CanAppend(false)) return;
+    dc->Append();
+  } else {
+    if (!CanInsert(false)) return;
+    dc->Insert();
+    if (CanMultiSelect(false)) SelectFocusedRecordOnly();
+  }
+  if ((dc->GetEditState() & dceInsert) && GridView()->OptionsBehavior()->FocusFirstCellOnNewRecord()) {
+    bool cycled = false;
+    const int32_t index = FindNextItem(-1, true, false, cycled);
+    if (index != -1) SetFocusedItem(GridView()->VisibleItems(index));
+    if (wasEditing) FEditingController->ShowEdit();
+  }
+}
+
+void TcxCustomGridTableController::DeleteSelection() {
+  if (!CanDelete(false)) return;
+  TcxCustomDataController* dc = DataController();
+  const int32_t selected = dc->GetSelectedCount();
+  const bool multiple = CanMultiSelect(false) &&
+                        (selected > 1 || (selected == 1 && dc->GetSelectedRowIndex(0) != FocusedRecordIndex()));
+  if (GridView()->OptionsData()->DeletingConfirmation()) {
+    TcxGridListenerLink* link = GridView()->AddListenerLink();
+    ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
+    const String text = TranslateString(multiple ? scxGridDeletingSelectedConfirmationText : scxGridDeletingFocusedConfirmationText);
+    const bool confirmed = ConfirmDeleteFunc()(TranslateString(scxGridConfirmationCaption), text);
+    if (!confirmed || !link->GridView()) return;
+  }
+  if (multiple)
+    dc->DeleteSelection();
+  else
+    dc->DeleteFocused();
+}
+
+void TcxCustomGridTableController::SelectAll() { DataController()->SelectAll(); }
+
+void TcxCustomGridTableController::ClearSelection() { DataController()->ClearSelection(); }
+
+// ---- multi-selection -----------------------------------------------------------------------------------------
+
+bool TcxCustomGridTableController::CanMultiSelect(bool ARequireFocus) {
+  TcxCustomGridTableView* view = GridView();
+  if (!view->OptionsSelection()->MultiSelect()) return false;
+  return !ARequireFocus || !view->Control() || view->Control()->FocusedView() == view;
+}
+
+void TcxCustomGridTableController::DoNormalSelection() { SelectFocusedRecordOnly(); }
+
+void TcxCustomGridTableController::DoRangeSelection(bool AReplace) {
+  const int32_t row = FocusedRecordIndex();
+  if (row == -1) return;
+  DataController()->SelectFromAnchor(row, !AReplace);
+}
+
+void TcxCustomGridTableController::SelectFocusedRecordOnly() {
+  TcxCustomDataController* dc = DataController();
+  const int32_t row = FocusedRecordIndex();
+  if (dc->GetSelectedCount() == 1 && dc->IsRowSelected(row)) return;
+  GridView()->BeginUpdate();
+  ScopeExit end([this] { GridView()->EndUpdate(); });
+  // Clearing the selection forgets its anchor; the anchor stays where the click or key put it.
+  const int32_t anchor = dc->GetSelectionAnchorRowIndex();
+  ClearSelection();
+  if (row != -1) dc->ChangeRowSelection(row, true);
+  if (anchor != -1) dc->SetSelectionAnchor(anchor);
+}
+
+bool TcxCustomGridTableController::IsKeyForMultiSelect(uint16_t AKey, TShiftState AShift, bool AFocusedRecordChanged) {
+  if (AKey == VK_SPACE || AKey == VK_PRIOR || AKey == VK_NEXT) return true;
+  if (!AFocusedRecordChanged) return false;
+  const bool ctrl = IsOnly(AShift, ssCtrl);
+  return !(ctrl && (AKey == VK_INSERT || AKey == 'C'));
+}
+
+void TcxCustomGridTableController::MultiSelectKeyProcessed(uint16_t& AKey, TShiftState AShift) {
+  TcxCustomDataController* dc = DataController();
+  const int32_t row = FocusedRecordIndex();
+  if (AKey == VK_SPACE && IsOnly(AShift, ssCtrl)) {
+    if (row != -1) dc->ChangeRowSelection(row, !dc->IsRowSelected(row));
+    FCtrlSpaceHandled = true;
+    return;
+  }
+  if (AShift.Contains(ssShift) && AKey != 0) {
+    DoRangeSelection(true);
+    return;
+  }
+  if (row != -1) dc->SetSelectionAnchor(row);
+  if (!IsOnly(AShift, ssCtrl)) SelectFocusedRecordOnly();
+}
+
+void TcxCustomGridTableController::MultiSelectMouseDown(int32_t ARowIndex, TShiftState AShift) {
+  TcxCustomDataController* dc = DataController();
+  const TShiftState shift = SelectionShift(AShift);
+  const bool ctrl = shift == TShiftState{ssCtrl};
+  if (shift.Empty() || ctrl) dc->SetSelectionAnchor(ARowIndex);
+  const bool selected = dc->IsRowSelected(ARowIndex);
+  if (ctrl) {
+    if (selected && !FEditingController->IsEditing() && !IsDblClick())
+      FPendingClickRow = ARowIndex;
+    else
+      dc->ChangeRowSelection(ARowIndex, !selected);
+  } else if (shift.Contains(ssShift) && !shift.Contains(ssAlt)) {
+    DoRangeSelection(!shift.Contains(ssCtrl));
+  } else if (selected) {
+    FPendingClickRow = ARowIndex;
+  } else {
+    DoNormalSelection();
+  }
+}
+
+void TcxCustomGridTableController::MultiSelectMouseUp(int32_t ARowIndex, TShiftState AShift) {
+  if (FPendingClickRow == -1 || FPendingClickRow != ARowIndex) return;
+  if (SelectionShift(AShift) == TShiftState{ssCtrl})
+    DataController()->ChangeRowSelection(ARowIndex, !DataController()->IsRowSelected(ARowIndex));
+  else
+    SelectFocusedRecordOnly();
+}
+
+bool TcxCustomGridTableController::IsKeyForController(uint16_t AKey, TShiftState AShift) {
+  (void)AShift;
+  switch (AKey) {
+    case VK_TAB: case VK_ESCAPE: case VK_PRIOR: case VK_NEXT: case VK_UP: case VK_DOWN: case VK_INSERT:
+      return true;
+    case VK_LEFT: case VK_RIGHT:
+      return GridView()->OptionsBehavior()->AlwaysShowEditor();
+    default:
+      return false;
+  }
+}
+
+// ---- incremental search --------------------------------------------------------------------------------------
+
+TcxCustomGridTableItem* TcxCustomGridTableController::IncSearchingItem() {
+  TcxCustomGridTableView* view = GridView();
+  if (FIncSearchingItem) return FIncSearchingItem;
+  if (view->OptionsSelection()->CellSelect()) return FFocusedItem;
+  if (TcxCustomGridTableItem* item = view->OptionsBehavior()->IncSearchItem()) return item;
+  return view->VisibleItemCount() ? view->VisibleItems(0) : nullptr;
+}
+
+bool TcxCustomGridTableController::IsIncSearching() { return DataController()->Search()->GetSearching(); }
+
+void TcxCustomGridTableController::SetIncSearchingText(const String& AText) {
+  TcxDataControllerSearch* search = DataController()->Search();
+  if (AText == search->GetSearchText()) return;
+  TcxCustomGridTableItem* item = IncSearchingItem();
+  if (!item) return;
+  if (AText.empty()) {
+    CancelIncSearching();
+    return;
+  }
+  FIncSearchingItem = item;
+  search->Locate(item->Index(), AText);
+}
+
+void TcxCustomGridTableController::CancelIncSearching() {
+  FIncSearchingItem = nullptr;
+  if (TcxCustomDataController* dc = DataController())
+    if (dc->Search()->GetSearching()) dc->Search()->Cancel();
+}
+
+bool TcxCustomGridTableController::IncSearchKeyDown(uint16_t& AKey, TShiftState AShift) {
+  TcxDataControllerSearch* search = DataController()->Search();
+  switch (AKey) {
+    case VK_BACK: {
+      String text = search->GetSearchText();
+      if (!text.empty()) text.pop_back();
+      SetIncSearchingText(text);
+      AKey = 0;
+      return true;
+    }
+    case VK_ESCAPE:
+      CancelIncSearching();
+      AKey = 0;
+      return true;
+    case VK_UP:
+    case VK_DOWN:
+      if (IsOnly(AShift, ssCtrl)) {
+        search->LocateNext(AKey == VK_DOWN);
+        AKey = 0;
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+// ---- the base controller's steps -------------------------------------------------------------------------------
+
+void TcxCustomGridTableController::AfterPaint() {
+  inherited::AfterPaint();
+  if (FEditCheckPending) CheckEdit();
+}
+
+void TcxCustomGridTableController::BeforeFocusLeave() {
+  TcxCustomGridTableView* view = GridView();
+  FEditingController->HideEdit(!view->IsDestroying());
+  if (!view->IsDestroying() && DataController()->IsEditing()) DataController()->PostEditingData();
+}
+
+void TcxCustomGridTableController::DoEnter() {
+  inherited::DoEnter();
+  CheckEdit();
+}
+
+void TcxCustomGridTableController::DoExit() {
+  if (IsCancelOnExit())
+    DataController()->Cancel();
+  else
+    DataController()->UpdateData();
+  inherited::DoExit();
+}
+
+TObject* TcxCustomGridTableController::GetPatternObject(TObject* AObject) {
+  if (auto* item = dynamic_cast<TcxCustomGridTableItem*>(AObject)) {
+    auto* pattern = dynamic_cast<TcxCustomGridTableView*>(GridView()->PatternGridView());
+    return pattern ? pattern->FindItemByID(item->ID()) : item;
+  }
+  return AObject;
+}
+
+bool TcxCustomGridTableController::CanFocusSite() {
+  if (!GridView()->Site() || !GridView()->Site()->Focused()) return true;
+  if (!FEditingController->IsEditing()) return true;
+  return !GridView()->OptionsBehavior()->AlwaysShowEditor() && FEditingController->Edit() &&
+         FEditingController->Edit()->DoValidateEdit(false);
+}
+
+void TcxCustomGridTableController::FocusLeave() {
+  inherited::FocusLeave();
+  TcxCustomDataController* dc = DataController();
+  const int32_t row = FocusedRecordIndex();
+  if (GridView()->OptionsSelection()->UnselectFocusedRecordOnExit() && CanMultiSelect(false) && row != -1 &&
+      dc->GetSelectedCount() == 1 && dc->IsRowSelected(row))
+    dc->ChangeRowSelection(row, false);
+  if (TcxCustomGridRecord* record = FocusedRecord()) record->Invalidate();
+}
+
+void TcxCustomGridTableController::DoFocusEnter() {
+  if (!FEditingController->CanGridTakeFocus()) return;
+  inherited::DoFocusEnter();
+  if (TcxCustomGridRecord* record = FocusedRecord()) record->Invalidate();
+  FEditCheckPending = true;
+}
+
+void TcxCustomGridTableController::ControlFocusChanged() {
+  inherited::ControlFocusChanged();
+  TcxCustomDataController* dc = DataController();
+  for (int32_t i = 0; i < dc->GetSelectedCount(); ++i)
+    if (TcxCustomGridRecord* record = GridView()->ViewData()->RecordAt(dc->GetSelectedRowIndex(i))) record->Invalidate();
+  if (TcxCustomGridRecord* record = FocusedRecord()) record->Invalidate();
+}
+
+void TcxCustomGridTableController::CancelMouseOperations() {
+  inherited::CancelMouseOperations();
+  ClearPendingSelectionClick();
+}
+
+bool TcxCustomGridTableController::HasFocusedChildControl() {
+  return inherited::HasFocusedChildControl() || FEditingController->EditHasFocus();
+}
+
+void TcxCustomGridTableController::KeyDown(uint16_t& AKey, TShiftState AShift) {
+  TcxGridListenerLink* link = GridView()->AddListenerLink();
+  ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
+  if (IsIncSearching()) {
+    IncSearchKeyDown(AKey, AShift);
+    if (!link->GridView()) {
+      AKey = 0;
+      return;
+    }
+  }
+  const int32_t previousRow = FocusedRecordIndex();
+  const int32_t previousTop = FTopRecordIndex;
+  const uint16_t key = AKey;
+  inherited::KeyDown(AKey, AShift);
+  if (!link->GridView()) {
+    AKey = 0;
+    return;
+  }
+  uint16_t processed = key;
+  if (CanMultiSelect(true) && IsKeyForMultiSelect(key, AShift, FocusedRecordIndex() != previousRow))
+    MultiSelectKeyProcessed(processed, AShift);
+  if (!link->GridView()) {
+    AKey = 0;
+    return;
+  }
+  if (FTopRecordIndex != previousTop && GridView()->Site()) GridView()->Site()->Update();
+}
+
+void TcxCustomGridTableController::DoKeyDown(uint16_t& AKey, TShiftState AShift) {
+  TcxGridListenerLink* link = GridView()->AddListenerLink();
+  ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
+  if (TcxCustomGridRecord* record = FocusedRecord()) {
+    record->KeyDown(AKey, AShift);
+    if (!link->GridView()) {
+      AKey = 0;
+      return;
+    }
+  }
+  TcxCustomGridTableView* view = GridView();
+  const TShiftState shift = SelectionShift(AShift);
+  const bool none = shift.Empty();
+  const bool onlyShift = shift == TShiftState{ssShift};
+  const bool onlyCtrl = shift == TShiftState{ssCtrl};
+  switch (AKey) {
+    case VK_TAB:
+      if ((none || onlyShift) && view->OptionsBehavior()->FocusCellOnTab()) {
+        FocusNextCell(none);
+        AKey = 0;
+      }
+      break;
+    case VK_RETURN:
+      if ((none || onlyShift) && view->OptionsBehavior()->GoToNextCellOnEnter()) {
+        FocusNextCell(none);
+        AKey = 0;
+      }
+      break;
+    case VK_ESCAPE:
+      if (DataController()->IsEditing()) {
+        DataController()->Cancel();
+        if (!DataController()->IsEditing() && CanMultiSelect(false) && FocusedRecordIndex() != -1)
+          DataController()->ChangeRowSelection(FocusedRecordIndex(), true);
+      }
+      break;
+    case VK_PRIOR:
+      FocusPrevPage(false);
+      break;
+    case VK_NEXT:
+      FocusNextPage(false);
+      break;
+    case VK_INSERT:
+      if (none && CanInsert(true))
+        CreateNewRecord(false);
+      else if (onlyCtrl && !FEditingController->IsEditing())
+        view->CopyToClipboard(false);
+      break;
+    case VK_DELETE:
+      if ((none || onlyCtrl) && CanDelete(true)) {
+        DeleteSelection();
+        AKey = 0;
+      }
+      break;
+    case 'A':
+      if (onlyCtrl) SelectAll();
+      break;
+    case 'C':
+      if (onlyCtrl && !FEditingController->IsEditing()) view->CopyToClipboard(false);
+      break;
+    default:
+      break;
+  }
+  if (!link->GridView()) AKey = 0;
+}
+
+void TcxCustomGridTableController::KeyPress(char32_t& AKey) {
+  if (FCtrlSpaceHandled) {
+    FCtrlSpaceHandled = false;
+    AKey = 0;
+    return;
+  }
+  if (AKey == 8 || AKey > 31) {
+    TcxCustomGridTableItem* item = IncSearchingItem();
+    if (item && item->CanIncSearch() && !DataController()->IsEditing()) {
+      if (AKey != 8) {
+        String text = DataController()->Search()->GetSearchText();
+        Utf8Append(text, AKey);
+        SetIncSearchingText(text);
+      }
+      AKey = 0;
+    }
+  }
+  if (AKey == 0) return;
+  if (TcxCustomGridRecord* record = FocusedRecord()) {
+    if (record->ExpandKeyHandled())
+      record->SetExpandKeyHandled(false);
+    else
+      record->KeyPress(AKey);
+  }
+}
+
+void TcxCustomGridTableController::MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) {
+  TcxGridListenerLink* link = GridView()->AddListenerLink();
+  ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
+  inherited::MouseDown(AButton, AShift, X, Y);
+  if (!link->GridView()) return;
+  TcxCustomGridHitTest* hit = GridView()->ViewInfo()->GetHitTest(POINT{X, Y});
+  if (auto* recordHit = dynamic_cast<TcxGridRecordHitTest*>(hit))
+    if (recordHit->GridView() == GridView()) RecordMouseDown(recordHit->GridRecord() ? recordHit->GridRecord()->Index() : -1, AButton, AShift);
+}
+
+void TcxCustomGridTableController::RecordMouseDown(int32_t ARowIndex, TMouseButton AButton, TShiftState AShift) {
+  if (ARowIndex == -1) return;
+  TcxGridListenerLink* link = GridView()->AddListenerLink();
+  ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
+  if (AButton == mbLeft || !DataController()->IsRowSelected(ARowIndex)) SetFocusedRecordIndex(ARowIndex);
+  if (!link->GridView()) return;
+  if (CanMultiSelect(true) && FocusedRecordIndex() == ARowIndex) MultiSelectMouseDown(ARowIndex, AShift);
+}
+
+void TcxCustomGridTableController::MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) {
+  TcxGridListenerLink* link = GridView()->AddListenerLink();
+  ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
+  inherited::MouseUp(AButton, AShift, X, Y);
+  if (!link->GridView()) return;
+  if (AButton == mbLeft && FPendingClickRow != -1) MultiSelectMouseUp(FPendingClickRow, AShift);
+  ClearPendingSelectionClick();
+}
+
+// ---- TcxGridEditingController ------------------------------------------------------------------------------------
+
+TcxGridEditingController::TcxGridEditingController(TcxCustomGridTableController* AController) : FController(AController) {
+  FEditList = New<TcxInplaceEditList>();
+}
+
+TcxGridEditingController::~TcxGridEditingController() {
+  UnbindEdit();
+  FreeObject(FEditList);
+}
+
+bool TcxGridEditingController::EditHasFocus() const { return FEdit && FEdit->Focused(); }
+
+TcxCustomEditProperties* TcxGridEditingController::GetEditingProperties() {
+  if (!FEditingItem) return nullptr;
+  return FEditingItem->GetPropertiesForRecord(GridView()->GetFocusedRecord());
+}
+
+void TcxGridEditingController::ForgetEditingItem() {
+  UnbindEdit();
+  FEditingItem = nullptr;
+}
+
+void TcxGridEditingController::UnbindEdit() {
+  if (!FEdit) return;
+  FEdit->OnAfterKeyDown = TKeyEvent();
+  FEdit->OnEditing = TcxEditEditingEvent();
+  FEdit->OnPostEditValue = TNotifyEvent();
+  FEdit->OnExit = TNotifyEvent();
+  FEdit->OnKeyDown = TKeyEvent();
+  FEdit->OnKeyPress = TKeyPressEvent();
+  FEdit->OnKeyUp = TKeyEvent();
+  if (TcxCustomEditProperties* properties = FEdit->Properties()) {
+    properties->OnChange = FSavedOnChange;
+    properties->OnEditValueChanged = FSavedOnEditValueChanged;
+  }
+  FSavedOnChange = TNotifyEvent();
+  FSavedOnEditValueChanged = TNotifyEvent();
+  if (!FEdit->IsDestroying() && FEdit->Parent()) FEdit->SetParent(nullptr);
+  FEdit = nullptr;
+  FEditProperties = nullptr;
+}
+
+void TcxGridEditingController::SetEditingItem(TcxCustomGridTableItem* AItem) {
+  if (AItem == FEditingItem || FSettingEditingItem) return;
+  FSettingEditingItem = true;
+  ScopeExit done([this] { FSettingEditingItem = false; });
+  if (AItem) {
+    if (!AItem->CanEdit() || !GridView()->DoEditing(AItem)) return;
+    AItem->MakeFocused();
+    if (FController->FocusedItem() != AItem) return;
+  }
+  HideEdit(false);
+  FEditingItem = AItem;
+  if (!AItem) return;
+  try {
+    if (!FPreparing) {
+      ShowEdit(AItem);
+      if (!FEdit) FEditingItem = nullptr;
+    }
+  } catch (...) {
+    FEditingItem = nullptr;
+    throw;
+  }
+}
+
+bool TcxGridEditingController::PrepareEdit(TcxCustomGridTableItem* AItem, bool AOnMouseEvent) {
+  if (FPreparing || FHiding || !AItem) return false;
+  if (FEditingItem != AItem || FSettingEditingItem || !FEdit) {
+    FPreparing = true;
+    ScopeExit done([this] { FPreparing = false; });
+    if (FEditingItem != AItem) {
+      FSettingEditingItem = false;
+      SetEditingItem(AItem);
+    }
+    if (FEditingItem != AItem) return false;
+    try {
+      FEdit = FEditList->GetEdit(GetEditingProperties());
+    } catch (...) {
+      FEditingItem = nullptr;
+      throw;
+    }
+    if (!FEdit) {
+      FEditingItem = nullptr;
+      return false;
+    }
+    InitEdit();
+    return true;
+  }
+  return FEdit && (AOnMouseEvent || !FEdit->Focused());
+}
+
+void TcxGridEditingController::InitEdit() {
+  TcxCustomEditProperties* properties = FEdit->Properties();
+  FEditProperties = properties;
+  FSavedOnChange = properties->OnChange;
+  FSavedOnEditValueChanged = properties->OnEditValueChanged;
+  if (TcxGridSite* site = GridView()->Site()) FEdit->SetParent(site);
+  UpdateEditValue();
+  FEdit->OnAfterKeyDown = TKeyEvent(this, &TcxGridEditingController::EditAfterKeyDown);
+  FEdit->OnEditing = TcxEditEditingEvent(this, &TcxGridEditingController::EditEditing);
+  FEdit->OnPostEditValue = TNotifyEvent(this, &TcxGridEditingController::EditPostEditValue);
+  properties->OnChange = TNotifyEvent(this, &TcxGridEditingController::EditChanged);
+  properties->OnEditValueChanged = TNotifyEvent(this, &TcxGridEditingController::EditValueChanged);
+  FEdit->OnExit = TNotifyEvent(this, &TcxGridEditingController::EditExit);
+  FEdit->OnKeyDown = TKeyEvent(this, &TcxGridEditingController::EditKeyDown);
+  FEdit->OnKeyPress = TKeyPressEvent(this, &TcxGridEditingController::EditKeyPress);
+  FEdit->OnKeyUp = TKeyEvent(this, &TcxGridEditingController::EditKeyUp);
+  GridView()->DoInitEdit(FEditingItem, FEdit);
+}
+
+void TcxGridEditingController::ShowEdit(TcxCustomGridTableItem* AItem) {
+  if (!AItem) AItem = FController->FocusedItem();
+  if (!PrepareEdit(AItem, false)) return;
+  TcxCustomEditData* data = nullptr;
+  FEdit->Activate(data);
+}
+
+void TcxGridEditingController::ShowEditByKey(TcxCustomGridTableItem* AItem, char32_t AKey) {
+  if (!AItem) AItem = FController->FocusedItem();
+  if (!PrepareEdit(AItem, false)) return;
+  TcxCustomEditData* data = nullptr;
+  FEdit->ActivateByKey(AKey, data);
+}
+
+void TcxGridEditingController::ShowEditByMouse(TcxCustomGridTableItem* AItem, TShiftState AShift, int32_t X, int32_t Y) {
+  if (!AItem) AItem = FController->FocusedItem();
+  if (!PrepareEdit(AItem, true)) return;
+  TcxCustomEditData* data = nullptr;
+  FEdit->ActivateByMouse(AShift, X, Y, data);
+}
+
+void TcxGridEditingController::HideEdit(bool AAccept) {
+  if (!FEditingItem || FHiding) return;
+  FHiding = true;
+  ScopeExit done([this] { FHiding = false; });
+  if (AAccept && FEdit) {
+    if (!FEdit->DoValidateEdit(true)) Abort();
+    UpdateValue();
+    if (TcxCustomDataController* dc = GridView()->DataController()) dc->UpdateData();
+    if (FEditingItem->Properties() && FEdit->ActiveProperties() != FEditingItem->Properties())
+      FEdit->ActiveProperties()->CopyExtraDataTo(FEditingItem->Properties());
+  }
+  TcxCustomGridTableView* view = GridView();
+  const bool hadFocus = FEdit && FEdit->Focused();
+  FEditingItem = nullptr;
+  if (hadFocus) {
+    FEdit->SetModified(false);
+    if (!view->IsDestroying() && view->Site() && view->Site()->CanFocus()) view->Site()->SetFocus();
+  } else if (TcxCustomGridRecord* record = view->GetFocusedRecord()) {
+    record->Invalidate();
+  }
+  UnbindEdit();
+  FErrorOnExit = false;
+}
+
+void TcxGridEditingController::CheckEdit() {
+  if (!FEditingItem) return;
+  TcxCustomGridRecord* record = GridView()->GetFocusedRecord();
+  if (!record || !record->GetHasCells())
+    HideEdit(false);
+  else
+    ShowEdit(FController->FocusedItem());
+}
+
+void TcxGridEditingController::UpdateEditValue() {
+  if (!FEditingItem || !FEdit || FHiding || FInitiatingEditing || FEdit->IsPosting()) return;
+  FEdit->LockChangeEvents(true);
+  ScopeExit unlock([this] { FEdit->LockChangeEvents(false, false); });
+  Variant value;
+  FEditingItem->GetEditValue(value);
+  FEdit->SetEditValue(value);
+  FEdit->SelectAll();
+}
+
+void TcxGridEditingController::UpdateValue() {
+  if (!FEditingItem || !FEdit || !FEdit->ModifiedAfterEnter()) return;
+  FEdit->DoValidateEdit(true);
+  FEditingItem->SetEditValue(FEdit->EditValue());
+  FEdit->SetModifiedAfterEnter(false);
+}
+
+void TcxGridEditingController::RemoveEdit(TcxCustomEditProperties* AProperties) {
+  if (!AProperties) return;
+  if (FEdit && (FEditProperties == AProperties || GetEditingProperties() == AProperties)) {
+    UnbindEdit();
+    FEditingItem = nullptr;
+  }
+  FEditList->RemoveByProperties(AProperties);
+}
+
+bool TcxGridEditingController::CanGridTakeFocus() { return !(FEdit && FEdit->Focused() && !FHiding); }
+
+bool TcxGridEditingController::HideEditOnFocusedRecordChange() {
+  TcxCustomGridTableView* view = GridView();
+  if (!view->OptionsBehavior()->AlwaysShowEditor()) return true;
+  if (!FEditingItem) return true;
+  if (FEditingItem->OnGetProperties.Assigned()) return true;
+  if (FEditingItem->ShowButtons(true) != FEditingItem->ShowButtons(false)) return true;
+  if (TcxCustomEditProperties* properties = FEditingItem->GetProperties())
+    if (properties->GetSupportedOperations() & 1) return true;
+  return view->OnEditing().Assigned() || view->OnInitEdit().Assigned();
+}
+
+void TcxGridEditingController::HideEditOnFocusedRecordChangeIfNeeded() {
+  if (IsEditing() && HideEditOnFocusedRecordChange()) HideEdit(true);
+}
+
+// ---- the editor's events ----
+
+void TcxGridEditingController::EditKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift) {
+  (void)Sender;
+  TcxCustomGridTableItem* item = FEditingItem;
+  if (!item) return;
+  TcxGridListenerLink* link = GridView()->AddListenerLink();
+  ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
+  FController->MakeItemVisible(item);
+  GridView()->DoEditKeyDown(item, FEdit, Key, Shift);
+  if (!link->GridView()) {
+    Key = 0;
+    return;
+  }
+  switch (Key) {
+    case VK_RETURN:
+      HideEdit(true);
+      if (GridView()->OptionsBehavior()->GoToNextCellOnEnter()) {
+        FController->FocusNextCell(!Shift.Contains(ssShift));
+        ShowEdit(FController->FocusedItem());
+      } else {
+        FController->CheckEdit();
+      }
+      Key = 0;
+      break;
+    case VK_ESCAPE: {
+      const bool modified = FEdit && FEdit->ModifiedAfterEnter();
+      HideEdit(false);
+      FController->CheckEdit();
+      if (modified) Key = 0;
+      break;
+    }
+    case VK_DELETE:
+      if (SelectionShift(Shift) == TShiftState{ssCtrl}) FController->KeyDown(Key, Shift);
+      break;
+    default:
+      break;
+  }
+}
+
+void TcxGridEditingController::EditAfterKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift) {
+  (void)Sender;
+  if (Key != 0 && FController->IsKeyForController(Key, Shift)) FController->KeyDown(Key, Shift);
+}
+
+void TcxGridEditingController::EditKeyPress(TObject* Sender, char32_t& Key) {
+  (void)Sender;
+  if (FEditingItem) GridView()->DoEditKeyPress(FEditingItem, FEdit, Key);
+}
+
+void TcxGridEditingController::EditKeyUp(TObject* Sender, uint16_t& Key, TShiftState Shift) {
+  (void)Sender;
+  if (FEditingItem) GridView()->DoEditKeyUp(FEditingItem, FEdit, Key, Shift);
+}
+
+void TcxGridEditingController::EditEditing(TObject* Sender, bool& CanEdit) {
+  (void)Sender;
+  FInitiatingEditing = true;
+  ScopeExit done([this] { FInitiatingEditing = false; });
+  CanEdit = FEditingItem && FEditingItem->CanInitEditing();
+}
+
+void TcxGridEditingController::EditChanged(TObject* Sender) {
+  if (FSavedOnChange.Assigned()) FSavedOnChange(Sender);
+  if (FEditingItem) GridView()->DoEditChanged(FEditingItem);
+}
+
+void TcxGridEditingController::EditValueChanged(TObject* Sender) {
+  if (FSavedOnEditValueChanged.Assigned()) FSavedOnEditValueChanged(Sender);
+  if (FEditingItem) GridView()->DoEditValueChanged(FEditingItem);
+}
+
+void TcxGridEditingController::EditPostEditValue(TObject* Sender) {
+  (void)Sender;
+  UpdateValue();
+}
+
+void TcxGridEditingController::EditExit(TObject* Sender) {
+  (void)Sender;
+  if (!FEditingItem || FHiding) return;
+  try {
+    HideEdit(!FController->IsCancelOnExit());
+  } catch (...) {
+    if (FEditingItem && FEdit) {
+      FEdit->SetFocus();
+      FErrorOnExit = true;
+    }
+    throw;
+  }
+}

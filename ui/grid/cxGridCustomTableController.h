@@ -1,0 +1,198 @@
+#pragma once
+// The input side of every table view: the table controller turns keys and mouse actions into focus moves,
+// selection changes, deleting, inserting and incremental search; the editing controller lays a pooled
+// in-place editor over the focused cell, loads its value and writes it back through the item.
+#include <cstdint>
+
+#include "ui/grid/cxGridCustomTableView.h"
+#include "ui/grid/cxGridCustomViewController.h"
+
+class TcxCustomEdit;
+class TcxCustomEditData;
+class TcxInplaceEditList;
+class TcxGridEditingController;
+
+// Shows the confirmation of a deletion: true when the user answered OK. Tests and the program may put
+// their own in place; the default asks with a message box.
+using TcxGridConfirmDeleteFunc = bool (*)(const String& ACaption, const String& AText);
+TcxGridConfirmDeleteFunc SetGridConfirmDeleteFunc(TcxGridConfirmDeleteFunc AFunc);
+
+class TcxCustomGridTableController : public TcxCustomGridController {
+  RTL_CLASS(TcxCustomGridTableController, TcxCustomGridController)
+public:
+  explicit TcxCustomGridTableController(TcxCustomGridView* AGridView);
+  ~TcxCustomGridTableController() override;
+  void BeforeDestruction() override;
+
+  TcxCustomGridTableView* GridView() const { return static_cast<TcxCustomGridTableView*>(TcxCustomGridController::GridView()); }
+  TcxGridEditingController* EditingController() const { return FEditingController; }
+
+  // ---- focus ----
+  TcxCustomGridTableItem* FocusedItem() const { return FFocusedItem; }
+  void SetFocusedItem(TcxCustomGridTableItem* AItem);
+  TcxCustomGridRecord* FocusedRecord();
+  int32_t FocusedRecordIndex() const;
+  void SetFocusedRecordIndex(int32_t ARowIndex);
+  void FocusFirstAvailableItem();
+  bool FocusNextItem(int32_t AFocusedItemIndex, bool AGoForward, bool AGoOnCycle, bool AGoToNextRecordOnCycle);
+  bool FocusNextCell(bool AGoForward);
+  bool FocusNextRecord(int32_t AFocusedRecordIndex, bool AGoForward, bool AGoIntoDetail, bool AGoOutOfDetail);
+  int32_t FindNextItem(int32_t AFocusedItemIndex, bool AGoForward, bool AGoOnCycle, bool& ACycleChanged);
+  int32_t FindNextRecord(int32_t AFocusedRecordIndex, bool AGoForward, bool AGoOnCycle, bool& ACycleChanged);
+  void FocusFirstRecord();
+  void FocusLastRecord();
+  void GoToNext(bool AGoIntoDetail, bool ASelection);
+  void GoToPrev(bool AGoIntoDetail, bool ASelection);
+  bool IsStart();
+  bool IsFinish();
+  virtual void FocusNextPage(bool ASelection);
+  virtual void FocusPrevPage(bool ASelection);
+  virtual void FocusedItemChanged(TcxCustomGridTableItem* APrevFocusedItem);
+  virtual void FocusedRecordChanged(int32_t APrevFocusedRowIndex, int32_t AFocusedRowIndex);
+  // The item leaves the view: every reference to it goes.
+  void ItemRemoved(TcxCustomGridTableItem* AItem);
+
+  // ---- top record and visibility ----
+  int32_t TopRecordIndex() const { return FTopRecordIndex; }
+  void SetTopRecordIndex(int32_t Value);
+  virtual void CheckTopRecordIndex(int32_t& AIndex);
+  void CheckTopRecordIndexNow();
+  // Records shown in a page from ARecordIndex (the view infos of the rows answer; a fixed guess until then).
+  virtual int32_t GetPageRecordCount(int32_t ARecordIndex, bool ADownwards);
+  virtual int32_t GetMaxTopRecordIndex();
+  virtual void MakeItemVisible(TcxCustomGridTableItem* AItem) { (void)AItem; }
+  virtual void MakeRecordVisible(TcxCustomGridRecord* ARecord);
+
+  // ---- the sized item (its width may break the usual rules meanwhile) ----
+  TcxCustomGridTableItem* SizingItem() const { return FSizingItem; }
+  void SetSizingItem(TcxCustomGridTableItem* Value) { FSizingItem = Value; }
+
+  // ---- drag highlighting ----
+  TcxCustomGridRecord* DragHighlightedRecord() const { return FDragHighlightedRecord; }
+  void SetDragHighlightedRecord(TcxCustomGridRecord* Value);
+
+  // ---- editing and data ----
+  virtual bool CanAppend(bool ACheckOptions);
+  virtual bool CanDelete(bool ACheckOptions);
+  virtual bool CanEdit();
+  virtual bool CanInsert(bool ACheckOptions);
+  virtual bool IsCancelOnExit();
+  virtual void CheckEdit();
+  virtual void CreateNewRecord(bool AAppend);
+  virtual void DeleteSelection();
+  virtual void SelectAll();
+  virtual void ClearSelection();
+
+  // ---- multi-selection ----
+  virtual bool CanMultiSelect(bool ARequireFocus = true);
+  virtual void DoNormalSelection();
+  virtual void DoRangeSelection(bool AReplace);
+  virtual void SelectFocusedRecordOnly();
+  virtual bool IsKeyForMultiSelect(uint16_t AKey, TShiftState AShift, bool AFocusedRecordChanged);
+  virtual void MultiSelectKeyProcessed(uint16_t& AKey, TShiftState AShift);
+  virtual void MultiSelectMouseDown(int32_t ARowIndex, TShiftState AShift);
+  virtual void MultiSelectMouseUp(int32_t ARowIndex, TShiftState AShift);
+  bool IsKeyForController(uint16_t AKey, TShiftState AShift);
+  void ClearPendingSelectionClick() { FPendingClickRow = -1; }
+
+  // ---- incremental search ----
+  TcxCustomGridTableItem* IncSearchingItem();
+  bool IsIncSearching();
+  void SetIncSearchingText(const String& AText);
+  void CancelIncSearching();
+  virtual bool IncSearchKeyDown(uint16_t& AKey, TShiftState AShift);
+
+  // ---- the base controller's steps ----
+  void AfterPaint() override;
+  void BeforeFocusLeave() override;
+  void DoEnter() override;
+  void DoExit() override;
+  TObject* GetPatternObject(TObject* AObject) override;
+  bool CanFocusSite() override;
+  void FocusLeave() override;
+  void DoFocusEnter() override;
+  void ControlFocusChanged() override;
+  void CancelMouseOperations() override;
+  bool HasFocusedChildControl() override;
+  void KeyDown(uint16_t& AKey, TShiftState AShift) override;
+  void DoKeyDown(uint16_t& AKey, TShiftState AShift) override;
+  void KeyPress(char32_t& AKey) override;
+  void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
+
+  // A click on a record's row (what a record hit test gives): focus and selection as a mouse press does.
+  void RecordMouseDown(int32_t ARowIndex, TMouseButton AButton, TShiftState AShift);
+
+private:
+  TcxGridEditingController* FEditingController = nullptr;
+  TcxCustomGridTableItem* FFocusedItem = nullptr;
+  TcxCustomGridTableItem* FSizingItem = nullptr;
+  TcxCustomGridRecord* FDragHighlightedRecord = nullptr;
+  int32_t FTopRecordIndex = 0;
+  bool FCheckingTopRecordIndex = false;
+  int32_t FPendingClickRow = -1;
+  bool FEditCheckPending = false;
+  bool FAllowEditCheck = true;
+  bool FFocusOnRecordFocusing = true;
+  bool FCtrlSpaceHandled = false;
+  TcxCustomGridTableItem* FIncSearchingItem = nullptr;
+};
+
+class TcxGridEditingController : public TObject {
+  RTL_CLASS(TcxGridEditingController, TObject)
+public:
+  explicit TcxGridEditingController(TcxCustomGridTableController* AController);
+  ~TcxGridEditingController() override;
+
+  TcxCustomGridTableController* Controller() const { return FController; }
+  TcxCustomGridTableView* GridView() const { return FController->GridView(); }
+  TcxInplaceEditList* EditList() const { return FEditList; }
+  TcxCustomGridTableItem* EditingItem() const { return FEditingItem; }
+  TcxCustomEdit* Edit() const { return FEdit; }
+  bool IsEditing() const { return FEditingItem != nullptr; }
+  bool EditHasFocus() const;
+  TcxCustomEditProperties* GetEditingProperties();
+
+  void SetEditingItem(TcxCustomGridTableItem* AItem);
+  // The view is going: the editing item is dropped without any writing back.
+  void ForgetEditingItem();
+  bool PrepareEdit(TcxCustomGridTableItem* AItem, bool AOnMouseEvent);
+  void ShowEdit(TcxCustomGridTableItem* AItem = nullptr);
+  void ShowEditByKey(TcxCustomGridTableItem* AItem, char32_t AKey);
+  void ShowEditByMouse(TcxCustomGridTableItem* AItem, TShiftState AShift, int32_t X, int32_t Y);
+  void HideEdit(bool AAccept);
+  void CheckEdit();
+  void UpdateEditValue();
+  void UpdateValue();
+  void RemoveEdit(TcxCustomEditProperties* AProperties);
+  virtual bool CanGridTakeFocus();
+  virtual bool HideEditOnFocusedRecordChange();
+  void HideEditOnFocusedRecordChangeIfNeeded();
+
+protected:
+  virtual void InitEdit();
+  virtual void EditKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  virtual void EditAfterKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  virtual void EditKeyPress(TObject* Sender, char32_t& Key);
+  virtual void EditKeyUp(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  virtual void EditEditing(TObject* Sender, bool& CanEdit);
+  virtual void EditChanged(TObject* Sender);
+  virtual void EditValueChanged(TObject* Sender);
+  virtual void EditPostEditValue(TObject* Sender);
+  virtual void EditExit(TObject* Sender);
+
+private:
+  void UnbindEdit();
+  TcxCustomGridTableController* FController;
+  TcxInplaceEditList* FEditList = nullptr;
+  TcxCustomGridTableItem* FEditingItem = nullptr;
+  TcxCustomEdit* FEdit = nullptr;
+  TcxCustomEditProperties* FEditProperties = nullptr;
+  TNotifyEvent FSavedOnChange;
+  TNotifyEvent FSavedOnEditValueChanged;
+  bool FSettingEditingItem = false;
+  bool FPreparing = false;
+  bool FHiding = false;
+  bool FInitiatingEditing = false;
+  bool FErrorOnExit = false;
+};

@@ -1,0 +1,830 @@
+// The rows-and-columns view: columns, options, preview, styles, rows and view data.
+#include "ui/grid/cxGridTableView.h"
+
+#include <algorithm>
+
+#include "rtl/ScopeExit.h"
+#include "rtl/SysUtils.h"
+#include "ui/base/cxClasses.h"
+#include "ui/data/cxCustomData.h"
+#include "ui/grid/cxGrid.h"
+#include "ui/grid/cxGridLevel.h"
+#include "ui/grid/cxGridTableViewInfo.h"
+
+namespace {
+
+template <class T>
+void SetTableViewOption(TcxCustomGridOptions* AOptions, T& AField, T AValue, TcxGridViewChangeKind AKind) {
+  if (AField == AValue) return;
+  AField = AValue;
+  AOptions->Changed(AKind);
+}
+
+int32_t NotNegative(int32_t AValue) { return AValue < 0 ? 0 : AValue; }
+
+}  // namespace
+
+// ---- TcxGridColumnOptions ------------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxGridColumnOptions) {
+  using C = TcxGridColumnOptions;
+  prop("CellMerging", &C::CellMerging, &C::SetCellMerging).Default(false);
+  prop("Grouping", &C::Grouping, &C::SetGrouping).Default(true);
+  prop("HorzSizing", &C::HorzSizing, &C::SetHorzSizing).Default(true);
+  prop("Moving", &C::Moving, &C::SetMoving).Default(true);
+  prop("SortByDisplayText", &C::SortByDisplayText, &C::SetSortByDisplayText).Default(isbtDefault);
+  prop("Sorting", &C::Sorting, &C::SetSorting).Default(true);
+}
+
+void TcxGridColumnOptions::SetCellMerging(bool Value) {
+  if (FCellMerging == Value) return;
+  FCellMerging = Value;
+  Changed(vcLayout);
+}
+
+void TcxGridColumnOptions::SetHorzSizing(bool Value) {
+  if (FHorzSizing == Value) return;
+  FHorzSizing = Value;
+  Changed(vcLayout);
+}
+
+void TcxGridColumnOptions::Assign(TPersistent* Source) {
+  if (auto* source = dynamic_cast<TcxGridColumnOptions*>(Source)) {
+    SetCellMerging(source->CellMerging());
+    SetHorzSizing(source->HorzSizing());
+  }
+  inherited::Assign(Source);
+}
+
+// ---- TcxGridColumnStyles -------------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxGridColumnStyles) {
+  using C = TcxGridColumnStyles;
+  prop("Footer", &C::Footer, &C::SetFooter);
+  prop("Header", &C::Header, &C::SetHeader);
+}
+
+void TcxGridColumnStyles::Assign(TPersistent* Source) {
+  inherited::Assign(Source);
+  if (auto* source = dynamic_cast<TcxGridColumnStyles*>(Source)) {
+    SetFooter(source->Footer());
+    SetHeader(source->Header());
+  }
+}
+
+// ---- TcxGridColumn -------------------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxGridColumn) {
+  using C = TcxGridColumn;
+  prop("BestFitMaxWidth", &C::BestFitMaxWidth, &C::SetBestFitMaxWidth).Default(0);
+  prop("GroupIndex", &C::GroupIndex, &C::SetGroupIndex).Default(-1);
+  prop("HeaderAlignmentHorz", &C::HeaderAlignmentHorz, &C::SetHeaderAlignmentHorz).Stored(&C::IsHeaderAlignmentHorzStored);
+  prop("HeaderAlignmentVert", &C::HeaderAlignmentVert, &C::SetHeaderAlignmentVert).Stored(&C::IsHeaderAlignmentVertStored);
+  prop("Hidden", &C::Hidden, &C::SetHidden).Stored(&C::IsHiddenStoredProp);
+  prop("MinWidth", &C::MinWidth, &C::SetMinWidth).Default(20);
+  prop("Options", &C::Options, &C::SetOptions);
+  prop("SortIndex", &C::SortIndex, &C::SetSortIndex).Default(-1);
+  prop("SortOrder", &C::SortOrder, &C::SetSortOrder).Stored(&C::IsSortOrderStored);
+  prop("Styles", &C::Styles, &C::SetStyles);
+  prop("Width", &C::Width, &C::SetWidth).Stored(&C::IsWidthStored);
+}
+
+TcxGridTableView* TcxGridColumn::GridView() const { return static_cast<TcxGridTableView*>(TcxCustomGridTableItem::GridView()); }
+
+void TcxGridColumn::BeforeDestruction() {
+  SetSelected(false);
+  SetIsPreview(false);
+  inherited::BeforeDestruction();
+}
+
+void TcxGridColumn::SetSelected(bool Value) {
+  if (FSelected == Value) return;
+  FSelected = Value;
+  Changed(vcLayout);
+}
+
+bool TcxGridColumn::IsPreview() const { return GridView() && GridView()->Preview()->Column() == this; }
+
+void TcxGridColumn::SetIsPreview(bool Value) {
+  if (!GridView()) return;
+  if (Value)
+    GridView()->Preview()->SetColumn(this);
+  else if (IsPreview())
+    GridView()->Preview()->SetColumn(nullptr);
+}
+
+bool TcxGridColumn::UsesCellMerging() { return Options()->CellMerging() && GridView() && GridView()->AllowsCellMerging(); }
+
+bool TcxGridColumn::HidesOnGrouping() { return GridView() && GridView()->OptionsCustomize()->ColumnHidingOnGrouping(); }
+
+void TcxGridColumn::FireHeaderClick() {
+  if (OnHeaderClick.Assigned()) OnHeaderClick(this);
+  if (GridView()) GridView()->FireColumnHeaderClick(this);
+}
+
+bool TcxGridColumn::GetVisible() { return inherited::GetVisible() && !IsPreview(); }
+
+bool TcxGridColumn::GetHidden() { return inherited::GetHidden() || IsPreview(); }
+
+bool TcxGridColumn::IsVisibleStored() { return inherited::IsVisibleStored() && !IsPreview(); }
+
+bool TcxGridColumn::IsHiddenStored() { return inherited::IsHiddenStored() && !IsPreview(); }
+
+bool TcxGridColumn::IsVisibleInView() {
+  // A grouped column leaves the header when the view hides grouped columns.
+  return inherited::IsVisibleInView() && !(GroupIndex() != -1 && HidesOnGrouping());
+}
+
+bool TcxGridColumn::CanEdit() { return inherited::CanEdit() && !UsesCellMerging(); }
+
+bool TcxGridColumn::CanHorzSize() { return inherited::CanHorzSize() && GridView() && GridView()->OptionsCustomize()->ColumnHorzSizing(); }
+
+bool TcxGridColumn::GetStoredProperties(TStrings* AProperties) {
+  AProperties->Add("GroupIndex");
+  AProperties->Add("Width");
+  return inherited::GetStoredProperties(AProperties);
+}
+
+void TcxGridColumn::GetStoredPropertyValue(const String& AName, Variant& AValue) {
+  if (AName == "GroupIndex")
+    AValue = Variant(GroupIndex());
+  else if (AName == "Width")
+    AValue = Variant(Width());
+  else
+    inherited::GetStoredPropertyValue(AName, AValue);
+}
+
+void TcxGridColumn::SetStoredPropertyValue(const String& AName, const Variant& AValue) {
+  if (AName == "GroupIndex")
+    SetGroupIndex(AValue.AsInteger());
+  else if (AName == "Width")
+    SetWidth(AValue.AsInteger());
+  else
+    inherited::SetStoredPropertyValue(AName, AValue);
+}
+
+void TcxGridColumn::Assign(TPersistent* Source) {
+  if (auto* source = dynamic_cast<TcxGridColumn*>(Source)) OnHeaderClick = source->OnHeaderClick;
+  inherited::Assign(Source);
+}
+
+// ---- TcxGridTableOptionsBehavior ------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxGridTableOptionsBehavior) {
+  using C = TcxGridTableOptionsBehavior;
+  prop("BestFitMaxRecordCount", &C::BestFitMaxRecordCount, &C::SetBestFitMaxRecordCount).Default(0);
+  prop("ColumnHeaderHints", &C::ColumnHeaderHints, &C::SetColumnHeaderHints).Default(true);
+  prop("CopyPreviewToClipboard", &C::CopyPreviewToClipboard, &C::SetCopyPreviewToClipboard).Default(true);
+  prop("ExpandMasterRowOnDblClick", &C::ExpandMasterRowOnDblClick, &C::SetExpandMasterRowOnDblClick).Default(true);
+  prop("FocusCellOnCycle", &C::FocusCellOnCycle, &C::SetFocusCellOnCycle).Default(false);
+  prop("PullFocusing", &C::PullFocusing, &C::SetPullFocusing).Default(false);
+}
+
+void TcxGridTableOptionsBehavior::SetColumnHeaderHints(bool Value) { SetTableViewOption(this, FColumnHeaderHints, Value, vcProperty); }
+void TcxGridTableOptionsBehavior::SetCopyPreviewToClipboard(bool Value) {
+  SetTableViewOption(this, FCopyPreviewToClipboard, Value, vcProperty);
+}
+void TcxGridTableOptionsBehavior::SetExpandMasterRowOnDblClick(bool Value) {
+  SetTableViewOption(this, FExpandMasterRowOnDblClick, Value, vcProperty);
+}
+
+void TcxGridTableOptionsBehavior::Assign(TPersistent* Source) {
+  if (auto* source = dynamic_cast<TcxGridTableOptionsBehavior*>(Source)) {
+    SetColumnHeaderHints(source->ColumnHeaderHints());
+    SetCopyPreviewToClipboard(source->CopyPreviewToClipboard());
+    SetExpandMasterRowOnDblClick(source->ExpandMasterRowOnDblClick());
+  }
+  inherited::Assign(Source);
+}
+
+// ---- TcxGridTableOptionsCustomize -----------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxGridTableOptionsCustomize) {
+  using C = TcxGridTableOptionsCustomize;
+  prop("ColumnFiltering", &C::ItemFiltering, &C::SetItemFiltering).Default(true);
+  prop("ColumnGrouping", &C::ItemGrouping, &C::SetItemGrouping).Default(true);
+  prop("ColumnHiding", &C::ItemHiding, &C::SetItemHiding).Default(false);
+  prop("ColumnHidingOnGrouping", &C::ColumnHidingOnGrouping, &C::SetColumnHidingOnGrouping).Default(true);
+  prop("ColumnHorzSizing", &C::ColumnHorzSizing, &C::SetColumnHorzSizing).Default(true);
+  prop("ColumnMoving", &C::ItemMoving, &C::SetItemMoving).Default(true);
+  prop("ColumnSorting", &C::ItemSorting, &C::SetItemSorting).Default(true);
+  prop("ColumnsQuickCustomization", &C::ItemsQuickCustomization, &C::SetItemsQuickCustomization).Default(false);
+  prop("ColumnsQuickCustomizationMaxDropDownCount", &C::ItemsQuickCustomizationMaxDropDownCount,
+       &C::SetItemsQuickCustomizationMaxDropDownCount)
+      .Default(0);
+  prop("DataRowSizing", &C::DataRowSizing, &C::SetDataRowSizing).Default(false);
+  prop("GroupBySorting", &C::GroupBySorting, &C::SetGroupBySorting).Default(false);
+  prop("GroupRowSizing", &C::GroupRowSizing, &C::SetGroupRowSizing).Default(false);
+}
+
+void TcxGridTableOptionsCustomize::SetColumnHidingOnGrouping(bool Value) {
+  SetTableViewOption(this, FColumnHidingOnGrouping, Value, vcProperty);
+}
+void TcxGridTableOptionsCustomize::SetColumnHorzSizing(bool Value) { SetTableViewOption(this, FColumnHorzSizing, Value, vcLayout); }
+void TcxGridTableOptionsCustomize::SetDataRowSizing(bool Value) { SetTableViewOption(this, FDataRowSizing, Value, vcProperty); }
+void TcxGridTableOptionsCustomize::SetGroupRowSizing(bool Value) { SetTableViewOption(this, FGroupRowSizing, Value, vcProperty); }
+
+void TcxGridTableOptionsCustomize::SetGroupBySorting(bool Value) {
+  if (FGroupBySorting == Value) return;
+  FGroupBySorting = Value;
+  auto* view = static_cast<TcxGridTableView*>(GridView());
+  view->BeginUpdate();
+  {
+    ScopeExit end([view] { view->EndUpdate(); });
+    for (int32_t i = 0; i < view->ColumnCount(); ++i)
+      if (view->Columns(i)->GroupIndex() != -1) view->Columns(i)->SetVisible(true);
+    view->DataController()->Groups()->ClearGrouping();
+    view->DataController()->ClearSorting(false);
+  }
+  Changed(vcProperty);
+}
+
+void TcxGridTableOptionsCustomize::Assign(TPersistent* Source) {
+  if (auto* source = dynamic_cast<TcxGridTableOptionsCustomize*>(Source)) {
+    SetColumnHidingOnGrouping(source->ColumnHidingOnGrouping());
+    SetColumnHorzSizing(source->ColumnHorzSizing());
+    SetDataRowSizing(source->DataRowSizing());
+    SetGroupBySorting(source->GroupBySorting());
+    SetGroupRowSizing(source->GroupRowSizing());
+  }
+  inherited::Assign(Source);
+}
+
+// ---- TcxGridTableOptionsSelection ----------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxGridTableOptionsSelection) {
+  using C = TcxGridTableOptionsSelection;
+  prop("CellMultiSelect", &C::CellMultiSelect, &C::SetCellMultiSelect).Default(false);
+  prop("CellSelect", &C::CellSelect, &C::SetCellSelect).Stored(&C::IsCellSelectStored);
+}
+
+void TcxGridTableOptionsSelection::SetCellMultiSelect(bool Value) {
+  if (FCellMultiSelect == Value) return;
+  FCellMultiSelect = Value;
+  inherited::SetCellSelect(true);
+  inherited::SetInvertSelect(!Value);
+  inherited::SetMultiSelect(Value);
+  Changed(vcProperty);
+}
+
+void TcxGridTableOptionsSelection::SetCellSelect(bool Value) {
+  if (FCellMultiSelect && !Value) return;
+  inherited::SetCellSelect(Value);
+}
+
+void TcxGridTableOptionsSelection::SetInvertSelect(bool Value) {
+  if (FCellMultiSelect && Value) return;
+  inherited::SetInvertSelect(Value);
+}
+
+void TcxGridTableOptionsSelection::SetMultiSelect(bool Value) {
+  if (FCellMultiSelect && !Value) return;
+  inherited::SetMultiSelect(Value);
+}
+
+void TcxGridTableOptionsSelection::Assign(TPersistent* Source) {
+  if (auto* source = dynamic_cast<TcxGridTableOptionsSelection*>(Source)) SetCellMultiSelect(source->CellMultiSelect());
+  inherited::Assign(Source);
+}
+
+// ---- TcxGridTableOptionsView ---------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxGridTableOptionsView) {
+  using C = TcxGridTableOptionsView;
+  prop("CellAutoHeight", &C::CellAutoHeight, &C::SetCellAutoHeight).Default(false);
+  prop("CellTextMaxLineCount", &C::CellTextMaxLineCount, &C::SetCellTextMaxLineCount).Default(0);
+  prop("ColumnAutoWidth", &C::ColumnAutoWidth, &C::SetColumnAutoWidth).Default(false);
+  prop("DataRowHeight", &C::DataRowHeight, &C::SetDataRowHeight).Default(0);
+  prop("ExpandButtonsForEmptyDetails", &C::ExpandButtonsForEmptyDetails, &C::SetExpandButtonsForEmptyDetails).Default(true);
+  prop("Footer", &C::Footer, &C::SetFooter).Default(false);
+  prop("FooterAutoHeight", &C::FooterAutoHeight, &C::SetFooterAutoHeight).Default(false);
+  prop("GridLineColor", &C::GridLineColor, &C::SetGridLineColor).Default(clDefault);
+  prop("GridLines", &C::GridLines, &C::SetGridLines).Default(glBoth);
+  prop("GroupByBox", &C::GroupByBox, &C::SetGroupByBox).Default(true);
+  prop("GroupFooters", &C::GroupFooters, &C::SetGroupFooters).Default(gfInvisible);
+  prop("GroupRowHeight", &C::GroupRowHeight, &C::SetGroupRowHeight).Default(0);
+  prop("GroupRowStyle", &C::GroupRowStyle, &C::SetGroupRowStyle).Default(grsStandard);
+  prop("Header", &C::Header, &C::SetHeader).Default(true);
+  prop("HeaderAutoHeight", &C::ItemCaptionAutoHeight, &C::SetItemCaptionAutoHeight).Default(false);
+  prop("HeaderEndEllipsis", &C::ItemCaptionEndEllipsis, &C::SetItemCaptionEndEllipsis).Default(false);
+  prop("HeaderHeight", &C::HeaderHeight, &C::SetHeaderHeight).Default(0);
+  prop("Indicator", &C::Indicator, &C::SetIndicator).Default(false);
+  prop("IndicatorWidth", &C::IndicatorWidth, &C::SetIndicatorWidth).Default(12);
+  prop("NewItemRow", &C::NewItemRow, &C::SetNewItemRow).Default(false);
+  prop("NewItemRowInfoText", &C::NewItemRowInfoText, &C::SetNewItemRowInfoText).Stored(&C::IsNewItemRowInfoTextStored);
+  prop("NewItemRowSeparatorColor", &C::NewItemRowSeparatorColor, &C::SetNewItemRowSeparatorColor).Default(clDefault);
+  prop("NewItemRowSeparatorWidth", &C::NewItemRowSeparatorWidth, &C::SetNewItemRowSeparatorWidth).Default(6);
+  prop("RowSeparatorColor", &C::RowSeparatorColor, &C::SetRowSeparatorColor).Default(clDefault);
+  prop("RowSeparatorWidth", &C::RowSeparatorWidth, &C::SetRowSeparatorWidth).Default(0);
+}
+
+TcxGridTableOptionsView::TcxGridTableOptionsView(TcxCustomGridView* AGridView) : TcxCustomGridTableOptionsView(AGridView) {
+  FDefaultNewItemRowInfoText = TranslateString(scxGridNewItemRowInfoText);
+  FNewItemRowInfoText = FDefaultNewItemRowInfoText;
+}
+
+TcxGridTableView* TcxGridTableOptionsView::TableView() const { return static_cast<TcxGridTableView*>(GridView()); }
+
+#define CX_DEFINE_TABLE_VIEW_BOOL(Name, Default, Kind) \
+  void TcxGridTableOptionsView::Set##Name(bool Value) { SetTableViewOption(this, F##Name, Value, Kind); }
+CX_TABLE_VIEW_BOOLS(CX_DEFINE_TABLE_VIEW_BOOL)
+#undef CX_DEFINE_TABLE_VIEW_BOOL
+
+int32_t TcxGridTableOptionsView::CheckDataRowHeight(int32_t AValue) { return NotNegative(AValue); }
+int32_t TcxGridTableOptionsView::CheckGroupRowHeight(int32_t AValue) { return NotNegative(AValue); }
+
+void TcxGridTableOptionsView::SetDataRowHeight(int32_t Value) {
+  Value = CheckDataRowHeight(Value);
+  if (FDataRowHeight == Value) return;
+  FDataRowHeight = Value;
+  Changed(vcSize);
+  if (GridView()->Controller()) GridView()->Controller()->NotifyDesignerModified();
+}
+
+void TcxGridTableOptionsView::SetGroupRowHeight(int32_t Value) {
+  Value = CheckGroupRowHeight(Value);
+  if (FGroupRowHeight == Value) return;
+  FGroupRowHeight = Value;
+  Changed(vcSize);
+  if (GridView()->Controller()) GridView()->Controller()->NotifyDesignerModified();
+}
+
+void TcxGridTableOptionsView::SetGridLineColor(TColor Value) { SetTableViewOption(this, FGridLineColor, Value, vcLayout); }
+void TcxGridTableOptionsView::SetGridLines(TcxGridLines Value) { SetTableViewOption(this, FGridLines, Value, vcSize); }
+void TcxGridTableOptionsView::SetGroupFooters(TcxGridGroupFootersMode Value) { SetTableViewOption(this, FGroupFooters, Value, vcSize); }
+void TcxGridTableOptionsView::SetGroupRowStyle(TcxGridGroupRowStyle Value) { SetTableViewOption(this, FGroupRowStyle, Value, vcSize); }
+void TcxGridTableOptionsView::SetHeaderHeight(int32_t Value) { SetTableViewOption(this, FHeaderHeight, NotNegative(Value), vcSize); }
+void TcxGridTableOptionsView::SetIndicatorWidth(int32_t Value) { SetTableViewOption(this, FIndicatorWidth, NotNegative(Value), vcSize); }
+void TcxGridTableOptionsView::SetNewItemRowInfoText(const String& Value) {
+  SetTableViewOption(this, FNewItemRowInfoText, Value, vcLayout);
+}
+void TcxGridTableOptionsView::SetNewItemRowSeparatorColor(TColor Value) {
+  SetTableViewOption(this, FNewItemRowSeparatorColor, Value, vcLayout);
+}
+void TcxGridTableOptionsView::SetNewItemRowSeparatorWidth(int32_t Value) {
+  SetTableViewOption(this, FNewItemRowSeparatorWidth, std::max(Value, 2), vcSize);
+}
+void TcxGridTableOptionsView::SetRowSeparatorColor(TColor Value) { SetTableViewOption(this, FRowSeparatorColor, Value, vcLayout); }
+void TcxGridTableOptionsView::SetRowSeparatorWidth(int32_t Value) {
+  SetTableViewOption(this, FRowSeparatorWidth, NotNegative(Value), vcSize);
+}
+
+void TcxGridTableOptionsView::SetNewItemRow(bool Value) {
+  if (FNewItemRow == Value) return;
+  FNewItemRow = Value;
+  TcxGridTableView* view = TableView();
+  if (view->ViewData()) view->ViewData()->CheckNewItemRecord();
+  if (view->DataController()) view->DataController()->SetNewItemRowUsed(Value);
+  Changed(vcSize);
+}
+
+TColor TcxGridTableOptionsView::GetGridLineColor() {
+  return FGridLineColor == clDefault ? GridView()->LookAndFeelPainter()->DefaultGridLineColor() : FGridLineColor;
+}
+
+TColor TcxGridTableOptionsView::GetNewItemRowSeparatorColor() {
+  return FNewItemRowSeparatorColor == clDefault ? GridView()->LookAndFeelPainter()->DefaultHeaderColor() : FNewItemRowSeparatorColor;
+}
+
+TColor TcxGridTableOptionsView::GetRowSeparatorColor() {
+  return FRowSeparatorColor == clDefault ? GridView()->LookAndFeelPainter()->DefaultRowSeparatorColor() : FRowSeparatorColor;
+}
+
+void TcxGridTableOptionsView::Assign(TPersistent* Source) {
+  if (auto* source = dynamic_cast<TcxGridTableOptionsView*>(Source)) {
+    SetColumnAutoWidth(source->ColumnAutoWidth());
+    SetDataRowHeight(source->DataRowHeight());
+    SetExpandButtonsForEmptyDetails(source->ExpandButtonsForEmptyDetails());
+    SetFooter(source->Footer());
+    SetFooterAutoHeight(source->FooterAutoHeight());
+    SetGridLineColor(source->GridLineColor());
+    SetGridLines(source->GridLines());
+    SetGroupByBox(source->GroupByBox());
+    SetGroupFooters(source->GroupFooters());
+    SetGroupRowHeight(source->GroupRowHeight());
+    SetGroupRowStyle(source->GroupRowStyle());
+    SetHeader(source->Header());
+    SetHeaderHeight(source->HeaderHeight());
+    SetIndicator(source->Indicator());
+    SetIndicatorWidth(source->IndicatorWidth());
+    SetNewItemRow(source->NewItemRow());
+    SetNewItemRowInfoText(source->NewItemRowInfoText());
+    SetNewItemRowSeparatorColor(source->NewItemRowSeparatorColor());
+    SetNewItemRowSeparatorWidth(source->NewItemRowSeparatorWidth());
+    SetRowSeparatorColor(source->RowSeparatorColor());
+    SetRowSeparatorWidth(source->RowSeparatorWidth());
+  }
+  inherited::Assign(Source);
+}
+
+// ---- TcxGridPreview ------------------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxGridPreview) {
+  using C = TcxGridPreview;
+  prop("AutoHeight", &C::AutoHeight, &C::SetAutoHeight).Default(true);
+  prop("Column", &C::Column, &C::SetColumn);
+  prop("LeftIndent", &C::LeftIndent, &C::SetLeftIndent).Default(20);
+  prop("MaxLineCount", &C::MaxLineCount, &C::SetMaxLineCount).Default(3);
+  prop("Place", &C::Place, &C::SetPlace).Default(ppBottom);
+  prop("RightIndent", &C::RightIndent, &C::SetRightIndent).Default(5);
+  prop("Visible", &C::Visible, &C::SetVisible).Default(false);
+}
+
+TcxGridTableView* TcxGridPreview::TableView() const { return static_cast<TcxGridTableView*>(GridView()); }
+
+void TcxGridPreview::SetAutoHeight(bool Value) {
+  if (FAutoHeight == Value) return;
+  FAutoHeight = Value;
+  PropertyChanged();
+}
+
+void TcxGridPreview::SetColumn(TcxGridColumn* Value) {
+  if (Value && Value->GridView() != TableView()) Value = nullptr;
+  if (FColumn == Value) return;
+  TcxGridColumn* previous = FColumn;
+  FColumn = Value;
+  TableView()->RefreshVisibleItemsList();
+  if (previous) previous->Changed(vcSize);
+  Changed(vcSize);
+}
+
+void TcxGridPreview::SetLeftIndent(int32_t Value) {
+  Value = NotNegative(Value);
+  if (FLeftIndent == Value) return;
+  FLeftIndent = Value;
+  PropertyChanged();
+}
+
+void TcxGridPreview::SetMaxLineCount(int32_t Value) {
+  Value = NotNegative(Value);
+  if (FMaxLineCount == Value) return;
+  FMaxLineCount = Value;
+  PropertyChanged();
+}
+
+void TcxGridPreview::SetPlace(TcxGridPreviewPlace Value) {
+  if (FPlace == Value) return;
+  FPlace = Value;
+  PropertyChanged();
+}
+
+void TcxGridPreview::SetRightIndent(int32_t Value) {
+  Value = NotNegative(Value);
+  if (FRightIndent == Value) return;
+  FRightIndent = Value;
+  PropertyChanged();
+}
+
+void TcxGridPreview::SetVisible(bool Value) {
+  if (FVisible == Value) return;
+  FVisible = Value;
+  Changed(vcSize);
+}
+
+void TcxGridPreview::Notification(TComponent* AComponent, TOperation AOperation) {
+  if (AOperation == opRemove && AComponent == FColumn) FColumn = nullptr;
+}
+
+void TcxGridPreview::Assign(TPersistent* Source) {
+  if (auto* source = dynamic_cast<TcxGridPreview*>(Source)) {
+    SetAutoHeight(source->AutoHeight());
+    TcxGridColumn* column = source->Column();
+    SetColumn(column ? static_cast<TcxGridColumn*>(TableView()->FindItemByID(column->ID())) : nullptr);
+    SetLeftIndent(source->LeftIndent());
+    SetMaxLineCount(source->MaxLineCount());
+    SetPlace(source->Place());
+    SetRightIndent(source->RightIndent());
+    SetVisible(source->Visible());
+  }
+  inherited::Assign(Source);
+}
+
+// ---- TcxGridTableViewStyles ----------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxGridTableViewStyles) {
+  using C = TcxGridTableViewStyles;
+  prop("Footer", &C::Footer, &C::SetFooter);
+  prop("Group", &C::Group, &C::SetGroup);
+  prop("GroupByBox", &C::GroupByBox, &C::SetGroupByBox);
+  prop("Header", &C::Header, &C::SetHeader);
+  prop("Indicator", &C::Indicator, &C::SetIndicator);
+  prop("NewItemRowInfoText", &C::NewItemRowInfoText, &C::SetNewItemRowInfoText);
+  prop("Preview", &C::Preview, &C::SetPreview);
+}
+
+void TcxGridTableViewStyles::Assign(TPersistent* Source) {
+  inherited::Assign(Source);
+  if (auto* source = dynamic_cast<TcxGridTableViewStyles*>(Source))
+    for (int32_t index : {vsFooter, vsGroup, vsGroupByBox, vsHeader, vsIndicator, vsNewItemRowInfoText, vsPreview})
+      SetStyleAt(index, source->GetStyleAt(index));
+}
+
+void TcxGridTableViewStyles::GetDefaultParams(int32_t Index, TObject* AData, TcxViewParamsRec& AParams) {
+  inherited::GetDefaultParams(Index, AData, AParams);
+  TcxCustomLookAndFeelPainterClass painter = GetGridView()->LookAndFeelPainter();
+  switch (Index) {
+    case vsFooter:
+      AParams.Color = painter->DefaultFooterColor();
+      AParams.TextColor = painter->DefaultFooterTextColor();
+      break;
+    case vsGroup:
+      AParams.Color = painter->DefaultGroupColor();
+      AParams.TextColor = painter->DefaultGroupTextColor();
+      break;
+    case vsGroupByBox:
+      AParams.Color = painter->DefaultGroupByBoxColor();
+      AParams.TextColor = painter->DefaultGroupByBoxTextColor();
+      break;
+    case vsHeader:
+    case vsIndicator:
+      AParams.Color = painter->DefaultHeaderColor();
+      AParams.TextColor = painter->DefaultHeaderTextColor();
+      break;
+    case vsNewItemRowInfoText:
+      AParams.Color = painter->DefaultContentColor();
+      AParams.TextColor = clGrayText;
+      break;
+    case vsPreview:
+      AParams.Color = painter->DefaultContentColor();
+      AParams.TextColor = painter->DefaultPreviewTextColor();
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- rows ----------------------------------------------------------------------------------------------------------
+
+TcxGridTableView* TcxCustomGridRow::GridView() const { return static_cast<TcxGridTableView*>(TcxCustomGridRecord::GridView()); }
+
+TcxCustomGridViewInfoCacheItemClass TcxCustomGridRow::GetViewInfoCacheItemClass() {
+  return TcxCustomGridViewInfoCacheItemClass::Of<TcxCustomGridViewInfoCacheItem>();
+}
+
+void TcxCustomGridRow::KeyDown(uint16_t& AKey, TShiftState AShift) {
+  inherited::KeyDown(AKey, AShift);
+  switch (AKey) {
+    case VK_LEFT:
+      if (GetExpandable() && GetExpanded()) {
+        Collapse(false);
+        AKey = 0;
+      }
+      break;
+    case VK_RIGHT:
+      if (GetExpandable() && !GetExpanded()) {
+        Expand(false);
+        AKey = 0;
+      }
+      break;
+    case VK_MULTIPLY:
+      if (GetExpandable()) {
+        SetExpandKeyHandled(true);
+        Expand(true);
+        AKey = 0;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TcxGridMasterDataRow::DoCollapse(bool ARecursive) {
+  (void)ARecursive;
+  DataController()->ChangeDetailExpanding(RecordIndex(), false);
+}
+
+void TcxGridMasterDataRow::DoExpand(bool ARecursive) {
+  (void)ARecursive;
+  DataController()->ChangeDetailExpanding(RecordIndex(), true);
+}
+
+bool TcxGridMasterDataRow::GetExpandable() {
+  return GridView()->OptionsView()->ExpandButtonsForEmptyDetails() || HasChildren() || GetExpanded();
+}
+
+bool TcxGridMasterDataRow::GetExpanded() { return DataController()->GetDetailExpanding(RecordIndex()); }
+
+bool TcxGridMasterDataRow::HasChildren() {
+  TcxCustomDataController* dc = DataController();
+  for (int32_t i = 0; i < dc->Relations()->Count(); ++i)
+    if (dc->Provider()->HasDetailRecords(RecordIndex(), i)) return true;
+  return false;
+}
+
+void TcxGridMasterDataRow::KeyDown(uint16_t& AKey, TShiftState AShift) {
+  if (AKey == VK_LEFT || AKey == VK_RIGHT) return;
+  inherited::KeyDown(AKey, AShift);
+}
+
+bool TcxGridMasterDataRow::CanExpandOnDblClick() {
+  return GetExpandable() && GridView()->OptionsBehavior()->ExpandMasterRowOnDblClick();
+}
+
+void TcxGridGroupRow::DoCollapse(bool ARecursive) { DataController()->Groups()->ChangeExpanding(Index(), false, ARecursive); }
+
+void TcxGridGroupRow::DoExpand(bool ARecursive) { DataController()->Groups()->ChangeExpanding(Index(), true, ARecursive); }
+
+bool TcxGridGroupRow::GetExpandable() { return !DataController()->Options().Contains(dcoGroupsAlwaysExpanded); }
+
+bool TcxGridGroupRow::GetIsData() { return Level() < DataController()->Groups()->GetGroupingItemCount(); }
+
+TcxGridColumn* TcxGridGroupRow::GroupedColumn() {
+  const int32_t item = DataController()->Groups()->GetGroupingItemIndex(Level());
+  return item >= 0 && item < GridView()->ColumnCount() ? GridView()->Columns(item) : nullptr;
+}
+
+String TcxGridGroupRow::DisplayCaption() {
+  TcxGridColumn* column = GroupedColumn();
+  if (!column) return String();
+  String result = Format("%s : %s", {column->Caption(), GetDisplayText(column->Index())});
+  const String summary = DataController()->Summary()->GetGroupSummaryText(Index());
+  if (!summary.empty()) result += " " + summary;
+  return result;
+}
+
+// ---- TcxGridViewData -----------------------------------------------------------------------------------------------
+
+TcxGridTableView* TcxGridViewData::GridView() const { return static_cast<TcxGridTableView*>(TcxCustomGridTableViewData::GridView()); }
+
+TcxCustomGridRecordClass TcxGridViewData::GetRecordClass(const TcxRowInfo& ARowInfo) {
+  if (ARowInfo.Level < DataController()->Groups()->GetGroupingItemCount())
+    return TcxCustomGridRecordClass::Of<TcxGridGroupRow>();
+  if (GridView()->HasDetailLevels()) return TcxCustomGridRecordClass::Of<TcxGridMasterDataRow>();
+  return TcxCustomGridRecordClass::Of<TcxGridDataRow>();
+}
+
+TcxCustomGridRecordClass TcxGridViewData::GetNewItemRecordClass() { return TcxCustomGridRecordClass::Of<TcxGridDataRow>(); }
+
+bool TcxGridViewData::HasNewItemRecord() { return GridView()->OptionsView()->NewItemRow(); }
+
+// ---- TcxGridTableView ----------------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxGridTableView) {
+  using C = TcxGridTableView;
+  prop("DataController", &C::GetDataController, &C::SetDataController);
+  prop("OptionsBehavior", &C::OptionsBehavior, &C::SetOptionsBehavior);
+  prop("OptionsCustomize", &C::OptionsCustomize, &C::SetOptionsCustomize);
+  prop("OptionsData", &C::GetOptionsData, &C::SetOptionsData);
+  prop("OptionsSelection", &C::OptionsSelection, &C::SetOptionsSelection);
+  prop("OptionsView", &C::OptionsView, &C::SetOptionsView);
+  prop("Preview", &C::Preview, &C::SetPreview);
+  prop("Styles", &C::Styles, &C::SetStyles);
+}
+
+TClass TcxGridTableView::GetItemClass() { return TcxGridColumn::StaticClass(); }
+TClass TcxGridTableView::GetControllerClass() { return TcxGridTableController::StaticClass(); }
+TClass TcxGridTableView::GetPainterClass() { return TcxGridTablePainter::StaticClass(); }
+TClass TcxGridTableView::GetViewDataClass() { return TcxGridViewData::StaticClass(); }
+TClass TcxGridTableView::GetViewInfoClass() { return TcxGridTableViewInfo::StaticClass(); }
+TClass TcxGridTableView::GetViewInfoCacheClass() { return TcxGridTableViewInfoCache::StaticClass(); }
+TClass TcxGridTableView::GetBackgroundBitmapsClass() { return TcxCustomGridTableBackgroundBitmaps::StaticClass(); }
+TClass TcxGridTableView::GetFilteringClass() { return TcxCustomGridTableFiltering::StaticClass(); }
+TClass TcxGridTableView::GetOptionsBehaviorClass() { return TcxGridTableOptionsBehavior::StaticClass(); }
+TClass TcxGridTableView::GetOptionsCustomizeClass() { return TcxGridTableOptionsCustomize::StaticClass(); }
+TClass TcxGridTableView::GetOptionsSelectionClass() { return TcxGridTableOptionsSelection::StaticClass(); }
+TClass TcxGridTableView::GetOptionsViewClass() { return TcxGridTableOptionsView::StaticClass(); }
+TClass TcxGridTableView::GetStylesClass() { return TcxGridTableViewStyles::StaticClass(); }
+TClass TcxGridTableView::GetPreviewClass() { return TcxGridPreview::StaticClass(); }
+
+TcxGridTableOptionsBehavior* TcxGridTableView::OptionsBehavior() const {
+  return static_cast<TcxGridTableOptionsBehavior*>(TcxCustomGridTableView::OptionsBehavior());
+}
+TcxGridTableOptionsCustomize* TcxGridTableView::OptionsCustomize() const {
+  return static_cast<TcxGridTableOptionsCustomize*>(TcxCustomGridTableView::OptionsCustomize());
+}
+TcxGridTableOptionsSelection* TcxGridTableView::OptionsSelection() const {
+  return static_cast<TcxGridTableOptionsSelection*>(TcxCustomGridTableView::OptionsSelection());
+}
+TcxGridTableOptionsView* TcxGridTableView::OptionsView() const {
+  return static_cast<TcxGridTableOptionsView*>(TcxCustomGridTableView::OptionsView());
+}
+TcxGridTableViewStyles* TcxGridTableView::Styles() const {
+  return static_cast<TcxGridTableViewStyles*>(TcxCustomGridTableView::Styles());
+}
+
+void TcxGridTableView::CreateOptions() {
+  inherited::CreateOptions();
+  FPreview = CreateAs<TcxGridPreview>(GetPreviewClass(), this);
+}
+
+void TcxGridTableView::DestroyOptions() {
+  FreeAndNil(FPreview);
+  inherited::DestroyOptions();
+}
+
+TcxGridColumn* TcxGridTableView::GroupedColumns(int32_t Index) const {
+  const int32_t item = DataController()->Groups()->GetGroupingItemIndex(Index);
+  return item >= 0 ? Columns(item) : nullptr;
+}
+
+int32_t TcxGridTableView::GroupedColumnCount() const { return DataController()->Groups()->GetGroupingItemCount(); }
+
+bool TcxGridTableView::AllowsCellMerging() { return !FPreview->Active() && OptionsView()->RowSeparatorWidth() == 0; }
+
+bool TcxGridTableView::HasCellMergingColumns() {
+  for (int32_t i = 0; i < ColumnCount(); ++i)
+    if (Columns(i)->UsesCellMerging()) return true;
+  return false;
+}
+
+bool TcxGridTableView::IsMasterView() const { return HasDetailLevels(); }
+
+bool TcxGridTableView::ChangesAffectSize() {
+  return inherited::ChangesAffectSize() || OptionsView()->ColumnAutoWidth() || FPreview->Active() || IsMasterView();
+}
+
+void TcxGridTableView::FireColumnHeaderClick(TcxGridColumn* AColumn) {
+  if (OnColumnHeaderClick.Assigned()) OnColumnHeaderClick(this, AColumn);
+}
+void TcxGridTableView::FireColumnPosChanged(TcxGridColumn* AColumn) {
+  if (OnColumnPosChanged.Assigned()) OnColumnPosChanged(this, AColumn);
+}
+void TcxGridTableView::FireColumnSizeChanged(TcxGridColumn* AColumn) {
+  if (OnColumnSizeChanged.Assigned()) OnColumnSizeChanged(this, AColumn);
+}
+void TcxGridTableView::FireLeftPosChanged() {
+  if (OnLeftPosChanged.Assigned()) OnLeftPosChanged(this);
+}
+
+void TcxGridTableView::AssignProperties(TcxCustomGridView* ASource) {
+  if (auto* source = dynamic_cast<TcxGridTableView*>(ASource)) {
+    OnColumnHeaderClick = source->OnColumnHeaderClick;
+    OnColumnPosChanged = source->OnColumnPosChanged;
+    OnColumnSizeChanged = source->OnColumnSizeChanged;
+    OnLeftPosChanged = source->OnLeftPosChanged;
+  }
+  inherited::AssignProperties(ASource);
+  if (auto* source = dynamic_cast<TcxGridTableView*>(ASource)) FPreview->Assign(source->Preview());
+}
+
+void TcxGridTableView::ItemVisibilityChanged(TcxCustomGridTableItem* AItem, bool AValue) {
+  inherited::ItemVisibilityChanged(AItem, AValue);
+}
+
+void TcxGridTableView::GetItemsForClipboard(std::vector<TcxCustomGridTableItem*>& AList, bool AAllRecords) {
+  inherited::GetItemsForClipboard(AList, AAllRecords);
+  if (!AAllRecords && OptionsSelection()->CellMultiSelect())
+    AList.erase(std::remove_if(AList.begin(), AList.end(),
+                               [](TcxCustomGridTableItem* AItem) { return !static_cast<TcxGridColumn*>(AItem)->Selected(); }),
+                AList.end());
+  if (OptionsBehavior()->CopyPreviewToClipboard() && FPreview->Active()) AList.push_back(FPreview->Column());
+}
+
+bool TcxGridTableView::IsCellSelectable(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem, bool AUseViewInfoState,
+                                        TcxCustomGridCellViewInfo* ACellViewInfo) {
+  if (!OptionsSelection()->CellMultiSelect())
+    return inherited::IsCellSelectable(ARecord, AItem, AUseViewInfoState, ACellViewInfo);
+  if (!AItem || !static_cast<TcxGridColumn*>(AItem)->Selected()) return false;
+  return !(ARecord && ARecord->Focused() && AItem->Editing());
+}
+
+bool TcxGridTableView::ListStoredProperties(TStrings* ANames) {
+  ANames->Add("Footer");
+  ANames->Add("GroupByBox");
+  ANames->Add("GroupFooters");
+  ANames->Add("NewItemRow");
+  return inherited::ListStoredProperties(ANames);
+}
+
+void TcxGridTableView::ReadStoredValue(const String& AName, Variant& AValue) {
+  if (AName == "Footer")
+    AValue = Variant(OptionsView()->Footer());
+  else if (AName == "GroupByBox")
+    AValue = Variant(OptionsView()->GroupByBox());
+  else if (AName == "GroupFooters")
+    AValue = Variant(static_cast<int32_t>(OptionsView()->GroupFooters()));
+  else if (AName == "NewItemRow")
+    AValue = Variant(OptionsView()->NewItemRow());
+  else
+    inherited::ReadStoredValue(AName, AValue);
+}
+
+void TcxGridTableView::WriteStoredValue(const String& AName, const Variant& AValue) {
+  if (AName == "Footer") {
+    OptionsView()->SetFooter(AValue.AsBoolean());
+  } else if (AName == "GroupByBox") {
+    OptionsView()->SetGroupByBox(AValue.AsBoolean());
+  } else if (AName == "GroupFooters") {
+    if (VarIsStr(AValue)) {
+      OptionsView()->SetGroupFooters(StrToBoolean(AValue.AsString()) ? gfVisibleWhenExpanded : gfInvisible);
+    } else {
+      const int32_t value = AValue.AsInteger();
+      if (value >= gfInvisible && value <= gfAlwaysVisible) OptionsView()->SetGroupFooters(static_cast<TcxGridGroupFootersMode>(value));
+    }
+  } else if (AName == "NewItemRow") {
+    OptionsView()->SetNewItemRow(AValue.AsBoolean());
+  } else {
+    inherited::WriteStoredValue(AName, AValue);
+  }
+}
+
+void TcxGridTableView::AssignLayout(TcxCustomGridView* ALayoutView) {
+  inherited::AssignLayout(ALayoutView);
+  if (auto* view = dynamic_cast<TcxGridTableView*>(ALayoutView)) {
+    OptionsView()->SetDataRowHeight(view->OptionsView()->DataRowHeight());
+    OptionsView()->SetFooter(view->OptionsView()->Footer());
+    OptionsView()->SetGroupByBox(view->OptionsView()->GroupByBox());
+    OptionsView()->SetGroupFooters(view->OptionsView()->GroupFooters());
+    OptionsView()->SetGroupRowHeight(view->OptionsView()->GroupRowHeight());
+  }
+}

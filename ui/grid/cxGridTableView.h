@@ -1,0 +1,439 @@
+#pragma once
+// The rows-and-columns view ("Table"): its columns, options, preview, styles, rows and view data. The
+// layout and painting classes (view infos, painters, the rows-view controller) are in
+// cxGridTableViewInfo.h.
+#include <cstdint>
+
+#include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridCustomTableView.h"
+
+class TcxGridTableView;
+class TcxGridColumn;
+
+enum TcxGridGroupFootersMode : uint8_t { gfInvisible, gfVisibleWhenExpanded, gfAlwaysVisible };
+enum TcxGridGroupRowStyle : uint8_t { grsStandard, grsOffice11 };
+enum TcxGridPreviewPlace : uint8_t { ppBottom, ppTop };
+RTL_ENUM(TcxGridGroupFootersMode, gfInvisible, gfVisibleWhenExpanded, gfAlwaysVisible)
+RTL_ENUM(TcxGridGroupRowStyle, grsStandard, grsOffice11)
+RTL_ENUM(TcxGridPreviewPlace, ppBottom, ppTop)
+
+inline constexpr const char* scxGridNewItemRowInfoText = "Щелкните здесь, чтобы добавить запись";
+inline constexpr const char* scxGridColumnsCustomization = "Columns customization";
+
+// ---- columns -------------------------------------------------------------------------------------------------------
+
+class TcxGridColumnOptions : public TcxCustomGridTableItemOptions {
+  RTL_CLASS(TcxGridColumnOptions, TcxCustomGridTableItemOptions)
+  RTL_PUBLISHED_DECL
+public:
+  using TcxCustomGridTableItemOptions::TcxCustomGridTableItemOptions;
+  void Assign(TPersistent* Source) override;
+  bool CellMerging() const { return FCellMerging; }
+  void SetCellMerging(bool Value);
+  bool HorzSizing() const { return FHorzSizing; }
+  void SetHorzSizing(bool Value);
+
+private:
+  bool FCellMerging = false;
+  bool FHorzSizing = true;
+};
+
+class TcxGridColumnStyles : public TcxCustomGridTableItemStyles {
+  RTL_CLASS(TcxGridColumnStyles, TcxCustomGridTableItemStyles)
+  RTL_PUBLISHED_DECL
+public:
+  static constexpr int32_t csFooter = 1;
+  static constexpr int32_t csHeader = 2;
+  using TcxCustomGridTableItemStyles::TcxCustomGridTableItemStyles;
+  void Assign(TPersistent* Source) override;
+  TcxStyle* Footer() { return dynamic_cast<TcxStyle*>(GetStyleAt(csFooter)); }
+  void SetFooter(TcxStyle* Value) { SetStyleAt(csFooter, Value); }
+  TcxStyle* Header() { return dynamic_cast<TcxStyle*>(GetStyleAt(csHeader)); }
+  void SetHeader(TcxStyle* Value) { SetStyleAt(csHeader, Value); }
+};
+
+class TcxGridColumn : public TcxCustomGridTableItem {
+  RTL_CLASS(TcxGridColumn, TcxCustomGridTableItem)
+  RTL_PUBLISHED_DECL
+public:
+  using TcxCustomGridTableItem::TcxCustomGridTableItem;
+  void BeforeDestruction() override;
+  void Assign(TPersistent* Source) override;
+
+  TcxGridTableView* GridView() const;
+  TcxGridColumnOptions* Options() const { return static_cast<TcxGridColumnOptions*>(TcxCustomGridTableItem::Options()); }
+  void SetOptions(TcxGridColumnOptions* Value) { Options()->Assign(Value); }
+  TcxGridColumnStyles* Styles() const { return static_cast<TcxGridColumnStyles*>(TcxCustomGridTableItem::Styles()); }
+  void SetStyles(TcxGridColumnStyles* Value) { Styles()->Assign(Value); }
+  bool Selected() const { return FSelected; }
+  void SetSelected(bool Value);
+  bool IsPreview() const;
+  void SetIsPreview(bool Value);
+  TNotifyEvent OnHeaderClick;
+
+  bool UsesCellMerging();
+  bool HidesOnGrouping();
+  virtual void FireHeaderClick();
+
+  bool GetVisible() override;
+  bool GetHidden() override;
+  bool IsVisibleStored() override;
+  bool IsHiddenStored() override;
+  bool IsVisibleInView() override;
+  bool CanEdit() override;
+  bool HasFixedWidth() override { return !Options()->HorzSizing(); }
+  bool CanHorzSize() override;
+  TClass GetOptionsClass() override { return TcxGridColumnOptions::StaticClass(); }
+  TClass GetStylesClass() override { return TcxGridColumnStyles::StaticClass(); }
+  bool GetStoredProperties(TStrings* AProperties) override;
+  void GetStoredPropertyValue(const String& AName, Variant& AValue) override;
+  void SetStoredPropertyValue(const String& AName, const Variant& AValue) override;
+
+private:
+  bool FSelected = false;
+};
+
+// ---- options -------------------------------------------------------------------------------------------------------
+
+class TcxGridTableOptionsBehavior : public TcxCustomGridTableOptionsBehavior {
+  RTL_CLASS(TcxGridTableOptionsBehavior, TcxCustomGridTableOptionsBehavior)
+  RTL_PUBLISHED_DECL
+public:
+  using TcxCustomGridTableOptionsBehavior::TcxCustomGridTableOptionsBehavior;
+  void Assign(TPersistent* Source) override;
+  bool ColumnHeaderHints() const { return FColumnHeaderHints; }
+  void SetColumnHeaderHints(bool Value);
+  bool CopyPreviewToClipboard() const { return FCopyPreviewToClipboard; }
+  void SetCopyPreviewToClipboard(bool Value);
+  bool ExpandMasterRowOnDblClick() const { return FExpandMasterRowOnDblClick; }
+  void SetExpandMasterRowOnDblClick(bool Value);
+
+private:
+  bool FColumnHeaderHints = true;
+  bool FCopyPreviewToClipboard = true;
+  bool FExpandMasterRowOnDblClick = true;
+};
+
+class TcxGridTableOptionsCustomize : public TcxCustomGridTableOptionsCustomize {
+  RTL_CLASS(TcxGridTableOptionsCustomize, TcxCustomGridTableOptionsCustomize)
+  RTL_PUBLISHED_DECL
+public:
+  using TcxCustomGridTableOptionsCustomize::TcxCustomGridTableOptionsCustomize;
+  void Assign(TPersistent* Source) override;
+  bool ColumnHidingOnGrouping() const { return FColumnHidingOnGrouping; }
+  void SetColumnHidingOnGrouping(bool Value);
+  bool ColumnHorzSizing() const { return FColumnHorzSizing; }
+  void SetColumnHorzSizing(bool Value);
+  bool DataRowSizing() const { return FDataRowSizing; }
+  void SetDataRowSizing(bool Value);
+  bool GroupBySorting() const { return FGroupBySorting; }
+  void SetGroupBySorting(bool Value);
+  bool GroupRowSizing() const { return FGroupRowSizing; }
+  void SetGroupRowSizing(bool Value);
+
+private:
+  bool FColumnHidingOnGrouping = true;
+  bool FColumnHorzSizing = true;
+  bool FDataRowSizing = false;
+  bool FGroupBySorting = false;
+  bool FGroupRowSizing = false;
+};
+
+class TcxGridTableOptionsSelection : public TcxCustomGridTableOptionsSelection {
+  RTL_CLASS(TcxGridTableOptionsSelection, TcxCustomGridTableOptionsSelection)
+  RTL_PUBLISHED_DECL
+public:
+  using TcxCustomGridTableOptionsSelection::TcxCustomGridTableOptionsSelection;
+  void Assign(TPersistent* Source) override;
+  bool CellMultiSelect() const { return FCellMultiSelect; }
+  void SetCellMultiSelect(bool Value);
+  bool IsCellSelectStored() { return !FCellMultiSelect && !CellSelect(); }
+  bool IsInvertSelectStored() override { return !FCellMultiSelect && inherited::IsInvertSelectStored(); }
+  bool IsMultiSelectStored() override { return !FCellMultiSelect && inherited::IsMultiSelectStored(); }
+  void SetCellSelect(bool Value) override;
+  void SetInvertSelect(bool Value) override;
+  void SetMultiSelect(bool Value) override;
+
+private:
+  bool FCellMultiSelect = false;
+};
+
+class TcxGridTableOptionsView : public TcxCustomGridTableOptionsView {
+  RTL_CLASS(TcxGridTableOptionsView, TcxCustomGridTableOptionsView)
+  RTL_PUBLISHED_DECL
+public:
+  explicit TcxGridTableOptionsView(TcxCustomGridView* AGridView);
+  void Assign(TPersistent* Source) override;
+  TcxGridTableView* TableView() const;
+  void ItemCaptionAutoHeightChanged() override { Changed(vcLayout); }
+
+#define CX_TABLE_VIEW_BOOLS(X)                                                                                      \
+  X(ColumnAutoWidth, false, vcSize) X(ExpandButtonsForEmptyDetails, true, vcLayout) X(Footer, false, vcSize)        \
+  X(FooterAutoHeight, false, vcSize) X(GroupByBox, true, vcSize) X(Header, true, vcSize) X(Indicator, false, vcSize)
+#define CX_DECLARE_TABLE_VIEW_BOOL(Name, Default, Kind) \
+  bool Name() const { return F##Name; }                 \
+  void Set##Name(bool Value);
+  CX_TABLE_VIEW_BOOLS(CX_DECLARE_TABLE_VIEW_BOOL)
+#undef CX_DECLARE_TABLE_VIEW_BOOL
+  int32_t DataRowHeight() const { return FDataRowHeight; }
+  void SetDataRowHeight(int32_t Value);
+  TColor GridLineColor() const { return FGridLineColor; }
+  void SetGridLineColor(TColor Value);
+  TcxGridLines GridLines() const { return FGridLines; }
+  void SetGridLines(TcxGridLines Value);
+  TcxGridGroupFootersMode GroupFooters() const { return FGroupFooters; }
+  void SetGroupFooters(TcxGridGroupFootersMode Value);
+  int32_t GroupRowHeight() const { return FGroupRowHeight; }
+  void SetGroupRowHeight(int32_t Value);
+  TcxGridGroupRowStyle GroupRowStyle() const { return FGroupRowStyle; }
+  void SetGroupRowStyle(TcxGridGroupRowStyle Value);
+  int32_t HeaderHeight() const { return FHeaderHeight; }
+  void SetHeaderHeight(int32_t Value);
+  int32_t IndicatorWidth() const { return FIndicatorWidth; }
+  void SetIndicatorWidth(int32_t Value);
+  bool NewItemRow() const { return FNewItemRow; }
+  void SetNewItemRow(bool Value);
+  String NewItemRowInfoText() const { return FNewItemRowInfoText; }
+  void SetNewItemRowInfoText(const String& Value);
+  bool IsNewItemRowInfoTextStored() const { return FNewItemRowInfoText != FDefaultNewItemRowInfoText; }
+  TColor NewItemRowSeparatorColor() const { return FNewItemRowSeparatorColor; }
+  void SetNewItemRowSeparatorColor(TColor Value);
+  int32_t NewItemRowSeparatorWidth() const { return FNewItemRowSeparatorWidth; }
+  void SetNewItemRowSeparatorWidth(int32_t Value);
+  TColor RowSeparatorColor() const { return FRowSeparatorColor; }
+  void SetRowSeparatorColor(TColor Value);
+  int32_t RowSeparatorWidth() const { return FRowSeparatorWidth; }
+  void SetRowSeparatorWidth(int32_t Value);
+  TColor GetGridLineColor();
+  TColor GetNewItemRowSeparatorColor();
+  TColor GetRowSeparatorColor();
+  // Positive heights below the rows' minimum are raised to it (the rows' view infos measure it; 0 until then).
+  int32_t CheckDataRowHeight(int32_t AValue);
+  int32_t CheckGroupRowHeight(int32_t AValue);
+
+private:
+#define CX_TABLE_VIEW_BOOL_FIELD(Name, Default, Kind) bool F##Name = Default;
+  CX_TABLE_VIEW_BOOLS(CX_TABLE_VIEW_BOOL_FIELD)
+#undef CX_TABLE_VIEW_BOOL_FIELD
+  int32_t FDataRowHeight = 0;
+  TColor FGridLineColor = clDefault;
+  TcxGridLines FGridLines = glBoth;
+  TcxGridGroupFootersMode FGroupFooters = gfInvisible;
+  int32_t FGroupRowHeight = 0;
+  TcxGridGroupRowStyle FGroupRowStyle = grsStandard;
+  int32_t FHeaderHeight = 0;
+  int32_t FIndicatorWidth = 12;
+  bool FNewItemRow = false;
+  String FNewItemRowInfoText;
+  String FDefaultNewItemRowInfoText;
+  TColor FNewItemRowSeparatorColor = clDefault;
+  int32_t FNewItemRowSeparatorWidth = 6;
+  TColor FRowSeparatorColor = clDefault;
+  int32_t FRowSeparatorWidth = 0;
+};
+
+class TcxGridPreview : public TcxCustomGridOptions {
+  RTL_CLASS(TcxGridPreview, TcxCustomGridOptions)
+  RTL_PUBLISHED_DECL
+public:
+  using TcxCustomGridOptions::TcxCustomGridOptions;
+  void Assign(TPersistent* Source) override;
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+  TcxGridTableView* TableView() const;
+  bool Active() const { return FVisible && FColumn; }
+  bool AutoHeight() const { return FAutoHeight; }
+  void SetAutoHeight(bool Value);
+  TcxGridColumn* Column() const { return FColumn; }
+  void SetColumn(TcxGridColumn* Value);
+  int32_t LeftIndent() const { return FLeftIndent; }
+  void SetLeftIndent(int32_t Value);
+  int32_t MaxLineCount() const { return FMaxLineCount; }
+  void SetMaxLineCount(int32_t Value);
+  TcxGridPreviewPlace Place() const { return FPlace; }
+  void SetPlace(TcxGridPreviewPlace Value);
+  int32_t RightIndent() const { return FRightIndent; }
+  void SetRightIndent(int32_t Value);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool Value);
+  void PropertyChanged() { Changed(FVisible ? vcSize : vcProperty); }
+
+private:
+  bool FAutoHeight = true;
+  TcxGridColumn* FColumn = nullptr;
+  int32_t FLeftIndent = 20;
+  int32_t FMaxLineCount = 3;
+  TcxGridPreviewPlace FPlace = ppBottom;
+  int32_t FRightIndent = 5;
+  bool FVisible = false;
+};
+
+class TcxGridTableViewStyles : public TcxCustomGridTableViewStyles {
+  RTL_CLASS(TcxGridTableViewStyles, TcxCustomGridTableViewStyles)
+  RTL_PUBLISHED_DECL
+public:
+  static constexpr int32_t vsFooter = 8;
+  static constexpr int32_t vsGroup = 9;
+  static constexpr int32_t vsGroupByBox = 10;
+  static constexpr int32_t vsHeader = 11;
+  static constexpr int32_t vsNewItemRowInfoText = 12;
+  static constexpr int32_t vsIndicator = 13;
+  static constexpr int32_t vsPreview = 14;
+  using TcxCustomGridTableViewStyles::TcxCustomGridTableViewStyles;
+  void Assign(TPersistent* Source) override;
+  void GetDefaultParams(int32_t Index, TObject* AData, TcxViewParamsRec& AParams) override;
+  CX_TABLE_VIEW_STYLE(Footer, vsFooter)
+  CX_TABLE_VIEW_STYLE(Group, vsGroup)
+  CX_TABLE_VIEW_STYLE(GroupByBox, vsGroupByBox)
+  CX_TABLE_VIEW_STYLE(Header, vsHeader)
+  CX_TABLE_VIEW_STYLE(NewItemRowInfoText, vsNewItemRowInfoText)
+  CX_TABLE_VIEW_STYLE(Indicator, vsIndicator)
+  CX_TABLE_VIEW_STYLE(Preview, vsPreview)
+};
+
+// ---- rows and view data --------------------------------------------------------------------------------------------
+
+class TcxCustomGridRow : public TcxCustomGridRecord {
+  RTL_CLASS(TcxCustomGridRow, TcxCustomGridRecord)
+public:
+  using TcxCustomGridRecord::TcxCustomGridRecord;
+  TcxGridTableView* GridView() const;
+  void KeyDown(uint16_t& AKey, TShiftState AShift) override;
+  virtual bool CanExpandOnDblClick() { return GetExpandable(); }
+  TcxCustomGridViewInfoCacheItemClass GetViewInfoCacheItemClass() override;
+  // The rows' view infos come with the table's layout.
+  TClass GetViewInfoClass() override { return nullptr; }
+};
+
+class TcxGridDataRow : public TcxCustomGridRow {
+  RTL_CLASS(TcxGridDataRow, TcxCustomGridRow)
+public:
+  using TcxCustomGridRow::TcxCustomGridRow;
+  bool GetHasCells() override { return true; }
+  bool GetIsData() override { return true; }
+};
+
+class TcxGridMasterDataRow : public TcxGridDataRow {
+  RTL_CLASS(TcxGridMasterDataRow, TcxGridDataRow)
+public:
+  using TcxGridDataRow::TcxGridDataRow;
+  void DoCollapse(bool ARecursive) override;
+  void DoExpand(bool ARecursive) override;
+  bool GetExpandable() override;
+  bool GetExpanded() override;
+  void KeyDown(uint16_t& AKey, TShiftState AShift) override;
+  bool CanExpandOnDblClick() override;
+  bool HasChildren();
+};
+
+class TcxGridGroupRow : public TcxCustomGridRow {
+  RTL_CLASS(TcxGridGroupRow, TcxCustomGridRow)
+public:
+  using TcxCustomGridRow::TcxCustomGridRow;
+  void DoCollapse(bool ARecursive) override;
+  void DoExpand(bool ARecursive) override;
+  bool GetExpandable() override;
+  bool GetExpanded() override { return RowInfo().Expanded; }
+  bool GetCanFocusCells() override { return false; }
+  bool GetIsData() override;
+  void SetDisplayText(int32_t AIndex, const String& Value) override { (void)AIndex, (void)Value; }
+  void SetValue(int32_t AIndex, const Variant& Value) override { (void)AIndex, (void)Value; }
+  TcxGridColumn* GroupedColumn();
+  // "%s : %s": the grouped column's caption and the row's text, then the group summary when there is one.
+  String DisplayCaption();
+};
+
+class TcxGridViewData : public TcxCustomGridTableViewData {
+  RTL_CLASS(TcxGridViewData, TcxCustomGridTableViewData)
+public:
+  using TcxCustomGridTableViewData::TcxCustomGridTableViewData;
+  TcxGridTableView* GridView() const;
+  TcxCustomGridRecordClass GetRecordClass(const TcxRowInfo& ARowInfo) override;
+  TcxCustomGridRecordClass GetNewItemRecordClass() override;
+  bool HasNewItemRecord() override;
+};
+
+// ---- the table view ------------------------------------------------------------------------------------------------
+
+using TcxGridColumnEvent = Event<TcxGridTableView*, TcxGridColumn*>;
+
+class TcxGridTableView : public TcxCustomGridTableView {
+  RTL_CLASS(TcxGridTableView, TcxCustomGridTableView)
+  RTL_PUBLISHED_DECL
+public:
+  explicit TcxGridTableView(TComponent* AOwner) : TcxCustomGridTableView(AOwner) {}
+
+  TcxGridColumn* Columns(int32_t Index) const { return static_cast<TcxGridColumn*>(Items(Index)); }
+  int32_t ColumnCount() const { return ItemCount(); }
+  TcxGridColumn* VisibleColumns(int32_t Index) const { return static_cast<TcxGridColumn*>(VisibleItems(Index)); }
+  int32_t VisibleColumnCount() const { return VisibleItemCount(); }
+  TcxGridColumn* CreateColumn() { return static_cast<TcxGridColumn*>(CreateItem()); }
+  TcxGridColumn* GroupedColumns(int32_t Index) const;
+  int32_t GroupedColumnCount() const;
+
+  TcxGridTableOptionsBehavior* OptionsBehavior() const;
+  void SetOptionsBehavior(TcxGridTableOptionsBehavior* Value) { OptionsBehavior()->Assign(Value); }
+  TcxGridTableOptionsCustomize* OptionsCustomize() const;
+  void SetOptionsCustomize(TcxGridTableOptionsCustomize* Value) { OptionsCustomize()->Assign(Value); }
+  TcxCustomGridTableOptionsData* GetOptionsData() const { return OptionsData(); }
+  void SetOptionsData(TcxCustomGridTableOptionsData* Value) { OptionsData()->Assign(Value); }
+  TcxGridTableOptionsSelection* OptionsSelection() const;
+  void SetOptionsSelection(TcxGridTableOptionsSelection* Value) { OptionsSelection()->Assign(Value); }
+  TcxGridTableOptionsView* OptionsView() const;
+  void SetOptionsView(TcxGridTableOptionsView* Value) { OptionsView()->Assign(Value); }
+  TcxGridTableViewStyles* Styles() const;
+  void SetStyles(TcxGridTableViewStyles* Value) { Styles()->Assign(Value); }
+  TcxGridPreview* Preview() const { return FPreview; }
+  void SetPreview(TcxGridPreview* Value) { FPreview->Assign(Value); }
+  TcxGridDataController* GetDataController() const { return static_cast<TcxGridDataController*>(DataController()); }
+  void SetDataController(TcxGridDataController* Value) { DataController()->Assign(Value); }
+
+  TcxGridColumnEvent OnColumnHeaderClick;
+  TcxGridColumnEvent OnColumnPosChanged;
+  TcxGridColumnEvent OnColumnSizeChanged;
+  TNotifyEvent OnLeftPosChanged;
+
+  virtual bool AllowsCellMerging();
+  bool HasCellMergingColumns();
+  virtual void FireColumnHeaderClick(TcxGridColumn* AColumn);
+  virtual void FireColumnPosChanged(TcxGridColumn* AColumn);
+  virtual void FireColumnSizeChanged(TcxGridColumn* AColumn);
+  virtual void FireLeftPosChanged();
+  virtual TClass GetPreviewClass();
+
+  // ---- the base views' steps ----
+  TClass GetItemClass() override;
+  TClass GetControllerClass() override;
+  TClass GetPainterClass() override;
+  TClass GetViewDataClass() override;
+  TClass GetViewInfoClass() override;
+  TClass GetViewInfoCacheClass() override;
+  TClass GetBackgroundBitmapsClass() override;
+  TClass GetFilteringClass() override;
+  TClass GetOptionsBehaviorClass() override;
+  TClass GetOptionsCustomizeClass() override;
+  TClass GetOptionsSelectionClass() override;
+  TClass GetOptionsViewClass() override;
+  TClass GetStylesClass() override;
+  bool HasSummaryClasses() override { return true; }
+  void CreateOptions() override;
+  void DestroyOptions() override;
+  void AssignProperties(TcxCustomGridView* ASource) override;
+  void ItemVisibilityChanged(TcxCustomGridTableItem* AItem, bool AValue) override;
+  void GetItemsForClipboard(std::vector<TcxCustomGridTableItem*>& AList, bool AAllRecords) override;
+  bool IsCellSelectable(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem, bool AUseViewInfoState,
+                        TcxCustomGridCellViewInfo* ACellViewInfo) override;
+  bool ListStoredProperties(TStrings* ANames) override;
+  void ReadStoredValue(const String& AName, Variant& AValue) override;
+  void WriteStoredValue(const String& AName, const Variant& AValue) override;
+  void AssignLayout(TcxCustomGridView* ALayoutView) override;
+  void GetLayoutCustomizationText(String& AText) override { AText = scxGridColumnsCustomization; }
+  bool HasLayoutCustomization() override { return true; }
+  bool ChangesAffectSize() override;
+  bool IsMasterView() const;
+
+private:
+  TcxGridPreview* FPreview = nullptr;
+};
+
+// The table view's own controller (header clicks, arrows, column moving); see cxGridTableViewInfo.h.
+class TcxGridTableController;
