@@ -1,4 +1,5 @@
 #include "app/bkOptions.h"
+#include "rtl/TypInfo.h"
 
 #include "app/main.h"
 #include "datasets/pZAZDataSet.h"
@@ -12,4 +13,41 @@ void SaveDatabaseExtensions(TdmMain* data, const String& extensions) {
   data->qOptions->FieldByName("EXTENSION")->SetAsString(extensions);
   data->qOptions->Post();
   data->Transaction->CommitRetaining();
+}
+
+// ---- the dialog ---------------------------------------------------------------------------------------------
+
+#include "forms/StdCtrls.h"
+#include "rtl/ScopeExit.h"
+#include "ui/editors/cxButtons.h"
+#include "ui/editors/cxTextEdit.h"
+
+RTL_PUBLISHED(TfmOptions) {
+  using T = TfmOptions;
+  field("Label1", &T::Label1);
+  field("edExtension", &T::edExtension);
+  field("btOK", &T::btOK);
+  field("btCancel", &T::btCancel);
+  method("btOKClick", &T::btOKClick);
+  method("btCancelClick", &T::btCancelClick);
+}
+
+void TfmOptions::btOKClick(TObject*) {
+  // A failing post raises to the platform's message; the dialog stays open and the row in edit state.
+  if (Module) SaveDatabaseExtensions(Module, edExtension->Text());
+  SetTag(1);
+  SetModalResult(mrOk);
+}
+
+void TfmOptions::btCancelClick(TObject*) {
+  SetTag(0);
+  SetModalResult(mrCancel);
+}
+
+void ShowOptionsDialog(TdmMain* data) {
+  auto* form = New<TfmOptions>(Application);
+  ScopeExit freeForm([&] { form->Free(); });
+  form->Module = data;
+  if (data) form->edExtension->SetText(ReadDatabaseExtensions(data));
+  form->ShowModal();
 }

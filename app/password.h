@@ -19,3 +19,35 @@ struct TPasswordChange {
 // ("Пароль успешно изменен!"). A failing post raises and leaves the row in edit state.
 TPasswordChange ChangeLoginPassword(TdmMain* data, const String& oldPassword, const String& newPassword,
                                     const String& confirmation);
+
+// ---- the dialog ---------------------------------------------------------------------------------------------
+
+#include "forms/Forms.h"
+
+class TLabel;
+class TcxButton;
+class TcxTextEdit;
+class TfmPassword;
+
+extern TfmPassword* fmPassword;
+
+// "Смена пароля для входа": made once at start and reused; its editors keep their text between showings.
+class TfmPassword : public TForm {
+  RTL_CLASS(TfmPassword, TForm)
+  RTL_PUBLISHED_DECL
+public:
+  explicit TfmPassword(TComponent* AOwner);
+  void BeforeDestruction() override;
+
+  TLabel* Label1 = nullptr;
+  TLabel* Label2 = nullptr;
+  TLabel* Label3 = nullptr;
+  TcxTextEdit* edOldPass = nullptr;
+  TcxTextEdit* edNewPass = nullptr;
+  TcxTextEdit* edNewPassConfirm = nullptr;
+  TcxButton* cxButton1 = nullptr;  // "OK"
+  TcxButton* cxButton2 = nullptr;  // "Отмена"
+
+  void cxButton1Click(TObject* Sender);
+  void cxButton2Click(TObject* Sender);
+};
