@@ -51,13 +51,13 @@ object fmMain: TfmMain
         Left = 8
         Top = 8
         Width = 201
-        Height = 393
+        Height = 376
         BevelOuter = bvLowered
         Caption = ''
       end
       object btProjectAdd: TcxButton
         Left = 8
-        Top = 409
+        Top = 390
         Width = 97
         Height = 25
         Caption = 'Добавить'
@@ -65,7 +65,7 @@ object fmMain: TfmMain
       end
       object btProjectDel: TcxButton
         Left = 112
-        Top = 409
+        Top = 390
         Width = 97
         Height = 25
         Caption = 'Удалить'
@@ -98,13 +98,13 @@ object fmMain: TfmMain
         Left = 216
         Top = 256
         Width = 409
-        Height = 145
+        Height = 128
         BevelOuter = bvLowered
         Caption = ''
       end
       object cxButton1: TcxButton
         Left = 480
-        Top = 409
+        Top = 390
         Width = 145
         Height = 25
         Caption = 'Сохранить изменения'
@@ -123,7 +123,7 @@ object fmMain: TfmMain
           Left = 8
           Top = 20
           Width = 201
-          Height = 360
+          Height = 348
           BevelOuter = bvLowered
           Caption = ''
         end
@@ -131,13 +131,13 @@ object fmMain: TfmMain
           Left = 216
           Top = 20
           Width = 409
-          Height = 360
+          Height = 348
           BevelOuter = bvLowered
           Caption = ''
         end
         object pcBkVal: TcxPageControl
           Left = 8
-          Top = 388
+          Top = 374
           Width = 617
           Height = 40
           ActivePage = tsBkControl
@@ -197,7 +197,7 @@ object fmMain: TfmMain
         Left = 8
         Top = 8
         Width = 305
-        Height = 393
+        Height = 376
         BevelOuter = bvLowered
         Caption = ''
       end
@@ -205,13 +205,13 @@ object fmMain: TfmMain
         Left = 320
         Top = 8
         Width = 305
-        Height = 393
+        Height = 376
         BevelOuter = bvLowered
         Caption = ''
       end
       object btBkRes: TcxButton
         Left = 8
-        Top = 409
+        Top = 390
         Width = 240
         Height = 25
         Caption = 'Восстановить БД из резервной копии'
@@ -219,7 +219,7 @@ object fmMain: TfmMain
       end
       object btBkDel: TcxButton
         Left = 256
-        Top = 409
+        Top = 390
         Width = 180
         Height = 25
         Caption = 'Удалить резервную копию'
