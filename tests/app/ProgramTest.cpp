@@ -10,6 +10,7 @@
 #include "AppSupport.h"
 #include "app/VORN.h"
 #include "app/about.h"
+#include "app/bkOptions.h"
 #include "app/login.h"
 #include "app/mainForm.h"
 #include "app/password.h"
@@ -343,6 +344,76 @@ TEST_F(Program, ThePasswordAndAboutDialogs) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(message, "Пароль успешно изменен!");
   EXPECT_EQ(OwnValue("SELECT PASS FROM OPTIONS").AsString(), "новый");
+  EXPECT_EQ(LeftSteps, 0);
+}
+
+TEST_F(Program, TheOptionsDialogKeepsTheMasks) {
+  ExecOwn("UPDATE OPTIONS SET EXTENSION = '*.gdb'");
+  String shown;
+  const int code = Run({[] { Login(""); },
+                        [] { fmMain->bbOptionsClick(fmMain->bbOptions); },
+                        [&] {
+                          EXPECT_EQ(Caption(Active()), "Настройки");
+                          auto* form = dynamic_cast<TfmOptions*>(Screen->ActiveForm());
+                          ASSERT_NE(form, nullptr);
+                          shown = form->edExtension->Text();
+                          headless::TypeInto(form->edExtension->InnerControl()->Handle(), "*.fdb; *.gdb");
+                          headless::RunUntilIdle();
+                          Picture(form->Handle(), "app-options.png");
+                          headless::ClickWindow(form->btOK->Handle());
+                        },
+                        [] { CloseMain(); }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(shown, "*.gdb");
+  EXPECT_EQ(OwnValue("SELECT EXTENSION FROM OPTIONS").AsString(), "*.fdb; *.gdb");
+  EXPECT_EQ(LeftSteps, 0);
+}
+
+TEST_F(Program, TheReportIsSavedThroughTheSaveDialog) {
+  const String file = Root.File("отчет");
+  const int code = Run({[] { Login(""); },
+                        [] {
+                          fmMain->bbReportClick(fmMain->bbReport);
+                          fmMain->Module()->Report().Add("первая строка");
+                          fmMain->Module()->Report().Add("вторая\rстрока");
+                          fmMain->Module()->Report().Flush();
+                          headless::ClickWindow(fmMain->btSaveReport->Handle());
+                        },
+                        [&] {
+                          EXPECT_EQ(Caption(Active()), "Сохранить как");
+                          headless::TypeInto(headless::FindChildById(Active(), idDlgFileName), file.c_str());
+                          headless::RunUntilIdle();
+                          headless::ClickButton(Active(), "Сохранить");
+                        },
+                        [] { CloseMain(); }});
+  EXPECT_EQ(code, 0);
+  // The default extension is added; each line ends with CR LF, a lone CR too.
+  EXPECT_EQ(FileBytes(file + ".txt"), "первая строка\r\nвторая\r\nстрока\r\n");
+  EXPECT_EQ(LeftSteps, 0);
+}
+
+TEST_F(Program, TheLoginComesOnceWhateverTheActivation) {
+  int shownAgain = 0;
+  const int code = Run({[] {
+                          // Another program takes the activation while the dialog is up, then ours again.
+                          headless::SwitchToOtherApplication();
+                          headless::RunUntilIdle();
+                          SetActiveWindow(fmMain->Handle());
+                          headless::RunUntilIdle();
+                          SetActiveWindow(fmLogin->Handle());
+                          headless::RunUntilIdle();
+                          Login("");
+                        },
+                        [&] {
+                          headless::SwitchToOtherApplication();
+                          headless::RunUntilIdle();
+                          SetActiveWindow(fmMain->Handle());
+                          headless::RunUntilIdle();
+                          shownAgain = fmLogin->Visible() ? 1 : 0;
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(shownAgain, 0);
   EXPECT_EQ(LeftSteps, 0);
 }
 
