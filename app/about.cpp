@@ -1,8 +1,8 @@
 #include "app/about.h"
-#include "rtl/TypInfo.h"
 
 #include "app/VORN.h"
 #include "forms/Dialogs.h"
+#include "rtl/TypInfo.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/htmlabel/HTMLabel.h"
 

@@ -1,10 +1,14 @@
 #include "app/bkOptions.h"
-#include "rtl/TypInfo.h"
 
 #include "app/main.h"
 #include "datasets/pZAZDataSet.h"
 #include "db/DB.h"
 #include "dbaccess/pZAZDatabase.h"
+#include "forms/StdCtrls.h"
+#include "rtl/ScopeExit.h"
+#include "rtl/TypInfo.h"
+#include "ui/editors/cxButtons.h"
+#include "ui/editors/cxTextEdit.h"
 
 String ReadDatabaseExtensions(TdmMain* data) { return data->qOptions->FieldByName("EXTENSION")->AsString(); }
 
@@ -16,11 +20,6 @@ void SaveDatabaseExtensions(TdmMain* data, const String& extensions) {
 }
 
 // ---- the dialog ---------------------------------------------------------------------------------------------
-
-#include "forms/StdCtrls.h"
-#include "rtl/ScopeExit.h"
-#include "ui/editors/cxButtons.h"
-#include "ui/editors/cxTextEdit.h"
 
 RTL_PUBLISHED(TfmOptions) {
   using T = TfmOptions;

@@ -1,6 +1,7 @@
 #pragma once
 // The options dialog's data: the masks of the database files, kept in the OPTIONS row.
 
+#include "forms/Forms.h"
 #include "rtl/System.h"
 
 class TdmMain;
@@ -13,8 +14,6 @@ String ReadDatabaseExtensions(TdmMain* data);
 void SaveDatabaseExtensions(TdmMain* data, const String& extensions);
 
 // ---- the dialog ---------------------------------------------------------------------------------------------
-
-#include "forms/Forms.h"
 
 class TLabel;
 class TcxButton;

@@ -1,11 +1,11 @@
 #include "app/login.h"
-#include "rtl/TypInfo.h"
 
 #include "app/mainForm.h"
 #include "datasets/pZAZDataSet.h"
 #include "db/DB.h"
 #include "forms/Dialogs.h"
 #include "forms/StdCtrls.h"
+#include "rtl/TypInfo.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/editors/cxTextEdit.h"
 

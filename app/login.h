@@ -1,6 +1,7 @@
 #pragma once
 // The login dialog's check: the password entered against the one stored in the options row.
 
+#include "forms/Forms.h"
 #include "rtl/System.h"
 
 class TDataSet;
@@ -12,8 +13,6 @@ bool LoginPasswordMatches(TDataSet* options, const String& entered);
 inline constexpr const char* WrongPasswordMessage = "Введен неверный пароль!";
 
 // ---- the dialog ---------------------------------------------------------------------------------------------
-
-#include "forms/Forms.h"
 
 class TLabel;
 class TcxButton;

@@ -1,5 +1,4 @@
 #include "app/mainForm.h"
-#include "rtl/TypInfo.h"
 
 #include "app/about.h"
 #include "app/bkOptions.h"
@@ -14,6 +13,7 @@
 #include "forms/StdCtrls.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Files.h"
+#include "rtl/TypInfo.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
 #include "ui/editors-more/cxMemo.h"

@@ -1,10 +1,15 @@
 #include "app/password.h"
-#include "rtl/TypInfo.h"
 
 #include "app/main.h"
+#include "app/mainForm.h"
 #include "datasets/pZAZDataSet.h"
 #include "db/DB.h"
 #include "dbaccess/pZAZDatabase.h"
+#include "forms/Dialogs.h"
+#include "forms/StdCtrls.h"
+#include "rtl/TypInfo.h"
+#include "ui/editors/cxButtons.h"
+#include "ui/editors/cxTextEdit.h"
 
 TPasswordChange ChangeLoginPassword(TdmMain* data, const String& oldPassword, const String& newPassword,
                                     const String& confirmation) {
@@ -26,12 +31,6 @@ TPasswordChange ChangeLoginPassword(TdmMain* data, const String& oldPassword, co
 }
 
 // ---- the dialog ---------------------------------------------------------------------------------------------
-
-#include "app/mainForm.h"
-#include "forms/Dialogs.h"
-#include "forms/StdCtrls.h"
-#include "ui/editors/cxButtons.h"
-#include "ui/editors/cxTextEdit.h"
 
 TfmPassword* fmPassword = nullptr;
 

@@ -4,6 +4,7 @@
 // The password is kept as the program has always kept it: in plain text in the OPTIONS row of the
 // program's own database, which is readable by the user only.
 
+#include "forms/Forms.h"
 #include "rtl/System.h"
 
 class TdmMain;
@@ -21,8 +22,6 @@ TPasswordChange ChangeLoginPassword(TdmMain* data, const String& oldPassword, co
                                     const String& confirmation);
 
 // ---- the dialog ---------------------------------------------------------------------------------------------
-
-#include "forms/Forms.h"
 
 class TLabel;
 class TcxButton;
