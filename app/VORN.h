@@ -26,3 +26,33 @@ String ProgramFolder();
 // not run on while the process tears down (a quit would then crash). The engine cannot start again
 // in this process afterwards.
 void ShutdownDatabaseEngine();
+
+// The exit status of the program: 0 after a normal quit, ExitNoOwnDatabase when db.gdb was not found,
+// ExitNoDisplay when there is no display to show the window on.
+inline constexpr int ExitNoOwnDatabase = 1;
+inline constexpr int ExitNoDisplay = 2;
+void SetProgramExitCode(int code);
+// The text the program prints (on the standard error) when it has no display.
+inline constexpr const char* NoDisplayMessage =
+    "Vorn: для работы программы нужен графический дисплей X11 (переменная DISPLAY не задана или дисплей "
+    "недоступен).";
+
+// The program's help page, installed beside the program, and the home page of the about box and the
+// "Помощь" menu.
+inline constexpr const char* HelpPageName = "help.html";
+inline constexpr const char* HomePageAddress = "https://vorn.example.org/";
+// Opens a file or an address with the desktop's handler (xdg-open, started with an argument vector, never
+// through a shell) and waits for the opener to report. "" when it opened; otherwise the message to show.
+String OpenWithDesktop(const String& target);
+
+// On a window system that is up (X11 or the headless backend): the forms layer (Application, Screen, the
+// message boxes) and VornUnit with every unit it needs; FinishProgramUnits frees the forms and finishes the
+// units again, so that the program can start anew in the same process.
+void StartProgramUnits();
+void FinishProgramUnits();
+
+// The program block, between StartProgramUnits and FinishProgramUnits: the title set, the main window, the
+// about, password and login dialogs made (in this order), the message loop run until the main window
+// closes, and the forms freed. db.gdb is looked for in programFolder. Returns the exit status. The
+// database engine stays up (the process shuts it down once, before it ends).
+int RunProgram(const String& programFolder);

@@ -1,6 +1,7 @@
 #pragma once
 // The options dialog's data: the masks of the database files, kept in the OPTIONS row.
 
+#include "forms/Forms.h"
 #include "rtl/System.h"
 
 class TdmMain;
@@ -11,3 +12,29 @@ String ReadDatabaseExtensions(TdmMain* data);
 // is not rebuilt; the masks apply the next time a project's list is built. A failing post raises and
 // leaves the row in edit state.
 void SaveDatabaseExtensions(TdmMain* data, const String& extensions);
+
+// ---- the dialog ---------------------------------------------------------------------------------------------
+
+class TLabel;
+class TcxButton;
+class TcxTextEdit;
+
+// "Настройки": made for each showing and freed after it. Its tag is 1 after "OK", 0 after "Отмена".
+class TfmOptions : public TForm {
+  RTL_CLASS(TfmOptions, TForm)
+  RTL_PUBLISHED_DECL
+public:
+  explicit TfmOptions(TComponent* AOwner) : TForm(AOwner) {}
+
+  TLabel* Label1 = nullptr;
+  TcxTextEdit* edExtension = nullptr;
+  TcxButton* btOK = nullptr;
+  TcxButton* btCancel = nullptr;
+  TdmMain* Module = nullptr;
+
+  void btOKClick(TObject* Sender);
+  void btCancelClick(TObject* Sender);
+};
+
+// The "Настройки" command: the dialog made, filled with the stored masks, shown modally and freed.
+void ShowOptionsDialog(TdmMain* data);

@@ -1,8 +1,51 @@
 #include "app/login.h"
 
+#include "app/mainForm.h"
+#include "datasets/pZAZDataSet.h"
 #include "db/DB.h"
+#include "forms/Dialogs.h"
+#include "forms/StdCtrls.h"
+#include "rtl/TypInfo.h"
+#include "ui/editors/cxButtons.h"
+#include "ui/editors/cxTextEdit.h"
+
+TfmLogin* fmLogin = nullptr;
 
 bool LoginPasswordMatches(TDataSet* options, const String& entered) {
   if (!options || !options->Active() || options->IsEmpty()) return false;
   return options->FieldByName("PASS")->AsString() == entered;
 }
+
+RTL_PUBLISHED(TfmLogin) {
+  using T = TfmLogin;
+  field("lbPassword", &T::lbPassword);
+  field("edPassword", &T::edPassword);
+  field("cxButton1", &T::cxButton1);
+  field("cxButton2", &T::cxButton2);
+  method("cxButton1Click", &T::cxButton1Click);
+  method("cxButton2Click", &T::cxButton2Click);
+  method("FormActivate", &T::FormActivate);
+}
+
+TfmLogin::TfmLogin(TComponent* AOwner) : TForm(AOwner) { fmLogin = this; }
+
+void TfmLogin::BeforeDestruction() {
+  if (fmLogin == this) fmLogin = nullptr;
+  TForm::BeforeDestruction();
+}
+
+void TfmLogin::FormActivate(TObject*) {
+  if (edPassword->CanFocus()) edPassword->SetFocus();
+}
+
+void TfmLogin::cxButton2Click(TObject*) {
+  TdmMain* module = fmMain ? fmMain->Module() : nullptr;
+  if (!LoginPasswordMatches(module ? module->qOptions : nullptr, edPassword->Text())) {
+    ShowMessage(WrongPasswordMessage);
+    return;
+  }
+  if (fmMain) fmMain->LoginAccepted();
+  SetModalResult(mrOk);
+}
+
+void TfmLogin::cxButton1Click(TObject*) { SetModalResult(mrCancel); }

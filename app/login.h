@@ -1,6 +1,7 @@
 #pragma once
 // The login dialog's check: the password entered against the one stored in the options row.
 
+#include "forms/Forms.h"
 #include "rtl/System.h"
 
 class TDataSet;
@@ -10,3 +11,35 @@ class TDataSet;
 bool LoginPasswordMatches(TDataSet* options, const String& entered);
 // The message of a refused entry.
 inline constexpr const char* WrongPasswordMessage = "Введен неверный пароль!";
+
+// ---- the dialog ---------------------------------------------------------------------------------------------
+
+class TLabel;
+class TcxButton;
+class TcxTextEdit;
+class TfmLogin;
+
+extern TfmLogin* fmLogin;
+
+// The login dialog: the password editor echoes "*"; "OK" checks the entry against the options row and, on
+// a match, lets the main window enable its commands and open the stored page; "Отмена" only closes.
+class TfmLogin : public TForm {
+  RTL_CLASS(TfmLogin, TForm)
+  RTL_PUBLISHED_DECL
+public:
+  explicit TfmLogin(TComponent* AOwner);
+  void BeforeDestruction() override;
+
+  TLabel* lbPassword = nullptr;
+  TcxTextEdit* edPassword = nullptr;
+  TcxButton* cxButton1 = nullptr;  // "Отмена"
+  TcxButton* cxButton2 = nullptr;  // "OK"
+
+  void cxButton2Click(TObject* Sender);
+  void cxButton1Click(TObject* Sender);
+  void FormActivate(TObject* Sender);
+};
+
+// The dialog's caption and label (the program's own texts).
+inline constexpr const char* LoginCaption = "Вход в программу";
+inline constexpr const char* LoginPrompt = "Пароль для входа:";

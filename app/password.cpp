@@ -1,9 +1,15 @@
 #include "app/password.h"
 
 #include "app/main.h"
+#include "app/mainForm.h"
 #include "datasets/pZAZDataSet.h"
 #include "db/DB.h"
 #include "dbaccess/pZAZDatabase.h"
+#include "forms/Dialogs.h"
+#include "forms/StdCtrls.h"
+#include "rtl/TypInfo.h"
+#include "ui/editors/cxButtons.h"
+#include "ui/editors/cxTextEdit.h"
 
 TPasswordChange ChangeLoginPassword(TdmMain* data, const String& oldPassword, const String& newPassword,
                                     const String& confirmation) {
@@ -23,3 +29,38 @@ TPasswordChange ChangeLoginPassword(TdmMain* data, const String& oldPassword, co
   }
   return result;
 }
+
+// ---- the dialog ---------------------------------------------------------------------------------------------
+
+TfmPassword* fmPassword = nullptr;
+
+RTL_PUBLISHED(TfmPassword) {
+  using T = TfmPassword;
+  field("Label1", &T::Label1);
+  field("Label2", &T::Label2);
+  field("Label3", &T::Label3);
+  field("edOldPass", &T::edOldPass);
+  field("edNewPass", &T::edNewPass);
+  field("edNewPassConfirm", &T::edNewPassConfirm);
+  field("cxButton1", &T::cxButton1);
+  field("cxButton2", &T::cxButton2);
+  method("cxButton1Click", &T::cxButton1Click);
+  method("cxButton2Click", &T::cxButton2Click);
+}
+
+TfmPassword::TfmPassword(TComponent* AOwner) : TForm(AOwner) { fmPassword = this; }
+
+void TfmPassword::BeforeDestruction() {
+  if (fmPassword == this) fmPassword = nullptr;
+  TForm::BeforeDestruction();
+}
+
+void TfmPassword::cxButton1Click(TObject*) {
+  if (!fmMain || !fmMain->Module()) return;
+  const TPasswordChange change =
+      ChangeLoginPassword(fmMain->Module(), edOldPass->Text(), edNewPass->Text(), edNewPassConfirm->Text());
+  ShowMessage(change.Message);
+  if (change.Changed) SetModalResult(mrOk);
+}
+
+void TfmPassword::cxButton2Click(TObject*) { SetModalResult(mrCancel); }

@@ -4,6 +4,7 @@
 // The password is kept as the program has always kept it: in plain text in the OPTIONS row of the
 // program's own database, which is readable by the user only.
 
+#include "forms/Forms.h"
 #include "rtl/System.h"
 
 class TdmMain;
@@ -19,3 +20,33 @@ struct TPasswordChange {
 // ("Пароль успешно изменен!"). A failing post raises and leaves the row in edit state.
 TPasswordChange ChangeLoginPassword(TdmMain* data, const String& oldPassword, const String& newPassword,
                                     const String& confirmation);
+
+// ---- the dialog ---------------------------------------------------------------------------------------------
+
+class TLabel;
+class TcxButton;
+class TcxTextEdit;
+class TfmPassword;
+
+extern TfmPassword* fmPassword;
+
+// "Смена пароля для входа": made once at start and reused; its editors keep their text between showings.
+class TfmPassword : public TForm {
+  RTL_CLASS(TfmPassword, TForm)
+  RTL_PUBLISHED_DECL
+public:
+  explicit TfmPassword(TComponent* AOwner);
+  void BeforeDestruction() override;
+
+  TLabel* Label1 = nullptr;
+  TLabel* Label2 = nullptr;
+  TLabel* Label3 = nullptr;
+  TcxTextEdit* edOldPass = nullptr;
+  TcxTextEdit* edNewPass = nullptr;
+  TcxTextEdit* edNewPassConfirm = nullptr;
+  TcxButton* cxButton1 = nullptr;  // "OK"
+  TcxButton* cxButton2 = nullptr;  // "Отмена"
+
+  void cxButton1Click(TObject* Sender);
+  void cxButton2Click(TObject* Sender);
+};

@@ -16,18 +16,16 @@ namespace apptest {
 
 namespace {
 
-// The program's units for the whole executable, and the process set-up the program makes (the locale,
-// so that file names in any script reach the engine). The user's own data folder is never looked at.
+// The process set-up the program makes (the locale, so that file names in any script reach the engine).
+// The user's own data folder is never looked at. Each case starts the units it uses.
 class ProgramEnvironment : public ::testing::Environment {
 public:
   void SetUp() override {
     PrepareProcessEnvironment();
     FDataHome = std::make_unique<scratch::Folder>("vorn-app-xdg");
     setenv("XDG_DATA_HOME", FDataHome->Path().c_str(), 1);
-    StartUnits({&VornUnit});
   }
   void TearDown() override {
-    FinishUnits();
     FDataHome.reset();
   }
 
@@ -126,6 +124,7 @@ const String& TemplateOwnDatabase() {
 }
 
 void AppTest::SetUp() {
+  StartUnits({&mainUnit});
   ClockInstalled = std::make_unique<TClockInstaller>(Clock);
   ProgramFolder = Root.File("программа");
   DatabasesFolder = Root.File("базы данных");
@@ -139,6 +138,7 @@ void AppTest::TearDown() {
   Module = nullptr;
   delete Lines;
   ClockInstalled.reset();
+  FinishUnits();
 }
 
 void AppTest::OpenModule(bool withDatabase) {

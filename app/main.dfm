@@ -1,0 +1,509 @@
+object fmMain: TfmMain
+  Left = 0
+  Top = 0
+  Caption = 'Vorn'
+  ClientHeight = 480
+  ClientWidth = 640
+  Constraints.MinHeight = 480
+  Constraints.MinWidth = 640
+  Font.Color = -2147483640
+  Font.Height = -11
+  Font.Name = 'MS Sans Serif'
+  Font.Style = []
+  KeyPreview = True
+  Position = poScreenCenter
+  OnActivate = FormActivate
+  OnClose = FormClose
+  OnCloseQuery = FormCloseQuery
+  OnCreate = FormCreate
+  OnKeyDown = FormKeyDown
+  PixelsPerInch = 96
+  object dxBarDockControl1: TdxBarDockControl
+    Left = 0
+    Top = 0
+    Width = 640
+    Height = 24
+    Align = dalTop
+    BarManager = dxBarManager
+  end
+  object dxBarDockControl2: TdxBarDockControl
+    Left = 0
+    Top = 24
+    Width = 640
+    Height = 24
+    Align = dalTop
+    BarManager = dxBarManager
+  end
+  object pcAll: TcxPageControl
+    Left = 0
+    Top = 48
+    Width = 640
+    Height = 432
+    Align = alClient
+    ActivePage = tsClean
+    HideTabs = True
+    OnChange = pcAllChange
+    object tsClean: TcxTabSheet
+
+    end
+    object tsProjects: TcxTabSheet
+      object pnProjectsList: TPanel
+        Left = 8
+        Top = 8
+        Width = 201
+        Height = 376
+        BevelOuter = bvLowered
+        Caption = ''
+      end
+      object btProjectAdd: TcxButton
+        Left = 8
+        Top = 390
+        Width = 97
+        Height = 25
+        Caption = 'Добавить'
+        OnClick = btProjectAddClick
+      end
+      object btProjectDel: TcxButton
+        Left = 112
+        Top = 390
+        Width = 97
+        Height = 25
+        Caption = 'Удалить'
+        Visible = False
+        OnClick = btProjectDelClick
+      end
+      object pnPName: TPanel
+        Left = 216
+        Top = 8
+        Width = 409
+        Height = 25
+        BevelOuter = bvLowered
+        Caption = ''
+        Color = -2147483632
+        Font.Color = 16777215
+        Font.Height = -13
+        Font.Name = 'Arial'
+        Font.Style = [fsBold]
+        ParentFont = False
+      end
+      object pnProjectEditors: TPanel
+        Left = 216
+        Top = 40
+        Width = 409
+        Height = 209
+        BevelOuter = bvLowered
+        Caption = ''
+      end
+      object pnProjectFiles: TPanel
+        Left = 216
+        Top = 256
+        Width = 409
+        Height = 128
+        BevelOuter = bvLowered
+        Caption = ''
+      end
+      object cxButton1: TcxButton
+        Left = 480
+        Top = 390
+        Width = 145
+        Height = 25
+        Caption = 'Сохранить изменения'
+        OnClick = cxButton1Click
+      end
+    end
+    object tsBackup: TcxTabSheet
+      object gbBackup: TGroupBox
+        Left = 0
+        Top = 0
+        Width = 640
+        Height = 440
+        Align = alClient
+        Caption = ' Резервирование БД '
+        object pnBkProjects: TPanel
+          Left = 8
+          Top = 20
+          Width = 201
+          Height = 348
+          BevelOuter = bvLowered
+          Caption = ''
+        end
+        object pnDbFiles: TPanel
+          Left = 216
+          Top = 20
+          Width = 409
+          Height = 348
+          BevelOuter = bvLowered
+          Caption = ''
+        end
+        object pcBkVal: TcxPageControl
+          Left = 8
+          Top = 374
+          Width = 617
+          Height = 40
+          ActivePage = tsBkControl
+          HideTabs = True
+          object tsBkControl: TcxTabSheet
+            object btBackupAll: TcxButton
+              Left = 8
+              Top = 4
+              Width = 180
+              Height = 25
+              Caption = 'Резервировать все БД'
+              OnClick = btBackupAllClick
+            end
+            object btBackupSel: TcxButton
+              Left = 196
+              Top = 4
+              Width = 180
+              Height = 25
+              Caption = 'Резервировать выбранные БД'
+              Tag = 1
+              OnClick = btBackupAllClick
+            end
+          end
+          object tsValControl: TcxTabSheet
+            object btValidateFull: TcxButton
+              Left = 8
+              Top = 4
+              Width = 150
+              Height = 25
+              Caption = 'Проверить все БД'
+              OnClick = btValidateFullClick
+            end
+            object btValidateSel: TcxButton
+              Left = 164
+              Top = 4
+              Width = 160
+              Height = 25
+              Caption = 'Проверить выбранные БД'
+              Tag = 1
+              OnClick = btValidateFullClick
+            end
+            object cxButton4: TcxButton
+              Left = 330
+              Top = 4
+              Width = 160
+              Height = 25
+              Caption = 'Исправить выбранные БД'
+              Tag = 2
+              OnClick = btValidateFullClick
+            end
+          end
+        end
+      end
+    end
+    object tsRestory: TcxTabSheet
+      object pnBackups: TPanel
+        Left = 8
+        Top = 8
+        Width = 305
+        Height = 376
+        BevelOuter = bvLowered
+        Caption = ''
+      end
+      object pnBkFiles: TPanel
+        Left = 320
+        Top = 8
+        Width = 305
+        Height = 376
+        BevelOuter = bvLowered
+        Caption = ''
+      end
+      object btBkRes: TcxButton
+        Left = 8
+        Top = 390
+        Width = 240
+        Height = 25
+        Caption = 'Восстановить БД из резервной копии'
+        OnClick = btBkResClick
+      end
+      object btBkDel: TcxButton
+        Left = 256
+        Top = 390
+        Width = 180
+        Height = 25
+        Caption = 'Удалить резервную копию'
+        OnClick = btBkDelClick
+      end
+    end
+    object tsReport: TcxTabSheet
+      object gbReport: TGroupBox
+        Left = 0
+        Top = 0
+        Width = 640
+        Height = 440
+        Align = alClient
+        Caption = ' Протокол действий '
+        object meReport: TcxMemo
+          Left = 8
+          Top = 20
+          Width = 617
+          Height = 377
+          Anchors = [akLeft, akTop, akRight, akBottom]
+          Properties.ScrollBars = ssVertical
+          TabOrder = 0
+        end
+        object btSaveReport: TcxButton
+          Left = 480
+          Top = 405
+          Width = 145
+          Height = 25
+          Caption = 'Сохранить отчет'
+          Anchors = [akRight, akBottom]
+          OnClick = btSaveReportClick
+        end
+      end
+    end
+  end
+  object dxBarManager: TdxBarManager
+    AllowReset = False
+    Bars = <
+      item
+        AllowClose = False
+        AllowCustomizing = False
+        Caption = 'Main'
+        DockControl = dxBarDockControl1
+        DockedLeft = 0
+        DockedTop = 0
+        FloatLeft = 0
+        FloatTop = 0
+        FloatClientWidth = 0
+        FloatClientHeight = 0
+        IsMainMenu = True
+        ItemLinks = <
+          item
+            Item = bbProgram
+            Visible = True
+          end
+          item
+            Item = bbHelp
+            Visible = True
+          end>
+        MultiLine = True
+        Name = 'Main'
+        NotDocking = [dsNone, dsLeft, dsTop, dsRight, dsBottom]
+        OneOnRow = True
+        Row = 0
+        UseOwnFont = False
+        Visible = True
+        WholeRow = True
+      end
+      item
+        AllowClose = False
+        AllowCustomizing = False
+        Caption = 'Pages'
+        DockControl = dxBarDockControl2
+        DockedLeft = 0
+        DockedTop = 0
+        FloatLeft = 0
+        FloatTop = 0
+        FloatClientWidth = 0
+        FloatClientHeight = 0
+        ItemLinks = <
+          item
+            Item = bbProjects
+            Visible = True
+          end
+          item
+            BeginGroup = True
+            Item = bbValidate
+            Visible = True
+          end
+          item
+            Item = bbBackup
+            Visible = True
+          end
+          item
+            Item = bbRestore
+            Visible = True
+          end
+          item
+            BeginGroup = True
+            Item = bbReport
+            Visible = True
+          end>
+        Name = 'Pages'
+        NotDocking = [dsNone, dsLeft, dsTop, dsRight, dsBottom]
+        OneOnRow = True
+        Row = 0
+        UseOwnFont = False
+        Visible = True
+        WholeRow = False
+      end>
+    CanCustomize = False
+    Categories.Strings = (
+      'Main'
+      'Программа'
+      'Сервис'
+      'Помощь')
+    Style = bmsFlat
+    UseSystemFont = True
+    object bbProgram: TdxBarSubItem
+      Caption = 'Программа'
+      Category = 0
+      Visible = ivAlways
+      ItemLinks = <
+              item
+                Item = bbOptions
+                Visible = True
+              end
+              item
+                Item = bbPassword
+                Visible = True
+              end
+              item
+                Item = bbLogin
+                Visible = True
+              end
+              item
+                BeginGroup = True
+                Item = bbExit
+                Visible = True
+              end>
+    end
+    object bbHelp: TdxBarSubItem
+      Caption = 'Помощь'
+      Category = 0
+      Visible = ivAlways
+      ItemLinks = <
+              item
+                Item = bbHelpExec
+                Visible = True
+              end
+              item
+                BeginGroup = True
+                Item = bbAbout
+                Visible = True
+              end
+              item
+                Item = bbWeb
+                Visible = True
+              end>
+    end
+    object bbOptions: TdxBarButton
+      Caption = 'Настройки'
+      Category = 1
+      Enabled = False
+      Hint = 'Настройки'
+      Visible = ivAlways
+      OnClick = bbOptionsClick
+    end
+    object bbPassword: TdxBarButton
+      Caption = 'Смена пароля для входа'
+      Category = 1
+      Enabled = False
+      Hint = 'Смена пароля для входа'
+      Visible = ivAlways
+      OnClick = bbPasswordClick
+    end
+    object bbLogin: TdxBarButton
+      Caption = 'Ввести пароль для входа'
+      Category = 1
+      Hint = 'Ввести пароль для входа'
+      Visible = ivAlways
+      OnClick = bbLoginClick
+    end
+    object bbExit: TdxBarButton
+      Caption = 'Выход'
+      Category = 1
+      Hint = 'Выход'
+      Visible = ivAlways
+      ShortCut = 121
+      OnClick = bbExitClick
+    end
+    object bbHelpExec: TdxBarButton
+      Caption = 'Справка'
+      Category = 3
+      Hint = 'Справка'
+      Visible = ivAlways
+      ShortCut = 112
+      OnClick = bbHelpExecClick
+    end
+    object bbAbout: TdxBarButton
+      Caption = 'О программе'
+      Category = 3
+      Hint = 'О программе'
+      Visible = ivAlways
+      OnClick = bbAboutClick
+    end
+    object bbWeb: TdxBarButton
+      Caption = 'Домашняя страница Компании "Pellwick"'
+      Category = 3
+      Hint = 'Домашняя страница Компании "Pellwick"'
+      Visible = ivAlways
+      OnClick = bbWebClick
+    end
+    object bbProjects: TdxBarButton
+      Caption = 'Проекты'
+      Category = 2
+      Enabled = False
+      Hint = 'Проекты'
+      Visible = ivAlways
+      ButtonStyle = bsChecked
+      GroupIndex = 1
+      ShortCut = 113
+      OnClick = bbProjectsClick
+    end
+    object bbValidate: TdxBarButton
+      Caption = 'Проверка БД'
+      Category = 2
+      Enabled = False
+      Hint = 'Проверка БД'
+      Visible = ivAlways
+      ButtonStyle = bsChecked
+      GroupIndex = 1
+      ShortCut = 118
+      OnClick = bbValidateClick
+    end
+    object bbBackup: TdxBarButton
+      Caption = 'Резервирование БД'
+      Category = 2
+      Enabled = False
+      Hint = 'Резервирование БД'
+      Visible = ivAlways
+      ButtonStyle = bsChecked
+      GroupIndex = 1
+      ShortCut = 116
+      OnClick = bbBackupClick
+    end
+    object bbRestore: TdxBarButton
+      Caption = 'Восстановление БД'
+      Category = 2
+      Enabled = False
+      Hint = 'Восстановление БД'
+      Visible = ivAlways
+      ButtonStyle = bsChecked
+      GroupIndex = 1
+      ShortCut = 117
+      OnClick = bbRestoreClick
+    end
+    object bbReport: TdxBarButton
+      Caption = 'Отчет'
+      Category = 2
+      Enabled = False
+      Hint = 'Отчет'
+      Visible = ivAlways
+      ButtonStyle = bsChecked
+      GroupIndex = 1
+      OnClick = bbReportClick
+    end
+  end
+  object SaveDialog: TSaveDialog
+    DefaultExt = 'txt'
+  end
+  object PropStorageEh: TPropStorageEh
+    StorageManager = RegPropStorage
+    StoredProps.Strings = (
+      '<P>.Height'
+      '<P>.Left'
+      '<P>.PixelsPerInch'
+      '<P>.Top'
+      '<P>.Width'
+      '<P>.WindowState'
+      'pcAll.<P>.Tag')
+  end
+  object RegPropStorage: TRegPropStorageManEh
+    Path = '\Software\Pellwick\Vorn\'
+    WriteAsText = False
+  end
+end

@@ -1,0 +1,370 @@
+#include "app/mainForm.h"
+
+#include "app/about.h"
+#include "app/bkOptions.h"
+#include "app/login.h"
+#include "app/password.h"
+#include "app/VORN.h"
+#include "datasets/pZAZDataSet.h"
+#include "db/DB.h"
+#include "forms/Dialogs.h"
+#include "forms/ExtCtrls.h"
+#include "forms/Menus.h"
+#include "forms/StdCtrls.h"
+#include "rtl/ClassRegistry.h"
+#include "rtl/Files.h"
+#include "rtl/TypInfo.h"
+#include "ui/barcontrols/dxBarItems.h"
+#include "ui/bars/dxBar.h"
+#include "ui/editors-more/cxMemo.h"
+#include "ui/editors/cxButtons.h"
+#include "ui/pagecontrol/cxPC.h"
+#include "ui/propstorage/PropStorageEh.h"
+
+TfmMain* fmMain = nullptr;
+
+namespace {
+
+// Posted by the first activation: the login dialog comes once the window is fully shown.
+constexpr UINT WM_SHOWLOGIN = WM_APP + 1;
+
+String& ProgramFolderSetting() {
+  static String folder;
+  return folder;
+}
+
+void StartMainForm() {
+  RegisterClasses({TfmMain::StaticClass(), TcxPageControl::StaticClass(), TcxTabSheet::StaticClass(),
+                   TcxButton::StaticClass(), TSaveDialog::StaticClass(), TPropStorageEh::StaticClass(),
+                   TRegPropStorageManEh::StaticClass()});
+}
+
+void FinishMainForm() {
+  UnRegisterClasses({TfmMain::StaticClass(), TcxPageControl::StaticClass(), TcxTabSheet::StaticClass(),
+                     TcxButton::StaticClass(), TSaveDialog::StaticClass(), TPropStorageEh::StaticClass(),
+                     TRegPropStorageManEh::StaticClass()});
+}
+
+}  // namespace
+
+constinit const TUnit mainFormUnit{"mainForm", {&mainUnit}, &StartMainForm, &FinishMainForm};
+
+RTL_PUBLISHED(TfmMain) {
+  using T = TfmMain;
+  field("dxBarDockControl1", &T::dxBarDockControl1);
+  field("dxBarDockControl2", &T::dxBarDockControl2);
+  field("pcAll", &T::pcAll);
+  field("tsClean", &T::tsClean);
+  field("tsProjects", &T::tsProjects);
+  field("tsBackup", &T::tsBackup);
+  field("tsRestory", &T::tsRestory);
+  field("tsReport", &T::tsReport);
+  field("pnProjectsList", &T::pnProjectsList);
+  field("btProjectAdd", &T::btProjectAdd);
+  field("btProjectDel", &T::btProjectDel);
+  field("pnPName", &T::pnPName);
+  field("pnProjectEditors", &T::pnProjectEditors);
+  field("pnProjectFiles", &T::pnProjectFiles);
+  field("cxButton1", &T::cxButton1);
+  field("gbBackup", &T::gbBackup);
+  field("pnBkProjects", &T::pnBkProjects);
+  field("pnDbFiles", &T::pnDbFiles);
+  field("pcBkVal", &T::pcBkVal);
+  field("tsBkControl", &T::tsBkControl);
+  field("tsValControl", &T::tsValControl);
+  field("btBackupAll", &T::btBackupAll);
+  field("btBackupSel", &T::btBackupSel);
+  field("btValidateFull", &T::btValidateFull);
+  field("btValidateSel", &T::btValidateSel);
+  field("cxButton4", &T::cxButton4);
+  field("pnBackups", &T::pnBackups);
+  field("pnBkFiles", &T::pnBkFiles);
+  field("btBkRes", &T::btBkRes);
+  field("btBkDel", &T::btBkDel);
+  field("gbReport", &T::gbReport);
+  field("meReport", &T::meReport);
+  field("btSaveReport", &T::btSaveReport);
+  field("SaveDialog", &T::SaveDialog);
+  field("dxBarManager", &T::dxBarManager);
+  field("bbProgram", &T::bbProgram);
+  field("bbHelp", &T::bbHelp);
+  field("bbOptions", &T::bbOptions);
+  field("bbPassword", &T::bbPassword);
+  field("bbLogin", &T::bbLogin);
+  field("bbExit", &T::bbExit);
+  field("bbHelpExec", &T::bbHelpExec);
+  field("bbAbout", &T::bbAbout);
+  field("bbWeb", &T::bbWeb);
+  field("bbProjects", &T::bbProjects);
+  field("bbValidate", &T::bbValidate);
+  field("bbBackup", &T::bbBackup);
+  field("bbRestore", &T::bbRestore);
+  field("bbReport", &T::bbReport);
+  field("PropStorageEh", &T::PropStorageEh);
+  field("RegPropStorage", &T::RegPropStorage);
+  method("FormCreate", &T::FormCreate);
+  method("FormActivate", &T::FormActivate);
+  method("FormClose", &T::FormClose);
+  method("FormCloseQuery", &T::FormCloseQuery);
+  method("FormKeyDown", &T::FormKeyDown);
+  method("pcAllChange", &T::pcAllChange);
+  method("bbProjectsClick", &T::bbProjectsClick);
+  method("bbValidateClick", &T::bbValidateClick);
+  method("bbBackupClick", &T::bbBackupClick);
+  method("bbRestoreClick", &T::bbRestoreClick);
+  method("bbReportClick", &T::bbReportClick);
+  method("bbExitClick", &T::bbExitClick);
+  method("bbHelpExecClick", &T::bbHelpExecClick);
+  method("bbAboutClick", &T::bbAboutClick);
+  method("bbWebClick", &T::bbWebClick);
+  method("bbPasswordClick", &T::bbPasswordClick);
+  method("bbLoginClick", &T::bbLoginClick);
+  method("bbOptionsClick", &T::bbOptionsClick);
+  method("btProjectAddClick", &T::btProjectAddClick);
+  method("btProjectDelClick", &T::btProjectDelClick);
+  method("cxButton1Click", &T::cxButton1Click);
+  method("btBackupAllClick", &T::btBackupAllClick);
+  method("btValidateFullClick", &T::btValidateFullClick);
+  method("btBkResClick", &T::btBkResClick);
+  method("btBkDelClick", &T::btBkDelClick);
+  method("btSaveReportClick", &T::btSaveReportClick);
+}
+
+TfmMain::TfmMain(TComponent* AOwner) : TForm(AOwner) {}
+
+void TfmMain::BeforeDestruction() {
+  // The module's data changes must not reach a window whose controls are going.
+  if (FModule) FModule->SetWindow(nullptr);
+  if (FModule) FModule->Report().SetLines(nullptr);
+  if (fmMain == this) fmMain = nullptr;
+  TForm::BeforeDestruction();
+}
+
+void TfmMain::SetProgramFolder(const String& folder) { ProgramFolderSetting() = folder; }
+const String& TfmMain::ProgramFolderOfRun() { return ProgramFolderSetting(); }
+
+// ---- start-up, login and shutdown ------------------------------------------------------------------------
+
+void TfmMain::FormCreate(TObject*) {
+  fmMain = this;
+  FModule = New<TdmMain>(this);
+  FModule->Report().SetLines(meReport->Lines());
+  FModule->SetWindow(this);
+  String folder = ProgramFolderSetting();
+  if (folder.empty()) folder = ProgramFolder();
+  if (!FModule->OpenOwnDatabase(folder)) {
+    SetProgramExitCode(ExitNoOwnDatabase);
+    Application->Terminate();
+  }
+}
+
+void TfmMain::FormActivate(TObject*) {
+  // The first activation can come before the window is shown in full (and before its stored state, the
+  // page code the login opens, is read); the dialog is shown from the message queue instead. The window is
+  // activated again while the dialog is up and when it closes: the flags keep the login to one showing.
+  if (FLoginShown || FLoginPosted || Application->Terminated()) return;
+  FLoginPosted = PostMessage(Handle(), WM_SHOWLOGIN, 0, 0);
+}
+
+void TfmMain::WndProc(TMessage& Message) {
+  if (Message.Msg != WM_SHOWLOGIN) {
+    TForm::WndProc(Message);
+    return;
+  }
+  if (FLoginShown || Application->Terminated()) return;
+  FLoginShown = true;
+  if (fmLogin) fmLogin->ShowModal();
+}
+
+void TfmMain::LoginAccepted() {
+  for (TdxBarButton* b : {bbProjects, bbPassword, bbBackup, bbRestore, bbValidate, bbOptions, bbReport})
+    b->SetEnabled(true);
+  bbLogin->SetVisible(ivNever);
+  RunPageCommand(LoginPageCommand(pcAll->Tag()));
+}
+
+void TfmMain::RunPageCommand(TPageCode code) {
+  switch (code) {
+    case pcProjectsPage: bbProjectsClick(bbProjects); break;
+    case pcValidatePage: bbValidateClick(bbValidate); break;
+    case pcBackupPage: bbBackupClick(bbBackup); break;
+    case pcRestorePage: bbRestoreClick(bbRestore); break;
+    case pcReportPage: bbReportClick(bbReport); break;
+    case pcNoPage: break;
+  }
+}
+
+void TfmMain::FormCloseQuery(TObject*, bool& CanClose) {
+  // A run holds the service call and the datasets; the window stays until it ends.
+  if (FModule && FModule->Running()) CanClose = false;
+}
+
+void TfmMain::FormClose(TObject*, TCloseAction&) {
+  if (!FModule) return;
+  try {
+    FModule->CloseOwnDatabase();
+  } catch (const Exception& e) {
+    ShowMessageText(e.Message());
+  }
+}
+
+void TfmMain::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
+  // The function keys of the bar items: offered to each bar in turn, the first that runs an item takes it.
+  if (!dxBarManager || Key == 0) return;
+  const TShortCut key = ShortCut(Key, Shift);
+  for (int32_t i = 0; i < dxBarManager->Bars()->Count(); ++i)
+    if (dxBarManager->Bars()->Items(i)->HandleShortCut(key)) {
+      Key = 0;
+      return;
+    }
+}
+
+// ---- pages ------------------------------------------------------------------------------------------------
+
+TMainPage TfmMain::VisiblePage() {
+  const int32_t index = pcAll->ActivePageIndex();
+  return index >= mpClean && index <= mpReport ? static_cast<TMainPage>(index) : mpClean;
+}
+
+void TfmMain::ShowPage(TMainPage page) { pcAll->SetActivePageIndex(static_cast<int32_t>(page)); }
+
+void TfmMain::pcAllChange(TObject*) {
+  const int32_t index = pcAll->ActivePageIndex();
+  if (index < mpClean || index > mpReport) return;
+  pcAll->SetTag(PageCodeOfShownPage(static_cast<TMainPage>(index), pcAll->Tag()));
+}
+
+void TfmMain::PressPageButton(TdxBarButton* button) {
+  if (button && !button->Down()) button->SetDown(true);
+}
+
+void TfmMain::bbProjectsClick(TObject*) {
+  PressPageButton(bbProjects);
+  FModule->qProjects->First();
+  ShowPage(mpProjects);
+  pcAll->SetTag(pcProjectsPage);
+}
+
+void TfmMain::bbValidateClick(TObject*) {
+  PressPageButton(bbValidate);
+  FModule->qProjects->First();
+  gbBackup->SetCaption(" Проверка БД ");
+  pcAll->SetTag(pcValidatePage);
+  ShowPage(mpBackup);
+  pcAll->SetTag(pcValidatePage);
+  pcBkVal->SetActivePage(tsValControl);
+}
+
+void TfmMain::bbBackupClick(TObject*) {
+  PressPageButton(bbBackup);
+  FModule->qProjects->First();
+  gbBackup->SetCaption(" Резервирование БД ");
+  pcAll->SetTag(pcBackupPage);
+  ShowPage(mpBackup);
+  pcAll->SetTag(pcBackupPage);
+  pcBkVal->SetActivePage(tsBkControl);
+}
+
+void TfmMain::bbRestoreClick(TObject*) {
+  PressPageButton(bbRestore);
+  ShowPage(mpRestore);
+  FModule->qBackups->First();
+  pcAll->SetTag(pcRestorePage);
+}
+
+void TfmMain::bbReportClick(TObject*) {
+  PressPageButton(bbReport);
+  ShowPage(mpReport);
+  pcAll->SetTag(pcReportPage);
+}
+
+// ---- program and help commands ----------------------------------------------------------------------------
+
+void TfmMain::bbExitClick(TObject*) { Close(); }
+
+void TfmMain::bbHelpExecClick(TObject*) {
+  const String page = IncludeTrailingPathDelimiter(ProgramFolder()) + HelpPageName;
+  const String failure = OpenWithDesktop(page);
+  if (!failure.empty()) ShowMessageText(failure);
+}
+
+void TfmMain::bbWebClick(TObject*) {
+  const String failure = OpenWithDesktop(HomePageAddress);
+  if (!failure.empty()) ShowMessageText(failure);
+}
+
+void TfmMain::bbAboutClick(TObject*) {
+  if (fmAbout) fmAbout->ShowModal();
+}
+
+void TfmMain::bbPasswordClick(TObject*) {
+  if (fmPassword) fmPassword->ShowModal();
+}
+
+void TfmMain::bbLoginClick(TObject*) {
+  if (fmLogin) fmLogin->ShowModal();
+}
+
+void TfmMain::bbOptionsClick(TObject*) { ShowOptionsDialog(FModule); }
+
+// ---- projects, runs and the report ------------------------------------------------------------------------
+
+void TfmMain::btProjectAddClick(TObject*) { FModule->AddProject(); }
+
+void TfmMain::btProjectDelClick(TObject*) { FModule->DeleteProject(); }
+
+void TfmMain::cxButton1Click(TObject*) { FModule->SaveProject(); }
+
+void TfmMain::btBackupAllClick(TObject* Sender) {
+  auto* c = dynamic_cast<TComponent*>(Sender);
+  FModule->BackupDatabases(c ? c->Tag() : 0);
+}
+
+void TfmMain::btValidateFullClick(TObject* Sender) {
+  auto* c = dynamic_cast<TComponent*>(Sender);
+  FModule->ValidateDatabases(c ? c->Tag() : 0);
+}
+
+void TfmMain::btBkResClick(TObject*) { FModule->RestoreDatabases(); }
+
+void TfmMain::btBkDelClick(TObject*) { FModule->DeleteBackup(); }
+
+void TfmMain::btSaveReportClick(TObject*) {
+  if (!SaveDialog->Execute()) return;
+  try {
+    SaveReportToFile(meReport->Lines(), SaveDialog->FileName());
+  } catch (const Exception& e) {
+    ShowMessageText(e.Message());
+  }
+}
+
+// ---- what the module asks of the window -------------------------------------------------------------------
+
+void TfmMain::SetRunCommandsEnabled(bool enabled) {
+  for (TcxButton* b : {btBackupAll, btBackupSel, btValidateFull, btValidateSel, cxButton4, btBkRes, btBkDel,
+                       btProjectAdd, btProjectDel, cxButton1, btSaveReport})
+    b->SetEnabled(enabled);
+}
+
+void TfmMain::RunStateChanged(bool running) {
+  FRunning = running;
+  SetRunCommandsEnabled(!running);
+}
+
+void TfmMain::UpdateDuringRun() {
+  Update();
+  TMainWindowDialogs::UpdateDuringRun();
+}
+
+void TfmMain::ProjectsChanged(const TProjectsView& view) {
+  btProjectDel->SetVisible(view.HasProjects);
+  for (TdxBarButton* b : {bbValidate, bbBackup, bbRestore}) b->SetVisible(view.HasProjects ? ivAlways : ivNever);
+  if (VisiblePage() == mpProjects) pnPName->SetCaption(view.Name);
+}
+
+void TfmMain::BackupsChanged(bool hasBackups) {
+  btBkRes->SetEnabled(hasBackups && !FRunning);
+  btBkDel->SetEnabled(hasBackups && !FRunning);
+}
+
+void TfmMain::FileListChanged() {}

@@ -1,0 +1,157 @@
+#pragma once
+// The main window fmMain: one page control with hidden tabs (pcAll) under the main menu bar and the tool
+// bar of page commands. Its data side is the data module (main.h), which it owns and answers through
+// IMainWindow; the handlers named by the form resource call the module's commands.
+//
+// The projects list, the database-file lists and the backup list are grids; they and the data-bound
+// editors of the projects page have their own panels on the pages and are bound once their controls exist.
+
+#include "app/main.h"
+#include "forms/Forms.h"
+
+class TButton;
+class TGroupBox;
+class TLabel;
+class TPanel;
+class TPropStorageEh;
+class TRegPropStorageManEh;
+class TSaveDialog;
+class TcxButton;
+class TcxMemo;
+class TcxPageControl;
+class TcxTabSheet;
+class TdxBarButton;
+class TdxBarDockControl;
+class TdxBarManager;
+class TdxBarSubItem;
+class TfmMain;
+
+extern TfmMain* fmMain;
+
+class TfmMain : public TForm, public TMainWindowDialogs {
+  RTL_CLASS(TfmMain, TForm)
+  RTL_PUBLISHED_DECL
+public:
+  explicit TfmMain(TComponent* AOwner);
+  void BeforeDestruction() override;
+  void WndProc(TMessage& Message) override;
+
+  // The folder the program looks for db.gdb in (set before the window is created).
+  static void SetProgramFolder(const String& folder);
+  static const String& ProgramFolderOfRun();
+
+  TdmMain* Module() const { return FModule; }
+  bool LoginShown() const { return FLoginShown; }
+  // A successful login: the commands enabled, the login item hidden, the page of the stored code opened.
+  void LoginAccepted();
+  // The page command of a page code (LoginPageCommand's codes); pcNoPage does nothing.
+  void RunPageCommand(TPageCode code);
+
+  // ---- IMainWindow ----
+  TMainPage VisiblePage() override;
+  void ShowPage(TMainPage page) override;
+  void RunStateChanged(bool running) override;
+  void ProjectsChanged(const TProjectsView& view) override;
+  void BackupsChanged(bool hasBackups) override;
+  void FileListChanged() override;
+  void UpdateDuringRun() override;
+
+  // ---- components of the form resource ----
+  TdxBarDockControl* dxBarDockControl1 = nullptr;
+  TdxBarDockControl* dxBarDockControl2 = nullptr;
+  TcxPageControl* pcAll = nullptr;
+  TcxTabSheet* tsClean = nullptr;
+  TcxTabSheet* tsProjects = nullptr;
+  TcxTabSheet* tsBackup = nullptr;
+  TcxTabSheet* tsRestory = nullptr;
+  TcxTabSheet* tsReport = nullptr;
+  // projects page
+  TPanel* pnProjectsList = nullptr;
+  TcxButton* btProjectAdd = nullptr;
+  TcxButton* btProjectDel = nullptr;
+  TPanel* pnPName = nullptr;
+  TPanel* pnProjectEditors = nullptr;
+  TPanel* pnProjectFiles = nullptr;
+  TcxButton* cxButton1 = nullptr;
+  // backup and validation page
+  TGroupBox* gbBackup = nullptr;
+  TPanel* pnBkProjects = nullptr;
+  TPanel* pnDbFiles = nullptr;
+  TcxPageControl* pcBkVal = nullptr;
+  TcxTabSheet* tsBkControl = nullptr;
+  TcxTabSheet* tsValControl = nullptr;
+  TcxButton* btBackupAll = nullptr;
+  TcxButton* btBackupSel = nullptr;
+  TcxButton* btValidateFull = nullptr;
+  TcxButton* btValidateSel = nullptr;
+  TcxButton* cxButton4 = nullptr;
+  // restore page
+  TPanel* pnBackups = nullptr;
+  TPanel* pnBkFiles = nullptr;
+  TcxButton* btBkRes = nullptr;
+  TcxButton* btBkDel = nullptr;
+  // report page
+  TGroupBox* gbReport = nullptr;
+  TcxMemo* meReport = nullptr;
+  TcxButton* btSaveReport = nullptr;
+  TSaveDialog* SaveDialog = nullptr;
+  // bars
+  TdxBarManager* dxBarManager = nullptr;
+  TdxBarSubItem* bbProgram = nullptr;
+  TdxBarSubItem* bbHelp = nullptr;
+  TdxBarButton* bbOptions = nullptr;
+  TdxBarButton* bbPassword = nullptr;
+  TdxBarButton* bbLogin = nullptr;
+  TdxBarButton* bbExit = nullptr;
+  TdxBarButton* bbHelpExec = nullptr;
+  TdxBarButton* bbAbout = nullptr;
+  TdxBarButton* bbWeb = nullptr;
+  TdxBarButton* bbProjects = nullptr;
+  TdxBarButton* bbValidate = nullptr;
+  TdxBarButton* bbBackup = nullptr;
+  TdxBarButton* bbRestore = nullptr;
+  TdxBarButton* bbReport = nullptr;
+  // window state
+  TPropStorageEh* PropStorageEh = nullptr;
+  TRegPropStorageManEh* RegPropStorage = nullptr;
+
+  // ---- handlers named by the form resource ----
+  void FormCreate(TObject* Sender);
+  void FormActivate(TObject* Sender);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  void FormKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void pcAllChange(TObject* Sender);
+  void bbProjectsClick(TObject* Sender);
+  void bbValidateClick(TObject* Sender);
+  void bbBackupClick(TObject* Sender);
+  void bbRestoreClick(TObject* Sender);
+  void bbReportClick(TObject* Sender);
+  void bbExitClick(TObject* Sender);
+  void bbHelpExecClick(TObject* Sender);
+  void bbAboutClick(TObject* Sender);
+  void bbWebClick(TObject* Sender);
+  void bbPasswordClick(TObject* Sender);
+  void bbLoginClick(TObject* Sender);
+  void bbOptionsClick(TObject* Sender);
+  void btProjectAddClick(TObject* Sender);
+  void btProjectDelClick(TObject* Sender);
+  void cxButton1Click(TObject* Sender);
+  void btBackupAllClick(TObject* Sender);
+  void btValidateFullClick(TObject* Sender);
+  void btBkResClick(TObject* Sender);
+  void btBkDelClick(TObject* Sender);
+  void btSaveReportClick(TObject* Sender);
+
+private:
+  void PressPageButton(TdxBarButton* button);
+  void SetRunCommandsEnabled(bool enabled);
+
+  TdmMain* FModule = nullptr;
+  bool FLoginShown = false;
+  bool FLoginPosted = false;
+  bool FRunning = false;
+};
+
+// The unit of the program's forms: registers the classes their form resources name.
+extern const TUnit mainFormUnit;

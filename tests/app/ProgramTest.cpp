@@ -1,0 +1,421 @@
+// The program as a user meets it, on the headless backend with real messages: started and quit, the login
+// dialog answered right and wrong, the tool bar's buttons and the function keys, a run that keeps the
+// window from closing and fills the report page, the window state kept for the next start, and the
+// dialogs of the "Программа" and "Помощь" menus. Pictures of each window go to the artifacts folder.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "AppSupport.h"
+#include "app/VORN.h"
+#include "app/about.h"
+#include "app/bkOptions.h"
+#include "app/login.h"
+#include "app/mainForm.h"
+#include "app/password.h"
+#include "forms/Dialogs.h"
+#include "forms/ExtCtrls.h"
+#include "forms/StdCtrls.h"
+#include "rtl/Files.h"
+#include "rtl/Registry.h"
+#include "ui/barcontrols/dxBarControls.h"
+#include "ui/barcontrols/dxBarItems.h"
+#include "ui/bars/dxBar.h"
+#include "ui/editors-more/cxMemo.h"
+#include "ui/editors/cxButtons.h"
+#include "ui/editors/cxTextEdit.h"
+#include "ui/pagecontrol/cxPC.h"
+#include "winapi/Headless.h"
+
+#ifndef VORN_ARTIFACT_DIR
+#define VORN_ARTIFACT_DIR "artifacts"
+#endif
+
+namespace apptest {
+namespace {
+
+using Step = std::function<void()>;
+
+class Program : public AppTest {
+protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    ASSERT_TRUE(CopyFile(TemplateOwnDatabase(), ProgramFolder + "/db.gdb", true));
+    ConfigFolder = Root.File("config");
+    ForceDirectories(ConfigFolder);
+    SetRegistryRoot(ConfigFolder);
+  }
+  void TearDown() override {
+    SetRegistryRoot("");
+    AppTest::TearDown();
+  }
+
+  // One start of the program on a fresh window system: the steps answer whatever waits for input, in
+  // order (the login dialog first); the last one should close the main window.
+  int Run(std::initializer_list<Step> steps) {
+    headless::Init(1024, 768);
+    StartProgramUnits();
+    for (const Step& s : steps) headless::WhenIdle(s);
+    int code = -1;
+    try {
+      code = RunProgram(ProgramFolder);
+    } catch (const Exception& e) {
+      ADD_FAILURE() << "the program raised: " << e.Message();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "the program raised: " << e.what();
+    }
+    LeftSteps = headless::PendingIdleSteps();
+    FinishProgramUnits();
+    headless::Shutdown();
+    return code;
+  }
+
+  static HWND Active() { return headless::ActiveWindow(); }
+  // The text of the message box that is up.
+  static String MessageText() {
+    TCustomForm* box = Screen ? Screen->ActiveForm() : nullptr;
+    auto* label = box ? dynamic_cast<TLabel*>(box->FindComponent("Message")) : nullptr;
+    return label ? label->Caption() : String("(no message box)");
+  }
+  static String Caption(HWND w) {
+    char text[256] = {};
+    GetWindowText(w, text, sizeof text);
+    return text;
+  }
+  static void Login(const char* password) {
+    ASSERT_NE(fmLogin, nullptr);
+    ASSERT_TRUE(fmLogin->Visible());
+    headless::TypeInto(fmLogin->edPassword->InnerControl()->Handle(), password);
+    headless::RunUntilIdle();
+    headless::ClickWindow(fmLogin->cxButton2->Handle());
+  }
+  static void CloseMain() { PostMessage(fmMain->Handle(), WM_CLOSE, 0, 0); }
+  static void Picture(HWND w, const char* name) {
+    std::filesystem::create_directories(VORN_ARTIFACT_DIR);
+    headless::RunUntilIdle();
+    EXPECT_TRUE(headless::SavePng(w, (std::string(VORN_ARTIFACT_DIR) + "/" + name).c_str())) << name;
+  }
+  // The point of a tool bar item on the screen.
+  static POINT ToolbarPoint(TdxBarButton* item) {
+    TdxBar* bar = fmMain->dxBarManager->Bars()->Items(1);
+    for (int32_t i = 0; i < bar->ItemLinks()->Count(); ++i) {
+      TdxBarItemLink* link = bar->ItemLinks()->Items(i);
+      if (link->Item() != item) continue;
+      const RECT r = link->ItemRect();
+      return bar->GetControl()->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    }
+    ADD_FAILURE() << "no link of " << item->Name();
+    return POINT{0, 0};
+  }
+  static String DownPage() {
+    String s;
+    for (TdxBarButton* b : {fmMain->bbProjects, fmMain->bbValidate, fmMain->bbBackup, fmMain->bbRestore, fmMain->bbReport})
+      s += b->Down() ? '1' : '0';
+    return s;
+  }
+  void AddSampleProject() {
+    MakeSampleDatabase(DatabasesFolder + "/a.gdb", 20);
+    ExecOwn("UPDATE OPTIONS SET EXTENSION = '*.gdb'");
+    ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, 1), "
+            "'Склад', '" + DatabasesFolder + "', '" + BackupsFolder + "', 'F', 'user_name=SYSDBA')");
+  }
+
+  String ConfigFolder;
+  int LeftSteps = 0;
+};
+
+TEST_F(Program, StartsAndQuitsTwentyTimesInOneProcess) {
+  for (int round = 0; round < 20; ++round) {
+    bool loggedIn = false;
+    const int code = Run({[] { Login(""); },
+                          [&] {
+                            loggedIn = fmMain->bbProjects->Enabled();
+                            CloseMain();
+                          }});
+    ASSERT_EQ(code, 0) << round;
+    EXPECT_TRUE(loggedIn) << round;
+    EXPECT_EQ(LeftSteps, 0) << round;
+    EXPECT_EQ(fmMain, nullptr);
+    EXPECT_EQ(fmLogin, nullptr);
+    EXPECT_TRUE(StartedUnits().empty()) << round;
+  }
+}
+
+TEST_F(Program, WithoutItsDatabaseTheProgramSaysSoAndEnds) {
+  ASSERT_TRUE(DeleteFile(ProgramFolder + "/db.gdb"));
+  String message;
+  const int code = Run({[&] {
+    message = MessageText();
+    headless::ClickButton(Active(), "OK");
+  }});
+  EXPECT_EQ(code, ExitNoOwnDatabase);
+  EXPECT_EQ(message, "Не найдена база данных DB.GDB! Программа будет закрыта.");
+  EXPECT_EQ(LeftSteps, 0);
+}
+
+TEST_F(Program, LoginRefusesAWrongPasswordAndOpensTheStoredPageOnTheRightOne) {
+  ExecOwn("UPDATE OPTIONS SET PASS = 'Секрет'");
+  String refused;
+  bool stillOpen = false, enabledBefore = true;
+  String page;
+  int loginShown = 0;
+  const int code = Run({[&] {
+                          enabledBefore = fmMain->bbProjects->Enabled();
+                          Picture(fmLogin->Handle(), "app-login.png");
+                          Login("секрет");  // another letter case
+                        },
+                        [&] {
+                          refused = MessageText();
+                          headless::ClickButton(Active(), "OK");
+                        },
+                        [&] {
+                          stillOpen = fmLogin->Visible();
+                          Login("Секрет");
+                        },
+                        [&] {
+                          loginShown = fmLogin->Visible() ? 1 : 0;
+                          page = DownPage();
+                          EXPECT_EQ(fmMain->pcAll->ActivePage(), fmMain->tsProjects);
+                          EXPECT_EQ(fmMain->bbLogin->Visible(), ivNever);
+                          EXPECT_TRUE(fmMain->bbOptions->Enabled());
+                          EXPECT_TRUE(fmMain->bbPassword->Enabled());
+                          Picture(fmMain->Handle(), "app-main-projects.png");
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(enabledBefore);
+  EXPECT_EQ(refused, WrongPasswordMessage);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(loginShown, 0);
+  EXPECT_EQ(page, "10000");  // no stored page code: the projects page
+  EXPECT_EQ(LeftSteps, 0);
+}
+
+TEST_F(Program, CancellingTheLoginLeavesTheCommandsDisabled) {
+  bool enabled = true;
+  TMainPage page = mpReport;
+  const int code = Run({[] { headless::ClickWindow(fmLogin->cxButton1->Handle()); },
+                        [&] {
+                          enabled = fmMain->bbBackup->Enabled() || fmMain->bbOptions->Enabled();
+                          page = fmMain->VisiblePage();
+                          // F5 does nothing before the login.
+                          headless::KeyPress(VK_F5);
+                        },
+                        [&] {
+                          EXPECT_EQ(fmMain->VisiblePage(), mpClean);
+                          EXPECT_EQ(fmMain->bbLogin->Visible(), ivAlways);
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(enabled);
+  EXPECT_EQ(page, mpClean);
+}
+
+TEST_F(Program, FunctionKeysAndToolbarButtonsRunThePageCommands) {
+  AddSampleProject();
+  std::vector<std::pair<TMainPage, String>> seen;
+  auto note = [&] { seen.emplace_back(fmMain->VisiblePage(), DownPage()); };
+  const int code = Run({[] { Login(""); },
+                        [] { headless::KeyPress(VK_F5); },
+                        [&] {
+                          note();
+                          EXPECT_EQ(fmMain->gbBackup->Caption(), " Резервирование БД ");
+                          EXPECT_EQ(fmMain->pcBkVal->ActivePage(), fmMain->tsBkControl);
+                          Picture(fmMain->Handle(), "app-main-backup.png");
+                          headless::KeyPress(VK_F7);
+                        },
+                        [&] {
+                          note();
+                          EXPECT_EQ(fmMain->gbBackup->Caption(), " Проверка БД ");
+                          EXPECT_EQ(fmMain->pcBkVal->ActivePage(), fmMain->tsValControl);
+                          EXPECT_EQ(fmMain->pcAll->Tag(), pcValidatePage);
+                          headless::KeyPress(VK_F6);
+                        },
+                        [&] {
+                          note();
+                          Picture(fmMain->Handle(), "app-main-restore.png");
+                          headless::KeyPress(VK_F2);
+                        },
+                        [&] {
+                          note();
+                          const POINT p = ToolbarPoint(fmMain->bbReport);
+                          headless::AdvanceClock(1000);
+                          headless::Click(p.x, p.y);
+                        },
+                        [&] {
+                          note();
+                          EXPECT_EQ(fmMain->pcAll->Tag(), pcReportPage);
+                          const POINT p = ToolbarPoint(fmMain->bbBackup);
+                          headless::AdvanceClock(1000);
+                          headless::Click(p.x, p.y);
+                        },
+                        [&] {
+                          note();
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  const std::vector<std::pair<TMainPage, String>> expected{{mpBackup, "00100"},   {mpBackup, "01000"},
+                                                           {mpRestore, "00010"},  {mpProjects, "10000"},
+                                                           {mpReport, "00001"},   {mpBackup, "00100"}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(LeftSteps, 0);
+}
+
+TEST_F(Program, ARunFillsTheReportAndTheWindowWaitsForItToClose) {
+  AddSampleProject();
+  bool closedDuringRun = true;
+  std::vector<String> report;
+  const int code = Run({[] { Login(""); },
+                        [] { headless::KeyPress(VK_F5); },
+                        [&] {
+                          // The close request waits in the queue; the run handles it while it goes on.
+                          CloseMain();
+                          fmMain->btBackupAllClick(fmMain->btBackupAll);
+                          closedDuringRun = !IsWindowVisible(fmMain->Handle());
+                          for (int32_t i = 0; i < fmMain->meReport->Lines()->Count(); ++i)
+                            report.push_back(fmMain->meReport->Lines()->Strings(i));
+                          EXPECT_EQ(fmMain->VisiblePage(), mpReport);
+                          Picture(fmMain->Handle(), "app-main-report.png");
+                        },
+                        [] { CloseMain(); }});
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(closedDuringRun);
+  ASSERT_GT(report.size(), 6u);
+  EXPECT_EQ(report[1], "Будет производится резервирование БД");
+  EXPECT_EQ(report[report.size() - 3], "Резервирование успешно завершено!");
+  EXPECT_EQ(OwnValue("SELECT COUNT(*) FROM BACKUPS").AsInteger(), 1);
+}
+
+TEST_F(Program, TheWindowStateAndThePageAreKeptForTheNextStart) {
+  AddSampleProject();
+  const int first = Run({[] { Login(""); },
+                         [] { headless::KeyPress(VK_F7); },
+                         [] {
+                           fmMain->SetBounds(50, 40, 700, 520);
+                           CloseMain();
+                         }});
+  ASSERT_EQ(first, 0);
+  RECT bounds{};
+  TMainPage page = mpClean;
+  String down;
+  const int second = Run({[] { Login(""); },
+                          [&] {
+                            GetWindowRect(fmMain->Handle(), &bounds);
+                            page = fmMain->VisiblePage();
+                            down = DownPage();
+                            CloseMain();
+                          }});
+  ASSERT_EQ(second, 0);
+  EXPECT_EQ(bounds.left, 50);
+  EXPECT_EQ(bounds.top, 40);
+  EXPECT_EQ(bounds.right - bounds.left, 700);
+  EXPECT_EQ(bounds.bottom - bounds.top, 520);
+  EXPECT_EQ(page, mpBackup);
+  EXPECT_EQ(down, "01000");  // the validation command, not the backup one
+}
+
+TEST_F(Program, ThePasswordAndAboutDialogs) {
+  String message;
+  const int code = Run({[] { Login(""); },
+                        [] { fmMain->bbPasswordClick(fmMain->bbPassword); },
+                        [&] {
+                          EXPECT_EQ(Caption(Active()), "Смена пароля для входа");
+                          headless::TypeInto(fmPassword->edNewPass->InnerControl()->Handle(), "новый");
+                          headless::RunUntilIdle();
+                          headless::TypeInto(fmPassword->edNewPassConfirm->InnerControl()->Handle(), "новый");
+                          headless::RunUntilIdle();
+                          EXPECT_EQ(fmPassword->edNewPass->Text(), "новый");
+                          EXPECT_EQ(fmPassword->edNewPassConfirm->Text(), "новый");
+                          Picture(fmPassword->Handle(), "app-password.png");
+                          headless::ClickWindow(fmPassword->cxButton1->Handle());
+                        },
+                        [&] {
+                          message = MessageText();
+                          headless::ClickButton(Active(), "OK");
+                        },
+                        [] { fmMain->bbAboutClick(fmMain->bbAbout); },
+                        [&] {
+                          EXPECT_EQ(Caption(Active()), "О программе");
+                          Picture(fmAbout->Handle(), "app-about.png");
+                          headless::ClickWindow(fmAbout->cxButton1->Handle());
+                        },
+                        [] { CloseMain(); }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(message, "Пароль успешно изменен!");
+  EXPECT_EQ(OwnValue("SELECT PASS FROM OPTIONS").AsString(), "новый");
+  EXPECT_EQ(LeftSteps, 0);
+}
+
+TEST_F(Program, TheOptionsDialogKeepsTheMasks) {
+  ExecOwn("UPDATE OPTIONS SET EXTENSION = '*.gdb'");
+  String shown;
+  const int code = Run({[] { Login(""); },
+                        [] { fmMain->bbOptionsClick(fmMain->bbOptions); },
+                        [&] {
+                          EXPECT_EQ(Caption(Active()), "Настройки");
+                          auto* form = dynamic_cast<TfmOptions*>(Screen->ActiveForm());
+                          ASSERT_NE(form, nullptr);
+                          shown = form->edExtension->Text();
+                          headless::TypeInto(form->edExtension->InnerControl()->Handle(), "*.fdb; *.gdb");
+                          headless::RunUntilIdle();
+                          Picture(form->Handle(), "app-options.png");
+                          headless::ClickWindow(form->btOK->Handle());
+                        },
+                        [] { CloseMain(); }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(shown, "*.gdb");
+  EXPECT_EQ(OwnValue("SELECT EXTENSION FROM OPTIONS").AsString(), "*.fdb; *.gdb");
+  EXPECT_EQ(LeftSteps, 0);
+}
+
+TEST_F(Program, TheReportIsSavedThroughTheSaveDialog) {
+  const String file = Root.File("отчет");
+  const int code = Run({[] { Login(""); },
+                        [] {
+                          fmMain->bbReportClick(fmMain->bbReport);
+                          fmMain->Module()->Report().Add("первая строка");
+                          fmMain->Module()->Report().Add("вторая\rстрока");
+                          fmMain->Module()->Report().Flush();
+                          headless::ClickWindow(fmMain->btSaveReport->Handle());
+                        },
+                        [&] {
+                          EXPECT_EQ(Caption(Active()), "Сохранить как");
+                          headless::TypeInto(headless::FindChildById(Active(), idDlgFileName), file.c_str());
+                          headless::RunUntilIdle();
+                          headless::ClickButton(Active(), "Сохранить");
+                        },
+                        [] { CloseMain(); }});
+  EXPECT_EQ(code, 0);
+  // The default extension is added; each line ends with CR LF, a lone CR too.
+  EXPECT_EQ(FileBytes(file + ".txt"), "первая строка\r\nвторая\r\nстрока\r\n");
+  EXPECT_EQ(LeftSteps, 0);
+}
+
+TEST_F(Program, TheLoginComesOnceWhateverTheActivation) {
+  int shownAgain = 0;
+  const int code = Run({[] {
+                          // Another program takes the activation while the dialog is up, then ours again.
+                          headless::SwitchToOtherApplication();
+                          headless::RunUntilIdle();
+                          SetActiveWindow(fmMain->Handle());
+                          headless::RunUntilIdle();
+                          SetActiveWindow(fmLogin->Handle());
+                          headless::RunUntilIdle();
+                          Login("");
+                        },
+                        [&] {
+                          headless::SwitchToOtherApplication();
+                          headless::RunUntilIdle();
+                          SetActiveWindow(fmMain->Handle());
+                          headless::RunUntilIdle();
+                          shownAgain = fmLogin->Visible() ? 1 : 0;
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(shownAgain, 0);
+  EXPECT_EQ(LeftSteps, 0);
+}
+
+}  // namespace
+}  // namespace apptest
