@@ -1948,6 +1948,14 @@ public:
   // Takes the system menu font (after a change of the system's settings).
   void TakeSystemFont();
   void RecalcColors();
+  // A message of the owner form, seen by the call-window-procedure hook before the form handles it.
+  void HandleFormMessage(UINT Msg, WPARAM WParam, LPARAM LParam);
+  // Floating bars follow the form's activation: shown when it is active, hidden (when the manager hides
+  // them) when another window of another form or program becomes active; an open menu chain closes.
+  void ShowFloatingBars(bool Active, bool HideOnly, HWND OtherWindow);
+  // Moves floating bars that lie partly off the work area of the form's monitor back onto it.
+  void KeepFloatingBarsOnScreen();
+  bool FormActive() const { return FFormActive; }
 
   void GetChildren(TGetChildProc Proc, TComponent* Root) override;
   void SetName(const String& NewName) override;
@@ -2057,6 +2065,7 @@ private:
   bool FLockUpdate = false;
   TCustomForm* FOwnerForm = nullptr;
   bool FFormActive = false;
+  bool FInShowFloatingBars = false;
   TdxBar* FMainMenuBar = nullptr;
   int32_t FInitialUseCount = 20;
   TdxBarItemControlPainterClass FPainterClass = nullptr;

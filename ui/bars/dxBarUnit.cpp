@@ -47,6 +47,7 @@ void FinishBarUnit() {
   UnRegisterClasses({TdxBarManager::StaticClass(), TdxBarGroup::StaticClass(), TdxBarDockControl::StaticClass(),
                      TdxBarPopupMenu::StaticClass()});
   UnregisterFindGlobalComponentProc(&FindFormByName);
+  RemoveHooks();
   if (S.TrackTimer) KillTimer(nullptr, S.TrackTimer);
   if (S.CheckeredBrush) DeleteObject(S.CheckeredBrush);
   gState.Free();
