@@ -175,6 +175,9 @@ TCustomdxBarControl* GetRootToolbarControl(TCustomdxBarControl* ABarControl);
 bool IsVerticalToolbar(TCustomdxBarControl* ABarControl);
 bool IsRotatedVerticalToolbar(TCustomdxBarControl* ABarControl);
 bool IsAnyPopupMenuShowing();
+// Menus show all their links, not only the recently used ones (until the active chain closes).
+bool MenusExpanded();
+void SetMenusExpanded(bool AValue);
 
 // ---- the thread hooks ---------------------------------------------------------------------------------------------
 // Bars never take the focus, so the input of the thread is watched from outside: the keyboard hook turns
