@@ -13,6 +13,8 @@
 #include "forms/Forms.h"
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarItems.h"
+#include "ui/barcontrols/dxBarShadow.h"
+#include "ui/barcontrols/dxBarSubMenu.h"
 #include "ui/base/cxControls.h"
 #include "ui/base/cxLookAndFeelPainters.h"
 #include "ui/base/cxLookAndFeels.h"
@@ -116,5 +118,57 @@ void BM_Baseline_DrawText100Captions(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Baseline_DrawText100Captions)->Unit(benchmark::kMicrosecond);
+
+// Opening a menu of 30 lines (a popup menu shown at a point, as its window is made, laid out, placed,
+// given its shadow and painted the first time) and closing it again. Target: within 16 ms. The check:
+// every line has its rectangle and the shadow shows.
+constexpr int kMenuLines = 30;
+
+void BM_MenuOpen30(benchmark::State& state) {
+  BarScene scene;
+  auto* popup = New<TdxBarPopupMenu>(scene.Form);
+  for (int i = 0; i < kMenuLines; ++i)
+    popup->ItemLinks()->AddItem(scene.Bar->ItemLinks()->Items(i)->Item(), i % 7 == 0);
+  popup->SetDropDown(true);  // no modal loop: the benchmark closes the menu itself
+  bool placed = true, shadowed = true;
+  for (auto _ : state) {
+    popup->Popup(300, 100);
+    TCustomdxBarControl* window = popup->SubMenuControl();
+    if (!window) {
+      state.SkipWithError("no menu window");
+      break;
+    }
+    UpdateWindow(window->Handle());
+    state.PauseTiming();
+    for (int i = 0; i < kMenuLines; ++i) {
+      const RECT r = popup->ItemLinks()->Items(i)->ItemRect();
+      placed = placed && !IsRectEmpty(&r);
+    }
+    auto* menu = AsSubMenu(window);
+    shadowed = shadowed && menu && menu->Shadow() && menu->Shadow()->WindowCount() >= 2;
+    state.ResumeTiming();
+    menu->CloseAll();
+  }
+  if (!placed) state.SkipWithError("a line had no place");
+  if (!shadowed) state.SkipWithError("the menu showed no shadow");
+}
+BENCHMARK(BM_MenuOpen30)->Unit(benchmark::kMicrosecond);
+
+void BM_Baseline_DrawText30Captions(benchmark::State& state) {
+  BarScene scene;
+  TCustomdxBarControl* window = scene.Window();
+  for (auto _ : state) {
+    HDC dc = GetDC(window->Handle());
+    HGDIOBJ old = SelectObject(dc, window->Canvas()->Font()->Handle());
+    SetBkMode(dc, TRANSPARENT);
+    for (int32_t i = 0; i < kMenuLines; ++i) {
+      RECT r{0, i * 20, 200, i * 20 + 20};
+      DrawText(dc, scene.Captions[static_cast<size_t>(i)].c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(window->Handle(), dc);
+  }
+}
+BENCHMARK(BM_Baseline_DrawText30Captions)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

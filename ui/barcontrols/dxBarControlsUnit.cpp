@@ -16,6 +16,7 @@
 #include "ui/barcontrols/dxBarItemControls.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/barcontrols/dxBarPainters.h"
+#include "ui/barcontrols/dxBarSubMenu.h"
 #include "ui/bars/dxBarCommon.h"
 #include "winapi/WinGdi.h"
 
@@ -102,7 +103,7 @@ void ItemClassTable(const TItemClassEntry*& ATable, size_t& ACount) {
 
 void StartBarControls() {
   auto& S = gControlsState.Create();
-  RegisterBarControlClasses(TdxBarControl::StaticClass(), nullptr, TdxBarButtonControl::StaticClass());
+  RegisterBarControlClasses(TdxBarControl::StaticClass(), TdxBarSubMenuControl::StaticClass(), TdxBarButtonControl::StaticClass());
   RegisterBarPainter(bmsFlat, TdxBarItemControlFlatPainter::Instance());
   const TItemClassEntry* table = nullptr;
   size_t count = 0;

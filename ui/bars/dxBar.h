@@ -117,6 +117,7 @@ constexpr UINT WM_DXBAR_DEFERREDREBUILD = WM_USER + 1;
 // ---- the texts of the bar unit -------------------------------------------------------------------------------------
 
 extern const char* const sdxBarManagerBadOwner;
+extern const char* const sdxBarNoManagers;
 extern const char* const sdxBarManagerMoreThenOne;
 extern const char* const sdxBarDefaultCategory;
 extern const char* const sdxBarRecursiveGroups;
@@ -314,6 +315,18 @@ public:
   virtual void DrawSubItem(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot, bool ADown,
                            int32_t AKind) const;
   virtual int32_t GetSubMenuOffset() const { return 3; }
+  // ---- menu windows
+  // The frame line inside a menu window's client area and the background of its lines.
+  virtual void DrawMenuBorder(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const;
+  virtual HBRUSH GetMenuBkBrush(TCustomdxBarControl* ABar) const;
+  // The separator above a line that begins a group: its thickness and its drawing (ANoBarStrip: the menu
+  // has no bar strip on its left).
+  virtual int32_t GetMenuSeparatorSize() const { return 3; }
+  virtual void DrawMenuSeparator(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool ANoBarStrip) const;
+  // The scroll lines of a menu taller than the screen (an arrow up or down) and the expand button of a
+  // menu that shows only its recently used lines (a double chevron down).
+  virtual void DrawMenuScrollLine(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool AUp) const;
+  virtual void DrawMenuExpandButton(TCustomdxBarControl* ABar, HDC DC, const RECT& R, uint8_t AState) const;
 
 protected:
   // The glyph through DrawBarGlyph; the flat look fades idle glyphs and lifts a hot one over its shadow.
@@ -471,6 +484,10 @@ public:
   virtual void UpdateFont() {}
   // The drop shadow follows the window (menus and floating bars give it one).
   virtual void RefreshShadow() {}
+  // A menu window's show and close notifications, and the window it is shown for (its owner window).
+  TNotifyEvent OnPopup;
+  TNotifyEvent OnCloseUp;
+  virtual void SetPopupParentWindow(HWND AWindow) { (void)AWindow; }
 
   // Rebuilding: the links' controls are made again and the window is laid out and repainted.
   virtual void Rebuild() {}
@@ -1622,11 +1639,17 @@ public:
   void SetItemLinks(TdxBarItemLinks* Value);
   TCustomdxBarControl* SubMenuControl() const;
   virtual bool IsShowing() const;
+  // Shows the menu at a screen point and, unless a button drops it down, returns only after it closed.
   virtual void Popup(int32_t X, int32_t Y);
+  // The menu window is open (between its show and close notifications).
+  bool Active() const { return FActive; }
+  // Set by a button around showing the menu as its drop-down: the button's menu drives it, Popup returns.
+  void SetDropDown(bool AValue);
   // Runs the item of the links whose shortcut matches; true when one took it.
   virtual bool ProcessShortCut(TShortCut AShortCut);
   virtual void DesignerModified() {}
   TNotifyEvent OnPopup;
+  TNotifyEvent OnCloseUp;
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -1634,6 +1657,9 @@ protected:
 private:
   TdxBarManager* FBarManager = nullptr;
   TdxBarItemLinks* FItemLinks = nullptr;
+  bool FActive = false;
+  bool FDropDown = false;
+  bool* FLoopAlive = nullptr;
 };
 
 class TdxBarPopupMenuLink : public TCollectionItem {
@@ -1948,6 +1974,14 @@ public:
   // Takes the system menu font (after a change of the system's settings).
   void TakeSystemFont();
   void RecalcColors();
+  // A message of the owner form, seen by the call-window-procedure hook before the form handles it.
+  void HandleFormMessage(UINT Msg, WPARAM WParam, LPARAM LParam);
+  // Floating bars follow the form's activation: shown when it is active, hidden (when the manager hides
+  // them) when another window of another form or program becomes active; an open menu chain closes.
+  void ShowFloatingBars(bool Active, bool HideOnly, HWND OtherWindow);
+  // Moves floating bars that lie partly off the work area of the form's monitor back onto it.
+  void KeepFloatingBarsOnScreen();
+  bool FormActive() const { return FFormActive; }
 
   void GetChildren(TGetChildProc Proc, TComponent* Root) override;
   void SetName(const String& NewName) override;
@@ -2057,6 +2091,7 @@ private:
   bool FLockUpdate = false;
   TCustomForm* FOwnerForm = nullptr;
   bool FFormActive = false;
+  bool FInShowFloatingBars = false;
   TdxBar* FMainMenuBar = nullptr;
   int32_t FInitialUseCount = 20;
   TdxBarItemControlPainterClass FPainterClass = nullptr;

@@ -2,12 +2,14 @@
 // controls, and the background bitmaps.
 
 #include <algorithm>
+#include <vector>
 
 #include "forms/Forms.h"
 #include "rtl/Filer.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCommon.h"
 #include "ui/base/cxClasses.h"
 
 // ---- TdxBarManagerCategories ------------------------------------------------------------------------------
@@ -338,6 +340,7 @@ RTL_PUBLISHED(TdxBarPopupMenu) {
   using C = TdxBarPopupMenu;
   prop("BarManager", &C::BarManager, &C::SetBarManager);
   prop("ItemLinks", &C::ItemLinks, &C::SetItemLinks);
+  event("OnCloseUp", &C::OnCloseUp, &C::OnCloseUp);
   event("OnPopup", &C::OnPopup, &C::OnPopup);
 }
 
@@ -347,6 +350,7 @@ TdxBarPopupMenu::~TdxBarPopupMenu() = default;
 
 void TdxBarPopupMenu::AfterConstruction() {
   TComponent::AfterConstruction();
+  if (BarManagerCount() == 0) throw Exception(TranslateString(sdxBarNoManagers));
   TdxBarManager* manager = FindBarManagerFor(Owner());
   FItemLinks = New<TdxBarItemLinks>(manager);
   FItemLinks->SetOwner(this);
@@ -356,6 +360,7 @@ void TdxBarPopupMenu::AfterConstruction() {
 
 void TdxBarPopupMenu::BeforeDestruction() {
   Destroying();
+  if (FLoopAlive) *FLoopAlive = false;
   FreeAndNil(FItemLinks);
   SetBarManager(nullptr);
   TComponent::BeforeDestruction();
@@ -382,10 +387,65 @@ bool TdxBarPopupMenu::IsShowing() const {
 }
 
 void TdxBarPopupMenu::Popup(int32_t X, int32_t Y) {
-  (void)X;
-  (void)Y;
-  if (OnPopup) OnPopup(this);
+  if (!FItemLinks || FItemLinks->BarControl()) return;
+  TCustomForm* form = dynamic_cast<TCustomForm*>(Owner());
+  if (!form && FBarManager) form = FBarManager->OwnerForm();
+  if (form) form->SendCancelMode(nullptr);
+  if (HWND capture = GetCapture()) {
+    SendMessage(capture, CM_CANCELMODE, 0, 0);
+    ReleaseCapture();
+  }
+  TCustomdxBarControl* window = FItemLinks->CreateBarControl();
+  if (!window) {
+    // Without the menu window of the bar controls library only the notification runs.
+    if (OnPopup) OnPopup(this);
+    return;
+  }
+  window->SetBounds(X, Y, window->Width(), window->Height());
+  if (auto* control = dynamic_cast<TWinControl*>(Owner()); control && !dynamic_cast<TCustomForm*>(control) && control->HandleAllocated())
+    window->SetPopupParentWindow(control->Handle());
+  window->OnPopup = TNotifyEvent([this](TObject*) {
+    FActive = true;
+    if (OnPopup) OnPopup(this);
+  });
+  window->OnCloseUp = TNotifyEvent([this, form](TObject*) {
+    FActive = false;
+    // A menu closed by a key the keyboard hook took leaves no message behind: the loop is woken.
+    if (form && form->HandleAllocated()) PostMessage(form->Handle(), WM_NULL, 0, 0);
+    if (OnCloseUp) OnCloseUp(this);
+  });
+  window->HandleNeeded();
+  if (!IsBarControlAlive(window) || !window->HandleAllocated()) return;
+  ShowWindow(window->Handle(), SW_SHOWNA);
+  window->RefreshShadow();
+  if (FDropDown) return;
+  // The menu runs modally: Popup returns after it closed and the chosen item's command ran. A WM_COMMAND
+  // that arrives meanwhile is kept and posted again after the menu closed, not lost.
+  bool alive = true;
+  FLoopAlive = &alive;
+  std::vector<MSG> deferred;
+  ScopeExit done([&] {
+    if (alive) FLoopAlive = nullptr;
+    for (const MSG& m : deferred) PostMessage(m.hwnd, m.message, m.wParam, m.lParam);
+  });
+  while (alive && FActive) {
+    MSG msg{};
+    const BOOL got = GetMessage(&msg, nullptr, 0, 0);
+    if (got == -1) break;
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (msg.message == WM_COMMAND) {
+      deferred.push_back(msg);
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
 }
+
+void TdxBarPopupMenu::SetDropDown(bool AValue) { FDropDown = AValue; }
 
 bool TdxBarPopupMenu::ProcessShortCut(TShortCut AShortCut) { return FItemLinks && FItemLinks->HandleShortCut(AShortCut); }
 

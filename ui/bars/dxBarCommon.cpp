@@ -279,6 +279,15 @@ bool IsBarControlAlive(const TObject* ABarControl) {
 int32_t BarControlCount() { return static_cast<int32_t>(BarState().BarControls.size()); }
 TCustomdxBarControl* BarControls(int32_t Index) { return BarState().BarControls.at(static_cast<size_t>(Index)); }
 
+bool MenusExpanded() {
+  auto* S = dxbar_detail::BarStateOrNull();
+  return S && S->MenusExpanded;
+}
+
+void SetMenusExpanded(bool AValue) {
+  if (auto* S = dxbar_detail::BarStateOrNull()) S->MenusExpanded = AValue;
+}
+
 TCustomdxBarControl* GetActiveBarControl() {
   dxbar_detail::TBarUnitState* S = BarStateOrNull();
   return S ? S->ActiveBarControl : nullptr;

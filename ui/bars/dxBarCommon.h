@@ -20,6 +20,8 @@ class TFont;
 class TControl;
 class TWinControl;
 class TCustomImageList;
+class TCustomForm;
+class TdxBarManager;
 class TCustomdxBarControl;
 class TdxBarItem;
 
@@ -173,6 +175,28 @@ TCustomdxBarControl* GetRootToolbarControl(TCustomdxBarControl* ABarControl);
 bool IsVerticalToolbar(TCustomdxBarControl* ABarControl);
 bool IsRotatedVerticalToolbar(TCustomdxBarControl* ABarControl);
 bool IsAnyPopupMenuShowing();
+// Menus show all their links, not only the recently used ones (until the active chain closes).
+bool MenusExpanded();
+void SetMenusExpanded(bool AValue);
+
+// ---- the thread hooks ---------------------------------------------------------------------------------------------
+// Bars never take the focus, so the input of the thread is watched from outside: the keyboard hook turns
+// Alt and F10 into menu mode, runs shortcuts and accelerators and feeds keys to an open menu; the mouse
+// hook closes open menus on clicks outside them; the call-window-procedure hook hands the messages of a
+// manager's form to that manager. Installed with the first manager, removed with the last one.
+void InstallHooks();
+void RemoveHooks();
+bool HooksInstalled();
+// The manager whose owner is AForm, or nullptr.
+TdxBarManager* FindBarManager(TCustomForm* AForm);
+// The first window up from AWindow that is a form (AWindow itself when none is).
+HWND FindTopForm(HWND AWindow);
+// Every key is swallowed while a tool bar tracks a pressed frame button.
+void SetKeyboardBlocked(bool AValue);
+// A menu running its own message loop calls the keyboard hook procedure itself: the hook then neither
+// calls the next hook nor swallows what it did not handle.
+void SetHookDirectCall(bool AValue);
+LRESULT BarKeyboardHookProc(int ACode, WPARAM AWParam, LPARAM ALParam);
 
 // The screen's colour depth (refreshed at start-up and on system colour changes).
 int32_t ScreenColorDepth();

@@ -157,6 +157,7 @@ void TdxBarManager::AfterConstruction() {
   FDesigning = Owner() && Owner()->ComponentState().Contains(csDesigning);
   auto& managers = BarState().Managers;
   if (std::find(managers.begin(), managers.end(), this) == managers.end()) managers.push_back(this);
+  InstallHooks();
   FBackgrounds = New<TdxBarBackgrounds>(this);
   FThemeClassesAvailable = AreThemeTypesAvailable(kXPThemeClasses);
   FPainterClass = GetPainterClass();
@@ -218,6 +219,7 @@ void TdxBarManager::BeforeDestruction() {
   }
   auto& managers = BarState().Managers;
   managers.erase(std::remove(managers.begin(), managers.end(), this), managers.end());
+  if (managers.empty()) RemoveHooks();
   FreeObjectPtr(FCategories);
   FPendingVisibleBars.clear();
   FreeObjectPtr(FPopupMenuLinks);

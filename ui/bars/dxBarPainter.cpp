@@ -711,3 +711,51 @@ void TdxBarItemControlPainter::DrawSubItemParts(TdxBarItemControl* AItem, HDC DC
   const bool selected = AFlatLook ? AHot && whiteFace && !ADown : false;
   DrawArrowOfSize(DC, arrow, vertical, AFlatLook, selected, AItem->GetEnabled(), size);
 }
+
+// ---- menu windows ------------------------------------------------------------------------------------------------
+
+void TdxBarItemControlPainter::DrawMenuBorder(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const {
+  FillRect(DC, &R, GetMenuBkBrush(ABar));
+  FrameRect(DC, &R, GetSysColorBrush(COLOR_BTNFACE));
+}
+
+HBRUSH TdxBarItemControlPainter::GetMenuBkBrush(TCustomdxBarControl* ABar) const { return GetBkBrush(ABar); }
+
+void TdxBarItemControlPainter::DrawMenuSeparator(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool ANoBarStrip) const {
+  FillRect(DC, &R, GetMenuBkBrush(ABar));
+  // The line starts after the glyph column, as the captions do.
+  const int32_t indent = ANoBarStrip ? ABar->LineHeight() + 8 : 4;
+  const int32_t middle = (R.top + R.bottom) / 2;
+  RECT line{R.left + indent, middle - 1, R.right - 2, middle};
+  FillRect(DC, &line, GetSysColorBrush(COLOR_BTNSHADOW));
+  line = RECT{line.left, middle, line.right, middle + 1};
+  FillRect(DC, &line, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+}
+
+namespace {
+
+// A small filled triangle pointing up or down, centred in R; ARows rows, from one pixel to the widest.
+void DrawMenuArrowShape(HDC DC, const RECT& R, bool AUp, int32_t ARows, int32_t AOffsetY) {
+  HBRUSH brush = GetSysColorBrush(COLOR_BTNTEXT);
+  const int32_t cx = (R.left + R.right) / 2, top = (R.top + R.bottom) / 2 - ARows / 2 + AOffsetY;
+  for (int32_t i = 0; i < ARows; ++i) {
+    const int32_t half = AUp ? i : ARows - 1 - i;
+    RECT row{cx - half, top + i, cx + half + 1, top + i + 1};
+    FillRect(DC, &row, brush);
+  }
+}
+
+}  // namespace
+
+void TdxBarItemControlPainter::DrawMenuScrollLine(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool AUp) const {
+  FillRect(DC, &R, GetMenuBkBrush(ABar));
+  DrawMenuArrowShape(DC, R, AUp, 4, 0);
+}
+
+void TdxBarItemControlPainter::DrawMenuExpandButton(TCustomdxBarControl* ABar, HDC DC, const RECT& R, uint8_t AState) const {
+  FillRect(DC, &R, AState == 1 ? GetHighlightBrush(ABar) : GetMenuBkBrush(ABar));
+  if (AState == 1) FrameRect(DC, &R, GetSysColorBrush(COLOR_HIGHLIGHT));
+  // Two chevrons pointing down.
+  DrawMenuArrowShape(DC, R, false, 3, -2);
+  DrawMenuArrowShape(DC, R, false, 3, 2);
+}

@@ -9,6 +9,7 @@
 #include "ui/bars/detail/dxBarState.h"
 
 const char* const sdxBarManagerBadOwner = "TdxBarManager should have as its Owner - TForm (TCustomForm)";
+const char* const sdxBarNoManagers = "There are no TdxBarManagers available";
 const char* const sdxBarManagerMoreThenOne = "A Form should contain only a single TdxBarManager";
 const char* const sdxBarDefaultCategory = "По умолчанию";
 const char* const sdxBarRecursiveGroups = "You cannot create recursive groups";
@@ -47,6 +48,7 @@ void FinishBarUnit() {
   UnRegisterClasses({TdxBarManager::StaticClass(), TdxBarGroup::StaticClass(), TdxBarDockControl::StaticClass(),
                      TdxBarPopupMenu::StaticClass()});
   UnregisterFindGlobalComponentProc(&FindFormByName);
+  RemoveHooks();
   if (S.TrackTimer) KillTimer(nullptr, S.TrackTimer);
   if (S.CheckeredBrush) DeleteObject(S.CheckeredBrush);
   gState.Free();

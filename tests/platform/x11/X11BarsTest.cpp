@@ -1,6 +1,7 @@
 // A form with docked tool bars in the flat style on the real X server: page buttons clicked through
 // XTEST, a bar floated by a double click on its grip (its own override-redirect top-level window) and
-// docked again by a double click on its caption, and a screenshot of the form with the floating bar.
+// docked again by a double click on its caption, and a screenshot of the form with the floating bar; the
+// program's two menus opened by Alt, keys and clicks.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "forms/Forms.h"
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarItems.h"
+#include "ui/bars/dxBarCommon.h"
 #include "ui/base/cxControls.h"
 #include "ui/base/cxLookAndFeelPainters.h"
 #include "ui/base/cxLookAndFeels.h"
@@ -175,6 +177,116 @@ TEST_F(X11BarsTest, ToolbarButtonsClickedAndABarFloatedAndDockedAgain) {
   for (int y = area.top; y < area.bottom; ++y)
     for (int x = area.left; x < area.right; ++x) frame += at(POINT{x, y}) == Rgb(GetSysColor(COLOR_HIGHLIGHT));
   EXPECT_GT(frame, 40);
+  std::printf("screenshot: %s\n", shot.c_str());
+  form->Free();
+}
+
+// The program's two menus: the main menu entered by a synthetic Alt, a menu opened by Down and closed by
+// Escape, the other menu opened by a click and a line chosen by a click, and a screenshot of the open menu.
+TEST_F(X11BarsTest, ProgramMenusOpenedByAltAndByClicks) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetName("fmMenus");
+  form->SetCaption("Vorn");
+  form->SetBounds(100, 80, 560, 300);
+  auto* manager = New<TdxBarManager>(form);
+  manager->SetName("dxBarManager1");
+  manager->SetStyle(bmsFlat);
+  auto item = [&](const char* name, const char* caption, int shortCut = 0) {
+    auto* b = New<TdxBarButton>(form);
+    b->SetName(name);
+    b->SetCaption(caption);
+    b->SetCategory(0);
+    if (shortCut) b->SetShortCut(static_cast<TShortCut>(shortCut));
+    return b;
+  };
+  auto* program = New<TdxBarSubItem>(form);
+  program->SetName("bbProgram");
+  program->SetCaption("Программа");
+  program->SetCategory(0);
+  auto* help = New<TdxBarSubItem>(form);
+  help->SetName("bbHelp");
+  help->SetCaption("Помощь");
+  help->SetCategory(0);
+  program->ItemLinks()->AddItem(item("bbOptions", "Настройки"));
+  program->ItemLinks()->AddItem(item("bbPassword", "Смена пароля для входа"));
+  program->ItemLinks()->AddItem(item("bbLogin", "Ввести пароль для входа"));
+  program->ItemLinks()->AddItem(item("bbExit", "Выход", VK_F10), true);
+  help->ItemLinks()->AddItem(item("bbHelpExec", "Справка", VK_F1));
+  help->ItemLinks()->AddItem(item("bbAbout", "О программе"), true);
+  help->ItemLinks()->AddItem(item("bbWeb", "Домашняя страница Компании \"Pellwick\""));
+  TdxBar* menu = manager->Bars()->Add();
+  menu->SetCaption("Main");
+  menu->ItemLinks()->AddItem(program);
+  menu->ItemLinks()->AddItem(help);
+  menu->SetIsMainMenu(true);
+  menu->SetDockingStyle(dsTop);
+  menu->SetVisible(true);
+  std::vector<std::string> clicked;
+  manager->OnClickItem = TdxBarClickItemEvent([&](TdxBarManager*, TdxBarItem* i) {
+    if (dynamic_cast<TdxBarButton*>(i)) clicked.push_back(i->Name());
+  });
+  form->Show();
+  auto shown = [](TCustomdxBarSubItem* s) {
+    TCustomdxBarControl* w = s->ItemLinks()->BarControl();
+    return w && w->HandleAllocated() && IsWindowVisible(w->Handle());
+  };
+  auto centre = [&](TCustomdxBarControl* w, TdxBarItemLink* link) {
+    const RECT r = w->GetItemRect(link->Control());
+    return w->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  };
+  const std::string shot = std::string(VORN_ARTIFACT_DIR) + "/x11-menu.png";
+  x11steps::RunSteps({
+      {"form and main menu on the screen",
+       [&] {
+         TCustomdxBarControl* w = menu->GetControl();
+         return GetActiveWindow() == form->Handle() && w && IsWindowVisible(w->Handle());
+       },
+       [&] {
+         peer_->Key(0xFFE9, true);  // Alt_L
+         peer_->Key(0xFFE9, false);
+       }},
+      {"main menu in menu mode", [&] { return manager->MenuModeBar() == menu->GetControl(); },
+       [&] {
+         peer_->Key(0xFF54, true);  // Down
+         peer_->Key(0xFF54, false);
+       }},
+      {"program menu open", [&] { return shown(program); },
+       [&] {
+         peer_->Key(0xFF1B, true);  // Escape: back to the main menu
+         peer_->Key(0xFF1B, false);
+       }},
+      {"program menu closed", [&] { return !shown(program) && menu->GetControl()->Active(); },
+       [&] {
+         peer_->Key(0xFF1B, true);
+         peer_->Key(0xFF1B, false);
+         const POINT p = centre(menu->GetControl(), menu->ItemLinks()->Items(1));
+         peer_->Click(p.x, p.y);
+       }},
+      {"help menu open by a click",
+       [&] {
+         if (!shown(help)) return false;
+         // The menu's frame has reached the screen.
+         RECT r;
+         GetWindowRect(help->ItemLinks()->BarControl()->Handle(), &r);
+         return peer_->Pixel(r.left, r.top + 5) == Rgb(GetSysColor(COLOR_BTNSHADOW));
+       },
+       [&] {
+         TCustomdxBarControl* w = help->ItemLinks()->BarControl();
+         RECT fr, mr;
+         GetWindowRect(form->Handle(), &fr);
+         GetWindowRect(w->Handle(), &mr);
+         RECT area;
+         UnionRect(&area, &fr, &mr);
+         const auto pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);
+         std::filesystem::create_directories(VORN_ARTIFACT_DIR);
+         EXPECT_TRUE(x11peer::SavePng(shot, pixels, area.right - area.left, area.bottom - area.top)) << shot;
+         const POINT p = centre(w, help->ItemLinks()->Items(1));
+         peer_->Click(p.x, p.y);
+       }},
+      {"line chosen and menus closed", [&] { return !clicked.empty() && !shown(help) && !GetActiveBarControl(); },
+       [] {}},
+  });
+  EXPECT_EQ(clicked, std::vector<std::string>{"bbAbout"});
   std::printf("screenshot: %s\n", shot.c_str());
   form->Free();
 }

@@ -71,6 +71,12 @@ void Peer::Type(const char* text) {
   XFlush(d);
 }
 
+void Peer::Key(unsigned long keysym, bool down) {
+  Display* d = D(display_);
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, static_cast<KeySym>(keysym)), down ? True : False, 0);
+  XFlush(d);
+}
+
 bool SavePng(const std::string& path, const std::vector<uint32_t>& px, int w, int h) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;

@@ -26,6 +26,8 @@ public:
   void Release();
   // Presses and releases the key of each (ASCII) character.
   void Type(const char* text);
+  // A key of the keyboard pressed or released, by its X key symbol (0xFFE9 Alt_L, 0xFF54 Down, ...).
+  void Key(unsigned long keysym, bool down);
 
 private:
   void* display_;

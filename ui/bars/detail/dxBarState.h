@@ -15,6 +15,19 @@ struct TBarUnitState {
   std::vector<TRegItemRecord> ItemClasses;
   std::vector<TCustomdxBarControl*> BarControls;
   TCustomdxBarControl* ActiveBarControl = nullptr;
+  // The thread hooks that watch the input of every manager's form (keyboard, mouse, form messages).
+  HHOOK KeyboardHook = nullptr;
+  HHOOK MouseHook = nullptr;
+  HHOOK CallWndProcHook = nullptr;
+  // Alt went down with no other key since; a key fed to a menu whose key-up is still to be dropped; every
+  // key swallowed (a frame button is tracked); the menu's own loop calls the keyboard hook itself.
+  bool AltAlone = false;
+  bool KeySwallowed = false;
+  uint16_t SwallowedKey = 0;
+  bool KeyboardBlocked = false;
+  bool DirectCall = false;
+  bool InMouseHook = false;
+  bool InCallWndProcHook = false;
   // Menus show all their links, not only the recent ones (set while the chain opens when customizing).
   bool MenusExpanded = false;
   int32_t ScreenDepth = 32;

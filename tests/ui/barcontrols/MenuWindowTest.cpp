@@ -1,0 +1,395 @@
+// The menu window on the headless backend: sub-menus of the main menu's sub-items opened by keys and by the
+// mouse, the open and close delays on the test clock, closing one level at a time, recent-items menus,
+// placing on the screen, scrolling, the drop shadow and the popup menu component.
+
+#include "BarControlsSupport.h"
+#include "forms/StdCtrls.h"
+#include "ui/barcontrols/dxBarShadow.h"
+#include "ui/barcontrols/dxBarSubMenu.h"
+
+using namespace barcontrols_test;
+
+namespace {
+
+class MenuWindowTest : public ToolbarTest {
+protected:
+  void SetUp() override {
+    ToolbarTest::SetUp();
+    File = Make<TdxBarSubItem>("bsFile", "&File");
+    More = Make<TdxBarSubItem>("bsMore", "&More");
+    for (const char* name : {"bbNew", "bbOpen", "bbSave"}) Lines.push_back(Button(name, name + 2));
+    Lines[1]->SetShortCut(ShortCut(VK_F3, {}));
+    File->ItemLinks()->AddItem(Lines[0]);
+    File->ItemLinks()->AddItem(Lines[1]);
+    File->ItemLinks()->AddItem(More, true);
+    File->ItemLinks()->AddItem(Lines[2]);
+    Deep = Button("bbDeep", "Deep");
+    More->ItemLinks()->AddItem(Deep);
+    Help = Button("bbHelp", "&Help");
+    MainMenu = Toolbar("Main", {File, Help});
+    MainMenu->SetIsMainMenu(true);
+    Idle();
+    // Opening a menu clicks its sub-item too: only the buttons count here.
+    Manager->OnClickItem = TdxBarClickItemEvent([this](TdxBarManager*, TdxBarItem* item) {
+      if (dynamic_cast<TdxBarButton*>(item)) Clicked.push_back(item->Name());
+    });
+  }
+  static TdxBarSubMenuControl* MenuOf(TCustomdxBarSubItem* AItem) { return AsSubMenu(AItem->ItemLinks()->BarControl()); }
+  static bool Shown(TCustomdxBarSubItem* AItem) {
+    TdxBarSubMenuControl* m = MenuOf(AItem);
+    return m && m->HandleAllocated() && IsWindowVisible(m->Handle());
+  }
+  static void Press(int AKey) {
+    headless::KeyPress(AKey);
+    Idle();
+  }
+  // Opens the File menu from the keyboard: Alt, then Down on the selected sub-item.
+  void OpenFileByKeys() {
+    Press(VK_MENU);
+    Press(VK_DOWN);
+  }
+  static POINT LineCentre(TCustomdxBarSubItem* AMenuItem, int AIndex) {
+    TdxBarSubMenuControl* m = MenuOf(AMenuItem);
+    const RECT r = AMenuItem->ItemLinks()->Items(AIndex)->ItemRect();
+    return m->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  }
+
+  TdxBarSubItem* File = nullptr;
+  TdxBarSubItem* More = nullptr;
+  TdxBarButton* Deep = nullptr;
+  TdxBarButton* Help = nullptr;
+  std::vector<TdxBarButton*> Lines;
+  TdxBar* MainMenu = nullptr;
+  std::vector<std::string> Clicked;
+};
+
+TEST_F(MenuWindowTest, KeysOpenNavigateAndPerformAndEscapeClosesOneLevel) {
+  OpenFileByKeys();
+  ASSERT_TRUE(Shown(File));
+  TdxBarSubMenuControl* menu = MenuOf(File);
+  EXPECT_EQ(GetActiveBarControl(), menu);
+  EXPECT_EQ(menu->SelectedControl(), nullptr);
+  Press(VK_DOWN);
+  EXPECT_EQ(menu->SelectedControl(), File->ItemLinks()->Items(0)->Control());
+  Press(VK_DOWN);
+  Press(VK_DOWN);  // onto the sub-item after the group line
+  EXPECT_EQ(menu->SelectedControl(), File->ItemLinks()->Items(2)->Control());
+  Press(VK_RIGHT);  // a sub-item line opens its menu at once from the keyboard
+  ASSERT_TRUE(Shown(More));
+  Press(VK_ESCAPE);  // closes only the deepest menu
+  EXPECT_FALSE(Shown(More));
+  EXPECT_TRUE(Shown(File));
+  Press(VK_ESCAPE);  // back to the main menu, its item still selected
+  EXPECT_FALSE(Shown(File));
+  EXPECT_EQ(Window(MainMenu)->SelectedControl(), Control(MainMenu, 0));
+  EXPECT_TRUE(Window(MainMenu)->Active());
+  Press(VK_ESCAPE);
+  EXPECT_FALSE(Window(MainMenu)->Active());
+  // Enter on a line runs its item and closes the whole chain.
+  OpenFileByKeys();
+  Press(VK_DOWN);
+  Press(VK_DOWN);
+  Press(VK_RETURN);
+  EXPECT_EQ(Clicked, std::vector<std::string>{"bbOpen"});
+  EXPECT_FALSE(Shown(File));
+  EXPECT_EQ(GetActiveBarControl(), nullptr);
+}
+
+TEST_F(MenuWindowTest, MenuHangsBelowItsItemWithLinesInOrderAndAGroupSeparator) {
+  OpenFileByKeys();
+  TdxBarSubMenuControl* menu = MenuOf(File);
+  ASSERT_NE(menu, nullptr);
+  RECT window;
+  GetWindowRect(menu->Handle(), &window);
+  const RECT item = Window(MainMenu)->GetItemRect(Control(MainMenu, 0));
+  const POINT itemBottom = Window(MainMenu)->ClientToScreen(POINT{item.left, item.bottom});
+  EXPECT_EQ(window.left, itemBottom.x);
+  EXPECT_EQ(window.top, itemBottom.y);
+  int previousBottom = 0;
+  for (int i = 0; i < 4; ++i) {
+    const RECT r = File->ItemLinks()->Items(i)->ItemRect();
+    EXPECT_GT(r.bottom, r.top) << i;
+    if (i > 0) {
+      EXPECT_EQ(r.top, previousBottom + (i == 2 ? menu->GetSeparatorSize() : 0)) << i;
+    }
+    previousBottom = r.bottom;
+  }
+  // The window is as wide as the widest line needs and ends below the last line.
+  RECT client;
+  GetClientRect(menu->Handle(), &client);
+  EXPECT_EQ(window.bottom - window.top, client.bottom + 2);
+  EXPECT_EQ(client.bottom, previousBottom + 2);
+  EXPECT_EQ(client.right, File->ItemLinks()->Items(0)->ItemRect().right + 2);
+}
+
+TEST_F(MenuWindowTest, SubMenuOpensAndClosesAfterTheDelayOnTheTestClock) {
+  headless::Click(Centre(MainMenu, 0).x, Centre(MainMenu, 0).y);
+  Idle();
+  ASSERT_TRUE(Shown(File));
+  const POINT more = LineCentre(File, 2);
+  headless::MouseMove(more.x, more.y);
+  Idle();
+  EXPECT_FALSE(Shown(More));
+  headless::AdvanceClock(399);
+  Idle();
+  EXPECT_FALSE(Shown(More));
+  headless::AdvanceClock(2);
+  Idle();
+  ASSERT_TRUE(Shown(More));
+  // Moving onto another line closes the sub-menu only after the delay as well.
+  const POINT other = LineCentre(File, 0);
+  headless::MouseMove(other.x, other.y);
+  Idle();
+  EXPECT_TRUE(Shown(More));
+  headless::AdvanceClock(401);
+  Idle();
+  EXPECT_FALSE(Shown(More));
+  // A click on a line runs it and closes every menu.
+  headless::Click(other.x, other.y);
+  Idle();
+  EXPECT_EQ(Clicked, std::vector<std::string>{"bbNew"});
+  EXPECT_FALSE(Shown(File));
+}
+
+TEST_F(MenuWindowTest, ClickOutsideClosesTheMenuChain) {
+  OpenFileByKeys();
+  ASSERT_TRUE(Shown(File));
+  headless::Click(Form->Left() + 300, Form->Top() + 250);
+  Idle();
+  EXPECT_FALSE(Shown(File));
+  EXPECT_EQ(GetActiveBarControl(), nullptr);
+}
+
+TEST_F(MenuWindowTest, CollapsedRecentItemsMenuExpandsByCtrlDownAndByDownOnTheLastLine) {
+  Manager->SetMenusShowRecentItemsFirst(true);
+  File->ItemLinks()->Items(1)->SetMostRecentlyUsed(false);
+  File->ItemLinks()->Items(3)->SetMostRecentlyUsed(false);
+  for (int round = 0; round < 2; ++round) {
+    OpenFileByKeys();
+    TdxBarSubMenuControl* menu = MenuOf(File);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->HasMark()) << round;
+    EXPECT_EQ(File->ItemLinks()->VisibleItemCount(), 2);
+    const RECT button = menu->GetExpandButtonRect();
+    EXPECT_FALSE(IsRectEmpty(&button));
+    if (round == 0) {
+      headless::KeyDown(VK_CONTROL);
+      headless::KeyPress(VK_DOWN);
+      headless::KeyUp(VK_CONTROL);
+      Idle();
+      EXPECT_EQ(File->ItemLinks()->VisibleItemCount(), 4);
+      EXPECT_FALSE(menu->HasMark());
+    } else {
+      Press(VK_DOWN);
+      Press(VK_DOWN);  // on the last shown line
+      EXPECT_EQ(menu->SelectedControl(), File->ItemLinks()->Items(2)->Control());
+      Press(VK_DOWN);  // expands, and the selection moves on in the full menu
+      EXPECT_EQ(File->ItemLinks()->VisibleItemCount(), 4);
+      EXPECT_EQ(menu->SelectedControl(), File->ItemLinks()->Items(3)->Control());
+      // Lines that were hidden are marked as rarely used.
+      EXPECT_TRUE(File->ItemLinks()->Items(1)->Control()->RarelyUsed);
+    }
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+    ASSERT_EQ(GetActiveBarControl(), nullptr);
+  }
+}
+
+TEST_F(MenuWindowTest, UntouchedRecentItemsMenuExpandsAfterTheDelay) {
+  Manager->SetMenusShowRecentItemsFirst(true);
+  Manager->SetShowFullMenusAfterDelay(true);
+  File->ItemLinks()->Items(1)->SetMostRecentlyUsed(false);
+  OpenFileByKeys();
+  EXPECT_EQ(File->ItemLinks()->VisibleItemCount(), 3);
+  headless::AdvanceClock(3990);
+  Idle();
+  EXPECT_EQ(File->ItemLinks()->VisibleItemCount(), 3);
+  headless::AdvanceClock(20);
+  Idle();
+  EXPECT_EQ(File->ItemLinks()->VisibleItemCount(), 4);
+}
+
+TEST_F(MenuWindowTest, SubMenuThatDoesNotFitOnTheRightOpensOnTheLeftOfItsLine) {
+  Form->SetBounds(1000 - 200, 20, 200, 300);
+  Idle();
+  OpenFileByKeys();
+  Press(VK_DOWN);
+  Press(VK_DOWN);
+  Press(VK_DOWN);
+  Press(VK_RIGHT);
+  ASSERT_TRUE(Shown(More));
+  RECT parent, child;
+  GetWindowRect(MenuOf(File)->Handle(), &parent);
+  GetWindowRect(MenuOf(More)->Handle(), &child);
+  EXPECT_LE(child.right, parent.left + 4);
+  EXPECT_GE(child.left, 0);
+}
+
+TEST_F(MenuWindowTest, TallMenuShrinksToTheScreenAndScrollsOneLinePerTick) {
+  auto* big = Make<TdxBarSubItem>("bsBig", "&Big");
+  for (int i = 0; i < 60; ++i) big->ItemLinks()->AddItem(Button(("bbL" + std::to_string(i)).c_str(), "Line"));
+  MainMenu->ItemLinks()->AddItem(big);
+  Idle();
+  Press(VK_MENU);
+  Press(VK_RIGHT);
+  Press(VK_RIGHT);
+  Press(VK_DOWN);
+  TdxBarSubMenuControl* menu = MenuOf(big);
+  ASSERT_NE(menu, nullptr);
+  RECT window;
+  GetWindowRect(menu->Handle(), &window);
+  EXPECT_LE(window.bottom, 700);
+  EXPECT_TRUE(menu->CanScrollDown());
+  EXPECT_FALSE(menu->CanScrollUp());
+  const RECT down = menu->GetScrollDownRect();
+  const POINT p = menu->ClientToScreen(POINT{(down.left + down.right) / 2, (down.top + down.bottom) / 2});
+  headless::MouseMove(p.x, p.y);
+  Idle();
+  headless::AdvanceClock(80 * 3 + 1);
+  Idle();
+  EXPECT_EQ(menu->TopIndex(), 3);
+  // Selecting the first line from the keyboard scrolls back.
+  headless::MouseMove(window.left - 50, window.top);
+  Idle();
+  Press(VK_HOME);
+  EXPECT_EQ(menu->TopIndex(), 0);
+  // Selecting the last line scrolls it into view.
+  Press(VK_END);
+  EXPECT_FALSE(menu->CanScrollDown());
+  const RECT last = big->ItemLinks()->Items(59)->ItemRect();
+  EXPECT_GT(last.bottom, last.top);
+}
+
+// ---- the drop shadow -----------------------------------------------------------------------------------------------
+
+std::string ShadowText(const std::vector<TdxBarShadowPartInfo>& AParts) {
+  std::string s;
+  for (const auto& p : AParts)
+    s += std::to_string(p.Rect.left) + "," + std::to_string(p.Rect.top) + "," + std::to_string(p.Rect.right) + "," +
+         std::to_string(p.Rect.bottom) + (p.Kind ? "v" : "h") + std::to_string(p.CornerSides) + " ";
+  return s;
+}
+
+TEST(MenuShadowGeometry, StripsForMenusWithAndWithoutAnItem) {
+  struct Case {
+    RECT Owner, Window;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      // A popup at a point: below and right of the window.
+      {{}, {100, 100, 200, 160}, "102,160,202,162h3 200,102,202,160v4 "},
+      // Dropped from a narrower button: right of the button, below the menu, right of the menu.
+      {{100, 80, 140, 100}, {100, 100, 200, 160}, "140,82,142,100v4 102,160,202,162h3 200,102,202,160v4 "},
+      // From a wider button: the menu's right strip continues the button's, no fading.
+      {{100, 80, 240, 100}, {100, 100, 200, 160},
+       "240,82,242,100v4 102,160,202,162h3 200,100,242,102h2 200,100,202,160v0 "},
+      // Opened upwards (flipped): the rectangles change places.
+      {{100, 160, 140, 180}, {100, 100, 200, 160},
+       "200,102,202,160v4 102,180,142,182h3 140,160,202,162h2 140,160,142,180v0 "},
+      // A sub-menu beside its line.
+      {{100, 100, 200, 120}, {200, 96, 300, 150}, "300,98,302,150v4 102,120,200,122h1 202,150,302,152h3 "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShadowText(CalcShadowParts(c.Owner, c.Window, 2)), c.Expected);
+  // A fading strip smaller than the shadow is not drawn.
+  EXPECT_FALSE(IsShadowPartDrawable(TdxBarShadowPartInfo{{0, 0, 1, 10}, 1, 4}, 2));
+  EXPECT_TRUE(IsShadowPartDrawable(TdxBarShadowPartInfo{{0, 0, 1, 10}, 1, 0}, 2));
+}
+
+TEST_F(MenuWindowTest, OpenMenuCastsItsShadowAndClicksPassThroughIt) {
+  OpenFileByKeys();
+  TdxBarSubMenuControl* menu = MenuOf(File);
+  ASSERT_NE(menu->Shadow(), nullptr);
+  EXPECT_TRUE(menu->Shadow()->Visible());
+  EXPECT_GE(menu->Shadow()->WindowCount(), 2);
+  RECT window;
+  GetWindowRect(menu->Handle(), &window);
+  // The strip below the menu is drawn in the button-shadow colour.
+  EXPECT_EQ(headless::Pixel(nullptr, (window.left + window.right) / 2, window.bottom), Rgb(GetSysColor(COLOR_BTNSHADOW)));
+  HWND under = WindowFromPoint(POINT{(window.left + window.right) / 2, window.bottom});
+  EXPECT_FALSE(under && dynamic_cast<TCustomControl*>(FindControl(under)) &&
+               std::string(FindControl(under)->ClassName().c_str()) == "TdxBarShadowPart");
+  Press(VK_ESCAPE);
+  Press(VK_ESCAPE);
+  EXPECT_EQ(MenuOf(File), nullptr);
+}
+
+TEST_F(MenuWindowTest, PictureOfAnOpenSubMenu) {
+  Lines[0]->SetEnabled(false);
+  OpenFileByKeys();
+  Press(VK_DOWN);
+  Press(VK_DOWN);
+  Press(VK_DOWN);
+  Press(VK_RIGHT);
+  ASSERT_TRUE(Shown(More));
+  Press(VK_DOWN);
+  ASSERT_TRUE(headless::SavePng(nullptr, Artifact("barcontrols-menu.png").c_str()));
+}
+
+// ---- the popup menu component ------------------------------------------------------------------------------------
+
+TEST_F(MenuWindowTest, PopupRunsModallyUntilALineIsChosenAndKeepsCommandsForLater) {
+  auto* popup = New<TdxBarPopupMenu>(Form);
+  popup->ItemLinks()->AddItem(Lines[0]);
+  popup->ItemLinks()->AddItem(Lines[2]);
+  int popups = 0, closeUps = 0;
+  popup->OnPopup = TNotifyEvent([&](TObject*) { ++popups; });
+  popup->OnCloseUp = TNotifyEvent([&](TObject*) { ++closeUps; });
+  static int commands = 0;
+  commands = 0;
+  auto* target = New<TButton>(Form);
+  target->SetParent(Form);
+  target->OnClick = TNotifyEvent([](TObject*) { ++commands; });
+  Idle();
+  headless::WhenIdle([&] {
+    // A second Popup while open does nothing; a command sent meanwhile waits for the menu to close.
+    popup->Popup(10, 10);
+    PostMessage(Form->Handle(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(target->Handle()));
+  });
+  headless::WhenIdle([&] {
+    EXPECT_EQ(commands, 0);
+    const RECT r = popup->ItemLinks()->Items(1)->ItemRect();
+    const POINT p = popup->SubMenuControl()->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    headless::Click(p.x, p.y);
+  });
+  popup->Popup(400, 300);
+  EXPECT_EQ(Clicked, std::vector<std::string>{"bbSave"});
+  EXPECT_EQ(popups, 1);
+  EXPECT_EQ(closeUps, 1);
+  EXPECT_FALSE(popup->Active());
+  EXPECT_EQ(popup->SubMenuControl(), nullptr);
+  Idle();
+  EXPECT_EQ(commands, 1);
+}
+
+TEST_F(MenuWindowTest, PopupNearTheScreenBottomOpensUpwardsAndEscapeEndsIt) {
+  auto* popup = New<TdxBarPopupMenu>(Form);
+  popup->ItemLinks()->AddItem(Lines[0]);
+  popup->ItemLinks()->AddItem(Lines[1]);
+  RECT window{};
+  headless::WhenIdle([&] {
+    GetWindowRect(popup->SubMenuControl()->Handle(), &window);
+    headless::KeyPress(VK_ESCAPE);
+  });
+  popup->Popup(500, 690);
+  EXPECT_EQ(window.bottom, 690);
+  EXPECT_EQ(popup->SubMenuControl(), nullptr);
+  EXPECT_TRUE(Clicked.empty());
+}
+
+TEST(PopupMenuWithoutManagers, RaisesTheMessage) {
+  headless::Init(400, 300);
+  InitForms();
+  StartUnits({&dxBarControlsUnit});
+  try {
+    TdxBarPopupMenu* popup = New<TdxBarPopupMenu>(nullptr);
+    popup->Free();
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "There are no TdxBarManagers available");
+  }
+  DoneForms();
+  FinishUnits();
+  headless::Shutdown();
+}
+
+}  // namespace

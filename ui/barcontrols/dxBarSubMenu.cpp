@@ -1,0 +1,799 @@
+// The menu window: lines, placing on the screen, keyboard and mouse, scrolling and recent items.
+
+#include "ui/barcontrols/dxBarSubMenu.h"
+
+#include <algorithm>
+
+#include "forms/Forms.h"
+#include "rtl/ScopeExit.h"
+#include "ui/barcontrols/dxBarControls.h"
+#include "ui/barcontrols/dxBarItemControls.h"
+#include "ui/barcontrols/dxBarItems.h"
+#include "ui/barcontrols/dxBarShadow.h"
+#include "ui/bars/dxBarCommon.h"
+
+namespace {
+
+// The menu window's timers: the scroll timer and the delay timers (whose ids name their reason).
+constexpr UINT_PTR kMenuScrollTimer = 1;
+constexpr UINT_PTR kMenuHotExpandTimer = 2;
+constexpr UINT_PTR kMenuExpandTimer = 3;
+constexpr UINT kMenuScrollElapse = 80;
+// Lines start this far from the client edges (inside the border line); the painter's base measures.
+constexpr int32_t kMenuMargin = 2;
+
+bool MenuCtrlDown() { return GetKeyState(VK_CONTROL) < 0; }
+bool MenuShiftDown() { return GetKeyState(VK_SHIFT) < 0; }
+bool MenuAltDown() { return GetKeyState(VK_MENU) < 0; }
+
+}  // namespace
+
+TdxBarSubMenuControl* AsSubMenu(TCustomdxBarControl* ABar) { return dynamic_cast<TdxBarSubMenuControl*>(ABar); }
+
+TdxBarSubMenuControl::TdxBarSubMenuControl(TComponent* AOwner) : TCustomdxBarControl(AOwner) {}
+
+void TdxBarSubMenuControl::BeforeDestruction() {
+  FDestroyingSafely = true;
+  StopScrollTimer(false);
+  StopDelayTimer();
+  TCustomdxBarControl::BeforeDestruction();
+  delete FShadow;
+  FShadow = nullptr;
+  if (FRecentItemsBrush) DeleteObject(FRecentItemsBrush);
+  FRecentItemsBrush = nullptr;
+  if (FItemLinks) FItemLinks->SetRecentItemCount(-1);
+  // A button's drop-down menu tells the button it closed.
+  if (auto* button = dynamic_cast<TdxBarButtonControl*>(DropDownControl); button && IsBarControlAlive(button->Parent())) {
+    button->DropDownMenuClosed();
+    button->Repaint();
+  }
+  DoCloseUp();
+}
+
+// ---- creation ------------------------------------------------------------------------------------------------
+
+void TdxBarSubMenuControl::CreateParams(TCreateParams& Params) {
+  TCustomdxBarControl::CreateParams(Params);
+  Params.Style = static_cast<DWORD>(WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+  Params.ExStyle = WS_EX_TOPMOST;
+  Params.WindowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_OWNDC | CS_SAVEBITS;
+  HWND owner = ParentWindow;
+  if (!owner)
+    if (TCustomForm* form = BarManager()->OwnerForm(); form && form->HandleAllocated()) owner = form->Handle();
+  Params.WndParent = owner;
+}
+
+void TdxBarSubMenuControl::CreateWnd() {
+  // Where the menu hangs from: beside a menu line, below (or above) a tool bar item.
+  TCustomdxBarControl* parent = ParentBarControl();
+  if (parent && IsBarControlAlive(parent) && !FRecreating) {
+    OwnerItemControl = parent->SelectedControl();
+    RECT owner = OwnerRect();
+    if (IsRectEmpty(&owner) && OwnerItemControl && parent->HandleAllocated()) {
+      owner = parent->GetItemRect(OwnerItemControl);
+      const POINT tl = parent->ClientToScreen(POINT{owner.left, owner.top});
+      OffsetRect(&owner, tl.x - owner.left, tl.y - owner.top);
+    }
+    if (parent->IsMenuLike())
+      FlipWidth = owner.right - owner.left;
+    else if (!IsVerticalToolbar(parent))
+      FlipHeight = owner.bottom - owner.top;
+    else
+      FlipWidth = owner.right - owner.left;
+  }
+  if (!FRecentItemsBrush) {
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    auto raise = [](int c) { return std::min(c + 20, 255); };
+    FRecentItemsBrush = CreateSolidBrush(RGB(raise(GetRValue(face)), raise(GetGValue(face)), raise(GetBValue(face))));
+  }
+  TCustomdxBarControl::CreateWnd();
+  FShownLeft = Left();
+  FShownTop = Top();
+  SetActive(true);
+  ApplyShownCount();
+  if (TdxBarManager* manager = BarManager(); manager->IsShowRecentItemsFirst() && !MenusExpanded() &&
+                                             manager->ShowFullMenusAfterDelay() && HasMark())
+    StartDelayTimer(kMenuExpandTimer, 4000);
+  FTopIndex = 0;
+  bool flippedH = false, flippedV = false;
+  PlaceOnScreen(flippedH, flippedV);
+  PlayMenuSound(1);
+  if (!FRecreating) DoPopup();
+}
+
+void TdxBarSubMenuControl::DestroyWnd() {
+  StopScrollTimer(false);
+  StopDelayTimer();
+  if (FChildMenu && IsBarControlAlive(FChildMenu)) {
+    TCustomdxBarControl* child = FChildMenu;
+    FChildMenu = nullptr;
+    child->Free();
+  }
+  if (FShadow) FShadow->SetVisible(false);
+  TCustomdxBarControl::DestroyWnd();
+}
+
+void TdxBarSubMenuControl::ApplyShownCount() {
+  if (!FItemLinks) return;
+  TdxBarManager* manager = BarManager();
+  const bool collapsed = manager->IsShowRecentItemsFirst() && !MenusExpanded() && !IsCustomizing();
+  FItemLinks->SetRecentItemCount(collapsed ? FItemLinks->CalcRecentItemCount() : -1);
+  CreateItemControls();
+}
+
+void TdxBarSubMenuControl::DoCloseUp() {
+  if (OnCloseUp) OnCloseUp(this);
+}
+
+void TdxBarSubMenuControl::DoPopup() {
+  if (OnPopup) OnPopup(this);
+}
+
+void TdxBarSubMenuControl::DestroySafely() {
+  if (FDestroyingSafely) return;
+  FDestroyingSafely = true;
+  Free();
+}
+
+bool TdxBarSubMenuControl::IsPopupChainValid() {
+  if (FlipWidth == 0 && FlipHeight == 0) return true;
+  TdxBarSubMenuControl* parent = AsSubMenu(ParentBarControl());
+  return parent && IsBarControlAlive(parent) && parent->IsPopupChainValid();
+}
+
+// ---- answers -------------------------------------------------------------------------------------------------------
+
+void TdxBarSubMenuControl::UpdateMetrics() {
+  TCustomdxBarControl::UpdateMetrics();
+  int32_t h = FLineHeight;
+  GetPainter()->AdjustMenuItemHeight(h);
+  FMenuArrowWidth = std::max(FLineHeight * 3 / 4, 8);
+  FExpandButtonHeight = std::max(h - 4, 12);
+}
+
+bool TdxBarSubMenuControl::AllowsItemCustomizing() {
+  if (TCustomdxBarControl::AllowsItemCustomizing()) return true;
+  return dynamic_cast<TdxBarPopupMenu*>(FItemLinks ? FItemLinks->Owner() : nullptr) != nullptr;
+}
+
+int32_t TdxBarSubMenuControl::GetSeparatorSize() { return GetPainter()->GetMenuSeparatorSize(); }
+
+bool TdxBarSubMenuControl::NeedsShadow() { return HandleAllocated() && IsWindowVisible(Handle()); }
+
+int32_t TdxBarSubMenuControl::GetBarSize() {
+  TPersistent* owner = FItemLinks ? FItemLinks->Owner() : nullptr;
+  if (auto* sub = dynamic_cast<TCustomdxBarSubItem*>(owner)) return sub->BarSize();
+  return 0;
+}
+
+bool TdxBarSubMenuControl::HasMark() {
+  if (!FItemLinks || IsCustomizing()) return false;
+  return BarManager()->IsShowRecentItemsFirst() && FItemLinks->VisibleItemCount() < FItemLinks->AvailableItemCount();
+}
+
+bool TdxBarSubMenuControl::IsFirstDrawnLine(TdxBarItemLink* ALink) {
+  const int32_t index = FItemLinks->IndexOfVisible(ALink);
+  return index == FTopIndex || (CanScrollUp() && index == FTopIndex + 1);
+}
+
+// ---- lines -----------------------------------------------------------------------------------------------------------
+
+void TdxBarSubMenuControl::CalcLinesRects(int32_t* AWidth, int32_t* AHeight) {
+  if (!FItemLinks) return;
+  FItemLinks->ClearItemRects();
+  const bool wantSize = AWidth != nullptr;
+  const RECT client = ClientRect();
+  const int32_t barSize = GetBarSize();
+  const int32_t left = kMenuMargin + barSize;
+  const int32_t right = wantSize ? left : client.right - kMenuMargin;
+  int32_t bottomLimit = wantSize ? INT32_MAX : client.bottom - kMenuMargin - (HasMark() ? FLineHeight : 0);
+  const bool expanded = BarManager()->IsShowRecentItemsFirst() && MenusExpanded();
+  // The lines a collapsed menu would show; the others are shaded once the menu is expanded.
+  const int32_t calculated = expanded ? FItemLinks->CalcRecentItemCount() : -1;
+  const int32_t recentCount = calculated < 0 ? FItemLinks->AvailableItemCount() : calculated;
+  const int32_t sep = GetSeparatorSize();
+  int32_t top = kMenuMargin, width = 0;
+  int32_t lastBottom = top;
+  bool previousHidden = false;
+  for (int32_t i = FTopIndex; i < FItemLinks->VisibleItemCount(); ++i) {
+    TdxBarItemLink* link = FItemLinks->VisibleItems(i);
+    TdxBarItemControl* control = link->Control();
+    if (!control) continue;
+    const bool hidden = expanded && FItemLinks->IndexOfRecent(link) >= recentCount;
+    control->RarelyUsed = hidden;
+    (void)previousHidden;
+    previousHidden = hidden;
+    if (link->GetBeginGroup() && i != FTopIndex && !(CanScrollUp() && i == FTopIndex + 1)) top += sep;
+    const int32_t h = control->GetHeight();
+    if (top + h > bottomLimit) break;
+    if (wantSize) width = std::max(width, control->GetWidth());
+    link->SetItemRect(RECT{left, top, right, top + h});
+    top += h;
+    lastBottom = top;
+  }
+  if (!wantSize) return;
+  const bool hasLines = FItemLinks->VisibleItemCount() > 0;
+  *AWidth = hasLines ? width + barSize + 2 * kMenuMargin + 2 : 100;
+  int32_t height = lastBottom + kMenuMargin + 2;
+  if (HasMark() || !hasLines) height += FLineHeight;
+  if (AHeight) *AHeight = height;
+  // The lines were placed for the width 0: they get the real width now.
+  for (int32_t i = 0; i < FItemLinks->Count(); ++i) {
+    TdxBarItemLink* link = FItemLinks->Items(i);
+    RECT r = link->ItemRect();
+    if (IsRectEmpty(&r) && r.top == r.bottom) continue;
+    r.right = *AWidth - 2 - kMenuMargin;
+    link->SetItemRect(r);
+  }
+}
+
+int32_t TdxBarSubMenuControl::GetVisibleLineCount() {
+  int32_t n = 0;
+  for (int32_t i = FTopIndex; i < FItemLinks->VisibleItemCount(); ++i) {
+    const RECT r = FItemLinks->VisibleItems(i)->ItemRect();
+    if (r.bottom <= r.top) break;
+    ++n;
+  }
+  return n;
+}
+
+bool TdxBarSubMenuControl::CanScrollDown() {
+  return FItemLinks && GetVisibleLineCount() < FItemLinks->VisibleItemCount() - FTopIndex;
+}
+
+void TdxBarSubMenuControl::SetTopIndex(int32_t AValue) {
+  AValue = std::max(AValue, 0);
+  if (AValue == FTopIndex) return;
+  FTopIndex = AValue;
+  if (HandleAllocated()) {
+    CalcLinesRects();
+    InvalidateRect(Handle(), nullptr, FALSE);
+  }
+}
+
+RECT TdxBarSubMenuControl::GetExpandButtonRect() {
+  if (!HasMark()) return RECT{};
+  const RECT client = ClientRect();
+  return RECT{kMenuMargin + GetBarSize(), client.bottom - kMenuMargin - FExpandButtonHeight, client.right - kMenuMargin,
+              client.bottom - kMenuMargin};
+}
+
+RECT TdxBarSubMenuControl::GetScrollUpRect() {
+  if (!CanScrollUp() || FTopIndex >= FItemLinks->VisibleItemCount()) return RECT{};
+  return FItemLinks->VisibleItems(FTopIndex)->ItemRect();
+}
+
+RECT TdxBarSubMenuControl::GetScrollDownRect() {
+  if (!CanScrollDown()) return RECT{};
+  const int32_t n = GetVisibleLineCount();
+  if (n == 0) return RECT{};
+  RECT r = FItemLinks->VisibleItems(FTopIndex + n - 1)->ItemRect();
+  r.bottom = ClientRect().bottom - kMenuMargin - (HasMark() ? FLineHeight : 0);
+  return r;
+}
+
+RECT TdxBarSubMenuControl::GetItemFullRect(TdxBarItemControl* AControl, bool AWithSeparator) {
+  RECT r = GetItemRect(AControl);
+  if (AWithSeparator && AControl && AControl->Link() && AControl->Link()->GetBeginGroup() &&
+      !IsFirstDrawnLine(AControl->Link()))
+    r.top -= GetSeparatorSize();
+  return r;
+}
+
+TdxBarItemControl* TdxBarSubMenuControl::GetItemControlAtPos(POINT P, bool& ABeyondItem, bool& AVertical,
+                                                            bool& ANearerStart) {
+  const RECT up = GetScrollUpRect(), down = GetScrollDownRect(), expand = GetExpandButtonRect();
+  if (PtInRect(&up, P) || PtInRect(&down, P) || PtInRect(&expand, P)) return nullptr;
+  return TCustomdxBarControl::GetItemControlAtPos(P, ABeyondItem, AVertical, ANearerStart);
+}
+
+// ---- placing ----------------------------------------------------------------------------------------------------------
+
+void TdxBarSubMenuControl::PlaceOnScreen(bool& AFlippedH, bool& AFlippedV) {
+  AFlippedH = AFlippedV = false;
+  int32_t width = 0, height = 0;
+  CalcLinesRects(&width, &height);
+  int32_t left = Left(), top = Top();
+  const RECT work = GetWorkAreaAtPoint(POINT{left, top});
+  if (work.right < left + width) {
+    if (!FlipWidth) {
+      left = work.right - width;
+    } else if (work.right - left < left - FlipWidth - work.left) {
+      left = left - FlipWidth - width;
+      AFlippedH = true;
+    }
+  }
+  if (left < work.left) {
+    if (!FlipWidth) {
+      left = work.left;
+    } else if (!PreferRight && work.right - (left + width + FlipWidth) > work.left - left) {
+      left = left + width + FlipWidth;
+      AFlippedH = true;
+    }
+  }
+  if (left + width > work.right) left = work.right - width;
+  if (left < work.left) left = work.left;
+  if (work.bottom < top + height) {
+    if (FlipHeight) {
+      if (top - FlipHeight - work.top > work.bottom - top) {
+        top = top - FlipHeight - height;
+        AFlippedV = true;
+      } else {
+        height = work.bottom - top;
+      }
+    } else if (FlipWidth || top - height < work.top) {
+      top = work.bottom - height;
+    } else {
+      top -= height;
+      AFlippedV = true;
+    }
+  }
+  if (top < work.top) {
+    if (PreferDown) {
+      if (AFlippedV && FlipHeight) height -= work.top - top;
+      top = work.top;
+      height = std::min(height, static_cast<int32_t>(work.bottom - top));
+    } else if (FlipHeight && work.bottom - (top + height + FlipHeight) > 0) {
+      top = top + height + FlipHeight;
+      height = std::min(height, static_cast<int32_t>(work.bottom - top));
+      AFlippedV = true;
+    }
+  }
+  SetBounds(left, top, width, height);
+  if (HandleAllocated()) CalcLinesRects();
+}
+
+// ---- painting ---------------------------------------------------------------------------------------------------------
+
+void TdxBarSubMenuControl::DrawBackground(HDC DC, const RECT& R, bool, TColor, HBRUSH ABrush) {
+  FillRect(DC, &R, ABrush ? ABrush : GetPainter()->GetMenuBkBrush(this));
+}
+
+void TdxBarSubMenuControl::PaintLine(HDC DC, TdxBarItemControl* AControl, int32_t) {
+  TdxBarItemLink* link = AControl->Link();
+  const RECT r = link->ItemRect();
+  if (r.bottom <= r.top) {
+    AControl->SeparatorRect = RECT{};
+    return;
+  }
+  TdxBarItemControlPainterClass painter = GetPainter();
+  if (link->GetBeginGroup() && !IsFirstDrawnLine(link)) {
+    const RECT sep{r.left, r.top - GetSeparatorSize(), r.right, r.top};
+    AControl->SeparatorRect = sep;
+    painter->DrawMenuSeparator(this, DC, sep, GetBarSize() == 0);
+  } else {
+    AControl->SeparatorRect = RECT{};
+  }
+  FCachedBkBrush = AControl->RarelyUsed ? FRecentItemsBrush : GetBkBrush();
+  bool hadRegion = false;
+  HRGN saved = SaveCurrentClipRegion(DC, hadRegion);
+  AddClipRect(DC, r);
+  AControl->Draw(r, dxBarPaintMenu);
+  RestoreSavedClipRegion(DC, saved, hadRegion);
+  FCachedBkBrush = GetBkBrush();
+}
+
+void TdxBarSubMenuControl::Paint() {
+  if (FDestroyingSafely || IsDestroying() || !FItemLinks) return;
+  HDC dc = Canvas()->Handle();
+  HGDIOBJ oldFont = SelectObject(dc, Canvas()->Font()->Handle());
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  TdxBarItemControlPainterClass painter = GetPainter();
+  RECT client = ClientRect();
+  painter->DrawMenuBorder(this, dc, client);
+  FCachedBkBrush = GetBkBrush();
+  const int32_t barSize = GetBarSize();
+  ScopeExit bar([&] {
+    // The bar strip is painted last, also when a line failed to paint.
+    if (barSize <= 0) return;
+    RECT strip{kMenuMargin - 1, kMenuMargin - 1, kMenuMargin - 1 + barSize, client.bottom - kMenuMargin + 1};
+    auto* sub = dynamic_cast<TCustomdxBarSubItem*>(FItemLinks->Owner());
+    if (sub && sub->OnPaintBar) {
+      sub->OnPaintBar(sub, Canvas(), strip);
+    } else if (BarManager()->IsDesigning()) {
+      const int32_t h = strip.bottom - strip.top;
+      for (int32_t band = 0; band < 256; ++band) {
+        RECT b{strip.left, strip.top + h * band / 256, strip.right, strip.top + h * (band + 1) / 256};
+        HBRUSH brush = CreateSolidBrush(RGB(0, 0, band));
+        FillRect(dc, &b, brush);
+        DeleteObject(brush);
+      }
+    }
+  });
+  if (FItemLinks->VisibleItemCount() > 0) {
+    CalcLinesRects();
+    const int32_t lines = std::max(GetVisibleLineCount(), 1);
+    for (int32_t i = FTopIndex; i < FTopIndex + lines && i < FItemLinks->VisibleItemCount(); ++i) {
+      TdxBarItemControl* control = FItemLinks->VisibleItems(i)->Control();
+      if (control) PaintLine(dc, control, i);
+    }
+    if (CanScrollUp()) painter->DrawMenuScrollLine(this, dc, GetScrollUpRect(), true);
+    if (CanScrollDown()) painter->DrawMenuScrollLine(this, dc, GetScrollDownRect(), false);
+    if (HasMark()) painter->DrawMenuExpandButton(this, dc, GetExpandButtonRect(), MarkState());
+  }
+  SetBkMode(dc, oldMode);
+  SelectObject(dc, oldFont);
+}
+
+void TdxBarSubMenuControl::RepaintItem(TdxBarItemControl* AControl) {
+  if (FDestroyingSafely || IsDestroying() || !AControl) return;
+  TCustomdxBarControl::RepaintItem(AControl);
+  if (!HandleAllocated() || !AControl->Link()) return;
+  RECT r = GetItemFullRect(AControl, true);
+  if (IsRectEmpty(&r)) return;
+  // Item controls draw on the window's canvas: the line is drawn through a paint of its rectangle.
+  InvalidateRect(Handle(), &r, FALSE);
+  if (!RepaintingSelection()) UpdateWindow(Handle());
+}
+
+void TdxBarSubMenuControl::RefreshShadow() {
+  if (FDestroyingSafely || !HandleAllocated()) return;
+  const bool show = NeedsShadow();
+  if (!FShadow) {
+    if (!show) return;
+    FShadow = new TdxBarShadow(this);
+  }
+  RECT window;
+  GetWindowRect(Handle(), &window);
+  // A menu dropped from a tool bar item shares its shadow with the item; a sub-menu beside a line does not.
+  TCustomdxBarControl* parent = ParentBarControl();
+  RECT owner{};
+  if (FlipHeight && parent && IsBarControlAlive(parent) && OwnerItemControl && parent->OwnsControl(OwnerItemControl) &&
+      parent->HandleAllocated()) {
+    owner = parent->GetItemRect(OwnerItemControl);
+    const POINT tl = parent->ClientToScreen(POINT{owner.left, owner.top});
+    OffsetRect(&owner, tl.x - owner.left, tl.y - owner.top);
+  }
+  FShadow->SetVisible(false);
+  FShadow->SetBounds(owner, window);
+  FShadow->SetVisible(show);
+}
+
+// ---- the chain ----------------------------------------------------------------------------------------------------------
+
+void TdxBarSubMenuControl::SetActive(bool AValue) {
+  if (!AValue) {
+    // Leaving the chain closes the menus opened from this one at once (not after the open/close delay).
+    const bool old = FClosing;
+    FClosing = true;
+    ScopeExit restore([&] { FClosing = old; });
+    StopDelayTimer();
+    if (FChildMenu && IsBarControlAlive(FChildMenu)) {
+      TCustomdxBarControl* child = FChildMenu;
+      FChildMenu = nullptr;
+      if (TdxBarItemControl* selection = SelectedControl(); selection && selection->HasSubMenu()) selection->Deactivate(true);
+      if (IsBarControlAlive(child)) child->Free();
+    }
+    if (!IsBarControlAlive(this)) return;
+    TCustomdxBarControl::SetActive(false);
+    return;
+  }
+  TCustomdxBarControl::SetActive(true);
+  if (!IsBarControlAlive(this)) return;
+  TdxBarManager* manager = BarManager();
+  if (manager->IsShowRecentItemsFirst() && !MenusExpanded() && manager->ShowFullMenusAfterDelay() && HasMark())
+    StartDelayTimer(kMenuExpandTimer, 4000);
+}
+
+void TdxBarSubMenuControl::CloseOwnChain() {
+  TCustomdxBarControl* parent = ParentBarControl();
+  if (parent && IsBarControlAlive(parent)) {
+    TCustomdxBarControl::CloseAll();
+    return;
+  }
+  FChildMenu = nullptr;
+  DestroySafely();
+  DispatchPendingPaintMessages();
+}
+
+void TdxBarSubMenuControl::CloseAll() { CloseOwnChain(); }
+
+void TdxBarSubMenuControl::ChangeSelectedControl(TdxBarItemControl* AControl) {
+  if (MarkState() == 0) StopDelayTimer();
+  TdxBarManager* manager = BarManager();
+  if (AControl && MarkState() == 0 && manager->IsShowRecentItemsFirst() && !MenusExpanded() &&
+      manager->ShowFullMenusAfterDelay() && HasMark())
+    StartDelayTimer(kMenuHotExpandTimer, 4000);
+  if (AControl) ScrollIntoView(AControl);
+  TCustomdxBarControl::ChangeSelectedControl(AControl);
+}
+
+void TdxBarSubMenuControl::ScrollIntoView(TdxBarItemControl* AControl) {
+  if (!HandleAllocated() || !AControl->Link() || IsScrolling()) return;
+  const int32_t index = FItemLinks->IndexOfVisible(AControl->Link());
+  if (index < 0) return;
+  CalcLinesRects();
+  if (CanScrollUp() && index <= FTopIndex) {
+    SetTopIndex(index - 1);
+    if (index == 0) SetTopIndex(0);
+    return;
+  }
+  bool changed = false;
+  for (int guard = 0; guard < FItemLinks->VisibleItemCount() && CanScrollDown(); ++guard) {
+    const int32_t lastFitting = FTopIndex + GetVisibleLineCount() - 1;
+    if (index < lastFitting) break;
+    ++FTopIndex;
+    CalcLinesRects();
+    changed = true;
+  }
+  if (changed) InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+// ---- recent items ---------------------------------------------------------------------------------------------------
+
+void TdxBarSubMenuControl::SetMarkState(uint8_t AState) {
+  if (IsCustomizing() || !BarManager()->IsShowRecentItemsFirst()) return;
+  if (AState == MarkState()) return;
+  TCustomdxBarControl::SetMarkState(AState);
+  if (AState == 2) {
+    Expand();
+    return;
+  }
+  if (HandleAllocated()) {
+    const RECT r = GetExpandButtonRect();
+    InvalidateRect(Handle(), &r, FALSE);
+  }
+  if (BarManager()->ShowFullMenusAfterDelay()) {
+    StopDelayTimer();
+    if (AState == 1) StartDelayTimer(kMenuExpandTimer, 1000);
+  }
+}
+
+void TdxBarSubMenuControl::Expand() {
+  if (!HasMark() || !HandleAllocated()) return;
+  SetMenusExpanded(true);
+  StopDelayTimer();
+  const int32_t left = FShownLeft, top = FShownTop;
+  FRecreating = true;
+  {
+    ScopeExit done([&] { FRecreating = false; });
+    TdxBarItemControl* selection = SelectedControl();
+    TdxBarItemLink* selectedLink = selection ? selection->Link() : nullptr;
+    ClearSelection();
+    if (FShadow) FShadow->SetVisible(false);
+    ShowWindow(Handle(), SW_HIDE);
+    FItemLinks->SetRecentItemCount(-1);
+    DestroyItemControls();
+    CreateItemControls();
+    TCustomdxBarControl::SetMarkState(0);
+    FTopIndex = 0;
+    SetBounds(left, top, Width(), Height());
+    bool flippedH = false, flippedV = false;
+    PlaceOnScreen(flippedH, flippedV);
+    if (selectedLink && selectedLink->Control()) ChangeSelectedControl(selectedLink->Control());
+    ShowWindow(Handle(), SW_SHOWNA);
+    InvalidateRect(Handle(), nullptr, FALSE);
+  }
+  RefreshShadow();
+}
+
+void TdxBarSubMenuControl::StartDelayTimer(UINT_PTR AId, UINT AElapse) {
+  StopDelayTimer();
+  if (!HandleAllocated()) return;
+  FDelayTimer = SetTimer(Handle(), AId, AElapse, nullptr) ? AId : 0;
+}
+
+void TdxBarSubMenuControl::StopDelayTimer() {
+  if (FDelayTimer && HandleAllocated()) KillTimer(Handle(), FDelayTimer);
+  FDelayTimer = 0;
+}
+
+void TdxBarSubMenuControl::DelayTick(UINT_PTR AId) {
+  StopDelayTimer();
+  if (AId == kMenuExpandTimer) {
+    SetMarkState(2);
+  } else if (AId == kMenuHotExpandTimer) {
+    if (!(FChildMenu && IsBarControlAlive(FChildMenu))) SetMarkState(1);
+  }
+}
+
+void TdxBarSubMenuControl::Rebuild() {
+  if (FDestroyingSafely || IsDestroying() || !HandleAllocated()) return;
+  const bool visible = IsWindowVisible(Handle());
+  TdxBarItemControl* selection = SelectedControl();
+  TdxBarItemLink* selectedLink = selection ? selection->Link() : nullptr;
+  ClearSelection();
+  DestroyItemControls();
+  ApplyShownCount();
+  bool flippedH = false, flippedV = false;
+  SetBounds(FShownLeft, FShownTop, Width(), Height());
+  PlaceOnScreen(flippedH, flippedV);
+  if (selectedLink && FItemLinks->IndexOfVisible(selectedLink) >= 0 && selectedLink->Control())
+    ChangeSelectedControl(selectedLink->Control());
+  if (visible) InvalidateRect(Handle(), nullptr, FALSE);
+  RefreshShadow();
+}
+
+// ---- scrolling --------------------------------------------------------------------------------------------------------
+
+void TdxBarSubMenuControl::StopScrollTimer(bool AResendMove) {
+  if (!FScrollTimer) return;
+  if (HandleAllocated()) KillTimer(Handle(), kMenuScrollTimer);
+  FScrollTimer = 0;
+  FScrollDirection = 0;
+  SetLastMousePos(POINT{-1, -1});
+  if (AResendMove && HandleAllocated()) {
+    POINT p;
+    GetCursorPos(&p);
+    p = ScreenToClient(p);
+    SendMessage(Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+  }
+}
+
+void TdxBarSubMenuControl::ScrollTick() {
+  POINT p;
+  GetCursorPos(&p);
+  p = ScreenToClient(p);
+  const RECT zone = FScrollDirection < 0 ? GetScrollUpRect() : GetScrollDownRect();
+  if (!PtInRect(&zone, p) || (FScrollDirection < 0 ? !CanScrollUp() : !CanScrollDown())) {
+    StopScrollTimer(true);
+    return;
+  }
+  SetTopIndex(FTopIndex + FScrollDirection);
+  if (FScrollDirection < 0 ? !CanScrollUp() : !CanScrollDown()) StopScrollTimer(true);
+}
+
+// ---- mouse and keyboard ----------------------------------------------------------------------------------------------
+
+void TdxBarSubMenuControl::BarMouseMove(TMessage& Message) {
+  if (FDestroyingSafely) return;
+  const POINT p = POINT{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+  // The path to this menu stays highlighted: the parent selects the line this menu hangs from.
+  TCustomdxBarControl* parent = ParentBarControl();
+  if (parent && IsBarControlAlive(parent) && OwnerItemControl && parent->IsMenuLike() &&
+      parent->OwnsControl(OwnerItemControl) && parent->SelectedControl() != OwnerItemControl) {
+    parent->SelectControlAndOpen(OwnerItemControl);
+    if (!IsBarControlAlive(this)) return;
+  }
+  if (HasMark()) {
+    const RECT button = GetExpandButtonRect();
+    SetMarkState(PtInRect(&button, p) ? 1 : 0);
+    if (!IsBarControlAlive(this) || FDestroyingSafely) return;
+  }
+  const RECT up = GetScrollUpRect(), down = GetScrollDownRect();
+  const bool inUp = PtInRect(&up, p), inDown = PtInRect(&down, p);
+  if (inUp || inDown) {
+    const POINT screen = ClientToScreen(p);
+    if (!FScrollTimer && (screen.x != LastMousePos().x || screen.y != LastMousePos().y)) {
+      SelectControl(nullptr);
+      BarManager()->ClearSelectedControl();
+      FScrollDirection = inUp ? -1 : 1;
+      FScrollTimer = SetTimer(Handle(), kMenuScrollTimer, kMenuScrollElapse, nullptr);
+    }
+    return;
+  }
+  StopScrollTimer(false);
+  TCustomdxBarControl::BarMouseMove(Message);
+}
+
+void TdxBarSubMenuControl::BarLButtonDown(TMessage& Message) {
+  if (FScrollTimer) return;
+  const POINT p = POINT{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+  const RECT button = GetExpandButtonRect();
+  if (PtInRect(&button, p)) {
+    if (MarkState() != 0) {
+      SetMarkState(2);
+    } else {
+      SelectControl(nullptr);
+      SetMarkState(1);
+    }
+    return;
+  }
+  TCustomdxBarControl::BarLButtonDown(Message);
+}
+
+void TdxBarSubMenuControl::BarKeyDown(TMessage& Message) {
+  const uint16_t key = static_cast<uint16_t>(Message.WParam);
+  StopScrollTimer(false);  // the keyboard takes over from the pointer
+  if (HasMark()) {
+    if (key == VK_DOWN && MenuCtrlDown()) {
+      SetMarkState(2);
+      return;
+    }
+    TdxBarItemControl* selection = SelectedControl();
+    const bool plain = !MenuCtrlDown() && !MenuShiftDown() && !MenuAltDown();
+    if (plain && (key == VK_TAB || key == VK_DOWN) && selection && selection->Link() &&
+        FItemLinks->GetLastSelectableLink() == selection->Link()) {
+      SetMarkState(2);
+      if (IsBarControlAlive(this) && HandleAllocated()) SendMessage(Handle(), WM_KEYDOWN, key, 1);
+      return;
+    }
+  }
+  TCustomdxBarControl::BarKeyDown(Message);
+  if (!IsBarControlAlive(this) || !GetActiveBarControl()) return;
+  if (ForwardKey(key)) return;
+  if (!IsBarControlAlive(this)) return;
+  TCustomdxBarControl* parent = ParentBarControl();
+  if (parent && !IsBarControlAlive(parent)) parent = nullptr;
+  switch (key) {
+    case VK_RETURN:
+      if (TdxBarItemControl* selection = SelectedControl()) selection->PerformClick(false);
+      return;
+    case VK_ESCAPE:
+      if (parent && parent->SelectedControl()) {
+        if (auto* toolbar = dynamic_cast<TdxBarControl*>(parent)) toolbar->SetMenusDropped(false);
+        parent->SelectedControl()->Deactivate(true);
+      } else {
+        DestroySafely();
+      }
+      return;
+    case VK_LEFT: {
+      TCustomdxBarControl* target = parent ? parent : (DropDownControl ? DropDownControl->Parent() : nullptr);
+      if (!target || !target->SelectedControl()) return;
+      if (target->IsMenuLike()) {
+        target->SelectedControl()->Deactivate(true);
+        return;
+      }
+      TCustomdxBarControl* root = GetRootToolbarControl(this);
+      if (!root) return;
+      if (IsVerticalToolbar(root))
+        SendMessage(Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+      else if (root->HandleAllocated())
+        SendMessage(root->Handle(), WM_KEYDOWN, VK_LEFT, 0);
+      return;
+    }
+    case VK_RIGHT: {
+      TCustomdxBarControl* root = GetRootToolbarControl(this);
+      if (root && !root->IsMenuLike() && root->HandleAllocated()) SendMessage(root->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void TdxBarSubMenuControl::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_GETDLGCODE:
+      Message.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS;
+      return;
+    case WM_NCCALCSIZE: {
+      TCustomdxBarControl::WndProc(Message);
+      if (auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam)) InflateRect(&params->rgrc[0], -1, -1);
+      return;
+    }
+    case WM_NCPAINT: {
+      HDC dc = GetWindowDC(Handle());
+      RECT r{0, 0, Width(), Height()};
+      FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+      ReleaseDC(Handle(), dc);
+      Message.Result = 0;
+      return;
+    }
+    case WM_TIMER:
+      if (Message.WParam == kMenuScrollTimer && FScrollTimer) {
+        ScrollTick();
+        return;
+      }
+      if ((Message.WParam == kMenuExpandTimer || Message.WParam == kMenuHotExpandTimer) && FDelayTimer == Message.WParam) {
+        DelayTick(Message.WParam);
+        return;
+      }
+      break;
+    case WM_RBUTTONDOWN:
+      TCustomdxBarControl::WndProc(Message);
+      if (IsBarControlAlive(this) && IsPopupChainValid() && HandleAllocated())
+        SendMessage(Handle(), WM_LBUTTONDOWN, Message.WParam, Message.LParam);
+      return;
+    case WM_RBUTTONUP:
+      TCustomdxBarControl::WndProc(Message);
+      if (IsBarControlAlive(this) && IsPopupChainValid() && HandleAllocated())
+        SendMessage(Handle(), WM_LBUTTONUP, Message.WParam, Message.LParam);
+      return;
+    case WM_WINDOWPOSCHANGED: {
+      TCustomdxBarControl::WndProc(Message);
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(Message.LParam);
+      if (pos && (pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))) RefreshShadow();
+      return;
+    }
+    case WM_DESTROY:
+      if (!FRecreating) {
+        TCustomdxBarControl::WndProc(Message);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  TCustomdxBarControl::WndProc(Message);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The menu window: the popup of a sub-item's links, of a button's drop-down menu or of a popup menu shown
+// at a point. It shows its links as lines under each other beside an optional bar strip, keeps itself on
+// the work area (opening on the other side of its item, or scrolling with scroll lines), shows only the
+// recently used lines of a recent-items menu until it is expanded, and carries a drop shadow.
+
+#include <cstdint>
+
+#include "ui/bars/dxBar.h"
+
+class TdxBarShadow;
+
+class TdxBarSubMenuControl : public TCustomdxBarControl {
+  RTL_CLASS(TdxBarSubMenuControl, TCustomdxBarControl)
+public:
+  explicit TdxBarSubMenuControl(TComponent* AOwner);
+  void BeforeDestruction() override;
+
+  // ---- the window base's operations
+  void UpdateMetrics() override;
+  bool AllowsItemCustomizing() override;
+  bool AttachesMenusToItems() override { return false; }
+  int32_t GetSeparatorSize() override;
+  bool NeedsShadow() override;
+  RECT GetItemFullRect(TdxBarItemControl* AControl, bool AWithSeparator) override;
+  bool IsMenuLike() const override { return true; }
+  TdxBarItemControl* GetItemControlAtPos(POINT P, bool& ABeyondItem, bool& AVertical, bool& ANearerStart) override;
+  bool HasMark() override;
+  void RepaintItem(TdxBarItemControl* AControl) override;
+  void SetActive(bool AValue) override;
+  void SetMarkState(uint8_t AState) override;
+  void ChangeSelectedControl(TdxBarItemControl* AControl) override;
+  void DrawBackground(HDC DC, const RECT& R, bool AClientCoords, TColor AColor, HBRUSH ABrush) override;
+  void CloseAll() override;
+  void Rebuild() override;
+  void RefreshShadow() override;
+
+  // The menu hangs from no item, or from a line of a menu that itself belongs to a popup chain (a context
+  // menu): there a right click chooses a line as a left click does.
+  bool IsPopupChainValid();
+  // Destroys the window and frees the object, once.
+  void DestroySafely();
+  // The line rectangles from TopIndex on; with AWidth and AHeight the window size they need.
+  void CalcLinesRects(int32_t* AWidth = nullptr, int32_t* AHeight = nullptr);
+  // Moves the window onto the work area of its monitor; tells whether it jumped to the other side of its
+  // item horizontally or vertically.
+  void PlaceOnScreen(bool& AFlippedH, bool& AFlippedV);
+  int32_t GetVisibleLineCount();
+  int32_t TopIndex() const { return FTopIndex; }
+  void SetTopIndex(int32_t AValue);
+  bool CanScrollUp() const { return FTopIndex > 0; }
+  bool CanScrollDown();
+  RECT GetExpandButtonRect();
+  // The zones the pointer scrolls the menu in (empty when scrolling that way is not possible).
+  RECT GetScrollUpRect();
+  RECT GetScrollDownRect();
+  int32_t GetBarSize();
+  bool IsScrolling() const { return FScrollTimer != 0; }
+  // The expand button of a collapsed recent-items menu: all links show, the window is made again in place.
+  void Expand();
+  // The drop shadow (nullptr until the menu was first shown).
+  TdxBarShadow* Shadow() const { return FShadow; }
+
+  int32_t FlipWidth = 0;
+  int32_t FlipHeight = 0;
+  bool PreferRight = true;
+  bool PreferDown = true;
+  // The button whose drop-down menu this is, and the sub-item control that opened it.
+  TdxBarItemControl* DropDownControl = nullptr;
+  TdxBarItemControl* OwnerItemControl = nullptr;
+  // The owner window of the popup (the manager's form when none).
+  HWND ParentWindow = nullptr;
+  void SetPopupParentWindow(HWND AWindow) override { ParentWindow = AWindow; }
+
+  void WndProc(TMessage& Message) override;
+
+protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void Paint() override;
+  void BarLButtonDown(TMessage& Message) override;
+  void BarMouseMove(TMessage& Message) override;
+  void BarKeyDown(TMessage& Message) override;
+  virtual void DoCloseUp();
+  virtual void DoPopup();
+
+private:
+  void ApplyShownCount();
+  void StopScrollTimer(bool AResendMove);
+  void ScrollTick();
+  void StartDelayTimer(UINT_PTR AId, UINT AElapse);
+  void StopDelayTimer();
+  void DelayTick(UINT_PTR AId);
+  void ScrollIntoView(TdxBarItemControl* AControl);
+  void PaintLine(HDC DC, TdxBarItemControl* AControl, int32_t AShownIndex);
+  bool IsFirstDrawnLine(TdxBarItemLink* ALink);
+  void CloseOwnChain();
+
+  int32_t FTopIndex = 0;
+  int32_t FShownLeft = 0, FShownTop = 0;
+  int32_t FExpandButtonHeight = 0;
+  UINT_PTR FScrollTimer = 0;
+  UINT_PTR FDelayTimer = 0;
+  int32_t FScrollDirection = 0;
+  bool FRecreating = false;
+  bool FDestroyingSafely = false;
+  bool FClosing = false;
+  HBRUSH FRecentItemsBrush = nullptr;
+  TdxBarShadow* FShadow = nullptr;
+};
+
+// The menu window a popup menu, a sub-item or a drop-down button shows; nullptr when ABar is no menu.
+TdxBarSubMenuControl* AsSubMenu(TCustomdxBarControl* ABar);

@@ -1,0 +1,516 @@
+// The thread hooks of the bar managers and what a manager does with its form's messages.
+//
+// Bar windows never take the keyboard focus, so the keys of the thread are watched from outside: Alt alone
+// and F10 put the main menu into menu mode, shortcuts reach their items from any focused control of the
+// form, and the keys of an open menu go to the menu window. Clicks outside an open menu close it. Every
+// message of a manager's owner form passes the manager first (activation, system commands, display
+// changes).
+
+#include <algorithm>
+
+#include "forms/Forms.h"
+#include "forms/Menus.h"
+#include "rtl/ScopeExit.h"
+#include "ui/bars/detail/dxBarState.h"
+#include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCommon.h"
+
+using dxbar_detail::BarStateOrNull;
+using dxbar_detail::TBarUnitState;
+
+namespace {
+
+// The key state that goes with the key being handled (the queue's, not the device's: keys typed ahead
+// must not see the modifiers of later keys).
+bool HookKeyDown(int AKey) { return GetKeyState(AKey) < 0; }
+
+TShiftState HookShiftState() {
+  TShiftState s;
+  if (HookKeyDown(VK_SHIFT)) s.Include(ssShift);
+  if (HookKeyDown(VK_MENU)) s.Include(ssAlt);
+  if (HookKeyDown(VK_CONTROL)) s.Include(ssCtrl);
+  return s;
+}
+
+bool AnyKeyDown() {
+  BYTE keys[256] = {};
+  if (!GetKeyboardState(keys)) return false;
+  for (int i = 1; i < 256; ++i)
+    if (keys[i] & 0x80) return true;
+  return false;
+}
+
+// The first control up from a window (the window itself, or a parent window that belongs to a control).
+TWinControl* HookControlOf(HWND AWindow) {
+  for (HWND w = AWindow; w; w = GetParent(w))
+    if (TWinControl* c = FindControl(w)) return c;
+  return nullptr;
+}
+
+TCustomForm* HookFormOf(TWinControl* AControl) {
+  if (!AControl) return nullptr;
+  if (auto* form = dynamic_cast<TCustomForm*>(AControl)) return form;
+  return GetParentForm(AControl);
+}
+
+TCustomForm* MainFormOfApplication() { return Application ? Application->MainForm() : nullptr; }
+
+bool IsWindowOfBar(TdxBar* ABar) {
+  TCustomdxBarControl* w = ABar->GetControl();
+  return w && w->HandleAllocated() && IsWindowVisible(w->Handle());
+}
+
+// The managers that see a key: M (the active form's, or its parent form's) and M2 (the one whose bars
+// take shortcuts: for an MDI child or a form without bars the main form's).
+void ChooseManagers(TdxBarManager*& M, TdxBarManager*& M2) {
+  M = M2 = nullptr;
+  HWND active = GetActiveWindow();
+  auto* form = dynamic_cast<TCustomForm*>(FindControl(active));
+  if (!form || !IsWindowEnabled(active) || form->ComponentState().Contains(csDesigning)) return;
+  M = FindBarManager(form);
+  if (!M && !form->FormState().Contains(fsModal))
+    if (HWND parent = GetParent(active))
+      if (auto* parentForm = dynamic_cast<TCustomForm*>(FindControl(parent))) M = FindBarManager(parentForm);
+  M2 = M;
+  TCustomForm* mainForm = MainFormOfApplication();
+  TdxBarManager* mainManager = mainForm && mainForm != form ? FindBarManager(mainForm) : nullptr;
+  if (form->FormStyle() == fsMDIChild) {
+    M2 = mainManager;
+  } else if (!M && (form->FormStyle() == fsNormal || form->FormStyle() == fsStayOnTop) && mainManager &&
+             mainManager->AllowCallFromAnotherForm() && mainForm->HandleAllocated() && IsWindowEnabled(mainForm->Handle())) {
+    M2 = mainManager;
+  }
+  if (!M) M = M2;
+}
+
+bool ManagerTakesShortCut(TdxBarManager* AManager, TShortCut AShortCut) {
+  TdxBar* mainMenu = AManager->MainMenuBar();
+  if (mainMenu && mainMenu->HandleShortCut(AShortCut)) return true;
+  TdxBars* bars = AManager->Bars();
+  for (int32_t i = 0; i < bars->Count(); ++i) {
+    TdxBar* bar = bars->Items(i);
+    if (bar == mainMenu || !bar->Visible() || !IsWindowOfBar(bar)) continue;
+    if (bar->HandleShortCut(AShortCut)) return true;
+  }
+  return false;
+}
+
+TdxBarItemLink* FindAcceleratorOf(TdxBarManager* AManager, uint16_t AKey, TShiftState AShift) {
+  TdxBar* mainMenu = AManager->MainMenuBar();
+  if (mainMenu)
+    if (TdxBarItemLink* l = mainMenu->ItemLinks()->FindAcceleratedLink(AKey, AShift, nullptr)) return l;
+  TdxBars* bars = AManager->Bars();
+  for (int32_t i = 0; i < bars->Count(); ++i) {
+    TdxBar* bar = bars->Items(i);
+    if (bar == mainMenu || !bar->Visible() || !IsWindowOfBar(bar)) continue;
+    if (TdxBarItemLink* l = bar->ItemLinks()->FindAcceleratedLink(AKey, AShift, nullptr)) return l;
+  }
+  return nullptr;
+}
+
+// A key-down of any key but Alt: the focused control's popup menus, then the bars' shortcuts, then (with
+// Alt held) the captions' accelerators.
+bool DispatchShortCut(uint16_t AKey, TShiftState AShift, TdxBarManager* M, TdxBarManager* M2) {
+  TShortCut shortCut = AKey;
+  if (AShift.Contains(ssShift)) shortCut |= scShift;
+  if (AShift.Contains(ssCtrl)) shortCut |= scCtrl;
+  if (AShift.Contains(ssAlt)) shortCut |= scAlt;
+  TWinControl* focused = HookControlOf(GetFocus());
+  if (TdxBarManager* own = FindBarManager(HookFormOf(focused)))
+    if (own->PopupMenuLinks()->ProcessShortCut(focused, shortCut)) return true;
+  if (ManagerTakesShortCut(M2, shortCut)) return true;
+  if (M && M != M2 && ManagerTakesShortCut(M, shortCut)) return true;
+  if (!AShift.Contains(ssAlt)) return false;
+  TShiftState plain = AShift;
+  plain.Exclude(ssAlt);
+  TdxBarItemLink* link = M ? FindAcceleratorOf(M, AKey, plain) : nullptr;
+  if (!link && M2 && M2 != M) link = FindAcceleratorOf(M2, AKey, plain);
+  if (!link || !link->Item() || !link->Item()->GetEnabled() || !link->Control()) return false;
+  TdxBarItemControl* control = link->Control();
+  TCustomdxBarControl* window = control->Parent();
+  auto* links = static_cast<TdxBarItemLinks*>(link->Collection());
+  TdxBarItemLink* other = links->FindAcceleratedLink(AKey, plain, link);
+  const bool unique = !other || other == link;
+  if (!unique || (!control->ClosesMenusOnClick() && !control->HasSubMenu())) {
+    window->EnterMenuMode(control);
+    return true;
+  }
+  if (control->HasSubMenu()) {
+    // A unique sub-item opens its menu at once: the bar enters menu mode on it and takes Enter.
+    window->EnterMenuMode(control);
+    if (IsBarControlAlive(window) && window->HandleAllocated() && window->SelectedControl() == control)
+      SendMessage(window->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    return true;
+  }
+  control->PerformClick(false);
+  return true;
+}
+
+bool HandleHookKey(TBarUnitState& S, uint16_t AKey, LPARAM AData) {
+  const bool up = (static_cast<uint32_t>(AData) & 0x80000000u) != 0;
+  if (S.KeyboardBlocked) return true;
+  if (S.KeySwallowed && up && AKey == S.SwallowedKey) {
+    S.KeySwallowed = false;
+    return true;
+  }
+  if (TCustomdxBarControl* active = GetActiveBarControl(); active && active->HandleAllocated()) {
+    if (!active->IsCustomizing()) {
+      {  // (no item of ours edits text in place yet: every key goes to the menu)
+        if (!up) {
+          S.KeySwallowed = true;
+          S.SwallowedKey = AKey;
+        }
+        SendMessage(active->Handle(), up ? WM_KEYUP : WM_KEYDOWN, AKey, AData);
+        if (auto* again = BarStateOrNull(); again && (GetActiveBarControl() || !HookKeyDown(AKey))) again->KeySwallowed = false;
+        return true;
+      }
+    } else if (AKey == VK_ESCAPE && GetCapture() == active->Handle()) {
+      ReleaseCapture();
+      return true;
+    }
+  }
+  if (GetCapture()) return false;
+  const TShiftState shift = HookShiftState();
+  if ((up && AKey == VK_APPS) || (!up && AKey == VK_F10 && shift == TShiftState{ssShift})) {
+    HWND focus = GetFocus();
+    TWinControl* control = HookControlOf(focus);
+    if (TdxBarManager* m = FindBarManager(HookFormOf(control)))
+      if (m->PopupMenuLinks()->ShowPopup(control, focus, POINT{-1, -1})) return true;
+  }
+  TdxBarManager *M = nullptr, *M2 = nullptr;
+  ChooseManagers(M, M2);
+  if (!M2 || M2->IsCustomizing() || M2->MenuModeBar()) return false;
+  if (!up) {
+    if (AKey == VK_MENU) {
+      S.AltAlone = true;
+      return false;
+    }
+    S.AltAlone = false;
+    return DispatchShortCut(AKey, shift, M, M2);
+  }
+  bool handled = false;
+  TdxBar* mainMenu = M2->MainMenuBar();
+  TCustomdxBarControl* window = mainMenu ? mainMenu->GetControl() : nullptr;
+  if (window && window->HandleAllocated()) {
+    const bool altAlone = AKey == VK_MENU && S.AltAlone && !AnyKeyDown();
+    const bool f10 = M2->UseF10ForMenu() && AKey == VK_F10 && shift.Empty();
+    if (altAlone || f10) {
+      window->EnterMenuMode(nullptr);
+      handled = true;
+    }
+  }
+  if (auto* again = BarStateOrNull()) again->AltAlone = false;
+  return handled;
+}
+
+// ---- mouse ----------------------------------------------------------------------------------------------------
+
+bool IsButtonDownMessage(WPARAM AMsg) {
+  switch (AMsg) {
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN: case WM_NCMBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK: case WM_NCRBUTTONDBLCLK: case WM_NCMBUTTONDBLCLK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TCustomdxBarControl* BarControlOfWindow(HWND AWindow) {
+  return dynamic_cast<TCustomdxBarControl*>(FindControl(AWindow));
+}
+
+// The window, or its parent, is a window of the open chain.
+bool BelongsToActiveChain(HWND AWindow) {
+  for (TCustomdxBarControl* w = GetActiveBarControl(); w && IsBarControlAlive(w); w = w->NextActive()) {
+    if (!w->HandleAllocated()) continue;
+    if (AWindow == w->Handle() || (AWindow && GetParent(AWindow) == w->Handle())) return true;
+  }
+  // The windows a menu was opened from (a tool bar in menu mode is in the chain only while active).
+  for (TCustomdxBarControl* w = GetActiveBarControl(); w && IsBarControlAlive(w); w = w->ParentBarControl())
+    if (w->HandleAllocated() && AWindow == w->Handle()) return true;
+  return false;
+}
+
+bool ItemControlUnder(HWND AWindow, POINT AScreen) {
+  TCustomdxBarControl* bar = BarControlOfWindow(AWindow);
+  if (!bar || !bar->HandleAllocated()) return false;
+  return bar->GetItemControlAt(bar->ScreenToClient(AScreen)) != nullptr;
+}
+
+bool HandleHookMouse(WPARAM AMsg, MOUSEHOOKSTRUCT& AInfo) {
+  auto* S = BarStateOrNull();
+  if (!S || S->InMouseHook) return false;
+  S->InMouseHook = true;
+  ScopeExit leave([] {
+    if (auto* s = BarStateOrNull()) s->InMouseHook = false;
+  });
+  bool swallow = false;
+  if (GetActiveBarControl()) {
+    if (AMsg == WM_RBUTTONUP || AMsg == WM_NCRBUTTONUP || AMsg == WM_MBUTTONUP || AMsg == WM_NCMBUTTONUP) {
+      if (!ItemControlUnder(AInfo.hwnd, AInfo.pt) && !BelongsToActiveChain(AInfo.hwnd)) return true;
+    }
+    TCustomdxBarControl* active = nullptr;
+    {
+      for (int guard = 0; guard < 64 && (active = GetActiveBarControl()); ++guard) {
+        WPARAM msg = AMsg;
+        if ((msg == WM_LBUTTONUP || msg == WM_NCLBUTTONUP) && !ItemControlUnder(AInfo.hwnd, AInfo.pt)) {
+          TCustomdxBarControl* over = BarControlOfWindow(AInfo.hwnd);
+          if (over && !over->IsCustomizing() && (!over->IsMenuLike() || over->ParentBarControl()) &&
+              !BelongsToActiveChain(AInfo.hwnd))
+            msg = WM_LBUTTONDOWN;
+        }
+        if (!IsButtonDownMessage(msg) || BelongsToActiveChain(AInfo.hwnd)) break;
+        TCustomdxBarControl* head = active;
+        while (head->ParentBarControl() && IsBarControlAlive(head->ParentBarControl())) head = head->ParentBarControl();
+        active->CloseAll();
+        if (IsBarControlAlive(head) && head->Active()) head->CloseAll();
+      }
+      if (AInfo.hwnd && (!IsWindow(AInfo.hwnd) || !IsWindowVisible(AInfo.hwnd))) swallow = true;
+    }
+  }
+  if (!swallow && (AMsg == WM_RBUTTONUP || AMsg == WM_NCRBUTTONUP)) {
+    TWinControl* control = HookControlOf(AInfo.hwnd);
+    if (control && control->Enabled() && !dynamic_cast<TCustomdxBarControl*>(control))
+      if (TdxBarManager* m = FindBarManager(HookFormOf(control)))
+        if (m->PopupMenuLinks()->ShowPopup(control, AInfo.hwnd, AInfo.pt)) swallow = true;
+  }
+  return swallow;
+}
+
+LRESULT BarMouseHookProc(int ACode, WPARAM AWParam, LPARAM ALParam) {
+  auto* S = BarStateOrNull();
+  if (!S) return 0;
+  HHOOK self = S->MouseHook;
+  LRESULT result = 0;
+  if (ACode >= 0 && ALParam) result = HandleHookMouse(AWParam, *reinterpret_cast<MOUSEHOOKSTRUCT*>(ALParam)) ? 1 : 0;
+  const LRESULT next = CallNextHookEx(self, ACode, AWParam, ALParam);
+  return result ? result : next;
+}
+
+// ---- form messages -------------------------------------------------------------------------------------------
+
+LRESULT BarCallWndProcHookProc(int ACode, WPARAM AWParam, LPARAM ALParam) {
+  auto* S = BarStateOrNull();
+  if (!S) return 0;
+  HHOOK self = S->CallWndProcHook;
+  if (ACode >= 0 && ALParam && !S->InCallWndProcHook) {
+    const auto* m = reinterpret_cast<const CWPSTRUCT*>(ALParam);
+    S->InCallWndProcHook = true;
+    ScopeExit leave([] {
+      if (auto* s = BarStateOrNull()) s->InCallWndProcHook = false;
+    });
+    auto* form = dynamic_cast<TCustomForm*>(FindControl(m->hwnd));
+    if (TdxBarManager* manager = FindBarManager(form)) {
+      try {
+        manager->HandleFormMessage(m->message, m->wParam, m->lParam);
+      } catch (...) {
+        // A hook has nobody to report to; the form still gets its message.
+      }
+    } else if (m->message == WM_ACTIVATE) {
+      auto* bar = dynamic_cast<TCustomdxBarControl*>(FindControl(m->hwnd));
+      HWND parent = GetParent(m->hwnd);
+      auto* parentForm = parent ? dynamic_cast<TCustomForm*>(FindControl(parent)) : nullptr;
+      if (!(bar && (bar->IsMenuLike() || bar->IsQuickCustomizeBar())) && parentForm && parentForm->Visible())
+        if (TdxBarManager* other = FindBarManager(parentForm)) other->HandleFormMessage(m->message, m->wParam, m->lParam);
+    }
+  }
+  return CallNextHookEx(self, ACode, AWParam, ALParam);
+}
+
+}  // namespace
+
+LRESULT BarKeyboardHookProc(int ACode, WPARAM AWParam, LPARAM ALParam) {
+  auto* S = BarStateOrNull();
+  if (!S) return 0;
+  HHOOK self = S->KeyboardHook;
+  const bool direct = S->DirectCall;
+  LRESULT result = 0;
+  // Only a key taken off the queue counts: a peek that leaves it there sees it again when it is taken.
+  if (ACode == HC_ACTION && AWParam != VK_PROCESSKEY) {
+    try {
+      result = HandleHookKey(*S, static_cast<uint16_t>(AWParam), ALParam) ? 1 : 0;
+    } catch (...) {
+      result = 0;  // a hook has nobody to report to: the key goes on to the application
+    }
+  }
+  if (direct) return result;
+  const LRESULT next = CallNextHookEx(self, ACode, AWParam, ALParam);
+  return result ? result : next;
+}
+
+void InstallHooks() {
+  auto* S = BarStateOrNull();
+  if (!S) return;
+  const DWORD thread = GetCurrentThreadId();
+  if (!S->KeyboardHook) S->KeyboardHook = SetWindowsHookEx(WH_KEYBOARD, &BarKeyboardHookProc, nullptr, thread);
+  if (!S->MouseHook) S->MouseHook = SetWindowsHookEx(WH_MOUSE, &BarMouseHookProc, nullptr, thread);
+  if (!S->CallWndProcHook) S->CallWndProcHook = SetWindowsHookEx(WH_CALLWNDPROC, &BarCallWndProcHookProc, nullptr, thread);
+}
+
+void RemoveHooks() {
+  auto* S = BarStateOrNull();
+  if (!S) return;
+  for (HHOOK* h : {&S->CallWndProcHook, &S->MouseHook, &S->KeyboardHook}) {
+    if (*h) UnhookWindowsHookEx(*h);
+    *h = nullptr;
+  }
+  S->AltAlone = S->KeySwallowed = false;
+}
+
+bool HooksInstalled() {
+  auto* S = BarStateOrNull();
+  return S && S->KeyboardHook && S->MouseHook && S->CallWndProcHook;
+}
+
+void SetKeyboardBlocked(bool AValue) {
+  if (auto* S = BarStateOrNull()) S->KeyboardBlocked = AValue;
+}
+
+void SetHookDirectCall(bool AValue) {
+  if (auto* S = BarStateOrNull()) S->DirectCall = AValue;
+}
+
+TdxBarManager* FindBarManager(TCustomForm* AForm) {
+  auto* S = BarStateOrNull();
+  if (!S || !AForm) return nullptr;
+  for (TdxBarManager* m : S->Managers)
+    if (m->OwnerForm() == AForm) return m;
+  return nullptr;
+}
+
+HWND FindTopForm(HWND AWindow) {
+  for (HWND w = AWindow; w; w = GetParent(w))
+    if (dynamic_cast<TCustomForm*>(FindControl(w))) return w;
+  return AWindow;
+}
+
+// ---- TdxBarManager: the owner form's messages -------------------------------------------------------------------
+
+void TdxBarManager::HandleFormMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  TCustomForm* form = OwnerForm();
+  if (!form || form->ComponentState().Contains(csDestroying) || IsBeingDestroyed()) return;
+  switch (Msg) {
+    case WM_ACTIVATE: {
+      if (LOWORD(WParam) == WA_INACTIVE)
+        if (auto* bar = BarControlOfWindow(reinterpret_cast<HWND>(LParam)); bar && bar->BarManager() == this) return;
+      FFormActive = LOWORD(WParam) != WA_INACTIVE;
+      ShowFloatingBars(FFormActive, false, reinterpret_cast<HWND>(LParam));
+      break;
+    }
+    case WM_SYSCOLORCHANGE:
+      RefreshScreenDepth();
+      RecreateCheckeredBrush();
+      RecalcColors();
+      for (int32_t i = 0; i < Bars()->Count(); ++i)
+        if (TCustomdxBarControl* w = Bars()->Items(i)->GetControl(); w && Bars()->Items(i)->DockingStyle() == dsNone)
+          w->RefreshShadow();
+      break;
+    case WM_WININICHANGE:
+      if (WParam == SPI_SETNONCLIENTMETRICS) TakeSystemFont();
+      if (WParam == SPI_SETWORKAREA) KeepFloatingBarsOnScreen();
+      break;
+    case WM_DISPLAYCHANGE:
+      KeepFloatingBarsOnScreen();
+      break;
+    case WM_ACTIVATEAPP:
+      if (!WParam) {
+        ShowFloatingBars(false, false, nullptr);
+        if (TdxBarItemControl* selected = SelectedControl(); selected && selected->Parent() && selected->Parent()->HandleAllocated())
+          SendMessage(selected->Parent()->Handle(), WM_MOUSELEAVE, 0, 0);
+        ClearSelectedControl();
+      }
+      break;
+    case WM_WINDOWPOSCHANGING:
+      if (LParam && (reinterpret_cast<const WINDOWPOS*>(LParam)->flags & SWP_HIDEWINDOW)) ShowFloatingBars(false, true, nullptr);
+      break;
+    case WM_SYSCOMMAND: {
+      const WPARAM command = WParam & 0xFFF0;
+      if (command == SC_MINIMIZE || command == SC_CLOSE || command == SC_MAXIMIZE || command == SC_RESTORE) {
+        const bool hide = command == SC_MINIMIZE || command == SC_CLOSE;
+        for (int32_t i = 0; i < Bars()->Count(); ++i) {
+          TdxBar* bar = Bars()->Items(i);
+          TCustomdxBarControl* w = bar->GetControl();
+          if (bar->DockingStyle() != dsNone || !bar->Visible() || !w || !w->HandleAllocated()) continue;
+          ShowWindow(w->Handle(), hide ? SW_HIDE : SW_SHOWNOACTIVATE);
+          if (!hide) UpdateWindow(w->Handle());
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TdxBarManager::ShowFloatingBars(bool Active, bool HideOnly, HWND OtherWindow) {
+  if (FInShowFloatingBars) return;
+  FInShowFloatingBars = true;
+  ScopeExit leave([this] { FInShowFloatingBars = false; });
+  TCustomForm* form = OwnerForm();
+  auto floating = [this](auto&& AStep) {
+    for (int32_t i = 0; i < Bars()->Count(); ++i) {
+      TdxBar* bar = Bars()->Items(i);
+      TCustomdxBarControl* w = bar->GetControl();
+      if (bar->DockingStyle() == dsNone && w && w->HandleAllocated()) AStep(bar, w);
+    }
+  };
+  if (!HideFloatingBarsWhenInactive() && !FFormActive) floating([](TdxBar*, TCustomdxBarControl* w) { w->UpdateFrame(); });
+  if (Active) {
+    if (HideOnly || (form && form->HandleAllocated() && IsIconic(form->Handle()))) return;
+    floating([](TdxBar* bar, TCustomdxBarControl* w) {
+      if (bar->Visible()) ShowWindow(w->Handle(), SW_SHOWNOACTIVATE);
+    });
+    return;
+  }
+  if (OtherWindow && form && form->HandleAllocated() && GetParent(OtherWindow) == form->Handle()) return;
+  if (TCustomdxBarControl* active = GetActiveBarControl(); active && active->BarManager() == this) active->CloseAll();
+  if (!HideFloatingBarsWhenInactive()) return;
+  if (OtherWindow) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(OtherWindow, &process);
+    const bool ours = process == GetCurrentProcessId();
+    const bool isForm = dynamic_cast<TCustomForm*>(FindControl(OtherWindow)) != nullptr;
+    if (ours && !isForm) return;
+  }
+  floating([](TdxBar*, TCustomdxBarControl* w) {
+    SetWindowPos(w->Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  });
+  if (form && form->HandleAllocated()) SendMessage(form->Handle(), WM_NCACTIVATE, 0, 0);
+}
+
+void TdxBarManager::KeepFloatingBarsOnScreen() {
+  TCustomForm* form = OwnerForm();
+  if (!form) return;
+  const RECT formRect = form->BoundsRect();
+  const RECT work = GetWorkAreaAtPoint(POINT{(formRect.left + formRect.right) / 2, (formRect.top + formRect.bottom) / 2});
+  for (int32_t i = 0; i < Bars()->Count(); ++i) {
+    TdxBar* bar = Bars()->Items(i);
+    if (bar->DockingStyle() != dsNone) continue;
+    TCustomdxBarControl* w = bar->GetControl();
+    RECT r;
+    if (w && w->HandleAllocated()) {
+      GetWindowRect(w->Handle(), &r);
+    } else {
+      r.left = bar->FloatLeft();
+      r.top = bar->FloatTop();
+      r.right = r.left + bar->FloatClientWidth() + bar->GetExtraWidth(dsNone);
+      r.bottom = r.top + bar->FloatClientHeight() + bar->GetExtraHeight(dsNone);
+    }
+    const int32_t width = r.right - r.left, height = r.bottom - r.top;
+    int32_t left = r.left, top = r.top;
+    if (top + height > work.bottom) top = work.bottom - height;
+    if (top < work.top) top = work.top;
+    if (left + width > work.right) left = work.right - width;
+    if (left < work.left) left = work.left;
+    if (left == r.left && top == r.top) continue;
+    if (w && w->HandleAllocated()) {
+      SetWindowPos(w->Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+      bar->SetFloatLeft(left);
+      bar->SetFloatTop(top);
+    }
+  }
+}
