@@ -6,6 +6,7 @@
 #include "forms/Forms.h"
 #include "forms/Graphics.h"
 #include "forms/ImgList.h"
+#include "forms/Menus.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/ObjLinks.h"
 #include "rtl/TypInfo.h"

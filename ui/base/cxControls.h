@@ -7,10 +7,11 @@
 #include <cstdint>
 
 #include "forms/Controls.h"
-#include "forms/Menus.h"
 #include "rtl/Classes.h"
 #include "rtl/Interfaces.h"
 #include "winapi/Windows.h"
+
+class TPopupMenu;
 
 // ---- the shared timer --------------------------------------------------------------------------------
 
@@ -146,6 +147,7 @@ void PostCursorMouseMove(TWinControl* AControl);
 // ---- the custom-drawn control base ---------------------------------------------------------------------
 
 #include "forms/Forms.h"
+#include "forms/ImgList.h"
 #include "forms/StdCtrls.h"
 #include "rtl/ObjLinks.h"
 #include "ui/base/cxClasses.h"

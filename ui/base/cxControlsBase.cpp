@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "forms/Menus.h"
 #include "rtl/Math.h"
 #include "ui/base/cxControls.h"
 #include "winapi/UtilWindow.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "forms/ImgList.h"
 #include "ui/base/cxLookAndFeelPainters.h"
 #include "ui/base/cxLookAndFeels.h"
 #include "ui/base/dxOffice11.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "forms/ImgList.h"
 #include "rtl/Math.h"
 #include "ui/base/detail/cxPainterHelpers.h"
 

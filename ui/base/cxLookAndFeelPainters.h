@@ -11,12 +11,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "forms/ExtCtrls.h"
 #include "forms/Graphics.h"
-#include "forms/ImgList.h"
 #include "rtl/Classes.h"
+#include "rtl/UITypes.h"
 #include "ui/base/cxGraphics.h"
 #include "ui/base/dxUxTheme.h"
+
+class TImageList;
 
 // ---- types of the interface ------------------------------------------------------------------------------
 enum TcxLookAndFeelKind : uint8_t { lfFlat, lfStandard, lfUltraFlat, lfOffice11 };

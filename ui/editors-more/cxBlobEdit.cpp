@@ -12,6 +12,7 @@
 #include "rtl/Utf8.h"
 #include "ui/base/cxClasses.h"
 #include "ui/base/cxGraphics.h"
+#include "ui/editors/cxButtons.h"
 #include "ui/editors/cxEditConsts.h"
 #include "ui/editors/cxEditTextUtils.h"
 

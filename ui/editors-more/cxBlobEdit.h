@@ -12,9 +12,10 @@
 #include "rtl/Events.h"
 #include "ui/editors-more/cxImage.h"
 #include "ui/editors-more/cxMemo.h"
-#include "ui/editors/cxButtons.h"
 #include "ui/editors/cxDropDownEdit.h"
 #include "ui/editors/cxPopupEdit.h"
+
+class TcxButton;
 
 enum TcxBlobEditKind : uint8_t { bekAuto, bekMemo, bekPict, bekOle, bekBlob };
 RTL_ENUM(TcxBlobEditKind, bekAuto, bekMemo, bekPict, bekOle, bekBlob)

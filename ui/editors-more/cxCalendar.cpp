@@ -14,6 +14,7 @@
 #include "ui/base/dxOffice11.h"
 #include "ui/base/dxThemeManager.h"
 #include "ui/base/dxUxTheme.h"
+#include "ui/editors/cxButtons.h"
 #include "ui/editors/cxEditConsts.h"
 #include "ui/editors/cxFormats.h"
 #include "winapi/WinGdi.h"

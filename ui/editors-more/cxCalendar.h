@@ -15,10 +15,11 @@
 #include "rtl/DateTime.h"
 #include "ui/base/cxControls.h"
 #include "ui/base/cxLookAndFeelPainters.h"
-#include "ui/editors/cxButtons.h"
 #include "ui/editors/cxContainer.h"
 #include "ui/editors/cxDateUtils.h"
 #include "ui/editors/cxPopupEdit.h"
+
+class TcxButton;
 
 enum TcxCalendarKind : uint8_t { ckDate, ckDateTime };
 RTL_ENUM(TcxCalendarKind, ckDate, ckDateTime)

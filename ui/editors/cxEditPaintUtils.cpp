@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "forms/ImgList.h"
 #include "ui/base/dxOffice11.h"
 #include "ui/base/dxThemeManager.h"
 #include "ui/editors/cxEditTextUtils.h"

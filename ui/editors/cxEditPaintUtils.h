@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "forms/Graphics.h"
-#include "forms/ImgList.h"
 #include "rtl/Classes.h"
 #include "ui/base/cxGraphics.h"
 #include "ui/base/cxLookAndFeelPainters.h"
 #include "ui/base/cxLookAndFeels.h"
+
+class TCustomImageList;
 
 // ---- the solid brush cache --------------------------------------------------------------------------------
 // Brushes by colour, the colours kept in ascending order (as unsigned numbers) for a binary search. When

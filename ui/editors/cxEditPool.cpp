@@ -1,6 +1,7 @@
 #include "ui/editors/cxEditPool.h"
 
 #include "rtl/SysUtils.h"
+#include "ui/editors/cxEdit.h"
 
 TcxInplaceEditList::~TcxInplaceEditList() { Clear(); }
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "rtl/Classes.h"
-#include "ui/editors/cxEdit.h"
+
+class TcxCustomEdit;
+class TcxCustomEditProperties;
 
 class TcxInplaceEditList : public TObject {
   RTL_CLASS(TcxInplaceEditList, TObject)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cxPainterSupport.h"
+#include "forms/ImgList.h"
 
 using namespace uibase_test;
 

@@ -18,6 +18,7 @@
 #include "ui/base/cxLookAndFeels.h"
 #include "ui/base/dxThemeManager.h"
 #include "ui/editors-more/cxCalendar.h"
+#include "ui/editors/cxButtons.h"
 #include "ui/editors/cxContainer.h"
 #include "ui/editors/cxEdit.h"
 #include "ui/editors/cxEditPaintUtils.h"
