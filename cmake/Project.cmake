@@ -101,7 +101,10 @@ function(vorn_test label)
   add_executable(${_exe} ${_src})
   _vorn_unity(${_exe})
   target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_include_directories(${_exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  # Every test sees its own folder and the shared helpers (mutation loop, artifacts folder, scratch data).
+  target_include_directories(${_exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${VORN_ROOT}/tests/support")
+  # Where pictures go when the environment names no folder (see tests/support/Artifacts.h).
+  target_compile_definitions(${_exe} PRIVATE VORN_DEFAULT_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/artifacts")
   if(ARG_SUITES)
     set(_stub "${CMAKE_CURRENT_BINARY_DIR}/${_exe}_suites.cmake")
     file(GENERATE OUTPUT "${_stub}" CONTENT

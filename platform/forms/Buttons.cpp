@@ -170,11 +170,11 @@ void TBitBtn::SetLayout(TButtonLayout v) {
   Invalidate();
 }
 void TBitBtn::SetSpacing(int32_t v) {
-  FSpacing = v;
+  FSpacing = std::clamp(v, -1, MaxWindowCoord);
   Invalidate();
 }
 void TBitBtn::SetMargin(int32_t v) {
-  FMargin = std::max(v, -1);
+  FMargin = std::clamp(v, -1, MaxWindowCoord);
   Invalidate();
 }
 
@@ -267,11 +267,11 @@ void TSpeedButton::SetLayout(TButtonLayout v) {
   Invalidate();
 }
 void TSpeedButton::SetSpacing(int32_t v) {
-  FSpacing = v;
+  FSpacing = std::clamp(v, -1, MaxWindowCoord);
   Invalidate();
 }
 void TSpeedButton::SetMargin(int32_t v) {
-  FMargin = std::max(v, -1);
+  FMargin = std::clamp(v, -1, MaxWindowCoord);
   Invalidate();
 }
 void TSpeedButton::SetFlat(bool v) {

@@ -133,9 +133,11 @@ int32_t TListColumn::Width() {
   return FWidth;
 }
 
+// Clamped like a window size: the columns' widths are summed into the header's and the rows' extent.
 void TListColumn::SetWidth(int32_t v) {
+  v = ClampWindowSize(v);
   if (FWidth == v) return;
-  FWidth = std::max(v, 0);
+  FWidth = v;
   Changed(false);
 }
 
@@ -1794,9 +1796,10 @@ int32_t TCustomTreeView::Indent() {
   return FIndent;
 }
 
+// Clamped like a window size: the indent is multiplied by a node's level in the layout.
 void TCustomTreeView::SetIndent(int32_t v) {
-  FIndent = v;
-  if (HandleAllocated()) ::SendMessage(FHandle, TVM_SETINDENT, static_cast<WPARAM>(v), 0);
+  FIndent = ClampWindowSize(v);
+  if (HandleAllocated()) ::SendMessage(FHandle, TVM_SETINDENT, static_cast<WPARAM>(FIndent), 0);
 }
 
 void TCustomTreeView::SetSortType(TSortType v) {

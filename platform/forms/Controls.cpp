@@ -321,24 +321,28 @@ void TSizeConstraints::Assign(TPersistent* source) {
   inherited::Assign(source);
 }
 void TSizeConstraints::SetMaxHeight(int32_t v) {
+  v = ClampWindowSize(v);
   if (v == FMaxHeight) return;
   FMaxHeight = v;
   if (v > 0 && v < FMinHeight) FMinHeight = v;
   Change();
 }
 void TSizeConstraints::SetMaxWidth(int32_t v) {
+  v = ClampWindowSize(v);
   if (v == FMaxWidth) return;
   FMaxWidth = v;
   if (v > 0 && v < FMinWidth) FMinWidth = v;
   Change();
 }
 void TSizeConstraints::SetMinHeight(int32_t v) {
+  v = ClampWindowSize(v);
   if (v == FMinHeight) return;
   FMinHeight = v;
   if (FMaxHeight > 0 && v > FMaxHeight) FMaxHeight = v;
   Change();
 }
 void TSizeConstraints::SetMinWidth(int32_t v) {
+  v = ClampWindowSize(v);
   if (v == FMinWidth) return;
   FMinWidth = v;
   if (FMaxWidth > 0 && v > FMaxWidth) FMaxWidth = v;
@@ -640,6 +644,10 @@ void TControl::ConstrainedResize(int32_t& w, int32_t& h) {
 }
 
 void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
+  left = ClampWindowCoord(left);
+  top = ClampWindowCoord(top);
+  width = ClampWindowSize(width);
+  height = ClampWindowSize(height);
   ConstrainedResize(width, height);
   if (left == FLeft && top == FTop && width == FWidth && height == FHeight) return;
   InvalidateControl(Visible(), false);
@@ -670,7 +678,8 @@ RECT TControl::ClientRect() { return RECT{0, 0, FWidth, FHeight}; }
 
 void TControl::SetClientSize(int32_t w, int32_t h) {
   RECT r = ClientRect();
-  SetBounds(FLeft, FTop, FWidth - (r.right - r.left) + w, FHeight - (r.bottom - r.top) + h);
+  SetBounds(FLeft, FTop, ClampWindowSize(int64_t{FWidth} - (r.right - r.left) + w),
+            ClampWindowSize(int64_t{FHeight} - (r.bottom - r.top) + h));
 }
 
 POINT TControl::ClientOrigin() {

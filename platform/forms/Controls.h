@@ -308,13 +308,19 @@ public:
   int32_t Top() const { return FTop; }
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
-  void SetLeft(int32_t v) { SetBounds(v, FTop, FWidth, FHeight); }
-  void SetTop(int32_t v) { SetBounds(FLeft, v, FWidth, FHeight); }
-  void SetWidth(int32_t v) { SetBounds(FLeft, FTop, v, FHeight); }
-  void SetHeight(int32_t v) { SetBounds(FLeft, FTop, FWidth, v); }
+  // Positions are clamped to the window system's range (ClampWindowCoord), sizes to 0..MaxWindowCoord
+  // (ClampWindowSize), whoever sets them: a stored value at the limits of its type cannot make the layout
+  // arithmetic overflow.
+  void SetLeft(int32_t v) { SetBounds(ClampWindowCoord(v), FTop, FWidth, FHeight); }
+  void SetTop(int32_t v) { SetBounds(FLeft, ClampWindowCoord(v), FWidth, FHeight); }
+  void SetWidth(int32_t v) { SetBounds(FLeft, FTop, ClampWindowSize(v), FHeight); }
+  void SetHeight(int32_t v) { SetBounds(FLeft, FTop, FWidth, ClampWindowSize(v)); }
   virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
   RECT BoundsRect() const { return RECT{FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
-  void SetBoundsRect(const RECT& r) { SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+  void SetBoundsRect(const RECT& r) {
+    SetBounds(ClampWindowCoord(r.left), ClampWindowCoord(r.top), ClampWindowSize(int64_t{r.right} - r.left),
+              ClampWindowSize(int64_t{r.bottom} - r.top));
+  }
   virtual RECT ClientRect();
   int32_t ClientWidth() { RECT r = ClientRect(); return r.right - r.left; }
   int32_t ClientHeight() { RECT r = ClientRect(); return r.bottom - r.top; }

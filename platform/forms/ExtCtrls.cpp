@@ -1,5 +1,6 @@
 #include "forms/ExtCtrls.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "forms/Forms.h"
@@ -123,13 +124,15 @@ void TCustomPanel::SetBevelOuter(TBevelCut v) {
   Realign();
   Invalidate();
 }
+// Widths are clamped like window sizes (a bevel is at least one pixel wide), so that their sum in the
+// client rectangle cannot overflow.
 void TCustomPanel::SetBevelWidth(int32_t v) {
-  FBevelWidth = v;
+  FBevelWidth = std::max(1, ClampWindowSize(v));
   Realign();
   Invalidate();
 }
 void TCustomPanel::SetBorderWidth(int32_t v) {
-  FBorderWidth = v;
+  FBorderWidth = ClampWindowSize(v);
   Realign();
   Invalidate();
 }
@@ -151,7 +154,7 @@ void TCustomPanel::Paint() {
     if (cut == bvNone) return;
     HDC dc = FCanvas->Handle();
     UINT edge = cut == bvLowered ? BDR_SUNKENOUTER : (cut == bvRaised ? BDR_RAISEDINNER : 0);
-    for (int32_t i = 0; i < FBevelWidth; ++i) {
+    for (int32_t i = 0; i < FBevelWidth && !IsRectEmpty(&r); ++i) {
       if (edge) DrawEdge(dc, &r, edge, BF_RECT);
       InflateRect(&r, -1, -1);
     }

@@ -106,7 +106,7 @@ int32_t TControlScrollBar::MaxPosition() { return std::max<int32_t>(0, FRange - 
 bool TControlScrollBar::IsScrollBarVisible() { return FVisible && FRange > ControlSize(); }
 
 void TControlScrollBar::SetRange(int32_t v) {
-  v = std::max<int32_t>(v, 0);
+  v = std::clamp<int32_t>(v, 0, MaxRange);
   if (FRange == v) return;
   FRange = v;
   if (FControl) FControl->UpdateScrollBars();
@@ -114,7 +114,7 @@ void TControlScrollBar::SetRange(int32_t v) {
 
 void TControlScrollBar::SetPosition(int32_t v) {
   if (FControl && FControl->ComponentState().Contains(csLoading)) {
-    FPosition = v;
+    FPosition = std::clamp<int32_t>(v, 0, MaxRange);
     return;
   }
   v = std::clamp<int32_t>(v, 0, MaxPosition());
@@ -193,15 +193,15 @@ void TScrollingWinControl::CreateWnd() {
 void TScrollingWinControl::CalcAutoRange() {
   // The children's extent, measured from the unscrolled origin; aligned children other than to the left
   // or the top follow the client area and do not count.
-  int32_t h = 0, v = 0;
+  int64_t h = 0, v = 0;
   for (TControl* c : FControls) {
     if (!c->Visible()) continue;
     TAlign a = c->Align();
-    if (a == alNone || a == alLeft) h = std::max<int32_t>(h, c->Left() + c->Width() + FHorzScrollBar->FPosition);
-    if (a == alNone || a == alTop) v = std::max<int32_t>(v, c->Top() + c->Height() + FVertScrollBar->FPosition);
+    if (a == alNone || a == alLeft) h = std::max<int64_t>(h, int64_t{c->Left()} + c->Width() + FHorzScrollBar->FPosition);
+    if (a == alNone || a == alTop) v = std::max<int64_t>(v, int64_t{c->Top()} + c->Height() + FVertScrollBar->FPosition);
   }
-  FHorzScrollBar->FRange = h;
-  FVertScrollBar->FRange = v;
+  FHorzScrollBar->FRange = static_cast<int32_t>(std::min<int64_t>(h, TControlScrollBar::MaxRange));
+  FVertScrollBar->FRange = static_cast<int32_t>(std::min<int64_t>(v, TControlScrollBar::MaxRange));
 }
 
 void TScrollingWinControl::UpdateBar(TControlScrollBar* bar) {

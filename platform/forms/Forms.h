@@ -59,12 +59,16 @@ public:
   TControlScrollBar() : TControlScrollBar(nullptr, sbHorizontal) {}
   void Assign(TPersistent* source) override;
   TScrollBarKind Kind() const { return FKind; }
+  // Range and Position lie within 0..MaxRange: children cannot be placed farther out (their positions are
+  // window coordinates), and offsets of that size added to coordinates stay within 32 bits. The increment
+  // lies within 1..MaxWindowCoord.
+  static constexpr int32_t MaxRange = 4 * MaxWindowCoord;
   int32_t Range() const { return FRange; }
   void SetRange(int32_t v);
   int32_t Position() const { return FPosition; }
   void SetPosition(int32_t v);
   int32_t Increment() const { return FIncrement; }
-  void SetIncrement(int32_t v) { FIncrement = v > 0 ? v : 1; }
+  void SetIncrement(int32_t v) { FIncrement = v < 1 ? 1 : ClampWindowSize(v); }
   bool Visible() const { return FVisible; }
   void SetVisible(bool v);
   bool Tracking() const { return FTracking; }

@@ -72,10 +72,15 @@ int32_t TFont::Size() const {
 }
 
 void TFont::SetSize(int32_t v) {
-  SetHeight(-static_cast<int32_t>(std::lround(static_cast<double>(v) * FPixelsPerInch / 72.0)));
+  const double height = std::clamp(static_cast<double>(v) * FPixelsPerInch / 72.0, -double{MaxFontPixels},
+                                   double{MaxFontPixels});
+  SetHeight(-static_cast<int32_t>(std::lround(height)));
 }
 
+// The window system realises no taller font: a stored height beyond it is clamped here already, so that
+// the height read back is the one the text is drawn with.
 void TFont::SetHeight(int32_t v) {
+  v = std::clamp<int32_t>(v, -MaxFontPixels, MaxFontPixels);
   if (v == FHeight) return;
   FHeight = v;
   Changed();

@@ -108,7 +108,8 @@ public:
   TFontCharset Charset() const { return FCharset; }
   void SetCharset(TFontCharset v);
   int32_t PixelsPerInch() const { return FPixelsPerInch; }
-  void SetPixelsPerInch(int32_t v) { FPixelsPerInch = v; }
+  // At least 1, so that a size in points can always be converted.
+  void SetPixelsPerInch(int32_t v) { FPixelsPerInch = v < 1 ? 1 : v; }
   // The logical font the handle is made of.
   LOGFONT LogFont() const;
   // A font handle made on first use and kept until the font changes.

@@ -1140,7 +1140,9 @@ int32_t TCustomListBox::ItemHeight() {
 }
 
 void TCustomListBox::SetItemHeight(int32_t v) {
-  if (v <= 0 || FItemHeight == v) return;
+  if (v <= 0) return;
+  v = ClampWindowSize(v);
+  if (FItemHeight == v) return;
   FItemHeight = v;
   if (HandleAllocated() && FStyle == lbOwnerDrawFixed) {
     ::SendMessage(FHandle, LB_SETITEMHEIGHT, 0, v);
@@ -1162,7 +1164,7 @@ void TCustomListBox::SetTopIndex(int32_t v) {
 }
 
 void TCustomListBox::SetColumns(int32_t v) {
-  v = std::max(v, 0);
+  v = ClampWindowSize(v);
   if (FColumns == v) return;
   bool recreate = (FColumns == 0) != (v == 0);
   FColumns = v;
@@ -1428,8 +1430,9 @@ void TCustomComboBox::SetSorted(bool v) {
     FSaveItems->Sort();
 }
 
+// At most MaxWindowCoord items, so that the dropped height (items times item height) stays within 32 bits.
 void TCustomComboBox::SetDropDownCount(int32_t v) {
-  v = std::max(v, 1);
+  v = std::max(ClampWindowSize(v), 1);
   if (FDropDownCount == v) return;
   FDropDownCount = v;
   if (HandleAllocated() && !DroppedDown()) RecreateWnd();
@@ -1452,7 +1455,9 @@ void TCustomComboBox::SetMaxLength(int32_t v) {
 }
 
 void TCustomComboBox::SetItemHeight(int32_t v) {
-  if (v <= 0 || FItemHeight == v) return;
+  if (v <= 0) return;
+  v = ClampWindowSize(v);
+  if (FItemHeight == v) return;
   FItemHeight = v;
   if (HandleAllocated() && FStyle == csOwnerDrawFixed) RecreateWnd();
 }

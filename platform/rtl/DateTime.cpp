@@ -1,5 +1,6 @@
 #include "rtl/DateTime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -289,16 +290,17 @@ public:
     while (Pos < FText.size() && FText[Pos] == ' ') ++Pos;
   }
 
-  // Up to the first value of 1000 or more (at most four or five digits), as the platform reads numbers.
+  // The whole run of digits: a number is never split, so "10000" is no year 1000 followed by an hour 0.
+  // A value beyond what a date or time field can hold fails.
   bool ScanNumber(uint16_t& number, int& digits) {
     ScanBlanks();
     size_t i = Pos;
     unsigned n = 0;
-    while (i < FText.size() && FText[i] >= '0' && FText[i] <= '9' && n < 1000) {
-      n = n * 10 + static_cast<unsigned>(FText[i] - '0');
+    while (i < FText.size() && FText[i] >= '0' && FText[i] <= '9') {
+      n = std::min(n * 10 + static_cast<unsigned>(FText[i] - '0'), 0x10000u);
       ++i;
     }
-    if (i == Pos) return false;
+    if (i == Pos || n > 0xFFFFu) return false;
     digits = static_cast<int>(i - Pos);
     Pos = i;
     number = static_cast<uint16_t>(n);

@@ -15,6 +15,8 @@ Font* NewFont(const LOGFONT& lf) {
   auto* f = new Font();
   f->lf = lf;
   f->lf.lfFaceName[sizeof f->lf.lfFaceName - 1] = 0;
+  f->lf.lfHeight = std::clamp<LONG>(f->lf.lfHeight, -MaxFontPixels, MaxFontPixels);
+  f->lf.lfWidth = std::clamp<LONG>(f->lf.lfWidth, -MaxFontPixels, MaxFontPixels);
   f->face = RealiseFace(f->lf);
   return f;
 }

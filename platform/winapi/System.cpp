@@ -249,14 +249,20 @@ BOOL EqualRect(const RECT* a, const RECT* b) {
 BOOL PtInRect(const RECT* r, POINT p) {
   return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
 }
+// Moving and growing saturate at the limits of the coordinate type instead of wrapping round.
+static LONG SaturatedRectSum(LONG a, int64_t b) {
+  return static_cast<LONG>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
+}
 BOOL OffsetRect(RECT* r, int dx, int dy) {
   if (!r) return FALSE;
-  *r = RECT{r->left + dx, r->top + dy, r->right + dx, r->bottom + dy};
+  *r = RECT{SaturatedRectSum(r->left, dx), SaturatedRectSum(r->top, dy), SaturatedRectSum(r->right, dx),
+            SaturatedRectSum(r->bottom, dy)};
   return TRUE;
 }
 BOOL InflateRect(RECT* r, int dx, int dy) {
   if (!r) return FALSE;
-  *r = RECT{r->left - dx, r->top - dy, r->right + dx, r->bottom + dy};
+  *r = RECT{SaturatedRectSum(r->left, -int64_t{dx}), SaturatedRectSum(r->top, -int64_t{dy}),
+            SaturatedRectSum(r->right, dx), SaturatedRectSum(r->bottom, dy)};
   return TRUE;
 }
 BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b) {

@@ -81,6 +81,9 @@ struct TEXTMETRIC {
   BYTE tmCharSet;
 };
 
+// A font is realised at most MaxFontPixels tall and wide: a larger height or width is clamped, so that a
+// stored size at the limits of its type neither overflows the metrics nor asks for giant glyph bitmaps.
+constexpr int MaxFontPixels = 1000;
 HFONT CreateFontIndirect(const LOGFONT* lf);
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,

@@ -1083,6 +1083,13 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw);
 int GetWindowRgn(HWND hwnd, HRGN rgn);
 
 // ---- geometry -------------------------------------------------------------------------------------------
+// Window positions lie within -MaxWindowCoord..MaxWindowCoord and window sizes within 0..MaxWindowCoord:
+// the window manager clamps what it is given (the platform's window coordinates are 16-bit). Values of
+// that size can be added, and multiplied pairwise, without leaving 32 bits.
+constexpr int MaxWindowCoord = 32767;
+constexpr int ClampWindowCoord(int64_t v) { return v < -MaxWindowCoord ? -MaxWindowCoord : v > MaxWindowCoord ? MaxWindowCoord : static_cast<int>(v); }
+constexpr int ClampWindowSize(int64_t v) { return v < 0 ? 0 : v > MaxWindowCoord ? MaxWindowCoord : static_cast<int>(v); }
+
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 BOOL ClientToScreen(HWND hwnd, POINT* pt);

@@ -1,5 +1,6 @@
 // The report: throttled appends, the run protocol's frame, saving it as UTF-8 with CR LF, the report memo
 // on the headless backend taking a long run, and the window's standard dialogs.
+#include "Artifacts.h"
 #include "AppSupport.h"
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
@@ -205,9 +206,8 @@ TEST_F(HeadlessReport, ABackupRunFillsTheMemoAndTheWindowAnswersBetweenLines) {
   const String file = Root.File("отчёт.txt");
   SaveReportToFile(Memo->Lines(), file);
   EXPECT_EQ(FileBytes(file), std::string(text));
-  ForceDirectories(VORN_ARTIFACT_DIR);
   headless::RunUntilIdle();
-  headless::SavePng(Form->Handle(), VORN_ARTIFACT_DIR "/AppReportAfterBackup.png");
+  headless::SavePng(Form->Handle(), ArtifactPath("AppReportAfterBackup.png").c_str());
 }
 
 TEST_F(HeadlessReport, TheStandardDialogsShowTheTextsAndTakeTheAnswer) {

@@ -16,6 +16,17 @@ constexpr int32_t cxTrackingAcrossMargin = 136;
 constexpr int32_t cxFirstRepeatInterval = 400;
 constexpr int32_t cxRepeatInterval = 60;
 
+// MulDiv over the whole range of the bar's values: Min, Max and the page may lie anywhere in 32 bits, so
+// their differences need 64. One factor is always a length in pixels, so the product fits as well. The
+// result is rounded as MulDiv rounds and clamped to 32 bits; a zero divisor gives -1 as MulDiv does.
+int32_t ScrollBarMulDiv(int64_t a, int64_t b, int64_t c) {
+  if (c == 0) return -1;
+  const int64_t product = a * b;
+  const uint64_t absProduct = product < 0 ? 0 - static_cast<uint64_t>(product) : static_cast<uint64_t>(product);
+  const uint64_t absDivisor = c < 0 ? 0 - static_cast<uint64_t>(c) : static_cast<uint64_t>(c);
+  const int64_t q = static_cast<int64_t>(std::min<uint64_t>((absProduct + absDivisor / 2) / absDivisor, INT64_MAX));
+  return static_cast<int32_t>(std::clamp<int64_t>((product < 0) != (c < 0) ? -q : q, INT32_MIN, INT32_MAX));
+}
 }  // namespace
 
 RTL_PUBLISHED(TcxScrollBar) {
@@ -71,6 +82,7 @@ void TcxScrollBar::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_
 
 void TcxScrollBar::SetScrollParams(int32_t AMin, int32_t AMax, int32_t APosition, int32_t APageSize, bool ARedraw) {
   if (AMax < AMin || AMax < APageSize) throw EInvalidOperation(SScrollBarRange);
+  APageSize = std::max(APageSize, 0);  // a page has no negative size
   bool repaint = ARedraw && HandleAllocated();
   APosition = std::clamp(APosition, AMin, AMax);
   if (AMin == FMin && AMax == FMax && APageSize == FPageSize && APosition == FPosition)
@@ -146,17 +158,18 @@ void TcxScrollBar::CalculateThumbRect() {
   };
   if (Enabled()) {
     int32_t t = TrackLength();
+    const int64_t span = int64_t{FMax} - FMin;
     if (FPageSize != 0) {
-      int32_t l = std::min(t, MulDiv(FPageSize, t, FMax - FMin + 1));
+      int32_t l = std::min(t, ScrollBarMulDiv(FPageSize, t, span + 1));
       if (!(t < FThumbMinSize || FMax == FMin)) {
         l = std::max(l, FThumbMinSize);
-        int32_t d = FMax - FMin - FPageSize + 1;
-        place(MulDiv(t - l, std::min(FPosition - FMin, d), d), l);
+        const int64_t d = span - FPageSize + 1;
+        place(ScrollBarMulDiv(t - l, std::min<int64_t>(int64_t{FPosition} - FMin, d), d), l);
       }
     } else {
       int32_t l = GetSystemMetrics(FKind == sbVertical ? SM_CYVTHUMB : SM_CXHTHUMB);
       if (t >= l) {
-        int32_t offset = (t - l == 0 || FMax == FMin) ? 0 : MulDiv(t - l, FPosition - FMin, FMax - FMin);
+        int32_t offset = (t - l == 0 || FMax == FMin) ? 0 : ScrollBarMulDiv(t - l, int64_t{FPosition} - FMin, span);
         place(offset, l);
       }
     }
@@ -196,8 +209,8 @@ void TcxScrollBar::CalculateThumbMinSize() {
 }
 
 int32_t TcxScrollBar::PositionFromThumb() const {
-  int32_t n = FMax - FMin;
-  if (FPageSize > 0) n += 1 - FPageSize;
+  int64_t n = int64_t{FMax} - FMin;
+  if (FPageSize > 0) n += 1 - int64_t{FPageSize};
   int32_t offset, length;
   if (FKind == sbVertical) {
     offset = FThumbRect.top - FFirstArrowRect.bottom;
@@ -206,7 +219,7 @@ int32_t TcxScrollBar::PositionFromThumb() const {
     offset = FThumbRect.left - FFirstArrowRect.right;
     length = FThumbRect.right - FThumbRect.left;
   }
-  return FMin + MulDiv(n, offset, TrackLength() - length);
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{FMin} + ScrollBarMulDiv(n, offset, TrackLength() - length), FMin, FMax));
 }
 
 TcxScrollPart TcxScrollBar::HitTest(POINT P) {
@@ -233,17 +246,17 @@ void TcxScrollBar::DoScroll(TScrollCode AScrollCode, int32_t& AScrollPos) {
 }
 
 void TcxScrollBar::Scroll(TScrollCode AScrollCode) {
-  int32_t pos = FPosition;
+  int64_t wide = FPosition;  // a step from near the ends of 32 bits
   switch (AScrollCode) {
-    case scLineUp: pos -= FSmallChange; break;
-    case scLineDown: pos += FSmallChange; break;
-    case scPageUp: pos -= FLargeChange; break;
-    case scPageDown: pos += FLargeChange; break;
-    case scTop: pos = FMin; break;
-    case scBottom: pos = FMax; break;
+    case scLineUp: wide -= FSmallChange; break;
+    case scLineDown: wide += FSmallChange; break;
+    case scPageUp: wide -= FLargeChange; break;
+    case scPageDown: wide += FLargeChange; break;
+    case scTop: wide = FMin; break;
+    case scBottom: wide = FMax; break;
     default: break;
   }
-  pos = std::clamp(pos, FMin, FMax);
+  int32_t pos = static_cast<int32_t>(std::clamp<int64_t>(wide, FMin, FMax));
   TObjectLink<TcxScrollBar> alive(this);
   DoScroll(AScrollCode, pos);
   if (!alive) return;

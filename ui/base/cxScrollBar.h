@@ -5,6 +5,7 @@
 // 400 ms, then every 60 ms) and drags its thumb. Every paint goes to an off-screen bitmap first and reaches
 // the window in one copy, so a repaint never flickers.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "forms/Controls.h"
@@ -43,9 +44,10 @@ public:
   int32_t Position() const { return FPosition; }
   void SetPosition(int32_t Value) { SetScrollParams(FMin, FMax, Value, FPageSize); }
   TScrollBarInc SmallChange() const { return FSmallChange; }
-  void SetSmallChange(TScrollBarInc Value) { FSmallChange = Value; }
+  // The steps lie within 1..32767, the range of the platform's scroll-bar increment type.
+  void SetSmallChange(TScrollBarInc Value) { FSmallChange = std::clamp<TScrollBarInc>(Value, 1, 32767); }
   TScrollBarInc LargeChange() const { return FLargeChange; }
-  void SetLargeChange(TScrollBarInc Value) { FLargeChange = Value; }
+  void SetLargeChange(TScrollBarInc Value) { FLargeChange = std::clamp<TScrollBarInc>(Value, 1, 32767); }
   bool UnlimitedTracking() const { return FUnlimitedTracking; }
   void SetUnlimitedTracking(bool Value) { FUnlimitedTracking = Value; }
   TcxLookAndFeel* LookAndFeel() const { return FLookAndFeel; }

@@ -85,39 +85,6 @@ bool TcxRegExprSpace::Check(char32_t& c, bool) const {
   return (c == 32 || c == 0 || c == 9 || c == 10 || c == 12 || c == 13) != FInverse;
 }
 
-// ---- states ----------------------------------------------------------------------------------------
-
-void TcxRegExprSimpleState::Match(char32_t c, bool caseInsensitive, TcxRegExprStates& result, uint64_t walk,
-                                  char32_t& rewritten) {
-  if (FMark == walk) return;
-  FMark = walk;
-  if (!FItem) return;
-  char32_t checked = c;
-  if (!FItem->Check(checked, caseInsensitive)) return;
-  if (result.empty()) rewritten = checked;
-  result.push_back(this);
-}
-
-void TcxRegExprSimpleState::Expand(TcxRegExprStates& result, uint64_t walk) {
-  if (FMark == walk) return;
-  FMark = walk;
-  result.push_back(this);
-}
-
-void TcxRegExprBlockState::Match(char32_t c, bool caseInsensitive, TcxRegExprStates& result, uint64_t walk,
-                                 char32_t& rewritten) {
-  // A revisit within one walk ends here: groups that can be empty and repeat form cycles of empty moves.
-  if (FMark == walk) return;
-  FMark = walk;
-  for (TcxRegExprState* s : Successors) s->Match(c, caseInsensitive, result, walk, rewritten);
-}
-
-void TcxRegExprBlockState::Expand(TcxRegExprStates& result, uint64_t walk) {
-  if (FMark == walk) return;
-  FMark = walk;
-  for (TcxRegExprState* s : Successors) s->Expand(result, walk);
-}
-
 // ---- quantifiers and parser items ------------------------------------------------------------------
 
 std::unique_ptr<TcxRegExprQuantifier> TcxRegExprSimpleQuantifier::Clone() const {
@@ -250,21 +217,47 @@ TcxRegExprAutomat::TcxRegExprAutomat(TcxRegExprParserAlts expression, TcxRegExpr
   Reset();
 }
 
+namespace {
+
+// Visits, in order, the simple states that the successors of states stand for: a block state leads on to
+// its own successors. The walk keeps its own stack: a mask of many groups in a row (or nested) makes long
+// chains of empty moves, deeper than the call stack could follow. Each state is visited once per walk.
+template <class Visit>
+void WalkEmptyMoves(const TcxRegExprStates& states, uint64_t walk, Visit&& visit) {
+  std::vector<TcxRegExprState*> stack;
+  for (auto member = states.rbegin(); member != states.rend(); ++member)
+    stack.insert(stack.end(), (*member)->Successors.rbegin(), (*member)->Successors.rend());
+  while (!stack.empty()) {
+    TcxRegExprState* s = stack.back();
+    stack.pop_back();
+    if (s->FMark == walk) continue;
+    s->FMark = walk;
+    if (TcxRegExprSimpleState* simple = s->AsSimple())
+      visit(simple);
+    else
+      stack.insert(stack.end(), s->Successors.rbegin(), s->Successors.rend());
+  }
+}
+
+}  // namespace
+
 TcxRegExprStates TcxRegExprAutomat::MatchSet(const TcxRegExprStates& states, char32_t& c, bool caseInsensitive) {
   TcxRegExprStates result;
-  const uint64_t walk = ++FWalk;
   char32_t rewritten = c;
-  for (TcxRegExprState* member : states)
-    for (TcxRegExprState* s : member->Successors) s->Match(c, caseInsensitive, result, walk, rewritten);
+  WalkEmptyMoves(states, ++FWalk, [&](TcxRegExprSimpleState* s) {
+    char32_t checked = c;
+    if (!s->Match(checked, caseInsensitive)) return;
+    // The first state that accepts gives the character as it checked it (the mask's case).
+    if (result.empty()) rewritten = checked;
+    result.push_back(s);
+  });
   if (!result.empty()) c = rewritten;
   return result;
 }
 
 TcxRegExprStates TcxRegExprAutomat::Lookahead(const TcxRegExprStates& states) {
   TcxRegExprStates result;
-  const uint64_t walk = ++FWalk;
-  for (TcxRegExprState* member : states)
-    for (TcxRegExprState* s : member->Successors) s->Expand(result, walk);
+  WalkEmptyMoves(states, ++FWalk, [&](TcxRegExprSimpleState* s) { result.push_back(s); });
   return result;
 }
 
@@ -568,6 +561,8 @@ struct TcxRegExpr::Parser {
   int32_t pos = 0;
   std::vector<TcxRegExprParserBlockItem*> groups;
   int64_t budget = TcxRegExpr::MaxStates;
+  // Items taken out of the tree (replaced by an expansion, or refused) whose groups are still in `groups`:
+  // they live until the parse ends, so that every entry of `groups` stays valid.
   std::vector<std::unique_ptr<TcxRegExprParserItem>> retired;
 
   bool AtEnd() const { return pos >= re.FLexems.Count(); }
@@ -575,13 +570,44 @@ struct TcxRegExpr::Parser {
   bool IsOp(char32_t c) const { return !AtEnd() && Tok().Kind == 1 && Tok().Text[0] == c; }
   void Error(const TcxLexem& at, const String& message) { re.Error(at.Line, at.Column, message); }
 
-  // Takes states from the budget; false (with the error recorded once) when the expression grows too big.
-  bool Spend(const TcxLexem& at, int64_t states) {
-    if (budget < 0) return false;
-    budget -= states;
-    if (budget >= 0) return true;
-    Error(at, Msg("The expression is too complex"));
+  int64_t level = 0;  // the groups around the alternative being parsed
+  bool refused = false;
+
+  // Records, once, that the expression is too big or too deep; always false.
+  bool Refuse(const TcxLexem& at) {
+    if (!refused) Error(at, Msg("The expression is too complex"));
+    refused = true;
     return false;
+  }
+
+  // Takes states from the budget; false when the expression grows too big.
+  bool Spend(const TcxLexem& at, int64_t states) {
+    if (refused) return false;
+    budget -= states;
+    return budget >= 0 || Refuse(at);
+  }
+
+  // Whether an item nesting depth groups fits at the current level.
+  bool Fits(const TcxLexem& at, int64_t depth) { return level + depth <= TcxRegExpr::MaxDepth || Refuse(at); }
+
+  // The groups nested in an item, itself included (the item is within the depth limit, so the
+  // recursion is bounded).
+  static int64_t DepthOf(const TcxRegExprParserItem& item) {
+    const auto* block = dynamic_cast<const TcxRegExprParserBlockItem*>(&item);
+    if (!block) return 0;
+    int64_t inner = 0;
+    for (const auto& alt : block->Alts())
+      for (const auto& child : alt) inner = std::max(inner, DepthOf(*child));
+    return 1 + inner;
+  }
+
+  // Passes over the rest of a group that is not parsed (its ")" included).
+  void SkipGroup() {
+    for (int64_t open = 1; !AtEnd() && open > 0; ++pos)
+      if (IsOp('('))
+        ++open;
+      else if (IsOp(')'))
+        --open;
   }
 
   static std::unique_ptr<TcxRegExprParserItem> Simple(std::unique_ptr<TcxRegExprItem> item) {
@@ -656,17 +682,26 @@ struct TcxRegExpr::Parser {
           Error(t, Msg("Too big reference number"));
           return;
         }
-        if (Spend(t, groups[n - 1]->StateCount())) alt.push_back(groups[n - 1]->Clone());
+        const TcxRegExprParserBlockItem& group = *groups[n - 1];
+        if (Fits(t, DepthOf(group)) && Spend(t, group.StateCount())) alt.push_back(group.Clone());
         return;
       }
       default: break;
     }
     switch (t.Text[0]) {
       case '(': {
+        if (!Fits(t, 1)) return SkipGroup();
         auto group = std::make_unique<TcxRegExprParserBlockItem>();
         groups.push_back(group.get());
+        ++level;
         ParseAlts(group->Alts(), true);
-        if (Spend(t, 2)) alt.push_back(std::move(group));
+        --level;
+        // A group refused for the budget stays referable: a later "\N" to it must find it alive (the
+        // compile fails anyway, since the refusal is recorded).
+        if (Spend(t, 2))
+          alt.push_back(std::move(group));
+        else
+          retired.push_back(std::move(group));
         return;
       }
       case '[': ParseEnumeration(alt, t); return;
@@ -677,12 +712,13 @@ struct TcxRegExpr::Parser {
     }
   }
 
-  void Apply(TcxRegExprParserAlt& alt, std::unique_ptr<TcxRegExprQuantifier> q) {
+  void Apply(TcxRegExprParserAlt& alt, const TcxLexem& t, std::unique_ptr<TcxRegExprQuantifier> q) {
     auto& last = alt.back();
     if (last->HasNoQuantifier()) {
       last->SetQuantifier(std::move(q));
       return;
     }
+    if (!Fits(t, 1 + DepthOf(*last))) return;
     auto wrapper = std::make_unique<TcxRegExprParserBlockItem>();
     wrapper->SetQuantifier(std::move(q));
     wrapper->Alts().emplace_back();
@@ -696,15 +732,15 @@ struct TcxRegExpr::Parser {
       Error(t, Msg("Illegal quantifier '%s'", CharText(op)));
       return;
     }
-    if (op == '?') return Apply(alt, std::make_unique<TcxRegExprQuestionQuantifier>());
+    if (op == '?') return Apply(alt, t, std::make_unique<TcxRegExprQuestionQuantifier>());
     if (alt.back()->CanEmpty()) {
       Error(t, op == '*' ? Msg("The '*' quantifier cannot be applied here") : Msg("The '+' quantifier cannot be applied here"));
       return;
     }
     if (op == '*')
-      Apply(alt, std::make_unique<TcxRegExprStarQuantifier>());
+      Apply(alt, t, std::make_unique<TcxRegExprStarQuantifier>());
     else
-      Apply(alt, std::make_unique<TcxRegExprPlusQuantifier>());
+      Apply(alt, t, std::make_unique<TcxRegExprPlusQuantifier>());
   }
 
   // Reads "n}", "n,}" or "n,m}" after "{"; m < 0 means no upper bound. The tokens up to "}" are used up.
@@ -748,7 +784,9 @@ struct TcxRegExpr::Parser {
       return;
     }
     const int64_t copies = m < 0 ? n + 1 : m;
-    if (!Spend(t, copies * (last->StateCount() + 2))) return;
+    // A group around the copies; the optional copies of {n,m} nest one group deeper each.
+    const int64_t depth = 1 + DepthOf(*last) + (m > n ? m - n - 1 : 0);
+    if (!Fits(t, depth) || !Spend(t, copies * (last->StateCount() + 2))) return;
     auto group = std::make_unique<TcxRegExprParserBlockItem>();
     group->Alts().emplace_back();
     TcxRegExprParserAlt& body = group->Alts().back();

@@ -175,23 +175,18 @@ class TcxRegExprState {
 public:
   virtual ~TcxRegExprState() = default;
   std::vector<TcxRegExprState*> Successors;  // not owned
-  // Adds to result the simple states reached by consuming c from here. Every state is visited at most
-  // once per walk (mark == walk), which ends cycles of empty moves and keeps results duplicate-free.
-  // The first state that accepts gives rewritten the character as it checked it (the mask's case).
-  virtual void Match(char32_t c, bool caseInsensitive, TcxRegExprStates& result, uint64_t walk,
-                     char32_t& rewritten) = 0;
-  // Adds to result the simple states that this state stands for (itself, or what its empty moves reach).
-  virtual void Expand(TcxRegExprStates& result, uint64_t walk) = 0;
   virtual class TcxRegExprSimpleState* AsSimple() { return nullptr; }
+  // The last walk that visited the state: a walk over empty moves sees every state once, which ends
+  // cycles of empty moves and keeps the sets it builds free of duplicates.
   uint64_t FMark = 0;
 };
 
+// A state that consumes one character (the start state, which has no item, consumes none).
 class TcxRegExprSimpleState : public TcxRegExprState {
 public:
   explicit TcxRegExprSimpleState(std::unique_ptr<TcxRegExprItem> item = nullptr) : FItem(std::move(item)) {}
-  void Match(char32_t c, bool caseInsensitive, TcxRegExprStates& result, uint64_t walk,
-             char32_t& rewritten) override;
-  void Expand(TcxRegExprStates& result, uint64_t walk) override;
+  // Whether the state consumes c; a case-insensitive symbol rewrites c to the mask's case.
+  bool Match(char32_t& c, bool caseInsensitive) const { return FItem && FItem->Check(c, caseInsensitive); }
   std::unique_ptr<TcxRegExprSimpleState> Clone() const {
     return std::make_unique<TcxRegExprSimpleState>(FItem ? FItem->Clone() : nullptr);
   }
@@ -203,13 +198,8 @@ private:
   std::unique_ptr<TcxRegExprItem> FItem;
 };
 
-// An empty-move state: the entry or the exit of a group.
-class TcxRegExprBlockState : public TcxRegExprState {
-public:
-  void Match(char32_t c, bool caseInsensitive, TcxRegExprStates& result, uint64_t walk,
-             char32_t& rewritten) override;
-  void Expand(TcxRegExprStates& result, uint64_t walk) override;
-};
+// An empty-move state: the entry or the exit of a group. A walk passes through it to its successors.
+class TcxRegExprBlockState : public TcxRegExprState {};
 
 // ---- quantifiers and parser items ------------------------------------------------------------------
 
@@ -389,6 +379,9 @@ public:
   // An expression whose expansion ({n,m} copies, group references) would need more states than this is
   // refused with "The expression is too complex", so that a short mask cannot exhaust memory.
   static constexpr int64_t MaxStates = 100000;
+  // Likewise for groups nested deeper than this (written, or made by {n,m} and group references): the
+  // tree of groups is built, copied, linked and freed by recursion.
+  static constexpr int64_t MaxDepth = 500;
 
 private:
   friend class TcxRegExprAutomat;

@@ -178,8 +178,10 @@ void TcxTabSheet::SetTabVisible(bool Value) {
   UpdateTab();
 }
 
+// Clamped like a window size: 0 for a negative value, at most MaxWindowCoord.
 void TcxTabSheet::SetBorderWidth(int32_t Value) {
-  if (Value < 0 || Value == FBorderWidth) return;
+  Value = ClampWindowSize(Value);
+  if (Value == FBorderWidth) return;
   FBorderWidth = Value;
   Realign();
   Invalidate();

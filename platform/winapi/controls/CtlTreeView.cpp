@@ -774,7 +774,7 @@ LRESULT Handle(Tree* t, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case TVM_GETCOUNT: return static_cast<LRESULT>(t->all.size());
     case TVM_GETINDENT: return t->indent;
-    case TVM_SETINDENT: t->indent = std::max(static_cast<int>(wp), 5); Redraw(t); return 0;
+    case TVM_SETINDENT: t->indent = static_cast<int>(std::clamp<WPARAM>(wp, 5, MaxWindowCoord)); Redraw(t); return 0;
     case TVM_GETIMAGELIST: return reinterpret_cast<LRESULT>(wp == TVSIL_STATE ? t->stateImages : t->images);
     case TVM_SETIMAGELIST: {
       HIMAGELIST& slot = wp == TVSIL_STATE ? t->stateImages : t->images;

@@ -235,6 +235,11 @@ RECT DefaultClient(const Window* w, const RECT& windowRect);
 Window* Root(Window* w);
 bool IsDescendant(const Window* w, const Window* ancestor);
 void EnsureBuffer(Window* top);
+// A top-level window keeps a pixel buffer of its whole size: it is at most four screens wide and four
+// screens high (more than can ever be brought into view), so that a size read from a stored form cannot
+// ask for gigabytes of pixels.
+int TopLevelWidthLimit();
+int TopLevelHeightLimit();
 void ReleaseBuffer(Window* w);
 void WindowShape(Window* w, pixman_region32_t* out);
 bool ShapeContains(Window* w, POINT pt);

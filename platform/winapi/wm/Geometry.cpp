@@ -72,6 +72,9 @@ RECT DefaultClient(const Window* w, const RECT& windowRect) {
   return r;
 }
 
+int TopLevelWidthLimit() { return ClampWindowSize(4 * int64_t{std::max(gWm.screenW, 1)}); }
+int TopLevelHeightLimit() { return ClampWindowSize(4 * int64_t{std::max(gWm.screenH, 1)}); }
+
 void EnsureBuffer(Window* top) {
   int w = std::max(0, top->Width());
   int h = std::max(0, top->Height());
@@ -235,7 +238,7 @@ BOOL SetWindowPosImpl(Window* w, HWND after, int x, int y, int cx, int cy, UINT 
   if ((flags & SWP_SHOWWINDOW) && wasVisible) flags &= ~SWP_SHOWWINDOW;
   if ((flags & SWP_HIDEWINDOW) && !wasVisible) flags &= ~SWP_HIDEWINDOW;
   if (flags & SWP_SHOWWINDOW) flags &= ~SWP_HIDEWINDOW;
-  WINDOWPOS wp{h, after, x, y, cx, cy, flags};
+  WINDOWPOS wp{h, after, ClampWindowCoord(x), ClampWindowCoord(y), ClampWindowSize(cx), ClampWindowSize(cy), flags};
   if (flags & SWP_NOMOVE) {
     wp.x = w->rect.left;
     wp.y = w->rect.top;
@@ -249,6 +252,15 @@ BOOL SetWindowPosImpl(Window* w, HWND after, int x, int y, int cx, int cy, UINT 
     if (!Live(w)) return FALSE;
   }
   flags = wp.flags;
+  // What the window procedure made of the position is clamped as well.
+  wp.x = ClampWindowCoord(wp.x);
+  wp.y = ClampWindowCoord(wp.y);
+  wp.cx = ClampWindowSize(wp.cx);
+  wp.cy = ClampWindowSize(wp.cy);
+  if (w->IsTopLevel()) {
+    wp.cx = std::min(wp.cx, TopLevelWidthLimit());
+    wp.cy = std::min(wp.cy, TopLevelHeightLimit());
+  }
   RECT oldRect = w->rect;
   RECT oldClient = w->client;
   RECT newRect = oldRect;

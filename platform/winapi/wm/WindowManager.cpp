@@ -262,6 +262,14 @@ HWND CreateWindowImpl(DWORD exStyle, LPCSTR className, LPCSTR name, DWORD style,
     cx = top ? gWm.screenW * 3 / 4 : 0;
     cy = top ? gWm.screenH * 3 / 4 : 0;
   }
+  x = ClampWindowCoord(x);
+  y = ClampWindowCoord(y);
+  cx = ClampWindowSize(cx);
+  cy = ClampWindowSize(cy);
+  if (top) {
+    cx = std::min(cx, TopLevelWidthLimit());
+    cy = std::min(cy, TopLevelHeightLimit());
+  }
   auto* w = new Window();
   w->cls = cls;
   w->proc = cls->proc;

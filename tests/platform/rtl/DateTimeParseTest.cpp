@@ -74,6 +74,27 @@ TEST_F(DateTimeParseTest, BadDatesAreRefused) {
   EXPECT_FALSE(TryStrToDate("7.3.2005", v, FEn));
 }
 
+// A number is read whole: five digits of a year are not a year of four and the start of a time, and a
+// run of digits too long for any field fails instead of wrapping.
+TEST_F(DateTimeParseTest, NumbersAreNeverSplit) {
+  const char* bad[] = {"01.01.10000", "01.01.10000 10:00", "01.01.20051", "010.01.2005 ", "10000.01.01",
+                       "01.01.2005 140:05", "01.01.2005 14:0500", "01.01.65537", "01.01.4294967297",
+                       "01.01.99999999999999999999", "14:05:09,1000"};
+  for (const char* s : bad) {
+    TDateTime v = 42;
+    EXPECT_FALSE(TryStrToDateTime(s, v, FRu)) << s;
+    EXPECT_EQ(v, 42) << s;
+  }
+  TDateTime v = 42;
+  EXPECT_FALSE(TryStrToDate("01.01.10000", v, FRu));
+  EXPECT_FALSE(TryStrToTime("100000", v, FRu));
+  // Leading zeros make a number long, not large.
+  ASSERT_TRUE(TryStrToDateTime("07.03.02005 0000014:05", v, FRu));
+  EXPECT_EQ(v, EncodeDate(2005, 3, 7) + EncodeTime(14, 5, 0, 0));
+  ASSERT_TRUE(TryStrToDate("31.12.9999", v, FRu));
+  EXPECT_EQ(v, EncodeDate(9999, 12, 31));
+}
+
 TEST_F(DateTimeParseTest, TimesWithSeparatorsMillisecondsAndMarkers) {
   const ParseCase ru[] = {
       {"14:05:09", EncodeTime(14, 5, 9, 0)},

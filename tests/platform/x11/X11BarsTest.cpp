@@ -3,6 +3,7 @@
 // docked again by a double click on its caption, and a screenshot of the form with the floating bar; the
 // program's two menus opened by Alt, keys and clicks.
 
+#include "Artifacts.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,10 +22,6 @@
 #include "ui/base/cxLookAndFeelPainters.h"
 #include "ui/base/cxLookAndFeels.h"
 #include "ui/base/dxThemeManager.h"
-
-#ifndef VORN_ARTIFACT_DIR
-#define VORN_ARTIFACT_DIR "artifacts"
-#endif
 
 namespace {
 
@@ -115,7 +112,7 @@ TEST_F(X11BarsTest, ToolbarButtonsClickedAndABarFloatedAndDockedAgain) {
     peer_->Click(p.x, p.y);
     peer_->Click(p.x, p.y);
   };
-  const std::string shot = std::string(VORN_ARTIFACT_DIR) + "/x11-bars.png";
+  const std::string shot = ArtifactPath("x11-bars.png");
   std::vector<uint32_t> pixels;
   RECT area{};
   x11steps::RunSteps({
@@ -149,7 +146,6 @@ TEST_F(X11BarsTest, ToolbarButtonsClickedAndABarFloatedAndDockedAgain) {
          GetWindowRect(edit->GetControl()->Handle(), &br);
          UnionRect(&area, &fr, &br);
          pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);
-         std::filesystem::create_directories(VORN_ARTIFACT_DIR);
          EXPECT_TRUE(x11peer::SavePng(shot, pixels, area.right - area.left, area.bottom - area.top)) << shot;
          EXPECT_EQ(edit->ItemLinks()->Count(), 3);
          for (int i = 0; i < 3; ++i) EXPECT_NE(edit->ItemLinks()->Items(i)->Control(), nullptr);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Artifacts.h"
 #include "X11FormsFixture.h"
 #include "X11Peer.h"
 #include "X11Steps.h"
@@ -20,10 +21,6 @@
 #include "ui/editors/cxComboBox.h"
 #include "ui/editors/cxEditPaintUtils.h"
 #include "winapi/X11Backend.h"
-
-#ifndef VORN_ARTIFACT_DIR
-#define VORN_ARTIFACT_DIR "artifacts"
-#endif
 
 namespace {
 
@@ -62,7 +59,7 @@ TEST_F(X11ComboBoxTest, ClickOnTheButtonOpensTheListAndAClickOnAnItemTakesIt) {
   other->SetParent(form);
   form->Show();
 
-  std::string shot = std::string(VORN_ARTIFACT_DIR) + "/x11-combobox-open.png";
+  std::string shot = ArtifactPath("x11-combobox-open.png");
   std::vector<uint32_t> pixels;
   RECT area{};
   auto buttonCenter = [&] {
@@ -94,7 +91,6 @@ TEST_F(X11ComboBoxTest, ClickOnTheButtonOpensTheListAndAClickOnAnItemTakesIt) {
          GetWindowRect(combo->PopupWindow()->Handle(), &pr);
          UnionRect(&area, &wr, &pr);
          pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);
-         std::filesystem::create_directories(VORN_ARTIFACT_DIR);
          EXPECT_TRUE(x11peer::SavePng(shot, pixels, area.right - area.left, area.bottom - area.top)) << shot;
          peer_->Click(itemCenter(2).x, itemCenter(2).y);
        }},

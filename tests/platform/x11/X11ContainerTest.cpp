@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Artifacts.h"
 #include "X11FormsFixture.h"
 #include "X11Peer.h"
 #include "X11Steps.h"
@@ -18,10 +19,6 @@
 #include "forms/StdCtrls.h"
 #include "ui/editors/cxContainer.h"
 #include "winapi/X11Backend.h"
-
-#ifndef VORN_ARTIFACT_DIR
-#define VORN_ARTIFACT_DIR "artifacts"
-#endif
 
 namespace {
 
@@ -99,7 +96,7 @@ TEST_F(X11ContainerTest, DropDownUnderAContainerClosesOnAClickOutside) {
   popup->OnClosed = [&](TObject*) { ++closed; };
   form->Show();
 
-  std::string shot = std::string(VORN_ARTIFACT_DIR) + "/x11-container-popup.png";
+  std::string shot = ArtifactPath("x11-container-popup.png");
   std::vector<uint32_t> pixels;
   RECT area{};
   bool focusKept = false;
@@ -123,7 +120,6 @@ TEST_F(X11ContainerTest, DropDownUnderAContainerClosesOnAClickOutside) {
          GetWindowRect(popup->Handle(), &pr);
          UnionRect(&area, &wr, &pr);
          pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);
-         std::filesystem::create_directories(VORN_ARTIFACT_DIR);
          EXPECT_TRUE(x11peer::SavePng(shot, pixels, area.right - area.left, area.bottom - area.top)) << shot;
          peer_->Click(CenterOf(other).x, CenterOf(other).y);
        }},

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Artifacts.h"
 #include "X11FormsFixture.h"
 #include "X11Peer.h"
 #include "X11Steps.h"
@@ -20,10 +21,6 @@
 #include "ui/base/cxControls.h"
 #include "ui/base/cxLookAndFeels.h"
 #include "winapi/X11Backend.h"
-
-#ifndef VORN_ARTIFACT_DIR
-#define VORN_ARTIFACT_DIR "artifacts"
-#endif
 
 namespace {
 
@@ -127,7 +124,7 @@ TEST_F(X11ControlTest, PaintedBarsScrollWithRealInputBesideAPopup) {
   TcxControlScrollBar* vbar = sheet->VScrollBar();
   TcxControlScrollBar* hbar = sheet->HScrollBar();
   POINT thumbStart{};
-  std::string shot = std::string(VORN_ARTIFACT_DIR) + "/x11-control.png";
+  std::string shot = ArtifactPath("x11-control.png");
   Run({
       {"both bars on the screen",
        [&] {
@@ -164,7 +161,6 @@ TEST_F(X11ControlTest, PaintedBarsScrollWithRealInputBesideAPopup) {
          GetWindowRect(popup->Handle(), &pr);
          UnionRect(&area, &wr, &pr);
          auto pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);
-         std::filesystem::create_directories(VORN_ARTIFACT_DIR);
          EXPECT_TRUE(x11peer::SavePng(shot, pixels, area.right - area.left, area.bottom - area.top)) << shot;
        }},
   });

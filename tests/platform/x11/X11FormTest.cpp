@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Artifacts.h"
 #include "X11FormsFixture.h"
 #include "X11Peer.h"
 #include "X11Steps.h"
@@ -21,10 +22,6 @@
 #include "forms/Menus.h"
 #include "forms/StdCtrls.h"
 #include "winapi/X11Backend.h"
-
-#ifndef VORN_ARTIFACT_DIR
-#define VORN_ARTIFACT_DIR "artifacts"
-#endif
 
 namespace {
 
@@ -99,7 +96,7 @@ TEST_F(X11FormTest, StandardControlsAndMenuTakeRealInputAndDrawOnTheScreen) {
   open->OnClick = [&](TObject*) { ++opens; };
   form->Show();
 
-  std::string shot = std::string(VORN_ARTIFACT_DIR) + "/x11-form.png";
+  std::string shot = ArtifactPath("x11-form.png");
   std::vector<uint32_t> pixels;
   RECT area{};
   Run({
@@ -139,7 +136,6 @@ TEST_F(X11FormTest, StandardControlsAndMenuTakeRealInputAndDrawOnTheScreen) {
          GetWindowRect(TMenu::OpenLevelWindow(0), &pr);
          UnionRect(&area, &wr, &pr);
          pixels = Grab(area);
-         std::filesystem::create_directories(VORN_ARTIFACT_DIR);
          EXPECT_TRUE(x11peer::SavePng(shot, pixels, area.right - area.left, area.bottom - area.top)) << shot;
          // Choose "Open..." with the mouse.
          POINT p{pr.left + 30, pr.top + 1 + TMenu::ItemHeight / 2};

@@ -3,6 +3,7 @@
 // tests of the bar windows share: bars of buttons, pixels, keys sent the way the keyboard hook sends them,
 // and pictures for the artifacts folder.
 
+#include "Artifacts.h"
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,10 +13,6 @@
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarItemControls.h"
 #include "ui/barcontrols/dxBarPainters.h"
-
-#ifndef VORN_ARTIFACT_DIR
-#define VORN_ARTIFACT_DIR "artifacts"
-#endif
 
 namespace barcontrols_test {
 
@@ -123,8 +120,7 @@ protected:
     Idle();
   }
   static std::string Artifact(const char* AName) {
-    std::filesystem::create_directories(VORN_ARTIFACT_DIR);
-    return std::string(VORN_ARTIFACT_DIR) + "/" + AName;
+    return ArtifactPath(AName);
   }
   // A part of a window (window coordinates), enlarged, as a PNG in the artifacts folder.
   static void SaveZoomed(HWND AWindow, const RECT& R, int AZoom, const char* AName) {

@@ -1,11 +1,9 @@
 // The program's main window bars read from a form's text: the main menu with its two menus, the tool bar's
 // group of page buttons, the categories and the function-key shortcuts; and the form written back.
 
+#include "Artifacts.h"
 #include "BarItemsSupport.h"
 #include <filesystem>
-#ifndef VORN_ARTIFACT_DIR
-#define VORN_ARTIFACT_DIR "artifacts"
-#endif
 #include "ui/barcontrols/dxBarControls.h"
 #include "rtl/Filer.h"
 #include "rtl/Resources.h"
@@ -246,8 +244,7 @@ TEST_F(ProgramBarsTest, PageButtonsAreClickedOnTheToolbar) {
   const POINT p = window->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
   headless::MouseMove(p.x, p.y);
   headless::RunUntilIdle();
-  std::filesystem::create_directories(VORN_ARTIFACT_DIR);
-  ASSERT_TRUE(headless::SavePng(form->Handle(), (std::string(VORN_ARTIFACT_DIR) + "/barcontrols-program.png").c_str()));
+  ASSERT_TRUE(headless::SavePng(form->Handle(), ArtifactPath("barcontrols-program.png").c_str()));
 }
 
 }  // namespace

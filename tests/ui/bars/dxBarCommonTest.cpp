@@ -1,13 +1,10 @@
 // The bar unit's drawing and window routines and its registries.
 
+#include "Artifacts.h"
 #include <filesystem>
 
 #include "BarsSupport.h"
 #include "forms/ImgList.h"
-
-#ifndef VORN_ARTIFACT_DIR
-#define VORN_ARTIFACT_DIR "artifacts"
-#endif
 
 using namespace bars_test;
 
@@ -205,8 +202,7 @@ TEST_F(BarCommonTest, GlyphSheetPicture) {
   sheet->SetParent(Form);
   sheet->SetBounds(0, 0, 596, 76);
   Idle();
-  std::filesystem::create_directories(VORN_ARTIFACT_DIR);
-  const std::string path = std::string(VORN_ARTIFACT_DIR) + "/bars-glyphs.png";
+  const std::string path = ArtifactPath("bars-glyphs.png");
   ASSERT_TRUE(headless::SavePng(sheet->Handle(), path.c_str()));
 }
 

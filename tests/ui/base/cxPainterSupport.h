@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "Artifacts.h"
 #include "cxGraphicsSupport.h"
 #include "forms/PngImage.h"
 #include "ui/base/cxLookAndFeelPainters.h"
@@ -41,16 +42,14 @@ struct Surface {
   TBitmap* get() const { return bitmap.get(); }
 };
 
-// Writes the bitmap, zoomed, as <name>.png into the artifacts folder when one is given.
+// Writes the bitmap, zoomed, as <name>.png into the artifacts folder.
 inline void WriteArtifact(TBitmap* b, const char* name, int zoom = 3) {
-  const char* dir = std::getenv("VORN_ARTIFACT_DIR");
-  if (!dir) return;
   auto big = MakeBitmap(b->Width() * zoom, b->Height() * zoom);
   StretchBlt(big->Canvas()->Handle(), 0, 0, big->Width(), big->Height(), b->Canvas()->Handle(), 0, 0, b->Width(),
              b->Height(), SRCCOPY);
   TPngImage png;
   png.Assign(big.get());
-  png.SaveToFile(String(dir) + "/" + name + ".png");
+  png.SaveToFile(ArtifactPath(String(name) + ".png"));
 }
 
 // The painter objects the tests draw with.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Artifacts.h"
 #include "cxGraphicsSupport.h"
 #include "forms/PngImage.h"
 #include "ui/base/cxGraphics.h"
@@ -329,13 +330,11 @@ TEST_F(Office11Test, SamplePicture) {
 
   EXPECT_EQ(Px(b.get(), 0, 0), Rgb(Office11Color03));
   EXPECT_EQ(Px(b.get(), 0, 23), Rgb(Office11Color04));
-  const char* dir = std::getenv("VORN_ARTIFACT_DIR");
-  if (!dir) return;  // written only on request, so that test runs leave no files behind
   // Four times the size, so that single pixels can be told apart.
   auto zoom = MakeBitmap(b->Width() * 4, b->Height() * 4);
   StretchBlt(zoom->Canvas()->Handle(), 0, 0, zoom->Width(), zoom->Height(), dc, 0, 0, b->Width(), b->Height(),
              SRCCOPY);
   TPngImage png;
   png.Assign(zoom.get());
-  png.SaveToFile(String(dir) + "/ui-base-office11-sample.png");
+  png.SaveToFile(ArtifactPath("ui-base-office11-sample.png"));
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Artifacts.h"
 #include "forms/Clipbrd.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
@@ -714,8 +715,7 @@ TEST_F(BlobEditTest, FreeingTheEditorWithAPopupCreatedLeavesNothingBehind) {
 // ---- pictures ------------------------------------------------------------------------------------------------
 
 TEST_F(BlobEditTest, PicturesOfTheClosedEditorsAndTheOpenPopups) {
-  std::filesystem::create_directories(VORN_ARTIFACT_DIR);
-  const String dir = String(VORN_ARTIFACT_DIR) + "/";
+  const String dir = ArtifactDir() + "/";
   // Four closed editors: the icons with and without data, and the two texts.
   struct Shown {
     TcxBlobEditKind kind;

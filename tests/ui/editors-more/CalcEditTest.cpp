@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Artifacts.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "rtl/FormatSettings.h"
@@ -433,8 +434,7 @@ TEST_F(CalcEditTest, PictureOfTheOpenCalculator) {
   Focus();
   OpenByKey();
   Type("2");
-  std::filesystem::create_directories(VORN_ARTIFACT_DIR);
-  std::string path = std::string(VORN_ARTIFACT_DIR) + "/calcedit-open.png";
+  std::string path = ArtifactPath("calcedit-open.png");
   ASSERT_TRUE(headless::SavePng(nullptr, path.c_str()));
   EXPECT_TRUE(std::filesystem::exists(path));
   // The calculator fills the popup's client area.

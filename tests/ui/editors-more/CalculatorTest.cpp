@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Artifacts.h"
 #include "forms/Forms.h"
 #include "forms/PngImage.h"
 #include "forms/StdCtrls.h"
@@ -674,7 +675,6 @@ TEST_F(CalculatorTest, FacesAndCaptionsOnTheScreen) {
 
 // The window's pixels, zoomed, as <name>.png in the artifacts folder.
 void CalcWriteArtifact(HWND hwnd, const char* name, int zoom) {
-  std::filesystem::create_directories(VORN_ARTIFACT_DIR);
   RECT r;
   GetClientRect(hwnd, &r);
   auto* big = New<TBitmap>();
@@ -684,7 +684,7 @@ void CalcWriteArtifact(HWND hwnd, const char* name, int zoom) {
   ReleaseDC(hwnd, dc);
   TPngImage png;
   png.Assign(big);
-  png.SaveToFile(String(VORN_ARTIFACT_DIR) + "/" + name + ".png");
+  png.SaveToFile(ArtifactPath(String(name) + ".png"));
   big->Free();
 }
 
@@ -704,7 +704,7 @@ TEST_F(CalculatorTest, PictureForAPerson) {
   Idle();
   CalcWriteArtifact(big->Handle(), "calculator-large", 1);
   CalcWriteArtifact(Calc->Handle(), "calculator-disabled", 3);
-  EXPECT_TRUE(std::filesystem::exists(VORN_ARTIFACT_DIR "/calculator-large.png"));
+  EXPECT_TRUE(std::filesystem::exists(ArtifactPath("calculator-large.png")));
 }
 
 }  // namespace calc_test

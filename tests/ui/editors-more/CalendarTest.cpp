@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Artifacts.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "rtl/Clock.h"
@@ -824,12 +825,7 @@ TEST_F(CalendarTest, ClockHandsGeometry) {
 // ---- pictures --------------------------------------------------------------------------------------------
 
 TEST_F(CalendarTest, PicturesOfBothKinds) {
-  const char* dir = std::getenv("VORN_ARTIFACT_DIR");
-#ifdef VORN_ARTIFACT_DIR
-  if (!dir) dir = VORN_ARTIFACT_DIR;
-#endif
-  if (!dir) GTEST_SKIP();
-  ForceDirectories(dir);
+  const String dir = ArtifactDir();
   // As the date editor shows it: in the editor's colour.
   MakeCalendar();
   Calendar->SetColor(clWindow);

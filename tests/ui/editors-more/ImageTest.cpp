@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Artifacts.h"
 #include "forms/Clipbrd.h"
 #include "forms/Dialogs.h"
 #include "forms/ExtDlgs.h"
@@ -993,12 +994,7 @@ TEST_F(ImageTest, ValidationFiresAssignPictureAndNeverFails) {
 // ---- a picture of the editor -------------------------------------------------------------------------------
 
 TEST_F(ImageTest, PictureOfTheEditor) {
-  const char* dir = std::getenv("VORN_ARTIFACT_DIR");
-#ifdef VORN_ARTIFACT_DIR
-  if (!dir) dir = VORN_ARTIFACT_DIR;
-#endif
-  if (!dir) GTEST_SKIP();
-  ForceDirectories(dir);
+  const String dir = ArtifactDir();
   // A picture with a gradient, a frame and a diagonal, so that scaling faults would show.
   TBitmap* bmp = New<TBitmap>();
   bmp->SetSize(160, 90);

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "Artifacts.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "forms/Graphics.h"
@@ -158,14 +159,9 @@ TEST_F(MemoPropertiesTest, DrawTextFlagsFollowWordWrapAndScrollBars) {
 // ---- a grid cell painted without a live memo ----------------------------------------------------------------
 
 void MemoWriteArtifact(TBitmap* ABitmap, const char* AName) {
-#ifdef VORN_ARTIFACT_DIR
-  ForceDirectories(VORN_ARTIFACT_DIR);
   TPngImage png;
   png.Assign(ABitmap);
-  png.SaveToFile(String(VORN_ARTIFACT_DIR) + "/" + AName + ".png");
-#else
-  (void)ABitmap, (void)AName;
-#endif
+  png.SaveToFile(ArtifactPath(String(AName) + ".png"));
 }
 
 // The rows of a bitmap region that carry ink, as bands of consecutive rows (one band per text row).
@@ -434,10 +430,7 @@ TEST_F(MemoControlTest, AppendingKeepsTheLastLineInViewAndTheScrollBarFollowsOnc
   EXPECT_EQ(bar->Position(), si.nPos);
   EXPECT_EQ(si.nPos, static_cast<int>(first));
   EXPECT_FALSE(memo->HScrollBar()->Visible());
-#ifdef VORN_ARTIFACT_DIR
-  ForceDirectories(VORN_ARTIFACT_DIR);
-  headless::SavePng(Form->Handle(), VORN_ARTIFACT_DIR "/MemoReportAppended.png");
-#endif
+  headless::SavePng(Form->Handle(), ArtifactPath("MemoReportAppended.png").c_str());
   // Scrolling by the painted bar moves the inner memo a line at a time.
   int32_t position = bar->Position();
   memo->Scroll(sbVertical, scLineUp, position);

@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "Artifacts.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "rtl/Clock.h"
@@ -819,12 +820,7 @@ TEST_F(SpinEditTest, PicturesOfTheButtonLayouts) {
       top += 28;
     }
   Idle();
-  const char* dir = std::getenv("VORN_ARTIFACT_DIR");
-#ifdef VORN_ARTIFACT_DIR
-  if (!dir) dir = VORN_ARTIFACT_DIR;
-#endif
-  if (!dir) GTEST_SKIP();
-  ForceDirectories(dir);
+  const String dir = ArtifactDir();
   EXPECT_TRUE(headless::SavePng(Form->Handle(), (String(dir) + "/spin_edit_layouts.png").c_str()));
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Artifacts.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "rtl/Clock.h"
@@ -522,12 +523,7 @@ TEST_F(TimeEditTest, RegisteredAndGivenToTheCalendar) {
 // ---- pictures -----------------------------------------------------------------------------------------------------
 
 TEST_F(TimeEditTest, PicturesOfTheEditorsAndTheCalendar) {
-  const char* dir = std::getenv("VORN_ARTIFACT_DIR");
-#ifdef VORN_ARTIFACT_DIR
-  if (!dir) dir = VORN_ARTIFACT_DIR;
-#endif
-  if (!dir) GTEST_SKIP();
-  ForceDirectories(dir);
+  const String dir = ArtifactDir();
   Form->SetColor(clBtnFace);
   TcxTimeEdit* clock24 = Make();
   clock24->SetEditValue(VarFromDateTime(At(13, 45, 30)));

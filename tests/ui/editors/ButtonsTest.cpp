@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "Artifacts.h"
 #include "forms/Forms.h"
 #include "forms/PngImage.h"
 #include "forms/StdCtrls.h"
@@ -623,14 +624,14 @@ TEST_F(ButtonTest, PictureBoardOfEveryKindAndState) {
       ++row;
     }
   board->Modified();
-  if (const char* dir = std::getenv("VORN_ARTIFACT_DIR")) {
+  {
     std::unique_ptr<TBitmap, void (*)(TBitmap*)> big(New<TBitmap>(), [](TBitmap* b) { b->Free(); });
     big->SetSize(board->Width() * 2, board->Height() * 2);
     StretchBlt(big->Canvas()->Handle(), 0, 0, big->Width(), big->Height(), board->Canvas()->Handle(), 0, 0,
                board->Width(), board->Height(), SRCCOPY);
     TPngImage png;
     png.Assign(big.get());
-    png.SaveToFile(String(dir) + "/cxButton-kinds-and-states.png");
+    png.SaveToFile(ArtifactPath("cxButton-kinds-and-states.png"));
   }
   EXPECT_EQ(Clicks, 6);  // the presses on standard buttons and on main parts; a drop-down never clicks
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Artifacts.h"
 #include "forms/StdCtrls.h"
 #include "rtl/SysUtils.h"
 #include "ui/editors/cxEditListBox.h"
@@ -319,8 +320,7 @@ TEST_F(EditListBoxPaintTest, ItemsArePaintedTwoPixelsInWithTheSelectionHighlight
     EXPECT_EQ(Px(1, row * h + h / 2), back) << row;
   }
   EXPECT_EQ(Px(0, h + h / 2), 0x0A246Au ^ 0xFFFFFFu);
-  if (const char* dir = std::getenv("VORN_ARTIFACT_DIR"))
-    headless::SavePng(List->Handle(), (String(dir) + "/edit-list-box-items.png").c_str());
+  headless::SavePng(List->Handle(), ArtifactPath("edit-list-box-items.png").c_str());
   // The text of an unselected item is dark on white, of the selected one light on the highlight.
   auto hasText = [&](int row, uint32_t back) {
     for (int y = row * h; y < (row + 1) * h; ++y)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Artifacts.h"
 #include "EditSupport.h"
 #include "cxContainerTestSupport.h"
 #include "forms/Forms.h"
@@ -20,10 +21,6 @@
 #include "ui/base/dxUxTheme.h"
 #include "winapi/Headless.h"
 #include "winapi/UxTheme.h"
-
-#ifndef VORN_ARTIFACT_DIR
-#define VORN_ARTIFACT_DIR "artifacts"
-#endif
 
 namespace {
 
@@ -505,8 +502,7 @@ TEST_F(EditViewInfoRepaintTest, ALiveEditorPaintsItsFrameAndAButtonFollowingTheM
   EXPECT_EQ(edit->EditViewInfo()->EditBorderStyle, ebsThick);
   EXPECT_EQ(headless::Pixel(wnd, 1, 1) & 0xFFFFFF, EvpRgb(edit->Style()->BorderColor()));
   EXPECT_EQ(headless::Pixel(wnd, button->Bounds.left, 10) & 0xFFFFFF, EvpRgb(clBtnShadow));
-  std::filesystem::create_directories(VORN_ARTIFACT_DIR);
-  headless::SavePng(Form->Handle(), (std::string(VORN_ARTIFACT_DIR) + "/editor-live-pressed.png").c_str());
+  headless::SavePng(Form->Handle(), ArtifactPath("editor-live-pressed.png").c_str());
   headless::MouseUp(VK_LBUTTON);
   headless::RunUntilIdle();
   EXPECT_EQ(headless::Pixel(wnd, button->Bounds.left, 10) & 0xFFFFFF, EvpRgb(cl3DLight));
@@ -578,7 +574,6 @@ TEST_F(EditViewInfoPaintTest, PictureOfFramesAndButtons) {
     Paint();
   }
 
-  std::filesystem::create_directories(VORN_ARTIFACT_DIR);
   Owned<TBitmap> big(New<TBitmap>());
   constexpr int kZoom = 3;
   const int height = y + kH + kGap;
@@ -587,7 +582,7 @@ TEST_F(EditViewInfoPaintTest, PictureOfFramesAndButtons) {
              SRCCOPY);
   TPngImage png;
   png.Assign(big.get());
-  const String path = String(VORN_ARTIFACT_DIR) + "/editor-frames-and-buttons.png";
+  const String path = ArtifactPath("editor-frames-and-buttons.png");
   png.SaveToFile(path);
   EXPECT_TRUE(std::filesystem::exists(path));
 }

@@ -208,6 +208,19 @@ TEST_F(DatesTest, ParseDateText) {
   EXPECT_FALSE(ParseDateText("сегодня+3000000", date));  // past the year 9999
   EXPECT_FALSE(ParseDateText("чепуха", date));
   EXPECT_EQ(date, NullDate);
+  // A five-digit year is a year past 9999, never the year 1000 and an hour 0, under either conversion.
+  for (bool platform : {false, true}) {
+    GetFormatController()->SetUsePlatformDateConversion(platform);
+    for (const char* text : {"01.01.10000", "01.01.10000 10:00", "31.12.99999", "01.01.65536"}) {
+      date = 5;
+      EXPECT_FALSE(ParseDateText(text, date)) << text << (platform ? " (platform)" : "");
+    }
+    EXPECT_FALSE(TextToDateValue("01.01.10000", !platform, date));
+    EXPECT_EQ(date, NullDate);
+    ASSERT_TRUE(ParseDateText("31.12.9999", date));
+    EXPECT_EQ(date, EncodeDate(9999, 12, 31));
+  }
+  GetFormatController()->SetUsePlatformDateConversion(false);
 
   String text;
   FormatDateValue(true, false, text, EncodeDate(2003, 2, 1) + 0.25);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Artifacts.h"
 #include "forms/StdCtrls.h"
 #include "rtl/SysUtils.h"
 #include "ui/editors/cxInnerListBox.h"
@@ -189,8 +190,7 @@ TEST_F(InnerListBoxTest, BothBarsLeaveTheCornerBetweenThemInButtonFace) {
     EXPECT_EQ(WindowFromPoint(screen), List->Handle());
     EXPECT_EQ(headless::Pixel(nullptr, screen.x, screen.y), 0xD4D0C8u) << dx;
   }
-  if (const char* dir = std::getenv("VORN_ARTIFACT_DIR"))
-    headless::SavePng(Box->Handle(), (String(dir) + "/inner-list-box-both-bars.png").c_str());
+  headless::SavePng(Box->Handle(), ArtifactPath("inner-list-box-both-bars.png").c_str());
   // The painted horizontal bar scrolls the list through its own scrolling.
   RECT right = h->SecondArrowRect();
   Click(h, (right.left + right.right) / 2, (right.top + right.bottom) / 2);

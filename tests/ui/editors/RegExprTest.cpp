@@ -7,6 +7,7 @@
 #include "rtl/FormatSettings.h"
 #include "rtl/Streams.h"
 #include "rtl/Utf8.h"
+#include "MutationLoop.h"
 
 namespace {
 
@@ -244,12 +245,83 @@ TEST_F(RegExprTest, EmptyGroupWithOpenBoundStaysBounded) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+// Masks that outgrow the compile budget, in states or in nesting depth, are refused with one error and
+// free what they had built; masks just inside the bounds compile and match. A group refused for the budget
+// used to be freed while a later back-reference still pointed at it.
+TEST_F(RegExprTest, OversizedMasksAreRefusedCleanly) {
+  const String tooComplex = "The expression is too complex";
+  auto nested = [](int depth) { return String(depth, '(') + "a" + String(depth, ')'); };
+  const std::pair<String, String> refused[] = {
+      {"a{99999}(b)\\1", "Line1, Char2: " + tooComplex},
+      {"a{99999}((b)c)\\2\\1", "Line1, Char2: " + tooComplex},
+      {"(a{20000})\\1\\1", "Line1, Char13: " + tooComplex},
+      {"x{1,502}", "Line1, Char2: " + tooComplex},
+      {"(x{1,500})+?", "Line1, Char12: " + tooComplex},
+      {nested(TcxRegExpr::MaxDepth + 1), "Line1, Char501: " + tooComplex},
+      {nested(200000), "Line1, Char501: " + tooComplex},
+      {"(" + nested(TcxRegExpr::MaxDepth - 1) + "\\1)", "Line1, Char1001: " + tooComplex},
+  };
+  for (const auto& [pattern, text] : refused) EXPECT_EQ(CompileErrors(pattern), text) << pattern.substr(0, 40);
+
+  String serial;  // a long run of groups that can be empty: a long chain of empty moves
+  for (int i = 0; i < 30000; ++i) serial += "(a?)";
+  const std::pair<String, String> accepted[] = {
+      {nested(TcxRegExpr::MaxDepth) + "\\1", "aa"},
+      {"x{1,501}", String(501, 'x')},
+      {"x{3,450}y", "xxxy"},
+      {serial + "b", "aab"},
+  };
+  for (const auto& [pattern, text] : accepted) {
+    TcxRegExpr re;
+    re.Compile(pattern);
+    EXPECT_TRUE(Matches(re, text)) << pattern.substr(0, 40);
+    EXPECT_FALSE(Matches(re, text + "#")) << pattern.substr(0, 40);
+  }
+}
+
+// Damaged copies of masks with back-references and large repeat counts: each compiles or lists its errors,
+// and a compiled one then takes typed text, steps back and fills in literals without fault.
+TEST_F(RegExprTest, MutationLoopOverMasks) {
+  const char* const masks[] = {
+      "(\\d{1,3})(\\.(\\d{1,3})){3}\\1\\3",
+      "((a|b){2,5}c)+\\1\\2x{3,}",
+      "'ID-'\\d{4}(-\\d{2}){2,3}\\1:\\d\\d/(x)?",
+      "([A-Z]{1,20}|\\w{300})\\1(q{2000})\\2",
+      "(x(y(z)?)*){400}\\3\\2\\1[^a-c]{2,}",
+  };
+  mutation::Limits limits;
+  limits.Inputs = 500;
+  for (const char* mask : masks) {
+    SCOPED_TRACE(mask);
+    mutation::Run(
+        mask,
+        [](const std::string& input) {
+          TcxRegExpr re;
+          re.SetUpdatesEnabled(input.size() % 2 == 0);
+          re.SetCaseInsensitive(input.size() % 3 == 0);
+          re.Compile(input);
+          for (size_t i = 0; i < 64; ++i) {
+            char32_t c = static_cast<unsigned char>(input[(i * 7) % input.size()]);
+            if (i % 5 == 4)
+              re.Prev();
+            else
+              re.Next(c);
+          }
+          re.Accepting();
+          re.NextText(input.substr(0, 32));
+        },
+        limits);
+    ++limits.Seed;
+  }
+}
+
 // Random patterns from the mask alphabet and random inputs: compiling either succeeds or lists errors,
 // matching never crashes and each input finishes within its own bound.
 TEST_F(RegExprTest, SeededFuzzLoop) {
   const char* atoms[] = {"a", "b", "\\d", "\\w", ".", "(", ")", "|", "*", "+", "?", "{2}", "{1,}", "{0,3}",
                          "[a-c]", "[^x]", "'q'", "\\1", "\\2", ":", "/", "[", "]", "-", "{", "}", "\\x4",
-                         "ж", "''", " ", "\\", "{,}", "{9,1}", "(a*)", "{3,}", "^", ","};
+                         "ж", "''", " ", "\\", "{,}", "{9,1}", "(a*)", "{3,}", "^", ",", "{40000}", "{1,600}",
+                         "{2,250}", "{99999,}", "\\3"};
   std::mt19937 rng(20261211);
   int compiled = 0;
   for (int iteration = 0; iteration < 10000; ++iteration) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Artifacts.h"
 #include "EditSupport.h"
 #include "cxContainerTestSupport.h"
 #include "forms/StdCtrls.h"
@@ -666,8 +667,7 @@ TEST_F(TextEditControlTest, EditorsLookRightOnAForm) {
   focused->SetSelection(0, 8);
   Idle();
   EXPECT_FALSE(right->NeedsInnerEdit());
-  const char* dir = std::getenv("VORN_ARTIFACT_DIR");
-  if (dir) headless::SavePng(Form->Handle(), (std::string(dir) + "/TextEditForm.png").c_str());
+  headless::SavePng(Form->Handle(), ArtifactPath("TextEditForm.png").c_str());
   // The painted right-aligned text ends two pixels inside the client area, the plain text starts one inside.
   RECT rightText = right->TextViewInfo()->TextOutRect;
   EXPECT_EQ(right->TextViewInfo()->ClientRect.right - rightText.right, 2);

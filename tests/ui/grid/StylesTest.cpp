@@ -6,6 +6,7 @@
 #include "GridTestSupport.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Filer.h"
+#include "rtl/TypInfo.h"
 
 namespace grid_test {
 namespace {

@@ -12,14 +12,11 @@
 #include <functional>
 #include <thread>
 
+#include "Artifacts.h"
 #include "../../support/ScratchFolder.h"
 #include "HTMLabelSupport.h"
 #include "forms/Forms.h"
 #include "ui/htmlabel/HTMLabel.h"
-
-#ifndef VORN_ARTIFACT_DIR
-#define VORN_ARTIFACT_DIR "artifacts"
-#endif
 
 using namespace htmlabel_test;
 
@@ -340,8 +337,7 @@ TEST_F(LabelTest, PictureOfALabelWithTagsListsLinksAndAGradient) {
       "<HR>Site: <A href=\"http://example.org/\">example.org</A>, mail: <A href=\"mailto:team@example.org\">team</A>");
   MoveTo(80, 230);  // rest the pointer somewhere neutral
   Pump();
-  std::filesystem::create_directories(VORN_ARTIFACT_DIR);
-  const std::string path = std::string(VORN_ARTIFACT_DIR) + "/htmlabel.png";
+  const std::string path = ArtifactPath("htmlabel.png");
   ASSERT_TRUE(headless::SavePng(Form->Handle(), path.c_str())) << path;
   // The gradient runs from the top colour down to white.
   EXPECT_EQ(Px(Label->Width() - 3, 2), Rgb(232, 240, 255));

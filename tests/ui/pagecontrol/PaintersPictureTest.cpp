@@ -5,16 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "Artifacts.h"
 #include "cxPCSupport.h"
 #include "forms/ImgList.h"
 #include "forms/PngImage.h"
 #include "forms/StdCtrls.h"
 #include "ui/pagecontrol/cxPCPaintersStandard.h"
 #include "ui/pagecontrol/dxStatusBar.h"
-
-#ifndef VORN_ARTIFACT_DIR
-#define VORN_ARTIFACT_DIR "artifacts"
-#endif
 
 namespace pc_test {
 namespace {
@@ -102,8 +99,7 @@ TEST_F(PaintersPictureTest, EveryStyleAndTheStatusBar) {
   Form->Repaint();
   Idle();
 
-  std::filesystem::create_directories(VORN_ARTIFACT_DIR);
-  const std::string path = std::string(VORN_ARTIFACT_DIR) + "/pagecontrol-painters.png";
+  const std::string path = ArtifactPath("pagecontrol-painters.png");
   ASSERT_TRUE(headless::SavePng(Form->Handle(), path.c_str())) << path;
   // A zoomed copy of the top-left corner, to see the outlines pixel by pixel.
   std::unique_ptr<TBitmap> zoom(New<TBitmap>());
@@ -123,7 +119,7 @@ TEST_F(PaintersPictureTest, EveryStyleAndTheStatusBar) {
   }
   TPngImage png;
   png.Assign(zoom.get());
-  png.SaveToFile(String(VORN_ARTIFACT_DIR) + "/pagecontrol-painters-zoom.png");
+  png.SaveToFile(ArtifactPath("pagecontrol-painters-zoom.png"));
   // And the status bar's right end with the size grip.
   std::unique_ptr<TBitmap> end(New<TBitmap>());
   const int ew = 200, eh = bar->Height();
@@ -137,7 +133,7 @@ TEST_F(PaintersPictureTest, EveryStyleAndTheStatusBar) {
     }
   TPngImage endPng;
   endPng.Assign(end.get());
-  endPng.SaveToFile(String(VORN_ARTIFACT_DIR) + "/statusbar-end-zoom.png");
+  endPng.SaveToFile(ArtifactPath("statusbar-end-zoom.png"));
   // The page of the flat control is the face colour; its unselected tabs the lighter face.
   EXPECT_EQ(headless::Pixel(flat->Handle(), 150, 80), Rgb(clBtnFace));
 }

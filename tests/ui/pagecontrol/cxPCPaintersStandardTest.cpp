@@ -7,13 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "Artifacts.h"
 #include "cxPCSupport.h"
 #include "forms/ImgList.h"
 #include "ui/pagecontrol/cxPCPaintersStandard.h"
-
-#ifndef VORN_ARTIFACT_DIR
-#define VORN_ARTIFACT_DIR "artifacts"
-#endif
 
 using namespace pc_test;
 
@@ -585,8 +582,7 @@ TEST_F(StandardPaintersTest, NativeTabsDrawThroughTheTabTheme) {
   int32_t part = 0, state = 0;
   c->Painter()->GetTabThemeParts(2, part, state);
   EXPECT_EQ(state, 2);
-  std::filesystem::create_directories(VORN_ARTIFACT_DIR);
-  headless::SavePng(c->Handle(), (std::string(VORN_ARTIFACT_DIR) + "/pagecontrol-tabs-themed.png").c_str());
+  headless::SavePng(c->Handle(), ArtifactPath("pagecontrol-tabs-themed.png").c_str());
   c->Free();
 }
 

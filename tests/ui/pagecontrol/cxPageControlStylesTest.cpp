@@ -4,13 +4,10 @@
 #include <filesystem>
 #include <string>
 
+#include "Artifacts.h"
 #include "cxPCSupport.h"
 #include "forms/StdCtrls.h"
 #include "ui/pagecontrol/cxPCPaintersStandard.h"
-
-#ifndef VORN_ARTIFACT_DIR
-#define VORN_ARTIFACT_DIR "artifacts"
-#endif
 
 using namespace pc_test;
 
@@ -101,8 +98,7 @@ TEST_F(PageControlStylesTest, PictureOfTheStylesSwitchedByClicks) {
     EXPECT_FALSE(IsRectEmpty(&bounds));
   }
   Idle();
-  std::filesystem::create_directories(VORN_ARTIFACT_DIR);
-  const std::string path = std::string(VORN_ARTIFACT_DIR) + "/pagecontrol-styles.png";
+  const std::string path = ArtifactPath("pagecontrol-styles.png");
   EXPECT_TRUE(headless::SavePng(Form->Handle(), path.c_str())) << path;
   std::printf("picture: %s\n", path.c_str());
 }

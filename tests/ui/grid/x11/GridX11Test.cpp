@@ -1,6 +1,7 @@
 // An unbound grid with one level and the minimal test view on the real X server: the rows show, a real
 // click reaches a row's cell, and a screenshot of the window is kept as a PNG artifact.
 
+#include "Artifacts.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,10 +13,6 @@
 #include "X11FormsFixture.h"
 #include "X11Peer.h"
 #include "X11Steps.h"
-
-#ifndef VORN_ARTIFACT_DIR
-#define VORN_ARTIFACT_DIR "artifacts"
-#endif
 
 namespace {
 
@@ -63,7 +60,7 @@ TEST_F(GridX11Test, AnUnboundGridShowsItsRowsAndTakesAClick) {
   };
   std::vector<uint32_t> pixels;
   RECT area{};
-  const std::string shot = std::string(VORN_ARTIFACT_DIR) + "/x11-grid.png";
+  const std::string shot = ArtifactPath("x11-grid.png");
   std::vector<x11steps::Step> steps;
   steps.push_back({"rows shown",
                    [&] {
@@ -82,7 +79,6 @@ TEST_F(GridX11Test, AnUnboundGridShowsItsRowsAndTakesAClick) {
                    [&] {
                      GetWindowRect(form->Handle(), &area);
                      pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);
-                     std::filesystem::create_directories(VORN_ARTIFACT_DIR);
                      EXPECT_TRUE(x11peer::SavePng(shot, pixels, area.right - area.left, area.bottom - area.top)) << shot;
                    }});
   x11steps::RunSteps(steps);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Artifacts.h"
 #include "X11FormsFixture.h"
 #include "X11Peer.h"
 #include "X11Steps.h"
@@ -23,10 +24,6 @@
 #include "ui/pagecontrol/cxPCPainters.h"
 #include "ui/pagecontrol/cxPCPaintersStandard.h"
 #include "winapi/X11Backend.h"
-
-#ifndef VORN_ARTIFACT_DIR
-#define VORN_ARTIFACT_DIR "artifacts"
-#endif
 
 namespace {
 
@@ -107,7 +104,7 @@ TEST_F(PageControlX11Test, TabsOfEachStyleSwitchPagesOnRealClicks) {
   }
   std::vector<uint32_t> pixels;
   RECT area{};
-  const std::string shot = std::string(VORN_ARTIFACT_DIR) + "/x11-pagecontrol.png";
+  const std::string shot = ArtifactPath("x11-pagecontrol.png");
   steps.push_back({"screen caught up",
                    [&] {
                      // The last page's label shows on the screen once painting reached it.
@@ -118,7 +115,6 @@ TEST_F(PageControlX11Test, TabsOfEachStyleSwitchPagesOnRealClicks) {
                    [&] {
                      GetWindowRect(form->Handle(), &area);
                      pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);
-                     std::filesystem::create_directories(VORN_ARTIFACT_DIR);
                      EXPECT_TRUE(x11peer::SavePng(shot, pixels, area.right - area.left, area.bottom - area.top)) << shot;
                    }});
   x11steps::RunSteps(steps);

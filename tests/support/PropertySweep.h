@@ -1,0 +1,241 @@
+#pragma once
+// Stored integer values at the extremes of their type, read from a form's text: every published integer
+// property of a component (of the persistent objects its properties hold, "Properties.MaxLength", and of
+// the first item of its collections, "Panels[].Width") is set to INT32_MIN, INT32_MAX, -1 and large values
+// on either side, one property at a time and then all of them together. Each form is loaded, shown, laid
+// out at two sizes, painted, exercised (a drop-down opened, say) and freed. The sanitizers catch
+// overflowing arithmetic; the ranges given check what a geometry value reads back as.
+//
+// Used by the tests of the libraries with visual components (they link forms and the headless backend).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "forms/Forms.h"
+#include "rtl/ClassRegistry.h"
+#include "rtl/Collections.h"
+#include "rtl/Resources.h"
+#include "rtl/TypInfo.h"
+#include "winapi/Headless.h"
+
+namespace sweep {
+
+// A form class of its own, so that each case can give it another text.
+class TSweepForm : public TForm {
+  RTL_CLASS(TSweepForm, TForm)
+public:
+  using TForm::TForm;
+};
+
+inline constexpr int64_t kExtremes[] = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+                                        -1, -100000, 100000};
+
+// The range a property must read back in after any stored value, named by its whole path ("Width",
+// "HorzScrollBar.Range", "Panels[].Width"); Within limits it to components of one class and its descendants.
+struct Range {
+  const char* Name;
+  int64_t Min;
+  int64_t Max;
+  TClass Within = nullptr;
+};
+
+inline bool IsIntegerProp(const TPropInfo* p) { return p->Kind() == tkInteger || p->Kind() == tkInt64; }
+
+// The integer properties of obj, of the persistent objects its properties hold and of the first item of
+// its collections (one is added to an empty collection), as paths of the form's text. Components that a
+// property refers to (other than obj's own subcomponents) are not followed.
+inline void IntegerPaths(TObject* obj, const String& prefix, int depth, std::vector<String>& out) {
+  if (!obj) return;
+  for (const TPropInfo* p : GetPropList(obj->ClassType())) {
+    if (!p->Readable()) continue;
+    if (IsIntegerProp(p)) {
+      if (p->Writable()) out.push_back(prefix + p->Name);
+      continue;
+    }
+    if (p->Kind() != tkClass || depth == 0) continue;
+    TObject* sub = GetObjectProp(obj, p);
+    if (!sub || !sub->InheritsFrom(TPersistent::StaticClass())) continue;
+    if (auto* c = dynamic_cast<TComponent*>(sub); c && !c->ComponentStyle().Contains(csSubComponent)) continue;
+    if (auto* items = dynamic_cast<TCollection*>(sub)) {
+      if (prefix.find("[]") != String::npos) continue;  // one level of collections
+      if (items->Count() == 0) items->Add();
+      IntegerPaths(items->Items(0), prefix + p->Name + "[].", depth - 1, out);
+    } else {
+      IntegerPaths(sub, prefix + p->Name + ".", depth - 1, out);
+    }
+  }
+}
+
+// Reads the value at a path of obj; false when the path leads nowhere (an empty collection).
+inline bool ReadPath(TObject* obj, const String& path, int64_t& value) {
+  String rest = path;
+  while (obj) {
+    const size_t dot = rest.find('.');
+    String name = dot == String::npos ? rest : rest.substr(0, dot);
+    const bool item = name.size() > 2 && name.compare(name.size() - 2, 2, "[]") == 0;
+    if (item) name.resize(name.size() - 2);
+    const TPropInfo* p = GetPropInfo(obj, name);
+    if (!p) return false;
+    if (dot == String::npos) {
+      value = p->Kind() == tkInt64 ? GetInt64Prop(obj, p) : GetOrdProp(obj, p);
+      return true;
+    }
+    obj = GetObjectProp(obj, p);
+    if (item) {
+      auto* items = dynamic_cast<TCollection*>(obj);
+      obj = items && items->Count() > 0 ? items->Items(0) : nullptr;
+    }
+    rest = rest.substr(dot + 1);
+  }
+  return false;
+}
+
+// The property lines of the form's text that set each path to its value; paths through a collection
+// become one item of it.
+inline String Lines(const std::vector<std::pair<String, int64_t>>& values, const String& indent) {
+  String plain;
+  std::map<String, String> items;
+  for (const auto& [path, v] : values) {
+    const size_t at = path.find("[].");
+    if (at == String::npos)
+      plain += indent + path + " = " + std::to_string(v) + "\n";
+    else
+      items[path.substr(0, at)] += indent + "    " + path.substr(at + 3) + " = " + std::to_string(v) + "\n";
+  }
+  for (const auto& [name, body] : items)
+    plain += indent + name + " = <\n" + indent + "  item\n" + body + indent + "  end>\n";
+  return plain;
+}
+
+// The ranges of the platform's geometry properties, which every control publishes.
+inline std::vector<Range> ControlRanges() {
+  const int64_t m = MaxWindowCoord;
+  return {{"Left", -m, m, TControl::StaticClass()},       {"Top", -m, m, TControl::StaticClass()},
+          {"Width", 0, m, TControl::StaticClass()},       {"Height", 0, m, TControl::StaticClass()},
+          {"ClientWidth", 0, m},                          {"ClientHeight", 0, m},
+          {"Constraints.MinWidth", 0, m},                 {"Constraints.MaxWidth", 0, m},
+          {"Constraints.MinHeight", 0, m},                {"Constraints.MaxHeight", 0, m},
+          {"Font.Height", -MaxFontPixels, MaxFontPixels}, {"HorzScrollBar.Range", 0, TControlScrollBar::MaxRange},
+          {"VertScrollBar.Range", 0, TControlScrollBar::MaxRange},
+          {"HorzScrollBar.Position", 0, TControlScrollBar::MaxRange},
+          {"VertScrollBar.Position", 0, TControlScrollBar::MaxRange},
+          {"HorzScrollBar.Increment", 1, m},              {"VertScrollBar.Increment", 1, m}};
+}
+
+struct Runner {
+  TClass Class = nullptr;        // the class under test; TSweepForm itself tests the form's own properties
+  TClass Container = nullptr;    // a parent the component needs (a tab sheet's page control)
+  String Extra;                  // more lines for the component (items of a list, say)
+  std::vector<Range> Ranges;
+  std::function<void()> Idle;
+  std::function<void(TComponent*)> Exercise;  // after showing: open a drop-down, scroll, ...
+  int Loads = 0;
+
+  bool FormItself() const { return Class == TSweepForm::StaticClass(); }
+
+  String FormText(const String& lines) const {
+    String s = "object SweepForm: TSweepForm\n  Left = 20\n  Top = 20\n  Width = 320\n  Height = 240\n";
+    if (FormItself()) return s + lines + "end\n";
+    String in = "  ";
+    if (Container) {
+      s += "  object Holder: " + Container->ClassName() + "\n    Left = 4\n    Top = 4\n    Width = 280\n    Height = 180\n";
+      in = "    ";
+    }
+    s += in + "object Target: " + Class->ClassName() + "\n";
+    if (Class->InheritsFrom(TControl::StaticClass()) && !Container)
+      s += in + "  Left = 8\n" + in + "  Top = 8\n" + in + "  Width = 120\n" + in + "  Height = 40\n";
+    s += Extra + lines + in + "end\n";
+    if (Container) s += "  end\n";
+    return s + "end\n";
+  }
+
+  TSweepForm* Make(const String& lines) const {
+    RegisterFormResource("TSweepForm", FormText(lines));
+    TSweepForm* form = nullptr;
+    try {
+      form = New<TSweepForm>(Application);
+    } catch (const Exception&) {
+      // the reader refused the stored value: nothing was accepted
+    }
+    UnregisterFormResource("TSweepForm");
+    return form;
+  }
+
+  TComponent* TargetOf(TSweepForm* form) const { return FormItself() ? form : form->FindComponent("Target"); }
+
+  void Load(const String& lines, const String& what) {
+    ++Loads;
+    TSweepForm* form = Make(lines);
+    if (!form) return;
+    TComponent* target = TargetOf(form);
+    try {
+      form->Show();
+      Idle();
+      if (target && Exercise) {
+        Exercise(target);
+        Idle();
+      }
+      form->SetBounds(10, 10, 400, 300);  // a second layout at another size
+      form->Invalidate();
+      Idle();
+      if (auto* c = dynamic_cast<TControl*>(target)) c->Repaint();
+      Idle();
+    } catch (const Exception& e) {
+      ADD_FAILURE() << what << ": " << e.Message();
+    }
+    if (target) Check(target, what);
+    form->Free();
+    Idle();
+  }
+
+  void Check(TComponent* target, const String& what) const {
+    std::vector<String> paths;
+    IntegerPaths(target, "", 2, paths);
+    for (const String& path : paths) {
+      for (const Range& r : Ranges) {
+        if (path != r.Name || (r.Within && !target->InheritsFrom(r.Within))) continue;
+        int64_t v = 0;
+        if (!ReadPath(target, path, v)) continue;
+        EXPECT_TRUE(v >= r.Min && v <= r.Max)
+            << what << ": " << path << " reads " << v << ", outside " << r.Min << ".." << r.Max;
+      }
+    }
+  }
+
+  // The integer properties of the class, as a freshly loaded form shows them.
+  std::vector<String> Paths() {
+    RegisterClass(TSweepForm::StaticClass());
+    if (Container) RegisterClass(Container);
+    if (!FormItself()) RegisterClass(Class);
+    std::vector<String> paths;
+    TSweepForm* probe = Make("");
+    if (!probe) return paths;
+    IntegerPaths(TargetOf(probe), "", 2, paths);
+    probe->Free();
+    Idle();
+    return paths;
+  }
+
+  // Each integer property alone at each extreme, then all of them together.
+  void Run() {
+    SCOPED_TRACE(Class->ClassName());
+    const std::vector<String> paths = Paths();
+    ASSERT_FALSE(paths.empty()) << Class->ClassName() << " publishes no integer property";
+    const String indent = FormItself() ? "  " : Container ? "      " : "    ";
+    for (int64_t v : kExtremes) {
+      std::vector<std::pair<String, int64_t>> all;
+      for (const String& path : paths) {
+        Load(Lines({{path, v}}, indent), path + " = " + std::to_string(v));
+        all.emplace_back(path, v);
+      }
+      Load(Lines(all, indent), "every property = " + std::to_string(v));
+    }
+  }
+};
+
+}  // namespace sweep
