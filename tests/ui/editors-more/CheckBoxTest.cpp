@@ -12,6 +12,7 @@
 #include "rtl/FormatSettings.h"
 #include "rtl/Units.h"
 #include "../../support/MutationLoop.h"
+#include "EditorScreen.h"
 #include "ui/base/cxControls.h"
 #include "ui/base/cxLookAndFeels.h"
 #include "ui/base/dxThemeManager.h"
@@ -231,33 +232,9 @@ TEST_F(CheckBoxPropertiesTest, ValuesStayDistinctAndAssignCopiesSwappedValues) {
 
 // ---- the control -------------------------------------------------------------------------------------------------
 
-class CheckBoxTest : public ::testing::Test {
+class CheckBoxTest : public EditorScreenTest {
 protected:
-  void SetUp() override {
-    headless::Init(800, 600);
-    SetFormatSettings(TFormatSettings::Russian());
-    InitForms();
-    StartUnits({&cxCheckBoxUnit});
-    Form = New<TForm>(Application, 0);
-    Form->SetBounds(40, 40, 400, 300);
-    Form->Show();
-    Idle();
-  }
-  void TearDown() override {
-    DoneForms();
-    FinishUnits();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    DoneLookAndFeels();
-    DoneThemeManager();
-    headless::Shutdown();
-  }
-  static void Idle() {
-    Application->ProcessMessages();
-    headless::RunUntilIdle();
-  }
+  CheckBoxTest() : EditorScreenTest({&cxCheckBoxUnit}) {}
   TcxCheckBox* Make(const char* ACaption = "&Архив", int ATop = 10) {
     auto* box = New<TcxCheckBox>(Form);
     box->SetParent(Form);
@@ -279,7 +256,6 @@ protected:
   static TcxCustomCheckBoxViewInfo* ViewInfo(TcxCheckBox* ABox) {
     return static_cast<TcxCustomCheckBoxViewInfo*>(ABox->EditViewInfo());
   }
-  TForm* Form = nullptr;
 };
 
 struct TClickCounter : TObject {
