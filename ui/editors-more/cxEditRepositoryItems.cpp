@@ -15,6 +15,7 @@ CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryComboBoxItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryMaskItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryPopupItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryCalcItem)
+CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryCurrencyItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryDateItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositorySpinItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryMemoItem)
@@ -216,7 +217,9 @@ struct TValueTypeStartupEntry {
 };
 const TValueTypeStartupEntry kValueTypeStartup[] = {
     {&TcxBooleanValueType::StaticClass, &TcxEditRepositoryCheckBoxItem::StaticClass},
+    {&TcxCurrencyValueType::StaticClass, &TcxEditRepositoryCurrencyItem::StaticClass},
     {&TcxDateTimeValueType::StaticClass, &TcxEditRepositoryDateItem::StaticClass},
+    {&TcxFMTBcdValueType::StaticClass, &TcxEditRepositoryCurrencyItem::StaticClass},
     {&TcxSQLTimeStampValueType::StaticClass, &TcxEditRepositoryDateItem::StaticClass},
 };
 
@@ -245,7 +248,7 @@ void StartRepositoryItems() {
   RegisterClasses({TcxEditRepositoryItem::StaticClass(), TcxEditRepositoryTextItem::StaticClass(),
                    TcxEditRepositoryButtonItem::StaticClass(), TcxEditRepositoryImageItem::StaticClass(),
                    TcxEditRepositoryComboBoxItem::StaticClass(), TcxEditRepositoryMaskItem::StaticClass(),
-                   TcxEditRepositoryPopupItem::StaticClass(), TcxEditRepositoryCalcItem::StaticClass(),
+                   TcxEditRepositoryPopupItem::StaticClass(), TcxEditRepositoryCalcItem::StaticClass(), TcxEditRepositoryCurrencyItem::StaticClass(),
                    TcxEditRepositoryDateItem::StaticClass(), TcxEditRepositorySpinItem::StaticClass(),
                    TcxEditRepositoryMemoItem::StaticClass(), TcxEditRepositoryBlobItem::StaticClass(),
                    TcxEditRepositoryCheckBoxItem::StaticClass(), TcxEditRepositoryTimeItem::StaticClass()});
@@ -275,6 +278,7 @@ void StartDBRepositoryItems() {
   auto* registry = New<TcxEditDBRegisteredRepositoryItems>();
   gRepositoryRegistries->DB = registry;
   registry->AddDefaultEntry(kStartupVersion, NewDefaultItem(TcxEditRepositoryMaskItem::StaticClass()));
+  registry->AddCurrencyEntry(kStartupVersion, NewDefaultItem(TcxEditRepositoryCurrencyItem::StaticClass()));
   for (const TFieldTypeStartupEntry& e : kFieldTypeStartup)
     registry->AddFieldTypeEntry(e.Type, kStartupVersion, NewDefaultItem(e.ItemClass()));
 }
@@ -291,7 +295,7 @@ void FinishDBRepositoryItems() {
 
 }  // namespace
 
-constinit const TUnit cxEditRepositoryItemsUnit{"cxEditRepositoryItems", {&cxCheckBoxUnit}, &StartRepositoryItems,
+constinit const TUnit cxEditRepositoryItemsUnit{"cxEditRepositoryItems", {&cxCheckBoxUnit, &cxCurrencyEditUnit}, &StartRepositoryItems,
                                                 &FinishRepositoryItems};
 constinit const TUnit cxEditDataRepositoryItemsUnit{"cxEditDataRepositoryItems", {&cxEditRepositoryItemsUnit},
                                                     &StartDataRepositoryItems, &FinishDataRepositoryItems};

@@ -24,6 +24,8 @@ TEST_F(RepositoryItemsTest, DefaultItemPerValueType) {
   };
   const Case cases[] = {
       {TcxBooleanValueType::StaticClass(), TcxEditRepositoryCheckBoxItem::StaticClass()},
+      {TcxCurrencyValueType::StaticClass(), TcxEditRepositoryCurrencyItem::StaticClass()},
+      {TcxFMTBcdValueType::StaticClass(), TcxEditRepositoryCurrencyItem::StaticClass()},
       {TcxDateTimeValueType::StaticClass(), TcxEditRepositoryDateItem::StaticClass()},
       {TcxSQLTimeStampValueType::StaticClass(), TcxEditRepositoryDateItem::StaticClass()},
       {TcxStringValueType::StaticClass(), TcxEditRepositoryTextItem::StaticClass()},
@@ -86,10 +88,15 @@ TEST_F(RepositoryItemsTest, DefaultItemPerFieldType) {
   EXPECT_TRUE(TcxEditDBRegisteredRepositoryItems::IsCurrencyField(floats));
   EXPECT_FALSE(TcxEditDBRegisteredRepositoryItems::IsCurrencyField(bcd));
   EXPECT_EQ(r->ItemForField(money), r->CurrencyRepositoryItem());
+  EXPECT_EQ(r->ItemForField(money)->ClassType(), TcxEditRepositoryCurrencyItem::StaticClass());
+  EXPECT_EQ(r->ItemForField(floats)->ClassType(), TcxEditRepositoryCurrencyItem::StaticClass());
+  EXPECT_NE(EditDataRepositoryItems()->ItemForValueType(TcxCurrencyValueType::StaticClass()),
+            EditDataRepositoryItems()->ItemForValueType(TcxFMTBcdValueType::StaticClass()));
   EXPECT_EQ(r->ItemForField(lookup), r->LookupRepositoryItem());
   // A registered currency item answers currency fields; a lookup item answers lookup fields of any type.
   auto* currencyItem = GetDefaultEditRepository()->CreateItem(TcxEditRepositorySpinItem::StaticClass());
   auto* lookupItem = GetDefaultEditRepository()->CreateItem(TcxEditRepositoryComboBoxItem::StaticClass());
+  r->RemoveCurrencyEntry(-1);
   r->AddCurrencyEntry(0, currencyItem);
   r->AddLookupEntry(0, lookupItem);
   EXPECT_EQ(r->ItemForField(money), currencyItem);
