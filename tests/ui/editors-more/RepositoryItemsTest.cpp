@@ -1,0 +1,147 @@
+// The repository item classes and the default items chosen per value type and per field type.
+
+#include <gtest/gtest.h>
+
+#include "db/DB.h"
+#include "rtl/Units.h"
+#include "ui/editors-more/cxEditRepositoryItems.h"
+
+class RepositoryItemsTest : public ::testing::Test {
+protected:
+  void SetUp() override { StartUnits({&cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit}); }
+  void TearDown() override {
+    FinishUnits();
+    cxEditFinalize();
+  }
+};
+
+TEST_F(RepositoryItemsTest, DefaultItemPerValueType) {
+  TcxEditDataRegisteredRepositoryItems* r = EditDataRepositoryItems();
+  ASSERT_NE(r, nullptr);
+  struct Case {
+    TcxValueTypeClass type;
+    TClass item;
+  };
+  const Case cases[] = {
+      {TcxBooleanValueType::StaticClass(), TcxEditRepositoryCheckBoxItem::StaticClass()},
+      {TcxCurrencyValueType::StaticClass(), TcxEditRepositoryCurrencyItem::StaticClass()},
+      {TcxFMTBcdValueType::StaticClass(), TcxEditRepositoryCurrencyItem::StaticClass()},
+      {TcxDateTimeValueType::StaticClass(), TcxEditRepositoryDateItem::StaticClass()},
+      {TcxSQLTimeStampValueType::StaticClass(), TcxEditRepositoryDateItem::StaticClass()},
+      {TcxStringValueType::StaticClass(), TcxEditRepositoryTextItem::StaticClass()},
+      {TcxIntegerValueType::StaticClass(), TcxEditRepositoryTextItem::StaticClass()},
+      {TcxFloatValueType::StaticClass(), TcxEditRepositoryTextItem::StaticClass()},
+  };
+  for (const Case& c : cases) {
+    TcxEditRepositoryItem* item = r->ItemForValueType(c.type);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->ClassType(), c.item) << c.type->ClassName();
+    EXPECT_EQ(item->Repository(), GetDefaultEditRepository());
+  }
+  // The two date-like types get separate items.
+  EXPECT_NE(r->ItemForValueType(TcxDateTimeValueType::StaticClass()),
+            r->ItemForValueType(TcxSQLTimeStampValueType::StaticClass()));
+  // Freeing the check box item: Boolean data falls back to the text item.
+  r->ItemForValueType(TcxBooleanValueType::StaticClass())->Free();
+  EXPECT_EQ(r->ItemForValueType(TcxBooleanValueType::StaticClass())->ClassType(),
+            TcxEditRepositoryTextItem::StaticClass());
+}
+
+TEST_F(RepositoryItemsTest, DefaultItemPerFieldType) {
+  TcxEditDBRegisteredRepositoryItems* r = EditDBRepositoryItems();
+  ASSERT_NE(r, nullptr);
+  struct Case {
+    TFieldType type;
+    TClass item;
+  };
+  const Case cases[] = {
+      {ftBoolean, TcxEditRepositoryCheckBoxItem::StaticClass()}, {ftDate, TcxEditRepositoryDateItem::StaticClass()},
+      {ftDateTime, TcxEditRepositoryDateItem::StaticClass()},    {ftTimeStamp, TcxEditRepositoryDateItem::StaticClass()},
+      {ftTime, TcxEditRepositoryTimeItem::StaticClass()},        {ftBlob, TcxEditRepositoryBlobItem::StaticClass()},
+      {ftBytes, TcxEditRepositoryBlobItem::StaticClass()},       {ftMemo, TcxEditRepositoryMemoItem::StaticClass()},
+      {ftGraphic, TcxEditRepositoryImageItem::StaticClass()},    {ftString, TcxEditRepositoryMaskItem::StaticClass()},
+      {ftInteger, TcxEditRepositoryMaskItem::StaticClass()},     {ftFloat, TcxEditRepositoryMaskItem::StaticClass()},
+      {ftLargeint, TcxEditRepositoryMaskItem::StaticClass()},    {ftFMTBcd, TcxEditRepositoryMaskItem::StaticClass()},
+      {ftUnknown, TcxEditRepositoryMaskItem::StaticClass()},
+  };
+  for (const Case& c : cases) {
+    TcxEditRepositoryItem* item = r->ItemForFieldType(c.type);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->ClassType(), c.item) << FieldTypeName(c.type);
+  }
+  // Types that share a class still get separate items.
+  EXPECT_NE(r->ItemForFieldType(ftDate), r->ItemForFieldType(ftDateTime));
+
+  // Fields: by kind and by the currency flag.
+  auto* strings = New<TStringField>(nullptr);
+  auto* floats = New<TFloatField>(nullptr);
+  auto* money = New<TCurrencyField>(nullptr);
+  auto* bcd = New<TBCDField>(nullptr);
+  auto* lookup = New<TBooleanField>(nullptr);
+  lookup->SetFieldKind(fkLookup);
+  EXPECT_EQ(r->ItemForField(nullptr), r->DefaultRepositoryItem());
+  EXPECT_EQ(r->ItemForField(strings)->ClassType(), TcxEditRepositoryMaskItem::StaticClass());
+  EXPECT_EQ(r->ItemForField(floats)->ClassType(), TcxEditRepositoryMaskItem::StaticClass());
+  EXPECT_EQ(r->ItemForField(bcd)->ClassType(), TcxEditRepositoryMaskItem::StaticClass());
+  EXPECT_TRUE(TcxEditDBRegisteredRepositoryItems::IsCurrencyField(money));
+  floats->SetCurrency(true);
+  EXPECT_TRUE(TcxEditDBRegisteredRepositoryItems::IsCurrencyField(floats));
+  EXPECT_FALSE(TcxEditDBRegisteredRepositoryItems::IsCurrencyField(bcd));
+  EXPECT_EQ(r->ItemForField(money), r->CurrencyRepositoryItem());
+  EXPECT_EQ(r->ItemForField(money)->ClassType(), TcxEditRepositoryCurrencyItem::StaticClass());
+  EXPECT_EQ(r->ItemForField(floats)->ClassType(), TcxEditRepositoryCurrencyItem::StaticClass());
+  EXPECT_NE(EditDataRepositoryItems()->ItemForValueType(TcxCurrencyValueType::StaticClass()),
+            EditDataRepositoryItems()->ItemForValueType(TcxFMTBcdValueType::StaticClass()));
+  EXPECT_EQ(r->ItemForField(lookup), r->LookupRepositoryItem());
+  // A registered currency item answers currency fields; a lookup item answers lookup fields of any type.
+  auto* currencyItem = GetDefaultEditRepository()->CreateItem(TcxEditRepositorySpinItem::StaticClass());
+  auto* lookupItem = GetDefaultEditRepository()->CreateItem(TcxEditRepositoryComboBoxItem::StaticClass());
+  r->RemoveCurrencyEntry(-1);
+  r->AddCurrencyEntry(0, currencyItem);
+  r->AddLookupEntry(0, lookupItem);
+  EXPECT_EQ(r->ItemForField(money), currencyItem);
+  EXPECT_EQ(r->ItemForField(floats), currencyItem);
+  EXPECT_EQ(r->ItemForField(lookup), lookupItem);
+  currencyItem->Free();
+  EXPECT_EQ(r->ItemForField(money), r->DefaultRepositoryItem());
+  for (TField* f : std::initializer_list<TField*>{strings, floats, money, bcd, lookup}) f->Free();
+}
+
+TEST_F(RepositoryItemsTest, RegistryOrderVersionsAndListeners) {
+  TcxEditRepository* repository = GetDefaultEditRepository();
+  auto* a = repository->CreateItem(TcxEditRepositoryTextItem::StaticClass());
+  auto* b = repository->CreateItem(TcxEditRepositoryMaskItem::StaticClass());
+  auto* registry = New<TcxEditRegisteredRepositoryItems>();
+  EXPECT_EQ(registry->FindRepositoryItem(5), nullptr);
+  registry->AddEntry(5, 1, a);
+  registry->AddEntry(5, 1, b);  // the same key and version: the first stays
+  EXPECT_EQ(registry->FindRepositoryItem(5), a);
+  // Keys far apart (pointer identities on 64 bits) still order correctly.
+  const TcxEditRepositoryItemKey big = TcxEditRepositoryItemKey(1) << 62, small = -big;
+  registry->AddEntry(big, 0, b);
+  registry->AddEntry(small, 0, a);
+  registry->AddEntry(7, 3, b);
+  registry->AddEntry(7, 9, a);
+  const auto& e = registry->Entries();
+  for (size_t i = 1; i < e.size(); ++i)
+    EXPECT_TRUE(e[i - 1].Key > e[i].Key || (e[i - 1].Key == e[i].Key && e[i - 1].Version > e[i].Version));
+  EXPECT_EQ(registry->FindRepositoryItem(big), b);
+  EXPECT_EQ(registry->FindRepositoryItem(small), a);
+  // Key 0 ignores the main entries.
+  EXPECT_EQ(registry->FindRepositoryItem(0), nullptr);
+  registry->AddDefaultEntry(0, b);
+  EXPECT_EQ(registry->FindRepositoryItem(0), b);
+  EXPECT_EQ(registry->FindRepositoryItem(12345), b);
+  EXPECT_EQ(a->ListenerCount(), 1);
+  registry->RemoveEntry(7, 9);
+  EXPECT_EQ(registry->FindRepositoryItem(7), b);
+  registry->RemoveEntry(7, 3);
+  EXPECT_EQ(registry->FindRepositoryItem(7), b);  // the default now
+  // Freeing an item removes all of its entries.
+  b->Free();
+  EXPECT_EQ(registry->FindRepositoryItem(big), nullptr);
+  EXPECT_EQ(registry->DefaultRepositoryItem(), nullptr);
+  registry->Free();
+  EXPECT_EQ(a->ListenerCount(), 0);
+  a->Free();
+}
