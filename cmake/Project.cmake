@@ -101,7 +101,7 @@ function(vorn_test label)
   add_executable(${_exe} ${_src})
   _vorn_unity(${_exe})
   target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_include_directories(${_exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_include_directories(${_exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${VORN_ROOT}/tests/support")
   if(ARG_SUITES)
     set(_stub "${CMAKE_CURRENT_BINARY_DIR}/${_exe}_suites.cmake")
     file(GENERATE OUTPUT "${_stub}" CONTENT

@@ -1373,11 +1373,18 @@ void THintWindow::Paint() {
 
 // ===================================================================================================
 
-void InitForms() {
-  RegisterClasses({TForm::StaticClass(), TPanel::StaticClass(), TPaintBox::StaticClass(), TTimer::StaticClass(),
-                   TMainMenu::StaticClass(), TPopupMenu::StaticClass(), TMenuItem::StaticClass(),
-                   TActionList::StaticClass(), TAction::StaticClass(), TBevel::StaticClass(), TImage::StaticClass(),
-                   TScrollBox::StaticClass()});
+namespace {
+// The classes that form text may name without the program registering them itself.
+const std::initializer_list<TClass>& FormsClasses() {
+  static const std::initializer_list<TClass> classes{
+      TForm::StaticClass(),       TPanel::StaticClass(),    TPaintBox::StaticClass(),   TTimer::StaticClass(),
+      TMainMenu::StaticClass(),   TPopupMenu::StaticClass(), TMenuItem::StaticClass(),  TActionList::StaticClass(),
+      TAction::StaticClass(),     TBevel::StaticClass(),    TImage::StaticClass(),      TScrollBox::StaticClass()};
+  return classes;
+}
+
+void StartForms() {
+  RegisterClasses(FormsClasses());
   RegisterStdControls();
   RegisterComCtrls();
   if (!Application) Application = New<TApplication>(nullptr);
@@ -1385,7 +1392,7 @@ void InitForms() {
   winapi::SetExceptionHandler(&TApplication::ExceptionHandlerThunk, Application);
 }
 
-void DoneForms() {
+void FinishForms() {
   CancelDrag();
   TApplication* app = Application;
   if (app) {
@@ -1397,5 +1404,11 @@ void DoneForms() {
     Screen = nullptr;
   }
   winapi::SetExceptionHandler(nullptr, nullptr);
+  UnRegisterComCtrls();
+  UnRegisterStdControls();
+  UnRegisterClasses(FormsClasses());
 }
+}  // namespace
+
+constinit const TUnit FormsUnit{"Forms", {}, &StartForms, &FinishForms};
 
