@@ -10,6 +10,7 @@
 #include "forms/Menus.h"
 #include "rtl/Classes.h"
 #include "rtl/Interfaces.h"
+#include "rtl/Units.h"
 #include "winapi/Windows.h"
 
 // ---- the shared timer --------------------------------------------------------------------------------
@@ -101,7 +102,7 @@ const char* cxCursorResourceName(TCursor ACursor);
 // Makes a suite cursor from the images compiled into the program, looked up by resource name
 // (case-insensitive); nullptr for an unknown name. The caller owns the handle.
 HCURSOR LoadcxCursor(const char* AResourceName);
-// Registers the fourteen cursors with Screen.Cursors (the unit's start-up; safe to repeat).
+// Registers the fourteen cursors with Screen.Cursors (the unit's start does; safe to repeat).
 void RegistercxCursors();
 
 // ---- popup menus -------------------------------------------------------------------------------------
@@ -607,9 +608,7 @@ private:
 
 // ---- the unit's life ---------------------------------------------------------------------------------
 
-// What the unit's end does: tracking entries still registered are freed (their callers are not told),
-// the tracking list and the shared timer window go. Raises nothing. Program exit runs it too; a window
-// system restarted afterwards gets a fresh timer window on first use.
-void cxControlsFinalize();
-// The control base's share of it: the settings controller and the anchor pictures.
-void cxControlBaseFinalize();
+// The control base's unit: its start registers the cursors with Screen.Cursors; its finish frees the
+// tracking entries still registered (their callers are not told), the shared timer window, the settings
+// controller and the anchor pictures, and takes the cursors back. Raises nothing.
+extern const TUnit cxControlsUnit;

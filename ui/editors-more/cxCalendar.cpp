@@ -1059,7 +1059,7 @@ void TcxCustomCalendar::PaintHeader(TcxCanvas* ACanvas) {
   if (!FFlat)
     ACanvas->DrawBevelEdge(header, false, true);
   else if (dt)
-    ACanvas->FrameRect(header, IsOffice11() ? Office11Color58 : clBtnShadow);
+    ACanvas->FrameRect(header, IsOffice11() ? Office11Color58() : clBtnShadow);
   else if (IsOffice11())
     ACanvas->FrameRect(header, Color(), 2);
   else

@@ -203,7 +203,7 @@ bool IsNativeThemePartAvailable(bool ANativeStyle, TdxThemedObjectType AThemeTyp
 
 TColor cxOffice11HighlightColor() {
   if (Office11ColorsUseCount() == 0) Office11ColorsCompute();
-  TColor c = Office11Color42;
+  TColor c = Office11Color42();
   return c != 0 || Office11ColorsUseCount() > 0 ? c : static_cast<TColor>(ColorToRGB(clHighlight));
 }
 
