@@ -5,6 +5,7 @@
 
 #include "ui/base/cxVariants.h"
 #include "ui/data/cxDBData.h"
+#include "ui/data/detail/cxDBDataState.h"
 #include "ui/data/detail/cxScopeGuard.h"
 
 namespace {
@@ -15,11 +16,8 @@ struct TProviderGuard {
   std::function<void()> Fn;
 };
 
-// Every live dataset provider of the process (main thread only).
-std::vector<TcxDBDataProvider*>& ProviderList() {
-  static std::vector<TcxDBDataProvider*> list;
-  return list;
-}
+// Every live dataset provider of the process.
+std::vector<TcxDBDataProvider*>& ProviderList() { return cxdata::DBDataState->Providers; }
 
 bool IsEditState(TDataSetState AState) { return AState == dsEdit || AState == dsInsert || AState == dsSetKey; }
 
@@ -177,12 +175,14 @@ TcxDBDataProvider::TcxDBDataProvider(TcxCustomDataController* AController) : Tcx
 }
 
 TcxDBDataProvider::~TcxDBDataProvider() {
-  auto& list = ProviderList();
-  for (TcxDBDataProvider* p : list) {
-    auto& w = p->FWaitingProviders;
-    w.erase(std::remove(w.begin(), w.end(), this), w.end());
+  if (cxdata::TcxDBDataState* st = cxdata::DBDataState.Get()) {
+    auto& list = st->Providers;
+    for (TcxDBDataProvider* p : list) {
+      auto& w = p->FWaitingProviders;
+      w.erase(std::remove(w.begin(), w.end(), this), w.end());
+    }
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
   }
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
   FDataLink->SetDataSource(nullptr);
   FDataLink->Free();
 }
