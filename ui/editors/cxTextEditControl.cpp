@@ -1124,7 +1124,4 @@ RTL_PUBLISHED(TcxTextEdit) {
   event("OnEditing", &TcxTextEdit::OnEditing, &TcxTextEdit::OnEditing);
 }
 
-void cxTextEditInitialize() {
-  GetRegisteredEditProperties()->Register(TcxTextEditProperties::StaticClass(), cxSEditRepositoryTextItem);
-  RegisterClasses({TcxTextEdit::StaticClass()});
-}
+
