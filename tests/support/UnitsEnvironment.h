@@ -11,6 +11,9 @@
 // case starts from freshly started units and leaves nothing behind. An executable whose units need no
 // window system asks for the whole run instead (TUnitsLife::WholeRun): they start before the first case
 // and finish after the last. Either way, nothing may be left started when the run ends.
+//
+// Finishing a case's units frees the application's forms first, as the program frees its own forms before
+// it finishes the units: the case's controls do not live on into the units' finish.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -18,6 +21,10 @@
 
 #include "rtl/SysUtils.h"
 #include "rtl/Units.h"
+#if __has_include("forms/Forms.h")
+#include "forms/Forms.h"
+#define VORN_UNITS_TEST_FORMS 1
+#endif
 
 namespace units_test {
 
@@ -56,6 +63,9 @@ private:
   }
   static void Finish() {
     try {
+#ifdef VORN_UNITS_TEST_FORMS
+      if (Application) Application->DestroyComponents();
+#endif
       FinishUnits();
     } catch (const Exception& e) {
       ADD_FAILURE() << "finishing the units raised: " << e.Message();

@@ -354,12 +354,13 @@ void SetTranslationLists(TStringList* ASources, TStringList* ATranslations) {
 
 void TranslateString(const String& AText, String& AResult) {
   AResult = AText;
-  const TTranslationLists& lists = *TranslationState;
-  if (!lists.Sources) return;
-  int32_t index = lists.Sources->IndexOf(AText);
+  // Code that runs without the units (the text engines under the editors) has no lists to consult.
+  const TTranslationLists* lists = TranslationState.Get();
+  if (!lists || !lists->Sources) return;
+  int32_t index = lists->Sources->IndexOf(AText);
   // A translation list shorter than the sources leaves the missing texts as they are.
-  if (index != -1 && lists.Translations && index < lists.Translations->Count())
-    AResult = lists.Translations->Strings(index);
+  if (index != -1 && lists->Translations && index < lists->Translations->Count())
+    AResult = lists->Translations->Strings(index);
 }
 
 String TranslateString(const String& AText) {

@@ -717,7 +717,7 @@ void TcxTimeEditFormatListener::AfterConstruction() {
 }
 
 void TcxTimeEditFormatListener::BeforeDestruction() {
-  GetFormatController()->RemoveListener(this);
+  RemoveFormatChangeListener(this);
   inherited::BeforeDestruction();
 }
 

@@ -272,8 +272,10 @@ void TcxCustomEditPopupWindowViewInfo::PaintBackground(TcxCanvas* ACanvas) {
 TcxCustomEditPopupWindow::TcxCustomEditPopupWindow(TControl* AOwnerControl) : TcxCustomPopupWindow(AOwnerControl) {}
 
 TcxCustomEditPopupWindow::~TcxCustomEditPopupWindow() {
-  if (SizingState().Sizing) {
-    SizingState().Sizing = false;
+  // A popup freed after the unit's finish has no sizing left to end.
+  TcxPopupSizingState* st = PopupSizingState.Get();
+  if (st && st->Sizing) {
+    st->Sizing = false;
     HideSizingFrame();
   }
 }

@@ -389,6 +389,10 @@ TcxFormatController* GetFormatController() {
   return st.Process;
 }
 
+void RemoveFormatChangeListener(IcxFormatChangeListener* AListener) {
+  if (TFormatsState* st = FormatsState.Get(); st && st->Process) st->Process->RemoveListener(AListener);
+}
+
 void TcxFormatController::Recompute() {
   const TFormatSettings& fs = FormatSettings();
   FCurrencyDisplayFormat = CurrencyFormatOf(fs.CurrencyString, fs.CurrencyFormat, fs.NegCurrFormat, fs.CurrencyDecimals);

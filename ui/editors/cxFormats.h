@@ -110,3 +110,6 @@ private:
 // makes on first use; freed at its finish.
 extern const TUnit cxFormatsUnit;
 TcxFormatController* GetFormatController();
+// Takes a listener off the process controller while the unit runs; a listener that outlives the unit has
+// nothing left to leave.
+void RemoveFormatChangeListener(IcxFormatChangeListener* AListener);

@@ -251,13 +251,13 @@ void TcxCustomTextEditProperties::AfterConstruction() {
 }
 
 void TcxCustomTextEditProperties::BeforeDestruction() {
-  if (FListening) GetFormatController()->RemoveListener(this);
+  if (FListening) RemoveFormatChangeListener(this);
   FListening = false;
   inherited::BeforeDestruction();
 }
 
 TcxCustomTextEditProperties::~TcxCustomTextEditProperties() {
-  if (FListening) GetFormatController()->RemoveListener(this);
+  if (FListening) RemoveFormatChangeListener(this);
   if (FLookupItems) FLookupItems->SetOnChange(TNotifyEvent());
   FreeAndNil(FLookupItems);
 }

@@ -131,7 +131,7 @@ void TcxCustomTextEdit::InitializeEdit() {
 }
 
 void TcxCustomTextEdit::BeforeDestruction() {
-  if (FFormatListening) GetFormatController()->RemoveListener(this);
+  if (FFormatListening) RemoveFormatChangeListener(this);
   FFormatListening = false;
   if (FLookupData) {
     TObject* lookup = FLookupData->GetInstance();
@@ -142,7 +142,7 @@ void TcxCustomTextEdit::BeforeDestruction() {
 }
 
 TcxCustomTextEdit::~TcxCustomTextEdit() {
-  if (FFormatListening) GetFormatController()->RemoveListener(this);
+  if (FFormatListening) RemoveFormatChangeListener(this);
 }
 
 void TcxCustomTextEdit::Loaded() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "X11FormsFixture.h"
 #include "X11Peer.h"
 #include "X11Steps.h"
@@ -33,7 +34,7 @@ class X11ComboBoxTest : public x11steps::FormsFixture {
 protected:
   void SetUp() override {
     x11steps::FormsFixture::SetUp();
-    if (peer_) cxComboBoxInitialize();
+    if (peer_) @@DEL@@
   }
   void FinalizeUnits() override {
     cxEditFinalize();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "rtl/Clock.h"
@@ -69,7 +70,7 @@ protected:
     for (auto [index, color] : colors) SetSysColors(1, &index, &color);
     Clock().SetNow(EncodeDate(2008, 2, 5) + EncodeTime(10, 30, 0, 0));
     UseLocale(TFormatSettings::Russian());
-    InitForms();
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(40, 40, 600, 420);
     Form->SetColor(clBtnFace);
@@ -81,16 +82,9 @@ protected:
   }
   void TearDown() override {
     SetCalendarTimeEditorFactory(nullptr);
-    DoneForms();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    DonePainterImages();
-    DoneLookAndFeels();
-    DoneThemeManager();
     winapi::SetThemeActive(false);
     UseLocale(TFormatSettings::Russian());
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static TTestClock& Clock() { return dynamic_cast<TTestClock&>(CurrentClock()); }

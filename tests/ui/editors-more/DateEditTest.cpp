@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "rtl/Clock.h"
@@ -35,8 +36,7 @@ protected:
     headless::Init(800, 600);
     Clock().SetNow(EncodeDate(2008, 2, 5) + EncodeTime(10, 30, 0, 0));
     UseLocale(TFormatSettings::Russian());
-    InitForms();
-    cxDateEditInitialize();
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(40, 40, 600, 420);
     Form->Show();
@@ -49,15 +49,9 @@ protected:
   void TearDown() override {
     SetCalendarTimeEditorFactory(nullptr);
     Application->OnException = TExceptionEvent();
-    DoneForms();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    DoneLookAndFeels();
-    DoneThemeManager();
     winapi::SetThemeActive(false);
     UseLocale(TFormatSettings::Russian());
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static TTestClock& Clock() { return dynamic_cast<TTestClock&>(CurrentClock()); }

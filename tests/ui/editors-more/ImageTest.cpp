@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "forms/Clipbrd.h"
 #include "forms/Dialogs.h"
 #include "forms/ExtDlgs.h"
@@ -142,7 +143,7 @@ protected:
         {COLOR_BTNSHADOW, RGB(128, 128, 128)}, {COLOR_WINDOWFRAME, RGB(0, 0, 0)},
     };
     for (auto [index, color] : colors) SetSysColors(1, &index, &color);
-    InitForms();
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(40, 40, 400, 300);
     Form->SetColor(clBtnFace);
@@ -162,15 +163,7 @@ protected:
   void TearDown() override {
     Application->OnException = TExceptionEvent();
     Clipboard()->Clear();
-    DoneForms();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    cxEditFinalize();
-    cxImageFinalize();
-    DoneEditPaintUtils();
-    DonePainterImages();
-    DoneLookAndFeels();
-    DoneThemeManager();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static void Idle() {

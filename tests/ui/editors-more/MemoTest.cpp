@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "forms/Graphics.h"
@@ -70,7 +71,8 @@ TEST(MemoNormalizeLineBreaks, ReversedBreakBecomesTwo) {
 
 class MemoPropertiesTest : public ::testing::Test {
 protected:
-  void TearDown() override { cxEditFinalize(); }
+  void TearDown() override {
+    units_test::FinishCaseUnits(); cxEditFinalize(); }
 };
 
 TEST_F(MemoPropertiesTest, DefaultsAndChangedOncePerRealChange) {
@@ -207,8 +209,7 @@ protected:
     Bitmap->Free();
     Style->Free();
     Properties->Free();
-    cxEditFinalize();
-    DoneEditPaintUtils();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   // Paints the value into a cell of the given bounds, as the grid paints an in-place memo's cell.
@@ -280,7 +281,7 @@ class MemoControlTest : public ::testing::Test {
 protected:
   void SetUp() override {
     headless::Init(800, 600);
-    InitForms();
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(50, 50, 400, 300);
     Form->Show();
@@ -290,14 +291,8 @@ protected:
     Idle();
   }
   void TearDown() override {
-    DoneForms();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    DoneLookAndFeels();
-    DoneThemeManager();
     winapi::SetThemeActive(false);
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static void Idle() { headless::RunUntilIdle(); }

@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "rtl/Clock.h"
@@ -38,8 +39,7 @@ protected:
   void SetUp() override {
     headless::Init(800, 600);
     SetFormatSettings(TFormatSettings::Russian());
-    InitForms();
-    cxSpinEditInitialize();
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(40, 40, 400, 300);
     Other = New<TEdit>(Form);
@@ -50,13 +50,7 @@ protected:
   }
   void TearDown() override {
     winapi::SetThemeActive(false);
-    DoneForms();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    DoneLookAndFeels();
-    DoneThemeManager();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static void Idle() {

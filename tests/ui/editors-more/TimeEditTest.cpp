@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "rtl/Clock.h"
@@ -42,8 +43,7 @@ protected:
     headless::Init(800, 600);
     dynamic_cast<TTestClock&>(CurrentClock()).SetNow(EncodeDate(2008, 2, 5) + EncodeTime(10, 30, 0, 0));
     UseLocale(TimeEditEnglish());
-    InitForms();
-    cxTimeEditInitialize();
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(40, 40, 600, 400);
     Other = New<TEdit>(Form);
@@ -53,15 +53,8 @@ protected:
     Idle();
   }
   void TearDown() override {
-    DoneForms();
-    cxTimeEditFinalize();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    DoneLookAndFeels();
-    DoneThemeManager();
     UseLocale(TFormatSettings::Russian());
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static void UseLocale(const TFormatSettings& fs) {

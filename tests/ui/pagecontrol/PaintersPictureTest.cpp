@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "UnitsEnvironment.h"
 #include "cxPCSupport.h"
 #include "forms/ImgList.h"
 #include "forms/PngImage.h"
@@ -28,7 +29,6 @@ protected:
   }
   void TearDown() override {
     PCTest::TearDown();
-    dxStatusBarFinalize();
   }
   TcxCustomTabControl* Add(TcxPCStyleID style, int x, int y, int w, int h, TcxTabPosition pos) {
     TcxCustomTabControl* c = New<TcxCustomTabControl>(Form);

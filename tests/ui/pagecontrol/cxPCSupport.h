@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "rtl/SysUtils.h"
 #include "ui/base/cxControls.h"
@@ -242,7 +243,7 @@ protected:
     for (const SysColor& c : kSysColors) SetSysColors(1, &c.index, &c.color);
     Metrics() = TestMetrics{};
     RegisterPainterClass(TcxPCPainterClassOf<TTestPainter>());
-    InitForms();
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(20, 20, 600, 400);
     Form->Font()->SetName("DejaVu Sans");
@@ -251,12 +252,7 @@ protected:
     Idle();
   }
   void TearDown() override {
-    DoneForms();
-    cxControlsFinalize();
-    DonePainterImages();
-    DoneLookAndFeels();
-    cxPCPaintersFactoryFinalize();
-    DoneThemeManager();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   template <class T = TcxCustomTabControl>
