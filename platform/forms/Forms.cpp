@@ -1158,7 +1158,8 @@ void TApplication::ActivateHint(POINT cursorPos) {
   bool canShow = true;
   if (OnShowHint) OnShowHint(info.HintStr, canShow, info);
   if (!canShow || info.HintStr.empty()) return;
-  if (!FHintWindow) FHintWindow = New<THintWindow>(this);
+  // The application's own window, not one of its components: freeing its forms leaves it alone.
+  if (!FHintWindow) FHintWindow = New<THintWindow>(nullptr);
   FHintWindow->SetColor(info.HintColor);
   RECT r = FHintWindow->CalcHintRect(Screen ? Screen->Width() : 640, info.HintStr);
   OffsetRect(&r, info.HintPos.x, info.HintPos.y);
