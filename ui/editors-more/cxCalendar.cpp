@@ -34,10 +34,13 @@ constexpr const char* cxSDateOK = "ОК";
 constexpr int32_t cxCalendarArrowInterval = 200;
 constexpr int32_t cxMonthListScrollIntervals[4] = {500, 250, 100, 50};
 
-TcxCalendarTimeEditorFactory& TimeEditorFactory() {
-  static TcxCalendarTimeEditorFactory factory;
-  return factory;
-}
+// The unit's state: the factory of the calendars' time editor (the time edit unit installs one).
+struct TCalendarState {
+  TcxCalendarTimeEditorFactory TimeEditorFactory;
+};
+TUnitState<TCalendarState> CalendarState;
+
+TcxCalendarTimeEditorFactory& TimeEditorFactory() { return CalendarState->TimeEditorFactory; }
 
 // The time of day of a value, kept positive whatever the sign of the date.
 double TimeOf(TDateTime ADate) { return std::fabs(TimeOfValue(ADate)); }
@@ -1991,8 +1994,16 @@ void TcxCustomDateEdit::PopupWindowShowed(TObject* Sender) {
   FCalendar->UpdateHotTrack();
 }
 
-void cxDateEditInitialize() {
-  cxMaskEditInitialize();
+namespace {
+void StartCalendar() {
+  CalendarState.Create();
   GetRegisteredEditProperties()->Register(TcxDateEditProperties::StaticClass(), cxSEditRepositoryDateItem);
   RegisterClasses({TcxDateEdit::StaticClass(), TcxCalendar::StaticClass()});
 }
+void FinishCalendar() {
+  UnRegisterClasses({TcxDateEdit::StaticClass(), TcxCalendar::StaticClass()});
+  CalendarState.Free();
+}
+}  // namespace
+
+constinit const TUnit cxCalendarUnit{"cxCalendar", {&cxPopupEditUnit}, &StartCalendar, &FinishCalendar};

@@ -149,8 +149,7 @@ TEST_F(ButtonEditTest, TheMaskStillApplies) {
 }
 
 TEST_F(ButtonEditTest, RegistersTheKindOnce) {
-  cxButtonEditInitialize();
-  cxButtonEditInitialize();
+  units_test::StartCaseUnits({&cxButtonEditUnit});  // started already: starting again registers nothing
   TcxRegisteredClasses* kinds = GetRegisteredEditProperties();
   int32_t index = kinds->IndexOfClass(TcxButtonEditProperties::StaticClass());
   ASSERT_GE(index, 0);

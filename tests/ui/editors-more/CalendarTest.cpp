@@ -69,8 +69,9 @@ protected:
     };
     for (auto [index, color] : colors) SetSysColors(1, &index, &color);
     Clock().SetNow(EncodeDate(2008, 2, 5) + EncodeTime(10, 30, 0, 0));
-    UseLocale(TFormatSettings::Russian());
-    units_test::StartCaseUnits();
+    SetFormatSettings(TFormatSettings::Russian());  // the units start with these formats
+    // Without the time editor's unit: a date-time calendar has a time editor only where a case installs one.
+    units_test::StartCaseUnits({&cxCalendarUnit});
     Form = New<TForm>(Application, 0);
     Form->SetBounds(40, 40, 600, 420);
     Form->SetColor(clBtnFace);
@@ -81,11 +82,10 @@ protected:
     Idle();
   }
   void TearDown() override {
-    SetCalendarTimeEditorFactory(nullptr);
     winapi::SetThemeActive(false);
-    UseLocale(TFormatSettings::Russian());
     units_test::FinishCaseUnits();
     headless::Shutdown();
+    SetFormatSettings(TFormatSettings::Russian());  // the next case's units start from the program's formats
   }
   static TTestClock& Clock() { return dynamic_cast<TTestClock&>(CurrentClock()); }
   static void UseLocale(const TFormatSettings& fs) {

@@ -71,8 +71,14 @@ TEST(MemoNormalizeLineBreaks, ReversedBreakBecomesTwo) {
 
 class MemoPropertiesTest : public ::testing::Test {
 protected:
+  void SetUp() override {
+    headless::Init(320, 240);
+    units_test::StartCaseUnits();
+  }
   void TearDown() override {
-    units_test::FinishCaseUnits(); cxEditFinalize(); }
+    units_test::FinishCaseUnits();
+    headless::Shutdown();
+  }
 };
 
 TEST_F(MemoPropertiesTest, DefaultsAndChangedOncePerRealChange) {
@@ -190,6 +196,7 @@ protected:
   static constexpr int W = 240, H = 120;
   void SetUp() override {
     headless::Init(640, 480);
+    units_test::StartCaseUnits();
     Properties = New<TcxMemoProperties>(nullptr);
     Style = New<TcxEditStyle>(nullptr, false, cssNormal, nullptr);
     Style->SetBorderStyle(cbsNone);
@@ -572,8 +579,7 @@ TEST_F(MemoControlTest, CyrillicLinesRoundTripThroughAFile) {
 }
 
 TEST_F(MemoControlTest, RegistersWithTheEditorKindsAndTheStreamer) {
-  cxMemoInitialize();
-  cxMemoInitialize();
+  units_test::StartCaseUnits({&cxMemoUnit});  // started already: starting again registers nothing
   TcxRegisteredClasses* registry = GetRegisteredEditProperties();
   int32_t index = registry->IndexOfClass(TcxMemoProperties::StaticClass());
   ASSERT_GE(index, 0);

@@ -742,7 +742,6 @@ TEST_F(SpinEditTest, ButtonGeometry) {
 
 TEST_F(SpinEditTest, ThemedButtonsUseTheSpinParts) {
   winapi::SetThemeActive(true);
-  DoneThemeManager();
   TcxSpinEdit* edit = Make(false);
   edit->Style()->LookAndFeel()->SetNativeStyle(true);
   struct Case {
@@ -823,7 +822,7 @@ TEST_F(SpinEditTest, PicturesOfTheButtonLayouts) {
 }
 
 TEST_F(SpinEditTest, RegistersTheKindOnce) {
-  cxSpinEditInitialize();
+  units_test::StartCaseUnits({&cxSpinEditUnit});  // started already: starting again registers nothing
   TcxRegisteredClasses* kinds = GetRegisteredEditProperties();
   int32_t index = kinds->IndexOfClass(TcxSpinEditProperties::StaticClass());
   ASSERT_GE(index, 0);
