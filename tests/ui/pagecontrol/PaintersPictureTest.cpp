@@ -25,10 +25,7 @@ protected:
   void SetUp() override {
     PCTest::SetUp();
     UnregisterPainterClass(TcxPCPainterClassOf<TTestPainter>());
-    RegisterStandardPCPainters();
-  }
-  void TearDown() override {
-    PCTest::TearDown();
+    units_test::StartCaseUnits({&cxPCPaintersStandardUnit});
   }
   TcxCustomTabControl* Add(TcxPCStyleID style, int x, int y, int w, int h, TcxTabPosition pos) {
     TcxCustomTabControl* c = New<TcxCustomTabControl>(Form);

@@ -41,7 +41,7 @@ protected:
     Idle();
   }
   void TearDown() override {
-    Form->Free();
+    if (Form) Form->Free();
     units_test::FinishCaseUnits();
     headless::Shutdown();
   }

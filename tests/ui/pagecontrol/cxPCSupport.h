@@ -242,8 +242,9 @@ protected:
     headless::Init(800, 600);
     for (const SysColor& c : kSysColors) SetSysColors(1, &c.index, &c.color);
     Metrics() = TestMetrics{};
+    // The registry with the test painter alone; the style cases start the standard styles' unit too.
+    units_test::StartCaseUnits({&cxPCPaintersUnit});
     RegisterPainterClass(TcxPCPainterClassOf<TTestPainter>());
-    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(20, 20, 600, 400);
     Form->Font()->SetName("DejaVu Sans");
