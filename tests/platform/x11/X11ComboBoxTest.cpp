@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "UnitsEnvironment.h"
 #include "X11FormsFixture.h"
 #include "X11Peer.h"
 #include "X11Steps.h"
@@ -30,21 +29,7 @@ namespace {
 
 using x11peer::Rgb;
 
-class X11ComboBoxTest : public x11steps::FormsFixture {
-protected:
-  void SetUp() override {
-    x11steps::FormsFixture::SetUp();
-    if (peer_) @@DEL@@
-  }
-  void FinalizeUnits() override {
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    DoneLookAndFeels();
-    DoneThemeManager();
-  }
-};
+class X11ComboBoxTest : public x11steps::FormsFixture {};
 
 }  // namespace
 
