@@ -334,6 +334,9 @@ TColor Office11Color62() { return C(62); }
 TColor Office11Color63() { return C(63); }
 TColor Office11Color64() { return C(64); }
 TColor Office11Color65() { return C(65); }
+TColor Office11GroupBackgroundColor() { return C(59); }
+TColor Office11GroupTextColor() { return C(64); }
+TColor Office11GroupLineColor() { return C(65); }
 
 HBRUSH Office11Brush19() { return Office11State->Brushes[19]; }
 HBRUSH Office11Brush20() { return Office11State->Brushes[20]; }

@@ -92,6 +92,12 @@ TColor Office11Color65();
 // Colour number n (1 to 65) of the set; clNone outside that range.
 TColor Office11Color(int32_t n);
 
+// The grid's Office11 group rows read three colours of the set under their own names: the background where a
+// group style has no record (the group row colour), the group row text, and the 2-pixel line under a group row.
+TColor Office11GroupBackgroundColor();
+TColor Office11GroupTextColor();
+TColor Office11GroupLineColor();
+
 // Solid brushes of the colours of the same number, while the set is held (null otherwise);
 // Office11Brush42 frames, Office11Brush56 is the shadow. They belong to the set: users never delete them.
 HBRUSH Office11Brush19();

@@ -182,6 +182,7 @@ void TcxCustomDataController::ChangeValueTypeClass(int32_t AItemIndex, TcxValueT
   f->SetValueTypeClass(AClass);
   if (IsProviderMode()) UpdateStructure();
   FDataControllerInfo->RecheckField(f);
+  DoValueTypeClassChanged(AItemIndex);
 }
 
 void TcxCustomDataController::ChangeTextStored(int32_t AItemIndex, bool AValue) {
@@ -690,8 +691,10 @@ void TcxCustomDataController::MoveFocusedRowBy(int32_t ADistance) {
     ChangeFocusedRowIndex(std::max(GetFocusedRowIndex() + ADistance, 0));
 }
 
+// Scrolls the grid-mode window: the distance counts from the window's edge, so that the window moves by
+// exactly that many records whatever row the cursor stands on.
 void TcxCustomDataController::MoveBy(int32_t ADistance) {
-  if (IsGridMode()) FProvider->MoveBy(ADistance);
+  if (IsGridMode()) FProvider->Scroll(ADistance);
 }
 
 bool TcxCustomDataController::IsBOF() {
@@ -707,9 +710,21 @@ bool TcxCustomDataController::IsEOF() {
 bool TcxCustomDataController::ChangeFocusedRowIndex(int32_t ARow) {
   if (FProvider->IsSyncMode() && !FProvider->IsInserting() && ARow != GetFocusedRowIndex() && !CanChangeFocusedRow())
     return false;
-  LockInfo();
-  Finally unlock{[this] { UnlockInfo(); }};
-  FDataControllerInfo->ChangeFocusedRow(ARow, false);
+  if (ARow != GetFocusedRowIndex()) CheckDetailsBrowseMode();
+  {
+    LockInfo();
+    Finally unlock{[this] { UnlockInfo(); }};
+    FDataControllerInfo->ChangeFocusedRow(ARow, false);
+  }
+  // In sync mode the view may want the newly focused record's open details to show a focused row too.
+  if (FProvider->IsSyncMode() && !FFocusingDetails && GetFlag82()) {
+    const int32_t record = GetFocusedRecordIndex();
+    if (record != -1) {
+      FFocusingDetails = true;
+      Finally done{[this] { FFocusingDetails = false; }};
+      FocusDetails(record);
+    }
+  }
   return true;
 }
 
@@ -1111,6 +1126,9 @@ void TcxCustomDataController::LayoutChanged(int32_t AKind) {
 
 void TcxCustomDataController::UpdateItemsStructure(bool AProviderActive) {
   if (FItemsUpdateGuard) return;
+  // A grid-mode structure change waits for the flush of the change bits (CheckChanges), which applies it
+  // with one layout change; that layout change itself is not put off again.
+  if (!FApplyingGridModeStructure && IsGridModeStructureChanged()) FGridModeStructureChanged = true;
   if (GetFlag70()) UpdateItemsCore(AProviderActive);
 }
 
@@ -1196,6 +1214,11 @@ void TcxCustomDataController::ReloadStorage() {
     FDataControllerInfo->DataChanged();
     CheckSelectionAndBookmark();
     CheckFocusing();
+  } else {
+    // The records went with the provider's data (a closed or unbound dataset): the rows built on them go
+    // too, or a view would still count them and read records the storage no longer has.
+    FDataControllerInfo->DataChanged();
+    CheckSelectionAndBookmark();
   }
   Change(dccData);
   DataLoaded();
@@ -1242,6 +1265,8 @@ void TcxCustomDataController::CheckChanges() {
   if (FChanges == 0 || IsInfoLocked()) return;
   if (FGridModeStructureChanged) {
     FGridModeStructureChanged = false;
+    FApplyingGridModeStructure = true;
+    Finally applied{[this] { FApplyingGridModeStructure = false; }};
     LayoutChanged(1);
   }
   FlushChanges();
@@ -1305,6 +1330,10 @@ void TcxCustomDataController::NotifyDataChangedInfo() {
   SendUpdateControlInfo(New<TcxDataChangedInfo>(FDataChangeKind, FDataChangeItemIndex, FDataChangeRecordIndex));
   NotifyDataChanged();
 }
+
+void TcxCustomDataController::MarkInfoChanged(bool AOneItem) { FDataControllerInfo->MarkChanged(AOneItem); }
+
+int32_t TcxCustomDataController::GetFilteredRecordCount() const { return FDataControllerInfo->GetRecordListCount(); }
 
 void TcxCustomDataController::DataChanged(TcxDataChange AKind, int32_t AItemIndex, int32_t ARecordIndex) {
   const bool isRecord =
