@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "rtl/ScopeExit.h"
 #include "rtl/Streams.h"
 
 UINT CF_PICTURE() {
@@ -35,6 +36,34 @@ void TClipboard::Clear() {
 }
 
 bool TClipboard::HasFormat(UINT format) { return IsClipboardFormatAvailable(format) != FALSE; }
+
+String TClipboard::AsText() {
+  Open();
+  ScopeExit close([this] { Close(); });
+  String text;
+  if (auto block = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT))) {
+    if (auto* p = static_cast<const char*>(GlobalLock(block))) {
+      text.assign(p, strnlen(p, GlobalSize(block)));
+      GlobalUnlock(block);
+    }
+  }
+  return text;
+}
+
+void TClipboard::SetAsText(const String& AText) {
+  Open();
+  ScopeExit close([this] { Close(); });
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, AText.size() + 1);
+  auto* p = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
+  if (!p) {
+    if (block) GlobalFree(block);
+    throw EOutOfResources("Out of system resources");
+  }
+  std::memcpy(p, AText.c_str(), AText.size() + 1);
+  GlobalUnlock(block);
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, block);
+}
 
 namespace {
 

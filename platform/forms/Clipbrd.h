@@ -1,5 +1,6 @@
 #pragma once
-// The clipboard as an object that pictures are assigned to and from.
+// The clipboard as an object: plain text is read and written through it, and pictures are assigned to
+// and from it.
 
 #include "forms/Graphics.h"
 #include "winapi/Windows.h"
@@ -19,6 +20,11 @@ public:
   void Close();
   void Clear();
   bool HasFormat(UINT format);
+  // The plain text (CF_TEXT, UTF-8) up to its terminator, never past the end of the block; empty when the
+  // clipboard holds no text (HasFormat (CF_TEXT) tells an empty text from none).
+  String AsText();
+  // The clipboard then holds AText as plain text and nothing else.
+  void SetAsText(const String& AText);
   // From a picture or a graphic: the clipboard then holds the picture as drawn (CF_BITMAP) and, for a
   // graphic that is not a plain bitmap, the graphic itself (CF_PICTURE). Null empties the clipboard.
   void Assign(TPersistent* source) override;

@@ -8,6 +8,7 @@
 #include "forms/Forms.h"
 #include "forms/Menus.h"
 #include "rtl/Filer.h"
+#include "rtl/ObjLinks.h"
 #include "rtl/TypInfo.h"
 #include "winapi/WinCtrls.h"
 
@@ -963,24 +964,32 @@ static void DoMouse(TControl* c, TMessage& m, TMouseButton b, bool down, TShiftS
 void TControl::MouseDownPublic(TMouseButton b, TShiftState s, int32_t x, int32_t y) { MouseDown(b, s, x, y); }
 void TControl::MouseUpPublic(TMouseButton b, TShiftState s, int32_t x, int32_t y) { MouseUp(b, s, x, y); }
 
+// Each step below may run handlers that free the control (a click that closes its form, a list box whose
+// selection change frees it): a link tells whether it is still there before the next step touches it.
 void TControl::WMLButtonDown(TMessage& m) {
+  TObjectLink<TControl> alive(this);
   SendCancelMode(this);
-  DefaultHandler(m);
+  if (alive) DefaultHandler(m);
+  if (!alive) return;
   if (FControlStyle.Contains(csCaptureMouse)) SetMouseCapture(true);
   if (FControlStyle.Contains(csClickEvents)) FControlState.Include(csClicked);
   DoMouse(this, m, mbLeft, true);
 }
 
 void TControl::WMLButtonDblClk(TMessage& m) {
+  TObjectLink<TControl> alive(this);
   SendCancelMode(this);
-  DefaultHandler(m);
+  if (alive) DefaultHandler(m);
+  if (!alive) return;
   if (FControlStyle.Contains(csCaptureMouse)) SetMouseCapture(true);
   if (FControlStyle.Contains(csClickEvents)) DblClick();
-  DoMouse(this, m, mbLeft, true, TShiftState{ssDouble});
+  if (alive) DoMouse(this, m, mbLeft, true, TShiftState{ssDouble});
 }
 
 void TControl::WMLButtonUp(TMessage& m) {
+  TObjectLink<TControl> alive(this);
   DefaultHandler(m);
+  if (!alive) return;
   if (FControlStyle.Contains(csCaptureMouse)) SetMouseCapture(false);
   if (FControlState.Contains(csClicked)) {
     FControlState.Exclude(csClicked);
@@ -988,22 +997,25 @@ void TControl::WMLButtonUp(TMessage& m) {
     RECT r = ClientRect();
     if (PtInRect(&r, p)) Click();
   }
-  DoMouse(this, m, mbLeft, false);
+  if (alive) DoMouse(this, m, mbLeft, false);
 }
 
 void TControl::WMRButtonDown(TMessage& m) {
+  TObjectLink<TControl> alive(this);
   DefaultHandler(m);
-  DoMouse(this, m, mbRight, true);
+  if (alive) DoMouse(this, m, mbRight, true);
 }
 
 void TControl::WMRButtonUp(TMessage& m) {
+  TObjectLink<TControl> alive(this);
   DefaultHandler(m);
-  DoMouse(this, m, mbRight, false);
+  if (alive) DoMouse(this, m, mbRight, false);
 }
 
 void TControl::WMMouseMove(TMessage& m) {
+  TObjectLink<TControl> alive(this);
   DefaultHandler(m);
-  if (FControlStyle.Contains(csNoStdEvents)) return;
+  if (!alive || FControlStyle.Contains(csNoStdEvents)) return;
   POINT p = PointOf(m.LParam);
   MouseMove(KeysToShiftState(static_cast<WORD>(m.WParam)), p.x, p.y);
 }
@@ -1667,9 +1679,9 @@ void TWinControl::AlignControls(TControl* aControl, RECT& rect) {
       if (c == aControl || c->Align() != align) continue;
       if (align != alNone && !c->Visible()) continue;
       if (align == alNone && !c->FAnchorRulesValid) continue;
+      // The control being moved stands where it was put: the others go before it when they lie before it
+      // (a dock that grows below another keeps its place below it).
       size_t j = 0;
-      // The control being moved keeps its place in front of the others of its kind.
-      if (!list.empty() && list[0] == aControl) j = 1;
       while (j < list.size() && !InsertBefore(c, list[j], align)) ++j;
       list.insert(list.begin() + static_cast<ptrdiff_t>(j), c);
     }
@@ -1946,17 +1958,22 @@ bool TWinControl::DoKeyPress(TMessage& m) {
   return false;
 }
 
+// A key handler may free the control: the native control then never sees the key.
 void TWinControl::WMKeyDown(TMessage& m) {
-  if (!DoKeyDown(m)) DefaultHandler(m);
+  TObjectLink<TWinControl> alive(this);
+  if (!DoKeyDown(m) && alive) DefaultHandler(m);
 }
 void TWinControl::WMSysKeyDown(TMessage& m) {
-  if (!DoKeyDown(m)) DefaultHandler(m);
+  TObjectLink<TWinControl> alive(this);
+  if (!DoKeyDown(m) && alive) DefaultHandler(m);
 }
 void TWinControl::WMKeyUp(TMessage& m) {
-  if (!DoKeyUp(m)) DefaultHandler(m);
+  TObjectLink<TWinControl> alive(this);
+  if (!DoKeyUp(m) && alive) DefaultHandler(m);
 }
 void TWinControl::WMChar(TMessage& m) {
-  if (!DoKeyPress(m)) DefaultHandler(m);
+  TObjectLink<TWinControl> alive(this);
+  if (!DoKeyPress(m) && alive) DefaultHandler(m);
 }
 
 void TWinControl::CNKeyDown(TMessage& m) {

@@ -394,13 +394,29 @@ TEST_F(Runs, ValidationFindsTheDamageOfACopyAndRepairMendsIt) {
   const String damaged = DatabasesFolder + "/копия.gdb";
   MakeSampleDatabase(damaged, 20000);
   {
-    // Pages in the middle of the file, where the rows live, zeroed.
+    // Four of the table's data pages, from the middle of the file, zeroed. The page size is read from the
+    // header page and each page's type from its first byte, so the damage always lands on rows, wherever
+    // the engine placed them.
     std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char header[18] = {};
+    f.read(reinterpret_cast<char*>(header), sizeof header);
+    const std::streamoff pageSize = header[16] | header[17] << 8;
+    ASSERT_TRUE(pageSize >= 4096 && pageSize <= 65536) << pageSize;
     f.seekg(0, std::ios::end);
-    const auto size = static_cast<std::streamoff>(f.tellg());
-    const String zeros(8192 * 4, '\0');
-    f.seekp(size / 2 / 8192 * 8192);
-    f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    const std::streamoff pages = f.tellg() / pageSize;
+    std::vector<std::streamoff> dataPages;
+    for (std::streamoff page = 1; page < pages; ++page) {
+      char type = 0;
+      f.seekg(page * pageSize);
+      f.read(&type, 1);
+      if (type == 5) dataPages.push_back(page);
+    }
+    ASSERT_GE(dataPages.size(), 8u);
+    const String zeros(static_cast<size_t>(pageSize), '\0');
+    for (size_t i = dataPages.size() / 2; i < dataPages.size() / 2 + 4; ++i) {
+      f.seekp(dataPages[i] * pageSize);
+      f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    }
   }
   Module->qProjects->First();  // the list again, with the copy
   CheckFiles({"копия.gdb"});

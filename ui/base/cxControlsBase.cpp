@@ -16,8 +16,6 @@ POINT PointOf(LPARAM l) { return POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}; }
 
 constexpr int cxMaxScrollBarPasses = 16;
 
-bool IsEmptyRect(const RECT& R) { return R.right <= R.left || R.bottom <= R.top; }
-
 }  // namespace
 
 using cx_detail::ControlsState;
@@ -391,7 +389,7 @@ bool TcxControl::CanFocusOnClick() { return !IsDesigning() && FTakesFocusOnClick
 int32_t TcxControl::GetBorderSize() { return FBorderStyle == cxcbsNone ? 0 : GetPainter()->ControlBorderWidth(); }
 
 void TcxControl::GetControlRect(RECT& R) {
-  if (!IsEmptyRect(FExplicitBounds))
+  if (!IsRectEmpty(&FExplicitBounds))
     R = FExplicitBounds;
   else if (HandleAllocated())
     R = ClientRect();

@@ -16,7 +16,6 @@ constexpr int32_t cxTrackingAcrossMargin = 136;
 constexpr int32_t cxFirstRepeatInterval = 400;
 constexpr int32_t cxRepeatInterval = 60;
 
-bool IsRectEmptyOrNull(const RECT& R) { return R.right <= R.left || R.bottom <= R.top; }
 }  // namespace
 
 RTL_PUBLISHED(TcxScrollBar) {
@@ -166,7 +165,7 @@ void TcxScrollBar::CalculateThumbRect() {
 }
 
 void TcxScrollBar::CalculatePageRects() {
-  if (IsRectEmptyOrNull(FThumbRect)) {
+  if (IsRectEmpty(&FThumbRect)) {
     FPageUpRect = FPageDownRect = RECT{};
     return;
   }
@@ -215,7 +214,7 @@ TcxScrollPart TcxScrollBar::HitTest(POINT P) {
   if (!PtInRect(&client, P)) return spNone;
   if (PtInRect(&FFirstArrowRect, P)) return spLineUp;
   if (PtInRect(&FSecondArrowRect, P)) return spLineDown;
-  if (IsRectEmptyOrNull(FThumbRect)) return spNone;
+  if (IsRectEmpty(&FThumbRect)) return spNone;
   if (PtInRect(&FThumbRect, P)) return spThumb;
   if (PtInRect(&FPageUpRect, P)) return spPageUp;
   if (PtInRect(&FPageDownRect, P)) return spPageDown;
@@ -398,15 +397,15 @@ void TcxScrollBar::Paint() {
   if (FBitmap->Width() != Width() || FBitmap->Height() != Height()) FBitmap->SetSize(Width(), Height());
   TcxCustomLookAndFeelPainterClass painter = GetScrollBarPainter();
   bool horizontal = IsHorizontal();
-  if (IsRectEmptyOrNull(FThumbRect))
+  if (IsRectEmpty(&FThumbRect))
     painter->PaintScrollBarPart(FBitmapCanvas, horizontal, RECT{0, 0, Width(), Height()}, spPageUp, cxbsNormal);
   else
     painter->PaintScrollBarPart(FBitmapCanvas, horizontal, FThumbRect, spThumb, PartState(spThumb));
   painter->PaintScrollBarPart(FBitmapCanvas, horizontal, FFirstArrowRect, spLineUp, PartState(spLineUp));
   painter->PaintScrollBarPart(FBitmapCanvas, horizontal, FSecondArrowRect, spLineDown, PartState(spLineDown));
-  if (!IsRectEmptyOrNull(FPageUpRect))
+  if (!IsRectEmpty(&FPageUpRect))
     painter->PaintScrollBarPart(FBitmapCanvas, horizontal, FPageUpRect, spPageUp, PartState(spPageUp));
-  if (!IsRectEmptyOrNull(FPageDownRect))
+  if (!IsRectEmpty(&FPageDownRect))
     painter->PaintScrollBarPart(FBitmapCanvas, horizontal, FPageDownRect, spPageDown, PartState(spPageDown));
   BitBlt(Canvas()->Handle(), 0, 0, Width(), Height(), FBitmap->Canvas()->Handle(), 0, 0, SRCCOPY);
 }

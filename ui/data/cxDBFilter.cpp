@@ -1,6 +1,7 @@
 #include "ui/data/cxDBFilter.h"
 
 #include "db/DBDataSetKinds.h"
+#include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
 #include "ui/data/cxDBData.h"
 #include "ui/data/detail/cxScopeGuard.h"
@@ -22,15 +23,6 @@ void StartDBFilter() {
 void FinishDBFilter() {
   FreeAndNil(DBFilterState->OperatorAdapters);
   DBFilterState.Free();
-}
-
-String QuotedFilterString(const String& S) {
-  String result = "'";
-  for (char c : S) {
-    result += c;
-    if (c == '\'') result += '\'';
-  }
-  return result + "'";
 }
 
 }  // namespace
@@ -123,7 +115,7 @@ void TcxDBDataFilterCriteria::DoReserved6(TcxFilterCriteriaItem* AItem, const Va
   TcxDataFilterCriteria::DoReserved6(AItem, AValue, AText);
   // The dataset's filter parser reads '' inside a literal as one apostrophe; an undoubled one would end
   // the literal early (O'Brien) and let the rest of the value be read as filter syntax.
-  if (VarIsStr(AValue)) AText = QuotedFilterString(VarToStr(AValue));
+  if (VarIsStr(AValue)) AText = QuotedStr(VarToStr(AValue));
   if (OnFormatFilterTextValue.Assigned()) OnFormatFilterTextValue(this, AValue, AText);
 }
 

@@ -80,17 +80,6 @@ private:
 };
 int32_t HighBound(const Variant& X) { return VarArrayHighBound(X, 1); }
 
-// A string literal keeps its value however it is quoted: embedded apostrophes are doubled, so a value
-// can neither end the literal early nor add to the expression.
-String QuotedLiteral(const String& S) {
-  String result = "'";
-  for (char c : S) {
-    result += c;
-    if (c == '\'') result += '\'';
-  }
-  return result + "'";
-}
-
 std::vector<String> SplitNames(const String& ANames) {
   std::vector<String> names;
   size_t pos = 0;
@@ -476,7 +465,7 @@ String TcxFilterOperator::FormatValue(const Variant& X) {
   else if (VarType(X) == varDate)
     text = "'" + criteria->DateTimeValueToText(X) + "'";
   else if (VarIsStr(X))
-    text = QuotedLiteral(VarToStr(X));
+    text = QuotedStr(VarToStr(X));  // apostrophes doubled: the value can neither end the literal nor add to it
   else if (VarType(X) == varBoolean)
     text = criteria->ValueToText(X);
   else

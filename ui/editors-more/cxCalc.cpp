@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
+#include "forms/Clipbrd.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/Math.h"
@@ -47,35 +47,6 @@ constexpr TcxCalcButtonKind kGrid[4][5] = {
 bool IsArithmetic(TcxCalcButtonKind B) { return B == cbDiv || B == cbMul || B == cbSub || B == cbAdd; }
 
 String DecimalSeparatorText() { return String(1, FormatSettings().DecimalSeparator); }
-
-void PutClipboardText(HWND AOwner, const String& AText) {
-  if (!OpenClipboard(AOwner)) return;
-  EmptyClipboard();
-  if (HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, AText.size() + 1)) {
-    if (auto* p = static_cast<char*>(GlobalLock(g))) {
-      std::memcpy(p, AText.c_str(), AText.size() + 1);
-      GlobalUnlock(g);
-      SetClipboardData(CF_TEXT, g);
-    } else
-      GlobalFree(g);
-  }
-  CloseClipboard();
-}
-
-bool GetClipboardText(HWND AOwner, String& AText) {
-  if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(AOwner)) return false;
-  bool result = false;
-  if (HANDLE h = GetClipboardData(CF_TEXT)) {
-    auto g = static_cast<HGLOBAL>(h);
-    if (auto* p = static_cast<const char*>(GlobalLock(g))) {
-      AText.assign(p, strnlen(p, GlobalSize(g)));
-      GlobalUnlock(g);
-      result = true;
-    }
-  }
-  CloseClipboard();
-  return result;
-}
 
 }  // namespace
 
@@ -328,13 +299,11 @@ TcxCalcButtonKind TcxCustomCalculator::ButtonAt(int32_t X, int32_t Y) const {
   return cbNone;
 }
 
-void TcxCustomCalculator::CopyToClipboard() {
-  PutClipboardText(HandleAllocated() ? Handle() : nullptr, GetDisplayText());
-}
+void TcxCustomCalculator::CopyToClipboard() { Clipboard()->SetAsText(GetDisplayText()); }
 
 void TcxCustomCalculator::PasteFromClipboard() {
-  String text;
-  if (!GetClipboardText(HandleAllocated() ? Handle() : nullptr, text)) return;
+  if (!Clipboard()->HasFormat(CF_TEXT)) return;
+  String text = Clipboard()->AsText();
   try {
     const String& currency = FormatSettings().CurrencyString;
     if (!currency.empty()) text = StringReplace(text, currency, "", TReplaceFlags{rfReplaceAll});

@@ -4,6 +4,7 @@
 
 #include "rtl/ClassRegistry.h"
 #include "rtl/ObjLinks.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
 #include "rtl/Utf8.h"
 #include "ui/editors/cxEditTextUtils.h"
@@ -214,35 +215,7 @@ constexpr UINT kMemoControlNotification = 0xB025;
 
 }  // namespace
 
-TcxCustomInnerMemoHelper::TcxCustomInnerMemoHelper(TcxCustomInnerMemo* AEdit)
-    : TcxInterfacedPersistent(AEdit), FEdit(AEdit) {}
-
-TWinControl* TcxCustomInnerMemoHelper::GetControl() { return FEdit; }
-TcxContainer* TcxCustomInnerMemoHelper::GetControlContainer() { return FEdit->GetControlContainer(); }
-
-LRESULT TcxCustomInnerMemoHelper::CallDefWndProc(UINT AMsg, WPARAM WParam, LPARAM LParam) {
-  TMessage message{AMsg, WParam, LParam, 0};
-  FEdit->TMemo::DefaultHandler(message);
-  return message.Result;
-}
-
-Variant TcxCustomInnerMemoHelper::GetEditValue() { return Variant(FEdit->Text()); }
-TNotifyEvent TcxCustomInnerMemoHelper::GetOnChange() { return FEdit->OnChange; }
-bool TcxCustomInnerMemoHelper::GetReadOnly() { return FEdit->ReadOnly(); }
-void TcxCustomInnerMemoHelper::LockBounds(bool ALock) { FEdit->LockBounds(ALock); }
-
-void TcxCustomInnerMemoHelper::SafelySetFocus() {
-  bool autoSelect = FEdit->MemoAutoSelect();
-  FEdit->SetMemoAutoSelect(false);
-  TObjectLink<TcxCustomInnerMemo> alive(FEdit);
-  try {
-    FEdit->SetFocus();
-  } catch (...) {
-    if (alive) FEdit->SetMemoAutoSelect(autoSelect);
-    throw;
-  }
-  if (alive) FEdit->SetMemoAutoSelect(autoSelect);
-}
+TcxCustomInnerMemoHelper::TcxCustomInnerMemoHelper(TcxCustomInnerMemo* AEdit) : THelperBase(AEdit) {}
 
 // A value set by the program is no typing: it raises no change event of its own.
 void TcxCustomInnerMemoHelper::SetEditValue(const Variant& Value) {
@@ -269,63 +242,7 @@ void TcxCustomInnerMemoHelper::SetEditValue(const Variant& Value) {
   finish();
 }
 
-void TcxCustomInnerMemoHelper::SetParent(TWinControl* Value) { FEdit->SetParent(Value); }
-void TcxCustomInnerMemoHelper::SetOnChange(TNotifyEvent Value) { FEdit->OnChange = Value; }
-void TcxCustomInnerMemoHelper::SetReadOnly(bool Value) { FEdit->SetReadOnly(Value); }
-
-void TcxCustomInnerMemoHelper::ClearSelection() {
-  if (FEdit->HandleAllocated()) FEdit->ClearSelection();
-}
-
-void TcxCustomInnerMemoHelper::CopyToClipboard() {
-  if (FEdit->HandleAllocated()) FEdit->CopyToClipboard();
-}
-
-TAlignment TcxCustomInnerMemoHelper::GetAlignment() { return FEdit->Alignment(); }
-bool TcxCustomInnerMemoHelper::GetAutoSelect() { return FEdit->MemoAutoSelect(); }
-TEditCharCase TcxCustomInnerMemoHelper::GetCharCase() { return FEdit->CharCase(); }
-bool TcxCustomInnerMemoHelper::GetHideSelection() { return FEdit->HideSelection(); }
-TImeMode TcxCustomInnerMemoHelper::GetImeMode() { return imDontCare; }
-TImeName TcxCustomInnerMemoHelper::GetImeName() { return TImeName(); }
-bool TcxCustomInnerMemoHelper::GetKeyConsumed() { return FEdit->KeyConsumed(); }
-int32_t TcxCustomInnerMemoHelper::GetMaxLength() { return FEdit->MaxLength(); }
-bool TcxCustomInnerMemoHelper::GetOEMConvert() { return FEdit->OEMConvert(); }
-int32_t TcxCustomInnerMemoHelper::GetSelLength() { return FEdit->HandleAllocated() ? FEdit->SelLength() : 0; }
-int32_t TcxCustomInnerMemoHelper::GetSelStart() { return FEdit->HandleAllocated() ? FEdit->SelStart() : 0; }
-String TcxCustomInnerMemoHelper::GetSelText() { return FEdit->HandleAllocated() ? FEdit->SelText() : String(); }
-
-void TcxCustomInnerMemoHelper::SelectAll() {
-  if (FEdit->HandleAllocated()) FEdit->SelectAll();
-}
-
-void TcxCustomInnerMemoHelper::SetAlignment(TAlignment Value) { FEdit->SetAlignment(Value); }
-void TcxCustomInnerMemoHelper::SetAutoSelect(bool Value) { FEdit->SetMemoAutoSelect(Value); }
-void TcxCustomInnerMemoHelper::SetCharCase(TEditCharCase Value) { FEdit->SetCharCase(Value); }
-void TcxCustomInnerMemoHelper::SetHideSelection(bool Value) { FEdit->SetHideSelection(Value); }
-void TcxCustomInnerMemoHelper::SetKeyConsumed(bool Value) { FEdit->SetKeyConsumed(Value); }
-void TcxCustomInnerMemoHelper::SetImeMode(TImeMode) {}
-void TcxCustomInnerMemoHelper::SetImeName(const TImeName&) {}
-void TcxCustomInnerMemoHelper::SetMaxLength(int32_t Value) { FEdit->SetMaxLength(Value); }
-void TcxCustomInnerMemoHelper::SetOEMConvert(bool Value) { FEdit->SetOEMConvert(Value); }
-
-void TcxCustomInnerMemoHelper::SetSelLength(int32_t Value) {
-  if (FEdit->HandleAllocated()) FEdit->SetSelLength(Value);
-}
-
-void TcxCustomInnerMemoHelper::SetSelStart(int32_t Value) {
-  if (FEdit->HandleAllocated()) FEdit->SetSelStart(Value);
-}
-
-void TcxCustomInnerMemoHelper::SetSelText(const String& Value) {
-  if (FEdit->HandleAllocated()) FEdit->TMemo::SetSelText(Value);
-}
-
 POINT TcxCustomInnerMemoHelper::GetCaretPos() { return FEdit->HandleAllocated() ? FEdit->CaretPos() : POINT{0, 0}; }
-TStrings* TcxCustomInnerMemoHelper::GetLines() { return FEdit->Lines(); }
-TScrollStyle TcxCustomInnerMemoHelper::GetScrollBars() { return FEdit->ScrollBars(); }
-bool TcxCustomInnerMemoHelper::GetWantReturns() { return FEdit->WantReturns(); }
-bool TcxCustomInnerMemoHelper::GetWantTabs() { return FEdit->WantTabs(); }
-bool TcxCustomInnerMemoHelper::GetWordWrap() { return FEdit->WordWrap(); }
 
 void TcxCustomInnerMemoHelper::SetCaretPos(POINT Value) {
   if (!FEdit->HandleAllocated()) return;
@@ -335,14 +252,9 @@ void TcxCustomInnerMemoHelper::SetCaretPos(POINT Value) {
   ::SendMessage(FEdit->Handle(), EM_SETSEL, static_cast<WPARAM>(pos), pos);
 }
 
-void TcxCustomInnerMemoHelper::SetScrollBars(TScrollStyle Value) { FEdit->SetScrollBars(Value); }
-void TcxCustomInnerMemoHelper::SetWantReturns(bool Value) { FEdit->SetWantReturns(Value); }
-void TcxCustomInnerMemoHelper::SetWantTabs(bool Value) { FEdit->SetWantTabs(Value); }
-void TcxCustomInnerMemoHelper::SetWordWrap(bool Value) { FEdit->SetWordWrap(Value); }
-
 // ---- TcxCustomInnerMemo -----------------------------------------------------------------------------------------
 
-TcxCustomInnerMemo::TcxCustomInnerMemo(TComponent* AOwner) : TMemo(AOwner) {}
+TcxCustomInnerMemo::TcxCustomInnerMemo(TComponent* AOwner) : inherited(AOwner) {}
 
 void TcxCustomInnerMemo::AfterConstruction() {
   FIsCreating = true;
@@ -356,24 +268,8 @@ void TcxCustomInnerMemo::AfterConstruction() {
   FIsCreating = false;
 }
 
-TcxCustomInnerMemo::~TcxCustomInnerMemo() { FreeAndNil(FHelper); }
-
-int32_t TcxCustomInnerMemo::QueryInterface(const TGUID& iid, void** obj) {
-  void* found = InterfaceByIID(iid);
-  if (!found && FHelper) found = FHelper->InterfaceByIID(iid);
-  if (obj) *obj = found;
-  return found ? RTL_S_OK : RTL_E_NOINTERFACE;
-}
-
-TcxContainer* TcxCustomInnerMemo::GetControlContainer() { return dynamic_cast<TcxContainer*>(Owner()); }
+TcxCustomInnerMemoHelper* TcxCustomInnerMemo::Helper() const { return static_cast<TcxCustomInnerMemoHelper*>(FHelper); }
 TcxCustomMemo* TcxCustomInnerMemo::Container() const { return dynamic_cast<TcxCustomMemo*>(Owner()); }
-
-void TcxCustomInnerMemo::LockBounds(bool ALock) {
-  if (ALock)
-    ++FLockBoundsCount;
-  else if (FLockBoundsCount > 0)
-    --FLockBoundsCount;
-}
 
 int32_t TcxCustomInnerMemo::TextLength() {
   if (!HandleAllocated()) return Utf8Length(Text());
@@ -407,32 +303,9 @@ void TcxCustomInnerMemo::CreateWnd() {
   }
 }
 
-void TcxCustomInnerMemo::CreateHandle() {
-  if (TcxContainer* container = GetControlContainer()) container->InvalidateInnerControlBounds();
-  inherited::CreateHandle();
-}
-
 void TcxCustomInnerMemo::Change() {
   ++FChangeCount;
   inherited::Change();
-}
-
-void TcxCustomInnerMemo::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
-  if (FIsCreating || FLockBoundsCount > 0) return;
-  TcxContainer* container = GetControlContainer();
-  if (container) container->LockAlignControls(true);
-  try {
-    inherited::SetBounds(ALeft, ATop, AWidth, AHeight);
-  } catch (...) {
-    if (container) container->LockAlignControls(false);
-    throw;
-  }
-  if (container) container->LockAlignControls(false);
-}
-
-bool TcxCustomInnerMemo::CanFocus() {
-  TcxCustomMemo* memo = Container();
-  return memo ? memo->CanFocusWithForm() : inherited::CanFocus();
 }
 
 void TcxCustomInnerMemo::DoEnter() {
@@ -443,57 +316,9 @@ void TcxCustomInnerMemo::DoEnter() {
 
 // ---- keys ----
 
-void TcxCustomInnerMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
-  FKeyConsumed = false;
-  if (TcxCustomMemo* memo = Container()) {
-    TObjectLink<TcxCustomInnerMemo> alive(this);
-    memo->KeyDown(Key, Shift);
-    if (!alive) return;
-    if (Key == 0) {
-      FKeyConsumed = true;
-      return;
-    }
-  }
-  inherited::KeyDown(Key, Shift);
-}
-
-void TcxCustomInnerMemo::KeyPress(char32_t& Key) {
-  FKeyConsumed = false;
+bool TcxCustomInnerMemo::WantsTab() {
   TcxCustomMemo* memo = Container();
-  // Tab is typed only when the memo wants it; otherwise moving the focus is the editor's business.
-  if (Key == U'\t' && !(memo && memo->ActiveProperties()->WantTabs())) {
-    Key = 0;
-    return;
-  }
-  if (memo) {
-    TObjectLink<TcxCustomInnerMemo> alive(this);
-    memo->KeyPress(Key);
-    if (!alive) return;
-    if (Key == 0) {
-      FKeyConsumed = true;
-      return;
-    }
-  }
-  inherited::KeyPress(Key);
-}
-
-void TcxCustomInnerMemo::KeyUp(uint16_t& Key, TShiftState Shift) {
-  FKeyConsumed = false;
-  TcxCustomMemo* memo = Container();
-  if (Key == VK_TAB && !(memo && memo->ActiveProperties()->WantTabs())) {
-    Key = 0;
-    return;
-  }
-  if (memo) {
-    TObjectLink<TcxCustomInnerMemo> alive(this);
-    memo->KeyUp(Key, Shift);
-    if (!alive) return;
-    if (Key == 0) {
-      FKeyConsumed = true;
-      return;
-    }
-  }
-  inherited::KeyUp(Key, Shift);
+  return memo && memo->ActiveProperties()->WantTabs();
 }
 
 // The text is compared by the changes the window reported rather than by a copy, so a key costs the same
@@ -503,9 +328,9 @@ void TcxCustomInnerMemo::WMKeyDownRouted(TMessage& Message) {
   uint64_t changes = FChangeCount;
   int32_t selStart = windowBefore ? SelStart() : 0;
   int32_t selLength = windowBefore ? SelLength() : 0;
-  FKeyConsumed = false;
+  SetKeyConsumed(false);
   TObjectLink<TcxCustomInnerMemo> alive(this);
-  inherited::WndProc(Message);
+  inherited::ControlWndProc(Message);
   if (!alive) return;
   TcxCustomMemo* memo = Container();
   if (!memo) return;
@@ -514,60 +339,14 @@ void TcxCustomInnerMemo::WMKeyDownRouted(TMessage& Message) {
                  SelLength() != selLength;
   uint16_t key = static_cast<uint16_t>(Message.WParam);
   // Up and Down never move the host (a grid) from inside a memo.
-  if (!FKeyConsumed && !changed && key != 0 && key != VK_UP && key != VK_DOWN)
+  if (!KeyConsumed() && !changed && key != 0 && key != VK_UP && key != VK_DOWN)
     memo->DoAfterKeyDown(key, KeyDataToShiftState(Message.LParam));
-}
-
-void TcxCustomInnerMemo::WMClear(TMessage& Message) {
-  TcxCustomMemo* memo = Container();
-  if (!memo || memo->FInternalAction) {
-    inherited::WndProc(Message);
-    return;
-  }
-  Message.Result = 0;
-  if (ReadOnly()) return;
-  bool saved = memo->KeyboardAction();
-  memo->SetKeyboardAction(true);
-  TObjectLink<TcxCustomMemo> alive(memo);
-  try {
-    memo->ClearSelection();
-  } catch (...) {
-    if (alive) memo->SetKeyboardAction(saved);
-    throw;
-  }
-  if (alive) memo->SetKeyboardAction(saved);
-}
-
-void TcxCustomInnerMemo::ClipboardMessage(TMessage& Message) {
-  TcxCustomMemo* memo = Container();
-  if (!memo) {
-    inherited::WndProc(Message);
-    return;
-  }
-  Message.Result = 0;
-  bool saved = memo->KeyboardAction();
-  memo->SetKeyboardAction(true);
-  TObjectLink<TcxCustomMemo> alive(memo);
-  try {
-    if (Message.Msg == WM_CUT) {
-      if (ReadOnly())
-        memo->CopyToClipboard();
-      else
-        memo->CutToClipboard();
-    } else if (!ReadOnly()) {
-      memo->PasteFromClipboard();
-    }
-  } catch (...) {
-    if (alive) memo->SetKeyboardAction(saved);
-    throw;
-  }
-  if (alive) memo->SetKeyboardAction(saved);
 }
 
 // Text set on the window from outside (the lines' whole text): the value follows the window text.
 void TcxCustomInnerMemo::WMSetText(TMessage& Message) {
   TObjectLink<TcxCustomInnerMemo> alive(this);
-  inherited::WndProc(Message);
+  inherited::ControlWndProc(Message);
   if (!alive) return;
   TcxCustomMemo* memo = Container();
   if (!memo) return;
@@ -575,13 +354,10 @@ void TcxCustomInnerMemo::WMSetText(TMessage& Message) {
   if (FInternalTextSetting) return;
   const char* text = reinterpret_cast<const char*>(Message.LParam);
   FInternalTextSetting = true;
-  try {
-    memo->ApplyEditValue(Variant(String(text ? text : "")));
-  } catch (...) {
+  ScopeExit restore([&] {
     if (alive) FInternalTextSetting = false;
-    throw;
-  }
-  if (alive) FInternalTextSetting = false;
+  });
+  memo->ApplyEditValue(Variant(String(text ? text : "")));
 }
 
 // The line list inserts its lines here (the report page receives every line this way): line breaks are
@@ -603,15 +379,14 @@ void TcxCustomInnerMemo::EMReplaceSel(TMessage& Message) {
   TMessage inner{Message.Msg, Message.WParam, reinterpret_cast<LPARAM>(normalized.c_str()), 0};
   TObjectLink<TcxCustomInnerMemo> alive(this);
   if (memo) memo->FAppending = appended;
-  try {
-    inherited::WndProc(inner);
-  } catch (...) {
-    if (alive && memo) memo->FAppending = false;
-    throw;
+  {
+    ScopeExit restore([&] {
+      if (alive && memo) memo->FAppending = false;
+    });
+    inherited::ControlWndProc(inner);
   }
   Message.Result = inner.Result;
   if (!alive || !memo) return;
-  memo->FAppending = false;
   memo->InnerTextReplaced(appended, normalized, oldLength);
 }
 
@@ -620,17 +395,16 @@ void TcxCustomInnerMemo::EMReplaceSel(TMessage& Message) {
 void TcxCustomInnerMemo::WMNCPaint(TMessage& Message) {
   TcxCustomMemo* memo = Container();
   if (!memo || !IsScrollBarInfoAvailable() || !HandleAllocated()) {
-    inherited::WndProc(Message);
+    inherited::ControlWndProc(Message);
     return;
   }
   HWND h = Handle();
   LONG style = GetWindowLong(h, GWL_STYLE);
   SetWindowLong(h, GWL_STYLE, style & ~static_cast<LONG>(WS_HSCROLL | WS_VSCROLL));
-  try {
-    inherited::WndProc(Message);
-  } catch (...) {
-    SetWindowLong(h, GWL_STYLE, style);
-    throw;
+  {
+    ScopeExit restore([&] { SetWindowLong(h, GWL_STYLE, style); });
+    inherited::ControlWndProc(Message);
+    restore.Dismiss();
   }
   TScrollStyle bars = ScrollBars();
   LONG restored = GetWindowLong(h, GWL_STYLE) & ~static_cast<LONG>(WS_HSCROLL | WS_VSCROLL);
@@ -662,33 +436,21 @@ void TcxCustomInnerMemo::UpdateEditScrollBars() {
   if (TcxCustomMemo* memo = Container(); memo && !memo->IsEditDestroying()) memo->UpdateScrollBars(false);
 }
 
-void TcxCustomInnerMemo::WndProc(TMessage& Message) {
+void TcxCustomInnerMemo::ControlWndProc(TMessage& Message) {
   TcxCustomMemo* memo = Container();
-  if (memo && memo->CheckInnerControlKey(Message)) return;
   switch (Message.Msg) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (memo && memo->DragMode() == dmAutomatic && !memo->IsDesigning()) {
-        memo->BeginDrag(false);
-        return;
-      }
-      break;
     case WM_KEYDOWN:
       WMKeyDownRouted(Message);
       return;
     case WM_CLEAR:
-      WMClear(Message);
-      return;
-    case WM_CUT:
-    case WM_PASTE:
-      ClipboardMessage(Message);
-      return;
-    case WM_GETDLGCODE:
-      inherited::WndProc(Message);
-      if (GetKeyState(VK_CONTROL) >= 0) Message.Result |= DLGC_WANTTAB;
-      return;
+      // The memo deleting its own selection lets the native control do it.
+      if (memo && memo->FInternalAction) {
+        TcxInnerControl<TMemo>::ControlWndProc(Message);
+        return;
+      }
+      break;
     case WM_SETFONT:
-      inherited::WndProc(Message);
+      inherited::ControlWndProc(Message);
       if (memo && memo->IsInplace() && HandleAllocated()) ::SendMessage(Handle(), EM_SETMARGINS, kMemoMarginFlags, 0);
       return;
     case WM_SETTEXT:
@@ -698,88 +460,21 @@ void TcxCustomInnerMemo::WndProc(TMessage& Message) {
       EMReplaceSel(Message);
       return;
     case WM_WINDOWPOSCHANGING:
-      inherited::WndProc(Message);
+      inherited::ControlWndProc(Message);
       UpdateEditScrollBars();
       return;
     case WM_WINDOWPOSCHANGED:
       UpdateEditScrollBars();
-      inherited::WndProc(Message);
+      inherited::ControlWndProc(Message);
       return;
     case WM_NCPAINT:
       WMNCPaint(Message);
       return;
-    case WM_SETFOCUS: {
-      TObjectLink<TcxCustomInnerMemo> alive(this);
-      inherited::WndProc(Message);
-      if (!alive || !memo || ComponentState().Contains(csDestroying)) return;
-      if (!memo->HandleAllocated() || reinterpret_cast<HWND>(Message.WParam) != memo->Handle()) memo->FocusChanged();
-      return;
-    }
-    case WM_KILLFOCUS: {
-      TObjectLink<TcxCustomInnerMemo> alive(this);
-      inherited::WndProc(Message);
-      if (!alive || !memo || ComponentState().Contains(csDestroying)) return;
-      memo->FocusChanged();
-      return;
-    }
-    case CM_MOUSELEAVE:
-      inherited::WndProc(Message);
-      if (memo && !memo->IsEditDestroying()) memo->RefreshHotTrackState();
-      return;
     default:
       break;
   }
-  inherited::WndProc(Message);
+  inherited::ControlWndProc(Message);
 }
-
-void TcxCustomInnerMemo::DefaultHandler(TMessage& Message) {
-  if (TcxCustomMemo* memo = Container(); memo && memo->HandleInnerControlMessage(Message)) return;
-  inherited::DefaultHandler(Message);
-}
-
-// ---- mouse ----
-
-void TcxCustomInnerMemo::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  TObjectLink<TcxCustomInnerMemo> alive(this);
-  inherited::MouseDown(Button, Shift, X, Y);
-  if (TcxCustomMemo* memo = alive ? Container() : nullptr)
-    memo->MouseDownFromInnerControl(Button, Shift, X + Left(), Y + Top());
-}
-
-void TcxCustomInnerMemo::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  TObjectLink<TcxCustomInnerMemo> alive(this);
-  inherited::MouseMove(Shift, X, Y);
-  if (TcxCustomMemo* memo = alive ? Container() : nullptr) memo->MouseMove(Shift, X + Left(), Y + Top());
-}
-
-void TcxCustomInnerMemo::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  TObjectLink<TcxCustomInnerMemo> alive(this);
-  inherited::MouseUp(Button, Shift, X, Y);
-  if (TcxCustomMemo* memo = alive ? Container() : nullptr) memo->MouseUp(Button, Shift, X + Left(), Y + Top());
-}
-
-void TcxCustomInnerMemo::Click() {
-  TObjectLink<TcxCustomInnerMemo> alive(this);
-  inherited::Click();
-  if (TcxCustomMemo* memo = alive ? Container() : nullptr) memo->Click();
-}
-
-void TcxCustomInnerMemo::DblClick() {
-  TObjectLink<TcxCustomInnerMemo> alive(this);
-  inherited::DblClick();
-  if (TcxCustomMemo* memo = alive ? Container() : nullptr) memo->DblClick();
-}
-
-void TcxCustomInnerMemo::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) {
-  if (TcxCustomMemo* memo = Container()) memo->DragOver(Source, X + Left(), Y + Top(), State, Accept);
-}
-
-void TcxCustomInnerMemo::DragDrop(TObject* Source, int32_t X, int32_t Y) {
-  if (TcxCustomMemo* memo = Container()) memo->DragDrop(Source, X + Left(), Y + Top());
-}
-
-// The wheel belongs to the editor.
-bool TcxCustomInnerMemo::DoMouseWheel(TShiftState, int32_t, POINT) { return false; }
 
 // ---- TcxCustomMemo ----------------------------------------------------------------------------------------------
 

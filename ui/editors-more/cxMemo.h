@@ -87,6 +87,7 @@ public:
 
 class TcxCustomMemo;
 class TcxCustomInnerMemo;
+class TcxCustomInnerMemoHelper;
 
 // The memo's own part of its inner control's contract (the inner text edit's operations come with it).
 class IcxInnerMemo : public IcxInnerTextEdit {
@@ -109,157 +110,89 @@ protected:
   ~IcxInnerMemo() = default;
 };
 
-// Implements the editor's contract on the inner memo's behalf.
-class TcxCustomInnerMemoHelper : public TcxInterfacedPersistent, public IcxInnerMemo {
-  RTL_CLASS(TcxCustomInnerMemoHelper, TcxInterfacedPersistent)
-  RTL_INTERFACES(IcxContainerInnerControl, IcxCustomInnerEdit, IcxInnerTextEdit, IcxInnerMemo)
-public:
-  explicit TcxCustomInnerMemoHelper(TcxCustomInnerMemo* AEdit);
-
-  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TcxInterfacedPersistent::QueryInterface(iid, obj); }
-  int32_t _AddRef() override { return -1; }
-  int32_t _Release() override { return -1; }
-
-  // IcxContainerInnerControl
-  TWinControl* GetControl() override;
-  TcxContainer* GetControlContainer() override;
-  // IcxCustomInnerEdit
-  LRESULT CallDefWndProc(UINT AMsg, WPARAM WParam, LPARAM LParam) override;
-  Variant GetEditValue() override;
-  TNotifyEvent GetOnChange() override;
-  bool GetReadOnly() override;
-  void LockBounds(bool ALock) override;
-  void SafelySetFocus() override;
-  void SetEditValue(const Variant& Value) override;
-  void SetParent(TWinControl* Value) override;
-  void SetOnChange(TNotifyEvent Value) override;
-  void SetReadOnly(bool Value) override;
-  // IcxInnerTextEdit
-  void ClearSelection() override;
-  void CopyToClipboard() override;
-  TAlignment GetAlignment() override;
-  bool GetAutoSelect() override;
-  TEditCharCase GetCharCase() override;
-  TcxEditEchoMode GetEchoMode() override { return eemNormal; }
-  bool GetHideSelection() override;
-  char GetImeLastChar() override { return 0; }
-  TImeMode GetImeMode() override;
-  TImeName GetImeName() override;
-  bool GetKeyConsumed() override;
-  int32_t GetMaxLength() override;
-  bool GetMultiLine() override { return true; }
-  bool GetOEMConvert() override;
-  char GetPasswordChar() override { return 0; }
-  int32_t GetSelLength() override;
-  int32_t GetSelStart() override;
-  String GetSelText() override;
-  void SelectAll() override;
-  void SetAlignment(TAlignment Value) override;
-  void SetAutoSelect(bool Value) override;
-  void SetCharCase(TEditCharCase Value) override;
-  void SetEchoMode(TcxEditEchoMode) override {}
-  void SetHideSelection(bool Value) override;
-  void SetKeyConsumed(bool Value) override;
-  void SetImeMode(TImeMode Value) override;
-  void SetImeName(const TImeName& Value) override;
-  void SetMaxLength(int32_t Value) override;
-  void SetOEMConvert(bool Value) override;
-  void SetPasswordChar(char) override {}
-  void SetSelLength(int32_t Value) override;
-  void SetSelStart(int32_t Value) override;
-  void SetSelText(const String& Value) override;
-  // IcxInnerMemo
-  POINT GetCaretPos() override;
-  TStrings* GetLines() override;
-  TScrollStyle GetScrollBars() override;
-  bool GetWantReturns() override;
-  bool GetWantTabs() override;
-  bool GetWordWrap() override;
-  void SetCaretPos(POINT Value) override;
-  void SetScrollBars(TScrollStyle Value) override;
-  void SetWantReturns(bool Value) override;
-  void SetWantTabs(bool Value) override;
-  void SetWordWrap(bool Value) override;
-
-  TcxCustomInnerMemo* Edit() const { return FEdit; }
-
-private:
-  TcxCustomInnerMemo* FEdit;
-};
-
 // The native multi-line edit inside a memo's border; like the inner text edit it reports everything the
 // user does to the owning editor, and the text its line list inserts makes the editor's value follow.
-class TcxCustomInnerMemo : public TMemo, public IcxContainerInnerControl, public IcxInnerEditSource {
-  RTL_CLASS(TcxCustomInnerMemo, TMemo)
-  RTL_INTERFACES(IcxContainerInnerControl, IcxInnerEditSource)
+class TcxCustomInnerMemo : public TcxInnerEditControl<TMemo> {
+  RTL_CLASS(TcxCustomInnerMemo, TcxInnerEditControl<TMemo>)
 public:
   explicit TcxCustomInnerMemo(TComponent* AOwner);
-  ~TcxCustomInnerMemo() override;
   void AfterConstruction() override;
-  void WndProc(TMessage& Message) override;
-  void DefaultHandler(TMessage& Message) override;
-  void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
-  bool CanFocus() override;
-  void Click() override;
-  void DblClick() override;
-
-  int32_t QueryInterface(const TGUID& iid, void** obj) override;
-  int32_t _AddRef() override { return -1; }
-  int32_t _Release() override { return -1; }
-  // IcxContainerInnerControl
-  TWinControl* GetControl() override { return this; }
-  TcxContainer* GetControlContainer() override;
-  // IcxInnerEditSource
-  IcxCustomInnerEdit* GetInnerEdit() override { return FHelper; }
 
   // The owning memo (nullptr while it is not a memo).
   TcxCustomMemo* Container() const;
-  TcxCustomInnerMemoHelper* Helper() const { return FHelper; }
+  TcxCustomInnerMemoHelper* Helper() const;
   bool MemoAutoSelect() const { return FAutoSelect; }
   void SetMemoAutoSelect(bool Value) { FAutoSelect = Value; }
-  bool KeyConsumed() const { return FKeyConsumed; }
-  void SetKeyConsumed(bool Value) { FKeyConsumed = Value; }
-  void LockBounds(bool ALock);
   // The text's length in characters, from the window's line table (no copy of the text).
   int32_t TextLength();
   // Counts the text changes the window reported; a key that leaves it alone changed nothing.
   uint64_t ChangeCount() const { return FChangeCount; }
 
 protected:
+  void ControlWndProc(TMessage& Message) override;
+  // Tab is typed when the memo wants it; Enter always is (it breaks the line).
+  bool WantsTab() override;
+  void FilterChar(char32_t&) override {}
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
-  void CreateHandle() override;
   void Change() override;
   void DoEnter() override;
-  void KeyDown(uint16_t& Key, TShiftState Shift) override;
-  void KeyPress(char32_t& Key) override;
-  void KeyUp(uint16_t& Key, TShiftState Shift) override;
-  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
-  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
-  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
-  void DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) override;
-  void DragDrop(TObject* Source, int32_t X, int32_t Y) override;
-  bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, POINT MousePos) override;
 
 private:
   friend class TcxCustomInnerMemoHelper;
   friend class TcxCustomMemo;
   void WMKeyDownRouted(TMessage& Message);
-  void WMClear(TMessage& Message);
-  void ClipboardMessage(TMessage& Message);
   void WMSetText(TMessage& Message);
   void EMReplaceSel(TMessage& Message);
   void WMNCPaint(TMessage& Message);
   void UpdateEditScrollBars();
 
   bool FAutoSelect = false;
+  // The memo never echoes a password character.
   TcxEditEchoMode FEchoMode = eemNormal;
-  TcxCustomInnerMemoHelper* FHelper = nullptr;
-  bool FKeyConsumed = false;
-  bool FIsCreating = true;
-  int32_t FLockBoundsCount = 0;
   bool FInternalTextSetting = false;
   uint64_t FChangeCount = 0;
+};
+
+// Implements the editor's contract on the inner memo's behalf: as the inner text edit's helper, but with
+// the memo's own auto-selection, the native memo's alignment, no password echo and no input-method
+// bookkeeping.
+class TcxCustomInnerMemoHelper : public TcxInnerEditHelper<TcxCustomInnerMemo, IcxInnerMemo> {
+  using THelperBase = TcxInnerEditHelper<TcxCustomInnerMemo, IcxInnerMemo>;
+  RTL_CLASS(TcxCustomInnerMemoHelper, THelperBase)
+  RTL_INTERFACES(IcxContainerInnerControl, IcxCustomInnerEdit, IcxInnerTextEdit, IcxInnerMemo)
+public:
+  explicit TcxCustomInnerMemoHelper(TcxCustomInnerMemo* AEdit);
+
+  // IcxCustomInnerEdit
+  void SetEditValue(const Variant& Value) override;
+  // IcxInnerTextEdit
+  TAlignment GetAlignment() override { return FEdit->Alignment(); }
+  bool GetAutoSelect() override { return FEdit->MemoAutoSelect(); }
+  TcxEditEchoMode GetEchoMode() override { return eemNormal; }
+  char GetImeLastChar() override { return 0; }
+  TImeMode GetImeMode() override { return imDontCare; }
+  TImeName GetImeName() override { return TImeName(); }
+  bool GetMultiLine() override { return true; }
+  char GetPasswordChar() override { return 0; }
+  void SetAlignment(TAlignment Value) override { FEdit->SetAlignment(Value); }
+  void SetAutoSelect(bool Value) override { FEdit->SetMemoAutoSelect(Value); }
+  void SetEchoMode(TcxEditEchoMode) override {}
+  void SetImeMode(TImeMode) override {}
+  void SetImeName(const TImeName&) override {}
+  void SetPasswordChar(char) override {}
+  // IcxInnerMemo
+  POINT GetCaretPos() override;
+  TStrings* GetLines() override { return FEdit->Lines(); }
+  TScrollStyle GetScrollBars() override { return FEdit->ScrollBars(); }
+  bool GetWantReturns() override { return FEdit->WantReturns(); }
+  bool GetWantTabs() override { return FEdit->WantTabs(); }
+  bool GetWordWrap() override { return FEdit->WordWrap(); }
+  void SetCaretPos(POINT Value) override;
+  void SetScrollBars(TScrollStyle Value) override { FEdit->SetScrollBars(Value); }
+  void SetWantReturns(bool Value) override { FEdit->SetWantReturns(Value); }
+  void SetWantTabs(bool Value) override { FEdit->SetWantTabs(Value); }
+  void SetWordWrap(bool Value) override { FEdit->SetWordWrap(Value); }
 };
 
 // ---- the editor ---------------------------------------------------------------------------------------------

@@ -35,8 +35,6 @@ private:
   bool FOld;
 };
 
-bool IsRectEmptyOrInverted(const RECT& R) { return R.right <= R.left || R.bottom <= R.top; }
-
 }  // namespace
 
 // ---- routines of the unit ----------------------------------------------------------------------------------
@@ -94,7 +92,7 @@ HRGN CreateVisibleShapeRegion(const RECT& R, bool ANoRegion, const RECT& AExclud
     CombineRgn(result, result, shadow, RGN_OR);
     DeleteObject(shadow);
   }
-  if (!IsRectEmptyOrInverted(AExcludeR)) {
+  if (!IsRectEmpty(&AExcludeR)) {
     HRGN exclude = CreateRectRgnIndirect(&AExcludeR);
     CombineRgn(result, result, exclude, RGN_DIFF);
     DeleteObject(exclude);
@@ -118,9 +116,9 @@ bool IsSameString(const String& S1, const String& S2, bool ACaseSensitive) {
 }
 
 void FillRectRing(TcxCanvas* ACanvas, const RECT& AOuter, const RECT& AInner, TColor AColor) {
-  if (IsRectEmptyOrInverted(AOuter) || EqualRect(&AOuter, &AInner)) return;
+  if (IsRectEmpty(&AOuter) || EqualRect(&AOuter, &AInner)) return;
   ACanvas->Brush()->SetColor(AColor);
-  if (IsRectEmptyOrInverted(AInner)) {
+  if (IsRectEmpty(&AInner)) {
     ACanvas->FillRect(AOuter);
     return;
   }
@@ -144,7 +142,7 @@ TShiftState GetCurrentShiftState() {
 }
 
 void InvalidateBorderArea(HWND AWnd, const RECT& AOuter, const RECT& AInner, bool AErase) {
-  if (IsRectEmptyOrInverted(AInner)) {
+  if (IsRectEmpty(&AInner)) {
     InvalidateRect(AWnd, &AOuter, AErase);
     return;
   }
@@ -155,7 +153,7 @@ void InvalidateBorderArea(HWND AWnd, const RECT& AOuter, const RECT& AInner, boo
       {AInner.left, AInner.bottom, AInner.right, AOuter.bottom},
   };
   for (const RECT& r : strips)
-    if (!IsRectEmptyOrInverted(r)) InvalidateRect(AWnd, &r, AErase);
+    if (!IsRectEmpty(&r)) InvalidateRect(AWnd, &r, AErase);
 }
 
 void InvalidateControlRect(TWinControl* AControl, const RECT& R, bool AErase) {

@@ -386,7 +386,7 @@ struct TcxContainerInnerControlBounds {
   RECT Rect{};
 };
 
-// The inner control of a container that forwards its own input (the inner list box) tells whose it is.
+// The inner control of a container that forwards its own input tells whose it is.
 class IcxContainerInnerControl : public virtual IInterface {
 public:
   static constexpr TGUID IID = MakeGUID("{1B111318-D9C9-4C35-9EFF-5D95793C0106}");
@@ -400,6 +400,11 @@ class TcxContainer : public TcxControl, public IcxMouseTrackingCaller {
   RTL_CLASS(TcxContainer, TcxControl)
   RTL_INTERFACES(IcxMouseTrackingCaller)
   RTL_PUBLISHED_DECL
+  // The inner control stands in for the container's own window: it hands on the input the container
+  // would have been given (cxInnerControl.h).
+  template <class>
+  friend class TcxInnerControl;
+
 public:
   explicit TcxContainer(TComponent* AOwner);
   ~TcxContainer() override;

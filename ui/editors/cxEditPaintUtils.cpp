@@ -143,11 +143,9 @@ HBRUSH GetSolidBrushForCanvas(TcxCanvas*, TColor AColor) { return GetSolidBrush(
 // ---- fills, lines and shapes ------------------------------------------------------------------------------
 namespace {
 
-bool PaintRectEmpty(const RECT& R) { return R.right <= R.left || R.bottom <= R.top; }
-
 void FillPixels(HDC ADC, int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom, HBRUSH ABrush) {
   const RECT r{ALeft, ATop, ARight, ABottom};
-  if (!PaintRectEmpty(r)) FillRect(ADC, &r, ABrush);
+  if (!IsRectEmpty(&r)) FillRect(ADC, &r, ABrush);
 }
 
 }  // namespace
@@ -155,9 +153,9 @@ void FillPixels(HDC ADC, int32_t ALeft, int32_t ATop, int32_t ARight, int32_t AB
 void FillRectWithBrush(HDC ADC, const RECT& R, HBRUSH ABrush) { FillRect(ADC, &R, ABrush); }
 
 void FillRectExcept(TcxCanvas* ACanvas, const RECT& AOuter, const RECT& AInner, HBRUSH ABrush) {
-  if (PaintRectEmpty(AOuter) || EqualRect(&AOuter, &AInner)) return;
+  if (IsRectEmpty(&AOuter) || EqualRect(&AOuter, &AInner)) return;
   HDC dc = ACanvas->Handle();
-  if (PaintRectEmpty(AInner)) {
+  if (IsRectEmpty(&AInner)) {
     FillRect(dc, &AOuter, ABrush);
     return;
   }

@@ -17,12 +17,6 @@ constexpr int32_t kEditButtonMargins = 4;
 // Extra room beside a text button's caption.
 constexpr int32_t kEditTextButtonCaptionGap = 3;
 
-bool EditRectIsEmpty(const RECT& R) { return R.right <= R.left || R.bottom <= R.top; }
-
-RECT EditShrinkRect(const RECT& R, const RECT& AExtent) {
-  return RECT{R.left + AExtent.left, R.top + AExtent.top, R.right - AExtent.right, R.bottom - AExtent.bottom};
-}
-
 TShiftState EditMouseButtons(TShiftState AShift) {
   TShiftState result;
   for (TShiftStateItem item : {ssLeft, ssRight, ssMiddle, ssDouble})
@@ -178,7 +172,7 @@ private:
 };
 
 void EditFillRect(TcxCanvas* ACanvas, const RECT& R, TColor AColor) {
-  if (!EditRectIsEmpty(R)) FillRectWithBrush(ACanvas->Handle(), R, GetSolidBrush(AColor));
+  if (!IsRectEmpty(&R)) FillRectWithBrush(ACanvas->Handle(), R, GetSolidBrush(AColor));
 }
 
 // A one-pixel frame, R shrinking inside it.
@@ -268,13 +262,13 @@ void TcxCustomEditViewInfo::PaintEditButtons(TcxCanvas* ACanvas, bool AFillAll, 
     TcxEditClipKeeper keeper(dc);
     if (ButtonCount() > 0 && !Button(0)->Data.NativePartiallyTransparent)
       for (TcxEditButtonViewInfo* b : ButtonsInfo)
-        if (!EditRectIsEmpty(b->Data.VisibleRect)) ACanvas->ExcludeFromClip(b->Data.VisibleRect);
+        if (!IsRectEmpty(&b->Data.VisibleRect)) ACanvas->ExcludeFromClip(b->Data.VisibleRect);
     DrawEditBackground(ACanvas, AFillAll, AContentAreaMode);
   }
   for (int32_t i = 0; i < ButtonCount(); ++i) {
     TcxEditButtonViewInfo* b = Button(i);
     b->Data.BackgroundColor = BackgroundColor;
-    if (EditRectIsEmpty(b->Data.VisibleRect)) continue;
+    if (IsRectEmpty(&b->Data.VisibleRect)) continue;
     const bool beyondBorder = b->Bounds.left < BorderRect.left || b->Bounds.top < BorderRect.top ||
                               b->Bounds.right > BorderRect.right || b->Bounds.bottom > BorderRect.bottom;
     if (!beyondBorder) {
@@ -478,7 +472,7 @@ void TcxCustomEditViewInfo::DrawButtonBorder(TcxCanvas* ACanvas, int32_t AIndex,
 
 void TcxCustomEditViewInfo::DrawButtonContent(TcxCanvas* ACanvas, int32_t AIndex, const RECT& ARect,
                                               TColor AContentColor, TColor ABackgroundColor) {
-  if (EditRectIsEmpty(ARect)) return;
+  if (IsRectEmpty(&ARect)) return;
   TcxEditButtonViewInfo* button = Button(AIndex);
   const TcxEditButtonViewInfoData& d = button->Data;
   const bool native = EditButtonIsNative(d);
@@ -584,7 +578,7 @@ bool TcxCustomEditViewInfo::RepaintControlRect(TWinControl* AControl, const RECT
   RECT r = Bounds;
   OffsetRect(&r, Left, Top);
   RECT inner{};
-  if (!EditRectIsEmpty(AInnerRect) && !IntersectRect(&inner, &AInnerRect, &ClientRect)) inner = RECT{};
+  if (!IsRectEmpty(&AInnerRect) && !IntersectRect(&inner, &AInnerRect, &ClientRect)) inner = RECT{};
   OffsetRect(&inner, Left, Top);
   if (!AOldViewInfo) {
     InvalidateBorderArea(wnd, r, inner, false);
@@ -715,7 +709,7 @@ void TcxCustomEditViewData::Calculate(TcxCanvas* ACanvas, TcxCustomEditViewInfo*
   // area, so that the client rectangle never turns inside out.
   for (TcxEditButtonViewInfo* b : AViewInfo->ButtonsInfo) {
     const RECT& r = b->Data.VisibleRect;
-    if (EditRectIsEmpty(r)) continue;
+    if (IsRectEmpty(&r)) continue;
     if (b->Data.LeftAlignment)
       AExtent.left = std::max<int32_t>(AExtent.left, r.right - AViewInfo->Bounds.left);
     else
@@ -753,7 +747,8 @@ void TcxCustomEditViewData::CalculateViewInfoState(TcxCustomEditViewInfo* AViewI
   } else {
     state.Include(Focused ? csActive : csNormal);
     // Without an editor there is no mouse capture to keep a held button hot.
-    RECT visible = EditShrinkRect(ABounds, ContentOffset);
+    RECT visible = ABounds;
+    ShrinkRectByBorders(visible, ContentOffset);
     if (PtInRect(&visible, AMousePos) && !EditAnyMouseButtonDown(AShift)) state.Include(csHotTrack);
   }
   AViewInfo->ContainerState = state;
@@ -826,11 +821,13 @@ void TcxCustomEditViewData::CalculateEditRects(TcxCanvas* ACanvas, const RECT& A
 
   RECT border{};
   GetClientExtent(border);
-  AViewInfo->BorderRect = EditShrinkRect(ABounds, border);
+  AViewInfo->BorderRect = ABounds;
+  ShrinkRectByBorders(AViewInfo->BorderRect, border);
   RECT extent{};
   Calculate(ACanvas, AViewInfo, extent);
   AViewInfo->BorderExtent = extent;
-  AViewInfo->ClientRect = EditShrinkRect(ABounds, extent);
+  AViewInfo->ClientRect = ABounds;
+  ShrinkRectByBorders(AViewInfo->ClientRect, extent);
   AViewInfo->TextRect = AViewInfo->ClientRect;
 
   TcxEditPopupBorderStyle popup = Style->PopupBorderStyle();
@@ -885,7 +882,8 @@ void TcxCustomEditViewData::CalculateButtonsViewInfo(TcxCanvas* ACanvas, const R
   // last left-aligned one leftmost.
   RECT content{};
   GetContentExtent(ACanvas, content);
-  RECT room = EditShrinkRect(ABounds, content);
+  RECT room = ABounds;
+  ShrinkRectByBorders(room, content);
   bool fontPrepared = false;
   int32_t visibleIndex = ButtonVisibleCount - 1;
   for (int32_t i = buttons->Count() - 1; i >= 0 && visibleIndex >= 0; --i) {
@@ -1008,7 +1006,7 @@ void TcxCustomEditViewData::CalculateButtonViewInfo(TcxCanvas* ACanvas, TcxCusto
 void TcxCustomEditViewData::CalculateButtonBounds(TcxCanvas* ACanvas, TcxCustomEditViewInfo* AViewInfo, RECT& ARect,
                                                   int32_t AIndex) {
   TcxEditButtonViewInfo* info = AViewInfo->Button(AIndex);
-  if (EditRectIsEmpty(ARect)) {
+  if (IsRectEmpty(&ARect)) {
     info->Bounds = RECT{};
     info->Data.VisibleRect = RECT{};
     return;

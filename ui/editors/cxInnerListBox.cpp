@@ -1,47 +1,17 @@
-// The inner list box of a container: input forwarding, painted scroll bars over the native ones, the
-// corner between them, automatic dragging for the container and owner-drawn items on the suite's canvas.
+// The inner list box of a container: painted scroll bars over the native ones, the corner between them,
+// automatic dragging for the container that keeps a multiple selection, and owner-drawn items on the
+// suite's canvas. The input forwarding is the inner-control glue's.
 
 #include "ui/editors/cxInnerListBox.h"
 
-#include <memory>
+#include <utility>
 
 #include "forms/Menus.h"
 #include "rtl/ObjLinks.h"
+#include "rtl/ScopeExit.h"
 #include "winapi/Messages.h"
 
 namespace {
-
-// The container's input virtuals are protected; the inner list box stands in for the container's own
-// window, so it calls them as the container would have been called.
-struct TcxInnerListBoxContainerAccess : TcxContainer {
-  static constexpr auto MouseMoveP = &TcxInnerListBoxContainerAccess::MouseMove;
-  static constexpr auto MouseUpP = &TcxInnerListBoxContainerAccess::MouseUp;
-  static constexpr auto KeyDownP = &TcxInnerListBoxContainerAccess::KeyDown;
-  static constexpr auto KeyPressP = &TcxInnerListBoxContainerAccess::KeyPress;
-  static constexpr auto KeyUpP = &TcxInnerListBoxContainerAccess::KeyUp;
-  static constexpr auto DragOverP = &TcxInnerListBoxContainerAccess::DragOver;
-  static constexpr auto DragDropP = &TcxInnerListBoxContainerAccess::DragDrop;
-  static constexpr auto DoMouseWheelP = &TcxInnerListBoxContainerAccess::DoMouseWheel;
-};
-
-// Raises a flag for a scope and puts the old value back, also when an exception passes.
-class TcxInnerListBoxFlagLock {
-public:
-  explicit TcxInnerListBoxFlagLock(bool& AFlag) : FFlag(AFlag), FOld(AFlag) { FFlag = true; }
-  ~TcxInnerListBoxFlagLock() { FFlag = FOld; }
-  TcxInnerListBoxFlagLock(const TcxInnerListBoxFlagLock&) = delete;
-  TcxInnerListBoxFlagLock& operator=(const TcxInnerListBoxFlagLock&) = delete;
-
-private:
-  bool& FFlag;
-  bool FOld;
-};
-
-// A link on the heap: the optimiser otherwise takes the link's registration in the list box for a
-// dangling local address.
-std::unique_ptr<TObjectLink<TcxCustomInnerListBox>> InnerListBoxAliveLink(TcxCustomInnerListBox* AListBox) {
-  return std::make_unique<TObjectLink<TcxCustomInnerListBox>>(AListBox);
-}
 
 bool IsScrollBarsUpdateMessage(const TMessage& Message) {
   switch (Message.Msg) {
@@ -65,7 +35,7 @@ bool IsScrollBarsUpdateMessage(const TMessage& Message) {
 
 }  // namespace
 
-TcxCustomInnerListBox::TcxCustomInnerListBox(TComponent* AOwner) : TListBox(AOwner) {}
+TcxCustomInnerListBox::TcxCustomInnerListBox(TComponent* AOwner) : inherited(AOwner) {}
 
 void TcxCustomInnerListBox::AfterConstruction() {
   inherited::AfterConstruction();
@@ -106,17 +76,19 @@ TcxCustomInnerListBox::~TcxCustomInnerListBox() {
   FreeAndNil(FCanvas);
 }
 
-int32_t TcxCustomInnerListBox::QueryInterface(const TGUID& iid, void** obj) {
-  void* found = InterfaceByIID(iid);
-  if (obj) *obj = found;
-  return found ? RTL_S_OK : RTL_E_NOINTERFACE;
-}
-
 void TcxCustomInnerListBox::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
   if (AComponent == FHScrollBar) FHScrollBar = nullptr;
   if (AComponent == FVScrollBar) FVScrollBar = nullptr;
+  if (AComponent == FContainer) FContainer = nullptr;
+}
+
+void TcxCustomInnerListBox::SetContainer(TcxContainer* Value) {
+  if (FContainer == Value) return;
+  if (FContainer) FContainer->RemoveFreeNotification(this);
+  FContainer = Value;
+  if (FContainer) FContainer->FreeNotification(this);
 }
 
 void TcxCustomInnerListBox::RepaintList() {
@@ -124,8 +96,6 @@ void TcxCustomInnerListBox::RepaintList() {
 }
 
 void TcxCustomInnerListBox::LookAndFeelChanged(TcxLookAndFeel*, TcxLookAndFeelValues) { RepaintList(); }
-
-bool TcxCustomInnerListBox::IsContainerDestroying() const { return FContainer && FContainer->IsDestroying(); }
 
 TComponent* TcxCustomInnerListBox::GetPopupMenu() const {
   return FContainer ? FContainer->PopupMenu() : PopupMenu();
@@ -153,13 +123,10 @@ void TcxCustomInnerListBox::UpdateScrollBar(TcxScrollBar* AScrollBar) {
   }
   if (visible) {
     LockScrollBars();
-    try {
+    {
+      ScopeExit unlock([this] { UnlockScrollBars(); });
       AScrollBar->SetParent(Parent());
-    } catch (...) {
-      UnlockScrollBars();
-      throw;
     }
-    UnlockScrollBars();
     AScrollBar->BringToFront();
   } else {
     AScrollBar->SetBounds(0, 0, 0, 0);
@@ -177,7 +144,8 @@ void TcxCustomInnerListBox::UpdateScrollBar(TcxScrollBar* AScrollBar) {
 
 void TcxCustomInnerListBox::UpdateScrollBars() {
   if (IsDestroying() || FScrollBarsLockCount >= 1 || !IsScrollBarInfoAvailable() || !HandleAllocated()) return;
-  TcxInnerListBoxFlagLock calculating(FScrollBarsCalculating);
+  bool calculating = std::exchange(FScrollBarsCalculating, true);
+  ScopeExit restore([this, calculating] { FScrollBarsCalculating = calculating; });
   if (FHScrollBar) UpdateScrollBar(FHScrollBar);
   if (FVScrollBar) UpdateScrollBar(FVScrollBar);
 }
@@ -219,7 +187,7 @@ bool TcxCustomInnerListBox::GetScrollBarsCornerRect(RECT& R) {
 }
 
 void TcxCustomInnerListBox::WMNCPaint(TMessage& Message) {
-  inherited::WndProc(Message);
+  inherited::ControlWndProc(Message);
   RECT corner;
   if (!IsScrollBarInfoAvailable() || !GetScrollBarsCornerRect(corner)) return;
   HDC dc = GetWindowDC(Handle());
@@ -229,7 +197,7 @@ void TcxCustomInnerListBox::WMNCPaint(TMessage& Message) {
 }
 
 void TcxCustomInnerListBox::WMWindowPosChanged(TMessage& Message) {
-  inherited::WndProc(Message);
+  inherited::ControlWndProc(Message);
   if (IsDestroying()) return;
   RECT corner;
   if (GetScrollBarsCornerRect(corner)) {
@@ -241,94 +209,53 @@ void TcxCustomInnerListBox::WMWindowPosChanged(TMessage& Message) {
 
 // ---- messages -------------------------------------------------------------------------------------------
 
-void TcxCustomInnerListBox::WndProc(TMessage& Message) {
-  if (FContainer && FContainer->CheckInnerControlKey(Message)) return;
+void TcxCustomInnerListBox::ControlWndProc(TMessage& Message) {
   TObjectLink<TcxCustomInnerListBox> alive(this);
   switch (Message.Msg) {
-    case WM_GETDLGCODE: WMGetDlgCode(Message); return;
-    case WM_KILLFOCUS: WMKillFocus(Message); return;
-    case WM_SETFOCUS: WMSetFocus(Message); return;
-    case WM_LBUTTONDOWN: WMLButtonDown(Message); return;
     case WM_NCPAINT: WMNCPaint(Message); return;
     case WM_WINDOWPOSCHANGED:
       WMWindowPosChanged(Message);
       if (alive) UpdateScrollBars();
       return;
     case WM_NCCALCSIZE:
-      inherited::WndProc(Message);
+      inherited::ControlWndProc(Message);
       if (alive && !FScrollBarsCalculating) UpdateScrollBars();
       return;
     case CN_DRAWITEM: CNDrawItem(Message); return;
-    case CM_MOUSEENTER: {
-      inherited::WndProc(Message);
-      if (alive) MouseEnter(Message.LParam ? reinterpret_cast<TControl*>(Message.LParam) : this);
-      return;
-    }
-    case CM_MOUSELEAVE: {
-      inherited::WndProc(Message);
-      if (alive) MouseLeave(Message.LParam ? reinterpret_cast<TControl*>(Message.LParam) : this);
-      return;
-    }
     default: break;
   }
-  inherited::WndProc(Message);
+  inherited::ControlWndProc(Message);
   if (alive && IsScrollBarsUpdateMessage(Message)) UpdateScrollBars();
 }
 
-void TcxCustomInnerListBox::DefaultHandler(TMessage& Message) {
-  if (FContainer && FContainer->HandleInnerControlMessage(Message)) return;
-  inherited::DefaultHandler(Message);
-}
-
-void TcxCustomInnerListBox::WMGetDlgCode(TMessage& Message) {
-  inherited::WndProc(Message);
-  if (!FContainer) return;
-  Message.Result |= DLGC_WANTCHARS;
-  if (GetKeyState(VK_CONTROL) >= 0) Message.Result |= DLGC_WANTTAB;
-}
-
-void TcxCustomInnerListBox::WMKillFocus(TMessage& Message) {
-  TObjectLink<TcxCustomInnerListBox> alive(this);
-  inherited::WndProc(Message);
-  if (alive && FContainer && !FContainer->IsDestroying()) FContainer->FocusChanged();
-}
-
-void TcxCustomInnerListBox::WMSetFocus(TMessage& Message) {
-  TObjectLink<TcxCustomInnerListBox> alive(this);
-  inherited::WndProc(Message);
-  if (!alive || !FContainer || IsDestroying() || FContainer->IsDestroying()) return;
-  HWND from = reinterpret_cast<HWND>(Message.WParam);
-  if (FContainer->HandleAllocated() && from == FContainer->Handle()) return;
-  FContainer->FocusChanged();
-}
-
-void TcxCustomInnerListBox::WMLButtonDown(TMessage& Message) {
-  if (!FContainer || FContainer->DragMode() != dmAutomatic || FContainer->ComponentState().Contains(csDesigning)) {
-    inherited::WndProc(Message);
+// Only a single press drags: a double click stays the list's. Pressing a selected item of a multiple
+// selection drags the selection as it is; any other press selects as usual and then drags, unless Ctrl or
+// Shift is extending a multiple selection.
+void TcxCustomInnerListBox::ContainerDragPress(TMessage& Message, TcxContainer* AContainer) {
+  if (Message.Msg != WM_LBUTTONDOWN) {
+    ControlWndProc(Message);
     return;
   }
   // The container drags, not the list box: the platform would otherwise start a drag of the list box.
   TDragMode saved = DragMode();
   SetDragMode(dmManual);
   TObjectLink<TcxCustomInnerListBox> alive(this);
-  try {
-    TShiftState shift = KeysToShiftState(static_cast<WORD>(Message.WParam));
-    POINT p{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
-    bool shiftOnly = shift.Contains(ssShift) && !shift.Contains(ssCtrl);
-    int32_t index = MultiSelect() && !shiftOnly ? ItemAtPos(p, true) : -1;
-    if (index >= 0 && Selected(index)) {
-      // Pressing a selected item of a multiple selection drags it all: the press must not reach the list.
-      FContainer->BeginDrag(false);
-    } else {
-      inherited::WndProc(Message);
-      if (alive && FContainer && !(MultiSelect() && (shift.Contains(ssCtrl) || shift.Contains(ssShift))))
-        FContainer->BeginDrag(false);
-    }
-  } catch (...) {
+  TObjectLink<TcxContainer> container(AContainer);
+  ScopeExit restore([&] {
     if (alive) SetDragMode(saved);
-    throw;
+  });
+  TShiftState shift = KeysToShiftState(static_cast<WORD>(Message.WParam));
+  POINT p{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+  bool shiftOnly = shift.Contains(ssShift) && !shift.Contains(ssCtrl);
+  int32_t index = MultiSelect() && !shiftOnly ? ItemAtPos(p, true) : -1;
+  if (index >= 0 && Selected(index)) {
+    // The press must not reach the list, or it would change the selection being dragged.
+    AContainer->BeginDrag(false);
+    return;
   }
-  if (alive) SetDragMode(saved);
+  ControlWndProc(Message);
+  if (alive && container && !(MultiSelect() && (shift.Contains(ssCtrl) || shift.Contains(ssShift))))
+    container->BeginDrag(false);
 }
 
 void TcxCustomInnerListBox::CNDrawItem(TMessage& Message) {
@@ -355,34 +282,8 @@ void TcxCustomInnerListBox::CNDrawItem(TMessage& Message) {
 // ---- traffic to the container --------------------------------------------------------------------------
 
 void TcxCustomInnerListBox::Click() {
-  inherited::Click();
   if (FVScrollBar) FVScrollBar->SetPosition(TopIndex());
-  if (FContainer) FContainer->Click();
-}
-
-void TcxCustomInnerListBox::DblClick() {
-  inherited::DblClick();
-  if (FContainer) FContainer->DblClick();
-}
-
-bool TcxCustomInnerListBox::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, POINT MousePos) {
-  if (FContainer && (FContainer->*TcxInnerListBoxContainerAccess::DoMouseWheelP)(Shift, WheelDelta, MousePos))
-    return true;
-  return inherited::DoMouseWheel(Shift, WheelDelta, MousePos);
-}
-
-void TcxCustomInnerListBox::DragDrop(TObject* Source, int32_t X, int32_t Y) {
-  if (FContainer)
-    (FContainer->*TcxInnerListBoxContainerAccess::DragDropP)(Source, X + Left(), Y + Top());
-  else
-    inherited::DragDrop(Source, X, Y);
-}
-
-void TcxCustomInnerListBox::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) {
-  if (FContainer)
-    (FContainer->*TcxInnerListBoxContainerAccess::DragOverP)(Source, X + Left(), Y + Top(), State, Accept);
-  else
-    inherited::DragOver(Source, X, Y, State, Accept);
+  inherited::Click();
 }
 
 void TcxCustomInnerListBox::DoContextPopup(POINT MousePos, bool& Handled) {
@@ -391,52 +292,4 @@ void TcxCustomInnerListBox::DoContextPopup(POINT MousePos, bool& Handled) {
   // The platform shows only the control's own menu; the container's stands in for it.
   POINT screen = (MousePos.x == -1 && MousePos.y == -1) ? ClientToScreen(POINT{0, 0}) : ClientToScreen(MousePos);
   Handled = PopupMenuAtPoint(FContainer, GetPopupMenu(), screen.x, screen.y);
-}
-
-void TcxCustomInnerListBox::KeyDown(uint16_t& Key, TShiftState Shift) {
-  auto link = InnerListBoxAliveLink(this);
-  TObjectLink<TcxCustomInnerListBox>& alive = *link;
-  if (FContainer) (FContainer->*TcxInnerListBoxContainerAccess::KeyDownP)(Key, Shift);
-  if (alive && Key != 0) inherited::KeyDown(Key, Shift);
-}
-
-void TcxCustomInnerListBox::KeyPress(char32_t& Key) {
-  auto link = InnerListBoxAliveLink(this);
-  TObjectLink<TcxCustomInnerListBox>& alive = *link;
-  if (Key == U'\t') Key = 0;
-  if (FContainer) (FContainer->*TcxInnerListBoxContainerAccess::KeyPressP)(Key);
-  if (Key == U'\r') Key = 0;
-  if (alive && Key != 0) inherited::KeyPress(Key);
-}
-
-void TcxCustomInnerListBox::KeyUp(uint16_t& Key, TShiftState Shift) {
-  auto link = InnerListBoxAliveLink(this);
-  TObjectLink<TcxCustomInnerListBox>& alive = *link;
-  if (Key == VK_TAB) Key = 0;
-  if (FContainer) (FContainer->*TcxInnerListBoxContainerAccess::KeyUpP)(Key, Shift);
-  if (alive && Key != 0) inherited::KeyUp(Key, Shift);
-}
-
-void TcxCustomInnerListBox::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  TObjectLink<TcxCustomInnerListBox> alive(this);
-  inherited::MouseDown(Button, Shift, X, Y);
-  if (alive && FContainer) FContainer->MouseDownFromInnerControl(Button, Shift, X + Left(), Y + Top());
-}
-
-void TcxCustomInnerListBox::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  TObjectLink<TcxCustomInnerListBox> alive(this);
-  inherited::MouseMove(Shift, X, Y);
-  if (alive && FContainer) (FContainer->*TcxInnerListBoxContainerAccess::MouseMoveP)(Shift, X + Left(), Y + Top());
-}
-
-void TcxCustomInnerListBox::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  TObjectLink<TcxCustomInnerListBox> alive(this);
-  inherited::MouseUp(Button, Shift, X, Y);
-  if (alive && FContainer)
-    (FContainer->*TcxInnerListBoxContainerAccess::MouseUpP)(Button, Shift, X + Left(), Y + Top());
-}
-
-void TcxCustomInnerListBox::MouseLeave(TControl* AControl) {
-  (void)AControl;
-  if (FContainer) FContainer->RefreshHotTrackState(true);
 }

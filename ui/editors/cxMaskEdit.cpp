@@ -7,32 +7,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "forms/Clipbrd.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/TypInfo.h"
 #include "rtl/Utf8.h"
 #include "ui/base/cxClasses.h"
 #include "ui/base/cxControls.h"
 #include "ui/editors/cxEditConsts.h"
-
-namespace {
-
-bool MaskEditClipboardText(HWND AOwner, String& AText) {
-  if (!IsClipboardFormatAvailable(CF_TEXT)) return false;
-  if (!OpenClipboard(AOwner)) return false;
-  bool found = false;
-  if (HANDLE h = GetClipboardData(CF_TEXT)) {
-    auto g = reinterpret_cast<HGLOBAL>(h);
-    if (auto* p = static_cast<const char*>(GlobalLock(g))) {
-      AText.assign(p, strnlen(p, GlobalSize(g)));
-      GlobalUnlock(g);
-      found = true;
-    }
-  }
-  CloseClipboard();
-  return found;
-}
-
-}  // namespace
 
 // ---- TcxMaskEditCustomMode ------------------------------------------------------------------------------------
 
@@ -1478,9 +1459,8 @@ void TcxCustomMaskEdit::PasteFromClipboard() {
     inherited::PasteFromClipboard();
     return;
   }
-  String text;
-  if (!GetInnerTextEdit() || !MaskEditClipboardText(HandleAllocated() ? Handle() : nullptr, text)) return;
-  SetSelText(text);
+  if (!GetInnerTextEdit() || !Clipboard()->HasFormat(CF_TEXT)) return;
+  SetSelText(Clipboard()->AsText());
 }
 
 void TcxCustomMaskEdit::CutToClipboard() {

@@ -679,10 +679,6 @@ namespace {
 
 TColor TextEditInverseColor(TColor AColor) { return static_cast<TColor>(ColorToRGB(AColor) ^ 0xFFFFFF); }
 
-RECT TextEditShrinkBy(const RECT& R, const RECT& AOffsets) {
-  return RECT{R.left + AOffsets.left, R.top + AOffsets.top, R.right - AOffsets.right, R.bottom - AOffsets.bottom};
-}
-
 }  // namespace
 
 void TcxCustomTextEditViewInfo::SetText(const String& AText) {
@@ -951,7 +947,8 @@ void TcxCustomTextEditViewData::CalculateEditRects(TcxCanvas* ACanvas, const REC
   viewInfo->HasPopupWindow = IsPopupWindowOpen();
   RECT offsets{};
   GetTextOffsets(offsets);
-  viewInfo->TextOutRect = TextEditShrinkBy(viewInfo->ClientRect, offsets);
+  viewInfo->TextOutRect = viewInfo->ClientRect;
+  ShrinkRectByBorders(viewInfo->TextOutRect, offsets);
   viewInfo->MaxLineCount = MaxLineCount;
   viewInfo->InvalidateTextOut();
   CalculateTextFlags(ACanvas, viewInfo);

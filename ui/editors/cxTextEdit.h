@@ -21,14 +21,18 @@
 #include <cstdint>
 
 #include "forms/StdCtrls.h"
+#include "rtl/ObjLinks.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/StringLists.h"
 #include "ui/editors/cxEdit.h"
 #include "ui/editors/cxEditTextUtils.h"
 #include "ui/editors/cxFormats.h"
+#include "ui/editors/cxInnerControl.h"
 
 class TcxCustomTextEdit;
 class TcxCustomTextEditLookupData;
 class TcxCustomInnerTextEdit;
+class TcxCustomInnerTextEditHelper;
 
 // ---- enumerations -----------------------------------------------------------------------------------------
 
@@ -482,105 +486,135 @@ struct TcxCustomInnerTextEditPrevState {
   int32_t PrevSelLength = 0;
 };
 
-// Implements the editor's contract on the inner edit's behalf.
-class TcxCustomInnerTextEditHelper : public TcxInterfacedPersistent, public IcxInnerTextEdit {
-  RTL_CLASS(TcxCustomInnerTextEditHelper, TcxInterfacedPersistent)
-  RTL_INTERFACES(IcxContainerInnerControl, IcxCustomInnerEdit, IcxInnerTextEdit)
+// What a native edit adds to the inner-control glue when it serves a text editor (the single-line inner
+// edit here, the memo's inner control): the editor owns it and places it, so SetBounds does nothing while
+// the control is being made or while the editor locks its bounds, and holds the editor's alignment while it
+// runs; the control can take the focus when the editor can; a new window makes the editor apply its clip
+// again; the wheel is left to the editor; and the clipboard messages become the editor's clipboard
+// operations.
+//
+// The editor drives the control through a helper object that implements the editor's interfaces on its
+// behalf (IcxInnerEditSource hands it out); the derived control makes it, and it goes with the control.
+template <class TBase>
+class TcxInnerEditControl : public TcxInnerControl<TBase>, public IcxInnerEditSource {
 public:
-  explicit TcxCustomInnerTextEditHelper(TcxCustomInnerTextEdit* AEdit);
+  using inherited = TcxInnerControl<TBase>;
+  using rtl_ThisClass = TcxInnerEditControl;
+  RTL_INTERFACES(IcxInnerEditSource)
 
-  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TcxInterfacedPersistent::QueryInterface(iid, obj); }
+public:
+  explicit TcxInnerEditControl(TComponent* AOwner) : inherited(AOwner) {}
+  ~TcxInnerEditControl() override { FreeAndNil(FHelper); }
+
+  // IcxInnerEditSource
+  IcxCustomInnerEdit* GetInnerEdit() override { return dynamic_cast<IcxCustomInnerEdit*>(FHelper); }
+
+  void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
+  bool CanFocus() override;
+  // Counted: the bounds stay as they are while locked.
+  void LockBounds(bool ALock);
+  int32_t LockBoundsCount() const { return FLockBoundsCount; }
+  // The native control's default handling, past the glue and the editor (the helper's CallDefWndProc).
+  void NativeDefaultHandler(TMessage& Message) { TBase::DefaultHandler(Message); }
+
+protected:
+  void CreateHandle() override;
+  void ControlWndProc(TMessage& Message) override;
+  // The wheel belongs to the editor: the message goes on to it.
+  bool DoMouseWheel(TShiftState, int32_t, POINT) override { return false; }
+  TObject* InterfaceHelper() const override { return FHelper; }
+
+  // Set until the derived control has made itself (its AfterConstruction clears it).
+  bool FIsCreating = true;
+  TcxInterfacedPersistent* FHelper = nullptr;
+
+private:
+  int32_t FLockBoundsCount = 0;
+};
+
+// The editor's contract on a native edit's behalf, as the inner text edit's helper and the inner memo's
+// answer it alike. TEdit is the inner control, TIntf the interface the helper implements (IcxInnerTextEdit
+// or one that extends it). Selection reads before the window exists answer 0; writes are dropped.
+template <class TEdit, class TIntf>
+class TcxInnerEditHelper : public TcxInterfacedPersistent, public TIntf {
+public:
+  explicit TcxInnerEditHelper(TEdit* AEdit) : TcxInterfacedPersistent(AEdit), FEdit(AEdit) {}
+
+  int32_t QueryInterface(const TGUID& iid, void** obj) override {
+    return TcxInterfacedPersistent::QueryInterface(iid, obj);
+  }
   int32_t _AddRef() override { return -1; }
   int32_t _Release() override { return -1; }
 
   // IcxContainerInnerControl
-  TWinControl* GetControl() override;
-  TcxContainer* GetControlContainer() override;
+  TWinControl* GetControl() override { return FEdit; }
+  TcxContainer* GetControlContainer() override { return FEdit->GetControlContainer(); }
   // IcxCustomInnerEdit
-  LRESULT CallDefWndProc(UINT AMsg, WPARAM WParam, LPARAM LParam) override;
-  Variant GetEditValue() override;
-  TNotifyEvent GetOnChange() override;
-  bool GetReadOnly() override;
-  void LockBounds(bool ALock) override;
+  LRESULT CallDefWndProc(UINT AMsg, WPARAM WParam, LPARAM LParam) override {
+    TMessage message{AMsg, WParam, LParam, 0};
+    FEdit->NativeDefaultHandler(message);
+    return message.Result;
+  }
+  Variant GetEditValue() override { return Variant(FEdit->Text()); }
+  TNotifyEvent GetOnChange() override { return FEdit->OnChange; }
+  bool GetReadOnly() override { return FEdit->ReadOnly(); }
+  void LockBounds(bool ALock) override { FEdit->LockBounds(ALock); }
+  // Focuses the control with auto-selection off for the duration: the text is not selected by it.
   void SafelySetFocus() override;
-  void SetEditValue(const Variant& Value) override;
-  void SetParent(TWinControl* Value) override;
-  void SetOnChange(TNotifyEvent Value) override;
-  void SetReadOnly(bool Value) override;
+  void SetParent(TWinControl* Value) override { FEdit->SetParent(Value); }
+  void SetOnChange(TNotifyEvent Value) override { FEdit->OnChange = Value; }
+  void SetReadOnly(bool Value) override { FEdit->SetReadOnly(Value); }
   // IcxInnerTextEdit
-  void ClearSelection() override;
-  void CopyToClipboard() override;
-  TAlignment GetAlignment() override;
-  bool GetAutoSelect() override;
-  TEditCharCase GetCharCase() override;
-  TcxEditEchoMode GetEchoMode() override;
-  bool GetHideSelection() override;
-  char GetImeLastChar() override;
-  TImeMode GetImeMode() override;
-  TImeName GetImeName() override;
-  bool GetKeyConsumed() override;
-  int32_t GetMaxLength() override;
-  bool GetMultiLine() override { return false; }
-  bool GetOEMConvert() override;
-  char GetPasswordChar() override;
-  int32_t GetSelLength() override;
-  int32_t GetSelStart() override;
-  String GetSelText() override;
-  void SelectAll() override;
-  void SetAlignment(TAlignment Value) override;
-  void SetAutoSelect(bool Value) override;
-  void SetCharCase(TEditCharCase Value) override;
-  void SetEchoMode(TcxEditEchoMode Value) override;
-  void SetHideSelection(bool Value) override;
-  void SetKeyConsumed(bool Value) override;
-  void SetImeMode(TImeMode Value) override;
-  void SetImeName(const TImeName& Value) override;
-  void SetMaxLength(int32_t Value) override;
-  void SetOEMConvert(bool Value) override;
-  void SetPasswordChar(char Value) override;
-  void SetSelLength(int32_t Value) override;
-  void SetSelStart(int32_t Value) override;
-  void SetSelText(const String& Value) override;
+  void ClearSelection() override {
+    if (FEdit->HandleAllocated()) FEdit->ClearSelection();
+  }
+  void CopyToClipboard() override {
+    if (FEdit->HandleAllocated()) FEdit->CopyToClipboard();
+  }
+  TEditCharCase GetCharCase() override { return FEdit->CharCase(); }
+  bool GetHideSelection() override { return FEdit->HideSelection(); }
+  bool GetKeyConsumed() override { return FEdit->KeyConsumed(); }
+  int32_t GetMaxLength() override { return FEdit->MaxLength(); }
+  bool GetOEMConvert() override { return FEdit->OEMConvert(); }
+  int32_t GetSelLength() override { return FEdit->HandleAllocated() ? FEdit->TCustomEdit::SelLength() : 0; }
+  int32_t GetSelStart() override { return FEdit->HandleAllocated() ? FEdit->TCustomEdit::SelStart() : 0; }
+  String GetSelText() override { return FEdit->HandleAllocated() ? FEdit->SelText() : String(); }
+  void SelectAll() override {
+    if (FEdit->HandleAllocated()) FEdit->SelectAll();
+  }
+  void SetCharCase(TEditCharCase Value) override { FEdit->SetCharCase(Value); }
+  void SetHideSelection(bool Value) override { FEdit->SetHideSelection(Value); }
+  void SetKeyConsumed(bool Value) override { FEdit->SetKeyConsumed(Value); }
+  void SetMaxLength(int32_t Value) override { FEdit->SetMaxLength(Value); }
+  void SetOEMConvert(bool Value) override { FEdit->SetOEMConvert(Value); }
+  void SetSelLength(int32_t Value) override {
+    if (FEdit->HandleAllocated()) FEdit->TCustomEdit::SetSelLength(Value);
+  }
+  void SetSelStart(int32_t Value) override {
+    if (FEdit->HandleAllocated()) FEdit->TCustomEdit::SetSelStart(Value);
+  }
+  void SetSelText(const String& Value) override {
+    if (FEdit->HandleAllocated()) FEdit->TCustomEdit::SetSelText(Value);
+  }
 
-  TcxCustomInnerTextEdit* Edit() const { return FEdit; }
-  // The selection kept while a character from the input method is being delivered.
-  int32_t SavedSelLength = 0;
-  int32_t SavedSelStart = 0;
+  TEdit* Edit() const { return FEdit; }
 
-private:
-  TcxCustomInnerTextEdit* FEdit;
+protected:
+  TEdit* FEdit;
 };
 
 // The native single-line edit inside a text editor's border. Everything the user does in it reaches the
 // owning editor (always its owner): keys and characters first, mouse and focus after the native handling.
-class TcxCustomInnerTextEdit : public TCustomEdit, public IcxContainerInnerControl, public IcxInnerEditSource {
-  RTL_CLASS(TcxCustomInnerTextEdit, TCustomEdit)
-  RTL_INTERFACES(IcxContainerInnerControl, IcxInnerEditSource)
+class TcxCustomInnerTextEdit : public TcxInnerEditControl<TCustomEdit> {
+  RTL_CLASS(TcxCustomInnerTextEdit, TcxInnerEditControl<TCustomEdit>)
 public:
   explicit TcxCustomInnerTextEdit(TComponent* AOwner);
-  ~TcxCustomInnerTextEdit() override;
   void AfterConstruction() override;
-  void WndProc(TMessage& Message) override;
-  void DefaultHandler(TMessage& Message) override;
-  void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
-  bool CanFocus() override;
-  void Click() override;
-  void DblClick() override;
-
-  // ---- IInterface: the editor owns the inner edit ----
-  int32_t QueryInterface(const TGUID& iid, void** obj) override;
-  int32_t _AddRef() override { return -1; }
-  int32_t _Release() override { return -1; }
-  // IcxContainerInnerControl
-  TWinControl* GetControl() override { return this; }
-  TcxContainer* GetControlContainer() override;
-  // IcxInnerEditSource
-  IcxCustomInnerEdit* GetInnerEdit() override { return FHelper; }
 
   // The owning editor (nullptr while it is not a text editor).
   TcxCustomTextEdit* Container() const;
-  TcxCustomInnerTextEditHelper* Helper() const { return FHelper; }
-  IcxInnerTextEdit* InnerTextEdit() const { return FHelper; }
+  TcxCustomInnerTextEditHelper* Helper() const;
+  IcxInnerTextEdit* InnerTextEdit() const;
 
   TAlignment Alignment() const { return FAlignment; }
   // Recreates the window when it changes (the alignment is a window style).
@@ -590,10 +624,6 @@ public:
   // 0 stands for "*".
   char EditPasswordChar() const { return FPasswordChar; }
   void SetEditPasswordChar(char Value);
-  bool KeyConsumed() const { return FKeyConsumed; }
-  void SetKeyConsumed(bool Value) { FKeyConsumed = Value; }
-  int32_t LockBoundsCount() const { return FLockBoundsCount; }
-  void LockBounds(bool ALock);
   TImeMode ImeMode() const { return FImeMode; }
   void SetImeMode(TImeMode Value) { FImeMode = Value; }
   TImeName ImeName() const { return FImeName; }
@@ -606,18 +636,11 @@ public:
   void ApplyPasswordChar();
 
 protected:
+  void ControlWndProc(TMessage& Message) override;
+  // Enter and Esc the editor left: a single-line control would only beep at them.
+  void FilterChar(char32_t& Key) override;
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
-  void CreateHandle() override;
-  void KeyDown(uint16_t& Key, TShiftState Shift) override;
-  void KeyPress(char32_t& Key) override;
-  void KeyUp(uint16_t& Key, TShiftState Shift) override;
-  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
-  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
-  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
-  void DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) override;
-  void DragDrop(TObject* Source, int32_t X, int32_t Y) override;
-  bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, POINT MousePos) override;
 
 private:
   void SaveState(TcxCustomInnerTextEditPrevState& AState);
@@ -625,19 +648,49 @@ private:
   void SetMargins();
   void WMKeyDownRouted(TMessage& Message);
   void WMCharRouted(TMessage& Message);
-  void ClipboardMessage(TMessage& Message);
 
   TcxEditEchoMode FEchoMode = eemNormal;
-  TcxCustomInnerTextEditHelper* FHelper = nullptr;
-  bool FKeyConsumed = false;
-  bool FIsCreating = true;
-  int32_t FLockBoundsCount = 0;
   TAlignment FAlignment = taLeftJustify;
   int32_t FImeCharCount = 0;
   uint8_t FImeLastChar = 0;
   char FPasswordChar = 0;
   TImeMode FImeMode = imDontCare;
   TImeName FImeName;
+};
+
+// Implements the editor's contract on the inner edit's behalf.
+class TcxCustomInnerTextEditHelper : public TcxInnerEditHelper<TcxCustomInnerTextEdit, IcxInnerTextEdit> {
+  using THelperBase = TcxInnerEditHelper<TcxCustomInnerTextEdit, IcxInnerTextEdit>;
+  RTL_CLASS(TcxCustomInnerTextEditHelper, THelperBase)
+  RTL_INTERFACES(IcxContainerInnerControl, IcxCustomInnerEdit, IcxInnerTextEdit)
+public:
+  explicit TcxCustomInnerTextEditHelper(TcxCustomInnerTextEdit* AEdit);
+
+  // IcxCustomInnerEdit
+  void SetEditValue(const Variant& Value) override;
+  // IcxInnerTextEdit
+  TAlignment GetAlignment() override;
+  bool GetAutoSelect() override;
+  TcxEditEchoMode GetEchoMode() override;
+  char GetImeLastChar() override;
+  TImeMode GetImeMode() override;
+  TImeName GetImeName() override;
+  bool GetMultiLine() override { return false; }
+  char GetPasswordChar() override;
+  int32_t GetSelLength() override;
+  int32_t GetSelStart() override;
+  void SetAlignment(TAlignment Value) override;
+  void SetAutoSelect(bool Value) override;
+  void SetEchoMode(TcxEditEchoMode Value) override;
+  void SetImeMode(TImeMode Value) override;
+  void SetImeName(const TImeName& Value) override;
+  void SetPasswordChar(char Value) override;
+  void SetSelLength(int32_t Value) override;
+  void SetSelStart(int32_t Value) override;
+
+  // The selection kept while a character from the input method is being delivered.
+  int32_t SavedSelLength = 0;
+  int32_t SavedSelStart = 0;
 };
 
 // ---- the text editor control ------------------------------------------------------------------------------
@@ -757,6 +810,10 @@ public:
   bool FindAndComplete(String& APrefix);
   // Re-inserts the thousand separators of a number editor's text, keeping the caret among the same digits.
   void InsertThousandSeparatorsKeepingCaret();
+  // A clipboard message of the inner control (WM_CUT, WM_PASTE or WM_CLEAR) becomes the editor's clipboard
+  // operation, run with the keyboard-action flag set, so that the operation lets the native control do the
+  // work where it may. A read-only inner control only copies.
+  void InnerClipboardMessage(TMessage& Message, bool AInnerReadOnly);
 
 protected:
   friend class TcxCustomInnerTextEdit;
@@ -803,6 +860,74 @@ public:
     return static_cast<TcxTextEditProperties*>(GetActiveProperties());
   }
 };
+
+// ---- the inner edits' glue ------------------------------------------------------------------------------
+
+template <class TBase>
+void TcxInnerEditControl<TBase>::LockBounds(bool ALock) {
+  if (ALock)
+    ++FLockBoundsCount;
+  else if (FLockBoundsCount > 0)
+    --FLockBoundsCount;
+}
+
+template <class TBase>
+void TcxInnerEditControl<TBase>::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  if (FIsCreating || FLockBoundsCount > 0) return;
+  // The editor placed the control; its alignment must not answer the move with another.
+  TcxContainer* container = this->GetControlContainer();
+  if (!container) {
+    inherited::SetBounds(ALeft, ATop, AWidth, AHeight);
+    return;
+  }
+  TObjectLink<TcxContainer> alive(container);
+  container->LockAlignControls(true);
+  ScopeExit unlock([&] {
+    if (alive) container->LockAlignControls(false);
+  });
+  inherited::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+template <class TBase>
+bool TcxInnerEditControl<TBase>::CanFocus() {
+  TcxContainer* container = this->GetControlContainer();
+  return container ? container->CanFocusWithForm() : inherited::CanFocus();
+}
+
+// A new window has no clip yet: the editor applies it again at the next alignment.
+template <class TBase>
+void TcxInnerEditControl<TBase>::CreateHandle() {
+  if (TcxContainer* container = this->GetControlContainer()) container->InvalidateInnerControlBounds();
+  inherited::CreateHandle();
+}
+
+template <class TBase>
+void TcxInnerEditControl<TBase>::ControlWndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+      if (auto* edit = dynamic_cast<TcxCustomTextEdit*>(this->GetControlContainer())) {
+        edit->InnerClipboardMessage(Message, this->ReadOnly());
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  inherited::ControlWndProc(Message);
+}
+
+template <class TEdit, class TIntf>
+void TcxInnerEditHelper<TEdit, TIntf>::SafelySetFocus() {
+  bool autoSelect = this->GetAutoSelect();
+  this->SetAutoSelect(false);
+  TObjectLink<TEdit> alive(FEdit);
+  ScopeExit restore([&] {
+    if (alive) this->SetAutoSelect(autoSelect);
+  });
+  FEdit->SetFocus();
+}
 
 // The text editor's unit: registers the plain text editor with the registry of editor kinds and its class
 // for form streaming, and keeps the default lookup data class.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "forms/Clipbrd.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/DateTime.h"
 #include "rtl/ObjLinks.h"
@@ -16,23 +17,6 @@
 #include "winapi/WinCtrls.h"
 
 namespace {
-
-// The clipboard's plain text, or false when it holds none.
-bool TextEditClipboardText(HWND AOwner, String& AText) {
-  if (!IsClipboardFormatAvailable(CF_TEXT)) return false;
-  if (!OpenClipboard(AOwner)) return false;
-  bool found = false;
-  if (HANDLE h = GetClipboardData(CF_TEXT)) {
-    auto g = reinterpret_cast<HGLOBAL>(h);
-    if (auto* p = static_cast<const char*>(GlobalLock(g))) {
-      AText.assign(p, strnlen(p, GlobalSize(g)));
-      GlobalUnlock(g);
-      found = true;
-    }
-  }
-  CloseClipboard();
-  return found;
-}
 
 // The first ACount characters of AText.
 String TextEditLeft(const String& AText, int32_t ACount) {
@@ -709,8 +693,8 @@ void TcxCustomTextEdit::CutToClipboard() {
 
 void TcxCustomTextEdit::PasteFromClipboard() {
   IcxInnerTextEdit* inner = GetInnerTextEdit();
-  String text;
-  if (!inner || !TextEditClipboardText(HandleAllocated() ? Handle() : nullptr, text)) return;
+  if (!inner || !Clipboard()->HasFormat(CF_TEXT)) return;
+  String text = Clipboard()->AsText();
   if (KeyboardAction()) {
     String newText;
     int32_t caret = 0;

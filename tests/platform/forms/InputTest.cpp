@@ -1,7 +1,8 @@
 // Focus and tab order, mouse and keys reaching the right control, modal forms, exceptions in handlers,
-// popup menus, dragging and the message maps.
+// popup menus, dragging, the message maps, and controls freed by their own handlers.
 
 #include "FormsSupport.h"
+#include "forms/StdCtrls.h"
 #include "rtl/ObjLinks.h"
 
 using namespace ft;
@@ -457,4 +458,102 @@ TEST_F(FormsTest, WheelGoesToTheFocusedControlAndUpToItsParents) {
   Pump();
   EXPECT_EQ(log, (std::vector<std::string>{"A down", "Panel -120"}));
   f.Form->Free();
+}
+
+namespace {
+
+// A control freed by one of its own handlers, and the input that runs that handler.
+struct FreedByHandlerCase {
+  const char* Event;
+  void (*Install)(TWinControl* AControl);
+  void (*Input)(TWinControl* AControl);
+};
+
+void FreedByHandlerClick(TWinControl* AControl) {
+  POINT p = AControl->ClientToScreen(POINT{5, 5});
+  headless::Click(p.x, p.y);
+}
+
+// Both clicks are queued before either is handled; the second makes the double click.
+void FreedByHandlerDoubleClick(TWinControl* AControl) {
+  FreedByHandlerClick(AControl);
+  FreedByHandlerClick(AControl);
+}
+
+void FreedByHandlerRightClick(TWinControl* AControl) {
+  POINT p = AControl->ClientToScreen(POINT{5, 5});
+  headless::Click(p.x, p.y, VK_RBUTTON);
+}
+
+void FreedByHandlerType(TWinControl* AControl) {
+  AControl->SetFocus();
+  headless::KeyPress('A');
+}
+
+const FreedByHandlerCase kFreedByHandlerCases[] = {
+    {"OnMouseDown",
+     [](TWinControl* c) { c->OnMouseDown = [c](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { c->Free(); }; },
+     FreedByHandlerClick},
+    {"OnMouseUp",
+     [](TWinControl* c) { c->OnMouseUp = [c](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { c->Free(); }; },
+     FreedByHandlerClick},
+    {"right OnMouseDown",
+     [](TWinControl* c) { c->OnMouseDown = [c](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { c->Free(); }; },
+     FreedByHandlerRightClick},
+    {"OnClick", [](TWinControl* c) { c->OnClick = [c](TObject*) { c->Free(); }; }, FreedByHandlerClick},
+    {"OnDblClick", [](TWinControl* c) { c->OnDblClick = [c](TObject*) { c->Free(); }; }, FreedByHandlerDoubleClick},
+    {"OnKeyDown", [](TWinControl* c) { c->OnKeyDown = [c](TObject*, uint16_t&, TShiftState) { c->Free(); }; },
+     FreedByHandlerType},
+    {"OnKeyPress", [](TWinControl* c) { c->OnKeyPress = [c](TObject*, char32_t&) { c->Free(); }; }, FreedByHandlerType},
+    {"OnKeyUp", [](TWinControl* c) { c->OnKeyUp = [c](TObject*, uint16_t&, TShiftState) { c->Free(); }; },
+     FreedByHandlerType},
+};
+
+}  // namespace
+
+// The control's own message handling goes no further once a handler freed it: nothing touches the freed
+// control, and the form goes on taking input.
+TEST_F(FormsTest, AControlFreedByItsOwnMouseOrKeyHandlerIsNotTouchedAgain) {
+  TForm* form = New<TForm>(Application, 0);
+  form->SetBounds(50, 50, 400, 300);
+  TEdit* other = New<TEdit>(form);
+  other->SetBounds(10, 200, 100, 20);
+  other->SetParent(form);
+  form->Show();
+  Pump();
+  using Maker = TWinControl* (*)(TForm*);
+  const struct {
+    const char* Kind;
+    Maker Make;
+  } kinds[] = {
+      {"custom control", [](TForm* f) -> TWinControl* { return New<TTestControl>(f); }},
+      {"edit", [](TForm* f) -> TWinControl* { return New<TEdit>(f); }},
+      {"list box",
+       [](TForm* f) -> TWinControl* {
+         auto* list = New<TListBox>(f);
+         list->Items()->Add("first");
+         list->Items()->Add("second");
+         return list;
+       }},
+  };
+  for (const auto& kind : kinds) {
+    for (const FreedByHandlerCase& c : kFreedByHandlerCases) {
+      SCOPED_TRACE(std::string(kind.Kind) + " " + c.Event);
+      TWinControl* control = kind.Make(form);
+      control->SetBounds(10, 10, 120, 60);
+      control->SetParent(form);
+      Pump();
+      TObjectLink<TWinControl> alive(control);
+      c.Install(control);
+      c.Input(control);
+      Pump();
+      EXPECT_FALSE(alive.Assigned());
+      other->SetFocus();
+      headless::KeyPress('B');
+      Pump();
+      EXPECT_EQ(other->Text(), "b");
+      other->SetText("");
+    }
+  }
+  form->Free();
 }

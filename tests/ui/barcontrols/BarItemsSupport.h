@@ -8,6 +8,7 @@
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
 #include "rtl/ClassRegistry.h"
+#include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarCommon.h"

@@ -384,6 +384,33 @@ TEST_F(InnerListBoxTest, PressOnAnItemOfASingleSelectionSelectsItAndDrags) {
   if (Box->Dragging()) Box->EndDrag(false);
 }
 
+// A list box owned elsewhere outlives the container that hosted it: it forgets the container, and works
+// on as a plain list box.
+TEST_F(InnerListBoxTest, AListOwnedElsewhereForgetsAContainerFreedByItsOwnClick) {
+  auto* host = New<TcxContainer>(Form);
+  host->SetBounds(200, 10, 150, 100);
+  host->SetParent(Form);
+  auto* list = New<TcxCustomInnerListBox>(Form);
+  list->SetContainer(host);
+  list->SetParent(host);
+  list->SetBounds(2, 2, 140, 90);
+  for (int i = 0; i < 3; ++i) list->Items()->Add("Item " + IntToStr(i));
+  Idle();
+  host->OnClick = [host](TObject*) { host->Free(); };
+  Click(list, 5, list->ItemRect(1).top + 2);
+  EXPECT_EQ(list->Container(), nullptr);
+  EXPECT_EQ(GetInnerControlContainer(list), nullptr);
+  int clicks = 0;
+  list->OnClick = [&clicks](TObject*) { ++clicks; };
+  list->SetParent(Form);
+  list->SetBounds(200, 10, 140, 90);
+  Idle();
+  Click(list, 5, list->ItemRect(2).top + 2);
+  EXPECT_EQ(list->ItemIndex(), 2);
+  EXPECT_EQ(clicks, 1);
+  list->Free();
+}
+
 // Owner-drawn items: the selected item on the highlight, the others on the list's colour.
 class TInnerListBoxTestDrawn : public TcxCustomInnerListBox {
   RTL_CLASS(TInnerListBoxTestDrawn, TcxCustomInnerListBox)

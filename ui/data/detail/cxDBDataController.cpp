@@ -8,14 +8,6 @@
 #include "ui/data/cxDBData.h"
 #include "ui/data/detail/cxScopeGuard.h"
 
-namespace {
-struct TControllerGuard {
-  explicit TControllerGuard(std::function<void()> AFn) : Fn(std::move(AFn)) {}
-  ~TControllerGuard() { Fn(); }
-  std::function<void()> Fn;
-};
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------------
 // Binding
 
@@ -149,7 +141,7 @@ void TcxDBDataController::UpdateFields() { TcxCustomDataController::UpdateFields
 
 void TcxDBDataController::DropFieldBindings() {
   FResettingFields = true;
-  TControllerGuard reset{[this] { FResettingFields = false; }};
+  ScopeExit reset{[this] { FResettingFields = false; }};
   UpdateFields();
 }
 
@@ -402,7 +394,7 @@ void TcxDBDataController::CheckBrowseMode() {
   TDataSet* ds = GetDataSet();
   if (!ds) return;
   FInBrowseCheck = true;
-  TControllerGuard reset{[this] { FInBrowseCheck = false; }};
+  ScopeExit reset{[this] { FInBrowseCheck = false; }};
   ds->CheckBrowseMode();
 }
 
@@ -463,7 +455,7 @@ void TcxDBDataController::UpdateControl(TcxUpdateControlInfo* AInfo) {
   TcxCustomDataController::UpdateControl(AInfo);
   if (FSwitchingStructure || IsDestroying() || IsGridMode() == FStructureGridMode) return;
   FSwitchingStructure = true;
-  TControllerGuard reset{[this] { FSwitchingStructure = false; }};
+  ScopeExit reset{[this] { FSwitchingStructure = false; }};
   UpdateStructure();
 }
 
