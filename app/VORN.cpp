@@ -17,21 +17,15 @@
 #include "dbaccess/IB_Intf.h"
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
+#include "forms/LoginDialog.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Files.h"
 #include "rtl/ScopeExit.h"
 #include "ui/barcontrols/dxBarControls.h"
-#include "ui/base/cxControls.h"
-#include "ui/base/cxLookAndFeelPainters.h"
-#include "ui/base/cxLookAndFeels.h"
-#include "ui/base/dxThemeManager.h"
-#include "ui/editors-more/cxMemo.h"
-#include "ui/editors/cxContainer.h"
-#include "ui/editors/cxEdit.h"
-#include "ui/editors/cxEditPaintUtils.h"
-#include "ui/editors/cxTextEdit.h"
+#include "ui/editors-more/cxEditorsMoreLibrary.h"
 #include "ui/htmlabel/HTMLabel.h"
-#include "ui/pagecontrol/cxPCPainters.h"
+#include "ui/pagecontrol/cxPageControlLibrary.h"
+#include "ui/propstorage/PropStorageLibrary.h"
 
 extern char** environ;
 
@@ -39,35 +33,27 @@ namespace {
 
 int gExitCode = 0;
 
-// The editors, labels and the look-and-feel state the forms use: started before the forms' units and
-// finished after them, once the last control is gone.
+// The program's dialog classes, known by name to the form reader while the program runs.
 void StartProgramControls() {
-  cxEditInitialize();
-  cxContainerInitialize();
-  cxTextEditInitialize();
-  cxMemoInitialize();
-  RegisterClasses({THTMLabel::StaticClass(), TfmLogin::StaticClass(), TfmPassword::StaticClass(),
-                   TfmOptions::StaticClass(), TfmAbout::StaticClass()});
+  RegisterClasses({THTMLabel::StaticClass(), TfmLogin::StaticClass(), TfmPassword::StaticClass(), TfmOptions::StaticClass(),
+                   TfmAbout::StaticClass()});
 }
 
 void FinishProgramControls() {
-  UnRegisterClasses({THTMLabel::StaticClass(), TfmLogin::StaticClass(), TfmPassword::StaticClass(),
-                     TfmOptions::StaticClass(), TfmAbout::StaticClass()});
-  cxEditFinalize();
-  cxContainerFinalize();
-  DoneEditPaintUtils();
-  cxControlsFinalize();
-  DonePainterImages();
-  DoneLookAndFeels();
-  cxPCPaintersFactoryFinalize();
-  DoneThemeManager();
+  UnRegisterClasses({THTMLabel::StaticClass(), TfmLogin::StaticClass(), TfmPassword::StaticClass(), TfmOptions::StaticClass(),
+                     TfmAbout::StaticClass()});
 }
 
-constinit const TUnit programControlsUnit{"VornControls", {}, &StartProgramControls, &FinishProgramControls};
+// The libraries' own units, each folder by its one library unit, then the program's dialogs.
+constinit const TUnit programControlsUnit{"VornControls",
+                                         {&FormsUnit, &LoginDialogUnit, &cxEditorsMoreLibraryUnit, &cxPageControlLibraryUnit,
+                                          &PropStorageLibraryUnit, &HTMLabelUnit},
+                                         &StartProgramControls,
+                                         &FinishProgramControls};
 
 }  // namespace
 
-constinit const TUnit VornUnit{"VORN", {&programControlsUnit, &mainFormUnit, &dxBarControlsUnit}, nullptr, nullptr};
+constinit const TUnit VornUnit{"VORN", {&programControlsUnit, &mainUnit, &mainFormUnit, &dxBarControlsUnit}, nullptr, nullptr};
 
 bool LocaleIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
@@ -100,7 +86,6 @@ String OpenWithDesktop(const String& target) {
 }
 
 void StartProgramUnits() {
-  InitForms();
   InstallDialogs();
   StartUnits({&VornUnit});
 }
@@ -108,7 +93,7 @@ void StartProgramUnits() {
 void FinishProgramUnits() {
   // The forms go first (their controls still use the units' state), then the units in reverse order.
   ScopeExit finish([] { FinishUnits(); });
-  DoneForms();
+  if (Application) Application->DestroyComponents();
 }
 
 int RunProgram(const String& programFolder) {

@@ -8,8 +8,9 @@
 // The product's title: the application's title and the main window's caption.
 inline constexpr const char* ProductTitle = "Vorn";
 
-// Every unit the program uses; the program starts it with StartUnits({&VornUnit}) and finishes with
-// FinishUnits() once its forms are gone.
+// Every unit the program uses (the libraries' units and the program's own); the program starts it with
+// StartUnits({&VornUnit}) once the window system is up and finishes with FinishUnits() once its forms are
+// gone.
 extern const TUnit VornUnit;
 
 // What the process needs before the first window and the first database: the user's locale, so that

@@ -36,8 +36,10 @@ class TpZAZTransaction;
 class TpZAZValidationService;
 class TpZAZControlAndQueryService;
 
-// The unit of the main window's data side: registers the classes its form resource names.
+// The unit of the main window's data side: registers the classes its form resource names; it needs the
+// unit of the compiled-in form resources (generated from dmMain.dfm, see app/CMakeLists.txt).
 extern const TUnit mainUnit;
+extern const TUnit dmMainResourcesUnit;
 
 // ---- pages ----------------------------------------------------------------------------------------------
 

@@ -29,7 +29,7 @@ void FinishMainUnit() {
 
 }  // namespace
 
-constinit const TUnit mainUnit{"main", {}, &StartMainUnit, &FinishMainUnit};
+constinit const TUnit mainUnit{"main", {&dmMainResourcesUnit}, &StartMainUnit, &FinishMainUnit};
 
 RTL_PUBLISHED(TdmMain) {
   using T = TdmMain;

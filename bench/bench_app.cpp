@@ -74,7 +74,6 @@ static void BM_ProgramBackupServer(benchmark::State& state) {
     return;
   }
   PrepareProcessEnvironment();
-  StartUnits({&VornUnit});
   TProgramScratch scratch;
   const std::string programDir = scratch.Dir + "/program", dbDir = scratch.Dir + "/databases",
                     backups = scratch.Dir + "/backups", toolGbk = backups + "/tool.gbk", out = scratch.Dir + "/out";
@@ -88,7 +87,7 @@ static void BM_ProgramBackupServer(benchmark::State& state) {
 
   headless::Init(1280, 800);
   SetClock(nullptr);  // real time: the report's throttle and the window's timers as on a screen
-  InitForms();
+  StartUnits({&VornUnit});
   InstallDialogs();
   auto* form = New<TForm>(Application, 0);
   form->SetBounds(0, 0, 800, 600);
@@ -155,15 +154,9 @@ static void BM_ProgramBackupServer(benchmark::State& state) {
   state.counters["gbak_crashes"] = crashes;
 
   module->Free();
-  DoneForms();
-  cxEditFinalize();
-  DoneEditPaintUtils();
-  cxContainerFinalize();
-  cxControlsFinalize();
-  DoneLookAndFeels();
-  DoneThemeManager();
-  headless::Shutdown();
+  Application->DestroyComponents();
   FinishUnits();
+  headless::Shutdown();
 }
 // The program's timing leaves out the one-second pause that gives each run a stamp of its own.
 BENCHMARK(BM_ProgramBackupServer)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -35,7 +35,7 @@ String BenchFormText() {
 
 void BM_StreamAndShowForm300(benchmark::State& state) {
   headless::Init(1024, 768);
-  InitForms();
+  StartUnits({&FormsUnit});
   RegisterClass(TBenchForm::StaticClass());
   RegisterFormResource("TBenchForm", BenchFormText());
   for (auto _ : state) {
@@ -46,14 +46,14 @@ void BM_StreamAndShowForm300(benchmark::State& state) {
     form->Free();
   }
   UnregisterFormResource("TBenchForm");
-  DoneForms();
+  FinishUnits();
   headless::Shutdown();
 }
 BENCHMARK(BM_StreamAndShowForm300)->Unit(benchmark::kMillisecond);
 
 void BM_ResizeForm300(benchmark::State& state) {
   headless::Init(1024, 768);
-  InitForms();
+  StartUnits({&FormsUnit});
   RegisterClass(TBenchForm::StaticClass());
   RegisterFormResource("TBenchForm", BenchFormText());
   auto* form = New<TBenchForm>(Application);
@@ -67,7 +67,7 @@ void BM_ResizeForm300(benchmark::State& state) {
   }
   form->Free();
   UnregisterFormResource("TBenchForm");
-  DoneForms();
+  FinishUnits();
   headless::Shutdown();
 }
 BENCHMARK(BM_ResizeForm300)->Unit(benchmark::kMicrosecond);

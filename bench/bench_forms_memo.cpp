@@ -24,7 +24,7 @@ void BM_MemoAppendAndRepaint(benchmark::State& state) {
   const bool wrap = state.range(1) != 0;
   constexpr int kMeasured = 100;  // the appends timed, the last ones before reaching `lines`
   headless::Init(1024, 768);
-  InitForms();
+  StartUnits({&FormsUnit});
   auto* form = New<TForm>(Application);
   form->SetClientWidth(600);
   form->SetClientHeight(400);
@@ -48,7 +48,7 @@ void BM_MemoAppendAndRepaint(benchmark::State& state) {
   state.counters["per_line"] = benchmark::Counter(static_cast<double>(state.iterations() * kMeasured),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   form->Free();
-  DoneForms();
+  FinishUnits();
   headless::Shutdown();
 }
 BENCHMARK(BM_MemoAppendAndRepaint)

@@ -32,7 +32,6 @@ struct BarScene {
 
   BarScene() {
     headless::Init(1280, 800);
-    InitForms();
     StartUnits({&dxBarControlsUnit});
     Form = New<TForm>(Application, 0);
     Form->SetName("fmBench");
@@ -64,12 +63,8 @@ struct BarScene {
     headless::RunUntilIdle();
   }
   ~BarScene() {
-    DoneForms();
+    Application->DestroyComponents();
     FinishUnits();
-    cxControlsFinalize();
-    DonePainterImages();
-    DoneLookAndFeels();
-    DoneThemeManager();
     headless::Shutdown();
   }
   TCustomdxBarControl* Window() const { return Bar->GetControl(); }

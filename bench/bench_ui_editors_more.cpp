@@ -12,13 +12,8 @@
 
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
-#include "ui/base/cxControls.h"
-#include "ui/base/cxLookAndFeels.h"
-#include "ui/base/dxThemeManager.h"
+#include "ui/editors-more/cxEditorsMoreLibrary.h"
 #include "ui/editors-more/cxMemo.h"
-#include "ui/editors/cxContainer.h"
-#include "ui/editors/cxEdit.h"
-#include "ui/editors/cxEditPaintUtils.h"
 #include "winapi/Headless.h"
 
 namespace {
@@ -42,7 +37,7 @@ void RunReport(benchmark::State& state, Setup setup) {
   for (auto _ : state) {
     state.PauseTiming();
     headless::Init(1024, 768);
-    InitForms();
+    StartUnits({&cxEditorsMoreLibraryUnit});
     auto* form = New<TForm>(Application);
     form->SetClientWidth(600);
     form->SetClientHeight(400);
@@ -60,13 +55,7 @@ void RunReport(benchmark::State& state, Setup setup) {
     state.PauseTiming();
     Application->ProcessMessages();
     form->Free();
-    DoneForms();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    DoneLookAndFeels();
-    DoneThemeManager();
+    FinishUnits();
     headless::Shutdown();
     state.ResumeTiming();
   }

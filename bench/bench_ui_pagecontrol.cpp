@@ -8,9 +8,6 @@
 #include <string>
 
 #include "forms/Forms.h"
-#include "ui/base/cxControls.h"
-#include "ui/base/cxLookAndFeelPainters.h"
-#include "ui/base/cxLookAndFeels.h"
 #include "ui/pagecontrol/cxPC.h"
 #include "ui/pagecontrol/cxPCPainters.h"
 #include "winapi/Headless.h"
@@ -45,7 +42,7 @@ public:
 // kind 0: lengths spread over 40..100 (about three tabs a row); kind 1: all equal (ties everywhere).
 void BM_MultiLineLayout200Tabs(benchmark::State& state) {
   headless::Init(1024, 768);
-  InitForms();
+  StartUnits({&cxPCPaintersUnit});
   RegisterPainterClass(TcxPCPainterClassOf<TBenchPainter>());
   auto* form = New<TForm>(Application);
   form->SetBounds(0, 0, 800, 700);
@@ -65,10 +62,7 @@ void BM_MultiLineLayout200Tabs(benchmark::State& state) {
   }
   state.counters["rows"] = c->RowCount();
   form->Free();
-  DoneForms();
-  cxControlsFinalize();
-  DoneLookAndFeels();
-  cxPCPaintersFactoryFinalize();
+  FinishUnits();
   headless::Shutdown();
 }
 BENCHMARK(BM_MultiLineLayout200Tabs)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

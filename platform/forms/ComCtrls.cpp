@@ -2091,6 +2091,5 @@ void TCustomTreeView::GetSelectedIndex(TTreeNode* node) {
   if (OnGetSelectedIndex) OnGetSelectedIndex(this, node);
 }
 
-void RegisterComCtrls() {
-  RegisterClasses({TListView::StaticClass(), TTreeView::StaticClass()});
-}
+void RegisterComCtrls() { RegisterClasses({TListView::StaticClass(), TTreeView::StaticClass()}); }
+void UnRegisterComCtrls() { UnRegisterClasses({TListView::StaticClass(), TTreeView::StaticClass()}); }

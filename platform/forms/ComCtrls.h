@@ -679,5 +679,7 @@ public:
   using TCustomTreeView::TCustomTreeView;
 };
 
-// Registers TListView and TTreeView so that form text can create them.
+// Registers TListView and TTreeView so that form text can create them (the forms unit does), and removes
+// them again.
 void RegisterComCtrls();
+void UnRegisterComCtrls();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <unordered_map>
 
 #include "forms/ActnList.h"
@@ -16,29 +15,32 @@
 // ===================================================================================================
 // Message maps
 
+// The entries RTL_MESSAGE placed in the vorn_msgmap section; the linker names its bounds.
+extern "C" {
+extern const TMessageEntry* const __start_vorn_msgmap[] __attribute__((weak));
+extern const TMessageEntry* const __stop_vorn_msgmap[] __attribute__((weak));
+}
+
 namespace {
-struct TMessageMaps {
-  std::mutex Lock;
-  std::unordered_map<TClass, std::unordered_map<UINT, TMessageHandler>> Maps;
-};
-TMessageMaps& MessageMaps() {
-  static TMessageMaps maps;
+using TMessageMaps = std::unordered_map<TClass, std::unordered_map<UINT, TMessageHandler>>;
+
+// The maps by class, gathered from the section once (the first lookup, thread-safe) and only read after.
+const TMessageMaps& MessageMaps() {
+  static const TMessageMaps maps = [] {
+    TMessageMaps result;
+    for (const TMessageEntry* const* e = __start_vorn_msgmap; e && e != __stop_vorn_msgmap; ++e)
+      result[(*e)->Class()][(*e)->Msg] = (*e)->Handler;
+    return result;
+  }();
   return maps;
 }
 }  // namespace
 
-void RegisterMessageHandler(TClass cls, UINT msg, TMessageHandler handler) {
-  auto& m = MessageMaps();
-  std::lock_guard<std::mutex> lock(m.Lock);
-  m.Maps[cls][msg] = handler;
-}
-
 TMessageHandler FindMessageHandler(TClass cls, UINT msg) {
-  auto& m = MessageMaps();
-  std::lock_guard<std::mutex> lock(m.Lock);
+  const TMessageMaps& maps = MessageMaps();
   for (TClass c = cls; c; c = c->ClassParent()) {
-    auto it = m.Maps.find(c);
-    if (it == m.Maps.end()) continue;
+    auto it = maps.find(c);
+    if (it == maps.end()) continue;
     auto h = it->second.find(msg);
     if (h != it->second.end()) return h->second;
   }
@@ -137,11 +139,10 @@ void SysCharToDialogChar(TObject* self, TMessage& m) {
   TCustomForm* form = GetParentForm(static_cast<TControl*>(self));
   if (form && form->Perform(CM_DIALOGCHAR, m.WParam, m.LParam) != 0) m.Result = 1;
 }
-const bool gReflectionRegistered = (RegisterMessageHandler(TWinControl::StaticClass(), WM_DRAWITEM, ReflectDrawItem),
-                                    RegisterMessageHandler(TWinControl::StaticClass(), WM_MEASUREITEM, ReflectMeasureItem),
-                                    RegisterMessageHandler(TWinControl::StaticClass(), CN_SYSCHAR, SysCharToDialogChar),
-                                    true);
 }  // namespace
+RTL_MESSAGE_FN(TWinControl, WM_DRAWITEM, ReflectDrawItem);
+RTL_MESSAGE_FN(TWinControl, WM_MEASUREITEM, ReflectMeasureItem);
+RTL_MESSAGE_FN(TWinControl, CN_SYSCHAR, SysCharToDialogChar);
 RTL_MESSAGE(TWinControl, CM_SYSCOLORCHANGE, CMSysColorChange);
 RTL_MESSAGE(TWinControl, CM_FOCUSCHANGED, CMFocusChanged);
 RTL_MESSAGE(TWinControl, CM_INVALIDATE, CMInvalidate);

@@ -269,18 +269,32 @@ extern TMouse* Mouse;
 
 // The handler of one message in a class's message map: receives the object and the message.
 using TMessageHandler = void (*)(TObject* self, TMessage& message);
-// Adds a handler to cls's message map; the most derived class's handler for an id wins.
-void RegisterMessageHandler(TClass cls, UINT msg, TMessageHandler handler);
-// The handler Dispatch would call on an object of cls, or nullptr.
+// One entry of a class's message map. The entries are constants; RTL_MESSAGE places a pointer to each
+// in one section of the program (vorn_msgmap: pointers, so that the compiler's alignment of larger objects
+// leaves no gaps between them), and the maps are read from there on first use, so nothing runs before main
+// to build them.
+struct TMessageEntry {
+  TClass (*Class)();
+  UINT Msg;
+  TMessageHandler Handler;
+};
+// The handler Dispatch would call on an object of cls (the most derived class's handler for an id wins),
+// or nullptr.
 TMessageHandler FindMessageHandler(TClass cls, UINT msg);
 
-// Registers a member function of T as the handler of msg: RTL_MESSAGE(TMyControl, WM_PAINT, WMPaint);
-// put it at namespace scope in T's .cpp.
+// Makes a member function of T the handler of msg: RTL_MESSAGE(TMyControl, WM_PAINT, WMPaint);
+// put it at namespace scope in T's .cpp. RTL_MESSAGE_FN does the same for a free function taking
+// (TObject* self, TMessage&).
 #define RTL_MESSAGE_CAT2(a, b) a##b
 #define RTL_MESSAGE_CAT(a, b) RTL_MESSAGE_CAT2(a, b)
-#define RTL_MESSAGE(T, Msg, Method)                                                            \
-  static const bool RTL_MESSAGE_CAT(rtl_msg_##T##_##Method, __LINE__) = (::RegisterMessageHandler( \
-      T::StaticClass(), Msg, [](TObject* s, TMessage& m) { static_cast<T*>(s)->Method(m); }), true)
+#define RTL_MESSAGE_ENTRY(Name, T, Msg, Fn)                                                      \
+  static constinit const ::TMessageEntry Name{&T::StaticClass, Msg, Fn};                            \
+  [[gnu::used, gnu::section("vorn_msgmap")]] static constinit const ::TMessageEntry* const          \
+      RTL_MESSAGE_CAT(Name, _ref) = &Name
+#define RTL_MESSAGE_FN(T, Msg, Fn) RTL_MESSAGE_ENTRY(RTL_MESSAGE_CAT(rtl_msg_##T##_##Fn, __LINE__), T, Msg, Fn)
+#define RTL_MESSAGE(T, Msg, Method)                                                   \
+  RTL_MESSAGE_ENTRY(RTL_MESSAGE_CAT(rtl_msg_##T##_##Method, __LINE__), T, Msg,        \
+                    [](TObject* s, TMessage& m) { static_cast<T*>(s)->Method(m); })
 
 class TControl : public TComponent {
   RTL_CLASS(TControl, TComponent)

@@ -53,7 +53,7 @@ void ShowMessage(const String& msg);
 void ShowMessagePos(const String& msg, int32_t x, int32_t y);
 
 // Makes the window system's MessageBox and SHBrowseForFolder (winapi/ShlObj.h) show our forms, and with
-// them TApplication::ShowException. InitForms leaves it to the program (call it once forms are up; the
+// them TApplication::ShowException. The forms unit leaves it to the program (call it once forms are up; the
 // dialog tests' set-up does), so that a test that never asked for boxes is never stopped by one.
 // The box of MessageBox has the buttons of MB_TYPEMASK, the icon of MB_ICONMASK, the default button of
 // MB_DEFBUTTON1..3 (the first when there is no such button), and the caption given ("Ошибка" for none).

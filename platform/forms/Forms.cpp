@@ -1165,7 +1165,8 @@ void TApplication::ActivateHint(POINT cursorPos) {
   bool canShow = true;
   if (OnShowHint) OnShowHint(info.HintStr, canShow, info);
   if (!canShow || info.HintStr.empty()) return;
-  if (!FHintWindow) FHintWindow = New<THintWindow>(this);
+  // The application's own window, not one of its components: freeing its forms leaves it alone.
+  if (!FHintWindow) FHintWindow = New<THintWindow>(nullptr);
   FHintWindow->SetColor(info.HintColor);
   RECT r = FHintWindow->CalcHintRect(Screen ? Screen->Width() : 640, info.HintStr);
   OffsetRect(&r, info.HintPos.x, info.HintPos.y);
@@ -1380,11 +1381,18 @@ void THintWindow::Paint() {
 
 // ===================================================================================================
 
-void InitForms() {
-  RegisterClasses({TForm::StaticClass(), TPanel::StaticClass(), TPaintBox::StaticClass(), TTimer::StaticClass(),
-                   TMainMenu::StaticClass(), TPopupMenu::StaticClass(), TMenuItem::StaticClass(),
-                   TActionList::StaticClass(), TAction::StaticClass(), TBevel::StaticClass(), TImage::StaticClass(),
-                   TScrollBox::StaticClass()});
+namespace {
+// The classes that form text may name without the program registering them itself.
+const std::initializer_list<TClass>& FormsClasses() {
+  static const std::initializer_list<TClass> classes{
+      TForm::StaticClass(),       TPanel::StaticClass(),    TPaintBox::StaticClass(),   TTimer::StaticClass(),
+      TMainMenu::StaticClass(),   TPopupMenu::StaticClass(), TMenuItem::StaticClass(),  TActionList::StaticClass(),
+      TAction::StaticClass(),     TBevel::StaticClass(),    TImage::StaticClass(),      TScrollBox::StaticClass()};
+  return classes;
+}
+
+void StartForms() {
+  RegisterClasses(FormsClasses());
   RegisterStdControls();
   RegisterComCtrls();
   if (!Application) Application = New<TApplication>(nullptr);
@@ -1392,7 +1400,7 @@ void InitForms() {
   winapi::SetExceptionHandler(&TApplication::ExceptionHandlerThunk, Application);
 }
 
-void DoneForms() {
+void FinishForms() {
   CancelDrag();
   TApplication* app = Application;
   if (app) {
@@ -1404,5 +1412,11 @@ void DoneForms() {
     Screen = nullptr;
   }
   winapi::SetExceptionHandler(nullptr, nullptr);
+  UnRegisterComCtrls();
+  UnRegisterStdControls();
+  UnRegisterClasses(FormsClasses());
 }
+}  // namespace
+
+constinit const TUnit FormsUnit{"Forms", {}, &StartForms, &FinishForms};
 

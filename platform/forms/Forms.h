@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "forms/Controls.h"
+#include "rtl/Units.h"
 
 class TMainMenu;
 class TMenuItem;
@@ -482,7 +483,7 @@ protected:
 
 extern TApplication* Application;
 extern TScreen* Screen;
-// Makes the Application and Screen objects once the window system is up (the program calls it at start,
-// tests in each case's set-up), and frees them (with the forms the application owns).
-void InitForms();
-void DoneForms();
+// The forms unit: registers the component classes that form text names and makes the Application and
+// Screen objects (the window system must be up); its finish ends a drag in progress, frees both (with the
+// forms the application owns) and unregisters the classes.
+extern const TUnit FormsUnit;

@@ -104,13 +104,19 @@ const char* const kLoginDialogForm = R"(object frmDIZIVOdoviVoz: TfrmDIZIVOdoviV
 end
 )";
 
-const bool kRegistered = [] {
+void StartLoginDialog() {
   RegisterClass(TfrmDIZIVOdoviVoz::StaticClass());
   RegisterFormResource("TfrmDIZIVOdoviVoz", kLoginDialogForm);
-  return true;
-}();
+}
+
+void FinishLoginDialog() {
+  UnregisterFormResource("TfrmDIZIVOdoviVoz");
+  UnRegisterClass(TfrmDIZIVOdoviVoz::StaticClass());
+}
 
 }  // namespace
+
+constinit const TUnit LoginDialogUnit{"LoginDialog", {&FormsUnit}, &StartLoginDialog, &FinishLoginDialog};
 
 RTL_PUBLISHED(TfrmDIZIVOdoviVoz) {
   using T = TfrmDIZIVOdoviVoz;

@@ -32,6 +32,9 @@ public:
 // its last 33 characters.
 String LoginDialogDatabaseText(const String& databaseName);
 
+// The dialog's unit: registers the form class and its form text.
+extern const TUnit LoginDialogUnit;
+
 // Asks for the login of the database; on OK returns the boxes' user name, password and role and true,
 // otherwise leaves the arguments alone and returns false.
 bool ZAZLoginDialog(const String& databaseName, String& userName, String& password, String& roleName);

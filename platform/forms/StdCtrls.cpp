@@ -1557,9 +1557,16 @@ void TCustomComboBox::CNMeasureItem(TMessage& m) {
   m.Result = 1;
 }
 
-void RegisterStdControls() {
-  RegisterClasses({TEdit::StaticClass(), TMemo::StaticClass(), TButton::StaticClass(), TCheckBox::StaticClass(),
-                   TLabel::StaticClass(), TGroupBox::StaticClass(), TRadioButton::StaticClass(), TListBox::StaticClass(),
-                   TComboBox::StaticClass(), TCheckListBox::StaticClass(), TBitBtn::StaticClass(),
-                   TSpeedButton::StaticClass(), TFileListBox::StaticClass(), TRadioGroup::StaticClass()});
+namespace {
+const std::initializer_list<TClass>& StdControlsClasses() {
+  static const std::initializer_list<TClass> classes{
+      TEdit::StaticClass(),     TMemo::StaticClass(),       TButton::StaticClass(),      TCheckBox::StaticClass(),
+      TLabel::StaticClass(),    TGroupBox::StaticClass(),   TRadioButton::StaticClass(), TListBox::StaticClass(),
+      TComboBox::StaticClass(), TCheckListBox::StaticClass(), TBitBtn::StaticClass(),    TSpeedButton::StaticClass(),
+      TFileListBox::StaticClass(), TRadioGroup::StaticClass()};
+  return classes;
 }
+}  // namespace
+
+void RegisterStdControls() { RegisterClasses(StdControlsClasses()); }
+void UnRegisterStdControls() { UnRegisterClasses(StdControlsClasses()); }

@@ -540,5 +540,7 @@ public:
 // Whether key is the character after the single '&' of caption, letter case aside (any script).
 bool IsAccel(char32_t key, const String& caption);
 
-// Registers the classes above so that form text can create them (InitForms calls it).
+// Registers the classes above so that form text can create them (the forms unit's start calls it), and
+// removes them again (its finish).
 void RegisterStdControls();
+void UnRegisterStdControls();

@@ -24,6 +24,8 @@
 #include <memory>
 #include <vector>
 
+#include "rtl/Assert.h"
+
 struct TUnit {
   const char* Name;
   std::initializer_list<const TUnit*> Needs;
@@ -59,9 +61,17 @@ public:
   }
   void Free() { FState.reset(); }
   bool Exists() const { return FState != nullptr; }
+  // Null while the unit is not started: for the few paths that run either way (a destructor that may
+  // come after the unit's Finish). Everything else reads through -> or *, which assert the state exists.
   T* Get() const { return FState.get(); }
-  T* operator->() const { return FState.get(); }
-  T& operator*() const { return *FState; }
+  T* operator->() const {
+    VORN_ASSERT(FState != nullptr);
+    return FState.get();
+  }
+  T& operator*() const {
+    VORN_ASSERT(FState != nullptr);
+    return *FState;
+  }
 
 private:
   std::unique_ptr<T> FState;

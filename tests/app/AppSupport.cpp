@@ -10,7 +10,9 @@
 #include "EngineTestEnvironment.h"
 #include "app/VORN.h"
 #include "dbaccess/ZAZQuery.h"
+#include "forms/Forms.h"
 #include "rtl/Files.h"
+#include "winapi/Headless.h"
 
 namespace apptest {
 

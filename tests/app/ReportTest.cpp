@@ -7,13 +7,7 @@
 #include "forms/StdCtrls.h"
 #include "rtl/Files.h"
 #include "rtl/Streams.h"
-#include "ui/base/cxControls.h"
-#include "ui/base/cxLookAndFeels.h"
-#include "ui/base/dxThemeManager.h"
 #include "ui/editors-more/cxMemo.h"
-#include "ui/editors/cxContainer.h"
-#include "ui/editors/cxEdit.h"
-#include "ui/editors/cxEditPaintUtils.h"
 #include "winapi/Headless.h"
 #include "winapi/UxTheme.h"
 
@@ -139,11 +133,6 @@ class HeadlessReport : public AppTest {
 protected:
   void SetUp() override {
     AppTest::SetUp();
-    // The backend brings a clock of its own; the test's goes back on top of it.
-    ClockInstalled.reset();
-    headless::Init(1024, 768);
-    ClockInstalled = std::make_unique<TClockInstaller>(Clock);
-    InitForms();
     InstallDialogs();
     Application->SetTitle("Vorn");
     Form = New<TForm>(Application, 0);
@@ -158,16 +147,9 @@ protected:
   void TearDown() override {
     if (Module) Module->Free();
     Module = nullptr;
-    ClockInstalled.reset();
-    DoneForms();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    DoneLookAndFeels();
-    DoneThemeManager();
+    Form->Free();
+    Form = nullptr;
     winapi::SetThemeActive(false);
-    headless::Shutdown();
     AppTest::TearDown();
   }
 

@@ -6,6 +6,7 @@
 #include "forms/Forms.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/SysUtils.h"
+#include "ui/base/cxBaseLibrary.h"
 #include "ui/bars/detail/dxBarState.h"
 
 const char* const sdxBarManagerBadOwner = "TdxBarManager should have as its Owner - TForm (TCustomForm)";
@@ -56,7 +57,8 @@ void FinishBarUnit() {
 
 }  // namespace
 
-constinit const TUnit dxBarUnit{"dxBar", {}, &StartBarUnit, &FinishBarUnit};
+// Bars are forms' controls painted through the look-and-feel painters and the Office11 set of the base library.
+constinit const TUnit dxBarUnit{"dxBar", {&FormsUnit, &cxBaseLibraryUnit}, &StartBarUnit, &FinishBarUnit};
 
 namespace dxbar_detail {
 

@@ -325,29 +325,42 @@ bool MemoryStreamsEqual(TMemoryStream* AStream1, TMemoryStream* AStream2) {
 }
 
 namespace {
-TStringList* TranslationSources = nullptr;
-TStringList* Translations = nullptr;
+// The translation lists, absent until a program gives them.
+struct TTranslationLists {
+  TStringList* Sources = nullptr;
+  TStringList* Translations = nullptr;
+};
+TUnitState<TTranslationLists> TranslationState;
+
+void StartClasses() { TranslationState.Create(); }
 
 // The unit's end frees the lists it was given.
-struct TTranslationListsFinalizer {
-  ~TTranslationListsFinalizer() { SetTranslationLists(nullptr, nullptr); }
-} TranslationListsFinalizer;
+void FinishClasses() {
+  SetTranslationLists(nullptr, nullptr);
+  TranslationState.Free();
+}
 }  // namespace
 
+constinit const TUnit cxClassesUnit{"cxClasses", {}, &StartClasses, &FinishClasses};
+
 void SetTranslationLists(TStringList* ASources, TStringList* ATranslations) {
-  if (TranslationSources != ASources) delete TranslationSources;
-  if (Translations != ATranslations) delete Translations;
-  TranslationSources = ASources;
-  Translations = ATranslations;
-  if (TranslationSources) TranslationSources->SetCaseSensitive(true);
+  TTranslationLists& lists = *TranslationState;
+  if (lists.Sources != ASources) delete lists.Sources;
+  if (lists.Translations != ATranslations) delete lists.Translations;
+  lists.Sources = ASources;
+  lists.Translations = ATranslations;
+  if (lists.Sources) lists.Sources->SetCaseSensitive(true);
 }
 
 void TranslateString(const String& AText, String& AResult) {
   AResult = AText;
-  if (!TranslationSources) return;
-  int32_t index = TranslationSources->IndexOf(AText);
+  // Code that runs without the units (the text engines under the editors) has no lists to consult.
+  const TTranslationLists* lists = TranslationState.Get();
+  if (!lists || !lists->Sources) return;
+  int32_t index = lists->Sources->IndexOf(AText);
   // A translation list shorter than the sources leaves the missing texts as they are.
-  if (index != -1 && Translations && index < Translations->Count()) AResult = Translations->Strings(index);
+  if (index != -1 && lists->Translations && index < lists->Translations->Count())
+    AResult = lists->Translations->Strings(index);
 }
 
 String TranslateString(const String& AText) {

@@ -11,6 +11,7 @@
 #include "rtl/Classes.h"
 #include "rtl/InterfacedPersistent.h"
 #include "rtl/ObjLinks.h"
+#include "rtl/Units.h"
 #include "winapi/Windows.h"
 
 // A persistent object that remembers the owner it was made for and answers it as its owner.
@@ -237,11 +238,14 @@ SIZE MakeSize(int32_t cx, int32_t cy);
 int32_t RangeMiddle(int32_t ABound1, int32_t ABound2);
 bool MemoryStreamsEqual(TMemoryStream* AStream1, TMemoryStream* AStream2);
 
+// The unit keeps the translation lists below (absent at its start, freed at its finish).
+extern const TUnit cxClassesUnit;
+
 // Passes a user-visible text through the translation lists; with none installed the text is returned as is.
 void TranslateString(const String& AText, String& AResult);
 String TranslateString(const String& AText);
 // Installs (or, with two nullptrs, removes) the source-text and translation lists. The lists become the
-// unit's: it frees them on the next call and at its end. Sources are looked up case-sensitively.
+// unit's: it frees them on the next call and at its finish. Sources are looked up case-sensitively.
 void SetTranslationLists(TStringList* ASources, TStringList* ATranslations);
 
 // Builds a name for AComponent from ABaseName (or its class name) that no other component of AOwner has.

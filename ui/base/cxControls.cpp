@@ -10,6 +10,7 @@
 #include "rtl/FormatSettings.h"
 #include "rtl/ObjLinks.h"
 #include "rtl/TypInfo.h"
+#include "ui/base/detail/cxControlsState.h"
 #include "winapi/UtilWindow.h"
 
 // ---- the shared timer window -------------------------------------------------------------------------
@@ -52,13 +53,21 @@ private:
   std::vector<TcxTimer*> FTimers;
 };
 
-namespace {
-TcxTimerWindow* TimerWindow = nullptr;
-bool ProgramExiting = false;
+using cx_detail::ControlsState;
 
+TUnitState<cx_detail::TcxControlsState> cx_detail::ControlsState;
+
+namespace {
 TcxTimerWindow* GetTimerWindow() {
-  if (!TimerWindow) TimerWindow = new TcxTimerWindow;
-  return TimerWindow;
+  TcxTimerWindow*& window = ControlsState->TimerWindow;
+  if (!window) window = new TcxTimerWindow;
+  return window;
+}
+
+// The timer window when the unit runs and has one.
+TcxTimerWindow* ExistingTimerWindow() {
+  cx_detail::TcxControlsState* st = ControlsState.Get();
+  return st ? st->TimerWindow : nullptr;
 }
 }  // namespace
 
@@ -70,7 +79,7 @@ RTL_PUBLISHED(TcxTimer) {
 
 void TcxTimer::BeforeDestruction() {
   Stop();
-  if (TimerWindow) TimerWindow->Detach(this);
+  if (TcxTimerWindow* window = ExistingTimerWindow()) window->Detach(this);
   inherited::BeforeDestruction();
 }
 
@@ -98,7 +107,7 @@ void TcxTimer::Elapsed() {
 
 void TcxTimer::Stop() {
   if (!FRunning) return;
-  if (TimerWindow && !ProgramExiting) KillTimer(TimerWindow->ExistingHandle(), TimerID());
+  if (TcxTimerWindow* window = ExistingTimerWindow()) KillTimer(window->ExistingHandle(), TimerID());
   FRunning = false;
 }
 
@@ -116,7 +125,9 @@ namespace {
 
 const void* Identity(IcxMouseTrackingCaller* ACaller) { return ACaller ? dynamic_cast<const void*>(ACaller) : nullptr; }
 
-class TMouseTrackingTimer : public TcxTimer {
+}  // namespace
+
+class cx_detail::TMouseTrackingTimer : public TcxTimer {
   RTL_CLASS(TMouseTrackingTimer, TcxTimer)
 public:
   TMouseTrackingTimer(TWinControl* AControl, const RECT& ABounds, IcxMouseTrackingCaller* ACaller)
@@ -137,13 +148,16 @@ private:
   RECT FBounds;
 };
 
-std::vector<TMouseTrackingTimer*>* TrackingList = nullptr;
+using cx_detail::TMouseTrackingTimer;
 
-std::vector<TMouseTrackingTimer*>::iterator FindTracking(IcxMouseTrackingCaller* ACaller) {
+namespace {
+// The caller's entry in the list, or the list's end.
+std::vector<TMouseTrackingTimer*>::iterator FindTracking(std::vector<TMouseTrackingTimer*>& AList,
+                                                        IcxMouseTrackingCaller* ACaller) {
   const void* id = Identity(ACaller);
-  return std::find_if(TrackingList->begin(), TrackingList->end(),
-                      [id](TMouseTrackingTimer* t) { return Identity(t->Caller()) == id; });
+  return std::find_if(AList.begin(), AList.end(), [id](TMouseTrackingTimer* t) { return Identity(t->Caller()) == id; });
 }
+}  // namespace
 
 bool TMouseTrackingTimer::MouseInside(POINT cursor) {
   if (auto* area = dynamic_cast<IcxMouseTrackingArea*>(FCaller.get())) {
@@ -169,7 +183,6 @@ void TMouseTrackingTimer::CheckMouse(TObject*) {
   StopMouseTracking(caller.get());
 }
 
-}  // namespace
 
 void StartMouseTracking(TWinControl* AControl, const RECT& ABounds, IcxMouseTrackingCaller* ACaller) {
   if (!ACaller || IsMouseTracking(ACaller)) return;
@@ -179,46 +192,44 @@ void StartMouseTracking(TWinControl* AControl, const RECT& ABounds, IcxMouseTrac
     POINT bottomRight = AControl->ClientToScreen(POINT{ABounds.right, ABounds.bottom});
     bounds = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
   }
-  if (!TrackingList) TrackingList = new std::vector<TMouseTrackingTimer*>;
-  TrackingList->push_back(New<TMouseTrackingTimer>(AControl, bounds, ACaller));
+  ControlsState->TrackingList.push_back(New<TMouseTrackingTimer>(AControl, bounds, ACaller));
 }
 
 void StopMouseTracking(IcxMouseTrackingCaller* ACaller) {
-  if (!TrackingList) return;
-  auto it = FindTracking(ACaller);
-  if (it == TrackingList->end()) return;
+  cx_detail::TcxControlsState* st = ControlsState.Get();
+  if (!st) return;
+  auto it = FindTracking(st->TrackingList, ACaller);
+  if (it == st->TrackingList.end()) return;
   TMouseTrackingTimer* timer = *it;
-  TrackingList->erase(it);
+  st->TrackingList.erase(it);
   timer->Free();
 }
 
 bool IsMouseTracking(IcxMouseTrackingCaller* ACaller) {
-  return TrackingList && FindTracking(ACaller) != TrackingList->end();
+  cx_detail::TcxControlsState* st = ControlsState.Get();
+  return st && FindTracking(st->TrackingList, ACaller) != st->TrackingList.end();
 }
 
-int32_t MouseTrackingCount() { return TrackingList ? static_cast<int32_t>(TrackingList->size()) : 0; }
+int32_t MouseTrackingCount() { return static_cast<int32_t>(ControlsState->TrackingList.size()); }
 
 // ---- hourglass ---------------------------------------------------------------------------------------
 
-namespace {
-int32_t HourglassCount = 0;
-TCursor SavedCursor = crDefault;
-}  // namespace
-
 void PushHourglassCursor() {
-  if (HourglassCount == 0 && Screen) {
-    SavedCursor = Screen->Cursor();
+  cx_detail::TcxControlsState& st = *ControlsState;
+  if (st.HourglassCount == 0 && Screen) {
+    st.SavedCursor = Screen->Cursor();
     Screen->SetCursor(crHourGlass);
   }
-  ++HourglassCount;
+  ++st.HourglassCount;
 }
 
 void PopHourglassCursor() {
-  if (HourglassCount == 0) return;
-  if (--HourglassCount == 0 && Screen) Screen->SetCursor(SavedCursor);
+  cx_detail::TcxControlsState& st = *ControlsState;
+  if (st.HourglassCount == 0) return;
+  if (--st.HourglassCount == 0 && Screen) Screen->SetCursor(st.SavedCursor);
 }
 
-int32_t HourglassNesting() { return HourglassCount; }
+int32_t HourglassNesting() { return ControlsState->HourglassCount; }
 
 // ---- popup menus -------------------------------------------------------------------------------------
 
@@ -372,34 +383,32 @@ void PostCursorMouseMove(TWinControl* AControl) {
 // ---- the unit's life ---------------------------------------------------------------------------------
 
 namespace {
-void FreeUnitState() {
-  if (TrackingList) {
-    std::vector<TMouseTrackingTimer*> left;
-    left.swap(*TrackingList);
-    delete TrackingList;
-    TrackingList = nullptr;
-    for (TMouseTrackingTimer* timer : left) timer->Free();
-  }
-  if (TimerWindow) {
-    if (!ProgramExiting) TimerWindow->Destroy();
-    delete TimerWindow;
-    TimerWindow = nullptr;
-  }
-  HourglassCount = 0;
+void StartControls() {
+  ControlsState.Create();
+  cx_detail::RegisterControlsCursors();
 }
 
-// Program exit runs the same clean-up, without calls into a window system that may be gone by then.
-struct TcxControlsExit {
-  ~TcxControlsExit() {
-    ProgramExiting = true;
-    FreeUnitState();
+// Callers still tracked at the end are not worth failing the finish for: their entries are freed quietly,
+// without telling them. Timers that outlive the unit stop without a window to stop on.
+void FinishControls() {
+  cx_detail::TcxControlsState& st = *ControlsState;
+  std::vector<TMouseTrackingTimer*> left;
+  left.swap(st.TrackingList);
+  for (TMouseTrackingTimer* timer : left) timer->Free();
+  if (st.TimerWindow) {
+    st.TimerWindow->Destroy();
+    delete st.TimerWindow;
+    st.TimerWindow = nullptr;
   }
-} ControlsExit;
+  FreeAndNil(st.SettingsController);
+  for (TBitmap*& b : st.AnchorBitmaps) FreeAndNil(b);
+  st.CurrentDragObject = nullptr;
+  cx_detail::UnregisterControlsCursors();
+  ControlsState.Free();
+}
 }  // namespace
 
-void cxControlsFinalize() {
-  // Callers still tracked at the end are not worth failing the exit for: their entries are freed
-  // quietly, without telling them.
-  FreeUnitState();
-  cxControlBaseFinalize();
-}
+constinit const TUnit cxControlsUnit{"cxControls",
+                                     {&FormsUnit, &cxClassesUnit, &cxLookAndFeelsUnit, &cxLookAndFeelPaintersUnit},
+                                     &StartControls,
+                                     &FinishControls};

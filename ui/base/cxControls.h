@@ -9,6 +9,7 @@
 #include "forms/Controls.h"
 #include "rtl/Classes.h"
 #include "rtl/Interfaces.h"
+#include "rtl/Units.h"
 #include "winapi/Windows.h"
 
 class TPopupMenu;
@@ -105,7 +106,7 @@ HCURSOR LoadcxCursor(const char* AResourceName);
 // A 32 × 32 cursor drawn as text rows: "#" black, "o" white, anything else (and what short or missing rows
 // leave out) shows the screen. The caller owns the handle and frees it with DestroyIcon.
 HCURSOR MakecxCursorFromRows(const char* const* ARows, int32_t ARowCount, POINT AHotSpot);
-// Registers the fourteen cursors with Screen.Cursors (the unit's start-up; safe to repeat).
+// Registers the fourteen cursors with Screen.Cursors (the unit's start does; safe to repeat).
 void RegistercxCursors();
 
 // ---- popup menus -------------------------------------------------------------------------------------
@@ -632,9 +633,7 @@ private:
 
 // ---- the unit's life ---------------------------------------------------------------------------------
 
-// What the unit's end does: tracking entries still registered are freed (their callers are not told),
-// the tracking list and the shared timer window go. Raises nothing. Program exit runs it too; a window
-// system restarted afterwards gets a fresh timer window on first use.
-void cxControlsFinalize();
-// The control base's share of it: the settings controller and the anchor pictures.
-void cxControlBaseFinalize();
+// The control base's unit: its start registers the cursors with Screen.Cursors; its finish frees the
+// tracking entries still registered (their callers are not told), the shared timer window, the settings
+// controller and the anchor pictures, and takes the cursors back. Raises nothing.
+extern const TUnit cxControlsUnit;

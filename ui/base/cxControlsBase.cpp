@@ -7,6 +7,7 @@
 #include "forms/Menus.h"
 #include "rtl/Math.h"
 #include "ui/base/cxControls.h"
+#include "ui/base/detail/cxControlsState.h"
 #include "winapi/UtilWindow.h"
 #include "winapi/WinGdi.h"
 
@@ -14,12 +15,16 @@ namespace {
 
 POINT PointOf(LPARAM l) { return POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}; }
 
-TDragObject* gCurrentDragObject = nullptr;
 constexpr int cxMaxScrollBarPasses = 16;
 
 }  // namespace
 
-TDragObject* cxCurrentDragObject() { return gCurrentDragObject; }
+using cx_detail::ControlsState;
+
+TDragObject* cxCurrentDragObject() {
+  cx_detail::TcxControlsState* st = ControlsState.Get();
+  return st ? st->CurrentDragObject : nullptr;
+}
 
 // ---- TcxControlScrollBar -----------------------------------------------------------------------------------
 
@@ -84,20 +89,10 @@ void TcxSizeGrip::Paint() {
 
 // ---- TcxSettingsController ---------------------------------------------------------------------------------
 
-namespace {
-TcxSettingsController* gSettingsController = nullptr;
-}  // namespace
-
-void cxControlsDragFinalize();
-
-void cxControlBaseFinalize() {
-  FreeAndNil(gSettingsController);
-  cxControlsDragFinalize();
-}
-
 TcxSettingsController* cxSettingsController() {
-  if (!gSettingsController) gSettingsController = New<TcxSettingsController>();
-  return gSettingsController;
+  TcxSettingsController*& controller = ControlsState->SettingsController;
+  if (!controller) controller = New<TcxSettingsController>();
+  return controller;
 }
 
 TcxSettingsController::~TcxSettingsController() {
@@ -182,7 +177,8 @@ TCursor TcxDragControlObject::GetDragCursor(bool AAccepted, int32_t X, int32_t Y
 
 void TcxDragControlObject::Finished(TObject* ATarget, int32_t X, int32_t Y, bool AAccepted) {
   inherited::Finished(ATarget, X, Y, AAccepted);
-  if (gCurrentDragObject == this) gCurrentDragObject = nullptr;
+  if (cx_detail::TcxControlsState* st = ControlsState.Get(); st && st->CurrentDragObject == this)
+    st->CurrentDragObject = nullptr;
   Free();
 }
 
@@ -240,7 +236,8 @@ void TcxControl::CreateScrollBars() {
 
 void TcxControl::DestroyScrollBars() {
   if (!FHScrollBar) return;
-  if (gSettingsController) gSettingsController->RemoveListener(this);
+  if (cx_detail::TcxControlsState* st = ControlsState.Get(); st && st->SettingsController)
+    st->SettingsController->RemoveListener(this);
   FreeAndNil(FSizeGrip);
   FreeAndNil(FVScrollBar);
   FreeAndNil(FHScrollBar);
@@ -845,7 +842,8 @@ void TcxControl::InitDragImages(TcxDragImageList* AList) {
 }
 
 void TcxControl::DragOver(TObject* ASource, int32_t X, int32_t Y, TDragState AState, bool& AAccept) {
-  if (auto* drag = dynamic_cast<TDragObject*>(ASource)) gCurrentDragObject = AState == dsDragLeave ? nullptr : drag;
+  if (auto* drag = dynamic_cast<TDragObject*>(ASource))
+    ControlsState->CurrentDragObject = AState == dsDragLeave ? nullptr : drag;
   inherited::DragOver(ASource, X, Y, AState, AAccept);
 }
 

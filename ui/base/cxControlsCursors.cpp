@@ -8,6 +8,7 @@
 #include "forms/Forms.h"
 #include "rtl/SysUtils.h"
 #include "ui/base/cxControls.h"
+#include "ui/base/detail/cxControlsState.h"
 #include "winapi/WinGdi.h"
 
 namespace {
@@ -272,9 +273,6 @@ HCURSOR MakeCursor(const TcxCursorImage& image) {
   return MakecxCursorFromRows(rows, kCursorSize, POINT{image.HotX, image.HotY});
 }
 
-// One handle per cursor for the life of the program, as resources loaded at start-up are.
-HCURSOR SharedCursors[cxCursorCount] = {};
-
 }  // namespace
 
 HCURSOR MakecxCursorFromRows(const char* const* ARows, int32_t ARowCount, POINT AHotSpot) {
@@ -313,8 +311,23 @@ HCURSOR LoadcxCursor(const char* AResourceName) {
 
 void RegistercxCursors() {
   if (!Screen) return;
+  HCURSOR* handles = cx_detail::ControlsState->Cursors;
   for (int i = 0; i < cxCursorCount; ++i) {
-    if (!SharedCursors[i]) SharedCursors[i] = MakeCursor(CursorImages[i]);
-    Screen->SetCursors(CursorImages[i].Number, SharedCursors[i]);
+    if (!handles[i]) handles[i] = MakeCursor(CursorImages[i]);
+    Screen->SetCursors(CursorImages[i].Number, handles[i]);
+  }
+}
+
+void cx_detail::RegisterControlsCursors() { RegistercxCursors(); }
+
+// The screen falls back to the arrow for each number rather than keep a handle that is about to go; the
+// handles, made by CreateIconIndirect, go through DestroyIcon.
+void cx_detail::UnregisterControlsCursors() {
+  HCURSOR* handles = ControlsState->Cursors;
+  for (int i = 0; i < cxCursorCount; ++i) {
+    if (!handles[i]) continue;
+    if (Screen && Screen->Cursors(CursorImages[i].Number) == handles[i]) Screen->SetCursors(CursorImages[i].Number, nullptr);
+    DestroyIcon(handles[i]);
+    handles[i] = nullptr;
   }
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ui/base/cxControls.h"
+#include "ui/base/detail/cxControlsState.h"
 #include "winapi/WinGdi.h"
 
 namespace {
@@ -25,8 +26,6 @@ void DispatchRead(MSG& msg) {
 
 constexpr int32_t cxAnchorMarkSize = 32;
 constexpr UINT cxMiddleScrollInterval = 20;
-
-std::unique_ptr<TBitmap> gAnchorBitmaps[3];
 
 // A round mark with arrows toward the directions that scroll.
 TBitmap* MakeAnchorBitmap(bool AHorz, bool AVert) {
@@ -63,15 +62,11 @@ TCursor ScrollCursor(TcxScrollDirection ADirection, bool AHorz, bool AVert) {
 
 }  // namespace
 
-void cxControlsDragFinalize() {
-  for (auto& b : gAnchorBitmaps)
-    if (b) b.release()->Free();
-}
-
 TBitmap* cxScrollAnchorBitmap(bool AHorz, bool AVert) {
   int index = AHorz && AVert ? 0 : AHorz ? 1 : 2;
-  if (!gAnchorBitmaps[index]) gAnchorBitmaps[index].reset(MakeAnchorBitmap(AHorz || index == 0, AVert || index == 0));
-  return gAnchorBitmaps[index].get();
+  TBitmap*& bitmap = cx_detail::ControlsState->AnchorBitmaps[index];
+  if (!bitmap) bitmap = MakeAnchorBitmap(AHorz || index == 0, AVert || index == 0);
+  return bitmap;
 }
 
 uint8_t DetectDragStart(HWND AWnd) {

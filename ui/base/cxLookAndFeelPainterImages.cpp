@@ -62,35 +62,27 @@ struct TPainterImages {
   TcxRadioButtonImageList* RadioImages = nullptr;
 };
 
-TPainterImages* gImages = nullptr;
-bool gStarting = false;
+TUnitState<TPainterImages> PainterImagesState;
 
-TPainterImages& Images() {
-  InitPainterImages();
-  return *gImages;
-}
+TPainterImages& Images() { return *PainterImagesState; }
 
 void TSystemPaletteChangedNotifier::DoChanged() {
-  if (gImages && gImages->RadioImages) gImages->RadioImages->Rebuild();
+  if (TPainterImages* images = PainterImagesState.Get(); images && images->RadioImages)
+    images->RadioImages->Rebuild();
 }
 
-}  // namespace
-
 // ---- start-up and shutdown --------------------------------------------------------------------------------
-void InitPainterImages() {
-  if (gImages || gStarting) return;
-  gStarting = true;
-  auto* images = new TPainterImages();
-  gImages = images;
-  images->Indicators = New<TImageList>(static_cast<TComponent*>(nullptr));
-  images->Indicators->SetWidth(5);
-  images->Indicators->SetHeight(9);
+void StartPainterImages() {
+  TPainterImages& images = PainterImagesState.Create();
+  images.Indicators = New<TImageList>(static_cast<TComponent*>(nullptr));
+  images.Indicators->SetWidth(5);
+  images.Indicators->SetHeight(9);
   for (const auto& picture : kIndicatorPictures) {
     std::unique_ptr<TBitmap> b(NewBitmap(5, 9, clWhite));
     for (int32_t y = 0; y < 9; ++y)
       for (int32_t x = 0; x < 5; ++x)
         if (picture[y][x] == 'X') b->Canvas()->SetPixels(x, y, clBlack);
-    images->Indicators->AddMasked(b.get(), clWhite);
+    images.Indicators->AddMasked(b.get(), clWhite);
   }
   RefreshScrollTrackBitmaps();
   for (int32_t i = 0; i < 2; ++i) {
@@ -102,24 +94,26 @@ void InitPainterImages() {
         if (c == 'n') b->Canvas()->SetPixels(x, y, clNavy);
       }
     b->SetTransparent(true);
-    images->AutoHide[i] = b;
+    images.AutoHide[i] = b;
   }
-  images->Notifier = New<TSystemPaletteChangedNotifier>();
-  gStarting = false;
+  images.Notifier = New<TSystemPaletteChangedNotifier>();
 }
 
-void DonePainterImages() {
-  TPainterImages* images = gImages;
-  if (!images) return;
-  FreeAndNil(images->Notifier);
-  for (TBitmap*& b : images->AutoHide) FreeAndNil(b);
-  for (TBitmap*& b : images->ScrollTracks) FreeAndNil(b);
-  FreeAndNil(images->Indicators);
-  delete images->RadioImages;
-  images->RadioImages = nullptr;
-  delete images;
-  gImages = nullptr;
+void FinishPainterImages() {
+  TPainterImages& images = Images();
+  FreeAndNil(images.Notifier);
+  for (TBitmap*& b : images.AutoHide) FreeAndNil(b);
+  for (TBitmap*& b : images.ScrollTracks) FreeAndNil(b);
+  FreeAndNil(images.Indicators);
+  delete images.RadioImages;
+  images.RadioImages = nullptr;
+  PainterImagesState.Free();
 }
+
+}  // namespace
+
+constinit const TUnit cxLookAndFeelPaintersUnit{"cxLookAndFeelPainters", {&cxLookAndFeelsUnit}, &StartPainterImages,
+                                                &FinishPainterImages};
 
 TImageList* IndicatorImages() { return Images().Indicators; }
 
@@ -353,16 +347,16 @@ void TcxRadioButtonImageList::BuildImages() {
               case lfOffice11: {
                 TColor rg;
                 if (s == cxbsDisabled)
-                  rg = Office11Color53;
+                  rg = Office11Color53();
                 else
-                  rg = (focused || lit || designing) ? Office11Color42 : clBtnText;
+                  rg = (focused || lit || designing) ? Office11Color42() : clBtnText;
                 C[1] = C[2] = rg;
                 C[3] = C[4] = C[5];
                 break;
               }
             }
             if (checked)
-              C[6] = s == cxbsDisabled ? (k == lfOffice11 ? Office11Color53 : clBtnShadow) : clBtnText;
+              C[6] = s == cxbsDisabled ? (k == lfOffice11 ? Office11Color53() : clBtnShadow) : clBtnText;
             else
               C[6] = C[5];
             COLORREF rgb[7];

@@ -14,6 +14,7 @@
 #include "forms/Graphics.h"
 #include "rtl/Classes.h"
 #include "rtl/UITypes.h"
+#include "rtl/Units.h"
 #include "ui/base/cxGraphics.h"
 #include "ui/base/dxUxTheme.h"
 
@@ -701,8 +702,6 @@ TBitmap* AutoHideBitmaps(int32_t AIndex);
 TBitmap* ScrollTrackBitmaps(int32_t AIndex);
 void RefreshScrollTrackBitmaps();
 
-// The painters' shared pictures start on first use (the window system must be up) and end with
-// DonePainterImages, which the program calls before the window system goes down and tests call after each
-// case; a later use starts them again.
-void InitPainterImages();
-void DonePainterImages();
+// The painters' shared pictures are a unit: made at its start (the window system must be up) with a
+// primary palette notifier that keeps the Office11 set held, freed at its finish.
+extern const TUnit cxLookAndFeelPaintersUnit;

@@ -15,45 +15,45 @@ const TcxOffice11LookAndFeelPainter* TcxOffice11LookAndFeelPainter::Instance() {
 
 TcxPainterStyle TcxOffice11LookAndFeelPainter::PainterStyle() const { return psOffice11; }
 
-TColor TcxOffice11LookAndFeelPainter::DefaultColor09() const { return Office11Color56; }
-TColor TcxOffice11LookAndFeelPainter::DefaultFilterBoxColor() const { return Office11Color25; }
-TColor TcxOffice11LookAndFeelPainter::DefaultFilterBoxTextColor() const { return Office11Color29; }
+TColor TcxOffice11LookAndFeelPainter::DefaultColor09() const { return Office11Color56(); }
+TColor TcxOffice11LookAndFeelPainter::DefaultFilterBoxColor() const { return Office11Color25(); }
+TColor TcxOffice11LookAndFeelPainter::DefaultFilterBoxTextColor() const { return Office11Color29(); }
 TColor TcxOffice11LookAndFeelPainter::DefaultFooterColor() const { return DefaultHeaderColor(); }
 TColor TcxOffice11LookAndFeelPainter::DefaultFooterTextColor() const { return DefaultHeaderTextColor(); }
-TColor TcxOffice11LookAndFeelPainter::DefaultGroupColor() const { return Office11Color59; }
-TColor TcxOffice11LookAndFeelPainter::DefaultGroupByBoxColor() const { return Office11Color56; }
-TColor TcxOffice11LookAndFeelPainter::DefaultGroupByBoxTextColor() const { return Office11Color03; }
-TColor TcxOffice11LookAndFeelPainter::DefaultHeaderColor() const { return Office11Color01; }
+TColor TcxOffice11LookAndFeelPainter::DefaultGroupColor() const { return Office11Color59(); }
+TColor TcxOffice11LookAndFeelPainter::DefaultGroupByBoxColor() const { return Office11Color56(); }
+TColor TcxOffice11LookAndFeelPainter::DefaultGroupByBoxTextColor() const { return Office11Color03(); }
+TColor TcxOffice11LookAndFeelPainter::DefaultHeaderColor() const { return Office11Color01(); }
 TColor TcxOffice11LookAndFeelPainter::DefaultColor31() const { return DefaultGroupByBoxColor(); }
-TColor TcxOffice11LookAndFeelPainter::DefaultColor37() const { return Office11Color01; }
-TColor TcxOffice11LookAndFeelPainter::DefaultDateNavigatorSelectionColor() const { return Office11Color60; }
+TColor TcxOffice11LookAndFeelPainter::DefaultColor37() const { return Office11Color01(); }
+TColor TcxOffice11LookAndFeelPainter::DefaultDateNavigatorSelectionColor() const { return Office11Color60(); }
 TColor TcxOffice11LookAndFeelPainter::DefaultDateNavigatorSelectionTextColor() const { return clWindowText; }
-TColor TcxOffice11LookAndFeelPainter::DefaultColor42() const { return Office11Color61; }
-TColor TcxOffice11LookAndFeelPainter::DefaultColor43() const { return Office11Color62; }
-TColor TcxOffice11LookAndFeelPainter::DefaultTabColor() const { return Office11Color02; }
+TColor TcxOffice11LookAndFeelPainter::DefaultColor42() const { return Office11Color61(); }
+TColor TcxOffice11LookAndFeelPainter::DefaultColor43() const { return Office11Color62(); }
+TColor TcxOffice11LookAndFeelPainter::DefaultTabColor() const { return Office11Color02(); }
 TColor TcxOffice11LookAndFeelPainter::DefaultTabsBackgroundColor() const { return DefaultTabColor(); }
 
 void TcxOffice11LookAndFeelPainter::PaintControlBorder(TcxCanvas* ACanvas, const RECT& R) const {
-  ACanvas->FrameRect(R, Office11Color58, 1, cxBordersAll);
+  ACanvas->FrameRect(R, Office11Color58(), 1, cxBordersAll);
 }
 
 TColor TcxOffice11LookAndFeelPainter::ButtonFaceColor(TcxButtonState AState) const {
   switch (AState) {
     case cxbsHot:
-      return Office11Color43;
+      return Office11Color43();
     case cxbsPressed:
-      return Office11Color45;
+      return Office11Color45();
     case cxbsDisabled:
       return clBtnFace;
     default:
-      return Office11Color01;
+      return Office11Color01();
   }
 }
 
 TColor TcxOffice11LookAndFeelPainter::ButtonGlyphColor(TcxButtonState AState) const {
   if (AState == cxbsPressed && !IsLunaSchemeActive()) return clHighlightText;
-  if (AState == cxbsDisabled) return Office11Color53;
-  return Office11Color52;
+  if (AState == cxbsDisabled) return Office11Color53();
+  return Office11Color52();
 }
 
 void TcxOffice11LookAndFeelPainter::PaintButtonFrame(TcxCanvas* ACanvas, const RECT& R, TcxButtonState AState) const {
@@ -66,10 +66,10 @@ void TcxOffice11LookAndFeelPainter::PaintButtonFrame(TcxCanvas* ACanvas, const R
       color = clBtnText;
       break;
     case cxbsDisabled:
-      color = Office11Color53;
+      color = Office11Color53();
       break;
     default:
-      color = Office11Color42;
+      color = Office11Color42();
       break;
   }
   ACanvas->FrameRect(R, color, 1, cxBordersAll);
@@ -79,8 +79,8 @@ void TcxOffice11LookAndFeelPainter::PaintButtonFrame(TcxCanvas* ACanvas, const R
 void TcxOffice11LookAndFeelPainter::PaintExpandButton(TcxCanvas* ACanvas, const RECT& R, bool AExpanded,
                                                       TColor AColor) const {
   (void)AColor;
-  InitPainterImages();  // keeps the Office11 set, and so its bitmaps, alive
-  TBitmap* bitmap = AExpanded ? Office11CollapseBitmap : Office11ExpandBitmap;
+  // The painters' unit holds the Office11 set, and so its bitmaps, while it is started.
+  TBitmap* bitmap = AExpanded ? Office11CollapseBitmap() : Office11ExpandBitmap();
   if (!bitmap) return;
   const TColor topLeft = ACanvas->Canvas()->Pixels(R.left, R.top);
   bitmap->Canvas()->SetPixels(0, 0, MixColorsPercent(Office11ExpandButtonColor1, topLeft, 25));
@@ -121,7 +121,7 @@ void TcxOffice11LookAndFeelPainter::PaintPartContent(TcxCanvas* ACanvas, const R
   if (!(AOnDrawBackground.Assigned() && AOnDrawBackground(ACanvas, R))) {
     TColor c1, c2;
     if (AState == cxbsHot) {
-      c1 = c2 = Office11Color03;
+      c1 = c2 = Office11Color03();
     } else {
       c1 = SchemeColor153();
       c2 = SchemeColor150();
@@ -137,8 +137,8 @@ void TcxOffice11LookAndFeelPainter::PaintPartContent(TcxCanvas* ACanvas, const R
     DrawTextIn(ACanvas, AText, ATextR, cxAlignmentFlags(AAlignH, AAlignV, AMultiLine, AEndEllipsis), AFont,
                ATextColor, true);
   if (AState == cxbsHot)
-    FillGradientRect(ACanvas->Handle(), RECT{R.left - 1, R.bottom - 2, R.right, R.bottom + 1}, Office11Color43,
-                     Office11Color44, false);
+    FillGradientRect(ACanvas->Handle(), RECT{R.left - 1, R.bottom - 2, R.right, R.bottom + 1}, Office11Color43(),
+                     Office11Color44(), false);
 }
 
 void TcxOffice11LookAndFeelPainter::PaintHeader(TcxCanvas* ACanvas, const RECT& R, const RECT& ATextR,
@@ -250,16 +250,16 @@ void TcxOffice11LookAndFeelPainter::PaintSplitterFrame(TcxCanvas* ACanvas, const
 }
 
 TColor TcxOffice11LookAndFeelPainter::ButtonFrameStateColor(TcxButtonState AState) const {
-  return AState == cxbsNormal ? SchemeColor151() : Office11Color42;
+  return AState == cxbsNormal ? SchemeColor151() : Office11Color42();
 }
 
 TColor TcxOffice11LookAndFeelPainter::FrameColor147() const { return SchemeColor151(); }
 TColor TcxOffice11LookAndFeelPainter::FrameColor148() const { return clBtnText; }
-TColor TcxOffice11LookAndFeelPainter::HotFrameColor() const { return Office11Color42; }
+TColor TcxOffice11LookAndFeelPainter::HotFrameColor() const { return Office11Color42(); }
 
-TColor TcxOffice11LookAndFeelPainter::SchemeColor150() const { return Office11Color04; }
-TColor TcxOffice11LookAndFeelPainter::SchemeColor151() const { return Office11Color21; }
-TColor TcxOffice11LookAndFeelPainter::SchemeColor152() const { return Office11Color22; }
+TColor TcxOffice11LookAndFeelPainter::SchemeColor150() const { return Office11Color04(); }
+TColor TcxOffice11LookAndFeelPainter::SchemeColor151() const { return Office11Color21(); }
+TColor TcxOffice11LookAndFeelPainter::SchemeColor152() const { return Office11Color22(); }
 TColor TcxOffice11LookAndFeelPainter::SchemeColor153() const {
-  return MixColorsPercent(Office11Color03, Office11Color04, 50);
+  return MixColorsPercent(Office11Color03(), Office11Color04(), 50);
 }

@@ -71,12 +71,26 @@ private:
   std::vector<TcxSystemPaletteChangedNotifier*> FOrdinary;
 };
 
-TcxSystemPaletteChangedListener* gPaletteListener = nullptr;
+// The unit's state: the shared listener (made with the first notifier, freed with the last), the root and
+// the number of controllers registered with it.
+struct TLookAndFeelsState {
+  TcxSystemPaletteChangedListener* PaletteListener = nullptr;
+  TcxLookAndFeel* Root = nullptr;
+  int32_t ControllerCount = 0;
+};
+
+TUnitState<TLookAndFeelsState> LookAndFeelsState;
+
+// The listener, or null (the unit not started, or no notifier alive).
+TcxSystemPaletteChangedListener* PaletteListener() {
+  TLookAndFeelsState* st = LookAndFeelsState.Get();
+  return st ? st->PaletteListener : nullptr;
+}
 
 LRESULT TcxSystemPaletteChangedListener::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_SYSCOLORCHANGE && gPaletteListener) {
+  if (msg == WM_SYSCOLORCHANGE && PaletteListener()) {
     try {
-      gPaletteListener->SystemPaletteChanged();
+      PaletteListener()->SystemPaletteChanged();
     } catch (...) {
       if (!Application) throw;
       Application->HandleException(nullptr);
@@ -87,28 +101,25 @@ LRESULT TcxSystemPaletteChangedListener::WndProc(HWND hwnd, UINT msg, WPARAM wPa
 
 }  // namespace
 
-void DoneSystemPaletteChangedWindow() {
-  if (gPaletteListener) gPaletteListener->DropWindow();
+int32_t SystemPaletteChangedListenerUseCount() {
+  TcxSystemPaletteChangedListener* listener = PaletteListener();
+  return listener ? listener->UseCount : 0;
 }
-
-void EnsureSystemPaletteChangedWindow() {
-  if (gPaletteListener) gPaletteListener->EnsureWindow();
-}
-
-int32_t SystemPaletteChangedListenerUseCount() { return gPaletteListener ? gPaletteListener->UseCount : 0; }
 
 TcxSystemPaletteChangedNotifier::TcxSystemPaletteChangedNotifier(bool AIsPrimary) : FIsPrimary(AIsPrimary) {
-  if (!gPaletteListener) gPaletteListener = new TcxSystemPaletteChangedListener();
-  ++gPaletteListener->UseCount;
-  gPaletteListener->Add(this);
+  TcxSystemPaletteChangedListener*& listener = LookAndFeelsState->PaletteListener;
+  if (!listener) listener = new TcxSystemPaletteChangedListener();
+  ++listener->UseCount;
+  listener->Add(this);
 }
 
 TcxSystemPaletteChangedNotifier::~TcxSystemPaletteChangedNotifier() {
-  if (!gPaletteListener) return;
-  gPaletteListener->Remove(this);
-  if (--gPaletteListener->UseCount == 0) {
-    delete gPaletteListener;
-    gPaletteListener = nullptr;
+  TLookAndFeelsState* st = LookAndFeelsState.Get();
+  if (!st || !st->PaletteListener) return;
+  st->PaletteListener->Remove(this);
+  if (--st->PaletteListener->UseCount == 0) {
+    delete st->PaletteListener;
+    st->PaletteListener = nullptr;
   }
 }
 
@@ -118,41 +129,38 @@ void TcxSystemPaletteChangedNotifier::FireSystemPaletteChanged() {
 
 // ---- the root and the controllers ---------------------------------------------------------------------------
 namespace {
-TcxLookAndFeel* gRootLookAndFeel = nullptr;
-int32_t gControllerCount = 0;
-bool gStartingRoot = false;
-
-void StartRoot() {
-  if (gRootLookAndFeel || gStartingRoot) return;
-  gStartingRoot = true;
-  // While the root is made no root exists yet, so it listens to nothing.
-  TcxLookAndFeel* root = nullptr;
-  try {
-    root = New<TcxLookAndFeel>(static_cast<TPersistent*>(nullptr));
-  } catch (...) {
-    gStartingRoot = false;
-    throw;
-  }
+// The root first: while it is made no root exists yet, so it listens to nothing.
+void StartLookAndFeels() {
+  LookAndFeelsState.Create();
+  TcxLookAndFeel* root = New<TcxLookAndFeel>(static_cast<TPersistent*>(nullptr));
   root->MakeRoot();
-  gRootLookAndFeel = root;
-  gStartingRoot = false;
+  LookAndFeelsState->Root = root;
+}
+
+// Look-and-feels still alive (their controls outlive the unit) lose their root and hear of no more colour
+// changes; the listener goes even while they still hold notifiers.
+void FinishLookAndFeels() {
+  TLookAndFeelsState& st = *LookAndFeelsState;
+  if (TcxLookAndFeel* root = st.Root) root->Free();
+  st.Root = nullptr;
+  st.ControllerCount = 0;
+  delete st.PaletteListener;
+  st.PaletteListener = nullptr;
+  LookAndFeelsState.Free();
 }
 }  // namespace
 
-TcxLookAndFeel* RootLookAndFeel() {
-  StartRoot();
-  return gRootLookAndFeel;
+constinit const TUnit cxLookAndFeelsUnit{"cxLookAndFeels", {&dxOffice11Unit, &dxThemeManagerUnit}, &StartLookAndFeels,
+                                         &FinishLookAndFeels};
+
+TcxLookAndFeel* RootLookAndFeel() { return LookAndFeelsState->Root; }
+
+TcxLookAndFeel* GetRootLookAndFeel() {
+  TLookAndFeelsState* st = LookAndFeelsState.Get();
+  return st ? st->Root : nullptr;
 }
 
-TcxLookAndFeel* GetRootLookAndFeel() { return gRootLookAndFeel; }
-
-void DoneLookAndFeels() {
-  if (gRootLookAndFeel) gRootLookAndFeel->Free();
-  gRootLookAndFeel = nullptr;
-  gControllerCount = 0;
-}
-
-int32_t LookAndFeelControllerCount() { return gControllerCount; }
+int32_t LookAndFeelControllerCount() { return LookAndFeelsState->ControllerCount; }
 
 TcxCustomLookAndFeelPainterClass LookAndFeelPainterOfKind(TcxLookAndFeelKind AKind) {
   switch (AKind) {
@@ -206,7 +214,7 @@ void TcxLookAndFeel::BeforeDestruction() {
   FChangeListenerList.clear();
   if (TcxLookAndFeel* master = GetMaster()) master->RemoveChangeListener(this);
   if (FIsRootLookAndFeel) {
-    if (gRootLookAndFeel == this) gRootLookAndFeel = nullptr;
+    if (TLookAndFeelsState* st = LookAndFeelsState.Get(); st && st->Root == this) st->Root = nullptr;
     FIsRootLookAndFeel = false;
   }
   inherited::BeforeDestruction();
@@ -254,7 +262,7 @@ void TcxLookAndFeel::Reset() { SetAssignedValues({}); }
 TcxLookAndFeel* TcxLookAndFeel::GetMaster() const {
   if (FIsRootLookAndFeel) return nullptr;
   if (FMasterLookAndFeel) return FMasterLookAndFeel;
-  return gRootLookAndFeel;
+  return GetRootLookAndFeel();
 }
 
 void TcxLookAndFeel::SetMaster(TcxLookAndFeel* Value) {
@@ -272,7 +280,7 @@ void TcxLookAndFeel::AddChangeListener(IcxLookAndFeelListener* AListener) {
   if (isController && !FIsRootLookAndFeel) return;
   if (std::find(FChangeListenerList.begin(), FChangeListenerList.end(), AListener) != FChangeListenerList.end())
     return;
-  if (FIsRootLookAndFeel && isController) ++gControllerCount;
+  if (FIsRootLookAndFeel && isController) ++LookAndFeelsState->ControllerCount;
   FChangeListenerList.push_back(AListener);
 }
 
@@ -283,7 +291,7 @@ void TcxLookAndFeel::RemoveChangeListener(IcxLookAndFeelListener* AListener) {
   bool isController = dynamic_cast<TcxLookAndFeelController*>(AListener->GetObject()) != nullptr;
   if (!FIsDestruction) FChangeListenerList.erase(it);
   if (isController && FIsRootLookAndFeel) {
-    if (--gControllerCount == 0) Reset();
+    if (--LookAndFeelsState->ControllerCount == 0) Reset();
   }
 }
 
@@ -311,14 +319,14 @@ void TcxLookAndFeel::MasterDestroying(TcxLookAndFeel* Sender) {
 TcxLookAndFeelKind TcxLookAndFeel::InheritedKind() const {
   if (FIsRootLookAndFeel) return lfUltraFlat;
   if (FMasterLookAndFeel) return FMasterLookAndFeel->Kind();
-  if (gRootLookAndFeel) return gRootLookAndFeel->Kind();
+  if (TcxLookAndFeel* root = GetRootLookAndFeel()) return root->Kind();
   return lfUltraFlat;
 }
 
 bool TcxLookAndFeel::InheritedNativeStyle() const {
   if (FIsRootLookAndFeel) return false;
   if (FMasterLookAndFeel) return FMasterLookAndFeel->NativeStyle();
-  if (gRootLookAndFeel) return gRootLookAndFeel->NativeStyle();
+  if (TcxLookAndFeel* root = GetRootLookAndFeel()) return root->NativeStyle();
   return false;
 }
 
@@ -379,19 +387,21 @@ void TcxLookAndFeelController::BeforeDestruction() {
 }
 
 TcxLookAndFeelKind TcxLookAndFeelController::Kind() const {
-  return gRootLookAndFeel ? gRootLookAndFeel->Kind() : lfUltraFlat;
+  TcxLookAndFeel* root = GetRootLookAndFeel();
+  return root ? root->Kind() : lfUltraFlat;
 }
 
 void TcxLookAndFeelController::SetKind(TcxLookAndFeelKind Value) {
-  if (gRootLookAndFeel) gRootLookAndFeel->SetKind(Value);
+  if (TcxLookAndFeel* root = GetRootLookAndFeel()) root->SetKind(Value);
 }
 
 bool TcxLookAndFeelController::NativeStyle() const {
-  return gRootLookAndFeel ? gRootLookAndFeel->NativeStyle() : false;
+  TcxLookAndFeel* root = GetRootLookAndFeel();
+  return root ? root->NativeStyle() : false;
 }
 
 void TcxLookAndFeelController::SetNativeStyle(bool Value) {
-  if (gRootLookAndFeel) gRootLookAndFeel->SetNativeStyle(Value);
+  if (TcxLookAndFeel* root = GetRootLookAndFeel()) root->SetNativeStyle(Value);
 }
 
 void TcxLookAndFeelController::MasterChanged(TcxLookAndFeel* Sender, TcxLookAndFeelValues AChangedValues) {

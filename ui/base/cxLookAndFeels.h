@@ -5,8 +5,8 @@
 // component edits the root. A shared hidden window hears system colour changes, recomputes the Office11
 // colours and tells every look-and-feel to repaint.
 //
-// The root starts on first use (the window system must be up); DoneLookAndFeels frees it (the program at
-// shutdown, tests after each case), and a later look-and-feel starts it again.
+// The unit (cxLookAndFeelsUnit) makes the root at its start (the window system must be up) and frees it,
+// and the shared listener, at its finish; look-and-feels that outlive it keep their own values.
 
 #include <cstdint>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "rtl/Classes.h"
 #include "rtl/Components.h"
 #include "rtl/Interfaces.h"
+#include "rtl/Units.h"
 #include "ui/base/cxClasses.h"
 #include "ui/base/cxLookAndFeelPainters.h"
 #include "ui/base/dxThemeManager.h"
@@ -50,10 +51,6 @@ private:
   bool FIsPrimary;
 };
 
-// The shared listener's hidden window is made with the first notifier; these let a program (or a test that
-// restarts the window system) drop and remake it while notifiers live on.
-void DoneSystemPaletteChangedWindow();
-void EnsureSystemPaletteChangedWindow();
 // How many notifiers use the shared listener (0: it does not exist).
 int32_t SystemPaletteChangedListenerUseCount();
 
@@ -162,11 +159,12 @@ public:
   int32_t _Release() override { return -1; }
 };
 
-// The root, starting it when it does not exist yet.
+extern const TUnit cxLookAndFeelsUnit;
+
+// The root (the unit must be started; null only while the root itself is being made).
 TcxLookAndFeel* RootLookAndFeel();
-// The root as it stands (null before start-up and after DoneLookAndFeels).
+// The root as it stands (null before the unit's start and after its finish).
 TcxLookAndFeel* GetRootLookAndFeel();
-void DoneLookAndFeels();
 // How many controllers are registered with the root.
 int32_t LookAndFeelControllerCount();
 

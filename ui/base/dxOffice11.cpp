@@ -13,21 +13,22 @@
 
 namespace {
 
-// Each brush with the number of the colour it is made of.
-struct BrushSlot {
-  HBRUSH* brush;
-  int colour;
-};
-const BrushSlot kBrushes[] = {
-    {&Office11Brush19, 19}, {&Office11Brush20, 20}, {&Office11Brush21, 21}, {&Office11Brush22, 22},
-    {&Office11Brush32, 32}, {&Office11Brush39, 39}, {&Office11Brush41, 41}, {&Office11Brush42, 42},
-    {&Office11Brush47, 47}, {&Office11Brush48, 48}, {&Office11Brush49, 49}, {&Office11Brush50, 50},
-    {&Office11Brush56, 56}};
+// The numbers of the colours that have a brush.
+constexpr int kBrushColours[] = {19, 20, 21, 22, 32, 39, 41, 42, 47, 48, 49, 50, 56};
 
-uint8_t gScheme = 0;
-bool gLunaActive = false;
-int32_t gMidTonePercent = 75;
-int32_t gUseCount = 0;
+struct TOffice11State {
+  TColor Colors[66] = {};  // by number; entry 0 unused
+  HBRUSH Brushes[66] = {};  // by the number of the colour each is made of
+  TBitmap* SubmenuArrow = nullptr;
+  TBitmap* Collapse = nullptr;
+  TBitmap* Expand = nullptr;
+  uint8_t Scheme = 0;
+  bool LunaActive = false;
+  int32_t MidTonePercent = 75;
+  int32_t UseCount = 0;
+};
+
+TUnitState<TOffice11State> Office11State;
 
 constexpr TColor kBlack = 0x000000, kWhite = 0xFFFFFF;
 
@@ -36,7 +37,7 @@ constexpr TColor Rgb(int r, int g, int b) {
   return static_cast<TColor>(RGB(static_cast<BYTE>(r), static_cast<BYTE>(g), static_cast<BYTE>(b)));
 }
 
-TColor& C(int n) { return Office11Colors[n]; }
+TColor& C(int n) { return Office11State->Colors[n]; }
 
 // Per channel of two RGB values, clamped to 0..255.
 template <class F>
@@ -183,7 +184,7 @@ void RecolorSubmenuArrow(TBitmap* bitmap) {
   const int32_t W = bitmap->Width(), H = bitmap->Height();
   if (W == 0 || H == 0) return;
   const uint32_t background = bitmap->ScanLine(0)[0] & 0xFFFFFF;
-  COLORREF first = ColorToRGB(Office11Color03) & 0xFFFFFF, second = ColorToRGB(Office11Color04) & 0xFFFFFF;
+  COLORREF first = ColorToRGB(C(3)) & 0xFFFFFF, second = ColorToRGB(C(4)) & 0xFFFFFF;
   if (first == second) second = first == 0 ? kWhite : kBlack;
   auto shaded = [background](uint32_t p) { return (p & 0xFFFFFF) != background && (p & 0xFFFFFF) != 0; };
   int32_t smallest = 255, largest = 1;
@@ -215,22 +216,35 @@ TBitmap* MakeBitmap(const char* name) {
 }
 
 void CreateResources() {
-  for (const BrushSlot& s : kBrushes) *s.brush = CreateSolidBrush(ColorToRGB(C(s.colour)));
-  Office11SubmenuArrowBitmap = MakeBitmap("DXSUBMENUEXPAND");
-  RecolorSubmenuArrow(Office11SubmenuArrowBitmap);
-  Office11CollapseBitmap = MakeBitmap("DXEXPANDBUTTON_MINUS");
-  Office11ExpandBitmap = MakeBitmap("DXEXPANDBUTTON_PLUS");
+  TOffice11State& st = *Office11State;
+  for (int n : kBrushColours) st.Brushes[n] = CreateSolidBrush(ColorToRGB(st.Colors[n]));
+  st.SubmenuArrow = MakeBitmap("DXSUBMENUEXPAND");
+  RecolorSubmenuArrow(st.SubmenuArrow);
+  st.Collapse = MakeBitmap("DXEXPANDBUTTON_MINUS");
+  st.Expand = MakeBitmap("DXEXPANDBUTTON_PLUS");
 }
 
 void FreeResources() {
-  for (const BrushSlot& s : kBrushes)
-    if (*s.brush) {
-      DeleteObject(*s.brush);
-      *s.brush = nullptr;
+  TOffice11State& st = *Office11State;
+  for (int n : kBrushColours)
+    if (st.Brushes[n]) {
+      DeleteObject(st.Brushes[n]);
+      st.Brushes[n] = nullptr;
     }
-  FreeAndNil(Office11SubmenuArrowBitmap);
-  FreeAndNil(Office11CollapseBitmap);
-  FreeAndNil(Office11ExpandBitmap);
+  FreeAndNil(st.SubmenuArrow);
+  FreeAndNil(st.Collapse);
+  FreeAndNil(st.Expand);
+}
+
+void StartOffice11() {
+  Office11State.Create();
+  Office11ColorsCompute();
+}
+
+// Users still holding the set lose its brushes and bitmaps with the unit.
+void FinishOffice11() {
+  FreeResources();
+  Office11State.Free();
 }
 
 int32_t Extent(const RECT& R, bool AHorizontal) { return AHorizontal ? R.right - R.left : R.bottom - R.top; }
@@ -247,12 +261,100 @@ COLORREF BandColor(COLORREF c1, COLORREF c2, int32_t i, int32_t n) {
 
 }  // namespace
 
-uint8_t LunaScheme() { return gScheme; }
-bool IsLunaSchemeActive() { return gLunaActive; }
-int32_t Office11MidTonePercent() { return gMidTonePercent; }
-int32_t Office11ColorsUseCount() { return gUseCount; }
+constinit const TUnit dxOffice11Unit{"dxOffice11", {&dxThemeManagerUnit}, &StartOffice11, &FinishOffice11};
 
-TColor Office11Color(int32_t n) { return n >= 1 && n <= 65 ? Office11Colors[n] : clNone; }
+uint8_t LunaScheme() { return Office11State->Scheme; }
+bool IsLunaSchemeActive() { return Office11State->LunaActive; }
+int32_t Office11MidTonePercent() { return Office11State->MidTonePercent; }
+int32_t Office11ColorsUseCount() { return Office11State->UseCount; }
+
+TColor Office11Color(int32_t n) { return n >= 1 && n <= 65 ? C(n) : clNone; }
+TColor Office11Color01() { return C(1); }
+TColor Office11Color02() { return C(2); }
+TColor Office11Color03() { return C(3); }
+TColor Office11Color04() { return C(4); }
+TColor Office11Color05() { return C(5); }
+TColor Office11Color06() { return C(6); }
+TColor Office11Color07() { return C(7); }
+TColor Office11Color08() { return C(8); }
+TColor Office11Color09() { return C(9); }
+TColor Office11Color10() { return C(10); }
+TColor Office11Color11() { return C(11); }
+TColor Office11Color12() { return C(12); }
+TColor Office11Color13() { return C(13); }
+TColor Office11Color14() { return C(14); }
+TColor Office11Color15() { return C(15); }
+TColor Office11Color16() { return C(16); }
+TColor Office11Color17() { return C(17); }
+TColor Office11Color18() { return C(18); }
+TColor Office11Color19() { return C(19); }
+TColor Office11Color20() { return C(20); }
+TColor Office11Color21() { return C(21); }
+TColor Office11Color22() { return C(22); }
+TColor Office11Color23() { return C(23); }
+TColor Office11Color24() { return C(24); }
+TColor Office11Color25() { return C(25); }
+TColor Office11Color26() { return C(26); }
+TColor Office11Color27() { return C(27); }
+TColor Office11Color28() { return C(28); }
+TColor Office11Color29() { return C(29); }
+TColor Office11Color30() { return C(30); }
+TColor Office11Color31() { return C(31); }
+TColor Office11Color32() { return C(32); }
+TColor Office11Color33() { return C(33); }
+TColor Office11Color34() { return C(34); }
+TColor Office11Color35() { return C(35); }
+TColor Office11Color36() { return C(36); }
+TColor Office11Color37() { return C(37); }
+TColor Office11Color38() { return C(38); }
+TColor Office11Color39() { return C(39); }
+TColor Office11Color40() { return C(40); }
+TColor Office11Color41() { return C(41); }
+TColor Office11Color42() { return C(42); }
+TColor Office11Color43() { return C(43); }
+TColor Office11Color44() { return C(44); }
+TColor Office11Color45() { return C(45); }
+TColor Office11Color46() { return C(46); }
+TColor Office11Color47() { return C(47); }
+TColor Office11Color48() { return C(48); }
+TColor Office11Color49() { return C(49); }
+TColor Office11Color50() { return C(50); }
+TColor Office11Color51() { return C(51); }
+TColor Office11Color52() { return C(52); }
+TColor Office11Color53() { return C(53); }
+TColor Office11Color54() { return C(54); }
+TColor Office11Color55() { return C(55); }
+TColor Office11Color56() { return C(56); }
+TColor Office11Color57() { return C(57); }
+TColor Office11Color58() { return C(58); }
+TColor Office11Color59() { return C(59); }
+TColor Office11Color60() { return C(60); }
+TColor Office11Color61() { return C(61); }
+TColor Office11Color62() { return C(62); }
+TColor Office11Color63() { return C(63); }
+TColor Office11Color64() { return C(64); }
+TColor Office11Color65() { return C(65); }
+TColor Office11GroupBackgroundColor() { return C(59); }
+TColor Office11GroupTextColor() { return C(64); }
+TColor Office11GroupLineColor() { return C(65); }
+
+HBRUSH Office11Brush19() { return Office11State->Brushes[19]; }
+HBRUSH Office11Brush20() { return Office11State->Brushes[20]; }
+HBRUSH Office11Brush21() { return Office11State->Brushes[21]; }
+HBRUSH Office11Brush22() { return Office11State->Brushes[22]; }
+HBRUSH Office11Brush32() { return Office11State->Brushes[32]; }
+HBRUSH Office11Brush39() { return Office11State->Brushes[39]; }
+HBRUSH Office11Brush41() { return Office11State->Brushes[41]; }
+HBRUSH Office11Brush42() { return Office11State->Brushes[42]; }
+HBRUSH Office11Brush47() { return Office11State->Brushes[47]; }
+HBRUSH Office11Brush48() { return Office11State->Brushes[48]; }
+HBRUSH Office11Brush49() { return Office11State->Brushes[49]; }
+HBRUSH Office11Brush50() { return Office11State->Brushes[50]; }
+HBRUSH Office11Brush56() { return Office11State->Brushes[56]; }
+
+TBitmap* Office11SubmenuArrowBitmap() { return Office11State->SubmenuArrow; }
+TBitmap* Office11CollapseBitmap() { return Office11State->Collapse; }
+TBitmap* Office11ExpandBitmap() { return Office11State->Expand; }
 
 uint8_t DetectLunaScheme() {
   if (!AreThemeTypesAvailable({})) return 0;
@@ -272,33 +374,36 @@ uint8_t DetectLunaScheme() {
 }
 
 void Office11ColorsCompute() {
-  gScheme = DetectLunaScheme();
-  gLunaActive = AreThemeTypesAvailable({}) && gScheme != 0;
-  if (gLunaActive)
-    ComputeSchemeColors(gScheme - 1);
+  TOffice11State& st = *Office11State;
+  st.Scheme = DetectLunaScheme();
+  st.LunaActive = AreThemeTypesAvailable({}) && st.Scheme != 0;
+  if (st.LunaActive)
+    ComputeSchemeColors(st.Scheme - 1);
   else
     ComputeSystemColors();
   ComputeCommonColors();
   static const int32_t midTones[] = {41, 125, 40};
-  gMidTonePercent = gLunaActive ? midTones[gScheme - 1] : 75;
+  st.MidTonePercent = st.LunaActive ? midTones[st.Scheme - 1] : 75;
 }
 
 void Office11ColorsAcquire() {
-  if (gUseCount == 0) {
+  TOffice11State& st = *Office11State;
+  if (st.UseCount == 0) {
     Office11ColorsCompute();
     CreateResources();
   }
-  ++gUseCount;
+  ++st.UseCount;
 }
 
 void Office11ColorsRelease() {
-  if (gUseCount <= 0) return;
-  if (--gUseCount == 0) FreeResources();
+  TOffice11State& st = *Office11State;
+  if (st.UseCount <= 0) return;
+  if (--st.UseCount == 0) FreeResources();
 }
 
 void Office11ColorsRecalc() {
   Office11ColorsCompute();
-  if (gUseCount > 0) {
+  if (Office11State->UseCount > 0) {
     FreeResources();
     CreateResources();
   }
@@ -336,10 +441,10 @@ void FrameRectWithColor(HDC DC, const RECT& R, TColor AColor) {
 void FrameOffice11Rect(HDC DC, const RECT& R) {
   if (IsBlackBtnFace())
     FrameRectWithColor(DC, R, clHighlightText);
-  else if (Office11Brush42)
-    ::FrameRect(DC, &R, Office11Brush42);
+  else if (HBRUSH frame = Office11Brush42())
+    ::FrameRect(DC, &R, frame);
   else
-    FrameRectWithColor(DC, R, Office11Color42);  // the set is not held: the same colour, brush made here
+    FrameRectWithColor(DC, R, Office11Color42());  // the set is not held: the same colour, brush made here
 }
 
 void FillGradientRect(HDC DC, const RECT& R, TColor AColor1, TColor AColor2, bool AHorizontal) {
@@ -383,7 +488,7 @@ void FillMidToneGradientRect(HDC DC, const RECT& R, TColor AColor1, TColor AColo
   if (E < 1) return;
   const int32_t H = E / 2;
   const COLORREF mid = PerChannel(c1, c2, [](int32_t a, int32_t b) {
-    return a - MulDiv(a - b, gMidTonePercent, 200);
+    return a - MulDiv(a - b, Office11MidTonePercent(), 200);
   });
   const int32_t start = AHorizontal ? R.left : R.top, stop = AHorizontal ? R.right : R.bottom;
   for (int32_t i = 0; i < E; ++i) {
@@ -408,11 +513,12 @@ void DrawOffice11GripDots(HDC DC, const RECT& R, bool AVertical) {
     OffsetRect(&cell, 0, shift);
   else
     OffsetRect(&cell, shift, 0);
+  HBRUSH dotLight = Office11Brush20(), dotDark = Office11Brush19();
   do {
     RECT dot{cell.left + 1, cell.top + 1, cell.left + 3, cell.top + 3};
-    ::FillRect(DC, &dot, Office11Brush20);
+    ::FillRect(DC, &dot, dotLight);
     OffsetRect(&dot, -1, -1);
-    ::FillRect(DC, &dot, Office11Brush19);
+    ::FillRect(DC, &dot, dotDark);
     if (AVertical)
       OffsetRect(&cell, 0, 4);
     else
@@ -428,7 +534,7 @@ void DrawOffice11ArrowInRect(HDC DC, const RECT& R, bool ADown, bool AEnabled, b
 }
 
 void DrawOffice11Arrow(HDC DC, const RECT& R, bool ADown, int32_t ASize, bool AEnabled, bool ASelected) {
-  TColor color = !AEnabled ? Office11Color53 : ASelected && IsWhiteBtnFace() ? kWhite : Office11Color52;
+  TColor color = !AEnabled ? Office11Color53() : ASelected && IsWhiteBtnFace() ? kWhite : Office11Color52();
   // The solid triangle with corners (x0, y0), its mirror across the arrow's axis and the tip, painted one
   // line at a time: a polygon fill leaves pixels on its right and bottom edges out, and a triangle this
   // small would show holes between its outline and its inside.

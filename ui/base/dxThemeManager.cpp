@@ -40,19 +40,9 @@ struct TThemeManager {
   TdxThemeChangedEventReceiver* Receiver = nullptr;
 };
 
-TThemeManager* gManager = nullptr;
+TUnitState<TThemeManager> ThemeManagerState;
 
-// Starts the manager on first use: reads the switch, makes the receiver and the (empty) subscriber list.
-TThemeManager& Manager() {
-  if (!gManager) {
-    gManager = new TThemeManager();
-    if (ThemeLibraryLoaded()) {
-      gManager->VisualStylesActive = IsThemeActive() != FALSE;
-      gManager->Receiver = new TdxThemeChangedEventReceiver();
-    }
-  }
-  return *gManager;
-}
+TThemeManager& Manager() { return *ThemeManagerState; }
 
 // After the cache is closed and the message has had its default handling: the switch is read again and
 // the subscribers hear of the change.
@@ -63,8 +53,8 @@ void ThemeChanged() {
   // only while it is still subscribed.
   std::vector<TdxThemeChangedNotificator*> snapshot = m.Notificators;
   for (TdxThemeChangedNotificator* n : snapshot) {
-    if (!gManager || std::find(gManager->Notificators.begin(), gManager->Notificators.end(), n) ==
-                         gManager->Notificators.end())
+    TThemeManager* now = ThemeManagerState.Get();
+    if (!now || std::find(now->Notificators.begin(), now->Notificators.end(), n) == now->Notificators.end())
       continue;
     if (n->OnThemeChanged.Assigned()) n->OnThemeChanged();
   }
@@ -85,7 +75,7 @@ TdxThemeChangedEventReceiver::TdxThemeChangedEventReceiver() {
 }
 
 TdxThemeChangedEventReceiver::~TdxThemeChangedEventReceiver() {
-  if (gManager) gManager->VisualStylesActive = false;
+  if (TThemeManager* m = ThemeManagerState.Get()) m->VisualStylesActive = false;
   if (FWindow && IsWindow(FWindow)) DestroyWindow(FWindow);
 }
 
@@ -153,21 +143,35 @@ void CloseAllThemes() {
     }
 }
 
-void DoneThemeManager() {
-  if (!gManager) return;
-  delete gManager->Receiver;
-  gManager->Receiver = nullptr;
-  CloseAllThemes();
-  delete gManager;
-  gManager = nullptr;
+namespace {
+// The switch is read once at start; the hidden window then follows every change.
+void StartThemeManager() {
+  TThemeManager& m = ThemeManagerState.Create();
+  if (ThemeLibraryLoaded()) {
+    m.VisualStylesActive = IsThemeActive() != FALSE;
+    m.Receiver = new TdxThemeChangedEventReceiver();
+  }
 }
+
+// Subscribers still alive are forgotten: they unsubscribe from nothing when they go.
+void FinishThemeManager() {
+  TThemeManager& m = Manager();
+  delete m.Receiver;
+  m.Receiver = nullptr;
+  CloseAllThemes();
+  ThemeManagerState.Free();
+}
+}  // namespace
+
+constinit const TUnit dxThemeManagerUnit{"dxThemeManager", {}, &StartThemeManager, &FinishThemeManager};
 
 TdxThemeChangedNotificator::TdxThemeChangedNotificator() {
   if (ThemeLibraryLoaded()) Manager().Notificators.push_back(this);
 }
 
 TdxThemeChangedNotificator::~TdxThemeChangedNotificator() {
-  if (!gManager) return;
-  auto& list = gManager->Notificators;
+  TThemeManager* m = ThemeManagerState.Get();
+  if (!m) return;
+  auto& list = m->Notificators;
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }

@@ -3,13 +3,13 @@
 // styles are on, and the notification of theme changes. A hidden window hears the window system's
 // WM_THEMECHANGED; it then closes the cache, reads the switch again and tells every subscriber.
 //
-// The manager starts on first use. DoneThemeManager frees its window, closes the cache and forgets its
-// subscribers; the program calls it before the window system goes down (tests at the end of each case),
-// and any later use starts the manager again.
+// The manager is a unit (dxThemeManagerUnit): its start reads the switch and makes the hidden window, its
+// finish frees the window, closes the cache and forgets the subscribers.
 
 #include <cstdint>
 
 #include "rtl/Classes.h"
+#include "rtl/Units.h"
 #include "ui/base/dxUxTheme.h"
 
 enum TdxThemedObjectType : uint8_t {
@@ -40,8 +40,7 @@ bool AreThemeTypesAvailable(TdxThemedObjectTypes ATypes);
 // The last answer of IsThemeActive the manager heard.
 bool VisualStylesActive();
 
-// Frees the manager's window and cache (see above).
-void DoneThemeManager();
+extern const TUnit dxThemeManagerUnit;
 
 // A subscriber to theme changes: OnThemeChanged runs after the cache has been closed and the switch read
 // again, in subscription order.

@@ -5,6 +5,7 @@
 
 #include "db/DBDataSetKinds.h"
 #include "ui/base/cxVariants.h"
+#include "ui/data/detail/cxDBDataState.h"
 
 namespace {
 
@@ -14,14 +15,6 @@ struct TScopeExit {
   std::function<void()> Fn;
 };
 
-struct TDetailAdapters {
-  TDetailAdapters() {
-    List = New<TcxDBAdapterList>();
-    List->RegisterAdapter(TDataSet::StaticClass(), cxDBAdapterClass<TcxDBProviderDetailFilterAdapter>());
-  }
-  ~TDetailAdapters() { List->Free(); }
-  TcxDBAdapterList* List;
-};
 
 // Hears the freeing of the dataset fields the controller's fields are bound to.
 class TcxDBFieldNotifier : public TComponent {
@@ -113,10 +106,24 @@ void TcxDBDataModeController::SetSyncMode(bool AValue) {
 // ---------------------------------------------------------------------------------------------------
 // Detail adapters
 
-TcxDBAdapterList* cxDetailFilterControllers() {
-  static TDetailAdapters adapters;
-  return adapters.List;
+TUnitState<cxdata::TcxDBDataState> cxdata::DBDataState;
+
+namespace {
+void StartDBData() {
+  cxdata::TcxDBDataState& st = cxdata::DBDataState.Create();
+  st.DetailAdapters = New<TcxDBAdapterList>();
+  st.DetailAdapters->RegisterAdapter(TDataSet::StaticClass(), cxDBAdapterClass<TcxDBProviderDetailFilterAdapter>());
 }
+
+void FinishDBData() {
+  FreeAndNil(cxdata::DBDataState->DetailAdapters);
+  cxdata::DBDataState.Free();
+}
+}  // namespace
+
+constinit const TUnit cxDBDataUnit{"cxDBData", {&cxDataStorageUnit, &cxDBFilterUnit}, &StartDBData, &FinishDBData};
+
+TcxDBAdapterList* cxDetailFilterControllers() { return cxdata::DBDataState->DetailAdapters; }
 
 bool TcxDBProviderDetailFilterAdapter::IsCurrentQuery(TDataSet* ADataSet, const String& AMasterDetailKeyFieldNames,
                                                       const Variant& AMasterDetailKeyValues) {

@@ -86,6 +86,10 @@ public:
                            bool& AReopened, bool ASQLMode);
 };
 
+// The unit of the dataset-bound controller: the registry of detail adapters and the list of live dataset
+// providers.
+extern const TUnit cxDBDataUnit;
+
 // The process-wide registry of detail adapters; starts with (TDataSet, TcxDBProviderDetailFilterAdapter).
 TcxDBAdapterList* cxDetailFilterControllers();
 

@@ -8,21 +8,28 @@
 
 namespace {
 
-struct TFilterOperatorAdapters {
-  TFilterOperatorAdapters() {
-    List = New<TcxDBAdapterList>();
-    List->RegisterAdapter(TDataSet::StaticClass(), cxDBAdapterClass<TcxDBFilterOperatorAdapter>());
-  }
-  ~TFilterOperatorAdapters() { List->Free(); }
-  TcxDBAdapterList* List;
+// The unit's state: the registry of filter operator adapters.
+struct TDBFilterState {
+  TcxDBAdapterList* OperatorAdapters = nullptr;
 };
+TUnitState<TDBFilterState> DBFilterState;
+
+void StartDBFilter() {
+  TDBFilterState& st = DBFilterState.Create();
+  st.OperatorAdapters = New<TcxDBAdapterList>();
+  st.OperatorAdapters->RegisterAdapter(TDataSet::StaticClass(), cxDBAdapterClass<TcxDBFilterOperatorAdapter>());
+}
+
+void FinishDBFilter() {
+  FreeAndNil(DBFilterState->OperatorAdapters);
+  DBFilterState.Free();
+}
 
 }  // namespace
 
-TcxDBAdapterList* cxFilterOperatorAdapters() {
-  static TFilterOperatorAdapters adapters;
-  return adapters.List;
-}
+constinit const TUnit cxDBFilterUnit{"cxDBFilter", {&cxDataStorageUnit}, &StartDBFilter, &FinishDBFilter};
+
+TcxDBAdapterList* cxFilterOperatorAdapters() { return DBFilterState->OperatorAdapters; }
 
 TcxDBFilterOperatorAdapter* GetFilterOperatorAdapter(TDataSet* ADataSet) {
   if (!ADataSet) return nullptr;

@@ -20,6 +20,9 @@ public:
   virtual void PrepareOperatorClass(TcxFilterCriteriaItem* AItem, TDataSet* ADataSet, TcxFilterOperatorClass& AOperatorClass);
 };
 
+// The unit of the dataset filter: the registry of filter operator adapters.
+extern const TUnit cxDBFilterUnit;
+
 // The process-wide registry of filter operator adapters; starts with (TDataSet, TcxDBFilterOperatorAdapter).
 TcxDBAdapterList* cxFilterOperatorAdapters();
 

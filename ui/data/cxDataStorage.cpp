@@ -459,25 +459,34 @@ TcxValueTypeClass TcxValueTypeClassList::FindByClassName(const String& AClassNam
   return nullptr;
 }
 
-TcxValueTypeClassList* cxValueTypeClassList() {
-  struct Holder {
-    TcxValueTypeClassList* List = new TcxValueTypeClassList();
-    Holder() {
-      for (TcxValueTypeClass c :
-           {TcxStringValueType::StaticClass(), TcxWideStringValueType::StaticClass(),
-            TcxSmallintValueType::StaticClass(), TcxIntegerValueType::StaticClass(),
-            TcxWordValueType::StaticClass(), TcxBooleanValueType::StaticClass(), TcxFloatValueType::StaticClass(),
-            TcxCurrencyValueType::StaticClass(), TcxDateTimeValueType::StaticClass(),
-            TcxLargeIntValueType::StaticClass(), TcxFMTBcdValueType::StaticClass(),
-            TcxSQLTimeStampValueType::StaticClass(), TcxVariantValueType::StaticClass(),
-            TcxObjectValueType::StaticClass()})
-        List->RegisterType(c);
-    }
-    ~Holder() { delete List; }
-  };
-  static Holder holder;
-  return holder.List;
+namespace {
+// The unit's state: the registry of value types.
+TUnitState<TcxValueTypeClassList> ValueTypeRegistry;
+
+const std::initializer_list<TcxValueTypeClass>& BuiltInValueTypes() {
+  static const std::initializer_list<TcxValueTypeClass> types{
+      TcxStringValueType::StaticClass(),   TcxWideStringValueType::StaticClass(), TcxSmallintValueType::StaticClass(),
+      TcxIntegerValueType::StaticClass(),  TcxWordValueType::StaticClass(),       TcxBooleanValueType::StaticClass(),
+      TcxFloatValueType::StaticClass(),    TcxCurrencyValueType::StaticClass(),   TcxDateTimeValueType::StaticClass(),
+      TcxLargeIntValueType::StaticClass(), TcxFMTBcdValueType::StaticClass(),     TcxSQLTimeStampValueType::StaticClass(),
+      TcxVariantValueType::StaticClass(),  TcxObjectValueType::StaticClass()};
+  return types;
 }
+
+void StartDataStorage() {
+  TcxValueTypeClassList& list = ValueTypeRegistry.Create();
+  for (TcxValueTypeClass c : BuiltInValueTypes()) list.RegisterType(c);
+}
+
+void FinishDataStorage() {
+  for (TcxValueTypeClass c : BuiltInValueTypes()) ValueTypeRegistry->UnregisterType(c);
+  ValueTypeRegistry.Free();
+}
+}  // namespace
+
+constinit const TUnit cxDataStorageUnit{"cxDataStorage", {}, &StartDataStorage, &FinishDataStorage};
+
+TcxValueTypeClassList* cxValueTypeClassList() { return &*ValueTypeRegistry; }
 
 // ---------------------------------------------------------------------------------------------------
 // TcxValueDef

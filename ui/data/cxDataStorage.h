@@ -20,6 +20,7 @@
 
 #include "rtl/Events.h"
 #include "rtl/Streams.h"
+#include "rtl/Units.h"
 #include "rtl/Variants.h"
 
 class TcxValueType;
@@ -350,7 +351,9 @@ private:
   std::vector<TcxValueTypeClass> FItems;
 };
 
-// The process-wide registry, made on first use with the fourteen types registered.
+// The unit of the data storage: its start makes the registry of value types with the fourteen built-in
+// types registered; its finish unregisters them and frees it.
+extern const TUnit cxDataStorageUnit;
 TcxValueTypeClassList* cxValueTypeClassList();
 
 enum TcxValueDefChange : uint8_t { vdcSlotted, vdcKeepsText };

@@ -29,7 +29,11 @@ const char* const cxSBlobButtonOK = "ОК";
 const char* const cxSBlobButtonCancel = "Отмена";
 const char* const cxSBlobButtonClose = "Закрыть";
 
-TImageList* gBlobImages = nullptr;
+// The unit's state: the icons.
+struct TBlobEditState {
+  TImageList* Images = nullptr;
+};
+TUnitState<TBlobEditState> BlobEditState;
 
 const char* const kBlobIconNames[] = {"CXBMBLOB_BLOB_NULL", "CXBMBLOB_BLOB", "CXBMBLOB_MEMO_NULL", "CXBMBLOB_MEMO",
                                       "CXBMBLOB_PICT_NULL", "CXBMBLOB_PICT", "CXBMBLOB_OLE_NULL", "CXBMBLOB_OLE"};
@@ -106,19 +110,20 @@ TBitmap* cxBlobEditCreateIconBitmap(const String& AResourceName) {
 }
 
 TCustomImageList* cxBlobEditImages() {
-  if (!gBlobImages) {
-    gBlobImages = New<TImageList>(nullptr);
+  TImageList*& images = BlobEditState->Images;
+  if (!images) {
+    images = New<TImageList>(nullptr);
     for (int32_t i = 0; i < 8; ++i) {
       TBitmap* icon = cxBlobEditCreateIconBitmap(kBlobIconNames[i]);
       if (i == 0) {
-        gBlobImages->SetWidth(icon->Width());
-        gBlobImages->SetHeight(icon->Height());
+        images->SetWidth(icon->Width());
+        images->SetHeight(icon->Height());
       }
-      gBlobImages->AddMasked(icon, clOlive);
+      images->AddMasked(icon, clOlive);
       icon->Free();
     }
   }
-  return gBlobImages;
+  return images;
 }
 
 bool cxBlobValueIsBlank(const Variant& AValue) {
@@ -142,13 +147,22 @@ String cxBlobEditValueText(TcxBlobEditKind AKind, TcxBlobPaintStyle AStyle, cons
   }
 }
 
-void cxBlobEditInitialize() {
+namespace {
+void StartBlobEdit() {
+  BlobEditState.Create();
   GetRegisteredEditProperties()->Register(TcxBlobEditProperties::StaticClass(), cxSEditRepositoryBlobItem);
   RegisterClasses({TcxBlobEdit::StaticClass()});
   cxBlobEditImages();
 }
+void FinishBlobEdit() {
+  UnRegisterClasses({TcxBlobEdit::StaticClass()});
+  FreeAndNil(BlobEditState->Images);
+  BlobEditState.Free();
+}
+}  // namespace
 
-void cxBlobEditFinalize() { FreeAndNil(gBlobImages); }
+constinit const TUnit cxBlobEditUnit{"cxBlobEdit", {&cxPopupEditUnit, &cxMemoUnit, &cxImageUnit}, &StartBlobEdit,
+                                     &FinishBlobEdit};
 
 // ---- TcxCustomBlobEditProperties ------------------------------------------------------------------------------
 

@@ -328,8 +328,6 @@ public:
   TcxBlobEditProperties* ActiveProperties() { return static_cast<TcxBlobEditProperties*>(GetActiveProperties()); }
 };
 
-// Registers the blob editor with the registry of editor kinds ("BlobEdit|Represents the BLOB editor") and
-// the form streamer, and makes the icons (once; later calls find them there).
-void cxBlobEditInitialize();
-// Frees the icons (the tests' teardown and the program's end).
-void cxBlobEditFinalize();
+// The blob editor's unit: registers the blob editor with the registry of editor kinds ("BlobEdit|Represents
+// the BLOB editor") and the form streamer and makes the icons; its finish frees them.
+extern const TUnit cxBlobEditUnit;

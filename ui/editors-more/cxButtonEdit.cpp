@@ -90,8 +90,12 @@ void TcxButtonEdit::ReadState(TReader* Reader) {
   inherited::ReadState(Reader);
 }
 
-void cxButtonEditInitialize() {
-  cxMaskEditInitialize();
+namespace {
+void StartButtonEdit() {
   GetRegisteredEditProperties()->Register(TcxButtonEditProperties::StaticClass(), cxSEditRepositoryButtonItem);
   RegisterClasses({TcxButtonEdit::StaticClass()});
 }
+void FinishButtonEdit() { UnRegisterClasses({TcxButtonEdit::StaticClass()}); }
+}  // namespace
+
+constinit const TUnit cxButtonEditUnit{"cxButtonEdit", {&cxMaskEditUnit}, &StartButtonEdit, &FinishButtonEdit};

@@ -56,5 +56,5 @@ private:
   bool FIsFirstReadDone = false;
 };
 
-// Registers the button edit kind (once; later calls find it there).
-void cxButtonEditInitialize();
+// The button edit's unit: registers the button edit kind and its class.
+extern const TUnit cxButtonEditUnit;

@@ -1118,8 +1118,12 @@ void TcxCustomCalcEdit::DoExit() {
   if (alive) DataBinding()->UpdateDisplayValue();
 }
 
-void cxCalcEditInitialize() {
-  cxMaskEditInitialize();
+namespace {
+void StartCalcEdit() {
   GetRegisteredEditProperties()->Register(TcxCalcEditProperties::StaticClass(), cxSEditRepositoryCalcItem);
   RegisterClasses({TcxCalcEdit::StaticClass()});
 }
+void FinishCalcEdit() { UnRegisterClasses({TcxCalcEdit::StaticClass()}); }
+}  // namespace
+
+constinit const TUnit cxCalcUnit{"cxCalc", {&cxPopupEditUnit}, &StartCalcEdit, &FinishCalcEdit};

@@ -351,5 +351,5 @@ public:
   TcxCalcEditProperties* ActiveProperties() { return static_cast<TcxCalcEditProperties*>(GetActiveProperties()); }
 };
 
-// Registers the calculator editor kind (once; later calls find it there).
-void cxCalcEditInitialize();
+// The calculator's unit: registers the calculator editor kind and its class.
+extern const TUnit cxCalcUnit;

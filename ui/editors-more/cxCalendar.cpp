@@ -35,10 +35,13 @@ constexpr const char* cxSDateOK = "ОК";
 constexpr int32_t cxCalendarArrowInterval = 200;
 constexpr int32_t cxMonthListScrollIntervals[4] = {500, 250, 100, 50};
 
-TcxCalendarTimeEditorFactory& TimeEditorFactory() {
-  static TcxCalendarTimeEditorFactory factory;
-  return factory;
-}
+// The unit's state: the factory of the calendars' time editor (the time edit unit installs one).
+struct TCalendarState {
+  TcxCalendarTimeEditorFactory TimeEditorFactory;
+};
+TUnitState<TCalendarState> CalendarState;
+
+TcxCalendarTimeEditorFactory& TimeEditorFactory() { return CalendarState->TimeEditorFactory; }
 
 // The time of day of a value, kept positive whatever the sign of the date.
 double TimeOf(TDateTime ADate) { return std::fabs(TimeOfValue(ADate)); }
@@ -1060,7 +1063,7 @@ void TcxCustomCalendar::PaintHeader(TcxCanvas* ACanvas) {
   if (!FFlat)
     ACanvas->DrawBevelEdge(header, false, true);
   else if (dt)
-    ACanvas->FrameRect(header, IsOffice11() ? Office11Color58 : clBtnShadow);
+    ACanvas->FrameRect(header, IsOffice11() ? Office11Color58() : clBtnShadow);
   else if (IsOffice11())
     ACanvas->FrameRect(header, Color(), 2);
   else
@@ -1992,8 +1995,16 @@ void TcxCustomDateEdit::PopupWindowShowed(TObject* Sender) {
   FCalendar->UpdateHotTrack();
 }
 
-void cxDateEditInitialize() {
-  cxMaskEditInitialize();
+namespace {
+void StartCalendar() {
+  CalendarState.Create();
   GetRegisteredEditProperties()->Register(TcxDateEditProperties::StaticClass(), cxSEditRepositoryDateItem);
   RegisterClasses({TcxDateEdit::StaticClass(), TcxCalendar::StaticClass()});
 }
+void FinishCalendar() {
+  UnRegisterClasses({TcxDateEdit::StaticClass(), TcxCalendar::StaticClass()});
+  CalendarState.Free();
+}
+}  // namespace
+
+constinit const TUnit cxCalendarUnit{"cxCalendar", {&cxPopupEditUnit}, &StartCalendar, &FinishCalendar};

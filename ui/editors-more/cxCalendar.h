@@ -564,5 +564,6 @@ public:
   }
 };
 
-// Registers the date edit kind (once; later calls find it there).
-void cxDateEditInitialize();
+// The calendar's unit: registers the date edit kind and the date edit and calendar classes, and keeps the
+// calendars' time editor factory.
+extern const TUnit cxCalendarUnit;

@@ -23,8 +23,12 @@
 
 namespace {
 
-std::vector<TGraphicClass>* gGraphicClassList = nullptr;
-TImageList* gMenuImages = nullptr;
+// The unit's state: the graphic-class registry (made on first use) and the shared menu images.
+struct TImageState {
+  std::vector<TGraphicClass> GraphicClasses;
+  TImageList* MenuImages = nullptr;
+};
+TUnitState<TImageState> ImageState;
 
 // Resource strings of the built-in menu (translated on every showing).
 const char* const cxSMenuItemCaptionCut = "Вырезать";
@@ -33,10 +37,6 @@ const char* const cxSMenuItemCaptionPaste = "Вставить";
 const char* const cxSMenuItemCaptionDelete = "Удалить";
 const char* const cxSMenuItemCaptionLoad = "Загрузить...";
 const char* const cxSMenuItemCaptionSave = "Сохранить как...";
-
-const struct ImageRegistration {
-  ImageRegistration() { RegisterImageEditor(); }
-} gImageRegistration;
 
 // The six 16 x 16 menu pictures, drawn once: the fuchsia background is the mask colour. The image list
 // takes clDefault as a colour of its own, so the bitmap's transparent colour (its bottom-left pixel) is
@@ -95,19 +95,20 @@ TBitmap* MakeMenuGlyph(int32_t AIndex) {
 }
 
 TImageList* MenuImages() {
-  if (!gMenuImages) {
-    gMenuImages = New<TImageList>(nullptr);
+  TImageList*& images = ImageState->MenuImages;
+  if (!images) {
+    images = New<TImageList>(nullptr);
     for (int32_t i = 0; i < 6; ++i) {
       TBitmap* glyph = MakeMenuGlyph(i);
       if (i == 0) {
-        gMenuImages->SetWidth(glyph->Width());
-        gMenuImages->SetHeight(glyph->Height());
+        images->SetWidth(glyph->Width());
+        images->SetHeight(glyph->Height());
       }
-      gMenuImages->AddMasked(glyph, glyph->TransparentColor());
+      images->AddMasked(glyph, glyph->TransparentColor());
       glyph->Free();
     }
   }
-  return gMenuImages;
+  return images;
 }
 
 // The 8-byte header some stores put in front of the graphic data: 1, 0x0100, the length of the rest.
@@ -131,15 +132,14 @@ bool IsPictureEmpty(TPicture* APicture) {
 // ---- graphic classes and the value format -----------------------------------------------------------------
 
 std::vector<TGraphicClass>& GetGraphicClassList() {
-  if (!gGraphicClassList) {
-    gGraphicClassList = new std::vector<TGraphicClass>();
+  std::vector<TGraphicClass>& list = ImageState->GraphicClasses;
+  if (list.empty()) {
     // No metafile class exists on this platform; the two formats it adds (PNG, GIF) follow the JPEG.
     for (TGraphicClass cls : {TBitmap::StaticClass(), TIcon::StaticClass(), TJPEGImage::StaticClass(),
                               TPngImage::StaticClass(), TGIFImage::StaticClass()})
-      if (std::find(gGraphicClassList->begin(), gGraphicClassList->end(), cls) == gGraphicClassList->end())
-        gGraphicClassList->push_back(cls);
+      if (std::find(list.begin(), list.end(), cls) == list.end()) list.push_back(cls);
   }
-  return *gGraphicClassList;
+  return list;
 }
 
 TGraphicClass FindGraphicClassByName(const String& AName) {
@@ -229,10 +229,18 @@ RECT FitRectToAspect(const RECT& R, int32_t AWidth, int32_t AHeight) {
   return result;
 }
 
-void cxImageFinalize() {
-  delete std::exchange(gGraphicClassList, nullptr);
-  FreeAndNil(gMenuImages);
+namespace {
+void StartImage() {
+  ImageState.Create();
+  RegisterImageEditor();
 }
+void FinishImage() {
+  FreeAndNil(ImageState->MenuImages);
+  ImageState.Free();
+}
+}  // namespace
+
+constinit const TUnit cxImageUnit{"cxImage", {&cxEditUnit}, &StartImage, &FinishImage};
 
 void RegisterImageEditor() {
   GetRegisteredEditProperties()->Register(TcxImageProperties::StaticClass(), cxSEditRepositoryImageItem);

@@ -33,8 +33,9 @@ String SavePictureToString(TPicture* APicture);
 // the aspect is undefined (a zero width or height).
 RECT FitRectToAspect(const RECT& R, int32_t AWidth, int32_t AHeight);
 
-// Frees the graphic-class list and the shared menu images; the tests' teardown calls it.
-void cxImageFinalize();
+// The image editor's unit: registers the image editor kind and keeps the graphic-class registry and the
+// shared menu images, which its finish frees.
+extern const TUnit cxImageUnit;
 
 // ---- the built-in context menu -------------------------------------------------------------------------------
 
@@ -306,6 +307,6 @@ public:
   void SetProperties(TcxImageProperties* Value) { FProperties->Assign(Value); }
 };
 
-// Registers the image editor kind ("Image|Represents an image editor"); done at start-up and again by
-// every image properties object, so that the kind survives the editor framework's reset.
+// Registers the image editor kind ("Image|Represents an image editor"); done at the unit's start and
+// again by every image properties object.
 void RegisterImageEditor();

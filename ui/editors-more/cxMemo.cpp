@@ -789,7 +789,12 @@ RTL_PUBLISHED(TcxMemo) {
 
 // ---- registration -------------------------------------------------------------------------------------------
 
-void cxMemoInitialize() {
+namespace {
+void StartMemo() {
   GetRegisteredEditProperties()->Register(TcxMemoProperties::StaticClass(), cxSEditRepositoryMemoItem);
   RegisterClasses({TcxMemo::StaticClass()});
 }
+void FinishMemo() { UnRegisterClasses({TcxMemo::StaticClass()}); }
+}  // namespace
+
+constinit const TUnit cxMemoUnit{"cxMemo", {&cxTextEditUnit}, &StartMemo, &FinishMemo};

@@ -284,6 +284,5 @@ public:
   TcxMemoProperties* ActiveProperties() { return static_cast<TcxMemoProperties*>(GetActiveProperties()); }
 };
 
-// Registers the memo with the registry of editor kinds and the form streamer (once; later calls find it
-// there). The program's start-up and every user of the registry call it.
-void cxMemoInitialize();
+// The memo's unit: registers the memo with the registry of editor kinds and the form streamer.
+extern const TUnit cxMemoUnit;

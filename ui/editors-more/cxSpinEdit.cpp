@@ -1251,8 +1251,12 @@ void TcxSpinEditViewData::CalculateButtonBounds(TcxCanvas* ACanvas, TcxCustomEdi
 
 // ---- registration -----------------------------------------------------------------------------------------------
 
-void cxSpinEditInitialize() {
-  cxMaskEditInitialize();
+namespace {
+void StartSpinEdit() {
   GetRegisteredEditProperties()->Register(TcxSpinEditProperties::StaticClass(), cxSEditRepositorySpinItem);
   RegisterClasses({TcxSpinEdit::StaticClass(), TcxSpinEditProperties::StaticClass()});
 }
+void FinishSpinEdit() { UnRegisterClasses({TcxSpinEdit::StaticClass(), TcxSpinEditProperties::StaticClass()}); }
+}  // namespace
+
+constinit const TUnit cxSpinEditUnit{"cxSpinEdit", {&cxMaskEditUnit}, &StartSpinEdit, &FinishSpinEdit};

@@ -360,5 +360,5 @@ public:
   void SetValueProp(const Variant& AValue) { SetValue(AValue); }
 };
 
-// Registers the spin edit kind (once; later calls find it there).
-void cxSpinEditInitialize();
+// The spin edit's unit: registers the spin edit kind and its classes.
+extern const TUnit cxSpinEditUnit;

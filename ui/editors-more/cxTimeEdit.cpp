@@ -43,10 +43,14 @@ struct TimeEditFormatTable {
   bool Built = false;
 };
 
-TimeEditFormatTable& TimeEditTable() {
-  static TimeEditFormatTable table;
-  return table;
-}
+// The unit's state: the format table and the single format listener that rebuilds its 12-hour masks.
+struct TTimeEditState {
+  TimeEditFormatTable Table;
+  TcxTimeEditFormatListener* FormatListener = nullptr;
+};
+TUnitState<TTimeEditState> TimeEditState;
+
+TimeEditFormatTable& TimeEditTable() { return TimeEditState->Table; }
 
 // The designator part of a 12-hour mask: what follows the time digits of a formatted time, each character
 // but a blank taken by an any-character place. Both halves of the day are formatted and the longer is
@@ -717,7 +721,7 @@ void TcxTimeEditFormatListener::AfterConstruction() {
 }
 
 void TcxTimeEditFormatListener::BeforeDestruction() {
-  GetFormatController()->RemoveListener(this);
+  RemoveFormatChangeListener(this);
   inherited::BeforeDestruction();
 }
 
@@ -726,11 +730,6 @@ void TcxTimeEditFormatListener::FormatChanged() { cxTimeEditRebuildMasks(); }
 // ---- start-up ---------------------------------------------------------------------------------------------------
 
 namespace {
-
-TcxTimeEditFormatListener* gTimeEditFormatListener = nullptr;
-// The editor kind registry the unit registered with. cxEditFinalize frees it, and with it the calendar's
-// time editor goes too: a calendar made after that gets none until the unit is initialised again.
-TObjectLink<TcxRegisteredClasses> gTimeEditRegistry;
 
 // The calendar's time editor: a time editor made with the calendar as owner, wrapping at midnight.
 class TimeEditCalendarAdapter : public TcxCalendarTimeEditor {
@@ -759,21 +758,26 @@ private:
 
 }  // namespace
 
-void cxTimeEditInitialize() {
-  TcxRegisteredClasses* registry = GetRegisteredEditProperties();
-  registry->Register(TcxTimeEditProperties::StaticClass(), cxSEditRepositoryTimeItem);
+namespace {
+void StartTimeEdit() {
+  TTimeEditState& st = TimeEditState.Create();
+  GetRegisteredEditProperties()->Register(TcxTimeEditProperties::StaticClass(), cxSEditRepositoryTimeItem);
   RegisterClasses({TcxTimeEdit::StaticClass()});
-  if (!gTimeEditFormatListener) gTimeEditFormatListener = New<TcxTimeEditFormatListener>(nullptr);
+  st.FormatListener = New<TcxTimeEditFormatListener>(nullptr);
   cxTimeEditRebuildMasks();
-  gTimeEditRegistry = TObjectLink<TcxRegisteredClasses>(registry);
   SetCalendarTimeEditorFactory([](TcxCustomCalendar* ACalendar, TNotifyEvent AOnChange) -> TcxCalendarTimeEditor* {
-    if (!gTimeEditRegistry) return nullptr;
     return new TimeEditCalendarAdapter(ACalendar, AOnChange);
   });
 }
 
-void cxTimeEditFinalize() {
+// Calendars made afterwards get no time editor.
+void FinishTimeEdit() {
   SetCalendarTimeEditorFactory(nullptr);
-  gTimeEditRegistry = TObjectLink<TcxRegisteredClasses>();
-  if (gTimeEditFormatListener) std::exchange(gTimeEditFormatListener, nullptr)->Free();
+  UnRegisterClasses({TcxTimeEdit::StaticClass()});
+  FreeAndNil(TimeEditState->FormatListener);
+  TimeEditState.Free();
 }
+}  // namespace
+
+constinit const TUnit cxTimeEditUnit{"cxTimeEdit", {&cxSpinEditUnit, &cxCalendarUnit, &cxFormatsUnit}, &StartTimeEdit,
+                                     &FinishTimeEdit};

@@ -253,10 +253,7 @@ public:
   void FormatChanged() override;
 };
 
-// Registers the time edit kind, makes the format listener and gives date-time calendars their time editor
-// (once; later calls find them there). Calendars made after cxEditFinalize get no time editor until this
-// runs again.
-void cxTimeEditInitialize();
-// Undoes cxTimeEditInitialize: the listener goes and calendars get no time editor. The program calls it at
-// its end, tests in their teardown.
-void cxTimeEditFinalize();
+// The time editor's unit: registers the time edit kind, makes the format listener and the format table and
+// gives date-time calendars their time editor; after its finish the listener is gone and calendars get no
+// time editor.
+extern const TUnit cxTimeEditUnit;

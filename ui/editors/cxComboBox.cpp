@@ -701,8 +701,13 @@ void TcxCustomComboBox::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 
 // ---- registration -------------------------------------------------------------------------------------------
 
-void cxComboBoxInitialize() {
-  cxMaskEditInitialize();
+namespace {
+void StartComboBox() {
   GetRegisteredEditProperties()->Register(TcxComboBoxProperties::StaticClass(), cxSEditRepositoryComboBoxItem);
   RegisterClasses({TcxComboBox::StaticClass()});
 }
+void FinishComboBox() { UnRegisterClasses({TcxComboBox::StaticClass()}); }
+}  // namespace
+
+constinit const TUnit cxComboBoxUnit{"cxComboBox", {&cxDropDownEditUnit, &cxEditListBoxUnit}, &StartComboBox,
+                                     &FinishComboBox};

@@ -265,6 +265,6 @@ public:
   }
 };
 
-// Registers the combo box with the registry of editor kinds and the combo box class for form streaming
-// (once; later calls find them there).
-void cxComboBoxInitialize();
+// The combo box's unit: registers the combo box with the registry of editor kinds and its class for form
+// streaming.
+extern const TUnit cxComboBoxUnit;

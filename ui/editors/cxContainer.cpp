@@ -10,6 +10,7 @@
 #include "rtl/TypInfo.h"
 #include "ui/base/dxOffice11.h"
 #include "ui/base/dxThemeManager.h"
+#include "ui/editors/detail/cxContainerState.h"
 #include "winapi/Messages.h"
 #include "winapi/UxTheme.h"
 
@@ -20,8 +21,6 @@ constexpr int32_t kLookAndFeelKindBorderWidths[4] = {2, 2, 1, 1};
 constexpr int32_t kContainerShadowDepth = 3;
 // The fixed frame a transparent border reserves on each side.
 constexpr int32_t kTransparentBorderWidth = 2;
-
-TcxCanvas* gContainerScreenCanvas = nullptr;
 
 // Holds a flag for a scope, released also when an exception passes.
 class TcxFlagLock {
@@ -165,12 +164,27 @@ bool IsControlWindowVisible(TWinControl* AControl) {
   return AControl && AControl->HandleAllocated() && IsWindowVisible(AControl->Handle());
 }
 
-TcxCanvas* GetContainerScreenCanvas() {
-  if (!gContainerScreenCanvas) gContainerScreenCanvas = New<TcxScreenCanvas>();
-  return gContainerScreenCanvas;
+TcxCanvas* GetContainerScreenCanvas() { return cx_container_detail::ContainerState->ScreenCanvas; }
+
+// ---- the unit's life ---------------------------------------------------------------------------------------
+
+TUnitState<cx_container_detail::TcxContainerState> cx_container_detail::ContainerState;
+
+namespace {
+void StartContainer() {
+  cx_container_detail::ContainerState.Create();
+  cx_container_detail::InstallPopupHooks();
+  cx_container_detail::ContainerState->ScreenCanvas = New<TcxScreenCanvas>();
 }
 
-void cxContainerFreeScreenCanvas() { FreeAndNil(gContainerScreenCanvas); }
+void FinishContainer() {
+  FreeAndNil(cx_container_detail::ContainerState->ScreenCanvas);
+  cx_container_detail::RemovePopupHooks();
+  cx_container_detail::ContainerState.Free();
+}
+}  // namespace
+
+constinit const TUnit cxContainerUnit{"cxContainer", {&cxControlsUnit}, &StartContainer, &FinishContainer};
 
 void SetControlClipRegion(TWinControl* AControl, const TcxContainerInnerControlBounds& AClip) {
   if (!AControl || !AControl->HandleAllocated()) return;
@@ -201,7 +215,7 @@ bool IsNativeThemePartAvailable(bool ANativeStyle, TdxThemedObjectType AThemeTyp
 
 TColor cxOffice11HighlightColor() {
   if (Office11ColorsUseCount() == 0) Office11ColorsCompute();
-  TColor c = Office11Color42;
+  TColor c = Office11Color42();
   return c != 0 || Office11ColorsUseCount() > 0 ? c : static_cast<TColor>(ColorToRGB(clHighlight));
 }
 

@@ -20,6 +20,7 @@
 #include "forms/Graphics.h"
 #include "rtl/Classes.h"
 #include "rtl/Components.h"
+#include "rtl/Units.h"
 #include "ui/base/cxControls.h"
 #include "ui/base/cxGraphics.h"
 #include "ui/base/cxLookAndFeels.h"
@@ -701,14 +702,11 @@ const std::vector<TcxCustomPopupWindow*>& cxShownPopups();
 void PostCloseUp(TcxCustomPopupWindow* APopup);
 // Whether AWnd belongs to APopup: one of its child windows or controls, or a popup opened from it.
 bool IsWindowInsidePopup(TCustomForm* APopup, HWND AWnd);
-// Installs the three thread hooks and makes the shown list, unless that was done (the unit's start-up; any
-// popup's creation runs it too).
-void cxContainerInitialize();
 // Whether the hooks are installed.
 bool cxPopupHooksInstalled();
 
 // ---- the unit's life -----------------------------------------------------------------------------------
 
-// What the unit's end does: the hooks are removed, the shown-popups list and the shared screen canvas go.
-// A later use starts them again (tests restart the window system between cases).
-void cxContainerFinalize();
+// The container unit: its start installs the three thread hooks for the starting thread and makes the
+// shown-popups list and the shared screen canvas; its finish frees the canvas and removes the hooks.
+extern const TUnit cxContainerUnit;

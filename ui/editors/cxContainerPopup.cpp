@@ -7,34 +7,24 @@
 
 #include "rtl/ObjLinks.h"
 #include "ui/editors/cxContainer.h"
+#include "ui/editors/detail/cxContainerState.h"
 #include "winapi/Messages.h"
 
-void cxContainerFreeScreenCanvas();
+using cx_container_detail::ContainerState;
+using cx_container_detail::ShownPopups;
 
 namespace {
 
-std::vector<TcxCustomPopupWindow*>* gShownPopups = nullptr;
-HHOOK gCallWndProcHook = nullptr;
-HHOOK gGetMessageHook = nullptr;
-HHOOK gMouseHook = nullptr;
-// While the mouse hook closes a popup, the owner form's deactivation that follows is not painted.
-bool gNCActivateSuppression = false;
-// The window procedure put aside for one suppressed message.
-HWND gSuppressedWnd = nullptr;
-LONG_PTR gSavedWndProc = 0;
-
-std::vector<TcxCustomPopupWindow*>& ShownList() {
-  if (!gShownPopups) gShownPopups = new std::vector<TcxCustomPopupWindow*>;
-  return *gShownPopups;
-}
+std::vector<TcxCustomPopupWindow*>& ShownList() { return ContainerState->ShownPopups; }
 
 bool InShownList(TcxCustomPopupWindow* APopup) {
-  return gShownPopups && std::find(gShownPopups->begin(), gShownPopups->end(), APopup) != gShownPopups->end();
+  std::vector<TcxCustomPopupWindow*>* list = ShownPopups();
+  return list && std::find(list->begin(), list->end(), APopup) != list->end();
 }
 
 void RemoveFromShownList(TcxCustomPopupWindow* APopup) {
-  if (!gShownPopups) return;
-  gShownPopups->erase(std::remove(gShownPopups->begin(), gShownPopups->end(), APopup), gShownPopups->end());
+  if (std::vector<TcxCustomPopupWindow*>* list = ShownPopups())
+    list->erase(std::remove(list->begin(), list->end(), APopup), list->end());
 }
 
 HWND WindowOf(TControl* AControl) {
@@ -71,18 +61,20 @@ private:
 // Answers the one message it stands in for with 1, unhandled, after putting the saved procedure back.
 LRESULT SuppressingWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   (void)msg, (void)wParam, (void)lParam;
-  if (hwnd == gSuppressedWnd && gSavedWndProc) {
-    SetWindowLongPtr(hwnd, GWLP_WNDPROC, gSavedWndProc);
-    gSavedWndProc = 0;
-    gSuppressedWnd = nullptr;
+  cx_container_detail::TcxContainerState* st = ContainerState.Get();
+  if (st && hwnd == st->SuppressedWnd && st->SavedWndProc) {
+    SetWindowLongPtr(hwnd, GWLP_WNDPROC, st->SavedWndProc);
+    st->SavedWndProc = 0;
+    st->SuppressedWnd = nullptr;
   }
   return 1;
 }
 
 void SuppressNextMessage(HWND AWnd) {
-  if (gSavedWndProc) return;  // one message at a time: the one about to be delivered
-  gSavedWndProc = GetWindowLongPtr(AWnd, GWLP_WNDPROC);
-  gSuppressedWnd = AWnd;
+  cx_container_detail::TcxContainerState& st = *ContainerState;
+  if (st.SavedWndProc) return;  // one message at a time: the one about to be delivered
+  st.SavedWndProc = GetWindowLongPtr(AWnd, GWLP_WNDPROC);
+  st.SuppressedWnd = AWnd;
   SetWindowLongPtr(AWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SuppressingWndProc));
 }
 
@@ -162,7 +154,7 @@ void CallWndProcRules(const CWPSTRUCT& cwp) {
       break;
     case WM_NCACTIVATE: {
       if (cwp.wParam != 0) break;
-      bool suppress = gNCActivateSuppression;
+      bool suppress = ContainerState->NCActivateSuppression;
       if (!suppress)
         for (TcxCustomPopupWindow* p : list) {
           if (p->IsDestroying()) continue;
@@ -181,26 +173,26 @@ void CallWndProcRules(const CWPSTRUCT& cwp) {
 }
 
 LRESULT CallWndProcHook(int ACode, WPARAM wParam, LPARAM lParam) {
-  if (ACode == HC_ACTION && gShownPopups && !gShownPopups->empty()) {
+  if (ACode == HC_ACTION && ShownPopups() && !ShownPopups()->empty()) {
     try {
       CallWndProcRules(*reinterpret_cast<CWPSTRUCT*>(lParam));
     } catch (...) {
       if (Application) Application->HandleException(nullptr);
     }
   }
-  return CallNextHookEx(gCallWndProcHook, ACode, wParam, lParam);
+  return CallNextHookEx(ContainerState->CallWndProcHook, ACode, wParam, lParam);
 }
 
 LRESULT GetMessageHook(int ACode, WPARAM wParam, LPARAM lParam) {
-  if (ACode == HC_ACTION && (wParam & PM_REMOVE) && gShownPopups && !gShownPopups->empty()) {
+  if (ACode == HC_ACTION && (wParam & PM_REMOVE) && ShownPopups() && !ShownPopups()->empty()) {
     MSG* msg = reinterpret_cast<MSG*>(lParam);
     if (msg->message == WM_SYSKEYDOWN) {
-      TcxCustomPopupWindow* top = gShownPopups->back();
+      TcxCustomPopupWindow* top = ShownPopups()->back();
       if (!(top->TakesFocus() && top->IsModal()) && !top->IsPopupKey(static_cast<uint16_t>(msg->wParam)))
         msg->message = WM_NULL;
     }
   }
-  return CallNextHookEx(gGetMessageHook, ACode, wParam, lParam);
+  return CallNextHookEx(ContainerState->GetMessageHook, ACode, wParam, lParam);
 }
 
 // The owner's rectangle on the screen, as the popup keeps it.
@@ -238,7 +230,7 @@ bool MouseRules(UINT AMsg, HWND AWnd, POINT APoint) {
                      PtInRect(&ownerBounds, APoint);
       TObjectLink<TControl> ownerAlive(owner);
       {
-        TcxPopupFlagLock suppression(gNCActivateSuppression);
+        TcxPopupFlagLock suppression(ContainerState->NCActivateSuppression);
         p->CloseUpByHook();
       }
       if (onOwner && (!ownerAlive || IsControlDestroying(owner) || !owner->Visible())) discard = true;
@@ -251,7 +243,7 @@ bool MouseRules(UINT AMsg, HWND AWnd, POINT APoint) {
 }
 
 LRESULT MouseHook(int ACode, WPARAM wParam, LPARAM lParam) {
-  if (ACode == HC_ACTION && gShownPopups && !gShownPopups->empty()) {
+  if (ACode == HC_ACTION && ShownPopups() && !ShownPopups()->empty()) {
     UINT msg = static_cast<UINT>(wParam);
     if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_NCLBUTTONDOWN || msg == WM_NCLBUTTONDBLCLK) {
       auto* mh = reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam);
@@ -264,34 +256,37 @@ LRESULT MouseHook(int ACode, WPARAM wParam, LPARAM lParam) {
       if (discard) return 1;
     }
   }
-  return CallNextHookEx(gMouseHook, ACode, wParam, lParam);
+  return CallNextHookEx(ContainerState->MouseHook, ACode, wParam, lParam);
 }
 
 }  // namespace
 
 // ---- the unit's life ---------------------------------------------------------------------------------------
 
-void cxContainerInitialize() {
-  ShownList();
+void cx_container_detail::InstallPopupHooks() {
+  TcxContainerState& st = *ContainerState;
   DWORD thread = GetCurrentThreadId();
-  if (!gCallWndProcHook) gCallWndProcHook = SetWindowsHookEx(WH_CALLWNDPROC, &CallWndProcHook, nullptr, thread);
-  if (!gGetMessageHook) gGetMessageHook = SetWindowsHookEx(WH_GETMESSAGE, &GetMessageHook, nullptr, thread);
-  if (!gMouseHook) gMouseHook = SetWindowsHookEx(WH_MOUSE, &MouseHook, nullptr, thread);
+  st.CallWndProcHook = SetWindowsHookEx(WH_CALLWNDPROC, &CallWndProcHook, nullptr, thread);
+  st.GetMessageHook = SetWindowsHookEx(WH_GETMESSAGE, &GetMessageHook, nullptr, thread);
+  st.MouseHook = SetWindowsHookEx(WH_MOUSE, &MouseHook, nullptr, thread);
 }
 
-bool cxPopupHooksInstalled() { return gCallWndProcHook && gGetMessageHook && gMouseHook; }
+bool cxPopupHooksInstalled() {
+  cx_container_detail::TcxContainerState* st = ContainerState.Get();
+  return st && st->CallWndProcHook && st->GetMessageHook && st->MouseHook;
+}
 
-void cxContainerFinalize() {
-  cxContainerFreeScreenCanvas();
-  if (gMouseHook) UnhookWindowsHookEx(gMouseHook);
-  if (gGetMessageHook) UnhookWindowsHookEx(gGetMessageHook);
-  if (gCallWndProcHook) UnhookWindowsHookEx(gCallWndProcHook);
-  gMouseHook = gGetMessageHook = gCallWndProcHook = nullptr;
-  delete gShownPopups;
-  gShownPopups = nullptr;
-  gNCActivateSuppression = false;
-  gSuppressedWnd = nullptr;
-  gSavedWndProc = 0;
+// A window whose next message was to be suppressed gets its own procedure back.
+void cx_container_detail::RemovePopupHooks() {
+  TcxContainerState& st = *ContainerState;
+  if (st.MouseHook) UnhookWindowsHookEx(st.MouseHook);
+  if (st.GetMessageHook) UnhookWindowsHookEx(st.GetMessageHook);
+  if (st.CallWndProcHook) UnhookWindowsHookEx(st.CallWndProcHook);
+  st.MouseHook = st.GetMessageHook = st.CallWndProcHook = nullptr;
+  if (st.SavedWndProc && IsWindow(st.SuppressedWnd)) SetWindowLongPtr(st.SuppressedWnd, GWLP_WNDPROC, st.SavedWndProc);
+  st.SavedWndProc = 0;
+  st.SuppressedWnd = nullptr;
+  st.ShownPopups.clear();
 }
 
 const std::vector<TcxCustomPopupWindow*>& cxShownPopups() { return ShownList(); }
@@ -320,8 +315,8 @@ bool IsWindowInsidePopup(TCustomForm* APopup, HWND AWnd) {
   if (!APopup || !AWnd || !APopup->HandleAllocated() || APopup->Handle() == AWnd) return false;
   if (IsChild(APopup->Handle(), AWnd)) return true;
   if (IsWindowInsideControl(APopup, AWnd)) return true;
-  if (dynamic_cast<TcxCustomPopupWindow*>(APopup) && gShownPopups)
-    for (TcxCustomPopupWindow* other : std::vector<TcxCustomPopupWindow*>(*gShownPopups)) {
+  if (dynamic_cast<TcxCustomPopupWindow*>(APopup) && ShownPopups())
+    for (TcxCustomPopupWindow* other : std::vector<TcxCustomPopupWindow*>(*ShownPopups())) {
       if (other == APopup || GetParentForm(other->OwnerControl()) != APopup) continue;
       if ((other->HandleAllocated() && other->Handle() == AWnd) || IsWindowInsidePopup(other, AWnd)) return true;
     }
@@ -347,7 +342,6 @@ TcxCustomPopupWindow::TcxCustomPopupWindow(TControl* AOwnerControl)
 
 void TcxCustomPopupWindow::AfterConstruction() {
   inherited::AfterConstruction();
-  cxContainerInitialize();
   SetFormStyle(fsNormal);
   SetVisible(false);
   FStyle = GetStyleClass().Create(this, false, cssNormal, nullptr);
@@ -570,10 +564,10 @@ bool TcxCustomPopupWindow::Focused() {
 }
 
 void TcxCustomPopupWindow::Deactivate() {
-  if (FClosingByHook || !gShownPopups || gShownPopups->empty()) return;
+  if (FClosingByHook || !ShownPopups() || ShownPopups()->empty()) return;
   TObjectLink<TcxCustomPopupWindow> alive(this);
   HWND active = GetActiveWindow();
-  std::vector<TcxCustomPopupWindow*> snapshot(*gShownPopups);
+  std::vector<TcxCustomPopupWindow*> snapshot(*ShownPopups());
   for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
     TcxCustomPopupWindow* p = *it;
     if (!InShownList(p)) continue;
@@ -581,7 +575,7 @@ void TcxCustomPopupWindow::Deactivate() {
     if (p->HandleAllocated() && p->Handle() == active) return;
     if (p->HandleAllocated() && IsWindowEnabled(p->Handle())) p->CloseUp(false);
   }
-  if (alive && gShownPopups && !gShownPopups->empty()) CloseUp(false);
+  if (alive && ShownPopups() && !ShownPopups()->empty()) CloseUp(false);
 }
 
 void TcxCustomPopupWindow::KeyDown(uint16_t& Key, TShiftState Shift) {

@@ -6,10 +6,9 @@
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
 #include "ui/editors/cxContainer.h"
+#include "ui/editors/detail/cxContainerState.h"
 
 namespace {
-
-TcxStyleController* gDefaultStyleController = nullptr;
 
 const char* const kContainerStyleValueNames[cxContainerStyleValueCount] = {
     "BorderColor", "BorderStyle", "Color",     "Edges",     "Font",
@@ -37,8 +36,17 @@ private:
 
 }  // namespace
 
-TcxStyleController* GetDefaultStyleController() { return gDefaultStyleController; }
-void SetDefaultStyleController(TcxStyleController* AValue) { gDefaultStyleController = AValue; }
+TcxStyleController* GetDefaultStyleController() {
+  cx_container_detail::TcxContainerState* st = cx_container_detail::ContainerState.Get();
+  return st ? st->DefaultStyleController : nullptr;
+}
+
+void SetDefaultStyleController(TcxStyleController* AValue) {
+  // Clearing it after the unit's finish has nothing left to clear.
+  cx_container_detail::TcxContainerState* st = cx_container_detail::ContainerState.Get();
+  if (!st && !AValue) return;
+  cx_container_detail::ContainerState->DefaultStyleController = AValue;
+}
 
 const char* cxContainerStyleValueName(int32_t AIndex) {
   return AIndex >= 0 && AIndex < cxContainerStyleValueCount ? kContainerStyleValueNames[AIndex] : "";

@@ -50,19 +50,35 @@ struct TcxPopupSizingState {
   RECT LastFrameRect{};
   TcxSizingFrameWindow* Frame = nullptr;
 };
-TcxPopupSizingState SizingState;
+// The unit's state.
+TUnitState<TcxPopupSizingState> PopupSizingState;
 
+TcxPopupSizingState& SizingState() { return *PopupSizingState; }
+
+// Also from a popup that goes after the unit's finish, which has freed the frame already.
 void HideSizingFrame() {
-  if (SizingState.Frame) {
-    SizingState.Frame->Free();
-    SizingState.Frame = nullptr;
+  TcxPopupSizingState* st = PopupSizingState.Get();
+  if (!st) return;
+  if (st->Frame) {
+    st->Frame->Free();
+    st->Frame = nullptr;
   }
-  SizingState.FrameRect = RECT{};
+  st->FrameRect = RECT{};
+}
+
+void StartDropDownEdit() { PopupSizingState.Create(); }
+
+void FinishDropDownEdit() {
+  HideSizingFrame();
+  PopupSizingState.Free();
 }
 
 bool InRect(const RECT& R, int32_t X, int32_t Y) { return X >= R.left && X < R.right && Y >= R.top && Y < R.bottom; }
 
 }  // namespace
+
+constinit const TUnit cxDropDownEditUnit{"cxDropDownEdit", {&cxMaskEditUnit, &cxContainerUnit}, &StartDropDownEdit,
+                                         &FinishDropDownEdit};
 
 // ---- the view info --------------------------------------------------------------------------------------------
 
@@ -256,8 +272,10 @@ void TcxCustomEditPopupWindowViewInfo::PaintBackground(TcxCanvas* ACanvas) {
 TcxCustomEditPopupWindow::TcxCustomEditPopupWindow(TControl* AOwnerControl) : TcxCustomPopupWindow(AOwnerControl) {}
 
 TcxCustomEditPopupWindow::~TcxCustomEditPopupWindow() {
-  if (SizingState.Sizing) {
-    SizingState.Sizing = false;
+  // A popup freed after the unit's finish has no sizing left to end.
+  TcxPopupSizingState* st = PopupSizingState.Get();
+  if (st && st->Sizing) {
+    st->Sizing = false;
     HideSizingFrame();
   }
 }
@@ -434,20 +452,20 @@ bool TcxCustomEditPopupWindow::CanResize(int32_t& NewWidth, int32_t& NewHeight) 
 }
 
 bool TcxCustomEditPopupWindow::CalculateSizingBounds(POINT P, RECT& ANewBounds) {
-  const TcxSizingDirection& d = SizingState.Direction;
+  const TcxSizingDirection& d = SizingState().Direction;
   RECT b = BoundsRect();
   if (TWinControl* parent = Parent()) {
     POINT tl = parent->ClientToScreen(POINT{b.left, b.top});
     OffsetRect(&b, tl.x - b.left, tl.y - b.top);
   }
   RECT n = b;
-  int32_t x = P.x - SizingState.GrabOffset.x, y = P.y - SizingState.GrabOffset.y;
+  int32_t x = P.x - SizingState().GrabOffset.x, y = P.y - SizingState().GrabOffset.y;
   const TcxCustomEditPopupWindowViewInfo* vi = ViewInfo();
   bool hasGrip = !IsRectEmpty(&vi->SizeGripSizingRect);
   // Inside the popup's own span, growth counts only for a drag that began on the grip and stays over its span.
   auto gripAllows = [&](int32_t pos, int32_t lo, int32_t hi, int32_t gLo, int32_t gHi) {
     if (!hasGrip || pos < lo || pos >= hi) return true;
-    return SizingState.StartedOnGrip && pos >= gLo && pos < gHi;
+    return SizingState().StartedOnGrip && pos >= gLo && pos < gHi;
   };
   if (d.X > 0 && gripAllows(P.x, b.left, b.right, b.left + vi->SizeGripSizingRect.left, b.left + vi->SizeGripSizingRect.right))
     n.right = x;
@@ -472,20 +490,20 @@ bool TcxCustomEditPopupWindow::CalculateSizingBounds(POINT P, RECT& ANewBounds) 
   return true;
 }
 
-RECT TcxCustomEditPopupWindow::SizingFrameRect() { return SizingState.FrameRect; }
-bool TcxCustomEditPopupWindow::IsSizing() { return SizingState.Sizing; }
+RECT TcxCustomEditPopupWindow::SizingFrameRect() { return SizingState().FrameRect; }
+bool TcxCustomEditPopupWindow::IsSizing() { return SizingState().Sizing; }
 
 void TcxCustomEditPopupWindow::MoveSizingFrame(const RECT& R) {
-  if (!SizingState.Frame) {
-    SizingState.Frame = New<TcxSizingFrameWindow>(nullptr);
-    SizingState.Frame->Rings = std::max(2, ViewInfo()->PopupBorderWidth());
+  if (!SizingState().Frame) {
+    SizingState().Frame = New<TcxSizingFrameWindow>(nullptr);
+    SizingState().Frame->Rings = std::max(2, ViewInfo()->PopupBorderWidth());
   }
   RECT r = R;
   if (Shadow()) {
     r.right -= cxEditPopupShadowWidth;
     r.bottom -= cxEditPopupShadowWidth;
   }
-  TcxSizingFrameWindow* f = SizingState.Frame;
+  TcxSizingFrameWindow* f = SizingState().Frame;
   f->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
   HRGN outer = CreateRectRgn(0, 0, r.right - r.left, r.bottom - r.top);
   HRGN inner = CreateRectRgn(f->Rings, f->Rings, r.right - r.left - f->Rings, r.bottom - r.top - f->Rings);
@@ -493,8 +511,8 @@ void TcxCustomEditPopupWindow::MoveSizingFrame(const RECT& R) {
   DeleteObject(inner);
   SetWindowRgn(f->Handle(), outer, TRUE);
   ShowWindow(f->Handle(), SW_SHOWNOACTIVATE);
-  SizingState.FrameRect = R;
-  if (!IsRectEmpty(&R)) SizingState.LastFrameRect = R;
+  SizingState().FrameRect = R;
+  if (!IsRectEmpty(&R)) SizingState().LastFrameRect = R;
 }
 
 void TcxCustomEditPopupWindow::SetSizingCursor(const TcxSizingDirection& D) {
@@ -505,7 +523,7 @@ void TcxCustomEditPopupWindow::SetSizingCursor(const TcxSizingDirection& D) {
     c = crSizeWE;
   else if (D.Y != 0)
     c = crSizeNS;
-  SizingState.SizingCursor = c != crDefault;
+  SizingState().SizingCursor = c != crDefault;
   SetCursor(c);
 }
 
@@ -526,12 +544,12 @@ void TcxCustomEditPopupWindow::MouseDown(TMouseButton Button, TShiftState Shift,
   TcxSizingDirection d = vi->GetSizingDirection(X, Y);
   if (!d.Sizing) return;
   SetCapture(Handle());
-  SizingState.Sizing = true;
-  SizingState.Direction = d;
-  SizingState.StartedOnGrip = InRect(vi->SizeGripSizingRect, X, Y);
-  SizingState.GrabOffset = POINT{d.X > 0 ? X - Width() : (d.X < 0 ? X : 0), d.Y > 0 ? Y - Height() : (d.Y < 0 ? Y : 0)};
+  SizingState().Sizing = true;
+  SizingState().Direction = d;
+  SizingState().StartedOnGrip = InRect(vi->SizeGripSizingRect, X, Y);
+  SizingState().GrabOffset = POINT{d.X > 0 ? X - Width() : (d.X < 0 ? X : 0), d.Y > 0 ? Y - Height() : (d.Y < 0 ? Y : 0)};
   SizeChangedByMouse = false;
-  SizingState.LastFrameRect = RECT{};
+  SizingState().LastFrameRect = RECT{};
   POINT tl = ClientToScreen(POINT{0, 0});
   MoveSizingFrame(RECT{tl.x, tl.y, tl.x + Width(), tl.y + Height()});
 }
@@ -539,7 +557,7 @@ void TcxCustomEditPopupWindow::MouseDown(TMouseButton Button, TShiftState Shift,
 void TcxCustomEditPopupWindow::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   inherited::MouseMove(Shift, X, Y);
   TcxCustomEditPopupWindowViewInfo* vi = ViewInfo();
-  if (!SizingState.Sizing) {
+  if (!SizingState().Sizing) {
     bool on = InRect(vi->CloseButtonRect, X, Y);
     if (vi->CloseButtonState != cxCloseButtonNormal && !on)
       SetCloseButtonState(cxCloseButtonNormal);
@@ -549,7 +567,7 @@ void TcxCustomEditPopupWindow::MouseMove(TShiftState Shift, int32_t X, int32_t Y
     return;
   }
   RECT n;
-  if (CalculateSizingBounds(ClientToScreen(POINT{X, Y}), n) && !EqualRect(&n, &SizingState.FrameRect)) {
+  if (CalculateSizingBounds(ClientToScreen(POINT{X, Y}), n) && !EqualRect(&n, &SizingState().FrameRect)) {
     SizeChangedByMouse = true;
     MoveSizingFrame(n);
   }
@@ -558,10 +576,10 @@ void TcxCustomEditPopupWindow::MouseMove(TShiftState Shift, int32_t X, int32_t Y
 void TcxCustomEditPopupWindow::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   inherited::MouseUp(Button, Shift, X, Y);
   TcxCustomEditPopupWindowViewInfo* vi = ViewInfo();
-  if (SizingState.Sizing) {
+  if (SizingState().Sizing) {
     ReleaseCapture();
-    SizingState.Sizing = false;
-    RECT r = SizingState.LastFrameRect;
+    SizingState().Sizing = false;
+    RECT r = SizingState().LastFrameRect;
     HideSizingFrame();
     if (!IsRectEmpty(&r)) {
       POINT tl = r.left == r.right ? POINT{} : POINT{r.left, r.top};
@@ -591,17 +609,17 @@ void TcxCustomEditPopupWindow::MouseUp(TMouseButton Button, TShiftState Shift, i
 void TcxCustomEditPopupWindow::MouseLeave(TControl* AControl) {
   inherited::MouseLeave(AControl);
   SetCloseButtonState(cxCloseButtonNormal);
-  if (SizingState.SizingCursor) SetSizingCursor(TcxSizingDirection{});
+  if (SizingState().SizingCursor) SetSizingCursor(TcxSizingDirection{});
 }
 
 void TcxCustomEditPopupWindow::DoClosing() {
-  if (SizingState.Sizing) HideSizingFrame();
+  if (SizingState().Sizing) HideSizingFrame();
   inherited::DoClosing();
 }
 
 void TcxCustomEditPopupWindow::DoClosed() {
-  if (SizingState.Sizing) {
-    SizingState.Sizing = false;
+  if (SizingState().Sizing) {
+    SizingState().Sizing = false;
     ReleaseCapture();
   }
   inherited::DoClosed();

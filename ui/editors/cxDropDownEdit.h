@@ -20,6 +20,9 @@
 
 class TcxCustomDropDownEdit;
 
+// The unit keeps the sizing state of the popup being sized with the mouse (one at a time).
+extern const TUnit cxDropDownEditUnit;
+
 // Private message: a character typed in the editor goes on to the open popup (WParam = the character).
 constexpr UINT CM_DROPDOWNFORWARDCHAR = 0x806B;
 

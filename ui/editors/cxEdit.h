@@ -20,6 +20,7 @@
 #include "rtl/Classes.h"
 #include "rtl/Collections.h"
 #include "rtl/ObjLinks.h"
+#include "rtl/Units.h"
 #include "rtl/Variants.h"
 #include "ui/base/cxClasses.h"
 #include "ui/data/cxDataUtils.h"
@@ -219,11 +220,9 @@ private:
   }
 };
 
-// The controller every stand-alone editor uses unless it names another: made on first use (it also
-// becomes the container unit's default controller) and freed by cxEditFinalize, which the program calls at
-// its end and tests after each case.
+// The controller every stand-alone editor uses unless it names another: made at the cxEdit unit's start (it
+// also becomes the container unit's default controller) and freed at its finish; null after the finish.
 TcxEditStyleController* GetEditStyleController();
-void cxEditFinalize();
 
 // ---- editor properties ------------------------------------------------------------------------------------
 
@@ -640,29 +639,22 @@ private:
   std::vector<TcxEditRepositoryItem*> FItems;
 };
 
-// The repository of the program, made on first call without an owner and freed by cxEditFinalize.
+// The repository of the program, made on first call without an owner and freed at the cxEdit unit's finish.
 TcxEditRepository* GetDefaultEditRepository();
 // Every editor kind linked into the program (registration text and properties class), made on first call
-// without stream registration and freed by cxEditFinalize. Each kind registers once, with its text from
-// cxEditConsts.h; nothing unregisters.
+// without stream registration and freed at the cxEdit unit's finish. Each kind's unit registers it at its
+// start, with its text from cxEditConsts.h; nothing unregisters.
 TcxRegisteredClasses* GetRegisteredEditProperties();
 
 // ---- start-up of the editor framework ----------------------------------------------------------------------
 
 // The screen cursor number of the mouse-wheel cursor.
 constexpr TCursor crcxEditMouseWheel = 4101;
-// Installs the mouse-wheel cursor as screen cursor crcxEditMouseWheel (when the screen exists), makes the
-// global editor style controller and the list of live properties objects, and lets the filter's display
-// words pass through TranslateString. The program calls it once at start-up; later calls do nothing until
-// cxEditFinalize, which undoes it.
-void cxEditInitialize();
-
-namespace cx_edit_detail {
-// The repository unit's share of cxEditFinalize.
-void FinalizeRepository();
-// The start-up's share of cxEditFinalize.
-void FinalizeEditInit();
-}  // namespace cx_edit_detail
+// The editor framework's unit: its start installs the mouse-wheel cursor as screen cursor
+// crcxEditMouseWheel (when the screen exists), makes the global editor style controller and lets the
+// filter's display words pass through TranslateString; its finish undoes that and frees the repository
+// and the editor kind registry.
+extern const TUnit cxEditUnit;
 
 // ---- view data and view info ------------------------------------------------------------------------------
 

@@ -1,20 +1,19 @@
-// The editor framework's start-up: the mouse-wheel cursor, the global editor style controller, the list of
-// live properties objects and the translation of the filter's display words. The program calls
-// cxEditInitialize once at its start (a static initializer in a static library may be dropped by the
-// linker); cxEditFinalize undoes it.
+// The editor framework's unit: the mouse-wheel cursor, the global editor style controller, the list of
+// live properties objects, the repository and the editor kind registry, and the translation of the
+// filter's display words.
 
 #include <cstdint>
 
 #include "forms/Forms.h"
 #include "ui/base/cxClasses.h"
+#include "ui/data/cxDataLibrary.h"
 #include "ui/data/cxFilter.h"
 #include "ui/editors/cxEdit.h"
+#include "ui/editors/cxEditPaintUtils.h"
+#include "ui/editors/detail/cxEditState.h"
 #include "winapi/WinGdi.h"
 
 namespace {
-
-bool gEditInitialized = false;
-HCURSOR gEditMouseWheelCursor = nullptr;
 
 constexpr int kEditWheelCursorSize = 32;
 constexpr POINT kEditWheelCursorHotSpot{15, 15};
@@ -61,28 +60,39 @@ HCURSOR MakeEditWheelCursor() {
 
 }  // namespace
 
-void cxEditInitialize() {
-  if (gEditInitialized) return;
-  gEditInitialized = true;
+TUnitState<cx_edit_detail::TcxEditState> cx_edit_detail::EditState;
+
+namespace {
+void StartEdit() {
+  cx_edit_detail::TcxEditState& st = cx_edit_detail::EditState.Create();
   if (Screen) {
-    if (!gEditMouseWheelCursor) gEditMouseWheelCursor = MakeEditWheelCursor();
-    Screen->SetCursors(crcxEditMouseWheel, gEditMouseWheelCursor);
+    st.MouseWheelCursor = MakeEditWheelCursor();
+    Screen->SetCursors(crcxEditMouseWheel, st.MouseWheelCursor);
   }
   GetEditStyleController();
-  EditPropertiesInstances();
   // Without the hook the filter's operator captions and words are used as they stand.
   FilterTextHook = static_cast<void (*)(const String&, String&)>(&TranslateString);
 }
 
-void cx_edit_detail::FinalizeEditInit() {
+// The repository's items may hold properties whose styles reach the controller: they go first.
+void FinishEdit() {
   if (FilterTextHook == static_cast<void (*)(const String&, String&)>(&TranslateString)) FilterTextHook = nullptr;
-  if (gEditMouseWheelCursor) {
+  cx_edit_detail::TcxEditState& st = *cx_edit_detail::EditState;
+  if (st.MouseWheelCursor) {
     // The screen falls back to the arrow for the number rather than keep a handle that is about to go.
-    if (Screen && Screen->Cursors(crcxEditMouseWheel) == gEditMouseWheelCursor)
+    if (Screen && Screen->Cursors(crcxEditMouseWheel) == st.MouseWheelCursor)
       Screen->SetCursors(crcxEditMouseWheel, nullptr);
     // Made by CreateIconIndirect: the platform frees such a picture through DestroyIcon.
-    DestroyIcon(gEditMouseWheelCursor);
-    gEditMouseWheelCursor = nullptr;
+    DestroyIcon(st.MouseWheelCursor);
+    st.MouseWheelCursor = nullptr;
   }
-  gEditInitialized = false;
+  cx_edit_detail::FinishRepository();
+  cx_edit_detail::FinishStyleController();
+  cx_edit_detail::EditState.Free();
 }
+}  // namespace
+
+constinit const TUnit cxEditUnit{"cxEdit",
+                                 {&FormsUnit, &cxClassesUnit, &cxContainerUnit, &cxEditPaintUtilsUnit, &cxDataLibraryUnit},
+                                 &StartEdit,
+                                 &FinishEdit};

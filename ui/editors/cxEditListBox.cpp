@@ -433,14 +433,14 @@ void TcxCustomEditListBox::WndProc(TMessage& Message) {
 
 // ---- the unit's start-up ------------------------------------------------------------------------------------
 
-void cxEditListBoxInitialize() {
-  if (GetDefaultTextEditLookupDataClass()) return;
+namespace {
+// The plain text editor offers its lookup items from the unit's start.
+void StartEditListBox() {
   SetDefaultTextEditLookupDataClass(TcxTextEditLookupDataClass{
       TcxCustomTextEditLookupData::StaticClass(),
       [](TcxCustomTextEdit* AEdit) -> IcxTextEditLookupData* { return New<TcxCustomTextEditLookupData>(AEdit); }});
 }
-
-namespace {
-// The unit's initialisation: the plain text editor offers its lookup items from the start.
-const bool gEditListBoxInitialized = (cxEditListBoxInitialize(), true);
+void FinishEditListBox() { SetDefaultTextEditLookupDataClass(TcxTextEditLookupDataClass{}); }
 }  // namespace
+
+constinit const TUnit cxEditListBoxUnit{"cxEditListBox", {&cxTextEditUnit}, &StartEditListBox, &FinishEditListBox};

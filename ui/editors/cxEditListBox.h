@@ -119,9 +119,9 @@ protected:
   TObjectLink<TcxCustomEditListBox> FList;
 };
 
-// Makes the text editors' lookup data the one their properties name (the unit's start-up; also done when
-// the program starts). Safe to call more than once.
-void cxEditListBoxInitialize();
+// The list box unit: its start makes the lookup data of the list box the text editors' default (the one
+// their properties name), its finish takes it back.
+extern const TUnit cxEditListBoxUnit;
 
 // The owner-drawn list box of the drop-down editors: every item one text row high, the item under the
 // mouse highlighted, the wheel scrolling by the system's line count.

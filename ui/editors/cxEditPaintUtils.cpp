@@ -14,7 +14,18 @@ namespace {
 
 uint32_t ColorKey(TColor AColor) { return static_cast<uint32_t>(AColor); }
 
-TcxSolidBrushCache* gSolidBrushCache = nullptr;
+// The unit's state: the brush cache, made on first use.
+struct TEditPaintUtilsState {
+  TcxSolidBrushCache* SolidBrushCache = nullptr;
+};
+TUnitState<TEditPaintUtilsState> EditPaintUtilsState;
+
+void StartEditPaintUtils() { EditPaintUtilsState.Create(); }
+
+void FinishEditPaintUtils() {
+  FreeAndNil(EditPaintUtilsState->SolidBrushCache);
+  EditPaintUtilsState.Free();
+}
 
 constexpr int32_t kSystemColorCount = 31;
 
@@ -110,12 +121,14 @@ HBRUSH TcxSolidBrushCache::GetBrush(TColor AColor) {
 
 void TcxSolidBrushCache::SystemPaletteChanged() { Clear(); }
 
-TcxSolidBrushCache* SolidBrushCache() {
-  if (!gSolidBrushCache) gSolidBrushCache = New<TcxSolidBrushCache>(TcxSolidBrushCache::DefaultCapacity);
-  return gSolidBrushCache;
-}
+constinit const TUnit cxEditPaintUtilsUnit{"cxEditPaintUtils", {&cxLookAndFeelsUnit}, &StartEditPaintUtils,
+                                           &FinishEditPaintUtils};
 
-void DoneEditPaintUtils() { FreeAndNil(gSolidBrushCache); }
+TcxSolidBrushCache* SolidBrushCache() {
+  TcxSolidBrushCache*& cache = EditPaintUtilsState->SolidBrushCache;
+  if (!cache) cache = New<TcxSolidBrushCache>(TcxSolidBrushCache::DefaultCapacity);
+  return cache;
+}
 
 HBRUSH GetSolidBrush(TColor AColor) {
   int32_t index = 0;

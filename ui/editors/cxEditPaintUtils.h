@@ -9,6 +9,7 @@
 
 #include "forms/Graphics.h"
 #include "rtl/Classes.h"
+#include "rtl/Units.h"
 #include "ui/base/cxGraphics.h"
 #include "ui/base/cxLookAndFeelPainters.h"
 #include "ui/base/cxLookAndFeels.h"
@@ -53,11 +54,10 @@ private:
   TcxSystemPaletteChangedNotifier* FSystemPaletteChangedNotifier = nullptr;
 };
 
-// The process-wide cache of 128 brushes, made on first use (the window system must be up). The program
-// calls DoneEditPaintUtils before the window system goes down, and tests after each case; a later use
-// starts it again.
+// The unit of the paint utilities: it keeps the process-wide cache of 128 brushes (made on first use while
+// the unit runs; freed at its finish).
+extern const TUnit cxEditPaintUtilsUnit;
 TcxSolidBrushCache* SolidBrushCache();
-void DoneEditPaintUtils();
 
 // A system colour (clSystemColor plus an index 0 to 30) gives the platform's brush of that system colour;
 // any other colour comes from the cache. Never delete the result. The canvas forms ignore the canvas.

@@ -3,13 +3,11 @@
 #include "rtl/TypInfo.h"
 #include "ui/base/cxClasses.h"
 #include "ui/editors/cxEdit.h"
+#include "ui/editors/detail/cxEditState.h"
 
 namespace {
 
-std::vector<TcxCustomEditProperties*>& Instances() {
-  static std::vector<TcxCustomEditProperties*> list;
-  return list;
-}
+std::vector<TcxCustomEditProperties*>& Instances() { return cx_edit_detail::EditState->PropertiesInstances; }
 
 const char* const cxSEditInvalidValue = "Введено неверное значение. Нажмите Esc для отмены";
 
@@ -121,6 +119,7 @@ void TcxCustomEditDefaultValuesProvider::BeforeDestruction() {
 
 void TcxCustomEditDefaultValuesProvider::ClearUsages() {
   IcxEditDefaultValuesProvider* self = this;
+  if (!cx_edit_detail::EditState.Get()) return;  // the unit finished: no properties are listed
   for (TcxCustomEditProperties* properties : Instances())
     if (properties->DefaultValuesProvider() == self) properties->SetDefaultValuesProvider(nullptr);
 }
@@ -182,8 +181,7 @@ TcxCustomEditProperties::~TcxCustomEditProperties() {
   FreeAndNil(FAssignedValues);
   FreeAndNil(FAlignment);
   FreeAndNil(FFreeNotificator);
-  auto& list = Instances();
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  if (cx_edit_detail::TcxEditState* st = cx_edit_detail::EditState.Get()) std::erase(st->PropertiesInstances, this);
 }
 
 bool TcxCustomEditProperties::IsOwnerDestroying() const {

@@ -5,29 +5,27 @@
 #include "rtl/SysUtils.h"
 #include "ui/base/cxClasses.h"
 #include "ui/editors/cxEdit.h"
+#include "ui/editors/detail/cxEditState.h"
 
-namespace {
-
-TcxEditRepository* gDefaultEditRepository = nullptr;
-TcxRegisteredClasses* gRegisteredEditProperties = nullptr;
-
-}  // namespace
+using cx_edit_detail::EditState;
 
 TcxEditRepository* GetDefaultEditRepository() {
-  if (!gDefaultEditRepository) gDefaultEditRepository = New<TcxEditRepository>(nullptr);
-  return gDefaultEditRepository;
+  TcxEditRepository*& repository = EditState->DefaultRepository;
+  if (!repository) repository = New<TcxEditRepository>(nullptr);
+  return repository;
 }
 
 TcxRegisteredClasses* GetRegisteredEditProperties() {
-  if (!gRegisteredEditProperties) gRegisteredEditProperties = New<TcxRegisteredClasses>(false);
-  return gRegisteredEditProperties;
+  TcxRegisteredClasses*& registry = EditState->RegisteredProperties;
+  if (!registry) registry = New<TcxRegisteredClasses>(false);
+  return registry;
 }
 
-void cx_edit_detail::FinalizeRepository() {
-  FinalizeEditInit();
-  FreeAndNil(gRegisteredEditProperties);
+void cx_edit_detail::FinishRepository() {
+  TcxEditState& st = *EditState;
+  FreeAndNil(st.RegisteredProperties);
   // Cleared before the items go, so that nothing they notify makes a new default repository.
-  TcxEditRepository* repository = std::exchange(gDefaultEditRepository, nullptr);
+  TcxEditRepository* repository = std::exchange(st.DefaultRepository, nullptr);
   if (repository) repository->Free();
 }
 

@@ -1,45 +1,39 @@
 // Editor styles: the container style's values plus the three that only editors have, and the global
 // editor style controller that stand-alone editors follow.
 
+#include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
 #include "ui/editors/cxEdit.h"
+#include "ui/editors/detail/cxEditState.h"
 
 namespace {
-
-TcxEditStyleController* gEditStyleController = nullptr;
-// While the global controller is being made or freed, its own styles (and the listeners falling back from
-// it) must not ask for it again.
-bool gEditStyleControllerBusy = false;
 
 const char* const kEditStyleValueNames[] = {"ButtonStyle", "ButtonTransparency", "PopupBorderStyle"};
 
 }  // namespace
 
+// After the unit's finish there is no global controller: styles freed later fall back to nothing.
 TcxEditStyleController* GetEditStyleController() {
-  if (!gEditStyleController && !gEditStyleControllerBusy) {
-    gEditStyleControllerBusy = true;
-    try {
-      gEditStyleController = New<TcxEditStyleController>(nullptr);
-    } catch (...) {
-      gEditStyleControllerBusy = false;
-      throw;
-    }
-    gEditStyleControllerBusy = false;
-    SetDefaultStyleController(gEditStyleController);
+  cx_edit_detail::TcxEditState* st = cx_edit_detail::EditState.Get();
+  if (!st) return nullptr;
+  if (!st->StyleController && !st->StyleControllerBusy) {
+    st->StyleControllerBusy = true;
+    ScopeExit idle([st] { st->StyleControllerBusy = false; });
+    st->StyleController = New<TcxEditStyleController>(nullptr);
+    SetDefaultStyleController(st->StyleController);
   }
-  return gEditStyleController;
+  return st->StyleController;
 }
 
-void cxEditFinalize() {
-  // The repository's items may hold properties whose styles reach the controller: they go first.
-  cx_edit_detail::FinalizeRepository();
-  TcxEditStyleController* controller = gEditStyleController;
+void cx_edit_detail::FinishStyleController() {
+  TcxEditState& st = *EditState;
+  TcxEditStyleController* controller = st.StyleController;
   if (!controller) return;
   if (GetDefaultStyleController() == controller) SetDefaultStyleController(nullptr);
-  gEditStyleController = nullptr;
-  gEditStyleControllerBusy = true;
+  st.StyleController = nullptr;
+  st.StyleControllerBusy = true;
   controller->Free();
-  gEditStyleControllerBusy = false;
+  st.StyleControllerBusy = false;
 }
 
 // ---- TcxCustomEditStyle -----------------------------------------------------------------------------------
@@ -52,7 +46,8 @@ TcxStyleController* TcxCustomEditStyle::GetDefaultStyleController() const {
   if (DirectAccessMode()) return nullptr;
   if (TcxContainer* container = Container(); container && container->IsInplace()) return nullptr;
   // The global controller's own styles use none.
-  if (gEditStyleControllerBusy) return gEditStyleController;
+  cx_edit_detail::TcxEditState* st = cx_edit_detail::EditState.Get();
+  if (st && st->StyleControllerBusy) return st->StyleController;
   return GetEditStyleController();
 }
 

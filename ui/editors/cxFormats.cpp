@@ -356,23 +356,41 @@ String TcxFormatController::CurrencyFormatOf(const String& symbolText, uint8_t c
 // ---- the controller --------------------------------------------------------------------------------
 
 namespace {
-TcxFormatController* GProcessController = nullptr;
+// The unit's state: the process controller, and the one the unit made itself when nobody else had.
+struct TFormatsState {
+  TcxFormatController* Process = nullptr;
+  std::unique_ptr<TcxFormatController> Own;
+};
+TUnitState<TFormatsState> FormatsState;
+
+void StartFormats() { FormatsState.Create(); }
+
+void FinishFormats() {
+  FormatsState->Own.reset();
+  FormatsState.Free();
 }
+}  // namespace
+
+constinit const TUnit cxFormatsUnit{"cxFormats", {}, &StartFormats, &FinishFormats};
 
 TcxFormatController::TcxFormatController() {
-  if (!GProcessController) GProcessController = this;
+  if (TFormatsState* st = FormatsState.Get(); st && !st->Process) st->Process = this;
   Recompute();
 }
 
 TcxFormatController::~TcxFormatController() {
   Subscribe(false);
-  if (GProcessController == this) GProcessController = nullptr;
+  if (TFormatsState* st = FormatsState.Get(); st && st->Process == this) st->Process = nullptr;
 }
 
 TcxFormatController* GetFormatController() {
-  static std::unique_ptr<TcxFormatController> controller;
-  if (!GProcessController) controller = std::make_unique<TcxFormatController>();
-  return GProcessController;
+  TFormatsState& st = *FormatsState;
+  if (!st.Process) st.Own = std::make_unique<TcxFormatController>();
+  return st.Process;
+}
+
+void RemoveFormatChangeListener(IcxFormatChangeListener* AListener) {
+  if (TFormatsState* st = FormatsState.Get(); st && st->Process) st->Process->RemoveListener(AListener);
 }
 
 void TcxFormatController::Recompute() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rtl/System.h"
+#include "rtl/Units.h"
 
 // Kinds: 0 text, 1 year, 2 month, 3 day, 4 hour, 5 minute, 6 second, 7 millisecond, 8 AM/PM marker,
 // 9 date separator, 10 time separator.
@@ -105,5 +106,10 @@ private:
   int32_t FClockSubscription = 0;
 };
 
-// The process-wide controller, created on first use.
+// The formats unit keeps the process-wide controller: the first controller made while it runs, or one it
+// makes on first use; freed at its finish.
+extern const TUnit cxFormatsUnit;
 TcxFormatController* GetFormatController();
+// Takes a listener off the process controller while the unit runs; a listener that outlives the unit has
+// nothing left to leave.
+void RemoveFormatChangeListener(IcxFormatChangeListener* AListener);

@@ -1675,8 +1675,12 @@ void TcxCustomMaskEdit::PropertiesChanged(TObject* Sender) {
     FMaskedText = FMode->GetDisplayTextWithoutBlanks(InnerText());
 }
 
-void cxMaskEditInitialize() {
-  cxTextEditInitialize();
+namespace {
+void StartMaskEdit() {
   GetRegisteredEditProperties()->Register(TcxMaskEditProperties::StaticClass(), cxSEditRepositoryMaskItem);
   RegisterClasses({TcxMaskEdit::StaticClass()});
 }
+void FinishMaskEdit() { UnRegisterClasses({TcxMaskEdit::StaticClass()}); }
+}  // namespace
+
+constinit const TUnit cxMaskEditUnit{"cxMaskEdit", {&cxTextEditUnit}, &StartMaskEdit, &FinishMaskEdit};

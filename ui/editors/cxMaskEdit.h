@@ -430,5 +430,5 @@ public:
   TcxMaskEditProperties* ActiveProperties() { return static_cast<TcxMaskEditProperties*>(GetActiveProperties()); }
 };
 
-// Registers the masked editor kind (once; later calls find it there).
-void cxMaskEditInitialize();
+// The masked editor's unit: registers the masked editor kind and its class.
+extern const TUnit cxMaskEditUnit;

@@ -341,8 +341,12 @@ void TcxCustomPopupEdit::WndProc(TMessage& Message) {
 
 // ---- registration ----------------------------------------------------------------------------------------------
 
-void cxPopupEditInitialize() {
-  cxMaskEditInitialize();
+namespace {
+void StartPopupEdit() {
   GetRegisteredEditProperties()->Register(TcxPopupEditProperties::StaticClass(), cxSEditRepositoryPopupItem);
   RegisterClasses({TcxPopupEdit::StaticClass()});
 }
+void FinishPopupEdit() { UnRegisterClasses({TcxPopupEdit::StaticClass()}); }
+}  // namespace
+
+constinit const TUnit cxPopupEditUnit{"cxPopupEdit", {&cxDropDownEditUnit}, &StartPopupEdit, &FinishPopupEdit};

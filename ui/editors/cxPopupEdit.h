@@ -160,5 +160,5 @@ public:
 // request was dropped.
 constexpr UINT CM_POPUPEDITCHECKHOSTED = 0x8069;
 
-// Registers the popup edit kind (once; later calls find it there).
-void cxPopupEditInitialize();
+// The popup edit's unit: registers the popup edit kind and its class.
+extern const TUnit cxPopupEditUnit;

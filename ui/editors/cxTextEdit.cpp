@@ -4,6 +4,7 @@
 
 #include "rtl/DateTime.h"
 #include "rtl/FMTBcd.h"
+#include "rtl/ClassRegistry.h"
 #include "rtl/Filer.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/SysUtils.h"
@@ -12,6 +13,7 @@
 #include "ui/base/cxClasses.h"
 #include "ui/base/cxVariants.h"
 #include "ui/editors/cxEditPaintUtils.h"
+#include "ui/editors/cxEditConsts.h"
 #include "ui/editors/cxTextEdit.h"
 
 namespace {
@@ -19,12 +21,33 @@ namespace {
 const char* const cxSEditValueOutOfBounds = "Значение выходит за допустимые границы";
 const char* const cxSEditNumericValueConvertError = "Не могу преобразовать в число";
 
-TcxTextEditLookupDataClass gTextEditLookupDataClass;
+// The unit's state: the lookup data every text editor offers unless its properties name other.
+struct TTextEditState {
+  TcxTextEditLookupDataClass LookupDataClass;
+};
+TUnitState<TTextEditState> TextEditState;
+
+void StartTextEdit() {
+  TextEditState.Create();
+  GetRegisteredEditProperties()->Register(TcxTextEditProperties::StaticClass(), cxSEditRepositoryTextItem);
+  RegisterClasses({TcxTextEdit::StaticClass()});
+}
+
+void FinishTextEdit() {
+  UnRegisterClasses({TcxTextEdit::StaticClass()});
+  TextEditState.Free();
+}
 
 }  // namespace
 
-TcxTextEditLookupDataClass GetDefaultTextEditLookupDataClass() { return gTextEditLookupDataClass; }
-void SetDefaultTextEditLookupDataClass(TcxTextEditLookupDataClass AClass) { gTextEditLookupDataClass = AClass; }
+constinit const TUnit cxTextEditUnit{"cxTextEdit", {&cxEditUnit, &cxFormatsUnit}, &StartTextEdit, &FinishTextEdit};
+
+// None after the unit's finish (properties freed later still ask).
+TcxTextEditLookupDataClass GetDefaultTextEditLookupDataClass() {
+  TTextEditState* st = TextEditState.Get();
+  return st ? st->LookupDataClass : TcxTextEditLookupDataClass{};
+}
+void SetDefaultTextEditLookupDataClass(TcxTextEditLookupDataClass AClass) { TextEditState->LookupDataClass = AClass; }
 
 // ---- thousand separators -----------------------------------------------------------------------------------
 
@@ -228,13 +251,13 @@ void TcxCustomTextEditProperties::AfterConstruction() {
 }
 
 void TcxCustomTextEditProperties::BeforeDestruction() {
-  if (FListening) GetFormatController()->RemoveListener(this);
+  if (FListening) RemoveFormatChangeListener(this);
   FListening = false;
   inherited::BeforeDestruction();
 }
 
 TcxCustomTextEditProperties::~TcxCustomTextEditProperties() {
-  if (FListening) GetFormatController()->RemoveListener(this);
+  if (FListening) RemoveFormatChangeListener(this);
   if (FLookupItems) FLookupItems->SetOnChange(TNotifyEvent());
   FreeAndNil(FLookupItems);
 }
@@ -360,7 +383,7 @@ int32_t TcxCustomTextEditProperties::GetDefaultMaxLength() {
 
 TcxEditEditingStyle TcxCustomTextEditProperties::GetEditingStyle() { return FHideCursor ? esNoEdit : esEdit; }
 
-TcxTextEditLookupDataClass TcxCustomTextEditProperties::GetLookupDataClass() { return gTextEditLookupDataClass; }
+TcxTextEditLookupDataClass TcxCustomTextEditProperties::GetLookupDataClass() { return GetDefaultTextEditLookupDataClass(); }
 
 bool TcxCustomTextEditProperties::UsesLookupData() { return static_cast<bool>(GetLookupDataClass()); }
 

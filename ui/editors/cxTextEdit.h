@@ -929,6 +929,6 @@ void TcxInnerEditHelper<TEdit, TIntf>::SafelySetFocus() {
   FEdit->SetFocus();
 }
 
-// Registers the plain text editor with the registry of editor kinds (once; later calls find it there).
-// The program's start-up and every user of the registry call it.
-void cxTextEditInitialize();
+// The text editor's unit: registers the plain text editor with the registry of editor kinds and its class
+// for form streaming, and keeps the default lookup data class.
+extern const TUnit cxTextEditUnit;

@@ -115,7 +115,7 @@ void TcxCustomTextEdit::InitializeEdit() {
 }
 
 void TcxCustomTextEdit::BeforeDestruction() {
-  if (FFormatListening) GetFormatController()->RemoveListener(this);
+  if (FFormatListening) RemoveFormatChangeListener(this);
   FFormatListening = false;
   if (FLookupData) {
     TObject* lookup = FLookupData->GetInstance();
@@ -126,7 +126,7 @@ void TcxCustomTextEdit::BeforeDestruction() {
 }
 
 TcxCustomTextEdit::~TcxCustomTextEdit() {
-  if (FFormatListening) GetFormatController()->RemoveListener(this);
+  if (FFormatListening) RemoveFormatChangeListener(this);
 }
 
 void TcxCustomTextEdit::Loaded() {
@@ -1124,7 +1124,4 @@ RTL_PUBLISHED(TcxTextEdit) {
   event("OnEditing", &TcxTextEdit::OnEditing, &TcxTextEdit::OnEditing);
 }
 
-void cxTextEditInitialize() {
-  GetRegisteredEditProperties()->Register(TcxTextEditProperties::StaticClass(), cxSEditRepositoryTextItem);
-  RegisterClasses({TcxTextEdit::StaticClass()});
-}
+

@@ -6,6 +6,8 @@
 #include "forms/Forms.h"
 #include "rtl/ClassRegistry.h"
 #include "ui/base/cxControls.h"
+#include "ui/data/cxDataLibrary.h"
+#include "ui/editors-more/cxEditorsMoreLibrary.h"
 #include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridCommon.h"
 #include "ui/grid/cxGridCustomView.h"
@@ -14,6 +16,7 @@
 #include "ui/grid/cxGridLevel.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxStyles.h"
+#include "ui/pagecontrol/cxPageControlLibrary.h"
 #include "winapi/WinGdi.h"
 
 namespace {
@@ -80,7 +83,10 @@ void FinishGrid() {
 
 }  // namespace
 
-constinit const TUnit cxGridUnit{"cxGrid", {}, &StartGrid, &FinishGrid};
+// The grid shows its cells with the editors, its data through the data controllers and its tabs with the page
+// control painters; the forms unit (the screen's cursor list) comes with the editors' base.
+constinit const TUnit cxGridUnit{
+    "cxGrid", {&cxDataLibraryUnit, &cxEditorsMoreLibraryUnit, &cxPageControlLibraryUnit}, &StartGrid, &FinishGrid};
 
 TcxRegisteredClasses* cxGridRegisteredViews() {
   return GridUnitState.Exists() ? &GridUnitState->RegisteredViews : nullptr;

@@ -51,10 +51,13 @@ RTL_MESSAGE(THTMLabel, CM_HINTSHOW, CMHintShow);
 
 namespace {
 
-TURLOpener& Opener() {
-  static TURLOpener opener = [](const String& url) { ShellOpenURL(url); };
-  return opener;
-}
+// The unit's state: the opener of link targets.
+TUnitState<TURLOpener> OpenerState;
+
+TURLOpener& Opener() { return *OpenerState; }
+
+void StartHTMLabel() { OpenerState.Create([](const String& url) { ShellOpenURL(url); }); }
+void FinishHTMLabel() { OpenerState.Free(); }
 
 // The full path of a program found on PATH, or "".
 String FindOnPath(const char* program) {
@@ -75,6 +78,8 @@ String FindOnPath(const char* program) {
 }
 
 }  // namespace
+
+constinit const TUnit HTMLabelUnit{"HTMLabel", {&FormsUnit}, &StartHTMLabel, &FinishHTMLabel};
 
 TURLOpener SetURLOpener(TURLOpener opener) {
   TURLOpener old = Opener();

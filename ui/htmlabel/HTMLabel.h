@@ -10,6 +10,7 @@
 #include "forms/ImgList.h"
 #include "forms/StdCtrls.h"
 #include "rtl/StringLists.h"
+#include "rtl/Units.h"
 #include "ui/htmlabel/HTMLEngine.h"
 #include "ui/htmlabel/PictureContainer.h"
 
@@ -22,6 +23,9 @@ RTL_ENUM(TVAlignment, tvaTop, tvaCenter, tvaBottom)
 
 using TAnchorClick = Event<TObject*, const String&>;
 using TAnchorHintEvent = Event<TObject*, String&>;
+
+// The label's unit keeps the opener below.
+extern const TUnit HTMLabelUnit;
 
 // Opens a link's target outside the program. The default runs "xdg-open" with the target as its one
 // argument (no shell); tests put their own in its place. Returns the one it replaces.

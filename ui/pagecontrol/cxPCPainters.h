@@ -241,5 +241,5 @@ TcxPCStyleID GetStyleForLookAndFeel(TcxLookAndFeel* ALookAndFeel);
 TcxPCStyleID GetDefaultStyleID(TcxLookAndFeel* ALookAndFeel);
 TcxPCCustomPainter* GetPainterInstance(TcxPCPainterClass AClass, TcxCustomTabControl* AControl);
 void ReleasePainter(TcxPCCustomPainter* APainter);
-// The unit's end: the registry goes, whatever is left in it.
-void cxPCPaintersFactoryFinalize();
+// The registry's unit: its finish frees the registry, whatever is left in it.
+extern const TUnit cxPCPaintersUnit;

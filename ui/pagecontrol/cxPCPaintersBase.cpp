@@ -10,7 +10,25 @@
 
 namespace {
 
-TcxPCPaintersFactory* GFactory = nullptr;
+// The unit's state: the registry, made with the first registration and freed with the last.
+struct TPCPaintersState {
+  TcxPCPaintersFactory* Factory = nullptr;
+};
+TUnitState<TPCPaintersState> PCPaintersState;
+
+// The registry as it stands: null while no style is registered or the unit does not run.
+TcxPCPaintersFactory* CurrentFactory() {
+  TPCPaintersState* st = PCPaintersState.Get();
+  return st ? st->Factory : nullptr;
+}
+
+void StartPCPainters() { PCPaintersState.Create(); }
+
+// The registry goes, whatever is left in it.
+void FinishPCPainters() {
+  FreeAndNil(PCPaintersState->Factory);
+  PCPaintersState.Free();
+}
 
 [[noreturn]] void FactoryError(const char* AOperation, const char* AText) {
   throw Exception(String("TcxPCPaintersFactory.") + AOperation + ": " + TranslateString(AText));
@@ -34,38 +52,45 @@ void TcxPCPaintersFactory::Remove(TcxPCPainterClass AClass) {
     }
 }
 
-TcxPCPaintersFactory* PaintersFactory() { return GFactory; }
+constinit const TUnit cxPCPaintersUnit{"cxPCPainters", {&cxControlsUnit}, &StartPCPainters, &FinishPCPainters};
+
+TcxPCPaintersFactory* PaintersFactory() { return CurrentFactory(); }
 
 void RegisterPainterClass(TcxPCPainterClass AClass) {
   if (!AClass) return;
-  if (!GFactory) GFactory = New<TcxPCPaintersFactory>();
-  GFactory->Add(AClass);
+  TcxPCPaintersFactory*& factory = PCPaintersState->Factory;
+  if (!factory) factory = New<TcxPCPaintersFactory>();
+  factory->Add(AClass);
 }
 
 void UnregisterPainterClass(TcxPCPainterClass AClass) {
-  if (!GFactory) return;
-  GFactory->Remove(AClass);
-  if (GFactory->Count() == 0) FreeAndNil(GFactory);
+  TPCPaintersState* st = PCPaintersState.Get();
+  if (!st || !st->Factory) return;
+  st->Factory->Remove(AClass);
+  if (st->Factory->Count() == 0) FreeAndNil(st->Factory);
 }
 
 TcxPCPainterClass FindPainterClass(TcxPCStyleID AStyleID) {
-  if (!GFactory) return nullptr;
-  for (TcxPCPainterClass c : GFactory->PainterClasses())
+  TcxPCPaintersFactory* factory = CurrentFactory();
+  if (!factory) return nullptr;
+  for (TcxPCPainterClass c : factory->PainterClasses())
     if (c->GetStyleID() == AStyleID) return c;
   return nullptr;
 }
 
 TcxPCStyleID GetStyleForLookAndFeel(TcxLookAndFeel* ALookAndFeel) {
-  if (!GFactory) return cxPCNoStyle;
-  const auto& list = GFactory->PainterClasses();
+  TcxPCPaintersFactory* factory = CurrentFactory();
+  if (!factory) return cxPCNoStyle;
+  const auto& list = factory->PainterClasses();
   for (auto it = list.rbegin(); it != list.rend(); ++it)
     if ((*it)->IsDefaultForLookAndFeel(ALookAndFeel)) return (*it)->GetStyleID();
   return cxPCNoStyle;
 }
 
 TcxPCStyleID GetDefaultStyleID(TcxLookAndFeel* ALookAndFeel) {
-  if (!GFactory || GFactory->Count() == 0) FactoryError("GetDefaultStyleID", "Не зарегистрирован ни один стиль");
-  const auto& list = GFactory->PainterClasses();
+  TcxPCPaintersFactory* factory = CurrentFactory();
+  if (!factory || factory->Count() == 0) FactoryError("GetDefaultStyleID", "Не зарегистрирован ни один стиль");
+  const auto& list = factory->PainterClasses();
   for (auto it = list.rbegin(); it != list.rend(); ++it)
     if ((*it)->IsNativeStyleSupported(ALookAndFeel)) return (*it)->GetStyleID();
   return list.front()->GetStyleID();
@@ -81,8 +106,6 @@ TcxPCCustomPainter* GetPainterInstance(TcxPCPainterClass AClass, TcxCustomTabCon
 void ReleasePainter(TcxPCCustomPainter* APainter) {
   if (APainter) APainter->Free();
 }
-
-void cxPCPaintersFactoryFinalize() { FreeAndNil(GFactory); }
 
 // ---- parent info --------------------------------------------------------------------------------------------
 

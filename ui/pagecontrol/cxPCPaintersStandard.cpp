@@ -899,19 +899,24 @@ void TcxPCFlatButtonsPainter::DrawTabs() {
 
 // ---- registration -------------------------------------------------------------------------------------------
 
-void RegisterStandardPCPainters() {
+namespace {
+void StartPCPaintersStandard() {
   RegisterPainterClass(TcxPCPainterClassOf<TcxPCTabsPainter>());
   RegisterPainterClass(TcxPCPainterClassOf<TcxPCButtonsPainter>());
   RegisterPainterClass(TcxPCPainterClassOf<TcxPCFlatButtonsPainter>());
   RegisterPainterClass(TcxPCPainterClassOf<TcxPCFlatPainter>());
 }
 
-void UnregisterStandardPCPainters() {
+void FinishPCPaintersStandard() {
   UnregisterPainterClass(TcxPCPainterClassOf<TcxPCTabsPainter>());
   UnregisterPainterClass(TcxPCPainterClassOf<TcxPCButtonsPainter>());
   UnregisterPainterClass(TcxPCPainterClassOf<TcxPCFlatButtonsPainter>());
   UnregisterPainterClass(TcxPCPainterClassOf<TcxPCFlatPainter>());
 }
+}  // namespace
+
+constinit const TUnit cxPCPaintersStandardUnit{"cxPCPaintersStandard", {&cxPCPaintersUnit}, &StartPCPaintersStandard,
+                                               &FinishPCPaintersStandard};
 
 // ---- Tabs through visual styles -----------------------------------------------------------------------------
 

@@ -1,7 +1,6 @@
 #pragma once
 // The tab painter styles: the classic three (Tabs, Buttons, FlatButtons) on their shared standard painter,
-// and the Flat style that the flat look-and-feels pick. Their registration in the painter registry is
-// RegisterStandardPCPainters (done at program start, and again by anyone who finalized the registry).
+// and the Flat style that the flat look-and-feels pick. Their unit registers them in the painter registry.
 
 #include <cstdint>
 #include <vector>
@@ -245,6 +244,6 @@ protected:
 // from the current system colours each time, so that a change of the system colours shows at once.
 TColor cxPCLightBrushColor();
 
-// Registers Tabs, Buttons, FlatButtons and Flat in that order (each once), and takes them out again.
-void RegisterStandardPCPainters();
-void UnregisterStandardPCPainters();
+// The styles' unit: its start registers Tabs, Buttons, FlatButtons and Flat in that order, its finish takes
+// them out again.
+extern const TUnit cxPCPaintersStandardUnit;

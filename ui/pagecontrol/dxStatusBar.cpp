@@ -513,26 +513,33 @@ const char* const sdxContainerPanelStyle = "Container Panel";
 const char* const sdxKeyboardStatePanelStyle = "Keyboard State Panel";
 const char* const sdxStateIndicatorPanelStyle = "State Indicator Panel";
 
-TcxRegisteredClasses* gPanelStyles = nullptr;
+// The unit's state: the registered panel styles.
+struct TStatusBarState {
+  TcxRegisteredClasses* PanelStyles = nullptr;
+};
+TUnitState<TStatusBarState> StatusBarState;
+
+void StartStatusBar() {
+  TcxRegisteredClasses* styles = StatusBarState.Create().PanelStyles = New<TcxRegisteredClasses>();
+  styles->Register(TdxStatusBarTextPanelStyle::StaticClass(), sdxTextPanelStyle);
+  styles->Register(TdxStatusBarContainerPanelStyle::StaticClass(), sdxContainerPanelStyle);
+  styles->Register(TdxStatusBarKeyboardStatePanelStyle::StaticClass(), sdxKeyboardStatePanelStyle);
+  styles->Register(TdxStatusBarStateIndicatorPanelStyle::StaticClass(), sdxStateIndicatorPanelStyle);
+  RegisterClasses({TdxStatusBarContainerControl::StaticClass()});
+}
+
+void FinishStatusBar() {
+  TcxRegisteredClasses* styles = StatusBarState->PanelStyles;
+  styles->Unregister(TdxStatusBarTextPanelStyle::StaticClass());
+  styles->Unregister(TdxStatusBarContainerPanelStyle::StaticClass());
+  styles->Unregister(TdxStatusBarKeyboardStatePanelStyle::StaticClass());
+  styles->Unregister(TdxStatusBarStateIndicatorPanelStyle::StaticClass());
+  FreeAndNil(StatusBarState->PanelStyles);
+  UnRegisterClasses({TdxStatusBarContainerControl::StaticClass()});
+  StatusBarState.Free();
+}
 }  // namespace
 
-TcxRegisteredClasses* GetRegisteredStatusBarPanelStyles() {
-  if (!gPanelStyles) {
-    gPanelStyles = New<TcxRegisteredClasses>();
-    gPanelStyles->Register(TdxStatusBarTextPanelStyle::StaticClass(), sdxTextPanelStyle);
-    gPanelStyles->Register(TdxStatusBarContainerPanelStyle::StaticClass(), sdxContainerPanelStyle);
-    gPanelStyles->Register(TdxStatusBarKeyboardStatePanelStyle::StaticClass(), sdxKeyboardStatePanelStyle);
-    gPanelStyles->Register(TdxStatusBarStateIndicatorPanelStyle::StaticClass(), sdxStateIndicatorPanelStyle);
-    RegisterClasses({TdxStatusBarContainerControl::StaticClass()});
-  }
-  return gPanelStyles;
-}
+constinit const TUnit dxStatusBarUnit{"dxStatusBar", {&cxControlsUnit}, &StartStatusBar, &FinishStatusBar};
 
-void dxStatusBarFinalize() {
-  if (!gPanelStyles) return;
-  gPanelStyles->Unregister(TdxStatusBarTextPanelStyle::StaticClass());
-  gPanelStyles->Unregister(TdxStatusBarContainerPanelStyle::StaticClass());
-  gPanelStyles->Unregister(TdxStatusBarKeyboardStatePanelStyle::StaticClass());
-  gPanelStyles->Unregister(TdxStatusBarStateIndicatorPanelStyle::StaticClass());
-  FreeAndNil(gPanelStyles);
-}
+TcxRegisteredClasses* GetRegisteredStatusBarPanelStyles() { return StatusBarState->PanelStyles; }

@@ -469,10 +469,11 @@ private:
 
 // ---- registered styles ------------------------------------------------------------------------------------
 
-// The panel style classes with their descriptions; made (and filled with the four styles) on first use.
+// The status bar's unit: its start makes the list of panel style classes with their descriptions (the four
+// styles) and registers the container control for form streaming; its finish unregisters the styles and
+// frees the list.
+extern const TUnit dxStatusBarUnit;
 TcxRegisteredClasses* GetRegisteredStatusBarPanelStyles();
-// Unregisters the four styles and frees the list (the program's shutdown; tests after each case).
-void dxStatusBarFinalize();
 
 // The lamp picture of an indicator type (17 x 8); false for a value outside the seven types.
 bool LoadStatusBarIndicatorBitmap(TBitmap* ABitmap, TdxStatusBarStateIndicatorType AType);

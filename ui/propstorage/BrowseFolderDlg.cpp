@@ -11,10 +11,13 @@ namespace {
 // The window property under which the dialog window finds its component.
 constexpr char kComponentProp[] = "VornBrowseFolderDlg";
 
-std::function<void(THelpContext)>& HelpHandler() {
-  static std::function<void(THelpContext)> handler;
-  return handler;
-}
+// The unit's state: the help viewer the program installed.
+TUnitState<std::function<void(THelpContext)>> HelpState;
+
+std::function<void(THelpContext)>& HelpHandler() { return *HelpState; }
+
+void StartBrowseFolder() { HelpState.Create(); }
+void FinishBrowseFolder() { HelpState.Free(); }
 
 // The dialog's first child window of the button class, else its OK button.
 HWND FindFirstButton(HWND dialog) {
@@ -174,6 +177,8 @@ LRESULT TBrowseFolderDlg::WndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LPar
   }
   return CallWindowProc(previous, Wnd, Msg, WParam, LParam);
 }
+
+constinit const TUnit BrowseFolderDlgUnit{"BrowseFolderDlg", {&FormsUnit}, &StartBrowseFolder, &FinishBrowseFolder};
 
 void SetHelpContextHandler(std::function<void(THelpContext)> handler) { HelpHandler() = std::move(handler); }
 

@@ -78,6 +78,8 @@ private:
 // The dialog's help button: its identifier, and who opens a help topic. The platform has no help
 // viewer; the program installs one (nothing happens while none is installed).
 constexpr int idBrowseHelpButton = 0xFFFF;
+// The dialog's unit keeps the installed help viewer.
+extern const TUnit BrowseFolderDlgUnit;
 void SetHelpContextHandler(std::function<void(THelpContext)> handler);
 void ShowHelpContext(THelpContext context);
 

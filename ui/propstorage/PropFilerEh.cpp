@@ -47,10 +47,10 @@ struct InterceptorEntry {
   TStoragePropertyInterceptorClass Interceptor;
 };
 
-std::vector<InterceptorEntry>& Interceptors() {
-  static std::vector<InterceptorEntry> list;
-  return list;
-}
+// The unit's state: the registered interceptors.
+TUnitState<std::vector<InterceptorEntry>> InterceptorState;
+
+std::vector<InterceptorEntry>& Interceptors() { return *InterceptorState; }
 
 // Persistent objects nest through class-valued properties; a cycle among them must not recurse forever.
 constexpr int kMaxObjectDepth = 32;
@@ -205,11 +205,15 @@ void TFormStoragePropertyInterceptor::ApplyToTarget() {
 }
 
 namespace {
-const bool gFormInterceptorRegistered = [] {
+// Forms store their placement through their interceptor from the unit's start.
+void StartPropFiler() {
+  InterceptorState.Create();
   RegisterStoragePropertyInterceptor(TCustomForm::StaticClass(), TFormStoragePropertyInterceptor::StaticClass());
-  return true;
-}();
+}
+void FinishPropFiler() { InterceptorState.Free(); }
 }  // namespace
+
+constinit const TUnit PropFilerEhUnit{"PropFilerEh", {&FormsUnit}, &StartPropFiler, &FinishPropFiler};
 
 // ===================================================================================================
 // Writer

@@ -72,6 +72,9 @@ private:
   TWindowState FWindowState = wsNormal;
 };
 
+// The unit keeps the registry of interceptors below; its start registers the forms' interceptor.
+extern const TUnit PropFilerEhUnit;
+
 // Adds a pair; an earlier pair for the same target class is replaced.
 void RegisterStoragePropertyInterceptor(TClass ATargetClass, TStoragePropertyInterceptorClass AInterceptorClass);
 void UnregisterStoragePropertyInterceptor(TClass ATargetClass);

@@ -76,8 +76,11 @@ const TTypeInfo* HKEYTypeInfo() {
 }
 
 namespace {
-const bool gHKEYRegistered = (HKEYTypeInfo(), true);
+// The root key type is known by name to the streamer from the unit's start.
+void StartPropStorage() { HKEYTypeInfo(); }
 }  // namespace
+
+constinit const TUnit PropStorageEhUnit{"PropStorageEh", {&PropFilerEhUnit}, &StartPropStorage, nullptr};
 
 String StorageLineName(int32_t Index) {
   String digits = IntToStr(Index);

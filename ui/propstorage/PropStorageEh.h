@@ -153,6 +153,9 @@ private:
   String FPath;
 };
 
+// The unit of the storage: its start makes the root key type known to the streamer.
+extern const TUnit PropStorageEhUnit;
+
 // The type of a property that holds a registry root key; streamed as "HKEY_CURRENT_USER" and so on.
 const TTypeInfo* HKEYTypeInfo();
 // The name of a stored value: "Line" and the index in ten digits.

@@ -169,7 +169,6 @@ class ComCtrlsTest : public FormsTest {
 protected:
   void SetUp() override {
     FormsTest::SetUp();
-    RegisterComCtrls();
     RegisterClass(TViewsForm::StaticClass());
     RegisterFormResource("TViewsForm", kViewsForm);
     Form = New<TViewsForm>(Application);

@@ -12,6 +12,7 @@
 #include "forms/ExtCtrls.h"
 #include "forms/Forms.h"
 #include "forms/Menus.h"
+#include "UnitsEnvironment.h"
 #include "winapi/Headless.h"
 
 namespace ft {
@@ -57,12 +58,12 @@ class FormsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     headless::Init(1024, 768);
-    InitForms();
+    units_test::StartCaseUnits();
     RegisterClass(TTestControl::StaticClass());
     Log().clear();
   }
   void TearDown() override {
-    DoneForms();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   // Delivers every queued message through the application (so that keys take the dialog-key path).

@@ -8,7 +8,9 @@
 
 #include "MutationLoop.h"
 #include "rtl/Classes.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
+#include "rtl/Units.h"
 #include "rtl/Variants.h"
 
 enum TStreamShape : uint8_t { ssCircle, ssSquare, ssTriangle };
@@ -658,8 +660,14 @@ TEST(StreamingTest, CollectionNamePathComesFromTheOwnersPublishedProperty) {
   form->Free();
 }
 
-TEST(StreamingTest, CompiledInFormResourceIsRegisteredAtStartAndReads) {
+// The resource compiled in from data/StreamResForm.dfm: its unit registers it at start and takes it out at finish.
+extern const TUnit StreamResFormResourcesUnit;
+
+TEST(StreamingTest, CompiledInFormResourceIsRegisteredByItsUnitAndReads) {
   RegisterStreamModel();
+  ASSERT_FALSE(FormResourceExists("TStreamResForm"));
+  StartUnits({&StreamResFormResourcesUnit});
+  ScopeExit finish([] { FinishUnits(); });
   ASSERT_TRUE(FormResourceExists("TStreamResForm"));
   auto* form = New<TStreamResForm>(nullptr);
   EXPECT_TRUE(InitInheritedComponent(form, TStreamForm::StaticClass()));
@@ -675,6 +683,9 @@ TEST(StreamingTest, CompiledInFormResourceIsRegisteredAtStartAndReads) {
   form->W1->OnPing(form);
   EXPECT_EQ(form->Pings, 1);
   form->Free();
+  finish.Dismiss();
+  FinishUnits();
+  EXPECT_FALSE(FormResourceExists("TStreamResForm"));
 }
 
 TEST(StreamingTest, ComponentOfUnknownClassIsSkippedWholeWhenTheHookAccepts) {

@@ -32,14 +32,8 @@ protected:
   void SetUp() override {
     FormsFixture::SetUp();
     if (!peer_) return;
-    StartUnits({&dxBarControlsUnit});
-  }
-  void FinalizeUnits() override {
-    FinishUnits();
-    cxControlsFinalize();
-    DonePainterImages();
-    DoneLookAndFeels();
-    DoneThemeManager();
+    // The bar controls beside the editors the other cases use; the fixture finishes them all.
+    units_test::StartCaseUnits({&dxBarControlsUnit});
   }
   static POINT CentreOf(TdxBar* ABar, int AIndex) {
     TCustomdxBarControl* window = ABar->GetControl();

@@ -26,21 +26,7 @@ namespace {
 
 using x11peer::Rgb;
 
-class X11ComboBoxTest : public x11steps::FormsFixture {
-protected:
-  void SetUp() override {
-    x11steps::FormsFixture::SetUp();
-    if (peer_) cxComboBoxInitialize();
-  }
-  void FinalizeUnits() override {
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    DoneLookAndFeels();
-    DoneThemeManager();
-  }
-};
+class X11ComboBoxTest : public x11steps::FormsFixture {};
 
 }  // namespace
 

@@ -54,11 +54,6 @@ public:
 
 class X11ContainerTest : public x11steps::FormsFixture {
 protected:
-  void FinalizeUnits() override {
-    cxContainerFinalize();
-    cxControlsFinalize();
-    DoneLookAndFeels();
-  }
   POINT CenterOf(TControl* c) { return c->ClientToScreen(POINT{c->Width() / 2, c->Height() / 2}); }
 
 };

@@ -84,12 +84,6 @@ protected:
 
 class X11ControlTest : public x11steps::FormsFixture {
 protected:
-  void FinalizeUnits() override {
-    cxControlsFinalize();
-    DonePainterImages();
-    DoneLookAndFeels();
-  }
-
   using Step = x11steps::Step;
   void Run(const std::vector<Step>& steps) { x11steps::RunSteps(steps); }
 

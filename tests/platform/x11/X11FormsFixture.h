@@ -1,14 +1,14 @@
 #pragma once
 // A test on the X11 backend with the component classes: skipped without an X server, otherwise the
-// backend installed, the forms layer started and a peer connection for screenshots and synthetic input.
-// Descendants free the units they started in FinalizeUnits, which runs after the forms layer is done and
-// before the backend goes.
+// backend installed, the executable's units started (UnitsSetup.cpp names them) and a peer connection for
+// screenshots and synthetic input. The units finish before the backend goes.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 
+#include "UnitsEnvironment.h"
 #include "X11Peer.h"
 #include "forms/Forms.h"
 #include "winapi/X11Backend.h"
@@ -23,16 +23,14 @@ protected:
     peer_ = std::make_unique<x11peer::Peer>(display_);
     ASSERT_TRUE(peer_->Ok());
     ASSERT_TRUE(winapi::InstallX11Backend(display_));
-    InitForms();
+    units_test::StartCaseUnits();
   }
   void TearDown() override {
     if (!peer_) return;
-    DoneForms();
-    FinalizeUnits();
+    units_test::FinishCaseUnits();
     winapi::UninstallX11Backend();
     peer_.reset();
   }
-  virtual void FinalizeUnits() {}
 
   const char* display_ = nullptr;
   std::unique_ptr<x11peer::Peer> peer_;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "UnitsEnvironment.h"
+
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
 #include "rtl/ClassRegistry.h"
@@ -22,21 +24,15 @@ class BarItemsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     headless::Init(1000, 700);
-    InitForms();
     InstallDialogs();
-    StartUnits({&dxBarControlsUnit});
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetName("fmItems");
     Form->Show();
     headless::RunUntilIdle();
   }
   void TearDown() override {
-    DoneForms();
-    FinishUnits();
-    cxControlsFinalize();
-    DonePainterImages();
-    DoneLookAndFeels();
-    DoneThemeManager();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   TdxBarManager* MakeManager() { return New<TdxBarManager>(Form); }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "UnitsEnvironment.h"
+
 #include <string>
 #include <vector>
 
@@ -162,9 +164,8 @@ protected:
     static const COLORREF kColors[] = {RGB(212, 208, 200), RGB(128, 128, 128), RGB(255, 255, 255), RGB(10, 36, 106),
                                        RGB(255, 255, 255)};
     SetSysColors(5, kIndexes, kColors);
-    InitForms();
     InstallDialogs();
-    StartUnits({&dxBarUnit});
+    units_test::StartCaseUnits();
     RegisterBarControlClasses(TTestBarControl::StaticClass(), TTestMenuControl::StaticClass());
     RegisterItemClass(TTestItem::StaticClass(), TTestItemControl::StaticClass(), true);
     RegisterItemClass(TTestMenuItem::StaticClass(), TTestItemControl::StaticClass(), true);
@@ -176,12 +177,7 @@ protected:
     Idle();
   }
   void TearDown() override {
-    DoneForms();
-    FinishUnits();
-    cxControlsFinalize();
-    DonePainterImages();
-    DoneLookAndFeels();
-    DoneThemeManager();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static void Idle() { headless::RunUntilIdle(); }

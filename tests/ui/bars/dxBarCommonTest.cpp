@@ -274,12 +274,13 @@ TEST_F(BarCommonTest, ItemClassRegistry) {
 }
 
 TEST_F(BarCommonTest, AfterTheUnitFinishesNothingIsRegistered) {
-  FinishUnits();
+  units_test::FinishCaseUnits();  // the case's form goes with the application's forms
+  Form = nullptr;
   EXPECT_EQ(GetClass("TdxBarManager"), nullptr);
   EXPECT_EQ(GetClass("TTestItem"), nullptr);
   EXPECT_EQ(BarManagerCount(), 0);
   EXPECT_THROW(BarControlCount(), EInvalidOperation);
-  StartUnits({&dxBarUnit});
+  units_test::StartCaseUnits();
   EXPECT_NE(GetClass("TdxBarManager"), nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "rtl/StringLists.h"
 #include "ui/base/cxClasses.h"
 
@@ -193,6 +194,7 @@ TEST(cxClassesRoutines, MakeUniqueComponentName) {
 }
 
 TEST(cxClassesRoutines, TranslateStringUsesInstalledListsOnly) {
+  units_test::StartCaseUnits({&cxClassesUnit});
   EXPECT_EQ(TranslateString("Текст"), "Текст");
   auto* sources = new TStringList;
   auto* targets = new TStringList;
@@ -203,6 +205,12 @@ TEST(cxClassesRoutines, TranslateStringUsesInstalledListsOnly) {
   EXPECT_EQ(TranslateString("cancel"), "cancel");
   SetTranslationLists(nullptr, nullptr);
   EXPECT_EQ(TranslateString("Cancel"), "Cancel");
+  // The unit's finish frees the lists it was given; a restarted unit has none.
+  SetTranslationLists(new TStringList, new TStringList);
+  units_test::FinishCaseUnits();
+  units_test::StartCaseUnits({&cxClassesUnit});
+  EXPECT_EQ(TranslateString("Cancel"), "Cancel");
+  units_test::FinishCaseUnits();
 }
 
 TEST(cxClassesRoutines, RangeMiddleIsTheFloorOfTheMean) {

@@ -1,6 +1,5 @@
 #pragma once
-// Shared pieces of the control-base tests: a form on the headless screen with the suite's units ended after
-// each case, and input helpers that go through the real message path and the test clock.
+// Shared pieces of the control-base tests: a form on the headless screen (the units end with the case), and input helpers that go through the real message path and the test clock.
 
 #include <gtest/gtest.h>
 
@@ -18,18 +17,10 @@ protected:
   void SetUp() override {
     UiBaseTest::SetUp();
     headless::ResizeScreen(800, 600);
-    InitForms();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(50, 50, 400, 300);
     Form->Show();
     headless::RunUntilIdle();
-  }
-  void TearDown() override {
-    DoneForms();
-    cxControlsFinalize();
-    DonePainterImages();
-    DoneLookAndFeels();
-    UiBaseTest::TearDown();
   }
   static void Idle() { headless::RunUntilIdle(); }
   static void Advance(uint32_t ms) {

@@ -3,6 +3,7 @@
 #include <set>
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "forms/ExtCtrls.h"
 #include "forms/Forms.h"
 #include "forms/Menus.h"
@@ -56,7 +57,7 @@ class cxControlsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     headless::Init(800, 600);
-    InitForms();
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(100, 100, 300, 200);
     Panel = New<TTrackedPanel>(Form);
@@ -66,8 +67,7 @@ protected:
     headless::RunUntilIdle();
   }
   void TearDown() override {
-    cxControlsFinalize();
-    DoneForms();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static void MoveTo(POINT screen) {
@@ -206,14 +206,16 @@ TEST_F(cxControlsTest, FinalizingWithTrackedCallersFreesTheEntriesQuietly) {
   StartMouseTracking(Panel, RECT{0, 0, 20, 20}, caller.get());
   StartMouseTracking(nullptr, RECT{0, 0, 800, 600}, another.get());
   EXPECT_EQ(caller->RefCount(), 2);
-  EXPECT_NO_THROW(cxControlsFinalize());
-  EXPECT_EQ(MouseTrackingCount(), 0);
+  Panel = nullptr;  // the forms unit frees the form with the panel
+  EXPECT_NO_THROW(units_test::FinishCaseUnits());
   EXPECT_EQ(caller->RefCount(), 1);
   EXPECT_EQ(another->RefCount(), 1);
   MoveTo(POINT{1, 1});
   Advance(50);
   EXPECT_EQ(caller->Leaves, 0);
-  // The unit works again afterwards.
+  // The unit works again once restarted.
+  units_test::StartCaseUnits();
+  EXPECT_EQ(MouseTrackingCount(), 0);
   StartMouseTracking(nullptr, RECT{0, 0, 10, 10}, caller.get());
   MoveTo(POINT{20, 20});
   Advance(10);
@@ -241,7 +243,6 @@ TEST_F(cxControlsTest, HourglassNests) {
 }
 
 TEST_F(cxControlsTest, SuiteCursorsAreRegisteredWithTheirPictures) {
-  RegistercxCursors();
   std::set<HCURSOR> handles;
   for (TCursor c = crcxDragCopy; c <= crcxDrag; ++c) {
     HCURSOR h = Screen->Cursors(c);

@@ -1,6 +1,6 @@
 #pragma once
 // Shared pieces of the look-and-feel base tests: a fresh headless window system per case with a fixed
-// system colour table, memory bitmaps to paint on, and pixel helpers.
+// system colour table and the suite's units started on it, memory bitmaps to paint on, and pixel helpers.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "forms/Graphics.h"
+#include "UnitsEnvironment.h"
 #include "ui/base/dxThemeManager.h"
 #include "winapi/Headless.h"
 
@@ -34,13 +35,16 @@ protected:
   void SetUp() override {
     headless::Init(640, 480);
     for (const SysColor& c : kSysColors) SetSysColor(c.index, c.color);
+    StartCaseUnits();
   }
   void TearDown() override {
-    DoneThemeManager();
+    units_test::FinishCaseUnits();
     winapi::SetThemeActive(false);
     winapi::SetThemeName("Plain.theme", "Light", "Normal");
     headless::Shutdown();
   }
+  // The executable's units (ui/base whole); a case that needs fewer names them here.
+  virtual void StartCaseUnits() { units_test::StartCaseUnits(); }
 };
 
 // A memory bitmap filled with one colour.

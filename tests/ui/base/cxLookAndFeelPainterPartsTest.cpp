@@ -204,7 +204,7 @@ TEST_F(PainterPartsTest, Office11ExpandButtonsBlendTheirCornersWithWhatIsUnder) 
   Office11()->PaintExpandButton(s.canvas, RECT{0, 0, 11, 11}, false);
   Office11()->PaintExpandButton(s.canvas, RECT{15, 0, 26, 11}, true);
   EXPECT_EQ(s(0, 0), Rgb(MixColorsPercent(Office11ExpandButtonColor1, clRed, 25)));
-  const int w = Office11ExpandBitmap->Width() - 1, h = Office11ExpandBitmap->Height() - 1;
+  const int w = Office11ExpandBitmap()->Width() - 1, h = Office11ExpandBitmap()->Height() - 1;
   EXPECT_EQ(s(w, h), Rgb(MixColorsPercent(Office11ExpandButtonColor2, clRed, 25)));
   EXPECT_EQ(s(0, h), Rgb(MixColorsPercent(Office11ExpandButtonColor2, clRed, 25)));
   EXPECT_EQ(s(15, 0), Rgb(MixColorsPercent(Office11ExpandButtonColor1, clBlue, 25)));
@@ -390,7 +390,7 @@ TEST_F(PainterPartsTest, RadioImages) {
   Office11()->PaintRadioButton(d.canvas, 2 * W, 0, cxbsDisabled, false, false, clDefault, true);
   EXPECT_EQ(d(W / 2, 0), Rgb(clHighlight));
   EXPECT_EQ(d(W + W / 2, 0), Rgb(clBtnShadow));
-  EXPECT_EQ(d(2 * W + W / 2, 0), Rgb(Office11Color53));
+  EXPECT_EQ(d(2 * W + W / 2, 0), Rgb(Office11Color53()));
   EXPECT_EQ(d(W + W / 2, H / 2), Rgb(clBtnFace));
   // A colour change rebuilds the pictures in the new colours, same count.
   SetSysColor(COLOR_BTNSHADOW, RGB(1, 2, 3));
@@ -406,7 +406,7 @@ TEST_F(PainterPartsTest, RadioBodyColours) {
   EXPECT_EQ(RadioBodyColor(lfUltraFlat, cxbsHot), LightHotTrackColor());
   EXPECT_EQ(RadioBodyColor(lfUltraFlat, cxbsDisabled), clBtnFace);
   EXPECT_EQ(RadioBodyColor(lfOffice11, cxbsNormal), clWindow);
-  EXPECT_EQ(RadioBodyColor(lfOffice11, cxbsHot), Office11Color43);
+  EXPECT_EQ(RadioBodyColor(lfOffice11, cxbsHot), Office11Color43());
 }
 
 // ---- Office11 ---------------------------------------------------------------------------------------------------
@@ -431,11 +431,11 @@ TEST_F(PainterPartsTest, Office11HotHeaderAndFooter) {
   Surface s(40, 24);
   Office11()->PaintPartContent(s.canvas, RECT{2, 2, 38, 20}, RECT{2, 2, 38, 20}, cxbsHot, taLeftJustify, vaCenter,
                                false, false, "", nullptr, clBlack, clRed, nullptr, false);
-  EXPECT_EQ(s(20, 10), Rgb(Office11Color03));
-  EXPECT_EQ(s(20, 16), Rgb(Office11Color03)) << "no visible gradient";
+  EXPECT_EQ(s(20, 10), Rgb(Office11Color03()));
+  EXPECT_EQ(s(20, 16), Rgb(Office11Color03())) << "no visible gradient";
   // The hot band reaches one pixel left and one pixel below.
-  EXPECT_EQ(s(1, 18), Rgb(Office11Color43));
-  EXPECT_EQ(s(20, 20), Rgb(GradientColorAt(RECT{1, 18, 38, 21}, 20, Office11Color43, Office11Color44, false)));
+  EXPECT_EQ(s(1, 18), Rgb(Office11Color43()));
+  EXPECT_EQ(s(20, 20), Rgb(GradientColorAt(RECT{1, 18, 38, 21}, 20, Office11Color43(), Office11Color44(), false)));
   EXPECT_EQ(s(38, 19), 0xFFFFFFu);
   Surface f(40, 20);
   Office11()->PaintFooterCell(f.canvas, RECT{0, 0, 40, 20}, taLeftJustify, vaCenter, false, "", nullptr, clBlack,
@@ -465,15 +465,15 @@ TEST_F(PainterPartsTest, Office11SectionsValuesAndColours) {
   const COLORREF fill = ColorToRGB(Office11()->SchemeColor153());
   EXPECT_EQ(s(15, 5), Rgb(255 - GetRValue(fill), 255 - GetGValue(fill), 255 - GetBValue(fill))) << "inverted";
   EXPECT_EQ(Office11()->ButtonGlyphColor(cxbsPressed), clHighlightText) << "visual styles off";
-  EXPECT_EQ(Office11()->ButtonGlyphColor(cxbsNormal), Office11Color52);
-  EXPECT_EQ(Office11()->ButtonFaceColor(cxbsDefault), Office11Color01);
+  EXPECT_EQ(Office11()->ButtonGlyphColor(cxbsNormal), Office11Color52());
+  EXPECT_EQ(Office11()->ButtonFaceColor(cxbsDefault), Office11Color01());
   EXPECT_EQ(Office11()->CheckFaceColor(cxbsNormal), clWindow);
-  EXPECT_EQ(Office11()->CheckFaceColor(cxbsPressed), Office11Color45);
-  EXPECT_EQ(Office11()->DefaultHeaderColor(), Office11Color01);
-  EXPECT_EQ(Office11()->DefaultFooterColor(), Office11Color01);
-  EXPECT_EQ(Office11()->DefaultTabsBackgroundColor(), Office11Color02);
+  EXPECT_EQ(Office11()->CheckFaceColor(cxbsPressed), Office11Color45());
+  EXPECT_EQ(Office11()->DefaultHeaderColor(), Office11Color01());
+  EXPECT_EQ(Office11()->DefaultFooterColor(), Office11Color01());
+  EXPECT_EQ(Office11()->DefaultTabsBackgroundColor(), Office11Color02());
   EXPECT_EQ(Office11()->DefaultColor11(), static_cast<TColor>(0x800000));
-  EXPECT_EQ(Office11()->FooterSeparatorColor(), Office11Color21);
+  EXPECT_EQ(Office11()->FooterSeparatorColor(), Office11Color21());
   EXPECT_TRUE(Office11()->HeaderHotTracking());
   EXPECT_EQ(Office11()->HeaderFrameSides({bLeft, bTop}), cxBordersAll);
 }

@@ -191,7 +191,6 @@ TEST_F(PainterSheetTest, UltraFlat) {
 TEST_F(PainterSheetTest, Office11) { CheckSheet(TcxOffice11LookAndFeelPainter::Instance(), "ui-base-painter-office11"); }
 TEST_F(PainterSheetTest, NativeThemed) {
   winapi::SetThemeActive(true);
-  DoneThemeManager();
   CheckSheet(TcxWinXPLookAndFeelPainter::Instance(), "ui-base-painter-native");
 }
 TEST_F(PainterSheetTest, NativeThemedWithThemesOff) {

@@ -11,8 +11,7 @@ namespace {
 class ThemedPainterTest : public PainterTest {
 protected:
   void ThemesOn() {
-    winapi::SetThemeActive(true);
-    DoneThemeManager();  // the manager reads the switch again when it starts
+    winapi::SetThemeActive(true);  // the theme manager's window hears of it
   }
 };
 
@@ -145,7 +144,6 @@ TEST_F(ThemedPainterTest, PressedHeaderTextMovesAndIsNeverInverted) {
 TEST_F(ThemedPainterTest, RightmostHeaderPartFollowsTheScheme) {
   ThemesOn();
   winapi::SetThemeName("C:/Windows/Resources/Themes/Luna/Luna.msstyles", "NormalColor", "NormalSize");
-  DoneThemeManager();
   Office11ColorsRecalc();
   ASSERT_EQ(LunaScheme(), 1);
   auto paint = [](TcxButtonState state, bool last, Surface& s) {

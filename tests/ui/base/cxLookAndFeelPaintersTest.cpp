@@ -118,7 +118,7 @@ TEST_F(PainterBaseTest, ControlBorders) {
   EXPECT_EQ(Base()->ControlBorderWidth(), 0);
   Surface o(10, 10);
   Office11()->PaintControlBorder(o.canvas, RECT{0, 0, 10, 10});
-  EXPECT_EQ(o(0, 0), Rgb(Office11Color58));
+  EXPECT_EQ(o(0, 0), Rgb(Office11Color58()));
 }
 
 // ---- buttons --------------------------------------------------------------------------------------------------
@@ -146,8 +146,8 @@ TEST_F(PainterBaseTest, ButtonFramesPerPainterAndState) {
       {UltraFlat(), cxbsDisabled, 1, clBtnShadow, W, W, clBtnShadow, W},
       {UltraFlat(), cxbsDefault, 2, clWindowFrame, clWindowFrame, W, clWindowFrame, clWindowFrame},
       {Office11(), cxbsNormal, 1, clBtnText, W, W, clBtnText, W},
-      {Office11(), cxbsHot, 1, Office11Color42, W, W, Office11Color42, W},
-      {Office11(), cxbsDisabled, 1, Office11Color53, W, W, Office11Color53, W},
+      {Office11(), cxbsHot, 1, Office11Color42(), W, W, Office11Color42(), W},
+      {Office11(), cxbsDisabled, 1, Office11Color53(), W, W, Office11Color53(), W},
       {Office11(), cxbsDefault, 2, clWindowFrame, clWindowFrame, W, clWindowFrame, clWindowFrame},
   };
   for (const Row& row : rows) {
@@ -294,7 +294,7 @@ TEST_F(PainterBaseTest, CheckBoxFramesAndFaces) {
       {Flat(), cxbsDisabled, clBtnShadow, clBtnHighlight, clBtnFace, clBtnFace},
       {UltraFlat(), cxbsNormal, clBtnText, clBtnText, clWindow, clWindow},
       {UltraFlat(), cxbsHot, clBtnText, clBtnText, clWindow, clWindow},
-      {Office11(), cxbsHot, clBtnText, clBtnText, Office11Color43, Office11Color43},
+      {Office11(), cxbsHot, clBtnText, clBtnText, Office11Color43(), Office11Color43()},
       {Office11(), cxbsNormal, clBtnText, clBtnText, clWindow, clWindow},
   };
   for (const Row& row : rows) {

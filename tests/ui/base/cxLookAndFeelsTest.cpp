@@ -272,8 +272,7 @@ TEST_F(LookAndFeelTest, PainterSelectionForEveryKindWithThemesOffAndOn) {
       {lfOffice11, TcxOffice11LookAndFeelPainter::Instance()},
   };
   for (bool themes : {false, true}) {
-    winapi::SetThemeActive(themes);
-    DoneThemeManager();  // the manager reads the switch again when it starts
+    winapi::SetThemeActive(themes);  // the theme manager's window hears of it
     for (const Row& row : rows) {
       a->SetKind(row.kind);
       a->SetNativeStyle(false);
@@ -323,7 +322,7 @@ TEST_F(LookAndFeelTest, WithoutARootEverythingResolvesToTheDefaults) {
   auto* controller = New<TcxLookAndFeelController>(static_cast<TComponent*>(nullptr));
   controller->SetKind(lfFlat);
   EXPECT_EQ(a->Kind(), lfFlat);
-  DoneLookAndFeels();
+  units_test::FinishCaseUnits();  // the look-and-feel and the controller outlive the unit
   EXPECT_EQ(GetRootLookAndFeel(), nullptr);
   EXPECT_EQ(a->GetMaster(), nullptr);
   EXPECT_EQ(controller->Kind(), lfUltraFlat);

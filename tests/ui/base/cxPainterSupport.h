@@ -1,6 +1,5 @@
 #pragma once
-// Shared pieces of the painter and look-and-feel tests: a fixture that also ends the painters' pictures and
-// the root look-and-feel after each case, a canvas over a memory bitmap, and a PNG writer for the pictures
+// Shared pieces of the painter and look-and-feel tests: a fixture, a canvas over a memory bitmap, and a PNG writer for the pictures
 // a person looks at.
 
 #include <gtest/gtest.h>
@@ -17,18 +16,8 @@
 
 namespace uibase_test {
 
-class PainterTest : public UiBaseTest {
-protected:
-  void SetUp() override {
-    UiBaseTest::SetUp();
-    Office11ColorsRecalc();  // the set follows this case's system colours
-  }
-  void TearDown() override {
-    DonePainterImages();
-    DoneLookAndFeels();
-    UiBaseTest::TearDown();
-  }
-};
+// The Office11 set follows the case's system colours: the units start after they are set.
+class PainterTest : public UiBaseTest {};
 
 // A bitmap with a suite canvas over it.
 struct Surface {

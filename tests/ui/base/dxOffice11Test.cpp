@@ -13,12 +13,10 @@ using namespace uibase_test;
 
 namespace {
 
+// Only the colour set runs: nothing else holds it.
 class Office11Test : public UiBaseTest {
 protected:
-  void TearDown() override {
-    while (Office11ColorsUseCount() > 0) Office11ColorsRelease();
-    UiBaseTest::TearDown();
-  }
+  void StartCaseUnits() override { units_test::StartCaseUnits({&dxOffice11Unit}); }
   static void UseLuna(const char* colorName) {
     winapi::SetThemeName("themes/Luna/luna.msstyles", colorName, "NormalSize");
     winapi::SetThemeActive(true);
@@ -61,7 +59,7 @@ TEST_F(Office11Test, FallbackColoursFollowTheSystemColours) {
       {53, Rgb(120, 120, 120)}, {60, Rgb(210, 211, 216)}, {62, Rgb(212, 208, 200)}, {65, Rgb(128, 128, 128)},
   };
   for (const Case& c : cases) EXPECT_EQ(Rgb(Office11Color(c.number)), c.expected) << "colour " << c.number;
-  EXPECT_EQ(Office11Color01, clBtnFace) << "system colours stay system colours";
+  EXPECT_EQ(Office11Color01(), clBtnFace) << "system colours stay system colours";
   EXPECT_EQ(Office11Color(0), clNone);
 }
 
@@ -83,9 +81,9 @@ TEST_F(Office11Test, SchemeColumnsFollowTheThemesColourName) {
     Office11ColorsRecalc();
     EXPECT_EQ(LunaScheme(), c.scheme) << c.colorName;
     EXPECT_EQ(IsLunaSchemeActive(), c.scheme != 0) << c.colorName;
-    EXPECT_EQ(Rgb(Office11Color01), c.color01) << c.colorName;
-    EXPECT_EQ(Rgb(Office11Color39), c.color39) << c.colorName;
-    EXPECT_EQ(Rgb(Office11Color13), c.color13) << c.colorName;
+    EXPECT_EQ(Rgb(Office11Color01()), c.color01) << c.colorName;
+    EXPECT_EQ(Rgb(Office11Color39()), c.color39) << c.colorName;
+    EXPECT_EQ(Rgb(Office11Color13()), c.color13) << c.colorName;
     EXPECT_EQ(Office11MidTonePercent(), c.midTone) << c.colorName;
   }
   // Another theme file is no Luna scheme, whatever its colour name.
@@ -114,29 +112,29 @@ TEST_F(Office11Test, GroupRowColoursFollowTheScheme) {
       winapi::SetThemeActive(false);
     Office11ColorsRecalc();
     const char* name = c.colorName ? c.colorName : "styles off";
-    EXPECT_EQ(Rgb(Office11GroupBackgroundColor), c.background) << name;
-    EXPECT_EQ(Rgb(Office11GroupTextColor), c.text) << name;
-    EXPECT_EQ(Rgb(Office11GroupLineColor), c.line) << name;
+    EXPECT_EQ(Rgb(Office11GroupBackgroundColor()), c.background) << name;
+    EXPECT_EQ(Rgb(Office11GroupTextColor()), c.text) << name;
+    EXPECT_EQ(Rgb(Office11GroupLineColor()), c.line) << name;
   }
   // The background is the Office11 painter's group colour.
-  EXPECT_EQ(Office11GroupBackgroundColor, TcxOffice11LookAndFeelPainter::Instance()->DefaultGroupColor());
+  EXPECT_EQ(Office11GroupBackgroundColor(), TcxOffice11LookAndFeelPainter::Instance()->DefaultGroupColor());
 }
 
 TEST_F(Office11Test, AcquireAndReleaseCountUsers) {
   Office11ColorsAcquire();
   Office11ColorsAcquire();
-  ASSERT_NE(Office11Brush42, nullptr);
-  ASSERT_NE(Office11SubmenuArrowBitmap, nullptr);
+  ASSERT_NE(Office11Brush42(), nullptr);
+  ASSERT_NE(Office11SubmenuArrowBitmap(), nullptr);
   Office11ColorsRelease();
-  ASSERT_NE(Office11Brush42, nullptr) << "one user still holds the set";
+  ASSERT_NE(Office11Brush42(), nullptr) << "one user still holds the set";
   auto b = MakeBitmap(4, 4);
   RECT r{0, 0, 4, 4};
-  FillRect(b->Canvas()->Handle(), &r, Office11Brush42);
-  EXPECT_EQ(Px(b.get(), 1, 1), Rgb(Office11Color42));
+  FillRect(b->Canvas()->Handle(), &r, Office11Brush42());
+  EXPECT_EQ(Px(b.get(), 1, 1), Rgb(Office11Color42()));
   Office11ColorsRelease();
-  EXPECT_EQ(Office11Brush42, nullptr);
-  EXPECT_EQ(Office11Brush19, nullptr);
-  EXPECT_EQ(Office11SubmenuArrowBitmap, nullptr);
+  EXPECT_EQ(Office11Brush42(), nullptr);
+  EXPECT_EQ(Office11Brush19(), nullptr);
+  EXPECT_EQ(Office11SubmenuArrowBitmap(), nullptr);
   Office11ColorsRelease();  // one release too many changes nothing
   EXPECT_EQ(Office11ColorsUseCount(), 0);
 }
@@ -147,21 +145,21 @@ TEST_F(Office11Test, RecalcRemakesTheBrushesOfTheNewScheme) {
   Office11ColorsRecalc();
   auto b = MakeBitmap(4, 4);
   RECT r{0, 0, 4, 4};
-  FillRect(b->Canvas()->Handle(), &r, Office11Brush39);
+  FillRect(b->Canvas()->Handle(), &r, Office11Brush39());
   EXPECT_EQ(Px(b.get(), 0, 0), Rgb(0, 45, 150));
 }
 
 TEST_F(Office11Test, SubmenuArrowIsRecolouredToTheScheme) {
   UseLuna("NormalColor");
   Office11ColorsAcquire();
-  TBitmap* arrow = Office11SubmenuArrowBitmap;
+  TBitmap* arrow = Office11SubmenuArrowBitmap();
   EXPECT_EQ(Px(arrow, 0, 0), Rgb(255, 0, 255)) << "background stays";
   EXPECT_EQ(Px(arrow, 3, 2), 0u) << "black stays";
-  EXPECT_EQ(Px(arrow, 3, 0), Rgb(Office11Color03)) << "the lightest shade takes the first colour";
-  EXPECT_EQ(Px(arrow, 3, 10), Rgb(Office11Color04)) << "the darkest the second";
-  EXPECT_EQ(Office11ExpandBitmap->Width(), 9);
-  EXPECT_EQ(Px(Office11ExpandBitmap, 4, 2), 0u) << "the plus has its upright";
-  EXPECT_NE(Px(Office11CollapseBitmap, 4, 2), 0u) << "the minus has none";
+  EXPECT_EQ(Px(arrow, 3, 0), Rgb(Office11Color03())) << "the lightest shade takes the first colour";
+  EXPECT_EQ(Px(arrow, 3, 10), Rgb(Office11Color04())) << "the darkest the second";
+  EXPECT_EQ(Office11ExpandBitmap()->Width(), 9);
+  EXPECT_EQ(Px(Office11ExpandBitmap(), 4, 2), 0u) << "the plus has its upright";
+  EXPECT_NE(Px(Office11CollapseBitmap(), 4, 2), 0u) << "the minus has none";
 }
 
 TEST_F(Office11Test, GradientBandWidths) {
@@ -216,9 +214,9 @@ TEST_F(Office11Test, GripDotsAlongAVerticalRectangle) {
   DrawOffice11GripDots(b->Canvas()->Handle(), RECT{0, 0, 4, 14}, true);
   // 14 = 3 * 4 + 2: the cells start one pixel down; three dots fit.
   for (int top : {1, 5, 9}) {
-    EXPECT_EQ(Px(b.get(), 0, top), Rgb(Office11Color19)) << top;
-    EXPECT_EQ(Px(b.get(), 1, top + 1), Rgb(Office11Color19)) << top;
-    EXPECT_EQ(Px(b.get(), 2, top + 2), Rgb(Office11Color20)) << top;
+    EXPECT_EQ(Px(b.get(), 0, top), Rgb(Office11Color19())) << top;
+    EXPECT_EQ(Px(b.get(), 1, top + 1), Rgb(Office11Color19())) << top;
+    EXPECT_EQ(Px(b.get(), 2, top + 2), Rgb(Office11Color20())) << top;
     EXPECT_EQ(Px(b.get(), 3, top + 3), Rgb(clRed)) << top;
   }
   EXPECT_EQ(Px(b.get(), 0, 0), Rgb(clRed));
@@ -232,7 +230,7 @@ TEST_F(Office11Test, ArrowsAreSolidTriangles) {
     TColor color;
     const char* rows;  // rows 3..11, columns 3..11 of a 16x16 rectangle; 'x' painted
   } cases[] = {
-      {true, true, Office11Color52,  // width 16: S = 8, size 3
+      {true, true, Office11Color52(),  // width 16: S = 8, size 3
        "........."
        "........."
        "........."
@@ -242,7 +240,7 @@ TEST_F(Office11Test, ArrowsAreSolidTriangles) {
        "........."
        "........."
        "........."},
-      {false, false, Office11Color53,  // height 16: S = 10, size 4; disabled
+      {false, false, Office11Color53(),  // height 16: S = 10, size 4; disabled
        "........."
        "...x....."
        "...xx...."
@@ -271,7 +269,7 @@ TEST_F(Office11Test, FramesAndBlackFaces) {
   Office11ColorsAcquire();
   auto b = MakeBitmap(8, 8);
   FrameOffice11Rect(b->Canvas()->Handle(), RECT{0, 0, 8, 8});
-  EXPECT_EQ(Px(b.get(), 0, 4), Rgb(Office11Color42));
+  EXPECT_EQ(Px(b.get(), 0, 4), Rgb(Office11Color42()));
   EXPECT_EQ(Px(b.get(), 4, 4), Rgb(clWhite));
   EXPECT_FALSE(IsBlackBtnFace());
   SetSysColor(COLOR_BTNFACE, RGB(0, 0, 0));
@@ -291,26 +289,26 @@ TEST_F(Office11Test, SamplePicture) {
   auto b = MakeBitmap(240, 120);
   HDC dc = b->Canvas()->Handle();
   TcxCanvas* canvas = New<TcxCanvas>(b->Canvas());
-  FillGradientRect(dc, RECT{0, 0, 240, 24}, Office11Color03, Office11Color04, false);
+  FillGradientRect(dc, RECT{0, 0, 240, 24}, Office11Color03(), Office11Color04(), false);
   for (int i = 0; i < 5; ++i) {
     RECT button{30 + i * 22, 4, 50 + i * 22, 20};
-    if (i == 1) FillGradientRect(dc, button, Office11Color43, Office11Color44, false);
-    if (i == 2) FillGradientRect(dc, button, Office11Color45, Office11Color46, false);
+    if (i == 1) FillGradientRect(dc, button, Office11Color43(), Office11Color44(), false);
+    if (i == 2) FillGradientRect(dc, button, Office11Color45(), Office11Color46(), false);
     if (i == 1 || i == 2) FrameOffice11Rect(dc, button);
     DrawOffice11ArrowInRect(dc, button, true, i != 4, false);
   }
   DrawOffice11GripDots(dc, RECT{4, 3, 8, 21}, true);
-  FillMidToneGradientRect(dc, RECT{0, 28, 240, 44}, Office11Color01, Office11Color12, false);
-  canvas->DrawBitmapGlyph(150, 30, Office11SubmenuArrowBitmap, true, clNone);
-  canvas->Draw(170, 31, Office11ExpandBitmap);
-  canvas->Draw(185, 31, Office11CollapseBitmap);
+  FillMidToneGradientRect(dc, RECT{0, 28, 240, 44}, Office11Color01(), Office11Color12(), false);
+  canvas->DrawBitmapGlyph(150, 30, Office11SubmenuArrowBitmap(), true, clNone);
+  canvas->Draw(170, 31, Office11ExpandBitmap());
+  canvas->Draw(185, 31, Office11CollapseBitmap());
   auto tile = MakeBitmap(6, 6, static_cast<TColor>(RGB(221, 236, 254)));
   tile->Canvas()->Brush()->SetColor(static_cast<TColor>(RGB(129, 169, 226)));
   tile->Canvas()->FillRect(RECT{0, 0, 3, 3});
   canvas->FillRect(RECT{4, 50, 60, 90}, tile.get());
   canvas->DrawBevelEdge(RECT{70, 50, 110, 90}, true, true);
   canvas->DrawBevelEdge(RECT{71, 51, 109, 89}, true, false);
-  canvas->FrameRect(RECT{120, 50, 160, 90}, Office11Color39, 2);
+  canvas->FrameRect(RECT{120, 50, 160, 90}, Office11Color39(), 2);
   canvas->SetBrushColor(clBtnFace);
   canvas->FillRect(RECT{0, 92, 240, 120});
   canvas->Font()->SetColor(clBlack);
@@ -328,8 +326,8 @@ TEST_F(Office11Test, SamplePicture) {
   canvas->DrawBitmapGlyph(210, 55, glyph.get(), true, clNone);
   canvas->Free();
 
-  EXPECT_EQ(Px(b.get(), 0, 0), Rgb(Office11Color03));
-  EXPECT_EQ(Px(b.get(), 0, 23), Rgb(Office11Color04));
+  EXPECT_EQ(Px(b.get(), 0, 0), Rgb(Office11Color03()));
+  EXPECT_EQ(Px(b.get(), 0, 23), Rgb(Office11Color04()));
   // Four times the size, so that single pixels can be told apart.
   auto zoom = MakeBitmap(b->Width() * 4, b->Height() * 4);
   StretchBlt(zoom->Canvas()->Handle(), 0, 0, zoom->Width(), zoom->Height(), dc, 0, 0, b->Width(), b->Height(),

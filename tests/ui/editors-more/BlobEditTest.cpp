@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "UnitsEnvironment.h"
 #include "forms/Clipbrd.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
@@ -80,8 +81,7 @@ protected:
         {COLOR_BTNSHADOW, RGB(128, 128, 128)}, {COLOR_WINDOWFRAME, RGB(0, 0, 0)},
     };
     for (auto [index, color] : colors) SetSysColors(1, &index, &color);
-    InitForms();
-    cxBlobEditInitialize();
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(40, 40, 500, 400);
     Form->Show();
@@ -99,16 +99,7 @@ protected:
   void TearDown() override {
     Application->OnException = TExceptionEvent();
     Clipboard()->Clear();
-    DoneForms();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    cxEditFinalize();
-    cxBlobEditFinalize();
-    cxImageFinalize();
-    DoneEditPaintUtils();
-    DonePainterImages();
-    DoneLookAndFeels();
-    DoneThemeManager();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static void Idle() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "rtl/Filer.h"
@@ -34,20 +35,14 @@ protected:
   void SetUp() override {
     headless::Init(800, 600);
     SetFormatSettings(TFormatSettings::Russian());
-    InitForms();
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(40, 40, 400, 300);
     Form->Show();
     Idle();
   }
   void TearDown() override {
-    DoneForms();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    DoneLookAndFeels();
-    DoneThemeManager();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static void Idle() {
@@ -190,8 +185,7 @@ TEST_F(ButtonEditTest, TheMaskStillApplies) {
 }
 
 TEST_F(ButtonEditTest, RegistersTheKindOnce) {
-  cxButtonEditInitialize();
-  cxButtonEditInitialize();
+  units_test::StartCaseUnits({&cxButtonEditUnit});  // started already: starting again registers nothing
   TcxRegisteredClasses* kinds = GetRegisteredEditProperties();
   int32_t index = kinds->IndexOfClass(TcxButtonEditProperties::StaticClass());
   ASSERT_GE(index, 0);

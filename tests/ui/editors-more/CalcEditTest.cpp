@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "rtl/FormatSettings.h"
@@ -49,8 +50,7 @@ protected:
     SavedFormats = FormatSettings();
     headless::Init(800, 600);
     SetFormatSettings(TFormatSettings::Russian());
-    cxCalcEditInitialize();
-    InitForms();
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(40, 40, 500, 400);
     Form->Show();
@@ -70,14 +70,7 @@ protected:
     OpenClipboard(nullptr);
     EmptyClipboard();
     CloseClipboard();
-    DoneForms();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    DonePainterImages();
-    DoneLookAndFeels();
-    DoneThemeManager();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
     SetFormatSettings(SavedFormats);
   }

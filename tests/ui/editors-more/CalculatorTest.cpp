@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "forms/PngImage.h"
 #include "forms/StdCtrls.h"
@@ -84,7 +85,7 @@ protected:
     CalcSetSysColor(COLOR_BTNTEXT, RGB(0, 0, 0));
     CalcSetSysColor(COLOR_3DDKSHADOW, RGB(64, 64, 64));
     CalcSetSysColor(COLOR_3DLIGHT, RGB(230, 226, 220));
-    InitForms();
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(50, 50, 500, 360);
     Calc = MakeCalculator();
@@ -98,11 +99,7 @@ protected:
     OpenClipboard(nullptr);
     EmptyClipboard();
     CloseClipboard();
-    DoneForms();
-    cxControlsFinalize();
-    DonePainterImages();
-    DoneLookAndFeels();
-    DoneThemeManager();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
     SetFormatSettings(SavedFormats);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "rtl/Clock.h"
@@ -70,8 +71,9 @@ protected:
     };
     for (auto [index, color] : colors) SetSysColors(1, &index, &color);
     Clock().SetNow(EncodeDate(2008, 2, 5) + EncodeTime(10, 30, 0, 0));
-    UseLocale(TFormatSettings::Russian());
-    InitForms();
+    SetFormatSettings(TFormatSettings::Russian());  // the units start with these formats
+    // Without the time editor's unit: a date-time calendar has a time editor only where a case installs one.
+    units_test::StartCaseUnits({&cxCalendarUnit});
     Form = New<TForm>(Application, 0);
     Form->SetBounds(40, 40, 600, 420);
     Form->SetColor(clBtnFace);
@@ -82,18 +84,10 @@ protected:
     Idle();
   }
   void TearDown() override {
-    SetCalendarTimeEditorFactory(nullptr);
-    DoneForms();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    DonePainterImages();
-    DoneLookAndFeels();
-    DoneThemeManager();
     winapi::SetThemeActive(false);
-    UseLocale(TFormatSettings::Russian());
+    units_test::FinishCaseUnits();
     headless::Shutdown();
+    SetFormatSettings(TFormatSettings::Russian());  // the next case's units start from the program's formats
   }
   static TTestClock& Clock() { return dynamic_cast<TTestClock&>(CurrentClock()); }
   static void UseLocale(const TFormatSettings& fs) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "rtl/Clock.h"
@@ -35,9 +36,8 @@ protected:
   void SetUp() override {
     headless::Init(800, 600);
     Clock().SetNow(EncodeDate(2008, 2, 5) + EncodeTime(10, 30, 0, 0));
-    UseLocale(TFormatSettings::Russian());
-    InitForms();
-    cxDateEditInitialize();
+    SetFormatSettings(TFormatSettings::Russian());  // the units start with these formats
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(40, 40, 600, 420);
     Form->Show();
@@ -48,18 +48,11 @@ protected:
     Idle();
   }
   void TearDown() override {
-    SetCalendarTimeEditorFactory(nullptr);
     Application->OnException = TExceptionEvent();
-    DoneForms();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    DoneLookAndFeels();
-    DoneThemeManager();
     winapi::SetThemeActive(false);
-    UseLocale(TFormatSettings::Russian());
+    units_test::FinishCaseUnits();
     headless::Shutdown();
+    SetFormatSettings(TFormatSettings::Russian());  // the next case's units start from the program's formats
   }
   static TTestClock& Clock() { return dynamic_cast<TTestClock&>(CurrentClock()); }
   static void UseLocale(const TFormatSettings& fs) {

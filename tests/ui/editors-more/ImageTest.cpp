@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "UnitsEnvironment.h"
 #include "forms/Clipbrd.h"
 #include "forms/Dialogs.h"
 #include "forms/ExtDlgs.h"
@@ -143,7 +144,7 @@ protected:
         {COLOR_BTNSHADOW, RGB(128, 128, 128)}, {COLOR_WINDOWFRAME, RGB(0, 0, 0)},
     };
     for (auto [index, color] : colors) SetSysColors(1, &index, &color);
-    InitForms();
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(40, 40, 400, 300);
     Form->SetColor(clBtnFace);
@@ -163,15 +164,7 @@ protected:
   void TearDown() override {
     Application->OnException = TExceptionEvent();
     Clipboard()->Clear();
-    DoneForms();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    cxEditFinalize();
-    cxImageFinalize();
-    DoneEditPaintUtils();
-    DonePainterImages();
-    DoneLookAndFeels();
-    DoneThemeManager();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static void Idle() {

@@ -9,17 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "rtl/ObjLinks.h"
 #include "rtl/SysUtils.h"
-#include "ui/base/cxControls.h"
-#include "ui/base/cxLookAndFeels.h"
-#include "ui/base/dxThemeManager.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors/cxContainer.h"
 #include "ui/editors/cxEdit.h"
-#include "ui/editors/cxEditPaintUtils.h"
 #include "ui/editors/cxInnerListBox.h"
 #include "ui/editors/cxTextEdit.h"
 #include "winapi/Headless.h"
@@ -62,7 +59,7 @@ class InnerControlGlueTest : public ::testing::TestWithParam<GlueHost> {
 protected:
   void SetUp() override {
     headless::Init(800, 600);
-    InitForms();
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(50, 50, 400, 300);
     Form->Show();
@@ -73,13 +70,7 @@ protected:
     Make();
   }
   void TearDown() override {
-    DoneForms();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    DoneLookAndFeels();
-    DoneThemeManager();
+    units_test::FinishCaseUnits();
     winapi::SetThemeActive(false);
     headless::Shutdown();
   }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Artifacts.h"
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "forms/Graphics.h"
@@ -71,7 +72,14 @@ TEST(MemoNormalizeLineBreaks, ReversedBreakBecomesTwo) {
 
 class MemoPropertiesTest : public ::testing::Test {
 protected:
-  void TearDown() override { cxEditFinalize(); }
+  void SetUp() override {
+    headless::Init(320, 240);
+    units_test::StartCaseUnits();
+  }
+  void TearDown() override {
+    units_test::FinishCaseUnits();
+    headless::Shutdown();
+  }
 };
 
 TEST_F(MemoPropertiesTest, DefaultsAndChangedOncePerRealChange) {
@@ -184,6 +192,7 @@ protected:
   static constexpr int W = 240, H = 120;
   void SetUp() override {
     headless::Init(640, 480);
+    units_test::StartCaseUnits();
     Properties = New<TcxMemoProperties>(nullptr);
     Style = New<TcxEditStyle>(nullptr, false, cssNormal, nullptr);
     Style->SetBorderStyle(cbsNone);
@@ -203,8 +212,7 @@ protected:
     Bitmap->Free();
     Style->Free();
     Properties->Free();
-    cxEditFinalize();
-    DoneEditPaintUtils();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   // Paints the value into a cell of the given bounds, as the grid paints an in-place memo's cell.
@@ -276,7 +284,7 @@ class MemoControlTest : public ::testing::Test {
 protected:
   void SetUp() override {
     headless::Init(800, 600);
-    InitForms();
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(50, 50, 400, 300);
     Form->Show();
@@ -286,14 +294,8 @@ protected:
     Idle();
   }
   void TearDown() override {
-    DoneForms();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    DoneLookAndFeels();
-    DoneThemeManager();
     winapi::SetThemeActive(false);
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static void Idle() { headless::RunUntilIdle(); }
@@ -570,8 +572,7 @@ TEST_F(MemoControlTest, CyrillicLinesRoundTripThroughAFile) {
 }
 
 TEST_F(MemoControlTest, RegistersWithTheEditorKindsAndTheStreamer) {
-  cxMemoInitialize();
-  cxMemoInitialize();
+  units_test::StartCaseUnits({&cxMemoUnit});  // started already: starting again registers nothing
   TcxRegisteredClasses* registry = GetRegisteredEditProperties();
   int32_t index = registry->IndexOfClass(TcxMemoProperties::StaticClass());
   ASSERT_GE(index, 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "rtl/Clock.h"
@@ -39,8 +40,7 @@ protected:
   void SetUp() override {
     headless::Init(800, 600);
     SetFormatSettings(TFormatSettings::Russian());
-    InitForms();
-    cxSpinEditInitialize();
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(40, 40, 400, 300);
     Other = New<TEdit>(Form);
@@ -51,13 +51,7 @@ protected:
   }
   void TearDown() override {
     winapi::SetThemeActive(false);
-    DoneForms();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    DoneLookAndFeels();
-    DoneThemeManager();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static void Idle() {
@@ -749,7 +743,6 @@ TEST_F(SpinEditTest, ButtonGeometry) {
 
 TEST_F(SpinEditTest, ThemedButtonsUseTheSpinParts) {
   winapi::SetThemeActive(true);
-  DoneThemeManager();
   TcxSpinEdit* edit = Make(false);
   edit->Style()->LookAndFeel()->SetNativeStyle(true);
   struct Case {
@@ -825,7 +818,7 @@ TEST_F(SpinEditTest, PicturesOfTheButtonLayouts) {
 }
 
 TEST_F(SpinEditTest, RegistersTheKindOnce) {
-  cxSpinEditInitialize();
+  units_test::StartCaseUnits({&cxSpinEditUnit});  // started already: starting again registers nothing
   TcxRegisteredClasses* kinds = GetRegisteredEditProperties();
   int32_t index = kinds->IndexOfClass(TcxSpinEditProperties::StaticClass());
   ASSERT_GE(index, 0);

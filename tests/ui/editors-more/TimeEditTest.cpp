@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "rtl/Clock.h"
@@ -42,9 +43,8 @@ protected:
   void SetUp() override {
     headless::Init(800, 600);
     dynamic_cast<TTestClock&>(CurrentClock()).SetNow(EncodeDate(2008, 2, 5) + EncodeTime(10, 30, 0, 0));
-    UseLocale(TimeEditEnglish());
-    InitForms();
-    cxTimeEditInitialize();
+    SetFormatSettings(TimeEditEnglish());  // the units start with these formats
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(40, 40, 600, 400);
     Other = New<TEdit>(Form);
@@ -54,16 +54,9 @@ protected:
     Idle();
   }
   void TearDown() override {
-    DoneForms();
-    cxTimeEditFinalize();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    DoneLookAndFeels();
-    DoneThemeManager();
-    UseLocale(TFormatSettings::Russian());
+    units_test::FinishCaseUnits();
     headless::Shutdown();
+    SetFormatSettings(TFormatSettings::Russian());  // the next case's units start from the program's formats
   }
   static void UseLocale(const TFormatSettings& fs) {
     SetFormatSettings(fs);
@@ -476,7 +469,7 @@ TEST_F(TimeEditTest, RegisteredAndGivenToTheCalendar) {
   const int32_t index = kinds->IndexOfClass(TcxTimeEditProperties::StaticClass());
   ASSERT_GE(index, 0);
   EXPECT_EQ(kinds->Descriptions(index), "TimeEdit|Represents an editor displaying time values");
-  cxTimeEditInitialize();  // a second call registers nothing twice
+  units_test::StartCaseUnits({&cxTimeEditUnit});  // started already: starting again registers nothing
   int32_t count = 0;
   for (int32_t i = 0; i < kinds->Count(); ++i)
     if (kinds->Items(i) == TcxTimeEditProperties::StaticClass()) ++count;
@@ -505,19 +498,18 @@ TEST_F(TimeEditTest, RegisteredAndGivenToTheCalendar) {
   EXPECT_EQ(FormatDateTime("hh:nn", calendar->Clock()->Time()), "08:15");
   Focus(Other);
 
-  // Once the editor framework or the unit is finalised, a new calendar has no time editor.
-  for (bool framework : {true, false}) {
-    if (framework)
-      cxEditFinalize();
-    else
-      cxTimeEditFinalize();
-    auto* plain = New<TcxCalendar>(Form);
-    plain->SetKind(ckDateTime);
-    plain->SetParent(Form);
-    Idle();
-    EXPECT_EQ(plain->TimeEdit(), nullptr) << framework;
-    cxTimeEditInitialize();
-  }
+  // Without the time editor's unit a new calendar has no time editor.
+  units_test::FinishCaseUnits();
+  Form = nullptr;  // freed with the forms
+  Other = nullptr;
+  units_test::StartCaseUnits({&cxCalendarUnit});
+  auto* host = New<TForm>(Application, 0);
+  host->Show();
+  auto* plain = New<TcxCalendar>(host);
+  plain->SetKind(ckDateTime);
+  plain->SetParent(host);
+  Idle();
+  EXPECT_EQ(plain->TimeEdit(), nullptr);
 }
 
 // ---- pictures -----------------------------------------------------------------------------------------------------

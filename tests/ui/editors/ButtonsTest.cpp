@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "forms/PngImage.h"
 #include "forms/StdCtrls.h"
@@ -57,7 +58,7 @@ protected:
     SetSysColor(COLOR_3DDKSHADOW, RGB(64, 64, 64));
     SetSysColor(COLOR_3DLIGHT, RGB(230, 226, 220));
     SetSysColor(COLOR_GRAYTEXT, RGB(120, 120, 120));
-    InitForms();
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(50, 50, 400, 300);
     Edit = New<TEdit>(Form);
@@ -76,13 +77,9 @@ protected:
   }
   void TearDown() override {
     if (Application) Application->OnIdle = nullptr;
-    DoneForms();
-    cxControlsFinalize();
-    DonePainterImages();
-    DoneLookAndFeels();
-    DoneThemeManager();
     winapi::SetThemeActive(false);
     winapi::SetThemeName("Plain.theme", "Light", "Normal");
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   // Through the application's own loop, so that keys reach the controls as they do in the program.
@@ -402,7 +399,6 @@ TEST_F(ButtonTest, PainterPerLookAndFeelKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.painter << " " << int(c.kind) << c.themes);
     winapi::SetThemeActive(c.themes);
-    DoneThemeManager();
     Button->LookAndFeel()->SetKind(c.kind);
     Button->LookAndFeel()->SetNativeStyle(c.native);
     Idle();

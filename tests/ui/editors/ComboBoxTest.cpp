@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "cxContainerTestSupport.h"
 #include "rtl/SysUtils.h"
 #include "ui/editors/cxComboBox.h"
@@ -22,7 +23,6 @@ class ComboBoxTest : public ContainerTest {
 protected:
   void SetUp() override {
     ContainerTest::SetUp();
-    cxComboBoxInitialize();
     Form->SetBounds(0, 0, 800, 600);
     Other = New<TcxComboBox>(Form);
     Other->SetParent(Form);
@@ -30,9 +30,6 @@ protected:
     Idle();
   }
   void TearDown() override {
-    DoneForms();
-    cxEditFinalize();
-    DoneEditPaintUtils();
     ContainerTest::TearDown();
   }
   TcxComboBox* Make(int ACount, int ATop = 20, int ALeft = 20, int AWidth = 150) {

@@ -2,6 +2,7 @@
 // lookup list in the popup and what accepting or cancelling does to the value; the popup's frame, size and
 // side taken from the editor; in-place activation with the popup size kept per record.
 
+#include "UnitsEnvironment.h"
 #include "cxContainerTestSupport.h"
 
 #include <cstring>
@@ -57,7 +58,6 @@ class DdBehaviourTest : public ContainerTest {
 protected:
   void SetUp() override {
     ContainerTest::SetUp();
-    cxEditListBoxInitialize();
     Form->SetBounds(0, 0, 800, 600);
     Other = New<TEdit>(Form);
     Other->SetParent(Form);
@@ -65,9 +65,6 @@ protected:
     Idle();
   }
   void TearDown() override {
-    DoneForms();
-    cxEditFinalize();
-    DoneEditPaintUtils();
     ContainerTest::TearDown();
   }
   TDdBehaviourEdit* Make(std::initializer_list<const char*> items = {}, bool focus = true) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "rtl/SysUtils.h"
@@ -119,7 +120,7 @@ class EdCtlFixture : public ::testing::Test {
 protected:
   void SetUp() override {
     headless::Init(800, 600);
-    InitForms();
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(50, 50, 400, 300);
     Form->Show();
@@ -137,13 +138,7 @@ protected:
   }
   void TearDown() override {
     Application->OnException = TExceptionEvent();
-    DoneForms();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    DoneLookAndFeels();
-    DoneThemeManager();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static void Idle() { headless::RunUntilIdle(); }

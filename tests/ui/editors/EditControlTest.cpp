@@ -1,3 +1,4 @@
+#include "UnitsEnvironment.h"
 #include "EditControlSupport.h"
 #include "forms/ExtCtrls.h"
 #include "rtl/Filer.h"
@@ -707,13 +708,20 @@ TEST(EdCtlRoutines, SmallRoutinesOfTheEditorUnit) {
   EXPECT_FALSE(VarEqualsExact(Variant(1), Variant(2)));
   EXPECT_TRUE(VarEqualsExact(Null(), Null()));
 
-  auto* owner = New<TComponent>(nullptr);
-  auto* properties = New<TcxCustomEditProperties>(owner);
-  EXPECT_EQ(OwnerComponentOf(properties), owner);
-  EXPECT_EQ(OwnerComponentOf(owner), owner);
-  EXPECT_EQ(OwnerComponentOf(nullptr), nullptr);
-  properties->Free();
-  owner->Free();
+  {
+    // Properties objects live only while the editor framework's unit runs.
+    headless::Init(320, 240);
+    units_test::StartCaseUnits({&cxEditUnit});
+    auto* owner = New<TComponent>(nullptr);
+    auto* properties = New<TcxCustomEditProperties>(owner);
+    EXPECT_EQ(OwnerComponentOf(properties), owner);
+    EXPECT_EQ(OwnerComponentOf(owner), owner);
+    EXPECT_EQ(OwnerComponentOf(nullptr), nullptr);
+    properties->Free();
+    owner->Free();
+    units_test::FinishCaseUnits();
+    headless::Shutdown();
+  }
 
   TcxRegion empty;
   TcxRegion box(RECT{0, 0, 4, 4});

@@ -1,6 +1,7 @@
 // The lookup data's rules on its items (locating a typed prefix, the current and the highlighted item,
 // navigation, choosing) and the owner-drawn list box of the drop-down editors.
 
+#include "UnitsEnvironment.h"
 #include "cxContainerTestSupport.h"
 
 #include <cstdlib>
@@ -401,15 +402,11 @@ class EditListBoxTypingTest : public ContainerTest {
 protected:
   void SetUp() override {
     ContainerTest::SetUp();
-    cxEditListBoxInitialize();  // what the unit's start-up did, in case another case replaced the class
     Other = New<TEdit>(Form);
     Other->SetParent(Form);
     Other->SetBounds(10, 200, 100, 21);
   }
   void TearDown() override {
-    DoneForms();
-    cxEditFinalize();
-    DoneEditPaintUtils();
     ContainerTest::TearDown();
   }
   template <class T = TcxTextEdit>

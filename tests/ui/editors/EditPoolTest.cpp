@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "UnitsEnvironment.h"
 #include "cxContainerTestSupport.h"
 #include "rtl/ObjLinks.h"
 #include "rtl/SysUtils.h"
@@ -69,8 +70,6 @@ protected:
     FreeAndNil(Pool);
     FreeAndNil(P1);
     FreeAndNil(P2);
-    cxEditFinalize();
-    DoneEditPaintUtils();
     ContainerTest::TearDown();
   }
   TcxInplaceEditList* Pool = nullptr;

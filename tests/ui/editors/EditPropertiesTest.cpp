@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "UnitsEnvironment.h"
 #include "EditSupport.h"
 #include "rtl/TypInfo.h"
 #include "ui/base/cxClasses.h"
@@ -52,13 +53,13 @@ class EditPropertiesTest : public ::testing::Test {
 protected:
   void SetUp() override {
     headless::Init(320, 240);
+    units_test::StartCaseUnits();
     P.reset(New<TValidatingProperties>(nullptr));
     Count(P.get(), Changes);
   }
   void TearDown() override {
     P.reset();
-    cxEditFinalize();
-    DoneEditPaintUtils();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static void Count(TcxCustomEditProperties* AProperties, int& ACounter) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "EditSupport.h"
 #include "ui/base/cxClasses.h"
 #include "ui/editors/cxEdit.h"
@@ -74,11 +75,12 @@ class EditRepositoryTest : public ::testing::Test {
 protected:
   void SetUp() override {
     headless::Init(320, 240);
+    units_test::StartCaseUnits({&cxEditUnit});  // no editor kinds registered
     Repository.reset(New<TcxEditRepository>(nullptr));
   }
   void TearDown() override {
     Repository.reset();
-    cxEditFinalize();
+    units_test::FinishCaseUnits();
   }
   TcxEditRepositoryItem* AddItem(const char* AName) {
     TcxEditRepositoryItem* item = Repository->CreateItem(TcxEditRepositoryItem::StaticClass());
@@ -228,7 +230,7 @@ TEST_F(EditRepositoryTest, GetChildrenPassesOnlyItemsOwnedByRoot) {
   EXPECT_EQ(collect.Seen, (std::vector<TComponent*>{foreign}));
 }
 
-TEST_F(EditRepositoryTest, DefaultRepositoryIsMadeOnceAndFreedByFinalization) {
+TEST_F(EditRepositoryTest, DefaultRepositoryIsMadeOnceAndFreedAtTheUnitsFinish) {
   TcxEditRepository* repository = GetDefaultEditRepository();
   ASSERT_NE(repository, nullptr);
   EXPECT_EQ(repository->Owner(), nullptr);
@@ -236,7 +238,7 @@ TEST_F(EditRepositoryTest, DefaultRepositoryIsMadeOnceAndFreedByFinalization) {
   TcxEditRepositoryItem* item = repository->CreateItem(TcxEditRepositoryItem::StaticClass());
   item->SetName("Shared");
   auto a = Listen(item, "a");
-  cxEditFinalize();
+  units_test::FinishCaseUnits();
   EXPECT_EQ(Log, (TRepoLog{"a:removed:Shared"}));
 }
 
@@ -251,8 +253,9 @@ TEST_F(EditRepositoryTest, RegistryKeepsOneEntryPerKind) {
   ASSERT_EQ(registry->Count(), 2);
   EXPECT_EQ(registry->Items(0), TRepoTestProperties::StaticClass());
   EXPECT_EQ(registry->Descriptions(0), String(cxSEditRepositoryTextItem));
-  cxEditFinalize();
-  EXPECT_EQ(GetRegisteredEditProperties()->Count(), 0);  // a fresh registry after finalization
+  units_test::FinishCaseUnits();
+  units_test::StartCaseUnits({&cxEditUnit});
+  EXPECT_EQ(GetRegisteredEditProperties()->Count(), 0);  // a fresh registry after a restart
 }
 
 TEST(EditRepositoryTexts, RegistrationTextsAreExact) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "UnitsEnvironment.h"
 #include "EditSupport.h"
 #include "cxContainerTestSupport.h"
 #include "rtl/TypInfo.h"
@@ -28,10 +29,6 @@ public:
 
 class EditStylesTest : public cxcontainer_test::ContainerTest {
 protected:
-  void TearDown() override {
-    cxEditFinalize();
-    ContainerTest::TearDown();
-  }
   template <class T = TTestEditContainer>
   T* NewEdit() {
     return New<T>(Form);
@@ -244,12 +241,13 @@ TEST_F(EditStylesTest, ControllerStylesAreAssignedThroughItsProperties) {
   EXPECT_NE(GetPropInfo(c.get(), "OnStyleChanged"), nullptr);
 }
 
-TEST_F(EditStylesTest, FinalizingTheGlobalControllerReturnsStylesToNone) {
-  TTestEditContainer* e = NewEdit();
+TEST_F(EditStylesTest, FinishingTheUnitReturnsStylesToNone) {
+  // An editor without an owner outlives the units.
+  Owned<TTestEditContainer> e(New<TTestEditContainer>(nullptr));
   TcxEditStyleController* global = GetEditStyleController();
   global->Style()->SetButtonStyle(bts3D);
   EXPECT_EQ(e->Style(cssNormal)->ButtonStyle(), bts3D);
-  cxEditFinalize();
+  units_test::FinishCaseUnits();
   EXPECT_EQ(GetDefaultStyleController(), nullptr);
   EXPECT_EQ(e->Style(cssNormal)->ActiveStyleController(), nullptr);
   EXPECT_EQ(e->Style(cssNormal)->ButtonStyle(), btsDefault);

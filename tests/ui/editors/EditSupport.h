@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Artifacts.h"
+#include "UnitsEnvironment.h"
 #include "forms/Graphics.h"
 #include "forms/PngImage.h"
 #include "ui/base/cxLookAndFeelPainters.h"
@@ -51,14 +52,12 @@ protected:
   static constexpr int W = 240, H = 120;
   void SetUp() override {
     headless::Init(640, 480);
-    // A look-and-feel left alive by an earlier test in this process keeps the palette listener, whose
-    // window died with the previous backend: give it a window on this one.
-    EnsureSystemPaletteChangedWindow();
     SetColor(COLOR_BTNFACE, RGB(212, 208, 200));
     SetColor(COLOR_WINDOW, RGB(255, 255, 255));
     SetColor(COLOR_HIGHLIGHT, RGB(10, 36, 106));
     SetColor(COLOR_BTNSHADOW, RGB(128, 128, 128));
     SetColor(COLOR_BTNTEXT, RGB(0, 0, 0));
+    units_test::StartCaseUnits();
     A.reset(MakeBitmap());
     B.reset(MakeBitmap());
     Cw = A->Canvas()->TextWidth("x");
@@ -69,8 +68,7 @@ protected:
   void TearDown() override {
     A.reset();
     B.reset();
-    DoneEditPaintUtils();
-    DoneThemeManager();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static void SetColor(int index, COLORREF c) { SetSysColors(1, &index, &c); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "UnitsEnvironment.h"
 #include "EditSupport.h"
 #include "cxContainerTestSupport.h"
 #include "forms/Forms.h"
@@ -53,6 +54,7 @@ protected:
       COLORREF color = c.color;
       SetSysColors(1, &index, &color);
     }
+    units_test::StartCaseUnits();
     Properties.reset(New<TcxCustomEditProperties>(nullptr));
     Style.reset(New<TcxEditStyle>(nullptr, false, cssNormal, nullptr));
     Style->SetBorderStyle(cbsSingle);
@@ -73,10 +75,8 @@ protected:
     Bitmap.reset();
     Style.reset();
     Properties.reset();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    DoneThemeManager();
     winapi::SetThemeActive(false);
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   void Clear() {
@@ -327,7 +327,6 @@ TEST_F(EditViewInfoPaintTest, AnInPlaceEditorFillsItsBoundsOrOnlyItsContentOffse
 
 TEST_F(EditViewInfoPaintTest, ThemedEditorsPaintTheThemesFrameAndButtonParts) {
   winapi::SetThemeActive(true);
-  DoneThemeManager();
   Style->LookAndFeel()->SetNativeStyle(true);
   TcxEditButton* button = AddButton(bkEllipsis, 17);
   AddButton(bkEllipsis, 17);
@@ -409,18 +408,12 @@ class EditViewInfoRepaintTest : public EditViewInfoPaintTest {
 protected:
   void SetUp() override {
     EditViewInfoPaintTest::SetUp();
-    InitForms();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(20, 20, 200, 100);
     Form->Show();
     headless::RunUntilIdle();
   }
-  void TearDown() override {
-    DoneForms();
-    cxControlsFinalize();
-    DoneLookAndFeels();
-    EditViewInfoPaintTest::TearDown();
-  }
+  void TearDown() override { EditViewInfoPaintTest::TearDown(); }
   void Validate() { ValidateRect(Form->Handle(), nullptr); }
   // Which of the points are waiting to be painted.
   std::vector<bool> Invalid(const std::vector<POINT>& APoints) {
@@ -561,7 +554,6 @@ TEST_F(EditViewInfoPaintTest, PictureOfFramesAndButtons) {
 
   // Themed: an ellipsis button resting, hot, pressed and disabled, then a lone drop-down button.
   winapi::SetThemeActive(true);
-  DoneThemeManager();
   Style->LookAndFeel()->SetNativeStyle(true);
   Style->SetColor(clWindow);
   Style->SetBorderStyle(cbsSingle);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "EditSupport.h"
 #include "ui/base/cxGraphics.h"
 #include "ui/editors/cxEdit.h"
@@ -34,6 +35,7 @@ class EditViewInfoTest : public ::testing::Test {
 protected:
   void SetUp() override {
     headless::Init(320, 240);
+    units_test::StartCaseUnits();
     Properties.reset(New<TcxCustomEditProperties>(nullptr));
     // Not in direct-access mode: such a style always has a transparent border.
     Style.reset(New<TcxEditStyle>(nullptr, false, cssNormal, nullptr));
@@ -53,8 +55,7 @@ protected:
     Bitmap.reset();
     Style.reset();
     Properties.reset();
-    cxEditFinalize();
-    DoneEditPaintUtils();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   void AddButtons(const std::vector<ButtonSetup>& ASetups) {

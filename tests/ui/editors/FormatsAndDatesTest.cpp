@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "UnitsEnvironment.h"
 #include "rtl/Clock.h"
 #include "rtl/DateTime.h"
 #include "rtl/FormatSettings.h"
@@ -162,8 +163,15 @@ TEST_F(FormatsTest, RegionalChangesReDeriveMasksAndReachListeners) {
 
 class DatesTest : public ::testing::Test {
 protected:
-  void SetUp() override { SetFormatSettings(TFormatSettings::Russian()); }
-  void TearDown() override { SetFormatSettings(TFormatSettings::Russian()); }
+  // The date parser reads the process format controller: the formats unit runs (it needs no window system).
+  void SetUp() override {
+    SetFormatSettings(TFormatSettings::Russian());
+    units_test::StartCaseUnits({&cxFormatsUnit});
+  }
+  void TearDown() override {
+    units_test::FinishCaseUnits();
+    SetFormatSettings(TFormatSettings::Russian());
+  }
 };
 
 TEST_F(DatesTest, SmartKeywordsOnAFixedClock) {

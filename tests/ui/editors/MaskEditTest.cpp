@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "UnitsEnvironment.h"
 #include "EditSupport.h"
 #include "cxContainerTestSupport.h"
 #include "forms/StdCtrls.h"
@@ -25,12 +26,9 @@ protected:
     Other->SetBounds(10, 200, 100, 21);
   }
   void TearDown() override {
-    DoneForms();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    SetFormatSettings(TFormatSettings::Russian());
-    GetFormatController()->FormatSettingsChanged();
     ContainerTest::TearDown();
+    // Back to the program's formats, which the next case's format controller starts from.
+    SetFormatSettings(TFormatSettings::Russian());
   }
   TcxMaskEdit* Make(TcxEditMaskKind AKind, const String& AMask) {
     auto* edit = New<TcxMaskEdit>(Form);
@@ -377,8 +375,7 @@ TEST_F(MaskEditTest, KindChangesBetweenStandardAndRegExprClearTheMask) {
 }
 
 TEST_F(MaskEditTest, RegistersTheKindOnce) {
-  cxMaskEditInitialize();
-  cxMaskEditInitialize();
+  units_test::StartCaseUnits({&cxMaskEditUnit});  // started already: starting again registers nothing
   TcxRegisteredClasses* kinds = GetRegisteredEditProperties();
   int32_t index = kinds->IndexOfClass(TcxMaskEditProperties::StaticClass());
   ASSERT_GE(index, 0);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "EditSupport.h"
 #include "cxContainerTestSupport.h"
 #include "forms/ExtCtrls.h"
@@ -31,7 +32,6 @@ class PopupEditTest : public ContainerTest {
 protected:
   void SetUp() override {
     ContainerTest::SetUp();
-    cxPopupEditInitialize();
     Application->OnException = TExceptionEvent([this](TObject*, Exception* E) {
       Errors.push_back(std::string(E->Message().c_str()));
     });
@@ -58,9 +58,6 @@ protected:
   }
   void TearDown() override {
     Application->OnException = TExceptionEvent();
-    DoneForms();
-    cxEditFinalize();
-    DoneEditPaintUtils();
     ContainerTest::TearDown();
   }
   // Opens through the posted request, as the drop-down button does.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "UnitsEnvironment.h"
 #include "EditSupport.h"
 #include "cxContainerTestSupport.h"
 #include "forms/StdCtrls.h"
@@ -79,19 +80,14 @@ protected:
     Other->SetBounds(10, 200, 100, 21);
   }
   void TearDown() override {
-    DoneForms();
-    // Back to the program's formats; the format controller is told directly, as it no longer listens
-    // once no editor does.
-    SetFormatSettings(TFormatSettings::Russian());
-    GetFormatController()->FormatSettingsChanged();
     // The headless window system keeps clipboard data past its shutdown; leave none behind.
     if (OpenClipboard(nullptr)) {
       EmptyClipboard();
       CloseClipboard();
     }
-    cxEditFinalize();
-    DoneEditPaintUtils();
     ContainerTest::TearDown();
+    // Back to the program's formats, which the next case's format controller starts from.
+    SetFormatSettings(TFormatSettings::Russian());
   }
   template <class T = TcxTextEdit>
   T* Make(int y = 10) {
@@ -677,7 +673,6 @@ TEST_F(TextEditControlTest, EditorsLookRightOnAForm) {
 
 // A form that holds a text editor is written and read back as the program's form resources are.
 TEST_F(TextEditControlTest, SettingsSurviveTheFormFormat) {
-  cxTextEditInitialize();
   TcxTextEdit* edit = Make();
   edit->SetName("Password");
   edit->Properties()->SetEchoMode(eemPassword);
@@ -706,8 +701,7 @@ TEST_F(TextEditControlTest, SettingsSurviveTheFormFormat) {
 // ---- registration --------------------------------------------------------------------------------------------------------
 
 TEST_F(TextEditControlTest, TextEditorKindIsRegisteredOnce) {
-  cxTextEditInitialize();
-  cxTextEditInitialize();
+  units_test::StartCaseUnits({&cxTextEditUnit});  // started already: starting again registers nothing
   TcxRegisteredClasses* kinds = GetRegisteredEditProperties();
   int32_t index = kinds->IndexOfClass(TcxTextEditProperties::StaticClass());
   ASSERT_GE(index, 0);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "cxContainerTestSupport.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
@@ -106,10 +107,7 @@ protected:
         TcxTextEditLookupDataClass{TTextEditLookupStandIn::StaticClass(), &TextEditLookupStandInCreate});
   }
   void TearDown() override {
-    DoneForms();
     SetDefaultTextEditLookupDataClass(TcxTextEditLookupDataClass{});
-    cxEditFinalize();
-    DoneEditPaintUtils();
     ContainerTest::TearDown();
   }
   template <class T = TcxTextEdit>

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "EditSupport.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/SysUtils.h"
@@ -51,11 +52,11 @@ protected:
   void SetUp() override {
     headless::Init(320, 240);
     SetFormatSettings(TFormatSettings::Russian());
+    units_test::StartCaseUnits();
   }
   void TearDown() override {
     SetFormatSettings(TFormatSettings::Russian());
-    cxEditFinalize();
-    DoneEditPaintUtils();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static String Shown(TcxCustomTextEditProperties* AProperties, const Variant& AValue, bool AFocused = false) {
@@ -308,7 +309,6 @@ protected:
     Canvas.reset();
     Style.reset();
     Properties.reset();
-    cxEditFinalize();
     PaintTest::TearDown();
   }
   // Lays out a view info for bounds and paints the value into it, as a grid cell or an inactive editor.

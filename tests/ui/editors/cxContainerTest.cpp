@@ -435,7 +435,6 @@ TEST_F(cxContainerTest, NativeStyleDrawsTheThemedFrameWithoutAWindowShape) {
   Idle();
   EXPECT_NE(ShapeBox().left, -1);  // plain painting shapes the window
   winapi::SetThemeActive(true);
-  DoneThemeManager();
   s->LookAndFeel()->SetNativeStyle(true);
   Idle();
   ASSERT_TRUE(Container->IsNativeStyle());

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "ui/base/cxControls.h"
 #include "ui/base/cxLookAndFeelPainters.h"
@@ -45,7 +46,7 @@ protected:
       COLORREF color = c.color;
       SetSysColors(1, &index, &color);
     }
-    InitForms();
+    StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(50, 50, 400, 300);
     Form->SetColor(clBtnFace);
@@ -53,14 +54,12 @@ protected:
     Idle();
   }
   void TearDown() override {
-    DoneForms();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    DoneLookAndFeels();
-    DoneThemeManager();
     winapi::SetThemeActive(false);
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
+  // The executable's units; a case that needs fewer names them here.
+  virtual void StartCaseUnits() { units_test::StartCaseUnits(); }
   static void Idle() { headless::RunUntilIdle(); }
   static void Advance(uint32_t ms) {
     headless::AdvanceClock(ms);

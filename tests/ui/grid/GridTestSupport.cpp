@@ -157,13 +157,11 @@ TcxCustomGridCellViewInfo* TTestView::FindRecordViewInfo(TcxCustomGridRecord* AR
 
 void GridTest::SetUp() {
   headless::Init(800, 600);
-  EnsureSystemPaletteChangedWindow();
   const int indexes[] = {COLOR_BTNFACE, COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_BTNSHADOW, COLOR_HIGHLIGHT, COLOR_GRAYTEXT};
   const COLORREF colors[] = {RGB(212, 208, 200), RGB(255, 255, 255), RGB(0, 0, 0),
                              RGB(128, 128, 128), RGB(10, 36, 106),   RGB(120, 120, 120)};
   SetSysColors(6, indexes, colors);
-  InitForms();
-  StartUnits({&cxGridUnit});
+  units_test::StartCaseUnits();
   Form = New<TForm>(Application, 0);
   Form->SetBounds(20, 20, 600, 400);
   Form->Font()->SetName("DejaVu Sans");
@@ -175,12 +173,7 @@ void GridTest::SetUp() {
 void GridTest::TearDown() {
   if (Form) Form->Free();
   Form = nullptr;
-  FinishUnits();
-  DoneForms();
-  cxControlsFinalize();
-  DonePainterImages();
-  DoneLookAndFeels();
-  DoneThemeManager();
+  units_test::FinishCaseUnits();
   headless::Shutdown();
 }
 

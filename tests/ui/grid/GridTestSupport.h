@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "forms/Forms.h"
+#include "UnitsEnvironment.h"
 #include "rtl/Units.h"
 #include "ui/base/cxControls.h"
 #include "ui/base/cxLookAndFeelPainters.h"

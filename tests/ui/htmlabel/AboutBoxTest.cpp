@@ -2,6 +2,7 @@
 // with its text lines and settings, keeps its caption empty and shows the text.
 
 #include "HTMLabelSupport.h"
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "rtl/Resources.h"
 #include "rtl/TypInfo.h"
@@ -52,7 +53,7 @@ RTL_PUBLISHED(TAboutBoxForm) { field("lbAbout", &TAboutBoxForm::lbAbout); }
 
 TEST(AboutBox, TheLabelStreamsInFromTheFormResource) {
   headless::Init(800, 600);
-  InitForms();
+  units_test::StartCaseUnits();
   RegisterClass(THTMLabel::StaticClass());
   RegisterClass(TAboutBoxForm::StaticClass());
   RegisterFormResource("TAboutBoxForm", kAboutBox);
@@ -82,6 +83,6 @@ TEST(AboutBox, TheLabelStreamsInFromTheFormResource) {
     form->Free();
   }
   UnregisterFormResource("TAboutBoxForm");
-  DoneForms();
+  units_test::FinishCaseUnits();
   headless::Shutdown();
 }

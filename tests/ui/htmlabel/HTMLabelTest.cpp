@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Artifacts.h"
+#include "UnitsEnvironment.h"
 #include "../../support/ScratchFolder.h"
 #include "HTMLabelSupport.h"
 #include "forms/Forms.h"
@@ -26,7 +27,7 @@ class LabelTest : public ::testing::Test {
 protected:
   void SetUp() override {
     headless::Init(1024, 768);
-    InitForms();
+    units_test::StartCaseUnits();
     Opened.clear();
     OldOpener = SetURLOpener([this](const String& url) { Opened.push_back(url); });
     Form = New<TForm>(Application, 0);
@@ -50,7 +51,7 @@ protected:
   void TearDown() override {
     Form->Free();
     SetURLOpener(OldOpener);
-    DoneForms();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static void Pump() { Application->ProcessMessages(); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Artifacts.h"
+#include "UnitsEnvironment.h"
 #include "cxPCSupport.h"
 #include "forms/ImgList.h"
 #include "forms/PngImage.h"
@@ -21,11 +22,7 @@ protected:
   void SetUp() override {
     PCTest::SetUp();
     UnregisterPainterClass(TcxPCPainterClassOf<TTestPainter>());
-    RegisterStandardPCPainters();
-  }
-  void TearDown() override {
-    PCTest::TearDown();
-    dxStatusBarFinalize();
+    units_test::StartCaseUnits({&cxPCPaintersStandardUnit});
   }
   TcxCustomTabControl* Add(TcxPCStyleID style, int x, int y, int w, int h, TcxTabPosition pos) {
     TcxCustomTabControl* c = New<TcxCustomTabControl>(Form);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "ui/base/cxControls.h"
 #include "ui/base/cxLookAndFeelPainters.h"
@@ -28,7 +29,7 @@ protected:
     SetSysColor(COLOR_BTNFACE, RGB(212, 208, 200));
     SetSysColor(COLOR_BTNSHADOW, RGB(128, 128, 128));
     SetSysColor(COLOR_BTNHIGHLIGHT, RGB(255, 255, 255));
-    InitForms();
+    units_test::StartCaseUnits();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(20, 20, 500, 120);
     Bar = New<TdxStatusBar>(Form);
@@ -40,13 +41,8 @@ protected:
     Idle();
   }
   void TearDown() override {
-    Form->Free();
-    DoneForms();
-    dxStatusBarFinalize();
-    cxControlsFinalize();
-    DonePainterImages();
-    DoneLookAndFeels();
-    DoneThemeManager();
+    if (Form) Form->Free();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static void Idle() { headless::RunUntilIdle(); }

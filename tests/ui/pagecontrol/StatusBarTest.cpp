@@ -21,7 +21,7 @@ namespace {
 
 // ---- registration ---------------------------------------------------------------------------------------
 
-TEST_F(StatusBarTest, TheFourStylesAreRegisteredWithTheirDescriptionsAndGoAtFinalization) {
+TEST_F(StatusBarTest, TheFourStylesAreRegisteredWithTheirDescriptionsAndGoAtTheUnitsFinish) {
   TcxRegisteredClasses* list = GetRegisteredStatusBarPanelStyles();
   ASSERT_EQ(list->Count(), 4);
   const struct {
@@ -37,8 +37,10 @@ TEST_F(StatusBarTest, TheFourStylesAreRegisteredWithTheirDescriptionsAndGoAtFina
   }
   // The container control can be streamed by name.
   EXPECT_EQ(GetClass("TdxStatusBarContainerControl"), TdxStatusBarContainerControl::StaticClass());
-  dxStatusBarFinalize();
-  EXPECT_EQ(GetRegisteredStatusBarPanelStyles()->Count(), 4);  // made again on the next use
+  units_test::FinishCaseUnits();
+  Form = nullptr;  // freed with the forms
+  units_test::StartCaseUnits();
+  EXPECT_EQ(GetRegisteredStatusBarPanelStyles()->Count(), 4);  // made again by a restarted unit
 }
 
 // ---- base style and text ---------------------------------------------------------------------------------

@@ -23,7 +23,7 @@ protected:
   void SetUp() override {
     PCTest::SetUp();
     UnregisterPainterClass(TcxPCPainterClassOf<TTestPainter>());
-    RegisterStandardPCPainters();
+    units_test::StartCaseUnits({&cxPCPaintersStandardUnit});
   }
   TcxCustomTabControl* Make(TcxPCStyleID style, int w, int h, std::initializer_list<const char*> captions) {
     TcxCustomTabControl* c = MakeControl(w, h, captions);
@@ -85,9 +85,9 @@ TEST_F(StandardPaintersTest, TheFourStylesAreRegisteredInOrderWithTheirNames) {
     EXPECT_EQ(FindPainterClass(expected[i].id), classes[i]);
   }
   EXPECT_EQ(FindPainterClass(4), nullptr);
-  RegisterStandardPCPainters();  // again: nothing doubles
+  units_test::StartCaseUnits({&cxPCPaintersStandardUnit});  // again: nothing doubles
   EXPECT_EQ(PaintersFactory()->Count(), 4);
-  UnregisterStandardPCPainters();
+  units_test::FinishCaseUnits();
   EXPECT_EQ(PaintersFactory(), nullptr);
 }
 
@@ -550,7 +550,6 @@ TEST_F(StandardPaintersTest, NativeTabsDrawThroughTheTabTheme) {
   struct ThemesOff {
     ~ThemesOff() { winapi::SetThemeActive(false); }
   } themesOff;
-  DoneThemeManager();
   TcxCustomTabControl* c = Make(1, 320, 120, {"Projects", "Backups", "Report", "Options"});
   c->LookAndFeel()->SetNativeStyle(true);
   c->SetTabIndex(1);

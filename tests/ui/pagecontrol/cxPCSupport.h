@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "rtl/SysUtils.h"
 #include "ui/base/cxControls.h"
@@ -241,8 +242,9 @@ protected:
     headless::Init(800, 600);
     for (const SysColor& c : kSysColors) SetSysColors(1, &c.index, &c.color);
     Metrics() = TestMetrics{};
+    // The registry with the test painter alone; the style cases start the standard styles' unit too.
+    units_test::StartCaseUnits({&cxPCPaintersUnit});
     RegisterPainterClass(TcxPCPainterClassOf<TTestPainter>());
-    InitForms();
     Form = New<TForm>(Application, 0);
     Form->SetBounds(20, 20, 600, 400);
     Form->Font()->SetName("DejaVu Sans");
@@ -251,12 +253,7 @@ protected:
     Idle();
   }
   void TearDown() override {
-    DoneForms();
-    cxControlsFinalize();
-    DonePainterImages();
-    DoneLookAndFeels();
-    cxPCPaintersFactoryFinalize();
-    DoneThemeManager();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   template <class T = TcxCustomTabControl>

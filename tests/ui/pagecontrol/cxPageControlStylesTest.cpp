@@ -18,7 +18,7 @@ protected:
   void SetUp() override {
     PCTest::SetUp();
     UnregisterPainterClass(TcxPCPainterClassOf<TTestPainter>());
-    RegisterStandardPCPainters();
+    units_test::StartCaseUnits({&cxPCPaintersStandardUnit});
   }
   TcxPageControl* Pages(std::initializer_list<const char*> captions, int x, int y, int w, int h) {
     auto* pc = New<TcxPageControl>(Form);

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "UnitsEnvironment.h"
 #include "forms/Dialogs.h"
 #include "forms/ExtCtrls.h"
 #include "forms/Forms.h"
@@ -48,7 +49,7 @@ class PropStorageTest : public ::testing::Test {
 protected:
   void SetUp() override {
     headless::Init(1024, 768);
-    InitForms();
+    units_test::StartCaseUnits();
     InstallDialogs();
     RegisterClass(TcxPageControl::StaticClass());
     RegisterClass(TfmMain::StaticClass());
@@ -61,7 +62,7 @@ protected:
   }
   void TearDown() override {
     SetRegistryRoot("");
-    DoneForms();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
     std::system(("rm -rf '" + Dir + "'").c_str());
   }

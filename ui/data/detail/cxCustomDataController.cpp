@@ -1,34 +1,13 @@
 // The controller: items, records, the edit cycle, navigation, selection, locking, structure changes,
 // notifications and the controller stream.
 #include <algorithm>
-#include <exception>
 
 #include "rtl/SysUtils.h"
 #include "ui/base/cxVariants.h"
 #include "ui/data/cxCustomData.h"
+#include "ui/data/detail/cxScopeGuard.h"
 
 namespace {
-
-// Runs the unlock half of a bracket on the way out, also when an exception passes. The unlock may throw
-// itself (it refilters and recalculates): on a normal exit that exception goes on instead of ending the
-// process; while another exception is on its way, that one wins.
-template <class F>
-struct Finally {
-  F Fn;
-  int Pending = std::uncaught_exceptions();
-  ~Finally() noexcept(false) {
-    if (std::uncaught_exceptions() > Pending) {
-      try {
-        Fn();
-      } catch (...) {
-      }
-    } else {
-      Fn();
-    }
-  }
-};
-template <class F>
-Finally(F) -> Finally<F>;
 
 const char* const cxDataControllerStreamHeader = "DataController1";
 
@@ -150,7 +129,7 @@ void TcxCustomDataController::RemoveItem(TObject* AItem) {
   TcxCustomDataField* f = FFields->FindByItem(AItem);
   if (!f) return;
   LockInfo();
-  Finally unlock{[this] { UnlockInfo(); }};
+  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
   FDataControllerInfo->RemoveField(f);
   f->Free();
 }
@@ -505,7 +484,7 @@ void TcxCustomDataController::Post() {
 void TcxCustomDataController::Cancel() {
   if (FCancelGuard) return;
   FCancelGuard = true;
-  Finally guard{[this] { FCancelGuard = false; }};
+  cxdata::ScopeGuard guard{[this] { FCancelGuard = false; }};
   const int32_t row = GetFocusedRowIndex();
   if (FProvider->IsEditing()) FProvider->Cancel();
   if (row != -1 && !FNewItemRowFocused) ChangeFocusedRowIndex(std::min(row, GetRowCount() - 1));
@@ -515,7 +494,7 @@ void TcxCustomDataController::DeleteFocused() {
   const int32_t row = GetFocusedRowIndex();
   if (row == -1 || !FProvider->CanDelete()) return;
   if (!IsGridMode()) FProvider->BeginDeleting();
-  Finally reset{[this] { FNearestRecordIndex = -1; }};
+  cxdata::ScopeGuard reset{[this] { FNearestRecordIndex = -1; }};
   const TcxRowInfo info = GetRowInfo(row);
   if (info.Level < FGroups->GetGroupingItemCount()) {
     std::vector<int32_t> records;
@@ -529,7 +508,7 @@ void TcxCustomDataController::DeleteFocused() {
 void TcxCustomDataController::DeleteSelection() {
   if (GetSelectedCount() == 0 || !FProvider->CanDelete()) return;
   if (!IsGridMode()) FProvider->BeginDeleting();
-  Finally reset{[this] {
+  cxdata::ScopeGuard reset{[this] {
     FNearestRecordIndex = -1;
     FSelectionDeleting = false;
   }};
@@ -632,7 +611,7 @@ bool TcxCustomDataController::CanFocusRecord(int32_t ARecordIndex) {
 void TcxCustomDataController::SetNewItemRowFocused(bool AValue) {
   if (FNewItemRowFocused != AValue) {
     LockInfo();
-    Finally unlock{[this] { UnlockInfo(); }};
+    cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
     if (AValue) {
       FDataControllerInfo->ChangeFocusedRow(-1, true);
       FNewItemRowFocused = true;
@@ -713,7 +692,7 @@ bool TcxCustomDataController::ChangeFocusedRowIndex(int32_t ARow) {
   if (ARow != GetFocusedRowIndex()) CheckDetailsBrowseMode();
   {
     LockInfo();
-    Finally unlock{[this] { UnlockInfo(); }};
+    cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
     FDataControllerInfo->ChangeFocusedRow(ARow, false);
   }
   // In sync mode the view may want the newly focused record's open details to show a focused row too.
@@ -721,7 +700,7 @@ bool TcxCustomDataController::ChangeFocusedRowIndex(int32_t ARow) {
     const int32_t record = GetFocusedRecordIndex();
     if (record != -1) {
       FFocusingDetails = true;
-      Finally done{[this] { FFocusingDetails = false; }};
+      cxdata::ScopeGuard done{[this] { FFocusingDetails = false; }};
       FocusDetails(record);
     }
   }
@@ -820,7 +799,7 @@ void TcxCustomDataController::ChangeItemSortingIndex(int32_t AItemIndex, int32_t
   TcxCustomDataField* f = Fields(AItemIndex);
   if (GetItemSortingIndex(AItemIndex) == AIndex) return;
   LockInfo();
-  Finally unlock{[this] { UnlockInfo(); }};
+  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
   if (FGroups->GetItemGroupIndex(AItemIndex) != -1 && GetItemSortOrder(AItemIndex) == soAscending && AIndex == -1) {
     ChangeSorting(AItemIndex, soNone);
     return;
@@ -922,7 +901,7 @@ TcxDataFilterList* TcxCustomDataController::GetFilterList() {
 
 void TcxCustomDataController::FilterChanged() {
   LockInfo();
-  Finally unlock{[this] { UnlockInfo(); }};
+  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
   FRefocusAfterFilter = true;
   FDataControllerInfo->DataChanged();
   RefreshPrevSelectionInfo();
@@ -961,7 +940,7 @@ void TcxCustomDataController::ChangeMultiSelect(bool AValue) {
   FMultiSelect = AValue;
   FFocusedRowSelected = true;
   LockInfo();
-  Finally unlock{[this] { UnlockInfo(); }};
+  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
   FDataControllerInfo->ClearSelection();
   if (AValue && GetFocusedRowIndex() != -1) FDataControllerInfo->ChangeRowSelection(GetFocusedRowIndex(), true);
 }
@@ -977,7 +956,7 @@ void TcxCustomDataController::SelectRows(int32_t AFrom, int32_t ATo) {
   if (IsSingleSelection() || GetRowCount() == 0) return;
   if (AFrom > ATo) std::swap(AFrom, ATo);
   LockInfo();
-  Finally unlock{[this] { UnlockInfo(); }};
+  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
   for (int32_t row = std::max(AFrom, 0); row <= std::min(ATo, GetRowCount() - 1); ++row)
     FDataControllerInfo->ChangeRowSelection(row, true);
 }
@@ -995,7 +974,7 @@ void TcxCustomDataController::SelectFromAnchor(int32_t ARow, bool AKeepSelection
   const int32_t anchor = GetSelectionAnchorRowIndex();
   if (anchor == -1) return;
   LockInfo();
-  Finally unlock{[this] { UnlockInfo(); }};
+  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
   if (!AKeepSelection) {
     FDataControllerInfo->GetSelection()->Clear();
     FDataControllerInfo->GetSelection()->SetSelectionAnchorRow(anchor);
@@ -1005,7 +984,7 @@ void TcxCustomDataController::SelectFromAnchor(int32_t ARow, bool AKeepSelection
 
 void TcxCustomDataController::SelectFocusedRowOnly() {
   LockInfo();
-  Finally unlock{[this] { UnlockInfo(); }};
+  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
   FDataControllerInfo->ClearSelection();
   if (GetFocusedRowIndex() != -1 && !IsSingleSelection()) FDataControllerInfo->ChangeRowSelection(GetFocusedRowIndex(), true);
 }
@@ -1081,7 +1060,7 @@ void TcxCustomDataController::BeginFullUpdate() {
 
 void TcxCustomDataController::EndFullUpdate() {
   if (--FFullUpdateCount != 0) return;
-  Finally finish{[this] {
+  cxdata::ScopeGuard finish{[this] {
     FreeAndNil(FFullUpdateState);
     UnlockInfo();
   }};
@@ -1107,7 +1086,7 @@ void TcxCustomDataController::EndLocate() {
 
 void TcxCustomDataController::Refresh() {
   LockInfo();
-  Finally unlock{[this] { UnlockInfo(); }};
+  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
   FDataControllerInfo->DataChanged();
 }
 
@@ -1135,7 +1114,7 @@ void TcxCustomDataController::UpdateItemsStructure(bool AProviderActive) {
 void TcxCustomDataController::UpdateItemsCore(bool AProviderActive) {
   FItemsUpdateGuard = true;
   LockInfo();
-  Finally unlock{[this] {
+  cxdata::ScopeGuard unlock{[this] {
     FItemsUpdateGuard = false;
     FStructureRecreated = false;
     UnlockInfo();
@@ -1186,7 +1165,7 @@ void TcxCustomDataController::UpdateFields() {
 
 void TcxCustomDataController::UpdateStructure() {
   LockInfo();
-  Finally unlock{[this] { UnlockInfo(); }};
+  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
   FProvider->ResetEditing();
   if (!IsSmartLoad()) FDataStorage->Reset(false);
   ClearBookmark();
@@ -1225,7 +1204,7 @@ void TcxCustomDataController::ReloadStorage() {
   if (FProvider->IsActive()) {
     if (!IsPattern()) ReadRecords();
     FReloadNoticeGuard = true;
-    Finally guard{[this] { FReloadNoticeGuard = false; }};
+    cxdata::ScopeGuard guard{[this] { FReloadNoticeGuard = false; }};
     FDataControllerInfo->DataChanged();
     CheckSelectionAndBookmark();
     CheckFocusing();
@@ -1281,7 +1260,7 @@ void TcxCustomDataController::CheckChanges() {
   if (FGridModeStructureChanged) {
     FGridModeStructureChanged = false;
     FApplyingGridModeStructure = true;
-    Finally applied{[this] { FApplyingGridModeStructure = false; }};
+    cxdata::ScopeGuard applied{[this] { FApplyingGridModeStructure = false; }};
     LayoutChanged(1);
   }
   FlushChanges();
@@ -1300,7 +1279,7 @@ void TcxCustomDataController::UpdateControl(TcxUpdateControlInfo* AInfo) {
 
 void TcxCustomDataController::SendUpdateControlInfo(TcxUpdateControlInfo* AInfo) {
   FDelivering = true;
-  Finally done{[this, AInfo] {
+  cxdata::ScopeGuard done{[this, AInfo] {
     AInfo->Free();
     FDelivering = false;
   }};
@@ -1325,7 +1304,7 @@ void TcxCustomDataController::FlushChanges() {
   if ((changes & dccGrouping) && !IsReading() && OnGroupingChanged.Assigned()) OnGroupingChanged(this);
   if ((changes & dccSorting) && !IsReading() && !FSortingEventGuard && OnSortingChanged.Assigned()) {
     FSortingEventGuard = true;
-    Finally guard{[this] { FSortingEventGuard = false; }};
+    cxdata::ScopeGuard guard{[this] { FSortingEventGuard = false; }};
     OnSortingChanged(this);
   }
 }
@@ -1337,7 +1316,7 @@ void TcxCustomDataController::ResetDataChangeInfo() {
 }
 
 void TcxCustomDataController::NotifyDataChangedInfo() {
-  Finally reset{[this] { ResetDataChangeInfo(); }};
+  cxdata::ScopeGuard reset{[this] { ResetDataChangeInfo(); }};
   if (FDataChangeKind == dcField && FDataChangeItemIndex == -1) FDataChangeKind = dcRecord;
   const bool newItem = FNewItemRecordIndex != 0 && FDataChangeRecordIndex == FNewItemRecordIndex && FUseNewItemRowForEditing;
   if ((FDataChangeKind == dcField || FDataChangeKind == dcRecord) && FDataChangeRecordIndex == -1 && !newItem)
@@ -1512,7 +1491,7 @@ void TcxCustomDataController::SaveToStream(TMemoryStream* AStream) {
     if (d->Streamed()) ++stored;
   }
   FDataStorage->OpenStreamOrder(&CompareByFieldIndex);
-  Finally close{[this] { FDataStorage->CloseStreamOrder(); }};
+  cxdata::ScopeGuard close{[this] { FDataStorage->CloseStreamOrder(); }};
   writer.WriteAnsiString(cxDataControllerStreamHeader);
   writer.WriteInt32(stored);
   for (int32_t i = 0; i < defs->Count(); ++i)
@@ -1548,11 +1527,11 @@ void TcxCustomDataController::LoadFromStream(TMemoryStream* AStream) {
   }
   if (count != stored) bad();
   FDataStorage->OpenStreamOrder(&CompareByFieldIndex);
-  Finally close{[this] { FDataStorage->CloseStreamOrder(); }};
+  cxdata::ScopeGuard close{[this] { FDataStorage->CloseStreamOrder(); }};
   for (int32_t i = 0; i < defs->Count(); ++i)
     if (defs->Defs(i)->Streamed() && readString() != defs->Defs(i)->TypeClass()->ClassName()) bad();
   LockInfo();
-  Finally unlock{[this] { UnlockInfo(); }};
+  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
   FDataControllerInfo->ClearSelection();
   if (left() < 4) bad();
   const int32_t n = reader.ReadInt32();

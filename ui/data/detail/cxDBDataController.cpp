@@ -10,12 +10,6 @@
 #include "ui/data/detail/cxScopeGuard.h"
 
 namespace {
-struct TControllerGuard {
-  explicit TControllerGuard(std::function<void()> AFn) : Fn(std::move(AFn)) {}
-  ~TControllerGuard() { Fn(); }
-  std::function<void()> Fn;
-};
-
 // Reads the dataset's current record into a new storage record, each value once and without a variant
 // where the field's class and the value type have a typed form: what the reader's value would be (the
 // field's AsVariant, Null when the field is null), converted as storing that variant would convert it.
@@ -261,7 +255,7 @@ void TcxDBDataController::UpdateFields() { TcxCustomDataController::UpdateFields
 
 void TcxDBDataController::DropFieldBindings() {
   FResettingFields = true;
-  TControllerGuard reset{[this] { FResettingFields = false; }};
+  ScopeExit reset{[this] { FResettingFields = false; }};
   UpdateFields();
 }
 
@@ -558,7 +552,7 @@ void TcxDBDataController::CheckBrowseMode() {
   TDataSet* ds = GetDataSet();
   if (!ds) return;
   FInBrowseCheck = true;
-  TControllerGuard reset{[this] { FInBrowseCheck = false; }};
+  ScopeExit reset{[this] { FInBrowseCheck = false; }};
   ds->CheckBrowseMode();
 }
 
@@ -620,7 +614,7 @@ void TcxDBDataController::UpdateControl(TcxUpdateControlInfo* AInfo) {
   TcxCustomDataController::UpdateControl(AInfo);
   if (FSwitchingStructure || IsDestroying() || IsGridMode() == FStructureGridMode) return;
   FSwitchingStructure = true;
-  TControllerGuard reset{[this] { FSwitchingStructure = false; }};
+  ScopeExit reset{[this] { FSwitchingStructure = false; }};
   UpdateStructure();
 }
 

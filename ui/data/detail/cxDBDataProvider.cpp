@@ -3,23 +3,16 @@
 #include <algorithm>
 #include <functional>
 
+#include "rtl/ScopeExit.h"
 #include "ui/base/cxVariants.h"
 #include "ui/data/cxDBData.h"
+#include "ui/data/detail/cxDBDataState.h"
 #include "ui/data/detail/cxScopeGuard.h"
 
 namespace {
 
-struct TProviderGuard {
-  explicit TProviderGuard(std::function<void()> AFn) : Fn(std::move(AFn)) {}
-  ~TProviderGuard() { Fn(); }
-  std::function<void()> Fn;
-};
-
-// Every live dataset provider of the process (main thread only).
-std::vector<TcxDBDataProvider*>& ProviderList() {
-  static std::vector<TcxDBDataProvider*> list;
-  return list;
-}
+// Every live dataset provider of the process.
+std::vector<TcxDBDataProvider*>& ProviderList() { return cxdata::DBDataState->Providers; }
 
 bool IsEditState(TDataSetState AState) { return AState == dsEdit || AState == dsInsert || AState == dsSetKey; }
 
@@ -40,7 +33,7 @@ void TcxDBDataLink::ActiveChanged() {
   if (FProvider->IsOtherProviderRequerying()) return;
   FProvider->FActiveChanging = true;
   {
-    TProviderGuard reset{[this] { FProvider->FActiveChanging = false; }};
+    ScopeExit reset{[this] { FProvider->FActiveChanging = false; }};
     FProvider->ActiveChanged(Active());
   }
   if (FProvider->DBController()->IsLoading()) FProvider->DBController()->FFirstCheckDone = true;
@@ -61,7 +54,7 @@ void TcxDBDataLink::DataSetChanged() {
   if (FProvider->DBController()->DetailRequeryNeeded()) return;
   if (FLayoutChangePending) {
     FromEnableControls = true;
-    TProviderGuard reset{[this] { FromEnableControls = false; }};
+    ScopeExit reset{[this] { FromEnableControls = false; }};
     LayoutChanged();
     return;
   }
@@ -121,7 +114,7 @@ void TcxDBDataLink::EditingChanged() {
   if (Active() && ds && IsEditState(ds->State())) {
     if (ds->State() == dsEdit) {
       dc->FUnboundCopy = true;
-      TProviderGuard reset{[dc] { dc->FUnboundCopy = false; }};
+      ScopeExit reset{[dc] { dc->FUnboundCopy = false; }};
       p->BeginEdit();
     } else if (ds->State() == dsInsert && p->FInsertOnActivation && !ds->ControlsDisabled() && p->IsGridMode() &&
                !p->FInInsert)
@@ -183,12 +176,14 @@ TcxDBDataProvider::TcxDBDataProvider(TcxCustomDataController* AController) : Tcx
 }
 
 TcxDBDataProvider::~TcxDBDataProvider() {
-  auto& list = ProviderList();
-  for (TcxDBDataProvider* p : list) {
-    auto& w = p->FWaitingProviders;
-    w.erase(std::remove(w.begin(), w.end(), this), w.end());
+  if (cxdata::TcxDBDataState* st = cxdata::DBDataState.Get()) {
+    auto& list = st->Providers;
+    for (TcxDBDataProvider* p : list) {
+      auto& w = p->FWaitingProviders;
+      w.erase(std::remove(w.begin(), w.end(), this), w.end());
+    }
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
   }
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
   FDataLink->SetDataSource(nullptr);
   FDataLink->Free();
 }
@@ -241,7 +236,7 @@ bool TcxDBDataProvider::IsOtherProviderRequerying() {
 void TcxDBDataProvider::NotifyWaitingProviders() {
   if (FNotifying) return;
   FNotifying = true;
-  TProviderGuard reset{[this] { FNotifying = false; }};
+  ScopeExit reset{[this] { FNotifying = false; }};
   // One round over those waiting now: a provider that finds the dataset still held (this one's lock is
   // released only after the notification) waits again for the next round instead of being told for ever.
   std::vector<TcxDBDataProvider*> waiting;
@@ -358,7 +353,7 @@ void TcxDBDataProvider::First() {
   TDataSet* ds = DataSet();
   if (!ds) return;
   FInFirst = true;
-  TProviderGuard reset{[this] { FInFirst = false; }};
+  ScopeExit reset{[this] { FInFirst = false; }};
   FFieldsRecreated = false;
   TcxDBDataController* dc = DBController();
   if (!dc || !dc->IsDetailMode() || IsGridMode()) {
@@ -461,7 +456,7 @@ void TcxDBDataProvider::LockNotify() {
 
 void TcxDBDataProvider::UnlockNotify() {
   TDataSet* ds = DataSet();
-  TProviderGuard unlock{[this] { TcxCustomDataProvider::UnlockNotify(); }};
+  ScopeExit unlock{[this] { TcxCustomDataProvider::UnlockNotify(); }};
   if (ds) ds->EnableControls();
 }
 
@@ -494,7 +489,7 @@ bool TcxDBDataProvider::SearchInDataSet(TcxCustomDataField* AField, const String
   if (!ANext && matches()) return true;
   bool found = false;
   LockNotify();
-  TProviderGuard unlock{[this] { UnlockNotify(); }};
+  ScopeExit unlock{[this] { UnlockNotify(); }};
   SavePos();
   const TBookmarkStr start = FHasSavedBookmark ? FSavePos.Bookmark : TBookmarkStr();
   bool wrapped = false;
@@ -535,7 +530,7 @@ template <class F>
 auto TcxDBDataProvider::WithActiveRecord(int32_t ARecordIndex, F AReader) -> decltype(AReader()) {
   const int32_t saved = FDataLink->ActiveRecord();
   FDataLink->SetActiveRecord(ARecordIndex);
-  TProviderGuard restore{[this, saved] { FDataLink->SetActiveRecord(saved); }};
+  ScopeExit restore{[this, saved] { FDataLink->SetActiveRecord(saved); }};
   return AReader();
 }
 
@@ -677,7 +672,7 @@ bool TcxDBDataProvider::CanInitEditing(int32_t ARecordIndex) {
   if (!CanModify()) return TcxCustomDataProvider::CanInitEditing(ARecordIndex);
   TcxDBDataController* dc = DBController();
   FInCanInitEditing = true;
-  TProviderGuard reset{[this] { FInCanInitEditing = false; }};
+  ScopeExit reset{[this] { FInCanInitEditing = false; }};
   bool result;
   if (dc->UseNewItemRowForEditing() && dc->IsNewItemRowFocused() && !IsInserting()) {
     Insert();
@@ -712,7 +707,7 @@ void TcxDBDataProvider::Cancel() {
   TcxDBDataController* dc = DBController();
   if (dc->GetFlag73()) {
     dc->FUnboundCopy = true;
-    TProviderGuard reset{[dc] { dc->FUnboundCopy = false; }};
+    ScopeExit reset{[dc] { dc->FUnboundCopy = false; }};
     TcxCustomDataProvider::Cancel();
   }
   DataSet()->Cancel();
@@ -740,7 +735,7 @@ void TcxDBDataProvider::DoInsertOrAppend(bool AAppend) {
   }
   TDataSet* ds = DataSet();
   FInInsert = true;
-  TProviderGuard reset{[this] { FInInsert = false; }};
+  ScopeExit reset{[this] { FInInsert = false; }};
   if (IsEditState(ds->State())) {
     if (!IsSmartRefresh()) {
       if (ds->State() == dsInsert) ds->CheckBrowseMode();
@@ -766,7 +761,7 @@ void TcxDBDataProvider::DoInsertOrAppend(bool AAppend) {
 
 void TcxDBDataProvider::TakeInsertOver() {
   FInsertingFromSource = true;
-  TProviderGuard reset{[this] { FInsertingFromSource = false; }};
+  ScopeExit reset{[this] { FInsertingFromSource = false; }};
   DoInsert(IsEOF());
 }
 
@@ -841,7 +836,7 @@ int32_t TcxDBDataProvider::DeleteFocused() {
     // The copy loses the one record instead of being reloaded.
     if (FFocusBeforeDelete >= 0 && FFocusBeforeDelete < dc->GetRecordCount()) {
       LockNotify();
-      TProviderGuard unlock{[this] { UnlockNotify(); }};
+      ScopeExit unlock{[this] { UnlockNotify(); }};
       dc->DeleteRecordAt(FFocusBeforeDelete);
     }
     FFocusBeforeDelete = -1;
@@ -860,7 +855,7 @@ void TcxDBDataProvider::DeleteRecords(const std::vector<int32_t>& AList) {
   TcxDBDataController* dc = DBController();
   TDataSet* ds = DataSet();
   ds->DisableControls();
-  TProviderGuard enable{[ds] { ds->EnableControls(); }};
+  ScopeExit enable{[ds] { ds->EnableControls(); }};
   if (dc->IsKeyFieldMode()) {
     std::vector<Variant> keys;
     for (int32_t r : AList) keys.push_back(dc->GetRecordId(r));

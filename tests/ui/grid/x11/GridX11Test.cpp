@@ -18,21 +18,8 @@ namespace {
 
 using x11peer::Rgb;
 
-class GridX11Test : public x11steps::FormsFixture {
-protected:
-  void SetUp() override {
-    FormsFixture::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    StartUnits({&cxGridUnit});
-  }
-  void FinalizeUnits() override {
-    FinishUnits();
-    cxControlsFinalize();
-    DonePainterImages();
-    DoneLookAndFeels();
-    DoneThemeManager();
-  }
-};
+// The fixture starts the executable's units (the grid with the units it needs) once the backend is up.
+using GridX11Test = x11steps::FormsFixture;
 
 TEST_F(GridX11Test, AnUnboundGridShowsItsRowsAndTakesAClick) {
   auto* form = New<TForm>(Application, 0);

@@ -11,39 +11,24 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "UnitsEnvironment.h"
 #include "X11FormsFixture.h"
 #include "X11Peer.h"
 #include "X11Steps.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
-#include "ui/base/cxControls.h"
-#include "ui/base/cxLookAndFeelPainters.h"
-#include "ui/base/cxLookAndFeels.h"
-#include "ui/base/dxThemeManager.h"
 #include "ui/pagecontrol/cxPC.h"
-#include "ui/pagecontrol/cxPCPainters.h"
-#include "ui/pagecontrol/cxPCPaintersStandard.h"
+#include "ui/pagecontrol/cxPageControlLibrary.h"
 #include "winapi/X11Backend.h"
 
 namespace {
 
 using x11peer::Rgb;
 
-class PageControlX11Test : public x11steps::FormsFixture {
-protected:
-  void SetUp() override {
-    FormsFixture::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    RegisterStandardPCPainters();
-  }
-  void FinalizeUnits() override {
-    cxControlsFinalize();
-    DonePainterImages();
-    DoneLookAndFeels();
-    cxPCPaintersFactoryFinalize();
-    DoneThemeManager();
-  }
-};
+[[maybe_unused]] ::testing::Environment* const gUnits =
+    ::testing::AddGlobalTestEnvironment(new units_test::UnitsEnvironment({&cxPageControlLibraryUnit}));
+
+class PageControlX11Test : public x11steps::FormsFixture {};
 
 TcxPageControl* AddPageControl(TForm* form, TcxPCStyleID style, TcxTabPosition position, RECT bounds) {
   auto* pc = New<TcxPageControl>(form);

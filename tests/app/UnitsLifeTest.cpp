@@ -1,0 +1,80 @@
+// The whole suite's units: every library the program uses, with the grid and the bars, started, used and
+// finished twice in one process. A finished suite leaves no registered class, form resource, application,
+// screen or popup hook behind, and a second start works as the first.
+#include "AppSupport.h"
+#include "app/VORN.h"
+#include "app/main.h"
+#include "forms/Forms.h"
+#include "rtl/ClassRegistry.h"
+#include "rtl/Resources.h"
+#include "rtl/Units.h"
+#include "ui/barcontrols/dxBarControls.h"
+#include "ui/barcontrols/dxBarItems.h"
+#include "ui/bars/dxBar.h"
+#include "ui/editors-more/cxMemo.h"
+#include "ui/editors/cxContainer.h"
+#include "ui/grid/cxGrid.h"
+#include "ui/grid/cxGridCommon.h"
+#include "winapi/Headless.h"
+
+namespace apptest {
+namespace {
+
+void StartWholeSuite() { StartUnits({&VornUnit, &cxGridUnit, &dxBarControlsUnit}); }
+
+void ExpectNothingLeft() {
+  EXPECT_TRUE(StartedUnits().empty());
+  for (const char* name : {"TdmMain", "TcxTextEdit", "TcxMemo", "TcxGrid", "TcxGridLevel", "TdxBarManager", "TdxBarButton"})
+    EXPECT_EQ(GetClass(name), nullptr) << name;
+  EXPECT_FALSE(FormResourceExists("TdmMain"));
+  EXPECT_EQ(Application, nullptr);
+  EXPECT_EQ(Screen, nullptr);
+  EXPECT_FALSE(cxPopupHooksInstalled());
+}
+
+void UseWholeSuite() {
+  ASSERT_NE(Application, nullptr);
+  ASSERT_NE(Screen, nullptr);
+  for (const char* name : {"TdmMain", "TcxTextEdit", "TcxMemo", "TcxGrid", "TcxGridLevel", "TdxBarManager", "TdxBarButton"})
+    EXPECT_NE(GetClass(name), nullptr) << name;
+  EXPECT_TRUE(FormResourceExists("TdmMain"));
+  EXPECT_TRUE(cxPopupHooksInstalled());
+  auto* form = New<TForm>(Application, 0);
+  form->SetBounds(10, 10, 500, 400);
+  auto* memo = New<TcxMemo>(form);
+  memo->SetParent(form);
+  memo->SetBounds(0, 0, 200, 100);
+  auto* grid = New<TcxGrid>(form);
+  grid->SetParent(form);
+  grid->SetBounds(0, 110, 300, 200);
+  auto* manager = New<TdxBarManager>(form);
+  TdxBar* bar = manager->Bars()->Add();
+  auto* button = New<TdxBarButton>(form);
+  button->SetCaption("Проекты");
+  bar->ItemLinks()->AddItem(button);
+  bar->SetDockingStyle(dsTop);
+  bar->SetVisible(true);
+  form->Show();
+  headless::RunUntilIdle();
+  EXPECT_TRUE(memo->HandleAllocated());
+  EXPECT_TRUE(grid->HandleAllocated());
+}
+
+TEST(UnitsLife, TheWholeSuiteFinishesCleanAndStartsAgain) {
+  // The executable's environment started the program's units; this case takes them over.
+  Application->DestroyComponents();
+  FinishUnits();
+  ExpectNothingLeft();
+  for (int round = 0; round < 2; ++round) {
+    StartWholeSuite();
+    UseWholeSuite();
+    // The program frees its forms, then finishes its units.
+    Application->DestroyComponents();
+    FinishUnits();
+    ExpectNothingLeft();
+  }
+  StartUnits({&VornUnit});
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,9 @@
+// The units of the specialised editors' tests: the whole folder (with the folders it needs), started by
+// each case on its window system.
+#include "UnitsEnvironment.h"
+#include "ui/editors-more/cxEditorsMoreLibrary.h"
+
+namespace {
+[[maybe_unused]] ::testing::Environment* const gUnits =
+    ::testing::AddGlobalTestEnvironment(new units_test::UnitsEnvironment({&cxEditorsMoreLibraryUnit}));
+}  // namespace

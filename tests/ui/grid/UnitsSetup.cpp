@@ -1,0 +1,9 @@
+// The units of the grid tests: the grid with the units it needs, started by each case once its window system
+// is up.
+#include "UnitsEnvironment.h"
+#include "ui/grid/cxGridCommon.h"
+
+namespace {
+[[maybe_unused]] ::testing::Environment* const gUnits =
+    ::testing::AddGlobalTestEnvironment(new units_test::UnitsEnvironment({&cxGridUnit}));
+}  // namespace

@@ -1,0 +1,18 @@
+#include "ui/editors-more/cxEditorsMoreLibrary.h"
+
+#include "ui/editors-more/cxBlobEdit.h"
+#include "ui/editors-more/cxButtonEdit.h"
+#include "ui/editors-more/cxCalc.h"
+#include "ui/editors-more/cxCalendar.h"
+#include "ui/editors-more/cxImage.h"
+#include "ui/editors-more/cxMemo.h"
+#include "ui/editors-more/cxSpinEdit.h"
+#include "ui/editors-more/cxTimeEdit.h"
+#include "ui/editors/cxEditorsLibrary.h"
+
+constinit const TUnit cxEditorsMoreLibraryUnit{"cxEditorsMoreLibrary",
+                                               {&cxEditorsLibraryUnit, &cxButtonEditUnit, &cxCalcUnit,
+                                                &cxCalendarUnit, &cxImageUnit, &cxMemoUnit, &cxSpinEditUnit,
+                                                &cxTimeEditUnit, &cxBlobEditUnit},
+                                               nullptr,
+                                               nullptr};
