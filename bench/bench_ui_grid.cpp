@@ -38,8 +38,7 @@ struct GridScene {
 
   GridScene() {
     headless::Init(1280, 800);
-    InitForms();
-    StartUnits({&cxGridUnit});
+    StartUnits({&FormsUnit, &cxGridUnit});
     Form = New<TForm>(Application, 0);
     Form->SetBounds(0, 0, 1000, 700);
     Form->Show();
@@ -66,12 +65,8 @@ struct GridScene {
     headless::RunUntilIdle();
   }
   ~GridScene() {
-    DoneForms();
+    if (Application) Application->DestroyComponents();
     FinishUnits();
-    cxControlsFinalize();
-    DonePainterImages();
-    DoneLookAndFeels();
-    DoneThemeManager();
     headless::Shutdown();
   }
   void HeaderClick(TcxGridColumn* AColumn) {

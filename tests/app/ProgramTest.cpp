@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "Artifacts.h"
 #include "AppSupport.h"
 #include "app/VORN.h"
 #include "app/about.h"
@@ -28,9 +29,6 @@
 #include "ui/pagecontrol/cxPC.h"
 #include "winapi/Headless.h"
 
-#ifndef VORN_ARTIFACT_DIR
-#define VORN_ARTIFACT_DIR "artifacts"
-#endif
 
 namespace apptest {
 namespace {
@@ -92,9 +90,8 @@ protected:
   }
   static void CloseMain() { PostMessage(fmMain->Handle(), WM_CLOSE, 0, 0); }
   static void Picture(HWND w, const char* name) {
-    std::filesystem::create_directories(VORN_ARTIFACT_DIR);
     headless::RunUntilIdle();
-    EXPECT_TRUE(headless::SavePng(w, (std::string(VORN_ARTIFACT_DIR) + "/" + name).c_str())) << name;
+    EXPECT_TRUE(headless::SavePng(w, ArtifactPath(name).c_str())) << name;
   }
   // The point of a tool bar item on the screen.
   static POINT ToolbarPoint(TdxBarButton* item) {

@@ -4,6 +4,9 @@
 #include "ui/editors-more/cxButtonEdit.h"
 #include "ui/editors-more/cxCalc.h"
 #include "ui/editors-more/cxCalendar.h"
+#include "ui/editors-more/cxCheckBox.h"
+#include "ui/editors-more/cxCurrencyEdit.h"
+#include "ui/editors-more/cxEditRepositoryItems.h"
 #include "ui/editors-more/cxImage.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors-more/cxSpinEdit.h"
@@ -13,6 +16,7 @@
 constinit const TUnit cxEditorsMoreLibraryUnit{"cxEditorsMoreLibrary",
                                                {&cxEditorsLibraryUnit, &cxButtonEditUnit, &cxCalcUnit,
                                                 &cxCalendarUnit, &cxImageUnit, &cxMemoUnit, &cxSpinEditUnit,
-                                                &cxTimeEditUnit, &cxBlobEditUnit},
+                                                &cxTimeEditUnit, &cxBlobEditUnit, &cxCheckBoxUnit, &cxCurrencyEditUnit,
+                                                &cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit},
                                                nullptr,
                                                nullptr};

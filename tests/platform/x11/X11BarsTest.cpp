@@ -224,7 +224,7 @@ TEST_F(X11BarsTest, ProgramMenusOpenedByAltAndByClicks) {
     const RECT r = w->GetItemRect(link->Control());
     return w->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
   };
-  const std::string shot = std::string(VORN_ARTIFACT_DIR) + "/x11-menu.png";
+  const std::string shot = ArtifactPath("x11-menu.png");
   x11steps::RunSteps({
       {"form and main menu on the screen",
        [&] {
@@ -268,7 +268,6 @@ TEST_F(X11BarsTest, ProgramMenusOpenedByAltAndByClicks) {
          RECT area;
          UnionRect(&area, &fr, &mr);
          const auto pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);
-         std::filesystem::create_directories(VORN_ARTIFACT_DIR);
          EXPECT_TRUE(x11peer::SavePng(shot, pixels, area.right - area.left, area.bottom - area.top)) << shot;
          const POINT p = centre(w, help->ItemLinks()->Items(1));
          peer_->Click(p.x, p.y);

@@ -378,8 +378,7 @@ TEST_F(MenuWindowTest, PopupNearTheScreenBottomOpensUpwardsAndEscapeEndsIt) {
 
 TEST(PopupMenuWithoutManagers, RaisesTheMessage) {
   headless::Init(400, 300);
-  InitForms();
-  StartUnits({&dxBarControlsUnit});
+  units_test::StartCaseUnits();
   try {
     TdxBarPopupMenu* popup = New<TdxBarPopupMenu>(nullptr);
     popup->Free();
@@ -387,8 +386,7 @@ TEST(PopupMenuWithoutManagers, RaisesTheMessage) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "There are no TdxBarManagers available");
   }
-  DoneForms();
-  FinishUnits();
+  units_test::FinishCaseUnits();
   headless::Shutdown();
 }
 

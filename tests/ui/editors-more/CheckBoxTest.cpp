@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Artifacts.h"
 #include "forms/Forms.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/Units.h"
@@ -163,10 +164,15 @@ TEST(CheckStatesTest, GlyphCells) {
 
 class CheckBoxPropertiesTest : public ::testing::Test {
 protected:
-  void SetUp() override { Properties = New<TcxCheckBoxProperties>(nullptr); }
+  void SetUp() override {
+    headless::Init(320, 240);
+    units_test::StartCaseUnits();
+    Properties = New<TcxCheckBoxProperties>(nullptr);
+  }
   void TearDown() override {
     Properties->Free();
-    cxEditFinalize();
+    units_test::FinishCaseUnits();
+    headless::Shutdown();
   }
   TcxCheckBoxProperties* Properties = nullptr;
 };
@@ -451,7 +457,6 @@ TEST_F(CheckBoxTest, PictureOfEveryLook) {
   EXPECT_EQ(ViewInfo(boxes[1])->CheckBoxState, ecsHot);
   EXPECT_EQ(ViewInfo(boxes[3])->CheckBoxState, ecsDisabled);
   EXPECT_FALSE(IsRectEmpty(&ViewInfo(boxes[2])->FocusRect));
-  std::filesystem::create_directories(VORN_ARTIFACT_DIR);
-  const std::string path = std::string(VORN_ARTIFACT_DIR) + "/checkbox-looks.png";
+  const std::string path = ArtifactPath("checkbox-looks.png");
   EXPECT_TRUE(headless::SavePng(Form->Handle(), path.c_str()));
 }

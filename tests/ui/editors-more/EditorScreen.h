@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/Units.h"
@@ -24,22 +25,15 @@ protected:
   void SetUp() override {
     headless::Init(800, 600);
     SetFormatSettings(TFormatSettings::Russian());
-    InitForms();
-    for (const TUnit* unit : FUnits) StartUnits({unit});
+    units_test::StartCaseUnits();
+    for (const TUnit* unit : FUnits) units_test::StartCaseUnits({unit});
     Form = New<TForm>(Application, 0);
     Form->SetBounds(40, 40, 400, 300);
     Form->Show();
     Idle();
   }
   void TearDown() override {
-    DoneForms();
-    FinishUnits();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    cxEditFinalize();
-    DoneEditPaintUtils();
-    DoneLookAndFeels();
-    DoneThemeManager();
+    units_test::FinishCaseUnits();
     headless::Shutdown();
   }
   static void Idle() {

@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "UnitsEnvironment.h"
 #include "db/DB.h"
+#include "winapi/Headless.h"
 #include "rtl/Units.h"
 #include "ui/editors-more/cxEditRepositoryItems.h"
 
 class RepositoryItemsTest : public ::testing::Test {
 protected:
-  void SetUp() override { StartUnits({&cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit}); }
+  void SetUp() override {
+    headless::Init(320, 240);
+    units_test::StartCaseUnits({&cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit});
+  }
   void TearDown() override {
-    FinishUnits();
-    cxEditFinalize();
+    units_test::FinishCaseUnits();
+    headless::Shutdown();
   }
 };
 

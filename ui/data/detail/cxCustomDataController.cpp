@@ -1133,7 +1133,7 @@ void TcxCustomDataController::UpdateItemsKeepingRecords() {
   if (FItemsUpdateGuard) return;
   FItemsUpdateGuard = true;
   LockInfo();
-  Finally unlock{[this] {
+  cxdata::ScopeGuard unlock{[this] {
     FItemsUpdateGuard = false;
     UnlockInfo();
   }};
