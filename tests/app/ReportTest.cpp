@@ -2,6 +2,7 @@
 // on the headless backend taking a long run, and the window's standard dialogs.
 #include "Artifacts.h"
 #include "AppSupport.h"
+#include "app/VORN.h"
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
@@ -133,6 +134,11 @@ class HeadlessReport : public AppTest {
 protected:
   void SetUp() override {
     AppTest::SetUp();
+    // The backend brings a clock of its own; the test's goes back on top of it.
+    ClockInstalled.reset();
+    headless::Init(1024, 768);
+    ClockInstalled = std::make_unique<TClockInstaller>(Clock);
+    StartUnits({&VornUnit});
     InstallDialogs();
     Application->SetTitle("Vorn");
     Form = New<TForm>(Application, 0);
@@ -150,7 +156,9 @@ protected:
     Form->Free();
     Form = nullptr;
     winapi::SetThemeActive(false);
+    if (Application) Application->DestroyComponents();
     AppTest::TearDown();
+    headless::Shutdown();
   }
 
   // The window's standard parts on real dialogs; the rest recorded.

@@ -61,9 +61,7 @@ void UseWholeSuite() {
 }
 
 TEST(UnitsLife, TheWholeSuiteFinishesCleanAndStartsAgain) {
-  // The executable's environment started the program's units; this case takes them over.
-  Application->DestroyComponents();
-  FinishUnits();
+  headless::Init(1024, 768);
   ExpectNothingLeft();
   for (int round = 0; round < 2; ++round) {
     StartWholeSuite();
@@ -73,7 +71,7 @@ TEST(UnitsLife, TheWholeSuiteFinishesCleanAndStartsAgain) {
     FinishUnits();
     ExpectNothingLeft();
   }
-  StartUnits({&VornUnit});
+  headless::Shutdown();
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ class RepositoryItemsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     headless::Init(320, 240);
-    units_test::StartCaseUnits({&cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit});
+    units_test::StartCaseUnits();
   }
   void TearDown() override {
     units_test::FinishCaseUnits();
