@@ -3,6 +3,7 @@
 // and in-place editing with the pooled text editor.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -499,6 +500,76 @@ TEST_F(TableViewTest, EditingStartsPostsAndCancels) {
   name->Options()->SetEditing(false);
   name->SetEditing(true);
   EXPECT_FALSE(name->Editing()) << "an item that may not edit";
+}
+
+
+// ---- layout and painting -------------------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, TheHeaderAndTheRowsAreLaidOutAndPaintedThroughTheLookAndFeelPainter) {
+  FillRows(kRows);
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  TcxGridHeaderViewInfo* header = info->HeaderViewInfo();
+  TcxGridRowsViewInfo* rows = info->RecordsViewInfo();
+  ASSERT_EQ(header->Count(), 3);
+  const int32_t width = View->Columns(0)->Width();
+  const int32_t headerHeight = header->Height();
+  // The header: "Qq" of the header font plus 4 plus both frame lines; cells side by side, each a column wide.
+  EXPECT_EQ(headerHeight, header->CalculateItemHeight());
+  std::vector<RECT> headerRects, rowRects;
+  for (int32_t i = 0; i < 3; ++i) headerRects.push_back(header->Items(i)->Bounds());
+  EXPECT_EQ(headerRects[0].left, 0);
+  for (int32_t i = 1; i < 3; ++i) EXPECT_EQ(headerRects[i].left, headerRects[i - 1].right - header->Items(i)->Overlap());
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(header->Items(i)->RealWidth(), width);
+  // The rows: one per record under the header, the text height plus 4 plus the horizontal grid line.
+  ASSERT_EQ(rows->Count(), 4);
+  EXPECT_EQ(rows->DataRowHeight(), info->GetFontHeight(rows->Items(0)->Cells(0)->Params().Font) + 4 + 1);
+  for (int32_t r = 0; r < 4; ++r) {
+    const RECT b = rows->Items(r)->Bounds();
+    EXPECT_EQ(b.top, headerHeight + r * rows->DataRowHeight()) << r;
+    EXPECT_EQ(b.right - b.left, 3 * width) << r;
+    rowRects.push_back(b);
+  }
+  EXPECT_EQ(rows->Items(1)->Cells(2)->Text(), String("Oslo"));
+  EXPECT_EQ(rows->Items(1)->Cells(2)->Bounds().left, 2 * width);
+  // Pinned figures of the headless test font and the program's look-and-feel.
+  EXPECT_EQ(width, 64);
+  EXPECT_EQ(headerHeight, 19);
+  EXPECT_EQ(rows->DataRowHeight(), 18);
+
+  // Hit tests: a header cell, a data cell.
+  TcxCustomGridHitTest* hit = info->GetHitTest(POINT{width + 5, 5});
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->GetHitTestCode(), htColumnHeader);
+  hit = info->GetHitTest(POINT{2 * width + 5, rowRects[1].top + 3});
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->GetHitTestCode(), htCell);
+  EXPECT_EQ(static_cast<TcxGridRecordCellHitTest*>(hit)->Item(), View->Columns(2));
+
+  HWND site = View->Site()->Handle();
+  UpdateWindow(site);
+  Idle();
+  TcxCustomLookAndFeelPainterClass painter = View->LookAndFeelPainter();
+  // Inside a header cell, away from its caption: the header colour; a frame line at the cell's bottom.
+  EXPECT_EQ(headless::Pixel(site, width - 6, headerHeight / 2), Rgb(painter->DefaultHeaderColor()));
+  // A data cell away from its text: the content colour; its right and bottom edges: the grid line colour.
+  EXPECT_EQ(headless::Pixel(site, width - 6, rowRects[2].top + 3), Rgb(clWindow));
+  EXPECT_EQ(headless::Pixel(site, width - 1, rowRects[2].top + 3), Rgb(info->GetGridLineColor()));
+  EXPECT_EQ(headless::Pixel(site, 10, rowRects[2].bottom - 1), Rgb(info->GetGridLineColor()));
+  // Some of the caption and of the cell text is drawn in the text colours.
+  auto darkIn = [&](RECT R) {
+    int dark = 0;
+    for (int32_t y = R.top; y < R.bottom; ++y)
+      for (int32_t x = R.left; x < R.right; ++x) dark += headless::Pixel(site, x, y) == 0x000000u;
+    return dark;
+  };
+  EXPECT_GT(darkIn(RECT{2, 2, 30, headerHeight - 2}), 5) << "\"Name\"";
+  EXPECT_GT(darkIn(RECT{2, rowRects[1].top + 1, 30, rowRects[1].bottom - 1}), 5) << "\"alpha\"";
+  // Right of the columns and below the rows: the view's background.
+  EXPECT_EQ(headless::Pixel(site, 3 * width + 20, rowRects[3].bottom + 20), Rgb(painter->DefaultContentColor()));
+#ifdef VORN_ARTIFACT_DIR
+  std::filesystem::create_directories(VORN_ARTIFACT_DIR);
+  EXPECT_TRUE(headless::SavePng(site, VORN_ARTIFACT_DIR "/table-view-header-and-rows.png"));
+#endif
 }
 
 }  // namespace
