@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Artifacts.h"
 #include "GridTestSupport.h"
 #include "forms/Clipbrd.h"
 #include "rtl/StringLists.h"
@@ -566,10 +567,7 @@ TEST_F(TableViewTest, TheHeaderAndTheRowsAreLaidOutAndPaintedThroughTheLookAndFe
   EXPECT_GT(darkIn(RECT{2, rowRects[1].top + 1, 30, rowRects[1].bottom - 1}), 5) << "\"alpha\"";
   // Right of the columns and below the rows: the view's background.
   EXPECT_EQ(headless::Pixel(site, 3 * width + 20, rowRects[3].bottom + 20), Rgb(painter->DefaultContentColor()));
-#ifdef VORN_ARTIFACT_DIR
-  std::filesystem::create_directories(VORN_ARTIFACT_DIR);
-  EXPECT_TRUE(headless::SavePng(site, VORN_ARTIFACT_DIR "/table-view-header-and-rows.png"));
-#endif
+  EXPECT_TRUE(headless::SavePng(site, ArtifactPath("table-view-header-and-rows.png").c_str()));
 }
 
 }  // namespace
