@@ -516,14 +516,20 @@ void TcxValueDef::SetKeepsText(bool AValue) {
   if (FOwner) FOwner->DefChanged(this, vdcKeepsText);
 }
 
-void TcxValueDef::Layout(int32_t& AOffset) {
+void TcxValueDef::Layout(int32_t& AOffset, int32_t& ABit) {
   FValueSize = FTypeClass->CellSize();
-  FSlotOffset = AOffset;
+  FDataOffset = AOffset;
   if (IsSlotted()) {
-    AOffset += 1 + FValueSize + (FKeepsText ? static_cast<int32_t>(sizeof(void*)) : 0);
-    FSlotSize = AOffset - FSlotOffset;
-  } else
+    AOffset += FValueSize + (FKeepsText ? static_cast<int32_t>(sizeof(void*)) : 0);
+    FSlotSize = AOffset - FDataOffset;
+    FNullByte = ABit / 8;
+    FNullMask = static_cast<uint8_t>(1u << (ABit % 8));
+    ++ABit;
+  } else {
     FSlotSize = 0;
+    FNullByte = 0;
+    FNullMask = 0;
+  }
 }
 
 Variant TcxValueDef::ReadValue(const char* ABuffer) const {
@@ -565,9 +571,9 @@ void TcxValueDef::MarkNull(char* ABuffer, bool AIsNull) const {
       FTypeClass->ReleaseCell(DataOf(ABuffer), TextHeap());
       std::memset(DataOf(ABuffer), 0, static_cast<size_t>(FValueSize));
     }
-    ABuffer[FSlotOffset] = 0;
+    ABuffer[FNullByte] = static_cast<char>(static_cast<unsigned char>(ABuffer[FNullByte]) & ~FNullMask);
   } else
-    ABuffer[FSlotOffset] = 1;
+    ABuffer[FNullByte] = static_cast<char>(static_cast<unsigned char>(ABuffer[FNullByte]) | FNullMask);
 }
 
 int32_t TcxValueDef::CompareInRecords(const char* ABuffer1, const char* ABuffer2) const {
@@ -632,10 +638,12 @@ TcxValueDef* TcxInternalValueDefs::CreateDef(TcxValueTypeClass ATypeClass) {
   return New<TcxInternalValueDef>(this, ATypeClass);
 }
 
-void TcxValueDefs::LayoutAll(int32_t AStart) {
-  FLayoutStart = AStart;
-  int32_t r = AStart;
-  for (TcxValueDef* d : FItems) d->Layout(r);
+void TcxValueDefs::LayoutAll(int32_t AIdSize) {
+  int32_t slotted = 0;
+  for (TcxValueDef* d : FItems) slotted += d->IsSlotted() ? 1 : 0;
+  FIdOffset = (slotted + 1 + 7) / 8;
+  int32_t r = FIdOffset + AIdSize, bit = 1;
+  for (TcxValueDef* d : FItems) d->Layout(r, bit);
   FRecordLength = r;
 }
 
@@ -648,11 +656,11 @@ TcxValueDef* TcxValueDefs::Add(TcxValueTypeClass ATypeClass, bool ASlotted, bool
   def->FSlotted = ASlotted;
   def->FKeepsText = AKeepsText;
   def->FOwner = this;
-  int32_t offset = 0;
-  def->Layout(offset);
-  FStorage->OpenSlot(this, Count(), def);
+  const TcxDataStorage::TLayoutPlaces before = FStorage->PlacesOf(this);
+  FStorage->OpenSlot(this, def);
   FItems.push_back(def);
   FStorage->LayoutDefs(this);
+  FStorage->MoveCells(this, before);
   return def;
 }
 
@@ -663,11 +671,17 @@ void TcxValueDefs::DeleteAll() {
 void TcxValueDefs::Detach(TcxValueDef* ADef) {
   auto it = std::find(FItems.begin(), FItems.end(), ADef);
   if (it == FItems.end()) return;
-  if (FStorage && !FStorage->InDestruction()) FStorage->CloseSlot(this, ADef);
+  const bool relayout = FStorage && !FStorage->InDestruction();
+  if (relayout) FStorage->CloseSlot(this, ADef);
+  TcxDataStorage::TLayoutPlaces before;
+  if (relayout) before = FStorage->PlacesOf(this);
   it = std::find(FItems.begin(), FItems.end(), ADef);
   FItems.erase(it);
   ADef->FOwner = nullptr;
-  if (FStorage && !FStorage->InDestruction()) FStorage->LayoutDefs(this);
+  if (relayout) {
+    FStorage->LayoutDefs(this);
+    FStorage->MoveCells(this, before);
+  }
 }
 
 int32_t TcxValueDefs::SlottedCount() const {
@@ -727,7 +741,7 @@ size_t TcxDataStorage::MemoryUsed() const {
          (FBuffers.capacity() + FInternalBuffers.capacity()) * sizeof(char*);
 }
 
-void TcxDataStorage::LayoutDefs(TcxValueDefs* ADefs) { ADefs->LayoutAll(HeaderSize()); }
+void TcxDataStorage::LayoutDefs(TcxValueDefs* ADefs) { ADefs->LayoutAll(RecordIdSize()); }
 
 void TcxDataStorage::DefsChanged(TcxValueDef* ADef, TcxValueDefChange AChange) {
   (void)ADef;
@@ -796,6 +810,58 @@ void TcxDataStorage::Relayout(TcxValueDefs* ADefs, int32_t AAt, int32_t ADelta) 
       std::memcpy(nb + AAt + ADelta, b + AAt, static_cast<size_t>(length - AAt));
     else if (AAt - ADelta < length)
       std::memcpy(nb + AAt, b + AAt - ADelta, static_cast<size_t>(length - AAt + ADelta));
+    b = nb;
+  }
+  (ADefs == FMainDefs ? FMainRecords : FInternalRecords) = heap;
+  delete old;
+}
+
+TcxDataStorage::TLayoutPlaces TcxDataStorage::PlacesOf(const TcxValueDefs* ADefs) const {
+  TLayoutPlaces places;
+  places.IdOffset = ADefs->IdOffset();
+  places.Length = ADefs->RecordLength();
+  for (TcxValueDef* d : ADefs->FItems)
+    if (d->FNullMask) places.Slots.push_back({d, d->FDataOffset, d->FSlotSize, d->FNullByte, d->FNullMask});
+  return places;
+}
+
+void TcxDataStorage::MoveCells(TcxValueDefs* ADefs, const TLayoutPlaces& AOld) {
+  cxdata::TRecordHeap* old = RecordHeapOf(ADefs);
+  if (old->LiveCount() == 0) return;  // the next buffer made takes the new length
+  struct TMove {
+    TSlotPlace From, To;
+  };
+  std::vector<TMove> moves;
+  bool same = AOld.Length == ADefs->RecordLength() && AOld.IdOffset == ADefs->IdOffset();
+  for (TcxValueDef* d : ADefs->FItems) {
+    if (!d->FNullMask) continue;
+    const TSlotPlace to{d, d->FDataOffset, d->FSlotSize, d->FNullByte, d->FNullMask};
+    auto from = std::find_if(AOld.Slots.begin(), AOld.Slots.end(), [&](const TSlotPlace& p) { return p.Def == d; });
+    if (from == AOld.Slots.end()) {
+      same = false;
+      continue;
+    }
+    same = same && from->DataOffset == to.DataOffset && from->Size == to.Size && from->NullByte == to.NullByte &&
+           from->NullMask == to.NullMask;
+    moves.push_back({*from, to});
+  }
+  if (same && old->Length() == std::max(ADefs->RecordLength(), 1)) return;
+  std::vector<char*>& buffers = ADefs == FMainDefs ? FBuffers : FInternalBuffers;
+  const int32_t oldLength = old->Length();
+  auto* heap = new cxdata::TRecordHeap(std::max(ADefs->RecordLength(), 1));
+  const bool ids = FRecordIdsOn && AOld.IdOffset + 4 <= oldLength && ADefs->IdOffset() + 4 <= heap->Length();
+  for (char*& b : buffers) {
+    if (!b) continue;
+    char* nb = heap->Allocate();
+    nb[0] = static_cast<char>(b[0] & 1);
+    if (ids) std::memcpy(nb + ADefs->IdOffset(), b + AOld.IdOffset, 4);
+    for (const TMove& m : moves) {
+      // A cell past the end of an old buffer (flags changed under it) stays null and empty.
+      if (m.From.DataOffset + m.From.Size > oldLength || m.From.NullByte >= oldLength) continue;
+      if (static_cast<unsigned char>(b[m.From.NullByte]) & m.From.NullMask)
+        nb[m.To.NullByte] = static_cast<char>(static_cast<unsigned char>(nb[m.To.NullByte]) | m.To.NullMask);
+      std::memcpy(nb + m.To.DataOffset, b + m.From.DataOffset, static_cast<size_t>(std::min(m.From.Size, m.To.Size)));
+    }
     b = nb;
   }
   (ADefs == FMainDefs ? FMainRecords : FInternalRecords) = heap;
@@ -931,11 +997,15 @@ bool TcxDataStorage::CompareRef(int32_t AIndex, TcxValueDef* ADef, const void*& 
 
 int32_t TcxDataStorage::IdOfRecord(int32_t AIndex) {
   int32_t id;
-  std::memcpy(&id, EnsureBuffer(AIndex) + 1, 4);
+  char* b = EnsureBuffer(AIndex);
+  std::memcpy(&id, b + DefsForRecord(AIndex)->IdOffset(), 4);
   return id;
 }
 
-void TcxDataStorage::AssignRecordId(int32_t AIndex, int32_t AId) { std::memcpy(EnsureBuffer(AIndex) + 1, &AId, 4); }
+void TcxDataStorage::AssignRecordId(int32_t AIndex, int32_t AId) {
+  char* b = EnsureBuffer(AIndex);
+  std::memcpy(b + DefsForRecord(AIndex)->IdOffset(), &AId, 4);
+}
 
 void TcxDataStorage::AssignMissingIds(int32_t AIndex) {
   if (!FRecordIdsOn) return;
@@ -1031,14 +1101,8 @@ void TcxDataStorage::SetRecordIdsOn(bool AValue) {
   AssignMissingIds(-1);
 }
 
-void TcxDataStorage::OpenSlot(TcxValueDefs* ADefs, int32_t APosition, TcxValueDef* ADef) {
-  const bool isMain = ADefs == FMainDefs;
-  if (isMain) FInternalDefs->Add(ADef->TypeClass(), true, ADef->KeepsText(), ADef);
-  const int32_t slot = ADef->SlotSize();
-  if (slot == 0) return;
-  const int32_t at = APosition < ADefs->Count() ? ADefs->FItems[static_cast<size_t>(APosition)]->SlotOffset()
-                                                : ADefs->RecordLength();
-  Relayout(ADefs, at, slot);
+void TcxDataStorage::OpenSlot(TcxValueDefs* ADefs, TcxValueDef* ADef) {
+  if (ADefs == FMainDefs) FInternalDefs->Add(ADef->TypeClass(), true, ADef->KeepsText(), ADef);
 }
 
 void TcxDataStorage::CloseSlot(TcxValueDefs* ADefs, TcxValueDef* ADef) {
@@ -1055,7 +1119,6 @@ void TcxDataStorage::CloseSlot(TcxValueDefs* ADefs, TcxValueDef* ADef) {
   }
   for (char* b : buffers)
     if (b) ADef->ReleaseValue(b);
-  Relayout(ADefs, ADef->SlotOffset(), -ADef->SlotSize());
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -371,9 +371,9 @@ public:
   virtual void AssignFlags(TcxValueDef* ASource);
 
   TObject* Link() const { return GetLink(); }
+  // Bytes of the def's cell and text holder in a record (0 when it has no slot).
   int32_t SlotSize() const { return FSlotSize; }
   int32_t ValueSize() const { return FValueSize; }
-  int32_t SlotOffset() const { return FSlotOffset; }
   bool Slotted() const { return FSlotted; }
   void SetSlotted(bool AValue);
   bool KeepsText() const { return FKeepsText; }
@@ -395,7 +395,8 @@ public:
   String ReadText(const char* ABuffer) const;
   void WriteText(char* ABuffer, const String& AText) const;
   void MarkNull(char* ABuffer, bool AIsNull) const;
-  bool IsNullAt(const char* ABuffer) const { return ABuffer[FSlotOffset] == 0; }
+  // A cell holds a value when its bit among the record's flag bytes is set.
+  bool IsNullAt(const char* ABuffer) const { return (static_cast<unsigned char>(ABuffer[FNullByte]) & FNullMask) == 0; }
   int32_t CompareInRecords(const char* ABuffer1, const char* ABuffer2) const;
   int32_t CompareNullable(bool ANull1, bool ANull2, const void* ARef1, const void* ARef2) const;
   void ReleaseValue(char* ABuffer) const;
@@ -403,21 +404,25 @@ public:
   void SaveToStream(const char* ABuffer, TStream* AStream) const;
   void LoadTextFromStream(char* ABuffer, TStream* AStream) const;
   void SaveTextToStream(const char* ABuffer, TStream* AStream) const;
-  char* DataOf(char* ABuffer) const { return ABuffer + FSlotOffset + 1; }
-  const char* DataOf(const char* ABuffer) const { return ABuffer + FSlotOffset + 1; }
-  char* TextSlotOf(char* ABuffer) const { return ABuffer + FSlotOffset + 1 + FValueSize; }
-  const char* TextSlotOf(const char* ABuffer) const { return ABuffer + FSlotOffset + 1 + FValueSize; }
+  char* DataOf(char* ABuffer) const { return ABuffer + FDataOffset; }
+  const char* DataOf(const char* ABuffer) const { return ABuffer + FDataOffset; }
+  char* TextSlotOf(char* ABuffer) const { return ABuffer + FDataOffset + FValueSize; }
+  const char* TextSlotOf(const char* ABuffer) const { return ABuffer + FDataOffset + FValueSize; }
 
 protected:
   friend class TcxValueDefs;
-  void Layout(int32_t& AOffset);
+  friend class TcxDataStorage;
+  // Places the slot at AOffset and its value flag at bit ABit of the record; both move past it.
+  void Layout(int32_t& AOffset, int32_t& ABit);
 
 private:
   int32_t FSlotSize = 0;
   int32_t FValueSize = 0;
   bool FSlotted = true;
   TObject* FLink = nullptr;
-  int32_t FSlotOffset = 0;
+  int32_t FDataOffset = 0;
+  int32_t FNullByte = 0;
+  uint8_t FNullMask = 0;  // 0 for a def without a slot: it reads as null
   bool FStreamed = true;
   bool FKeepsText = false;
   TcxValueDefs* FOwner;
@@ -441,7 +446,9 @@ public:
   ~TcxValueDefs() override;
   virtual void DefChanged(TcxValueDef* ADef, TcxValueDefChange AChange);
   virtual TcxValueDef* CreateDef(TcxValueTypeClass ATypeClass);
-  virtual void LayoutAll(int32_t AStart);
+  // Lays the records out: the flag bytes (bit 0 of the first marks an internal record in use, then one bit
+  // per slotted def telling whether its cell holds a value), AIdSize bytes of record ID, then the slots.
+  virtual void LayoutAll(int32_t AIdSize);
 
   TcxValueDef* Add(TcxValueTypeClass ATypeClass, bool ASlotted, bool AKeepsText, TObject* ALink);
   void DeleteAll();
@@ -452,7 +459,7 @@ public:
   TcxValueDef* Defs(int32_t AIndex) const;
   TcxValueDef* FindByLink(TObject* ALink) const;
   int32_t IndexOf(TcxValueDef* ADef) const;
-  int32_t LayoutStart() const { return FLayoutStart; }
+  int32_t IdOffset() const { return FIdOffset; }
   int32_t RecordLength() const { return FRecordLength; }
   TcxDataStorage* Storage() const { return FStorage; }
   bool IsInternal() const;
@@ -461,7 +468,7 @@ private:
   friend class TcxDataStorage;
   TcxDataStorage* FStorage;
   std::vector<TcxValueDef*> FItems;
-  int32_t FLayoutStart = 0;
+  int32_t FIdOffset = 1;
   int32_t FRecordLength = 0;
 };
 
@@ -503,7 +510,7 @@ public:
   virtual void DefsChanged(TcxValueDef* ADef, TcxValueDefChange AChange);
   virtual TcxValueDefs* DefsForRecord(int32_t AIndex) const;
 
-  int32_t HeaderSize() const { return FRecordIdsOn ? 5 : 1; }
+  int32_t RecordIdSize() const { return FRecordIdsOn ? 4 : 0; }
   int32_t AddRecord();
   int32_t InsertEmptyRecord(int32_t AIndex);
   void RemoveRecord(int32_t AIndex);
@@ -566,11 +573,25 @@ private:
     return ADefs == FInternalDefs ? FInternalRecords : FMainRecords;
   }
   // Moves every buffer of a collection into a heap of the new length: the bytes before AAt stay, the
-  // bytes from AAt move by ADelta (a new slot opens, zero-filled, or the slot there closes).
+  // bytes from AAt move by ADelta (zero-filled where it widens).
   void Relayout(TcxValueDefs* ADefs, int32_t AAt, int32_t ADelta);
+  // Where a def's cell and flag lay before a layout change.
+  struct TSlotPlace {
+    TcxValueDef* Def;
+    int32_t DataOffset, Size, NullByte;
+    uint8_t NullMask;
+  };
+  struct TLayoutPlaces {
+    std::vector<TSlotPlace> Slots;
+    int32_t IdOffset = 0, Length = 0;
+  };
+  TLayoutPlaces PlacesOf(const TcxValueDefs* ADefs) const;
+  // After a def came or went: moves every buffer of the collection into a heap of the new layout, each
+  // kept cell with its flag to its new place (a new def's cells are null).
+  void MoveCells(TcxValueDefs* ADefs, const TLayoutPlaces& AOld);
   // Frees every buffer of a collection, all at once where the cells own nothing outside the heaps.
   void FreeAllBuffers(std::vector<char*>& ABuffers, TcxValueDefs* ADefs);
-  void OpenSlot(TcxValueDefs* ADefs, int32_t APosition, TcxValueDef* ADef);
+  void OpenSlot(TcxValueDefs* ADefs, TcxValueDef* ADef);
   void CloseSlot(TcxValueDefs* ADefs, TcxValueDef* ADef);
   void AssignMissingIds(int32_t AIndex);
   void ResetIdCounterIfEmpty();

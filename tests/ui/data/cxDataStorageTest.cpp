@@ -319,3 +319,52 @@ TEST(TcxValueTypes, DamagedRecordsFailInBoundedMemory) {
   limits.Inputs = 1500;
   mutation::RunStream(valid, [&](TStream* s) { storage->LoadRecord(0, s); }, limits);
 }
+
+// A record's value flags are bits: one flag byte holds the in-use mark of an internal record and seven
+// cells' flags, the eighth cell takes another byte. Defs coming and going under filled records move every
+// kept cell and its flag (null or not) and the record ID to their new places.
+TEST_F(StorageFixture, ValueFlagsArePackedBitsThatMoveWithTheirCells) {
+  Storage->SetRecordIdsOn(true);
+  std::vector<TcxValueDef*> defs;
+  for (int i = 0; i < 7; ++i) defs.push_back(Storage->MainDefs()->Add(TcxIntegerValueType::StaticClass(), true, false, nullptr));
+  EXPECT_EQ(Storage->MainDefs()->RecordLength(), 1 + 4 + 7 * 4);
+  Storage->ResizeTo(20);
+  const int32_t internal = Storage->NewInternalRecord();
+  auto filled = [](int32_t r, int i) { return (r + i) % 3 != 0; };
+  std::vector<int32_t> records{internal};
+  for (int32_t r = 0; r < 20; ++r) records.push_back(r);
+  for (int32_t r : records)
+    for (int i = 0; i < 7; ++i)
+      if (filled(r, i)) Storage->PutRecordValue(r, defs[static_cast<size_t>(i)], r * 100 + i);
+  std::vector<int32_t> ids;
+  for (int32_t r = 0; r < 20; ++r) ids.push_back(Storage->IdOfRecord(r));
+  auto check = [&](int from) {
+    for (int32_t r : records)
+      for (int i = from; i < 7; ++i) {
+        SCOPED_TRACE(testing::Message() << "record " << r << " def " << i);
+        const Variant v = Storage->RecordValue(r, defs[static_cast<size_t>(i)]);
+        if (filled(r, i))
+          EXPECT_EQ(v.AsInteger(), r * 100 + i);
+        else
+          EXPECT_TRUE(VarIsNull(v));
+      }
+    for (int32_t r = 0; r < 20; ++r) EXPECT_EQ(Storage->IdOfRecord(r), ids[static_cast<size_t>(r)]);
+  };
+  check(0);
+  // The eighth cell's flag opens a second flag byte.
+  TcxValueDef* eighth = Storage->MainDefs()->Add(TcxStringValueType::StaticClass(), true, false, nullptr);
+  EXPECT_EQ(Storage->MainDefs()->RecordLength(), 2 + 4 + 7 * 4 + 8);
+  check(0);
+  for (int32_t r : records) EXPECT_TRUE(VarIsNull(Storage->RecordValue(r, eighth)));
+  Storage->PutRecordValue(3, eighth, String("eight"));
+  Storage->PutRecordValue(internal, eighth, String("internal"));
+  // The first def goes: every flag moves down a bit, back into one byte.
+  defs[0]->Free();
+  EXPECT_EQ(Storage->MainDefs()->RecordLength(), 1 + 4 + 6 * 4 + 8);
+  check(1);
+  EXPECT_EQ(VarToStr(Storage->RecordValue(3, eighth)), "eight");
+  EXPECT_EQ(VarToStr(Storage->RecordValue(internal, eighth)), "internal");
+  EXPECT_TRUE(VarIsNull(Storage->RecordValue(4, eighth)));
+  // The internal record is still in use: the next one made is another.
+  EXPECT_NE(Storage->NewInternalRecord(), internal);
+}
