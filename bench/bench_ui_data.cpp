@@ -26,7 +26,9 @@
 
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
+#include "rtl/Units.h"
 #include "ui/data/cxData.h"
+#include "ui/data/cxDataLibrary.h"
 
 namespace {
 
@@ -56,6 +58,8 @@ struct Data {
   double BytesPerRecord = 0;
 
   Data() {
+    // The controller's value types and storage are registered by the data library's units.
+    StartUnits({&cxDataLibraryUnit});
     std::mt19937 rng(20261211);
     Ints.resize(kRecords);
     Texts.resize(kRecords);

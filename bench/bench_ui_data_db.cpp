@@ -29,7 +29,9 @@
 #include "dbaccess/FIBDatabase.h"
 #include "dbaccess/pZAZDataInfo.h"
 #include "rtl/StringLists.h"
+#include "rtl/Units.h"
 #include "ui/data/cxDBData.h"
+#include "ui/data/cxDataLibrary.h"
 
 namespace {
 // VORN_BENCH_ROWS overrides the row count, for shorter runs.
@@ -51,7 +53,8 @@ double ResidentMB() {
 }
 
 struct Fixture : benchdb::Connection {
-  Fixture() : benchdb::Connection("uidata", kRows) {}
+  // The controller's value types, storage and provider list are kept by the data library's units.
+  Fixture() : benchdb::Connection("uidata", kRows) { StartUnits({&cxDataLibraryUnit}); }
 };
 
 Fixture& Shared() {
