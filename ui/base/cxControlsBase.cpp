@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "forms/Menus.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/Math.h"
 #include "ui/base/cxControls.h"
 #include "ui/base/detail/cxControlsState.h"
@@ -465,7 +466,7 @@ void TcxControl::WndProc(TMessage& m) {
     GetCursorPos(&p);
     p = ScreenToClient(p);
   }
-  auto after = [&] {
+  EndOnExit after([&] {
     if (!alive) return;
     if (m.Msg == WM_SETFOCUS || m.Msg == WM_KILLFOCUS) FocusChanged();
     if (!alive) return;
@@ -477,25 +478,19 @@ void TcxControl::WndProc(TMessage& m) {
     if (m.Msg == WM_LBUTTONDOWN) MouseButtonDown(mbLeft, p.x, p.y);
     if (m.Msg == WM_RBUTTONDOWN) MouseButtonDown(mbRight, p.x, p.y);
     if (m.Msg == WM_MBUTTONDOWN) MouseButtonDown(mbMiddle, p.x, p.y);
-  };
-  try {
-    bool bypass = (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && !::Dragging() &&
-                  ((IsDesigning() && AllowDesignHitTest(p.x, p.y, TShiftState{ssLeft})) ||
-                   (!IsDesigning() && DragMode() == dmAutomatic));
-    if (bypass) {
-      // The platform would start its own drag at once; the control decides after the drag-detect loop.
-      if (!IsControlMouseMsg(m)) {
-        FControlState.Include(csLButtonDown);
-        Dispatch(m);
-        if (alive) FControlState.Exclude(csLButtonDown);
-      }
-    } else if (!HandleMessage(m))
-      inherited::WndProc(m);
-  } catch (...) {
-    after();
-    throw;
-  }
-  after();
+  });
+  bool bypass = (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && !::Dragging() &&
+                ((IsDesigning() && AllowDesignHitTest(p.x, p.y, TShiftState{ssLeft})) ||
+                 (!IsDesigning() && DragMode() == dmAutomatic));
+  if (bypass) {
+    // The platform would start its own drag at once; the control decides after the drag-detect loop.
+    if (!IsControlMouseMsg(m)) {
+      FControlState.Include(csLButtonDown);
+      Dispatch(m);
+      if (alive) FControlState.Exclude(csLButtonDown);
+    }
+  } else if (!HandleMessage(m))
+    inherited::WndProc(m);
 }
 
 // The messages the control answers itself; false sends the message on to the platform.
@@ -771,21 +766,15 @@ void TcxControl::FinishDragAndDrop(bool AAccepted) {
   if (FFinishingDragAndDrop) return;
   FFinishingDragAndDrop = true;
   TObjectLink<TcxControl> alive(this);
-  auto cleanup = [&] {
+  EndOnExit cleanup([&] {
     if (!alive) return;
     FreeAndNil(FDragAndDropObject);
     FFinishingDragAndDrop = false;
-  };
-  try {
-    if (FDragAndDropState == ddActive)
-      DragAndDropEnd(AAccepted);
-    else
-      FDragAndDropState = ddIdle;
-  } catch (...) {
-    cleanup();
-    throw;
-  }
-  cleanup();
+  });
+  if (FDragAndDropState == ddActive)
+    DragAndDropEnd(AAccepted);
+  else
+    FDragAndDropState = ddIdle;
 }
 
 void TcxControl::SetDragAndDropState(TcxDragAndDropState AState) {
@@ -967,43 +956,37 @@ void TcxControl::RefreshScrollBars() {
   bool prevUpdating = FUpdatingScrollBars;
   FUpdatingScrollBars = true;
   TObjectLink<TcxControl> alive(this);
-  auto finally = [&] {
+  EndOnExit finally([&] {
     if (!alive) return;
     if (outermost) FScrollBarsSettled = false;
     FUpdatingScrollBars = prevUpdating;
-  };
-  try {
-    bool hWas = FHScrollBar->Visible(), vWas = FVScrollBar->Visible();
-    if (!FScrollBarsSettled) {
-      CalculateScrollBarsData();
-      if (!outermost && FHScrollBar->Data().Visible == FInitialHScrollBarVisible &&
-          FVScrollBar->Data().Visible == FInitialVScrollBarVisible) {
-        // Showing a bar made it unnecessary and hiding it made it necessary: keep it shown, disabled.
-        FScrollBarsSettled = true;
-        for (TcxControlScrollBar* bar : {FHScrollBar, FVScrollBar}) {
-          bool initial = bar == FHScrollBar ? FInitialHScrollBarVisible : FInitialVScrollBarVisible;
-          if (bar->Visible() != initial) {
-            bar->SetEnabled(false);
-            bar->SetVisible(true);
-          }
+  });
+  bool hWas = FHScrollBar->Visible(), vWas = FVScrollBar->Visible();
+  if (!FScrollBarsSettled) {
+    CalculateScrollBarsData();
+    if (!outermost && FHScrollBar->Data().Visible == FInitialHScrollBarVisible &&
+        FVScrollBar->Data().Visible == FInitialVScrollBarVisible) {
+      // Showing a bar made it unnecessary and hiding it made it necessary: keep it shown, disabled.
+      FScrollBarsSettled = true;
+      for (TcxControlScrollBar* bar : {FHScrollBar, FVScrollBar}) {
+        bool initial = bar == FHScrollBar ? FInitialHScrollBarVisible : FInitialVScrollBarVisible;
+        if (bar->Visible() != initial) {
+          bar->SetEnabled(false);
+          bar->SetVisible(true);
         }
-      } else {
-        FHScrollBar->ApplyData();
-        FVScrollBar->ApplyData();
       }
+    } else {
+      FHScrollBar->ApplyData();
+      FVScrollBar->ApplyData();
     }
-    if (FHScrollBar->Visible() != hWas || FVScrollBar->Visible() != vWas)
-      ClientAreaChanged();
-    else {
-      FSizeGrip->SetVisible(FHScrollBar->Visible() && FVScrollBar->Visible());
-      SetScrollBarsBounds();
-      if (KeepScrollBarsOnTop()) BringScrollBarsToFront();
-    }
-  } catch (...) {
-    finally();
-    throw;
   }
-  finally();
+  if (FHScrollBar->Visible() != hWas || FVScrollBar->Visible() != vWas)
+    ClientAreaChanged();
+  else {
+    FSizeGrip->SetVisible(FHScrollBar->Visible() && FVScrollBar->Visible());
+    SetScrollBarsBounds();
+    if (KeepScrollBarsOnTop()) BringScrollBarsToFront();
+  }
 }
 
 void TcxControl::ScrollInDirection(TcxScrollDirection ADirection) {
