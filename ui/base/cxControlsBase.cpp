@@ -7,6 +7,7 @@
 #include "forms/Menus.h"
 #include "rtl/EndOnExit.h"
 #include "rtl/Math.h"
+#include "rtl/ScopeExit.h"
 #include "ui/base/cxControls.h"
 #include "ui/base/detail/cxControlsState.h"
 #include "winapi/UtilWindow.h"
@@ -673,35 +674,28 @@ void TcxControl::MouseButtonDown(TMouseButton AButton, int32_t X, int32_t Y) {
 void TcxControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   FMouseDownPos = POINT{X, Y};
   TObjectLink<TcxControl> alive(this);
-  auto finally = [&] {
+  EndOnExit finally([&] {
     if (alive && MouseCapture()) FMouseButtonPressed = true;
-  };
-  try {
-    if (CanFocusOnClick() && !Shift.Contains(ssDouble)) {
-      SetFocus();
-      if (!alive) return;
-      TCustomForm* form = GetParentForm(this);
-      if (form && form->ActiveControl() == this && !HasFocus()) ::SetFocus(Handle());
-      if (!HasFocus() && !AllowUnfocusedMouseDown()) {
-        SetMouseCapture(false);
-        finally();
-        return;
-      }
+  });
+  if (CanFocusOnClick() && !Shift.Contains(ssDouble)) {
+    SetFocus();
+    if (!alive) return;
+    TCustomForm* form = GetParentForm(this);
+    if (form && form->ActiveControl() == this && !HasFocus()) ::SetFocus(Handle());
+    if (!HasFocus() && !AllowUnfocusedMouseDown()) {
+      SetMouseCapture(false);
+      return;
     }
-    if (Button == mbLeft && !Shift.Contains(ssDouble) && StartsDragAndDropAt(POINT{X, Y})) {
-      if (DragAndDropObject()->StartsImmediately())
-        StartDragAndDrop(POINT{X, Y});
-      else
-        SetDragAndDropState(ddPending);
-    } else
-      FinishDragAndDrop(false);
-    if (alive) BeforeMouseDown(Button, Shift, X, Y);
-    if (alive) inherited::MouseDown(Button, Shift, X, Y);
-  } catch (...) {
-    finally();
-    throw;
   }
-  finally();
+  if (Button == mbLeft && !Shift.Contains(ssDouble) && StartsDragAndDropAt(POINT{X, Y})) {
+    if (DragAndDropObject()->StartsImmediately())
+      StartDragAndDrop(POINT{X, Y});
+    else
+      SetDragAndDropState(ddPending);
+  } else
+    FinishDragAndDrop(false);
+  if (alive) BeforeMouseDown(Button, Shift, X, Y);
+  if (alive) inherited::MouseDown(Button, Shift, X, Y);
 }
 
 void TcxControl::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
@@ -912,23 +906,18 @@ void TcxControl::SetScrollBarInfo(TScrollBarKind AKind, int32_t AMin, int32_t AM
 void TcxControl::CalculateScrollBarsData() {
   if (FCalculatingScrollBars) return;
   FCalculatingScrollBars = true;
-  try {
-    FHScrollBar->Data().Visible = false;
-    FVScrollBar->Data().Visible = false;
-    // Each pass sees the room the bars of the previous one left; a pass that changes neither bar ends it.
-    // A descendant whose answer flips with every pass would hold the program here for ever; after as many
-    // passes as any settling layout needs, the last answer stands.
-    for (int pass = 0; pass < cxMaxScrollBarPasses; ++pass) {
-      bool h = GetHScrollBarVisible(), v = GetVScrollBarVisible();
-      ComputeScrollBarsData();
-      if (h == GetHScrollBarVisible() && v == GetVScrollBarVisible()) break;
-    }
-    HideBothScrollBarsIfPossible();
-  } catch (...) {
-    FCalculatingScrollBars = false;
-    throw;
+  ScopeExit restore([&] { FCalculatingScrollBars = false; });
+  FHScrollBar->Data().Visible = false;
+  FVScrollBar->Data().Visible = false;
+  // Each pass sees the room the bars of the previous one left; a pass that changes neither bar ends it.
+  // A descendant whose answer flips with every pass would hold the program here for ever; after as many
+  // passes as any settling layout needs, the last answer stands.
+  for (int pass = 0; pass < cxMaxScrollBarPasses; ++pass) {
+    bool h = GetHScrollBarVisible(), v = GetVScrollBarVisible();
+    ComputeScrollBarsData();
+    if (h == GetHScrollBarVisible() && v == GetVScrollBarVisible()) break;
   }
-  FCalculatingScrollBars = false;
+  HideBothScrollBarsIfPossible();
 }
 
 void TcxControl::HideBothScrollBarsIfPossible() {
