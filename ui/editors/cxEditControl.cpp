@@ -537,29 +537,22 @@ bool TcxCustomEdit::DoEditing() {
   if (!SupportsEditing()) return false;
   if (FDataBinding->GetModified()) return true;
   bool savedRequest = std::exchange(FEditingRequest, true);
-  auto finish = [&] { FEditingRequest = savedRequest; };
-  bool allowed = false;
-  try {
-    allowed = CanModify();
-    if (allowed && OnEditing) {
-      if (FIsInplace) {
-        LockEditValueChanging(true);
-        EndOnExit unlock([&] { LockEditValueChanging(false); });
-        OnEditing(this, allowed);
-      } else {
-        OnEditing(this, allowed);
-      }
-    }
-    if (allowed && !FIsInplace) {
+  ScopeExit finish([&] { FEditingRequest = savedRequest; });
+  bool allowed = CanModify();
+  if (allowed && OnEditing) {
+    if (FIsInplace) {
       LockEditValueChanging(true);
       EndOnExit unlock([&] { LockEditValueChanging(false); });
-      allowed = FDataBinding->PostData();
+      OnEditing(this, allowed);
+    } else {
+      OnEditing(this, allowed);
     }
-  } catch (...) {
-    finish();
-    throw;
   }
-  finish();
+  if (allowed && !FIsInplace) {
+    LockEditValueChanging(true);
+    EndOnExit unlock([&] { LockEditValueChanging(false); });
+    allowed = FDataBinding->PostData();
+  }
   return allowed;
 }
 

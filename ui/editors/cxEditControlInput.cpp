@@ -119,13 +119,8 @@ bool TcxCustomEdit::RefreshContainer(POINT P, uint8_t AButton, TShiftState AShif
     GetVisibleBounds(visible);
     StartMouseTracking(this, visible, this);
   }
-  try {
-    if (anything && old) ProcessButtonStateChange(old);
-  } catch (...) {
-    FreeObject(old);
-    throw;
-  }
-  FreeObject(old);
+  EndOnExit free([&] { FreeObject(old); });
+  if (anything && old) ProcessButtonStateChange(old);
   return true;
 }
 
@@ -682,16 +677,11 @@ void TcxCustomEdit::WndProc(TMessage& Message) {
     case WM_CUT: {
       bool saved = std::exchange(FKeyboardAction, true);
       cx_edit_detail::TAliveLink alive(this);
-      try {
-        if (GetActiveProperties()->ReadOnly() || !FDataBinding->IsDataAvailable())
-          CopyToClipboard();
-        else
-          CutToClipboard();
-      } catch (...) {
-        if (alive) FKeyboardAction = saved;
-        throw;
-      }
-      if (alive) FKeyboardAction = saved;
+      ScopeExit restore([&] { if (alive) FKeyboardAction = saved; });
+      if (GetActiveProperties()->ReadOnly() || !FDataBinding->IsDataAvailable())
+        CopyToClipboard();
+      else
+        CutToClipboard();
       return;
     }
     case WM_COPY:
@@ -701,13 +691,8 @@ void TcxCustomEdit::WndProc(TMessage& Message) {
       if (GetActiveProperties()->ReadOnly() || !FDataBinding->IsDataAvailable()) return;
       bool saved = std::exchange(FKeyboardAction, true);
       cx_edit_detail::TAliveLink alive(this);
-      try {
-        PasteFromClipboard();
-      } catch (...) {
-        if (alive) FKeyboardAction = saved;
-        throw;
-      }
-      if (alive) FKeyboardAction = saved;
+      ScopeExit restore([&] { if (alive) FKeyboardAction = saved; });
+      PasteFromClipboard();
       return;
     }
     case CM_DIALOGCHAR: {

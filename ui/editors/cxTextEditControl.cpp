@@ -441,34 +441,29 @@ void TcxCustomTextEdit::AdjustInnerEditPosition(int32_t AvailableHeight) {
   TWinControl* inner = InnerControl();
   if (FIsPositionAdjusting || !inner || !InnerEdit()) return;
   bool saved = std::exchange(FIsPositionAdjusting, true);
-  try {
-    TcxCustomEditViewInfo* viewInfo = EditViewInfo();
-    RECT client = viewInfo->ClientRect;
-    bool nativeInplace = IsInplace() && viewInfo->NativeStyle;
-    int32_t top = client.top + 1;
-    switch (ActiveProperties()->Alignment()->Vert()) {
-      case taBottomJustify:
-        top = client.bottom - AvailableHeight + 1 + (nativeInplace ? 1 : 0);
-        if (IsInplace()) top = std::max<int32_t>(top, client.top + 1);
-        break;
-      case taVCenter:
-        top = client.top + (client.bottom - client.top - AvailableHeight + (nativeInplace ? 1 : 0)) / 2 + 1;
-        if (IsInplace()) top = std::max<int32_t>(top, client.top + 1);
-        break;
-      default:
-        break;
-    }
-    RECT bounds{client.left + 1, top, client.right, top + AvailableHeight};
-    RECT current = inner->BoundsRect();
-    if (!EqualRect(&bounds, &current)) inner->SetBoundsRect(bounds);
-    RECT area = client;
-    if (IsInplace()) InflateRect(&area, 0, -1);
-    AlignControls(inner, area);
-  } catch (...) {
-    FIsPositionAdjusting = saved;
-    throw;
+  ScopeExit restore([&] { FIsPositionAdjusting = saved; });
+  TcxCustomEditViewInfo* viewInfo = EditViewInfo();
+  RECT client = viewInfo->ClientRect;
+  bool nativeInplace = IsInplace() && viewInfo->NativeStyle;
+  int32_t top = client.top + 1;
+  switch (ActiveProperties()->Alignment()->Vert()) {
+    case taBottomJustify:
+      top = client.bottom - AvailableHeight + 1 + (nativeInplace ? 1 : 0);
+      if (IsInplace()) top = std::max<int32_t>(top, client.top + 1);
+      break;
+    case taVCenter:
+      top = client.top + (client.bottom - client.top - AvailableHeight + (nativeInplace ? 1 : 0)) / 2 + 1;
+      if (IsInplace()) top = std::max<int32_t>(top, client.top + 1);
+      break;
+    default:
+      break;
   }
-  FIsPositionAdjusting = saved;
+  RECT bounds{client.left + 1, top, client.right, top + AvailableHeight};
+  RECT current = inner->BoundsRect();
+  if (!EqualRect(&bounds, &current)) inner->SetBoundsRect(bounds);
+  RECT area = client;
+  if (IsInplace()) InflateRect(&area, 0, -1);
+  AlignControls(inner, area);
 }
 
 void TcxCustomTextEdit::ClipControlRect(const RECT& ABounds, TControl* AControl,
