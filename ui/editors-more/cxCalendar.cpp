@@ -1406,29 +1406,25 @@ void TcxCustomDateEditProperties::ApplyMask() {
   if (FApplyingMask) return;
   FApplyingMask = true;
   BeginUpdate();
-  try {
-    TcxFormatController* fc = GetFormatController();
-    const bool dt = FKind == ckDateTime;
-    switch (InputKind()) {
-      case ikStandard:
-        SetEditMask(String());
-        break;
-      case ikMask:
-        SetMaskKind(emkStandard);
-        SetEditMask(dt ? fc->DateTimeStandardMask() : fc->DateStandardMask());
-        break;
-      case ikRegExpr:
-        SetMaskKind(emkRegExprEx);
-        SetEditMask(dt ? fc->DateTimeRegExprMask() : fc->DateRegExprMask());
-        break;
-    }
-  } catch (...) {
+  EndOnExit update([&] {
     EndUpdate(false);
     FApplyingMask = false;
-    throw;
+  });
+  TcxFormatController* fc = GetFormatController();
+  const bool dt = FKind == ckDateTime;
+  switch (InputKind()) {
+    case ikStandard:
+      SetEditMask(String());
+      break;
+    case ikMask:
+      SetMaskKind(emkStandard);
+      SetEditMask(dt ? fc->DateTimeStandardMask() : fc->DateStandardMask());
+      break;
+    case ikRegExpr:
+      SetMaskKind(emkRegExprEx);
+      SetEditMask(dt ? fc->DateTimeRegExprMask() : fc->DateRegExprMask());
+      break;
   }
-  EndUpdate(false);
-  FApplyingMask = false;
 }
 
 void TcxCustomDateEditProperties::Changed() {
