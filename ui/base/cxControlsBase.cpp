@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "forms/Menus.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/Math.h"
+#include "rtl/ScopeExit.h"
 #include "ui/base/cxControls.h"
 #include "ui/base/detail/cxControlsState.h"
 #include "winapi/UtilWindow.h"
@@ -465,7 +467,7 @@ void TcxControl::WndProc(TMessage& m) {
     GetCursorPos(&p);
     p = ScreenToClient(p);
   }
-  auto after = [&] {
+  EndOnExit after([&] {
     if (!alive) return;
     if (m.Msg == WM_SETFOCUS || m.Msg == WM_KILLFOCUS) FocusChanged();
     if (!alive) return;
@@ -477,25 +479,19 @@ void TcxControl::WndProc(TMessage& m) {
     if (m.Msg == WM_LBUTTONDOWN) MouseButtonDown(mbLeft, p.x, p.y);
     if (m.Msg == WM_RBUTTONDOWN) MouseButtonDown(mbRight, p.x, p.y);
     if (m.Msg == WM_MBUTTONDOWN) MouseButtonDown(mbMiddle, p.x, p.y);
-  };
-  try {
-    bool bypass = (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && !::Dragging() &&
-                  ((IsDesigning() && AllowDesignHitTest(p.x, p.y, TShiftState{ssLeft})) ||
-                   (!IsDesigning() && DragMode() == dmAutomatic));
-    if (bypass) {
-      // The platform would start its own drag at once; the control decides after the drag-detect loop.
-      if (!IsControlMouseMsg(m)) {
-        FControlState.Include(csLButtonDown);
-        Dispatch(m);
-        if (alive) FControlState.Exclude(csLButtonDown);
-      }
-    } else if (!HandleMessage(m))
-      inherited::WndProc(m);
-  } catch (...) {
-    after();
-    throw;
-  }
-  after();
+  });
+  bool bypass = (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && !::Dragging() &&
+                ((IsDesigning() && AllowDesignHitTest(p.x, p.y, TShiftState{ssLeft})) ||
+                 (!IsDesigning() && DragMode() == dmAutomatic));
+  if (bypass) {
+    // The platform would start its own drag at once; the control decides after the drag-detect loop.
+    if (!IsControlMouseMsg(m)) {
+      FControlState.Include(csLButtonDown);
+      Dispatch(m);
+      if (alive) FControlState.Exclude(csLButtonDown);
+    }
+  } else if (!HandleMessage(m))
+    inherited::WndProc(m);
 }
 
 // The messages the control answers itself; false sends the message on to the platform.
@@ -678,35 +674,28 @@ void TcxControl::MouseButtonDown(TMouseButton AButton, int32_t X, int32_t Y) {
 void TcxControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   FMouseDownPos = POINT{X, Y};
   TObjectLink<TcxControl> alive(this);
-  auto finally = [&] {
+  EndOnExit finally([&] {
     if (alive && MouseCapture()) FMouseButtonPressed = true;
-  };
-  try {
-    if (CanFocusOnClick() && !Shift.Contains(ssDouble)) {
-      SetFocus();
-      if (!alive) return;
-      TCustomForm* form = GetParentForm(this);
-      if (form && form->ActiveControl() == this && !HasFocus()) ::SetFocus(Handle());
-      if (!HasFocus() && !AllowUnfocusedMouseDown()) {
-        SetMouseCapture(false);
-        finally();
-        return;
-      }
+  });
+  if (CanFocusOnClick() && !Shift.Contains(ssDouble)) {
+    SetFocus();
+    if (!alive) return;
+    TCustomForm* form = GetParentForm(this);
+    if (form && form->ActiveControl() == this && !HasFocus()) ::SetFocus(Handle());
+    if (!HasFocus() && !AllowUnfocusedMouseDown()) {
+      SetMouseCapture(false);
+      return;
     }
-    if (Button == mbLeft && !Shift.Contains(ssDouble) && StartsDragAndDropAt(POINT{X, Y})) {
-      if (DragAndDropObject()->StartsImmediately())
-        StartDragAndDrop(POINT{X, Y});
-      else
-        SetDragAndDropState(ddPending);
-    } else
-      FinishDragAndDrop(false);
-    if (alive) BeforeMouseDown(Button, Shift, X, Y);
-    if (alive) inherited::MouseDown(Button, Shift, X, Y);
-  } catch (...) {
-    finally();
-    throw;
   }
-  finally();
+  if (Button == mbLeft && !Shift.Contains(ssDouble) && StartsDragAndDropAt(POINT{X, Y})) {
+    if (DragAndDropObject()->StartsImmediately())
+      StartDragAndDrop(POINT{X, Y});
+    else
+      SetDragAndDropState(ddPending);
+  } else
+    FinishDragAndDrop(false);
+  if (alive) BeforeMouseDown(Button, Shift, X, Y);
+  if (alive) inherited::MouseDown(Button, Shift, X, Y);
 }
 
 void TcxControl::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
@@ -771,21 +760,15 @@ void TcxControl::FinishDragAndDrop(bool AAccepted) {
   if (FFinishingDragAndDrop) return;
   FFinishingDragAndDrop = true;
   TObjectLink<TcxControl> alive(this);
-  auto cleanup = [&] {
+  EndOnExit cleanup([&] {
     if (!alive) return;
     FreeAndNil(FDragAndDropObject);
     FFinishingDragAndDrop = false;
-  };
-  try {
-    if (FDragAndDropState == ddActive)
-      DragAndDropEnd(AAccepted);
-    else
-      FDragAndDropState = ddIdle;
-  } catch (...) {
-    cleanup();
-    throw;
-  }
-  cleanup();
+  });
+  if (FDragAndDropState == ddActive)
+    DragAndDropEnd(AAccepted);
+  else
+    FDragAndDropState = ddIdle;
 }
 
 void TcxControl::SetDragAndDropState(TcxDragAndDropState AState) {
@@ -923,23 +906,18 @@ void TcxControl::SetScrollBarInfo(TScrollBarKind AKind, int32_t AMin, int32_t AM
 void TcxControl::CalculateScrollBarsData() {
   if (FCalculatingScrollBars) return;
   FCalculatingScrollBars = true;
-  try {
-    FHScrollBar->Data().Visible = false;
-    FVScrollBar->Data().Visible = false;
-    // Each pass sees the room the bars of the previous one left; a pass that changes neither bar ends it.
-    // A descendant whose answer flips with every pass would hold the program here for ever; after as many
-    // passes as any settling layout needs, the last answer stands.
-    for (int pass = 0; pass < cxMaxScrollBarPasses; ++pass) {
-      bool h = GetHScrollBarVisible(), v = GetVScrollBarVisible();
-      ComputeScrollBarsData();
-      if (h == GetHScrollBarVisible() && v == GetVScrollBarVisible()) break;
-    }
-    HideBothScrollBarsIfPossible();
-  } catch (...) {
-    FCalculatingScrollBars = false;
-    throw;
+  ScopeExit restore([&] { FCalculatingScrollBars = false; });
+  FHScrollBar->Data().Visible = false;
+  FVScrollBar->Data().Visible = false;
+  // Each pass sees the room the bars of the previous one left; a pass that changes neither bar ends it.
+  // A descendant whose answer flips with every pass would hold the program here for ever; after as many
+  // passes as any settling layout needs, the last answer stands.
+  for (int pass = 0; pass < cxMaxScrollBarPasses; ++pass) {
+    bool h = GetHScrollBarVisible(), v = GetVScrollBarVisible();
+    ComputeScrollBarsData();
+    if (h == GetHScrollBarVisible() && v == GetVScrollBarVisible()) break;
   }
-  FCalculatingScrollBars = false;
+  HideBothScrollBarsIfPossible();
 }
 
 void TcxControl::HideBothScrollBarsIfPossible() {
@@ -967,43 +945,37 @@ void TcxControl::RefreshScrollBars() {
   bool prevUpdating = FUpdatingScrollBars;
   FUpdatingScrollBars = true;
   TObjectLink<TcxControl> alive(this);
-  auto finally = [&] {
+  EndOnExit finally([&] {
     if (!alive) return;
     if (outermost) FScrollBarsSettled = false;
     FUpdatingScrollBars = prevUpdating;
-  };
-  try {
-    bool hWas = FHScrollBar->Visible(), vWas = FVScrollBar->Visible();
-    if (!FScrollBarsSettled) {
-      CalculateScrollBarsData();
-      if (!outermost && FHScrollBar->Data().Visible == FInitialHScrollBarVisible &&
-          FVScrollBar->Data().Visible == FInitialVScrollBarVisible) {
-        // Showing a bar made it unnecessary and hiding it made it necessary: keep it shown, disabled.
-        FScrollBarsSettled = true;
-        for (TcxControlScrollBar* bar : {FHScrollBar, FVScrollBar}) {
-          bool initial = bar == FHScrollBar ? FInitialHScrollBarVisible : FInitialVScrollBarVisible;
-          if (bar->Visible() != initial) {
-            bar->SetEnabled(false);
-            bar->SetVisible(true);
-          }
+  });
+  bool hWas = FHScrollBar->Visible(), vWas = FVScrollBar->Visible();
+  if (!FScrollBarsSettled) {
+    CalculateScrollBarsData();
+    if (!outermost && FHScrollBar->Data().Visible == FInitialHScrollBarVisible &&
+        FVScrollBar->Data().Visible == FInitialVScrollBarVisible) {
+      // Showing a bar made it unnecessary and hiding it made it necessary: keep it shown, disabled.
+      FScrollBarsSettled = true;
+      for (TcxControlScrollBar* bar : {FHScrollBar, FVScrollBar}) {
+        bool initial = bar == FHScrollBar ? FInitialHScrollBarVisible : FInitialVScrollBarVisible;
+        if (bar->Visible() != initial) {
+          bar->SetEnabled(false);
+          bar->SetVisible(true);
         }
-      } else {
-        FHScrollBar->ApplyData();
-        FVScrollBar->ApplyData();
       }
+    } else {
+      FHScrollBar->ApplyData();
+      FVScrollBar->ApplyData();
     }
-    if (FHScrollBar->Visible() != hWas || FVScrollBar->Visible() != vWas)
-      ClientAreaChanged();
-    else {
-      FSizeGrip->SetVisible(FHScrollBar->Visible() && FVScrollBar->Visible());
-      SetScrollBarsBounds();
-      if (KeepScrollBarsOnTop()) BringScrollBarsToFront();
-    }
-  } catch (...) {
-    finally();
-    throw;
   }
-  finally();
+  if (FHScrollBar->Visible() != hWas || FVScrollBar->Visible() != vWas)
+    ClientAreaChanged();
+  else {
+    FSizeGrip->SetVisible(FHScrollBar->Visible() && FVScrollBar->Visible());
+    SetScrollBarsBounds();
+    if (KeepScrollBarsOnTop()) BringScrollBarsToFront();
+  }
 }
 
 void TcxControl::ScrollInDirection(TcxScrollDirection ADirection) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "rtl/EndOnExit.h"
 #include "ui/base/cxControls.h"
 #include "ui/base/detail/cxControlsState.h"
 #include "winapi/WinGdi.h"
@@ -76,38 +77,33 @@ uint8_t DetectDragStart(HWND AWnd) {
   RECT square{p.x - t, p.y - t, p.x + t, p.y + t};
   SetCapture(AWnd);
   uint8_t result = 2;
-  try {
-    for (;;) {
-      if (GetCapture() != AWnd) break;
-      MSG msg{};
-      if (!ReadMessage(msg)) break;
-      bool done = false;
-      switch (msg.message) {
-        case WM_KEYDOWN:
-        case WM_KEYUP:
-          if (msg.wParam == VK_ESCAPE) done = true, result = 2;
-          break;
-        case WM_MOUSEMOVE: {
-          POINT s = msg.pt;
-          if (!PtInRect(&square, s)) done = true, result = 1;
-          break;
-        }
-        case WM_LBUTTONUP:
-        case WM_RBUTTONUP:
-        case WM_MBUTTONUP:
-          done = true, result = 0;
-          break;
-        default:
-          break;
+  EndOnExit release([&] { if (GetCapture() == AWnd) ReleaseCapture(); });
+  for (;;) {
+    if (GetCapture() != AWnd) break;
+    MSG msg{};
+    if (!ReadMessage(msg)) break;
+    bool done = false;
+    switch (msg.message) {
+      case WM_KEYDOWN:
+      case WM_KEYUP:
+        if (msg.wParam == VK_ESCAPE) done = true, result = 2;
+        break;
+      case WM_MOUSEMOVE: {
+        POINT s = msg.pt;
+        if (!PtInRect(&square, s)) done = true, result = 1;
+        break;
       }
-      DispatchRead(msg);
-      if (done) break;
+      case WM_LBUTTONUP:
+      case WM_RBUTTONUP:
+      case WM_MBUTTONUP:
+        done = true, result = 0;
+        break;
+      default:
+        break;
     }
-  } catch (...) {
-    if (GetCapture() == AWnd) ReleaseCapture();
-    throw;
+    DispatchRead(msg);
+    if (done) break;
   }
-  if (GetCapture() == AWnd) ReleaseCapture();
   return result;
 }
 
@@ -179,51 +175,45 @@ void TcxControl::ScrollContentWithMiddleButton() {
   SetCapture(wnd);
   RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   POINT last = anchor;
-  auto cleanup = [&] {
+  EndOnExit cleanup([&] {
     if (GetCapture() == wnd) ReleaseCapture();
     KillTimer(wnd, timer);
     if (anchorWnd) DestroyWindow(anchorWnd);
     if (alive) FScrollingContent = false;
-  };
-  try {
-    while (alive && GetCapture() == wnd) {
-      MSG msg{};
-      if (!ReadMessage(msg)) break;
-      if (msg.message == WM_PAINT && msg.hwnd == anchorWnd && anchorWnd) {
-        paintAnchor();
-        continue;
-      }
-      bool button = (msg.message >= WM_LBUTTONDOWN && msg.message <= WM_MBUTTONDBLCLK) ||
-                    msg.message == WM_MOUSEWHEEL || msg.message == WM_MOUSEHWHEEL;
-      if (button && msg.message != WM_MBUTTONUP) break;  // consumed: it ends the mode and reaches nobody
-      if ((msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && msg.wParam == VK_ESCAPE) {
-        DispatchRead(msg);
-        break;
-      }
-      if (msg.message == WM_TIMER && msg.hwnd == wnd && msg.wParam == timer) {
-        MiddleScrollTick();
-        continue;
-      }
-      if (msg.message == WM_MOUSEMOVE) {
-        POINT p = msg.pt;
-        if (p.x != last.x || p.y != last.y) {
-          last = p;
-          bool left = false;
-          cxMiddleScrollSpeed(anchor, p, w, h, v, screen, FMiddleScrollDirection, FMiddleScrollSpeed, left);
-          leftZone = leftZone || left;
-          ::SetCursor(Screen->Cursors(ScrollCursor(FMiddleScrollDirection, h, v)));
-        }
-      }
-      if (msg.message == WM_MBUTTONUP) {
-        DispatchRead(msg);
-        if (leftZone) break;
-        continue;
-      }
-      DispatchRead(msg);
+  });
+  while (alive && GetCapture() == wnd) {
+    MSG msg{};
+    if (!ReadMessage(msg)) break;
+    if (msg.message == WM_PAINT && msg.hwnd == anchorWnd && anchorWnd) {
+      paintAnchor();
+      continue;
     }
-  } catch (...) {
-    cleanup();
-    throw;
+    bool button = (msg.message >= WM_LBUTTONDOWN && msg.message <= WM_MBUTTONDBLCLK) ||
+                  msg.message == WM_MOUSEWHEEL || msg.message == WM_MOUSEHWHEEL;
+    if (button && msg.message != WM_MBUTTONUP) break;  // consumed: it ends the mode and reaches nobody
+    if ((msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && msg.wParam == VK_ESCAPE) {
+      DispatchRead(msg);
+      break;
+    }
+    if (msg.message == WM_TIMER && msg.hwnd == wnd && msg.wParam == timer) {
+      MiddleScrollTick();
+      continue;
+    }
+    if (msg.message == WM_MOUSEMOVE) {
+      POINT p = msg.pt;
+      if (p.x != last.x || p.y != last.y) {
+        last = p;
+        bool left = false;
+        cxMiddleScrollSpeed(anchor, p, w, h, v, screen, FMiddleScrollDirection, FMiddleScrollSpeed, left);
+        leftZone = leftZone || left;
+        ::SetCursor(Screen->Cursors(ScrollCursor(FMiddleScrollDirection, h, v)));
+      }
+    }
+    if (msg.message == WM_MBUTTONUP) {
+      DispatchRead(msg);
+      if (leftZone) break;
+      continue;
+    }
+    DispatchRead(msg);
   }
-  cleanup();
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "forms/ImgList.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/Math.h"
 #include "winapi/CommCtrl.h"
 
@@ -233,26 +234,21 @@ void TcxCanvas::DrawBitmapGlyph(int32_t X, int32_t Y, TBitmap* ABitmap, bool AEn
     return;
   }
   TImageList* images = New<TImageList>(nullptr);
-  try {
-    images->SetWidth(W);
-    images->SetHeight(H);
-    // The bitmap's own transparent colour: the fixed one, or its bottom-left pixel.
-    images->AddMasked(ABitmap, transparent);
-    if (ABackgroundColor != clNone) {
-      std::unique_ptr<TBitmap> back(New<TBitmap>());
-      back->SetSize(W, H);
-      back->Canvas()->Brush()->SetColor(ABackgroundColor);
-      back->Canvas()->FillRect(RECT{0, 0, W, H});
-      images->Draw(back->Canvas(), 0, 0, 0, false);
-      FCanvas->Draw(X, Y, back.get());
-    } else {
-      images->Draw(FCanvas, X, Y, 0, false);
-    }
-  } catch (...) {
-    images->Free();
-    throw;
+  EndOnExit free([&] { images->Free(); });
+  images->SetWidth(W);
+  images->SetHeight(H);
+  // The bitmap's own transparent colour: the fixed one, or its bottom-left pixel.
+  images->AddMasked(ABitmap, transparent);
+  if (ABackgroundColor != clNone) {
+    std::unique_ptr<TBitmap> back(New<TBitmap>());
+    back->SetSize(W, H);
+    back->Canvas()->Brush()->SetColor(ABackgroundColor);
+    back->Canvas()->FillRect(RECT{0, 0, W, H});
+    images->Draw(back->Canvas(), 0, 0, 0, false);
+    FCanvas->Draw(X, Y, back.get());
+  } else {
+    images->Draw(FCanvas, X, Y, 0, false);
   }
-  images->Free();
 }
 
 void TcxCanvas::RotateBitmap(TBitmap* ABitmap, int32_t ARotation, bool AFlip) {

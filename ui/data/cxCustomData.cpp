@@ -1,4 +1,6 @@
 // Fields, the provider, the custom data source and the small structures of the row view.
+#include "rtl/EndOnExit.h"
+#include "rtl/ScopeExit.h"
 #include "ui/data/cxCustomData.h"
 
 #include <algorithm>
@@ -439,16 +441,11 @@ void TcxCustomDataProvider::Post() {
     posted = FEditRecord;
     if (IsInserting() && dc->UseNewItemRowForEditing() && posted == dc->GetNewItemRecordIndex()) {
       FDataChangeLock = IsProviderMode();
-      try {
-        const int32_t real = dc->AppendNewRecord();
-        FJustInsertedRecord = real;
-        dc->CopyRecordData(posted, real);
-        posted = real;
-      } catch (...) {
-        FDataChangeLock = false;
-        throw;
-      }
-      FDataChangeLock = false;
+      ScopeExit restore([&] { FDataChangeLock = false; });
+      const int32_t real = dc->AppendNewRecord();
+      FJustInsertedRecord = real;
+      dc->CopyRecordData(posted, real);
+      posted = real;
     }
     ResetEditing();
     notified = true;
@@ -501,13 +498,8 @@ void TcxCustomDataProvider::ResetEditing() {
 void TcxCustomDataProvider::UpdateData() {
   if (FWritingEditorValues) return;
   FWritingEditorValues = true;
-  try {
-    if (FChanging) FDataController->DoUpdateData();
-  } catch (...) {
-    FWritingEditorValues = false;
-    throw;
-  }
-  FWritingEditorValues = false;
+  ScopeExit restore([&] { FWritingEditorValues = false; });
+  if (FChanging) FDataController->DoUpdateData();
 }
 
 Variant TcxCustomDataProvider::GetEditValue(int32_t ARecordIndex, TcxCustomDataField* AField) {
@@ -553,19 +545,15 @@ void TcxCustomDataProvider::DeleteRecords(const std::vector<int32_t>& AList) {
   TcxCustomDataController* dc = FDataController;
   dc->BeginProviderUpdate();
   dc->BeginUpdate();
-  try {
-    for (auto it = AList.rbegin(); it != AList.rend(); ++it) {
-      dc->DoBeforeDelete(*it);
-      dc->DeleteRecordAt(*it);
-      dc->DoAfterDelete();
-    }
-  } catch (...) {
+  EndOnExit update([&] {
     dc->EndUpdate();
     dc->EndProviderUpdate();
-    throw;
+  });
+  for (auto it = AList.rbegin(); it != AList.rend(); ++it) {
+    dc->DoBeforeDelete(*it);
+    dc->DeleteRecordAt(*it);
+    dc->DoAfterDelete();
   }
-  dc->EndUpdate();
-  dc->EndProviderUpdate();
 }
 
 void TcxCustomDataProvider::DeleteSelection() {

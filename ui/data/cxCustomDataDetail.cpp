@@ -4,8 +4,8 @@
 // and dies with the record.
 #include <algorithm>
 
+#include "rtl/EndOnExit.h"
 #include "ui/data/cxCustomData.h"
-#include "ui/data/detail/cxScopeGuard.h"
 
 // ---------------------------------------------------------------------------------------------------
 // Relations
@@ -62,13 +62,13 @@ void TcxCustomDataRelationList::EndUpdate() {
 
 void TcxCustomDataRelationList::Clear() {
   BeginUpdate();
-  cxdata::ScopeGuard unlock{[this] { EndUpdate(); }};
+  EndOnExit unlock{[this] { EndUpdate(); }};
   while (!FItems.empty()) FItems.back()->Free();
 }
 
 void TcxCustomDataRelationList::Assign(TcxCustomDataRelationList* AOther) {
   BeginUpdate();
-  cxdata::ScopeGuard unlock{[this] { EndUpdate(); }};
+  EndOnExit unlock{[this] { EndUpdate(); }};
   Clear();
   for (TcxCustomDataRelation* source : AOther->FItems) Add(source->Item())->DoReserved2(source);
 }
@@ -91,7 +91,7 @@ void TcxCustomDataRelationList::RemoveRelation(TcxCustomDataRelation* ARelation)
 void TcxCustomDataRelationList::Changed(TcxCustomDataRelation* ARelation) {
   if (FUpdateLock != 0 || FDestroying) return;
   FDataController->LockInfo();
-  cxdata::ScopeGuard unlock{[this] { FDataController->UnlockInfo(); }};
+  EndOnExit unlock{[this] { FDataController->UnlockInfo(); }};
   if (FItems.empty()) {
     if (FDetailField) {
       TcxCustomDataField* field = FDetailField;
@@ -311,7 +311,7 @@ void TcxCustomDataController::SetMasterRelation(TcxCustomDataRelation* ARelation
   const bool asPattern = AMasterRecordIndex == -1;
   if (!ARelation && !FMasterRelation && asPattern && FMasterRecordIndex == -1) return;
   LockInfo();
-  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
+  EndOnExit unlock{[this] { UnlockInfo(); }};
   if (FMasterRelation) {
     if (FMasterRelation->BoundDetailController() == this && asPattern)
       FMasterRelation->SetBoundDetailController(nullptr);
@@ -334,7 +334,7 @@ void TcxCustomDataController::SetMasterRelation(TcxCustomDataRelation* ARelation
 
 void TcxCustomDataController::LinkToMasterRelation(TcxCustomDataRelation* ARelation, bool APatternMode) {
   LockInfo();
-  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
+  EndOnExit unlock{[this] { UnlockInfo(); }};
   SetMasterRelation(ARelation, -1);
   SetPatternMode(APatternMode);
 }
@@ -432,7 +432,7 @@ TObject* TcxCustomDataController::GetDetailLinkObject(int32_t ARecordIndex, int3
     if (pattern) pattern->FCreatingDetail = true;
     TObject* created = nullptr;
     {
-      cxdata::ScopeGuard reset{[this, pattern] {
+      EndOnExit reset{[this, pattern] {
         FCreatingDetail = false;
         if (pattern) pattern->FCreatingDetail = false;
       }};
@@ -449,7 +449,7 @@ TObject* TcxCustomDataController::GetDetailLinkObject(int32_t ARecordIndex, int3
   }
   if (!link && !FRecreatingLink && !FCreatingDetail) {
     FRecreatingLink = true;
-    cxdata::ScopeGuard reset{[this] { FRecreatingLink = false; }};
+    EndOnExit reset{[this] { FRecreatingLink = false; }};
     link = GetDetailLinkObject(ARecordIndex, ARelationIndex);
   }
   return link;
@@ -468,7 +468,7 @@ void TcxCustomDataController::ClearDetailLinkObject(int32_t ARecordIndex, int32_
 void TcxCustomDataController::ClearDetailLinkObjects() {
   if (!FRelations) return;
   LockInfo();
-  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
+  EndOnExit unlock{[this] { UnlockInfo(); }};
   for (int32_t r = 0; r < GetRecordCount(); ++r) ClearDetailLinkObject(r, -1);
 }
 
@@ -476,7 +476,7 @@ void TcxCustomDataController::CollapseDetails() {
   CheckBrowseMode();
   if (!FRelations || !FRelations->DetailField()) return;
   LockInfo();
-  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
+  EndOnExit unlock{[this] { UnlockInfo(); }};
   for (int32_t r = 0; r < GetRecordCount(); ++r)
     if (TcxDetailObject* object = FRelations->PeekDetailObject(r)) {
       object->Clear();

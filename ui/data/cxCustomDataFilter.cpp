@@ -2,13 +2,13 @@
 // incremental filter, and the order in which the row view applies them.
 #include <cstring>
 
+#include "rtl/EndOnExit.h"
 #include "rtl/Filer.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
 #include "ui/base/cxVariants.h"
 #include "ui/data/cxCustomData.h"
 #include "ui/data/cxDataUtils.h"
-#include "ui/data/detail/cxScopeGuard.h"
 
 namespace {
 const char* const sFilterAll = "(Все)";
@@ -157,7 +157,7 @@ bool TcxDataFilterCriteria::IsFiltering() { return FActive && !IsEmpty() && !FDa
 void TcxDataFilterCriteria::Assign(TPersistent* ASource) {
   if (auto* source = dynamic_cast<TcxDataFilterCriteria*>(ASource)) {
     BeginUpdate();
-    cxdata::ScopeGuard unlock{[this] { EndUpdate(); }};
+    EndOnExit unlock{[this] { EndUpdate(); }};
     TcxFilterCriteria::Assign(source);
     SetActive(source->Active());
   } else {

@@ -2,11 +2,11 @@
 // finding a record by field values loaded into an internal record.
 #include <algorithm>
 
+#include "rtl/EndOnExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
 #include "ui/data/cxCustomData.h"
 #include "ui/data/cxDataUtils.h"
-#include "ui/data/detail/cxScopeGuard.h"
 
 namespace cxdata {
 
@@ -147,7 +147,7 @@ int32_t TcxDataControllerSearch::FindInRange(int32_t AFrom, int32_t ATo, bool AF
 
 void TcxDataControllerSearch::FocusFoundRecord(int32_t APosition) {
   Lock();
-  cxdata::ScopeGuard unlock{[this] { Unlock(); }};
+  EndOnExit unlock{[this] { Unlock(); }};
   FDataController->ChangeFocusedRecordIndex(FDataController->DataControllerInfo()->GetRecordListItem(APosition));
   FDataController->SelectFocusedRowOnly();
 }

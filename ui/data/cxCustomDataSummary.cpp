@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "rtl/DateTime.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/SysUtils.h"
 #include "ui/base/cxVariants.h"
 #include "ui/data/cxCustomData.h"
 #include "ui/data/cxDataUtils.h"
-#include "ui/data/detail/cxScopeGuard.h"
 
 namespace cxdata {
 // Variant addition of Integer, Int64 and Double values without the general dispatch, by the same rules
@@ -202,7 +202,7 @@ void TcxCustomDataSummaryItem::SetItemLink(TObject* AItem) {
   if (ItemLink() == AItem) return;
   TCollection* collection = Collection();
   if (collection) collection->BeginUpdate();
-  cxdata::ScopeGuard unlock{[collection] {
+  EndOnExit unlock{[collection] {
     if (collection) collection->EndUpdate();
   }};
   TcxCustomDataController* dc = GetDataController();
@@ -246,7 +246,7 @@ void TcxDataSummaryItem::Assign(TPersistent* ASource) {
   if (auto* source = dynamic_cast<TcxDataSummaryItem*>(ASource)) {
     TCollection* collection = Collection();
     if (collection) collection->BeginUpdate();
-    cxdata::ScopeGuard unlock{[collection] {
+    EndOnExit unlock{[collection] {
       if (collection) collection->EndUpdate();
     }};
     TcxCustomDataSummaryItem::Assign(source);
@@ -354,7 +354,7 @@ bool TcxDataSummaryItems::IsEmptySummary(int32_t AFlags, const String& AFormat, 
 TcxDataSummaryItem* TcxDataSummaryItems::Add(TObject* AItemLink, TcxSummaryPosition APosition, TcxSummaryKind AKind,
                                              const String& AFormat) {
   BeginUpdate();
-  cxdata::ScopeGuard unlock{[this] { EndUpdate(); }};
+  EndOnExit unlock{[this] { EndUpdate(); }};
   TcxDataSummaryItem* item = Add();
   item->SetItemLink(AItemLink);
   item->SetPosition(APosition);
@@ -482,7 +482,7 @@ void TcxDataSummaryGroupItemLink::BeforeFieldChange(TcxCustomDataField* AField) 
   if (!links) return;
   TcxDataSummaryGroups* groups = links->SummaryGroup()->SummaryGroups();
   groups->BeginUpdate();
-  cxdata::ScopeGuard unlock{[groups] { groups->EndUpdate(); }};
+  EndOnExit unlock{[groups] { groups->EndUpdate(); }};
   // A grouping item belongs to one summary group at most.
   for (int32_t g = 0; g < groups->Count(); ++g) {
     TcxDataSummaryGroupItemLinks* other = groups->Items(g)->Links();
@@ -589,7 +589,7 @@ void TcxDataSummary::Assign(TPersistent* ASource) {
     return;
   }
   BeginUpdate();
-  cxdata::ScopeGuard unlock{[this] { EndUpdate(); }};
+  EndOnExit unlock{[this] { EndUpdate(); }};
   FDefaultGroupSummaryItems->Assign(source->DefaultGroupSummaryItems());
   FFooterSummaryItems->Assign(source->FooterSummaryItems());
   FSummaryGroups->Assign(source->SummaryGroups());
@@ -621,7 +621,7 @@ void TcxDataSummary::Changed(bool AOneItem) {
 void TcxDataSummary::UpdateController(bool AOneItem) {
   if (FDestroying || !FDataController->DataControllerInfo()) return;
   FDataController->LockInfo();
-  cxdata::ScopeGuard unlock{[this] { FDataController->UnlockInfo(); }};
+  EndOnExit unlock{[this] { FDataController->UnlockInfo(); }};
   FDataController->MarkInfoChanged(AOneItem);
 }
 
@@ -826,7 +826,7 @@ void TcxDataSummary::DoAfterSummary() {
   FDataController->SetAfterSummaryPending(false);
   if (FDataController->IsPattern()) return;
   FInAfterSummary = true;
-  cxdata::ScopeGuard reset{[this] { FInAfterSummary = false; }};
+  EndOnExit reset{[this] { FInAfterSummary = false; }};
   OnAfterSummary(this);
 }
 

@@ -1,10 +1,10 @@
 #include "ui/data/cxDBFilter.h"
 
 #include "db/DBDataSetKinds.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
 #include "ui/data/cxDBData.h"
-#include "ui/data/detail/cxScopeGuard.h"
 
 namespace {
 
@@ -82,15 +82,10 @@ TcxDBDataController* TcxDBDataFilterCriteria::DataController() const {
 void TcxDBDataFilterCriteria::Assign(TPersistent* ASource) {
   if (auto* source = dynamic_cast<TcxDBDataFilterCriteria*>(ASource)) {
     BeginUpdate();
-    try {
-      TcxDataFilterCriteria::Assign(ASource);
-      SetAutoDataSetFilter(source->AutoDataSetFilter());
-      SetIgnoreOrigin(source->IgnoreOrigin());
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    EndOnExit update([&] { EndUpdate(); });
+    TcxDataFilterCriteria::Assign(ASource);
+    SetAutoDataSetFilter(source->AutoDataSetFilter());
+    SetIgnoreOrigin(source->IgnoreOrigin());
   } else
     TcxDataFilterCriteria::Assign(ASource);
 }
@@ -163,15 +158,10 @@ void TcxDBDataFilterCriteria::ApplyDataSetFilter(TDataSet* ADataSet) {
   const bool filtered = Active() && !text.empty();
   if (ADataSet->Filter() == text && ADataSet->FilterOptions() == options && ADataSet->Filtered() == filtered) return;
   ADataSet->DisableControls();
-  try {
-    ADataSet->SetFilter(text);
-    ADataSet->SetFilterOptions(options);
-    ADataSet->SetFiltered(filtered);
-  } catch (...) {
-    ADataSet->EnableControls();
-    throw;
-  }
-  ADataSet->EnableControls();
+  EndOnExit enable([&] { ADataSet->EnableControls(); });
+  ADataSet->SetFilter(text);
+  ADataSet->SetFilterOptions(options);
+  ADataSet->SetFiltered(filtered);
 }
 
 void TcxDBDataFilterCriteria::DoChanged() {
@@ -195,7 +185,7 @@ void TcxDBDataFilterCriteria::DoChanged() {
         // The filter goes off rather than half applied (without another round of change handling,
         // which would only meet the same failed post); the failure is the caller's to see.
         FSwitchingOff = true;
-        cxdata::ScopeGuard done{[this] { FSwitchingOff = false; }};
+        EndOnExit done{[this] { FSwitchingOff = false; }};
         SetActive(false);
         throw;
       }

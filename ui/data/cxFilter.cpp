@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "rtl/DateTime.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/SysUtils.h"
 #include "ui/base/cxVariants.h"
 #include "ui/data/cxDataUtils.h"
 #include "ui/data/cxLike.h"
-#include "ui/data/detail/cxScopeGuard.h"
 #include "rtl/Filer.h"
 #include "rtl/TypInfo.h"
 
@@ -643,13 +643,8 @@ TcxFilterCriteriaItemList* TcxFilterCriteriaItemList::AddItemList(TcxFilterBoolO
 void TcxFilterCriteriaItemList::Clear() {
   TcxFilterCriteria* criteria = GetCriteria();
   if (criteria != nullptr) criteria->BeginUpdate();
-  try {
-    while (!FChildren.empty()) FChildren.back()->Free();
-  } catch (...) {
-    if (criteria != nullptr) criteria->EndUpdate();
-    throw;
-  }
-  if (criteria != nullptr) criteria->EndUpdate();
+  EndOnExit update([&] { if (criteria != nullptr) criteria->EndUpdate(); });
+  while (!FChildren.empty()) FChildren.back()->Free();
 }
 
 TcxCustomFilterCriteriaItem* TcxFilterCriteriaItemList::Items(int32_t AIndex) const {
@@ -751,22 +746,17 @@ void TcxFilterCriteria::Assign(TPersistent* ASource) {
     return;
   }
   BeginUpdate();
-  try {
-    FDateTimeFormat = source->FDateTimeFormat;
-    FMaxValueListCount = source->FMaxValueListCount;
-    SetOptions(source->FOptions);
-    SetPercentWildcard(source->FPercentWildcard);
-    FTranslateBetween = source->FTranslateBetween;
-    FTranslateIn = source->FTranslateIn;
-    FSupportedLike = source->FSupportedLike;
-    SetUnderscoreWildcard(source->FUnderscoreWildcard);
-    AssignItems(source);
-    CopyEvents(source);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  FDateTimeFormat = source->FDateTimeFormat;
+  FMaxValueListCount = source->FMaxValueListCount;
+  SetOptions(source->FOptions);
+  SetPercentWildcard(source->FPercentWildcard);
+  FTranslateBetween = source->FTranslateBetween;
+  FTranslateIn = source->FTranslateIn;
+  FSupportedLike = source->FSupportedLike;
+  SetUnderscoreWildcard(source->FUnderscoreWildcard);
+  AssignItems(source);
+  CopyEvents(source);
 }
 
 void TcxFilterCriteria::CheckChanges() {
@@ -869,17 +859,12 @@ void TcxFilterCriteria::CopyEvents(TPersistent* ASource) {
 
 void TcxFilterCriteria::AssignItems(TcxFilterCriteria* ASource) {
   BeginUpdate();
-  try {
-    Clear();
-    TMemoryStream stream;
-    ASource->WriteData(&stream);
-    stream.SetPosition(0);
-    ReadData(&stream);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  Clear();
+  TMemoryStream stream;
+  ASource->WriteData(&stream);
+  stream.SetPosition(0);
+  ReadData(&stream);
 }
 
 TcxFilterCriteriaItem* TcxFilterCriteria::AddItem(TcxFilterCriteriaItemList* AParent, TObject* AItemLink,
@@ -930,14 +915,9 @@ void TcxFilterCriteria::EndUpdate() {
 
 void TcxFilterCriteria::Clear() {
   BeginUpdate();
-  try {
-    FRootGroup->Clear();
-    FRootGroup->SetBoolOperatorKind(fboAnd);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  FRootGroup->Clear();
+  FRootGroup->SetBoolOperatorKind(fboAnd);
 }
 
 void TcxFilterCriteria::RemoveItemByItemLink(TObject* AItemLink) {
@@ -1046,22 +1026,17 @@ void TcxFilterCriteria::ReadItem(TStream* AStream, TcxFilterCriteriaItemList* AG
 
 void TcxFilterCriteria::ReadData(TStream* AStream) {
   BeginUpdate();
-  try {
-    Clear();
-    int32_t count = StreamReadInt32(AStream);
-    if (count == -1) {
-      const uint8_t kind = StreamReadByte(AStream);
-      if (kind > fboNotOr) ReadFailure();
-      FRootGroup->SetBoolOperatorKind(kind);
-      count = StreamReadInt32(AStream);
-    }
-    if (count < 0 || count > (AStream->Size() - AStream->Position()) / cxMinGroupRecord) ReadFailure();
-    for (int32_t i = 0; i < count; ++i) ReadItem(AStream, FRootGroup, 1);
-  } catch (...) {
-    EndUpdate();
-    throw;
+  EndOnExit update([&] { EndUpdate(); });
+  Clear();
+  int32_t count = StreamReadInt32(AStream);
+  if (count == -1) {
+    const uint8_t kind = StreamReadByte(AStream);
+    if (kind > fboNotOr) ReadFailure();
+    FRootGroup->SetBoolOperatorKind(kind);
+    count = StreamReadInt32(AStream);
   }
-  EndUpdate();
+  if (count < 0 || count > (AStream->Size() - AStream->Position()) / cxMinGroupRecord) ReadFailure();
+  for (int32_t i = 0; i < count; ++i) ReadItem(AStream, FRootGroup, 1);
 }
 
 void TcxFilterCriteria::WriteData(TStream* AStream) {
@@ -1119,16 +1094,16 @@ RTL_PUBLISHED(TFilterWrapper) { prop("Filter", &TFilterWrapper::Filter, &TFilter
 
 void TcxFilterCriteria::SaveToStream(TStream* AStream) {
   TFilterWrapper* wrapper = New<TFilterWrapper>(nullptr);
-  cxdata::ScopeGuard release{[wrapper] { wrapper->Free(); }};
+  EndOnExit release{[wrapper] { wrapper->Free(); }};
   wrapper->SetFilter(this);
   WriteComponentToStream(AStream, wrapper);
 }
 
 void TcxFilterCriteria::LoadFromStream(TStream* AStream) {
   BeginUpdate();
-  cxdata::ScopeGuard unlock{[this] { EndUpdate(); }};
+  EndOnExit unlock{[this] { EndUpdate(); }};
   TFilterWrapper* wrapper = New<TFilterWrapper>(nullptr);
-  cxdata::ScopeGuard release{[wrapper] { wrapper->Free(); }};
+  EndOnExit release{[wrapper] { wrapper->Free(); }};
   wrapper->SetFilter(this);
   ReadComponentFromStream(AStream, wrapper);
 }

@@ -5,6 +5,7 @@
 
 #include "forms/Forms.h"
 #include "rtl/ClassRegistry.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/Filer.h"
 #include "rtl/Math.h"
 #include "rtl/SysUtils.h"
@@ -90,13 +91,8 @@ TBitmap* BlobMakeIcon(int32_t AIndex) {
 template <class F>
 void BlobWithoutChanged(TcxCustomEditProperties* AProperties, F&& AStep) {
   AProperties->BeginUpdate();
-  try {
-    AStep();
-  } catch (...) {
-    AProperties->EndUpdate(false);
-    throw;
-  }
-  AProperties->EndUpdate(false);
+  EndOnExit update([&] { AProperties->EndUpdate(false); });
+  AStep();
 }
 
 }  // namespace
@@ -298,32 +294,27 @@ void TcxCustomBlobEditProperties::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    inherited::Assign(Source);
-    SetAlwaysSaveData(source->AlwaysSaveData());
-    SetBlobEditKind(source->BlobEditKind());
-    SetBlobPaintStyle(source->BlobPaintStyle());
-    SetMemoAutoReplace(source->MemoAutoReplace());
-    SetMemoCharCase(source->MemoCharCase());
-    SetMemoMaxLength(source->MemoMaxLength());
-    SetMemoOEMConvert(source->MemoOEMConvert());
-    SetMemoScrollBars(source->MemoScrollBars());
-    SetMemoWantReturns(source->MemoWantReturns());
-    SetMemoWantTabs(source->MemoWantTabs());
-    SetMemoWordWrap(source->MemoWordWrap());
-    SetPictureAutoSize(source->PictureAutoSize());
-    SetPictureFilter(source->PictureFilter());
-    SetPictureGraphicClass(source->PictureGraphicClass());
-    SetPictureTransparency(source->PictureTransparency());
-    SetShowExPopupItems(source->ShowExPopupItems());
-    SetShowPicturePopup(source->ShowPicturePopup());
-    OnAssignPicture = source->OnAssignPicture;
-    OnGetGraphicClass = source->OnGetGraphicClass;
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  inherited::Assign(Source);
+  SetAlwaysSaveData(source->AlwaysSaveData());
+  SetBlobEditKind(source->BlobEditKind());
+  SetBlobPaintStyle(source->BlobPaintStyle());
+  SetMemoAutoReplace(source->MemoAutoReplace());
+  SetMemoCharCase(source->MemoCharCase());
+  SetMemoMaxLength(source->MemoMaxLength());
+  SetMemoOEMConvert(source->MemoOEMConvert());
+  SetMemoScrollBars(source->MemoScrollBars());
+  SetMemoWantReturns(source->MemoWantReturns());
+  SetMemoWantTabs(source->MemoWantTabs());
+  SetMemoWordWrap(source->MemoWordWrap());
+  SetPictureAutoSize(source->PictureAutoSize());
+  SetPictureFilter(source->PictureFilter());
+  SetPictureGraphicClass(source->PictureGraphicClass());
+  SetPictureTransparency(source->PictureTransparency());
+  SetShowExPopupItems(source->ShowExPopupItems());
+  SetShowPicturePopup(source->ShowPicturePopup());
+  OnAssignPicture = source->OnAssignPicture;
+  OnGetGraphicClass = source->OnGetGraphicClass;
 }
 
 TClass TcxCustomBlobEditProperties::GetContainerClass() const { return TcxCustomBlobEdit::StaticClass(); }
@@ -384,14 +375,9 @@ void TcxBlobEditViewInfo::PaintBackground(TcxCanvas* ACanvas) {
   inherited::PaintBackground(ACanvas);
   if (ImageIndex < 0 || IsRectEmpty(&IconRect)) return;
   TcxRegion* saved = ACanvas->GetClipRegion();
-  try {
-    ACanvas->IntersectClip(ClientRect);
-    cxBlobEditImages()->Draw(ACanvas->Canvas(), IconRect.left, IconRect.top, ImageIndex, Enabled);
-  } catch (...) {
-    ACanvas->SetClipRegion(saved, rcmCopy);
-    throw;
-  }
-  ACanvas->SetClipRegion(saved, rcmCopy);
+  EndOnExit restore([&] { ACanvas->SetClipRegion(saved, rcmCopy); });
+  ACanvas->IntersectClip(ClientRect);
+  cxBlobEditImages()->Draw(ACanvas->Canvas(), IconRect.left, IconRect.top, ImageIndex, Enabled);
 }
 
 int32_t TcxBlobEditViewData::GetImageIndex(const Variant& AEditValue) {

@@ -5,9 +5,11 @@
 
 #include "forms/Clipbrd.h"
 #include "rtl/ClassRegistry.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/Math.h"
 #include "rtl/ObjLinks.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
 #include "rtl/Utf8.h"
@@ -375,14 +377,9 @@ void TcxCustomCalculator::LayoutButtons() {
 void TcxCustomCalculator::Remeasure() {
   if (FResizing) return;
   FResizing = true;
-  try {
-    CalculateMetrics(ClientWidth(), ClientHeight());
-    SetClientSize(FCalcWidth, FCalcHeight);
-  } catch (...) {
-    FResizing = false;
-    throw;
-  }
-  FResizing = false;
+  ScopeExit restore([&] { FResizing = false; });
+  CalculateMetrics(ClientWidth(), ClientHeight());
+  SetClientSize(FCalcWidth, FCalcHeight);
 }
 
 void TcxCustomCalculator::Resize() {
@@ -724,26 +721,16 @@ void TcxCalcEditPropertiesValues::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    inherited::Assign(Source);
-    SetPrecision(source->FPrecision);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  inherited::Assign(Source);
+  SetPrecision(source->FPrecision);
 }
 
 void TcxCalcEditPropertiesValues::RestoreDefaults() {
   BeginUpdate();
-  try {
-    inherited::RestoreDefaults();
-    SetPrecision(false);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  inherited::RestoreDefaults();
+  SetPrecision(false);
 }
 
 void TcxCalcEditPropertiesValues::SetPrecision(bool Value) {
@@ -809,19 +796,14 @@ void TcxCustomCalcEditProperties::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    inherited::Assign(Source);
-    SetBeepOnError(source->BeepOnError());
-    AssignedValues()->SetPrecision(false);
-    if (source->AssignedValues()->Precision()) SetPrecision(source->FPrecision);
-    SetQuickClose(source->QuickClose());
-    SetScientificFormat(source->ScientificFormat());
-    SetUseThousandSeparator(source->UseThousandSeparator());
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  inherited::Assign(Source);
+  SetBeepOnError(source->BeepOnError());
+  AssignedValues()->SetPrecision(false);
+  if (source->AssignedValues()->Precision()) SetPrecision(source->FPrecision);
+  SetQuickClose(source->QuickClose());
+  SetScientificFormat(source->ScientificFormat());
+  SetUseThousandSeparator(source->UseThousandSeparator());
 }
 
 uint8_t TcxCustomCalcEditProperties::GetPrecision() const {
@@ -838,14 +820,9 @@ uint8_t TcxCustomCalcEditProperties::GetPrecision() const {
 void TcxCustomCalcEditProperties::SetPrecision(uint8_t Value) {
   if (AssignedValues()->Precision() && FPrecision == Value) return;
   BeginUpdate();
-  try {
-    AssignedValues()->SetPrecision(true);
-    FPrecision = Value;
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  AssignedValues()->SetPrecision(true);
+  FPrecision = Value;
 }
 
 void TcxCustomCalcEditProperties::SetBeepOnError(bool Value) {
@@ -990,13 +967,8 @@ void TcxCustomCalcEdit::SetCalculatorAsPopupControl() {
   TcxCustomCalcEditProperties* properties = ActiveProperties();
   if (properties->PopupControl() == FCalculator) return;
   properties->BeginUpdate();
-  try {
-    properties->SetPopupControl(FCalculator);
-  } catch (...) {
-    properties->EndUpdate(false);
-    throw;
-  }
-  properties->EndUpdate(false);
+  EndOnExit update([&] { properties->EndUpdate(false); });
+  properties->SetPopupControl(FCalculator);
 }
 
 double TcxCustomCalcEdit::Value() {

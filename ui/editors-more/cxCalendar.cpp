@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "forms/Forms.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/Math.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
@@ -1293,30 +1294,20 @@ RTL_PUBLISHED(TcxDateEditPropertiesValues) {
 void TcxDateEditPropertiesValues::Assign(TPersistent* Source) {
   auto* source = dynamic_cast<TcxDateEditPropertiesValues*>(Source);
   BeginUpdate();
-  try {
-    inherited::Assign(Source);
-    if (source) {
-      SetDateButtons(source->FDateButtons);
-      SetInputKind(source->FInputKind);
-    }
-  } catch (...) {
-    EndUpdate();
-    throw;
+  EndOnExit update([&] { EndUpdate(); });
+  inherited::Assign(Source);
+  if (source) {
+    SetDateButtons(source->FDateButtons);
+    SetInputKind(source->FInputKind);
   }
-  EndUpdate();
 }
 
 void TcxDateEditPropertiesValues::RestoreDefaults() {
   BeginUpdate();
-  try {
-    inherited::RestoreDefaults();
-    SetDateButtons(false);
-    SetInputKind(false);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  inherited::RestoreDefaults();
+  SetDateButtons(false);
+  SetInputKind(false);
 }
 
 void TcxDateEditPropertiesValues::SetDateButtons(bool Value) {
@@ -1391,58 +1382,49 @@ void TcxCustomDateEditProperties::AfterConstruction() {
 void TcxCustomDateEditProperties::Assign(TPersistent* Source) {
   auto* source = dynamic_cast<TcxCustomDateEditProperties*>(Source);
   BeginUpdate();
-  try {
-    inherited::Assign(Source);
-    if (source) {
-      SetArrowsForYear(source->ArrowsForYear());
-      if (source->AssignedValues()->DateButtons())
-        SetDateButtons(source->DateButtons());
-      else
-        AssignedValues()->SetDateButtons(false);
-      SetDateOnError(source->DateOnError());
-      if (source->AssignedValues()->InputKind())
-        SetInputKind(source->InputKind());
-      else
-        AssignedValues()->SetInputKind(false);
-      SetKind(source->Kind());
-      SetSaveTime(source->SaveTime());
-      SetShowTime(source->ShowTime());
-      SetYearsInMonthList(source->YearsInMonthList());
-    }
-  } catch (...) {
-    EndUpdate();
-    throw;
+  EndOnExit update([&] { EndUpdate(); });
+  inherited::Assign(Source);
+  if (source) {
+    SetArrowsForYear(source->ArrowsForYear());
+    if (source->AssignedValues()->DateButtons())
+      SetDateButtons(source->DateButtons());
+    else
+      AssignedValues()->SetDateButtons(false);
+    SetDateOnError(source->DateOnError());
+    if (source->AssignedValues()->InputKind())
+      SetInputKind(source->InputKind());
+    else
+      AssignedValues()->SetInputKind(false);
+    SetKind(source->Kind());
+    SetSaveTime(source->SaveTime());
+    SetShowTime(source->ShowTime());
+    SetYearsInMonthList(source->YearsInMonthList());
   }
-  EndUpdate();
 }
 
 void TcxCustomDateEditProperties::ApplyMask() {
   if (FApplyingMask) return;
   FApplyingMask = true;
   BeginUpdate();
-  try {
-    TcxFormatController* fc = GetFormatController();
-    const bool dt = FKind == ckDateTime;
-    switch (InputKind()) {
-      case ikStandard:
-        SetEditMask(String());
-        break;
-      case ikMask:
-        SetMaskKind(emkStandard);
-        SetEditMask(dt ? fc->DateTimeStandardMask() : fc->DateStandardMask());
-        break;
-      case ikRegExpr:
-        SetMaskKind(emkRegExprEx);
-        SetEditMask(dt ? fc->DateTimeRegExprMask() : fc->DateRegExprMask());
-        break;
-    }
-  } catch (...) {
+  EndOnExit update([&] {
     EndUpdate(false);
     FApplyingMask = false;
-    throw;
+  });
+  TcxFormatController* fc = GetFormatController();
+  const bool dt = FKind == ckDateTime;
+  switch (InputKind()) {
+    case ikStandard:
+      SetEditMask(String());
+      break;
+    case ikMask:
+      SetMaskKind(emkStandard);
+      SetEditMask(dt ? fc->DateTimeStandardMask() : fc->DateStandardMask());
+      break;
+    case ikRegExpr:
+      SetMaskKind(emkRegExprEx);
+      SetEditMask(dt ? fc->DateTimeRegExprMask() : fc->DateRegExprMask());
+      break;
   }
-  EndUpdate(false);
-  FApplyingMask = false;
 }
 
 void TcxCustomDateEditProperties::Changed() {
@@ -1863,16 +1845,11 @@ void TcxCustomDateEdit::ClampToValueBounds() {
   TcxCustomDateEditProperties* properties = ActiveProperties();
   bool saved = KeyboardAction();
   SetKeyboardAction(ModifiedAfterEnter());
-  try {
-    if (properties->HasValueBound(0) && d < properties->MinDate())
-      SetDate(properties->MinDate());
-    else if (properties->HasValueBound(1) && d > properties->MaxDate())
-      SetDate(properties->MaxDate());
-  } catch (...) {
-    SetKeyboardAction(saved);
-    throw;
-  }
-  SetKeyboardAction(saved);
+  EndOnExit restore([&] { SetKeyboardAction(saved); });
+  if (properties->HasValueBound(0) && d < properties->MinDate())
+    SetDate(properties->MinDate());
+  else if (properties->HasValueBound(1) && d > properties->MaxDate())
+    SetDate(properties->MaxDate());
 }
 
 void TcxCustomDateEdit::DisplayToEditValue(const Variant& ADisplayValue, Variant& AEditValue) {

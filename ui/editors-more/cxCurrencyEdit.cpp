@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "rtl/ClassRegistry.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
@@ -88,17 +89,12 @@ void TcxCustomCurrencyEditProperties::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    inherited::Assign(Source);
-    SetDecimalPlaces(source->DecimalPlaces());
-    SetNullable(source->Nullable());
-    SetNullString(source->NullString());
-    SetUseThousandSeparator(source->UseThousandSeparator());
-  } catch (...) {
-    EndUpdate(true);
-    throw;
-  }
-  EndUpdate(true);
+  EndOnExit update([&] { EndUpdate(true); });
+  inherited::Assign(Source);
+  SetDecimalPlaces(source->DecimalPlaces());
+  SetNullable(source->Nullable());
+  SetNullString(source->NullString());
+  SetUseThousandSeparator(source->UseThousandSeparator());
 }
 
 #define CX_CURRENCY_SETTER(Name, Type, Field)                      \

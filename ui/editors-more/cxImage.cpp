@@ -12,7 +12,9 @@
 #include "forms/GifImg.h"
 #include "forms/Jpeg.h"
 #include "forms/PngImage.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/Filer.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
@@ -174,14 +176,9 @@ bool TryLoadPictureFromValue(TPicture* APicture, TGraphicClass AGraphicClass, co
       APicture->Assign(nullptr);
     } else if (AGraphicClass) {
       TGraphic* graphic = CreateAs<TGraphic>(AGraphicClass);
-      try {
-        graphic->LoadFromStream(stream);
-        APicture->SetGraphic(graphic);
-      } catch (...) {
-        graphic->Free();
-        throw;
-      }
-      graphic->Free();
+      EndOnExit free([&] { graphic->Free(); });
+      graphic->LoadFromStream(stream);
+      APicture->SetGraphic(graphic);
     } else {
       APicture->Bitmap()->LoadFromStream(stream);
     }
@@ -320,24 +317,19 @@ void TcxCustomImageProperties::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    inherited::Assign(Source);
-    SetCaption(source->FCaption);
-    SetCenter(source->FCenter);
-    FCustomFilter = source->FCustomFilter;
-    SetGraphicClass(source->FGraphicClass);
-    SetGraphicTransparency(source->FGraphicTransparency);
-    FPopupMenuLayout->Assign(source->FPopupMenuLayout);
-    SetShowFocusRect(source->FShowFocusRect);
-    SetStretch(source->FStretch);
-    OnAssignPicture = source->OnAssignPicture;
-    OnCustomClick = source->OnCustomClick;
-    OnGetGraphicClass = source->OnGetGraphicClass;
-  } catch (...) {
-    EndUpdate(true);
-    throw;
-  }
-  EndUpdate(true);
+  EndOnExit update([&] { EndUpdate(true); });
+  inherited::Assign(Source);
+  SetCaption(source->FCaption);
+  SetCenter(source->FCenter);
+  FCustomFilter = source->FCustomFilter;
+  SetGraphicClass(source->FGraphicClass);
+  SetGraphicTransparency(source->FGraphicTransparency);
+  FPopupMenuLayout->Assign(source->FPopupMenuLayout);
+  SetShowFocusRect(source->FShowFocusRect);
+  SetStretch(source->FStretch);
+  OnAssignPicture = source->OnAssignPicture;
+  OnCustomClick = source->OnCustomClick;
+  OnGetGraphicClass = source->OnGetGraphicClass;
 }
 
 TClass TcxCustomImageProperties::GetContainerClass() const { return TcxImage::StaticClass(); }
@@ -357,22 +349,12 @@ void TcxCustomImageProperties::CheckDisplayValue(Variant&, String&, IcxEditValid
   auto* edit = dynamic_cast<TcxCustomImage*>(AEdit);
   if (!edit) return;
   edit->LockEditValueChanging(true);
-  try {
-    edit->DoOnAssignPicture();
-    edit->SaveModified();
-    try {
-      edit->SetModified(false);
-      edit->DoEditing();
-    } catch (...) {
-      edit->RestoreModified();
-      throw;
-    }
-    edit->RestoreModified();
-  } catch (...) {
-    edit->LockEditValueChanging(false);
-    throw;
-  }
-  edit->LockEditValueChanging(false);
+  EndOnExit unlock([&] { edit->LockEditValueChanging(false); });
+  edit->DoOnAssignPicture();
+  edit->SaveModified();
+  EndOnExit modified([&] { edit->RestoreModified(); });
+  edit->SetModified(false);
+  edit->DoEditing();
 }
 
 TGraphicClass TcxCustomImageProperties::GetDefaultGraphicClass() const { return ::GetDefaultGraphicClass(); }
@@ -530,38 +512,33 @@ void TcxImageViewInfo::Draw(TcxCanvas* ACanvas) {
   }
   saved = ACanvas->GetClipRegion();
   ACanvas->IntersectClip(clip);
-  try {
-    TGraphic* graphic = Picture->Graphic();
-    if (Transparent || !graphic->Transparent()) {
-      ACanvas->Canvas()->StretchDraw(t, graphic);
-    } else {
-      // A transparent graphic is flattened onto the background first, so that what shows through it
-      // is the editor's colour and not whatever was painted there before.
-      try {
-        if (!TempBitmap) TempBitmap = New<TBitmap>();
-        TempBitmap->SetSize(Picture->Width(), Picture->Height());
-        TempBitmap->Canvas()->Brush()->SetColor(BackgroundColor);
-        TempBitmap->Canvas()->FillRect(RECT{0, 0, Picture->Width(), Picture->Height()});
-        TempBitmap->Canvas()->Draw(0, 0, graphic);
-        ACanvas->Canvas()->StretchDraw(t, TempBitmap);
-      } catch (EOutOfResources&) {
-        ACanvas->Brush()->SetColor(BackgroundColor);
-        ACanvas->FillRect(c);
-        ACanvas->Canvas()->StretchDraw(t, graphic);
-      }
-    }
-    RECT covered{};
-    IntersectRect(&covered, &t, &c);
-    if (!EqualRect(&covered, &c) && !Transparent) {
-      ACanvas->ExcludeFromClip(t);
+  EndOnExit restore([&] { ACanvas->SetClipRegion(saved, rcmCopy); });
+  TGraphic* graphic = Picture->Graphic();
+  if (Transparent || !graphic->Transparent()) {
+    ACanvas->Canvas()->StretchDraw(t, graphic);
+  } else {
+    // A transparent graphic is flattened onto the background first, so that what shows through it
+    // is the editor's colour and not whatever was painted there before.
+    try {
+      if (!TempBitmap) TempBitmap = New<TBitmap>();
+      TempBitmap->SetSize(Picture->Width(), Picture->Height());
+      TempBitmap->Canvas()->Brush()->SetColor(BackgroundColor);
+      TempBitmap->Canvas()->FillRect(RECT{0, 0, Picture->Width(), Picture->Height()});
+      TempBitmap->Canvas()->Draw(0, 0, graphic);
+      ACanvas->Canvas()->StretchDraw(t, TempBitmap);
+    } catch (EOutOfResources&) {
       ACanvas->Brush()->SetColor(BackgroundColor);
       ACanvas->FillRect(c);
+      ACanvas->Canvas()->StretchDraw(t, graphic);
     }
-  } catch (...) {
-    ACanvas->SetClipRegion(saved, rcmCopy);
-    throw;
   }
-  ACanvas->SetClipRegion(saved, rcmCopy);
+  RECT covered{};
+  IntersectRect(&covered, &t, &c);
+  if (!EqualRect(&covered, &c) && !Transparent) {
+    ACanvas->ExcludeFromClip(t);
+    ACanvas->Brush()->SetColor(BackgroundColor);
+    ACanvas->FillRect(c);
+  }
 }
 
 // ---- TcxImageViewData -----------------------------------------------------------------------------------------
@@ -626,18 +603,13 @@ void TcxImageViewData::MeasureContentPart(TcxCanvas* ACanvas, const Variant& AEd
     ASize = SIZE{0, properties->DefaultContentHeight()};
     if (VarIsStr(AEditValue)) {
       TPicture* picture = New<TPicture>();
-      try {
-        LoadPictureFromValue(picture, properties->GetGraphicClass(InplaceItem, RecordIndex, false), AEditValue);
-        ASize = SIZE{picture->Width(), picture->Height()};
-        if (properties->Stretch() && ASizeRequest.Width > 0 && picture->Width() > 0)
-          ASize = SIZE{ASizeRequest.Width,
-                       static_cast<int32_t>(std::nearbyint(static_cast<double>(picture->Height()) *
-                                                           ASizeRequest.Width / picture->Width()))};
-      } catch (...) {
-        picture->Free();
-        throw;
-      }
-      picture->Free();
+      EndOnExit free([&] { picture->Free(); });
+      LoadPictureFromValue(picture, properties->GetGraphicClass(InplaceItem, RecordIndex, false), AEditValue);
+      ASize = SIZE{picture->Width(), picture->Height()};
+      if (properties->Stretch() && ASizeRequest.Width > 0 && picture->Width() > 0)
+        ASize = SIZE{ASizeRequest.Width,
+                     static_cast<int32_t>(std::nearbyint(static_cast<double>(picture->Height()) *
+                                                         ASizeRequest.Width / picture->Width()))};
     } else if (!properties->Caption().empty() && ACanvas) {
       ACanvas->Font()->Assign(Style->GetVisibleFont());
       ACanvas->TextExtent(properties->Caption(), ASize);
@@ -697,24 +669,19 @@ Variant TcxCustomImage::GetEditValue() {
 
 void TcxCustomImage::AssignEditValue(const Variant& Value) {
   FInternalChanging = true;
-  try {
-    bool readable = true;
-    if (VarIsStr(Value)) {
-      readable = TryLoadPictureFromValue(FPicture, GetGraphicClass(false), Value);
-    } else {
-      FPicture->Assign(nullptr);
-      readable = VarIsNull(Value) || VarIsEmpty(Value);
-    }
-    // Bytes we cannot show are kept as they came, so that a post without a user change stores them back
-    // unchanged instead of erasing them.
-    FHoldsUndecodableValue = !readable;
-    FUndecodableValue = readable ? Variant() : Value;
-    SetModified(false);
-  } catch (...) {
-    FInternalChanging = false;
-    throw;
+  ScopeExit restore([&] { FInternalChanging = false; });
+  bool readable = true;
+  if (VarIsStr(Value)) {
+    readable = TryLoadPictureFromValue(FPicture, GetGraphicClass(false), Value);
+  } else {
+    FPicture->Assign(nullptr);
+    readable = VarIsNull(Value) || VarIsEmpty(Value);
   }
-  FInternalChanging = false;
+  // Bytes we cannot show are kept as they came, so that a post without a user change stores them back
+  // unchanged instead of erasing them.
+  FHoldsUndecodableValue = !readable;
+  FUndecodableValue = readable ? Variant() : Value;
+  SetModified(false);
 }
 
 void TcxCustomImage::PropertiesChanged(TObject* Sender) {
@@ -738,14 +705,9 @@ void TcxCustomImage::PictureChanged(TObject* Sender) {
     if (properties->GraphicTransparency() != gtDefault) {
       TNotifyEvent saved = FPicture->OnChange;
       FPicture->OnChange = TNotifyEvent();
-      try {
-        if (!IsPictureEmpty(FPicture))
-          FPicture->Graphic()->SetTransparent(properties->GraphicTransparency() == gtTransparent);
-      } catch (...) {
-        FPicture->OnChange = saved;
-        throw;
-      }
-      FPicture->OnChange = saved;
+      ScopeExit restore([&] { FPicture->OnChange = saved; });
+      if (!IsPictureEmpty(FPicture))
+        FPicture->Graphic()->SetTransparent(properties->GraphicTransparency() == gtTransparent);
     }
     if (!IsLoading()) {
       ResetScrollPosition();
@@ -893,80 +855,60 @@ void TcxCustomImage::PasteFromClipboard() {
     FPicture->Assign(clipboard);
   } else if (GetGraphicClass(true) == TJPEGImage::StaticClass()) {
     TJPEGImage* jpeg = New<TJPEGImage>();
-    try {
-      jpeg->NewBitmap();
-      jpeg->Bitmap()->Assign(clipboard);
-      jpeg->JPEGNeeded();
-      FPicture->SetGraphic(jpeg);
-    } catch (...) {
-      jpeg->Free();
-      throw;
-    }
-    jpeg->Free();
+    EndOnExit free([&] { jpeg->Free(); });
+    jpeg->NewBitmap();
+    jpeg->Bitmap()->Assign(clipboard);
+    jpeg->JPEGNeeded();
+    FPicture->SetGraphic(jpeg);
   } else {
     // Read aside first: a failed read leaves the picture as it was.
     TBitmap* bitmap = New<TBitmap>();
-    try {
-      bitmap->Assign(clipboard);
-      FPicture->Bitmap()->Assign(bitmap);
-    } catch (...) {
-      bitmap->Free();
-      throw;
-    }
-    bitmap->Free();
+    EndOnExit free([&] { bitmap->Free(); });
+    bitmap->Assign(clipboard);
+    FPicture->Bitmap()->Assign(bitmap);
   }
 }
 
 void TcxCustomImage::LoadFromFile() {
   if (!CanModify()) return;
   TOpenPictureDialog* dialog = New<TOpenPictureDialog>(nullptr);
+  EndOnExit free([&] { dialog->Free(); });
+  TcxCustomImageProperties* properties = ActiveProperties();
+  if (!properties->CustomFilter().empty())
+    dialog->SetFilter(properties->CustomFilter());
+  else
+    dialog->SetFilter(GraphicFilter(properties->GraphicClass() ? properties->GraphicClass()
+                                                                : TGraphic::StaticClass()));
+  bool saved = std::exchange(FIsDialogShowing, true);
+  bool chosen = false;
   try {
-    TcxCustomImageProperties* properties = ActiveProperties();
-    if (!properties->CustomFilter().empty())
-      dialog->SetFilter(properties->CustomFilter());
-    else
-      dialog->SetFilter(GraphicFilter(properties->GraphicClass() ? properties->GraphicClass()
-                                                                  : TGraphic::StaticClass()));
-    bool saved = std::exchange(FIsDialogShowing, true);
-    bool chosen = false;
-    try {
-      chosen = dialog->Execute();
-    } catch (...) {
-      FIsDialogShowing = saved;
-      throw;
-    }
-    FIsDialogShowing = saved;
-    if (chosen && DoEditing()) FPicture->LoadFromFile(dialog->FileName());
+    chosen = dialog->Execute();
   } catch (...) {
-    dialog->Free();
+    FIsDialogShowing = saved;
     throw;
   }
-  dialog->Free();
+  FIsDialogShowing = saved;
+  if (chosen && DoEditing()) FPicture->LoadFromFile(dialog->FileName());
 }
 
 void TcxCustomImage::SaveToFile() {
   if (!FPicture->Graphic()) return;
   TSavePictureDialog* dialog = New<TSavePictureDialog>(Application);
+  EndOnExit free([&] { dialog->Free(); });
+  TcxCustomImageProperties* properties = ActiveProperties();
+  TGraphicClass cls = FPicture->Graphic()->ClassType();
+  dialog->SetFilter(!properties->CustomFilter().empty() ? properties->CustomFilter() : GraphicFilter(cls));
+  dialog->SetDefaultExt(GraphicExtension(cls));
+  bool saved = std::exchange(FIsDialogShowing, true);
+  bool chosen = false;
   try {
-    TcxCustomImageProperties* properties = ActiveProperties();
-    TGraphicClass cls = FPicture->Graphic()->ClassType();
-    dialog->SetFilter(!properties->CustomFilter().empty() ? properties->CustomFilter() : GraphicFilter(cls));
-    dialog->SetDefaultExt(GraphicExtension(cls));
-    bool saved = std::exchange(FIsDialogShowing, true);
-    bool chosen = false;
-    try {
-      chosen = dialog->Execute();
-    } catch (...) {
-      FIsDialogShowing = saved;
-      throw;
-    }
-    FIsDialogShowing = saved;
-    if (chosen) FPicture->SaveToFile(dialog->FileName());
+    chosen = dialog->Execute();
   } catch (...) {
-    dialog->Free();
+    FIsDialogShowing = saved;
     throw;
   }
-  dialog->Free();
+  FIsDialogShowing = saved;
+  if (chosen) FPicture->SaveToFile(dialog->FileName());
 }
 
 bool TcxCustomImage::Focused() { return FIsDialogShowing || inherited::Focused(); }
@@ -976,13 +918,8 @@ bool TcxCustomImage::Focused() { return FIsDialogShowing || inherited::Focused()
 template <class F>
 void TcxCustomImage::WithKeyboardAction(F&& AStep) {
   SetKeyboardAction(true);
-  try {
-    AStep();
-  } catch (...) {
-    SetKeyboardAction(false);
-    throw;
-  }
-  SetKeyboardAction(false);
+  EndOnExit restore([&] { SetKeyboardAction(false); });
+  AStep();
 }
 
 void TcxCustomImage::KeyDown(uint16_t& Key, TShiftState Shift) {

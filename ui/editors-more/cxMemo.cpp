@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rtl/ClassRegistry.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/ObjLinks.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
@@ -92,17 +93,12 @@ void TcxCustomMemoProperties::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    inherited::Assign(Source);
-    SetScrollBars(source->ScrollBars());
-    SetWantReturns(source->WantReturns());
-    SetWantTabs(source->WantTabs());
-    SetWordWrap(source->WordWrap());
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  inherited::Assign(Source);
+  SetScrollBars(source->ScrollBars());
+  SetWantReturns(source->WantReturns());
+  SetWantTabs(source->WantTabs());
+  SetWordWrap(source->WordWrap());
 }
 
 TcxCustomEditViewDataClass TcxCustomMemoProperties::GetViewDataClass() const {
@@ -228,18 +224,12 @@ void TcxCustomInnerMemoHelper::SetEditValue(const Variant& Value) {
   if (memo) memo->LockChangeEvents(true);
   bool saved = std::exchange(FEdit->FInternalTextSetting, true);
   TObjectLink<TcxCustomInnerMemo> alive(FEdit);
-  auto finish = [&] {
+  EndOnExit finish([&] {
     if (alive) FEdit->FInternalTextSetting = saved;
     if (memo) memo->LockChangeEvents(false, false);
-  };
-  try {
-    if (memo && memo->IsInplace() && memo->ActiveProperties()->WordWrap()) FEdit->Lines()->Clear();
-    FEdit->Lines()->SetText(VarToStr(Value));
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
+  });
+  if (memo && memo->IsInplace() && memo->ActiveProperties()->WordWrap()) FEdit->Lines()->Clear();
+  FEdit->Lines()->SetText(VarToStr(Value));
 }
 
 POINT TcxCustomInnerMemoHelper::GetCaretPos() { return FEdit->HandleAllocated() ? FEdit->CaretPos() : POINT{0, 0}; }

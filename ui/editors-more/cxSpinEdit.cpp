@@ -8,8 +8,10 @@
 #include <limits>
 
 #include "rtl/ClassRegistry.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/Math.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
 #include "rtl/Utf8.h"
@@ -88,14 +90,9 @@ void TcxSpinEditButtons::Assign(TPersistent* Source) {
   }
   auto* properties = dynamic_cast<TcxCustomEditProperties*>(FOwner);
   if (properties) properties->BeginUpdate();
-  try {
-    SetPosition(source->FPosition);
-    SetShowFastButtons(source->FShowFastButtons);
-  } catch (...) {
-    if (properties) properties->EndUpdate();
-    throw;
-  }
-  if (properties) properties->EndUpdate();
+  EndOnExit update([&] { if (properties) properties->EndUpdate(); });
+  SetPosition(source->FPosition);
+  SetShowFastButtons(source->FShowFastButtons);
 }
 
 void TcxSpinEditButtons::SetPosition(TcxSpinEditButtonsPosition Value) {
@@ -124,26 +121,16 @@ RTL_PUBLISHED(TcxSpinEditPropertiesValues) {
 void TcxSpinEditPropertiesValues::Assign(TPersistent* Source) {
   auto* source = dynamic_cast<TcxSpinEditPropertiesValues*>(Source);
   BeginUpdate();
-  try {
-    inherited::Assign(Source);
-    if (source) SetValueType(source->FValueType);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  inherited::Assign(Source);
+  if (source) SetValueType(source->FValueType);
 }
 
 void TcxSpinEditPropertiesValues::RestoreDefaults() {
   BeginUpdate();
-  try {
-    inherited::RestoreDefaults();
-    SetValueType(false);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  inherited::RestoreDefaults();
+  SetValueType(false);
 }
 
 void TcxSpinEditPropertiesValues::SetValueType(bool Value) {
@@ -230,24 +217,19 @@ void TcxCustomSpinEditProperties::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    // The data provider link comes with the editor properties' own copy below.
-    AssignedValues()->SetValueType(false);
-    if (source->AssignedValues()->ValueType()) SetValueType(source->FValueType);
-    inherited::Assign(Source);
-    SetCanEdit(source->FCanEdit);
-    SetCircular(source->FCircular);
-    SetExceptionOnInvalidInput(source->FExceptionOnInvalidInput);
-    SetIncrement(source->FIncrement);
-    SetLargeIncrement(source->FLargeIncrement);
-    FSpinButtons->Assign(source->FSpinButtons);
-    SetUseCtrlIncrement(source->FUseCtrlIncrement);
-    OnGetValue = source->OnGetValue;
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  // The data provider link comes with the editor properties' own copy below.
+  AssignedValues()->SetValueType(false);
+  if (source->AssignedValues()->ValueType()) SetValueType(source->FValueType);
+  inherited::Assign(Source);
+  SetCanEdit(source->FCanEdit);
+  SetCircular(source->FCircular);
+  SetExceptionOnInvalidInput(source->FExceptionOnInvalidInput);
+  SetIncrement(source->FIncrement);
+  SetLargeIncrement(source->FLargeIncrement);
+  FSpinButtons->Assign(source->FSpinButtons);
+  SetUseCtrlIncrement(source->FUseCtrlIncrement);
+  OnGetValue = source->OnGetValue;
 }
 
 void TcxCustomSpinEditProperties::Changed() {
@@ -262,21 +244,17 @@ void TcxCustomSpinEditProperties::UpdateButtonCount() {
   if ((fast && count == 2) || (!fast && count == 4)) {
     FChanging = true;
     BeginUpdate();
-    try {
-      if (fast) {
-        Buttons()->Add();  // fast down
-        Buttons()->Add();  // fast up
-      } else {
-        Buttons()->Delete(3);
-        Buttons()->Delete(2);
-      }
-    } catch (...) {
+    EndOnExit update([&] {
       EndUpdate(false);
       FChanging = false;
-      throw;
+    });
+    if (fast) {
+      Buttons()->Add();  // fast down
+      Buttons()->Add();  // fast up
+    } else {
+      Buttons()->Delete(3);
+      Buttons()->Delete(2);
     }
-    EndUpdate(false);
-    FChanging = false;
   }
 }
 
@@ -979,13 +957,8 @@ void TcxCustomSpinEdit::InnerEditChanged(TObject* Sender) {
 void TcxCustomSpinEdit::PasteFromClipboard() {
   if (!ActiveProperties()->CanEdit() && KeyboardAction()) return;
   FIsTypedTextAction = true;
-  try {
-    inherited::PasteFromClipboard();
-  } catch (...) {
-    FIsTypedTextAction = false;
-    throw;
-  }
-  FIsTypedTextAction = false;
+  ScopeExit restore([&] { FIsTypedTextAction = false; });
+  inherited::PasteFromClipboard();
 }
 
 void TcxCustomSpinEdit::CutToClipboard() {

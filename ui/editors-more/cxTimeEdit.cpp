@@ -11,6 +11,7 @@
 
 #include "rtl/ClassRegistry.h"
 #include "rtl/DateTime.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/Math.h"
 #include "rtl/ObjLinks.h"
@@ -316,18 +317,13 @@ TcxCustomTimeEditProperties::TcxCustomTimeEditProperties(TPersistent* AOwner) : 
 void TcxCustomTimeEditProperties::AfterConstruction() {
   inherited::AfterConstruction();
   BeginUpdate();
-  try {
-    SetValueType(vtFloat);
-    SetMinValue(0);
-    SetMaxValue(86399);
-    SetIgnoreMaskBlank(true);
-    SetAlwaysShowBlanksAndLiterals(true);
-    ApplyTableMask();
-  } catch (...) {
-    EndUpdate(false);
-    throw;
-  }
-  EndUpdate(false);
+  EndOnExit update([&] { EndUpdate(false); });
+  SetValueType(vtFloat);
+  SetMinValue(0);
+  SetMaxValue(86399);
+  SetIgnoreMaskBlank(true);
+  SetAlwaysShowBlanksAndLiterals(true);
+  ApplyTableMask();
 }
 
 void TcxCustomTimeEditProperties::Assign(TPersistent* Source) {
@@ -337,18 +333,13 @@ void TcxCustomTimeEditProperties::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    inherited::Assign(Source);
-    FAutoCorrectHours = source->FAutoCorrectHours;
-    SetShowDate(source->FShowDate);
-    SetTimeFormat(source->FTimeFormat);
-    SetUse24HourFormat(source->FUse24HourFormat);
-    SetUseTimeFormatWhenUnfocused(source->FUseTimeFormatWhenUnfocused);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  inherited::Assign(Source);
+  FAutoCorrectHours = source->FAutoCorrectHours;
+  SetShowDate(source->FShowDate);
+  SetTimeFormat(source->FTimeFormat);
+  SetUse24HourFormat(source->FUse24HourFormat);
+  SetUseTimeFormatWhenUnfocused(source->FUseTimeFormatWhenUnfocused);
 }
 
 void TcxCustomTimeEditProperties::SetShowDate(bool Value) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "forms/Forms.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
 #include "ui/base/dxThemeManager.h"
 #include "ui/base/dxUxTheme.h"
@@ -584,13 +585,8 @@ void TcxCustomButton::WMLButtonDown(TMessage& m) {
 void TcxCustomButton::WMLButtonUp(TMessage& m) {
   FLockDown = false;
   FInMouseUp = true;
-  try {
-    inherited::WMLButtonUp(m);
-  } catch (...) {
-    FInMouseUp = false;
-    throw;
-  }
-  FInMouseUp = false;
+  ScopeExit restore([&] { FInMouseUp = false; });
+  inherited::WMLButtonUp(m);
 }
 
 void TcxCustomButton::WMLButtonDblClk(TMessage& m) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "rtl/ClassRegistry.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/TypInfo.h"
 #include "rtl/ObjLinks.h"
 #include "ui/base/cxControls.h"
@@ -115,19 +116,14 @@ void TcxCustomComboBoxProperties::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    inherited::Assign(Source);
-    SetDropDownListStyle(source->DropDownListStyle());
-    SetDropDownRows(source->DropDownRows());
-    SetItemHeight(source->ItemHeight());
-    SetRevertable(source->Revertable());
-    OnDrawItem = source->OnDrawItem;
-    OnMeasureItem = source->OnMeasureItem;
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  inherited::Assign(Source);
+  SetDropDownListStyle(source->DropDownListStyle());
+  SetDropDownRows(source->DropDownRows());
+  SetItemHeight(source->ItemHeight());
+  SetRevertable(source->Revertable());
+  OnDrawItem = source->OnDrawItem;
+  OnMeasureItem = source->OnMeasureItem;
 }
 
 TClass TcxCustomComboBoxProperties::GetContainerClass() const { return TcxComboBox::StaticClass(); }
@@ -667,18 +663,13 @@ void TcxCustomComboBox::DblClick() {
   if (!lookup || lookup->GetItemCount() == 0) return;
   WithEditChangeEventsLocked([&] {
     SetLookupItemsScrolling(true);
-    try {
-      const int32_t before = lookup->CurrentKey();
-      // Each double click steps to the next item, from the last back to the first.
-      lookup->Navigate(lnNext, true);
-      if (alive && before != lookup->CurrentKey() && ActiveProperties()->ImmediatePost() && CanPostEditValue() &&
-          DoValidateEdit(false))
-        PostEditValue();
-    } catch (...) {
-      if (alive) SetLookupItemsScrolling(false);
-      throw;
-    }
-    if (alive) SetLookupItemsScrolling(false);
+    EndOnExit restore([&] { if (alive) SetLookupItemsScrolling(false); });
+    const int32_t before = lookup->CurrentKey();
+    // Each double click steps to the next item, from the last back to the first.
+    lookup->Navigate(lnNext, true);
+    if (alive && before != lookup->CurrentKey() && ActiveProperties()->ImmediatePost() && CanPostEditValue() &&
+        DoValidateEdit(false))
+      PostEditValue();
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "rtl/EndOnExit.h"
 #include "rtl/ObjLinks.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
@@ -737,13 +738,8 @@ void TcxContainer::FocusChanged() {
 void TcxContainer::MouseDownFromInnerControl(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   TObjectLink<TcxContainer> alive(this);
   SetInnerControlMouseDown(true);
-  try {
-    MouseDown(Button, Shift, X, Y);
-  } catch (...) {
-    if (alive) SetInnerControlMouseDown(false);
-    throw;
-  }
-  if (alive) SetInnerControlMouseDown(false);
+  EndOnExit restore([&] { if (alive) SetInnerControlMouseDown(false); });
+  MouseDown(Button, Shift, X, Y);
 }
 
 void TcxContainer::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "rtl/EndOnExit.h"
 #include "rtl/ObjLinks.h"
 #include "ui/editors/cxContainer.h"
 #include "ui/editors/detail/cxContainerState.h"
@@ -410,13 +411,8 @@ void TcxCustomPopupWindow::CreateHandle() {
   // The hooks treat a popup whose window is being made as shown.
   bool listed = InShownList(this);
   if (!listed) ShownList().push_back(this);
-  try {
-    inherited::CreateHandle();
-  } catch (...) {
-    if (!listed) RemoveFromShownList(this);
-    throw;
-  }
-  if (!listed) RemoveFromShownList(this);
+  EndOnExit restore([&] { if (!listed) RemoveFromShownList(this); });
+  inherited::CreateHandle();
 }
 
 bool TcxCustomPopupWindow::IsPopupKey(uint16_t AKey) { return (AKey >= VK_PRIOR && AKey <= VK_DOWN) || AKey == VK_F4; }

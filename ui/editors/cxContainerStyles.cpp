@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "rtl/EndOnExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
 #include "ui/editors/cxContainer.h"
@@ -567,29 +568,24 @@ bool TcxContainer::CanStoreStyleValue(TcxContainer* AContainer, const String& AN
 
 void TcxContainerStyle::RestoreDefaults() {
   BeginUpdate();
-  try {
-    SetAssignedValues({});
-    if (IsNormal()) {
-      if (FLookAndFeel) FLookAndFeel->Reset();
-      TcxContainer* c = Container();
-      if (c) {
-        c->SetParentColor(false);
-        c->SetParentFont(true);
-      } else if (!FDirectAccessMode && FFont) {
-        TcxStyleCountLock lock(FFontAssignedValueLockCount);
-        TFont defaultFont;
-        FFont->Assign(&defaultFont);
-      }
-      if (c && c->DefaultParentColor()) {
-        TcxStyleController* controller = ActiveStyleController();
-        if (!controller || !controller->GetStyle()->IsValueAssigned(svColor)) c->SetParentColor(true);
-      }
+  EndOnExit update([&] { EndUpdate(); });
+  SetAssignedValues({});
+  if (IsNormal()) {
+    if (FLookAndFeel) FLookAndFeel->Reset();
+    TcxContainer* c = Container();
+    if (c) {
+      c->SetParentColor(false);
+      c->SetParentFont(true);
+    } else if (!FDirectAccessMode && FFont) {
+      TcxStyleCountLock lock(FFontAssignedValueLockCount);
+      TFont defaultFont;
+      FFont->Assign(&defaultFont);
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
+    if (c && c->DefaultParentColor()) {
+      TcxStyleController* controller = ActiveStyleController();
+      if (!controller || !controller->GetStyle()->IsValueAssigned(svColor)) c->SetParentColor(true);
+    }
   }
-  EndUpdate();
 }
 
 void TcxContainerStyle::Assign(TPersistent* Source) {
@@ -599,36 +595,31 @@ void TcxContainerStyle::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    NormalStyle()->SetStyleController(src->StyleController());
-    if (TcxLookAndFeel* own = LookAndFeel())
-      if (TcxLookAndFeel* other = src->LookAndFeel()) own->Assign(other);
-    FBorderColor = src->FBorderColor;
-    FBorderStyle = src->FBorderStyle;
-    FEdges = src->FEdges;
-    FHotTrack = src->FHotTrack;
-    FShadow = src->FShadow;
-    FTransparentBorder = src->FTransparentBorder;
-    FColor = src->FColor;
-    if (FDirectAccessMode) {
-      FFont = src->Font();
-      FTextColor = src->GetTextColor();
-    } else {
-      if (FFont && src->Font()) {
-        TcxStyleCountLock lock(FFontAssignedValueLockCount);
-        FFont->Assign(src->Font());
-        if (src->FDirectAccessMode) FFont->SetColor(src->GetTextColor());
-      }
-      FTextColor = src->GetTextColor();
-      FTextStyle = src->GetTextStyle();
+  EndOnExit update([&] { EndUpdate(); });
+  NormalStyle()->SetStyleController(src->StyleController());
+  if (TcxLookAndFeel* own = LookAndFeel())
+    if (TcxLookAndFeel* other = src->LookAndFeel()) own->Assign(other);
+  FBorderColor = src->FBorderColor;
+  FBorderStyle = src->FBorderStyle;
+  FEdges = src->FEdges;
+  FHotTrack = src->FHotTrack;
+  FShadow = src->FShadow;
+  FTransparentBorder = src->FTransparentBorder;
+  FColor = src->FColor;
+  if (FDirectAccessMode) {
+    FFont = src->Font();
+    FTextColor = src->GetTextColor();
+  } else {
+    if (FFont && src->Font()) {
+      TcxStyleCountLock lock(FFontAssignedValueLockCount);
+      FFont->Assign(src->Font());
+      if (src->FDirectAccessMode) FFont->SetColor(src->GetTextColor());
     }
-    FAssignedValues = src->FAssignedValues;
-    Changed();
-  } catch (...) {
-    EndUpdate();
-    throw;
+    FTextColor = src->GetTextColor();
+    FTextStyle = src->GetTextStyle();
   }
-  EndUpdate();
+  FAssignedValues = src->FAssignedValues;
+  Changed();
 }
 
 // ---- TcxContainerStyles --------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include "ui/editors/cxDropDownEdit.h"
 
+#include "rtl/EndOnExit.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/Utf8.h"
 #include "ui/editors/cxEditListBox.h"
 
@@ -667,27 +669,22 @@ void TcxCustomDropDownEditProperties::CheckButtonKind() {
 void TcxCustomDropDownEditProperties::SetDropDownButtonIndex(int32_t Value) {
   if (Value == FDropDownButtonIndex) return;
   BeginUpdate();
-  try {
-    TBitmap* glyph = nullptr;
-    TcxEditButton* old = nullptr;
-    if (FDropDownButtonIndex >= 0 && FDropDownButtonIndex < Buttons()->Count()) {
-      old = Buttons()->Items(FDropDownButtonIndex);
-      if (old->HasGlyph() && !old->Glyph()->Empty()) glyph = old->Glyph();
-    }
-    FDropDownButtonIndex = Value;
-    if (glyph && Value >= 0 && Value < Buttons()->Count()) {
-      Buttons()->Items(Value)->SetGlyph(glyph);
-      Buttons()->Items(Value)->SetKind(bkGlyph);
-    }
-    if (old && glyph) {
-      old->SetGlyph(nullptr);
-      if (old->Kind() == bkGlyph) old->SetKind(bkDown);
-    }
-  } catch (...) {
-    EndUpdate();
-    throw;
+  EndOnExit update([&] { EndUpdate(); });
+  TBitmap* glyph = nullptr;
+  TcxEditButton* old = nullptr;
+  if (FDropDownButtonIndex >= 0 && FDropDownButtonIndex < Buttons()->Count()) {
+    old = Buttons()->Items(FDropDownButtonIndex);
+    if (old->HasGlyph() && !old->Glyph()->Empty()) glyph = old->Glyph();
   }
-  EndUpdate();
+  FDropDownButtonIndex = Value;
+  if (glyph && Value >= 0 && Value < Buttons()->Count()) {
+    Buttons()->Items(Value)->SetGlyph(glyph);
+    Buttons()->Items(Value)->SetKind(bkGlyph);
+  }
+  if (old && glyph) {
+    old->SetGlyph(nullptr);
+    if (old->Kind() == bkGlyph) old->SetKind(bkDown);
+  }
 }
 
 void TcxCustomDropDownEditProperties::Changed() {
@@ -753,30 +750,25 @@ void TcxCustomDropDownEditProperties::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    inherited::Assign(Source);
-    SetButtonGlyph(source->ButtonGlyph());
-    SetImmediateDropDown(source->ImmediateDropDown());
-    SetImmediatePopup(source->ImmediatePopup());
-    SetPopupAlignment(source->PopupAlignment());
-    SetPopupAutoSize(source->PopupAutoSize());
-    SetPopupClientEdge(source->PopupClientEdge());
-    SetPopupHeight(source->PopupHeight());
-    SetPopupMinHeight(source->PopupMinHeight());
-    SetPopupMinWidth(source->PopupMinWidth());
-    SetPopupSizeable(source->PopupSizeable());
-    SetPopupSysPanelStyle(source->PopupSysPanelStyle());
-    SetPopupWidth(source->PopupWidth());
-    SetPostPopupValueOnTab(source->PostPopupValueOnTab());
-    OnCloseQuery = source->OnCloseQuery;
-    OnCloseUp = source->OnCloseUp;
-    OnInitPopup = source->OnInitPopup;
-    OnPopup = source->OnPopup;
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  inherited::Assign(Source);
+  SetButtonGlyph(source->ButtonGlyph());
+  SetImmediateDropDown(source->ImmediateDropDown());
+  SetImmediatePopup(source->ImmediatePopup());
+  SetPopupAlignment(source->PopupAlignment());
+  SetPopupAutoSize(source->PopupAutoSize());
+  SetPopupClientEdge(source->PopupClientEdge());
+  SetPopupHeight(source->PopupHeight());
+  SetPopupMinHeight(source->PopupMinHeight());
+  SetPopupMinWidth(source->PopupMinWidth());
+  SetPopupSizeable(source->PopupSizeable());
+  SetPopupSysPanelStyle(source->PopupSysPanelStyle());
+  SetPopupWidth(source->PopupWidth());
+  SetPostPopupValueOnTab(source->PostPopupValueOnTab());
+  OnCloseQuery = source->OnCloseQuery;
+  OnCloseUp = source->OnCloseUp;
+  OnInitPopup = source->OnInitPopup;
+  OnPopup = source->OnPopup;
 }
 
 // ---- the popup-controls look-and-feel --------------------------------------------------------------------------
@@ -1392,13 +1384,8 @@ void TcxCustomDropDownEdit::ActivateByKey(char32_t AKey, TcxCustomEditData*& AEd
 void TcxCustomDropDownEdit::ActivateByMouse(TShiftState Shift, int32_t X, int32_t Y, TcxCustomEditData*& AEditData) {
   cx_edit_detail::TAliveLink alive(this);
   FIsActivatingByMouse = true;
-  try {
-    inherited::ActivateByMouse(Shift, X, Y, AEditData);
-  } catch (...) {
-    if (alive) FIsActivatingByMouse = false;
-    throw;
-  }
-  if (alive) FIsActivatingByMouse = false;
+  ScopeExit restore([&] { if (alive) FIsActivatingByMouse = false; });
+  inherited::ActivateByMouse(Shift, X, Y, AEditData);
 }
 
 bool TcxCustomDropDownEdit::SendsActivationKey(char32_t Key) {
@@ -1421,13 +1408,8 @@ void TcxCustomDropDownEdit::ValidateInput() {
     if (!alive) return;
   }
   if (TcxCustomDropDownEditData* data = DropDownEditData()) data->SizeChanged = FPopupSizeChanged;
-  try {
-    inherited::ValidateInput();
-  } catch (...) {
-    if (alive) RemovePendingPopupRequests();
-    throw;
-  }
-  if (alive) RemovePendingPopupRequests();
+  EndOnExit end([&] { if (alive) RemovePendingPopupRequests(); });
+  inherited::ValidateInput();
 }
 
 void TcxCustomDropDownEdit::PropertiesChanged(TObject* Sender) {

@@ -19,6 +19,7 @@
 #include "forms/Menus.h"
 #include "rtl/Classes.h"
 #include "rtl/Collections.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/ObjLinks.h"
 #include "rtl/Units.h"
 #include "rtl/Variants.h"
@@ -1224,13 +1225,8 @@ protected:
   template <class F>
   void WithEditChangeEventsLocked(F&& AStep) {
     LockChangeEvents(true);
-    try {
-      AStep();
-    } catch (...) {
-      LockChangeEvents(false, true);
-      throw;
-    }
-    LockChangeEvents(false, true);
+    EndOnExit unlock([&] { LockChangeEvents(false, true); });
+    AStep();
   }
 
   IcxCustomInnerEdit* FInnerEdit = nullptr;

@@ -1,3 +1,4 @@
+#include "rtl/EndOnExit.h"
 #include "rtl/TypInfo.h"
 #include "ui/base/cxClasses.h"
 #include "ui/editors/cxEdit.h"
@@ -39,24 +40,19 @@ void TcxEditButton::Assign(TPersistent* Source) {
   }
   TCollection* buttons = Collection();
   if (buttons) buttons->BeginUpdate();
-  try {
-    SetCaption(source->FCaption);
-    FVisibleCaption = source->FVisibleCaption;
-    SetDefault(source->FDefault);
-    FEnabled = source->FEnabled;
-    SetGlyph(source->GetGlyph());
-    FKind = source->FKind;
-    FLeftAlignment = source->FLeftAlignment;
-    FStretchable = source->FStretchable;
-    FTextColor = source->FTextColor;
-    FVisible = source->FVisible;
-    FWidth = source->FWidth;
-    Changed(false);
-  } catch (...) {
-    if (buttons) buttons->EndUpdate();
-    throw;
-  }
-  if (buttons) buttons->EndUpdate();
+  EndOnExit update([&] { if (buttons) buttons->EndUpdate(); });
+  SetCaption(source->FCaption);
+  FVisibleCaption = source->FVisibleCaption;
+  SetDefault(source->FDefault);
+  FEnabled = source->FEnabled;
+  SetGlyph(source->GetGlyph());
+  FKind = source->FKind;
+  FLeftAlignment = source->FLeftAlignment;
+  FStretchable = source->FStretchable;
+  FTextColor = source->FTextColor;
+  FVisible = source->FVisible;
+  FWidth = source->FWidth;
+  Changed(false);
 }
 
 void TcxEditButton::SetCaption(const String& Value) {

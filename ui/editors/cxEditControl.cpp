@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "forms/Forms.h"
+#include "rtl/EndOnExit.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
 #include "ui/base/cxClasses.h"
@@ -237,22 +239,16 @@ void TcxCustomEdit::Loaded() {
   inherited::Loaded();
   LockChangeEvents(true);
   LockClick(true);
-  auto unlock = [this] {
+  EndOnExit unlock([this] {
     LockClick(false);
     LockChangeEvents(false, false);
-  };
-  try {
-    FDataBinding->ClearWhenNoData();
-    RecalculateAtCursor();
-    if (!FRepositoryItem) BindPropertiesChanged(true);
-    PropertiesChanged(static_cast<TObject*>(GetActiveProperties()));
-    EditViewInfo()->Shadow = false;
-    StyleChanged(GetStyle());
-  } catch (...) {
-    unlock();
-    throw;
-  }
-  unlock();
+  });
+  FDataBinding->ClearWhenNoData();
+  RecalculateAtCursor();
+  if (!FRepositoryItem) BindPropertiesChanged(true);
+  PropertiesChanged(static_cast<TObject*>(GetActiveProperties()));
+  EditViewInfo()->Shadow = false;
+  StyleChanged(GetStyle());
 }
 
 void TcxCustomEdit::SetName(const String& Value) {
@@ -356,13 +352,8 @@ void TcxCustomEdit::PropertiesChanged(TObject*) {
 void TcxCustomEdit::SetEditValue(const Variant& Value) {
   if (FEditValueChangingLockCount > 0) return;
   LockClick(true);
-  try {
-    if (!FKeyboardAction || DoEditing()) AssignEditValue(Value);
-  } catch (...) {
-    LockClick(false);
-    throw;
-  }
-  LockClick(false);
+  EndOnExit unlock([&] { LockClick(false); });
+  if (!FKeyboardAction || DoEditing()) AssignEditValue(Value);
 }
 
 void TcxCustomEdit::ApplyEditValue(const Variant& Value) {
@@ -388,13 +379,8 @@ void TcxCustomEdit::AssignEditValue(const Variant& Value) {
 
 void TcxCustomEdit::ApplyDisplayValueLocked(const Variant& ADisplayValue) {
   SaveModified();
-  try {
-    ApplyDisplayValue(ADisplayValue);
-  } catch (...) {
-    RestoreModified();
-    throw;
-  }
-  RestoreModified();
+  EndOnExit restore([&] { RestoreModified(); });
+  ApplyDisplayValue(ADisplayValue);
 }
 
 void TcxCustomEdit::EditValueToDisplayValue(const Variant& AEditValue, Variant& ADisplayValue) {
@@ -528,13 +514,8 @@ void TcxCustomEdit::NotifyEditValueChanged() {
   SaveModified();
   FModified = true;
   FModifiedAfterEnter = true;
-  try {
-    DoOnEditValueChanged();
-  } catch (...) {
-    if (alive) RestoreModified();
-    throw;
-  }
-  if (alive) RestoreModified();
+  EndOnExit restore([&] { if (alive) RestoreModified(); });
+  DoOnEditValueChanged();
 }
 
 void TcxCustomEdit::InnerEditChanged(TObject*) {
@@ -556,39 +537,22 @@ bool TcxCustomEdit::DoEditing() {
   if (!SupportsEditing()) return false;
   if (FDataBinding->GetModified()) return true;
   bool savedRequest = std::exchange(FEditingRequest, true);
-  auto finish = [&] { FEditingRequest = savedRequest; };
-  bool allowed = false;
-  try {
-    allowed = CanModify();
-    if (allowed && OnEditing) {
-      if (FIsInplace) {
-        LockEditValueChanging(true);
-        try {
-          OnEditing(this, allowed);
-        } catch (...) {
-          LockEditValueChanging(false);
-          throw;
-        }
-        LockEditValueChanging(false);
-      } else {
-        OnEditing(this, allowed);
-      }
-    }
-    if (allowed && !FIsInplace) {
+  ScopeExit finish([&] { FEditingRequest = savedRequest; });
+  bool allowed = CanModify();
+  if (allowed && OnEditing) {
+    if (FIsInplace) {
       LockEditValueChanging(true);
-      try {
-        allowed = FDataBinding->PostData();
-      } catch (...) {
-        LockEditValueChanging(false);
-        throw;
-      }
-      LockEditValueChanging(false);
+      EndOnExit unlock([&] { LockEditValueChanging(false); });
+      OnEditing(this, allowed);
+    } else {
+      OnEditing(this, allowed);
     }
-  } catch (...) {
-    finish();
-    throw;
   }
-  finish();
+  if (allowed && !FIsInplace) {
+    LockEditValueChanging(true);
+    EndOnExit unlock([&] { LockEditValueChanging(false); });
+    allowed = FDataBinding->PostData();
+  }
   return allowed;
 }
 
@@ -714,21 +678,15 @@ void TcxCustomEdit::DoEnter() {
   cx_edit_detail::TAliveLink alive(this);
   if (!FValidationError) {
     SaveModified();
-    auto finish = [&] {
+    EndOnExit finish([&] {
       if (!alive) return;
       RestoreModified();
       FModifiedAfterEnter = false;
-    };
-    try {
-      inherited::DoEnter();
-      if (alive && RefreshDisplayOnFocusChange()) FDataBinding->UpdateDisplayValue();
-      if (alive && GetActiveProperties()->CanResetEditValue()) FPrevEditValue = FEditValue;
-      if (alive && RefreshDisplayOnFocusChange()) RefreshDisplayFromEditValue();
-    } catch (...) {
-      finish();
-      throw;
-    }
-    finish();
+    });
+    inherited::DoEnter();
+    if (alive && RefreshDisplayOnFocusChange()) FDataBinding->UpdateDisplayValue();
+    if (alive && GetActiveProperties()->CanResetEditValue()) FPrevEditValue = FEditValue;
+    if (alive && RefreshDisplayOnFocusChange()) RefreshDisplayFromEditValue();
   }
   if (alive) RecalculateAtCursor();
 }
@@ -736,13 +694,8 @@ void TcxCustomEdit::DoEnter() {
 void TcxCustomEdit::DoExit() {
   bool savedKeyboardAction = std::exchange(FKeyboardAction, false);
   cx_edit_detail::TAliveLink alive(this);
-  try {
-    DoExitSequence();
-  } catch (...) {
-    if (alive) FKeyboardAction = savedKeyboardAction;
-    throw;
-  }
-  if (alive) FKeyboardAction = savedKeyboardAction;
+  ScopeExit restore([&] { if (alive) FKeyboardAction = savedKeyboardAction; });
+  DoExitSequence();
 }
 
 void TcxCustomEdit::DoExitSequence() {

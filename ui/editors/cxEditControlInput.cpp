@@ -6,6 +6,8 @@
 
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
+#include "rtl/EndOnExit.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "ui/editors/cxEdit.h"
 
@@ -117,13 +119,8 @@ bool TcxCustomEdit::RefreshContainer(POINT P, uint8_t AButton, TShiftState AShif
     GetVisibleBounds(visible);
     StartMouseTracking(this, visible, this);
   }
-  try {
-    if (anything && old) ProcessButtonStateChange(old);
-  } catch (...) {
-    FreeObject(old);
-    throw;
-  }
-  FreeObject(old);
+  EndOnExit free([&] { FreeObject(old); });
+  if (anything && old) ProcessButtonStateChange(old);
   return true;
 }
 
@@ -141,15 +138,10 @@ void TcxCustomEdit::SetWindowRegionLocked() {
 void TcxCustomEdit::RecalculateAtCursor() {
   if (!HandleAllocated() || IsEditDestroying() || FRefreshing || !FDataBinding) return;
   bool saved = std::exchange(FRefreshing, true);
-  try {
-    POINT p;
-    GetMouseCursorPos(p);
-    RefreshContainer(ScreenToClient(p), 0, GetCurrentShiftState(), false);
-  } catch (...) {
-    FRefreshing = saved;
-    throw;
-  }
-  FRefreshing = saved;
+  ScopeExit restore([&] { FRefreshing = saved; });
+  POINT p;
+  GetMouseCursorPos(p);
+  RefreshContainer(ScreenToClient(p), 0, GetCurrentShiftState(), false);
 }
 
 void TcxCustomEdit::UpdateStateAtCursor() {
@@ -204,29 +196,25 @@ void TcxCustomEdit::AdjustLayout() {
     FAdjustingLayout = saved;
     return;
   }
-  try {
-    InitializeViewData(viewData);
-    TcxCanvas* canvas = GetContainerScreenCanvas();
-    RECT extent{};
-    viewData->Calculate(canvas, EditViewInfo(), extent);
-    if (FAutoSize && CanAutoSize()) {
-      TcxEditSizeProperties request;
-      GetSizeRequest(request);
-      SIZE size{};
-      viewData->GetEditSize(canvas, GetEditValue(), size, nullptr, request);
-      int32_t width = Width(), height = Height();
-      if (CanAutoWidth() && (FIsInplace || !IsAlignedVertically(Align()))) width = size.cx;
-      if (FIsInplace || !IsAlignedHorizontally(Align())) height = size.cy;
-      if (width != Width() || height != Height()) SetBounds(Left(), Top(), width, height);
-    }
-    if (FInnerEdit) AdjustInnerEditPosition(Height() - extent.top - extent.bottom);
-  } catch (...) {
+  EndOnExit free([&] {
     viewData->Free();
     FAdjustingLayout = saved;
-    throw;
+  });
+  InitializeViewData(viewData);
+  TcxCanvas* canvas = GetContainerScreenCanvas();
+  RECT extent{};
+  viewData->Calculate(canvas, EditViewInfo(), extent);
+  if (FAutoSize && CanAutoSize()) {
+    TcxEditSizeProperties request;
+    GetSizeRequest(request);
+    SIZE size{};
+    viewData->GetEditSize(canvas, GetEditValue(), size, nullptr, request);
+    int32_t width = Width(), height = Height();
+    if (CanAutoWidth() && (FIsInplace || !IsAlignedVertically(Align()))) width = size.cx;
+    if (FIsInplace || !IsAlignedHorizontally(Align())) height = size.cy;
+    if (width != Width() || height != Height()) SetBounds(Left(), Top(), width, height);
   }
-  viewData->Free();
-  FAdjustingLayout = saved;
+  if (FInnerEdit) AdjustInnerEditPosition(Height() - extent.top - extent.bottom);
 }
 
 void TcxCustomEdit::AdjustInnerEditPosition(int32_t AvailableHeight) {
@@ -266,13 +254,8 @@ void TcxCustomEdit::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32
 int32_t TcxCustomEdit::GetHeight() {
   if (!HandleAllocated() && !FHandleCreating && Parent() && Parent()->HandleAllocated()) {
     bool saved = std::exchange(FHandleCreating, true);
-    try {
-      HandleNeeded();
-    } catch (...) {
-      FHandleCreating = saved;
-      throw;
-    }
-    FHandleCreating = saved;
+    ScopeExit restore([&] { FHandleCreating = saved; });
+    HandleNeeded();
   }
   return TControl::Height();
 }
@@ -294,20 +277,16 @@ void TcxCustomEdit::PaintCopy() {
   TcxCustomEditViewData* viewData = CreateViewData();
   if (!viewData) return;
   auto* vi = CreateAs<TcxCustomEditViewInfo>(GetViewInfoClass());
-  try {
-    InitializeViewData(viewData);
-    POINT none{-1, -1};
-    viewData->CalculateEditRects(ControlCanvas(), RECT{0, 0, Width(), Height()}, false, vi, TShiftState{}, mbLeft,
-                                 none);
-    vi->Draw(ControlCanvas());
-    ControlCanvas()->ExcludeFromClip(RECT{0, 0, Width(), Height()});
-  } catch (...) {
+  EndOnExit free([&] {
     vi->Free();
     viewData->Free();
-    throw;
-  }
-  vi->Free();
-  viewData->Free();
+  });
+  InitializeViewData(viewData);
+  POINT none{-1, -1};
+  viewData->CalculateEditRects(ControlCanvas(), RECT{0, 0, Width(), Height()}, false, vi, TShiftState{}, mbLeft,
+                               none);
+  vi->Draw(ControlCanvas());
+  ControlCanvas()->ExcludeFromClip(RECT{0, 0, Width(), Height()});
 }
 
 // ---- keys -------------------------------------------------------------------------------------------------------
@@ -632,14 +611,9 @@ void TcxCustomEdit::Activate(TcxCustomEditData*& AEditData) {
 void TcxCustomEdit::ActivateByKey(char32_t AKey, TcxCustomEditData*& AEditData) {
   cx_edit_detail::TAliveLink alive(this);
   HookInnerEditWindowProc();
-  try {
-    Activate(AEditData);
-    if (alive && SendsActivationKey(AKey)) SendChar(this, AKey);
-  } catch (...) {
-    if (alive) UnhookInnerEditWindowProc();
-    throw;
-  }
-  if (alive) UnhookInnerEditWindowProc();
+  EndOnExit restore([&] { if (alive) UnhookInnerEditWindowProc(); });
+  Activate(AEditData);
+  if (alive && SendsActivationKey(AKey)) SendChar(this, AKey);
 }
 
 void TcxCustomEdit::ActivateByMouse(TShiftState Shift, int32_t X, int32_t Y, TcxCustomEditData*& AEditData) {
@@ -703,16 +677,11 @@ void TcxCustomEdit::WndProc(TMessage& Message) {
     case WM_CUT: {
       bool saved = std::exchange(FKeyboardAction, true);
       cx_edit_detail::TAliveLink alive(this);
-      try {
-        if (GetActiveProperties()->ReadOnly() || !FDataBinding->IsDataAvailable())
-          CopyToClipboard();
-        else
-          CutToClipboard();
-      } catch (...) {
-        if (alive) FKeyboardAction = saved;
-        throw;
-      }
-      if (alive) FKeyboardAction = saved;
+      ScopeExit restore([&] { if (alive) FKeyboardAction = saved; });
+      if (GetActiveProperties()->ReadOnly() || !FDataBinding->IsDataAvailable())
+        CopyToClipboard();
+      else
+        CutToClipboard();
       return;
     }
     case WM_COPY:
@@ -722,13 +691,8 @@ void TcxCustomEdit::WndProc(TMessage& Message) {
       if (GetActiveProperties()->ReadOnly() || !FDataBinding->IsDataAvailable()) return;
       bool saved = std::exchange(FKeyboardAction, true);
       cx_edit_detail::TAliveLink alive(this);
-      try {
-        PasteFromClipboard();
-      } catch (...) {
-        if (alive) FKeyboardAction = saved;
-        throw;
-      }
-      if (alive) FKeyboardAction = saved;
+      ScopeExit restore([&] { if (alive) FKeyboardAction = saved; });
+      PasteFromClipboard();
       return;
     }
     case CM_DIALOGCHAR: {

@@ -5,25 +5,13 @@
 
 #include <algorithm>
 
+#include "rtl/EndOnExit.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
 #include "winapi/Messages.h"
 
 namespace {
-
-// Holds the lookup-text-change lock of the lookup data's editor for a scope, cleared at the end also
-// when an exception passes.
-template <class TSetter>
-class TcxEditListBoxScopeExit {
-public:
-  explicit TcxEditListBoxScopeExit(TSetter ASetter) : FSetter(ASetter) {}
-  ~TcxEditListBoxScopeExit() { FSetter(); }
-  TcxEditListBoxScopeExit(const TcxEditListBoxScopeExit&) = delete;
-  TcxEditListBoxScopeExit& operator=(const TcxEditListBoxScopeExit&) = delete;
-
-private:
-  TSetter FSetter;
-};
 
 // The locale's upper case of a text, for comparisons that ignore case.
 String EditListBoxUpper(const String& S) { return AnsiUpperCase(S); }
@@ -172,7 +160,7 @@ void TcxCustomTextEditLookupData::SetCurrentIndex(const Variant& AIndex) {
   int32_t index = VarIsNull(AIndex) || VarIsEmpty(AIndex) ? -1 : AIndex.AsInteger();
   SetItemIndex(index);
   SetLookupTextChangeLock(true);
-  TcxEditListBoxScopeExit unlock([this] { SetLookupTextChangeLock(false); });
+  ScopeExit unlock([this] { SetLookupTextChangeLock(false); });
   if (FCurrentKey != old) {
     DoItemChosen();
   } else if (index >= 0 && index < GetItemCount() && GetItem(index) != GetEditText()) {
@@ -360,14 +348,9 @@ void TcxCustomEditListBox::SetItemCount(int32_t ACount) {
   ACount = std::max(ACount, 0);
   if (Items()->Count() == ACount) return;
   Items()->BeginUpdate();
-  try {
-    while (Items()->Count() < ACount) Items()->Add(String());
-    while (Items()->Count() > ACount) Items()->Delete(Items()->Count() - 1);
-  } catch (...) {
-    Items()->EndUpdate();
-    throw;
-  }
-  Items()->EndUpdate();
+  EndOnExit update([&] { Items()->EndUpdate(); });
+  while (Items()->Count() < ACount) Items()->Add(String());
+  while (Items()->Count() > ACount) Items()->Delete(Items()->Count() - 1);
 }
 
 void TcxCustomEditListBox::SetItemIndex(int32_t AIndex) {

@@ -1,5 +1,6 @@
 #include "ui/editors/cxEditPool.h"
 
+#include "rtl/EndOnExit.h"
 #include "rtl/SysUtils.h"
 #include "ui/editors/cxEdit.h"
 
@@ -23,13 +24,8 @@ TcxCustomEdit* TcxInplaceEditList::GetEdit(TcxCustomEditProperties* AProperties)
   }
   // What the assignment changes is the host's configuration, not a user's edit: its change events go.
   edit->LockChangeEvents(true, true);
-  try {
-    edit->SetProperties(AProperties);
-  } catch (...) {
-    edit->LockChangeEvents(false, false);
-    throw;
-  }
-  edit->LockChangeEvents(false, false);
+  EndOnExit unlock([&] { edit->LockChangeEvents(false, false); });
+  edit->SetProperties(AProperties);
   return edit;
 }
 

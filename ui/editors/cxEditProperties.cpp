@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "rtl/EndOnExit.h"
 #include "rtl/TypInfo.h"
 #include "ui/base/cxClasses.h"
 #include "ui/editors/cxEdit.h"
@@ -34,13 +35,8 @@ void TcxCustomEditPropertiesValues::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    SetReadOnly(source->FReadOnly);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  SetReadOnly(source->FReadOnly);
 }
 
 void TcxCustomEditPropertiesValues::BeginUpdate() {
@@ -205,30 +201,25 @@ void TcxCustomEditProperties::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    SetAutoSelect(source->AutoSelect());
-    FButtons->Assign(source->Buttons());
-    SetButtonsViewStyle(source->ButtonsViewStyle());
-    FBeepOnError = source->FBeepOnError;
-    FClearKey = source->FClearKey;
-    FClickKey = source->FClickKey;
-    SetUseLeftAlignmentOnEditing(source->UseLeftAlignmentOnEditing());
-    FDefaultValuesProvider = source->FDefaultValuesProvider;
-    SetAlignment(source->GetAlignment());
-    FAssignedValues->SetReadOnly(false);
-    if (source->FAssignedValues->ReadOnly()) SetReadOnly(source->GetReadOnly());
-    FImmediatePost = source->FImmediatePost;
-    FUseMouseWheel = source->FUseMouseWheel;
-    FValidateOnEnter = source->FValidateOnEnter;
-    OnButtonClick = source->OnButtonClick;
-    OnChange = source->OnChange;
-    OnEditValueChanged = source->OnEditValueChanged;
-    OnValidate = source->OnValidate;
-  } catch (...) {
-    EndUpdate(true);
-    throw;
-  }
-  EndUpdate(true);
+  EndOnExit update([&] { EndUpdate(true); });
+  SetAutoSelect(source->AutoSelect());
+  FButtons->Assign(source->Buttons());
+  SetButtonsViewStyle(source->ButtonsViewStyle());
+  FBeepOnError = source->FBeepOnError;
+  FClearKey = source->FClearKey;
+  FClickKey = source->FClickKey;
+  SetUseLeftAlignmentOnEditing(source->UseLeftAlignmentOnEditing());
+  FDefaultValuesProvider = source->FDefaultValuesProvider;
+  SetAlignment(source->GetAlignment());
+  FAssignedValues->SetReadOnly(false);
+  if (source->FAssignedValues->ReadOnly()) SetReadOnly(source->GetReadOnly());
+  FImmediatePost = source->FImmediatePost;
+  FUseMouseWheel = source->FUseMouseWheel;
+  FValidateOnEnter = source->FValidateOnEnter;
+  OnButtonClick = source->OnButtonClick;
+  OnChange = source->OnChange;
+  OnEditValueChanged = source->OnEditValueChanged;
+  OnValidate = source->OnValidate;
 }
 
 void TcxCustomEditProperties::RestoreDefaultAlignment(TObject*) {
@@ -289,13 +280,8 @@ void TcxCustomEditProperties::ConvertToDisplayValue(const Variant& AEditValue, V
 void TcxCustomEditProperties::RestoreDefaults() {
   FStoredAlignment->Reset();
   BeginUpdate();
-  try {
-    FAssignedValues->RestoreDefaults();
-  } catch (...) {
-    EndUpdate(true);
-    throw;
-  }
-  EndUpdate(true);
+  EndOnExit update([&] { EndUpdate(true); });
+  FAssignedValues->RestoreDefaults();
 }
 
 void TcxCustomEditProperties::CopyExtraDataTo(TcxCustomEditProperties*) {}

@@ -1,6 +1,7 @@
 // Editor styles: the container style's values plus the three that only editors have, and the global
 // editor style controller that stand-alone editors follow.
 
+#include "rtl/EndOnExit.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
 #include "ui/editors/cxEdit.h"
@@ -165,18 +166,13 @@ void TcxCustomEditStyle::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    FButtonStyle = source->FButtonStyle;
-    FButtonTransparency = source->FButtonTransparency;
-    FPopupBorderStyle = source->FPopupBorderStyle;
-    FPopupCloseButton = source->FPopupCloseButton;
-    inherited::Assign(Source);
-    Changed();
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  FButtonStyle = source->FButtonStyle;
+  FButtonTransparency = source->FButtonTransparency;
+  FPopupBorderStyle = source->FPopupBorderStyle;
+  FPopupCloseButton = source->FPopupCloseButton;
+  inherited::Assign(Source);
+  Changed();
 }
 
 // ---- TcxEditStyle -----------------------------------------------------------------------------------------

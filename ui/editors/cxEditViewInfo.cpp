@@ -1,3 +1,4 @@
+#include "rtl/EndOnExit.h"
 #include <algorithm>
 #include <memory>
 
@@ -1105,13 +1106,8 @@ void TcxCustomEditViewData::MeasureFramePart(TcxCanvas* ACanvas, const TcxEditSi
       throw;
     }
   }
-  try {
-    CalculateButtonsMinSize(ACanvas, IsInplace, viewInfo, AFrameSize, AMinContentSize);
-  } catch (...) {
-    if (viewInfo != AViewInfo) viewInfo->Free();
-    throw;
-  }
-  if (viewInfo != AViewInfo) viewInfo->Free();
+  EndOnExit free([&] { if (viewInfo != AViewInfo) viewInfo->Free(); });
+  CalculateButtonsMinSize(ACanvas, IsInplace, viewInfo, AFrameSize, AMinContentSize);
 }
 
 void TcxCustomEditViewData::MeasureContentPart(TcxCanvas* ACanvas, const Variant& AEditValue, SIZE& ASize,
@@ -1154,11 +1150,6 @@ void TcxCustomEditProperties::GetEditSize(TcxCanvas* ACanvas, TcxCustomEditStyle
                                           const Variant& AEditValue, const TcxEditSizeProperties& AEditSizeProperties,
                                           SIZE& ASize) {
   TcxCustomEditViewData* data = CreateViewData(AStyle, AIsInplace);
-  try {
-    data->GetEditSize(ACanvas, AEditValue, ASize, nullptr, AEditSizeProperties);
-  } catch (...) {
-    data->Free();
-    throw;
-  }
-  data->Free();
+  EndOnExit free([&] { data->Free(); });
+  data->GetEditSize(ACanvas, AEditValue, ASize, nullptr, AEditSizeProperties);
 }

@@ -9,6 +9,8 @@
 
 #include "forms/Clipbrd.h"
 #include "rtl/ClassRegistry.h"
+#include "rtl/EndOnExit.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
 #include "rtl/Utf8.h"
 #include "ui/base/cxClasses.h"
@@ -1139,19 +1141,14 @@ void TcxCustomMaskEditProperties::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    inherited::Assign(Source);
-    FMaskKind = source->FMaskKind;
-    FEditMask = source->FEditMask;
-    FCaseInsensitive = source->FCaseInsensitive;
-    FIgnoreMaskBlank = source->FIgnoreMaskBlank;
-    FAlwaysShowBlanksAndLiterals = source->FAlwaysShowBlanksAndLiterals;
-    Changed();
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  inherited::Assign(Source);
+  FMaskKind = source->FMaskKind;
+  FEditMask = source->FEditMask;
+  FCaseInsensitive = source->FCaseInsensitive;
+  FIgnoreMaskBlank = source->FIgnoreMaskBlank;
+  FAlwaysShowBlanksAndLiterals = source->FAlwaysShowBlanksAndLiterals;
+  Changed();
 }
 
 TClass TcxCustomMaskEditProperties::GetContainerClass() const { return TcxMaskEdit::StaticClass(); }
@@ -1172,15 +1169,11 @@ void TcxCustomMaskEditProperties::TextSettingChanged() {
   if (IsMasked() && !FTextSettingChanging && MaxLength() != 0) {
     FTextSettingChanging = true;
     BeginUpdate();
-    try {
-      SetMaxLength(0);
-    } catch (...) {
+    EndOnExit update([&] {
       EndUpdate();
       FTextSettingChanging = false;
-      throw;
-    }
-    EndUpdate();
-    FTextSettingChanging = false;
+    });
+    SetMaxLength(0);
   }
   inherited::TextSettingChanged();
 }
@@ -1292,13 +1285,8 @@ void TcxCustomMaskEdit::SetInnerText(const String& AText) {
   IcxInnerTextEdit* inner = GetInnerTextEdit();
   if (!inner || InnerText() == AText) return;
   ++FPostingKeys;
-  try {
-    inner->SetEditValue(Variant(AText));
-  } catch (...) {
-    --FPostingKeys;
-    throw;
-  }
-  --FPostingKeys;
+  ScopeExit unlock([&] { --FPostingKeys; });
+  inner->SetEditValue(Variant(AText));
 }
 
 void TcxCustomMaskEdit::PostKeyToInner(uint16_t AKey) {
@@ -1306,13 +1294,8 @@ void TcxCustomMaskEdit::PostKeyToInner(uint16_t AKey) {
   if (!inner || !inner->HandleAllocated()) return;
   ++FPostingKeys;
   TObjectLink<TcxCustomMaskEdit> alive(this);
-  try {
-    ::SendMessage(inner->Handle(), WM_KEYDOWN, AKey, 0);
-  } catch (...) {
-    if (alive) --FPostingKeys;
-    throw;
-  }
-  if (alive) --FPostingKeys;
+  EndOnExit unlock([&] { if (alive) --FPostingKeys; });
+  ::SendMessage(inner->Handle(), WM_KEYDOWN, AKey, 0);
 }
 
 void TcxCustomMaskEdit::PostCharToInner(char32_t AChar) {
@@ -1320,13 +1303,8 @@ void TcxCustomMaskEdit::PostCharToInner(char32_t AChar) {
   if (!inner || !inner->HandleAllocated()) return;
   ++FPostingKeys;
   TObjectLink<TcxCustomMaskEdit> alive(this);
-  try {
-    ::SendMessage(inner->Handle(), WM_CHAR, static_cast<WPARAM>(AChar), 0);
-  } catch (...) {
-    if (alive) --FPostingKeys;
-    throw;
-  }
-  if (alive) --FPostingKeys;
+  EndOnExit unlock([&] { if (alive) --FPostingKeys; });
+  ::SendMessage(inner->Handle(), WM_CHAR, static_cast<WPARAM>(AChar), 0);
 }
 
 // ---- keys -----------------------------------------------------------------------------------------------------
@@ -1557,13 +1535,8 @@ void TcxCustomMaskEdit::ApplyDisplayValue(const Variant& ADisplayValue) {
 
 void TcxCustomMaskEdit::SetInnerEditDisplayValue(const Variant& Value) {
   ++FPostingKeys;
-  try {
-    inherited::SetInnerEditDisplayValue(Value);
-  } catch (...) {
-    --FPostingKeys;
-    throw;
-  }
-  --FPostingKeys;
+  ScopeExit unlock([&] { --FPostingKeys; });
+  inherited::SetInnerEditDisplayValue(Value);
 }
 
 void TcxCustomMaskEdit::DisplayToEditValue(const Variant& ADisplayValue, Variant& AEditValue) {

@@ -4,6 +4,8 @@
 
 #include "forms/Forms.h"
 #include "rtl/ClassRegistry.h"
+#include "rtl/EndOnExit.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
 #include "ui/base/cxClasses.h"
 #include "ui/base/cxGraphics.h"
@@ -132,14 +134,9 @@ void TcxCustomPopupEditProperties::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    inherited::Assign(Source);
-    SetPopupControl(source->PopupControl());
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  inherited::Assign(Source);
+  SetPopupControl(source->PopupControl());
 }
 
 void TcxPopupEditProperties::AfterConstruction() {
@@ -244,24 +241,19 @@ void TcxCustomPopupEdit::RestorePopupControl() {
   FHostNotificator->RemoveFreeNotification(c);
   if (s.Parent) FHostNotificator->RemoveFreeNotification(s.Parent);
   TObjectLink<TControl> alive(c);
-  try {
-    c->SetVisible(false);
-    TWinControl* parent = s.Parent && !s.Parent->ComponentState().Contains(csDestroying) ? s.Parent : nullptr;
-    c->SetParent(parent);
-    c->SetAlign(s.Align);
-    if (s.IsForm)
-      if (auto* form = dynamic_cast<TCustomForm*>(c)) form->SetBorderStyle(s.BorderStyle);
-    c->SetBoundsRect(s.Bounds);
-    if (auto* w = dynamic_cast<TWinControl*>(c); w && parent && s.TabOrder >= 0) w->SetTabOrder(s.TabOrder);
-    if (parent)
-      for (const TObjectLink<TControl>& sibling : s.Above)
-        if (TControl* o = sibling.Get(); o && o->Parent() == parent) o->BringToFront();
-    c->SetVisible(s.Visible);
-  } catch (...) {
-    FRestoring = false;
-    throw;
-  }
-  FRestoring = false;
+  ScopeExit restore([&] { FRestoring = false; });
+  c->SetVisible(false);
+  TWinControl* parent = s.Parent && !s.Parent->ComponentState().Contains(csDestroying) ? s.Parent : nullptr;
+  c->SetParent(parent);
+  c->SetAlign(s.Align);
+  if (s.IsForm)
+    if (auto* form = dynamic_cast<TCustomForm*>(c)) form->SetBorderStyle(s.BorderStyle);
+  c->SetBoundsRect(s.Bounds);
+  if (auto* w = dynamic_cast<TWinControl*>(c); w && parent && s.TabOrder >= 0) w->SetTabOrder(s.TabOrder);
+  if (parent)
+    for (const TObjectLink<TControl>& sibling : s.Above)
+      if (TControl* o = sibling.Get(); o && o->Parent() == parent) o->BringToFront();
+  c->SetVisible(s.Visible);
 }
 
 void TcxCustomPopupEdit::CheckPopupControl() {

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "rtl/DateTime.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/FMTBcd.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Filer.h"
 #include "rtl/FormatSettings.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
 #include "rtl/Utf8.h"
@@ -132,34 +134,24 @@ void TcxTextEditPropertiesValues::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    inherited::Assign(Source);
-    SetDisplayFormat(source->FDisplayFormat);
-    SetEditFormat(source->FEditFormat);
-    SetMaxLength(source->FMaxLength);
-    SetMaxValue(source->FMaxValue);
-    SetMinValue(source->FMinValue);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  inherited::Assign(Source);
+  SetDisplayFormat(source->FDisplayFormat);
+  SetEditFormat(source->FEditFormat);
+  SetMaxLength(source->FMaxLength);
+  SetMaxValue(source->FMaxValue);
+  SetMinValue(source->FMinValue);
 }
 
 void TcxTextEditPropertiesValues::RestoreDefaults() {
   BeginUpdate();
-  try {
-    inherited::RestoreDefaults();
-    SetDisplayFormat(false);
-    SetEditFormat(false);
-    SetMaxLength(false);
-    SetMaxValue(false);
-    SetMinValue(false);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  inherited::RestoreDefaults();
+  SetDisplayFormat(false);
+  SetEditFormat(false);
+  SetMaxLength(false);
+  SetMaxValue(false);
+  SetMinValue(false);
 }
 
 void TcxTextEditPropertiesValues::SetDisplayFormat(bool Value) {
@@ -281,42 +273,37 @@ void TcxCustomTextEditProperties::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    inherited::Assign(Source);
-    SetCharCase(source->CharCase());
-    SetEchoMode(source->EchoMode());
-    SetFixedListSelection(source->FixedListSelection());
-    SetHideCursor(source->HideCursor());
-    SetHideSelection(source->HideSelection());
-    SetImmediateUpdateText(source->ImmediateUpdateText());
-    FExactMatch = source->FExactMatch;
-    FValidChars = source->FValidChars;
-    SetLookupItemsSorted(false);
-    FLookupItems->Assign(source->LookupItems());
-    SetLookupItemsSorted(source->LookupItemsSorted());
-    TcxTextEditPropertiesValues* values = AssignedValues();
-    TcxTextEditPropertiesValues* sourceValues = source->AssignedValues();
-    values->SetDisplayFormat(false);
-    if (sourceValues->DisplayFormat()) SetDisplayFormat(source->DisplayFormat());
-    values->SetEditFormat(false);
-    if (sourceValues->EditFormat()) SetEditFormat(source->EditFormat());
-    values->SetMaxLength(false);
-    if (sourceValues->MaxLength()) SetMaxLength(source->MaxLength());
-    values->SetMaxValue(false);
-    if (sourceValues->MaxValue()) SetMaxValue(source->MaxValue());
-    values->SetMinValue(false);
-    if (sourceValues->MinValue()) SetMinValue(source->MinValue());
-    SetOEMConvert(source->OEMConvert());
-    SetImeMode(source->ImeMode());
-    SetImeName(source->ImeName());
-    SetPasswordChar(source->PasswordChar());
-    SetUseDisplayFormatWhenEditing(source->UseDisplayFormatWhenEditing());
-    OnNewLookupDisplayText = source->OnNewLookupDisplayText;
-  } catch (...) {
-    EndUpdate(true);
-    throw;
-  }
-  EndUpdate(true);
+  EndOnExit update([&] { EndUpdate(true); });
+  inherited::Assign(Source);
+  SetCharCase(source->CharCase());
+  SetEchoMode(source->EchoMode());
+  SetFixedListSelection(source->FixedListSelection());
+  SetHideCursor(source->HideCursor());
+  SetHideSelection(source->HideSelection());
+  SetImmediateUpdateText(source->ImmediateUpdateText());
+  FExactMatch = source->FExactMatch;
+  FValidChars = source->FValidChars;
+  SetLookupItemsSorted(false);
+  FLookupItems->Assign(source->LookupItems());
+  SetLookupItemsSorted(source->LookupItemsSorted());
+  TcxTextEditPropertiesValues* values = AssignedValues();
+  TcxTextEditPropertiesValues* sourceValues = source->AssignedValues();
+  values->SetDisplayFormat(false);
+  if (sourceValues->DisplayFormat()) SetDisplayFormat(source->DisplayFormat());
+  values->SetEditFormat(false);
+  if (sourceValues->EditFormat()) SetEditFormat(source->EditFormat());
+  values->SetMaxLength(false);
+  if (sourceValues->MaxLength()) SetMaxLength(source->MaxLength());
+  values->SetMaxValue(false);
+  if (sourceValues->MaxValue()) SetMaxValue(source->MaxValue());
+  values->SetMinValue(false);
+  if (sourceValues->MinValue()) SetMinValue(source->MinValue());
+  SetOEMConvert(source->OEMConvert());
+  SetImeMode(source->ImeMode());
+  SetImeName(source->ImeName());
+  SetPasswordChar(source->PasswordChar());
+  SetUseDisplayFormatWhenEditing(source->UseDisplayFormatWhenEditing());
+  OnNewLookupDisplayText = source->OnNewLookupDisplayText;
 }
 
 // ---- the kind's answers ----
@@ -337,35 +324,20 @@ bool TcxCustomTextEditProperties::CanResetEditValue() const {
 
 void TcxCustomTextEditProperties::RestoreDefaultAlignment(TObject* Sender) {
   BeginUpdate();
-  try {
-    inherited::RestoreDefaultAlignment(Sender);
-  } catch (...) {
-    EndUpdate(true);
-    throw;
-  }
-  EndUpdate(true);
+  EndOnExit update([&] { EndUpdate(true); });
+  inherited::RestoreDefaultAlignment(Sender);
 }
 
 void TcxCustomTextEditProperties::SetAlignment(TcxEditAlignment* Value) {
   BeginUpdate();
-  try {
-    inherited::SetAlignment(Value);
-  } catch (...) {
-    EndUpdate(true);
-    throw;
-  }
-  EndUpdate(true);
+  EndOnExit update([&] { EndUpdate(true); });
+  inherited::SetAlignment(Value);
 }
 
 void TcxCustomTextEditProperties::DisplayFormatChanged() {
   FDisplayFormatChanging = true;
-  try {
-    Changed();
-  } catch (...) {
-    FDisplayFormatChanging = false;
-    throw;
-  }
-  FDisplayFormatChanging = false;
+  ScopeExit restore([&] { FDisplayFormatChanging = false; });
+  Changed();
 }
 
 String TcxCustomTextEditProperties::GetOutOfBoundsErrorText() { return TranslateString(cxSEditValueOutOfBounds); }
@@ -663,14 +635,9 @@ void TcxCustomTextEditProperties::SetViewStyle(TcxTextEditViewStyle Value) {
   if (ViewStyle() == Value) return;
   static constexpr TcxEditButtonsViewStyle byStyle[] = {bvsNormal, bvsNormal, bvsButtonsOnly, bvsButtonsAutoWidth};
   BeginUpdate();
-  try {
-    SetButtonsViewStyle(byStyle[Value]);
-    SetHideCursor(Value != vsNormal);
-  } catch (...) {
-    EndUpdate(true);
-    throw;
-  }
-  EndUpdate(true);
+  EndOnExit update([&] { EndUpdate(true); });
+  SetButtonsViewStyle(byStyle[Value]);
+  SetHideCursor(Value != vsNormal);
 }
 
 // ---- TcxCustomTextEditViewInfo ------------------------------------------------------------------------------
@@ -812,25 +779,20 @@ void TcxCustomTextEditViewData::EditValueToDisplayText(const Variant& AEditValue
   TcxCustomTextEditProperties* properties = TextProperties();
   bool focused = IsFocusedForText();
   AText.clear();
-  try {
-    if (IsValueFormattedByData) {
-      AText = VarToStr(AEditValue);
-    } else {
-      Variant value = AEditValue;
-      Variant display;
-      if (properties->IsEditValueValid(value, focused))
-        properties->ConvertToDisplayValue(AEditValue, display, focused);
-      else if (VarType(AEditValue) == varDate)
-        display = Variant(DateTimeToStr(VarToDateTime(AEditValue)));
-      else
-        display = Variant(VarToStr(AEditValue));
-      AText = VarToStr(display);
-    }
-  } catch (...) {
-    properties->ApplyEchoModeAndCharCase(AText);
-    throw;
+  EndOnExit restore([&] { properties->ApplyEchoModeAndCharCase(AText); });
+  if (IsValueFormattedByData) {
+    AText = VarToStr(AEditValue);
+  } else {
+    Variant value = AEditValue;
+    Variant display;
+    if (properties->IsEditValueValid(value, focused))
+      properties->ConvertToDisplayValue(AEditValue, display, focused);
+    else if (VarType(AEditValue) == varDate)
+      display = Variant(DateTimeToStr(VarToDateTime(AEditValue)));
+    else
+      display = Variant(VarToStr(AEditValue));
+    AText = VarToStr(display);
   }
-  properties->ApplyEchoModeAndCharCase(AText);
 }
 
 void TcxCustomTextEditViewData::GetTextOffsets(RECT& AOffsets) {

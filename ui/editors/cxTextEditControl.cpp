@@ -8,7 +8,9 @@
 #include "forms/Clipbrd.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/DateTime.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/ObjLinks.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
 #include "rtl/Utf8.h"
@@ -439,34 +441,29 @@ void TcxCustomTextEdit::AdjustInnerEditPosition(int32_t AvailableHeight) {
   TWinControl* inner = InnerControl();
   if (FIsPositionAdjusting || !inner || !InnerEdit()) return;
   bool saved = std::exchange(FIsPositionAdjusting, true);
-  try {
-    TcxCustomEditViewInfo* viewInfo = EditViewInfo();
-    RECT client = viewInfo->ClientRect;
-    bool nativeInplace = IsInplace() && viewInfo->NativeStyle;
-    int32_t top = client.top + 1;
-    switch (ActiveProperties()->Alignment()->Vert()) {
-      case taBottomJustify:
-        top = client.bottom - AvailableHeight + 1 + (nativeInplace ? 1 : 0);
-        if (IsInplace()) top = std::max<int32_t>(top, client.top + 1);
-        break;
-      case taVCenter:
-        top = client.top + (client.bottom - client.top - AvailableHeight + (nativeInplace ? 1 : 0)) / 2 + 1;
-        if (IsInplace()) top = std::max<int32_t>(top, client.top + 1);
-        break;
-      default:
-        break;
-    }
-    RECT bounds{client.left + 1, top, client.right, top + AvailableHeight};
-    RECT current = inner->BoundsRect();
-    if (!EqualRect(&bounds, &current)) inner->SetBoundsRect(bounds);
-    RECT area = client;
-    if (IsInplace()) InflateRect(&area, 0, -1);
-    AlignControls(inner, area);
-  } catch (...) {
-    FIsPositionAdjusting = saved;
-    throw;
+  ScopeExit restore([&] { FIsPositionAdjusting = saved; });
+  TcxCustomEditViewInfo* viewInfo = EditViewInfo();
+  RECT client = viewInfo->ClientRect;
+  bool nativeInplace = IsInplace() && viewInfo->NativeStyle;
+  int32_t top = client.top + 1;
+  switch (ActiveProperties()->Alignment()->Vert()) {
+    case taBottomJustify:
+      top = client.bottom - AvailableHeight + 1 + (nativeInplace ? 1 : 0);
+      if (IsInplace()) top = std::max<int32_t>(top, client.top + 1);
+      break;
+    case taVCenter:
+      top = client.top + (client.bottom - client.top - AvailableHeight + (nativeInplace ? 1 : 0)) / 2 + 1;
+      if (IsInplace()) top = std::max<int32_t>(top, client.top + 1);
+      break;
+    default:
+      break;
   }
-  FIsPositionAdjusting = saved;
+  RECT bounds{client.left + 1, top, client.right, top + AvailableHeight};
+  RECT current = inner->BoundsRect();
+  if (!EqualRect(&bounds, &current)) inner->SetBoundsRect(bounds);
+  RECT area = client;
+  if (IsInplace()) InflateRect(&area, 0, -1);
+  AlignControls(inner, area);
 }
 
 void TcxCustomTextEdit::ClipControlRect(const RECT& ABounds, TControl* AControl,
@@ -491,24 +488,14 @@ void TcxCustomTextEdit::UpdateInnerEditStyle() {
   TWinControl* inner = InnerControl();
   if (!inner || !InnerEdit() || IsCreating()) return;
   InnerEdit()->LockBounds(true);
-  try {
-    TcxCustomEditViewInfo* viewInfo = EditViewInfo();
-    inner->SetColor(viewInfo->BackgroundColor);
-    TFont* font = New<TFont>();
-    try {
-      font->Assign(GetCurrentStyle()->GetVisibleFont());
-      font->SetColor(viewInfo->TextColor);
-      inner->SetFont(font);
-    } catch (...) {
-      font->Free();
-      throw;
-    }
-    font->Free();
-  } catch (...) {
-    InnerEdit()->LockBounds(false);
-    throw;
-  }
-  InnerEdit()->LockBounds(false);
+  EndOnExit unlock([&] { InnerEdit()->LockBounds(false); });
+  TcxCustomEditViewInfo* viewInfo = EditViewInfo();
+  inner->SetColor(viewInfo->BackgroundColor);
+  TFont* font = New<TFont>();
+  EndOnExit free([&] { font->Free(); });
+  font->Assign(GetCurrentStyle()->GetVisibleFont());
+  font->SetColor(viewInfo->TextColor);
+  inner->SetFont(font);
 }
 
 bool TcxCustomTextEdit::RefreshContainer(POINT P, uint8_t AButton, TShiftState AShift, bool AIsMouseEvent) {
@@ -727,13 +714,8 @@ void TcxCustomTextEdit::KeyPress(char32_t& Key) {
   bool saved = KeyboardAction();
   SetKeyboardAction(true);
   TObjectLink<TcxCustomTextEdit> alive(this);
-  try {
-    inherited::KeyPress(Key);
-  } catch (...) {
-    if (alive) SetKeyboardAction(saved);
-    throw;
-  }
-  if (alive) SetKeyboardAction(saved);
+  EndOnExit restore([&] { if (alive) SetKeyboardAction(saved); });
+  inherited::KeyPress(Key);
 }
 
 void TcxCustomTextEdit::DoEditKeyDown(uint16_t& Key, TShiftState Shift) {
@@ -949,13 +931,8 @@ void TcxCustomTextEdit::UnhookInnerEditWindowProc() {
   bool autoSelect = inner->AutoSelect();
   inner->SetAutoSelect(false);
   TObjectLink<TcxCustomInnerTextEdit> alive(inner);
-  try {
-    ::SendMessage(inner->Handle(), WM_SETFOCUS, 0, 0);
-  } catch (...) {
-    if (alive) inner->SetAutoSelect(autoSelect);
-    throw;
-  }
-  if (alive) inner->SetAutoSelect(autoSelect);
+  EndOnExit restore([&] { if (alive) inner->SetAutoSelect(autoSelect); });
+  ::SendMessage(inner->Handle(), WM_SETFOCUS, 0, 0);
 }
 
 // ---- lookup ----------------------------------------------------------------------------------------------------------
@@ -1070,13 +1047,8 @@ void TcxCustomTextEdit::WMSetText(TMessage& Message) {
   const char* text = reinterpret_cast<const char*>(Message.LParam);
   bool saved = std::exchange(FInternalTextSetting, true);
   TObjectLink<TcxCustomTextEdit> alive(this);
-  try {
-    Message.Result = WriteText(text ? String(text) : String()) ? 1 : 0;
-  } catch (...) {
-    if (alive) FInternalTextSetting = saved;
-    throw;
-  }
-  if (alive) FInternalTextSetting = saved;
+  ScopeExit restore([&] { if (alive) FInternalTextSetting = saved; });
+  Message.Result = WriteText(text ? String(text) : String()) ? 1 : 0;
 }
 
 void TcxCustomTextEdit::WMClear(TMessage& Message) {
@@ -1085,13 +1057,8 @@ void TcxCustomTextEdit::WMClear(TMessage& Message) {
   bool saved = KeyboardAction();
   SetKeyboardAction(true);
   TObjectLink<TcxCustomTextEdit> alive(this);
-  try {
-    ClearSelection();
-  } catch (...) {
-    if (alive) SetKeyboardAction(saved);
-    throw;
-  }
-  if (alive) SetKeyboardAction(saved);
+  EndOnExit restore([&] { if (alive) SetKeyboardAction(saved); });
+  ClearSelection();
 }
 
 void TcxCustomTextEdit::DoEnter() {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "rtl/EndOnExit.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "ui/base/cxClasses.h"
 #include "ui/pagecontrol/cxPCPainters.h"
@@ -290,13 +292,8 @@ void TcxTabs::RemoveTab(TcxTab* ATab) {
   auto it = std::find(FTabs.begin(), FTabs.end(), ATab);
   if (it == FTabs.end()) return;
   FTabRemoving = true;
-  try {
-    Delete(static_cast<int32_t>(it - FTabs.begin()));
-  } catch (...) {
-    FTabRemoving = false;
-    throw;
-  }
-  FTabRemoving = false;
+  ScopeExit restore([&] { FTabRemoving = false; });
+  Delete(static_cast<int32_t>(it - FTabs.begin()));
 }
 
 void TcxTabs::Clear() {
@@ -750,13 +747,8 @@ void TcxCustomTabControl::Loaded() {
   const int32_t stored = FTabIndex;
   FTabIndex = -1;
   LockChangeEvents();
-  try {
-    SetTabIndex(stored);
-  } catch (...) {
-    UnlockChangeEvents();
-    throw;
-  }
-  UnlockChangeEvents();
+  EndOnExit unlock([&] { UnlockChangeEvents(); });
+  SetTabIndex(stored);
 }
 
 void TcxCustomTabControl::Paint() {
@@ -765,13 +757,8 @@ void TcxCustomTabControl::Paint() {
   canvas->Font()->Assign(Font());
   const bool copy = ControlState().Contains(csPaintCopy);
   TcxRegion* saved = copy ? canvas->GetClipRegion() : nullptr;
-  try {
-    FPainter->Paint();
-  } catch (...) {
-    if (saved) canvas->SetClipRegion(saved, rcmCopy);
-    throw;
-  }
-  if (saved) canvas->SetClipRegion(saved, rcmCopy);
+  EndOnExit restore([&] { if (saved) canvas->SetClipRegion(saved, rcmCopy); });
+  FPainter->Paint();
 }
 
 void TcxCustomTabControl::AdjustClientRect(RECT& Rect) { Rect = GetPageClientRect(); }

@@ -1,6 +1,7 @@
 // Mouse and keyboard of the tab control: hot tracking, clicks, the navigator with its auto-repeat, the wheel,
 // arrow keys and accelerators, and the go-to-page menu.
 
+#include "rtl/EndOnExit.h"
 #include <algorithm>
 
 #include "ui/pagecontrol/cxPC.h"
@@ -369,13 +370,8 @@ void TcxCustomTabControl::OpenGoDialog() {
   if (!FGoDialog) return;
   FGoDialogOpen = true;
   TObjectLink<TcxCustomTabControl> alive(this);
-  try {
-    FGoDialog->Popup(FOptions.Contains(pcoSort));
-  } catch (...) {
-    if (alive.Get()) GoDialogTabChosen(-1);
-    throw;
-  }
-  if (alive.Get()) GoDialogTabChosen(-1);
+  EndOnExit restore([&] { if (alive.Get()) GoDialogTabChosen(-1); });
+  FGoDialog->Popup(FOptions.Contains(pcoSort));
 }
 
 void TcxCustomTabControl::GoDialogTabChosen(int32_t ATabIndex) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "forms/Forms.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
 #include "ui/base/cxClasses.h"
@@ -258,13 +259,8 @@ void TcxPageControl::SetActivePage(TcxTabSheet* Page) {
   ChangeActivePage(Page);
   if (Page != FActivePage) return;
   LockChangeEvents();
-  try {
-    SetTabIndex(Page && Page->TabVisible() && Page->Tab() ? Page->Tab()->Index() : -1);
-  } catch (...) {
-    UnlockChangeEvents();
-    throw;
-  }
-  UnlockChangeEvents();
+  EndOnExit unlock([&] { UnlockChangeEvents(); });
+  SetTabIndex(Page && Page->TabVisible() && Page->Tab() ? Page->Tab()->Index() : -1);
 }
 
 void TcxPageControl::ChangeActivePage(TcxTabSheet* Page) {
@@ -314,13 +310,8 @@ bool TcxPageControl::CanChange(int32_t NewTabIndex) {
 void TcxPageControl::Change() {
   if (TabIndex() != -1) {
     LockChangeEvents();
-    try {
-      RestoreActivePage();
-    } catch (...) {
-      UnlockChangeEvents();
-      throw;
-    }
-    UnlockChangeEvents();
+    EndOnExit unlock([&] { UnlockChangeEvents(); });
+    RestoreActivePage();
   }
   TcxCustomTabControl::Change();
 }
@@ -389,13 +380,8 @@ void TcxPageControl::RemovePage(TcxTabSheet* Page) {
   } else if (FActivePage) {
     // The active page stays; its tab may have moved down by one.
     LockChangeEvents();
-    try {
-      SetTabIndex(FActivePage->TabVisible() && FActivePage->Tab() ? FActivePage->Tab()->Index() : -1);
-    } catch (...) {
-      UnlockChangeEvents();
-      throw;
-    }
-    UnlockChangeEvents();
+    EndOnExit unlock([&] { UnlockChangeEvents(); });
+    SetTabIndex(FActivePage->TabVisible() && FActivePage->Tab() ? FActivePage->Tab()->Index() : -1);
   }
 }
 

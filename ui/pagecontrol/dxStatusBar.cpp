@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rtl/ClassRegistry.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
 
@@ -52,17 +53,12 @@ void TdxStatusBarPanelStyle::Assign(TPersistent* Source) {
   }
   TCollection* panels = FOwner ? FOwner->Collection() : nullptr;
   if (panels) panels->BeginUpdate();
-  try {
-    RestoreDefaults();
-    SetAlignment(src->Alignment());
-    if (src->ColorAssigned()) SetColor(src->Color());
-    if (!src->ParentFont()) SetFont(src->Font());
-    else ParentFontChanged();
-  } catch (...) {
-    if (panels) panels->EndUpdate();
-    throw;
-  }
-  if (panels) panels->EndUpdate();
+  EndOnExit update([&] { if (panels) panels->EndUpdate(); });
+  RestoreDefaults();
+  SetAlignment(src->Alignment());
+  if (src->ColorAssigned()) SetColor(src->Color());
+  if (!src->ParentFont()) SetFont(src->Font());
+  else ParentFontChanged();
 }
 
 void TdxStatusBarPanelStyle::DoPanelNotify() {

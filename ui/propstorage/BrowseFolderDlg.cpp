@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "rtl/EndOnExit.h"
 #include "rtl/Files.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
@@ -189,17 +190,12 @@ void ShowHelpContext(THelpContext context) {
 bool BrowseForDirectory(String& Folder, const String& Title, THelpContext HelpContext) {
   TBrowseFolderDlg* dialog = New<TBrowseFolderDlg>(Application);
   bool result = false;
-  try {
-    dialog->SetDialogText(Title);
-    dialog->SetFolderName(Folder);
-    dialog->SetHelpContext(HelpContext);
-    result = dialog->Execute();
-    if (result) Folder = dialog->FolderName();
-  } catch (...) {
-    dialog->Free();
-    throw;
-  }
-  dialog->Free();
+  EndOnExit free([&] { dialog->Free(); });
+  dialog->SetDialogText(Title);
+  dialog->SetFolderName(Folder);
+  dialog->SetHelpContext(HelpContext);
+  result = dialog->Execute();
+  if (result) Folder = dialog->FolderName();
   return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include "rtl/Collections.h"
 #include "rtl/Math.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
@@ -440,16 +441,11 @@ void TPropWriterEh::WriteItem(TCollection* Collection, int32_t Index, const Stri
   TCollectionItem* item = Collection->Items(Index);  // the list-index error beyond the count
   const String oldPrefix = FPrefix;
   FPrefix += "__Item" + IntToStr(Index) + ".";
-  try {
-    if (!Rest.empty())
-      WriteObjectPath(item, Rest);
-    else
-      WriteAllProperties(item);
-  } catch (...) {
-    FPrefix = oldPrefix;
-    throw;
-  }
-  FPrefix = oldPrefix;
+  ScopeExit restore([&] { FPrefix = oldPrefix; });
+  if (!Rest.empty())
+    WriteObjectPath(item, Rest);
+  else
+    WriteAllProperties(item);
 }
 
 void TPropWriterEh::WriteAllProperties(TPersistent* Instance) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "rtl/Collections.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/Files.h"
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
@@ -237,15 +238,10 @@ void TPropStorageEh::SetStorageManager(TPropStorageManagerEh* v) {
 
 void TPropStorageEh::SetStoredProps(TStrings* v) {
   FStoredProps->BeginUpdate();
-  try {
-    FStoredProps->Clear();
-    if (v)
-      for (int32_t i = 0; i < v->Count(); ++i) FStoredProps->Add(v->Strings(i));
-  } catch (...) {
-    FStoredProps->EndUpdate();
-    throw;
-  }
-  FStoredProps->EndUpdate();
+  EndOnExit update([&] { FStoredProps->EndUpdate(); });
+  FStoredProps->Clear();
+  if (v)
+    for (int32_t i = 0; i < v->Count(); ++i) FStoredProps->Add(v->Strings(i));
 }
 
 void TPropStorageEh::Notification(TComponent* AComponent, TOperation Operation) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "rtl/EndOnExit.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/System.h"
 #include "rtl/Units.h"
@@ -119,4 +120,51 @@ TEST(ScopeExitTest, RunsOnReturnAndOnExceptionUnlessDismissed) {
     guard.Dismiss();
   }
   EXPECT_EQ(runs, 2);
+}
+
+TEST(EndOnExitTest, ClosingFailureReachesCallerOnlyOnNormalExit) {
+  int ends = 0;
+  // Normal exit: the closing half runs once and its failure goes on to the caller.
+  try {
+    EndOnExit end([&] {
+      ++ends;
+      throw Exception("end");
+    });
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "end");
+  }
+  EXPECT_EQ(ends, 1);
+  // Failure inside the bracket: the closing half still runs, and the first failure is the one that arrives.
+  try {
+    EndOnExit end([&] {
+      ++ends;
+      throw Exception("end");
+    });
+    throw Exception("body");
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "body");
+  }
+  EXPECT_EQ(ends, 2);
+  // A bracket opened while another exception unwinds (inside a destructor) still reports its own failure.
+  struct TClosesInDestructor {
+    int& Ends;
+    bool Reported = false;
+    ~TClosesInDestructor() {
+      try {
+        EndOnExit end([&] {
+          ++Ends;
+          throw Exception("end");
+        });
+      } catch (const Exception&) {
+        Reported = true;
+      }
+      EXPECT_TRUE(Reported);
+    }
+  };
+  try {
+    TClosesInDestructor closes{ends};
+    throw Exception("body");
+  } catch (const Exception&) {
+  }
+  EXPECT_EQ(ends, 3);
 }

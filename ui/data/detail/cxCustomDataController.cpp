@@ -2,10 +2,10 @@
 // notifications and the controller stream.
 #include <algorithm>
 
+#include "rtl/EndOnExit.h"
 #include "rtl/SysUtils.h"
 #include "ui/base/cxVariants.h"
 #include "ui/data/cxCustomData.h"
-#include "ui/data/detail/cxScopeGuard.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ void TcxCustomDataController::RemoveItem(TObject* AItem) {
   TcxCustomDataField* f = FFields->FindByItem(AItem);
   if (!f) return;
   LockInfo();
-  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
+  EndOnExit unlock{[this] { UnlockInfo(); }};
   FDataControllerInfo->RemoveField(f);
   f->Free();
 }
@@ -463,28 +463,21 @@ void TcxCustomDataController::Append() {
 
 void TcxCustomDataController::Post() {
   TcxDataListenerLink* link = AddListenerLink();
-  try {
-    FRefocusAfterFilter = true;
-    if (FProvider->IsEditing()) FProvider->Post();
-  } catch (...) {
+  EndOnExit restore([&] {
     if (link->Ref) {
       FRefocusAfterFilter = false;
       FProvider->SetJustInsertedRecord(-1);
     }
     RemoveListenerLink(link);
-    throw;
-  }
-  if (link->Ref) {
-    FRefocusAfterFilter = false;
-    FProvider->SetJustInsertedRecord(-1);
-  }
-  RemoveListenerLink(link);
+  });
+  FRefocusAfterFilter = true;
+  if (FProvider->IsEditing()) FProvider->Post();
 }
 
 void TcxCustomDataController::Cancel() {
   if (FCancelGuard) return;
   FCancelGuard = true;
-  cxdata::ScopeGuard guard{[this] { FCancelGuard = false; }};
+  EndOnExit guard{[this] { FCancelGuard = false; }};
   const int32_t row = GetFocusedRowIndex();
   if (FProvider->IsEditing()) FProvider->Cancel();
   if (row != -1 && !FNewItemRowFocused) ChangeFocusedRowIndex(std::min(row, GetRowCount() - 1));
@@ -494,7 +487,7 @@ void TcxCustomDataController::DeleteFocused() {
   const int32_t row = GetFocusedRowIndex();
   if (row == -1 || !FProvider->CanDelete()) return;
   if (!IsGridMode()) FProvider->BeginDeleting();
-  cxdata::ScopeGuard reset{[this] { FNearestRecordIndex = -1; }};
+  EndOnExit reset{[this] { FNearestRecordIndex = -1; }};
   const TcxRowInfo info = GetRowInfo(row);
   if (info.Level < FGroups->GetGroupingItemCount()) {
     std::vector<int32_t> records;
@@ -508,7 +501,7 @@ void TcxCustomDataController::DeleteFocused() {
 void TcxCustomDataController::DeleteSelection() {
   if (GetSelectedCount() == 0 || !FProvider->CanDelete()) return;
   if (!IsGridMode()) FProvider->BeginDeleting();
-  cxdata::ScopeGuard reset{[this] {
+  EndOnExit reset{[this] {
     FNearestRecordIndex = -1;
     FSelectionDeleting = false;
   }};
@@ -611,7 +604,7 @@ bool TcxCustomDataController::CanFocusRecord(int32_t ARecordIndex) {
 void TcxCustomDataController::SetNewItemRowFocused(bool AValue) {
   if (FNewItemRowFocused != AValue) {
     LockInfo();
-    cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
+    EndOnExit unlock{[this] { UnlockInfo(); }};
     if (AValue) {
       FDataControllerInfo->ChangeFocusedRow(-1, true);
       FNewItemRowFocused = true;
@@ -692,7 +685,7 @@ bool TcxCustomDataController::ChangeFocusedRowIndex(int32_t ARow) {
   if (ARow != GetFocusedRowIndex()) CheckDetailsBrowseMode();
   {
     LockInfo();
-    cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
+    EndOnExit unlock{[this] { UnlockInfo(); }};
     FDataControllerInfo->ChangeFocusedRow(ARow, false);
   }
   // In sync mode the view may want the newly focused record's open details to show a focused row too.
@@ -700,7 +693,7 @@ bool TcxCustomDataController::ChangeFocusedRowIndex(int32_t ARow) {
     const int32_t record = GetFocusedRecordIndex();
     if (record != -1) {
       FFocusingDetails = true;
-      cxdata::ScopeGuard done{[this] { FFocusingDetails = false; }};
+      EndOnExit done{[this] { FFocusingDetails = false; }};
       FocusDetails(record);
     }
   }
@@ -799,7 +792,7 @@ void TcxCustomDataController::ChangeItemSortingIndex(int32_t AItemIndex, int32_t
   TcxCustomDataField* f = Fields(AItemIndex);
   if (GetItemSortingIndex(AItemIndex) == AIndex) return;
   LockInfo();
-  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
+  EndOnExit unlock{[this] { UnlockInfo(); }};
   if (FGroups->GetItemGroupIndex(AItemIndex) != -1 && GetItemSortOrder(AItemIndex) == soAscending && AIndex == -1) {
     ChangeSorting(AItemIndex, soNone);
     return;
@@ -901,7 +894,7 @@ TcxDataFilterList* TcxCustomDataController::GetFilterList() {
 
 void TcxCustomDataController::FilterChanged() {
   LockInfo();
-  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
+  EndOnExit unlock{[this] { UnlockInfo(); }};
   FRefocusAfterFilter = true;
   FDataControllerInfo->DataChanged();
   RefreshPrevSelectionInfo();
@@ -940,7 +933,7 @@ void TcxCustomDataController::ChangeMultiSelect(bool AValue) {
   FMultiSelect = AValue;
   FFocusedRowSelected = true;
   LockInfo();
-  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
+  EndOnExit unlock{[this] { UnlockInfo(); }};
   FDataControllerInfo->ClearSelection();
   if (AValue && GetFocusedRowIndex() != -1) FDataControllerInfo->ChangeRowSelection(GetFocusedRowIndex(), true);
 }
@@ -956,7 +949,7 @@ void TcxCustomDataController::SelectRows(int32_t AFrom, int32_t ATo) {
   if (IsSingleSelection() || GetRowCount() == 0) return;
   if (AFrom > ATo) std::swap(AFrom, ATo);
   LockInfo();
-  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
+  EndOnExit unlock{[this] { UnlockInfo(); }};
   for (int32_t row = std::max(AFrom, 0); row <= std::min(ATo, GetRowCount() - 1); ++row)
     FDataControllerInfo->ChangeRowSelection(row, true);
 }
@@ -974,7 +967,7 @@ void TcxCustomDataController::SelectFromAnchor(int32_t ARow, bool AKeepSelection
   const int32_t anchor = GetSelectionAnchorRowIndex();
   if (anchor == -1) return;
   LockInfo();
-  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
+  EndOnExit unlock{[this] { UnlockInfo(); }};
   if (!AKeepSelection) {
     FDataControllerInfo->GetSelection()->Clear();
     FDataControllerInfo->GetSelection()->SetSelectionAnchorRow(anchor);
@@ -984,7 +977,7 @@ void TcxCustomDataController::SelectFromAnchor(int32_t ARow, bool AKeepSelection
 
 void TcxCustomDataController::SelectFocusedRowOnly() {
   LockInfo();
-  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
+  EndOnExit unlock{[this] { UnlockInfo(); }};
   FDataControllerInfo->ClearSelection();
   if (GetFocusedRowIndex() != -1 && !IsSingleSelection()) FDataControllerInfo->ChangeRowSelection(GetFocusedRowIndex(), true);
 }
@@ -1060,7 +1053,7 @@ void TcxCustomDataController::BeginFullUpdate() {
 
 void TcxCustomDataController::EndFullUpdate() {
   if (--FFullUpdateCount != 0) return;
-  cxdata::ScopeGuard finish{[this] {
+  EndOnExit finish{[this] {
     FreeAndNil(FFullUpdateState);
     UnlockInfo();
   }};
@@ -1086,7 +1079,7 @@ void TcxCustomDataController::EndLocate() {
 
 void TcxCustomDataController::Refresh() {
   LockInfo();
-  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
+  EndOnExit unlock{[this] { UnlockInfo(); }};
   FDataControllerInfo->DataChanged();
 }
 
@@ -1114,7 +1107,7 @@ void TcxCustomDataController::UpdateItemsStructure(bool AProviderActive) {
 void TcxCustomDataController::UpdateItemsCore(bool AProviderActive) {
   FItemsUpdateGuard = true;
   LockInfo();
-  cxdata::ScopeGuard unlock{[this] {
+  EndOnExit unlock{[this] {
     FItemsUpdateGuard = false;
     FStructureRecreated = false;
     UnlockInfo();
@@ -1133,7 +1126,7 @@ void TcxCustomDataController::UpdateItemsKeepingRecords() {
   if (FItemsUpdateGuard) return;
   FItemsUpdateGuard = true;
   LockInfo();
-  cxdata::ScopeGuard unlock{[this] {
+  EndOnExit unlock{[this] {
     FItemsUpdateGuard = false;
     UnlockInfo();
   }};
@@ -1165,7 +1158,7 @@ void TcxCustomDataController::UpdateFields() {
 
 void TcxCustomDataController::UpdateStructure() {
   LockInfo();
-  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
+  EndOnExit unlock{[this] { UnlockInfo(); }};
   FProvider->ResetEditing();
   if (!IsSmartLoad()) FDataStorage->Reset(false);
   ClearBookmark();
@@ -1204,7 +1197,7 @@ void TcxCustomDataController::ReloadStorage() {
   if (FProvider->IsActive()) {
     if (!IsPattern()) ReadRecords();
     FReloadNoticeGuard = true;
-    cxdata::ScopeGuard guard{[this] { FReloadNoticeGuard = false; }};
+    EndOnExit guard{[this] { FReloadNoticeGuard = false; }};
     FDataControllerInfo->DataChanged();
     CheckSelectionAndBookmark();
     CheckFocusing();
@@ -1260,7 +1253,7 @@ void TcxCustomDataController::CheckChanges() {
   if (FGridModeStructureChanged) {
     FGridModeStructureChanged = false;
     FApplyingGridModeStructure = true;
-    cxdata::ScopeGuard applied{[this] { FApplyingGridModeStructure = false; }};
+    EndOnExit applied{[this] { FApplyingGridModeStructure = false; }};
     LayoutChanged(1);
   }
   FlushChanges();
@@ -1279,7 +1272,7 @@ void TcxCustomDataController::UpdateControl(TcxUpdateControlInfo* AInfo) {
 
 void TcxCustomDataController::SendUpdateControlInfo(TcxUpdateControlInfo* AInfo) {
   FDelivering = true;
-  cxdata::ScopeGuard done{[this, AInfo] {
+  EndOnExit done{[this, AInfo] {
     AInfo->Free();
     FDelivering = false;
   }};
@@ -1304,7 +1297,7 @@ void TcxCustomDataController::FlushChanges() {
   if ((changes & dccGrouping) && !IsReading() && OnGroupingChanged.Assigned()) OnGroupingChanged(this);
   if ((changes & dccSorting) && !IsReading() && !FSortingEventGuard && OnSortingChanged.Assigned()) {
     FSortingEventGuard = true;
-    cxdata::ScopeGuard guard{[this] { FSortingEventGuard = false; }};
+    EndOnExit guard{[this] { FSortingEventGuard = false; }};
     OnSortingChanged(this);
   }
 }
@@ -1316,7 +1309,7 @@ void TcxCustomDataController::ResetDataChangeInfo() {
 }
 
 void TcxCustomDataController::NotifyDataChangedInfo() {
-  cxdata::ScopeGuard reset{[this] { ResetDataChangeInfo(); }};
+  EndOnExit reset{[this] { ResetDataChangeInfo(); }};
   if (FDataChangeKind == dcField && FDataChangeItemIndex == -1) FDataChangeKind = dcRecord;
   const bool newItem = FNewItemRecordIndex != 0 && FDataChangeRecordIndex == FNewItemRecordIndex && FUseNewItemRowForEditing;
   if ((FDataChangeKind == dcField || FDataChangeKind == dcRecord) && FDataChangeRecordIndex == -1 && !newItem)
@@ -1491,7 +1484,7 @@ void TcxCustomDataController::SaveToStream(TMemoryStream* AStream) {
     if (d->Streamed()) ++stored;
   }
   FDataStorage->OpenStreamOrder(&CompareByFieldIndex);
-  cxdata::ScopeGuard close{[this] { FDataStorage->CloseStreamOrder(); }};
+  EndOnExit close{[this] { FDataStorage->CloseStreamOrder(); }};
   writer.WriteAnsiString(cxDataControllerStreamHeader);
   writer.WriteInt32(stored);
   for (int32_t i = 0; i < defs->Count(); ++i)
@@ -1527,11 +1520,11 @@ void TcxCustomDataController::LoadFromStream(TMemoryStream* AStream) {
   }
   if (count != stored) bad();
   FDataStorage->OpenStreamOrder(&CompareByFieldIndex);
-  cxdata::ScopeGuard close{[this] { FDataStorage->CloseStreamOrder(); }};
+  EndOnExit close{[this] { FDataStorage->CloseStreamOrder(); }};
   for (int32_t i = 0; i < defs->Count(); ++i)
     if (defs->Defs(i)->Streamed() && readString() != defs->Defs(i)->TypeClass()->ClassName()) bad();
   LockInfo();
-  cxdata::ScopeGuard unlock{[this] { UnlockInfo(); }};
+  EndOnExit unlock{[this] { UnlockInfo(); }};
   FDataControllerInfo->ClearSelection();
   if (left() < 4) bad();
   const int32_t n = reader.ReadInt32();

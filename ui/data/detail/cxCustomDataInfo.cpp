@@ -3,11 +3,11 @@
 #include <cstring>
 #include <map>
 
+#include "rtl/EndOnExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
 #include "ui/base/cxVariants.h"
 #include "ui/data/cxCustomData.h"
-#include "ui/data/detail/cxScopeGuard.h"
 
 namespace {
 
@@ -485,7 +485,7 @@ void TcxCustomDataControllerInfo::ApplyFilters() {
   if (!byHandler && !byIncremental && !byCriteria) return;
   // Without a handler of the application's nothing changes the fields while the records are walked.
   if (!byHandler) filter->BeginFilteringPass();
-  cxdata::ScopeGuard endPass{[filter] { filter->EndFilteringPass(); }};
+  EndOnExit endPass{[filter] { filter->EndFilteringPass(); }};
   const int32_t editing = dc->Provider()->EditRecord();
   const size_t before = FRecordList.size();
   // Walked from the end as the handler expects; kept records are compacted in place.

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <functional>
 
+#include "rtl/EndOnExit.h"
 #include "rtl/ScopeExit.h"
 #include "ui/base/cxVariants.h"
 #include "ui/data/cxDBData.h"
-#include "ui/data/detail/cxScopeGuard.h"
 
 namespace {
 // Reads the dataset's current record into a new storage record, each value once and without a variant
@@ -576,13 +576,8 @@ void TcxDBDataController::CheckFocusing() {
     if (record != -1) p->SetCursorRecord(record);
   }
   LockInfo();
-  try {
-    TcxCustomDataController::CheckFocusing();
-  } catch (...) {
-    UnlockInfo();
-    throw;
-  }
-  UnlockInfo();
+  EndOnExit unlock([&] { UnlockInfo(); });
+  TcxCustomDataController::CheckFocusing();
 }
 
 void TcxDBDataController::DoDataLoaded() { DBProvider()->NotifyWaitingProviders(); }
@@ -640,33 +635,29 @@ void TcxDBDataController::ReadRecords() {
   if (!p->IsActive()) return;
   p->LockNotify();
   TcxValueDefDBReader* reader = New<TcxValueDefDBReader>();
-  try {
-    p->SavePos();
-    p->SetCursorRecord(-1);
-    FReadingRecords = true;
-    cxdata::ScopeGuard reading{[this] { FReadingRecords = false; }};
-    p->First();
-    if (p->FieldsRecreated()) UpdateFields();
-    DataStorage()->StartLoading();
-    TDBRecordLoader loader(DataStorage(), reader);
-    while (!p->IsEOF()) {
-      const int32_t index = DataStorage()->AddRecord();
-      loader.Read(index);
-      p->RecordLoaded(index);
-      p->Next();
-    }
-    DataStorage()->FinishLoading();
-    FRecordsRead = true;
-    p->RestorePos();
-    // Without the saved record among those read, the cursor was left on the last one.
-    if (p->CursorRecord() == -1 && !IsKeyFieldMode()) p->SetCursorRecord(GetRecordCount() - 1);
-  } catch (...) {
+  EndOnExit unlock([&] {
     reader->Free();
     p->UnlockNotify();
-    throw;
+  });
+  p->SavePos();
+  p->SetCursorRecord(-1);
+  FReadingRecords = true;
+  EndOnExit reading{[this] { FReadingRecords = false; }};
+  p->First();
+  if (p->FieldsRecreated()) UpdateFields();
+  DataStorage()->StartLoading();
+  TDBRecordLoader loader(DataStorage(), reader);
+  while (!p->IsEOF()) {
+    const int32_t index = DataStorage()->AddRecord();
+    loader.Read(index);
+    p->RecordLoaded(index);
+    p->Next();
   }
-  reader->Free();
-  p->UnlockNotify();
+  DataStorage()->FinishLoading();
+  FRecordsRead = true;
+  p->RestorePos();
+  // Without the saved record among those read, the cursor was left on the last one.
+  if (p->CursorRecord() == -1 && !IsKeyFieldMode()) p->SetCursorRecord(GetRecordCount() - 1);
 }
 
 void TcxDBDataController::ReadRecordFromDataSet(int32_t ARecordIndex) {
@@ -698,7 +689,7 @@ TBookmarkStr TcxDBDataController::GetRecordBookmark(int32_t ARecordIndex) {
   if (!ds || !link->Active() || ARecordIndex < 0 || ARecordIndex >= link->RecordCount()) return TBookmarkStr();
   const int32_t saved = link->ActiveRecord();
   link->SetActiveRecord(ARecordIndex);
-  cxdata::ScopeGuard restore{[link, saved] { link->SetActiveRecord(saved); }};
+  EndOnExit restore{[link, saved] { link->SetActiveRecord(saved); }};
   return ds->Bookmark();
 }
 
@@ -764,7 +755,7 @@ bool TcxDBDataController::SearchInProvider(const String& AText, bool AForward, b
   if (!field) return false;
   // The walk moves the focus; that must not end the search it belongs to.
   Search()->Lock();
-  cxdata::ScopeGuard unlock{[this] { Search()->Unlock(); }};
+  EndOnExit unlock{[this] { Search()->Unlock(); }};
   const bool found = DBProvider()->SearchInDataSet(field, AText, AForward, ANext);
   if (found) Change(dccLayout);
   return found;

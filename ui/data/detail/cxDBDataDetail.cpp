@@ -2,10 +2,10 @@
 // SQL mode, re-queried) for one master record at a time; the clone it is positioned for is its current
 // one. New detail rows take their master's key, a master record's children are asked of the detail
 // dataset, and a detail dataset that moves by itself takes its masters with it.
+#include "rtl/EndOnExit.h"
 #include "rtl/ObjLinks.h"
 #include "ui/base/cxVariants.h"
 #include "ui/data/cxDBData.h"
-#include "ui/data/detail/cxScopeGuard.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void TcxDBDataController::ResetOtherClones() {
       nullptr);
   for (TcxDBDataController* d : others) {
     d->FResettingDataSetCurrent = true;
-    cxdata::ScopeGuard reset{[d] { d->FResettingDataSetCurrent = false; }};
+    EndOnExit reset{[d] { d->FResettingDataSetCurrent = false; }};
     d->SetDataSetCurrent(false);
     d->ChangeFocusedRecordIndex(-1);
   }
@@ -96,7 +96,7 @@ void TcxDBDataController::CheckCurrentQuery() {
   TcxDBDataProvider* p = DBProvider();
   p->LockNotify();
   FCheckingCurrentQuery = true;
-  cxdata::ScopeGuard done{[this, p] {
+  EndOnExit done{[this, p] {
     FCheckingCurrentQuery = false;
     p->UnlockNotify();
   }};
@@ -166,13 +166,13 @@ TcxDBDataController* TcxDBDataController::DoDetailSync() {
   bool positioned;
   {
     master->FUpdatingDataSetPosition = true;
-    cxdata::ScopeGuard reset{[master] { master->FUpdatingDataSetPosition = false; }};
+    EndOnExit reset{[master] { master->FUpdatingDataSetPosition = false; }};
     const Variant detailValues = detailSet->FieldValues(FDetailKeyFieldNames);
     positioned = VariantValuesEqual(detailValues, masterSet->FieldValues(FMasterKeyFieldNames));
     if (!positioned) {
       TcxDBDataProvider* mp = master->DBProvider();
       mp->BeginLocate();
-      cxdata::ScopeGuard endLocate{[mp] { mp->EndLocate(); }};
+      EndOnExit endLocate{[mp] { mp->EndLocate(); }};
       positioned = masterSet->Locate(FMasterKeyFieldNames, detailValues, TLocateOptions());
     }
   }
@@ -214,7 +214,7 @@ bool TcxDBDataProvider::HasDetailRecords(int32_t ARecordIndex, int32_t ARelation
   if (!ds || !ds->Active()) return false;
   TcxDBDataProvider* p = pattern->DBProvider();
   p->LockNotify();
-  cxdata::ScopeGuard unlock{[p] { p->UnlockNotify(); }};
+  EndOnExit unlock{[p] { p->UnlockNotify(); }};
   p->SavePos();
   result = ds->Locate(names, keys, TLocateOptions());
   p->RestorePos();

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <functional>
 
+#include "rtl/EndOnExit.h"
 #include "rtl/ScopeExit.h"
 #include "ui/base/cxVariants.h"
 #include "ui/data/cxDBData.h"
 #include "ui/data/detail/cxDBDataState.h"
-#include "ui/data/detail/cxScopeGuard.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ void TcxDBDataLink::DataSetChanged() {
     // Selected records that went with the change leave the selection.
     if (!dc->IsSingleSelection() && dc->DBSelection()->DropInvalidBookmarks()) {
       dc->LockInfo();
-      cxdata::ScopeGuard unlock{[dc] { dc->UnlockInfo(); }};
+      EndOnExit unlock{[dc] { dc->UnlockInfo(); }};
       dc->DBSelection()->Changed();
     }
     dc->CheckBookmark(-1);
@@ -603,13 +603,8 @@ void TcxDBDataProvider::DataScrolled(int32_t ADistance) {
   if (IsGridMode()) {
     FCursorRecord = FDataLink->ActiveRecord();
     dc->LockInfo();
-    try {
-      if (ADistance != 0) dc->PostLayoutChange();
-    } catch (...) {
-      dc->UnlockInfo();
-      throw;
-    }
-    dc->UnlockInfo();
+    EndOnExit unlock([&] { dc->UnlockInfo(); });
+    if (ADistance != 0) dc->PostLayoutChange();
   } else
     FCursorRecord += ADistance;
   TcxCustomDataProvider::DataScrolled(ADistance);
@@ -742,15 +737,10 @@ void TcxDBDataProvider::DoInsertOrAppend(bool AAppend) {
       if (IsEditState(ds->State())) FDataLink->UpdateRecord();
     } else {
       ds->DisableControls();
-      try {
-        ds->CheckBrowseMode();
-        SmartRefreshRecord();
-        ResetUpdatingInfo();
-      } catch (...) {
-        ds->EnableControls();
-        throw;
-      }
-      ds->EnableControls();
+      EndOnExit enable([&] { ds->EnableControls(); });
+      ds->CheckBrowseMode();
+      SmartRefreshRecord();
+      ResetUpdatingInfo();
     }
   }
   if (AAppend)

@@ -3,8 +3,8 @@
 // kept as dataset bookmarks in dataset order, and range and whole-set selections walk the dataset.
 #include <algorithm>
 
+#include "rtl/EndOnExit.h"
 #include "ui/data/cxDBData.h"
-#include "ui/data/detail/cxScopeGuard.h"
 
 // ---------------------------------------------------------------------------------------------------
 // The bookmark list
@@ -48,7 +48,7 @@ void TcxDBDataSelection::DeleteItem(int32_t APosition) {
 
 void TcxDBDataSelection::SetInternalCount(int32_t ACount) {
   FSyncingCount = true;
-  cxdata::ScopeGuard reset{[this] { FSyncingCount = false; }};
+  EndOnExit reset{[this] { FSyncingCount = false; }};
   TcxDataSelection::SetInternalCount(ACount);
 }
 
@@ -121,7 +121,7 @@ namespace {
 // The selection changed as a whole: one notification for the entries and one for the rows shown.
 void NotifyBookmarkSelection(TcxDBDataController* AController) {
   AController->LockInfo();
-  cxdata::ScopeGuard unlock{[AController] { AController->UnlockInfo(); }};
+  EndOnExit unlock{[AController] { AController->UnlockInfo(); }};
   AController->DBSelection()->Changed();
   AController->Change(dccLayout);
 }
@@ -217,7 +217,7 @@ void TcxDBDataController::SelectFromAnchor(int32_t ARow, bool AKeepSelection) {
   TcxDBDataProvider* p = DBProvider();
   p->LockNotify();
   {
-  cxdata::ScopeGuard unlock{[p] { p->UnlockNotify(); }};
+  EndOnExit unlock{[p] { p->UnlockNotify(); }};
   p->SavePos();
   const bool anchorFirst = p->CompareBookmarks(anchor, target) <= 0;
   const TBookmarkStr& start = anchorFirst ? anchor : target;
@@ -333,7 +333,7 @@ void TcxDBDataProvider::DeleteSelection() {
   TDataSet* ds = DataSet();
   TcxDBDataSelection* sel = DBController()->DBSelection();
   ds->DisableControls();
-  cxdata::ScopeGuard enable{[ds] { ds->EnableControls(); }};
+  EndOnExit enable{[ds] { ds->EnableControls(); }};
   for (int32_t i = static_cast<int32_t>(sel->Bookmarks().size()) - 1; i >= 0; --i) {
     ds->SetBookmark(sel->Bookmarks()[static_cast<size_t>(i)]);
     ds->Delete();
