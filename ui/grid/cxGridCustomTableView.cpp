@@ -741,6 +741,10 @@ void TcxCustomGridTableItem::DoGetDataText(int32_t ARecordIndex, String& AText) 
   if (OnGetDataText.Assigned()) OnGetDataText(this, ARecordIndex, AText);
 }
 
+void TcxCustomGridTableItem::DoCustomDrawCell(TcxCanvas* ACanvas, TcxGridTableDataCellViewInfo* AViewInfo, bool& ADone) {
+  if (OnCustomDrawCell.Assigned()) OnCustomDrawCell(FGridView, ACanvas, AViewInfo, ADone);
+}
+
 String TcxCustomGridTableItem::DoGetDisplayText(TcxCustomGridRecord* ARecord, const String& AText) {
   String text = AText;
   if (OnGetDisplayText.Assigned()) OnGetDisplayText(this, ARecord, text);
@@ -1413,6 +1417,8 @@ RTL_PUBLISHED(TcxCustomGridTableView) {
   event("OnCanSelectRecord", &C::OnCanSelectRecord, &C::SetOnCanSelectRecord);
   event("OnCellClick", &C::OnCellClick, &C::SetOnCellClick);
   event("OnCellDblClick", &C::OnCellDblClick, &C::SetOnCellDblClick);
+  event("OnCustomDrawCell", &C::OnCustomDrawCell, &C::SetOnCustomDrawCell);
+  event("OnCustomDrawPartBackground", &C::OnCustomDrawPartBackground, &C::SetOnCustomDrawPartBackground);
   event("OnEditing", &C::OnEditing, &C::SetOnEditing);
   event("OnEditChanged", &C::OnEditChanged, &C::SetOnEditChanged);
   event("OnEditValueChanged", &C::OnEditValueChanged, &C::SetOnEditValueChanged);
@@ -1948,6 +1954,15 @@ void TcxCustomGridTableView::DoInitEdit(TcxCustomGridTableItem* AItem, TObject* 
   if (FOnInitEdit.Assigned()) FOnInitEdit(this, AItem, AEdit);
 }
 
+void TcxCustomGridTableView::DoCustomDrawCell(TcxCanvas* ACanvas, TcxGridTableDataCellViewInfo* AViewInfo, bool& ADone) {
+  if (FOnCustomDrawCell.Assigned()) FOnCustomDrawCell(this, ACanvas, AViewInfo, ADone);
+}
+
+void TcxCustomGridTableView::DoCustomDrawPartBackground(TcxCanvas* ACanvas, TcxCustomGridCellViewInfo* AViewInfo,
+                                                        bool& ADone) {
+  if (FOnCustomDrawPartBackground.Assigned()) FOnCustomDrawPartBackground(this, ACanvas, AViewInfo, ADone);
+}
+
 void TcxCustomGridTableView::ApplyBestFit(TcxCustomGridTableItem* AItem) {
   (void)AItem;  // measuring cells needs the view infos of the rows
 }
@@ -2150,16 +2165,74 @@ void TcxCustomGridTableView::WriteStoredValue(const String& AName, const Variant
   }
 }
 
+namespace {
+constexpr const char* kFooterSummaryItemPrefix = "FooterSummaryItem";
+constexpr const char* kDefaultGroupSummaryItemPrefix = "DefaultGroupSummaryItem";
+constexpr const char* kSummaryGroupPrefix = "SummaryGroup";
+
+bool HasPrefix(const String& AName, const char* APrefix) { return AName.rfind(APrefix, 0) == 0; }
+
+void ListSummaryItems(TStringList* AChildren, const String& APrefix, TcxDataSummaryItems* AItems) {
+  for (int32_t i = 0; i < AItems->Count(); ++i) AChildren->AddObject(APrefix + IntToStr(i), AItems->Items(i));
+}
+
+// The group number of a "SummaryGroup<g>[_...]" name, -1 when the characters there are not a number.
+int32_t StoredSummaryGroupIndex(const String& AName) {
+  const size_t start = std::char_traits<char>::length(kSummaryGroupPrefix);
+  const size_t end = AName.find('_', start);
+  const String digits = AName.substr(start, end == String::npos ? String::npos : end - start);
+  int32_t index = -1;
+  if (!TryStrToInt(digits, index) || index < 0) return -1;
+  return index;
+}
+}  // namespace
+
 void TcxCustomGridTableView::ListStoredChildren(TStringList* AChildren) {
   for (TcxCustomGridTableItem* item : FItems) AChildren->AddObject(item->GetStoredObjectName(), item);
+  if (!FStoreSummaries) return;
+  TcxDataSummary* summary = DataController()->Summary();
+  ListSummaryItems(AChildren, kFooterSummaryItemPrefix, summary->FooterSummaryItems());
+  ListSummaryItems(AChildren, kDefaultGroupSummaryItemPrefix, summary->DefaultGroupSummaryItems());
+  TcxDataSummaryGroups* groups = summary->SummaryGroups();
+  for (int32_t g = 0; g < groups->Count(); ++g) {
+    const String name = kSummaryGroupPrefix + IntToStr(g);
+    AChildren->AddObject(name, groups->Items(g));
+    ListSummaryItems(AChildren, name + "_Item", groups->Items(g)->SummaryItems());
+    TcxDataSummaryGroupItemLinks* links = groups->Items(g)->Links();
+    for (int32_t i = 0; i < links->Count(); ++i) AChildren->AddObject(name + "_Link" + IntToStr(i), links->Items(i));
+  }
 }
 
 TObject* TcxCustomGridTableView::MakeStoredChild(const String& AObjectName, const String& AClassName) {
-  if (AClassName != GetItemClass()->ClassName()) return nullptr;
-  TcxCustomGridTableItem* item = CreateItem();
-  if (!FStoresChildrenByID) item->SetName(AObjectName);
-  if (FOnInitStoredObject.Assigned()) FOnInitStoredObject(this, item);
-  return item;
+  TObject* result = nullptr;
+  if (AClassName == GetItemClass()->ClassName()) {
+    TcxCustomGridTableItem* item = CreateItem();
+    if (!FStoresChildrenByID) item->SetName(AObjectName);
+    result = item;
+  } else if (FStoreSummaries) {
+    TcxDataSummary* summary = DataController()->Summary();
+    if (HasPrefix(AObjectName, kFooterSummaryItemPrefix)) {
+      result = summary->FooterSummaryItems()->Add();
+    } else if (HasPrefix(AObjectName, kDefaultGroupSummaryItemPrefix)) {
+      result = summary->DefaultGroupSummaryItems()->Add();
+    } else if (HasPrefix(AObjectName, kSummaryGroupPrefix)) {
+      const int32_t g = StoredSummaryGroupIndex(AObjectName);
+      TcxDataSummaryGroups* groups = summary->SummaryGroups();
+      const bool item = AObjectName.find("Item") != String::npos;
+      const bool link = AObjectName.find("Link") != String::npos;
+      if (g < 0) {
+        result = nullptr;
+      } else if (item || link) {
+        if (g < groups->Count())
+          result = item ? static_cast<TObject*>(groups->Items(g)->SummaryItems()->Add())
+                        : static_cast<TObject*>(groups->Items(g)->Links()->Add());
+      } else {
+        result = groups->Add();
+      }
+    }
+  }
+  if (result && FOnInitStoredObject.Assigned()) FOnInitStoredObject(this, result);
+  return result;
 }
 
 // ---- the data navigator -------------------------------------------------------------------------------------------

@@ -10,8 +10,10 @@
 #include "ui/grid/cxGridDataController.h"
 #include "ui/grid/cxGridRecords.h"
 
+class TcxCanvas;
 class TcxCustomEditProperties;
 class TcxEditRepositoryItem;
+class TcxGridTableDataCellViewInfo;
 class TcxCustomGridTableView;
 class TcxCustomGridTableItem;
 class TcxCustomGridTableController;
@@ -136,6 +138,8 @@ using TcxGridItemGetStoredPropertiesEvent = Event<TcxCustomGridTableItem*, TStri
 using TcxGridItemGetStoredPropertyValueEvent = Event<TcxCustomGridTableItem*, const String&, Variant&>;
 using TcxGridItemSetStoredPropertyValueEvent = Event<TcxCustomGridTableItem*, const String&, const Variant&>;
 using TcxGridUserFilteringEvent = Event<TcxCustomGridTableItem*, const Variant&, const String&>;
+using TcxGridTableDataCellCustomDrawEvent =
+    Event<TcxCustomGridTableView*, TcxCanvas*, TcxGridTableDataCellViewInfo*, bool&>;
 
 class TcxCustomGridTableItem : public TcxComponent, public IcxGridDataItem {
   RTL_CLASS(TcxCustomGridTableItem, TcxComponent)
@@ -213,6 +217,7 @@ public:
   bool WasVisibleBeforeGrouping() const { return FWasVisibleBeforeGrouping; }
 
   // ---- events ----
+  TcxGridTableDataCellCustomDrawEvent OnCustomDrawCell;
   TcxGridGetDataTextEvent OnGetDataText;
   TcxGridGetDisplayTextEvent OnGetDisplayText;
   TcxGridGetPropertiesEvent OnGetProperties;
@@ -272,6 +277,8 @@ public:
   virtual void DestroySubClasses();
   virtual void MakeFocused();
   virtual void RestoreDefaults();
+  // The data cell painter asks the item first and the view only when the item left ADone unset.
+  virtual void DoCustomDrawCell(TcxCanvas* ACanvas, TcxGridTableDataCellViewInfo* AViewInfo, bool& ADone);
   virtual String DoGetDisplayText(TcxCustomGridRecord* ARecord, const String& AText);
   virtual TcxCustomEditProperties* DoGetProperties(TcxCustomGridRecord* ARecord);
   virtual void DoUserFiltering(const Variant& AValue, const String& ADisplayText);
@@ -679,6 +686,7 @@ using TcxGridGetDragDropTextEvent = Event<TcxCustomGridTableView*, TcxCustomGrid
 using TcxGridFilterCustomizationEvent = Event<TcxCustomGridTableView*, bool&>;
 using TcxGridFilterDialogShowEvent = Event<TcxCustomGridTableView*, TcxCustomGridTableItem*, bool&>;
 using TcxGridInitStoredObjectEvent = Event<TcxCustomGridTableView*, TObject*>;
+using TcxGridPartCustomDrawBackgroundEvent = Event<TcxCustomGridTableView*, TcxCanvas*, TcxCustomGridCellViewInfo*, bool&>;
 
 class TcxCustomGridTableView : public TcxCustomGridView, public IcxGridDataOwner {
   RTL_CLASS(TcxCustomGridTableView, TcxCustomGridView)
@@ -729,6 +737,8 @@ public:
   void SetStoresChildrenByID(bool Value) { FStoresChildrenByID = Value; }
   bool StoreFilter() const { return FStoreFilter; }
   void SetStoreFilter(bool Value) { FStoreFilter = Value; }
+  bool StoreSummaries() const { return FStoreSummaries; }
+  void SetStoreSummaries(bool Value) { FStoreSummaries = Value; }
 
   // ---- overridable ----
   virtual void AddItem(TcxCustomGridTableItem* AItem);
@@ -765,6 +775,8 @@ public:
   virtual void DoEditKeyUp(TcxCustomGridTableItem* AItem, TObject* AEdit, uint16_t& AKey, TShiftState AShift);
   virtual void DoEditKeyPress(TcxCustomGridTableItem* AItem, TObject* AEdit, char32_t& AKey);
   virtual void DoInitEdit(TcxCustomGridTableItem* AItem, TObject* AEdit);
+  virtual void DoCustomDrawCell(TcxCanvas* ACanvas, TcxGridTableDataCellViewInfo* AViewInfo, bool& ADone);
+  virtual void DoCustomDrawPartBackground(TcxCanvas* ACanvas, TcxCustomGridCellViewInfo* AViewInfo, bool& ADone);
   virtual TClass GetFilteringClass();
   virtual TClass GetOptionsCustomizeClass();
   virtual bool HasSummaryClasses() { return false; }
@@ -854,6 +866,7 @@ public:
 #define CX_TABLE_VIEW_EVENTS(X)                                                                                     \
   X(TcxGridAllowRecordEvent, OnCanFocusRecord) X(TcxGridAllowRecordEvent, OnCanSelectRecord)                        \
   X(TcxGridCellClickEvent, OnCellClick) X(TcxGridCellClickEvent, OnCellDblClick) X(TcxGridEditingEvent, OnEditing)  \
+  X(TcxGridTableDataCellCustomDrawEvent, OnCustomDrawCell) X(TcxGridPartCustomDrawBackgroundEvent, OnCustomDrawPartBackground) \
   X(TcxGridItemEvent, OnEditChanged) X(TcxGridItemEvent, OnEditValueChanged) X(TcxGridEditKeyEvent, OnEditKeyDown)  \
   X(TcxGridEditKeyEvent, OnEditKeyUp) X(TcxGridEditKeyPressEvent, OnEditKeyPress)                                   \
   X(TcxGridFocusedItemChangedEvent, OnFocusedItemChanged) X(TcxGridFocusedRecordChangedEvent, OnFocusedRecordChanged) \
@@ -884,6 +897,7 @@ private:
   TcxCustomGridTableOptionsCustomize* FOptionsCustomize = nullptr;
   bool FStoresChildrenByID = false;
   bool FStoreFilter = false;
+  bool FStoreSummaries = false;
 #define CX_TABLE_VIEW_EVENT_FIELD(Type, Name) Type F##Name;
   CX_TABLE_VIEW_EVENTS(CX_TABLE_VIEW_EVENT_FIELD)
 #undef CX_TABLE_VIEW_EVENT_FIELD
