@@ -1451,11 +1451,15 @@ void TcxCustomGridTableView::BeforeDestruction() {
   inherited::BeforeDestruction();
 }
 
-void TcxCustomGridTableView::CreateHandlers() { inherited::CreateHandlers(); }
+void TcxCustomGridTableView::CreateHandlers() {
+  FNavigatorNotifier = New<TcxNavigatorControlNotifier>();
+  inherited::CreateHandlers();
+}
 
 void TcxCustomGridTableView::DestroyHandlers() {
   ClearItems();
   inherited::DestroyHandlers();
+  FreeAndNil(FNavigatorNotifier);
 }
 
 void TcxCustomGridTableView::CreateOptions() {
@@ -1865,7 +1869,32 @@ void TcxCustomGridTableView::SearchChanged() {
 void TcxCustomGridTableView::FilterChanged() { FFiltering->RefreshVisibleMRUItems(); }
 
 void TcxCustomGridTableView::NotifyStateChanged() {
-  // The data navigator is not built yet: nothing listens for these refreshes.
+  if (FNavigatorNotifier) FNavigatorNotifier->RefreshNavigatorButtons();
+  // A navigator bound to the grid shows the focused view.
+  if (TcxCustomGrid* grid = Control(); grid && grid->FocusedView() == this && grid->NavigatorNotifier())
+    grid->NavigatorNotifier()->RefreshNavigatorButtons();
+}
+
+// ---- IcxFilterControl ----------------------------------------------------------------------------------------------
+
+String TcxCustomGridTableView::GetCaption(int32_t AIndex) { return FilterableItems(AIndex)->Caption(); }
+
+TcxFilterCriteria* TcxCustomGridTableView::GetCriteria() { return DataController()->Filter(); }
+
+Variant TcxCustomGridTableView::GetItemLink(int32_t AIndex) { return Variant(FilterableItems(AIndex)->ID()); }
+
+String TcxCustomGridTableView::GetFieldName(int32_t AIndex) {
+  TcxGridItemDataBinding* binding = FilterableItems(AIndex)->DataBinding();
+  return binding ? binding->GetFilterFieldName() : String();
+}
+
+TcxCustomEditProperties* TcxCustomGridTableView::GetProperties(int32_t AIndex) {
+  return FilterableItems(AIndex)->GetProperties();
+}
+
+TcxValueTypeClass TcxCustomGridTableView::GetValueType(int32_t AIndex) {
+  TcxGridItemDataBinding* binding = FilterableItems(AIndex)->DataBinding();
+  return binding ? binding->GetValueTypeClass() : nullptr;
 }
 
 // ---- events ----
@@ -2237,15 +2266,15 @@ TObject* TcxCustomGridTableView::MakeStoredChild(const String& AObjectName, cons
 
 // ---- the data navigator -------------------------------------------------------------------------------------------
 
-bool TcxCustomGridTableView::NavigatorAllowsDelete() { return Controller()->CanDelete(true); }
-bool TcxCustomGridTableView::NavigatorAllowsEdit() { return Controller()->CanEdit(); }
-bool TcxCustomGridTableView::NavigatorAllowsInsert() { return Controller()->CanInsert(true); }
-bool TcxCustomGridTableView::NavigatorIsDataActive() { return DataController()->Active(); }
-bool TcxCustomGridTableView::NavigatorAtFirst() { return Controller()->IsStart(); }
-bool TcxCustomGridTableView::NavigatorAtLast() { return Controller()->IsFinish(); }
-bool TcxCustomGridTableView::NavigatorHasBookmark() { return DataController()->IsBookmarkAvailable(); }
-bool TcxCustomGridTableView::NavigatorInEditState() { return DataController()->IsEditing(); }
-void TcxCustomGridTableView::NavigatorDropBookmark() { DataController()->ClearBookmarkAndNotify(); }
+bool TcxCustomGridTableView::AllowsDelete() { return Controller()->CanDelete(true); }
+bool TcxCustomGridTableView::AllowsEdit() { return Controller()->CanEdit(); }
+bool TcxCustomGridTableView::AllowsInsert() { return Controller()->CanInsert(true); }
+bool TcxCustomGridTableView::IsDataActive() { return DataController()->Active(); }
+bool TcxCustomGridTableView::AtFirst() { return Controller()->IsStart(); }
+bool TcxCustomGridTableView::AtLast() { return Controller()->IsFinish(); }
+bool TcxCustomGridTableView::HasBookmark() { return DataController()->IsBookmarkAvailable(); }
+bool TcxCustomGridTableView::InEditState() { return DataController()->IsEditing(); }
+void TcxCustomGridTableView::DropBookmark() { DataController()->ClearBookmarkAndNotify(); }
 
 void TcxCustomGridTableView::RunButtonAction(int32_t AIndex) {
   TcxCustomGridTableController* controller = Controller();

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "ui/grid/cxFilterControl.h"
 #include "ui/grid/cxGridCustomView.h"
 #include "ui/grid/cxGridDataController.h"
 #include "ui/grid/cxGridRecords.h"
+#include "ui/grid/cxNavigator.h"
 
 class TcxCanvas;
 class TcxCustomEditProperties;
@@ -688,7 +690,10 @@ using TcxGridFilterDialogShowEvent = Event<TcxCustomGridTableView*, TcxCustomGri
 using TcxGridInitStoredObjectEvent = Event<TcxCustomGridTableView*, TObject*>;
 using TcxGridPartCustomDrawBackgroundEvent = Event<TcxCustomGridTableView*, TcxCanvas*, TcxCustomGridCellViewInfo*, bool&>;
 
-class TcxCustomGridTableView : public TcxCustomGridView, public IcxGridDataOwner {
+class TcxCustomGridTableView : public TcxCustomGridView,
+                               public IcxGridDataOwner,
+                               public IcxNavigator,
+                               public IcxFilterControl {
   RTL_CLASS(TcxCustomGridTableView, TcxCustomGridView)
   RTL_PUBLISHED_DECL
 public:
@@ -792,18 +797,29 @@ public:
   // The grid control, its editor or one of the controller's drop-downs has the focus.
   bool IsControlFocused();
 
-  // ---- the data navigator's questions and button actions ----
-  // (The navigator control binds these when it lands; indexes outside 0..14 do nothing.)
-  bool NavigatorAllowsDelete();
-  bool NavigatorAllowsEdit();
-  bool NavigatorAllowsInsert();
-  bool NavigatorIsDataActive();
-  bool NavigatorAtFirst();
-  bool NavigatorAtLast();
-  bool NavigatorHasBookmark();
-  bool NavigatorInEditState();
-  void NavigatorDropBookmark();
-  void RunButtonAction(int32_t AIndex);
+  // ---- IcxNavigator: the data navigator's questions and button actions ----
+  bool AllowsDelete() override;
+  bool AllowsEdit() override;
+  bool AllowsInsert() override;
+  bool IsDataActive() override;
+  bool AtFirst() override;
+  bool HasBookmark() override;
+  bool InEditState() override;
+  bool AtLast() override;
+  void DropBookmark() override;
+  void RunButtonAction(int32_t AIndex) override;
+  TcxNavigatorControlNotifier* GetChangeNotifier() override { return FNavigatorNotifier; }
+  bool AcceptsButtonActions() override { return true; }
+  TcxNavigatorControlNotifier* NavigatorNotifier() const { return FNavigatorNotifier; }
+
+  // ---- IcxFilterControl: the filterable items ----
+  String GetCaption(int32_t AIndex) override;
+  int32_t GetCount() override { return FilterableItemCount(); }
+  TcxFilterCriteria* GetCriteria() override;
+  Variant GetItemLink(int32_t AIndex) override;
+  String GetFieldName(int32_t AIndex) override;
+  TcxCustomEditProperties* GetProperties(int32_t AIndex) override;
+  TcxValueTypeClass GetValueType(int32_t AIndex) override;
 
   // ---- clipboard and stored properties ----
   // The rows (or only the selected ones) as text: tabs between cells, CR LF after each row.
@@ -895,6 +911,7 @@ private:
   bool FHasPendingItemIndexes = false;
   TcxCustomGridTableFiltering* FFiltering = nullptr;
   TcxCustomGridTableOptionsCustomize* FOptionsCustomize = nullptr;
+  TcxNavigatorControlNotifier* FNavigatorNotifier = nullptr;
   bool FStoresChildrenByID = false;
   bool FStoreFilter = false;
   bool FStoreSummaries = false;
