@@ -243,6 +243,9 @@ void TcxCustomGridTableItem::BeforeDestruction() {
   if (FGridView) FGridView->RemoveItem(this);
   ReleaseDefaultRepositoryItem();
   DestroySubClasses();
+  if (FCachedEditViewData) DestroyEditViewData(FCachedEditViewData);
+  FreeAndNil(FEditStyle);
+  FEditStyleUsers = 0;
   inherited::BeforeDestruction();
 }
 
@@ -407,6 +410,114 @@ void TcxCustomGridTableItem::SetBestFitMaxWidth(int32_t Value) {
   if (FBestFitMaxWidth == Value) return;
   FBestFitMaxWidth = Value;
   Changed(vcProperty);
+}
+
+// ---- best fit and the cells' editor pictures ----
+
+TcxCustomEditStyle* TcxCustomGridTableItem::CreateEditStyle() {
+  TcxCustomEditProperties* properties = GetProperties();
+  if (!properties) return nullptr;
+  auto* style = static_cast<TcxCustomEditStyle*>(properties->GetStyleClass().Create(this, false, cssNormal, nullptr));
+  if (FGridView && FGridView->Control()) style->LookAndFeel()->SetMaster(FGridView->Control()->LookAndFeel());
+  return style;
+}
+
+TcxCustomEditStyle* TcxCustomGridTableItem::AcquireEditStyle() {
+  if (!FEditStyle) FEditStyle = CreateEditStyle();
+  if (FEditStyle) ++FEditStyleUsers;
+  return FEditStyle;
+}
+
+void TcxCustomGridTableItem::ReleaseEditStyle() {
+  if (FEditStyleUsers == 0) return;
+  if (--FEditStyleUsers == 0) FreeAndNil(FEditStyle);
+}
+
+TcxCustomEditViewData* TcxCustomGridTableItem::CreateEditViewData(TcxCustomEditProperties* AProperties) {
+  if (!AProperties) return nullptr;
+  TcxCustomEditStyle* style = AcquireEditStyle();
+  if (!style) return nullptr;
+  TcxCustomEditViewData* data = AProperties->CreateViewData(style, true);
+  if (!data) ReleaseEditStyle();
+  return data;
+}
+
+void TcxCustomGridTableItem::DestroyEditViewData(TcxCustomEditViewData*& AEditViewData) {
+  if (!AEditViewData) return;
+  FreeAndNil(AEditViewData);
+  ReleaseEditStyle();
+}
+
+TcxCustomEditViewData* TcxCustomGridTableItem::GetCellEditViewData(TcxCustomEditProperties* AProperties, bool& AIsNew) {
+  AIsNew = OnGetProperties.Assigned() || AProperties != FCurrentProperties;
+  if (AIsNew) return CreateEditViewData(AProperties);
+  if (!FCachedEditViewData) FCachedEditViewData = CreateEditViewData(AProperties);
+  return FCachedEditViewData;
+}
+
+void TcxCustomGridTableItem::ReleaseCellEditViewData(TcxCustomEditViewData* AEditViewData, bool AIsNew) {
+  if (AIsNew) DestroyEditViewData(AEditViewData);
+}
+
+void TcxCustomGridTableItem::InitStyle(TcxCustomEditStyle* AStyle, const TcxViewParamsRec& AParams, bool AFocusedRecord) {
+  AStyle->SetColor(AParams.Color);
+  if (AParams.Font) AStyle->SetFont(AParams.Font);
+  AStyle->SetTextColor(AParams.TextColor);
+  AStyle->SetButtonTransparency(ShowButtons(AFocusedRecord) ? ebtNone : ebtHideInactive);
+  AStyle->SetHotTrack(true);
+}
+
+int32_t TcxCustomGridTableItem::CalculateBestFitWidth() {
+  TcxCustomEditProperties* properties = GetProperties();
+  if (!properties || !FGridView || !FGridView->ViewInfo() || FIndex < 0) return 0;
+  TcxCanvas* canvas = FGridView->ViewInfo()->Canvas();
+  if (!canvas) return 0;
+  // Editors that show their value measure it; the others measure the display text.
+  const bool byValues = properties->GetEditValueSource(false) == 0;
+  TcxCustomEditViewData* data = CreateEditViewData(properties);
+  if (!data) return 0;
+  ScopeExit release([&] { DestroyEditViewData(data); });
+  TcxViewParamsRec params;
+  FStyles->GetContentParams(nullptr, params);
+  InitStyle(FEditStyle, params, false);
+
+  TcxCustomGridTableViewData* viewData = FGridView->ViewData();
+  int32_t first = 0;
+  int32_t last = viewData->RecordCount() - 1;
+  if (const int32_t count = FGridView->OptionsBehavior()->BestFitMaxRecordCount(); count > 0) {
+    first = std::max(0, Controller()->TopRecordIndex());
+    last = std::min(last, first + count - 1);
+  }
+  const TcxEditSizeProperties sizeRequest;
+  int32_t widest = 0;
+  for (int32_t i = first; i <= last; ++i) {
+    TcxCustomGridRecord* record = viewData->GetRecord(i);
+    if (!record->GetHasCells()) continue;
+    const Variant value = byValues ? record->GetValue(FIndex) : Variant(record->GetDisplayText(FIndex));
+    SIZE size{0, 0};
+    data->MeasureContentPart(canvas, value, size, sizeRequest);
+    widest = std::max(widest, static_cast<int32_t>(size.cx));
+  }
+  SIZE frame{0, 0};
+  SIZE minContent{0, 0};
+  data->MeasureFramePart(canvas, sizeRequest, frame, nullptr, minContent);
+  int32_t result = std::max(widest, static_cast<int32_t>(minContent.cx)) + frame.cx;
+  if (result != 0) result += 2;
+  return result;
+}
+
+int32_t TcxCustomGridTableItem::GetBestFitWidth() {
+  const int32_t width = CalculateBestFitWidth();
+  return FBestFitMaxWidth != 0 ? std::min(width, FBestFitMaxWidth) : width;
+}
+
+void TcxCustomGridTableItem::ApplyBestFit() {
+  if (!FGridView || FGridView->IsPattern()) return;
+  PushHourglassCursor();
+  ScopeExit pop([] { PopHourglassCursor(); });
+  ForceWidth(GetBestFitWidth());
+  Changed(vcSize);
+  if (FGridView->Site()) FGridView->Site()->Invalidate();
 }
 
 void TcxCustomGridTableItem::ForceWidth(int32_t Value) {
@@ -679,6 +790,8 @@ TcxCustomEditProperties* TcxCustomGridTableItem::GetEditingProperties() {
 }
 
 void TcxCustomGridTableItem::PropertiesChanged() {
+  // The kept picture data belongs to the properties as they were.
+  if (FCachedEditViewData) DestroyEditViewData(FCachedEditViewData);
   if (FDestroying) return;
   if (FGridView) FGridView->RefreshFilterableItemsList();
   TcxCustomDataController* dc = DataController();
@@ -1993,7 +2106,15 @@ void TcxCustomGridTableView::DoCustomDrawPartBackground(TcxCanvas* ACanvas, TcxC
 }
 
 void TcxCustomGridTableView::ApplyBestFit(TcxCustomGridTableItem* AItem) {
-  (void)AItem;  // measuring cells needs the view infos of the rows
+  if (AItem) {
+    AItem->ApplyBestFit();
+    return;
+  }
+  BeginUpdate();
+  ScopeExit end([this] { EndUpdate(); });
+  // A copy: widths changing may not reorder the list, but a handler may hide an item.
+  const std::vector<TcxCustomGridTableItem*> items = FVisibleItems;
+  for (TcxCustomGridTableItem* item : items) item->ApplyBestFit();
 }
 
 // ---- IcxGridDataOwner --------------------------------------------------------------------------------------------

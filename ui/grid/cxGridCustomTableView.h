@@ -14,6 +14,8 @@
 
 class TcxCanvas;
 class TcxCustomEditProperties;
+class TcxCustomEditStyle;
+class TcxCustomEditViewData;
 class TcxEditRepositoryItem;
 class TcxGridTableDataCellViewInfo;
 class TcxCustomGridTableView;
@@ -295,6 +297,27 @@ public:
   void SetEditValue(const Variant& AValue);
   int32_t EditValueSource();
 
+  // ---- best fit and the cells' editor pictures ----
+  // The widest cell content of the measured records with its editor's frame, +2 (0 for no content).
+  virtual int32_t CalculateBestFitWidth();
+  // CalculateBestFitWidth capped at BestFitMaxWidth when that is set.
+  int32_t GetBestFitWidth();
+  virtual void ApplyBestFit();
+  // One edit style per item shared by its cells, made on first use and freed when its last user lets go.
+  TcxCustomEditStyle* AcquireEditStyle();
+  void ReleaseEditStyle();
+  virtual TcxCustomEditStyle* CreateEditStyle();
+  TcxCustomEditStyle* EditStyle() const { return FEditStyle; }
+  // View data for AProperties on the item's edit style, in-place (nil without properties).
+  TcxCustomEditViewData* CreateEditViewData(TcxCustomEditProperties* AProperties);
+  void DestroyEditViewData(TcxCustomEditViewData*& AEditViewData);
+  // The kept view data of the current properties, unless OnGetProperties may pick others per record or
+  // AProperties are not the current ones; then a new one (AIsNew) that ReleaseCellEditViewData frees.
+  TcxCustomEditViewData* GetCellEditViewData(TcxCustomEditProperties* AProperties, bool& AIsNew);
+  void ReleaseCellEditViewData(TcxCustomEditViewData* AEditViewData, bool AIsNew);
+  // The style's colours and font from resolved parameters; buttons show as ShowButtons says.
+  virtual void InitStyle(TcxCustomEditStyle* AStyle, const TcxViewParamsRec& AParams, bool AFocusedRecord);
+
   // ---- stored properties ----
   virtual String GetStoredObjectName();
   virtual bool GetStoredProperties(TStrings* AProperties);
@@ -344,6 +367,9 @@ private:
   TcxEditRepositoryItem* FRepositoryItem = nullptr;
   TcxEditRepositoryItem* FDefaultRepositoryItem = nullptr;
   TcxCustomEditProperties* FCurrentProperties = nullptr;
+  TcxCustomEditStyle* FEditStyle = nullptr;
+  int32_t FEditStyleUsers = 0;
+  TcxCustomEditViewData* FCachedEditViewData = nullptr;
   bool FVisible = false;
   bool FHidden = false;
   bool FWasVisibleBeforeGrouping = false;

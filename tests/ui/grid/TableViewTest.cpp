@@ -544,6 +544,51 @@ TEST_F(TableViewTest, PreviewTakesOnlyItsOwnViewsColumns) {
   EXPECT_EQ(View->Preview()->Column(), nullptr);
 }
 
+// ---- best fit ----------------------------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, BestFitMeasuresTheRecordsInRangeAndRespectsTheCap) {
+  std::vector<std::vector<String>> rows;
+  for (int32_t i = 0; i < 40; ++i) rows.push_back({"ab", "1", "x"});
+  rows[2][0] = "a much longer name than the others";
+  FillRows(rows);
+  TcxGridColumn* name = View->Columns(0);
+  name->SetPropertiesClass(TcxTextEditProperties::StaticClass());
+  const int32_t all = name->GetBestFitWidth();
+  TcxCanvas* canvas = View->ViewInfo()->Canvas();
+  EXPECT_GT(all, canvas->TextWidth("a much longer name than the others")) << "the longest text with its frame";
+
+  // Ten records from the top record: the long one lies before them.
+  View->OptionsBehavior()->SetBestFitMaxRecordCount(10);
+  Controller()->SetTopRecordIndex(5);
+  ASSERT_EQ(Controller()->TopRecordIndex(), 5);
+  const int32_t shortOnes = name->GetBestFitWidth();
+  EXPECT_LT(shortOnes, all);
+  EXPECT_GT(shortOnes, canvas->TextWidth("ab"));
+  Controller()->SetTopRecordIndex(0);
+  EXPECT_EQ(name->GetBestFitWidth(), all) << "records 0..9 hold the long one";
+
+  name->SetBestFitMaxWidth(40);
+  EXPECT_EQ(name->GetBestFitWidth(), 40);
+  name->ApplyBestFit();
+  EXPECT_EQ(name->Width(), 40);
+  name->SetBestFitMaxWidth(0);
+  View->ApplyBestFit();
+  EXPECT_EQ(name->Width(), all) << "the view fits every visible column";
+  EXPECT_EQ(name->EditStyle(), nullptr) << "the edit style goes with its last user";
+
+  // The kept view data serves cells of the current properties; other properties get a new one each time.
+  bool isNew = true;
+  TcxCustomEditViewData* kept = name->GetCellEditViewData(name->GetProperties(), isNew);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_FALSE(isNew);
+  EXPECT_EQ(name->GetCellEditViewData(name->GetProperties(), isNew), kept);
+  name->ReleaseCellEditViewData(kept, isNew);
+  EXPECT_NE(name->EditStyle(), nullptr);
+  name->SetPropertiesClass(TcxTextEditProperties::StaticClass());
+  name->SetPropertiesClass(nullptr);
+  EXPECT_EQ(name->EditStyle(), nullptr) << "new properties drop the kept view data and its style";
+}
+
 // ---- in-place editing -------------------------------------------------------------------------------------------
 
 TEST_F(TableViewTest, EditingStartsPostsAndCancels) {
