@@ -901,6 +901,8 @@ enum TcxSummaryOption : uint8_t { soNullIgnore, soSelectedRecords };
 using TcxSummaryOptions = Set<TcxSummaryOption>;
 enum TcxSummaryKind : uint8_t { skNone, skSum, skMin, skMax, skCount, skAverage };
 enum TcxSummaryPosition : uint8_t { spGroup, spFooter };
+RTL_ENUM(TcxSummaryKind, skNone, skSum, skMin, skMax, skCount, skAverage)
+RTL_ENUM(TcxSummaryPosition, spGroup, spFooter)
 using TcxDataSummaryCountValues = std::vector<int32_t>;
 
 class TcxDataSummary;
@@ -940,6 +942,7 @@ private:
 
 class TcxDataSummaryItem : public TcxCustomDataSummaryItem {
   RTL_CLASS(TcxDataSummaryItem, TcxCustomDataSummaryItem)
+  RTL_PUBLISHED_DECL
 public:
   using TcxCustomDataSummaryItem::TcxCustomDataSummaryItem;
   void BeforeDestruction() override;
@@ -959,6 +962,7 @@ public:
   void SetPosition(TcxSummaryPosition AValue);
   TcxDataSummaryItems* SummaryItems() const;
   TcxSummaryPosition StoredPosition() const { return FPosition; }
+  bool IsPositionStored();
 
   TcxDataSummaryItemGetTextEvent OnGetText;
 
@@ -1024,6 +1028,7 @@ public:
 
 class TcxDataGroupSummaryItems : public TcxDataSummaryItems {
   RTL_CLASS(TcxDataGroupSummaryItems, TcxDataSummaryItems)
+  RTL_PUBLISHED_DECL
 public:
   TcxDataGroupSummaryItems(TcxDataSummary* ASummary, TCollectionItemClass AItemClass, TcxDataSummaryGroup* AGroup)
       : TcxDataSummaryItems(ASummary, AItemClass), FSummaryGroup(AGroup) {}
@@ -1081,12 +1086,15 @@ class TcxDataSummaryGroups;
 
 class TcxDataSummaryGroup : public TCollectionItem {
   RTL_CLASS(TcxDataSummaryGroup, TCollectionItem)
+  RTL_PUBLISHED_DECL
 public:
   explicit TcxDataSummaryGroup(TCollection* ACollection);
   void BeforeDestruction() override;
   void Assign(TPersistent* ASource) override;
   TcxDataSummaryGroupItemLinks* Links();
+  void SetLinks(TcxDataSummaryGroupItemLinks* AValue) { Links()->Assign(AValue); }
   TcxDataGroupSummaryItems* SummaryItems() const { return FSummaryItems; }
+  void SetSummaryItems(TcxDataGroupSummaryItems* AValue) { FSummaryItems->Assign(AValue); }
   TcxDataSummaryGroups* SummaryGroups() const;
   TcxDataSummary* Summary() const;
 
@@ -1116,6 +1124,7 @@ private:
 // The controller's summary: footer values over the filtered records and one value array per group.
 class TcxDataSummary : public TPersistent {
   RTL_CLASS(TcxDataSummary, TPersistent)
+  RTL_PUBLISHED_DECL
 public:
   explicit TcxDataSummary(TcxCustomDataController* AController) : FDataController(AController) {}
   void AfterConstruction() override;
@@ -1169,8 +1178,11 @@ public:
   const TcxDataSummaryValues& FooterSummaryValues() const { return FFooterSummaryValues; }
 
   TcxDataGroupSummaryItems* DefaultGroupSummaryItems() const { return FDefaultGroupSummaryItems; }
+  void SetDefaultGroupSummaryItems(TcxDataGroupSummaryItems* AValue) { FDefaultGroupSummaryItems->Assign(AValue); }
   TcxDataFooterSummaryItems* FooterSummaryItems() const { return FFooterSummaryItems; }
+  void SetFooterSummaryItems(TcxDataFooterSummaryItems* AValue) { FFooterSummaryItems->Assign(AValue); }
   TcxDataSummaryGroups* SummaryGroups() const { return FSummaryGroups; }
+  void SetSummaryGroups(TcxDataSummaryGroups* AValue) { FSummaryGroups->Assign(AValue); }
   TcxCustomDataController* DataController() const { return FDataController; }
   bool IsDestroying() const { return FDestroying; }
   bool InAfterSummary() const { return FInAfterSummary; }

@@ -7,6 +7,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/EndOnExit.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TypInfo.h"
 #include "ui/base/cxVariants.h"
 #include "ui/data/cxCustomData.h"
 #include "ui/data/cxDataUtils.h"
@@ -259,6 +260,20 @@ void TcxDataSummaryItem::Assign(TPersistent* ASource) {
   }
 }
 
+// Forms keep the summary collections of a data controller; the item a summary item is bound to is
+// published by the item classes of the controller kinds (the grid's name it a column).
+RTL_PUBLISHED(TcxDataSummaryItem) {
+  using C = TcxDataSummaryItem;
+  prop("Format", &C::Format, &C::SetFormat);
+  prop("Kind", &C::Kind, &C::SetKind).Default(skNone);
+  prop("Position", &C::Position, &C::SetPosition).Stored(&C::IsPositionStored);
+}
+
+bool TcxDataSummaryItem::IsPositionStored() {
+  TcxDataSummaryItems* items = SummaryItems();
+  return items ? items->IsItemPositionStored(this) : FPosition != spGroup;
+}
+
 void TcxDataSummaryItem::SetFormat(const String& AValue) {
   if (FFormat == AValue) return;
   FFormat = AValue;
@@ -417,6 +432,13 @@ String TcxDataSummaryItems::GetDefaultFormat(int32_t AValueKind, TcxSummaryKind 
 
 // Group items: texts around the pieces.
 
+RTL_PUBLISHED(TcxDataGroupSummaryItems) {
+  using C = TcxDataGroupSummaryItems;
+  prop("BeginText", &C::BeginText, &C::SetBeginText).Stored([](C& c) { return c.BeginText() != "("; });
+  prop("EndText", &C::EndText, &C::SetEndText).Stored([](C& c) { return c.EndText() != ")"; });
+  prop("Separator", &C::Separator, &C::SetSeparator).Stored([](C& c) { return c.Separator() != ","; });
+}
+
 TPersistent* TcxDataGroupSummaryItems::GetOwner() {
   return FSummaryGroup ? static_cast<TPersistent*>(FSummaryGroup) : static_cast<TPersistent*>(Summary());
 }
@@ -517,6 +539,12 @@ TcxDataSummaryGroupItemLink* TcxDataSummaryGroupItemLinks::FindByField(TcxCustom
   return i >= 0 ? Items(i) : nullptr;
 }
 
+RTL_PUBLISHED(TcxDataSummaryGroup) {
+  using C = TcxDataSummaryGroup;
+  prop("Links", &C::Links, &C::SetLinks);
+  prop("SummaryItems", &C::SummaryItems, &C::SetSummaryItems);
+}
+
 TcxDataSummaryGroup::TcxDataSummaryGroup(TCollection* ACollection)
     : TCollectionItem(ACollection),
       FSummaryItems(New<TcxDataGroupSummaryItems>(static_cast<TcxDataSummaryGroups*>(ACollection)->Summary(),
@@ -562,6 +590,13 @@ TcxDataSummaryGroup* TcxDataSummaryGroups::FindSummaryGroupByItem(TObject* AItem
 
 // ---------------------------------------------------------------------------------------------------
 // The summary
+
+RTL_PUBLISHED(TcxDataSummary) {
+  using C = TcxDataSummary;
+  prop("DefaultGroupSummaryItems", &C::DefaultGroupSummaryItems, &C::SetDefaultGroupSummaryItems);
+  prop("FooterSummaryItems", &C::FooterSummaryItems, &C::SetFooterSummaryItems);
+  prop("SummaryGroups", &C::SummaryGroups, &C::SetSummaryGroups);
+}
 
 void TcxDataSummary::AfterConstruction() {
   TPersistent::AfterConstruction();

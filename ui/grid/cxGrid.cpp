@@ -203,6 +203,7 @@ void TcxCustomGrid::AfterConstruction() {
   FRootLevel->Options()->SetDetailFrameWidth(0);
   FRootLevel->Options()->SetDetailTabsPosition(dtpNone);
   FRootLevel->SetControl(this);
+  FNavigatorNotifier = New<TcxNavigatorControlNotifier>();
   CreateHandlers();
   SetBounds(Left(), Top(), 250, 200);
 }
@@ -220,6 +221,7 @@ void TcxCustomGrid::BeforeDestruction() {
   FActiveLevel = nullptr;
   while (!FViews.empty()) FViews.back()->Free();
   FFocusedView = nullptr;
+  FreeAndNil(FNavigatorNotifier);
   FreeQueuedChanges();
   inherited::BeforeDestruction();
 }
@@ -435,7 +437,55 @@ void TcxCustomGrid::SetFocusedView(TcxCustomGridView* Value) {
 void TcxCustomGrid::DoFocusedViewChanged(TcxCustomGridView* APrevView, TcxCustomGridView* AView) {
   if (IsDestroying()) return;
   NotifyReceivers(gnkFocusedViewChanged, nullptr);
+  FNavigatorNotifier->RefreshNavigatorButtons();
   if (OnFocusedViewChanged) OnFocusedViewChanged(this, APrevView, AView);
+}
+
+// A navigator bound to the grid follows whichever view has the focus; without a view that is a navigator
+// source, every query answers false and every action does nothing.
+namespace {
+IcxNavigator* FocusedNavigator(TcxCustomGridView* AView) { return dynamic_cast<IcxNavigator*>(AView); }
+}  // namespace
+
+bool TcxCustomGrid::AllowsDelete() {
+  IcxNavigator* navigator = FocusedNavigator(FFocusedView);
+  return navigator && navigator->AllowsDelete();
+}
+bool TcxCustomGrid::AllowsEdit() {
+  IcxNavigator* navigator = FocusedNavigator(FFocusedView);
+  return navigator && navigator->AllowsEdit();
+}
+bool TcxCustomGrid::AllowsInsert() {
+  IcxNavigator* navigator = FocusedNavigator(FFocusedView);
+  return navigator && navigator->AllowsInsert();
+}
+bool TcxCustomGrid::IsDataActive() {
+  IcxNavigator* navigator = FocusedNavigator(FFocusedView);
+  return navigator && navigator->IsDataActive();
+}
+bool TcxCustomGrid::AtFirst() {
+  IcxNavigator* navigator = FocusedNavigator(FFocusedView);
+  return navigator && navigator->AtFirst();
+}
+bool TcxCustomGrid::HasBookmark() {
+  IcxNavigator* navigator = FocusedNavigator(FFocusedView);
+  return navigator && navigator->HasBookmark();
+}
+bool TcxCustomGrid::InEditState() {
+  IcxNavigator* navigator = FocusedNavigator(FFocusedView);
+  return navigator && navigator->InEditState();
+}
+bool TcxCustomGrid::AtLast() {
+  IcxNavigator* navigator = FocusedNavigator(FFocusedView);
+  return navigator && navigator->AtLast();
+}
+
+void TcxCustomGrid::DropBookmark() {
+  if (IcxNavigator* navigator = FocusedNavigator(FFocusedView)) navigator->DropBookmark();
+}
+
+void TcxCustomGrid::RunButtonAction(int32_t AButtonIndex) {
+  if (IcxNavigator* navigator = FocusedNavigator(FFocusedView)) navigator->RunButtonAction(AButtonIndex);
 }
 
 void TcxCustomGrid::CheckFocusedView() {

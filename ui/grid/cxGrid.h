@@ -12,6 +12,7 @@
 #include "ui/base/cxControls.h"
 #include "ui/grid/cxGridCommon.h"
 #include "ui/grid/cxGridLevel.h"
+#include "ui/grid/cxNavigator.h"
 
 class TcxCustomGrid;
 class TcxCustomGridChange;
@@ -149,7 +150,7 @@ using TcxGridActiveTabChangedEvent = Event<TcxCustomGrid*, TcxGridLevel*>;
 using TcxGridFocusedViewChangedEvent = Event<TcxCustomGrid*, TcxCustomGridView*, TcxCustomGridView*>;
 using TcxGridLayoutChangedEvent = Event<TcxCustomGrid*, TcxCustomGridView*>;
 
-class TcxCustomGrid : public TcxControl {
+class TcxCustomGrid : public TcxControl, public IcxNavigator {
   RTL_CLASS(TcxCustomGrid, TcxControl)
 public:
   explicit TcxCustomGrid(TComponent* AOwner) : TcxControl(AOwner) {}
@@ -182,6 +183,21 @@ public:
   TcxCustomGridView* ActiveView() const;
   TcxCustomGridView* FocusedView() const { return FFocusedView; }
   void SetFocusedView(TcxCustomGridView* Value);
+
+  // ---- IcxNavigator: the focused view's, when it is a navigator source ----
+  bool AllowsDelete() override;
+  bool AllowsEdit() override;
+  bool AllowsInsert() override;
+  bool IsDataActive() override;
+  bool AtFirst() override;
+  bool HasBookmark() override;
+  bool InEditState() override;
+  bool AtLast() override;
+  void DropBookmark() override;
+  void RunButtonAction(int32_t AButtonIndex) override;
+  TcxNavigatorControlNotifier* GetChangeNotifier() override { return FNavigatorNotifier; }
+  bool AcceptsButtonActions() override { return true; }
+  TcxNavigatorControlNotifier* NavigatorNotifier() const { return FNavigatorNotifier; }
   void CheckFocusedView();
   TcxCustomGridView* FindFocusableView(TcxCustomGridView* APrevView);
   void AddView(TcxCustomGridView* AView);
@@ -256,6 +272,7 @@ private:
   TcxGridLevel* FRootLevel = nullptr;
   TcxGridLevel* FActiveLevel = nullptr;
   TcxCustomGridView* FFocusedView = nullptr;
+  TcxNavigatorControlNotifier* FNavigatorNotifier = nullptr;
   std::vector<TcxCustomGridView*> FViews;
   std::vector<TcxCustomGridChange*> FChanges;
   std::vector<IcxGridNotificationReceiver*> FNotificationReceivers;

@@ -243,6 +243,9 @@ void TcxCustomGridTableItem::BeforeDestruction() {
   if (FGridView) FGridView->RemoveItem(this);
   ReleaseDefaultRepositoryItem();
   DestroySubClasses();
+  if (FCachedEditViewData) DestroyEditViewData(FCachedEditViewData);
+  FreeAndNil(FEditStyle);
+  FEditStyleUsers = 0;
   inherited::BeforeDestruction();
 }
 
@@ -407,6 +410,114 @@ void TcxCustomGridTableItem::SetBestFitMaxWidth(int32_t Value) {
   if (FBestFitMaxWidth == Value) return;
   FBestFitMaxWidth = Value;
   Changed(vcProperty);
+}
+
+// ---- best fit and the cells' editor pictures ----
+
+TcxCustomEditStyle* TcxCustomGridTableItem::CreateEditStyle() {
+  TcxCustomEditProperties* properties = GetProperties();
+  if (!properties) return nullptr;
+  auto* style = static_cast<TcxCustomEditStyle*>(properties->GetStyleClass().Create(this, false, cssNormal, nullptr));
+  if (FGridView && FGridView->Control()) style->LookAndFeel()->SetMaster(FGridView->Control()->LookAndFeel());
+  return style;
+}
+
+TcxCustomEditStyle* TcxCustomGridTableItem::AcquireEditStyle() {
+  if (!FEditStyle) FEditStyle = CreateEditStyle();
+  if (FEditStyle) ++FEditStyleUsers;
+  return FEditStyle;
+}
+
+void TcxCustomGridTableItem::ReleaseEditStyle() {
+  if (FEditStyleUsers == 0) return;
+  if (--FEditStyleUsers == 0) FreeAndNil(FEditStyle);
+}
+
+TcxCustomEditViewData* TcxCustomGridTableItem::CreateEditViewData(TcxCustomEditProperties* AProperties) {
+  if (!AProperties) return nullptr;
+  TcxCustomEditStyle* style = AcquireEditStyle();
+  if (!style) return nullptr;
+  TcxCustomEditViewData* data = AProperties->CreateViewData(style, true);
+  if (!data) ReleaseEditStyle();
+  return data;
+}
+
+void TcxCustomGridTableItem::DestroyEditViewData(TcxCustomEditViewData*& AEditViewData) {
+  if (!AEditViewData) return;
+  FreeAndNil(AEditViewData);
+  ReleaseEditStyle();
+}
+
+TcxCustomEditViewData* TcxCustomGridTableItem::GetCellEditViewData(TcxCustomEditProperties* AProperties, bool& AIsNew) {
+  AIsNew = OnGetProperties.Assigned() || AProperties != FCurrentProperties;
+  if (AIsNew) return CreateEditViewData(AProperties);
+  if (!FCachedEditViewData) FCachedEditViewData = CreateEditViewData(AProperties);
+  return FCachedEditViewData;
+}
+
+void TcxCustomGridTableItem::ReleaseCellEditViewData(TcxCustomEditViewData* AEditViewData, bool AIsNew) {
+  if (AIsNew) DestroyEditViewData(AEditViewData);
+}
+
+void TcxCustomGridTableItem::InitStyle(TcxCustomEditStyle* AStyle, const TcxViewParamsRec& AParams, bool AFocusedRecord) {
+  AStyle->SetColor(AParams.Color);
+  if (AParams.Font) AStyle->SetFont(AParams.Font);
+  AStyle->SetTextColor(AParams.TextColor);
+  AStyle->SetButtonTransparency(ShowButtons(AFocusedRecord) ? ebtNone : ebtHideInactive);
+  AStyle->SetHotTrack(true);
+}
+
+int32_t TcxCustomGridTableItem::CalculateBestFitWidth() {
+  TcxCustomEditProperties* properties = GetProperties();
+  if (!properties || !FGridView || !FGridView->ViewInfo() || FIndex < 0) return 0;
+  TcxCanvas* canvas = FGridView->ViewInfo()->Canvas();
+  if (!canvas) return 0;
+  // Editors that show their value measure it; the others measure the display text.
+  const bool byValues = properties->GetEditValueSource(false) == 0;
+  TcxCustomEditViewData* data = CreateEditViewData(properties);
+  if (!data) return 0;
+  ScopeExit release([&] { DestroyEditViewData(data); });
+  TcxViewParamsRec params;
+  FStyles->GetContentParams(nullptr, params);
+  InitStyle(FEditStyle, params, false);
+
+  TcxCustomGridTableViewData* viewData = FGridView->ViewData();
+  int32_t first = 0;
+  int32_t last = viewData->RecordCount() - 1;
+  if (const int32_t count = FGridView->OptionsBehavior()->BestFitMaxRecordCount(); count > 0) {
+    first = std::max(0, Controller()->TopRecordIndex());
+    last = std::min(last, first + count - 1);
+  }
+  const TcxEditSizeProperties sizeRequest;
+  int32_t widest = 0;
+  for (int32_t i = first; i <= last; ++i) {
+    TcxCustomGridRecord* record = viewData->GetRecord(i);
+    if (!record->GetHasCells()) continue;
+    const Variant value = byValues ? record->GetValue(FIndex) : Variant(record->GetDisplayText(FIndex));
+    SIZE size{0, 0};
+    data->MeasureContentPart(canvas, value, size, sizeRequest);
+    widest = std::max(widest, static_cast<int32_t>(size.cx));
+  }
+  SIZE frame{0, 0};
+  SIZE minContent{0, 0};
+  data->MeasureFramePart(canvas, sizeRequest, frame, nullptr, minContent);
+  int32_t result = std::max(widest, static_cast<int32_t>(minContent.cx)) + frame.cx;
+  if (result != 0) result += 2;
+  return result;
+}
+
+int32_t TcxCustomGridTableItem::GetBestFitWidth() {
+  const int32_t width = CalculateBestFitWidth();
+  return FBestFitMaxWidth != 0 ? std::min(width, FBestFitMaxWidth) : width;
+}
+
+void TcxCustomGridTableItem::ApplyBestFit() {
+  if (!FGridView || FGridView->IsPattern()) return;
+  PushHourglassCursor();
+  ScopeExit pop([] { PopHourglassCursor(); });
+  ForceWidth(GetBestFitWidth());
+  Changed(vcSize);
+  if (FGridView->Site()) FGridView->Site()->Invalidate();
 }
 
 void TcxCustomGridTableItem::ForceWidth(int32_t Value) {
@@ -679,6 +790,8 @@ TcxCustomEditProperties* TcxCustomGridTableItem::GetEditingProperties() {
 }
 
 void TcxCustomGridTableItem::PropertiesChanged() {
+  // The kept picture data belongs to the properties as they were.
+  if (FCachedEditViewData) DestroyEditViewData(FCachedEditViewData);
   if (FDestroying) return;
   if (FGridView) FGridView->RefreshFilterableItemsList();
   TcxCustomDataController* dc = DataController();
@@ -739,6 +852,10 @@ void TcxCustomGridTableItem::SetEditValue(const Variant& AValue) {
 
 void TcxCustomGridTableItem::DoGetDataText(int32_t ARecordIndex, String& AText) {
   if (OnGetDataText.Assigned()) OnGetDataText(this, ARecordIndex, AText);
+}
+
+void TcxCustomGridTableItem::DoCustomDrawCell(TcxCanvas* ACanvas, TcxGridTableDataCellViewInfo* AViewInfo, bool& ADone) {
+  if (OnCustomDrawCell.Assigned()) OnCustomDrawCell(FGridView, ACanvas, AViewInfo, ADone);
 }
 
 String TcxCustomGridTableItem::DoGetDisplayText(TcxCustomGridRecord* ARecord, const String& AText) {
@@ -1413,6 +1530,8 @@ RTL_PUBLISHED(TcxCustomGridTableView) {
   event("OnCanSelectRecord", &C::OnCanSelectRecord, &C::SetOnCanSelectRecord);
   event("OnCellClick", &C::OnCellClick, &C::SetOnCellClick);
   event("OnCellDblClick", &C::OnCellDblClick, &C::SetOnCellDblClick);
+  event("OnCustomDrawCell", &C::OnCustomDrawCell, &C::SetOnCustomDrawCell);
+  event("OnCustomDrawPartBackground", &C::OnCustomDrawPartBackground, &C::SetOnCustomDrawPartBackground);
   event("OnEditing", &C::OnEditing, &C::SetOnEditing);
   event("OnEditChanged", &C::OnEditChanged, &C::SetOnEditChanged);
   event("OnEditValueChanged", &C::OnEditValueChanged, &C::SetOnEditValueChanged);
@@ -1445,11 +1564,15 @@ void TcxCustomGridTableView::BeforeDestruction() {
   inherited::BeforeDestruction();
 }
 
-void TcxCustomGridTableView::CreateHandlers() { inherited::CreateHandlers(); }
+void TcxCustomGridTableView::CreateHandlers() {
+  FNavigatorNotifier = New<TcxNavigatorControlNotifier>();
+  inherited::CreateHandlers();
+}
 
 void TcxCustomGridTableView::DestroyHandlers() {
   ClearItems();
   inherited::DestroyHandlers();
+  FreeAndNil(FNavigatorNotifier);
 }
 
 void TcxCustomGridTableView::CreateOptions() {
@@ -1859,7 +1982,32 @@ void TcxCustomGridTableView::SearchChanged() {
 void TcxCustomGridTableView::FilterChanged() { FFiltering->RefreshVisibleMRUItems(); }
 
 void TcxCustomGridTableView::NotifyStateChanged() {
-  // The data navigator is not built yet: nothing listens for these refreshes.
+  if (FNavigatorNotifier) FNavigatorNotifier->RefreshNavigatorButtons();
+  // A navigator bound to the grid shows the focused view.
+  if (TcxCustomGrid* grid = Control(); grid && grid->FocusedView() == this && grid->NavigatorNotifier())
+    grid->NavigatorNotifier()->RefreshNavigatorButtons();
+}
+
+// ---- IcxFilterControl ----------------------------------------------------------------------------------------------
+
+String TcxCustomGridTableView::GetCaption(int32_t AIndex) { return FilterableItems(AIndex)->Caption(); }
+
+TcxFilterCriteria* TcxCustomGridTableView::GetCriteria() { return DataController()->Filter(); }
+
+Variant TcxCustomGridTableView::GetItemLink(int32_t AIndex) { return Variant(FilterableItems(AIndex)->ID()); }
+
+String TcxCustomGridTableView::GetFieldName(int32_t AIndex) {
+  TcxGridItemDataBinding* binding = FilterableItems(AIndex)->DataBinding();
+  return binding ? binding->GetFilterFieldName() : String();
+}
+
+TcxCustomEditProperties* TcxCustomGridTableView::GetProperties(int32_t AIndex) {
+  return FilterableItems(AIndex)->GetProperties();
+}
+
+TcxValueTypeClass TcxCustomGridTableView::GetValueType(int32_t AIndex) {
+  TcxGridItemDataBinding* binding = FilterableItems(AIndex)->DataBinding();
+  return binding ? binding->GetValueTypeClass() : nullptr;
 }
 
 // ---- events ----
@@ -1948,8 +2096,25 @@ void TcxCustomGridTableView::DoInitEdit(TcxCustomGridTableItem* AItem, TObject* 
   if (FOnInitEdit.Assigned()) FOnInitEdit(this, AItem, AEdit);
 }
 
+void TcxCustomGridTableView::DoCustomDrawCell(TcxCanvas* ACanvas, TcxGridTableDataCellViewInfo* AViewInfo, bool& ADone) {
+  if (FOnCustomDrawCell.Assigned()) FOnCustomDrawCell(this, ACanvas, AViewInfo, ADone);
+}
+
+void TcxCustomGridTableView::DoCustomDrawPartBackground(TcxCanvas* ACanvas, TcxCustomGridCellViewInfo* AViewInfo,
+                                                        bool& ADone) {
+  if (FOnCustomDrawPartBackground.Assigned()) FOnCustomDrawPartBackground(this, ACanvas, AViewInfo, ADone);
+}
+
 void TcxCustomGridTableView::ApplyBestFit(TcxCustomGridTableItem* AItem) {
-  (void)AItem;  // measuring cells needs the view infos of the rows
+  if (AItem) {
+    AItem->ApplyBestFit();
+    return;
+  }
+  BeginUpdate();
+  ScopeExit end([this] { EndUpdate(); });
+  // A copy: widths changing may not reorder the list, but a handler may hide an item.
+  const std::vector<TcxCustomGridTableItem*> items = FVisibleItems;
+  for (TcxCustomGridTableItem* item : items) item->ApplyBestFit();
 }
 
 // ---- IcxGridDataOwner --------------------------------------------------------------------------------------------
@@ -2150,29 +2315,87 @@ void TcxCustomGridTableView::WriteStoredValue(const String& AName, const Variant
   }
 }
 
+namespace {
+constexpr const char* kFooterSummaryItemPrefix = "FooterSummaryItem";
+constexpr const char* kDefaultGroupSummaryItemPrefix = "DefaultGroupSummaryItem";
+constexpr const char* kSummaryGroupPrefix = "SummaryGroup";
+
+bool HasPrefix(const String& AName, const char* APrefix) { return AName.rfind(APrefix, 0) == 0; }
+
+void ListSummaryItems(TStringList* AChildren, const String& APrefix, TcxDataSummaryItems* AItems) {
+  for (int32_t i = 0; i < AItems->Count(); ++i) AChildren->AddObject(APrefix + IntToStr(i), AItems->Items(i));
+}
+
+// The group number of a "SummaryGroup<g>[_...]" name, -1 when the characters there are not a number.
+int32_t StoredSummaryGroupIndex(const String& AName) {
+  const size_t start = std::char_traits<char>::length(kSummaryGroupPrefix);
+  const size_t end = AName.find('_', start);
+  const String digits = AName.substr(start, end == String::npos ? String::npos : end - start);
+  int32_t index = -1;
+  if (!TryStrToInt(digits, index) || index < 0) return -1;
+  return index;
+}
+}  // namespace
+
 void TcxCustomGridTableView::ListStoredChildren(TStringList* AChildren) {
   for (TcxCustomGridTableItem* item : FItems) AChildren->AddObject(item->GetStoredObjectName(), item);
+  if (!FStoreSummaries) return;
+  TcxDataSummary* summary = DataController()->Summary();
+  ListSummaryItems(AChildren, kFooterSummaryItemPrefix, summary->FooterSummaryItems());
+  ListSummaryItems(AChildren, kDefaultGroupSummaryItemPrefix, summary->DefaultGroupSummaryItems());
+  TcxDataSummaryGroups* groups = summary->SummaryGroups();
+  for (int32_t g = 0; g < groups->Count(); ++g) {
+    const String name = kSummaryGroupPrefix + IntToStr(g);
+    AChildren->AddObject(name, groups->Items(g));
+    ListSummaryItems(AChildren, name + "_Item", groups->Items(g)->SummaryItems());
+    TcxDataSummaryGroupItemLinks* links = groups->Items(g)->Links();
+    for (int32_t i = 0; i < links->Count(); ++i) AChildren->AddObject(name + "_Link" + IntToStr(i), links->Items(i));
+  }
 }
 
 TObject* TcxCustomGridTableView::MakeStoredChild(const String& AObjectName, const String& AClassName) {
-  if (AClassName != GetItemClass()->ClassName()) return nullptr;
-  TcxCustomGridTableItem* item = CreateItem();
-  if (!FStoresChildrenByID) item->SetName(AObjectName);
-  if (FOnInitStoredObject.Assigned()) FOnInitStoredObject(this, item);
-  return item;
+  TObject* result = nullptr;
+  if (AClassName == GetItemClass()->ClassName()) {
+    TcxCustomGridTableItem* item = CreateItem();
+    if (!FStoresChildrenByID) item->SetName(AObjectName);
+    result = item;
+  } else if (FStoreSummaries) {
+    TcxDataSummary* summary = DataController()->Summary();
+    if (HasPrefix(AObjectName, kFooterSummaryItemPrefix)) {
+      result = summary->FooterSummaryItems()->Add();
+    } else if (HasPrefix(AObjectName, kDefaultGroupSummaryItemPrefix)) {
+      result = summary->DefaultGroupSummaryItems()->Add();
+    } else if (HasPrefix(AObjectName, kSummaryGroupPrefix)) {
+      const int32_t g = StoredSummaryGroupIndex(AObjectName);
+      TcxDataSummaryGroups* groups = summary->SummaryGroups();
+      const bool item = AObjectName.find("Item") != String::npos;
+      const bool link = AObjectName.find("Link") != String::npos;
+      if (g < 0) {
+        result = nullptr;
+      } else if (item || link) {
+        if (g < groups->Count())
+          result = item ? static_cast<TObject*>(groups->Items(g)->SummaryItems()->Add())
+                        : static_cast<TObject*>(groups->Items(g)->Links()->Add());
+      } else {
+        result = groups->Add();
+      }
+    }
+  }
+  if (result && FOnInitStoredObject.Assigned()) FOnInitStoredObject(this, result);
+  return result;
 }
 
 // ---- the data navigator -------------------------------------------------------------------------------------------
 
-bool TcxCustomGridTableView::NavigatorAllowsDelete() { return Controller()->CanDelete(true); }
-bool TcxCustomGridTableView::NavigatorAllowsEdit() { return Controller()->CanEdit(); }
-bool TcxCustomGridTableView::NavigatorAllowsInsert() { return Controller()->CanInsert(true); }
-bool TcxCustomGridTableView::NavigatorIsDataActive() { return DataController()->Active(); }
-bool TcxCustomGridTableView::NavigatorAtFirst() { return Controller()->IsStart(); }
-bool TcxCustomGridTableView::NavigatorAtLast() { return Controller()->IsFinish(); }
-bool TcxCustomGridTableView::NavigatorHasBookmark() { return DataController()->IsBookmarkAvailable(); }
-bool TcxCustomGridTableView::NavigatorInEditState() { return DataController()->IsEditing(); }
-void TcxCustomGridTableView::NavigatorDropBookmark() { DataController()->ClearBookmarkAndNotify(); }
+bool TcxCustomGridTableView::AllowsDelete() { return Controller()->CanDelete(true); }
+bool TcxCustomGridTableView::AllowsEdit() { return Controller()->CanEdit(); }
+bool TcxCustomGridTableView::AllowsInsert() { return Controller()->CanInsert(true); }
+bool TcxCustomGridTableView::IsDataActive() { return DataController()->Active(); }
+bool TcxCustomGridTableView::AtFirst() { return Controller()->IsStart(); }
+bool TcxCustomGridTableView::AtLast() { return Controller()->IsFinish(); }
+bool TcxCustomGridTableView::HasBookmark() { return DataController()->IsBookmarkAvailable(); }
+bool TcxCustomGridTableView::InEditState() { return DataController()->IsEditing(); }
+void TcxCustomGridTableView::DropBookmark() { DataController()->ClearBookmarkAndNotify(); }
 
 void TcxCustomGridTableView::RunButtonAction(int32_t AIndex) {
   TcxCustomGridTableController* controller = Controller();

@@ -6,12 +6,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "ui/grid/cxFilterControl.h"
 #include "ui/grid/cxGridCustomView.h"
 #include "ui/grid/cxGridDataController.h"
 #include "ui/grid/cxGridRecords.h"
+#include "ui/grid/cxNavigator.h"
 
+class TcxCanvas;
 class TcxCustomEditProperties;
+class TcxCustomEditStyle;
+class TcxCustomEditViewData;
 class TcxEditRepositoryItem;
+class TcxGridTableDataCellViewInfo;
 class TcxCustomGridTableView;
 class TcxCustomGridTableItem;
 class TcxCustomGridTableController;
@@ -136,6 +142,8 @@ using TcxGridItemGetStoredPropertiesEvent = Event<TcxCustomGridTableItem*, TStri
 using TcxGridItemGetStoredPropertyValueEvent = Event<TcxCustomGridTableItem*, const String&, Variant&>;
 using TcxGridItemSetStoredPropertyValueEvent = Event<TcxCustomGridTableItem*, const String&, const Variant&>;
 using TcxGridUserFilteringEvent = Event<TcxCustomGridTableItem*, const Variant&, const String&>;
+using TcxGridTableDataCellCustomDrawEvent =
+    Event<TcxCustomGridTableView*, TcxCanvas*, TcxGridTableDataCellViewInfo*, bool&>;
 
 class TcxCustomGridTableItem : public TcxComponent, public IcxGridDataItem {
   RTL_CLASS(TcxCustomGridTableItem, TcxComponent)
@@ -213,6 +221,7 @@ public:
   bool WasVisibleBeforeGrouping() const { return FWasVisibleBeforeGrouping; }
 
   // ---- events ----
+  TcxGridTableDataCellCustomDrawEvent OnCustomDrawCell;
   TcxGridGetDataTextEvent OnGetDataText;
   TcxGridGetDisplayTextEvent OnGetDisplayText;
   TcxGridGetPropertiesEvent OnGetProperties;
@@ -272,6 +281,8 @@ public:
   virtual void DestroySubClasses();
   virtual void MakeFocused();
   virtual void RestoreDefaults();
+  // The data cell painter asks the item first and the view only when the item left ADone unset.
+  virtual void DoCustomDrawCell(TcxCanvas* ACanvas, TcxGridTableDataCellViewInfo* AViewInfo, bool& ADone);
   virtual String DoGetDisplayText(TcxCustomGridRecord* ARecord, const String& AText);
   virtual TcxCustomEditProperties* DoGetProperties(TcxCustomGridRecord* ARecord);
   virtual void DoUserFiltering(const Variant& AValue, const String& ADisplayText);
@@ -285,6 +296,27 @@ public:
   void GetEditValue(Variant& AValue);
   void SetEditValue(const Variant& AValue);
   int32_t EditValueSource();
+
+  // ---- best fit and the cells' editor pictures ----
+  // The widest cell content of the measured records with its editor's frame, +2 (0 for no content).
+  virtual int32_t CalculateBestFitWidth();
+  // CalculateBestFitWidth capped at BestFitMaxWidth when that is set.
+  int32_t GetBestFitWidth();
+  virtual void ApplyBestFit();
+  // One edit style per item shared by its cells, made on first use and freed when its last user lets go.
+  TcxCustomEditStyle* AcquireEditStyle();
+  void ReleaseEditStyle();
+  virtual TcxCustomEditStyle* CreateEditStyle();
+  TcxCustomEditStyle* EditStyle() const { return FEditStyle; }
+  // View data for AProperties on the item's edit style, in-place (nil without properties).
+  TcxCustomEditViewData* CreateEditViewData(TcxCustomEditProperties* AProperties);
+  void DestroyEditViewData(TcxCustomEditViewData*& AEditViewData);
+  // The kept view data of the current properties, unless OnGetProperties may pick others per record or
+  // AProperties are not the current ones; then a new one (AIsNew) that ReleaseCellEditViewData frees.
+  TcxCustomEditViewData* GetCellEditViewData(TcxCustomEditProperties* AProperties, bool& AIsNew);
+  void ReleaseCellEditViewData(TcxCustomEditViewData* AEditViewData, bool AIsNew);
+  // The style's colours and font from resolved parameters; buttons show as ShowButtons says.
+  virtual void InitStyle(TcxCustomEditStyle* AStyle, const TcxViewParamsRec& AParams, bool AFocusedRecord);
 
   // ---- stored properties ----
   virtual String GetStoredObjectName();
@@ -335,6 +367,9 @@ private:
   TcxEditRepositoryItem* FRepositoryItem = nullptr;
   TcxEditRepositoryItem* FDefaultRepositoryItem = nullptr;
   TcxCustomEditProperties* FCurrentProperties = nullptr;
+  TcxCustomEditStyle* FEditStyle = nullptr;
+  int32_t FEditStyleUsers = 0;
+  TcxCustomEditViewData* FCachedEditViewData = nullptr;
   bool FVisible = false;
   bool FHidden = false;
   bool FWasVisibleBeforeGrouping = false;
@@ -679,8 +714,12 @@ using TcxGridGetDragDropTextEvent = Event<TcxCustomGridTableView*, TcxCustomGrid
 using TcxGridFilterCustomizationEvent = Event<TcxCustomGridTableView*, bool&>;
 using TcxGridFilterDialogShowEvent = Event<TcxCustomGridTableView*, TcxCustomGridTableItem*, bool&>;
 using TcxGridInitStoredObjectEvent = Event<TcxCustomGridTableView*, TObject*>;
+using TcxGridPartCustomDrawBackgroundEvent = Event<TcxCustomGridTableView*, TcxCanvas*, TcxCustomGridCellViewInfo*, bool&>;
 
-class TcxCustomGridTableView : public TcxCustomGridView, public IcxGridDataOwner {
+class TcxCustomGridTableView : public TcxCustomGridView,
+                               public IcxGridDataOwner,
+                               public IcxNavigator,
+                               public IcxFilterControl {
   RTL_CLASS(TcxCustomGridTableView, TcxCustomGridView)
   RTL_PUBLISHED_DECL
 public:
@@ -729,6 +768,8 @@ public:
   void SetStoresChildrenByID(bool Value) { FStoresChildrenByID = Value; }
   bool StoreFilter() const { return FStoreFilter; }
   void SetStoreFilter(bool Value) { FStoreFilter = Value; }
+  bool StoreSummaries() const { return FStoreSummaries; }
+  void SetStoreSummaries(bool Value) { FStoreSummaries = Value; }
 
   // ---- overridable ----
   virtual void AddItem(TcxCustomGridTableItem* AItem);
@@ -765,6 +806,8 @@ public:
   virtual void DoEditKeyUp(TcxCustomGridTableItem* AItem, TObject* AEdit, uint16_t& AKey, TShiftState AShift);
   virtual void DoEditKeyPress(TcxCustomGridTableItem* AItem, TObject* AEdit, char32_t& AKey);
   virtual void DoInitEdit(TcxCustomGridTableItem* AItem, TObject* AEdit);
+  virtual void DoCustomDrawCell(TcxCanvas* ACanvas, TcxGridTableDataCellViewInfo* AViewInfo, bool& ADone);
+  virtual void DoCustomDrawPartBackground(TcxCanvas* ACanvas, TcxCustomGridCellViewInfo* AViewInfo, bool& ADone);
   virtual TClass GetFilteringClass();
   virtual TClass GetOptionsCustomizeClass();
   virtual bool HasSummaryClasses() { return false; }
@@ -780,18 +823,29 @@ public:
   // The grid control, its editor or one of the controller's drop-downs has the focus.
   bool IsControlFocused();
 
-  // ---- the data navigator's questions and button actions ----
-  // (The navigator control binds these when it lands; indexes outside 0..14 do nothing.)
-  bool NavigatorAllowsDelete();
-  bool NavigatorAllowsEdit();
-  bool NavigatorAllowsInsert();
-  bool NavigatorIsDataActive();
-  bool NavigatorAtFirst();
-  bool NavigatorAtLast();
-  bool NavigatorHasBookmark();
-  bool NavigatorInEditState();
-  void NavigatorDropBookmark();
-  void RunButtonAction(int32_t AIndex);
+  // ---- IcxNavigator: the data navigator's questions and button actions ----
+  bool AllowsDelete() override;
+  bool AllowsEdit() override;
+  bool AllowsInsert() override;
+  bool IsDataActive() override;
+  bool AtFirst() override;
+  bool HasBookmark() override;
+  bool InEditState() override;
+  bool AtLast() override;
+  void DropBookmark() override;
+  void RunButtonAction(int32_t AIndex) override;
+  TcxNavigatorControlNotifier* GetChangeNotifier() override { return FNavigatorNotifier; }
+  bool AcceptsButtonActions() override { return true; }
+  TcxNavigatorControlNotifier* NavigatorNotifier() const { return FNavigatorNotifier; }
+
+  // ---- IcxFilterControl: the filterable items ----
+  String GetCaption(int32_t AIndex) override;
+  int32_t GetCount() override { return FilterableItemCount(); }
+  TcxFilterCriteria* GetCriteria() override;
+  Variant GetItemLink(int32_t AIndex) override;
+  String GetFieldName(int32_t AIndex) override;
+  TcxCustomEditProperties* GetProperties(int32_t AIndex) override;
+  TcxValueTypeClass GetValueType(int32_t AIndex) override;
 
   // ---- clipboard and stored properties ----
   // The rows (or only the selected ones) as text: tabs between cells, CR LF after each row.
@@ -854,6 +908,7 @@ public:
 #define CX_TABLE_VIEW_EVENTS(X)                                                                                     \
   X(TcxGridAllowRecordEvent, OnCanFocusRecord) X(TcxGridAllowRecordEvent, OnCanSelectRecord)                        \
   X(TcxGridCellClickEvent, OnCellClick) X(TcxGridCellClickEvent, OnCellDblClick) X(TcxGridEditingEvent, OnEditing)  \
+  X(TcxGridTableDataCellCustomDrawEvent, OnCustomDrawCell) X(TcxGridPartCustomDrawBackgroundEvent, OnCustomDrawPartBackground) \
   X(TcxGridItemEvent, OnEditChanged) X(TcxGridItemEvent, OnEditValueChanged) X(TcxGridEditKeyEvent, OnEditKeyDown)  \
   X(TcxGridEditKeyEvent, OnEditKeyUp) X(TcxGridEditKeyPressEvent, OnEditKeyPress)                                   \
   X(TcxGridFocusedItemChangedEvent, OnFocusedItemChanged) X(TcxGridFocusedRecordChangedEvent, OnFocusedRecordChanged) \
@@ -882,8 +937,10 @@ private:
   bool FHasPendingItemIndexes = false;
   TcxCustomGridTableFiltering* FFiltering = nullptr;
   TcxCustomGridTableOptionsCustomize* FOptionsCustomize = nullptr;
+  TcxNavigatorControlNotifier* FNavigatorNotifier = nullptr;
   bool FStoresChildrenByID = false;
   bool FStoreFilter = false;
+  bool FStoreSummaries = false;
 #define CX_TABLE_VIEW_EVENT_FIELD(Type, Name) Type F##Name;
   CX_TABLE_VIEW_EVENTS(CX_TABLE_VIEW_EVENT_FIELD)
 #undef CX_TABLE_VIEW_EVENT_FIELD

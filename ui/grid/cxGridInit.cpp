@@ -59,7 +59,7 @@ void StartGrid() {
   TcxGridUnitState& state = GridUnitState.Create();
   RegisterClasses({TcxStyle::StaticClass(), TcxStyleRepository::StaticClass(), TcxGridLevel::StaticClass(),
                    TcxGrid::StaticClass(), TcxGridItemDataBinding::StaticClass(), TcxGridColumn::StaticClass(),
-                   TcxGridTableView::StaticClass()});
+                   TcxGridTableView::StaticClass(), TcxGridTableViewStyleSheet::StaticClass()});
   state.RegisteredViews.Register(TcxGridTableView::StaticClass(), "Table");
   // The screen's cursor list exists once the forms layer is up; a program starts its units after that.
   if (Screen) {
@@ -76,7 +76,7 @@ void FinishGrid() {
   }
   UnRegisterClasses({TcxStyle::StaticClass(), TcxStyleRepository::StaticClass(), TcxGridLevel::StaticClass(),
                      TcxGrid::StaticClass(), TcxGridItemDataBinding::StaticClass(), TcxGridColumn::StaticClass(),
-                     TcxGridTableView::StaticClass()});
+                     TcxGridTableView::StaticClass(), TcxGridTableViewStyleSheet::StaticClass()});
   GridUnitState->RegisteredViews.Unregister(TcxGridTableView::StaticClass());
   GridUnitState.Free();
 }

@@ -7,6 +7,7 @@
 #include "rtl/SysUtils.h"
 #include "ui/base/cxClasses.h"
 #include "ui/data/cxCustomData.h"
+#include "ui/editors/cxEdit.h"
 #include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridLevel.h"
 #include "ui/grid/cxGridTableViewInfo.h"
@@ -21,6 +22,27 @@ void SetTableViewOption(TcxCustomGridOptions* AOptions, T& AField, T AValue, Tcx
 }
 
 int32_t NotNegative(int32_t AValue) { return AValue < 0 ? 0 : AValue; }
+
+// The view whose data controller holds a summary item or link.
+TcxGridTableView* SummaryGridView(TcxCustomDataSummaryItem* AItem) {
+  auto* design = dynamic_cast<IcxGridDataControllerDesign*>(AItem->GetDataController());
+  return design ? dynamic_cast<TcxGridTableView*>(design->GetGridView()) : nullptr;
+}
+
+constexpr const char* kSummaryColumnProperty = "Column";
+
+void ReadSummaryColumn(TcxCustomDataSummaryItem* AItem, const String& AName, Variant& AValue) {
+  if (AName != kSummaryColumnProperty) return;
+  auto* column = dynamic_cast<TcxGridColumn*>(AItem->ItemLink());
+  AValue = Variant(column ? column->GetStoredObjectName() : String());
+}
+
+void WriteSummaryColumn(TcxCustomDataSummaryItem* AItem, const String& AName, const Variant& AValue) {
+  if (AName != kSummaryColumnProperty) return;
+  TcxGridTableView* view = SummaryGridView(AItem);
+  const String name = AValue.AsString();
+  AItem->SetItemLink(view && !name.empty() ? view->FindItemByStoredName(name) : nullptr);
+}
 
 }  // namespace
 
@@ -77,16 +99,89 @@ void TcxGridColumnStyles::Assign(TPersistent* Source) {
 RTL_PUBLISHED(TcxGridColumn) {
   using C = TcxGridColumn;
   prop("BestFitMaxWidth", &C::BestFitMaxWidth, &C::SetBestFitMaxWidth).Default(0);
+  prop("FooterAlignmentHorz", &C::FooterAlignmentHorz, &C::SetFooterAlignmentHorz).Stored(&C::IsFooterAlignmentHorzStored);
   prop("GroupIndex", &C::GroupIndex, &C::SetGroupIndex).Default(-1);
   prop("HeaderAlignmentHorz", &C::HeaderAlignmentHorz, &C::SetHeaderAlignmentHorz).Stored(&C::IsHeaderAlignmentHorzStored);
   prop("HeaderAlignmentVert", &C::HeaderAlignmentVert, &C::SetHeaderAlignmentVert).Stored(&C::IsHeaderAlignmentVertStored);
+  prop("HeaderGlyph", &C::HeaderGlyph, &C::SetHeaderGlyph).Stored([](C& c) { return !c.HeaderGlyph()->Empty(); });
+  prop("HeaderGlyphAlignmentHorz", &C::HeaderGlyphAlignmentHorz, &C::SetHeaderGlyphAlignmentHorz).Default(taLeftJustify);
+  prop("HeaderGlyphAlignmentVert", &C::HeaderGlyphAlignmentVert, &C::SetHeaderGlyphAlignmentVert).Default(vaCenter);
   prop("Hidden", &C::Hidden, &C::SetHidden).Stored(&C::IsHiddenStoredProp);
   prop("MinWidth", &C::MinWidth, &C::SetMinWidth).Default(20);
   prop("Options", &C::Options, &C::SetOptions);
   prop("SortIndex", &C::SortIndex, &C::SetSortIndex).Default(-1);
   prop("SortOrder", &C::SortOrder, &C::SetSortOrder).Stored(&C::IsSortOrderStored);
   prop("Styles", &C::Styles, &C::SetStyles);
+  prop("Summary", &C::Summary, &C::SetSummary);
   prop("Width", &C::Width, &C::SetWidth).Stored(&C::IsWidthStored);
+}
+
+void TcxGridColumn::CreateSubClasses() {
+  inherited::CreateSubClasses();
+  FHeaderGlyph = New<TBitmap>();
+  FHeaderGlyph->OnChange = TNotifyEvent(this, &TcxGridColumn::HeaderGlyphChanged);
+  FSummary = CreateAs<TcxGridColumnSummary>(GetSummaryClass(), this);
+}
+
+void TcxGridColumn::DestroySubClasses() {
+  FreeAndNil(FSummary);
+  FreeAndNil(FHeaderGlyph);
+  inherited::DestroySubClasses();
+}
+
+void TcxGridColumn::HeaderGlyphChanged(TObject*) { Changed(vcLayout); }
+
+void TcxGridColumn::SetHeaderGlyph(TBitmap* Value) { FHeaderGlyph->Assign(Value); }
+
+void TcxGridColumn::SetHeaderGlyphAlignmentHorz(TAlignment Value) {
+  if (FHeaderGlyphAlignmentHorz == Value) return;
+  FHeaderGlyphAlignmentHorz = Value;
+  Changed(vcLayout);
+}
+
+void TcxGridColumn::SetHeaderGlyphAlignmentVert(TcxAlignmentVert Value) {
+  if (FHeaderGlyphAlignmentVert == Value) return;
+  FHeaderGlyphAlignmentVert = Value;
+  Changed(vcLayout);
+}
+
+namespace {
+TAlignment DefaultFooterAlignment(const TcxGridColumn* AColumn) {
+  TcxGridItemDataBinding* binding = AColumn->DataBinding();
+  TcxCustomEditDefaultValuesProvider* provider = binding ? binding->DefaultValuesProvider() : nullptr;
+  return provider ? provider->GetDefaultAlignment() : taLeftJustify;
+}
+}  // namespace
+
+TAlignment TcxGridColumn::FooterAlignmentHorz() const {
+  return FIsFooterAlignmentHorzAssigned ? FFooterAlignmentHorz : DefaultFooterAlignment(this);
+}
+
+void TcxGridColumn::SetFooterAlignmentHorz(TAlignment Value) {
+  if (Value == FooterAlignmentHorz() && !IsLoading()) return;
+  FFooterAlignmentHorz = Value;
+  FIsFooterAlignmentHorzAssigned = true;
+  Changed(vcLayout);
+}
+
+bool TcxGridColumn::IsFooterAlignmentHorzStored() const {
+  return FIsFooterAlignmentHorzAssigned && FFooterAlignmentHorz != DefaultFooterAlignment(this);
+}
+
+void TcxGridColumn::FireCustomDrawHeader(TcxCanvas* ACanvas, TcxGridColumnHeaderViewInfo* AViewInfo, bool& ADone) {
+  if (OnCustomDrawHeader.Assigned()) OnCustomDrawHeader(GridView(), ACanvas, AViewInfo, ADone);
+}
+
+void TcxGridColumn::FireCustomDrawFooterCell(TcxCanvas* ACanvas, TcxGridColumnHeaderViewInfo* AViewInfo, bool& ADone) {
+  if (OnCustomDrawFooterCell.Assigned()) OnCustomDrawFooterCell(GridView(), ACanvas, AViewInfo, ADone);
+}
+
+bool TcxGridColumn::CompareValuesForCellMerging(TcxCustomEditProperties* AProperties1, const Variant& AValue1,
+                                                TcxCustomEditProperties* AProperties2, const Variant& AValue2) {
+  bool equal = AProperties1 && AProperties1 == AProperties2 && AProperties1->AreEditValuesEqual(AValue1, AValue2);
+  if (OnCompareValuesForCellMerging.Assigned())
+    OnCompareValuesForCellMerging(this, AProperties1, AValue1, AProperties2, AValue2, equal);
+  return equal;
 }
 
 TcxGridTableView* TcxGridColumn::GridView() const { return static_cast<TcxGridTableView*>(TcxCustomGridTableItem::GridView()); }
@@ -164,8 +259,109 @@ void TcxGridColumn::SetStoredPropertyValue(const String& AName, const Variant& A
 }
 
 void TcxGridColumn::Assign(TPersistent* Source) {
-  if (auto* source = dynamic_cast<TcxGridColumn*>(Source)) OnHeaderClick = source->OnHeaderClick;
+  if (auto* source = dynamic_cast<TcxGridColumn*>(Source)) {
+    // Through the getter, so that a source's default alignment arrives as a value.
+    SetFooterAlignmentHorz(source->FooterAlignmentHorz());
+    SetHeaderGlyph(source->HeaderGlyph());
+    SetHeaderGlyphAlignmentHorz(source->HeaderGlyphAlignmentHorz());
+    SetHeaderGlyphAlignmentVert(source->HeaderGlyphAlignmentVert());
+    SetSummary(source->Summary());
+    OnCompareValuesForCellMerging = source->OnCompareValuesForCellMerging;
+    OnCustomDrawFooterCell = source->OnCustomDrawFooterCell;
+    OnCustomDrawHeader = source->OnCustomDrawHeader;
+    OnHeaderClick = source->OnHeaderClick;
+  }
   inherited::Assign(Source);
+}
+
+// ---- TcxGridColumnSummary ------------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxGridColumnSummary) {
+  using C = TcxGridColumnSummary;
+  prop("FooterKind", &C::FooterKind, &C::SetFooterKind).Stored(false);
+  prop("FooterFormat", &C::FooterFormat, &C::SetFooterFormat).Stored(false);
+  prop("GroupFooterKind", &C::GroupFooterKind, &C::SetGroupFooterKind).Stored(false);
+  prop("GroupFooterFormat", &C::GroupFooterFormat, &C::SetGroupFooterFormat).Stored(false);
+  prop("GroupKind", &C::GroupKind, &C::SetGroupKind).Stored(false);
+  prop("GroupFormat", &C::GroupFormat, &C::SetGroupFormat).Stored(false);
+}
+
+TcxDataSummaryItems* TcxGridColumnSummary::SummaryItemsAt(TPlace APlace) const {
+  // A column outside a view has no field, so nothing to show or change.
+  TcxCustomDataController* dc = Item()->GridView() && Item()->Index() >= 0 ? Item()->DataController() : nullptr;
+  if (!dc) return nullptr;
+  TcxDataSummary* summary = dc->Summary();
+  if (APlace == spkFooter) return summary->FooterSummaryItems();
+  return summary->DefaultGroupSummaryItems();
+}
+
+TcxSummaryKind TcxGridColumnSummary::GetKind(TPlace APlace) const {
+  TcxDataSummaryItems* items = SummaryItemsAt(APlace);
+  return items ? items->GetItemKind(Item()->Index(), PositionAt(APlace)) : skNone;
+}
+
+void TcxGridColumnSummary::SetKind(TPlace APlace, TcxSummaryKind Value) {
+  if (TcxDataSummaryItems* items = SummaryItemsAt(APlace)) items->SetItemKind(Item()->Index(), PositionAt(APlace), Value);
+}
+
+String TcxGridColumnSummary::GetFormat(TPlace APlace) const {
+  TcxDataSummaryItems* items = SummaryItemsAt(APlace);
+  return items ? items->GetItemFormat(Item()->Index(), PositionAt(APlace)) : String();
+}
+
+void TcxGridColumnSummary::SetFormat(TPlace APlace, const String& Value) {
+  if (TcxDataSummaryItems* items = SummaryItemsAt(APlace)) items->SetItemFormat(Item()->Index(), PositionAt(APlace), Value);
+}
+
+void TcxGridColumnSummary::Assign(TPersistent* Source) {
+  if (auto* source = dynamic_cast<TcxGridColumnSummary*>(Source)) {
+    for (TPlace place : {spkFooter, spkGroupFooter, spkGroup}) {
+      SetFormat(place, source->GetFormat(place));
+      SetKind(place, source->GetKind(place));
+    }
+  } else {
+    inherited::Assign(Source);
+  }
+}
+
+// ---- summary items -------------------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxGridTableSummaryItem) {
+  prop("Column", &TcxGridTableSummaryItem::Column, &TcxGridTableSummaryItem::SetColumn);
+}
+
+TcxGridColumn* TcxGridTableSummaryItem::Column() const { return dynamic_cast<TcxGridColumn*>(ItemLink()); }
+
+bool TcxGridTableSummaryItem::GetStoredProperties(TStrings* AProperties) {
+  AProperties->Add(kSummaryColumnProperty);
+  return true;
+}
+
+void TcxGridTableSummaryItem::GetStoredPropertyValue(const String& AName, Variant& AValue) {
+  ReadSummaryColumn(this, AName, AValue);
+}
+
+void TcxGridTableSummaryItem::SetStoredPropertyValue(const String& AName, const Variant& AValue) {
+  WriteSummaryColumn(this, AName, AValue);
+}
+
+RTL_PUBLISHED(TcxGridTableSummaryGroupItemLink) {
+  prop("Column", &TcxGridTableSummaryGroupItemLink::Column, &TcxGridTableSummaryGroupItemLink::SetColumn);
+}
+
+TcxGridColumn* TcxGridTableSummaryGroupItemLink::Column() const { return dynamic_cast<TcxGridColumn*>(ItemLink()); }
+
+bool TcxGridTableSummaryGroupItemLink::GetStoredProperties(TStrings* AProperties) {
+  AProperties->Add(kSummaryColumnProperty);
+  return true;
+}
+
+void TcxGridTableSummaryGroupItemLink::GetStoredPropertyValue(const String& AName, Variant& AValue) {
+  ReadSummaryColumn(this, AName, AValue);
+}
+
+void TcxGridTableSummaryGroupItemLink::SetStoredPropertyValue(const String& AName, const Variant& AValue) {
+  WriteSummaryColumn(this, AName, AValue);
 }
 
 // ---- TcxGridTableOptionsBehavior ------------------------------------------------------------------------------------
@@ -553,6 +749,54 @@ void TcxGridTableViewStyles::GetDefaultParams(int32_t Index, TObject* AData, Tcx
   }
 }
 
+// ---- TcxGridTableViewStyleSheet, TcxGridTableBackgroundBitmaps, TcxGridTableFiltering -----------------------------
+
+RTL_PUBLISHED(TcxGridTableViewStyleSheet) {
+  prop("Styles", &TcxGridTableViewStyleSheet::Styles, &TcxGridTableViewStyleSheet::SetStyles);
+}
+
+RTL_PUBLISHED(TcxGridTableBackgroundBitmaps) {
+  using C = TcxGridTableBackgroundBitmaps;
+  prop("Footer", &C::Footer, &C::SetFooter).Stored(&C::IsFooterStored);
+  prop("Header", &C::Header, &C::SetHeader).Stored(&C::IsHeaderStored);
+  prop("Group", &C::Group, &C::SetGroup).Stored(&C::IsGroupStored);
+  prop("GroupByBox", &C::GroupByBox, &C::SetGroupByBox).Stored(&C::IsGroupByBoxStored);
+  prop("Indicator", &C::Indicator, &C::SetIndicator).Stored(&C::IsIndicatorStored);
+  prop("Preview", &C::Preview, &C::SetPreview).Stored(&C::IsPreviewStored);
+}
+
+void TcxGridTableBackgroundBitmaps::Assign(TPersistent* Source) {
+  if (auto* source = dynamic_cast<TcxGridTableBackgroundBitmaps*>(Source))
+    for (int32_t index = bbFooter; index <= bbPreview; ++index) SetValue(index, source->GetValue(index));
+  inherited::Assign(Source);
+}
+
+int32_t TcxGridTableBackgroundBitmaps::GetStyleIndex(int32_t Index) {
+  switch (Index) {
+    case bbFooter: return TcxGridTableViewStyles::vsFooter;
+    case bbHeader: return TcxGridTableViewStyles::vsHeader;
+    case bbGroup: return TcxGridTableViewStyles::vsGroup;
+    case bbGroupByBox: return TcxGridTableViewStyles::vsGroupByBox;
+    case bbIndicator: return TcxGridTableViewStyles::vsIndicator;
+    case bbPreview: return TcxGridTableViewStyles::vsPreview;
+    default: return inherited::GetStyleIndex(Index);
+  }
+}
+
+RTL_PUBLISHED(TcxGridTableFiltering) {
+  using C = TcxGridTableFiltering;
+  prop("ColumnMRUItemsList", &C::ItemMRUItemsList, &C::SetItemMRUItemsList).Default(true);
+  prop("ColumnMRUItemsListCount", &C::ItemMRUItemsListCount, &C::SetItemMRUItemsListCount).Default(5);
+  prop("CustomizeDialog", &C::CustomizeDialog, &C::SetCustomizeDialog).Default(true);
+  prop("DropDownWidth", &C::DropDownWidth, &C::SetDropDownWidth).Default(0);
+  prop("MaxDropDownCount", &C::MaxDropDownCount, &C::SetMaxDropDownCount).Default(15);
+  prop("MRUItemsList", &C::MRUItemsList, &C::SetMRUItemsList).Default(true);
+  prop("MRUItemsListCount", &C::MRUItemsListCount, &C::SetMRUItemsListCount).Default(10);
+  prop("MRUItemsListDropDownCount", &C::MRUItemsListDropDownCount, &C::SetMRUItemsListDropDownCount).Default(0);
+  prop("Position", &C::Position, &C::SetPosition).Default(fpBottom);
+  prop("Visible", &C::Visible, &C::SetVisible).Default(fvNonEmpty);
+}
+
 // ---- rows ----------------------------------------------------------------------------------------------------------
 
 TcxGridTableView* TcxCustomGridRow::GridView() const { return static_cast<TcxGridTableView*>(TcxCustomGridRecord::GridView()); }
@@ -661,7 +905,9 @@ bool TcxGridViewData::HasNewItemRecord() { return GridView()->OptionsView()->New
 
 RTL_PUBLISHED(TcxGridTableView) {
   using C = TcxGridTableView;
+  prop("BackgroundBitmaps", &C::GetBackgroundBitmaps, &C::SetBackgroundBitmaps);
   prop("DataController", &C::GetDataController, &C::SetDataController);
+  prop("Filtering", &C::GetFiltering, &C::SetFiltering);
   prop("OptionsBehavior", &C::OptionsBehavior, &C::SetOptionsBehavior);
   prop("OptionsCustomize", &C::OptionsCustomize, &C::SetOptionsCustomize);
   prop("OptionsData", &C::GetOptionsData, &C::SetOptionsData);
@@ -677,8 +923,8 @@ TClass TcxGridTableView::GetPainterClass() { return TcxGridTablePainter::StaticC
 TClass TcxGridTableView::GetViewDataClass() { return TcxGridViewData::StaticClass(); }
 TClass TcxGridTableView::GetViewInfoClass() { return TcxGridTableViewInfo::StaticClass(); }
 TClass TcxGridTableView::GetViewInfoCacheClass() { return TcxGridTableViewInfoCache::StaticClass(); }
-TClass TcxGridTableView::GetBackgroundBitmapsClass() { return TcxCustomGridTableBackgroundBitmaps::StaticClass(); }
-TClass TcxGridTableView::GetFilteringClass() { return TcxCustomGridTableFiltering::StaticClass(); }
+TClass TcxGridTableView::GetBackgroundBitmapsClass() { return TcxGridTableBackgroundBitmaps::StaticClass(); }
+TClass TcxGridTableView::GetFilteringClass() { return TcxGridTableFiltering::StaticClass(); }
 TClass TcxGridTableView::GetOptionsBehaviorClass() { return TcxGridTableOptionsBehavior::StaticClass(); }
 TClass TcxGridTableView::GetOptionsCustomizeClass() { return TcxGridTableOptionsCustomize::StaticClass(); }
 TClass TcxGridTableView::GetOptionsSelectionClass() { return TcxGridTableOptionsSelection::StaticClass(); }
@@ -745,12 +991,29 @@ void TcxGridTableView::FireColumnSizeChanged(TcxGridColumn* AColumn) {
 void TcxGridTableView::FireLeftPosChanged() {
   if (OnLeftPosChanged.Assigned()) OnLeftPosChanged(this);
 }
+void TcxGridTableView::FireCustomDrawColumnHeader(TcxCanvas* ACanvas, TcxGridColumnHeaderViewInfo* AViewInfo, bool& ADone) {
+  if (OnCustomDrawColumnHeader.Assigned()) OnCustomDrawColumnHeader(this, ACanvas, AViewInfo, ADone);
+}
+void TcxGridTableView::FireCustomDrawFooterCell(TcxCanvas* ACanvas, TcxGridColumnHeaderViewInfo* AViewInfo, bool& ADone) {
+  if (OnCustomDrawFooterCell.Assigned()) OnCustomDrawFooterCell(this, ACanvas, AViewInfo, ADone);
+}
+void TcxGridTableView::FireCustomDrawGroupCell(TcxCanvas* ACanvas, TcxGridTableCellViewInfo* AViewInfo, bool& ADone) {
+  if (OnCustomDrawGroupCell.Assigned()) OnCustomDrawGroupCell(this, ACanvas, AViewInfo, ADone);
+}
+void TcxGridTableView::FireCustomDrawIndicatorCell(TcxCanvas* ACanvas, TcxCustomGridIndicatorItemViewInfo* AViewInfo,
+                                                   bool& ADone) {
+  if (OnCustomDrawIndicatorCell.Assigned()) OnCustomDrawIndicatorCell(this, ACanvas, AViewInfo, ADone);
+}
 
 void TcxGridTableView::AssignProperties(TcxCustomGridView* ASource) {
   if (auto* source = dynamic_cast<TcxGridTableView*>(ASource)) {
     OnColumnHeaderClick = source->OnColumnHeaderClick;
     OnColumnPosChanged = source->OnColumnPosChanged;
     OnColumnSizeChanged = source->OnColumnSizeChanged;
+    OnCustomDrawColumnHeader = source->OnCustomDrawColumnHeader;
+    OnCustomDrawFooterCell = source->OnCustomDrawFooterCell;
+    OnCustomDrawGroupCell = source->OnCustomDrawGroupCell;
+    OnCustomDrawIndicatorCell = source->OnCustomDrawIndicatorCell;
     OnLeftPosChanged = source->OnLeftPosChanged;
   }
   inherited::AssignProperties(ASource);

@@ -7,6 +7,10 @@
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridCustomTableView.h"
 
+class TcxCanvas;
+class TcxCustomGridIndicatorItemViewInfo;
+class TcxGridColumnHeaderViewInfo;
+class TcxGridTableCellViewInfo;
 class TcxGridTableView;
 class TcxGridColumn;
 
@@ -52,6 +56,46 @@ public:
   void SetHeader(TcxStyle* Value) { SetStyleAt(csHeader, Value); }
 };
 
+// A column's windows onto the summary items of the view's data controller that are bound to it: the
+// footer, the group footers and the group rows. Nothing of it is kept in the form (the summary collections
+// are); an item appears when a value is first given and goes when its kind and format are both empty.
+class TcxGridColumnSummary : public TcxCustomGridTableItemCustomOptions {
+  RTL_CLASS(TcxGridColumnSummary, TcxCustomGridTableItemCustomOptions)
+  RTL_PUBLISHED_DECL
+public:
+  using TcxCustomGridTableItemCustomOptions::TcxCustomGridTableItemCustomOptions;
+  void Assign(TPersistent* Source) override;
+  TcxSummaryKind FooterKind() const { return GetKind(spkFooter); }
+  void SetFooterKind(TcxSummaryKind Value) { SetKind(spkFooter, Value); }
+  String FooterFormat() const { return GetFormat(spkFooter); }
+  void SetFooterFormat(const String& Value) { SetFormat(spkFooter, Value); }
+  TcxSummaryKind GroupFooterKind() const { return GetKind(spkGroupFooter); }
+  void SetGroupFooterKind(TcxSummaryKind Value) { SetKind(spkGroupFooter, Value); }
+  String GroupFooterFormat() const { return GetFormat(spkGroupFooter); }
+  void SetGroupFooterFormat(const String& Value) { SetFormat(spkGroupFooter, Value); }
+  TcxSummaryKind GroupKind() const { return GetKind(spkGroup); }
+  void SetGroupKind(TcxSummaryKind Value) { SetKind(spkGroup, Value); }
+  String GroupFormat() const { return GetFormat(spkGroup); }
+  void SetGroupFormat(const String& Value) { SetFormat(spkGroup, Value); }
+
+private:
+  // Where a summary of the column shows.
+  enum TPlace : uint8_t { spkFooter, spkGroupFooter, spkGroup };
+  TcxDataSummaryItems* SummaryItemsAt(TPlace APlace) const;
+  static TcxSummaryPosition PositionAt(TPlace APlace) { return APlace == spkGroup ? spGroup : spFooter; }
+  TcxSummaryKind GetKind(TPlace APlace) const;
+  void SetKind(TPlace APlace, TcxSummaryKind Value);
+  String GetFormat(TPlace APlace) const;
+  void SetFormat(TPlace APlace, const String& Value);
+};
+
+using TcxGridColumnCustomDrawHeaderEvent = Event<TcxGridTableView*, TcxCanvas*, TcxGridColumnHeaderViewInfo*, bool&>;
+using TcxGridTableCellCustomDrawEvent = Event<TcxGridTableView*, TcxCanvas*, TcxGridTableCellViewInfo*, bool&>;
+using TcxGridIndicatorCellCustomDrawEvent =
+    Event<TcxGridTableView*, TcxCanvas*, TcxCustomGridIndicatorItemViewInfo*, bool&>;
+using TcxGridColumnCompareValuesEvent =
+    Event<TcxGridColumn*, TcxCustomEditProperties*, const Variant&, TcxCustomEditProperties*, const Variant&, bool&>;
+
 class TcxGridColumn : public TcxCustomGridTableItem {
   RTL_CLASS(TcxGridColumn, TcxCustomGridTableItem)
   RTL_PUBLISHED_DECL
@@ -59,6 +103,22 @@ public:
   using TcxCustomGridTableItem::TcxCustomGridTableItem;
   void BeforeDestruction() override;
   void Assign(TPersistent* Source) override;
+  void CreateSubClasses() override;
+  void DestroySubClasses() override;
+
+  // The default is the editor's alignment for the column's data (its binding's default values provider).
+  TAlignment FooterAlignmentHorz() const;
+  void SetFooterAlignmentHorz(TAlignment Value);
+  bool IsFooterAlignmentHorzStored() const;
+  TBitmap* HeaderGlyph() const { return FHeaderGlyph; }
+  void SetHeaderGlyph(TBitmap* Value);
+  TAlignment HeaderGlyphAlignmentHorz() const { return FHeaderGlyphAlignmentHorz; }
+  void SetHeaderGlyphAlignmentHorz(TAlignment Value);
+  TcxAlignmentVert HeaderGlyphAlignmentVert() const { return FHeaderGlyphAlignmentVert; }
+  void SetHeaderGlyphAlignmentVert(TcxAlignmentVert Value);
+  TcxGridColumnSummary* Summary() const { return FSummary; }
+  void SetSummary(TcxGridColumnSummary* Value) { FSummary->Assign(Value); }
+  virtual TClass GetSummaryClass() { return TcxGridColumnSummary::StaticClass(); }
 
   TcxGridTableView* GridView() const;
   TcxGridColumnOptions* Options() const { return static_cast<TcxGridColumnOptions*>(TcxCustomGridTableItem::Options()); }
@@ -70,10 +130,20 @@ public:
   bool IsPreview() const;
   void SetIsPreview(bool Value);
   TNotifyEvent OnHeaderClick;
+  TcxGridColumnCompareValuesEvent OnCompareValuesForCellMerging;
+  TcxGridColumnCustomDrawHeaderEvent OnCustomDrawFooterCell;
+  TcxGridColumnCustomDrawHeaderEvent OnCustomDrawHeader;
 
   bool UsesCellMerging();
   bool HidesOnGrouping();
   virtual void FireHeaderClick();
+  // The header and footer painters ask the column first and the view only when the column left ADone unset.
+  virtual void FireCustomDrawHeader(TcxCanvas* ACanvas, TcxGridColumnHeaderViewInfo* AViewInfo, bool& ADone);
+  virtual void FireCustomDrawFooterCell(TcxCanvas* ACanvas, TcxGridColumnHeaderViewInfo* AViewInfo, bool& ADone);
+  // Two cells merge when they share one properties object that finds both values equal for display; the
+  // event has the last word.
+  bool CompareValuesForCellMerging(TcxCustomEditProperties* AProperties1, const Variant& AValue1,
+                                   TcxCustomEditProperties* AProperties2, const Variant& AValue2);
 
   bool GetVisible() override;
   bool GetHidden() override;
@@ -90,7 +160,45 @@ public:
   void SetStoredPropertyValue(const String& AName, const Variant& AValue) override;
 
 private:
+  void HeaderGlyphChanged(TObject* Sender);
   bool FSelected = false;
+  TAlignment FFooterAlignmentHorz = taLeftJustify;
+  bool FIsFooterAlignmentHorzAssigned = false;
+  TBitmap* FHeaderGlyph = nullptr;
+  TAlignment FHeaderGlyphAlignmentHorz = taLeftJustify;
+  TcxAlignmentVert FHeaderGlyphAlignmentVert = vaCenter;
+  TcxGridColumnSummary* FSummary = nullptr;
+};
+
+// ---- summary items -------------------------------------------------------------------------------------------------
+
+// The view's footer and group summary items, bound to a column. In a layout store each is an object with an
+// empty name and one property, "Column": the column's stored name.
+class TcxGridTableSummaryItem : public TcxDataSummaryItem {
+  RTL_CLASS(TcxGridTableSummaryItem, TcxDataSummaryItem)
+  RTL_PUBLISHED_DECL
+public:
+  using TcxDataSummaryItem::TcxDataSummaryItem;
+  TcxGridColumn* Column() const;
+  void SetColumn(TcxGridColumn* Value) { SetItemLink(Value); }
+  String GetStoredObjectName() { return String(); }
+  bool GetStoredProperties(TStrings* AProperties);
+  void GetStoredPropertyValue(const String& AName, Variant& AValue);
+  void SetStoredPropertyValue(const String& AName, const Variant& AValue);
+};
+
+// A grouping column that a group summary set applies to.
+class TcxGridTableSummaryGroupItemLink : public TcxDataSummaryGroupItemLink {
+  RTL_CLASS(TcxGridTableSummaryGroupItemLink, TcxDataSummaryGroupItemLink)
+  RTL_PUBLISHED_DECL
+public:
+  using TcxDataSummaryGroupItemLink::TcxDataSummaryGroupItemLink;
+  TcxGridColumn* Column() const;
+  void SetColumn(TcxGridColumn* Value) { SetItemLink(Value); }
+  String GetStoredObjectName() { return String(); }
+  bool GetStoredProperties(TStrings* AProperties);
+  void GetStoredPropertyValue(const String& AName, Variant& AValue);
+  void SetStoredPropertyValue(const String& AName, const Variant& AValue);
 };
 
 // ---- options -------------------------------------------------------------------------------------------------------
@@ -290,6 +398,52 @@ public:
   CX_TABLE_VIEW_STYLE(Preview, vsPreview)
 };
 
+// Only table view styles objects take it as their style sheet.
+class TcxGridTableViewStyleSheet : public TcxCustomStyleSheet {
+  RTL_CLASS(TcxGridTableViewStyleSheet, TcxCustomStyleSheet)
+  RTL_PUBLISHED_DECL
+public:
+  using TcxCustomStyleSheet::TcxCustomStyleSheet;
+  TClass GetStylesObjectClass() const override { return TcxGridTableViewStyles::StaticClass(); }
+  TcxGridTableViewStyles* Styles() const { return static_cast<TcxGridTableViewStyles*>(StylesObject()); }
+  void SetStyles(TcxGridTableViewStyles* Value) { SetStylesObject(Value); }
+};
+
+// The bitmaps of the table's parts; an empty one paints with the bitmap of the matching style slot.
+class TcxGridTableBackgroundBitmaps : public TcxCustomGridTableBackgroundBitmaps {
+  RTL_CLASS(TcxGridTableBackgroundBitmaps, TcxCustomGridTableBackgroundBitmaps)
+  RTL_PUBLISHED_DECL
+public:
+  static constexpr int32_t bbFooter = 3;
+  static constexpr int32_t bbHeader = 4;
+  static constexpr int32_t bbGroup = 5;
+  static constexpr int32_t bbGroupByBox = 6;
+  static constexpr int32_t bbIndicator = 7;
+  static constexpr int32_t bbPreview = 8;
+  using TcxCustomGridTableBackgroundBitmaps::TcxCustomGridTableBackgroundBitmaps;
+  void Assign(TPersistent* Source) override;
+  int32_t GetStyleIndex(int32_t Index) override;
+#define CX_TABLE_BITMAP(Name)                                       \
+  TBitmap* Name() { return GetValue(bb##Name); }                    \
+  void Set##Name(TBitmap* Value) { SetValue(bb##Name, Value); }     \
+  bool Is##Name##Stored() const { return IsValueStored(bb##Name); }
+  CX_TABLE_BITMAP(Footer)
+  CX_TABLE_BITMAP(Header)
+  CX_TABLE_BITMAP(Group)
+  CX_TABLE_BITMAP(GroupByBox)
+  CX_TABLE_BITMAP(Indicator)
+  CX_TABLE_BITMAP(Preview)
+#undef CX_TABLE_BITMAP
+};
+
+// Publishes the filtering settings a table view shows; the item MRU settings are named after columns.
+class TcxGridTableFiltering : public TcxCustomGridTableFiltering {
+  RTL_CLASS(TcxGridTableFiltering, TcxCustomGridTableFiltering)
+  RTL_PUBLISHED_DECL
+public:
+  using TcxCustomGridTableFiltering::TcxCustomGridTableFiltering;
+};
+
 // ---- rows and view data --------------------------------------------------------------------------------------------
 
 class TcxCustomGridRow : public TcxCustomGridRecord {
@@ -382,6 +536,12 @@ public:
   void SetOptionsView(TcxGridTableOptionsView* Value) { OptionsView()->Assign(Value); }
   TcxGridTableViewStyles* Styles() const;
   void SetStyles(TcxGridTableViewStyles* Value) { Styles()->Assign(Value); }
+  TcxGridTableBackgroundBitmaps* GetBackgroundBitmaps() const {
+    return static_cast<TcxGridTableBackgroundBitmaps*>(BackgroundBitmaps());
+  }
+  void SetBackgroundBitmaps(TcxGridTableBackgroundBitmaps* Value) { BackgroundBitmaps()->Assign(Value); }
+  TcxGridTableFiltering* GetFiltering() const { return static_cast<TcxGridTableFiltering*>(Filtering()); }
+  void SetFiltering(TcxGridTableFiltering* Value) { Filtering()->Assign(Value); }
   TcxGridPreview* Preview() const { return FPreview; }
   void SetPreview(TcxGridPreview* Value) { FPreview->Assign(Value); }
   TcxGridDataController* GetDataController() const { return static_cast<TcxGridDataController*>(DataController()); }
@@ -390,6 +550,10 @@ public:
   TcxGridColumnEvent OnColumnHeaderClick;
   TcxGridColumnEvent OnColumnPosChanged;
   TcxGridColumnEvent OnColumnSizeChanged;
+  TcxGridColumnCustomDrawHeaderEvent OnCustomDrawColumnHeader;
+  TcxGridColumnCustomDrawHeaderEvent OnCustomDrawFooterCell;
+  TcxGridTableCellCustomDrawEvent OnCustomDrawGroupCell;
+  TcxGridIndicatorCellCustomDrawEvent OnCustomDrawIndicatorCell;
   TNotifyEvent OnLeftPosChanged;
 
   virtual bool AllowsCellMerging();
@@ -398,6 +562,11 @@ public:
   virtual void FireColumnPosChanged(TcxGridColumn* AColumn);
   virtual void FireColumnSizeChanged(TcxGridColumn* AColumn);
   virtual void FireLeftPosChanged();
+  virtual void FireCustomDrawColumnHeader(TcxCanvas* ACanvas, TcxGridColumnHeaderViewInfo* AViewInfo, bool& ADone);
+  virtual void FireCustomDrawFooterCell(TcxCanvas* ACanvas, TcxGridColumnHeaderViewInfo* AViewInfo, bool& ADone);
+  virtual void FireCustomDrawGroupCell(TcxCanvas* ACanvas, TcxGridTableCellViewInfo* AViewInfo, bool& ADone);
+  virtual void FireCustomDrawIndicatorCell(TcxCanvas* ACanvas, TcxCustomGridIndicatorItemViewInfo* AViewInfo,
+                                           bool& ADone);
   virtual TClass GetPreviewClass();
 
   // ---- the base views' steps ----
@@ -415,6 +584,10 @@ public:
   TClass GetOptionsViewClass() override;
   TClass GetStylesClass() override;
   bool HasSummaryClasses() override { return true; }
+  TCollectionItemClass GetSummaryItemClass() override { return TcxGridTableSummaryItem::StaticClass(); }
+  TCollectionItemClass GetSummaryGroupItemLinkClass() override {
+    return TcxGridTableSummaryGroupItemLink::StaticClass();
+  }
   void CreateOptions() override;
   void DestroyOptions() override;
   void AssignProperties(TcxCustomGridView* ASource) override;

@@ -371,24 +371,108 @@ TEST_F(TableViewTest, NavigatorButtonsMoveInsertAndDelete) {
   FillRows(kRows);
   View->RunButtonAction(0);
   EXPECT_EQ(Controller()->FocusedRecordIndex(), 0);
-  EXPECT_TRUE(View->NavigatorAtFirst());
+  EXPECT_TRUE(View->AtFirst());
   View->RunButtonAction(3);
   EXPECT_EQ(Controller()->FocusedRecordIndex(), 1);
   View->RunButtonAction(5);
   EXPECT_EQ(Controller()->FocusedRecordIndex(), 3);
-  EXPECT_TRUE(View->NavigatorAtLast());
+  EXPECT_TRUE(View->AtLast());
   View->RunButtonAction(2);
   EXPECT_EQ(Controller()->FocusedRecordIndex(), 2);
   View->RunButtonAction(15);
   EXPECT_EQ(Controller()->FocusedRecordIndex(), 2) << "an unknown button does nothing";
   View->RunButtonAction(6);
-  EXPECT_TRUE(View->NavigatorInEditState());
+  EXPECT_TRUE(View->InEditState());
   View->RunButtonAction(10);
-  EXPECT_FALSE(View->NavigatorInEditState());
+  EXPECT_FALSE(View->InEditState());
   EXPECT_EQ(View->DataController()->GetRecordCount(), 4);
   View->RunButtonAction(7);
   EXPECT_EQ(TConfirmations::Texts, std::vector<String>{"Удалить запись?"});
   EXPECT_EQ(View->DataController()->GetRecordCount(), 3);
+}
+
+// A navigator host that counts its refreshes and may leave its notifier while it refreshes.
+class TRecordingNavigatorHost : public IcxNavigatorOwner {
+public:
+  void NotifyChanged(int32_t) override {}
+  RECT GetBounds() override { return RECT{}; }
+  TcxCustomNavigatorButtons* GetButtons() override { return nullptr; }
+  TCanvas* GetCanvas() override { return nullptr; }
+  TWinControl* GetControl() override { return nullptr; }
+  bool IsFocused() override { return false; }
+  TcxLookAndFeel* GetLookAndFeel() override { return nullptr; }
+  TComponent* GetOwnerComponent() override { return nullptr; }
+  bool ShowsHints() override { return false; }
+  bool IsTabStop() override { return false; }
+  void RefreshStates() override {
+    ++Refreshes;
+    if (LeaveOnRefresh) LeaveOnRefresh->RemoveNavigator(this);
+  }
+  void InvalidateLayout() override {}
+  int32_t Refreshes = 0;
+  TcxNavigatorControlNotifier* LeaveOnRefresh = nullptr;
+};
+
+TEST_F(TableViewTest, NavigatorHostsHearStateChangesThroughTheViewsNotifier) {
+  IcxNavigator* navigator = View;
+  TcxNavigatorControlNotifier* notifier = navigator->GetChangeNotifier();
+  ASSERT_NE(notifier, nullptr);
+  EXPECT_TRUE(navigator->AcceptsButtonActions());
+  TRecordingNavigatorHost stays, leaves;
+  notifier->AddNavigator(&stays);
+  notifier->AddNavigator(&stays);
+  notifier->AddNavigator(&leaves);
+  leaves.LeaveOnRefresh = notifier;
+  EXPECT_EQ(notifier->NavigatorCount(), 2) << "a host registers once";
+  FillRows(kRows);
+  EXPECT_GT(stays.Refreshes, 0) << "the data change reached the host";
+  EXPECT_EQ(leaves.Refreshes, 1) << "a host that left hears no more";
+  EXPECT_EQ(notifier->NavigatorCount(), 1);
+  const int32_t before = stays.Refreshes;
+  navigator->RunButtonAction(5);
+  EXPECT_GT(stays.Refreshes, before) << "moving the focus refreshes the buttons";
+  EXPECT_TRUE(navigator->AtLast());
+  EXPECT_FALSE(navigator->AtFirst());
+  EXPECT_TRUE(navigator->IsDataActive());
+  EXPECT_FALSE(navigator->HasBookmark());
+  navigator->RunButtonAction(12);
+  EXPECT_TRUE(navigator->HasBookmark());
+  navigator->DropBookmark();
+  EXPECT_FALSE(navigator->HasBookmark());
+  notifier->RemoveNavigator(&stays);
+
+  // A navigator bound to the grid follows the focused view.
+  IcxNavigator* gridNavigator = Grid;
+  ASSERT_EQ(Grid->FocusedView(), View);
+  TRecordingNavigatorHost gridHost;
+  gridNavigator->GetChangeNotifier()->AddNavigator(&gridHost);
+  EXPECT_TRUE(gridNavigator->AtLast());
+  gridNavigator->RunButtonAction(0);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 0);
+  EXPECT_TRUE(gridNavigator->AtFirst());
+  EXPECT_GT(gridHost.Refreshes, 0) << "the focused view's changes reach the grid's navigators";
+  TcxGrid* empty = MakeGrid();
+  IcxNavigator* emptyNavigator = empty;
+  EXPECT_FALSE(emptyNavigator->AtFirst()) << "no focused view: every query answers false";
+  EXPECT_FALSE(emptyNavigator->IsDataActive());
+  emptyNavigator->RunButtonAction(5);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 0) << "and actions do nothing";
+  gridNavigator->GetChangeNotifier()->RemoveNavigator(&gridHost);
+}
+
+TEST_F(TableViewTest, FilterControlLinkListsTheFilterableItems) {
+  View->Columns(1)->Options()->SetFiltering(false);
+  View->Columns(2)->DataBinding()->SetValueType("TcxIntegerValueType");
+  IcxFilterControl* link = View;
+  ASSERT_EQ(link->GetCount(), 2);
+  EXPECT_EQ(link->GetCaption(0), "Name");
+  EXPECT_EQ(link->GetCaption(1), "City");
+  EXPECT_EQ(link->GetItemLink(1).AsInteger(), View->Columns(2)->ID());
+  EXPECT_EQ(link->GetCriteria(), View->DataController()->Filter());
+  EXPECT_EQ(link->GetFieldName(0), "") << "an unbound item has no field name";
+  ASSERT_NE(link->GetValueType(1), nullptr);
+  EXPECT_EQ(link->GetValueType(1), View->Columns(2)->DataBinding()->GetValueTypeClass());
+  EXPECT_EQ(link->GetProperties(0), View->Columns(0)->GetProperties());
 }
 
 // ---- stored properties -------------------------------------------------------------------------------------------
@@ -458,6 +542,51 @@ TEST_F(TableViewTest, PreviewTakesOnlyItsOwnViewsColumns) {
   EXPECT_FALSE(View->AllowsCellMerging());
   column->Free();
   EXPECT_EQ(View->Preview()->Column(), nullptr);
+}
+
+// ---- best fit ----------------------------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, BestFitMeasuresTheRecordsInRangeAndRespectsTheCap) {
+  std::vector<std::vector<String>> rows;
+  for (int32_t i = 0; i < 40; ++i) rows.push_back({"ab", "1", "x"});
+  rows[2][0] = "a much longer name than the others";
+  FillRows(rows);
+  TcxGridColumn* name = View->Columns(0);
+  name->SetPropertiesClass(TcxTextEditProperties::StaticClass());
+  const int32_t all = name->GetBestFitWidth();
+  TcxCanvas* canvas = View->ViewInfo()->Canvas();
+  EXPECT_GT(all, canvas->TextWidth("a much longer name than the others")) << "the longest text with its frame";
+
+  // Ten records from the top record: the long one lies before them.
+  View->OptionsBehavior()->SetBestFitMaxRecordCount(10);
+  Controller()->SetTopRecordIndex(5);
+  ASSERT_EQ(Controller()->TopRecordIndex(), 5);
+  const int32_t shortOnes = name->GetBestFitWidth();
+  EXPECT_LT(shortOnes, all);
+  EXPECT_GT(shortOnes, canvas->TextWidth("ab"));
+  Controller()->SetTopRecordIndex(0);
+  EXPECT_EQ(name->GetBestFitWidth(), all) << "records 0..9 hold the long one";
+
+  name->SetBestFitMaxWidth(40);
+  EXPECT_EQ(name->GetBestFitWidth(), 40);
+  name->ApplyBestFit();
+  EXPECT_EQ(name->Width(), 40);
+  name->SetBestFitMaxWidth(0);
+  View->ApplyBestFit();
+  EXPECT_EQ(name->Width(), all) << "the view fits every visible column";
+  EXPECT_EQ(name->EditStyle(), nullptr) << "the edit style goes with its last user";
+
+  // The kept view data serves cells of the current properties; other properties get a new one each time.
+  bool isNew = true;
+  TcxCustomEditViewData* kept = name->GetCellEditViewData(name->GetProperties(), isNew);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_FALSE(isNew);
+  EXPECT_EQ(name->GetCellEditViewData(name->GetProperties(), isNew), kept);
+  name->ReleaseCellEditViewData(kept, isNew);
+  EXPECT_NE(name->EditStyle(), nullptr);
+  name->SetPropertiesClass(TcxTextEditProperties::StaticClass());
+  name->SetPropertiesClass(nullptr);
+  EXPECT_EQ(name->EditStyle(), nullptr) << "new properties drop the kept view data and its style";
 }
 
 // ---- in-place editing -------------------------------------------------------------------------------------------
