@@ -157,6 +157,11 @@ void TcxGridTableController::CheckTopRecordIndex(int32_t& AIndex) {
   inherited::CheckTopRecordIndex(AIndex);
 }
 
+RECT TcxGridTableController::GetEditBounds(TcxCustomGridTableItem* AItem) {
+  TcxGridTableViewInfo* info = ViewInfo();
+  return info ? info->GetEditBounds(FocusedRecord(), AItem) : RECT{};
+}
+
 void TcxGridTableController::InitScrollBarsParameters() {
   TcxGridTableViewInfo* info = ViewInfo();
   TcxGridSite* site = Site();
@@ -1753,6 +1758,9 @@ void TcxGridTableViewInfo::Calculate() {
   FIndicatorViewInfo->Calculate(FBaseClientBounds.left, FRowsClientBounds.top - headerHeight, indicatorWidth,
                                 FIndicatorViewInfo->CalculateHeight());
   inherited::Calculate();
+  // The in-place editor follows its cell to where this layout put it.
+  if (!IsInternalUseInChain() && !MeasuringSize())
+    if (TcxGridTableController* controller = Controller()) controller->EditingController()->PlaceEdit();
 }
 
 void TcxGridTableViewInfo::GetPartBounds(TcxCustomGridPartViewInfo* APart, RECT& R) {

@@ -54,6 +54,7 @@ public:
 
   int32_t GetPageRecordCount(int32_t ARecordIndex, bool ADownwards) override;
   void CheckTopRecordIndex(int32_t& AIndex) override;
+  RECT GetEditBounds(TcxCustomGridTableItem* AItem) override;
   uint8_t GetMouseWheelScrollingKind() override { return 2; }
   bool AllowsHidingBothScrollBars(TScrollBarKind AKind) override { return AKind == sbHorizontal; }
   void InitScrollBarsParameters() override;

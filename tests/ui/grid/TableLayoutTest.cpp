@@ -10,6 +10,7 @@
 #include "Artifacts.h"
 #include "GridTestSupport.h"
 #include "ui/data/cxCustomData.h"
+#include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
@@ -347,6 +348,39 @@ TEST_F(TableLayoutTest, FooterCellsShowTheFooterSummariesUnderTheirColumns) {
   TcxGridColumnHeaderViewInfo* header = Info()->HeaderViewInfo()->Items(1);
   EXPECT_EQ(cell->Bounds().left, header->Bounds().left + header->Overlap());
   EXPECT_EQ(HitCode(Center(cell->Bounds())), htFooterCell);
+}
+
+// ---- the in-place editor --------------------------------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, TheInPlaceEditorLiesOverItsCellAndFollowsItWhenTheRowsScroll) {
+  FillRows(60);
+  TcxGridColumn* size = View->Columns(1);
+  size->SetPropertiesClass(TcxTextEditProperties::StaticClass());
+  Controller()->SetFocusedRecordIndex(3);
+  Controller()->SetFocusedItem(size);
+  Idle();
+  size->SetEditing(true);
+  Idle();
+  TcxCustomEdit* edit = Controller()->EditingController()->Edit();
+  ASSERT_NE(edit, nullptr);
+  auto cellBounds = [&] { return Info()->RowsViewInfo()->DataRows(3 - Controller()->TopRecordIndex())->Cells(1)->GetEditBounds(); };
+  RECT cell = cellBounds();
+  EXPECT_EQ(edit->Left(), cell.left);
+  EXPECT_EQ(edit->Top(), cell.top);
+  EXPECT_EQ(edit->Width(), cell.right - cell.left);
+  EXPECT_EQ(edit->Height(), cell.bottom - cell.top);
+  UpdateWindow(Site());
+  Idle();
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-editor.png").c_str()));
+  // One row down: the editor moves up with its cell.
+  Controller()->SetTopRecordIndex(1);
+  Idle();
+  cell = cellBounds();
+  EXPECT_EQ(edit->Top(), cell.top);
+  // Scrolled out of the rows area: the editor leaves the site.
+  Controller()->SetTopRecordIndex(20);
+  Idle();
+  EXPECT_LT(edit->Left() + edit->Width(), 0);
 }
 
 // ---- pictures -----------------------------------------------------------------------------------------------------
