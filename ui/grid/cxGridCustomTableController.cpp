@@ -68,7 +68,11 @@ void TcxCustomGridTableController::ItemRemoved(TcxCustomGridTableItem* AItem) {
 // ---- focus ---------------------------------------------------------------------------------------------------
 
 TcxCustomGridRecord* TcxCustomGridTableController::FocusedRecord() {
-  return GridView()->ViewData()->RecordAt(FocusedRecordIndex());
+  TcxCustomGridTableViewData* viewData = GridView()->ViewData();
+  if (TcxCustomGridRecord* record = viewData->RecordAt(FocusedRecordIndex())) return record;
+  // The new-item row has no row index: while it is selected, it is the focused record.
+  TcxCustomGridRecord* newItem = viewData->HasNewItemRecord() ? viewData->NewItemRecord() : nullptr;
+  return newItem && newItem->GetSelected() ? newItem : nullptr;
 }
 
 int32_t TcxCustomGridTableController::FocusedRecordIndex() const { return DataController()->GetFocusedRowIndex(); }

@@ -249,7 +249,16 @@ void TcxGridTableController::DoKeyDown(uint16_t& AKey, TShiftState AShift) {
 
 void TcxGridTableController::MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) {
   FMouseDownPos = POINT{X, Y};
+  TcxGridListenerLink* link = GridView()->AddListenerLink();
+  ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
   inherited::MouseDown(AButton, AShift, X, Y);
+  if (!link->GridView() || AButton != mbLeft) return;
+  // The new-item row has no row index to focus: selecting it is what focuses it.
+  if (auto* hit = dynamic_cast<TcxGridRecordHitTest*>(ViewInfo()->GetHitTest(POINT{X, Y})))
+    if (TcxCustomGridRecord* record = hit->GridRecord(); record && record->IsNewItemRecord() && !record->GetSelected()) {
+      record->SetSelected(true);
+      GridView()->InvalidateLayout(true);
+    }
 }
 
 void TcxGridTableController::MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) {
@@ -1509,9 +1518,77 @@ void TcxGridDataRowViewInfo::Offset(int32_t DX, int32_t DY) {
 }
 
 void TcxGridDataRowPainter::DrawRowContent() {
+  if (!DrawsCells()) return;
   auto* row = static_cast<TcxGridDataRowViewInfo*>(RowViewInfo());
   for (int32_t i = 0; i < row->CellCount(); ++i)
     if (row->Cells(i)->Visible()) row->Cells(i)->Paint(Canvas());
+}
+
+// The new-item row.
+
+bool TcxGridNewItemRowViewInfo::ShowsInfoText() { return !TableView()->DrawRecordFocused(GridRecord()); }
+
+RECT TcxGridNewItemRowViewInfo::GetSeparatorBand() {
+  RECT r = Bounds();
+  r.top = r.bottom - TableView()->OptionsView()->NewItemRowSeparatorWidth();
+  return r;
+}
+
+int32_t TcxGridNewItemRowViewInfo::CalculateHeight() {
+  return inherited::CalculateHeight() + TableView()->OptionsView()->NewItemRowSeparatorWidth();
+}
+
+bool TcxGridNewItemRowViewInfo::GetSelected() { return GridRecord()->GetSelected(); }
+
+void TcxGridNewItemRowViewInfo::GetText(String& AText) {
+  AText = ShowsInfoText() ? TranslateString(TableView()->OptionsView()->NewItemRowInfoText()) : String();
+}
+
+void TcxGridNewItemRowViewInfo::GetTextAreaBounds(RECT& R) {
+  // Centred in what the rows area shows of the row, above the separator.
+  R = Bounds();
+  R.bottom = GetSeparatorBand().top;
+  const RECT& visible = TableViewInfo()->RowsClientBounds();
+  R.left = std::max(R.left, visible.left);
+  R.right = std::min(R.right, visible.right);
+}
+
+void TcxGridNewItemRowViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
+  TableView()->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsNewItemRowInfoText, GridRecord(), nullptr, AParams);
+}
+
+TcxCustomGridCellPainterClass TcxGridNewItemRowViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridNewItemRowPainter>();
+}
+
+bool TcxGridNewItemRowPainter::DrawsCells() { return ViewInfo()->Text().empty(); }
+
+void TcxGridNewItemRowPainter::DrawSeparator() {
+  auto* row = static_cast<TcxGridNewItemRowViewInfo*>(RowViewInfo());
+  const RECT band = row->GetSeparatorBand();
+  if (band.bottom <= band.top) return;
+  TcxCustomLookAndFeelPainterClass painter = row->LookAndFeelPainter();
+  painter->PaintHeader(Canvas(), band, band, TcxBorders(), cxBordersAll, cxbsNormal, taLeftJustify, vaTop, false, false,
+                       String(), nullptr, painter->DefaultHeaderTextColor(),
+                       row->TableView()->OptionsView()->GetNewItemRowSeparatorColor());
+}
+
+void TcxGridNewItemRowPainter::DrawRowContent() {
+  auto* row = static_cast<TcxGridNewItemRowViewInfo*>(RowViewInfo());
+  if (!DrawsCells()) {
+    RECT content = row->Bounds();
+    content.bottom = row->GetSeparatorBand().top;
+    Canvas()->SetBrushColor(row->Params().Color);
+    Canvas()->FillRect(content);
+    Canvas()->SetFont(row->Params().Font);
+    Canvas()->Font()->SetColor(row->Params().TextColor);
+    Canvas()->Brush()->SetStyle(bsClear);
+    Canvas()->DrawText(row->Text(), row->TextAreaBounds(), tfAlignHCenter | tfAlignVCenter | tfSingleLine);
+    Canvas()->Brush()->SetStyle(bsSolid);
+  } else {
+    TcxGridDataRowPainter::DrawRowContent();
+  }
+  DrawSeparator();
 }
 
 // Group rows.
@@ -1592,6 +1669,28 @@ void TcxGridGroupRowPainter::DrawRowContent() {
 
 TcxGridRowsViewInfo::TcxGridRowsViewInfo(TcxGridTableViewInfo* AGridViewInfo) : TcxCustomGridRecordsViewInfo(AGridViewInfo) {}
 
+TcxGridRowsViewInfo::~TcxGridRowsViewInfo() {
+  if (FNewItemRow) FNewItemRow->Free();
+}
+
+bool TcxGridRowsViewInfo::HasNewItemRow() { return ViewData()->HasNewItemRecord() && ViewData()->NewItemRecord(); }
+
+RECT TcxGridRowsViewInfo::GetContentBounds() {
+  RECT r = inherited::GetContentBounds();
+  if (FNewItemRow) r.top += FNewItemRow->GetHeight();
+  return r;
+}
+
+TcxCustomGridHitTest* TcxGridRowsViewInfo::GetHitTest(POINT P) {
+  if (TcxCustomGridHitTest* hitTest = inherited::GetHitTest(P)) return hitTest;
+  return FNewItemRow && FNewItemRow->Calculated() ? FNewItemRow->GetHitTest(P) : nullptr;
+}
+
+TcxCustomGridRecordViewInfo* TcxGridRowsViewInfo::GetRecordViewInfo(TcxCustomGridRecord* ARecord) {
+  if (FNewItemRow && ARecord && ARecord == FNewItemRow->GridRecord()) return FNewItemRow;
+  return inherited::GetRecordViewInfo(ARecord);
+}
+
 TcxGridTableViewInfo* TcxGridRowsViewInfo::TableViewInfo() const { return static_cast<TcxGridTableViewInfo*>(GridViewInfo()); }
 TcxGridTableView* TcxGridRowsViewInfo::TableView() const { return TableViewInfo()->GridView(); }
 
@@ -1660,7 +1759,11 @@ RECT TcxGridRowsViewInfo::GetBounds() {
 void TcxGridRowsViewInfo::CalculateBounds() {
   FDataRowHeight = CalculateDataRowHeight();
   FGroupRowHeight = CalculateGroupRowHeight();
-  inherited::CalculateBounds();
+  FBounds = GetBounds();
+  // The new-item row lies at the top of the rows, under the header; the other rows start below it.
+  if (HasNewItemRow() && !FNewItemRow) FNewItemRow = New<TcxGridNewItemRowViewInfo>(this, ViewData()->NewItemRecord());
+  if (FNewItemRow) FNewItemRow->Calculate(FBounds.left, FBounds.top, FNewItemRow->CalculateWidth(), FNewItemRow->CalculateHeight());
+  FContentBounds = GetContentBounds();
   FVisibleCount = CalculateVisibleCount();
 }
 
@@ -1692,6 +1795,8 @@ TcxCustomGridRecordsPainter* TcxGridRowsViewInfo::CreatePainter(TcxCanvas* ACanv
 }
 
 void TcxGridRowsPainter::Paint() {
+  auto* rows = static_cast<TcxGridRowsViewInfo*>(ViewInfo());
+  if (rows->NewItemRow() && rows->NewItemRow()->Calculated()) rows->NewItemRow()->Paint(Canvas());
   for (int32_t i = 0; i < ViewInfo()->Count(); ++i) {
     TcxCustomGridRecordViewInfo* row = ViewInfo()->Items(i);
     if (row->Calculated()) row->Paint(Canvas());
@@ -1878,5 +1983,6 @@ void TcxGridTablePainter::PaintContent() {
     rows->Paint(Canvas());
     for (int32_t i = 0; i < rows->Count(); ++i)
       if (rows->Items(i)->Calculated()) ExcludeFromBackground(rows->Items(i)->Bounds());
+    if (rows->NewItemRow()) ExcludeFromBackground(rows->NewItemRow()->Bounds());
   }
 }

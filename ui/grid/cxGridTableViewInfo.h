@@ -761,6 +761,34 @@ class TcxGridDataRowPainter : public TcxCustomGridRowPainter {
   RTL_CLASS(TcxGridDataRowPainter, TcxCustomGridRowPainter)
 public:
   using TcxCustomGridRowPainter::TcxCustomGridRowPainter;
+  virtual bool DrawsCells() { return true; }
+  void DrawRowContent() override;
+};
+
+// The row under the header where a new record is typed: while it is not focused it invites the user with
+// its info text instead of cells; a separator band closes it at the bottom.
+class TcxGridNewItemRowViewInfo : public TcxGridDataRowViewInfo {
+  RTL_CLASS(TcxGridNewItemRowViewInfo, TcxGridDataRowViewInfo)
+public:
+  using TcxGridDataRowViewInfo::TcxGridDataRowViewInfo;
+  virtual bool ShowsInfoText();
+  virtual RECT GetSeparatorBand();
+  int32_t CalculateHeight() override;
+  bool GetSelected() override;
+  void GetText(String& AText) override;
+  void GetTextAreaBounds(RECT& R) override;
+  TAlignment GetAlignmentHorz() override { return taCenter; }
+  TcxAlignmentVert GetAlignmentVert() override { return vaCenter; }
+  void GetViewParams(TcxViewParamsRec& AParams) override;
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+};
+
+class TcxGridNewItemRowPainter : public TcxGridDataRowPainter {
+  RTL_CLASS(TcxGridNewItemRowPainter, TcxGridDataRowPainter)
+public:
+  using TcxGridDataRowPainter::TcxGridDataRowPainter;
+  bool DrawsCells() override;
+  virtual void DrawSeparator();
   void DrawRowContent() override;
 };
 
@@ -797,6 +825,7 @@ class TcxGridRowsViewInfo : public TcxCustomGridRecordsViewInfo {
   RTL_CLASS(TcxGridRowsViewInfo, TcxCustomGridRecordsViewInfo)
 public:
   explicit TcxGridRowsViewInfo(TcxGridTableViewInfo* AGridViewInfo);
+  ~TcxGridRowsViewInfo() override;
   TcxGridTableViewInfo* TableViewInfo() const;
   TcxGridTableView* TableView() const;
   TcxGridDataRowViewInfo* DataRows(int32_t AIndex) { return dynamic_cast<TcxGridDataRowViewInfo*>(Items(AIndex)); }
@@ -815,8 +844,14 @@ public:
   int32_t CalculatedCount() const { return static_cast<int32_t>(FItems.size()); }
   bool HasLastHorzGridLine(TcxCustomGridRowViewInfo* ARow);
 
+  // The new-item row under the header (nil when the view shows none).
+  TcxGridNewItemRowViewInfo* NewItemRow() const { return FNewItemRow; }
+  bool HasNewItemRow();
   int32_t AdjustRecordHeight(int32_t AHeight) override;
   void CalculateBounds() override;
+  RECT GetContentBounds() override;
+  TcxCustomGridHitTest* GetHitTest(POINT P) override;
+  TcxCustomGridRecordViewInfo* GetRecordViewInfo(TcxCustomGridRecord* ARecord) override;
   RECT GetBounds() override;
   int32_t CalculateVisibleCount() override;
   TcxCustomGridRecordViewInfo* CreateRecordViewInfo(TcxCustomGridRecord* ARecord) override;
@@ -825,6 +860,7 @@ public:
 private:
   int32_t FDataRowHeight = 0;
   int32_t FGroupRowHeight = 0;
+  TcxGridNewItemRowViewInfo* FNewItemRow = nullptr;
 };
 
 // The rows, then the grid lines that the data cells collected, in one go.

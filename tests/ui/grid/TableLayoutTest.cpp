@@ -350,6 +350,36 @@ TEST_F(TableLayoutTest, FooterCellsShowTheFooterSummariesUnderTheirColumns) {
   EXPECT_EQ(HitCode(Center(cell->Bounds())), htFooterCell);
 }
 
+// ---- the new-item row ------------------------------------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, TheNewItemRowInvitesUnderTheHeaderAndShowsCellsOnceFocused) {
+  View->OptionsView()->SetIndicator(true);
+  View->OptionsView()->SetNewItemRow(true);
+  FillRows(4);
+  TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();
+  TcxGridNewItemRowViewInfo* newRow = rows->NewItemRow();
+  ASSERT_NE(newRow, nullptr);
+  const RECT header = Info()->HeaderViewInfo()->Bounds();
+  EXPECT_EQ(newRow->Bounds().top, header.bottom);
+  EXPECT_EQ(newRow->GetHeight(), rows->DataRowHeight() + View->OptionsView()->NewItemRowSeparatorWidth());
+  EXPECT_EQ(rows->Items(0)->Bounds().top, newRow->Bounds().bottom) << "the rows start below it";
+  EXPECT_TRUE(newRow->ShowsInfoText());
+  EXPECT_EQ(newRow->Text(), String(scxGridNewItemRowInfoText));
+  EXPECT_EQ(newRow->IndicatorItem()->GetIndicatorKind(), iiInsert);
+  const RECT textArea = newRow->TextAreaBounds();
+  EXPECT_GT(InkPixels(textArea, Rgb(newRow->Params().Color)), 20) << "the info text";
+  // A click on it focuses the new-item record; then it shows its cells instead of the text.
+  TcxCustomGridHitTest* hit = Info()->GetHitTest(Center(textArea));
+  ASSERT_NE(dynamic_cast<TcxGridRecordHitTest*>(hit), nullptr);
+  EXPECT_TRUE(static_cast<TcxGridRecordHitTest*>(hit)->GridRecord()->IsNewItemRecord());
+  Click(Center(textArea));
+  newRow = Info()->RowsViewInfo()->NewItemRow();
+  EXPECT_TRUE(newRow->GridRecord()->Focused());
+  EXPECT_FALSE(newRow->ShowsInfoText());
+  EXPECT_EQ(newRow->Text(), String());
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-new-item-row.png").c_str()));
+}
+
 // ---- the in-place editor --------------------------------------------------------------------------------------------
 
 TEST_F(TableLayoutTest, TheInPlaceEditorLiesOverItsCellAndFollowsItWhenTheRowsScroll) {
