@@ -68,7 +68,11 @@ void TcxCustomGridTableController::ItemRemoved(TcxCustomGridTableItem* AItem) {
 // ---- focus ---------------------------------------------------------------------------------------------------
 
 TcxCustomGridRecord* TcxCustomGridTableController::FocusedRecord() {
-  return GridView()->ViewData()->RecordAt(FocusedRecordIndex());
+  TcxCustomGridTableViewData* viewData = GridView()->ViewData();
+  if (TcxCustomGridRecord* record = viewData->RecordAt(FocusedRecordIndex())) return record;
+  // The new-item row has no row index: while it is selected, it is the focused record.
+  TcxCustomGridRecord* newItem = viewData->HasNewItemRecord() ? viewData->NewItemRecord() : nullptr;
+  return newItem && newItem->GetSelected() ? newItem : nullptr;
 }
 
 int32_t TcxCustomGridTableController::FocusedRecordIndex() const { return DataController()->GetFocusedRowIndex(); }
@@ -886,12 +890,22 @@ bool TcxGridEditingController::PrepareEdit(TcxCustomGridTableItem* AItem, bool A
   return FEdit && (AOnMouseEvent || !FEdit->Focused());
 }
 
+void TcxGridEditingController::PlaceEdit() {
+  if (!FEdit || !FEditingItem) return;
+  const RECT r = FController->GetEditBounds(FEditingItem);
+  if (r.right > r.left && r.bottom > r.top)
+    FEdit->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  else
+    FEdit->SetBounds(-30000, -30000, FEdit->Width(), FEdit->Height());
+}
+
 void TcxGridEditingController::InitEdit() {
   TcxCustomEditProperties* properties = FEdit->Properties();
   FEditProperties = properties;
   FSavedOnChange = properties->OnChange;
   FSavedOnEditValueChanged = properties->OnEditValueChanged;
   if (TcxGridSite* site = GridView()->Site()) FEdit->SetParent(site);
+  PlaceEdit();
   UpdateEditValue();
   FEdit->OnAfterKeyDown = TKeyEvent(this, &TcxGridEditingController::EditAfterKeyDown);
   FEdit->OnEditing = TcxEditEditingEvent(this, &TcxGridEditingController::EditEditing);

@@ -61,6 +61,9 @@ public:
   virtual int32_t GetPageRecordCount(int32_t ARecordIndex, bool ADownwards);
   virtual int32_t GetMaxTopRecordIndex();
   virtual void MakeItemVisible(TcxCustomGridTableItem* AItem) { (void)AItem; }
+  // Where the in-place editor of an item of the focused record goes, in site coordinates (the layout of
+  // the view kind answers); empty while the cell is not on screen.
+  virtual RECT GetEditBounds(TcxCustomGridTableItem* AItem) { (void)AItem; return RECT{}; }
   virtual void MakeRecordVisible(TcxCustomGridRecord* ARecord);
 
   // ---- the sized item (its width may break the usual rules meanwhile) ----
@@ -152,6 +155,8 @@ public:
   bool IsEditing() const { return FEditingItem != nullptr; }
   bool EditHasFocus() const;
   TcxCustomEditProperties* GetEditingProperties();
+  // Lays the editor over its cell (after every layout of the view); off the site while the cell is not shown.
+  void PlaceEdit();
 
   void SetEditingItem(TcxCustomGridTableItem* AItem);
   // The view is going: the editing item is dropped without any writing back.

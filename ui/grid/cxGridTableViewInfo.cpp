@@ -1,11 +1,31 @@
-// The table view's layout (header and data rows), its painter and the rows-view controller.
+// The table view's layout (parts, indicator, rows), its painters and the rows-view controller.
 #include "ui/grid/cxGridTableViewInfo.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "rtl/ScopeExit.h"
+#include "ui/base/cxClasses.h"
 #include "ui/base/cxControls.h"
 #include "ui/data/cxCustomData.h"
+
+namespace {
+
+// A press and release closer than this (in pixels, each way) is a click, not the start of a drag.
+constexpr int32_t kTableClickThreshold = 4;
+
+bool HasHorzGridLines(TcxGridTableView* AView) {
+  const TcxGridLines lines = AView->OptionsView()->GridLines();
+  return lines == glBoth || lines == glHorizontal;
+}
+
+}  // namespace
+
+// ---- the controller --------------------------------------------------------------------------------------------
+
+TcxGridTableViewInfo* TcxGridTableController::ViewInfo() const {
+  return static_cast<TcxGridTableViewInfo*>(GridView()->ViewInfo());
+}
 
 void TcxGridTableController::ColumnHeaderClickSorting(TcxGridColumn* AColumn, TShiftState AShift) {
   if (!AColumn || !AColumn->CanSort()) return;
@@ -50,15 +70,574 @@ void TcxGridTableController::ColumnHeaderClickSorting(TcxGridColumn* AColumn, TS
     AColumn->SetGroupIndex(0);
 }
 
-// ---- the header ----------------------------------------------------------------------------------------------------
+int32_t TcxGridTableController::CheckLeftPos(int32_t Value) {
+  TcxGridTableViewInfo* info = ViewInfo();
+  if (!info) return 0;
+  const RECT& client = info->RowsClientBounds();
+  return std::max(0, std::min(Value, info->DataWidth() - (client.right - client.left)));
+}
 
-TcxGridColumnHeaderViewInfo::TcxGridColumnHeaderViewInfo(TcxGridHeaderViewInfo* AContainer, TcxGridColumn* AColumn)
+void TcxGridTableController::SetLeftPos(int32_t Value) {
+  Value = CheckLeftPos(Value);
+  if (Value == FLeftPos) return;
+  FLeftPos = Value;
+  GridView()->InvalidateLayout(true);
+}
+
+void TcxGridTableController::SetPressedColumn(TcxGridColumn* Value) {
+  if (Value == FPressedColumn) return;
+  auto invalidate = [this](TcxGridColumn* AColumn) {
+    TcxGridTableViewInfo* info = ViewInfo();
+    if (!AColumn || !info || info->IsCalculating()) return;
+    for (TcxGridColumnContainerViewInfo* container :
+         {static_cast<TcxGridColumnContainerViewInfo*>(info->HeaderViewInfo()),
+          static_cast<TcxGridColumnContainerViewInfo*>(info->GroupByBoxViewInfo())})
+      if (container)
+        for (int32_t i = 0; i < container->Count(); ++i)
+          if (container->Items(i)->Column() == AColumn) container->Items(i)->Invalidate();
+  };
+  invalidate(FPressedColumn);
+  FPressedColumn = Value;
+  invalidate(FPressedColumn);
+}
+
+void TcxGridTableController::ScrollRecords(bool AForward, int32_t ACount) {
+  SetTopRecordIndex(TopRecordIndex() + (AForward ? ACount : -ACount));
+}
+
+void TcxGridTableController::ScrollData(int32_t ADirection) {
+  switch (ADirection) {
+    case 1: SetLeftPos(FLeftPos - 10); break;
+    case 2: SetLeftPos(FLeftPos + 10); break;
+    case 3: ScrollRecords(false, 1); break;
+    case 4: ScrollRecords(true, 1); break;
+    default: break;
+  }
+}
+
+bool TcxGridTableController::CanScrollData(int32_t ADirection) {
+  switch (ADirection) {
+    case 1: return FLeftPos != 0;
+    case 2: return CheckLeftPos(FLeftPos + 10) != FLeftPos;
+    case 3: return TopRecordIndex() != 0;
+    case 4: {
+      int32_t index = TopRecordIndex() + 1;
+      CheckTopRecordIndex(index);
+      return index != TopRecordIndex();
+    }
+    default: return false;
+  }
+}
+
+void TcxGridTableController::ShowNextPage() {
+  if (TopRecordIndex() == -1) return;
+  const int32_t fully = ViewInfo() ? ViewInfo()->RowsViewInfo()->FullyVisibleCount() : 1;
+  SetTopRecordIndex(TopRecordIndex() + std::max(1, fully - 1));
+}
+
+void TcxGridTableController::ShowPrevPage() {
+  const int32_t top = TopRecordIndex();
+  if (top <= 0) return;
+  const int32_t count = GetPageRecordCount(top, false);
+  SetTopRecordIndex(count <= 1 ? top - 1 : top - count + 1);
+}
+
+int32_t TcxGridTableController::GetPageRecordCount(int32_t ARecordIndex, bool ADownwards) {
+  TcxGridTableViewInfo* info = ViewInfo();
+  if (!info || !info->RowsViewInfo()) return inherited::GetPageRecordCount(ARecordIndex, ADownwards);
+  // From the top record down, the rows that the last calculation showed whole; elsewhere as many rows
+  // of the data row height as the rows area holds.
+  if (ADownwards && ARecordIndex == TopRecordIndex() && info->RowsViewInfo()->FullyVisibleCount() > 0)
+    return info->RowsViewInfo()->FullyVisibleCount();
+  const int32_t perPage = info->GetRecordsPerPage();
+  return perPage > 0 ? perPage : inherited::GetPageRecordCount(ARecordIndex, ADownwards);
+}
+
+void TcxGridTableController::CheckTopRecordIndex(int32_t& AIndex) {
+  inherited::CheckTopRecordIndex(AIndex);
+}
+
+RECT TcxGridTableController::GetEditBounds(TcxCustomGridTableItem* AItem) {
+  TcxGridTableViewInfo* info = ViewInfo();
+  return info ? info->GetEditBounds(FocusedRecord(), AItem) : RECT{};
+}
+
+void TcxGridTableController::InitScrollBarsParameters() {
+  TcxGridTableViewInfo* info = ViewInfo();
+  TcxGridSite* site = Site();
+  if (!info || !site || !info->RowsViewInfo()) return;
+  const RECT& client = info->RowsClientBounds();
+  site->SetScrollBarInfo(sbHorizontal, 0, info->DataWidth() - 1, 10, client.right - client.left, FLeftPos, true, true);
+  const int32_t count = GridView()->ViewData()->RecordCount();
+  site->SetScrollBarInfo(sbVertical, 0, count - 1, 1, std::max(1, info->RowsViewInfo()->FullyVisibleCount()),
+                         TopRecordIndex(), true, true);
+}
+
+void TcxGridTableController::Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) {
+  if (AKind == sbHorizontal) {
+    const RECT& client = ViewInfo()->RowsClientBounds();
+    const int32_t page = client.right - client.left;
+    switch (ACode) {
+      case scLineUp: ScrollData(1); break;
+      case scLineDown: ScrollData(2); break;
+      case scPageUp: SetLeftPos(FLeftPos - page); break;
+      case scPageDown: SetLeftPos(FLeftPos + page); break;
+      case scTrack: SetLeftPos(APos); break;
+      default: break;
+    }
+    APos = FLeftPos;
+    return;
+  }
+  switch (ACode) {
+    case scLineUp: ScrollData(3); break;
+    case scLineDown: ScrollData(4); break;
+    case scPageUp: ShowPrevPage(); break;
+    case scPageDown: ShowNextPage(); break;
+    case scTrack: SetTopRecordIndex(APos); break;
+    default: break;
+  }
+  APos = TopRecordIndex();
+}
+
+void TcxGridTableController::CancelMouseOperations() {
+  inherited::CancelMouseOperations();
+  SetPressedColumn(nullptr);
+}
+
+bool TcxGridTableController::FocusedRecordHasCells() {
+  TcxCustomGridRecord* record = FocusedRecord();
+  return record && record->GetHasCells();
+}
+
+void TcxGridTableController::DoKeyDown(uint16_t& AKey, TShiftState AShift) {
+  TcxGridTableView* view = GridView();
+  const bool cellSelect = view->OptionsSelection()->CellSelect();
+  if ((AKey == VK_LEFT || AKey == VK_RIGHT) && FocusedRecordHasCells() && cellSelect &&
+      FocusNextCell(AKey == VK_RIGHT)) {
+    AKey = 0;
+    return;
+  }
+  inherited::DoKeyDown(AKey, AShift);
+  const bool ctrl = AShift.Contains(ssCtrl);
+  const bool detail = !AShift.Contains(ssShift);
+  switch (AKey) {
+    case VK_END:
+      if (!ctrl && FocusedRecordHasCells() && cellSelect)
+        FocusNextItem(-1, false, true, false);
+      else
+        FocusLastRecord();
+      break;
+    case VK_HOME:
+      if (!ctrl && FocusedRecordHasCells() && cellSelect)
+        FocusNextItem(-1, true, false, false);
+      else
+        FocusFirstRecord();
+      break;
+    case VK_LEFT: ScrollData(1); break;
+    case VK_RIGHT: ScrollData(2); break;
+    case VK_UP:
+      FocusNextRecord(FocusedRecordIndex(), false, detail, detail);
+      if (Site()) Site()->Update();
+      break;
+    case VK_DOWN:
+      FocusNextRecord(FocusedRecordIndex(), true, detail, detail);
+      if (Site()) Site()->Update();
+      break;
+    default: break;
+  }
+}
+
+void TcxGridTableController::MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) {
+  FMouseDownPos = POINT{X, Y};
+  TcxGridListenerLink* link = GridView()->AddListenerLink();
+  ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
+  inherited::MouseDown(AButton, AShift, X, Y);
+  if (!link->GridView() || AButton != mbLeft) return;
+  // The new-item row has no row index to focus: selecting it is what focuses it.
+  if (auto* hit = dynamic_cast<TcxGridRecordHitTest*>(ViewInfo()->GetHitTest(POINT{X, Y})))
+    if (TcxCustomGridRecord* record = hit->GridRecord(); record && record->IsNewItemRecord() && !record->GetSelected()) {
+      record->SetSelected(true);
+      GridView()->InvalidateLayout(true);
+    }
+}
+
+void TcxGridTableController::MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) {
+  TcxGridListenerLink* link = GridView()->AddListenerLink();
+  ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
+  inherited::MouseUp(AButton, AShift, X, Y);
+  if (!link->GridView()) return;
+  if (FPressedColumn && std::abs(X - FMouseDownPos.x) <= kTableClickThreshold &&
+      std::abs(Y - FMouseDownPos.y) <= kTableClickThreshold)
+    ColumnHeaderClickSorting(FPressedColumn, AShift);
+  if (link->GridView()) SetPressedColumn(nullptr);
+}
+
+// ---- parts ------------------------------------------------------------------------------------------------------
+
+TcxCustomGridPartViewInfo::TcxCustomGridPartViewInfo(TcxCustomGridTableViewInfo* AGridViewInfo)
+    : TcxCustomGridViewCellViewInfo(AGridViewInfo), FTableViewInfo(AGridViewInfo) {}
+
+void TcxCustomGridPartViewInfo::AfterConstruction() {
+  inherited::AfterConstruction();
+  if (IsPart()) FTableViewInfo->AddPart(this);
+}
+
+void TcxCustomGridPartViewInfo::BeforeDestruction() {
+  FTableViewInfo->RemovePart(this);
+  inherited::BeforeDestruction();
+}
+
+int32_t TcxCustomGridPartViewInfo::Index() const {
+  for (int32_t i = 0; i < FTableViewInfo->PartCount(); ++i)
+    if (FTableViewInfo->Parts(i) == this) return i;
+  return -1;
+}
+
+void TcxCustomGridPartViewInfo::SetIndex(int32_t Value) {
+  if (Value != Index()) FTableViewInfo->MovePart(this, Value);
+}
+
+void TcxCustomGridPartViewInfo::GetPartBounds(RECT& R) { FTableViewInfo->GetPartBounds(this, R); }
+
+void TcxCustomGridPartViewInfo::CalculateInvisible() {
+  FHeight = 0;
+  inherited::Calculate(0, 0, 0, 0);
+}
+
+void TcxCustomGridPartViewInfo::CalculateVisible() {
+  FHeight = CalculateHeight();
+  RECT r;
+  GetPartBounds(r);
+  Calculate(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+void TcxCustomGridPartViewInfo::MainCalculate() {
+  if (IsShown())
+    CalculateVisible();
+  else
+    CalculateInvisible();
+}
+
+TcxCustomGridCellPainterClass TcxCustomGridPartViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxCustomGridPartPainter>();
+}
+
+// ---- the custom table view info ---------------------------------------------------------------------------------
+
+void TcxCustomGridTableViewInfo::CreateViewInfos() {
+  inherited::CreateViewInfos();
+  FRecordsViewInfo = CreateRecordsViewInfo();
+}
+
+void TcxCustomGridTableViewInfo::DestroyViewInfos(bool AIsRecreating) {
+  if (FRecordsViewInfo) FRecordsViewInfo->Free();
+  FRecordsViewInfo = nullptr;
+  inherited::DestroyViewInfos(AIsRecreating);
+}
+
+void TcxCustomGridTableViewInfo::Calculate() {
+  if (FRecordsViewInfo) FRecordsViewInfo->MainCalculate();
+  inherited::Calculate();
+}
+
+void TcxCustomGridTableViewInfo::RemovePart(TcxCustomGridPartViewInfo* APart) {
+  FParts.erase(std::remove(FParts.begin(), FParts.end(), APart), FParts.end());
+}
+
+void TcxCustomGridTableViewInfo::MovePart(TcxCustomGridPartViewInfo* APart, int32_t AIndex) {
+  RemovePart(APart);
+  AIndex = std::max(0, std::min(AIndex, PartCount()));
+  FParts.insert(FParts.begin() + AIndex, APart);
+}
+
+int32_t TcxCustomGridTableViewInfo::GetPartsHeight(int32_t AAlignment) {
+  int32_t result = 0;
+  for (TcxCustomGridPartViewInfo* part : FParts)
+    if (part->GetAlignment() == AAlignment) result += part->Height();
+  return result;
+}
+
+RECT TcxCustomGridTableViewInfo::GetRecordsAreaBounds() {
+  RECT r = FBaseClientBounds;
+  r.top += GetPartsHeight(TcxCustomGridPartViewInfo::paTop);
+  r.bottom -= GetPartsHeight(TcxCustomGridPartViewInfo::paBottom);
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+void TcxCustomGridTableViewInfo::GetPartBounds(TcxCustomGridPartViewInfo* APart, RECT& R) {
+  R = GetRecordsAreaBounds();
+  if (APart->IsAutoWidth()) {
+    R.left = FBaseClientBounds.left;
+    R.right = FBaseClientBounds.right;
+  } else {
+    R.right = R.left + APart->CalculateWidth();
+  }
+  // Parts made earlier lie farther from the records: walk from the last part back to this one.
+  for (int32_t i = PartCount() - 1; i >= 0; --i) {
+    TcxCustomGridPartViewInfo* part = Parts(i);
+    if (part->GetAlignment() == TcxCustomGridPartViewInfo::paTop)
+      R.top -= part->Height();
+    else
+      R.bottom += part->Height();
+    if (part == APart) break;
+  }
+  if (APart->GetAlignment() == TcxCustomGridPartViewInfo::paTop)
+    R.bottom = R.top + APart->Height();
+  else
+    R.top = R.bottom - APart->Height();
+}
+
+int32_t TcxCustomGridTableViewInfo::GetNonRecordsAreaHeight(bool AWithScrollBar) {
+  (void)AWithScrollBar;
+  return GetPartsHeight(TcxCustomGridPartViewInfo::paTop) + GetPartsHeight(TcxCustomGridPartViewInfo::paBottom);
+}
+
+bool TcxCustomGridTableViewInfo::IsRecordsAreaEmpty() { return !FRecordsViewInfo || FRecordsViewInfo->IsEmpty(); }
+
+int32_t TcxCustomGridTableViewInfo::TopRecordIndex() const {
+  return static_cast<TcxCustomGridTableController*>(GridView()->Controller())->TopRecordIndex();
+}
+
+TcxCustomGridHitTest* TcxCustomGridTableViewInfo::GetHitTest(POINT P) {
+  if (PtInRect(&FBaseClientBounds, P)) {
+    for (TcxCustomGridPartViewInfo* part : FParts)
+      if (part->IsShown())
+        if (TcxCustomGridHitTest* hitTest = part->GetHitTest(P)) return hitTest;
+    if (FRecordsViewInfo)
+      if (TcxCustomGridHitTest* hitTest = FRecordsViewInfo->GetHitTest(P)) return hitTest;
+  }
+  return inherited::GetHitTest(P);
+}
+
+// ---- records -----------------------------------------------------------------------------------------------------
+
+TcxCustomGridRecordViewInfo::TcxCustomGridRecordViewInfo(TcxCustomGridRecordsViewInfo* ARecordsViewInfo,
+                                                         TcxCustomGridRecord* ARecord)
+    : TcxCustomGridViewCellViewInfo(ARecordsViewInfo->GridViewInfo()), FRecordsViewInfo(ARecordsViewInfo),
+      FRecord(ARecord) {}
+
+void TcxCustomGridRecordViewInfo::AfterConstruction() {
+  inherited::AfterConstruction();
+  if (FRecord && !FRecord->ViewInfo()) FRecord->SetViewInfo(this);
+}
+
+bool TcxCustomGridRecordViewInfo::GetSelected() { return FRecordsViewInfo->GridView()->DrawRecordSelected(FRecord); }
+
+bool TcxCustomGridRecordViewInfo::FocusRecordByMouse() {
+  TcxCustomGridTableView* view = FRecordsViewInfo->GridView();
+  TcxGridListenerLink* link = view->AddListenerLink();
+  ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
+  FRecord->Focus();
+  return link->GridView() != nullptr;
+}
+
+void TcxCustomGridRecordViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  FSelected = GetSelected();
+  FExpanded = FRecord->GetExpanded();
+  inherited::Calculate(ALeft, ATop, AWidth, AHeight);
+}
+
+void TcxCustomGridRecordViewInfo::CalculateAt(int32_t ALeft, int32_t ATop) {
+  Calculate(ALeft, ATop, CalculateWidth(), CalculateHeight());
+}
+
+bool TcxCustomGridRecordViewInfo::IsRecordVisible() {
+  const int32_t position = FRecordsViewInfo->GetPosition(FRecord->Index());
+  return position >= 0 && position < FRecordsViewInfo->VisibleCount();
+}
+
+TcxCustomGridHitTest* TcxCustomGridRecordViewInfo::GetHitTest(POINT P) {
+  if (HasExpandButton() && FRecord->GetExpandable()) {
+    const RECT button = GetExpandButtonBounds();
+    if (PtInRect(&button, P)) {
+      auto* hitTest = static_cast<TcxGridExpandButtonHitTest*>(
+          GetGridHitTest(TcxGridExpandButtonHitTest::StaticClass(), P));
+      PrepareHitTest(hitTest);
+      return hitTest;
+    }
+  }
+  return inherited::GetHitTest(P);
+}
+
+void TcxCustomGridRecordViewInfo::PrepareHitTest(TcxCustomGridHitTest* AHitTest) {
+  inherited::PrepareHitTest(AHitTest);
+  if (auto* hitTest = dynamic_cast<TcxGridRecordHitTest*>(AHitTest)) hitTest->SetGridRecord(FRecord);
+}
+
+bool TcxCustomGridRecordViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) {
+  bool result = inherited::MouseDown(AHitTest, AButton, AShift);
+  if (!result && AButton == mbLeft && AHitTest && AHitTest->GetHitTestCode() == htExpandButton) {
+    FRecord->SetExpanded(!FRecord->GetExpanded());
+    result = true;
+  }
+  return result;
+}
+
+void TcxCustomGridRecordViewInfo::Offset(int32_t DX, int32_t DY) {
+  inherited::Offset(DX, DY);
+  OffsetRect(&FExpandButtonBounds, DX, DY);
+}
+
+void TcxCustomGridRecordViewInfo::BeforeRecalculation() {
+  inherited::BeforeRecalculation();
+  FSelected = GetSelected();
+  FExpanded = FRecord->GetExpanded();
+}
+
+void TcxCustomGridRecordsPainter::Paint() {
+  for (int32_t i = 0; i < FViewInfo->Count(); ++i) {
+    TcxCustomGridRecordViewInfo* record = FViewInfo->Items(i);
+    if (record->Calculated()) record->Paint(FCanvas);
+  }
+}
+
+TcxCustomGridRecordsViewInfo::~TcxCustomGridRecordsViewInfo() { Clear(); }
+
+void TcxCustomGridRecordsViewInfo::Clear() {
+  for (TcxCustomGridRecordViewInfo* item : FItems) item->Free();
+  FItems.clear();
+}
+
+TcxCustomGridTableViewData* TcxCustomGridRecordsViewInfo::ViewData() const {
+  return static_cast<TcxCustomGridTableViewData*>(GridView()->ViewData());
+}
+
+int32_t TcxCustomGridRecordsViewInfo::GetRecordIndex(int32_t APosition) const {
+  const int32_t top = FGridViewInfo->TopRecordIndex();
+  return FGridViewInfo->RecordsDirectionDown() ? top + APosition : top - APosition;
+}
+
+int32_t TcxCustomGridRecordsViewInfo::GetPosition(int32_t ARecordIndex) const {
+  const int32_t top = FGridViewInfo->TopRecordIndex();
+  const int32_t position = FGridViewInfo->RecordsDirectionDown() ? ARecordIndex - top : top - ARecordIndex;
+  return position >= -1 && position < Count() ? position : -1;
+}
+
+TcxCustomGridRecordViewInfo* TcxCustomGridRecordsViewInfo::Items(int32_t AIndex) {
+  if (AIndex < Count()) return FItems[static_cast<size_t>(AIndex)];
+  TcxCustomGridRecord* record = ViewData()->GetRecord(GetRecordIndex(AIndex));
+  TcxCustomGridRecordViewInfo* item = CreateRecordViewInfo(record);
+  FItems.push_back(item);
+  return item;
+}
+
+int32_t TcxCustomGridRecordsViewInfo::GetMaxCount() {
+  const int32_t top = FGridViewInfo->TopRecordIndex();
+  const int32_t count = ViewData()->RecordCount();
+  if (top == -1 || count == 0) return 0;
+  return std::max(0, FGridViewInfo->RecordsDirectionDown() ? count - top : top + 1);
+}
+
+void TcxCustomGridRecordsViewInfo::CalculateBounds() {
+  FBounds = GetBounds();
+  FContentBounds = GetContentBounds();
+}
+
+int32_t TcxCustomGridRecordsViewInfo::GetItemTopBound(int32_t APosition) {
+  if (APosition <= 0) return FContentBounds.top;
+  return Items(APosition - 1)->Bounds().bottom;
+}
+
+int32_t TcxCustomGridRecordsViewInfo::GetItemsPixelHeight(int32_t N) {
+  int32_t result = 0;
+  for (int32_t i = 0; i < std::min(std::abs(N), Count()); ++i) result += Items(i)->GetHeight();
+  return result;
+}
+
+TcxCustomGridHitTest* TcxCustomGridRecordsViewInfo::GetHitTest(POINT P) {
+  for (TcxCustomGridRecordViewInfo* item : FItems)
+    if (item->Calculated())
+      if (TcxCustomGridHitTest* hitTest = item->GetHitTest(P)) return hitTest;
+  return nullptr;
+}
+
+TcxCustomGridRecordViewInfo* TcxCustomGridRecordsViewInfo::GetRecordViewInfo(TcxCustomGridRecord* ARecord) {
+  if (!ARecord) return nullptr;
+  const int32_t position = GetPosition(ARecord->Index());
+  return position >= 0 ? FItems[static_cast<size_t>(position)] : nullptr;
+}
+
+TcxCustomGridRecordsPainter* TcxCustomGridRecordsViewInfo::CreatePainter(TcxCanvas* ACanvas) {
+  return New<TcxCustomGridRecordsPainter>(ACanvas, this);
+}
+
+bool TcxCustomGridRecordsViewInfo::CanOffset(int32_t N) const { return !FItems.empty() && std::abs(N) < Count(); }
+
+void TcxCustomGridRecordsViewInfo::MainCalculate() {
+  BeforeCalculate();
+  CalculateBounds();
+  AfterCalculate();
+}
+
+void TcxCustomGridRecordsViewInfo::OffsetRecords(int32_t N) {
+  FItemsOffset = 0;
+  if (N == 0) return;
+  const int32_t count = Count();
+  const int32_t n = std::min(std::abs(N), count);
+  if (N > 0) FItemsOffset = GetItemsPixelHeight(n);
+  // The leaving record view infos go; the kept ones move in the list and on the screen.
+  if (N > 0) {
+    for (int32_t i = 0; i < n; ++i) FItems[static_cast<size_t>(i)]->Free();
+    FItems.erase(FItems.begin(), FItems.begin() + n);
+    for (TcxCustomGridRecordViewInfo* item : FItems) item->Offset(0, -FItemsOffset);
+  } else {
+    for (int32_t i = count - n; i < count; ++i) FItems[static_cast<size_t>(i)]->Free();
+    FItems.resize(static_cast<size_t>(count - n));
+    std::vector<TcxCustomGridRecordViewInfo*> fresh;
+    for (int32_t i = 0; i < n; ++i) fresh.push_back(CreateRecordViewInfo(ViewData()->GetRecord(GetRecordIndex(i))));
+    FItems.insert(FItems.begin(), fresh.begin(), fresh.end());
+    int32_t top = FContentBounds.top;
+    for (int32_t i = 0; i < n; ++i) {
+      FItems[static_cast<size_t>(i)]->CalculateAt(GetItemLeftBound(), top);
+      top = FItems[static_cast<size_t>(i)]->Bounds().bottom;
+    }
+    FItemsOffset = top - FContentBounds.top;
+    for (int32_t i = n; i < Count(); ++i) FItems[static_cast<size_t>(i)]->Offset(0, FItemsOffset);
+  }
+  FVisibleCount = CalculateVisibleCount();
+}
+
+void TcxCustomGridRecordsViewInfo::OffsetPixels(int32_t DX, int32_t DY) {
+  OffsetRect(&FBounds, DX, DY);
+  OffsetRect(&FContentBounds, DX, DY);
+}
+
+void TcxCustomGridRecordsViewInfo::Paint(TcxCanvas* ACanvas) {
+  TcxCustomGridRecordsPainter* painter = CreatePainter(ACanvas);
+  ScopeExit freePainter([painter] { painter->Free(); });
+  painter->Paint();
+}
+
+// ---- column containers -------------------------------------------------------------------------------------------
+
+TcxGridColumnHeaderViewInfo::TcxGridColumnHeaderViewInfo(TcxGridColumnContainerViewInfo* AContainer,
+                                                         TcxGridColumn* AColumn)
     : TcxCustomGridViewCellViewInfo(AContainer->GridViewInfo()), FContainer(AContainer), FColumn(AColumn) {
-  TcxGridTableView* view = AContainer->GridView();
+  if (AContainer->GetKind() == ccGroupByBox) return;
+  TcxGridTableView* view = AContainer->TableView();
   if (view->VisibleColumnCount() > 0) {
     if (AColumn != view->VisibleColumns(0)) FNeighbors.Include(bLeft);
     if (AColumn != view->VisibleColumns(view->VisibleColumnCount() - 1)) FNeighbors.Include(bRight);
   }
+}
+
+TcxGridTableView* TcxGridColumnHeaderViewInfo::GridView() const { return FContainer->TableView(); }
+
+bool TcxGridColumnHeaderViewInfo::HasSortingMark() { return FColumn->SortOrder() != soNone; }
+
+bool TcxGridColumnHeaderViewInfo::IsPressed() {
+  auto* controller = static_cast<TcxGridTableController*>(GridView()->Controller());
+  return State() == gcsPressed || (controller && controller->PressedColumn() == FColumn);
+}
+
+int32_t TcxGridColumnHeaderViewInfo::GetFrameWidth() { return LookAndFeelPainter()->HeaderFrameWidth(); }
+
+int32_t TcxGridColumnHeaderViewInfo::GetBestFitWidth() {
+  EnsureParamsCalculated();
+  int32_t result = TextWidth() + 2 * GetFrameWidth() + 4;
+  if (HasSortingMark()) result += LookAndFeelPainter()->SortingMarkAreaSize().x + 2;
+  return result;
 }
 
 void TcxGridColumnHeaderViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
@@ -66,20 +645,32 @@ void TcxGridColumnHeaderViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t
   if (AWidth == -1) AWidth = CalculateWidth();
   const RECT client = GridViewInfo()->ClientBounds();
   SetVisible(ALeft < client.right && ALeft + AWidth > client.left);
-  // A side the painter leaves unframed is covered by the neighbour's frame line: widen over it.
-  TcxCustomLookAndFeelPainterClass painter = LookAndFeelPainter();
-  const TcxBorders sides = painter->HeaderFrameSides(FNeighbors);
-  const int32_t frame = painter->HeaderFrameWidth();
-  if (!sides.Contains(bLeft)) {
-    ALeft -= frame;
-    AWidth += frame;
-    FOverlap += frame;
-  }
-  if (!sides.Contains(bTop)) {
-    ATop -= frame;
-    AHeight += frame;
+  if (FContainer->GetKind() == ccHeader) {
+    // A side the painter leaves unframed is covered by the neighbour's frame line: widen over it.
+    TcxCustomLookAndFeelPainterClass painter = LookAndFeelPainter();
+    const TcxBorders sides = painter->HeaderFrameSides(FNeighbors);
+    const int32_t frame = painter->HeaderFrameWidth();
+    if (!sides.Contains(bLeft)) {
+      ALeft -= frame;
+      AWidth += frame;
+      FOverlap += frame;
+    }
+    if (!sides.Contains(bTop)) {
+      ATop -= frame;
+      AHeight += frame;
+    }
   }
   TcxCustomGridViewCellViewInfo::Calculate(ALeft, ATop, AWidth, AHeight);
+  FSortingMarkBounds = RECT{};
+  if (HasSortingMark()) {
+    // The mark sits at the right of the content, centred vertically; the caption keeps clear of it.
+    const POINT size = LookAndFeelPainter()->SortingMarkAreaSize();
+    const RECT content = ContentBounds();
+    FSortingMarkBounds.right = content.right;
+    FSortingMarkBounds.left = std::max(content.left, content.right - size.x);
+    FSortingMarkBounds.top = content.top + (content.bottom - content.top - size.y) / 2;
+    FSortingMarkBounds.bottom = FSortingMarkBounds.top + size.y;
+  }
 }
 
 int32_t TcxGridColumnHeaderViewInfo::CalculateHeight() {
@@ -87,10 +678,18 @@ int32_t TcxGridColumnHeaderViewInfo::CalculateHeight() {
   return GetHeightForTextHeight(TextHeight(), nullptr);
 }
 
-int32_t TcxGridColumnHeaderViewInfo::CalculateWidth() { return FContainer->GetColumnWidth(FColumn); }
+int32_t TcxGridColumnHeaderViewInfo::CalculateWidth() {
+  return FAutoWidth != -1 ? FAutoWidth : FContainer->GetColumnWidth(FColumn);
+}
 
 void TcxGridColumnHeaderViewInfo::CalculateContentBounds(RECT& R) {
   R = LookAndFeelPainter()->GetHeaderContentBounds(Bounds(), cxBordersAll);
+}
+
+void TcxGridColumnHeaderViewInfo::GetTextAreaBounds(RECT& R) {
+  R = ContentBounds();
+  if (HasSortingMark() && FSortingMarkBounds.right > FSortingMarkBounds.left) R.right = FSortingMarkBounds.left - 2;
+  if (R.right < R.left) R.right = R.left;
 }
 
 TAlignment TcxGridColumnHeaderViewInfo::GetAlignmentHorz() { return FColumn->HeaderAlignmentHorz(); }
@@ -98,7 +697,15 @@ TcxAlignmentVert TcxGridColumnHeaderViewInfo::GetAlignmentVert() { return FColum
 
 int32_t TcxGridColumnHeaderViewInfo::GetHeightForTextHeight(int32_t ATextHeight, TObject* AContext) {
   (void)AContext;
-  return ATextHeight + 4 + 2 * LookAndFeelPainter()->HeaderFrameWidth();
+  return ATextHeight + 4 + 2 * GetFrameWidth();
+}
+
+void TcxGridColumnHeaderViewInfo::PrepareHitTest(TcxCustomGridHitTest* AHitTest) {
+  inherited::PrepareHitTest(AHitTest);
+  if (auto* hitTest = dynamic_cast<TcxCustomGridColumnHitTest*>(AHitTest)) {
+    hitTest->SetColumn(FColumn);
+    hitTest->SetColumnContainerKind(FContainer->GetKind());
+  }
 }
 
 TcxCustomGridCellPainterClass TcxGridColumnHeaderViewInfo::GetPainterClass() {
@@ -108,229 +715,1201 @@ TcxCustomGridCellPainterClass TcxGridColumnHeaderViewInfo::GetPainterClass() {
 void TcxGridColumnHeaderViewInfo::GetText(String& AText) { AText = FColumn->Caption(); }
 
 void TcxGridColumnHeaderViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
-  FContainer->GridView()->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsHeader, FColumn,
-                                                      FColumn->Styles()->Header(), AParams);
+  GridView()->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsHeader, FColumn, FColumn->Styles()->Header(),
+                                          AParams);
 }
 
-// The option that asks for end ellipses in headers is not there yet.
+// No option asks for end ellipses in headers.
 bool TcxGridColumnHeaderViewInfo::GetShowEndEllipsis() { return false; }
 
-bool TcxGridColumnHeaderViewInfo::GetMultiLinePainting() { return FContainer->GridView()->OptionsView()->HeaderHeight() != 0; }
+bool TcxGridColumnHeaderViewInfo::GetMultiLinePainting() { return GridView()->OptionsView()->HeaderHeight() != 0; }
 
-void TcxGridColumnHeaderPainter::Paint() {
-  auto* info = static_cast<TcxGridColumnHeaderViewInfo*>(ViewInfo());
-  info->LookAndFeelPainter()->PaintHeader(Canvas(), info->Bounds(), info->TextAreaBounds(), info->Neighbors(),
-                                          cxBordersAll, info->ButtonState(), info->AlignmentHorz(),
-                                          info->AlignmentVert(), info->MultiLinePainting(),
-                                          info->GetShowEndEllipsis(), info->Text(), info->Params().Font,
-                                          info->Params().TextColor, info->Params().Color);
-}
-
-TcxGridHeaderViewInfo::~TcxGridHeaderViewInfo() {
-  for (TcxGridColumnHeaderViewInfo* item : FItems) item->Free();
-}
-
-TcxGridTableView* TcxGridHeaderViewInfo::GridView() const { return FGridViewInfo->GridView(); }
-
-bool TcxGridHeaderViewInfo::Visible() const { return GridView()->OptionsView()->Header(); }
-
-int32_t TcxGridHeaderViewInfo::CalculateItemHeight() {
-  TcxViewParamsRec params;
-  GridView()->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsHeader, nullptr, nullptr, params);
-  return FGridViewInfo->GetFontHeight(params.Font) + 4 + 2 * GridView()->LookAndFeelPainter()->HeaderFrameWidth();
-}
-
-int32_t TcxGridHeaderViewInfo::GetColumnWidth(TcxGridColumn* AColumn) {
-  const bool first = GridView()->VisibleColumnCount() > 0 && GridView()->VisibleColumns(0) == AColumn;
-  return (first ? FGridViewInfo->GetLevelIndentsWidth() : 0) + AColumn->Width();
-}
-
-void TcxGridHeaderViewInfo::Calculate(int32_t ALeft, int32_t ATop) {
-  TcxGridTableView* view = GridView();
-  for (int32_t i = 0; i < view->VisibleColumnCount(); ++i)
-    FItems.push_back(New<TcxGridColumnHeaderViewInfo>(this, view->VisibleColumns(i)));
-  int32_t height = view->OptionsView()->HeaderHeight();
-  if (height == 0) {
-    for (TcxGridColumnHeaderViewInfo* item : FItems) height = std::max(height, item->CalculateHeight());
-    if (height == 0) height = CalculateItemHeight();
-  }
-  // A hidden header still gives the cells their widths, which the rows take.
-  int32_t left = ALeft;
-  for (TcxGridColumnHeaderViewInfo* item : FItems) {
-    const int32_t width = item->CalculateWidth();
-    item->Calculate(left, ATop, width, height);
-    left += width;
-  }
-  FBounds = Visible() ? RECT{ALeft, ATop, left, ATop + height} : RECT{ALeft, ATop, ALeft, ATop};
-}
-
-int32_t TcxGridHeaderViewInfo::DataWidth() {
-  int32_t result = 0;
-  for (TcxGridColumnHeaderViewInfo* item : FItems) result += item->RealWidth();
+bool TcxGridColumnHeaderViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) {
+  const bool result = inherited::MouseDown(AHitTest, AButton, AShift);
+  if (AButton == mbLeft && !AShift.Contains(ssDouble) && CanPress())
+    static_cast<TcxGridTableController*>(GridView()->Controller())->SetPressedColumn(FColumn);
   return result;
 }
 
-TcxCustomGridHitTest* TcxGridHeaderViewInfo::GetHitTest(POINT P) {
-  if (!Visible()) return nullptr;
+TcxButtonState TcxGridColumnHeaderViewInfo::PaintState() {
+  if (IsPressed()) return cxbsPressed;
+  if (State() == gcsHot && LookAndFeelPainter()->HeaderHotTracking()) return cxbsHot;
+  return cxbsNormal;
+}
+
+void TcxGridColumnHeaderPainter::Paint() {
+  auto* info = static_cast<TcxGridColumnHeaderViewInfo*>(ViewInfo());
+  TcxCustomLookAndFeelPainterClass painter = info->LookAndFeelPainter();
+  const TcxButtonState state = info->PaintState();
+  painter->PaintHeader(Canvas(), info->Bounds(), info->TextAreaBounds(), info->Neighbors(), cxBordersAll, state,
+                       info->AlignmentHorz(), info->AlignmentVert(), info->MultiLinePainting(),
+                       info->GetShowEndEllipsis(), info->Text(), info->Params().Font, info->Params().TextColor,
+                       info->Params().Color);
+  if (info->HasSortingMark())
+    painter->PaintSortingMark(Canvas(), info->SortingMarkBounds(), info->Column()->SortOrder() == soAscending);
+  if (state == cxbsPressed) painter->PaintHeaderPressed(Canvas(), info->Bounds());
+}
+
+TcxGridColumnContainerViewInfo::TcxGridColumnContainerViewInfo(TcxGridTableViewInfo* AGridViewInfo)
+    : TcxCustomGridPartViewInfo(AGridViewInfo) {}
+
+TcxGridColumnContainerViewInfo::~TcxGridColumnContainerViewInfo() {
+  for (TcxGridColumnHeaderViewInfo* item : FItems) item->Free();
+}
+
+TcxGridTableViewInfo* TcxGridColumnContainerViewInfo::GridTableViewInfo() const {
+  return static_cast<TcxGridTableViewInfo*>(TableViewInfo());
+}
+
+TcxGridTableView* TcxGridColumnContainerViewInfo::TableView() const { return GridTableViewInfo()->GridView(); }
+
+int32_t TcxGridColumnContainerViewInfo::GetItemFrameWidth() { return LookAndFeelPainter()->HeaderFrameWidth(); }
+
+int32_t TcxGridColumnContainerViewInfo::CalculateItemHeight() {
+  EnsureParamsCalculated();
+  return GridViewInfo()->GetFontHeight(Params().Font) + 4 + 2 * GetItemFrameWidth();
+}
+
+int32_t TcxGridColumnContainerViewInfo::ItemHeight() {
+  if (FItemHeight == -1) FItemHeight = CalculateItemHeight();
+  return FItemHeight;
+}
+
+int32_t TcxGridColumnContainerViewInfo::GetColumnWidth(TcxGridColumn* AColumn) {
+  TcxGridTableView* view = TableView();
+  const bool first = view->VisibleColumnCount() > 0 && view->VisibleColumns(0) == AColumn;
+  return (first ? GridTableViewInfo()->GetLevelIndentsWidth() : 0) + AColumn->Width();
+}
+
+TcxGridColumnHeaderViewInfo* TcxGridColumnContainerViewInfo::CreateItem(TcxGridColumn* AColumn) {
+  return New<TcxGridColumnHeaderViewInfo>(this, AColumn);
+}
+
+void TcxGridColumnContainerViewInfo::CreateItems() {
+  if (!FItems.empty()) return;
+  for (int32_t i = 0; i < GetColumnCount(); ++i) FItems.push_back(CreateItem(GetColumn(i)));
+}
+
+TcxCustomGridHitTest* TcxGridColumnContainerViewInfo::GetItemsHitTest(POINT P) {
   for (TcxGridColumnHeaderViewInfo* item : FItems)
-    if (TcxCustomGridHitTest* hitTest = item->GetHitTest(P)) return hitTest;
+    if (item->Visible())
+      if (TcxCustomGridHitTest* hitTest = item->GetHitTest(P)) return hitTest;
   return nullptr;
 }
 
-// ---- the rows ------------------------------------------------------------------------------------------------------
+TcxCustomGridHitTest* TcxGridColumnContainerViewInfo::GetHitTest(POINT P) {
+  if (!IsShown()) return nullptr;
+  if (TcxCustomGridHitTest* hitTest = GetItemsHitTest(P)) return hitTest;
+  return inherited::GetHitTest(P);
+}
 
-TcxGridDataCellViewInfo::TcxGridDataCellViewInfo(TcxGridRowsViewInfo* ARows, TcxCustomGridRecord* ARecord,
-                                                 TcxGridColumn* AColumn, bool AIsRight)
-    : TcxCustomGridViewCellViewInfo(ARows->GridViewInfo()), FRows(ARows), FRecord(ARecord), FColumn(AColumn),
-      FIsRight(AIsRight) {}
+void TcxGridColumnContainerViewInfo::BeforeRecalculation() {
+  inherited::BeforeRecalculation();
+  FItemHeight = -1;
+}
 
-int32_t TcxGridDataCellViewInfo::CalculateHeight() { return FRows->DataRowHeight(); }
+void TcxGridColumnContainerPainter::DrawItems() {
+  auto* container = static_cast<TcxGridColumnContainerViewInfo*>(ViewInfo());
+  // Cells painted before the container keep it from painting over them.
+  const bool first = DrawItemsFirst();
+  for (int32_t i = 0; i < container->Count(); ++i)
+    if (container->Items(i)->Visible()) {
+      container->Items(i)->Paint(Canvas());
+      if (first) Canvas()->ExcludeFromClip(container->Items(i)->Bounds());
+    }
+}
+
+void TcxGridColumnContainerPainter::Paint() {
+  TcxCustomGridCellViewInfo* info = ViewInfo();
+  TcxRegion* saved = Canvas()->GetClipRegion();
+  ScopeExit restore([&] { Canvas()->SetClipRegion(saved, rcmCopy); });
+  Canvas()->IntersectClip(info->Bounds());
+  if (DrawItemsFirst()) {
+    DrawItems();
+    TcxCustomGridPartPainter::Paint();
+  } else {
+    TcxCustomGridPartPainter::Paint();
+    DrawItems();
+  }
+}
+
+// The header.
+
+bool TcxGridHeaderViewInfo::IsShown() { return TableView()->OptionsView()->Header(); }
+
+bool TcxGridHeaderViewInfo::IsColumnAutoWidth() { return TableView()->OptionsView()->ColumnAutoWidth(); }
+
+int32_t TcxGridHeaderViewInfo::GetColumnCount() { return TableView()->VisibleColumnCount(); }
+TcxGridColumn* TcxGridHeaderViewInfo::GetColumn(int32_t AIndex) { return TableView()->VisibleColumns(AIndex); }
+
+void TcxGridHeaderViewInfo::CalculateColumnAutoWidths() {
+  // The columns share the client width right of the indicator in proportion to their widths; no column
+  // drops below its minimum width, and the last one takes what rounding leaves.
+  const RECT& base = TableViewInfo()->BaseClientBounds();
+  TcxGridIndicatorViewInfo* indicator = GridTableViewInfo()->IndicatorViewInfo();
+  const int32_t available = (base.right - base.left) - (indicator ? indicator->CalculateWidth() : 0);
+  const int32_t count = Count();
+  if (count == 0 || available <= 0) return;
+  int64_t total = 0;
+  for (TcxGridColumnHeaderViewInfo* item : FItems) total += GetColumnWidth(item->Column());
+  if (total <= 0) return;
+  int32_t used = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    TcxGridColumnHeaderViewInfo* item = FItems[static_cast<size_t>(i)];
+    const int32_t minimum = GetColumnWidth(item->Column()) - item->Column()->Width() + item->Column()->MinWidth();
+    int32_t width = i == count - 1 ? available - used
+                                   : static_cast<int32_t>(GetColumnWidth(item->Column()) * int64_t{available} / total);
+    width = std::max(width, minimum);
+    item->SetAutoWidth(width);
+    used += width;
+  }
+}
+
+int32_t TcxGridHeaderViewInfo::CalculateHeight() {
+  CreateItems();
+  if (IsColumnAutoWidth()) CalculateColumnAutoWidths();
+  int32_t height = TableView()->OptionsView()->HeaderHeight();
+  if (height == 0) {
+    for (TcxGridColumnHeaderViewInfo* item : FItems) height = std::max(height, item->CalculateHeight());
+    if (height == 0) height = ItemHeight();
+  }
+  return height;
+}
+
+int32_t TcxGridHeaderViewInfo::CalculateWidth() {
+  CreateItems();
+  int32_t result = 0;
+  for (TcxGridColumnHeaderViewInfo* item : FItems) result += item->CalculateWidth();
+  return result;
+}
+
+void TcxGridHeaderViewInfo::CalculateInvisible() {
+  // A hidden header still gives the cells their widths, which the rows take.
+  if (!CalculatesWhenInvisible()) {
+    inherited::CalculateInvisible();
+    return;
+  }
+  const int32_t height = CalculateHeight();
+  RECT r;
+  GetPartBounds(r);
+  FHeight = 0;
+  TcxCustomGridViewCellViewInfo::Calculate(r.left, r.top, r.right - r.left, 0);
+  FHeight = height;
+  CalculateItems();
+  FHeight = 0;
+}
+
+void TcxGridHeaderViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  TcxCustomGridViewCellViewInfo::Calculate(ALeft, ATop, AWidth, AHeight);
+  CalculateItems();
+}
+
+void TcxGridHeaderViewInfo::CalculateItems() {
+  int32_t left = Bounds().left;
+  for (TcxGridColumnHeaderViewInfo* item : FItems) {
+    const int32_t width = item->CalculateWidth();
+    item->Calculate(left, Bounds().top, width, FHeight);
+    left += width;
+  }
+}
+
+int32_t TcxGridHeaderViewInfo::DataWidth() {
+  CreateItems();
+  int32_t result = 0;
+  for (TcxGridColumnHeaderViewInfo* item : FItems)
+    result += item->Calculated() ? item->RealWidth() : item->CalculateWidth();
+  return result;
+}
+
+TcxCustomGridCellPainterClass TcxGridHeaderViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridHeaderPainter>();
+}
+
+void TcxGridHeaderViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
+  TableView()->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsHeader, nullptr, nullptr, AParams);
+}
+
+// The group-by box.
+
+bool TcxGridGroupByBoxViewInfo::IsShown() { return TableView()->OptionsView()->GroupByBox(); }
+int32_t TcxGridGroupByBoxViewInfo::GetColumnCount() { return TableView()->GroupedColumnCount(); }
+TcxGridColumn* TcxGridGroupByBoxViewInfo::GetColumn(int32_t AIndex) { return TableView()->GroupedColumns(AIndex); }
+
+TcxGridColumnHeaderViewInfo* TcxGridGroupByBoxViewInfo::CreateItem(TcxGridColumn* AColumn) {
+  TcxGridColumnHeaderViewInfo* item = inherited::CreateItem(AColumn);
+  return item;
+}
+
+int32_t TcxGridGroupByBoxViewInfo::CalculateItemHeight() {
+  CreateItems();
+  int32_t result = 0;
+  for (TcxGridColumnHeaderViewInfo* item : FItems) result = std::max(result, item->CalculateHeight());
+  return result != 0 ? result : inherited::CalculateItemHeight();
+}
+
+int32_t TcxGridGroupByBoxViewInfo::CalculateHeight() {
+  CreateItems();
+  if (FItems.empty()) {
+    EnsureParamsCalculated();
+    return GridViewInfo()->GetFontHeight(Params().Font) + 4 + 2 + 16;
+  }
+  const int32_t h = ItemHeight();
+  return (h / 2) * (Count() + 1) + h % 2 + 16;
+}
+
+int32_t TcxGridGroupByBoxViewInfo::CalculateWidth() {
+  const RECT& base = TableViewInfo()->BaseClientBounds();
+  return base.right - base.left;
+}
+
+void TcxGridGroupByBoxViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  TcxCustomGridViewCellViewInfo::Calculate(ALeft, ATop, AWidth, AHeight);
+  // The grouped columns stand in a stair: each cell 4 pixels right of the previous one and half a cell lower.
+  const int32_t h = ItemHeight();
+  int32_t left = ALeft + 6;
+  int32_t top = ATop + 8;
+  for (TcxGridColumnHeaderViewInfo* item : FItems) {
+    const int32_t width = item->GetBestFitWidth();
+    item->Calculate(left, top, width, h);
+    left += width + 4;
+    top += h / 2;
+  }
+}
+
+TcxCustomGridCellPainterClass TcxGridGroupByBoxViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridGroupByBoxPainter>();
+}
+
+void TcxGridGroupByBoxViewInfo::GetText(String& AText) {
+  AText = TableView()->GroupedColumnCount() == 0 ? TranslateString(scxGridGroupByBoxCaption) : String();
+}
+
+void TcxGridGroupByBoxViewInfo::GetTextAreaBounds(RECT& R) {
+  R = ContentBounds();
+  R.left += 6;
+}
+
+void TcxGridGroupByBoxViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
+  TableView()->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsGroupByBox, nullptr, nullptr, AParams);
+}
+
+void TcxGridGroupByBoxPainter::Paint() {
+  TcxGridColumnContainerPainter::Paint();
+  // Connectors from each grouped column to the next one down the stair.
+  auto* box = static_cast<TcxGridGroupByBoxViewInfo*>(ViewInfo());
+  Canvas()->SetBrushColor(clBtnText);
+  for (int32_t i = 0; i + 1 < box->Count(); ++i) {
+    const RECT b = box->Items(i)->Bounds();
+    Canvas()->FillRect(RECT{b.right - 8, b.bottom, b.right - 7, b.bottom + 4});
+    Canvas()->FillRect(RECT{b.right - 8, b.bottom + 3, b.right + 4, b.bottom + 4});
+  }
+}
+
+// The footer.
+
+TcxGridFooterCellViewInfo::TcxGridFooterCellViewInfo(TcxGridColumnContainerViewInfo* AContainer, TcxGridColumn* AColumn)
+    : TcxGridColumnHeaderViewInfo(AContainer, AColumn) {
+  FNeighbors = TcxBorders();
+  TcxDataSummary* summary = AContainer->TableView()->DataController()->Summary();
+  TcxDataFooterSummaryItems* items = summary->FooterSummaryItems();
+  for (int32_t i = 0; i < items->Count(); ++i)
+    if (items->Items(i)->ItemLink() == AColumn) {
+      FSummaryItemIndex = i;
+      break;
+    }
+  SetVisible(FSummaryItemIndex != -1);
+}
+
+int32_t TcxGridFooterCellViewInfo::GetFrameWidth() { return LookAndFeelPainter()->FooterCellFrameWidth(); }
+
+TcxCustomGridCellPainterClass TcxGridFooterCellViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridFooterCellPainter>();
+}
+
+void TcxGridFooterCellViewInfo::GetText(String& AText) {
+  AText = FSummaryItemIndex == -1 ? String()
+                                  : GridView()->DataController()->Summary()->GetFooterSummaryText(FSummaryItemIndex);
+}
+
+void TcxGridFooterCellViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
+  GridView()->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsFooter, Column(), Column()->Styles()->Footer(),
+                                          AParams);
+}
+
+void TcxGridFooterCellViewInfo::CalculateContentBounds(RECT& R) {
+  const int32_t spacing = LookAndFeelPainter()->FooterCellSpacing();
+  R = Bounds();
+  InflateRect(&R, -spacing - GetFrameWidth(), -spacing - GetFrameWidth());
+}
+
+void TcxGridFooterCellPainter::Paint() {
+  auto* info = static_cast<TcxGridFooterCellViewInfo*>(ViewInfo());
+  if (info->SummaryItemIndex() == -1) return;
+  TcxCustomLookAndFeelPainterClass painter = info->LookAndFeelPainter();
+  RECT r = info->Bounds();
+  const int32_t spacing = painter->FooterCellSpacing();
+  InflateRect(&r, -spacing, -spacing);
+  painter->PaintFooterCell(Canvas(), r, info->AlignmentHorz(), info->AlignmentVert(), info->MultiLinePainting(),
+                           info->Text(), info->Params().Font, info->Params().TextColor, info->Params().Color);
+}
+
+bool TcxGridFooterViewInfo::IsShown() { return TableView()->OptionsView()->Footer(); }
+
+TcxGridColumnHeaderViewInfo* TcxGridFooterViewInfo::CreateItem(TcxGridColumn* AColumn) {
+  return New<TcxGridFooterCellViewInfo>(this, AColumn);
+}
+
+int32_t TcxGridFooterViewInfo::GetItemFrameWidth() { return LookAndFeelPainter()->FooterCellFrameWidth(); }
+
+int32_t TcxGridFooterViewInfo::CalculateItemHeight() {
+  return inherited::CalculateItemHeight() + 2 * LookAndFeelPainter()->FooterCellSpacing();
+}
+
+int32_t TcxGridFooterViewInfo::SeparatorWidth() {
+  return LookAndFeelPainter()->FooterSeparatorShown() ? LookAndFeelPainter()->FooterSeparatorWidth() : 0;
+}
+
+TcxBorders TcxGridFooterViewInfo::GetBorders() { return LookAndFeelPainter()->FooterFrameSides(); }
+
+int32_t TcxGridFooterViewInfo::GetBorderWidth(TcxBorder ABorder) {
+  return GetBorders().Contains(ABorder) ? LookAndFeelPainter()->FooterFrameWidth() : 0;
+}
+
+int32_t TcxGridFooterViewInfo::CalculateHeight() {
+  CreateItems();
+  return GetBorderWidth(bTop) + ItemHeight() + GetBorderWidth(bBottom) + SeparatorWidth();
+}
+
+RECT TcxGridFooterViewInfo::GetSeparatorBounds() {
+  RECT r = Bounds();
+  r.bottom = r.top + SeparatorWidth();
+  return r;
+}
+
+RECT TcxGridFooterViewInfo::GetFrameBounds() {
+  RECT r = Bounds();
+  r.top += SeparatorWidth();
+  return r;
+}
+
+void TcxGridFooterViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  TcxCustomGridViewCellViewInfo::Calculate(ALeft, ATop, AWidth, AHeight);
+  // The cells lie under their header cells, inside the footer's frame.
+  TcxGridHeaderViewInfo* header = GridTableViewInfo()->HeaderViewInfo();
+  const RECT frame = GetFrameBounds();
+  const int32_t top = frame.top + GetBorderWidth(bTop);
+  for (int32_t i = 0; i < Count() && i < header->Count(); ++i) {
+    TcxGridColumnHeaderViewInfo* headerCell = header->Items(i);
+    int32_t left = headerCell->Bounds().left + headerCell->Overlap();
+    int32_t width = headerCell->RealWidth();
+    if (i == 0) {
+      left = frame.left + GetBorderWidth(bLeft);
+      width -= GetBorderWidth(bLeft);
+    }
+    if (i == Count() - 1) width -= GetBorderWidth(bRight);
+    FItems[static_cast<size_t>(i)]->Calculate(left, top, std::max(0, width), ItemHeight());
+    FItems[static_cast<size_t>(i)]->SetVisible(headerCell->Visible() &&
+                                               static_cast<TcxGridFooterCellViewInfo*>(FItems[static_cast<size_t>(i)])
+                                                       ->SummaryItemIndex() != -1);
+  }
+}
+
+TcxCustomGridCellPainterClass TcxGridFooterViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridFooterPainter>();
+}
+
+void TcxGridFooterViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
+  TableView()->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsFooter, nullptr, nullptr, AParams);
+}
+
+void TcxGridFooterPainter::Paint() {
+  auto* footer = static_cast<TcxGridFooterViewInfo*>(ViewInfo());
+  TcxCustomLookAndFeelPainterClass painter = footer->LookAndFeelPainter();
+  TcxRegion* saved = Canvas()->GetClipRegion();
+  ScopeExit restore([&] { Canvas()->SetClipRegion(saved, rcmCopy); });
+  Canvas()->IntersectClip(footer->Bounds());
+  Canvas()->SetBrushColor(footer->Params().Color);
+  Canvas()->FillRect(footer->GetFrameBounds());
+  DrawItems();
+  if (footer->SeparatorWidth() > 0) painter->PaintFooterSeparator(Canvas(), footer->GetSeparatorBounds());
+  painter->PaintFooterFrame(Canvas(), footer->GetFrameBounds());
+}
+
+// ---- the indicator ------------------------------------------------------------------------------------------------
+
+TcxCustomGridIndicatorItemViewInfo::TcxCustomGridIndicatorItemViewInfo(TcxGridIndicatorViewInfo* AContainer)
+    : TcxCustomGridViewCellViewInfo(AContainer->GridViewInfo()), FContainer(AContainer) {
+  AContainer->AddItem(this);
+}
+
+void TcxCustomGridIndicatorItemViewInfo::BeforeDestruction() {
+  if (FContainer) FContainer->RemoveItem(this);
+  inherited::BeforeDestruction();
+}
+
+int32_t TcxCustomGridIndicatorItemViewInfo::CalculateWidth() { return FContainer ? FContainer->CalculateWidth() : 0; }
+
+void TcxCustomGridIndicatorItemViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
+  auto* view = static_cast<TcxGridTableView*>(GridView());
+  view->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsIndicator, nullptr, nullptr, AParams);
+}
+
+TcxCustomGridCellPainterClass TcxGridIndicatorHeaderItemViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridIndicatorHeaderItemPainter>();
+}
+
+// The quick-customization option that offers the hint is not there yet.
+bool TcxGridIndicatorHeaderItemViewInfo::HasHint() { return false; }
+
+bool TcxGridIndicatorHeaderItemViewInfo::NeedsHint(POINT P, String& AText, RECT& ATextArea, bool& AMultiLine) {
+  (void)P;
+  if (!HasHint()) return false;
+  AText = TranslateString(scxGridColumnsQuickCustomizationHint);
+  ATextArea = Bounds();
+  OffsetRect(&ATextArea, 0, GetHeight() + 5);
+  AMultiLine = false;
+  return true;
+}
+
+TcxGridIndicatorRowItemViewInfo::TcxGridIndicatorRowItemViewInfo(TcxGridIndicatorViewInfo* AContainer,
+                                                                 TcxCustomGridRecordViewInfo* ARow)
+    : TcxCustomGridIndicatorItemViewInfo(AContainer), FRow(ARow) {}
+
+TcxIndicatorImage TcxGridIndicatorRowItemViewInfo::GetIndicatorKind() {
+  TcxCustomGridRecord* record = FRow->GridRecord();
+  TcxCustomGridTableView* view = FRow->RecordsViewInfo()->GridView();
+  TcxCustomDataController* dc = view->DataController();
+  const bool focused = record->Focused();
+  if (record->IsNewItemRecord()) return iiInsert;
+  if (focused && dc->IsEditing()) return (dc->GetEditState() & dceInsert) != 0 ? iiInsert : iiEdit;
+  if (view->OptionsSelection()->MultiSelect() && record->GetSelected()) return focused ? iiMultiArrow : iiMultiDot;
+  return focused ? iiArrow : iiNone;
+}
+
+void TcxGridIndicatorRowItemViewInfo::PrepareHitTest(TcxCustomGridHitTest* AHitTest) {
+  inherited::PrepareHitTest(AHitTest);
+  auto* hitTest = static_cast<TcxGridRowIndicatorHitTest*>(AHitTest);
+  hitTest->SetGridRecord(FRow->GridRecord());
+  hitTest->SetMultiSelect(static_cast<TcxCustomGridTableController*>(GridView()->Controller())->CanMultiSelect(false));
+}
+
+TcxCustomGridCellPainterClass TcxGridIndicatorRowItemViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridIndicatorRowItemPainter>();
+}
+
+TcxCustomGridCellPainterClass TcxGridIndicatorFooterItemViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridIndicatorFooterItemPainter>();
+}
+
+void TcxGridIndicatorHeaderItemPainter::Paint() {
+  TcxCustomGridCellViewInfo* info = ViewInfo();
+  auto* cell = static_cast<TcxCustomGridViewCellViewInfo*>(info);
+  cell->LookAndFeelPainter()->PaintHeader(Canvas(), info->Bounds(), info->Bounds(), TcxBorders(), cxBordersAll,
+                                          info->ButtonState(), taLeftJustify, vaTop, false, false, String(),
+                                          info->Params().Font, info->Params().TextColor, info->Params().Color);
+}
+
+void TcxGridIndicatorRowItemPainter::Paint() {
+  auto* info = static_cast<TcxGridIndicatorRowItemViewInfo*>(ViewInfo());
+  info->LookAndFeelPainter()->PaintIndicatorItem(Canvas(), info->Bounds(), info->GetIndicatorKind(),
+                                                 info->Params().Color);
+}
+
+void TcxGridIndicatorFooterItemPainter::Paint() {
+  auto* info = static_cast<TcxCustomGridIndicatorItemViewInfo*>(ViewInfo());
+  TcxGridFooterViewInfo* footer = info->Container()->TableViewInfo()->FooterViewInfo();
+  TcxCustomLookAndFeelPainterClass painter = info->LookAndFeelPainter();
+  RECT frame = info->Bounds();
+  if (footer && footer->SeparatorWidth() > 0) {
+    RECT separator = frame;
+    separator.bottom = separator.top + footer->SeparatorWidth();
+    painter->PaintFooterSeparator(Canvas(), separator);
+    frame.top = separator.bottom;
+  }
+  Canvas()->SetBrushColor(footer ? footer->Params().Color : info->Params().Color);
+  Canvas()->FillRect(frame);
+  painter->PaintFooterFrame(Canvas(), frame);
+}
+
+TcxGridIndicatorViewInfo::TcxGridIndicatorViewInfo(TcxGridTableViewInfo* AGridViewInfo)
+    : TcxCustomGridViewCellViewInfo(AGridViewInfo), FTableViewInfo(AGridViewInfo) {}
+
+TcxGridIndicatorViewInfo::~TcxGridIndicatorViewInfo() {
+  std::vector<TcxCustomGridIndicatorItemViewInfo*> items;
+  items.swap(FItems);
+  for (TcxCustomGridIndicatorItemViewInfo* item : items) {
+    item->Forget();
+    item->Free();
+  }
+}
+
+bool TcxGridIndicatorViewInfo::IsShown() { return FTableViewInfo->GridView()->OptionsView()->Indicator(); }
+
+void TcxGridIndicatorViewInfo::RemoveItem(TcxCustomGridIndicatorItemViewInfo* AItem) {
+  FItems.erase(std::remove(FItems.begin(), FItems.end(), AItem), FItems.end());
+}
+
+TcxGridIndicatorRowItemViewInfo* TcxGridIndicatorViewInfo::AddRowItem(TcxCustomGridRecordViewInfo* ARow) {
+  return New<TcxGridIndicatorRowItemViewInfo>(this, ARow);
+}
+
+int32_t TcxGridIndicatorViewInfo::CalculateWidth() {
+  return IsShown() ? FTableViewInfo->GridView()->OptionsView()->IndicatorWidth() : 0;
+}
+
+int32_t TcxGridIndicatorViewInfo::CalculateHeight() {
+  const RECT& rows = FTableViewInfo->RowsClientBounds();
+  TcxGridHeaderViewInfo* header = FTableViewInfo->HeaderViewInfo();
+  TcxGridFooterViewInfo* footer = FTableViewInfo->FooterViewInfo();
+  return (rows.bottom - rows.top) + (header ? header->Height() : 0) + (footer ? footer->Height() : 0);
+}
+
+void TcxGridIndicatorViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  inherited::Calculate(ALeft, ATop, AWidth, AHeight);
+  if (!IsShown()) return;
+  TcxGridHeaderViewInfo* header = FTableViewInfo->HeaderViewInfo();
+  if (header && header->IsShown())
+    New<TcxGridIndicatorHeaderItemViewInfo>(this)->Calculate(ALeft, header->Bounds().top, GetWidth(), header->Height());
+  TcxGridFooterViewInfo* footer = FTableViewInfo->FooterViewInfo();
+  if (footer && footer->IsShown())
+    New<TcxGridIndicatorFooterItemViewInfo>(this)->Calculate(ALeft, Bounds().bottom - footer->Height(), GetWidth(),
+                                                             footer->Height());
+}
+
+TcxCustomGridHitTest* TcxGridIndicatorViewInfo::GetHitTest(POINT P) {
+  if (!IsShown()) return nullptr;
+  for (TcxCustomGridIndicatorItemViewInfo* item : FItems)
+    if (item->Calculated())
+      if (TcxCustomGridHitTest* hitTest = item->GetHitTest(P)) return hitTest;
+  return inherited::GetHitTest(P);
+}
+
+TcxCustomGridCellPainterClass TcxGridIndicatorViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridIndicatorPainter>();
+}
+
+void TcxGridIndicatorViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
+  AParams.Color = FTableViewInfo->GetBackgroundColor();
+}
+
+void TcxGridIndicatorPainter::Paint() {
+  auto* info = static_cast<TcxGridIndicatorViewInfo*>(ViewInfo());
+  TcxRegion* saved = Canvas()->GetClipRegion();
+  ScopeExit restore([&] { Canvas()->SetClipRegion(saved, rcmCopy); });
+  // The cells first, then the column's own background below the last row.
+  for (int32_t i = 0; i < info->Count(); ++i)
+    if (info->Items(i)->Calculated()) {
+      info->Items(i)->Paint(Canvas());
+      Canvas()->ExcludeFromClip(info->Items(i)->Bounds());
+    }
+  Canvas()->SetBrushColor(info->Params().Color);
+  Canvas()->FillRect(info->Bounds());
+}
+
+// ---- rows -----------------------------------------------------------------------------------------------------------
+
+TcxCustomGridRowViewInfo::TcxCustomGridRowViewInfo(TcxGridRowsViewInfo* ARowsViewInfo, TcxCustomGridRecord* ARecord)
+    : TcxCustomGridRecordViewInfo(ARowsViewInfo, ARecord) {
+  TcxGridIndicatorViewInfo* indicator = ARowsViewInfo->TableViewInfo()->IndicatorViewInfo();
+  if (indicator && indicator->IsShown()) FIndicatorItem = indicator->AddRowItem(this);
+}
+
+void TcxCustomGridRowViewInfo::BeforeDestruction() {
+  if (FIndicatorItem) FIndicatorItem->Free();
+  FIndicatorItem = nullptr;
+  inherited::BeforeDestruction();
+}
+
+TcxGridRowsViewInfo* TcxCustomGridRowViewInfo::RowsViewInfo() const {
+  return static_cast<TcxGridRowsViewInfo*>(RecordsViewInfo());
+}
+TcxGridTableViewInfo* TcxCustomGridRowViewInfo::TableViewInfo() const { return RowsViewInfo()->TableViewInfo(); }
+TcxGridTableView* TcxCustomGridRowViewInfo::TableView() const { return RowsViewInfo()->TableView(); }
+int32_t TcxCustomGridRowViewInfo::Level() const { return GridRecord()->Level(); }
+int32_t TcxCustomGridRowViewInfo::VisualLevel() const { return TableViewInfo()->GetVisualLevel(Level()); }
+int32_t TcxCustomGridRowViewInfo::LevelIndent() const { return TableViewInfo()->LevelIndent(); }
+int32_t TcxCustomGridRowViewInfo::ContentIndent() const { return FBounds.left + VisualLevel() * LevelIndent(); }
+int32_t TcxCustomGridRowViewInfo::ContentWidth() const {
+  return RowsViewInfo()->DataWidth() - VisualLevel() * LevelIndent();
+}
+
+bool TcxCustomGridRowViewInfo::HasLastHorzGridLine() { return RowsViewInfo()->HasLastHorzGridLine(this); }
+
+int32_t TcxCustomGridRowViewInfo::CalculateHeight() {
+  return GetBaseHeight() + (HasLastHorzGridLine() ? TableViewInfo()->GetGridLineWidth() : 0);
+}
+
+int32_t TcxCustomGridRowViewInfo::CalculateWidth() { return RowsViewInfo()->DataWidth(); }
+
+RECT TcxCustomGridRowViewInfo::LevelIndentBounds(int32_t AIndex) {
+  const int32_t left = FBounds.left + AIndex * LevelIndent();
+  return RECT{left, FBounds.top, left + LevelIndent(), FBounds.bottom};
+}
+
+RECT TcxCustomGridRowViewInfo::LastHorzGridLineBounds() {
+  if (!HasLastHorzGridLine()) return RECT{};
+  return RECT{FBounds.left, FBounds.bottom - TableViewInfo()->GetGridLineWidth(), FBounds.right, FBounds.bottom};
+}
+
+void TcxCustomGridRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  inherited::Calculate(ALeft, ATop, AWidth, AHeight);
+  if (FIndicatorItem) {
+    TcxGridIndicatorViewInfo* indicator = TableViewInfo()->IndicatorViewInfo();
+    FIndicatorItem->Calculate(indicator->Bounds().left, ATop, indicator->GetWidth(), GetHeight());
+  }
+  if (GridRecord()->GetExpandable()) CalculateExpandButtonBounds();
+}
+
+TcxCustomGridHitTest* TcxCustomGridRowViewInfo::GetHitTest(POINT P) {
+  TcxCustomGridHitTest* hitTest = inherited::GetHitTest(P);
+  if (hitTest && hitTest->GetHitTestCode() == htRecord && P.x < ContentIndent()) {
+    auto* indent = static_cast<TcxGridRowLevelIndentHitTest*>(
+        GetGridHitTest(TcxGridRowLevelIndentHitTest::StaticClass(), P));
+    PrepareHitTest(indent);
+    return indent;
+  }
+  return hitTest;
+}
+
+void TcxCustomGridRowViewInfo::Offset(int32_t DX, int32_t DY) {
+  inherited::Offset(DX, DY);
+  if (FIndicatorItem && DY != 0) FIndicatorItem->Offset(0, DY);
+}
+
+void TcxCustomGridRowPainter::DrawIndents() {
+  TcxCustomGridRowViewInfo* row = RowViewInfo();
+  TcxGridTableView* view = row->TableView();
+  const int32_t levels = row->VisualLevel();
+  if (levels == 0) return;
+  const bool lines = HasHorzGridLines(view);
+  const TColor lineColor = row->TableViewInfo()->GetGridLineColor();
+  const int32_t lastParents = row->GridRecord()->GetLastParentRecordCount();
+  for (int32_t i = 0; i < levels; ++i) {
+    RECT band = row->LevelIndentBounds(i);
+    TcxViewParamsRec params;
+    view->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsGroup, nullptr, nullptr, params);
+    RECT background = band;
+    if (lines) background.right -= 1;
+    const bool endsBlock = i >= levels - lastParents;
+    if (lines && endsBlock) background.bottom -= 1;
+    Canvas()->SetBrushColor(params.Color);
+    Canvas()->FillRect(background);
+    if (lines) {
+      Canvas()->SetBrushColor(lineColor);
+      Canvas()->FillRect(RECT{band.right - 1, band.top, band.right, band.bottom});
+      if (endsBlock) Canvas()->FillRect(RECT{band.left, band.bottom - 1, band.right, band.bottom});
+    }
+  }
+}
+
+void TcxCustomGridRowPainter::DrawLastHorzGridLine() {
+  TcxCustomGridRowViewInfo* row = RowViewInfo();
+  if (!row->HasLastHorzGridLine()) return;
+  Canvas()->SetBrushColor(row->TableViewInfo()->GetGridLineColor());
+  Canvas()->FillRect(row->LastHorzGridLineBounds());
+}
+
+void TcxCustomGridRowPainter::Paint() {
+  if (!IsVisibleOnCanvas()) return;
+  DrawIndents();
+  DrawRowContent();
+  DrawLastHorzGridLine();
+}
+
+// Data cells.
+
+TcxGridDataCellViewInfo::TcxGridDataCellViewInfo(TcxGridDataRowViewInfo* ARow, TcxGridColumn* AColumn, bool AIsRight)
+    : TcxCustomGridViewCellViewInfo(ARow->GridViewInfo()), FRow(ARow), FColumn(AColumn), FIsRight(AIsRight) {}
+
+TcxCustomGridRecord* TcxGridDataCellViewInfo::GridRecord() const { return FRow->GridRecord(); }
+int32_t TcxGridDataCellViewInfo::CalculateHeight() { return FRow->RowsViewInfo()->DataRowHeight(); }
 int32_t TcxGridDataCellViewInfo::CalculateWidth() { return FColumn->Width(); }
 TAlignment TcxGridDataCellViewInfo::GetAlignmentHorz() { return taLeftJustify; }
-TcxBorders TcxGridDataCellViewInfo::GetBorders() { return FRows->GridViewInfo()->GetCellBorders(FIsRight); }
+TcxBorders TcxGridDataCellViewInfo::GetBorders() { return FRow->TableViewInfo()->GetCellBorders(FIsRight); }
 TColor TcxGridDataCellViewInfo::GetBorderColor(TcxBorder ABorder) {
   (void)ABorder;
-  return FRows->GridViewInfo()->GetGridLineColor();
+  return FRow->TableViewInfo()->GetGridLineColor();
 }
+
+bool TcxGridDataCellViewInfo::GetShowEndEllipsis() { return FRow->TableView()->OptionsView()->CellEndEllipsis(); }
 
 void TcxGridDataCellViewInfo::PrepareHitTest(TcxCustomGridHitTest* AHitTest) {
   TcxCustomGridViewCellViewInfo::PrepareHitTest(AHitTest);
   auto* hitTest = static_cast<TcxGridRecordCellHitTest*>(AHitTest);
-  hitTest->SetGridRecord(FRecord);
+  hitTest->SetGridRecord(GridRecord());
   hitTest->SetItem(FColumn);
 }
 
-void TcxGridDataCellViewInfo::GetText(String& AText) { AText = FRecord->GetDisplayText(FColumn->Index()); }
+void TcxGridDataCellViewInfo::GetText(String& AText) { AText = GridRecord()->GetDisplayText(FColumn->Index()); }
 
 void TcxGridDataCellViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
-  FRows->GridView()->Styles()->GetDataCellParams(FRecord, FColumn, AParams);
+  TcxGridTableView* view = FRow->TableView();
+  view->Styles()->GetCellContentParams(GridRecord(), FColumn, view->DrawCellSelected(GridRecord(), FColumn, true, this),
+                                       AParams);
 }
 
-TcxGridDataRowViewInfo::TcxGridDataRowViewInfo(TcxGridRowsViewInfo* ARows, TcxCustomGridRecord* ARecord)
-    : FRows(ARows), FRecord(ARecord) {
-  TcxGridTableView* view = ARows->GridView();
+bool TcxGridDataCellViewInfo::HasFocusRect() {
+  TcxGridTableView* view = FRow->TableView();
+  auto* controller = static_cast<TcxCustomGridTableController*>(view->Controller());
+  return view->OptionsView()->FocusRect() && GridRecord()->Focused() && controller->FocusedItem() == FColumn &&
+         view->OptionsSelection()->CellSelect();
+}
+
+RECT TcxGridDataCellViewInfo::GetEditBounds() {
+  RECT r = Bounds();
+  const TcxBorders borders = GetBorders();
+  if (borders.Contains(bRight)) r.right -= 1;
+  if (borders.Contains(bBottom)) r.bottom -= 1;
+  return r;
+}
+
+// Data rows.
+
+TcxGridDataRowViewInfo::TcxGridDataRowViewInfo(TcxGridRowsViewInfo* ARowsViewInfo, TcxCustomGridRecord* ARecord)
+    : TcxCustomGridRowViewInfo(ARowsViewInfo, ARecord) {
+  TcxGridTableView* view = ARowsViewInfo->TableView();
   const int32_t count = view->VisibleColumnCount();
   for (int32_t i = 0; i < count; ++i)
-    FCells.push_back(New<TcxGridDataCellViewInfo>(ARows, ARecord, view->VisibleColumns(i), i == count - 1));
+    FCells.push_back(New<TcxGridDataCellViewInfo>(this, view->VisibleColumns(i), i == count - 1));
 }
 
 TcxGridDataRowViewInfo::~TcxGridDataRowViewInfo() {
   for (TcxGridDataCellViewInfo* cell : FCells) cell->Free();
 }
 
-void TcxGridDataRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AHeight) {
-  // The cells sit under their column headers (whose real widths leave out the shared frame lines).
-  TcxGridHeaderViewInfo* header = FRows->GridViewInfo()->HeaderViewInfo();
-  int32_t left = ALeft;
+TcxCustomGridCellViewInfo* TcxGridDataRowViewInfo::GetCellViewInfoByItem(TcxCustomGridTableItem* AItem) {
+  for (TcxGridDataCellViewInfo* cell : FCells)
+    if (cell->Column() == AItem) return cell;
+  return nullptr;
+}
+
+int32_t TcxGridDataRowViewInfo::GetBaseHeight() { return RowsViewInfo()->DataRowHeight(); }
+
+void TcxGridDataRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  inherited::Calculate(ALeft, ATop, AWidth, AHeight);
+  // The cells sit under their column headers; the first one starts right of the level indents.
+  TcxGridHeaderViewInfo* header = TableViewInfo()->HeaderViewInfo();
+  const int32_t indents = TableViewInfo()->GetLevelIndentsWidth();
+  const int32_t cellsHeight = RowsViewInfo()->DataRowHeight();
   for (size_t i = 0; i < FCells.size(); ++i) {
-    const int32_t width = i < static_cast<size_t>(header->Count()) ? header->Items(static_cast<int32_t>(i))->RealWidth()
-                                                                  : FCells[i]->CalculateWidth();
-    FCells[i]->Calculate(left, ATop, width, AHeight);
-    left += width;
+    if (static_cast<int32_t>(i) >= header->Count()) break;
+    TcxGridColumnHeaderViewInfo* headerCell = header->Items(static_cast<int32_t>(i));
+    const int32_t dataWidth = headerCell->RealWidth() - (i == 0 ? indents : 0);
+    const int32_t left = headerCell->Bounds().right - dataWidth;
+    FCells[i]->Calculate(left, ATop, dataWidth, cellsHeight);
+    FCells[i]->SetVisible(headerCell->Visible());
   }
-  FBounds = RECT{ALeft, ATop, left, ATop + AHeight};
 }
 
 TcxCustomGridHitTest* TcxGridDataRowViewInfo::GetHitTest(POINT P) {
   for (TcxGridDataCellViewInfo* cell : FCells)
-    if (TcxCustomGridHitTest* hitTest = cell->GetHitTest(P)) return hitTest;
-  return nullptr;
+    if (cell->Visible())
+      if (TcxCustomGridHitTest* hitTest = cell->GetHitTest(P)) return hitTest;
+  return inherited::GetHitTest(P);
 }
 
-TcxGridRowsViewInfo::~TcxGridRowsViewInfo() { Clear(); }
-
-void TcxGridRowsViewInfo::Clear() {
-  for (TcxGridDataRowViewInfo* row : FItems) row->Free();
-  FItems.clear();
+TcxCustomGridCellPainterClass TcxGridDataRowViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridDataRowPainter>();
 }
 
-TcxGridTableView* TcxGridRowsViewInfo::GridView() const { return FGridViewInfo->GridView(); }
+void TcxGridDataRowViewInfo::Offset(int32_t DX, int32_t DY) {
+  inherited::Offset(DX, DY);
+  for (TcxGridDataCellViewInfo* cell : FCells) cell->Offset(DX, DY);
+}
+
+void TcxGridDataRowPainter::DrawRowContent() {
+  if (!DrawsCells()) return;
+  auto* row = static_cast<TcxGridDataRowViewInfo*>(RowViewInfo());
+  for (int32_t i = 0; i < row->CellCount(); ++i)
+    if (row->Cells(i)->Visible()) row->Cells(i)->Paint(Canvas());
+}
+
+// The new-item row.
+
+bool TcxGridNewItemRowViewInfo::ShowsInfoText() { return !TableView()->DrawRecordFocused(GridRecord()); }
+
+RECT TcxGridNewItemRowViewInfo::GetSeparatorBand() {
+  RECT r = Bounds();
+  r.top = r.bottom - TableView()->OptionsView()->NewItemRowSeparatorWidth();
+  return r;
+}
+
+int32_t TcxGridNewItemRowViewInfo::CalculateHeight() {
+  return inherited::CalculateHeight() + TableView()->OptionsView()->NewItemRowSeparatorWidth();
+}
+
+bool TcxGridNewItemRowViewInfo::GetSelected() { return GridRecord()->GetSelected(); }
+
+void TcxGridNewItemRowViewInfo::GetText(String& AText) {
+  AText = ShowsInfoText() ? TranslateString(TableView()->OptionsView()->NewItemRowInfoText()) : String();
+}
+
+void TcxGridNewItemRowViewInfo::GetTextAreaBounds(RECT& R) {
+  // Centred in what the rows area shows of the row, above the separator.
+  R = Bounds();
+  R.bottom = GetSeparatorBand().top;
+  const RECT& visible = TableViewInfo()->RowsClientBounds();
+  R.left = std::max(R.left, visible.left);
+  R.right = std::min(R.right, visible.right);
+}
+
+void TcxGridNewItemRowViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
+  TableView()->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsNewItemRowInfoText, GridRecord(), nullptr, AParams);
+}
+
+TcxCustomGridCellPainterClass TcxGridNewItemRowViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridNewItemRowPainter>();
+}
+
+bool TcxGridNewItemRowPainter::DrawsCells() { return ViewInfo()->Text().empty(); }
+
+void TcxGridNewItemRowPainter::DrawSeparator() {
+  auto* row = static_cast<TcxGridNewItemRowViewInfo*>(RowViewInfo());
+  const RECT band = row->GetSeparatorBand();
+  if (band.bottom <= band.top) return;
+  TcxCustomLookAndFeelPainterClass painter = row->LookAndFeelPainter();
+  painter->PaintHeader(Canvas(), band, band, TcxBorders(), cxBordersAll, cxbsNormal, taLeftJustify, vaTop, false, false,
+                       String(), nullptr, painter->DefaultHeaderTextColor(),
+                       row->TableView()->OptionsView()->GetNewItemRowSeparatorColor());
+}
+
+void TcxGridNewItemRowPainter::DrawRowContent() {
+  auto* row = static_cast<TcxGridNewItemRowViewInfo*>(RowViewInfo());
+  if (!DrawsCells()) {
+    RECT content = row->Bounds();
+    content.bottom = row->GetSeparatorBand().top;
+    Canvas()->SetBrushColor(row->Params().Color);
+    Canvas()->FillRect(content);
+    Canvas()->SetFont(row->Params().Font);
+    Canvas()->Font()->SetColor(row->Params().TextColor);
+    Canvas()->Brush()->SetStyle(bsClear);
+    Canvas()->DrawText(row->Text(), row->TextAreaBounds(), tfAlignHCenter | tfAlignVCenter | tfSingleLine);
+    Canvas()->Brush()->SetStyle(bsSolid);
+  } else {
+    TcxGridDataRowPainter::DrawRowContent();
+  }
+  DrawSeparator();
+}
+
+// Group rows.
+
+TcxGridGroupRow* TcxGridGroupRowViewInfo::GroupRow() const { return static_cast<TcxGridGroupRow*>(GridRecord()); }
+
+RECT TcxGridGroupRowViewInfo::CellBounds() {
+  RECT r = FBounds;
+  r.left = ContentIndent();
+  return r;
+}
+
+int32_t TcxGridGroupRowViewInfo::GetBaseHeight() { return RowsViewInfo()->GroupRowHeight(); }
+
+void TcxGridGroupRowViewInfo::CalculateExpandButtonBounds() {
+  // The button is centred in the first level indent of the caption cell.
+  const RECT cell = CellBounds();
+  const int32_t extent = LookAndFeelPainter()->ExpandButtonExtent();
+  const int32_t left = cell.left + (LevelIndent() - extent) / 2;
+  const int32_t top = cell.top + (cell.bottom - cell.top - extent) / 2;
+  FExpandButtonBounds = RECT{left, top, left + extent, top + extent};
+}
+
+TcxBorders TcxGridGroupRowViewInfo::GetBorders() {
+  return HasHorzGridLines(TableView()) ? TcxBorders{bBottom} : TcxBorders();
+}
+
+TColor TcxGridGroupRowViewInfo::GetBorderColor(TcxBorder ABorder) {
+  (void)ABorder;
+  return TableViewInfo()->GetGridLineColor();
+}
+
+void TcxGridGroupRowViewInfo::GetText(String& AText) { AText = GroupRow()->DisplayCaption(); }
+
+void TcxGridGroupRowViewInfo::GetTextAreaBounds(RECT& R) {
+  R = CellBounds();
+  if (HasHorzGridLines(TableView())) R.bottom -= 1;
+  if (GridRecord()->GetExpandable()) R.left += LevelIndent();
+  R.left += 2;
+}
+
+void TcxGridGroupRowViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
+  TcxGridTableView* view = TableView();
+  view->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsGroup, GridRecord(), nullptr, AParams);
+  if (view->DrawRecordSelected(GridRecord())) {
+    TcxViewParamsRec selection;
+    view->Styles()->GetCellContentParams(GridRecord(), nullptr, true, selection);
+    AParams.Color = selection.Color;
+    AParams.TextColor = selection.TextColor;
+  }
+}
+
+TcxCustomGridCellPainterClass TcxGridGroupRowViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridGroupRowPainter>();
+}
+
+void TcxGridGroupRowPainter::DrawRowContent() {
+  auto* row = static_cast<TcxGridGroupRowViewInfo*>(RowViewInfo());
+  RECT cell = row->CellBounds();
+  RECT fill = cell;
+  if (row->Borders().Contains(bBottom)) {
+    fill.bottom -= 1;
+    Canvas()->SetBrushColor(row->GetBorderColor(bBottom));
+    Canvas()->FillRect(RECT{cell.left, cell.bottom - 1, cell.right, cell.bottom});
+  }
+  Canvas()->SetBrushColor(row->Params().Color);
+  Canvas()->FillRect(fill);
+  Canvas()->SetFont(row->Params().Font);
+  Canvas()->Font()->SetColor(row->Params().TextColor);
+  Canvas()->Brush()->SetStyle(bsClear);
+  Canvas()->DrawText(row->Text(), row->TextAreaBounds(), tfAlignLeft | tfAlignVCenter | tfSingleLine | tfShowEndEllipsis);
+  Canvas()->Brush()->SetStyle(bsSolid);
+  if (row->GridRecord()->GetExpandable())
+    row->LookAndFeelPainter()->PaintExpandButton(Canvas(), row->GetExpandButtonBounds(), row->GridRecord()->GetExpanded());
+}
+
+// The rows view info.
+
+TcxGridRowsViewInfo::TcxGridRowsViewInfo(TcxGridTableViewInfo* AGridViewInfo) : TcxCustomGridRecordsViewInfo(AGridViewInfo) {}
+
+TcxGridRowsViewInfo::~TcxGridRowsViewInfo() {
+  if (FNewItemRow) FNewItemRow->Free();
+}
+
+bool TcxGridRowsViewInfo::HasNewItemRow() { return ViewData()->HasNewItemRecord() && ViewData()->NewItemRecord(); }
+
+RECT TcxGridRowsViewInfo::GetContentBounds() {
+  RECT r = inherited::GetContentBounds();
+  if (FNewItemRow) r.top += FNewItemRow->GetHeight();
+  return r;
+}
+
+TcxCustomGridHitTest* TcxGridRowsViewInfo::GetHitTest(POINT P) {
+  if (TcxCustomGridHitTest* hitTest = inherited::GetHitTest(P)) return hitTest;
+  return FNewItemRow && FNewItemRow->Calculated() ? FNewItemRow->GetHitTest(P) : nullptr;
+}
+
+TcxCustomGridRecordViewInfo* TcxGridRowsViewInfo::GetRecordViewInfo(TcxCustomGridRecord* ARecord) {
+  if (FNewItemRow && ARecord && ARecord == FNewItemRow->GridRecord()) return FNewItemRow;
+  return inherited::GetRecordViewInfo(ARecord);
+}
+
+TcxGridTableViewInfo* TcxGridRowsViewInfo::TableViewInfo() const { return static_cast<TcxGridTableViewInfo*>(GridViewInfo()); }
+TcxGridTableView* TcxGridRowsViewInfo::TableView() const { return TableViewInfo()->GridView(); }
+
+int32_t TcxGridRowsViewInfo::DataWidth() { return TableViewInfo()->DataWidth(); }
 
 int32_t TcxGridRowsViewInfo::AdjustRecordHeight(int32_t AHeight) {
-  const TcxGridLines lines = GridView()->OptionsView()->GridLines();
-  return lines == glBoth || lines == glHorizontal ? AHeight + FGridViewInfo->GetGridLineWidth() : AHeight;
+  return HasHorzGridLines(TableView()) ? AHeight + TableViewInfo()->GetGridLineWidth() : AHeight;
 }
 
 int32_t TcxGridRowsViewInfo::CalculateDataRowDefaultHeight() {
-  TcxGridTableView* view = GridView();
+  TcxGridTableView* view = TableView();
   int32_t result = 0;
   if (view->VisibleColumnCount() > 0) {
     for (int32_t i = 0; i < view->VisibleColumnCount(); ++i) {
       TcxViewParamsRec params;
       view->Styles()->GetDataCellParams(nullptr, view->VisibleColumns(i), params);
-      result = std::max(result, FGridViewInfo->GetFontHeight(params.Font) + 4);
+      result = std::max(result, GridViewInfo()->GetFontHeight(params.Font) + 4);
     }
   } else {
     TcxViewParamsRec params;
     view->Styles()->GetDataCellParams(nullptr, nullptr, params);
-    result = FGridViewInfo->GetFontHeight(params.Font) + 4;
+    result = GridViewInfo()->GetFontHeight(params.Font) + 4;
   }
   return AdjustRecordHeight(result);
 }
 
 int32_t TcxGridRowsViewInfo::CalculateDataRowHeight() {
   const int32_t defaultHeight = CalculateDataRowDefaultHeight();
-  const int32_t assigned = GridView()->OptionsView()->DataRowHeight();
+  const int32_t assigned = TableView()->OptionsView()->DataRowHeight();
   return assigned != 0 ? std::max(assigned, defaultHeight) : defaultHeight;
 }
 
-void TcxGridRowsViewInfo::Calculate(const RECT& ABounds) {
-  Clear();
-  FBounds = ABounds;
-  FDataRowHeight = CalculateDataRowHeight();
-  FVisibleCount = 0;
-  auto* viewData = static_cast<TcxCustomGridTableViewData*>(GridView()->ViewData());
-  auto* controller = static_cast<TcxCustomGridTableController*>(GridView()->Controller());
-  int32_t top = ABounds.top;
-  for (int32_t index = std::max(0, controller->TopRecordIndex()); index < viewData->RecordCount(); ++index) {
-    if (top >= ABounds.bottom) break;
-    TcxCustomGridRecord* record = viewData->GetRecord(index);
-    auto* row = New<TcxGridDataRowViewInfo>(this, record);
-    FItems.push_back(row);
-    row->Calculate(ABounds.left, top, FDataRowHeight);
-    top += FDataRowHeight;
-    if (top <= ABounds.bottom) ++FVisibleCount;
+int32_t TcxGridRowsViewInfo::CalculateGroupRowDefaultHeight(bool AIsMinHeight) {
+  TcxGridTableView* view = TableView();
+  TcxViewParamsRec params;
+  view->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsGroup, nullptr, nullptr, params);
+  int32_t result =
+      std::max(GridViewInfo()->GetFontHeight(params.Font), view->LookAndFeelPainter()->ExpandButtonExtent()) + 4;
+  if (view->OptionsView()->GroupRowStyle() == grsOffice11) {
+    if (!AIsMinHeight) result *= 2;
+    return result + 2;
   }
-  // A rows area lower than one row still shows that row whole as far as paging goes.
-  if (FVisibleCount == 0 && !FItems.empty()) FVisibleCount = 1;
+  return AdjustRecordHeight(result);
 }
 
-TcxCustomGridHitTest* TcxGridRowsViewInfo::GetHitTest(POINT P) {
-  for (TcxGridDataRowViewInfo* row : FItems)
-    if (TcxCustomGridHitTest* hitTest = row->GetHitTest(P)) return hitTest;
-  return nullptr;
+int32_t TcxGridRowsViewInfo::CalculateGroupRowHeight() {
+  const int32_t assigned = TableView()->OptionsView()->GroupRowHeight();
+  return assigned != 0 ? assigned : CalculateGroupRowDefaultHeight(false);
+}
+
+// The bottom grid line that closes the grid: only the last row needs one, and only where its own cells do
+// not draw it (a row that is no data row, under horizontal grid lines).
+bool TcxGridRowsViewInfo::HasLastHorzGridLine(TcxCustomGridRowViewInfo* ARow) {
+  (void)ARow;
+  return false;
+}
+
+RECT TcxGridRowsViewInfo::GetBounds() {
+  RECT r = TableViewInfo()->RowsClientBounds();
+  auto* controller = TableViewInfo()->Controller();
+  r.left -= controller ? controller->LeftPos() : 0;
+  r.right = r.left + DataWidth();
+  return r;
+}
+
+void TcxGridRowsViewInfo::CalculateBounds() {
+  FDataRowHeight = CalculateDataRowHeight();
+  FGroupRowHeight = CalculateGroupRowHeight();
+  FBounds = GetBounds();
+  // The new-item row lies at the top of the rows, under the header; the other rows start below it.
+  if (HasNewItemRow() && !FNewItemRow) FNewItemRow = New<TcxGridNewItemRowViewInfo>(this, ViewData()->NewItemRecord());
+  if (FNewItemRow) FNewItemRow->Calculate(FBounds.left, FBounds.top, FNewItemRow->CalculateWidth(), FNewItemRow->CalculateHeight());
+  FContentBounds = GetContentBounds();
+  FVisibleCount = CalculateVisibleCount();
+}
+
+int32_t TcxGridRowsViewInfo::CalculateVisibleCount() {
+  if (GridViewInfo()->TopRecordIndex() == -1) return 0;
+  const int32_t maxCount = GetMaxCount();
+  int32_t fully = 0;
+  int32_t top = FContentBounds.top;
+  for (int32_t position = 0; position < maxCount; ++position) {
+    TcxCustomGridRecordViewInfo* row = Items(position);
+    if (!row->Calculated()) row->CalculateAt(GetItemLeftBound(), top);
+    top = row->Bounds().bottom;
+    if (top > FContentBounds.bottom) break;
+    ++fully;
+    if (top == FContentBounds.bottom) break;
+  }
+  // A rows area lower than one row still shows that row whole as far as paging goes.
+  if (fully == 0 && Count() > 0) fully = 1;
+  return fully;
+}
+
+TcxCustomGridRecordViewInfo* TcxGridRowsViewInfo::CreateRecordViewInfo(TcxCustomGridRecord* ARecord) {
+  if (dynamic_cast<TcxGridGroupRow*>(ARecord)) return New<TcxGridGroupRowViewInfo>(this, ARecord);
+  return New<TcxGridDataRowViewInfo>(this, ARecord);
+}
+
+TcxCustomGridRecordsPainter* TcxGridRowsViewInfo::CreatePainter(TcxCanvas* ACanvas) {
+  return New<TcxGridRowsPainter>(ACanvas, this);
+}
+
+void TcxGridRowsPainter::Paint() {
+  auto* rows = static_cast<TcxGridRowsViewInfo*>(ViewInfo());
+  if (rows->NewItemRow() && rows->NewItemRow()->Calculated()) rows->NewItemRow()->Paint(Canvas());
+  for (int32_t i = 0; i < ViewInfo()->Count(); ++i) {
+    TcxCustomGridRecordViewInfo* row = ViewInfo()->Items(i);
+    if (row->Calculated()) row->Paint(Canvas());
+  }
 }
 
 // ---- the view info and painter -------------------------------------------------------------------------------------
 
+TcxGridTableController* TcxGridTableViewInfo::Controller() const {
+  return static_cast<TcxGridTableController*>(GridView()->Controller());
+}
+
 void TcxGridTableViewInfo::CreateViewInfos() {
-  TcxCustomGridViewInfo::CreateViewInfos();
+  FGroupByBoxViewInfo = New<TcxGridGroupByBoxViewInfo>(this);
   FHeaderViewInfo = New<TcxGridHeaderViewInfo>(this);
-  FRecordsViewInfo = New<TcxGridRowsViewInfo>(this);
+  FFooterViewInfo = New<TcxGridFooterViewInfo>(this);
+  FIndicatorViewInfo = New<TcxGridIndicatorViewInfo>(this);
+  inherited::CreateViewInfos();
 }
 
 void TcxGridTableViewInfo::DestroyViewInfos(bool AIsRecreating) {
-  if (FRecordsViewInfo) FRecordsViewInfo->Free();
-  FRecordsViewInfo = nullptr;
+  inherited::DestroyViewInfos(AIsRecreating);
+  if (FIndicatorViewInfo) FIndicatorViewInfo->Free();
+  FIndicatorViewInfo = nullptr;
+  if (FFooterViewInfo) FFooterViewInfo->Free();
+  FFooterViewInfo = nullptr;
   if (FHeaderViewInfo) FHeaderViewInfo->Free();
   FHeaderViewInfo = nullptr;
-  TcxCustomGridViewInfo::DestroyViewInfos(AIsRecreating);
+  if (FGroupByBoxViewInfo) FGroupByBoxViewInfo->Free();
+  FGroupByBoxViewInfo = nullptr;
+}
+
+TcxCustomGridRecordsViewInfo* TcxGridTableViewInfo::CreateRecordsViewInfo() { return New<TcxGridRowsViewInfo>(this); }
+
+int32_t TcxGridTableViewInfo::GetVisualLevelCount() {
+  TcxGridTableView* view = GridView();
+  int32_t result = view->GroupedColumnCount();
+  if (result > 0 && view->OptionsView()->GroupRowStyle() == grsOffice11) --result;
+  if (view->IsMasterView()) ++result;
+  return result;
+}
+
+int32_t TcxGridTableViewInfo::GetVisualLevel(int32_t ALevel) {
+  TcxGridTableView* view = GridView();
+  if (ALevel != 0 && ALevel == view->GroupedColumnCount() && view->OptionsView()->GroupRowStyle() == grsOffice11)
+    return ALevel - 1;
+  return ALevel;
 }
 
 void TcxGridTableViewInfo::Calculate() {
+  FDataWidth = 0;
+  FLevelIndent = GridView()->LookAndFeelPainter()->ExpandButtonExtent() + 2 * ExpandButtonIndent;
   RecreateViewInfos();
-  const RECT client = GetClientBounds();
-  FHeaderViewInfo->Calculate(client.left, client.top);
-  RECT rows = client;
-  rows.top = FHeaderViewInfo->Bounds().bottom;
-  rows.right = std::min(client.right, rows.left + DataWidth());
-  FRecordsViewInfo->Calculate(rows);
+  FBaseClientBounds = ClientBounds();
+  FRowsClientBounds = FBaseClientBounds;
+  FRowsClientBounds.left += FIndicatorViewInfo->CalculateWidth();
+  FGroupByBoxViewInfo->MainCalculate();
+  FHeaderViewInfo->MainCalculate();
+  FFooterViewInfo->MainCalculate();
+  FRowsClientBounds = GetRecordsAreaBounds();
+  const int32_t indicatorWidth = FIndicatorViewInfo->CalculateWidth();
+  FRowsClientBounds.left += indicatorWidth;
+  const int32_t headerHeight = FHeaderViewInfo->IsShown() ? FHeaderViewInfo->Height() : 0;
+  FIndicatorViewInfo->Calculate(FBaseClientBounds.left, FRowsClientBounds.top - headerHeight, indicatorWidth,
+                                FIndicatorViewInfo->CalculateHeight());
+  inherited::Calculate();
+  // The in-place editor follows its cell to where this layout put it.
+  if (!IsInternalUseInChain() && !MeasuringSize())
+    if (TcxGridTableController* controller = Controller()) controller->EditingController()->PlaceEdit();
+}
+
+void TcxGridTableViewInfo::GetPartBounds(TcxCustomGridPartViewInfo* APart, RECT& R) {
+  inherited::GetPartBounds(APart, R);
+  if (!APart->IsAutoWidth()) {
+    // Header and footer start right of the indicator and move with the horizontal scroll position.
+    const int32_t shift = (FIndicatorViewInfo ? FIndicatorViewInfo->CalculateWidth() : 0) -
+                          (APart->IsScrollable() && Controller() ? Controller()->LeftPos() : 0);
+    OffsetRect(&R, shift, 0);
+  }
+}
+
+RECT TcxGridTableViewInfo::GetRecordsAreaBounds() { return inherited::GetRecordsAreaBounds(); }
+
+RECT TcxGridTableViewInfo::GetEditingAreaBounds() {
+  RECT r = FRowsClientBounds;
+  if (FIndicatorViewInfo) r.left -= FIndicatorViewInfo->GetWidth();
+  return r;
+}
+
+RECT TcxGridTableViewInfo::GetHintAreaBounds() {
+  RECT r = FRowsClientBounds;
+  if (FHeaderViewInfo && FHeaderViewInfo->IsShown()) r.top -= FHeaderViewInfo->Height();
+  if (FFooterViewInfo && FFooterViewInfo->IsShown()) r.bottom += FFooterViewInfo->Height();
+  return r;
+}
+
+int32_t TcxGridTableViewInfo::GetRecordsPerPage() {
+  TcxGridRowsViewInfo* rows = RowsViewInfo();
+  if (!rows || rows->DataRowHeight() <= 0) return -1;
+  return (FRowsClientBounds.bottom - FRowsClientBounds.top) / rows->DataRowHeight();
+}
+
+int32_t TcxGridTableViewInfo::GetNonRecordsAreaHeight(bool AWithScrollBar) {
+  return inherited::GetNonRecordsAreaHeight(AWithScrollBar);
 }
 
 int32_t TcxGridTableViewInfo::DataWidth() {
-  const int32_t width = FHeaderViewInfo ? FHeaderViewInfo->DataWidth() : 0;
-  if (width == 0 && GridView()->OptionsView()->ColumnAutoWidth()) return ClientBounds().right - ClientBounds().left;
-  return width;
+  if (FDataWidth == 0) {
+    FDataWidth = FHeaderViewInfo ? FHeaderViewInfo->DataWidth() : 0;
+    if (FDataWidth == 0 && GridView()->OptionsView()->ColumnAutoWidth())
+      FDataWidth = FRowsClientBounds.right - FRowsClientBounds.left;
+  }
+  return FDataWidth;
 }
 
 TColor TcxGridTableViewInfo::GetGridLineColor() {
@@ -347,28 +1926,63 @@ TcxBorders TcxGridTableViewInfo::GetCellBorders(bool AIsRight) {
   }
 }
 
+RECT TcxGridTableViewInfo::GetEditBounds(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem) {
+  TcxGridRowsViewInfo* rows = RowsViewInfo();
+  if (!rows || !ARecord || !AItem) return RECT{};
+  auto* row = dynamic_cast<TcxGridDataRowViewInfo*>(rows->GetRecordViewInfo(ARecord));
+  if (!row || !row->Calculated()) return RECT{};
+  auto* cell = static_cast<TcxGridDataCellViewInfo*>(row->GetCellViewInfoByItem(AItem));
+  if (!cell || !cell->Visible()) return RECT{};
+  RECT r = cell->GetEditBounds();
+  // Only what the rows area shows of the cell.
+  IntersectRect(&r, &r, &FRowsClientBounds);
+  return r;
+}
+
 TcxCustomGridHitTest* TcxGridTableViewInfo::GetHitTest(POINT P) {
-  if (FHeaderViewInfo)
-    if (TcxCustomGridHitTest* hitTest = FHeaderViewInfo->GetHitTest(P)) return hitTest;
-  if (FRecordsViewInfo)
-    if (TcxCustomGridHitTest* hitTest = FRecordsViewInfo->GetHitTest(P)) return hitTest;
-  return TcxCustomGridViewInfo::GetHitTest(P);
+  if (PtInRect(&FBaseClientBounds, P)) {
+    if (FHeaderViewInfo && FHeaderViewInfo->IsShown())
+      if (TcxCustomGridHitTest* hitTest = FHeaderViewInfo->GetHitTest(P)) return hitTest;
+    if (FIndicatorViewInfo)
+      if (TcxCustomGridHitTest* hitTest = FIndicatorViewInfo->GetHitTest(P)) return hitTest;
+  }
+  return inherited::GetHitTest(P);
+}
+
+void TcxGridTablePainter::DrawBackground() {
+  inherited::DrawBackground();
+  auto* info = static_cast<TcxGridTableViewInfo*>(ViewInfo());
+  if (info->IsRecordsAreaEmpty()) DrawNoDataText();
+}
+
+void TcxGridTablePainter::DrawNoDataText() {
+  auto* info = static_cast<TcxGridTableViewInfo*>(ViewInfo());
+  TcxViewParamsRec params;
+  info->GridView()->Styles()->ResolveViewParams(TcxCustomGridViewStyles::vsBackground, nullptr, nullptr, params);
+  Canvas()->ApplyViewParams(params);
+  Canvas()->Brush()->SetStyle(bsClear);
+  Canvas()->DrawText(TranslateString(scxGridNoDataInfoText), info->RowsClientBounds(),
+                     tfAlignHCenter | tfAlignVCenter | tfWordBreak);
+  Canvas()->Brush()->SetStyle(bsSolid);
 }
 
 void TcxGridTablePainter::PaintContent() {
   auto* info = static_cast<TcxGridTableViewInfo*>(ViewInfo());
-  if (TcxGridHeaderViewInfo* header = info->HeaderViewInfo(); header && header->Visible())
-    for (int32_t i = 0; i < header->Count(); ++i) {
-      TcxGridColumnHeaderViewInfo* cell = header->Items(i);
-      if (!cell->Visible()) continue;
-      cell->Paint(Canvas());
-      ExcludeFromBackground(cell->Bounds());
-    }
-  if (TcxGridRowsViewInfo* rows = info->RecordsViewInfo())
-    for (int32_t r = 0; r < rows->Count(); ++r)
-      for (int32_t c = 0; c < rows->Items(r)->CellCount(); ++c) {
-        TcxGridDataCellViewInfo* cell = rows->Items(r)->Cells(c);
-        cell->Paint(Canvas());
-        ExcludeFromBackground(cell->Bounds());
-      }
+  // The parts, then the indicator, then the rows; each leaves the background where it painted.
+  for (int32_t i = 0; i < info->PartCount(); ++i) {
+    TcxCustomGridPartViewInfo* part = info->Parts(i);
+    if (!part->IsShown() || part->Height() == 0) continue;
+    part->Paint(Canvas());
+    ExcludeFromBackground(part->Bounds());
+  }
+  if (TcxGridIndicatorViewInfo* indicator = info->IndicatorViewInfo(); indicator && indicator->IsShown()) {
+    indicator->Paint(Canvas());
+    ExcludeFromBackground(indicator->Bounds());
+  }
+  if (TcxGridRowsViewInfo* rows = info->RowsViewInfo()) {
+    rows->Paint(Canvas());
+    for (int32_t i = 0; i < rows->Count(); ++i)
+      if (rows->Items(i)->Calculated()) ExcludeFromBackground(rows->Items(i)->Bounds());
+    if (rows->NewItemRow()) ExcludeFromBackground(rows->NewItemRow()->Bounds());
+  }
 }

@@ -1,7 +1,10 @@
 #pragma once
-// The table view's layout, painting and rows-view controller. So far the view info lays out the column
-// header and the data rows visible from the top record down, and the painter paints them through the
-// look-and-feel painter; the footer, indicator, group-by box, group rows and the new-item row come later.
+// The table view's layout, painting and rows-view controller. A table view info stacks its parts (group-by
+// box and header above the rows, footer below them) around the records area, puts the indicator column at
+// the left, and keeps one record view info per visible row from the top record down; each visible record
+// points back at its view info, so that a change of one record repaints only its row. The painter draws
+// every part through the look-and-feel painter of the view. The controller scrolls by rows, pages and
+// pixels and turns clicks on column headers into sorting.
 #include <vector>
 
 #include "ui/grid/cxGridCells.h"
@@ -9,15 +12,63 @@
 #include "ui/grid/cxGridCustomViewInfo.h"
 #include "ui/grid/cxGridTableView.h"
 
+class TcxCustomGridRecord;
+class TcxCustomGridRecordViewInfo;
+class TcxCustomGridRecordsViewInfo;
+class TcxCustomGridTableViewInfo;
+class TcxGridColumnContainerViewInfo;
+class TcxGridDataRowViewInfo;
+class TcxGridHeaderViewInfo;
+class TcxGridIndicatorViewInfo;
+class TcxGridIndicatorRowItemViewInfo;
+class TcxGridRowsViewInfo;
+class TcxGridTableViewInfo;
+
+// ---- the controller ----------------------------------------------------------------------------------------------
+
 class TcxGridTableController : public TcxCustomGridTableController {
   RTL_CLASS(TcxGridTableController, TcxCustomGridTableController)
 public:
   using TcxCustomGridTableController::TcxCustomGridTableController;
   TcxGridTableView* GridView() const { return static_cast<TcxGridTableView*>(TcxCustomGridTableController::GridView()); }
+  TcxGridTableViewInfo* ViewInfo() const;
   // The sorting a click on a column's header makes (the header's mouse handling calls it on release):
   // plain click sorts by the column alone (ascending, then toggling), Shift adds it or toggles its
   // direction, Ctrl removes it from the sort.
   void ColumnHeaderClickSorting(TcxGridColumn* AColumn, TShiftState AShift);
+
+  // The horizontal scroll offset of the data area in pixels: 0 .. data width - client width.
+  int32_t LeftPos() const { return FLeftPos; }
+  void SetLeftPos(int32_t Value);
+  int32_t CheckLeftPos(int32_t Value);
+  // The column whose header is held down (its header and group-by box cells repaint when it changes).
+  TcxGridColumn* PressedColumn() const { return FPressedColumn; }
+  void SetPressedColumn(TcxGridColumn* Value);
+
+  // One step of data scrolling: 1 left, 2 right (10 pixels), 3 up, 4 down (one row).
+  void ScrollData(int32_t ADirection);
+  bool CanScrollData(int32_t ADirection);
+  void ScrollRecords(bool AForward, int32_t ACount);
+  void ShowNextPage();
+  void ShowPrevPage();
+
+  int32_t GetPageRecordCount(int32_t ARecordIndex, bool ADownwards) override;
+  void CheckTopRecordIndex(int32_t& AIndex) override;
+  RECT GetEditBounds(TcxCustomGridTableItem* AItem) override;
+  uint8_t GetMouseWheelScrollingKind() override { return 2; }
+  bool AllowsHidingBothScrollBars(TScrollBarKind AKind) override { return AKind == sbHorizontal; }
+  void InitScrollBarsParameters() override;
+  void Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) override;
+  void CancelMouseOperations() override;
+  void DoKeyDown(uint16_t& AKey, TShiftState AShift) override;
+  void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
+
+private:
+  bool FocusedRecordHasCells();
+  int32_t FLeftPos = 0;
+  TcxGridColumn* FPressedColumn = nullptr;
+  POINT FMouseDownPos{};
 };
 
 class TcxGridTableViewInfoCache : public TcxCustomGridViewInfoCache {
@@ -30,32 +81,278 @@ public:
   }
 };
 
-class TcxCustomGridRecord;
-class TcxGridHeaderViewInfo;
-class TcxGridRowsViewInfo;
-class TcxGridTableViewInfo;
+// ---- hit tests of the table view's own parts ------------------------------------------------------------------
 
-class TcxGridColumnHeaderHitTest : public TcxCustomGridViewHitTest {
-  RTL_CLASS(TcxGridColumnHeaderHitTest, TcxCustomGridViewHitTest)
+// Where a column's cell lies: nowhere, the customization form, the header, the group-by box, the footer.
+enum TcxGridColumnContainerKind : uint8_t { ccNone, ccCustomizationForm, ccHeader, ccGroupByBox, ccFooter };
+
+// A hit on a column's cell in a container (header, group-by box, footer).
+class TcxCustomGridColumnHitTest : public TcxCustomGridViewHitTest {
+  RTL_CLASS(TcxCustomGridColumnHitTest, TcxCustomGridViewHitTest)
 public:
-  int32_t GetHitTestCode() const override { return htColumnHeader; }
+  TcxGridColumn* Column() const { return FColumn; }
+  void SetColumn(TcxGridColumn* Value) { FColumn = Value; }
+  TcxGridColumnContainerKind ColumnContainerKind() const { return FColumnContainerKind; }
+  void SetColumnContainerKind(TcxGridColumnContainerKind Value) { FColumnContainerKind = Value; }
+
+private:
+  TcxGridColumn* FColumn = nullptr;
+  TcxGridColumnContainerKind FColumnContainerKind = ccNone;
 };
 
-// ---- the header ------------------------------------------------------------------------------------------------
+#define CX_GRID_HIT_TEST(AName, ABase, ACode)                                 \
+  class AName : public ABase {                                                \
+    RTL_CLASS(AName, ABase)                                                   \
+  public:                                                                     \
+    int32_t GetHitTestCode() const override { return ACode; }                 \
+  };
+CX_GRID_HIT_TEST(TcxGridGroupByBoxHitTest, TcxCustomGridViewHitTest, htGroupByBox)
+CX_GRID_HIT_TEST(TcxGridColumnHeaderHitTest, TcxCustomGridColumnHitTest, htColumnHeader)
+CX_GRID_HIT_TEST(TcxGridFooterHitTest, TcxCustomGridViewHitTest, htFooter)
+CX_GRID_HIT_TEST(TcxGridFooterCellHitTest, TcxCustomGridColumnHitTest, htFooterCell)
+CX_GRID_HIT_TEST(TcxGridIndicatorHitTest, TcxCustomGridViewHitTest, htIndicator)
+CX_GRID_HIT_TEST(TcxGridHeaderHitTest, TcxCustomGridViewHitTest, htHeader)
+CX_GRID_HIT_TEST(TcxGridRowLevelIndentHitTest, TcxGridRecordHitTest, htRowLevelIndent)
+#undef CX_GRID_HIT_TEST
 
-// One column's header cell: the caption in the header style, framed by the look-and-feel painter; adjacent
-// cells share one frame line (a cell without a left frame is widened over its neighbour's).
+class TcxGridRowIndicatorHitTest : public TcxGridRecordHitTest {
+  RTL_CLASS(TcxGridRowIndicatorHitTest, TcxGridRecordHitTest)
+public:
+  int32_t GetHitTestCode() const override { return htRowIndicator; }
+  // The controller's multi-select state when the hit test was made.
+  bool MultiSelect() const { return FMultiSelect; }
+  void SetMultiSelect(bool Value) { FMultiSelect = Value; }
+
+private:
+  bool FMultiSelect = false;
+};
+
+// ---- the custom table view info: parts around a records area ---------------------------------------------------
+
+// A band above or below the records (group-by box, header, footer): it adds itself to its view info's parts
+// when made and leaves them when freed; parts made earlier lie farther from the records.
+class TcxCustomGridPartViewInfo : public TcxCustomGridViewCellViewInfo {
+  RTL_CLASS(TcxCustomGridPartViewInfo, TcxCustomGridViewCellViewInfo)
+public:
+  static constexpr int32_t paTop = 0;
+  static constexpr int32_t paBottom = 1;
+  explicit TcxCustomGridPartViewInfo(TcxCustomGridTableViewInfo* AGridViewInfo);
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+  TcxCustomGridTableViewInfo* TableViewInfo() const { return FTableViewInfo; }
+  // The height of the last calculation, 0 while hidden.
+  int32_t Height() const { return FHeight; }
+  int32_t Index() const;
+  void SetIndex(int32_t Value);
+
+  virtual void GetPartBounds(RECT& R);
+  virtual void CalculateInvisible();
+  virtual void CalculateVisible();
+  virtual int32_t GetAlignment() = 0;
+  // Spans the whole client width (else it is as wide as its own width).
+  virtual bool IsAutoWidth() = 0;
+  virtual bool IsPart() { return true; }
+  // Moves with the horizontal scroll position.
+  virtual bool IsScrollable() = 0;
+  // Whether the part is shown at all.
+  virtual bool IsShown() = 0;
+  void MainCalculate();
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+
+protected:
+  int32_t FHeight = 0;
+
+private:
+  TcxCustomGridTableViewInfo* FTableViewInfo;
+};
+
+class TcxCustomGridPartPainter : public TcxCustomGridCellPainter {
+  RTL_CLASS(TcxCustomGridPartPainter, TcxCustomGridCellPainter)
+public:
+  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+};
+
+class TcxCustomGridTableViewInfo : public TcxCustomGridViewInfo {
+  RTL_CLASS(TcxCustomGridTableViewInfo, TcxCustomGridViewInfo)
+public:
+  using TcxCustomGridViewInfo::TcxCustomGridViewInfo;
+  TcxCustomGridTableView* GridView() const { return static_cast<TcxCustomGridTableView*>(TcxCustomGridViewInfo::GridView()); }
+  void CreateViewInfos() override;
+  void DestroyViewInfos(bool AIsRecreating) override;
+  void Calculate() override;
+  TcxCustomGridHitTest* GetHitTest(POINT P) override;
+
+  int32_t PartCount() const { return static_cast<int32_t>(FParts.size()); }
+  TcxCustomGridPartViewInfo* Parts(int32_t AIndex) const { return FParts[static_cast<size_t>(AIndex)]; }
+  void AddPart(TcxCustomGridPartViewInfo* APart) { FParts.push_back(APart); }
+  void RemovePart(TcxCustomGridPartViewInfo* APart);
+  void MovePart(TcxCustomGridPartViewInfo* APart, int32_t AIndex);
+  TcxCustomGridRecordsViewInfo* RecordsViewInfo() const { return FRecordsViewInfo; }
+
+  // The records view info of the view's kind (the class getter of the records area).
+  virtual TcxCustomGridRecordsViewInfo* CreateRecordsViewInfo() = 0;
+  virtual void GetPartBounds(TcxCustomGridPartViewInfo* APart, RECT& R);
+  // The site's client bounds less the parts above and below.
+  virtual RECT GetRecordsAreaBounds();
+  virtual RECT GetVisibleContentBounds() { return GetRecordsAreaBounds(); }
+  virtual RECT GetEditingAreaBounds() { return GetVisibleContentBounds(); }
+  virtual RECT GetHintAreaBounds() { return GetVisibleContentBounds(); }
+  // Rows a page holds; -1: no count.
+  virtual int32_t GetRecordsPerPage() { return -1; }
+  virtual int32_t GetNonRecordsAreaHeight(bool AWithScrollBar);
+  virtual bool IsRecordsAreaEmpty();
+  int32_t GetPartsHeight(int32_t AAlignment);
+  // The bounds of the site's client area that the parts share (fixed at the start of a calculation).
+  const RECT& BaseClientBounds() const { return FBaseClientBounds; }
+  int32_t TopRecordIndex() const;
+  // Records run downwards from the top record.
+  bool RecordsDirectionDown() const { return true; }
+
+protected:
+  RECT FBaseClientBounds{};
+
+private:
+  std::vector<TcxCustomGridPartViewInfo*> FParts;
+  TcxCustomGridRecordsViewInfo* FRecordsViewInfo = nullptr;
+};
+
+// ---- records and their view infos -------------------------------------------------------------------------------
+
+// One record on screen; the first one made for a record becomes the record's view info.
+class TcxCustomGridRecordViewInfo : public TcxCustomGridViewCellViewInfo {
+  RTL_CLASS(TcxCustomGridRecordViewInfo, TcxCustomGridViewCellViewInfo)
+public:
+  TcxCustomGridRecordViewInfo(TcxCustomGridRecordsViewInfo* ARecordsViewInfo, TcxCustomGridRecord* ARecord);
+  void AfterConstruction() override;
+  TcxCustomGridRecordsViewInfo* RecordsViewInfo() const { return FRecordsViewInfo; }
+  TcxCustomGridRecord* GridRecord() const { return FRecord; }
+  bool Selected() const { return FSelected; }
+  bool Expanded() const { return FExpanded; }
+
+  virtual void CalculateExpandButtonBounds() {}
+  virtual bool GetSelected();
+  virtual bool HasExpandButton() { return true; }
+  virtual RECT GetExpandButtonBounds() { return FExpandButtonBounds; }
+  virtual bool CanFocusByMouse() { return true; }
+  virtual bool FocusRecordByMouse();
+  virtual void CalculateAt(int32_t ALeft, int32_t ATop);
+  void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
+  virtual TcxCustomGridCellViewInfo* GetCellViewInfoByItem(TcxCustomGridTableItem* AItem) { (void)AItem; return nullptr; }
+  bool IsRecordVisible();
+
+  TClass GetHitTestClass() override { return TcxGridRecordHitTest::StaticClass(); }
+  TcxCustomGridHitTest* GetHitTest(POINT P) override;
+  void PrepareHitTest(TcxCustomGridHitTest* AHitTest) override;
+  bool MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
+  void Offset(int32_t DX, int32_t DY) override;
+  void BeforeRecalculation() override;
+
+protected:
+  RECT FExpandButtonBounds{};
+
+private:
+  TcxCustomGridRecordsViewInfo* FRecordsViewInfo;
+  TcxCustomGridRecord* FRecord;
+  bool FSelected = false;
+  bool FExpanded = false;
+};
+
+class TcxCustomGridRecordsPainter : public TObject {
+  RTL_CLASS(TcxCustomGridRecordsPainter, TObject)
+public:
+  TcxCustomGridRecordsPainter(TcxCanvas* ACanvas, TcxCustomGridRecordsViewInfo* AViewInfo)
+      : FCanvas(ACanvas), FViewInfo(AViewInfo) {}
+  TcxCanvas* Canvas() const { return FCanvas; }
+  TcxCustomGridRecordsViewInfo* ViewInfo() const { return FViewInfo; }
+  virtual void Paint();
+
+private:
+  TcxCanvas* FCanvas;
+  TcxCustomGridRecordsViewInfo* FViewInfo;
+};
+
+// The records area: one record view info per position from the top record.
+class TcxCustomGridRecordsViewInfo : public TObject {
+  RTL_CLASS(TcxCustomGridRecordsViewInfo, TObject)
+public:
+  explicit TcxCustomGridRecordsViewInfo(TcxCustomGridTableViewInfo* AGridViewInfo) : FGridViewInfo(AGridViewInfo) {}
+  ~TcxCustomGridRecordsViewInfo() override;
+  TcxCustomGridTableViewInfo* GridViewInfo() const { return FGridViewInfo; }
+  TcxCustomGridTableView* GridView() const { return FGridViewInfo->GridView(); }
+  TcxCustomGridTableViewData* ViewData() const;
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  // The record view info at a position; one past the end is made on demand for the record there.
+  TcxCustomGridRecordViewInfo* Items(int32_t AIndex);
+  int32_t VisibleCount() const { return FVisibleCount; }
+  const RECT& Bounds() const { return FBounds; }
+  const RECT& ContentBounds() const { return FContentBounds; }
+  // The pixel distance of the last record scroll.
+  int32_t ItemsOffset() const { return FItemsOffset; }
+  // How many records can follow the top record.
+  int32_t GetMaxCount();
+  int32_t GetRecordIndex(int32_t APosition) const;
+  int32_t GetPosition(int32_t ARecordIndex) const;
+
+  virtual void AfterCalculate() {}
+  virtual void BeforeCalculate() {}
+  virtual void CalculateBounds();
+  virtual RECT GetBounds() { return FGridViewInfo->GetRecordsAreaBounds(); }
+  virtual RECT GetContentBounds() { return FBounds; }
+  virtual int32_t CalculateVisibleCount() { return 0; }
+  virtual TcxCustomGridRecordViewInfo* CreateRecordViewInfo(TcxCustomGridRecord* ARecord) = 0;
+  virtual int32_t GetItemLeftBound() { return FContentBounds.left; }
+  // The top of the record at a position: the content top for 0, else the bottom of the previous record.
+  virtual int32_t GetItemTopBound(int32_t APosition);
+  // The pixel height of the first |N| records.
+  virtual int32_t GetItemsPixelHeight(int32_t N);
+  virtual int32_t AdjustRecordHeight(int32_t AHeight) { return AHeight; }
+  virtual TcxCustomGridHitTest* GetHitTest(POINT P);
+  virtual TcxCustomGridRecordViewInfo* GetRecordViewInfo(TcxCustomGridRecord* ARecord);
+  virtual TcxCustomGridRecordsPainter* CreatePainter(TcxCanvas* ACanvas);
+  bool IsEmpty() const { return FItems.empty(); }
+  bool CanOffset(int32_t N) const;
+  void MainCalculate();
+  // Scrolls by N records (positive: the top record index grew), keeping the record view infos that stay.
+  void OffsetRecords(int32_t N);
+  void OffsetPixels(int32_t DX, int32_t DY);
+  void Paint(TcxCanvas* ACanvas);
+
+protected:
+  void Clear();
+  std::vector<TcxCustomGridRecordViewInfo*> FItems;
+  int32_t FVisibleCount = 0;
+  RECT FBounds{};
+  RECT FContentBounds{};
+  int32_t FItemsOffset = 0;
+
+private:
+  TcxCustomGridTableViewInfo* FGridViewInfo;
+};
+
+// ---- column containers: header, group-by box, footer --------------------------------------------------------------
+
+// One column's cell in a container: the caption in the header style, framed by the look-and-feel painter;
+// adjacent cells share one frame line (a cell without a left frame is widened over its neighbour's).
 class TcxGridColumnHeaderViewInfo : public TcxCustomGridViewCellViewInfo {
   RTL_CLASS(TcxGridColumnHeaderViewInfo, TcxCustomGridViewCellViewInfo)
 public:
-  TcxGridColumnHeaderViewInfo(TcxGridHeaderViewInfo* AContainer, TcxGridColumn* AColumn);
-  TcxGridHeaderViewInfo* Container() const { return FContainer; }
+  TcxGridColumnHeaderViewInfo(TcxGridColumnContainerViewInfo* AContainer, TcxGridColumn* AColumn);
+  TcxGridColumnContainerViewInfo* Container() const { return FContainer; }
+  TcxGridTableView* GridView() const;
   TcxGridColumn* Column() const { return FColumn; }
   TcxBorders Neighbors() const { return FNeighbors; }
   // Pixels added on the left to cover the neighbour's frame.
   int32_t Overlap() const { return FOverlap; }
   // The calculated width without the overlap.
   int32_t RealWidth() { return GetWidth() - FOverlap; }
+  const RECT& SortingMarkBounds() const { return FSortingMarkBounds; }
+  void SetAutoWidth(int32_t Value) { FAutoWidth = Value; }
+
+  virtual bool HasSortingMark();
+  virtual bool CanPress() { return true; }
+  virtual bool IsPressed();
+  virtual int32_t GetFrameWidth();
+  virtual int32_t GetBestFitWidth();
 
   void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
   int32_t CalculateHeight() override;
@@ -64,18 +361,28 @@ public:
   TcxAlignmentVert GetAlignmentVert() override;
   int32_t GetHeightForTextHeight(int32_t ATextHeight, TObject* AContext) override;
   TClass GetHitTestClass() override { return TcxGridColumnHeaderHitTest::StaticClass(); }
+  void PrepareHitTest(TcxCustomGridHitTest* AHitTest) override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
   void GetText(String& AText) override;
   void GetViewParams(TcxViewParamsRec& AParams) override;
   bool GetShowEndEllipsis() override;
   bool GetMultiLinePainting() override;
   void CalculateContentBounds(RECT& R) override;
+  void GetTextAreaBounds(RECT& R) override;
+  bool HandlesMouse() override { return true; }
+  bool MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
+  // The look-and-feel state: pressed while the controller holds this column, hot only where headers track.
+  TcxButtonState PaintState();
+
+protected:
+  TcxBorders FNeighbors;
 
 private:
-  TcxGridHeaderViewInfo* FContainer;
+  TcxGridColumnContainerViewInfo* FContainer;
   TcxGridColumn* FColumn;
-  TcxBorders FNeighbors;
   int32_t FOverlap = 0;
+  int32_t FAutoWidth = -1;
+  RECT FSortingMarkBounds{};
 };
 
 class TcxGridColumnHeaderPainter : public TcxCustomGridCellPainter {
@@ -85,46 +392,329 @@ public:
   void Paint() override;
 };
 
-// The row of column headers above the rows: one cell per visible column, left to right, as high as the
-// tallest cell (or OptionsView.HeaderHeight).
-class TcxGridHeaderViewInfo : public TObject {
-  RTL_CLASS(TcxGridHeaderViewInfo, TObject)
+class TcxGridColumnContainerViewInfo : public TcxCustomGridPartViewInfo {
+  RTL_CLASS(TcxGridColumnContainerViewInfo, TcxCustomGridPartViewInfo)
 public:
-  explicit TcxGridHeaderViewInfo(TcxGridTableViewInfo* AGridViewInfo) : FGridViewInfo(AGridViewInfo) {}
-  ~TcxGridHeaderViewInfo() override;
-  TcxGridTableViewInfo* GridViewInfo() const { return FGridViewInfo; }
-  TcxGridTableView* GridView() const;
-  bool Visible() const;
+  explicit TcxGridColumnContainerViewInfo(TcxGridTableViewInfo* AGridViewInfo);
+  ~TcxGridColumnContainerViewInfo() override;
+  TcxGridTableViewInfo* GridTableViewInfo() const;
+  TcxGridTableView* TableView() const;
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   TcxGridColumnHeaderViewInfo* Items(int32_t AIndex) const { return FItems[static_cast<size_t>(AIndex)]; }
-  const RECT& Bounds() const { return FBounds; }
-  int32_t Height() const { return FBounds.bottom - FBounds.top; }
-  // The default height of one cell from the header font: "Qq" plus 4 plus both frame lines.
-  int32_t CalculateItemHeight();
-  // The width a column's cell takes: the column's Width (the first column also covers the level indents).
-  int32_t GetColumnWidth(TcxGridColumn* AColumn);
-  // Makes the cells and places them from ALeft, ATop.
-  void Calculate(int32_t ALeft, int32_t ATop);
-  // The sum of the cells' real widths.
-  int32_t DataWidth();
-  TcxCustomGridHitTest* GetHitTest(POINT P);
+  // The default height of one cell from the container's font: "Qq" plus 4 plus both frame lines.
+  virtual int32_t CalculateItemHeight();
+  int32_t ItemHeight();
+  virtual int32_t GetColumnCount() = 0;
+  virtual TcxGridColumn* GetColumn(int32_t AIndex) = 0;
+  virtual int32_t GetColumnWidth(TcxGridColumn* AColumn);
+  virtual TcxGridColumnContainerKind GetKind() = 0;
+  virtual TcxGridColumnHeaderViewInfo* CreateItem(TcxGridColumn* AColumn);
+  virtual int32_t GetItemFrameWidth();
+  TcxCustomGridHitTest* GetItemsHitTest(POINT P);
+  TcxCustomGridHitTest* GetHitTest(POINT P) override;
+  void BeforeRecalculation() override;
 
-private:
-  TcxGridTableViewInfo* FGridViewInfo;
+protected:
+  void CreateItems();
   std::vector<TcxGridColumnHeaderViewInfo*> FItems;
-  RECT FBounds{};
+  int32_t FItemHeight = -1;
 };
 
-// ---- the rows --------------------------------------------------------------------------------------------------
+// A container draws its cells and its own background in the order its look-and-feel wants.
+class TcxGridColumnContainerPainter : public TcxCustomGridPartPainter {
+  RTL_CLASS(TcxGridColumnContainerPainter, TcxCustomGridPartPainter)
+public:
+  using TcxCustomGridPartPainter::TcxCustomGridPartPainter;
+  virtual void DrawItems();
+  virtual bool DrawItemsFirst() { return true; }
+  void Paint() override;
+};
 
-// A data cell: the record's display text for a column in the content style, with the grid lines as its
-// right and bottom borders.
+// The row of column headers above the rows: one cell per visible column, as high as the tallest cell
+// (or OptionsView.HeaderHeight); with ColumnAutoWidth the cells share the client width.
+class TcxGridHeaderViewInfo : public TcxGridColumnContainerViewInfo {
+  RTL_CLASS(TcxGridHeaderViewInfo, TcxGridColumnContainerViewInfo)
+public:
+  using TcxGridColumnContainerViewInfo::TcxGridColumnContainerViewInfo;
+  int32_t GetAlignment() override { return paTop; }
+  bool IsAutoWidth() override { return false; }
+  bool IsScrollable() override { return true; }
+  bool IsShown() override;
+  virtual bool CalculatesWhenInvisible() { return true; }
+  virtual bool IsColumnAutoWidth();
+  void CalculateColumnAutoWidths();
+  int32_t GetColumnCount() override;
+  TcxGridColumn* GetColumn(int32_t AIndex) override;
+  TcxGridColumnContainerKind GetKind() override { return ccHeader; }
+  int32_t CalculateHeight() override;
+  int32_t CalculateWidth() override;
+  void CalculateInvisible() override;
+  void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
+  TClass GetHitTestClass() override { return TcxGridHeaderHitTest::StaticClass(); }
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+  void GetViewParams(TcxViewParamsRec& AParams) override;
+  // The sum of the cells' real widths.
+  int32_t DataWidth();
+  // Places the cells left to right from the header's left edge.
+  void CalculateItems();
+};
+
+class TcxGridHeaderPainter : public TcxGridColumnContainerPainter {
+  RTL_CLASS(TcxGridHeaderPainter, TcxGridColumnContainerPainter)
+public:
+  using TcxGridColumnContainerPainter::TcxGridColumnContainerPainter;
+};
+
+// The box above the header where the grouped columns stand in a stair, or the hint to drag one there.
+class TcxGridGroupByBoxViewInfo : public TcxGridColumnContainerViewInfo {
+  RTL_CLASS(TcxGridGroupByBoxViewInfo, TcxGridColumnContainerViewInfo)
+public:
+  using TcxGridColumnContainerViewInfo::TcxGridColumnContainerViewInfo;
+  int32_t GetAlignment() override { return paTop; }
+  bool IsAutoWidth() override { return true; }
+  bool IsScrollable() override { return false; }
+  bool IsShown() override;
+  int32_t GetColumnCount() override;
+  TcxGridColumn* GetColumn(int32_t AIndex) override;
+  TcxGridColumnContainerKind GetKind() override { return ccGroupByBox; }
+  TcxGridColumnHeaderViewInfo* CreateItem(TcxGridColumn* AColumn) override;
+  int32_t CalculateItemHeight() override;
+  int32_t CalculateHeight() override;
+  int32_t CalculateWidth() override;
+  void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
+  TClass GetHitTestClass() override { return TcxGridGroupByBoxHitTest::StaticClass(); }
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+  void GetText(String& AText) override;
+  void GetTextAreaBounds(RECT& R) override;
+  TcxAlignmentVert GetAlignmentVert() override { return vaCenter; }
+  void GetViewParams(TcxViewParamsRec& AParams) override;
+};
+
+class TcxGridGroupByBoxPainter : public TcxGridColumnContainerPainter {
+  RTL_CLASS(TcxGridGroupByBoxPainter, TcxGridColumnContainerPainter)
+public:
+  using TcxGridColumnContainerPainter::TcxGridColumnContainerPainter;
+  void Paint() override;
+};
+
+// A footer cell: the column's footer summary text in a sunken cell.
+class TcxGridFooterCellViewInfo : public TcxGridColumnHeaderViewInfo {
+  RTL_CLASS(TcxGridFooterCellViewInfo, TcxGridColumnHeaderViewInfo)
+public:
+  TcxGridFooterCellViewInfo(TcxGridColumnContainerViewInfo* AContainer, TcxGridColumn* AColumn);
+  int32_t SummaryItemIndex() const { return FSummaryItemIndex; }
+  bool CanPress() override { return false; }
+  bool IsPressed() override { return false; }
+  bool HasSortingMark() override { return false; }
+  int32_t GetFrameWidth() override;
+  bool HandlesMouse() override { return false; }
+  TAlignment GetAlignmentHorz() override { return taRightJustify; }
+  TcxAlignmentVert GetAlignmentVert() override { return vaCenter; }
+  TClass GetHitTestClass() override { return TcxGridFooterCellHitTest::StaticClass(); }
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+  void GetText(String& AText) override;
+  void GetViewParams(TcxViewParamsRec& AParams) override;
+  void CalculateContentBounds(RECT& R) override;
+  void GetTextAreaBounds(RECT& R) override { R = ContentBounds(); }
+
+private:
+  int32_t FSummaryItemIndex = -1;
+};
+
+class TcxGridFooterCellPainter : public TcxCustomGridCellPainter {
+  RTL_CLASS(TcxGridFooterCellPainter, TcxCustomGridCellPainter)
+public:
+  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  void Paint() override;
+};
+
+// The footer below the rows: the footer summaries of the columns, under their headers.
+class TcxGridFooterViewInfo : public TcxGridHeaderViewInfo {
+  RTL_CLASS(TcxGridFooterViewInfo, TcxGridHeaderViewInfo)
+public:
+  using TcxGridHeaderViewInfo::TcxGridHeaderViewInfo;
+  int32_t GetAlignment() override { return paBottom; }
+  bool IsShown() override;
+  bool CalculatesWhenInvisible() override { return false; }
+  bool IsColumnAutoWidth() override { return false; }
+  TcxGridColumnContainerKind GetKind() override { return ccFooter; }
+  TcxGridColumnHeaderViewInfo* CreateItem(TcxGridColumn* AColumn) override;
+  int32_t GetItemFrameWidth() override;
+  int32_t CalculateItemHeight() override;
+  int32_t CalculateHeight() override;
+  void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
+  TClass GetHitTestClass() override { return TcxGridFooterHitTest::StaticClass(); }
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+  void GetViewParams(TcxViewParamsRec& AParams) override;
+  int32_t SeparatorWidth();
+  RECT GetSeparatorBounds();
+  RECT GetFrameBounds();
+  TcxBorders GetBorders() override;
+  int32_t GetBorderWidth(TcxBorder ABorder) override;
+};
+
+class TcxGridFooterPainter : public TcxGridColumnContainerPainter {
+  RTL_CLASS(TcxGridFooterPainter, TcxGridColumnContainerPainter)
+public:
+  using TcxGridColumnContainerPainter::TcxGridColumnContainerPainter;
+  void Paint() override;
+};
+
+// ---- the indicator ------------------------------------------------------------------------------------------------
+
+class TcxCustomGridIndicatorItemViewInfo : public TcxCustomGridViewCellViewInfo {
+  RTL_CLASS(TcxCustomGridIndicatorItemViewInfo, TcxCustomGridViewCellViewInfo)
+public:
+  explicit TcxCustomGridIndicatorItemViewInfo(TcxGridIndicatorViewInfo* AContainer);
+  void BeforeDestruction() override;
+  TcxGridIndicatorViewInfo* Container() const { return FContainer; }
+  int32_t CalculateHeight() override { return GetHeight(); }
+  int32_t CalculateWidth() override;
+  TClass GetHitTestClass() override { return TcxGridIndicatorHitTest::StaticClass(); }
+  void GetViewParams(TcxViewParamsRec& AParams) override;
+  void Forget() { FContainer = nullptr; }
+
+private:
+  TcxGridIndicatorViewInfo* FContainer;
+};
+
+class TcxGridIndicatorHeaderItemViewInfo : public TcxCustomGridIndicatorItemViewInfo {
+  RTL_CLASS(TcxGridIndicatorHeaderItemViewInfo, TcxCustomGridIndicatorItemViewInfo)
+public:
+  using TcxCustomGridIndicatorItemViewInfo::TcxCustomGridIndicatorItemViewInfo;
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+  bool HasHint() override;
+  bool NeedsHint(POINT P, String& AText, RECT& ATextArea, bool& AMultiLine) override;
+};
+
+class TcxGridIndicatorRowItemViewInfo : public TcxCustomGridIndicatorItemViewInfo {
+  RTL_CLASS(TcxGridIndicatorRowItemViewInfo, TcxCustomGridIndicatorItemViewInfo)
+public:
+  TcxGridIndicatorRowItemViewInfo(TcxGridIndicatorViewInfo* AContainer, TcxCustomGridRecordViewInfo* ARow);
+  TcxCustomGridRecordViewInfo* Row() const { return FRow; }
+  virtual TcxIndicatorImage GetIndicatorKind();
+  TClass GetHitTestClass() override { return TcxGridRowIndicatorHitTest::StaticClass(); }
+  void PrepareHitTest(TcxCustomGridHitTest* AHitTest) override;
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+
+private:
+  TcxCustomGridRecordViewInfo* FRow;
+};
+
+class TcxGridIndicatorFooterItemViewInfo : public TcxCustomGridIndicatorItemViewInfo {
+  RTL_CLASS(TcxGridIndicatorFooterItemViewInfo, TcxCustomGridIndicatorItemViewInfo)
+public:
+  using TcxCustomGridIndicatorItemViewInfo::TcxCustomGridIndicatorItemViewInfo;
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+};
+
+class TcxGridIndicatorHeaderItemPainter : public TcxCustomGridCellPainter {
+  RTL_CLASS(TcxGridIndicatorHeaderItemPainter, TcxCustomGridCellPainter)
+public:
+  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  void Paint() override;
+};
+
+class TcxGridIndicatorRowItemPainter : public TcxCustomGridCellPainter {
+  RTL_CLASS(TcxGridIndicatorRowItemPainter, TcxCustomGridCellPainter)
+public:
+  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  void Paint() override;
+};
+
+class TcxGridIndicatorFooterItemPainter : public TcxCustomGridCellPainter {
+  RTL_CLASS(TcxGridIndicatorFooterItemPainter, TcxCustomGridCellPainter)
+public:
+  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  void Paint() override;
+};
+
+// The narrow column left of the rows: a header cell, one cell per row with the row's state image, and a
+// footer cell.
+class TcxGridIndicatorViewInfo : public TcxCustomGridViewCellViewInfo {
+  RTL_CLASS(TcxGridIndicatorViewInfo, TcxCustomGridViewCellViewInfo)
+public:
+  explicit TcxGridIndicatorViewInfo(TcxGridTableViewInfo* AGridViewInfo);
+  ~TcxGridIndicatorViewInfo() override;
+  TcxGridTableViewInfo* TableViewInfo() const { return FTableViewInfo; }
+  bool IsShown();
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  TcxCustomGridIndicatorItemViewInfo* Items(int32_t AIndex) const { return FItems[static_cast<size_t>(AIndex)]; }
+  void AddItem(TcxCustomGridIndicatorItemViewInfo* AItem) { FItems.push_back(AItem); }
+  void RemoveItem(TcxCustomGridIndicatorItemViewInfo* AItem);
+  TcxGridIndicatorRowItemViewInfo* AddRowItem(TcxCustomGridRecordViewInfo* ARow);
+  int32_t CalculateHeight() override;
+  int32_t CalculateWidth() override;
+  void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
+  TClass GetHitTestClass() override { return TcxGridIndicatorHitTest::StaticClass(); }
+  TcxCustomGridHitTest* GetHitTest(POINT P) override;
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+  void GetViewParams(TcxViewParamsRec& AParams) override;
+
+private:
+  TcxGridTableViewInfo* FTableViewInfo;
+  std::vector<TcxCustomGridIndicatorItemViewInfo*> FItems;
+};
+
+class TcxGridIndicatorPainter : public TcxCustomGridCellPainter {
+  RTL_CLASS(TcxGridIndicatorPainter, TcxCustomGridCellPainter)
+public:
+  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  void Paint() override;
+};
+
+// ---- rows ---------------------------------------------------------------------------------------------------------
+
+// What every row has: its level indents on the left, its indicator cell and its closing grid line.
+class TcxCustomGridRowViewInfo : public TcxCustomGridRecordViewInfo {
+  RTL_CLASS(TcxCustomGridRowViewInfo, TcxCustomGridRecordViewInfo)
+public:
+  TcxCustomGridRowViewInfo(TcxGridRowsViewInfo* ARowsViewInfo, TcxCustomGridRecord* ARecord);
+  void BeforeDestruction() override;
+  TcxGridRowsViewInfo* RowsViewInfo() const;
+  TcxGridTableViewInfo* TableViewInfo() const;
+  TcxGridTableView* TableView() const;
+  // The row's level (its grouping depth) and its visual level (what its indents show).
+  int32_t Level() const;
+  int32_t VisualLevel() const;
+  int32_t LevelIndent() const;
+  int32_t ContentIndent() const;
+  int32_t ContentWidth() const;
+  TcxGridIndicatorRowItemViewInfo* IndicatorItem() const { return FIndicatorItem; }
+  // The height of the row without its bottom part.
+  virtual int32_t GetBaseHeight() = 0;
+  virtual bool HasLastHorzGridLine();
+  RECT LevelIndentBounds(int32_t AIndex);
+  RECT LastHorzGridLineBounds();
+  int32_t CalculateHeight() override;
+  int32_t CalculateWidth() override;
+  void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
+  TcxCustomGridHitTest* GetHitTest(POINT P) override;
+  void Offset(int32_t DX, int32_t DY) override;
+
+private:
+  TcxGridIndicatorRowItemViewInfo* FIndicatorItem = nullptr;
+};
+
+class TcxCustomGridRowPainter : public TcxCustomGridCellPainter {
+  RTL_CLASS(TcxCustomGridRowPainter, TcxCustomGridCellPainter)
+public:
+  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  TcxCustomGridRowViewInfo* RowViewInfo() const { return static_cast<TcxCustomGridRowViewInfo*>(ViewInfo()); }
+  virtual void DrawIndents();
+  virtual void DrawLastHorzGridLine();
+  virtual void DrawRowContent() {}
+  void Paint() override;
+};
+
+// A data cell: the record's display text for a column in the content style (the focused and selected
+// look included), with the grid lines as its right and bottom borders.
 class TcxGridDataCellViewInfo : public TcxCustomGridViewCellViewInfo {
   RTL_CLASS(TcxGridDataCellViewInfo, TcxCustomGridViewCellViewInfo)
 public:
-  TcxGridDataCellViewInfo(TcxGridRowsViewInfo* ARows, TcxCustomGridRecord* ARecord, TcxGridColumn* AColumn,
-                          bool AIsRight);
-  TcxCustomGridRecord* GridRecord() const { return FRecord; }
+  TcxGridDataCellViewInfo(TcxGridDataRowViewInfo* ARow, TcxGridColumn* AColumn, bool AIsRight);
+  TcxGridDataRowViewInfo* RowViewInfo() const { return FRow; }
+  TcxCustomGridRecord* GridRecord() const;
   TcxGridColumn* Column() const { return FColumn; }
   int32_t CalculateHeight() override;
   int32_t CalculateWidth() override;
@@ -135,99 +725,213 @@ public:
   int32_t GetBorderWidth(TcxBorder ABorder) override { (void)ABorder; return 1; }
   TClass GetHitTestClass() override { return TcxGridRecordCellHitTest::StaticClass(); }
   void PrepareHitTest(TcxCustomGridHitTest* AHitTest) override;
-  bool GetShowEndEllipsis() override { return true; }
+  bool GetShowEndEllipsis() override;
   void GetText(String& AText) override;
   void GetViewParams(TcxViewParamsRec& AParams) override;
+  bool HasFocusRect() override;
+  // The rectangle an in-place editor takes over this cell (inside its grid lines).
+  RECT GetEditBounds();
 
 private:
-  TcxGridRowsViewInfo* FRows;
-  TcxCustomGridRecord* FRecord;
+  TcxGridDataRowViewInfo* FRow;
   TcxGridColumn* FColumn;
   bool FIsRight;
 };
 
 // One data row: its cells under the column headers.
-class TcxGridDataRowViewInfo : public TObject {
-  RTL_CLASS(TcxGridDataRowViewInfo, TObject)
+class TcxGridDataRowViewInfo : public TcxCustomGridRowViewInfo {
+  RTL_CLASS(TcxGridDataRowViewInfo, TcxCustomGridRowViewInfo)
 public:
-  TcxGridDataRowViewInfo(TcxGridRowsViewInfo* ARows, TcxCustomGridRecord* ARecord);
+  TcxGridDataRowViewInfo(TcxGridRowsViewInfo* ARowsViewInfo, TcxCustomGridRecord* ARecord);
   ~TcxGridDataRowViewInfo() override;
-  TcxCustomGridRecord* GridRecord() const { return FRecord; }
-  const RECT& Bounds() const { return FBounds; }
   int32_t CellCount() const { return static_cast<int32_t>(FCells.size()); }
   TcxGridDataCellViewInfo* Cells(int32_t AIndex) const { return FCells[static_cast<size_t>(AIndex)]; }
-  void Calculate(int32_t ALeft, int32_t ATop, int32_t AHeight);
-  TcxCustomGridHitTest* GetHitTest(POINT P);
+  TcxCustomGridCellViewInfo* GetCellViewInfoByItem(TcxCustomGridTableItem* AItem) override;
+  int32_t GetBaseHeight() override;
+  void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
+  TcxCustomGridHitTest* GetHitTest(POINT P) override;
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+  void Offset(int32_t DX, int32_t DY) override;
 
 private:
-  TcxGridRowsViewInfo* FRows;
-  TcxCustomGridRecord* FRecord;
   std::vector<TcxGridDataCellViewInfo*> FCells;
-  RECT FBounds{};
+};
+
+class TcxGridDataRowPainter : public TcxCustomGridRowPainter {
+  RTL_CLASS(TcxGridDataRowPainter, TcxCustomGridRowPainter)
+public:
+  using TcxCustomGridRowPainter::TcxCustomGridRowPainter;
+  virtual bool DrawsCells() { return true; }
+  void DrawRowContent() override;
+};
+
+// The row under the header where a new record is typed: while it is not focused it invites the user with
+// its info text instead of cells; a separator band closes it at the bottom.
+class TcxGridNewItemRowViewInfo : public TcxGridDataRowViewInfo {
+  RTL_CLASS(TcxGridNewItemRowViewInfo, TcxGridDataRowViewInfo)
+public:
+  using TcxGridDataRowViewInfo::TcxGridDataRowViewInfo;
+  virtual bool ShowsInfoText();
+  virtual RECT GetSeparatorBand();
+  int32_t CalculateHeight() override;
+  bool GetSelected() override;
+  void GetText(String& AText) override;
+  void GetTextAreaBounds(RECT& R) override;
+  TAlignment GetAlignmentHorz() override { return taCenter; }
+  TcxAlignmentVert GetAlignmentVert() override { return vaCenter; }
+  void GetViewParams(TcxViewParamsRec& AParams) override;
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+};
+
+class TcxGridNewItemRowPainter : public TcxGridDataRowPainter {
+  RTL_CLASS(TcxGridNewItemRowPainter, TcxGridDataRowPainter)
+public:
+  using TcxGridDataRowPainter::TcxGridDataRowPainter;
+  bool DrawsCells() override;
+  virtual void DrawSeparator();
+  void DrawRowContent() override;
+};
+
+// A group row: the group caption (column caption, value, group summary) behind an expand button that
+// sits in the indent of its level.
+class TcxGridGroupRowViewInfo : public TcxCustomGridRowViewInfo {
+  RTL_CLASS(TcxGridGroupRowViewInfo, TcxCustomGridRowViewInfo)
+public:
+  using TcxCustomGridRowViewInfo::TcxCustomGridRowViewInfo;
+  TcxGridGroupRow* GroupRow() const;
+  // The band right of the level indents that carries the caption.
+  RECT CellBounds();
+  int32_t GetBaseHeight() override;
+  void CalculateExpandButtonBounds() override;
+  TcxBorders GetBorders() override;
+  TColor GetBorderColor(TcxBorder ABorder) override;
+  int32_t GetBorderWidth(TcxBorder ABorder) override { (void)ABorder; return 1; }
+  void GetText(String& AText) override;
+  void GetTextAreaBounds(RECT& R) override;
+  TcxAlignmentVert GetAlignmentVert() override { return vaCenter; }
+  void GetViewParams(TcxViewParamsRec& AParams) override;
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+};
+
+class TcxGridGroupRowPainter : public TcxCustomGridRowPainter {
+  RTL_CLASS(TcxGridGroupRowPainter, TcxCustomGridRowPainter)
+public:
+  using TcxCustomGridRowPainter::TcxCustomGridRowPainter;
+  void DrawRowContent() override;
 };
 
 // The rows from the top record down to the bottom of the rows area.
-class TcxGridRowsViewInfo : public TObject {
-  RTL_CLASS(TcxGridRowsViewInfo, TObject)
+class TcxGridRowsViewInfo : public TcxCustomGridRecordsViewInfo {
+  RTL_CLASS(TcxGridRowsViewInfo, TcxCustomGridRecordsViewInfo)
 public:
-  explicit TcxGridRowsViewInfo(TcxGridTableViewInfo* AGridViewInfo) : FGridViewInfo(AGridViewInfo) {}
+  explicit TcxGridRowsViewInfo(TcxGridTableViewInfo* AGridViewInfo);
   ~TcxGridRowsViewInfo() override;
-  TcxGridTableViewInfo* GridViewInfo() const { return FGridViewInfo; }
-  TcxGridTableView* GridView() const;
+  TcxGridTableViewInfo* TableViewInfo() const;
+  TcxGridTableView* TableView() const;
+  TcxGridDataRowViewInfo* DataRows(int32_t AIndex) { return dynamic_cast<TcxGridDataRowViewInfo*>(Items(AIndex)); }
   // OptionsView.DataRowHeight when set (never below the default), else the default.
   int32_t CalculateDataRowHeight();
   // The tallest cell text of the visible columns' content fonts plus 4, plus the horizontal grid line.
   int32_t CalculateDataRowDefaultHeight();
+  int32_t CalculateGroupRowDefaultHeight(bool AIsMinHeight);
+  int32_t CalculateGroupRowHeight();
   int32_t DataRowHeight() const { return FDataRowHeight; }
-  // Adds the horizontal grid line that closes a row when the grid lines include horizontal ones.
-  int32_t AdjustRecordHeight(int32_t AHeight);
-  void Calculate(const RECT& ABounds);
-  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
-  int32_t VisibleCount() const { return FVisibleCount; }
-  TcxGridDataRowViewInfo* Items(int32_t AIndex) const { return FItems[static_cast<size_t>(AIndex)]; }
-  const RECT& Bounds() const { return FBounds; }
-  TcxCustomGridHitTest* GetHitTest(POINT P);
+  int32_t GroupRowHeight() const { return FGroupRowHeight; }
+  // The data row height without the closing grid line (what one row's cells take).
+  int32_t GetRowHeight() const { return FDataRowHeight; }
+  int32_t DataWidth();
+  int32_t FullyVisibleCount() const { return FVisibleCount; }
+  int32_t CalculatedCount() const { return static_cast<int32_t>(FItems.size()); }
+  bool HasLastHorzGridLine(TcxCustomGridRowViewInfo* ARow);
+
+  // The new-item row under the header (nil when the view shows none).
+  TcxGridNewItemRowViewInfo* NewItemRow() const { return FNewItemRow; }
+  bool HasNewItemRow();
+  int32_t AdjustRecordHeight(int32_t AHeight) override;
+  void CalculateBounds() override;
+  RECT GetContentBounds() override;
+  TcxCustomGridHitTest* GetHitTest(POINT P) override;
+  TcxCustomGridRecordViewInfo* GetRecordViewInfo(TcxCustomGridRecord* ARecord) override;
+  RECT GetBounds() override;
+  int32_t CalculateVisibleCount() override;
+  TcxCustomGridRecordViewInfo* CreateRecordViewInfo(TcxCustomGridRecord* ARecord) override;
+  TcxCustomGridRecordsPainter* CreatePainter(TcxCanvas* ACanvas) override;
 
 private:
-  void Clear();
-  TcxGridTableViewInfo* FGridViewInfo;
-  std::vector<TcxGridDataRowViewInfo*> FItems;
   int32_t FDataRowHeight = 0;
-  int32_t FVisibleCount = 0;
-  RECT FBounds{};
+  int32_t FGroupRowHeight = 0;
+  TcxGridNewItemRowViewInfo* FNewItemRow = nullptr;
+};
+
+// The rows, then the grid lines that the data cells collected, in one go.
+class TcxGridRowsPainter : public TcxCustomGridRecordsPainter {
+  RTL_CLASS(TcxGridRowsPainter, TcxCustomGridRecordsPainter)
+public:
+  using TcxCustomGridRecordsPainter::TcxCustomGridRecordsPainter;
+  void Paint() override;
 };
 
 // ---- the view info and painter ---------------------------------------------------------------------------------
 
-class TcxGridTableViewInfo : public TcxCustomGridViewInfo {
-  RTL_CLASS(TcxGridTableViewInfo, TcxCustomGridViewInfo)
+class TcxGridTableViewInfo : public TcxCustomGridTableViewInfo {
+  RTL_CLASS(TcxGridTableViewInfo, TcxCustomGridTableViewInfo)
 public:
-  using TcxCustomGridViewInfo::TcxCustomGridViewInfo;
+  static constexpr int32_t ExpandButtonIndent = 3;
+  using TcxCustomGridTableViewInfo::TcxCustomGridTableViewInfo;
   TcxGridTableView* GridView() const { return static_cast<TcxGridTableView*>(TcxCustomGridViewInfo::GridView()); }
+  TcxGridTableController* Controller() const;
   void CreateViewInfos() override;
   void DestroyViewInfos(bool AIsRecreating) override;
   void Calculate() override;
   TcxCustomGridHitTest* GetHitTest(POINT P) override;
+  TcxCustomGridRecordsViewInfo* CreateRecordsViewInfo() override;
+  void GetPartBounds(TcxCustomGridPartViewInfo* APart, RECT& R) override;
+  RECT GetRecordsAreaBounds() override;
+  RECT GetEditingAreaBounds() override;
+  RECT GetHintAreaBounds() override;
+  int32_t GetRecordsPerPage() override;
+  int32_t GetNonRecordsAreaHeight(bool AWithScrollBar) override;
 
+  TcxGridGroupByBoxViewInfo* GroupByBoxViewInfo() const { return FGroupByBoxViewInfo; }
   TcxGridHeaderViewInfo* HeaderViewInfo() const { return FHeaderViewInfo; }
-  TcxGridRowsViewInfo* RecordsViewInfo() const { return FRecordsViewInfo; }
-  // The width of the columns side by side.
+  TcxGridFooterViewInfo* FooterViewInfo() const { return FFooterViewInfo; }
+  TcxGridIndicatorViewInfo* IndicatorViewInfo() const { return FIndicatorViewInfo; }
+  TcxGridRowsViewInfo* RowsViewInfo() const { return static_cast<TcxGridRowsViewInfo*>(RecordsViewInfo()); }
+  // The records area right of the indicator, under the parts above and over the parts below.
+  const RECT& RowsClientBounds() const { return FRowsClientBounds; }
+  // The width of the columns side by side (the client width when there are none and ColumnAutoWidth).
   int32_t DataWidth();
-  // No grouping or master levels yet: the rows start at the left edge.
-  int32_t GetLevelIndentsWidth() { return 0; }
+  int32_t LevelIndent() const { return FLevelIndent; }
+  int32_t GetVisualLevelCount();
+  int32_t GetVisualLevel(int32_t ALevel);
+  int32_t GetLevelIndentsWidth() { return GetVisualLevelCount() * FLevelIndent; }
   int32_t GetGridLineWidth() { return 1; }
   TColor GetGridLineColor();
   // The borders of a data cell by OptionsView.GridLines; AIsRight marks the rightmost cell of a row.
   TcxBorders GetCellBorders(bool AIsRight);
+  // Where the in-place editor of an item in a record goes (empty when the cell is not shown).
+  RECT GetEditBounds(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem);
 
 private:
+  TcxGridGroupByBoxViewInfo* FGroupByBoxViewInfo = nullptr;
   TcxGridHeaderViewInfo* FHeaderViewInfo = nullptr;
-  TcxGridRowsViewInfo* FRecordsViewInfo = nullptr;
+  TcxGridFooterViewInfo* FFooterViewInfo = nullptr;
+  TcxGridIndicatorViewInfo* FIndicatorViewInfo = nullptr;
+  RECT FRowsClientBounds{};
+  int32_t FDataWidth = 0;
+  int32_t FLevelIndent = 0;
 };
 
 class TcxGridTablePainter : public TcxCustomGridPainter {
   RTL_CLASS(TcxGridTablePainter, TcxCustomGridPainter)
 public:
   using TcxCustomGridPainter::TcxCustomGridPainter;
+  void DrawBackground() override;
   void PaintContent() override;
+  virtual void DrawNoDataText();
 };
+
+// The text an empty records area shows.
+inline constexpr const char* scxGridNoDataInfoText = "<Нет данных для отображения>";
+inline constexpr const char* scxGridGroupByBoxCaption = "Для группировки по столбцу перетащите сюда его заголовок";
+inline constexpr const char* scxGridColumnsQuickCustomizationHint = "Щелкните здесь для выбора видимых столбцов";

@@ -88,6 +88,14 @@ protected:
   TcxGridTableView* View = nullptr;
 };
 
+// The pixels of R that are black (text ink).
+int DarkPixels(HWND AWindow, RECT R) {
+  int dark = 0;
+  for (int32_t y = R.top; y < R.bottom; ++y)
+    for (int32_t x = R.left; x < R.right; ++x) dark += headless::Pixel(AWindow, x, y) == 0x000000u;
+  return dark;
+}
+
 const std::vector<std::vector<String>> kRows = {
     {"beta", "2", "Riga"}, {"alpha", "10", "Oslo"}, {"gamma", "1", "Riga"}, {"delta", "5", "Oslo"}};
 
@@ -636,10 +644,11 @@ TEST_F(TableViewTest, EditingStartsPostsAndCancels) {
 // ---- layout and painting -------------------------------------------------------------------------------------------
 
 TEST_F(TableViewTest, TheHeaderAndTheRowsAreLaidOutAndPaintedThroughTheLookAndFeelPainter) {
+  View->OptionsView()->SetGroupByBox(false);
   FillRows(kRows);
   auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
   TcxGridHeaderViewInfo* header = info->HeaderViewInfo();
-  TcxGridRowsViewInfo* rows = info->RecordsViewInfo();
+  TcxGridRowsViewInfo* rows = info->RowsViewInfo();
   ASSERT_EQ(header->Count(), 3);
   const int32_t width = View->Columns(0)->Width();
   const int32_t headerHeight = header->Height();
@@ -652,15 +661,17 @@ TEST_F(TableViewTest, TheHeaderAndTheRowsAreLaidOutAndPaintedThroughTheLookAndFe
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(header->Items(i)->RealWidth(), width);
   // The rows: one per record under the header, the text height plus 4 plus the horizontal grid line.
   ASSERT_EQ(rows->Count(), 4);
-  EXPECT_EQ(rows->DataRowHeight(), info->GetFontHeight(rows->Items(0)->Cells(0)->Params().Font) + 4 + 1);
+  EXPECT_EQ(rows->DataRowHeight(), info->GetFontHeight(rows->DataRows(0)->Cells(0)->Params().Font) + 4 + 1);
   for (int32_t r = 0; r < 4; ++r) {
     const RECT b = rows->Items(r)->Bounds();
     EXPECT_EQ(b.top, headerHeight + r * rows->DataRowHeight()) << r;
     EXPECT_EQ(b.right - b.left, 3 * width) << r;
     rowRects.push_back(b);
+    // Each visible record points back at its row.
+    EXPECT_EQ(View->ViewData()->GetRecord(r)->ViewInfo(), rows->Items(r)) << r;
   }
-  EXPECT_EQ(rows->Items(1)->Cells(2)->Text(), String("Oslo"));
-  EXPECT_EQ(rows->Items(1)->Cells(2)->Bounds().left, 2 * width);
+  EXPECT_EQ(rows->DataRows(1)->Cells(2)->Text(), String("Oslo"));
+  EXPECT_EQ(rows->DataRows(1)->Cells(2)->Bounds().left, 2 * width);
   // Pinned figures of the headless test font and the program's look-and-feel.
   EXPECT_EQ(width, 64);
   EXPECT_EQ(headerHeight, 19);
@@ -670,6 +681,7 @@ TEST_F(TableViewTest, TheHeaderAndTheRowsAreLaidOutAndPaintedThroughTheLookAndFe
   TcxCustomGridHitTest* hit = info->GetHitTest(POINT{width + 5, 5});
   ASSERT_NE(hit, nullptr);
   EXPECT_EQ(hit->GetHitTestCode(), htColumnHeader);
+  EXPECT_EQ(static_cast<TcxGridColumnHeaderHitTest*>(hit)->Column(), View->Columns(1));
   hit = info->GetHitTest(POINT{2 * width + 5, rowRects[1].top + 3});
   ASSERT_NE(hit, nullptr);
   EXPECT_EQ(hit->GetHitTestCode(), htCell);
@@ -686,14 +698,8 @@ TEST_F(TableViewTest, TheHeaderAndTheRowsAreLaidOutAndPaintedThroughTheLookAndFe
   EXPECT_EQ(headless::Pixel(site, width - 1, rowRects[2].top + 3), Rgb(info->GetGridLineColor()));
   EXPECT_EQ(headless::Pixel(site, 10, rowRects[2].bottom - 1), Rgb(info->GetGridLineColor()));
   // Some of the caption and of the cell text is drawn in the text colours.
-  auto darkIn = [&](RECT R) {
-    int dark = 0;
-    for (int32_t y = R.top; y < R.bottom; ++y)
-      for (int32_t x = R.left; x < R.right; ++x) dark += headless::Pixel(site, x, y) == 0x000000u;
-    return dark;
-  };
-  EXPECT_GT(darkIn(RECT{2, 2, 30, headerHeight - 2}), 5) << "\"Name\"";
-  EXPECT_GT(darkIn(RECT{2, rowRects[1].top + 1, 30, rowRects[1].bottom - 1}), 5) << "\"alpha\"";
+  EXPECT_GT(DarkPixels(site, RECT{2, 2, 30, headerHeight - 2}), 5) << "\"Name\"";
+  EXPECT_GT(DarkPixels(site, RECT{2, rowRects[1].top + 1, 30, rowRects[1].bottom - 1}), 5) << "\"alpha\"";
   // Right of the columns and below the rows: the view's background.
   EXPECT_EQ(headless::Pixel(site, 3 * width + 20, rowRects[3].bottom + 20), Rgb(painter->DefaultContentColor()));
   EXPECT_TRUE(headless::SavePng(site, ArtifactPath("table-view-header-and-rows.png").c_str()));

@@ -1,0 +1,455 @@
+// The table view's layout and painting over an unbound view: the parts stacked around the rows (group-by
+// box, header, footer), the indicator column, group rows with their expand buttons, the empty view's text,
+// scrolling by rows, pages and pixels through the rows controller, sorting by header clicks with the mouse,
+// and pictures of the whole view in every look-and-feel kind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Artifacts.h"
+#include "GridTestSupport.h"
+#include "ui/data/cxCustomData.h"
+#include "ui/editors/cxTextEdit.h"
+#include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridTableView.h"
+#include "ui/grid/cxGridTableViewInfo.h"
+
+namespace grid_test {
+namespace {
+
+class TableLayoutTest : public GridTest {
+protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    Grid = MakeGrid(400, 300);
+    View = New<TcxGridTableView>(Form);
+    View->SetParentComponent(Grid);
+    for (const char* caption : {"Name", "Size", "City"}) View->CreateColumn()->SetCaption(caption);
+    AddLevel(Grid, View);
+  }
+  // ACount rows: ("name<i>", "<i>", one of three cities).
+  void FillRows(int32_t ACount) {
+    static const char* const kCities[] = {"Oslo", "Riga", "Turku"};
+    TcxCustomDataController* dc = View->DataController();
+    dc->BeginUpdate();
+    dc->SetRecordCount(ACount);
+    for (int32_t r = 0; r < ACount; ++r) {
+      dc->SetValue(r, 0, String("name") + std::to_string(r));
+      dc->SetValue(r, 1, std::to_string(r));
+      dc->SetValue(r, 2, String(kCities[r % 3]));
+    }
+    dc->EndUpdate();
+    Idle();
+  }
+  TcxGridTableViewInfo* Info() { return static_cast<TcxGridTableViewInfo*>(View->ViewInfo()); }
+  TcxGridTableController* Controller() { return static_cast<TcxGridTableController*>(View->Controller()); }
+  HWND Site() { return View->Site()->Handle(); }
+  void Key(uint16_t AKey, TShiftState AShift = {}) {
+    uint16_t key = AKey;
+    Controller()->KeyDown(key, AShift);
+    Idle();
+  }
+  int32_t HitCode(POINT P) {
+    TcxCustomGridHitTest* hit = Info()->GetHitTest(P);
+    return hit ? hit->GetHitTestCode() : htError;
+  }
+  static POINT Center(const RECT& R) { return POINT{(R.left + R.right) / 2, (R.top + R.bottom) / 2}; }
+  int DarkPixels(RECT R) {
+    UpdateWindow(Site());
+    Idle();
+    int dark = 0;
+    for (int32_t y = R.top; y < R.bottom; ++y)
+      for (int32_t x = R.left; x < R.right; ++x) dark += headless::Pixel(Site(), x, y) == 0x000000u;
+    return dark;
+  }
+  // The pixels of R that differ from AColor.
+  int InkPixels(RECT R, uint32_t AColor) {
+    UpdateWindow(Site());
+    Idle();
+    int ink = 0;
+    for (int32_t y = R.top; y < R.bottom; ++y)
+      for (int32_t x = R.left; x < R.right; ++x) ink += headless::Pixel(Site(), x, y) != AColor;
+    return ink;
+  }
+  void Click(POINT P, TShiftState AShift = {}) {
+    Controller()->MouseDown(mbLeft, AShift, P.x, P.y);
+    Controller()->MouseUp(mbLeft, AShift, P.x, P.y);
+    Idle();
+  }
+
+  TcxGrid* Grid = nullptr;
+  TcxGridTableView* View = nullptr;
+};
+
+// ---- parts and indicator -----------------------------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, PartsStackAroundTheRowsAndTheIndicatorStandsLeftOfThem) {
+  View->OptionsView()->SetIndicator(true);
+  View->OptionsView()->SetFooter(true);
+  FillRows(5);
+  TcxGridTableViewInfo* info = Info();
+  const RECT client = info->BaseClientBounds();
+  TcxGridGroupByBoxViewInfo* box = info->GroupByBoxViewInfo();
+  TcxGridHeaderViewInfo* header = info->HeaderViewInfo();
+  TcxGridFooterViewInfo* footer = info->FooterViewInfo();
+  TcxGridIndicatorViewInfo* indicator = info->IndicatorViewInfo();
+  const int32_t indicatorWidth = View->OptionsView()->IndicatorWidth();
+  // The group-by box spans the client width at the very top: its hint's text height plus 22.
+  EXPECT_EQ(box->Bounds().top, client.top);
+  EXPECT_EQ(box->Bounds().left, client.left);
+  EXPECT_EQ(box->Bounds().right, client.right);
+  EXPECT_EQ(box->Height(), info->GetFontHeight(box->Params().Font) + 22);
+  EXPECT_EQ(box->Text(), String(scxGridGroupByBoxCaption));
+  // The header lies under it, right of the indicator, as wide as the columns.
+  EXPECT_EQ(header->Bounds().top, box->Bounds().bottom);
+  EXPECT_EQ(header->Bounds().left, client.left + indicatorWidth);
+  EXPECT_EQ(header->Bounds().right - header->Bounds().left, 3 * View->Columns(0)->Width());
+  // The rows start under the header; the footer closes the client area at the bottom.
+  const RECT rows = info->RowsClientBounds();
+  EXPECT_EQ(rows.top, header->Bounds().bottom);
+  EXPECT_EQ(rows.left, client.left + indicatorWidth);
+  EXPECT_EQ(footer->Bounds().bottom, client.bottom);
+  EXPECT_EQ(footer->Bounds().top, rows.bottom);
+  EXPECT_EQ(footer->Height(), footer->GetBorderWidth(bTop) + footer->ItemHeight() + footer->GetBorderWidth(bBottom) +
+                                  footer->SeparatorWidth());
+  // The indicator runs from the header's top to the footer's bottom with a cell per row.
+  EXPECT_EQ(indicator->Bounds().left, client.left);
+  EXPECT_EQ(indicator->GetWidth(), indicatorWidth);
+  EXPECT_EQ(indicator->Bounds().top, header->Bounds().top);
+  EXPECT_EQ(indicator->Bounds().bottom, footer->Bounds().bottom);
+  TcxGridRowsViewInfo* rowsInfo = info->RowsViewInfo();
+  ASSERT_EQ(rowsInfo->Count(), 5);
+  auto* row2 = static_cast<TcxCustomGridRowViewInfo*>(rowsInfo->Items(2));
+  ASSERT_NE(row2->IndicatorItem(), nullptr);
+  EXPECT_EQ(row2->IndicatorItem()->Bounds().top, row2->Bounds().top);
+  EXPECT_EQ(row2->IndicatorItem()->GetHeight(), row2->GetHeight());
+
+  // Hit tests for every area.
+  struct {
+    POINT P;
+    int32_t Code;
+  } cases[] = {
+      {POINT{client.right - 20, box->Bounds().top + 5}, htGroupByBox},
+      {Center(header->Items(1)->Bounds()), htColumnHeader},
+      {POINT{header->Bounds().right + 10, header->Bounds().top + 3}, htNone},
+      {Center(row2->IndicatorItem()->Bounds()), htRowIndicator},
+      {POINT{indicator->Bounds().left + 3, indicator->Bounds().top + 3}, htIndicator},
+      {Center(rowsInfo->DataRows(2)->Cells(1)->Bounds()), htCell},
+      {POINT{footer->Bounds().left + 5, footer->Bounds().top + 5}, htFooter},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HitCode(c.P), c.Code) << c.P.x << "," << c.P.y;
+  auto* rowHit = dynamic_cast<TcxGridRowIndicatorHitTest*>(info->GetHitTest(Center(row2->IndicatorItem()->Bounds())));
+  ASSERT_NE(rowHit, nullptr);
+  EXPECT_EQ(rowHit->GridRecord(), View->ViewData()->GetRecord(2));
+  auto* headerHit = dynamic_cast<TcxGridColumnHeaderHitTest*>(info->GetHitTest(Center(header->Items(1)->Bounds())));
+  ASSERT_NE(headerHit, nullptr);
+  EXPECT_EQ(headerHit->Column(), View->Columns(1));
+  EXPECT_EQ(headerHit->ColumnContainerKind(), ccHeader);
+
+  // The indicator shows the arrow beside the focused row only.
+  Controller()->SetFocusedRecordIndex(2);
+  Idle();
+  row2 = static_cast<TcxCustomGridRowViewInfo*>(Info()->RowsViewInfo()->Items(2));
+  EXPECT_EQ(row2->IndicatorItem()->GetIndicatorKind(), iiArrow);
+  EXPECT_EQ(static_cast<TcxCustomGridRowViewInfo*>(Info()->RowsViewInfo()->Items(1))->IndicatorItem()->GetIndicatorKind(),
+            iiNone);
+}
+
+TEST_F(TableLayoutTest, HiddenPartsTakeNoRoomAndAutoWidthFillsTheClientWidth) {
+  View->OptionsView()->SetGroupByBox(false);
+  View->OptionsView()->SetHeader(false);
+  View->OptionsView()->SetColumnAutoWidth(true);
+  View->Columns(0)->SetWidth(100);
+  FillRows(3);
+  TcxGridTableViewInfo* info = Info();
+  const RECT client = info->BaseClientBounds();
+  EXPECT_EQ(info->RowsClientBounds().top, client.top);
+  // Without a header the cells still take the header's auto widths, which fill the client width exactly.
+  TcxGridDataRowViewInfo* row = info->RowsViewInfo()->DataRows(0);
+  ASSERT_EQ(row->CellCount(), 3);
+  EXPECT_EQ(row->Cells(0)->Bounds().left, client.left);
+  EXPECT_EQ(row->Cells(2)->Bounds().right, client.right);
+  EXPECT_GT(row->Cells(0)->GetWidth(), row->Cells(1)->GetWidth()) << "in proportion to the widths";
+  EXPECT_EQ(HitCode(POINT{client.left + 3, client.top + 3}), htCell);
+}
+
+// ---- grouping -----------------------------------------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, GroupRowsShowTheirCaptionBehindAnExpandButtonThatAClickToggles) {
+  FillRows(6);
+  View->Columns(2)->SetGroupIndex(0);
+  Idle();
+  TcxGridTableViewInfo* info = Info();
+  // One grouped column: the box is (H div 2) * 2 + H mod 2 + 16 high and shows the column's cell.
+  TcxGridGroupByBoxViewInfo* box = info->GroupByBoxViewInfo();
+  ASSERT_EQ(box->Count(), 1);
+  const int32_t h = box->ItemHeight();
+  EXPECT_EQ(box->Height(), (h / 2) * 2 + h % 2 + 16);
+  EXPECT_EQ(box->Items(0)->Bounds().left, box->Bounds().left + 6);
+  EXPECT_EQ(box->Items(0)->Bounds().top, box->Bounds().top + 8);
+  EXPECT_EQ(box->Text(), String());
+  EXPECT_EQ(HitCode(Center(box->Items(0)->Bounds())), htColumnHeader);
+
+  TcxGridRowsViewInfo* rows = info->RowsViewInfo();
+  ASSERT_EQ(rows->Count(), 3) << "three collapsed groups";
+  auto* group = dynamic_cast<TcxGridGroupRowViewInfo*>(rows->Items(0));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->Text(), String("City : Oslo"));
+  EXPECT_EQ(group->GetHeight(), rows->GroupRowHeight());
+  EXPECT_EQ(info->GetLevelIndentsWidth(), info->LevelIndent());
+  // A click on the expand button expands the group; its data rows start right of one level indent.
+  const RECT button = group->GetExpandButtonBounds();
+  EXPECT_EQ(HitCode(Center(button)), htExpandButton);
+  Click(Center(button));
+  rows = Info()->RowsViewInfo();
+  ASSERT_EQ(rows->Count(), 5);
+  EXPECT_TRUE(View->ViewData()->GetRecord(0)->GetExpanded());
+  TcxGridDataRowViewInfo* data = rows->DataRows(1);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->Cells(0)->Bounds().left, data->Bounds().left + Info()->LevelIndent());
+  EXPECT_EQ(HitCode(POINT{data->Bounds().left + 2, data->Bounds().top + 2}), htRowLevelIndent);
+  EXPECT_EQ(data->Cells(0)->Text(), String("name0"));
+}
+
+// ---- scrolling ------------------------------------------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, PagesAreMeasuredAndScrollingKeepsTheFocusedRowInView) {
+  FillRows(100);
+  TcxGridTableController* controller = Controller();
+  TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();
+  const int32_t fully = rows->FullyVisibleCount();
+  const RECT area = Info()->RowsClientBounds();
+  EXPECT_EQ(fully, (area.bottom - area.top) / rows->DataRowHeight());
+  EXPECT_EQ(controller->GetPageRecordCount(0, true), fully);
+  EXPECT_GT(rows->Count(), fully) << "a partly visible row below the last whole one";
+
+  controller->FocusFirstRecord();
+  Key(VK_NEXT);
+  EXPECT_EQ(controller->FocusedRecordIndex(), fully - 1) << "the last whole row of the page";
+  EXPECT_EQ(controller->TopRecordIndex(), 0);
+  Key(VK_DOWN);
+  EXPECT_EQ(controller->FocusedRecordIndex(), fully);
+  EXPECT_EQ(controller->TopRecordIndex(), 1) << "one row scrolled to keep the focused row whole";
+  Key(VK_END, TShiftState{ssCtrl});
+  EXPECT_EQ(controller->FocusedRecordIndex(), 99);
+  EXPECT_EQ(controller->TopRecordIndex(), 100 - fully);
+  EXPECT_FALSE(controller->CanScrollData(4));
+  Key(VK_HOME, TShiftState{ssCtrl});
+  EXPECT_EQ(controller->FocusedRecordIndex(), 0);
+  EXPECT_EQ(controller->TopRecordIndex(), 0);
+  EXPECT_FALSE(controller->CanScrollData(3));
+
+  // The scroll bar: a line and a page down; the top record index is the thumb's position.
+  int32_t pos = 0;
+  controller->Scroll(sbVertical, scLineDown, pos);
+  Idle();
+  EXPECT_EQ(pos, 1);
+  controller->Scroll(sbVertical, scPageDown, pos);
+  Idle();
+  EXPECT_EQ(pos, 1 + fully - 1);
+  EXPECT_EQ(Info()->RowsViewInfo()->Items(0)->GridRecord()->Index(), pos) << "the rows follow the top record";
+  pos = 1000;
+  controller->Scroll(sbVertical, scTrack, pos);
+  Idle();
+  EXPECT_EQ(pos, 100 - fully) << "clamped so that the last page is full";
+  controller->Scroll(sbVertical, scPageUp, pos);
+  Idle();
+  EXPECT_EQ(pos, 100 - fully - (fully - 1));
+}
+
+TEST_F(TableLayoutTest, HorizontalScrollingMovesHeaderAndRowsButNotTheGroupByBox) {
+  for (int32_t i = 0; i < 3; ++i) View->Columns(i)->SetWidth(200);
+  FillRows(5);
+  TcxGridTableController* controller = Controller();
+  const RECT client = Info()->RowsClientBounds();
+  const int32_t maxLeft = 600 - (client.right - client.left);
+  controller->SetLeftPos(-5);
+  EXPECT_EQ(controller->LeftPos(), 0);
+  controller->SetLeftPos(100000);
+  EXPECT_EQ(controller->LeftPos(), maxLeft);
+  controller->SetLeftPos(50);
+  Idle();
+  TcxGridTableViewInfo* info = Info();
+  EXPECT_EQ(info->HeaderViewInfo()->Bounds().left, client.left - 50);
+  EXPECT_EQ(info->RowsViewInfo()->DataRows(0)->Cells(0)->Bounds().left, client.left - 50);
+  EXPECT_EQ(info->GroupByBoxViewInfo()->Bounds().left, info->BaseClientBounds().left);
+  // Right with the focus on the last cell scrolls by 10 pixels.
+  controller->FocusFirstRecord();
+  controller->SetFocusedItem(View->Columns(2));
+  Key(VK_RIGHT);
+  EXPECT_EQ(controller->LeftPos(), 60);
+  Key(VK_LEFT);
+  EXPECT_EQ(controller->FocusedItem(), View->Columns(1)) << "Left moves to the previous cell first";
+}
+
+// ---- header clicks ------------------------------------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, AClickOnAHeaderSortsAndADragDoesNot) {
+  FillRows(12);
+  TcxGridColumnHeaderViewInfo* cell = Info()->HeaderViewInfo()->Items(0);
+  const POINT p = Center(cell->Bounds());
+  Controller()->MouseDown(mbLeft, {}, p.x, p.y);
+  EXPECT_EQ(Controller()->PressedColumn(), View->Columns(0));
+  EXPECT_EQ(Info()->HeaderViewInfo()->Items(0)->PaintState(), cxbsPressed);
+  Controller()->MouseUp(mbLeft, {}, p.x + 1, p.y);
+  Idle();
+  EXPECT_EQ(Controller()->PressedColumn(), nullptr);
+  EXPECT_EQ(View->Columns(0)->SortOrder(), soAscending);
+  // The sorted header shows its mark; the caption keeps clear of it.
+  cell = Info()->HeaderViewInfo()->Items(0);
+  EXPECT_TRUE(cell->HasSortingMark());
+  EXPECT_LE(cell->TextAreaBounds().right, cell->SortingMarkBounds().left);
+  EXPECT_EQ(Info()->RowsViewInfo()->DataRows(1)->Cells(0)->Text(), String("name1"));
+  EXPECT_EQ(Info()->RowsViewInfo()->DataRows(2)->Cells(0)->Text(), String("name10"));
+  Click(p);
+  EXPECT_EQ(View->Columns(0)->SortOrder(), soDescending);
+  // A press that moves away before the release is a drag: no sorting.
+  Controller()->MouseDown(mbLeft, {}, p.x, p.y);
+  Controller()->MouseUp(mbLeft, {}, p.x + 30, p.y);
+  Idle();
+  EXPECT_EQ(View->Columns(0)->SortOrder(), soDescending);
+  // Shift adds a column, Ctrl removes it.
+  Click(Center(Info()->HeaderViewInfo()->Items(2)->Bounds()), TShiftState{ssShift});
+  EXPECT_EQ(View->Columns(0)->SortOrder(), soDescending);
+  EXPECT_EQ(View->Columns(2)->SortOrder(), soAscending);
+  Click(Center(Info()->HeaderViewInfo()->Items(0)->Bounds()), TShiftState{ssCtrl});
+  EXPECT_EQ(View->Columns(0)->SortOrder(), soNone);
+}
+
+// ---- empty view and footer ------------------------------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, AnEmptyViewSaysSoInTheMiddleOfTheRowsArea) {
+  Idle();
+  EXPECT_TRUE(Info()->IsRecordsAreaEmpty());
+  const RECT area = Info()->RowsClientBounds();
+  const int32_t midY = (area.top + area.bottom) / 2;
+  const uint32_t background = Rgb(View->LookAndFeelPainter()->DefaultContentColor());
+  EXPECT_GT(InkPixels(RECT{area.left, midY - 10, area.right, midY + 10}, background), 20);
+  EXPECT_EQ(InkPixels(RECT{area.left, area.bottom - 30, area.right, area.bottom - 2}, background), 0);
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-empty.png").c_str()));
+  FillRows(1);
+  EXPECT_FALSE(Info()->IsRecordsAreaEmpty());
+  EXPECT_EQ(InkPixels(RECT{area.left + 200, midY - 10, area.right, midY + 10}, background), 0);
+}
+
+TEST_F(TableLayoutTest, FooterCellsShowTheFooterSummariesUnderTheirColumns) {
+  View->OptionsView()->SetFooter(true);
+  View->DataController()->Summary()->FooterSummaryItems()->Add(View->Columns(1), spFooter, skCount);
+  FillRows(7);
+  TcxGridFooterViewInfo* footer = Info()->FooterViewInfo();
+  ASSERT_EQ(footer->Count(), 3);
+  auto* cell = static_cast<TcxGridFooterCellViewInfo*>(footer->Items(1));
+  EXPECT_EQ(cell->SummaryItemIndex(), 0);
+  EXPECT_TRUE(cell->Visible());
+  EXPECT_FALSE(footer->Items(0)->Visible()) << "no summary for the first column";
+  EXPECT_EQ(cell->Text(), View->DataController()->Summary()->GetFooterSummaryText(0));
+  EXPECT_NE(cell->Text().find('7'), String::npos);
+  TcxGridColumnHeaderViewInfo* header = Info()->HeaderViewInfo()->Items(1);
+  EXPECT_EQ(cell->Bounds().left, header->Bounds().left + header->Overlap());
+  EXPECT_EQ(HitCode(Center(cell->Bounds())), htFooterCell);
+}
+
+// ---- the new-item row ------------------------------------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, TheNewItemRowInvitesUnderTheHeaderAndShowsCellsOnceFocused) {
+  View->OptionsView()->SetIndicator(true);
+  View->OptionsView()->SetNewItemRow(true);
+  FillRows(4);
+  TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();
+  TcxGridNewItemRowViewInfo* newRow = rows->NewItemRow();
+  ASSERT_NE(newRow, nullptr);
+  const RECT header = Info()->HeaderViewInfo()->Bounds();
+  EXPECT_EQ(newRow->Bounds().top, header.bottom);
+  EXPECT_EQ(newRow->GetHeight(), rows->DataRowHeight() + View->OptionsView()->NewItemRowSeparatorWidth());
+  EXPECT_EQ(rows->Items(0)->Bounds().top, newRow->Bounds().bottom) << "the rows start below it";
+  EXPECT_TRUE(newRow->ShowsInfoText());
+  EXPECT_EQ(newRow->Text(), String(scxGridNewItemRowInfoText));
+  EXPECT_EQ(newRow->IndicatorItem()->GetIndicatorKind(), iiInsert);
+  const RECT textArea = newRow->TextAreaBounds();
+  EXPECT_GT(InkPixels(textArea, Rgb(newRow->Params().Color)), 20) << "the info text";
+  // A click on it focuses the new-item record; then it shows its cells instead of the text.
+  TcxCustomGridHitTest* hit = Info()->GetHitTest(Center(textArea));
+  ASSERT_NE(dynamic_cast<TcxGridRecordHitTest*>(hit), nullptr);
+  EXPECT_TRUE(static_cast<TcxGridRecordHitTest*>(hit)->GridRecord()->IsNewItemRecord());
+  Click(Center(textArea));
+  newRow = Info()->RowsViewInfo()->NewItemRow();
+  EXPECT_TRUE(newRow->GridRecord()->Focused());
+  EXPECT_FALSE(newRow->ShowsInfoText());
+  EXPECT_EQ(newRow->Text(), String());
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-new-item-row.png").c_str()));
+}
+
+// ---- the in-place editor --------------------------------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, TheInPlaceEditorLiesOverItsCellAndFollowsItWhenTheRowsScroll) {
+  FillRows(60);
+  TcxGridColumn* size = View->Columns(1);
+  size->SetPropertiesClass(TcxTextEditProperties::StaticClass());
+  Controller()->SetFocusedRecordIndex(3);
+  Controller()->SetFocusedItem(size);
+  Idle();
+  size->SetEditing(true);
+  Idle();
+  TcxCustomEdit* edit = Controller()->EditingController()->Edit();
+  ASSERT_NE(edit, nullptr);
+  auto cellBounds = [&] { return Info()->RowsViewInfo()->DataRows(3 - Controller()->TopRecordIndex())->Cells(1)->GetEditBounds(); };
+  RECT cell = cellBounds();
+  EXPECT_EQ(edit->Left(), cell.left);
+  EXPECT_EQ(edit->Top(), cell.top);
+  EXPECT_EQ(edit->Width(), cell.right - cell.left);
+  EXPECT_EQ(edit->Height(), cell.bottom - cell.top);
+  UpdateWindow(Site());
+  Idle();
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-editor.png").c_str()));
+  // One row down: the editor moves up with its cell.
+  Controller()->SetTopRecordIndex(1);
+  Idle();
+  cell = cellBounds();
+  EXPECT_EQ(edit->Top(), cell.top);
+  // Scrolled out of the rows area: the editor leaves the site.
+  Controller()->SetTopRecordIndex(20);
+  Idle();
+  EXPECT_LT(edit->Left() + edit->Width(), 0);
+}
+
+// ---- pictures -----------------------------------------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, PicturesOfAGroupedViewWithFooterIndicatorAndFocusedRowInEveryLook) {
+  View->OptionsView()->SetIndicator(true);
+  View->OptionsView()->SetFooter(true);
+  View->DataController()->Summary()->FooterSummaryItems()->Add(View->Columns(1), spFooter, skCount);
+  FillRows(9);
+  View->Columns(0)->SetSortOrder(soAscending);
+  View->Columns(2)->SetGroupIndex(0);
+  View->DataController()->Groups()->FullExpand();
+  Controller()->SetFocusedRecordIndex(2);
+  Controller()->SetFocusedItem(View->Columns(1));
+  Idle();
+  struct {
+    TcxLookAndFeelKind Kind;
+    const char* Name;
+  } kinds[] = {{lfStandard, "standard"}, {lfFlat, "flat"}, {lfUltraFlat, "ultraflat"}, {lfOffice11, "office11"}};
+  for (const auto& k : kinds) {
+    Grid->LookAndFeel()->SetKind(k.Kind);
+    Idle();
+    TcxGridTableViewInfo* info = Info();
+    TcxGridRowsViewInfo* rows = info->RowsViewInfo();
+    ASSERT_GE(rows->Count(), 4) << k.Name;
+    // The focused data row's cells take the selection colour; the group row its group colour.
+    auto* focused = rows->DataRows(2);
+    ASSERT_NE(focused, nullptr) << k.Name;
+    UpdateWindow(Site());
+    Idle();
+    const RECT c = focused->Cells(0)->Bounds();
+    EXPECT_NE(headless::Pixel(Site(), c.right - 4, c.top + 3), Rgb(clWindow)) << k.Name << ": selected look";
+    auto* group = dynamic_cast<TcxGridGroupRowViewInfo*>(rows->Items(0));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(headless::Pixel(Site(), group->Bounds().right - 4, group->Bounds().top + 3), Rgb(group->Params().Color))
+        << k.Name;
+    EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath(std::string("table-view-") + k.Name + ".png").c_str()));
+  }
+}
+
+}  // namespace
+}  // namespace grid_test
