@@ -10,6 +10,7 @@
 #include "ui/barcontrols/dxBarItemControls.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/barcontrols/dxBarShadow.h"
+#include "ui/base/cxClasses.h"
 #include "ui/bars/dxBarCommon.h"
 
 namespace {
@@ -21,6 +22,13 @@ constexpr UINT_PTR kMenuExpandTimer = 3;
 constexpr UINT kMenuScrollElapse = 80;
 // Lines start this far from the client edges (inside the border line); the painter's base measures.
 constexpr int32_t kMenuMargin = 2;
+
+}  // namespace
+
+const char* const sdxBarExpandMenu = "Развернуть (Ctrl-Down)";
+const char* const sdxBarDetachMenu = "Drag to make this menu float";
+
+namespace {
 
 bool MenuCtrlDown() { return GetKeyState(VK_CONTROL) < 0; }
 bool MenuShiftDown() { return GetKeyState(VK_SHIFT) < 0; }
@@ -525,6 +533,16 @@ void TdxBarSubMenuControl::SetMarkState(uint8_t AState) {
   if (IsCustomizing() || !BarManager()->IsShowRecentItemsFirst()) return;
   if (AState == MarkState()) return;
   TCustomdxBarControl::SetMarkState(AState);
+  TdxBarManager* manager = BarManager();
+  if (manager->ShowFullMenusAfterDelay()) {
+    // Resting on the button expands the menu after a while instead of explaining it.
+    StopDelayTimer();
+    if (AState == 1) StartDelayTimer(kMenuExpandTimer, 1000);
+  } else if (AState == 1) {
+    manager->UpdateHint(true, TranslateString(sdxBarExpandMenu));
+  } else {
+    manager->UpdateHint(false, String());
+  }
   if (AState == 2) {
     Expand();
     return;
@@ -532,10 +550,6 @@ void TdxBarSubMenuControl::SetMarkState(uint8_t AState) {
   if (HandleAllocated()) {
     const RECT r = GetExpandButtonRect();
     InvalidateRect(Handle(), &r, FALSE);
-  }
-  if (BarManager()->ShowFullMenusAfterDelay()) {
-    StopDelayTimer();
-    if (AState == 1) StartDelayTimer(kMenuExpandTimer, 1000);
   }
 }
 

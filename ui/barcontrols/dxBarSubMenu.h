@@ -10,6 +10,10 @@
 
 class TdxBarShadow;
 
+// The hints of the expand button and of the detach strip.
+extern const char* const sdxBarExpandMenu;
+extern const char* const sdxBarDetachMenu;
+
 class TdxBarSubMenuControl : public TCustomdxBarControl {
   RTL_CLASS(TdxBarSubMenuControl, TCustomdxBarControl)
 public:

@@ -1982,6 +1982,16 @@ public:
   // Moves floating bars that lie partly off the work area of the form's monitor back onto it.
   void KeepFloatingBarsOnScreen();
   bool FormActive() const { return FFormActive; }
+  // The control the pointer rests on in a bar window of this manager (its hint is the one shown).
+  void SetHotControl(TdxBarItemControl* Control) { FSelectedControl = Control; }
+
+  // ---- the hint
+  // Asks for (AShow) or cancels a hint; AText is a bar window's own text for an area that is no item.
+  void UpdateHint(bool AShow, const String& AText);
+  // Builds the text and shows the hint window now.
+  void ShowHintNow();
+  void KillHintTimer();
+  void StopQuickHintTimer();
 
   void GetChildren(TGetChildProc Proc, TComponent* Root) override;
   void SetName(const String& NewName) override;
@@ -2110,6 +2120,32 @@ private:
   int32_t FStoredDockSizes[4] = {};
   bool FStoredDockSizesRead = false;
 };
+
+// ---- the hint window --------------------------------------------------------------------------------------------
+
+// The one tooltip window of the bars of the process: made by the first manager, freed with the last. The
+// mouse passes through it.
+class TdxBarHintWindow : public TCustomControl {
+  RTL_CLASS(TdxBarHintWindow, TCustomControl)
+public:
+  explicit TdxBarHintWindow(TComponent* AOwner);
+  // Sizes the window for AText, places it at P (above the cursor when it would leave the work area) and
+  // shows it without activating it.
+  virtual void ShowHintAt(POINT P, const String& AText, TdxBarManager* AManager);
+
+protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Paint() override;
+  void WndProc(TMessage& Message) override;
+
+private:
+  HFONT FFontHandle = nullptr;
+  void FreeFontHandle();
+};
+
+// The shared hint window (nullptr when no manager exists) and whether it shows now.
+TdxBarHintWindow* BarHintWindow();
+bool IsBarHintVisible();
 
 // Every manager of the process.
 int32_t BarManagerCount();

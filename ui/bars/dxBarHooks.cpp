@@ -357,6 +357,7 @@ void RemoveHooks() {
     *h = nullptr;
   }
   S->AltAlone = S->KeySwallowed = false;
+  FreeBarHintWindow();
 }
 
 bool HooksInstalled() {
