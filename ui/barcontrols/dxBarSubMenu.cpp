@@ -9,6 +9,7 @@
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarItemControls.h"
 #include "ui/barcontrols/dxBarItems.h"
+#include "ui/barcontrols/detail/dxBarControlsState.h"
 #include "ui/barcontrols/dxBarShadow.h"
 #include "ui/base/cxClasses.h"
 #include "ui/bars/dxBarCommon.h"
@@ -42,6 +43,7 @@ TdxBarSubMenuControl::TdxBarSubMenuControl(TComponent* AOwner) : TCustomdxBarCon
 
 void TdxBarSubMenuControl::BeforeDestruction() {
   FDestroyingSafely = true;
+  FinishAnimation(false);
   StopScrollTimer(false);
   StopDelayTimer();
   TCustomdxBarControl::BeforeDestruction();
@@ -105,11 +107,12 @@ void TdxBarSubMenuControl::CreateWnd() {
   FTopIndex = 0;
   bool flippedH = false, flippedV = false;
   PlaceOnScreen(flippedH, flippedV);
+  if (Animate) PrepareAnimation(flippedH, flippedV);
   PlayMenuSound(1);
-  if (!FRecreating) DoPopup();
 }
 
 void TdxBarSubMenuControl::DestroyWnd() {
+  FinishAnimation(false);
   StopScrollTimer(false);
   StopDelayTimer();
   if (FChildMenu && IsBarControlAlive(FChildMenu)) {
@@ -166,7 +169,7 @@ bool TdxBarSubMenuControl::AllowsItemCustomizing() {
 
 int32_t TdxBarSubMenuControl::GetSeparatorSize() { return GetPainter()->GetMenuSeparatorSize(); }
 
-bool TdxBarSubMenuControl::NeedsShadow() { return HandleAllocated() && IsWindowVisible(Handle()); }
+bool TdxBarSubMenuControl::NeedsShadow() { return HandleAllocated() && IsWindowVisible(Handle()) && !IsAnimating(); }
 
 int32_t TdxBarSubMenuControl::GetBarSize() {
   TPersistent* owner = FItemLinks ? FItemLinks->Owner() : nullptr;
@@ -190,7 +193,7 @@ void TdxBarSubMenuControl::CalcLinesRects(int32_t* AWidth, int32_t* AHeight) {
   if (!FItemLinks) return;
   FItemLinks->ClearItemRects();
   const bool wantSize = AWidth != nullptr;
-  const RECT client = ClientRect();
+  const RECT client = MenuClientRect();
   const int32_t barSize = GetBarSize();
   const int32_t left = kMenuMargin + barSize;
   const int32_t right = wantSize ? left : client.right - kMenuMargin;
@@ -235,6 +238,15 @@ void TdxBarSubMenuControl::CalcLinesRects(int32_t* AWidth, int32_t* AHeight) {
   }
 }
 
+RECT TdxBarSubMenuControl::MenuClientRect() {
+  // A growing menu lays its lines out for the size it grows to.
+  if (IsAnimating()) {
+    const auto& A = dxbarcontrols_detail::BarControlsState().Animation;
+    return RECT{0, 0, A.ClientWidth, A.ClientHeight};
+  }
+  return ClientRect();
+}
+
 int32_t TdxBarSubMenuControl::GetVisibleLineCount() {
   int32_t n = 0;
   for (int32_t i = FTopIndex; i < FItemLinks->VisibleItemCount(); ++i) {
@@ -261,7 +273,7 @@ void TdxBarSubMenuControl::SetTopIndex(int32_t AValue) {
 
 RECT TdxBarSubMenuControl::GetExpandButtonRect() {
   if (!HasMark()) return RECT{};
-  const RECT client = ClientRect();
+  const RECT client = MenuClientRect();
   return RECT{kMenuMargin + GetBarSize(), client.bottom - kMenuMargin - FExpandButtonHeight, client.right - kMenuMargin,
               client.bottom - kMenuMargin};
 }
@@ -276,7 +288,7 @@ RECT TdxBarSubMenuControl::GetScrollDownRect() {
   const int32_t n = GetVisibleLineCount();
   if (n == 0) return RECT{};
   RECT r = FItemLinks->VisibleItems(FTopIndex + n - 1)->ItemRect();
-  r.bottom = ClientRect().bottom - kMenuMargin - (HasMark() ? FLineHeight : 0);
+  r.bottom = MenuClientRect().bottom - kMenuMargin - (HasMark() ? FLineHeight : 0);
   return r;
 }
 
@@ -382,7 +394,8 @@ void TdxBarSubMenuControl::PaintLine(HDC DC, TdxBarItemControl* AControl, int32_
 }
 
 void TdxBarSubMenuControl::Paint() {
-  if (FDestroyingSafely || IsDestroying() || !FItemLinks) return;
+  // A growing menu shows its image; it paints for real once it has its full size.
+  if (FDestroyingSafely || IsDestroying() || !FItemLinks || IsAnimating()) return;
   HDC dc = Canvas()->Handle();
   HGDIOBJ oldFont = SelectObject(dc, Canvas()->Font()->Handle());
   const int oldMode = SetBkMode(dc, TRANSPARENT);
@@ -652,6 +665,12 @@ void TdxBarSubMenuControl::ScrollTick() {
 void TdxBarSubMenuControl::BarMouseMove(TMessage& Message) {
   if (FDestroyingSafely) return;
   const POINT p = POINT{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+  if (IsAnimating()) {
+    const POINT screen = ClientToScreen(p);
+    if (screen.x == LastMousePos().x && screen.y == LastMousePos().y) return;
+    WaitForAnimation();
+    if (!IsBarControlAlive(this) || FDestroyingSafely) return;
+  }
   // The path to this menu stays highlighted: the parent selects the line this menu hangs from.
   TCustomdxBarControl* parent = ParentBarControl();
   if (parent && IsBarControlAlive(parent) && OwnerItemControl && parent->IsMenuLike() &&
@@ -682,6 +701,8 @@ void TdxBarSubMenuControl::BarMouseMove(TMessage& Message) {
 
 void TdxBarSubMenuControl::BarLButtonDown(TMessage& Message) {
   if (FScrollTimer) return;
+  WaitForAnimation();
+  if (!IsBarControlAlive(this)) return;
   const POINT p = POINT{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
   const RECT button = GetExpandButtonRect();
   if (PtInRect(&button, p)) {
@@ -698,6 +719,8 @@ void TdxBarSubMenuControl::BarLButtonDown(TMessage& Message) {
 
 void TdxBarSubMenuControl::BarKeyDown(TMessage& Message) {
   const uint16_t key = static_cast<uint16_t>(Message.WParam);
+  WaitForAnimation();  // a key ends a growing menu at once, and the full menu handles it
+  if (!IsBarControlAlive(this)) return;
   StopScrollTimer(false);  // the keyboard takes over from the pointer
   if (HasMark()) {
     if (key == VK_DOWN && MenuCtrlDown()) {
@@ -774,7 +797,17 @@ void TdxBarSubMenuControl::WndProc(TMessage& Message) {
       Message.Result = 0;
       return;
     }
+    case WM_ERASEBKGND:
+      if (IsAnimating()) {
+        Message.Result = 1;
+        return;
+      }
+      break;
     case WM_TIMER:
+      if (Message.WParam == kMenuAnimationTimerId) {
+        AnimationFrame();
+        return;
+      }
       if (Message.WParam == kMenuScrollTimer && FScrollTimer) {
         ScrollTick();
         return;

@@ -62,9 +62,20 @@ public:
   bool IsScrolling() const { return FScrollTimer != 0; }
   // The expand button of a collapsed recent-items menu: all links show, the window is made again in place.
   void Expand();
+  // Shows the menu with the manager's animation: picks the kind for this showing, makes the window and,
+  // when it animates, lets it grow frame by frame on its timer.
+  void ShowAnimated() override;
+  // Ends this menu's running animation at once: the menu takes its final bounds (unless it is being
+  // destroyed) and the animation's image is freed. Input for the menu waits for this first.
+  void WaitForAnimation();
+  bool IsAnimating() const;
   // The drop shadow (nullptr until the menu was first shown).
   TdxBarShadow* Shadow() const { return FShadow; }
 
+  // The animation picked for the current showing, and whether the next showing may animate (set while an
+  // animation runs).
+  TdxBarMenuAnimations AnimationKind = maNone;
+  bool Animate = true;
   int32_t FlipWidth = 0;
   int32_t FlipHeight = 0;
   bool PreferRight = true;
@@ -91,6 +102,10 @@ protected:
 
 private:
   void ApplyShownCount();
+  RECT MenuClientRect();
+  void PrepareAnimation(bool AFlippedH, bool AFlippedV);
+  void AnimationFrame();
+  void FinishAnimation(bool AFinalBounds);
   void StopScrollTimer(bool AResendMove);
   void ScrollTick();
   void StartDelayTimer(UINT_PTR AId, UINT AElapse);
@@ -113,6 +128,15 @@ private:
   HBRUSH FRecentItemsBrush = nullptr;
   TdxBarShadow* FShadow = nullptr;
 };
+
+// The size of frame AFrame (from 1) of a menu animation of AKind (maUnfold or maSlide) for a menu whose client
+// area is AClientWidth x AClientHeight, and how many frames it has: unfolding grows both sides by 8 pixels
+// a frame from the corner the menu hangs from, sliding grows the height by 17 pixels a frame.
+SIZE CalcMenuAnimationFrame(TdxBarMenuAnimations AKind, int32_t AClientWidth, int32_t AClientHeight, int32_t AFrame);
+int32_t MenuAnimationFrameCount(TdxBarMenuAnimations AKind, int32_t AClientWidth, int32_t AClientHeight);
+// The time between two frames of a menu animation, and the menu window's timer that runs them.
+constexpr UINT kMenuAnimationFrameElapse = 10;
+constexpr UINT_PTR kMenuAnimationTimerId = 4;
 
 // The menu window a popup menu, a sub-item or a drop-down button shows; nullptr when ABar is no menu.
 TdxBarSubMenuControl* AsSubMenu(TCustomdxBarControl* ABar);

@@ -488,6 +488,8 @@ public:
   TNotifyEvent OnPopup;
   TNotifyEvent OnCloseUp;
   virtual void SetPopupParentWindow(HWND AWindow) { (void)AWindow; }
+  // Shows a popup window (a menu with the manager's menu animation); the base shows it at once.
+  virtual void ShowAnimated();
 
   // Rebuilding: the links' controls are made again and the window is laid out and repainted.
   virtual void Rebuild() {}

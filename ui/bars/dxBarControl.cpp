@@ -233,6 +233,11 @@ bool TCustomdxBarControl::OwnsControl(TdxBarItemControl* AControl) const {
 
 void TCustomdxBarControl::SetActive(bool AValue) { ChangeActive(AValue); }
 
+void TCustomdxBarControl::ShowAnimated() {
+  HandleNeeded();
+  if (IsBarControlAlive(this) && HandleAllocated()) ShowWindow(Handle(), SW_SHOWNA);
+}
+
 void TCustomdxBarControl::ChangeActive(bool AValue) {
   if (TdxBarManager* manager = BarManager()) manager->UpdateHint(false, String());
   if (FActive == AValue) return;
