@@ -225,7 +225,7 @@ void TdxBarSubMenuControl::CalcLinesRects(int32_t* AWidth, int32_t* AHeight) {
   if (!wantSize) return;
   const bool hasLines = FItemLinks->VisibleItemCount() > 0;
   *AWidth = hasLines ? width + barSize + 2 * kMenuMargin + 2 : 100;
-  int32_t height = lastBottom + kMenuMargin + 2;
+  int32_t height = lastBottom + kMenuMargin + 2 + GetDetachHeight();
   if (HasMark() || !hasLines) height += FLineHeight;
   if (AHeight) *AHeight = height;
   // The lines were placed for the width 0: they get the real width now.
@@ -384,7 +384,9 @@ void TdxBarSubMenuControl::PaintLine(HDC DC, TdxBarItemControl* AControl, int32_
   } else {
     AControl->SeparatorRect = RECT{};
   }
-  FCachedBkBrush = AControl->RarelyUsed ? FRecentItemsBrush : GetBkBrush();
+  HBRUSH brush = GetBkBrush();
+  painter->GetMenuItemBrush(this, brush);
+  FCachedBkBrush = AControl->RarelyUsed ? FRecentItemsBrush : brush;
   bool hadRegion = false;
   HRGN saved = SaveCurrentClipRegion(DC, hadRegion);
   AddClipRect(DC, r);
@@ -401,7 +403,7 @@ void TdxBarSubMenuControl::Paint() {
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   TdxBarItemControlPainterClass painter = GetPainter();
   RECT client = ClientRect();
-  painter->DrawMenuBorder(this, dc, client);
+  painter->DrawMenuBorder(this, dc, GetBkBrush(), client);
   FCachedBkBrush = GetBkBrush();
   const int32_t barSize = GetBarSize();
   ScopeExit bar([&] {
@@ -678,6 +680,12 @@ void TdxBarSubMenuControl::BarMouseMove(TMessage& Message) {
     parent->SelectControlAndOpen(OwnerItemControl);
     if (!IsBarControlAlive(this)) return;
   }
+  if (HasDetachStrip()) {
+    const RECT strip = GetDetachStripRect();
+    SetDetachHot(PtInRect(&strip, p));
+    if (!IsBarControlAlive(this) || FDestroyingSafely) return;
+    if (FDetachHot) return;
+  }
   if (HasMark()) {
     const RECT button = GetExpandButtonRect();
     SetMarkState(PtInRect(&button, p) ? 1 : 0);
@@ -704,6 +712,13 @@ void TdxBarSubMenuControl::BarLButtonDown(TMessage& Message) {
   WaitForAnimation();
   if (!IsBarControlAlive(this)) return;
   const POINT p = POINT{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+  if (FDetachHot) {
+    const RECT strip = GetDetachStripRect();
+    if (PtInRect(&strip, p)) {
+      StartDetaching();
+      return;
+    }
+  }
   const RECT button = GetExpandButtonRect();
   if (PtInRect(&button, p)) {
     if (MarkState() != 0) {
@@ -786,17 +801,38 @@ void TdxBarSubMenuControl::WndProc(TMessage& Message) {
       return;
     case WM_NCCALCSIZE: {
       TCustomdxBarControl::WndProc(Message);
-      if (auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam)) InflateRect(&params->rgrc[0], -1, -1);
+      if (auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam)) {
+        InflateRect(&params->rgrc[0], -1, -1);
+        params->rgrc[0].top += GetDetachHeight();
+      }
       return;
+    }
+    case WM_NCHITTEST: {
+      // The detach strip takes the mouse as client area does.
+      RECT strip = GetDetachStripWindowRect();
+      if (!IsRectEmpty(&strip)) {
+        RECT window;
+        GetWindowRect(Handle(), &window);
+        OffsetRect(&strip, window.left, window.top);
+        const POINT p{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+        if (PtInRect(&strip, p)) {
+          Message.Result = HTCLIENT;
+          return;
+        }
+      }
+      break;
     }
     case WM_NCPAINT: {
       HDC dc = GetWindowDC(Handle());
       RECT r{0, 0, Width(), Height()};
-      FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+      GetPainter()->DrawMenuFrame(this, dc, r);
       ReleaseDC(Handle(), dc);
       Message.Result = 0;
       return;
     }
+    case WM_MOUSELEAVE:
+      SetDetachHot(false);
+      break;
     case WM_ERASEBKGND:
       if (IsAnimating()) {
         Message.Result = 1;

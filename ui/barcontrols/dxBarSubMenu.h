@@ -69,6 +69,14 @@ public:
   // destroyed) and the animation's image is freed. Input for the menu waits for this first.
   void WaitForAnimation();
   bool IsAnimating() const;
+  // The detach strip above the lines of a menu whose sub-item is Detachable: dragging it off turns the
+  // menu into the floating tool bar of the sub-item's DetachingBar.
+  bool HasDetachStrip();
+  RECT GetDetachStripWindowRect() override;
+  // The strip in client coordinates (above the client area: its top is negative).
+  RECT GetDetachStripRect();
+  bool DetachHot() const override { return FDetachHot; }
+  void SetDetachHot(bool AValue);
   // The drop shadow (nullptr until the menu was first shown).
   TdxBarShadow* Shadow() const { return FShadow; }
 
@@ -106,6 +114,9 @@ private:
   void PrepareAnimation(bool AFlippedH, bool AFlippedV);
   void AnimationFrame();
   void FinishAnimation(bool AFinalBounds);
+  int32_t GetDetachHeight();
+  // A press on the hot strip: the sub-item's OnDetaching, then the drag loop when there is a bar to float.
+  void StartDetaching();
   void StopScrollTimer(bool AResendMove);
   void ScrollTick();
   void StartDelayTimer(UINT_PTR AId, UINT AElapse);
@@ -123,6 +134,7 @@ private:
   UINT_PTR FDelayTimer = 0;
   int32_t FScrollDirection = 0;
   bool FRecreating = false;
+  bool FDetachHot = false;
   bool FDestroyingSafely = false;
   bool FClosing = false;
   HBRUSH FRecentItemsBrush = nullptr;
