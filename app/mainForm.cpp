@@ -106,7 +106,6 @@ RTL_PUBLISHED(TfmMain) {
   method("FormActivate", &T::FormActivate);
   method("FormClose", &T::FormClose);
   method("FormCloseQuery", &T::FormCloseQuery);
-  method("FormKeyDown", &T::FormKeyDown);
   method("pcAllChange", &T::pcAllChange);
   method("bbProjectsClick", &T::bbProjectsClick);
   method("bbValidateClick", &T::bbValidateClick);
@@ -206,17 +205,6 @@ void TfmMain::FormClose(TObject*, TCloseAction&) {
   } catch (const Exception& e) {
     ShowMessageText(e.Message());
   }
-}
-
-void TfmMain::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
-  // The function keys of the bar items: offered to each bar in turn, the first that runs an item takes it.
-  if (!dxBarManager || Key == 0) return;
-  const TShortCut key = ShortCut(Key, Shift);
-  for (int32_t i = 0; i < dxBarManager->Bars()->Count(); ++i)
-    if (dxBarManager->Bars()->Items(i)->HandleShortCut(key)) {
-      Key = 0;
-      return;
-    }
 }
 
 // ---- pages ------------------------------------------------------------------------------------------------

@@ -120,7 +120,6 @@ public:
   void FormActivate(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
-  void FormKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
   void pcAllChange(TObject* Sender);
   void bbProjectsClick(TObject* Sender);
   void bbValidateClick(TObject* Sender);

@@ -520,3 +520,56 @@ void TdxBarItemControlFlatPainter::DrawSubItem(TdxBarItemControl* AItem, HDC DC,
                                                int32_t AKind) const {
   DrawSubItemParts(AItem, DC, R, AHot, ADown, AKind, true);
 }
+
+// ---- menu frames -------------------------------------------------------------------------------------------------
+
+void TdxBarItemControlFlatPainter::DrawMenuFrame(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const {
+  FrameRect(DC, &R, ABar->BarManager()->FlatBrush(0));
+  // The joint with the tool bar button the menu drops from: that edge stays open in the button's colour.
+  TCustomdxBarControl* parent = ABar->ParentBarControl();
+  const RECT owner = ABar->OwnerRect();
+  if (parent && IsBarControlAlive(parent) && !parent->IsMenuLike() && !IsRectEmpty(&owner) && ABar->HandleAllocated()) {
+    RECT window;
+    GetWindowRect(ABar->Handle(), &window);
+    const LONG left = std::max(owner.left, window.left) + 1 - window.left;
+    const LONG right = std::min(owner.right, window.right) - 1 - window.left;
+    RECT joint{};
+    if (owner.bottom == window.top)
+      joint = RECT{left, R.top, right, R.top + 1};
+    else if (owner.top == window.bottom)
+      joint = RECT{left, R.bottom - 1, right, R.bottom};
+    if (joint.right > joint.left) FillRect(DC, &joint, GetBarContentBrush(ABar->BarManager()));
+  }
+  const RECT strip = ABar->GetDetachStripWindowRect();
+  if (IsRectEmpty(&strip)) return;
+  RECT around{R.left + 1, R.top + 1, R.right - 1, strip.bottom};
+  FillRect(DC, &around, GetSysColorBrush(COLOR_WINDOW));
+  FillDetachCaption(ABar, DC, strip);
+}
+
+void TdxBarItemControlFlatPainter::DrawMenuBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const {
+  FillRect(DC, &R, GetMenuBkBrush(ABar));
+  RECT column{R.left + 1, R.top + 1, R.left + 2, R.bottom - 1};
+  FillRect(DC, &column, ABrush ? ABrush : ABar->BarManager()->FlatBrush(1));
+}
+
+HBRUSH TdxBarItemControlFlatPainter::GetMenuBkBrush(TCustomdxBarControl*) const { return GetSysColorBrush(COLOR_WINDOW); }
+
+void TdxBarItemControlFlatPainter::FillDetachCaption(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const {
+  const bool hot = ABar->DetachHot();
+  RECT r = R;
+  if (hot) {
+    DrawSelectionFrame(DC, r);
+    InflateRect(&r, -1, -1);
+    FillRect(DC, &r, GetHighlightBrush(ABar));
+  } else {
+    FillRect(DC, &r, ABar->BarManager()->FlatBrush(1));
+  }
+  // The grip: every other pixel row of a 33-pixel band in the middle, one pixel in from top and bottom.
+  const int32_t width = 33, left = (R.left + R.right - width) / 2;
+  HBRUSH grip = GetSysColorBrush(hot ? COLOR_BTNTEXT : COLOR_BTNSHADOW);
+  for (int32_t y = R.top + 1; y < R.bottom - 1; y += 2) {
+    RECT row{left, y, left + width, y + 1};
+    FillRect(DC, &row, grip);
+  }
+}

@@ -442,8 +442,7 @@ void TdxBarSubItemControl::OpenMenu() {
   parent->SetChildMenu(menu);
   if (!parent->IsMenuLike()) Repaint();
   menu->SetBounds(p.x, p.y, menu->Width(), menu->Height());
-  menu->HandleNeeded();
-  if (IsBarControlAlive(menu) && menu->HandleAllocated()) ShowWindow(menu->Handle(), SW_SHOWNA);
+  menu->ShowAnimated();
   if (GetPainter()->RepaintsAfterClick()) Repaint();
 }
 

@@ -59,6 +59,16 @@ public:
   int32_t GetSubItemWidth(TdxBarItemControl* AItem) const override;
   int32_t GetSubMenuOffset() const override { return 2; }
   RECT GetMarkArea(TCustomdxBarControl* ABar) const override;
+  // Menus: a white body with the light glyph column, framed in the border brush, joined to the tool bar
+  // button they drop from; the detach strip in the tool bar brush (the hot colours while the pointer is on
+  // it) with a grip in its middle.
+  void DrawMenuFrame(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
+  void DrawMenuBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  HBRUSH GetMenuBkBrush(TCustomdxBarControl* ABar) const override;
+  void GetMenuItemBrush(TCustomdxBarControl* ABar, HBRUSH& AIo) const override { AIo = GetMenuBkBrush(ABar); }
+  int32_t GetDetachCaptionHeight(TCustomdxBarControl* ABar) const override { return DetachStripHeight(ABar) + 1; }
+  void AdjustDetachCaptionRect(TCustomdxBarControl* ABar, RECT& R) const override { (void)ABar, InflateRect(&R, -2, -2); }
+  void FillDetachCaption(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
 
   // ---- drawing
   void DrawGlyphFrame(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, bool AGlyphFits, const RECT& ACell,

@@ -9,7 +9,9 @@
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarItemControls.h"
 #include "ui/barcontrols/dxBarItems.h"
+#include "ui/barcontrols/detail/dxBarControlsState.h"
 #include "ui/barcontrols/dxBarShadow.h"
+#include "ui/base/cxClasses.h"
 #include "ui/bars/dxBarCommon.h"
 
 namespace {
@@ -21,6 +23,13 @@ constexpr UINT_PTR kMenuExpandTimer = 3;
 constexpr UINT kMenuScrollElapse = 80;
 // Lines start this far from the client edges (inside the border line); the painter's base measures.
 constexpr int32_t kMenuMargin = 2;
+
+}  // namespace
+
+const char* const sdxBarExpandMenu = "Развернуть (Ctrl-Down)";
+const char* const sdxBarDetachMenu = "Drag to make this menu float";
+
+namespace {
 
 bool MenuCtrlDown() { return GetKeyState(VK_CONTROL) < 0; }
 bool MenuShiftDown() { return GetKeyState(VK_SHIFT) < 0; }
@@ -34,6 +43,7 @@ TdxBarSubMenuControl::TdxBarSubMenuControl(TComponent* AOwner) : TCustomdxBarCon
 
 void TdxBarSubMenuControl::BeforeDestruction() {
   FDestroyingSafely = true;
+  FinishAnimation(false);
   StopScrollTimer(false);
   StopDelayTimer();
   TCustomdxBarControl::BeforeDestruction();
@@ -97,11 +107,12 @@ void TdxBarSubMenuControl::CreateWnd() {
   FTopIndex = 0;
   bool flippedH = false, flippedV = false;
   PlaceOnScreen(flippedH, flippedV);
+  if (Animate) PrepareAnimation(flippedH, flippedV);
   PlayMenuSound(1);
-  if (!FRecreating) DoPopup();
 }
 
 void TdxBarSubMenuControl::DestroyWnd() {
+  FinishAnimation(false);
   StopScrollTimer(false);
   StopDelayTimer();
   if (FChildMenu && IsBarControlAlive(FChildMenu)) {
@@ -158,7 +169,7 @@ bool TdxBarSubMenuControl::AllowsItemCustomizing() {
 
 int32_t TdxBarSubMenuControl::GetSeparatorSize() { return GetPainter()->GetMenuSeparatorSize(); }
 
-bool TdxBarSubMenuControl::NeedsShadow() { return HandleAllocated() && IsWindowVisible(Handle()); }
+bool TdxBarSubMenuControl::NeedsShadow() { return HandleAllocated() && IsWindowVisible(Handle()) && !IsAnimating(); }
 
 int32_t TdxBarSubMenuControl::GetBarSize() {
   TPersistent* owner = FItemLinks ? FItemLinks->Owner() : nullptr;
@@ -182,7 +193,7 @@ void TdxBarSubMenuControl::CalcLinesRects(int32_t* AWidth, int32_t* AHeight) {
   if (!FItemLinks) return;
   FItemLinks->ClearItemRects();
   const bool wantSize = AWidth != nullptr;
-  const RECT client = ClientRect();
+  const RECT client = MenuClientRect();
   const int32_t barSize = GetBarSize();
   const int32_t left = kMenuMargin + barSize;
   const int32_t right = wantSize ? left : client.right - kMenuMargin;
@@ -214,7 +225,7 @@ void TdxBarSubMenuControl::CalcLinesRects(int32_t* AWidth, int32_t* AHeight) {
   if (!wantSize) return;
   const bool hasLines = FItemLinks->VisibleItemCount() > 0;
   *AWidth = hasLines ? width + barSize + 2 * kMenuMargin + 2 : 100;
-  int32_t height = lastBottom + kMenuMargin + 2;
+  int32_t height = lastBottom + kMenuMargin + 2 + GetDetachHeight();
   if (HasMark() || !hasLines) height += FLineHeight;
   if (AHeight) *AHeight = height;
   // The lines were placed for the width 0: they get the real width now.
@@ -225,6 +236,15 @@ void TdxBarSubMenuControl::CalcLinesRects(int32_t* AWidth, int32_t* AHeight) {
     r.right = *AWidth - 2 - kMenuMargin;
     link->SetItemRect(r);
   }
+}
+
+RECT TdxBarSubMenuControl::MenuClientRect() {
+  // A growing menu lays its lines out for the size it grows to.
+  if (IsAnimating()) {
+    const auto& A = dxbarcontrols_detail::BarControlsState().Animation;
+    return RECT{0, 0, A.ClientWidth, A.ClientHeight};
+  }
+  return ClientRect();
 }
 
 int32_t TdxBarSubMenuControl::GetVisibleLineCount() {
@@ -253,7 +273,7 @@ void TdxBarSubMenuControl::SetTopIndex(int32_t AValue) {
 
 RECT TdxBarSubMenuControl::GetExpandButtonRect() {
   if (!HasMark()) return RECT{};
-  const RECT client = ClientRect();
+  const RECT client = MenuClientRect();
   return RECT{kMenuMargin + GetBarSize(), client.bottom - kMenuMargin - FExpandButtonHeight, client.right - kMenuMargin,
               client.bottom - kMenuMargin};
 }
@@ -268,7 +288,7 @@ RECT TdxBarSubMenuControl::GetScrollDownRect() {
   const int32_t n = GetVisibleLineCount();
   if (n == 0) return RECT{};
   RECT r = FItemLinks->VisibleItems(FTopIndex + n - 1)->ItemRect();
-  r.bottom = ClientRect().bottom - kMenuMargin - (HasMark() ? FLineHeight : 0);
+  r.bottom = MenuClientRect().bottom - kMenuMargin - (HasMark() ? FLineHeight : 0);
   return r;
 }
 
@@ -364,7 +384,9 @@ void TdxBarSubMenuControl::PaintLine(HDC DC, TdxBarItemControl* AControl, int32_
   } else {
     AControl->SeparatorRect = RECT{};
   }
-  FCachedBkBrush = AControl->RarelyUsed ? FRecentItemsBrush : GetBkBrush();
+  HBRUSH brush = GetBkBrush();
+  painter->GetMenuItemBrush(this, brush);
+  FCachedBkBrush = AControl->RarelyUsed ? FRecentItemsBrush : brush;
   bool hadRegion = false;
   HRGN saved = SaveCurrentClipRegion(DC, hadRegion);
   AddClipRect(DC, r);
@@ -374,13 +396,14 @@ void TdxBarSubMenuControl::PaintLine(HDC DC, TdxBarItemControl* AControl, int32_
 }
 
 void TdxBarSubMenuControl::Paint() {
-  if (FDestroyingSafely || IsDestroying() || !FItemLinks) return;
+  // A growing menu shows its image; it paints for real once it has its full size.
+  if (FDestroyingSafely || IsDestroying() || !FItemLinks || IsAnimating()) return;
   HDC dc = Canvas()->Handle();
   HGDIOBJ oldFont = SelectObject(dc, Canvas()->Font()->Handle());
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   TdxBarItemControlPainterClass painter = GetPainter();
   RECT client = ClientRect();
-  painter->DrawMenuBorder(this, dc, client);
+  painter->DrawMenuBorder(this, dc, GetBkBrush(), client);
   FCachedBkBrush = GetBkBrush();
   const int32_t barSize = GetBarSize();
   ScopeExit bar([&] {
@@ -525,6 +548,16 @@ void TdxBarSubMenuControl::SetMarkState(uint8_t AState) {
   if (IsCustomizing() || !BarManager()->IsShowRecentItemsFirst()) return;
   if (AState == MarkState()) return;
   TCustomdxBarControl::SetMarkState(AState);
+  TdxBarManager* manager = BarManager();
+  if (manager->ShowFullMenusAfterDelay()) {
+    // Resting on the button expands the menu after a while instead of explaining it.
+    StopDelayTimer();
+    if (AState == 1) StartDelayTimer(kMenuExpandTimer, 1000);
+  } else if (AState == 1) {
+    manager->UpdateHint(true, TranslateString(sdxBarExpandMenu));
+  } else {
+    manager->UpdateHint(false, String());
+  }
   if (AState == 2) {
     Expand();
     return;
@@ -532,10 +565,6 @@ void TdxBarSubMenuControl::SetMarkState(uint8_t AState) {
   if (HandleAllocated()) {
     const RECT r = GetExpandButtonRect();
     InvalidateRect(Handle(), &r, FALSE);
-  }
-  if (BarManager()->ShowFullMenusAfterDelay()) {
-    StopDelayTimer();
-    if (AState == 1) StartDelayTimer(kMenuExpandTimer, 1000);
   }
 }
 
@@ -638,12 +667,24 @@ void TdxBarSubMenuControl::ScrollTick() {
 void TdxBarSubMenuControl::BarMouseMove(TMessage& Message) {
   if (FDestroyingSafely) return;
   const POINT p = POINT{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+  if (IsAnimating()) {
+    const POINT screen = ClientToScreen(p);
+    if (screen.x == LastMousePos().x && screen.y == LastMousePos().y) return;
+    WaitForAnimation();
+    if (!IsBarControlAlive(this) || FDestroyingSafely) return;
+  }
   // The path to this menu stays highlighted: the parent selects the line this menu hangs from.
   TCustomdxBarControl* parent = ParentBarControl();
   if (parent && IsBarControlAlive(parent) && OwnerItemControl && parent->IsMenuLike() &&
       parent->OwnsControl(OwnerItemControl) && parent->SelectedControl() != OwnerItemControl) {
     parent->SelectControlAndOpen(OwnerItemControl);
     if (!IsBarControlAlive(this)) return;
+  }
+  if (HasDetachStrip()) {
+    const RECT strip = GetDetachStripRect();
+    SetDetachHot(PtInRect(&strip, p));
+    if (!IsBarControlAlive(this) || FDestroyingSafely) return;
+    if (FDetachHot) return;
   }
   if (HasMark()) {
     const RECT button = GetExpandButtonRect();
@@ -668,7 +709,16 @@ void TdxBarSubMenuControl::BarMouseMove(TMessage& Message) {
 
 void TdxBarSubMenuControl::BarLButtonDown(TMessage& Message) {
   if (FScrollTimer) return;
+  WaitForAnimation();
+  if (!IsBarControlAlive(this)) return;
   const POINT p = POINT{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+  if (FDetachHot) {
+    const RECT strip = GetDetachStripRect();
+    if (PtInRect(&strip, p)) {
+      StartDetaching();
+      return;
+    }
+  }
   const RECT button = GetExpandButtonRect();
   if (PtInRect(&button, p)) {
     if (MarkState() != 0) {
@@ -684,6 +734,8 @@ void TdxBarSubMenuControl::BarLButtonDown(TMessage& Message) {
 
 void TdxBarSubMenuControl::BarKeyDown(TMessage& Message) {
   const uint16_t key = static_cast<uint16_t>(Message.WParam);
+  WaitForAnimation();  // a key ends a growing menu at once, and the full menu handles it
+  if (!IsBarControlAlive(this)) return;
   StopScrollTimer(false);  // the keyboard takes over from the pointer
   if (HasMark()) {
     if (key == VK_DOWN && MenuCtrlDown()) {
@@ -749,18 +801,49 @@ void TdxBarSubMenuControl::WndProc(TMessage& Message) {
       return;
     case WM_NCCALCSIZE: {
       TCustomdxBarControl::WndProc(Message);
-      if (auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam)) InflateRect(&params->rgrc[0], -1, -1);
+      if (auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam)) {
+        InflateRect(&params->rgrc[0], -1, -1);
+        params->rgrc[0].top += GetDetachHeight();
+      }
       return;
+    }
+    case WM_NCHITTEST: {
+      // The detach strip takes the mouse as client area does.
+      RECT strip = GetDetachStripWindowRect();
+      if (!IsRectEmpty(&strip)) {
+        RECT window;
+        GetWindowRect(Handle(), &window);
+        OffsetRect(&strip, window.left, window.top);
+        const POINT p{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+        if (PtInRect(&strip, p)) {
+          Message.Result = HTCLIENT;
+          return;
+        }
+      }
+      break;
     }
     case WM_NCPAINT: {
       HDC dc = GetWindowDC(Handle());
       RECT r{0, 0, Width(), Height()};
-      FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+      GetPainter()->DrawMenuFrame(this, dc, r);
       ReleaseDC(Handle(), dc);
       Message.Result = 0;
       return;
     }
+    case WM_MOUSELEAVE:
+      SetDetachHot(false);
+      break;
+    case WM_ERASEBKGND:
+      if (IsAnimating()) {
+        Message.Result = 1;
+        return;
+      }
+      break;
     case WM_TIMER:
+      if (Message.WParam == kMenuAnimationTimerId) {
+        AnimationFrame();
+        return;
+      }
       if (Message.WParam == kMenuScrollTimer && FScrollTimer) {
         ScrollTick();
         return;

@@ -10,6 +10,10 @@
 
 class TdxBarShadow;
 
+// The hints of the expand button and of the detach strip.
+extern const char* const sdxBarExpandMenu;
+extern const char* const sdxBarDetachMenu;
+
 class TdxBarSubMenuControl : public TCustomdxBarControl {
   RTL_CLASS(TdxBarSubMenuControl, TCustomdxBarControl)
 public:
@@ -58,9 +62,28 @@ public:
   bool IsScrolling() const { return FScrollTimer != 0; }
   // The expand button of a collapsed recent-items menu: all links show, the window is made again in place.
   void Expand();
+  // Shows the menu with the manager's animation: picks the kind for this showing, makes the window and,
+  // when it animates, lets it grow frame by frame on its timer.
+  void ShowAnimated() override;
+  // Ends this menu's running animation at once: the menu takes its final bounds (unless it is being
+  // destroyed) and the animation's image is freed. Input for the menu waits for this first.
+  void WaitForAnimation();
+  bool IsAnimating() const;
+  // The detach strip above the lines of a menu whose sub-item is Detachable: dragging it off turns the
+  // menu into the floating tool bar of the sub-item's DetachingBar.
+  bool HasDetachStrip();
+  RECT GetDetachStripWindowRect() override;
+  // The strip in client coordinates (above the client area: its top is negative).
+  RECT GetDetachStripRect();
+  bool DetachHot() const override { return FDetachHot; }
+  void SetDetachHot(bool AValue);
   // The drop shadow (nullptr until the menu was first shown).
   TdxBarShadow* Shadow() const { return FShadow; }
 
+  // The animation picked for the current showing, and whether the next showing may animate (set while an
+  // animation runs).
+  TdxBarMenuAnimations AnimationKind = maNone;
+  bool Animate = true;
   int32_t FlipWidth = 0;
   int32_t FlipHeight = 0;
   bool PreferRight = true;
@@ -87,6 +110,13 @@ protected:
 
 private:
   void ApplyShownCount();
+  RECT MenuClientRect();
+  void PrepareAnimation(bool AFlippedH, bool AFlippedV);
+  void AnimationFrame();
+  void FinishAnimation(bool AFinalBounds);
+  int32_t GetDetachHeight();
+  // A press on the hot strip: the sub-item's OnDetaching, then the drag loop when there is a bar to float.
+  void StartDetaching();
   void StopScrollTimer(bool AResendMove);
   void ScrollTick();
   void StartDelayTimer(UINT_PTR AId, UINT AElapse);
@@ -104,11 +134,21 @@ private:
   UINT_PTR FDelayTimer = 0;
   int32_t FScrollDirection = 0;
   bool FRecreating = false;
+  bool FDetachHot = false;
   bool FDestroyingSafely = false;
   bool FClosing = false;
   HBRUSH FRecentItemsBrush = nullptr;
   TdxBarShadow* FShadow = nullptr;
 };
+
+// The size of frame AFrame (from 1) of a menu animation of AKind (maUnfold or maSlide) for a menu whose client
+// area is AClientWidth x AClientHeight, and how many frames it has: unfolding grows both sides by 8 pixels
+// a frame from the corner the menu hangs from, sliding grows the height by 17 pixels a frame.
+SIZE CalcMenuAnimationFrame(TdxBarMenuAnimations AKind, int32_t AClientWidth, int32_t AClientHeight, int32_t AFrame);
+int32_t MenuAnimationFrameCount(TdxBarMenuAnimations AKind, int32_t AClientWidth, int32_t AClientHeight);
+// The time between two frames of a menu animation, and the menu window's timer that runs them.
+constexpr UINT kMenuAnimationFrameElapse = 10;
+constexpr UINT_PTR kMenuAnimationTimerId = 4;
 
 // The menu window a popup menu, a sub-item or a drop-down button shows; nullptr when ABar is no menu.
 TdxBarSubMenuControl* AsSubMenu(TCustomdxBarControl* ABar);

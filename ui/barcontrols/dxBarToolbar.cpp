@@ -425,8 +425,14 @@ void TdxBarControl::SetMarkState(uint8_t AState) {
   } else if (AState == 1 && FDockingStyle == dsNone && HandleAllocated()) {
     FMarkTimer = SetTimer(Handle(), kMarkTimerId, 50, nullptr) != 0;
   }
-  if (AState == 1) SetHint(TranslateString(sdxBarMoreButtons));
-  if (AState == 0 && !FSelectedControl) SetHint(String());
+  if (AState == 1) {
+    SetHint(TranslateString(sdxBarMoreButtons));
+    BarManager()->UpdateHint(true, TranslateString(sdxBarMoreButtons));
+  }
+  if (AState == 0 && !FSelectedControl) {
+    SetHint(String());
+    BarManager()->UpdateHint(false, String());
+  }
   GetPainter()->InvalidateMark(this);
 }
 

@@ -316,9 +316,19 @@ public:
                            int32_t AKind) const;
   virtual int32_t GetSubMenuOffset() const { return 3; }
   // ---- menu windows
-  // The frame line inside a menu window's client area and the background of its lines.
-  virtual void DrawMenuBorder(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const;
+  // The menu window's one-pixel frame (window coordinates, with the detach strip of a detachable menu),
+  // the border inside its client area over the brush of its body, the background of its lines (AIo: the
+  // brush the line would get, changed by styles that paint lines in a brush of their own), and the
+  // detach strip: the height it adds above the client area, the part of it that is drawn, its filling.
+  virtual void DrawMenuFrame(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const;
+  virtual void DrawMenuBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const;
   virtual HBRUSH GetMenuBkBrush(TCustomdxBarControl* ABar) const;
+  virtual void GetMenuItemBrush(TCustomdxBarControl* ABar, HBRUSH& AIo) const { (void)ABar, (void)AIo; }
+  virtual int32_t GetDetachCaptionHeight(TCustomdxBarControl* ABar) const { return DetachStripHeight(ABar) + 3; }
+  virtual void AdjustDetachCaptionRect(TCustomdxBarControl* ABar, RECT& R) const { (void)ABar, InflateRect(&R, -3, -3); }
+  virtual void FillDetachCaption(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const;
+  // TextHeight("Qq") div 2 of the window's font, odd.
+  static int32_t DetachStripHeight(TCustomdxBarControl* ABar);
   // The separator above a line that begins a group: its thickness and its drawing (ANoBarStrip: the menu
   // has no bar strip on its left).
   virtual int32_t GetMenuSeparatorSize() const { return 3; }
@@ -488,6 +498,12 @@ public:
   TNotifyEvent OnPopup;
   TNotifyEvent OnCloseUp;
   virtual void SetPopupParentWindow(HWND AWindow) { (void)AWindow; }
+  // The detach strip of a menu whose sub-item can be dragged off as a tool bar (window coordinates; empty
+  // for other windows) and whether the pointer is on it.
+  virtual RECT GetDetachStripWindowRect() { return RECT{}; }
+  virtual bool DetachHot() const { return false; }
+  // Shows a popup window (a menu with the manager's menu animation); the base shows it at once.
+  virtual void ShowAnimated();
 
   // Rebuilding: the links' controls are made again and the window is laid out and repainted.
   virtual void Rebuild() {}
@@ -1982,6 +1998,19 @@ public:
   // Moves floating bars that lie partly off the work area of the form's monitor back onto it.
   void KeepFloatingBarsOnScreen();
   bool FormActive() const { return FFormActive; }
+  // The control the pointer rests on in a bar window of this manager (its hint is the one shown).
+  void SetHotControl(TdxBarItemControl* Control) { FSelectedControl = Control; }
+  // Set while a menu is dragged off as a floating tool bar: the hooks leave the input to that drag.
+  bool Detaching() const { return FDetaching; }
+  void SetDetaching(bool Value) { FDetaching = Value; }
+
+  // ---- the hint
+  // Asks for (AShow) or cancels a hint; AText is a bar window's own text for an area that is no item.
+  void UpdateHint(bool AShow, const String& AText);
+  // Builds the text and shows the hint window now.
+  void ShowHintNow();
+  void KillHintTimer();
+  void StopQuickHintTimer();
 
   void GetChildren(TGetChildProc Proc, TComponent* Root) override;
   void SetName(const String& NewName) override;
@@ -2091,6 +2120,7 @@ private:
   bool FLockUpdate = false;
   TCustomForm* FOwnerForm = nullptr;
   bool FFormActive = false;
+  bool FDetaching = false;
   bool FInShowFloatingBars = false;
   TdxBar* FMainMenuBar = nullptr;
   int32_t FInitialUseCount = 20;
@@ -2110,6 +2140,32 @@ private:
   int32_t FStoredDockSizes[4] = {};
   bool FStoredDockSizesRead = false;
 };
+
+// ---- the hint window --------------------------------------------------------------------------------------------
+
+// The one tooltip window of the bars of the process: made by the first manager, freed with the last. The
+// mouse passes through it.
+class TdxBarHintWindow : public TCustomControl {
+  RTL_CLASS(TdxBarHintWindow, TCustomControl)
+public:
+  explicit TdxBarHintWindow(TComponent* AOwner);
+  // Sizes the window for AText, places it at P (above the cursor when it would leave the work area) and
+  // shows it without activating it.
+  virtual void ShowHintAt(POINT P, const String& AText, TdxBarManager* AManager);
+
+protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Paint() override;
+  void WndProc(TMessage& Message) override;
+
+private:
+  HFONT FFontHandle = nullptr;
+  void FreeFontHandle();
+};
+
+// The shared hint window (nullptr when no manager exists) and whether it shows now.
+TdxBarHintWindow* BarHintWindow();
+bool IsBarHintVisible();
 
 // Every manager of the process.
 int32_t BarManagerCount();

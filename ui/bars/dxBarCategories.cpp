@@ -414,9 +414,8 @@ void TdxBarPopupMenu::Popup(int32_t X, int32_t Y) {
     if (form && form->HandleAllocated()) PostMessage(form->Handle(), WM_NULL, 0, 0);
     if (OnCloseUp) OnCloseUp(this);
   });
-  window->HandleNeeded();
+  window->ShowAnimated();
   if (!IsBarControlAlive(window) || !window->HandleAllocated()) return;
-  ShowWindow(window->Handle(), SW_SHOWNA);
   window->RefreshShadow();
   if (FDropDown) return;
   // The menu runs modally: Popup returns after it closed and the chosen item's command ran. A WM_COMMAND

@@ -186,6 +186,11 @@ void SetMenusExpanded(bool AValue);
 // manager's form to that manager. Installed with the first manager, removed with the last one.
 void InstallHooks();
 void RemoveHooks();
+// The shared hint window: made with the first manager, freed (with its timers) with the last one.
+void CreateBarHintWindow();
+void FreeBarHintWindow();
+// Hides the hint and stops its timers, as a manager does when it goes.
+void CancelBarHint();
 bool HooksInstalled();
 // The manager whose owner is AForm, or nullptr.
 TdxBarManager* FindBarManager(TCustomForm* AForm);

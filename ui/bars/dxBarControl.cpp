@@ -233,7 +233,13 @@ bool TCustomdxBarControl::OwnsControl(TdxBarItemControl* AControl) const {
 
 void TCustomdxBarControl::SetActive(bool AValue) { ChangeActive(AValue); }
 
+void TCustomdxBarControl::ShowAnimated() {
+  HandleNeeded();
+  if (IsBarControlAlive(this) && HandleAllocated()) ShowWindow(Handle(), SW_SHOWNA);
+}
+
 void TCustomdxBarControl::ChangeActive(bool AValue) {
+  if (TdxBarManager* manager = BarManager()) manager->UpdateHint(false, String());
   if (FActive == AValue) return;
   auto& state = dxbar_detail::BarState();
   if (AValue) {
@@ -292,10 +298,13 @@ void TCustomdxBarControl::ChangeSelectedControl(TdxBarItemControl* AControl) {
   if (IsCustomizing()) {
     manager->SetSelectedControl(AControl);
     if (!IsBarControlAlive(this)) return;
+  } else {
+    manager->SetHotControl(AControl);
   }
   RepaintItemAndSelected(old);
   GetCursorPos(&FLastMousePos);
   if (!AControl) SetCursor(crDefault);
+  if (AControl || IsMenuLike() || FMarkState == 0) manager->UpdateHint(true, String());
   const bool showHint = AControl && (AControl->GetEnabled() || manager->ShowHintForDisabledItems());
   SetHint(showHint ? LongHintOf(AControl->GetHint()) : String());
 }

@@ -279,12 +279,19 @@ bool HandleHookMouse(WPARAM AMsg, MOUSEHOOKSTRUCT& AInfo) {
   return swallow;
 }
 
+// A menu being dragged off as a tool bar runs its own loop over the input.
+bool AnyManagerDetaching(const dxbar_detail::TBarUnitState& S) {
+  for (TdxBarManager* m : S.Managers)
+    if (m->Detaching()) return true;
+  return false;
+}
+
 LRESULT BarMouseHookProc(int ACode, WPARAM AWParam, LPARAM ALParam) {
   auto* S = BarStateOrNull();
   if (!S) return 0;
   HHOOK self = S->MouseHook;
   LRESULT result = 0;
-  if (ACode >= 0 && ALParam) result = HandleHookMouse(AWParam, *reinterpret_cast<MOUSEHOOKSTRUCT*>(ALParam)) ? 1 : 0;
+  if (ACode >= 0 && ALParam && !AnyManagerDetaching(*S)) result = HandleHookMouse(AWParam, *reinterpret_cast<MOUSEHOOKSTRUCT*>(ALParam)) ? 1 : 0;
   const LRESULT next = CallNextHookEx(self, ACode, AWParam, ALParam);
   return result ? result : next;
 }
@@ -328,7 +335,7 @@ LRESULT BarKeyboardHookProc(int ACode, WPARAM AWParam, LPARAM ALParam) {
   const bool direct = S->DirectCall;
   LRESULT result = 0;
   // Only a key taken off the queue counts: a peek that leaves it there sees it again when it is taken.
-  if (ACode == HC_ACTION && AWParam != VK_PROCESSKEY) {
+  if (ACode == HC_ACTION && AWParam != VK_PROCESSKEY && !AnyManagerDetaching(*S)) {
     try {
       result = HandleHookKey(*S, static_cast<uint16_t>(AWParam), ALParam) ? 1 : 0;
     } catch (...) {
@@ -357,6 +364,7 @@ void RemoveHooks() {
     *h = nullptr;
   }
   S->AltAlone = S->KeySwallowed = false;
+  FreeBarHintWindow();
 }
 
 bool HooksInstalled() {

@@ -157,6 +157,7 @@ void TdxBarManager::AfterConstruction() {
   FDesigning = Owner() && Owner()->ComponentState().Contains(csDesigning);
   auto& managers = BarState().Managers;
   if (std::find(managers.begin(), managers.end(), this) == managers.end()) managers.push_back(this);
+  CreateBarHintWindow();
   InstallHooks();
   FBackgrounds = New<TdxBarBackgrounds>(this);
   FThemeClassesAvailable = AreThemeTypesAvailable(kXPThemeClasses);
@@ -189,6 +190,7 @@ void TdxBarManager::BeforeDestruction() {
   Destroying();
   FreeObjectPtr(FLookAndFeel);
   FreeObjectPtr(FThemeNotificator);
+  CancelBarHint();
   FIsCustomizing = false;
   FreeColors();
   while (!FPopupMenus.empty()) {

@@ -714,12 +714,45 @@ void TdxBarItemControlPainter::DrawSubItemParts(TdxBarItemControl* AItem, HDC DC
 
 // ---- menu windows ------------------------------------------------------------------------------------------------
 
-void TdxBarItemControlPainter::DrawMenuBorder(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const {
-  FillRect(DC, &R, GetMenuBkBrush(ABar));
-  FrameRect(DC, &R, GetSysColorBrush(COLOR_BTNFACE));
+void TdxBarItemControlPainter::DrawMenuFrame(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const {
+  RECT r = R;
+  RECT left{r.left, r.top, r.left + 1, r.bottom}, top{r.left, r.top, r.right, r.top + 1};
+  FillRect(DC, &left, GetSysColorBrush(COLOR_BTNFACE));
+  FillRect(DC, &top, GetSysColorBrush(COLOR_BTNFACE));
+  DrawEdge(DC, &r, BDR_RAISEDOUTER, BF_RIGHT | BF_BOTTOM);
+  const RECT strip = ABar->GetDetachStripWindowRect();
+  if (IsRectEmpty(&strip)) return;
+  // Inside the frame: the strip's surroundings down to the client area, then the strip.
+  RECT around{r.left + 1, r.top + 1, r.right - 1, strip.bottom + 1};
+  FillRect(DC, &around, GetSysColorBrush(COLOR_BTNFACE));
+  RECT inner{r.left + 1, r.top + 1, r.right - 1, r.bottom};
+  DrawEdge(DC, &inner, BDR_RAISEDINNER, BF_LEFT | BF_TOP | BF_RIGHT);
+  FillDetachCaption(ABar, DC, strip);
 }
 
-HBRUSH TdxBarItemControlPainter::GetMenuBkBrush(TCustomdxBarControl* ABar) const { return GetBkBrush(ABar); }
+void TdxBarItemControlPainter::DrawMenuBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const {
+  RECT r = R;
+  FillRect(DC, &r, ABrush ? ABrush : GetMenuBkBrush(ABar));
+  FrameRect(DC, &r, GetSysColorBrush(COLOR_BTNFACE));
+}
+
+void TdxBarItemControlPainter::FillDetachCaption(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const {
+  FillRect(DC, &R, GetSysColorBrush(ABar->DetachHot() ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+}
+
+int32_t TdxBarItemControlPainter::DetachStripHeight(TCustomdxBarControl* ABar) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, ABar->GetFontHandle());
+  SIZE size{};
+  GetTextExtentPoint32(dc, "Qq", 2, &size);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  int32_t h = size.cy / 2;
+  if (h % 2 == 0) ++h;
+  return h;
+}
+
+HBRUSH TdxBarItemControlPainter::GetMenuBkBrush(TCustomdxBarControl*) const { return GetSysColorBrush(COLOR_BTNFACE); }
 
 void TdxBarItemControlPainter::DrawMenuSeparator(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool ANoBarStrip) const {
   FillRect(DC, &R, GetMenuBkBrush(ABar));

@@ -5,9 +5,24 @@
 
 #include "winapi/Windows.h"
 
+class TBitmap;
 class TdxBarSubItemControl;
+class TdxBarSubMenuControl;
 
 namespace dxbarcontrols_detail {
+
+// The one menu animation of the process: the menu grows frame by frame on its window timer and shows the
+// matching part of an image of itself painted beforehand.
+struct TMenuAnimationState {
+  TdxBarSubMenuControl* Menu = nullptr;
+  POINT Origin{};
+  int32_t ClientWidth = 0, ClientHeight = 0;
+  int32_t FrameWidth = 0, FrameHeight = 0;
+  bool FromRight = false, FromBottom = false;
+  uint8_t Kind = 0;
+  int32_t Frame = 0, Steps = 0;
+  TBitmap* Image = nullptr;
+};
 
 struct TBarControlsState {
   // The one sub-item control whose menu opens or closes when the 400 ms timer fires.
@@ -19,6 +34,7 @@ struct TBarControlsState {
   bool CaptionButtonHot = false;
   int32_t PressedCaptionButton = -1;
   int32_t HotCaptionButton = -1;
+  TMenuAnimationState Animation;
   // The bar cursors 1041 to 1044.
   HCURSOR Cursors[4] = {};
 };

@@ -28,6 +28,17 @@ struct TBarUnitState {
   bool DirectCall = false;
   bool InMouseHook = false;
   bool InCallWndProcHook = false;
+  // The hint: its window, the timer for the first-hint delay and the automatic hide (with the manager it
+  // runs for and which of the two it is), the quick re-hint window after a hint vanished, the hint mode
+  // and the explicit text of a bar window's own area.
+  TdxBarHintWindow* HintWindow = nullptr;
+  UINT_PTR HintTimer = 0;
+  TdxBarManager* HintTimerManager = nullptr;
+  bool HintTimerHides = false;
+  UINT_PTR QuickHintTimer = 0;
+  bool QuickHint = false;
+  bool HintMode = false;
+  String HintText;
   // Menus show all their links, not only the recent ones (set while the chain opens when customizing).
   bool MenusExpanded = false;
   int32_t ScreenDepth = 32;
