@@ -295,6 +295,57 @@ TEST_F(DBEditTest, FailedImmediatePostKeepsTheEdit) {
   Data->Cancel();
 }
 
+TEST_F(DBEditTest, DefaultsComeFromTheBoundField) {
+  Data->Close();
+  auto* price = AddField<TFloatField>("PRICE");
+  price->SetMaxValue(1.23456789);
+  price->SetPrecision(3);
+  auto* sum = AddField<TFloatField>("SUM");
+  sum->SetCurrency(true);
+  auto* qty = static_cast<TIntegerField*>(Data->FieldByName("QTY"));
+  qty->SetMaxValue(100);
+  struct TText : TObject {
+    void GetText(TField*, String& AText, bool) { AText = "x"; }
+  } text;
+  Data->Open();
+  auto provider = [&](const char* AField) {
+    auto* edit = Make<TcxDBTextEdit>(AField, 10);
+    return static_cast<TcxCustomDBEditDefaultValuesProvider*>(edit->DataBinding()->DefaultValuesProviderObject());
+  };
+  TcxCustomDBEditDefaultValuesProvider* p = provider("PRICE");
+  EXPECT_DOUBLE_EQ(p->GetDefaultMaxValue(), 1.23);
+  EXPECT_EQ(p->GetDefaultPrecision(), 3);
+  EXPECT_TRUE(p->GetDefaultIsFloatValue());
+  EXPECT_FALSE(p->HasDisplayFormat(true));
+  p = provider("SUM");
+  EXPECT_TRUE(p->IsCurrencyData());
+  EXPECT_TRUE(p->HasDisplayFormat(true));   // currency counts
+  EXPECT_FALSE(p->HasDisplayFormat(false));
+  p = provider("QTY");
+  EXPECT_DOUBLE_EQ(p->GetDefaultMaxValue(), 100);
+  EXPECT_EQ(p->GetDefaultAlignment(), taRightJustify);
+  EXPECT_FALSE(p->IsValidChar('a'));
+  EXPECT_TRUE(p->IsValidChar('7'));
+  p = provider("NAME");
+  EXPECT_EQ(p->GetDefaultMaxLength(), 40);
+  EXPECT_TRUE(p->IsValidChar('a'));
+  EXPECT_FALSE(p->HasDisplayFormat(true));
+  Data->FieldByName("NAME")->OnGetText = TFieldGetTextEvent(&text, &TText::GetText);
+  EXPECT_TRUE(p->HasDisplayFormat(true));  // a text handler counts as a display format
+  EXPECT_TRUE(p->HasDisplayFormatWithoutPattern());
+  Data->FieldByName("NAME")->OnGetText = TFieldGetTextEvent();
+  p = provider("NOTE");
+  EXPECT_TRUE(p->IsBlobData());
+  EXPECT_EQ(p->GetDefaultBlobKind(), 3);
+  EXPECT_TRUE(p->GetDefaultCanModify());
+  // Without an open dataset there is no data and nothing may be changed.
+  Data->Close();
+  EXPECT_FALSE(p->IsDataAvailable());
+  EXPECT_FALSE(p->GetDefaultCanModify());
+  EXPECT_EQ(p->GetDefaultBlobKind(), 0);
+  EXPECT_TRUE(p->IsDataBound());
+}
+
 TEST_F(DBEditTest, PictureOfTheDBEditors) {
   MakeOther();
   auto* name = Make<TcxDBTextEdit>("NAME", 10);
