@@ -91,6 +91,131 @@ object fmMain: TfmMain
         Height = 209
         BevelOuter = bvLowered
         Caption = ''
+        object lbName: TLabel
+          Left = 8
+          Top = 6
+          Width = 200
+          Height = 13
+          Caption = 'Наименование проекта'
+        end
+        object edDBName: TcxDBTextEdit
+          Left = 212
+          Top = 3
+          Width = 189
+          Height = 21
+          DataBinding.DataField = 'NAME'
+          Properties.ValidateOnEnter = True
+        end
+        object lbRSFolder: TLabel
+          Left = 8
+          Top = 28
+          Width = 200
+          Height = 13
+          Caption = 'Директория с БД'
+        end
+        object edDBRSFolder: TcxDBButtonEdit
+          Left = 212
+          Top = 25
+          Width = 189
+          Height = 21
+          DataBinding.DataField = 'RSFOLDER'
+          Properties.Buttons = <
+            item
+              Default = True
+              Kind = bkEllipsis
+            end>
+          Properties.OnButtonClick = edDBRSFolderPropertiesButtonClick
+          Properties.ValidateOnEnter = True
+        end
+        object lbBKFolder: TLabel
+          Left = 8
+          Top = 50
+          Width = 200
+          Height = 13
+          Caption = 'Директория для архивных копий'
+        end
+        object edDBBKFolder: TcxDBButtonEdit
+          Left = 212
+          Top = 47
+          Width = 189
+          Height = 21
+          DataBinding.DataField = 'BKFOLDER'
+          Properties.Buttons = <
+            item
+              Default = True
+              Kind = bkEllipsis
+            end>
+          Properties.OnButtonClick = edDBBKFolderPropertiesButtonClick
+          Properties.ValidateOnEnter = True
+        end
+        object lbOptions: TLabel
+          Left = 8
+          Top = 72
+          Width = 200
+          Height = 13
+          Caption = 'Дополнительные настройки'
+        end
+        object cxDBMemo: TcxDBMemo
+          Left = 212
+          Top = 69
+          Width = 189
+          Height = 44
+          DataBinding.DataField = 'OPTIONSDB'
+          Properties.ScrollBars = ssVertical
+        end
+        object cbRemote: TcxDBCheckBox
+          Left = 4
+          Top = 115
+          Width = 160
+          Height = 21
+          Caption = 'Сетевая БД'
+          DataBinding.DataField = 'ISREMOTE'
+          Properties.ImmediatePost = True
+          Properties.ValueChecked = 'T'
+          Properties.ValueUnchecked = 'F'
+        end
+        object lbServername: TLabel
+          Left = 8
+          Top = 141
+          Width = 200
+          Height = 13
+          Caption = 'Сервер БД'
+          Visible = False
+        end
+        object edServername: TcxDBTextEdit
+          Left = 212
+          Top = 138
+          Width = 189
+          Height = 21
+          DataBinding.DataField = 'SERVERNAME'
+          Properties.ValidateOnEnter = True
+          Visible = False
+        end
+        object lbProtocol: TLabel
+          Left = 8
+          Top = 163
+          Width = 200
+          Height = 13
+          Caption = 'Сетевой протокол'
+          Visible = False
+        end
+        object lbRmPath: TLabel
+          Left = 8
+          Top = 185
+          Width = 200
+          Height = 13
+          Caption = 'Путь до БД на сервере'
+          Visible = False
+        end
+        object edRmPath: TcxDBTextEdit
+          Left = 212
+          Top = 182
+          Width = 189
+          Height = 21
+          DataBinding.DataField = 'RMFOLDER'
+          Properties.ValidateOnEnter = True
+          Visible = False
+        end
       end
       object pnProjectFiles: TPanel
         Left = 216

@@ -16,9 +16,11 @@
 #include "rtl/TypInfo.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
+#include "ui/editors-more/cxDBEdit.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/pagecontrol/cxPC.h"
+#include "ui/propstorage/BrowseFolderDlg.h"
 #include "ui/propstorage/PropStorageEh.h"
 
 TfmMain* fmMain = nullptr;
@@ -54,6 +56,20 @@ RTL_PUBLISHED(TfmMain) {
   field("dxBarDockControl1", &T::dxBarDockControl1);
   field("dxBarDockControl2", &T::dxBarDockControl2);
   field("pcAll", &T::pcAll);
+  field("lbName", &T::lbName);
+  field("edDBName", &T::edDBName);
+  field("lbRSFolder", &T::lbRSFolder);
+  field("edDBRSFolder", &T::edDBRSFolder);
+  field("lbBKFolder", &T::lbBKFolder);
+  field("edDBBKFolder", &T::edDBBKFolder);
+  field("lbOptions", &T::lbOptions);
+  field("cxDBMemo", &T::cxDBMemo);
+  field("cbRemote", &T::cbRemote);
+  field("lbServername", &T::lbServername);
+  field("edServername", &T::edServername);
+  field("lbProtocol", &T::lbProtocol);
+  field("lbRmPath", &T::lbRmPath);
+  field("edRmPath", &T::edRmPath);
   field("tsClean", &T::tsClean);
   field("tsProjects", &T::tsProjects);
   field("tsBackup", &T::tsBackup);
@@ -122,6 +138,8 @@ RTL_PUBLISHED(TfmMain) {
   method("btProjectAddClick", &T::btProjectAddClick);
   method("btProjectDelClick", &T::btProjectDelClick);
   method("cxButton1Click", &T::cxButton1Click);
+  method("edDBBKFolderPropertiesButtonClick", &T::edDBBKFolderPropertiesButtonClick);
+  method("edDBRSFolderPropertiesButtonClick", &T::edDBRSFolderPropertiesButtonClick);
   method("btBackupAllClick", &T::btBackupAllClick);
   method("btValidateFullClick", &T::btValidateFullClick);
   method("btBkResClick", &T::btBkResClick);
@@ -149,6 +167,9 @@ void TfmMain::FormCreate(TObject*) {
   FModule = New<TdmMain>(this);
   FModule->Report().SetLines(meReport->Lines());
   FModule->SetWindow(this);
+  for (TcxCustomEdit* editor : std::initializer_list<TcxCustomEdit*>{edDBName, edDBRSFolder, edDBBKFolder, cxDBMemo,
+                                                                     cbRemote, edServername, edRmPath})
+    static_cast<TcxDBEditDataBinding*>(editor->DataBinding())->SetDataSource(FModule->dsProjects);
   String folder = ProgramFolderSetting();
   if (folder.empty()) folder = ProgramFolder();
   if (!FModule->OpenOwnDatabase(folder)) {
@@ -297,11 +318,30 @@ void TfmMain::bbOptionsClick(TObject*) { ShowOptionsDialog(FModule); }
 
 // ---- projects, runs and the report ------------------------------------------------------------------------
 
-void TfmMain::btProjectAddClick(TObject*) { FModule->AddProject(); }
+void TfmMain::btProjectAddClick(TObject*) {
+  FModule->AddProject();
+  if (edDBName->CanFocus()) edDBName->SetFocus();
+}
 
 void TfmMain::btProjectDelClick(TObject*) { FModule->DeleteProject(); }
 
 void TfmMain::cxButton1Click(TObject*) { FModule->SaveProject(); }
+
+void TfmMain::PickProjectFolder(TcxDBButtonEdit* editor, const String& title, const String& fieldName) {
+  String folder = editor->GetEditText();
+  // The platform's windows carry no help context of their own; the dialog gets none.
+  if (!BrowseForDirectory(folder, title)) return;
+  editor->PutEditText(folder);
+  FModule->SetProjectFolder(fieldName, folder);
+}
+
+void TfmMain::edDBBKFolderPropertiesButtonClick(TObject*, int32_t) {
+  PickProjectFolder(edDBBKFolder, "Директория для архивных копий", "BKFOLDER");
+}
+
+void TfmMain::edDBRSFolderPropertiesButtonClick(TObject*, int32_t) {
+  PickProjectFolder(edDBRSFolder, "Директория с БД", "RSFOLDER");
+}
 
 void TfmMain::btBackupAllClick(TObject* Sender) {
   auto* c = dynamic_cast<TComponent*>(Sender);
@@ -347,7 +387,15 @@ void TfmMain::UpdateDuringRun() {
 void TfmMain::ProjectsChanged(const TProjectsView& view) {
   btProjectDel->SetVisible(view.HasProjects);
   for (TdxBarButton* b : {bbValidate, bbBackup, bbRestore}) b->SetVisible(view.HasProjects ? ivAlways : ivNever);
-  if (VisiblePage() == mpProjects) pnPName->SetCaption(view.Name);
+  for (TControl* editor : std::initializer_list<TControl*>{edDBName, edDBRSFolder, edDBBKFolder, cbRemote, edServername,
+                                                          edRmPath, cxDBMemo})
+    editor->SetEnabled(view.HasProjects);
+  if (VisiblePage() != mpProjects) return;
+  pnPName->SetCaption(view.Name);
+  pnPName->Invalidate();  // the title shows the new name at once
+  // The protocol's image combo box joins lbProtocol once the editor kind exists.
+  for (TControl* network : std::initializer_list<TControl*>{lbServername, edServername, lbProtocol, lbRmPath, edRmPath})
+    network->SetVisible(view.IsRemote);
 }
 
 void TfmMain::BackupsChanged(bool hasBackups) {

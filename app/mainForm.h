@@ -3,8 +3,9 @@
 // bar of page commands. Its data side is the data module (main.h), which it owns and answers through
 // IMainWindow; the handlers named by the form resource call the module's commands.
 //
-// The projects list, the database-file lists and the backup list are grids; they and the data-bound
-// editors of the projects page have their own panels on the pages and are bound once their controls exist.
+// The projects list, the database-file lists and the backup list are grids with their own panels on the
+// pages. The projects page's editors (pnProjectEditors) are bound to the module's dsProjects when the
+// window is created.
 
 #include "app/main.h"
 #include "forms/Forms.h"
@@ -17,6 +18,10 @@ class TPropStorageEh;
 class TRegPropStorageManEh;
 class TSaveDialog;
 class TcxButton;
+class TcxDBButtonEdit;
+class TcxDBCheckBox;
+class TcxDBMemo;
+class TcxDBTextEdit;
 class TcxMemo;
 class TcxPageControl;
 class TcxTabSheet;
@@ -71,6 +76,20 @@ public:
   TcxButton* btProjectDel = nullptr;
   TPanel* pnPName = nullptr;
   TPanel* pnProjectEditors = nullptr;
+  TLabel* lbName = nullptr;
+  TcxDBTextEdit* edDBName = nullptr;
+  TLabel* lbRSFolder = nullptr;
+  TcxDBButtonEdit* edDBRSFolder = nullptr;
+  TLabel* lbBKFolder = nullptr;
+  TcxDBButtonEdit* edDBBKFolder = nullptr;
+  TLabel* lbOptions = nullptr;
+  TcxDBMemo* cxDBMemo = nullptr;
+  TcxDBCheckBox* cbRemote = nullptr;
+  TLabel* lbServername = nullptr;
+  TcxDBTextEdit* edServername = nullptr;
+  TLabel* lbProtocol = nullptr;
+  TLabel* lbRmPath = nullptr;
+  TcxDBTextEdit* edRmPath = nullptr;
   TPanel* pnProjectFiles = nullptr;
   TcxButton* cxButton1 = nullptr;
   // backup and validation page
@@ -136,6 +155,8 @@ public:
   void btProjectAddClick(TObject* Sender);
   void btProjectDelClick(TObject* Sender);
   void cxButton1Click(TObject* Sender);
+  void edDBBKFolderPropertiesButtonClick(TObject* Sender, int32_t AButtonIndex);
+  void edDBRSFolderPropertiesButtonClick(TObject* Sender, int32_t AButtonIndex);
   void btBackupAllClick(TObject* Sender);
   void btValidateFullClick(TObject* Sender);
   void btBkResClick(TObject* Sender);
@@ -145,6 +166,8 @@ public:
 private:
   void PressPageButton(TdxBarButton* button);
   void SetRunCommandsEnabled(bool enabled);
+  // The folder picker of a folder editor: the chosen folder goes into the editor and the project's column.
+  void PickProjectFolder(TcxDBButtonEdit* editor, const String& title, const String& fieldName);
 
   TdmMain* FModule = nullptr;
   bool FLoginShown = false;

@@ -23,6 +23,7 @@
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
+#include "ui/editors-more/cxDBEdit.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/editors/cxTextEdit.h"
@@ -412,6 +413,109 @@ TEST_F(Program, TheLoginComesOnceWhateverTheActivation) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(shownAgain, 0);
   EXPECT_EQ(LeftSteps, 0);
+}
+
+POINT CentreOf(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// A new user's road on the projects page: no project (editors off), add one, name it, pick its backup
+// folder, make it a network project (the check box posts at once and the network fields appear), save;
+// the next start shows it as saved.
+TEST_F(Program, TheProjectPageEditsAProjectThroughItsEditors) {
+  const String otherBackups = Root.File("другой архив");
+  ForceDirectories(otherBackups);
+  TpZAZDataSet* projects = nullptr;
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          ASSERT_EQ(fmMain->VisiblePage(), mpProjects);
+                          projects = fmMain->Module()->qProjects;
+                          for (TControl* c : std::initializer_list<TControl*>{
+                                   fmMain->edDBName, fmMain->edDBRSFolder, fmMain->edDBBKFolder, fmMain->cxDBMemo,
+                                   fmMain->cbRemote, fmMain->edServername, fmMain->edRmPath})
+                            EXPECT_FALSE(c->Enabled()) << c->Name();
+                          EXPECT_FALSE(fmMain->btProjectDel->Visible());
+                          Picture(fmMain->Handle(), "app-projects-empty.png");
+                          headless::ClickWindow(fmMain->btProjectAdd->Handle());
+                        },
+                        [&] {
+                          EXPECT_TRUE(fmMain->edDBName->Enabled());
+                          EXPECT_TRUE(fmMain->edDBName->IsEditFocused());
+                          EXPECT_EQ(fmMain->edDBName->Text(), "Новый проект");
+                          EXPECT_EQ(fmMain->cxDBMemo->Text(), "user_name=SYSDBA\r\npassword=plumtrove");
+                          EXPECT_FALSE(fmMain->edServername->Visible());
+                          EXPECT_EQ(VarToStr(fmMain->cbRemote->Properties()->ValueChecked()), "T");
+                          EXPECT_TRUE(fmMain->cbRemote->Properties()->ImmediatePost());
+                          fmMain->edDBName->SelectAll();
+                          headless::TypeText("Склад");
+                          headless::KeyPress(VK_RETURN);
+                        },
+                        [&] {
+                          // Enter confirms the value into the row, which waits in edit state.
+                          EXPECT_EQ(projects->State(), dsEdit);
+                          EXPECT_EQ(projects->FieldByName("NAME")->AsString(), "Склад");
+                          TcxDBButtonEdit* e = fmMain->edDBBKFolder;
+                          const POINT p = CentreOf(e->EditViewInfo()->Button(0)->Bounds);
+                          headless::ClickAt(e->Handle(), p.x, p.y);
+                        },
+                        [&] {
+                          HWND dialog = Active();
+                          // The title is the text above the folder tree.
+                          bool titled = false;
+                          if (TCustomForm* form = Screen->ActiveForm())
+                            for (int32_t i = 0; i < form->ComponentCount(); ++i)
+                              if (auto* l = dynamic_cast<TLabel*>(form->Components(i)))
+                                titled = titled || l->Caption() == "Директория для архивных копий";
+                          EXPECT_TRUE(titled);
+                          Picture(dialog, "app-projects-folder-picker.png");
+                          headless::TypeInto(headless::FindChildById(dialog, idDlgFolderEdit), otherBackups.c_str());
+                          headless::ClickButton(dialog, "OK");
+                        },
+                        [&] {
+                          EXPECT_EQ(fmMain->edDBBKFolder->Text(), otherBackups);
+                          EXPECT_EQ(projects->FieldByName("BKFOLDER")->AsString(), otherBackups);
+                          auto* vi = static_cast<TcxCustomCheckBoxViewInfo*>(fmMain->cbRemote->EditViewInfo());
+                          const POINT p = CentreOf(vi->CheckBoxRect);
+                          headless::ClickAt(fmMain->cbRemote->Handle(), p.x, p.y);
+                        },
+                        [&] {
+                          // The check box posted the row at once (not committed) and the network fields came.
+                          EXPECT_EQ(projects->State(), dsBrowse);
+                          EXPECT_EQ(projects->FieldByName("ISREMOTE")->AsString(), "T");
+                          EXPECT_EQ(projects->FieldByName("NAME")->AsString(), "Склад");
+                          for (TControl* c : std::initializer_list<TControl*>{fmMain->lbServername, fmMain->edServername,
+                                                                              fmMain->lbProtocol, fmMain->lbRmPath,
+                                                                              fmMain->edRmPath})
+                            EXPECT_TRUE(c->Visible()) << c->Name();
+                          EXPECT_EQ(fmMain->pnPName->Caption(), "Склад");
+                          fmMain->edServername->SetFocus();
+                          headless::TypeText("db.example.org");
+                          headless::KeyPress(VK_RETURN);
+                        },
+                        [&] {
+                          Picture(fmMain->Handle(), "app-projects-page.png");
+                          headless::ClickWindow(fmMain->cxButton1->Handle());
+                        },
+                        [&] {
+                          EXPECT_EQ(projects->State(), dsBrowse);
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  EXPECT_EQ(VarToStr(OwnValue("SELECT NAME FROM PROJECTS")), "Склад");
+  EXPECT_EQ(VarToStr(OwnValue("SELECT BKFOLDER FROM PROJECTS")), otherBackups);
+  EXPECT_EQ(TrimRight(VarToStr(OwnValue("SELECT ISREMOTE FROM PROJECTS"))), "T");
+  EXPECT_EQ(VarToStr(OwnValue("SELECT SERVERNAME FROM PROJECTS")), "db.example.org");
+
+  // The next start reads the saved project back into the editors.
+  const int again = Run({[] { Login(""); },
+                         [&] {
+                           EXPECT_EQ(fmMain->edDBName->Text(), "Склад");
+                           EXPECT_EQ(fmMain->edDBBKFolder->Text(), otherBackups);
+                           EXPECT_EQ(fmMain->edServername->Text(), "db.example.org");
+                           EXPECT_EQ(fmMain->cbRemote->State(), cbsChecked);
+                           EXPECT_TRUE(fmMain->edDBName->Enabled());
+                           CloseMain();
+                         }});
+  EXPECT_EQ(again, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ui/editors-more/cxCalendar.h"
 #include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxCurrencyEdit.h"
+#include "ui/editors-more/cxDBEdit.h"
 #include "ui/editors-more/cxEditRepositoryItems.h"
 #include "ui/editors-more/cxImage.h"
 #include "ui/editors-more/cxMemo.h"
@@ -17,6 +18,6 @@ constinit const TUnit cxEditorsMoreLibraryUnit{"cxEditorsMoreLibrary",
                                                {&cxEditorsLibraryUnit, &cxButtonEditUnit, &cxCalcUnit,
                                                 &cxCalendarUnit, &cxImageUnit, &cxMemoUnit, &cxSpinEditUnit,
                                                 &cxTimeEditUnit, &cxBlobEditUnit, &cxCheckBoxUnit, &cxCurrencyEditUnit,
-                                                &cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit},
+                                                &cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit, &cxDBEditUnit},
                                                nullptr,
                                                nullptr};

@@ -1,0 +1,371 @@
+// The DB editors over an in-memory dataset on the headless screen: values read and written per value
+// source, the empty text into a field that holds no text, refusals (read-only field, AutoEdit off),
+// copying bindings across editor kinds, the check box posting at once, and a picture.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Artifacts.h"
+#include "EditorScreen.h"
+#include "db/DB.h"
+#include "memdata/dxmdaset.h"
+#include "ui/editors-more/cxDBEdit.h"
+#include "winapi/Headless.h"
+
+namespace {
+
+class DBEditTest : public EditorScreenTest {
+protected:
+  DBEditTest() : EditorScreenTest({&cxDBEditUnit}) {}
+  void SetUp() override {
+    EditorScreenTest::SetUp();
+    Data = New<TdxMemData>(Form);
+    AddField<TStringField>("NAME", 40);
+    AddField<TIntegerField>("QTY");
+    AddField<TStringField>("FLAG", 1);
+    AddField<TMemoField>("NOTE");
+    Data->Open();
+    AddRow("Первый", 5, "T", "строка 1\r\nстрока 2");
+    AddRow("Второй", 7, "F", "");
+    Data->First();
+    Source = New<TDataSource>(Form);
+    Source->SetDataSet(Data);
+  }
+  template <class F>
+  F* AddField(const char* AName, int32_t ASize = 0) {
+    F* field = New<F>(Data);
+    field->SetFieldName(AName);
+    if (ASize) field->SetSize(ASize);
+    field->SetDataSet(Data);
+    return field;
+  }
+  void AddRow(const char* AName, int32_t AQty, const char* AFlag, const char* ANote) {
+    Data->Append();
+    Data->FieldByName("NAME")->SetAsString(AName);
+    Data->FieldByName("QTY")->SetAsInteger(AQty);
+    Data->FieldByName("FLAG")->SetAsString(AFlag);
+    Data->FieldByName("NOTE")->SetAsString(ANote);
+    Data->Post();
+  }
+  template <class E>
+  E* Make(const char* AField, int ATop, int AWidth = 200, int AHeight = 21) {
+    E* edit = New<E>(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(10, ATop, AWidth, AHeight);
+    edit->DataBinding()->SetDataField(AField);
+    edit->DataBinding()->SetDataSource(Source);
+    Idle();
+    return edit;
+  }
+  // Focus, select everything, type, and leave for another control (which posts the value to the field).
+  void TypeInto(TcxCustomEdit* AEdit, const char* AText) {
+    AEdit->SetFocus();
+    Idle();
+    AEdit->SelectAll();
+    if (*AText)
+      headless::TypeText(AText);
+    else
+      headless::KeyPress(VK_DELETE);
+    Idle();
+    Other->SetFocus();
+    Idle();
+  }
+  void MakeOther() {
+    Other = New<TcxTextEdit>(Form);
+    Other->SetParent(Form);
+    Other->SetBounds(10, 260, 100, 21);
+    Idle();
+  }
+  TdxMemData* Data = nullptr;
+  TDataSource* Source = nullptr;
+  TcxTextEdit* Other = nullptr;
+};
+
+TEST_F(DBEditTest, EditorsFollowTheRecordAndWriteBackPerValueSource) {
+  MakeOther();
+  auto* name = Make<TcxDBTextEdit>("NAME", 10);        // value source 1 (the field's text)
+  auto* qty = Make<TcxDBButtonEdit>("QTY", 40);        // value source 1 on an integer field
+  auto* memo = Make<TcxDBMemo>("NAME", 70, 200, 40);   // value source 1 on a string field
+  auto* note = Make<TcxDBMemo>("NOTE", 120, 200, 40);  // value source 0 (the value) on a memo field
+  EXPECT_EQ(VarToStr(name->EditValue()), "Первый");
+  EXPECT_EQ(VarToStr(qty->EditValue()), "5");
+  EXPECT_EQ(VarToStr(memo->EditValue()), "Первый");
+  EXPECT_EQ(VarToStr(note->EditValue()), "строка 1\r\nстрока 2");
+  EXPECT_EQ(name->ActiveProperties()->GetEditValueSource(false), 1);
+  EXPECT_EQ(memo->ActiveProperties()->GetEditValueSource(true), 1);
+  EXPECT_EQ(note->ActiveProperties()->GetEditValueSource(true), 0);
+  Data->Next();
+  EXPECT_EQ(VarToStr(name->EditValue()), "Второй");
+  EXPECT_EQ(VarToStr(qty->EditValue()), "7");
+
+  struct Case {
+    TcxCustomEdit* Edit;
+    const char* Field;
+    const char* Typed;
+    const char* Stored;
+  };
+  const Case cases[] = {{name, "NAME", "Третий", "Третий"},
+                        {qty, "QTY", "42", "42"},
+                        {memo, "NAME", "Четвёртый", "Четвёртый"},
+                        {note, "NOTE", "новая", "новая"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Field);
+    TypeInto(c.Edit, c.Typed);
+    EXPECT_EQ(Data->State(), dsEdit);
+    EXPECT_EQ(Data->FieldByName(c.Field)->AsString(), c.Stored);
+    Data->Post();
+    Data->First();
+    Data->Next();
+    EXPECT_EQ(Data->FieldByName(c.Field)->AsString(), c.Stored);
+    EXPECT_EQ(VarToStr(c.Edit->EditValue()), c.Stored);
+  }
+}
+
+TEST_F(DBEditTest, PendingValueIsWrittenWhenTheDatasetPosts) {
+  MakeOther();
+  auto* name = Make<TcxDBTextEdit>("NAME", 10);
+  name->SetFocus();
+  Idle();
+  name->SelectAll();
+  headless::TypeText("Ждёт");
+  Idle();
+  EXPECT_EQ(Data->State(), dsEdit);
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Первый");  // still only in the editor
+  Data->Post();
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Ждёт");
+  EXPECT_FALSE(name->DataBinding()->GetModified());
+}
+
+TEST_F(DBEditTest, EmptyTextIsNullForFieldsThatHoldNoText) {
+  MakeOther();
+  auto* qty = Make<TcxDBTextEdit>("QTY", 10);
+  // Value source 1: the field parses the empty text itself.
+  TypeInto(qty, "");
+  EXPECT_TRUE(Data->FieldByName("QTY")->IsNull());
+  Data->Cancel();
+  // Value source 0 (a check box's value): the empty string is Null, never a conversion error.
+  auto* box = Make<TcxDBCheckBox>("QTY", 70, 150);
+  EXPECT_EQ(box->ActiveProperties()->GetEditValueSource(true), 0);
+  EXPECT_EQ(Data->FieldByName("QTY")->AsInteger(), 5);
+  box->DataBinding()->SetStoredValue(Variant(String()));
+  EXPECT_EQ(Data->State(), dsEdit);
+  EXPECT_TRUE(Data->FieldByName("QTY")->IsNull());
+  auto* flag = Make<TcxDBCheckBox>("NAME", 100, 150);
+  flag->DataBinding()->SetStoredValue(Variant(String()));
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "");
+}
+
+TEST_F(DBEditTest, ReadOnlyFieldAndAutoEditOffRefuseTyping) {
+  MakeOther();
+  auto* name = Make<TcxDBTextEdit>("NAME", 10);
+  Data->FieldByName("NAME")->SetReadOnly(true);
+  name->DataBinding()->FieldPropertiesChanged();
+  EXPECT_TRUE(name->DataBinding()->GetDefaultValuesProvider()->GetDefaultReadOnly());
+  EXPECT_FALSE(name->DataBinding()->PostData());
+  TypeInto(name, "Нельзя");
+  EXPECT_EQ(Data->State(), dsBrowse);
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Первый");
+  EXPECT_EQ(VarToStr(name->EditValue()), "Первый");
+
+  Data->FieldByName("NAME")->SetReadOnly(false);
+  name->DataBinding()->FieldPropertiesChanged();
+  Source->SetAutoEdit(false);
+  EXPECT_FALSE(name->DataBinding()->CanModify());
+  TypeInto(name, "Тоже нельзя");
+  EXPECT_EQ(Data->State(), dsBrowse);
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Первый");
+  // Once the application puts the dataset into edit, the same editor may change the field.
+  Data->Edit();
+  EXPECT_TRUE(name->DataBinding()->CanModify());
+  TypeInto(name, "Можно");
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Можно");
+}
+
+TEST_F(DBEditTest, BindingsCopyAcrossEditorKindsButNotFromUnboundEditors) {
+  auto* name = Make<TcxDBTextEdit>("NAME", 10);
+  auto* box = Make<TcxDBCheckBox>("FLAG", 40);
+  auto* copy = New<TcxDBCheckBox>(Form);
+  copy->SetParent(Form);
+  copy->SetDataBinding(box->DataBinding());
+  EXPECT_EQ(copy->DataBinding()->DataField(), "FLAG");
+  EXPECT_EQ(copy->DataBinding()->DataSource(), Source);
+  auto* text = New<TcxDBTextEdit>(Form);
+  text->SetParent(Form);
+  text->DataBinding()->Assign(box->DataBinding());  // a check box's binding into a text editor's
+  EXPECT_EQ(text->DataBinding()->DataField(), "FLAG");
+  EXPECT_EQ(VarToStr(text->EditValue()), "T");
+  copy->DataBinding()->Assign(name->DataBinding());
+  EXPECT_EQ(copy->DataBinding()->DataField(), "NAME");
+  auto* plain = New<TcxTextEdit>(Form);
+  EXPECT_THROW(text->DataBinding()->Assign(plain->DataBinding()), Exception);
+  EXPECT_EQ(text->DataBinding()->DataField(), "FLAG");
+}
+
+TEST_F(DBEditTest, FieldLookupAndNoData) {
+  auto* unbound = New<TcxDBTextEdit>(Form);
+  unbound->SetName("edUnbound");
+  unbound->SetParent(Form);
+  Idle();
+  EXPECT_EQ(unbound->Text(), "");
+  auto* box = New<TcxDBCheckBox>(Form);
+  box->SetParent(Form);
+  Idle();
+  EXPECT_TRUE(VarIsNull(box->EditValue()));
+  EXPECT_EQ(box->State(), cbsGrayed);
+
+  auto* name = Make<TcxDBTextEdit>("NAME", 10);
+  try {
+    name->DataBinding()->SetDataField("MISSING");
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("Field 'MISSING' not found"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(name->DataBinding()->Field(), nullptr);
+  name->DataBinding()->SetDataField("name");  // another letter case resolves again
+  ASSERT_NE(name->DataBinding()->Field(), nullptr);
+  EXPECT_EQ(VarToStr(name->EditValue()), "Первый");
+  EXPECT_EQ(reinterpret_cast<TDataLink*>(name->Perform(CM_GETDATALINK, 0, 0)), name->DataBinding()->DataLink());
+  Data->Close();
+  EXPECT_TRUE(VarIsNull(name->EditValue()));
+  EXPECT_EQ(name->Text(), "");
+}
+
+TEST_F(DBEditTest, ChangeOfAnotherFieldDoesNotRefreshTheEditor) {
+  auto* name = Make<TcxDBTextEdit>("NAME", 10);
+  int changes = 0;
+  struct TCounter : TObject {
+    int* Count;
+    void Changed(TObject*) { ++*Count; }
+  } counter;
+  counter.Count = &changes;
+  name->Properties()->OnEditValueChanged = TNotifyEvent(&counter, &TCounter::Changed);
+  Data->Edit();
+  Data->FieldByName("QTY")->SetAsInteger(9);
+  EXPECT_EQ(changes, 0);
+  Data->FieldByName("NAME")->SetAsString("Другое");
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(VarToStr(name->EditValue()), "Другое");
+  Data->Cancel();
+  EXPECT_EQ(VarToStr(name->EditValue()), "Первый");
+}
+
+TEST_F(DBEditTest, CheckBoxPostsAtOnceWithImmediatePost) {
+  auto* box = Make<TcxDBCheckBox>("FLAG", 10, 150);
+  box->Properties()->SetValueChecked(Variant(String("T")));
+  box->Properties()->SetValueUnchecked(Variant(String("F")));
+  Data->Next();
+  EXPECT_EQ(box->State(), cbsUnchecked);
+  box->Properties()->SetImmediatePost(true);
+  auto* vi = static_cast<TcxCustomCheckBoxViewInfo*>(box->EditViewInfo());
+  const int x = (vi->CheckBoxRect.left + vi->CheckBoxRect.right) / 2;
+  const int y = (vi->CheckBoxRect.top + vi->CheckBoxRect.bottom) / 2;
+  headless::ClickAt(box->Handle(), x, y);
+  Idle();
+  EXPECT_EQ(Data->State(), dsBrowse);
+  EXPECT_EQ(Data->FieldByName("FLAG")->AsString(), "T");
+  EXPECT_EQ(box->State(), cbsChecked);
+  Data->First();
+  Data->Next();
+  EXPECT_EQ(Data->FieldByName("FLAG")->AsString(), "T");
+
+  // Without ImmediatePost the change waits in the edited record until the dataset posts.
+  box->Properties()->SetImmediatePost(false);
+  headless::ClickAt(box->Handle(), x, y);
+  Idle();
+  EXPECT_EQ(Data->State(), dsEdit);
+  EXPECT_EQ(box->State(), cbsUnchecked);
+  Data->Post();
+  EXPECT_EQ(Data->FieldByName("FLAG")->AsString(), "F");
+}
+
+TEST_F(DBEditTest, FailedImmediatePostKeepsTheEdit) {
+  auto* box = Make<TcxDBCheckBox>("FLAG", 10, 150);
+  box->Properties()->SetValueChecked(Variant(String("T")));
+  box->Properties()->SetValueUnchecked(Variant(String("F")));
+  box->Properties()->SetImmediatePost(true);
+  struct TRefuse : TObject {
+    void BeforePost(TDataSet*) { throw Exception("refused"); }
+  } refuse;
+  Data->BeforePost = TDataSetNotifyEvent(&refuse, &TRefuse::BeforePost);
+  EXPECT_THROW(box->Toggle(), Exception);
+  EXPECT_EQ(Data->State(), dsEdit);
+  EXPECT_EQ(Data->FieldByName("FLAG")->AsString(), "F");
+  Data->BeforePost = TDataSetNotifyEvent();
+  Data->Cancel();
+}
+
+TEST_F(DBEditTest, DefaultsComeFromTheBoundField) {
+  Data->Close();
+  auto* price = AddField<TFloatField>("PRICE");
+  price->SetMaxValue(1.23456789);
+  price->SetPrecision(3);
+  auto* sum = AddField<TFloatField>("SUM");
+  sum->SetCurrency(true);
+  auto* qty = static_cast<TIntegerField*>(Data->FieldByName("QTY"));
+  qty->SetMaxValue(100);
+  struct TText : TObject {
+    void GetText(TField*, String& AText, bool) { AText = "x"; }
+  } text;
+  Data->Open();
+  auto provider = [&](const char* AField) {
+    auto* edit = Make<TcxDBTextEdit>(AField, 10);
+    return static_cast<TcxCustomDBEditDefaultValuesProvider*>(edit->DataBinding()->DefaultValuesProviderObject());
+  };
+  TcxCustomDBEditDefaultValuesProvider* p = provider("PRICE");
+  EXPECT_DOUBLE_EQ(p->GetDefaultMaxValue(), 1.23);
+  EXPECT_EQ(p->GetDefaultPrecision(), 3);
+  EXPECT_TRUE(p->GetDefaultIsFloatValue());
+  EXPECT_FALSE(p->HasDisplayFormat(true));
+  p = provider("SUM");
+  EXPECT_TRUE(p->IsCurrencyData());
+  EXPECT_TRUE(p->HasDisplayFormat(true));   // currency counts
+  EXPECT_FALSE(p->HasDisplayFormat(false));
+  p = provider("QTY");
+  EXPECT_DOUBLE_EQ(p->GetDefaultMaxValue(), 100);
+  EXPECT_EQ(p->GetDefaultAlignment(), taRightJustify);
+  EXPECT_FALSE(p->IsValidChar('a'));
+  EXPECT_TRUE(p->IsValidChar('7'));
+  p = provider("NAME");
+  EXPECT_EQ(p->GetDefaultMaxLength(), 40);
+  EXPECT_TRUE(p->IsValidChar('a'));
+  EXPECT_FALSE(p->HasDisplayFormat(true));
+  Data->FieldByName("NAME")->OnGetText = TFieldGetTextEvent(&text, &TText::GetText);
+  EXPECT_TRUE(p->HasDisplayFormat(true));  // a text handler counts as a display format
+  EXPECT_TRUE(p->HasDisplayFormatWithoutPattern());
+  Data->FieldByName("NAME")->OnGetText = TFieldGetTextEvent();
+  p = provider("NOTE");
+  EXPECT_TRUE(p->IsBlobData());
+  EXPECT_EQ(p->GetDefaultBlobKind(), 3);
+  EXPECT_TRUE(p->GetDefaultCanModify());
+  // Without an open dataset there is no data and nothing may be changed.
+  Data->Close();
+  EXPECT_FALSE(p->IsDataAvailable());
+  EXPECT_FALSE(p->GetDefaultCanModify());
+  EXPECT_EQ(p->GetDefaultBlobKind(), 0);
+  EXPECT_TRUE(p->IsDataBound());
+}
+
+TEST_F(DBEditTest, PictureOfTheDBEditors) {
+  MakeOther();
+  auto* name = Make<TcxDBTextEdit>("NAME", 10);
+  auto* qty = Make<TcxDBButtonEdit>("QTY", 40);
+  auto* note = Make<TcxDBMemo>("NOTE", 70, 200, 50);
+  auto* box = Make<TcxDBCheckBox>("FLAG", 130, 150);
+  box->SetCaption("Сетевая БД");
+  box->Properties()->SetValueChecked(Variant(String("T")));
+  box->Properties()->SetValueUnchecked(Variant(String("F")));
+  auto* disabled = Make<TcxDBTextEdit>("NAME", 160);
+  disabled->SetEnabled(false);
+  name->SetFocus();
+  Idle();
+  POINT hot = qty->ClientToScreen(POINT{qty->Width() - 8, 10});
+  headless::MouseMove(hot.x, hot.y);
+  Idle();
+  EXPECT_EQ(box->State(), cbsChecked);
+  EXPECT_EQ(VarToStr(note->EditValue()), "строка 1\r\nстрока 2");
+  const std::string path = ArtifactPath("db-editors.png");
+  EXPECT_TRUE(headless::SavePng(Form->Handle(), path.c_str()));
+}
+
+}  // namespace
