@@ -55,6 +55,7 @@ void TFont::Assign(TPersistent* source) {
     FStyle = f->FStyle;
     FPitch = f->FPitch;
     FCharset = f->FCharset;
+    FOrientation = f->FOrientation;
     Changed();
     return;
   }
@@ -106,6 +107,12 @@ void TFont::SetCharset(TFontCharset v) {
   Changed();
 }
 
+void TFont::SetOrientation(int32_t v) {
+  if (v == FOrientation) return;
+  FOrientation = v;
+  Changed();
+}
+
 TFont::~TFont() {
   if (FHandle) DeleteObject(FHandle);
 }
@@ -132,6 +139,8 @@ LOGFONT TFont::LogFont() const {
   lf.lfUnderline = FStyle.Contains(fsUnderline) ? 1 : 0;
   lf.lfStrikeOut = FStyle.Contains(fsStrikeOut) ? 1 : 0;
   lf.lfCharSet = FCharset;
+  lf.lfEscapement = FOrientation;
+  lf.lfOrientation = FOrientation;
   std::strncpy(lf.lfFaceName, FName.c_str(), sizeof(lf.lfFaceName) - 1);
   return lf;
 }

@@ -107,6 +107,10 @@ public:
   void SetPitch(TFontPitch v);
   TFontCharset Charset() const { return FCharset; }
   void SetCharset(TFontCharset v);
+  // The text's angle in tenths of a degree, counter-clockwise (the logical font's escapement and
+  // orientation); 0 is upright. Rotated labels and captions draw through it.
+  int32_t Orientation() const { return FOrientation; }
+  void SetOrientation(int32_t v);
   int32_t PixelsPerInch() const { return FPixelsPerInch; }
   // At least 1, so that a size in points can always be converted.
   void SetPixelsPerInch(int32_t v) { FPixelsPerInch = v < 1 ? 1 : v; }
@@ -127,6 +131,7 @@ private:
   TFontStyles FStyle;
   TFontPitch FPitch = fpDefault;
   TFontCharset FCharset = DEFAULT_CHARSET;
+  int32_t FOrientation = 0;
   int32_t FPixelsPerInch = 96;
 };
 
