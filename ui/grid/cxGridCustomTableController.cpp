@@ -985,9 +985,11 @@ void TcxGridEditingController::UpdateEditValue() {
 
 void TcxGridEditingController::UpdateValue() {
   if (!FEditingItem || !FEdit || !FEdit->ModifiedAfterEnter()) return;
-  FEdit->DoValidateEdit(true);
-  FEditingItem->SetEditValue(FEdit->EditValue());
-  FEdit->SetModifiedAfterEnter(false);
+  TcxCustomEdit* edit = FEdit;
+  edit->DoValidateEdit(true);
+  FEditingItem->SetEditValue(edit->EditValue());
+  // A data controller that posts at once may have closed the editor: its record changed under it.
+  if (FEdit == edit) edit->SetModifiedAfterEnter(false);
 }
 
 void TcxGridEditingController::RemoveEdit(TcxCustomEditProperties* AProperties) {

@@ -12,6 +12,7 @@
 #include "rtl/TypInfo.h"
 #include "rtl/Utf8.h"
 #include "ui/base/cxVariants.h"
+#include "ui/editors-more/cxEditRepositoryItems.h"
 #include "ui/grid/cxGridLevel.h"
 
 namespace {
@@ -56,39 +57,22 @@ IcxGridDataItem* TcxGridDataController::DataItem(int32_t AItemIndex) {
 }
 
 void TcxGridDataController::DoValueTypeClassChanged(int32_t AItemIndex) {
-  IcxGridDataItem* item = DataItem(AItemIndex);
-  if (!item) return;
-  if (TcxGridItemDataBinding* binding = item->GetDataBinding()) binding->ValueTypeClassChanged();
-  item->ValueTypeClassChanged();
+  cx_grid_dc::ValueTypeClassChanged(DataItem(AItemIndex));
 }
 
-bool TcxGridDataController::CanSelectRow(int32_t ARow) {
-  IcxGridDataOwner* owner = DataOwner();
-  return !owner || owner->CanSelectRecord(ARow);
-}
+bool TcxGridDataController::CanSelectRow(int32_t ARow) { return cx_grid_dc::CanSelectRow(DataOwner(), ARow); }
 
-int32_t TcxGridDataController::GetDefaultActiveRelationIndex() {
-  TcxCustomGridView* view = GridView();
-  TcxGridLevel* level = view ? view->Level() : nullptr;
-  if (!level || (view->Control() && view->Control()->IsDestroying())) return -1;
-  TcxGridLevel* first = level->FirstVisibleItem();
-  return first ? first->Index() : -1;
-}
+int32_t TcxGridDataController::GetDefaultActiveRelationIndex() { return cx_grid_dc::DefaultActiveRelationIndex(GridView()); }
 
-int32_t TcxGridDataController::GetItemID(TObject* AItem) {
-  auto* item = dynamic_cast<IcxGridDataItem*>(AItem);
-  return item ? item->GetID() : -1;
-}
+int32_t TcxGridDataController::GetItemID(TObject* AItem) { return cx_grid_dc::ItemID(AItem); }
 
 TCollectionItemClass TcxGridDataController::GetSummaryItemClass() {
-  IcxGridDataOwner* owner = DataOwner();
-  TCollectionItemClass cls = owner ? owner->GetSummaryItemClass() : nullptr;
+  TCollectionItemClass cls = cx_grid_dc::SummaryItemClass(DataOwner());
   return cls ? cls : inherited::GetSummaryItemClass();
 }
 
 TCollectionItemClass TcxGridDataController::GetSummaryGroupItemLinkClass() {
-  IcxGridDataOwner* owner = DataOwner();
-  TCollectionItemClass cls = owner ? owner->GetSummaryGroupItemLinkClass() : nullptr;
+  TCollectionItemClass cls = cx_grid_dc::SummaryGroupItemLinkClass(DataOwner());
   return cls ? cls : inherited::GetSummaryGroupItemLinkClass();
 }
 
@@ -112,25 +96,16 @@ void TcxGridDataController::EndUpdate() {
 }
 
 TObject* TcxGridDataController::CreateDetailLinkObject(TcxCustomDataRelation* ARelation, int32_t ARecordIndex) {
-  auto* level = dynamic_cast<TcxGridLevel*>(ARelation->Item());
-  return level ? level->CreateLinkedView(ARelation, ARecordIndex) : nullptr;
+  return cx_grid_dc::CreateDetailLinkObject(ARelation, ARecordIndex);
 }
 
 TcxCustomDataController* TcxGridDataController::GetDetailDataControllerByLinkObject(TObject* ALinkObject) {
-  auto* view = dynamic_cast<TcxCustomGridView*>(ALinkObject);
-  return view ? view->DataController() : nullptr;
+  return cx_grid_dc::DetailDataControllerByLinkObject(ALinkObject);
 }
 
 String TcxGridDataController::GetDisplayText(int32_t ARecordIndex, int32_t AItemIndex) {
-  IcxGridDataItem* item = DataItem(AItemIndex);
-  TcxCustomEditProperties* properties = item ? item->GetProperties() : nullptr;
-  String text;
-  if (properties && properties->GetEditValueSource(false) == evsValue)
-    text = Utf16ToUtf8(properties->GetDisplayText(GetValue(ARecordIndex, AItemIndex)));
-  else
-    text = inherited::GetDisplayText(ARecordIndex, AItemIndex);
-  if (item) item->DoGetDataText(ARecordIndex, text);
-  return text;
+  return cx_grid_dc::DisplayText(this, DataItem(AItemIndex), ARecordIndex, AItemIndex,
+                                 [&] { return inherited::GetDisplayText(ARecordIndex, AItemIndex); });
 }
 
 String TcxGridDataController::GetItemCaption(int32_t AItemIndex) {
@@ -331,6 +306,11 @@ void TcxGridItemDataBinding::SetValueType(const String& Value) {
   dataController->ChangeValueTypeClass(index, cls);
 }
 
+TcxEditRepositoryItem* TcxGridItemDataBinding::GetDefaultRepositoryItem() {
+  TcxEditDataRegisteredRepositoryItems* items = EditDataRepositoryItems();
+  return items ? items->ItemForValueType(GetValueTypeClass()) : nullptr;
+}
+
 void TcxGridItemDataBinding::ValueTypeClassChanged() { FFilterMRUValueItems->Clear(); }
 
 void TcxGridItemDataBinding::UpdateFilterMRUValueItemsLimit() {
@@ -377,3 +357,56 @@ void TcxGridItemDataBinding::SetFiltered(bool Value) {
   if (Value) return;
   if (TcxCustomDataController* dataController = DataController()) dataController->Filter()->RemoveItemByItemLink(FItem);
 }
+
+// ---- what both grid data controllers ask their view ----------------------------------------------------------------
+
+namespace cx_grid_dc {
+
+bool CanSelectRow(IcxGridDataOwner* AOwner, int32_t ARow) { return !AOwner || AOwner->CanSelectRecord(ARow); }
+
+int32_t DefaultActiveRelationIndex(TcxCustomGridView* AView) {
+  TcxGridLevel* level = AView ? AView->Level() : nullptr;
+  if (!level || (AView->Control() && AView->Control()->IsDestroying())) return -1;
+  TcxGridLevel* first = level->FirstVisibleItem();
+  return first ? first->Index() : -1;
+}
+
+int32_t ItemID(TObject* AItem) {
+  auto* item = dynamic_cast<IcxGridDataItem*>(AItem);
+  return item ? item->GetID() : -1;
+}
+
+TCollectionItemClass SummaryItemClass(IcxGridDataOwner* AOwner) { return AOwner ? AOwner->GetSummaryItemClass() : nullptr; }
+
+TCollectionItemClass SummaryGroupItemLinkClass(IcxGridDataOwner* AOwner) {
+  return AOwner ? AOwner->GetSummaryGroupItemLinkClass() : nullptr;
+}
+
+TObject* CreateDetailLinkObject(TcxCustomDataRelation* ARelation, int32_t ARecordIndex) {
+  auto* level = dynamic_cast<TcxGridLevel*>(ARelation->Item());
+  return level ? level->CreateLinkedView(ARelation, ARecordIndex) : nullptr;
+}
+
+TcxCustomDataController* DetailDataControllerByLinkObject(TObject* ALinkObject) {
+  auto* view = dynamic_cast<TcxCustomGridView*>(ALinkObject);
+  return view ? view->DataController() : nullptr;
+}
+
+void ValueTypeClassChanged(IcxGridDataItem* AItem) {
+  if (!AItem) return;
+  if (TcxGridItemDataBinding* binding = AItem->GetDataBinding()) binding->ValueTypeClassChanged();
+  AItem->ValueTypeClassChanged();
+}
+
+String PropertiesDisplayText(TcxCustomDataController* ADataController, IcxGridDataItem* AItem, int32_t ARecordIndex,
+                             int32_t AItemIndex, bool& AHandled) {
+  TcxCustomEditProperties* properties = AItem ? AItem->GetProperties() : nullptr;
+  AHandled = properties && properties->GetEditValueSource(false) == evsValue;
+  return AHandled ? Utf16ToUtf8(properties->GetDisplayText(ADataController->GetValue(ARecordIndex, AItemIndex))) : String();
+}
+
+void ItemDataText(IcxGridDataItem* AItem, int32_t ARecordIndex, String& AText) {
+  if (AItem) AItem->DoGetDataText(ARecordIndex, AText);
+}
+
+}  // namespace cx_grid_dc

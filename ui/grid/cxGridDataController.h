@@ -18,6 +18,7 @@
 #include "ui/data/cxData.h"
 #include "ui/editors/cxEdit.h"
 #include "ui/grid/cxGridCustomView.h"
+#include "ui/grid/detail/GridDataControllerView.h"
 
 class TStrings;
 class TMemoryStream;
@@ -247,8 +248,8 @@ public:
   virtual void Init() {}
   virtual bool IsValueTypeStored() { return GetValueTypeClass() != GetDefaultValueTypeClass(); }
   virtual String GetDefaultCaption() { return String(); }
-  // The default editor of the item's value type (nil until the repository's default items exist).
-  virtual TcxEditRepositoryItem* GetDefaultRepositoryItem() { return nullptr; }
+  // The default editor of the item's value type from the registered data repository items.
+  virtual TcxEditRepositoryItem* GetDefaultRepositoryItem();
   virtual int32_t GetDefaultWidth() { return 64; }
   // A new condition on the item in AParent (or the root); with AReplace the item's other conditions go.
   virtual TcxFilterCriteriaItem* AddToFilter(TcxFilterCriteriaItemList* AParent, TcxFilterOperatorKind AOperatorKind,

@@ -2,8 +2,9 @@
 // is up.
 #include "UnitsEnvironment.h"
 #include "ui/grid/cxGridCommon.h"
+#include "ui/grid/cxGridDBTableView.h"
 
 namespace {
 [[maybe_unused]] ::testing::Environment* const gUnits =
-    ::testing::AddGlobalTestEnvironment(new units_test::UnitsEnvironment({&cxGridUnit}));
+    ::testing::AddGlobalTestEnvironment(new units_test::UnitsEnvironment({&cxGridUnit, &cxGridDBTableViewUnit}));
 }  // namespace

@@ -1,0 +1,381 @@
+// The DB table view: columns bound to dataset fields by name, their captions, widths and default editors,
+// the view kind's registration, and the view over an SQL dataset on the embedded engine: grid mode with a
+// window of the rows that fit, record-number scrolling, and a check box column that posts at once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Artifacts.h"
+#include "GridTestSupport.h"
+#include "ScratchDatabase.h"
+#include "datasets/pZAZDataSet.h"
+#include "dbaccess/pZAZDataInfo.h"
+#include "memdata/dxmdaset.h"
+#include "rtl/ClassRegistry.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Utf8.h"
+#include "ui/editors-more/cxCheckBox.h"
+#include "ui/editors-more/cxEditRepositoryItems.h"
+#include "ui/editors/cxTextEdit.h"
+#include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridDBTableView.h"
+
+namespace grid_test {
+namespace {
+
+// ---- over the in-memory dataset -----------------------------------------------------------------------------------
+
+class DBTableViewMem : public GridTest {
+protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    Data = New<TdxMemData>(Form);
+    AddField<TIntegerField>("ID");
+    AddField<TStringField>("NAME", 20)->SetDisplayLabel("Имя");
+    AddField<TBooleanField>("DONE");
+    AddField<TIntegerField>("HIDDEN")->SetVisible(false);
+    Data->Open();
+    for (int i = 1; i <= 5; ++i) {
+      Data->Append();
+      Data->FieldByName("ID")->SetAsInteger(i);
+      Data->FieldByName("NAME")->SetAsString("n" + std::to_string(i));
+      Data->FieldByName("DONE")->SetAsBoolean(i % 2 == 0);
+      Data->Post();
+    }
+    Data->First();
+    Source = New<TDataSource>(Form);
+    Source->SetDataSet(Data);
+    Grid = MakeGrid(400, 200);
+    View = New<TcxGridDBTableView>(Form);
+    View->SetName("V");
+    View->SetParentComponent(Grid);
+    AddLevel(Grid, View);
+    View->DataController()->SetDataSource(Source);
+  }
+
+  template <class F>
+  F* AddField(const String& AName, int32_t ASize = 0) {
+    F* f = New<F>(Data);
+    f->SetFieldName(AName);
+    if (ASize) f->SetSize(ASize);
+    f->SetDataSet(Data);
+    return f;
+  }
+  TcxGridDBColumn* Bind(const String& AFieldName) {
+    TcxGridDBColumn* column = View->CreateColumn();
+    column->DataBinding()->SetFieldName(AFieldName);
+    return column;
+  }
+  std::vector<String> Texts(TcxGridDBColumn* AColumn) {
+    std::vector<String> r;
+    TcxCustomDataController* dc = View->DataController();
+    for (int32_t row = 0; row < dc->GetRowCount(); ++row)
+      r.push_back(dc->GetDisplayText(dc->GetRowInfo(row).RecordIndex, AColumn->Index()));
+    return r;
+  }
+
+  TdxMemData* Data = nullptr;
+  TDataSource* Source = nullptr;
+  TcxGrid* Grid = nullptr;
+  TcxGridDBTableView* View = nullptr;
+};
+
+TEST_F(DBTableViewMem, TheViewKindIsRegisteredAsDBTableAndItsClassesStream) {
+  TcxRegisteredClasses* views = cxGridRegisteredViews();
+  ASSERT_NE(views, nullptr);
+  const int32_t index = views->IndexOfClass(TcxGridDBTableView::StaticClass());
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(views->Descriptions(index), String("DB Table"));
+  for (const char* name : {"TcxGridDBTableView", "TcxGridDBColumn", "TcxGridItemDBDataBinding"})
+    EXPECT_NE(GetClass(name), nullptr) << name;
+  EXPECT_EQ(View->GetItemClass(), TcxGridDBColumn::StaticClass());
+  EXPECT_TRUE(dynamic_cast<TcxGridDBDataController*>(View->DataController()));
+  EXPECT_TRUE(dynamic_cast<TcxGridItemDBDataBinding*>(Bind("ID")->DataBinding()));
+  auto* design = dynamic_cast<IcxGridDataControllerDesign*>(View->DataController());
+  ASSERT_NE(design, nullptr);
+  EXPECT_TRUE(design->IsDataSetBound());
+  EXPECT_TRUE(design->IsDataAvailable());
+}
+
+TEST_F(DBTableViewMem, CreateAllItemsMakesAColumnPerFieldNamedAfterTheViewAndTheField) {
+  // A component of the owner already holds the first name: the column takes a number.
+  auto* taken = New<TComponent>(Form);
+  taken->SetName("VID");
+  dynamic_cast<IcxGridDataControllerDesign*>(View->DataController())->CreateAllItems();
+  // Every field of the dataset, in field order (the in-memory dataset has a record-number field too).
+  ASSERT_EQ(View->ItemCount(), Data->Fields()->Count());
+  for (int32_t i = 0; i < View->ItemCount(); ++i) {
+    TField* field = Data->Fields()->Fields(i);
+    SCOPED_TRACE(field->FieldName());
+    const String name = field->FieldName() == "ID" ? String("VID1") : "V" + field->FieldName();
+    EXPECT_EQ(View->Columns(i)->Name(), name);
+    EXPECT_EQ(View->Columns(i)->DataBinding()->FieldName(), field->FieldName());
+    EXPECT_EQ(View->Columns(i)->Visible(), field->Visible()) << "visible as the field is";
+  }
+  EXPECT_FALSE(View->GetColumnByFieldName("hidden")->Visible());
+  // Captions come from the fields' display names; values are the dataset's.
+  EXPECT_EQ(View->GetColumnByFieldName("NAME")->Caption(), String("Имя"));
+  EXPECT_EQ(View->GetColumnByFieldName("ID")->Caption(), String("ID"));
+  EXPECT_EQ(Texts(View->GetColumnByFieldName("NAME")), (std::vector<String>{"n1", "n2", "n3", "n4", "n5"}));
+  EXPECT_EQ(View->GetColumnByFieldName("ID")->DataBinding()->Field(), Data->FieldByName("ID"));
+}
+
+TEST_F(DBTableViewMem, AColumnWithoutItsFieldShowsTheNameAndTakesTheRegistrysDefaultEditor) {
+  TcxGridDBColumn* column = Bind("NOPE");
+  EXPECT_EQ(column->DataBinding()->Field(), nullptr);
+  EXPECT_EQ(column->Caption(), String("NOPE"));
+  EXPECT_EQ(column->DataBinding()->GetFilterFieldName(), String());
+  EXPECT_EQ(column->DataBinding()->GetDefaultWidth(), 64);
+  ASSERT_NE(EditDBRepositoryItems()->ItemForField(nullptr), nullptr);
+  EXPECT_EQ(column->GetProperties(), EditDBRepositoryItems()->ItemForField(nullptr)->Properties());
+}
+
+TEST_F(DBTableViewMem, DefaultEditorsFollowTheFieldTypeAndTheValueTypeOfUnboundItems) {
+  TcxGridDBColumn* id = Bind("ID");
+  TcxGridDBColumn* name = Bind("NAME");
+  TcxGridDBColumn* done = Bind("DONE");
+  const struct {
+    TcxGridDBColumn* column;
+    TFieldType type;
+  } cases[] = {{id, ftInteger}, {name, ftString}, {done, ftBoolean}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column->DataBinding()->FieldName());
+    TcxEditRepositoryItem* expected = EditDBRepositoryItems()->ItemForFieldType(c.type);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(c.column->DataBinding()->GetDefaultRepositoryItem(), expected);
+    EXPECT_EQ(c.column->GetProperties(), expected->Properties());
+  }
+  EXPECT_TRUE(dynamic_cast<TcxCheckBoxProperties*>(done->GetProperties())) << "a Boolean field is a check box";
+  // The check box shows the value's text of the check box ("Да"/"Нет" through its display texts).
+  EXPECT_EQ(Texts(done)[1], Utf16ToUtf8(dynamic_cast<TcxCheckBoxProperties*>(done->GetProperties())->GetDisplayText(true)));
+  // The field's width: "0" of the content font times the display width, plus 4.
+  EXPECT_GT(name->DataBinding()->GetDefaultWidth(), 20 * 4);
+
+  // An unbound table view's items take the data registry's item of their value type.
+  auto* plain = New<TcxGridTableView>(Form);
+  TcxGridColumn* text = plain->CreateColumn();
+  TcxGridColumn* number = plain->CreateColumn();
+  number->DataBinding()->SetValueType("TcxIntegerValueType");
+  EXPECT_EQ(text->DataBinding()->GetDefaultRepositoryItem(),
+            EditDataRepositoryItems()->ItemForValueType(TcxStringValueType::StaticClass()));
+  EXPECT_EQ(number->DataBinding()->GetDefaultRepositoryItem(),
+            EditDataRepositoryItems()->ItemForValueType(TcxIntegerValueType::StaticClass()));
+  EXPECT_NE(text->GetProperties(), nullptr);
+}
+
+TEST_F(DBTableViewMem, SettingTheSameFieldNameKeepsTheRememberedFilterValues) {
+  TcxGridDBColumn* name = Bind("NAME");
+  name->DataBinding()->FilterMRUValueItems()->Add(String("n1"), "n1");
+  name->DataBinding()->SetFieldName("NAME");
+  EXPECT_EQ(name->DataBinding()->FilterMRUValueItems()->Count(), 1);
+  name->DataBinding()->SetFieldName("ID");
+  EXPECT_EQ(name->DataBinding()->FilterMRUValueItems()->Count(), 0);
+  EXPECT_EQ(Texts(name)[0], String("1"));
+}
+
+TEST_F(DBTableViewMem, AssigningABindingCopiesTheFieldName) {
+  TcxGridDBColumn* a = Bind("NAME");
+  TcxGridDBColumn* b = Bind("ID");
+  b->SetDataBinding(a->DataBinding());
+  EXPECT_EQ(b->DataBinding()->FieldName(), String("NAME"));
+  EXPECT_TRUE(b->DataBinding()->IsValueTypeStored() == false);
+}
+
+// ---- over an SQL dataset on the embedded engine -------------------------------------------------------------------
+
+class DBTableViewFirebird : public GridTest {
+protected:
+  static inline scratch::Folder* Dir = nullptr;
+  static inline TComponent* DBOwner = nullptr;
+  static inline TFIBDatabase* DB = nullptr;
+  static inline TFIBTransaction* TR = nullptr;
+
+  static void SetUpTestSuite() {
+    Dir = new scratch::Folder("vorn-ui-grid-db");
+    const String path = Dir->File("files.fdb");
+    scratch::CreateDatabase(path);
+    DBOwner = New<TComponent>(nullptr);
+    DB = New<TFIBDatabase>(DBOwner);
+    scratch::Configure(DB, path);
+    TR = New<TFIBTransaction>(DBOwner);
+    TR->SetDefaultDatabase(DB);
+    DB->Open();
+    TR->StartTransaction();
+    // Row 2 may never be checked: the server refuses that post.
+    scratch::Exec(DB, TR,
+                  "CREATE TABLE F (ID INTEGER NOT NULL PRIMARY KEY, FILENAME VARCHAR(100), "
+                  "CHECKED VARCHAR(1) DEFAULT 'F' CHECK (NOT (ID = 2 AND CHECKED = 'T')))");
+    TR->Commit();
+  }
+  static void TearDownTestSuite() {
+    ListTableInfo()->RemoveDatabase(DB);
+    if (TR->InTransaction()) TR->Rollback();
+    DB->Close();
+    DBOwner->Free();
+    delete Dir;
+  }
+
+  void SetUp() override {
+    GridTest::SetUp();
+    TR->StartTransaction();
+    scratch::Exec(DB, TR, "DELETE FROM F");
+    scratch::Exec(DB, TR,
+                  "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(RowCount()) +
+                      ") DO BEGIN INSERT INTO F VALUES (:I, 'db' || :I || '.gdb', 'F'); I = I + 1; END END");
+    DataSet = New<TpZAZDataSet>(nullptr);
+    DataSet->SetDatabase(DB);
+    DataSet->SetTransaction(TR);
+    // The server counts the rows, so that the scroll bar's range needs no fetch of every row.
+    TpPrepareOptions options = DataSet->PrepareOptions();
+    options.Include(psAskRecordCount);
+    DataSet->SetPrepareOptions(options);
+    DataSet->SelectSQL()->SetText("SELECT ID, FILENAME, CHECKED FROM F ORDER BY ID");
+    DataSet->UpdateSQL()->SetText("UPDATE F SET FILENAME = ?FILENAME, CHECKED = ?CHECKED WHERE ID = ?OLD_ID");
+    DataSet->RefreshSQL()->SetText("SELECT ID, FILENAME, CHECKED FROM F WHERE ID = ?OLD_ID");
+    Source = New<TDataSource>(Form);
+    Source->SetDataSet(DataSet);
+    DataSet->Open();
+    Grid = MakeGrid(400, 200);
+    View = New<TcxGridDBTableView>(Form);
+    View->SetParentComponent(Grid);
+    Check = View->CreateColumn();
+    Check->DataBinding()->SetFieldName("CHECKED");
+    Check->SetPropertiesClass(TcxCheckBoxProperties::StaticClass());
+    auto* props = static_cast<TcxCheckBoxProperties*>(Check->Properties());
+    props->SetValueChecked(String("T"));
+    props->SetValueUnchecked(String("F"));
+    props->SetImmediatePost(true);
+    Name = View->CreateColumn();
+    Name->DataBinding()->SetFieldName("FILENAME");
+    Name->SetWidth(150);
+    AddLevel(Grid, View);
+    // The program's file grids post each change of a row at once, as the check box posts each toggle.
+    TcxDataControllerOptions dcOptions = View->DataController()->Options();
+    dcOptions.Include(dcoImmediatePost);
+    View->DataController()->SetOptions(dcOptions);
+    SavedOnException = Application->OnException;
+    Application->OnException = TExceptionEvent([this](TObject*, Exception* E) { Errors.push_back(E->Message()); });
+  }
+  void TearDown() override {
+    Application->OnException = SavedOnException;
+    GridTest::TearDown();
+    DataSet->Free();
+    if (TR->InTransaction()) TR->Rollback();
+  }
+  virtual int RowCount() const { return 5; }
+
+  Variant Scalar(const String& sql) {
+    TFIBQuery* q = New<TFIBQuery>(nullptr);
+    q->SetDatabase(DB);
+    q->SetTransaction(TR);
+    q->SQL()->SetText(sql);
+    q->ExecQuery();
+    Variant v = q->Eof() ? Variant::Null() : q->Fields(0)->GetAsVariant();
+    q->Free();
+    return v;
+  }
+  TcxCustomGridTableController* Controller() { return static_cast<TcxCustomGridTableController*>(View->Controller()); }
+  // Focuses the row and the check column, opens the pooled check box there and clicks it.
+  void ClickCheck(int32_t ARow) {
+    Controller()->SetFocusedRecordIndex(ARow);
+    Check->SetFocused(true);
+    Controller()->EditingController()->ShowEdit(Check);
+    TcxCustomEdit* edit = Controller()->EditingController()->Edit();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(dynamic_cast<TcxCheckBox*>(edit)) << edit->ClassName();
+    edit->SetBounds(0, 0, 20, 18);
+    Idle();
+    headless::ClickAt(edit->Handle(), 9, 9);
+    Idle();
+  }
+
+  TpZAZDataSet* DataSet = nullptr;
+  TDataSource* Source = nullptr;
+  TcxGrid* Grid = nullptr;
+  TcxGridDBTableView* View = nullptr;
+  TcxGridDBColumn* Check = nullptr;
+  TcxGridDBColumn* Name = nullptr;
+  TExceptionEvent SavedOnException;
+  std::vector<String> Errors;
+};
+
+TEST_F(DBTableViewFirebird, TheRowsOfTheDataSetAreShownAndPainted) {
+  View->DataController()->SetDataSource(Source);
+  Idle();
+  ASSERT_EQ(View->DataController()->GetRecordCount(), 5);
+  EXPECT_EQ(View->DataController()->GetDisplayText(2, Name->Index()), String("db3.gdb"));
+  EXPECT_EQ(Name->Caption(), String("FILENAME"));
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  ASSERT_EQ(info->RecordsViewInfo()->Count(), 5);
+  EXPECT_EQ(info->RecordsViewInfo()->Items(4)->Cells(1)->Text(), String("db5.gdb"));
+  HWND site = View->Site()->Handle();
+  UpdateWindow(site);
+  Idle();
+  EXPECT_TRUE(headless::SavePng(site, ArtifactPath("db-table-view.png").c_str()));
+}
+
+TEST_F(DBTableViewFirebird, AClickOnTheCheckBoxPostsAtOnceAndReopeningShowsIt) {
+  View->DataController()->SetDataSource(Source);
+  Idle();
+  ClickCheck(0);
+  EXPECT_TRUE(Errors.empty()) << (Errors.empty() ? String() : Errors[0]);
+  EXPECT_EQ(DataSet->State(), dsBrowse) << "posted at once";
+  EXPECT_EQ(VarToStr(Scalar("SELECT CHECKED FROM F WHERE ID = 1")), String("T"));
+  DataSet->Close();
+  DataSet->Open();
+  Idle();
+  EXPECT_EQ(VarToStr(View->DataController()->GetValue(0, Check->Index())), String("T"));
+}
+
+TEST_F(DBTableViewFirebird, AFailedPostKeepsTheEditAndReportsTheError) {
+  View->DataController()->SetDataSource(Source);
+  Idle();
+  ClickCheck(1);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_NE(Errors[0].find("CHECK"), String::npos) << Errors[0];
+  EXPECT_EQ(DataSet->State(), dsEdit) << "the row keeps its change";
+  EXPECT_EQ(DataSet->FieldByName("CHECKED")->AsString(), String("T"));
+  EXPECT_EQ(VarToStr(Scalar("SELECT CHECKED FROM F WHERE ID = 2")), String("F"));
+}
+
+class DBTableViewGridMode : public DBTableViewFirebird {
+protected:
+  int RowCount() const override { return 300; }
+};
+
+TEST_F(DBTableViewGridMode, TheWindowHoldsTheRowsThatFitAndTheScrollBarStandsForRecordNumbers) {
+  View->DataController()->DataModeController()->SetGridMode(true);
+  View->DataController()->SetDataSource(Source);
+  Idle();
+  TcxGridDBDataController* dc = View->DataController();
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  const int32_t rowHeight = info->RecordsViewInfo()->DataRowHeight();
+  const RECT rows = info->RecordsViewInfo()->Bounds();
+  const int32_t fit = (rows.bottom - rows.top + rowHeight - 1) / rowHeight;
+  ASSERT_GT(fit, 3);
+  EXPECT_EQ(dc->GetRecordCount(), fit) << "the window is what the view shows, not every row";
+  EXPECT_TRUE(dc->UsesRecNoScrolling());
+  EXPECT_EQ(dc->GetScrollBarPos(), 0);
+  EXPECT_EQ(dc->GetScrollBarRecordCount(), 300 + fit - 1);
+  // A page down moves the dataset by a page.
+  EXPECT_TRUE(dc->DoScrollPage(true));
+  Idle();
+  EXPECT_GT(dc->GetRecNo(), 1);
+  EXPECT_EQ(dc->GetScrollBarPos(), dc->GetRecNo() - 1);
+  // Dragging the thumb to 150 and then to 0 moves to record numbers 151 and 1.
+  EXPECT_TRUE(dc->SetScrollBarPos(150));
+  Idle();
+  EXPECT_EQ(DataSet->FieldByName("ID")->AsInteger(), 151);
+  EXPECT_TRUE(dc->SetScrollBarPos(0));
+  Idle();
+  EXPECT_EQ(dc->GetRecNo(), 1);
+  EXPECT_EQ(DataSet->FieldByName("ID")->AsInteger(), 1);
+  // A taller grid widens the window.
+  Grid->SetBounds(10, 10, 400, 380);
+  Idle();
+  EXPECT_GT(dc->GetRecordCount(), fit);
+}
+
+}  // namespace
+}  // namespace grid_test

@@ -1,0 +1,427 @@
+// The grid's dataset-bound data controller, the item's binding by field name and the field's editor
+// defaults.
+
+#include "ui/grid/cxGridDBDataDefinitions.h"
+
+#include <algorithm>
+
+#include "db/DB.h"
+#include "forms/Controls.h"
+#include "forms/Forms.h"
+#include "rtl/ClassRegistry.h"
+#include "rtl/ScopeExit.h"
+#include "rtl/SysUtils.h"
+#include "rtl/TypInfo.h"
+#include "rtl/Units.h"
+#include "ui/base/cxClasses.h"
+#include "ui/base/cxGraphics.h"
+#include "ui/data/cxDBFilter.h"
+#include "ui/editors-more/cxEditRepositoryItems.h"
+#include "ui/grid/cxGrid.h"
+#include "ui/grid/cxGridCommon.h"
+#include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridCustomTableView.h"
+#include "ui/grid/cxGridLevel.h"
+#include "ui/grid/cxGridTableView.h"
+#include "ui/grid/cxGridTableViewInfo.h"
+
+// ---- TcxGridDBDataController ------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxGridDBDataController) {
+  using C = TcxGridDBDataController;
+  prop("DataModeController", &C::DataModeController, &C::SetDataModeController);
+  prop("DataSource", &C::DataSource, &C::SetDataSource);
+  prop("DetailKeyFieldNames", &C::DetailKeyFieldNames, &C::SetDetailKeyFieldNames);
+  prop("Filter", &C::GetFilter, &C::SetFilter);
+  prop("KeyFieldNames", &C::KeyFieldNames, &C::SetKeyFieldNames);
+  prop("MasterKeyFieldNames", &C::MasterKeyFieldNames, &C::SetMasterKeyFieldNames);
+  prop("Options", &C::Options, &C::SetOptions)
+      .Default(TcxDataControllerOptions{dcoAssignGroupingValues, dcoAssignMasterDetailKeys, dcoSaveExpanding});
+  prop("Summary", &C::GetSummary, &C::SetSummary);
+  event("OnCompare", &C::OnCompare, &C::OnCompare);
+  event("OnDataChanged", &C::OnDataChanged, &C::OnDataChanged);
+  event("OnDetailCollapsing", &C::OnDetailCollapsing, &C::OnDetailCollapsing);
+  event("OnDetailCollapsed", &C::OnDetailCollapsed, &C::OnDetailCollapsed);
+  event("OnDetailExpanding", &C::OnDetailExpanding, &C::OnDetailExpanding);
+  event("OnDetailExpanded", &C::OnDetailExpanded, &C::OnDetailExpanded);
+  event("OnDetailHasChildren", &C::OnDetailHasChildren, &C::OnDetailHasChildren);
+  event("OnFilterRecord", &C::OnFilterRecord, &C::OnFilterRecord);
+  event("OnGroupingChanged", &C::OnGroupingChanged, &C::OnGroupingChanged);
+  event("OnSortingChanged", &C::OnSortingChanged, &C::OnSortingChanged);
+}
+
+void TcxGridDBDataController::SetFilter(TcxDBDataFilterCriteria* Value) { Filter()->Assign(Value); }
+
+IcxGridDataItem* TcxGridDBDataController::DataItem(int32_t AItemIndex) {
+  return dynamic_cast<IcxGridDataItem*>(GetItem(AItemIndex));
+}
+
+TcxCustomGridTableView* TcxGridDBDataController::TableView() const {
+  return dynamic_cast<TcxCustomGridTableView*>(GetOwner());
+}
+
+bool TcxGridDBDataController::CanSelectRow(int32_t ARow) { return cx_grid_dc::CanSelectRow(DataOwner(), ARow); }
+
+int32_t TcxGridDBDataController::GetDefaultActiveRelationIndex() { return cx_grid_dc::DefaultActiveRelationIndex(GridView()); }
+
+int32_t TcxGridDBDataController::GetItemID(TObject* AItem) { return cx_grid_dc::ItemID(AItem); }
+
+TCollectionItemClass TcxGridDBDataController::GetSummaryItemClass() {
+  TCollectionItemClass cls = cx_grid_dc::SummaryItemClass(DataOwner());
+  return cls ? cls : inherited::GetSummaryItemClass();
+}
+
+TCollectionItemClass TcxGridDBDataController::GetSummaryGroupItemLinkClass() {
+  TCollectionItemClass cls = cx_grid_dc::SummaryGroupItemLinkClass(DataOwner());
+  return cls ? cls : inherited::GetSummaryGroupItemLinkClass();
+}
+
+void TcxGridDBDataController::FilterChanged() {
+  inherited::FilterChanged();
+  if (IcxGridDataOwner* owner = DataOwner()) owner->FilterChanged();
+}
+
+void TcxGridDBDataController::BeginUpdate() {
+  // The view's bracket is the outer one: taken first, released last.
+  if (TcxCustomGridView* view = GridView()) view->BeginUpdate();
+  inherited::BeginUpdate();
+}
+
+void TcxGridDBDataController::EndUpdate() {
+  TcxCustomGridView* view = GridView();
+  ScopeExit endView([view] {
+    if (view) view->EndUpdate();
+  });
+  inherited::EndUpdate();
+}
+
+TObject* TcxGridDBDataController::CreateDetailLinkObject(TcxCustomDataRelation* ARelation, int32_t ARecordIndex) {
+  return cx_grid_dc::CreateDetailLinkObject(ARelation, ARecordIndex);
+}
+
+TcxCustomDataController* TcxGridDBDataController::GetDetailDataControllerByLinkObject(TObject* ALinkObject) {
+  return cx_grid_dc::DetailDataControllerByLinkObject(ALinkObject);
+}
+
+String TcxGridDBDataController::GetDisplayText(int32_t ARecordIndex, int32_t AItemIndex) {
+  return cx_grid_dc::DisplayText(this, DataItem(AItemIndex), ARecordIndex, AItemIndex,
+                                 [&] { return inherited::GetDisplayText(ARecordIndex, AItemIndex); });
+}
+
+String TcxGridDBDataController::GetItemCaption(int32_t AItemIndex) {
+  IcxGridDataItem* item = DataItem(AItemIndex);
+  return item ? item->GetCaption() : String();
+}
+
+TObject* TcxGridDBDataController::GetItem(int32_t AIndex) {
+  IcxGridDataOwner* owner = DataOwner();
+  if (!owner) return inherited::GetItem(AIndex);
+  return AIndex >= 0 && AIndex < owner->GetItemCount() ? owner->GetItem(AIndex) : nullptr;
+}
+
+bool TcxGridDBDataController::GetItemSortByDisplayText(int32_t AItemIndex, bool ADefault) {
+  IcxGridDataItem* item = DataItem(AItemIndex);
+  return item ? item->GetSortByDisplayText(ADefault) : ADefault;
+}
+
+void TcxGridDBDataController::DoValueTypeClassChanged(int32_t AItemIndex) {
+  cx_grid_dc::ValueTypeClassChanged(DataItem(AItemIndex));
+}
+
+void TcxGridDBDataController::DoUpdateData() {
+  inherited::DoUpdateData();
+  if (IcxGridDataOwner* owner = DataOwner()) owner->UpdateEditingValue();
+}
+
+void TcxGridDBDataController::GetItemFlag150(int32_t AItemIndex, bool& AResult) {
+  AResult = false;
+  auto* item = dynamic_cast<TcxCustomGridTableItem*>(GetItem(AItemIndex));
+  if (!item) return;
+  item->SetEditing(true);
+  AResult = item->Editing();
+}
+
+bool TcxGridDBDataController::GetFlag82() {
+  TcxCustomGridView* view = GridView();
+  return view && (view->Synchronization() || view->ComponentState().Contains(csDesigning));
+}
+
+int32_t TcxGridDBDataController::VisibleRowCount() const {
+  auto* view = dynamic_cast<TcxGridTableView*>(GetOwner());
+  auto* info = view ? dynamic_cast<TcxGridTableViewInfo*>(view->ViewInfo()) : nullptr;
+  TcxGridRowsViewInfo* rows = info ? info->RecordsViewInfo() : nullptr;
+  if (!rows || rows->DataRowHeight() <= 0) return 0;
+  const int32_t height = rows->Bounds().bottom - rows->Bounds().top;
+  if (height <= 0) return 0;
+  // A row cut by the bottom edge is shown too, so the window holds it.
+  return (height + rows->DataRowHeight() - 1) / rows->DataRowHeight();
+}
+
+int32_t TcxGridDBDataController::GetDefaultBufferCount() {
+  const int32_t count = VisibleRowCount();
+  return count > 0 ? count : inherited::GetDefaultBufferCount();
+}
+
+void TcxGridDBDataController::DataSetPositionChanged() {
+  inherited::DataSetPositionChanged();
+  if (!IsGridMode() || !IsSequenced()) return;
+  if (TcxCustomGridView* view = GridView())
+    if (view->Controller() && view->Site() && view->Site()->HandleAllocated()) view->Controller()->UpdateScrollBars();
+}
+
+bool TcxGridDBDataController::UsesRecNoScrolling() {
+  if (!IsGridMode() || !IsSequenced()) return false;
+  auto* view = dynamic_cast<TcxGridTableView*>(GetOwner());
+  if (!view) return false;
+  // A preview row or grouping changes what a scroll position means; a master view scrolls its details.
+  if (view->Preview()->Visible() && view->Preview()->Column()) return false;
+  return view->GroupedColumnCount() == 0 && !view->IsMasterView();
+}
+
+void TcxGridDBDataController::CheckGridModeBufferCount() {
+  if (!IsGridMode()) return;
+  inherited::CheckGridModeBufferCount();
+}
+
+bool TcxGridDBDataController::DoScroll(bool AForward) {
+  if (!UsesRecNoScrolling()) return false;
+  auto* controller = dynamic_cast<TcxCustomGridTableController*>(GridView()->Controller());
+  if (!controller) return false;
+  if (AForward)
+    controller->GoToNext(false, false);
+  else
+    controller->GoToPrev(false, false);
+  return true;
+}
+
+bool TcxGridDBDataController::DoScrollPage(bool AForward) {
+  if (!UsesRecNoScrolling()) return false;
+  auto* controller = dynamic_cast<TcxCustomGridTableController*>(GridView()->Controller());
+  if (!controller) return false;
+  if (AForward)
+    controller->FocusNextPage(false);
+  else
+    controller->FocusPrevPage(false);
+  return true;
+}
+
+TClass TcxGridDBDataController::GetItemDataBindingClass() { return TcxGridItemDBDataBinding::StaticClass(); }
+
+TClass TcxGridDBDataController::GetItemDefaultValuesProviderClass() {
+  return TcxGridDBDefaultValuesProvider::StaticClass();
+}
+
+bool TcxGridDBDataController::GetNavigatorIsBOF() {
+  if (IsGridMode()) return Provider()->IsBOF();
+  IcxGridDataOwner* owner = DataOwner();
+  return owner && owner->IsFirstRecordFocused();
+}
+
+bool TcxGridDBDataController::GetNavigatorIsEOF() {
+  if (IsGridMode()) return Provider()->IsEOF();
+  IcxGridDataOwner* owner = DataOwner();
+  return owner && owner->IsLastRecordFocused();
+}
+
+int32_t TcxGridDBDataController::GetScrollBarPos() {
+  if (!UsesRecNoScrolling()) return -1;
+  // While a record is inserted the dataset has no record number of its own: the bar stays where it was.
+  if (IsEditing() && Provider()->IsInserting()) return FLastScrollBarPos;
+  FLastScrollBarPos = GetRecNo() - 1;
+  return FLastScrollBarPos;
+}
+
+int32_t TcxGridDBDataController::GetScrollBarRecordCount() {
+  if (!UsesRecNoScrolling()) return -1;
+  return GetDataSetRecordCount() + std::max(0, VisibleRowCount()) - 1;
+}
+
+bool TcxGridDBDataController::SetScrollBarPos(int32_t Value) {
+  if (!UsesRecNoScrolling()) return false;
+  SetRecNo(Value + 1);
+  return true;
+}
+
+void TcxGridDBDataController::CreateAllItems() {
+  TDataSet* dataSet = GetDataSet();
+  auto* view = TableView();
+  if (!dataSet || !view) return;
+  TCursor savedCursor = Screen ? Screen->Cursor() : crDefault;
+  if (Screen) Screen->SetCursor(crHourGlass);
+  view->BeginUpdate();
+  BeginUpdateFields();
+  ScopeExit restore([&] {
+    EndUpdateFields();
+    view->EndUpdate();
+    if (Screen) Screen->SetCursor(savedCursor);
+  });
+  TComponent* owner = view->Owner();
+  for (int32_t i = 0; i < dataSet->Fields()->Count(); ++i) {
+    TField* field = dataSet->Fields()->Fields(i);
+    TcxCustomGridTableItem* item = view->CreateItem();
+    if (auto* binding = dynamic_cast<TcxGridItemDBDataBinding*>(item->DataBinding())) binding->SetFieldName(field->FieldName());
+    if (owner) item->SetName(MakeUniqueComponentName(owner, view, item, field->FieldName(), "TcxGrid"));
+    item->SetVisible(field->Visible());
+  }
+}
+
+void TcxGridDBDataController::DeleteAllItems() {
+  if (TcxCustomGridTableView* view = TableView()) view->ClearItems();
+}
+
+void TcxGridDBDataController::GetFakeComponentLinks(TList* AList) {
+  TDataSource* source = DataSource();
+  TcxCustomGridView* view = GridView();
+  if (!source || !view || !source->Owner() || source->Owner() == view->Owner()) return;
+  if (AList->IndexOf(source->Owner()) == -1) AList->Add(source->Owner());
+}
+
+// ---- TcxGridDBDefaultValuesProvider -------------------------------------------------------------------------------
+
+void TcxGridDBDefaultValuesProvider::BeforeDestruction() {
+  SetField(nullptr);
+  FreeAndNil(FNotificator);
+  inherited::BeforeDestruction();
+}
+
+void TcxGridDBDefaultValuesProvider::SetField(TField* AField) {
+  if (FField == AField) return;
+  if (FField && FNotificator) CancelFreeNotification(FNotificator, FField);
+  FField = AField;
+  if (!FField) return;
+  if (!FNotificator) {
+    FNotificator = New<TcxFreeNotificator>(nullptr);
+    FNotificator->OnComponentRemoved = Event<TComponent*>(this, &TcxGridDBDefaultValuesProvider::FieldFreed);
+  }
+  RequestFreeNotification(FNotificator, FField);
+}
+
+void TcxGridDBDefaultValuesProvider::FieldFreed(TComponent* AComponent) {
+  if (AComponent == FField) FField = nullptr;
+}
+
+bool TcxGridDBDefaultValuesProvider::IsDataAvailable() {
+  return FField && FField->DataSet() && FField->DataSet()->Active();
+}
+
+TAlignment TcxGridDBDefaultValuesProvider::GetDefaultAlignment() {
+  return IsDataAvailable() ? FField->Alignment() : inherited::GetDefaultAlignment();
+}
+
+bool TcxGridDBDefaultValuesProvider::GetDefaultCanModify() {
+  // An unbound item of a DB view edits its own values.
+  if (FFieldName.empty()) return true;
+  return IsDataAvailable() && !GetDefaultReadOnly() && FField->CanModify();
+}
+
+int32_t TcxGridDBDefaultValuesProvider::GetDefaultMaxLength() {
+  if (IsDataAvailable() && (FField->DataType() == ftString || FField->DataType() == ftWideString)) return FField->Size();
+  return inherited::GetDefaultMaxLength();
+}
+
+bool TcxGridDBDefaultValuesProvider::GetDefaultReadOnly() {
+  return IsDataAvailable() ? FField->ReadOnly() : inherited::GetDefaultReadOnly();
+}
+
+bool TcxGridDBDefaultValuesProvider::GetDefaultRequired() {
+  return IsDataAvailable() ? FField->Required() : inherited::GetDefaultRequired();
+}
+
+bool TcxGridDBDefaultValuesProvider::IsBlobData() { return IsDataAvailable() && dynamic_cast<TBlobField*>(FField); }
+
+bool TcxGridDBDefaultValuesProvider::IsCurrencyData() {
+  return IsDataAvailable() && TcxEditDBRegisteredRepositoryItems::IsCurrencyField(FField);
+}
+
+// ---- TcxGridItemDBDataBinding -------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxGridItemDBDataBinding) {
+  prop("FieldName", &TcxGridItemDBDataBinding::FieldName, &TcxGridItemDBDataBinding::SetFieldName);
+}
+
+TcxGridDBDataController* TcxGridItemDBDataBinding::DBDataController() const {
+  return dynamic_cast<TcxGridDBDataController*>(DataController());
+}
+
+String TcxGridItemDBDataBinding::FieldName() const {
+  TcxGridDBDataController* dc = DBDataController();
+  const int32_t index = ItemIndex();
+  return dc && index >= 0 && index < dc->GetItemCount() ? dc->GetItemFieldName(index) : String();
+}
+
+void TcxGridItemDBDataBinding::SetFieldName(const String& Value) {
+  if (Value == FieldName()) return;
+  TcxGridDBDataController* dc = DBDataController();
+  const int32_t index = ItemIndex();
+  if (!dc || index < 0 || index >= dc->GetItemCount()) return;
+  FilterMRUValueItems()->Clear();
+  dc->ChangeFieldName(index, Value);
+}
+
+TField* TcxGridItemDBDataBinding::Field() const {
+  TcxGridDBDataController* dc = DBDataController();
+  const int32_t index = ItemIndex();
+  return dc && index >= 0 && index < dc->GetItemCount() ? dc->GetItemField(index) : nullptr;
+}
+
+void TcxGridItemDBDataBinding::Assign(TPersistent* Source) {
+  if (auto* source = dynamic_cast<TcxGridItemDBDataBinding*>(Source)) SetFieldName(source->FieldName());
+  inherited::Assign(Source);
+}
+
+String TcxGridItemDBDataBinding::GetFilterFieldName() {
+  TField* field = Field();
+  return field ? field->FieldName() : String();
+}
+
+void TcxGridItemDBDataBinding::Init() {
+  inherited::Init();
+  if (auto* provider = dynamic_cast<TcxGridDBDefaultValuesProvider*>(DefaultValuesProvider())) {
+    provider->SetField(Field());
+    provider->SetFieldName(FieldName());
+  }
+}
+
+String TcxGridItemDBDataBinding::GetDefaultCaption() {
+  TField* field = Field();
+  return field ? field->DisplayName() : FieldName();
+}
+
+TcxEditRepositoryItem* TcxGridItemDBDataBinding::GetDefaultRepositoryItem() {
+  TcxEditDBRegisteredRepositoryItems* items = EditDBRepositoryItems();
+  return items ? items->ItemForField(Field()) : nullptr;
+}
+
+int32_t TcxGridItemDBDataBinding::GetDefaultWidth() {
+  TField* field = Field();
+  auto* item = dynamic_cast<TcxCustomGridTableItem*>(Item());
+  if (!field || !item) return inherited::GetDefaultWidth();
+  // The width of "0" in the item's content font, as many times as the field's display width.
+  TcxViewParamsRec params;
+  if (TcxCustomGridTableView* view = item->GridView()) view->Styles()->GetContentParams(nullptr, item, params);
+  TcxScreenCanvas canvas;
+  if (params.Font) canvas.Font()->Assign(params.Font);
+  return canvas.TextWidth("0") * field->DisplayWidth() + 4;
+}
+
+TcxFilterCriteriaItem* TcxGridItemDBDataBinding::AddToFilter(TcxFilterCriteriaItemList* AParent,
+                                                           TcxFilterOperatorKind AOperatorKind, const Variant& AValue,
+                                                           const String& ADisplayText, bool AReplace) {
+  // Unlike the unbound form, an empty text is always the value's text (Null too).
+  String displayText = ADisplayText;
+  if (displayText.empty()) displayText = VarToStr(AValue);
+  return inherited::AddToFilter(AParent, AOperatorKind, AValue, displayText, AReplace);
+}
+
+// ---- unit -----------------------------------------------------------------------------------------------------------
+
+namespace {
+
+void StartGridDBDataDefinitions() { RegisterClasses({TcxGridItemDBDataBinding::StaticClass()}); }
+
+void FinishGridDBDataDefinitions() { UnRegisterClasses({TcxGridItemDBDataBinding::StaticClass()}); }
+
+}  // namespace
+
+constinit const TUnit cxGridDBDataDefinitionsUnit{
+    "cxGridDBDataDefinitions", {&cxGridUnit}, &StartGridDBDataDefinitions, &FinishGridDBDataDefinitions};

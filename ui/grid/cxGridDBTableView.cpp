@@ -1,0 +1,92 @@
+// The DB table view, its columns and footer summary items, and the unit that registers them.
+
+#include "ui/grid/cxGridDBTableView.h"
+
+#include "rtl/ClassRegistry.h"
+#include "rtl/StringLists.h"
+#include "rtl/SysUtils.h"
+#include "rtl/TypInfo.h"
+#include "ui/grid/cxGrid.h"
+#include "ui/grid/cxGridCommon.h"
+
+// ---- TcxGridDBColumn ------------------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxGridDBColumn) {
+  prop("DataBinding", &TcxGridDBColumn::DataBinding, &TcxGridDBColumn::SetDataBinding);
+}
+
+// ---- TcxGridDBTableSummaryItem ----------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxGridDBTableSummaryItem) {
+  prop("Column", &TcxGridDBTableSummaryItem::Column, &TcxGridDBTableSummaryItem::SetColumn);
+}
+
+namespace {
+inline constexpr const char* kSummaryColumnProperty = "Column";
+}  // namespace
+
+TcxCustomGridTableView* TcxGridDBTableSummaryItem::GridView() {
+  TcxCustomDataController* dc = GetDataController();
+  return dc ? dynamic_cast<TcxCustomGridTableView*>(dc->GetOwner()) : nullptr;
+}
+
+bool TcxGridDBTableSummaryItem::GetStoredProperties(TStrings* AProperties) {
+  AProperties->Add(kSummaryColumnProperty);
+  return true;
+}
+
+void TcxGridDBTableSummaryItem::GetStoredPropertyValue(const String& AName, Variant& AValue) {
+  if (AName != kSummaryColumnProperty) return;
+  TcxGridDBColumn* column = Column();
+  AValue = column ? column->Name() : String();
+}
+
+void TcxGridDBTableSummaryItem::SetStoredPropertyValue(const String& AName, const Variant& AValue) {
+  if (AName != kSummaryColumnProperty) return;
+  TcxCustomGridTableView* view = GridView();
+  SetColumn(view ? dynamic_cast<TcxGridDBColumn*>(view->FindItemByName(VarToStr(AValue))) : nullptr);
+}
+
+// ---- TcxGridDBTableViewInfo -------------------------------------------------------------------------------------------
+
+void TcxGridDBTableViewInfo::AfterCalculating() {
+  inherited::AfterCalculating();
+  // The grid-mode window holds the rows the view shows; a changed size re-reads the window, and the
+  // recalculation that follows finds the count unchanged.
+  if (auto* dc = dynamic_cast<TcxGridDBDataController*>(GridView()->DataController())) dc->CheckGridModeBufferCount();
+}
+
+// ---- TcxGridDBTableView -----------------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxGridDBTableView) {
+  prop("DataController", &TcxGridDBTableView::GetDBDataController, &TcxGridDBTableView::SetDBDataController);
+}
+
+TcxGridDBColumn* TcxGridDBTableView::GetColumnByFieldName(const String& AFieldName) const {
+  for (int32_t i = 0; i < ItemCount(); ++i)
+    if (AnsiSameText(Columns(i)->DataBinding()->FieldName(), AFieldName)) return Columns(i);
+  return nullptr;
+}
+
+TCollectionItemClass TcxGridDBTableView::GetSummaryItemClass() {
+  return TcxGridDBTableSummaryItem::StaticClass();
+}
+
+// ---- unit -------------------------------------------------------------------------------------------------------------
+
+namespace {
+
+void StartGridDBTableView() {
+  RegisterClasses({TcxGridDBColumn::StaticClass(), TcxGridDBTableView::StaticClass()});
+  if (TcxRegisteredClasses* views = cxGridRegisteredViews()) views->Register(TcxGridDBTableView::StaticClass(), "DB Table");
+}
+
+void FinishGridDBTableView() {
+  if (TcxRegisteredClasses* views = cxGridRegisteredViews()) views->Unregister(TcxGridDBTableView::StaticClass());
+  UnRegisterClasses({TcxGridDBColumn::StaticClass(), TcxGridDBTableView::StaticClass()});
+}
+
+}  // namespace
+
+constinit const TUnit cxGridDBTableViewUnit{
+    "cxGridDBTableView", {&cxGridDBDataDefinitionsUnit}, &StartGridDBTableView, &FinishGridDBTableView};
