@@ -375,6 +375,9 @@ void TCustomForm::AfterConstruction() {
       if (Screen) Screen->RemoveForm(this);
       Destroying();
       DestroyComponents();
+      // A control read before the failure may have made the form's window: its procedure must not
+      // outlive the form it calls.
+      DestroyHandle();
       if (Owner()) Owner()->RemoveComponent(this);
       throw;
     }

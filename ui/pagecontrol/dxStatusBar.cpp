@@ -295,8 +295,9 @@ void TdxStatusBarPanel::SetBevel(TdxStatusBarPanelBevel Value) {
   Changed(false);
 }
 
+// Clamped like a window size: the panels' widths are summed along the bar.
 void TdxStatusBarPanel::SetWidth(int32_t Value) {
-  Value = std::max(Value, 0);
+  Value = ClampWindowSize(Value);
   if (FWidth == Value) return;
   FWidth = Value;
   Changed(true);
@@ -438,7 +439,9 @@ void TdxStatusBar::Calculate() {
   for (int32_t i = 0; i < FPanels->Count(); ++i) {
     TdxStatusBarPanel* p = FPanels->Items(i);
     if (!p->Visible()) continue;
-    RECT r{x, 2, x + p->EffectiveWidth(), Height()};
+    // Beyond the window system's coordinates nothing shows; the sum stays within them.
+    x = ClampWindowCoord(x);
+    RECT r{x, 2, ClampWindowCoord(int64_t{x} + p->EffectiveWidth()), Height()};
     // The last panel reaches the bar's right edge, so that a size grip has somewhere to stand.
     if (i == lastVisible) r.right = std::max(r.right, ClientWidth());
     FPanelRects[static_cast<size_t>(i)] = r;

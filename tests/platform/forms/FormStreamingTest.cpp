@@ -295,3 +295,48 @@ TEST_F(FormStreamingTest, FormsTakeTheScreenResolutionWhenCreated) {
 }
 
 }  // namespace
+
+namespace {
+// A control whose stored "Refused" value makes its form's window (as a control that measures itself on
+// its parent would) and is then refused by the reader.
+class TRefusingControl : public TCustomControl {
+  RTL_CLASS(TRefusingControl, TCustomControl)
+  RTL_PUBLISHED_DECL
+public:
+  using TCustomControl::TCustomControl;
+  static inline HWND FormWindow = nullptr;
+  int32_t Refused() const { return 0; }
+  void SetRefused(int32_t Value) {
+    if (Parent()) FormWindow = Parent()->Handle();
+    throw EListError("List index out of bounds (" + std::to_string(Value) + ")");
+  }
+};
+}  // namespace
+
+RTL_PUBLISHED(TRefusingControl) { prop("Refused", &TRefusingControl::Refused, &TRefusingControl::SetRefused); }
+
+namespace {
+class TRefusedForm : public TForm {
+  RTL_CLASS(TRefusedForm, TForm)
+public:
+  using TForm::TForm;
+};
+}  // namespace
+
+TEST_F(FormStreamingTest, FormRefusedWhileLoadingLeavesNoWindow) {
+  RegisterClass(TRefusingControl::StaticClass());
+  RegisterFormResource("TRefusedForm",
+                       "object RefusedForm: TRefusedForm\n  object Child: TRefusingControl\n    Refused = -1\n  end\nend\n");
+  TRefusingControl::FormWindow = nullptr;
+  EXPECT_THROW(New<TRefusedForm>(Application), EReadError);
+  UnregisterFormResource("TRefusedForm");
+  ASSERT_NE(TRefusingControl::FormWindow, nullptr);
+  EXPECT_FALSE(IsWindow(TRefusingControl::FormWindow));
+  EXPECT_EQ(TWinControl::FindControl(TRefusingControl::FormWindow), nullptr);
+  EXPECT_EQ(Screen->FormCount(), 0);
+  // Activating another form sends to every top-level window: none may call the freed form.
+  auto* other = New<TForm>(Application, 0);
+  other->Show();
+  Pump();
+  other->Free();
+}
