@@ -149,7 +149,7 @@ bool TcxGridDBDataController::GetFlag82() {
 int32_t TcxGridDBDataController::VisibleRowCount() const {
   auto* view = dynamic_cast<TcxGridTableView*>(GetOwner());
   auto* info = view ? dynamic_cast<TcxGridTableViewInfo*>(view->ViewInfo()) : nullptr;
-  TcxGridRowsViewInfo* rows = info ? info->RecordsViewInfo() : nullptr;
+  TcxGridRowsViewInfo* rows = info ? info->RowsViewInfo() : nullptr;
   if (!rows || rows->DataRowHeight() <= 0) return 0;
   const int32_t height = rows->Bounds().bottom - rows->Bounds().top;
   if (height <= 0) return 0;

@@ -22,7 +22,7 @@ RTL_PUBLISHED(TcxGridDBTableSummaryItem) {
 }
 
 namespace {
-inline constexpr const char* kSummaryColumnProperty = "Column";
+inline constexpr const char* kDBSummaryColumnProperty = "Column";
 }  // namespace
 
 TcxCustomGridTableView* TcxGridDBTableSummaryItem::GridView() {
@@ -31,18 +31,18 @@ TcxCustomGridTableView* TcxGridDBTableSummaryItem::GridView() {
 }
 
 bool TcxGridDBTableSummaryItem::GetStoredProperties(TStrings* AProperties) {
-  AProperties->Add(kSummaryColumnProperty);
+  AProperties->Add(kDBSummaryColumnProperty);
   return true;
 }
 
 void TcxGridDBTableSummaryItem::GetStoredPropertyValue(const String& AName, Variant& AValue) {
-  if (AName != kSummaryColumnProperty) return;
+  if (AName != kDBSummaryColumnProperty) return;
   TcxGridDBColumn* column = Column();
   AValue = column ? column->Name() : String();
 }
 
 void TcxGridDBTableSummaryItem::SetStoredPropertyValue(const String& AName, const Variant& AValue) {
-  if (AName != kSummaryColumnProperty) return;
+  if (AName != kDBSummaryColumnProperty) return;
   TcxCustomGridTableView* view = GridView();
   SetColumn(view ? dynamic_cast<TcxGridDBColumn*>(view->FindItemByName(VarToStr(AValue))) : nullptr);
 }

@@ -308,7 +308,7 @@ TEST_F(DBTableViewFirebird, TheRowsOfTheDataSetAreShownAndPainted) {
   EXPECT_EQ(Name->Caption(), String("FILENAME"));
   auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
   ASSERT_EQ(info->RecordsViewInfo()->Count(), 5);
-  EXPECT_EQ(info->RecordsViewInfo()->Items(4)->Cells(1)->Text(), String("db5.gdb"));
+  EXPECT_EQ(info->RowsViewInfo()->DataRows(4)->Cells(1)->Text(), String("db5.gdb"));
   HWND site = View->Site()->Handle();
   UpdateWindow(site);
   Idle();
@@ -350,7 +350,7 @@ TEST_F(DBTableViewGridMode, TheWindowHoldsTheRowsThatFitAndTheScrollBarStandsFor
   Idle();
   TcxGridDBDataController* dc = View->DataController();
   auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
-  const int32_t rowHeight = info->RecordsViewInfo()->DataRowHeight();
+  const int32_t rowHeight = info->RowsViewInfo()->DataRowHeight();
   const RECT rows = info->RecordsViewInfo()->Bounds();
   const int32_t fit = (rows.bottom - rows.top + rowHeight - 1) / rowHeight;
   ASSERT_GT(fit, 3);
