@@ -537,10 +537,11 @@ void TcxCustomPopupWindow::CloseUp(bool AAskCloseQuery) {
 
 void TcxCustomPopupWindow::CloseUpByHook() {
   // The popup's closing handlers may free it: the flag goes back only on a popup that still exists.
-  TObjectLink<TcxCustomPopupWindow> alive(this);
+  // The link on the heap, as in ModalLoop: the optimiser takes a stack link for a dangling local address.
+  auto alive = std::make_unique<TObjectLink<TcxCustomPopupWindow>>(this);
   const bool closing = std::exchange(FClosingByHook, true);
   ScopeExit restore([&] {
-    if (alive) FClosingByHook = closing;
+    if (*alive) FClosingByHook = closing;
   });
   CloseUp(false);
 }
@@ -627,7 +628,9 @@ void TcxCustomPopupWindow::SetTopMostAsOwner(bool Value) {
 }
 
 void TcxCustomPopupWindow::WndProc(TMessage& Message) {
-  TObjectLink<TcxCustomPopupWindow> alive(this);
+  // On the heap, as in ModalLoop: the optimiser takes a stack link for a dangling local address.
+  auto link = std::make_unique<TObjectLink<TcxCustomPopupWindow>>(this);
+  TObjectLink<TcxCustomPopupWindow>& alive = *link;
   switch (Message.Msg) {
     case WM_ACTIVATEAPP:
       // The hooks decide what an application switch closes.
@@ -650,7 +653,13 @@ void TcxCustomPopupWindow::WndProc(TMessage& Message) {
       return;
     }
     case CM_CLOSEPOPUPWINDOW: {
-      CloseUpByHook();
+      {
+        const bool closing = std::exchange(FClosingByHook, true);
+        ScopeExit restore([&] {
+          if (alive) FClosingByHook = closing;
+        });
+        CloseUp(false);
+      }
       if (!alive) return;
       if (HWND owner = WindowOf(FOwnerControl)) SendMessage(owner, WM_SETFOCUS, 0, 0);
       return;
