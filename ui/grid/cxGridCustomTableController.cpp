@@ -59,6 +59,7 @@ void TcxCustomGridTableController::BeforeDestruction() {
 }
 
 void TcxCustomGridTableController::ItemRemoved(TcxCustomGridTableItem* AItem) {
+  FEditingController->ItemRemoved(AItem);
   if (FEditingController->EditingItem() == AItem) FEditingController->ForgetEditingItem();
   if (FFocusedItem == AItem) FFocusedItem = nullptr;
   if (FSizingItem == AItem) FSizingItem = nullptr;
@@ -767,6 +768,8 @@ void TcxCustomGridTableController::KeyPress(char32_t& AKey) {
 }
 
 void TcxCustomGridTableController::MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) {
+  // A second press within the double-click time is no request to open the editor.
+  FEditingController->StopEditShowingTimer();
   TcxGridListenerLink* link = GridView()->AddListenerLink();
   ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
   inherited::MouseDown(AButton, AShift, X, Y);
@@ -801,6 +804,7 @@ TcxGridEditingController::TcxGridEditingController(TcxCustomGridTableController*
 }
 
 TcxGridEditingController::~TcxGridEditingController() {
+  StopEditShowingTimer();
   UnbindEdit();
   FreeObject(FEditList);
 }
@@ -926,7 +930,31 @@ void TcxGridEditingController::ShowEditByMouse(TcxCustomGridTableItem* AItem, TS
   FEdit->ActivateByMouse(AShift, X, Y, data);
 }
 
+void TcxGridEditingController::StartEditShowingTimer(TcxCustomGridTableItem* AItem) {
+  StopEditShowingTimer();
+  FEditShowingItem = AItem;
+  FEditShowingTimer = New<TcxTimer>(nullptr);
+  FEditShowingTimer->SetInterval(static_cast<int32_t>(GetDoubleClickTime()));
+  FEditShowingTimer->SetOnTimer(TNotifyEvent(this, &TcxGridEditingController::EditShowingTimerTick));
+}
+
+void TcxGridEditingController::StopEditShowingTimer() {
+  FreeAndNil(FEditShowingTimer);
+  FEditShowingItem = nullptr;
+}
+
+void TcxGridEditingController::EditShowingTimerTick(TObject*) {
+  TcxCustomGridTableItem* item = FEditShowingItem;
+  StopEditShowingTimer();
+  if (item) item->SetEditing(true);
+}
+
+void TcxGridEditingController::ItemRemoved(TcxCustomGridTableItem* AItem) {
+  if (FEditShowingItem == AItem) StopEditShowingTimer();
+}
+
 void TcxGridEditingController::HideEdit(bool AAccept) {
+  StopEditShowingTimer();
   if (!FEditingItem || FHiding) return;
   FHiding = true;
   ScopeExit done([this] { FHiding = false; });

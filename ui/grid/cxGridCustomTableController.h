@@ -165,6 +165,13 @@ public:
   void UpdateEditValue();
   void UpdateValue();
   void RemoveEdit(TcxCustomEditProperties* AProperties);
+  // A click that may be the first of a double click opens the editor only after the system's double-click
+  // time; any press in the view meanwhile cancels it.
+  void StartEditShowingTimer(TcxCustomGridTableItem* AItem);
+  void StopEditShowingTimer();
+  bool IsEditShowingPending() const { return FEditShowingTimer != nullptr; }
+  // The item leaves the view: a pending display for it is dropped.
+  void ItemRemoved(TcxCustomGridTableItem* AItem);
   virtual bool CanGridTakeFocus();
   virtual bool HideEditOnFocusedRecordChange();
   void HideEditOnFocusedRecordChangeIfNeeded();
@@ -183,7 +190,10 @@ protected:
 
 private:
   void UnbindEdit();
+  void EditShowingTimerTick(TObject* Sender);
   TcxCustomGridTableController* FController;
+  TcxTimer* FEditShowingTimer = nullptr;
+  TcxCustomGridTableItem* FEditShowingItem = nullptr;
   TcxInplaceEditList* FEditList = nullptr;
   TcxCustomGridTableItem* FEditingItem = nullptr;
   TcxCustomEdit* FEdit = nullptr;

@@ -591,6 +591,33 @@ TEST_F(TableViewTest, BestFitMeasuresTheRecordsInRangeAndRespectsTheCap) {
 
 // ---- in-place editing -------------------------------------------------------------------------------------------
 
+TEST_F(TableViewTest, DelayedEditorDisplayWaitsForTheDoubleClickTimeAndAPressCancelsIt) {
+  FillRows(kRows);
+  TcxGridColumn* name = View->Columns(0);
+  name->SetPropertiesClass(TcxTextEditProperties::StaticClass());
+  Controller()->SetFocusedRecordIndex(1);
+  TcxGridEditingController* editing = Controller()->EditingController();
+  const uint32_t wait = GetDoubleClickTime();
+  editing->StartEditShowingTimer(name);
+  Advance(wait - 10);
+  EXPECT_FALSE(name->Editing()) << "not before the double-click time";
+  EXPECT_TRUE(editing->IsEditShowingPending());
+  Advance(20);
+  EXPECT_TRUE(name->Editing());
+  EXPECT_FALSE(editing->IsEditShowingPending()) << "the timer goes once it fired";
+  editing->HideEdit(false);
+
+  editing->StartEditShowingTimer(name);
+  Controller()->MouseDown(mbLeft, {ssLeft}, -100, -100);
+  Advance(wait + 10);
+  EXPECT_FALSE(name->Editing()) << "a press in the view cancels the pending display";
+
+  editing->StartEditShowingTimer(name);
+  name->Free();
+  EXPECT_FALSE(editing->IsEditShowingPending()) << "a removed item takes its pending display with it";
+  Advance(wait + 10);
+}
+
 TEST_F(TableViewTest, EditingStartsPostsAndCancels) {
   FillRows(kRows);
   TcxGridColumn* name = View->Columns(0);
