@@ -544,6 +544,49 @@ TEST_F(TableViewTest, PreviewTakesOnlyItsOwnViewsColumns) {
   EXPECT_EQ(View->Preview()->Column(), nullptr);
 }
 
+// ---- pull focusing -------------------------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, PullFocusingFollowsTheHeldMouseAndScrollsBeyondTheRecords) {
+  std::vector<std::vector<String>> rows;
+  for (int32_t i = 0; i < 30; ++i) rows.push_back({"n" + IntToStr(i), IntToStr(i), "c"});
+  FillRows(rows);
+  View->OptionsBehavior()->SetPullFocusing(true);
+  View->OptionsSelection()->SetMultiSelect(true);
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  auto centre = [&](int32_t ARow, int32_t ACell) {
+    const RECT b = info->RecordsViewInfo()->Items(ARow)->Cells(ACell)->Bounds();
+    return POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+  };
+  POINT p = centre(1, 0);
+  MoveTo(View->Site(), p.x, p.y);
+  headless::MouseDown(VK_LBUTTON);
+  Idle();
+  ASSERT_TRUE(Controller()->IsPullFocusing());
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 1);
+  p = centre(4, 2);
+  MoveTo(View->Site(), p.x, p.y);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 4) << "the focus follows the mouse";
+  EXPECT_EQ(Controller()->FocusedItem(), View->Columns(2)) << "and a cell's column takes the focus";
+  EXPECT_EQ(View->DataController()->GetSelectedCount(), 4) << "the range from the pressed record is selected";
+
+  // Below the site: the records scroll one by one every 50 ms.
+  const RECT client = View->ViewInfo()->ClientBounds();
+  MoveTo(View->Site(), p.x, client.bottom + 20);
+  EXPECT_EQ(Controller()->PullFocusingScrollingDirection(), 4);
+  const int32_t before = Controller()->FocusedRecordIndex();
+  Advance(50);
+  EXPECT_GT(Controller()->FocusedRecordIndex(), before);
+  const int32_t after = Controller()->FocusedRecordIndex();
+  Advance(50);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), after + 1);
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_FALSE(Controller()->IsPullFocusing());
+  EXPECT_EQ(Controller()->PullFocusingScrollingDirection(), 0) << "the scroll timer stops with the button";
+  Advance(200);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), after + 1);
+}
+
 // ---- best fit ----------------------------------------------------------------------------------------------------
 
 TEST_F(TableViewTest, BestFitMeasuresTheRecordsInRangeAndRespectsTheCap) {
