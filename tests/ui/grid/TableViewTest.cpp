@@ -11,6 +11,7 @@
 #include "GridTestSupport.h"
 #include "forms/Clipbrd.h"
 #include "rtl/StringLists.h"
+#include "ui/base/dxOffice11.h"
 #include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridTableView.h"
@@ -585,6 +586,64 @@ TEST_F(TableViewTest, PullFocusingFollowsTheHeldMouseAndScrollsBeyondTheRecords)
   EXPECT_EQ(Controller()->PullFocusingScrollingDirection(), 0) << "the scroll timer stops with the button";
   Advance(200);
   EXPECT_EQ(Controller()->FocusedRecordIndex(), after + 1);
+}
+
+// ---- style resolution -----------------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, HeaderFooterAndGroupStylesResolveFromColumnToViewToPainter) {
+  auto* repository = New<TcxStyleRepository>(Form);
+  auto colour = [&](TColor AColor) {
+    auto* style = static_cast<TcxStyle*>(repository->CreateStyle(TcxStyle::StaticClass()));
+    style->SetColor(AColor);
+    return style;
+  };
+  TcxGridColumn* column = View->Columns(0);
+  TcxGridTableViewStyles* styles = View->Styles();
+  TcxCustomLookAndFeelPainterClass painter = View->LookAndFeelPainter();
+  auto header = [&] {
+    TcxViewParamsRec params;
+    column->Styles()->ResolveHeaderParams(params);
+    return params.Color;
+  };
+  EXPECT_EQ(header(), painter->DefaultHeaderColor());
+  styles->SetHeader(colour(clRed));
+  EXPECT_EQ(header(), clRed) << "the view's slot";
+  TcxStyle* viewEvent = colour(clGreen);
+  styles->OnGetHeaderStyle = TcxGridGetHeaderStyleEvent([&](TcxGridTableView*, TcxGridColumn*, TcxStyle*& AStyle) { AStyle = viewEvent; });
+  EXPECT_EQ(header(), clGreen) << "the view's event before its slot";
+  column->Styles()->SetHeader(colour(clBlue));
+  EXPECT_EQ(header(), clBlue) << "the column's slot before the view's";
+  TcxStyle* columnEvent = colour(clYellow);
+  column->Styles()->OnGetHeaderStyle = TcxGridGetHeaderStyleEvent([&](TcxGridTableView*, TcxGridColumn*, TcxStyle*& AStyle) { AStyle = columnEvent; });
+  EXPECT_EQ(header(), clYellow) << "the column's event first";
+
+  // Footers: the Ex event sees the level and may replace the plain event's style.
+  std::vector<int32_t> levels;
+  TcxStyle* footerStyle = colour(clAqua);
+  styles->OnGetFooterStyleEx = TcxGridGetFooterStyleExEvent(
+      [&](TcxGridTableView*, TcxCustomGridRow*, TcxGridColumn*, int32_t ALevel, TcxStyle*& AStyle) {
+        levels.push_back(ALevel);
+        AStyle = footerStyle;
+      });
+  TcxViewParamsRec footer;
+  column->Styles()->ResolveFooterParams(nullptr, 2, footer);
+  EXPECT_EQ(footer.Color, clAqua);
+  EXPECT_EQ(levels, std::vector<int32_t>{2});
+
+  // Group rows: standard colours, or the Office11 ones.
+  FillRows(kRows);
+  View->Columns(2)->SetGroupIndex(0);
+  TcxCustomGridRecord* group = View->ViewData()->GetRecord(0);
+  ASSERT_NE(dynamic_cast<TcxGridGroupRow*>(group), nullptr);
+  TcxViewParamsRec params;
+  styles->GetRecordContentParams(group, nullptr, params);
+  EXPECT_EQ(params.Color, painter->DefaultGroupColor());
+  View->OptionsView()->SetGroupRowStyle(grsOffice11);
+  styles->GetRecordContentParams(group, nullptr, params);
+  EXPECT_EQ(params.Color, clWindow);
+  EXPECT_EQ(params.TextColor, Office11GroupTextColor());
+  styles->ResolveGroupParams(nullptr, 0, params);
+  EXPECT_EQ(params.Color, Office11GroupBackgroundColor());
 }
 
 // ---- best fit ----------------------------------------------------------------------------------------------------
