@@ -363,42 +363,36 @@ void TcxGridColumnSummary::Assign(TPersistent* Source) {
 
 // ---- summary items -------------------------------------------------------------------------------------------------
 
+template <class TBase>
+TcxGridColumn* TcxGridColumnSummaryBinding<TBase>::Column() const {
+  return dynamic_cast<TcxGridColumn*>(this->ItemLink());
+}
+
+template <class TBase>
+bool TcxGridColumnSummaryBinding<TBase>::GetStoredProperties(TStrings* AProperties) {
+  AProperties->Add(kSummaryColumnProperty);
+  return true;
+}
+
+template <class TBase>
+void TcxGridColumnSummaryBinding<TBase>::GetStoredPropertyValue(const String& AName, Variant& AValue) {
+  ReadSummaryColumn(this, AName, AValue);
+}
+
+template <class TBase>
+void TcxGridColumnSummaryBinding<TBase>::SetStoredPropertyValue(const String& AName, const Variant& AValue) {
+  WriteSummaryColumn(this, AName, AValue);
+}
+
+template class TcxGridColumnSummaryBinding<TcxDataSummaryItem>;
+template class TcxGridColumnSummaryBinding<TcxDataSummaryGroupItemLink>;
+
 RTL_PUBLISHED(TcxGridTableSummaryItem) {
   prop("Column", &TcxGridTableSummaryItem::Column, &TcxGridTableSummaryItem::SetColumn);
 }
 
-TcxGridColumn* TcxGridTableSummaryItem::Column() const { return dynamic_cast<TcxGridColumn*>(ItemLink()); }
-
-bool TcxGridTableSummaryItem::GetStoredProperties(TStrings* AProperties) {
-  AProperties->Add(kSummaryColumnProperty);
-  return true;
-}
-
-void TcxGridTableSummaryItem::GetStoredPropertyValue(const String& AName, Variant& AValue) {
-  ReadSummaryColumn(this, AName, AValue);
-}
-
-void TcxGridTableSummaryItem::SetStoredPropertyValue(const String& AName, const Variant& AValue) {
-  WriteSummaryColumn(this, AName, AValue);
-}
-
 RTL_PUBLISHED(TcxGridTableSummaryGroupItemLink) {
   prop("Column", &TcxGridTableSummaryGroupItemLink::Column, &TcxGridTableSummaryGroupItemLink::SetColumn);
-}
-
-TcxGridColumn* TcxGridTableSummaryGroupItemLink::Column() const { return dynamic_cast<TcxGridColumn*>(ItemLink()); }
-
-bool TcxGridTableSummaryGroupItemLink::GetStoredProperties(TStrings* AProperties) {
-  AProperties->Add(kSummaryColumnProperty);
-  return true;
-}
-
-void TcxGridTableSummaryGroupItemLink::GetStoredPropertyValue(const String& AName, Variant& AValue) {
-  ReadSummaryColumn(this, AName, AValue);
-}
-
-void TcxGridTableSummaryGroupItemLink::SetStoredPropertyValue(const String& AName, const Variant& AValue) {
-  WriteSummaryColumn(this, AName, AValue);
 }
 
 // ---- TcxGridTableOptionsBehavior ------------------------------------------------------------------------------------

@@ -193,33 +193,34 @@ private:
 
 // ---- summary items -------------------------------------------------------------------------------------------------
 
-// The view's footer and group summary items, bound to a column. In a layout store each is an object with an
-// empty name and one property, "Column": the column's stored name.
-class TcxGridTableSummaryItem : public TcxDataSummaryItem {
-  RTL_CLASS(TcxGridTableSummaryItem, TcxDataSummaryItem)
-  RTL_PUBLISHED_DECL
+// A summary item or group link bound to a column. In a layout store it is an object with an empty name and
+// one property, "Column": the column's stored name (or empty text).
+template <class TBase>
+class TcxGridColumnSummaryBinding : public TBase {
 public:
-  using TcxDataSummaryItem::TcxDataSummaryItem;
+  using TBase::TBase;
   TcxGridColumn* Column() const;
-  void SetColumn(TcxGridColumn* Value) { SetItemLink(Value); }
+  void SetColumn(TcxGridColumn* Value) { this->SetItemLink(Value); }
   String GetStoredObjectName() { return String(); }
   bool GetStoredProperties(TStrings* AProperties);
   void GetStoredPropertyValue(const String& AName, Variant& AValue);
   void SetStoredPropertyValue(const String& AName, const Variant& AValue);
 };
 
+// The view's footer and group summary items.
+class TcxGridTableSummaryItem : public TcxGridColumnSummaryBinding<TcxDataSummaryItem> {
+  RTL_CLASS(TcxGridTableSummaryItem, TcxDataSummaryItem)
+  RTL_PUBLISHED_DECL
+public:
+  using TcxGridColumnSummaryBinding<TcxDataSummaryItem>::TcxGridColumnSummaryBinding;
+};
+
 // A grouping column that a group summary set applies to.
-class TcxGridTableSummaryGroupItemLink : public TcxDataSummaryGroupItemLink {
+class TcxGridTableSummaryGroupItemLink : public TcxGridColumnSummaryBinding<TcxDataSummaryGroupItemLink> {
   RTL_CLASS(TcxGridTableSummaryGroupItemLink, TcxDataSummaryGroupItemLink)
   RTL_PUBLISHED_DECL
 public:
-  using TcxDataSummaryGroupItemLink::TcxDataSummaryGroupItemLink;
-  TcxGridColumn* Column() const;
-  void SetColumn(TcxGridColumn* Value) { SetItemLink(Value); }
-  String GetStoredObjectName() { return String(); }
-  bool GetStoredProperties(TStrings* AProperties);
-  void GetStoredPropertyValue(const String& AName, Variant& AValue);
-  void SetStoredPropertyValue(const String& AName, const Variant& AValue);
+  using TcxGridColumnSummaryBinding<TcxDataSummaryGroupItemLink>::TcxGridColumnSummaryBinding;
 };
 
 // ---- options -------------------------------------------------------------------------------------------------------
