@@ -16,6 +16,9 @@
 
 namespace {
 
+// Scrolling while the mouse pulls the focus beyond the records.
+constexpr int32_t kPullFocusingScrollingInterval = 50;
+
 bool DefaultConfirmDelete(const String& ACaption, const String& AText) {
   return Application->MessageBox(AText, ACaption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
@@ -54,11 +57,14 @@ TcxCustomGridTableController::TcxCustomGridTableController(TcxCustomGridView* AG
 TcxCustomGridTableController::~TcxCustomGridTableController() { FreeObject(FEditingController); }
 
 void TcxCustomGridTableController::BeforeDestruction() {
+  StopPullFocusing();
   FEditingController->ForgetEditingItem();
   inherited::BeforeDestruction();
 }
 
 void TcxCustomGridTableController::ItemRemoved(TcxCustomGridTableItem* AItem) {
+  FEditingController->ItemRemoved(AItem);
+  if (FPullFocusingLastItem == AItem) FPullFocusingLastItem = nullptr;
   if (FEditingController->EditingItem() == AItem) FEditingController->ForgetEditingItem();
   if (FFocusedItem == AItem) FFocusedItem = nullptr;
   if (FSizingItem == AItem) FSizingItem = nullptr;
@@ -644,6 +650,7 @@ void TcxCustomGridTableController::ControlFocusChanged() {
 
 void TcxCustomGridTableController::CancelMouseOperations() {
   inherited::CancelMouseOperations();
+  StopPullFocusing();
   ClearPendingSelectionClick();
 }
 
@@ -771,13 +778,107 @@ void TcxCustomGridTableController::KeyPress(char32_t& AKey) {
 }
 
 void TcxCustomGridTableController::MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) {
+  // A second press within the double-click time is no request to open the editor.
+  FEditingController->StopEditShowingTimer();
   TcxGridListenerLink* link = GridView()->AddListenerLink();
   ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
   inherited::MouseDown(AButton, AShift, X, Y);
   if (!link->GridView()) return;
   TcxCustomGridHitTest* hit = GridView()->ViewInfo()->GetHitTest(POINT{X, Y});
-  if (auto* recordHit = dynamic_cast<TcxGridRecordHitTest*>(hit))
-    if (recordHit->GridView() == GridView()) RecordMouseDown(recordHit->GridRecord() ? recordHit->GridRecord()->Index() : -1, AButton, AShift);
+  auto* recordHit = dynamic_cast<TcxGridRecordHitTest*>(hit);
+  if (!recordHit || recordHit->GridView() != GridView()) return;
+  RecordMouseDown(recordHit->GridRecord() ? recordHit->GridRecord()->Index() : -1, AButton, AShift);
+  if (!link->GridView()) return;
+  // Only a plain left press with the mouse captured by the site, and not when the press may start a drag.
+  if (AButton == mbLeft && AShift == TShiftState{ssLeft} && SupportsPullFocusing() && GridView()->DragMode() == dmManual &&
+      Site() && Site()->HandleAllocated() && GetCapture() == Site()->Handle())
+    StartPullFocusing(POINT{X, Y});
+}
+
+void TcxCustomGridTableController::MouseMove(TShiftState AShift, int32_t X, int32_t Y) {
+  inherited::MouseMove(AShift, X, Y);
+  if (!FPullFocusing) return;
+  const POINT p{X, Y};
+  if (p.x == FPullFocusingPoint.x && p.y == FPullFocusingPoint.y) return;
+  FPullFocusingPoint = p;
+  auto* recordHit = dynamic_cast<TcxGridRecordHitTest*>(GridView()->ViewInfo()->GetHitTest(p));
+  if (recordHit && recordHit->GridView() == GridView() && recordHit->GridRecord()) {
+    SetPullFocusingScrollingDirection(0);
+    DoPullFocusing(recordHit);
+  } else {
+    SetPullFocusingScrollingDirection(GetPullFocusingScrollingDirection(p));
+  }
+}
+
+// ---- pull focusing -------------------------------------------------------------------------------------------------
+
+bool TcxCustomGridTableController::SupportsPullFocusing() { return GridView()->OptionsBehavior()->PullFocusing(); }
+
+void TcxCustomGridTableController::StartPullFocusing(POINT P) {
+  FPullFocusing = true;
+  FPullFocusingPoint = P;
+  FPullFocusingLastRecord = -1;
+  FPullFocusingLastItem = nullptr;
+}
+
+void TcxCustomGridTableController::StopPullFocusing() {
+  FPullFocusing = false;
+  SetPullFocusingScrollingDirection(0);
+}
+
+void TcxCustomGridTableController::DoPullFocusing(TcxGridRecordHitTest* AHitTest) {
+  TcxGridListenerLink* link = GridView()->AddListenerLink();
+  ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
+  SetFocusedRecordIndex(AHitTest->GridRecord()->Index());
+  if (!link->GridView()) return;
+  if (auto* cellHit = dynamic_cast<TcxGridRecordCellHitTest*>(AHitTest))
+    if (auto* item = dynamic_cast<TcxCustomGridTableItem*>(cellHit->Item())) SetFocusedItem(item);
+  if (!link->GridView()) return;
+  if (CanMultiSelect(false) && (FocusedRecordIndex() != FPullFocusingLastRecord || FFocusedItem != FPullFocusingLastItem))
+    DoRangeSelection(true);
+  FPullFocusingLastRecord = FocusedRecordIndex();
+  FPullFocusingLastItem = FFocusedItem;
+  if (Site()) Site()->Update();
+}
+
+RECT TcxCustomGridTableController::GetRecordsAreaBounds() { return GridView()->ViewInfo()->ClientBounds(); }
+
+int32_t TcxCustomGridTableController::GetPullFocusingScrollingDirection(POINT P) {
+  const RECT area = GetRecordsAreaBounds();
+  if (P.y < area.top) return 3;
+  if (P.y >= area.bottom) return 4;
+  return 0;
+}
+
+void TcxCustomGridTableController::SetPullFocusingScrollingDirection(int32_t ADirection) {
+  if (FPullFocusingScrollingDirection == ADirection) return;
+  FPullFocusingScrollingDirection = ADirection;
+  FreeAndNil(FPullFocusingScrollingTimer);
+  if (ADirection == 0) return;
+  FPullFocusingScrollingTimer = New<TcxTimer>(nullptr);
+  FPullFocusingScrollingTimer->SetInterval(kPullFocusingScrollingInterval);
+  FPullFocusingScrollingTimer->SetOnTimer(TNotifyEvent(this, &TcxCustomGridTableController::PullFocusingScrollingTimerTick));
+}
+
+void TcxCustomGridTableController::PullFocusingScrollingTimerTick(TObject*) {
+  DoPullFocusingScrolling(FPullFocusingScrollingDirection);
+}
+
+void TcxCustomGridTableController::DoPullFocusingScrolling(int32_t ADirection) {
+  TcxGridListenerLink* link = GridView()->AddListenerLink();
+  ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
+  const int32_t count = GridView()->ViewData()->RecordCount();
+  if (count == 0) return;
+  const bool forward = ADirection == 4;
+  // From the edge of what shows, one record further in the direction of the mouse.
+  const int32_t edge = forward ? std::min(count - 1, FTopRecordIndex + std::max(1, GetPageRecordCount(FTopRecordIndex, true)) - 1)
+                               : FTopRecordIndex;
+  SetFocusedRecordIndex(edge);
+  if (!link->GridView()) return;
+  FocusNextRecord(FocusedRecordIndex(), forward, false, false);
+  if (!link->GridView()) return;
+  MakeRecordVisible(FocusedRecord());
+  if (CanMultiSelect(false)) DoRangeSelection(true);
 }
 
 void TcxCustomGridTableController::RecordMouseDown(int32_t ARowIndex, TMouseButton AButton, TShiftState AShift) {
@@ -794,6 +895,7 @@ void TcxCustomGridTableController::MouseUp(TMouseButton AButton, TShiftState ASh
   ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
   inherited::MouseUp(AButton, AShift, X, Y);
   if (!link->GridView()) return;
+  StopPullFocusing();
   if (AButton == mbLeft && FPendingClickRow != -1) MultiSelectMouseUp(FPendingClickRow, AShift);
   ClearPendingSelectionClick();
 }
@@ -805,6 +907,7 @@ TcxGridEditingController::TcxGridEditingController(TcxCustomGridTableController*
 }
 
 TcxGridEditingController::~TcxGridEditingController() {
+  StopEditShowingTimer();
   UnbindEdit();
   FreeObject(FEditList);
 }
@@ -940,7 +1043,31 @@ void TcxGridEditingController::ShowEditByMouse(TcxCustomGridTableItem* AItem, TS
   FEdit->ActivateByMouse(AShift, X, Y, data);
 }
 
+void TcxGridEditingController::StartEditShowingTimer(TcxCustomGridTableItem* AItem) {
+  StopEditShowingTimer();
+  FEditShowingItem = AItem;
+  FEditShowingTimer = New<TcxTimer>(nullptr);
+  FEditShowingTimer->SetInterval(static_cast<int32_t>(GetDoubleClickTime()));
+  FEditShowingTimer->SetOnTimer(TNotifyEvent(this, &TcxGridEditingController::EditShowingTimerTick));
+}
+
+void TcxGridEditingController::StopEditShowingTimer() {
+  FreeAndNil(FEditShowingTimer);
+  FEditShowingItem = nullptr;
+}
+
+void TcxGridEditingController::EditShowingTimerTick(TObject*) {
+  TcxCustomGridTableItem* item = FEditShowingItem;
+  StopEditShowingTimer();
+  if (item) item->SetEditing(true);
+}
+
+void TcxGridEditingController::ItemRemoved(TcxCustomGridTableItem* AItem) {
+  if (FEditShowingItem == AItem) StopEditShowingTimer();
+}
+
 void TcxGridEditingController::HideEdit(bool AAccept) {
+  StopEditShowingTimer();
   if (!FEditingItem || FHiding) return;
   FHiding = true;
   ScopeExit done([this] { FHiding = false; });

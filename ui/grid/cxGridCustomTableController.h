@@ -98,6 +98,20 @@ public:
   bool IsKeyForController(uint16_t AKey, TShiftState AShift);
   void ClearPendingSelectionClick() { FPendingClickRow = -1; }
 
+  // ---- pull focusing: the focus follows the mouse while the left button is held ----
+  virtual bool SupportsPullFocusing();
+  bool IsPullFocusing() const { return FPullFocusing; }
+  void StartPullFocusing(POINT P);
+  void StopPullFocusing();
+  // Focuses the record under the mouse (and the item of a cell hit); the range selection follows.
+  virtual void DoPullFocusing(TcxGridRecordHitTest* AHitTest);
+  // 3 before the records area, 4 after it, 0 inside.
+  virtual int32_t GetPullFocusingScrollingDirection(POINT P);
+  virtual void DoPullFocusingScrolling(int32_t ADirection);
+  // The part of the site the records occupy (the rows' view infos narrow it; the client area until then).
+  virtual RECT GetRecordsAreaBounds();
+  int32_t PullFocusingScrollingDirection() const { return FPullFocusingScrollingDirection; }
+
   // ---- incremental search ----
   TcxCustomGridTableItem* IncSearchingItem();
   bool IsIncSearching();
@@ -121,6 +135,7 @@ public:
   void DoKeyDown(uint16_t& AKey, TShiftState AShift) override;
   void KeyPress(char32_t& AKey) override;
   void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState AShift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
 
   // A click on a record's row (what a record hit test gives): focus and selection as a mouse press does.
@@ -139,6 +154,14 @@ private:
   bool FFocusOnRecordFocusing = true;
   bool FCtrlSpaceHandled = false;
   TcxCustomGridTableItem* FIncSearchingItem = nullptr;
+  void PullFocusingScrollingTimerTick(TObject* Sender);
+  void SetPullFocusingScrollingDirection(int32_t ADirection);
+  bool FPullFocusing = false;
+  POINT FPullFocusingPoint{};
+  int32_t FPullFocusingLastRecord = -1;
+  TcxCustomGridTableItem* FPullFocusingLastItem = nullptr;
+  int32_t FPullFocusingScrollingDirection = 0;
+  TcxTimer* FPullFocusingScrollingTimer = nullptr;
 };
 
 class TcxGridEditingController : public TObject {
@@ -170,6 +193,13 @@ public:
   void UpdateEditValue();
   void UpdateValue();
   void RemoveEdit(TcxCustomEditProperties* AProperties);
+  // A click that may be the first of a double click opens the editor only after the system's double-click
+  // time; any press in the view meanwhile cancels it.
+  void StartEditShowingTimer(TcxCustomGridTableItem* AItem);
+  void StopEditShowingTimer();
+  bool IsEditShowingPending() const { return FEditShowingTimer != nullptr; }
+  // The item leaves the view: a pending display for it is dropped.
+  void ItemRemoved(TcxCustomGridTableItem* AItem);
   virtual bool CanGridTakeFocus();
   virtual bool HideEditOnFocusedRecordChange();
   void HideEditOnFocusedRecordChangeIfNeeded();
@@ -188,7 +218,10 @@ protected:
 
 private:
   void UnbindEdit();
+  void EditShowingTimerTick(TObject* Sender);
   TcxCustomGridTableController* FController;
+  TcxTimer* FEditShowingTimer = nullptr;
+  TcxCustomGridTableItem* FEditShowingItem = nullptr;
   TcxInplaceEditList* FEditList = nullptr;
   TcxCustomGridTableItem* FEditingItem = nullptr;
   TcxCustomEdit* FEdit = nullptr;

@@ -11,6 +11,7 @@
 #include "GridTestSupport.h"
 #include "forms/Clipbrd.h"
 #include "rtl/StringLists.h"
+#include "ui/base/dxOffice11.h"
 #include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridTableView.h"
@@ -552,6 +553,107 @@ TEST_F(TableViewTest, PreviewTakesOnlyItsOwnViewsColumns) {
   EXPECT_EQ(View->Preview()->Column(), nullptr);
 }
 
+// ---- pull focusing -------------------------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, PullFocusingFollowsTheHeldMouseAndScrollsBeyondTheRecords) {
+  std::vector<std::vector<String>> rows;
+  for (int32_t i = 0; i < 30; ++i) rows.push_back({"n" + IntToStr(i), IntToStr(i), "c"});
+  FillRows(rows);
+  View->OptionsBehavior()->SetPullFocusing(true);
+  View->OptionsSelection()->SetMultiSelect(true);
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  auto centre = [&](int32_t ARow, int32_t ACell) {
+    const RECT b = info->RecordsViewInfo()->Items(ARow)->Cells(ACell)->Bounds();
+    return POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+  };
+  POINT p = centre(1, 0);
+  MoveTo(View->Site(), p.x, p.y);
+  headless::MouseDown(VK_LBUTTON);
+  Idle();
+  ASSERT_TRUE(Controller()->IsPullFocusing());
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 1);
+  p = centre(4, 2);
+  MoveTo(View->Site(), p.x, p.y);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 4) << "the focus follows the mouse";
+  EXPECT_EQ(Controller()->FocusedItem(), View->Columns(2)) << "and a cell's column takes the focus";
+  EXPECT_EQ(View->DataController()->GetSelectedCount(), 4) << "the range from the pressed record is selected";
+
+  // Below the site: the records scroll one by one every 50 ms.
+  const RECT client = View->ViewInfo()->ClientBounds();
+  MoveTo(View->Site(), p.x, client.bottom + 20);
+  EXPECT_EQ(Controller()->PullFocusingScrollingDirection(), 4);
+  const int32_t before = Controller()->FocusedRecordIndex();
+  Advance(50);
+  EXPECT_GT(Controller()->FocusedRecordIndex(), before);
+  const int32_t after = Controller()->FocusedRecordIndex();
+  Advance(50);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), after + 1);
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_FALSE(Controller()->IsPullFocusing());
+  EXPECT_EQ(Controller()->PullFocusingScrollingDirection(), 0) << "the scroll timer stops with the button";
+  Advance(200);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), after + 1);
+}
+
+// ---- style resolution -----------------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, HeaderFooterAndGroupStylesResolveFromColumnToViewToPainter) {
+  auto* repository = New<TcxStyleRepository>(Form);
+  auto colour = [&](TColor AColor) {
+    auto* style = static_cast<TcxStyle*>(repository->CreateStyle(TcxStyle::StaticClass()));
+    style->SetColor(AColor);
+    return style;
+  };
+  TcxGridColumn* column = View->Columns(0);
+  TcxGridTableViewStyles* styles = View->Styles();
+  TcxCustomLookAndFeelPainterClass painter = View->LookAndFeelPainter();
+  auto header = [&] {
+    TcxViewParamsRec params;
+    column->Styles()->ResolveHeaderParams(params);
+    return params.Color;
+  };
+  EXPECT_EQ(header(), painter->DefaultHeaderColor());
+  styles->SetHeader(colour(clRed));
+  EXPECT_EQ(header(), clRed) << "the view's slot";
+  TcxStyle* viewEvent = colour(clGreen);
+  styles->OnGetHeaderStyle = TcxGridGetHeaderStyleEvent([&](TcxGridTableView*, TcxGridColumn*, TcxStyle*& AStyle) { AStyle = viewEvent; });
+  EXPECT_EQ(header(), clGreen) << "the view's event before its slot";
+  column->Styles()->SetHeader(colour(clBlue));
+  EXPECT_EQ(header(), clBlue) << "the column's slot before the view's";
+  TcxStyle* columnEvent = colour(clYellow);
+  column->Styles()->OnGetHeaderStyle = TcxGridGetHeaderStyleEvent([&](TcxGridTableView*, TcxGridColumn*, TcxStyle*& AStyle) { AStyle = columnEvent; });
+  EXPECT_EQ(header(), clYellow) << "the column's event first";
+
+  // Footers: the Ex event sees the level and may replace the plain event's style.
+  std::vector<int32_t> levels;
+  TcxStyle* footerStyle = colour(clAqua);
+  styles->OnGetFooterStyleEx = TcxGridGetFooterStyleExEvent(
+      [&](TcxGridTableView*, TcxCustomGridRow*, TcxGridColumn*, int32_t ALevel, TcxStyle*& AStyle) {
+        levels.push_back(ALevel);
+        AStyle = footerStyle;
+      });
+  TcxViewParamsRec footer;
+  column->Styles()->ResolveFooterParams(nullptr, 2, footer);
+  EXPECT_EQ(footer.Color, clAqua);
+  EXPECT_EQ(levels, std::vector<int32_t>{2});
+
+  // Group rows: standard colours, or the Office11 ones.
+  FillRows(kRows);
+  View->Columns(2)->SetGroupIndex(0);
+  TcxCustomGridRecord* group = View->ViewData()->GetRecord(0);
+  ASSERT_NE(dynamic_cast<TcxGridGroupRow*>(group), nullptr);
+  TcxViewParamsRec params;
+  styles->GetRecordContentParams(group, nullptr, params);
+  EXPECT_EQ(params.Color, painter->DefaultGroupColor());
+  View->OptionsView()->SetGroupRowStyle(grsOffice11);
+  styles->GetRecordContentParams(group, nullptr, params);
+  EXPECT_EQ(params.Color, clWindow);
+  EXPECT_EQ(params.TextColor, Office11GroupTextColor());
+  styles->ResolveGroupParams(nullptr, 0, params);
+  EXPECT_EQ(params.Color, Office11GroupBackgroundColor());
+}
+
 // ---- best fit ----------------------------------------------------------------------------------------------------
 
 TEST_F(TableViewTest, BestFitMeasuresTheRecordsInRangeAndRespectsTheCap) {
@@ -598,6 +700,33 @@ TEST_F(TableViewTest, BestFitMeasuresTheRecordsInRangeAndRespectsTheCap) {
 }
 
 // ---- in-place editing -------------------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, DelayedEditorDisplayWaitsForTheDoubleClickTimeAndAPressCancelsIt) {
+  FillRows(kRows);
+  TcxGridColumn* name = View->Columns(0);
+  name->SetPropertiesClass(TcxTextEditProperties::StaticClass());
+  Controller()->SetFocusedRecordIndex(1);
+  TcxGridEditingController* editing = Controller()->EditingController();
+  const uint32_t wait = GetDoubleClickTime();
+  editing->StartEditShowingTimer(name);
+  Advance(wait - 10);
+  EXPECT_FALSE(name->Editing()) << "not before the double-click time";
+  EXPECT_TRUE(editing->IsEditShowingPending());
+  Advance(20);
+  EXPECT_TRUE(name->Editing());
+  EXPECT_FALSE(editing->IsEditShowingPending()) << "the timer goes once it fired";
+  editing->HideEdit(false);
+
+  editing->StartEditShowingTimer(name);
+  Controller()->MouseDown(mbLeft, {ssLeft}, -100, -100);
+  Advance(wait + 10);
+  EXPECT_FALSE(name->Editing()) << "a press in the view cancels the pending display";
+
+  editing->StartEditShowingTimer(name);
+  name->Free();
+  EXPECT_FALSE(editing->IsEditShowingPending()) << "a removed item takes its pending display with it";
+  Advance(wait + 10);
+}
 
 TEST_F(TableViewTest, EditingStartsPostsAndCancels) {
   FillRows(kRows);
