@@ -1425,7 +1425,13 @@ TcxCustomGridRecord* TcxGridDataCellViewInfo::GridRecord() const { return FRow->
 int32_t TcxGridDataCellViewInfo::CalculateHeight() { return FRow->RowsViewInfo()->DataRowHeight(); }
 int32_t TcxGridDataCellViewInfo::CalculateWidth() { return FColumn->Width(); }
 TAlignment TcxGridDataCellViewInfo::GetAlignmentHorz() { return taLeftJustify; }
-TcxBorders TcxGridDataCellViewInfo::GetBorders() { return FRow->TableViewInfo()->GetCellBorders(FIsRight); }
+TcxBorders TcxGridDataCellViewInfo::GetBorders() {
+  TcxBorders borders = FRow->TableViewInfo()->GetCellBorders(FIsRight);
+  // A preview line below the cells closes the row instead of them.
+  if (FRow->Preview() && FRow->Preview()->GetHeight() > 0 && FRow->TableView()->Preview()->Place() != ppTop)
+    borders.Exclude(bBottom);
+  return borders;
+}
 TColor TcxGridDataCellViewInfo::GetBorderColor(TcxBorder ABorder) {
   (void)ABorder;
   return FRow->TableViewInfo()->GetGridLineColor();
@@ -1465,17 +1471,93 @@ RECT TcxGridDataCellViewInfo::GetEditBounds() {
 
 // Data rows.
 
+// The preview line.
+
+TcxGridPreviewCellViewInfo::TcxGridPreviewCellViewInfo(TcxGridDataRowViewInfo* ARow)
+    : TcxCustomGridViewCellViewInfo(ARow->GridViewInfo()), FRow(ARow) {}
+
+TcxGridColumn* TcxGridPreviewCellViewInfo::Column() const { return FRow->TableView()->Preview()->Column(); }
+
+int32_t TcxGridPreviewCellViewInfo::CalculateHeight() {
+  TcxGridPreview* preview = FRow->TableView()->Preview();
+  EnsureParamsCalculated();
+  const int32_t lineHeight = GridViewInfo()->GetFontHeight(Params().Font);
+  int32_t height;
+  if (preview->AutoHeight()) {
+    // The wrapped text's height, at most MaxLineCount lines; an empty text takes no room.
+    if (Text().empty()) return 0;
+    TcxCanvas* canvas = GetCanvas();
+    if (Params().Font) canvas->SetFont(Params().Font);
+    RECT r{0, 0, std::max(1, CalculateWidth() - preview->LeftIndent() - preview->RightIndent() + 4), 0};
+    canvas->MeasureTextRect(Text(), r, tfAlignLeft | tfAlignTop | tfWordBreak);
+    int32_t textHeight = r.bottom - r.top;
+    if (preview->MaxLineCount() > 0) textHeight = std::min(textHeight, lineHeight * preview->MaxLineCount());
+    height = textHeight + 4;
+  } else {
+    height = lineHeight * preview->MaxLineCount() + 4;
+  }
+  return height == 0 ? 0 : FRow->RowsViewInfo()->AdjustRecordHeight(height);
+}
+
+int32_t TcxGridPreviewCellViewInfo::CalculateWidth() { return FRow->ContentWidth(); }
+
+TcxBorders TcxGridPreviewCellViewInfo::GetBorders() {
+  TcxBorders borders = FRow->TableViewInfo()->GetCellBorders(true);
+  if (FRow->TableView()->Preview()->Place() == ppTop) borders.Exclude(bBottom);
+  return borders;
+}
+
+TColor TcxGridPreviewCellViewInfo::GetBorderColor(TcxBorder ABorder) {
+  (void)ABorder;
+  return FRow->TableViewInfo()->GetGridLineColor();
+}
+
+void TcxGridPreviewCellViewInfo::GetTextAreaBounds(RECT& R) {
+  TcxGridPreview* preview = FRow->TableView()->Preview();
+  inherited::GetTextAreaBounds(R);
+  R.left += -2 + preview->LeftIndent();
+  R.right -= -2 + preview->RightIndent();
+  if (R.right < R.left) R.right = R.left;
+}
+
+void TcxGridPreviewCellViewInfo::GetText(String& AText) {
+  TcxGridColumn* column = Column();
+  AText = column ? FRow->GridRecord()->GetDisplayText(column->Index()) : String();
+}
+
+void TcxGridPreviewCellViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
+  TcxGridTableView* view = FRow->TableView();
+  view->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsPreview, FRow->GridRecord(), nullptr, AParams);
+  if (view->DrawRecordSelected(FRow->GridRecord())) {
+    TcxViewParamsRec selection;
+    view->Styles()->GetCellContentParams(FRow->GridRecord(), nullptr, true, selection);
+    AParams.Color = selection.Color;
+    AParams.TextColor = selection.TextColor;
+  }
+}
+
+void TcxGridPreviewCellViewInfo::PrepareHitTest(TcxCustomGridHitTest* AHitTest) {
+  inherited::PrepareHitTest(AHitTest);
+  auto* hitTest = static_cast<TcxGridRecordCellHitTest*>(AHitTest);
+  hitTest->SetGridRecord(FRow->GridRecord());
+  hitTest->SetItem(Column());
+}
+
 TcxGridDataRowViewInfo::TcxGridDataRowViewInfo(TcxGridRowsViewInfo* ARowsViewInfo, TcxCustomGridRecord* ARecord)
     : TcxCustomGridRowViewInfo(ARowsViewInfo, ARecord) {
   TcxGridTableView* view = ARowsViewInfo->TableView();
   const int32_t count = view->VisibleColumnCount();
   for (int32_t i = 0; i < count; ++i)
     FCells.push_back(New<TcxGridDataCellViewInfo>(this, view->VisibleColumns(i), i == count - 1));
+  if (HasPreview()) FPreview = New<TcxGridPreviewCellViewInfo>(this);
 }
 
 TcxGridDataRowViewInfo::~TcxGridDataRowViewInfo() {
+  if (FPreview) FPreview->Free();
   for (TcxGridDataCellViewInfo* cell : FCells) cell->Free();
 }
+
+bool TcxGridDataRowViewInfo::HasPreview() { return TableView()->Preview()->Active() && !GridRecord()->IsNewItemRecord(); }
 
 TcxCustomGridCellViewInfo* TcxGridDataRowViewInfo::GetCellViewInfoByItem(TcxCustomGridTableItem* AItem) {
   for (TcxGridDataCellViewInfo* cell : FCells)
@@ -1483,7 +1565,9 @@ TcxCustomGridCellViewInfo* TcxGridDataRowViewInfo::GetCellViewInfoByItem(TcxCust
   return nullptr;
 }
 
-int32_t TcxGridDataRowViewInfo::GetBaseHeight() { return RowsViewInfo()->DataRowHeight(); }
+int32_t TcxGridDataRowViewInfo::GetBaseHeight() {
+  return RowsViewInfo()->DataRowHeight() + (FPreview ? FPreview->CalculateHeight() : 0);
+}
 
 void TcxGridDataRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   inherited::Calculate(ALeft, ATop, AWidth, AHeight);
@@ -1491,6 +1575,15 @@ void TcxGridDataRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWid
   TcxGridHeaderViewInfo* header = TableViewInfo()->HeaderViewInfo();
   const int32_t indents = TableViewInfo()->GetLevelIndentsWidth();
   const int32_t cellsHeight = RowsViewInfo()->DataRowHeight();
+  // The preview band lies above or below the cells, from the level indents to the row's right edge.
+  const int32_t previewHeight = FPreview ? FPreview->CalculateHeight() : 0;
+  const bool previewOnTop = FPreview && TableView()->Preview()->Place() == ppTop;
+  FCellsAreaBounds = RECT{ContentIndent(), ATop + (previewOnTop ? previewHeight : 0), FBounds.right, 0};
+  FCellsAreaBounds.bottom = FCellsAreaBounds.top + cellsHeight;
+  if (FPreview)
+    FPreview->Calculate(ContentIndent(), previewOnTop ? ATop : FCellsAreaBounds.bottom, FPreview->CalculateWidth(),
+                        previewHeight);
+  ATop = FCellsAreaBounds.top;
   for (size_t i = 0; i < FCells.size(); ++i) {
     if (static_cast<int32_t>(i) >= header->Count()) break;
     TcxGridColumnHeaderViewInfo* headerCell = header->Items(static_cast<int32_t>(i));
@@ -1505,6 +1598,8 @@ TcxCustomGridHitTest* TcxGridDataRowViewInfo::GetHitTest(POINT P) {
   for (TcxGridDataCellViewInfo* cell : FCells)
     if (cell->Visible())
       if (TcxCustomGridHitTest* hitTest = cell->GetHitTest(P)) return hitTest;
+  if (FPreview)
+    if (TcxCustomGridHitTest* hitTest = FPreview->GetHitTest(P)) return hitTest;
   return inherited::GetHitTest(P);
 }
 
@@ -1515,6 +1610,8 @@ TcxCustomGridCellPainterClass TcxGridDataRowViewInfo::GetPainterClass() {
 void TcxGridDataRowViewInfo::Offset(int32_t DX, int32_t DY) {
   inherited::Offset(DX, DY);
   for (TcxGridDataCellViewInfo* cell : FCells) cell->Offset(DX, DY);
+  if (FPreview) FPreview->Offset(DX, DY);
+  OffsetRect(&FCellsAreaBounds, DX, DY);
 }
 
 void TcxGridDataRowPainter::DrawRowContent() {
@@ -1522,6 +1619,7 @@ void TcxGridDataRowPainter::DrawRowContent() {
   auto* row = static_cast<TcxGridDataRowViewInfo*>(RowViewInfo());
   for (int32_t i = 0; i < row->CellCount(); ++i)
     if (row->Cells(i)->Visible()) row->Cells(i)->Paint(Canvas());
+  if (row->Preview() && row->Preview()->GetHeight() > 0) row->Preview()->Paint(Canvas());
 }
 
 // The new-item row.

@@ -738,6 +738,39 @@ private:
   bool FIsRight;
 };
 
+inline constexpr int32_t htPreview = 231;
+
+class TcxGridPreviewHitTest : public TcxGridRecordCellHitTest {
+  RTL_CLASS(TcxGridPreviewHitTest, TcxGridRecordCellHitTest)
+public:
+  int32_t GetHitTestCode() const override { return htPreview; }
+};
+
+// The preview line of a data row: the preview column's text across the row, wrapped over up to
+// Preview.MaxLineCount lines, between the preview's left and right indents.
+class TcxGridPreviewCellViewInfo : public TcxCustomGridViewCellViewInfo {
+  RTL_CLASS(TcxGridPreviewCellViewInfo, TcxCustomGridViewCellViewInfo)
+public:
+  explicit TcxGridPreviewCellViewInfo(TcxGridDataRowViewInfo* ARow);
+  TcxGridColumn* Column() const;
+  int32_t CalculateHeight() override;
+  int32_t CalculateWidth() override;
+  bool GetMultiLine() override { return true; }
+  bool GetMultiLinePainting() override { return true; }
+  bool GetShowEndEllipsis() override { return true; }
+  TcxBorders GetBorders() override;
+  TColor GetBorderColor(TcxBorder ABorder) override;
+  int32_t GetBorderWidth(TcxBorder ABorder) override { (void)ABorder; return 1; }
+  void GetTextAreaBounds(RECT& R) override;
+  void GetText(String& AText) override;
+  void GetViewParams(TcxViewParamsRec& AParams) override;
+  TClass GetHitTestClass() override { return TcxGridPreviewHitTest::StaticClass(); }
+  void PrepareHitTest(TcxCustomGridHitTest* AHitTest) override;
+
+private:
+  TcxGridDataRowViewInfo* FRow;
+};
+
 // One data row: its cells under the column headers.
 class TcxGridDataRowViewInfo : public TcxCustomGridRowViewInfo {
   RTL_CLASS(TcxGridDataRowViewInfo, TcxCustomGridRowViewInfo)
@@ -746,6 +779,10 @@ public:
   ~TcxGridDataRowViewInfo() override;
   int32_t CellCount() const { return static_cast<int32_t>(FCells.size()); }
   TcxGridDataCellViewInfo* Cells(int32_t AIndex) const { return FCells[static_cast<size_t>(AIndex)]; }
+  TcxGridPreviewCellViewInfo* Preview() const { return FPreview; }
+  bool HasPreview();
+  // The rectangle of the cells, without the preview band.
+  const RECT& CellsAreaBounds() const { return FCellsAreaBounds; }
   TcxCustomGridCellViewInfo* GetCellViewInfoByItem(TcxCustomGridTableItem* AItem) override;
   int32_t GetBaseHeight() override;
   void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
@@ -755,6 +792,8 @@ public:
 
 private:
   std::vector<TcxGridDataCellViewInfo*> FCells;
+  TcxGridPreviewCellViewInfo* FPreview = nullptr;
+  RECT FCellsAreaBounds{};
 };
 
 class TcxGridDataRowPainter : public TcxCustomGridRowPainter {

@@ -350,6 +350,37 @@ TEST_F(TableLayoutTest, FooterCellsShowTheFooterSummariesUnderTheirColumns) {
   EXPECT_EQ(HitCode(Center(cell->Bounds())), htFooterCell);
 }
 
+// ---- preview -------------------------------------------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, APreviewLineRunsUnderTheCellsOfEachRow) {
+  FillRows(3);
+  View->DataController()->SetValue(1, 2, String("a folder name long enough to wrap over more than one line of the preview band"));
+  TcxGridPreview* preview = View->Preview();
+  preview->SetColumn(View->Columns(2));
+  preview->SetVisible(true);
+  preview->SetAutoHeight(false);
+  preview->SetMaxLineCount(2);
+  Idle();
+  TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();
+  TcxGridDataRowViewInfo* row = rows->DataRows(0);
+  ASSERT_NE(row->Preview(), nullptr);
+  const int32_t line = Info()->GetFontHeight(row->Preview()->Params().Font);
+  EXPECT_EQ(row->Preview()->GetHeight(), 2 * line + 4 + 1) << "two lines, the offsets and the grid line";
+  EXPECT_EQ(row->GetHeight(), rows->DataRowHeight() + row->Preview()->GetHeight());
+  EXPECT_EQ(row->Preview()->Bounds().top, row->Cells(0)->Bounds().bottom);
+  EXPECT_EQ(row->Preview()->Bounds().right, row->Bounds().right);
+  EXPECT_EQ(row->Preview()->TextAreaBounds().left, row->Preview()->Bounds().left + preview->LeftIndent() - 2 + 2);
+  EXPECT_EQ(row->Preview()->Text(), String("Oslo"));
+  EXPECT_EQ(HitCode(Center(row->Preview()->Bounds())), htPreview);
+  // With automatic heights a short text takes one line and a long one wraps, up to MaxLineCount.
+  preview->SetAutoHeight(true);
+  Idle();
+  rows = Info()->RowsViewInfo();
+  EXPECT_EQ(rows->DataRows(0)->Preview()->GetHeight(), line + 4 + 1);
+  EXPECT_EQ(rows->DataRows(1)->Preview()->GetHeight(), 2 * line + 4 + 1);
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-preview.png").c_str()));
+}
+
 // ---- the new-item row ------------------------------------------------------------------------------------------------
 
 TEST_F(TableLayoutTest, TheNewItemRowInvitesUnderTheHeaderAndShowsCellsOnceFocused) {
