@@ -77,6 +77,10 @@ int32_t TcxGridTableController::CheckLeftPos(int32_t Value) {
   return std::max(0, std::min(Value, info->DataWidth() - (client.right - client.left)));
 }
 
+void TcxGridTableController::ClampLeftPos(int32_t ADataWidth, int32_t AClientWidth) {
+  FLeftPos = std::max(0, std::min(FLeftPos, ADataWidth - AClientWidth));
+}
+
 void TcxGridTableController::SetLeftPos(int32_t Value) {
   Value = CheckLeftPos(Value);
   if (Value == FLeftPos) return;
@@ -1951,6 +1955,14 @@ void TcxGridTableViewInfo::Calculate() {
   FBaseClientBounds = ClientBounds();
   FRowsClientBounds = FBaseClientBounds;
   FRowsClientBounds.left += FIndicatorViewInfo->CalculateWidth();
+  // Columns that got narrower (or a wider site) may leave the scroll position past its end.
+  if (TcxGridTableController* controller = Controller()) {
+    int32_t width = 0;
+    if (!GridView()->OptionsView()->ColumnAutoWidth())
+      for (int32_t i = 0; i < GridView()->VisibleColumnCount(); ++i)
+        width += FHeaderViewInfo->GetColumnWidth(GridView()->VisibleColumns(i));
+    controller->ClampLeftPos(width, FRowsClientBounds.right - FRowsClientBounds.left);
+  }
   FGroupByBoxViewInfo->MainCalculate();
   FHeaderViewInfo->MainCalculate();
   FFooterViewInfo->MainCalculate();

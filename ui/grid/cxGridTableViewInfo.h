@@ -41,6 +41,8 @@ public:
   int32_t LeftPos() const { return FLeftPos; }
   void SetLeftPos(int32_t Value);
   int32_t CheckLeftPos(int32_t Value);
+  // The layout's own clamp (no repaint): the scroll position of a data width in a client width.
+  void ClampLeftPos(int32_t ADataWidth, int32_t AClientWidth);
   // The column whose header is held down (its header and group-by box cells repaint when it changes).
   TcxGridColumn* PressedColumn() const { return FPressedColumn; }
   void SetPressedColumn(TcxGridColumn* Value);

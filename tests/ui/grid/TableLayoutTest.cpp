@@ -274,6 +274,14 @@ TEST_F(TableLayoutTest, HorizontalScrollingMovesHeaderAndRowsButNotTheGroupByBox
   EXPECT_EQ(info->HeaderViewInfo()->Bounds().left, client.left - 50);
   EXPECT_EQ(info->RowsViewInfo()->DataRows(0)->Cells(0)->Bounds().left, client.left - 50);
   EXPECT_EQ(info->GroupByBoxViewInfo()->Bounds().left, info->BaseClientBounds().left);
+  // Narrower columns pull the scroll position back to the new end.
+  for (int32_t i = 0; i < 3; ++i) View->Columns(i)->SetWidth(120);
+  Idle();
+  EXPECT_EQ(controller->LeftPos(), 0);
+  EXPECT_EQ(Info()->HeaderViewInfo()->Bounds().left, client.left);
+  for (int32_t i = 0; i < 3; ++i) View->Columns(i)->SetWidth(200);
+  controller->SetLeftPos(50);
+  Idle();
   // Right with the focus on the last cell scrolls by 10 pixels.
   controller->FocusFirstRecord();
   controller->SetFocusedItem(View->Columns(2));
