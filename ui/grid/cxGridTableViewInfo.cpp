@@ -1070,7 +1070,7 @@ int32_t TcxGridFooterViewInfo::CalculateItemHeight() {
 }
 
 int32_t TcxGridFooterViewInfo::SeparatorWidth() {
-  return LookAndFeelPainter()->FooterSeparatorShown() ? LookAndFeelPainter()->FooterSeparatorWidth() : 0;
+  return HasSeparator() && LookAndFeelPainter()->FooterSeparatorShown() ? LookAndFeelPainter()->FooterSeparatorWidth() : 0;
 }
 
 TcxBorders TcxGridFooterViewInfo::GetBorders() { return LookAndFeelPainter()->FooterFrameSides(); }
@@ -1107,8 +1107,9 @@ void TcxGridFooterViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidt
     int32_t left = headerCell->Bounds().left + headerCell->Overlap();
     int32_t width = headerCell->RealWidth();
     if (i == 0) {
+      // The first cell starts inside the frame (a group footer's frame is indented).
       left = frame.left + GetBorderWidth(bLeft);
-      width -= GetBorderWidth(bLeft);
+      width = headerCell->Bounds().right - left;
     }
     if (i == Count() - 1) width -= GetBorderWidth(bRight);
     FItems[static_cast<size_t>(i)]->Calculate(left, top, std::max(0, width), ItemHeight());
@@ -1124,6 +1125,44 @@ TcxCustomGridCellPainterClass TcxGridFooterViewInfo::GetPainterClass() {
 
 void TcxGridFooterViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
   TableView()->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsFooter, nullptr, nullptr, AParams);
+}
+
+// Group footers.
+
+TcxGridRowFooterViewInfo::TcxGridRowFooterViewInfo(TcxCustomGridRowViewInfo* ARow, int32_t AIndex)
+    : TcxGridFooterViewInfo(ARow->TableViewInfo()), FRow(ARow), FIndex(AIndex) {
+  const int32_t level = ARow->GridRecord()->Level();
+  FGroupLevel = level - AIndex - (ARow->TableView()->OptionsView()->GroupFooters() == gfVisibleWhenExpanded ? 1 : 0);
+}
+
+int32_t TcxGridRowFooterViewInfo::Indent() {
+  const int32_t level = FRow->GridRecord()->Level() - FIndex;
+  return GridTableViewInfo()->GetVisualLevel(level) * GridTableViewInfo()->LevelIndent();
+}
+
+int32_t TcxGridRowFooterViewInfo::CalculateWidth() { return GridTableViewInfo()->DataWidth() - Indent(); }
+
+TcxGridColumnHeaderViewInfo* TcxGridRowFooterViewInfo::CreateItem(TcxGridColumn* AColumn) {
+  return New<TcxGridRowFooterCellViewInfo>(this, AColumn);
+}
+
+TcxCustomGridHitTest* TcxGridRowFooterViewInfo::GetHitTest(POINT P) {
+  if (TcxCustomGridHitTest* hitTest = GetItemsHitTest(P)) return hitTest;
+  return TcxCustomGridViewCellViewInfo::GetHitTest(P);
+}
+
+TcxGridRowFooterCellViewInfo::TcxGridRowFooterCellViewInfo(TcxGridRowFooterViewInfo* AFooter, TcxGridColumn* AColumn)
+    : TcxGridFooterCellViewInfo(AFooter, AColumn), FFooter(AFooter) {
+  FSummaryItemIndex = AFooter->GroupLevel() < 0 ? -1
+                                                 : AFooter->TableView()->DataController()->Summary()->GetGroupFooterItemIndex(
+                                                       AFooter->GroupLevel(), AColumn);
+  SetVisible(FSummaryItemIndex != -1);
+}
+
+void TcxGridRowFooterCellViewInfo::GetText(String& AText) {
+  AText = FSummaryItemIndex == -1 ? String()
+                                  : GridView()->DataController()->Summary()->GetGroupFooterSummaryText(
+                                        FFooter->Row()->GridRecord()->Index(), FFooter->GroupLevel(), FSummaryItemIndex);
 }
 
 void TcxGridFooterPainter::Paint() {
@@ -1318,7 +1357,35 @@ TcxCustomGridRowViewInfo::TcxCustomGridRowViewInfo(TcxGridRowsViewInfo* ARowsVie
   if (indicator && indicator->IsShown()) FIndicatorItem = indicator->AddRowItem(this);
 }
 
+void TcxCustomGridRowViewInfo::AfterConstruction() {
+  inherited::AfterConstruction();
+  if (TableView()->OptionsView()->GroupFooters() == gfInvisible || GridRecord()->IsNewItemRecord()) return;
+  for (int32_t i = 0; i <= Level(); ++i)
+    if (HasFooter(i)) FFooters.push_back(New<TcxGridRowFooterViewInfo>(this, i));
+}
+
+// A row closes the group at depth j (and carries its footer) when it is the last row of that group: the
+// view's last row, or the next row lies less deep than L - j.
+bool TcxCustomGridRowViewInfo::HasFooter(int32_t AIndex) {
+  const TcxGridGroupFootersMode mode = TableView()->OptionsView()->GroupFooters();
+  if (mode == gfInvisible) return false;
+  const int32_t level = Level();
+  const int32_t j = mode == gfAlwaysVisible ? AIndex - 1 : AIndex;
+  if (j < 0 || j >= level) return false;
+  TcxCustomGridTableViewData* viewData = RecordsViewInfo()->ViewData();
+  const int32_t next = GridRecord()->Index() + 1;
+  return next >= viewData->RecordCount() || viewData->GetRecord(next)->Level() < level - j;
+}
+
+int32_t TcxCustomGridRowViewInfo::FootersHeight() {
+  int32_t result = 0;
+  for (TcxGridRowFooterViewInfo* footer : FFooters) result += footer->CalculateHeight();
+  return result;
+}
+
 void TcxCustomGridRowViewInfo::BeforeDestruction() {
+  for (TcxGridRowFooterViewInfo* footer : FFooters) footer->Free();
+  FFooters.clear();
   if (FIndicatorItem) FIndicatorItem->Free();
   FIndicatorItem = nullptr;
   inherited::BeforeDestruction();
@@ -1340,14 +1407,21 @@ int32_t TcxCustomGridRowViewInfo::ContentWidth() const {
 bool TcxCustomGridRowViewInfo::HasLastHorzGridLine() { return RowsViewInfo()->HasLastHorzGridLine(this); }
 
 int32_t TcxCustomGridRowViewInfo::CalculateHeight() {
-  return GetBaseHeight() + (HasLastHorzGridLine() ? TableViewInfo()->GetGridLineWidth() : 0);
+  return GetBaseHeight() + FootersHeight() + (HasLastHorzGridLine() ? TableViewInfo()->GetGridLineWidth() : 0);
 }
 
 int32_t TcxCustomGridRowViewInfo::CalculateWidth() { return RowsViewInfo()->DataWidth(); }
 
 RECT TcxCustomGridRowViewInfo::LevelIndentBounds(int32_t AIndex) {
   const int32_t left = FBounds.left + AIndex * LevelIndent();
-  return RECT{left, FBounds.top, left + LevelIndent(), FBounds.bottom};
+  RECT r{left, FBounds.top, left + LevelIndent(), FBounds.bottom};
+  // A group footer that covers this band ends it at the footer's top.
+  for (TcxGridRowFooterViewInfo* footer : FFooters)
+    if (footer->Bounds().left <= left) {
+      r.bottom = std::min(r.bottom, footer->Bounds().top);
+      break;
+    }
+  return r;
 }
 
 RECT TcxCustomGridRowViewInfo::LastHorzGridLineBounds() {
@@ -1357,14 +1431,24 @@ RECT TcxCustomGridRowViewInfo::LastHorzGridLineBounds() {
 
 void TcxCustomGridRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   inherited::Calculate(ALeft, ATop, AWidth, AHeight);
+  // The footers lie under the row's data part, each at its indent, one below the other.
+  const int32_t footersHeight = FootersHeight();
+  int32_t top = FBounds.bottom - footersHeight;
+  for (TcxGridRowFooterViewInfo* footer : FFooters) {
+    const int32_t height = footer->CalculateHeight();
+    footer->Calculate(FBounds.left + footer->Indent(), top, footer->CalculateWidth(), height);
+    top += height;
+  }
   if (FIndicatorItem) {
     TcxGridIndicatorViewInfo* indicator = TableViewInfo()->IndicatorViewInfo();
-    FIndicatorItem->Calculate(indicator->Bounds().left, ATop, indicator->GetWidth(), GetHeight());
+    FIndicatorItem->Calculate(indicator->Bounds().left, ATop, indicator->GetWidth(), GetHeight() - footersHeight);
   }
   if (GridRecord()->GetExpandable()) CalculateExpandButtonBounds();
 }
 
 TcxCustomGridHitTest* TcxCustomGridRowViewInfo::GetHitTest(POINT P) {
+  for (TcxGridRowFooterViewInfo* footer : FFooters)
+    if (TcxCustomGridHitTest* hitTest = footer->GetHitTest(P)) return hitTest;
   TcxCustomGridHitTest* hitTest = inherited::GetHitTest(P);
   if (hitTest && hitTest->GetHitTestCode() == htRecord && P.x < ContentIndent()) {
     auto* indent = static_cast<TcxGridRowLevelIndentHitTest*>(
@@ -1378,6 +1462,12 @@ TcxCustomGridHitTest* TcxCustomGridRowViewInfo::GetHitTest(POINT P) {
 void TcxCustomGridRowViewInfo::Offset(int32_t DX, int32_t DY) {
   inherited::Offset(DX, DY);
   if (FIndicatorItem && DY != 0) FIndicatorItem->Offset(0, DY);
+  for (TcxGridRowFooterViewInfo* footer : FFooters) footer->Shift(DX, DY);
+}
+
+void TcxCustomGridRowPainter::DrawFooters() {
+  TcxCustomGridRowViewInfo* row = RowViewInfo();
+  for (int32_t i = 0; i < row->FooterCount(); ++i) row->Footers(i)->Paint(Canvas());
 }
 
 void TcxCustomGridRowPainter::DrawIndents() {
@@ -1415,6 +1505,7 @@ void TcxCustomGridRowPainter::DrawLastHorzGridLine() {
 
 void TcxCustomGridRowPainter::Paint() {
   if (!IsVisibleOnCanvas()) return;
+  DrawFooters();
   DrawIndents();
   DrawRowContent();
   DrawLastHorzGridLine();
@@ -1700,6 +1791,7 @@ TcxGridGroupRow* TcxGridGroupRowViewInfo::GroupRow() const { return static_cast<
 RECT TcxGridGroupRowViewInfo::CellBounds() {
   RECT r = FBounds;
   r.left = ContentIndent();
+  r.bottom -= FootersHeight();
   return r;
 }
 
@@ -1741,6 +1833,13 @@ void TcxGridGroupRowViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
     AParams.Color = selection.Color;
     AParams.TextColor = selection.TextColor;
   }
+}
+
+bool TcxGridGroupRowViewInfo::HasFooter(int32_t AIndex) {
+  // A collapsed group always shows its footer when footers are always visible.
+  if (AIndex == 0 && TableView()->OptionsView()->GroupFooters() == gfAlwaysVisible && !GridRecord()->GetExpanded())
+    return true;
+  return inherited::HasFooter(AIndex);
 }
 
 TcxCustomGridCellPainterClass TcxGridGroupRowViewInfo::GetPainterClass() {
@@ -2090,6 +2189,10 @@ void TcxGridTablePainter::PaintContent() {
     ExcludeFromBackground(indicator->Bounds());
   }
   if (TcxGridRowsViewInfo* rows = info->RowsViewInfo()) {
+    // A row partly below the rows area must not paint over the footer.
+    TcxRegion* saved = Canvas()->GetClipRegion();
+    ScopeExit restore([&] { Canvas()->SetClipRegion(saved, rcmCopy); });
+    Canvas()->IntersectClip(info->RowsClientBounds());
     rows->Paint(Canvas());
     for (int32_t i = 0; i < rows->Count(); ++i)
       if (rows->Items(i)->Calculated()) ExcludeFromBackground(rows->Items(i)->Bounds());

@@ -15,6 +15,7 @@
 class TcxCustomGridRecord;
 class TcxCustomGridRecordViewInfo;
 class TcxCustomGridRecordsViewInfo;
+class TcxCustomGridRowViewInfo;
 class TcxCustomGridTableViewInfo;
 class TcxGridColumnContainerViewInfo;
 class TcxGridDataRowViewInfo;
@@ -112,6 +113,8 @@ CX_GRID_HIT_TEST(TcxGridGroupByBoxHitTest, TcxCustomGridViewHitTest, htGroupByBo
 CX_GRID_HIT_TEST(TcxGridColumnHeaderHitTest, TcxCustomGridColumnHitTest, htColumnHeader)
 CX_GRID_HIT_TEST(TcxGridFooterHitTest, TcxCustomGridViewHitTest, htFooter)
 CX_GRID_HIT_TEST(TcxGridFooterCellHitTest, TcxCustomGridColumnHitTest, htFooterCell)
+CX_GRID_HIT_TEST(TcxGridGroupFooterHitTest, TcxGridFooterHitTest, htGroupFooter)
+CX_GRID_HIT_TEST(TcxGridGroupFooterCellHitTest, TcxGridFooterCellHitTest, htGroupFooterCell)
 CX_GRID_HIT_TEST(TcxGridIndicatorHitTest, TcxCustomGridViewHitTest, htIndicator)
 CX_GRID_HIT_TEST(TcxGridHeaderHitTest, TcxCustomGridViewHitTest, htHeader)
 CX_GRID_HIT_TEST(TcxGridRowLevelIndentHitTest, TcxGridRecordHitTest, htRowLevelIndent)
@@ -519,7 +522,7 @@ public:
   void CalculateContentBounds(RECT& R) override;
   void GetTextAreaBounds(RECT& R) override { R = ContentBounds(); }
 
-private:
+protected:
   int32_t FSummaryItemIndex = -1;
 };
 
@@ -548,11 +551,48 @@ public:
   TClass GetHitTestClass() override { return TcxGridFooterHitTest::StaticClass(); }
   TcxCustomGridCellPainterClass GetPainterClass() override;
   void GetViewParams(TcxViewParamsRec& AParams) override;
+  virtual bool HasSeparator() { return true; }
   int32_t SeparatorWidth();
   RECT GetSeparatorBounds();
   RECT GetFrameBounds();
   TcxBorders GetBorders() override;
   int32_t GetBorderWidth(TcxBorder ABorder) override;
+};
+
+// A group footer under the last row of a group: the group summaries of that group, under the columns.
+class TcxGridRowFooterViewInfo : public TcxGridFooterViewInfo {
+  RTL_CLASS(TcxGridRowFooterViewInfo, TcxGridFooterViewInfo)
+public:
+  TcxGridRowFooterViewInfo(TcxCustomGridRowViewInfo* ARow, int32_t AIndex);
+  TcxCustomGridRowViewInfo* Row() const { return FRow; }
+  int32_t FooterIndex() const { return FIndex; }
+  // The grouping level whose summaries it shows.
+  int32_t GroupLevel() const { return FGroupLevel; }
+  // Its left edge's distance from the row's left.
+  int32_t Indent();
+  bool IsPart() override { return false; }
+  bool IsShown() override { return true; }
+  bool HasSeparator() override { return false; }
+  int32_t CalculateWidth() override;
+  TcxGridColumnHeaderViewInfo* CreateItem(TcxGridColumn* AColumn) override;
+  TClass GetHitTestClass() override { return TcxGridGroupFooterHitTest::StaticClass(); }
+  TcxCustomGridHitTest* GetHitTest(POINT P) override;
+
+private:
+  TcxCustomGridRowViewInfo* FRow;
+  int32_t FIndex;
+  int32_t FGroupLevel;
+};
+
+class TcxGridRowFooterCellViewInfo : public TcxGridFooterCellViewInfo {
+  RTL_CLASS(TcxGridRowFooterCellViewInfo, TcxGridFooterCellViewInfo)
+public:
+  TcxGridRowFooterCellViewInfo(TcxGridRowFooterViewInfo* AFooter, TcxGridColumn* AColumn);
+  TClass GetHitTestClass() override { return TcxGridGroupFooterCellHitTest::StaticClass(); }
+  void GetText(String& AText) override;
+
+private:
+  TcxGridRowFooterViewInfo* FFooter;
 };
 
 class TcxGridFooterPainter : public TcxGridColumnContainerPainter {
@@ -672,7 +712,13 @@ class TcxCustomGridRowViewInfo : public TcxCustomGridRecordViewInfo {
   RTL_CLASS(TcxCustomGridRowViewInfo, TcxCustomGridRecordViewInfo)
 public:
   TcxCustomGridRowViewInfo(TcxGridRowsViewInfo* ARowsViewInfo, TcxCustomGridRecord* ARecord);
+  void AfterConstruction() override;
   void BeforeDestruction() override;
+  // The group footers under the row, in footer index order.
+  int32_t FooterCount() const { return static_cast<int32_t>(FFooters.size()); }
+  TcxGridRowFooterViewInfo* Footers(int32_t AIndex) const { return FFooters[static_cast<size_t>(AIndex)]; }
+  virtual bool HasFooter(int32_t AIndex);
+  int32_t FootersHeight();
   TcxGridRowsViewInfo* RowsViewInfo() const;
   TcxGridTableViewInfo* TableViewInfo() const;
   TcxGridTableView* TableView() const;
@@ -696,6 +742,7 @@ public:
 
 private:
   TcxGridIndicatorRowItemViewInfo* FIndicatorItem = nullptr;
+  std::vector<TcxGridRowFooterViewInfo*> FFooters;
 };
 
 class TcxCustomGridRowPainter : public TcxCustomGridCellPainter {
@@ -703,6 +750,7 @@ class TcxCustomGridRowPainter : public TcxCustomGridCellPainter {
 public:
   using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
   TcxCustomGridRowViewInfo* RowViewInfo() const { return static_cast<TcxCustomGridRowViewInfo*>(ViewInfo()); }
+  virtual void DrawFooters();
   virtual void DrawIndents();
   virtual void DrawLastHorzGridLine();
   virtual void DrawRowContent() {}
@@ -852,6 +900,7 @@ public:
   TcxAlignmentVert GetAlignmentVert() override { return vaCenter; }
   void GetViewParams(TcxViewParamsRec& AParams) override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
+  bool HasFooter(int32_t AIndex) override;
 };
 
 class TcxGridGroupRowPainter : public TcxCustomGridRowPainter {

@@ -452,12 +452,51 @@ TEST_F(TableLayoutTest, TheInPlaceEditorLiesOverItsCellAndFollowsItWhenTheRowsSc
   EXPECT_LT(edit->Left() + edit->Width(), 0);
 }
 
+// ---- group footers ---------------------------------------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, GroupFootersCloseEachGroupWithItsSummaries) {
+  View->OptionsView()->SetGroupFooters(gfVisibleWhenExpanded);
+  View->DataController()->Summary()->DefaultGroupSummaryItems()->Add(View->Columns(1), spFooter, skCount);
+  FillRows(9);
+  View->Columns(2)->SetGroupIndex(0);
+  View->DataController()->Groups()->FullExpand();
+  Idle();
+  TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();
+  // Rows: group, 3 data rows, group, ...; only the last data row of each group carries a footer.
+  auto* first = static_cast<TcxCustomGridRowViewInfo*>(rows->Items(1));
+  auto* last = static_cast<TcxCustomGridRowViewInfo*>(rows->Items(3));
+  EXPECT_EQ(first->FooterCount(), 0);
+  ASSERT_EQ(last->FooterCount(), 1);
+  TcxGridRowFooterViewInfo* footer = last->Footers(0);
+  EXPECT_EQ(footer->GroupLevel(), 0);
+  EXPECT_EQ(footer->Bounds().left, last->Bounds().left + Info()->LevelIndent());
+  EXPECT_EQ(footer->Bounds().bottom, last->Bounds().bottom);
+  EXPECT_EQ(last->GetHeight(), rows->DataRowHeight() + footer->GetHeight());
+  EXPECT_EQ(rows->Items(4)->Bounds().top, last->Bounds().bottom) << "the next group row starts below the footer";
+  auto* cell = static_cast<TcxGridFooterCellViewInfo*>(footer->Items(1));
+  EXPECT_TRUE(cell->Visible());
+  EXPECT_NE(cell->Text().find('3'), String::npos) << "three rows in the group";
+  EXPECT_FALSE(footer->Items(0)->Visible());
+  EXPECT_EQ(HitCode(Center(cell->Bounds())), htGroupFooterCell);
+  EXPECT_EQ(HitCode(POINT{footer->Bounds().left + 3, footer->Bounds().top + 3}), htGroupFooter);
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-group-footers.png").c_str()));
+  // Always visible: collapsed groups show their footer too, at the group row's own indent.
+  View->OptionsView()->SetGroupFooters(gfAlwaysVisible);
+  View->DataController()->Groups()->FullCollapse();
+  Idle();
+  auto* group = static_cast<TcxCustomGridRowViewInfo*>(Info()->RowsViewInfo()->Items(0));
+  ASSERT_EQ(group->FooterCount(), 1);
+  EXPECT_EQ(group->Footers(0)->Bounds().left, group->Bounds().left);
+}
+
 // ---- pictures -----------------------------------------------------------------------------------------------------
 
 TEST_F(TableLayoutTest, PicturesOfAGroupedViewWithFooterIndicatorAndFocusedRowInEveryLook) {
   View->OptionsView()->SetIndicator(true);
   View->OptionsView()->SetFooter(true);
+  View->OptionsView()->SetGroupFooters(gfVisibleWhenExpanded);
   View->DataController()->Summary()->FooterSummaryItems()->Add(View->Columns(1), spFooter, skCount);
+  View->DataController()->Summary()->DefaultGroupSummaryItems()->Add(View->Columns(1), spFooter, skCount);
   FillRows(9);
   View->Columns(0)->SetSortOrder(soAscending);
   View->Columns(2)->SetGroupIndex(0);
