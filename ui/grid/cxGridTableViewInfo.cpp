@@ -1564,6 +1564,26 @@ RECT TcxGridDataCellViewInfo::GetEditBounds() {
   return r;
 }
 
+TcxCustomGridCellPainterClass TcxGridDataCellViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridDataCellPainter>();
+}
+
+void TcxGridDataCellPainter::DrawBorder(TcxBorder ABorder) {
+  TcxGridDataRowViewInfo* row = nullptr;
+  if (auto* cell = dynamic_cast<TcxGridDataCellViewInfo*>(ViewInfo()))
+    row = cell->RowViewInfo();
+  else if (auto* preview = dynamic_cast<TcxGridPreviewCellViewInfo*>(ViewInfo()))
+    row = preview->RowViewInfo();
+  std::vector<RECT>* lines = row ? row->RowsViewInfo()->GridLines() : nullptr;
+  if (!lines) {
+    inherited::DrawBorder(ABorder);
+    return;
+  }
+  RECT r;
+  ViewInfo()->GetBorderBounds(ABorder, r);
+  lines->push_back(r);
+}
+
 // Data rows.
 
 // The preview line.
@@ -1629,6 +1649,10 @@ void TcxGridPreviewCellViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
     AParams.Color = selection.Color;
     AParams.TextColor = selection.TextColor;
   }
+}
+
+TcxCustomGridCellPainterClass TcxGridPreviewCellViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridDataCellPainter>();
 }
 
 void TcxGridPreviewCellViewInfo::PrepareHitTest(TcxCustomGridHitTest* AHitTest) {
@@ -1995,13 +2019,35 @@ TcxCustomGridRecordsPainter* TcxGridRowsViewInfo::CreatePainter(TcxCanvas* ACanv
   return New<TcxGridRowsPainter>(ACanvas, this);
 }
 
+void TcxGridRowsPainter::DrawGridLines(const std::vector<RECT>& ALines, TColor AColor) {
+  if (ALines.empty()) return;
+  std::vector<POINT> points;
+  points.reserve(ALines.size() * 2);
+  for (const RECT& r : ALines) {
+    points.push_back(POINT{r.left, r.top});
+    points.push_back(r.top + 1 == r.bottom ? POINT{r.right, r.top} : POINT{r.left, r.bottom});
+  }
+  const std::vector<DWORD> counts(ALines.size(), 2);
+  HDC dc = Canvas()->Handle();
+  HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(AColor));
+  HGDIOBJ old = SelectObject(dc, pen);
+  PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(counts.size()));
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
 void TcxGridRowsPainter::Paint() {
   auto* rows = static_cast<TcxGridRowsViewInfo*>(ViewInfo());
+  // The data cells hand their border lines over while they paint; they are drawn together at the end.
+  std::vector<RECT> lines;
+  rows->SetGridLines(&lines);
+  ScopeExit stopGathering([&] { rows->SetGridLines(nullptr); });
   if (rows->NewItemRow() && rows->NewItemRow()->Calculated()) rows->NewItemRow()->Paint(Canvas());
   for (int32_t i = 0; i < ViewInfo()->Count(); ++i) {
     TcxCustomGridRecordViewInfo* row = ViewInfo()->Items(i);
     if (row->Calculated()) row->Paint(Canvas());
   }
+  DrawGridLines(lines, rows->TableViewInfo()->GetGridLineColor());
 }
 
 // ---- the view info and painter -------------------------------------------------------------------------------------

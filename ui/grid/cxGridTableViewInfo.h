@@ -779,6 +779,7 @@ public:
   void GetText(String& AText) override;
   void GetViewParams(TcxViewParamsRec& AParams) override;
   bool HasFocusRect() override;
+  TcxCustomGridCellPainterClass GetPainterClass() override;
   // The rectangle an in-place editor takes over this cell (inside its grid lines).
   RECT GetEditBounds();
 
@@ -816,9 +817,20 @@ public:
   void GetViewParams(TcxViewParamsRec& AParams) override;
   TClass GetHitTestClass() override { return TcxGridPreviewHitTest::StaticClass(); }
   void PrepareHitTest(TcxCustomGridHitTest* AHitTest) override;
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+  TcxGridDataRowViewInfo* RowViewInfo() const { return FRow; }
 
 private:
   TcxGridDataRowViewInfo* FRow;
+};
+
+// Paints a data or preview cell; while the rows painter gathers grid lines, the cell hands its border
+// lines to it instead of drawing them one by one.
+class TcxGridDataCellPainter : public TcxCustomGridCellPainter {
+  RTL_CLASS(TcxGridDataCellPainter, TcxCustomGridCellPainter)
+public:
+  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  void DrawBorder(TcxBorder ABorder) override;
 };
 
 // One data row: its cells under the column headers.
@@ -933,6 +945,9 @@ public:
   int32_t FullyVisibleCount() const { return FVisibleCount; }
   int32_t CalculatedCount() const { return static_cast<int32_t>(FItems.size()); }
   bool HasLastHorzGridLine(TcxCustomGridRowViewInfo* ARow);
+  // The grid-line rectangles the data cells hand over while the rows are painted (nil otherwise).
+  std::vector<RECT>* GridLines() const { return FGridLines; }
+  void SetGridLines(std::vector<RECT>* Value) { FGridLines = Value; }
 
   // The new-item row under the header (nil when the view shows none).
   TcxGridNewItemRowViewInfo* NewItemRow() const { return FNewItemRow; }
@@ -951,6 +966,7 @@ private:
   int32_t FDataRowHeight = 0;
   int32_t FGroupRowHeight = 0;
   TcxGridNewItemRowViewInfo* FNewItemRow = nullptr;
+  std::vector<RECT>* FGridLines = nullptr;
 };
 
 // The rows, then the grid lines that the data cells collected, in one go.
@@ -959,6 +975,9 @@ class TcxGridRowsPainter : public TcxCustomGridRecordsPainter {
 public:
   using TcxCustomGridRecordsPainter::TcxCustomGridRecordsPainter;
   void Paint() override;
+  // All gathered grid lines in one poly-polyline: two points per line, a one-pixel-high rectangle
+  // becomes a horizontal stroke, any other a vertical stroke at its left edge.
+  void DrawGridLines(const std::vector<RECT>& ALines, TColor AColor);
 };
 
 // ---- the view info and painter ---------------------------------------------------------------------------------

@@ -174,6 +174,24 @@ TEST_F(TableLayoutTest, HiddenPartsTakeNoRoomAndAutoWidthFillsTheClientWidth) {
   EXPECT_EQ(HitCode(POINT{client.left + 3, client.top + 3}), htCell);
 }
 
+TEST_F(TableLayoutTest, GridLinesFollowTheOptionAndNoneLeavesTheCellsUnlined) {
+  FillRows(3);
+  struct {
+    TcxGridLines Lines;
+    bool Right, Bottom;
+  } cases[] = {{glBoth, true, true}, {glVertical, true, false}, {glHorizontal, false, true}, {glNone, false, false}};
+  for (const auto& c : cases) {
+    View->OptionsView()->SetGridLines(c.Lines);
+    Idle();
+    const RECT cell = Info()->RowsViewInfo()->DataRows(1)->Cells(0)->Bounds();
+    const uint32_t line = Rgb(Info()->GetGridLineColor());
+    UpdateWindow(Site());
+    Idle();
+    EXPECT_EQ(headless::Pixel(Site(), cell.right - 1, cell.top + 3) == line, c.Right) << c.Lines;
+    EXPECT_EQ(headless::Pixel(Site(), cell.left + 40, cell.bottom - 1) == line, c.Bottom) << c.Lines;
+  }
+}
+
 // ---- grouping -----------------------------------------------------------------------------------------------------
 
 TEST_F(TableLayoutTest, GroupRowsShowTheirCaptionBehindAnExpandButtonThatAClickToggles) {
