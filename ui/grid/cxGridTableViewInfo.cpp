@@ -213,9 +213,40 @@ bool TcxGridTableController::FocusedRecordHasCells() {
   return record && record->GetHasCells();
 }
 
+TcxCustomGridRecord* TcxGridTableController::ShownNewItemRecord() {
+  TcxCustomGridTableViewData* viewData = GridView()->ViewData();
+  return viewData->HasNewItemRecord() ? viewData->NewItemRecord() : nullptr;
+}
+
+// Page Up (and Up) at the top of the rows climbs into the new-item row; nothing goes above it.
+bool TcxGridTableController::NewItemRowUpKey() {
+  TcxCustomGridRecord* newItem = ShownNewItemRecord();
+  if (!newItem) return false;
+  if (newItem->GetSelected()) return true;
+  if (FocusedRecordIndex() != -1 && !IsStart()) return false;
+  newItem->SetSelected(true);
+  GridView()->InvalidateLayout(true);
+  return true;
+}
+
+// Page Down (and Down) from the new-item row goes to the top row.
+bool TcxGridTableController::NewItemRowDownKey() {
+  TcxCustomGridRecord* newItem = ShownNewItemRecord();
+  if (!newItem || !newItem->GetSelected() || TopRecordIndex() == -1 || GridView()->ViewData()->RecordCount() == 0)
+    return false;
+  newItem->SetSelected(false);
+  SetFocusedRecordIndex(TopRecordIndex());
+  GridView()->InvalidateLayout(true);
+  return FocusedRecordIndex() == TopRecordIndex();
+}
+
 void TcxGridTableController::DoKeyDown(uint16_t& AKey, TShiftState AShift) {
   TcxGridTableView* view = GridView();
   const bool cellSelect = view->OptionsSelection()->CellSelect();
+  if ((AKey == VK_PRIOR && NewItemRowUpKey()) || (AKey == VK_NEXT && NewItemRowDownKey())) {
+    AKey = 0;
+    return;
+  }
   if ((AKey == VK_LEFT || AKey == VK_RIGHT) && FocusedRecordHasCells() && cellSelect &&
       FocusNextCell(AKey == VK_RIGHT)) {
     AKey = 0;
@@ -240,11 +271,11 @@ void TcxGridTableController::DoKeyDown(uint16_t& AKey, TShiftState AShift) {
     case VK_LEFT: ScrollData(1); break;
     case VK_RIGHT: ScrollData(2); break;
     case VK_UP:
-      FocusNextRecord(FocusedRecordIndex(), false, detail, detail);
+      if (!NewItemRowUpKey()) FocusNextRecord(FocusedRecordIndex(), false, detail, detail);
       if (Site()) Site()->Update();
       break;
     case VK_DOWN:
-      FocusNextRecord(FocusedRecordIndex(), true, detail, detail);
+      if (!NewItemRowDownKey()) FocusNextRecord(FocusedRecordIndex(), true, detail, detail);
       if (Site()) Site()->Update();
       break;
     default: break;

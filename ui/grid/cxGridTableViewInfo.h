@@ -69,6 +69,9 @@ public:
 
 private:
   bool FocusedRecordHasCells();
+  TcxCustomGridRecord* ShownNewItemRecord();
+  bool NewItemRowUpKey();
+  bool NewItemRowDownKey();
   int32_t FLeftPos = 0;
   TcxGridColumn* FPressedColumn = nullptr;
   POINT FMouseDownPos{};

@@ -435,6 +435,19 @@ TEST_F(TableLayoutTest, TheNewItemRowInvitesUnderTheHeaderAndShowsCellsOnceFocus
   EXPECT_FALSE(newRow->ShowsInfoText());
   EXPECT_EQ(newRow->Text(), String());
   EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-new-item-row.png").c_str()));
+  // Down leaves it for the top row; Up on the top row climbs back into it; Page Up goes no higher.
+  Key(VK_DOWN);
+  EXPECT_FALSE(Info()->RowsViewInfo()->NewItemRow()->GridRecord()->Focused());
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 0);
+  Key(VK_DOWN);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 1);
+  Key(VK_UP);
+  Key(VK_UP);
+  EXPECT_TRUE(Info()->RowsViewInfo()->NewItemRow()->GridRecord()->Focused());
+  Key(VK_PRIOR);
+  EXPECT_TRUE(Info()->RowsViewInfo()->NewItemRow()->GridRecord()->Focused());
+  Key(VK_NEXT);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 0);
 }
 
 // ---- the in-place editor --------------------------------------------------------------------------------------------
