@@ -661,6 +661,26 @@ TcxGridTableView* TcxGridColumnHeaderViewInfo::GridView() const { return FContai
 
 bool TcxGridColumnHeaderViewInfo::HasSortingMark() { return FColumn->SortOrder() != soNone; }
 
+bool TcxGridColumnHeaderViewInfo::HasHorzSizingEdge() {
+  return FContainer->GetKind() == ccHeader && FColumn->CanHorzSize();
+}
+
+RECT TcxGridColumnHeaderViewInfo::HorzSizingEdgeBounds() {
+  if (!HasHorzSizingEdge()) return RECT{};
+  const RECT& b = Bounds();
+  return RECT{b.right - 4, b.top, b.right + 4, b.bottom};
+}
+
+TcxCustomGridHitTest* TcxGridColumnHeaderViewInfo::GetHitTest(POINT P) {
+  const RECT edge = HorzSizingEdgeBounds();
+  if (Visible() && PtInRect(&edge, P)) {
+    TcxCustomGridHitTest* hitTest = GetGridHitTest(TcxGridColumnHeaderHorzSizingEdgeHitTest::StaticClass(), P);
+    PrepareHitTest(hitTest);
+    return hitTest;
+  }
+  return inherited::GetHitTest(P);
+}
+
 bool TcxGridColumnHeaderViewInfo::IsPressed() {
   auto* controller = static_cast<TcxGridTableController*>(GridView()->Controller());
   return State() == gcsPressed || (controller && controller->PressedColumn() == FColumn);
@@ -760,6 +780,8 @@ bool TcxGridColumnHeaderViewInfo::GetShowEndEllipsis() { return false; }
 bool TcxGridColumnHeaderViewInfo::GetMultiLinePainting() { return GridView()->OptionsView()->HeaderHeight() != 0; }
 
 bool TcxGridColumnHeaderViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) {
+  // A press on the sizing band starts sizing (not a click that sorts).
+  if (AHitTest && AHitTest->GetHitTestCode() == htColumnHeaderHorzSizingEdge) return false;
   const bool result = inherited::MouseDown(AHitTest, AButton, AShift);
   if (AButton == mbLeft && !AShift.Contains(ssDouble) && CanPress())
     static_cast<TcxGridTableController*>(GridView()->Controller())->SetPressedColumn(FColumn);
@@ -826,6 +848,7 @@ void TcxGridColumnContainerViewInfo::CreateItems() {
 }
 
 TcxCustomGridHitTest* TcxGridColumnContainerViewInfo::GetItemsHitTest(POINT P) {
+  // Asked in order, so the band past a cell's right edge wins over the next cell's left part.
   for (TcxGridColumnHeaderViewInfo* item : FItems)
     if (item->Visible())
       if (TcxCustomGridHitTest* hitTest = item->GetHitTest(P)) return hitTest;

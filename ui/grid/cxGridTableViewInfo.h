@@ -123,6 +123,14 @@ CX_GRID_HIT_TEST(TcxGridHeaderHitTest, TcxCustomGridViewHitTest, htHeader)
 CX_GRID_HIT_TEST(TcxGridRowLevelIndentHitTest, TcxGridRecordHitTest, htRowLevelIndent)
 #undef CX_GRID_HIT_TEST
 
+// The 8-pixel band that straddles a header cell's right edge, where a drag sizes the column.
+class TcxGridColumnHeaderHorzSizingEdgeHitTest : public TcxCustomGridColumnHitTest {
+  RTL_CLASS(TcxGridColumnHeaderHorzSizingEdgeHitTest, TcxCustomGridColumnHitTest)
+public:
+  int32_t GetHitTestCode() const override { return htColumnHeaderHorzSizingEdge; }
+  TCursor GetCursor() const override { return crcxGridHorzSize; }
+};
+
 class TcxGridRowIndicatorHitTest : public TcxGridRecordHitTest {
   RTL_CLASS(TcxGridRowIndicatorHitTest, TcxGridRecordHitTest)
 public:
@@ -357,6 +365,10 @@ public:
   void SetAutoWidth(int32_t Value) { FAutoWidth = Value; }
 
   virtual bool HasSortingMark();
+  virtual bool HasHorzSizingEdge();
+  // The sizing band: 8 pixels, half of them past the cell's right edge; empty without one.
+  RECT HorzSizingEdgeBounds();
+  TcxCustomGridHitTest* GetHitTest(POINT P) override;
   virtual bool CanPress() { return true; }
   virtual bool IsPressed();
   virtual int32_t GetFrameWidth();

@@ -147,6 +147,16 @@ TEST_F(TableLayoutTest, PartsStackAroundTheRowsAndTheIndicatorStandsLeftOfThem) 
   EXPECT_EQ(headerHit->Column(), View->Columns(1));
   EXPECT_EQ(headerHit->ColumnContainerKind(), ccHeader);
 
+  // The sizing band straddles each header cell's right edge, also past the last one.
+  const RECT h0 = header->Items(0)->Bounds();
+  auto* edge = dynamic_cast<TcxGridColumnHeaderHorzSizingEdgeHitTest*>(info->GetHitTest(POINT{h0.right + 2, h0.top + 5}));
+  ASSERT_NE(edge, nullptr);
+  EXPECT_EQ(edge->Column(), View->Columns(0));
+  EXPECT_EQ(edge->GetCursor(), crcxGridHorzSize);
+  EXPECT_EQ(HitCode(POINT{h0.right - 6, h0.top + 5}), htColumnHeader);
+  const RECT h2 = header->Items(2)->Bounds();
+  EXPECT_EQ(HitCode(POINT{h2.right + 2, h2.top + 5}), htColumnHeaderHorzSizingEdge);
+
   // The indicator shows the arrow beside the focused row only.
   Controller()->SetFocusedRecordIndex(2);
   Idle();
@@ -315,6 +325,10 @@ TEST_F(TableLayoutTest, AClickOnAHeaderSortsAndADragDoesNot) {
   FillRows(12);
   TcxGridColumnHeaderViewInfo* cell = Info()->HeaderViewInfo()->Items(0);
   const POINT p = Center(cell->Bounds());
+  // Under the mouse the header turns hot; it shows so only where the look tracks headers.
+  Controller()->MouseMove({}, p.x, p.y);
+  EXPECT_EQ(cell->State(), gcsHot);
+  EXPECT_EQ(cell->PaintState(), View->LookAndFeelPainter()->HeaderHotTracking() ? cxbsHot : cxbsNormal);
   Controller()->MouseDown(mbLeft, {}, p.x, p.y);
   EXPECT_EQ(Controller()->PressedColumn(), View->Columns(0));
   EXPECT_EQ(Info()->HeaderViewInfo()->Items(0)->PaintState(), cxbsPressed);
@@ -335,6 +349,10 @@ TEST_F(TableLayoutTest, AClickOnAHeaderSortsAndADragDoesNot) {
   Controller()->MouseUp(mbLeft, {}, p.x + 30, p.y);
   Idle();
   EXPECT_EQ(View->Columns(0)->SortOrder(), soDescending);
+  // A click on the sizing band between two headers does not sort.
+  const RECT h1 = Info()->HeaderViewInfo()->Items(1)->Bounds();
+  Click(POINT{h1.right + 1, h1.top + 4});
+  EXPECT_EQ(View->Columns(1)->SortOrder(), soNone);
   // Shift adds a column, Ctrl removes it.
   Click(Center(Info()->HeaderViewInfo()->Items(2)->Bounds()), TShiftState{ssShift});
   EXPECT_EQ(View->Columns(0)->SortOrder(), soDescending);
