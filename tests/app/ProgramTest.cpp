@@ -3,7 +3,9 @@
 // window from closing and fills the report page, the window state kept for the next start, and the
 // dialogs of the "Программа" and "Помощь" menus. Pictures of each window go to the artifacts folder.
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 #include <functional>
 #include <string>
 
@@ -20,6 +22,8 @@
 #include "forms/StdCtrls.h"
 #include "rtl/Files.h"
 #include "rtl/Registry.h"
+#include "rtl/Utf8.h"
+#include "rtl/Variants.h"
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
@@ -27,6 +31,8 @@
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/editors/cxTextEdit.h"
+#include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridDBTableView.h"
 #include "ui/pagecontrol/cxPC.h"
 #include "winapi/Headless.h"
 
@@ -516,6 +522,78 @@ TEST_F(Program, TheProjectPageEditsAProjectThroughItsEditors) {
                            CloseMain();
                          }});
   EXPECT_EQ(again, 0);
+
+// ---- the grids ------------------------------------------------------------------------------------------------------
+
+// The texts of a column down the grid's rows.
+std::vector<String> ColumnTexts(TcxGridDBColumn* AColumn) {
+  std::vector<String> r;
+  TcxCustomDataController* dc = AColumn->GridView()->DataController();
+  for (int32_t row = 0; row < dc->GetRowCount(); ++row)
+    r.push_back(dc->GetDisplayText(dc->GetRowInfo(row).RecordIndex, AColumn->Index()));
+  return r;
+}
+
+// Clicks the check box of a file grid's row: the row and the check column take the focus, the pooled check
+// box opens for the cell and takes the click.
+void ClickCheckOfRow(TcxGridDBColumn* ACheck, int32_t ARow) {
+  auto* controller = static_cast<TcxCustomGridTableController*>(ACheck->GridView()->Controller());
+  controller->SetFocusedRecordIndex(ARow);
+  ACheck->SetFocused(true);
+  controller->EditingController()->ShowEdit(ACheck);
+  TcxCustomEdit* edit = controller->EditingController()->Edit();
+  ASSERT_NE(edit, nullptr);
+  edit->SetBounds(0, 0, 20, 18);
+  headless::RunUntilIdle();
+  headless::ClickAt(edit->Handle(), 9, 9);
+  headless::RunUntilIdle();
+}
+
+TEST_F(Program, TheGridsListTheProjectsTheirDatabaseFilesAndTheBackups) {
+  AddSampleProject();
+  MakeSampleDatabase(DatabasesFolder + "/b.gdb", 5);
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, ISREMOTE) VALUES (GEN_ID(PROJECTS_ID, 1), 'Юг', 'F')");
+  std::vector<String> projects, files1, files, backupNames, backupFiles;
+  String backupDate;
+  bool checkPosted = false;
+  const int code = Run({[] { Login(""); },
+                        [] { headless::KeyPress(VK_F2); },
+                        [&] {
+                          projects = ColumnTexts(fmMain->gProjectsTNAME);
+                          files1 = ColumnTexts(fmMain->gDbFiles1Tfilename);
+                          EXPECT_FALSE(fmMain->gProjectsT->OptionsView()->Header());
+                          Picture(fmMain->Handle(), "app-main-projects-grids.png");
+                          headless::KeyPress(VK_F5);
+                        },
+                        [&] {
+                          files = ColumnTexts(fmMain->gDbFilesTfilename);
+                          EXPECT_EQ(ColumnTexts(fmMain->gBkProjectsTname).size(), 2u);
+                          // Check "b.gdb" (the second row by name) and back up the checked files only.
+                          ClickCheckOfRow(fmMain->gDbFilesTcheck, 1);
+                          TDataSet* list = fmMain->Module()->mdDbFiles;
+                          checkPosted = list->State() == dsBrowse;
+                          Picture(fmMain->Handle(), "app-main-backup-grids.png");
+                          fmMain->btBackupAllClick(fmMain->btBackupSel);
+                        },
+                        [] { headless::KeyPress(VK_F6); },
+                        [&] {
+                          backupNames = ColumnTexts(fmMain->gBackupTNAME);
+                          if (!ColumnTexts(fmMain->gBackupTBKDATE).empty()) backupDate = ColumnTexts(fmMain->gBackupTBKDATE)[0];
+                          backupFiles = ColumnTexts(fmMain->gBkFilesTfilename);
+                          Picture(fmMain->Handle(), "app-main-restore-grids.png");
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(projects.size(), 2u);
+  EXPECT_TRUE(std::find(projects.begin(), projects.end(), String("Склад")) != projects.end());
+  EXPECT_EQ(files1, (std::vector<String>{"a.gdb", "b.gdb"})) << "sorted by name";
+  EXPECT_EQ(files, (std::vector<String>{"a.gdb", "b.gdb"}));
+  EXPECT_TRUE(checkPosted) << "the check posts at once";
+  EXPECT_EQ(backupNames, (std::vector<String>{"Склад"}));
+  ASSERT_EQ(backupDate.size(), 19u) << backupDate;
+  EXPECT_EQ(backupDate[2], '.');
+  EXPECT_EQ(backupDate[13], ':');
+  EXPECT_EQ(backupFiles, (std::vector<String>{"b.gdb.gbk"})) << "only the checked file was backed up";
 }
 
 }  // namespace

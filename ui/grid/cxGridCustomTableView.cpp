@@ -1729,6 +1729,9 @@ void TcxCustomGridTableView::RemoveItem(TcxCustomGridTableItem* AItem) {
   RenumberItems();
   if (Controller()) Controller()->ItemRemoved(AItem);
   AItem->SetGridView(nullptr);
+  // An item freed while the view loads (a form whose item failed to read) leaves no pending index behind.
+  std::replace(FPendingGroupIndexes.begin(), FPendingGroupIndexes.end(), AItem, static_cast<TcxCustomGridTableItem*>(nullptr));
+  std::replace(FPendingSortIndexes.begin(), FPendingSortIndexes.end(), AItem, static_cast<TcxCustomGridTableItem*>(nullptr));
   DataController()->RemoveItem(AItem);
   FFiltering->MRUItems()->RemoveEmptyItems();
   if (AItem->ID() == FNextID - 1) --FNextID;

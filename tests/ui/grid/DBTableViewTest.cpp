@@ -13,6 +13,8 @@
 #include "dbaccess/pZAZDataInfo.h"
 #include "memdata/dxmdaset.h"
 #include "rtl/ClassRegistry.h"
+#include "rtl/Filer.h"
+#include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
 #include "ui/editors-more/cxCheckBox.h"
@@ -69,7 +71,7 @@ protected:
   }
   std::vector<String> Texts(TcxGridDBColumn* AColumn) {
     std::vector<String> r;
-    TcxCustomDataController* dc = View->DataController();
+    TcxCustomDataController* dc = AColumn->GridView()->DataController();
     for (int32_t row = 0; row < dc->GetRowCount(); ++row)
       r.push_back(dc->GetDisplayText(dc->GetRowInfo(row).RecordIndex, AColumn->Index()));
     return r;
@@ -180,6 +182,79 @@ TEST_F(DBTableViewMem, AssigningABindingCopiesTheFieldName) {
   b->SetDataBinding(a->DataBinding());
   EXPECT_EQ(b->DataBinding()->FieldName(), String("NAME"));
   EXPECT_TRUE(b->DataBinding()->IsValueTypeStored() == false);
+}
+
+// A grid of the kind the program's windows hold: a check column that posts at once and a sorted file name.
+constexpr const char* kFileGridForm = R"(object Form: TForm
+  Left = 0
+  Top = 0
+  Width = 300
+  Height = 200
+  object gFiles: TcxGrid
+    Left = 0
+    Top = 0
+    Width = 300
+    Height = 200
+    Align = alClient
+    object gFilesT: TcxGridDBTableView
+      DataController.Options = [dcoAssignGroupingValues, dcoAssignMasterDetailKeys, dcoSaveExpanding, dcoImmediatePost]
+      OptionsData.Deleting = False
+      OptionsView.ColumnAutoWidth = True
+      OptionsView.GroupByBox = False
+      object gFilesTcheck: TcxGridDBColumn
+        Caption = ''
+        DataBinding.FieldName = 'DONE'
+        PropertiesClassName = 'TcxCheckBoxProperties'
+        Properties.ImmediatePost = True
+        Options.Filtering = False
+        Width = 24
+      end
+      object gFilesTname: TcxGridDBColumn
+        Caption = 'Файл базы данных'
+        DataBinding.FieldName = 'NAME'
+        Options.Editing = False
+        SortIndex = 0
+        SortOrder = soDescending
+      end
+    end
+    object gFilesL: TcxGridLevel
+      GridView = gFilesT
+    end
+  end
+end
+)";
+
+TEST_F(DBTableViewMem, AFormTextMakesTheGridItsViewAndBoundColumns) {
+  auto* form = New<TForm>(Form, 0);
+  TStringStream stream(ObjectTextToBinary(String(kFileGridForm)));
+  ReadComponentFromStream(&stream, form);
+  auto* view = dynamic_cast<TcxGridDBTableView*>(form->FindComponent("gFilesT"));
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->ItemCount(), 2);
+  EXPECT_TRUE(view->DataController()->Options().Contains(dcoImmediatePost));
+  TcxGridDBColumn* check = view->Columns(0);
+  EXPECT_EQ(check->DataBinding()->FieldName(), String("DONE"));
+  auto* props = dynamic_cast<TcxCheckBoxProperties*>(check->Properties());
+  ASSERT_NE(props, nullptr);
+  EXPECT_TRUE(props->ImmediatePost());
+  EXPECT_EQ(view->Columns(1)->Caption(), String("Файл базы данных"));
+  EXPECT_EQ(view->Columns(1)->SortIndex(), 0);
+  view->DataController()->SetDataSource(Source);
+  Idle();
+  EXPECT_EQ(Texts(view->Columns(1)), (std::vector<String>{"n5", "n4", "n3", "n2", "n1"})) << "sorted by the column";
+}
+
+TEST_F(DBTableViewMem, AColumnThatFailsToReadLeavesNoPendingSortBehind) {
+  // The sorted column reads its sort index, then fails on an unknown property: the reader frees it while
+  // the view is still loading.
+  String text = kFileGridForm;
+  const String sorted = "        SortOrder = soDescending\n";
+  text.insert(text.find(sorted) + sorted.size(), "        NoSuchProperty = 1\n");
+  auto* form = New<TForm>(Form, 0);
+  TStringStream stream(ObjectTextToBinary(text));
+  // The view ends its loading (applying the sort indexes it collected) after the column is gone.
+  EXPECT_THROW(ReadComponentFromStream(&stream, form), EReadError);
+  EXPECT_EQ(form->FindComponent("gFilesT"), nullptr) << "what was read is freed";
 }
 
 // ---- over an SQL dataset on the embedded engine -------------------------------------------------------------------
