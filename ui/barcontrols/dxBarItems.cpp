@@ -236,3 +236,71 @@ void TCustomdxBarSubItem::DoDetaching() {
 void TCustomdxBarSubItem::DoPopup() {
   if (OnPopup) OnPopup(this);
 }
+
+// ---- container items -------------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TdxBarContainerItem) {
+  using C = TdxBarContainerItem;
+  prop("ItemLinks", &C::ItemLinks, &C::SetItemLinks);
+  event("OnGetData", [](C& c) { return c.OnGetData; }, [](C& c, const TNotifyEvent& e) { c.OnGetData = e; });
+}
+
+void TCustomdxBarContainerItem::BeforeDestruction() {
+  if (FStale) ClearChanged();
+  TCustomdxBarSubItem::BeforeDestruction();
+}
+
+void TCustomdxBarContainerItem::GetData(TdxBarItemLink*, bool AFire) {
+  if (FStale) ClearChanged();
+  if (!AFire || !OnGetData.Assigned()) return;
+  FDataSupplied = true;
+  try {
+    OnGetData(this);
+  } catch (...) {
+    // The lines come from what is there; a failing supplier only loses its flag.
+    FDataSupplied = false;
+  }
+}
+
+int32_t TCustomdxBarContainerItem::AddListedItemLinks(TdxBarItemLinks*, int32_t, TdxBarItemLink* ASelf, bool AFire) {
+  GetData(ASelf, AFire);
+  return 0;
+}
+
+void TCustomdxBarContainerItem::RemoveListedItemLinks(TdxBarItemLinks* ALinks, int32_t APosition, int32_t ACount) {
+  for (int32_t i = 0; i < ACount && APosition >= 0 && APosition < ALinks->Count(); ++i) ALinks->Delete(APosition);
+}
+
+int32_t TdxBarContainerItem::AddListedItemLinks(TdxBarItemLinks* ALinks, int32_t APosition, TdxBarItemLink* ASelf,
+                                                bool AFire) {
+  GetData(ASelf, AFire);
+  TdxBarItemLinks* own = ItemLinks();
+  if (!own || ALinks == own) return 0;
+  // The available links are taken first: adding to ALinks must not change what is copied.
+  std::vector<TdxBarItemLink*> sources;
+  for (int32_t i = 0; i < own->AvailableItemCount(); ++i) sources.push_back(own->AvailableItems(i));
+  int32_t n = 0;
+  for (TdxBarItemLink* source : sources) {
+    TdxBarItemLink* link = ALinks->Add();
+    link->Assign(source);
+    link->SetOriginalItemLink(ASelf);
+    link->SetIndex(APosition + n);
+    if (n == 0 && StartsGroup()) link->SetBeginGroup(true);
+    if (ASelf) link->CopyUsageFrom(ASelf);
+    ++n;
+  }
+  return n;
+}
+
+bool TdxBarContainerItem::HasVisibleItems() const {
+  TdxBarItemLinks* own = ItemLinks();
+  if (!own || own->Count() == 0) return false;
+  bool anyItem = false;
+  for (int32_t i = 0; i < own->Count(); ++i) {
+    TdxBarItem* item = own->Items(i)->Item();
+    if (!item) continue;
+    anyItem = true;
+    if (item->IsActuallyVisible()) return true;
+  }
+  return !anyItem;
+}

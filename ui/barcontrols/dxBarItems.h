@@ -6,6 +6,7 @@
 // same GroupIndex exclude each other wherever they are linked, and AllowAllUp is shared by the group.
 
 #include <cstdint>
+#include <vector>
 
 #include "ui/bars/dxBar.h"
 
@@ -137,4 +138,47 @@ public:
 private:
   bool FAllowCustomizing = true;
   bool FQuickCustomizing = false;
+};
+
+// A sub-item whose lines are poured into the menu that shows its link, in the link's place, instead of
+// opening a menu of their own (on a tool bar it opens its menu as a sub-item does). OnGetData may fill it
+// just before its lines are shown.
+class TCustomdxBarContainerItem : public TCustomdxBarSubItem {
+  RTL_CLASS(TCustomdxBarContainerItem, TCustomdxBarSubItem)
+public:
+  explicit TCustomdxBarContainerItem(TComponent* AOwner) : TCustomdxBarSubItem(AOwner) {}
+  void BeforeDestruction() override;
+
+  TNotifyEvent OnGetData;
+
+  // Inserts the container's lines into ALinks from APosition on (ASelf: the container's own link there;
+  // AFire: OnGetData runs first) and answers how many it inserted.
+  virtual int32_t AddListedItemLinks(TdxBarItemLinks* ALinks, int32_t APosition, TdxBarItemLink* ASelf, bool AFire);
+  // Takes the ACount lines inserted at APosition out of ALinks again.
+  virtual void RemoveListedItemLinks(TdxBarItemLinks* ALinks, int32_t APosition, int32_t ACount);
+  virtual void ClearChanged() { FStale = false; }
+  // The first inserted line begins a group.
+  virtual bool StartsGroup() const { return true; }
+  bool HasContents() const override { return OnGetData.Assigned(); }
+  // The menu that showed the lines is gone: content made for it may be thrown away.
+  void MarkStale() { FStale = true; }
+  bool DataSupplied() const { return FDataSupplied; }
+
+protected:
+  void GetData(TdxBarItemLink* ALink, bool AFire);
+
+private:
+  bool FDataSupplied = false;
+  bool FStale = false;
+};
+
+// A container of links of other items: the menu that shows it shows copies of its available links.
+class TdxBarContainerItem : public TCustomdxBarContainerItem {
+  RTL_CLASS(TdxBarContainerItem, TCustomdxBarContainerItem)
+  RTL_PUBLISHED_DECL
+public:
+  explicit TdxBarContainerItem(TComponent* AOwner) : TCustomdxBarContainerItem(AOwner) {}
+  int32_t AddListedItemLinks(TdxBarItemLinks* ALinks, int32_t APosition, TdxBarItemLink* ASelf, bool AFire) override;
+  virtual bool HasVisibleItems() const;
+  bool HasContents() const override { return TCustomdxBarContainerItem::HasContents() || HasVisibleItems(); }
 };
