@@ -97,6 +97,7 @@ void ItemClassTable(const TItemClassEntry*& ATable, size_t& ACount) {
       {TdxBarButton::StaticClass(), TdxBarButtonControl::StaticClass()},
       {TdxBarSubItem::StaticClass(), TdxBarSubItemControl::StaticClass()},
       {TdxBarContainerItem::StaticClass(), TdxBarSubItemControl::StaticClass()},
+      {TdxBarListItem::StaticClass(), TdxBarSubItemControl::StaticClass()},
   };
   ATable = table;
   ACount = sizeof(table) / sizeof(table[0]);

@@ -172,6 +172,50 @@ private:
   bool FStale = false;
 };
 
+// A list of strings shown as numbered lines of generated buttons; a "-" line makes the next line begin a
+// group. A click on a line makes it the current one (ItemIndex) and clicks the list item.
+class TdxBarListItem : public TCustomdxBarContainerItem {
+  RTL_CLASS(TdxBarListItem, TCustomdxBarContainerItem)
+  RTL_PUBLISHED_DECL
+public:
+  explicit TdxBarListItem(TComponent* AOwner);
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  int32_t ItemIndex() const { return FItemIndex; }
+  void SetItemIndex(int32_t Value) { FItemIndex = Value; }
+  TStringList* Items() const { return FItems; }
+  void SetItems(TStrings* Value);
+  bool ShowCheck() const { return FShowCheck; }
+  void SetShowCheck(bool Value) { FShowCheck = Value; }
+  bool ShowNumbers() const { return FShowNumbers; }
+  void SetShowNumbers(bool Value) { FShowNumbers = Value; }
+  // The position of the current line among the lines that are not "-" (-1 when none is current).
+  int32_t DataIndex() const;
+  void SetDataIndex(int32_t Value);
+  int32_t GeneratedButtonCount() const { return static_cast<int32_t>(FButtons.size()); }
+  TdxBarButton* GeneratedButtons(int32_t Index) const { return FButtons[static_cast<size_t>(Index)]; }
+
+  virtual String GetDisplayText(const String& AText) { return AText; }
+  int32_t AddListedItemLinks(TdxBarItemLinks* ALinks, int32_t APosition, TdxBarItemLink* ASelf, bool AFire) override;
+  void ClearChanged() override;
+  bool HasContents() const override;
+  void Click() override;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  void ItemsChanged(TObject* Sender);
+  void ButtonClick(TObject* Sender);
+  void FreeButtons();
+  int32_t FItemIndex = -1;
+  TStringList* FItems = nullptr;
+  std::vector<TdxBarButton*> FButtons;
+  bool FShowCheck = false;
+  bool FShowNumbers = true;
+};
+
 // A container of links of other items: the menu that shows it shows copies of its available links.
 class TdxBarContainerItem : public TCustomdxBarContainerItem {
   RTL_CLASS(TdxBarContainerItem, TCustomdxBarContainerItem)

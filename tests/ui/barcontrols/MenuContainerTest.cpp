@@ -73,3 +73,97 @@ TEST_F(MenuContainerTest, ContainerLinesShowInItsPlaceAndGoWithTheMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+class ListItemTest : public ToolbarTest {
+protected:
+  // The lines a list item pours into an empty link collection: caption and whether it begins a group.
+  std::vector<std::pair<std::string, bool>> Poured(TdxBarListItem* AList) {
+    TdxBarItemLinks* target = Make<TdxBarSubItem>(("bsTarget" + std::to_string(++Targets)).c_str())->ItemLinks();
+    const int32_t n = AList->AddListedItemLinks(target, 0, nullptr, false);
+    std::vector<std::pair<std::string, bool>> lines;
+    for (int32_t i = 0; i < target->Count(); ++i)
+      lines.emplace_back(target->Items(i)->Item()->Caption(), target->Items(i)->GetBeginGroup());
+    EXPECT_EQ(n, target->Count());
+    AList->RemoveListedItemLinks(target, 0, n);
+    EXPECT_EQ(target->Count(), 0);
+    return lines;
+  }
+  TdxBarListItem* List(const std::vector<const char*>& ALines) {
+    auto* list = Make<TdxBarListItem>(("liList" + std::to_string(++Lists)).c_str(), "List");
+    for (const char* line : ALines) list->Items()->Add(line);
+    return list;
+  }
+  int Targets = 0, Lists = 0;
+};
+
+TEST_F(ListItemTest, LinesAreNumberedAndADashBeginsTheNextGroup) {
+  using Lines = std::vector<std::pair<std::string, bool>>;
+  EXPECT_EQ(Poured(List({"one", "-", "two", "three"})),
+            (Lines{{"&1 one", false}, {"&2 two", true}, {"&3 three", false}}));  // the first shown line never shows one
+  std::vector<const char*> twelve = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"};
+  const Lines lines = Poured(List(twelve));
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[8].first, "&9 i");
+  EXPECT_EQ(lines[9].first, "&A j");
+  EXPECT_EQ(lines[11].first, "&C l");
+  TdxBarListItem* plain = List({"x"});
+  plain->SetShowNumbers(false);
+  EXPECT_EQ(Poured(plain), (Lines{{"x", false}}));
+}
+
+TEST_F(ListItemTest, CheckAndDataIndexFollowTheDataLines) {
+  TdxBarListItem* list = List({"one", "-", "two"});
+  list->SetShowCheck(true);
+  list->SetItemIndex(2);
+  Poured(list);
+  ASSERT_EQ(list->GeneratedButtonCount(), 2);
+  EXPECT_FALSE(list->GeneratedButtons(0)->Down());
+  EXPECT_TRUE(list->GeneratedButtons(1)->Down());
+  EXPECT_EQ(list->DataIndex(), 1);
+  list->SetDataIndex(0);
+  EXPECT_EQ(list->ItemIndex(), 0);
+  list->SetDataIndex(1);
+  EXPECT_EQ(list->ItemIndex(), 2);
+  list->SetDataIndex(5);  // beyond the data lines: none is current
+  EXPECT_EQ(list->ItemIndex(), 3);
+  EXPECT_EQ(list->DataIndex(), -1);
+  TdxBarListItem* empty = List({});
+  empty->SetDataIndex(0);
+  EXPECT_EQ(empty->ItemIndex(), -1);
+}
+
+TEST_F(ListItemTest, ContainerOfEmptyLinksCountsAsHavingVisibleItems) {
+  auto* container = Make<TdxBarContainerItem>("ciEmpty");
+  EXPECT_FALSE(container->HasVisibleItems());
+  container->ItemLinks()->Add();
+  EXPECT_TRUE(container->HasVisibleItems());
+}
+
+TEST_F(ListItemTest, ChoosingALineInAMenuMakesItCurrentAndClicksTheList) {
+  auto* file = Make<TdxBarSubItem>("bsFile", "&File");
+  TdxBarListItem* recent = List({"first.gdb", "second.gdb"});
+  int clicks = 0;
+  recent->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
+  file->ItemLinks()->AddItem(Button("bbOpen", "Open"));
+  file->ItemLinks()->AddItem(recent);
+  TdxBar* main = Toolbar("Main", {file});
+  main->SetIsMainMenu(true);
+  Idle();
+  headless::Click(Centre(main, 0).x, Centre(main, 0).y);
+  Idle();
+  TdxBarSubMenuControl* menu = AsSubMenu(file->ItemLinks()->BarControl());
+  ASSERT_TRUE(menu && IsWindowVisible(menu->Handle()));
+  ASSERT_EQ(file->ItemLinks()->VisibleItemCount(), 3);
+  const RECT r = file->ItemLinks()->VisibleItems(2)->ItemRect();
+  const POINT p = menu->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  headless::Click(p.x, p.y);
+  Idle();
+  EXPECT_EQ(recent->ItemIndex(), 1);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(file->ItemLinks()->Count(), 2);
+  EXPECT_EQ(file->ItemLinks()->BarControl(), nullptr);
+}
+
+}  // namespace
