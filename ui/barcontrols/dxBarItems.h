@@ -6,6 +6,7 @@
 // same GroupIndex exclude each other wherever they are linked, and AllowAllUp is shared by the group.
 
 #include <cstdint>
+#include <vector>
 
 #include "ui/bars/dxBar.h"
 
@@ -137,4 +138,91 @@ public:
 private:
   bool FAllowCustomizing = true;
   bool FQuickCustomizing = false;
+};
+
+// A sub-item whose lines are poured into the menu that shows its link, in the link's place, instead of
+// opening a menu of their own (on a tool bar it opens its menu as a sub-item does). OnGetData may fill it
+// just before its lines are shown.
+class TCustomdxBarContainerItem : public TCustomdxBarSubItem {
+  RTL_CLASS(TCustomdxBarContainerItem, TCustomdxBarSubItem)
+public:
+  explicit TCustomdxBarContainerItem(TComponent* AOwner) : TCustomdxBarSubItem(AOwner) {}
+  void BeforeDestruction() override;
+
+  TNotifyEvent OnGetData;
+
+  // Inserts the container's lines into ALinks from APosition on (ASelf: the container's own link there;
+  // AFire: OnGetData runs first) and answers how many it inserted.
+  virtual int32_t AddListedItemLinks(TdxBarItemLinks* ALinks, int32_t APosition, TdxBarItemLink* ASelf, bool AFire);
+  // Takes the ACount lines inserted at APosition out of ALinks again.
+  virtual void RemoveListedItemLinks(TdxBarItemLinks* ALinks, int32_t APosition, int32_t ACount);
+  virtual void ClearChanged() { FStale = false; }
+  // The first inserted line begins a group.
+  virtual bool StartsGroup() const { return true; }
+  bool HasContents() const override { return OnGetData.Assigned(); }
+  // The menu that showed the lines is gone: content made for it may be thrown away.
+  void MarkStale() { FStale = true; }
+  bool DataSupplied() const { return FDataSupplied; }
+
+protected:
+  void GetData(TdxBarItemLink* ALink, bool AFire);
+
+private:
+  bool FDataSupplied = false;
+  bool FStale = false;
+};
+
+// A list of strings shown as numbered lines of generated buttons; a "-" line makes the next line begin a
+// group. A click on a line makes it the current one (ItemIndex) and clicks the list item.
+class TdxBarListItem : public TCustomdxBarContainerItem {
+  RTL_CLASS(TdxBarListItem, TCustomdxBarContainerItem)
+  RTL_PUBLISHED_DECL
+public:
+  explicit TdxBarListItem(TComponent* AOwner);
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  int32_t ItemIndex() const { return FItemIndex; }
+  void SetItemIndex(int32_t Value) { FItemIndex = Value; }
+  TStringList* Items() const { return FItems; }
+  void SetItems(TStrings* Value);
+  bool ShowCheck() const { return FShowCheck; }
+  void SetShowCheck(bool Value) { FShowCheck = Value; }
+  bool ShowNumbers() const { return FShowNumbers; }
+  void SetShowNumbers(bool Value) { FShowNumbers = Value; }
+  // The position of the current line among the lines that are not "-" (-1 when none is current).
+  int32_t DataIndex() const;
+  void SetDataIndex(int32_t Value);
+  int32_t GeneratedButtonCount() const { return static_cast<int32_t>(FButtons.size()); }
+  TdxBarButton* GeneratedButtons(int32_t Index) const { return FButtons[static_cast<size_t>(Index)]; }
+
+  virtual String GetDisplayText(const String& AText) { return AText; }
+  int32_t AddListedItemLinks(TdxBarItemLinks* ALinks, int32_t APosition, TdxBarItemLink* ASelf, bool AFire) override;
+  void ClearChanged() override;
+  bool HasContents() const override;
+  void Click() override;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  void ItemsChanged(TObject* Sender);
+  void ButtonClick(TObject* Sender);
+  void FreeButtons();
+  int32_t FItemIndex = -1;
+  TStringList* FItems = nullptr;
+  std::vector<TdxBarButton*> FButtons;
+  bool FShowCheck = false;
+  bool FShowNumbers = true;
+};
+
+// A container of links of other items: the menu that shows it shows copies of its available links.
+class TdxBarContainerItem : public TCustomdxBarContainerItem {
+  RTL_CLASS(TdxBarContainerItem, TCustomdxBarContainerItem)
+  RTL_PUBLISHED_DECL
+public:
+  explicit TdxBarContainerItem(TComponent* AOwner) : TCustomdxBarContainerItem(AOwner) {}
+  int32_t AddListedItemLinks(TdxBarItemLinks* ALinks, int32_t APosition, TdxBarItemLink* ASelf, bool AFire) override;
+  virtual bool HasVisibleItems() const;
+  bool HasContents() const override { return TCustomdxBarContainerItem::HasContents() || HasVisibleItems(); }
 };

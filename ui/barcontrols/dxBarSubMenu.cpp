@@ -44,6 +44,7 @@ TdxBarSubMenuControl::TdxBarSubMenuControl(TComponent* AOwner) : TCustomdxBarCon
 void TdxBarSubMenuControl::BeforeDestruction() {
   FDestroyingSafely = true;
   FinishAnimation(false);
+  CollapseContainers();
   StopScrollTimer(false);
   StopDelayTimer();
   TCustomdxBarControl::BeforeDestruction();
@@ -122,6 +123,51 @@ void TdxBarSubMenuControl::DestroyWnd() {
   }
   if (FShadow) FShadow->SetVisible(false);
   TCustomdxBarControl::DestroyWnd();
+}
+
+void TdxBarSubMenuControl::CreateItemControls() {
+  if (FItemLinks && !IsCustomizing() && !FExpandingContainers && FContainerLinks.empty()) ExpandContainers();
+  TCustomdxBarControl::CreateItemControls();
+}
+
+void TdxBarSubMenuControl::DestroyItemControls() {
+  TCustomdxBarControl::DestroyItemControls();
+  if (!FExpandingContainers) CollapseContainers();
+}
+
+void TdxBarSubMenuControl::ExpandContainers() {
+  FExpandingContainers = true;
+  ScopeExit done([&] { FExpandingContainers = false; });
+  std::vector<TdxBarItemLink*> links;
+  for (int32_t i = 0; i < FItemLinks->AvailableItemCount(); ++i) links.push_back(FItemLinks->AvailableItems(i));
+  for (TdxBarItemLink* link : links) {
+    auto* container = dynamic_cast<TCustomdxBarContainerItem*>(link->Item());
+    if (!container || link->Collection() != FItemLinks) continue;
+    const int32_t index = link->Index();
+    const int32_t count = container->AddListedItemLinks(FItemLinks, index + 1, link, true);
+    // The lines stand in for the container's own link: it leaves the collection until the menu goes.
+    link->SaveRecentPosition();
+    link->MarkUnused();
+    link->SetCollection(nullptr);
+    FContainerLinks.push_back(TContainerLink{link, index, count});
+  }
+}
+
+void TdxBarSubMenuControl::CollapseContainers() {
+  if (FContainerLinks.empty() || !FItemLinks) return;
+  FExpandingContainers = true;
+  ScopeExit done([&] { FExpandingContainers = false; });
+  while (!FContainerLinks.empty()) {
+    const TContainerLink entry = FContainerLinks.back();
+    FContainerLinks.pop_back();
+    entry.Link->SetCollection(FItemLinks);
+    entry.Link->SetIndex(entry.Index);
+    entry.Link->RestoreRecentPosition();
+    if (auto* container = dynamic_cast<TCustomdxBarContainerItem*>(entry.Link->Item())) {
+      container->RemoveListedItemLinks(FItemLinks, entry.Index + 1, entry.Count);
+      container->MarkStale();
+    }
+  }
 }
 
 void TdxBarSubMenuControl::ApplyShownCount() {

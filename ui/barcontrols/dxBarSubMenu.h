@@ -5,6 +5,7 @@
 // recently used lines of a recent-items menu until it is expanded, and carries a drop shadow.
 
 #include <cstdint>
+#include <vector>
 
 #include "ui/bars/dxBar.h"
 
@@ -21,6 +22,8 @@ public:
   void BeforeDestruction() override;
 
   // ---- the window base's operations
+  void CreateItemControls() override;
+  void DestroyItemControls() override;
   void UpdateMetrics() override;
   bool AllowsItemCustomizing() override;
   bool AttachesMenusToItems() override { return false; }
@@ -110,6 +113,10 @@ protected:
 
 private:
   void ApplyShownCount();
+  // Container items among the links pour their lines in at their link's place; collapsing takes them out
+  // again and puts the container links back.
+  void ExpandContainers();
+  void CollapseContainers();
   RECT MenuClientRect();
   void PrepareAnimation(bool AFlippedH, bool AFlippedV);
   void AnimationFrame();
@@ -135,6 +142,13 @@ private:
   int32_t FScrollDirection = 0;
   bool FRecreating = false;
   bool FDetachHot = false;
+  struct TContainerLink {
+    TdxBarItemLink* Link;
+    int32_t Index;
+    int32_t Count;
+  };
+  std::vector<TContainerLink> FContainerLinks;
+  bool FExpandingContainers = false;
   bool FDestroyingSafely = false;
   bool FClosing = false;
   HBRUSH FRecentItemsBrush = nullptr;
