@@ -346,6 +346,22 @@ TEST_F(DBEditTest, DefaultsComeFromTheBoundField) {
   EXPECT_TRUE(p->IsDataBound());
 }
 
+TEST_F(DBEditTest, EditorAndDataSourceMayGoInEitherOrder) {
+  auto* name = Make<TcxDBTextEdit>("NAME", 10);
+  auto* box = Make<TcxDBCheckBox>("FLAG", 40);
+  name->Free();  // the data source stays and keeps working
+  Data->Edit();
+  Data->FieldByName("NAME")->SetAsString("После");
+  Data->Post();
+  EXPECT_EQ(Source->DataLinkCount(), 1);
+  Source->Free();  // the editor stays, without data
+  Idle();
+  EXPECT_EQ(box->DataBinding()->DataSource(), nullptr);
+  EXPECT_EQ(box->DataBinding()->Field(), nullptr);
+  EXPECT_TRUE(VarIsNull(box->EditValue()));
+  Source = nullptr;
+}
+
 TEST_F(DBEditTest, PictureOfTheDBEditors) {
   MakeOther();
   auto* name = Make<TcxDBTextEdit>("NAME", 10);
