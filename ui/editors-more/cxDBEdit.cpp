@@ -242,6 +242,8 @@ void TcxEditFieldDataLink::ActiveChanged() {
   } catch (...) {
     FBinding->EndRefresh();
     FModified = false;
+    // The editor still shows what is left (nothing, after a failed lookup); the lookup's error is the
+    // one to report, not a second one from showing it.
     try {
       FBinding->UpdateFromField();
     } catch (...) {
