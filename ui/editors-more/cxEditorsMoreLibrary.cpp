@@ -7,6 +7,7 @@
 #include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxCurrencyEdit.h"
 #include "ui/editors-more/cxEditRepositoryItems.h"
+#include "ui/editors-more/cxGroupBox.h"
 #include "ui/editors-more/cxImage.h"
 #include "ui/editors-more/cxLabel.h"
 #include "ui/editors-more/cxMemo.h"
@@ -17,7 +18,7 @@
 constinit const TUnit cxEditorsMoreLibraryUnit{"cxEditorsMoreLibrary",
                                                {&cxEditorsLibraryUnit, &cxButtonEditUnit, &cxCalcUnit,
                                                 &cxCalendarUnit, &cxImageUnit, &cxMemoUnit, &cxSpinEditUnit,
-                                                &cxTimeEditUnit, &cxBlobEditUnit, &cxCheckBoxUnit, &cxCurrencyEditUnit, &cxLabelUnit,
+                                                &cxTimeEditUnit, &cxBlobEditUnit, &cxCheckBoxUnit, &cxCurrencyEditUnit, &cxLabelUnit, &cxGroupBoxUnit,
                                                 &cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit},
                                                nullptr,
                                                nullptr};
