@@ -8,6 +8,7 @@
 #include "ui/editors-more/cxCurrencyEdit.h"
 #include "ui/editors-more/cxEditRepositoryItems.h"
 #include "ui/editors-more/cxGroupBox.h"
+#include "ui/editors-more/cxHyperLinkEdit.h"
 #include "ui/editors-more/cxImage.h"
 #include "ui/editors-more/cxLabel.h"
 #include "ui/editors-more/cxMemo.h"
@@ -18,7 +19,7 @@
 constinit const TUnit cxEditorsMoreLibraryUnit{"cxEditorsMoreLibrary",
                                                {&cxEditorsLibraryUnit, &cxButtonEditUnit, &cxCalcUnit,
                                                 &cxCalendarUnit, &cxImageUnit, &cxMemoUnit, &cxSpinEditUnit,
-                                                &cxTimeEditUnit, &cxBlobEditUnit, &cxCheckBoxUnit, &cxCurrencyEditUnit, &cxLabelUnit, &cxGroupBoxUnit,
+                                                &cxTimeEditUnit, &cxBlobEditUnit, &cxCheckBoxUnit, &cxCurrencyEditUnit, &cxLabelUnit, &cxGroupBoxUnit, &cxHyperLinkEditUnit,
                                                 &cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit},
                                                nullptr,
                                                nullptr};
