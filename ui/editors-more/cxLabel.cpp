@@ -25,6 +25,34 @@ void StartLabel() {
 
 void FinishLabel() { GetRegisteredEditProperties()->Unregister(TcxLabelProperties::StaticClass()); }
 
+// A white picture of a canvas's size that the label's text is drawn into in black, so that the letters'
+// ink can be read pixel by pixel (the glyph fill and the outline work from it).
+class TLabelInkMask {
+public:
+  TLabelInkMask(TcxCanvas* ASource, const RECT& R)
+      : Width(std::max<int32_t>(R.right, 1)), Height(std::max<int32_t>(R.bottom, 1)), Bitmap(New<TBitmap>()) {
+    Bitmap->SetSize(Width, Height);
+    Bitmap->Canvas()->Brush()->SetColor(clWhite);
+    Bitmap->Canvas()->FillRect(RECT{0, 0, Width, Height});
+    Canvas = New<TcxCanvas>(Bitmap->Canvas());
+    Canvas->Font()->Assign(ASource->Font());
+    Canvas->Font()->SetColor(clBlack);
+    Canvas->Brush()->SetStyle(bsClear);
+  }
+  ~TLabelInkMask() {
+    Canvas->Free();
+    Bitmap->Free();
+  }
+  TLabelInkMask(const TLabelInkMask&) = delete;
+  TLabelInkMask& operator=(const TLabelInkMask&) = delete;
+  bool Ink(int x, int y) const {
+    return x >= 0 && y >= 0 && x < Width && y < Height && (Bitmap->ScanLine(y)[x] & 0xFFFFFF) != 0xFFFFFF;
+  }
+  const int32_t Width, Height;
+  TBitmap* const Bitmap;
+  TcxCanvas* Canvas = nullptr;
+};
+
 }  // namespace
 
 constinit const TUnit cxLabelUnit{"cxLabel", {}, &StartLabel, &FinishLabel};
@@ -414,20 +442,10 @@ void TcxCustomLabelViewInfo::DrawContent(TcxCanvas* ACanvas, RECT R, bool ADirec
       if (glyph) DrawTextAt(ACanvas, R, p, angle, TextColor, true);
       // The outline is traced from the letters' ink: every inked pixel next to an empty one.
       {
-        const int32_t w = std::max<int32_t>(R.right, 1), h = std::max<int32_t>(R.bottom, 1);
-        TBitmap* mask = New<TBitmap>();
-        ScopeExit freeMask([&] { mask->Free(); });
-        mask->SetSize(w, h);
-        mask->Canvas()->Brush()->SetColor(clWhite);
-        mask->Canvas()->FillRect(RECT{0, 0, w, h});
-        auto* maskCanvas = New<TcxCanvas>(mask->Canvas());
-        ScopeExit freeMaskCanvas([&] { maskCanvas->Free(); });
-        maskCanvas->Font()->Assign(ACanvas->Font());
-        maskCanvas->Brush()->SetStyle(bsClear);
-        DrawTextAt(maskCanvas, R, p, angle, clBlack, false);
-        auto ink = [&](int x, int y) {
-          return x >= 0 && y >= 0 && x < w && y < h && (mask->ScanLine(y)[x] & 0xFFFFFF) != 0xFFFFFF;
-        };
+        TLabelInkMask mask(ACanvas, R);
+        DrawTextAt(mask.Canvas, R, p, angle, clBlack, false);
+        const int32_t w = mask.Width, h = mask.Height;
+        auto ink = [&](int x, int y) { return mask.Ink(x, y); };
         const int32_t reach = std::max(PenWidth, 1) / 2;
         const COLORREF pen = ColorToRGB(TextColor);
         for (int y = std::max<int>(R.top, 0); y < std::min<int>(R.bottom, h); ++y)
@@ -464,22 +482,13 @@ void TcxCustomLabelViewInfo::DrawTextAt(TcxCanvas* ACanvas, const RECT& R, POINT
   }
   // The letters are filled with the tiled glyph: the text is drawn into a mask first, and the glyph's
   // pixels are copied wherever the mask took ink.
-  const int32_t w = std::max<int32_t>(R.right, 1), h = std::max<int32_t>(R.bottom, 1);
-  TBitmap* mask = New<TBitmap>();
-  ScopeExit freeMask([&] { mask->Free(); });
-  mask->SetSize(w, h);
-  mask->Canvas()->Brush()->SetColor(clWhite);
-  mask->Canvas()->FillRect(RECT{0, 0, w, h});
-  auto* maskCanvas = New<TcxCanvas>(mask->Canvas());
-  ScopeExit freeMaskCanvas([&] { maskCanvas->Free(); });
-  maskCanvas->Font()->Assign(ACanvas->Font());
-  maskCanvas->Font()->SetColor(clBlack);
-  maskCanvas->Brush()->SetStyle(bsClear);
-  output(maskCanvas);
+  TLabelInkMask mask(ACanvas, R);
+  output(mask.Canvas);
+  const int32_t w = mask.Width, h = mask.Height;
   const int32_t gw = Glyph->Width(), gh = Glyph->Height();
   for (int y = std::max<int>(R.top, 0); y < std::min<int>(R.bottom, h); ++y)
     for (int x = std::max<int>(R.left, 0); x < std::min<int>(R.right, w); ++x)
-      if ((mask->ScanLine(y)[x] & 0xFFFFFF) != 0xFFFFFF)
+      if (mask.Ink(x, y))
         ACanvas->Canvas()->SetPixels(x, y, Glyph->Canvas()->Pixels((x - R.left) % gw, (y - R.top) % gh));
 }
 
