@@ -8,7 +8,10 @@
 #include "ui/editors-more/cxCurrencyEdit.h"
 #include "ui/editors-more/cxDBEdit.h"
 #include "ui/editors-more/cxEditRepositoryItems.h"
+#include "ui/editors-more/cxGroupBox.h"
+#include "ui/editors-more/cxHyperLinkEdit.h"
 #include "ui/editors-more/cxImage.h"
+#include "ui/editors-more/cxLabel.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors-more/cxSpinEdit.h"
 #include "ui/editors-more/cxTimeEdit.h"
@@ -18,6 +21,7 @@ constinit const TUnit cxEditorsMoreLibraryUnit{"cxEditorsMoreLibrary",
                                                {&cxEditorsLibraryUnit, &cxButtonEditUnit, &cxCalcUnit,
                                                 &cxCalendarUnit, &cxImageUnit, &cxMemoUnit, &cxSpinEditUnit,
                                                 &cxTimeEditUnit, &cxBlobEditUnit, &cxCheckBoxUnit, &cxCurrencyEditUnit,
+                                                &cxLabelUnit, &cxGroupBoxUnit, &cxHyperLinkEditUnit,
                                                 &cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit, &cxDBEditUnit},
                                                nullptr,
                                                nullptr};
