@@ -522,6 +522,7 @@ TEST_F(Program, TheProjectPageEditsAProjectThroughItsEditors) {
                            CloseMain();
                          }});
   EXPECT_EQ(again, 0);
+}
 
 // ---- the grids ------------------------------------------------------------------------------------------------------
 

@@ -563,7 +563,7 @@ TEST_F(TableViewTest, PullFocusingFollowsTheHeldMouseAndScrollsBeyondTheRecords)
   View->OptionsSelection()->SetMultiSelect(true);
   auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
   auto centre = [&](int32_t ARow, int32_t ACell) {
-    const RECT b = info->RecordsViewInfo()->Items(ARow)->Cells(ACell)->Bounds();
+    const RECT b = info->RowsViewInfo()->DataRows(ARow)->Cells(ACell)->Bounds();
     return POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
   };
   POINT p = centre(1, 0);
