@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "rtl/EndOnExit.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Filer.h"
 #include "rtl/ScopeExit.h"
@@ -111,7 +112,7 @@ void TcxCustomHyperLinkEditProperties::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  ScopeExit done([&] { EndUpdate(); });
+  EndOnExit done([&] { EndUpdate(); });
   inherited::Assign(Source);
   SetAutoComplete(source->AutoComplete());
   SetLinkColor(source->LinkColor());

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "forms/StdCtrls.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
@@ -166,7 +167,7 @@ void TcxCustomLabelProperties::Assign(TPersistent* Source) {
     return;
   }
   BeginUpdate();
-  ScopeExit done([&] { EndUpdate(); });
+  EndOnExit done([&] { EndUpdate(); });
   inherited::Assign(Source);
   SetAngle(source->Angle());
   SetDepth(source->Depth());

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "forms/Clipbrd.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "ui/base/cxControls.h"
@@ -1660,7 +1661,7 @@ bool TcxCustomGridTableView::CanTabStop() {
 void TcxCustomGridTableView::RestoreDefaults() {
   inherited::RestoreDefaults();
   BeginUpdate();
-  ScopeExit end([this] { EndUpdate(); });
+  EndOnExit end([this] { EndUpdate(); });
   for (TcxCustomGridTableItem* item : FItems) item->RestoreDefaults();
 }
 
@@ -1696,7 +1697,7 @@ void TcxCustomGridTableView::ClearItems() {
     return;
   }
   BeginUpdate();
-  ScopeExit end([this] { EndUpdate(); });
+  EndOnExit end([this] { EndUpdate(); });
   while (!FItems.empty()) FItems.back()->Free();
   FNextID = 0;
 }
@@ -1872,7 +1873,7 @@ void TcxCustomGridTableView::AfterAssign(TcxCustomGridView* ASource) {
 void TcxCustomGridTableView::AssignProperties(TcxCustomGridView* ASource) {
   if (auto* source = dynamic_cast<TcxCustomGridTableView*>(ASource)) {
     BeginUpdate();
-    ScopeExit end([this] { EndUpdate(); });
+    EndOnExit end([this] { EndUpdate(); });
     for (int32_t i = 0; i < source->ItemCount(); ++i) {
       TcxCustomGridTableItem* sourceItem = source->Items(i);
       TcxCustomGridTableItem* item = FindItemByID(sourceItem->ID());
@@ -2114,7 +2115,7 @@ void TcxCustomGridTableView::ApplyBestFit(TcxCustomGridTableItem* AItem) {
     return;
   }
   BeginUpdate();
-  ScopeExit end([this] { EndUpdate(); });
+  EndOnExit end([this] { EndUpdate(); });
   // A copy: widths changing may not reorder the list, but a handler may hide an item.
   const std::vector<TcxCustomGridTableItem*> items = FVisibleItems;
   for (TcxCustomGridTableItem* item : items) item->ApplyBestFit();
