@@ -118,9 +118,8 @@ int32_t TcxDataControllerSearch::FindInRange(int32_t AFrom, int32_t ATo, bool AF
   const int32_t step = AForward ? 1 : -1;
   // Stored texts that are the display texts are looked at where they are, straight in the records.
   if (const TcxValueDef* def = FDataController->GetSearchTextDef(field)) {
-    const std::vector<char*>& buffers = storage->Buffers();
     for (int32_t p = AFrom; AForward ? p <= ATo : p >= ATo; p += step) {
-      const char* b = buffers[static_cast<size_t>(list[static_cast<size_t>(p)])];
+      const char* b = storage->MainBuffer(list[static_cast<size_t>(p)]);
       std::string_view text;
       if (b && !def->IsNullAt(b)) TcxStringValueType::TextOf(def->DataOf(b), text);
       if (prefix.Empty() ? text.empty() : prefix.StartsIn(text)) return p;

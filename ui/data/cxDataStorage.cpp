@@ -782,13 +782,14 @@ void TcxDataStorage::FreeBuffer(char*& ABuffer, TcxValueDefs* ADefs) {
   ABuffer = nullptr;
 }
 
-void TcxDataStorage::FreeAllBuffers(std::vector<char*>& ABuffers, TcxValueDefs* ADefs) {
+void TcxDataStorage::FreeAllBuffers(TBufferList& ABuffers, TcxValueDefs* ADefs) {
   // Strings live in the collection's text heap, which goes as a whole; only cells that own something
   // elsewhere (wide strings, variants, objects, display texts) are released one by one.
   std::vector<TcxValueDef*> owners;
   for (TcxValueDef* d : ADefs->FItems)
     if (d->IsSlotted() && (d->TypeClass()->HoldsOutsideStorage() || d->KeepsText())) owners.push_back(d);
-  for (char*& b : ABuffers) {
+  for (size_t i = 0; i < ABuffers.size(); ++i) {
+    char*& b = ABuffers[i];
     if (b)
       for (TcxValueDef* d : owners) d->ReleaseValue(b);
     b = nullptr;
@@ -798,11 +799,12 @@ void TcxDataStorage::FreeAllBuffers(std::vector<char*>& ABuffers, TcxValueDefs* 
 }
 
 void TcxDataStorage::Relayout(TcxValueDefs* ADefs, int32_t AAt, int32_t ADelta) {
-  std::vector<char*>& buffers = ADefs == FMainDefs ? FBuffers : FInternalBuffers;
+  TBufferList& buffers = ADefs == FMainDefs ? FBuffers : FInternalBuffers;
   cxdata::TRecordHeap* old = RecordHeapOf(ADefs);
   const int32_t length = old->Length(), newLength = std::max(length + ADelta, 1);
   auto* heap = new cxdata::TRecordHeap(newLength);
-  for (char*& b : buffers) {
+  for (size_t i = 0; i < buffers.size(); ++i) {
+    char*& b = buffers[i];
     if (!b) continue;
     char* nb = heap->Allocate();
     std::memcpy(nb, b, static_cast<size_t>(std::min(AAt, newLength)));
@@ -846,11 +848,12 @@ void TcxDataStorage::MoveCells(TcxValueDefs* ADefs, const TLayoutPlaces& AOld) {
     moves.push_back({*from, to});
   }
   if (same && old->Length() == std::max(ADefs->RecordLength(), 1)) return;
-  std::vector<char*>& buffers = ADefs == FMainDefs ? FBuffers : FInternalBuffers;
+  TBufferList& buffers = ADefs == FMainDefs ? FBuffers : FInternalBuffers;
   const int32_t oldLength = old->Length();
   auto* heap = new cxdata::TRecordHeap(std::max(ADefs->RecordLength(), 1));
   const bool ids = FRecordIdsOn && AOld.IdOffset + 4 <= oldLength && ADefs->IdOffset() + 4 <= heap->Length();
-  for (char*& b : buffers) {
+  for (size_t i = 0; i < buffers.size(); ++i) {
+    char*& b = buffers[i];
     if (!b) continue;
     char* nb = heap->Allocate();
     nb[0] = static_cast<char>(b[0] & 1);
@@ -882,7 +885,7 @@ int32_t TcxDataStorage::AddRecord() {
 }
 
 int32_t TcxDataStorage::InsertEmptyRecord(int32_t AIndex) {
-  FBuffers.insert(FBuffers.begin() + AIndex, nullptr);
+  FBuffers.insert(static_cast<size_t>(AIndex), nullptr);
   if (FRecordIdsOn) AssignMissingIds(AIndex);
   return AIndex;
 }
@@ -893,7 +896,7 @@ void TcxDataStorage::RemoveRecord(int32_t AIndex) {
     return;
   }
   FreeBuffer(BufferSlot(AIndex), FMainDefs);
-  FBuffers.erase(FBuffers.begin() + AIndex);
+  FBuffers.erase(static_cast<size_t>(AIndex));
   ResetIdCounterIfEmpty();
 }
 
@@ -1112,13 +1115,13 @@ void TcxDataStorage::CloseSlot(TcxValueDefs* ADefs, TcxValueDef* ADef) {
     if (internal) internal->Free();
   }
   if (!ADef->IsSlotted()) return;
-  std::vector<char*>& buffers = isMain ? FBuffers : FInternalBuffers;
+  TBufferList& buffers = isMain ? FBuffers : FInternalBuffers;
   if (ADefs->SlottedCount() < 2) {
-    for (char*& b : buffers) FreeBuffer(b, ADefs);
+    for (size_t i = 0; i < buffers.size(); ++i) FreeBuffer(buffers[i], ADefs);
     return;
   }
-  for (char* b : buffers)
-    if (b) ADef->ReleaseValue(b);
+  for (size_t i = 0; i < buffers.size(); ++i)
+    if (char* b = buffers[i]) ADef->ReleaseValue(b);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -22,16 +22,13 @@
 #include "rtl/Streams.h"
 #include "rtl/Units.h"
 #include "rtl/Variants.h"
+#include "ui/data/detail/cxDataHeaps.h"
 
 class TcxValueType;
 class TcxValueDef;
 class TcxValueDefs;
 class TcxDataStorage;
 class TcxValueDefReader;
-namespace cxdata {
-class TRecordHeap;
-class TTextHeap;
-}  // namespace cxdata
 
 // "A value type class": a pointer to the single constant instance of a TcxValueType descendant.
 using TcxValueTypeClass = const TcxValueType*;
@@ -553,8 +550,9 @@ public:
 
   // The raw buffer of a record (nullptr when it has none); the fast sorting paths read cells through it.
   char* BufferOf(int32_t AIndex) const;
-  // The raw buffers of the main records, in record order.
-  const std::vector<char*>& Buffers() const { return FBuffers; }
+  // The raw buffer of main record AIndex (0 <= AIndex < RecordCount(), unchecked), for walks over many
+  // records.
+  const char* MainBuffer(int32_t AIndex) const { return FBuffers[static_cast<size_t>(AIndex)]; }
   cxdata::TTextHeap* TextHeapOf(const TcxValueDefs* ADefs) const {
     return ADefs == FInternalDefs ? FInternalTexts : FMainTexts;
   }
@@ -566,6 +564,7 @@ public:
 
 private:
   friend class TcxValueDefs;
+  using TBufferList = cxdata::TSegmentedList<char*>;
   char*& BufferSlot(int32_t AIndex);
   char* NewBuffer(TcxValueDefs* ADefs);
   void FreeBuffer(char*& ABuffer, TcxValueDefs* ADefs);
@@ -590,7 +589,7 @@ private:
   // kept cell with its flag to its new place (a new def's cells are null).
   void MoveCells(TcxValueDefs* ADefs, const TLayoutPlaces& AOld);
   // Frees every buffer of a collection, all at once where the cells own nothing outside the heaps.
-  void FreeAllBuffers(std::vector<char*>& ABuffers, TcxValueDefs* ADefs);
+  void FreeAllBuffers(TBufferList& ABuffers, TcxValueDefs* ADefs);
   void OpenSlot(TcxValueDefs* ADefs, TcxValueDef* ADef);
   void CloseSlot(TcxValueDefs* ADefs, TcxValueDef* ADef);
   void AssignMissingIds(int32_t AIndex);
@@ -598,10 +597,10 @@ private:
   void AdvanceIdCounter(int32_t AId);
 
   bool FInDestruction = false;
-  std::vector<char*> FInternalBuffers;
+  TBufferList FInternalBuffers;
   TcxInternalValueDefs* FInternalDefs = nullptr;
   bool FSlottedOnly = false;
-  std::vector<char*> FBuffers;
+  TBufferList FBuffers;
   int32_t FNextRecordId = 1;
   bool FRecordIdsOn = false;
   TcxValueDefs* FMainDefs = nullptr;
