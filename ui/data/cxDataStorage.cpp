@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "rtl/DateTime.h"
 #include "rtl/FMTBcd.h"
@@ -738,7 +739,7 @@ TcxDataStorage::~TcxDataStorage() {
 
 size_t TcxDataStorage::MemoryUsed() const {
   return FMainRecords->Capacity() + FInternalRecords->Capacity() + FMainTexts->Capacity() + FInternalTexts->Capacity() +
-         (FBuffers.capacity() + FInternalBuffers.capacity()) * sizeof(char*);
+         (FBuffers.capacity() + FInternalBuffers.capacity()) * sizeof(THandle);
 }
 
 void TcxDataStorage::LayoutDefs(TcxValueDefs* ADefs) { ADefs->LayoutAll(RecordIdSize()); }
@@ -750,17 +751,18 @@ void TcxDataStorage::DefsChanged(TcxValueDef* ADef, TcxValueDefChange AChange) {
 
 TcxValueDefs* TcxDataStorage::DefsForRecord(int32_t AIndex) const { return AIndex < 0 ? FInternalDefs : FMainDefs; }
 
-char*& TcxDataStorage::BufferSlot(int32_t AIndex) {
+TcxDataStorage::THandle& TcxDataStorage::BufferSlot(int32_t AIndex) {
   if (AIndex < 0) return FInternalBuffers.at(static_cast<size_t>(-AIndex - 1));
   return FBuffers.at(static_cast<size_t>(AIndex));
 }
 
-char* TcxDataStorage::BufferOf(int32_t AIndex) const {
-  if (AIndex < 0) return FInternalBuffers.at(static_cast<size_t>(-AIndex - 1));
-  return FBuffers.at(static_cast<size_t>(AIndex));
+char* TcxDataStorage::InternalBufferOf(int32_t AIndex) const {
+  if (AIndex >= 0) throw std::out_of_range("TcxDataStorage: record index out of range");
+  const THandle h = FInternalBuffers.at(static_cast<size_t>(-static_cast<int64_t>(AIndex) - 1));
+  return h ? FInternalRecords->At(h) : nullptr;
 }
 
-char* TcxDataStorage::NewBuffer(TcxValueDefs* ADefs) {
+TcxDataStorage::THandle TcxDataStorage::NewBuffer(TcxValueDefs* ADefs) {
   cxdata::TRecordHeap* heap = RecordHeapOf(ADefs);
   const int32_t length = std::max(ADefs->RecordLength(), 1);
   if (heap->Length() != length) {
@@ -772,14 +774,16 @@ char* TcxDataStorage::NewBuffer(TcxValueDefs* ADefs) {
     else
       Relayout(ADefs, std::min(heap->Length(), length), length - heap->Length());
   }
-  return heap->Allocate();
+  return RecordHeapOf(ADefs)->Allocate();  // Relayout replaces the heap
 }
 
-void TcxDataStorage::FreeBuffer(char*& ABuffer, TcxValueDefs* ADefs) {
-  if (!ABuffer) return;
-  for (TcxValueDef* d : ADefs->FItems) d->ReleaseValue(ABuffer);
-  RecordHeapOf(ADefs)->Release(ABuffer);
-  ABuffer = nullptr;
+void TcxDataStorage::FreeBuffer(THandle& AHandle, TcxValueDefs* ADefs) {
+  if (!AHandle) return;
+  cxdata::TRecordHeap* heap = RecordHeapOf(ADefs);
+  char* b = heap->At(AHandle);
+  for (TcxValueDef* d : ADefs->FItems) d->ReleaseValue(b);
+  heap->Release(AHandle);
+  AHandle = 0;
 }
 
 void TcxDataStorage::FreeAllBuffers(TBufferList& ABuffers, TcxValueDefs* ADefs) {
@@ -788,11 +792,12 @@ void TcxDataStorage::FreeAllBuffers(TBufferList& ABuffers, TcxValueDefs* ADefs) 
   std::vector<TcxValueDef*> owners;
   for (TcxValueDef* d : ADefs->FItems)
     if (d->IsSlotted() && (d->TypeClass()->HoldsOutsideStorage() || d->KeepsText())) owners.push_back(d);
+  cxdata::TRecordHeap* heap = RecordHeapOf(ADefs);
   for (size_t i = 0; i < ABuffers.size(); ++i) {
-    char*& b = ABuffers[i];
-    if (b)
-      for (TcxValueDef* d : owners) d->ReleaseValue(b);
-    b = nullptr;
+    THandle& h = ABuffers[i];
+    if (h)
+      for (TcxValueDef* d : owners) d->ReleaseValue(heap->At(h));
+    h = 0;
   }
   RecordHeapOf(ADefs)->Clear(std::max(ADefs->RecordLength(), 1));
   TextHeapOf(ADefs)->Clear();
@@ -804,15 +809,16 @@ void TcxDataStorage::Relayout(TcxValueDefs* ADefs, int32_t AAt, int32_t ADelta) 
   const int32_t length = old->Length(), newLength = std::max(length + ADelta, 1);
   auto* heap = new cxdata::TRecordHeap(newLength);
   for (size_t i = 0; i < buffers.size(); ++i) {
-    char*& b = buffers[i];
-    if (!b) continue;
-    char* nb = heap->Allocate();
+    THandle& h = buffers[i];
+    if (!h) continue;
+    const char* b = old->At(h);
+    h = heap->Allocate();
+    char* nb = heap->At(h);
     std::memcpy(nb, b, static_cast<size_t>(std::min(AAt, newLength)));
     if (ADelta >= 0)
       std::memcpy(nb + AAt + ADelta, b + AAt, static_cast<size_t>(length - AAt));
     else if (AAt - ADelta < length)
       std::memcpy(nb + AAt, b + AAt - ADelta, static_cast<size_t>(length - AAt + ADelta));
-    b = nb;
   }
   (ADefs == FMainDefs ? FMainRecords : FInternalRecords) = heap;
   delete old;
@@ -853,9 +859,11 @@ void TcxDataStorage::MoveCells(TcxValueDefs* ADefs, const TLayoutPlaces& AOld) {
   auto* heap = new cxdata::TRecordHeap(std::max(ADefs->RecordLength(), 1));
   const bool ids = FRecordIdsOn && AOld.IdOffset + 4 <= oldLength && ADefs->IdOffset() + 4 <= heap->Length();
   for (size_t i = 0; i < buffers.size(); ++i) {
-    char*& b = buffers[i];
-    if (!b) continue;
-    char* nb = heap->Allocate();
+    THandle& h = buffers[i];
+    if (!h) continue;
+    const char* b = old->At(h);
+    h = heap->Allocate();
+    char* nb = heap->At(h);
     nb[0] = static_cast<char>(b[0] & 1);
     if (ids) std::memcpy(nb + ADefs->IdOffset(), b + AOld.IdOffset, 4);
     for (const TMove& m : moves) {
@@ -865,27 +873,27 @@ void TcxDataStorage::MoveCells(TcxValueDefs* ADefs, const TLayoutPlaces& AOld) {
         nb[m.To.NullByte] = static_cast<char>(static_cast<unsigned char>(nb[m.To.NullByte]) | m.To.NullMask);
       std::memcpy(nb + m.To.DataOffset, b + m.From.DataOffset, static_cast<size_t>(std::min(m.From.Size, m.To.Size)));
     }
-    b = nb;
   }
   (ADefs == FMainDefs ? FMainRecords : FInternalRecords) = heap;
   delete old;
 }
 
 char* TcxDataStorage::EnsureBuffer(int32_t AIndex) {
-  char*& b = BufferSlot(AIndex);
-  if (!b) b = NewBuffer(DefsForRecord(AIndex));
-  return b;
+  TcxValueDefs* defs = DefsForRecord(AIndex);
+  THandle& h = BufferSlot(AIndex);
+  if (!h) h = NewBuffer(defs);
+  return RecordHeapOf(defs)->At(h);
 }
 
 int32_t TcxDataStorage::AddRecord() {
-  FBuffers.push_back(nullptr);
+  FBuffers.push_back(0);
   const int32_t index = RecordCount() - 1;
   if (FRecordIdsOn) AssignMissingIds(index);
   return index;
 }
 
 int32_t TcxDataStorage::InsertEmptyRecord(int32_t AIndex) {
-  FBuffers.insert(static_cast<size_t>(AIndex), nullptr);
+  FBuffers.insert(static_cast<size_t>(AIndex), 0);
   if (FRecordIdsOn) AssignMissingIds(AIndex);
   return AIndex;
 }
@@ -917,7 +925,7 @@ int32_t TcxDataStorage::NewInternalRecord() {
     }
   }
   if (index == 0) {
-    FInternalBuffers.push_back(nullptr);
+    FInternalBuffers.push_back(0);
     index = -InternalRecordCount();
   }
   EnsureBuffer(index)[0] |= 1;
@@ -1039,7 +1047,7 @@ void TcxDataStorage::FillRecord(int32_t AIndex, TcxValueDefReader* AReader, bool
 
 void TcxDataStorage::LoadRecord(int32_t AIndex, TStream* AStream) {
   const bool noBuffer = StreamReadBoolean(AStream);
-  char*& slot = BufferSlot(AIndex);
+  THandle& slot = BufferSlot(AIndex);
   TcxValueDefs* defs = DefsForRecord(AIndex);
   if (noBuffer) {
     FreeBuffer(slot, defs);
@@ -1121,7 +1129,7 @@ void TcxDataStorage::CloseSlot(TcxValueDefs* ADefs, TcxValueDef* ADef) {
     return;
   }
   for (size_t i = 0; i < buffers.size(); ++i)
-    if (char* b = buffers[i]) ADef->ReleaseValue(b);
+    if (const THandle h = buffers[i]) ADef->ReleaseValue(RecordHeapOf(ADefs)->At(h));
 }
 
 // ---------------------------------------------------------------------------------------------------

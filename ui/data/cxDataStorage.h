@@ -4,14 +4,15 @@
 // definitions that lay out a record buffer, the storage of main and internal (scratch) records, the
 // reader interface that fills a record, and a small sorted value-to-text cache.
 //
-// A record buffer is one zero-filled block: a flag byte, the record id when ids are on, then per slotted
-// definition a null byte, the data cell and, when the definition keeps text, a pointer to a text holder.
+// A record buffer is one zero-filled block: the flag bytes (in use, and one value bit per slotted
+// definition), the record id when ids are on, then per slotted definition the data cell and, when the
+// definition keeps text, a pointer to a text holder.
 // Cells holding strings, wide strings and variants keep a pointer to a heap holder, so the record length
 // is fixed per collection. Cell sizes are the real sizes of this platform (pointers are 8 bytes).
 //
 // The storage keeps its record buffers and its strings in heaps of its own (detail/cxDataHeaps.h): the
-// buffers of main records packed one after another in large blocks, strings as a length and their bytes
-// packed likewise. The value types' operations that make or free a string are therefore given the heap
+// buffers of main records packed one after another in large blocks and listed by 32-bit handles, strings
+// as a length and their bytes packed likewise. The value types' operations that make or free a string are therefore given the heap
 // of the record collection the cell belongs to.
 
 #include <cstdint>
@@ -499,6 +500,10 @@ using TcxDataStorageCompareDefs = int32_t (*)(TcxValueDef* A, TcxValueDef* B);
 
 class TcxDataStorage : public TObject {
   RTL_CLASS(TcxDataStorage, TObject)
+  // The records' buffers by their heaps' handles (0: no buffer yet), in record order.
+  using THandle = cxdata::TRecordHeap::THandle;
+  using TBufferList = cxdata::TSegmentedList<THandle>;
+
 public:
   TcxDataStorage();
   ~TcxDataStorage() override;
@@ -549,10 +554,39 @@ public:
   TNotifyEvent OnInternalRecordsCleared;
 
   // The raw buffer of a record (nullptr when it has none); the fast sorting paths read cells through it.
-  char* BufferOf(int32_t AIndex) const;
-  // The raw buffer of main record AIndex (0 <= AIndex < RecordCount(), unchecked), for walks over many
-  // records.
-  const char* MainBuffer(int32_t AIndex) const { return FBuffers[static_cast<size_t>(AIndex)]; }
+  char* BufferOf(int32_t AIndex) const {
+    if (AIndex >= 0 && static_cast<size_t>(AIndex) < FBuffers.size()) {
+      const THandle h = FBuffers[static_cast<size_t>(AIndex)];
+      return h ? FMainRecords->At(h) : nullptr;
+    }
+    return InternalBufferOf(AIndex);
+  }
+  // The main records' buffers as they stand, for a walk over many records: record index (unchecked) to
+  // buffer (nullptr: none) with no look-up through the storage. Valid while no record or buffer is made,
+  // removed or laid out anew.
+  class TMainBuffers {
+  public:
+    const char* operator()(int32_t AIndex) const {
+      const THandle h = FSegments[static_cast<size_t>(AIndex) >> TBufferList::kShift][static_cast<size_t>(AIndex) & TBufferList::kMask];
+      return h ? FBlocks[h >> cxdata::TRecordHeap::kOffsetBits] + (h & (cxdata::TRecordHeap::kLargestBlock - 1)) : nullptr;
+    }
+
+  private:
+    friend class TcxDataStorage;
+    THandle* const* FSegments = nullptr;
+    char* const* FBlocks = nullptr;
+  };
+  TMainBuffers MainBuffers() const {
+    TMainBuffers v;
+    v.FSegments = FBuffers.Segments();
+    v.FBlocks = FMainRecords->Blocks();
+    return v;
+  }
+  // The raw buffer of main record AIndex (0 <= AIndex < RecordCount(), unchecked).
+  const char* MainBuffer(int32_t AIndex) const {
+    const uint32_t h = FBuffers[static_cast<size_t>(AIndex)];
+    return h ? FMainRecords->At(h) : nullptr;
+  }
   cxdata::TTextHeap* TextHeapOf(const TcxValueDefs* ADefs) const {
     return ADefs == FInternalDefs ? FInternalTexts : FMainTexts;
   }
@@ -564,10 +598,11 @@ public:
 
 private:
   friend class TcxValueDefs;
-  using TBufferList = cxdata::TSegmentedList<char*>;
-  char*& BufferSlot(int32_t AIndex);
-  char* NewBuffer(TcxValueDefs* ADefs);
-  void FreeBuffer(char*& ABuffer, TcxValueDefs* ADefs);
+  // The buffer of an internal record; an index out of range throws std::out_of_range.
+  char* InternalBufferOf(int32_t AIndex) const;
+  THandle& BufferSlot(int32_t AIndex);
+  THandle NewBuffer(TcxValueDefs* ADefs);
+  void FreeBuffer(THandle& AHandle, TcxValueDefs* ADefs);
   cxdata::TRecordHeap* RecordHeapOf(const TcxValueDefs* ADefs) const {
     return ADefs == FInternalDefs ? FInternalRecords : FMainRecords;
   }

@@ -402,3 +402,22 @@ TEST_F(StorageFixture, InsertsAndRemovalsAnywhereKeepTheOrderOfTheRest) {
   EXPECT_TRUE(VarIsNull(Storage->RecordValue(8192, a)));
   EXPECT_EQ(Storage->RecordValue(8193, a).AsInteger(), expected[8192]);
 }
+
+// Records longer than the first blocks of the record heap (a block holds at least two of them) keep
+// their values, wherever the blocks and handles fall.
+TEST_F(StorageFixture, LongRecordsKeepTheirValuesAcrossBlocks) {
+  std::vector<TcxValueDef*> defs;
+  for (int32_t i = 0; i < 1500; ++i) defs.push_back(Storage->MainDefs()->Add(TcxIntegerValueType::StaticClass(), true, false, nullptr));
+  ASSERT_GT(Storage->MainDefs()->RecordLength(), 4096);
+  for (int32_t r = 0; r < 40; ++r) {
+    Storage->AddRecord();
+    for (int32_t i = 0; i < 1500; i += 499) Storage->PutRecordValue(r, defs[static_cast<size_t>(i)], r * 10000 + i);
+  }
+  Storage->RemoveRecord(3);
+  Storage->PutRecordValue(Storage->AddRecord(), defs[0], -1);
+  for (int32_t r = 0; r < 39; ++r)
+    for (int32_t i = 0; i < 1500; i += 499)
+      ASSERT_EQ(Storage->RecordValue(r, defs[static_cast<size_t>(i)]).AsInteger(), (r < 3 ? r : r + 1) * 10000 + i);
+  EXPECT_EQ(Storage->RecordValue(39, defs[0]).AsInteger(), -1);
+  EXPECT_TRUE(VarIsNull(Storage->RecordValue(39, defs[499])));
+}

@@ -61,6 +61,9 @@ public:
   // Drops every item and gives every segment back.
   void clear();
   size_t capacity() const { return FCapacity; }
+  // The segments as they stand (valid until the list grows or is cleared): item i is in segment
+  // i >> kShift at i & kMask.
+  T* const* Segments() const { return FSegments.data(); }
 
 private:
   [[noreturn]] static void ThrowRange();
@@ -167,39 +170,61 @@ private:
   size_t FCapacity = 0;
 };
 
-// Zero-filled buffers of one length.
+// Zero-filled buffers of one length, named by 32-bit handles (0: none) instead of pointers: a record
+// list of a million records is half the size. A handle is a block number (the high 12 bits) and the
+// buffer's byte offset in the block (the low 20 bits), so that finding a buffer is a table look-up and an
+// add. Blocks grow from 4 KiB (a storage of a few records stays small) to 1 MiB; 4096 blocks, 4 GiB of
+// records, are as many as handles can name.
 class TRecordHeap {
 public:
+  using THandle = uint32_t;
+  static constexpr int kOffsetBits = 20;
+  static constexpr size_t kLargestBlock = size_t{1} << kOffsetBits;
+
   explicit TRecordHeap(int32_t ALength) { Clear(ALength); }
+  TRecordHeap(const TRecordHeap&) = delete;
+  TRecordHeap& operator=(const TRecordHeap&) = delete;
+  ~TRecordHeap() { FreeBlocks(); }
   int32_t Length() const { return FLength; }
   int32_t LiveCount() const { return FLive; }
-  char* Allocate() {
-    char* b;
+  // The buffer of a handle this heap handed out and has not taken back.
+  char* At(THandle AHandle) const { return FBlocks[AHandle >> kOffsetBits] + (AHandle & (kLargestBlock - 1)); }
+  THandle Allocate() {
+    THandle h;
     if (FFree) {
-      b = FFree;
-      std::memcpy(&FFree, b, sizeof(char*));
+      h = FFree;
+      std::memcpy(&FFree, At(h), sizeof(THandle));
     } else {
-      b = FArena.Take(FSlot);
+      if (FNext == FEnd) NewBlock();
+      h = FNext;
+      FNext += static_cast<THandle>(FSlot);
     }
-    std::memset(b, 0, FSlot);
+    std::memset(At(h), 0, FSlot);
     ++FLive;
-    return b;
+    return h;
   }
-  void Release(char* ABuffer) {
-    std::memcpy(ABuffer, &FFree, sizeof(char*));
-    FFree = ABuffer;
+  void Release(THandle AHandle) {
+    std::memcpy(At(AHandle), &FFree, sizeof(THandle));
+    FFree = AHandle;
     --FLive;
   }
   // Forgets every buffer at once; the next ones have the given length.
   void Clear(int32_t ALength);
-  size_t Capacity() const { return FArena.Capacity(); }
+  size_t Capacity() const { return FCapacity; }
+  // The blocks as they stand (valid until the next block is made or the heap is cleared), for At
+  // without the heap: Blocks()[h >> kOffsetBits] + (h & (kLargestBlock - 1)).
+  char* const* Blocks() const { return FBlocks.data(); }
 
 private:
-  TBlockArena FArena;
-  char* FFree = nullptr;
+  void NewBlock();
+  void FreeBlocks();
+  std::vector<char*> FBlocks;
+  THandle FFree = 0;
+  THandle FNext = 0, FEnd = 0;  // the handles not yet handed out of the last block
   int32_t FLength = 0;
   size_t FSlot = 0;  // the length, and at least room for the free list's link
   int32_t FLive = 0;
+  size_t FCapacity = 0;
 };
 
 // Texts: a length byte (255: a 32-bit length follows), then the bytes. Short texts come from blocks, each
