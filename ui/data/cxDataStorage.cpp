@@ -187,11 +187,6 @@ void TcxStringValueType::SaveCell(const void* P, TStream* AStream) const {
 int32_t TcxStringValueType::CompareRefs(const void* R1, const void* R2) const { return CompareStoredTexts(R1, R2); }
 void TcxStringValueType::RefToVariant(const void* R, Variant& V) const { V = StoredTextVariant(R); }
 void TcxStringValueType::CellToRef(const void*& P) const { P = Get<void*>(P); }
-bool TcxStringValueType::TextOf(const void* P, std::string_view& AText) {
-  const void* h = Get<void*>(P);
-  AText = h ? cxdata::TTextHeap::View(h) : std::string_view();
-  return h != nullptr;
-}
 std::string_view TcxStringValueType::RefText(const void* R) {
   return R ? cxdata::TTextHeap::View(R) : std::string_view();
 }
@@ -803,25 +798,31 @@ void TcxDataStorage::FreeAllBuffers(TBufferList& ABuffers, TcxValueDefs* ADefs) 
   TextHeapOf(ADefs)->Clear();
 }
 
-void TcxDataStorage::Relayout(TcxValueDefs* ADefs, int32_t AAt, int32_t ADelta) {
+template <class Copy>
+void TcxDataStorage::MoveBuffers(TcxValueDefs* ADefs, int32_t ALength, Copy ACopy) {
   TBufferList& buffers = ADefs == FMainDefs ? FBuffers : FInternalBuffers;
   cxdata::TRecordHeap* old = RecordHeapOf(ADefs);
-  const int32_t length = old->Length(), newLength = std::max(length + ADelta, 1);
-  auto* heap = new cxdata::TRecordHeap(newLength);
+  auto* heap = new cxdata::TRecordHeap(ALength);
   for (size_t i = 0; i < buffers.size(); ++i) {
     THandle& h = buffers[i];
     if (!h) continue;
     const char* b = old->At(h);
     h = heap->Allocate();
-    char* nb = heap->At(h);
+    ACopy(b, heap->At(h));
+  }
+  (ADefs == FMainDefs ? FMainRecords : FInternalRecords) = heap;
+  delete old;
+}
+
+void TcxDataStorage::Relayout(TcxValueDefs* ADefs, int32_t AAt, int32_t ADelta) {
+  const int32_t length = RecordHeapOf(ADefs)->Length(), newLength = std::max(length + ADelta, 1);
+  MoveBuffers(ADefs, newLength, [&](const char* b, char* nb) {
     std::memcpy(nb, b, static_cast<size_t>(std::min(AAt, newLength)));
     if (ADelta >= 0)
       std::memcpy(nb + AAt + ADelta, b + AAt, static_cast<size_t>(length - AAt));
     else if (AAt - ADelta < length)
       std::memcpy(nb + AAt, b + AAt - ADelta, static_cast<size_t>(length - AAt + ADelta));
-  }
-  (ADefs == FMainDefs ? FMainRecords : FInternalRecords) = heap;
-  delete old;
+  });
 }
 
 TcxDataStorage::TLayoutPlaces TcxDataStorage::PlacesOf(const TcxValueDefs* ADefs) const {
@@ -854,16 +855,9 @@ void TcxDataStorage::MoveCells(TcxValueDefs* ADefs, const TLayoutPlaces& AOld) {
     moves.push_back({*from, to});
   }
   if (same && old->Length() == std::max(ADefs->RecordLength(), 1)) return;
-  TBufferList& buffers = ADefs == FMainDefs ? FBuffers : FInternalBuffers;
-  const int32_t oldLength = old->Length();
-  auto* heap = new cxdata::TRecordHeap(std::max(ADefs->RecordLength(), 1));
-  const bool ids = FRecordIdsOn && AOld.IdOffset + 4 <= oldLength && ADefs->IdOffset() + 4 <= heap->Length();
-  for (size_t i = 0; i < buffers.size(); ++i) {
-    THandle& h = buffers[i];
-    if (!h) continue;
-    const char* b = old->At(h);
-    h = heap->Allocate();
-    char* nb = heap->At(h);
+  const int32_t oldLength = old->Length(), newLength = std::max(ADefs->RecordLength(), 1);
+  const bool ids = FRecordIdsOn && AOld.IdOffset + 4 <= oldLength && ADefs->IdOffset() + 4 <= newLength;
+  MoveBuffers(ADefs, newLength, [&](const char* b, char* nb) {
     nb[0] = static_cast<char>(b[0] & 1);
     if (ids) std::memcpy(nb + ADefs->IdOffset(), b + AOld.IdOffset, 4);
     for (const TMove& m : moves) {
@@ -873,9 +867,7 @@ void TcxDataStorage::MoveCells(TcxValueDefs* ADefs, const TLayoutPlaces& AOld) {
         nb[m.To.NullByte] = static_cast<char>(static_cast<unsigned char>(nb[m.To.NullByte]) | m.To.NullMask);
       std::memcpy(nb + m.To.DataOffset, b + m.From.DataOffset, static_cast<size_t>(std::min(m.From.Size, m.To.Size)));
     }
-  }
-  (ADefs == FMainDefs ? FMainRecords : FInternalRecords) = heap;
-  delete old;
+  });
 }
 
 char* TcxDataStorage::EnsureBuffer(int32_t AIndex) {

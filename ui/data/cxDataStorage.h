@@ -120,7 +120,12 @@ class TcxStringValueType : public TcxValueType {
   bool IsTextual() const override { return true; }
   void CellToRef(const void*& P) const override;
   // The held text without a copy; False when the cell has no holder.
-  static bool TextOf(const void* P, std::string_view& AText);
+  static bool TextOf(const void* P, std::string_view& AText) {
+    const void* h;
+    std::memcpy(&h, P, sizeof(h));
+    AText = h ? cxdata::TTextHeap::View(h) : std::string_view();
+    return h != nullptr;
+  }
   // The text of a compare reference (CellToRef); empty for none.
   static std::string_view RefText(const void* R);
   // Stores a text without a variant.
@@ -609,6 +614,10 @@ private:
   // Moves every buffer of a collection into a heap of the new length: the bytes before AAt stay, the
   // bytes from AAt move by ADelta (zero-filled where it widens).
   void Relayout(TcxValueDefs* ADefs, int32_t AAt, int32_t ADelta);
+  // Moves every buffer of a collection into a new heap of buffers of ALength bytes: ACopy(from, to)
+  // fills each zero-filled new buffer from its old one.
+  template <class Copy>
+  void MoveBuffers(TcxValueDefs* ADefs, int32_t ALength, Copy ACopy);
   // Where a def's cell and flag lay before a layout change.
   struct TSlotPlace {
     TcxValueDef* Def;
