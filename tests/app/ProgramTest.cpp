@@ -508,7 +508,7 @@ TEST_F(Program, TheProjectPageEditsAProjectThroughItsEditors) {
   EXPECT_EQ(LeftSteps, 0);
   EXPECT_EQ(VarToStr(OwnValue("SELECT NAME FROM PROJECTS")), "Склад");
   EXPECT_EQ(VarToStr(OwnValue("SELECT BKFOLDER FROM PROJECTS")), otherBackups);
-  EXPECT_EQ(TrimRight(VarToStr(OwnValue("SELECT ISREMOTE FROM PROJECTS"))), "T");
+  EXPECT_EQ(VarToStr(OwnValue("SELECT ISREMOTE FROM PROJECTS")), "T") << "one character, not padded";
   EXPECT_EQ(VarToStr(OwnValue("SELECT SERVERNAME FROM PROJECTS")), "db.example.org");
 
   // The next start reads the saved project back into the editors.
@@ -522,6 +522,21 @@ TEST_F(Program, TheProjectPageEditsAProjectThroughItsEditors) {
                            CloseMain();
                          }});
   EXPECT_EQ(again, 0);
+}
+
+// The one-character flag of a local project reads "F" from the UTF8 database (not "F" padded to four bytes), so
+// the network check box shows it unchecked rather than as an unknown value, and the server fields stay hidden.
+TEST_F(Program, ALocalProjectShowsItsNetworkBoxUnchecked) {
+  AddSampleProject();
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          EXPECT_EQ(fmMain->Module()->qProjects->FieldByName("ISREMOTE")->AsString(), "F");
+                          EXPECT_EQ(fmMain->cbRemote->State(), cbsUnchecked);
+                          EXPECT_FALSE(fmMain->edServername->Visible());
+                          EXPECT_FALSE(fmMain->edRmPath->Visible());
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
 }
 
 // ---- the grids ------------------------------------------------------------------------------------------------------
