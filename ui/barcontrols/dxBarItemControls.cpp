@@ -375,7 +375,9 @@ void TdxBarSubItemControl::GlyphChanged() {
 
 bool TdxBarSubItemControl::ShowsCaption() { return !SubItem() || SubItem()->ShowCaption(); }
 
-bool TdxBarSubItemControl::WantsDblClick() { return !Parent()->BarManager()->IsDesigning(); }
+// Only an open menu makes a double click mean something (it expands the menu's hidden lines); otherwise the
+// second press of a quick pair must open the menu like any press.
+bool TdxBarSubItemControl::WantsDblClick() { return !Parent()->BarManager()->IsDesigning() && GetSubMenu(); }
 
 void TdxBarSubItemControl::KeyDown(uint16_t AKey) {
   if (AKey == VK_RIGHT) PerformClick(false);
