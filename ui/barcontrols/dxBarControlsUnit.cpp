@@ -96,8 +96,8 @@ void ItemClassTable(const TItemClassEntry*& ATable, size_t& ACount) {
   static const TItemClassEntry table[] = {
       {TdxBarButton::StaticClass(), TdxBarButtonControl::StaticClass()},
       {TdxBarSubItem::StaticClass(), TdxBarSubItemControl::StaticClass()},
-      {TdxBarContainerItem::StaticClass(), TdxBarSubItemControl::StaticClass()},
-      {TdxBarListItem::StaticClass(), TdxBarSubItemControl::StaticClass()},
+      {TdxBarContainerItem::StaticClass(), TdxBarContainerItemControl::StaticClass()},
+      {TdxBarListItem::StaticClass(), TdxBarContainerItemControl::StaticClass()},
   };
   ATable = table;
   ACount = sizeof(table) / sizeof(table[0]);

@@ -106,5 +106,17 @@ private:
   void CloseMenu();
 };
 
+// A list or container item on a tool bar: its lines cannot be poured into the bar, so it opens a menu window
+// of them, filled by the item just before it shows.
+class TdxBarContainerItemControl : public TdxBarSubItemControl {
+  RTL_CLASS(TdxBarContainerItemControl, TdxBarSubItemControl)
+public:
+  explicit TdxBarContainerItemControl(TdxBarItemLink* ALink) : TdxBarSubItemControl(ALink) {}
+  TCustomdxBarControl* CreateSubMenu() override;
+  bool HasSubMenu() override;
+  String GetCaption() override;
+  void Draw(const RECT& R, int32_t APaintType) override;
+};
+
 // The sub-item control whose open or close waits for the 400 ms timer, or nullptr.
 TdxBarSubItemControl* PendingSubItemControl();

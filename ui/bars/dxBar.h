@@ -24,6 +24,7 @@
 #include "forms/Menus.h"
 #include "rtl/Classes.h"
 #include "rtl/Collections.h"
+#include "rtl/ObjLinks.h"
 #include "rtl/StringLists.h"
 #include "rtl/Units.h"
 
@@ -982,7 +983,7 @@ public:
   int32_t LoadedUseCount() const { return FLoadedUseCount; }
   void SetLoadedUseCount(int32_t Value) { FLoadedUseCount = Value; }
   bool LoadedVisible() const { return FLoadedVisible; }
-  TdxBarItemLink* OriginalItemLink() const { return FOriginalItemLink; }
+  TdxBarItemLink* OriginalItemLink() const { return FOriginalItemLink.Get(); }
   void SetOriginalItemLink(TdxBarItemLink* Value) { FOriginalItemLink = Value; }
 
   TdxBarItemLinks* GetLinks() const;
@@ -996,7 +997,10 @@ public:
   TBitmap* GetGlyph() const;
   TdxBarPaintStyle GetPaintStyle() const;
   int32_t GetWidth() const;
-  TdxBarItemLink* GetSourceLink() { return FOriginalItemLink ? FOriginalItemLink : this; }
+  TdxBarItemLink* GetSourceLink() {
+    TdxBarItemLink* original = FOriginalItemLink.Get();
+    return original ? original : this;
+  }
 
   bool IsAvailable() const;
   bool ContainsItem(TdxBarItem* AItem) const;
@@ -1031,7 +1035,8 @@ private:
   int32_t FLoadedUseCount = 0;
   bool FLoadedVisible = true;
   bool FMostRecentlyUsed = true;
-  TdxBarItemLink* FOriginalItemLink = nullptr;
+  // The container's link a poured-in line stands for; the container may go while the line shows.
+  TObjectLink<TdxBarItemLink> FOriginalItemLink;
   int32_t FSavedRecentPosition = -1;
   int32_t FRowHeight = 0;
   int32_t FUseCount = 0;
