@@ -124,6 +124,7 @@ extern const char* const sdxBarDefaultCategory;
 extern const char* const sdxBarRecursiveGroups;
 extern const char* const sdxBarRecursiveSubItems;
 extern const char* const sdxBarConfirmResetToolbar;
+extern const char* const sdxBarConfirmResetUsageData;
 
 // ---- the style painters --------------------------------------------------------------------------------------------
 
@@ -983,6 +984,7 @@ public:
   int32_t LoadedUseCount() const { return FLoadedUseCount; }
   void SetLoadedUseCount(int32_t Value) { FLoadedUseCount = Value; }
   bool LoadedVisible() const { return FLoadedVisible; }
+  void SetLoadedVisible(bool Value) { FLoadedVisible = Value; }
   TdxBarItemLink* OriginalItemLink() const { return FOriginalItemLink.Get(); }
   void SetOriginalItemLink(TdxBarItemLink* Value) { FOriginalItemLink = Value; }
 
@@ -1936,6 +1938,14 @@ public:
   // The layout the form's resource declares: a new form without owner holding a copy of this manager, or
   // nullptr when the form has no resource; the caller frees it.
   TCustomForm* LoadDesignCopy();
+  // The user's layout of bars, links and menu settings in the registry store (below HKEY_CURRENT_USER) or in
+  // an ini file. Loading checks every value and count: what is damaged or out of range is left as it is.
+  void SaveToRegistry(const String& APath);
+  void LoadFromRegistry(const String& APath);
+  void SaveToIniFile(const String& AFileName);
+  void LoadFromIniFile(const String& AFileName);
+  // After the user's confirmation every menu and bar takes the recent-use state of the form's own layout.
+  void ResetUsageData();
 
   // ---- states
   bool IsCustomizing() const { return FIsCustomizing || FDesigning; }

@@ -398,7 +398,16 @@ HWND FindTopForm(HWND AWindow) {
 
 void TdxBarManager::HandleFormMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
   TCustomForm* form = OwnerForm();
-  if (!form || form->ComponentState().Contains(csDestroying) || IsBeingDestroyed()) return;
+  if (!form) return;
+  if (form->ComponentState().Contains(csDestroying) || IsBeingDestroyed()) {
+    // The form's window goes with the form, before the components it owns: the user's layout is stored
+    // once, here, while the bars and items are all still there.
+    if (Msg == WM_DESTROY && !IsDesigning()) {
+      if (StoreInRegistry()) SaveToRegistry(RegistryPath());
+      if (StoreInIniFile()) SaveToIniFile(IniFileName());
+    }
+    return;
+  }
   switch (Msg) {
     case WM_ACTIVATE: {
       if (LOWORD(WParam) == WA_INACTIVE)
