@@ -206,6 +206,24 @@ public:
   virtual void DrawItemText(TdxBarItemControl* AItem, HDC DC, const String& AText, const RECT& R, int32_t AAlignment,
                             bool AEnabled, bool ASelected, bool AVertical, bool AClip, bool AFlatText) const;
   virtual void DrawButtonEdge(TdxBarItemControl* AItem, HDC DC, RECT& R) const;
+  // ---- edit and combo items
+  // The colours of an edit's text area.
+  virtual void GetEditColors(bool AEnabled, TCustomdxBarControl* ABar, COLORREF& AText, COLORREF& ABack) const;
+  virtual int32_t GetEditCaptionWidth(int32_t AWidth) const { return AWidth + 6; }
+  // The frame round an edit's text area; R ends inside it.
+  virtual void DrawEditFrame(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot) const;
+  // The caption left of an edit (right-aligned, 4 pixels gap); R ends right of it.
+  virtual void DrawEditCaption(TdxBarItemControl* AItem, HDC DC, RECT& R, const String& ACaption, bool AHot) const;
+  // Window style bits of the inner edit window.
+  virtual uint32_t GetEditStyle() const { return 0x80; /* ES_AUTOHSCROLL */ }
+  virtual void SetEditMargins(HWND) const {}
+  virtual void SelectEditText(HWND AEdit) const;
+  virtual int32_t GetComboButtonGap() const { return 1; }
+  virtual void DrawDropDownButton(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot, bool ADroppedDown,
+                                  bool AEnabled) const;
+  // The frame of a combo's drop-down list, and how wide it is on each side.
+  virtual int32_t GetDropDownBorderSize() const { return 1; }
+  virtual void DrawDropDownFrame(HDC DC, const RECT& R) const;
   virtual void DrawDownButtonEdge(TdxBarItemControl* AItem, HDC DC, int32_t AEdgeState, int32_t ADeflation,
                                   RECT& R) const;
   virtual void DrawCheckedButton(TdxBarItemControl* AItem, HDC DC, bool AState, bool AEdge, const RECT& R) const;
@@ -626,6 +644,7 @@ public:
   TdxBarItemControlPainterClass GetPainter() const;
   bool IsActive() const { return FActive; }
   bool IsWindowControl() const { return FWindowControl; }
+  void SetWindowControl(bool AValue) { FWindowControl = AValue; }
   bool ClickState() const { return FClickState; }
   void SetClickState(bool AValue);
   bool SelectedByMouse() const { return FSelectedByMouse; }
@@ -701,6 +720,10 @@ public:
   virtual bool NeedsMouseCapture() { return false; }
   // A button whose drop-down menu is open.
   virtual bool DroppedDown() const { return false; }
+  // A window control whose inner edit has the keyboard: keys go to the edit, not to the bar.
+  virtual bool IsEditing() const { return false; }
+  // The open drop-down window of a combo control (clicks in it stay within the menu chain), or nullptr.
+  virtual HWND DropDownWindow() const { return nullptr; }
   // APaintType: dxBarPaintToolbar, dxBarPaintMenu or dxBarPaintVertical (captions turned).
   virtual void Draw(const RECT& R, int32_t APaintType) {
     (void)R;
