@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "forms/ActnList.h"
+#include "forms/Forms.h"
 #include "forms/Graphics.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
@@ -257,8 +258,9 @@ void TCustomdxBarContainerItem::GetData(TdxBarItemLink*, bool AFire) {
   try {
     OnGetData(this);
   } catch (...) {
-    // The lines come from what is there; a failing supplier only loses its flag.
+    // The lines come from what is there; the failure is the application's to show.
     FDataSupplied = false;
+    if (Application) Application->HandleException(this);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "rtl/ObjLinks.h"
 #include "ui/bars/dxBar.h"
 
 class TdxBarShadow;
@@ -142,10 +143,13 @@ private:
   int32_t FScrollDirection = 0;
   bool FRecreating = false;
   bool FDetachHot = false;
+  // A container's link taken out while its lines show. The container (and with it its link) may be freed
+  // meanwhile: then its lines still standing are taken out one by one.
   struct TContainerLink {
-    TdxBarItemLink* Link;
+    TObjectLink<TdxBarItemLink> Link;
     int32_t Index;
     int32_t Count;
+    std::vector<TObjectLink<TdxBarItemLink>> Lines;
   };
   std::vector<TContainerLink> FContainerLinks;
   bool FExpandingContainers = false;
@@ -153,6 +157,30 @@ private:
   bool FClosing = false;
   HBRUSH FRecentItemsBrush = nullptr;
   TdxBarShadow* FShadow = nullptr;
+};
+
+class TCustomdxBarContainerItem;
+
+// The menu window a list or container item opens from a tool bar. It shows the item's own links, into which
+// the item inserted its lines before the menu was made; closing takes those lines out again, and the item
+// learns that content made for this menu may be thrown away.
+class TContainerItemSubMenuControl : public TdxBarSubMenuControl {
+  RTL_CLASS(TContainerItemSubMenuControl, TdxBarSubMenuControl)
+public:
+  explicit TContainerItemSubMenuControl(TComponent* AOwner) : TdxBarSubMenuControl(AOwner) {}
+  void BeforeDestruction() override;
+  bool IsCustomizing() override { return false; }
+  // The item the menu was opened for and how many lines it inserted at the start of its own links.
+  void SetContainer(TCustomdxBarContainerItem* AItem, int32_t AInserted);
+  TCustomdxBarContainerItem* Container() const;
+
+protected:
+  void DoCloseUp() override;
+
+private:
+  // The item may be freed while the menu shows (its links take the menu with them): a weak reference.
+  TObjectLink<TCustomdxBarContainerItem> FContainer;
+  int32_t FInserted = 0;
 };
 
 // The size of frame AFrame (from 1) of a menu animation of AKind (maUnfold or maSlide) for a menu whose client

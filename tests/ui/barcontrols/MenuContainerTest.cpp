@@ -2,6 +2,7 @@
 // chosen like any line, and taken out again when the menu closes.
 
 #include "BarControlsSupport.h"
+#include "rtl/ScopeExit.h"
 #include "ui/barcontrols/dxBarSubMenu.h"
 
 using namespace barcontrols_test;
@@ -38,11 +39,17 @@ protected:
 };
 
 TEST_F(MenuContainerTest, ContainerLinesShowInItsPlaceAndGoWithTheMenu) {
-  int supplied = 0;
+  int supplied = 0, handled = 0;
   Edit->OnGetData = TNotifyEvent([&](TObject*) {
     ++supplied;
-    if (supplied == 2) throw Exception("no data");  // swallowed: the lines come from what is there
+    if (supplied == 2) throw Exception("no data");  // the lines come from what is there
   });
+  Application->OnException = TExceptionEvent([&](TObject* sender, Exception* e) {
+    EXPECT_EQ(sender, Edit);
+    EXPECT_EQ(e->Message(), "no data");
+    ++handled;
+  });
+  ScopeExit restore([] { Application->OnException = TExceptionEvent(); });
   for (int round = 0; round < 2; ++round) {
     headless::MouseMove(600, 400);
     Idle();
@@ -53,6 +60,7 @@ TEST_F(MenuContainerTest, ContainerLinesShowInItsPlaceAndGoWithTheMenu) {
     EXPECT_EQ(Captions(), (std::vector<std::string>{"New", "Cut", "Copy", "Save"}));
     EXPECT_TRUE(File->ItemLinks()->VisibleItems(1)->GetBeginGroup());
     EXPECT_EQ(supplied, round + 1);
+    EXPECT_EQ(handled, round);
     if (round == 0) {
       // A click on a poured-in line runs its item.
       const RECT r = File->ItemLinks()->VisibleItems(2)->ItemRect();
@@ -70,6 +78,30 @@ TEST_F(MenuContainerTest, ContainerLinesShowInItsPlaceAndGoWithTheMenu) {
     EXPECT_EQ(File->ItemLinks()->Items(1)->Item(), Edit);
     EXPECT_EQ(Edit->ItemLinks()->Count(), 2);
   }
+}
+
+TEST_F(MenuContainerTest, ContainerFreedWhileItsLinesShowLeavesNothingBehind) {
+  headless::Click(Centre(MainMenu, 0).x, Centre(MainMenu, 0).y);
+  Idle();
+  TdxBarSubMenuControl* menu = AsSubMenu(File->ItemLinks()->BarControl());
+  ASSERT_TRUE(menu && IsWindowVisible(menu->Handle()));
+  ASSERT_EQ(Captions(), (std::vector<std::string>{"New", "Cut", "Copy", "Save"}));
+  TdxBarItemLink* cut = File->ItemLinks()->VisibleItems(1);
+  EXPECT_NE(cut->GetSourceLink(), cut);  // the poured-in line remembers the container's link
+  Edit->Free();
+  Edit = nullptr;
+  Idle();
+  EXPECT_EQ(cut->GetSourceLink(), cut);  // ... and forgets it with the container
+  // Moving over and choosing the lines that stayed touches nothing that is gone.
+  const RECT r = cut->ItemRect();
+  const POINT p = menu->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  headless::MouseMove(p.x, p.y);
+  Idle();
+  headless::Click(p.x, p.y);
+  Idle();
+  EXPECT_EQ(Clicked, std::vector<std::string>{"bbCut"});
+  EXPECT_EQ(File->ItemLinks()->BarControl(), nullptr);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"New", "Save"}));
 }
 
 }  // namespace
@@ -164,6 +196,75 @@ TEST_F(ListItemTest, ChoosingALineInAMenuMakesItCurrentAndClicksTheList) {
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(file->ItemLinks()->Count(), 2);
   EXPECT_EQ(file->ItemLinks()->BarControl(), nullptr);
+}
+
+// A list item and a container item on a tool bar open menu windows of their lines.
+TEST_F(ListItemTest, OnAToolbarAListOpensItsGeneratedLinesAndTakesThemOutOnClose) {
+  TdxBarListItem* recent = List({"first.gdb", "-", "second.gdb"});
+  auto* tools = Make<TdxBarContainerItem>("ciTools", "Tools");
+  tools->ItemLinks()->AddItem(Button("bbCut", "Cut"));
+  tools->ItemLinks()->AddItem(Button("bbCopy", "Copy"));
+  int supplied = 0, clicks = 0;
+  recent->OnGetData = TNotifyEvent([&](TObject*) { ++supplied; });
+  recent->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
+  TdxBar* bar = Toolbar("Tools", {recent, tools});
+  Idle();
+  ASSERT_TRUE(dynamic_cast<TdxBarContainerItemControl*>(Control(bar, 0)));
+  for (int round = 0; round < 2; ++round) {
+    headless::Click(Centre(bar, 0).x, Centre(bar, 0).y);
+    Idle();
+    auto* menu = dynamic_cast<TContainerItemSubMenuControl*>(recent->ItemLinks()->BarControl());
+    ASSERT_TRUE(menu && IsWindowVisible(menu->Handle())) << round;
+    EXPECT_EQ(menu->Container(), recent);
+    EXPECT_EQ(supplied, round + 1);
+    ASSERT_EQ(recent->ItemLinks()->Count(), 2);
+    EXPECT_EQ(recent->ItemLinks()->Items(0)->Item()->Caption(), "&1 first.gdb");
+    EXPECT_EQ(recent->ItemLinks()->Items(1)->Item()->Caption(), "&2 second.gdb");
+    EXPECT_TRUE(recent->ItemLinks()->Items(1)->GetBeginGroup());
+    if (round == 0) {
+      ASSERT_TRUE(headless::SavePng(nullptr, Artifact("barcontrols-container-toolbar.png").c_str()));
+      const RECT r = recent->ItemLinks()->Items(1)->ItemRect();
+      const POINT p = menu->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+      headless::Click(p.x, p.y);
+      Idle();
+      EXPECT_EQ(recent->ItemIndex(), 2);
+      EXPECT_EQ(clicks, 1);
+    } else {
+      Key(bar, VK_ESCAPE);
+      Key(bar, VK_ESCAPE);
+    }
+    EXPECT_EQ(recent->ItemLinks()->BarControl(), nullptr);
+    EXPECT_EQ(recent->ItemLinks()->Count(), 0) << round;
+  }
+  // A container shows its own links.
+  headless::Click(Centre(bar, 1).x, Centre(bar, 1).y);
+  Idle();
+  auto* menu = dynamic_cast<TContainerItemSubMenuControl*>(tools->ItemLinks()->BarControl());
+  ASSERT_TRUE(menu && IsWindowVisible(menu->Handle()));
+  EXPECT_EQ(tools->ItemLinks()->Count(), 2);
+  headless::Click(Form->Left() + 500, Form->Top() + 250);
+  Idle();
+  EXPECT_EQ(tools->ItemLinks()->BarControl(), nullptr);
+  EXPECT_EQ(tools->ItemLinks()->Count(), 2);
+}
+
+TEST_F(ListItemTest, ListFreedWhileItsToolbarMenuIsOpen) {
+  TdxBarListItem* recent = List({"first.gdb", "second.gdb"});
+  TdxBar* bar = Toolbar("Tools", {recent, Button("bbSave", "Save")});
+  Idle();
+  headless::Click(Centre(bar, 0).x, Centre(bar, 0).y);
+  Idle();
+  ASSERT_TRUE(recent->ItemLinks()->BarControl());
+  recent->Free();
+  Idle();
+  EXPECT_TRUE(!GetActiveBarControl() || IsBarControlAlive(GetActiveBarControl()));
+  EXPECT_EQ(Window(bar)->ChildMenu(), nullptr);
+  // The bar goes on working.
+  headless::Click(Centre(bar, 0).x, Centre(bar, 0).y);
+  Idle();
+  headless::Click(Form->Left() + 500, Form->Top() + 250);
+  Idle();
+  EXPECT_EQ(bar->ItemLinks()->Count(), 1);
 }
 
 }  // namespace
