@@ -13,6 +13,7 @@
 #include "ui/editors-more/cxImage.h"
 #include "ui/editors-more/cxLabel.h"
 #include "ui/editors-more/cxMemo.h"
+#include "ui/editors-more/cxRadioGroup.h"
 #include "ui/editors-more/cxSpinEdit.h"
 #include "ui/editors-more/cxTimeEdit.h"
 #include "ui/editors/cxEditorsLibrary.h"
@@ -22,6 +23,7 @@ constinit const TUnit cxEditorsMoreLibraryUnit{"cxEditorsMoreLibrary",
                                                 &cxCalendarUnit, &cxImageUnit, &cxMemoUnit, &cxSpinEditUnit,
                                                 &cxTimeEditUnit, &cxBlobEditUnit, &cxCheckBoxUnit, &cxCurrencyEditUnit,
                                                 &cxLabelUnit, &cxGroupBoxUnit, &cxHyperLinkEditUnit,
-                                                &cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit, &cxDBEditUnit},
+                                                &cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit, &cxDBEditUnit,
+                                                &cxRadioGroupUnit},
                                                nullptr,
                                                nullptr};
