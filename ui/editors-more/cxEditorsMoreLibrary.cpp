@@ -7,6 +7,7 @@
 #include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxCurrencyEdit.h"
 #include "ui/editors-more/cxDBEdit.h"
+#include "ui/editors-more/cxDBLabel.h"
 #include "ui/editors-more/cxEditRepositoryItems.h"
 #include "ui/editors-more/cxGroupBox.h"
 #include "ui/editors-more/cxHyperLinkEdit.h"
@@ -24,6 +25,6 @@ constinit const TUnit cxEditorsMoreLibraryUnit{"cxEditorsMoreLibrary",
                                                 &cxTimeEditUnit, &cxBlobEditUnit, &cxCheckBoxUnit, &cxCurrencyEditUnit,
                                                 &cxLabelUnit, &cxGroupBoxUnit, &cxHyperLinkEditUnit,
                                                 &cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit, &cxDBEditUnit,
-                                                &cxRadioGroupUnit},
+                                                &cxRadioGroupUnit, &cxDBLabelUnit},
                                                nullptr,
                                                nullptr};
