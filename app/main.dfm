@@ -307,7 +307,7 @@ object fmMain: TfmMain
           Left = 8
           Top = 20
           Width = 201
-          Height = 348
+          Height = 296
           BevelOuter = bvLowered
           Caption = ''
           object gBkProjects: TcxGrid
@@ -344,7 +344,7 @@ object fmMain: TfmMain
           Left = 216
           Top = 20
           Width = 409
-          Height = 348
+          Height = 296
           BevelOuter = bvLowered
           Caption = ''
           object gDbFiles: TcxGrid
@@ -438,6 +438,21 @@ object fmMain: TfmMain
               Tag = 2
               OnClick = btValidateFullClick
             end
+          end
+        end
+        object gbBkDBPath: TcxGroupBox
+          Left = 8
+          Top = 320
+          Width = 617
+          Height = 50
+          Caption = ' Путь до БД '
+          object lbBkDBPath: TcxDBLabel
+            Left = 2
+            Top = 17
+            Width = 613
+            Height = 31
+            Align = alClient
+            DataBinding.DataField = 'RSFOLDER'
           end
         end
       end

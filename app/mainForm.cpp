@@ -19,6 +19,8 @@
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
 #include "ui/editors-more/cxDBEdit.h"
+#include "ui/editors-more/cxDBLabel.h"
+#include "ui/editors-more/cxGroupBox.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/grid/cxGrid.h"
@@ -98,6 +100,8 @@ RTL_PUBLISHED(TfmMain) {
   field("btValidateFull", &T::btValidateFull);
   field("btValidateSel", &T::btValidateSel);
   field("cxButton4", &T::cxButton4);
+  field("gbBkDBPath", &T::gbBkDBPath);
+  field("lbBkDBPath", &T::lbBkDBPath);
   field("pnBackups", &T::pnBackups);
   field("pnBkFiles", &T::pnBkFiles);
   field("btBkRes", &T::btBkRes);
@@ -202,6 +206,7 @@ void TfmMain::FormCreate(TObject*) {
   for (TcxCustomEdit* editor : std::initializer_list<TcxCustomEdit*>{edDBName, edDBRSFolder, edDBBKFolder, cxDBMemo,
                                                                      cbRemote, edServername, edRmPath})
     static_cast<TcxDBEditDataBinding*>(editor->DataBinding())->SetDataSource(FModule->dsProjects);
+  lbBkDBPath->DataBinding()->SetDataSource(FModule->dsProjects);
   // The grids read the module's data sources, which exist only now that the module does.
   for (TcxGridDBTableView* view : {gProjectsT, gBkProjectsT}) view->DataController()->SetDataSource(FModule->dsProjects);
   for (TcxGridDBTableView* view : {gDbFiles1T, gDbFilesT, gBkFilesT}) view->DataController()->SetDataSource(FModule->dsDbFiles);

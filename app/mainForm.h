@@ -22,6 +22,8 @@ class TcxDBButtonEdit;
 class TcxDBCheckBox;
 class TcxDBMemo;
 class TcxDBTextEdit;
+class TcxDBLabel;
+class TcxGroupBox;
 class TcxCustomGridTableItem;
 class TcxGrid;
 class TcxGridDBColumn;
@@ -109,6 +111,9 @@ public:
   TcxButton* btValidateFull = nullptr;
   TcxButton* btValidateSel = nullptr;
   TcxButton* cxButton4 = nullptr;
+  // the current project's database folder under the lists
+  TcxGroupBox* gbBkDBPath = nullptr;
+  TcxDBLabel* lbBkDBPath = nullptr;
   // restore page
   TPanel* pnBackups = nullptr;
   TPanel* pnBkFiles = nullptr;

@@ -28,6 +28,8 @@
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
 #include "ui/editors-more/cxDBEdit.h"
+#include "ui/editors-more/cxDBLabel.h"
+#include "ui/editors-more/cxGroupBox.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/editors/cxTextEdit.h"
@@ -610,6 +612,44 @@ TEST_F(Program, TheGridsListTheProjectsTheirDatabaseFilesAndTheBackups) {
   EXPECT_EQ(backupDate[2], '.');
   EXPECT_EQ(backupDate[13], ':');
   EXPECT_EQ(backupFiles, (std::vector<String>{"b.gdb.gbk"})) << "only the checked file was backed up";
+}
+
+TEST_F(Program, TheBackupPageShowsTheDatabaseFolderOfTheCurrentProject) {
+  AddSampleProject();
+  const String otherFolder = Root.File("другие базы");
+  ForceDirectories(otherFolder);
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, ISREMOTE) VALUES (GEN_ID(PROJECTS_ID, 1), 'Юг', '" + otherFolder +
+          "', 'F')");
+  String caption, first, firstField, second, secondField;
+  bool aligned = false;
+  const int code = Run({[] { Login(""); },
+                        [] { headless::KeyPress(VK_F5); },
+                        [&] {
+                          TDataSet* projects = fmMain->Module()->qProjects;
+                          caption = fmMain->gbBkDBPath->Caption();
+                          first = fmMain->lbBkDBPath->Caption();
+                          firstField = projects->FieldByName("RSFOLDER")->AsString();
+                          // The box sits under both lists, inside the page's frame.
+                          aligned = fmMain->gbBkDBPath->Top() >= fmMain->pnDbFiles->Top() + fmMain->pnDbFiles->Height() &&
+                                    fmMain->gbBkDBPath->Top() + fmMain->gbBkDBPath->Height() <= fmMain->pcBkVal->Top() &&
+                                    fmMain->lbBkDBPath->Parent() == fmMain->gbBkDBPath;
+                          Picture(fmMain->Handle(), "app-backup-db-path.png");
+                          projects->Next();
+                          if (projects->Eof()) projects->First();
+                        },
+                        [&] {
+                          second = fmMain->lbBkDBPath->Caption();
+                          secondField = fmMain->Module()->qProjects->FieldByName("RSFOLDER")->AsString();
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(caption, " Путь до БД ");
+  EXPECT_TRUE(aligned);
+  EXPECT_EQ(first, firstField);
+  EXPECT_EQ(second, secondField);
+  EXPECT_NE(first, second) << "the label follows the current project";
+  EXPECT_TRUE((first == DatabasesFolder && second == otherFolder) || (first == otherFolder && second == DatabasesFolder))
+      << first << " / " << second;
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryMemoItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryBlobItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryCheckBoxItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryTimeItem)
+CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryHyperLinkItem)
+CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryRadioGroupItem)
 
 #undef CX_PUBLISH_REPOSITORY_ITEM
 
@@ -252,6 +254,7 @@ void StartRepositoryItems() {
                    TcxEditRepositoryDateItem::StaticClass(), TcxEditRepositorySpinItem::StaticClass(),
                    TcxEditRepositoryMemoItem::StaticClass(), TcxEditRepositoryBlobItem::StaticClass(),
                    TcxEditRepositoryCheckBoxItem::StaticClass(), TcxEditRepositoryTimeItem::StaticClass()});
+  RegisterClasses({TcxEditRepositoryHyperLinkItem::StaticClass(), TcxEditRepositoryRadioGroupItem::StaticClass()});
   gRepositoryRegistries.Create();
 }
 

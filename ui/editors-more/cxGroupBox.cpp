@@ -361,3 +361,364 @@ void TcxCustomGroupBox::WndProc(TMessage& Message) {
   }
   inherited::WndProc(Message);
 }
+
+// ---- the button group -------------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxButtonGroupItem) {
+  prop("Caption", &TcxButtonGroupItem::Caption, &TcxButtonGroupItem::SetCaption);
+  prop("Tag", &TcxButtonGroupItem::Tag, &TcxButtonGroupItem::SetTag).Default(0);
+}
+
+void TcxButtonGroupItem::Assign(TPersistent* Source) {
+  if (auto* item = dynamic_cast<TcxButtonGroupItem*>(Source)) {
+    SetCaption(item->Caption());
+    SetEnabled(item->Enabled());
+    SetTag(item->Tag());
+    return;
+  }
+  inherited::Assign(Source);
+}
+
+void TcxButtonGroupItem::SetCaption(const String& Value) {
+  if (Value == FCaption) return;
+  FCaption = Value;
+  DoChanged();
+}
+
+void TcxButtonGroupItem::SetEnabled(bool Value) {
+  if (Value == FEnabled) return;
+  FEnabled = Value;
+  DoChanged();
+}
+
+void TcxButtonGroupItem::DoChanged() {
+  if (auto* items = dynamic_cast<TcxButtonGroupItems*>(Collection())) items->ItemChanged(this);
+}
+
+int32_t TcxButtonGroupItems::QueryInterface(const TGUID& iid, void** obj) {
+  void* found = InterfaceByIID(iid);
+  if (obj) *obj = found;
+  return found ? RTL_S_OK : RTL_E_NOINTERFACE;
+}
+
+void TcxButtonGroupItems::Notify(TCollectionItem* AItem, TCollectionNotification AAction) {
+  inherited::Notify(AItem, AAction);
+  // Inside an update bracket the buttons are counted again at its end instead.
+  if (UpdateCount() > 0 || AAction == cnDeleting) return;
+  FNotification = AAction == cnAdded ? bgnAdded : bgnDeleted;
+  FNotificationIndex = AItem->Index();
+}
+
+void TcxButtonGroupItems::ItemChanged(TCollectionItem* AItem) {
+  if (UpdateCount() > 0) return;
+  FNotification = bgnChanged;
+  FNotificationIndex = AItem->Index();
+  Update(AItem);
+}
+
+void TcxButtonGroupItems::Update(TCollectionItem*) {
+  ScopeExit clear([&] {
+    FNotification = bgnNone;
+    FNotificationIndex = -1;
+  });
+  if (auto* properties = dynamic_cast<TcxCustomEditProperties*>(Owner())) properties->Changed();
+}
+
+TcxCustomButtonGroupProperties::TcxCustomButtonGroupProperties(TPersistent* AOwner)
+    : TcxCustomGroupBoxProperties(AOwner) {}
+
+TcxCustomButtonGroupProperties::~TcxCustomButtonGroupProperties() = default;
+
+void TcxCustomButtonGroupProperties::AfterConstruction() {
+  inherited::AfterConstruction();
+  FItems = CreateItems();
+}
+
+void TcxCustomButtonGroupProperties::BeforeDestruction() {
+  // The items go quietly: nobody is told about buttons of properties that are going away.
+  if (FItems) {
+    FItems->BeginUpdate();
+    FreeAndNil(FItems);
+  }
+  inherited::BeforeDestruction();
+}
+
+TcxButtonGroupItems* TcxCustomButtonGroupProperties::CreateItems() {
+  return New<TcxButtonGroupItems>(this, TcxButtonGroupItem::StaticClass());
+}
+
+void TcxCustomButtonGroupProperties::Assign(TPersistent* Source) {
+  auto* source = dynamic_cast<TcxCustomButtonGroupProperties*>(Source);
+  if (!source) {
+    inherited::Assign(Source);
+    return;
+  }
+  BeginUpdate();
+  ScopeExit end([&] { EndUpdate(); });
+  inherited::Assign(Source);
+  SetColumns(source->Columns());
+  FItems->Assign(source->Items());
+  SetWordWrap(source->WordWrap());
+}
+
+TClass TcxCustomButtonGroupProperties::GetContainerClass() const { return TcxCustomButtonGroup::StaticClass(); }
+TClass TcxCustomButtonGroupProperties::GetViewInfoClass() const { return TcxButtonGroupViewInfo::StaticClass(); }
+TcxCustomEditViewDataClass TcxCustomButtonGroupProperties::GetViewDataClass() const {
+  return TcxCustomEditViewDataClass::Of<TcxButtonGroupViewData>();
+}
+
+int32_t TcxCustomButtonGroupProperties::GetColumnCount() { return ButtonGroupColumnCount(FColumns, FItems->Count()); }
+
+int32_t TcxCustomButtonGroupProperties::GetRowCount() { return ButtonGroupRowCount(GetColumnCount(), FItems->Count()); }
+
+void TcxCustomButtonGroupProperties::SetColumns(int32_t Value) {
+  Value = std::max(Value, 1);
+  if (Value == FColumns) return;
+  FColumns = Value;
+  Changed();
+}
+
+void TcxCustomButtonGroupProperties::SetWordWrap(bool Value) {
+  if (Value == FWordWrap) return;
+  FWordWrap = Value;
+  Changed();
+}
+
+void TcxButtonGroupViewInfo::Assign(TObject* Source) {
+  inherited::Assign(Source);
+  if (auto* vi = dynamic_cast<TcxButtonGroupViewInfo*>(Source)) {
+    GroupButtons = vi->GroupButtons;
+    ButtonsRect = vi->ButtonsRect;
+    HotGroupButton = vi->HotGroupButton;
+    PressedGroupButton = vi->PressedGroupButton;
+  }
+}
+
+void TcxButtonGroupViewInfo::OffsetRects(int32_t DX, int32_t DY) {
+  inherited::OffsetRects(DX, DY);
+  OffsetRect(&ButtonsRect, DX, DY);
+  for (TcxButtonGroupButtonInfo& button : GroupButtons) OffsetRect(&button.Bounds, DX, DY);
+}
+
+void TcxButtonGroupViewData::GetButtonMetrics(TcxButtonGroupMetrics& AMetrics) { AMetrics = TcxButtonGroupMetrics{}; }
+
+TcxEditButtonStyle TcxButtonGroupViewData::GetGroupButtonStyle() {
+  if (IsInplace) {
+    switch (Style->LookAndFeel()->Kind()) {
+      case lfFlat: return btsFlat;
+      case lfStandard: return bts3D;
+      case lfOffice11: return btsOffice11;
+      default: return btsUltraFlat;
+    }
+  }
+  const auto border = static_cast<TcxEditBorderStyle>(Style->BorderStyle());
+  if (border == ebsUltraFlat) return btsUltraFlat;
+  if (border == ebsOffice11) return btsOffice11;
+  switch (GetEditBorderStyle()) {
+    case ebsSingle:
+    case ebsThick:
+    case ebsFlat: return btsFlat;
+    default: return bts3D;
+  }
+}
+
+RECT TcxButtonGroupViewData::ButtonsContent(const RECT& ABounds) {
+  auto* box = dynamic_cast<TcxCustomGroupBox*>(Edit);
+  if (box && !IsInplace) {
+    RECT r{};
+    box->AdjustClientRect(r);
+    OffsetRect(&r, ABounds.left, ABounds.top);
+    return r;
+  }
+  RECT extent{};
+  GetClientExtent(extent);
+  return RECT{ABounds.left + extent.left, ABounds.top + extent.top, ABounds.right - extent.right,
+              ABounds.bottom - extent.bottom};
+}
+
+void TcxButtonGroupViewData::CalculateEditRects(TcxCanvas* ACanvas, const RECT& ABounds, bool AIsMouseEvent,
+                                                TcxCustomEditViewInfo* AViewInfo, TShiftState AShift,
+                                                TMouseButton AButton, POINT AMousePos) {
+  inherited::CalculateEditRects(ACanvas, ABounds, AIsMouseEvent, AViewInfo, AShift, AButton, AMousePos);
+  auto* vi = dynamic_cast<TcxButtonGroupViewInfo*>(AViewInfo);
+  if (!vi) return;
+  TcxCustomButtonGroupProperties* properties = GroupProperties();
+  const int32_t count = properties->Items()->Count();
+  const int32_t columns = properties->GetColumnCount(), rows = ButtonGroupRowCount(columns, count);
+  vi->GroupButtons.assign(static_cast<size_t>(count), TcxButtonGroupButtonInfo{});
+  vi->HotGroupButton = vi->PressedGroupButton = -1;
+  vi->ButtonsRect = ButtonsContent(ABounds);
+  // A kind without items (or columns) has nothing to lay out; rows never come from zero columns.
+  if (count == 0 || columns <= 0 || rows <= 0) return;
+  TcxButtonGroupMetrics metrics;
+  GetButtonMetrics(metrics);
+  const RECT& content = vi->ButtonsRect;
+  const int32_t available = content.right - content.left - metrics.WidthShrink;
+  const int32_t columnWidth = std::max<int32_t>((available - (columns - 1) * metrics.ColumnGap) / columns, 0);
+  const int32_t height = std::max<int32_t>(content.bottom - content.top, 0);
+  const int32_t rowHeight = height / rows;
+  const int32_t firstTop = content.top + (height - rowHeight * rows) / 2;
+  const TcxEditButtonStyle style = GetGroupButtonStyle();
+  for (int32_t i = 0; i < count; ++i) {
+    TcxButtonGroupButtonInfo& button = vi->GroupButtons[static_cast<size_t>(i)];
+    button.Column = i / rows;
+    button.Row = i % rows;
+    const int32_t left = content.left + metrics.Left + (columnWidth + metrics.ColumnGap) * button.Column;
+    const int32_t top = firstTop + rowHeight * button.Row;
+    button.Bounds = RECT{left, top, left + columnWidth, top + rowHeight};
+    button.Caption = properties->Items()->Items(i)->Caption();
+    button.Style = style;
+    if (!Enabled) {
+      button.State = cxbsDisabled;
+    } else if (!IsDesigning && PtInRect(&button.Bounds, AMousePos)) {
+      const bool held = AShift.Contains(ssLeft);
+      button.State = held ? cxbsPressed : cxbsHot;
+      (held ? vi->PressedGroupButton : vi->HotGroupButton) = i;
+    } else {
+      button.State = cxbsNormal;
+    }
+  }
+  (void)AIsMouseEvent, (void)AButton;
+}
+
+// ---- the button group control ----
+
+void TcxCustomButtonGroup::InitializeEdit() {
+  inherited::InitializeEdit();
+  SetTabStop(true);
+}
+
+void TcxCustomButtonGroup::BeforeDestruction() {
+  std::vector<TWinControl*> buttons;
+  buttons.swap(FButtons);
+  for (TWinControl* button : buttons) button->Free();
+  inherited::BeforeDestruction();
+}
+
+int32_t TcxCustomButtonGroup::IndexOfButton(TControl* AButton) const {
+  for (size_t i = 0; i < FButtons.size(); ++i)
+    if (FButtons[i] == AButton) return static_cast<int32_t>(i);
+  return -1;
+}
+
+bool TcxCustomButtonGroup::IsContainerFocused() {
+  if (Focused()) return true;
+  for (TWinControl* button : FButtons)
+    if (button->Focused()) return true;
+  return false;
+}
+
+void TcxCustomButtonGroup::InitButton(TWinControl* AButton) {
+  AButton->SetParentShowHint(false);
+  AButton->SetParent(this);
+}
+
+void TcxCustomButtonGroup::SyncButtonCount() {
+  TcxButtonGroupItems* items = ActiveProperties()->Items();
+  const int32_t count = items->Count();
+  const int32_t index = items->NotificationIndex();
+  if (items->Notification() == bgnAdded && ButtonCount() == count - 1 && index >= 0 && index < count) {
+    TWinControl* button = CreateButton();
+    FButtons.insert(FButtons.begin() + index, button);
+    InitButton(button);
+    return;
+  }
+  if (items->Notification() == bgnDeleted && ButtonCount() == count + 1 && index >= 0 && index <= count) {
+    TWinControl* button = FButtons[static_cast<size_t>(index)];
+    FButtons.erase(FButtons.begin() + index);
+    button->Free();
+    return;
+  }
+  while (ButtonCount() < count) {
+    TWinControl* button = CreateButton();
+    FButtons.push_back(button);
+    InitButton(button);
+  }
+  while (ButtonCount() > count) {
+    TWinControl* button = FButtons.back();
+    FButtons.pop_back();
+    button->Free();
+  }
+}
+
+void TcxCustomButtonGroup::UpdateButtons() {
+  if (IsEditDestroying()) return;
+  SyncButtonCount();
+  TcxButtonGroupItems* items = ActiveProperties()->Items();
+  for (int32_t i = 0; i < ButtonCount(); ++i) {
+    FButtons[static_cast<size_t>(i)]->SetEnabled(Enabled() && items->Items(i)->Enabled());
+    FButtons[static_cast<size_t>(i)]->SetCursor(Cursor());
+  }
+  if (HandleAllocated()) RecalculateAtCursor();
+}
+
+void TcxCustomButtonGroup::SetButtonsBounds() {
+  TcxButtonGroupViewInfo* vi = GroupViewInfo();
+  const size_t count = std::min(FButtons.size(), vi->GroupButtons.size());
+  for (size_t i = 0; i < count; ++i) {
+    const RECT& r = vi->GroupButtons[i].Bounds;
+    FButtons[i]->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  }
+}
+
+void TcxCustomButtonGroup::UpdateButtonsStyle() {
+  TcxContainerStyle* style = GetActiveStyle();
+  for (TWinControl* button : FButtons) {
+    button->SetColor(style->Color());
+    button->Font()->Assign(style->GetVisibleFont());
+    button->Font()->SetColor(style->TextColor());
+  }
+}
+
+bool TcxCustomButtonGroup::RefreshContainer(POINT P, uint8_t AButton, TShiftState AShift, bool AIsMouseEvent) {
+  const bool result = inherited::RefreshContainer(P, AButton, AShift, AIsMouseEvent);
+  if (!IsEditDestroying()) {
+    SetButtonsBounds();
+    UpdateButtonsStyle();
+  }
+  return result;
+}
+
+void TcxCustomButtonGroup::PropertiesChanged(TObject* Sender) {
+  inherited::PropertiesChanged(Sender);
+  if (!ComponentState().Contains(csReading)) UpdateButtons();
+}
+
+void TcxCustomButtonGroup::CreateHandle() {
+  inherited::CreateHandle();
+  UpdateButtons();
+}
+
+void TcxCustomButtonGroup::Loaded() {
+  inherited::Loaded();
+  UpdateButtons();
+}
+
+void TcxCustomButtonGroup::FocusButton(int32_t AIndex) {
+  if (AIndex < 0 || AIndex >= ButtonCount()) return;
+  TWinControl* button = FButtons[static_cast<size_t>(AIndex)];
+  if (button->CanFocus()) button->SetFocus();
+}
+
+void TcxCustomButtonGroup::DoEditKeyDown(uint16_t& Key, TShiftState Shift) {
+  int32_t focused = -1;
+  for (int32_t i = 0; i < ButtonCount(); ++i)
+    if (FButtons[static_cast<size_t>(i)]->Focused()) focused = i;
+  const int32_t count = ButtonCount();
+  const int32_t rows = ButtonGroupRowCount(ActiveProperties()->GetColumnCount(), count);
+  if (focused >= 0 && rows > 0 && (Key == VK_LEFT || Key == VK_RIGHT || Key == VK_UP || Key == VK_DOWN)) {
+    // Buttons fill the columns top to bottom; the last column may hold fewer.
+    const int32_t column = focused / rows, row = focused % rows;
+    int32_t target = -1;
+    if (Key == VK_LEFT && column > 0) target = focused - rows;
+    if (Key == VK_UP && row > 0) target = focused - 1;
+    if (Key == VK_RIGHT && focused + rows < count) target = focused + rows;
+    if (Key == VK_DOWN && row + 1 < rows && focused + 1 < count) target = focused + 1;
+    if (target >= 0) {
+      FocusButton(target);
+      Key = 0;
+      return;
+    }
+  }
+  inherited::DoEditKeyDown(Key, Shift);
+}

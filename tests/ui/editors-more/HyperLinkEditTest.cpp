@@ -153,6 +153,23 @@ TEST_F(HyperLinkEditTest, StartEventBlanksAndFailures) {
   }
 }
 
+TEST_F(HyperLinkEditTest, ADisabledLinkIsPaintedInTheDisabledTextColour) {
+  TcxHyperLinkEdit* edit = Make("vorn.example");
+  edit->Style()->LookAndFeel()->SetNativeStyle(false);
+  Idle();
+  TWinControl* inner = edit->InnerControl();
+  ASSERT_NE(inner, nullptr);
+  // The painted text colour (view info) and the inner control's font follow the state at once, both ways.
+  for (bool enabled : {false, true, false, true}) {
+    edit->SetEnabled(enabled);
+    Idle();
+    const TColor expected = enabled ? clBlue : clBtnShadow;
+    EXPECT_EQ(edit->EditViewInfo()->TextColor, expected) << enabled;
+    EXPECT_EQ(inner->Font()->Color(), expected) << enabled;
+    EXPECT_TRUE(inner->Font()->Style().Contains(fsUnderline)) << enabled;
+  }
+}
+
 TEST_F(HyperLinkEditTest, PictureOfEveryLook) {
   std::vector<TcxHyperLinkEdit*> edits;
   const char* texts[] = {"http://vorn.example", "под мышью", "с фокусом", "недоступная"};

@@ -137,6 +137,40 @@ TEST_F(LabelTest, RegistersItsKindAndMirrorsCaptionAndValue) {
   EXPECT_EQ(label->Style()->BorderStyle(), cbsNone);
 }
 
+TEST_F(LabelTest, AutoSizeFollowsAFontChange) {
+  TcxLabel* label = Make("Папка", 10, 10, 10);
+  ASSERT_TRUE(label->AutoSize());
+  const int32_t width = label->Width(), height = label->Height();
+  // A larger font through the style, then through the control's own font, then back.
+  label->Style()->Font()->SetSize(24);
+  Idle();
+  EXPECT_GT(label->Width(), width + 10);
+  EXPECT_GT(label->Height(), height + 5);
+  const int32_t large = label->Width();
+  label->Font()->SetSize(36);
+  Idle();
+  EXPECT_GT(label->Width(), large);
+  label->Style()->Font()->SetSize(10);
+  Idle();
+  EXPECT_EQ(label->Width(), width);
+  EXPECT_EQ(label->Height(), height);
+  // A font set after the caption but before the window exists is measured when it comes.
+  auto* late = New<TcxLabel>(Form);
+  late->SetParent(Form);
+  late->SetTop(100);
+  late->SetCaption("Папка");
+  late->Style()->Font()->SetSize(10);
+  Idle();
+  EXPECT_EQ(late->Width(), width);
+  EXPECT_EQ(late->Height(), height);
+  // And one set on a hidden label.
+  label->SetVisible(false);
+  label->Style()->Font()->SetSize(24);
+  label->SetVisible(true);
+  Idle();
+  EXPECT_EQ(label->Width(), large);
+}
+
 TEST_F(LabelTest, ExtrudeGrowsTheMeasuredSizeByTheDepth) {
   TcxLabel* plain = Make("Глубина", 10, 10);
   TcxLabel* deep = Make("Глубина", 10, 60);
