@@ -22,6 +22,7 @@ CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryMemoItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryBlobItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryCheckBoxItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryTimeItem)
+CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryImageComboBoxItem)
 
 #undef CX_PUBLISH_REPOSITORY_ITEM
 
@@ -251,7 +252,8 @@ void StartRepositoryItems() {
                    TcxEditRepositoryPopupItem::StaticClass(), TcxEditRepositoryCalcItem::StaticClass(), TcxEditRepositoryCurrencyItem::StaticClass(),
                    TcxEditRepositoryDateItem::StaticClass(), TcxEditRepositorySpinItem::StaticClass(),
                    TcxEditRepositoryMemoItem::StaticClass(), TcxEditRepositoryBlobItem::StaticClass(),
-                   TcxEditRepositoryCheckBoxItem::StaticClass(), TcxEditRepositoryTimeItem::StaticClass()});
+                   TcxEditRepositoryCheckBoxItem::StaticClass(), TcxEditRepositoryTimeItem::StaticClass(),
+                   TcxEditRepositoryImageComboBoxItem::StaticClass()});
   gRepositoryRegistries.Create();
 }
 
@@ -295,7 +297,7 @@ void FinishDBRepositoryItems() {
 
 }  // namespace
 
-constinit const TUnit cxEditRepositoryItemsUnit{"cxEditRepositoryItems", {&cxCheckBoxUnit, &cxCurrencyEditUnit}, &StartRepositoryItems,
+constinit const TUnit cxEditRepositoryItemsUnit{"cxEditRepositoryItems", {&cxCheckBoxUnit, &cxCurrencyEditUnit, &cxImageComboBoxUnit}, &StartRepositoryItems,
                                                 &FinishRepositoryItems};
 constinit const TUnit cxEditDataRepositoryItemsUnit{"cxEditDataRepositoryItems", {&cxEditRepositoryItemsUnit},
                                                     &StartDataRepositoryItems, &FinishDataRepositoryItems};

@@ -16,6 +16,7 @@
 #include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxCurrencyEdit.h"
 #include "ui/editors-more/cxImage.h"
+#include "ui/editors-more/cxImageComboBox.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors-more/cxSpinEdit.h"
 #include "ui/editors-more/cxTimeEdit.h"
@@ -54,6 +55,7 @@ CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryMemoItem, TcxMemoProperties)
 CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryBlobItem, TcxBlobEditProperties)
 CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryCheckBoxItem, TcxCheckBoxProperties)
 CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryTimeItem, TcxTimeEditProperties)
+CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryImageComboBoxItem, TcxImageComboBoxProperties)
 
 #undef CX_DECLARE_REPOSITORY_ITEM
 

@@ -9,6 +9,7 @@
 #include "ui/editors-more/cxDBEdit.h"
 #include "ui/editors-more/cxEditRepositoryItems.h"
 #include "ui/editors-more/cxImage.h"
+#include "ui/editors-more/cxImageComboBox.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors-more/cxSpinEdit.h"
 #include "ui/editors-more/cxTimeEdit.h"
@@ -17,7 +18,7 @@
 constinit const TUnit cxEditorsMoreLibraryUnit{"cxEditorsMoreLibrary",
                                                {&cxEditorsLibraryUnit, &cxButtonEditUnit, &cxCalcUnit,
                                                 &cxCalendarUnit, &cxImageUnit, &cxMemoUnit, &cxSpinEditUnit,
-                                                &cxTimeEditUnit, &cxBlobEditUnit, &cxCheckBoxUnit, &cxCurrencyEditUnit,
+                                                &cxTimeEditUnit, &cxBlobEditUnit, &cxCheckBoxUnit, &cxCurrencyEditUnit, &cxImageComboBoxUnit,
                                                 &cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit, &cxDBEditUnit},
                                                nullptr,
                                                nullptr};
