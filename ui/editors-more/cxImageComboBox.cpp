@@ -145,7 +145,7 @@ RTL_PUBLISHED(TcxImageComboBoxProperties) {
   prop("DefaultDescription", &P::DefaultDescription, &P::SetDefaultDescription);
   prop("DefaultImageIndex", &P::DefaultImageIndex, &P::SetDefaultImageIndex).Default(-1);
   prop("DropDownRows", &P::DropDownRows, &P::SetDropDownRows).Default(8);
-  prop("ImageAlign", &P::ImageAlign, &P::SetImageAlign).Default(iaLeft);
+  prop("ImageAlign", &P::ImageAlign, &P::SetImageAlign).Default(TcxImageAlign::iaLeft);
   prop("Images", &P::Images, &P::SetImages);
   prop("ImmediateDropDown", &P::ImmediateDropDown, &P::SetImmediateDropDown).Default(true);
   prop("ImmediatePost", &P::ImmediatePost, &P::SetImmediatePost).Default(false);
@@ -449,7 +449,7 @@ bool TcxImageComboBoxListBox::DoDrawItem(int32_t AIndex, const RECT& ARect, TOwn
   if (images) {
     const int32_t cell = images->Width() + 4;
     RECT image = ARect;
-    if (properties->ImageAlign() == iaRight) {
+    if (properties->ImageAlign() == TcxImageAlign::iaRight) {
       image.left = image.right - cell;
       text.right = image.left;
     } else {
@@ -513,7 +513,7 @@ void TcxImageComboBoxViewData::CalculateEditRects(TcxCanvas* ACanvas, const RECT
     RECT& image = viewInfo->ImageRect;
     if (!viewInfo->ShowDescriptions) {
       image.left = area.left + (area.right - area.left - w) / 2;
-    } else if (viewInfo->ImageAlign == iaRight) {
+    } else if (viewInfo->ImageAlign == TcxImageAlign::iaRight) {
       image.left = area.right - 2 - w;
       area.right = image.left - 2;
     } else {

@@ -15,7 +15,8 @@ class TChangeLink;
 class TcxFreeNotificator;
 class TcxCustomImageComboBoxProperties;
 
-enum TcxImageAlign : uint8_t { iaLeft, iaRight };
+// Scoped: the bar items' TdxBarItemAlign already has iaLeft and iaRight, and the program uses both.
+enum class TcxImageAlign : uint8_t { iaLeft, iaRight };
 RTL_ENUM(TcxImageAlign, iaLeft, iaRight)
 
 class TcxImageComboBoxItem : public TCollectionItem {
@@ -120,7 +121,7 @@ private:
 
   String FDefaultDescription;
   int32_t FDefaultImageIndex = -1;
-  TcxImageAlign FImageAlign = iaLeft;
+  TcxImageAlign FImageAlign = TcxImageAlign::iaLeft;
   TCustomImageList* FImages = nullptr;
   TCustomImageList* FLargeImages = nullptr;
   TChangeLink* FImagesLink = nullptr;
@@ -180,7 +181,7 @@ public:
   RECT ImageRect{};
   TCustomImageList* Images = nullptr;
   int32_t ImageIndex = -1;
-  TcxImageAlign ImageAlign = iaLeft;
+  TcxImageAlign ImageAlign = TcxImageAlign::iaLeft;
   bool ShowDescriptions = true;
 };
 
