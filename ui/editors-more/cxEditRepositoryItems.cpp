@@ -23,6 +23,7 @@ CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryBlobItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryCheckBoxItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryTimeItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryImageComboBoxItem)
+CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryMRUItem)
 
 #undef CX_PUBLISH_REPOSITORY_ITEM
 
@@ -253,7 +254,7 @@ void StartRepositoryItems() {
                    TcxEditRepositoryDateItem::StaticClass(), TcxEditRepositorySpinItem::StaticClass(),
                    TcxEditRepositoryMemoItem::StaticClass(), TcxEditRepositoryBlobItem::StaticClass(),
                    TcxEditRepositoryCheckBoxItem::StaticClass(), TcxEditRepositoryTimeItem::StaticClass(),
-                   TcxEditRepositoryImageComboBoxItem::StaticClass()});
+                   TcxEditRepositoryImageComboBoxItem::StaticClass(), TcxEditRepositoryMRUItem::StaticClass()});
   gRepositoryRegistries.Create();
 }
 
@@ -297,7 +298,7 @@ void FinishDBRepositoryItems() {
 
 }  // namespace
 
-constinit const TUnit cxEditRepositoryItemsUnit{"cxEditRepositoryItems", {&cxCheckBoxUnit, &cxCurrencyEditUnit, &cxImageComboBoxUnit}, &StartRepositoryItems,
+constinit const TUnit cxEditRepositoryItemsUnit{"cxEditRepositoryItems", {&cxCheckBoxUnit, &cxCurrencyEditUnit, &cxImageComboBoxUnit, &cxMRUEditUnit}, &StartRepositoryItems,
                                                 &FinishRepositoryItems};
 constinit const TUnit cxEditDataRepositoryItemsUnit{"cxEditDataRepositoryItems", {&cxEditRepositoryItemsUnit},
                                                     &StartDataRepositoryItems, &FinishDataRepositoryItems};

@@ -17,6 +17,7 @@
 #include "ui/editors-more/cxCurrencyEdit.h"
 #include "ui/editors-more/cxImage.h"
 #include "ui/editors-more/cxImageComboBox.h"
+#include "ui/editors-more/cxMRUEdit.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors-more/cxSpinEdit.h"
 #include "ui/editors-more/cxTimeEdit.h"
@@ -56,6 +57,7 @@ CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryBlobItem, TcxBlobEditProperties)
 CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryCheckBoxItem, TcxCheckBoxProperties)
 CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryTimeItem, TcxTimeEditProperties)
 CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryImageComboBoxItem, TcxImageComboBoxProperties)
+CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryMRUItem, TcxMRUEditProperties)
 
 #undef CX_DECLARE_REPOSITORY_ITEM
 

@@ -9,6 +9,7 @@
 
 #include "EditorScreen.h"
 #include "forms/Graphics.h"
+#include "ui/editors-more/cxEditRepositoryItems.h"
 #include "ui/editors-more/cxMRUEdit.h"
 #include "winapi/Headless.h"
 
@@ -136,6 +137,34 @@ TEST_F(MRUEditTest, TheGlyphFollowsShowEllipsis) {
   EXPECT_TRUE(buttons->Items(1)->Visible());
   EXPECT_EQ(buttons->Items(1)->Kind(), bkGlyph);
   EXPECT_EQ(buttons->Items(0)->Kind(), bkDown);
+}
+
+TEST_F(MRUEditTest, ARepositoryItemGivesItsListAndHearsTheEllipsis) {
+  TcxMRUEdit* edit = Make({});
+  auto* repository = New<TcxEditRepository>(Form);
+  auto* item = static_cast<TcxEditRepositoryMRUItem*>(repository->CreateItem(TcxEditRepositoryMRUItem::StaticClass()));
+  auto* itemProperties = static_cast<TcxMRUEditProperties*>(item->Properties());
+  itemProperties->Items()->Add("из хранилища");
+  std::vector<String> calls;
+  struct TLog : TObject {
+    std::vector<String>* Calls;
+    void Own(TObject*) { Calls->push_back("own"); }
+    void Item(TObject*) { Calls->push_back("item"); }
+  } log;
+  log.Calls = &calls;
+  edit->Properties()->OnButtonClick = TNotifyEvent(&log, &TLog::Own);
+  itemProperties->OnButtonClick = TNotifyEvent(&log, &TLog::Item);
+  edit->SetRepositoryItem(item);
+  Idle();
+  // The editor works on the item's list; the copy of extra data hands the list to other properties.
+  EXPECT_EQ(edit->ActiveProperties()->Items()->Count(), 1);
+  itemProperties->CopyExtraDataTo(edit->Properties());
+  EXPECT_EQ(ItemsOf(edit), std::vector<String>{"из хранилища"});
+  const RECT r = edit->EditViewInfo()->Button(1)->Bounds;
+  headless::ClickAt(edit->Handle(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  Idle();
+  EXPECT_EQ(calls, (std::vector<String>{"own", "item"}));
+  edit->SetRepositoryItem(nullptr);
 }
 
 }  // namespace
