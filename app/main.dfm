@@ -229,6 +229,33 @@ object fmMain: TfmMain
           Caption = 'Сетевой протокол'
           Visible = False
         end
+        object cbProtocol: TcxDBImageComboBox
+          Left = 212
+          Top = 160
+          Width = 189
+          Height = 21
+          DataBinding.DataField = 'PROTOCOL'
+          Properties.ImmediatePost = True
+          Properties.Items = <
+            item
+              ImageIndex = 0
+              Value = 0
+            end
+            item
+              Description = 'Novell SPX'
+              Value = 1
+            end
+            item
+              Description = 'NetBEUI'
+              Value = 2
+            end
+            item
+              Description = 'TCP/IP'
+              Value = 3
+            end>
+          Properties.Revertable = True
+          Visible = False
+        end
         object lbRmPath: TLabel
           Left = 8
           Top = 185

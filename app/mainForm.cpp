@@ -75,6 +75,7 @@ RTL_PUBLISHED(TfmMain) {
   field("lbServername", &T::lbServername);
   field("edServername", &T::edServername);
   field("lbProtocol", &T::lbProtocol);
+  field("cbProtocol", &T::cbProtocol);
   field("lbRmPath", &T::lbRmPath);
   field("edRmPath", &T::edRmPath);
   field("tsClean", &T::tsClean);
@@ -204,7 +205,7 @@ void TfmMain::FormCreate(TObject*) {
   FModule->Report().SetLines(meReport->Lines());
   FModule->SetWindow(this);
   for (TcxCustomEdit* editor : std::initializer_list<TcxCustomEdit*>{edDBName, edDBRSFolder, edDBBKFolder, cxDBMemo,
-                                                                     cbRemote, edServername, edRmPath})
+                                                                     cbRemote, edServername, edRmPath, cbProtocol})
     static_cast<TcxDBEditDataBinding*>(editor->DataBinding())->SetDataSource(FModule->dsProjects);
   lbBkDBPath->DataBinding()->SetDataSource(FModule->dsProjects);
   // The grids read the module's data sources, which exist only now that the module does.
@@ -435,8 +436,8 @@ void TfmMain::ProjectsChanged(const TProjectsView& view) {
   if (VisiblePage() != mpProjects) return;
   pnPName->SetCaption(view.Name);
   pnPName->Invalidate();  // the title shows the new name at once
-  // The protocol's image combo box joins lbProtocol once the editor kind exists.
-  for (TControl* network : std::initializer_list<TControl*>{lbServername, edServername, lbProtocol, lbRmPath, edRmPath})
+  for (TControl* network : std::initializer_list<TControl*>{lbServername, edServername, lbProtocol, cbProtocol,
+                                                            lbRmPath, edRmPath})
     network->SetVisible(view.IsRemote);
 }
 

@@ -20,6 +20,7 @@ class TSaveDialog;
 class TcxButton;
 class TcxDBButtonEdit;
 class TcxDBCheckBox;
+class TcxDBImageComboBox;
 class TcxDBMemo;
 class TcxDBTextEdit;
 class TcxDBLabel;
@@ -95,6 +96,7 @@ public:
   TLabel* lbServername = nullptr;
   TcxDBTextEdit* edServername = nullptr;
   TLabel* lbProtocol = nullptr;
+  TcxDBImageComboBox* cbProtocol = nullptr;
   TLabel* lbRmPath = nullptr;
   TcxDBTextEdit* edRmPath = nullptr;
   TPanel* pnProjectFiles = nullptr;

@@ -499,6 +499,24 @@ TEST_F(Program, TheProjectPageEditsAProjectThroughItsEditors) {
                           headless::KeyPress(VK_RETURN);
                         },
                         [&] {
+                          // The protocol: no choice yet; the keyboard walks the items, each posted at once.
+                          TcxDBImageComboBox* protocol = fmMain->cbProtocol;
+                          EXPECT_TRUE(protocol->Visible());
+                          EXPECT_TRUE(VarIsNull(protocol->EditValue()));
+                          const char* const descriptions[] = {"", "Novell SPX", "NetBEUI", "TCP/IP"};
+                          ASSERT_EQ(protocol->Properties()->Items()->Count(), 4);
+                          for (int32_t i = 0; i < 4; ++i) {
+                            TcxImageComboBoxItem* item = protocol->Properties()->Items()->Items(i);
+                            EXPECT_EQ(item->Description(), descriptions[i]);
+                            EXPECT_EQ(item->Value().AsInteger(), i);
+                          }
+                          protocol->SetFocus();
+                          for (int32_t i = 0; i < 4 && protocol->ItemIndex() != 3; ++i) headless::KeyPress(VK_DOWN);
+                        },
+                        [&] {
+                          EXPECT_EQ(fmMain->cbProtocol->Text(), "TCP/IP");
+                          EXPECT_EQ(projects->State(), dsBrowse);
+                          EXPECT_EQ(projects->FieldByName("PROTOCOL")->AsInteger(), 3);
                           Picture(fmMain->Handle(), "app-projects-page.png");
                           headless::ClickWindow(fmMain->cxButton1->Handle());
                         },
@@ -512,6 +530,7 @@ TEST_F(Program, TheProjectPageEditsAProjectThroughItsEditors) {
   EXPECT_EQ(VarToStr(OwnValue("SELECT BKFOLDER FROM PROJECTS")), otherBackups);
   EXPECT_EQ(VarToStr(OwnValue("SELECT ISREMOTE FROM PROJECTS")), "T") << "one character, not padded";
   EXPECT_EQ(VarToStr(OwnValue("SELECT SERVERNAME FROM PROJECTS")), "db.example.org");
+  EXPECT_EQ(VarToStr(OwnValue("SELECT PROTOCOL FROM PROJECTS")), "3");
 
   // The next start reads the saved project back into the editors.
   const int again = Run({[] { Login(""); },
@@ -520,6 +539,8 @@ TEST_F(Program, TheProjectPageEditsAProjectThroughItsEditors) {
                            EXPECT_EQ(fmMain->edDBBKFolder->Text(), otherBackups);
                            EXPECT_EQ(fmMain->edServername->Text(), "db.example.org");
                            EXPECT_EQ(fmMain->cbRemote->State(), cbsChecked);
+                           EXPECT_EQ(fmMain->cbProtocol->Text(), "TCP/IP");
+                           EXPECT_EQ(fmMain->cbProtocol->EditValue().AsInteger(), 3);
                            EXPECT_TRUE(fmMain->edDBName->Enabled());
                            CloseMain();
                          }});

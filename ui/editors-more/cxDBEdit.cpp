@@ -523,6 +523,7 @@ CX_DB_EDIT_WNDPROC(TcxDBTextEdit)
 CX_DB_EDIT_WNDPROC(TcxDBMemo)
 CX_DB_EDIT_WNDPROC(TcxDBButtonEdit)
 CX_DB_EDIT_WNDPROC(TcxDBCheckBox)
+CX_DB_EDIT_WNDPROC(TcxDBImageComboBox)
 #undef CX_DB_EDIT_WNDPROC
 
 RTL_PUBLISHED(TcxDBTextEdit) {
@@ -582,20 +583,33 @@ RTL_PUBLISHED(TcxDBCheckBox) {
   event("OnEditing", &TcxDBCheckBox::OnEditing, &TcxDBCheckBox::OnEditing);
 }
 
+RTL_PUBLISHED(TcxDBImageComboBox) {
+  using E = TcxDBImageComboBox;
+  prop("AutoSize", &E::AutoSize, &E::SetAutoSize).Default(true);
+  prop("BeepOnEnter", &E::BeepOnEnter, &E::SetBeepOnEnter).Default(true);
+  prop("DataBinding", &E::DataBinding, &E::SetDataBinding);
+  prop("Properties", &E::Properties, &E::SetProperties);
+  prop("Style", &E::Style, &E::SetStyle);
+  prop("StyleDisabled", &E::StyleDisabled, &E::SetStyleDisabled);
+  prop("StyleFocused", &E::StyleFocused, &E::SetStyleFocused);
+  prop("StyleHot", &E::StyleHot, &E::SetStyleHot);
+  event("OnEditing", &E::OnEditing, &E::OnEditing);
+}
+
 // ---- registration -------------------------------------------------------------------------------------------
 
 namespace {
 void StartDBEdit() {
   RegisterClasses({TcxDBTextEdit::StaticClass(), TcxDBMemo::StaticClass(), TcxDBButtonEdit::StaticClass(),
-                   TcxDBCheckBox::StaticClass()});
+                   TcxDBCheckBox::StaticClass(), TcxDBImageComboBox::StaticClass()});
 }
 void FinishDBEdit() {
   UnRegisterClasses({TcxDBTextEdit::StaticClass(), TcxDBMemo::StaticClass(), TcxDBButtonEdit::StaticClass(),
-                     TcxDBCheckBox::StaticClass()});
+                     TcxDBCheckBox::StaticClass(), TcxDBImageComboBox::StaticClass()});
 }
 }  // namespace
 
 constinit const TUnit cxDBEditUnit{"cxDBEdit",
-                                   {&cxButtonEditUnit, &cxMemoUnit, &cxCheckBoxUnit},
+                                   {&cxButtonEditUnit, &cxMemoUnit, &cxCheckBoxUnit, &cxImageComboBoxUnit},
                                    &StartDBEdit,
                                    &FinishDBEdit};

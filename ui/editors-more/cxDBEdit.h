@@ -10,6 +10,7 @@
 #include "db/DB.h"
 #include "ui/editors-more/cxButtonEdit.h"
 #include "ui/editors-more/cxCheckBox.h"
+#include "ui/editors-more/cxImageComboBox.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors/cxEdit.h"
 #include "ui/editors/cxTextEdit.h"
@@ -250,6 +251,24 @@ public:
   void SetProperties(TcxCheckBoxProperties* Value) { TcxCustomEdit::SetProperties(Value); }
   TcxDBEditDataBinding* DataBinding() const { return static_cast<TcxDBEditDataBinding*>(TcxCustomEdit::DataBinding()); }
   void SetDataBinding(TcxDBEditDataBinding* Value) { DataBinding()->Assign(Value); }
+};
+
+class TcxDBImageComboBox : public TcxCustomImageComboBox {
+  RTL_CLASS(TcxDBImageComboBox, TcxCustomImageComboBox)
+  RTL_PUBLISHED_DECL
+public:
+  using TcxCustomImageComboBox::TcxCustomImageComboBox;
+  void WndProc(TMessage& Message) override;
+  TClass GetPropertiesClass() const override { return TcxImageComboBoxProperties::StaticClass(); }
+  TClass GetDataBindingClass() const override { return TcxDBTextEditDataBinding::StaticClass(); }
+  TcxImageComboBoxProperties* Properties() const {
+    return static_cast<TcxImageComboBoxProperties*>(TcxCustomEdit::Properties());
+  }
+  void SetProperties(TcxImageComboBoxProperties* Value) { TcxCustomEdit::SetProperties(Value); }
+  TcxDBTextEditDataBinding* DataBinding() const {
+    return static_cast<TcxDBTextEditDataBinding*>(TcxCustomEdit::DataBinding());
+  }
+  void SetDataBinding(TcxDBTextEditDataBinding* Value) { DataBinding()->Assign(Value); }
 };
 
 // Registers the DB editor classes for form streaming.

@@ -24,6 +24,8 @@ CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryCheckBoxItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryTimeItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryHyperLinkItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryRadioGroupItem)
+CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryImageComboBoxItem)
+CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryMRUItem)
 
 #undef CX_PUBLISH_REPOSITORY_ITEM
 
@@ -254,7 +256,8 @@ void StartRepositoryItems() {
                    TcxEditRepositoryDateItem::StaticClass(), TcxEditRepositorySpinItem::StaticClass(),
                    TcxEditRepositoryMemoItem::StaticClass(), TcxEditRepositoryBlobItem::StaticClass(),
                    TcxEditRepositoryCheckBoxItem::StaticClass(), TcxEditRepositoryTimeItem::StaticClass()});
-  RegisterClasses({TcxEditRepositoryHyperLinkItem::StaticClass(), TcxEditRepositoryRadioGroupItem::StaticClass()});
+  RegisterClasses({TcxEditRepositoryHyperLinkItem::StaticClass(), TcxEditRepositoryRadioGroupItem::StaticClass(),
+                   TcxEditRepositoryImageComboBoxItem::StaticClass(), TcxEditRepositoryMRUItem::StaticClass()});
   gRepositoryRegistries.Create();
 }
 
@@ -298,7 +301,7 @@ void FinishDBRepositoryItems() {
 
 }  // namespace
 
-constinit const TUnit cxEditRepositoryItemsUnit{"cxEditRepositoryItems", {&cxCheckBoxUnit, &cxCurrencyEditUnit}, &StartRepositoryItems,
+constinit const TUnit cxEditRepositoryItemsUnit{"cxEditRepositoryItems", {&cxCheckBoxUnit, &cxCurrencyEditUnit, &cxImageComboBoxUnit, &cxMRUEditUnit}, &StartRepositoryItems,
                                                 &FinishRepositoryItems};
 constinit const TUnit cxEditDataRepositoryItemsUnit{"cxEditDataRepositoryItems", {&cxEditRepositoryItemsUnit},
                                                     &StartDataRepositoryItems, &FinishDataRepositoryItems};

@@ -12,8 +12,10 @@
 #include "ui/editors-more/cxGroupBox.h"
 #include "ui/editors-more/cxHyperLinkEdit.h"
 #include "ui/editors-more/cxImage.h"
+#include "ui/editors-more/cxImageComboBox.h"
 #include "ui/editors-more/cxLabel.h"
 #include "ui/editors-more/cxMemo.h"
+#include "ui/editors-more/cxMRUEdit.h"
 #include "ui/editors-more/cxRadioGroup.h"
 #include "ui/editors-more/cxSpinEdit.h"
 #include "ui/editors-more/cxTimeEdit.h"
@@ -25,6 +27,6 @@ constinit const TUnit cxEditorsMoreLibraryUnit{"cxEditorsMoreLibrary",
                                                 &cxTimeEditUnit, &cxBlobEditUnit, &cxCheckBoxUnit, &cxCurrencyEditUnit,
                                                 &cxLabelUnit, &cxGroupBoxUnit, &cxHyperLinkEditUnit,
                                                 &cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit, &cxDBEditUnit,
-                                                &cxRadioGroupUnit, &cxDBLabelUnit},
+                                                &cxRadioGroupUnit, &cxDBLabelUnit, &cxImageComboBoxUnit, &cxMRUEditUnit},
                                                nullptr,
                                                nullptr};

@@ -414,3 +414,77 @@ TEST_F(DBEditTest, PictureOfTheDBEditors) {
 }
 
 }  // namespace
+
+TEST_F(DBEditTest, ImageComboBoxReadsChoosesAndPostsItemValues) {
+  auto* combo = Make<TcxDBImageComboBox>("QTY", 10, 150);
+  TcxImageComboBoxProperties* p = combo->Properties();
+  const struct {
+    int32_t value;
+    const char* description;
+  } items[] = {{5, "пять"}, {7, "семь"}, {9, "девять"}};
+  for (const auto& it : items) {
+    TcxImageComboBoxItem* item = p->Items()->Add();
+    item->SetValue(Variant(it.value));
+    item->SetDescription(it.description);
+  }
+  p->SetDefaultDescription("?");
+  p->SetImmediatePost(true);
+  p->SetRevertable(true);
+  Idle();
+  EXPECT_EQ(combo->Text(), "пять");
+  Data->Next();
+  Idle();
+  EXPECT_EQ(combo->Text(), "семь");
+  EXPECT_EQ(combo->ItemIndex(), 1);
+
+  // The keyboard moves to the next item; the choice is posted at once.
+  MakeOther();
+  combo->SetFocus();
+  Idle();
+  headless::KeyPress(VK_DOWN);
+  Idle();
+  EXPECT_EQ(Data->State(), dsBrowse);
+  EXPECT_EQ(Data->FieldByName("QTY")->AsInteger(), 9);
+  EXPECT_EQ(combo->Text(), "девять");
+  Other->SetFocus();
+  Idle();
+  Data->First();
+  Data->Next();
+  Idle();
+  EXPECT_EQ(Data->FieldByName("QTY")->AsInteger(), 9);
+  EXPECT_EQ(combo->Text(), "девять");
+
+  // A value no item holds, and Null, show the default description and no item.
+  Data->Edit();
+  Data->FieldByName("QTY")->SetAsInteger(42);
+  Data->Post();
+  Idle();
+  EXPECT_EQ(combo->Text(), "?");
+  EXPECT_EQ(combo->ItemIndex(), -1);
+  Data->Edit();
+  Data->FieldByName("QTY")->Clear();
+  Data->Post();
+  Idle();
+  EXPECT_EQ(combo->Text(), "?");
+  EXPECT_TRUE(VarIsNull(combo->EditValue()));
+
+  // The list: opened, moved to the first item and chosen with Enter.
+  combo->SetFocus();
+  Idle();
+  combo->DropDown();
+  Idle();
+  ASSERT_TRUE(combo->DroppedDown());
+  headless::KeyPress(VK_HOME);
+  headless::KeyPress(VK_RETURN);
+  Idle();
+  EXPECT_FALSE(combo->DroppedDown());
+  EXPECT_EQ(combo->ItemIndex(), 0);
+  EXPECT_EQ(Data->FieldByName("QTY")->AsInteger(), 5);
+  if (Data->State() != dsBrowse) Data->Post();
+  Data->First();
+  Data->Next();
+  EXPECT_EQ(Data->FieldByName("QTY")->AsInteger(), 5);
+
+  // Data-aware actions find the combo's data link.
+  EXPECT_EQ(reinterpret_cast<TDataLink*>(combo->Perform(CM_GETDATALINK, 0, 0)), combo->DataBinding()->DataLink());
+}
