@@ -123,14 +123,30 @@ bool TcxGridTableController::CanScrollData(int32_t ADirection) {
   switch (ADirection) {
     case 1: return FLeftPos != 0;
     case 2: return CheckLeftPos(FLeftPos + 10) != FLeftPos;
-    case 3: return TopRecordIndex() != 0;
+    // In grid mode a window edge is not the data's edge: asking must not move the dataset.
+    case 3: return TopRecordIndex() != 0 || (DataController()->IsGridMode() && !DataController()->IsBOF());
     case 4: {
+      if (DataController()->IsGridMode()) return !DataController()->IsEOF();
       int32_t index = TopRecordIndex() + 1;
       CheckTopRecordIndex(index);
       return index != TopRecordIndex();
     }
     default: return false;
   }
+}
+
+void TcxGridTableController::CheckDragScrollDirection(POINT P) {
+  TcxGridTableViewInfo* info = ViewInfo();
+  int32_t direction = 0;
+  if (info) {
+    const RECT& area = info->RowsClientBounds();
+    constexpr int32_t kEdge = 15;
+    if (P.x >= area.left && P.x < area.left + kEdge)
+      direction = 1;
+    else if (P.x < area.right && P.x >= area.right - kEdge)
+      direction = 2;
+  }
+  SetDragScrollDirection(direction);
 }
 
 void TcxGridTableController::ShowNextPage() {

@@ -49,8 +49,10 @@ public:
   void SetPressedColumn(TcxGridColumn* Value);
 
   // One step of data scrolling: 1 left, 2 right (10 pixels), 3 up, 4 down (one row).
-  void ScrollData(int32_t ADirection);
-  bool CanScrollData(int32_t ADirection);
+  void ScrollData(int32_t ADirection) override;
+  bool CanScrollData(int32_t ADirection) override;
+  // Within 15 pixels of the data area's left or right edge, an item drag scrolls the columns sideways.
+  void CheckDragScrollDirection(POINT P) override;
   void ScrollRecords(bool AForward, int32_t ACount);
   void ShowNextPage();
   void ShowPrevPage();

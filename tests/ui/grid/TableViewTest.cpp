@@ -596,6 +596,98 @@ TEST_F(TableViewTest, PullFocusingFollowsTheHeldMouseAndScrollsBeyondTheRecords)
   EXPECT_EQ(Controller()->FocusedRecordIndex(), after + 1);
 }
 
+// ---- scrolling while something is dragged ---------------------------------------------------------------------
+
+TEST_F(TableViewTest, AnItemDragScrollsEvery35MsInItsDirectionUntilItStops) {
+  std::vector<std::vector<String>> rows;
+  for (int32_t i = 0; i < 40; ++i) rows.push_back({"n" + IntToStr(i), IntToStr(i), "c"});
+  FillRows(rows);
+  for (int32_t i = 0; i < 3; ++i) View->Columns(i)->SetWidth(300);
+  Idle();
+  auto* controller = static_cast<TcxGridTableController*>(View->Controller());
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  const RECT area = info->RowsClientBounds();
+  // Within 15 pixels of the data area's right edge the columns scroll right; in the middle nothing.
+  const int32_t middle = (area.top + area.bottom) / 2;
+  const struct {
+    int32_t X;
+    int32_t Direction;
+  } edges[] = {{area.left, 1}, {area.left + 14, 1}, {area.left + 15, 0}, {area.right - 16, 0}, {area.right - 15, 2},
+               {area.right - 1, 2}, {area.right, 0}};
+  for (const auto& e : edges) {
+    controller->CheckDragScrollDirection(POINT{e.X, middle});
+    EXPECT_EQ(controller->DragScrollDirection(), e.Direction) << e.X;
+  }
+  controller->SetDragScrollDirection(2);
+  Advance(34);
+  EXPECT_EQ(controller->LeftPos(), 0);
+  Advance(1);
+  EXPECT_EQ(controller->LeftPos(), 10);
+  Advance(35);
+  EXPECT_EQ(controller->LeftPos(), 20);
+  controller->SetDragScrollDirection(4);
+  Advance(70);
+  EXPECT_EQ(controller->TopRecordIndex(), 2) << "down: one record a step";
+  EXPECT_EQ(controller->LeftPos(), 20);
+  controller->SetDragScrollDirection(0);
+  Advance(200);
+  EXPECT_EQ(controller->TopRecordIndex(), 2) << "no direction, no timer";
+  // Up from the top: no step is possible, nothing moves.
+  controller->SetTopRecordIndex(0);
+  controller->SetDragScrollDirection(3);
+  Advance(100);
+  EXPECT_EQ(controller->TopRecordIndex(), 0);
+  controller->SetDragScrollDirection(0);
+}
+
+TEST_F(TableViewTest, APlatformDragOverTheEdgeRecordsScrollsEvery20MsAndHighlights) {
+  std::vector<std::vector<String>> rows;
+  for (int32_t i = 0; i < 40; ++i) rows.push_back({"n" + IntToStr(i), IntToStr(i), "c"});
+  FillRows(rows);
+  View->OptionsBehavior()->SetDragFocusing(dfDragOver);
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  auto centre = [&](int32_t ARow) {
+    const RECT b = info->RowsViewInfo()->DataRows(ARow)->Bounds();
+    return POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+  };
+  const int32_t fully = info->RowsViewInfo()->FullyVisibleCount();
+  ASSERT_GT(fully, 3);
+  bool accept = true;
+  POINT p = centre(1);
+  Controller()->DragOver(nullptr, p.x, p.y, dsDragMove, accept);
+  EXPECT_EQ(Controller()->DragOverScrollDirection(), 0);
+  EXPECT_EQ(Controller()->DragHighlightedRecord(), View->ViewData()->GetRecord(1));
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 1) << "focus follows the drag";
+  p = centre(fully - 1);
+  Controller()->DragOver(nullptr, p.x, p.y, dsDragMove, accept);
+  EXPECT_EQ(Controller()->DragOverScrollDirection(), 4);
+  Advance(19);
+  EXPECT_EQ(Controller()->TopRecordIndex(), 0);
+  Advance(1);
+  EXPECT_EQ(Controller()->TopRecordIndex(), 1);
+  Advance(40);
+  EXPECT_EQ(Controller()->TopRecordIndex(), 3);
+  p = centre(0);
+  Controller()->DragOver(nullptr, p.x, p.y, dsDragMove, accept);
+  EXPECT_EQ(Controller()->DragOverScrollDirection(), 3);
+  Advance(20);
+  EXPECT_EQ(Controller()->TopRecordIndex(), 2);
+  // Leaving stops the scrolling and takes the highlight away.
+  Controller()->DragOver(nullptr, p.x, p.y, dsDragLeave, accept);
+  EXPECT_EQ(Controller()->DragOverScrollDirection(), 0);
+  EXPECT_EQ(Controller()->DragHighlightedRecord(), nullptr);
+  Advance(100);
+  EXPECT_EQ(Controller()->TopRecordIndex(), 2);
+  // Without DragScrolling the edge rows do not scroll; ending the drag clears the highlight.
+  View->OptionsBehavior()->SetDragScrolling(false);
+  p = centre(fully - 1);
+  Controller()->DragOver(nullptr, p.x, p.y, dsDragMove, accept);
+  EXPECT_EQ(Controller()->DragOverScrollDirection(), 0);
+  EXPECT_NE(Controller()->DragHighlightedRecord(), nullptr);
+  Controller()->EndDrag(nullptr, p.x, p.y);
+  EXPECT_EQ(Controller()->DragHighlightedRecord(), nullptr);
+}
+
 // ---- style resolution -----------------------------------------------------------------------------------------
 
 TEST_F(TableViewTest, HeaderFooterAndGroupStylesResolveFromColumnToViewToPainter) {
