@@ -363,6 +363,9 @@ public:
   int32_t Overlap() const { return FOverlap; }
   // The calculated width without the overlap.
   int32_t RealWidth() { return GetWidth() - FOverlap; }
+  // The column's custom drawing first, the view's when the column's did not draw the cell.
+  bool HasCustomDraw() override;
+  bool DoCustomDraw(TcxCanvas* ACanvas) override;
   const RECT& SortingMarkBounds() const { return FSortingMarkBounds; }
   void SetAutoWidth(int32_t Value) { FAutoWidth = Value; }
 
@@ -525,6 +528,8 @@ class TcxGridFooterCellViewInfo : public TcxGridColumnHeaderViewInfo {
 public:
   TcxGridFooterCellViewInfo(TcxGridColumnContainerViewInfo* AContainer, TcxGridColumn* AColumn);
   int32_t SummaryItemIndex() const { return FSummaryItemIndex; }
+  bool HasCustomDraw() override;
+  bool DoCustomDraw(TcxCanvas* ACanvas) override;
   bool CanPress() override { return false; }
   bool IsPressed() override { return false; }
   bool HasSortingMark() override { return false; }
@@ -631,6 +636,8 @@ public:
   int32_t CalculateWidth() override;
   TClass GetHitTestClass() override { return TcxGridIndicatorHitTest::StaticClass(); }
   void GetViewParams(TcxViewParamsRec& AParams) override;
+  bool HasCustomDraw() override;
+  bool DoCustomDraw(TcxCanvas* ACanvas) override;
   void Forget() { FContainer = nullptr; }
 
 private:

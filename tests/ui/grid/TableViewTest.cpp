@@ -596,6 +596,110 @@ TEST_F(TableViewTest, PullFocusingFollowsTheHeldMouseAndScrollsBeyondTheRecords)
   EXPECT_EQ(Controller()->FocusedRecordIndex(), after + 1);
 }
 
+// ---- editing a copy of the layout ------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, AnEditedLayoutCopyGoesBackToTheItemsItStandsFor) {
+  View->Columns(0)->SetTag(7);
+  View->OptionsData()->SetEditing(false);
+  View->OptionsSelection()->SetCellSelect(false);
+  auto* copy = New<TcxGridTableView>(Form);
+  for (int32_t i = 0; i < View->ColumnCount(); ++i) copy->CreateColumn()->Assign(View->Columns(i));
+  View->PrepareLayoutView(copy);
+  EXPECT_TRUE(copy->OptionsData()->Editing());
+  EXPECT_TRUE(copy->OptionsData()->Appending());
+  EXPECT_TRUE(copy->OptionsData()->Deleting());
+  EXPECT_TRUE(copy->OptionsData()->Inserting());
+  EXPECT_TRUE(copy->OptionsSelection()->CellSelect());
+  EXPECT_TRUE(copy->OptionsView()->Navigator());
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(copy->Columns(i)->DataBinding()->LayoutItemID(), View->Columns(i)->ID());
+  EXPECT_EQ(View->Columns(0)->DataBinding()->LayoutItemID(), -1) << "the original remembers nothing";
+
+  // The user renames "City", moves it first, widens "Name" and tags it; the group-by box goes.
+  TcxGridColumn* name = View->Columns(0);
+  TcxGridColumn* city = View->Columns(2);
+  copy->Columns(2)->SetCaption("Town");
+  copy->Columns(2)->SetIndex(0);
+  copy->Columns(1)->SetWidth(211);
+  copy->Columns(1)->SetTag(99);
+  copy->OptionsView()->SetGroupByBox(!View->OptionsView()->GroupByBox());
+  const bool groupByBox = copy->OptionsView()->GroupByBox();
+  View->BeginUpdate();
+  View->AssignLayout(copy);
+  View->EndUpdate();
+  EXPECT_EQ(View->Columns(0), city) << "the same column objects, in the copy's order";
+  EXPECT_EQ(View->Columns(1), name);
+  EXPECT_EQ(city->Caption(), String("Town"));
+  EXPECT_EQ(name->Width(), 211);
+  EXPECT_EQ(name->Tag(), 7) << "the original keeps its own tag";
+  EXPECT_EQ(View->OptionsView()->GroupByBox(), groupByBox);
+  EXPECT_FALSE(View->OptionsData()->Editing()) << "the copy's editing options stay on the copy";
+
+  // An original that left meanwhile is skipped.
+  View->Columns(1)->Free();
+  View->AssignLayout(copy);
+  EXPECT_EQ(View->ColumnCount(), 2);
+  copy->Free();
+}
+
+// ---- custom drawing ---------------------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, HeaderFooterAndIndicatorCustomDrawingRunsTheColumnsEventBeforeTheViews) {
+  FillRows({{"a", "1", "x"}, {"b", "2", "y"}});
+  View->OptionsView()->SetFooter(true);
+  View->OptionsView()->SetIndicator(true);
+  std::vector<String> calls;
+  for (int32_t i = 0; i < 3; ++i) {
+    TcxGridColumn* column = View->Columns(i);
+    column->Summary()->SetFooterKind(skCount);
+    column->OnCustomDrawHeader = TcxGridColumnCustomDrawHeaderEvent(
+        [&calls, i](TcxGridTableView*, TcxCanvas* ACanvas, TcxGridColumnHeaderViewInfo* AViewInfo, bool& ADone) {
+          calls.push_back("column header " + IntToStr(i));
+          // The middle column draws its header itself.
+          if (i != 1) return;
+          ACanvas->SetBrushColor(clRed);
+          ACanvas->FillRect(AViewInfo->Bounds());
+          ADone = true;
+        });
+    column->OnCustomDrawFooterCell = TcxGridColumnCustomDrawHeaderEvent(
+        [&calls, i](TcxGridTableView*, TcxCanvas*, TcxGridColumnHeaderViewInfo*, bool&) {
+          calls.push_back("column footer " + IntToStr(i));
+        });
+  }
+  View->OnCustomDrawColumnHeader = TcxGridColumnCustomDrawHeaderEvent(
+      [&calls](TcxGridTableView*, TcxCanvas*, TcxGridColumnHeaderViewInfo* AViewInfo, bool&) {
+        calls.push_back("view header " + IntToStr(AViewInfo->Column()->Index()));
+      });
+  View->OnCustomDrawFooterCell = TcxGridColumnCustomDrawHeaderEvent(
+      [&calls](TcxGridTableView*, TcxCanvas*, TcxGridColumnHeaderViewInfo* AViewInfo, bool& ADone) {
+        calls.push_back("view footer " + IntToStr(AViewInfo->Column()->Index()));
+        ADone = AViewInfo->Column()->Index() == 2;
+      });
+  int32_t indicatorCalls = 0;
+  View->OnCustomDrawIndicatorCell = TcxGridIndicatorCellCustomDrawEvent(
+      [&indicatorCalls](TcxGridTableView*, TcxCanvas*, TcxCustomGridIndicatorItemViewInfo*, bool&) { ++indicatorCalls; });
+  Idle();
+  HWND site = View->Site()->Handle();
+  UpdateWindow(site);
+  Idle();
+  calls.clear();
+  indicatorCalls = 0;
+  InvalidateRect(site, nullptr, FALSE);
+  UpdateWindow(site);
+  Idle();
+  const std::vector<String> expected = {"column header 0", "view header 0", "column header 1", "column header 2",
+                                        "view header 2",   "column footer 0", "view footer 0", "column footer 1",
+                                        "view footer 1",   "column footer 2", "view footer 2"};
+  std::vector<String> painted;
+  for (const String& c : calls)
+    if (c.find("header") != String::npos || c.find("footer") != String::npos) painted.push_back(c);
+  EXPECT_EQ(painted, expected);
+  EXPECT_GE(indicatorCalls, 3) << "the indicator's header, its rows and its footer";
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  const RECT header = info->HeaderViewInfo()->Items(1)->Bounds();
+  EXPECT_EQ(headless::Pixel(site, (header.left + header.right) / 2, (header.top + header.bottom) / 2), Rgb(clRed))
+      << "a cell drawn by its event is not painted over";
+}
+
 // ---- scrolling while something is dragged ---------------------------------------------------------------------
 
 TEST_F(TableViewTest, AnItemDragScrollsEvery35MsInItsDirectionUntilItStops) {
