@@ -131,6 +131,8 @@ class TcxGridColumnHeaderHorzSizingEdgeHitTest : public TcxCustomGridColumnHitTe
 public:
   int32_t GetHitTestCode() const override { return htColumnHeaderHorzSizingEdge; }
   TCursor GetCursor() const override { return crcxGridHorzSize; }
+  // A press here sizes the column (TcxGridColumnHorzSizingObject).
+  TClass GetDragAndDropObjectClass() const override;
 };
 
 class TcxGridRowIndicatorHitTest : public TcxGridRecordHitTest {

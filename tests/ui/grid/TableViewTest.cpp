@@ -14,6 +14,7 @@
 #include "ui/base/dxOffice11.h"
 #include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridTableDragAndDrop.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 
@@ -698,6 +699,93 @@ TEST_F(TableViewTest, HeaderFooterAndIndicatorCustomDrawingRunsTheColumnsEventBe
   const RECT header = info->HeaderViewInfo()->Items(1)->Bounds();
   EXPECT_EQ(headless::Pixel(site, (header.left + header.right) / 2, (header.top + header.bottom) / 2), Rgb(clRed))
       << "a cell drawn by its event is not painted over";
+}
+
+// ---- sizing columns by the header's edge ------------------------------------------------------------------------
+
+TEST_F(TableViewTest, DraggingAHeadersEdgeSizesItsColumnWithinItsMinimum) {
+  FillRows({{"a", "1", "x"}, {"b", "2", "y"}, {"c", "3", "z"}});
+  for (int32_t i = 0; i < 3; ++i) View->Columns(i)->SetWidth(100);
+  int32_t sizeChanges = 0;
+  TcxGridColumn* changed = nullptr;
+  View->OnColumnSizeChanged = TcxGridColumnEvent([&](TcxGridTableView*, TcxGridColumn* AColumn) {
+    ++sizeChanges;
+    changed = AColumn;
+  });
+  Idle();
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  HWND site = View->Site()->Handle();
+  struct Case {
+    int32_t Column;
+    int32_t Dx;
+    int32_t Width;
+  };
+  // (column, mouse offset, width after): a minimum of MinWidth (20), a drag back to the start changes nothing.
+  const Case cases[] = {{0, 40, 140}, {0, -30, 110}, {1, -200, 20}, {1, 0, 20}, {2, 75, 175}};
+  int32_t expectedChanges = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Column << " by " << c.Dx);
+    Advance(1000);  // no double click with the previous press
+    const RECT cell = info->HeaderViewInfo()->Items(c.Column)->Bounds();
+    const int32_t y = (cell.top + cell.bottom) / 2;
+    MoveTo(View->Site(), cell.right - 1, y);
+    TcxCustomGridHitTest* hit = info->GetHitTest(POINT{cell.right - 1, y});
+    ASSERT_EQ(hit->GetHitTestCode(), htColumnHeaderHorzSizingEdge);
+    const int32_t markX = cell.left + c.Width - 1;
+    const int32_t rowY = info->RowsViewInfo()->DataRows(2)->Bounds().bottom + 10;
+    const uint32_t before = headless::Pixel(site, markX, rowY);
+    headless::MouseDown(VK_LBUTTON);
+    Idle();
+    EXPECT_EQ(Controller()->SizingItem(), View->Columns(c.Column)) << "sizing starts at the press";
+    MoveTo(View->Site(), cell.right - 1 + c.Dx, y);
+    auto* sizing = dynamic_cast<TcxGridColumnHorzSizingObject*>(View->Site()->DragAndDropObject());
+    ASSERT_NE(sizing, nullptr);
+    EXPECT_EQ(sizing->GetCurrentSize(), c.Width);
+    // The mark: one inverted pixel column where the edge would go, down to the bottom of the view.
+    EXPECT_EQ(headless::Pixel(site, markX, rowY), ~before & 0xFFFFFFu);
+    if (c.Column == 0 && c.Dx == 40) {
+      EXPECT_TRUE(headless::SavePng(site, ArtifactPath("column-sizing-mark.png").c_str()));
+    }
+    headless::MouseUp(VK_LBUTTON);
+    Idle();
+    EXPECT_NE(headless::Pixel(site, markX, rowY), ~before & 0xFFFFFFu) << "the mark is gone";
+    EXPECT_EQ(View->Columns(c.Column)->Width(), c.Width);
+    EXPECT_EQ(Controller()->SizingItem(), nullptr);
+    if (c.Dx != 0) {
+      ++expectedChanges;
+      EXPECT_EQ(changed, View->Columns(c.Column));
+    }
+    EXPECT_EQ(sizeChanges, expectedChanges);
+  }
+}
+
+TEST_F(TableViewTest, WithAutoWidthAColumnGrowsOnlyIntoWhatTheOthersMinimumsLeave) {
+  FillRows({{"a", "1", "x"}});
+  View->OptionsView()->SetColumnAutoWidth(true);
+  Idle();
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  TcxGridHeaderViewInfo* header = info->HeaderViewInfo();
+  int32_t available = 0;
+  for (int32_t i = 0; i < header->Count(); ++i) available += header->Items(i)->RealWidth();
+  const RECT cell = header->Items(0)->Bounds();
+  const int32_t y = (cell.top + cell.bottom) / 2;
+  MoveTo(View->Site(), cell.right - 1, y);
+  headless::MouseDown(VK_LBUTTON);
+  Idle();
+  MoveTo(View->Site(), cell.right + 1000, y);
+  auto* sizing = dynamic_cast<TcxGridColumnHorzSizingObject*>(View->Site()->DragAndDropObject());
+  ASSERT_NE(sizing, nullptr);
+  EXPECT_EQ(sizing->GetCurrentSize(), available - 2 * 20);
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  header = static_cast<TcxGridTableViewInfo*>(View->ViewInfo())->HeaderViewInfo();
+  int32_t sum = 0;
+  for (int32_t i = 0; i < header->Count(); ++i) {
+    sum += header->Items(i)->RealWidth();
+    EXPECT_GE(header->Items(i)->RealWidth(), 20) << i;
+  }
+  EXPECT_EQ(sum, available) << "the columns still fill the view";
+  EXPECT_GT(header->Items(0)->RealWidth(), cell.right - cell.left);
 }
 
 // ---- scrolling while something is dragged ---------------------------------------------------------------------
