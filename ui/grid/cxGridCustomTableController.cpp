@@ -71,6 +71,7 @@ void TcxCustomGridTableController::ItemRemoved(TcxCustomGridTableItem* AItem) {
   if (FEditingController->EditingItem() == AItem) FEditingController->ForgetEditingItem();
   if (FFocusedItem == AItem) FFocusedItem = nullptr;
   if (FSizingItem == AItem) FSizingItem = nullptr;
+  if (FMovingItem == AItem) FMovingItem = nullptr;
   if (FIncSearchingItem == AItem) CancelIncSearching();
 }
 

@@ -70,6 +70,10 @@ public:
   TcxCustomGridTableItem* SizingItem() const { return FSizingItem; }
   void SetSizingItem(TcxCustomGridTableItem* Value) { FSizingItem = Value; }
 
+  // ---- the item being dragged to another place (a column header), or nil ----
+  TcxCustomGridTableItem* MovingItem() const { return FMovingItem; }
+  void SetMovingItem(TcxCustomGridTableItem* Value) { FMovingItem = Value; }
+
   // ---- drag highlighting ----
   TcxCustomGridRecord* DragHighlightedRecord() const { return FDragHighlightedRecord; }
   void SetDragHighlightedRecord(TcxCustomGridRecord* Value);
@@ -172,6 +176,7 @@ private:
   TcxGridEditingController* FEditingController = nullptr;
   TcxCustomGridTableItem* FFocusedItem = nullptr;
   TcxCustomGridTableItem* FSizingItem = nullptr;
+  TcxCustomGridTableItem* FMovingItem = nullptr;
   TcxCustomGridRecord* FDragHighlightedRecord = nullptr;
   int32_t FTopRecordIndex = 0;
   bool FCheckingTopRecordIndex = false;

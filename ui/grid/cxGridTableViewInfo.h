@@ -115,7 +115,6 @@ private:
     int32_t GetHitTestCode() const override { return ACode; }                 \
   };
 CX_GRID_HIT_TEST(TcxGridGroupByBoxHitTest, TcxCustomGridViewHitTest, htGroupByBox)
-CX_GRID_HIT_TEST(TcxGridColumnHeaderHitTest, TcxCustomGridColumnHitTest, htColumnHeader)
 CX_GRID_HIT_TEST(TcxGridFooterHitTest, TcxCustomGridViewHitTest, htFooter)
 CX_GRID_HIT_TEST(TcxGridFooterCellHitTest, TcxCustomGridColumnHitTest, htFooterCell)
 CX_GRID_HIT_TEST(TcxGridGroupFooterHitTest, TcxGridFooterHitTest, htGroupFooter)
@@ -124,6 +123,14 @@ CX_GRID_HIT_TEST(TcxGridIndicatorHitTest, TcxCustomGridViewHitTest, htIndicator)
 CX_GRID_HIT_TEST(TcxGridHeaderHitTest, TcxCustomGridViewHitTest, htHeader)
 CX_GRID_HIT_TEST(TcxGridRowLevelIndentHitTest, TcxGridRecordHitTest, htRowLevelIndent)
 #undef CX_GRID_HIT_TEST
+
+class TcxGridColumnHeaderHitTest : public TcxCustomGridColumnHitTest {
+  RTL_CLASS(TcxGridColumnHeaderHitTest, TcxCustomGridColumnHitTest)
+public:
+  int32_t GetHitTestCode() const override { return htColumnHeader; }
+  // A drag from here moves the column (TcxGridColumnHeaderMovingObject) when it can be moved.
+  TClass GetDragAndDropObjectClass() const override;
+};
 
 // The 8-pixel band that straddles a header cell's right edge, where a drag sizes the column.
 class TcxGridColumnHeaderHorzSizingEdgeHitTest : public TcxCustomGridColumnHitTest {

@@ -788,6 +788,156 @@ TEST_F(TableViewTest, WithAutoWidthAColumnGrowsOnlyIntoWhatTheOthersMinimumsLeav
   EXPECT_GT(header->Items(0)->RealWidth(), cell.right - cell.left);
 }
 
+// ---- moving columns by their headers --------------------------------------------------------------------------
+
+class ColumnMovingTest : public TableViewTest {
+protected:
+  void SetUp() override {
+    TableViewTest::SetUp();
+    FillRows({{"a", "1", "x"}, {"b", "2", "y"}});
+    for (int32_t i = 0; i < 3; ++i) View->Columns(i)->SetWidth(100);
+    View->OptionsView()->SetGroupByBox(true);
+    View->OnColumnPosChanged = TcxGridColumnEvent([this](TcxGridTableView*, TcxGridColumn* AColumn) { Moved.push_back(AColumn); });
+    Idle();
+  }
+  TcxGridTableViewInfo* Info() { return static_cast<TcxGridTableViewInfo*>(View->ViewInfo()); }
+  RECT HeaderCell(TcxGridColumn* AColumn) {
+    TcxGridHeaderViewInfo* header = Info()->HeaderViewInfo();
+    for (int32_t i = 0; i < header->Count(); ++i)
+      if (header->Items(i)->Column() == AColumn) return header->Items(i)->Bounds();
+    return RECT{};
+  }
+  // Presses at A, moves past the drag threshold and on to B (site coordinates); the button stays down.
+  TcxGridColumnHeaderMovingObject* DragTo(POINT A, POINT B) {
+    Advance(1000);
+    MoveTo(View->Site(), A.x, A.y);
+    headless::MouseDown(VK_LBUTTON);
+    Idle();
+    MoveTo(View->Site(), A.x + 8, A.y + 8);
+    MoveTo(View->Site(), B.x, B.y);
+    return dynamic_cast<TcxGridColumnHeaderMovingObject*>(View->Site()->DragAndDropObject());
+  }
+  static POINT Centre(const RECT& R) { return POINT{(R.left + R.right) / 2, (R.top + R.bottom) / 2}; }
+  std::vector<TcxGridColumn*> Moved;
+};
+
+TEST_F(ColumnMovingTest, AHeaderDraggedPastTheLastColumnMovesThereWithArrowsAtThePlace) {
+  TcxGridColumn* name = View->Columns(0);
+  TcxGridColumn* size = View->Columns(1);
+  TcxGridColumn* city = View->Columns(2);
+  const RECT cityCell = HeaderCell(city);
+  TcxGridColumnHeaderMovingObject* moving = DragTo(Centre(HeaderCell(name)), POINT{cityCell.right - 10, Centre(cityCell).y});
+  ASSERT_NE(moving, nullptr);
+  EXPECT_EQ(moving->Column(), name);
+  EXPECT_EQ(moving->SourceItemContainerKind(), ccHeader);
+  EXPECT_EQ(moving->DestItemContainerKind(), ccHeader);
+  ASSERT_NE(moving->DestZone(), nullptr);
+  EXPECT_EQ(moving->DestZone()->ItemIndex, 3);
+  EXPECT_TRUE(moving->AreArrowsVisible());
+  EXPECT_TRUE(moving->ImageVisible());
+  ASSERT_TRUE(moving->ArrowsVisible());
+  // The arrows: 11 by 9, centred on the last cell's right edge, the first ending at the header's top and
+  // pointing down, the second starting at its bottom and pointing up.
+  const POINT edgeTop = View->Site()->ClientToScreen(POINT{cityCell.right, cityCell.top});
+  const POINT edgeBottom = View->Site()->ClientToScreen(POINT{cityCell.right, cityCell.bottom});
+  RECT down{}, up{}, image{};
+  GetWindowRect(moving->ArrowWindowHandle(0), &down);
+  GetWindowRect(moving->ArrowWindowHandle(1), &up);
+  GetWindowRect(moving->ImageWindowHandle(), &image);
+  EXPECT_EQ(down.left, edgeTop.x - 5);
+  EXPECT_EQ(down.right, edgeTop.x + 6);
+  EXPECT_EQ(down.bottom, edgeTop.y);
+  EXPECT_EQ(down.bottom - down.top, 9);
+  EXPECT_EQ(up.top, edgeBottom.y);
+  EXPECT_EQ(up.left, down.left);
+  // Lime inside each arrow, black at its outline; the picture is the dragged header's size.
+  EXPECT_EQ(headless::Pixel(nullptr, down.left + 5, down.top + 4), 0x00FF00u);
+  EXPECT_EQ(headless::Pixel(nullptr, up.left + 5, up.bottom - 5), 0x00FF00u);
+  EXPECT_EQ(headless::Pixel(nullptr, down.left + 5, down.top + 8), 0x000000u) << "the tip's outline";
+  const RECT nameCell = HeaderCell(name);
+  EXPECT_EQ(image.right - image.left, nameCell.right - nameCell.left);
+  EXPECT_EQ(image.bottom - image.top, nameCell.bottom - nameCell.top);
+  EXPECT_TRUE(headless::SavePng(nullptr, ArtifactPath("column-moving-arrows.png").c_str()));
+  HWND downWindow = moving->ArrowWindowHandle(0);
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_FALSE(IsWindow(downWindow)) << "the overlay windows live only while the drag runs";
+  EXPECT_EQ(View->Columns(0), size);
+  EXPECT_EQ(View->Columns(1), city);
+  EXPECT_EQ(View->Columns(2), name);
+  EXPECT_EQ(Moved, std::vector<TcxGridColumn*>{name});
+  EXPECT_EQ(View->DataController()->GetSortingItemCount(), 0) << "a drag is not a click that sorts";
+}
+
+TEST_F(ColumnMovingTest, DroppingAHeaderOnItsOwnPlaceChangesNothingAndShowsNoArrows) {
+  TcxGridColumn* size = View->Columns(1);
+  const RECT cell = HeaderCell(size);
+  for (int32_t x : {cell.left + 5, cell.right - 5}) {
+    TcxGridColumnHeaderMovingObject* moving = DragTo(Centre(cell), POINT{x, Centre(cell).y});
+    ASSERT_NE(moving, nullptr);
+    EXPECT_FALSE(moving->IsNewPosition()) << x;
+    EXPECT_FALSE(moving->ArrowsVisible()) << x;
+    headless::MouseUp(VK_LBUTTON);
+    Idle();
+  }
+  EXPECT_EQ(View->Columns(1), size);
+  EXPECT_TRUE(Moved.empty());
+}
+
+TEST_F(ColumnMovingTest, AHeaderDroppedInTheGroupByBoxGroupsAndHidesItAndOutOfTheGridUngroupsAndShowsIt) {
+  TcxGridColumn* city = View->Columns(2);
+  const RECT box = Info()->GroupByBoxViewInfo()->Bounds();
+  TcxGridColumnHeaderMovingObject* moving = DragTo(Centre(HeaderCell(city)), POINT{box.left + 30, Centre(box).y});
+  ASSERT_NE(moving, nullptr);
+  EXPECT_EQ(moving->DestItemContainerKind(), ccGroupByBox);
+  EXPECT_TRUE(moving->ArrowsVisible());
+  RECT down{};
+  GetWindowRect(moving->ArrowWindowHandle(0), &down);
+  const POINT boxTop = View->Site()->ClientToScreen(POINT{box.left + 6, box.top + 8});
+  EXPECT_EQ(down.left, boxTop.x - 5) << "an empty box: 6 pixels in";
+  EXPECT_EQ(down.bottom, boxTop.y) << "and 8 down";
+  EXPECT_TRUE(headless::SavePng(nullptr, ArtifactPath("column-moving-group-by-box.png").c_str()));
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_EQ(city->GroupIndex(), 0);
+  EXPECT_FALSE(city->Visible()) << "hidden on grouping";
+  EXPECT_EQ(Moved, std::vector<TcxGridColumn*>{city});
+
+  // Its group-by box cell dragged out of the grid: ungrouped and shown again.
+  TcxGridGroupByBoxViewInfo* groupBox = Info()->GroupByBoxViewInfo();
+  ASSERT_EQ(groupBox->Count(), 1);
+  const RECT groupCell = groupBox->Items(0)->Bounds();
+  const RECT client = Info()->ClientBounds();
+  moving = DragTo(Centre(groupCell), POINT{Centre(groupCell).x, client.bottom + 40});
+  ASSERT_NE(moving, nullptr);
+  EXPECT_EQ(moving->SourceItemContainerKind(), ccGroupByBox);
+  EXPECT_EQ(moving->DestItemContainerKind(), ccNone);
+  EXPECT_TRUE(moving->CanRemove());
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_EQ(city->GroupIndex(), -1);
+  EXPECT_TRUE(city->Visible());
+}
+
+TEST_F(ColumnMovingTest, WithoutColumnHidingAHeaderDraggedOutOfTheGridStays) {
+  TcxGridColumn* name = View->Columns(0);
+  const RECT client = Info()->ClientBounds();
+  TcxGridColumnHeaderMovingObject* moving = DragTo(Centre(HeaderCell(name)), POINT{40, client.bottom + 40});
+  ASSERT_NE(moving, nullptr);
+  EXPECT_FALSE(moving->CanRemove());
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_TRUE(name->Visible());
+  View->OptionsCustomize()->SetItemHiding(true);
+  moving = DragTo(Centre(HeaderCell(name)), POINT{40, client.bottom + 40});
+  ASSERT_NE(moving, nullptr);
+  EXPECT_TRUE(moving->CanRemove());
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_FALSE(name->Visible()) << "hidden by dragging it out";
+  EXPECT_EQ(Moved, std::vector<TcxGridColumn*>{name});
+}
+
 // ---- scrolling while something is dragged ---------------------------------------------------------------------
 
 TEST_F(TableViewTest, AnItemDragScrollsEvery35MsInItsDirectionUntilItStops) {
