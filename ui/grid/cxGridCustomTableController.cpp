@@ -58,6 +58,9 @@ TcxCustomGridTableController::~TcxCustomGridTableController() { FreeObject(FEdit
 
 void TcxCustomGridTableController::BeforeDestruction() {
   StopPullFocusing();
+  SetDragScrollDirection(0);
+  SetDragOverScrollDirection(0);
+  FreeAndNil(FGridModeBufferCountUpdatingTimer);
   FEditingController->ForgetEditingItem();
   inherited::BeforeDestruction();
 }
@@ -68,6 +71,7 @@ void TcxCustomGridTableController::ItemRemoved(TcxCustomGridTableItem* AItem) {
   if (FEditingController->EditingItem() == AItem) FEditingController->ForgetEditingItem();
   if (FFocusedItem == AItem) FFocusedItem = nullptr;
   if (FSizingItem == AItem) FSizingItem = nullptr;
+  if (FMovingItem == AItem) FMovingItem = nullptr;
   if (FIncSearchingItem == AItem) CancelIncSearching();
 }
 
@@ -183,6 +187,19 @@ int32_t TcxCustomGridTableController::FindNextItem(int32_t AFocusedItemIndex, bo
 int32_t TcxCustomGridTableController::FindNextRecord(int32_t AFocusedRecordIndex, bool AGoForward, bool AGoOnCycle,
                                                      bool& ACycleChanged) {
   TcxCustomGridTableView* view = GridView();
+  // In grid mode only a window of the dataset is loaded: stepping past its edge first moves the window by
+  // one record, so the record sought is the one that has just come in.
+  TcxCustomDataController* dc = DataController();
+  if (dc->IsGridMode() && AFocusedRecordIndex != -1) {
+    const int32_t count = view->ViewData()->RecordCount();
+    if (AGoForward && AFocusedRecordIndex == count - 1 && !dc->IsEOF()) {
+      dc->MoveBy(1);
+      AFocusedRecordIndex -= count - view->ViewData()->RecordCount() + 1;
+    } else if (!AGoForward && AFocusedRecordIndex == 0 && !dc->IsBOF()) {
+      dc->MoveBy(-1);
+      ++AFocusedRecordIndex;
+    }
+  }
   return FindNextIndex(view->ViewData()->RecordCount(), AFocusedRecordIndex, AGoForward, AGoOnCycle, ACycleChanged,
                        [&](int32_t i) { return view->ViewData()->GetRecord(i)->CanFocus(); });
 }
@@ -240,6 +257,17 @@ bool TcxCustomGridTableController::FocusNextRecord(int32_t AFocusedRecordIndex, 
       }
     }
   }
+  // Grid mode, from no record: the first (last) record of the whole dataset, not of the loaded window.
+  if (dc->IsGridMode() && AFocusedRecordIndex == -1) {
+    if (AGoForward) {
+      dc->GotoFirst();
+      return FocusedRecordIndex() != -1;
+    }
+    if (AGoIntoDetail || AGoOutOfDetail) {
+      dc->GotoLast();
+      return FocusedRecordIndex() != -1;
+    }
+  }
   bool cycled = false;
   const int32_t index = FindNextRecord(AFocusedRecordIndex, AGoForward, AGoOutOfDetail, cycled);
   if (index == -1) {
@@ -271,14 +299,24 @@ void TcxCustomGridTableController::FocusLastRecord() {
   if (FocusNextRecord(-1, false, false, true) && CanMultiSelect(false)) SelectFocusedRecordOnly();
 }
 
+// Questions only: unlike FindNextRecord they never move a grid-mode window (a record beyond its edge
+// exists while the dataset is not at that end).
 bool TcxCustomGridTableController::IsStart() {
+  TcxCustomGridTableViewData* data = GridView()->ViewData();
   bool cycled = false;
-  return FindNextRecord(FocusedRecordIndex(), false, false, cycled) == -1;
+  const int32_t focused = FocusedRecordIndex();
+  if (DataController()->IsGridMode() && focused == 0 && !DataController()->IsBOF()) return false;
+  return FindNextIndex(data->RecordCount(), focused, false, false, cycled,
+                       [&](int32_t i) { return data->GetRecord(i)->CanFocus(); }) == -1;
 }
 
 bool TcxCustomGridTableController::IsFinish() {
+  TcxCustomGridTableViewData* data = GridView()->ViewData();
   bool cycled = false;
-  return FindNextRecord(FocusedRecordIndex(), true, false, cycled) == -1;
+  const int32_t focused = FocusedRecordIndex();
+  if (DataController()->IsGridMode() && focused == data->RecordCount() - 1 && !DataController()->IsEOF()) return false;
+  return FindNextIndex(data->RecordCount(), focused, true, false, cycled,
+                       [&](int32_t i) { return data->GetRecord(i)->CanFocus(); }) == -1;
 }
 
 void TcxCustomGridTableController::FocusNextPage(bool ASelection) {
@@ -319,11 +357,28 @@ void TcxCustomGridTableController::CheckTopRecordIndex(int32_t& AIndex) {
   if (FCheckingTopRecordIndex) return;
   FCheckingTopRecordIndex = true;
   ScopeExit done([this] { FCheckingTopRecordIndex = false; });
+  // In grid mode an index outside the loaded window moves the dataset instead, by as many records as the
+  // index overshoots, and the window's edge becomes the top.
+  TcxCustomDataController* dc = DataController();
+  const bool gridMode = dc->IsGridMode();
+  const bool inserting = (dc->GetEditState() & dceInsert) != 0;
+  if (AIndex < 0) {
+    if (gridMode && !dc->IsBOF() && !inserting) dc->MoveBy(AIndex);
+    AIndex = 0;
+  }
   const int32_t count = GridView()->ViewData()->RecordCount();
-  if (AIndex < 0) AIndex = 0;
-  if (AIndex > count - 1) AIndex = std::max(0, count - 1);
-  const int32_t maximum = GetMaxTopRecordIndex();
-  if (AIndex > 0 && AIndex > maximum) AIndex = maximum;
+  if (AIndex > count - 1) {
+    if (gridMode && !dc->IsEOF() && count > 0) dc->MoveBy(AIndex - (count - 1));
+    AIndex = std::max(0, GridView()->ViewData()->RecordCount() - 1);
+  }
+  if (AIndex <= 0) return;
+  int32_t maximum = GetMaxTopRecordIndex();
+  if (AIndex <= maximum) return;
+  if (gridMode && !FPullFocusingScrolling && !dc->IsEOF() && !inserting) {
+    dc->MoveBy(AIndex - maximum);
+    maximum = GetMaxTopRecordIndex();
+  }
+  AIndex = std::max(0, std::min(AIndex, maximum));
 }
 
 void TcxCustomGridTableController::CheckTopRecordIndexNow() {
@@ -866,7 +921,12 @@ void TcxCustomGridTableController::PullFocusingScrollingTimerTick(TObject*) {
 
 void TcxCustomGridTableController::DoPullFocusingScrolling(int32_t ADirection) {
   TcxGridListenerLink* link = GridView()->AddListenerLink();
-  ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
+  // The focus move itself shifts a grid-mode window; the top record must not shift it a second time.
+  FPullFocusingScrolling = true;
+  ScopeExit unlink([&] {
+    if (link->GridView()) FPullFocusingScrolling = false;
+    TcxCustomGridView::RemoveListenerLink(link);
+  });
   const int32_t count = GridView()->ViewData()->RecordCount();
   if (count == 0) return;
   const bool forward = ADirection == 4;
@@ -879,6 +939,124 @@ void TcxCustomGridTableController::DoPullFocusingScrolling(int32_t ADirection) {
   if (!link->GridView()) return;
   MakeRecordVisible(FocusedRecord());
   if (CanMultiSelect(false)) DoRangeSelection(true);
+}
+
+// ---- scrolling while something is dragged -------------------------------------------------------------------
+
+void TcxCustomGridTableController::SetDragScrollDirection(int32_t Value) {
+  FreeAndNil(FDragScrollTimer);
+  FDragScrollDirection = Value;
+  if (Value == 0) return;
+  FDragScrollTimer = New<TcxTimer>(nullptr);
+  FDragScrollTimer->SetInterval(GetScrollDataTimeInterval());
+  FDragScrollTimer->SetOnTimer(TNotifyEvent(this, &TcxCustomGridTableController::DragScrollTimerTick));
+}
+
+void TcxCustomGridTableController::DragScrollTimerTick(TObject*) {
+  if (!CanScrollData(FDragScrollDirection)) return;
+  auto* dragObject = IsDragAndDropInProgress() ? dynamic_cast<TcxCustomGridTableDragAndDropObject*>(GetDragAndDropObject())
+                                               : nullptr;
+  if (dragObject) dragObject->BeforeScrolling();
+  ScrollData(FDragScrollDirection);
+  if (!dragObject) return;
+  TcxGridSite* site = Site();
+  if (!site) return;
+  site->Update();
+  dragObject->AfterScrolling();
+  // The data moved under a resting mouse: the drop position is found again where the cursor is.
+  POINT p{};
+  GetCursorPos(&p);
+  p = site->ScreenToClient(p);
+  site->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+}
+
+TcxCustomGridRecord* TcxCustomGridTableController::RecordAt(POINT P) {
+  TcxCustomGridViewInfo* info = GridView()->ViewInfo();
+  auto* hit = info ? dynamic_cast<TcxGridRecordHitTest*>(info->GetHitTest(P)) : nullptr;
+  return hit && hit->GridView() == GridView() ? hit->GridRecord() : nullptr;
+}
+
+int32_t TcxCustomGridTableController::GetDragScrollDirection(POINT P) {
+  TcxCustomGridRecord* record = RecordAt(P);
+  if (!record) return 0;
+  const int32_t index = record->Index();
+  if (index == FTopRecordIndex) return 3;
+  const int32_t page = std::max(1, GetPageRecordCount(FTopRecordIndex, true));
+  if (index >= FTopRecordIndex + page - 1) return 4;
+  return 0;
+}
+
+void TcxCustomGridTableController::SetDragOverScrollDirection(int32_t ADirection) {
+  if (FDragOverScrollDirection == ADirection) return;
+  FDragOverScrollDirection = ADirection;
+  FreeAndNil(FDragOverScrollTimer);
+  if (ADirection == 0) return;
+  FDragOverScrollTimer = New<TcxTimer>(nullptr);
+  FDragOverScrollTimer->SetInterval(GetDragScrollInterval());
+  FDragOverScrollTimer->SetOnTimer(TNotifyEvent(this, &TcxCustomGridTableController::DragOverScrollTimerTick));
+}
+
+void TcxCustomGridTableController::DragOverScrollTimerTick(TObject*) {
+  const int32_t direction = FDragOverScrollDirection;
+  if (direction == 3) {
+    if (FTopRecordIndex > 0) SetTopRecordIndex(FTopRecordIndex - 1);
+  } else if (direction == 4) {
+    SetTopRecordIndex(FTopRecordIndex + 1);
+  } else if (CanScrollData(direction)) {
+    ScrollData(direction);
+  }
+}
+
+void TcxCustomGridTableController::DragOver(TObject* ASource, int32_t X, int32_t Y, TDragState AState, bool& AAccept) {
+  inherited::DragOver(ASource, X, Y, AState, AAccept);
+  TcxCustomGridTableOptionsBehavior* options = GridView()->OptionsBehavior();
+  const POINT p{X, Y};
+  const bool leaving = AState == dsDragLeave;
+  SetDragOverScrollDirection(!leaving && options->DragScrolling() ? GetDragScrollDirection(p) : 0);
+  TcxCustomGridRecord* record = leaving ? nullptr : RecordAt(p);
+  if (options->DragHighlighting()) SetDragHighlightedRecord(record);
+  if (record && options->DragFocusing() == dfDragOver) SetFocusedRecordIndex(record->Index());
+}
+
+void TcxCustomGridTableController::DragDrop(TObject* ASource, int32_t X, int32_t Y) {
+  inherited::DragDrop(ASource, X, Y);
+  if (GridView()->OptionsBehavior()->DragFocusing() != dfDragDrop) return;
+  if (TcxCustomGridRecord* record = RecordAt(POINT{X, Y})) SetFocusedRecordIndex(record->Index());
+}
+
+void TcxCustomGridTableController::EndDrag(TObject* ATarget, int32_t X, int32_t Y) {
+  SetDragHighlightedRecord(nullptr);
+  SetDragOverScrollDirection(0);
+  if (TcxCustomGrid* grid = GridView()->Control()) grid->Controller()->StopDragOpen();
+  inherited::EndDrag(ATarget, X, Y);
+}
+
+void TcxCustomGridTableController::BeforeDragAndDrop() {
+  if (FEditingController->IsEditing()) FEditingController->HideEdit(true);
+  inherited::BeforeDragAndDrop();
+}
+
+void TcxCustomGridTableController::DragAndDropEnd(bool AAccepted) {
+  SetDragScrollDirection(0);
+  inherited::DragAndDropEnd(AAccepted);
+  CheckEdit();
+}
+
+// ---- grid mode ---------------------------------------------------------------------------------------------------
+
+void TcxCustomGridTableController::StartGridModeBufferCountUpdating() {
+  if (FGridModeBufferCountUpdatingTimer) return;
+  FGridModeBufferCountUpdatingTimer = New<TcxTimer>(nullptr);
+  FGridModeBufferCountUpdatingTimer->SetInterval(1);
+  FGridModeBufferCountUpdatingTimer->SetOnTimer(
+      TNotifyEvent(this, &TcxCustomGridTableController::GridModeBufferCountUpdatingTimerTick));
+}
+
+void TcxCustomGridTableController::GridModeBufferCountUpdatingTimerTick(TObject*) {
+  TcxCustomGridViewInfo* info = GridView()->ViewInfo();
+  if (!info || info->IsCalculating()) return;
+  FreeAndNil(FGridModeBufferCountUpdatingTimer);
+  if (auto* dataInfo = dynamic_cast<IcxGridDataControllerInfo*>(DataController())) dataInfo->CheckGridModeBufferCount();
 }
 
 void TcxCustomGridTableController::RecordMouseDown(int32_t ARowIndex, TMouseButton AButton, TShiftState AShift) {

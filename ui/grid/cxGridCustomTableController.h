@@ -70,9 +70,40 @@ public:
   TcxCustomGridTableItem* SizingItem() const { return FSizingItem; }
   void SetSizingItem(TcxCustomGridTableItem* Value) { FSizingItem = Value; }
 
+  // ---- the item being dragged to another place (a column header), or nil ----
+  TcxCustomGridTableItem* MovingItem() const { return FMovingItem; }
+  void SetMovingItem(TcxCustomGridTableItem* Value) { FMovingItem = Value; }
+
   // ---- drag highlighting ----
   TcxCustomGridRecord* DragHighlightedRecord() const { return FDragHighlightedRecord; }
   void SetDragHighlightedRecord(TcxCustomGridRecord* Value);
+
+  // ---- scrolling while something is dragged ----
+  // One step of data scrolling: 1 left, 2 right, 3 up, 4 down (nothing here; the view kinds scroll).
+  virtual void ScrollData(int32_t ADirection) { (void)ADirection; }
+  virtual bool CanScrollData(int32_t ADirection) { (void)ADirection; return false; }
+  // While an item is dragged inside the grid (a column header, say), the data scrolls every 35 ms in
+  // DragScrollDirection; the drag object hides its pictures around each step and the drop position follows.
+  virtual int32_t GetScrollDataTimeInterval() { return 35; }
+  // Sets the direction from the mouse point of an item drag (the view kinds that scroll sideways do).
+  virtual void CheckDragScrollDirection(POINT P) { (void)P; }
+  int32_t DragScrollDirection() const { return FDragScrollDirection; }
+  void SetDragScrollDirection(int32_t Value);
+  // While a platform drag is over the records, the top or last shown record scrolls every 20 ms.
+  virtual int32_t GetDragScrollDirection(POINT P);
+  virtual int32_t GetDragScrollInterval() { return 20; }
+  int32_t DragOverScrollDirection() const { return FDragOverScrollDirection; }
+  void BeforeDragAndDrop() override;
+  void DragAndDropEnd(bool AAccepted) override;
+  void DragOver(TObject* ASource, int32_t X, int32_t Y, TDragState AState, bool& AAccept) override;
+  void DragDrop(TObject* ASource, int32_t X, int32_t Y) override;
+  void EndDrag(TObject* ATarget, int32_t X, int32_t Y) override;
+
+  // ---- grid mode ----
+  // The view's size changed: once the layout has settled (a 1 ms timer), the grid-mode window is matched
+  // to the rows that fit.
+  void StartGridModeBufferCountUpdating();
+  bool IsGridModeBufferCountUpdatePending() const { return FGridModeBufferCountUpdatingTimer != nullptr; }
 
   // ---- editing and data ----
   virtual bool CanAppend(bool ACheckOptions);
@@ -145,6 +176,7 @@ private:
   TcxGridEditingController* FEditingController = nullptr;
   TcxCustomGridTableItem* FFocusedItem = nullptr;
   TcxCustomGridTableItem* FSizingItem = nullptr;
+  TcxCustomGridTableItem* FMovingItem = nullptr;
   TcxCustomGridRecord* FDragHighlightedRecord = nullptr;
   int32_t FTopRecordIndex = 0;
   bool FCheckingTopRecordIndex = false;
@@ -162,6 +194,31 @@ private:
   TcxCustomGridTableItem* FPullFocusingLastItem = nullptr;
   int32_t FPullFocusingScrollingDirection = 0;
   TcxTimer* FPullFocusingScrollingTimer = nullptr;
+  bool FPullFocusingScrolling = false;
+  void DragScrollTimerTick(TObject* Sender);
+  void SetDragOverScrollDirection(int32_t ADirection);
+  void DragOverScrollTimerTick(TObject* Sender);
+  void GridModeBufferCountUpdatingTimerTick(TObject* Sender);
+  TcxCustomGridRecord* RecordAt(POINT P);
+  int32_t FDragScrollDirection = 0;
+  TcxTimer* FDragScrollTimer = nullptr;
+  int32_t FDragOverScrollDirection = 0;
+  TcxTimer* FDragOverScrollTimer = nullptr;
+  TcxTimer* FGridModeBufferCountUpdatingTimer = nullptr;
+};
+
+// The base of the table views' own drag objects (column headers and the like): the controller's drag
+// scrolling calls BeforeScrolling and AfterScrolling around each step, so that pictures drawn over the
+// grid can be taken away while the data moves under them.
+class TcxCustomGridTableDragAndDropObject : public TcxCustomGridDragAndDropObject {
+  RTL_CLASS(TcxCustomGridTableDragAndDropObject, TcxCustomGridDragAndDropObject)
+public:
+  using TcxCustomGridDragAndDropObject::TcxCustomGridDragAndDropObject;
+  TcxCustomGridTableController* Controller() const {
+    return static_cast<TcxCustomGridTableController*>(TcxCustomGridDragAndDropObject::Controller());
+  }
+  virtual void AfterScrolling() {}
+  virtual void BeforeScrolling() {}
 };
 
 class TcxGridEditingController : public TObject {

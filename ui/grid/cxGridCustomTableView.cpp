@@ -2268,6 +2268,37 @@ namespace {
 constexpr const char* kFilterMRUItemPrefix = "FilterMRUItem";
 }  // namespace
 
+void TcxCustomGridTableView::PrepareLayoutView(TcxCustomGridView* ALayoutView) {
+  inherited::PrepareLayoutView(ALayoutView);
+  auto* copy = dynamic_cast<TcxCustomGridTableView*>(ALayoutView);
+  if (!copy) return;
+  TcxCustomGridTableOptionsData* data = copy->OptionsData();
+  data->SetAppending(true);
+  data->SetDeleting(true);
+  data->SetEditing(true);
+  data->SetInserting(true);
+  copy->OptionsSelection()->SetCellSelect(true);
+  copy->OptionsView()->SetNavigator(true);
+  const int32_t count = std::min(copy->ItemCount(), ItemCount());
+  for (int32_t i = 0; i < count; ++i) copy->Items(i)->DataBinding()->SetLayoutItemID(Items(i)->ID());
+}
+
+void TcxCustomGridTableView::AssignLayout(TcxCustomGridView* ALayoutView) {
+  inherited::AssignLayout(ALayoutView);
+  auto* copy = dynamic_cast<TcxCustomGridTableView*>(ALayoutView);
+  if (!copy || copy == this) return;
+  // Copy order: placing each item at its copy's index in turn leaves this view's items in the copy's order.
+  for (int32_t i = 0; i < copy->ItemCount(); ++i) {
+    TcxCustomGridTableItem* source = copy->Items(i);
+    TcxCustomGridTableItem* item = FindItemByID(source->DataBinding()->LayoutItemID());
+    if (!item) continue;
+    const int32_t tag = item->Tag();
+    item->Assign(source);
+    item->SetTag(tag);
+    item->SetIndex(std::min(source->Index(), ItemCount() - 1));
+  }
+}
+
 bool TcxCustomGridTableView::ListStoredProperties(TStrings* ANames) {
   if (FStoreFilter) {
     ANames->Add("FilterActive");

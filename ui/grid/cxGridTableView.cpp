@@ -5,6 +5,7 @@
 
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TypInfo.h"
 #include "ui/base/cxClasses.h"
 #include "ui/base/dxOffice11.h"
 #include "ui/data/cxCustomData.h"

@@ -123,14 +123,30 @@ bool TcxGridTableController::CanScrollData(int32_t ADirection) {
   switch (ADirection) {
     case 1: return FLeftPos != 0;
     case 2: return CheckLeftPos(FLeftPos + 10) != FLeftPos;
-    case 3: return TopRecordIndex() != 0;
+    // In grid mode a window edge is not the data's edge: asking must not move the dataset.
+    case 3: return TopRecordIndex() != 0 || (DataController()->IsGridMode() && !DataController()->IsBOF());
     case 4: {
+      if (DataController()->IsGridMode()) return !DataController()->IsEOF();
       int32_t index = TopRecordIndex() + 1;
       CheckTopRecordIndex(index);
       return index != TopRecordIndex();
     }
     default: return false;
   }
+}
+
+void TcxGridTableController::CheckDragScrollDirection(POINT P) {
+  TcxGridTableViewInfo* info = ViewInfo();
+  int32_t direction = 0;
+  if (info) {
+    const RECT& area = info->RowsClientBounds();
+    constexpr int32_t kEdge = 15;
+    if (P.x >= area.left && P.x < area.left + kEdge)
+      direction = 1;
+    else if (P.x < area.right && P.x >= area.right - kEdge)
+      direction = 2;
+  }
+  SetDragScrollDirection(direction);
 }
 
 void TcxGridTableController::ShowNextPage() {
@@ -659,6 +675,17 @@ TcxGridColumnHeaderViewInfo::TcxGridColumnHeaderViewInfo(TcxGridColumnContainerV
 
 TcxGridTableView* TcxGridColumnHeaderViewInfo::GridView() const { return FContainer->TableView(); }
 
+bool TcxGridColumnHeaderViewInfo::HasCustomDraw() {
+  return FColumn->OnCustomDrawHeader.Assigned() || GridView()->OnCustomDrawColumnHeader.Assigned();
+}
+
+bool TcxGridColumnHeaderViewInfo::DoCustomDraw(TcxCanvas* ACanvas) {
+  bool done = false;
+  FColumn->FireCustomDrawHeader(ACanvas, this, done);
+  if (!done) GridView()->FireCustomDrawColumnHeader(ACanvas, this, done);
+  return done;
+}
+
 bool TcxGridColumnHeaderViewInfo::HasSortingMark() { return FColumn->SortOrder() != soNone; }
 
 bool TcxGridColumnHeaderViewInfo::HasHorzSizingEdge() {
@@ -794,7 +821,33 @@ TcxButtonState TcxGridColumnHeaderViewInfo::PaintState() {
   return cxbsNormal;
 }
 
+namespace {
+
+// A cell's custom drawing ahead of its painter's own: Done when an event drew the cell; otherwise the
+// colours and font the events left on the canvas serve the default drawing, and the cell's own come back
+// when the painting ends.
+class TableCellCustomDrawScope {
+public:
+  TableCellCustomDrawScope(TcxCustomGridCellViewInfo* AViewInfo, TcxCanvas* ACanvas) : FViewInfo(AViewInfo) {
+    FViewInfo->SaveParams(FSaved);
+    FDone = FViewInfo->CustomDraw(ACanvas);
+  }
+  ~TableCellCustomDrawScope() { FViewInfo->RestoreParams(FSaved); }
+  TableCellCustomDrawScope(const TableCellCustomDrawScope&) = delete;
+  TableCellCustomDrawScope& operator=(const TableCellCustomDrawScope&) = delete;
+  bool Done() const { return FDone; }
+
+private:
+  TcxCustomGridCellViewInfo* FViewInfo;
+  TcxViewParamsRec FSaved;
+  bool FDone = false;
+};
+
+}  // namespace
+
 void TcxGridColumnHeaderPainter::Paint() {
+  TableCellCustomDrawScope customDraw(ViewInfo(), Canvas());
+  if (customDraw.Done()) return;
   auto* info = static_cast<TcxGridColumnHeaderViewInfo*>(ViewInfo());
   TcxCustomLookAndFeelPainterClass painter = info->LookAndFeelPainter();
   const TcxButtonState state = info->PaintState();
@@ -1065,6 +1118,17 @@ void TcxGridGroupByBoxPainter::Paint() {
 
 // The footer.
 
+bool TcxGridFooterCellViewInfo::HasCustomDraw() {
+  return Column()->OnCustomDrawFooterCell.Assigned() || GridView()->OnCustomDrawFooterCell.Assigned();
+}
+
+bool TcxGridFooterCellViewInfo::DoCustomDraw(TcxCanvas* ACanvas) {
+  bool done = false;
+  Column()->FireCustomDrawFooterCell(ACanvas, this, done);
+  if (!done) GridView()->FireCustomDrawFooterCell(ACanvas, this, done);
+  return done;
+}
+
 TcxGridFooterCellViewInfo::TcxGridFooterCellViewInfo(TcxGridColumnContainerViewInfo* AContainer, TcxGridColumn* AColumn)
     : TcxGridColumnHeaderViewInfo(AContainer, AColumn) {
   FNeighbors = TcxBorders();
@@ -1101,6 +1165,8 @@ void TcxGridFooterCellViewInfo::CalculateContentBounds(RECT& R) {
 }
 
 void TcxGridFooterCellPainter::Paint() {
+  TableCellCustomDrawScope customDraw(ViewInfo(), Canvas());
+  if (customDraw.Done()) return;
   auto* info = static_cast<TcxGridFooterCellViewInfo*>(ViewInfo());
   if (info->SummaryItemIndex() == -1) return;
   TcxCustomLookAndFeelPainterClass painter = info->LookAndFeelPainter();
@@ -1246,6 +1312,17 @@ void TcxCustomGridIndicatorItemViewInfo::BeforeDestruction() {
 
 int32_t TcxCustomGridIndicatorItemViewInfo::CalculateWidth() { return FContainer ? FContainer->CalculateWidth() : 0; }
 
+bool TcxCustomGridIndicatorItemViewInfo::HasCustomDraw() {
+  auto* view = dynamic_cast<TcxGridTableView*>(GridView());
+  return view && view->OnCustomDrawIndicatorCell.Assigned();
+}
+
+bool TcxCustomGridIndicatorItemViewInfo::DoCustomDraw(TcxCanvas* ACanvas) {
+  bool done = false;
+  if (auto* view = dynamic_cast<TcxGridTableView*>(GridView())) view->FireCustomDrawIndicatorCell(ACanvas, this, done);
+  return done;
+}
+
 void TcxCustomGridIndicatorItemViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
   auto* view = static_cast<TcxGridTableView*>(GridView());
   view->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsIndicator, nullptr, nullptr, AParams);
@@ -1299,6 +1376,8 @@ TcxCustomGridCellPainterClass TcxGridIndicatorFooterItemViewInfo::GetPainterClas
 }
 
 void TcxGridIndicatorHeaderItemPainter::Paint() {
+  TableCellCustomDrawScope customDraw(ViewInfo(), Canvas());
+  if (customDraw.Done()) return;
   TcxCustomGridCellViewInfo* info = ViewInfo();
   auto* cell = static_cast<TcxCustomGridViewCellViewInfo*>(info);
   cell->LookAndFeelPainter()->PaintHeader(Canvas(), info->Bounds(), info->Bounds(), TcxBorders(), cxBordersAll,
@@ -1307,12 +1386,16 @@ void TcxGridIndicatorHeaderItemPainter::Paint() {
 }
 
 void TcxGridIndicatorRowItemPainter::Paint() {
+  TableCellCustomDrawScope customDraw(ViewInfo(), Canvas());
+  if (customDraw.Done()) return;
   auto* info = static_cast<TcxGridIndicatorRowItemViewInfo*>(ViewInfo());
   info->LookAndFeelPainter()->PaintIndicatorItem(Canvas(), info->Bounds(), info->GetIndicatorKind(),
                                                  info->Params().Color);
 }
 
 void TcxGridIndicatorFooterItemPainter::Paint() {
+  TableCellCustomDrawScope customDraw(ViewInfo(), Canvas());
+  if (customDraw.Done()) return;
   auto* info = static_cast<TcxCustomGridIndicatorItemViewInfo*>(ViewInfo());
   TcxGridFooterViewInfo* footer = info->Container()->TableViewInfo()->FooterViewInfo();
   TcxCustomLookAndFeelPainterClass painter = info->LookAndFeelPainter();

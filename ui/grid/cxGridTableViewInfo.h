@@ -49,8 +49,10 @@ public:
   void SetPressedColumn(TcxGridColumn* Value);
 
   // One step of data scrolling: 1 left, 2 right (10 pixels), 3 up, 4 down (one row).
-  void ScrollData(int32_t ADirection);
-  bool CanScrollData(int32_t ADirection);
+  void ScrollData(int32_t ADirection) override;
+  bool CanScrollData(int32_t ADirection) override;
+  // Within 15 pixels of the data area's left or right edge, an item drag scrolls the columns sideways.
+  void CheckDragScrollDirection(POINT P) override;
   void ScrollRecords(bool AForward, int32_t ACount);
   void ShowNextPage();
   void ShowPrevPage();
@@ -113,7 +115,6 @@ private:
     int32_t GetHitTestCode() const override { return ACode; }                 \
   };
 CX_GRID_HIT_TEST(TcxGridGroupByBoxHitTest, TcxCustomGridViewHitTest, htGroupByBox)
-CX_GRID_HIT_TEST(TcxGridColumnHeaderHitTest, TcxCustomGridColumnHitTest, htColumnHeader)
 CX_GRID_HIT_TEST(TcxGridFooterHitTest, TcxCustomGridViewHitTest, htFooter)
 CX_GRID_HIT_TEST(TcxGridFooterCellHitTest, TcxCustomGridColumnHitTest, htFooterCell)
 CX_GRID_HIT_TEST(TcxGridGroupFooterHitTest, TcxGridFooterHitTest, htGroupFooter)
@@ -123,12 +124,22 @@ CX_GRID_HIT_TEST(TcxGridHeaderHitTest, TcxCustomGridViewHitTest, htHeader)
 CX_GRID_HIT_TEST(TcxGridRowLevelIndentHitTest, TcxGridRecordHitTest, htRowLevelIndent)
 #undef CX_GRID_HIT_TEST
 
+class TcxGridColumnHeaderHitTest : public TcxCustomGridColumnHitTest {
+  RTL_CLASS(TcxGridColumnHeaderHitTest, TcxCustomGridColumnHitTest)
+public:
+  int32_t GetHitTestCode() const override { return htColumnHeader; }
+  // A drag from here moves the column (TcxGridColumnHeaderMovingObject) when it can be moved.
+  TClass GetDragAndDropObjectClass() const override;
+};
+
 // The 8-pixel band that straddles a header cell's right edge, where a drag sizes the column.
 class TcxGridColumnHeaderHorzSizingEdgeHitTest : public TcxCustomGridColumnHitTest {
   RTL_CLASS(TcxGridColumnHeaderHorzSizingEdgeHitTest, TcxCustomGridColumnHitTest)
 public:
   int32_t GetHitTestCode() const override { return htColumnHeaderHorzSizingEdge; }
   TCursor GetCursor() const override { return crcxGridHorzSize; }
+  // A press here sizes the column (TcxGridColumnHorzSizingObject).
+  TClass GetDragAndDropObjectClass() const override;
 };
 
 class TcxGridRowIndicatorHitTest : public TcxGridRecordHitTest {
@@ -361,6 +372,9 @@ public:
   int32_t Overlap() const { return FOverlap; }
   // The calculated width without the overlap.
   int32_t RealWidth() { return GetWidth() - FOverlap; }
+  // The column's custom drawing first, the view's when the column's did not draw the cell.
+  bool HasCustomDraw() override;
+  bool DoCustomDraw(TcxCanvas* ACanvas) override;
   const RECT& SortingMarkBounds() const { return FSortingMarkBounds; }
   void SetAutoWidth(int32_t Value) { FAutoWidth = Value; }
 
@@ -523,6 +537,8 @@ class TcxGridFooterCellViewInfo : public TcxGridColumnHeaderViewInfo {
 public:
   TcxGridFooterCellViewInfo(TcxGridColumnContainerViewInfo* AContainer, TcxGridColumn* AColumn);
   int32_t SummaryItemIndex() const { return FSummaryItemIndex; }
+  bool HasCustomDraw() override;
+  bool DoCustomDraw(TcxCanvas* ACanvas) override;
   bool CanPress() override { return false; }
   bool IsPressed() override { return false; }
   bool HasSortingMark() override { return false; }
@@ -629,6 +645,8 @@ public:
   int32_t CalculateWidth() override;
   TClass GetHitTestClass() override { return TcxGridIndicatorHitTest::StaticClass(); }
   void GetViewParams(TcxViewParamsRec& AParams) override;
+  bool HasCustomDraw() override;
+  bool DoCustomDraw(TcxCanvas* ACanvas) override;
   void Forget() { FContainer = nullptr; }
 
 private:
