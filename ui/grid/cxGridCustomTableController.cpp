@@ -19,6 +19,14 @@ namespace {
 // Scrolling while the mouse pulls the focus beyond the records.
 constexpr int32_t kPullFocusingScrollingInterval = 50;
 
+// The controllers' timers exist only while their action runs: each is made when the action starts.
+TcxTimer* NewControllerTimer(int32_t AInterval, TNotifyEvent AOnTimer) {
+  TcxTimer* timer = New<TcxTimer>(nullptr);
+  timer->SetInterval(AInterval);
+  timer->SetOnTimer(AOnTimer);
+  return timer;
+}
+
 bool DefaultConfirmDelete(const String& ACaption, const String& AText) {
   return Application->MessageBox(AText, ACaption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
@@ -910,9 +918,8 @@ void TcxCustomGridTableController::SetPullFocusingScrollingDirection(int32_t ADi
   FPullFocusingScrollingDirection = ADirection;
   FreeAndNil(FPullFocusingScrollingTimer);
   if (ADirection == 0) return;
-  FPullFocusingScrollingTimer = New<TcxTimer>(nullptr);
-  FPullFocusingScrollingTimer->SetInterval(kPullFocusingScrollingInterval);
-  FPullFocusingScrollingTimer->SetOnTimer(TNotifyEvent(this, &TcxCustomGridTableController::PullFocusingScrollingTimerTick));
+  FPullFocusingScrollingTimer = NewControllerTimer(
+      kPullFocusingScrollingInterval, TNotifyEvent(this, &TcxCustomGridTableController::PullFocusingScrollingTimerTick));
 }
 
 void TcxCustomGridTableController::PullFocusingScrollingTimerTick(TObject*) {
@@ -947,9 +954,8 @@ void TcxCustomGridTableController::SetDragScrollDirection(int32_t Value) {
   FreeAndNil(FDragScrollTimer);
   FDragScrollDirection = Value;
   if (Value == 0) return;
-  FDragScrollTimer = New<TcxTimer>(nullptr);
-  FDragScrollTimer->SetInterval(GetScrollDataTimeInterval());
-  FDragScrollTimer->SetOnTimer(TNotifyEvent(this, &TcxCustomGridTableController::DragScrollTimerTick));
+  FDragScrollTimer =
+      NewControllerTimer(GetScrollDataTimeInterval(), TNotifyEvent(this, &TcxCustomGridTableController::DragScrollTimerTick));
 }
 
 void TcxCustomGridTableController::DragScrollTimerTick(TObject*) {
@@ -991,9 +997,8 @@ void TcxCustomGridTableController::SetDragOverScrollDirection(int32_t ADirection
   FDragOverScrollDirection = ADirection;
   FreeAndNil(FDragOverScrollTimer);
   if (ADirection == 0) return;
-  FDragOverScrollTimer = New<TcxTimer>(nullptr);
-  FDragOverScrollTimer->SetInterval(GetDragScrollInterval());
-  FDragOverScrollTimer->SetOnTimer(TNotifyEvent(this, &TcxCustomGridTableController::DragOverScrollTimerTick));
+  FDragOverScrollTimer =
+      NewControllerTimer(GetDragScrollInterval(), TNotifyEvent(this, &TcxCustomGridTableController::DragOverScrollTimerTick));
 }
 
 void TcxCustomGridTableController::DragOverScrollTimerTick(TObject*) {
@@ -1046,10 +1051,8 @@ void TcxCustomGridTableController::DragAndDropEnd(bool AAccepted) {
 
 void TcxCustomGridTableController::StartGridModeBufferCountUpdating() {
   if (FGridModeBufferCountUpdatingTimer) return;
-  FGridModeBufferCountUpdatingTimer = New<TcxTimer>(nullptr);
-  FGridModeBufferCountUpdatingTimer->SetInterval(1);
-  FGridModeBufferCountUpdatingTimer->SetOnTimer(
-      TNotifyEvent(this, &TcxCustomGridTableController::GridModeBufferCountUpdatingTimerTick));
+  FGridModeBufferCountUpdatingTimer =
+      NewControllerTimer(1, TNotifyEvent(this, &TcxCustomGridTableController::GridModeBufferCountUpdatingTimerTick));
 }
 
 void TcxCustomGridTableController::GridModeBufferCountUpdatingTimerTick(TObject*) {
@@ -1224,9 +1227,8 @@ void TcxGridEditingController::ShowEditByMouse(TcxCustomGridTableItem* AItem, TS
 void TcxGridEditingController::StartEditShowingTimer(TcxCustomGridTableItem* AItem) {
   StopEditShowingTimer();
   FEditShowingItem = AItem;
-  FEditShowingTimer = New<TcxTimer>(nullptr);
-  FEditShowingTimer->SetInterval(static_cast<int32_t>(GetDoubleClickTime()));
-  FEditShowingTimer->SetOnTimer(TNotifyEvent(this, &TcxGridEditingController::EditShowingTimerTick));
+  FEditShowingTimer = NewControllerTimer(static_cast<int32_t>(GetDoubleClickTime()),
+                                         TNotifyEvent(this, &TcxGridEditingController::EditShowingTimerTick));
 }
 
 void TcxGridEditingController::StopEditShowingTimer() {
