@@ -279,6 +279,11 @@ POINT TcxCustomGridTableMovingObject::GetDragImagePoint() {
                static_cast<int32_t>(int64_t(SourcePoint().y - source.top) * FDragImage->Height() / h)};
 }
 
+TCursor TcxCustomGridTableMovingObject::GetDragAndDropCursor(bool AAccepted) {
+  if (AAccepted) return crArrow;
+  return CanRemove() ? crcxRemove : crcxNoDrop;
+}
+
 RECT TcxCustomGridTableMovingObject::GetSourceItemBounds() {
   TcxCustomGridCellViewInfo* info = GetSourceItemViewInfo();
   return info ? info->Bounds() : RECT{};

@@ -741,6 +741,7 @@ TEST_F(TableViewTest, DraggingAHeadersEdgeSizesItsColumnWithinItsMinimum) {
     auto* sizing = dynamic_cast<TcxGridColumnHorzSizingObject*>(View->Site()->DragAndDropObject());
     ASSERT_NE(sizing, nullptr);
     EXPECT_EQ(sizing->GetCurrentSize(), c.Width);
+    EXPECT_EQ(Screen->Cursor(), crcxGridHorzSize);
     // The mark: one inverted pixel column where the edge would go, down to the bottom of the view.
     EXPECT_EQ(headless::Pixel(site, markX, rowY), ~before & 0xFFFFFFu);
     if (c.Column == 0 && c.Dx == 40) {
@@ -925,6 +926,7 @@ TEST_F(ColumnMovingTest, WithoutColumnHidingAHeaderDraggedOutOfTheGridStays) {
   TcxGridColumnHeaderMovingObject* moving = DragTo(Centre(HeaderCell(name)), POINT{40, client.bottom + 40});
   ASSERT_NE(moving, nullptr);
   EXPECT_FALSE(moving->CanRemove());
+  EXPECT_EQ(Screen->Cursor(), crcxNoDrop);
   headless::MouseUp(VK_LBUTTON);
   Idle();
   EXPECT_TRUE(name->Visible());
@@ -932,6 +934,10 @@ TEST_F(ColumnMovingTest, WithoutColumnHidingAHeaderDraggedOutOfTheGridStays) {
   moving = DragTo(Centre(HeaderCell(name)), POINT{40, client.bottom + 40});
   ASSERT_NE(moving, nullptr);
   EXPECT_TRUE(moving->CanRemove());
+  EXPECT_EQ(Screen->Cursor(), crcxRemove);
+  MoveTo(View->Site(), Centre(HeaderCell(View->Columns(2))).x, Centre(HeaderCell(View->Columns(2))).y);
+  EXPECT_EQ(Screen->Cursor(), crArrow) << "over the header the drop is accepted";
+  MoveTo(View->Site(), 40, client.bottom + 40);
   headless::MouseUp(VK_LBUTTON);
   Idle();
   EXPECT_FALSE(name->Visible()) << "hidden by dragging it out";
