@@ -620,7 +620,8 @@ void TcxGridColumnHeaderMovingObject::DragDropEnding(bool AAccepted) {
   inherited::DragDropEnding(AAccepted);
   TcxGridColumn* column = Column();
   TcxGridTableView* view = GridView();
-  if (!column || (!AAccepted && DestItemContainerKind() != ccNone)) return;
+  // Not accepted: the drag was cancelled (Escape); a drop anywhere, even outside, is accepted.
+  if (!column || !AAccepted) return;
   const int32_t oldGroupIndex = column->GroupIndex();
   bool changed = false;
   const bool arrows = AreArrowsVisible();

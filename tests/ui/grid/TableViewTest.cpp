@@ -938,6 +938,16 @@ TEST_F(ColumnMovingTest, WithoutColumnHidingAHeaderDraggedOutOfTheGridStays) {
   MoveTo(View->Site(), Centre(HeaderCell(View->Columns(2))).x, Centre(HeaderCell(View->Columns(2))).y);
   EXPECT_EQ(Screen->Cursor(), crArrow) << "over the header the drop is accepted";
   MoveTo(View->Site(), 40, client.bottom + 40);
+  // Escape cancels: the button's release afterwards drops nothing.
+  headless::KeyPress(VK_ESCAPE);
+  Idle();
+  EXPECT_EQ(View->Site()->DragAndDropState(), ddIdle);
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_TRUE(name->Visible());
+  EXPECT_TRUE(Moved.empty());
+  moving = DragTo(Centre(HeaderCell(name)), POINT{40, client.bottom + 40});
+  ASSERT_NE(moving, nullptr);
   headless::MouseUp(VK_LBUTTON);
   Idle();
   EXPECT_FALSE(name->Visible()) << "hidden by dragging it out";
