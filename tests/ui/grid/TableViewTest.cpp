@@ -760,6 +760,31 @@ TEST_F(TableViewTest, DraggingAHeadersEdgeSizesItsColumnWithinItsMinimum) {
   }
 }
 
+TEST_F(TableViewTest, ADoubleClickOnAHeadersEdgeFitsTheColumnToItsWidestCellAndCaption) {
+  FillRows({{"a", "1", "x"}, {"a much longer name than the column shows", "2", "y"}});
+  View->Columns(0)->SetWidth(40);
+  View->Columns(1)->SetWidth(30);
+  View->Columns(1)->SetCaption("A caption wider than its values");
+  std::vector<TcxGridColumn*> sized;
+  View->OnColumnSizeChanged = TcxGridColumnEvent([&](TcxGridTableView*, TcxGridColumn* AColumn) { sized.push_back(AColumn); });
+  Idle();
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  for (int32_t i = 0; i < 2; ++i) {
+    Advance(1000);
+    const RECT cell = info->HeaderViewInfo()->Items(i)->Bounds();
+    headless::DoubleClickAt(View->Site()->Handle(), cell.right - 1, (cell.top + cell.bottom) / 2);
+    Idle();
+    info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  }
+  ASSERT_EQ(sized, (std::vector<TcxGridColumn*>{View->Columns(0), View->Columns(1)}));
+  // Name fits its long value; Size fits its caption, not its one-character values.
+  const int32_t nameText = View->Site()->Canvas()->TextWidth("a much longer name than the column shows");
+  EXPECT_GE(View->Columns(0)->Width(), nameText);
+  EXPECT_LT(View->Columns(0)->Width(), nameText + 30);
+  EXPECT_GE(View->Columns(1)->Width(), info->HeaderViewInfo()->Items(1)->TextWidth());
+  EXPECT_GT(View->Columns(1)->Width(), 100);
+}
+
 TEST_F(TableViewTest, WithAutoWidthAColumnGrowsOnlyIntoWhatTheOthersMinimumsLeave) {
   FillRows({{"a", "1", "x"}});
   View->OptionsView()->SetColumnAutoWidth(true);
