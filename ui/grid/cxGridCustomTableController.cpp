@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "forms/Forms.h"
+#include "forms/Graphics.h"
 #include "rtl/ObjLinks.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/Utf8.h"
@@ -1034,6 +1035,63 @@ void TcxCustomGridTableController::EndDrag(TObject* ATarget, int32_t X, int32_t 
   SetDragOverScrollDirection(0);
   if (TcxCustomGrid* grid = GridView()->Control()) grid->Controller()->StopDragOpen();
   inherited::EndDrag(ATarget, X, Y);
+}
+
+String TcxCustomGridTableController::GetDragDropText(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem) {
+  if (!GridView()->OptionsBehavior()->DragDropText()) return String();
+  return GridView()->DoGetDragDropText(ARecord, AItem);
+}
+
+void TcxCustomGridTableController::GetDragDropTextViewParams(TcxViewParamsRec& AParams) {
+  GridView()->Styles()->GetContentParams(FocusedRecord(), FFocusedItem, AParams);
+}
+
+void TcxCustomGridTableController::StartDrag(TDragObject*& ADragObject) {
+  inherited::StartDrag(ADragObject);
+  if (TcxGridSite* site = Site())
+    site->SetDragCursor(DataController()->GetSelectedCount() < 2 ? crcxDrag : crcxMultiDrag);
+  FDragDropText = GetDragDropText(FocusedRecord(), FFocusedItem);
+}
+
+namespace {
+
+constexpr int32_t kDragTextFrameIndent = 25;  // room for the cursor left of the text's frame
+constexpr int32_t kDragTextPadding = 5;
+
+}  // namespace
+
+void TcxCustomGridTableController::GetDragImagesSize(SIZE& ASize) {
+  ASize = SIZE{0, 0};
+  TcxGridSite* site = Site();
+  if (FDragDropText.empty() || !site) return;
+  TcxViewParamsRec params;
+  GetDragDropTextViewParams(params);
+  // Measured on a scratch bitmap, so the site's own canvas keeps its font.
+  TBitmap* scratch = new TBitmap();
+  ScopeExit freeScratch([&] { delete scratch; });
+  TCanvas* canvas = scratch->Canvas();
+  canvas->Font()->Assign(params.Font ? params.Font : site->Font());
+  ASize = SIZE{canvas->TextWidth(FDragDropText) + kDragTextFrameIndent + 2 * kDragTextPadding,
+               canvas->TextHeight(FDragDropText) + 2 * kDragTextPadding};
+}
+
+void TcxCustomGridTableController::DrawDragImage(TcxCanvas* ACanvas, const RECT& R) {
+  if (FDragDropText.empty()) return;
+  TcxViewParamsRec params;
+  GetDragDropTextViewParams(params);
+  ACanvas->SetBrushColor(params.Color);
+  ACanvas->FillRect(R);
+  RECT frame{R.left + kDragTextFrameIndent, R.top, R.right, R.bottom};
+  for (int32_t i = 0; i < 3; ++i) {
+    ACanvas->FrameRect(frame, params.TextColor);
+    InflateRect(&frame, -1, -1);
+  }
+  if (params.Font) ACanvas->Font()->Assign(params.Font);
+  ACanvas->Font()->SetColor(params.TextColor);
+  ACanvas->Brush()->SetStyle(bsClear);
+  const RECT text{R.left + kDragTextFrameIndent + kDragTextPadding, R.top + kDragTextPadding, R.right, R.bottom};
+  ACanvas->DrawText(FDragDropText, text, tfAlignLeft | tfSingleLine);
+  ACanvas->Brush()->SetStyle(bsSolid);
 }
 
 void TcxCustomGridTableController::BeforeDragAndDrop() {

@@ -979,6 +979,46 @@ TEST_F(ColumnMovingTest, WithoutColumnHidingAHeaderDraggedOutOfTheGridStays) {
   EXPECT_EQ(Moved, std::vector<TcxGridColumn*>{name});
 }
 
+// ---- platform drags of records -----------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, ADragOfRecordsShowsTheFocusedCellsTextInThreeFramesBesideTheCursor) {
+  FillRows({{"a", "1", "x"}, {"drag me", "2", "y"}, {"c", "3", "z"}});
+  Controller()->SetFocusedRecordIndex(1);
+  Controller()->SetFocusedItem(View->Columns(0));
+  TDragObject* dragObject = nullptr;
+  Controller()->StartDrag(dragObject);
+  EXPECT_EQ(Controller()->DragDropText(), String()) << "no text unless DragDropText is on";
+  SIZE size{};
+  Controller()->GetDragImagesSize(size);
+  EXPECT_EQ(size.cx, 0);
+  EXPECT_EQ(View->Site()->DragCursor(), crcxDrag);
+
+  View->OptionsBehavior()->SetDragDropText(true);
+  View->OptionsSelection()->SetMultiSelect(true);
+  View->DataController()->SelectAll();
+  Controller()->StartDrag(dragObject);
+  EXPECT_EQ(View->Site()->DragCursor(), crcxMultiDrag) << "more than one record selected";
+  EXPECT_EQ(Controller()->DragDropText(), String("drag me"));
+  Controller()->GetDragImagesSize(size);
+  TBitmap* probe = new TBitmap();
+  probe->Canvas()->Font()->Assign(View->Site()->Font());
+  EXPECT_EQ(size.cx, probe->Canvas()->TextWidth("drag me") + 35);
+  EXPECT_EQ(size.cy, probe->Canvas()->TextHeight("drag me") + 10);
+  delete probe;
+
+  TBitmap* image = new TBitmap();
+  image->SetWidth(size.cx);
+  image->SetHeight(size.cy);
+  TcxCanvas* canvas = New<TcxCanvas>(image->Canvas());
+  Controller()->DrawDragImage(canvas, RECT{0, 0, size.cx, size.cy});
+  canvas->Free();
+  auto pixel = [&](int32_t x, int32_t y) { return Rgb(image->Canvas()->Pixels(x, y)); };
+  EXPECT_EQ(pixel(10, size.cy / 2), Rgb(clWindow)) << "left of the frames: the fill";
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(pixel(25 + i, size.cy / 2), Rgb(clWindowText)) << "frame " << i;
+  EXPECT_EQ(pixel(28, size.cy - 4), Rgb(clWindow)) << "inside the frames";
+  delete image;
+}
+
 // ---- scrolling while something is dragged ---------------------------------------------------------------------
 
 TEST_F(TableViewTest, AnItemDragScrollsEvery35MsInItsDirectionUntilItStops) {
