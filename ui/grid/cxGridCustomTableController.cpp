@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "forms/Forms.h"
+#include "forms/Graphics.h"
 #include "rtl/ObjLinks.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/Utf8.h"
@@ -18,6 +19,14 @@ namespace {
 
 // Scrolling while the mouse pulls the focus beyond the records.
 constexpr int32_t kPullFocusingScrollingInterval = 50;
+
+// The controllers' timers exist only while their action runs: each is made when the action starts.
+TcxTimer* NewControllerTimer(int32_t AInterval, TNotifyEvent AOnTimer) {
+  TcxTimer* timer = New<TcxTimer>(nullptr);
+  timer->SetInterval(AInterval);
+  timer->SetOnTimer(AOnTimer);
+  return timer;
+}
 
 bool DefaultConfirmDelete(const String& ACaption, const String& AText) {
   return Application->MessageBox(AText, ACaption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
@@ -910,9 +919,8 @@ void TcxCustomGridTableController::SetPullFocusingScrollingDirection(int32_t ADi
   FPullFocusingScrollingDirection = ADirection;
   FreeAndNil(FPullFocusingScrollingTimer);
   if (ADirection == 0) return;
-  FPullFocusingScrollingTimer = New<TcxTimer>(nullptr);
-  FPullFocusingScrollingTimer->SetInterval(kPullFocusingScrollingInterval);
-  FPullFocusingScrollingTimer->SetOnTimer(TNotifyEvent(this, &TcxCustomGridTableController::PullFocusingScrollingTimerTick));
+  FPullFocusingScrollingTimer = NewControllerTimer(
+      kPullFocusingScrollingInterval, TNotifyEvent(this, &TcxCustomGridTableController::PullFocusingScrollingTimerTick));
 }
 
 void TcxCustomGridTableController::PullFocusingScrollingTimerTick(TObject*) {
@@ -947,9 +955,8 @@ void TcxCustomGridTableController::SetDragScrollDirection(int32_t Value) {
   FreeAndNil(FDragScrollTimer);
   FDragScrollDirection = Value;
   if (Value == 0) return;
-  FDragScrollTimer = New<TcxTimer>(nullptr);
-  FDragScrollTimer->SetInterval(GetScrollDataTimeInterval());
-  FDragScrollTimer->SetOnTimer(TNotifyEvent(this, &TcxCustomGridTableController::DragScrollTimerTick));
+  FDragScrollTimer =
+      NewControllerTimer(GetScrollDataTimeInterval(), TNotifyEvent(this, &TcxCustomGridTableController::DragScrollTimerTick));
 }
 
 void TcxCustomGridTableController::DragScrollTimerTick(TObject*) {
@@ -991,9 +998,8 @@ void TcxCustomGridTableController::SetDragOverScrollDirection(int32_t ADirection
   FDragOverScrollDirection = ADirection;
   FreeAndNil(FDragOverScrollTimer);
   if (ADirection == 0) return;
-  FDragOverScrollTimer = New<TcxTimer>(nullptr);
-  FDragOverScrollTimer->SetInterval(GetDragScrollInterval());
-  FDragOverScrollTimer->SetOnTimer(TNotifyEvent(this, &TcxCustomGridTableController::DragOverScrollTimerTick));
+  FDragOverScrollTimer =
+      NewControllerTimer(GetDragScrollInterval(), TNotifyEvent(this, &TcxCustomGridTableController::DragOverScrollTimerTick));
 }
 
 void TcxCustomGridTableController::DragOverScrollTimerTick(TObject*) {
@@ -1031,6 +1037,63 @@ void TcxCustomGridTableController::EndDrag(TObject* ATarget, int32_t X, int32_t 
   inherited::EndDrag(ATarget, X, Y);
 }
 
+String TcxCustomGridTableController::GetDragDropText(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem) {
+  if (!GridView()->OptionsBehavior()->DragDropText()) return String();
+  return GridView()->DoGetDragDropText(ARecord, AItem);
+}
+
+void TcxCustomGridTableController::GetDragDropTextViewParams(TcxViewParamsRec& AParams) {
+  GridView()->Styles()->GetContentParams(FocusedRecord(), FFocusedItem, AParams);
+}
+
+void TcxCustomGridTableController::StartDrag(TDragObject*& ADragObject) {
+  inherited::StartDrag(ADragObject);
+  if (TcxGridSite* site = Site())
+    site->SetDragCursor(DataController()->GetSelectedCount() < 2 ? crcxDrag : crcxMultiDrag);
+  FDragDropText = GetDragDropText(FocusedRecord(), FFocusedItem);
+}
+
+namespace {
+
+constexpr int32_t kDragTextFrameIndent = 25;  // room for the cursor left of the text's frame
+constexpr int32_t kDragTextPadding = 5;
+
+}  // namespace
+
+void TcxCustomGridTableController::GetDragImagesSize(SIZE& ASize) {
+  ASize = SIZE{0, 0};
+  TcxGridSite* site = Site();
+  if (FDragDropText.empty() || !site) return;
+  TcxViewParamsRec params;
+  GetDragDropTextViewParams(params);
+  // Measured on a scratch bitmap, so the site's own canvas keeps its font.
+  TBitmap* scratch = new TBitmap();
+  ScopeExit freeScratch([&] { delete scratch; });
+  TCanvas* canvas = scratch->Canvas();
+  canvas->Font()->Assign(params.Font ? params.Font : site->Font());
+  ASize = SIZE{canvas->TextWidth(FDragDropText) + kDragTextFrameIndent + 2 * kDragTextPadding,
+               canvas->TextHeight(FDragDropText) + 2 * kDragTextPadding};
+}
+
+void TcxCustomGridTableController::DrawDragImage(TcxCanvas* ACanvas, const RECT& R) {
+  if (FDragDropText.empty()) return;
+  TcxViewParamsRec params;
+  GetDragDropTextViewParams(params);
+  ACanvas->SetBrushColor(params.Color);
+  ACanvas->FillRect(R);
+  RECT frame{R.left + kDragTextFrameIndent, R.top, R.right, R.bottom};
+  for (int32_t i = 0; i < 3; ++i) {
+    ACanvas->FrameRect(frame, params.TextColor);
+    InflateRect(&frame, -1, -1);
+  }
+  if (params.Font) ACanvas->Font()->Assign(params.Font);
+  ACanvas->Font()->SetColor(params.TextColor);
+  ACanvas->Brush()->SetStyle(bsClear);
+  const RECT text{R.left + kDragTextFrameIndent + kDragTextPadding, R.top + kDragTextPadding, R.right, R.bottom};
+  ACanvas->DrawText(FDragDropText, text, tfAlignLeft | tfSingleLine);
+  ACanvas->Brush()->SetStyle(bsSolid);
+}
+
 void TcxCustomGridTableController::BeforeDragAndDrop() {
   if (FEditingController->IsEditing()) FEditingController->HideEdit(true);
   inherited::BeforeDragAndDrop();
@@ -1046,10 +1109,8 @@ void TcxCustomGridTableController::DragAndDropEnd(bool AAccepted) {
 
 void TcxCustomGridTableController::StartGridModeBufferCountUpdating() {
   if (FGridModeBufferCountUpdatingTimer) return;
-  FGridModeBufferCountUpdatingTimer = New<TcxTimer>(nullptr);
-  FGridModeBufferCountUpdatingTimer->SetInterval(1);
-  FGridModeBufferCountUpdatingTimer->SetOnTimer(
-      TNotifyEvent(this, &TcxCustomGridTableController::GridModeBufferCountUpdatingTimerTick));
+  FGridModeBufferCountUpdatingTimer =
+      NewControllerTimer(1, TNotifyEvent(this, &TcxCustomGridTableController::GridModeBufferCountUpdatingTimerTick));
 }
 
 void TcxCustomGridTableController::GridModeBufferCountUpdatingTimerTick(TObject*) {
@@ -1224,9 +1285,8 @@ void TcxGridEditingController::ShowEditByMouse(TcxCustomGridTableItem* AItem, TS
 void TcxGridEditingController::StartEditShowingTimer(TcxCustomGridTableItem* AItem) {
   StopEditShowingTimer();
   FEditShowingItem = AItem;
-  FEditShowingTimer = New<TcxTimer>(nullptr);
-  FEditShowingTimer->SetInterval(static_cast<int32_t>(GetDoubleClickTime()));
-  FEditShowingTimer->SetOnTimer(TNotifyEvent(this, &TcxGridEditingController::EditShowingTimerTick));
+  FEditShowingTimer = NewControllerTimer(static_cast<int32_t>(GetDoubleClickTime()),
+                                         TNotifyEvent(this, &TcxGridEditingController::EditShowingTimerTick));
 }
 
 void TcxGridEditingController::StopEditShowingTimer() {

@@ -93,6 +93,15 @@ public:
   virtual int32_t GetDragScrollDirection(POINT P);
   virtual int32_t GetDragScrollInterval() { return 20; }
   int32_t DragOverScrollDirection() const { return FDragOverScrollDirection; }
+  // The text a platform drag of records shows beside the cursor ('' unless OptionsBehavior.DragDropText).
+  virtual String GetDragDropText(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem);
+  virtual void GetDragDropTextViewParams(TcxViewParamsRec& AParams);
+  const String& DragDropText() const { return FDragDropText; }
+  void StartDrag(TDragObject*& ADragObject) override;
+  bool HasDragImages() override { return true; }
+  // The drag text's picture: the text 5 pixels inside three nested frames that start 25 pixels in.
+  void GetDragImagesSize(SIZE& ASize) override;
+  void DrawDragImage(TcxCanvas* ACanvas, const RECT& R) override;
   void BeforeDragAndDrop() override;
   void DragAndDropEnd(bool AAccepted) override;
   void DragOver(TObject* ASource, int32_t X, int32_t Y, TDragState AState, bool& AAccept) override;
@@ -177,6 +186,7 @@ private:
   TcxCustomGridTableItem* FFocusedItem = nullptr;
   TcxCustomGridTableItem* FSizingItem = nullptr;
   TcxCustomGridTableItem* FMovingItem = nullptr;
+  String FDragDropText;
   TcxCustomGridRecord* FDragHighlightedRecord = nullptr;
   int32_t FTopRecordIndex = 0;
   bool FCheckingTopRecordIndex = false;

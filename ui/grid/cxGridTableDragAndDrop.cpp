@@ -279,6 +279,11 @@ POINT TcxCustomGridTableMovingObject::GetDragImagePoint() {
                static_cast<int32_t>(int64_t(SourcePoint().y - source.top) * FDragImage->Height() / h)};
 }
 
+TCursor TcxCustomGridTableMovingObject::GetDragAndDropCursor(bool AAccepted) {
+  if (AAccepted) return crArrow;
+  return CanRemove() ? crcxRemove : crcxNoDrop;
+}
+
 RECT TcxCustomGridTableMovingObject::GetSourceItemBounds() {
   TcxCustomGridCellViewInfo* info = GetSourceItemViewInfo();
   return info ? info->Bounds() : RECT{};
@@ -615,7 +620,8 @@ void TcxGridColumnHeaderMovingObject::DragDropEnding(bool AAccepted) {
   inherited::DragDropEnding(AAccepted);
   TcxGridColumn* column = Column();
   TcxGridTableView* view = GridView();
-  if (!column || (!AAccepted && DestItemContainerKind() != ccNone)) return;
+  // Not accepted: the drag was cancelled (Escape); a drop anywhere, even outside, is accepted.
+  if (!column || !AAccepted) return;
   const int32_t oldGroupIndex = column->GroupIndex();
   bool changed = false;
   const bool arrows = AreArrowsVisible();

@@ -113,6 +113,8 @@ public:
   virtual bool IsSourceCustomizationForm() { return false; }
   virtual bool AreArrowsVisible() { return false; }
 
+  // Accepted: the arrow; elsewhere the remove cursor when dropping there takes the item away, else no-drop.
+  TCursor GetDragAndDropCursor(bool AAccepted) override;
   bool ImageVisible() const;
   bool ArrowsVisible() const;
   // The windows of the picture and of the two arrows (0 before the place, 1 after it); nil outside a drag.

@@ -206,6 +206,21 @@ bool TcxGridColumn::IsFooterAlignmentHorzStored() const {
   return FIsFooterAlignmentHorzAssigned && FFooterAlignmentHorz != DefaultFooterAlignment(this);
 }
 
+int32_t TcxGridColumn::CalculateBestFitWidth() {
+  int32_t result = inherited::CalculateBestFitWidth();
+  TcxGridTableView* view = GridView();
+  auto* info = view ? dynamic_cast<TcxGridTableViewInfo*>(view->ViewInfo()) : nullptr;
+  if (!info || VisibleIndex() == -1 || !view->IsVisible()) return result;
+  auto widen = [&](TcxGridColumnContainerViewInfo* AContainer) {
+    if (!AContainer) return;
+    for (int32_t i = 0; i < AContainer->Count(); ++i)
+      if (AContainer->Items(i)->Column() == this) result = std::max(result, AContainer->Items(i)->GetBestFitWidth());
+  };
+  if (view->OptionsView()->Header()) widen(info->HeaderViewInfo());
+  if (view->OptionsView()->Footer()) widen(info->FooterViewInfo());
+  return result;
+}
+
 void TcxGridColumn::FireCustomDrawHeader(TcxCanvas* ACanvas, TcxGridColumnHeaderViewInfo* AViewInfo, bool& ADone) {
   if (OnCustomDrawHeader.Assigned()) OnCustomDrawHeader(GridView(), ACanvas, AViewInfo, ADone);
 }

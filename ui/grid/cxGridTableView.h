@@ -174,6 +174,8 @@ public:
   bool CanEdit() override;
   bool HasFixedWidth() override { return !Options()->HorzSizing(); }
   bool CanHorzSize() override;
+  // The widest cell content, and no narrower than what the column's header and footer cells need.
+  int32_t CalculateBestFitWidth() override;
   TClass GetOptionsClass() override { return TcxGridColumnOptions::StaticClass(); }
   TClass GetStylesClass() override { return TcxGridColumnStyles::StaticClass(); }
   bool GetStoredProperties(TStrings* AProperties) override;

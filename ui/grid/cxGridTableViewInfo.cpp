@@ -807,8 +807,17 @@ bool TcxGridColumnHeaderViewInfo::GetShowEndEllipsis() { return false; }
 bool TcxGridColumnHeaderViewInfo::GetMultiLinePainting() { return GridView()->OptionsView()->HeaderHeight() != 0; }
 
 bool TcxGridColumnHeaderViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) {
-  // A press on the sizing band starts sizing (not a click that sorts).
-  if (AHitTest && AHitTest->GetHitTestCode() == htColumnHeaderHorzSizingEdge) return false;
+  // A press on the sizing band starts sizing (not a click that sorts); a double click there fits the
+  // column to its contents.
+  if (AHitTest && AHitTest->GetHitTestCode() == htColumnHeaderHorzSizingEdge) {
+    if (AButton != mbLeft || !AShift.Contains(ssDouble)) return false;
+    // The new width recalculates the header, this cell included: keep what is needed.
+    TcxGridTableView* view = GridView();
+    TcxGridColumn* column = FColumn;
+    column->ApplyBestFit();
+    view->FireColumnSizeChanged(column);
+    return true;
+  }
   const bool result = inherited::MouseDown(AHitTest, AButton, AShift);
   if (AButton == mbLeft && !AShift.Contains(ssDouble) && CanPress())
     static_cast<TcxGridTableController*>(GridView()->Controller())->SetPressedColumn(FColumn);

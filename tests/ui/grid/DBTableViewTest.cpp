@@ -558,5 +558,29 @@ TEST_F(DBTableViewGridMode, TheWindowHoldsTheRowsThatFitAndTheScrollBarStandsFor
   EXPECT_GT(dc->GetRecordCount(), fit);
 }
 
+TEST_F(DBTableViewGridMode, KeysPastTheWindowsEdgesFetchTheNextRowsOfTheServersDataSet) {
+  View->DataController()->DataModeController()->SetGridMode(true);
+  View->DataController()->SetDataSource(Source);
+  Idle();
+  Advance(20);
+  auto* controller = static_cast<TcxCustomGridTableController*>(View->Controller());
+  TcxGridDBDataController* dc = View->DataController();
+  const int32_t window = dc->GetRecordCount();
+  ASSERT_LT(window, 300);
+  controller->FocusFirstRecord();
+  for (int32_t i = 0; i < window + 5; ++i) controller->GoToNext(false, false);
+  EXPECT_EQ(DataSet->FieldByName("ID")->AsInteger(), window + 6);
+  EXPECT_EQ(dc->GetRecordCount(), window) << "the window keeps its size while it moves";
+  EXPECT_EQ(controller->FocusedRecordIndex(), window - 1);
+  controller->FocusLastRecord();
+  EXPECT_EQ(DataSet->FieldByName("ID")->AsInteger(), 300);
+  // A top record past the window's end moves the dataset, not the view's rows.
+  controller->FocusFirstRecord();
+  controller->SetTopRecordIndex(40);
+  Idle();
+  EXPECT_EQ(controller->TopRecordIndex(), 0);
+  EXPECT_EQ(VarToStr(dc->GetValue(0, Name->Index())), String("db41.gdb"));
+}
+
 }  // namespace
 }  // namespace grid_test

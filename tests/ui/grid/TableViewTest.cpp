@@ -741,6 +741,7 @@ TEST_F(TableViewTest, DraggingAHeadersEdgeSizesItsColumnWithinItsMinimum) {
     auto* sizing = dynamic_cast<TcxGridColumnHorzSizingObject*>(View->Site()->DragAndDropObject());
     ASSERT_NE(sizing, nullptr);
     EXPECT_EQ(sizing->GetCurrentSize(), c.Width);
+    EXPECT_EQ(Screen->Cursor(), crcxGridHorzSize);
     // The mark: one inverted pixel column where the edge would go, down to the bottom of the view.
     EXPECT_EQ(headless::Pixel(site, markX, rowY), ~before & 0xFFFFFFu);
     if (c.Column == 0 && c.Dx == 40) {
@@ -757,6 +758,31 @@ TEST_F(TableViewTest, DraggingAHeadersEdgeSizesItsColumnWithinItsMinimum) {
     }
     EXPECT_EQ(sizeChanges, expectedChanges);
   }
+}
+
+TEST_F(TableViewTest, ADoubleClickOnAHeadersEdgeFitsTheColumnToItsWidestCellAndCaption) {
+  FillRows({{"a", "1", "x"}, {"a much longer name than the column shows", "2", "y"}});
+  View->Columns(0)->SetWidth(40);
+  View->Columns(1)->SetWidth(30);
+  View->Columns(1)->SetCaption("A caption wider than its values");
+  std::vector<TcxGridColumn*> sized;
+  View->OnColumnSizeChanged = TcxGridColumnEvent([&](TcxGridTableView*, TcxGridColumn* AColumn) { sized.push_back(AColumn); });
+  Idle();
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  for (int32_t i = 0; i < 2; ++i) {
+    Advance(1000);
+    const RECT cell = info->HeaderViewInfo()->Items(i)->Bounds();
+    headless::DoubleClickAt(View->Site()->Handle(), cell.right - 1, (cell.top + cell.bottom) / 2);
+    Idle();
+    info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  }
+  ASSERT_EQ(sized, (std::vector<TcxGridColumn*>{View->Columns(0), View->Columns(1)}));
+  // Name fits its long value; Size fits its caption, not its one-character values.
+  const int32_t nameText = View->Site()->Canvas()->TextWidth("a much longer name than the column shows");
+  EXPECT_GE(View->Columns(0)->Width(), nameText);
+  EXPECT_LT(View->Columns(0)->Width(), nameText + 30);
+  EXPECT_GE(View->Columns(1)->Width(), info->HeaderViewInfo()->Items(1)->TextWidth());
+  EXPECT_GT(View->Columns(1)->Width(), 100);
 }
 
 TEST_F(TableViewTest, WithAutoWidthAColumnGrowsOnlyIntoWhatTheOthersMinimumsLeave) {
@@ -925,6 +951,7 @@ TEST_F(ColumnMovingTest, WithoutColumnHidingAHeaderDraggedOutOfTheGridStays) {
   TcxGridColumnHeaderMovingObject* moving = DragTo(Centre(HeaderCell(name)), POINT{40, client.bottom + 40});
   ASSERT_NE(moving, nullptr);
   EXPECT_FALSE(moving->CanRemove());
+  EXPECT_EQ(Screen->Cursor(), crcxNoDrop);
   headless::MouseUp(VK_LBUTTON);
   Idle();
   EXPECT_TRUE(name->Visible());
@@ -932,10 +959,64 @@ TEST_F(ColumnMovingTest, WithoutColumnHidingAHeaderDraggedOutOfTheGridStays) {
   moving = DragTo(Centre(HeaderCell(name)), POINT{40, client.bottom + 40});
   ASSERT_NE(moving, nullptr);
   EXPECT_TRUE(moving->CanRemove());
+  EXPECT_EQ(Screen->Cursor(), crcxRemove);
+  MoveTo(View->Site(), Centre(HeaderCell(View->Columns(2))).x, Centre(HeaderCell(View->Columns(2))).y);
+  EXPECT_EQ(Screen->Cursor(), crArrow) << "over the header the drop is accepted";
+  MoveTo(View->Site(), 40, client.bottom + 40);
+  // Escape cancels: the button's release afterwards drops nothing.
+  headless::KeyPress(VK_ESCAPE);
+  Idle();
+  EXPECT_EQ(View->Site()->DragAndDropState(), ddIdle);
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_TRUE(name->Visible());
+  EXPECT_TRUE(Moved.empty());
+  moving = DragTo(Centre(HeaderCell(name)), POINT{40, client.bottom + 40});
+  ASSERT_NE(moving, nullptr);
   headless::MouseUp(VK_LBUTTON);
   Idle();
   EXPECT_FALSE(name->Visible()) << "hidden by dragging it out";
   EXPECT_EQ(Moved, std::vector<TcxGridColumn*>{name});
+}
+
+// ---- platform drags of records -----------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, ADragOfRecordsShowsTheFocusedCellsTextInThreeFramesBesideTheCursor) {
+  FillRows({{"a", "1", "x"}, {"drag me", "2", "y"}, {"c", "3", "z"}});
+  Controller()->SetFocusedRecordIndex(1);
+  Controller()->SetFocusedItem(View->Columns(0));
+  TDragObject* dragObject = nullptr;
+  Controller()->StartDrag(dragObject);
+  EXPECT_EQ(Controller()->DragDropText(), String()) << "no text unless DragDropText is on";
+  SIZE size{};
+  Controller()->GetDragImagesSize(size);
+  EXPECT_EQ(size.cx, 0);
+  EXPECT_EQ(View->Site()->DragCursor(), crcxDrag);
+
+  View->OptionsBehavior()->SetDragDropText(true);
+  View->OptionsSelection()->SetMultiSelect(true);
+  View->DataController()->SelectAll();
+  Controller()->StartDrag(dragObject);
+  EXPECT_EQ(View->Site()->DragCursor(), crcxMultiDrag) << "more than one record selected";
+  EXPECT_EQ(Controller()->DragDropText(), String("drag me"));
+  Controller()->GetDragImagesSize(size);
+  TBitmap* probe = new TBitmap();
+  probe->Canvas()->Font()->Assign(View->Site()->Font());
+  EXPECT_EQ(size.cx, probe->Canvas()->TextWidth("drag me") + 35);
+  EXPECT_EQ(size.cy, probe->Canvas()->TextHeight("drag me") + 10);
+  delete probe;
+
+  TBitmap* image = new TBitmap();
+  image->SetWidth(size.cx);
+  image->SetHeight(size.cy);
+  TcxCanvas* canvas = New<TcxCanvas>(image->Canvas());
+  Controller()->DrawDragImage(canvas, RECT{0, 0, size.cx, size.cy});
+  canvas->Free();
+  auto pixel = [&](int32_t x, int32_t y) { return Rgb(image->Canvas()->Pixels(x, y)); };
+  EXPECT_EQ(pixel(10, size.cy / 2), Rgb(clWindow)) << "left of the frames: the fill";
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(pixel(25 + i, size.cy / 2), Rgb(clWindowText)) << "frame " << i;
+  EXPECT_EQ(pixel(28, size.cy - 4), Rgb(clWindow)) << "inside the frames";
+  delete image;
 }
 
 // ---- scrolling while something is dragged ---------------------------------------------------------------------
