@@ -12,6 +12,9 @@
 #include "ui/grid/cxGridCustomViewInfo.h"
 #include "ui/grid/cxGridTableView.h"
 
+class TcxCustomEditProperties;
+class TcxCustomEditStyle;
+class TcxCustomEditViewInfo;
 class TcxCustomGridRecord;
 class TcxCustomGridRecordViewInfo;
 class TcxCustomGridRecordsViewInfo;
@@ -23,6 +26,7 @@ class TcxGridHeaderViewInfo;
 class TcxGridIndicatorViewInfo;
 class TcxGridIndicatorRowItemViewInfo;
 class TcxGridRowsViewInfo;
+class TcxGridTableDataCellViewInfo;
 class TcxGridTableViewInfo;
 
 // ---- the controller ----------------------------------------------------------------------------------------------
@@ -67,6 +71,13 @@ public:
   void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
 
+  // The data cell a press went down on and no editor opened for (its release is the cell's click).
+  TcxGridTableDataCellViewInfo* PressedCell() const { return FPressedCell; }
+  void SetPressedCell(TcxGridTableDataCellViewInfo* Value) { FPressedCell = Value; }
+  // A press on a cell that did not open the editor at once leaves it to the release.
+  bool EditingOnMouseUpAllowed() const { return FEditingOnMouseUpAllowed; }
+  void SetEditingOnMouseUpAllowed(bool Value) { FEditingOnMouseUpAllowed = Value; }
+
 private:
   bool FocusedRecordHasCells();
   TcxCustomGridRecord* ShownNewItemRecord();
@@ -75,6 +86,8 @@ private:
   int32_t FLeftPos = 0;
   TcxGridColumn* FPressedColumn = nullptr;
   POINT FMouseDownPos{};
+  TcxGridTableDataCellViewInfo* FPressedCell = nullptr;
+  bool FEditingOnMouseUpAllowed = false;
 };
 
 class TcxGridTableViewInfoCache : public TcxCustomGridViewInfoCache {
@@ -747,6 +760,12 @@ public:
   // The height of the row without its bottom part.
   virtual int32_t GetBaseHeight() = 0;
   virtual bool HasLastHorzGridLine();
+  // The band between this row and the next (OptionsView.RowSeparatorWidth high) under the row's footers.
+  virtual bool HasSeparator() { return true; }
+  int32_t SeparatorWidth();
+  RECT GetSeparatorBounds();
+  // Footers, separator and closing grid line under the row's data part.
+  int32_t GetBottomPartHeight();
   RECT LevelIndentBounds(int32_t AIndex);
   RECT LastHorzGridLineBounds();
   int32_t CalculateHeight() override;
@@ -768,18 +787,78 @@ public:
   virtual void DrawFooters();
   virtual void DrawIndents();
   virtual void DrawLastHorzGridLine();
+  virtual void DrawSeparator();
   virtual void DrawRowContent() {}
   void Paint() override;
 };
 
-// A data cell: the record's display text for a column in the content style (the focused and selected
-// look included), with the grid lines as its right and bottom borders.
-class TcxGridDataCellViewInfo : public TcxCustomGridViewCellViewInfo {
-  RTL_CLASS(TcxGridDataCellViewInfo, TcxCustomGridViewCellViewInfo)
+// The cell of one item in one record. It lays itself out and paints through a view info of the item's
+// editor (a check box cell shows the check, a text cell the editor's text), and a click on it focuses the
+// record and the item and opens the in-place editor there.
+class TcxGridTableDataCellViewInfo : public TcxCustomGridViewCellViewInfo {
+  RTL_CLASS(TcxGridTableDataCellViewInfo, TcxCustomGridViewCellViewInfo)
+public:
+  TcxGridTableDataCellViewInfo(TcxCustomGridViewInfo* AGridViewInfo, TcxCustomGridRecord* ARecord,
+                               TcxCustomGridTableItem* AItem);
+  void BeforeDestruction() override;
+  ~TcxGridTableDataCellViewInfo() override;
+
+  TcxCustomGridRecord* GridRecord() const { return FRecord; }
+  TcxCustomGridTableItem* Item() const { return FItem; }
+  // The record's editor properties of the item, taken when the cell was made (nullptr: plain text cell).
+  TcxCustomEditProperties* Properties() const { return FProperties; }
+  TcxCustomEditViewInfo* EditViewInfo() const { return FEditViewInfo; }
+
+  virtual void CalculateEditViewInfo(TcxCustomEditViewInfo* AEditViewInfo, POINT AMousePos);
+  virtual bool CanShowEditor() { return true; }
+  virtual bool CanShowEditorOnMouseDown();
+  virtual Variant GetDisplayValue();
+  // The cell inside its grid lines: what the editor picture fills.
+  virtual RECT GetEditCellBounds();
+  // Where an in-place editor goes: the cell inside its grid lines, 1 pixel in on each side.
+  virtual RECT GetEditBounds();
+  virtual bool IsFocused();
+  virtual bool ShowFocusRect();
+  // The item is being edited in this very cell.
+  bool IsEditingCell();
+  // Clicks open the editor at once: buttons show here, or a single-click editor is live in this cell.
+  bool IsHotTrackable();
+
+  void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
+  void BeforeRecalculation() override;
+  void GetText(String& AText) override;
+  void Offset(int32_t DX, int32_t DY) override;
+  bool InvalidateOnStateChange() override { return false; }
+  bool MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
+  bool MouseUp(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+
+private:
+  void CheckProperties();
+  void PutValueInto(TcxCustomEditViewInfo* AEditViewInfo);
+  TcxCustomGridRecord* FRecord;
+  TcxCustomGridTableItem* FItem;
+  TcxCustomEditProperties* FProperties = nullptr;
+  TcxCustomEditViewInfo* FEditViewInfo = nullptr;
+  TcxCustomEditStyle* FEditStyle = nullptr;
+  bool FWasFocusedBeforeClick = false;
+};
+
+// Paints a data cell: the editor picture over the cell's background, then the borders.
+class TcxGridTableDataCellPainter : public TcxCustomGridCellPainter {
+  RTL_CLASS(TcxGridTableDataCellPainter, TcxCustomGridCellPainter)
+public:
+  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  void DrawContent() override;
+};
+
+// A data cell of a row: the column's cell in the content style (the focused and selected look included),
+// with the grid lines as its right and bottom borders.
+class TcxGridDataCellViewInfo : public TcxGridTableDataCellViewInfo {
+  RTL_CLASS(TcxGridDataCellViewInfo, TcxGridTableDataCellViewInfo)
 public:
   TcxGridDataCellViewInfo(TcxGridDataRowViewInfo* ARow, TcxGridColumn* AColumn, bool AIsRight);
   TcxGridDataRowViewInfo* RowViewInfo() const { return FRow; }
-  TcxCustomGridRecord* GridRecord() const;
   TcxGridColumn* Column() const { return FColumn; }
   int32_t CalculateHeight() override;
   int32_t CalculateWidth() override;
@@ -791,12 +870,9 @@ public:
   TClass GetHitTestClass() override { return TcxGridRecordCellHitTest::StaticClass(); }
   void PrepareHitTest(TcxCustomGridHitTest* AHitTest) override;
   bool GetShowEndEllipsis() override;
-  void GetText(String& AText) override;
   void GetViewParams(TcxViewParamsRec& AParams) override;
   bool HasFocusRect() override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
-  // The rectangle an in-place editor takes over this cell (inside its grid lines).
-  RECT GetEditBounds();
 
 private:
   TcxGridDataRowViewInfo* FRow;
@@ -841,10 +917,10 @@ private:
 
 // Paints a data or preview cell; while the rows painter gathers grid lines, the cell hands its border
 // lines to it instead of drawing them one by one.
-class TcxGridDataCellPainter : public TcxCustomGridCellPainter {
-  RTL_CLASS(TcxGridDataCellPainter, TcxCustomGridCellPainter)
+class TcxGridDataCellPainter : public TcxGridTableDataCellPainter {
+  RTL_CLASS(TcxGridDataCellPainter, TcxGridTableDataCellPainter)
 public:
-  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  using TcxGridTableDataCellPainter::TcxGridTableDataCellPainter;
   void DrawBorder(TcxBorder ABorder) override;
 };
 
@@ -861,6 +937,7 @@ public:
   // The rectangle of the cells, without the preview band.
   const RECT& CellsAreaBounds() const { return FCellsAreaBounds; }
   TcxCustomGridCellViewInfo* GetCellViewInfoByItem(TcxCustomGridTableItem* AItem) override;
+  void BeforeRecalculation() override;
   int32_t GetBaseHeight() override;
   void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
   TcxCustomGridHitTest* GetHitTest(POINT P) override;
@@ -890,6 +967,8 @@ public:
   virtual bool ShowsInfoText();
   virtual RECT GetSeparatorBand();
   int32_t CalculateHeight() override;
+  bool HasSeparator() override { return false; }
+  bool HasLastHorzGridLine() override { return false; }
   bool GetSelected() override;
   void GetText(String& AText) override;
   void GetTextAreaBounds(RECT& R) override;
@@ -1035,6 +1114,8 @@ public:
   TcxBorders GetCellBorders(bool AIsRight);
   // Where the in-place editor of an item in a record goes (empty when the cell is not shown).
   RECT GetEditBounds(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem);
+  // The data cell of an item in a record's row while the row is laid out, else nullptr.
+  TcxGridTableDataCellViewInfo* FindDataCell(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem);
 
 private:
   TcxGridGroupByBoxViewInfo* FGroupByBoxViewInfo = nullptr;
