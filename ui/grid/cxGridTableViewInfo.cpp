@@ -477,7 +477,17 @@ void TcxCustomGridRecordViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t
 }
 
 void TcxCustomGridRecordViewInfo::CalculateAt(int32_t ALeft, int32_t ATop) {
-  Calculate(ALeft, ATop, CalculateWidth(), CalculateHeight());
+  Calculate(ALeft, ATop, CalculateWidth(), GetCachedHeight());
+}
+
+int32_t TcxCustomGridRecordViewInfo::GetCachedHeight() {
+  TcxCustomGridViewInfoCache* cache = GridView()->ViewInfoCache();
+  const int32_t index = FRecord->Index();
+  if (!cache || index < 0 || index >= cache->Count()) return CalculateHeight();
+  auto* item = dynamic_cast<TcxCustomGridTableViewInfoCacheItem*>(cache->GetItem(index));
+  if (!item) return CalculateHeight();
+  if (!item->IsHeightAssigned()) item->SetHeight(CalculateHeight());
+  return item->Height();
 }
 
 bool TcxCustomGridRecordViewInfo::IsRecordVisible() {
@@ -531,6 +541,8 @@ void TcxCustomGridRecordsPainter::Paint() {
 }
 
 TcxCustomGridRecordsViewInfo::~TcxCustomGridRecordsViewInfo() { Clear(); }
+
+bool TcxCustomGridRecordsViewInfo::AutoRecordHeight() { return GridView()->OptionsView()->CellAutoHeight(); }
 
 void TcxCustomGridRecordsViewInfo::Clear() {
   for (TcxCustomGridRecordViewInfo* item : FItems) item->Free();
@@ -1865,7 +1877,32 @@ TcxGridDataCellViewInfo::TcxGridDataCellViewInfo(TcxGridDataRowViewInfo* ARow, T
       FColumn(AColumn),
       FIsRight(AIsRight) {}
 
-int32_t TcxGridDataCellViewInfo::CalculateHeight() { return FRow->RowsViewInfo()->DataRowHeight(); }
+int32_t TcxGridDataCellViewInfo::CalculateHeight() {
+  TcxGridRowsViewInfo* rows = FRow->RowsViewInfo();
+  if (!rows->HasVariableRecordHeight() || !Column()->CanAutoHeight() || !Properties()) return rows->DataRowHeight();
+  // The content measured by the editor for the cell's width, as many lines as it needs (up to the view's
+  // line limit), plus the room around the text and the row's grid line.
+  bool isNew = false;
+  TcxCustomEditViewData* data = Column()->GetCellEditViewData(Properties(), isNew);
+  if (!data) return rows->DataRowHeight();
+  ScopeExit release([&] { Column()->ReleaseCellEditViewData(data, isNew); });
+  TcxGridTableView* view = FRow->TableView();
+  EnsureParamsCalculated();
+  Column()->InitStyle(Column()->EditStyle(), Params(), view->DrawRecordFocused(GridRecord()));
+  data->ContentOffset = RECT{};
+  data->PaintOptions = 2;
+  data->MaxLineCount = view->OptionsView()->CellTextMaxLineCount();
+  TcxEditSizeProperties request;
+  request.MaxLineCount = data->MaxLineCount;
+  const int32_t index = Column()->VisibleIndex();
+  request.Width = std::max(FRow->GetCellWidth(index) - GetBorderWidth(bRight) - 4 + 2, 0);
+  SIZE size{0, 0};
+  data->GetEditSize(GetCanvas(), GetDisplayValue(), size, nullptr, request);
+  if (size.cy == 0) return 0;
+  return size.cy + 2 + (GetBorders().Contains(bBottom) ? GetBorderWidth(bBottom) : 0);
+}
+
+bool TcxGridDataCellViewInfo::GetMultiLine() { return FRow->RowsViewInfo()->HasVariableRecordHeight(); }
 int32_t TcxGridDataCellViewInfo::CalculateWidth() { return FColumn->Width(); }
 TAlignment TcxGridDataCellViewInfo::GetAlignmentHorz() { return taLeftJustify; }
 TcxBorders TcxGridDataCellViewInfo::GetBorders() {
@@ -2022,18 +2059,34 @@ TcxCustomGridCellViewInfo* TcxGridDataRowViewInfo::GetCellViewInfoByItem(TcxCust
   return nullptr;
 }
 
-int32_t TcxGridDataRowViewInfo::GetBaseHeight() {
-  return RowsViewInfo()->DataRowHeight() + (FPreview ? FPreview->CalculateHeight() : 0);
+int32_t TcxGridDataRowViewInfo::GetCellWidth(int32_t AIndex) {
+  TcxGridHeaderViewInfo* header = TableViewInfo()->HeaderViewInfo();
+  if (AIndex < 0 || AIndex >= header->Count()) return 0;
+  return header->Items(AIndex)->RealWidth() - (AIndex == 0 ? TableViewInfo()->GetLevelIndentsWidth() : 0);
 }
+
+int32_t TcxGridDataRowViewInfo::GetCellsHeight() {
+  const int32_t common = RowsViewInfo()->DataRowHeight();
+  if (!RowsViewInfo()->HasVariableRecordHeight()) return common;
+  TcxGridHeaderViewInfo* header = TableViewInfo()->HeaderViewInfo();
+  int32_t height = common;
+  for (size_t i = 0; i < FCells.size() && static_cast<int32_t>(i) < header->Count(); ++i)
+    if (header->Items(static_cast<int32_t>(i))->Visible()) height = std::max(height, FCells[i]->CalculateHeight());
+  return height;
+}
+
+int32_t TcxGridDataRowViewInfo::GetBaseHeight() { return GetCellsHeight() + (FPreview ? FPreview->CalculateHeight() : 0); }
 
 void TcxGridDataRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   inherited::Calculate(ALeft, ATop, AWidth, AHeight);
   // The cells sit under their column headers; the first one starts right of the level indents.
   TcxGridHeaderViewInfo* header = TableViewInfo()->HeaderViewInfo();
   const int32_t indents = TableViewInfo()->GetLevelIndentsWidth();
-  const int32_t cellsHeight = RowsViewInfo()->DataRowHeight();
   // The preview band lies above or below the cells, from the level indents to the row's right edge.
   const int32_t previewHeight = FPreview ? FPreview->CalculateHeight() : 0;
+  // The cells take what the row's height leaves (that height comes from the cache: measured once).
+  const int32_t cellsHeight =
+      std::max(AHeight == -1 ? GetCellsHeight() : AHeight - GetBottomPartHeight() - previewHeight, 0);
   const bool previewOnTop = FPreview && TableView()->Preview()->Place() == ppTop;
   FCellsAreaBounds = RECT{ContentIndent(), ATop + (previewOnTop ? previewHeight : 0), FBounds.right, 0};
   FCellsAreaBounds.bottom = FCellsAreaBounds.top + cellsHeight;
@@ -2095,9 +2148,11 @@ RECT TcxGridNewItemRowViewInfo::GetSeparatorBand() {
   return r;
 }
 
-int32_t TcxGridNewItemRowViewInfo::CalculateHeight() {
-  return inherited::CalculateHeight() + TableView()->OptionsView()->NewItemRowSeparatorWidth();
+int32_t TcxGridNewItemRowViewInfo::GetBottomPartHeight() {
+  return inherited::GetBottomPartHeight() + TableView()->OptionsView()->NewItemRowSeparatorWidth();
 }
+
+int32_t TcxGridNewItemRowViewInfo::GetCellsHeight() { return RowsViewInfo()->DataRowHeight(); }
 
 bool TcxGridNewItemRowViewInfo::GetSelected() { return GridRecord()->GetSelected(); }
 

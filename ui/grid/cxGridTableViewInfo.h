@@ -90,13 +90,34 @@ private:
   bool FEditingOnMouseUpAllowed = false;
 };
 
+// What the layout keeps of one row between calculations: its height, once measured.
+class TcxCustomGridTableViewInfoCacheItem : public TcxCustomGridViewInfoCacheItem {
+  RTL_CLASS(TcxCustomGridTableViewInfoCacheItem, TcxCustomGridViewInfoCacheItem)
+public:
+  using TcxCustomGridViewInfoCacheItem::TcxCustomGridViewInfoCacheItem;
+  int32_t Height() const { return FHeight; }
+  bool IsHeightAssigned() const { return FIsHeightAssigned; }
+  void SetHeight(int32_t Value) {
+    FHeight = Value;
+    FIsHeightAssigned = true;
+  }
+  void UnassignValues(bool AKeepMaster) override {
+    TcxCustomGridViewInfoCacheItem::UnassignValues(AKeepMaster);
+    FIsHeightAssigned = false;
+  }
+
+private:
+  int32_t FHeight = 0;
+  bool FIsHeightAssigned = false;
+};
+
 class TcxGridTableViewInfoCache : public TcxCustomGridViewInfoCache {
   RTL_CLASS(TcxGridTableViewInfoCache, TcxCustomGridViewInfoCache)
 public:
   using TcxCustomGridViewInfoCache::TcxCustomGridViewInfoCache;
   TcxCustomGridViewInfoCacheItemClass GetItemClass(int32_t AIndex) override {
     (void)AIndex;
-    return TcxCustomGridViewInfoCacheItemClass::Of<TcxCustomGridViewInfoCacheItem>();
+    return TcxCustomGridViewInfoCacheItemClass::Of<TcxCustomGridTableViewInfoCacheItem>();
   }
 };
 
@@ -265,6 +286,8 @@ public:
   virtual bool CanFocusByMouse() { return true; }
   virtual bool FocusRecordByMouse();
   virtual void CalculateAt(int32_t ALeft, int32_t ATop);
+  // The height from the record's cache item; measured (CalculateHeight) and stored the first time.
+  int32_t GetCachedHeight();
   void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
   virtual TcxCustomGridCellViewInfo* GetCellViewInfoByItem(TcxCustomGridTableItem* AItem) { (void)AItem; return nullptr; }
   bool IsRecordVisible();
@@ -335,6 +358,9 @@ public:
   // The pixel height of the first |N| records.
   virtual int32_t GetItemsPixelHeight(int32_t N);
   virtual int32_t AdjustRecordHeight(int32_t AHeight) { return AHeight; }
+  // Rows as high as their cells' contents (OptionsView.CellAutoHeight) instead of one common height.
+  virtual bool AutoRecordHeight();
+  virtual bool HasVariableRecordHeight() { return AutoRecordHeight(); }
   virtual TcxCustomGridHitTest* GetHitTest(POINT P);
   virtual TcxCustomGridRecordViewInfo* GetRecordViewInfo(TcxCustomGridRecord* ARecord);
   virtual TcxCustomGridRecordsPainter* CreatePainter(TcxCanvas* ACanvas);
@@ -765,7 +791,7 @@ public:
   int32_t SeparatorWidth();
   RECT GetSeparatorBounds();
   // Footers, separator and closing grid line under the row's data part.
-  int32_t GetBottomPartHeight();
+  virtual int32_t GetBottomPartHeight();
   RECT LevelIndentBounds(int32_t AIndex);
   RECT LastHorzGridLineBounds();
   int32_t CalculateHeight() override;
@@ -862,6 +888,7 @@ public:
   TcxGridColumn* Column() const { return FColumn; }
   int32_t CalculateHeight() override;
   int32_t CalculateWidth() override;
+  bool GetMultiLine() override;
   TAlignment GetAlignmentHorz() override;
   TcxAlignmentVert GetAlignmentVert() override { return vaCenter; }
   TcxBorders GetBorders() override;
@@ -936,6 +963,11 @@ public:
   bool HasPreview();
   // The rectangle of the cells, without the preview band.
   const RECT& CellsAreaBounds() const { return FCellsAreaBounds; }
+  // The height of the cells: the rows' common data row height, or with individual row heights the
+  // tallest content of a visible cell (never below the common height).
+  virtual int32_t GetCellsHeight();
+  // The width the cell of the visible column AIndex gets (the first gives up the level indents).
+  int32_t GetCellWidth(int32_t AIndex);
   TcxCustomGridCellViewInfo* GetCellViewInfoByItem(TcxCustomGridTableItem* AItem) override;
   void BeforeRecalculation() override;
   int32_t GetBaseHeight() override;
@@ -966,7 +998,9 @@ public:
   using TcxGridDataRowViewInfo::TcxGridDataRowViewInfo;
   virtual bool ShowsInfoText();
   virtual RECT GetSeparatorBand();
-  int32_t CalculateHeight() override;
+  // Its band of NewItemRowSeparatorWidth under the cells; no individual height.
+  int32_t GetBottomPartHeight() override;
+  int32_t GetCellsHeight() override;
   bool HasSeparator() override { return false; }
   bool HasLastHorzGridLine() override { return false; }
   bool GetSelected() override;

@@ -146,6 +146,36 @@ TEST_F(DataCellEditorTest, ACellFollowsTheValueAndTheColumnsProperties) {
   Paint();
 }
 
+TEST_F(DataCellEditorTest, WithCellAutoHeightEachRowIsAsHighAsItsTallestCellAndTheHeightIsCached) {
+  const int32_t common = Info()->RowsViewInfo()->DataRows(0)->GetHeight();
+  View->DataController()->SetValue(1, Text->Index(), String("a long name that needs several lines here"));
+  Text->SetWidth(80);
+  View->OptionsView()->SetCellAutoHeight(true);
+  Idle();
+  TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();
+  EXPECT_EQ(rows->DataRows(0)->GetHeight(), common) << "one line: the common height";
+  const int32_t tall = rows->DataRows(1)->GetHeight();
+  EXPECT_GT(tall, common + 10) << "the long text wraps";
+  EXPECT_EQ(rows->DataRows(2)->Bounds().top, rows->DataRows(1)->Bounds().bottom);
+  // Every cell of the row is as high as the row's cells; the text wraps inside the cell.
+  EXPECT_EQ(Cell(1, Check)->Bounds().bottom - Cell(1, Check)->Bounds().top,
+            Cell(1, Text)->Bounds().bottom - Cell(1, Text)->Bounds().top);
+  auto* item = dynamic_cast<TcxCustomGridTableViewInfoCacheItem*>(View->ViewInfoCache()->GetItem(1));
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->IsHeightAssigned());
+  EXPECT_EQ(item->Height(), tall);
+  Paint();
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-auto-height.png").c_str()));
+  // A wider column: the size change forgets the cached heights and the text needs fewer lines.
+  Text->SetWidth(300);
+  Idle();
+  EXPECT_LT(Info()->RowsViewInfo()->DataRows(1)->GetHeight(), tall);
+  // Off again: one common height.
+  View->OptionsView()->SetCellAutoHeight(false);
+  Idle();
+  EXPECT_EQ(Info()->RowsViewInfo()->DataRows(1)->GetHeight(), common);
+}
+
 // ---- the main road over an in-memory dataset --------------------------------------------------------------------
 
 class DataCellEditingMemTest : public GridTest {
