@@ -9,6 +9,7 @@
 #include "ui/base/cxControls.h"
 #include "ui/data/cxCustomData.h"
 #include "ui/editors/cxTextEdit.h"
+#include "ui/grid/cxGrid.h"
 #include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxImage.h"
 
@@ -613,6 +614,38 @@ TcxCustomGridRecordsPainter* TcxCustomGridRecordsViewInfo::CreatePainter(TcxCanv
 }
 
 bool TcxCustomGridRecordsViewInfo::CanOffset(int32_t N) const { return !FItems.empty() && std::abs(N) < Count(); }
+
+// ---- scrolling the picture ----------------------------------------------------------------------------------------
+
+bool TcxCustomGridTableView::CanOffset(int32_t ARecordCountDelta) {
+  if (Control() && Control()->IsUpdating()) return false;
+  auto* info = dynamic_cast<TcxCustomGridTableViewInfo*>(ViewInfo());
+  TcxGridSite* site = Site();
+  if (!info || !info->RecordsViewInfo() || !site || !site->HandleAllocated() || !IsVisible()) return false;
+  // Rows of their own heights move only by what was measured: with individual heights the whole layout runs.
+  if (info->RecordsViewInfo()->HasVariableRecordHeight()) return false;
+  return info->RecordsViewInfo()->CanOffset(ARecordCountDelta);
+}
+
+void TcxCustomGridTableView::Offset(int32_t ARecordCountDelta, int32_t DX, int32_t DY) {
+  auto* info = static_cast<TcxCustomGridTableViewInfo*>(ViewInfo());
+  TcxCustomGridRecordsViewInfo* records = info->RecordsViewInfo();
+  records->OffsetRecords(ARecordCountDelta);
+  if (ARecordCountDelta != 0) DY = ARecordCountDelta > 0 ? -records->ItemsOffset() : records->ItemsOffset();
+  // The rows area with the indicator column beside it moves; what it uncovers is painted anew.
+  TcxGridSite* site = Site();
+  RECT area = records->Bounds();
+  area.left = 0;
+  area.right = site->ClientWidth();
+  if (auto* table = dynamic_cast<TcxGridTableViewInfo*>(info)) {
+    area.top = table->RowsClientBounds().top;
+    area.bottom = table->RowsClientBounds().bottom;
+  }
+  site->ScrollWindow(DX, DY, area);
+  Controller()->UpdateScrollBars();
+  if (auto* controller = dynamic_cast<TcxCustomGridTableController*>(Controller()))
+    controller->EditingController()->PlaceEdit();
+}
 
 void TcxCustomGridRecordsViewInfo::MainCalculate() {
   BeforeCalculate();

@@ -557,6 +557,67 @@ TEST_F(TableLayoutTest, RowSeparatorsLieUnderEveryRowAndVerticalGridLinesCloseTh
   EXPECT_FALSE(Row(5)->HasLastHorzGridLine()) << "the cells' own bottom borders close it";
 }
 
+// ---- scrolling the picture ------------------------------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, AShortScrollMovesTheRowsAndThePictureALongOneLaysOutAgain) {
+  FillRows(60);
+  UpdateWindow(Site());
+  Idle();
+  const int32_t shown = Info()->RecordsViewInfo()->Count();
+  ASSERT_GT(shown, 5);
+  EXPECT_TRUE(View->CanOffset(1));
+  EXPECT_TRUE(View->CanOffset(-(shown - 1)));
+  EXPECT_FALSE(View->CanOffset(shown)) << "as many records as are shown: nothing to keep";
+  Grid->BeginUpdate();
+  EXPECT_FALSE(View->CanOffset(1)) << "not inside an update bracket";
+  Grid->EndUpdate();
+  Idle();
+
+  // Two rows down: the row view infos that stay are the same objects, moved up by two rows.
+  TcxGridDataRowViewInfo* kept = Row(3);
+  const RECT keptWas = kept->Bounds();
+  const int32_t rowHeight = Row(1)->Bounds().top - Row(0)->Bounds().top;
+  Controller()->SetTopRecordIndex(2);
+  EXPECT_EQ(Row(1), kept);
+  EXPECT_EQ(kept->Bounds().top, keptWas.top - 2 * rowHeight);
+  EXPECT_EQ(Info()->RecordsViewInfo()->ItemsOffset(), 2 * rowHeight);
+  EXPECT_EQ(Row(0)->GridRecord()->Index(), 2);
+  // The moved picture is what a full repaint paints.
+  UpdateWindow(Site());
+  Idle();
+  const RECT area = Info()->RowsClientBounds();
+  auto pixels = [&] {
+    std::vector<uint32_t> r;
+    for (int32_t y = area.top; y < area.bottom; ++y)
+      for (int32_t x = 0; x < area.right; ++x) r.push_back(headless::Pixel(Site(), x, y));
+    return r;
+  };
+  const std::vector<uint32_t> scrolled = pixels();
+  InvalidateRect(Site(), nullptr, TRUE);
+  UpdateWindow(Site());
+  Idle();
+  EXPECT_EQ(scrolled, pixels());
+  // Back up by one row: a new row view info comes in at the top, the others move down.
+  Controller()->SetTopRecordIndex(1);
+  EXPECT_EQ(Row(2), kept);
+  EXPECT_EQ(Row(0)->GridRecord()->Index(), 1);
+  UpdateWindow(Site());
+  Idle();
+  const std::vector<uint32_t> back = pixels();
+  InvalidateRect(Site(), nullptr, TRUE);
+  UpdateWindow(Site());
+  Idle();
+  EXPECT_EQ(back, pixels());
+  // A page and more: everything is laid out again.
+  Controller()->SetTopRecordIndex(1 + shown);
+  Idle();
+  EXPECT_EQ(Row(0)->GridRecord()->Index(), 1 + shown);
+  // Rows with heights of their own are never moved, only laid out again.
+  View->OptionsView()->SetCellAutoHeight(true);
+  Idle();
+  EXPECT_FALSE(View->CanOffset(1));
+}
+
 // ---- group footers ---------------------------------------------------------------------------------------------------
 
 TEST_F(TableLayoutTest, GroupFootersCloseEachGroupWithItsSummaries) {
