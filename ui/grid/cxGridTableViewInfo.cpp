@@ -1672,6 +1672,10 @@ constexpr uint32_t kEditorWorksBySingleClicks = 1;
 TcxGridTableDataCellViewInfo::TcxGridTableDataCellViewInfo(TcxCustomGridViewInfo* AGridViewInfo,
                                                            TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem)
     : TcxCustomGridViewCellViewInfo(AGridViewInfo), FRecord(ARecord), FItem(AItem) {
+  TakeProperties();
+}
+
+void TcxGridTableDataCellViewInfo::TakeProperties() {
   FProperties = FItem->GetPropertiesForRecord(FRecord);
   if (!FProperties) return;
   FEditStyle = FItem->AcquireEditStyle();
@@ -1786,14 +1790,7 @@ void TcxGridTableDataCellViewInfo::CheckProperties() {
     FItem->ReleaseEditStyle();
     FEditStyle = nullptr;
   }
-  FProperties = FItem->GetPropertiesForRecord(FRecord);
-  if (!FProperties) return;
-  FEditStyle = FItem->AcquireEditStyle();
-  if (!FEditStyle) {
-    FProperties = nullptr;
-    return;
-  }
-  FEditViewInfo = CreateAs<TcxCustomEditViewInfo>(FProperties->GetViewInfoClass());
+  TakeProperties();
 }
 
 void TcxGridTableDataCellViewInfo::BeforeRecalculation() {

@@ -860,6 +860,8 @@ public:
   TcxCustomGridCellPainterClass GetPainterClass() override;
 
 private:
+  // The record's properties of the item, the item's edit style and a view info of the properties' kind.
+  void TakeProperties();
   void CheckProperties();
   void PutValueInto(TcxCustomEditViewInfo* AEditViewInfo);
   TcxCustomGridRecord* FRecord;
