@@ -166,6 +166,13 @@ TEST_F(DataCellEditorTest, WithCellAutoHeightEachRowIsAsHighAsItsTallestCellAndT
   EXPECT_EQ(item->Height(), tall);
   Paint();
   EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-auto-height.png").c_str()));
+  // A shorter value: the row's height is measured again.
+  View->DataController()->SetValue(1, Text->Index(), String("short"));
+  Idle();
+  EXPECT_EQ(Info()->RowsViewInfo()->DataRows(1)->GetHeight(), common) << "a changed value is measured again";
+  View->DataController()->SetValue(1, Text->Index(), String("a long name that needs several lines here"));
+  Idle();
+  EXPECT_EQ(Info()->RowsViewInfo()->DataRows(1)->GetHeight(), tall);
   // A wider column: the size change forgets the cached heights and the text needs fewer lines.
   Text->SetWidth(300);
   Idle();
