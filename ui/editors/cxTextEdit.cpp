@@ -683,10 +683,12 @@ void TcxCustomTextEditViewInfo::DrawText(TcxCanvas* ACanvas) {
   if (Font) ACanvas->Font()->Assign(Font);
   ACanvas->Font()->SetColor(DrawSelectionBar ? clHighlightText : TextColor);
   PrepareCanvasFont(ACanvas);
-  HDC dc = ACanvas->Handle();
   TcxTextOutData& data = TextOutData;
+  // Taking the parameters selects the canvas's font into the device context: a kept layout needs that too,
+  // or a canvas shared with other painting (a grid's) draws the text in whatever font it used last.
+  GetEditTextParamsOnCanvas(ACanvas->Canvas(), DrawTextFlags, data.TextParams);
+  HDC dc = ACanvas->Handle();
   if (!data.Initialized) {
-    GetEditTextParamsOnCanvas(ACanvas->Canvas(), DrawTextFlags, data.TextParams);
     data.TextRect = TextOutRect;
     data.TextRows.clear();
     data.RowCount = 0;

@@ -399,8 +399,13 @@ void TcxCustomGridTableController::CheckTopRecordIndexNow() {
 void TcxCustomGridTableController::SetTopRecordIndex(int32_t Value) {
   CheckTopRecordIndex(Value);
   if (FTopRecordIndex == Value) return;
+  const int32_t delta = Value - FTopRecordIndex;
   FTopRecordIndex = Value;
-  GridView()->InvalidateLayout(true);
+  // A short scroll moves the picture; a long one lays the view out again.
+  if (Value != -1 && GridView()->CanOffset(delta))
+    GridView()->Offset(delta, 0, 0);
+  else
+    GridView()->InvalidateLayout(true);
   GridView()->DoTopRecordIndexChanged();
 }
 

@@ -418,7 +418,8 @@ void TcxCustomGridTableItem::SetBestFitMaxWidth(int32_t Value) {
 TcxCustomEditStyle* TcxCustomGridTableItem::CreateEditStyle() {
   TcxCustomEditProperties* properties = GetProperties();
   if (!properties) return nullptr;
-  auto* style = static_cast<TcxCustomEditStyle*>(properties->GetStyleClass().Create(this, false, cssNormal, nullptr));
+  // Direct access: the cells hand the style their resolved font and colours as they are, nothing inherited.
+  auto* style = static_cast<TcxCustomEditStyle*>(properties->GetStyleClass().Create(this, true, cssNormal, nullptr));
   if (FGridView && FGridView->Control()) style->LookAndFeel()->SetMaster(FGridView->Control()->LookAndFeel());
   return style;
 }
@@ -452,6 +453,7 @@ void TcxCustomGridTableItem::DestroyEditViewData(TcxCustomEditViewData*& AEditVi
 TcxCustomEditViewData* TcxCustomGridTableItem::GetCellEditViewData(TcxCustomEditProperties* AProperties, bool& AIsNew) {
   AIsNew = OnGetProperties.Assigned() || AProperties != FCurrentProperties;
   if (AIsNew) return CreateEditViewData(AProperties);
+  if (FCachedEditViewData && FCachedEditViewData->Properties != AProperties) DestroyEditViewData(FCachedEditViewData);
   if (!FCachedEditViewData) FCachedEditViewData = CreateEditViewData(AProperties);
   return FCachedEditViewData;
 }
@@ -711,6 +713,8 @@ void TcxCustomGridTableItem::SetPropertiesClass(TClass Value) {
   if (Controller() && FProperties) Controller()->EditingController()->RemoveEdit(FProperties);
   FPropertiesClass = Value;
   if (FCurrentProperties == FProperties) FCurrentProperties = nullptr;
+  // The kept view data points at the properties: it goes first, before a layout can reach it.
+  if (FCachedEditViewData) DestroyEditViewData(FCachedEditViewData);
   FreeAndNil(FProperties);
   if (Value) {
     FProperties = CreateAs<TcxCustomEditProperties>(Value, this);

@@ -795,6 +795,10 @@ public:
   virtual void DoFocusedItemChanged(TcxCustomGridTableItem* APrevItem, TcxCustomGridTableItem* AFocusedItem);
   virtual void DoSelectionChanged();
   virtual void DoTopRecordIndexChanged();
+  // Whether a scroll by ARecordCountDelta records can move the painted picture instead of laying out and
+  // painting everything again; Offset moves the layout and the picture (both in the table view info's unit).
+  bool CanOffset(int32_t ARecordCountDelta);
+  void Offset(int32_t ARecordCountDelta, int32_t DX, int32_t DY);
   virtual bool DoCellClick(TcxCustomGridCellViewInfo* ACellViewInfo, TMouseButton AButton, TShiftState AShift);
   virtual bool DoCellDblClick(TcxCustomGridCellViewInfo* ACellViewInfo, TMouseButton AButton, TShiftState AShift);
   virtual String DoGetDragDropText(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem);

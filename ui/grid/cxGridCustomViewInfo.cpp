@@ -436,6 +436,10 @@ void TcxGridSite::CancelMouseOperations() {
   if (Controller()) Controller()->CancelMouseOperations();
 }
 
+bool TcxGridSite::CanFocusOnClick() {
+  return inherited::CanFocusOnClick() && !(HandleAllocated() && Controller()->HasFocusedChildControl());
+}
+
 bool TcxGridSite::CanFocusOnScrollBarClick(TControl* AScrollBar) {
   return inherited::CanFocusOnScrollBarClick(AScrollBar) && !(Container() && Container()->HasFocus());
 }

@@ -166,6 +166,8 @@ public:
   void FocusChanged() override;
   void CancelMouseOperations() override;
   bool CanFocusOnScrollBarClick(TControl* AScrollBar) override;
+  // A press that opened an in-place editor (the controller handles presses first) leaves the focus there.
+  bool CanFocusOnClick() override;
   bool AllowDesignHitTest(int32_t X, int32_t Y, TShiftState AShift) override;
   bool IsDesigning() const override;
   bool HasFocus() override;

@@ -318,6 +318,9 @@ void TcxGridRecordChange::Run() {
     if (!item || !item->GetVisible()) return;
   }
   if (!view->IsVisible()) return;
+  // The record's look depends on its state (focused, selected, its values): its layout is taken again
+  // before the repaint, or the row would paint with the colours of its previous state.
+  recordViewInfo->Recalculate();
   RECT r{};
   if (owner->GetRecordRepaintBounds(recordViewInfo, FItem, r)) view->InvalidateRect(r);
 }

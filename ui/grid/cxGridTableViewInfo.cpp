@@ -8,6 +8,10 @@
 #include "ui/base/cxClasses.h"
 #include "ui/base/cxControls.h"
 #include "ui/data/cxCustomData.h"
+#include "ui/editors/cxTextEdit.h"
+#include "ui/grid/cxGrid.h"
+#include "ui/editors-more/cxCheckBox.h"
+#include "ui/editors-more/cxImage.h"
 
 namespace {
 
@@ -490,7 +494,17 @@ void TcxCustomGridRecordViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t
 }
 
 void TcxCustomGridRecordViewInfo::CalculateAt(int32_t ALeft, int32_t ATop) {
-  Calculate(ALeft, ATop, CalculateWidth(), CalculateHeight());
+  Calculate(ALeft, ATop, CalculateWidth(), GetCachedHeight());
+}
+
+int32_t TcxCustomGridRecordViewInfo::GetCachedHeight() {
+  TcxCustomGridViewInfoCache* cache = GridView()->ViewInfoCache();
+  const int32_t index = FRecord->Index();
+  if (!cache || index < 0 || index >= cache->Count()) return CalculateHeight();
+  auto* item = dynamic_cast<TcxCustomGridTableViewInfoCacheItem*>(cache->GetItem(index));
+  if (!item) return CalculateHeight();
+  if (!item->IsHeightAssigned()) item->SetHeight(CalculateHeight());
+  return item->Height();
 }
 
 bool TcxCustomGridRecordViewInfo::IsRecordVisible() {
@@ -544,6 +558,8 @@ void TcxCustomGridRecordsPainter::Paint() {
 }
 
 TcxCustomGridRecordsViewInfo::~TcxCustomGridRecordsViewInfo() { Clear(); }
+
+bool TcxCustomGridRecordsViewInfo::AutoRecordHeight() { return GridView()->OptionsView()->CellAutoHeight(); }
 
 void TcxCustomGridRecordsViewInfo::Clear() {
   for (TcxCustomGridRecordViewInfo* item : FItems) item->Free();
@@ -614,6 +630,38 @@ TcxCustomGridRecordsPainter* TcxCustomGridRecordsViewInfo::CreatePainter(TcxCanv
 }
 
 bool TcxCustomGridRecordsViewInfo::CanOffset(int32_t N) const { return !FItems.empty() && std::abs(N) < Count(); }
+
+// ---- scrolling the picture ----------------------------------------------------------------------------------------
+
+bool TcxCustomGridTableView::CanOffset(int32_t ARecordCountDelta) {
+  if (Control() && Control()->IsUpdating()) return false;
+  auto* info = dynamic_cast<TcxCustomGridTableViewInfo*>(ViewInfo());
+  TcxGridSite* site = Site();
+  if (!info || !info->RecordsViewInfo() || !site || !site->HandleAllocated() || !IsVisible()) return false;
+  // Rows of their own heights move only by what was measured: with individual heights the whole layout runs.
+  if (info->RecordsViewInfo()->HasVariableRecordHeight()) return false;
+  return info->RecordsViewInfo()->CanOffset(ARecordCountDelta);
+}
+
+void TcxCustomGridTableView::Offset(int32_t ARecordCountDelta, int32_t DX, int32_t DY) {
+  auto* info = static_cast<TcxCustomGridTableViewInfo*>(ViewInfo());
+  TcxCustomGridRecordsViewInfo* records = info->RecordsViewInfo();
+  records->OffsetRecords(ARecordCountDelta);
+  if (ARecordCountDelta != 0) DY = ARecordCountDelta > 0 ? -records->ItemsOffset() : records->ItemsOffset();
+  // The rows area with the indicator column beside it moves; what it uncovers is painted anew.
+  TcxGridSite* site = Site();
+  RECT area = records->Bounds();
+  area.left = 0;
+  area.right = site->ClientWidth();
+  if (auto* table = dynamic_cast<TcxGridTableViewInfo*>(info)) {
+    area.top = table->RowsClientBounds().top;
+    area.bottom = table->RowsClientBounds().bottom;
+  }
+  site->ScrollWindow(DX, DY, area);
+  Controller()->UpdateScrollBars();
+  if (auto* controller = dynamic_cast<TcxCustomGridTableController*>(Controller()))
+    controller->EditingController()->PlaceEdit();
+}
 
 void TcxCustomGridRecordsViewInfo::MainCalculate() {
   BeforeCalculate();
@@ -1550,23 +1598,48 @@ int32_t TcxCustomGridRowViewInfo::ContentWidth() const {
   return RowsViewInfo()->DataWidth() - VisualLevel() * LevelIndent();
 }
 
-bool TcxCustomGridRowViewInfo::HasLastHorzGridLine() { return RowsViewInfo()->HasLastHorzGridLine(this); }
-
-int32_t TcxCustomGridRowViewInfo::CalculateHeight() {
-  return GetBaseHeight() + FootersHeight() + (HasLastHorzGridLine() ? TableViewInfo()->GetGridLineWidth() : 0);
+bool TcxCustomGridRowViewInfo::HasLastHorzGridLine() {
+  // Only the view's last row closes the grid.
+  TcxCustomGridTableViewData* viewData = RecordsViewInfo()->ViewData();
+  return RowsViewInfo()->HasLastHorzGridLine(this) && GridRecord()->Index() == viewData->RecordCount() - 1;
 }
+
+int32_t TcxCustomGridRowViewInfo::SeparatorWidth() {
+  return HasSeparator() ? TableView()->OptionsView()->RowSeparatorWidth() : 0;
+}
+
+int32_t TcxCustomGridRowViewInfo::GetBottomPartHeight() {
+  return FootersHeight() + SeparatorWidth() + (HasLastHorzGridLine() ? TableViewInfo()->GetGridLineWidth() : 0);
+}
+
+RECT TcxCustomGridRowViewInfo::GetSeparatorBounds() {
+  const int32_t width = SeparatorWidth();
+  if (width == 0) return RECT{};
+  const int32_t bottom = FBounds.bottom - (HasLastHorzGridLine() ? TableViewInfo()->GetGridLineWidth() : 0);
+  // A row that ends parent blocks lets the separator run under their level indents too.
+  const int32_t left = ContentIndent() - GridRecord()->GetLastParentRecordCount() * LevelIndent();
+  return RECT{std::max(left, FBounds.left), bottom - width, FBounds.right, bottom};
+}
+
+int32_t TcxCustomGridRowViewInfo::CalculateHeight() { return GetBaseHeight() + GetBottomPartHeight(); }
 
 int32_t TcxCustomGridRowViewInfo::CalculateWidth() { return RowsViewInfo()->DataWidth(); }
 
 RECT TcxCustomGridRowViewInfo::LevelIndentBounds(int32_t AIndex) {
   const int32_t left = FBounds.left + AIndex * LevelIndent();
   RECT r{left, FBounds.top, left + LevelIndent(), FBounds.bottom};
-  // A group footer that covers this band ends it at the footer's top.
+  // A group footer that covers this band ends it at the footer's top; at a level whose block this row ends,
+  // the band stops above the separator.
   for (TcxGridRowFooterViewInfo* footer : FFooters)
     if (footer->Bounds().left <= left) {
       r.bottom = std::min(r.bottom, footer->Bounds().top);
-      break;
+      return r;
     }
+  const int32_t levels = VisualLevel();
+  if (AIndex >= levels - GridRecord()->GetLastParentRecordCount()) {
+    const RECT separator = GetSeparatorBounds();
+    if (separator.bottom > separator.top) r.bottom = std::min(r.bottom, separator.top);
+  }
   return r;
 }
 
@@ -1578,8 +1651,7 @@ RECT TcxCustomGridRowViewInfo::LastHorzGridLineBounds() {
 void TcxCustomGridRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   inherited::Calculate(ALeft, ATop, AWidth, AHeight);
   // The footers lie under the row's data part, each at its indent, one below the other.
-  const int32_t footersHeight = FootersHeight();
-  int32_t top = FBounds.bottom - footersHeight;
+  int32_t top = FBounds.bottom - GetBottomPartHeight();
   for (TcxGridRowFooterViewInfo* footer : FFooters) {
     const int32_t height = footer->CalculateHeight();
     footer->Calculate(FBounds.left + footer->Indent(), top, footer->CalculateWidth(), height);
@@ -1587,7 +1659,7 @@ void TcxCustomGridRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AW
   }
   if (FIndicatorItem) {
     TcxGridIndicatorViewInfo* indicator = TableViewInfo()->IndicatorViewInfo();
-    FIndicatorItem->Calculate(indicator->Bounds().left, ATop, indicator->GetWidth(), GetHeight() - footersHeight);
+    FIndicatorItem->Calculate(indicator->Bounds().left, ATop, indicator->GetWidth(), GetHeight() - FootersHeight());
   }
   if (GridRecord()->GetExpandable()) CalculateExpandButtonBounds();
 }
@@ -1649,21 +1721,310 @@ void TcxCustomGridRowPainter::DrawLastHorzGridLine() {
   Canvas()->FillRect(row->LastHorzGridLineBounds());
 }
 
+void TcxCustomGridRowPainter::DrawSeparator() {
+  TcxCustomGridRowViewInfo* row = RowViewInfo();
+  const RECT r = row->GetSeparatorBounds();
+  if (r.bottom <= r.top) return;
+  Canvas()->SetBrushColor(row->TableView()->OptionsView()->GetRowSeparatorColor());
+  Canvas()->FillRect(r);
+}
+
 void TcxCustomGridRowPainter::Paint() {
   if (!IsVisibleOnCanvas()) return;
   DrawFooters();
   DrawIndents();
   DrawRowContent();
+  DrawSeparator();
   DrawLastHorzGridLine();
 }
 
 // Data cells.
 
-TcxGridDataCellViewInfo::TcxGridDataCellViewInfo(TcxGridDataRowViewInfo* ARow, TcxGridColumn* AColumn, bool AIsRight)
-    : TcxCustomGridViewCellViewInfo(ARow->GridViewInfo()), FRow(ARow), FColumn(AColumn), FIsRight(AIsRight) {}
+namespace {
+// The value of a cell goes to the editor picture as the kind of editor shows it: text editors paint its
+// display text, the check box its state, the image editor its picture.
+void SetCellDrawValue(TcxCustomEditViewData* AData, TcxCanvas* ACanvas, const Variant& AValue,
+                      TcxCustomEditViewInfo* AViewInfo) {
+  if (auto* check = dynamic_cast<TcxCustomCheckBoxViewData*>(AData))
+    check->SetDrawTextFromValue(AValue, AViewInfo);
+  else if (auto* image = dynamic_cast<TcxImageViewData*>(AData))
+    image->SetDrawTextFromValue(ACanvas, AValue, AViewInfo);
+  else if (auto* text = dynamic_cast<TcxCustomTextEditViewData*>(AData))
+    if (auto* textInfo = dynamic_cast<TcxCustomTextEditViewInfo*>(AViewInfo)) text->SetDrawTextFromValue(AValue, textInfo);
+}
 
-TcxCustomGridRecord* TcxGridDataCellViewInfo::GridRecord() const { return FRow->GridRecord(); }
-int32_t TcxGridDataCellViewInfo::CalculateHeight() { return FRow->RowsViewInfo()->DataRowHeight(); }
+TcxGridTableController* TableControllerOf(TcxCustomGridViewCellViewInfo* ACell) {
+  return dynamic_cast<TcxGridTableController*>(ACell->Controller());
+}
+
+// Bit 1 of an editor kind's supported operations: it works by single clicks and tracks the mouse.
+constexpr uint32_t kEditorWorksBySingleClicks = 1;
+}  // namespace
+
+TcxGridTableDataCellViewInfo::TcxGridTableDataCellViewInfo(TcxCustomGridViewInfo* AGridViewInfo,
+                                                           TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem)
+    : TcxCustomGridViewCellViewInfo(AGridViewInfo), FRecord(ARecord), FItem(AItem) {
+  TakeProperties();
+}
+
+void TcxGridTableDataCellViewInfo::TakeProperties() {
+  FProperties = FItem->GetPropertiesForRecord(FRecord);
+  if (!FProperties) return;
+  FEditStyle = FItem->AcquireEditStyle();
+  if (!FEditStyle) {
+    FProperties = nullptr;
+    return;
+  }
+  FEditViewInfo = CreateAs<TcxCustomEditViewInfo>(FProperties->GetViewInfoClass());
+}
+
+void TcxGridTableDataCellViewInfo::PutValueInto(TcxCustomEditViewInfo* AEditViewInfo) {
+  bool isNew = false;
+  TcxCustomEditViewData* data = FItem->GetCellEditViewData(FProperties, isNew);
+  if (!data) return;
+  ScopeExit release([&] { FItem->ReleaseCellEditViewData(data, isNew); });
+  SetCellDrawValue(data, GetCanvas(), GetDisplayValue(), AEditViewInfo);
+}
+
+void TcxGridTableDataCellViewInfo::BeforeDestruction() {
+  if (TcxGridTableController* controller = TableControllerOf(this); controller && controller->PressedCell() == this)
+    controller->SetPressedCell(nullptr);
+  inherited::BeforeDestruction();
+}
+
+TcxGridTableDataCellViewInfo::~TcxGridTableDataCellViewInfo() {
+  if (FEditStyle && !GridView()->IsDestroying()) FItem->ReleaseEditStyle();
+  if (FEditViewInfo) FEditViewInfo->Free();
+}
+
+RECT TcxGridTableDataCellViewInfo::GetEditCellBounds() {
+  RECT r = Bounds();
+  const TcxBorders borders = GetBorders();
+  if (borders.Contains(bLeft)) r.left += GetBorderWidth(bLeft);
+  if (borders.Contains(bTop)) r.top += GetBorderWidth(bTop);
+  if (borders.Contains(bRight)) r.right -= GetBorderWidth(bRight);
+  if (borders.Contains(bBottom)) r.bottom -= GetBorderWidth(bBottom);
+  return r;
+}
+
+RECT TcxGridTableDataCellViewInfo::GetEditBounds() {
+  RECT r = GetEditCellBounds();
+  InflateRect(&r, -1, -1);
+  if (FItem->CanScrollVisible()) {
+    const RECT visible = GridViewInfo()->ClientBounds();
+    r.right = std::min(r.right, visible.right);
+    r.bottom = std::min(r.bottom, visible.bottom);
+  }
+  return r;
+}
+
+Variant TcxGridTableDataCellViewInfo::GetDisplayValue() {
+  if (FProperties && FProperties->GetEditValueSource(false) != 0) return Variant(FRecord->GetDisplayText(FItem->Index()));
+  return FRecord->GetValue(FItem->Index());
+}
+
+bool TcxGridTableDataCellViewInfo::IsFocused() {
+  auto* view = static_cast<TcxCustomGridTableView*>(GridView());
+  auto* controller = static_cast<TcxCustomGridTableController*>(Controller());
+  return controller->FocusedItem() == FItem && view->DrawRecordFocused(FRecord);
+}
+
+bool TcxGridTableDataCellViewInfo::IsEditingCell() { return FItem->Editing() && IsFocused(); }
+
+bool TcxGridTableDataCellViewInfo::ShowFocusRect() {
+  return !static_cast<TcxCustomGridTableView*>(GridView())->OptionsSelection()->InvertSelect() && !IsEditingCell();
+}
+
+bool TcxGridTableDataCellViewInfo::IsHotTrackable() {
+  if (!FProperties) return false;
+  if (FItem->ShowButtons(FRecord->Focused())) return true;
+  return (FProperties->GetSupportedOperations() & kEditorWorksBySingleClicks) &&
+         (static_cast<TcxCustomGridTableView*>(GridView())->OptionsBehavior()->ImmediateEditor() || IsFocused());
+}
+
+bool TcxGridTableDataCellViewInfo::CanShowEditorOnMouseDown() {
+  return CanShowEditor() &&
+         (IsHotTrackable() || static_cast<TcxCustomGridTableView*>(GridView())->OptionsBehavior()->AlwaysShowEditor());
+}
+
+void TcxGridTableDataCellViewInfo::CalculateEditViewInfo(TcxCustomEditViewInfo* AEditViewInfo, POINT AMousePos) {
+  if (!FProperties || !AEditViewInfo) return;
+  auto* view = static_cast<TcxCustomGridTableView*>(GridView());
+  FItem->InitStyle(FEditStyle, Params(), view->DrawRecordFocused(FRecord));
+  bool isNew = false;
+  TcxCustomEditViewData* data = FItem->GetCellEditViewData(FProperties, isNew);
+  if (!data) return;
+  ScopeExit release([&] { FItem->ReleaseCellEditViewData(data, isNew); });
+  data->PaintOptions = 0;
+  data->ContentOffset = RECT{1, 1, 1, 1};
+  if (GetMultiLine()) {
+    data->PaintOptions |= 2;
+    data->MaxLineCount = view->OptionsView()->CellTextMaxLineCount();
+  } else {
+    data->MaxLineCount = 0;
+  }
+  if (view->OptionsView()->CellEndEllipsis()) data->PaintOptions |= 4;
+  data->IsSelected = Params().Color == clHighlight;
+  data->SelLength = 0;
+  data->Focused = false;
+  SetCellDrawValue(data, GetCanvas(), GetDisplayValue(), AEditViewInfo);
+  data->CalculateEditRects(GetCanvas(), GetEditCellBounds(), false, AEditViewInfo, TShiftState{}, mbLeft, AMousePos);
+}
+
+void TcxGridTableDataCellViewInfo::CheckProperties() {
+  // The item may have got other properties since the cell was made (a new editor kind, a repository item):
+  // the picture follows them, and a cell without properties gives its style back.
+  TcxCustomEditProperties* properties = FItem->DoGetProperties(FRecord);
+  if (properties == FProperties && (!FEditViewInfo || FEditViewInfo->ClassType() == FProperties->GetViewInfoClass()))
+    return;
+  if (FEditViewInfo) FreeAndNil(FEditViewInfo);
+  if (FEditStyle) {
+    FItem->ReleaseEditStyle();
+    FEditStyle = nullptr;
+  }
+  TakeProperties();
+}
+
+void TcxGridTableDataCellViewInfo::BeforeRecalculation() {
+  CheckProperties();
+  inherited::BeforeRecalculation();
+}
+
+void TcxGridTableDataCellViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  inherited::Calculate(ALeft, ATop, AWidth, AHeight);
+  CalculateEditViewInfo(FEditViewInfo, POINT{-1, -1});
+}
+
+void TcxGridTableDataCellViewInfo::GetText(String& AText) {
+  // The parameters (and so the text) come before the layout: the value goes into the picture here.
+  CheckProperties();
+  auto* text = dynamic_cast<TcxCustomTextEditViewInfo*>(FEditViewInfo);
+  if (!text) {
+    AText = FProperties ? String() : FRecord->GetDisplayText(FItem->Index());
+    return;
+  }
+  PutValueInto(text);
+  AText = text->Text;
+}
+
+void TcxGridTableDataCellViewInfo::Offset(int32_t DX, int32_t DY) {
+  inherited::Offset(DX, DY);
+  if (FEditViewInfo) FEditViewInfo->OffsetRects(DX, DY);
+}
+
+bool TcxGridTableDataCellViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) {
+  TcxGridTableController* controller = TableControllerOf(this);
+  if (!controller) return inherited::MouseDown(AHitTest, AButton, AShift);
+  auto* view = static_cast<TcxCustomGridTableView*>(GridView());
+  FWasFocusedBeforeClick = IsFocused();
+  const bool showOnMouseDown = CanShowEditorOnMouseDown();
+  controller->SetEditingOnMouseUpAllowed(false);
+  TcxGridListenerLink* link = view->AddListenerLink();
+  ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
+  if (AShift.Contains(ssDouble) && view->DoCellDblClick(this, AButton, AShift)) return true;
+  if (!link->GridView()) return true;
+  // Focusing the record may free this cell (the rows are laid out again): everything after it goes through
+  // the item and the controller, never through members.
+  TcxCustomGridTableItem* item = FItem;
+  TcxCustomGridRecord* record = FRecord;
+  const int32_t rowIndex = record->Index();
+  TcxGridEditingController* editing = controller->EditingController();
+  if (AButton == mbLeft || !view->DataController()->IsRowSelected(rowIndex)) controller->SetFocusedRecordIndex(rowIndex);
+  if (!link->GridView() || controller->FocusedRecordIndex() != rowIndex) return true;
+  controller->SetFocusedItem(item);
+  if (!link->GridView() || controller->FocusedItem() != item) return true;
+  if (AButton == mbMiddle || AShift.Contains(ssShift) || AShift.Contains(ssCtrl) || !showOnMouseDown) {
+    controller->SetEditingOnMouseUpAllowed(true);
+  } else {
+    const POINT p = AHitTest ? AHitTest->Pos() : POINT{};
+    editing->ShowEditByMouse(item, AShift, p.x, p.y);
+    if (!link->GridView()) return true;
+  }
+  if (!item->Editing()) {
+    auto* info = static_cast<TcxGridTableViewInfo*>(view->ViewInfo());
+    controller->SetPressedCell(info ? info->FindDataCell(record, item) : nullptr);
+  }
+  return true;
+}
+
+bool TcxGridTableDataCellViewInfo::MouseUp(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) {
+  inherited::MouseUp(AHitTest, AButton, AShift);
+  TcxGridTableController* controller = TableControllerOf(this);
+  if (!controller) return false;
+  auto* view = static_cast<TcxCustomGridTableView*>(GridView());
+  TcxGridListenerLink* link = view->AddListenerLink();
+  ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
+  if (controller->PressedCell() == this) {
+    controller->SetPressedCell(nullptr);
+    if (view->DoCellClick(this, AButton, AShift)) return true;
+    if (!link->GridView()) return true;
+  }
+  if (AButton != mbLeft || AShift.Contains(ssShift) || AShift.Contains(ssCtrl)) return false;
+  if (!IsFocused() || !CanShowEditor()) return false;
+  if (IsEditingCell()) return true;
+  if (view->OptionsBehavior()->ImmediateEditor()) {
+    if (controller->EditingOnMouseUpAllowed()) {
+      controller->SetEditingOnMouseUpAllowed(false);
+      const POINT p = AHitTest ? AHitTest->Pos() : POINT{};
+      controller->EditingController()->ShowEditByMouse(FItem, AShift, p.x, p.y);
+    }
+  } else if (FWasFocusedBeforeClick && !controller->IsDragAndDropInProgress()) {
+    controller->EditingController()->StartEditShowingTimer(FItem);
+  }
+  return true;
+}
+
+TcxCustomGridCellPainterClass TcxGridTableDataCellViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridTableDataCellPainter>();
+}
+
+void TcxGridTableDataCellPainter::DrawContent() {
+  // The preview line shares the data cell painter for its grid lines but paints its text itself.
+  auto* cell = dynamic_cast<TcxGridTableDataCellViewInfo*>(ViewInfo());
+  TcxCustomEditViewInfo* edit = cell ? cell->EditViewInfo() : nullptr;
+  if (!edit) {
+    inherited::DrawContent();
+    return;
+  }
+  if (cell->CustomDrawBackground(Canvas())) {
+    // A drawn background stays: the editor picture goes over it without its own fill.
+    edit->Transparent = true;
+  }
+  edit->Draw(Canvas());
+}
+
+TcxGridDataCellViewInfo::TcxGridDataCellViewInfo(TcxGridDataRowViewInfo* ARow, TcxGridColumn* AColumn, bool AIsRight)
+    : TcxGridTableDataCellViewInfo(ARow->GridViewInfo(), ARow->GridRecord(), AColumn),
+      FRow(ARow),
+      FColumn(AColumn),
+      FIsRight(AIsRight) {}
+
+int32_t TcxGridDataCellViewInfo::CalculateHeight() {
+  TcxGridRowsViewInfo* rows = FRow->RowsViewInfo();
+  if (!rows->HasVariableRecordHeight() || !Column()->CanAutoHeight() || !Properties()) return rows->DataRowHeight();
+  // The content measured by the editor for the cell's width, as many lines as it needs (up to the view's
+  // line limit), plus the room around the text and the row's grid line.
+  bool isNew = false;
+  TcxCustomEditViewData* data = Column()->GetCellEditViewData(Properties(), isNew);
+  if (!data) return rows->DataRowHeight();
+  ScopeExit release([&] { Column()->ReleaseCellEditViewData(data, isNew); });
+  TcxGridTableView* view = FRow->TableView();
+  EnsureParamsCalculated();
+  Column()->InitStyle(Column()->EditStyle(), Params(), view->DrawRecordFocused(GridRecord()));
+  data->ContentOffset = RECT{};
+  data->PaintOptions = 2;
+  data->MaxLineCount = view->OptionsView()->CellTextMaxLineCount();
+  TcxEditSizeProperties request;
+  request.MaxLineCount = data->MaxLineCount;
+  const int32_t index = Column()->VisibleIndex();
+  request.Width = std::max(FRow->GetCellWidth(index) - GetBorderWidth(bRight) - 4 + 2, 0);
+  SIZE size{0, 0};
+  data->GetEditSize(GetCanvas(), GetDisplayValue(), size, nullptr, request);
+  if (size.cy == 0) return 0;
+  return size.cy + 2 + (GetBorders().Contains(bBottom) ? GetBorderWidth(bBottom) : 0);
+}
+
+bool TcxGridDataCellViewInfo::GetMultiLine() { return FRow->RowsViewInfo()->HasVariableRecordHeight(); }
 int32_t TcxGridDataCellViewInfo::CalculateWidth() { return FColumn->Width(); }
 TAlignment TcxGridDataCellViewInfo::GetAlignmentHorz() { return taLeftJustify; }
 TcxBorders TcxGridDataCellViewInfo::GetBorders() {
@@ -1687,8 +2048,6 @@ void TcxGridDataCellViewInfo::PrepareHitTest(TcxCustomGridHitTest* AHitTest) {
   hitTest->SetItem(FColumn);
 }
 
-void TcxGridDataCellViewInfo::GetText(String& AText) { AText = GridRecord()->GetDisplayText(FColumn->Index()); }
-
 void TcxGridDataCellViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
   TcxGridTableView* view = FRow->TableView();
   view->Styles()->GetCellContentParams(GridRecord(), FColumn, view->DrawCellSelected(GridRecord(), FColumn, true, this),
@@ -1699,15 +2058,7 @@ bool TcxGridDataCellViewInfo::HasFocusRect() {
   TcxGridTableView* view = FRow->TableView();
   auto* controller = static_cast<TcxCustomGridTableController*>(view->Controller());
   return view->OptionsView()->FocusRect() && GridRecord()->Focused() && controller->FocusedItem() == FColumn &&
-         view->OptionsSelection()->CellSelect();
-}
-
-RECT TcxGridDataCellViewInfo::GetEditBounds() {
-  RECT r = Bounds();
-  const TcxBorders borders = GetBorders();
-  if (borders.Contains(bRight)) r.right -= 1;
-  if (borders.Contains(bBottom)) r.bottom -= 1;
-  return r;
+         view->OptionsSelection()->CellSelect() && ShowFocusRect();
 }
 
 TcxCustomGridCellPainterClass TcxGridDataCellViewInfo::GetPainterClass() {
@@ -1830,18 +2181,34 @@ TcxCustomGridCellViewInfo* TcxGridDataRowViewInfo::GetCellViewInfoByItem(TcxCust
   return nullptr;
 }
 
-int32_t TcxGridDataRowViewInfo::GetBaseHeight() {
-  return RowsViewInfo()->DataRowHeight() + (FPreview ? FPreview->CalculateHeight() : 0);
+int32_t TcxGridDataRowViewInfo::GetCellWidth(int32_t AIndex) {
+  TcxGridHeaderViewInfo* header = TableViewInfo()->HeaderViewInfo();
+  if (AIndex < 0 || AIndex >= header->Count()) return 0;
+  return header->Items(AIndex)->RealWidth() - (AIndex == 0 ? TableViewInfo()->GetLevelIndentsWidth() : 0);
 }
+
+int32_t TcxGridDataRowViewInfo::GetCellsHeight() {
+  const int32_t common = RowsViewInfo()->DataRowHeight();
+  if (!RowsViewInfo()->HasVariableRecordHeight()) return common;
+  TcxGridHeaderViewInfo* header = TableViewInfo()->HeaderViewInfo();
+  int32_t height = common;
+  for (size_t i = 0; i < FCells.size() && static_cast<int32_t>(i) < header->Count(); ++i)
+    if (header->Items(static_cast<int32_t>(i))->Visible()) height = std::max(height, FCells[i]->CalculateHeight());
+  return height;
+}
+
+int32_t TcxGridDataRowViewInfo::GetBaseHeight() { return GetCellsHeight() + (FPreview ? FPreview->CalculateHeight() : 0); }
 
 void TcxGridDataRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   inherited::Calculate(ALeft, ATop, AWidth, AHeight);
   // The cells sit under their column headers; the first one starts right of the level indents.
   TcxGridHeaderViewInfo* header = TableViewInfo()->HeaderViewInfo();
   const int32_t indents = TableViewInfo()->GetLevelIndentsWidth();
-  const int32_t cellsHeight = RowsViewInfo()->DataRowHeight();
   // The preview band lies above or below the cells, from the level indents to the row's right edge.
   const int32_t previewHeight = FPreview ? FPreview->CalculateHeight() : 0;
+  // The cells take what the row's height leaves (that height comes from the cache: measured once).
+  const int32_t cellsHeight =
+      std::max(AHeight == -1 ? GetCellsHeight() : AHeight - GetBottomPartHeight() - previewHeight, 0);
   const bool previewOnTop = FPreview && TableView()->Preview()->Place() == ppTop;
   FCellsAreaBounds = RECT{ContentIndent(), ATop + (previewOnTop ? previewHeight : 0), FBounds.right, 0};
   FCellsAreaBounds.bottom = FCellsAreaBounds.top + cellsHeight;
@@ -1879,6 +2246,12 @@ void TcxGridDataRowViewInfo::Offset(int32_t DX, int32_t DY) {
   OffsetRect(&FCellsAreaBounds, DX, DY);
 }
 
+void TcxGridDataRowViewInfo::BeforeRecalculation() {
+  inherited::BeforeRecalculation();
+  for (TcxGridDataCellViewInfo* cell : FCells) cell->BeforeRecalculation();
+  if (FPreview) FPreview->BeforeRecalculation();
+}
+
 void TcxGridDataRowPainter::DrawRowContent() {
   if (!DrawsCells()) return;
   auto* row = static_cast<TcxGridDataRowViewInfo*>(RowViewInfo());
@@ -1897,9 +2270,11 @@ RECT TcxGridNewItemRowViewInfo::GetSeparatorBand() {
   return r;
 }
 
-int32_t TcxGridNewItemRowViewInfo::CalculateHeight() {
-  return inherited::CalculateHeight() + TableView()->OptionsView()->NewItemRowSeparatorWidth();
+int32_t TcxGridNewItemRowViewInfo::GetBottomPartHeight() {
+  return inherited::GetBottomPartHeight() + TableView()->OptionsView()->NewItemRowSeparatorWidth();
 }
+
+int32_t TcxGridNewItemRowViewInfo::GetCellsHeight() { return RowsViewInfo()->DataRowHeight(); }
 
 bool TcxGridNewItemRowViewInfo::GetSelected() { return GridRecord()->GetSelected(); }
 
@@ -1961,7 +2336,7 @@ TcxGridGroupRow* TcxGridGroupRowViewInfo::GroupRow() const { return static_cast<
 RECT TcxGridGroupRowViewInfo::CellBounds() {
   RECT r = FBounds;
   r.left = ContentIndent();
-  r.bottom -= FootersHeight();
+  r.bottom -= GetBottomPartHeight();
   return r;
 }
 
@@ -2112,11 +2487,11 @@ int32_t TcxGridRowsViewInfo::CalculateGroupRowHeight() {
   return assigned != 0 ? assigned : CalculateGroupRowDefaultHeight(false);
 }
 
-// The bottom grid line that closes the grid: only the last row needs one, and only where its own cells do
-// not draw it (a row that is no data row, under horizontal grid lines).
+// The bottom grid line that closes the grid: with vertical grid lines only, the cells draw no bottom
+// borders, so the last row draws one unless a separator band already closes it.
 bool TcxGridRowsViewInfo::HasLastHorzGridLine(TcxCustomGridRowViewInfo* ARow) {
-  (void)ARow;
-  return false;
+  if (TableView()->OptionsView()->GridLines() != glVertical) return false;
+  return ARow ? ARow->SeparatorWidth() == 0 : TableView()->OptionsView()->RowSeparatorWidth() == 0;
 }
 
 RECT TcxGridRowsViewInfo::GetBounds() {
@@ -2327,13 +2702,18 @@ TcxBorders TcxGridTableViewInfo::GetCellBorders(bool AIsRight) {
   }
 }
 
-RECT TcxGridTableViewInfo::GetEditBounds(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem) {
+TcxGridTableDataCellViewInfo* TcxGridTableViewInfo::FindDataCell(TcxCustomGridRecord* ARecord,
+                                                                 TcxCustomGridTableItem* AItem) {
   TcxGridRowsViewInfo* rows = RowsViewInfo();
-  if (!rows || !ARecord || !AItem) return RECT{};
+  if (!rows || !ARecord || !AItem) return nullptr;
   auto* row = dynamic_cast<TcxGridDataRowViewInfo*>(rows->GetRecordViewInfo(ARecord));
-  if (!row || !row->Calculated()) return RECT{};
-  auto* cell = static_cast<TcxGridDataCellViewInfo*>(row->GetCellViewInfoByItem(AItem));
-  if (!cell || !cell->Visible()) return RECT{};
+  if (!row || !row->Calculated()) return nullptr;
+  return dynamic_cast<TcxGridTableDataCellViewInfo*>(row->GetCellViewInfoByItem(AItem));
+}
+
+RECT TcxGridTableViewInfo::GetEditBounds(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem) {
+  TcxGridTableDataCellViewInfo* cell = FindDataCell(ARecord, AItem);
+  if (!cell || !cell->Visible() || !cell->Calculated()) return RECT{};
   RECT r = cell->GetEditBounds();
   // Only what the rows area shows of the cell.
   IntersectRect(&r, &r, &FRowsClientBounds);

@@ -12,6 +12,9 @@
 #include "ui/grid/cxGridCustomViewInfo.h"
 #include "ui/grid/cxGridTableView.h"
 
+class TcxCustomEditProperties;
+class TcxCustomEditStyle;
+class TcxCustomEditViewInfo;
 class TcxCustomGridRecord;
 class TcxCustomGridRecordViewInfo;
 class TcxCustomGridRecordsViewInfo;
@@ -23,6 +26,7 @@ class TcxGridHeaderViewInfo;
 class TcxGridIndicatorViewInfo;
 class TcxGridIndicatorRowItemViewInfo;
 class TcxGridRowsViewInfo;
+class TcxGridTableDataCellViewInfo;
 class TcxGridTableViewInfo;
 
 // ---- the controller ----------------------------------------------------------------------------------------------
@@ -69,6 +73,13 @@ public:
   void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
 
+  // The data cell a press went down on and no editor opened for (its release is the cell's click).
+  TcxGridTableDataCellViewInfo* PressedCell() const { return FPressedCell; }
+  void SetPressedCell(TcxGridTableDataCellViewInfo* Value) { FPressedCell = Value; }
+  // A press on a cell that did not open the editor at once leaves it to the release.
+  bool EditingOnMouseUpAllowed() const { return FEditingOnMouseUpAllowed; }
+  void SetEditingOnMouseUpAllowed(bool Value) { FEditingOnMouseUpAllowed = Value; }
+
 private:
   bool FocusedRecordHasCells();
   TcxCustomGridRecord* ShownNewItemRecord();
@@ -77,6 +88,29 @@ private:
   int32_t FLeftPos = 0;
   TcxGridColumn* FPressedColumn = nullptr;
   POINT FMouseDownPos{};
+  TcxGridTableDataCellViewInfo* FPressedCell = nullptr;
+  bool FEditingOnMouseUpAllowed = false;
+};
+
+// What the layout keeps of one row between calculations: its height, once measured.
+class TcxCustomGridTableViewInfoCacheItem : public TcxCustomGridViewInfoCacheItem {
+  RTL_CLASS(TcxCustomGridTableViewInfoCacheItem, TcxCustomGridViewInfoCacheItem)
+public:
+  using TcxCustomGridViewInfoCacheItem::TcxCustomGridViewInfoCacheItem;
+  int32_t Height() const { return FHeight; }
+  bool IsHeightAssigned() const { return FIsHeightAssigned; }
+  void SetHeight(int32_t Value) {
+    FHeight = Value;
+    FIsHeightAssigned = true;
+  }
+  void UnassignValues(bool AKeepMaster) override {
+    TcxCustomGridViewInfoCacheItem::UnassignValues(AKeepMaster);
+    FIsHeightAssigned = false;
+  }
+
+private:
+  int32_t FHeight = 0;
+  bool FIsHeightAssigned = false;
 };
 
 class TcxGridTableViewInfoCache : public TcxCustomGridViewInfoCache {
@@ -85,7 +119,7 @@ public:
   using TcxCustomGridViewInfoCache::TcxCustomGridViewInfoCache;
   TcxCustomGridViewInfoCacheItemClass GetItemClass(int32_t AIndex) override {
     (void)AIndex;
-    return TcxCustomGridViewInfoCacheItemClass::Of<TcxCustomGridViewInfoCacheItem>();
+    return TcxCustomGridViewInfoCacheItemClass::Of<TcxCustomGridTableViewInfoCacheItem>();
   }
 };
 
@@ -263,6 +297,8 @@ public:
   virtual bool CanFocusByMouse() { return true; }
   virtual bool FocusRecordByMouse();
   virtual void CalculateAt(int32_t ALeft, int32_t ATop);
+  // The height from the record's cache item; measured (CalculateHeight) and stored the first time.
+  int32_t GetCachedHeight();
   void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
   virtual TcxCustomGridCellViewInfo* GetCellViewInfoByItem(TcxCustomGridTableItem* AItem) { (void)AItem; return nullptr; }
   bool IsRecordVisible();
@@ -333,6 +369,9 @@ public:
   // The pixel height of the first |N| records.
   virtual int32_t GetItemsPixelHeight(int32_t N);
   virtual int32_t AdjustRecordHeight(int32_t AHeight) { return AHeight; }
+  // Rows as high as their cells' contents (OptionsView.CellAutoHeight) instead of one common height.
+  virtual bool AutoRecordHeight();
+  virtual bool HasVariableRecordHeight() { return AutoRecordHeight(); }
   virtual TcxCustomGridHitTest* GetHitTest(POINT P);
   virtual TcxCustomGridRecordViewInfo* GetRecordViewInfo(TcxCustomGridRecord* ARecord);
   virtual TcxCustomGridRecordsPainter* CreatePainter(TcxCanvas* ACanvas);
@@ -765,6 +804,12 @@ public:
   // The height of the row without its bottom part.
   virtual int32_t GetBaseHeight() = 0;
   virtual bool HasLastHorzGridLine();
+  // The band between this row and the next (OptionsView.RowSeparatorWidth high) under the row's footers.
+  virtual bool HasSeparator() { return true; }
+  int32_t SeparatorWidth();
+  RECT GetSeparatorBounds();
+  // Footers, separator and closing grid line under the row's data part.
+  virtual int32_t GetBottomPartHeight();
   RECT LevelIndentBounds(int32_t AIndex);
   RECT LastHorzGridLineBounds();
   int32_t CalculateHeight() override;
@@ -786,21 +831,84 @@ public:
   virtual void DrawFooters();
   virtual void DrawIndents();
   virtual void DrawLastHorzGridLine();
+  virtual void DrawSeparator();
   virtual void DrawRowContent() {}
   void Paint() override;
 };
 
-// A data cell: the record's display text for a column in the content style (the focused and selected
-// look included), with the grid lines as its right and bottom borders.
-class TcxGridDataCellViewInfo : public TcxCustomGridViewCellViewInfo {
-  RTL_CLASS(TcxGridDataCellViewInfo, TcxCustomGridViewCellViewInfo)
+// The cell of one item in one record. It lays itself out and paints through a view info of the item's
+// editor (a check box cell shows the check, a text cell the editor's text), and a click on it focuses the
+// record and the item and opens the in-place editor there.
+class TcxGridTableDataCellViewInfo : public TcxCustomGridViewCellViewInfo {
+  RTL_CLASS(TcxGridTableDataCellViewInfo, TcxCustomGridViewCellViewInfo)
+public:
+  TcxGridTableDataCellViewInfo(TcxCustomGridViewInfo* AGridViewInfo, TcxCustomGridRecord* ARecord,
+                               TcxCustomGridTableItem* AItem);
+  void BeforeDestruction() override;
+  ~TcxGridTableDataCellViewInfo() override;
+
+  TcxCustomGridRecord* GridRecord() const { return FRecord; }
+  TcxCustomGridTableItem* Item() const { return FItem; }
+  // The record's editor properties of the item, taken when the cell was made (nullptr: plain text cell).
+  TcxCustomEditProperties* Properties() const { return FProperties; }
+  TcxCustomEditViewInfo* EditViewInfo() const { return FEditViewInfo; }
+
+  virtual void CalculateEditViewInfo(TcxCustomEditViewInfo* AEditViewInfo, POINT AMousePos);
+  virtual bool CanShowEditor() { return true; }
+  virtual bool CanShowEditorOnMouseDown();
+  virtual Variant GetDisplayValue();
+  // The cell inside its grid lines: what the editor picture fills.
+  virtual RECT GetEditCellBounds();
+  // Where an in-place editor goes: the cell inside its grid lines, 1 pixel in on each side.
+  virtual RECT GetEditBounds();
+  virtual bool IsFocused();
+  virtual bool ShowFocusRect();
+  // The item is being edited in this very cell.
+  bool IsEditingCell();
+  // Clicks open the editor at once: buttons show here, or a single-click editor is live in this cell.
+  bool IsHotTrackable();
+
+  void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
+  void BeforeRecalculation() override;
+  void GetText(String& AText) override;
+  void Offset(int32_t DX, int32_t DY) override;
+  bool InvalidateOnStateChange() override { return false; }
+  bool MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
+  bool MouseUp(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+
+private:
+  // The record's properties of the item, the item's edit style and a view info of the properties' kind.
+  void TakeProperties();
+  void CheckProperties();
+  void PutValueInto(TcxCustomEditViewInfo* AEditViewInfo);
+  TcxCustomGridRecord* FRecord;
+  TcxCustomGridTableItem* FItem;
+  TcxCustomEditProperties* FProperties = nullptr;
+  TcxCustomEditViewInfo* FEditViewInfo = nullptr;
+  TcxCustomEditStyle* FEditStyle = nullptr;
+  bool FWasFocusedBeforeClick = false;
+};
+
+// Paints a data cell: the editor picture over the cell's background, then the borders.
+class TcxGridTableDataCellPainter : public TcxCustomGridCellPainter {
+  RTL_CLASS(TcxGridTableDataCellPainter, TcxCustomGridCellPainter)
+public:
+  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  void DrawContent() override;
+};
+
+// A data cell of a row: the column's cell in the content style (the focused and selected look included),
+// with the grid lines as its right and bottom borders.
+class TcxGridDataCellViewInfo : public TcxGridTableDataCellViewInfo {
+  RTL_CLASS(TcxGridDataCellViewInfo, TcxGridTableDataCellViewInfo)
 public:
   TcxGridDataCellViewInfo(TcxGridDataRowViewInfo* ARow, TcxGridColumn* AColumn, bool AIsRight);
   TcxGridDataRowViewInfo* RowViewInfo() const { return FRow; }
-  TcxCustomGridRecord* GridRecord() const;
   TcxGridColumn* Column() const { return FColumn; }
   int32_t CalculateHeight() override;
   int32_t CalculateWidth() override;
+  bool GetMultiLine() override;
   TAlignment GetAlignmentHorz() override;
   TcxAlignmentVert GetAlignmentVert() override { return vaCenter; }
   TcxBorders GetBorders() override;
@@ -809,12 +917,9 @@ public:
   TClass GetHitTestClass() override { return TcxGridRecordCellHitTest::StaticClass(); }
   void PrepareHitTest(TcxCustomGridHitTest* AHitTest) override;
   bool GetShowEndEllipsis() override;
-  void GetText(String& AText) override;
   void GetViewParams(TcxViewParamsRec& AParams) override;
   bool HasFocusRect() override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
-  // The rectangle an in-place editor takes over this cell (inside its grid lines).
-  RECT GetEditBounds();
 
 private:
   TcxGridDataRowViewInfo* FRow;
@@ -859,10 +964,10 @@ private:
 
 // Paints a data or preview cell; while the rows painter gathers grid lines, the cell hands its border
 // lines to it instead of drawing them one by one.
-class TcxGridDataCellPainter : public TcxCustomGridCellPainter {
-  RTL_CLASS(TcxGridDataCellPainter, TcxCustomGridCellPainter)
+class TcxGridDataCellPainter : public TcxGridTableDataCellPainter {
+  RTL_CLASS(TcxGridDataCellPainter, TcxGridTableDataCellPainter)
 public:
-  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  using TcxGridTableDataCellPainter::TcxGridTableDataCellPainter;
   void DrawBorder(TcxBorder ABorder) override;
 };
 
@@ -878,7 +983,13 @@ public:
   bool HasPreview();
   // The rectangle of the cells, without the preview band.
   const RECT& CellsAreaBounds() const { return FCellsAreaBounds; }
+  // The height of the cells: the rows' common data row height, or with individual row heights the
+  // tallest content of a visible cell (never below the common height).
+  virtual int32_t GetCellsHeight();
+  // The width the cell of the visible column AIndex gets (the first gives up the level indents).
+  int32_t GetCellWidth(int32_t AIndex);
   TcxCustomGridCellViewInfo* GetCellViewInfoByItem(TcxCustomGridTableItem* AItem) override;
+  void BeforeRecalculation() override;
   int32_t GetBaseHeight() override;
   void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
   TcxCustomGridHitTest* GetHitTest(POINT P) override;
@@ -907,7 +1018,11 @@ public:
   using TcxGridDataRowViewInfo::TcxGridDataRowViewInfo;
   virtual bool ShowsInfoText();
   virtual RECT GetSeparatorBand();
-  int32_t CalculateHeight() override;
+  // Its band of NewItemRowSeparatorWidth under the cells; no individual height.
+  int32_t GetBottomPartHeight() override;
+  int32_t GetCellsHeight() override;
+  bool HasSeparator() override { return false; }
+  bool HasLastHorzGridLine() override { return false; }
   bool GetSelected() override;
   void GetText(String& AText) override;
   void GetTextAreaBounds(RECT& R) override;
@@ -1053,6 +1168,8 @@ public:
   TcxBorders GetCellBorders(bool AIsRight);
   // Where the in-place editor of an item in a record goes (empty when the cell is not shown).
   RECT GetEditBounds(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem);
+  // The data cell of an item in a record's row while the row is laid out, else nullptr.
+  TcxGridTableDataCellViewInfo* FindDataCell(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem);
 
 private:
   TcxGridGroupByBoxViewInfo* FGroupByBoxViewInfo = nullptr;

@@ -43,6 +43,8 @@ protected:
     Idle();
   }
   TcxGridTableViewInfo* Info() { return static_cast<TcxGridTableViewInfo*>(View->ViewInfo()); }
+  // The rows view info is made again by every layout: never keep it across one.
+  TcxGridDataRowViewInfo* Row(int32_t AIndex) { return Info()->RowsViewInfo()->DataRows(AIndex); }
   TcxGridTableController* Controller() { return static_cast<TcxGridTableController*>(View->Controller()); }
   HWND Site() { return View->Site()->Handle(); }
   void Key(uint16_t AKey, TShiftState AShift = {}) {
@@ -499,6 +501,121 @@ TEST_F(TableLayoutTest, TheInPlaceEditorLiesOverItsCellAndFollowsItWhenTheRowsSc
   Controller()->SetTopRecordIndex(20);
   Idle();
   EXPECT_LT(edit->Left() + edit->Width(), 0);
+}
+
+// ---- row separators and the closing grid line ----------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, RowSeparatorsLieUnderEveryRowAndVerticalGridLinesCloseTheLastRow) {
+  FillRows(5);
+  const int32_t plain = Info()->RowsViewInfo()->DataRows(0)->GetHeight();
+  View->OptionsView()->SetRowSeparatorWidth(3);
+  View->OptionsView()->SetRowSeparatorColor(clRed);
+  Idle();
+  for (int32_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    TcxGridDataRowViewInfo* row = Row(i);
+    EXPECT_EQ(row->GetHeight(), plain + 3);
+    const RECT band = row->GetSeparatorBounds();
+    EXPECT_EQ(band.bottom, row->Bounds().bottom);
+    EXPECT_EQ(band.top, row->Bounds().bottom - 3);
+    EXPECT_EQ(row->Cells(0)->Bounds().bottom, band.top) << "the cells end above it";
+    if (i < 4) {
+      EXPECT_EQ(Row(i + 1)->Bounds().top, band.bottom);
+    }
+    // The band is painted in the separator colour across the row.
+    EXPECT_EQ(InkPixels(band, 0xFF0000), 0);
+  }
+  UpdateWindow(Site());
+  Idle();
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-separators.png").c_str()));
+
+  // Vertical grid lines only: the cells have no bottom borders; the last row closes the grid with one line,
+  // unless a separator does.
+  View->OptionsView()->SetGridLines(glVertical);
+  Idle();
+  EXPECT_FALSE(Row(4)->HasLastHorzGridLine()) << "the separator closes it";
+  View->OptionsView()->SetRowSeparatorWidth(0);
+  Idle();
+  const int32_t height = Row(0)->GetHeight();
+  EXPECT_FALSE(Row(3)->HasLastHorzGridLine());
+  ASSERT_TRUE(Row(4)->HasLastHorzGridLine());
+  EXPECT_EQ(Row(4)->GetHeight(), height + 1);
+  const RECT line = Row(4)->LastHorzGridLineBounds();
+  EXPECT_EQ(line.bottom - line.top, 1);
+  EXPECT_EQ(line.bottom, Row(4)->Bounds().bottom);
+  const TColor gridLine = ColorToRGB(View->OptionsView()->GetGridLineColor());
+  const uint32_t rgb = ((gridLine & 0xFF) << 16) | (gridLine & 0xFF00) | ((gridLine >> 16) & 0xFF);
+  const RECT inner{line.left + 20, line.top, line.right - 20, line.bottom};
+  EXPECT_EQ(InkPixels(inner, rgb), 0) << "drawn in the grid line colour";
+  // Adding a row makes the new last row close the grid instead.
+  View->DataController()->SetRecordCount(6);
+  Idle();
+  EXPECT_FALSE(Row(4)->HasLastHorzGridLine());
+  EXPECT_TRUE(Row(5)->HasLastHorzGridLine());
+  View->OptionsView()->SetGridLines(glBoth);
+  Idle();
+  EXPECT_FALSE(Row(5)->HasLastHorzGridLine()) << "the cells' own bottom borders close it";
+}
+
+// ---- scrolling the picture ------------------------------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, AShortScrollMovesTheRowsAndThePictureALongOneLaysOutAgain) {
+  FillRows(60);
+  UpdateWindow(Site());
+  Idle();
+  const int32_t shown = Info()->RecordsViewInfo()->Count();
+  ASSERT_GT(shown, 5);
+  EXPECT_TRUE(View->CanOffset(1));
+  EXPECT_TRUE(View->CanOffset(-(shown - 1)));
+  EXPECT_FALSE(View->CanOffset(shown)) << "as many records as are shown: nothing to keep";
+  Grid->BeginUpdate();
+  EXPECT_FALSE(View->CanOffset(1)) << "not inside an update bracket";
+  Grid->EndUpdate();
+  Idle();
+
+  // Two rows down: the row view infos that stay are the same objects, moved up by two rows.
+  TcxGridDataRowViewInfo* kept = Row(3);
+  const RECT keptWas = kept->Bounds();
+  const int32_t rowHeight = Row(1)->Bounds().top - Row(0)->Bounds().top;
+  Controller()->SetTopRecordIndex(2);
+  EXPECT_EQ(Row(1), kept);
+  EXPECT_EQ(kept->Bounds().top, keptWas.top - 2 * rowHeight);
+  EXPECT_EQ(Info()->RecordsViewInfo()->ItemsOffset(), 2 * rowHeight);
+  EXPECT_EQ(Row(0)->GridRecord()->Index(), 2);
+  // The moved picture is what a full repaint paints.
+  UpdateWindow(Site());
+  Idle();
+  const RECT area = Info()->RowsClientBounds();
+  auto pixels = [&] {
+    std::vector<uint32_t> r;
+    for (int32_t y = area.top; y < area.bottom; ++y)
+      for (int32_t x = 0; x < area.right; ++x) r.push_back(headless::Pixel(Site(), x, y));
+    return r;
+  };
+  const std::vector<uint32_t> scrolled = pixels();
+  InvalidateRect(Site(), nullptr, TRUE);
+  UpdateWindow(Site());
+  Idle();
+  EXPECT_EQ(scrolled, pixels());
+  // Back up by one row: a new row view info comes in at the top, the others move down.
+  Controller()->SetTopRecordIndex(1);
+  EXPECT_EQ(Row(2), kept);
+  EXPECT_EQ(Row(0)->GridRecord()->Index(), 1);
+  UpdateWindow(Site());
+  Idle();
+  const std::vector<uint32_t> back = pixels();
+  InvalidateRect(Site(), nullptr, TRUE);
+  UpdateWindow(Site());
+  Idle();
+  EXPECT_EQ(back, pixels());
+  // A page and more: everything is laid out again.
+  Controller()->SetTopRecordIndex(1 + shown);
+  Idle();
+  EXPECT_EQ(Row(0)->GridRecord()->Index(), 1 + shown);
+  // Rows with heights of their own are never moved, only laid out again.
+  View->OptionsView()->SetCellAutoHeight(true);
+  Idle();
+  EXPECT_FALSE(View->CanOffset(1));
 }
 
 // ---- group footers ---------------------------------------------------------------------------------------------------

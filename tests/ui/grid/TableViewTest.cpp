@@ -1199,7 +1199,7 @@ TEST_F(TableViewTest, BestFitMeasuresTheRecordsInRangeAndRespectsTheCap) {
   name->SetBestFitMaxWidth(0);
   View->ApplyBestFit();
   EXPECT_EQ(name->Width(), all) << "the view fits every visible column";
-  EXPECT_EQ(name->EditStyle(), nullptr) << "the edit style goes with its last user";
+  EXPECT_NE(name->EditStyle(), nullptr) << "the cells that show the column keep its edit style";
 
   // The kept view data serves cells of the current properties; other properties get a new one each time.
   bool isNew = true;
@@ -1211,7 +1211,11 @@ TEST_F(TableViewTest, BestFitMeasuresTheRecordsInRangeAndRespectsTheCap) {
   EXPECT_NE(name->EditStyle(), nullptr);
   name->SetPropertiesClass(TcxTextEditProperties::StaticClass());
   name->SetPropertiesClass(nullptr);
-  EXPECT_EQ(name->EditStyle(), nullptr) << "new properties drop the kept view data and its style";
+  Idle();
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  TcxGridDataCellViewInfo* cell = info->RowsViewInfo()->DataRows(0)->Cells(0);
+  EXPECT_EQ(cell->Properties(), name->GetProperties()) << "the cells follow the column's current properties";
+  EXPECT_EQ(name->EditStyle() != nullptr, name->GetProperties() != nullptr);
 }
 
 // ---- in-place editing -------------------------------------------------------------------------------------------

@@ -1,0 +1,365 @@
+// Data cells through their editors: a check box column paints the check, a text column paints its text as
+// the plain cell did, and a click on a cell focuses it and opens the in-place editor over it (a check box
+// cell toggles at once), up to the value in an in-memory dataset, driven by real mouse and key messages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Artifacts.h"
+#include "GridTestSupport.h"
+#include "ui/data/cxCustomData.h"
+#include "ui/editors-more/cxCheckBox.h"
+#include "ui/editors/cxTextEdit.h"
+#include "memdata/dxmdaset.h"
+#include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridDBTableView.h"
+#include "ui/grid/cxGridTableView.h"
+#include "ui/grid/cxGridTableViewInfo.h"
+
+namespace grid_test {
+namespace {
+
+class DataCellEditorTest : public GridTest {
+protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    Grid = MakeGrid(400, 200);
+    View = New<TcxGridTableView>(Form);
+    View->SetParentComponent(Grid);
+    Text = View->CreateColumn();
+    Text->SetCaption("Name");
+    Text->SetPropertiesClass(TcxTextEditProperties::StaticClass());
+    Check = View->CreateColumn();
+    Check->SetCaption("Done");
+    Check->SetPropertiesClass(TcxCheckBoxProperties::StaticClass());
+    Plain = View->CreateColumn();
+    Plain->SetCaption("Plain");
+    for (TcxGridColumn* column : {Text, Check, Plain}) column->SetWidth(100);
+    AddLevel(Grid, View);
+    TcxCustomDataController* dc = View->DataController();
+    dc->BeginUpdate();
+    dc->SetRecordCount(4);
+    for (int32_t r = 0; r < 4; ++r) {
+      dc->SetValue(r, Text->Index(), String("name") + std::to_string(r));
+      dc->SetValue(r, Check->Index(), r % 2 == 1);
+      dc->SetValue(r, Plain->Index(), String("name") + std::to_string(r));
+    }
+    dc->EndUpdate();
+    Idle();
+  }
+  TcxGridTableViewInfo* Info() { return static_cast<TcxGridTableViewInfo*>(View->ViewInfo()); }
+  TcxGridDataCellViewInfo* Cell(int32_t ARow, TcxGridColumn* AColumn) {
+    return Info()->RowsViewInfo()->DataRows(ARow)->Cells(AColumn->VisibleIndex());
+  }
+  HWND Site() { return View->Site()->Handle(); }
+  void Paint() {
+    InvalidateRect(Site(), nullptr, FALSE);
+    UpdateWindow(Site());
+    Idle();
+  }
+  // The pixels of R, row by row.
+  std::vector<uint32_t> Pixels(const RECT& R) {
+    std::vector<uint32_t> r;
+    for (int32_t y = R.top; y < R.bottom; ++y)
+      for (int32_t x = R.left; x < R.right; ++x) r.push_back(headless::Pixel(Site(), x, y));
+    return r;
+  }
+  // The smallest rectangle holding every pixel of R that is not AColor.
+  RECT InkBounds(const RECT& R, uint32_t AColor) {
+    RECT r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int32_t y = R.top; y < R.bottom; ++y)
+      for (int32_t x = R.left; x < R.right; ++x)
+        if (headless::Pixel(Site(), x, y) != AColor)
+          r = RECT{std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1), std::max(r.bottom, y + 1)};
+    return r;
+  }
+  int Count(const RECT& R, uint32_t AColor) {
+    int n = 0;
+    for (uint32_t p : Pixels(R)) n += p == AColor;
+    return n;
+  }
+
+  TcxGrid* Grid = nullptr;
+  TcxGridTableView* View = nullptr;
+  TcxGridColumn* Text = nullptr;
+  TcxGridColumn* Check = nullptr;
+  TcxGridColumn* Plain = nullptr;
+};
+
+TEST_F(DataCellEditorTest, ACheckColumnPaintsTheCheckAndATextColumnLooksAsThePlainCell) {
+  Paint();
+  // The check column's cells carry no text: the check box view info shows the state.
+  for (int32_t row = 0; row < 4; ++row) {
+    SCOPED_TRACE(row);
+    TcxGridDataCellViewInfo* check = Cell(row, Check);
+    EXPECT_TRUE(check->Text().empty()) << check->Text();
+    auto* box = dynamic_cast<TcxCustomCheckBoxViewInfo*>(check->EditViewInfo());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->State, row % 2 == 1 ? cbsChecked : cbsUnchecked);
+    EXPECT_EQ(Cell(row, Text)->Text(), String("name") + std::to_string(row));
+  }
+  // Rows 2 and 3 (not focused): the checked cell has more dark ink (the mark) than the unchecked one; both
+  // show the box's frame centred in the cell, and nothing at the cell's left and right ends.
+  const RECT unchecked = Cell(2, Check)->GetEditCellBounds();
+  const RECT checked = Cell(3, Check)->GetEditCellBounds();
+  const int inkUnchecked = static_cast<int>(Pixels(unchecked).size()) - Count(unchecked, 0xFFFFFF);
+  const int inkChecked = static_cast<int>(Pixels(checked).size()) - Count(checked, 0xFFFFFF);
+  EXPECT_GT(inkUnchecked, 20) << "the frame of the box";
+  EXPECT_GT(inkChecked, inkUnchecked + 8) << "the mark";
+  for (const RECT& cell : {unchecked, checked}) {
+    const RECT left{cell.left, cell.top, cell.left + 30, cell.bottom};
+    const RECT right{cell.right - 30, cell.top, cell.right, cell.bottom};
+    EXPECT_EQ(Count(left, 0xFFFFFF), static_cast<int>(Pixels(left).size())) << "no text at the left";
+    EXPECT_EQ(Count(right, 0xFFFFFF), static_cast<int>(Pixels(right).size()));
+  }
+  // A text cell through its editor puts its text where the plain cell painter did: from the left of the
+  // cell's text area, centred in its height.
+  for (int32_t row : {2, 3}) {
+    SCOPED_TRACE(row);
+    TcxGridDataCellViewInfo* cell = Cell(row, Text);
+    const RECT area = cell->TextAreaBounds();
+    const RECT ink = InkBounds(cell->GetEditCellBounds(), 0xFFFFFF);
+    EXPECT_GE(ink.left - area.left, 0);
+    EXPECT_LE(ink.left - area.left, 1);
+    EXPECT_LE(std::abs((ink.top + ink.bottom) - (area.top + area.bottom)), 2) << "centred";
+    EXPECT_LT(ink.right, area.left + 60) << "one short line in the cell's font";
+  }
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-check-column.png").c_str()));
+}
+
+TEST_F(DataCellEditorTest, ACellFollowsTheValueAndTheColumnsProperties) {
+  View->DataController()->SetValue(2, Check->Index(), true);
+  Idle();
+  auto* box = dynamic_cast<TcxCustomCheckBoxViewInfo*>(Cell(2, Check)->EditViewInfo());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->State, cbsChecked);
+  // Other properties: the cells take the new editor's picture; none: the cells paint plain text.
+  Check->SetPropertiesClass(TcxTextEditProperties::StaticClass());
+  Idle();
+  EXPECT_TRUE(dynamic_cast<TcxCustomTextEditViewInfo*>(Cell(2, Check)->EditViewInfo()));
+  EXPECT_FALSE(dynamic_cast<TcxCustomCheckBoxViewInfo*>(Cell(2, Check)->EditViewInfo()));
+  EXPECT_FALSE(Cell(2, Check)->Text().empty());
+  Paint();
+}
+
+TEST_F(DataCellEditorTest, WithCellAutoHeightEachRowIsAsHighAsItsTallestCellAndTheHeightIsCached) {
+  const int32_t common = Info()->RowsViewInfo()->DataRows(0)->GetHeight();
+  View->DataController()->SetValue(1, Text->Index(), String("a long name that needs several lines here"));
+  Text->SetWidth(80);
+  View->OptionsView()->SetCellAutoHeight(true);
+  Idle();
+  TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();
+  EXPECT_EQ(rows->DataRows(0)->GetHeight(), common) << "one line: the common height";
+  const int32_t tall = rows->DataRows(1)->GetHeight();
+  EXPECT_GT(tall, common + 10) << "the long text wraps";
+  EXPECT_EQ(rows->DataRows(2)->Bounds().top, rows->DataRows(1)->Bounds().bottom);
+  // Every cell of the row is as high as the row's cells; the text wraps inside the cell.
+  EXPECT_EQ(Cell(1, Check)->Bounds().bottom - Cell(1, Check)->Bounds().top,
+            Cell(1, Text)->Bounds().bottom - Cell(1, Text)->Bounds().top);
+  auto* item = dynamic_cast<TcxCustomGridTableViewInfoCacheItem*>(View->ViewInfoCache()->GetItem(1));
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->IsHeightAssigned());
+  EXPECT_EQ(item->Height(), tall);
+  Paint();
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-auto-height.png").c_str()));
+  // A shorter value: the row's height is measured again.
+  View->DataController()->SetValue(1, Text->Index(), String("short"));
+  Idle();
+  EXPECT_EQ(Info()->RowsViewInfo()->DataRows(1)->GetHeight(), common) << "a changed value is measured again";
+  View->DataController()->SetValue(1, Text->Index(), String("a long name that needs several lines here"));
+  Idle();
+  EXPECT_EQ(Info()->RowsViewInfo()->DataRows(1)->GetHeight(), tall);
+  // A wider column: the size change forgets the cached heights and the text needs fewer lines.
+  Text->SetWidth(300);
+  Idle();
+  EXPECT_LT(Info()->RowsViewInfo()->DataRows(1)->GetHeight(), tall);
+  // Off again: one common height.
+  View->OptionsView()->SetCellAutoHeight(false);
+  Idle();
+  EXPECT_EQ(Info()->RowsViewInfo()->DataRows(1)->GetHeight(), common);
+}
+
+// ---- the main road over an in-memory dataset --------------------------------------------------------------------
+
+class DataCellEditingMemTest : public GridTest {
+protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    Data = New<TdxMemData>(Form);
+    AddField<TIntegerField>("ID");
+    AddField<TStringField>("NAME", 20);
+    AddField<TBooleanField>("DONE");
+    Data->Open();
+    for (int i = 1; i <= 4; ++i) {
+      Data->Append();
+      Data->FieldByName("ID")->SetAsInteger(i);
+      Data->FieldByName("NAME")->SetAsString("db" + std::to_string(i));
+      Data->FieldByName("DONE")->SetAsBoolean(false);
+      Data->Post();
+    }
+    Data->First();
+    Source = New<TDataSource>(Form);
+    Source->SetDataSet(Data);
+    Grid = MakeGrid(400, 200);
+    View = New<TcxGridDBTableView>(Form);
+    View->SetParentComponent(Grid);
+    Name = View->CreateColumn();
+    Name->DataBinding()->SetFieldName("NAME");
+    Name->SetWidth(150);
+    Done = View->CreateColumn();
+    Done->DataBinding()->SetFieldName("DONE");
+    Done->SetPropertiesClass(TcxCheckBoxProperties::StaticClass());
+    static_cast<TcxCheckBoxProperties*>(Done->Properties())->SetImmediatePost(true);
+    Done->SetWidth(60);
+    AddLevel(Grid, View);
+    View->DataController()->SetDataSource(Source);
+    // As the program's file grids: each change of a row is posted at once.
+    TcxDataControllerOptions options = View->DataController()->Options();
+    options.Include(dcoImmediatePost);
+    View->DataController()->SetOptions(options);
+    Form->Show();
+    Idle();
+  }
+  template <class F>
+  F* AddField(const String& AName, int32_t ASize = 0) {
+    F* f = New<F>(Data);
+    f->SetFieldName(AName);
+    if (ASize) f->SetSize(ASize);
+    f->SetDataSet(Data);
+    return f;
+  }
+  TcxGridTableViewInfo* Info() { return static_cast<TcxGridTableViewInfo*>(View->ViewInfo()); }
+  TcxGridDataCellViewInfo* Cell(int32_t ARow, TcxGridColumn* AColumn) {
+    return Info()->RowsViewInfo()->DataRows(ARow)->Cells(AColumn->VisibleIndex());
+  }
+  TcxCustomGridTableController* Controller() { return static_cast<TcxCustomGridTableController*>(View->Controller()); }
+  TcxGridEditingController* Editing() { return Controller()->EditingController(); }
+  HWND Site() { return View->Site()->Handle(); }
+  // A real click in the middle of a cell: the press is handled before the button comes up, as by a hand.
+  void ClickCell(int32_t ARow, TcxGridColumn* AColumn) {
+    const RECT r = Cell(ARow, AColumn)->Bounds();
+    const POINT p = View->Site()->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    headless::MouseMove(p.x, p.y);
+    Idle();
+    headless::MouseDown();
+    Idle();
+    headless::MouseUp();
+    Idle();
+  }
+  String FieldAt(int AId, const char* AField) {
+    TBookmark saved = Data->GetBookmark();
+    Data->DisableControls();
+    String r;
+    if (Data->Locate("ID", Variant(AId), {})) r = Data->FieldByName(AField)->AsString();
+    Data->GotoBookmark(saved);
+    Data->FreeBookmark(saved);
+    Data->EnableControls();
+    return r;
+  }
+
+  TdxMemData* Data = nullptr;
+  TDataSource* Source = nullptr;
+  TcxGrid* Grid = nullptr;
+  TcxGridDBTableView* View = nullptr;
+  TcxGridDBColumn* Name = nullptr;
+  TcxGridDBColumn* Done = nullptr;
+};
+
+TEST_F(DataCellEditingMemTest, AClickOnATextCellOpensTheEditorOverItTypingAndEnterPostTheValue) {
+  ClickCell(2, Name);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 2);
+  EXPECT_EQ(Controller()->FocusedItem(), Name);
+  ASSERT_TRUE(Name->Editing()) << "a click on a text cell opens its editor on the release";
+  TcxCustomEdit* edit = Editing()->Edit();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(dynamic_cast<TcxCustomTextEdit*>(edit));
+  // The editor lies over the cell, inside its grid lines.
+  const RECT cell = Cell(2, Name)->GetEditBounds();
+  EXPECT_EQ(edit->Left(), cell.left);
+  EXPECT_EQ(edit->Top(), cell.top);
+  EXPECT_EQ(edit->Width(), cell.right - cell.left);
+  EXPECT_EQ(edit->Height(), cell.bottom - cell.top);
+  EXPECT_TRUE(edit->Focused());
+  UpdateWindow(Site());
+  Idle();
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-editor-over-cell.png").c_str()));
+  // The row the focus left is laid out again: none of its cells keeps the focused look.
+  for (TcxGridColumn* column : {static_cast<TcxGridColumn*>(Name), static_cast<TcxGridColumn*>(Done)})
+    EXPECT_EQ(Cell(0, column)->Params().Color, clWindow) << column->Caption();
+
+  headless::KeyPress(VK_END);
+  headless::TypeText("x");
+  Idle();
+  headless::KeyPress(VK_RETURN);
+  Idle();
+  EXPECT_FALSE(Name->Editing());
+  EXPECT_EQ(Data->State(), dsBrowse) << "Enter posted the row";
+  EXPECT_EQ(FieldAt(3, "NAME"), String("db3x"));
+  EXPECT_EQ(Cell(2, Name)->Text(), String("db3x"));
+}
+
+TEST_F(DataCellEditingMemTest, EscapeCancelsTheTypedText) {
+  ClickCell(1, Name);
+  ASSERT_TRUE(Name->Editing());
+  headless::TypeText("zz");
+  Idle();
+  headless::KeyPress(VK_ESCAPE);
+  Idle();
+  EXPECT_FALSE(Name->Editing());
+  headless::KeyPress(VK_ESCAPE);
+  Idle();
+  EXPECT_EQ(Data->State(), dsBrowse);
+  EXPECT_EQ(FieldAt(2, "NAME"), String("db2"));
+  EXPECT_EQ(Cell(1, Name)->Text(), String("db2"));
+}
+
+TEST_F(DataCellEditingMemTest, AClickOnACheckCellTogglesItAndPostsAtOnce) {
+  ClickCell(1, Done);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 1);
+  EXPECT_EQ(Controller()->FocusedItem(), Done);
+  EXPECT_EQ(FieldAt(2, "DONE"), String("True")) << "the click flipped the value";
+  EXPECT_EQ(Data->State(), dsBrowse) << "and posted it";
+  auto* box = dynamic_cast<TcxCustomCheckBoxViewInfo*>(Cell(1, Done)->EditViewInfo());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->State, cbsChecked);
+  // A second click on the same cell flips it back.
+  ClickCell(1, Done);
+  EXPECT_EQ(FieldAt(2, "DONE"), String("False"));
+  // Another row's check: the focus moves there and only that row changes.
+  ClickCell(3, Done);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 3);
+  EXPECT_EQ(FieldAt(4, "DONE"), String("True"));
+  EXPECT_EQ(FieldAt(2, "DONE"), String("False"));
+}
+
+TEST_F(DataCellEditingMemTest, WithoutImmediateEditorASecondClickOpensTheEditorAfterTheDoubleClickTime) {
+  View->OptionsBehavior()->SetImmediateEditor(false);
+  ClickCell(2, Name);
+  EXPECT_EQ(Controller()->FocusedItem(), Name);
+  EXPECT_FALSE(Name->Editing()) << "a click on an unfocused cell only focuses it";
+  Advance(GetDoubleClickTime() + 10);
+  EXPECT_FALSE(Name->Editing());
+  ClickCell(2, Name);
+  EXPECT_FALSE(Name->Editing()) << "not before the double-click time";
+  EXPECT_TRUE(Editing()->IsEditShowingPending());
+  Advance(GetDoubleClickTime() + 10);
+  EXPECT_TRUE(Name->Editing());
+}
+
+TEST_F(DataCellEditingMemTest, AShiftClickFocusesButOpensNoEditor) {
+  View->OptionsSelection()->SetMultiSelect(false);
+  headless::KeyDown(VK_SHIFT);
+  ClickCell(2, Done);
+  headless::KeyUp(VK_SHIFT);
+  Idle();
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 2);
+  EXPECT_FALSE(Done->Editing());
+  EXPECT_EQ(FieldAt(3, "DONE"), String("False")) << "no toggle";
+}
+
+}  // namespace
+}  // namespace grid_test
