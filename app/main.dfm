@@ -489,7 +489,7 @@ object fmMain: TfmMain
         Left = 8
         Top = 8
         Width = 305
-        Height = 376
+        Height = 296
         BevelOuter = bvLowered
         Caption = ''
         object gBackup: TcxGrid
@@ -531,7 +531,7 @@ object fmMain: TfmMain
         Left = 320
         Top = 8
         Width = 305
-        Height = 376
+        Height = 296
         BevelOuter = bvLowered
         Caption = ''
         object gBkFiles: TcxGrid
@@ -570,6 +570,37 @@ object fmMain: TfmMain
           object gBkFilesL: TcxGridLevel
             GridView = gBkFilesT
           end
+        end
+      end
+      object gbBkCurrent: TcxGroupBox
+        Left = 8
+        Top = 310
+        Width = 617
+        Height = 74
+        Caption = ' Текущие файлы базы данных и файла восстановления '
+        object lbBackupBkFolderTitle: TcxLabel
+          Left = 8
+          Top = 20
+          Caption = 'Директория с архивными копиями БД:'
+        end
+        object lbBackupBkFolder: TcxDBLabel
+          Left = 250
+          Top = 20
+          Width = 360
+          Height = 21
+          DataBinding.DataField = 'BKFOLDER'
+        end
+        object lbBackupRsFolderTitle: TcxLabel
+          Left = 8
+          Top = 46
+          Caption = 'Директория для восстановления БД:'
+        end
+        object lbBackupRsFolder: TcxDBLabel
+          Left = 250
+          Top = 46
+          Width = 360
+          Height = 21
+          DataBinding.DataField = 'RSFOLDER'
         end
       end
       object btBkRes: TcxButton

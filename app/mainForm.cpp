@@ -21,6 +21,7 @@
 #include "ui/editors-more/cxDBEdit.h"
 #include "ui/editors-more/cxDBLabel.h"
 #include "ui/editors-more/cxGroupBox.h"
+#include "ui/editors-more/cxLabel.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/grid/cxGrid.h"
@@ -107,6 +108,11 @@ RTL_PUBLISHED(TfmMain) {
   field("pnBkFiles", &T::pnBkFiles);
   field("btBkRes", &T::btBkRes);
   field("btBkDel", &T::btBkDel);
+  field("gbBkCurrent", &T::gbBkCurrent);
+  field("lbBackupBkFolderTitle", &T::lbBackupBkFolderTitle);
+  field("lbBackupBkFolder", &T::lbBackupBkFolder);
+  field("lbBackupRsFolderTitle", &T::lbBackupRsFolderTitle);
+  field("lbBackupRsFolder", &T::lbBackupRsFolder);
   field("gbReport", &T::gbReport);
   field("meReport", &T::meReport);
   field("btSaveReport", &T::btSaveReport);
@@ -208,6 +214,7 @@ void TfmMain::FormCreate(TObject*) {
                                                                      cbRemote, edServername, edRmPath, cbProtocol})
     static_cast<TcxDBEditDataBinding*>(editor->DataBinding())->SetDataSource(FModule->dsProjects);
   lbBkDBPath->DataBinding()->SetDataSource(FModule->dsProjects);
+  for (TcxDBLabel* label : {lbBackupBkFolder, lbBackupRsFolder}) label->DataBinding()->SetDataSource(FModule->dsBackups);
   // The grids read the module's data sources, which exist only now that the module does.
   for (TcxGridDBTableView* view : {gProjectsT, gBkProjectsT}) view->DataController()->SetDataSource(FModule->dsProjects);
   for (TcxGridDBTableView* view : {gDbFiles1T, gDbFilesT, gBkFilesT}) view->DataController()->SetDataSource(FModule->dsDbFiles);

@@ -24,6 +24,7 @@ class TcxDBImageComboBox;
 class TcxDBMemo;
 class TcxDBTextEdit;
 class TcxDBLabel;
+class TcxLabel;
 class TcxGroupBox;
 class TcxCustomGridTableItem;
 class TcxGrid;
@@ -121,6 +122,12 @@ public:
   TPanel* pnBkFiles = nullptr;
   TcxButton* btBkRes = nullptr;
   TcxButton* btBkDel = nullptr;
+  // the chosen backup's folders
+  TcxGroupBox* gbBkCurrent = nullptr;
+  TcxLabel* lbBackupBkFolderTitle = nullptr;
+  TcxDBLabel* lbBackupBkFolder = nullptr;
+  TcxLabel* lbBackupRsFolderTitle = nullptr;
+  TcxDBLabel* lbBackupRsFolder = nullptr;
   // report page
   TGroupBox* gbReport = nullptr;
   TcxMemo* meReport = nullptr;

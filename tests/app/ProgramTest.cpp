@@ -30,6 +30,7 @@
 #include "ui/editors-more/cxDBEdit.h"
 #include "ui/editors-more/cxDBLabel.h"
 #include "ui/editors-more/cxGroupBox.h"
+#include "ui/editors-more/cxLabel.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/editors/cxTextEdit.h"
@@ -671,6 +672,28 @@ TEST_F(Program, TheBackupPageShowsTheDatabaseFolderOfTheCurrentProject) {
   EXPECT_NE(first, second) << "the label follows the current project";
   EXPECT_TRUE((first == DatabasesFolder && second == otherFolder) || (first == otherFolder && second == DatabasesFolder))
       << first << " / " << second;
+}
+
+TEST_F(Program, TheRestorePageShowsTheFoldersOfTheChosenBackup) {
+  AddSampleProject();
+  ExecOwn("INSERT INTO BACKUPS (ID, BKDATE, IDPROJECT) VALUES (GEN_ID(BACKUPS_ID, 1), '2026-12-11 10:20:30', "
+          "(SELECT MIN(ID) FROM PROJECTS))");
+  String caption, titles, backupFolder, restoreFolder;
+  const int code = Run({[] { Login(""); },
+                        [] { headless::KeyPress(VK_F6); },
+                        [&] {
+                          caption = fmMain->gbBkCurrent->Caption();
+                          titles = fmMain->lbBackupBkFolderTitle->Caption() + "|" + fmMain->lbBackupRsFolderTitle->Caption();
+                          backupFolder = fmMain->lbBackupBkFolder->Caption();
+                          restoreFolder = fmMain->lbBackupRsFolder->Caption();
+                          Picture(fmMain->Handle(), "app-restore-folders.png");
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(caption, " Текущие файлы базы данных и файла восстановления ");
+  EXPECT_EQ(titles, "Директория с архивными копиями БД:|Директория для восстановления БД:");
+  EXPECT_EQ(backupFolder, BackupsFolder);
+  EXPECT_EQ(restoreFolder, DatabasesFolder);
 }
 
 }  // namespace

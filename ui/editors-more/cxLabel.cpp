@@ -566,6 +566,24 @@ void TcxCustomLabel::StyleChanged(TObject* Sender) {
   if (!IsDestroying() && !IsLoading()) AdjustLayout();
 }
 
+void TcxCustomLabel::AdjustLayout() {
+  const int32_t width = Width(), height = Height();
+  inherited::AdjustLayout();
+  // Auto-sizing resizes the label after its picture was calculated for the old size: calculate again, or
+  // the text stays cut at the old width.
+  if ((width != Width() || height != Height()) && HandleAllocated() && !IsEditDestroying()) {
+    RecalculateAtCursor();
+    Invalidate();
+  }
+}
+
+void TcxCustomLabel::CreateHandle() {
+  inherited::CreateHandle();
+  // A caption or font given before the window existed (a form being read, a label without a parent yet)
+  // could not be measured then.
+  if (AutoSize() && !IsInplace()) AdjustLayout();
+}
+
 void TcxCustomLabel::TextChanged() {
   inherited::TextChanged();
   if (FSettingCaption || FFromCaption) return;

@@ -205,6 +205,7 @@ public:
   bool DefaultParentColor() const override { return true; }
   bool UsesParentBackground() override;
   bool CanAutoWidth() override { return true; }
+  void AdjustLayout() override;
   bool CanFocusOnClick() override { return IsInplace(); }
   bool CanFocus() override { return IsInplace() && inherited::CanFocus(); }
 
@@ -219,6 +220,7 @@ protected:
   void TextChanged() override;
   void StyleChanged(TObject* Sender) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  void CreateHandle() override;
 
 private:
   TcxCustomLabelViewInfo* LabelViewInfo() const { return dynamic_cast<TcxCustomLabelViewInfo*>(EditViewInfo()); }

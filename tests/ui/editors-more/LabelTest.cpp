@@ -163,6 +163,25 @@ TEST_F(LabelTest, AutoSizeFollowsAFontChange) {
   Idle();
   EXPECT_EQ(late->Width(), width);
   EXPECT_EQ(late->Height(), height);
+  // A caption given before the label has a parent or a window (as a form being read gives it) is measured
+  // when the window comes; the reference gets its caption afterwards.
+  auto* reference = New<TcxLabel>(Form);
+  reference->SetParent(Form);
+  reference->SetTop(140);
+  Idle();
+  reference->SetCaption("Директория с архивными копиями БД:");
+  Idle();
+  auto* early = New<TcxLabel>(Form);
+  early->SetCaption("Директория с архивными копиями БД:");
+  early->SetTop(170);
+  early->SetParent(Form);
+  Idle();
+  EXPECT_GT(reference->Width(), 150);
+  EXPECT_EQ(early->Width(), reference->Width());
+  EXPECT_EQ(early->Height(), reference->Height());
+  // Its picture is calculated for the size it took, not the one it had.
+  EXPECT_EQ(early->EditViewInfo()->Bounds.right - early->EditViewInfo()->Bounds.left, early->Width());
+  EXPECT_EQ(reference->EditViewInfo()->Bounds.right - reference->EditViewInfo()->Bounds.left, reference->Width());
   // And one set on a hidden label.
   label->SetVisible(false);
   label->Style()->Font()->SetSize(24);

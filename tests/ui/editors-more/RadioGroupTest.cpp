@@ -338,3 +338,44 @@ TEST_F(RadioGroupTest, PictureOfEveryLook) {
   const std::string path = ArtifactPath("radiogroup-looks.png");
   EXPECT_TRUE(headless::SavePng(Form->Handle(), path.c_str()));
 }
+
+TEST_F(RadioGroupTest, AGridCellPaintsTheButtonsFromTheViewInfo) {
+  auto* properties = New<TcxRadioGroupProperties>(nullptr);
+  FillItems(properties);
+  properties->SetColumns(3);
+  auto* style = New<TcxEditStyle>(nullptr, false, cssNormal, nullptr);
+  style->SetBorderStyle(cbsNone);
+  style->SetColor(clWindow);
+  TBitmap* target = New<TBitmap>();
+  target->SetSize(240, 24);
+  TcxCanvas* canvas = New<TcxCanvas>(target->Canvas());
+  auto* vi = static_cast<TcxCustomRadioGroupViewInfo*>(CreateAs<TcxCustomEditViewInfo>(properties->GetViewInfoClass()));
+  auto* vd = static_cast<TcxCustomRadioGroupViewData*>(properties->CreateViewData(style, true));
+  vd->CalculateEditRects(canvas, RECT{0, 0, 240, 24}, false, vi, TShiftState{}, mbLeft, POINT{-1, -1});
+  vd->SetDrawTextFromValue(Variant(2), vi);
+  EXPECT_EQ(vi->ItemIndex, 1);
+  // Three items in three columns of one row, one pixel in from the left (in place).
+  ASSERT_EQ(vi->GroupButtons.size(), 3u);
+  EXPECT_EQ(vi->GroupButtons[0].Bounds.left, vi->ButtonsRect.left + 1);
+  EXPECT_EQ(vi->GroupButtons[1].Row, 0);
+  EXPECT_EQ(vi->GroupButtons[2].Column, 2);
+  EXPECT_EQ(vi->GroupButtons[1].Bounds.left - vi->GroupButtons[0].Bounds.left,
+            (vi->ButtonsRect.right - vi->ButtonsRect.left - 2) / 3);
+  vi->Draw(canvas);
+  // The chosen button's glyph has a dark dot in its middle; the others do not.
+  auto dotOf = [&](int32_t AIndex) {
+    const RECT& b = vi->GroupButtons[static_cast<size_t>(AIndex)].Bounds;
+    const int32_t x = b.left + vi->GlyphSize.cx / 2, y = b.top + (b.bottom - b.top) / 2;
+    const uint32_t p = target->ScanLine(y)[x] & 0xFFFFFF;
+    return ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3;
+  };
+  EXPECT_LT(dotOf(1), 100);
+  EXPECT_GT(dotOf(0), 150);
+  EXPECT_GT(dotOf(2), 150);
+  vd->Free();
+  vi->Free();
+  canvas->Free();
+  target->Free();
+  style->Free();
+  properties->Free();
+}
