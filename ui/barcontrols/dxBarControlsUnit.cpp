@@ -109,6 +109,8 @@ void StartBarControls() {
   auto& S = gControlsState.Create();
   RegisterBarControlClasses(TdxBarControl::StaticClass(), TdxBarSubMenuControl::StaticClass(), TdxBarButtonControl::StaticClass());
   RegisterBarPainter(bmsFlat, TdxBarItemControlFlatPainter::Instance());
+  RegisterBarPainter(bmsStandard, TdxBarItemControlStandardPainter::Instance());
+  RegisterBarPainter(bmsEnhanced, TdxBarItemControlEnhancedPainter::Instance());
   const TItemClassEntry* table = nullptr;
   size_t count = 0;
   ItemClassTable(table, count);

@@ -104,3 +104,49 @@ public:
   void DrawSubItem(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot, bool ADown,
                    int32_t AKind) const override;
 };
+
+// Classic 3-D buttons and frames in the system button colours.
+class TdxBarItemControlStandardPainter : public TdxBarItemControlPainter {
+public:
+  static const TdxBarItemControlStandardPainter* Instance();
+  const char* ClassName() const override { return "TdxBarItemControlStandardPainter"; }
+
+  bool KeepsPlainGlyphBackground() const override { return true; }
+  bool IsLowHeight(TCustomdxBarControl*, const RECT&) const override { return false; }
+  int32_t GetGlyphDownOffset() const override { return 1; }
+  int32_t GetGlyphPushedOffset(bool) const override { return 1; }
+  int32_t GetLoweredButtonMargin(TdxBarItemControl*) const override { return 1; }
+  int32_t GetDragGripIndent() const override { return 2; }
+  int32_t GetGripAreaSize() const override { return GetDragGripIndent() + 2 * GetGripFingerWidth() + 1; }
+  int32_t GetMenuSeparatorIndent() const override { return 2; }
+  int32_t GetFloatingInnerBorder() const override { return 4; }
+  int32_t GetFloatingInnerTop() const override { return 2; }
+  int32_t GetFloatingInnerBottom() const override { return 1; }
+  bool ReportsCloseButtonHit() const override { return true; }
+  bool UsesDefaultNonClientSize() const override { return true; }
+
+  void DrawButtonEdge(TdxBarItemControl* AItem, HDC DC, RECT& R) const override;
+  void DrawCheckedButton(TdxBarItemControl* AItem, HDC DC, bool AState, bool AEdge, const RECT& R) const override;
+  void DrawGlyphFrame(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, bool AGlyphFits, const RECT& ACell,
+                      const TdxBarPaintFlags& AFlags) const override;
+  void DrawDockedBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  void DrawFloatingFrame(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, int32_t ABorderWidth,
+                         const RECT& R) const override;
+  void SetEditMargins(HWND AEdit) const override;
+
+protected:
+  // One raised grip finger at R (a highlight pixel at its outer corner, face inside).
+  void DrawGripFinger(HDC DC, const RECT& R, bool AVertical) const;
+};
+
+// The Standard drawing with one grip finger, the quick-customize mark and a wider menu separator indent.
+class TdxBarItemControlEnhancedPainter : public TdxBarItemControlStandardPainter {
+public:
+  static const TdxBarItemControlEnhancedPainter* Instance();
+  const char* ClassName() const override { return "TdxBarItemControlEnhancedPainter"; }
+  int32_t GetDragGripIndent() const override { return 1; }
+  int32_t GetGripAreaSize() const override { return GetDragGripIndent() + GetGripFingerWidth() + 2; }
+  int32_t GetMenuSeparatorIndent() const override { return 12; }
+  bool IsQuickCustomizingSupported() const override { return true; }
+  void DrawDockedBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+};

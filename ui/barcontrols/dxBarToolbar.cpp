@@ -595,6 +595,7 @@ void TdxBarControl::BarLButtonDown(TMessage& Message) {
     FDragGrabY = screen.y - window.top;
     FDragWidth = window.right - window.left;
     FDragHeight = window.bottom - window.top;
+    if (!IsCustomizing() && FBar && !BarManager()->IsDesigning()) BarManager()->Bars()->DragBar(this);
     return;
   }
   const RECT mark = GetMarkRect();
@@ -759,6 +760,18 @@ void TdxBarControl::WndProc(TMessage& Message) {
     case WM_NCLBUTTONDOWN: {
       CloseAll();
       if (!IsBarControlAlive(this)) return;
+      if (Message.WParam == HTCAPTION && FBar && !BarManager()->IsDesigning()) {
+        // The floating caption: the bars' drag loop moves the bar, docking it where it is let go.
+        const POINT screen{static_cast<int16_t>(LOWORD(Message.LParam)), static_cast<int16_t>(HIWORD(Message.LParam))};
+        RECT window;
+        GetWindowRect(Handle(), &window);
+        FDragGrabX = screen.x - window.left;
+        FDragGrabY = screen.y - window.top;
+        FDragWidth = window.right - window.left;
+        FDragHeight = window.bottom - window.top;
+        BarManager()->Bars()->DragBar(this);
+        return;
+      }
       if (Message.WParam != HTCLOSE) break;
       CloseButtonLoop();
       return;

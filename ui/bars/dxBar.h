@@ -1390,6 +1390,17 @@ public:
                       TCustomdxBarControl* ABarControl);
   void RemoveFromDock(TdxBarDockingStyle AStyle, TdxDockControl* ADock, TCustomdxBarControl* ABarControl);
 
+  // The loop in which the user drags a bar by its grip or floating caption: it returns when the button is
+  // released (or Escape pressed); the bar stays where the last step put it.
+  void DragBar(TCustomdxBarControl* ABarControl);
+  // The dock under a screen point that takes the bar (left, right, top, bottom docks in that order); Ctrl
+  // held while dragging means floating.
+  void FindDockAt(TdxBar* ABar, POINT AScreenPoint, TdxBarDockingStyle& AStyle, TdxDockControl*& ADock);
+  // One step of the drag: dock, move within the dock, or float at the point.
+  void MoveDraggedBar(TCustomdxBarControl* ABarControl, POINT AScreenPoint);
+  bool DockingByTimer() const { return FDockingByTimer; }
+  void SetDockingByTimerFlag(bool Value) { FDockingByTimer = Value; }
+
 protected:
   TPersistent* GetOwner() override;
   void Update(TCollectionItem* AItem) override { (void)AItem; }
@@ -1401,6 +1412,7 @@ private:
   bool FRestoringLayout = false;
   TCustomdxBarControl* FDraggedControl = nullptr;
   bool FDragging = false;
+  bool FDockingByTimer = false;
   POINT FDragOffset{0, 0};
 };
 

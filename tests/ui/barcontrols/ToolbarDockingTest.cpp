@@ -155,3 +155,85 @@ TEST_F(ToolbarDockingTest, CloseButtonIsHotUnderThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The drag loop runs inside the press on the grip: the moves and the release are queued for it.
+class BarDragTest : public ToolbarTest {
+protected:
+  static POINT GripOf(TdxBar* ABar) { return Window(ABar)->ClientToScreen(POINT{-3, 8}); }
+  // Presses at AFrom and, inside the loop, moves through APath (advancing the clock by AWait after each
+  // move) and releases at the last point.
+  static void Drag(POINT AFrom, const std::vector<POINT>& APath, uint32_t AWait = 0, bool ACtrl = false) {
+    if (ACtrl) headless::WhenIdle([] { headless::KeyDown(VK_CONTROL); });
+    for (const POINT& p : APath) {
+      headless::WhenIdle([p] { headless::MouseMove(p.x, p.y); });
+      if (AWait) headless::WhenIdle([AWait] { headless::AdvanceClock(AWait); });
+    }
+    headless::WhenIdle([] { headless::MouseUp(); });
+    headless::MouseMove(AFrom.x, AFrom.y);
+    headless::MouseDown();
+    Idle();
+    headless::ClearIdleSteps();
+    if (ACtrl) {
+      headless::KeyUp(VK_CONTROL);
+      Idle();
+    }
+  }
+  POINT FormPoint(int X, int Y) const { return Form->ClientToScreen(POINT{X, Y}); }
+};
+
+TEST_F(BarDragTest, BarDraggedFromTheTopDockToTheLeftDockAndFloated) {
+  TdxBar* bar = Toolbar("Edit", GlyphButtons(3));
+  ASSERT_EQ(bar->GetDockingStyle(), dsTop);
+  // Into the left dock's zone, well below the top dock's.
+  Drag(GripOf(bar), {FormPoint(6, 160)});
+  ASSERT_EQ(bar->GetDockingStyle(), dsLeft);
+  EXPECT_EQ(Window(bar)->DockControl(), Manager->Bars()->DockControls(dsLeft));
+  EXPECT_FALSE(Manager->Bars()->Dragging());
+  EXPECT_EQ(GetCapture(), nullptr);
+  // Out into the middle of the form: it floats there.
+  const POINT grip = Window(bar)->ClientToScreen(POINT{8, -3});
+  Drag(grip, {FormPoint(250, 150), FormPoint(300, 160)});
+  ASSERT_EQ(bar->GetDockingStyle(), dsNone);
+  TdxBarControl* window = Window(bar);
+  EXPECT_EQ(window->Parent(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(window->Handle()));
+  RECT w;
+  GetWindowRect(window->Handle(), &w);
+  EXPECT_LT(std::abs(w.left - FormPoint(300, 160).x), 40);
+}
+
+TEST_F(BarDragTest, FloatingBarDocksOnlyAfterTheDelayAndCtrlKeepsItFloating) {
+  TdxBar* bar = FloatingBar("Float", GlyphButtons(2), {}, 200);
+  TdxBarControl* window = Window(bar);
+  RECT caption = window->GetCaptionRect();
+  const POINT offset = window->GetClientOffset();
+  const POINT on = window->ClientToScreen(POINT{caption.left + 6 - offset.x, caption.top + 4 - offset.y});
+  // Over the top dock without waiting: still floating.
+  Drag(on, {FormPoint(200, 4), FormPoint(300, 200)});
+  EXPECT_EQ(bar->GetDockingStyle(), dsNone);
+  // Ctrl held: waiting over the dock keeps it floating.
+  window = Window(bar);
+  caption = window->GetCaptionRect();
+  const POINT on1 = window->ClientToScreen(POINT{caption.left + 6 - offset.x, caption.top + 4 - offset.y});
+  Drag(on1, {FormPoint(200, 4)}, 30, true);
+  EXPECT_EQ(bar->GetDockingStyle(), dsNone);
+  // Waiting over the top dock docks it.
+  window = Window(bar);
+  caption = window->GetCaptionRect();
+  const POINT on2 = window->ClientToScreen(POINT{caption.left + 6 - offset.x, caption.top + 4 - offset.y});
+  Drag(on2, {FormPoint(200, 4)}, 30);
+  EXPECT_EQ(bar->GetDockingStyle(), dsTop);
+}
+
+TEST_F(BarDragTest, BarThatMayNotDockAnywhereStartsNoLoop) {
+  TdxBar* bar = Toolbar("Main", GlyphButtons(2));
+  bar->SetNotDocking(TdxBarDockingStyles{dsNone, dsLeft, dsTop, dsRight, dsBottom});
+  Idle();
+  Drag(GripOf(bar), {FormPoint(6, 160)});
+  EXPECT_EQ(bar->GetDockingStyle(), dsTop);
+  EXPECT_FALSE(Manager->Bars()->Dragging());
+}
+
+}  // namespace

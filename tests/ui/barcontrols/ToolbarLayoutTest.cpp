@@ -40,8 +40,8 @@ protected:
   }
 };
 
-// The flat style's separator is 5 wide and its grip 6; the base style, which the style without a painter
-// of its own uses, has 6 and no grip, and no mark (it offers no quick customizing).
+// The flat style's separator is 5 wide and its grip 6; the standard style has a separator of 6, a grip of
+// two fingers (9) and no mark (it offers no quick customizing).
 struct TRowCase {
   TdxBarManagerStyle Style;
   const char* Lefts;
@@ -74,7 +74,7 @@ TEST_P(ToolbarRowTest, DockedRowPlacesButtonsSeparatorsAndMark) {
 
 INSTANTIATE_TEST_SUITE_P(Styles, ToolbarRowTest,
                          ::testing::Values(TRowCase{bmsFlat, "0,23,51,74", 118, 108},
-                                           TRowCase{bmsStandard, "0,23,52,75", 102, 98}));
+                                           TRowCase{bmsStandard, "0,23,52,75", 111, 98}));
 
 // Wrapping a floating bar of six 23-pixel buttons: a group that overflows moves to the next row whole, a
 // group start that would overflow begins a row, and after a row broken inside a group the next group

@@ -46,6 +46,9 @@ struct TBarUnitState {
   // Mouse-leave polling (when the system's tracking is not used).
   HWND TrackedWindow = nullptr;
   UINT_PTR TrackTimer = 0;
+  // The delayed docking step of a bar being dragged: its thread timer and the manager it belongs to.
+  UINT_PTR DockingTimer = 0;
+  TdxBarManager* DockingManager = nullptr;
   bool UseSystemTracking = true;
   // The window classes of the bar controls library.
   TClass ToolbarClass = nullptr;
