@@ -127,15 +127,25 @@ void TcxCanvas::FillRect(const RECT& R, TBitmap* ABitmap) {
     FCanvas->FillRect(R);
     return;
   }
+  // Only the tiles that can show are copied: a large control's track tiled whole would copy millions of
+  // tiles outside the surface. The tiles keep their places on the canvas's grid.
+  RECT area = R;
+  RECT clip;
+  switch (GetClipBox(FCanvas->Handle(), &clip)) {
+    case NULLREGION: return;
+    case ERROR: break;
+    default:
+      if (!IntersectRect(&area, &R, &clip)) return;
+  }
   const int32_t W = ABitmap->Width(), H = ABitmap->Height();
-  const int32_t firstCol = FloorDiv(R.left, W), lastCol = FloorDiv(R.right - 1, W);
-  const int32_t firstRow = FloorDiv(R.top, H), lastRow = FloorDiv(R.bottom - 1, H);
+  const int32_t firstCol = FloorDiv(area.left, W), lastCol = FloorDiv(area.right - 1, W);
+  const int32_t firstRow = FloorDiv(area.top, H), lastRow = FloorDiv(area.bottom - 1, H);
   TCanvas* source = ABitmap->Canvas();
   for (int32_t j = firstRow; j <= lastRow; ++j)
     for (int32_t i = firstCol; i <= lastCol; ++i) {
       RECT tile{i * W, j * H, i * W + W, j * H + H};
-      RECT dest{std::max(tile.left, R.left), std::max(tile.top, R.top), std::min(tile.right, R.right),
-                std::min(tile.bottom, R.bottom)};
+      RECT dest{std::max(tile.left, area.left), std::max(tile.top, area.top), std::min(tile.right, area.right),
+                std::min(tile.bottom, area.bottom)};
       RECT part = dest;
       OffsetRect(&part, -i * W, -j * H);
       CopyRect(dest, source, part);

@@ -75,7 +75,7 @@ void TcxScrollBar::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_
   RECT now = BoundsRect();
   bool changed = old.left != now.left || old.top != now.top || old.right != now.right || old.bottom != now.bottom;
   if (changed && Width() > 0 && Height() > 0 && FBitmap) {
-    FBitmap->SetSize(Width(), Height());
+    FBitmap->SetSize(OffScreenWidth(), OffScreenHeight());
     CalculateArrowRects();
   }
 }
@@ -405,9 +405,33 @@ TcxButtonState TcxScrollBar::PartState(TcxScrollPart APart) const {
   return cxbsNormal;
 }
 
+// The off-screen bitmap has the bar's size, but never more than the screen's: a bar stored at the largest
+// window size would otherwise ask for gigabytes. A larger bar paints what shows in bands of the bitmap's size.
+int32_t TcxScrollBar::OffScreenWidth() const { return std::clamp<int32_t>(Width(), 1, std::max(1, GetSystemMetrics(SM_CXSCREEN))); }
+int32_t TcxScrollBar::OffScreenHeight() const { return std::clamp<int32_t>(Height(), 1, std::max(1, GetSystemMetrics(SM_CYSCREEN))); }
+
 void TcxScrollBar::Paint() {
   if (Width() <= 0 || Height() <= 0) return;
-  if (FBitmap->Width() != Width() || FBitmap->Height() != Height()) FBitmap->SetSize(Width(), Height());
+  if (FBitmap->Width() != OffScreenWidth() || FBitmap->Height() != OffScreenHeight())
+    FBitmap->SetSize(OffScreenWidth(), OffScreenHeight());
+  RECT area{0, 0, Width(), Height()};
+  if (FBitmap->Width() < Width() || FBitmap->Height() < Height()) {
+    RECT clip;
+    if (GetClipBox(Canvas()->Handle(), &clip) == NULLREGION || !IntersectRect(&area, &area, &clip)) return;
+  }
+  const HDC bitmapDC = FBitmap->Canvas()->Handle();
+  for (int32_t y = area.top; y < area.bottom; y += FBitmap->Height())
+    for (int32_t x = area.left; x < area.right; x += FBitmap->Width()) {
+      const int32_t w = std::min<int32_t>(FBitmap->Width(), area.right - x);
+      const int32_t h = std::min<int32_t>(FBitmap->Height(), area.bottom - y);
+      SetWindowOrgEx(bitmapDC, x, y, nullptr);
+      PaintParts();
+      SetWindowOrgEx(bitmapDC, 0, 0, nullptr);
+      BitBlt(Canvas()->Handle(), x, y, w, h, bitmapDC, 0, 0, SRCCOPY);
+    }
+}
+
+void TcxScrollBar::PaintParts() {
   TcxCustomLookAndFeelPainterClass painter = GetScrollBarPainter();
   bool horizontal = IsHorizontal();
   if (IsRectEmpty(&FThumbRect))
@@ -420,7 +444,6 @@ void TcxScrollBar::Paint() {
     painter->PaintScrollBarPart(FBitmapCanvas, horizontal, FPageUpRect, spPageUp, PartState(spPageUp));
   if (!IsRectEmpty(&FPageDownRect))
     painter->PaintScrollBarPart(FBitmapCanvas, horizontal, FPageDownRect, spPageDown, PartState(spPageDown));
-  BitBlt(Canvas()->Handle(), 0, 0, Width(), Height(), FBitmap->Canvas()->Handle(), 0, 0, SRCCOPY);
 }
 
 // ---- change reactions --------------------------------------------------------------------------------------

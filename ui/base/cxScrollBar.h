@@ -99,6 +99,9 @@ private:
   int32_t PositionFromThumb() const;
   int32_t TrackLength() const;
   TcxButtonState PartState(TcxScrollPart APart) const;
+  void PaintParts();  // every part, in the bar's coordinates, on the off-screen canvas
+  int32_t OffScreenWidth() const;
+  int32_t OffScreenHeight() const;
   bool IsHorizontal() const { return FKind == sbHorizontal; }
   void RepaintNow();
 

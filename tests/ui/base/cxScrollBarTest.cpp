@@ -1,3 +1,4 @@
+#include <set>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,32 @@ TEST_F(cxScrollBarTest, DisabledBarPaintsItsWholeTrackAsOnePage) {
   Bar->Repaint();
   auto pageMid = headless::Pixel(Bar->Handle(), Arrow / 2, 90 + Arrow);
   EXPECT_EQ(disabledMid, pageMid);
+}
+
+// A bar longer than the screen keeps an off-screen bitmap of at most the screen's size and paints the part
+// that shows: its lower arrow, on the form, looks like a short bar's.
+TEST_F(cxScrollBarTest, BarLongerThanTheScreenPaintsThePartThatShows) {
+  const int tall = 2000;
+  Bar->SetKind(sbVertical);
+  Bar->SetBounds(10, 200 - tall, Arrow, tall);
+  auto* shortBar = New<TcxScrollBar>(Form);
+  shortBar->SetParent(Form);
+  shortBar->SetKind(sbVertical);
+  shortBar->SetBounds(60, 0, Arrow, 200);
+  Idle();
+  Bar->Repaint();
+  shortBar->Repaint();
+  EXPECT_LE(Bar->OffScreenBitmap()->Height(), GetSystemMetrics(SM_CYSCREEN));
+  int differing = 0;
+  std::set<uint32_t> colours;
+  for (int y = 0; y < Arrow; ++y)
+    for (int x = 0; x < Arrow; ++x) {
+      const uint32_t expected = headless::Pixel(shortBar->Handle(), x, 200 - Arrow + y);
+      colours.insert(expected);
+      differing += headless::Pixel(Bar->Handle(), x, tall - Arrow + y) != expected;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GE(colours.size(), 2u) << "the arrow button is drawn";
 }
 
 }  // namespace

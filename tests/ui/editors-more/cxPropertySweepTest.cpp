@@ -6,7 +6,7 @@
 #include <set>
 
 #include "PropertySweep.h"
-#include "UnitsEnvironment.h"
+#include "SweepFixture.h"
 #include "forms/Forms.h"
 #include "ui/editors-more/cxBlobEdit.h"
 #include "ui/editors-more/cxButtonEdit.h"
@@ -21,17 +21,7 @@
 
 namespace {
 
-class MorePropertySweepTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    headless::Init(800, 600);
-    units_test::StartCaseUnits();
-  }
-  void TearDown() override {
-    units_test::FinishCaseUnits();
-    headless::Shutdown();
-  }
-};
+class MorePropertySweepTest : public sweep::SweepTest {};
 
 TEST_F(MorePropertySweepTest, ExtremeStoredValues) {
   const TClass classes[] = {TcxButtonEdit::StaticClass(), TcxSpinEdit::StaticClass(), TcxMemo::StaticClass(),
@@ -46,11 +36,7 @@ TEST_F(MorePropertySweepTest, ExtremeStoredValues) {
     run.Idle = [] { headless::RunUntilIdle(); };
     if (c->InheritsFrom(TcxCustomDropDownEdit::StaticClass()))
       run.Exercise = [](TComponent* e) {
-        // The blob editor's popup runs its own loop: a key closes whichever popup opened.
-        headless::WhenIdle([] { headless::KeyPress(VK_ESCAPE); });
-        static_cast<TcxCustomDropDownEdit*>(e)->SetDroppedDown(true);
-        headless::RunUntilIdle();
-        headless::ClearIdleSteps();
+        sweep::OpenAndEscape([e] { static_cast<TcxCustomDropDownEdit*>(e)->SetDroppedDown(true); });
       };
     run.Run();
   }

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "PropertySweep.h"
-#include "UnitsEnvironment.h"
+#include "SweepFixture.h"
 #include "forms/Forms.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/editors/cxComboBox.h"
@@ -18,17 +18,7 @@
 
 namespace {
 
-class EditorsPropertySweepTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    headless::Init(800, 600);
-    units_test::StartCaseUnits();
-  }
-  void TearDown() override {
-    units_test::FinishCaseUnits();
-    headless::Shutdown();
-  }
-};
+class EditorsPropertySweepTest : public sweep::SweepTest {};
 
 TEST_F(EditorsPropertySweepTest, ExtremeStoredValues) {
   const TClass classes[] = {TcxButton::StaticClass(), TcxTextEdit::StaticClass(), TcxMaskEdit::StaticClass(),
@@ -44,11 +34,7 @@ TEST_F(EditorsPropertySweepTest, ExtremeStoredValues) {
       run.Extra = "    Properties.Items.Strings = (\n      'one'\n      'two')\n";
     if (c->InheritsFrom(TcxCustomDropDownEdit::StaticClass()))
       run.Exercise = [](TComponent* e) {
-        // A popup may run its own loop: a key closes whichever popup opened.
-        headless::WhenIdle([] { headless::KeyPress(VK_ESCAPE); });
-        static_cast<TcxCustomDropDownEdit*>(e)->SetDroppedDown(true);
-        headless::RunUntilIdle();
-        headless::ClearIdleSteps();
+        sweep::OpenAndEscape([e] { static_cast<TcxCustomDropDownEdit*>(e)->SetDroppedDown(true); });
       };
     run.Run();
   }

@@ -4,24 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "PropertySweep.h"
-#include "UnitsEnvironment.h"
+#include "SweepFixture.h"
 #include "forms/Forms.h"
 #include "ui/htmlabel/HTMLabel.h"
 #include "winapi/Headless.h"
 
 namespace {
 
-class HTMLabelPropertySweepTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    headless::Init(800, 600);
-    units_test::StartCaseUnits();
-  }
-  void TearDown() override {
-    units_test::FinishCaseUnits();
-    headless::Shutdown();
-  }
-};
+class HTMLabelPropertySweepTest : public sweep::SweepTest {};
 
 TEST_F(HTMLabelPropertySweepTest, ExtremeStoredValues) {
   sweep::Runner run;

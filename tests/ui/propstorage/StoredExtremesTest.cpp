@@ -9,6 +9,7 @@
 
 #include "PropStorageSupport.h"
 #include "PropertySweep.h"
+#include "SweepFixture.h"
 #include "ui/propstorage/BrowseFolderDlg.h"
 
 using namespace pst;
@@ -120,9 +121,7 @@ TEST_F(StoredExtremesTest, FolderDialogIntegersAtTheLimitsStillOpenTheDialog) {
   run.Class = TBrowseFolderDlg::StaticClass();
   run.Idle = [] { headless::RunUntilIdle(); };
   run.Exercise = [](TComponent* c) {
-    headless::WhenIdle([] { headless::KeyPress(VK_ESCAPE); });
-    EXPECT_FALSE(static_cast<TBrowseFolderDlg*>(c)->Execute());
-    headless::ClearIdleSteps();
+    sweep::OpenAndEscape([c] { EXPECT_FALSE(static_cast<TBrowseFolderDlg*>(c)->Execute()); });
   };
   run.Run();
   EXPECT_GT(run.Loads, 0);
