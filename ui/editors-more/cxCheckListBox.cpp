@@ -403,11 +403,16 @@ void TcxCustomInnerCheckListBox::DrawItem(int32_t index, RECT rect, TOwnerDrawSt
     flags |= DT_EXPANDTABS | DT_TABSTOP;
     params.iTabLength = box->TabWidth();
   }
-  ::SetBkMode(Canvas()->Handle(), TRANSPARENT);
-  ::SetTextColor(Canvas()->Handle(), ColorToRGB(foreground));
-  RECT drawRect = textRect;
-  String caption = item->Text();
-  ::DrawTextEx(Canvas()->Handle(), caption.data(), static_cast<int>(caption.size()), &drawRect, flags, &params);
+  // The canvas selects its font into the device context only when it measures or writes; the text below
+  // is drawn straight on the context, so measuring it first makes the font current.
+  const String caption = item->Text();
+  if (!caption.empty() && Canvas()->TextWidth(caption) > 0) {
+    ::SetBkMode(Canvas()->Handle(), TRANSPARENT);
+    ::SetTextColor(Canvas()->Handle(), ColorToRGB(foreground));
+    RECT drawRect = textRect;
+    String buffer = caption;
+    ::DrawTextEx(Canvas()->Handle(), buffer.data(), static_cast<int>(buffer.size()), &drawRect, flags, &params);
+  }
   if (OnDrawItem.Assigned()) {
     RECT r = text;
     r.left -= (r.bottom - r.top) + 2;
