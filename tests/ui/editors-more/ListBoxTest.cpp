@@ -30,6 +30,26 @@ public:
   TcxListBoxDataBindingClass GetDataBindingClass() const override { return &MakeReadOnlyListBinding; }
 };
 
+// A binding that holds one text: it supplies it to the list and keeps what the list writes.
+class TTextListBinding : public TcxDataBinding {
+  RTL_CLASS(TTextListBinding, TcxDataBinding)
+public:
+  using TcxDataBinding::TcxDataBinding;
+  void GetStoredValue(int32_t, bool, Variant& AValue) override { AValue = Variant(Text); }
+  void DoReserved18(int32_t, const Variant& AValue) override { Text = VarToStr(AValue); }
+  void UpdateData() override { DoNotify8(0, 0); }
+  String Text = "Элемент 2";
+};
+
+TcxCustomDataBinding* MakeTextListBinding(TPersistent* AOwner) { return New<TTextListBinding>(AOwner, 0); }
+
+class TTextListBox : public TcxListBox {
+  RTL_CLASS(TTextListBox, TcxListBox)
+public:
+  using TcxListBox::TcxListBox;
+  TcxListBoxDataBindingClass GetDataBindingClass() const override { return &MakeTextListBinding; }
+};
+
 struct TListDrawCounter : TObject {
   int Count = 0;
   void Draw(TcxListBox*, TcxCanvas*, int32_t, RECT, TOwnerDrawState) { ++Count; }
@@ -143,4 +163,25 @@ TEST_F(ListBoxTest, AnAllowingBindingLetsKeysAndClicksMove) {
   headless::Click(p.x, p.y);
   Idle();
   EXPECT_EQ(box->ItemIndex(), 4);
+}
+
+TEST_F(ListBoxTest, TheBindingPicksTheSelectionAndLeavingWritesTheSelectedText) {
+  auto* box = Make<TTextListBox>(4);
+  auto* binding = static_cast<TTextListBinding*>(box->DataBinding());
+  box->DataChange();
+  EXPECT_EQ(box->ItemIndex(), 2);
+  binding->Text = "нет такого";
+  box->DataChange();
+  EXPECT_EQ(box->ItemIndex(), -1);
+  auto* other = Make(1);
+  box->SetFocus();
+  Idle();
+  headless::KeyPress(VK_END);
+  Idle();
+  other->SetFocus();  // leaving stores the selected text
+  Idle();
+  EXPECT_EQ(binding->Text, "Элемент 3");
+  box->SetItemIndex(-1);
+  box->UpdateData();
+  EXPECT_EQ(binding->Text, "");
 }
