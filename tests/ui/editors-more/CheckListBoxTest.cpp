@@ -149,6 +149,27 @@ TEST_F(CheckListBoxTest, ClicksCycleTheStatesAndTheIntegerFormatNeverGrays) {
   EXPECT_EQ(box->Items()->GetItem(1)->State(), cbsChecked);
 }
 
+TEST_F(CheckListBoxTest, APressReleasedOffItsCheckDoesNotToggleAndTheHotCheckFollowsTheMouse) {
+  auto* box = Make({"Первый", "Второй"});
+  auto* inner = box->InnerCheckListBox();
+  const POINT check = PointOf(box, 0, true), away = PointOf(box, 1, false), second = PointOf(box, 1, true);
+  headless::MouseMove(second.x, second.y);
+  Idle();
+  EXPECT_EQ(inner->HotCheck(), 1);
+  headless::MouseMove(check.x, check.y);
+  headless::MouseDown();
+  Idle();
+  EXPECT_EQ(inner->PushedCheck(), 0);
+  EXPECT_EQ(inner->HotCheck(), -1);
+  headless::MouseMove(away.x, away.y);
+  Idle();
+  EXPECT_EQ(inner->PushedCheck(), -1);
+  headless::MouseUp();
+  Idle();
+  EXPECT_FALSE(box->Items()->GetItem(0)->Checked());
+  EXPECT_EQ(inner->PushedCheck(), -1);
+}
+
 TEST_F(CheckListBoxTest, ADisabledEntryNeverToggles) {
   TCheckClicks events;
   auto* box = Make({"Включён", "Выключен"});
