@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "rtl/ScopeExit.h"
+#include "ui/editors-more/detail/cxListControls.h"
 #include "ui/base/dxThemeManager.h"
 #include "ui/editors-more/cxExtEditUtils.h"
 #include "ui/editors-more/detail/cxMeasureCanvas.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr UINT cxFirstCheckListMessage = 0x0180;
-constexpr UINT cxLastCheckListMessage = 0x01B0;
 
 TcxCustomDataBinding* MakePlainCheckListBinding(TPersistent* AOwner) {
   return New<TcxCustomDataBinding>(AOwner, 0);
@@ -541,10 +540,7 @@ void TcxCustomCheckListBox::Loaded() {
 }
 
 void TcxCustomCheckListBox::WndProc(TMessage& Message) {
-  if (FInnerCheckListBox && Message.Msg >= cxFirstCheckListMessage && Message.Msg <= cxLastCheckListMessage) {
-    Message.Result = ::SendMessage(FInnerCheckListBox->Handle(), Message.Msg, Message.WParam, Message.LParam);
-    return;
-  }
+  if (ForwardListBoxMessage(FInnerCheckListBox, Message)) return;
   inherited::WndProc(Message);
 }
 
@@ -752,16 +748,8 @@ void TcxCustomCheckListBox::UpdateData() {
 }
 
 void TcxCustomCheckListBox::DoExit() {
-  if (IsDestroying() || FIsExitProcessing) return;
-  FIsExitProcessing = true;
-  ScopeExit done([this] { FIsExitProcessing = false; });
-  try {
-    FDataBinding->UpdateData();
-  } catch (...) {
-    SetFocus();
-    throw;
-  }
-  inherited::DoExit();
+  if (IsDestroying()) return;
+  ExitThroughBinding(this, FDataBinding, FIsExitProcessing, [this] { inherited::DoExit(); });
 }
 
 void TcxCustomCheckListBox::KeyDown(uint16_t& Key, TShiftState Shift) {

@@ -4,15 +4,13 @@
 #include "ui/editors-more/cxListBox.h"
 
 #include "rtl/ScopeExit.h"
+#include "ui/editors-more/detail/cxListControls.h"
 #include "ui/editors-more/detail/cxMeasureCanvas.h"
 #include "winapi/Messages.h"
 #include "winapi/WinCtrls.h"
 
 namespace {
 
-// The list box messages, from LB_ADDSTRING to the last one the native list knows.
-constexpr UINT cxFirstListBoxMessage = 0x0180;
-constexpr UINT cxLastListBoxMessage = 0x01B0;
 // LBN_SELCHANGE in the high word of WM_COMMAND.
 constexpr UINT cxListSelChange = 1;
 
@@ -84,10 +82,7 @@ TcxListBox::~TcxListBox() { FreeAndNil(FDataBinding); }
 TcxListBoxDataBindingClass TcxListBox::GetDataBindingClass() const { return &MakePlainListBinding; }
 
 void TcxListBox::WndProc(TMessage& Message) {
-  if (FInnerListBox && Message.Msg >= cxFirstListBoxMessage && Message.Msg <= cxLastListBoxMessage) {
-    Message.Result = ::SendMessage(FInnerListBox->Handle(), Message.Msg, Message.WParam, Message.LParam);
-    return;
-  }
+  if (ForwardListBoxMessage(FInnerListBox, Message)) return;
   inherited::WndProc(Message);
   if (Message.Msg == WM_COMMAND && HIWORD(Message.WParam) == cxListSelChange && FInnerListBox)
     FInnerListBox->UpdateScrollBars();
@@ -176,16 +171,8 @@ RECT TcxListBox::ItemRect(int32_t AIndex) {
 // ---- focus and keys --------------------------------------------------------------------------------------------
 
 void TcxListBox::DoExit() {
-  if (IsDestroying() || FIsExitProcessing) return;
-  FIsExitProcessing = true;
-  ScopeExit done([this] { FIsExitProcessing = false; });
-  try {
-    FDataBinding->UpdateData();
-  } catch (...) {
-    SetFocus();
-    throw;
-  }
-  inherited::DoExit();
+  if (IsDestroying()) return;
+  ExitThroughBinding(this, FDataBinding, FIsExitProcessing, [this] { inherited::DoExit(); });
 }
 
 void TcxListBox::KeyDown(uint16_t& Key, TShiftState Shift) {
