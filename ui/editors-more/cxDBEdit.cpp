@@ -7,6 +7,7 @@
 
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TypInfo.h"
 #include "ui/base/cxClasses.h"
 #include "ui/data/cxDB.h"
 
