@@ -204,22 +204,13 @@ protected:
               if (Checked(file)) return true;
               TcxGridDBColumn* check = backupFiles ? fmMain->gBkFilesTcheck : fmMain->gDbFilesTcheck;
               TcxGridDBColumn* names = backupFiles ? fmMain->gBkFilesTfilename : fmMain->gDbFilesTfilename;
-              // A click focuses the cell. On this backend it opens no in-place check box (neither do Enter, the
-              // space bar or the controller's ShowEdit), so after the click the check is set in the file
-              // list the grid shows, as the check box would post it.
+              // A click on the check cell opens the in-place check box and toggles it; the grid posts the
+              // change at once. The click is repeated if the first one only focused the grid.
               const auto now = std::chrono::steady_clock::now();
-              if (*state == 0) {
+              if (*state < 3 && (*state == 0 || now > *clicked + std::chrono::milliseconds(700))) {
                 Click(CellPoint(check, RowOf(names, file)));
                 *clicked = now;
-                *state = 1;
-              } else if (*state == 1 && now > *clicked + std::chrono::milliseconds(500)) {
-                TDataSet* list = fmMain->Module()->mdDbFiles;
-                if (list->Locate("filename", Variant(file), {})) {
-                  list->Edit();
-                  list->FieldByName("check")->SetAsBoolean(true);
-                  list->Post();
-                }
-                *state = 2;
+                ++*state;
               }
               return false;
             },
