@@ -18,6 +18,7 @@
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
 #include "forms/LoginDialog.h"
+#include "ui/grid/cxGridDBTableView.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Files.h"
 #include "rtl/ScopeExit.h"
@@ -47,7 +48,7 @@ void FinishProgramControls() {
 // The libraries' own units, each folder by its one library unit, then the program's dialogs.
 constinit const TUnit programControlsUnit{"VornControls",
                                          {&FormsUnit, &LoginDialogUnit, &cxEditorsMoreLibraryUnit, &cxPageControlLibraryUnit,
-                                          &PropStorageLibraryUnit, &HTMLabelUnit},
+                                          &PropStorageLibraryUnit, &HTMLabelUnit, &cxGridDBTableViewUnit},
                                          &StartProgramControls,
                                          &FinishProgramControls};
 

@@ -52,6 +52,36 @@ object fmMain: TfmMain
         Height = 376
         BevelOuter = bvLowered
         Caption = ''
+        object gProjects: TcxGrid
+          Left = 1
+          Top = 1
+          Width = 100
+          Height = 100
+          Align = alClient
+          TabOrder = 0
+          object gProjectsT: TcxGridDBTableView
+            OptionsData.CancelOnExit = False
+            OptionsData.Deleting = False
+            OptionsData.DeletingConfirmation = False
+            OptionsData.Editing = False
+            OptionsData.Inserting = False
+            OptionsView.ColumnAutoWidth = True
+            OptionsView.GridLines = glNone
+            OptionsView.GroupByBox = False
+            OptionsView.Header = False
+            object gProjectsTNAME: TcxGridDBColumn
+              Width = 195
+              DataBinding.FieldName = 'NAME'
+              Options.Editing = False
+              Options.Focusing = False
+              Options.Filtering = False
+              Options.Grouping = False
+            end
+          end
+          object gProjectsL: TcxGridLevel
+            GridView = gProjectsT
+          end
+        end
       end
       object btProjectAdd: TcxButton
         Left = 8
@@ -251,6 +281,37 @@ object fmMain: TfmMain
         Height = 128
         BevelOuter = bvLowered
         Caption = ''
+        object gDbFiles1: TcxGrid
+          Left = 1
+          Top = 1
+          Width = 100
+          Height = 100
+          Align = alClient
+          TabOrder = 0
+          object gDbFiles1T: TcxGridDBTableView
+            OptionsData.CancelOnExit = False
+            OptionsData.Deleting = False
+            OptionsData.DeletingConfirmation = False
+            OptionsData.Editing = False
+            OptionsData.Inserting = False
+            OptionsView.ColumnAutoWidth = True
+            OptionsView.GroupByBox = False
+            object gDbFiles1Tfilename: TcxGridDBColumn
+              Width = 403
+              Caption = 'Файл базы данных'
+              DataBinding.FieldName = 'filename'
+              Options.Editing = False
+              Options.Focusing = False
+              Options.Filtering = False
+              Options.Grouping = False
+              SortIndex = 0
+              SortOrder = soAscending
+            end
+          end
+          object gDbFiles1L: TcxGridLevel
+            GridView = gDbFiles1T
+          end
+        end
       end
       object cxButton1: TcxButton
         Left = 480
@@ -273,17 +334,83 @@ object fmMain: TfmMain
           Left = 8
           Top = 20
           Width = 201
-          Height = 348
+          Height = 296
           BevelOuter = bvLowered
           Caption = ''
+          object gBkProjects: TcxGrid
+            Left = 1
+            Top = 1
+            Width = 100
+            Height = 100
+            Align = alClient
+            TabOrder = 0
+            object gBkProjectsT: TcxGridDBTableView
+              OptionsData.CancelOnExit = False
+              OptionsData.Deleting = False
+              OptionsData.DeletingConfirmation = False
+              OptionsData.Editing = False
+              OptionsData.Inserting = False
+              OptionsView.ColumnAutoWidth = True
+              OptionsView.GridLines = glNone
+              OptionsView.GroupByBox = False
+              OptionsView.Header = False
+              object gBkProjectsTname: TcxGridDBColumn
+                Width = 195
+                DataBinding.FieldName = 'name'
+                Options.Editing = False
+                SortIndex = 0
+                SortOrder = soAscending
+              end
+            end
+            object gBkProjectsL: TcxGridLevel
+              GridView = gBkProjectsT
+            end
+          end
         end
         object pnDbFiles: TPanel
           Left = 216
           Top = 20
           Width = 409
-          Height = 348
+          Height = 296
           BevelOuter = bvLowered
           Caption = ''
+          object gDbFiles: TcxGrid
+            Left = 1
+            Top = 1
+            Width = 100
+            Height = 100
+            Align = alClient
+            TabOrder = 0
+            object gDbFilesT: TcxGridDBTableView
+              DataController.Options = [dcoAssignGroupingValues, dcoAssignMasterDetailKeys, dcoSaveExpanding, dcoImmediatePost]
+              OptionsData.Deleting = False
+              OptionsData.DeletingConfirmation = False
+              OptionsData.Inserting = False
+              OptionsView.ColumnAutoWidth = True
+              OptionsView.GroupByBox = False
+              object gDbFilesTcheck: TcxGridDBColumn
+                Caption = ''
+                DataBinding.FieldName = 'check'
+                IsCaptionAssigned = True
+                PropertiesClassName = 'TcxCheckBoxProperties'
+                Properties.ImmediatePost = True
+                Options.Filtering = False
+                Options.Grouping = False
+                Width = 24
+              end
+              object gDbFilesTfilename: TcxGridDBColumn
+                Width = 379
+                Caption = 'Файл базы данных'
+                DataBinding.FieldName = 'filename'
+                Options.Editing = False
+                SortIndex = 0
+                SortOrder = soAscending
+              end
+            end
+            object gDbFilesL: TcxGridLevel
+              GridView = gDbFilesT
+            end
+          end
         end
         object pcBkVal: TcxPageControl
           Left = 8
@@ -340,6 +467,21 @@ object fmMain: TfmMain
             end
           end
         end
+        object gbBkDBPath: TcxGroupBox
+          Left = 8
+          Top = 320
+          Width = 617
+          Height = 50
+          Caption = ' Путь до БД '
+          object lbBkDBPath: TcxDBLabel
+            Left = 2
+            Top = 17
+            Width = 613
+            Height = 31
+            Align = alClient
+            DataBinding.DataField = 'RSFOLDER'
+          end
+        end
       end
     end
     object tsRestory: TcxTabSheet
@@ -350,6 +492,40 @@ object fmMain: TfmMain
         Height = 376
         BevelOuter = bvLowered
         Caption = ''
+        object gBackup: TcxGrid
+          Left = 1
+          Top = 1
+          Width = 100
+          Height = 100
+          Align = alClient
+          TabOrder = 0
+          object gBackupT: TcxGridDBTableView
+            OptionsData.CancelOnExit = False
+            OptionsData.Deleting = False
+            OptionsData.DeletingConfirmation = False
+            OptionsData.Editing = False
+            OptionsData.Inserting = False
+            OptionsView.ColumnAutoWidth = True
+            OptionsView.GroupByBox = False
+            object gBackupTNAME: TcxGridDBColumn
+              Width = 160
+              Caption = 'Проект'
+              DataBinding.FieldName = 'NAME'
+              Options.Editing = False
+            end
+            object gBackupTBKDATE: TcxGridDBColumn
+              Width = 139
+              Caption = 'Дата создания'
+              DataBinding.FieldName = 'BKDATE'
+              Options.Editing = False
+              SortIndex = 0
+              SortOrder = soDescending
+            end
+          end
+          object gBackupL: TcxGridLevel
+            GridView = gBackupT
+          end
+        end
       end
       object pnBkFiles: TPanel
         Left = 320
@@ -358,6 +534,43 @@ object fmMain: TfmMain
         Height = 376
         BevelOuter = bvLowered
         Caption = ''
+        object gBkFiles: TcxGrid
+          Left = 1
+          Top = 1
+          Width = 100
+          Height = 100
+          Align = alClient
+          TabOrder = 0
+          object gBkFilesT: TcxGridDBTableView
+            DataController.Options = [dcoAssignGroupingValues, dcoAssignMasterDetailKeys, dcoSaveExpanding, dcoImmediatePost]
+            OptionsData.Deleting = False
+            OptionsData.DeletingConfirmation = False
+            OptionsData.Inserting = False
+            OptionsView.ColumnAutoWidth = True
+            OptionsView.GroupByBox = False
+            object gBkFilesTcheck: TcxGridDBColumn
+              Caption = ''
+              DataBinding.FieldName = 'check'
+              IsCaptionAssigned = True
+              PropertiesClassName = 'TcxCheckBoxProperties'
+              Properties.ImmediatePost = True
+              Options.Filtering = False
+              Options.Grouping = False
+              Width = 24
+            end
+            object gBkFilesTfilename: TcxGridDBColumn
+              Width = 275
+              Caption = 'Файл базы данных'
+              DataBinding.FieldName = 'filename'
+              Options.Editing = False
+              SortIndex = 0
+              SortOrder = soAscending
+            end
+          end
+          object gBkFilesL: TcxGridLevel
+            GridView = gBkFilesT
+          end
+        end
       end
       object btBkRes: TcxButton
         Left = 8

@@ -12,13 +12,20 @@
 #include "forms/Menus.h"
 #include "forms/StdCtrls.h"
 #include "rtl/ClassRegistry.h"
+#include "rtl/DateTime.h"
+#include "rtl/Variants.h"
 #include "rtl/Files.h"
 #include "rtl/TypInfo.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
 #include "ui/editors-more/cxDBEdit.h"
+#include "ui/editors-more/cxDBLabel.h"
+#include "ui/editors-more/cxGroupBox.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors/cxButtons.h"
+#include "ui/grid/cxGrid.h"
+#include "ui/grid/cxGridDBTableView.h"
+#include "ui/grid/cxGridLevel.h"
 #include "ui/pagecontrol/cxPC.h"
 #include "ui/propstorage/BrowseFolderDlg.h"
 #include "ui/propstorage/PropStorageEh.h"
@@ -94,6 +101,8 @@ RTL_PUBLISHED(TfmMain) {
   field("btValidateFull", &T::btValidateFull);
   field("btValidateSel", &T::btValidateSel);
   field("cxButton4", &T::cxButton4);
+  field("gbBkDBPath", &T::gbBkDBPath);
+  field("lbBkDBPath", &T::lbBkDBPath);
   field("pnBackups", &T::pnBackups);
   field("pnBkFiles", &T::pnBkFiles);
   field("btBkRes", &T::btBkRes);
@@ -119,6 +128,33 @@ RTL_PUBLISHED(TfmMain) {
   field("bbReport", &T::bbReport);
   field("PropStorageEh", &T::PropStorageEh);
   field("RegPropStorage", &T::RegPropStorage);
+  field("gProjects", &T::gProjects);
+  field("gProjectsT", &T::gProjectsT);
+  field("gProjectsTNAME", &T::gProjectsTNAME);
+  field("gProjectsL", &T::gProjectsL);
+  field("gDbFiles1", &T::gDbFiles1);
+  field("gDbFiles1T", &T::gDbFiles1T);
+  field("gDbFiles1Tfilename", &T::gDbFiles1Tfilename);
+  field("gDbFiles1L", &T::gDbFiles1L);
+  field("gBkProjects", &T::gBkProjects);
+  field("gBkProjectsT", &T::gBkProjectsT);
+  field("gBkProjectsTname", &T::gBkProjectsTname);
+  field("gBkProjectsL", &T::gBkProjectsL);
+  field("gDbFiles", &T::gDbFiles);
+  field("gDbFilesT", &T::gDbFilesT);
+  field("gDbFilesTcheck", &T::gDbFilesTcheck);
+  field("gDbFilesTfilename", &T::gDbFilesTfilename);
+  field("gDbFilesL", &T::gDbFilesL);
+  field("gBackup", &T::gBackup);
+  field("gBackupT", &T::gBackupT);
+  field("gBackupTNAME", &T::gBackupTNAME);
+  field("gBackupTBKDATE", &T::gBackupTBKDATE);
+  field("gBackupL", &T::gBackupL);
+  field("gBkFiles", &T::gBkFiles);
+  field("gBkFilesT", &T::gBkFilesT);
+  field("gBkFilesTcheck", &T::gBkFilesTcheck);
+  field("gBkFilesTfilename", &T::gBkFilesTfilename);
+  field("gBkFilesL", &T::gBkFilesL);
   method("FormCreate", &T::FormCreate);
   method("FormActivate", &T::FormActivate);
   method("FormClose", &T::FormClose);
@@ -171,6 +207,12 @@ void TfmMain::FormCreate(TObject*) {
   for (TcxCustomEdit* editor : std::initializer_list<TcxCustomEdit*>{edDBName, edDBRSFolder, edDBBKFolder, cxDBMemo,
                                                                      cbRemote, edServername, edRmPath, cbProtocol})
     static_cast<TcxDBEditDataBinding*>(editor->DataBinding())->SetDataSource(FModule->dsProjects);
+  lbBkDBPath->DataBinding()->SetDataSource(FModule->dsProjects);
+  // The grids read the module's data sources, which exist only now that the module does.
+  for (TcxGridDBTableView* view : {gProjectsT, gBkProjectsT}) view->DataController()->SetDataSource(FModule->dsProjects);
+  for (TcxGridDBTableView* view : {gDbFiles1T, gDbFilesT, gBkFilesT}) view->DataController()->SetDataSource(FModule->dsDbFiles);
+  gBackupT->DataController()->SetDataSource(FModule->dsBackups);
+  gBackupTBKDATE->OnGetDataText = TcxGridGetDataTextEvent(this, &TfmMain::gBackupTBKDATEGetDataText);
   String folder = ProgramFolderSetting();
   if (folder.empty()) folder = ProgramFolder();
   if (!FModule->OpenOwnDatabase(folder)) {
@@ -404,4 +446,12 @@ void TfmMain::BackupsChanged(bool hasBackups) {
   btBkDel->SetEnabled(hasBackups && !FRunning);
 }
 
-void TfmMain::FileListChanged() {}
+void TfmMain::FileListChanged() {
+  // A new file list starts at its first row in every grid that shows it.
+  for (TcxGridDBTableView* view : {gDbFilesT, gDbFiles1T, gBkFilesT}) view->DataController()->GotoFirst();
+}
+
+void TfmMain::gBackupTBKDATEGetDataText(TcxCustomGridTableItem* Sender, int32_t ARecordIndex, String& AText) {
+  const Variant value = Sender->GridView()->DataController()->GetValue(ARecordIndex, Sender->Index());
+  if (!VarIsNull(value) && !VarIsEmpty(value)) AText = FormatDateTime("dd.mm.yyyy hh:mm:ss", VarToDateTime(value));
+}

@@ -23,6 +23,13 @@ class TcxDBCheckBox;
 class TcxDBImageComboBox;
 class TcxDBMemo;
 class TcxDBTextEdit;
+class TcxDBLabel;
+class TcxGroupBox;
+class TcxCustomGridTableItem;
+class TcxGrid;
+class TcxGridDBColumn;
+class TcxGridDBTableView;
+class TcxGridLevel;
 class TcxMemo;
 class TcxPageControl;
 class TcxTabSheet;
@@ -106,6 +113,9 @@ public:
   TcxButton* btValidateFull = nullptr;
   TcxButton* btValidateSel = nullptr;
   TcxButton* cxButton4 = nullptr;
+  // the current project's database folder under the lists
+  TcxGroupBox* gbBkDBPath = nullptr;
+  TcxDBLabel* lbBkDBPath = nullptr;
   // restore page
   TPanel* pnBackups = nullptr;
   TPanel* pnBkFiles = nullptr;
@@ -132,12 +142,42 @@ public:
   TdxBarButton* bbBackup = nullptr;
   TdxBarButton* bbRestore = nullptr;
   TdxBarButton* bbReport = nullptr;
+  // grids: the projects lists, the database-file lists, the backup list
+  TcxGrid* gProjects = nullptr;
+  TcxGridDBTableView* gProjectsT = nullptr;
+  TcxGridDBColumn* gProjectsTNAME = nullptr;
+  TcxGridLevel* gProjectsL = nullptr;
+  TcxGrid* gDbFiles1 = nullptr;
+  TcxGridDBTableView* gDbFiles1T = nullptr;
+  TcxGridDBColumn* gDbFiles1Tfilename = nullptr;
+  TcxGridLevel* gDbFiles1L = nullptr;
+  TcxGrid* gBkProjects = nullptr;
+  TcxGridDBTableView* gBkProjectsT = nullptr;
+  TcxGridDBColumn* gBkProjectsTname = nullptr;
+  TcxGridLevel* gBkProjectsL = nullptr;
+  TcxGrid* gDbFiles = nullptr;
+  TcxGridDBTableView* gDbFilesT = nullptr;
+  TcxGridDBColumn* gDbFilesTcheck = nullptr;
+  TcxGridDBColumn* gDbFilesTfilename = nullptr;
+  TcxGridLevel* gDbFilesL = nullptr;
+  TcxGrid* gBackup = nullptr;
+  TcxGridDBTableView* gBackupT = nullptr;
+  TcxGridDBColumn* gBackupTNAME = nullptr;
+  TcxGridDBColumn* gBackupTBKDATE = nullptr;
+  TcxGridLevel* gBackupL = nullptr;
+  TcxGrid* gBkFiles = nullptr;
+  TcxGridDBTableView* gBkFilesT = nullptr;
+  TcxGridDBColumn* gBkFilesTcheck = nullptr;
+  TcxGridDBColumn* gBkFilesTfilename = nullptr;
+  TcxGridLevel* gBkFilesL = nullptr;
   // window state
   TPropStorageEh* PropStorageEh = nullptr;
   TRegPropStorageManEh* RegPropStorage = nullptr;
 
   // ---- handlers named by the form resource ----
   void FormCreate(TObject* Sender);
+  // The backup date as the list shows it: "dd.mm.yyyy hh:mm:ss".
+  void gBackupTBKDATEGetDataText(TcxCustomGridTableItem* Sender, int32_t ARecordIndex, String& AText);
   void FormActivate(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormCloseQuery(TObject* Sender, bool& CanClose);

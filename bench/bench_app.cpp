@@ -9,7 +9,16 @@
 // The tool side is "gbak -b -v -se" started for each run, its output read to the end. Sides alternate
 // their order and each figure is the median of the runs; "ratio" is program / tool ("library_ratio" is
 // the service component alone, the library's own figure of 0.97-1.00, for the baseline).
+// "window_process" is the program itself started for each run as the tool is (app_backup_runner): the
+// program's main window on the headless backend, its login answered, the backup page's button pressed, the
+// report page shown with every line appended to its memo, the window closed, the engine shut down; timed
+// from the process's start to its exit like the tool, so both pay a process start and a connection to the
+// same server's service manager ("window_process_ratio" = window_process / tool). Its start-up includes
+// what the program does before any backup (its own database opened through the embedded engine, the
+// forms read), which the tool does not have.
 #include <benchmark/benchmark.h>
+
+#include <fstream>
 
 #include "BenchBackup.h"
 #include "BenchDb.h"
@@ -76,14 +85,16 @@ static void BM_ProgramBackupServer(benchmark::State& state) {
   PrepareProcessEnvironment();
   TProgramScratch scratch;
   const std::string programDir = scratch.Dir + "/program", dbDir = scratch.Dir + "/databases",
-                    backups = scratch.Dir + "/backups", toolGbk = backups + "/tool.gbk", out = scratch.Dir + "/out";
-  for (const std::string& d : {programDir, dbDir, backups}) {
+                    backups = scratch.Dir + "/backups", toolGbk = backups + "/tool.gbk", out = scratch.Dir + "/out",
+                    windowDir = scratch.Dir + "/window", windowBackups = scratch.Dir + "/window-backups";
+  for (const std::string& d : {programDir, dbDir, backups, windowDir, windowBackups}) {
     ForceDirectories(d);
     std::filesystem::permissions(d, std::filesystem::perms::all);
   }
   const std::string db = dbDir + "/bench.gdb";
   benchdb::CreateDatabase(std::string(server) + ":" + db, kProgramRows, false, password);
   CreateOwnDatabase(programDir + "/db.gdb");
+  CreateOwnDatabase(windowDir + "/db.gdb");
 
   headless::Init(1280, 800);
   SetClock(nullptr);  // real time: the report's throttle and the window's timers as on a screen
@@ -99,22 +110,34 @@ static void BM_ProgramBackupServer(benchmark::State& state) {
   Application->ProcessMessages();
 
   BenchWindow window;
+  // The one project of a program folder: the benchmark's database on the private server, backups in `into`.
+  auto configure = [&](TdmMain* m, const std::string& folder, const std::string& into) {
+    m->SetWindow(&window);
+    m->OpenOwnDatabase(folder);
+    m->AddProject();
+    m->qProjects->Edit();
+    m->qProjects->FieldByName("RSFOLDER")->SetAsString(dbDir);
+    m->qProjects->FieldByName("RMFOLDER")->SetAsString(dbDir);
+    m->qProjects->FieldByName("BKFOLDER")->SetAsString(into);
+    m->qProjects->FieldByName("ISREMOTE")->SetAsString("T");
+    m->qProjects->FieldByName("PROTOCOL")->SetAsInteger(3);
+    m->qProjects->FieldByName("SERVERNAME")->SetAsString(server);
+    m->qProjects->FieldByName("OPTIONSDB")->SetAsString(std::string("user_name=SYSDBA\r\npassword=") + password);
+    m->SaveProject();
+  };
+  // The program started for each run (app_backup_runner) has a program folder of its own, set up and let go
+  // here first: the embedded engine gives a database file to one process at a time.
+  {
+    TdmMain* own = New<TdmMain>(nullptr);
+    configure(own, windowDir, windowBackups);
+    own->Free();
+  }
   TdmMain* module = New<TdmMain>(nullptr);
-  module->SetWindow(&window);
+  configure(module, programDir, backups);
   module->Report().SetLines(memo->Lines());
-  module->OpenOwnDatabase(programDir);
-  module->AddProject();
-  module->qProjects->Edit();
-  module->qProjects->FieldByName("RSFOLDER")->SetAsString(dbDir);
-  module->qProjects->FieldByName("RMFOLDER")->SetAsString(dbDir);
-  module->qProjects->FieldByName("BKFOLDER")->SetAsString(backups);
-  module->qProjects->FieldByName("ISREMOTE")->SetAsString("T");
-  module->qProjects->FieldByName("PROTOCOL")->SetAsInteger(3);
-  module->qProjects->FieldByName("SERVERNAME")->SetAsString(server);
-  module->qProjects->FieldByName("OPTIONSDB")->SetAsString(std::string("user_name=SYSDBA\r\npassword=") + password);
-  module->SaveProject();
 
   int crashes = 0;
+  std::vector<double> windowRuns;
   int32_t memoLines = 0;
   std::vector<TSide> sides{
       {"program",
@@ -133,6 +156,20 @@ static void BM_ProgramBackupServer(benchmark::State& state) {
          if (text.find("Резервирование успешно завершено!") == String::npos) return std::string("the run failed");
          return std::string();
        }},
+      {"window_process",
+       [&](double& s) {
+         // The whole process, start to exit, as the tool's run is timed; the run alone is its printed figure.
+         const std::string error = RunBackupProgram({VORN_APP_BACKUP_RUNNER, windowDir}, kRunnerEnd,
+                                                    windowBackups + "/none", out + ".window", s, crashes);
+         // The run alone, as the runner measured it from the button's click to the run's end.
+         std::ifstream printed(out + ".window");
+         double run = 0;
+         if (printed >> run) windowRuns.push_back(run);
+         for (const auto& e : std::filesystem::directory_iterator(windowBackups))
+           if (e.is_directory()) std::filesystem::remove_all(e.path());
+         sleep(1);
+         return error;
+       }},
       {"library",
        [&](double& s) {
          std::filesystem::remove(toolGbk);
@@ -150,6 +187,9 @@ static void BM_ProgramBackupServer(benchmark::State& state) {
   const double gbak = MedianOf(sides, "gbak");
   state.counters["ratio"] = MedianOf(sides, "program") / gbak;
   state.counters["library_ratio"] = MedianOf(sides, "library") / gbak;
+  state.counters["window_process_ratio"] = MedianOf(sides, "window_process") / gbak;
+  state.counters["window_run_s"] = benchdb::Median(windowRuns);
+  state.counters["window_run_ratio"] = benchdb::Median(windowRuns) / gbak;
   state.counters["report_lines"] = memoLines;
   state.counters["gbak_crashes"] = crashes;
 

@@ -15,9 +15,12 @@
 //
 // Every figure is reported as the minimum and the median of the iterations' own times (min_ms,
 // median_ms; the baseline's base_min_ms, base_median_ms); the baselines run outside the timed part.
-// The controller's resets between iterations are outside the timed part too.
+// The controller's resets between iterations are outside the timed part too. Sorting and grouping also
+// report the CPU time their thread spent (cpu_min_ms, cpu_median_ms): on a busy machine, what the elapsed
+// time has on top of it is time spent waiting for a core.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -104,6 +107,14 @@ double Ms(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
 }
 
+// CPU time of the calling thread: beside the elapsed time, it tells the work from the waiting for a core
+// on a busy machine.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double Min(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
 double Median(std::vector<double> v) {
@@ -115,10 +126,14 @@ double Median(std::vector<double> v) {
 
 // The iterations' own times of the controller and of its baseline, reported as min and median.
 struct Figures {
-  std::vector<double> Own, Base;
+  std::vector<double> Own, Base, OwnCpu;
   void Report(benchmark::State& state) const {
     state.counters["min_ms"] = Min(Own);
     state.counters["median_ms"] = Median(Own);
+    if (!OwnCpu.empty()) {
+      state.counters["cpu_min_ms"] = Min(OwnCpu);
+      state.counters["cpu_median_ms"] = Median(OwnCpu);
+    }
     if (!Base.empty()) {
       state.counters["base_min_ms"] = Min(Base);
       state.counters["base_median_ms"] = Median(Base);
@@ -188,12 +203,14 @@ void SortBenchmark(benchmark::State& state, int32_t AItem, bool AGroup, Less les
   Figures fig;
   std::vector<int32_t> expected;
   for (auto _ : state) {
+    const double cpu = ThreadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     if (AGroup)
       d.DC->Groups()->ChangeGrouping(AItem, 0);
     else
       d.DC->ChangeSorting(AItem, soAscending);
     fig.Own.push_back(Ms(start));
+    fig.OwnCpu.push_back(ThreadCpuMs() - cpu);
     state.PauseTiming();
     const auto base = std::chrono::steady_clock::now();
     expected = StablePermutation(less);

@@ -510,6 +510,9 @@ void TFIBCustomDataSet::ReadRowFromStatement(TFIBXSQLDA* row, uint8_t* buffer, b
         if (d->SQLType == SQL_VARYING) {
           length = Load<uint16_t>(data);
           chars = data + 2;
+        } else if (d->Kind != 1) {
+          // A multi-byte CHAR(n) comes padded to n times the widest character: keep its n characters.
+          length = FixedTextLength(x->sqlsubtype, reinterpret_cast<const char*>(chars), length);
         }
         if (d->IsLongString) {
           // Fixed-length values come padded with blanks: the cache keeps them without.

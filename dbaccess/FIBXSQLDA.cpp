@@ -101,9 +101,34 @@ bool TFIBXSQLVAR::GetIsNullable() const {
   return true;
 }
 
+int32_t FixedTextLength(int32_t sqlsubtype, const char* data, int32_t sqllen) {
+  if (sqllen <= 0) return 0;
+  const int32_t charset = sqlsubtype & 0xFF;
+  const int32_t bytesPerChar = charset == 4 ? 4 : charset == CharsetUTF8Id ? 3 : 1;
+  if (bytesPerChar == 1) return sqllen;
+  const auto* p = reinterpret_cast<const uint8_t*>(data);
+  int32_t chars = sqllen / bytesPerChar;
+  int32_t at = 0;
+  while (chars > 0 && at < sqllen) {
+    const uint8_t lead = p[at];
+    int32_t size = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+    // A sequence cut short by a byte that does not continue it counts its lead alone.
+    for (int32_t k = 1; k < size; ++k) {
+      if (at + k >= sqllen || (p[at + k] & 0xC0) != 0x80) {
+        size = 1;
+        break;
+      }
+    }
+    at += size;
+    --chars;
+  }
+  return at;
+}
+
 String TFIBXSQLVAR::RawText() const {
   const int32_t t = GetSQLType();
-  if (t == SQLTypeText) return String(Data(), static_cast<size_t>(FXSQLVAR->sqllen));
+  if (t == SQLTypeText)
+    return String(Data(), static_cast<size_t>(FixedTextLength(FXSQLVAR->sqlsubtype, Data(), FXSQLVAR->sqllen)));
   if (t == SQLTypeVarying) {
     uint16_t n = 0;
     std::memcpy(&n, Data(), 2);

@@ -44,6 +44,13 @@ enum : int32_t {
 // The Unicode character set number of text columns.
 constexpr int16_t CharsetUTF8Id = 3;
 
+// The bytes of a CHAR(n) value that hold its n characters. In a character set of up to k bytes a character
+// the server sends n * k bytes, the value padded with blanks to that length; in UTF8 (4) and UNICODE_FSS (3)
+// the first n characters are kept and the padding after them dropped, so a CHAR(1) "F" reads "F", and a
+// blank that is one of the n characters stays. Other character sets keep every byte. sqlsubtype may carry
+// the collation in its high byte. Malformed sequences count a byte as a character, cut at the end.
+int32_t FixedTextLength(int32_t sqlsubtype, const char* data, int32_t sqllen);
+
 class TFIBXSQLVAR : public TObject {
   RTL_CLASS(TFIBXSQLVAR, TObject)
 public:

@@ -377,7 +377,7 @@ public:
 
 class TVariantAccess final : public TPropAccess {
 public:
-  TVariantAccess(std::function<void(TObject*, Variant&)> get, std::function<void(TObject*, const Variant&)> set)
+  TVariantAccess(TThunk<void(TObject*, Variant&)> get, TThunk<void(TObject*, const Variant&)> set)
       : FGet(std::move(get)), FSet(std::move(set)) {
     CanRead = static_cast<bool>(FGet);
     CanWrite = static_cast<bool>(FSet);
@@ -392,8 +392,8 @@ public:
   }
 
 private:
-  std::function<void(TObject*, Variant&)> FGet;
-  std::function<void(TObject*, const Variant&)> FSet;
+  TThunk<void(TObject*, Variant&)> FGet;
+  TThunk<void(TObject*, const Variant&)> FSet;
 };
 
 }  // namespace
@@ -425,8 +425,8 @@ std::unique_ptr<TPropAccess> MakeSetAccess(TGetFn<TSetBits> get, TSetFn<TSetBits
 std::unique_ptr<TPropAccess> MakeInterfaceAccess(TGetFn<IPtr<IInterface>> get, TSetFn<IPtr<IInterface>> set) {
   return std::make_unique<TInterfaceAccess>(std::move(get), std::move(set));
 }
-std::unique_ptr<TPropAccess> MakeVariantAccess(std::function<void(TObject*, Variant&)> get,
-                                               std::function<void(TObject*, const Variant&)> set) {
+std::unique_ptr<TPropAccess> MakeVariantAccess(TThunk<void(TObject*, Variant&)> get,
+                                               TThunk<void(TObject*, const Variant&)> set) {
   return std::make_unique<TVariantAccess>(std::move(get), std::move(set));
 }
 

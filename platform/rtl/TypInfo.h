@@ -32,7 +32,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
@@ -234,12 +236,45 @@ public:
 
 [[noreturn]] void RaiseReadOnly();
 
+// A callable kept by value in a small buffer, called through one plain function pointer. The property
+// tables hold thousands of getters and setters, each a member pointer wrapped with a conversion; a
+// general-purpose function wrapper would instantiate a manager (copy, destroy, type query) for every one of
+// them, which dominated the tables' compile time and object size. The callables here are trivially
+// copyable and small, so nothing but the call needs generating.
+template <class Sig>
+class TThunk;
+template <class R, class... A>
+class TThunk<R(A...)> {
+public:
+  TThunk() = default;
+  TThunk(std::nullptr_t) {}
+  template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, TThunk> && !std::is_null_pointer_v<std::remove_cvref_t<F>>)
+  TThunk(F f) {
+    using C = std::remove_cvref_t<F>;
+    static_assert(std::is_trivially_copyable_v<C> && std::is_trivially_destructible_v<C>,
+                  "a property accessor is a member pointer or a lambda capturing only such values");
+    static_assert(sizeof(C) <= sizeof(FStore) && alignof(C) <= alignof(std::max_align_t),
+                  "a property accessor captures at most two member pointers");
+    ::new (static_cast<void*>(FStore)) C(f);
+    FCall = [](const void* store, A... args) -> R {
+      return (*static_cast<const C*>(store))(static_cast<A&&>(args)...);
+    };
+  }
+  explicit operator bool() const { return FCall != nullptr; }
+  R operator()(A... args) const { return FCall(FStore, static_cast<A&&>(args)...); }
+
+private:
+  alignas(std::max_align_t) unsigned char FStore[32] = {};
+  R (*FCall)(const void*, A...) = nullptr;
+};
+
 // Accessors are made per value category, not per property: a property contributes only the two small
 // functions that reach its getter and setter, which keeps the tables cheap to compile.
 template <class E>
-using TGetFn = std::function<E(TObject*)>;
+using TGetFn = TThunk<E(TObject*)>;
 template <class E>
-using TSetFn = std::function<void(TObject*, const E&)>;
+using TSetFn = TThunk<void(TObject*, const E&)>;
 std::unique_ptr<TPropAccess> MakeOrdAccess(TGetFn<int64_t> get, TSetFn<int64_t> set);
 std::unique_ptr<TPropAccess> MakeFloatAccess(TGetFn<double> get, TSetFn<double> set);
 std::unique_ptr<TPropAccess> MakeCurrencyAccess(TGetFn<Currency> get, TSetFn<Currency> set);
@@ -249,8 +284,8 @@ std::unique_ptr<TPropAccess> MakeObjectAccess(TGetFn<TObject*> get, TSetFn<TObje
 std::unique_ptr<TPropAccess> MakeMethodAccess(TGetFn<TMethod> get, TSetFn<TMethod> set);
 std::unique_ptr<TPropAccess> MakeSetAccess(TGetFn<TSetBits> get, TSetFn<TSetBits> set);
 std::unique_ptr<TPropAccess> MakeInterfaceAccess(TGetFn<IPtr<IInterface>> get, TSetFn<IPtr<IInterface>> set);
-std::unique_ptr<TPropAccess> MakeVariantAccess(std::function<void(TObject*, Variant&)> get,
-                                               std::function<void(TObject*, const Variant&)> set);
+std::unique_ptr<TPropAccess> MakeVariantAccess(TThunk<void(TObject*, Variant&)> get,
+                                               TThunk<void(TObject*, const Variant&)> set);
 
 // Reads the property value of V from a T through the getter, erased to category E by conv.
 template <class T, class E, class G, class Conv>
@@ -319,8 +354,8 @@ std::unique_ptr<TPropAccess> MakeAccess(G g, S s) {
         MakeSet<T, V, IPtr<IInterface>>(std::move(s), [](const IPtr<IInterface>& v) { return V(dynamic_cast<I*>(v.get())); }));
   } else {
     static_assert(std::is_same_v<V, Variant>, "this type cannot be a published property");
-    std::function<void(TObject*, V&)> get;
-    std::function<void(TObject*, const V&)> set;
+    TThunk<void(TObject*, V&)> get;
+    TThunk<void(TObject*, const V&)> set;
     if constexpr (!std::is_null_pointer_v<G>)
       get = [g = std::move(g)](TObject* o, V& out) { out = std::invoke(g, *static_cast<T*>(o)); };
     if constexpr (!std::is_null_pointer_v<S>)
@@ -342,7 +377,7 @@ struct TPropInfo {
   bool HasDefault = false;  // ordinal kinds only; without a default the property is always written
   int64_t Default = 0;      // for sets: the mask of members 0..63
   TStoredKind StoredKind = TStoredKind::Always;
-  std::function<bool(TObject*)> StoredFn;
+  rtl_detail::TThunk<bool(TObject*)> StoredFn;
   std::unique_ptr<const rtl_detail::TPropAccess> Access;
 
   TTypeKind Kind() const { return PropType->Kind; }
@@ -360,8 +395,8 @@ struct TPublishedMethod {
 struct TPublishedField {
   String Name;
   TClass FieldClass = nullptr;
-  std::function<TObject*(TObject*)> Get;
-  std::function<void(TObject*, TObject*)> Set;
+  rtl_detail::TThunk<TObject*(TObject*)> Get;
+  rtl_detail::TThunk<void(TObject*, TObject*)> Set;
 };
 
 // The published table of one class, its ancestors' entries included.

@@ -68,6 +68,24 @@ void ShapeRegion(pixman_region32_t* out, const RECT& bounds, const std::function
   }
 }
 
+// The part of a shape's device bounds worth testing pixel by pixel: what the canvas can show, with a margin
+// of the pen's width so that the outline peeled off the cut shape lies outside the clip. A shape of a
+// control sized 32767 on a small window is then rasterised only where it shows.
+RECT CanvasShapeBounds(const Canvas& cv, RECT d) {
+  if (!cv.ok) return RECT{0, 0, 0, 0};
+  const pixman_box32_t* e = pixman_region32_extents(const_cast<pixman_region32_t*>(&cv.clip));
+  const int margin = (cv.dc ? std::max(CurrentPen(cv.dc)->width, 1) : 1) + 1;
+  const int64_t l = int64_t{e->x1} - cv.org.x - margin, t = int64_t{e->y1} - cv.org.y - margin;
+  const int64_t r = int64_t{e->x2} - cv.org.x + margin, b = int64_t{e->y2} - cv.org.y + margin;
+  d.left = static_cast<int>(std::max<int64_t>(d.left, l));
+  d.top = static_cast<int>(std::max<int64_t>(d.top, t));
+  d.right = static_cast<int>(std::min<int64_t>(d.right, r));
+  d.bottom = static_cast<int>(std::min<int64_t>(d.bottom, b));
+  if (d.right < d.left) d.right = d.left;
+  if (d.bottom < d.top) d.bottom = d.top;
+  return d;
+}
+
 // Inside test of the ellipse inscribed in [l, r) × [t, b) at pixel centres.
 bool InEllipse(double l, double t, double r, double b, int x, int y) {
   double a = (r - l) / 2.0, bb = (b - t) / 2.0;
@@ -373,7 +391,7 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int w, int h) 
   if (!cv.dc) return FALSE;
   RECT d = ToDeviceRect(cv, RECT{left, top, right, bottom});
   pixman_region32_t shape;
-  ShapeRegion(&shape, d, [&](int x, int y) { return InRoundRect(d, w, h, x, y); });
+  ShapeRegion(&shape, CanvasShapeBounds(cv, d), [&](int x, int y) { return InRoundRect(d, w, h, x, y); });
   DrawShape(cv, &shape);
   pixman_region32_fini(&shape);
   return TRUE;
@@ -384,7 +402,8 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   if (!cv.dc) return FALSE;
   RECT d = ToDeviceRect(cv, RECT{left, top, right, bottom});
   pixman_region32_t shape;
-  ShapeRegion(&shape, d, [&](int x, int y) { return InEllipse(d.left, d.top, d.right, d.bottom, x, y); });
+  ShapeRegion(&shape, CanvasShapeBounds(cv, d),
+              [&](int x, int y) { return InEllipse(d.left, d.top, d.right, d.bottom, x, y); });
   DrawShape(cv, &shape);
   pixman_region32_fini(&shape);
   return TRUE;
@@ -404,7 +423,7 @@ BOOL Polygon(HDC hdc, const POINT* pts, int count) {
     bounds.bottom = std::max(bounds.bottom, p.y + 1);
   }
   pixman_region32_t shape;
-  ShapeRegion(&shape, bounds, [&](int x, int y) { return InPolygon(dev, false, x, y); });
+  ShapeRegion(&shape, CanvasShapeBounds(cv, bounds), [&](int x, int y) { return InPolygon(dev, false, x, y); });
   uint8_t code = Rop2ToRop3(cv.dc->attrs.rop2);
   PaintArea(cv, &shape, CurrentBrush(cv.dc), code);
   pixman_region32_fini(&shape);
@@ -605,7 +624,8 @@ BOOL DrawFrameControl(HDC hdc, RECT* rect, UINT type, UINT state) {
     RECT c{d.left, d.top, d.left + size, d.top + size};
     auto disc = [&](RECT b, COLORREF col) {
       pixman_region32_t shape;
-      ShapeRegion(&shape, b, [&](int x, int y) { return InEllipse(b.left, b.top, b.right, b.bottom, x, y); });
+      ShapeRegion(&shape, CanvasShapeBounds(cv, b),
+                  [&](int x, int y) { return InEllipse(b.left, b.top, b.right, b.bottom, x, y); });
       Brush br;
       br.color = col;
       PaintArea(cv, &shape, &br, 0xF0);

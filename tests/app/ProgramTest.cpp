@@ -3,7 +3,9 @@
 // window from closing and fills the report page, the window state kept for the next start, and the
 // dialogs of the "Программа" and "Помощь" menus. Pictures of each window go to the artifacts folder.
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 #include <functional>
 #include <string>
 
@@ -20,13 +22,19 @@
 #include "forms/StdCtrls.h"
 #include "rtl/Files.h"
 #include "rtl/Registry.h"
+#include "rtl/Utf8.h"
+#include "rtl/Variants.h"
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
 #include "ui/editors-more/cxDBEdit.h"
+#include "ui/editors-more/cxDBLabel.h"
+#include "ui/editors-more/cxGroupBox.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/editors/cxTextEdit.h"
+#include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridDBTableView.h"
 #include "ui/pagecontrol/cxPC.h"
 #include "winapi/Headless.h"
 
@@ -520,7 +528,7 @@ TEST_F(Program, TheProjectPageEditsAProjectThroughItsEditors) {
   EXPECT_EQ(LeftSteps, 0);
   EXPECT_EQ(VarToStr(OwnValue("SELECT NAME FROM PROJECTS")), "Склад");
   EXPECT_EQ(VarToStr(OwnValue("SELECT BKFOLDER FROM PROJECTS")), otherBackups);
-  EXPECT_EQ(TrimRight(VarToStr(OwnValue("SELECT ISREMOTE FROM PROJECTS"))), "T");
+  EXPECT_EQ(VarToStr(OwnValue("SELECT ISREMOTE FROM PROJECTS")), "T") << "one character, not padded";
   EXPECT_EQ(VarToStr(OwnValue("SELECT SERVERNAME FROM PROJECTS")), "db.example.org");
   EXPECT_EQ(VarToStr(OwnValue("SELECT PROTOCOL FROM PROJECTS")), "3");
 
@@ -537,6 +545,132 @@ TEST_F(Program, TheProjectPageEditsAProjectThroughItsEditors) {
                            CloseMain();
                          }});
   EXPECT_EQ(again, 0);
+}
+
+// The one-character flag of a local project reads "F" from the UTF8 database (not "F" padded to four bytes), so
+// the network check box shows it unchecked rather than as an unknown value, and the server fields stay hidden.
+TEST_F(Program, ALocalProjectShowsItsNetworkBoxUnchecked) {
+  AddSampleProject();
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          EXPECT_EQ(fmMain->Module()->qProjects->FieldByName("ISREMOTE")->AsString(), "F");
+                          EXPECT_EQ(fmMain->cbRemote->State(), cbsUnchecked);
+                          EXPECT_FALSE(fmMain->edServername->Visible());
+                          EXPECT_FALSE(fmMain->edRmPath->Visible());
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+}
+
+// ---- the grids ------------------------------------------------------------------------------------------------------
+
+// The texts of a column down the grid's rows.
+std::vector<String> ColumnTexts(TcxGridDBColumn* AColumn) {
+  std::vector<String> r;
+  TcxCustomDataController* dc = AColumn->GridView()->DataController();
+  for (int32_t row = 0; row < dc->GetRowCount(); ++row)
+    r.push_back(dc->GetDisplayText(dc->GetRowInfo(row).RecordIndex, AColumn->Index()));
+  return r;
+}
+
+// Clicks the check box of a file grid's row: the row and the check column take the focus, the pooled check
+// box opens for the cell and takes the click.
+void ClickCheckOfRow(TcxGridDBColumn* ACheck, int32_t ARow) {
+  auto* controller = static_cast<TcxCustomGridTableController*>(ACheck->GridView()->Controller());
+  controller->SetFocusedRecordIndex(ARow);
+  ACheck->SetFocused(true);
+  controller->EditingController()->ShowEdit(ACheck);
+  TcxCustomEdit* edit = controller->EditingController()->Edit();
+  ASSERT_NE(edit, nullptr);
+  edit->SetBounds(0, 0, 20, 18);
+  headless::RunUntilIdle();
+  headless::ClickAt(edit->Handle(), 9, 9);
+  headless::RunUntilIdle();
+}
+
+TEST_F(Program, TheGridsListTheProjectsTheirDatabaseFilesAndTheBackups) {
+  AddSampleProject();
+  MakeSampleDatabase(DatabasesFolder + "/b.gdb", 5);
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, ISREMOTE) VALUES (GEN_ID(PROJECTS_ID, 1), 'Юг', 'F')");
+  std::vector<String> projects, files1, files, backupNames, backupFiles;
+  String backupDate;
+  bool checkPosted = false;
+  const int code = Run({[] { Login(""); },
+                        [] { headless::KeyPress(VK_F2); },
+                        [&] {
+                          projects = ColumnTexts(fmMain->gProjectsTNAME);
+                          files1 = ColumnTexts(fmMain->gDbFiles1Tfilename);
+                          EXPECT_FALSE(fmMain->gProjectsT->OptionsView()->Header());
+                          Picture(fmMain->Handle(), "app-main-projects-grids.png");
+                          headless::KeyPress(VK_F5);
+                        },
+                        [&] {
+                          files = ColumnTexts(fmMain->gDbFilesTfilename);
+                          EXPECT_EQ(ColumnTexts(fmMain->gBkProjectsTname).size(), 2u);
+                          // Check "b.gdb" (the second row by name) and back up the checked files only.
+                          ClickCheckOfRow(fmMain->gDbFilesTcheck, 1);
+                          TDataSet* list = fmMain->Module()->mdDbFiles;
+                          checkPosted = list->State() == dsBrowse;
+                          Picture(fmMain->Handle(), "app-main-backup-grids.png");
+                          fmMain->btBackupAllClick(fmMain->btBackupSel);
+                        },
+                        [] { headless::KeyPress(VK_F6); },
+                        [&] {
+                          backupNames = ColumnTexts(fmMain->gBackupTNAME);
+                          if (!ColumnTexts(fmMain->gBackupTBKDATE).empty()) backupDate = ColumnTexts(fmMain->gBackupTBKDATE)[0];
+                          backupFiles = ColumnTexts(fmMain->gBkFilesTfilename);
+                          Picture(fmMain->Handle(), "app-main-restore-grids.png");
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(projects.size(), 2u);
+  EXPECT_TRUE(std::find(projects.begin(), projects.end(), String("Склад")) != projects.end());
+  EXPECT_EQ(files1, (std::vector<String>{"a.gdb", "b.gdb"})) << "sorted by name";
+  EXPECT_EQ(files, (std::vector<String>{"a.gdb", "b.gdb"}));
+  EXPECT_TRUE(checkPosted) << "the check posts at once";
+  EXPECT_EQ(backupNames, (std::vector<String>{"Склад"}));
+  ASSERT_EQ(backupDate.size(), 19u) << backupDate;
+  EXPECT_EQ(backupDate[2], '.');
+  EXPECT_EQ(backupDate[13], ':');
+  EXPECT_EQ(backupFiles, (std::vector<String>{"b.gdb.gbk"})) << "only the checked file was backed up";
+}
+
+TEST_F(Program, TheBackupPageShowsTheDatabaseFolderOfTheCurrentProject) {
+  AddSampleProject();
+  const String otherFolder = Root.File("другие базы");
+  ForceDirectories(otherFolder);
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, ISREMOTE) VALUES (GEN_ID(PROJECTS_ID, 1), 'Юг', '" + otherFolder +
+          "', 'F')");
+  String caption, first, firstField, second, secondField;
+  bool aligned = false;
+  const int code = Run({[] { Login(""); },
+                        [] { headless::KeyPress(VK_F5); },
+                        [&] {
+                          TDataSet* projects = fmMain->Module()->qProjects;
+                          caption = fmMain->gbBkDBPath->Caption();
+                          first = fmMain->lbBkDBPath->Caption();
+                          firstField = projects->FieldByName("RSFOLDER")->AsString();
+                          // The box sits under both lists, inside the page's frame.
+                          aligned = fmMain->gbBkDBPath->Top() >= fmMain->pnDbFiles->Top() + fmMain->pnDbFiles->Height() &&
+                                    fmMain->gbBkDBPath->Top() + fmMain->gbBkDBPath->Height() <= fmMain->pcBkVal->Top() &&
+                                    fmMain->lbBkDBPath->Parent() == fmMain->gbBkDBPath;
+                          Picture(fmMain->Handle(), "app-backup-db-path.png");
+                          projects->Next();
+                          if (projects->Eof()) projects->First();
+                        },
+                        [&] {
+                          second = fmMain->lbBkDBPath->Caption();
+                          secondField = fmMain->Module()->qProjects->FieldByName("RSFOLDER")->AsString();
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(caption, " Путь до БД ");
+  EXPECT_TRUE(aligned);
+  EXPECT_EQ(first, firstField);
+  EXPECT_EQ(second, secondField);
+  EXPECT_NE(first, second) << "the label follows the current project";
+  EXPECT_TRUE((first == DatabasesFolder && second == otherFolder) || (first == otherFolder && second == DatabasesFolder))
+      << first << " / " << second;
 }
 
 }  // namespace

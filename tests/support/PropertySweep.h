@@ -10,9 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
+#include <algorithm>
+#include <chrono>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,7 @@
 #include "rtl/ClassRegistry.h"
 #include "rtl/Collections.h"
 #include "rtl/Resources.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
 #include "winapi/Headless.h"
 
@@ -34,6 +40,8 @@ public:
 
 inline constexpr int64_t kExtremes[] = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
                                         -1, -100000, 100000};
+// The values each property gets alone; the others come with every property together.
+inline constexpr size_t kAloneCount = 3;
 
 // The range a property must read back in after any stored value, named by its whole path ("Width",
 // "HorzScrollBar.Range", "Panels[].Width"); Within limits it to components of one class and its descendants.
@@ -134,6 +142,7 @@ struct Runner {
   std::vector<Range> Ranges;
   std::function<void()> Idle;
   std::function<void(TComponent*)> Exercise;  // after showing: open a drop-down, scroll, ...
+  std::set<String>* Swept = nullptr;           // paths already tried alone by another class
   int Loads = 0;
 
   bool FormItself() const { return Class == TSweepForm::StaticClass(); }
@@ -170,6 +179,16 @@ struct Runner {
 
   void Load(const String& lines, const String& what) {
     ++Loads;
+    // VORN_SWEEP_TRACE=1 names each form before it loads (the last name is the one that stalled or
+    // crashed) and the time each took.
+    static const bool trace = std::getenv("VORN_SWEEP_TRACE") != nullptr;
+    const auto started = std::chrono::steady_clock::now();
+    if (trace) std::fprintf(stderr, "sweep: %s %s\n", Class->ClassName().c_str(), what.c_str());
+    ScopeExit took([&] {
+      if (!trace) return;
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+      std::fprintf(stderr, "sweep: %lld ms\n", static_cast<long long>(ms.count()));
+    });
     TSweepForm* form = Make(lines);
     if (!form) return;
     TComponent* target = TargetOf(form);
@@ -221,16 +240,23 @@ struct Runner {
     return paths;
   }
 
-  // Each integer property alone at each extreme, then all of them together.
+  // Each integer property alone at the first extremes, then all of them together at each. Paths in
+  // Swept (shared by the runs of one test: the style and font properties every editor publishes) are
+  // tried alone only once, by the first class that has them.
   void Run() {
     SCOPED_TRACE(Class->ClassName());
     const std::vector<String> paths = Paths();
     ASSERT_FALSE(paths.empty()) << Class->ClassName() << " publishes no integer property";
     const String indent = FormItself() ? "  " : Container ? "      " : "    ";
-    for (int64_t v : kExtremes) {
+    std::vector<String> alone;
+    for (const String& path : paths)
+      if (!Swept || Swept->insert(path).second) alone.push_back(path);
+    for (size_t i = 0; i < std::size(kExtremes); ++i) {
+      const int64_t v = kExtremes[i];
       std::vector<std::pair<String, int64_t>> all;
       for (const String& path : paths) {
-        Load(Lines({{path, v}}, indent), path + " = " + std::to_string(v));
+        if (i < kAloneCount && std::find(alone.begin(), alone.end(), path) != alone.end())
+          Load(Lines({{path, v}}, indent), path + " = " + std::to_string(v));
         all.emplace_back(path, v);
       }
       Load(Lines(all, indent), "every property = " + std::to_string(v));

@@ -96,6 +96,10 @@ void ItemClassTable(const TItemClassEntry*& ATable, size_t& ACount) {
   static const TItemClassEntry table[] = {
       {TdxBarButton::StaticClass(), TdxBarButtonControl::StaticClass()},
       {TdxBarSubItem::StaticClass(), TdxBarSubItemControl::StaticClass()},
+      {TdxBarContainerItem::StaticClass(), TdxBarContainerItemControl::StaticClass()},
+      {TdxBarListItem::StaticClass(), TdxBarContainerItemControl::StaticClass()},
+      {TdxBarEdit::StaticClass(), TdxBarEditControl::StaticClass()},
+      {TdxBarCombo::StaticClass(), TdxBarComboControl::StaticClass()},
   };
   ATable = table;
   ACount = sizeof(table) / sizeof(table[0]);

@@ -573,3 +573,15 @@ void TdxBarItemControlFlatPainter::FillDetachCaption(TCustomdxBarControl* ABar, 
     FillRect(DC, &row, grip);
   }
 }
+
+void TdxBarItemControlFlatPainter::DrawMenuSeparator(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool) const {
+  // The glyph column runs on through the separator; the line starts a little after it.
+  const int32_t column = ABar->LineHeight() + 3;
+  const RECT left{R.left, R.top, std::min<LONG>(R.left + column, R.right), R.bottom};
+  const RECT rest{left.right, R.top, R.right, R.bottom};
+  FillRect(DC, &left, ABar->BarManager()->FlatBrush(1));
+  FillRect(DC, &rest, GetMenuBkBrush(ABar));
+  const LONG middle = R.top + (R.bottom - R.top) / 2;
+  const RECT line{left.right + GetMenuSeparatorIndent(), middle, R.right, middle + 1};
+  if (line.right > line.left) FillRect(DC, &line, GetSeparatorBrush());
+}

@@ -9,6 +9,8 @@
 #include "ui/barcontrols/detail/dxBarControlsState.h"
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarItems.h"
+#include "ui/barcontrols/dxBarSubMenu.h"
+#include "rtl/ScopeExit.h"
 #include "ui/bars/dxBarCommon.h"
 #include "ui/base/dxOffice11.h"
 
@@ -375,7 +377,9 @@ void TdxBarSubItemControl::GlyphChanged() {
 
 bool TdxBarSubItemControl::ShowsCaption() { return !SubItem() || SubItem()->ShowCaption(); }
 
-bool TdxBarSubItemControl::WantsDblClick() { return !Parent()->BarManager()->IsDesigning(); }
+// Only an open menu makes a double click mean something (it expands the menu's hidden lines); otherwise the
+// second press of a quick pair must open the menu like any press.
+bool TdxBarSubItemControl::WantsDblClick() { return !Parent()->BarManager()->IsDesigning() && GetSubMenu(); }
 
 void TdxBarSubItemControl::KeyDown(uint16_t AKey) {
   if (AKey == VK_RIGHT) PerformClick(false);
@@ -484,4 +488,46 @@ void TdxBarSubItemControl::Draw(const RECT& R, int32_t APaintType) {
   if (IsRectEmpty(&R)) return;
   const bool down = IsActive() && GetSubMenu();
   GetPainter()->DrawSubItem(this, Parent()->Canvas()->Handle(), R, IsHighlighted(), down, APaintType);
+}
+
+// ---- list and container items on tool bars -------------------------------------------------------------------------
+
+TCustomdxBarControl* TdxBarContainerItemControl::CreateSubMenu() {
+  auto* item = dynamic_cast<TCustomdxBarContainerItem*>(Item());
+  TdxBarItemLinks* links = item ? item->ItemLinks() : nullptr;
+  if (!links || Parent()->BarManager()->IsCustomizing()) return nullptr;
+  if (links->BarControl()) return links->BarControl();
+  TdxBarManager* manager = Link()->GetBarManager() ? Link()->GetBarManager() : Parent()->BarManager();
+  // The lines go in first: OnGetData may change the item's links, and the menu is laid out from them.
+  const int32_t inserted = item->AddListedItemLinks(links, 0, Link(), true);
+  ScopeExit takeOut([&] { item->RemoveListedItemLinks(links, 0, inserted); });
+  auto* menu = New<TContainerItemSubMenuControl>(manager);
+  ScopeExit freeMenu([&] { menu->Free(); });
+  menu->SetContainer(item, inserted);
+  links->SetBarControl(menu);
+  menu->SetItemLinks(links);
+  menu->CreateItemControls();
+  freeMenu.Dismiss();
+  takeOut.Dismiss();
+  return menu;
+}
+
+bool TdxBarContainerItemControl::HasSubMenu() { return !Parent()->BarManager()->IsCustomizing(); }
+
+String TdxBarContainerItemControl::GetCaption() {
+  String caption = TdxBarSubItemControl::GetCaption();
+  auto* item = dynamic_cast<TCustomdxBarContainerItem*>(Item());
+  if (InMenu(this) && item && item->StartsGroup()) caption = "(" + caption + ")";
+  return caption;
+}
+
+void TdxBarContainerItemControl::Draw(const RECT& R, int32_t APaintType) {
+  if (!InMenu(this)) {
+    TdxBarSubItemControl::Draw(R, APaintType);
+    return;
+  }
+  // In a menu the item stands for the lines it pours in: a plain caption line marks its place.
+  if (IsRectEmpty(&R)) return;
+  RECT r = R;
+  GetPainter()->DrawItemCaption(this, Parent()->Canvas()->Handle(), r, false, true, false);
 }

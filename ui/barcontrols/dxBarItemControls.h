@@ -106,5 +106,129 @@ private:
   void CloseMenu();
 };
 
+// A list or container item on a tool bar: its lines cannot be poured into the bar, so it opens a menu window
+// of them, filled by the item just before it shows.
+class TdxBarContainerItemControl : public TdxBarSubItemControl {
+  RTL_CLASS(TdxBarContainerItemControl, TdxBarSubItemControl)
+public:
+  explicit TdxBarContainerItemControl(TdxBarItemLink* ALink) : TdxBarSubItemControl(ALink) {}
+  TCustomdxBarControl* CreateSubMenu() override;
+  bool HasSubMenu() override;
+  String GetCaption() override;
+  void Draw(const RECT& R, int32_t APaintType) override;
+};
+
+// A control that edits its item's text in a real edit window shown over its edit area while editing.
+class TdxBarWinControl : public TdxBarItemControl {
+  RTL_CLASS(TdxBarWinControl, TdxBarItemControl)
+public:
+  explicit TdxBarWinControl(TdxBarItemLink* ALink);
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  HWND InnerHandle() const { return FInnerHandle; }
+  bool IsEditing() const override { return FEditing; }
+  const RECT& EditRect() const { return FEditRect; }
+  virtual void HookInnerWindow();
+  virtual void DestroyInnerWindow();
+  // The whole inner text, however long.
+  virtual String GetInnerText();
+  virtual void SetFocused(bool AValue);
+  virtual void SetInnerText(const String& AValue);
+  // The inner window's messages before (and mostly instead of) its own procedure.
+  virtual void InnerWndProc(TMessage& Message);
+  bool IsClickable() override;
+  bool ClosesMenusOnClick() override { return false; }
+  void PrepareClick(bool AByMouse) override;
+  void Deactivate(bool AByMouse) override;
+
+protected:
+  virtual void CreateInnerWindow() = 0;
+  // The recorded edit rectangle as the inner window gets it.
+  virtual RECT InnerRect();
+  void RecordEditRect(const RECT& R);
+  void CallPrevious(TMessage& Message);
+  void RemovePendingChars();
+  HWND FInnerHandle = nullptr;
+  bool FSettingText = false;
+
+private:
+  static LRESULT InnerProc(HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam);
+  bool FEditing = false;
+  int32_t FSysKeyCount = 0;
+  LONG_PTR FPrevWndProc = 0;
+  HWND FFocusBefore = nullptr;
+  RECT FEditRect{};
+};
+
+class TdxBarEdit;
+
+class TdxBarEditControl : public TdxBarWinControl {
+  RTL_CLASS(TdxBarEditControl, TdxBarWinControl)
+public:
+  explicit TdxBarEditControl(TdxBarItemLink* ALink) : TdxBarWinControl(ALink) {}
+  TdxBarEdit* Edit() const;
+  void WidthChanged() override;
+  void SetFocused(bool AValue) override;
+  void SetInnerText(const String& AValue) override;
+  void InnerWndProc(TMessage& Message) override;
+  void PrepareClick(bool AByMouse) override;
+  int32_t GetHeight() override;
+  int32_t GetWidth() override;
+  int32_t GetMinWidth() override;
+  bool IsHighlighted() override;
+  void Draw(const RECT& R, int32_t APaintType) override;
+  // The width of the caption beside the edit (0 when it is not shown).
+  int32_t CaptionPartWidth();
+  bool ShowsEditCaption();
+
+protected:
+  void CreateInnerWindow() override;
+  // Draws the text area (R inside the frame) unless the inner window covers it.
+  virtual void DrawTextPart(HDC DC, const RECT& R);
+};
+
+class TCustomdxBarCombo;
+
+class TCustomdxBarComboControl : public TdxBarEditControl {
+  RTL_CLASS(TCustomdxBarComboControl, TdxBarEditControl)
+public:
+  explicit TCustomdxBarComboControl(TdxBarItemLink* ALink) : TdxBarEditControl(ALink) {}
+  TCustomdxBarCombo* Combo() const;
+  bool DroppedDown() const override { return FDroppedDown; }
+  HWND DropDownWindow() const override;
+  virtual void SetDroppedDown(bool AValue);
+  void InnerWndProc(TMessage& Message) override;
+  void PrepareClick(bool AByMouse) override;
+  void Deactivate(bool AByMouse) override;
+  void Draw(const RECT& R, int32_t APaintType) override;
+  const RECT& DropDownButtonRect() const { return FButtonRect; }
+
+protected:
+  RECT InnerRect() override;
+
+private:
+  RECT FButtonRect{};
+  bool FDroppedAtMouseDown = false;
+  bool FDroppedDown = false;
+};
+
+class TdxBarCustomCombo;
+
+class TdxBarComboControl : public TCustomdxBarComboControl {
+  RTL_CLASS(TdxBarComboControl, TCustomdxBarComboControl)
+public:
+  explicit TdxBarComboControl(TdxBarItemLink* ALink) : TCustomdxBarComboControl(ALink) {}
+  TdxBarCustomCombo* List() const;
+  // The line the control shows while editing (the item's ItemIndex is set only on commit).
+  int32_t LocalItemIndex() const { return FLocalItemIndex; }
+  void SetLocalItemIndex(int32_t AValue, bool AShowText);
+  void SetFocused(bool AValue) override;
+  void InnerWndProc(TMessage& Message) override;
+
+private:
+  int32_t FLocalItemIndex = -1;
+};
+
 // The sub-item control whose open or close waits for the 400 ms timer, or nullptr.
 TdxBarSubItemControl* PendingSubItemControl();

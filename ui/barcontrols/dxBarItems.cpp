@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "forms/ActnList.h"
+#include "forms/Forms.h"
 #include "forms/Graphics.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
@@ -235,4 +236,209 @@ void TCustomdxBarSubItem::DoDetaching() {
 }
 void TCustomdxBarSubItem::DoPopup() {
   if (OnPopup) OnPopup(this);
+}
+
+// ---- container items -------------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TdxBarContainerItem) {
+  using C = TdxBarContainerItem;
+  prop("ItemLinks", &C::ItemLinks, &C::SetItemLinks);
+  event("OnGetData", [](C& c) { return c.OnGetData; }, [](C& c, const TNotifyEvent& e) { c.OnGetData = e; });
+}
+
+void TCustomdxBarContainerItem::BeforeDestruction() {
+  if (FStale) ClearChanged();
+  TCustomdxBarSubItem::BeforeDestruction();
+}
+
+void TCustomdxBarContainerItem::GetData(TdxBarItemLink*, bool AFire) {
+  if (FStale) ClearChanged();
+  if (!AFire || !OnGetData.Assigned()) return;
+  FDataSupplied = true;
+  try {
+    OnGetData(this);
+  } catch (...) {
+    // The lines come from what is there; the failure is the application's to show.
+    FDataSupplied = false;
+    if (Application) Application->HandleException(this);
+  }
+}
+
+int32_t TCustomdxBarContainerItem::AddListedItemLinks(TdxBarItemLinks*, int32_t, TdxBarItemLink* ASelf, bool AFire) {
+  GetData(ASelf, AFire);
+  return 0;
+}
+
+void TCustomdxBarContainerItem::RemoveListedItemLinks(TdxBarItemLinks* ALinks, int32_t APosition, int32_t ACount) {
+  for (int32_t i = 0; i < ACount && APosition >= 0 && APosition < ALinks->Count(); ++i) ALinks->Delete(APosition);
+}
+
+int32_t TdxBarContainerItem::AddListedItemLinks(TdxBarItemLinks* ALinks, int32_t APosition, TdxBarItemLink* ASelf,
+                                                bool AFire) {
+  GetData(ASelf, AFire);
+  TdxBarItemLinks* own = ItemLinks();
+  if (!own || ALinks == own) return 0;
+  // The available links are taken first: adding to ALinks must not change what is copied.
+  std::vector<TdxBarItemLink*> sources;
+  for (int32_t i = 0; i < own->AvailableItemCount(); ++i) sources.push_back(own->AvailableItems(i));
+  int32_t n = 0;
+  for (TdxBarItemLink* source : sources) {
+    TdxBarItemLink* link = ALinks->Add();
+    link->Assign(source);
+    link->SetOriginalItemLink(ASelf);
+    link->SetIndex(APosition + n);
+    if (n == 0 && StartsGroup()) link->SetBeginGroup(true);
+    if (ASelf) link->CopyUsageFrom(ASelf);
+    ++n;
+  }
+  return n;
+}
+
+bool TdxBarContainerItem::HasVisibleItems() const {
+  TdxBarItemLinks* own = ItemLinks();
+  if (!own || own->Count() == 0) return false;
+  bool anyItem = false;
+  for (int32_t i = 0; i < own->Count(); ++i) {
+    TdxBarItem* item = own->Items(i)->Item();
+    if (!item) continue;
+    anyItem = true;
+    if (item->IsActuallyVisible()) return true;
+  }
+  return !anyItem;
+}
+
+// ---- list items --------------------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TdxBarListItem) {
+  using C = TdxBarListItem;
+  prop("Items", &C::Items, [](C& c, TStringList* v) { c.SetItems(v); });
+  prop("ShowCheck", &C::ShowCheck, &C::SetShowCheck).Default(false);
+  prop("ShowNumbers", &C::ShowNumbers, &C::SetShowNumbers).Default(true);
+  event("OnGetData", [](C& c) { return c.OnGetData; }, [](C& c, const TNotifyEvent& e) { c.OnGetData = e; });
+}
+
+TdxBarListItem::TdxBarListItem(TComponent* AOwner) : TCustomdxBarContainerItem(AOwner) {}
+
+void TdxBarListItem::AfterConstruction() {
+  TCustomdxBarContainerItem::AfterConstruction();
+  FItems = New<TStringList>();
+  FItems->SetOnChange(TNotifyEvent(this, &TdxBarListItem::ItemsChanged));
+}
+
+void TdxBarListItem::BeforeDestruction() {
+  FreeButtons();
+  TCustomdxBarContainerItem::BeforeDestruction();
+  if (FItems) {
+    FItems->SetOnChange(TNotifyEvent());
+    FItems->Free();
+    FItems = nullptr;
+  }
+}
+
+void TdxBarListItem::SetItems(TStrings* Value) { FItems->Assign(Value); }
+
+void TdxBarListItem::ItemsChanged(TObject*) {
+  if (!DataSupplied()) VisibleChanged();
+}
+
+void TdxBarListItem::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomdxBarContainerItem::Notification(AComponent, Operation);
+  if (Operation == opRemove)
+    FButtons.erase(std::remove(FButtons.begin(), FButtons.end(), AComponent), FButtons.end());
+}
+
+void TdxBarListItem::FreeButtons() {
+  while (!FButtons.empty()) {
+    TdxBarButton* b = FButtons.back();
+    FButtons.pop_back();
+    b->Free();
+  }
+}
+
+int32_t TdxBarListItem::DataIndex() const {
+  if (FItemIndex < 0 || FItemIndex >= FItems->Count()) return -1;
+  int32_t n = 0;
+  for (int32_t i = 0; i <= FItemIndex; ++i)
+    if (FItems->Strings(i) != "-") ++n;
+  return n - 1;
+}
+
+void TdxBarListItem::SetDataIndex(int32_t Value) {
+  if (FItems->Count() == 0) {
+    FItemIndex = -1;
+    return;
+  }
+  int32_t n = 0;
+  for (int32_t i = 0; i < FItems->Count(); ++i) {
+    if (FItems->Strings(i) == "-") continue;
+    if (n++ == Value) {
+      FItemIndex = i;
+      return;
+    }
+  }
+  FItemIndex = FItems->Count();
+}
+
+int32_t TdxBarListItem::AddListedItemLinks(TdxBarItemLinks* ALinks, int32_t APosition, TdxBarItemLink* ASelf, bool AFire) {
+  GetData(ASelf, AFire);
+  const bool existed = !FButtons.empty();
+  TComponent* owner = BarManager() && BarManager()->OwnerForm() ? static_cast<TComponent*>(BarManager()->OwnerForm()) : Owner();
+  int32_t n = 0;
+  bool groupNext = false;
+  for (int32_t i = 0; i < FItems->Count(); ++i) {
+    const String line = FItems->Strings(i);
+    if (line == "-") {
+      groupNext = true;
+      continue;
+    }
+    if (!existed) {
+      auto* button = New<TdxBarButton>(owner);
+      // The buttons belong to the form: one the form frees first leaves the list.
+      button->FreeNotification(this);
+      FButtons.push_back(button);
+      button->SetAction(Action());
+      if (FShowCheck && i == FItemIndex) {
+        button->SetButtonStyle(bsChecked);
+        button->SetDown(true);
+      }
+      String caption;
+      if (FShowNumbers) {
+        caption = "&";
+        caption += n < 9 ? IntToStr(n + 1) : String(1, static_cast<char>('A' + (n - 9)));
+        caption += " ";
+      }
+      button->SetCaption(caption + GetDisplayText(line));
+      button->SetTag(i);
+      button->OnClick = TNotifyEvent(this, &TdxBarListItem::ButtonClick);
+      button->SetEnabled(Enabled());
+    }
+    if (n >= static_cast<int32_t>(FButtons.size())) break;  // the list grew since the buttons were made
+    TdxBarItemLink* link = ALinks->Add();
+    link->SetOriginalItemLink(ASelf);
+    link->SetItem(FButtons[static_cast<size_t>(n)]);
+    link->SetIndex(APosition + n);
+    if (n == 0 || groupNext) link->SetBeginGroup(true);
+    if (ASelf) link->CopyUsageFrom(ASelf);
+    groupNext = false;
+    ++n;
+  }
+  return n;
+}
+
+void TdxBarListItem::ClearChanged() {
+  if (!FButtons.empty() && FButtons.front()->LinkCount() == 0) FreeButtons();
+  TCustomdxBarContainerItem::ClearChanged();
+}
+
+bool TdxBarListItem::HasContents() const { return TCustomdxBarContainerItem::HasContents() || FItems->Count() > 0; }
+
+void TdxBarListItem::ButtonClick(TObject* Sender) {
+  if (auto* button = dynamic_cast<TdxBarButton*>(Sender)) FItemIndex = static_cast<int32_t>(button->Tag());
+  Click();
+}
+
+void TdxBarListItem::Click() {
+  // A click on the list item's own control (a tool bar opening its lines) is no choice of a line.
+  if (FindActiveLink()) return;
+  TCustomdxBarContainerItem::Click();
 }

@@ -65,6 +65,7 @@ public:
   void DrawMenuFrame(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
   void DrawMenuBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
   HBRUSH GetMenuBkBrush(TCustomdxBarControl* ABar) const override;
+  void DrawMenuSeparator(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool ANoBarStrip) const override;
   void GetMenuItemBrush(TCustomdxBarControl* ABar, HBRUSH& AIo) const override { AIo = GetMenuBkBrush(ABar); }
   int32_t GetDetachCaptionHeight(TCustomdxBarControl* ABar) const override { return DetachStripHeight(ABar) + 1; }
   void AdjustDetachCaptionRect(TCustomdxBarControl* ABar, RECT& R) const override { (void)ABar, InflateRect(&R, -2, -2); }

@@ -44,6 +44,7 @@ TdxBarSubMenuControl::TdxBarSubMenuControl(TComponent* AOwner) : TCustomdxBarCon
 void TdxBarSubMenuControl::BeforeDestruction() {
   FDestroyingSafely = true;
   FinishAnimation(false);
+  CollapseContainers();
   StopScrollTimer(false);
   StopDelayTimer();
   TCustomdxBarControl::BeforeDestruction();
@@ -122,6 +123,59 @@ void TdxBarSubMenuControl::DestroyWnd() {
   }
   if (FShadow) FShadow->SetVisible(false);
   TCustomdxBarControl::DestroyWnd();
+}
+
+void TdxBarSubMenuControl::CreateItemControls() {
+  if (FItemLinks && !IsCustomizing() && !FExpandingContainers && FContainerLinks.empty()) ExpandContainers();
+  TCustomdxBarControl::CreateItemControls();
+}
+
+void TdxBarSubMenuControl::DestroyItemControls() {
+  TCustomdxBarControl::DestroyItemControls();
+  if (!FExpandingContainers) CollapseContainers();
+}
+
+void TdxBarSubMenuControl::ExpandContainers() {
+  FExpandingContainers = true;
+  ScopeExit done([&] { FExpandingContainers = false; });
+  std::vector<TdxBarItemLink*> links;
+  for (int32_t i = 0; i < FItemLinks->AvailableItemCount(); ++i) links.push_back(FItemLinks->AvailableItems(i));
+  for (TdxBarItemLink* link : links) {
+    auto* container = dynamic_cast<TCustomdxBarContainerItem*>(link->Item());
+    if (!container || link->Collection() != FItemLinks) continue;
+    const int32_t index = link->Index();
+    const int32_t count = container->AddListedItemLinks(FItemLinks, index + 1, link, true);
+    TContainerLink entry{TObjectLink<TdxBarItemLink>(link), index, count, {}};
+    for (int32_t i = index + 1; i < index + 1 + count && i < FItemLinks->Count(); ++i)
+      entry.Lines.emplace_back(FItemLinks->Items(i));
+    // The lines stand in for the container's own link: it leaves the collection until the menu goes.
+    link->SaveRecentPosition();
+    link->MarkUnused();
+    link->SetCollection(nullptr);
+    FContainerLinks.push_back(std::move(entry));
+  }
+}
+
+void TdxBarSubMenuControl::CollapseContainers() {
+  if (FContainerLinks.empty() || !FItemLinks) return;
+  FExpandingContainers = true;
+  ScopeExit done([&] { FExpandingContainers = false; });
+  while (!FContainerLinks.empty()) {
+    const TContainerLink entry = FContainerLinks.back();
+    FContainerLinks.pop_back();
+    TdxBarItemLink* link = entry.Link.Get();
+    auto* container = link ? dynamic_cast<TCustomdxBarContainerItem*>(link->Item()) : nullptr;
+    if (!container || container->IsDestroying()) {
+      for (const TObjectLink<TdxBarItemLink>& line : entry.Lines)
+        if (TdxBarItemLink* l = line.Get(); l && l->Collection() == FItemLinks) l->Free();
+      continue;
+    }
+    link->SetCollection(FItemLinks);
+    link->SetIndex(entry.Index);
+    link->RestoreRecentPosition();
+    container->RemoveListedItemLinks(FItemLinks, entry.Index + 1, entry.Count);
+    container->MarkStale();
+  }
 }
 
 void TdxBarSubMenuControl::ApplyShownCount() {
@@ -879,4 +933,29 @@ void TdxBarSubMenuControl::WndProc(TMessage& Message) {
       break;
   }
   TCustomdxBarControl::WndProc(Message);
+}
+
+// ---- the menu of a list or container item on a tool bar -------------------------------------------------------------
+
+void TContainerItemSubMenuControl::SetContainer(TCustomdxBarContainerItem* AItem, int32_t AInserted) {
+  FContainer = AItem;
+  FInserted = AInserted;
+}
+
+TCustomdxBarContainerItem* TContainerItemSubMenuControl::Container() const { return FContainer.Get(); }
+
+void TContainerItemSubMenuControl::DoCloseUp() {
+  // An item on its way out frees its links with everything in them.
+  if (TCustomdxBarContainerItem* item = FContainer.Get(); item && !item->IsDestroying() && FInserted > 0) {
+    const int32_t inserted = FInserted;
+    FInserted = 0;
+    if (TdxBarItemLinks* links = item->ItemLinks()) item->RemoveListedItemLinks(links, 0, inserted);
+  }
+  TdxBarSubMenuControl::DoCloseUp();
+}
+
+void TContainerItemSubMenuControl::BeforeDestruction() {
+  TdxBarSubMenuControl::BeforeDestruction();
+  if (TCustomdxBarContainerItem* item = FContainer.Get(); item && !item->IsDestroying()) item->MarkStale();
+  FContainer.Clear();
 }

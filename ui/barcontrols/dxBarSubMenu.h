@@ -5,7 +5,9 @@
 // recently used lines of a recent-items menu until it is expanded, and carries a drop shadow.
 
 #include <cstdint>
+#include <vector>
 
+#include "rtl/ObjLinks.h"
 #include "ui/bars/dxBar.h"
 
 class TdxBarShadow;
@@ -21,6 +23,8 @@ public:
   void BeforeDestruction() override;
 
   // ---- the window base's operations
+  void CreateItemControls() override;
+  void DestroyItemControls() override;
   void UpdateMetrics() override;
   bool AllowsItemCustomizing() override;
   bool AttachesMenusToItems() override { return false; }
@@ -110,6 +114,10 @@ protected:
 
 private:
   void ApplyShownCount();
+  // Container items among the links pour their lines in at their link's place; collapsing takes them out
+  // again and puts the container links back.
+  void ExpandContainers();
+  void CollapseContainers();
   RECT MenuClientRect();
   void PrepareAnimation(bool AFlippedH, bool AFlippedV);
   void AnimationFrame();
@@ -135,10 +143,44 @@ private:
   int32_t FScrollDirection = 0;
   bool FRecreating = false;
   bool FDetachHot = false;
+  // A container's link taken out while its lines show. The container (and with it its link) may be freed
+  // meanwhile: then its lines still standing are taken out one by one.
+  struct TContainerLink {
+    TObjectLink<TdxBarItemLink> Link;
+    int32_t Index;
+    int32_t Count;
+    std::vector<TObjectLink<TdxBarItemLink>> Lines;
+  };
+  std::vector<TContainerLink> FContainerLinks;
+  bool FExpandingContainers = false;
   bool FDestroyingSafely = false;
   bool FClosing = false;
   HBRUSH FRecentItemsBrush = nullptr;
   TdxBarShadow* FShadow = nullptr;
+};
+
+class TCustomdxBarContainerItem;
+
+// The menu window a list or container item opens from a tool bar. It shows the item's own links, into which
+// the item inserted its lines before the menu was made; closing takes those lines out again, and the item
+// learns that content made for this menu may be thrown away.
+class TContainerItemSubMenuControl : public TdxBarSubMenuControl {
+  RTL_CLASS(TContainerItemSubMenuControl, TdxBarSubMenuControl)
+public:
+  explicit TContainerItemSubMenuControl(TComponent* AOwner) : TdxBarSubMenuControl(AOwner) {}
+  void BeforeDestruction() override;
+  bool IsCustomizing() override { return false; }
+  // The item the menu was opened for and how many lines it inserted at the start of its own links.
+  void SetContainer(TCustomdxBarContainerItem* AItem, int32_t AInserted);
+  TCustomdxBarContainerItem* Container() const;
+
+protected:
+  void DoCloseUp() override;
+
+private:
+  // The item may be freed while the menu shows (its links take the menu with them): a weak reference.
+  TObjectLink<TCustomdxBarContainerItem> FContainer;
+  int32_t FInserted = 0;
 };
 
 // The size of frame AFrame (from 1) of a menu animation of AKind (maUnfold or maSlide) for a menu whose client

@@ -24,6 +24,7 @@
 #include "forms/Menus.h"
 #include "rtl/Classes.h"
 #include "rtl/Collections.h"
+#include "rtl/ObjLinks.h"
 #include "rtl/StringLists.h"
 #include "rtl/Units.h"
 
@@ -123,6 +124,7 @@ extern const char* const sdxBarDefaultCategory;
 extern const char* const sdxBarRecursiveGroups;
 extern const char* const sdxBarRecursiveSubItems;
 extern const char* const sdxBarConfirmResetToolbar;
+extern const char* const sdxBarConfirmResetUsageData;
 
 // ---- the style painters --------------------------------------------------------------------------------------------
 
@@ -204,6 +206,24 @@ public:
   virtual void DrawItemText(TdxBarItemControl* AItem, HDC DC, const String& AText, const RECT& R, int32_t AAlignment,
                             bool AEnabled, bool ASelected, bool AVertical, bool AClip, bool AFlatText) const;
   virtual void DrawButtonEdge(TdxBarItemControl* AItem, HDC DC, RECT& R) const;
+  // ---- edit and combo items
+  // The colours of an edit's text area.
+  virtual void GetEditColors(bool AEnabled, TCustomdxBarControl* ABar, COLORREF& AText, COLORREF& ABack) const;
+  virtual int32_t GetEditCaptionWidth(int32_t AWidth) const { return AWidth + 6; }
+  // The frame round an edit's text area; R ends inside it.
+  virtual void DrawEditFrame(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot) const;
+  // The caption left of an edit (right-aligned, 4 pixels gap); R ends right of it.
+  virtual void DrawEditCaption(TdxBarItemControl* AItem, HDC DC, RECT& R, const String& ACaption, bool AHot) const;
+  // Window style bits of the inner edit window.
+  virtual uint32_t GetEditStyle() const { return 0x80; /* ES_AUTOHSCROLL */ }
+  virtual void SetEditMargins(HWND) const {}
+  virtual void SelectEditText(HWND AEdit) const;
+  virtual int32_t GetComboButtonGap() const { return 1; }
+  virtual void DrawDropDownButton(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot, bool ADroppedDown,
+                                  bool AEnabled) const;
+  // The frame of a combo's drop-down list, and how wide it is on each side.
+  virtual int32_t GetDropDownBorderSize() const { return 1; }
+  virtual void DrawDropDownFrame(HDC DC, const RECT& R) const;
   virtual void DrawDownButtonEdge(TdxBarItemControl* AItem, HDC DC, int32_t AEdgeState, int32_t ADeflation,
                                   RECT& R) const;
   virtual void DrawCheckedButton(TdxBarItemControl* AItem, HDC DC, bool AState, bool AEdge, const RECT& R) const;
@@ -624,6 +644,7 @@ public:
   TdxBarItemControlPainterClass GetPainter() const;
   bool IsActive() const { return FActive; }
   bool IsWindowControl() const { return FWindowControl; }
+  void SetWindowControl(bool AValue) { FWindowControl = AValue; }
   bool ClickState() const { return FClickState; }
   void SetClickState(bool AValue);
   bool SelectedByMouse() const { return FSelectedByMouse; }
@@ -699,6 +720,10 @@ public:
   virtual bool NeedsMouseCapture() { return false; }
   // A button whose drop-down menu is open.
   virtual bool DroppedDown() const { return false; }
+  // A window control whose inner edit has the keyboard: keys go to the edit, not to the bar.
+  virtual bool IsEditing() const { return false; }
+  // The open drop-down window of a combo control (clicks in it stay within the menu chain), or nullptr.
+  virtual HWND DropDownWindow() const { return nullptr; }
   // APaintType: dxBarPaintToolbar, dxBarPaintMenu or dxBarPaintVertical (captions turned).
   virtual void Draw(const RECT& R, int32_t APaintType) {
     (void)R;
@@ -982,7 +1007,8 @@ public:
   int32_t LoadedUseCount() const { return FLoadedUseCount; }
   void SetLoadedUseCount(int32_t Value) { FLoadedUseCount = Value; }
   bool LoadedVisible() const { return FLoadedVisible; }
-  TdxBarItemLink* OriginalItemLink() const { return FOriginalItemLink; }
+  void SetLoadedVisible(bool Value) { FLoadedVisible = Value; }
+  TdxBarItemLink* OriginalItemLink() const { return FOriginalItemLink.Get(); }
   void SetOriginalItemLink(TdxBarItemLink* Value) { FOriginalItemLink = Value; }
 
   TdxBarItemLinks* GetLinks() const;
@@ -996,7 +1022,10 @@ public:
   TBitmap* GetGlyph() const;
   TdxBarPaintStyle GetPaintStyle() const;
   int32_t GetWidth() const;
-  TdxBarItemLink* GetSourceLink() { return FOriginalItemLink ? FOriginalItemLink : this; }
+  TdxBarItemLink* GetSourceLink() {
+    TdxBarItemLink* original = FOriginalItemLink.Get();
+    return original ? original : this;
+  }
 
   bool IsAvailable() const;
   bool ContainsItem(TdxBarItem* AItem) const;
@@ -1031,7 +1060,8 @@ private:
   int32_t FLoadedUseCount = 0;
   bool FLoadedVisible = true;
   bool FMostRecentlyUsed = true;
-  TdxBarItemLink* FOriginalItemLink = nullptr;
+  // The container's link a poured-in line stands for; the container may go while the line shows.
+  TObjectLink<TdxBarItemLink> FOriginalItemLink;
   int32_t FSavedRecentPosition = -1;
   int32_t FRowHeight = 0;
   int32_t FUseCount = 0;
@@ -1931,6 +1961,14 @@ public:
   // The layout the form's resource declares: a new form without owner holding a copy of this manager, or
   // nullptr when the form has no resource; the caller frees it.
   TCustomForm* LoadDesignCopy();
+  // The user's layout of bars, links and menu settings in the registry store (below HKEY_CURRENT_USER) or in
+  // an ini file. Loading checks every value and count: what is damaged or out of range is left as it is.
+  void SaveToRegistry(const String& APath);
+  void LoadFromRegistry(const String& APath);
+  void SaveToIniFile(const String& AFileName);
+  void LoadFromIniFile(const String& AFileName);
+  // After the user's confirmation every menu and bar takes the recent-use state of the form's own layout.
+  void ResetUsageData();
 
   // ---- states
   bool IsCustomizing() const { return FIsCustomizing || FDesigning; }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "forms/Forms.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/Filer.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
@@ -129,7 +130,7 @@ void TdxBarManagerCategories::DefineProperties(TFiler* Filer) {
 void TdxBarManagerCategories::ReadStrings(TReader* Reader) {
   Reader->ReadListBegin();
   BeginUpdate();
-  ScopeExit end([&] { EndUpdate(); });
+  EndOnExit end([&] { EndUpdate(); });
   Clear();
   while (!Reader->EndOfList()) Add(Reader->ReadString());
   Reader->ReadListEnd();

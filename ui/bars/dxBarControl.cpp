@@ -65,6 +65,9 @@ void TCustomdxBarControl::BeforeDestruction() {
   }
   FSelectedControl = nullptr;
   FCapturedControl = nullptr;
+  // A menu freed with its item's links (the item went while it showed) must not stay its parent's child.
+  if (FParentBarControl && IsBarControlAlive(FParentBarControl) && FParentBarControl->FChildMenu == this)
+    FParentBarControl->FChildMenu = nullptr;
   RemoveBarControl(this);
   if (FDockControl) FDockControl->RemoveBar(this, nullptr, !manager->IsBeingDestroyed());
   if (manager->Bars() && manager->Bars()->DraggedControl() == this) manager->Bars()->SetDraggedControl(nullptr);

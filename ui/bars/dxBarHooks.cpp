@@ -155,7 +155,9 @@ bool HandleHookKey(TBarUnitState& S, uint16_t AKey, LPARAM AData) {
   }
   if (TCustomdxBarControl* active = GetActiveBarControl(); active && active->HandleAllocated()) {
     if (!active->IsCustomizing()) {
-      {  // (no item of ours edits text in place yet: every key goes to the menu)
+      TdxBarItemControl* selected = active->SelectedControl();
+      // An edit being edited takes its keys itself (its window routes the ones the bar needs).
+      if (!(selected && selected->IsEditing())) {
         if (!up) {
           S.KeySwallowed = true;
           S.SwallowedKey = AKey;
@@ -227,6 +229,11 @@ bool BelongsToActiveChain(HWND AWindow) {
     if (!w->HandleAllocated()) continue;
     if (AWindow == w->Handle() || (AWindow && GetParent(AWindow) == w->Handle())) return true;
   }
+  // The open drop-down list of the combo selected in the active window.
+  if (TCustomdxBarControl* active = GetActiveBarControl(); active && IsBarControlAlive(active))
+    if (TdxBarItemControl* selected = active->SelectedControl(); selected && selected->DroppedDown())
+      if (HWND list = selected->DropDownWindow(); list && AWindow && (AWindow == list || GetParent(AWindow) == list))
+        return true;
   // The windows a menu was opened from (a tool bar in menu mode is in the chain only while active).
   for (TCustomdxBarControl* w = GetActiveBarControl(); w && IsBarControlAlive(w); w = w->ParentBarControl())
     if (w->HandleAllocated() && AWindow == w->Handle()) return true;
@@ -398,7 +405,16 @@ HWND FindTopForm(HWND AWindow) {
 
 void TdxBarManager::HandleFormMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
   TCustomForm* form = OwnerForm();
-  if (!form || form->ComponentState().Contains(csDestroying) || IsBeingDestroyed()) return;
+  if (!form) return;
+  if (form->ComponentState().Contains(csDestroying) || IsBeingDestroyed()) {
+    // The form's window goes with the form, before the components it owns: the user's layout is stored
+    // once, here, while the bars and items are all still there.
+    if (Msg == WM_DESTROY && !IsDesigning()) {
+      if (StoreInRegistry()) SaveToRegistry(RegistryPath());
+      if (StoreInIniFile()) SaveToIniFile(IniFileName());
+    }
+    return;
+  }
   switch (Msg) {
     case WM_ACTIVATE: {
       if (LOWORD(WParam) == WA_INACTIVE)

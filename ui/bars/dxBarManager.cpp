@@ -1030,7 +1030,10 @@ void TdxBarManager::Loaded() {
       bar->ApplyPendingDocking();
       bar->ApplyPendingVisible();
     }
-    // A stored layout (registry or ini file) is read here by the layout storage when it is switched on.
+  }
+  if (!FDesigning && !BarState().ReadingDesignCopy) {
+    if (FStoreInRegistry) LoadFromRegistry(FRegistryPath);
+    if (FStoreInIniFile) LoadFromIniFile(FIniFileName);
   }
   for (int32_t i = 0; i < FCategories->Count(); ++i)
     if (TdxBarCategoryData* data = FCategories->Data(i); data && data->PendingSet) {
@@ -1059,6 +1062,17 @@ void TdxBarManager::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 // ---- the design copy -------------------------------------------------------------------------------------------
+
+namespace {
+
+// A line "OnSomething = Handler" of a form's text: the copy has no handlers to bind. "OneOnRow = True" and
+// other properties that merely begin with the letters stay.
+bool IsEventAssignment(const String& ALine) {
+  const String line = TrimLeft(ALine);
+  return line.size() > 2 && line.compare(0, 2, "On") == 0 && line[2] >= 'A' && line[2] <= 'Z';
+}
+
+}  // namespace
 
 TCustomForm* TdxBarManager::LoadDesignCopy() {
   if (!FOwnerForm) return nullptr;
@@ -1092,7 +1106,7 @@ TCustomForm* TdxBarManager::LoadDesignCopy() {
   for (const String& s : sizeLines) text += s + "\r\n";
   for (int32_t i = first; i < lines.Count(); ++i) {
     const String line = lines.Strings(i);
-    if (TrimLeft(line).rfind("On", 0) != 0) text += line + "\r\n";
+    if (!IsEventAssignment(line)) text += line + "\r\n";
     if (line == endMarker) break;
   }
   text += "end\r\n";

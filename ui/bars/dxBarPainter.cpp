@@ -792,3 +792,72 @@ void TdxBarItemControlPainter::DrawMenuExpandButton(TCustomdxBarControl* ABar, H
   DrawMenuArrowShape(DC, R, false, 3, -2);
   DrawMenuArrowShape(DC, R, false, 3, 2);
 }
+
+// ---- edit and combo items ------------------------------------------------------------------------------------------
+
+void TdxBarItemControlPainter::GetEditColors(bool AEnabled, TCustomdxBarControl* ABar, COLORREF& AText,
+                                             COLORREF& ABack) const {
+  if (AEnabled) {
+    AText = GetSysColor(COLOR_WINDOWTEXT);
+    ABack = GetSysColor(COLOR_WINDOW);
+    return;
+  }
+  AText = GetSysColor(COLOR_GRAYTEXT);
+  LOGBRUSH lb{};
+  GetObject(GetBkBrush(ABar), sizeof(lb), &lb);
+  ABack = lb.lbColor;
+}
+
+void TdxBarItemControlPainter::DrawEditFrame(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot) const {
+  TCustomdxBarControl* bar = AItem->Parent();
+  HBRUSH barBrush = GetBkBrush(bar);
+  const bool enabled = AItem->GetEnabled();
+  if (AHot)
+    DrawEdge(DC, &R, BDR_SUNKENOUTER, BF_RECT);
+  else
+    FrameItemRect(AItem, DC, false, barBrush, R);
+  InflateRect(&R, -1, -1);
+  FrameItemRect(AItem, DC, AHot || !enabled, enabled ? barBrush : GetSysColorBrush(COLOR_BTNHIGHLIGHT), R);
+  InflateRect(&R, -1, -1);
+}
+
+void TdxBarItemControlPainter::DrawEditCaption(TdxBarItemControl* AItem, HDC DC, RECT& R, const String& ACaption,
+                                               bool AHot) const {
+  const bool inMenu = AItem->Parent()->IsMenuLike();
+  SIZE size{};
+  const String plain = RemoveAmpersands(ACaption);
+  GetTextExtentPoint32(DC, plain.c_str(), static_cast<int>(plain.size()), &size);
+  RECT caption{R.left, R.top, R.left + size.cx + 2, R.bottom};
+  R.left = caption.right + 4;
+  const bool fill = inMenu && AHot;
+  DrawItemBackground(AItem, DC, fill, fill ? GetHighlightBrush(AItem->Parent()) : GetBkBrush(AItem->Parent()), caption);
+  DrawItemText(AItem, DC, ACaption, caption, 2, AItem->GetEnabled(), inMenu && AHot, false, true, false);
+  RECT gap{caption.right, R.top, R.left, R.bottom};
+  DrawItemBackground(AItem, DC, false, GetBkBrush(AItem->Parent()), gap);
+}
+
+void TdxBarItemControlPainter::SelectEditText(HWND AEdit) const { SendMessage(AEdit, EM_SETSEL, 0, -1); }
+
+void TdxBarItemControlPainter::DrawDropDownButton(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot,
+                                                  bool ADroppedDown, bool AEnabled) const {
+  RECT r = R;
+  FillRect(DC, &r, GetSysColorBrush(COLOR_BTNFACE));
+  if (ADroppedDown)
+    DrawEdge(DC, &r, BDR_SUNKENOUTER, BF_RECT);
+  else if (AHot)
+    DrawEdge(DC, &r, BDR_RAISEDINNER, BF_RECT);
+  // A small triangle pointing down in the middle.
+  const int32_t w = std::max<int32_t>(3, (r.right - r.left) / 3 | 1);
+  const int32_t x = (r.left + r.right - w) / 2 + (ADroppedDown ? 1 : 0);
+  const int32_t y = (r.top + r.bottom - (w + 1) / 2) / 2 + (ADroppedDown ? 1 : 0);
+  HBRUSH arrow = GetSysColorBrush(AEnabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+  for (int32_t i = 0; i < (w + 1) / 2; ++i) {
+    RECT line{x + i, y + i, x + w - i, y + i + 1};
+    FillRect(DC, &line, arrow);
+  }
+  (void)AItem;
+}
+
+void TdxBarItemControlPainter::DrawDropDownFrame(HDC DC, const RECT& R) const {
+  FrameRect(DC, &R, GetSysColorBrush(COLOR_WINDOWFRAME));
+}

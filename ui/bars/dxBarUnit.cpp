@@ -15,6 +15,10 @@ const char* const sdxBarManagerMoreThenOne = "A Form should contain only a singl
 const char* const sdxBarDefaultCategory = "По умолчанию";
 const char* const sdxBarRecursiveGroups = "You cannot create recursive groups";
 const char* const sdxBarRecursiveSubItems = "You cannot create recursive subitems";
+const char* const sdxBarConfirmResetUsageData =
+    "This will delete the record of the commands you've used in this application and restore the default set of "
+    "visible commands to the menus and toolbars. It will not undo any explicit customizations.   Are you sure you "
+    "want to proceed?";
 const char* const sdxBarConfirmResetToolbar =
     "Вы уверены, что хотите отменить все изменения, сделанные для панели инструментов '%s'?";
 

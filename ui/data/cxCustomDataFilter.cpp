@@ -118,7 +118,7 @@ void TcxDataFilterCriteria::BeginFilteringPass() {
 
 bool TcxDataFilterCriteria::MatchesNumberTests(int32_t ARecordIndex) const {
   // What EvaluateItem decides for each condition: a Null fails, a number is tested.
-  const char* b = FDataController->DataStorage()->Buffers()[static_cast<size_t>(ARecordIndex)];
+  const char* b = FDataController->DataStorage()->MainBuffer(ARecordIndex);
   if (!b) return false;
   for (const TNumberTest& t : FNumberTests) {
     if (t.Def->IsNullAt(b)) return false;
@@ -331,7 +331,7 @@ TcxValueDef* TcxCustomDataController::GetFilterNumberDef(TcxCustomDataField* AFi
 
 void TcxCustomDataController::ReadFilterNumber(const TcxValueDef* ADef, int32_t ARecordIndex, TcxFilterNumber& ANumber) const {
   // An internal record (< 0) is never filtered; its def would be another one.
-  const char* b = ARecordIndex >= 0 ? FDataStorage->Buffers()[static_cast<size_t>(ARecordIndex)] : nullptr;
+  const char* b = ARecordIndex >= 0 ? FDataStorage->MainBuffer(ARecordIndex) : nullptr;
   ANumber.Null = !b || ADef->IsNullAt(b);
   if (ANumber.Null) return;
   const TcxValueTypeClass type = ADef->TypeClass();

@@ -72,6 +72,14 @@ public:
     }
     return true;
   }
+  // A look at the first byte alone, cheap enough for every record of a long scan: True when the
+  // candidate plainly does not start with the (non-empty) text; False when StartsIn has to decide.
+  bool FirstByteRejects(std::string_view ACandidate) const {
+    if (ACandidate.empty()) return true;
+    const unsigned char c = static_cast<unsigned char>(ACandidate[0]), f = static_cast<unsigned char>(FPattern[0]);
+    if (c >= 0x80 || f >= 0x80) return false;  // upper-cased, a multi-byte character may become ASCII
+    return f != ((c >= 'a' && c <= 'z') ? c - 32 : c);
+  }
   // Equality after upper-casing both (the whole-text comparison).
   bool Equals(const String& ACandidate) const { return AnsiUpperCase(ACandidate) == FPattern; }
 
@@ -118,12 +126,14 @@ int32_t TcxDataControllerSearch::FindInRange(int32_t AFrom, int32_t ATo, bool AF
   const int32_t step = AForward ? 1 : -1;
   // Stored texts that are the display texts are looked at where they are, straight in the records.
   if (const TcxValueDef* def = FDataController->GetSearchTextDef(field)) {
-    const std::vector<char*>& buffers = storage->Buffers();
+    // The scan reads the records and changes none: the buffers' view holds throughout.
+    const TcxDataStorage::TMainBuffers buffers = storage->MainBuffers();
+    const bool empty = prefix.Empty();
     for (int32_t p = AFrom; AForward ? p <= ATo : p >= ATo; p += step) {
-      const char* b = buffers[static_cast<size_t>(list[static_cast<size_t>(p)])];
+      const char* b = buffers(list[static_cast<size_t>(p)]);
       std::string_view text;
       if (b && !def->IsNullAt(b)) TcxStringValueType::TextOf(def->DataOf(b), text);
-      if (prefix.Empty() ? text.empty() : prefix.StartsIn(text)) return p;
+      if (empty ? text.empty() : !prefix.FirstByteRejects(text) && prefix.StartsIn(text)) return p;
     }
     return -1;
   }

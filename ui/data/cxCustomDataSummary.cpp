@@ -781,9 +781,11 @@ void TcxDataSummary::CalculateRecordRange(TcxDataSummaryItems* AItems, TcxDataSu
   const std::vector<int32_t>& list = FDataController->DataControllerInfo()->RecordList();
   const bool walksStorage = !FDataController->IsProviderMode() && !FDataController->IsGridMode();
   constexpr int32_t kAhead = 16;
+  // Summing reads the records and makes, removes or lays out none.
+  const TcxDataStorage::TMainBuffers buffers = walksStorage ? storage->MainBuffers() : TcxDataStorage::TMainBuffers();
   for (int32_t p = AFrom; p <= ATo; ++p) {
     // The records' buffers are asked for a few positions ahead (see the row view's filtering).
-    if (walksStorage && p + kAhead <= ATo) __builtin_prefetch(storage->BufferOf(list[static_cast<size_t>(p + kAhead)]));
+    if (walksStorage && p + kAhead <= ATo) __builtin_prefetch(buffers(list[static_cast<size_t>(p + kAhead)]));
     const int32_t r = GetSummaryRecordIndex(p);
     if (r == -1) continue;
     const char* buffer = walksStorage ? storage->BufferOf(r) : nullptr;

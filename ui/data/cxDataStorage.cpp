@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "rtl/DateTime.h"
 #include "rtl/FMTBcd.h"
@@ -186,11 +187,6 @@ void TcxStringValueType::SaveCell(const void* P, TStream* AStream) const {
 int32_t TcxStringValueType::CompareRefs(const void* R1, const void* R2) const { return CompareStoredTexts(R1, R2); }
 void TcxStringValueType::RefToVariant(const void* R, Variant& V) const { V = StoredTextVariant(R); }
 void TcxStringValueType::CellToRef(const void*& P) const { P = Get<void*>(P); }
-bool TcxStringValueType::TextOf(const void* P, std::string_view& AText) {
-  const void* h = Get<void*>(P);
-  AText = h ? cxdata::TTextHeap::View(h) : std::string_view();
-  return h != nullptr;
-}
 std::string_view TcxStringValueType::RefText(const void* R) {
   return R ? cxdata::TTextHeap::View(R) : std::string_view();
 }
@@ -738,7 +734,7 @@ TcxDataStorage::~TcxDataStorage() {
 
 size_t TcxDataStorage::MemoryUsed() const {
   return FMainRecords->Capacity() + FInternalRecords->Capacity() + FMainTexts->Capacity() + FInternalTexts->Capacity() +
-         (FBuffers.capacity() + FInternalBuffers.capacity()) * sizeof(char*);
+         (FBuffers.capacity() + FInternalBuffers.capacity()) * sizeof(THandle);
 }
 
 void TcxDataStorage::LayoutDefs(TcxValueDefs* ADefs) { ADefs->LayoutAll(RecordIdSize()); }
@@ -750,17 +746,18 @@ void TcxDataStorage::DefsChanged(TcxValueDef* ADef, TcxValueDefChange AChange) {
 
 TcxValueDefs* TcxDataStorage::DefsForRecord(int32_t AIndex) const { return AIndex < 0 ? FInternalDefs : FMainDefs; }
 
-char*& TcxDataStorage::BufferSlot(int32_t AIndex) {
+TcxDataStorage::THandle& TcxDataStorage::BufferSlot(int32_t AIndex) {
   if (AIndex < 0) return FInternalBuffers.at(static_cast<size_t>(-AIndex - 1));
   return FBuffers.at(static_cast<size_t>(AIndex));
 }
 
-char* TcxDataStorage::BufferOf(int32_t AIndex) const {
-  if (AIndex < 0) return FInternalBuffers.at(static_cast<size_t>(-AIndex - 1));
-  return FBuffers.at(static_cast<size_t>(AIndex));
+char* TcxDataStorage::InternalBufferOf(int32_t AIndex) const {
+  if (AIndex >= 0) throw std::out_of_range("TcxDataStorage: record index out of range");
+  const THandle h = FInternalBuffers.at(static_cast<size_t>(-static_cast<int64_t>(AIndex) - 1));
+  return h ? FInternalRecords->At(h) : nullptr;
 }
 
-char* TcxDataStorage::NewBuffer(TcxValueDefs* ADefs) {
+TcxDataStorage::THandle TcxDataStorage::NewBuffer(TcxValueDefs* ADefs) {
   cxdata::TRecordHeap* heap = RecordHeapOf(ADefs);
   const int32_t length = std::max(ADefs->RecordLength(), 1);
   if (heap->Length() != length) {
@@ -772,48 +769,60 @@ char* TcxDataStorage::NewBuffer(TcxValueDefs* ADefs) {
     else
       Relayout(ADefs, std::min(heap->Length(), length), length - heap->Length());
   }
-  return heap->Allocate();
+  return RecordHeapOf(ADefs)->Allocate();  // Relayout replaces the heap
 }
 
-void TcxDataStorage::FreeBuffer(char*& ABuffer, TcxValueDefs* ADefs) {
-  if (!ABuffer) return;
-  for (TcxValueDef* d : ADefs->FItems) d->ReleaseValue(ABuffer);
-  RecordHeapOf(ADefs)->Release(ABuffer);
-  ABuffer = nullptr;
+void TcxDataStorage::FreeBuffer(THandle& AHandle, TcxValueDefs* ADefs) {
+  if (!AHandle) return;
+  cxdata::TRecordHeap* heap = RecordHeapOf(ADefs);
+  char* b = heap->At(AHandle);
+  for (TcxValueDef* d : ADefs->FItems) d->ReleaseValue(b);
+  heap->Release(AHandle);
+  AHandle = 0;
 }
 
-void TcxDataStorage::FreeAllBuffers(std::vector<char*>& ABuffers, TcxValueDefs* ADefs) {
+void TcxDataStorage::FreeAllBuffers(TBufferList& ABuffers, TcxValueDefs* ADefs) {
   // Strings live in the collection's text heap, which goes as a whole; only cells that own something
   // elsewhere (wide strings, variants, objects, display texts) are released one by one.
   std::vector<TcxValueDef*> owners;
   for (TcxValueDef* d : ADefs->FItems)
     if (d->IsSlotted() && (d->TypeClass()->HoldsOutsideStorage() || d->KeepsText())) owners.push_back(d);
-  for (char*& b : ABuffers) {
-    if (b)
-      for (TcxValueDef* d : owners) d->ReleaseValue(b);
-    b = nullptr;
+  cxdata::TRecordHeap* heap = RecordHeapOf(ADefs);
+  for (size_t i = 0; i < ABuffers.size(); ++i) {
+    THandle& h = ABuffers[i];
+    if (h)
+      for (TcxValueDef* d : owners) d->ReleaseValue(heap->At(h));
+    h = 0;
   }
   RecordHeapOf(ADefs)->Clear(std::max(ADefs->RecordLength(), 1));
   TextHeapOf(ADefs)->Clear();
 }
 
-void TcxDataStorage::Relayout(TcxValueDefs* ADefs, int32_t AAt, int32_t ADelta) {
-  std::vector<char*>& buffers = ADefs == FMainDefs ? FBuffers : FInternalBuffers;
+template <class Copy>
+void TcxDataStorage::MoveBuffers(TcxValueDefs* ADefs, int32_t ALength, Copy ACopy) {
+  TBufferList& buffers = ADefs == FMainDefs ? FBuffers : FInternalBuffers;
   cxdata::TRecordHeap* old = RecordHeapOf(ADefs);
-  const int32_t length = old->Length(), newLength = std::max(length + ADelta, 1);
-  auto* heap = new cxdata::TRecordHeap(newLength);
-  for (char*& b : buffers) {
-    if (!b) continue;
-    char* nb = heap->Allocate();
+  auto* heap = new cxdata::TRecordHeap(ALength);
+  for (size_t i = 0; i < buffers.size(); ++i) {
+    THandle& h = buffers[i];
+    if (!h) continue;
+    const char* b = old->At(h);
+    h = heap->Allocate();
+    ACopy(b, heap->At(h));
+  }
+  (ADefs == FMainDefs ? FMainRecords : FInternalRecords) = heap;
+  delete old;
+}
+
+void TcxDataStorage::Relayout(TcxValueDefs* ADefs, int32_t AAt, int32_t ADelta) {
+  const int32_t length = RecordHeapOf(ADefs)->Length(), newLength = std::max(length + ADelta, 1);
+  MoveBuffers(ADefs, newLength, [&](const char* b, char* nb) {
     std::memcpy(nb, b, static_cast<size_t>(std::min(AAt, newLength)));
     if (ADelta >= 0)
       std::memcpy(nb + AAt + ADelta, b + AAt, static_cast<size_t>(length - AAt));
     else if (AAt - ADelta < length)
       std::memcpy(nb + AAt, b + AAt - ADelta, static_cast<size_t>(length - AAt + ADelta));
-    b = nb;
-  }
-  (ADefs == FMainDefs ? FMainRecords : FInternalRecords) = heap;
-  delete old;
+  });
 }
 
 TcxDataStorage::TLayoutPlaces TcxDataStorage::PlacesOf(const TcxValueDefs* ADefs) const {
@@ -846,13 +855,9 @@ void TcxDataStorage::MoveCells(TcxValueDefs* ADefs, const TLayoutPlaces& AOld) {
     moves.push_back({*from, to});
   }
   if (same && old->Length() == std::max(ADefs->RecordLength(), 1)) return;
-  std::vector<char*>& buffers = ADefs == FMainDefs ? FBuffers : FInternalBuffers;
-  const int32_t oldLength = old->Length();
-  auto* heap = new cxdata::TRecordHeap(std::max(ADefs->RecordLength(), 1));
-  const bool ids = FRecordIdsOn && AOld.IdOffset + 4 <= oldLength && ADefs->IdOffset() + 4 <= heap->Length();
-  for (char*& b : buffers) {
-    if (!b) continue;
-    char* nb = heap->Allocate();
+  const int32_t oldLength = old->Length(), newLength = std::max(ADefs->RecordLength(), 1);
+  const bool ids = FRecordIdsOn && AOld.IdOffset + 4 <= oldLength && ADefs->IdOffset() + 4 <= newLength;
+  MoveBuffers(ADefs, newLength, [&](const char* b, char* nb) {
     nb[0] = static_cast<char>(b[0] & 1);
     if (ids) std::memcpy(nb + ADefs->IdOffset(), b + AOld.IdOffset, 4);
     for (const TMove& m : moves) {
@@ -862,27 +867,25 @@ void TcxDataStorage::MoveCells(TcxValueDefs* ADefs, const TLayoutPlaces& AOld) {
         nb[m.To.NullByte] = static_cast<char>(static_cast<unsigned char>(nb[m.To.NullByte]) | m.To.NullMask);
       std::memcpy(nb + m.To.DataOffset, b + m.From.DataOffset, static_cast<size_t>(std::min(m.From.Size, m.To.Size)));
     }
-    b = nb;
-  }
-  (ADefs == FMainDefs ? FMainRecords : FInternalRecords) = heap;
-  delete old;
+  });
 }
 
 char* TcxDataStorage::EnsureBuffer(int32_t AIndex) {
-  char*& b = BufferSlot(AIndex);
-  if (!b) b = NewBuffer(DefsForRecord(AIndex));
-  return b;
+  TcxValueDefs* defs = DefsForRecord(AIndex);
+  THandle& h = BufferSlot(AIndex);
+  if (!h) h = NewBuffer(defs);
+  return RecordHeapOf(defs)->At(h);
 }
 
 int32_t TcxDataStorage::AddRecord() {
-  FBuffers.push_back(nullptr);
+  FBuffers.push_back(0);
   const int32_t index = RecordCount() - 1;
   if (FRecordIdsOn) AssignMissingIds(index);
   return index;
 }
 
 int32_t TcxDataStorage::InsertEmptyRecord(int32_t AIndex) {
-  FBuffers.insert(FBuffers.begin() + AIndex, nullptr);
+  FBuffers.insert(static_cast<size_t>(AIndex), 0);
   if (FRecordIdsOn) AssignMissingIds(AIndex);
   return AIndex;
 }
@@ -893,7 +896,7 @@ void TcxDataStorage::RemoveRecord(int32_t AIndex) {
     return;
   }
   FreeBuffer(BufferSlot(AIndex), FMainDefs);
-  FBuffers.erase(FBuffers.begin() + AIndex);
+  FBuffers.erase(static_cast<size_t>(AIndex));
   ResetIdCounterIfEmpty();
 }
 
@@ -914,7 +917,7 @@ int32_t TcxDataStorage::NewInternalRecord() {
     }
   }
   if (index == 0) {
-    FInternalBuffers.push_back(nullptr);
+    FInternalBuffers.push_back(0);
     index = -InternalRecordCount();
   }
   EnsureBuffer(index)[0] |= 1;
@@ -1036,7 +1039,7 @@ void TcxDataStorage::FillRecord(int32_t AIndex, TcxValueDefReader* AReader, bool
 
 void TcxDataStorage::LoadRecord(int32_t AIndex, TStream* AStream) {
   const bool noBuffer = StreamReadBoolean(AStream);
-  char*& slot = BufferSlot(AIndex);
+  THandle& slot = BufferSlot(AIndex);
   TcxValueDefs* defs = DefsForRecord(AIndex);
   if (noBuffer) {
     FreeBuffer(slot, defs);
@@ -1112,13 +1115,13 @@ void TcxDataStorage::CloseSlot(TcxValueDefs* ADefs, TcxValueDef* ADef) {
     if (internal) internal->Free();
   }
   if (!ADef->IsSlotted()) return;
-  std::vector<char*>& buffers = isMain ? FBuffers : FInternalBuffers;
+  TBufferList& buffers = isMain ? FBuffers : FInternalBuffers;
   if (ADefs->SlottedCount() < 2) {
-    for (char*& b : buffers) FreeBuffer(b, ADefs);
+    for (size_t i = 0; i < buffers.size(); ++i) FreeBuffer(buffers[i], ADefs);
     return;
   }
-  for (char* b : buffers)
-    if (b) ADef->ReleaseValue(b);
+  for (size_t i = 0; i < buffers.size(); ++i)
+    if (const THandle h = buffers[i]) ADef->ReleaseValue(RecordHeapOf(ADefs)->At(h));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -4,14 +4,15 @@
 // definitions that lay out a record buffer, the storage of main and internal (scratch) records, the
 // reader interface that fills a record, and a small sorted value-to-text cache.
 //
-// A record buffer is one zero-filled block: a flag byte, the record id when ids are on, then per slotted
-// definition a null byte, the data cell and, when the definition keeps text, a pointer to a text holder.
+// A record buffer is one zero-filled block: the flag bytes (in use, and one value bit per slotted
+// definition), the record id when ids are on, then per slotted definition the data cell and, when the
+// definition keeps text, a pointer to a text holder.
 // Cells holding strings, wide strings and variants keep a pointer to a heap holder, so the record length
 // is fixed per collection. Cell sizes are the real sizes of this platform (pointers are 8 bytes).
 //
 // The storage keeps its record buffers and its strings in heaps of its own (detail/cxDataHeaps.h): the
-// buffers of main records packed one after another in large blocks, strings as a length and their bytes
-// packed likewise. The value types' operations that make or free a string are therefore given the heap
+// buffers of main records packed one after another in large blocks and listed by 32-bit handles, strings
+// as a length and their bytes packed likewise. The value types' operations that make or free a string are therefore given the heap
 // of the record collection the cell belongs to.
 
 #include <cstdint>
@@ -22,16 +23,13 @@
 #include "rtl/Streams.h"
 #include "rtl/Units.h"
 #include "rtl/Variants.h"
+#include "ui/data/detail/cxDataHeaps.h"
 
 class TcxValueType;
 class TcxValueDef;
 class TcxValueDefs;
 class TcxDataStorage;
 class TcxValueDefReader;
-namespace cxdata {
-class TRecordHeap;
-class TTextHeap;
-}  // namespace cxdata
 
 // "A value type class": a pointer to the single constant instance of a TcxValueType descendant.
 using TcxValueTypeClass = const TcxValueType*;
@@ -122,7 +120,12 @@ class TcxStringValueType : public TcxValueType {
   bool IsTextual() const override { return true; }
   void CellToRef(const void*& P) const override;
   // The held text without a copy; False when the cell has no holder.
-  static bool TextOf(const void* P, std::string_view& AText);
+  static bool TextOf(const void* P, std::string_view& AText) {
+    const void* h;
+    std::memcpy(&h, P, sizeof(h));
+    AText = h ? cxdata::TTextHeap::View(h) : std::string_view();
+    return h != nullptr;
+  }
   // The text of a compare reference (CellToRef); empty for none.
   static std::string_view RefText(const void* R);
   // Stores a text without a variant.
@@ -502,6 +505,10 @@ using TcxDataStorageCompareDefs = int32_t (*)(TcxValueDef* A, TcxValueDef* B);
 
 class TcxDataStorage : public TObject {
   RTL_CLASS(TcxDataStorage, TObject)
+  // The records' buffers by their heaps' handles (0: no buffer yet), in record order.
+  using THandle = cxdata::TRecordHeap::THandle;
+  using TBufferList = cxdata::TSegmentedList<THandle>;
+
 public:
   TcxDataStorage();
   ~TcxDataStorage() override;
@@ -552,9 +559,39 @@ public:
   TNotifyEvent OnInternalRecordsCleared;
 
   // The raw buffer of a record (nullptr when it has none); the fast sorting paths read cells through it.
-  char* BufferOf(int32_t AIndex) const;
-  // The raw buffers of the main records, in record order.
-  const std::vector<char*>& Buffers() const { return FBuffers; }
+  char* BufferOf(int32_t AIndex) const {
+    if (AIndex >= 0 && static_cast<size_t>(AIndex) < FBuffers.size()) {
+      const THandle h = FBuffers[static_cast<size_t>(AIndex)];
+      return h ? FMainRecords->At(h) : nullptr;
+    }
+    return InternalBufferOf(AIndex);
+  }
+  // The main records' buffers as they stand, for a walk over many records: record index (unchecked) to
+  // buffer (nullptr: none) with no look-up through the storage. Valid while no record or buffer is made,
+  // removed or laid out anew.
+  class TMainBuffers {
+  public:
+    const char* operator()(int32_t AIndex) const {
+      const THandle h = FSegments[static_cast<size_t>(AIndex) >> TBufferList::kShift][static_cast<size_t>(AIndex) & TBufferList::kMask];
+      return h ? FBlocks[h >> cxdata::TRecordHeap::kOffsetBits] + (h & (cxdata::TRecordHeap::kLargestBlock - 1)) : nullptr;
+    }
+
+  private:
+    friend class TcxDataStorage;
+    THandle* const* FSegments = nullptr;
+    char* const* FBlocks = nullptr;
+  };
+  TMainBuffers MainBuffers() const {
+    TMainBuffers v;
+    v.FSegments = FBuffers.Segments();
+    v.FBlocks = FMainRecords->Blocks();
+    return v;
+  }
+  // The raw buffer of main record AIndex (0 <= AIndex < RecordCount(), unchecked).
+  const char* MainBuffer(int32_t AIndex) const {
+    const uint32_t h = FBuffers[static_cast<size_t>(AIndex)];
+    return h ? FMainRecords->At(h) : nullptr;
+  }
   cxdata::TTextHeap* TextHeapOf(const TcxValueDefs* ADefs) const {
     return ADefs == FInternalDefs ? FInternalTexts : FMainTexts;
   }
@@ -566,15 +603,21 @@ public:
 
 private:
   friend class TcxValueDefs;
-  char*& BufferSlot(int32_t AIndex);
-  char* NewBuffer(TcxValueDefs* ADefs);
-  void FreeBuffer(char*& ABuffer, TcxValueDefs* ADefs);
+  // The buffer of an internal record; an index out of range throws std::out_of_range.
+  char* InternalBufferOf(int32_t AIndex) const;
+  THandle& BufferSlot(int32_t AIndex);
+  THandle NewBuffer(TcxValueDefs* ADefs);
+  void FreeBuffer(THandle& AHandle, TcxValueDefs* ADefs);
   cxdata::TRecordHeap* RecordHeapOf(const TcxValueDefs* ADefs) const {
     return ADefs == FInternalDefs ? FInternalRecords : FMainRecords;
   }
   // Moves every buffer of a collection into a heap of the new length: the bytes before AAt stay, the
   // bytes from AAt move by ADelta (zero-filled where it widens).
   void Relayout(TcxValueDefs* ADefs, int32_t AAt, int32_t ADelta);
+  // Moves every buffer of a collection into a new heap of buffers of ALength bytes: ACopy(from, to)
+  // fills each zero-filled new buffer from its old one.
+  template <class Copy>
+  void MoveBuffers(TcxValueDefs* ADefs, int32_t ALength, Copy ACopy);
   // Where a def's cell and flag lay before a layout change.
   struct TSlotPlace {
     TcxValueDef* Def;
@@ -590,7 +633,7 @@ private:
   // kept cell with its flag to its new place (a new def's cells are null).
   void MoveCells(TcxValueDefs* ADefs, const TLayoutPlaces& AOld);
   // Frees every buffer of a collection, all at once where the cells own nothing outside the heaps.
-  void FreeAllBuffers(std::vector<char*>& ABuffers, TcxValueDefs* ADefs);
+  void FreeAllBuffers(TBufferList& ABuffers, TcxValueDefs* ADefs);
   void OpenSlot(TcxValueDefs* ADefs, TcxValueDef* ADef);
   void CloseSlot(TcxValueDefs* ADefs, TcxValueDef* ADef);
   void AssignMissingIds(int32_t AIndex);
@@ -598,10 +641,10 @@ private:
   void AdvanceIdCounter(int32_t AId);
 
   bool FInDestruction = false;
-  std::vector<char*> FInternalBuffers;
+  TBufferList FInternalBuffers;
   TcxInternalValueDefs* FInternalDefs = nullptr;
   bool FSlottedOnly = false;
-  std::vector<char*> FBuffers;
+  TBufferList FBuffers;
   int32_t FNextRecordId = 1;
   bool FRecordIdsOn = false;
   TcxValueDefs* FMainDefs = nullptr;

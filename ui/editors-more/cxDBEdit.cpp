@@ -185,6 +185,7 @@ void TcxEditFieldDataLink::SetFieldName(const String& AName) {
 }
 
 void TcxEditFieldDataLink::UpdateField() {
+  if (!FBinding) return;
   TField* field = nullptr;
   if (Active() && !FFieldName.empty()) {
     // A failed lookup leaves no field behind.
@@ -219,10 +220,12 @@ bool TcxEditFieldDataLink::Edit() {
 }
 
 void TcxEditFieldDataLink::ClearModified() {
+  if (!FBinding) return;
   if (!FBinding->IsRefreshing()) FModified = false;
 }
 
 void TcxEditFieldDataLink::UpdateEditing() {
+  if (!FBinding) return;
   const bool editing = TDataLink::Editing() && CanModify();
   if (editing == FEditing) return;
   FEditing = editing;
@@ -231,6 +234,7 @@ void TcxEditFieldDataLink::UpdateEditing() {
 }
 
 void TcxEditFieldDataLink::ActiveChanged() {
+  if (!FBinding) return;
   FBinding->BeginRefresh();
   try {
     UpdateField();
@@ -238,6 +242,8 @@ void TcxEditFieldDataLink::ActiveChanged() {
   } catch (...) {
     FBinding->EndRefresh();
     FModified = false;
+    // The editor still shows what is left (nothing, after a failed lookup); the lookup's error is the
+    // one to report, not a second one from showing it.
     try {
       FBinding->UpdateFromField();
     } catch (...) {
@@ -257,12 +263,14 @@ void TcxEditFieldDataLink::LayoutChanged() {
 }
 
 void TcxEditFieldDataLink::RecordChanged(TField* AField) {
+  if (!FBinding) return;
   if (AField && AField != FDataField) return;
   FBinding->UpdateFromField();
   ClearModified();
 }
 
 void TcxEditFieldDataLink::UpdateData() {
+  if (!FBinding) return;
   if (!FModified) return;
   if (FField) {
     FWritingOnUpdate = true;
@@ -282,7 +290,7 @@ void TcxEditFieldDataLink::FocusControl(TField** AField) {
 
 void TcxEditFieldDataLink::DataEvent(TDataEvent event, intptr_t info) {
   TDataLink::DataEvent(event, info);
-  if (event != deDataSetChange) return;
+  if (event != deDataSetChange || !FBinding) return;
   FBinding->BeginRefresh();
   ScopeExit endRefresh([this] { FBinding->EndRefresh(); });
   FBinding->FieldPropertiesChanged();
@@ -308,7 +316,10 @@ void TcxDBEditDataBinding::AfterConstruction() {
   FDataLink = New<TcxEditFieldDataLink>(this, control);
 }
 
-TcxDBEditDataBinding::~TcxDBEditDataBinding() { FreeAndNil(FDataLink); }
+TcxDBEditDataBinding::~TcxDBEditDataBinding() {
+  if (FDataLink) FDataLink->Detach();
+  FreeAndNil(FDataLink);
+}
 
 void TcxDBEditDataBinding::Assign(TPersistent* Source) {
   auto* source = dynamic_cast<TcxDBEditDataBinding*>(Source);

@@ -87,6 +87,8 @@ public:
   void DataEvent(TDataEvent event, intptr_t info) override;
   // The dataset is collecting pending values before its own post.
   bool WritingOnUpdate() const { return FWritingOnUpdate; }
+  // The binding is going: what the link still hears while it leaves its data source reaches nobody.
+  void Detach() { FBinding = nullptr; }
 
 protected:
   void ActiveChanged() override;

@@ -22,6 +22,8 @@ CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryMemoItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryBlobItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryCheckBoxItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryTimeItem)
+CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryHyperLinkItem)
+CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryRadioGroupItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryImageComboBoxItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryMRUItem)
 
@@ -253,7 +255,8 @@ void StartRepositoryItems() {
                    TcxEditRepositoryPopupItem::StaticClass(), TcxEditRepositoryCalcItem::StaticClass(), TcxEditRepositoryCurrencyItem::StaticClass(),
                    TcxEditRepositoryDateItem::StaticClass(), TcxEditRepositorySpinItem::StaticClass(),
                    TcxEditRepositoryMemoItem::StaticClass(), TcxEditRepositoryBlobItem::StaticClass(),
-                   TcxEditRepositoryCheckBoxItem::StaticClass(), TcxEditRepositoryTimeItem::StaticClass(),
+                   TcxEditRepositoryCheckBoxItem::StaticClass(), TcxEditRepositoryTimeItem::StaticClass()});
+  RegisterClasses({TcxEditRepositoryHyperLinkItem::StaticClass(), TcxEditRepositoryRadioGroupItem::StaticClass(),
                    TcxEditRepositoryImageComboBoxItem::StaticClass(), TcxEditRepositoryMRUItem::StaticClass()});
   gRepositoryRegistries.Create();
 }

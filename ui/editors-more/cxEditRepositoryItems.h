@@ -15,10 +15,12 @@
 #include "ui/editors-more/cxCalendar.h"
 #include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxCurrencyEdit.h"
+#include "ui/editors-more/cxHyperLinkEdit.h"
 #include "ui/editors-more/cxImage.h"
 #include "ui/editors-more/cxImageComboBox.h"
 #include "ui/editors-more/cxMRUEdit.h"
 #include "ui/editors-more/cxMemo.h"
+#include "ui/editors-more/cxRadioGroup.h"
 #include "ui/editors-more/cxSpinEdit.h"
 #include "ui/editors-more/cxTimeEdit.h"
 #include "ui/editors/cxComboBox.h"
@@ -56,6 +58,8 @@ CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryMemoItem, TcxMemoProperties)
 CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryBlobItem, TcxBlobEditProperties)
 CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryCheckBoxItem, TcxCheckBoxProperties)
 CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryTimeItem, TcxTimeEditProperties)
+CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryHyperLinkItem, TcxHyperLinkEditProperties)
+CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryRadioGroupItem, TcxRadioGroupProperties)
 CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryImageComboBoxItem, TcxImageComboBoxProperties)
 CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryMRUItem, TcxMRUEditProperties)
 

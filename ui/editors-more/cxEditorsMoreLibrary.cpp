@@ -7,11 +7,16 @@
 #include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxCurrencyEdit.h"
 #include "ui/editors-more/cxDBEdit.h"
+#include "ui/editors-more/cxDBLabel.h"
 #include "ui/editors-more/cxEditRepositoryItems.h"
+#include "ui/editors-more/cxGroupBox.h"
+#include "ui/editors-more/cxHyperLinkEdit.h"
 #include "ui/editors-more/cxImage.h"
 #include "ui/editors-more/cxImageComboBox.h"
+#include "ui/editors-more/cxLabel.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors-more/cxMRUEdit.h"
+#include "ui/editors-more/cxRadioGroup.h"
 #include "ui/editors-more/cxSpinEdit.h"
 #include "ui/editors-more/cxTimeEdit.h"
 #include "ui/editors/cxEditorsLibrary.h"
@@ -19,7 +24,9 @@
 constinit const TUnit cxEditorsMoreLibraryUnit{"cxEditorsMoreLibrary",
                                                {&cxEditorsLibraryUnit, &cxButtonEditUnit, &cxCalcUnit,
                                                 &cxCalendarUnit, &cxImageUnit, &cxMemoUnit, &cxSpinEditUnit,
-                                                &cxTimeEditUnit, &cxBlobEditUnit, &cxCheckBoxUnit, &cxCurrencyEditUnit, &cxImageComboBoxUnit,
-                                                &cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit, &cxDBEditUnit, &cxMRUEditUnit},
+                                                &cxTimeEditUnit, &cxBlobEditUnit, &cxCheckBoxUnit, &cxCurrencyEditUnit,
+                                                &cxLabelUnit, &cxGroupBoxUnit, &cxHyperLinkEditUnit,
+                                                &cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit, &cxDBEditUnit,
+                                                &cxRadioGroupUnit, &cxDBLabelUnit, &cxImageComboBoxUnit, &cxMRUEditUnit},
                                                nullptr,
                                                nullptr};

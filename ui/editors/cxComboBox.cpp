@@ -160,7 +160,9 @@ void TcxCustomComboBoxProperties::SetDropDownRows(int32_t Value) {
   Changed();
 }
 
+// A fixed height is a window size: at most MaxWindowCoord, so that rows of the list add up within 32 bits.
 void TcxCustomComboBoxProperties::SetItemHeight(int32_t Value) {
+  Value = std::min<int32_t>(Value, MaxWindowCoord);
   if (Value == FItemHeight) return;
   FItemHeight = Value;
   Changed();
@@ -278,7 +280,7 @@ int32_t TcxComboBoxListBox::GetItemHeight(int32_t AIndex) {
   // The standard height is a text row: the same measure as the edit list box's.
   int32_t height = fixed > 0 ? fixed : measure.Base()->TextHeight("Wg");
   if (AIndex >= 0 && combo && combo->HasMeasureItemHandler()) combo->DoMeasureItem(AIndex, measure.Canvas(), height);
-  return height;
+  return ClampWindowSize(height);
 }
 
 int32_t TcxComboBoxListBox::GetItemWidth(int32_t AIndex) {
@@ -287,9 +289,9 @@ int32_t TcxComboBoxListBox::GetItemWidth(int32_t AIndex) {
 }
 
 int32_t TcxComboBoxListBox::GetHeightForItems(int32_t ACount) {
-  int32_t height = 0;
-  for (int32_t i = 0; i < ACount; ++i) height += GetItemHeight(i);
-  return height;
+  int64_t height = 0;
+  for (int32_t i = 0; i < ACount && height < MaxWindowCoord; ++i) height += GetItemHeight(i);
+  return ClampWindowSize(height);
 }
 
 void TcxComboBoxListBox::MeasureItem(int32_t AIndex, int32_t& AHeight) { AHeight = GetItemHeight(AIndex); }

@@ -467,6 +467,16 @@ void TcxContainer::EnabledChanged() {
     HScrollBar()->SetEnabled(Enabled());
     VScrollBar()->SetEnabled(Enabled());
   }
+  // The style of the new state is chosen from the view info's state, which the recalculation below only
+  // sets afterwards: bring it up to date first, or the editor is painted (and its inner control coloured)
+  // in the style of the state it just left.
+  if (FViewInfo) {
+    if (!Enabled())
+      FViewInfo->ContainerState = TcxContainerState{csDisabled};
+    else if (FViewInfo->ContainerState.Contains(csDisabled))
+      FViewInfo->ContainerState = TcxContainerState{csNormal};
+    FActiveStyle = nullptr;
+  }
   RefreshHotTrackState(false);
 }
 

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
+#include "rtl/Assert.h"
 #include "rtl/EndOnExit.h"
 #include "rtl/ObjLinks.h"
+#include "rtl/ScopeExit.h"
 #include "ui/editors/cxContainer.h"
 #include "ui/editors/detail/cxContainerState.h"
 #include "winapi/Messages.h"
@@ -45,19 +48,6 @@ bool IsActivePopupForm(TcxCustomPopupWindow* APopup) {
   if (!APopup->HandleAllocated()) return false;
   return GetActiveWindow() == APopup->Handle() || (Screen && Screen->ActiveForm() == APopup);
 }
-
-// Holds a flag for a scope, released also when an exception passes.
-class TcxPopupFlagLock {
-public:
-  explicit TcxPopupFlagLock(bool& AFlag) : FFlag(AFlag), FOld(AFlag) { FFlag = true; }
-  ~TcxPopupFlagLock() { FFlag = FOld; }
-  TcxPopupFlagLock(const TcxPopupFlagLock&) = delete;
-  TcxPopupFlagLock& operator=(const TcxPopupFlagLock&) = delete;
-
-private:
-  bool& FFlag;
-  bool FOld;
-};
 
 // Answers the one message it stands in for with 1, unhandled, after putting the saved procedure back.
 LRESULT SuppressingWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -231,7 +221,9 @@ bool MouseRules(UINT AMsg, HWND AWnd, POINT APoint) {
                      PtInRect(&ownerBounds, APoint);
       TObjectLink<TControl> ownerAlive(owner);
       {
-        TcxPopupFlagLock suppression(ContainerState->NCActivateSuppression);
+        bool& suppression = ContainerState->NCActivateSuppression;
+        const bool suppressed = std::exchange(suppression, true);
+        ScopeExit restore([&] { suppression = suppressed; });
         p->CloseUpByHook();
       }
       if (onOwner && (!ownerAlive || IsControlDestroying(owner) || !owner->Visible())) discard = true;
@@ -266,6 +258,8 @@ LRESULT MouseHook(int ACode, WPARAM wParam, LPARAM lParam) {
 
 void cx_container_detail::InstallPopupHooks() {
   TcxContainerState& st = *ContainerState;
+  // A second set would chain every hook twice and leave the first set installed for ever.
+  VORN_ASSERT(!st.CallWndProcHook && !st.GetMessageHook && !st.MouseHook);
   DWORD thread = GetCurrentThreadId();
   st.CallWndProcHook = SetWindowsHookEx(WH_CALLWNDPROC, &CallWndProcHook, nullptr, thread);
   st.GetMessageHook = SetWindowsHookEx(WH_GETMESSAGE, &GetMessageHook, nullptr, thread);
@@ -449,6 +443,8 @@ void TcxCustomPopupWindow::CalculatePosition(POINT& P) {
 
 void TcxCustomPopupWindow::Popup(TWinControl* AFocusedControl) {
   if (InShownList(this)) return;
+  // Only the hooks close a popup that never takes the focus: without them it would stay on the screen.
+  VORN_ASSERT(cxPopupHooksInstalled());
   TObjectLink<TcxCustomPopupWindow> alive(this);
   if (FOwnerControl) {
     SetAnchorBounds(FOwnerControl->BoundsRect());
@@ -540,7 +536,13 @@ void TcxCustomPopupWindow::CloseUp(bool AAskCloseQuery) {
 }
 
 void TcxCustomPopupWindow::CloseUpByHook() {
-  TcxPopupFlagLock lock(FClosingByHook);
+  // The popup's closing handlers may free it: the flag goes back only on a popup that still exists.
+  // The link on the heap, as in ModalLoop: the optimiser takes a stack link for a dangling local address.
+  auto alive = std::make_unique<TObjectLink<TcxCustomPopupWindow>>(this);
+  const bool closing = std::exchange(FClosingByHook, true);
+  ScopeExit restore([&] {
+    if (*alive) FClosingByHook = closing;
+  });
   CloseUp(false);
 }
 
@@ -626,7 +628,9 @@ void TcxCustomPopupWindow::SetTopMostAsOwner(bool Value) {
 }
 
 void TcxCustomPopupWindow::WndProc(TMessage& Message) {
-  TObjectLink<TcxCustomPopupWindow> alive(this);
+  // On the heap, as in ModalLoop: the optimiser takes a stack link for a dangling local address.
+  auto link = std::make_unique<TObjectLink<TcxCustomPopupWindow>>(this);
+  TObjectLink<TcxCustomPopupWindow>& alive = *link;
   switch (Message.Msg) {
     case WM_ACTIVATEAPP:
       // The hooks decide what an application switch closes.
@@ -650,7 +654,10 @@ void TcxCustomPopupWindow::WndProc(TMessage& Message) {
     }
     case CM_CLOSEPOPUPWINDOW: {
       {
-        TcxPopupFlagLock lock(FClosingByHook);
+        const bool closing = std::exchange(FClosingByHook, true);
+        ScopeExit restore([&] {
+          if (alive) FClosingByHook = closing;
+        });
         CloseUp(false);
       }
       if (!alive) return;

@@ -130,8 +130,11 @@ void TcxEditButton::SetVisible(bool Value) {
 }
 
 void TcxEditButton::SetWidth(int32_t Value) {
-  // A negative width has no meaning for the layout; it is refused rather than stored.
-  if (Value < 0 || FWidth == Value) return;
+  // A negative width has no meaning for the layout; it is refused rather than stored. A width beyond
+  // the window system's sizes is taken as the largest one: the buttons' widths are summed with the text's.
+  if (Value < 0) return;
+  Value = ClampWindowSize(Value);
+  if (FWidth == Value) return;
   FWidth = Value;
   Changed(false);
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "forms/Forms.h"
+#include "rtl/Assert.h"
 #include "rtl/EndOnExit.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
@@ -405,6 +406,8 @@ void TcxCustomEdit::SetModifiedAfterEnter(bool Value) {
 void TcxCustomEdit::SaveModified() { FModifiedStack.emplace_back(FModified, FModifiedAfterEnter); }
 
 void TcxCustomEdit::RestoreModified() {
+  // Saves and restores come in pairs; a restore without its save would hand back another bracket's state.
+  VORN_ASSERT(!FModifiedStack.empty());
   if (FModifiedStack.empty()) return;
   std::tie(FModified, FModifiedAfterEnter) = FModifiedStack.back();
   FModifiedStack.pop_back();

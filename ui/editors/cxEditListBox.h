@@ -136,7 +136,7 @@ public:
   virtual bool DoDrawItem(int32_t AIndex, const RECT& ARect, TOwnerDrawState AState);
   virtual String GetItemText(int32_t AIndex);
   virtual void CheckItemHeightMode() {}
-  virtual int32_t GetHeightForItems(int32_t ACount) { return ACount * GetItemHeight(-1); }
+  virtual int32_t GetHeightForItems(int32_t ACount) { return ClampWindowSize(int64_t{ACount} * GetItemHeight(-1)); }
   virtual int32_t GetItemHeight(int32_t AIndex);
   virtual int32_t GetItemWidth(int32_t AIndex);
 

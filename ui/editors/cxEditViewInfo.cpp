@@ -1141,8 +1141,9 @@ void TcxCustomEditViewData::GetEditSize(TcxCanvas* ACanvas, const Variant& AEdit
   MeasureContentPart(ACanvas, AEditValue, content, request);
   content.cx = std::max(content.cx, minContent.cx);
   content.cy = std::max(content.cy, minContent.cy);
-  ASize.cx = tooNarrow ? ASizeRequest.Width : frame.cx + content.cx;
-  ASize.cy = frame.cy + content.cy;
+  // An editor is never larger than a window can be, so the sums saturate there.
+  ASize.cx = tooNarrow ? ASizeRequest.Width : ClampWindowSize(int64_t{frame.cx} + content.cx);
+  ASize.cy = ClampWindowSize(int64_t{frame.cy} + content.cy);
   // The editor's size constraints apply here once the editor control joins the unit.
 }
 

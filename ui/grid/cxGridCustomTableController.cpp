@@ -16,6 +16,9 @@
 
 namespace {
 
+// Scrolling while the mouse pulls the focus beyond the records.
+constexpr int32_t kPullFocusingScrollingInterval = 50;
+
 bool DefaultConfirmDelete(const String& ACaption, const String& AText) {
   return Application->MessageBox(AText, ACaption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
@@ -54,14 +57,21 @@ TcxCustomGridTableController::TcxCustomGridTableController(TcxCustomGridView* AG
 TcxCustomGridTableController::~TcxCustomGridTableController() { FreeObject(FEditingController); }
 
 void TcxCustomGridTableController::BeforeDestruction() {
+  StopPullFocusing();
+  SetDragScrollDirection(0);
+  SetDragOverScrollDirection(0);
+  FreeAndNil(FGridModeBufferCountUpdatingTimer);
   FEditingController->ForgetEditingItem();
   inherited::BeforeDestruction();
 }
 
 void TcxCustomGridTableController::ItemRemoved(TcxCustomGridTableItem* AItem) {
+  FEditingController->ItemRemoved(AItem);
+  if (FPullFocusingLastItem == AItem) FPullFocusingLastItem = nullptr;
   if (FEditingController->EditingItem() == AItem) FEditingController->ForgetEditingItem();
   if (FFocusedItem == AItem) FFocusedItem = nullptr;
   if (FSizingItem == AItem) FSizingItem = nullptr;
+  if (FMovingItem == AItem) FMovingItem = nullptr;
   if (FIncSearchingItem == AItem) CancelIncSearching();
 }
 
@@ -177,6 +187,19 @@ int32_t TcxCustomGridTableController::FindNextItem(int32_t AFocusedItemIndex, bo
 int32_t TcxCustomGridTableController::FindNextRecord(int32_t AFocusedRecordIndex, bool AGoForward, bool AGoOnCycle,
                                                      bool& ACycleChanged) {
   TcxCustomGridTableView* view = GridView();
+  // In grid mode only a window of the dataset is loaded: stepping past its edge first moves the window by
+  // one record, so the record sought is the one that has just come in.
+  TcxCustomDataController* dc = DataController();
+  if (dc->IsGridMode() && AFocusedRecordIndex != -1) {
+    const int32_t count = view->ViewData()->RecordCount();
+    if (AGoForward && AFocusedRecordIndex == count - 1 && !dc->IsEOF()) {
+      dc->MoveBy(1);
+      AFocusedRecordIndex -= count - view->ViewData()->RecordCount() + 1;
+    } else if (!AGoForward && AFocusedRecordIndex == 0 && !dc->IsBOF()) {
+      dc->MoveBy(-1);
+      ++AFocusedRecordIndex;
+    }
+  }
   return FindNextIndex(view->ViewData()->RecordCount(), AFocusedRecordIndex, AGoForward, AGoOnCycle, ACycleChanged,
                        [&](int32_t i) { return view->ViewData()->GetRecord(i)->CanFocus(); });
 }
@@ -234,6 +257,17 @@ bool TcxCustomGridTableController::FocusNextRecord(int32_t AFocusedRecordIndex, 
       }
     }
   }
+  // Grid mode, from no record: the first (last) record of the whole dataset, not of the loaded window.
+  if (dc->IsGridMode() && AFocusedRecordIndex == -1) {
+    if (AGoForward) {
+      dc->GotoFirst();
+      return FocusedRecordIndex() != -1;
+    }
+    if (AGoIntoDetail || AGoOutOfDetail) {
+      dc->GotoLast();
+      return FocusedRecordIndex() != -1;
+    }
+  }
   bool cycled = false;
   const int32_t index = FindNextRecord(AFocusedRecordIndex, AGoForward, AGoOutOfDetail, cycled);
   if (index == -1) {
@@ -265,14 +299,24 @@ void TcxCustomGridTableController::FocusLastRecord() {
   if (FocusNextRecord(-1, false, false, true) && CanMultiSelect(false)) SelectFocusedRecordOnly();
 }
 
+// Questions only: unlike FindNextRecord they never move a grid-mode window (a record beyond its edge
+// exists while the dataset is not at that end).
 bool TcxCustomGridTableController::IsStart() {
+  TcxCustomGridTableViewData* data = GridView()->ViewData();
   bool cycled = false;
-  return FindNextRecord(FocusedRecordIndex(), false, false, cycled) == -1;
+  const int32_t focused = FocusedRecordIndex();
+  if (DataController()->IsGridMode() && focused == 0 && !DataController()->IsBOF()) return false;
+  return FindNextIndex(data->RecordCount(), focused, false, false, cycled,
+                       [&](int32_t i) { return data->GetRecord(i)->CanFocus(); }) == -1;
 }
 
 bool TcxCustomGridTableController::IsFinish() {
+  TcxCustomGridTableViewData* data = GridView()->ViewData();
   bool cycled = false;
-  return FindNextRecord(FocusedRecordIndex(), true, false, cycled) == -1;
+  const int32_t focused = FocusedRecordIndex();
+  if (DataController()->IsGridMode() && focused == data->RecordCount() - 1 && !DataController()->IsEOF()) return false;
+  return FindNextIndex(data->RecordCount(), focused, true, false, cycled,
+                       [&](int32_t i) { return data->GetRecord(i)->CanFocus(); }) == -1;
 }
 
 void TcxCustomGridTableController::FocusNextPage(bool ASelection) {
@@ -313,11 +357,28 @@ void TcxCustomGridTableController::CheckTopRecordIndex(int32_t& AIndex) {
   if (FCheckingTopRecordIndex) return;
   FCheckingTopRecordIndex = true;
   ScopeExit done([this] { FCheckingTopRecordIndex = false; });
+  // In grid mode an index outside the loaded window moves the dataset instead, by as many records as the
+  // index overshoots, and the window's edge becomes the top.
+  TcxCustomDataController* dc = DataController();
+  const bool gridMode = dc->IsGridMode();
+  const bool inserting = (dc->GetEditState() & dceInsert) != 0;
+  if (AIndex < 0) {
+    if (gridMode && !dc->IsBOF() && !inserting) dc->MoveBy(AIndex);
+    AIndex = 0;
+  }
   const int32_t count = GridView()->ViewData()->RecordCount();
-  if (AIndex < 0) AIndex = 0;
-  if (AIndex > count - 1) AIndex = std::max(0, count - 1);
-  const int32_t maximum = GetMaxTopRecordIndex();
-  if (AIndex > 0 && AIndex > maximum) AIndex = maximum;
+  if (AIndex > count - 1) {
+    if (gridMode && !dc->IsEOF() && count > 0) dc->MoveBy(AIndex - (count - 1));
+    AIndex = std::max(0, GridView()->ViewData()->RecordCount() - 1);
+  }
+  if (AIndex <= 0) return;
+  int32_t maximum = GetMaxTopRecordIndex();
+  if (AIndex <= maximum) return;
+  if (gridMode && !FPullFocusingScrolling && !dc->IsEOF() && !inserting) {
+    dc->MoveBy(AIndex - maximum);
+    maximum = GetMaxTopRecordIndex();
+  }
+  AIndex = std::max(0, std::min(AIndex, maximum));
 }
 
 void TcxCustomGridTableController::CheckTopRecordIndexNow() {
@@ -644,6 +705,7 @@ void TcxCustomGridTableController::ControlFocusChanged() {
 
 void TcxCustomGridTableController::CancelMouseOperations() {
   inherited::CancelMouseOperations();
+  StopPullFocusing();
   ClearPendingSelectionClick();
 }
 
@@ -771,13 +833,230 @@ void TcxCustomGridTableController::KeyPress(char32_t& AKey) {
 }
 
 void TcxCustomGridTableController::MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) {
+  // A second press within the double-click time is no request to open the editor.
+  FEditingController->StopEditShowingTimer();
   TcxGridListenerLink* link = GridView()->AddListenerLink();
   ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
   inherited::MouseDown(AButton, AShift, X, Y);
   if (!link->GridView()) return;
   TcxCustomGridHitTest* hit = GridView()->ViewInfo()->GetHitTest(POINT{X, Y});
-  if (auto* recordHit = dynamic_cast<TcxGridRecordHitTest*>(hit))
-    if (recordHit->GridView() == GridView()) RecordMouseDown(recordHit->GridRecord() ? recordHit->GridRecord()->Index() : -1, AButton, AShift);
+  auto* recordHit = dynamic_cast<TcxGridRecordHitTest*>(hit);
+  if (!recordHit || recordHit->GridView() != GridView()) return;
+  RecordMouseDown(recordHit->GridRecord() ? recordHit->GridRecord()->Index() : -1, AButton, AShift);
+  if (!link->GridView()) return;
+  // Only a plain left press with the mouse captured by the site, and not when the press may start a drag.
+  if (AButton == mbLeft && AShift == TShiftState{ssLeft} && SupportsPullFocusing() && GridView()->DragMode() == dmManual &&
+      Site() && Site()->HandleAllocated() && GetCapture() == Site()->Handle())
+    StartPullFocusing(POINT{X, Y});
+}
+
+void TcxCustomGridTableController::MouseMove(TShiftState AShift, int32_t X, int32_t Y) {
+  inherited::MouseMove(AShift, X, Y);
+  if (!FPullFocusing) return;
+  const POINT p{X, Y};
+  if (p.x == FPullFocusingPoint.x && p.y == FPullFocusingPoint.y) return;
+  FPullFocusingPoint = p;
+  auto* recordHit = dynamic_cast<TcxGridRecordHitTest*>(GridView()->ViewInfo()->GetHitTest(p));
+  if (recordHit && recordHit->GridView() == GridView() && recordHit->GridRecord()) {
+    SetPullFocusingScrollingDirection(0);
+    DoPullFocusing(recordHit);
+  } else {
+    SetPullFocusingScrollingDirection(GetPullFocusingScrollingDirection(p));
+  }
+}
+
+// ---- pull focusing -------------------------------------------------------------------------------------------------
+
+bool TcxCustomGridTableController::SupportsPullFocusing() { return GridView()->OptionsBehavior()->PullFocusing(); }
+
+void TcxCustomGridTableController::StartPullFocusing(POINT P) {
+  FPullFocusing = true;
+  FPullFocusingPoint = P;
+  FPullFocusingLastRecord = -1;
+  FPullFocusingLastItem = nullptr;
+}
+
+void TcxCustomGridTableController::StopPullFocusing() {
+  FPullFocusing = false;
+  SetPullFocusingScrollingDirection(0);
+}
+
+void TcxCustomGridTableController::DoPullFocusing(TcxGridRecordHitTest* AHitTest) {
+  TcxGridListenerLink* link = GridView()->AddListenerLink();
+  ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
+  SetFocusedRecordIndex(AHitTest->GridRecord()->Index());
+  if (!link->GridView()) return;
+  if (auto* cellHit = dynamic_cast<TcxGridRecordCellHitTest*>(AHitTest))
+    if (auto* item = dynamic_cast<TcxCustomGridTableItem*>(cellHit->Item())) SetFocusedItem(item);
+  if (!link->GridView()) return;
+  if (CanMultiSelect(false) && (FocusedRecordIndex() != FPullFocusingLastRecord || FFocusedItem != FPullFocusingLastItem))
+    DoRangeSelection(true);
+  FPullFocusingLastRecord = FocusedRecordIndex();
+  FPullFocusingLastItem = FFocusedItem;
+  if (Site()) Site()->Update();
+}
+
+RECT TcxCustomGridTableController::GetRecordsAreaBounds() { return GridView()->ViewInfo()->ClientBounds(); }
+
+int32_t TcxCustomGridTableController::GetPullFocusingScrollingDirection(POINT P) {
+  const RECT area = GetRecordsAreaBounds();
+  if (P.y < area.top) return 3;
+  if (P.y >= area.bottom) return 4;
+  return 0;
+}
+
+void TcxCustomGridTableController::SetPullFocusingScrollingDirection(int32_t ADirection) {
+  if (FPullFocusingScrollingDirection == ADirection) return;
+  FPullFocusingScrollingDirection = ADirection;
+  FreeAndNil(FPullFocusingScrollingTimer);
+  if (ADirection == 0) return;
+  FPullFocusingScrollingTimer = New<TcxTimer>(nullptr);
+  FPullFocusingScrollingTimer->SetInterval(kPullFocusingScrollingInterval);
+  FPullFocusingScrollingTimer->SetOnTimer(TNotifyEvent(this, &TcxCustomGridTableController::PullFocusingScrollingTimerTick));
+}
+
+void TcxCustomGridTableController::PullFocusingScrollingTimerTick(TObject*) {
+  DoPullFocusingScrolling(FPullFocusingScrollingDirection);
+}
+
+void TcxCustomGridTableController::DoPullFocusingScrolling(int32_t ADirection) {
+  TcxGridListenerLink* link = GridView()->AddListenerLink();
+  // The focus move itself shifts a grid-mode window; the top record must not shift it a second time.
+  FPullFocusingScrolling = true;
+  ScopeExit unlink([&] {
+    if (link->GridView()) FPullFocusingScrolling = false;
+    TcxCustomGridView::RemoveListenerLink(link);
+  });
+  const int32_t count = GridView()->ViewData()->RecordCount();
+  if (count == 0) return;
+  const bool forward = ADirection == 4;
+  // From the edge of what shows, one record further in the direction of the mouse.
+  const int32_t edge = forward ? std::min(count - 1, FTopRecordIndex + std::max(1, GetPageRecordCount(FTopRecordIndex, true)) - 1)
+                               : FTopRecordIndex;
+  SetFocusedRecordIndex(edge);
+  if (!link->GridView()) return;
+  FocusNextRecord(FocusedRecordIndex(), forward, false, false);
+  if (!link->GridView()) return;
+  MakeRecordVisible(FocusedRecord());
+  if (CanMultiSelect(false)) DoRangeSelection(true);
+}
+
+// ---- scrolling while something is dragged -------------------------------------------------------------------
+
+void TcxCustomGridTableController::SetDragScrollDirection(int32_t Value) {
+  FreeAndNil(FDragScrollTimer);
+  FDragScrollDirection = Value;
+  if (Value == 0) return;
+  FDragScrollTimer = New<TcxTimer>(nullptr);
+  FDragScrollTimer->SetInterval(GetScrollDataTimeInterval());
+  FDragScrollTimer->SetOnTimer(TNotifyEvent(this, &TcxCustomGridTableController::DragScrollTimerTick));
+}
+
+void TcxCustomGridTableController::DragScrollTimerTick(TObject*) {
+  if (!CanScrollData(FDragScrollDirection)) return;
+  auto* dragObject = IsDragAndDropInProgress() ? dynamic_cast<TcxCustomGridTableDragAndDropObject*>(GetDragAndDropObject())
+                                               : nullptr;
+  if (dragObject) dragObject->BeforeScrolling();
+  ScrollData(FDragScrollDirection);
+  if (!dragObject) return;
+  TcxGridSite* site = Site();
+  if (!site) return;
+  site->Update();
+  dragObject->AfterScrolling();
+  // The data moved under a resting mouse: the drop position is found again where the cursor is.
+  POINT p{};
+  GetCursorPos(&p);
+  p = site->ScreenToClient(p);
+  site->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+}
+
+TcxCustomGridRecord* TcxCustomGridTableController::RecordAt(POINT P) {
+  TcxCustomGridViewInfo* info = GridView()->ViewInfo();
+  auto* hit = info ? dynamic_cast<TcxGridRecordHitTest*>(info->GetHitTest(P)) : nullptr;
+  return hit && hit->GridView() == GridView() ? hit->GridRecord() : nullptr;
+}
+
+int32_t TcxCustomGridTableController::GetDragScrollDirection(POINT P) {
+  TcxCustomGridRecord* record = RecordAt(P);
+  if (!record) return 0;
+  const int32_t index = record->Index();
+  if (index == FTopRecordIndex) return 3;
+  const int32_t page = std::max(1, GetPageRecordCount(FTopRecordIndex, true));
+  if (index >= FTopRecordIndex + page - 1) return 4;
+  return 0;
+}
+
+void TcxCustomGridTableController::SetDragOverScrollDirection(int32_t ADirection) {
+  if (FDragOverScrollDirection == ADirection) return;
+  FDragOverScrollDirection = ADirection;
+  FreeAndNil(FDragOverScrollTimer);
+  if (ADirection == 0) return;
+  FDragOverScrollTimer = New<TcxTimer>(nullptr);
+  FDragOverScrollTimer->SetInterval(GetDragScrollInterval());
+  FDragOverScrollTimer->SetOnTimer(TNotifyEvent(this, &TcxCustomGridTableController::DragOverScrollTimerTick));
+}
+
+void TcxCustomGridTableController::DragOverScrollTimerTick(TObject*) {
+  const int32_t direction = FDragOverScrollDirection;
+  if (direction == 3) {
+    if (FTopRecordIndex > 0) SetTopRecordIndex(FTopRecordIndex - 1);
+  } else if (direction == 4) {
+    SetTopRecordIndex(FTopRecordIndex + 1);
+  } else if (CanScrollData(direction)) {
+    ScrollData(direction);
+  }
+}
+
+void TcxCustomGridTableController::DragOver(TObject* ASource, int32_t X, int32_t Y, TDragState AState, bool& AAccept) {
+  inherited::DragOver(ASource, X, Y, AState, AAccept);
+  TcxCustomGridTableOptionsBehavior* options = GridView()->OptionsBehavior();
+  const POINT p{X, Y};
+  const bool leaving = AState == dsDragLeave;
+  SetDragOverScrollDirection(!leaving && options->DragScrolling() ? GetDragScrollDirection(p) : 0);
+  TcxCustomGridRecord* record = leaving ? nullptr : RecordAt(p);
+  if (options->DragHighlighting()) SetDragHighlightedRecord(record);
+  if (record && options->DragFocusing() == dfDragOver) SetFocusedRecordIndex(record->Index());
+}
+
+void TcxCustomGridTableController::DragDrop(TObject* ASource, int32_t X, int32_t Y) {
+  inherited::DragDrop(ASource, X, Y);
+  if (GridView()->OptionsBehavior()->DragFocusing() != dfDragDrop) return;
+  if (TcxCustomGridRecord* record = RecordAt(POINT{X, Y})) SetFocusedRecordIndex(record->Index());
+}
+
+void TcxCustomGridTableController::EndDrag(TObject* ATarget, int32_t X, int32_t Y) {
+  SetDragHighlightedRecord(nullptr);
+  SetDragOverScrollDirection(0);
+  if (TcxCustomGrid* grid = GridView()->Control()) grid->Controller()->StopDragOpen();
+  inherited::EndDrag(ATarget, X, Y);
+}
+
+void TcxCustomGridTableController::BeforeDragAndDrop() {
+  if (FEditingController->IsEditing()) FEditingController->HideEdit(true);
+  inherited::BeforeDragAndDrop();
+}
+
+void TcxCustomGridTableController::DragAndDropEnd(bool AAccepted) {
+  SetDragScrollDirection(0);
+  inherited::DragAndDropEnd(AAccepted);
+  CheckEdit();
+}
+
+// ---- grid mode ---------------------------------------------------------------------------------------------------
+
+void TcxCustomGridTableController::StartGridModeBufferCountUpdating() {
+  if (FGridModeBufferCountUpdatingTimer) return;
+  FGridModeBufferCountUpdatingTimer = New<TcxTimer>(nullptr);
+  FGridModeBufferCountUpdatingTimer->SetInterval(1);
+  FGridModeBufferCountUpdatingTimer->SetOnTimer(
+      TNotifyEvent(this, &TcxCustomGridTableController::GridModeBufferCountUpdatingTimerTick));
+}
+
+void TcxCustomGridTableController::GridModeBufferCountUpdatingTimerTick(TObject*) {
+  TcxCustomGridViewInfo* info = GridView()->ViewInfo();
+  if (!info || info->IsCalculating()) return;
+  FreeAndNil(FGridModeBufferCountUpdatingTimer);
+  if (auto* dataInfo = dynamic_cast<IcxGridDataControllerInfo*>(DataController())) dataInfo->CheckGridModeBufferCount();
 }
 
 void TcxCustomGridTableController::RecordMouseDown(int32_t ARowIndex, TMouseButton AButton, TShiftState AShift) {
@@ -794,6 +1073,7 @@ void TcxCustomGridTableController::MouseUp(TMouseButton AButton, TShiftState ASh
   ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
   inherited::MouseUp(AButton, AShift, X, Y);
   if (!link->GridView()) return;
+  StopPullFocusing();
   if (AButton == mbLeft && FPendingClickRow != -1) MultiSelectMouseUp(FPendingClickRow, AShift);
   ClearPendingSelectionClick();
 }
@@ -805,6 +1085,7 @@ TcxGridEditingController::TcxGridEditingController(TcxCustomGridTableController*
 }
 
 TcxGridEditingController::~TcxGridEditingController() {
+  StopEditShowingTimer();
   UnbindEdit();
   FreeObject(FEditList);
 }
@@ -940,7 +1221,31 @@ void TcxGridEditingController::ShowEditByMouse(TcxCustomGridTableItem* AItem, TS
   FEdit->ActivateByMouse(AShift, X, Y, data);
 }
 
+void TcxGridEditingController::StartEditShowingTimer(TcxCustomGridTableItem* AItem) {
+  StopEditShowingTimer();
+  FEditShowingItem = AItem;
+  FEditShowingTimer = New<TcxTimer>(nullptr);
+  FEditShowingTimer->SetInterval(static_cast<int32_t>(GetDoubleClickTime()));
+  FEditShowingTimer->SetOnTimer(TNotifyEvent(this, &TcxGridEditingController::EditShowingTimerTick));
+}
+
+void TcxGridEditingController::StopEditShowingTimer() {
+  FreeAndNil(FEditShowingTimer);
+  FEditShowingItem = nullptr;
+}
+
+void TcxGridEditingController::EditShowingTimerTick(TObject*) {
+  TcxCustomGridTableItem* item = FEditShowingItem;
+  StopEditShowingTimer();
+  if (item) item->SetEditing(true);
+}
+
+void TcxGridEditingController::ItemRemoved(TcxCustomGridTableItem* AItem) {
+  if (FEditShowingItem == AItem) StopEditShowingTimer();
+}
+
 void TcxGridEditingController::HideEdit(bool AAccept) {
+  StopEditShowingTimer();
   if (!FEditingItem || FHiding) return;
   FHiding = true;
   ScopeExit done([this] { FHiding = false; });

@@ -70,9 +70,40 @@ public:
   TcxCustomGridTableItem* SizingItem() const { return FSizingItem; }
   void SetSizingItem(TcxCustomGridTableItem* Value) { FSizingItem = Value; }
 
+  // ---- the item being dragged to another place (a column header), or nil ----
+  TcxCustomGridTableItem* MovingItem() const { return FMovingItem; }
+  void SetMovingItem(TcxCustomGridTableItem* Value) { FMovingItem = Value; }
+
   // ---- drag highlighting ----
   TcxCustomGridRecord* DragHighlightedRecord() const { return FDragHighlightedRecord; }
   void SetDragHighlightedRecord(TcxCustomGridRecord* Value);
+
+  // ---- scrolling while something is dragged ----
+  // One step of data scrolling: 1 left, 2 right, 3 up, 4 down (nothing here; the view kinds scroll).
+  virtual void ScrollData(int32_t ADirection) { (void)ADirection; }
+  virtual bool CanScrollData(int32_t ADirection) { (void)ADirection; return false; }
+  // While an item is dragged inside the grid (a column header, say), the data scrolls every 35 ms in
+  // DragScrollDirection; the drag object hides its pictures around each step and the drop position follows.
+  virtual int32_t GetScrollDataTimeInterval() { return 35; }
+  // Sets the direction from the mouse point of an item drag (the view kinds that scroll sideways do).
+  virtual void CheckDragScrollDirection(POINT P) { (void)P; }
+  int32_t DragScrollDirection() const { return FDragScrollDirection; }
+  void SetDragScrollDirection(int32_t Value);
+  // While a platform drag is over the records, the top or last shown record scrolls every 20 ms.
+  virtual int32_t GetDragScrollDirection(POINT P);
+  virtual int32_t GetDragScrollInterval() { return 20; }
+  int32_t DragOverScrollDirection() const { return FDragOverScrollDirection; }
+  void BeforeDragAndDrop() override;
+  void DragAndDropEnd(bool AAccepted) override;
+  void DragOver(TObject* ASource, int32_t X, int32_t Y, TDragState AState, bool& AAccept) override;
+  void DragDrop(TObject* ASource, int32_t X, int32_t Y) override;
+  void EndDrag(TObject* ATarget, int32_t X, int32_t Y) override;
+
+  // ---- grid mode ----
+  // The view's size changed: once the layout has settled (a 1 ms timer), the grid-mode window is matched
+  // to the rows that fit.
+  void StartGridModeBufferCountUpdating();
+  bool IsGridModeBufferCountUpdatePending() const { return FGridModeBufferCountUpdatingTimer != nullptr; }
 
   // ---- editing and data ----
   virtual bool CanAppend(bool ACheckOptions);
@@ -98,6 +129,20 @@ public:
   bool IsKeyForController(uint16_t AKey, TShiftState AShift);
   void ClearPendingSelectionClick() { FPendingClickRow = -1; }
 
+  // ---- pull focusing: the focus follows the mouse while the left button is held ----
+  virtual bool SupportsPullFocusing();
+  bool IsPullFocusing() const { return FPullFocusing; }
+  void StartPullFocusing(POINT P);
+  void StopPullFocusing();
+  // Focuses the record under the mouse (and the item of a cell hit); the range selection follows.
+  virtual void DoPullFocusing(TcxGridRecordHitTest* AHitTest);
+  // 3 before the records area, 4 after it, 0 inside.
+  virtual int32_t GetPullFocusingScrollingDirection(POINT P);
+  virtual void DoPullFocusingScrolling(int32_t ADirection);
+  // The part of the site the records occupy (the rows' view infos narrow it; the client area until then).
+  virtual RECT GetRecordsAreaBounds();
+  int32_t PullFocusingScrollingDirection() const { return FPullFocusingScrollingDirection; }
+
   // ---- incremental search ----
   TcxCustomGridTableItem* IncSearchingItem();
   bool IsIncSearching();
@@ -121,6 +166,7 @@ public:
   void DoKeyDown(uint16_t& AKey, TShiftState AShift) override;
   void KeyPress(char32_t& AKey) override;
   void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState AShift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
 
   // A click on a record's row (what a record hit test gives): focus and selection as a mouse press does.
@@ -130,6 +176,7 @@ private:
   TcxGridEditingController* FEditingController = nullptr;
   TcxCustomGridTableItem* FFocusedItem = nullptr;
   TcxCustomGridTableItem* FSizingItem = nullptr;
+  TcxCustomGridTableItem* FMovingItem = nullptr;
   TcxCustomGridRecord* FDragHighlightedRecord = nullptr;
   int32_t FTopRecordIndex = 0;
   bool FCheckingTopRecordIndex = false;
@@ -139,6 +186,39 @@ private:
   bool FFocusOnRecordFocusing = true;
   bool FCtrlSpaceHandled = false;
   TcxCustomGridTableItem* FIncSearchingItem = nullptr;
+  void PullFocusingScrollingTimerTick(TObject* Sender);
+  void SetPullFocusingScrollingDirection(int32_t ADirection);
+  bool FPullFocusing = false;
+  POINT FPullFocusingPoint{};
+  int32_t FPullFocusingLastRecord = -1;
+  TcxCustomGridTableItem* FPullFocusingLastItem = nullptr;
+  int32_t FPullFocusingScrollingDirection = 0;
+  TcxTimer* FPullFocusingScrollingTimer = nullptr;
+  bool FPullFocusingScrolling = false;
+  void DragScrollTimerTick(TObject* Sender);
+  void SetDragOverScrollDirection(int32_t ADirection);
+  void DragOverScrollTimerTick(TObject* Sender);
+  void GridModeBufferCountUpdatingTimerTick(TObject* Sender);
+  TcxCustomGridRecord* RecordAt(POINT P);
+  int32_t FDragScrollDirection = 0;
+  TcxTimer* FDragScrollTimer = nullptr;
+  int32_t FDragOverScrollDirection = 0;
+  TcxTimer* FDragOverScrollTimer = nullptr;
+  TcxTimer* FGridModeBufferCountUpdatingTimer = nullptr;
+};
+
+// The base of the table views' own drag objects (column headers and the like): the controller's drag
+// scrolling calls BeforeScrolling and AfterScrolling around each step, so that pictures drawn over the
+// grid can be taken away while the data moves under them.
+class TcxCustomGridTableDragAndDropObject : public TcxCustomGridDragAndDropObject {
+  RTL_CLASS(TcxCustomGridTableDragAndDropObject, TcxCustomGridDragAndDropObject)
+public:
+  using TcxCustomGridDragAndDropObject::TcxCustomGridDragAndDropObject;
+  TcxCustomGridTableController* Controller() const {
+    return static_cast<TcxCustomGridTableController*>(TcxCustomGridDragAndDropObject::Controller());
+  }
+  virtual void AfterScrolling() {}
+  virtual void BeforeScrolling() {}
 };
 
 class TcxGridEditingController : public TObject {
@@ -170,6 +250,13 @@ public:
   void UpdateEditValue();
   void UpdateValue();
   void RemoveEdit(TcxCustomEditProperties* AProperties);
+  // A click that may be the first of a double click opens the editor only after the system's double-click
+  // time; any press in the view meanwhile cancels it.
+  void StartEditShowingTimer(TcxCustomGridTableItem* AItem);
+  void StopEditShowingTimer();
+  bool IsEditShowingPending() const { return FEditShowingTimer != nullptr; }
+  // The item leaves the view: a pending display for it is dropped.
+  void ItemRemoved(TcxCustomGridTableItem* AItem);
   virtual bool CanGridTakeFocus();
   virtual bool HideEditOnFocusedRecordChange();
   void HideEditOnFocusedRecordChangeIfNeeded();
@@ -188,7 +275,10 @@ protected:
 
 private:
   void UnbindEdit();
+  void EditShowingTimerTick(TObject* Sender);
   TcxCustomGridTableController* FController;
+  TcxTimer* FEditShowingTimer = nullptr;
+  TcxCustomGridTableItem* FEditShowingItem = nullptr;
   TcxInplaceEditList* FEditList = nullptr;
   TcxCustomGridTableItem* FEditingItem = nullptr;
   TcxCustomEdit* FEdit = nullptr;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "forms/Clipbrd.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "ui/base/cxControls.h"
@@ -1660,7 +1661,7 @@ bool TcxCustomGridTableView::CanTabStop() {
 void TcxCustomGridTableView::RestoreDefaults() {
   inherited::RestoreDefaults();
   BeginUpdate();
-  ScopeExit end([this] { EndUpdate(); });
+  EndOnExit end([this] { EndUpdate(); });
   for (TcxCustomGridTableItem* item : FItems) item->RestoreDefaults();
 }
 
@@ -1696,7 +1697,7 @@ void TcxCustomGridTableView::ClearItems() {
     return;
   }
   BeginUpdate();
-  ScopeExit end([this] { EndUpdate(); });
+  EndOnExit end([this] { EndUpdate(); });
   while (!FItems.empty()) FItems.back()->Free();
   FNextID = 0;
 }
@@ -1729,6 +1730,9 @@ void TcxCustomGridTableView::RemoveItem(TcxCustomGridTableItem* AItem) {
   RenumberItems();
   if (Controller()) Controller()->ItemRemoved(AItem);
   AItem->SetGridView(nullptr);
+  // An item freed while the view loads (a form whose item failed to read) leaves no pending index behind.
+  std::replace(FPendingGroupIndexes.begin(), FPendingGroupIndexes.end(), AItem, static_cast<TcxCustomGridTableItem*>(nullptr));
+  std::replace(FPendingSortIndexes.begin(), FPendingSortIndexes.end(), AItem, static_cast<TcxCustomGridTableItem*>(nullptr));
   DataController()->RemoveItem(AItem);
   FFiltering->MRUItems()->RemoveEmptyItems();
   if (AItem->ID() == FNextID - 1) --FNextID;
@@ -1869,7 +1873,7 @@ void TcxCustomGridTableView::AfterAssign(TcxCustomGridView* ASource) {
 void TcxCustomGridTableView::AssignProperties(TcxCustomGridView* ASource) {
   if (auto* source = dynamic_cast<TcxCustomGridTableView*>(ASource)) {
     BeginUpdate();
-    ScopeExit end([this] { EndUpdate(); });
+    EndOnExit end([this] { EndUpdate(); });
     for (int32_t i = 0; i < source->ItemCount(); ++i) {
       TcxCustomGridTableItem* sourceItem = source->Items(i);
       TcxCustomGridTableItem* item = FindItemByID(sourceItem->ID());
@@ -2111,7 +2115,7 @@ void TcxCustomGridTableView::ApplyBestFit(TcxCustomGridTableItem* AItem) {
     return;
   }
   BeginUpdate();
-  ScopeExit end([this] { EndUpdate(); });
+  EndOnExit end([this] { EndUpdate(); });
   // A copy: widths changing may not reorder the list, but a handler may hide an item.
   const std::vector<TcxCustomGridTableItem*> items = FVisibleItems;
   for (TcxCustomGridTableItem* item : items) item->ApplyBestFit();
@@ -2263,6 +2267,37 @@ void TcxCustomGridTableView::CopyToClipboard(bool AAllRecords) { Clipboard()->Se
 namespace {
 constexpr const char* kFilterMRUItemPrefix = "FilterMRUItem";
 }  // namespace
+
+void TcxCustomGridTableView::PrepareLayoutView(TcxCustomGridView* ALayoutView) {
+  inherited::PrepareLayoutView(ALayoutView);
+  auto* copy = dynamic_cast<TcxCustomGridTableView*>(ALayoutView);
+  if (!copy) return;
+  TcxCustomGridTableOptionsData* data = copy->OptionsData();
+  data->SetAppending(true);
+  data->SetDeleting(true);
+  data->SetEditing(true);
+  data->SetInserting(true);
+  copy->OptionsSelection()->SetCellSelect(true);
+  copy->OptionsView()->SetNavigator(true);
+  const int32_t count = std::min(copy->ItemCount(), ItemCount());
+  for (int32_t i = 0; i < count; ++i) copy->Items(i)->DataBinding()->SetLayoutItemID(Items(i)->ID());
+}
+
+void TcxCustomGridTableView::AssignLayout(TcxCustomGridView* ALayoutView) {
+  inherited::AssignLayout(ALayoutView);
+  auto* copy = dynamic_cast<TcxCustomGridTableView*>(ALayoutView);
+  if (!copy || copy == this) return;
+  // Copy order: placing each item at its copy's index in turn leaves this view's items in the copy's order.
+  for (int32_t i = 0; i < copy->ItemCount(); ++i) {
+    TcxCustomGridTableItem* source = copy->Items(i);
+    TcxCustomGridTableItem* item = FindItemByID(source->DataBinding()->LayoutItemID());
+    if (!item) continue;
+    const int32_t tag = item->Tag();
+    item->Assign(source);
+    item->SetTag(tag);
+    item->SetIndex(std::min(source->Index(), ItemCount() - 1));
+  }
+}
 
 bool TcxCustomGridTableView::ListStoredProperties(TStrings* ANames) {
   if (FStoreFilter) {

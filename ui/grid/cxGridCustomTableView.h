@@ -857,6 +857,14 @@ public:
   TObject* MakeStoredChild(const String& AObjectName, const String& AClassName) override;
   void ListStoredChildren(TStringList* AChildren) override;
 
+  // ---- editing a copy of the layout ----
+  // The copy can be edited freely (appending, deleting, editing, inserting, cell selection, a navigator)
+  // and each of its items remembers which of this view's items it stands for.
+  void PrepareLayoutView(TcxCustomGridView* ALayoutView) override;
+  // Applies the edited copy: each remembered item takes its copy's settings (keeping its own Tag) and
+  // its copy's position.
+  void AssignLayout(TcxCustomGridView* ALayoutView) override;
+
   // ---- the base view's steps ----
   void CreateHandlers() override;
   void DestroyHandlers() override;

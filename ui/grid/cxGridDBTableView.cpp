@@ -8,6 +8,7 @@
 #include "rtl/TypInfo.h"
 #include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridCommon.h"
+#include "ui/grid/cxGridCustomTableController.h"
 
 // ---- TcxGridDBColumn ------------------------------------------------------------------------------------------------
 
@@ -51,9 +52,15 @@ void TcxGridDBTableSummaryItem::SetStoredPropertyValue(const String& AName, cons
 
 void TcxGridDBTableViewInfo::AfterCalculating() {
   inherited::AfterCalculating();
-  // The grid-mode window holds the rows the view shows; a changed size re-reads the window, and the
-  // recalculation that follows finds the count unchanged.
-  if (auto* dc = dynamic_cast<TcxGridDBDataController*>(GridView()->DataController())) dc->CheckGridModeBufferCount();
+  // The grid-mode window holds the rows the view shows: when the view's size changed, the window is
+  // re-read once the layout has settled (re-reading it here would recalculate inside the calculation).
+  if (!GridView()->DataController()->IsGridMode()) return;
+  const RECT& bounds = ClientBounds();
+  const SIZE size{bounds.right - bounds.left, bounds.bottom - bounds.top};
+  if (size.cx == FBufferCheckedSize.cx && size.cy == FBufferCheckedSize.cy) return;
+  FBufferCheckedSize = size;
+  if (auto* controller = dynamic_cast<TcxCustomGridTableController*>(GridView()->Controller()))
+    controller->StartGridModeBufferCountUpdating();
 }
 
 // ---- TcxGridDBTableView -----------------------------------------------------------------------------------------------

@@ -51,6 +51,9 @@ class TcxGridDBTableViewInfo : public TcxGridTableViewInfo {
 public:
   using TcxGridTableViewInfo::TcxGridTableViewInfo;
   void AfterCalculating() override;
+
+private:
+  SIZE FBufferCheckedSize{-1, -1};
 };
 
 class TcxGridDBTableView : public TcxGridTableView {

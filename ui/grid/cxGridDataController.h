@@ -235,6 +235,10 @@ public:
   void SetData(TObject* Value);
   TcxCustomEditDefaultValuesProvider* DefaultValuesProvider() const { return FDefaultValuesProvider; }
   TcxGridFilterMRUValueItems* FilterMRUValueItems() const { return FFilterMRUValueItems; }
+  // In a copy of a view made for editing its layout: the ID of the original view's item this one stands
+  // for (-1 otherwise). An ID, not a pointer: the original item may leave while the copy is edited.
+  int32_t LayoutItemID() const { return FLayoutItemID; }
+  void SetLayoutItemID(int32_t Value) { FLayoutItemID = Value; }
 
   // The class name of the field's value type ('' when it has none). Writing an unregistered name raises.
   String ValueType() const;
@@ -267,6 +271,7 @@ public:
   void ValueTypeClassChanged();
 
 private:
+  int32_t FLayoutItemID = -1;
   TComponent* FItem;
   TObject* FData = nullptr;
   TcxCustomEditDefaultValuesProvider* FDefaultValuesProvider = nullptr;

@@ -5,7 +5,9 @@
 
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TypInfo.h"
 #include "ui/base/cxClasses.h"
+#include "ui/base/dxOffice11.h"
 #include "ui/data/cxCustomData.h"
 #include "ui/editors/cxEdit.h"
 #include "ui/grid/cxGrid.h"
@@ -91,7 +93,43 @@ void TcxGridColumnStyles::Assign(TPersistent* Source) {
   if (auto* source = dynamic_cast<TcxGridColumnStyles*>(Source)) {
     SetFooter(source->Footer());
     SetHeader(source->Header());
+    OnGetFooterStyle = source->OnGetFooterStyle;
+    OnGetFooterStyleEx = source->OnGetFooterStyleEx;
+    OnGetHeaderStyle = source->OnGetHeaderStyle;
   }
+}
+
+void TcxGridColumnStyles::GetDefaultParams(int32_t Index, TObject* AData, TcxViewParamsRec& AParams) {
+  auto* column = static_cast<TcxGridColumn*>(Item());
+  TcxGridTableView* view = column->GridView();
+  if (!view || (Index != csFooter && Index != csHeader)) {
+    inherited::GetDefaultParams(Index, AData, AParams);
+    return;
+  }
+  if (Index == csHeader) {
+    view->Styles()->ResolveHeaderParams(column, AParams);
+  } else {
+    auto* pos = dynamic_cast<TcxGridRowFooterPos*>(AData);
+    view->Styles()->ResolveFooterParams(pos ? pos->Row : nullptr, column, pos ? pos->FooterGroupLevel : 0, AParams);
+  }
+}
+
+void TcxGridColumnStyles::ResolveFooterParams(TcxCustomGridRow* ARow, int32_t AFooterGroupLevel, TcxViewParamsRec& AParams) {
+  auto* column = static_cast<TcxGridColumn*>(Item());
+  TcxStyle* style = nullptr;
+  if (TcxGridTableView* view = column->GridView()) {
+    if (OnGetFooterStyle.Assigned()) OnGetFooterStyle(view, ARow, column, style);
+    if (OnGetFooterStyleEx.Assigned()) OnGetFooterStyleEx(view, ARow, column, AFooterGroupLevel, style);
+  }
+  TcxGridRowFooterPos pos(ARow, AFooterGroupLevel);
+  ResolveViewParams(csFooter, &pos, style, AParams);
+}
+
+void TcxGridColumnStyles::ResolveHeaderParams(TcxViewParamsRec& AParams) {
+  auto* column = static_cast<TcxGridColumn*>(Item());
+  TcxStyle* style = nullptr;
+  if (TcxGridTableView* view = column->GridView(); view && OnGetHeaderStyle.Assigned()) OnGetHeaderStyle(view, column, style);
+  ResolveViewParams(csHeader, nullptr, style, AParams);
 }
 
 // ---- TcxGridColumn -------------------------------------------------------------------------------------------------
@@ -326,42 +364,36 @@ void TcxGridColumnSummary::Assign(TPersistent* Source) {
 
 // ---- summary items -------------------------------------------------------------------------------------------------
 
+template <class TBase>
+TcxGridColumn* TcxGridColumnSummaryBinding<TBase>::Column() const {
+  return dynamic_cast<TcxGridColumn*>(this->ItemLink());
+}
+
+template <class TBase>
+bool TcxGridColumnSummaryBinding<TBase>::GetStoredProperties(TStrings* AProperties) {
+  AProperties->Add(kSummaryColumnProperty);
+  return true;
+}
+
+template <class TBase>
+void TcxGridColumnSummaryBinding<TBase>::GetStoredPropertyValue(const String& AName, Variant& AValue) {
+  ReadSummaryColumn(this, AName, AValue);
+}
+
+template <class TBase>
+void TcxGridColumnSummaryBinding<TBase>::SetStoredPropertyValue(const String& AName, const Variant& AValue) {
+  WriteSummaryColumn(this, AName, AValue);
+}
+
+template class TcxGridColumnSummaryBinding<TcxDataSummaryItem>;
+template class TcxGridColumnSummaryBinding<TcxDataSummaryGroupItemLink>;
+
 RTL_PUBLISHED(TcxGridTableSummaryItem) {
   prop("Column", &TcxGridTableSummaryItem::Column, &TcxGridTableSummaryItem::SetColumn);
 }
 
-TcxGridColumn* TcxGridTableSummaryItem::Column() const { return dynamic_cast<TcxGridColumn*>(ItemLink()); }
-
-bool TcxGridTableSummaryItem::GetStoredProperties(TStrings* AProperties) {
-  AProperties->Add(kSummaryColumnProperty);
-  return true;
-}
-
-void TcxGridTableSummaryItem::GetStoredPropertyValue(const String& AName, Variant& AValue) {
-  ReadSummaryColumn(this, AName, AValue);
-}
-
-void TcxGridTableSummaryItem::SetStoredPropertyValue(const String& AName, const Variant& AValue) {
-  WriteSummaryColumn(this, AName, AValue);
-}
-
 RTL_PUBLISHED(TcxGridTableSummaryGroupItemLink) {
   prop("Column", &TcxGridTableSummaryGroupItemLink::Column, &TcxGridTableSummaryGroupItemLink::SetColumn);
-}
-
-TcxGridColumn* TcxGridTableSummaryGroupItemLink::Column() const { return dynamic_cast<TcxGridColumn*>(ItemLink()); }
-
-bool TcxGridTableSummaryGroupItemLink::GetStoredProperties(TStrings* AProperties) {
-  AProperties->Add(kSummaryColumnProperty);
-  return true;
-}
-
-void TcxGridTableSummaryGroupItemLink::GetStoredPropertyValue(const String& AName, Variant& AValue) {
-  ReadSummaryColumn(this, AName, AValue);
-}
-
-void TcxGridTableSummaryGroupItemLink::SetStoredPropertyValue(const String& AName, const Variant& AValue) {
-  WriteSummaryColumn(this, AName, AValue);
 }
 
 // ---- TcxGridTableOptionsBehavior ------------------------------------------------------------------------------------
@@ -710,9 +742,67 @@ RTL_PUBLISHED(TcxGridTableViewStyles) {
 
 void TcxGridTableViewStyles::Assign(TPersistent* Source) {
   inherited::Assign(Source);
-  if (auto* source = dynamic_cast<TcxGridTableViewStyles*>(Source))
+  if (auto* source = dynamic_cast<TcxGridTableViewStyles*>(Source)) {
     for (int32_t index : {vsFooter, vsGroup, vsGroupByBox, vsHeader, vsIndicator, vsNewItemRowInfoText, vsPreview})
       SetStyleAt(index, source->GetStyleAt(index));
+    OnGetFooterStyle = source->OnGetFooterStyle;
+    OnGetFooterStyleEx = source->OnGetFooterStyleEx;
+    OnGetGroupStyle = source->OnGetGroupStyle;
+    OnGetHeaderStyle = source->OnGetHeaderStyle;
+    OnGetPreviewStyle = source->OnGetPreviewStyle;
+  }
+}
+
+namespace {
+TcxGridTableView* StylesTableView(TcxGridTableViewStyles* AStyles) { return dynamic_cast<TcxGridTableView*>(AStyles->GetGridView()); }
+}  // namespace
+
+void TcxGridTableViewStyles::ResolveFooterParams(TcxCustomGridRow* ARow, TcxGridColumn* AColumn, int32_t AFooterGroupLevel,
+                                                 TcxViewParamsRec& AParams) {
+  TcxStyle* style = nullptr;
+  if (TcxGridTableView* view = StylesTableView(this)) {
+    if (OnGetFooterStyle.Assigned()) OnGetFooterStyle(view, ARow, AColumn, style);
+    if (OnGetFooterStyleEx.Assigned()) OnGetFooterStyleEx(view, ARow, AColumn, AFooterGroupLevel, style);
+  }
+  ResolveViewParams(vsFooter, nullptr, style, AParams);
+}
+
+void TcxGridTableViewStyles::ResolveGroupParams(TcxCustomGridRecord* ARecord, int32_t ALevel, TcxViewParamsRec& AParams) {
+  TcxStyle* style = nullptr;
+  if (TcxGridTableView* view = StylesTableView(this); view && OnGetGroupStyle.Assigned())
+    OnGetGroupStyle(view, ARecord, ARecord ? ARecord->Level() : ALevel, style);
+  ResolveViewParams(vsGroup, ARecord, style, AParams);
+}
+
+void TcxGridTableViewStyles::ResolveHeaderParams(TcxGridColumn* AColumn, TcxViewParamsRec& AParams) {
+  TcxStyle* style = nullptr;
+  if (TcxGridTableView* view = StylesTableView(this); view && OnGetHeaderStyle.Assigned()) OnGetHeaderStyle(view, AColumn, style);
+  ResolveViewParams(vsHeader, nullptr, style, AParams);
+}
+
+void TcxGridTableViewStyles::ResolvePreviewParams(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem,
+                                                  TcxViewParamsRec& AParams) {
+  TcxStyle* style = nullptr;
+  if (TcxGridTableView* view = StylesTableView(this); view && ARecord && OnGetPreviewStyle.Assigned())
+    OnGetPreviewStyle(view, ARecord, AItem, style);
+  ResolveViewParams(vsPreview, ARecord, style, AParams);
+}
+
+void TcxGridTableViewStyles::GetRecordContentParams(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem,
+                                                    TcxViewParamsRec& AParams) {
+  if (dynamic_cast<TcxGridGroupRow*>(ARecord))
+    ResolveGroupParams(ARecord, -1, AParams);
+  else
+    inherited::GetRecordContentParams(ARecord, AItem, AParams);
+}
+
+void TcxGridTableViewStyles::GetContentParams(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem,
+                                              TcxViewParamsRec& AParams) {
+  TcxGridTableView* view = StylesTableView(this);
+  if (AItem && view && view->Preview()->Column() == AItem)
+    ResolvePreviewParams(ARecord, AItem, AParams);
+  else
+    inherited::GetContentParams(ARecord, AItem, AParams);
 }
 
 void TcxGridTableViewStyles::GetDefaultParams(int32_t Index, TObject* AData, TcxViewParamsRec& AParams) {
@@ -723,10 +813,23 @@ void TcxGridTableViewStyles::GetDefaultParams(int32_t Index, TObject* AData, Tcx
       AParams.Color = painter->DefaultFooterColor();
       AParams.TextColor = painter->DefaultFooterTextColor();
       break;
-    case vsGroup:
-      AParams.Color = painter->DefaultGroupColor();
-      AParams.TextColor = painter->DefaultGroupTextColor();
+    case vsGroup: {
+      auto* record = dynamic_cast<TcxCustomGridRecord*>(AData);
+      inherited::GetRecordContentParams(record, nullptr, AParams);
+      auto* view = dynamic_cast<TcxGridTableView*>(GetGridView());
+      if (view && view->OptionsView()->GroupRowStyle() == grsOffice11) {
+        if (record) {
+          AParams.Color = clWindow;
+          AParams.TextColor = Office11GroupTextColor();
+        } else {
+          AParams.Color = Office11GroupBackgroundColor();
+        }
+      } else {
+        AParams.Color = painter->DefaultGroupColor();
+        AParams.TextColor = painter->DefaultGroupTextColor();
+      }
       break;
+    }
     case vsGroupByBox:
       AParams.Color = painter->DefaultGroupByBoxColor();
       AParams.TextColor = painter->DefaultGroupByBoxTextColor();
@@ -740,10 +843,14 @@ void TcxGridTableViewStyles::GetDefaultParams(int32_t Index, TObject* AData, Tcx
       AParams.Color = painter->DefaultContentColor();
       AParams.TextColor = clGrayText;
       break;
-    case vsPreview:
-      AParams.Color = painter->DefaultContentColor();
+    case vsPreview: {
+      // The content colour of the record the preview belongs to.
+      TcxViewParamsRec content;
+      inherited::GetContentParams(dynamic_cast<TcxCustomGridRecord*>(AData), nullptr, content);
+      AParams.Color = content.Color;
       AParams.TextColor = painter->DefaultPreviewTextColor();
       break;
+    }
     default:
       break;
   }

@@ -42,6 +42,20 @@ private:
   bool FHorzSizing = true;
 };
 
+class TcxCustomGridRow;
+using TcxGridGetHeaderStyleEvent = Event<TcxGridTableView*, TcxGridColumn*, TcxStyle*&>;
+using TcxGridGetFooterStyleExEvent = Event<TcxGridTableView*, TcxCustomGridRow*, TcxGridColumn*, int32_t, TcxStyle*&>;
+using TcxGridGetGroupStyleEvent = Event<TcxGridTableView*, TcxCustomGridRecord*, int32_t, TcxStyle*&>;
+
+// The row and group level of a footer cell whose style is asked for (no row: the view's footer).
+class TcxGridRowFooterPos : public TObject {
+  RTL_CLASS(TcxGridRowFooterPos, TObject)
+public:
+  TcxGridRowFooterPos(TcxCustomGridRow* ARow, int32_t AFooterGroupLevel) : Row(ARow), FooterGroupLevel(AFooterGroupLevel) {}
+  TcxCustomGridRow* Row;
+  int32_t FooterGroupLevel;
+};
+
 class TcxGridColumnStyles : public TcxCustomGridTableItemStyles {
   RTL_CLASS(TcxGridColumnStyles, TcxCustomGridTableItemStyles)
   RTL_PUBLISHED_DECL
@@ -50,6 +64,13 @@ public:
   static constexpr int32_t csHeader = 2;
   using TcxCustomGridTableItemStyles::TcxCustomGridTableItemStyles;
   void Assign(TPersistent* Source) override;
+  void GetDefaultParams(int32_t Index, TObject* AData, TcxViewParamsRec& AParams) override;
+  // Column event, column slot, then the view's chain for the same part.
+  virtual void ResolveFooterParams(TcxCustomGridRow* ARow, int32_t AFooterGroupLevel, TcxViewParamsRec& AParams);
+  virtual void ResolveHeaderParams(TcxViewParamsRec& AParams);
+  TcxGridGetCellStyleEvent OnGetFooterStyle;
+  TcxGridGetFooterStyleExEvent OnGetFooterStyleEx;
+  TcxGridGetHeaderStyleEvent OnGetHeaderStyle;
   TcxStyle* Footer() { return dynamic_cast<TcxStyle*>(GetStyleAt(csFooter)); }
   void SetFooter(TcxStyle* Value) { SetStyleAt(csFooter, Value); }
   TcxStyle* Header() { return dynamic_cast<TcxStyle*>(GetStyleAt(csHeader)); }
@@ -172,33 +193,34 @@ private:
 
 // ---- summary items -------------------------------------------------------------------------------------------------
 
-// The view's footer and group summary items, bound to a column. In a layout store each is an object with an
-// empty name and one property, "Column": the column's stored name.
-class TcxGridTableSummaryItem : public TcxDataSummaryItem {
-  RTL_CLASS(TcxGridTableSummaryItem, TcxDataSummaryItem)
-  RTL_PUBLISHED_DECL
+// A summary item or group link bound to a column. In a layout store it is an object with an empty name and
+// one property, "Column": the column's stored name (or empty text).
+template <class TBase>
+class TcxGridColumnSummaryBinding : public TBase {
 public:
-  using TcxDataSummaryItem::TcxDataSummaryItem;
+  using TBase::TBase;
   TcxGridColumn* Column() const;
-  void SetColumn(TcxGridColumn* Value) { SetItemLink(Value); }
+  void SetColumn(TcxGridColumn* Value) { this->SetItemLink(Value); }
   String GetStoredObjectName() { return String(); }
   bool GetStoredProperties(TStrings* AProperties);
   void GetStoredPropertyValue(const String& AName, Variant& AValue);
   void SetStoredPropertyValue(const String& AName, const Variant& AValue);
 };
 
+// The view's footer and group summary items.
+class TcxGridTableSummaryItem : public TcxGridColumnSummaryBinding<TcxDataSummaryItem> {
+  RTL_CLASS(TcxGridTableSummaryItem, TcxDataSummaryItem)
+  RTL_PUBLISHED_DECL
+public:
+  using TcxGridColumnSummaryBinding<TcxDataSummaryItem>::TcxGridColumnSummaryBinding;
+};
+
 // A grouping column that a group summary set applies to.
-class TcxGridTableSummaryGroupItemLink : public TcxDataSummaryGroupItemLink {
+class TcxGridTableSummaryGroupItemLink : public TcxGridColumnSummaryBinding<TcxDataSummaryGroupItemLink> {
   RTL_CLASS(TcxGridTableSummaryGroupItemLink, TcxDataSummaryGroupItemLink)
   RTL_PUBLISHED_DECL
 public:
-  using TcxDataSummaryGroupItemLink::TcxDataSummaryGroupItemLink;
-  TcxGridColumn* Column() const;
-  void SetColumn(TcxGridColumn* Value) { SetItemLink(Value); }
-  String GetStoredObjectName() { return String(); }
-  bool GetStoredProperties(TStrings* AProperties);
-  void GetStoredPropertyValue(const String& AName, Variant& AValue);
-  void SetStoredPropertyValue(const String& AName, const Variant& AValue);
+  using TcxGridColumnSummaryBinding<TcxDataSummaryGroupItemLink>::TcxGridColumnSummaryBinding;
 };
 
 // ---- options -------------------------------------------------------------------------------------------------------
@@ -389,6 +411,20 @@ public:
   using TcxCustomGridTableViewStyles::TcxCustomGridTableViewStyles;
   void Assign(TPersistent* Source) override;
   void GetDefaultParams(int32_t Index, TObject* AData, TcxViewParamsRec& AParams) override;
+  // The view's event, then its slot (or its sheet's), then the painter's colours.
+  virtual void ResolveFooterParams(TcxCustomGridRow* ARow, TcxGridColumn* AColumn, int32_t AFooterGroupLevel,
+                                   TcxViewParamsRec& AParams);
+  virtual void ResolveGroupParams(TcxCustomGridRecord* ARecord, int32_t ALevel, TcxViewParamsRec& AParams);
+  virtual void ResolveHeaderParams(TcxGridColumn* AColumn, TcxViewParamsRec& AParams);
+  virtual void ResolvePreviewParams(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem, TcxViewParamsRec& AParams);
+  // Group rows take the group's parameters; the preview column the preview's.
+  void GetRecordContentParams(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem, TcxViewParamsRec& AParams) override;
+  void GetContentParams(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem, TcxViewParamsRec& AParams) override;
+  TcxGridGetCellStyleEvent OnGetFooterStyle;
+  TcxGridGetFooterStyleExEvent OnGetFooterStyleEx;
+  TcxGridGetGroupStyleEvent OnGetGroupStyle;
+  TcxGridGetHeaderStyleEvent OnGetHeaderStyle;
+  TcxGridGetCellStyleEvent OnGetPreviewStyle;
   CX_TABLE_VIEW_STYLE(Footer, vsFooter)
   CX_TABLE_VIEW_STYLE(Group, vsGroup)
   CX_TABLE_VIEW_STYLE(GroupByBox, vsGroupByBox)

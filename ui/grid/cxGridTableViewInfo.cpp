@@ -77,6 +77,10 @@ int32_t TcxGridTableController::CheckLeftPos(int32_t Value) {
   return std::max(0, std::min(Value, info->DataWidth() - (client.right - client.left)));
 }
 
+void TcxGridTableController::ClampLeftPos(int32_t ADataWidth, int32_t AClientWidth) {
+  FLeftPos = std::max(0, std::min(FLeftPos, ADataWidth - AClientWidth));
+}
+
 void TcxGridTableController::SetLeftPos(int32_t Value) {
   Value = CheckLeftPos(Value);
   if (Value == FLeftPos) return;
@@ -119,14 +123,30 @@ bool TcxGridTableController::CanScrollData(int32_t ADirection) {
   switch (ADirection) {
     case 1: return FLeftPos != 0;
     case 2: return CheckLeftPos(FLeftPos + 10) != FLeftPos;
-    case 3: return TopRecordIndex() != 0;
+    // In grid mode a window edge is not the data's edge: asking must not move the dataset.
+    case 3: return TopRecordIndex() != 0 || (DataController()->IsGridMode() && !DataController()->IsBOF());
     case 4: {
+      if (DataController()->IsGridMode()) return !DataController()->IsEOF();
       int32_t index = TopRecordIndex() + 1;
       CheckTopRecordIndex(index);
       return index != TopRecordIndex();
     }
     default: return false;
   }
+}
+
+void TcxGridTableController::CheckDragScrollDirection(POINT P) {
+  TcxGridTableViewInfo* info = ViewInfo();
+  int32_t direction = 0;
+  if (info) {
+    const RECT& area = info->RowsClientBounds();
+    constexpr int32_t kEdge = 15;
+    if (P.x >= area.left && P.x < area.left + kEdge)
+      direction = 1;
+    else if (P.x < area.right && P.x >= area.right - kEdge)
+      direction = 2;
+  }
+  SetDragScrollDirection(direction);
 }
 
 void TcxGridTableController::ShowNextPage() {
@@ -209,9 +229,40 @@ bool TcxGridTableController::FocusedRecordHasCells() {
   return record && record->GetHasCells();
 }
 
+TcxCustomGridRecord* TcxGridTableController::ShownNewItemRecord() {
+  TcxCustomGridTableViewData* viewData = GridView()->ViewData();
+  return viewData->HasNewItemRecord() ? viewData->NewItemRecord() : nullptr;
+}
+
+// Page Up (and Up) at the top of the rows climbs into the new-item row; nothing goes above it.
+bool TcxGridTableController::NewItemRowUpKey() {
+  TcxCustomGridRecord* newItem = ShownNewItemRecord();
+  if (!newItem) return false;
+  if (newItem->GetSelected()) return true;
+  if (FocusedRecordIndex() != -1 && !IsStart()) return false;
+  newItem->SetSelected(true);
+  GridView()->InvalidateLayout(true);
+  return true;
+}
+
+// Page Down (and Down) from the new-item row goes to the top row.
+bool TcxGridTableController::NewItemRowDownKey() {
+  TcxCustomGridRecord* newItem = ShownNewItemRecord();
+  if (!newItem || !newItem->GetSelected() || TopRecordIndex() == -1 || GridView()->ViewData()->RecordCount() == 0)
+    return false;
+  newItem->SetSelected(false);
+  SetFocusedRecordIndex(TopRecordIndex());
+  GridView()->InvalidateLayout(true);
+  return FocusedRecordIndex() == TopRecordIndex();
+}
+
 void TcxGridTableController::DoKeyDown(uint16_t& AKey, TShiftState AShift) {
   TcxGridTableView* view = GridView();
   const bool cellSelect = view->OptionsSelection()->CellSelect();
+  if ((AKey == VK_PRIOR && NewItemRowUpKey()) || (AKey == VK_NEXT && NewItemRowDownKey())) {
+    AKey = 0;
+    return;
+  }
   if ((AKey == VK_LEFT || AKey == VK_RIGHT) && FocusedRecordHasCells() && cellSelect &&
       FocusNextCell(AKey == VK_RIGHT)) {
     AKey = 0;
@@ -236,11 +287,11 @@ void TcxGridTableController::DoKeyDown(uint16_t& AKey, TShiftState AShift) {
     case VK_LEFT: ScrollData(1); break;
     case VK_RIGHT: ScrollData(2); break;
     case VK_UP:
-      FocusNextRecord(FocusedRecordIndex(), false, detail, detail);
+      if (!NewItemRowUpKey()) FocusNextRecord(FocusedRecordIndex(), false, detail, detail);
       if (Site()) Site()->Update();
       break;
     case VK_DOWN:
-      FocusNextRecord(FocusedRecordIndex(), true, detail, detail);
+      if (!NewItemRowDownKey()) FocusNextRecord(FocusedRecordIndex(), true, detail, detail);
       if (Site()) Site()->Update();
       break;
     default: break;
@@ -624,7 +675,38 @@ TcxGridColumnHeaderViewInfo::TcxGridColumnHeaderViewInfo(TcxGridColumnContainerV
 
 TcxGridTableView* TcxGridColumnHeaderViewInfo::GridView() const { return FContainer->TableView(); }
 
+bool TcxGridColumnHeaderViewInfo::HasCustomDraw() {
+  return FColumn->OnCustomDrawHeader.Assigned() || GridView()->OnCustomDrawColumnHeader.Assigned();
+}
+
+bool TcxGridColumnHeaderViewInfo::DoCustomDraw(TcxCanvas* ACanvas) {
+  bool done = false;
+  FColumn->FireCustomDrawHeader(ACanvas, this, done);
+  if (!done) GridView()->FireCustomDrawColumnHeader(ACanvas, this, done);
+  return done;
+}
+
 bool TcxGridColumnHeaderViewInfo::HasSortingMark() { return FColumn->SortOrder() != soNone; }
+
+bool TcxGridColumnHeaderViewInfo::HasHorzSizingEdge() {
+  return FContainer->GetKind() == ccHeader && FColumn->CanHorzSize();
+}
+
+RECT TcxGridColumnHeaderViewInfo::HorzSizingEdgeBounds() {
+  if (!HasHorzSizingEdge()) return RECT{};
+  const RECT& b = Bounds();
+  return RECT{b.right - 4, b.top, b.right + 4, b.bottom};
+}
+
+TcxCustomGridHitTest* TcxGridColumnHeaderViewInfo::GetHitTest(POINT P) {
+  const RECT edge = HorzSizingEdgeBounds();
+  if (Visible() && PtInRect(&edge, P)) {
+    TcxCustomGridHitTest* hitTest = GetGridHitTest(TcxGridColumnHeaderHorzSizingEdgeHitTest::StaticClass(), P);
+    PrepareHitTest(hitTest);
+    return hitTest;
+  }
+  return inherited::GetHitTest(P);
+}
 
 bool TcxGridColumnHeaderViewInfo::IsPressed() {
   auto* controller = static_cast<TcxGridTableController*>(GridView()->Controller());
@@ -725,6 +807,8 @@ bool TcxGridColumnHeaderViewInfo::GetShowEndEllipsis() { return false; }
 bool TcxGridColumnHeaderViewInfo::GetMultiLinePainting() { return GridView()->OptionsView()->HeaderHeight() != 0; }
 
 bool TcxGridColumnHeaderViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) {
+  // A press on the sizing band starts sizing (not a click that sorts).
+  if (AHitTest && AHitTest->GetHitTestCode() == htColumnHeaderHorzSizingEdge) return false;
   const bool result = inherited::MouseDown(AHitTest, AButton, AShift);
   if (AButton == mbLeft && !AShift.Contains(ssDouble) && CanPress())
     static_cast<TcxGridTableController*>(GridView()->Controller())->SetPressedColumn(FColumn);
@@ -737,7 +821,33 @@ TcxButtonState TcxGridColumnHeaderViewInfo::PaintState() {
   return cxbsNormal;
 }
 
+namespace {
+
+// A cell's custom drawing ahead of its painter's own: Done when an event drew the cell; otherwise the
+// colours and font the events left on the canvas serve the default drawing, and the cell's own come back
+// when the painting ends.
+class TableCellCustomDrawScope {
+public:
+  TableCellCustomDrawScope(TcxCustomGridCellViewInfo* AViewInfo, TcxCanvas* ACanvas) : FViewInfo(AViewInfo) {
+    FViewInfo->SaveParams(FSaved);
+    FDone = FViewInfo->CustomDraw(ACanvas);
+  }
+  ~TableCellCustomDrawScope() { FViewInfo->RestoreParams(FSaved); }
+  TableCellCustomDrawScope(const TableCellCustomDrawScope&) = delete;
+  TableCellCustomDrawScope& operator=(const TableCellCustomDrawScope&) = delete;
+  bool Done() const { return FDone; }
+
+private:
+  TcxCustomGridCellViewInfo* FViewInfo;
+  TcxViewParamsRec FSaved;
+  bool FDone = false;
+};
+
+}  // namespace
+
 void TcxGridColumnHeaderPainter::Paint() {
+  TableCellCustomDrawScope customDraw(ViewInfo(), Canvas());
+  if (customDraw.Done()) return;
   auto* info = static_cast<TcxGridColumnHeaderViewInfo*>(ViewInfo());
   TcxCustomLookAndFeelPainterClass painter = info->LookAndFeelPainter();
   const TcxButtonState state = info->PaintState();
@@ -791,6 +901,7 @@ void TcxGridColumnContainerViewInfo::CreateItems() {
 }
 
 TcxCustomGridHitTest* TcxGridColumnContainerViewInfo::GetItemsHitTest(POINT P) {
+  // Asked in order, so the band past a cell's right edge wins over the next cell's left part.
   for (TcxGridColumnHeaderViewInfo* item : FItems)
     if (item->Visible())
       if (TcxCustomGridHitTest* hitTest = item->GetHitTest(P)) return hitTest;
@@ -1007,6 +1118,17 @@ void TcxGridGroupByBoxPainter::Paint() {
 
 // The footer.
 
+bool TcxGridFooterCellViewInfo::HasCustomDraw() {
+  return Column()->OnCustomDrawFooterCell.Assigned() || GridView()->OnCustomDrawFooterCell.Assigned();
+}
+
+bool TcxGridFooterCellViewInfo::DoCustomDraw(TcxCanvas* ACanvas) {
+  bool done = false;
+  Column()->FireCustomDrawFooterCell(ACanvas, this, done);
+  if (!done) GridView()->FireCustomDrawFooterCell(ACanvas, this, done);
+  return done;
+}
+
 TcxGridFooterCellViewInfo::TcxGridFooterCellViewInfo(TcxGridColumnContainerViewInfo* AContainer, TcxGridColumn* AColumn)
     : TcxGridColumnHeaderViewInfo(AContainer, AColumn) {
   FNeighbors = TcxBorders();
@@ -1043,6 +1165,8 @@ void TcxGridFooterCellViewInfo::CalculateContentBounds(RECT& R) {
 }
 
 void TcxGridFooterCellPainter::Paint() {
+  TableCellCustomDrawScope customDraw(ViewInfo(), Canvas());
+  if (customDraw.Done()) return;
   auto* info = static_cast<TcxGridFooterCellViewInfo*>(ViewInfo());
   if (info->SummaryItemIndex() == -1) return;
   TcxCustomLookAndFeelPainterClass painter = info->LookAndFeelPainter();
@@ -1066,7 +1190,7 @@ int32_t TcxGridFooterViewInfo::CalculateItemHeight() {
 }
 
 int32_t TcxGridFooterViewInfo::SeparatorWidth() {
-  return LookAndFeelPainter()->FooterSeparatorShown() ? LookAndFeelPainter()->FooterSeparatorWidth() : 0;
+  return HasSeparator() && LookAndFeelPainter()->FooterSeparatorShown() ? LookAndFeelPainter()->FooterSeparatorWidth() : 0;
 }
 
 TcxBorders TcxGridFooterViewInfo::GetBorders() { return LookAndFeelPainter()->FooterFrameSides(); }
@@ -1103,8 +1227,9 @@ void TcxGridFooterViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidt
     int32_t left = headerCell->Bounds().left + headerCell->Overlap();
     int32_t width = headerCell->RealWidth();
     if (i == 0) {
+      // The first cell starts inside the frame (a group footer's frame is indented).
       left = frame.left + GetBorderWidth(bLeft);
-      width -= GetBorderWidth(bLeft);
+      width = headerCell->Bounds().right - left;
     }
     if (i == Count() - 1) width -= GetBorderWidth(bRight);
     FItems[static_cast<size_t>(i)]->Calculate(left, top, std::max(0, width), ItemHeight());
@@ -1120,6 +1245,44 @@ TcxCustomGridCellPainterClass TcxGridFooterViewInfo::GetPainterClass() {
 
 void TcxGridFooterViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
   TableView()->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsFooter, nullptr, nullptr, AParams);
+}
+
+// Group footers.
+
+TcxGridRowFooterViewInfo::TcxGridRowFooterViewInfo(TcxCustomGridRowViewInfo* ARow, int32_t AIndex)
+    : TcxGridFooterViewInfo(ARow->TableViewInfo()), FRow(ARow), FIndex(AIndex) {
+  const int32_t level = ARow->GridRecord()->Level();
+  FGroupLevel = level - AIndex - (ARow->TableView()->OptionsView()->GroupFooters() == gfVisibleWhenExpanded ? 1 : 0);
+}
+
+int32_t TcxGridRowFooterViewInfo::Indent() {
+  const int32_t level = FRow->GridRecord()->Level() - FIndex;
+  return GridTableViewInfo()->GetVisualLevel(level) * GridTableViewInfo()->LevelIndent();
+}
+
+int32_t TcxGridRowFooterViewInfo::CalculateWidth() { return GridTableViewInfo()->DataWidth() - Indent(); }
+
+TcxGridColumnHeaderViewInfo* TcxGridRowFooterViewInfo::CreateItem(TcxGridColumn* AColumn) {
+  return New<TcxGridRowFooterCellViewInfo>(this, AColumn);
+}
+
+TcxCustomGridHitTest* TcxGridRowFooterViewInfo::GetHitTest(POINT P) {
+  if (TcxCustomGridHitTest* hitTest = GetItemsHitTest(P)) return hitTest;
+  return TcxCustomGridViewCellViewInfo::GetHitTest(P);
+}
+
+TcxGridRowFooterCellViewInfo::TcxGridRowFooterCellViewInfo(TcxGridRowFooterViewInfo* AFooter, TcxGridColumn* AColumn)
+    : TcxGridFooterCellViewInfo(AFooter, AColumn), FFooter(AFooter) {
+  FSummaryItemIndex = AFooter->GroupLevel() < 0 ? -1
+                                                 : AFooter->TableView()->DataController()->Summary()->GetGroupFooterItemIndex(
+                                                       AFooter->GroupLevel(), AColumn);
+  SetVisible(FSummaryItemIndex != -1);
+}
+
+void TcxGridRowFooterCellViewInfo::GetText(String& AText) {
+  AText = FSummaryItemIndex == -1 ? String()
+                                  : GridView()->DataController()->Summary()->GetGroupFooterSummaryText(
+                                        FFooter->Row()->GridRecord()->Index(), FFooter->GroupLevel(), FSummaryItemIndex);
 }
 
 void TcxGridFooterPainter::Paint() {
@@ -1148,6 +1311,17 @@ void TcxCustomGridIndicatorItemViewInfo::BeforeDestruction() {
 }
 
 int32_t TcxCustomGridIndicatorItemViewInfo::CalculateWidth() { return FContainer ? FContainer->CalculateWidth() : 0; }
+
+bool TcxCustomGridIndicatorItemViewInfo::HasCustomDraw() {
+  auto* view = dynamic_cast<TcxGridTableView*>(GridView());
+  return view && view->OnCustomDrawIndicatorCell.Assigned();
+}
+
+bool TcxCustomGridIndicatorItemViewInfo::DoCustomDraw(TcxCanvas* ACanvas) {
+  bool done = false;
+  if (auto* view = dynamic_cast<TcxGridTableView*>(GridView())) view->FireCustomDrawIndicatorCell(ACanvas, this, done);
+  return done;
+}
 
 void TcxCustomGridIndicatorItemViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
   auto* view = static_cast<TcxGridTableView*>(GridView());
@@ -1202,6 +1376,8 @@ TcxCustomGridCellPainterClass TcxGridIndicatorFooterItemViewInfo::GetPainterClas
 }
 
 void TcxGridIndicatorHeaderItemPainter::Paint() {
+  TableCellCustomDrawScope customDraw(ViewInfo(), Canvas());
+  if (customDraw.Done()) return;
   TcxCustomGridCellViewInfo* info = ViewInfo();
   auto* cell = static_cast<TcxCustomGridViewCellViewInfo*>(info);
   cell->LookAndFeelPainter()->PaintHeader(Canvas(), info->Bounds(), info->Bounds(), TcxBorders(), cxBordersAll,
@@ -1210,12 +1386,16 @@ void TcxGridIndicatorHeaderItemPainter::Paint() {
 }
 
 void TcxGridIndicatorRowItemPainter::Paint() {
+  TableCellCustomDrawScope customDraw(ViewInfo(), Canvas());
+  if (customDraw.Done()) return;
   auto* info = static_cast<TcxGridIndicatorRowItemViewInfo*>(ViewInfo());
   info->LookAndFeelPainter()->PaintIndicatorItem(Canvas(), info->Bounds(), info->GetIndicatorKind(),
                                                  info->Params().Color);
 }
 
 void TcxGridIndicatorFooterItemPainter::Paint() {
+  TableCellCustomDrawScope customDraw(ViewInfo(), Canvas());
+  if (customDraw.Done()) return;
   auto* info = static_cast<TcxCustomGridIndicatorItemViewInfo*>(ViewInfo());
   TcxGridFooterViewInfo* footer = info->Container()->TableViewInfo()->FooterViewInfo();
   TcxCustomLookAndFeelPainterClass painter = info->LookAndFeelPainter();
@@ -1314,7 +1494,35 @@ TcxCustomGridRowViewInfo::TcxCustomGridRowViewInfo(TcxGridRowsViewInfo* ARowsVie
   if (indicator && indicator->IsShown()) FIndicatorItem = indicator->AddRowItem(this);
 }
 
+void TcxCustomGridRowViewInfo::AfterConstruction() {
+  inherited::AfterConstruction();
+  if (TableView()->OptionsView()->GroupFooters() == gfInvisible || GridRecord()->IsNewItemRecord()) return;
+  for (int32_t i = 0; i <= Level(); ++i)
+    if (HasFooter(i)) FFooters.push_back(New<TcxGridRowFooterViewInfo>(this, i));
+}
+
+// A row closes the group at depth j (and carries its footer) when it is the last row of that group: the
+// view's last row, or the next row lies less deep than L - j.
+bool TcxCustomGridRowViewInfo::HasFooter(int32_t AIndex) {
+  const TcxGridGroupFootersMode mode = TableView()->OptionsView()->GroupFooters();
+  if (mode == gfInvisible) return false;
+  const int32_t level = Level();
+  const int32_t j = mode == gfAlwaysVisible ? AIndex - 1 : AIndex;
+  if (j < 0 || j >= level) return false;
+  TcxCustomGridTableViewData* viewData = RecordsViewInfo()->ViewData();
+  const int32_t next = GridRecord()->Index() + 1;
+  return next >= viewData->RecordCount() || viewData->GetRecord(next)->Level() < level - j;
+}
+
+int32_t TcxCustomGridRowViewInfo::FootersHeight() {
+  int32_t result = 0;
+  for (TcxGridRowFooterViewInfo* footer : FFooters) result += footer->CalculateHeight();
+  return result;
+}
+
 void TcxCustomGridRowViewInfo::BeforeDestruction() {
+  for (TcxGridRowFooterViewInfo* footer : FFooters) footer->Free();
+  FFooters.clear();
   if (FIndicatorItem) FIndicatorItem->Free();
   FIndicatorItem = nullptr;
   inherited::BeforeDestruction();
@@ -1336,14 +1544,21 @@ int32_t TcxCustomGridRowViewInfo::ContentWidth() const {
 bool TcxCustomGridRowViewInfo::HasLastHorzGridLine() { return RowsViewInfo()->HasLastHorzGridLine(this); }
 
 int32_t TcxCustomGridRowViewInfo::CalculateHeight() {
-  return GetBaseHeight() + (HasLastHorzGridLine() ? TableViewInfo()->GetGridLineWidth() : 0);
+  return GetBaseHeight() + FootersHeight() + (HasLastHorzGridLine() ? TableViewInfo()->GetGridLineWidth() : 0);
 }
 
 int32_t TcxCustomGridRowViewInfo::CalculateWidth() { return RowsViewInfo()->DataWidth(); }
 
 RECT TcxCustomGridRowViewInfo::LevelIndentBounds(int32_t AIndex) {
   const int32_t left = FBounds.left + AIndex * LevelIndent();
-  return RECT{left, FBounds.top, left + LevelIndent(), FBounds.bottom};
+  RECT r{left, FBounds.top, left + LevelIndent(), FBounds.bottom};
+  // A group footer that covers this band ends it at the footer's top.
+  for (TcxGridRowFooterViewInfo* footer : FFooters)
+    if (footer->Bounds().left <= left) {
+      r.bottom = std::min(r.bottom, footer->Bounds().top);
+      break;
+    }
+  return r;
 }
 
 RECT TcxCustomGridRowViewInfo::LastHorzGridLineBounds() {
@@ -1353,14 +1568,24 @@ RECT TcxCustomGridRowViewInfo::LastHorzGridLineBounds() {
 
 void TcxCustomGridRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   inherited::Calculate(ALeft, ATop, AWidth, AHeight);
+  // The footers lie under the row's data part, each at its indent, one below the other.
+  const int32_t footersHeight = FootersHeight();
+  int32_t top = FBounds.bottom - footersHeight;
+  for (TcxGridRowFooterViewInfo* footer : FFooters) {
+    const int32_t height = footer->CalculateHeight();
+    footer->Calculate(FBounds.left + footer->Indent(), top, footer->CalculateWidth(), height);
+    top += height;
+  }
   if (FIndicatorItem) {
     TcxGridIndicatorViewInfo* indicator = TableViewInfo()->IndicatorViewInfo();
-    FIndicatorItem->Calculate(indicator->Bounds().left, ATop, indicator->GetWidth(), GetHeight());
+    FIndicatorItem->Calculate(indicator->Bounds().left, ATop, indicator->GetWidth(), GetHeight() - footersHeight);
   }
   if (GridRecord()->GetExpandable()) CalculateExpandButtonBounds();
 }
 
 TcxCustomGridHitTest* TcxCustomGridRowViewInfo::GetHitTest(POINT P) {
+  for (TcxGridRowFooterViewInfo* footer : FFooters)
+    if (TcxCustomGridHitTest* hitTest = footer->GetHitTest(P)) return hitTest;
   TcxCustomGridHitTest* hitTest = inherited::GetHitTest(P);
   if (hitTest && hitTest->GetHitTestCode() == htRecord && P.x < ContentIndent()) {
     auto* indent = static_cast<TcxGridRowLevelIndentHitTest*>(
@@ -1374,6 +1599,12 @@ TcxCustomGridHitTest* TcxCustomGridRowViewInfo::GetHitTest(POINT P) {
 void TcxCustomGridRowViewInfo::Offset(int32_t DX, int32_t DY) {
   inherited::Offset(DX, DY);
   if (FIndicatorItem && DY != 0) FIndicatorItem->Offset(0, DY);
+  for (TcxGridRowFooterViewInfo* footer : FFooters) footer->Shift(DX, DY);
+}
+
+void TcxCustomGridRowPainter::DrawFooters() {
+  TcxCustomGridRowViewInfo* row = RowViewInfo();
+  for (int32_t i = 0; i < row->FooterCount(); ++i) row->Footers(i)->Paint(Canvas());
 }
 
 void TcxCustomGridRowPainter::DrawIndents() {
@@ -1411,6 +1642,7 @@ void TcxCustomGridRowPainter::DrawLastHorzGridLine() {
 
 void TcxCustomGridRowPainter::Paint() {
   if (!IsVisibleOnCanvas()) return;
+  DrawFooters();
   DrawIndents();
   DrawRowContent();
   DrawLastHorzGridLine();
@@ -1425,7 +1657,13 @@ TcxCustomGridRecord* TcxGridDataCellViewInfo::GridRecord() const { return FRow->
 int32_t TcxGridDataCellViewInfo::CalculateHeight() { return FRow->RowsViewInfo()->DataRowHeight(); }
 int32_t TcxGridDataCellViewInfo::CalculateWidth() { return FColumn->Width(); }
 TAlignment TcxGridDataCellViewInfo::GetAlignmentHorz() { return taLeftJustify; }
-TcxBorders TcxGridDataCellViewInfo::GetBorders() { return FRow->TableViewInfo()->GetCellBorders(FIsRight); }
+TcxBorders TcxGridDataCellViewInfo::GetBorders() {
+  TcxBorders borders = FRow->TableViewInfo()->GetCellBorders(FIsRight);
+  // A preview line below the cells closes the row instead of them.
+  if (FRow->Preview() && FRow->Preview()->GetHeight() > 0 && FRow->TableView()->Preview()->Place() != ppTop)
+    borders.Exclude(bBottom);
+  return borders;
+}
 TColor TcxGridDataCellViewInfo::GetBorderColor(TcxBorder ABorder) {
   (void)ABorder;
   return FRow->TableViewInfo()->GetGridLineColor();
@@ -1463,7 +1701,103 @@ RECT TcxGridDataCellViewInfo::GetEditBounds() {
   return r;
 }
 
+TcxCustomGridCellPainterClass TcxGridDataCellViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridDataCellPainter>();
+}
+
+void TcxGridDataCellPainter::DrawBorder(TcxBorder ABorder) {
+  TcxGridDataRowViewInfo* row = nullptr;
+  if (auto* cell = dynamic_cast<TcxGridDataCellViewInfo*>(ViewInfo()))
+    row = cell->RowViewInfo();
+  else if (auto* preview = dynamic_cast<TcxGridPreviewCellViewInfo*>(ViewInfo()))
+    row = preview->RowViewInfo();
+  std::vector<RECT>* lines = row ? row->RowsViewInfo()->GridLines() : nullptr;
+  if (!lines) {
+    inherited::DrawBorder(ABorder);
+    return;
+  }
+  RECT r;
+  ViewInfo()->GetBorderBounds(ABorder, r);
+  lines->push_back(r);
+}
+
 // Data rows.
+
+// The preview line.
+
+TcxGridPreviewCellViewInfo::TcxGridPreviewCellViewInfo(TcxGridDataRowViewInfo* ARow)
+    : TcxCustomGridViewCellViewInfo(ARow->GridViewInfo()), FRow(ARow) {}
+
+TcxGridColumn* TcxGridPreviewCellViewInfo::Column() const { return FRow->TableView()->Preview()->Column(); }
+
+int32_t TcxGridPreviewCellViewInfo::CalculateHeight() {
+  TcxGridPreview* preview = FRow->TableView()->Preview();
+  EnsureParamsCalculated();
+  const int32_t lineHeight = GridViewInfo()->GetFontHeight(Params().Font);
+  int32_t height;
+  if (preview->AutoHeight()) {
+    // The wrapped text's height, at most MaxLineCount lines; an empty text takes no room.
+    if (Text().empty()) return 0;
+    TcxCanvas* canvas = GetCanvas();
+    if (Params().Font) canvas->SetFont(Params().Font);
+    RECT r{0, 0, std::max(1, CalculateWidth() - preview->LeftIndent() - preview->RightIndent() + 4), 0};
+    canvas->MeasureTextRect(Text(), r, tfAlignLeft | tfAlignTop | tfWordBreak);
+    int32_t textHeight = r.bottom - r.top;
+    if (preview->MaxLineCount() > 0) textHeight = std::min(textHeight, lineHeight * preview->MaxLineCount());
+    height = textHeight + 4;
+  } else {
+    height = lineHeight * preview->MaxLineCount() + 4;
+  }
+  return height == 0 ? 0 : FRow->RowsViewInfo()->AdjustRecordHeight(height);
+}
+
+int32_t TcxGridPreviewCellViewInfo::CalculateWidth() { return FRow->ContentWidth(); }
+
+TcxBorders TcxGridPreviewCellViewInfo::GetBorders() {
+  TcxBorders borders = FRow->TableViewInfo()->GetCellBorders(true);
+  if (FRow->TableView()->Preview()->Place() == ppTop) borders.Exclude(bBottom);
+  return borders;
+}
+
+TColor TcxGridPreviewCellViewInfo::GetBorderColor(TcxBorder ABorder) {
+  (void)ABorder;
+  return FRow->TableViewInfo()->GetGridLineColor();
+}
+
+void TcxGridPreviewCellViewInfo::GetTextAreaBounds(RECT& R) {
+  TcxGridPreview* preview = FRow->TableView()->Preview();
+  inherited::GetTextAreaBounds(R);
+  R.left += -2 + preview->LeftIndent();
+  R.right -= -2 + preview->RightIndent();
+  if (R.right < R.left) R.right = R.left;
+}
+
+void TcxGridPreviewCellViewInfo::GetText(String& AText) {
+  TcxGridColumn* column = Column();
+  AText = column ? FRow->GridRecord()->GetDisplayText(column->Index()) : String();
+}
+
+void TcxGridPreviewCellViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
+  TcxGridTableView* view = FRow->TableView();
+  view->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsPreview, FRow->GridRecord(), nullptr, AParams);
+  if (view->DrawRecordSelected(FRow->GridRecord())) {
+    TcxViewParamsRec selection;
+    view->Styles()->GetCellContentParams(FRow->GridRecord(), nullptr, true, selection);
+    AParams.Color = selection.Color;
+    AParams.TextColor = selection.TextColor;
+  }
+}
+
+TcxCustomGridCellPainterClass TcxGridPreviewCellViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridDataCellPainter>();
+}
+
+void TcxGridPreviewCellViewInfo::PrepareHitTest(TcxCustomGridHitTest* AHitTest) {
+  inherited::PrepareHitTest(AHitTest);
+  auto* hitTest = static_cast<TcxGridRecordCellHitTest*>(AHitTest);
+  hitTest->SetGridRecord(FRow->GridRecord());
+  hitTest->SetItem(Column());
+}
 
 TcxGridDataRowViewInfo::TcxGridDataRowViewInfo(TcxGridRowsViewInfo* ARowsViewInfo, TcxCustomGridRecord* ARecord)
     : TcxCustomGridRowViewInfo(ARowsViewInfo, ARecord) {
@@ -1471,11 +1805,15 @@ TcxGridDataRowViewInfo::TcxGridDataRowViewInfo(TcxGridRowsViewInfo* ARowsViewInf
   const int32_t count = view->VisibleColumnCount();
   for (int32_t i = 0; i < count; ++i)
     FCells.push_back(New<TcxGridDataCellViewInfo>(this, view->VisibleColumns(i), i == count - 1));
+  if (HasPreview()) FPreview = New<TcxGridPreviewCellViewInfo>(this);
 }
 
 TcxGridDataRowViewInfo::~TcxGridDataRowViewInfo() {
+  if (FPreview) FPreview->Free();
   for (TcxGridDataCellViewInfo* cell : FCells) cell->Free();
 }
+
+bool TcxGridDataRowViewInfo::HasPreview() { return TableView()->Preview()->Active() && !GridRecord()->IsNewItemRecord(); }
 
 TcxCustomGridCellViewInfo* TcxGridDataRowViewInfo::GetCellViewInfoByItem(TcxCustomGridTableItem* AItem) {
   for (TcxGridDataCellViewInfo* cell : FCells)
@@ -1483,7 +1821,9 @@ TcxCustomGridCellViewInfo* TcxGridDataRowViewInfo::GetCellViewInfoByItem(TcxCust
   return nullptr;
 }
 
-int32_t TcxGridDataRowViewInfo::GetBaseHeight() { return RowsViewInfo()->DataRowHeight(); }
+int32_t TcxGridDataRowViewInfo::GetBaseHeight() {
+  return RowsViewInfo()->DataRowHeight() + (FPreview ? FPreview->CalculateHeight() : 0);
+}
 
 void TcxGridDataRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   inherited::Calculate(ALeft, ATop, AWidth, AHeight);
@@ -1491,6 +1831,15 @@ void TcxGridDataRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWid
   TcxGridHeaderViewInfo* header = TableViewInfo()->HeaderViewInfo();
   const int32_t indents = TableViewInfo()->GetLevelIndentsWidth();
   const int32_t cellsHeight = RowsViewInfo()->DataRowHeight();
+  // The preview band lies above or below the cells, from the level indents to the row's right edge.
+  const int32_t previewHeight = FPreview ? FPreview->CalculateHeight() : 0;
+  const bool previewOnTop = FPreview && TableView()->Preview()->Place() == ppTop;
+  FCellsAreaBounds = RECT{ContentIndent(), ATop + (previewOnTop ? previewHeight : 0), FBounds.right, 0};
+  FCellsAreaBounds.bottom = FCellsAreaBounds.top + cellsHeight;
+  if (FPreview)
+    FPreview->Calculate(ContentIndent(), previewOnTop ? ATop : FCellsAreaBounds.bottom, FPreview->CalculateWidth(),
+                        previewHeight);
+  ATop = FCellsAreaBounds.top;
   for (size_t i = 0; i < FCells.size(); ++i) {
     if (static_cast<int32_t>(i) >= header->Count()) break;
     TcxGridColumnHeaderViewInfo* headerCell = header->Items(static_cast<int32_t>(i));
@@ -1505,6 +1854,8 @@ TcxCustomGridHitTest* TcxGridDataRowViewInfo::GetHitTest(POINT P) {
   for (TcxGridDataCellViewInfo* cell : FCells)
     if (cell->Visible())
       if (TcxCustomGridHitTest* hitTest = cell->GetHitTest(P)) return hitTest;
+  if (FPreview)
+    if (TcxCustomGridHitTest* hitTest = FPreview->GetHitTest(P)) return hitTest;
   return inherited::GetHitTest(P);
 }
 
@@ -1515,6 +1866,8 @@ TcxCustomGridCellPainterClass TcxGridDataRowViewInfo::GetPainterClass() {
 void TcxGridDataRowViewInfo::Offset(int32_t DX, int32_t DY) {
   inherited::Offset(DX, DY);
   for (TcxGridDataCellViewInfo* cell : FCells) cell->Offset(DX, DY);
+  if (FPreview) FPreview->Offset(DX, DY);
+  OffsetRect(&FCellsAreaBounds, DX, DY);
 }
 
 void TcxGridDataRowPainter::DrawRowContent() {
@@ -1522,6 +1875,7 @@ void TcxGridDataRowPainter::DrawRowContent() {
   auto* row = static_cast<TcxGridDataRowViewInfo*>(RowViewInfo());
   for (int32_t i = 0; i < row->CellCount(); ++i)
     if (row->Cells(i)->Visible()) row->Cells(i)->Paint(Canvas());
+  if (row->Preview() && row->Preview()->GetHeight() > 0) row->Preview()->Paint(Canvas());
 }
 
 // The new-item row.
@@ -1598,6 +1952,7 @@ TcxGridGroupRow* TcxGridGroupRowViewInfo::GroupRow() const { return static_cast<
 RECT TcxGridGroupRowViewInfo::CellBounds() {
   RECT r = FBounds;
   r.left = ContentIndent();
+  r.bottom -= FootersHeight();
   return r;
 }
 
@@ -1639,6 +1994,13 @@ void TcxGridGroupRowViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
     AParams.Color = selection.Color;
     AParams.TextColor = selection.TextColor;
   }
+}
+
+bool TcxGridGroupRowViewInfo::HasFooter(int32_t AIndex) {
+  // A collapsed group always shows its footer when footers are always visible.
+  if (AIndex == 0 && TableView()->OptionsView()->GroupFooters() == gfAlwaysVisible && !GridRecord()->GetExpanded())
+    return true;
+  return inherited::HasFooter(AIndex);
 }
 
 TcxCustomGridCellPainterClass TcxGridGroupRowViewInfo::GetPainterClass() {
@@ -1794,13 +2156,35 @@ TcxCustomGridRecordsPainter* TcxGridRowsViewInfo::CreatePainter(TcxCanvas* ACanv
   return New<TcxGridRowsPainter>(ACanvas, this);
 }
 
+void TcxGridRowsPainter::DrawGridLines(const std::vector<RECT>& ALines, TColor AColor) {
+  if (ALines.empty()) return;
+  std::vector<POINT> points;
+  points.reserve(ALines.size() * 2);
+  for (const RECT& r : ALines) {
+    points.push_back(POINT{r.left, r.top});
+    points.push_back(r.top + 1 == r.bottom ? POINT{r.right, r.top} : POINT{r.left, r.bottom});
+  }
+  const std::vector<DWORD> counts(ALines.size(), 2);
+  HDC dc = Canvas()->Handle();
+  HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(AColor));
+  HGDIOBJ old = SelectObject(dc, pen);
+  PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(counts.size()));
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
 void TcxGridRowsPainter::Paint() {
   auto* rows = static_cast<TcxGridRowsViewInfo*>(ViewInfo());
+  // The data cells hand their border lines over while they paint; they are drawn together at the end.
+  std::vector<RECT> lines;
+  rows->SetGridLines(&lines);
+  ScopeExit stopGathering([&] { rows->SetGridLines(nullptr); });
   if (rows->NewItemRow() && rows->NewItemRow()->Calculated()) rows->NewItemRow()->Paint(Canvas());
   for (int32_t i = 0; i < ViewInfo()->Count(); ++i) {
     TcxCustomGridRecordViewInfo* row = ViewInfo()->Items(i);
     if (row->Calculated()) row->Paint(Canvas());
   }
+  DrawGridLines(lines, rows->TableViewInfo()->GetGridLineColor());
 }
 
 // ---- the view info and painter -------------------------------------------------------------------------------------
@@ -1853,6 +2237,14 @@ void TcxGridTableViewInfo::Calculate() {
   FBaseClientBounds = ClientBounds();
   FRowsClientBounds = FBaseClientBounds;
   FRowsClientBounds.left += FIndicatorViewInfo->CalculateWidth();
+  // Columns that got narrower (or a wider site) may leave the scroll position past its end.
+  if (TcxGridTableController* controller = Controller()) {
+    int32_t width = 0;
+    if (!GridView()->OptionsView()->ColumnAutoWidth())
+      for (int32_t i = 0; i < GridView()->VisibleColumnCount(); ++i)
+        width += FHeaderViewInfo->GetColumnWidth(GridView()->VisibleColumns(i));
+    controller->ClampLeftPos(width, FRowsClientBounds.right - FRowsClientBounds.left);
+  }
   FGroupByBoxViewInfo->MainCalculate();
   FHeaderViewInfo->MainCalculate();
   FFooterViewInfo->MainCalculate();
@@ -1980,6 +2372,10 @@ void TcxGridTablePainter::PaintContent() {
     ExcludeFromBackground(indicator->Bounds());
   }
   if (TcxGridRowsViewInfo* rows = info->RowsViewInfo()) {
+    // A row partly below the rows area must not paint over the footer.
+    TcxRegion* saved = Canvas()->GetClipRegion();
+    ScopeExit restore([&] { Canvas()->SetClipRegion(saved, rcmCopy); });
+    Canvas()->IntersectClip(info->RowsClientBounds());
     rows->Paint(Canvas());
     for (int32_t i = 0; i < rows->Count(); ++i)
       if (rows->Items(i)->Calculated()) ExcludeFromBackground(rows->Items(i)->Bounds());

@@ -15,6 +15,7 @@
 class TcxCustomGridRecord;
 class TcxCustomGridRecordViewInfo;
 class TcxCustomGridRecordsViewInfo;
+class TcxCustomGridRowViewInfo;
 class TcxCustomGridTableViewInfo;
 class TcxGridColumnContainerViewInfo;
 class TcxGridDataRowViewInfo;
@@ -41,13 +42,17 @@ public:
   int32_t LeftPos() const { return FLeftPos; }
   void SetLeftPos(int32_t Value);
   int32_t CheckLeftPos(int32_t Value);
+  // The layout's own clamp (no repaint): the scroll position of a data width in a client width.
+  void ClampLeftPos(int32_t ADataWidth, int32_t AClientWidth);
   // The column whose header is held down (its header and group-by box cells repaint when it changes).
   TcxGridColumn* PressedColumn() const { return FPressedColumn; }
   void SetPressedColumn(TcxGridColumn* Value);
 
   // One step of data scrolling: 1 left, 2 right (10 pixels), 3 up, 4 down (one row).
-  void ScrollData(int32_t ADirection);
-  bool CanScrollData(int32_t ADirection);
+  void ScrollData(int32_t ADirection) override;
+  bool CanScrollData(int32_t ADirection) override;
+  // Within 15 pixels of the data area's left or right edge, an item drag scrolls the columns sideways.
+  void CheckDragScrollDirection(POINT P) override;
   void ScrollRecords(bool AForward, int32_t ACount);
   void ShowNextPage();
   void ShowPrevPage();
@@ -66,6 +71,9 @@ public:
 
 private:
   bool FocusedRecordHasCells();
+  TcxCustomGridRecord* ShownNewItemRecord();
+  bool NewItemRowUpKey();
+  bool NewItemRowDownKey();
   int32_t FLeftPos = 0;
   TcxGridColumn* FPressedColumn = nullptr;
   POINT FMouseDownPos{};
@@ -107,13 +115,32 @@ private:
     int32_t GetHitTestCode() const override { return ACode; }                 \
   };
 CX_GRID_HIT_TEST(TcxGridGroupByBoxHitTest, TcxCustomGridViewHitTest, htGroupByBox)
-CX_GRID_HIT_TEST(TcxGridColumnHeaderHitTest, TcxCustomGridColumnHitTest, htColumnHeader)
 CX_GRID_HIT_TEST(TcxGridFooterHitTest, TcxCustomGridViewHitTest, htFooter)
 CX_GRID_HIT_TEST(TcxGridFooterCellHitTest, TcxCustomGridColumnHitTest, htFooterCell)
+CX_GRID_HIT_TEST(TcxGridGroupFooterHitTest, TcxGridFooterHitTest, htGroupFooter)
+CX_GRID_HIT_TEST(TcxGridGroupFooterCellHitTest, TcxGridFooterCellHitTest, htGroupFooterCell)
 CX_GRID_HIT_TEST(TcxGridIndicatorHitTest, TcxCustomGridViewHitTest, htIndicator)
 CX_GRID_HIT_TEST(TcxGridHeaderHitTest, TcxCustomGridViewHitTest, htHeader)
 CX_GRID_HIT_TEST(TcxGridRowLevelIndentHitTest, TcxGridRecordHitTest, htRowLevelIndent)
 #undef CX_GRID_HIT_TEST
+
+class TcxGridColumnHeaderHitTest : public TcxCustomGridColumnHitTest {
+  RTL_CLASS(TcxGridColumnHeaderHitTest, TcxCustomGridColumnHitTest)
+public:
+  int32_t GetHitTestCode() const override { return htColumnHeader; }
+  // A drag from here moves the column (TcxGridColumnHeaderMovingObject) when it can be moved.
+  TClass GetDragAndDropObjectClass() const override;
+};
+
+// The 8-pixel band that straddles a header cell's right edge, where a drag sizes the column.
+class TcxGridColumnHeaderHorzSizingEdgeHitTest : public TcxCustomGridColumnHitTest {
+  RTL_CLASS(TcxGridColumnHeaderHorzSizingEdgeHitTest, TcxCustomGridColumnHitTest)
+public:
+  int32_t GetHitTestCode() const override { return htColumnHeaderHorzSizingEdge; }
+  TCursor GetCursor() const override { return crcxGridHorzSize; }
+  // A press here sizes the column (TcxGridColumnHorzSizingObject).
+  TClass GetDragAndDropObjectClass() const override;
+};
 
 class TcxGridRowIndicatorHitTest : public TcxGridRecordHitTest {
   RTL_CLASS(TcxGridRowIndicatorHitTest, TcxGridRecordHitTest)
@@ -345,10 +372,17 @@ public:
   int32_t Overlap() const { return FOverlap; }
   // The calculated width without the overlap.
   int32_t RealWidth() { return GetWidth() - FOverlap; }
+  // The column's custom drawing first, the view's when the column's did not draw the cell.
+  bool HasCustomDraw() override;
+  bool DoCustomDraw(TcxCanvas* ACanvas) override;
   const RECT& SortingMarkBounds() const { return FSortingMarkBounds; }
   void SetAutoWidth(int32_t Value) { FAutoWidth = Value; }
 
   virtual bool HasSortingMark();
+  virtual bool HasHorzSizingEdge();
+  // The sizing band: 8 pixels, half of them past the cell's right edge; empty without one.
+  RECT HorzSizingEdgeBounds();
+  TcxCustomGridHitTest* GetHitTest(POINT P) override;
   virtual bool CanPress() { return true; }
   virtual bool IsPressed();
   virtual int32_t GetFrameWidth();
@@ -503,6 +537,8 @@ class TcxGridFooterCellViewInfo : public TcxGridColumnHeaderViewInfo {
 public:
   TcxGridFooterCellViewInfo(TcxGridColumnContainerViewInfo* AContainer, TcxGridColumn* AColumn);
   int32_t SummaryItemIndex() const { return FSummaryItemIndex; }
+  bool HasCustomDraw() override;
+  bool DoCustomDraw(TcxCanvas* ACanvas) override;
   bool CanPress() override { return false; }
   bool IsPressed() override { return false; }
   bool HasSortingMark() override { return false; }
@@ -517,7 +553,7 @@ public:
   void CalculateContentBounds(RECT& R) override;
   void GetTextAreaBounds(RECT& R) override { R = ContentBounds(); }
 
-private:
+protected:
   int32_t FSummaryItemIndex = -1;
 };
 
@@ -546,11 +582,48 @@ public:
   TClass GetHitTestClass() override { return TcxGridFooterHitTest::StaticClass(); }
   TcxCustomGridCellPainterClass GetPainterClass() override;
   void GetViewParams(TcxViewParamsRec& AParams) override;
+  virtual bool HasSeparator() { return true; }
   int32_t SeparatorWidth();
   RECT GetSeparatorBounds();
   RECT GetFrameBounds();
   TcxBorders GetBorders() override;
   int32_t GetBorderWidth(TcxBorder ABorder) override;
+};
+
+// A group footer under the last row of a group: the group summaries of that group, under the columns.
+class TcxGridRowFooterViewInfo : public TcxGridFooterViewInfo {
+  RTL_CLASS(TcxGridRowFooterViewInfo, TcxGridFooterViewInfo)
+public:
+  TcxGridRowFooterViewInfo(TcxCustomGridRowViewInfo* ARow, int32_t AIndex);
+  TcxCustomGridRowViewInfo* Row() const { return FRow; }
+  int32_t FooterIndex() const { return FIndex; }
+  // The grouping level whose summaries it shows.
+  int32_t GroupLevel() const { return FGroupLevel; }
+  // Its left edge's distance from the row's left.
+  int32_t Indent();
+  bool IsPart() override { return false; }
+  bool IsShown() override { return true; }
+  bool HasSeparator() override { return false; }
+  int32_t CalculateWidth() override;
+  TcxGridColumnHeaderViewInfo* CreateItem(TcxGridColumn* AColumn) override;
+  TClass GetHitTestClass() override { return TcxGridGroupFooterHitTest::StaticClass(); }
+  TcxCustomGridHitTest* GetHitTest(POINT P) override;
+
+private:
+  TcxCustomGridRowViewInfo* FRow;
+  int32_t FIndex;
+  int32_t FGroupLevel;
+};
+
+class TcxGridRowFooterCellViewInfo : public TcxGridFooterCellViewInfo {
+  RTL_CLASS(TcxGridRowFooterCellViewInfo, TcxGridFooterCellViewInfo)
+public:
+  TcxGridRowFooterCellViewInfo(TcxGridRowFooterViewInfo* AFooter, TcxGridColumn* AColumn);
+  TClass GetHitTestClass() override { return TcxGridGroupFooterCellHitTest::StaticClass(); }
+  void GetText(String& AText) override;
+
+private:
+  TcxGridRowFooterViewInfo* FFooter;
 };
 
 class TcxGridFooterPainter : public TcxGridColumnContainerPainter {
@@ -572,6 +645,8 @@ public:
   int32_t CalculateWidth() override;
   TClass GetHitTestClass() override { return TcxGridIndicatorHitTest::StaticClass(); }
   void GetViewParams(TcxViewParamsRec& AParams) override;
+  bool HasCustomDraw() override;
+  bool DoCustomDraw(TcxCanvas* ACanvas) override;
   void Forget() { FContainer = nullptr; }
 
 private:
@@ -670,7 +745,13 @@ class TcxCustomGridRowViewInfo : public TcxCustomGridRecordViewInfo {
   RTL_CLASS(TcxCustomGridRowViewInfo, TcxCustomGridRecordViewInfo)
 public:
   TcxCustomGridRowViewInfo(TcxGridRowsViewInfo* ARowsViewInfo, TcxCustomGridRecord* ARecord);
+  void AfterConstruction() override;
   void BeforeDestruction() override;
+  // The group footers under the row, in footer index order.
+  int32_t FooterCount() const { return static_cast<int32_t>(FFooters.size()); }
+  TcxGridRowFooterViewInfo* Footers(int32_t AIndex) const { return FFooters[static_cast<size_t>(AIndex)]; }
+  virtual bool HasFooter(int32_t AIndex);
+  int32_t FootersHeight();
   TcxGridRowsViewInfo* RowsViewInfo() const;
   TcxGridTableViewInfo* TableViewInfo() const;
   TcxGridTableView* TableView() const;
@@ -694,6 +775,7 @@ public:
 
 private:
   TcxGridIndicatorRowItemViewInfo* FIndicatorItem = nullptr;
+  std::vector<TcxGridRowFooterViewInfo*> FFooters;
 };
 
 class TcxCustomGridRowPainter : public TcxCustomGridCellPainter {
@@ -701,6 +783,7 @@ class TcxCustomGridRowPainter : public TcxCustomGridCellPainter {
 public:
   using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
   TcxCustomGridRowViewInfo* RowViewInfo() const { return static_cast<TcxCustomGridRowViewInfo*>(ViewInfo()); }
+  virtual void DrawFooters();
   virtual void DrawIndents();
   virtual void DrawLastHorzGridLine();
   virtual void DrawRowContent() {}
@@ -729,6 +812,7 @@ public:
   void GetText(String& AText) override;
   void GetViewParams(TcxViewParamsRec& AParams) override;
   bool HasFocusRect() override;
+  TcxCustomGridCellPainterClass GetPainterClass() override;
   // The rectangle an in-place editor takes over this cell (inside its grid lines).
   RECT GetEditBounds();
 
@@ -736,6 +820,50 @@ private:
   TcxGridDataRowViewInfo* FRow;
   TcxGridColumn* FColumn;
   bool FIsRight;
+};
+
+inline constexpr int32_t htPreview = 231;
+
+class TcxGridPreviewHitTest : public TcxGridRecordCellHitTest {
+  RTL_CLASS(TcxGridPreviewHitTest, TcxGridRecordCellHitTest)
+public:
+  int32_t GetHitTestCode() const override { return htPreview; }
+};
+
+// The preview line of a data row: the preview column's text across the row, wrapped over up to
+// Preview.MaxLineCount lines, between the preview's left and right indents.
+class TcxGridPreviewCellViewInfo : public TcxCustomGridViewCellViewInfo {
+  RTL_CLASS(TcxGridPreviewCellViewInfo, TcxCustomGridViewCellViewInfo)
+public:
+  explicit TcxGridPreviewCellViewInfo(TcxGridDataRowViewInfo* ARow);
+  TcxGridColumn* Column() const;
+  int32_t CalculateHeight() override;
+  int32_t CalculateWidth() override;
+  bool GetMultiLine() override { return true; }
+  bool GetMultiLinePainting() override { return true; }
+  bool GetShowEndEllipsis() override { return true; }
+  TcxBorders GetBorders() override;
+  TColor GetBorderColor(TcxBorder ABorder) override;
+  int32_t GetBorderWidth(TcxBorder ABorder) override { (void)ABorder; return 1; }
+  void GetTextAreaBounds(RECT& R) override;
+  void GetText(String& AText) override;
+  void GetViewParams(TcxViewParamsRec& AParams) override;
+  TClass GetHitTestClass() override { return TcxGridPreviewHitTest::StaticClass(); }
+  void PrepareHitTest(TcxCustomGridHitTest* AHitTest) override;
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+  TcxGridDataRowViewInfo* RowViewInfo() const { return FRow; }
+
+private:
+  TcxGridDataRowViewInfo* FRow;
+};
+
+// Paints a data or preview cell; while the rows painter gathers grid lines, the cell hands its border
+// lines to it instead of drawing them one by one.
+class TcxGridDataCellPainter : public TcxCustomGridCellPainter {
+  RTL_CLASS(TcxGridDataCellPainter, TcxCustomGridCellPainter)
+public:
+  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  void DrawBorder(TcxBorder ABorder) override;
 };
 
 // One data row: its cells under the column headers.
@@ -746,6 +874,10 @@ public:
   ~TcxGridDataRowViewInfo() override;
   int32_t CellCount() const { return static_cast<int32_t>(FCells.size()); }
   TcxGridDataCellViewInfo* Cells(int32_t AIndex) const { return FCells[static_cast<size_t>(AIndex)]; }
+  TcxGridPreviewCellViewInfo* Preview() const { return FPreview; }
+  bool HasPreview();
+  // The rectangle of the cells, without the preview band.
+  const RECT& CellsAreaBounds() const { return FCellsAreaBounds; }
   TcxCustomGridCellViewInfo* GetCellViewInfoByItem(TcxCustomGridTableItem* AItem) override;
   int32_t GetBaseHeight() override;
   void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
@@ -755,6 +887,8 @@ public:
 
 private:
   std::vector<TcxGridDataCellViewInfo*> FCells;
+  TcxGridPreviewCellViewInfo* FPreview = nullptr;
+  RECT FCellsAreaBounds{};
 };
 
 class TcxGridDataRowPainter : public TcxCustomGridRowPainter {
@@ -811,6 +945,7 @@ public:
   TcxAlignmentVert GetAlignmentVert() override { return vaCenter; }
   void GetViewParams(TcxViewParamsRec& AParams) override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
+  bool HasFooter(int32_t AIndex) override;
 };
 
 class TcxGridGroupRowPainter : public TcxCustomGridRowPainter {
@@ -843,6 +978,9 @@ public:
   int32_t FullyVisibleCount() const { return FVisibleCount; }
   int32_t CalculatedCount() const { return static_cast<int32_t>(FItems.size()); }
   bool HasLastHorzGridLine(TcxCustomGridRowViewInfo* ARow);
+  // The grid-line rectangles the data cells hand over while the rows are painted (nil otherwise).
+  std::vector<RECT>* GridLines() const { return FGridLines; }
+  void SetGridLines(std::vector<RECT>* Value) { FGridLines = Value; }
 
   // The new-item row under the header (nil when the view shows none).
   TcxGridNewItemRowViewInfo* NewItemRow() const { return FNewItemRow; }
@@ -861,6 +999,7 @@ private:
   int32_t FDataRowHeight = 0;
   int32_t FGroupRowHeight = 0;
   TcxGridNewItemRowViewInfo* FNewItemRow = nullptr;
+  std::vector<RECT>* FGridLines = nullptr;
 };
 
 // The rows, then the grid lines that the data cells collected, in one go.
@@ -869,6 +1008,9 @@ class TcxGridRowsPainter : public TcxCustomGridRecordsPainter {
 public:
   using TcxCustomGridRecordsPainter::TcxCustomGridRecordsPainter;
   void Paint() override;
+  // All gathered grid lines in one poly-polyline: two points per line, a one-pixel-high rectangle
+  // becomes a horizontal stroke, any other a vertical stroke at its left edge.
+  void DrawGridLines(const std::vector<RECT>& ALines, TColor AColor);
 };
 
 // ---- the view info and painter ---------------------------------------------------------------------------------

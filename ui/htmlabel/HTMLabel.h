@@ -53,12 +53,13 @@ public:
   void SetBevelInner(TBevelCut v) { FBevelInner = v; UpdateDisplay(); }
   TBevelCut BevelOuter() const { return FBevelOuter; }
   void SetBevelOuter(TBevelCut v) { FBevelOuter = v; UpdateDisplay(); }
+  // Widths and the shadow's offset are window sizes and coordinates: clamped to their range when set.
   int32_t BevelWidth() const { return FBevelWidth; }
-  void SetBevelWidth(int32_t v) { FBevelWidth = v; UpdateDisplay(); }
+  void SetBevelWidth(int32_t v) { FBevelWidth = ClampWindowSize(v); UpdateDisplay(); }
   TBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TBorderStyle v) { FBorderStyle = v; UpdateDisplay(); }
   int32_t BorderWidth() const { return FBorderWidth; }
-  void SetBorderWidth(int32_t v) { FBorderWidth = v; UpdateDisplay(); }
+  void SetBorderWidth(int32_t v) { FBorderWidth = ClampWindowSize(v); UpdateDisplay(); }
   TColor ColorTo() const { return FColorTo; }
   void SetColorTo(TColor v) { FColorTo = v; UpdateDisplay(); }
   bool Ellipsis() const { return FEllipsis; }
@@ -87,7 +88,7 @@ public:
   TColor ShadowColor() const { return FShadowColor; }
   void SetShadowColor(TColor v) { FShadowColor = v; UpdateDisplay(); }
   int32_t ShadowOffset() const { return FShadowOffset; }
-  void SetShadowOffset(int32_t v) { FShadowOffset = v; UpdateDisplay(); }
+  void SetShadowOffset(int32_t v) { FShadowOffset = ClampWindowCoord(v); UpdateDisplay(); }
   TColor URLColor() const { return FURLColor; }
   void SetURLColor(TColor v);
   TVAlignment VAlignment() const { return FVAlignment; }

@@ -176,9 +176,15 @@ void TFormStoragePropertyInterceptor::ApplyToTarget() {
     FTop = MulDiv(FTop, screenPpi, FPixelsPerInch);
     FWidth = MulDiv(FWidth, screenPpi, FPixelsPerInch);
   }
+  // Stored (and scaled) values at the limits of their type are brought into the window system's range
+  // first, so that the sums below cannot overflow.
+  FLeft = ClampWindowCoord(FLeft);
+  FTop = ClampWindowCoord(FTop);
+  FWidth = ClampWindowSize(FWidth);
+  FHeight = ClampWindowSize(FHeight);
   // Bounds stored on another screen layout (a monitor since removed, a larger resolution) are brought
   // onto the work area of the nearest monitor, shrunk first when they do not fit.
-  RECT wanted{FLeft, FTop, FLeft + std::max(FWidth, 0), FTop + std::max(FHeight, 0)};
+  RECT wanted{FLeft, FTop, FLeft + FWidth, FTop + FHeight};
   MONITORINFO mi{};
   mi.cbSize = sizeof(mi);
   if (GetMonitorInfo(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &mi)) {

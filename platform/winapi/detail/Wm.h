@@ -143,6 +143,9 @@ bool IsVisibleTree(const Window* w);
 bool IsDescendantOwner(const Window* w, const Window* owner);  // w is owned, directly or not, by owner
 Window* TopLevelOf(Window* w);        // the window whose buffer holds w's pixels
 POINT BufferOffset(const Window* w);  // w's corner in its top-level buffer
+// The pixel (0x00RRGGBB) a top-level window shows where nothing has painted yet: its class brush, else the
+// face colour. A buffer is filled with it before any paint, and the screen shows it first.
+uint32_t UnpaintedPixel(const Window* top);
 void VisibleRegion(Window* w, bool clientArea, bool clipChildren, bool clipSiblings, pixman_region32_t* out);
 
 // ---- scroll bars of the non-client area ----------------------------------------------------------------

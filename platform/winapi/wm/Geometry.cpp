@@ -75,11 +75,13 @@ RECT DefaultClient(const Window* w, const RECT& windowRect) {
 int TopLevelWidthLimit() { return ClampWindowSize(4 * int64_t{std::max(gWm.screenW, 1)}); }
 int TopLevelHeightLimit() { return ClampWindowSize(4 * int64_t{std::max(gWm.screenH, 1)}); }
 
+// New and grown areas show the unpainted colour until their windows paint: a buffer of zeros would put
+// black on the screen whenever it is presented before the first paint (a map, an expose, a resize).
 void EnsureBuffer(Window* top) {
   int w = std::max(0, top->Width());
   int h = std::max(0, top->Height());
   if (w == top->bufWidth && h == top->bufHeight) return;
-  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h), UnpaintedPixel(top));
   int cw = std::min(w, top->bufWidth), ch = std::min(h, top->bufHeight);
   for (int y = 0; y < ch; ++y)
     std::copy(top->pixels.begin() + static_cast<ptrdiff_t>(y) * top->bufWidth,
@@ -407,6 +409,14 @@ BOOL ShowWindowImpl(Window* w, int cmd) {
 
 namespace winapi::detail {
 using namespace wm;
+
+uint32_t UnpaintedPixel(const Window* top) {
+  COLORREF c = GetSysColor(COLOR_BTNFACE);
+  if (Brush* b = top->cls && top->cls->background ? AsBrush(top->cls->background) : nullptr) {
+    if (b->style == BS_SOLID) c = b->sysColorIndex >= 0 ? GetSysColor(b->sysColorIndex) : b->color;
+  }
+  return ColorToPixel(c);
+}
 
 bool IsDescendantOwner(const Window* w, const Window* owner) {
   for (const Window* o = w ? w->owner : nullptr; o; o = o->owner)

@@ -365,8 +365,14 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     dc->paintDC = true;
     ++gWm.paintDepth;
     pixman_region32_intersect(&dc->vis, &dc->vis, &w->update);
-    pixman_box32_t* e = pixman_region32_extents(&w->update);
-    ps->rcPaint = pixman_region32_not_empty(&w->update) ? RECT{e->x1, e->y1, e->x2, e->y2} : RECT{0, 0, 0, 0};
+    // The paint rectangle covers only what can show: a child far larger than its parent (a stored size
+    // of 32767) would otherwise have callers that buffer their painting allocate and fill its whole area.
+    // Children and siblings do not shrink it: a buffered paint copies over them anyway.
+    Rgn shown;
+    VisibleRegion(w, true, false, false, &shown.r);
+    pixman_region32_intersect(&shown.r, &shown.r, &w->update);
+    pixman_box32_t* e = pixman_region32_extents(&shown.r);
+    ps->rcPaint = shown.Empty() ? RECT{0, 0, 0, 0} : RECT{e->x1, e->y1, e->x2, e->y2};
     bool erase = w->erase;
     w->erase = false;
     w->internalPaint = false;

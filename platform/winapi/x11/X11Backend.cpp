@@ -258,6 +258,7 @@ private:
   void SetShape(Native& n, wd::Window* w);
   void Present(Native& n, wd::Window* w, RECT r);
   void PutRows(Native& n, wd::Window* w, const RECT& r);
+  unsigned long NativePixel(uint32_t rgb) const;
   void Restack();
   void SyncActivation();
   ::Cursor CursorFor(HCURSOR c);
@@ -686,7 +687,9 @@ void X11Backend::CreateNative(HWND h, wd::Window* w, Native& n) {
   n.overrideRedirect = WantsOverrideRedirect(w);
   XSetWindowAttributes a{};
   a.override_redirect = n.overrideRedirect ? True : False;
-  a.background_pixmap = None;
+  // The server fills what it shows before our first present (the map, grown areas) with the colour the
+  // buffer starts with, never with black or whatever was there before.
+  a.background_pixel = NativePixel(wd::UnpaintedPixel(w));
   a.bit_gravity = NorthWestGravity;
   a.cursor = current_;
   a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
@@ -695,7 +698,7 @@ void X11Backend::CreateNative(HWND h, wd::Window* w, Native& n) {
   n.rect = w->rect;
   n.xwin = XCreateWindow(dpy_, root_, w->rect.left, w->rect.top, static_cast<unsigned>(width),
                          static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                         CWOverrideRedirect | CWBackPixmap | CWBitGravity | CWEventMask | CWCursor, &a);
+                         CWOverrideRedirect | CWBackPixel | CWBitGravity | CWEventMask | CWCursor, &a);
   if (!n.overrideRedirect) {
     Atom protocols[] = {aDelete_};
     XSetWMProtocols(dpy_, n.xwin, protocols, 1);
@@ -919,6 +922,17 @@ void X11Backend::PutRows(Native& n, wd::Window* w, const RECT& r) {
   if (!img) return;
   std::vector<char> data(static_cast<size_t>(img->bytes_per_line) * height);
   img->data = data.data();
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      XPutPixel(img, x, y, NativePixel(w->pixels[static_cast<size_t>(r.top + y) * w->bufWidth + r.left + x]));
+  XPutImage(dpy_, n.xwin, gc_, img, 0, 0, r.left, r.top, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  img->data = nullptr;
+  XDestroyImage(img);
+}
+
+// A buffer pixel (0x00RRGGBB) in the server's layout.
+unsigned long X11Backend::NativePixel(uint32_t rgb) const {
+  if (direct_) return rgb;
   auto scale = [](uint32_t v, unsigned long mask) {
     if (!mask) return 0ul;
     int shift = 0;
@@ -926,16 +940,8 @@ void X11Backend::PutRows(Native& n, wd::Window* w, const RECT& r) {
     unsigned long max = mask >> shift;
     return ((static_cast<unsigned long>(v) * max + 127) / 255) << shift;
   };
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      uint32_t p = w->pixels[static_cast<size_t>(r.top + y) * w->bufWidth + r.left + x];
-      XPutPixel(img, x, y,
-                scale((p >> 16) & 0xFF, visual_->red_mask) | scale((p >> 8) & 0xFF, visual_->green_mask) |
-                    scale(p & 0xFF, visual_->blue_mask));
-    }
-  XPutImage(dpy_, n.xwin, gc_, img, 0, 0, r.left, r.top, static_cast<unsigned>(width), static_cast<unsigned>(height));
-  img->data = nullptr;
-  XDestroyImage(img);
+  return scale((rgb >> 16) & 0xFF, visual_->red_mask) | scale((rgb >> 8) & 0xFF, visual_->green_mask) |
+         scale(rgb & 0xFF, visual_->blue_mask);
 }
 
 // ---- cursor and bell -----------------------------------------------------------------------------------

@@ -342,3 +342,50 @@ TEST_F(GdiDraw, TextFollowsTheWindowOrigin) {
   EXPECT_EQ(b.At(9, 5), kWhiteC);
   EXPECT_EQ(b.At(10, 5), kRed);
 }
+
+// A shape far larger than the surface is rasterised only where it shows, and the part that shows has
+// the very pixels of the whole shape: no outline appears where the surface cuts it.
+TEST_F(GdiDraw, ShapesCutByTheSurfaceKeepTheirPixels) {
+  struct Case {
+    const char* Name;
+    int PenWidth;
+    void (*Draw)(HDC dc, int dx, int dy);
+  };
+  const Case cases[] = {
+      {"ellipse", 1, [](HDC dc, int dx, int dy) { Ellipse(dc, 3 - dx, 5 - dy, 117 - dx, 91 - dy); }},
+      {"thick ellipse", 3, [](HDC dc, int dx, int dy) { Ellipse(dc, 3 - dx, 5 - dy, 117 - dx, 91 - dy); }},
+      {"round rect", 2, [](HDC dc, int dx, int dy) { RoundRect(dc, 3 - dx, 5 - dy, 117 - dx, 91 - dy, 40, 30); }},
+      {"polygon", 1,
+       [](HDC dc, int dx, int dy) {
+         POINT pts[3] = {{2 - dx, 90 - dy}, {60 - dx, 1 - dy}, {118 - dx, 80 - dy}};
+         Polygon(dc, pts, 3);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Surface whole(120, 96);
+    Surface part(40, 30);
+    for (Surface* s : {&whole, &part}) {
+      SelectObject(s->dc, CreatePen(PS_SOLID, c.PenWidth, kBlack));
+      SelectObject(s->dc, CreateSolidBrush(RGB(0, 0, 255)));
+    }
+    c.Draw(whole.dc, 0, 0);
+    c.Draw(part.dc, 50, 40);  // the window (50, 40)-(90, 70) of the whole shape
+    int differing = 0;
+    for (int y = 0; y < part.h; ++y)
+      for (int x = 0; x < part.w; ++x) differing += part.At(x, y) != whole.At(x + 50, y + 40);
+    EXPECT_EQ(differing, 0);
+    for (Surface* s : {&whole, &part}) {
+      DeleteObject(SelectObject(s->dc, GetStockObject(BLACK_PEN)));
+      DeleteObject(SelectObject(s->dc, GetStockObject(WHITE_BRUSH)));
+    }
+  }
+  // At the limits of window coordinates the shapes finish at once and fill the surface inside them.
+  Surface s(16, 16);
+  SelectObject(s.dc, GetStockObject(BLACK_BRUSH));
+  Ellipse(s.dc, -32767, -32767, 32767, 32767);
+  RoundRect(s.dc, -32767, -32767, 32767, 32767, 32767, 32767);
+  POINT pts[3] = {{-32767, 32767}, {0, -32767}, {32767, 32767}};
+  Polygon(s.dc, pts, 3);
+  EXPECT_EQ(s.Row(8, kBlack), std::string(16, '#'));
+}

@@ -114,6 +114,32 @@ TEST_F(Paint, PaintIsClippedToTheUpdateRegion) {
   EXPECT_EQ(headless::Pixel(nullptr, 30, 30), kRed);  // the screen shows the window's pixels
 }
 
+// A child far larger than its parent (a stored size at the window system's limit) is asked to paint only
+// the part that shows: callers that buffer their painting size the buffer by the paint rectangle.
+TEST_F(Paint, PaintRectangleCoversWhatShows) {
+  HWND p = Make("P", WS_POPUP | WS_VISIBLE, 10, 10, 100, 80);
+  HWND ch = Make("C", WS_CHILD | WS_VISIBLE, 20, 30, 32767, 32767, p);
+  std::vector<RECT> paints;
+  Painter("C", RGB(0, 0, 255), &paints);
+  Run();
+  ASSERT_EQ(paints.size(), 1u);
+  RECT shown{0, 0, 80, 50};
+  EXPECT_TRUE(EqualRect(&paints[0], &shown));
+  // The update region itself keeps what was invalidated; only the part that shows is painted.
+  paints.clear();
+  RECT far{1000, 1000, 2000, 2000}, both{70, 40, 2000, 2000};
+  InvalidateRect(ch, &both, FALSE);
+  InvalidateRect(ch, &far, FALSE);
+  RECT upd;
+  ASSERT_TRUE(GetUpdateRect(ch, &upd, FALSE));
+  EXPECT_TRUE(EqualRect(&upd, &both));
+  Run();
+  ASSERT_EQ(paints.size(), 1u);
+  RECT corner{70, 40, 80, 50};
+  EXPECT_TRUE(EqualRect(&paints[0], &corner));
+  EXPECT_EQ(headless::Pixel(p, 95, 75), kBlue);
+}
+
 TEST_F(Paint, ClipChildrenKeepsTheParentOffItsChildren) {
   struct Case {
     DWORD parentStyle;

@@ -255,10 +255,14 @@ TEST_F(X11BarsTest, ProgramMenusOpenedByAltAndByClicks) {
       {"help menu open by a click",
        [&] {
          if (!shown(help)) return false;
-         // The menu's frame has reached the screen.
+         // The menu's frame, in the flat style's border brush, has reached the screen.
          RECT r;
          GetWindowRect(help->ItemLinks()->BarControl()->Handle(), &r);
-         return peer_->Pixel(r.left, r.top + 5) == Rgb(GetSysColor(COLOR_BTNSHADOW));
+         TBitmap border;
+         border.SetSize(1, 1);
+         RECT one{0, 0, 1, 1};
+         FillRect(border.Canvas()->Handle(), &one, manager->FlatBrush(0));
+         return peer_->Pixel(r.left, r.top + 5) == (border.ScanLine(0)[0] & 0xFFFFFF);
        },
        [&] {
          TCustomdxBarControl* w = help->ItemLinks()->BarControl();

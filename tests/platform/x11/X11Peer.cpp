@@ -6,7 +6,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace x11peer {
 
@@ -64,9 +66,15 @@ void Peer::Release() {
 void Peer::Type(const char* text) {
   Display* d = D(display_);
   for (const char* c = text; *c; ++c) {
-    KeyCode kc = XKeysymToKeycode(d, static_cast<KeySym>(static_cast<unsigned char>(*c)));
+    const auto sym = static_cast<KeySym>(static_cast<unsigned char>(*c));
+    KeyCode kc = XKeysymToKeycode(d, sym);
+    // A character that is not the key's first symbol ("A", "_", ":") is typed with Shift held.
+    const bool shift = XkbKeycodeToKeysym(d, kc, 0, 0) != sym;
+    const KeyCode shiftKey = XKeysymToKeycode(d, XK_Shift_L);
+    if (shift) XTestFakeKeyEvent(d, shiftKey, True, 0);
     XTestFakeKeyEvent(d, kc, True, 0);
     XTestFakeKeyEvent(d, kc, False, 0);
+    if (shift) XTestFakeKeyEvent(d, shiftKey, False, 0);
   }
   XFlush(d);
 }

@@ -157,3 +157,23 @@ TEST_F(MenuDetachTest, DetachingBarOfTheMenusOwnToolbarStartsNoDrag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuDetachTest, QuitDuringTheDragEndsItAndIsKeptForTheProgramsLoop) {
+  OpenTools();
+  ASSERT_TRUE(MenuShown());
+  const POINT start = OnStrip();
+  headless::WhenIdle([&] { headless::MouseMove(start.x + 200, start.y + 200); });
+  headless::WhenIdle([] { PostQuitMessage(0); });
+  headless::MouseDown();
+  const bool quitKept = headless::RunUntilIdle();
+  EXPECT_TRUE(quitKept);
+  EXPECT_FALSE(BarShown());  // not dropped: the bar goes again
+  EXPECT_FALSE(Manager->Detaching());
+  EXPECT_EQ(GetCapture(), nullptr);
+  headless::MouseUp();
+  Idle();
+}
+
+}  // namespace

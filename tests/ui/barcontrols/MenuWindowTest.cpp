@@ -160,6 +160,24 @@ TEST_F(MenuWindowTest, ClickOutsideClosesTheMenuChain) {
   EXPECT_EQ(GetActiveBarControl(), nullptr);
 }
 
+TEST_F(MenuWindowTest, ClickOpensTheMenuAgainAfterEscapeTwiceWithThePointerResting) {
+  const POINT p = Centre(MainMenu, 0);
+  headless::Click(p.x, p.y);
+  Idle();
+  ASSERT_TRUE(Shown(File));
+  Press(VK_ESCAPE);  // the menu closes, the main menu keeps its selection
+  EXPECT_FALSE(Shown(File));
+  Press(VK_ESCAPE);  // menu mode ends
+  EXPECT_EQ(GetActiveBarControl(), nullptr);
+  // Within the double-click time the press comes as a double click: with no menu open it must act as a press.
+  headless::Click(p.x, p.y);  // the pointer never left the item
+  Idle();
+  EXPECT_TRUE(Shown(File));
+  headless::Click(p.x, p.y);
+  Idle();
+  EXPECT_FALSE(Shown(File));
+}
+
 TEST_F(MenuWindowTest, CollapsedRecentItemsMenuExpandsByCtrlDownAndByDownOnTheLastLine) {
   Manager->SetMenusShowRecentItemsFirst(true);
   File->ItemLinks()->Items(1)->SetMostRecentlyUsed(false);

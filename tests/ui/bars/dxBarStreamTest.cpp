@@ -2,9 +2,15 @@
 // defined properties ("DockControlHeights", the categories' "ItemsVisibles" and "Visibles", a group's
 // "Items"); a bar reset from the form's own resource; and damaged form streams.
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "../../support/MutationLoop.h"
 #include "BarsSupport.h"
+#include "forms/StdCtrls.h"
 #include "rtl/Filer.h"
+#include "rtl/IniFiles.h"
 #include "rtl/Resources.h"
 
 using namespace bars_test;
@@ -274,6 +280,64 @@ TEST_F(BarsStreamTest, ResetTakesTheBarBackToTheFormsDesign) {
   EXPECT_TRUE(tools->Visible());
   // Nothing of the design copy stays behind.
   EXPECT_EQ(BarManagerCount(), 1);
+}
+
+TEST_F(BarsStreamTest, DesignCopyKeepsOneOnRow) {
+  TBarsStreamForm* form = Load();
+  FreeingPtr<TCustomForm> copy(ManagerOf(form)->LoadDesignCopy());
+  ASSERT_TRUE(copy);
+  TdxBarManager* twin = ManagerOf(copy.get());
+  ASSERT_TRUE(twin && twin->Bars()->Count() == 2);
+  // The property merely begins like an event assignment: it must not be dropped.
+  EXPECT_TRUE(twin->Bars()->Items(1)->OneOnRow());
+  EXPECT_EQ(twin->Bars()->Items(1)->Row(), 1);
+}
+
+TEST_F(BarsStreamTest, ResetUsageDataAsksAndTakesTheDesignedUsage) {
+  TBarsStreamForm* form = Load();
+  TdxBarManager* m = ManagerOf(form);
+  TdxBarItemLink* two = m->Bars()->Items(1)->ItemLinks()->Items(1);
+  two->SetMostRecentlyUsed(false);
+  Application->SetTitle("Vorn");
+  String text, title;
+  headless::WhenIdle([&] {
+    HWND box = headless::ActiveWindow();
+    char buffer[512] = {};
+    GetWindowText(box, buffer, sizeof(buffer));
+    title = buffer;
+    if (auto* dialog = dynamic_cast<TCustomForm*>(FindControl(box)))
+      if (auto* label = dynamic_cast<TLabel*>(dialog->FindComponent("Message"))) text = label->Caption();
+    EXPECT_TRUE(headless::ClickButton(box, "Нет"));
+  });
+  m->ResetUsageData();
+  EXPECT_EQ(title, "Vorn");
+  EXPECT_EQ(text, "This will delete the record of the commands you've used in this application and restore the default "
+                  "set of visible commands to the menus and toolbars. It will not undo any explicit customizations.   "
+                  "Are you sure you want to proceed?");
+  EXPECT_FALSE(two->MostRecentlyUsed());
+  headless::WhenIdle([] { EXPECT_TRUE(headless::ClickButton(headless::ActiveWindow(), "Да")); });
+  m->ResetUsageData();
+  EXPECT_TRUE(two->MostRecentlyUsed());
+  EXPECT_EQ(BarManagerCount(), 1);
+}
+
+TEST_F(BarsStreamTest, DestroyedFormStoresTheLayoutWhenAskedTo) {
+  TBarsStreamForm* form = Load();
+  TdxBarManager* m = ManagerOf(form);
+  char tmpl[] = "/tmp/vorn-barlayout-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string file = std::string(tmpl) + "/bars.ini";
+  m->SetIniFileName(file);
+  m->SetStoreInIniFile(true);
+  form->Free();
+  Idle();
+  {
+    TMemIniFile ini(file);
+    EXPECT_EQ(ini.ReadInteger("fmBars.dxBarManager1.Main", "BarCount", -1), 2);
+    EXPECT_EQ(ini.ReadString("fmBars.dxBarManager1.Bar1", "Caption", ""), "Tools");
+    EXPECT_EQ(ini.ReadString("fmBars.dxBarManager1.Bar1.ItemLink1", "ItemName", ""), "bbTwo");
+  }
+  std::filesystem::remove_all(tmpl);
 }
 
 TEST_F(BarsStreamTest, ConfirmAndResetAsksFirst) {

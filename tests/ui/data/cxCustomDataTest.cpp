@@ -4,6 +4,7 @@
 #include <random>
 
 #include "DataControllerSupport.h"
+#include "rtl/Assert.h"
 
 namespace {
 
@@ -421,4 +422,26 @@ TEST_F(Controller, FilteredRecordCountAndTheProviderLock) {
   EXPECT_TRUE(DC->IsProviderLocked());
   DC->EndProviderUpdate();
   EXPECT_FALSE(DC->IsProviderLocked());
+}
+
+// ---- the controller's own checks of its record buffers and rows -----------------------------------------------
+
+using ControllerDeathTest = Controller;
+
+TEST_F(ControllerDeathTest, ABufferPastTheStorageOrARowPastTheRecordListStops) {
+  if (!VORN_ASSERTIONS_ON) GTEST_SKIP() << "assertions are part of the sanitizer build";
+  // Record data goes between buffers the storage has: a record past the last, or an internal copy never made.
+  EXPECT_DEATH(DC->CopyRecordData(0, 3), "assertion failed");
+  EXPECT_DEATH(DC->CopyRecordData(-1, 0), "assertion failed");
+  // A group whose first record lies past the record list: its rows would read past the list.
+  DC->Groups()->ChangeGrouping(1, 0);
+  DC->Groups()->FullExpand();
+  TcxRowInfo first = DC->GetRowInfo(1);
+  EXPECT_EQ(first.Level, 1);
+  EXPECT_DEATH(
+      {
+        DC->DataControllerInfo()->DataGroups()->Items(0).FirstIndex = 1000;
+        DC->GetRowInfo(1);
+      },
+      "assertion failed");
 }

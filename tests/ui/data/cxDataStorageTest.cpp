@@ -368,3 +368,56 @@ TEST_F(StorageFixture, ValueFlagsArePackedBitsThatMoveWithTheirCells) {
   // The internal record is still in use: the next one made is another.
   EXPECT_NE(Storage->NewInternalRecord(), internal);
 }
+
+// Records inserted and removed anywhere in a large storage (the record list is kept in pieces of a few
+// thousand) keep every other record's value in order, as a plain array of them would.
+TEST_F(StorageFixture, InsertsAndRemovalsAnywhereKeepTheOrderOfTheRest) {
+  TcxValueDef* a = Storage->MainDefs()->Add(TcxIntegerValueType::StaticClass(), true, false, nullptr);
+  std::vector<int32_t> expected;
+  for (int32_t r = 0; r < 20000; ++r) {
+    Storage->PutRecordValue(Storage->AddRecord(), a, r);
+    expected.push_back(r);
+  }
+  // Places on both sides of the boundaries between pieces, the first and the last.
+  const int32_t places[] = {0, 1, 8191, 8192, 8193, 16383, 16384, 12345, 19999, 20000};
+  int32_t next = 100000;
+  for (const int32_t at : places) {
+    const int32_t clamped = std::min(at, Storage->RecordCount());
+    Storage->PutRecordValue(Storage->InsertEmptyRecord(clamped), a, next);
+    expected.insert(expected.begin() + clamped, next++);
+  }
+  for (const int32_t at : places) {
+    const int32_t clamped = std::min(at, Storage->RecordCount() - 1);
+    Storage->RemoveRecord(clamped);
+    expected.erase(expected.begin() + clamped);
+    Storage->RemoveRecord(0);
+    expected.erase(expected.begin());
+  }
+  ASSERT_EQ(Storage->RecordCount(), static_cast<int32_t>(expected.size()));
+  for (int32_t r = 0; r < Storage->RecordCount(); ++r)
+    ASSERT_EQ(Storage->RecordValue(r, a).AsInteger(), expected[static_cast<size_t>(r)]) << "record " << r;
+  EXPECT_THROW(Storage->BufferOf(Storage->RecordCount()), std::out_of_range);
+  // A record with no buffer yet reads null wherever it was inserted.
+  Storage->InsertEmptyRecord(8192);
+  EXPECT_TRUE(VarIsNull(Storage->RecordValue(8192, a)));
+  EXPECT_EQ(Storage->RecordValue(8193, a).AsInteger(), expected[8192]);
+}
+
+// Records longer than the first blocks of the record heap (a block holds at least two of them) keep
+// their values, wherever the blocks and handles fall.
+TEST_F(StorageFixture, LongRecordsKeepTheirValuesAcrossBlocks) {
+  std::vector<TcxValueDef*> defs;
+  for (int32_t i = 0; i < 1500; ++i) defs.push_back(Storage->MainDefs()->Add(TcxIntegerValueType::StaticClass(), true, false, nullptr));
+  ASSERT_GT(Storage->MainDefs()->RecordLength(), 4096);
+  for (int32_t r = 0; r < 40; ++r) {
+    Storage->AddRecord();
+    for (int32_t i = 0; i < 1500; i += 499) Storage->PutRecordValue(r, defs[static_cast<size_t>(i)], r * 10000 + i);
+  }
+  Storage->RemoveRecord(3);
+  Storage->PutRecordValue(Storage->AddRecord(), defs[0], -1);
+  for (int32_t r = 0; r < 39; ++r)
+    for (int32_t i = 0; i < 1500; i += 499)
+      ASSERT_EQ(Storage->RecordValue(r, defs[static_cast<size_t>(i)]).AsInteger(), (r < 3 ? r : r + 1) * 10000 + i);
+  EXPECT_EQ(Storage->RecordValue(39, defs[0]).AsInteger(), -1);
+  EXPECT_TRUE(VarIsNull(Storage->RecordValue(39, defs[499])));
+}

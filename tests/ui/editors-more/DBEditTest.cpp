@@ -10,6 +10,7 @@
 #include "EditorScreen.h"
 #include "db/DB.h"
 #include "memdata/dxmdaset.h"
+#include "rtl/Filer.h"
 #include "ui/editors-more/cxDBEdit.h"
 #include "winapi/Headless.h"
 
@@ -344,6 +345,50 @@ TEST_F(DBEditTest, DefaultsComeFromTheBoundField) {
   EXPECT_FALSE(p->GetDefaultCanModify());
   EXPECT_EQ(p->GetDefaultBlobKind(), 0);
   EXPECT_TRUE(p->IsDataBound());
+}
+
+TEST_F(DBEditTest, EditorAndDataSourceMayGoInEitherOrder) {
+  auto* name = Make<TcxDBTextEdit>("NAME", 10);
+  auto* box = Make<TcxDBCheckBox>("FLAG", 40);
+  name->Free();  // the data source stays and keeps working
+  Data->Edit();
+  Data->FieldByName("NAME")->SetAsString("После");
+  Data->Post();
+  EXPECT_EQ(Source->DataLinkCount(), 1);
+  Source->Free();  // the editor stays, without data
+  Idle();
+  EXPECT_EQ(box->DataBinding()->DataSource(), nullptr);
+  EXPECT_EQ(box->DataBinding()->Field(), nullptr);
+  EXPECT_TRUE(VarIsNull(box->EditValue()));
+  Source = nullptr;
+}
+
+TEST_F(DBEditTest, TheFieldNameAndTheCheckValuesGoThroughTheFormText) {
+  auto* box = Make<TcxDBCheckBox>("FLAG", 10);
+  box->SetName("cbFlag");
+  box->Properties()->SetValueChecked(Variant(String("T")));
+  box->Properties()->SetImmediatePost(true);
+  const String written = ComponentToText(box);
+  EXPECT_NE(written.find("DataBinding.DataField = 'FLAG'"), String::npos) << written;
+  EXPECT_NE(written.find("Properties.ImmediatePost = True"), String::npos) << written;
+  const String text =
+      "object cbCopy: TcxDBCheckBox\r\n"
+      "  Caption = 'Сетевая БД'\r\n"
+      "  DataBinding.DataField = 'FLAG'\r\n"
+      "  Properties.ImmediatePost = True\r\n"
+      "  Properties.ValueChecked = 'T'\r\n"
+      "  Properties.ValueUnchecked = 'F'\r\n"
+      "end\r\n";
+  auto* copy = New<TcxDBCheckBox>(Form);
+  ReadComponentFromText(text, copy);
+  copy->SetParent(Form);
+  copy->DataBinding()->SetDataSource(Source);
+  Idle();
+  EXPECT_EQ(copy->DataBinding()->DataField(), "FLAG");
+  EXPECT_EQ(VarToStr(copy->Properties()->ValueChecked()), "T");
+  EXPECT_EQ(VarToStr(copy->Properties()->ValueUnchecked()), "F");
+  EXPECT_TRUE(copy->Properties()->ImmediatePost());
+  EXPECT_EQ(copy->State(), cbsChecked);  // the first row holds 'T'
 }
 
 TEST_F(DBEditTest, PictureOfTheDBEditors) {

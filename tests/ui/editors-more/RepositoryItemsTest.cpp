@@ -5,6 +5,7 @@
 #include "UnitsEnvironment.h"
 #include "db/DB.h"
 #include "winapi/Headless.h"
+#include "rtl/ClassRegistry.h"
 #include "rtl/Units.h"
 #include "ui/editors-more/cxEditRepositoryItems.h"
 
@@ -149,4 +150,19 @@ TEST_F(RepositoryItemsTest, RegistryOrderVersionsAndListeners) {
   registry->Free();
   EXPECT_EQ(a->ListenerCount(), 0);
   a->Free();
+}
+
+TEST_F(RepositoryItemsTest, HyperLinkAndRadioGroupItemsHoldTheirProperties) {
+  auto* repository = New<TcxEditRepository>(nullptr);
+  for (const char* name : {"TcxEditRepositoryHyperLinkItem", "TcxEditRepositoryRadioGroupItem"}) {
+    TClass itemClass = GetClass(name);
+    ASSERT_NE(itemClass, nullptr) << name;
+    TcxEditRepositoryItem* item = repository->CreateItem(itemClass);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->Properties()->InheritsFrom(String(name) == "TcxEditRepositoryHyperLinkItem"
+                                                     ? TcxHyperLinkEditProperties::StaticClass()
+                                                     : TcxRadioGroupProperties::StaticClass()))
+        << name;
+  }
+  repository->Free();
 }

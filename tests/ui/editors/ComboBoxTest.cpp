@@ -234,6 +234,29 @@ TEST_F(ComboBoxTest, ItemHeightAndOnMeasureItemGiveTheRowHeights) {
   EXPECT_EQ(Row(combo), List(combo)->ItemRect(6).bottom - List(combo)->ItemRect(6).top);
 }
 
+// Row heights are window sizes: a stored or measured height at the top of the integer range is cut to
+// MaxWindowCoord, and the heights of many rows add up without overflowing.
+TEST_F(ComboBoxTest, HugeRowHeightsAreCutToTheWindowRange) {
+  TcxComboBox* combo = Make(20);
+  TcxComboBoxProperties* p = combo->Properties();
+  p->SetItemHeight(INT32_MAX);
+  EXPECT_EQ(MaxWindowCoord, p->ItemHeight());
+  Key(VK_F4);
+  ASSERT_TRUE(combo->HasPopupWindow());
+  EXPECT_EQ(MaxWindowCoord, List(combo)->GetHeightForItems(8));
+  EXPECT_LE(List(combo)->Height(), MaxWindowCoord);
+  Key(VK_ESCAPE);
+  p->SetItemHeight(0);
+  p->OnMeasureItem = TcxEditMeasureItemEvent(
+      [](TcxCustomComboBox*, int32_t, TcxCanvas*, int32_t& AHeight) { AHeight = INT32_MAX; });
+  Key(VK_F4);
+  ASSERT_TRUE(combo->HasPopupWindow());
+  EXPECT_EQ(MaxWindowCoord, List(combo)->GetItemHeight(0));
+  EXPECT_EQ(MaxWindowCoord, List(combo)->GetHeightForItems(20));
+  EXPECT_LE(List(combo)->Height(), MaxWindowCoord);
+  Key(VK_ESCAPE);
+}
+
 TEST_F(ComboBoxTest, ResizingTheListSnapsToWholeRows) {
   TcxComboBox* combo = Make(20);
   combo->Properties()->SetDropDownSizeable(true);

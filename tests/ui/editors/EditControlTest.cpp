@@ -1,6 +1,7 @@
 #include "UnitsEnvironment.h"
 #include "EditControlSupport.h"
 #include "forms/ExtCtrls.h"
+#include "rtl/Assert.h"
 #include "rtl/Filer.h"
 #include "rtl/TypInfo.h"
 
@@ -866,4 +867,25 @@ TEST_F(EdCtlTest, InnerEditIsMadeHookedUpAndFollowsTheEditor) {
   Idle();
   edit->Free();
   Idle();
+}
+
+// ---- the edit state's own checks ------------------------------------------------------------------------------
+
+// Saves and restores of the modified state come in pairs: a restore without its save stops the checked build.
+using EdCtlDeathTest = EdCtlTest;
+
+TEST_F(EdCtlDeathTest, ARestoreOfTheModifiedStateWithoutItsSaveStops) {
+  if (!VORN_ASSERTIONS_ON) GTEST_SKIP() << "assertions are part of the sanitizer build";
+  EXPECT_DEATH(Edit->RestoreModified(), "assertion failed");
+  // Nested pairs give each bracket its own state back.
+  Edit->SetModified(false);
+  Edit->SaveModified();
+  Edit->SetModifiedAfterEnter(true);
+  Edit->SaveModified();
+  Edit->SetModified(false);
+  Edit->RestoreModified();
+  EXPECT_TRUE(Edit->ModifiedAfterEnter());
+  Edit->RestoreModified();
+  EXPECT_FALSE(Edit->Modified());
+  EXPECT_DEATH(Edit->RestoreModified(), "assertion failed");
 }

@@ -1,6 +1,9 @@
 #include "cxContainerTestSupport.h"
 
 #include "forms/StdCtrls.h"
+#include "rtl/Assert.h"
+#include "rtl/ObjLinks.h"
+#include "ui/editors/detail/cxContainerState.h"
 
 using namespace cxcontainer_test;
 
@@ -339,3 +342,36 @@ TEST_F(cxPopupTest, ShrinksIntoTheWorkArea) {
 }
 
 }  // namespace
+
+// A popup that its own closing handler frees, closed by the posted close-up message: nothing of it is
+// touched after the handler (the sanitizer build reports any write to the freed window).
+TEST_F(cxPopupTest, APopupFreedByItsClosingHandlerIsLeftAlone) {
+  TEscPopup* doomed = MakePopup<TEscPopup>();
+  Made.pop_back();
+  doomed->OnClosed = TNotifyEvent([doomed](TObject*) { doomed->Free(); });
+  TObjectLink<TcxCustomPopupWindow> alive(doomed);
+  doomed->Popup(nullptr);
+  Idle();
+  ASSERT_TRUE(Shown(doomed));
+  PostCloseUp(doomed);
+  Idle();
+  EXPECT_FALSE(alive);
+  EXPECT_TRUE(cxShownPopups().empty());
+}
+
+// The hook state's own checks.
+using cxPopupDeathTest = cxPopupTest;
+
+TEST_F(cxPopupDeathTest, HooksInstalledTwiceOrMissingAtAPopupStop) {
+  if (!VORN_ASSERTIONS_ON) GTEST_SKIP() << "assertions are part of the sanitizer build";
+  // A second set would chain every hook twice.
+  EXPECT_DEATH(cx_container_detail::InstallPopupHooks(), "assertion failed");
+  // Without the hooks a popup that keeps no focus would never close on a click elsewhere.
+  EXPECT_DEATH(
+      {
+        cx_container_detail::RemovePopupHooks();
+        Popup->Popup(nullptr);
+      },
+      "assertion failed");
+  EXPECT_TRUE(cxPopupHooksInstalled());
+}

@@ -13,6 +13,8 @@
 #include "dbaccess/pZAZDataInfo.h"
 #include "memdata/dxmdaset.h"
 #include "rtl/ClassRegistry.h"
+#include "rtl/Filer.h"
+#include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
 #include "ui/editors-more/cxCheckBox.h"
@@ -69,7 +71,7 @@ protected:
   }
   std::vector<String> Texts(TcxGridDBColumn* AColumn) {
     std::vector<String> r;
-    TcxCustomDataController* dc = View->DataController();
+    TcxCustomDataController* dc = AColumn->GridView()->DataController();
     for (int32_t row = 0; row < dc->GetRowCount(); ++row)
       r.push_back(dc->GetDisplayText(dc->GetRowInfo(row).RecordIndex, AColumn->Index()));
     return r;
@@ -180,6 +182,183 @@ TEST_F(DBTableViewMem, AssigningABindingCopiesTheFieldName) {
   b->SetDataBinding(a->DataBinding());
   EXPECT_EQ(b->DataBinding()->FieldName(), String("NAME"));
   EXPECT_TRUE(b->DataBinding()->IsValueTypeStored() == false);
+}
+
+// A grid of the kind the program's windows hold: a check column that posts at once and a sorted file name.
+constexpr const char* kFileGridForm = R"(object Form: TForm
+  Left = 0
+  Top = 0
+  Width = 300
+  Height = 200
+  object gFiles: TcxGrid
+    Left = 0
+    Top = 0
+    Width = 300
+    Height = 200
+    Align = alClient
+    object gFilesT: TcxGridDBTableView
+      DataController.Options = [dcoAssignGroupingValues, dcoAssignMasterDetailKeys, dcoSaveExpanding, dcoImmediatePost]
+      OptionsData.Deleting = False
+      OptionsView.ColumnAutoWidth = True
+      OptionsView.GroupByBox = False
+      object gFilesTcheck: TcxGridDBColumn
+        Caption = ''
+        DataBinding.FieldName = 'DONE'
+        PropertiesClassName = 'TcxCheckBoxProperties'
+        Properties.ImmediatePost = True
+        Options.Filtering = False
+        Width = 24
+      end
+      object gFilesTname: TcxGridDBColumn
+        Caption = 'Файл базы данных'
+        DataBinding.FieldName = 'NAME'
+        Options.Editing = False
+        SortIndex = 0
+        SortOrder = soDescending
+      end
+    end
+    object gFilesL: TcxGridLevel
+      GridView = gFilesT
+    end
+  end
+end
+)";
+
+TEST_F(DBTableViewMem, AFormTextMakesTheGridItsViewAndBoundColumns) {
+  auto* form = New<TForm>(Form, 0);
+  TStringStream stream(ObjectTextToBinary(String(kFileGridForm)));
+  ReadComponentFromStream(&stream, form);
+  auto* view = dynamic_cast<TcxGridDBTableView*>(form->FindComponent("gFilesT"));
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->ItemCount(), 2);
+  EXPECT_TRUE(view->DataController()->Options().Contains(dcoImmediatePost));
+  TcxGridDBColumn* check = view->Columns(0);
+  EXPECT_EQ(check->DataBinding()->FieldName(), String("DONE"));
+  auto* props = dynamic_cast<TcxCheckBoxProperties*>(check->Properties());
+  ASSERT_NE(props, nullptr);
+  EXPECT_TRUE(props->ImmediatePost());
+  EXPECT_EQ(view->Columns(1)->Caption(), String("Файл базы данных"));
+  EXPECT_EQ(view->Columns(1)->SortIndex(), 0);
+  view->DataController()->SetDataSource(Source);
+  Idle();
+  EXPECT_EQ(Texts(view->Columns(1)), (std::vector<String>{"n5", "n4", "n3", "n2", "n1"})) << "sorted by the column";
+}
+
+TEST_F(DBTableViewMem, AColumnThatFailsToReadLeavesNoPendingSortBehind) {
+  // The sorted column reads its sort index, then fails on an unknown property: the reader frees it while
+  // the view is still loading.
+  String text = kFileGridForm;
+  const String sorted = "        SortOrder = soDescending\n";
+  text.insert(text.find(sorted) + sorted.size(), "        NoSuchProperty = 1\n");
+  auto* form = New<TForm>(Form, 0);
+  TStringStream stream(ObjectTextToBinary(text));
+  // The view ends its loading (applying the sort indexes it collected) after the column is gone.
+  EXPECT_THROW(ReadComponentFromStream(&stream, form), EReadError);
+  EXPECT_EQ(form->FindComponent("gFilesT"), nullptr) << "what was read is freed";
+}
+
+// ---- grid mode: a window of the rows that fit, moved at its edges -----------------------------------------------
+
+class DBTableViewMemGridMode : public DBTableViewMem {
+protected:
+  void SetUp() override {
+    DBTableViewMem::SetUp();
+    for (int i = 6; i <= 100; ++i) {
+      Data->Append();
+      Data->FieldByName("ID")->SetAsInteger(i);
+      Data->Post();
+    }
+    Data->First();
+    View->DataController()->SetDataSource(nullptr);
+    Id = Bind("ID");
+    View->DataController()->DataModeController()->SetGridMode(true);
+    View->DataController()->SetDataSource(Source);
+    Idle();
+    Advance(20);
+  }
+  TcxCustomGridTableController* Controller() { return static_cast<TcxCustomGridTableController*>(View->Controller()); }
+  int32_t Window() { return View->DataController()->GetRecordCount(); }
+  int32_t CurrentId() { return Data->FieldByName("ID")->AsInteger(); }
+  // The ID shown in the window's row.
+  int32_t RowId(int32_t ARow) { return View->DataController()->GetValue(ARow, Id->Index()).AsInteger(); }
+
+  TcxGridDBColumn* Id = nullptr;
+};
+
+TEST_F(DBTableViewMemGridMode, FocusMovesPastTheWindowsEdgesMoveTheWindowByOneRecord) {
+  const int32_t window = Window();
+  ASSERT_GT(window, 3);
+  ASSERT_LT(window, 30) << "only the rows that fit are loaded";
+  Controller()->FocusFirstRecord();
+  EXPECT_EQ(CurrentId(), 1);
+  for (int32_t i = 1; i < window; ++i) Controller()->GoToNext(false, false);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), window - 1);
+  EXPECT_EQ(RowId(0), 1);
+  EXPECT_FALSE(Controller()->IsFinish()) << "the dataset goes on past the window";
+  EXPECT_EQ(RowId(0), 1) << "asking does not move the window";
+  Controller()->GoToNext(false, false);
+  EXPECT_EQ(Window(), window);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), window - 1);
+  EXPECT_EQ(CurrentId(), window + 1);
+  EXPECT_EQ(RowId(0), 2) << "the window moved by one record";
+  // Back up to the window's first row, then one more: the window moves back.
+  for (int32_t i = 1; i < window; ++i) Controller()->GoToPrev(false, false);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 0);
+  EXPECT_EQ(CurrentId(), 2);
+  EXPECT_FALSE(Controller()->IsStart());
+  Controller()->GoToPrev(false, false);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 0);
+  EXPECT_EQ(CurrentId(), 1);
+  EXPECT_EQ(RowId(0), 1);
+  // The dataset learns that it is at its beginning only from a step that finds nothing before it.
+  Controller()->GoToPrev(false, false);
+  EXPECT_EQ(CurrentId(), 1) << "the dataset's first record stays focused";
+  EXPECT_EQ(RowId(0), 1);
+  EXPECT_TRUE(Controller()->IsStart());
+}
+
+TEST_F(DBTableViewMemGridMode, FirstAndLastGoToTheDataSetsEndsNotTheWindows) {
+  Controller()->FocusLastRecord();
+  EXPECT_EQ(CurrentId(), 100);
+  EXPECT_TRUE(Controller()->IsFinish());
+  EXPECT_EQ(RowId(Window() - 1), 100);
+  Controller()->GoToNext(false, false);
+  EXPECT_EQ(CurrentId(), 100);
+  Controller()->FocusFirstRecord();
+  EXPECT_EQ(CurrentId(), 1);
+  EXPECT_EQ(RowId(0), 1);
+}
+
+TEST_F(DBTableViewMemGridMode, ATopRecordOutsideTheWindowMovesTheDataSet) {
+  // The cases run one after another over the same window: (top asked, first ID shown after it).
+  struct Case {
+    int32_t Top;
+    int32_t FirstId;
+  };
+  const int32_t window = Window();
+  const Case cases[] = {{5, 6}, {3, 9}, {-2, 7}, {-100, 1}, {1000, 100 - window + 1}};
+  for (const Case& c : cases) {
+    Controller()->SetTopRecordIndex(c.Top);
+    Idle();
+    EXPECT_EQ(Controller()->TopRecordIndex(), 0) << c.Top;
+    EXPECT_EQ(RowId(0), c.FirstId) << c.Top;
+    EXPECT_EQ(Window(), window) << c.Top;
+  }
+}
+
+TEST_F(DBTableViewMemGridMode, ATallerViewWidensTheWindowOnceTheLayoutHasSettled) {
+  const int32_t window = Window();
+  Grid->SetBounds(Grid->Left(), Grid->Top(), 400, 400);
+  Idle();
+  EXPECT_EQ(Window(), window) << "the window follows only once the layout has settled";
+  // The site's resize deferral and then the window's check run on timers (the system's shortest: 10 ms).
+  Advance(30);
+  EXPECT_FALSE(Controller()->IsGridModeBufferCountUpdatePending()) << "the timer lives only until it fires";
+  EXPECT_GT(Window(), window);
+  // Without a change of size nothing is scheduled.
+  View->Changed(vcLayout);
+  Idle();
+  EXPECT_FALSE(Controller()->IsGridModeBufferCountUpdatePending());
 }
 
 // ---- over an SQL dataset on the embedded engine -------------------------------------------------------------------
@@ -348,6 +527,7 @@ TEST_F(DBTableViewGridMode, TheWindowHoldsTheRowsThatFitAndTheScrollBarStandsFor
   View->DataController()->DataModeController()->SetGridMode(true);
   View->DataController()->SetDataSource(Source);
   Idle();
+  Advance(20);
   TcxGridDBDataController* dc = View->DataController();
   auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
   const int32_t rowHeight = info->RowsViewInfo()->DataRowHeight();
@@ -374,6 +554,7 @@ TEST_F(DBTableViewGridMode, TheWindowHoldsTheRowsThatFitAndTheScrollBarStandsFor
   // A taller grid widens the window.
   Grid->SetBounds(10, 10, 400, 380);
   Idle();
+  Advance(20);
   EXPECT_GT(dc->GetRecordCount(), fit);
 }
 

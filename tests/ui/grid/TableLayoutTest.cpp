@@ -147,6 +147,16 @@ TEST_F(TableLayoutTest, PartsStackAroundTheRowsAndTheIndicatorStandsLeftOfThem) 
   EXPECT_EQ(headerHit->Column(), View->Columns(1));
   EXPECT_EQ(headerHit->ColumnContainerKind(), ccHeader);
 
+  // The sizing band straddles each header cell's right edge, also past the last one.
+  const RECT h0 = header->Items(0)->Bounds();
+  auto* edge = dynamic_cast<TcxGridColumnHeaderHorzSizingEdgeHitTest*>(info->GetHitTest(POINT{h0.right + 2, h0.top + 5}));
+  ASSERT_NE(edge, nullptr);
+  EXPECT_EQ(edge->Column(), View->Columns(0));
+  EXPECT_EQ(edge->GetCursor(), crcxGridHorzSize);
+  EXPECT_EQ(HitCode(POINT{h0.right - 6, h0.top + 5}), htColumnHeader);
+  const RECT h2 = header->Items(2)->Bounds();
+  EXPECT_EQ(HitCode(POINT{h2.right + 2, h2.top + 5}), htColumnHeaderHorzSizingEdge);
+
   // The indicator shows the arrow beside the focused row only.
   Controller()->SetFocusedRecordIndex(2);
   Idle();
@@ -172,6 +182,24 @@ TEST_F(TableLayoutTest, HiddenPartsTakeNoRoomAndAutoWidthFillsTheClientWidth) {
   EXPECT_EQ(row->Cells(2)->Bounds().right, client.right);
   EXPECT_GT(row->Cells(0)->GetWidth(), row->Cells(1)->GetWidth()) << "in proportion to the widths";
   EXPECT_EQ(HitCode(POINT{client.left + 3, client.top + 3}), htCell);
+}
+
+TEST_F(TableLayoutTest, GridLinesFollowTheOptionAndNoneLeavesTheCellsUnlined) {
+  FillRows(3);
+  struct {
+    TcxGridLines Lines;
+    bool Right, Bottom;
+  } cases[] = {{glBoth, true, true}, {glVertical, true, false}, {glHorizontal, false, true}, {glNone, false, false}};
+  for (const auto& c : cases) {
+    View->OptionsView()->SetGridLines(c.Lines);
+    Idle();
+    const RECT cell = Info()->RowsViewInfo()->DataRows(1)->Cells(0)->Bounds();
+    const uint32_t line = Rgb(Info()->GetGridLineColor());
+    UpdateWindow(Site());
+    Idle();
+    EXPECT_EQ(headless::Pixel(Site(), cell.right - 1, cell.top + 3) == line, c.Right) << c.Lines;
+    EXPECT_EQ(headless::Pixel(Site(), cell.left + 40, cell.bottom - 1) == line, c.Bottom) << c.Lines;
+  }
 }
 
 // ---- grouping -----------------------------------------------------------------------------------------------------
@@ -274,6 +302,14 @@ TEST_F(TableLayoutTest, HorizontalScrollingMovesHeaderAndRowsButNotTheGroupByBox
   EXPECT_EQ(info->HeaderViewInfo()->Bounds().left, client.left - 50);
   EXPECT_EQ(info->RowsViewInfo()->DataRows(0)->Cells(0)->Bounds().left, client.left - 50);
   EXPECT_EQ(info->GroupByBoxViewInfo()->Bounds().left, info->BaseClientBounds().left);
+  // Narrower columns pull the scroll position back to the new end.
+  for (int32_t i = 0; i < 3; ++i) View->Columns(i)->SetWidth(120);
+  Idle();
+  EXPECT_EQ(controller->LeftPos(), 0);
+  EXPECT_EQ(Info()->HeaderViewInfo()->Bounds().left, client.left);
+  for (int32_t i = 0; i < 3; ++i) View->Columns(i)->SetWidth(200);
+  controller->SetLeftPos(50);
+  Idle();
   // Right with the focus on the last cell scrolls by 10 pixels.
   controller->FocusFirstRecord();
   controller->SetFocusedItem(View->Columns(2));
@@ -289,6 +325,10 @@ TEST_F(TableLayoutTest, AClickOnAHeaderSortsAndADragDoesNot) {
   FillRows(12);
   TcxGridColumnHeaderViewInfo* cell = Info()->HeaderViewInfo()->Items(0);
   const POINT p = Center(cell->Bounds());
+  // Under the mouse the header turns hot; it shows so only where the look tracks headers.
+  Controller()->MouseMove({}, p.x, p.y);
+  EXPECT_EQ(cell->State(), gcsHot);
+  EXPECT_EQ(cell->PaintState(), View->LookAndFeelPainter()->HeaderHotTracking() ? cxbsHot : cxbsNormal);
   Controller()->MouseDown(mbLeft, {}, p.x, p.y);
   EXPECT_EQ(Controller()->PressedColumn(), View->Columns(0));
   EXPECT_EQ(Info()->HeaderViewInfo()->Items(0)->PaintState(), cxbsPressed);
@@ -309,6 +349,10 @@ TEST_F(TableLayoutTest, AClickOnAHeaderSortsAndADragDoesNot) {
   Controller()->MouseUp(mbLeft, {}, p.x + 30, p.y);
   Idle();
   EXPECT_EQ(View->Columns(0)->SortOrder(), soDescending);
+  // A click on the sizing band between two headers does not sort.
+  const RECT h1 = Info()->HeaderViewInfo()->Items(1)->Bounds();
+  Click(POINT{h1.right + 1, h1.top + 4});
+  EXPECT_EQ(View->Columns(1)->SortOrder(), soNone);
   // Shift adds a column, Ctrl removes it.
   Click(Center(Info()->HeaderViewInfo()->Items(2)->Bounds()), TShiftState{ssShift});
   EXPECT_EQ(View->Columns(0)->SortOrder(), soDescending);
@@ -350,6 +394,37 @@ TEST_F(TableLayoutTest, FooterCellsShowTheFooterSummariesUnderTheirColumns) {
   EXPECT_EQ(HitCode(Center(cell->Bounds())), htFooterCell);
 }
 
+// ---- preview -------------------------------------------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, APreviewLineRunsUnderTheCellsOfEachRow) {
+  FillRows(3);
+  View->DataController()->SetValue(1, 2, String("a folder name long enough to wrap over more than one line of the preview band"));
+  TcxGridPreview* preview = View->Preview();
+  preview->SetColumn(View->Columns(2));
+  preview->SetVisible(true);
+  preview->SetAutoHeight(false);
+  preview->SetMaxLineCount(2);
+  Idle();
+  TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();
+  TcxGridDataRowViewInfo* row = rows->DataRows(0);
+  ASSERT_NE(row->Preview(), nullptr);
+  const int32_t line = Info()->GetFontHeight(row->Preview()->Params().Font);
+  EXPECT_EQ(row->Preview()->GetHeight(), 2 * line + 4 + 1) << "two lines, the offsets and the grid line";
+  EXPECT_EQ(row->GetHeight(), rows->DataRowHeight() + row->Preview()->GetHeight());
+  EXPECT_EQ(row->Preview()->Bounds().top, row->Cells(0)->Bounds().bottom);
+  EXPECT_EQ(row->Preview()->Bounds().right, row->Bounds().right);
+  EXPECT_EQ(row->Preview()->TextAreaBounds().left, row->Preview()->Bounds().left + preview->LeftIndent() - 2 + 2);
+  EXPECT_EQ(row->Preview()->Text(), String("Oslo"));
+  EXPECT_EQ(HitCode(Center(row->Preview()->Bounds())), htPreview);
+  // With automatic heights a short text takes one line and a long one wraps, up to MaxLineCount.
+  preview->SetAutoHeight(true);
+  Idle();
+  rows = Info()->RowsViewInfo();
+  EXPECT_EQ(rows->DataRows(0)->Preview()->GetHeight(), line + 4 + 1);
+  EXPECT_EQ(rows->DataRows(1)->Preview()->GetHeight(), 2 * line + 4 + 1);
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-preview.png").c_str()));
+}
+
 // ---- the new-item row ------------------------------------------------------------------------------------------------
 
 TEST_F(TableLayoutTest, TheNewItemRowInvitesUnderTheHeaderAndShowsCellsOnceFocused) {
@@ -378,6 +453,19 @@ TEST_F(TableLayoutTest, TheNewItemRowInvitesUnderTheHeaderAndShowsCellsOnceFocus
   EXPECT_FALSE(newRow->ShowsInfoText());
   EXPECT_EQ(newRow->Text(), String());
   EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-new-item-row.png").c_str()));
+  // Down leaves it for the top row; Up on the top row climbs back into it; Page Up goes no higher.
+  Key(VK_DOWN);
+  EXPECT_FALSE(Info()->RowsViewInfo()->NewItemRow()->GridRecord()->Focused());
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 0);
+  Key(VK_DOWN);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 1);
+  Key(VK_UP);
+  Key(VK_UP);
+  EXPECT_TRUE(Info()->RowsViewInfo()->NewItemRow()->GridRecord()->Focused());
+  Key(VK_PRIOR);
+  EXPECT_TRUE(Info()->RowsViewInfo()->NewItemRow()->GridRecord()->Focused());
+  Key(VK_NEXT);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 0);
 }
 
 // ---- the in-place editor --------------------------------------------------------------------------------------------
@@ -413,12 +501,51 @@ TEST_F(TableLayoutTest, TheInPlaceEditorLiesOverItsCellAndFollowsItWhenTheRowsSc
   EXPECT_LT(edit->Left() + edit->Width(), 0);
 }
 
+// ---- group footers ---------------------------------------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, GroupFootersCloseEachGroupWithItsSummaries) {
+  View->OptionsView()->SetGroupFooters(gfVisibleWhenExpanded);
+  View->DataController()->Summary()->DefaultGroupSummaryItems()->Add(View->Columns(1), spFooter, skCount);
+  FillRows(9);
+  View->Columns(2)->SetGroupIndex(0);
+  View->DataController()->Groups()->FullExpand();
+  Idle();
+  TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();
+  // Rows: group, 3 data rows, group, ...; only the last data row of each group carries a footer.
+  auto* first = static_cast<TcxCustomGridRowViewInfo*>(rows->Items(1));
+  auto* last = static_cast<TcxCustomGridRowViewInfo*>(rows->Items(3));
+  EXPECT_EQ(first->FooterCount(), 0);
+  ASSERT_EQ(last->FooterCount(), 1);
+  TcxGridRowFooterViewInfo* footer = last->Footers(0);
+  EXPECT_EQ(footer->GroupLevel(), 0);
+  EXPECT_EQ(footer->Bounds().left, last->Bounds().left + Info()->LevelIndent());
+  EXPECT_EQ(footer->Bounds().bottom, last->Bounds().bottom);
+  EXPECT_EQ(last->GetHeight(), rows->DataRowHeight() + footer->GetHeight());
+  EXPECT_EQ(rows->Items(4)->Bounds().top, last->Bounds().bottom) << "the next group row starts below the footer";
+  auto* cell = static_cast<TcxGridFooterCellViewInfo*>(footer->Items(1));
+  EXPECT_TRUE(cell->Visible());
+  EXPECT_NE(cell->Text().find('3'), String::npos) << "three rows in the group";
+  EXPECT_FALSE(footer->Items(0)->Visible());
+  EXPECT_EQ(HitCode(Center(cell->Bounds())), htGroupFooterCell);
+  EXPECT_EQ(HitCode(POINT{footer->Bounds().left + 3, footer->Bounds().top + 3}), htGroupFooter);
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-group-footers.png").c_str()));
+  // Always visible: collapsed groups show their footer too, at the group row's own indent.
+  View->OptionsView()->SetGroupFooters(gfAlwaysVisible);
+  View->DataController()->Groups()->FullCollapse();
+  Idle();
+  auto* group = static_cast<TcxCustomGridRowViewInfo*>(Info()->RowsViewInfo()->Items(0));
+  ASSERT_EQ(group->FooterCount(), 1);
+  EXPECT_EQ(group->Footers(0)->Bounds().left, group->Bounds().left);
+}
+
 // ---- pictures -----------------------------------------------------------------------------------------------------
 
 TEST_F(TableLayoutTest, PicturesOfAGroupedViewWithFooterIndicatorAndFocusedRowInEveryLook) {
   View->OptionsView()->SetIndicator(true);
   View->OptionsView()->SetFooter(true);
+  View->OptionsView()->SetGroupFooters(gfVisibleWhenExpanded);
   View->DataController()->Summary()->FooterSummaryItems()->Add(View->Columns(1), spFooter, skCount);
+  View->DataController()->Summary()->DefaultGroupSummaryItems()->Add(View->Columns(1), spFooter, skCount);
   FillRows(9);
   View->Columns(0)->SetSortOrder(soAscending);
   View->Columns(2)->SetGroupIndex(0);

@@ -11,8 +11,10 @@
 #include "GridTestSupport.h"
 #include "forms/Clipbrd.h"
 #include "rtl/StringLists.h"
+#include "ui/base/dxOffice11.h"
 #include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridTableDragAndDrop.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 
@@ -552,6 +554,540 @@ TEST_F(TableViewTest, PreviewTakesOnlyItsOwnViewsColumns) {
   EXPECT_EQ(View->Preview()->Column(), nullptr);
 }
 
+// ---- pull focusing -------------------------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, PullFocusingFollowsTheHeldMouseAndScrollsBeyondTheRecords) {
+  std::vector<std::vector<String>> rows;
+  for (int32_t i = 0; i < 30; ++i) rows.push_back({"n" + IntToStr(i), IntToStr(i), "c"});
+  FillRows(rows);
+  View->OptionsBehavior()->SetPullFocusing(true);
+  View->OptionsSelection()->SetMultiSelect(true);
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  auto centre = [&](int32_t ARow, int32_t ACell) {
+    const RECT b = info->RowsViewInfo()->DataRows(ARow)->Cells(ACell)->Bounds();
+    return POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+  };
+  POINT p = centre(1, 0);
+  MoveTo(View->Site(), p.x, p.y);
+  headless::MouseDown(VK_LBUTTON);
+  Idle();
+  ASSERT_TRUE(Controller()->IsPullFocusing());
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 1);
+  p = centre(4, 2);
+  MoveTo(View->Site(), p.x, p.y);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 4) << "the focus follows the mouse";
+  EXPECT_EQ(Controller()->FocusedItem(), View->Columns(2)) << "and a cell's column takes the focus";
+  EXPECT_EQ(View->DataController()->GetSelectedCount(), 4) << "the range from the pressed record is selected";
+
+  // Below the site: the records scroll one by one every 50 ms.
+  const RECT client = View->ViewInfo()->ClientBounds();
+  MoveTo(View->Site(), p.x, client.bottom + 20);
+  EXPECT_EQ(Controller()->PullFocusingScrollingDirection(), 4);
+  const int32_t before = Controller()->FocusedRecordIndex();
+  Advance(50);
+  EXPECT_GT(Controller()->FocusedRecordIndex(), before);
+  const int32_t after = Controller()->FocusedRecordIndex();
+  Advance(50);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), after + 1);
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_FALSE(Controller()->IsPullFocusing());
+  EXPECT_EQ(Controller()->PullFocusingScrollingDirection(), 0) << "the scroll timer stops with the button";
+  Advance(200);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), after + 1);
+}
+
+// ---- editing a copy of the layout ------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, AnEditedLayoutCopyGoesBackToTheItemsItStandsFor) {
+  View->Columns(0)->SetTag(7);
+  View->OptionsData()->SetEditing(false);
+  View->OptionsSelection()->SetCellSelect(false);
+  auto* copy = New<TcxGridTableView>(Form);
+  for (int32_t i = 0; i < View->ColumnCount(); ++i) copy->CreateColumn()->Assign(View->Columns(i));
+  View->PrepareLayoutView(copy);
+  EXPECT_TRUE(copy->OptionsData()->Editing());
+  EXPECT_TRUE(copy->OptionsData()->Appending());
+  EXPECT_TRUE(copy->OptionsData()->Deleting());
+  EXPECT_TRUE(copy->OptionsData()->Inserting());
+  EXPECT_TRUE(copy->OptionsSelection()->CellSelect());
+  EXPECT_TRUE(copy->OptionsView()->Navigator());
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(copy->Columns(i)->DataBinding()->LayoutItemID(), View->Columns(i)->ID());
+  EXPECT_EQ(View->Columns(0)->DataBinding()->LayoutItemID(), -1) << "the original remembers nothing";
+
+  // The user renames "City", moves it first, widens "Name" and tags it; the group-by box goes.
+  TcxGridColumn* name = View->Columns(0);
+  TcxGridColumn* city = View->Columns(2);
+  copy->Columns(2)->SetCaption("Town");
+  copy->Columns(2)->SetIndex(0);
+  copy->Columns(1)->SetWidth(211);
+  copy->Columns(1)->SetTag(99);
+  copy->OptionsView()->SetGroupByBox(!View->OptionsView()->GroupByBox());
+  const bool groupByBox = copy->OptionsView()->GroupByBox();
+  View->BeginUpdate();
+  View->AssignLayout(copy);
+  View->EndUpdate();
+  EXPECT_EQ(View->Columns(0), city) << "the same column objects, in the copy's order";
+  EXPECT_EQ(View->Columns(1), name);
+  EXPECT_EQ(city->Caption(), String("Town"));
+  EXPECT_EQ(name->Width(), 211);
+  EXPECT_EQ(name->Tag(), 7) << "the original keeps its own tag";
+  EXPECT_EQ(View->OptionsView()->GroupByBox(), groupByBox);
+  EXPECT_FALSE(View->OptionsData()->Editing()) << "the copy's editing options stay on the copy";
+
+  // An original that left meanwhile is skipped.
+  View->Columns(1)->Free();
+  View->AssignLayout(copy);
+  EXPECT_EQ(View->ColumnCount(), 2);
+  copy->Free();
+}
+
+// ---- custom drawing ---------------------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, HeaderFooterAndIndicatorCustomDrawingRunsTheColumnsEventBeforeTheViews) {
+  FillRows({{"a", "1", "x"}, {"b", "2", "y"}});
+  View->OptionsView()->SetFooter(true);
+  View->OptionsView()->SetIndicator(true);
+  std::vector<String> calls;
+  for (int32_t i = 0; i < 3; ++i) {
+    TcxGridColumn* column = View->Columns(i);
+    column->Summary()->SetFooterKind(skCount);
+    column->OnCustomDrawHeader = TcxGridColumnCustomDrawHeaderEvent(
+        [&calls, i](TcxGridTableView*, TcxCanvas* ACanvas, TcxGridColumnHeaderViewInfo* AViewInfo, bool& ADone) {
+          calls.push_back("column header " + IntToStr(i));
+          // The middle column draws its header itself.
+          if (i != 1) return;
+          ACanvas->SetBrushColor(clRed);
+          ACanvas->FillRect(AViewInfo->Bounds());
+          ADone = true;
+        });
+    column->OnCustomDrawFooterCell = TcxGridColumnCustomDrawHeaderEvent(
+        [&calls, i](TcxGridTableView*, TcxCanvas*, TcxGridColumnHeaderViewInfo*, bool&) {
+          calls.push_back("column footer " + IntToStr(i));
+        });
+  }
+  View->OnCustomDrawColumnHeader = TcxGridColumnCustomDrawHeaderEvent(
+      [&calls](TcxGridTableView*, TcxCanvas*, TcxGridColumnHeaderViewInfo* AViewInfo, bool&) {
+        calls.push_back("view header " + IntToStr(AViewInfo->Column()->Index()));
+      });
+  View->OnCustomDrawFooterCell = TcxGridColumnCustomDrawHeaderEvent(
+      [&calls](TcxGridTableView*, TcxCanvas*, TcxGridColumnHeaderViewInfo* AViewInfo, bool& ADone) {
+        calls.push_back("view footer " + IntToStr(AViewInfo->Column()->Index()));
+        ADone = AViewInfo->Column()->Index() == 2;
+      });
+  int32_t indicatorCalls = 0;
+  View->OnCustomDrawIndicatorCell = TcxGridIndicatorCellCustomDrawEvent(
+      [&indicatorCalls](TcxGridTableView*, TcxCanvas*, TcxCustomGridIndicatorItemViewInfo*, bool&) { ++indicatorCalls; });
+  Idle();
+  HWND site = View->Site()->Handle();
+  UpdateWindow(site);
+  Idle();
+  calls.clear();
+  indicatorCalls = 0;
+  InvalidateRect(site, nullptr, FALSE);
+  UpdateWindow(site);
+  Idle();
+  const std::vector<String> expected = {"column header 0", "view header 0", "column header 1", "column header 2",
+                                        "view header 2",   "column footer 0", "view footer 0", "column footer 1",
+                                        "view footer 1",   "column footer 2", "view footer 2"};
+  std::vector<String> painted;
+  for (const String& c : calls)
+    if (c.find("header") != String::npos || c.find("footer") != String::npos) painted.push_back(c);
+  EXPECT_EQ(painted, expected);
+  EXPECT_GE(indicatorCalls, 3) << "the indicator's header, its rows and its footer";
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  const RECT header = info->HeaderViewInfo()->Items(1)->Bounds();
+  EXPECT_EQ(headless::Pixel(site, (header.left + header.right) / 2, (header.top + header.bottom) / 2), Rgb(clRed))
+      << "a cell drawn by its event is not painted over";
+}
+
+// ---- sizing columns by the header's edge ------------------------------------------------------------------------
+
+TEST_F(TableViewTest, DraggingAHeadersEdgeSizesItsColumnWithinItsMinimum) {
+  FillRows({{"a", "1", "x"}, {"b", "2", "y"}, {"c", "3", "z"}});
+  for (int32_t i = 0; i < 3; ++i) View->Columns(i)->SetWidth(100);
+  int32_t sizeChanges = 0;
+  TcxGridColumn* changed = nullptr;
+  View->OnColumnSizeChanged = TcxGridColumnEvent([&](TcxGridTableView*, TcxGridColumn* AColumn) {
+    ++sizeChanges;
+    changed = AColumn;
+  });
+  Idle();
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  HWND site = View->Site()->Handle();
+  struct Case {
+    int32_t Column;
+    int32_t Dx;
+    int32_t Width;
+  };
+  // (column, mouse offset, width after): a minimum of MinWidth (20), a drag back to the start changes nothing.
+  const Case cases[] = {{0, 40, 140}, {0, -30, 110}, {1, -200, 20}, {1, 0, 20}, {2, 75, 175}};
+  int32_t expectedChanges = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Column << " by " << c.Dx);
+    Advance(1000);  // no double click with the previous press
+    const RECT cell = info->HeaderViewInfo()->Items(c.Column)->Bounds();
+    const int32_t y = (cell.top + cell.bottom) / 2;
+    MoveTo(View->Site(), cell.right - 1, y);
+    TcxCustomGridHitTest* hit = info->GetHitTest(POINT{cell.right - 1, y});
+    ASSERT_EQ(hit->GetHitTestCode(), htColumnHeaderHorzSizingEdge);
+    const int32_t markX = cell.left + c.Width - 1;
+    const int32_t rowY = info->RowsViewInfo()->DataRows(2)->Bounds().bottom + 10;
+    const uint32_t before = headless::Pixel(site, markX, rowY);
+    headless::MouseDown(VK_LBUTTON);
+    Idle();
+    EXPECT_EQ(Controller()->SizingItem(), View->Columns(c.Column)) << "sizing starts at the press";
+    MoveTo(View->Site(), cell.right - 1 + c.Dx, y);
+    auto* sizing = dynamic_cast<TcxGridColumnHorzSizingObject*>(View->Site()->DragAndDropObject());
+    ASSERT_NE(sizing, nullptr);
+    EXPECT_EQ(sizing->GetCurrentSize(), c.Width);
+    // The mark: one inverted pixel column where the edge would go, down to the bottom of the view.
+    EXPECT_EQ(headless::Pixel(site, markX, rowY), ~before & 0xFFFFFFu);
+    if (c.Column == 0 && c.Dx == 40) {
+      EXPECT_TRUE(headless::SavePng(site, ArtifactPath("column-sizing-mark.png").c_str()));
+    }
+    headless::MouseUp(VK_LBUTTON);
+    Idle();
+    EXPECT_NE(headless::Pixel(site, markX, rowY), ~before & 0xFFFFFFu) << "the mark is gone";
+    EXPECT_EQ(View->Columns(c.Column)->Width(), c.Width);
+    EXPECT_EQ(Controller()->SizingItem(), nullptr);
+    if (c.Dx != 0) {
+      ++expectedChanges;
+      EXPECT_EQ(changed, View->Columns(c.Column));
+    }
+    EXPECT_EQ(sizeChanges, expectedChanges);
+  }
+}
+
+TEST_F(TableViewTest, WithAutoWidthAColumnGrowsOnlyIntoWhatTheOthersMinimumsLeave) {
+  FillRows({{"a", "1", "x"}});
+  View->OptionsView()->SetColumnAutoWidth(true);
+  Idle();
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  TcxGridHeaderViewInfo* header = info->HeaderViewInfo();
+  int32_t available = 0;
+  for (int32_t i = 0; i < header->Count(); ++i) available += header->Items(i)->RealWidth();
+  const RECT cell = header->Items(0)->Bounds();
+  const int32_t y = (cell.top + cell.bottom) / 2;
+  MoveTo(View->Site(), cell.right - 1, y);
+  headless::MouseDown(VK_LBUTTON);
+  Idle();
+  MoveTo(View->Site(), cell.right + 1000, y);
+  auto* sizing = dynamic_cast<TcxGridColumnHorzSizingObject*>(View->Site()->DragAndDropObject());
+  ASSERT_NE(sizing, nullptr);
+  EXPECT_EQ(sizing->GetCurrentSize(), available - 2 * 20);
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  header = static_cast<TcxGridTableViewInfo*>(View->ViewInfo())->HeaderViewInfo();
+  int32_t sum = 0;
+  for (int32_t i = 0; i < header->Count(); ++i) {
+    sum += header->Items(i)->RealWidth();
+    EXPECT_GE(header->Items(i)->RealWidth(), 20) << i;
+  }
+  EXPECT_EQ(sum, available) << "the columns still fill the view";
+  EXPECT_GT(header->Items(0)->RealWidth(), cell.right - cell.left);
+}
+
+// ---- moving columns by their headers --------------------------------------------------------------------------
+
+class ColumnMovingTest : public TableViewTest {
+protected:
+  void SetUp() override {
+    TableViewTest::SetUp();
+    FillRows({{"a", "1", "x"}, {"b", "2", "y"}});
+    for (int32_t i = 0; i < 3; ++i) View->Columns(i)->SetWidth(100);
+    View->OptionsView()->SetGroupByBox(true);
+    View->OnColumnPosChanged = TcxGridColumnEvent([this](TcxGridTableView*, TcxGridColumn* AColumn) { Moved.push_back(AColumn); });
+    Idle();
+  }
+  TcxGridTableViewInfo* Info() { return static_cast<TcxGridTableViewInfo*>(View->ViewInfo()); }
+  RECT HeaderCell(TcxGridColumn* AColumn) {
+    TcxGridHeaderViewInfo* header = Info()->HeaderViewInfo();
+    for (int32_t i = 0; i < header->Count(); ++i)
+      if (header->Items(i)->Column() == AColumn) return header->Items(i)->Bounds();
+    return RECT{};
+  }
+  // Presses at A, moves past the drag threshold and on to B (site coordinates); the button stays down.
+  TcxGridColumnHeaderMovingObject* DragTo(POINT A, POINT B) {
+    Advance(1000);
+    MoveTo(View->Site(), A.x, A.y);
+    headless::MouseDown(VK_LBUTTON);
+    Idle();
+    MoveTo(View->Site(), A.x + 8, A.y + 8);
+    MoveTo(View->Site(), B.x, B.y);
+    return dynamic_cast<TcxGridColumnHeaderMovingObject*>(View->Site()->DragAndDropObject());
+  }
+  static POINT Centre(const RECT& R) { return POINT{(R.left + R.right) / 2, (R.top + R.bottom) / 2}; }
+  std::vector<TcxGridColumn*> Moved;
+};
+
+TEST_F(ColumnMovingTest, AHeaderDraggedPastTheLastColumnMovesThereWithArrowsAtThePlace) {
+  TcxGridColumn* name = View->Columns(0);
+  TcxGridColumn* size = View->Columns(1);
+  TcxGridColumn* city = View->Columns(2);
+  const RECT cityCell = HeaderCell(city);
+  TcxGridColumnHeaderMovingObject* moving = DragTo(Centre(HeaderCell(name)), POINT{cityCell.right - 10, Centre(cityCell).y});
+  ASSERT_NE(moving, nullptr);
+  EXPECT_EQ(moving->Column(), name);
+  EXPECT_EQ(moving->SourceItemContainerKind(), ccHeader);
+  EXPECT_EQ(moving->DestItemContainerKind(), ccHeader);
+  ASSERT_NE(moving->DestZone(), nullptr);
+  EXPECT_EQ(moving->DestZone()->ItemIndex, 3);
+  EXPECT_TRUE(moving->AreArrowsVisible());
+  EXPECT_TRUE(moving->ImageVisible());
+  ASSERT_TRUE(moving->ArrowsVisible());
+  // The arrows: 11 by 9, centred on the last cell's right edge, the first ending at the header's top and
+  // pointing down, the second starting at its bottom and pointing up.
+  const POINT edgeTop = View->Site()->ClientToScreen(POINT{cityCell.right, cityCell.top});
+  const POINT edgeBottom = View->Site()->ClientToScreen(POINT{cityCell.right, cityCell.bottom});
+  RECT down{}, up{}, image{};
+  GetWindowRect(moving->ArrowWindowHandle(0), &down);
+  GetWindowRect(moving->ArrowWindowHandle(1), &up);
+  GetWindowRect(moving->ImageWindowHandle(), &image);
+  EXPECT_EQ(down.left, edgeTop.x - 5);
+  EXPECT_EQ(down.right, edgeTop.x + 6);
+  EXPECT_EQ(down.bottom, edgeTop.y);
+  EXPECT_EQ(down.bottom - down.top, 9);
+  EXPECT_EQ(up.top, edgeBottom.y);
+  EXPECT_EQ(up.left, down.left);
+  // Lime inside each arrow, black at its outline; the picture is the dragged header's size.
+  EXPECT_EQ(headless::Pixel(nullptr, down.left + 5, down.top + 4), 0x00FF00u);
+  EXPECT_EQ(headless::Pixel(nullptr, up.left + 5, up.bottom - 5), 0x00FF00u);
+  EXPECT_EQ(headless::Pixel(nullptr, down.left + 5, down.top + 8), 0x000000u) << "the tip's outline";
+  const RECT nameCell = HeaderCell(name);
+  EXPECT_EQ(image.right - image.left, nameCell.right - nameCell.left);
+  EXPECT_EQ(image.bottom - image.top, nameCell.bottom - nameCell.top);
+  EXPECT_TRUE(headless::SavePng(nullptr, ArtifactPath("column-moving-arrows.png").c_str()));
+  HWND downWindow = moving->ArrowWindowHandle(0);
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_FALSE(IsWindow(downWindow)) << "the overlay windows live only while the drag runs";
+  EXPECT_EQ(View->Columns(0), size);
+  EXPECT_EQ(View->Columns(1), city);
+  EXPECT_EQ(View->Columns(2), name);
+  EXPECT_EQ(Moved, std::vector<TcxGridColumn*>{name});
+  EXPECT_EQ(View->DataController()->GetSortingItemCount(), 0) << "a drag is not a click that sorts";
+}
+
+TEST_F(ColumnMovingTest, DroppingAHeaderOnItsOwnPlaceChangesNothingAndShowsNoArrows) {
+  TcxGridColumn* size = View->Columns(1);
+  const RECT cell = HeaderCell(size);
+  for (int32_t x : {cell.left + 5, cell.right - 5}) {
+    TcxGridColumnHeaderMovingObject* moving = DragTo(Centre(cell), POINT{x, Centre(cell).y});
+    ASSERT_NE(moving, nullptr);
+    EXPECT_FALSE(moving->IsNewPosition()) << x;
+    EXPECT_FALSE(moving->ArrowsVisible()) << x;
+    headless::MouseUp(VK_LBUTTON);
+    Idle();
+  }
+  EXPECT_EQ(View->Columns(1), size);
+  EXPECT_TRUE(Moved.empty());
+}
+
+TEST_F(ColumnMovingTest, AHeaderDroppedInTheGroupByBoxGroupsAndHidesItAndOutOfTheGridUngroupsAndShowsIt) {
+  TcxGridColumn* city = View->Columns(2);
+  const RECT box = Info()->GroupByBoxViewInfo()->Bounds();
+  TcxGridColumnHeaderMovingObject* moving = DragTo(Centre(HeaderCell(city)), POINT{box.left + 30, Centre(box).y});
+  ASSERT_NE(moving, nullptr);
+  EXPECT_EQ(moving->DestItemContainerKind(), ccGroupByBox);
+  EXPECT_TRUE(moving->ArrowsVisible());
+  RECT down{};
+  GetWindowRect(moving->ArrowWindowHandle(0), &down);
+  const POINT boxTop = View->Site()->ClientToScreen(POINT{box.left + 6, box.top + 8});
+  EXPECT_EQ(down.left, boxTop.x - 5) << "an empty box: 6 pixels in";
+  EXPECT_EQ(down.bottom, boxTop.y) << "and 8 down";
+  EXPECT_TRUE(headless::SavePng(nullptr, ArtifactPath("column-moving-group-by-box.png").c_str()));
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_EQ(city->GroupIndex(), 0);
+  EXPECT_FALSE(city->Visible()) << "hidden on grouping";
+  EXPECT_EQ(Moved, std::vector<TcxGridColumn*>{city});
+
+  // Its group-by box cell dragged out of the grid: ungrouped and shown again.
+  TcxGridGroupByBoxViewInfo* groupBox = Info()->GroupByBoxViewInfo();
+  ASSERT_EQ(groupBox->Count(), 1);
+  const RECT groupCell = groupBox->Items(0)->Bounds();
+  const RECT client = Info()->ClientBounds();
+  moving = DragTo(Centre(groupCell), POINT{Centre(groupCell).x, client.bottom + 40});
+  ASSERT_NE(moving, nullptr);
+  EXPECT_EQ(moving->SourceItemContainerKind(), ccGroupByBox);
+  EXPECT_EQ(moving->DestItemContainerKind(), ccNone);
+  EXPECT_TRUE(moving->CanRemove());
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_EQ(city->GroupIndex(), -1);
+  EXPECT_TRUE(city->Visible());
+}
+
+TEST_F(ColumnMovingTest, WithoutColumnHidingAHeaderDraggedOutOfTheGridStays) {
+  TcxGridColumn* name = View->Columns(0);
+  const RECT client = Info()->ClientBounds();
+  TcxGridColumnHeaderMovingObject* moving = DragTo(Centre(HeaderCell(name)), POINT{40, client.bottom + 40});
+  ASSERT_NE(moving, nullptr);
+  EXPECT_FALSE(moving->CanRemove());
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_TRUE(name->Visible());
+  View->OptionsCustomize()->SetItemHiding(true);
+  moving = DragTo(Centre(HeaderCell(name)), POINT{40, client.bottom + 40});
+  ASSERT_NE(moving, nullptr);
+  EXPECT_TRUE(moving->CanRemove());
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_FALSE(name->Visible()) << "hidden by dragging it out";
+  EXPECT_EQ(Moved, std::vector<TcxGridColumn*>{name});
+}
+
+// ---- scrolling while something is dragged ---------------------------------------------------------------------
+
+TEST_F(TableViewTest, AnItemDragScrollsEvery35MsInItsDirectionUntilItStops) {
+  std::vector<std::vector<String>> rows;
+  for (int32_t i = 0; i < 40; ++i) rows.push_back({"n" + IntToStr(i), IntToStr(i), "c"});
+  FillRows(rows);
+  for (int32_t i = 0; i < 3; ++i) View->Columns(i)->SetWidth(300);
+  Idle();
+  auto* controller = static_cast<TcxGridTableController*>(View->Controller());
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  const RECT area = info->RowsClientBounds();
+  // Within 15 pixels of the data area's right edge the columns scroll right; in the middle nothing.
+  const int32_t middle = (area.top + area.bottom) / 2;
+  const struct {
+    int32_t X;
+    int32_t Direction;
+  } edges[] = {{area.left, 1}, {area.left + 14, 1}, {area.left + 15, 0}, {area.right - 16, 0}, {area.right - 15, 2},
+               {area.right - 1, 2}, {area.right, 0}};
+  for (const auto& e : edges) {
+    controller->CheckDragScrollDirection(POINT{e.X, middle});
+    EXPECT_EQ(controller->DragScrollDirection(), e.Direction) << e.X;
+  }
+  controller->SetDragScrollDirection(2);
+  Advance(34);
+  EXPECT_EQ(controller->LeftPos(), 0);
+  Advance(1);
+  EXPECT_EQ(controller->LeftPos(), 10);
+  Advance(35);
+  EXPECT_EQ(controller->LeftPos(), 20);
+  controller->SetDragScrollDirection(4);
+  Advance(70);
+  EXPECT_EQ(controller->TopRecordIndex(), 2) << "down: one record a step";
+  EXPECT_EQ(controller->LeftPos(), 20);
+  controller->SetDragScrollDirection(0);
+  Advance(200);
+  EXPECT_EQ(controller->TopRecordIndex(), 2) << "no direction, no timer";
+  // Up from the top: no step is possible, nothing moves.
+  controller->SetTopRecordIndex(0);
+  controller->SetDragScrollDirection(3);
+  Advance(100);
+  EXPECT_EQ(controller->TopRecordIndex(), 0);
+  controller->SetDragScrollDirection(0);
+}
+
+TEST_F(TableViewTest, APlatformDragOverTheEdgeRecordsScrollsEvery20MsAndHighlights) {
+  std::vector<std::vector<String>> rows;
+  for (int32_t i = 0; i < 40; ++i) rows.push_back({"n" + IntToStr(i), IntToStr(i), "c"});
+  FillRows(rows);
+  View->OptionsBehavior()->SetDragFocusing(dfDragOver);
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  auto centre = [&](int32_t ARow) {
+    const RECT b = info->RowsViewInfo()->DataRows(ARow)->Bounds();
+    return POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+  };
+  const int32_t fully = info->RowsViewInfo()->FullyVisibleCount();
+  ASSERT_GT(fully, 3);
+  bool accept = true;
+  POINT p = centre(1);
+  Controller()->DragOver(nullptr, p.x, p.y, dsDragMove, accept);
+  EXPECT_EQ(Controller()->DragOverScrollDirection(), 0);
+  EXPECT_EQ(Controller()->DragHighlightedRecord(), View->ViewData()->GetRecord(1));
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 1) << "focus follows the drag";
+  p = centre(fully - 1);
+  Controller()->DragOver(nullptr, p.x, p.y, dsDragMove, accept);
+  EXPECT_EQ(Controller()->DragOverScrollDirection(), 4);
+  Advance(19);
+  EXPECT_EQ(Controller()->TopRecordIndex(), 0);
+  Advance(1);
+  EXPECT_EQ(Controller()->TopRecordIndex(), 1);
+  Advance(40);
+  EXPECT_EQ(Controller()->TopRecordIndex(), 3);
+  p = centre(0);
+  Controller()->DragOver(nullptr, p.x, p.y, dsDragMove, accept);
+  EXPECT_EQ(Controller()->DragOverScrollDirection(), 3);
+  Advance(20);
+  EXPECT_EQ(Controller()->TopRecordIndex(), 2);
+  // Leaving stops the scrolling and takes the highlight away.
+  Controller()->DragOver(nullptr, p.x, p.y, dsDragLeave, accept);
+  EXPECT_EQ(Controller()->DragOverScrollDirection(), 0);
+  EXPECT_EQ(Controller()->DragHighlightedRecord(), nullptr);
+  Advance(100);
+  EXPECT_EQ(Controller()->TopRecordIndex(), 2);
+  // Without DragScrolling the edge rows do not scroll; ending the drag clears the highlight.
+  View->OptionsBehavior()->SetDragScrolling(false);
+  p = centre(fully - 1);
+  Controller()->DragOver(nullptr, p.x, p.y, dsDragMove, accept);
+  EXPECT_EQ(Controller()->DragOverScrollDirection(), 0);
+  EXPECT_NE(Controller()->DragHighlightedRecord(), nullptr);
+  Controller()->EndDrag(nullptr, p.x, p.y);
+  EXPECT_EQ(Controller()->DragHighlightedRecord(), nullptr);
+}
+
+// ---- style resolution -----------------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, HeaderFooterAndGroupStylesResolveFromColumnToViewToPainter) {
+  auto* repository = New<TcxStyleRepository>(Form);
+  auto colour = [&](TColor AColor) {
+    auto* style = static_cast<TcxStyle*>(repository->CreateStyle(TcxStyle::StaticClass()));
+    style->SetColor(AColor);
+    return style;
+  };
+  TcxGridColumn* column = View->Columns(0);
+  TcxGridTableViewStyles* styles = View->Styles();
+  TcxCustomLookAndFeelPainterClass painter = View->LookAndFeelPainter();
+  auto header = [&] {
+    TcxViewParamsRec params;
+    column->Styles()->ResolveHeaderParams(params);
+    return params.Color;
+  };
+  EXPECT_EQ(header(), painter->DefaultHeaderColor());
+  styles->SetHeader(colour(clRed));
+  EXPECT_EQ(header(), clRed) << "the view's slot";
+  TcxStyle* viewEvent = colour(clGreen);
+  styles->OnGetHeaderStyle = TcxGridGetHeaderStyleEvent([&](TcxGridTableView*, TcxGridColumn*, TcxStyle*& AStyle) { AStyle = viewEvent; });
+  EXPECT_EQ(header(), clGreen) << "the view's event before its slot";
+  column->Styles()->SetHeader(colour(clBlue));
+  EXPECT_EQ(header(), clBlue) << "the column's slot before the view's";
+  TcxStyle* columnEvent = colour(clYellow);
+  column->Styles()->OnGetHeaderStyle = TcxGridGetHeaderStyleEvent([&](TcxGridTableView*, TcxGridColumn*, TcxStyle*& AStyle) { AStyle = columnEvent; });
+  EXPECT_EQ(header(), clYellow) << "the column's event first";
+
+  // Footers: the Ex event sees the level and may replace the plain event's style.
+  std::vector<int32_t> levels;
+  TcxStyle* footerStyle = colour(clAqua);
+  styles->OnGetFooterStyleEx = TcxGridGetFooterStyleExEvent(
+      [&](TcxGridTableView*, TcxCustomGridRow*, TcxGridColumn*, int32_t ALevel, TcxStyle*& AStyle) {
+        levels.push_back(ALevel);
+        AStyle = footerStyle;
+      });
+  TcxViewParamsRec footer;
+  column->Styles()->ResolveFooterParams(nullptr, 2, footer);
+  EXPECT_EQ(footer.Color, clAqua);
+  EXPECT_EQ(levels, std::vector<int32_t>{2});
+
+  // Group rows: standard colours, or the Office11 ones.
+  FillRows(kRows);
+  View->Columns(2)->SetGroupIndex(0);
+  TcxCustomGridRecord* group = View->ViewData()->GetRecord(0);
+  ASSERT_NE(dynamic_cast<TcxGridGroupRow*>(group), nullptr);
+  TcxViewParamsRec params;
+  styles->GetRecordContentParams(group, nullptr, params);
+  EXPECT_EQ(params.Color, painter->DefaultGroupColor());
+  View->OptionsView()->SetGroupRowStyle(grsOffice11);
+  styles->GetRecordContentParams(group, nullptr, params);
+  EXPECT_EQ(params.Color, clWindow);
+  EXPECT_EQ(params.TextColor, Office11GroupTextColor());
+  styles->ResolveGroupParams(nullptr, 0, params);
+  EXPECT_EQ(params.Color, Office11GroupBackgroundColor());
+}
+
 // ---- best fit ----------------------------------------------------------------------------------------------------
 
 TEST_F(TableViewTest, BestFitMeasuresTheRecordsInRangeAndRespectsTheCap) {
@@ -598,6 +1134,33 @@ TEST_F(TableViewTest, BestFitMeasuresTheRecordsInRangeAndRespectsTheCap) {
 }
 
 // ---- in-place editing -------------------------------------------------------------------------------------------
+
+TEST_F(TableViewTest, DelayedEditorDisplayWaitsForTheDoubleClickTimeAndAPressCancelsIt) {
+  FillRows(kRows);
+  TcxGridColumn* name = View->Columns(0);
+  name->SetPropertiesClass(TcxTextEditProperties::StaticClass());
+  Controller()->SetFocusedRecordIndex(1);
+  TcxGridEditingController* editing = Controller()->EditingController();
+  const uint32_t wait = GetDoubleClickTime();
+  editing->StartEditShowingTimer(name);
+  Advance(wait - 10);
+  EXPECT_FALSE(name->Editing()) << "not before the double-click time";
+  EXPECT_TRUE(editing->IsEditShowingPending());
+  Advance(20);
+  EXPECT_TRUE(name->Editing());
+  EXPECT_FALSE(editing->IsEditShowingPending()) << "the timer goes once it fired";
+  editing->HideEdit(false);
+
+  editing->StartEditShowingTimer(name);
+  Controller()->MouseDown(mbLeft, {ssLeft}, -100, -100);
+  Advance(wait + 10);
+  EXPECT_FALSE(name->Editing()) << "a press in the view cancels the pending display";
+
+  editing->StartEditShowingTimer(name);
+  name->Free();
+  EXPECT_FALSE(editing->IsEditShowingPending()) << "a removed item takes its pending display with it";
+  Advance(wait + 10);
+}
 
 TEST_F(TableViewTest, EditingStartsPostsAndCancels) {
   FillRows(kRows);

@@ -2,6 +2,7 @@
 // notifications and the controller stream.
 #include <algorithm>
 
+#include "rtl/Assert.h"
 #include "rtl/EndOnExit.h"
 #include "rtl/SysUtils.h"
 #include "ui/base/cxVariants.h"
@@ -395,7 +396,18 @@ TcxDataSummaryValues TcxCustomDataController::GroupingValuesOf(int32_t ARecordIn
   return values;
 }
 
+namespace {
+// The storage has a buffer for the record: a real one (0 ... count - 1) or an internal copy (-1 ... -count).
+[[maybe_unused]] bool ControllerStorageHolds(const TcxDataStorage* AStorage, int32_t ARecordIndex) {
+  if (!AStorage) return false;
+  return ARecordIndex >= 0 ? ARecordIndex < AStorage->RecordCount() : -ARecordIndex <= AStorage->InternalRecordCount();
+}
+}  // namespace
+
 void TcxCustomDataController::CopyRecordData(int32_t AFromRecordIndex, int32_t AToRecordIndex) {
+  // Both ends are buffers of the storage: a record (0 and up) or an internal copy (-1 and down).
+  VORN_ASSERT(ControllerStorageHolds(FDataStorage, AFromRecordIndex));
+  VORN_ASSERT(ControllerStorageHolds(FDataStorage, AToRecordIndex));
   for (int32_t i = 0; i < FFields->Count(); ++i) {
     TcxCustomDataField* f = FFields->Fields(i);
     TcxValueDef* def = f->GetValueDef();

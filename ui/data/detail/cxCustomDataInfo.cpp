@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 
+#include "rtl/Assert.h"
 #include "rtl/EndOnExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
@@ -1257,6 +1258,8 @@ void TcxCustomDataControllerInfo::GetRowInfo(int32_t ARow, TcxRowInfo& AInfo) co
   }
   int32_t position;
   FDataGroups->GetRowInfo(ARow, AInfo, position);
+  // The groups map each row to a place in the record list; one outside it would read past the list.
+  VORN_ASSERT(position >= 0 && static_cast<size_t>(position) < FRecordList.size());
   AInfo.RecordIndex = FRecordList[static_cast<size_t>(position)];
 }
 

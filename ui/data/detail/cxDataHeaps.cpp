@@ -8,7 +8,7 @@ namespace cxdata {
 
 namespace {
 // Blocks grow from 4 KiB (a storage of a few records stays small) to 1 MiB (a large one needs few).
-constexpr size_t kLargestBlock = size_t{1} << 20;
+constexpr size_t kLargestArenaBlock = size_t{1} << 20;
 }  // namespace
 
 void TBlockArena::NewBlock(size_t AAtLeast) {
@@ -19,7 +19,7 @@ void TBlockArena::NewBlock(size_t AAtLeast) {
   FNext = block;
   FEnd = block + size;
   FCapacity += size;
-  FNextSize = std::min(FNextSize * 2, kLargestBlock);
+  FNextSize = std::min(FNextSize * 2, kLargestArenaBlock);
 }
 
 void TBlockArena::Clear() {
@@ -30,12 +30,34 @@ void TBlockArena::Clear() {
   FCapacity = 0;
 }
 
+void TRecordHeap::FreeBlocks() {
+  for (char* b : FBlocks) std::free(b);
+  FBlocks.clear();
+  FCapacity = 0;
+}
+
 void TRecordHeap::Clear(int32_t ALength) {
-  FArena.Clear();
-  FFree = nullptr;
+  FreeBlocks();
+  FFree = FNext = FEnd = 0;
   FLength = std::max(ALength, 1);
-  FSlot = std::max(static_cast<size_t>(FLength), sizeof(char*));
+  FSlot = std::max(static_cast<size_t>(FLength), sizeof(THandle));
   FLive = 0;
+}
+
+void TRecordHeap::NewBlock() {
+  const size_t block = FBlocks.size();
+  // No handle left, or a record longer than a block (hundreds of thousands of columns).
+  if (block >= (size_t{1} << (32 - kOffsetBits)) || FSlot * 2 > kLargestBlock) throw std::bad_alloc();
+  // Doubling from 4 KiB up to a full block; a block holds at least two buffers.
+  const size_t size = block < 8 ? std::min(std::max(size_t{4096} << block, FSlot * 2), kLargestBlock) : kLargestBlock;
+  char* b = static_cast<char*>(std::malloc(size));
+  if (!b) throw std::bad_alloc();
+  FBlocks.push_back(b);
+  FCapacity += size;
+  FNext = static_cast<THandle>(block << kOffsetBits);
+  FEnd = static_cast<THandle>(FNext + size / FSlot * FSlot);
+  // Handle 0 means none: the first buffer's room of the first block is never handed out.
+  if (FNext == 0) FNext = static_cast<THandle>(FSlot);
 }
 
 void TTextHeap::Write(void* ATo, std::string_view AText) {

@@ -1,0 +1,314 @@
+#pragma once
+// The group box: a container that frames its child controls under a caption. The caption stands on one of
+// the four sides (turned on the left and right sides) or in the middle. It is an editor without a value so
+// that it shares the editors' styles and look-and-feel.
+
+#include <cstdint>
+#include <vector>
+
+#include "rtl/Collections.h"
+#include "rtl/Units.h"
+#include "ui/editors-more/cxCheckBox.h"
+#include "ui/editors/cxEdit.h"
+#include "ui/editors/cxTextEdit.h"
+
+enum TcxCaptionAlignment : uint8_t {
+  alTopLeft, alTopCenter, alTopRight, alBottomLeft, alBottomCenter, alBottomRight, alLeftTop, alLeftCenter,
+  alLeftBottom, alRightTop, alRightCenter, alRightBottom, alCenterCenter
+};
+RTL_ENUM(TcxCaptionAlignment, alTopLeft, alTopCenter, alTopRight, alBottomLeft, alBottomCenter, alBottomRight,
+         alLeftTop, alLeftCenter, alLeftBottom, alRightTop, alRightCenter, alRightBottom, alCenterCenter)
+
+inline bool IsTopCaption(TcxCaptionAlignment A) { return A <= alTopRight; }
+inline bool IsBottomCaption(TcxCaptionAlignment A) { return A >= alBottomLeft && A <= alBottomRight; }
+inline bool IsLeftCaption(TcxCaptionAlignment A) { return A >= alLeftTop && A <= alLeftBottom; }
+inline bool IsRightCaption(TcxCaptionAlignment A) { return A >= alRightTop && A <= alRightBottom; }
+inline bool IsRotatedCaption(TcxCaptionAlignment A) { return IsLeftCaption(A) || IsRightCaption(A); }
+
+// Where a caption of ATextSize (measured upright: width along the text) goes in a box of ABoxSize; AShadow
+// when the style draws a shadow. An empty text gives an empty rectangle.
+RECT CalculateGroupBoxCaptionRect(TcxCaptionAlignment AAlignment, SIZE ABoxSize, SIZE ATextSize, bool AShadow);
+
+// The columns a button group lays its AItemCount buttons out in: never more than the items, no empty
+// trailing column, and 0 only when there are no items.
+int32_t ButtonGroupColumnCount(int32_t AColumns, int32_t AItemCount);
+// The rows for AColumns columns; 0 columns (no items) gives 0 rows instead of dividing by zero.
+int32_t ButtonGroupRowCount(int32_t AColumns, int32_t AItemCount);
+
+class TcxCustomGroupBoxProperties : public TcxCustomEditProperties {
+  RTL_CLASS(TcxCustomGroupBoxProperties, TcxCustomEditProperties)
+public:
+  using TcxCustomEditProperties::TcxCustomEditProperties;
+  TClass GetContainerClass() const override;
+  TClass GetViewInfoClass() const override;
+  TcxCustomEditViewDataClass GetViewDataClass() const override;
+};
+
+class TcxGroupBoxViewInfo : public TcxCustomTextEditViewInfo {
+  RTL_CLASS(TcxGroupBoxViewInfo, TcxCustomTextEditViewInfo)
+public:
+  TcxGroupBoxViewInfo() = default;
+  void PaintBackground(TcxCanvas* ACanvas) override;
+  void OffsetRects(int32_t DX, int32_t DY) override;
+  void DrawText(TcxCanvas*) override {}
+
+  RECT CaptionRect{};
+  String VisibleCaption;
+  TcxCaptionAlignment Alignment = alTopLeft;
+  int32_t CaptionHeight = 0;  // the caption font's "Qq" height
+  TColor ParentColor = clBtnFace;
+
+private:
+  void DrawFrame(TcxCanvas* ACanvas);
+  void DrawCaption(TcxCanvas* ACanvas);
+};
+
+class TcxGroupBoxViewData : public TcxCustomEditViewData {
+  RTL_CLASS(TcxGroupBoxViewData, TcxCustomEditViewData)
+public:
+  using TcxCustomEditViewData::TcxCustomEditViewData;
+  void CalculateEditRects(TcxCanvas* ACanvas, const RECT& ABounds, bool AIsMouseEvent,
+                          TcxCustomEditViewInfo* AViewInfo, TShiftState AShift, TMouseButton AButton,
+                          POINT AMousePos) override;
+  void GetClientExtent(RECT& AExtent) override;
+  bool HasShadow() override;
+  TColor GetBorderColor() override;
+};
+
+class TcxCustomGroupBox : public TcxCustomEdit {
+  RTL_CLASS(TcxCustomGroupBox, TcxCustomEdit)
+public:
+  explicit TcxCustomGroupBox(TComponent* AOwner) : TcxCustomEdit(AOwner) {}
+  void WndProc(TMessage& Message) override;
+
+  TClass GetPropertiesClass() const override { return TcxCustomGroupBoxProperties::StaticClass(); }
+  bool CanFocusOnClick() override { return false; }
+  bool DefaultParentColor() const override { return true; }
+  bool AreChildrenInTabOrder() override { return true; }
+  void AdjustClientRect(RECT& R) override;
+  // The box paints all of its rectangle: the frame stands inside it, the caption on its edge.
+  void GetBorderBounds(RECT& R) override { R = EditViewInfo()->Bounds; }
+  void ClipToVisibleShape() override {}
+  TcxContainerStyle* GetActiveStyle() override;
+
+  TcxCaptionAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TcxCaptionAlignment Value);
+  TColor CaptionBkColor() const { return FCaptionBkColor; }
+  void SetCaptionBkColor(TColor Value) { FCaptionBkColor = Value; }
+  // The caption as painted: without accelerator marks when turned.
+  String VisibleCaption() const;
+  // The height of "Qq" in the caption font.
+  int32_t CaptionFontHeight();
+
+protected:
+  void InitializeEdit() override;
+  void TextChanged() override;
+
+private:
+  TcxCaptionAlignment FAlignment = alTopLeft;
+  TColor FCaptionBkColor = clBtnFace;
+  bool FHandlingAccel = false;
+};
+
+class TcxGroupBox : public TcxCustomGroupBox {
+  RTL_CLASS(TcxGroupBox, TcxCustomGroupBox)
+  RTL_PUBLISHED_DECL
+public:
+  using TcxCustomGroupBox::TcxCustomGroupBox;
+};
+
+// ---- the button group ---------------------------------------------------------------------------------------
+// A group box whose items each show as a child button control, laid out column by column. The kinds (the
+// radio group) choose the button control and its metrics.
+
+class TcxButtonGroupItems;
+
+class TcxButtonGroupItem : public TCollectionItem {
+  RTL_CLASS(TcxButtonGroupItem, TCollectionItem)
+  RTL_PUBLISHED_DECL
+public:
+  explicit TcxButtonGroupItem(TCollection* ACollection) : TCollectionItem(ACollection) {}
+  void Assign(TPersistent* Source) override;
+
+  const String& Caption() const { return FCaption; }
+  void SetCaption(const String& Value);
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
+  int32_t Tag() const { return FTag; }
+  void SetTag(int32_t Value) { FTag = Value; }
+
+protected:
+  // Tells the collection that this item changed (caption, enabled state, a kind's value).
+  void DoChanged();
+
+private:
+  String FCaption;
+  bool FEnabled = true;
+  int32_t FTag = 0;
+};
+
+// What the last item notification was: a button group keeps its buttons in step item by item.
+enum TcxButtonGroupItemNotification : uint8_t { bgnAdded, bgnDeleted, bgnChanged, bgnNone };
+
+class TcxButtonGroupItems : public TOwnedCollection, public IcxCheckCaptionList {
+  RTL_CLASS(TcxButtonGroupItems, TOwnedCollection)
+  RTL_INTERFACES(IcxCheckCaptionList)
+public:
+  TcxButtonGroupItems(TPersistent* AOwner, TCollectionItemClass AItemClass) : TOwnedCollection(AOwner, AItemClass) {}
+  TcxButtonGroupItem* Items(int32_t AIndex) const {
+    return static_cast<TcxButtonGroupItem*>(TCollection::Items(AIndex));
+  }
+  TcxButtonGroupItem* Add() { return static_cast<TcxButtonGroupItem*>(TCollection::Add()); }
+
+  // ---- IcxCheckCaptionList (the collection lives as long as its properties) ----
+  String GetCaption(int32_t AIndex) override { return Items(AIndex)->Caption(); }
+  int32_t GetCount() override { return Count(); }
+  int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  int32_t _AddRef() override { return -1; }
+  int32_t _Release() override { return -1; }
+
+  // The notification being reported (bgnNone outside one) and the index of its item.
+  TcxButtonGroupItemNotification Notification() const { return FNotification; }
+  int32_t NotificationIndex() const { return FNotificationIndex; }
+
+protected:
+  void Notify(TCollectionItem* AItem, TCollectionNotification AAction) override;
+  void Update(TCollectionItem* AItem) override;
+
+private:
+  friend class TcxButtonGroupItem;
+  void ItemChanged(TCollectionItem* AItem);
+  TcxButtonGroupItemNotification FNotification = bgnNone;
+  int32_t FNotificationIndex = -1;
+};
+
+class TcxCustomButtonGroupProperties : public TcxCustomGroupBoxProperties {
+  RTL_CLASS(TcxCustomButtonGroupProperties, TcxCustomGroupBoxProperties)
+public:
+  explicit TcxCustomButtonGroupProperties(TPersistent* AOwner);
+  ~TcxCustomButtonGroupProperties() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+  void Assign(TPersistent* Source) override;
+  TClass GetContainerClass() const override;
+  TClass GetViewInfoClass() const override;
+  TcxCustomEditViewDataClass GetViewDataClass() const override;
+
+  // The item collection of the kind.
+  virtual TcxButtonGroupItems* CreateItems();
+  // The columns the buttons take: ButtonGroupColumnCount (0 without items).
+  virtual int32_t GetColumnCount();
+  // Never divides by zero columns.
+  int32_t GetRowCount();
+
+  int32_t Columns() const { return FColumns; }
+  void SetColumns(int32_t Value);
+  TcxButtonGroupItems* Items() const { return FItems; }
+  void SetItems(TcxButtonGroupItems* Value) { FItems->Assign(Value); }
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool Value);
+
+private:
+  int32_t FColumns = 1;
+  TcxButtonGroupItems* FItems = nullptr;
+  bool FWordWrap = false;
+};
+
+// One button of a button group as the view info lays it out and paints it.
+struct TcxButtonGroupButtonInfo {
+  RECT Bounds{};
+  String Caption;
+  int32_t Column = 0;
+  int32_t Row = 0;
+  TcxButtonState State = cxbsNormal;
+  TcxEditButtonStyle Style = bts3D;
+};
+
+// The sizes a kind's buttons are laid out with.
+struct TcxButtonGroupMetrics {
+  SIZE GlyphSize{};
+  int32_t Left = 0;          // where the buttons start inside the content
+  int32_t WidthShrink = 0;   // what the available width loses
+  int32_t ColumnGap = 0;     // between two columns
+  int32_t CaptionGap = 0;    // between glyph and caption, for measuring
+  int32_t MeasureMargin = 0; // left margin, for measuring
+};
+
+class TcxButtonGroupViewInfo : public TcxGroupBoxViewInfo {
+  RTL_CLASS(TcxButtonGroupViewInfo, TcxGroupBoxViewInfo)
+public:
+  TcxButtonGroupViewInfo() = default;
+  void Assign(TObject* Source) override;
+  void OffsetRects(int32_t DX, int32_t DY) override;
+
+  std::vector<TcxButtonGroupButtonInfo> GroupButtons;
+  RECT ButtonsRect{};  // the content the buttons share
+  int32_t HotGroupButton = -1;
+  int32_t PressedGroupButton = -1;
+};
+
+class TcxButtonGroupViewData : public TcxGroupBoxViewData {
+  RTL_CLASS(TcxButtonGroupViewData, TcxGroupBoxViewData)
+public:
+  using TcxGroupBoxViewData::TcxGroupBoxViewData;
+  void CalculateEditRects(TcxCanvas* ACanvas, const RECT& ABounds, bool AIsMouseEvent,
+                          TcxCustomEditViewInfo* AViewInfo, TShiftState AShift, TMouseButton AButton,
+                          POINT AMousePos) override;
+  virtual void GetButtonMetrics(TcxButtonGroupMetrics& AMetrics);
+  // The button style the buttons are painted in.
+  TcxEditButtonStyle GetGroupButtonStyle();
+  TcxCustomButtonGroupProperties* GroupProperties() const {
+    return static_cast<TcxCustomButtonGroupProperties*>(Properties);
+  }
+
+protected:
+  // The rectangle the buttons share: the box less its frame and caption strip.
+  RECT ButtonsContent(const RECT& ABounds);
+};
+
+class TcxCustomButtonGroup : public TcxCustomGroupBox {
+  RTL_CLASS(TcxCustomButtonGroup, TcxCustomGroupBox)
+public:
+  explicit TcxCustomButtonGroup(TComponent* AOwner) : TcxCustomGroupBox(AOwner) {}
+  void BeforeDestruction() override;
+  TClass GetPropertiesClass() const override { return TcxCustomButtonGroupProperties::StaticClass(); }
+  bool RefreshContainer(POINT P, uint8_t AButton, TShiftState AShift, bool AIsMouseEvent) override;
+  bool AreChildrenInTabOrder() override { return FHandlingAccelerator; }
+  bool IsContainerFocused() override;
+  TcxCustomButtonGroupProperties* ActiveProperties() {
+    return static_cast<TcxCustomButtonGroupProperties*>(GetActiveProperties());
+  }
+
+  int32_t ButtonCount() const { return static_cast<int32_t>(FButtons.size()); }
+  TWinControl* Buttons(int32_t AIndex) const { return FButtons[static_cast<size_t>(AIndex)]; }
+  // The index of a button control, -1 for another control.
+  int32_t IndexOfButton(TControl* AButton) const;
+
+protected:
+  void InitializeEdit() override;
+  void PropertiesChanged(TObject* Sender) override;
+  void DoEditKeyDown(uint16_t& Key, TShiftState Shift) override;
+  void CreateHandle() override;
+  void Loaded() override;
+
+  // Moves the buttons onto their laid-out rectangles.
+  virtual void SetButtonsBounds();
+  // The kind's button control, owned by the group.
+  virtual TWinControl* CreateButton() = 0;
+  virtual void InitButton(TWinControl* AButton);
+  // Creates or frees buttons until there is one per item: exactly one at the notified index while an
+  // item is being added or deleted, else at the end.
+  void SyncButtonCount();
+  virtual void UpdateButtonsStyle();
+  virtual void UpdateButtons();
+  // Moves the focus to the button at AIndex when it can take it.
+  void FocusButton(int32_t AIndex);
+  TcxButtonGroupViewInfo* GroupViewInfo() const { return static_cast<TcxButtonGroupViewInfo*>(EditViewInfo()); }
+  bool FHandlingAccelerator = false;
+
+private:
+  std::vector<TWinControl*> FButtons;
+};
+
+// Registers the group box class for form streaming (it is no editor kind of the registry).
+extern const TUnit cxGroupBoxUnit;
