@@ -201,6 +201,7 @@ object fmMain: TfmMain
           Caption = 'Сетевая БД'
           DataBinding.DataField = 'ISREMOTE'
           Properties.ImmediatePost = True
+          Properties.NullStyle = nssUnchecked
           Properties.ValueChecked = 'T'
           Properties.ValueUnchecked = 'F'
         end
@@ -235,6 +236,7 @@ object fmMain: TfmMain
           Width = 189
           Height = 21
           DataBinding.DataField = 'PROTOCOL'
+          Properties.Alignment.Horz = taLeftJustify
           Properties.ImmediatePost = True
           Properties.Items = <
             item

@@ -453,6 +453,22 @@ TEST_F(Program, TheProjectPageEditsAProjectThroughItsEditors) {
                           EXPECT_FALSE(fmMain->edServername->Visible());
                           EXPECT_EQ(VarToStr(fmMain->cbRemote->Properties()->ValueChecked()), "T");
                           EXPECT_TRUE(fmMain->cbRemote->Properties()->ImmediatePost());
+                          // A new project is local: its empty flag shows an empty box, as stored rows with no
+                          // flag do, not the grayed check.
+                          EXPECT_TRUE(projects->FieldByName("ISREMOTE")->IsNull());
+                          {
+                            auto* vi = static_cast<TcxCustomCheckBoxViewInfo*>(fmMain->cbRemote->EditViewInfo());
+                            RECT inside = vi->CheckBoxRect;
+                            InflateRect(&inside, -3, -3);
+                            int32_t marks = 0;
+                            for (int32_t y = inside.top; y < inside.bottom; ++y)
+                              for (int32_t x = inside.left; x < inside.right; ++x) {
+                                const uint32_t c = headless::Pixel(fmMain->cbRemote->Handle(), x, y);
+                                marks += (c & 0xFF) < 0xA0 && ((c >> 8) & 0xFF) < 0xA0 && ((c >> 16) & 0xFF) < 0xA0;
+                              }
+                            EXPECT_FALSE(IsRectEmpty(&inside));
+                            EXPECT_EQ(marks, 0) << "no check drawn for the empty flag";
+                          }
                           fmMain->edDBName->SelectAll();
                           headless::TypeText("Склад");
                           headless::KeyPress(VK_RETURN);
@@ -511,6 +527,9 @@ TEST_F(Program, TheProjectPageEditsAProjectThroughItsEditors) {
                             EXPECT_EQ(item->Description(), descriptions[i]);
                             EXPECT_EQ(item->Value().AsInteger(), i);
                           }
+                          // The description reads from the left although the integer field aligns to the right.
+                          EXPECT_EQ(projects->FieldByName("PROTOCOL")->Alignment(), taRightJustify);
+                          EXPECT_EQ(protocol->ActiveProperties()->Alignment()->Horz(), taLeftJustify);
                           protocol->SetFocus();
                           for (int32_t i = 0; i < 4 && protocol->ItemIndex() != 3; ++i) headless::KeyPress(VK_DOWN);
                         },

@@ -609,8 +609,20 @@ void TcxCustomImageComboBox::DisplayToEditValue(const Variant&, Variant& AEditVa
 
 void TcxCustomImageComboBox::RefreshDisplayFromEditValue() {
   // The current item is found by the value first, so that the text shown and the list's selection come
-  // from the same item even when descriptions repeat.
-  if (TcxComboBoxLookupData* lookup = LookupData()) lookup->TextChanged();
+  // from the same item even when descriptions repeat. A new current item is a click for OnClick.
+  if (TcxComboBoxLookupData* lookup = LookupData()) {
+    cx_edit_detail::TAliveLink alive(this);
+    const Variant before = lookup->GetCurrentIndex();
+    SaveModified();
+    {
+      LockClick(true);
+      ScopeExit unlock([&] { if (alive) LockClick(false); });
+      lookup->TextChanged();
+    }
+    if (alive && !VarEqualsExact(before, lookup->GetCurrentIndex())) Click();
+    if (!alive) return;
+    RestoreModified();
+  }
   inherited::RefreshDisplayFromEditValue();
 }
 

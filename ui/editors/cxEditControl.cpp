@@ -643,20 +643,16 @@ bool TcxCustomEdit::IsPaintCopyOfDataEdit() {
 // A failed post leaves the value as the user typed it, still modified, and the error goes on to whoever
 // asked for the post (a key or the exit go to the application's exception handling). An in-place editor
 // is no exception: its host's failure must not pass for a successful post.
+//
+// The post is no keyboard action, even when a key asked for it: the data that comes back after the post
+// (a bound dataset shows the posted record again) must not put the record back into edit.
 void TcxCustomEdit::PostEditValue(bool AValidate) {
-  if (AValidate) {
-    bool savedKeyboardAction = std::exchange(FKeyboardAction, false);
-    bool valid = false;
-    try {
-      valid = DoValidateEdit(true);
-    } catch (...) {
-      FKeyboardAction = savedKeyboardAction;
-      throw;
-    }
-    FKeyboardAction = savedKeyboardAction;
-    if (!valid) return;
-  }
   cx_edit_detail::TAliveLink alive(this);
+  const bool savedKeyboardAction = std::exchange(FKeyboardAction, false);
+  ScopeExit restoreKeyboardAction([&] {
+    if (alive) FKeyboardAction = savedKeyboardAction;
+  });
+  if (AValidate && !DoValidateEdit(true)) return;
   BeginPosting();
   try {
     if (FIsInplace) {

@@ -480,7 +480,8 @@ TEST_F(DBEditTest, ImageComboBoxReadsChoosesAndPostsItemValues) {
   EXPECT_FALSE(combo->DroppedDown());
   EXPECT_EQ(combo->ItemIndex(), 0);
   EXPECT_EQ(Data->FieldByName("QTY")->AsInteger(), 5);
-  if (Data->State() != dsBrowse) Data->Post();
+  // Chosen in the list, the value is posted as a keyboard step posts it.
+  EXPECT_EQ(Data->State(), dsBrowse);
   Data->First();
   Data->Next();
   EXPECT_EQ(Data->FieldByName("QTY")->AsInteger(), 5);

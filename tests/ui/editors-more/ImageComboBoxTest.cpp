@@ -129,6 +129,29 @@ TEST_F(ImageComboBoxTest, KeyboardAndListChoiceSetACopyOfTheItemValue) {
   EXPECT_EQ(1, combo->EditValue().AsInteger());
 }
 
+TEST_F(ImageComboBoxTest, ValuesSetByCodeAreSilentAndTheKeyboardClicks) {
+  auto* combo = Make(10);
+  int clicks = 0;
+  struct TClicks : TObject {
+    int* Count;
+    void Click(TObject*) { ++*Count; }
+  } handler;
+  handler.Count = &clicks;
+  combo->OnClick = TNotifyEvent(&handler, &TClicks::Click);
+  for (const Variant& value : {Variant(2), Variant(3), Variant(42), Null()}) {
+    combo->SetEditValue(value);
+    Idle();
+  }
+  EXPECT_EQ(clicks, 0);
+  combo->SetEditValue(Variant(1));
+  combo->SetFocus();
+  Idle();
+  headless::KeyPress(VK_DOWN);
+  Idle();
+  EXPECT_EQ(combo->EditValue().AsInteger(), 2);
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(ImageComboBoxTest, PictureOfEveryLook) {
   TImageList* images = MakeImages({clRed, clGreen, clBlue, clYellow});
   TcxImageComboBox* combos[5];

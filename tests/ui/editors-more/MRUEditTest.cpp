@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Artifacts.h"
 #include "EditorScreen.h"
 #include "forms/Graphics.h"
 #include "ui/editors-more/cxEditRepositoryItems.h"
@@ -165,6 +166,26 @@ TEST_F(MRUEditTest, ARepositoryItemGivesItsListAndHearsTheEllipsis) {
   Idle();
   EXPECT_EQ(calls, (std::vector<String>{"own", "item"}));
   edit->SetRepositoryItem(nullptr);
+}
+
+TEST_F(MRUEditTest, PictureOfEveryLook) {
+  TcxMRUEdit* edits[5];
+  for (int i = 0; i < 5; ++i) {
+    edits[i] = Make({"/var/backups", "/home/db", "/srv/firebird"});
+    edits[i]->SetTop(10 + i * 30);
+    edits[i]->Style()->LookAndFeel()->SetNativeStyle(false);
+    edits[i]->SetEditValue(Variant(String("/home/db")));
+  }
+  edits[3]->SetEnabled(false);
+  edits[2]->SetFocus();
+  Idle();
+  const POINT hot = edits[1]->ClientToScreen(POINT{20, 10});
+  headless::MouseMove(hot.x, hot.y);
+  Idle();
+  edits[4]->DropDown();
+  Idle();
+  EXPECT_TRUE(edits[4]->DroppedDown());
+  EXPECT_TRUE(headless::SavePng(nullptr, ArtifactPath("mru-edit-looks.png").c_str()));
 }
 
 }  // namespace
