@@ -34,6 +34,7 @@
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/editors/cxTextEdit.h"
+#include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridDBTableView.h"
 #include "ui/pagecontrol/cxPC.h"
@@ -615,6 +616,7 @@ TEST_F(Program, TheGridsListTheProjectsTheirDatabaseFilesAndTheBackups) {
   std::vector<String> projects, files1, files, backupNames, backupFiles;
   String backupDate;
   bool checkPosted = false;
+  int strayBorderPixels = 0;
   const int code = Run({[] { Login(""); },
                         [] { headless::KeyPress(VK_F2); },
                         [&] {
@@ -639,6 +641,11 @@ TEST_F(Program, TheGridsListTheProjectsTheirDatabaseFilesAndTheBackups) {
                           backupNames = ColumnTexts(fmMain->gBackupTNAME);
                           if (!ColumnTexts(fmMain->gBackupTBKDATE).empty()) backupDate = ColumnTexts(fmMain->gBackupTBKDATE)[0];
                           backupFiles = ColumnTexts(fmMain->gBkFilesTfilename);
+                          // The backup page's box caption sat where this grid's top border is: after the switch
+                          // the border is one even line, with nothing of the page shown before.
+                          const HWND grid = fmMain->gBackup->Handle();
+                          for (int x = 1; x < fmMain->gBackup->ClientWidth() - 1; ++x)
+                            if (headless::Pixel(grid, x, 0) != headless::Pixel(grid, 1, 0)) ++strayBorderPixels;
                           Picture(fmMain->Handle(), "app-main-restore-grids.png");
                           CloseMain();
                         }});
@@ -653,6 +660,7 @@ TEST_F(Program, TheGridsListTheProjectsTheirDatabaseFilesAndTheBackups) {
   EXPECT_EQ(backupDate[2], '.');
   EXPECT_EQ(backupDate[13], ':');
   EXPECT_EQ(backupFiles, (std::vector<String>{"b.gdb.gbk"})) << "only the checked file was backed up";
+  EXPECT_EQ(strayBorderPixels, 0) << "the backup page shows through the restore grid's border";
 }
 
 TEST_F(Program, TheBackupPageShowsTheDatabaseFolderOfTheCurrentProject) {

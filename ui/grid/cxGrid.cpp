@@ -596,7 +596,12 @@ bool TcxCustomGrid::AllowDesignHitTest(int32_t X, int32_t Y, TShiftState AShift)
   return hitTest && hitTest->GetHitTestCode() == htTab;
 }
 
-void TcxCustomGrid::Paint() { FPainter->Paint(); }
+void TcxCustomGrid::Paint() {
+  // The control draws the border and clips to the content first: nothing else paints the border strip, and
+  // a window shown again (a page switch) would keep there what was on the screen before.
+  inherited::Paint();
+  FPainter->Paint();
+}
 
 void TcxCustomGrid::KeyDown(uint16_t& Key, TShiftState Shift) {
   inherited::KeyDown(Key, Shift);

@@ -2,6 +2,7 @@
 // reports, drag-opening of levels after the wait, and the unit's shared objects.
 
 #include "GridTestSupport.h"
+#include "forms/ExtCtrls.h"
 #include "forms/StdCtrls.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/ObjLinks.h"
@@ -171,6 +172,58 @@ TEST_F(GridControlTest, AGridBeingDestroyedFreesQueuedChangesAndFiresNoFocusEven
   grid->Free();
   EXPECT_EQ(focusEvents, 0);
   EXPECT_FALSE(viewAlive) << "the grid frees the views registered with it";
+}
+
+
+// Two pages in one place, as a page control switches them: the first is shown in a loud colour, then the
+// second (holding the grid) takes its place. The grid's border strip must be drawn by the grid, not keep the
+// first page's pixels.
+TEST_F(GridControlTest, TheBorderStripIsRepaintedWhenTheGridsPageIsShownInPlaceOfAnother) {
+  const RECT bounds{10, 10, 310, 210};
+  auto makePage = [&](TColor color) {
+    auto* page = New<TPanel>(Form);
+    page->SetParent(Form);
+    page->SetBevelOuter(bvNone);
+    page->SetParentBackground(false);
+    page->SetColor(color);
+    page->SetBoundsRect(bounds);
+    return page;
+  };
+  TPanel* shown = makePage(clRed);
+  TPanel* second = makePage(clBtnFace);
+  second->SetVisible(false);
+  auto* grid = New<TcxGrid>(Form);
+  grid->SetParent(second);
+  grid->SetAlign(alClient);
+  AddLevel(grid, MakeView(grid));
+  Idle();
+  ASSERT_EQ(headless::Pixel(shown->Handle(), 5, 0), 0xFF0000u);
+  second->SetVisible(true);
+  shown->SetVisible(false);
+  Idle();
+  const int border = grid->GetBorderSize();
+  ASSERT_GT(border, 0);
+  const HWND h = grid->Handle();
+  const int w = grid->ClientWidth(), ht = grid->ClientHeight();
+  int stale = 0;
+  std::string first;
+  auto look = [&](int x, int y) {
+    if (headless::Pixel(h, x, y) != 0xFF0000u) return;
+    if (stale++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+  };
+  for (int i = 0; i < border; ++i) {
+    for (int x = 0; x < w; ++x) {
+      look(x, i);
+      look(x, ht - 1 - i);
+    }
+    for (int y = 0; y < ht; ++y) {
+      look(i, y);
+      look(w - 1 - i, y);
+    }
+  }
+  EXPECT_EQ(stale, 0) << "the first page's colour is left in the border, first at " << first;
+  // The top edge is one line of the border's colour from corner to corner.
+  for (int x = border; x < w - border; ++x) EXPECT_EQ(headless::Pixel(h, x, 0), headless::Pixel(h, border, 0)) << x;
 }
 
 }  // namespace
