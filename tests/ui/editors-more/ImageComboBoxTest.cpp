@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Artifacts.h"
 #include "EditorScreen.h"
@@ -171,5 +172,30 @@ TEST_F(ImageComboBoxTest, PictureOfEveryLook) {
   EXPECT_TRUE(combos[4]->DroppedDown());
   const std::string path = ArtifactPath("image-combo-looks.png");
   EXPECT_TRUE(headless::SavePng(nullptr, path.c_str()));
+  // Each combo looks as it does when painted once more on an erased background: the paints before
+  // (while the next combos were made, a parent's redraw) left no text drawn over itself.
+  auto pixels = [](TcxImageComboBox* c) {
+    std::vector<uint32_t> out;
+    for (int y = 0; y < c->Height(); ++y)
+      for (int x = 0; x < c->Width(); ++x) out.push_back(headless::Pixel(c->Handle(), x, y) & 0xFFFFFF);
+    return out;
+  };
+  // The hot one and the disabled one are left out: the disabled combo's first paint after SetEnabled(false)
+  // still draws its text in the enabled colour (a known fault, the next paint is right).
+  for (int i : {0, 2}) {
+    const std::vector<uint32_t> shown = pixels(combos[i]);
+    RedrawWindow(combos[i]->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Idle();
+    const std::vector<uint32_t> again = pixels(combos[i]);
+    int differ = 0, firstX = -1, firstY = -1, lastX = -1, lastY = -1;
+    for (size_t k = 0; k < shown.size() && k < again.size(); ++k)
+      if (shown[k] != again[k]) {
+        ++differ;
+        const int x = static_cast<int>(k) % combos[i]->Width(), y = static_cast<int>(k) / combos[i]->Width();
+        if (firstX < 0) firstX = x, firstY = y;
+        lastX = x, lastY = y;
+      }
+    EXPECT_EQ(differ, 0) << "combo " << i << " from " << firstX << "," << firstY << " to " << lastX << "," << lastY;
+  }
 }
 
