@@ -1974,6 +1974,52 @@ bool TcxGridTableDataCellViewInfo::MouseUp(TcxCustomGridHitTest* AHitTest, TMous
   return true;
 }
 
+bool TcxGridTableDataCellViewInfo::HasCustomDraw() {
+  return FItem->OnCustomDrawCell.Assigned() || FItem->GridView()->OnCustomDrawCell().Assigned();
+}
+
+bool TcxGridTableDataCellViewInfo::DoCustomDraw(TcxCanvas* ACanvas) {
+  bool done = false;
+  FItem->DoCustomDrawCell(ACanvas, this, done);
+  if (!done) FItem->GridView()->DoCustomDrawCell(ACanvas, this, done);
+  return done;
+}
+
+void TcxGridTableDataCellViewInfo::ApplyParamsToCanvas(TcxCanvas* ACanvas) {
+  inherited::ApplyParamsToCanvas(ACanvas);
+  if (!FEditViewInfo) return;
+  ACanvas->SetBrushColor(FEditViewInfo->BackgroundColor);
+  if (dynamic_cast<TcxCustomTextEditViewInfo*>(FEditViewInfo)) {
+    if (FEditViewInfo->Font) ACanvas->SetFont(FEditViewInfo->Font);
+    ACanvas->Font()->SetColor(FEditViewInfo->TextColor);
+  }
+}
+
+void TcxGridTableDataCellViewInfo::ReadParamsFromCanvas(TcxCanvas* ACanvas) {
+  inherited::ReadParamsFromCanvas(ACanvas);
+  if (!FEditViewInfo) return;
+  FEditViewInfo->SetBackgroundColor(ACanvas->Brush()->Color());
+  if (dynamic_cast<TcxCustomTextEditViewInfo*>(FEditViewInfo)) {
+    // Without a font of its own the text editor paints in the canvas font, which is the handlers' choice.
+    FEditViewInfo->Font = nullptr;
+    FEditViewInfo->TextColor = ACanvas->Font()->Color();
+  }
+}
+
+void TcxGridTableDataCellViewInfo::SaveParams(TcxViewParamsRec& AParams) {
+  inherited::SaveParams(AParams);
+  if (!FEditViewInfo) return;
+  FSavedEditParams = TEditParams{FEditViewInfo->BackgroundColor, FEditViewInfo->TextColor, FEditViewInfo->Font};
+}
+
+void TcxGridTableDataCellViewInfo::RestoreParams(const TcxViewParamsRec& AParams) {
+  inherited::RestoreParams(AParams);
+  if (!FEditViewInfo) return;
+  FEditViewInfo->SetBackgroundColor(FSavedEditParams.Background);
+  FEditViewInfo->TextColor = FSavedEditParams.TextColor;
+  FEditViewInfo->Font = FSavedEditParams.Font;
+}
+
 TcxCustomGridCellPainterClass TcxGridTableDataCellViewInfo::GetPainterClass() {
   return TcxCustomGridCellPainterClass::Of<TcxGridTableDataCellPainter>();
 }

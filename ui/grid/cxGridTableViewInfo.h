@@ -873,6 +873,15 @@ public:
   void GetText(String& AText) override;
   void Offset(int32_t DX, int32_t DY) override;
   bool InvalidateOnStateChange() override { return false; }
+  // The item's OnCustomDrawCell runs first, the view's only when the item's left Done unset.
+  bool HasCustomDraw() override;
+  bool DoCustomDraw(TcxCanvas* ACanvas) override;
+  // The canvas carries the editor picture's colours (and a text editor's font) to the handlers, and
+  // what they leave there paints the default picture.
+  void ApplyParamsToCanvas(TcxCanvas* ACanvas) override;
+  void ReadParamsFromCanvas(TcxCanvas* ACanvas) override;
+  void SaveParams(TcxViewParamsRec& AParams) override;
+  void RestoreParams(const TcxViewParamsRec& AParams) override;
   bool MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
   bool MouseUp(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
@@ -887,6 +896,12 @@ private:
   TcxCustomEditProperties* FProperties = nullptr;
   TcxCustomEditViewInfo* FEditViewInfo = nullptr;
   TcxCustomEditStyle* FEditStyle = nullptr;
+  // The editor picture's colours and font while a custom draw may change them for one painting.
+  struct TEditParams {
+    TColor Background = clDefault;
+    TColor TextColor = clDefault;
+    TFont* Font = nullptr;
+  } FSavedEditParams;
   bool FWasFocusedBeforeClick = false;
 };
 
