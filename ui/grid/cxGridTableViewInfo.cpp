@@ -1763,12 +1763,12 @@ constexpr uint32_t kEditorWorksBySingleClicks = 1;
 
 TcxGridTableDataCellViewInfo::TcxGridTableDataCellViewInfo(TcxCustomGridViewInfo* AGridViewInfo,
                                                            TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem)
-    : TcxCustomGridViewCellViewInfo(AGridViewInfo), FRecord(ARecord), FItem(AItem) {
+    : TcxGridTableCellViewInfo(AGridViewInfo, ARecord), FItem(AItem) {
   TakeProperties();
 }
 
 void TcxGridTableDataCellViewInfo::TakeProperties() {
-  FProperties = FItem->GetPropertiesForRecord(FRecord);
+  FProperties = FItem->GetPropertiesForRecord(GridRecord());
   if (!FProperties) return;
   FEditStyle = FItem->AcquireEditStyle();
   if (!FEditStyle) {
@@ -1819,14 +1819,14 @@ RECT TcxGridTableDataCellViewInfo::GetEditBounds() {
 }
 
 Variant TcxGridTableDataCellViewInfo::GetDisplayValue() {
-  if (FProperties && FProperties->GetEditValueSource(false) != 0) return Variant(FRecord->GetDisplayText(FItem->Index()));
-  return FRecord->GetValue(FItem->Index());
+  if (FProperties && FProperties->GetEditValueSource(false) != 0) return Variant(GridRecord()->GetDisplayText(FItem->Index()));
+  return GridRecord()->GetValue(FItem->Index());
 }
 
 bool TcxGridTableDataCellViewInfo::IsFocused() {
   auto* view = static_cast<TcxCustomGridTableView*>(GridView());
   auto* controller = static_cast<TcxCustomGridTableController*>(Controller());
-  return controller->FocusedItem() == FItem && view->DrawRecordFocused(FRecord);
+  return controller->FocusedItem() == FItem && view->DrawRecordFocused(GridRecord());
 }
 
 bool TcxGridTableDataCellViewInfo::IsEditingCell() { return FItem->Editing() && IsFocused(); }
@@ -1837,7 +1837,7 @@ bool TcxGridTableDataCellViewInfo::ShowFocusRect() {
 
 bool TcxGridTableDataCellViewInfo::IsHotTrackable() {
   if (!FProperties) return false;
-  if (FItem->ShowButtons(FRecord->Focused())) return true;
+  if (FItem->ShowButtons(GridRecord()->Focused())) return true;
   return (FProperties->GetSupportedOperations() & kEditorWorksBySingleClicks) &&
          (static_cast<TcxCustomGridTableView*>(GridView())->OptionsBehavior()->ImmediateEditor() || IsFocused());
 }
@@ -1850,7 +1850,7 @@ bool TcxGridTableDataCellViewInfo::CanShowEditorOnMouseDown() {
 void TcxGridTableDataCellViewInfo::CalculateEditViewInfo(TcxCustomEditViewInfo* AEditViewInfo, POINT AMousePos) {
   if (!FProperties || !AEditViewInfo) return;
   auto* view = static_cast<TcxCustomGridTableView*>(GridView());
-  FItem->InitStyle(FEditStyle, Params(), view->DrawRecordFocused(FRecord));
+  FItem->InitStyle(FEditStyle, Params(), view->DrawRecordFocused(GridRecord()));
   bool isNew = false;
   TcxCustomEditViewData* data = FItem->GetCellEditViewData(FProperties, isNew);
   if (!data) return;
@@ -1874,7 +1874,7 @@ void TcxGridTableDataCellViewInfo::CalculateEditViewInfo(TcxCustomEditViewInfo* 
 void TcxGridTableDataCellViewInfo::CheckProperties() {
   // The item may have got other properties since the cell was made (a new editor kind, a repository item):
   // the picture follows them, and a cell without properties gives its style back.
-  TcxCustomEditProperties* properties = FItem->DoGetProperties(FRecord);
+  TcxCustomEditProperties* properties = FItem->DoGetProperties(GridRecord());
   if (properties == FProperties && (!FEditViewInfo || FEditViewInfo->ClassType() == FProperties->GetViewInfoClass()))
     return;
   if (FEditViewInfo) FreeAndNil(FEditViewInfo);
@@ -1900,7 +1900,7 @@ void TcxGridTableDataCellViewInfo::GetText(String& AText) {
   CheckProperties();
   auto* text = dynamic_cast<TcxCustomTextEditViewInfo*>(FEditViewInfo);
   if (!text) {
-    AText = FProperties ? String() : FRecord->GetDisplayText(FItem->Index());
+    AText = FProperties ? String() : GridRecord()->GetDisplayText(FItem->Index());
     return;
   }
   PutValueInto(text);
@@ -1926,7 +1926,7 @@ bool TcxGridTableDataCellViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMo
   // Focusing the record may free this cell (the rows are laid out again): everything after it goes through
   // the item and the controller, never through members.
   TcxCustomGridTableItem* item = FItem;
-  TcxCustomGridRecord* record = FRecord;
+  TcxCustomGridRecord* record = GridRecord();
   const int32_t rowIndex = record->Index();
   TcxGridEditingController* editing = controller->EditingController();
   if (AButton == mbLeft || !view->DataController()->IsRowSelected(rowIndex)) controller->SetFocusedRecordIndex(rowIndex);
@@ -1972,6 +1972,52 @@ bool TcxGridTableDataCellViewInfo::MouseUp(TcxCustomGridHitTest* AHitTest, TMous
     controller->EditingController()->StartEditShowingTimer(FItem);
   }
   return true;
+}
+
+bool TcxGridTableDataCellViewInfo::HasCustomDraw() {
+  return FItem->OnCustomDrawCell.Assigned() || FItem->GridView()->OnCustomDrawCell().Assigned();
+}
+
+bool TcxGridTableDataCellViewInfo::DoCustomDraw(TcxCanvas* ACanvas) {
+  bool done = false;
+  FItem->DoCustomDrawCell(ACanvas, this, done);
+  if (!done) FItem->GridView()->DoCustomDrawCell(ACanvas, this, done);
+  return done;
+}
+
+void TcxGridTableDataCellViewInfo::ApplyParamsToCanvas(TcxCanvas* ACanvas) {
+  inherited::ApplyParamsToCanvas(ACanvas);
+  if (!FEditViewInfo) return;
+  ACanvas->SetBrushColor(FEditViewInfo->BackgroundColor);
+  if (dynamic_cast<TcxCustomTextEditViewInfo*>(FEditViewInfo)) {
+    if (FEditViewInfo->Font) ACanvas->SetFont(FEditViewInfo->Font);
+    ACanvas->Font()->SetColor(FEditViewInfo->TextColor);
+  }
+}
+
+void TcxGridTableDataCellViewInfo::ReadParamsFromCanvas(TcxCanvas* ACanvas) {
+  inherited::ReadParamsFromCanvas(ACanvas);
+  if (!FEditViewInfo) return;
+  FEditViewInfo->SetBackgroundColor(ACanvas->Brush()->Color());
+  if (dynamic_cast<TcxCustomTextEditViewInfo*>(FEditViewInfo)) {
+    // Without a font of its own the text editor paints in the canvas font, which is the handlers' choice.
+    FEditViewInfo->Font = nullptr;
+    FEditViewInfo->TextColor = ACanvas->Font()->Color();
+  }
+}
+
+void TcxGridTableDataCellViewInfo::SaveParams(TcxViewParamsRec& AParams) {
+  inherited::SaveParams(AParams);
+  if (!FEditViewInfo) return;
+  FSavedEditParams = TEditParams{FEditViewInfo->BackgroundColor, FEditViewInfo->TextColor, FEditViewInfo->Font};
+}
+
+void TcxGridTableDataCellViewInfo::RestoreParams(const TcxViewParamsRec& AParams) {
+  inherited::RestoreParams(AParams);
+  if (!FEditViewInfo) return;
+  FEditViewInfo->SetBackgroundColor(FSavedEditParams.Background);
+  FEditViewInfo->TextColor = FSavedEditParams.TextColor;
+  FEditViewInfo->Font = FSavedEditParams.Font;
 }
 
 TcxCustomGridCellPainterClass TcxGridTableDataCellViewInfo::GetPainterClass() {
@@ -2331,6 +2377,82 @@ void TcxGridNewItemRowPainter::DrawRowContent() {
 
 // Group rows.
 
+TcxGridGroupCellViewInfo::TcxGridGroupCellViewInfo(TcxGridGroupRowViewInfo* ARow)
+    : TcxGridTableCellViewInfo(ARow->GridViewInfo(), ARow->GridRecord()), FRow(ARow) {}
+
+int32_t TcxGridGroupCellViewInfo::CalculateHeight() {
+  const RECT r = FRow->CellBounds();
+  return r.bottom - r.top;
+}
+
+int32_t TcxGridGroupCellViewInfo::CalculateWidth() {
+  const RECT r = FRow->CellBounds();
+  return r.right - r.left;
+}
+
+TcxBorders TcxGridGroupCellViewInfo::GetBorders() { return FRow->GetBorders(); }
+
+TColor TcxGridGroupCellViewInfo::GetBorderColor(TcxBorder ABorder) { return FRow->GetBorderColor(ABorder); }
+
+void TcxGridGroupCellViewInfo::GetText(String& AText) { FRow->GetText(AText); }
+
+void TcxGridGroupCellViewInfo::GetTextAreaBounds(RECT& R) { FRow->GetTextAreaBounds(R); }
+
+void TcxGridGroupCellViewInfo::GetViewParams(TcxViewParamsRec& AParams) { FRow->GetViewParams(AParams); }
+
+bool TcxGridGroupCellViewInfo::HasCustomDraw() { return FRow->TableView()->OnCustomDrawGroupCell.Assigned(); }
+
+bool TcxGridGroupCellViewInfo::DoCustomDraw(TcxCanvas* ACanvas) {
+  bool done = inherited::DoCustomDraw(ACanvas);
+  if (!done) FRow->TableView()->FireCustomDrawGroupCell(ACanvas, this, done);
+  return done;
+}
+
+TcxCustomGridCellPainterClass TcxGridGroupCellViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridGroupCellPainter>();
+}
+
+void TcxGridGroupCellPainter::Paint() {
+  TableCellCustomDrawScope customDraw(ViewInfo(), Canvas());
+  if (customDraw.Done()) return;
+  TcxCustomGridCellViewInfo* cell = ViewInfo();
+  RECT fill = cell->Bounds();
+  if (cell->Borders().Contains(bBottom)) {
+    fill.bottom -= 1;
+    Canvas()->SetBrushColor(cell->GetBorderColor(bBottom));
+    Canvas()->FillRect(RECT{fill.left, fill.bottom, fill.right, fill.bottom + 1});
+  }
+  Canvas()->SetBrushColor(cell->Params().Color);
+  Canvas()->FillRect(fill);
+  Canvas()->SetFont(cell->Params().Font);
+  Canvas()->Font()->SetColor(cell->Params().TextColor);
+  Canvas()->Brush()->SetStyle(bsClear);
+  Canvas()->DrawText(cell->Text(), cell->TextAreaBounds(), tfAlignLeft | tfAlignVCenter | tfSingleLine | tfShowEndEllipsis);
+  Canvas()->Brush()->SetStyle(bsSolid);
+}
+
+TcxGridGroupRowViewInfo::TcxGridGroupRowViewInfo(TcxGridRowsViewInfo* ARowsViewInfo, TcxCustomGridRecord* ARecord)
+    : TcxCustomGridRowViewInfo(ARowsViewInfo, ARecord) {
+  FGroupCell = New<TcxGridGroupCellViewInfo>(this);
+}
+
+TcxGridGroupRowViewInfo::~TcxGridGroupRowViewInfo() { FGroupCell->Free(); }
+
+void TcxGridGroupRowViewInfo::BeforeRecalculation() {
+  inherited::BeforeRecalculation();
+  FGroupCell->BeforeRecalculation();
+}
+
+void TcxGridGroupRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  inherited::Calculate(ALeft, ATop, AWidth, AHeight);
+  FGroupCell->CalculateFromRect(CellBounds());
+}
+
+void TcxGridGroupRowViewInfo::Offset(int32_t DX, int32_t DY) {
+  inherited::Offset(DX, DY);
+  FGroupCell->Offset(DX, DY);
+}
+
 TcxGridGroupRow* TcxGridGroupRowViewInfo::GroupRow() const { return static_cast<TcxGridGroupRow*>(GridRecord()); }
 
 RECT TcxGridGroupRowViewInfo::CellBounds() {
@@ -2393,20 +2515,7 @@ TcxCustomGridCellPainterClass TcxGridGroupRowViewInfo::GetPainterClass() {
 
 void TcxGridGroupRowPainter::DrawRowContent() {
   auto* row = static_cast<TcxGridGroupRowViewInfo*>(RowViewInfo());
-  RECT cell = row->CellBounds();
-  RECT fill = cell;
-  if (row->Borders().Contains(bBottom)) {
-    fill.bottom -= 1;
-    Canvas()->SetBrushColor(row->GetBorderColor(bBottom));
-    Canvas()->FillRect(RECT{cell.left, cell.bottom - 1, cell.right, cell.bottom});
-  }
-  Canvas()->SetBrushColor(row->Params().Color);
-  Canvas()->FillRect(fill);
-  Canvas()->SetFont(row->Params().Font);
-  Canvas()->Font()->SetColor(row->Params().TextColor);
-  Canvas()->Brush()->SetStyle(bsClear);
-  Canvas()->DrawText(row->Text(), row->TextAreaBounds(), tfAlignLeft | tfAlignVCenter | tfSingleLine | tfShowEndEllipsis);
-  Canvas()->Brush()->SetStyle(bsSolid);
+  row->GroupCell()->Paint(Canvas());
   if (row->GridRecord()->GetExpandable())
     row->LookAndFeelPainter()->PaintExpandButton(Canvas(), row->GetExpandButtonBounds(), row->GridRecord()->GetExpanded());
 }

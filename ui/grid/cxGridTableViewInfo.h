@@ -836,18 +836,29 @@ public:
   void Paint() override;
 };
 
+// A cell that belongs to one record: a data cell or a group row's caption.
+class TcxGridTableCellViewInfo : public TcxCustomGridViewCellViewInfo {
+  RTL_CLASS(TcxGridTableCellViewInfo, TcxCustomGridViewCellViewInfo)
+public:
+  TcxGridTableCellViewInfo(TcxCustomGridViewInfo* AGridViewInfo, TcxCustomGridRecord* ARecord)
+      : TcxCustomGridViewCellViewInfo(AGridViewInfo), FRecord(ARecord) {}
+  TcxCustomGridRecord* GridRecord() const { return FRecord; }
+
+private:
+  TcxCustomGridRecord* FRecord;
+};
+
 // The cell of one item in one record. It lays itself out and paints through a view info of the item's
 // editor (a check box cell shows the check, a text cell the editor's text), and a click on it focuses the
 // record and the item and opens the in-place editor there.
-class TcxGridTableDataCellViewInfo : public TcxCustomGridViewCellViewInfo {
-  RTL_CLASS(TcxGridTableDataCellViewInfo, TcxCustomGridViewCellViewInfo)
+class TcxGridTableDataCellViewInfo : public TcxGridTableCellViewInfo {
+  RTL_CLASS(TcxGridTableDataCellViewInfo, TcxGridTableCellViewInfo)
 public:
   TcxGridTableDataCellViewInfo(TcxCustomGridViewInfo* AGridViewInfo, TcxCustomGridRecord* ARecord,
                                TcxCustomGridTableItem* AItem);
   void BeforeDestruction() override;
   ~TcxGridTableDataCellViewInfo() override;
 
-  TcxCustomGridRecord* GridRecord() const { return FRecord; }
   TcxCustomGridTableItem* Item() const { return FItem; }
   // The record's editor properties of the item, taken when the cell was made (nullptr: plain text cell).
   TcxCustomEditProperties* Properties() const { return FProperties; }
@@ -873,6 +884,15 @@ public:
   void GetText(String& AText) override;
   void Offset(int32_t DX, int32_t DY) override;
   bool InvalidateOnStateChange() override { return false; }
+  // The item's OnCustomDrawCell runs first, the view's only when the item's left Done unset.
+  bool HasCustomDraw() override;
+  bool DoCustomDraw(TcxCanvas* ACanvas) override;
+  // The canvas carries the editor picture's colours (and a text editor's font) to the handlers, and
+  // what they leave there paints the default picture.
+  void ApplyParamsToCanvas(TcxCanvas* ACanvas) override;
+  void ReadParamsFromCanvas(TcxCanvas* ACanvas) override;
+  void SaveParams(TcxViewParamsRec& AParams) override;
+  void RestoreParams(const TcxViewParamsRec& AParams) override;
   bool MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
   bool MouseUp(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
@@ -882,11 +902,16 @@ private:
   void TakeProperties();
   void CheckProperties();
   void PutValueInto(TcxCustomEditViewInfo* AEditViewInfo);
-  TcxCustomGridRecord* FRecord;
   TcxCustomGridTableItem* FItem;
   TcxCustomEditProperties* FProperties = nullptr;
   TcxCustomEditViewInfo* FEditViewInfo = nullptr;
   TcxCustomEditStyle* FEditStyle = nullptr;
+  // The editor picture's colours and font while a custom draw may change them for one painting.
+  struct TEditParams {
+    TColor Background = clDefault;
+    TColor TextColor = clDefault;
+    TFont* Font = nullptr;
+  } FSavedEditParams;
   bool FWasFocusedBeforeClick = false;
 };
 
@@ -1041,13 +1066,52 @@ public:
   void DrawRowContent() override;
 };
 
+class TcxGridGroupRowViewInfo;
+
+// The caption of a group row right of its level indents. The view's OnCustomDrawGroupCell may draw it.
+class TcxGridGroupCellViewInfo : public TcxGridTableCellViewInfo {
+  RTL_CLASS(TcxGridGroupCellViewInfo, TcxGridTableCellViewInfo)
+public:
+  explicit TcxGridGroupCellViewInfo(TcxGridGroupRowViewInfo* ARow);
+  TcxGridGroupRowViewInfo* RowViewInfo() const { return FRow; }
+  int32_t CalculateHeight() override;
+  int32_t CalculateWidth() override;
+  TcxBorders GetBorders() override;
+  TColor GetBorderColor(TcxBorder ABorder) override;
+  int32_t GetBorderWidth(TcxBorder ABorder) override { (void)ABorder; return 1; }
+  void GetText(String& AText) override;
+  void GetTextAreaBounds(RECT& R) override;
+  TcxAlignmentVert GetAlignmentVert() override { return vaCenter; }
+  void GetViewParams(TcxViewParamsRec& AParams) override;
+  TClass GetHitTestClass() override { return TcxGridRecordHitTest::StaticClass(); }
+  bool HasCustomDraw() override;
+  bool DoCustomDraw(TcxCanvas* ACanvas) override;
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+
+private:
+  TcxGridGroupRowViewInfo* FRow;
+};
+
+// Paints the group caption: its fill, its bottom grid line and the text.
+class TcxGridGroupCellPainter : public TcxCustomGridCellPainter {
+  RTL_CLASS(TcxGridGroupCellPainter, TcxCustomGridCellPainter)
+public:
+  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  void Paint() override;
+};
+
 // A group row: the group caption (column caption, value, group summary) behind an expand button that
 // sits in the indent of its level.
 class TcxGridGroupRowViewInfo : public TcxCustomGridRowViewInfo {
   RTL_CLASS(TcxGridGroupRowViewInfo, TcxCustomGridRowViewInfo)
 public:
-  using TcxCustomGridRowViewInfo::TcxCustomGridRowViewInfo;
+  TcxGridGroupRowViewInfo(TcxGridRowsViewInfo* ARowsViewInfo, TcxCustomGridRecord* ARecord);
+  ~TcxGridGroupRowViewInfo() override;
   TcxGridGroupRow* GroupRow() const;
+  TcxGridGroupCellViewInfo* GroupCell() const { return FGroupCell; }
+  void BeforeRecalculation() override;
+  void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
+  void Offset(int32_t DX, int32_t DY) override;
   // The band right of the level indents that carries the caption.
   RECT CellBounds();
   int32_t GetBaseHeight() override;
@@ -1061,6 +1125,9 @@ public:
   void GetViewParams(TcxViewParamsRec& AParams) override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
   bool HasFooter(int32_t AIndex) override;
+
+private:
+  TcxGridGroupCellViewInfo* FGroupCell = nullptr;
 };
 
 class TcxGridGroupRowPainter : public TcxCustomGridRowPainter {

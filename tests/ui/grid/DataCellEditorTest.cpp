@@ -183,6 +183,79 @@ TEST_F(DataCellEditorTest, WithCellAutoHeightEachRowIsAsHighAsItsTallestCellAndT
   EXPECT_EQ(Info()->RowsViewInfo()->DataRows(1)->GetHeight(), common);
 }
 
+// ---- custom drawing ---------------------------------------------------------------------------------------------
+
+TEST_F(DataCellEditorTest, DataCellsRunTheItemsCustomDrawBeforeTheViewsAndDoneKeepsTheDefaultPictureOff) {
+  Paint();
+  // What the cells look like without handlers: a handler that changes nothing must leave them so.
+  const std::vector<uint32_t> textRow0 = Pixels(Cell(0, Text)->GetEditCellBounds());
+  const std::vector<uint32_t> checkRow1 = Pixels(Cell(1, Check)->GetEditCellBounds());
+  const std::vector<uint32_t> plainRow2 = Pixels(Cell(2, Plain)->ContentBounds());
+  const TColor textRow3Background = Cell(3, Text)->EditViewInfo()->BackgroundColor;
+
+  std::vector<String> calls;
+  auto name = [](TcxGridTableDataCellViewInfo* ACell) {
+    return ACell->Item()->Caption() + " " + IntToStr(ACell->GridRecord()->Index());
+  };
+  Text->OnCustomDrawCell = TcxGridTableDataCellCustomDrawEvent(
+      [&](TcxCustomGridTableView*, TcxCanvas* ACanvas, TcxGridTableDataCellViewInfo* ACell, bool& ADone) {
+        calls.push_back("item " + name(ACell));
+        if (ACell->GridRecord()->Index() != 1) return;
+        ACanvas->SetBrushColor(clRed);
+        ACanvas->FillRect(ACell->Bounds());
+        ADone = true;
+      });
+  View->SetOnCustomDrawCell(TcxGridTableDataCellCustomDrawEvent(
+      [&](TcxCustomGridTableView*, TcxCanvas* ACanvas, TcxGridTableDataCellViewInfo* ACell, bool& ADone) {
+        calls.push_back("view " + name(ACell));
+        const int32_t row = ACell->GridRecord()->Index();
+        if (ACell->Item() == Check && row == 2) {
+          ACanvas->SetBrushColor(clBlue);
+          ACanvas->FillRect(ACell->Bounds());
+          ADone = true;
+        }
+        // Row 3 only changes the colours: the default picture paints with them.
+        if (row == 3 && ACell->Item() != Check) {
+          ACanvas->SetBrushColor(clYellow);
+          ACanvas->Font()->SetColor(clGreen);
+        }
+      }));
+  calls.clear();
+  Paint();
+
+  // Row by row, cell by cell: the item's handler first; the view's only when the item's left Done unset.
+  std::vector<String> expected;
+  for (int32_t row = 0; row < 4; ++row) {
+    expected.push_back("item Name " + IntToStr(row));
+    if (row != 1) expected.push_back("view Name " + IntToStr(row));
+    expected.push_back("view Done " + IntToStr(row));
+    expected.push_back("view Plain " + IntToStr(row));
+  }
+  EXPECT_EQ(calls, expected);
+
+  // Done: the handler's fill only, no text, no check box.
+  const RECT red = Cell(1, Text)->GetEditCellBounds();
+  EXPECT_EQ(Count(red, Rgb(clRed)), static_cast<int>(Pixels(red).size()));
+  const RECT blue = Cell(2, Check)->GetEditCellBounds();
+  EXPECT_EQ(Count(blue, Rgb(clBlue)), static_cast<int>(Pixels(blue).size()));
+  // Not Done and nothing changed: the default picture.
+  EXPECT_EQ(Pixels(Cell(0, Text)->GetEditCellBounds()), textRow0);
+  EXPECT_EQ(Pixels(Cell(1, Check)->GetEditCellBounds()), checkRow1);
+  EXPECT_EQ(Pixels(Cell(2, Plain)->ContentBounds()), plainRow2);
+  // Not Done with other colours: the default picture in them, through the editor and the plain cell alike.
+  for (TcxGridColumn* column : {Text, Plain}) {
+    SCOPED_TRACE(column->Caption());
+    const RECT cell = Cell(3, column)->ContentBounds();
+    const int yellow = Count(cell, Rgb(clYellow));
+    const int green = Count(cell, Rgb(clGreen));
+    EXPECT_GT(green, 5) << "the text in the handler's colour";
+    EXPECT_GT(yellow, static_cast<int>(Pixels(cell).size()) / 2) << "the handler's background";
+  }
+  // The handlers' colours served one painting: the editor picture keeps its own.
+  EXPECT_EQ(Cell(3, Text)->EditViewInfo()->BackgroundColor, textRow3Background);
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-custom-draw-cells.png").c_str()));
+}
+
 // ---- the main road over an in-memory dataset --------------------------------------------------------------------
 
 class DataCellEditingMemTest : public GridTest {

@@ -4,6 +4,7 @@
 // and pictures of the whole view in every look-and-feel kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,57 @@ TEST_F(TableLayoutTest, GroupRowsShowTheirCaptionBehindAnExpandButtonThatAClickT
   EXPECT_EQ(data->Cells(0)->Bounds().left, data->Bounds().left + Info()->LevelIndent());
   EXPECT_EQ(HitCode(POINT{data->Bounds().left + 2, data->Bounds().top + 2}), htRowLevelIndent);
   EXPECT_EQ(data->Cells(0)->Text(), String("name0"));
+}
+
+TEST_F(TableLayoutTest, TheViewsCustomDrawOfGroupCellsDrawsTheCaptionOrLendsItsColours) {
+  FillRows(6);
+  View->Columns(2)->SetGroupIndex(0);
+  Idle();
+  auto group = [&](int32_t AIndex) { return static_cast<TcxGridGroupRowViewInfo*>(Info()->RowsViewInfo()->Items(AIndex)); };
+  // The caption right of the expand button's indent: what a handler draws, away from the button.
+  auto caption = [&](int32_t AIndex) {
+    RECT r = group(AIndex)->GroupCell()->Bounds();
+    r.left += Info()->LevelIndent();
+    r.bottom -= 1;
+    return r;
+  };
+  auto pixels = [&](const RECT& R) {
+    UpdateWindow(Site());
+    Idle();
+    std::vector<uint32_t> p;
+    for (int32_t y = R.top; y < R.bottom; ++y)
+      for (int32_t x = R.left; x < R.right; ++x) p.push_back(headless::Pixel(Site(), x, y));
+    return p;
+  };
+  const std::vector<uint32_t> oslo = pixels(caption(0));
+  std::vector<String> calls;
+  View->OnCustomDrawGroupCell = TcxGridTableCellCustomDrawEvent(
+      [&](TcxGridTableView*, TcxCanvas* ACanvas, TcxGridTableCellViewInfo* ACell, bool& ADone) {
+        auto* cell = static_cast<TcxGridGroupCellViewInfo*>(ACell);
+        EXPECT_EQ(cell->GridRecord(), cell->RowViewInfo()->GridRecord());
+        const RECT bounds = cell->RowViewInfo()->CellBounds();
+        EXPECT_TRUE(EqualRect(&cell->Bounds(), &bounds));
+        calls.push_back(cell->Text());
+        if (cell->Text() == String("City : Riga")) {
+          ACanvas->SetBrushColor(clFuchsia);
+          ACanvas->FillRect(cell->Bounds());
+          ADone = true;
+        } else if (cell->Text() == String("City : Turku")) {
+          ACanvas->SetBrushColor(clYellow);
+        }
+      });
+  InvalidateRect(Site(), nullptr, FALSE);
+  const std::vector<uint32_t> osloAfter = pixels(caption(0));
+  EXPECT_EQ(calls, (std::vector<String>{"City : Oslo", "City : Riga", "City : Turku"}));
+  EXPECT_EQ(osloAfter, oslo) << "not Done, nothing changed: the default caption";
+  const std::vector<uint32_t> riga = pixels(caption(1));
+  EXPECT_EQ(std::count(riga.begin(), riga.end(), Rgb(clFuchsia)), static_cast<std::ptrdiff_t>(riga.size()))
+      << "Done: the handler's picture only, no caption text";
+  const std::vector<uint32_t> turku = pixels(caption(2));
+  const auto yellow = std::count(turku.begin(), turku.end(), Rgb(clYellow));
+  EXPECT_GT(yellow, static_cast<std::ptrdiff_t>(turku.size()) / 2) << "the default caption on the handler's colour";
+  EXPECT_LT(yellow, static_cast<std::ptrdiff_t>(turku.size())) << "with its text";
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-custom-draw-group-cells.png").c_str()));
 }
 
 // ---- scrolling ------------------------------------------------------------------------------------------------------
