@@ -8,10 +8,14 @@
 #include <unistd.h>
 
 #include "EngineTestEnvironment.h"
+#include "app/mainForm.h"
 #include "app/VORN.h"
 #include "dbaccess/ZAZQuery.h"
 #include "forms/Forms.h"
 #include "rtl/Files.h"
+#include "ui/barcontrols/dxBarControls.h"
+#include "ui/barcontrols/dxBarItems.h"
+#include "ui/bars/dxBar.h"
 #include "winapi/Headless.h"
 
 namespace apptest {
@@ -207,6 +211,18 @@ void AppTest::CheckFiles(std::initializer_list<const char*> names) {
     md->FieldByName("check")->SetAsBoolean(true);
     md->Post();
   }
+}
+
+POINT ToolbarPoint(TdxBarButton* item) {
+  TdxBar* bar = fmMain->dxBarManager->Bars()->Items(1);
+  for (int32_t i = 0; i < bar->ItemLinks()->Count(); ++i) {
+    TdxBarItemLink* link = bar->ItemLinks()->Items(i);
+    if (link->Item() != item) continue;
+    const RECT r = link->ItemRect();
+    return bar->GetControl()->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  }
+  ADD_FAILURE() << "no link of " << item->Name();
+  return POINT{0, 0};
 }
 
 }  // namespace apptest

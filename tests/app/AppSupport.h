@@ -23,8 +23,14 @@
 #include "rtl/StringLists.h"
 #include "rtl/Variants.h"
 #include "tools/OwnDatabaseBuilder.h"
+#include "winapi/Windows.h"
+
+class TdxBarButton;
 
 namespace apptest {
+
+// The screen point at the middle of a tool bar item of the main window's tool bar.
+POINT ToolbarPoint(TdxBarButton* item);
 
 // A window that remembers every request and answers the questions from a queue (No when it is empty).
 class TTestWindow : public IMainWindow {

@@ -166,18 +166,6 @@ protected:
     list->FreeBookmark(mark);
     return checked;
   }
-  // The point of a tool bar item on the screen.
-  static POINT ToolbarPoint(TdxBarButton* item) {
-    TdxBar* bar = fmMain->dxBarManager->Bars()->Items(1);
-    for (int32_t i = 0; i < bar->ItemLinks()->Count(); ++i) {
-      TdxBarItemLink* link = bar->ItemLinks()->Items(i);
-      if (link->Item() != item) continue;
-      const RECT r = link->ItemRect();
-      return bar->GetControl()->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    }
-    ADD_FAILURE() << "no link of " << item->Name();
-    return POINT{0, 0};
-  }
   // The window on top: the main form, a dialog or a message box.
   static HWND Top() { return GetActiveWindow(); }
   void Shot(const char* name, HWND window = nullptr) {
