@@ -87,16 +87,23 @@ void Box(HDC dc, RECT r) {
   FillRect(dc, &rt, GetSysColorBrush(COLOR_3DDKSHADOW));
 }
 
+// An arrow button: the button face with its triangle, greyed when that end cannot scroll.
+void Arrow(HDC dc, RECT r, UINT kind, bool inactive) {
+  DrawFrameControl(dc, &r, DFC_SCROLL, kind | (inactive ? DFCS_INACTIVE : 0));
+}
+
 void PaintBar(const ScrollBarState& s, bool vertical, HDC dc, const RECT& r) {
   FillRect(dc, &r, GetSysColorBrush(COLOR_SCROLLBAR));
   Geometry g = Measure(s, vertical, r);
+  bool idle = !Scrollable(s);
+  bool upOff = idle || (s.disabled & ESB_DISABLE_LTUP), downOff = idle || (s.disabled & ESB_DISABLE_RTDN);
   if (vertical) {
-    Box(dc, RECT{r.left, r.top, r.right, r.top + g.arrow});
-    Box(dc, RECT{r.left, r.bottom - g.arrow, r.right, r.bottom});
+    Arrow(dc, RECT{r.left, r.top, r.right, r.top + g.arrow}, DFCS_SCROLLUP, upOff);
+    Arrow(dc, RECT{r.left, r.bottom - g.arrow, r.right, r.bottom}, DFCS_SCROLLDOWN, downOff);
     if (g.thumbBottom > g.thumbTop) Box(dc, RECT{r.left, r.top + g.thumbTop, r.right, r.top + g.thumbBottom});
   } else {
-    Box(dc, RECT{r.left, r.top, r.left + g.arrow, r.bottom});
-    Box(dc, RECT{r.right - g.arrow, r.top, r.right, r.bottom});
+    Arrow(dc, RECT{r.left, r.top, r.left + g.arrow, r.bottom}, DFCS_SCROLLLEFT, upOff);
+    Arrow(dc, RECT{r.right - g.arrow, r.top, r.right, r.bottom}, DFCS_SCROLLRIGHT, downOff);
     if (g.thumbBottom > g.thumbTop) Box(dc, RECT{r.left + g.thumbTop, r.top, r.left + g.thumbBottom, r.bottom});
   }
 }

@@ -362,6 +362,41 @@ TEST_F(ScrollBars, RangeShowsAndHidesTheBarAndClampsThePosition) {
   EXPECT_EQ(sbi.rgstate[0], STATE_SYSTEM_UNAVAILABLE);
 }
 
+// The arrow buttons carry their triangle: in the text colour while the bar can scroll, greyed when the
+// range leaves nothing to scroll and the bar stays (SIF_DISABLENOSCROLL).
+TEST_F(ScrollBars, ArrowButtonsShowTheirTriangleAndGreyWhenNothingScrolls) {
+  HWND w = Make("W", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100);
+  auto count = [&](RECT box, COLORREF c) {
+    int n = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) n += headless::Pixel(w, x, y) == c;
+    return n;
+  };
+  const RECT up{184, 0, 200, 16}, down{184, 84, 200, 100};
+  const COLORREF ink = GetSysColor(COLOR_BTNTEXT), grey = GetSysColor(COLOR_GRAYTEXT);
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 0, 0};
+  SetScrollInfo(w, SB_VERT, &si, TRUE);
+  Run();
+  EXPECT_GE(count(up, ink), 6);
+  EXPECT_GE(count(down, ink), 6);
+  // The up triangle points up: its widest row lies below its narrowest.
+  auto width = [&](int y) {
+    int n = 0;
+    for (int x = up.left; x < up.right; ++x) n += headless::Pixel(w, x, y) == ink;
+    return n;
+  };
+  int first = -1, last = -1;
+  for (int y = up.top; y < up.bottom; ++y)
+    if (width(y)) (first < 0 ? first : last) = y, last = y;
+  ASSERT_GE(first, 0);
+  EXPECT_LT(width(first), width(last));
+  si = SCROLLINFO{sizeof si, SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL, 0, 9, 10, 0, 0};
+  SetScrollInfo(w, SB_VERT, &si, TRUE);
+  Run();
+  EXPECT_EQ(count(up, ink), 0);
+  EXPECT_GE(count(up, grey), 6);
+}
+
 TEST_F(ScrollBars, ClicksOnArrowsAndTrackBecomeScrollMessages) {
   HWND w = Make("W", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
   SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 0, 0};
