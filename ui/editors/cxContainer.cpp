@@ -478,6 +478,9 @@ void TcxContainer::EnabledChanged() {
     FActiveStyle = nullptr;
   }
   RefreshHotTrackState(false);
+  // The refresh repaints only the border strips when there is an inner control, but the text colour, the
+  // buttons and the inner control's colours all follow the enabled state: repaint everything.
+  if (HandleAllocated()) ::RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void TcxContainer::ApplyStyleToInnerControl() {

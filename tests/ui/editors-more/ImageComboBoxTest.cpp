@@ -180,9 +180,9 @@ TEST_F(ImageComboBoxTest, PictureOfEveryLook) {
       for (int x = 0; x < c->Width(); ++x) out.push_back(headless::Pixel(c->Handle(), x, y) & 0xFFFFFF);
     return out;
   };
-  // The hot one and the disabled one are left out: the disabled combo's first paint after SetEnabled(false)
-  // still draws its text in the enabled colour (a known fault, the next paint is right).
-  for (int i : {0, 2}) {
+  // The hot one is left out (the pointer rests on it); the disabled one is repainted whole when it is
+  // disabled, not only along its border.
+  for (int i : {0, 2, 3}) {
     const std::vector<uint32_t> shown = pixels(combos[i]);
     RedrawWindow(combos[i]->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Idle();
