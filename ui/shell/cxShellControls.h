@@ -1,0 +1,135 @@
+#pragma once
+// Item producers (the items of one folder for one control) and the item-info thread that fetches the costly
+// part of each item off the main thread.
+//
+// A producer enumerates its folder under its write lock, sorts the items (folders first) and tells its
+// control the count. Items still unfetched are queued to the control's gatherer: one thread per control
+// that takes requests from the head of its queue (requests for rows in view jump to the head), fetches the
+// item under the producer's read lock, and posts SHM_ITEMUPDATED to the control. The main thread changes
+// the queue only while the thread is paused; a pause waits for the thread to finish the item in hand, so
+// cancelling a producer's requests returns once its last fetch is done, without running the message loop.
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "rtl/SyncObjs.h"
+#include "ui/shell/cxShellCommon.h"
+
+class TWinControl;
+class TcxCustomItemProducer;
+
+struct TcxShellInfoRequest {
+  int32_t Index = 0;
+  TcxCustomItemProducer* Producer = nullptr;
+  bool Processing = false;
+  bool Priority = false;
+};
+
+class TcxShellItemsInfoGatherer {
+public:
+  explicit TcxShellItemsInfoGatherer(TWinControl* AOwner);
+  ~TcxShellItemsInfoGatherer();
+  TcxShellItemsInfoGatherer(const TcxShellItemsInfoGatherer&) = delete;
+  TcxShellItemsInfoGatherer& operator=(const TcxShellItemsInfoGatherer&) = delete;
+
+  // Nested; the first pause returns once the thread has stopped taking requests (no item in hand).
+  void Pause();
+  void Resume();
+  void AddRequest(TcxCustomItemProducer* producer, int32_t index, bool priority);
+  void CancelRequests(TcxCustomItemProducer* producer);
+
+  TWinControl* Owner() const { return FOwner; }
+  // The queue as (producer, index) pairs from the head, for tests and diagnostics.
+  std::vector<std::pair<TcxCustomItemProducer*, int32_t>> Queue();
+
+private:
+  void Run();
+  void Process(TcxShellInfoRequest& request);
+
+  TWinControl* FOwner;
+  std::mutex FMutex;
+  std::condition_variable FCond;
+  std::deque<std::unique_ptr<TcxShellInfoRequest>> FRequests;
+  bool FCancelRunning = false;
+  int32_t FPauseCount = 0;
+  // Each pause has its own number; the thread answers with the number it saw, so that a pause never
+  // returns on the answer to an earlier one.
+  uint64_t FPauseGeneration = 0;
+  uint64_t FPausedGeneration = 0;
+  bool FBusy = false;  // the thread holds a request
+  bool FStop = false;
+  std::thread FThread;
+};
+
+class TcxCustomItemProducer : public TObject {
+  RTL_CLASS(TcxCustomItemProducer, TObject)
+public:
+  explicit TcxCustomItemProducer(TWinControl* AOwner);
+  ~TcxCustomItemProducer() override;
+
+  virtual bool FetchAllInBackground() = 0;
+  virtual DWORD GetEnumFlags() = 0;
+  virtual TcxShellItemsInfoGatherer* GetGatherer() = 0;
+  virtual bool CanShowInfoTips() = 0;
+  virtual void InitializeItem(TcxShellItemInfo* item) { (void)item; }
+  // Runs on the item-info thread under the read lock.
+  virtual void ItemInfoFetched(TcxShellItemInfo* item) { (void)item; }
+  virtual void ProcessFolder(const TcxShellFolderRef& folder, LPCITEMIDLIST folderPidl, int32_t preloadCount);
+  virtual void InitDetails(const TcxShellFolderRef& folder, int32_t charWidth);
+  virtual void NotifyItemCount(int32_t count);
+  // Runs on the item-info thread: posts, never sends.
+  virtual void NotifyRequestDone(const TcxShellInfoRequest& request) = 0;
+  virtual void NotifyItemRemoved(int32_t index);
+  virtual void NotifyItemAdded(int32_t index);
+
+  void ClearItems();
+  void BeginRead() { FItemListLock.BeginRead(); }
+  void EndRead() { FItemListLock.EndRead(); }
+  void BeginWrite() { FItemListLock.BeginWrite(); }
+  void EndWrite() { FItemListLock.EndWrite(); }
+  void FetchAllPending();
+  void RequestItemInfo(int32_t index, bool priority);
+  void CancelRequests();
+  int32_t IndexOfPidl(LPCITEMIDLIST pidl);
+  // The tip of an item (its type, size and modification time), cut to maxLen characters; empty without tips.
+  String GetInfoTip(int32_t index, int32_t maxLen);
+
+  TcxShellDetails* Details() { return &FDetails; }
+  LPCITEMIDLIST FolderAbsPidl() const { return FFolderAbsPidl; }
+  const TcxShellFolderRef& FolderInterface() const { return FFolderInterface; }
+  TWinControl* Owner() const { return FOwner; }
+  // Read under BeginRead/EndRead.
+  int32_t ItemCount() const { return static_cast<int32_t>(FItems.size()); }
+  TcxShellItemInfo* Item(int32_t index) const { return FItems[static_cast<size_t>(index)].get(); }
+  std::vector<std::unique_ptr<TcxShellItemInfo>>& Items() { return FItems; }
+
+  // Folders first, then by the folder's order of names.
+  static bool ItemLess(const TcxShellFolder* folder, const TcxShellItemInfo* a, const TcxShellItemInfo* b);
+
+protected:
+  void Enumerate(int32_t preloadCount);
+  bool OwnerWindowExists() const;
+
+private:
+  TcxShellDetails FDetails;
+  LPITEMIDLIST FFolderAbsPidl = nullptr;
+  std::vector<std::unique_ptr<TcxShellItemInfo>> FItems;
+  TMultiReadExclusiveWriteSynchronizer FItemListLock;
+  TWinControl* FOwner;
+  TcxShellFolderRef FFolderInterface;
+};
+
+// The read lock of a producer for one scope.
+class TcxProducerReadLock {
+public:
+  explicit TcxProducerReadLock(TcxCustomItemProducer* p) : FProducer(p) { p->BeginRead(); }
+  ~TcxProducerReadLock() { FProducer->EndRead(); }
+  TcxProducerReadLock(const TcxProducerReadLock&) = delete;
+  TcxProducerReadLock& operator=(const TcxProducerReadLock&) = delete;
+
+private:
+  TcxCustomItemProducer* FProducer;
+};
