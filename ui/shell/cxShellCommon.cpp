@@ -598,6 +598,7 @@ void TcxShellItemInfo::SetPidl(const TcxShellFolder* folder, LPCITEMIDLIST paren
   FreePidl(FullPidl);
   FullPidl = ConcatPidls(parentPidl, newPidl);
   DisplayName = GetDisplayName(folder, newPidl);
+  DetailsReady = false;
   Details->Clear();
   InfoFetched = false;
   FetchInfo(folder, parentPidl);
@@ -623,7 +624,9 @@ TDateTime UnixTimeToLocalDateTime(time_t t) {
 
 void TcxShellItemInfo::FillDetails(HWND wnd, const TcxShellFolder* folder, const TcxShellDetails* details) {
   (void)wnd;
+  DetailsReady = false;
   Details->Clear();
+  ScopeExit ready([&] { DetailsReady = true; });
   if (!folder || !details || !IsFileSystem) return;
   bool wanted = false;
   for (int32_t i = 0; i < details->Count(); ++i) wanted = wanted || details->Items(i).ID != 0;

@@ -218,6 +218,8 @@ public:
   std::atomic<int32_t> OpenIconIndex{0};
   LPITEMIDLIST ItemPidl = nullptr;
   std::atomic<bool> InfoFetched{false};
+  // Details holds the texts FillDetails made; until then (and while it runs) nobody else reads Details.
+  std::atomic<bool> DetailsReady{false};
   // Read and set as one step by whichever thread fetches first.
   bool TryStartFetching();
   void EndFetching();

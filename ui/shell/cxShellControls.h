@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "forms/ComCtrls.h"
 #include "rtl/SyncObjs.h"
 #include "ui/shell/cxShellCommon.h"
 
@@ -132,4 +133,117 @@ public:
 
 private:
   TcxCustomItemProducer* FProducer;
+};
+
+// ---- the inner list view ------------------------------------------------------------------------------------
+
+class TcxCustomInnerShellListView;
+
+class TcxShellListViewOptions : public TcxShellOptions {
+  RTL_CLASS(TcxShellListViewOptions, TcxShellOptions)
+  RTL_PUBLISHED_DECL
+public:
+  using TcxShellOptions::TcxShellOptions;
+  void Assign(TPersistent* Source) override;
+  bool AutoNavigate() const { return FAutoNavigate; }
+  void SetAutoNavigate(bool v) { FAutoNavigate = v; }
+
+private:
+  bool FAutoNavigate = true;
+};
+
+class TcxShellListRoot : public TcxCustomShellRoot {
+  RTL_CLASS(TcxShellListRoot, TcxCustomShellRoot)
+public:
+  TcxShellListRoot(TcxCustomInnerShellListView* AOwner, HWND AParentWindow);
+  void RootUpdated() override;
+
+private:
+  TcxCustomInnerShellListView* FList;
+};
+
+class TcxShellListViewProducer : public TcxCustomItemProducer {
+  RTL_CLASS(TcxShellListViewProducer, TcxCustomItemProducer)
+public:
+  explicit TcxShellListViewProducer(TcxCustomInnerShellListView* AOwner);
+  bool FetchAllInBackground() override { return true; }
+  DWORD GetEnumFlags() override;
+  TcxShellItemsInfoGatherer* GetGatherer() override;
+  bool CanShowInfoTips() override;
+  void ItemInfoFetched(TcxShellItemInfo* item) override;
+  void InitDetails(const TcxShellFolderRef& folder, int32_t charWidth) override;
+  void NotifyRequestDone(const TcxShellInfoRequest& request) override;
+
+private:
+  TcxCustomInnerShellListView* FList;
+};
+
+using TcxShellNavigateEvent = Event<TObject*, LPCITEMIDLIST, const String&>;
+using TcxShellRootChangedEvent = Event<TObject*, TcxCustomShellRoot*>;
+// Opens a file with the desktop's handler; true when started.
+using TcxShellExecuteHandler = bool (*)(const std::string& path);
+// The handler ExecuteItem uses (xdg-open with an argument vector unless replaced); returns the previous one.
+TcxShellExecuteHandler cxSetShellExecuteHandler(TcxShellExecuteHandler handler);
+
+class TcxCustomInnerShellListView : public TCustomListView {
+  RTL_CLASS(TcxCustomInnerShellListView, TCustomListView)
+public:
+  explicit TcxCustomInnerShellListView(TComponent* AOwner);
+  ~TcxCustomInnerShellListView() override;
+
+  void RefreshContent();
+  void RefreshKeepSelection();
+  void BrowseParent();
+  void NavigateInto(int32_t index);
+  void NavigateTo(LPCITEMIDLIST pidl);
+  void ExecuteItem(int32_t index);
+  void BuildColumns();
+  void SyncLinked();
+
+  TcxShellListViewProducer* Producer() const { return FProducer; }
+  TcxShellItemsInfoGatherer* Gatherer() const { return FGatherer; }
+  TcxShellListViewOptions* Options() const { return FOptions; }
+  TcxShellListRoot* Root() const { return FRoot; }
+  TcxDragDropSettings* DragDropSettings() const { return FDragDropSettings; }
+  // The linked tree view and combo box (windows that take SHM_NAVIGATE and SHM_SYNCROOT), or null.
+  TWinControl* TreeView() const { return FTreeView; }
+  void SetTreeView(TWinControl* v) { FTreeView = v; }
+  TWinControl* ComboBox() const { return FComboBox; }
+  void SetComboBox(TWinControl* v) { FComboBox = v; }
+
+  TcxShellNavigateEvent OnNavigated;
+  TcxShellNavigateEvent OnNavigating;
+  TcxShellRootChangedEvent OnRootChanged;
+
+  void SHMItemCount(TMessage& m);
+  void SHMItemUpdated(TMessage& m);
+  void SHMOptionsChanged(TMessage& m);
+  void SHMRefreshFolder(TMessage& m);
+  void SHMSyncRoot(TMessage& m);
+  void CNNotify(TMessage& m);
+
+protected:
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void Loaded() override;
+  bool OwnerDataFetch(TListItem* item, TItemRequest request) override;
+  bool CanEdit(TListItem* item) override;
+  void Edit(TListItem* item, String& s) override;
+  void DblClick() override;
+  void KeyDown(uint16_t& key, TShiftState shift) override;
+
+private:
+  friend class TcxShellListRoot;
+  void Navigate(LPITEMIDLIST target);  // takes the list
+  void RootFolderChanged(TObject* sender);
+
+  TWinControl* FComboBox = nullptr;
+  TcxDragDropSettings* FDragDropSettings;
+  TcxShellListViewProducer* FProducer;
+  TcxShellItemsInfoGatherer* FGatherer;
+  TcxShellListViewOptions* FOptions;
+  TcxShellListRoot* FRoot;
+  TcxShellChangeNotification FChangeNotification;
+  TWinControl* FTreeView = nullptr;
+  bool FRefreshing = false;
 };
