@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "forms/ComCtrls.h"
@@ -246,4 +247,137 @@ private:
   TcxShellChangeNotification FChangeNotification;
   TWinControl* FTreeView = nullptr;
   bool FRefreshing = false;
+};
+
+// ---- the inner tree view ------------------------------------------------------------------------------------
+
+class TcxCustomInnerShellTreeView;
+
+class TcxShellTreeViewOptions : public TcxShellOptions {
+  RTL_CLASS(TcxShellTreeViewOptions, TcxShellOptions)
+public:
+  using TcxShellOptions::TcxShellOptions;
+};
+
+class TcxShellTreeRoot : public TcxCustomShellRoot {
+  RTL_CLASS(TcxShellTreeRoot, TcxCustomShellRoot)
+public:
+  TcxShellTreeRoot(TcxCustomInnerShellTreeView* AOwner, HWND AParentWindow);
+  void RootUpdated() override;
+
+private:
+  TcxCustomInnerShellTreeView* FTree;
+};
+
+// The items of one node's folder. Its notifications carry the producer itself (LParam): the tree answers
+// only while the producer is alive, so a message posted for a node deleted since is dropped.
+class TcxShellTreeItemProducer : public TcxCustomItemProducer {
+  RTL_CLASS(TcxShellTreeItemProducer, TcxCustomItemProducer)
+public:
+  explicit TcxShellTreeItemProducer(TcxCustomInnerShellTreeView* AOwner);
+  ~TcxShellTreeItemProducer() override;
+  bool FetchAllInBackground() override;
+  DWORD GetEnumFlags() override;
+  TcxShellItemsInfoGatherer* GetGatherer() override;
+  bool CanShowInfoTips() override;
+  void InitializeItem(TcxShellItemInfo* item) override;
+  void ItemInfoFetched(TcxShellItemInfo* item) override;
+  void NotifyItemCount(int32_t count) override;
+  void NotifyRequestDone(const TcxShellInfoRequest& request) override;
+  void NotifyItemRemoved(int32_t index) override;
+  void NotifyItemAdded(int32_t index) override;
+
+  TTreeNode* Node = nullptr;
+  TNotifyEvent OnDestroy;
+
+private:
+  void Notify(UINT message, int32_t value, bool post);
+  TcxCustomInnerShellTreeView* FTree;
+};
+
+class TcxCustomInnerShellTreeView : public TCustomTreeView {
+  RTL_CLASS(TcxCustomInnerShellTreeView, TCustomTreeView)
+public:
+  explicit TcxCustomInnerShellTreeView(TComponent* AOwner);
+  ~TcxCustomInnerShellTreeView() override;
+
+  void LoadNode(TTreeNode* node, bool fromSelection);
+  bool LoadChildren(TcxShellTreeItemProducer* producer, const TcxShellFolderRef& folder, LPCITEMIDLIST pidl,
+                    TTreeNode* node);
+  // Re-reads a node's folder keeping the child nodes that still exist; false when it cannot be read.
+  bool Reconcile(TcxShellTreeItemProducer* producer);
+  TTreeNode* FindNode(LPCITEMIDLIST pidl);
+  // nullptr: the selected node, else the first.
+  LPCITEMIDLIST GetNodePidl(TTreeNode* node);
+  void SaveState();
+  void RestoreState();
+  void SyncLinked();
+  void RefreshTree();
+  void SetListView(TcxCustomInnerShellListView* list);
+  TcxCustomInnerShellListView* ListView() const { return FListView; }
+  TWinControl* ComboBox() const { return FComboBox; }
+  void SetComboBox(TWinControl* v) { FComboBox = v; }
+
+  // The producer of a node (made when first asked for).
+  TcxShellTreeItemProducer* ProducerOf(TTreeNode* node);
+  bool IsLiveProducer(const TcxShellTreeItemProducer* p) const;
+  TcxShellItemsInfoGatherer* Gatherer() const { return FGatherer; }
+  TcxShellTreeViewOptions* Options() const { return FOptions; }
+  TcxShellTreeRoot* Root() const { return FRoot; }
+  TcxDragDropSettings* DragDropSettings() const { return FDragDropSettings; }
+  bool Navigating() const { return FNavigating; }
+  bool ShowInfoTips() const { return FShowInfoTips; }
+  void SetShowInfoTips(bool v) { FShowInfoTips = v; }
+
+  TcxShellRootChangedEvent OnRootChanged;
+
+  void SHMItemCount(TMessage& m);
+  void SHMItemUpdated(TMessage& m);
+  void SHMItemRemoved(TMessage& m);
+  void SHMItemAdded(TMessage& m);
+  void SHMOptionsChanged(TMessage& m);
+  void SHMRebuildTree(TMessage& m);
+  void SHMSelectPidl(TMessage& m);
+  void SHMNavigate(TMessage& m);
+  void SHMSyncRoot(TMessage& m);
+
+protected:
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
+  bool CanExpand(TTreeNode* node) override;
+  bool CanEdit(TTreeNode* node) override;
+  void Edit(TTreeNode* node, String& s) override;
+  void Change(TTreeNode* node) override;
+  void Delete(TTreeNode* node) override;
+  void KeyDown(uint16_t& key, TShiftState shift) override;
+
+private:
+  friend class TcxShellTreeItemProducer;
+  friend class TcxShellTreeRoot;
+  void ApplyItem(TTreeNode* node, const TcxShellItemInfo* item);
+  TTreeNode* AddItemNode(TTreeNode* parent, const TcxShellItemInfo* item, int32_t position);
+  TcxShellTreeItemProducer* ProducerOfMessage(LPARAM lp);
+  void RegisterNotification();
+  void ClearNodes();
+  void NavigateTo(LPCITEMIDLIST pidl);
+  void RootFolderChanged(TObject* sender);
+
+  TWinControl* FComboBox = nullptr;
+  TcxDragDropSettings* FDragDropSettings;
+  bool FRebuilding = false;
+  mutable std::mutex FProducersMutex;
+  std::unordered_set<const TcxShellTreeItemProducer*> FProducers;
+  TcxShellItemsInfoGatherer* FGatherer;
+  TcxCustomInnerShellListView* FListView = nullptr;
+  bool FNavigating = false;
+  TcxShellTreeViewOptions* FOptions;
+  TcxShellTreeRoot* FRoot;
+  bool FRegisteringNotification = false;
+  TcxShellChangeNotification FChangeNotification;
+  bool FShowInfoTips = false;
+  std::vector<LPITEMIDLIST> FSavedExpanded;
+  LPITEMIDLIST FSavedSelection = nullptr;
+  int32_t FSavedTopIndex = -1;
 };

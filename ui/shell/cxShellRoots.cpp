@@ -186,7 +186,9 @@ void TcxCustomShellRoot::SetRootPidl(LPCITEMIDLIST pidl) {
 String TcxCustomShellRoot::GetPath() const { return FRootPidl ? PidlToPath(FRootPidl) : String(); }
 
 void TcxCustomShellRoot::CheckRootIfIdle() {
-  if (FUpdateDepth == 0) CheckRoot();
+  // Only a root not resolved yet: resolving again tells the owner, which rebuilds its whole view (a tree
+  // looking up one node would lose every node, and the list it was asked about).
+  if (FUpdateDepth == 0 && !FRootPidl) CheckRoot();
 }
 
 template <class F>
