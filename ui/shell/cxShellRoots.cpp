@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "forms/Controls.h"
+#include "forms/Forms.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
 #include "ui/shell/cxShellCommon.h"
@@ -503,5 +504,5 @@ TcxShellUnitState* ShellState() { return gShellState.Get(); }
 std::mutex& cxShellSortMutex() { return cx_shell_detail::ShellState()->SortMutex; }
 
 constinit const TUnit cxShellCommonUnit{
-    "cxShellCommon", {}, [] { cx_shell_detail::gShellState.Create(); },
+    "cxShellCommon", {&FormsUnit}, [] { cx_shell_detail::gShellState.Create(); },
     [] { cx_shell_detail::gShellState.Free(); }};
