@@ -75,6 +75,28 @@ constexpr int CSIDL_DESKTOP = 0x0000;
 constexpr int CSIDL_NETWORK = 0x0012;
 constexpr int CSIDL_DRIVES = 0x0011;
 
+// Attributes of shell items (GetAttributesOf), enumeration flags (EnumObjects) and display-name kinds
+// (GetDisplayNameOf), with the values the shell controls exchange.
+constexpr DWORD SFGAO_CANRENAME = 0x00000010;
+constexpr DWORD SFGAO_DROPTARGET = 0x00000100;
+constexpr DWORD SFGAO_LINK = 0x00010000;
+constexpr DWORD SFGAO_SHARE = 0x00020000;
+constexpr DWORD SFGAO_HIDDEN = 0x00080000;
+constexpr DWORD SFGAO_REMOVABLE = 0x02000000;
+constexpr DWORD SFGAO_FOLDER = 0x20000000;
+constexpr DWORD SFGAO_FILESYSTEM = 0x40000000;
+constexpr DWORD SFGAO_HASSUBFOLDER = 0x80000000;
+constexpr DWORD SHCONTF_FOLDERS = 0x0020;
+constexpr DWORD SHCONTF_NONFOLDERS = 0x0040;
+constexpr DWORD SHCONTF_INCLUDEHIDDEN = 0x0080;
+constexpr DWORD SHGDN_NORMAL = 0x0000;
+constexpr DWORD SHGDN_INFOLDER = 0x0001;
+constexpr DWORD SHGDN_FORPARSING = 0x8000;
+constexpr DWORD DROPEFFECT_NONE = 0;
+constexpr DWORD DROPEFFECT_COPY = 1;
+constexpr DWORD DROPEFFECT_MOVE = 2;
+constexpr DWORD DROPEFFECT_LINK = 4;
+
 LPVOID CoTaskMemAlloc(size_t size);
 void CoTaskMemFree(LPVOID p);
 

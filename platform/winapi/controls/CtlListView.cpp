@@ -454,7 +454,8 @@ void Paint(ListView* v, HDC given) {
     HIMAGELIST list = v->View() == LVS_ICON ? v->images[LVSIL_NORMAL] : v->images[LVSIL_SMALL];
     if (list) {
       RECT icon = ItemRect(v, i, LVIR_ICON);
-      UINT style = ILD_TRANSPARENT | (s.state & LVIS_OVERLAYMASK) | ((state & LVIS_CUT) ? ILD_SELECTED : 0);
+      // Cut comes with the kept state or, for states the owner supplies (LVM_SETCALLBACKMASK), with the row.
+      UINT style = ILD_TRANSPARENT | (s.state & LVIS_OVERLAYMASK) | (((state | s.state) & LVIS_CUT) ? ILD_SELECTED : 0);
       int cy = v->IconSize(v->View() == LVS_ICON ? LVSIL_NORMAL : LVSIL_SMALL, true);
       ImageList_Draw(list, s.image, dc, icon.left, icon.top + std::max(0, static_cast<int>(icon.bottom - icon.top) - cy) / 2, style);
     }
@@ -473,7 +474,11 @@ void Paint(ListView* v, HDC given) {
         int fmt = v->columns[static_cast<size_t>(k)].fmt & 3;
         if (fmt == LVCFMT_RIGHT) x = ColumnLeft(v, k + 1) - 6 - TextWidth(v->font, sub.text);
         else if (fmt == LVCFMT_CENTER) x = (ColumnLeft(v, k) + ColumnLeft(v, k + 1) - TextWidth(v->font, sub.text)) / 2;
+        // A text wider than its column stops at the column's edge instead of running into the next one.
+        const int saved = SaveDC(dc);
+        IntersectClipRect(dc, ColumnLeft(v, k), label.top, ColumnLeft(v, k + 1) - 2, label.bottom);
         DrawRun(dc, v->font, x, label.top + 1, sub.text);
+        RestoreDC(dc, saved);
       }
     }
     if (v->focused && (state & LVIS_FOCUSED)) DottedFocusRect(dc, sel);

@@ -28,6 +28,10 @@ protected:
             di->item.pszText[n] = 0;
           }
           if (di->item.mask & LVIF_IMAGE) di->item.iImage = di->item.iItem % 3;
+          if ((di->item.mask & LVIF_STATE) && cutOddRows) {
+            const UINT cut = di->item.iItem % 2 ? LVIS_CUT : 0;
+            di->item.state = (di->item.state & ~LVIS_CUT) | cut;
+          }
           return true;
         }
         case LVN_ITEMCHANGED: {
@@ -82,6 +86,7 @@ protected:
   }
 
   Lines events;
+  bool cutOddRows = false;
   int dispAsks = 0;
   LRESULT vetoEdit = 0;
   LRESULT acceptEdit = TRUE;
@@ -110,6 +115,58 @@ TEST_F(ListView, VirtualDataComesFromDispInfo) {
   SendMessage(v, LVM_GETITEMRECT, 99993, reinterpret_cast<LPARAM>(&r));
   EXPECT_EQ(r.top, 22 + 18);
   EXPECT_EQ(r.right, 200);
+}
+
+TEST_F(ListView, CutStateAskedOfTheOwnerDimsTheIcon) {
+  HWND v = Report(LVS_OWNERDATA);
+  HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32, 3, 1);
+  std::vector<uint32_t> strip(16 * 3 * 16, 0x00C00000);
+  HBITMAP bmp = CreateBitmap(16 * 3, 16, 1, 32, strip.data());
+  ImageList_Add(images, bmp, nullptr);
+  DeleteObject(bmp);
+  SendMessage(v, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+  SendMessage(v, LVM_SETITEMCOUNT, 4, 0);
+  cutOddRows = true;
+  SendMessage(v, LVM_SETCALLBACKMASK, LVIS_CUT, 0);
+  InvalidateRect(v, nullptr, TRUE);
+  UpdateWindow(v);
+  RECT r0{}, r1{};
+  r0.left = r1.left = LVIR_ICON;
+  SendMessage(v, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r0));
+  SendMessage(v, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r1));
+  POINT p0{r0.left + 8, (r0.top + r0.bottom) / 2}, p1{r1.left + 8, (r1.top + r1.bottom) / 2};
+  ClientToScreen(v, &p0);
+  ClientToScreen(v, &p1);
+  ScreenToClient(form, &p0);
+  ScreenToClient(form, &p1);
+  const uint32_t plain = headless::Pixel(form, p0.x, p0.y), cut = headless::Pixel(form, p1.x, p1.y);
+  EXPECT_EQ(plain & 0xFFFFFF, 0xC00000u);
+  EXPECT_NE(cut & 0xFFFFFF, plain & 0xFFFFFF);  // the owner's cut state reached the drawing
+  DestroyWindow(v);
+  ImageList_Destroy(images);
+}
+
+TEST_F(ListView, SubItemTextStopsAtItsColumnEdge) {
+  HWND v = Report(LVS_OWNERDATA);
+  SendMessage(v, LVM_SETITEMCOUNT, 3, 0);
+  SendMessage(v, LVM_SETCOLUMNWIDTH, 1, 24);  // "размер 0" is wider than that
+  InvalidateRect(v, nullptr, TRUE);
+  UpdateWindow(v);
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  SendMessage(v, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+  const COLORREF bg = GetSysColor(COLOR_WINDOW);
+  const uint32_t background = (uint32_t(GetRValue(bg)) << 16) | (uint32_t(GetGValue(bg)) << 8) | GetBValue(bg);
+  int inked = 0;
+  for (int x = 120 + 24; x < 120 + 24 + 40; ++x)
+    for (int y = row.top + 1; y < row.bottom - 1; ++y) {
+      POINT p{x, y};
+      ClientToScreen(v, &p);
+      ScreenToClient(form, &p);
+      inked += (headless::Pixel(form, p.x, p.y) & 0xFFFFFF) != background ? 1 : 0;
+    }
+  EXPECT_EQ(inked, 0);
+  DestroyWindow(v);
 }
 
 TEST_F(ListView, ClicksAndKeysChangeSelectionWithNotifications) {

@@ -1,0 +1,94 @@
+// Opening a shell list view with details on a folder of 10,000 files, to its first painted page, on the
+// headless backend: the list's window made, the folder read and sorted, the count set and the visible rows
+// painted. The details (size, type, date) are gathered afterwards on the list's item-info thread and are
+// not part of a frame. Target (Release): at most 200 ms. Baseline beside it (counter baseline_ms): the
+// bare file-system cost of the same listing, readdir and lstat of every entry. The check after each
+// run: 10,000 rows, the first one "file00000.txt".
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "forms/Forms.h"
+#include "rtl/Units.h"
+#include "ui/shell/cxShellControls.h"
+#include "ui/shell/cxShellLibrary.h"
+#include "winapi/Headless.h"
+
+namespace {
+
+constexpr int kFiles = 10000;
+
+std::string MakeFolder() {
+  char templ[] = "/tmp/vorn-shell-bench-XXXXXX";
+  if (!mkdtemp(templ)) return std::string();
+  for (int i = 0; i < kFiles; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof(name), "%s/file%05d.txt", templ, i);
+    if (FILE* f = std::fopen(name, "wb")) {
+      std::fputs("some text", f);
+      std::fclose(f);
+    }
+  }
+  return templ;
+}
+
+double BareListingMs(const std::string& folder) {
+  const auto start = std::chrono::steady_clock::now();
+  int seen = 0;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      struct stat st {};
+      if (lstat((folder + "/" + e->d_name).c_str(), &st) == 0) ++seen;
+    }
+    closedir(d);
+  }
+  benchmark::DoNotOptimize(seen);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ShellListFirstPage10000(benchmark::State& state) {
+  const std::string folder = MakeFolder();
+  if (folder.empty()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  headless::Init(1024, 768);
+  StartUnits({&cxShellLibraryUnit});
+  auto* form = New<TForm>(Application, 0);
+  form->SetBounds(0, 0, 800, 600);
+  form->Show();
+  Application->ProcessMessages();
+  for (auto _ : state) {
+    auto* list = New<TcxCustomInnerShellListView>(form);
+    list->SetViewStyle(vsReport);
+    list->Options()->SetTrackShellChanges(false);
+    list->Root()->SetBrowseFolder(bfCustomPath);
+    list->Root()->SetCustomPath(folder);
+    list->SetParent(form);
+    list->SetBounds(0, 0, 780, 560);
+    UpdateWindow(list->Handle());
+    if (list->Items()->Count() != kFiles || list->Items()->Item(0)->Caption() != "file00000.txt")
+      state.SkipWithError("the folder's rows are not all there");
+    state.PauseTiming();
+    list->Free();
+    Application->ProcessMessages();
+    state.ResumeTiming();
+  }
+  state.counters["baseline_ms"] = BareListingMs(folder);
+  state.counters["target_ms"] = 200;
+  form->Free();
+  FinishUnits();
+  headless::Shutdown();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+BENCHMARK(BM_ShellListFirstPage10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

@@ -1,0 +1,69 @@
+#pragma once
+// Shared pieces of the shell tests: a fixture that brings up the headless window system with the shell units,
+// and a temporary tree of files made per case.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "ScratchFolder.h"
+#include "UnitsEnvironment.h"
+#include "forms/Forms.h"
+#include "ui/shell/cxShellCommon.h"
+#include "winapi/Headless.h"
+
+namespace shell_test {
+
+// A temporary folder with helpers to make entries below it.
+class Tree {
+public:
+  Tree() : FFolder("vorn-shell") {}
+  const std::string& Root() const { return FFolder.Path(); }
+  std::string Path(const std::string& rel) const { return Root() + "/" + rel; }
+  void Dir(const std::string& rel) const { ASSERT_EQ(mkdir(Path(rel).c_str(), 0755), 0) << rel; }
+  void File(const std::string& rel, size_t size = 0) const {
+    std::ofstream f(Path(rel), std::ios::binary);
+    f << std::string(size, 'x');
+  }
+  void Link(const std::string& target, const std::string& rel) const {
+    ASSERT_EQ(symlink(target.c_str(), Path(rel).c_str()), 0) << rel;
+  }
+  LPITEMIDLIST Pidl(const std::string& rel = std::string()) const {
+    return PathToPidl(rel.empty() ? Root() : Path(rel));
+  }
+
+private:
+  scratch::Folder FFolder;
+};
+
+class ShellTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    headless::Init(800, 600);
+    units_test::UnitsEnvironment::StartCaseUnits();
+  }
+  void TearDown() override {
+    units_test::UnitsEnvironment::FinishCaseUnits();
+    headless::Shutdown();
+  }
+  // Runs the message loop until pred holds or the time is up (messages posted from other threads).
+  template <class Pred>
+  static bool WaitFor(Pred pred, int ms = 3000) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+      headless::RunUntilIdle();
+      if (pred()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    headless::RunUntilIdle();
+    return pred();
+  }
+  Tree T;
+};
+
+}  // namespace shell_test

@@ -1,0 +1,209 @@
+// The inner shell tree view over temporary trees: lazy expansion, expand buttons checked in the background,
+// rebuilds after changes outside the program keeping expansion and selection, navigation, the linked list.
+#include "Artifacts.h"
+#include "ShellSupport.h"
+#include "ui/shell/cxShellControls.h"
+
+using shell_test::ShellTest;
+
+namespace {
+
+class TreeViewTest : public ShellTest {
+protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    Form = New<TForm>(Application, 0);
+    Form->SetBounds(20, 20, 620, 320);
+    Form->Font()->SetName("DejaVu Sans");
+    Form->Font()->SetHeight(-11);
+    Form->Show();
+    headless::RunUntilIdle();
+  }
+  void TearDown() override {
+    Form->Free();  // see the list view tests
+    ShellTest::TearDown();
+  }
+  TcxCustomInnerShellTreeView* MakeTree(const std::string& path, bool folders = true) {
+    auto* t = New<TcxCustomInnerShellTreeView>(Form);
+    t->Options()->SetShowNonFolders(!folders);
+    t->Root()->SetBrowseFolder(bfCustomPath);
+    t->Root()->SetCustomPath(path);
+    t->SetParent(Form);
+    t->SetBounds(4, 4, 240, 300);
+    headless::RunUntilIdle();
+    return t;
+  }
+  void MakeFolders() {
+    T.Dir("docs");
+    T.Dir("docs/inner");
+    T.Dir("docs/inner/deep");
+    T.Dir("empty");
+    T.Dir("music");
+    T.File("music/song.ogg");
+    T.Dir(".config");
+    T.File("file.txt");
+    T.Dir("bad\xFFname");
+  }
+  static std::vector<std::string> Texts(TTreeNode* parent) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < parent->Count(); ++i) out.push_back(parent->Item(i)->Text());
+    return out;
+  }
+  static TTreeNode* Child(TTreeNode* parent, const std::string& text) {
+    for (int32_t i = 0; parent && i < parent->Count(); ++i)
+      if (parent->Item(i)->Text() == text) return parent->Item(i);
+    return nullptr;
+  }
+  // Background checks of the first level done and their repaints run.
+  bool Settled(TcxCustomInnerShellTreeView* t) {
+    return WaitFor([&] { return t->Gatherer()->Queue().empty(); }) && WaitFor([] { return true; }, 30);
+  }
+
+  TForm* Form = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TreeViewTest, FoldersLoadLazilyWithExpandButtonsCheckedInTheBackground) {
+  MakeFolders();
+  auto* t = MakeTree(T.Root());
+  TTreeNode* root = t->Items()->GetFirstNode();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->Text(), T.Root().substr(T.Root().rfind('/') + 1));
+  EXPECT_EQ(Texts(root), (std::vector<std::string>{"bad\xEF\xBF\xBDname", "docs", "empty", "music"}));
+  ASSERT_TRUE(Settled(t));
+  EXPECT_TRUE(Child(root, "docs")->HasChildren());
+  EXPECT_FALSE(Child(root, "empty")->HasChildren());  // found empty off the main thread
+  EXPECT_FALSE(Child(root, "music")->HasChildren());  // files only: no subfolder
+  TTreeNode* docs = Child(root, "docs");
+  EXPECT_EQ(docs->Count(), 0);  // not read yet
+  docs->Expand(false);
+  EXPECT_EQ(Texts(docs), std::vector<std::string>{"inner"});
+  // Hidden folders when asked for.
+  t->Options()->SetShowHidden(true);
+  headless::RunUntilIdle();
+  root = t->Items()->GetFirstNode();
+  EXPECT_EQ(Texts(root).front(), ".config");
+  EXPECT_TRUE(root->Item(0)->Cut());
+}
+
+TEST_F(TreeViewTest, ExpandingAFileClearsItsButton) {
+  MakeFolders();
+  auto* t = MakeTree(T.Root(), false);
+  TTreeNode* file = Child(t->Items()->GetFirstNode(), "file.txt");
+  ASSERT_NE(file, nullptr);
+  file->SetHasChildren(true);
+  file->Expand(false);
+  EXPECT_FALSE(file->Expanded());
+  EXPECT_FALSE(file->HasChildren());
+}
+
+TEST_F(TreeViewTest, RebuildAfterChangesOutsideKeepsExpansionAndSelection) {
+  MakeFolders();
+  auto* t = MakeTree(T.Root());
+  TTreeNode* docs = Child(t->Items()->GetFirstNode(), "docs");
+  docs->Expand(false);
+  t->SetSelected(Child(docs, "inner"));
+  headless::RunUntilIdle();
+  ASSERT_EQ(PidlToPath(t->GetNodePidl(nullptr)), T.Path("docs/inner"));
+  // Made outside the program inside the selected (watched) folder.
+  T.Dir("docs/inner/made-outside");
+  ASSERT_TRUE(WaitFor([&] {
+    TTreeNode* inner = t->FindNode(TcxPidlHolder(T.Pidl("docs/inner")).Get());
+    return inner && inner->HasChildren() && Child(t->Items()->GetFirstNode(), "docs")->Expanded();
+  }));
+  EXPECT_TRUE(WaitFor([&] { return PidlToPath(t->GetNodePidl(nullptr)) == T.Path("docs/inner"); }));
+  TTreeNode* inner = t->FindNode(TcxPidlHolder(T.Pidl("docs/inner")).Get());
+  ASSERT_NE(inner, nullptr);
+  inner->Expand(false);
+  EXPECT_EQ(Texts(inner), (std::vector<std::string>{"deep", "made-outside"}));
+  // The selected folder itself goes: the selection falls back to its parent.
+  t->SetSelected(Child(inner, "made-outside"));
+  headless::RunUntilIdle();
+  ASSERT_EQ(rmdir(T.Path("docs/inner/made-outside").c_str()), 0);
+  EXPECT_TRUE(WaitFor([&] { return PidlToPath(t->GetNodePidl(nullptr)) == T.Path("docs/inner"); }));
+  inner = t->FindNode(TcxPidlHolder(T.Pidl("docs/inner")).Get());
+  ASSERT_NE(inner, nullptr);
+  inner->Expand(false);
+  EXPECT_EQ(Texts(inner), std::vector<std::string>{"deep"});
+}
+
+TEST_F(TreeViewTest, F5RebuildKeepsTheState) {
+  MakeFolders();
+  auto* t = MakeTree(T.Root());
+  t->Options()->SetTrackShellChanges(false);
+  TTreeNode* docs = Child(t->Items()->GetFirstNode(), "docs");
+  docs->Expand(false);
+  t->SetSelected(Child(t->Items()->GetFirstNode(), "music"));
+  headless::RunUntilIdle();
+  T.Dir("new-one");
+  t->SetFocus();
+  headless::KeyPress(VK_F5);
+  headless::RunUntilIdle();
+  TTreeNode* root = t->Items()->GetFirstNode();
+  EXPECT_EQ(Texts(root), (std::vector<std::string>{"bad\xEF\xBF\xBDname", "docs", "empty", "music", "new-one"}));
+  EXPECT_TRUE(Child(root, "docs")->Expanded());
+  EXPECT_EQ(PidlToPath(t->GetNodePidl(nullptr)), T.Path("music"));
+}
+
+TEST_F(TreeViewTest, NavigationInsideAndOutsideTheRoot) {
+  MakeFolders();
+  auto* t = MakeTree(T.Path("docs"));
+  TcxPidlHolder deep(T.Pidl("docs/inner/deep"));
+  SendMessage(t->Handle(), SHM_NAVIGATE, reinterpret_cast<WPARAM>(deep.Get()), 0);
+  EXPECT_EQ(PidlToPath(t->GetNodePidl(nullptr)), T.Path("docs/inner/deep"));
+  EXPECT_EQ(t->FindNode(deep.Get()), t->Selected());
+  // A longer list that is not below the root is not walked as if it were: it becomes the root.
+  TcxPidlHolder music(T.Pidl("music"));
+  TcxPidlHolder outside(T.Pidl("music"));
+  SendMessage(t->Handle(), SHM_NAVIGATE, reinterpret_cast<WPARAM>(outside.Get()), 0);
+  EXPECT_EQ(t->Root()->GetPath(), T.Path("music"));
+  // Above the root: the new root.
+  TcxPidlHolder top(T.Pidl());
+  SendMessage(t->Handle(), SHM_NAVIGATE, reinterpret_cast<WPARAM>(top.Get()), 0);
+  EXPECT_EQ(t->Root()->GetPath(), T.Root());
+  EXPECT_EQ(t->Selected(), t->Items()->GetFirstNode());
+  EXPECT_EQ(t->FindNode(TcxPidlHolder(PathToPidl("/nowhere/else")).Get()), nullptr);
+}
+
+TEST_F(TreeViewTest, LinkedListFollowsTheTreeAndBack) {
+  MakeFolders();
+  auto* t = MakeTree(T.Root());
+  auto* l = New<TcxCustomInnerShellListView>(Form);
+  l->SetViewStyle(vsReport);
+  l->Root()->SetBrowseFolder(bfCustomPath);
+  l->Root()->SetCustomPath(T.Root());
+  l->SetParent(Form);
+  l->SetBounds(250, 4, 360, 300);
+  headless::RunUntilIdle();
+  t->SetListView(l);
+  t->SetSelected(Child(t->Items()->GetFirstNode(), "music"));
+  headless::RunUntilIdle();
+  EXPECT_EQ(l->Root()->GetPath(), T.Path("music"));
+  ASSERT_EQ(l->Items()->Count(), 1);
+  EXPECT_EQ(l->Items()->Item(0)->Caption(), "song.ogg");
+  // Into docs from the list: the tree selects it.
+  t->SetSelected(t->Items()->GetFirstNode());
+  headless::RunUntilIdle();
+  EXPECT_EQ(l->Root()->GetPath(), T.Root());
+  l->NavigateInto(1);  // docs
+  headless::RunUntilIdle();
+  EXPECT_EQ(PidlToPath(t->GetNodePidl(nullptr)), T.Path("docs"));
+  t->FindNode(TcxPidlHolder(T.Pidl("docs")).Get())->Expand(false);
+  t->SetSelected(t->FindNode(TcxPidlHolder(T.Pidl("docs/inner")).Get()));
+  headless::RunUntilIdle();
+  ASSERT_TRUE(WaitFor([&] {
+    TcxProducerReadLock read(l->Producer());
+    for (int32_t i = 0; i < l->Producer()->ItemCount(); ++i)
+      if (!l->Producer()->Item(i)->DetailsReady) return false;
+    return true;
+  }));
+  t->SetSelected(t->FindNode(TcxPidlHolder(T.Pidl("docs")).Get()));
+  Settled(t);
+  l->Repaint();
+  t->Repaint();
+  headless::RunUntilIdle();
+  EXPECT_TRUE(headless::SavePng(Form->Handle(), ArtifactPath("shell-tree-and-list.png").c_str()));
+  t->SetListView(nullptr);
+  EXPECT_EQ(l->TreeView(), nullptr);
+}

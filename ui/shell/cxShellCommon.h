@@ -1,0 +1,455 @@
+#pragma once
+// The common ground of the shell browsing controls: item identifier lists (PIDLs), the folder object the
+// controls enumerate, one item's record with its attributes, icons and detail texts, the detail columns,
+// change tracking, the root of a control's view, its options and its drag settings.
+//
+// The "shell namespace" here is the file system. The desktop is the empty list and stands for "/"; each
+// item of a list is one path component: a 16-bit byte count (counting itself) followed by the component's
+// bytes exactly as the file system has them (any bytes but "/" and NUL, so a name that is not UTF-8 keeps
+// every byte). Lists are allocated with CoTaskMemAlloc and freed with FreePidl. Special folders map to the
+// XDG user directories.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "rtl/Classes.h"
+#include "rtl/Events.h"
+#include "rtl/StringLists.h"
+#include "rtl/SysUtils.h"
+#include "rtl/UITypes.h"
+#include "rtl/Units.h"
+#include "winapi/Windows.h"
+#include "winapi/ShlObj.h"
+
+class TWinControl;
+
+// ---- item identifier lists ---------------------------------------------------------------------------------
+
+// The most items a list may hold: a path of PATH_MAX bytes has at most this many components.
+inline constexpr int32_t cxMaxPidlItems = 2048;
+
+LPITEMIDLIST GetNextItemId(LPCITEMIDLIST pidl);
+uint32_t GetPidlSize(LPCITEMIDLIST pidl);
+// -1 when no terminator is met within cxMaxPidlItems items.
+int32_t GetPidlItemCount(LPCITEMIDLIST pidl);
+LPITEMIDLIST GetLastItemId(LPCITEMIDLIST pidl);
+LPITEMIDLIST CopyPidl(LPCITEMIDLIST pidl);
+LPITEMIDLIST CopyFirstItemId(LPCITEMIDLIST pidl);
+LPITEMIDLIST GetParentPidl(LPCITEMIDLIST pidl);
+LPITEMIDLIST CreateEmptyPidl();
+LPITEMIDLIST ConcatPidls(LPCITEMIDLIST a, LPCITEMIDLIST b);
+bool IsSamePidl(LPCITEMIDLIST a, LPCITEMIDLIST b);
+bool IsParentPidl(LPCITEMIDLIST parent, LPCITEMIDLIST child);
+void FreePidl(LPITEMIDLIST pidl);
+// The path of an absolute list ("/" for the desktop), of any length; empty for nil.
+std::string PidlToPath(LPCITEMIDLIST pidl);
+// The absolute list of an absolute path (repeated and trailing separators ignored); nil for a relative
+// path or a component too long for one item.
+LPITEMIDLIST PathToPidl(const std::string& path);
+// A one-item list of a file name (nil for an empty name, one holding "/" or NUL, "." or "..").
+LPITEMIDLIST CreateItemPidl(const std::string& name);
+// The bytes of a single item's name (the first item of the list).
+std::string PidlItemName(LPCITEMIDLIST pidl);
+
+// Reads a list received as bytes (a message, a stream): checks that every count lies within the bytes,
+// that no item is empty or holds a separator, that the terminator comes within cxMaxPidlItems items, and
+// returns a new list; raises EcxShellError for damaged bytes.
+LPITEMIDLIST ReadPidl(const void* data, size_t size);
+// The bytes of a list including its terminator (empty for nil).
+std::string PidlBytes(LPCITEMIDLIST pidl);
+
+class EcxShellError : public Exception {
+  RTL_CLASS(EcxShellError, Exception)
+public:
+  using Exception::Exception;
+};
+
+// Owns one list; frees it on every path.
+class TcxPidlHolder {
+public:
+  explicit TcxPidlHolder(LPITEMIDLIST pidl = nullptr) : FPidl(pidl) {}
+  ~TcxPidlHolder() { FreePidl(FPidl); }
+  TcxPidlHolder(const TcxPidlHolder&) = delete;
+  TcxPidlHolder& operator=(const TcxPidlHolder&) = delete;
+  LPITEMIDLIST Get() const { return FPidl; }
+  LPITEMIDLIST Release() {
+    LPITEMIDLIST p = FPidl;
+    FPidl = nullptr;
+    return p;
+  }
+  void Reset(LPITEMIDLIST pidl = nullptr) {
+    if (pidl != FPidl) FreePidl(FPidl);
+    FPidl = pidl;
+  }
+
+private:
+  LPITEMIDLIST FPidl;
+};
+
+// A file name as text: UTF-8 names as they are; any other byte becomes U+FFFD (the list keeps the bytes).
+String cxShellNameToText(const std::string& bytes);
+
+// ---- the folder object ------------------------------------------------------------------------------------
+
+class TcxShellFolder;
+using TcxShellFolderRef = std::shared_ptr<TcxShellFolder>;
+
+// Walks a folder's entries one at a time (a folder of 100,000 entries is never held twice).
+class TcxShellEnumerator {
+public:
+  TcxShellEnumerator(void* dir, DWORD flags, std::string path);
+  ~TcxShellEnumerator();
+  TcxShellEnumerator(const TcxShellEnumerator&) = delete;
+  TcxShellEnumerator& operator=(const TcxShellEnumerator&) = delete;
+  // The next entry as a new one-item list, nil at the end.
+  LPITEMIDLIST Next();
+
+private:
+  void* FDir;
+  DWORD FFlags;
+  std::string FPath;
+};
+
+// One folder of the namespace, by its absolute list; shared by the controls that show it.
+class TcxShellFolder {
+public:
+  // The desktop ("/").
+  static TcxShellFolderRef Desktop();
+  // The folder of an absolute list; nil when the path is not a folder (a link to a folder is one).
+  static TcxShellFolderRef Bind(LPCITEMIDLIST absPidl);
+
+  LPCITEMIDLIST AbsPidl() const { return FPidl.Get(); }
+  const std::string& Path() const { return FPath; }
+  // The path of an item of this folder.
+  std::string ItemPath(LPCITEMIDLIST itemPidl) const;
+
+  // Nil when the folder cannot be read (no permission, gone).
+  std::unique_ptr<TcxShellEnumerator> EnumObjects(DWORD flags) const;
+  // The SFGAO_ bits of the item among those of mask; false when the item is gone.
+  bool GetAttributesOf(LPCITEMIDLIST itemPidl, DWORD mask, DWORD& attributes) const;
+  // SHGDN_INFOLDER: the name as text; SHGDN_FORPARSING: the item's full path (bytes as they are).
+  String GetDisplayNameOf(LPCITEMIDLIST itemPidl, DWORD flags) const;
+  // Order of two items: names compared as text ignoring case, then byte by byte; 0 only for equal bytes.
+  int32_t CompareIDs(LPCITEMIDLIST a, LPCITEMIDLIST b) const;
+  // Renames the item (rename(2)); the new one-item list in newPidl. False when refused.
+  bool SetNameOf(LPCITEMIDLIST itemPidl, const std::string& newName, LPITEMIDLIST* newPidl) const;
+  // The child folder for an item of this folder; nil when it is not a folder.
+  TcxShellFolderRef BindToObject(LPCITEMIDLIST itemPidl) const;
+
+  explicit TcxShellFolder(LPITEMIDLIST absPidl);  // takes the list
+
+private:
+  TcxPidlHolder FPidl;
+  std::string FPath;
+};
+
+// A folder given as a path: HasSubFolders and details ask the file system directly.
+bool HasSubFolders(const TcxShellFolder* folder, LPCITEMIDLIST fullPidl, DWORD enumFlags);
+String GetDisplayName(const TcxShellFolder* folder, LPCITEMIDLIST pidl);
+
+// ---- icons and type names -----------------------------------------------------------------------------------
+
+// The built-in icon set: an index into cxShellSmallImages() / cxShellLargeImages().
+enum TcxShellIcon : int32_t {
+  cxsiFile,
+  cxsiFolder,
+  cxsiFolderOpen,
+  cxsiText,
+  cxsiImage,
+  cxsiArchive,
+  cxsiExecutable,
+  cxsiDatabase,
+  cxsiBrokenLink,
+  cxsiDrive,
+  cxsiCount
+};
+// The overlay images (drawn as state overlays 1 and 2): the share hand and the link arrow.
+inline constexpr int32_t cxShellOverlayShare = 1;
+inline constexpr int32_t cxShellOverlayLink = 2;
+
+// The icon of a file by its name (folders take cxsiFolder / cxsiFolderOpen).
+TcxShellIcon cxShellFileIcon(const std::string& name, bool executable);
+// The type name of an item: "File Folder" for folders, else by its extension.
+String cxShellTypeName(const std::string& name, bool isFolder);
+// The image lists of the built-in set (16 and 32 pixels), made at unit start.
+HIMAGELIST cxShellSmallImages();
+HIMAGELIST cxShellLargeImages();
+
+// The size detail: the byte size in kilobytes rounded up, through the mask "!### ### ### KB;0;*".
+String cxShellSizeText(uint64_t size);
+
+// ---- one item -----------------------------------------------------------------------------------------------
+
+class TcxShellDetails;
+
+class TcxShellItemInfo {
+public:
+  TcxShellItemInfo(const TcxShellFolder* folder, bool placeholder, LPCITEMIDLIST pidl, LPCITEMIDLIST parentPidl);
+  ~TcxShellItemInfo();
+  TcxShellItemInfo(const TcxShellItemInfo&) = delete;
+  TcxShellItemInfo& operator=(const TcxShellItemInfo&) = delete;
+
+  void InitBasic(const TcxShellFolder* folder, LPCITEMIDLIST pidl);
+  void FetchInfo(const TcxShellFolder* folder, LPCITEMIDLIST parentPidl);
+  void UpdateHasChildren(const TcxShellFolder* folder, DWORD enumFlags);
+  void SetPidl(const TcxShellFolder* folder, LPCITEMIDLIST parentPidl, LPCITEMIDLIST newPidl);
+  void FillDetails(HWND wnd, const TcxShellFolder* folder, const TcxShellDetails* details);
+  // The overlay: 1 for a link, 0 for a share, else -1.
+  int32_t OverlayIndex() const;
+
+  // The fields a fetch fills are atomic: the item-info thread writes them while the main thread paints.
+  std::atomic<bool> CanRename{false};
+  TStringList* Details = nullptr;
+  std::atomic<bool> HasChildren{false};
+  std::atomic<int32_t> IconIndex{0};
+  bool Initialized = false;
+  std::atomic<bool> IsDropTarget{false};
+  std::atomic<bool> IsFileSystem{false};
+  bool IsFolder = false;
+  std::atomic<bool> IsHidden{false};
+  std::atomic<bool> IsLink{false};
+  std::atomic<bool> IsRemovable{false};
+  std::atomic<bool> IsShare{false};
+  LPITEMIDLIST FullPidl = nullptr;
+  String DisplayName;
+  std::atomic<int32_t> OpenIconIndex{0};
+  LPITEMIDLIST ItemPidl = nullptr;
+  std::atomic<bool> InfoFetched{false};
+  // Details holds the texts FillDetails made; until then (and while it runs) nobody else reads Details.
+  std::atomic<bool> DetailsReady{false};
+  // Read and set as one step by whichever thread fetches first.
+  bool TryStartFetching();
+  void EndFetching();
+  bool Fetching() const;
+
+private:
+  std::atomic<bool> FFetching{false};
+};
+
+// ---- detail columns -----------------------------------------------------------------------------------------
+
+struct TcxDetailItem {
+  String Text;
+  int32_t Width = 0;
+  TAlignment Alignment = taLeftJustify;
+  int32_t ID = 0;
+};
+
+class TcxShellDetails {
+public:
+  TcxDetailItem& Add();
+  void Clear() { FItems.clear(); }
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  const TcxDetailItem& Items(int32_t i) const { return FItems.at(static_cast<size_t>(i)); }
+  void Load(int32_t charWidth, const TcxShellFolder* folder, bool isFileSystem);
+
+private:
+  std::vector<TcxDetailItem> FItems;
+};
+
+// ---- change tracking ------------------------------------------------------------------------------------------
+
+// A folder watched for changes: a message (WParam and LParam 0) is posted to the window once for each batch
+// of changes in it (entries made, removed, renamed, changed).
+struct TcxShellChangeNotification {
+  int32_t ID = 0;
+  LPITEMIDLIST WatchedPidl = nullptr;
+};
+void RegisterChangeNotification(LPCITEMIDLIST pidl, HWND wnd, UINT message, TcxShellChangeNotification& reg);
+void UnregisterChangeNotification(TcxShellChangeNotification& reg);
+
+// ---- roots -----------------------------------------------------------------------------------------------------
+
+enum TcxBrowseFolder : uint8_t {
+  bfCustomPath,
+  bfAltStartup,
+  bfBitBucket,
+  bfCommonDesktopDirectory,
+  bfCommonDocuments,
+  bfCommonFavorites,
+  bfCommonPrograms,
+  bfCommonStartMenu,
+  bfCommonStartup,
+  bfCommonTemplates,
+  bfControls,
+  bfDesktop,
+  bfDesktopDirectory,
+  bfDrives,
+  bfFavorites,
+  bfFonts,
+  bfHistory,
+  bfMyMusic,
+  bfMyPictures,
+  bfNetHood,
+  bfProfile,
+  bfProgramFiles,
+  bfPrograms,
+  bfRecent,
+  bfStartMenu,
+  bfStartUp,
+  bfTemplates,
+  bfPrinters
+};
+RTL_ENUM(TcxBrowseFolder, bfCustomPath, bfAltStartup, bfBitBucket, bfCommonDesktopDirectory, bfCommonDocuments,
+         bfCommonFavorites, bfCommonPrograms, bfCommonStartMenu, bfCommonStartup, bfCommonTemplates, bfControls,
+         bfDesktop, bfDesktopDirectory, bfDrives, bfFavorites, bfFonts, bfHistory, bfMyMusic, bfMyPictures, bfNetHood,
+         bfProfile, bfProgramFiles, bfPrograms, bfRecent, bfStartMenu, bfStartUp, bfTemplates, bfPrinters)
+
+// The platform's number of a special folder (CSIDL) for each value; -1 for bfCustomPath.
+int32_t cxBrowseFolderCSIDL(TcxBrowseFolder value);
+// The folder of a CSIDL on this system: XDG user directories, the file system root for the desktop and the
+// drives; empty when the system has no such folder.
+std::string cxSpecialFolderPath(int32_t csidl);
+// Reads the XDG user-directories file text ("XDG_MUSIC_DIR=\"$HOME/Music\"" lines) for the one key asked;
+// empty when absent. Lines are bounded; damaged text gives an empty answer or raises EcxShellError.
+std::string cxReadUserDirsEntry(const std::string& text, const std::string& key, const std::string& home);
+
+class TcxCustomShellRoot : public TPersistent {
+  RTL_CLASS(TcxCustomShellRoot, TPersistent)
+  RTL_PUBLISHED_DECL
+public:
+  TcxCustomShellRoot(TPersistent* AOwner, HWND AParentWindow);
+  ~TcxCustomShellRoot() override;
+
+  void Assign(TPersistent* Source) override;
+  virtual void CheckRoot();
+  virtual void RootUpdated() = 0;
+
+  TcxBrowseFolder BrowseFolder() const { return FBrowseFolder; }
+  void SetBrowseFolder(TcxBrowseFolder value);
+  const String& CustomPath() const { return FCustomPath; }
+  void SetCustomPath(const String& value);
+
+  LPCITEMIDLIST RootPidl() const { return FRootPidl; }
+  const TcxShellFolderRef& FolderInterface() const { return FFolderInterface; }
+  bool IsValid() const { return FIsValid; }
+  DWORD Attributes() const { return FAttributes; }
+  TPersistent* Owner() const { return FOwner; }
+  String GetPath() const;
+  void CheckRootIfIdle();
+  void SetRootPidl(LPCITEMIDLIST pidl);
+  void AssignFromLinked(TcxCustomShellRoot* source);
+  void DoFolderChanged();
+
+  TNotifyEvent OnFolderChanged;
+
+private:
+  template <class F>
+  void Change(F&& apply);
+  void Clear();
+
+  DWORD FAttributes = 0;
+  TcxBrowseFolder FBrowseFolder = bfDesktop;
+  String FCustomPath;
+  bool FUpdating = false;
+  TPersistent* FOwner;
+  HWND FParentWindow;
+  LPITEMIDLIST FRootPidl = nullptr;
+  int32_t FUpdateDepth = 0;
+  TcxShellFolderRef FFolderInterface;
+  bool FInLinkedAssign = false;
+  bool FIsValid = false;
+};
+
+// ---- options and drag settings ----------------------------------------------------------------------------
+
+inline constexpr UINT SHM_ITEMCOUNT = 0xB13B;
+inline constexpr UINT SHM_ITEMUPDATED = 0xB13C;
+inline constexpr UINT SHM_ITEMREMOVED = 0xB13E;
+inline constexpr UINT SHM_ITEMADDED = 0xB13F;
+inline constexpr UINT SHM_OPTIONSCHANGED = 0xB140;
+inline constexpr UINT SHM_REFRESHFOLDER = 0xB141;
+inline constexpr UINT SHM_NAVIGATE = 0xB142;
+inline constexpr UINT SHM_SYNCROOT = 0xB143;
+inline constexpr UINT SHM_REBUILDTREE = 0xB144;
+inline constexpr UINT SHM_SELECTPIDL = 0xB145;
+
+class TcxShellOptions : public TPersistent {
+  RTL_CLASS(TcxShellOptions, TPersistent)
+  RTL_PUBLISHED_DECL
+public:
+  using VirtualCtorArg = TWinControl*;
+  explicit TcxShellOptions(TWinControl* AOwner);
+  void Assign(TPersistent* Source) override;
+
+  bool ContextMenus() const { return FContextMenus; }
+  void SetContextMenus(bool v) { FContextMenus = v; }
+  bool ShowFolders() const { return FShowFolders; }
+  void SetShowFolders(bool v);
+  bool ShowToolTip() const { return FShowToolTip; }
+  void SetShowToolTip(bool v);
+  bool ShowNonFolders() const { return FShowNonFolders; }
+  void SetShowNonFolders(bool v);
+  bool ShowHidden() const { return FShowHidden; }
+  void SetShowHidden(bool v);
+  bool TrackShellChanges() const { return FTrackShellChanges; }
+  void SetTrackShellChanges(bool v) { FTrackShellChanges = v; }
+  TWinControl* Owner() const { return FOwner; }
+  DWORD EnumFlags() const;
+
+  TNotifyEvent OnShowToolTipChanged;
+
+protected:
+  void NotifyOwner();
+
+private:
+  bool FContextMenus = true;
+  TWinControl* FOwner;
+  bool FShowFolders = true;
+  bool FShowToolTip = true;
+  bool FShowNonFolders = true;
+  bool FShowHidden = false;
+  bool FTrackShellChanges = true;
+};
+
+enum TcxDropEffect : uint8_t { deCopy, deMove, deLink };
+RTL_ENUM(TcxDropEffect, deCopy, deMove, deLink)
+using TcxDropEffectSet = Set<TcxDropEffect>;
+
+class TcxDragDropSettings : public TPersistent {
+  RTL_CLASS(TcxDragDropSettings, TPersistent)
+  RTL_PUBLISHED_DECL
+public:
+  TcxDragDropSettings() = default;
+  void Assign(TPersistent* Source) override;
+  bool AllowDragObjects() const { return FAllowDragObjects; }
+  void SetAllowDragObjects(bool v) { FAllowDragObjects = v; }
+  TcxDropEffect DefaultDropEffect() const { return FDefaultDropEffect; }
+  void SetDefaultDropEffect(TcxDropEffect v) { FDefaultDropEffect = v; }
+  TcxDropEffectSet DropEffect() const { return FDropEffect; }
+  void SetDropEffect(TcxDropEffectSet v) { FDropEffect = v; }
+  bool Scroll() const { return FScroll; }
+  void SetScroll(bool v) { FScroll = v; }
+  DWORD DefaultDropEffectValue() const;
+  DWORD DropEffectMask() const;
+
+private:
+  bool FAllowDragObjects = true;
+  TcxDropEffect FDefaultDropEffect = deMove;
+  TcxDropEffectSet FDropEffect{deCopy, deMove, deLink};
+  bool FScroll = false;
+};
+
+// The drop source of a drag the controls start: its answers to the drag loop.
+inline constexpr HRESULT DRAGDROP_S_DROP = 0x00040100;
+inline constexpr HRESULT DRAGDROP_S_CANCEL = 0x00040101;
+inline constexpr HRESULT DRAGDROP_S_USEDEFAULTCURSORS = 0x00040102;
+class TcxDropSource {
+public:
+  explicit TcxDropSource(TWinControl* AOwner) : FOwner(AOwner) {}
+  HRESULT QueryContinueDrag(bool escapePressed, DWORD keyState) const;
+  HRESULT GiveFeedback(DWORD effect) const;
+  TWinControl* Owner() const { return FOwner; }
+
+private:
+  TWinControl* FOwner;
+};
+
+// ---- the unit ---------------------------------------------------------------------------------------------------
+
+extern const TUnit cxShellCommonUnit;
+// The mutex every sort of items runs under (the comparison reads one shared folder).
+std::mutex& cxShellSortMutex();

@@ -1,0 +1,383 @@
+#pragma once
+// Item producers (the items of one folder for one control) and the item-info thread that fetches the costly
+// part of each item off the main thread.
+//
+// A producer enumerates its folder under its write lock, sorts the items (folders first) and tells its
+// control the count. Items still unfetched are queued to the control's gatherer: one thread per control
+// that takes requests from the head of its queue (requests for rows in view jump to the head), fetches the
+// item under the producer's read lock, and posts SHM_ITEMUPDATED to the control. The main thread changes
+// the queue only while the thread is paused; a pause waits for the thread to finish the item in hand, so
+// cancelling a producer's requests returns once its last fetch is done, without running the message loop.
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "forms/ComCtrls.h"
+#include "rtl/SyncObjs.h"
+#include "ui/shell/cxShellCommon.h"
+
+class TWinControl;
+class TcxCustomItemProducer;
+
+struct TcxShellInfoRequest {
+  int32_t Index = 0;
+  TcxCustomItemProducer* Producer = nullptr;
+  bool Processing = false;
+  bool Priority = false;
+};
+
+class TcxShellItemsInfoGatherer {
+public:
+  explicit TcxShellItemsInfoGatherer(TWinControl* AOwner);
+  ~TcxShellItemsInfoGatherer();
+  TcxShellItemsInfoGatherer(const TcxShellItemsInfoGatherer&) = delete;
+  TcxShellItemsInfoGatherer& operator=(const TcxShellItemsInfoGatherer&) = delete;
+
+  // Nested; the first pause returns once the thread has stopped taking requests (no item in hand).
+  void Pause();
+  void Resume();
+  void AddRequest(TcxCustomItemProducer* producer, int32_t index, bool priority);
+  void CancelRequests(TcxCustomItemProducer* producer);
+
+  TWinControl* Owner() const { return FOwner; }
+  // The queue as (producer, index) pairs from the head, for tests and diagnostics.
+  std::vector<std::pair<TcxCustomItemProducer*, int32_t>> Queue();
+
+private:
+  void Run();
+  void Process(TcxShellInfoRequest& request);
+
+  TWinControl* FOwner;
+  std::mutex FMutex;
+  std::condition_variable FCond;
+  std::deque<std::unique_ptr<TcxShellInfoRequest>> FRequests;
+  bool FCancelRunning = false;
+  int32_t FPauseCount = 0;
+  // Each pause has its own number; the thread answers with the number it saw, so that a pause never
+  // returns on the answer to an earlier one.
+  uint64_t FPauseGeneration = 0;
+  uint64_t FPausedGeneration = 0;
+  bool FBusy = false;  // the thread holds a request
+  bool FStop = false;
+  std::thread FThread;
+};
+
+class TcxCustomItemProducer : public TObject {
+  RTL_CLASS(TcxCustomItemProducer, TObject)
+public:
+  explicit TcxCustomItemProducer(TWinControl* AOwner);
+  ~TcxCustomItemProducer() override;
+
+  virtual bool FetchAllInBackground() = 0;
+  virtual DWORD GetEnumFlags() = 0;
+  virtual TcxShellItemsInfoGatherer* GetGatherer() = 0;
+  virtual bool CanShowInfoTips() = 0;
+  virtual void InitializeItem(TcxShellItemInfo* item) { (void)item; }
+  // Runs on the item-info thread under the read lock.
+  virtual void ItemInfoFetched(TcxShellItemInfo* item) { (void)item; }
+  virtual void ProcessFolder(const TcxShellFolderRef& folder, LPCITEMIDLIST folderPidl, int32_t preloadCount);
+  virtual void InitDetails(const TcxShellFolderRef& folder, int32_t charWidth);
+  virtual void NotifyItemCount(int32_t count);
+  // Runs on the item-info thread: posts, never sends.
+  virtual void NotifyRequestDone(const TcxShellInfoRequest& request) = 0;
+  virtual void NotifyItemRemoved(int32_t index);
+  virtual void NotifyItemAdded(int32_t index);
+
+  void ClearItems();
+  void BeginRead() { FItemListLock.BeginRead(); }
+  void EndRead() { FItemListLock.EndRead(); }
+  void BeginWrite() { FItemListLock.BeginWrite(); }
+  void EndWrite() { FItemListLock.EndWrite(); }
+  void FetchAllPending();
+  void RequestItemInfo(int32_t index, bool priority);
+  void CancelRequests();
+  int32_t IndexOfPidl(LPCITEMIDLIST pidl);
+  // The tip of an item (its type, size and modification time), cut to maxLen characters; empty without tips.
+  String GetInfoTip(int32_t index, int32_t maxLen);
+
+  TcxShellDetails* Details() { return &FDetails; }
+  LPCITEMIDLIST FolderAbsPidl() const { return FFolderAbsPidl; }
+  const TcxShellFolderRef& FolderInterface() const { return FFolderInterface; }
+  TWinControl* Owner() const { return FOwner; }
+  // Read under BeginRead/EndRead.
+  int32_t ItemCount() const { return static_cast<int32_t>(FItems.size()); }
+  TcxShellItemInfo* Item(int32_t index) const { return FItems[static_cast<size_t>(index)].get(); }
+  std::vector<std::unique_ptr<TcxShellItemInfo>>& Items() { return FItems; }
+
+  // Folders first, then by the folder's order of names.
+  static bool ItemLess(const TcxShellFolder* folder, const TcxShellItemInfo* a, const TcxShellItemInfo* b);
+
+protected:
+  void Enumerate(int32_t preloadCount);
+  bool OwnerWindowExists() const;
+
+private:
+  TcxShellDetails FDetails;
+  LPITEMIDLIST FFolderAbsPidl = nullptr;
+  std::vector<std::unique_ptr<TcxShellItemInfo>> FItems;
+  TMultiReadExclusiveWriteSynchronizer FItemListLock;
+  TWinControl* FOwner;
+  TcxShellFolderRef FFolderInterface;
+};
+
+// The read lock of a producer for one scope.
+class TcxProducerReadLock {
+public:
+  explicit TcxProducerReadLock(TcxCustomItemProducer* p) : FProducer(p) { p->BeginRead(); }
+  ~TcxProducerReadLock() { FProducer->EndRead(); }
+  TcxProducerReadLock(const TcxProducerReadLock&) = delete;
+  TcxProducerReadLock& operator=(const TcxProducerReadLock&) = delete;
+
+private:
+  TcxCustomItemProducer* FProducer;
+};
+
+// ---- the inner list view ------------------------------------------------------------------------------------
+
+class TcxCustomInnerShellListView;
+
+class TcxShellListViewOptions : public TcxShellOptions {
+  RTL_CLASS(TcxShellListViewOptions, TcxShellOptions)
+  RTL_PUBLISHED_DECL
+public:
+  using TcxShellOptions::TcxShellOptions;
+  void Assign(TPersistent* Source) override;
+  bool AutoNavigate() const { return FAutoNavigate; }
+  void SetAutoNavigate(bool v) { FAutoNavigate = v; }
+
+private:
+  bool FAutoNavigate = true;
+};
+
+class TcxShellListRoot : public TcxCustomShellRoot {
+  RTL_CLASS(TcxShellListRoot, TcxCustomShellRoot)
+public:
+  TcxShellListRoot(TcxCustomInnerShellListView* AOwner, HWND AParentWindow);
+  void RootUpdated() override;
+
+private:
+  TcxCustomInnerShellListView* FList;
+};
+
+class TcxShellListViewProducer : public TcxCustomItemProducer {
+  RTL_CLASS(TcxShellListViewProducer, TcxCustomItemProducer)
+public:
+  explicit TcxShellListViewProducer(TcxCustomInnerShellListView* AOwner);
+  bool FetchAllInBackground() override { return true; }
+  DWORD GetEnumFlags() override;
+  TcxShellItemsInfoGatherer* GetGatherer() override;
+  bool CanShowInfoTips() override;
+  void ItemInfoFetched(TcxShellItemInfo* item) override;
+  void InitDetails(const TcxShellFolderRef& folder, int32_t charWidth) override;
+  void NotifyRequestDone(const TcxShellInfoRequest& request) override;
+
+private:
+  TcxCustomInnerShellListView* FList;
+};
+
+using TcxShellNavigateEvent = Event<TObject*, LPCITEMIDLIST, const String&>;
+using TcxShellRootChangedEvent = Event<TObject*, TcxCustomShellRoot*>;
+// Opens a file with the desktop's handler; true when started.
+using TcxShellExecuteHandler = bool (*)(const std::string& path);
+// The handler ExecuteItem uses (xdg-open with an argument vector unless replaced); returns the previous one.
+TcxShellExecuteHandler cxSetShellExecuteHandler(TcxShellExecuteHandler handler);
+
+class TcxCustomInnerShellListView : public TCustomListView {
+  RTL_CLASS(TcxCustomInnerShellListView, TCustomListView)
+public:
+  explicit TcxCustomInnerShellListView(TComponent* AOwner);
+  ~TcxCustomInnerShellListView() override;
+
+  void RefreshContent();
+  void RefreshKeepSelection();
+  void BrowseParent();
+  void NavigateInto(int32_t index);
+  void NavigateTo(LPCITEMIDLIST pidl);
+  void ExecuteItem(int32_t index);
+  void BuildColumns();
+  void SyncLinked();
+
+  TcxShellListViewProducer* Producer() const { return FProducer; }
+  TcxShellItemsInfoGatherer* Gatherer() const { return FGatherer; }
+  TcxShellListViewOptions* Options() const { return FOptions; }
+  TcxShellListRoot* Root() const { return FRoot; }
+  TcxDragDropSettings* DragDropSettings() const { return FDragDropSettings; }
+  // The linked tree view and combo box (windows that take SHM_NAVIGATE and SHM_SYNCROOT), or null.
+  TWinControl* TreeView() const { return FTreeView; }
+  void SetTreeView(TWinControl* v) { FTreeView = v; }
+  TWinControl* ComboBox() const { return FComboBox; }
+  void SetComboBox(TWinControl* v) { FComboBox = v; }
+
+  TcxShellNavigateEvent OnNavigated;
+  TcxShellNavigateEvent OnNavigating;
+  TcxShellRootChangedEvent OnRootChanged;
+
+  void SHMItemCount(TMessage& m);
+  void SHMItemUpdated(TMessage& m);
+  void SHMOptionsChanged(TMessage& m);
+  void SHMRefreshFolder(TMessage& m);
+  void SHMSyncRoot(TMessage& m);
+  void CNNotify(TMessage& m);
+
+protected:
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void Loaded() override;
+  bool OwnerDataFetch(TListItem* item, TItemRequest request) override;
+  bool CanEdit(TListItem* item) override;
+  void Edit(TListItem* item, String& s) override;
+  void DblClick() override;
+  void KeyDown(uint16_t& key, TShiftState shift) override;
+
+private:
+  friend class TcxShellListRoot;
+  void Navigate(LPITEMIDLIST target);  // takes the list
+  void RootFolderChanged(TObject* sender);
+
+  TWinControl* FComboBox = nullptr;
+  TcxDragDropSettings* FDragDropSettings;
+  TcxShellListViewProducer* FProducer;
+  TcxShellItemsInfoGatherer* FGatherer;
+  TcxShellListViewOptions* FOptions;
+  TcxShellListRoot* FRoot;
+  TcxShellChangeNotification FChangeNotification;
+  TWinControl* FTreeView = nullptr;
+  bool FRefreshing = false;
+};
+
+// ---- the inner tree view ------------------------------------------------------------------------------------
+
+class TcxCustomInnerShellTreeView;
+
+class TcxShellTreeViewOptions : public TcxShellOptions {
+  RTL_CLASS(TcxShellTreeViewOptions, TcxShellOptions)
+public:
+  using TcxShellOptions::TcxShellOptions;
+};
+
+class TcxShellTreeRoot : public TcxCustomShellRoot {
+  RTL_CLASS(TcxShellTreeRoot, TcxCustomShellRoot)
+public:
+  TcxShellTreeRoot(TcxCustomInnerShellTreeView* AOwner, HWND AParentWindow);
+  void RootUpdated() override;
+
+private:
+  TcxCustomInnerShellTreeView* FTree;
+};
+
+// The items of one node's folder. Its notifications carry the producer itself (LParam): the tree answers
+// only while the producer is alive, so a message posted for a node deleted since is dropped.
+class TcxShellTreeItemProducer : public TcxCustomItemProducer {
+  RTL_CLASS(TcxShellTreeItemProducer, TcxCustomItemProducer)
+public:
+  explicit TcxShellTreeItemProducer(TcxCustomInnerShellTreeView* AOwner);
+  ~TcxShellTreeItemProducer() override;
+  bool FetchAllInBackground() override;
+  DWORD GetEnumFlags() override;
+  TcxShellItemsInfoGatherer* GetGatherer() override;
+  bool CanShowInfoTips() override;
+  void InitializeItem(TcxShellItemInfo* item) override;
+  void ItemInfoFetched(TcxShellItemInfo* item) override;
+  void NotifyItemCount(int32_t count) override;
+  void NotifyRequestDone(const TcxShellInfoRequest& request) override;
+  void NotifyItemRemoved(int32_t index) override;
+  void NotifyItemAdded(int32_t index) override;
+
+  TTreeNode* Node = nullptr;
+  TNotifyEvent OnDestroy;
+
+private:
+  void Notify(UINT message, int32_t value, bool post);
+  TcxCustomInnerShellTreeView* FTree;
+};
+
+class TcxCustomInnerShellTreeView : public TCustomTreeView {
+  RTL_CLASS(TcxCustomInnerShellTreeView, TCustomTreeView)
+public:
+  explicit TcxCustomInnerShellTreeView(TComponent* AOwner);
+  ~TcxCustomInnerShellTreeView() override;
+
+  void LoadNode(TTreeNode* node, bool fromSelection);
+  bool LoadChildren(TcxShellTreeItemProducer* producer, const TcxShellFolderRef& folder, LPCITEMIDLIST pidl,
+                    TTreeNode* node);
+  // Re-reads a node's folder keeping the child nodes that still exist; false when it cannot be read.
+  bool Reconcile(TcxShellTreeItemProducer* producer);
+  TTreeNode* FindNode(LPCITEMIDLIST pidl);
+  // nullptr: the selected node, else the first.
+  LPCITEMIDLIST GetNodePidl(TTreeNode* node);
+  void SaveState();
+  void RestoreState();
+  void SyncLinked();
+  void RefreshTree();
+  void SetListView(TcxCustomInnerShellListView* list);
+  TcxCustomInnerShellListView* ListView() const { return FListView; }
+  TWinControl* ComboBox() const { return FComboBox; }
+  void SetComboBox(TWinControl* v) { FComboBox = v; }
+
+  // The producer of a node (made when first asked for).
+  TcxShellTreeItemProducer* ProducerOf(TTreeNode* node);
+  bool IsLiveProducer(const TcxShellTreeItemProducer* p) const;
+  TcxShellItemsInfoGatherer* Gatherer() const { return FGatherer; }
+  TcxShellTreeViewOptions* Options() const { return FOptions; }
+  TcxShellTreeRoot* Root() const { return FRoot; }
+  TcxDragDropSettings* DragDropSettings() const { return FDragDropSettings; }
+  bool Navigating() const { return FNavigating; }
+  bool ShowInfoTips() const { return FShowInfoTips; }
+  void SetShowInfoTips(bool v) { FShowInfoTips = v; }
+
+  TcxShellRootChangedEvent OnRootChanged;
+
+  void SHMItemCount(TMessage& m);
+  void SHMItemUpdated(TMessage& m);
+  void SHMItemRemoved(TMessage& m);
+  void SHMItemAdded(TMessage& m);
+  void SHMOptionsChanged(TMessage& m);
+  void SHMRebuildTree(TMessage& m);
+  void SHMSelectPidl(TMessage& m);
+  void SHMNavigate(TMessage& m);
+  void SHMSyncRoot(TMessage& m);
+
+protected:
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
+  bool CanExpand(TTreeNode* node) override;
+  bool CanEdit(TTreeNode* node) override;
+  void Edit(TTreeNode* node, String& s) override;
+  void Change(TTreeNode* node) override;
+  void Delete(TTreeNode* node) override;
+  void KeyDown(uint16_t& key, TShiftState shift) override;
+
+private:
+  friend class TcxShellTreeItemProducer;
+  friend class TcxShellTreeRoot;
+  void ApplyItem(TTreeNode* node, const TcxShellItemInfo* item);
+  TTreeNode* AddItemNode(TTreeNode* parent, const TcxShellItemInfo* item, int32_t position);
+  TcxShellTreeItemProducer* ProducerOfMessage(LPARAM lp);
+  void RegisterNotification();
+  void ClearNodes();
+  void NavigateTo(LPCITEMIDLIST pidl);
+  void RootFolderChanged(TObject* sender);
+
+  TWinControl* FComboBox = nullptr;
+  TcxDragDropSettings* FDragDropSettings;
+  bool FRebuilding = false;
+  mutable std::mutex FProducersMutex;
+  std::unordered_set<const TcxShellTreeItemProducer*> FProducers;
+  TcxShellItemsInfoGatherer* FGatherer;
+  TcxCustomInnerShellListView* FListView = nullptr;
+  bool FNavigating = false;
+  TcxShellTreeViewOptions* FOptions;
+  TcxShellTreeRoot* FRoot;
+  bool FRegisteringNotification = false;
+  TcxShellChangeNotification FChangeNotification;
+  bool FShowInfoTips = false;
+  std::vector<LPITEMIDLIST> FSavedExpanded;
+  LPITEMIDLIST FSavedSelection = nullptr;
+  int32_t FSavedTopIndex = -1;
+};

@@ -1,0 +1,47 @@
+#pragma once
+// Path resolution: typed text to item identifier lists, and lists back to the text shown for them; and the
+// table of the special folders this system has.
+//
+// Path kinds (ClassifyPath): 0 an absolute path ("/usr/lib", "~/Music"), 1 a name relative to the current
+// folder, 2 a network path (none here: never answered), 3 a shell path ("::{" and a GUID), 4 a name path
+// from the desktop ("::{9C211B58-E6F1-456A-9F22-7B3B418A7BB1}/name/name"), 5 a name path from the root
+// ("::{63BE9ADB-E4B5-4623-96AA-57440B4EF5A8}/name/name"), 6 invalid. Separators are "/".
+#include <string>
+#include <vector>
+
+#include "ui/shell/cxShellCommon.h"
+
+enum TcxShellPathKind : int32_t { spkAbsolute, spkRelative, spkNetwork, spkShell, spkDesktopNames, spkRootNames, spkInvalid };
+
+inline constexpr char cxShellDesktopNamesMarker[] = "::{9C211B58-E6F1-456A-9F22-7B3B418A7BB1}";
+inline constexpr char cxShellRootNamesMarker[] = "::{63BE9ADB-E4B5-4623-96AA-57440B4EF5A8}";
+
+// View flags of the path routines: 1 non-folders, 2 folders, 4 hidden items.
+using TcxShellViewFlags = uint32_t;
+inline constexpr TcxShellViewFlags cxsvfNonFolders = 1, cxsvfFolders = 2, cxsvfHidden = 4;
+bool IsVisible(TcxShellViewFlags viewFlags, DWORD attributes);
+DWORD cxShellViewFlagsToEnumFlags(TcxShellViewFlags viewFlags);
+
+// Normalises path (one trailing "/" dropped, "~" expanded, a relative name made absolute when allowed).
+TcxShellPathKind ClassifyPath(std::string& path, const std::string& currentPath, bool allowRelative);
+// The text of a list: its path (fullPath), else the last item's name ("/" for the desktop).
+String GetPidlDisplayPath(LPCITEMIDLIST pidl, bool fullPath);
+// An item of a folder by name (exact bytes first, then case ignored); nil when there is none or it is not
+// visible for viewFlags. The result is the item's absolute list.
+LPITEMIDLIST ParseInFolder(const TcxShellFolder* folder, const std::string& name, TcxShellViewFlags viewFlags);
+// A name path (kinds 4 and 5); every part must name an item ("A/Typo/B" fails rather than skipping "Typo").
+LPITEMIDLIST ResolveNamePath(const std::string& path, TcxCustomShellRoot* root, TcxShellViewFlags viewFlags);
+LPITEMIDLIST ResolvePath(const std::string& path, TcxCustomShellRoot* root, TcxShellViewFlags viewFlags,
+                         bool mustBeBelowRoot);
+
+struct TcxShellSpecialFolderInfoTableItem {
+  DWORD Attributes = 0;  // SFGAO_FOLDER | SFGAO_HIDDEN only
+  LPITEMIDLIST SpecialPidl = nullptr;
+  String Name;
+  String PathUpper;
+  String NameUpper;
+};
+// One row per CSIDL 0 to 34 (rows of folders this system lacks stay empty); filled at unit start.
+const std::vector<TcxShellSpecialFolderInfoTableItem>& cxShellSpecialFolders();
+
+extern const TUnit cxShellListViewUnit;
