@@ -1492,6 +1492,8 @@ public:
   virtual bool IsDoubleBufferNeeded() const;
   virtual void RefreshBars();
   virtual void ClearBackgroundCache();
+  // The picture of the dock's background a painter keeps between paintings (empty until it fills it).
+  TBitmap* BackgroundCache() const { return FBackgroundCache; }
   virtual void UpdateDoubleBuffered();
 
   void InsertBar(TCustomdxBarControl* ABarControl, POINT AScreenPoint, bool ARealign);

@@ -63,6 +63,7 @@ TEST_F(PainterStylesTest, PicturesOfOneBarInEachStyle) {
       {bmsStandard, "barcontrols-style-standard.png"},
       {bmsEnhanced, "barcontrols-style-enhanced.png"},
       {bmsFlat, "barcontrols-style-flat.png"},
+      {bmsOffice11, "barcontrols-style-office11.png"},
   };
   for (const auto& [style, name] : styles) {
     TdxBar* bar = StyledBar(style);
