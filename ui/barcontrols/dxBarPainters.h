@@ -133,6 +133,26 @@ public:
   void DrawFloatingFrame(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, int32_t ABorderWidth,
                          const RECT& R) const override;
   void SetEditMargins(HWND AEdit) const override;
+  int32_t GetDropDownBorderSize() const override { return 2; }
+  void DrawDropDownFrame(HDC DC, const RECT& R) const override;
+  void DrawCheckTick(TdxBarItemControl* AItem, HDC DC, int32_t AScale, int32_t ATop, int32_t ALeft) const override;
+  void DrawMarkChevron(TCustomdxBarControl* ABar, HDC DC, int32_t APosition, const RECT& R) const override;
+  void DrawMarkBackground(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  RECT GetMarkArea(TCustomdxBarControl* ABar) const override;
+  void DrawDisabledDot(TdxBarItemControl* AItem, HDC DC, const RECT& R) const override;
+  void DrawItemCaption(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot, bool AGlyphColumn,
+                       bool ADown) const override;
+  HBRUSH GetButtonFaceBrush(TdxBarItemControl* AItem, const TdxBarPaintFlags& AFlags) const override;
+  void DrawCloseButton(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
+  void DrawMDIButton(TCustomdxBarControl* ABar, int32_t AKind, const RECT& R, HDC DC, bool ADown,
+                     bool AHot) const override;
+  void DrawButtonArrowPart(TdxBarItemControl* AItem, HDC DC, const RECT& R, HBRUSH ABrush, int32_t ATextColor,
+                           bool AHot, bool APressed, bool ADroppedDown, bool ADropDownEnabled, bool AHasMenu,
+                           int32_t AKind) const override;
+  void OffsetPressedContent(TdxBarItemControl* AItem, bool APressed, RECT& R) const override;
+  void OffsetPressedText(TdxBarItemControl* AItem, bool APressed, RECT& R) const override;
+  void DrawDropDownButton(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot, bool ADroppedDown,
+                          bool AEnabled) const override;
 
 protected:
   // One raised grip finger at R (a highlight pixel at its outer corner, face inside).
@@ -149,6 +169,10 @@ public:
   int32_t GetMenuSeparatorIndent() const override { return 12; }
   bool IsQuickCustomizingSupported() const override { return true; }
   void DrawDockedBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  void DrawMarkChevron(TCustomdxBarControl* ABar, HDC DC, int32_t APosition, const RECT& R) const override;
+  void DrawMarkBackground(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  void DrawMarkContents(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
+  RECT GetMarkArea(TCustomdxBarControl* ABar) const override;
 };
 
 // The flat layout in the Office11 colour set: gradients on docks, tool bars, the menu glyph column and
@@ -252,4 +276,94 @@ public:
   // Whether an element is drawn joined to its popup in the tool bar gradient: a sub-item on a tool bar, or
   // a tool bar button whose drop-down part is in use.
   static bool IsSplitElement(TdxBarItemControl* AItem, const TdxBarPaintFlags& AFlags);
+};
+
+// The platform's visual style: buttons, separators, grips, the mark, caption and MDI buttons, edits and combo
+// buttons drawn with the theme parts of the ToolBar, Rebar, Status, Window, ComboBox and Edit classes; the
+// Standard or Flat drawing where no part fits. The manager uses it only while the themes are available and
+// takes the Enhanced painter otherwise.
+class TdxBarItemControlXPPainter : public TdxBarItemControlPainter {
+public:
+  static const TdxBarItemControlXPPainter* Instance();
+  const char* ClassName() const override { return "TdxBarItemControlXPPainter"; }
+
+  // ---- answers
+  TColor GetFadedGlyphColor(TCustomdxBarControl* ABar) const override;
+  bool SuppressesPressedOffset(TdxBarItemControl* AItem) const override;
+  void GetCaptionButtonsLeft(TCustomdxBarControl* ABar, int32_t& X, RECT& R) const override;
+  int32_t GetGlyphDownOffset() const override { return 1; }
+  int32_t GetGlyphPushedOffset(bool ADown) const override { return ADown ? 0 : 1; }
+  int32_t GetDragGripIndent() const override { return 0; }
+  int32_t GetGripAreaSize() const override { return GetDragGripIndent() + GetGripFingerWidth() + 2; }
+  int32_t GetGripFingerWidth() const override;
+  int32_t GetButtonArrowWidth(TdxBarManager* ABarManager) const override;
+  int32_t GetLargeButtonArrowWidth(TdxBarManager* ABarManager) const override;
+  bool PaintsOwnBackground() const override { return true; }
+  bool IsFloatingToolbarFramed(TCustomdxBarControl* ABar) const override;
+  HBRUSH GetBkBrush(TCustomdxBarControl* ABar) const override;
+  HBRUSH GetToolbarBkBrush(TCustomdxBarControl* ABar) const override { return GetBkBrush(ABar); }
+  HBRUSH GetHighlightBrush(TCustomdxBarControl* ABar) const override;
+  int32_t GetDropDownButtonWidth(TCustomdxBarControl* ABar, HDC DC, int32_t AZeroWidth) const override;
+  int32_t GetEditHeightExtra() const override;
+  bool AllowsFloatingDragByCaption() const override { return true; }
+  bool IsQuickCustomizingSupported() const override { return true; }
+  int32_t GetSeparatorMargin(TCustomdxBarControl* ABar) const override;
+  int32_t GetToolbarSeparatorSize(TCustomdxBarControl* ABar, bool AHorizontal) const override;
+  int32_t GetBorderThickness() const override { return 0; }
+  bool FillsCaptionBackground() const override { return true; }
+  SIZE GetCaptionButtonSize() const override;
+  RECT GetMarkArea(TCustomdxBarControl* ABar) const override;
+  SIZE GetSizeGripSize(TdxBarManager* ABarManager) const override;
+  int32_t GetButtonExtraHeight() const override;
+  int32_t GetButtonExtraWidth() const override { return GetButtonExtraHeight(); }
+  void AdjustMenuItemHeight(int32_t& AHeight) const override { AHeight += 1; }
+  int32_t GetComboButtonGap() const override { return 0; }
+  int32_t GetMenuSeparatorSize() const override;
+  int32_t GetSubMenuOffset() const override { return 1; }
+  void GetMenuItemBrush(TCustomdxBarControl* ABar, HBRUSH& AIo) const override { AIo = GetMenuBkBrush(ABar); }
+  HBRUSH GetMenuBkBrush(TCustomdxBarControl* ABar) const override;
+  int32_t GetEditCaptionWidth(int32_t AWidth) const override { return AWidth + 11; }
+  int32_t GetDetachCaptionHeight(TCustomdxBarControl* ABar) const override { return DetachStripHeight(ABar) + 1; }
+  void AdjustDetachCaptionRect(TCustomdxBarControl* ABar, RECT& R) const override { (void)ABar, InflateRect(&R, -2, -2); }
+
+  // ---- drawing
+  void DrawGlyphFrame(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, bool AGlyphFits, const RECT& ACell,
+                      const TdxBarPaintFlags& AFlags) const override;
+  void DrawGlyph(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, bool AGlyphFits, const RECT& ACell,
+                 const RECT& AGlyphRect, TBitmap* AGlyph, TCustomImageList* AImages, int32_t AImageIndex,
+                 const TdxBarPaintFlags& AFlags) const override;
+  void DrawCheckTick(TdxBarItemControl* AItem, HDC DC, int32_t AScale, int32_t ATop, int32_t ALeft) const override;
+  HBRUSH GetButtonFaceBrush(TdxBarItemControl* AItem, const TdxBarPaintFlags& AFlags) const override;
+  void DrawButtonArrowPart(TdxBarItemControl* AItem, HDC DC, const RECT& R, HBRUSH ABrush, int32_t ATextColor,
+                           bool AHot, bool APressed, bool ADroppedDown, bool ADropDownEnabled, bool AHasMenu,
+                           int32_t AKind) const override;
+  void OffsetPressedContent(TdxBarItemControl* AItem, bool APressed, RECT& R) const override;
+  void OffsetPressedText(TdxBarItemControl* AItem, bool APressed, RECT& R) const override;
+  void DrawDropDownButton(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot, bool ADroppedDown,
+                          bool AEnabled) const override;
+  void DrawSeparator(TCustomdxBarControl* ABar, HDC DC, bool AHorizontal, HBRUSH ABrush, const RECT& R) const override;
+  void DrawMarkBackground(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  void DrawMarkContents(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
+  void DrawSizeGripGlyph(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  void DrawDockedBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  void DrawFloatingFrame(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, int32_t ABorderWidth,
+                         const RECT& R) const override;
+  void DrawCloseButton(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
+  void DrawMDIButton(TCustomdxBarControl* ABar, int32_t AKind, const RECT& R, HDC DC, bool ADown,
+                     bool AHot) const override;
+  void FillFrameRect(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  // Docks: the Rebar background with a light line before and a dark line after each row, kept in the
+  // dock's picture.
+  void DrawDockBackground(TdxDockControl* ADock, HDC DC, TColor AColor, TBitmap* ABitmap, const RECT& R,
+                          const RECT& AOrigin) const override;
+  void DrawToolbarBackground(TCustomdxBarControl* ABar, HDC DC, TColor AColor, HBRUSH ABrush, const RECT& R,
+                             const RECT& AOrigin) const override;
+  void DrawItemCaption(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot, bool AGlyphColumn,
+                       bool ADown) const override;
+  void DrawButtonEdge(TdxBarItemControl* AItem, HDC DC, RECT& R) const override;
+  void DrawEditFrame(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot) const override;
+  void DrawEditCaption(TdxBarItemControl* AItem, HDC DC, RECT& R, const String& ACaption, bool AHot) const override;
+  void DrawMenuFrame(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
+  void DrawMenuBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  void DrawMenuSeparator(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool ANoBarStrip) const override;
 };
