@@ -447,6 +447,15 @@ void TdxBarItemControlOffice11Painter::DrawGlyphFrame(TdxBarItemControl* AItem, 
     FillRect(DC, &ACell, ABrush);
     return;
   }
+  if (menu && !AFlags.Down && !AFlags.Hot && !AFlags.Pressed) {
+    // An idle menu cell is part of the glyph column (which runs a pixel left and two right of the cell).
+    bool hadRegion = false;
+    HRGN saved = SaveCurrentClipRegion(DC, hadRegion);
+    IntersectClipRect(DC, ACell.left, ACell.top, ACell.right, ACell.bottom);
+    FillMenuGlyphColumn(DC, RECT{ACell.left - 1, ACell.top, ACell.right + 2, ACell.bottom}, AItem->RarelyUsed);
+    RestoreSavedClipRegion(DC, saved, hadRegion);
+    return;
+  }
   const bool vertical = IsVerticalToolbar(bar);
   TColor first, second;
   if (IsSplitElement(AItem, AFlags) && AFlags.Down) {
@@ -589,7 +598,16 @@ void TdxBarItemControlOffice11Painter::DrawItemCaption(TdxBarItemControl* AItem,
                                                        bool AGlyphColumn, bool ADown) const {
   TCustomdxBarControl* bar = AItem->Parent();
   HBRUSH hot = GetHighlightBrush(bar);
-  const int32_t height = R.bottom - R.top;
+  const bool rarely = AItem->RarelyUsed;
+  // The glyph column of the line: one gradient across it, whichever part of it is painted.
+  const RECT column{R.left, R.top, R.left + (R.bottom - R.top) + 1, R.bottom};
+  auto columnPart = [&](const RECT& APart) {
+    bool hadRegion = false;
+    HRGN saved = SaveCurrentClipRegion(DC, hadRegion);
+    IntersectClipRect(DC, APart.left, APart.top, APart.right, APart.bottom);
+    FillMenuGlyphColumn(DC, column, rarely);
+    RestoreSavedClipRegion(DC, saved, hadRegion);
+  };
   if (AHot) {
     DrawSelectionFrame(DC, R);
   } else {
@@ -597,14 +615,14 @@ void TdxBarItemControlOffice11Painter::DrawItemCaption(TdxBarItemControl* AItem,
     bool hadRegion = false;
     HRGN saved = SaveCurrentClipRegion(DC, hadRegion);
     ExcludeClipRect(DC, R.left + 1, R.top + 1, R.right - 1, R.bottom - 1);
-    FillMenuGlyphColumn(DC, RECT{R.left, R.top, R.left + height + 1, R.bottom}, AItem->RarelyUsed);
-    RECT rest{R.left + height + 1, R.top, R.right, R.bottom};
+    columnPart(column);
+    const RECT rest{column.right, R.top, R.right, R.bottom};
     FillRect(DC, &rest, GetMenuBkBrush(bar));
     RestoreSavedClipRegion(DC, saved, hadRegion);
   }
   InflateRect(&R, -1, -1);
   const RECT cell{R.left, R.top, R.left + (R.bottom - R.top), R.bottom};
-  if (!AHot) FillMenuGlyphColumn(DC, RECT{cell.left - 1, cell.top, cell.right + 2, cell.bottom}, AItem->RarelyUsed);
+  if (!AHot) columnPart(cell);
   TdxBarPaintFlags flags;
   flags.Kind = dxBarPaintMenu;
   flags.NoGlyph = !AGlyphColumn;
@@ -617,8 +635,9 @@ void TdxBarItemControlOffice11Painter::DrawItemCaption(TdxBarItemControl* AItem,
     FillRect(DC, &gap, hot);
     FillRect(DC, &text, hot);
   } else {
-    FillMenuGlyphColumn(DC, RECT{cell.left - 1, R.top, gap.right, R.bottom}, AItem->RarelyUsed);
-    FillRect(DC, &text, GetMenuBkBrush(bar));
+    columnPart(RECT{gap.left, gap.top, std::min(gap.right, column.right), gap.bottom});
+    const RECT after{std::min(gap.right, column.right), R.top, R.right, R.bottom};
+    FillRect(DC, &after, GetMenuBkBrush(bar));
   }
   R.left = cell.right + 2 + 8;
   DrawItemText(AItem, DC, AItem->GetCaption(), R, 0, AItem->GetEnabled(), AHot, false, true, true);
