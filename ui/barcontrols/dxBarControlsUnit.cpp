@@ -111,6 +111,8 @@ void StartBarControls() {
   RegisterBarPainter(bmsFlat, TdxBarItemControlFlatPainter::Instance());
   RegisterBarPainter(bmsStandard, TdxBarItemControlStandardPainter::Instance());
   RegisterBarPainter(bmsEnhanced, TdxBarItemControlEnhancedPainter::Instance());
+  RegisterBarPainter(bmsOffice11, TdxBarItemControlOffice11Painter::Instance());
+  RegisterBarPainter(bmsXP, TdxBarItemControlXPPainter::Instance());
   const TItemClassEntry* table = nullptr;
   size_t count = 0;
   ItemClassTable(table, count);
@@ -128,7 +130,7 @@ void FinishBarControls() {
   size_t count = 0;
   ItemClassTable(table, count);
   for (size_t i = count; i-- > 0;) UnregisterItemClass(table[i].ItemClass);
-  RegisterBarPainter(bmsFlat, nullptr);
+  for (TdxBarManagerStyle style : {bmsStandard, bmsEnhanced, bmsFlat, bmsXP, bmsOffice11}) RegisterBarPainter(style, nullptr);
   RegisterBarControlClasses(nullptr, nullptr, nullptr);
   for (size_t i = 0; i < 4; ++i) {
     if (Screen && Screen->Cursors(kBarCursors[i].Number) == S.Cursors[i]) Screen->SetCursors(kBarCursors[i].Number, nullptr);

@@ -133,6 +133,26 @@ public:
   void DrawFloatingFrame(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, int32_t ABorderWidth,
                          const RECT& R) const override;
   void SetEditMargins(HWND AEdit) const override;
+  int32_t GetDropDownBorderSize() const override { return 2; }
+  void DrawDropDownFrame(HDC DC, const RECT& R) const override;
+  void DrawCheckTick(TdxBarItemControl* AItem, HDC DC, int32_t AScale, int32_t ATop, int32_t ALeft) const override;
+  void DrawMarkChevron(TCustomdxBarControl* ABar, HDC DC, int32_t APosition, const RECT& R) const override;
+  void DrawMarkBackground(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  RECT GetMarkArea(TCustomdxBarControl* ABar) const override;
+  void DrawDisabledDot(TdxBarItemControl* AItem, HDC DC, const RECT& R) const override;
+  void DrawItemCaption(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot, bool AGlyphColumn,
+                       bool ADown) const override;
+  HBRUSH GetButtonFaceBrush(TdxBarItemControl* AItem, const TdxBarPaintFlags& AFlags) const override;
+  void DrawCloseButton(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
+  void DrawMDIButton(TCustomdxBarControl* ABar, int32_t AKind, const RECT& R, HDC DC, bool ADown,
+                     bool AHot) const override;
+  void DrawButtonArrowPart(TdxBarItemControl* AItem, HDC DC, const RECT& R, HBRUSH ABrush, int32_t ATextColor,
+                           bool AHot, bool APressed, bool ADroppedDown, bool ADropDownEnabled, bool AHasMenu,
+                           int32_t AKind) const override;
+  void OffsetPressedContent(TdxBarItemControl* AItem, bool APressed, RECT& R) const override;
+  void OffsetPressedText(TdxBarItemControl* AItem, bool APressed, RECT& R) const override;
+  void DrawDropDownButton(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot, bool ADroppedDown,
+                          bool AEnabled) const override;
 
 protected:
   // One raised grip finger at R (a highlight pixel at its outer corner, face inside).
@@ -149,4 +169,201 @@ public:
   int32_t GetMenuSeparatorIndent() const override { return 12; }
   bool IsQuickCustomizingSupported() const override { return true; }
   void DrawDockedBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  void DrawMarkChevron(TCustomdxBarControl* ABar, HDC DC, int32_t APosition, const RECT& R) const override;
+  void DrawMarkBackground(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  void DrawMarkContents(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
+  RECT GetMarkArea(TCustomdxBarControl* ABar) const override;
+};
+
+// The flat layout in the Office11 colour set: gradients on docks, tool bars, the menu glyph column and
+// pressed elements, rounded docked tool bars, dotted grips. The colours follow the visual style's scheme
+// (blue, olive, silver) or, without one, blends of the system colours; the set is recomputed on every
+// colour or theme change, and whatever was painted from the old set (the docks' pictures) is dropped then.
+class TdxBarItemControlOffice11Painter : public TdxBarItemControlFlatPainter {
+public:
+  static const TdxBarItemControlOffice11Painter* Instance();
+  const char* ClassName() const override { return "TdxBarItemControlOffice11Painter"; }
+
+  // ---- what this style adds
+  virtual void DrawGripDots(HDC DC, const RECT& R, bool AVertical) const;
+  virtual int32_t GetGripExtraIndent() const { return 2; }
+
+  // ---- answers
+  TColor GetFadedGlyphColor(TCustomdxBarControl* ABar) const override;
+  TColor GetCaptionColor(TCustomdxBarControl* ABar, bool AActive) const override;
+  TColor GetCaptionTextColor(TCustomdxBarControl* ABar) const override;
+  TColor GetCaptionButtonColor(TCustomdxBarControl* ABar, int32_t AState) const override;
+  bool RepaintsPressedButtons() const override;
+  int32_t GetDragGripIndent() const override { return TdxBarItemControlFlatPainter::GetDragGripIndent() + GetGripExtraIndent(); }
+  int32_t GetFloatingBorderWidth() const override { return 3; }
+  int32_t GetFloatingBorderHeight() const override { return 3; }
+  int32_t GetNoGripSize() const override { return 2; }
+  bool PaintsOwnBackground() const override { return true; }
+  HBRUSH GetBarContentBrush(TdxBarManager* ABarManager) const override;
+  bool IsFloatingToolbarFramed(TCustomdxBarControl* ABar) const override;
+  HBRUSH GetBkBrush(TCustomdxBarControl* ABar) const override;
+  HBRUSH GetMenuBkBrush(TCustomdxBarControl* ABar) const override;
+  HBRUSH GetCheckedBrush(TCustomdxBarControl* ABar) const override;
+  HBRUSH GetFaceBrush(TCustomdxBarControl* ABar) const override;
+  HBRUSH GetHighlightBrush(TCustomdxBarControl* ABar) const override;
+  int32_t GetDropDownButtonWidth(TCustomdxBarControl*, HDC, int32_t) const override { return 13; }
+  int32_t GetDetachCaptionHeight(TCustomdxBarControl* ABar) const override { return DetachStripHeight(ABar) + 5; }
+  void AdjustDetachCaptionRect(TCustomdxBarControl* ABar, RECT& R) const override { (void)ABar, InflateRect(&R, -2, -4); }
+  void DrawSelectionFrame(HDC DC, const RECT& R) const override;
+  HBRUSH GetDownFrameBrush(TdxBarItemControl* AItem, int32_t AState) const override;
+  void FrameBarContent(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
+  HBRUSH GetSeparatorBrush() const override;
+  RECT GetDockedBorderSizes(TdxBar* ABar, TdxBarDockingStyle AStyle) const override;
+  RECT GetMarkRect(TCustomdxBarControl* ABar) const override;
+  void InvalidateMark(TCustomdxBarControl* ABar) const override;
+
+  // ---- backgrounds
+  // Docks: a gradient from the dock's first to its second colour, kept in the dock's picture.
+  void DrawDockBackground(TdxDockControl* ADock, HDC DC, TColor AColor, TBitmap* ABitmap, const RECT& R,
+                          const RECT& AOrigin) const override;
+  void DrawBarBackground(TCustomdxBarControl* ABar, HDC DC, TColor AColor, HBRUSH ABrush, const RECT& R,
+                         const RECT& AOrigin) const override;
+  void FillBarBackground(TCustomdxBarControl* ABar, HDC DC, TColor AColor, HBRUSH ABrush, const RECT& R,
+                         const RECT& AOrigin) const override;
+
+  // ---- frames, the mark, separators
+  void DrawDockedBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  void DrawFloatingFrame(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, int32_t ABorderWidth,
+                         const RECT& R) const override;
+  void DrawFloatingCaption(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, bool AActive, const RECT& R) const override;
+  void DrawCaptionButtonBackground(TCustomdxBarControl* ABar, HDC DC, int32_t AState, const RECT& R) const override;
+  void DrawMarkBackground(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  void DrawMarkContents(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
+  void DrawSeparator(TCustomdxBarControl* ABar, HDC DC, bool AHorizontal, HBRUSH ABrush, const RECT& R) const override;
+
+  // ---- items
+  void DrawGlyphFrame(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, bool AGlyphFits, const RECT& ACell,
+                      const TdxBarPaintFlags& AFlags) const override;
+  void DrawGlyph(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, bool AGlyphFits, const RECT& ACell,
+                 const RECT& AGlyphRect, TBitmap* AGlyph, TCustomImageList* AImages, int32_t AImageIndex,
+                 const TdxBarPaintFlags& AFlags) const override;
+  void DrawArrowInRect(HDC DC, const RECT& R, bool AHorizontal, bool AFlat, bool ASelected, bool AEnabled) const override;
+  void DrawArrowOfSize(HDC DC, const RECT& R, bool AHorizontal, bool AFlat, bool ASelected, bool AEnabled,
+                       int32_t ASize) const override;
+  void GetEditColors(bool AEnabled, TCustomdxBarControl* ABar, COLORREF& AText, COLORREF& ABack) const override;
+  void GetTextColors(TdxBarItemControl* AItem, bool AEnabled, int32_t& AEmbossColor, int32_t& ATextColor,
+                     bool ANoEmboss, bool ASelected) const override;
+  void GetItemColors(TdxBarItemControl* AItem, int32_t AKind, bool AEnabled, bool AHot, bool APressed,
+                     HBRUSH& ABrush, int32_t& ATextColor) const override;
+  HBRUSH GetButtonFaceBrush(TdxBarItemControl* AItem, const TdxBarPaintFlags& AFlags) const override;
+  void DrawCheckedButton(TdxBarItemControl* AItem, HDC DC, bool AState, bool AEdge, const RECT& R) const override;
+  void FillItemContent(TCustomdxBarControl* ABar, HDC DC, TdxBarItemControl* AItem, const RECT& R,
+                       const RECT& AGlyphRect) const override;
+  void DrawItemCaption(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot, bool AGlyphColumn,
+                       bool ADown) const override;
+  void DrawButtonArrowPart(TdxBarItemControl* AItem, HDC DC, const RECT& R, HBRUSH ABrush, int32_t ATextColor,
+                           bool AHot, bool APressed, bool ADroppedDown, bool ADropDownEnabled, bool AHasMenu,
+                           int32_t AKind) const override;
+  void DrawDropDownButton(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot, bool ADroppedDown,
+                          bool AEnabled) const override;
+  void DrawDropDownFrame(HDC DC, const RECT& R) const override;
+  void DrawEditFrame(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot) const override;
+
+  // ---- menus
+  void DrawMenuFrame(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
+  void DrawMenuBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  void DrawMenuSeparator(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool ANoBarStrip) const override;
+  void FillDetachCaption(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
+  void DrawMenuExpandButton(TCustomdxBarControl* ABar, HDC DC, const RECT& R, uint8_t AState) const override;
+
+  // The menu glyph column's colours (the darker pair behind rarely used lines), painted over R.
+  void FillMenuGlyphColumn(HDC DC, const RECT& R, bool ARarelyUsed) const;
+  // Whether an element is drawn joined to its popup in the tool bar gradient: a sub-item on a tool bar, or
+  // a tool bar button whose drop-down part is in use.
+  static bool IsSplitElement(TdxBarItemControl* AItem, const TdxBarPaintFlags& AFlags);
+};
+
+// The platform's visual style: buttons, separators, grips, the mark, caption and MDI buttons, edits and combo
+// buttons drawn with the theme parts of the ToolBar, Rebar, Status, Window, ComboBox and Edit classes; the
+// Standard or Flat drawing where no part fits. The manager uses it only while the themes are available and
+// takes the Enhanced painter otherwise.
+class TdxBarItemControlXPPainter : public TdxBarItemControlPainter {
+public:
+  static const TdxBarItemControlXPPainter* Instance();
+  const char* ClassName() const override { return "TdxBarItemControlXPPainter"; }
+
+  // ---- answers
+  TColor GetFadedGlyphColor(TCustomdxBarControl* ABar) const override;
+  bool SuppressesPressedOffset(TdxBarItemControl* AItem) const override;
+  void GetCaptionButtonsLeft(TCustomdxBarControl* ABar, int32_t& X, RECT& R) const override;
+  int32_t GetGlyphDownOffset() const override { return 1; }
+  int32_t GetGlyphPushedOffset(bool ADown) const override { return ADown ? 0 : 1; }
+  int32_t GetDragGripIndent() const override { return 0; }
+  int32_t GetGripAreaSize() const override { return GetDragGripIndent() + GetGripFingerWidth() + 2; }
+  int32_t GetGripFingerWidth() const override;
+  int32_t GetButtonArrowWidth(TdxBarManager* ABarManager) const override;
+  int32_t GetLargeButtonArrowWidth(TdxBarManager* ABarManager) const override;
+  bool PaintsOwnBackground() const override { return true; }
+  bool IsFloatingToolbarFramed(TCustomdxBarControl* ABar) const override;
+  HBRUSH GetBkBrush(TCustomdxBarControl* ABar) const override;
+  HBRUSH GetToolbarBkBrush(TCustomdxBarControl* ABar) const override { return GetBkBrush(ABar); }
+  HBRUSH GetHighlightBrush(TCustomdxBarControl* ABar) const override;
+  int32_t GetDropDownButtonWidth(TCustomdxBarControl* ABar, HDC DC, int32_t AZeroWidth) const override;
+  int32_t GetEditHeightExtra() const override;
+  bool AllowsFloatingDragByCaption() const override { return true; }
+  bool IsQuickCustomizingSupported() const override { return true; }
+  int32_t GetSeparatorMargin(TCustomdxBarControl* ABar) const override;
+  int32_t GetToolbarSeparatorSize(TCustomdxBarControl* ABar, bool AHorizontal) const override;
+  int32_t GetBorderThickness() const override { return 0; }
+  bool FillsCaptionBackground() const override { return true; }
+  SIZE GetCaptionButtonSize() const override;
+  RECT GetMarkArea(TCustomdxBarControl* ABar) const override;
+  SIZE GetSizeGripSize(TdxBarManager* ABarManager) const override;
+  int32_t GetButtonExtraHeight() const override;
+  int32_t GetButtonExtraWidth() const override { return GetButtonExtraHeight(); }
+  void AdjustMenuItemHeight(int32_t& AHeight) const override { AHeight += 1; }
+  int32_t GetComboButtonGap() const override { return 0; }
+  int32_t GetMenuSeparatorSize() const override;
+  int32_t GetSubMenuOffset() const override { return 1; }
+  void GetMenuItemBrush(TCustomdxBarControl* ABar, HBRUSH& AIo) const override { AIo = GetMenuBkBrush(ABar); }
+  HBRUSH GetMenuBkBrush(TCustomdxBarControl* ABar) const override;
+  int32_t GetEditCaptionWidth(int32_t AWidth) const override { return AWidth + 11; }
+  int32_t GetDetachCaptionHeight(TCustomdxBarControl* ABar) const override { return DetachStripHeight(ABar) + 1; }
+  void AdjustDetachCaptionRect(TCustomdxBarControl* ABar, RECT& R) const override { (void)ABar, InflateRect(&R, -2, -2); }
+
+  // ---- drawing
+  void DrawGlyphFrame(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, bool AGlyphFits, const RECT& ACell,
+                      const TdxBarPaintFlags& AFlags) const override;
+  void DrawGlyph(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, bool AGlyphFits, const RECT& ACell,
+                 const RECT& AGlyphRect, TBitmap* AGlyph, TCustomImageList* AImages, int32_t AImageIndex,
+                 const TdxBarPaintFlags& AFlags) const override;
+  void DrawCheckTick(TdxBarItemControl* AItem, HDC DC, int32_t AScale, int32_t ATop, int32_t ALeft) const override;
+  HBRUSH GetButtonFaceBrush(TdxBarItemControl* AItem, const TdxBarPaintFlags& AFlags) const override;
+  void DrawButtonArrowPart(TdxBarItemControl* AItem, HDC DC, const RECT& R, HBRUSH ABrush, int32_t ATextColor,
+                           bool AHot, bool APressed, bool ADroppedDown, bool ADropDownEnabled, bool AHasMenu,
+                           int32_t AKind) const override;
+  void OffsetPressedContent(TdxBarItemControl* AItem, bool APressed, RECT& R) const override;
+  void OffsetPressedText(TdxBarItemControl* AItem, bool APressed, RECT& R) const override;
+  void DrawDropDownButton(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot, bool ADroppedDown,
+                          bool AEnabled) const override;
+  void DrawSeparator(TCustomdxBarControl* ABar, HDC DC, bool AHorizontal, HBRUSH ABrush, const RECT& R) const override;
+  void DrawMarkBackground(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  void DrawMarkContents(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
+  void DrawSizeGripGlyph(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  void DrawDockedBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  void DrawFloatingFrame(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, int32_t ABorderWidth,
+                         const RECT& R) const override;
+  void DrawCloseButton(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
+  void DrawMDIButton(TCustomdxBarControl* ABar, int32_t AKind, const RECT& R, HDC DC, bool ADown,
+                     bool AHot) const override;
+  void FillFrameRect(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  // Docks: the Rebar background with a light line before and a dark line after each row, kept in the
+  // dock's picture.
+  void DrawDockBackground(TdxDockControl* ADock, HDC DC, TColor AColor, TBitmap* ABitmap, const RECT& R,
+                          const RECT& AOrigin) const override;
+  void DrawToolbarBackground(TCustomdxBarControl* ABar, HDC DC, TColor AColor, HBRUSH ABrush, const RECT& R,
+                             const RECT& AOrigin) const override;
+  void DrawItemCaption(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot, bool AGlyphColumn,
+                       bool ADown) const override;
+  void DrawButtonEdge(TdxBarItemControl* AItem, HDC DC, RECT& R) const override;
+  void DrawEditFrame(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot) const override;
+  void DrawEditCaption(TdxBarItemControl* AItem, HDC DC, RECT& R, const String& ACaption, bool AHot) const override;
+  void DrawMenuFrame(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
+  void DrawMenuBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  void DrawMenuSeparator(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool ANoBarStrip) const override;
 };

@@ -502,6 +502,8 @@ public:
   virtual bool IsDoubleBufferNeeded();
   virtual POINT GetClientOffset() { return POINT{0, 0}; }
   virtual void ClearBackgroundCache();
+  // The picture of the window's background a painter keeps between paintings (empty until it fills it).
+  TBitmap* BackgroundCache() const { return FBackgroundCache; }
   virtual void UpdateDoubleBuffered();
   void UpdateOpaque();
   void SetSizingCursor(bool AOn);
@@ -1492,6 +1494,8 @@ public:
   virtual bool IsDoubleBufferNeeded() const;
   virtual void RefreshBars();
   virtual void ClearBackgroundCache();
+  // The picture of the dock's background a painter keeps between paintings (empty until it fills it).
+  TBitmap* BackgroundCache() const { return FBackgroundCache; }
   virtual void UpdateDoubleBuffered();
 
   void InsertBar(TCustomdxBarControl* ABarControl, POINT AScreenPoint, bool ARealign);

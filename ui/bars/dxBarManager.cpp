@@ -502,7 +502,12 @@ void TdxBarManager::StyleChanged() {
 }
 
 void TdxBarManager::ThemeChanged() {
-  if (!IsBeingDestroyed()) StyleChanged();
+  if (IsBeingDestroyed()) return;
+  // Another visual style or colour scheme changes the Office11 colours and the themed tool bar colour: they
+  // are computed again, and the pictures painted from the old ones (docks, bars) are dropped with them.
+  FThemeClassesAvailable = AreThemeTypesAvailable(kXPThemeClasses);
+  if (FColorsCreated) RecalcColors();
+  StyleChanged();
 }
 
 void TdxBarManager::RefreshBackgrounds() {

@@ -343,6 +343,28 @@ TEST_F(MenuWindowTest, PictureOfAnOpenSubMenu) {
   ASSERT_TRUE(headless::SavePng(nullptr, Artifact("barcontrols-menu.png").c_str()));
 }
 
+TEST_F(MenuWindowTest, PicturesOfTheMenuInTheOtherStyles) {
+  Lines[0]->SetButtonStyle(bsChecked);
+  Lines[0]->SetDown(true);
+  Lines[2]->SetEnabled(false);
+  for (const auto& [style, name] : {std::pair{bmsStandard, "barcontrols-menu-standard.png"},
+                                    std::pair{bmsOffice11, "barcontrols-menu-office11.png"},
+                                    std::pair{bmsXP, "barcontrols-menu-xp.png"}}) {
+    winapi::SetThemeActive(style == bmsXP);
+    Manager->SetStyle(style);
+    Idle();
+    OpenFileByKeys();
+    Press(VK_DOWN);
+    Press(VK_DOWN);
+    ASSERT_TRUE(Shown(File));
+    ASSERT_TRUE(headless::SavePng(nullptr, Artifact(name).c_str()));
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+  }
+  winapi::SetThemeActive(false);
+  Idle();
+}
+
 // ---- the popup menu component ------------------------------------------------------------------------------------
 
 TEST_F(MenuWindowTest, PopupRunsModallyUntilALineIsChosenAndKeepsCommandsForLater) {
