@@ -1,0 +1,142 @@
+#include "ui/editors-more/cxLookupDBGrid.h"
+
+#include <algorithm>
+
+#include "db/DB.h"
+#include "rtl/ScopeExit.h"
+#include "rtl/SysUtils.h"
+#include "ui/data/cxDBData.h"
+
+// ---- TcxLookupDBGridColumn -----------------------------------------------------------------------------------
+
+void TcxLookupDBGridColumn::Assign(TPersistent* Source) {
+  if (auto* source = dynamic_cast<TcxLookupDBGridColumn*>(Source)) SetFieldName(source->FieldName());
+  inherited::Assign(Source);
+}
+
+String TcxLookupDBGridColumn::FieldName() {
+  auto* grid = dynamic_cast<TcxCustomLookupDBGrid*>(Grid());
+  if (!grid || Index() >= grid->DataController()->GetItemCount()) return String();
+  return grid->DBDataController()->GetItemFieldName(Index());
+}
+
+void TcxLookupDBGridColumn::SetFieldName(const String& Value) {
+  auto* grid = dynamic_cast<TcxCustomLookupDBGrid*>(Grid());
+  if (!grid || Index() >= grid->DataController()->GetItemCount()) return;
+  grid->DBDataController()->ChangeFieldName(Index(), Value);
+  Changed(false);
+}
+
+TField* TcxLookupDBGridColumn::Field() {
+  auto* grid = dynamic_cast<TcxCustomLookupDBGrid*>(Grid());
+  if (!grid || Index() >= grid->DataController()->GetItemCount()) return nullptr;
+  return grid->DBDataController()->GetItemField(Index());
+}
+
+String TcxLookupDBGridColumn::GetDefaultCaption() {
+  TField* field = Field();
+  return field ? field->DisplayName() : FieldName();
+}
+
+int32_t TcxLookupDBGridColumn::GetDefaultWidth() {
+  TField* field = Field();
+  TcxCustomLookupGrid* grid = Grid();
+  if (!field || !grid) return 64;
+  TcxCanvas* canvas = grid->Painter()->Canvas();
+  canvas->Font()->Assign(GetFont());
+  int32_t width = canvas->TextWidth("0") * field->DisplayWidth() + 4;
+  if (grid->Options()->ShowHeader()) width = std::max(width, canvas->TextWidth(Caption()) + 4);
+  return std::max(width, MinWidth());
+}
+
+// ---- TcxLookupDBGridColumns ----------------------------------------------------------------------------------
+
+TcxLookupDBGridColumn* TcxLookupDBGridColumns::ColumnByFieldName(const String& AFieldName) {
+  for (int32_t i = 0; i < Count(); ++i)
+    if (SameText(Items(i)->FieldName(), AFieldName)) return Items(i);
+  return nullptr;
+}
+
+// ---- TcxCustomLookupDBGrid -----------------------------------------------------------------------------------
+
+TcxCustomDataController* TcxCustomLookupDBGrid::NewDataController() { return New<TcxDBDataController>(nullptr); }
+
+TcxLookupGridColumns* TcxCustomLookupDBGrid::NewColumns() {
+  return New<TcxLookupDBGridColumns>(this, GetColumnClass());
+}
+
+TcxDBDataController* TcxCustomLookupDBGrid::DBDataController() const {
+  return static_cast<TcxDBDataController*>(DataController());
+}
+
+TDataSource* TcxCustomLookupDBGrid::DataSource() const { return DBDataController()->DataSource(); }
+void TcxCustomLookupDBGrid::SetDataSource(TDataSource* Value) { DBDataController()->SetDataSource(Value); }
+String TcxCustomLookupDBGrid::KeyFieldNames() const { return DBDataController()->KeyFieldNames(); }
+void TcxCustomLookupDBGrid::SetKeyFieldNames(const String& Value) { DBDataController()->SetKeyFieldNames(Value); }
+
+bool TcxCustomLookupDBGrid::InDBGridMode() const {
+  TcxDBDataController* controller = DBDataController();
+  TDataSet* dataSet = controller ? controller->DataSet() : nullptr;
+  return controller && controller->IsGridMode() && dataSet && dataSet->Active();
+}
+
+int32_t TcxCustomLookupDBGrid::GetRowsBeforeWindow() {
+  return InDBGridMode() && !DBDataController()->DataSet()->Bof() ? 1 : 0;
+}
+
+int32_t TcxCustomLookupDBGrid::GetRowsAfterWindow() {
+  return InDBGridMode() && !DBDataController()->DataSet()->Eof() ? 1 : 0;
+}
+
+void TcxCustomLookupDBGrid::ComputeScrollBarsData() {
+  TcxDBDataController* controller = DBDataController();
+  if (!InDBGridMode() || !controller->IsSequenced()) {
+    inherited::ComputeScrollBarsData();
+    return;
+  }
+  const int32_t visible = std::max(VisibleRowCount(), 1);
+  SetScrollBarInfo(sbVertical, 0, std::max(controller->GetDataSetRecordCount() + visible - 2, 0), 1, visible,
+                   std::max(controller->GetRecNo() - 1, 0), true, true);
+}
+
+void TcxCustomLookupDBGrid::Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) {
+  TcxDBDataController* controller = DBDataController();
+  if (AKind != sbVertical || !InDBGridMode() || !controller->IsSequenced()) {
+    inherited::Scroll(AKind, ACode, APos);
+    return;
+  }
+  const int32_t visible = VisibleRowCount();
+  const int32_t page = visible < 2 ? 1 : visible - 1;
+  switch (ACode) {
+    case scLineUp: SetFocusedRowIndex(FocusedRowIndex() - 1); break;
+    case scLineDown: SetFocusedRowIndex(FocusedRowIndex() + 1); break;
+    case scPageUp: SetFocusedRowIndex(FocusedRowIndex() - page); break;
+    case scPageDown: SetFocusedRowIndex(FocusedRowIndex() + page); break;
+    case scPosition: controller->SetRecNo(APos + 1); break;
+    default: break;
+  }
+  MakeFocusedRowVisible();
+  APos = std::max(controller->GetRecNo() - 1, 0);
+}
+
+void TcxCustomLookupDBGrid::CreateColumnsFromFieldNames(const std::vector<String>& ANames) {
+  BeginUpdate();
+  ScopeExit guard([&] { EndUpdate(); });
+  for (const String& name : ANames) Columns()->Add()->SetFieldName(name);
+}
+
+void TcxCustomLookupDBGrid::SetFieldNames(const String& ANames) {
+  std::vector<String> names;
+  size_t start = 0;
+  while (start <= ANames.size()) {
+    size_t end = ANames.find(';', start);
+    if (end == String::npos) end = ANames.size();
+    String name = Trim(ANames.substr(start, end - start));
+    if (!name.empty()) names.push_back(name);
+    start = end + 1;
+  }
+  BeginUpdate();
+  ScopeExit guard([&] { EndUpdate(); });
+  Columns()->Clear();
+  CreateColumnsFromFieldNames(names);
+}

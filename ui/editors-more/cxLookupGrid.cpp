@@ -1,0 +1,931 @@
+#include "ui/editors-more/cxLookupGrid.h"
+
+#include <algorithm>
+
+#include "rtl/ScopeExit.h"
+#include "ui/base/cxLookAndFeelPainters.h"
+#include "ui/base/cxLookAndFeels.h"
+#include "ui/data/cxData.h"
+
+namespace {
+
+// Change bits of the grid: 0..2 ask for a new layout.
+constexpr uint32_t LookupGridLayoutBits = 0x7;
+constexpr int32_t LookupGridScrollInterval = 50;
+
+bool LookupGridRectHolds(const RECT& R, POINT P) { return P.x >= R.left && P.x < R.right && P.y >= R.top && P.y < R.bottom; }
+
+}  // namespace
+
+// ---- TcxLookupGridColumn -------------------------------------------------------------------------------------
+
+TcxLookupGridColumn::TcxLookupGridColumn(TCollection* ACollection) : TCollectionItem(ACollection) {}
+
+void TcxLookupGridColumn::AfterConstruction() {
+  inherited::AfterConstruction();
+  if (TcxCustomLookupGrid* grid = Grid()) grid->ColumnAdded(this);
+}
+
+void TcxLookupGridColumn::BeforeDestruction() {
+  if (TcxCustomLookupGrid* grid = Grid()) grid->ColumnRemoved(this);
+  inherited::BeforeDestruction();
+}
+
+TcxCustomLookupGrid* TcxLookupGridColumn::Grid() const {
+  auto* columns = dynamic_cast<TcxLookupGridColumns*>(Collection());
+  return columns ? columns->Grid() : nullptr;
+}
+
+void TcxLookupGridColumn::Assign(TPersistent* Source) {
+  auto* source = dynamic_cast<TcxLookupGridColumn*>(Source);
+  if (!source) {
+    inherited::Assign(Source);
+    return;
+  }
+  TCollection* collection = Collection();
+  if (collection) collection->BeginUpdate();
+  ScopeExit guard([&] {
+    if (collection) collection->EndUpdate();
+  });
+  RestoreDefaults();
+  if (source->FCaptionAssigned) SetCaption(source->FCaption);
+  SetHeaderAlignment(source->FHeaderAlignment);
+  SetMinWidth(source->FMinWidth);
+  SetFixed(source->FFixed);
+  SetSorting(source->FSorting);
+  SetSortOrder(source->SortOrder());
+  if (source->FWidthAssigned) SetWidth(source->FWidth);
+}
+
+TFont* TcxLookupGridColumn::GetFont() {
+  TcxCustomLookupGrid* grid = Grid();
+  return grid ? grid->Font() : nullptr;
+}
+
+bool TcxLookupGridColumn::IsLast() {
+  TCollection* collection = Collection();
+  return collection && Index() == collection->Count() - 1;
+}
+
+void TcxLookupGridColumn::RestoreDefaults() {
+  FCaptionAssigned = false;
+  FCaption.clear();
+  FWidthAssigned = false;
+  FHeaderAlignment = taLeftJustify;
+  FMinWidth = 20;
+  FFixed = false;
+  FSorting = true;
+  ChangedLayout();
+}
+
+void TcxLookupGridColumn::SetCaption(const String& Value) {
+  FCaption = Value;
+  FCaptionAssigned = true;
+  ChangedLayout();
+}
+
+void TcxLookupGridColumn::SetFixed(bool Value) {
+  if (Value == FFixed) return;
+  FFixed = Value;
+  ChangedLayout();
+}
+
+void TcxLookupGridColumn::SetHeaderAlignment(TAlignment Value) {
+  if (Value == FHeaderAlignment) return;
+  FHeaderAlignment = Value;
+  ChangedLayout();
+}
+
+void TcxLookupGridColumn::SetMinWidth(int32_t Value) {
+  Value = std::max(Value, 0);
+  if (Value == FMinWidth) return;
+  FMinWidth = Value;
+  if (Width() < FMinWidth || (FWidthAssigned && FWidth < FMinWidth)) {
+    FWidth = FMinWidth;
+    FWidthAssigned = true;
+  }
+  CheckWidth();
+  ChangedLayout();
+}
+
+TcxDataSortOrder TcxLookupGridColumn::SortOrder() {
+  TcxCustomLookupGrid* grid = Grid();
+  if (!grid || !grid->DataController() || Index() >= grid->DataController()->GetItemCount()) return soNone;
+  return grid->DataController()->GetItemSortOrder(Index());
+}
+
+void TcxLookupGridColumn::SetSortOrder(TcxDataSortOrder Value) {
+  TcxCustomLookupGrid* grid = Grid();
+  if (!grid || !grid->DataController() || Index() >= grid->DataController()->GetItemCount()) return;
+  grid->DataController()->ChangeSorting(Index(), Value);
+}
+
+void TcxLookupGridColumn::SetWidth(int32_t Value) {
+  FWidth = std::max(Value, FMinWidth);
+  FWidthAssigned = true;
+  CheckWidth();
+  ChangedLayout();
+}
+
+// ---- TcxLookupGridColumns ------------------------------------------------------------------------------------
+
+TcxLookupGridColumns::TcxLookupGridColumns(TcxCustomLookupGrid* AGrid, TCollectionItemClass AItemClass)
+    : TOwnedCollection(AGrid, AItemClass), FGrid(AGrid) {}
+
+void TcxLookupGridColumns::Update(TCollectionItem*) {
+  if (FGrid && !FGrid->Destroying() && !FGrid->ComponentState().Contains(csLoading)) FGrid->AddChanges(2);
+}
+
+void TcxLookupGridColumns::RestoreDefaults() {
+  BeginUpdate();
+  ScopeExit guard([&] { EndUpdate(); });
+  for (int32_t i = 0; i < Count(); ++i) Items(i)->RestoreDefaults();
+}
+
+// ---- TcxLookupGridOptions ------------------------------------------------------------------------------------
+
+void TcxLookupGridOptions::Assign(TPersistent* Source) {
+  auto* source = dynamic_cast<TcxLookupGridOptions*>(Source);
+  if (!source) {
+    inherited::Assign(Source);
+    return;
+  }
+  FGrid->BeginUpdate();
+  ScopeExit guard([&] { FGrid->EndUpdate(); });
+  SetAnsiSort(source->AnsiSort());
+  SetCaseInsensitive(source->CaseInsensitive());
+  SetColumnSorting(source->FColumnSorting);
+  SetGridLines(source->FGridLines);
+  SetRowSelect(source->FRowSelect);
+  SetShowHeader(source->FShowHeader);
+}
+
+bool TcxLookupGridOptions::AnsiSort() const { return FGrid->DataController()->Options().Contains(dcoAnsiSort); }
+
+void TcxLookupGridOptions::SetAnsiSort(bool Value) {
+  TcxDataControllerOptions options = FGrid->DataController()->Options();
+  Value ? options.Include(dcoAnsiSort) : options.Exclude(dcoAnsiSort);
+  FGrid->DataController()->SetOptions(options);
+}
+
+bool TcxLookupGridOptions::CaseInsensitive() const {
+  return FGrid->DataController()->Options().Contains(dcoCaseInsensitive);
+}
+
+void TcxLookupGridOptions::SetCaseInsensitive(bool Value) {
+  TcxDataControllerOptions options = FGrid->DataController()->Options();
+  Value ? options.Include(dcoCaseInsensitive) : options.Exclude(dcoCaseInsensitive);
+  FGrid->DataController()->SetOptions(options);
+}
+
+void TcxLookupGridOptions::SetGridLines(TcxGridLines Value) {
+  if (Value == FGridLines) return;
+  FGridLines = Value;
+  Changed();
+}
+
+void TcxLookupGridOptions::SetRowSelect(bool Value) {
+  if (Value == FRowSelect) return;
+  FRowSelect = Value;
+  if (Value) FGrid->SetFocusedColumn(nullptr);
+}
+
+void TcxLookupGridOptions::SetShowHeader(bool Value) {
+  if (Value == FShowHeader) return;
+  FShowHeader = Value;
+  Changed();
+}
+
+void TcxLookupGridOptions::Changed() {
+  FGrid->AddChanges(2);
+  if (OnChanged) OnChanged(this);
+}
+
+// ---- TcxLookupGridViewInfo -----------------------------------------------------------------------------------
+
+int32_t TcxLookupGridViewInfo::GetHeaderHeight() {
+  TcxCanvas* canvas = FGrid->Painter()->Canvas();
+  canvas->Font()->Assign(GetHeaderFont());
+  return FGrid->GetPainter()->HeaderHeight(canvas->FontHeight(GetHeaderFont()));
+}
+
+TColor TcxLookupGridViewInfo::GetContentColor() { return FGrid->Color(); }
+TFont* TcxLookupGridViewInfo::GetContentFont() { return FGrid->Font(); }
+TColor TcxLookupGridViewInfo::GetContentTextColor() { return FGrid->Font()->Color(); }
+TColor TcxLookupGridViewInfo::GetHeaderColor() { return FGrid->GetPainter()->DefaultHeaderColor(); }
+TFont* TcxLookupGridViewInfo::GetHeaderFont() { return FGrid->Font(); }
+TColor TcxLookupGridViewInfo::GetHeaderTextColor() { return FGrid->GetPainter()->DefaultHeaderTextColor(); }
+TColor TcxLookupGridViewInfo::GetSelectionColor() { return FGrid->GetPainter()->DefaultSelectionColor(); }
+TColor TcxLookupGridViewInfo::GetSelectionTextColor() { return FGrid->GetPainter()->DefaultSelectionTextColor(); }
+
+bool TcxLookupGridViewInfo::HasHorzLines() {
+  const TcxGridLines lines = FGrid->Options()->GridLines();
+  return lines == glBoth || lines == glHorizontal;
+}
+
+bool TcxLookupGridViewInfo::HasVertLines() {
+  const TcxGridLines lines = FGrid->Options()->GridLines();
+  return lines == glBoth || lines == glVertical;
+}
+
+int32_t TcxLookupGridViewInfo::RowMinHeight() {
+  // A text cell's editor height for an empty value (the font's height and the editor's two-pixel text
+  // offsets), plus the one-pixel frame around the cell on each side.
+  TcxCanvas* canvas = FGrid->Painter()->Canvas();
+  return canvas->FontHeight(GetContentFont()) + 4 + 2;
+}
+
+int32_t TcxLookupGridViewInfo::RowHeight() { return RowMinHeight() + (HasHorzLines() ? GetGridLineWidth() : 0); }
+
+void TcxLookupGridViewInfo::Calculate() {
+  BorderSize = FGrid->GetBorderSize();
+  FGrid->GetContentRect(ContentRect);
+  CalculateHeaders();
+  CalculateRows();
+  CalculateEmptyAreas();
+}
+
+void TcxLookupGridViewInfo::CalculateHeaders() {
+  TcxLookupGridColumns* columns = FGrid->Columns();
+  Columns.clear();
+  if (columns->Count() == 0) {
+    HeadersRect = RECT{ContentRect.left, ContentRect.top, ContentRect.left, ContentRect.top};
+    return;
+  }
+  HeadersRect = ContentRect;
+  HeadersRect.bottom = HeadersRect.top + (FGrid->Options()->ShowHeader() ? GetHeaderHeight() : 0);
+  CalculateColumnHeaders();
+}
+
+void TcxLookupGridViewInfo::CalculateColumnHeaders() {
+  TcxLookupGridColumns* columns = FGrid->Columns();
+  const int32_t count = columns->Count();
+  TcxAutoWidthObject widths(count);
+  for (int32_t i = 0; i < count; ++i) {
+    TcxLookupGridColumn* column = columns->Items(i);
+    TcxAutoWidthItem* item = widths.NewItem();
+    item->MinimalWidth = column->MinWidth();
+    item->RequestedWidth = column->Width();
+    item->Fixed = column->Fixed();
+  }
+  widths.SetWidthToFill(HeadersRect.right - HeadersRect.left);
+  widths.Calculate();
+  TcxCustomLookAndFeelPainterClass painter = FGrid->GetPainter();
+  int32_t left = HeadersRect.left;
+  for (int32_t i = 0; i < count; ++i) {
+    TcxLookupGridColumn* column = columns->Items(i);
+    TcxLookupGridColumnViewInfo info;
+    info.Alignment = column->HeaderAlignment();
+    if (i > 0) info.Neighbors.Include(bLeft);
+    if (i < count - 1) info.Neighbors.Include(bRight);
+    info.Borders = painter->HeaderFrameSides(info.Neighbors);
+    info.SortOrder = column->SortOrder();
+    info.Caption = column->Caption();
+    const int32_t width = widths.ItemByIndex(i)->CalculatedWidth;
+    info.Bounds = RECT{left, HeadersRect.top, left + width, HeadersRect.bottom};
+    info.ContentBounds = painter->GetHeaderContentBounds(info.Bounds, info.Borders);
+    left += width;
+    Columns.push_back(info);
+  }
+  if (left < HeadersRect.right) HeadersRect.right = left;
+}
+
+void TcxLookupGridViewInfo::CountRowsFrom(int32_t ATop, int32_t& AVisible, int32_t& APartVisible) {
+  AVisible = 0;
+  APartVisible = 0;
+  const int32_t rowHeight = RowHeight();
+  const int32_t rowCount = FGrid->RowCount();
+  int32_t y = RowsRect.top;
+  for (int32_t row = ATop; row < rowCount && y < RowsRect.bottom; ++row, y += rowHeight) {
+    if (y + rowHeight <= RowsRect.bottom)
+      ++AVisible;
+    else
+      ++APartVisible;
+  }
+  if (AVisible == 0 && APartVisible > 0) AVisible = 1;
+}
+
+int32_t TcxLookupGridViewInfo::GetTopRowIndexFor(int32_t ATop) {
+  int32_t visible, part;
+  CountRowsFrom(ATop, visible, part);
+  const int32_t rowCount = FGrid->RowCount();
+  const int32_t rowHeight = std::max(RowHeight(), 1);
+  const int32_t room = std::max<int32_t>((RowsRect.bottom - RowsRect.top) / rowHeight, 1);
+  // Space below the last row: lay out backwards from the last row so that the last page is full.
+  if (ATop + visible >= rowCount && visible < room) return std::max(rowCount - room, 0);
+  return ATop;
+}
+
+void TcxLookupGridViewInfo::CalculateRows() {
+  Rows.clear();
+  RowsRect = ContentRect;
+  RowsRect.top = HeadersRect.bottom;
+  CountRowsFrom(FGrid->TopRowIndex(), VisibleRowCount, PartVisibleRowCount);
+  TcxCustomDataController* controller = FGrid->DataController();
+  const int32_t rowHeight = RowHeight();
+  const int32_t minHeight = RowMinHeight();
+  const int32_t rowCount = FGrid->RowCount();
+  const int32_t focusedRow = controller->GetFocusedRowIndex();
+  const bool horz = HasHorzLines();
+  const bool vert = HasVertLines();
+  const TcxGridLines lines = FGrid->Options()->GridLines();
+  const int32_t focusedColumn = FGrid->FocusedColumn() ? FGrid->FocusedColumn()->Index() : -1;
+  int32_t y = RowsRect.top;
+  for (int32_t row = FGrid->TopRowIndex(); row < rowCount && y < RowsRect.bottom; ++row, y += rowHeight) {
+    TcxLookupGridRowViewInfo info;
+    info.RowIndex = row;
+    info.RecordIndex = controller->GetRowInfo(row).RecordIndex;
+    info.Focused = row == focusedRow;
+    info.Bounds = RECT{RowsRect.left, y, HeadersRect.right, y + rowHeight};
+    info.ContentBounds = RECT{RowsRect.left, y, HeadersRect.right, y + minHeight};
+    if (horz) info.Borders.Include(bBottom);
+    const bool selected = info.Focused && controller->IsRowSelected(row);
+    for (size_t c = 0; c < Columns.size(); ++c) {
+      TcxLookupGridCellViewInfo cell;
+      cell.Bounds = RECT{Columns[c].Bounds.left, y, Columns[c].Bounds.right, y + minHeight};
+      if (vert || (lines == glHorizontal && c + 1 == Columns.size())) {
+        cell.Bounds.right -= GetGridLineWidth();
+        info.VertLines.push_back(Columns[c].Bounds.right - GetGridLineWidth());
+      }
+      const int32_t item = static_cast<int32_t>(c);
+      cell.Text = info.RecordIndex >= 0 && item < controller->GetItemCount()
+                      ? controller->GetDisplayText(info.RecordIndex, item)
+                      : String();
+      // The focused cell of a selected row keeps the content colours, so the user sees the column.
+      if (selected && item != focusedColumn) {
+        cell.Color = GetSelectionColor();
+        cell.TextColor = GetSelectionTextColor();
+      } else {
+        cell.Color = GetContentColor();
+        cell.TextColor = GetContentTextColor();
+      }
+      info.Cells.push_back(cell);
+    }
+    Rows.push_back(std::move(info));
+  }
+  // A vertical-only grid closes its last row with a line unless the rows end at the content bottom.
+  if (lines == glVertical && !Rows.empty() && Rows.back().Bounds.bottom != RowsRect.bottom)
+    Rows.back().Borders.Include(bBottom);
+  VisibleRowsRect = RowsRect;
+  VisibleRowsRect.right = HeadersRect.right;
+  VisibleRowsRect.bottom = Rows.empty() ? RowsRect.top : std::min(Rows.back().Bounds.bottom, RowsRect.bottom);
+}
+
+void TcxLookupGridViewInfo::CalculateEmptyAreas() {
+  EmptyAreaRight = RECT{HeadersRect.right, ContentRect.top, ContentRect.right, ContentRect.bottom};
+  EmptyAreaBottom = RECT{ContentRect.left, VisibleRowsRect.bottom, HeadersRect.right, ContentRect.bottom};
+}
+
+// ---- TcxLookupGridPainter ------------------------------------------------------------------------------------
+
+TcxCanvas* TcxLookupGridPainter::Canvas() {
+  return FGrid->HandleAllocated() ? FGrid->ControlCanvas() : FGrid->GetDrawingCanvas();
+}
+
+void TcxLookupGridPainter::PaintBorder() {
+  TcxLookupGridViewInfo* vi = FGrid->ViewInfo();
+  if (vi->BorderSize == 0) return;
+  RECT r{0, 0, FGrid->Width(), FGrid->Height()};
+  FGrid->GetPainter()->PaintControlBorder(Canvas(), r);
+  Canvas()->IntersectClip(vi->ContentRect);
+}
+
+void TcxLookupGridPainter::PaintContent() {
+  PaintHeaders();
+  PaintEmptyAreas();
+  PaintRows();
+}
+
+void TcxLookupGridPainter::PaintEmptyAreas() {
+  TcxLookupGridViewInfo* vi = FGrid->ViewInfo();
+  TcxCanvas* canvas = Canvas();
+  canvas->SetBrushColor(FGrid->Color());
+  canvas->FillRect(vi->EmptyAreaRight);
+  canvas->FillRect(vi->EmptyAreaBottom);
+}
+
+void TcxLookupGridPainter::PaintHeaders() {
+  TcxLookupGridViewInfo* vi = FGrid->ViewInfo();
+  if (vi->HeadersRect.bottom <= vi->HeadersRect.top) return;
+  TcxCanvas* canvas = Canvas();
+  TcxCustomLookAndFeelPainterClass painter = FGrid->GetPainter();
+  for (const TcxLookupGridColumnViewInfo& column : vi->Columns) {
+    RECT text = column.ContentBounds;
+    InflateRect(&text, -2, -2);
+    RECT mark{};
+    if (column.SortOrder != soNone) {
+      const POINT size = painter->SortingMarkAreaSize();
+      mark = RECT{text.right - size.x, column.ContentBounds.top, text.right, column.ContentBounds.bottom};
+      text.right -= size.x;
+    }
+    painter->PaintHeader(canvas, column.Bounds, text, column.Neighbors, column.Borders, cxbsNormal, column.Alignment,
+                         vaCenter, false, true, column.Caption, vi->GetHeaderFont(), vi->GetHeaderTextColor(),
+                         vi->GetHeaderColor());
+    if (column.SortOrder != soNone) painter->PaintSortingMark(canvas, mark, column.SortOrder == soAscending);
+  }
+}
+
+void TcxLookupGridPainter::PaintCell(const TcxLookupGridCellViewInfo& ACell) {
+  TcxCanvas* canvas = Canvas();
+  TcxLookupGridViewInfo* vi = FGrid->ViewInfo();
+  canvas->SetBrushColor(ACell.Color);
+  canvas->FillRect(ACell.Bounds);
+  // The cell's text sits in the cell shrunk by one pixel (a frame of its own background around it), with
+  // the editor's two-pixel text offset.
+  RECT text = ACell.Bounds;
+  InflateRect(&text, -3, -1);
+  canvas->Font()->Assign(vi->GetContentFont());
+  canvas->Font()->SetColor(ACell.TextColor);
+  canvas->DrawText(ACell.Text, text, tfAlignLeft | tfAlignVCenter | tfSingleLine | tfShowEndEllipsis);
+}
+
+void TcxLookupGridPainter::PaintRow(const TcxLookupGridRowViewInfo& ARow) {
+  TcxCanvas* canvas = Canvas();
+  TcxLookupGridViewInfo* vi = FGrid->ViewInfo();
+  const TColor line = vi->GetGridLineColor();
+  const int32_t width = vi->GetGridLineWidth();
+  for (const TcxLookupGridCellViewInfo& cell : ARow.Cells) PaintCell(cell);
+  canvas->SetBrushColor(line);
+  for (int32_t x : ARow.VertLines) canvas->FillRect(RECT{x, ARow.Bounds.top, x + width, ARow.ContentBounds.bottom});
+  if (ARow.Borders.Contains(bBottom))
+    canvas->FillRect(RECT{ARow.Bounds.left, ARow.Bounds.bottom - width, ARow.Bounds.right, ARow.Bounds.bottom});
+  if (ARow.Focused && (FGrid->Focused() || FGrid->IsPopupControl())) {
+    canvas->Font()->SetColor(clBlack);
+    canvas->SetBrushColor(clWhite);
+    canvas->DrawFocusRect(ARow.ContentBounds);
+  }
+}
+
+void TcxLookupGridPainter::PaintRows() {
+  for (const TcxLookupGridRowViewInfo& row : FGrid->ViewInfo()->Rows) PaintRow(row);
+}
+
+// ---- TcxCustomLookupGrid -------------------------------------------------------------------------------------
+
+TcxCustomLookupGrid::TcxCustomLookupGrid(TComponent* AOwner) : TcxControl(AOwner) {}
+
+void TcxCustomLookupGrid::AfterConstruction() {
+  inherited::AfterConstruction();
+  CreateDataController();
+  FColumns = NewColumns();
+  FOptions = New<TcxLookupGridOptions>(this);
+  CreateViewInfoAndPainter();
+  SetColor(clWindow);
+  SetParentColor(false);
+  SetBounds(Left(), Top(), 250, 200);
+  // The dialog-code query answers that the grid wants the arrow keys only.
+  SetKeys(TcxControlKeys{ckArrows});
+}
+
+void TcxCustomLookupGrid::BeforeDestruction() {
+  FDestroying = true;
+  SetScrollMode(0);
+  inherited::BeforeDestruction();
+}
+
+TcxCustomLookupGrid::~TcxCustomLookupGrid() {
+  FDestroying = true;
+  if (FScrollTimer) FScrollTimer->Free();
+  FScrollTimer = nullptr;
+  if (FColumns) FColumns->Clear();
+  DestroyDataController();
+  DestroyViewInfoAndPainter();
+  if (FOptions) FOptions->Free();
+  if (FColumns) FColumns->Free();
+}
+
+TcxLookupGridColumns* TcxCustomLookupGrid::NewColumns() {
+  return New<TcxLookupGridColumns>(this, GetColumnClass());
+}
+
+TcxCustomDataController* TcxCustomLookupGrid::NewDataController() { return New<TcxDataController>(nullptr); }
+
+void TcxCustomLookupGrid::CreateDataController() {
+  FDataController = NewDataController();
+  FDataController->OnUpdateControl = TcxUpdateControlEvent(this, &TcxCustomLookupGrid::UpdateControl);
+}
+
+void TcxCustomLookupGrid::DestroyDataController() {
+  if (!FDataController) return;
+  FDataController->OnUpdateControl = TcxUpdateControlEvent();
+  FDataController->Free();
+  FDataController = nullptr;
+}
+
+void TcxCustomLookupGrid::CreateViewInfoAndPainter() {
+  FViewInfo = New<TcxLookupGridViewInfo>(this);
+  FPainter = New<TcxLookupGridPainter>(this);
+}
+
+void TcxCustomLookupGrid::DestroyViewInfoAndPainter() {
+  if (FViewInfo) FViewInfo->Free();
+  if (FPainter) FPainter->Free();
+  FViewInfo = nullptr;
+  FPainter = nullptr;
+}
+
+void TcxCustomLookupGrid::ColumnAdded(TcxLookupGridColumn* AColumn) {
+  if (FDataController) FDataController->AddItem(AColumn);
+}
+
+void TcxCustomLookupGrid::ColumnRemoved(TcxLookupGridColumn* AColumn) {
+  if (AColumn == FFocusedColumn) FFocusedColumn = nullptr;
+  if (FDataController) FDataController->RemoveItem(AColumn);
+  if (!FDestroying) AddChanges(2);
+}
+
+void TcxCustomLookupGrid::AddChanges(uint32_t AChanges) {
+  FChanges |= AChanges;
+  if (FLockCount == 0 && !FDestroying) {
+    const uint32_t changes = std::exchange(FChanges, 0);
+    if (changes & LookupGridLayoutBits) LayoutChanged();
+  }
+}
+
+void TcxCustomLookupGrid::BeginUpdate() {
+  ++FLockCount;
+  if (FDataController) FDataController->BeginUpdate();
+}
+
+void TcxCustomLookupGrid::EndUpdate() {
+  if (FDataController) FDataController->EndUpdate();
+  --FLockCount;
+  AddChanges(0);
+}
+
+void TcxCustomLookupGrid::LayoutChanged() {
+  if (FDestroying || FLockCount > 0) {
+    FChanges |= 1;
+    return;
+  }
+  FTopRowIndex = std::clamp(FTopRowIndex, 0, std::max(RowCount() - 1, 0));
+  FViewInfo->Calculate();
+  FTopRowIndex = FViewInfo->GetTopRowIndexFor(FTopRowIndex);
+  FViewInfo->Calculate();
+  ComputeScrollBarsData();
+  Invalidate();
+}
+
+void TcxCustomLookupGrid::RecalculateAndInvalidate() {
+  FViewInfo->Calculate();
+  Invalidate();
+}
+
+void TcxCustomLookupGrid::ClientAreaChanged() {
+  inherited::ClientAreaChanged();
+  if (FViewInfo) AddChanges(1);
+}
+
+void TcxCustomLookupGrid::FontChanged() {
+  inherited::FontChanged();
+  if (FViewInfo) AddChanges(1);
+}
+
+void TcxCustomLookupGrid::FocusChanged() {
+  inherited::FocusChanged();
+  InvalidateFocusedRow();
+}
+
+void TcxCustomLookupGrid::CancelMouseOperations() {
+  inherited::CancelMouseOperations();
+  SetScrollMode(0);
+  FRowPressed = false;
+}
+
+int32_t TcxCustomLookupGrid::GetBorderSize() { return IsPopupControl() ? 0 : GetPainter()->ControlBorderWidth(); }
+
+int32_t TcxCustomLookupGrid::RowCount() { return FDataController ? FDataController->GetRowCount() : 0; }
+int32_t TcxCustomLookupGrid::RowHeight() { return FViewInfo->RowHeight(); }
+int32_t TcxCustomLookupGrid::HeaderHeight() {
+  return FColumns->Count() > 0 && FOptions->ShowHeader() ? FViewInfo->GetHeaderHeight() : 0;
+}
+int32_t TcxCustomLookupGrid::VisibleRowCount() { return FViewInfo->VisibleRowCount; }
+
+int32_t TcxCustomLookupGrid::GetHeightForRows(int32_t ARows) { return ARows * RowHeight() + HeaderHeight(); }
+
+int32_t TcxCustomLookupGrid::FitHeightToRows(int32_t AHeight) {
+  const int32_t header = HeaderHeight();
+  const int32_t rowHeight = std::max(RowHeight(), 1);
+  int32_t rows = (AHeight - header) / rowHeight;
+  rows = std::max(1, std::min(rows, std::max(RowCount(), 1)));
+  return header + rows * rowHeight;
+}
+
+int32_t TcxCustomLookupGrid::FocusedRowIndex() { return FDataController->GetFocusedRowIndex(); }
+
+void TcxCustomLookupGrid::SetFocusedRowIndex(int32_t Value) {
+  if (RowCount() == 0) return;
+  FDataController->ChangeFocusedRowIndex(std::clamp(Value, 0, RowCount() - 1));
+}
+
+void TcxCustomLookupGrid::SetFocusedColumn(TcxLookupGridColumn* Value) {
+  if (Value == FFocusedColumn) return;
+  FFocusedColumn = Value;
+  InvalidateFocusedRow();
+}
+
+void TcxCustomLookupGrid::SetTopRowIndex(int32_t Value) {
+  Value = std::clamp(Value, 0, std::max(RowCount() - 1, 0));
+  FViewInfo->Calculate();
+  Value = FViewInfo->GetTopRowIndexFor(Value);
+  if (Value == FTopRowIndex) return;
+  const bool lock = std::exchange(FPopupMouseMoveLock, true);
+  FTopRowIndex = Value;
+  LayoutChanged();
+  FPopupMouseMoveLock = lock;
+}
+
+void TcxCustomLookupGrid::MakeFocusedRowVisible() {
+  const int32_t row = FocusedRowIndex();
+  if (row < 0) return;
+  FViewInfo->Calculate();
+  const int32_t visible = std::max(FViewInfo->VisibleRowCount, 1);
+  if (row < FTopRowIndex)
+    SetTopRowIndex(row);
+  else if (row >= FTopRowIndex + visible)
+    SetTopRowIndex(row - visible + 1);
+}
+
+int32_t TcxCustomLookupGrid::GetRowsBeforeWindow() { return 0; }
+int32_t TcxCustomLookupGrid::GetRowsAfterWindow() { return 0; }
+
+void TcxCustomLookupGrid::ComputeScrollBarsData() {
+  const int32_t before = GetRowsBeforeWindow();
+  const int32_t total = before + RowCount() + GetRowsAfterWindow();
+  SetScrollBarInfo(sbVertical, 0, std::max(total - 1, 0), 1, std::max(FViewInfo->VisibleRowCount, 1),
+                   before + FTopRowIndex, true, true);
+}
+
+void TcxCustomLookupGrid::Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) {
+  if (AKind != sbVertical) return;
+  const int32_t visible = FViewInfo->VisibleRowCount;
+  const int32_t page = visible < 2 ? 1 : visible - 1;
+  switch (ACode) {
+    case scLineUp: SetTopRowIndex(FTopRowIndex - 1); break;
+    case scLineDown: SetTopRowIndex(FTopRowIndex + 1); break;
+    case scPageUp: SetTopRowIndex(FTopRowIndex - page); break;
+    case scPageDown: SetTopRowIndex(FTopRowIndex + page); break;
+    case scTrack: SetTopRowIndex(APos - GetRowsBeforeWindow()); break;
+    default: break;
+  }
+  APos = GetRowsBeforeWindow() + FTopRowIndex;
+}
+
+TcxLookupGridHitInfo TcxCustomLookupGrid::HitTest(POINT P) {
+  TcxLookupGridHitInfo hit;
+  if (!LookupGridRectHolds(FViewInfo->ContentRect, P)) return hit;
+  auto columnAt = [&](int32_t X) -> TcxLookupGridColumn* {
+    for (size_t c = 0; c < FViewInfo->Columns.size(); ++c)
+      if (X >= FViewInfo->Columns[c].Bounds.left && X < FViewInfo->Columns[c].Bounds.right)
+        return FColumns->Items(static_cast<int32_t>(c));
+    return nullptr;
+  };
+  if (LookupGridRectHolds(FViewInfo->HeadersRect, P)) {
+    hit.Column = columnAt(P.x);
+    if (hit.Column) hit.Kind = lghtHeader;
+    return hit;
+  }
+  if (LookupGridRectHolds(FViewInfo->RowsRect, P))
+    for (const TcxLookupGridRowViewInfo& row : FViewInfo->Rows)
+      if (LookupGridRectHolds(row.Bounds, P)) {
+        hit.Kind = lghtRow;
+        hit.RowIndex = row.RowIndex;
+        hit.Column = columnAt(P.x);
+        return hit;
+      }
+  return hit;
+}
+
+void TcxCustomLookupGrid::Paint() {
+  FViewInfo->Calculate();
+  FPainter->PaintBorder();
+  FPainter->PaintContent();
+}
+
+void TcxCustomLookupGrid::SetFocusedSelected(bool ASelected) {
+  if (FDataController->IsSingleSelection()) {
+    FDataController->SetFocusedSelected(ASelected);
+    return;
+  }
+  FDataController->ClearSelection();
+  if (ASelected && FocusedRowIndex() >= 0) FDataController->ChangeRowSelection(FocusedRowIndex(), true);
+}
+
+void TcxCustomLookupGrid::StepFocusedRow(int32_t ADelta) {
+  if (RowCount() == 0) return;
+  SetFocusedRowIndex(FocusedRowIndex() < 0 ? 0 : FocusedRowIndex() + ADelta);
+  SetFocusedSelected(true);
+  MakeFocusedRowVisible();
+}
+
+void TcxCustomLookupGrid::PageFocusedRow(bool ADown) {
+  if (RowCount() == 0) return;
+  MakeFocusedRowVisible();
+  const int32_t visible = FViewInfo->VisibleRowCount;
+  const int32_t page = visible < 2 ? 1 : visible - 1;
+  if (ADown) {
+    const int32_t last = FTopRowIndex + std::max(visible, 1) - 1;
+    if (FocusedRowIndex() == last) SetTopRowIndex(FTopRowIndex + page);
+    SetFocusedRowIndex(FTopRowIndex + std::max(FViewInfo->VisibleRowCount, 1) - 1);
+  } else {
+    if (FocusedRowIndex() == FTopRowIndex) SetTopRowIndex(FTopRowIndex - page);
+    SetFocusedRowIndex(FTopRowIndex);
+  }
+}
+
+void TcxCustomLookupGrid::KeyDown(uint16_t& Key, TShiftState Shift) {
+  inherited::KeyDown(Key, Shift);
+  const int32_t columns = FColumns->Count();
+  auto stepColumn = [&](int32_t ADelta) {
+    if (columns == 0 || FOptions->RowSelect()) return;
+    const int32_t current = FFocusedColumn ? FFocusedColumn->Index() : 0;
+    SetFocusedColumn(FColumns->Items(std::clamp(current + ADelta, 0, columns - 1)));
+    MakeFocusedRowVisible();
+  };
+  switch (Key) {
+    case VK_RETURN: DoCloseUp(FocusedRowIndex() >= 0); break;
+    case VK_PRIOR: PageFocusedRow(false); break;
+    case VK_NEXT: PageFocusedRow(true); break;
+    case VK_HOME:
+    case VK_END:
+      if (Shift.Contains(ssCtrl) || FOptions->RowSelect()) {
+        SetFocusedRowIndex(Key == VK_HOME ? 0 : RowCount() - 1);
+        MakeFocusedRowVisible();
+      } else if (columns > 0) {
+        SetFocusedColumn(FColumns->Items(Key == VK_HOME ? 0 : columns - 1));
+      }
+      break;
+    case VK_LEFT: stepColumn(-1); break;
+    case VK_RIGHT: stepColumn(1); break;
+    case VK_UP: StepFocusedRow(-1); break;
+    case VK_DOWN: StepFocusedRow(1); break;
+    default: return;
+  }
+  Key = 0;
+}
+
+void TcxCustomLookupGrid::RowMouseDown(const TcxLookupGridHitInfo& AHit) {
+  SetFocusedRowIndex(AHit.RowIndex);
+  if (AHit.Column && !FOptions->RowSelect()) SetFocusedColumn(AHit.Column);
+}
+
+void TcxCustomLookupGrid::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  inherited::MouseDown(Button, Shift, X, Y);
+  if (Button != mbLeft) return;
+  const TcxLookupGridHitInfo hit = HitTest(POINT{X, Y});
+  if (hit.Kind == lghtHeader) {
+    HeaderClick(hit.Column, Shift);
+  } else if (hit.Kind == lghtRow) {
+    RowMouseDown(hit);
+    SetFocusedSelected(true);
+    FRowPressed = true;
+  }
+}
+
+void TcxCustomLookupGrid::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  inherited::MouseMove(Shift, X, Y);
+  if (!MouseCapture() && FPopupMouseMoveLock) {
+    FPopupMouseMoveLock = false;
+    return;
+  }
+  if (!MouseCapture() && !IsPopupControl()) return;
+  if (FRowPressed && MouseCapture()) {
+    if (Y < FViewInfo->RowsRect.top)
+      SetScrollMode(-1);
+    else if (Y >= FViewInfo->VisibleRowsRect.bottom && Y >= FViewInfo->RowsRect.top)
+      SetScrollMode(1);
+    else
+      SetScrollMode(0);
+  }
+  const TcxLookupGridHitInfo hit = HitTest(POINT{X, Y});
+  if (hit.Kind == lghtRow && hit.RowIndex != FocusedRowIndex()) {
+    SetFocusedRowIndex(hit.RowIndex);
+    SetFocusedSelected(true);
+  }
+}
+
+void TcxCustomLookupGrid::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  inherited::MouseUp(Button, Shift, X, Y);
+  SetScrollMode(0);
+  if (FRowPressed) {
+    FRowPressed = false;
+    DoCloseUp(HitTest(POINT{X, Y}).Kind == lghtRow);
+  }
+}
+
+void TcxCustomLookupGrid::SetScrollMode(int32_t AMode) {
+  if (AMode == FScrollMode) return;
+  FScrollMode = AMode;
+  if (AMode == 0) {
+    if (FScrollTimer) FScrollTimer->Free();
+    FScrollTimer = nullptr;
+    return;
+  }
+  if (!FScrollTimer) {
+    FScrollTimer = New<TcxTimer>(nullptr);
+    FScrollTimer->SetInterval(LookupGridScrollInterval);
+    FScrollTimer->SetOnTimer(TNotifyEvent(this, &TcxCustomLookupGrid::ScrollTimerTick));
+    FScrollTimer->SetEnabled(true);
+  }
+}
+
+void TcxCustomLookupGrid::ScrollTimerTick(TObject*) {
+  if (FScrollMode == 0 || RowCount() == 0) return;
+  POINT p{};
+  GetCursorPos(&p);
+  p = ScreenToClient(p);
+  int32_t row;
+  if (p.y < FViewInfo->RowsRect.top)
+    row = FTopRowIndex - 1;
+  else if (p.y >= FViewInfo->VisibleRowsRect.bottom)
+    // The row right under the last visible one: one row per tick, as above the rows.
+    row = FTopRowIndex + FViewInfo->VisibleRowCount;
+  else
+    return;
+  SetFocusedRowIndex(std::clamp(row, 0, RowCount() - 1));
+  MakeFocusedRowVisible();
+  SetFocusedSelected(false);
+}
+
+void TcxCustomLookupGrid::HeaderClick(TcxLookupGridColumn* AColumn, TShiftState AShift) {
+  if (!FOptions->ColumnSorting() || !AColumn || !AColumn->Sorting()) return;
+  {
+    BeginUpdate();
+    ScopeExit guard([&] { EndUpdate(); });
+    if (AShift.Contains(ssCtrl)) {
+      AColumn->SetSortOrder(soNone);
+    } else {
+      const TcxDataSortOrder order = AColumn->SortOrder() == soAscending ? soDescending : soAscending;
+      if (!AShift.Contains(ssShift)) FDataController->ClearSorting(false);
+      AColumn->SetSortOrder(order);
+    }
+  }
+  MakeFocusedRowVisible();
+}
+
+void TcxCustomLookupGrid::InvalidateRow(int32_t ARowIndex) {
+  for (const TcxLookupGridRowViewInfo& row : FViewInfo->Rows)
+    if (row.RowIndex == ARowIndex) {
+      RECT r = row.Bounds;
+      InvalidateRect(r, false);
+    }
+}
+
+void TcxCustomLookupGrid::InvalidateFocusedRow() {
+  if (FDataController && FViewInfo) InvalidateRow(FocusedRowIndex());
+}
+
+void TcxCustomLookupGrid::DataChanged() {
+  LayoutChanged();
+  if (OnDataChanged) OnDataChanged(this);
+}
+
+void TcxCustomLookupGrid::DataLayoutChanged() { LayoutChanged(); }
+
+void TcxCustomLookupGrid::FocusedRowChanged(int32_t APrevRow, int32_t ANewRow) {
+  const int32_t first = FTopRowIndex;
+  const int32_t last = FTopRowIndex + FViewInfo->VisibleRowCount - 1;
+  if (ANewRow >= first && ANewRow <= last) {
+    FViewInfo->Calculate();
+    InvalidateRow(APrevRow);
+    InvalidateRow(ANewRow);
+  } else {
+    LayoutChanged();
+    MakeFocusedRowVisible();
+  }
+}
+
+void TcxCustomLookupGrid::SelectionChanged(TcxSelectionChangedInfo* AInfo) {
+  if (!AInfo || AInfo->GetCount() == 0) {
+    LayoutChanged();
+    return;
+  }
+  FViewInfo->Calculate();
+  for (int32_t i = 0; i < AInfo->GetCount(); ++i) InvalidateRow(AInfo->GetRowIndex(i));
+}
+
+void TcxCustomLookupGrid::UpdateControl(TcxUpdateControlInfo* AInfo) {
+  if (FDestroying || !FViewInfo) return;
+  if (dynamic_cast<TcxDataChangedInfo*>(AInfo))
+    DataChanged();
+  else if (dynamic_cast<TcxLayoutChangedInfo*>(AInfo))
+    DataLayoutChanged();
+  else if (auto* focus = dynamic_cast<TcxFocusedRowChangedInfo*>(AInfo))
+    FocusedRowChanged(focus->PrevFocusedRowIndex, focus->FocusedRowIndex);
+  else if (auto* selection = dynamic_cast<TcxSelectionChangedInfo*>(AInfo))
+    SelectionChanged(selection);
+  else
+    LayoutChanged();
+}
+
+void TcxCustomLookupGrid::DoClick() {
+  if (OnClick) OnClick(this);
+}
+
+void TcxCustomLookupGrid::DoCloseUp(bool AAccept) {
+  if (OnCloseUp) OnCloseUp(this, AAccept);
+}
+
+void TcxCustomLookupGrid::DoFocusedRowChanged() {
+  if (OnFocusedRowChanged) OnFocusedRowChanged(this);
+}
