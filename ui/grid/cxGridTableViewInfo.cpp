@@ -2931,8 +2931,14 @@ void TcxGridTablePainter::PaintContent() {
     ScopeExit restore([&] { Canvas()->SetClipRegion(saved, rcmCopy); });
     Canvas()->IntersectClip(info->RowsClientBounds());
     rows->Paint(Canvas());
-    for (int32_t i = 0; i < rows->Count(); ++i)
-      if (rows->Items(i)->Calculated()) ExcludeFromBackground(rows->Items(i)->Bounds());
+    for (int32_t i = 0; i < rows->Count(); ++i) {
+      TcxCustomGridRecordViewInfo* row = rows->Items(i);
+      if (!row->Calculated()) continue;
+      ExcludeFromBackground(row->Bounds());
+      // Open details may reach right of the columns, up to the rows area's edge.
+      if (auto* master = dynamic_cast<TcxGridMasterDataRowViewInfo*>(row); master && master->DetailsSiteVisible())
+        ExcludeFromBackground(master->DetailsSiteViewInfo()->Bounds());
+    }
     if (rows->NewItemRow()) ExcludeFromBackground(rows->NewItemRow()->Bounds());
   }
 }

@@ -207,6 +207,126 @@ TEST_F(MasterRowsTest, TwoExpandedMastersEachShowTheirOwnDetailsStackedDownTheRo
   EXPECT_GT(second->Site()->Top(), first->Site()->BoundsRect().bottom);
 }
 
+// ---- the tab strip of a master row's details site ------------------------------------------------------------
+
+class MasterRowTabsTest : public MasterRowsTest {
+protected:
+  void SetUp() override {
+    MasterRowsTest::SetUp();
+    Notes = NewData({{"ID", 0}, {"MID", 0}, {"NOTE", 20}});
+    Append(Notes, {"1", "1", "first note"});
+    Append(Notes, {"2", "2", "second note"});
+    NotesView = NewView(Notes, {"NOTE"});
+    NotesView->DataController()->SetKeyFieldNames("ID");
+    NotesView->DataController()->SetMasterKeyFieldNames("ID");
+    NotesView->DataController()->SetDetailKeyFieldNames("MID");
+    NotesLevel = AddLevel(Top, NotesView);
+    NotesLevel->SetCaption("Notes with a longer caption");
+    Top->Options()->SetDetailTabsPosition(dtpTop);
+    Idle();
+    Master->DataController()->CollapseDetails();
+    Idle();
+  }
+  TdxMemData* Notes = nullptr;
+  TcxGridDBTableView* NotesView = nullptr;
+  TcxGridLevel* NotesLevel = nullptr;
+};
+
+TEST_F(MasterRowTabsTest, TopTabsSitAboveTheDetailAndAClickOnAnotherTabShowsItsLevel) {
+  Record(0)->Expand(false);
+  Idle();
+  TcxGridDetailsSiteViewInfo* site = Row(0)->DetailsSiteViewInfo();
+  TcxCustomGridDetailsSiteTabsViewInfo* tabs = site->TabsViewInfo();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->Count(), 2);
+  EXPECT_FALSE(tabs->IsVertical());
+  TcxCustomGridDetailsSiteTabViewInfo* first = tabs->Tabs(0);
+  TcxCustomGridDetailsSiteTabViewInfo* second = tabs->Tabs(1);
+  EXPECT_TRUE(first->IsActive());
+  EXPECT_EQ(first->Text(), String("Details"));
+  // The strip: the taller tab + 5 + the active tab offset 2; the tabs start 2 px in, the active one at the
+  // strip's edge (less its frame), the inactive one 2 px lower and 2 px shorter.
+  const int32_t frame = first->GetBorderWidth(bLeft);
+  EXPECT_EQ(tabs->Height(), std::max(first->CalculateHeight(), second->CalculateHeight()) + 5 + 2);
+  EXPECT_EQ(tabs->Bounds().top, site->Bounds().top);
+  EXPECT_EQ(first->Bounds().left, site->Bounds().left + 2 - frame);
+  EXPECT_EQ(first->Bounds().top, site->Bounds().top + 2);
+  EXPECT_EQ(second->Bounds().left, first->Bounds().right);
+  EXPECT_EQ(second->Bounds().top, first->Bounds().top + 2);
+  EXPECT_EQ(Height(second->Bounds()), Height(first->Bounds()) - 2);
+  EXPECT_GT(second->Bounds().right - second->Bounds().left, first->Bounds().right - first->Bounds().left)
+      << "the longer caption makes the wider tab";
+  // The detail view lies under the strip inside the frame.
+  TcxGridDBTableView* detail = DetailOf(0);
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->Site()->Top(), tabs->Bounds().bottom + 1);
+  EXPECT_TRUE(headless::SavePng(Grid->Handle(), ArtifactPath("master-row-tabs.png").c_str()));
+
+  // A click on the second tab shows the notes of master 1 instead.
+  ClickAt(Master->Site(), Center(second->Bounds()));
+  EXPECT_EQ(Record(0)->ActiveDetailIndex(), 1);
+  TcxGridDBTableView* notes = DetailOf(0);
+  ASSERT_NE(notes, nullptr);
+  EXPECT_EQ(notes->PatternGridView(), NotesView);
+  EXPECT_EQ(notes->DataController()->GetRowCount(), 1);
+  EXPECT_EQ(notes->Site()->Parent(), Master->Site());
+  EXPECT_EQ(detail->Site()->Parent(), nullptr) << "the details of the other level leave";
+  EXPECT_TRUE(Row(0)->DetailsSiteViewInfo()->TabsViewInfo()->Tabs(1)->IsActive());
+  EXPECT_TRUE(headless::SavePng(Grid->Handle(), ArtifactPath("master-row-tabs-second.png").c_str()));
+}
+
+TEST_F(MasterRowTabsTest, LeftTabsMakeAColumnAsWideAsTheWidestCaptionAndKeepTheSiteAsTallAsTheTabs) {
+  Top->Options()->SetDetailTabsPosition(dtpLeft);
+  Idle();
+  Record(2)->Expand(false);  // master 3 has no details: an empty detail view
+  Idle();
+  TcxGridDetailsSiteViewInfo* site = Row(2)->DetailsSiteViewInfo();
+  TcxCustomGridDetailsSiteTabsViewInfo* tabs = site->TabsViewInfo();
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_TRUE(tabs->IsVertical());
+  const int32_t widest = std::max(tabs->Tabs(0)->CalculateWidth(), tabs->Tabs(1)->CalculateWidth());
+  EXPECT_EQ(tabs->Width(), widest + 5 + 3);
+  EXPECT_EQ(tabs->Width(), tabs->Tabs(1)->TextWidth() + 4 + 10 + 2 * tabs->Tabs(1)->GetBorderWidth(bLeft) + 5 + 3);
+  EXPECT_GE(Height(site->Bounds()), tabs->Height());
+  TcxGridDBTableView* detail = DetailOf(2);
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->Site()->Left(), tabs->Bounds().right + 1);
+  EXPECT_TRUE(headless::SavePng(Grid->Handle(), ArtifactPath("master-row-left-tabs.png").c_str()));
+}
+
+// ---- the grid's own tabs ---------------------------------------------------------------------------------------
+
+TEST_F(GridTest, RootTabsOnTopSwitchTheGridsViewsByClick) {
+  TcxGrid* grid = MakeGrid(400, 300);
+  TcxGridLevel* levels[2];
+  TcxGridTableView* views[2];
+  for (int i = 0; i < 2; ++i) {
+    views[i] = New<TcxGridTableView>(Form);
+    views[i]->SetParentComponent(grid);
+    views[i]->CreateColumn()->SetCaption("Column");
+    levels[i] = AddLevel(grid, views[i]);
+    levels[i]->SetCaption(i == 0 ? "Projects" : "Backups");
+  }
+  grid->RootLevelOptions()->SetDetailTabsPosition(dtpTop);
+  Idle();
+  TcxCustomGridDetailsSiteViewInfo* site = grid->ViewInfo()->DetailsSiteViewInfo();
+  TcxCustomGridDetailsSiteTabsViewInfo* tabs = site->TabsViewInfo();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->Count(), 2);
+  EXPECT_EQ(tabs->Height(), std::max(tabs->Tabs(0)->CalculateHeight(), tabs->Tabs(1)->CalculateHeight()) + 5 + 2);
+  EXPECT_EQ(grid->ActiveLevel(), levels[0]);
+  // The root site has no frame: the view lies right under the strip.
+  EXPECT_EQ(views[0]->Site()->Top(), tabs->Bounds().bottom);
+  const RECT second = tabs->Tabs(1)->Bounds();
+  const POINT p = grid->ClientToScreen(POINT{(second.left + second.right) / 2, (second.top + second.bottom) / 2});
+  headless::Click(p.x, p.y);
+  Idle();
+  EXPECT_EQ(grid->ActiveLevel(), levels[1]);
+  EXPECT_EQ(grid->ActiveView(), views[1]);
+  EXPECT_TRUE(grid->ViewInfo()->DetailsSiteViewInfo()->TabsViewInfo()->Tabs(1)->IsActive());
+  EXPECT_TRUE(headless::SavePng(grid->Handle(), ArtifactPath("grid-root-tabs.png").c_str()));
+}
+
 // ---- group rows by the numeric pad ---------------------------------------------------------------------------
 
 class GroupRowKeysTest : public GridTest {
