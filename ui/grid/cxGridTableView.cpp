@@ -954,14 +954,87 @@ void TcxCustomGridRow::KeyDown(uint16_t& AKey, TShiftState AShift) {
   }
 }
 
+// The detail views of a row.
+
+int32_t TcxGridDataRow::ActiveDetailIndex() {
+  TcxCustomDataController* dc = DataController();
+  int32_t result = dc->GetDetailActiveRelationIndex(RecordIndex());
+  TcxGridTableView* view = GridView();
+  TcxGridLevel* level = view->Level();
+  if (result == -1 || view->IsDestroying() || view->IsLoading() || !level) return result;
+  if (result < level->Count() && level->Items(result)->Visible()) return result;
+  // The shown detail level went hidden: the first visible one takes its place.
+  view->BeginUpdate();
+  ScopeExit endUpdate([view] { view->EndUpdate(); });
+  TcxGridLevel* first = level->FirstVisibleItem();
+  result = first ? first->Index() : -1;
+  SetActiveDetailIndex(result);
+  return result;
+}
+
+void TcxGridDataRow::SetActiveDetailIndex(int32_t Value) {
+  // The data controller's change notification rebuilds the rows and with them the details site.
+  DataController()->ChangeDetailActiveRelationIndex(RecordIndex(), Value);
+}
+
+TcxGridLevel* TcxGridDataRow::ActiveDetailLevel() {
+  const int32_t index = ActiveDetailIndex();
+  TcxGridLevel* level = GridView()->Level();
+  return level && index >= 0 && index < level->Count() ? level->Items(index) : nullptr;
+}
+
+TcxCustomGridView* TcxGridDataRow::DetailGridViews(int32_t AIndex) {
+  if (AIndex < 0 || AIndex >= DetailGridViewCount()) return nullptr;
+  return GridViewOfDataController(DataController()->GetDetailDataController(RecordIndex(), AIndex));
+}
+
+int32_t TcxGridDataRow::DetailGridViewCount() {
+  TcxCustomDataRelationList* relations = DataController()->GetRelations();
+  return relations ? relations->Count() : 0;
+}
+
+TcxCustomGridView* TcxGridDataRow::ActiveDetailGridView() {
+  const int32_t index = ActiveDetailIndex();
+  return index == -1 ? nullptr : DetailGridViews(index);
+}
+
+bool TcxGridDataRow::DetailGridViewExists() {
+  const int32_t index = ActiveDetailIndex();
+  return GetExpanded() && index >= 0 && index < DetailGridViewCount() &&
+         DataController()->HasDetailDataController(RecordIndex(), index);
+}
+
+void TcxGridMasterDataRow::UpdateDetailSitesVisibility() {
+  for (int32_t i = 0; i < DetailGridViewCount(); ++i)
+    if (DataController()->HasDetailDataController(RecordIndex(), i))
+      if (TcxCustomGridView* detail = DetailGridViews(i))
+        if (detail->ViewInfo() && !detail->IsDestroying()) detail->ViewInfo()->UpdateSiteVisibility(true);
+}
+
 void TcxGridMasterDataRow::DoCollapse(bool ARecursive) {
-  (void)ARecursive;
-  DataController()->ChangeDetailExpanding(RecordIndex(), false);
+  if (ARecursive && GetExpanded())
+    for (int32_t i = 0; i < DetailGridViewCount(); ++i)
+      if (DataController()->HasDetailDataController(RecordIndex(), i))
+        if (auto* detail = dynamic_cast<TcxCustomGridTableView*>(DetailGridViews(i)))
+          detail->ViewData()->CollapseAll(true);
+  const int32_t recordIndex = RecordIndex();
+  TcxCustomDataController* dc = DataController();
+  if (!dc->ChangeDetailExpanding(recordIndex, false)) return;
+  // The detail's site is a child of the master's site: a collapsed row takes it away at once, before the
+  // next layout has a chance to.
+  if (auto* row = dynamic_cast<TcxGridMasterDataRow*>(ViewData()->GetRecordByRecordIndex(recordIndex)))
+    row->UpdateDetailSitesVisibility();
 }
 
 void TcxGridMasterDataRow::DoExpand(bool ARecursive) {
-  (void)ARecursive;
-  DataController()->ChangeDetailExpanding(RecordIndex(), true);
+  const int32_t recordIndex = RecordIndex();
+  TcxCustomGridTableViewData* viewData = ViewData();
+  if (!DataController()->ChangeDetailExpanding(recordIndex, true)) return;
+  // The expansion may have rebuilt the row objects: the one now standing for the record goes on.
+  auto* row = dynamic_cast<TcxGridMasterDataRow*>(viewData->GetRecordByRecordIndex(recordIndex));
+  if (!row || !ARecursive) return;
+  if (auto* detail = dynamic_cast<TcxCustomGridTableView*>(row->ActiveDetailGridView()))
+    detail->ViewData()->ExpandAll(true);
 }
 
 bool TcxGridMasterDataRow::GetExpandable() {
@@ -1096,6 +1169,13 @@ bool TcxGridTableView::HasCellMergingColumns() {
 }
 
 bool TcxGridTableView::IsMasterView() const { return HasDetailLevels(); }
+
+bool TcxGridTableView::CanShowDetail(TcxCustomGridView* ADetailView) {
+  if (!ViewData() || !ADetailView) return false;
+  TcxCustomGridRecord* record = ViewData()->GetRecordByRecordIndex(ADetailView->MasterRecordIndex());
+  auto* row = record ? dynamic_cast<TcxCustomGridRecordViewInfo*>(record->ViewInfo()) : nullptr;
+  return row && row->IsDetailVisible(ADetailView);
+}
 
 bool TcxGridTableView::ChangesAffectSize() {
   return inherited::ChangesAffectSize() || OptionsView()->ColumnAutoWidth() || FPreview->Active() || IsMasterView();

@@ -13,6 +13,7 @@ class TcxGridColumnHeaderViewInfo;
 class TcxGridTableCellViewInfo;
 class TcxGridTableView;
 class TcxGridColumn;
+class TcxGridLevel;
 
 enum TcxGridGroupFootersMode : uint8_t { gfInvisible, gfVisibleWhenExpanded, gfAlwaysVisible };
 enum TcxGridGroupRowStyle : uint8_t { grsStandard, grsOffice11 };
@@ -502,6 +503,17 @@ public:
   using TcxCustomGridRow::TcxCustomGridRow;
   bool GetHasCells() override { return true; }
   bool GetIsData() override { return true; }
+  // The detail (relation) index the row's details show; a hidden detail level gives way to the first
+  // visible one. Setting it rebuilds the row's details site.
+  int32_t ActiveDetailIndex();
+  void SetActiveDetailIndex(int32_t Value);
+  TcxGridLevel* ActiveDetailLevel();
+  TcxCustomGridView* ActiveDetailGridView();
+  // The view that shows the record's detail of relation AIndex (made on first use).
+  TcxCustomGridView* DetailGridViews(int32_t AIndex);
+  int32_t DetailGridViewCount();
+  // Expanded, and the detail of the active index exists already.
+  bool DetailGridViewExists();
 };
 
 class TcxGridMasterDataRow : public TcxGridDataRow {
@@ -515,6 +527,10 @@ public:
   void KeyDown(uint16_t& AKey, TShiftState AShift) override;
   bool CanExpandOnDblClick() override;
   bool HasChildren();
+
+private:
+  // The detail views of this record's existing detail controllers learn whether they are shown now.
+  void UpdateDetailSitesVisibility();
 };
 
 class TcxGridGroupRow : public TcxCustomGridRow {
@@ -640,6 +656,9 @@ public:
   void GetLayoutCustomizationText(String& AText) override { AText = scxGridColumnsCustomization; }
   bool HasLayoutCustomization() override { return true; }
   bool ChangesAffectSize() override;
+  // A detail view is shown while its master record's row is laid out with its details open on the
+  // detail's level.
+  bool CanShowDetail(TcxCustomGridView* ADetailView) override;
   bool IsMasterView() const;
 
 private:

@@ -10,6 +10,8 @@
 #include "ui/data/cxCustomData.h"
 #include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxGrid.h"
+#include "ui/grid/cxGridLevel.h"
+#include "ui/grid/cxGridMasterDataRow.h"
 #include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxImage.h"
 
@@ -2253,8 +2255,8 @@ void TcxGridDataRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWid
   // The preview band lies above or below the cells, from the level indents to the row's right edge.
   const int32_t previewHeight = FPreview ? FPreview->CalculateHeight() : 0;
   // The cells take what the row's height leaves (that height comes from the cache: measured once).
-  const int32_t cellsHeight =
-      std::max(AHeight == -1 ? GetCellsHeight() : AHeight - GetBottomPartHeight() - previewHeight, 0);
+  const int32_t cellsHeight = std::max(
+      AHeight == -1 ? GetCellsHeight() : AHeight - GetBottomPartHeight() - previewHeight - GetDetailsHeight(), 0);
   const bool previewOnTop = FPreview && TableView()->Preview()->Place() == ppTop;
   FCellsAreaBounds = RECT{ContentIndent(), ATop + (previewOnTop ? previewHeight : 0), FBounds.right, 0};
   FCellsAreaBounds.bottom = FCellsAreaBounds.top + cellsHeight;
@@ -2629,6 +2631,7 @@ int32_t TcxGridRowsViewInfo::CalculateVisibleCount() {
   int32_t top = FContentBounds.top;
   for (int32_t position = 0; position < maxCount; ++position) {
     TcxCustomGridRecordViewInfo* row = Items(position);
+    FRestHeight = FContentBounds.bottom - top;
     if (!row->Calculated()) row->CalculateAt(GetItemLeftBound(), top);
     top = row->Bounds().bottom;
     if (top > FContentBounds.bottom) break;
@@ -2642,6 +2645,7 @@ int32_t TcxGridRowsViewInfo::CalculateVisibleCount() {
 
 TcxCustomGridRecordViewInfo* TcxGridRowsViewInfo::CreateRecordViewInfo(TcxCustomGridRecord* ARecord) {
   if (dynamic_cast<TcxGridGroupRow*>(ARecord)) return New<TcxGridGroupRowViewInfo>(this, ARecord);
+  if (dynamic_cast<TcxGridMasterDataRow*>(ARecord)) return New<TcxGridMasterDataRowViewInfo>(this, ARecord);
   return New<TcxGridDataRowViewInfo>(this, ARecord);
 }
 
@@ -2788,6 +2792,58 @@ int32_t TcxGridTableViewInfo::GetNonRecordsAreaHeight(bool AWithScrollBar) {
   return inherited::GetNonRecordsAreaHeight(AWithScrollBar);
 }
 
+TcxCustomGridViewInfoCacheItemClass TcxGridTableViewInfoCache::GetItemClass(int32_t AIndex) {
+  (void)AIndex;
+  auto* view = dynamic_cast<TcxGridTableView*>(GridView());
+  if (view && view->IsMasterView()) return TcxCustomGridViewInfoCacheItemClass::Of<TcxGridMasterTableViewInfoCacheItem>();
+  return TcxCustomGridViewInfoCacheItemClass::Of<TcxCustomGridTableViewInfoCacheItem>();
+}
+
+void TcxGridTableViewInfo::AfterCalculating() {
+  inherited::AfterCalculating();
+  if (MeasuringSize() || IsInternalUseInChain()) return;
+  TcxGridTableView* view = GridView();
+  TcxGridLevel* level = view->Level();
+  if (!level || view->IsDestroying()) return;
+  for (int32_t i = 0; i < level->Count(); ++i) {
+    TcxCustomGridView* pattern = level->Items(i)->GridView();
+    if (!pattern) continue;
+    for (int32_t j = pattern->CloneCount() - 1; j >= 0; --j) {
+      TcxCustomGridView* clone = pattern->Clones(j);
+      if (clone->MasterGridView() != view || !clone->ViewInfo() || clone->IsDestroying()) continue;
+      if (clone->Site()->Parent() == Site() && !clone->IsVisible()) clone->ViewInfo()->UpdateSiteVisibility(true);
+    }
+  }
+}
+
+void TcxGridTableViewInfo::GetSiteHeight(SIZE AMaxSize, int32_t& AHeight, bool& AFullyVisible) {
+  // Laid out off screen at the largest size offered, the rows tell how much of it the view needs.
+  MainCalculate(RECT{ParkedSiteLeft, 0, ParkedSiteLeft + AMaxSize.cx, AMaxSize.cy});
+  TcxGridRowsViewInfo* rows = RowsViewInfo();
+  if (!rows || rows->VisibleCount() == 0 || rows->Count() == 0) {
+    AHeight = GetNonRecordsAreaHeight(false) + (rows ? rows->DataRowHeight() : 0);
+    AFullyVisible = true;
+  } else {
+    const RECT client = Site()->ContentRect();
+    const RECT last = rows->Items(rows->Count() - 1)->Bounds();
+    AHeight = last.bottom - client.top + GetPartsHeight(TcxCustomGridPartViewInfo::paBottom) +
+              (Site()->Height() - (client.bottom - client.top));
+    AFullyVisible = rows->VisibleCount() == GridView()->ViewData()->RecordCount() - TopRecordIndex() &&
+                    Controller()->IsDataFullyVisible();
+  }
+  inherited::GetSiteHeight(AMaxSize, AHeight, AFullyVisible);
+}
+
+void TcxGridTableViewInfo::GetSiteWidth(SIZE AMaxSize, int32_t& AWidth) {
+  if (GridView()->OptionsView()->ColumnAutoWidth()) {
+    AWidth = AMaxSize.cx;
+  } else {
+    MainCalculate(RECT{ParkedSiteLeft, 0, ParkedSiteLeft + AMaxSize.cx, AMaxSize.cy});
+    AWidth = (FIndicatorViewInfo ? FIndicatorViewInfo->GetWidth() : 0) + DataWidth();
+  }
+  inherited::GetSiteWidth(AMaxSize, AWidth);
+}
+
 int32_t TcxGridTableViewInfo::DataWidth() {
   if (FDataWidth == 0) {
     FDataWidth = FHeaderViewInfo ? FHeaderViewInfo->DataWidth() : 0;
@@ -2875,8 +2931,14 @@ void TcxGridTablePainter::PaintContent() {
     ScopeExit restore([&] { Canvas()->SetClipRegion(saved, rcmCopy); });
     Canvas()->IntersectClip(info->RowsClientBounds());
     rows->Paint(Canvas());
-    for (int32_t i = 0; i < rows->Count(); ++i)
-      if (rows->Items(i)->Calculated()) ExcludeFromBackground(rows->Items(i)->Bounds());
+    for (int32_t i = 0; i < rows->Count(); ++i) {
+      TcxCustomGridRecordViewInfo* row = rows->Items(i);
+      if (!row->Calculated()) continue;
+      ExcludeFromBackground(row->Bounds());
+      // Open details may reach right of the columns, up to the rows area's edge.
+      if (auto* master = dynamic_cast<TcxGridMasterDataRowViewInfo*>(row); master && master->DetailsSiteVisible())
+        ExcludeFromBackground(master->DetailsSiteViewInfo()->Bounds());
+    }
     if (rows->NewItemRow()) ExcludeFromBackground(rows->NewItemRow()->Bounds());
   }
 }

@@ -117,10 +117,8 @@ class TcxGridTableViewInfoCache : public TcxCustomGridViewInfoCache {
   RTL_CLASS(TcxGridTableViewInfoCache, TcxCustomGridViewInfoCache)
 public:
   using TcxCustomGridViewInfoCache::TcxCustomGridViewInfoCache;
-  TcxCustomGridViewInfoCacheItemClass GetItemClass(int32_t AIndex) override {
-    (void)AIndex;
-    return TcxCustomGridViewInfoCacheItemClass::Of<TcxCustomGridTableViewInfoCacheItem>();
-  }
+  // Master views keep their rows' details sizes too.
+  TcxCustomGridViewInfoCacheItemClass GetItemClass(int32_t AIndex) override;
 };
 
 // ---- hit tests of the table view's own parts ------------------------------------------------------------------
@@ -301,6 +299,8 @@ public:
   int32_t GetCachedHeight();
   void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
   virtual TcxCustomGridCellViewInfo* GetCellViewInfoByItem(TcxCustomGridTableItem* AItem) { (void)AItem; return nullptr; }
+  // Whether the record shows the detail view AView now (master rows with their details open).
+  virtual bool IsDetailVisible(TcxCustomGridView* AView) { (void)AView; return false; }
   bool IsRecordVisible();
 
   TClass GetHitTestClass() override { return TcxGridRecordHitTest::StaticClass(); }
@@ -1011,6 +1011,8 @@ public:
   // The height of the cells: the rows' common data row height, or with individual row heights the
   // tallest content of a visible cell (never below the common height).
   virtual int32_t GetCellsHeight();
+  // The height of what lies under the cells and preview inside the row (a master row's details).
+  virtual int32_t GetDetailsHeight() { return 0; }
   // The width the cell of the visible column AIndex gets (the first gives up the level indents).
   int32_t GetCellWidth(int32_t AIndex);
   TcxCustomGridCellViewInfo* GetCellViewInfoByItem(TcxCustomGridTableItem* AItem) override;
@@ -1153,6 +1155,8 @@ public:
   int32_t CalculateGroupRowDefaultHeight(bool AIsMinHeight);
   int32_t CalculateGroupRowHeight();
   int32_t DataRowHeight() const { return FDataRowHeight; }
+  // While the rows are stacked: the height from the top of the row being calculated to the content bottom.
+  int32_t RestHeight() const { return FRestHeight; }
   int32_t GroupRowHeight() const { return FGroupRowHeight; }
   // The data row height without the closing grid line (what one row's cells take).
   int32_t GetRowHeight() const { return FDataRowHeight; }
@@ -1180,6 +1184,7 @@ public:
 private:
   int32_t FDataRowHeight = 0;
   int32_t FGroupRowHeight = 0;
+  int32_t FRestHeight = 0;
   TcxGridNewItemRowViewInfo* FNewItemRow = nullptr;
   std::vector<RECT>* FGridLines = nullptr;
 };
@@ -1215,6 +1220,11 @@ public:
   RECT GetHintAreaBounds() override;
   int32_t GetRecordsPerPage() override;
   int32_t GetNonRecordsAreaHeight(bool AWithScrollBar) override;
+  // The size the view asks of its master's details site (laid out off screen at the offered size).
+  void GetSiteHeight(SIZE AMaxSize, int32_t& AHeight, bool& AFullyVisible) override;
+  void GetSiteWidth(SIZE AMaxSize, int32_t& AWidth) override;
+  // Detail views whose master rows are no longer laid out with open details leave the view's site.
+  void AfterCalculating() override;
 
   TcxGridGroupByBoxViewInfo* GroupByBoxViewInfo() const { return FGroupByBoxViewInfo; }
   TcxGridHeaderViewInfo* HeaderViewInfo() const { return FHeaderViewInfo; }

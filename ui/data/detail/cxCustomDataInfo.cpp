@@ -1127,8 +1127,12 @@ void TcxCustomDataControllerInfo::RemoveField(TcxCustomDataField* AField) {
   FGroupingFieldList->Remove(AField);
   SyncGroupingOrders();
   FExpandingInfo->CheckField(AField);
+  // One entry of the field drops the whole total order (the list is empty afterwards: stop there).
   for (int32_t i = FTotalSortingFieldList->Count() - 1; i >= 0; --i)
-    if (FTotalSortingFieldList->Items(i).Field == AField) FTotalSortingFieldList->ClearSilently();
+    if (FTotalSortingFieldList->Items(i).Field == AField) {
+      FTotalSortingFieldList->ClearSilently();
+      break;
+    }
   EndUpdate();
 }
 

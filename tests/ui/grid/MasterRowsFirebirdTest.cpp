@@ -1,0 +1,131 @@
+// A master row over SQL datasets on the embedded engine: expanding it shows the detail rows of that master
+// read from the server.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Artifacts.h"
+#include "GridTestSupport.h"
+#include "ScratchDatabase.h"
+#include "datasets/pZAZDataSet.h"
+#include "dbaccess/pZAZDataInfo.h"
+#include "ui/grid/cxGridDBTableView.h"
+#include "ui/grid/cxGridMasterDataRow.h"
+#include "ui/grid/cxGridTableView.h"
+
+namespace grid_test {
+namespace {
+
+class MasterRowsFirebird : public GridTest {
+protected:
+  static inline scratch::Folder* Dir = nullptr;
+  static inline TComponent* DBOwner = nullptr;
+  static inline TFIBDatabase* DB = nullptr;
+  static inline TFIBTransaction* TR = nullptr;
+
+  static void SetUpTestSuite() {
+    Dir = new scratch::Folder("vorn-ui-grid-master");
+    const String path = Dir->File("masters.fdb");
+    scratch::CreateDatabase(path);
+    DBOwner = New<TComponent>(nullptr);
+    DB = New<TFIBDatabase>(DBOwner);
+    scratch::Configure(DB, path);
+    TR = New<TFIBTransaction>(DBOwner);
+    TR->SetDefaultDatabase(DB);
+    DB->Open();
+    TR->StartTransaction();
+    scratch::Exec(DB, TR, "CREATE TABLE M (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+    scratch::Exec(DB, TR, "CREATE TABLE D (ID INTEGER NOT NULL PRIMARY KEY, MID INTEGER, TXT VARCHAR(20))");
+    TR->Commit();
+    TR->StartTransaction();
+    for (int i = 1; i <= 3; ++i)
+      scratch::Exec(DB, TR, "INSERT INTO M VALUES (" + std::to_string(i) + ", 'project" + std::to_string(i) + "')");
+    int id = 1;
+    for (int mid : {1, 2, 2, 2, 3}) {
+      scratch::Exec(DB, TR, "INSERT INTO D VALUES (" + std::to_string(id) + ", " + std::to_string(mid) + ", 'backup" +
+                                std::to_string(mid) + "." + std::to_string(id) + "')");
+      ++id;
+    }
+    TR->Commit();
+  }
+  static void TearDownTestSuite() {
+    ListTableInfo()->RemoveDatabase(DB);
+    if (TR->InTransaction()) TR->Rollback();
+    DB->Close();
+    DBOwner->Free();
+    delete Dir;
+  }
+
+  void SetUp() override {
+    GridTest::SetUp();
+    TR->StartTransaction();
+    Grid = MakeGrid(420, 320);
+    Master = NewView("SELECT ID, NAME FROM M ORDER BY ID", {"ID", "NAME"});
+    Master->DataController()->SetKeyFieldNames("ID");
+    Top = AddLevel(Grid, Master);
+    Detail = NewView("SELECT ID, MID, TXT FROM D ORDER BY MID, ID", {"TXT"});
+    Detail->DataController()->SetKeyFieldNames("ID");
+    Detail->DataController()->SetMasterKeyFieldNames("ID");
+    Detail->DataController()->SetDetailKeyFieldNames("MID");
+    AddLevel(Top, Detail);
+    Idle();
+    Master->DataController()->CollapseDetails();
+    Idle();
+  }
+  void TearDown() override {
+    GridTest::TearDown();
+    for (TpZAZDataSet* set : Sets) set->Free();
+    Sets.clear();
+    if (TR->InTransaction()) TR->Rollback();
+  }
+  TcxGridDBTableView* NewView(const String& ASelect, std::initializer_list<const char*> AFields) {
+    auto* set = New<TpZAZDataSet>(nullptr);
+    Sets.push_back(set);
+    set->SetDatabase(DB);
+    set->SetTransaction(TR);
+    set->SelectSQL()->SetText(ASelect);
+    auto* source = New<TDataSource>(Form);
+    source->SetDataSet(set);
+    set->Open();
+    auto* view = New<TcxGridDBTableView>(Form);
+    view->SetParentComponent(Grid);
+    for (const char* name : AFields) view->CreateColumn()->DataBinding()->SetFieldName(name);
+    view->DataController()->SetDataSource(source);
+    return view;
+  }
+  TcxGridMasterDataRowViewInfo* Row(int32_t AIndex) {
+    auto* info = static_cast<TcxGridTableViewInfo*>(Master->ViewInfo());
+    return dynamic_cast<TcxGridMasterDataRowViewInfo*>(info->RowsViewInfo()->Items(AIndex));
+  }
+
+  std::vector<TpZAZDataSet*> Sets;
+  TcxGrid* Grid = nullptr;
+  TcxGridDBTableView* Master = nullptr;
+  TcxGridDBTableView* Detail = nullptr;
+  TcxGridLevel* Top = nullptr;
+};
+
+TEST_F(MasterRowsFirebird, ClickingAProjectsExpandButtonShowsItsBackupsFromTheServer) {
+  ASSERT_EQ(Master->ViewData()->RecordCount(), 3);
+  ASSERT_NE(Row(1), nullptr);
+  const RECT button = Row(1)->ExpandButtonRect();
+  const POINT p = Master->Site()->ClientToScreen(POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+  headless::Click(p.x, p.y);
+  Idle();
+  auto* record = static_cast<TcxGridMasterDataRow*>(Master->ViewData()->GetRecord(1));
+  ASSERT_TRUE(record->GetExpanded());
+  auto* detail = dynamic_cast<TcxGridDBTableView*>(record->ActiveDetailGridView());
+  ASSERT_NE(detail, nullptr);
+  TcxCustomDataController* dc = detail->DataController();
+  ASSERT_EQ(dc->GetRowCount(), 3);
+  for (int32_t r = 0; r < 3; ++r)
+    EXPECT_EQ(dc->GetDisplayText(dc->GetRowInfo(r).RecordIndex, 0), String("backup2.") + std::to_string(r + 2));
+  EXPECT_EQ(detail->Site()->Parent(), Master->Site());
+  EXPECT_EQ(detail->Site()->Top(), Row(1)->Bounds().top + Row(1)->DataHeight() + 1);
+  EXPECT_TRUE(Row(1)->DetailsSiteViewInfo()->FullyVisible());
+  EXPECT_EQ(Row(2)->Bounds().top, Row(1)->Bounds().bottom);
+  EXPECT_TRUE(headless::SavePng(Grid->Handle(), ArtifactPath("master-row-firebird.png").c_str()));
+}
+
+}  // namespace
+}  // namespace grid_test

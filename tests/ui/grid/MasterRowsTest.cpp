@@ -1,0 +1,383 @@
+// Master rows over two in-memory datasets: the expand button column, expanding by mouse and keys, the
+// details site with the detail view of the master record and its frame; group rows by the numeric pad.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Artifacts.h"
+#include "GridTestSupport.h"
+#include "memdata/dxmdaset.h"
+#include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridDBTableView.h"
+#include "ui/grid/cxGridMasterDataRow.h"
+#include "ui/grid/cxGridTableView.h"
+#include "ui/grid/cxGridTableViewInfo.h"
+
+namespace grid_test {
+namespace {
+
+class MasterRowsTest : public GridTest {
+protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    Masters = NewData({{"ID", 0}, {"NAME", 20}});
+    for (int i = 1; i <= 4; ++i) Append(Masters, {std::to_string(i), "master" + std::to_string(i)});
+    Details = NewData({{"ID", 0}, {"MID", 0}, {"TXT", 20}});
+    // Ordered by the master key: master 1 has three details, master 2 one, master 3 none, master 4 two.
+    int id = 1;
+    for (int mid : {1, 1, 1, 2, 4, 4}) {
+      Append(Details, {std::to_string(id), std::to_string(mid), "d" + std::to_string(mid) + "." + std::to_string(id)});
+      ++id;
+    }
+    Grid = MakeGrid(420, 400);
+    Master = NewView(Masters, {"ID", "NAME"});
+    Master->DataController()->SetKeyFieldNames("ID");
+    Top = AddLevel(Grid, Master);
+    Detail = NewView(Details, {"ID", "TXT"});
+    Detail->DataController()->SetKeyFieldNames("ID");
+    Detail->DataController()->SetMasterKeyFieldNames("ID");
+    Detail->DataController()->SetDetailKeyFieldNames("MID");
+    Child = AddLevel(Top, Detail);
+    Child->SetCaption("Details");
+    Idle();
+    // Linking the detail level synchronises with the detail dataset's current record (master 4 opens):
+    // the tests start from closed rows.
+    Master->DataController()->CollapseDetails();
+    Idle();
+  }
+
+  TdxMemData* NewData(std::vector<std::pair<const char*, int>> AFields) {
+    auto* data = New<TdxMemData>(Form);
+    for (auto [name, size] : AFields) {
+      TField* f = size ? static_cast<TField*>(New<TStringField>(data)) : static_cast<TField*>(New<TIntegerField>(data));
+      f->SetFieldName(name);
+      if (size) f->SetSize(size);
+      f->SetDataSet(data);
+    }
+    data->Open();
+    return data;
+  }
+  // Values for the fields after the record-number field, in field order.
+  static void Append(TdxMemData* AData, std::vector<std::string> AValues) {
+    AData->Append();
+    const int32_t first = AData->Fields()->Count() - static_cast<int32_t>(AValues.size());
+    for (size_t i = 0; i < AValues.size(); ++i) AData->Fields()->Fields(first + static_cast<int32_t>(i))->SetAsString(AValues[i]);
+    AData->Post();
+  }
+  TcxGridDBTableView* NewView(TdxMemData* AData, std::vector<const char*> AFields) {
+    auto* source = New<TDataSource>(Form);
+    source->SetDataSet(AData);
+    auto* view = New<TcxGridDBTableView>(Form);
+    view->SetParentComponent(Grid);
+    for (const char* name : AFields) view->CreateColumn()->DataBinding()->SetFieldName(name);
+    view->DataController()->SetDataSource(source);
+    return view;
+  }
+
+  TcxGridTableViewInfo* Info() { return static_cast<TcxGridTableViewInfo*>(Master->ViewInfo()); }
+  TcxGridMasterDataRowViewInfo* Row(int32_t AIndex) {
+    return dynamic_cast<TcxGridMasterDataRowViewInfo*>(Info()->RowsViewInfo()->Items(AIndex));
+  }
+  TcxGridMasterDataRow* Record(int32_t AIndex) {
+    return dynamic_cast<TcxGridMasterDataRow*>(Master->ViewData()->GetRecord(AIndex));
+  }
+  // The detail view of master row AIndex (nil while it has none).
+  TcxGridDBTableView* DetailOf(int32_t AIndex) {
+    return dynamic_cast<TcxGridDBTableView*>(Record(AIndex)->ActiveDetailGridView());
+  }
+  POINT Screen(TWinControl* AControl, POINT P) { return AControl->ClientToScreen(P); }
+  void ClickAt(TWinControl* AControl, POINT P) {
+    const POINT s = Screen(AControl, P);
+    headless::Click(s.x, s.y);
+    Idle();
+  }
+  static POINT Center(const RECT& R) { return POINT{(R.left + R.right) / 2, (R.top + R.bottom) / 2}; }
+  static int32_t Height(const RECT& R) { return R.bottom - R.top; }
+  uint32_t Pixel(int32_t X, int32_t Y) {
+    UpdateWindow(Master->Site()->Handle());
+    Idle();
+    return headless::Pixel(Master->Site()->Handle(), X, Y);
+  }
+
+  TdxMemData* Masters = nullptr;
+  TdxMemData* Details = nullptr;
+  TcxGrid* Grid = nullptr;
+  TcxGridDBTableView* Master = nullptr;
+  TcxGridDBTableView* Detail = nullptr;
+  TcxGridLevel* Top = nullptr;
+  TcxGridLevel* Child = nullptr;
+};
+
+TEST_F(MasterRowsTest, ACollapsedMasterRowIsADataRowWithAnExpandButtonColumn) {
+  ASSERT_EQ(Master->ViewData()->RecordCount(), 4);
+  TcxGridMasterDataRowViewInfo* row = Row(0);
+  ASSERT_NE(row, nullptr) << "rows of a master view are master rows";
+  const int32_t indent = Info()->LevelIndent();
+  const RECT button = row->ExpandButtonCellViewInfo()->Bounds();
+  EXPECT_EQ(button.left, row->Bounds().left);
+  EXPECT_EQ(button.right - button.left, indent);
+  EXPECT_EQ(Height(button), row->DataHeight());
+  EXPECT_EQ(row->Cells(0)->Bounds().left, button.right) << "the first cell starts right of the button column";
+  EXPECT_EQ(Height(row->Bounds()), Info()->RowsViewInfo()->DataRowHeight()) << "no details while collapsed";
+  // Master 3 has no details: without ExpandButtonsForEmptyDetails it has no button.
+  EXPECT_TRUE(Record(0)->GetExpandable());
+  Master->OptionsView()->SetExpandButtonsForEmptyDetails(false);
+  Idle();
+  EXPECT_TRUE(Record(0)->GetExpandable());
+  EXPECT_FALSE(Record(2)->GetExpandable());
+  EXPECT_EQ(Info()->GetHitTest(Center(Row(2)->ExpandButtonCellViewInfo()->Bounds()))->GetHitTestCode(), htRecord);
+  EXPECT_EQ(Info()->GetHitTest(Center(Row(0)->ExpandButtonRect()))->GetHitTestCode(), htExpandButton);
+}
+
+TEST_F(MasterRowsTest, ClickingTheExpandButtonShowsTheDetailViewOfThatMasterInAFramedSite) {
+  const int32_t rowHeight = Height(Row(1)->Bounds());
+  ClickAt(Master->Site(), Center(Row(0)->ExpandButtonRect()));
+  ASSERT_TRUE(Record(0)->GetExpanded());
+  for (int32_t i = 1; i < 4; ++i) EXPECT_FALSE(Record(i)->GetExpanded()) << i;
+  TcxGridDBTableView* detail = DetailOf(0);
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->PatternGridView(), Detail);
+  EXPECT_EQ(detail->DataController()->GetRowCount(), 3) << "the details of master 1 only";
+  TcxGridMasterDataRowViewInfo* row = Row(0);
+  TcxGridDetailsSiteViewInfo* site = row->DetailsSiteViewInfo();
+  const RECT siteBounds = site->Bounds();
+  // The site lies right of the button column under the cells and takes the rows' width less that column.
+  EXPECT_EQ(siteBounds.left, row->ExpandButtonCellViewInfo()->Bounds().right);
+  EXPECT_EQ(siteBounds.top, row->Bounds().top + row->DataHeight());
+  EXPECT_EQ(row->DataHeight(), rowHeight);
+  const RECT client = Info()->RowsClientBounds();
+  EXPECT_EQ(siteBounds.right, client.right);
+  EXPECT_EQ(Height(row->Bounds()), rowHeight + Height(siteBounds));
+  EXPECT_EQ(Row(1)->Bounds().top, row->Bounds().bottom) << "the next row moves down under the details";
+  // The detail's window is a child of the master's site, inside the one-pixel frame.
+  ASSERT_EQ(detail->Site()->Parent(), Master->Site());
+  EXPECT_TRUE(detail->Site()->Visible());
+  EXPECT_EQ(Child->Options()->DetailFrameWidth(), 1);
+  const RECT inner = detail->Site()->BoundsRect();
+  EXPECT_EQ(inner.left, siteBounds.left + 1);
+  EXPECT_EQ(inner.top, siteBounds.top + 1);
+  EXPECT_EQ(inner.right, siteBounds.right - 1);
+  EXPECT_EQ(inner.bottom, siteBounds.bottom - 1);
+  // The detail fits: its header and three rows, no more.
+  auto* detailInfo = static_cast<TcxGridTableViewInfo*>(detail->ViewInfo());
+  EXPECT_TRUE(site->FullyVisible());
+  EXPECT_EQ(detailInfo->RowsViewInfo()->VisibleCount(), 3);
+  EXPECT_EQ(Rgb(Child->Options()->GetDetailFrameColor()), Pixel(siteBounds.left, siteBounds.top + 5))
+      << "the frame's left edge";
+  EXPECT_TRUE(headless::SavePng(Grid->Handle(), ArtifactPath("master-row-expanded.png").c_str()));
+
+  // A second click collapses the row: the detail's window leaves and the row is a data row again.
+  ClickAt(Master->Site(), Center(Row(0)->ExpandButtonRect()));
+  EXPECT_FALSE(Record(0)->GetExpanded());
+  EXPECT_EQ(detail->Site()->Parent(), nullptr);
+  EXPECT_EQ(Height(Row(0)->Bounds()), rowHeight);
+}
+
+TEST_F(MasterRowsTest, PlusAndMinusOnTheFocusedMasterRowOpenAndCloseItsDetails) {
+  Master->SetFocused(true);
+  Master->Site()->SetFocus();
+  Record(3)->Focus();
+  Idle();
+  headless::KeyPress(VK_ADD);
+  Idle();
+  ASSERT_TRUE(Record(3)->GetExpanded());
+  ASSERT_NE(DetailOf(3), nullptr);
+  EXPECT_EQ(DetailOf(3)->DataController()->GetRowCount(), 2);
+  EXPECT_EQ(Master->Controller()->FocusedRecordIndex(), 3) << "the key is consumed";
+  headless::KeyPress(VK_SUBTRACT);
+  Idle();
+  EXPECT_FALSE(Record(3)->GetExpanded());
+}
+
+TEST_F(MasterRowsTest, TwoExpandedMastersEachShowTheirOwnDetailsStackedDownTheRows) {
+  Record(0)->Expand(false);
+  Record(1)->Expand(false);
+  Idle();
+  TcxGridDBTableView* first = DetailOf(0);
+  TcxGridDBTableView* second = DetailOf(1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first->DataController()->GetRowCount(), 3);
+  EXPECT_EQ(second->DataController()->GetRowCount(), 1);
+  EXPECT_LT(Height(Row(1)->DetailsSiteViewInfo()->Bounds()), Height(Row(0)->DetailsSiteViewInfo()->Bounds()))
+      << "one detail row takes less height than three";
+  EXPECT_EQ(second->Site()->Top(), Row(1)->DetailsSiteViewInfo()->Bounds().top + 1);
+  EXPECT_GT(second->Site()->Top(), first->Site()->BoundsRect().bottom);
+}
+
+// ---- the tab strip of a master row's details site ------------------------------------------------------------
+
+class MasterRowTabsTest : public MasterRowsTest {
+protected:
+  void SetUp() override {
+    MasterRowsTest::SetUp();
+    Notes = NewData({{"ID", 0}, {"MID", 0}, {"NOTE", 20}});
+    Append(Notes, {"1", "1", "first note"});
+    Append(Notes, {"2", "2", "second note"});
+    NotesView = NewView(Notes, {"NOTE"});
+    NotesView->DataController()->SetKeyFieldNames("ID");
+    NotesView->DataController()->SetMasterKeyFieldNames("ID");
+    NotesView->DataController()->SetDetailKeyFieldNames("MID");
+    NotesLevel = AddLevel(Top, NotesView);
+    NotesLevel->SetCaption("Notes with a longer caption");
+    Top->Options()->SetDetailTabsPosition(dtpTop);
+    Idle();
+    Master->DataController()->CollapseDetails();
+    Idle();
+  }
+  TdxMemData* Notes = nullptr;
+  TcxGridDBTableView* NotesView = nullptr;
+  TcxGridLevel* NotesLevel = nullptr;
+};
+
+TEST_F(MasterRowTabsTest, TopTabsSitAboveTheDetailAndAClickOnAnotherTabShowsItsLevel) {
+  Record(0)->Expand(false);
+  Idle();
+  TcxGridDetailsSiteViewInfo* site = Row(0)->DetailsSiteViewInfo();
+  TcxCustomGridDetailsSiteTabsViewInfo* tabs = site->TabsViewInfo();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->Count(), 2);
+  EXPECT_FALSE(tabs->IsVertical());
+  TcxCustomGridDetailsSiteTabViewInfo* first = tabs->Tabs(0);
+  TcxCustomGridDetailsSiteTabViewInfo* second = tabs->Tabs(1);
+  EXPECT_TRUE(first->IsActive());
+  EXPECT_EQ(first->Text(), String("Details"));
+  // The strip: the taller tab + 5 + the active tab offset 2; the tabs start 2 px in, the active one at the
+  // strip's edge (less its frame), the inactive one 2 px lower and 2 px shorter.
+  const int32_t frame = first->GetBorderWidth(bLeft);
+  EXPECT_EQ(tabs->Height(), std::max(first->CalculateHeight(), second->CalculateHeight()) + 5 + 2);
+  EXPECT_EQ(tabs->Bounds().top, site->Bounds().top);
+  EXPECT_EQ(first->Bounds().left, site->Bounds().left + 2 - frame);
+  EXPECT_EQ(first->Bounds().top, site->Bounds().top + 2);
+  EXPECT_EQ(second->Bounds().left, first->Bounds().right);
+  EXPECT_EQ(second->Bounds().top, first->Bounds().top + 2);
+  EXPECT_EQ(Height(second->Bounds()), Height(first->Bounds()) - 2);
+  EXPECT_GT(second->Bounds().right - second->Bounds().left, first->Bounds().right - first->Bounds().left)
+      << "the longer caption makes the wider tab";
+  // The detail view lies under the strip inside the frame.
+  TcxGridDBTableView* detail = DetailOf(0);
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->Site()->Top(), tabs->Bounds().bottom + 1);
+  EXPECT_TRUE(headless::SavePng(Grid->Handle(), ArtifactPath("master-row-tabs.png").c_str()));
+
+  // A click on the second tab shows the notes of master 1 instead.
+  ClickAt(Master->Site(), Center(second->Bounds()));
+  EXPECT_EQ(Record(0)->ActiveDetailIndex(), 1);
+  TcxGridDBTableView* notes = DetailOf(0);
+  ASSERT_NE(notes, nullptr);
+  EXPECT_EQ(notes->PatternGridView(), NotesView);
+  EXPECT_EQ(notes->DataController()->GetRowCount(), 1);
+  EXPECT_EQ(notes->Site()->Parent(), Master->Site());
+  EXPECT_EQ(detail->Site()->Parent(), nullptr) << "the details of the other level leave";
+  EXPECT_TRUE(Row(0)->DetailsSiteViewInfo()->TabsViewInfo()->Tabs(1)->IsActive());
+  EXPECT_TRUE(headless::SavePng(Grid->Handle(), ArtifactPath("master-row-tabs-second.png").c_str()));
+}
+
+TEST_F(MasterRowTabsTest, LeftTabsMakeAColumnAsWideAsTheWidestCaptionAndKeepTheSiteAsTallAsTheTabs) {
+  Top->Options()->SetDetailTabsPosition(dtpLeft);
+  Idle();
+  Record(2)->Expand(false);  // master 3 has no details: an empty detail view
+  Idle();
+  TcxGridDetailsSiteViewInfo* site = Row(2)->DetailsSiteViewInfo();
+  TcxCustomGridDetailsSiteTabsViewInfo* tabs = site->TabsViewInfo();
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_TRUE(tabs->IsVertical());
+  const int32_t widest = std::max(tabs->Tabs(0)->CalculateWidth(), tabs->Tabs(1)->CalculateWidth());
+  EXPECT_EQ(tabs->Width(), widest + 5 + 3);
+  EXPECT_EQ(tabs->Width(), tabs->Tabs(1)->TextWidth() + 4 + 10 + 2 * tabs->Tabs(1)->GetBorderWidth(bLeft) + 5 + 3);
+  EXPECT_GE(Height(site->Bounds()), tabs->Height());
+  TcxGridDBTableView* detail = DetailOf(2);
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->Site()->Left(), tabs->Bounds().right + 1);
+  EXPECT_TRUE(headless::SavePng(Grid->Handle(), ArtifactPath("master-row-left-tabs.png").c_str()));
+}
+
+// ---- the grid's own tabs ---------------------------------------------------------------------------------------
+
+TEST_F(GridTest, RootTabsOnTopSwitchTheGridsViewsByClick) {
+  TcxGrid* grid = MakeGrid(400, 300);
+  TcxGridLevel* levels[2];
+  TcxGridTableView* views[2];
+  for (int i = 0; i < 2; ++i) {
+    views[i] = New<TcxGridTableView>(Form);
+    views[i]->SetParentComponent(grid);
+    views[i]->CreateColumn()->SetCaption("Column");
+    levels[i] = AddLevel(grid, views[i]);
+    levels[i]->SetCaption(i == 0 ? "Projects" : "Backups");
+  }
+  grid->RootLevelOptions()->SetDetailTabsPosition(dtpTop);
+  Idle();
+  TcxCustomGridDetailsSiteViewInfo* site = grid->ViewInfo()->DetailsSiteViewInfo();
+  TcxCustomGridDetailsSiteTabsViewInfo* tabs = site->TabsViewInfo();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->Count(), 2);
+  EXPECT_EQ(tabs->Height(), std::max(tabs->Tabs(0)->CalculateHeight(), tabs->Tabs(1)->CalculateHeight()) + 5 + 2);
+  EXPECT_EQ(grid->ActiveLevel(), levels[0]);
+  // The root site has no frame: the view lies right under the strip.
+  EXPECT_EQ(views[0]->Site()->Top(), tabs->Bounds().bottom);
+  const RECT second = tabs->Tabs(1)->Bounds();
+  const POINT p = grid->ClientToScreen(POINT{(second.left + second.right) / 2, (second.top + second.bottom) / 2});
+  headless::Click(p.x, p.y);
+  Idle();
+  EXPECT_EQ(grid->ActiveLevel(), levels[1]);
+  EXPECT_EQ(grid->ActiveView(), views[1]);
+  EXPECT_TRUE(grid->ViewInfo()->DetailsSiteViewInfo()->TabsViewInfo()->Tabs(1)->IsActive());
+  EXPECT_TRUE(headless::SavePng(grid->Handle(), ArtifactPath("grid-root-tabs.png").c_str()));
+}
+
+// ---- group rows by the numeric pad ---------------------------------------------------------------------------
+
+class GroupRowKeysTest : public GridTest {
+protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    Grid = MakeGrid(400, 300);
+    View = New<TcxGridTableView>(Form);
+    View->SetParentComponent(Grid);
+    for (const char* caption : {"Name", "City", "Kind"}) View->CreateColumn()->SetCaption(caption);
+    AddLevel(Grid, View);
+    static const char* const kCities[] = {"Oslo", "Riga"};
+    TcxCustomDataController* dc = View->DataController();
+    dc->SetRecordCount(8);
+    for (int32_t r = 0; r < 8; ++r) {
+      dc->SetValue(r, 0, String("name") + std::to_string(r));
+      dc->SetValue(r, 1, String(kCities[r % 2]));
+      dc->SetValue(r, 2, String(r < 4 ? "a" : "b"));
+    }
+    View->Columns(1)->SetGroupIndex(0);
+    View->Columns(2)->SetGroupIndex(1);
+    View->SetFocused(true);
+    View->Site()->SetFocus();
+    Idle();
+  }
+  TcxCustomGridRecord* Record(int32_t AIndex) { return View->ViewData()->GetRecord(AIndex); }
+  void Press(int AKey) {
+    headless::KeyPress(AKey);
+    Idle();
+  }
+  TcxGrid* Grid = nullptr;
+  TcxGridTableView* View = nullptr;
+};
+
+TEST_F(GroupRowKeysTest, NumpadPlusMinusAndStarExpandCollapseAndExpandAllLevels) {
+  ASSERT_EQ(View->ViewData()->RecordCount(), 2) << "two collapsed city groups";
+  Record(0)->Focus();
+  Idle();
+  Press(VK_ADD);
+  ASSERT_TRUE(Record(0)->GetExpanded());
+  EXPECT_EQ(View->ViewData()->RecordCount(), 4) << "Oslo's two kind groups, still collapsed";
+  EXPECT_FALSE(Record(1)->GetExpanded());
+  Press(VK_SUBTRACT);
+  EXPECT_FALSE(Record(0)->GetExpanded());
+  EXPECT_EQ(View->ViewData()->RecordCount(), 2);
+  Press(VK_MULTIPLY);
+  EXPECT_TRUE(Record(0)->GetExpanded());
+  EXPECT_TRUE(Record(1)->GetExpanded()) << "* opens the inner groups too";
+  EXPECT_EQ(View->ViewData()->RecordCount(), 8) << "Oslo, a, 2 rows, b, 2 rows, Riga";
+  EXPECT_EQ(View->Controller()->FocusedRecordIndex(), 0) << "the keys do not move the focus";
+}
+
+}  // namespace
+}  // namespace grid_test
