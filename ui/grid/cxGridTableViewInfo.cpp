@@ -710,6 +710,131 @@ void TcxCustomGridRecordsViewInfo::Paint(TcxCanvas* ACanvas) {
 
 // ---- column containers -------------------------------------------------------------------------------------------
 
+// ---- header areas ------------------------------------------------------------------------------------------------
+
+TcxGridColumnHeaderAreaViewInfo::TcxGridColumnHeaderAreaViewInfo(TcxGridColumnHeaderViewInfo* AColumnHeaderViewInfo)
+    : TcxCustomGridViewCellViewInfo(AColumnHeaderViewInfo->GridViewInfo()),
+      FColumnHeaderViewInfo(AColumnHeaderViewInfo) {}
+
+TcxGridColumn* TcxGridColumnHeaderAreaViewInfo::Column() const { return FColumnHeaderViewInfo->Column(); }
+
+void TcxGridColumnHeaderAreaViewInfo::PrepareHitTest(TcxCustomGridHitTest* AHitTest) {
+  inherited::PrepareHitTest(AHitTest);
+  if (auto* hitTest = dynamic_cast<TcxCustomGridColumnHitTest*>(AHitTest)) {
+    hitTest->SetColumn(Column());
+    hitTest->SetColumnContainerKind(FColumnHeaderViewInfo->Container()->GetKind());
+  }
+}
+
+bool TcxGridColumnHeaderHorzSizingEdgeViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton,
+                                                          TShiftState AShift) {
+  (void)AHitTest;
+  if (AButton != mbLeft || !AShift.Contains(ssDouble)) return false;
+  // The new width recalculates the header, this area included: keep what is needed.
+  TcxGridTableView* view = ColumnHeaderViewInfo()->GridView();
+  TcxGridColumn* column = Column();
+  column->ApplyBestFit();
+  view->FireColumnSizeChanged(column);
+  return true;
+}
+
+namespace {
+constinit TcxGridFilterPopupHooks GridFilterPopupHooksValue;
+}  // namespace
+
+TcxGridFilterPopupHooks& GridFilterPopupHooks() { return GridFilterPopupHooksValue; }
+
+void TcxGridColumnHeaderFilterButtonViewInfo::BeforeDestruction() {
+  if (GridFilterPopupHooksValue.ButtonDestroying) GridFilterPopupHooksValue.ButtonDestroying(this);
+  inherited::BeforeDestruction();
+}
+
+int32_t TcxGridColumnHeaderFilterButtonViewInfo::CalculateHeight() {
+  return LookAndFeelPainter()->FilterDropDownButtonExtent().y;
+}
+
+int32_t TcxGridColumnHeaderFilterButtonViewInfo::CalculateWidth() {
+  return LookAndFeelPainter()->FilterDropDownButtonExtent().x;
+}
+
+TcxCustomGridCellPainterClass TcxGridColumnHeaderFilterButtonViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridColumnHeaderFilterButtonPainter>();
+}
+
+bool TcxGridColumnHeaderFilterButtonViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton,
+                                                        TShiftState AShift) {
+  const bool result = inherited::MouseDown(AHitTest, AButton, AShift);
+  if (result && AButton == mbLeft) DropDown();
+  return result;
+}
+
+bool TcxGridColumnHeaderFilterButtonViewInfo::Active() { return Column()->Filtered(); }
+
+TcxButtonState TcxGridColumnHeaderFilterButtonViewInfo::PaintState() {
+  if (FDroppedDown || State() == gcsPressed) return cxbsPressed;
+  return State() == gcsHot ? cxbsHot : cxbsNormal;
+}
+
+void TcxGridColumnHeaderFilterButtonViewInfo::DropDown() {
+  if (!GridFilterPopupHooksValue.DropDown) return;
+  FDroppedDown = true;
+  Invalidate();
+  GridFilterPopupHooksValue.DropDown(this);
+}
+
+void TcxGridColumnHeaderFilterButtonViewInfo::GetOwnerBounds(RECT& R) {
+  const RECT& cell = ColumnHeaderViewInfo()->Bounds();
+  R = RECT{cell.left, Bounds().top, cell.right, Bounds().bottom};
+}
+
+TcxCustomGridTableItem* TcxGridColumnHeaderFilterButtonViewInfo::GetItem() { return Column(); }
+
+void TcxGridColumnHeaderFilterButtonViewInfo::PopupClosed() {
+  FDroppedDown = false;
+  Invalidate();
+}
+
+int32_t TcxGridColumnHeaderSortingMarkViewInfo::CalculateHeight() {
+  return LookAndFeelPainter()->SortingMarkAreaSize().y;
+}
+
+int32_t TcxGridColumnHeaderSortingMarkViewInfo::CalculateWidth() {
+  return LookAndFeelPainter()->SortingMarkAreaSize().x;
+}
+
+TcxCustomGridCellPainterClass TcxGridColumnHeaderSortingMarkViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridColumnHeaderSortingMarkPainter>();
+}
+
+int32_t TcxGridColumnHeaderGlyphViewInfo::CalculateHeight() { return Column()->HeaderGlyph()->Height(); }
+int32_t TcxGridColumnHeaderGlyphViewInfo::CalculateWidth() { return Column()->HeaderGlyph()->Width(); }
+TAlignment TcxGridColumnHeaderGlyphViewInfo::GetAlignmentHorz() { return Column()->HeaderGlyphAlignmentHorz(); }
+TcxAlignmentVert TcxGridColumnHeaderGlyphViewInfo::GetAlignmentVert() { return Column()->HeaderGlyphAlignmentVert(); }
+
+TcxCustomGridCellPainterClass TcxGridColumnHeaderGlyphViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridColumnHeaderGlyphPainter>();
+}
+
+void TcxGridColumnHeaderFilterButtonPainter::Paint() {
+  auto* info = static_cast<TcxGridColumnHeaderFilterButtonViewInfo*>(ViewInfo());
+  if (!Canvas()->RectVisible(info->Bounds())) return;
+  info->LookAndFeelPainter()->PaintFilterDropDownButton(Canvas(), info->Bounds(), info->PaintState(), info->Active());
+}
+
+void TcxGridColumnHeaderSortingMarkPainter::Paint() {
+  auto* info = static_cast<TcxGridColumnHeaderAreaViewInfo*>(ViewInfo());
+  if (!Canvas()->RectVisible(info->Bounds())) return;
+  info->LookAndFeelPainter()->PaintSortingMark(Canvas(), info->Bounds(), info->Column()->SortOrder() == soAscending);
+}
+
+void TcxGridColumnHeaderGlyphPainter::Paint() {
+  auto* info = static_cast<TcxGridColumnHeaderAreaViewInfo*>(ViewInfo());
+  if (!Canvas()->RectVisible(info->Bounds())) return;
+  Canvas()->DrawBitmapGlyph(info->Bounds().left, info->Bounds().top, info->Column()->HeaderGlyph(), true, clNone);
+}
+
+// ---- column header cells ---------------------------------------------------------------------------------------------
+
 TcxGridColumnHeaderViewInfo::TcxGridColumnHeaderViewInfo(TcxGridColumnContainerViewInfo* AContainer,
                                                          TcxGridColumn* AColumn)
     : TcxCustomGridViewCellViewInfo(AContainer->GridViewInfo()), FContainer(AContainer), FColumn(AColumn) {
@@ -719,6 +844,10 @@ TcxGridColumnHeaderViewInfo::TcxGridColumnHeaderViewInfo(TcxGridColumnContainerV
     if (AColumn != view->VisibleColumns(0)) FNeighbors.Include(bLeft);
     if (AColumn != view->VisibleColumns(view->VisibleColumnCount() - 1)) FNeighbors.Include(bRight);
   }
+}
+
+TcxGridColumnHeaderViewInfo::~TcxGridColumnHeaderViewInfo() {
+  for (TcxGridColumnHeaderAreaViewInfo* area : FAreas) area->Free();
 }
 
 TcxGridTableView* TcxGridColumnHeaderViewInfo::GridView() const { return FContainer->TableView(); }
@@ -740,19 +869,127 @@ bool TcxGridColumnHeaderViewInfo::HasHorzSizingEdge() {
   return FContainer->GetKind() == ccHeader && FColumn->CanHorzSize();
 }
 
+bool TcxGridColumnHeaderViewInfo::HasFilterButton() { return FColumn->CanFilter(true); }
+
+bool TcxGridColumnHeaderViewInfo::HasGlyph() { return FColumn->HeaderGlyph() && !FColumn->HeaderGlyph()->Empty(); }
+
+template <class T>
+T* TcxGridColumnHeaderViewInfo::FindArea() const {
+  for (TcxGridColumnHeaderAreaViewInfo* area : FAreas)
+    if (auto* found = dynamic_cast<T*>(area)) return found;
+  return nullptr;
+}
+
+TcxGridColumnHeaderFilterButtonViewInfo* TcxGridColumnHeaderViewInfo::FilterButton() const {
+  return FindArea<TcxGridColumnHeaderFilterButtonViewInfo>();
+}
+
+TcxGridColumnHeaderAreaViewInfo* TcxGridColumnHeaderViewInfo::Glyph() const {
+  return FindArea<TcxGridColumnHeaderGlyphViewInfo>();
+}
+
+RECT TcxGridColumnHeaderViewInfo::SortingMarkBounds() const {
+  auto* mark = FindArea<TcxGridColumnHeaderSortingMarkViewInfo>();
+  return mark ? mark->Bounds() : RECT{};
+}
+
+void TcxGridColumnHeaderViewInfo::CheckAreas() {
+  const uint8_t kinds = static_cast<uint8_t>((HasHorzSizingEdge() ? 1 : 0) | (HasFilterButton() ? 2 : 0) |
+                                             (HasSortingMark() ? 4 : 0) | (HasGlyph() ? 8 : 0));
+  if (kinds == FAreaKinds && !FAreas.empty() == (kinds != 0)) return;
+  // A kept area (the filter button a drop-down is tied to) survives when only others come or go.
+  std::vector<TcxGridColumnHeaderAreaViewInfo*> old;
+  old.swap(FAreas);
+  auto take = [&](uint8_t AKind, TClass AClass, auto AMake) {
+    if (!(kinds & AKind)) return;
+    for (auto& area : old)
+      if (area && area->ClassType() == AClass) {
+        FAreas.push_back(area);
+        area = nullptr;
+        return;
+      }
+    FAreas.push_back(AMake());
+  };
+  take(1, TcxGridColumnHeaderHorzSizingEdgeViewInfo::StaticClass(),
+       [this] { return New<TcxGridColumnHeaderHorzSizingEdgeViewInfo>(this); });
+  take(2, TcxGridColumnHeaderFilterButtonViewInfo::StaticClass(),
+       [this] { return New<TcxGridColumnHeaderFilterButtonViewInfo>(this); });
+  take(4, TcxGridColumnHeaderSortingMarkViewInfo::StaticClass(),
+       [this] { return New<TcxGridColumnHeaderSortingMarkViewInfo>(this); });
+  take(8, TcxGridColumnHeaderGlyphViewInfo::StaticClass(),
+       [this] { return New<TcxGridColumnHeaderGlyphViewInfo>(this); });
+  for (TcxGridColumnHeaderAreaViewInfo* area : old)
+    if (area) area->Free();
+  FAreaKinds = kinds;
+}
+
+void TcxGridColumnHeaderViewInfo::CalculateAreas() {
+  const RECT cell = Bounds();
+  RECT text = ContentBounds();
+  bool areaLeft = false, areaRight = false;
+  String caption;
+  GetText(caption);
+  for (TcxGridColumnHeaderAreaViewInfo* area : FAreas) {
+    const bool space = area->OccupiesSpace();
+    const RECT start = space ? text : cell;
+    int32_t width = area->CalculateWidth(), height = area->CalculateHeight();
+    RECT r = start;
+    if (width != 0) {
+      switch (area->GetAlignmentHorz()) {
+        case taLeftJustify:
+          r.right = r.left + width;
+          if (space) text.left = r.right, areaLeft = true;
+          break;
+        case taRightJustify:
+          r.left = r.right - width;
+          if (space) text.right = r.left, areaRight = true;
+          break;
+        case taCenter:
+          if (space && GetAlignmentHorz() == taCenter) {
+            // The area and the caption are centred together, the area first.
+            EnsureParamsCalculated();
+            const int32_t textWidth = TextWidth();
+            const int32_t free = (start.right - start.left) - width - textWidth;
+            r.left = start.left + std::max(free, 0) / 2;
+            r.right = r.left + width;
+            text.left = r.right;
+            text.right = std::min(text.right, r.right + textWidth);
+          } else {
+            r.left = start.left + ((start.right - start.left) - width) / 2;
+            r.right = r.left + width;
+          }
+          break;
+      }
+    }
+    if (height != 0) {
+      switch (area->GetAlignmentVert()) {
+        case vaTop: r.bottom = r.top + height; break;
+        case vaBottom: r.top = r.bottom - height; break;
+        case vaCenter:
+          r.top = start.top + ((start.bottom - start.top) - height) / 2;
+          r.bottom = r.top + height;
+          break;
+      }
+    }
+    // The sizing band straddles the cell's right edge.
+    if (dynamic_cast<TcxGridColumnHeaderHorzSizingEdgeViewInfo*>(area)) OffsetRect(&r, width / 2, 0);
+    area->CalculateFromRect(r);
+  }
+  if (areaLeft) text.left += 2;
+  if (areaRight) text.right -= 2;
+  if (text.right < text.left) text.right = text.left;
+  FTextAreaBounds = text;
+}
+
 RECT TcxGridColumnHeaderViewInfo::HorzSizingEdgeBounds() {
-  if (!HasHorzSizingEdge()) return RECT{};
-  const RECT& b = Bounds();
-  return RECT{b.right - 4, b.top, b.right + 4, b.bottom};
+  auto* edge = FindArea<TcxGridColumnHeaderHorzSizingEdgeViewInfo>();
+  return edge ? edge->Bounds() : RECT{};
 }
 
 TcxCustomGridHitTest* TcxGridColumnHeaderViewInfo::GetHitTest(POINT P) {
-  const RECT edge = HorzSizingEdgeBounds();
-  if (Visible() && PtInRect(&edge, P)) {
-    TcxCustomGridHitTest* hitTest = GetGridHitTest(TcxGridColumnHeaderHorzSizingEdgeHitTest::StaticClass(), P);
-    PrepareHitTest(hitTest);
-    return hitTest;
-  }
+  if (IsHitTestVisible())
+    for (TcxGridColumnHeaderAreaViewInfo* area : FAreas)
+      if (TcxCustomGridHitTest* hitTest = area->GetHitTest(P)) return hitTest;
   return inherited::GetHitTest(P);
 }
 
@@ -765,9 +1002,15 @@ int32_t TcxGridColumnHeaderViewInfo::GetFrameWidth() { return LookAndFeelPainter
 
 int32_t TcxGridColumnHeaderViewInfo::GetBestFitWidth() {
   EnsureParamsCalculated();
-  int32_t result = TextWidth() + 2 * GetFrameWidth() + 4;
-  if (HasSortingMark()) result += LookAndFeelPainter()->SortingMarkAreaSize().x + 2;
-  return result;
+  CheckAreas();
+  int32_t result = TextWidth() + 2 * GetFrameWidth() + 4 - FOverlap;
+  bool left = false, right = false;
+  for (TcxGridColumnHeaderAreaViewInfo* area : FAreas) {
+    if (!area->OccupiesSpace()) continue;
+    result += area->CalculateWidth();
+    (area->GetAlignmentHorz() == taRightJustify ? right : left) = true;
+  }
+  return result + (left ? 2 : 0) + (right ? 2 : 0);
 }
 
 void TcxGridColumnHeaderViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
@@ -791,16 +1034,14 @@ void TcxGridColumnHeaderViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t
     }
   }
   TcxCustomGridViewCellViewInfo::Calculate(ALeft, ATop, AWidth, AHeight);
-  FSortingMarkBounds = RECT{};
-  if (HasSortingMark()) {
-    // The mark sits at the right of the content, centred vertically; the caption keeps clear of it.
-    const POINT size = LookAndFeelPainter()->SortingMarkAreaSize();
-    const RECT content = ContentBounds();
-    FSortingMarkBounds.right = content.right;
-    FSortingMarkBounds.left = std::max(content.left, content.right - size.x);
-    FSortingMarkBounds.top = content.top + (content.bottom - content.top - size.y) / 2;
-    FSortingMarkBounds.bottom = FSortingMarkBounds.top + size.y;
-  }
+  CheckAreas();
+  CalculateAreas();
+}
+
+void TcxGridColumnHeaderViewInfo::Offset(int32_t DX, int32_t DY) {
+  inherited::Offset(DX, DY);
+  for (TcxGridColumnHeaderAreaViewInfo* area : FAreas) area->Offset(DX, DY);
+  OffsetRect(&FTextAreaBounds, DX, DY);
 }
 
 int32_t TcxGridColumnHeaderViewInfo::CalculateHeight() {
@@ -816,11 +1057,7 @@ void TcxGridColumnHeaderViewInfo::CalculateContentBounds(RECT& R) {
   R = LookAndFeelPainter()->GetHeaderContentBounds(Bounds(), cxBordersAll);
 }
 
-void TcxGridColumnHeaderViewInfo::GetTextAreaBounds(RECT& R) {
-  R = ContentBounds();
-  if (HasSortingMark() && FSortingMarkBounds.right > FSortingMarkBounds.left) R.right = FSortingMarkBounds.left - 2;
-  if (R.right < R.left) R.right = R.left;
-}
+void TcxGridColumnHeaderViewInfo::GetTextAreaBounds(RECT& R) { R = FTextAreaBounds; }
 
 TAlignment TcxGridColumnHeaderViewInfo::GetAlignmentHorz() { return FColumn->HeaderAlignmentHorz(); }
 TcxAlignmentVert TcxGridColumnHeaderViewInfo::GetAlignmentVert() { return FColumn->HeaderAlignmentVert(); }
@@ -855,17 +1092,6 @@ bool TcxGridColumnHeaderViewInfo::GetShowEndEllipsis() { return false; }
 bool TcxGridColumnHeaderViewInfo::GetMultiLinePainting() { return GridView()->OptionsView()->HeaderHeight() != 0; }
 
 bool TcxGridColumnHeaderViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) {
-  // A press on the sizing band starts sizing (not a click that sorts); a double click there fits the
-  // column to its contents.
-  if (AHitTest && AHitTest->GetHitTestCode() == htColumnHeaderHorzSizingEdge) {
-    if (AButton != mbLeft || !AShift.Contains(ssDouble)) return false;
-    // The new width recalculates the header, this cell included: keep what is needed.
-    TcxGridTableView* view = GridView();
-    TcxGridColumn* column = FColumn;
-    column->ApplyBestFit();
-    view->FireColumnSizeChanged(column);
-    return true;
-  }
   const bool result = inherited::MouseDown(AHitTest, AButton, AShift);
   if (AButton == mbLeft && !AShift.Contains(ssDouble) && CanPress())
     static_cast<TcxGridTableController*>(GridView()->Controller())->SetPressedColumn(FColumn);
@@ -912,8 +1138,7 @@ void TcxGridColumnHeaderPainter::Paint() {
                        info->AlignmentHorz(), info->AlignmentVert(), info->MultiLinePainting(),
                        info->GetShowEndEllipsis(), info->Text(), info->Params().Font, info->Params().TextColor,
                        info->Params().Color);
-  if (info->HasSortingMark())
-    painter->PaintSortingMark(Canvas(), info->SortingMarkBounds(), info->Column()->SortOrder() == soAscending);
+  for (int32_t i = 0; i < info->AreaCount(); ++i) info->Areas(i)->Paint(Canvas());
   if (state == cxbsPressed) painter->PaintHeaderPressed(Canvas(), info->Bounds());
 }
 

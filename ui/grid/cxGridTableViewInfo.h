@@ -176,6 +176,13 @@ public:
   TClass GetDragAndDropObjectClass() const override;
 };
 
+// A hit on a header's filter button: a press there opens the column's filter drop-down.
+class TcxGridColumnHeaderFilterButtonHitTest : public TcxCustomGridColumnHitTest {
+  RTL_CLASS(TcxGridColumnHeaderFilterButtonHitTest, TcxCustomGridColumnHitTest)
+public:
+  int32_t GetHitTestCode() const override { return htColumnHeaderFilterButton; }
+};
+
 class TcxGridRowIndicatorHitTest : public TcxGridRecordHitTest {
   RTL_CLASS(TcxGridRowIndicatorHitTest, TcxGridRecordHitTest)
 public:
@@ -397,12 +404,129 @@ private:
 
 // ---- column containers: header, group-by box, footer --------------------------------------------------------------
 
+class TcxGridColumnHeaderViewInfo;
+class TcxGridColumnHeaderFilterButtonViewInfo;
+
+// A small area inside a header cell (sizing edge, filter button, sorting mark, glyph). The cell places it by
+// its alignments and size; an area that occupies space pushes the caption aside.
+class TcxGridColumnHeaderAreaViewInfo : public TcxCustomGridViewCellViewInfo {
+  RTL_CLASS(TcxGridColumnHeaderAreaViewInfo, TcxCustomGridViewCellViewInfo)
+public:
+  explicit TcxGridColumnHeaderAreaViewInfo(TcxGridColumnHeaderViewInfo* AColumnHeaderViewInfo);
+  TcxGridColumnHeaderViewInfo* ColumnHeaderViewInfo() const { return FColumnHeaderViewInfo; }
+  TcxGridColumn* Column() const;
+  // Whether the caption keeps clear of the area.
+  virtual bool OccupiesSpace() { return true; }
+  // 0 leaves that dimension as the header's.
+  int32_t CalculateHeight() override { return 0; }
+  int32_t CalculateWidth() override { return 0; }
+  TAlignment GetAlignmentHorz() override { return taRightJustify; }
+  TcxAlignmentVert GetAlignmentVert() override { return vaCenter; }
+  TClass GetHitTestClass() override { return nullptr; }
+  void PrepareHitTest(TcxCustomGridHitTest* AHitTest) override;
+
+private:
+  TcxGridColumnHeaderViewInfo* FColumnHeaderViewInfo;
+};
+
+// The 8-pixel band where a drag sizes the column; it straddles the header's right edge.
+class TcxGridColumnHeaderHorzSizingEdgeViewInfo : public TcxGridColumnHeaderAreaViewInfo {
+  RTL_CLASS(TcxGridColumnHeaderHorzSizingEdgeViewInfo, TcxGridColumnHeaderAreaViewInfo)
+public:
+  using TcxGridColumnHeaderAreaViewInfo::TcxGridColumnHeaderAreaViewInfo;
+  bool OccupiesSpace() override { return false; }
+  int32_t CalculateWidth() override { return 8; }
+  TClass GetHitTestClass() override { return TcxGridColumnHeaderHorzSizingEdgeHitTest::StaticClass(); }
+  TcxCustomGridCellPainterClass GetPainterClass() override { return TcxCustomGridCellPainterClass(); }
+  bool HandlesMouse() override { return true; }
+  bool InvalidateOnStateChange() override { return false; }
+  // A double click fits the column to its contents (a single press starts the sizing drag).
+  bool MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
+};
+
+// The element that opened a column's filter drop-down: the drop-down aligns itself with the header cell, and
+// the button looks pressed until it is told the drop-down closed.
+struct TcxGridFilterPopupHooks {
+  // Opens the column's filter drop-down tied to AButton (nullptr: no drop-down; the press only shows).
+  void (*DropDown)(TcxGridColumnHeaderFilterButtonViewInfo* AButton) = nullptr;
+  // AButton is going: a drop-down tied to it lets it go (and closes, ClosePopupWhenNilOwner).
+  void (*ButtonDestroying)(TcxGridColumnHeaderFilterButtonViewInfo* AButton) = nullptr;
+};
+// Set by the unit that owns the filter drop-down when it starts; cleared when it finishes.
+TcxGridFilterPopupHooks& GridFilterPopupHooks();
+
+// The drop-down button of a filterable column: painted by the look and feel (active while the column is
+// filtered); a press opens the column's filter drop-down through GridFilterPopupHooks.
+class TcxGridColumnHeaderFilterButtonViewInfo : public TcxGridColumnHeaderAreaViewInfo {
+  RTL_CLASS(TcxGridColumnHeaderFilterButtonViewInfo, TcxGridColumnHeaderAreaViewInfo)
+public:
+  using TcxGridColumnHeaderAreaViewInfo::TcxGridColumnHeaderAreaViewInfo;
+  void BeforeDestruction() override;
+  int32_t CalculateHeight() override;
+  int32_t CalculateWidth() override;
+  TClass GetHitTestClass() override { return TcxGridColumnHeaderFilterButtonHitTest::StaticClass(); }
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+  bool HandlesMouse() override { return true; }
+  bool MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
+  // Whether the column has filter conditions (the button's active look).
+  bool Active();
+  // The look-and-feel state: pressed while held or while its drop-down is open.
+  TcxButtonState PaintState();
+  bool DroppedDown() const { return FDroppedDown; }
+  virtual void DropDown();
+
+  // ---- as the owner of the filter drop-down ----
+  bool ClosePopupWhenNilOwner() { return true; }
+  // The button's top and bottom with the whole header cell's left and right.
+  void GetOwnerBounds(RECT& R);
+  TcxCustomGridTableItem* GetItem();
+  void PopupClosed();
+
+private:
+  bool FDroppedDown = false;
+};
+
+class TcxGridColumnHeaderSortingMarkViewInfo : public TcxGridColumnHeaderAreaViewInfo {
+  RTL_CLASS(TcxGridColumnHeaderSortingMarkViewInfo, TcxGridColumnHeaderAreaViewInfo)
+public:
+  using TcxGridColumnHeaderAreaViewInfo::TcxGridColumnHeaderAreaViewInfo;
+  int32_t CalculateHeight() override;
+  int32_t CalculateWidth() override;
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+};
+
+// The column's HeaderGlyph, placed by its own alignments.
+class TcxGridColumnHeaderGlyphViewInfo : public TcxGridColumnHeaderAreaViewInfo {
+  RTL_CLASS(TcxGridColumnHeaderGlyphViewInfo, TcxGridColumnHeaderAreaViewInfo)
+public:
+  using TcxGridColumnHeaderAreaViewInfo::TcxGridColumnHeaderAreaViewInfo;
+  int32_t CalculateHeight() override;
+  int32_t CalculateWidth() override;
+  TAlignment GetAlignmentHorz() override;
+  TcxAlignmentVert GetAlignmentVert() override;
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+};
+
+// Area painters: each draws its area through the look-and-feel painter (the glyph as a transparent bitmap).
+#define CX_GRID_HEADER_AREA_PAINTER(AName)                    \
+  class AName : public TcxCustomGridCellPainter {             \
+    RTL_CLASS(AName, TcxCustomGridCellPainter)                \
+  public:                                                     \
+    using TcxCustomGridCellPainter::TcxCustomGridCellPainter; \
+    void Paint() override;                                    \
+  };
+CX_GRID_HEADER_AREA_PAINTER(TcxGridColumnHeaderFilterButtonPainter)
+CX_GRID_HEADER_AREA_PAINTER(TcxGridColumnHeaderSortingMarkPainter)
+CX_GRID_HEADER_AREA_PAINTER(TcxGridColumnHeaderGlyphPainter)
+#undef CX_GRID_HEADER_AREA_PAINTER
+
 // One column's cell in a container: the caption in the header style, framed by the look-and-feel painter;
 // adjacent cells share one frame line (a cell without a left frame is widened over its neighbour's).
 class TcxGridColumnHeaderViewInfo : public TcxCustomGridViewCellViewInfo {
   RTL_CLASS(TcxGridColumnHeaderViewInfo, TcxCustomGridViewCellViewInfo)
 public:
   TcxGridColumnHeaderViewInfo(TcxGridColumnContainerViewInfo* AContainer, TcxGridColumn* AColumn);
+  ~TcxGridColumnHeaderViewInfo() override;
   TcxGridColumnContainerViewInfo* Container() const { return FContainer; }
   TcxGridTableView* GridView() const;
   TcxGridColumn* Column() const { return FColumn; }
@@ -414,13 +538,23 @@ public:
   // The column's custom drawing first, the view's when the column's did not draw the cell.
   bool HasCustomDraw() override;
   bool DoCustomDraw(TcxCanvas* ACanvas) override;
-  const RECT& SortingMarkBounds() const { return FSortingMarkBounds; }
+  RECT SortingMarkBounds() const;
   void SetAutoWidth(int32_t Value) { FAutoWidth = Value; }
+
+  // The areas in the order they were made: sizing edge, filter button, sorting mark, glyph (each only
+  // where the column has it).
+  int32_t AreaCount() const { return static_cast<int32_t>(FAreas.size()); }
+  TcxGridColumnHeaderAreaViewInfo* Areas(int32_t AIndex) const { return FAreas[static_cast<size_t>(AIndex)]; }
+  TcxGridColumnHeaderFilterButtonViewInfo* FilterButton() const;
+  TcxGridColumnHeaderAreaViewInfo* Glyph() const;
 
   virtual bool HasSortingMark();
   virtual bool HasHorzSizingEdge();
+  virtual bool HasFilterButton();
+  virtual bool HasGlyph();
   // The sizing band: 8 pixels, half of them past the cell's right edge; empty without one.
   RECT HorzSizingEdgeBounds();
+  void Offset(int32_t DX, int32_t DY) override;
   TcxCustomGridHitTest* GetHitTest(POINT P) override;
   virtual bool CanPress() { return true; }
   virtual bool IsPressed();
@@ -451,11 +585,18 @@ protected:
   TcxBorders FNeighbors;
 
 private:
+  // Makes the areas again when the column's set of them changed (a new sort order, a glyph, filtering).
+  void CheckAreas();
+  void CalculateAreas();
+  template <class T>
+  T* FindArea() const;
   TcxGridColumnContainerViewInfo* FContainer;
   TcxGridColumn* FColumn;
   int32_t FOverlap = 0;
   int32_t FAutoWidth = -1;
-  RECT FSortingMarkBounds{};
+  std::vector<TcxGridColumnHeaderAreaViewInfo*> FAreas;
+  uint8_t FAreaKinds = 0;
+  RECT FTextAreaBounds{};
 };
 
 class TcxGridColumnHeaderPainter : public TcxCustomGridCellPainter {
@@ -581,6 +722,8 @@ public:
   bool CanPress() override { return false; }
   bool IsPressed() override { return false; }
   bool HasSortingMark() override { return false; }
+  bool HasFilterButton() override { return false; }
+  bool HasGlyph() override { return false; }
   int32_t GetFrameWidth() override;
   bool HandlesMouse() override { return false; }
   TAlignment GetAlignmentHorz() override { return taRightJustify; }
