@@ -2090,10 +2090,75 @@ void TcxGridTableDataCellViewInfo::CalculateEditViewInfo(TcxCustomEditViewInfo* 
   }
   if (view->OptionsView()->CellEndEllipsis()) data->PaintOptions |= 4;
   data->IsSelected = Params().Color == clHighlight;
-  data->SelLength = 0;
+  InitIncSearchParams(data);
   data->Focused = false;
   SetCellDrawValue(data, GetCanvas(), GetDisplayValue(), AEditViewInfo);
   data->CalculateEditRects(GetCanvas(), GetEditCellBounds(), false, AEditViewInfo, TShiftState{}, mbLeft, AMousePos);
+}
+
+bool TcxGridTableDataCellViewInfo::IsIncSearchCell() {
+  auto* controller = dynamic_cast<TcxCustomGridTableController*>(Controller());
+  return controller && controller->IsIncSearching() && controller->IncSearchingItem() == FItem &&
+         GridRecord()->Focused();
+}
+
+void TcxGridTableDataCellViewInfo::InitIncSearchParams(TcxCustomEditViewData* AEditViewData) {
+  AEditViewData->SelStart = 0;
+  AEditViewData->SelLength = 0;
+  if (!IsIncSearchCell()) return;
+  auto* view = static_cast<TcxCustomGridTableView*>(GridView());
+  AEditViewData->SelLength = static_cast<int32_t>(view->DataController()->Search()->GetSearchText().length());
+  TcxViewParamsRec params{nullptr, clDefault, nullptr, clDefault};
+  view->Styles()->ResolveViewParams(TcxCustomGridTableViewStyles::vsIncSearch, nullptr, view->Styles()->IncSearch(),
+                                    params);
+  AEditViewData->SelBackgroundColor = params.Color;
+  AEditViewData->SelTextColor = params.TextColor;
+}
+
+void TcxGridTableDataCellViewInfo::UpdateHotTrackState(POINT AMousePos) {
+  if (!FEditViewInfo || !FProperties || Destroying() || !GridViewInfo()->Site()->Visible()) return;
+  auto* probe = CreateAs<TcxCustomEditViewInfo>(FProperties->GetViewInfoClass());
+  ScopeExit freeProbe([probe] { probe->Free(); });
+  CalculateEditViewInfo(probe, AMousePos);
+  TcxRegion* changed = probe->GetChangedRegion(FEditViewInfo);
+  const bool same = !changed || changed->HasNoArea();
+  if (changed) changed->Free();
+  if (same) return;
+  // The editor is about to be updated anyway (its own picture takes over): leave the cell alone.
+  if (FItem->Editing() && IsFocused()) return;
+  CalculateEditViewInfo(FEditViewInfo, AMousePos);
+  Invalidate();
+}
+
+bool TcxGridTableDataCellViewInfo::MouseMove(TcxCustomGridHitTest* AHitTest, TShiftState AShift) {
+  const bool result = inherited::MouseMove(AHitTest, AShift);
+  if (AHitTest && IsHotTrackable()) UpdateHotTrackState(AHitTest->Pos());
+  return result;
+}
+
+void TcxGridTableDataCellViewInfo::StateChanged() {
+  inherited::StateChanged();
+  // Back to normal: the mouse has left the cell; its picture drops the hot look.
+  if (State() == gcsNormal && !Destroying() && IsHotTrackable()) UpdateHotTrackState(POINT{-1, -1});
+}
+
+bool TcxGridTableDataCellViewInfo::HasHint() {
+  return static_cast<TcxCustomGridTableView*>(GridView())->OptionsBehavior()->CellHints();
+}
+
+bool TcxGridTableDataCellViewInfo::NeedsHint(POINT P, String& AText, RECT& ATextArea, bool& AMultiLine) {
+  if (!HasHint()) return false;
+  if (!FEditViewInfo) return inherited::NeedsHint(P, AText, ATextArea, AMultiLine);
+  RECT visible{};
+  GetHintClipBounds(visible);
+  return FEditViewInfo->NeedShowHintInRect(GetCanvas(), P, visible, AText, AMultiLine, ATextArea);
+}
+
+void TcxGridTableDataCellViewInfo::GetHintClipBounds(RECT& R) {
+  if (auto* info = dynamic_cast<TcxCustomGridTableViewInfo*>(GridViewInfo()))
+    R = info->RecordsViewInfo()->GetCellHintAreaBounds();
+  else
+    R = RECT{};
 }
 
 void TcxGridTableDataCellViewInfo::CheckProperties() {
@@ -2117,7 +2182,7 @@ void TcxGridTableDataCellViewInfo::BeforeRecalculation() {
 
 void TcxGridTableDataCellViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   inherited::Calculate(ALeft, ATop, AWidth, AHeight);
-  CalculateEditViewInfo(FEditViewInfo, POINT{-1, -1});
+  CalculateEditViewInfo(FEditViewInfo, GridViewInfo()->MousePos());
 }
 
 void TcxGridTableDataCellViewInfo::GetText(String& AText) {

@@ -14,6 +14,7 @@
 
 class TcxCustomEditProperties;
 class TcxCustomEditStyle;
+class TcxCustomEditViewData;
 class TcxCustomEditViewInfo;
 class TcxCustomGridRecord;
 class TcxCustomGridRecordViewInfo;
@@ -367,6 +368,8 @@ public:
   virtual void BeforeCalculate() {}
   virtual void CalculateBounds();
   virtual RECT GetBounds() { return FGridViewInfo->GetRecordsAreaBounds(); }
+  // Where cell hints may show: the table view info's visible content.
+  virtual RECT GetCellHintAreaBounds() { return FGridViewInfo->GetVisibleContentBounds(); }
   virtual RECT GetContentBounds() { return FBounds; }
   virtual int32_t CalculateVisibleCount() { return 0; }
   virtual TcxCustomGridRecordViewInfo* CreateRecordViewInfo(TcxCustomGridRecord* ARecord) = 0;
@@ -1021,6 +1024,21 @@ public:
   bool IsEditingCell();
   // Clicks open the editor at once: buttons show here, or a single-click editor is live in this cell.
   bool IsHotTrackable();
+  // The editor picture follows the mouse (a hot check box, a hot button): a picture for AMousePos that
+  // looks otherwise than the shown one replaces it and the cell repaints.
+  virtual void UpdateHotTrackState(POINT AMousePos);
+  // The searched text is highlighted in the focused record's cell of the searched item.
+  virtual bool IsIncSearchCell();
+  virtual void InitIncSearchParams(TcxCustomEditViewData* AEditViewData);
+  // Only hot-trackable cells follow the mouse.
+  bool HandlesMouse() override { return IsHotTrackable(); }
+  bool MouseMove(TcxCustomGridHitTest* AHitTest, TShiftState AShift) override;
+  void StateChanged() override;
+  bool HasHint() override;
+  // The editor picture decides: its text does not fit at P.
+  bool NeedsHint(POINT P, String& AText, RECT& ATextArea, bool& AMultiLine) override;
+  void GetHintAreaBounds(RECT& R) override { R = GetEditCellBounds(); }
+  void GetHintClipBounds(RECT& R) override;
 
   void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
   void BeforeRecalculation() override;
