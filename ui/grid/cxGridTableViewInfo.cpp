@@ -640,6 +640,8 @@ bool TcxCustomGridTableView::CanOffset(int32_t ARecordCountDelta) {
   if (!info || !info->RecordsViewInfo() || !site || !site->HandleAllocated() || !IsVisible()) return false;
   // Rows of their own heights move only by what was measured: with individual heights the whole layout runs.
   if (info->RecordsViewInfo()->HasVariableRecordHeight()) return false;
+  // Merged cells span rows that come and go: their picture cannot be moved as it is.
+  if (auto* table = dynamic_cast<TcxGridTableView*>(this); table && table->HasCellMergingColumns()) return false;
   return info->RecordsViewInfo()->CanOffset(ARecordCountDelta);
 }
 
@@ -2386,8 +2388,7 @@ void TcxGridDataCellViewInfo::PrepareHitTest(TcxCustomGridHitTest* AHitTest) {
 
 void TcxGridDataCellViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
   TcxGridTableView* view = FRow->TableView();
-  view->Styles()->GetCellContentParams(GridRecord(), FColumn, view->DrawCellSelected(GridRecord(), FColumn, true, this),
-                                       AParams);
+  view->Styles()->GetCellContentParams(GridRecord(), FColumn, IsSelectedForMerging(), AParams);
 }
 
 bool TcxGridDataCellViewInfo::HasFocusRect() {
@@ -2557,7 +2558,8 @@ void TcxGridDataRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWid
     TcxGridColumnHeaderViewInfo* headerCell = header->Items(static_cast<int32_t>(i));
     const int32_t dataWidth = headerCell->RealWidth() - (i == 0 ? indents : 0);
     const int32_t left = headerCell->Bounds().right - dataWidth;
-    FCells[i]->Calculate(left, ATop, dataWidth, cellsHeight);
+    // A cell that covers cells below keeps its block's height.
+    FCells[i]->Calculate(left, ATop, dataWidth, FCells[i]->IsMerging() ? FCells[i]->GetHeight() : cellsHeight);
     FCells[i]->SetVisible(headerCell->Visible());
   }
 }
@@ -2586,6 +2588,137 @@ void TcxGridDataRowViewInfo::BeforeRecalculation() {
   inherited::BeforeRecalculation();
   for (TcxGridDataCellViewInfo* cell : FCells) cell->BeforeRecalculation();
   if (FPreview) FPreview->BeforeRecalculation();
+}
+
+// Merged cells.
+
+void TcxGridDataCellViewInfo::BeforeDestruction() {
+  // A merging cell lets its covered cells go; a covered one leaves its merging cell's list.
+  for (TcxGridDataCellViewInfo* cell : FMergedCells) cell->FMergingCell = nullptr;
+  FMergedCells.clear();
+  if (FMergingCell) FMergingCell->Unmerge(this);
+  inherited::BeforeDestruction();
+}
+
+void TcxGridDataCellViewInfo::Unmerge(TcxGridDataCellViewInfo* ACell) {
+  FMergedCells.erase(std::remove(FMergedCells.begin(), FMergedCells.end(), ACell), FMergedCells.end());
+  ACell->FMergingCell = nullptr;
+}
+
+bool TcxGridDataCellViewInfo::CanTakePartInMerging() {
+  return !GridRecord()->IsNewItemRecord() && !dynamic_cast<TcxGridNewItemRowViewInfo*>(FRow);
+}
+
+bool TcxGridDataCellViewInfo::UsesCellMerging() {
+  return CanTakePartInMerging() && FColumn->UsesCellMerging() && !GridRecord()->GetExpanded();
+}
+
+void TcxGridDataCellViewInfo::ResetCellMerging() {
+  for (TcxGridDataCellViewInfo* cell : FMergedCells) cell->FMergingCell = nullptr;
+  FMergedCells.clear();
+  if (FMergingCell) FMergingCell->Unmerge(this);
+}
+
+void TcxGridDataCellViewInfo::CalculateCellMerging() {
+  if (IsMerged()) return;
+  if (UsesCellMerging() && !GridViewInfo()->IsInternalUseInChain()) {
+    TcxGridRowsViewInfo* rows = FRow->RowsViewInfo();
+    const Variant value = GridRecord()->GetValue(FColumn->Index());
+    const int32_t column = FColumn->VisibleIndex();
+    int32_t position = -1;
+    for (int32_t i = 0; i < rows->Count(); ++i)
+      if (rows->Items(i) == FRow) position = i;
+    for (int32_t i = position + 1; position >= 0 && i < rows->Count(); ++i) {
+      auto* row = dynamic_cast<TcxGridDataRowViewInfo*>(rows->Items(i));
+      if (!row || !row->Calculated() || column >= row->CellCount()) break;
+      TcxGridDataCellViewInfo* cell = row->Cells(column);
+      if (!cell->CanTakePartInMerging() ||
+          !FColumn->CompareValuesForCellMerging(Properties(), value, cell->Properties(),
+                                                cell->GridRecord()->GetValue(FColumn->Index())))
+        break;
+      FMergedCells.push_back(cell);
+      cell->FMergingCell = this;
+      if (cell->GridRecord()->GetExpanded()) break;
+    }
+  }
+  // The block runs down to the last covered cell; a cell that merges no more gets its own height back.
+  RECT r = Bounds();
+  if (IsMerging())
+    r.bottom = FMergedCells.back()->Bounds().bottom;
+  else if (r.bottom - r.top != FUnmergedHeight)
+    r.bottom = r.top + FUnmergedHeight;
+  else
+    return;
+  FBounds = r;
+  Recalculate();
+}
+
+void TcxGridDataCellViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  inherited::Calculate(ALeft, ATop, AWidth, AHeight);
+  if (!IsMerging()) FUnmergedHeight = Bounds().bottom - Bounds().top;
+  if (IsMerged()) FMergingCell->Recalculate();
+}
+
+TcxGridDataCellViewInfo* TcxGridDataCellViewInfo::FocusedMergedCell() {
+  TcxGridTableView* view = FRow->TableView();
+  if (!IsMerging() || view->DrawRecordFocused(GridRecord())) return nullptr;
+  for (TcxGridDataCellViewInfo* cell : FMergedCells)
+    if (view->DrawRecordFocused(cell->GridRecord())) return cell;
+  return nullptr;
+}
+
+bool TcxGridDataCellViewInfo::IsFocused() {
+  if (TcxGridDataCellViewInfo* cell = FocusedMergedCell()) return cell->IsFocused();
+  return inherited::IsFocused();
+}
+
+bool TcxGridDataCellViewInfo::IsSelectedForMerging() {
+  TcxGridTableView* view = FRow->TableView();
+  auto selected = [view](TcxGridDataCellViewInfo* ACell) {
+    return view->DrawCellSelected(ACell->GridRecord(), ACell->Column(), true, ACell);
+  };
+  const bool own = selected(this);
+  if (!IsMerging() || view->DrawRecordFocused(GridRecord())) return own;
+  auto* controller = static_cast<TcxCustomGridTableController*>(view->Controller());
+  const bool multiSelect = view->OptionsSelection()->MultiSelect();
+  auto anyCovered = [&] {
+    return std::any_of(FMergedCells.begin(), FMergedCells.end(), selected);
+  };
+  if (multiSelect && !view->OptionsSelection()->InvertSelect() && controller->FocusedItem() != FColumn)
+    return own || anyCovered();
+  if (TcxGridDataCellViewInfo* cell = FocusedMergedCell()) return selected(cell);
+  return own || (multiSelect && anyCovered());
+}
+
+void TcxGridDataCellViewInfo::Invalidate() {
+  if (!FMergingCell) {
+    inherited::Invalidate();
+    return;
+  }
+  RECT r = FMergingCell->Bounds();
+  GridView()->InvalidateRect(r);
+}
+
+void TcxGridDataRowViewInfo::GetVisibleBounds(RECT& R) {
+  inherited::GetVisibleBounds(R);
+  for (TcxGridDataCellViewInfo* cell : FCells)
+    if (cell->IsMerging())
+      R.bottom = std::max(R.bottom, cell->Bounds().bottom);
+    else if (cell->IsMerged()) {
+      R.top = std::min(R.top, cell->MergingCell()->Bounds().top);
+      R.bottom = std::max(R.bottom, cell->MergingCell()->Bounds().bottom);
+    }
+}
+
+void TcxGridRowsViewInfo::CalculateCellMerging() {
+  // The links of an earlier layout go first; rows are laid out from the top, and so are the blocks.
+  for (int32_t i = 0; i < Count(); ++i)
+    if (auto* row = dynamic_cast<TcxGridDataRowViewInfo*>(Items(i)))
+      for (int32_t j = 0; j < row->CellCount(); ++j) row->Cells(j)->ResetCellMerging();
+  if (!TableView()->HasCellMergingColumns()) return;
+  for (int32_t i = 0; i < Count(); ++i)
+    if (auto* row = dynamic_cast<TcxGridDataRowViewInfo*>(Items(i)); row && row->Calculated())
+      for (int32_t j = 0; j < row->CellCount(); ++j) row->Cells(j)->CalculateCellMerging();
 }
 
 void TcxGridDataRowPainter::DrawRowContent() {
@@ -2910,6 +3043,7 @@ void TcxGridRowsViewInfo::CalculateBounds() {
   if (FNewItemRow) FNewItemRow->Calculate(FBounds.left, FBounds.top, FNewItemRow->CalculateWidth(), FNewItemRow->CalculateHeight());
   FContentBounds = GetContentBounds();
   FVisibleCount = CalculateVisibleCount();
+  CalculateCellMerging();
 }
 
 int32_t TcxGridRowsViewInfo::CalculateVisibleCount() {

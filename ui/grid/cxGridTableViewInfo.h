@@ -1090,8 +1090,32 @@ class TcxGridDataCellViewInfo : public TcxGridTableDataCellViewInfo {
   RTL_CLASS(TcxGridDataCellViewInfo, TcxGridTableDataCellViewInfo)
 public:
   TcxGridDataCellViewInfo(TcxGridDataRowViewInfo* ARow, TcxGridColumn* AColumn, bool AIsRight);
+  void BeforeDestruction() override;
   TcxGridDataRowViewInfo* RowViewInfo() const { return FRow; }
   TcxGridColumn* Column() const { return FColumn; }
+
+  // ---- merging with equal cells below ----
+  // Covered by a cell above it (MergingCell): not painted, still hit.
+  bool IsMerged() const { return FMergingCell != nullptr; }
+  TcxGridDataCellViewInfo* MergingCell() const { return FMergingCell; }
+  // Covers the cells below it (MergedCells, top to bottom).
+  bool IsMerging() const { return !FMergedCells.empty(); }
+  int32_t MergedCellCount() const { return static_cast<int32_t>(FMergedCells.size()); }
+  TcxGridDataCellViewInfo* MergedCells(int32_t AIndex) const { return FMergedCells[static_cast<size_t>(AIndex)]; }
+  // The height the row gave it before merging.
+  int32_t UnmergedHeight() const { return FUnmergedHeight; }
+  // Run for every cell, top row first, once the rows have been laid out.
+  virtual void CalculateCellMerging();
+  virtual void ResetCellMerging();
+  // Only the cells of ordinary data rows merge (not the new-item row's).
+  virtual bool CanTakePartInMerging();
+  virtual bool UsesCellMerging();
+  void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
+  bool CanPaint() override { return inherited::CanPaint() && !IsMerged(); }
+  // A merging cell looks focused and selected as the focused cell it covers does.
+  bool IsFocused() override;
+  // A covered cell repaints its whole merged block.
+  void Invalidate() override;
   int32_t CalculateHeight() override;
   int32_t CalculateWidth() override;
   bool GetMultiLine() override;
@@ -1108,9 +1132,16 @@ public:
   TcxCustomGridCellPainterClass GetPainterClass() override;
 
 private:
+  // The covered cell whose record is drawn focused, while this cell's own is not.
+  TcxGridDataCellViewInfo* FocusedMergedCell();
+  bool IsSelectedForMerging();
+  void Unmerge(TcxGridDataCellViewInfo* ACell);
   TcxGridDataRowViewInfo* FRow;
   TcxGridColumn* FColumn;
   bool FIsRight;
+  TcxGridDataCellViewInfo* FMergingCell = nullptr;
+  std::vector<TcxGridDataCellViewInfo*> FMergedCells;
+  int32_t FUnmergedHeight = 0;
 };
 
 inline constexpr int32_t htPreview = 231;
@@ -1181,6 +1212,8 @@ public:
   TcxCustomGridHitTest* GetHitTest(POINT P) override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
   void Offset(int32_t DX, int32_t DY) override;
+  // Over the blocks of the row's merging cells and of the cells that cover its own.
+  void GetVisibleBounds(RECT& R) override;
 
 private:
   std::vector<TcxGridDataCellViewInfo*> FCells;
@@ -1329,6 +1362,8 @@ public:
   TcxGridNewItemRowViewInfo* NewItemRow() const { return FNewItemRow; }
   bool HasNewItemRow();
   int32_t AdjustRecordHeight(int32_t AHeight) override;
+  // Equal neighbouring cells of merging columns become one (after every layout of the rows).
+  void CalculateCellMerging();
   void CalculateBounds() override;
   RECT GetContentBounds() override;
   TcxCustomGridHitTest* GetHitTest(POINT P) override;

@@ -576,6 +576,82 @@ TEST_F(TableLayoutTest, AHeaderGlyphGoesWhereItsAlignmentsSayAndTheCaptionKeepsC
   EXPECT_EQ(Info()->FooterViewInfo()->Items(0)->AreaCount(), 0);
 }
 
+// ---- cell merging -------------------------------------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, EqualNeighbouringCellsOfAMergingColumnShowAsOneCell) {
+  FillRows(9);
+  TcxGridColumn* city = View->Columns(2);
+  city->Options()->SetCellMerging(true);
+  city->SetSortOrder(soAscending);
+  View->Columns(0)->SetSortOrder(soAscending);
+  Idle();
+  EXPECT_FALSE(city->CanEdit()) << "a merging column is not edited";
+  // Sorted by city: Oslo x3, Riga x3, Turku x3; each block is one cell over three rows.
+  const int32_t c = city->VisibleIndex();
+  for (int32_t block = 0; block < 3; ++block) {
+    SCOPED_TRACE(block);
+    TcxGridDataCellViewInfo* top = Row(3 * block)->Cells(c);
+    ASSERT_TRUE(top->IsMerging());
+    EXPECT_FALSE(top->IsMerged());
+    ASSERT_EQ(top->MergedCellCount(), 2);
+    for (int32_t k = 1; k <= 2; ++k) {
+      TcxGridDataCellViewInfo* covered = Row(3 * block + k)->Cells(c);
+      EXPECT_EQ(top->MergedCells(k - 1), covered);
+      EXPECT_EQ(covered->MergingCell(), top);
+      EXPECT_FALSE(covered->CanPaint());
+      // A point on the block belongs to the row of the cell that covers it.
+      auto* hit = dynamic_cast<TcxGridRecordCellHitTest*>(Info()->GetHitTest(Center(covered->Bounds())));
+      ASSERT_NE(hit, nullptr);
+      EXPECT_EQ(hit->GridRecord(), Row(3 * block)->GridRecord());
+    }
+    EXPECT_EQ(top->Bounds().top, Row(3 * block)->Cells(0)->Bounds().top);
+    EXPECT_EQ(top->Bounds().bottom, Row(3 * block + 2)->Cells(0)->Bounds().bottom);
+    EXPECT_EQ(top->UnmergedHeight(), Row(3 * block)->Cells(0)->Bounds().bottom - top->Bounds().top);
+    // Other columns do not merge.
+    EXPECT_FALSE(Row(3 * block)->Cells(0)->IsMerging());
+  }
+  // Pixels: no grid line inside a block, one between blocks; the value shows once, at the block's top (the
+  // editor's vertical alignment).
+  UpdateWindow(Site());
+  Idle();
+  const RECT b0 = Row(0)->Cells(c)->Bounds();
+  const RECT r0 = Row(0)->Cells(0)->Bounds();
+  const uint32_t line = Rgb(Info()->GetGridLineColor());
+  const int32_t x = (b0.left + b0.right) / 2 + 12;
+  EXPECT_NE(headless::Pixel(Site(), x, r0.bottom - 1), line) << "inside the block";
+  EXPECT_EQ(headless::Pixel(Site(), r0.left + 40, r0.bottom - 1), line) << "another column's row line";
+  EXPECT_EQ(headless::Pixel(Site(), x, b0.bottom - 1), line) << "under the block";
+  const RECT row0 = Row(0)->Cells(c)->Bounds();
+  const int32_t rowHeight = r0.bottom - r0.top;
+  EXPECT_GT(InkPixels(RECT{row0.left + 1, row0.top + 1, row0.right - 1, row0.top + rowHeight - 1}, Rgb(clWindow)), 0);
+  EXPECT_EQ(InkPixels(RECT{row0.left + 1, row0.top + rowHeight, row0.right - 1, row0.bottom - 1}, Rgb(clWindow)), 0)
+      << "the rows it covers show nothing of their own";
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-merged-cells.png").c_str()));
+
+  // The focused row inside a block lends the block its selected look.
+  Controller()->SetFocusedRecordIndex(Row(4)->GridRecord()->Index());
+  Controller()->SetFocusedItem(View->Columns(0));
+  Idle();
+  TcxGridDataCellViewInfo* block = Row(3)->Cells(c);
+  ASSERT_TRUE(block->IsMerging());
+  EXPECT_EQ(block->Params().Color, Row(4)->Cells(1)->Params().Color);
+  EXPECT_NE(block->Params().Color, Row(6)->Cells(c)->Params().Color);
+  UpdateWindow(Site());
+  Idle();
+  // The focus change repaints the whole block, not only the focused row's part of it.
+  const RECT whole = Row(3)->Cells(c)->Bounds();
+  EXPECT_EQ(headless::Pixel(Site(), whole.right - 4, whole.bottom - 4), Rgb(block->Params().Color));
+  EXPECT_EQ(headless::Pixel(Site(), whole.right - 4, whole.top + 3), Rgb(block->Params().Color));
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-merged-cells-focused.png").c_str()));
+
+  // A visible preview (or row separators) stops the merging.
+  View->OptionsView()->SetRowSeparatorWidth(2);
+  Idle();
+  EXPECT_FALSE(Row(0)->Cells(c)->IsMerging());
+  EXPECT_EQ(Row(0)->Cells(c)->Bounds().bottom, Row(0)->Cells(0)->Bounds().bottom);
+  EXPECT_TRUE(city->CanEdit());
+}
+
 // ---- empty view and footer ------------------------------------------------------------------------------------------
 
 TEST_F(TableLayoutTest, AnEmptyViewSaysSoInTheMiddleOfTheRowsArea) {
