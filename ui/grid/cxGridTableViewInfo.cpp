@@ -88,8 +88,40 @@ void TcxGridTableController::ClampLeftPos(int32_t ADataWidth, int32_t AClientWid
 void TcxGridTableController::SetLeftPos(int32_t Value) {
   Value = CheckLeftPos(Value);
   if (Value == FLeftPos) return;
+  const int32_t delta = FLeftPos - Value;
   FLeftPos = Value;
-  GridView()->InvalidateLayout(true);
+  if (!CanOffsetHorizontally()) {
+    GridView()->InvalidateLayout(true);
+    return;
+  }
+  // The picture moves; only the uncovered strip is painted anew.
+  TcxGridTableViewInfo* info = ViewInfo();
+  info->OffsetHorizontally(delta);
+  RECT scrollBounds{}, updateBounds{};
+  info->GetHorzScrollRects(delta, scrollBounds, updateBounds);
+  TcxGridSite* site = GridView()->Site();
+  site->ScrollWindow(delta, 0, scrollBounds);
+  InvalidateRect(site->Handle(), &updateBounds, TRUE);
+  UpdateScrollBars();
+  EditingController()->PlaceEdit();
+  site->Update();
+}
+
+bool TcxGridTableController::CanOffsetHorizontally() {
+  TcxGridTableView* view = GridView();
+  TcxGridTableViewInfo* info = ViewInfo();
+  TcxGridSite* site = view->Site();
+  if (!info || info->IsCalculating() || !site || !site->HandleAllocated() || !view->IsVisible()) return false;
+  if (view->Control() && view->Control()->IsUpdating()) return false;
+  // Details would be torn; the bitmaps of the header, footer and level indents are laid at fixed places;
+  // the new-item row's text is centred in what is visible.
+  if (view->IsMasterView()) return false;
+  TcxGridTableBackgroundBitmaps* bitmaps = view->GetBackgroundBitmaps();
+  for (int32_t kind : {TcxGridTableBackgroundBitmaps::bbGroup, TcxGridTableBackgroundBitmaps::bbHeader,
+                       TcxGridTableBackgroundBitmaps::bbFooter})
+    if (bitmaps->GetEffectiveBitmap(kind)) return false;
+  if (view->OptionsView()->NewItemRow() && !view->OptionsView()->NewItemRowInfoText().empty()) return false;
+  return true;
 }
 
 void TcxGridTableController::SetPressedColumn(TcxGridColumn* Value) {
@@ -1053,6 +1085,16 @@ int32_t TcxGridColumnHeaderViewInfo::CalculateHeight() {
 
 int32_t TcxGridColumnHeaderViewInfo::CalculateWidth() {
   return FAutoWidth != -1 ? FAutoWidth : FContainer->GetColumnWidth(FColumn);
+}
+
+void TcxGridColumnContainerViewInfo::Offset(int32_t DX, int32_t DY) {
+  inherited::Offset(DX, DY);
+  const RECT client = GridViewInfo()->ClientBounds();
+  for (TcxGridColumnHeaderViewInfo* item : FItems) {
+    if (!item) continue;
+    item->Offset(DX, DY);
+    item->SetVisible(item->Bounds().left < client.right && item->Bounds().right > client.left);
+  }
 }
 
 void TcxGridColumnHeaderViewInfo::CalculateContentBounds(RECT& R) {
@@ -3193,6 +3235,37 @@ RECT TcxGridTableViewInfo::GetEditingAreaBounds() {
   RECT r = FRowsClientBounds;
   if (FIndicatorViewInfo) r.left -= FIndicatorViewInfo->GetWidth();
   return r;
+}
+
+void TcxGridTableViewInfo::OffsetHorizontally(int32_t DX) {
+  for (TcxCustomGridPartViewInfo* part : {static_cast<TcxCustomGridPartViewInfo*>(FGroupByBoxViewInfo),
+                                          static_cast<TcxCustomGridPartViewInfo*>(FHeaderViewInfo),
+                                          static_cast<TcxCustomGridPartViewInfo*>(FFooterViewInfo)})
+    if (part && part->IsScrollable()) part->Offset(DX, 0);
+  TcxGridRowsViewInfo* rows = RowsViewInfo();
+  rows->OffsetPixels(DX, 0);
+  if (rows->NewItemRow()) rows->NewItemRow()->Offset(DX, 0);
+  for (int32_t i = 0; i < rows->Count(); ++i) rows->Items(i)->Offset(DX, 0);
+  // The cells of a column are shown exactly where its header cell is.
+  auto showCells = [this](TcxGridDataRowViewInfo* ARow) {
+    for (int32_t j = 0; j < ARow->CellCount() && j < FHeaderViewInfo->Count(); ++j)
+      ARow->Cells(j)->SetVisible(FHeaderViewInfo->Items(j)->Visible());
+  };
+  if (rows->NewItemRow()) showCells(rows->NewItemRow());
+  for (int32_t i = 0; i < rows->Count(); ++i)
+    if (auto* row = dynamic_cast<TcxGridDataRowViewInfo*>(rows->Items(i))) showCells(row);
+}
+
+void TcxGridTableViewInfo::GetHorzScrollRects(int32_t ADelta, RECT& AScrollBounds, RECT& AUpdateBounds) {
+  AScrollBounds = GetHintAreaBounds();
+  AUpdateBounds = AScrollBounds;
+  if (ADelta < 0) {
+    AScrollBounds.left -= ADelta;
+    AUpdateBounds.left = AScrollBounds.right + ADelta;
+  } else {
+    AScrollBounds.right -= ADelta;
+    AUpdateBounds.right = AScrollBounds.left + ADelta;
+  }
 }
 
 RECT TcxGridTableViewInfo::GetHintAreaBounds() {

@@ -46,6 +46,8 @@ public:
   // The horizontal scroll offset of the data area in pixels: 0 .. data width - client width.
   int32_t LeftPos() const { return FLeftPos; }
   void SetLeftPos(int32_t Value);
+  // Whether a horizontal scroll may move the drawn picture instead of laying the view out again.
+  bool CanOffsetHorizontally();
   int32_t CheckLeftPos(int32_t Value);
   // The layout's own clamp (no repaint): the scroll position of a data width in a client width.
   void ClampLeftPos(int32_t ADataWidth, int32_t AClientWidth);
@@ -630,6 +632,8 @@ public:
   TcxCustomGridHitTest* GetItemsHitTest(POINT P);
   TcxCustomGridHitTest* GetHitTest(POINT P) override;
   void BeforeRecalculation() override;
+  // The cells move along and test again whether they are in the view.
+  void Offset(int32_t DX, int32_t DY) override;
 
 protected:
   void CreateItems();
@@ -1419,6 +1423,11 @@ public:
   TcxGridRowsViewInfo* RowsViewInfo() const { return static_cast<TcxGridRowsViewInfo*>(RecordsViewInfo()); }
   // The records area right of the indicator, under the parts above and over the parts below.
   const RECT& RowsClientBounds() const { return FRowsClientBounds; }
+  // A horizontal scroll by DX pixels without a new layout: the scrollable parts and the rows move, the
+  // cells test again whether they are in view.
+  void OffsetHorizontally(int32_t DX);
+  // The part of the picture that a horizontal scroll by ADelta keeps (moved) and the strip it paints anew.
+  void GetHorzScrollRects(int32_t ADelta, RECT& AScrollBounds, RECT& AUpdateBounds);
   // The width of the columns side by side (the client width when there are none and ColumnAutoWidth).
   int32_t DataWidth();
   int32_t LevelIndent() const { return FLevelIndent; }

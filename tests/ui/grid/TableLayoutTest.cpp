@@ -907,6 +907,62 @@ TEST_F(TableLayoutTest, AShortScrollMovesTheRowsAndThePictureALongOneLaysOutAgai
   EXPECT_FALSE(View->CanOffset(1));
 }
 
+TEST_F(TableLayoutTest, AHorizontalScrollMovesThePictureAndMatchesAFreshLayout) {
+  View->OptionsView()->SetIndicator(true);
+  View->OptionsView()->SetFooter(true);
+  View->OptionsView()->SetGroupFooters(gfVisibleWhenExpanded);
+  View->DataController()->Summary()->FooterSummaryItems()->Add(View->Columns(1), spFooter, skCount);
+  View->DataController()->Summary()->DefaultGroupSummaryItems()->Add(View->Columns(1), spFooter, skCount);
+  for (int32_t i = 0; i < 3; ++i) View->Columns(i)->SetWidth(170);
+  FillRows(12);
+  View->Columns(2)->SetGroupIndex(0);
+  View->DataController()->Groups()->FullExpand();
+  Controller()->SetFocusedRecordIndex(2);
+  Idle();
+  UpdateWindow(Site());
+  Idle();
+  ASSERT_TRUE(Controller()->CanOffsetHorizontally());
+  auto pixels = [&] {
+    std::vector<uint32_t> r;
+    const RECT client = Info()->ClientBounds();
+    for (int32_t y = client.top; y < client.bottom; ++y)
+      for (int32_t x = client.left; x < client.right; ++x) r.push_back(headless::Pixel(Site(), x, y));
+    return r;
+  };
+  for (int32_t step : {37, 60, -23, -74}) {
+    SCOPED_TRACE(step);
+    TcxGridRowsViewInfo* rowsBefore = Info()->RowsViewInfo();
+    TcxCustomGridRecordViewInfo* firstRow = rowsBefore->Items(0);
+    const RECT header0 = Info()->HeaderViewInfo()->Items(0)->Bounds();
+    const int32_t was = Controller()->LeftPos();
+    Controller()->SetLeftPos(was + step);
+    const int32_t moved = was - Controller()->LeftPos();
+    EXPECT_EQ(moved, -step);
+    // No new layout: the same row view infos, moved.
+    EXPECT_EQ(Info()->RowsViewInfo(), rowsBefore);
+    EXPECT_EQ(rowsBefore->Items(0), firstRow);
+    EXPECT_EQ(Info()->HeaderViewInfo()->Items(0)->Bounds().left, header0.left + moved);
+    UpdateWindow(Site());
+    Idle();
+    const std::vector<uint32_t> scrolled = pixels();
+    // A fresh layout at the same position paints the same picture.
+    View->InvalidateLayout(true);
+    Idle();
+    UpdateWindow(Site());
+    Idle();
+    EXPECT_NE(Info()->RowsViewInfo()->Items(0), nullptr);
+    EXPECT_EQ(scrolled, pixels());
+  }
+  Controller()->SetLeftPos(45);
+  UpdateWindow(Site());
+  Idle();
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-horizontal-offset.png").c_str()));
+  // The new-item row's centred text would move: such a view is laid out again.
+  View->OptionsView()->SetNewItemRow(true);
+  Idle();
+  EXPECT_FALSE(Controller()->CanOffsetHorizontally());
+}
+
 // ---- group footers ---------------------------------------------------------------------------------------------------
 
 TEST_F(TableLayoutTest, GroupFootersCloseEachGroupWithItsSummaries) {
