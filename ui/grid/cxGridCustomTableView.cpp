@@ -2218,7 +2218,8 @@ TcxCustomGridCellViewInfo* TcxCustomGridTableView::FindRecordViewInfo(TcxCustomG
 bool TcxCustomGridTableView::GetRecordRepaintBounds(TcxCustomGridCellViewInfo* ARecordViewInfo, TObject* AItem, RECT& R) {
   (void)AItem;
   if (!ARecordViewInfo) return false;
-  R = ARecordViewInfo->Bounds();
+  // What the record paints: a row's merged cells reach beyond its own bounds.
+  ARecordViewInfo->GetVisibleBounds(R);
   return true;
 }
 

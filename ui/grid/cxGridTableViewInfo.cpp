@@ -90,8 +90,40 @@ void TcxGridTableController::ClampLeftPos(int32_t ADataWidth, int32_t AClientWid
 void TcxGridTableController::SetLeftPos(int32_t Value) {
   Value = CheckLeftPos(Value);
   if (Value == FLeftPos) return;
+  const int32_t delta = FLeftPos - Value;
   FLeftPos = Value;
-  GridView()->InvalidateLayout(true);
+  if (!CanOffsetHorizontally()) {
+    GridView()->InvalidateLayout(true);
+    return;
+  }
+  // The picture moves; only the uncovered strip is painted anew.
+  TcxGridTableViewInfo* info = ViewInfo();
+  info->OffsetHorizontally(delta);
+  RECT scrollBounds{}, updateBounds{};
+  info->GetHorzScrollRects(delta, scrollBounds, updateBounds);
+  TcxGridSite* site = GridView()->Site();
+  site->ScrollWindow(delta, 0, scrollBounds);
+  InvalidateRect(site->Handle(), &updateBounds, TRUE);
+  UpdateScrollBars();
+  EditingController()->PlaceEdit();
+  site->Update();
+}
+
+bool TcxGridTableController::CanOffsetHorizontally() {
+  TcxGridTableView* view = GridView();
+  TcxGridTableViewInfo* info = ViewInfo();
+  TcxGridSite* site = view->Site();
+  if (!info || info->IsCalculating() || !site || !site->HandleAllocated() || !view->IsVisible()) return false;
+  if (view->Control() && view->Control()->IsUpdating()) return false;
+  // Details would be torn; the bitmaps of the header, footer and level indents are laid at fixed places;
+  // the new-item row's text is centred in what is visible.
+  if (view->IsMasterView()) return false;
+  TcxGridTableBackgroundBitmaps* bitmaps = view->GetBackgroundBitmaps();
+  for (int32_t kind : {TcxGridTableBackgroundBitmaps::bbGroup, TcxGridTableBackgroundBitmaps::bbHeader,
+                       TcxGridTableBackgroundBitmaps::bbFooter})
+    if (bitmaps->GetEffectiveBitmap(kind)) return false;
+  if (view->OptionsView()->NewItemRow() && !view->OptionsView()->NewItemRowInfoText().empty()) return false;
+  return true;
 }
 
 void TcxGridTableController::SetPressedColumn(TcxGridColumn* Value) {
@@ -642,6 +674,8 @@ bool TcxCustomGridTableView::CanOffset(int32_t ARecordCountDelta) {
   if (!info || !info->RecordsViewInfo() || !site || !site->HandleAllocated() || !IsVisible()) return false;
   // Rows of their own heights move only by what was measured: with individual heights the whole layout runs.
   if (info->RecordsViewInfo()->HasVariableRecordHeight()) return false;
+  // Merged cells span rows that come and go: their picture cannot be moved as it is.
+  if (auto* table = dynamic_cast<TcxGridTableView*>(this); table && table->HasCellMergingColumns()) return false;
   return info->RecordsViewInfo()->CanOffset(ARecordCountDelta);
 }
 
@@ -712,6 +746,131 @@ void TcxCustomGridRecordsViewInfo::Paint(TcxCanvas* ACanvas) {
 
 // ---- column containers -------------------------------------------------------------------------------------------
 
+// ---- header areas ------------------------------------------------------------------------------------------------
+
+TcxGridColumnHeaderAreaViewInfo::TcxGridColumnHeaderAreaViewInfo(TcxGridColumnHeaderViewInfo* AColumnHeaderViewInfo)
+    : TcxCustomGridViewCellViewInfo(AColumnHeaderViewInfo->GridViewInfo()),
+      FColumnHeaderViewInfo(AColumnHeaderViewInfo) {}
+
+TcxGridColumn* TcxGridColumnHeaderAreaViewInfo::Column() const { return FColumnHeaderViewInfo->Column(); }
+
+void TcxGridColumnHeaderAreaViewInfo::PrepareHitTest(TcxCustomGridHitTest* AHitTest) {
+  inherited::PrepareHitTest(AHitTest);
+  if (auto* hitTest = dynamic_cast<TcxCustomGridColumnHitTest*>(AHitTest)) {
+    hitTest->SetColumn(Column());
+    hitTest->SetColumnContainerKind(FColumnHeaderViewInfo->Container()->GetKind());
+  }
+}
+
+bool TcxGridColumnHeaderHorzSizingEdgeViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton,
+                                                          TShiftState AShift) {
+  (void)AHitTest;
+  if (AButton != mbLeft || !AShift.Contains(ssDouble)) return false;
+  // The new width recalculates the header, this area included: keep what is needed.
+  TcxGridTableView* view = ColumnHeaderViewInfo()->GridView();
+  TcxGridColumn* column = Column();
+  column->ApplyBestFit();
+  view->FireColumnSizeChanged(column);
+  return true;
+}
+
+namespace {
+constinit TcxGridFilterPopupHooks GridFilterPopupHooksValue;
+}  // namespace
+
+TcxGridFilterPopupHooks& GridFilterPopupHooks() { return GridFilterPopupHooksValue; }
+
+void TcxGridColumnHeaderFilterButtonViewInfo::BeforeDestruction() {
+  if (GridFilterPopupHooksValue.ButtonDestroying) GridFilterPopupHooksValue.ButtonDestroying(this);
+  inherited::BeforeDestruction();
+}
+
+int32_t TcxGridColumnHeaderFilterButtonViewInfo::CalculateHeight() {
+  return LookAndFeelPainter()->FilterDropDownButtonExtent().y;
+}
+
+int32_t TcxGridColumnHeaderFilterButtonViewInfo::CalculateWidth() {
+  return LookAndFeelPainter()->FilterDropDownButtonExtent().x;
+}
+
+TcxCustomGridCellPainterClass TcxGridColumnHeaderFilterButtonViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridColumnHeaderFilterButtonPainter>();
+}
+
+bool TcxGridColumnHeaderFilterButtonViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton,
+                                                        TShiftState AShift) {
+  const bool result = inherited::MouseDown(AHitTest, AButton, AShift);
+  if (result && AButton == mbLeft) DropDown();
+  return result;
+}
+
+bool TcxGridColumnHeaderFilterButtonViewInfo::Active() { return Column()->Filtered(); }
+
+TcxButtonState TcxGridColumnHeaderFilterButtonViewInfo::PaintState() {
+  if (FDroppedDown || State() == gcsPressed) return cxbsPressed;
+  return State() == gcsHot ? cxbsHot : cxbsNormal;
+}
+
+void TcxGridColumnHeaderFilterButtonViewInfo::DropDown() {
+  if (!GridFilterPopupHooksValue.DropDown) return;
+  FDroppedDown = true;
+  Invalidate();
+  GridFilterPopupHooksValue.DropDown(this);
+}
+
+void TcxGridColumnHeaderFilterButtonViewInfo::GetOwnerBounds(RECT& R) {
+  const RECT& cell = ColumnHeaderViewInfo()->Bounds();
+  R = RECT{cell.left, Bounds().top, cell.right, Bounds().bottom};
+}
+
+TcxCustomGridTableItem* TcxGridColumnHeaderFilterButtonViewInfo::GetItem() { return Column(); }
+
+void TcxGridColumnHeaderFilterButtonViewInfo::PopupClosed() {
+  FDroppedDown = false;
+  Invalidate();
+}
+
+int32_t TcxGridColumnHeaderSortingMarkViewInfo::CalculateHeight() {
+  return LookAndFeelPainter()->SortingMarkAreaSize().y;
+}
+
+int32_t TcxGridColumnHeaderSortingMarkViewInfo::CalculateWidth() {
+  return LookAndFeelPainter()->SortingMarkAreaSize().x;
+}
+
+TcxCustomGridCellPainterClass TcxGridColumnHeaderSortingMarkViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridColumnHeaderSortingMarkPainter>();
+}
+
+int32_t TcxGridColumnHeaderGlyphViewInfo::CalculateHeight() { return Column()->HeaderGlyph()->Height(); }
+int32_t TcxGridColumnHeaderGlyphViewInfo::CalculateWidth() { return Column()->HeaderGlyph()->Width(); }
+TAlignment TcxGridColumnHeaderGlyphViewInfo::GetAlignmentHorz() { return Column()->HeaderGlyphAlignmentHorz(); }
+TcxAlignmentVert TcxGridColumnHeaderGlyphViewInfo::GetAlignmentVert() { return Column()->HeaderGlyphAlignmentVert(); }
+
+TcxCustomGridCellPainterClass TcxGridColumnHeaderGlyphViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxGridColumnHeaderGlyphPainter>();
+}
+
+void TcxGridColumnHeaderFilterButtonPainter::Paint() {
+  auto* info = static_cast<TcxGridColumnHeaderFilterButtonViewInfo*>(ViewInfo());
+  if (!Canvas()->RectVisible(info->Bounds())) return;
+  info->LookAndFeelPainter()->PaintFilterDropDownButton(Canvas(), info->Bounds(), info->PaintState(), info->Active());
+}
+
+void TcxGridColumnHeaderSortingMarkPainter::Paint() {
+  auto* info = static_cast<TcxGridColumnHeaderAreaViewInfo*>(ViewInfo());
+  if (!Canvas()->RectVisible(info->Bounds())) return;
+  info->LookAndFeelPainter()->PaintSortingMark(Canvas(), info->Bounds(), info->Column()->SortOrder() == soAscending);
+}
+
+void TcxGridColumnHeaderGlyphPainter::Paint() {
+  auto* info = static_cast<TcxGridColumnHeaderAreaViewInfo*>(ViewInfo());
+  if (!Canvas()->RectVisible(info->Bounds())) return;
+  Canvas()->DrawBitmapGlyph(info->Bounds().left, info->Bounds().top, info->Column()->HeaderGlyph(), true, clNone);
+}
+
+// ---- column header cells ---------------------------------------------------------------------------------------------
+
 TcxGridColumnHeaderViewInfo::TcxGridColumnHeaderViewInfo(TcxGridColumnContainerViewInfo* AContainer,
                                                          TcxGridColumn* AColumn)
     : TcxCustomGridViewCellViewInfo(AContainer->GridViewInfo()), FContainer(AContainer), FColumn(AColumn) {
@@ -721,6 +880,10 @@ TcxGridColumnHeaderViewInfo::TcxGridColumnHeaderViewInfo(TcxGridColumnContainerV
     if (AColumn != view->VisibleColumns(0)) FNeighbors.Include(bLeft);
     if (AColumn != view->VisibleColumns(view->VisibleColumnCount() - 1)) FNeighbors.Include(bRight);
   }
+}
+
+TcxGridColumnHeaderViewInfo::~TcxGridColumnHeaderViewInfo() {
+  for (TcxGridColumnHeaderAreaViewInfo* area : FAreas) area->Free();
 }
 
 TcxGridTableView* TcxGridColumnHeaderViewInfo::GridView() const { return FContainer->TableView(); }
@@ -742,19 +905,127 @@ bool TcxGridColumnHeaderViewInfo::HasHorzSizingEdge() {
   return FContainer->GetKind() == ccHeader && FColumn->CanHorzSize();
 }
 
+bool TcxGridColumnHeaderViewInfo::HasFilterButton() { return FColumn->CanFilter(true); }
+
+bool TcxGridColumnHeaderViewInfo::HasGlyph() { return FColumn->HeaderGlyph() && !FColumn->HeaderGlyph()->Empty(); }
+
+template <class T>
+T* TcxGridColumnHeaderViewInfo::FindArea() const {
+  for (TcxGridColumnHeaderAreaViewInfo* area : FAreas)
+    if (auto* found = dynamic_cast<T*>(area)) return found;
+  return nullptr;
+}
+
+TcxGridColumnHeaderFilterButtonViewInfo* TcxGridColumnHeaderViewInfo::FilterButton() const {
+  return FindArea<TcxGridColumnHeaderFilterButtonViewInfo>();
+}
+
+TcxGridColumnHeaderAreaViewInfo* TcxGridColumnHeaderViewInfo::Glyph() const {
+  return FindArea<TcxGridColumnHeaderGlyphViewInfo>();
+}
+
+RECT TcxGridColumnHeaderViewInfo::SortingMarkBounds() const {
+  auto* mark = FindArea<TcxGridColumnHeaderSortingMarkViewInfo>();
+  return mark ? mark->Bounds() : RECT{};
+}
+
+void TcxGridColumnHeaderViewInfo::CheckAreas() {
+  const uint8_t kinds = static_cast<uint8_t>((HasHorzSizingEdge() ? 1 : 0) | (HasFilterButton() ? 2 : 0) |
+                                             (HasSortingMark() ? 4 : 0) | (HasGlyph() ? 8 : 0));
+  if (kinds == FAreaKinds && !FAreas.empty() == (kinds != 0)) return;
+  // A kept area (the filter button a drop-down is tied to) survives when only others come or go.
+  std::vector<TcxGridColumnHeaderAreaViewInfo*> old;
+  old.swap(FAreas);
+  auto take = [&](uint8_t AKind, TClass AClass, auto AMake) {
+    if (!(kinds & AKind)) return;
+    for (auto& area : old)
+      if (area && area->ClassType() == AClass) {
+        FAreas.push_back(area);
+        area = nullptr;
+        return;
+      }
+    FAreas.push_back(AMake());
+  };
+  take(1, TcxGridColumnHeaderHorzSizingEdgeViewInfo::StaticClass(),
+       [this] { return New<TcxGridColumnHeaderHorzSizingEdgeViewInfo>(this); });
+  take(2, TcxGridColumnHeaderFilterButtonViewInfo::StaticClass(),
+       [this] { return New<TcxGridColumnHeaderFilterButtonViewInfo>(this); });
+  take(4, TcxGridColumnHeaderSortingMarkViewInfo::StaticClass(),
+       [this] { return New<TcxGridColumnHeaderSortingMarkViewInfo>(this); });
+  take(8, TcxGridColumnHeaderGlyphViewInfo::StaticClass(),
+       [this] { return New<TcxGridColumnHeaderGlyphViewInfo>(this); });
+  for (TcxGridColumnHeaderAreaViewInfo* area : old)
+    if (area) area->Free();
+  FAreaKinds = kinds;
+}
+
+void TcxGridColumnHeaderViewInfo::CalculateAreas() {
+  const RECT cell = Bounds();
+  RECT text = ContentBounds();
+  bool areaLeft = false, areaRight = false;
+  String caption;
+  GetText(caption);
+  for (TcxGridColumnHeaderAreaViewInfo* area : FAreas) {
+    const bool space = area->OccupiesSpace();
+    const RECT start = space ? text : cell;
+    int32_t width = area->CalculateWidth(), height = area->CalculateHeight();
+    RECT r = start;
+    if (width != 0) {
+      switch (area->GetAlignmentHorz()) {
+        case taLeftJustify:
+          r.right = r.left + width;
+          if (space) text.left = r.right, areaLeft = true;
+          break;
+        case taRightJustify:
+          r.left = r.right - width;
+          if (space) text.right = r.left, areaRight = true;
+          break;
+        case taCenter:
+          if (space && GetAlignmentHorz() == taCenter) {
+            // The area and the caption are centred together, the area first.
+            EnsureParamsCalculated();
+            const int32_t textWidth = TextWidth();
+            const int32_t free = (start.right - start.left) - width - textWidth;
+            r.left = start.left + std::max(free, 0) / 2;
+            r.right = r.left + width;
+            text.left = r.right;
+            text.right = std::min(text.right, r.right + textWidth);
+          } else {
+            r.left = start.left + ((start.right - start.left) - width) / 2;
+            r.right = r.left + width;
+          }
+          break;
+      }
+    }
+    if (height != 0) {
+      switch (area->GetAlignmentVert()) {
+        case vaTop: r.bottom = r.top + height; break;
+        case vaBottom: r.top = r.bottom - height; break;
+        case vaCenter:
+          r.top = start.top + ((start.bottom - start.top) - height) / 2;
+          r.bottom = r.top + height;
+          break;
+      }
+    }
+    // The sizing band straddles the cell's right edge.
+    if (dynamic_cast<TcxGridColumnHeaderHorzSizingEdgeViewInfo*>(area)) OffsetRect(&r, width / 2, 0);
+    area->CalculateFromRect(r);
+  }
+  if (areaLeft) text.left += 2;
+  if (areaRight) text.right -= 2;
+  if (text.right < text.left) text.right = text.left;
+  FTextAreaBounds = text;
+}
+
 RECT TcxGridColumnHeaderViewInfo::HorzSizingEdgeBounds() {
-  if (!HasHorzSizingEdge()) return RECT{};
-  const RECT& b = Bounds();
-  return RECT{b.right - 4, b.top, b.right + 4, b.bottom};
+  auto* edge = FindArea<TcxGridColumnHeaderHorzSizingEdgeViewInfo>();
+  return edge ? edge->Bounds() : RECT{};
 }
 
 TcxCustomGridHitTest* TcxGridColumnHeaderViewInfo::GetHitTest(POINT P) {
-  const RECT edge = HorzSizingEdgeBounds();
-  if (Visible() && PtInRect(&edge, P)) {
-    TcxCustomGridHitTest* hitTest = GetGridHitTest(TcxGridColumnHeaderHorzSizingEdgeHitTest::StaticClass(), P);
-    PrepareHitTest(hitTest);
-    return hitTest;
-  }
+  if (IsHitTestVisible())
+    for (TcxGridColumnHeaderAreaViewInfo* area : FAreas)
+      if (TcxCustomGridHitTest* hitTest = area->GetHitTest(P)) return hitTest;
   return inherited::GetHitTest(P);
 }
 
@@ -767,9 +1038,15 @@ int32_t TcxGridColumnHeaderViewInfo::GetFrameWidth() { return LookAndFeelPainter
 
 int32_t TcxGridColumnHeaderViewInfo::GetBestFitWidth() {
   EnsureParamsCalculated();
-  int32_t result = TextWidth() + 2 * GetFrameWidth() + 4;
-  if (HasSortingMark()) result += LookAndFeelPainter()->SortingMarkAreaSize().x + 2;
-  return result;
+  CheckAreas();
+  int32_t result = TextWidth() + 2 * GetFrameWidth() + 4 - FOverlap;
+  bool left = false, right = false;
+  for (TcxGridColumnHeaderAreaViewInfo* area : FAreas) {
+    if (!area->OccupiesSpace()) continue;
+    result += area->CalculateWidth();
+    (area->GetAlignmentHorz() == taRightJustify ? right : left) = true;
+  }
+  return result + (left ? 2 : 0) + (right ? 2 : 0);
 }
 
 void TcxGridColumnHeaderViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
@@ -793,16 +1070,14 @@ void TcxGridColumnHeaderViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t
     }
   }
   TcxCustomGridViewCellViewInfo::Calculate(ALeft, ATop, AWidth, AHeight);
-  FSortingMarkBounds = RECT{};
-  if (HasSortingMark()) {
-    // The mark sits at the right of the content, centred vertically; the caption keeps clear of it.
-    const POINT size = LookAndFeelPainter()->SortingMarkAreaSize();
-    const RECT content = ContentBounds();
-    FSortingMarkBounds.right = content.right;
-    FSortingMarkBounds.left = std::max(content.left, content.right - size.x);
-    FSortingMarkBounds.top = content.top + (content.bottom - content.top - size.y) / 2;
-    FSortingMarkBounds.bottom = FSortingMarkBounds.top + size.y;
-  }
+  CheckAreas();
+  CalculateAreas();
+}
+
+void TcxGridColumnHeaderViewInfo::Offset(int32_t DX, int32_t DY) {
+  inherited::Offset(DX, DY);
+  for (TcxGridColumnHeaderAreaViewInfo* area : FAreas) area->Offset(DX, DY);
+  OffsetRect(&FTextAreaBounds, DX, DY);
 }
 
 int32_t TcxGridColumnHeaderViewInfo::CalculateHeight() {
@@ -814,15 +1089,21 @@ int32_t TcxGridColumnHeaderViewInfo::CalculateWidth() {
   return FAutoWidth != -1 ? FAutoWidth : FContainer->GetColumnWidth(FColumn);
 }
 
+void TcxGridColumnContainerViewInfo::Offset(int32_t DX, int32_t DY) {
+  inherited::Offset(DX, DY);
+  const RECT client = GridViewInfo()->ClientBounds();
+  for (TcxGridColumnHeaderViewInfo* item : FItems) {
+    if (!item) continue;
+    item->Offset(DX, DY);
+    item->SetVisible(item->Bounds().left < client.right && item->Bounds().right > client.left);
+  }
+}
+
 void TcxGridColumnHeaderViewInfo::CalculateContentBounds(RECT& R) {
   R = LookAndFeelPainter()->GetHeaderContentBounds(Bounds(), cxBordersAll);
 }
 
-void TcxGridColumnHeaderViewInfo::GetTextAreaBounds(RECT& R) {
-  R = ContentBounds();
-  if (HasSortingMark() && FSortingMarkBounds.right > FSortingMarkBounds.left) R.right = FSortingMarkBounds.left - 2;
-  if (R.right < R.left) R.right = R.left;
-}
+void TcxGridColumnHeaderViewInfo::GetTextAreaBounds(RECT& R) { R = FTextAreaBounds; }
 
 TAlignment TcxGridColumnHeaderViewInfo::GetAlignmentHorz() { return FColumn->HeaderAlignmentHorz(); }
 TcxAlignmentVert TcxGridColumnHeaderViewInfo::GetAlignmentVert() { return FColumn->HeaderAlignmentVert(); }
@@ -857,17 +1138,6 @@ bool TcxGridColumnHeaderViewInfo::GetShowEndEllipsis() { return false; }
 bool TcxGridColumnHeaderViewInfo::GetMultiLinePainting() { return GridView()->OptionsView()->HeaderHeight() != 0; }
 
 bool TcxGridColumnHeaderViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) {
-  // A press on the sizing band starts sizing (not a click that sorts); a double click there fits the
-  // column to its contents.
-  if (AHitTest && AHitTest->GetHitTestCode() == htColumnHeaderHorzSizingEdge) {
-    if (AButton != mbLeft || !AShift.Contains(ssDouble)) return false;
-    // The new width recalculates the header, this cell included: keep what is needed.
-    TcxGridTableView* view = GridView();
-    TcxGridColumn* column = FColumn;
-    column->ApplyBestFit();
-    view->FireColumnSizeChanged(column);
-    return true;
-  }
   const bool result = inherited::MouseDown(AHitTest, AButton, AShift);
   if (AButton == mbLeft && !AShift.Contains(ssDouble) && CanPress())
     static_cast<TcxGridTableController*>(GridView()->Controller())->SetPressedColumn(FColumn);
@@ -914,8 +1184,7 @@ void TcxGridColumnHeaderPainter::Paint() {
                        info->AlignmentHorz(), info->AlignmentVert(), info->MultiLinePainting(),
                        info->GetShowEndEllipsis(), info->Text(), info->Params().Font, info->Params().TextColor,
                        info->Params().Color);
-  if (info->HasSortingMark())
-    painter->PaintSortingMark(Canvas(), info->SortingMarkBounds(), info->Column()->SortOrder() == soAscending);
+  for (int32_t i = 0; i < info->AreaCount(); ++i) info->Areas(i)->Paint(Canvas());
   if (state == cxbsPressed) painter->PaintHeaderPressed(Canvas(), info->Bounds());
 }
 
@@ -1867,10 +2136,75 @@ void TcxGridTableDataCellViewInfo::CalculateEditViewInfo(TcxCustomEditViewInfo* 
   }
   if (view->OptionsView()->CellEndEllipsis()) data->PaintOptions |= 4;
   data->IsSelected = Params().Color == clHighlight;
-  data->SelLength = 0;
+  InitIncSearchParams(data);
   data->Focused = false;
   SetCellDrawValue(data, GetCanvas(), GetDisplayValue(), AEditViewInfo);
   data->CalculateEditRects(GetCanvas(), GetEditCellBounds(), false, AEditViewInfo, TShiftState{}, mbLeft, AMousePos);
+}
+
+bool TcxGridTableDataCellViewInfo::IsIncSearchCell() {
+  auto* controller = dynamic_cast<TcxCustomGridTableController*>(Controller());
+  return controller && controller->IsIncSearching() && controller->IncSearchingItem() == FItem &&
+         GridRecord()->Focused();
+}
+
+void TcxGridTableDataCellViewInfo::InitIncSearchParams(TcxCustomEditViewData* AEditViewData) {
+  AEditViewData->SelStart = 0;
+  AEditViewData->SelLength = 0;
+  if (!IsIncSearchCell()) return;
+  auto* view = static_cast<TcxCustomGridTableView*>(GridView());
+  AEditViewData->SelLength = static_cast<int32_t>(view->DataController()->Search()->GetSearchText().length());
+  TcxViewParamsRec params{nullptr, clDefault, nullptr, clDefault};
+  view->Styles()->ResolveViewParams(TcxCustomGridTableViewStyles::vsIncSearch, nullptr, view->Styles()->IncSearch(),
+                                    params);
+  AEditViewData->SelBackgroundColor = params.Color;
+  AEditViewData->SelTextColor = params.TextColor;
+}
+
+void TcxGridTableDataCellViewInfo::UpdateHotTrackState(POINT AMousePos) {
+  if (!FEditViewInfo || !FProperties || Destroying() || !GridViewInfo()->Site()->Visible()) return;
+  auto* probe = CreateAs<TcxCustomEditViewInfo>(FProperties->GetViewInfoClass());
+  ScopeExit freeProbe([probe] { probe->Free(); });
+  CalculateEditViewInfo(probe, AMousePos);
+  TcxRegion* changed = probe->GetChangedRegion(FEditViewInfo);
+  const bool same = !changed || changed->HasNoArea();
+  if (changed) changed->Free();
+  if (same) return;
+  // The editor is about to be updated anyway (its own picture takes over): leave the cell alone.
+  if (FItem->Editing() && IsFocused()) return;
+  CalculateEditViewInfo(FEditViewInfo, AMousePos);
+  Invalidate();
+}
+
+bool TcxGridTableDataCellViewInfo::MouseMove(TcxCustomGridHitTest* AHitTest, TShiftState AShift) {
+  const bool result = inherited::MouseMove(AHitTest, AShift);
+  if (AHitTest && IsHotTrackable()) UpdateHotTrackState(AHitTest->Pos());
+  return result;
+}
+
+void TcxGridTableDataCellViewInfo::StateChanged() {
+  inherited::StateChanged();
+  // Back to normal: the mouse has left the cell; its picture drops the hot look.
+  if (State() == gcsNormal && !Destroying() && IsHotTrackable()) UpdateHotTrackState(POINT{-1, -1});
+}
+
+bool TcxGridTableDataCellViewInfo::HasHint() {
+  return static_cast<TcxCustomGridTableView*>(GridView())->OptionsBehavior()->CellHints();
+}
+
+bool TcxGridTableDataCellViewInfo::NeedsHint(POINT P, String& AText, RECT& ATextArea, bool& AMultiLine) {
+  if (!HasHint()) return false;
+  if (!FEditViewInfo) return inherited::NeedsHint(P, AText, ATextArea, AMultiLine);
+  RECT visible{};
+  GetHintClipBounds(visible);
+  return FEditViewInfo->NeedShowHintInRect(GetCanvas(), P, visible, AText, AMultiLine, ATextArea);
+}
+
+void TcxGridTableDataCellViewInfo::GetHintClipBounds(RECT& R) {
+  if (auto* info = dynamic_cast<TcxCustomGridTableViewInfo*>(GridViewInfo()))
+    R = info->RecordsViewInfo()->GetCellHintAreaBounds();
+  else
+    R = RECT{};
 }
 
 void TcxGridTableDataCellViewInfo::CheckProperties() {
@@ -1894,7 +2228,7 @@ void TcxGridTableDataCellViewInfo::BeforeRecalculation() {
 
 void TcxGridTableDataCellViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   inherited::Calculate(ALeft, ATop, AWidth, AHeight);
-  CalculateEditViewInfo(FEditViewInfo, POINT{-1, -1});
+  CalculateEditViewInfo(FEditViewInfo, GridViewInfo()->MousePos());
 }
 
 void TcxGridTableDataCellViewInfo::GetText(String& AText) {
@@ -2098,8 +2432,7 @@ void TcxGridDataCellViewInfo::PrepareHitTest(TcxCustomGridHitTest* AHitTest) {
 
 void TcxGridDataCellViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
   TcxGridTableView* view = FRow->TableView();
-  view->Styles()->GetCellContentParams(GridRecord(), FColumn, view->DrawCellSelected(GridRecord(), FColumn, true, this),
-                                       AParams);
+  view->Styles()->GetCellContentParams(GridRecord(), FColumn, IsSelectedForMerging(), AParams);
 }
 
 bool TcxGridDataCellViewInfo::HasFocusRect() {
@@ -2269,7 +2602,8 @@ void TcxGridDataRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWid
     TcxGridColumnHeaderViewInfo* headerCell = header->Items(static_cast<int32_t>(i));
     const int32_t dataWidth = headerCell->RealWidth() - (i == 0 ? indents : 0);
     const int32_t left = headerCell->Bounds().right - dataWidth;
-    FCells[i]->Calculate(left, ATop, dataWidth, cellsHeight);
+    // A cell that covers cells below keeps its block's height.
+    FCells[i]->Calculate(left, ATop, dataWidth, FCells[i]->IsMerging() ? FCells[i]->GetHeight() : cellsHeight);
     FCells[i]->SetVisible(headerCell->Visible());
   }
 }
@@ -2298,6 +2632,137 @@ void TcxGridDataRowViewInfo::BeforeRecalculation() {
   inherited::BeforeRecalculation();
   for (TcxGridDataCellViewInfo* cell : FCells) cell->BeforeRecalculation();
   if (FPreview) FPreview->BeforeRecalculation();
+}
+
+// Merged cells.
+
+void TcxGridDataCellViewInfo::BeforeDestruction() {
+  // A merging cell lets its covered cells go; a covered one leaves its merging cell's list.
+  for (TcxGridDataCellViewInfo* cell : FMergedCells) cell->FMergingCell = nullptr;
+  FMergedCells.clear();
+  if (FMergingCell) FMergingCell->Unmerge(this);
+  inherited::BeforeDestruction();
+}
+
+void TcxGridDataCellViewInfo::Unmerge(TcxGridDataCellViewInfo* ACell) {
+  FMergedCells.erase(std::remove(FMergedCells.begin(), FMergedCells.end(), ACell), FMergedCells.end());
+  ACell->FMergingCell = nullptr;
+}
+
+bool TcxGridDataCellViewInfo::CanTakePartInMerging() {
+  return !GridRecord()->IsNewItemRecord() && !dynamic_cast<TcxGridNewItemRowViewInfo*>(FRow);
+}
+
+bool TcxGridDataCellViewInfo::UsesCellMerging() {
+  return CanTakePartInMerging() && FColumn->UsesCellMerging() && !GridRecord()->GetExpanded();
+}
+
+void TcxGridDataCellViewInfo::ResetCellMerging() {
+  for (TcxGridDataCellViewInfo* cell : FMergedCells) cell->FMergingCell = nullptr;
+  FMergedCells.clear();
+  if (FMergingCell) FMergingCell->Unmerge(this);
+}
+
+void TcxGridDataCellViewInfo::CalculateCellMerging() {
+  if (IsMerged()) return;
+  if (UsesCellMerging() && !GridViewInfo()->IsInternalUseInChain()) {
+    TcxGridRowsViewInfo* rows = FRow->RowsViewInfo();
+    const Variant value = GridRecord()->GetValue(FColumn->Index());
+    const int32_t column = FColumn->VisibleIndex();
+    int32_t position = -1;
+    for (int32_t i = 0; i < rows->Count(); ++i)
+      if (rows->Items(i) == FRow) position = i;
+    for (int32_t i = position + 1; position >= 0 && i < rows->Count(); ++i) {
+      auto* row = dynamic_cast<TcxGridDataRowViewInfo*>(rows->Items(i));
+      if (!row || !row->Calculated() || column >= row->CellCount()) break;
+      TcxGridDataCellViewInfo* cell = row->Cells(column);
+      if (!cell->CanTakePartInMerging() ||
+          !FColumn->CompareValuesForCellMerging(Properties(), value, cell->Properties(),
+                                                cell->GridRecord()->GetValue(FColumn->Index())))
+        break;
+      FMergedCells.push_back(cell);
+      cell->FMergingCell = this;
+      if (cell->GridRecord()->GetExpanded()) break;
+    }
+  }
+  // The block runs down to the last covered cell; a cell that merges no more gets its own height back.
+  RECT r = Bounds();
+  if (IsMerging())
+    r.bottom = FMergedCells.back()->Bounds().bottom;
+  else if (r.bottom - r.top != FUnmergedHeight)
+    r.bottom = r.top + FUnmergedHeight;
+  else
+    return;
+  FBounds = r;
+  Recalculate();
+}
+
+void TcxGridDataCellViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  inherited::Calculate(ALeft, ATop, AWidth, AHeight);
+  if (!IsMerging()) FUnmergedHeight = Bounds().bottom - Bounds().top;
+  if (IsMerged()) FMergingCell->Recalculate();
+}
+
+TcxGridDataCellViewInfo* TcxGridDataCellViewInfo::FocusedMergedCell() {
+  TcxGridTableView* view = FRow->TableView();
+  if (!IsMerging() || view->DrawRecordFocused(GridRecord())) return nullptr;
+  for (TcxGridDataCellViewInfo* cell : FMergedCells)
+    if (view->DrawRecordFocused(cell->GridRecord())) return cell;
+  return nullptr;
+}
+
+bool TcxGridDataCellViewInfo::IsFocused() {
+  if (TcxGridDataCellViewInfo* cell = FocusedMergedCell()) return cell->IsFocused();
+  return inherited::IsFocused();
+}
+
+bool TcxGridDataCellViewInfo::IsSelectedForMerging() {
+  TcxGridTableView* view = FRow->TableView();
+  auto selected = [view](TcxGridDataCellViewInfo* ACell) {
+    return view->DrawCellSelected(ACell->GridRecord(), ACell->Column(), true, ACell);
+  };
+  const bool own = selected(this);
+  if (!IsMerging() || view->DrawRecordFocused(GridRecord())) return own;
+  auto* controller = static_cast<TcxCustomGridTableController*>(view->Controller());
+  const bool multiSelect = view->OptionsSelection()->MultiSelect();
+  auto anyCovered = [&] {
+    return std::any_of(FMergedCells.begin(), FMergedCells.end(), selected);
+  };
+  if (multiSelect && !view->OptionsSelection()->InvertSelect() && controller->FocusedItem() != FColumn)
+    return own || anyCovered();
+  if (TcxGridDataCellViewInfo* cell = FocusedMergedCell()) return selected(cell);
+  return own || (multiSelect && anyCovered());
+}
+
+void TcxGridDataCellViewInfo::Invalidate() {
+  if (!FMergingCell) {
+    inherited::Invalidate();
+    return;
+  }
+  RECT r = FMergingCell->Bounds();
+  GridView()->InvalidateRect(r);
+}
+
+void TcxGridDataRowViewInfo::GetVisibleBounds(RECT& R) {
+  inherited::GetVisibleBounds(R);
+  for (TcxGridDataCellViewInfo* cell : FCells)
+    if (cell->IsMerging())
+      R.bottom = std::max(R.bottom, cell->Bounds().bottom);
+    else if (cell->IsMerged()) {
+      R.top = std::min(R.top, cell->MergingCell()->Bounds().top);
+      R.bottom = std::max(R.bottom, cell->MergingCell()->Bounds().bottom);
+    }
+}
+
+void TcxGridRowsViewInfo::CalculateCellMerging() {
+  // The links of an earlier layout go first; rows are laid out from the top, and so are the blocks.
+  for (int32_t i = 0; i < Count(); ++i)
+    if (auto* row = dynamic_cast<TcxGridDataRowViewInfo*>(Items(i)))
+      for (int32_t j = 0; j < row->CellCount(); ++j) row->Cells(j)->ResetCellMerging();
+  if (!TableView()->HasCellMergingColumns()) return;
+  for (int32_t i = 0; i < Count(); ++i)
+    if (auto* row = dynamic_cast<TcxGridDataRowViewInfo*>(Items(i)); row && row->Calculated())
+      for (int32_t j = 0; j < row->CellCount(); ++j) row->Cells(j)->CalculateCellMerging();
 }
 
 void TcxGridDataRowPainter::DrawRowContent() {
@@ -2622,6 +3087,7 @@ void TcxGridRowsViewInfo::CalculateBounds() {
   if (FNewItemRow) FNewItemRow->Calculate(FBounds.left, FBounds.top, FNewItemRow->CalculateWidth(), FNewItemRow->CalculateHeight());
   FContentBounds = GetContentBounds();
   FVisibleCount = CalculateVisibleCount();
+  CalculateCellMerging();
 }
 
 int32_t TcxGridRowsViewInfo::CalculateVisibleCount() {
@@ -2773,6 +3239,37 @@ RECT TcxGridTableViewInfo::GetEditingAreaBounds() {
   RECT r = FRowsClientBounds;
   if (FIndicatorViewInfo) r.left -= FIndicatorViewInfo->GetWidth();
   return r;
+}
+
+void TcxGridTableViewInfo::OffsetHorizontally(int32_t DX) {
+  for (TcxCustomGridPartViewInfo* part : {static_cast<TcxCustomGridPartViewInfo*>(FGroupByBoxViewInfo),
+                                          static_cast<TcxCustomGridPartViewInfo*>(FHeaderViewInfo),
+                                          static_cast<TcxCustomGridPartViewInfo*>(FFooterViewInfo)})
+    if (part && part->IsScrollable()) part->Offset(DX, 0);
+  TcxGridRowsViewInfo* rows = RowsViewInfo();
+  rows->OffsetPixels(DX, 0);
+  if (rows->NewItemRow()) rows->NewItemRow()->Offset(DX, 0);
+  for (int32_t i = 0; i < rows->Count(); ++i) rows->Items(i)->Offset(DX, 0);
+  // The cells of a column are shown exactly where its header cell is.
+  auto showCells = [this](TcxGridDataRowViewInfo* ARow) {
+    for (int32_t j = 0; j < ARow->CellCount() && j < FHeaderViewInfo->Count(); ++j)
+      ARow->Cells(j)->SetVisible(FHeaderViewInfo->Items(j)->Visible());
+  };
+  if (rows->NewItemRow()) showCells(rows->NewItemRow());
+  for (int32_t i = 0; i < rows->Count(); ++i)
+    if (auto* row = dynamic_cast<TcxGridDataRowViewInfo*>(rows->Items(i))) showCells(row);
+}
+
+void TcxGridTableViewInfo::GetHorzScrollRects(int32_t ADelta, RECT& AScrollBounds, RECT& AUpdateBounds) {
+  AScrollBounds = GetHintAreaBounds();
+  AUpdateBounds = AScrollBounds;
+  if (ADelta < 0) {
+    AScrollBounds.left -= ADelta;
+    AUpdateBounds.left = AScrollBounds.right + ADelta;
+  } else {
+    AScrollBounds.right -= ADelta;
+    AUpdateBounds.right = AScrollBounds.left + ADelta;
+  }
 }
 
 RECT TcxGridTableViewInfo::GetHintAreaBounds() {

@@ -14,6 +14,7 @@
 
 class TcxCustomEditProperties;
 class TcxCustomEditStyle;
+class TcxCustomEditViewData;
 class TcxCustomEditViewInfo;
 class TcxCustomGridRecord;
 class TcxCustomGridRecordViewInfo;
@@ -45,6 +46,8 @@ public:
   // The horizontal scroll offset of the data area in pixels: 0 .. data width - client width.
   int32_t LeftPos() const { return FLeftPos; }
   void SetLeftPos(int32_t Value);
+  // Whether a horizontal scroll may move the drawn picture instead of laying the view out again.
+  bool CanOffsetHorizontally();
   int32_t CheckLeftPos(int32_t Value);
   // The layout's own clamp (no repaint): the scroll position of a data width in a client width.
   void ClampLeftPos(int32_t ADataWidth, int32_t AClientWidth);
@@ -172,6 +175,13 @@ public:
   TCursor GetCursor() const override { return crcxGridHorzSize; }
   // A press here sizes the column (TcxGridColumnHorzSizingObject).
   TClass GetDragAndDropObjectClass() const override;
+};
+
+// A hit on a header's filter button: a press there opens the column's filter drop-down.
+class TcxGridColumnHeaderFilterButtonHitTest : public TcxCustomGridColumnHitTest {
+  RTL_CLASS(TcxGridColumnHeaderFilterButtonHitTest, TcxCustomGridColumnHitTest)
+public:
+  int32_t GetHitTestCode() const override { return htColumnHeaderFilterButton; }
 };
 
 class TcxGridRowIndicatorHitTest : public TcxGridRecordHitTest {
@@ -360,6 +370,8 @@ public:
   virtual void BeforeCalculate() {}
   virtual void CalculateBounds();
   virtual RECT GetBounds() { return FGridViewInfo->GetRecordsAreaBounds(); }
+  // Where cell hints may show: the table view info's visible content.
+  virtual RECT GetCellHintAreaBounds() { return FGridViewInfo->GetVisibleContentBounds(); }
   virtual RECT GetContentBounds() { return FBounds; }
   virtual int32_t CalculateVisibleCount() { return 0; }
   virtual TcxCustomGridRecordViewInfo* CreateRecordViewInfo(TcxCustomGridRecord* ARecord) = 0;
@@ -397,12 +409,129 @@ private:
 
 // ---- column containers: header, group-by box, footer --------------------------------------------------------------
 
+class TcxGridColumnHeaderViewInfo;
+class TcxGridColumnHeaderFilterButtonViewInfo;
+
+// A small area inside a header cell (sizing edge, filter button, sorting mark, glyph). The cell places it by
+// its alignments and size; an area that occupies space pushes the caption aside.
+class TcxGridColumnHeaderAreaViewInfo : public TcxCustomGridViewCellViewInfo {
+  RTL_CLASS(TcxGridColumnHeaderAreaViewInfo, TcxCustomGridViewCellViewInfo)
+public:
+  explicit TcxGridColumnHeaderAreaViewInfo(TcxGridColumnHeaderViewInfo* AColumnHeaderViewInfo);
+  TcxGridColumnHeaderViewInfo* ColumnHeaderViewInfo() const { return FColumnHeaderViewInfo; }
+  TcxGridColumn* Column() const;
+  // Whether the caption keeps clear of the area.
+  virtual bool OccupiesSpace() { return true; }
+  // 0 leaves that dimension as the header's.
+  int32_t CalculateHeight() override { return 0; }
+  int32_t CalculateWidth() override { return 0; }
+  TAlignment GetAlignmentHorz() override { return taRightJustify; }
+  TcxAlignmentVert GetAlignmentVert() override { return vaCenter; }
+  TClass GetHitTestClass() override { return nullptr; }
+  void PrepareHitTest(TcxCustomGridHitTest* AHitTest) override;
+
+private:
+  TcxGridColumnHeaderViewInfo* FColumnHeaderViewInfo;
+};
+
+// The 8-pixel band where a drag sizes the column; it straddles the header's right edge.
+class TcxGridColumnHeaderHorzSizingEdgeViewInfo : public TcxGridColumnHeaderAreaViewInfo {
+  RTL_CLASS(TcxGridColumnHeaderHorzSizingEdgeViewInfo, TcxGridColumnHeaderAreaViewInfo)
+public:
+  using TcxGridColumnHeaderAreaViewInfo::TcxGridColumnHeaderAreaViewInfo;
+  bool OccupiesSpace() override { return false; }
+  int32_t CalculateWidth() override { return 8; }
+  TClass GetHitTestClass() override { return TcxGridColumnHeaderHorzSizingEdgeHitTest::StaticClass(); }
+  TcxCustomGridCellPainterClass GetPainterClass() override { return TcxCustomGridCellPainterClass(); }
+  bool HandlesMouse() override { return true; }
+  bool InvalidateOnStateChange() override { return false; }
+  // A double click fits the column to its contents (a single press starts the sizing drag).
+  bool MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
+};
+
+// The element that opened a column's filter drop-down: the drop-down aligns itself with the header cell, and
+// the button looks pressed until it is told the drop-down closed.
+struct TcxGridFilterPopupHooks {
+  // Opens the column's filter drop-down tied to AButton (nullptr: no drop-down; the press only shows).
+  void (*DropDown)(TcxGridColumnHeaderFilterButtonViewInfo* AButton) = nullptr;
+  // AButton is going: a drop-down tied to it lets it go (and closes, ClosePopupWhenNilOwner).
+  void (*ButtonDestroying)(TcxGridColumnHeaderFilterButtonViewInfo* AButton) = nullptr;
+};
+// Set by the unit that owns the filter drop-down when it starts; cleared when it finishes.
+TcxGridFilterPopupHooks& GridFilterPopupHooks();
+
+// The drop-down button of a filterable column: painted by the look and feel (active while the column is
+// filtered); a press opens the column's filter drop-down through GridFilterPopupHooks.
+class TcxGridColumnHeaderFilterButtonViewInfo : public TcxGridColumnHeaderAreaViewInfo {
+  RTL_CLASS(TcxGridColumnHeaderFilterButtonViewInfo, TcxGridColumnHeaderAreaViewInfo)
+public:
+  using TcxGridColumnHeaderAreaViewInfo::TcxGridColumnHeaderAreaViewInfo;
+  void BeforeDestruction() override;
+  int32_t CalculateHeight() override;
+  int32_t CalculateWidth() override;
+  TClass GetHitTestClass() override { return TcxGridColumnHeaderFilterButtonHitTest::StaticClass(); }
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+  bool HandlesMouse() override { return true; }
+  bool MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
+  // Whether the column has filter conditions (the button's active look).
+  bool Active();
+  // The look-and-feel state: pressed while held or while its drop-down is open.
+  TcxButtonState PaintState();
+  bool DroppedDown() const { return FDroppedDown; }
+  virtual void DropDown();
+
+  // ---- as the owner of the filter drop-down ----
+  bool ClosePopupWhenNilOwner() { return true; }
+  // The button's top and bottom with the whole header cell's left and right.
+  void GetOwnerBounds(RECT& R);
+  TcxCustomGridTableItem* GetItem();
+  void PopupClosed();
+
+private:
+  bool FDroppedDown = false;
+};
+
+class TcxGridColumnHeaderSortingMarkViewInfo : public TcxGridColumnHeaderAreaViewInfo {
+  RTL_CLASS(TcxGridColumnHeaderSortingMarkViewInfo, TcxGridColumnHeaderAreaViewInfo)
+public:
+  using TcxGridColumnHeaderAreaViewInfo::TcxGridColumnHeaderAreaViewInfo;
+  int32_t CalculateHeight() override;
+  int32_t CalculateWidth() override;
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+};
+
+// The column's HeaderGlyph, placed by its own alignments.
+class TcxGridColumnHeaderGlyphViewInfo : public TcxGridColumnHeaderAreaViewInfo {
+  RTL_CLASS(TcxGridColumnHeaderGlyphViewInfo, TcxGridColumnHeaderAreaViewInfo)
+public:
+  using TcxGridColumnHeaderAreaViewInfo::TcxGridColumnHeaderAreaViewInfo;
+  int32_t CalculateHeight() override;
+  int32_t CalculateWidth() override;
+  TAlignment GetAlignmentHorz() override;
+  TcxAlignmentVert GetAlignmentVert() override;
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+};
+
+// Area painters: each draws its area through the look-and-feel painter (the glyph as a transparent bitmap).
+#define CX_GRID_HEADER_AREA_PAINTER(AName)                    \
+  class AName : public TcxCustomGridCellPainter {             \
+    RTL_CLASS(AName, TcxCustomGridCellPainter)                \
+  public:                                                     \
+    using TcxCustomGridCellPainter::TcxCustomGridCellPainter; \
+    void Paint() override;                                    \
+  };
+CX_GRID_HEADER_AREA_PAINTER(TcxGridColumnHeaderFilterButtonPainter)
+CX_GRID_HEADER_AREA_PAINTER(TcxGridColumnHeaderSortingMarkPainter)
+CX_GRID_HEADER_AREA_PAINTER(TcxGridColumnHeaderGlyphPainter)
+#undef CX_GRID_HEADER_AREA_PAINTER
+
 // One column's cell in a container: the caption in the header style, framed by the look-and-feel painter;
 // adjacent cells share one frame line (a cell without a left frame is widened over its neighbour's).
 class TcxGridColumnHeaderViewInfo : public TcxCustomGridViewCellViewInfo {
   RTL_CLASS(TcxGridColumnHeaderViewInfo, TcxCustomGridViewCellViewInfo)
 public:
   TcxGridColumnHeaderViewInfo(TcxGridColumnContainerViewInfo* AContainer, TcxGridColumn* AColumn);
+  ~TcxGridColumnHeaderViewInfo() override;
   TcxGridColumnContainerViewInfo* Container() const { return FContainer; }
   TcxGridTableView* GridView() const;
   TcxGridColumn* Column() const { return FColumn; }
@@ -414,13 +543,23 @@ public:
   // The column's custom drawing first, the view's when the column's did not draw the cell.
   bool HasCustomDraw() override;
   bool DoCustomDraw(TcxCanvas* ACanvas) override;
-  const RECT& SortingMarkBounds() const { return FSortingMarkBounds; }
+  RECT SortingMarkBounds() const;
   void SetAutoWidth(int32_t Value) { FAutoWidth = Value; }
+
+  // The areas in the order they were made: sizing edge, filter button, sorting mark, glyph (each only
+  // where the column has it).
+  int32_t AreaCount() const { return static_cast<int32_t>(FAreas.size()); }
+  TcxGridColumnHeaderAreaViewInfo* Areas(int32_t AIndex) const { return FAreas[static_cast<size_t>(AIndex)]; }
+  TcxGridColumnHeaderFilterButtonViewInfo* FilterButton() const;
+  TcxGridColumnHeaderAreaViewInfo* Glyph() const;
 
   virtual bool HasSortingMark();
   virtual bool HasHorzSizingEdge();
+  virtual bool HasFilterButton();
+  virtual bool HasGlyph();
   // The sizing band: 8 pixels, half of them past the cell's right edge; empty without one.
   RECT HorzSizingEdgeBounds();
+  void Offset(int32_t DX, int32_t DY) override;
   TcxCustomGridHitTest* GetHitTest(POINT P) override;
   virtual bool CanPress() { return true; }
   virtual bool IsPressed();
@@ -451,11 +590,18 @@ protected:
   TcxBorders FNeighbors;
 
 private:
+  // Makes the areas again when the column's set of them changed (a new sort order, a glyph, filtering).
+  void CheckAreas();
+  void CalculateAreas();
+  template <class T>
+  T* FindArea() const;
   TcxGridColumnContainerViewInfo* FContainer;
   TcxGridColumn* FColumn;
   int32_t FOverlap = 0;
   int32_t FAutoWidth = -1;
-  RECT FSortingMarkBounds{};
+  std::vector<TcxGridColumnHeaderAreaViewInfo*> FAreas;
+  uint8_t FAreaKinds = 0;
+  RECT FTextAreaBounds{};
 };
 
 class TcxGridColumnHeaderPainter : public TcxCustomGridCellPainter {
@@ -486,6 +632,8 @@ public:
   TcxCustomGridHitTest* GetItemsHitTest(POINT P);
   TcxCustomGridHitTest* GetHitTest(POINT P) override;
   void BeforeRecalculation() override;
+  // The cells move along and test again whether they are in the view.
+  void Offset(int32_t DX, int32_t DY) override;
 
 protected:
   void CreateItems();
@@ -581,6 +729,8 @@ public:
   bool CanPress() override { return false; }
   bool IsPressed() override { return false; }
   bool HasSortingMark() override { return false; }
+  bool HasFilterButton() override { return false; }
+  bool HasGlyph() override { return false; }
   int32_t GetFrameWidth() override;
   bool HandlesMouse() override { return false; }
   TAlignment GetAlignmentHorz() override { return taRightJustify; }
@@ -878,6 +1028,21 @@ public:
   bool IsEditingCell();
   // Clicks open the editor at once: buttons show here, or a single-click editor is live in this cell.
   bool IsHotTrackable();
+  // The editor picture follows the mouse (a hot check box, a hot button): a picture for AMousePos that
+  // looks otherwise than the shown one replaces it and the cell repaints.
+  virtual void UpdateHotTrackState(POINT AMousePos);
+  // The searched text is highlighted in the focused record's cell of the searched item.
+  virtual bool IsIncSearchCell();
+  virtual void InitIncSearchParams(TcxCustomEditViewData* AEditViewData);
+  // Only hot-trackable cells follow the mouse.
+  bool HandlesMouse() override { return IsHotTrackable(); }
+  bool MouseMove(TcxCustomGridHitTest* AHitTest, TShiftState AShift) override;
+  void StateChanged() override;
+  bool HasHint() override;
+  // The editor picture decides: its text does not fit at P.
+  bool NeedsHint(POINT P, String& AText, RECT& ATextArea, bool& AMultiLine) override;
+  void GetHintAreaBounds(RECT& R) override { R = GetEditCellBounds(); }
+  void GetHintClipBounds(RECT& R) override;
 
   void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
   void BeforeRecalculation() override;
@@ -929,8 +1094,32 @@ class TcxGridDataCellViewInfo : public TcxGridTableDataCellViewInfo {
   RTL_CLASS(TcxGridDataCellViewInfo, TcxGridTableDataCellViewInfo)
 public:
   TcxGridDataCellViewInfo(TcxGridDataRowViewInfo* ARow, TcxGridColumn* AColumn, bool AIsRight);
+  void BeforeDestruction() override;
   TcxGridDataRowViewInfo* RowViewInfo() const { return FRow; }
   TcxGridColumn* Column() const { return FColumn; }
+
+  // ---- merging with equal cells below ----
+  // Covered by a cell above it (MergingCell): not painted, still hit.
+  bool IsMerged() const { return FMergingCell != nullptr; }
+  TcxGridDataCellViewInfo* MergingCell() const { return FMergingCell; }
+  // Covers the cells below it (MergedCells, top to bottom).
+  bool IsMerging() const { return !FMergedCells.empty(); }
+  int32_t MergedCellCount() const { return static_cast<int32_t>(FMergedCells.size()); }
+  TcxGridDataCellViewInfo* MergedCells(int32_t AIndex) const { return FMergedCells[static_cast<size_t>(AIndex)]; }
+  // The height the row gave it before merging.
+  int32_t UnmergedHeight() const { return FUnmergedHeight; }
+  // Run for every cell, top row first, once the rows have been laid out.
+  virtual void CalculateCellMerging();
+  virtual void ResetCellMerging();
+  // Only the cells of ordinary data rows merge (not the new-item row's).
+  virtual bool CanTakePartInMerging();
+  virtual bool UsesCellMerging();
+  void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
+  bool CanPaint() override { return inherited::CanPaint() && !IsMerged(); }
+  // A merging cell looks focused and selected as the focused cell it covers does.
+  bool IsFocused() override;
+  // A covered cell repaints its whole merged block.
+  void Invalidate() override;
   int32_t CalculateHeight() override;
   int32_t CalculateWidth() override;
   bool GetMultiLine() override;
@@ -947,9 +1136,16 @@ public:
   TcxCustomGridCellPainterClass GetPainterClass() override;
 
 private:
+  // The covered cell whose record is drawn focused, while this cell's own is not.
+  TcxGridDataCellViewInfo* FocusedMergedCell();
+  bool IsSelectedForMerging();
+  void Unmerge(TcxGridDataCellViewInfo* ACell);
   TcxGridDataRowViewInfo* FRow;
   TcxGridColumn* FColumn;
   bool FIsRight;
+  TcxGridDataCellViewInfo* FMergingCell = nullptr;
+  std::vector<TcxGridDataCellViewInfo*> FMergedCells;
+  int32_t FUnmergedHeight = 0;
 };
 
 inline constexpr int32_t htPreview = 231;
@@ -1022,6 +1218,8 @@ public:
   TcxCustomGridHitTest* GetHitTest(POINT P) override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
   void Offset(int32_t DX, int32_t DY) override;
+  // Over the blocks of the row's merging cells and of the cells that cover its own.
+  void GetVisibleBounds(RECT& R) override;
 
 private:
   std::vector<TcxGridDataCellViewInfo*> FCells;
@@ -1172,6 +1370,8 @@ public:
   TcxGridNewItemRowViewInfo* NewItemRow() const { return FNewItemRow; }
   bool HasNewItemRow();
   int32_t AdjustRecordHeight(int32_t AHeight) override;
+  // Equal neighbouring cells of merging columns become one (after every layout of the rows).
+  void CalculateCellMerging();
   void CalculateBounds() override;
   RECT GetContentBounds() override;
   TcxCustomGridHitTest* GetHitTest(POINT P) override;
@@ -1233,6 +1433,11 @@ public:
   TcxGridRowsViewInfo* RowsViewInfo() const { return static_cast<TcxGridRowsViewInfo*>(RecordsViewInfo()); }
   // The records area right of the indicator, under the parts above and over the parts below.
   const RECT& RowsClientBounds() const { return FRowsClientBounds; }
+  // A horizontal scroll by DX pixels without a new layout: the scrollable parts and the rows move, the
+  // cells test again whether they are in view.
+  void OffsetHorizontally(int32_t DX);
+  // The part of the picture that a horizontal scroll by ADelta keeps (moved) and the strip it paints anew.
+  void GetHorzScrollRects(int32_t ADelta, RECT& AScrollBounds, RECT& AUpdateBounds);
   // The width of the columns side by side (the client width when there are none and ColumnAutoWidth).
   int32_t DataWidth();
   int32_t LevelIndent() const { return FLevelIndent; }

@@ -185,6 +185,102 @@ TEST_F(DataCellEditorTest, WithCellAutoHeightEachRowIsAsHighAsItsTallestCellAndT
 
 // ---- custom drawing ---------------------------------------------------------------------------------------------
 
+TEST_F(DataCellEditorTest, AHotTrackableCellFollowsTheMouseThroughItsEditorPicture) {
+  Paint();
+  auto* controller = View->Controller();
+  TcxGridDataCellViewInfo* cell = Cell(2, Check);
+  ASSERT_TRUE(cell->IsHotTrackable()) << "a check box works by single clicks (ImmediateEditor)";
+  EXPECT_FALSE(Cell(2, Plain)->IsHotTrackable());
+  auto* box = dynamic_cast<TcxCustomCheckBoxViewInfo*>(cell->EditViewInfo());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->CheckBoxState, ecsNormal);
+  const RECT r = cell->GetEditCellBounds();
+  const std::vector<uint32_t> idle = Pixels(r);
+  // The mouse over the check: the picture turns hot and the cell repaints so.
+  const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  controller->MouseMove({}, centre.x, centre.y);
+  cell = Cell(2, Check);
+  box = dynamic_cast<TcxCustomCheckBoxViewInfo*>(cell->EditViewInfo());
+  EXPECT_EQ(cell->State(), gcsHot);
+  EXPECT_EQ(box->CheckBoxState, ecsHot);
+  UpdateWindow(Site());
+  Idle();
+  const std::vector<uint32_t> hot = Pixels(r);
+  EXPECT_NE(hot, idle) << "the hot check box paints otherwise";
+  // The mouse leaves: back to the normal picture.
+  cell->MouseLeave();
+  EXPECT_EQ(cell->State(), gcsNormal);
+  EXPECT_EQ(box->CheckBoxState, ecsNormal);
+  UpdateWindow(Site());
+  Idle();
+  EXPECT_EQ(Pixels(r), idle);
+}
+
+TEST_F(DataCellEditorTest, ACutTextAsksForAHintOnlyWithCellHints) {
+  Text->SetWidth(30);
+  Idle();
+  TcxGridDataCellViewInfo* narrow = Cell(1, Text);
+  TcxGridDataCellViewInfo* wide = Cell(1, Plain);
+  const RECT n = narrow->Bounds(), w = wide->Bounds();
+  String text;
+  RECT area{};
+  bool multiLine = true;
+  EXPECT_FALSE(narrow->HasHint());
+  EXPECT_FALSE(narrow->NeedsHint(POINT{n.left + 5, n.top + 5}, text, area, multiLine)) << "CellHints is off";
+  View->OptionsBehavior()->SetCellHints(true);
+  Idle();
+  narrow = Cell(1, Text);
+  wide = Cell(1, Plain);
+  EXPECT_TRUE(narrow->HasHint());
+  ASSERT_TRUE(narrow->NeedsHint(POINT{n.left + 5, n.top + 5}, text, area, multiLine));
+  EXPECT_EQ(text, String("name1"));
+  EXPECT_FALSE(multiLine);
+  EXPECT_GE(area.left, n.left);
+  EXPECT_FALSE(wide->NeedsHint(POINT{w.left + 5, w.top + 5}, text, area, multiLine)) << "the text fits";
+}
+
+TEST_F(DataCellEditorTest, TheIncrementalSearchHighlightsAsManyCharactersAsTheSearchTextHas) {
+  View->OptionsBehavior()->SetIncSearch(true);
+  auto* controller = View->Controller();
+  controller->SetFocusedRecordIndex(1);
+  // With cell selection the focused item is the one searched in.
+  controller->SetFocusedItem(Text);
+  Idle();
+  Paint();
+  const RECT r = Cell(2, Text)->GetEditCellBounds();
+  const std::vector<uint32_t> before = Pixels(r);
+  struct {
+    const char* Search;
+    int32_t Length;
+  } cases[] = {{"n", 1}, {"name", 4}, {"name2", 5}};
+  for (const auto& c : cases) {
+    controller->SetIncSearchingText(c.Search);
+    Idle();
+    ASSERT_EQ(controller->FocusedRecordIndex(), c.Length == 5 ? 2 : 1) << c.Search;
+    const int32_t row = controller->FocusedRecordIndex();
+    TcxGridDataCellViewInfo* cell = Cell(row, Text);
+    EXPECT_TRUE(cell->IsIncSearchCell()) << c.Search;
+    EXPECT_FALSE(Cell(row, Plain)->IsIncSearchCell()) << "only the searched item";
+    EXPECT_FALSE(Cell(row == 1 ? 2 : 1, Text)->IsIncSearchCell()) << "only the focused record";
+    auto* text = dynamic_cast<TcxCustomTextEditViewInfo*>(cell->EditViewInfo());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->SelStart, 0);
+    EXPECT_EQ(text->SelLength, c.Length) << c.Search;
+    if (row == 2) {
+      // The highlight covers the searched characters: the cell paints otherwise than unsearched.
+      Paint();
+      EXPECT_NE(Pixels(r), before);
+      EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-inc-search.png").c_str()));
+    }
+  }
+  // A cancelled search highlights nothing.
+  controller->CancelIncSearching();
+  Idle();
+  auto* text = dynamic_cast<TcxCustomTextEditViewInfo*>(Cell(2, Text)->EditViewInfo());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->SelLength, 0);
+}
+
 TEST_F(DataCellEditorTest, DataCellsRunTheItemsCustomDrawBeforeTheViewsAndDoneKeepsTheDefaultPictureOff) {
   Paint();
   // What the cells look like without handlers: a handler that changes nothing must leave them so.

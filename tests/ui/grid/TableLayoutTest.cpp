@@ -10,7 +10,9 @@
 
 #include "Artifacts.h"
 #include "GridTestSupport.h"
+#include "rtl/ScopeExit.h"
 #include "ui/data/cxCustomData.h"
+#include "ui/data/cxFilter.h"
 #include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridTableView.h"
@@ -156,7 +158,9 @@ TEST_F(TableLayoutTest, PartsStackAroundTheRowsAndTheIndicatorStandsLeftOfThem) 
   ASSERT_NE(edge, nullptr);
   EXPECT_EQ(edge->Column(), View->Columns(0));
   EXPECT_EQ(edge->GetCursor(), crcxGridHorzSize);
-  EXPECT_EQ(HitCode(POINT{h0.right - 6, h0.top + 5}), htColumnHeader);
+  // Inside the band comes the filter button, then the header itself.
+  EXPECT_EQ(HitCode(POINT{h0.right - 6, h0.top + 5}), htColumnHeaderFilterButton);
+  EXPECT_EQ(HitCode(POINT{h0.right - 24, h0.top + 5}), htColumnHeader);
   const RECT h2 = header->Items(2)->Bounds();
   EXPECT_EQ(HitCode(POINT{h2.right + 2, h2.top + 5}), htColumnHeaderHorzSizingEdge);
 
@@ -415,6 +419,239 @@ TEST_F(TableLayoutTest, AClickOnAHeaderSortsAndADragDoesNot) {
   EXPECT_EQ(View->Columns(0)->SortOrder(), soNone);
 }
 
+// ---- header areas: filter button and glyph ----------------------------------------------------------------------
+
+TcxGridColumnHeaderFilterButtonViewInfo* DroppedDownButton = nullptr;
+int DropDownCount = 0;
+
+TEST_F(TableLayoutTest, AFilterButtonSitsRightInEveryFilterableHeaderAndAPressOpensTheDropDown) {
+  FillRows(6);
+  View->Columns(1)->SetSortOrder(soAscending);
+  Idle();
+  const POINT extent = View->LookAndFeelPainter()->FilterDropDownButtonExtent();
+  for (int32_t i = 0; i < 3; ++i) {
+    TcxGridColumnHeaderViewInfo* cell = Info()->HeaderViewInfo()->Items(i);
+    TcxGridColumnHeaderFilterButtonViewInfo* button = cell->FilterButton();
+    ASSERT_NE(button, nullptr) << i;
+    const RECT b = button->Bounds(), content = cell->ContentBounds(), text = cell->TextAreaBounds();
+    // At the right of the content, 15 wide, the whole height when the look gives no height.
+    EXPECT_EQ(b.right, content.right) << i;
+    EXPECT_EQ(b.right - b.left, extent.x) << i;
+    if (extent.y == 0) {
+      EXPECT_EQ(b.bottom - b.top, content.bottom - content.top) << i;
+    }
+    const RECT mark = cell->SortingMarkBounds();
+    if (i == 1) {
+      // The sorting mark comes next to the button's left, the caption keeps 2 pixels clear of both.
+      EXPECT_EQ(mark.right, b.left);
+      EXPECT_EQ(text.right, mark.left - 2);
+    } else {
+      EXPECT_EQ(mark.right, mark.left);
+      EXPECT_EQ(text.right, b.left - 2) << i;
+    }
+    EXPECT_EQ(HitCode(Center(b)), htColumnHeaderFilterButton) << i;
+    auto* hit = dynamic_cast<TcxCustomGridColumnHitTest*>(Info()->GetHitTest(Center(b)));
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->Column(), View->Columns(i));
+    EXPECT_EQ(hit->ColumnContainerKind(), ccHeader);
+  }
+  // The best fit makes room for the caption, the button and the mark.
+  TcxGridColumnHeaderViewInfo* sorted = Info()->HeaderViewInfo()->Items(1);
+  EXPECT_EQ(sorted->GetBestFitWidth(), sorted->TextWidth() + 2 * sorted->GetFrameWidth() + 4 + extent.x +
+                                           View->LookAndFeelPainter()->SortingMarkAreaSize().x + 2 -
+                                           sorted->Overlap());
+
+  // Hot under the mouse, pressed by a press that opens the drop-down and neither sorts nor presses the header.
+  GridFilterPopupHooks().DropDown = [](TcxGridColumnHeaderFilterButtonViewInfo* AButton) {
+    DroppedDownButton = AButton;
+    ++DropDownCount;
+  };
+  ScopeExit unhook([] { GridFilterPopupHooks() = TcxGridFilterPopupHooks(); });
+  TcxGridColumnHeaderFilterButtonViewInfo* button = Info()->HeaderViewInfo()->Items(0)->FilterButton();
+  const POINT p = Center(button->Bounds());
+  Controller()->MouseMove({}, p.x, p.y);
+  EXPECT_EQ(button->PaintState(), cxbsHot);
+  const int before = DropDownCount;
+  Controller()->MouseDown(mbLeft, {}, p.x, p.y);
+  EXPECT_EQ(DropDownCount, before + 1);
+  EXPECT_EQ(DroppedDownButton, button);
+  EXPECT_EQ(Controller()->PressedColumn(), nullptr);
+  Controller()->MouseUp(mbLeft, {}, p.x, p.y);
+  Idle();
+  EXPECT_EQ(View->Columns(0)->SortOrder(), soNone);
+  button = Info()->HeaderViewInfo()->Items(0)->FilterButton();
+  EXPECT_EQ(button, DroppedDownButton) << "the button a drop-down is tied to outlives the layouts";
+  EXPECT_EQ(button->PaintState(), cxbsPressed) << "pressed while its drop-down is open";
+  // As the drop-down's owner: the whole header's width at the button's height, the column as item.
+  RECT owner{};
+  button->GetOwnerBounds(owner);
+  const RECT cell0 = Info()->HeaderViewInfo()->Items(0)->Bounds();
+  EXPECT_EQ(owner.left, cell0.left);
+  EXPECT_EQ(owner.right, cell0.right);
+  EXPECT_EQ(owner.top, button->Bounds().top);
+  EXPECT_EQ(button->GetItem(), View->Columns(0));
+  button->PopupClosed();
+  EXPECT_EQ(button->PaintState(), cxbsNormal);
+
+  // A filtered column shows an active button; it paints otherwise than an idle one.
+  UpdateWindow(Site());
+  Idle();
+  const RECT idle = Info()->HeaderViewInfo()->Items(2)->FilterButton()->Bounds();
+  std::vector<uint32_t> before2;
+  for (int32_t y = idle.top; y < idle.bottom; ++y)
+    for (int32_t x = idle.left; x < idle.right; ++x) before2.push_back(headless::Pixel(Site(), x, y));
+  View->Columns(2)->DataBinding()->AddToFilter(nullptr, foEqual, Variant(String("Oslo")), "Oslo", true);
+  View->DataController()->Filter()->SetActive(true);
+  Idle();
+  UpdateWindow(Site());
+  Idle();
+  EXPECT_TRUE(Info()->HeaderViewInfo()->Items(2)->FilterButton()->Active());
+  EXPECT_FALSE(Info()->HeaderViewInfo()->Items(1)->FilterButton()->Active());
+  int changed = 0, k = 0;
+  for (int32_t y = idle.top; y < idle.bottom; ++y)
+    for (int32_t x = idle.left; x < idle.right; ++x) changed += headless::Pixel(Site(), x, y) != before2[k++];
+  EXPECT_GT(changed, 0);
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-filter-buttons.png").c_str()));
+
+  // Without the view's filtering customization (or the column's filtering) there is no button.
+  View->OptionsCustomize()->SetItemFiltering(false);
+  Idle();
+  EXPECT_EQ(Info()->HeaderViewInfo()->Items(0)->FilterButton(), nullptr);
+  const RECT c0 = Info()->HeaderViewInfo()->Items(0)->ContentBounds();
+  EXPECT_EQ(Info()->HeaderViewInfo()->Items(0)->TextAreaBounds().right, c0.right);
+}
+
+TEST_F(TableLayoutTest, AHeaderGlyphGoesWhereItsAlignmentsSayAndTheCaptionKeepsClearOfIt) {
+  FillRows(3);
+  View->OptionsCustomize()->SetItemFiltering(false);
+  View->OptionsView()->SetHeaderHeight(40);
+  std::unique_ptr<TBitmap, FreeDeleter> glyph(New<TBitmap>());
+  glyph->SetSize(10, 8);
+  glyph->Canvas()->Brush()->SetColor(clRed);
+  glyph->Canvas()->FillRect(RECT{0, 0, 10, 8});
+  // The bottom-left pixel names the transparent colour.
+  glyph->Canvas()->SetPixels(0, 7, clWhite);
+  TcxGridColumn* column = View->Columns(0);
+  column->SetHeaderGlyph(glyph.get());
+  column->SetSortOrder(soDescending);
+  struct {
+    TAlignment Horz;
+    TcxAlignmentVert Vert;
+  } cases[] = {{taLeftJustify, vaCenter}, {taRightJustify, vaTop}, {taCenter, vaBottom}};
+  for (const auto& c : cases) {
+    column->SetHeaderGlyphAlignmentHorz(c.Horz);
+    column->SetHeaderGlyphAlignmentVert(c.Vert);
+    column->SetHeaderAlignmentHorz(c.Horz == taCenter ? taCenter : taLeftJustify);
+    Idle();
+    TcxGridColumnHeaderViewInfo* cell = Info()->HeaderViewInfo()->Items(0);
+    ASSERT_NE(cell->Glyph(), nullptr);
+    const RECT g = cell->Glyph()->Bounds(), mark = cell->SortingMarkBounds(), text = cell->TextAreaBounds();
+    const RECT content = cell->ContentBounds();
+    EXPECT_EQ(g.right - g.left, 10);
+    EXPECT_EQ(g.bottom - g.top, 8);
+    // The mark stays at the right; the caption never overlaps mark or glyph.
+    EXPECT_EQ(mark.right, content.right);
+    EXPECT_LE(text.right, mark.left);
+    EXPECT_TRUE(text.left >= g.right || text.right <= g.left) << c.Horz;
+    switch (c.Horz) {
+      case taLeftJustify: EXPECT_EQ(g.left, content.left); EXPECT_EQ(text.left, g.right + 2); break;
+      case taRightJustify: EXPECT_EQ(g.right, mark.left); break;
+      case taCenter: EXPECT_EQ(text.left, g.right); EXPECT_LE(text.right, g.right + cell->TextWidth()); break;
+    }
+    switch (c.Vert) {
+      case vaTop: EXPECT_EQ(g.top, content.top); break;
+      case vaBottom: EXPECT_EQ(g.bottom, content.bottom); break;
+      case vaCenter: EXPECT_EQ(g.top, content.top + (content.bottom - content.top - 8) / 2); break;
+    }
+    UpdateWindow(Site());
+    Idle();
+    EXPECT_EQ(headless::Pixel(Site(), g.left + 5, g.top + 4), Rgb(clRed)) << c.Horz;
+    if (c.Horz == taLeftJustify) {
+      EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-header-glyph.png").c_str()));
+    }
+  }
+  // Footer cells take no areas.
+  View->OptionsView()->SetFooter(true);
+  Idle();
+  EXPECT_EQ(Info()->FooterViewInfo()->Items(0)->AreaCount(), 0);
+}
+
+// ---- cell merging -------------------------------------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, EqualNeighbouringCellsOfAMergingColumnShowAsOneCell) {
+  FillRows(9);
+  TcxGridColumn* city = View->Columns(2);
+  city->Options()->SetCellMerging(true);
+  city->SetSortOrder(soAscending);
+  View->Columns(0)->SetSortOrder(soAscending);
+  Idle();
+  EXPECT_FALSE(city->CanEdit()) << "a merging column is not edited";
+  // Sorted by city: Oslo x3, Riga x3, Turku x3; each block is one cell over three rows.
+  const int32_t c = city->VisibleIndex();
+  for (int32_t block = 0; block < 3; ++block) {
+    SCOPED_TRACE(block);
+    TcxGridDataCellViewInfo* top = Row(3 * block)->Cells(c);
+    ASSERT_TRUE(top->IsMerging());
+    EXPECT_FALSE(top->IsMerged());
+    ASSERT_EQ(top->MergedCellCount(), 2);
+    for (int32_t k = 1; k <= 2; ++k) {
+      TcxGridDataCellViewInfo* covered = Row(3 * block + k)->Cells(c);
+      EXPECT_EQ(top->MergedCells(k - 1), covered);
+      EXPECT_EQ(covered->MergingCell(), top);
+      EXPECT_FALSE(covered->CanPaint());
+      // A point on the block belongs to the row of the cell that covers it.
+      auto* hit = dynamic_cast<TcxGridRecordCellHitTest*>(Info()->GetHitTest(Center(covered->Bounds())));
+      ASSERT_NE(hit, nullptr);
+      EXPECT_EQ(hit->GridRecord(), Row(3 * block)->GridRecord());
+    }
+    EXPECT_EQ(top->Bounds().top, Row(3 * block)->Cells(0)->Bounds().top);
+    EXPECT_EQ(top->Bounds().bottom, Row(3 * block + 2)->Cells(0)->Bounds().bottom);
+    EXPECT_EQ(top->UnmergedHeight(), Row(3 * block)->Cells(0)->Bounds().bottom - top->Bounds().top);
+    // Other columns do not merge.
+    EXPECT_FALSE(Row(3 * block)->Cells(0)->IsMerging());
+  }
+  // Pixels: no grid line inside a block, one between blocks; the value shows once, at the block's top (the
+  // editor's vertical alignment).
+  UpdateWindow(Site());
+  Idle();
+  const RECT b0 = Row(0)->Cells(c)->Bounds();
+  const RECT r0 = Row(0)->Cells(0)->Bounds();
+  const uint32_t line = Rgb(Info()->GetGridLineColor());
+  const int32_t x = (b0.left + b0.right) / 2 + 12;
+  EXPECT_NE(headless::Pixel(Site(), x, r0.bottom - 1), line) << "inside the block";
+  EXPECT_EQ(headless::Pixel(Site(), r0.left + 40, r0.bottom - 1), line) << "another column's row line";
+  EXPECT_EQ(headless::Pixel(Site(), x, b0.bottom - 1), line) << "under the block";
+  const RECT row0 = Row(0)->Cells(c)->Bounds();
+  const int32_t rowHeight = r0.bottom - r0.top;
+  EXPECT_GT(InkPixels(RECT{row0.left + 1, row0.top + 1, row0.right - 1, row0.top + rowHeight - 1}, Rgb(clWindow)), 0);
+  EXPECT_EQ(InkPixels(RECT{row0.left + 1, row0.top + rowHeight, row0.right - 1, row0.bottom - 1}, Rgb(clWindow)), 0)
+      << "the rows it covers show nothing of their own";
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-merged-cells.png").c_str()));
+
+  // The focused row inside a block lends the block its selected look.
+  Controller()->SetFocusedRecordIndex(Row(4)->GridRecord()->Index());
+  Controller()->SetFocusedItem(View->Columns(0));
+  Idle();
+  TcxGridDataCellViewInfo* block = Row(3)->Cells(c);
+  ASSERT_TRUE(block->IsMerging());
+  EXPECT_EQ(block->Params().Color, Row(4)->Cells(1)->Params().Color);
+  EXPECT_NE(block->Params().Color, Row(6)->Cells(c)->Params().Color);
+  UpdateWindow(Site());
+  Idle();
+  // The focus change repaints the whole block, not only the focused row's part of it.
+  const RECT whole = Row(3)->Cells(c)->Bounds();
+  EXPECT_EQ(headless::Pixel(Site(), whole.right - 4, whole.bottom - 4), Rgb(block->Params().Color));
+  EXPECT_EQ(headless::Pixel(Site(), whole.right - 4, whole.top + 3), Rgb(block->Params().Color));
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-merged-cells-focused.png").c_str()));
+
+  // A visible preview (or row separators) stops the merging.
+  View->OptionsView()->SetRowSeparatorWidth(2);
+  Idle();
+  EXPECT_FALSE(Row(0)->Cells(c)->IsMerging());
+  EXPECT_EQ(Row(0)->Cells(c)->Bounds().bottom, Row(0)->Cells(0)->Bounds().bottom);
+  EXPECT_TRUE(city->CanEdit());
+}
+
 // ---- empty view and footer ------------------------------------------------------------------------------------------
 
 TEST_F(TableLayoutTest, AnEmptyViewSaysSoInTheMiddleOfTheRowsArea) {
@@ -668,6 +905,62 @@ TEST_F(TableLayoutTest, AShortScrollMovesTheRowsAndThePictureALongOneLaysOutAgai
   View->OptionsView()->SetCellAutoHeight(true);
   Idle();
   EXPECT_FALSE(View->CanOffset(1));
+}
+
+TEST_F(TableLayoutTest, AHorizontalScrollMovesThePictureAndMatchesAFreshLayout) {
+  View->OptionsView()->SetIndicator(true);
+  View->OptionsView()->SetFooter(true);
+  View->OptionsView()->SetGroupFooters(gfVisibleWhenExpanded);
+  View->DataController()->Summary()->FooterSummaryItems()->Add(View->Columns(1), spFooter, skCount);
+  View->DataController()->Summary()->DefaultGroupSummaryItems()->Add(View->Columns(1), spFooter, skCount);
+  for (int32_t i = 0; i < 3; ++i) View->Columns(i)->SetWidth(170);
+  FillRows(12);
+  View->Columns(2)->SetGroupIndex(0);
+  View->DataController()->Groups()->FullExpand();
+  Controller()->SetFocusedRecordIndex(2);
+  Idle();
+  UpdateWindow(Site());
+  Idle();
+  ASSERT_TRUE(Controller()->CanOffsetHorizontally());
+  auto pixels = [&] {
+    std::vector<uint32_t> r;
+    const RECT client = Info()->ClientBounds();
+    for (int32_t y = client.top; y < client.bottom; ++y)
+      for (int32_t x = client.left; x < client.right; ++x) r.push_back(headless::Pixel(Site(), x, y));
+    return r;
+  };
+  for (int32_t step : {37, 60, -23, -74}) {
+    SCOPED_TRACE(step);
+    TcxGridRowsViewInfo* rowsBefore = Info()->RowsViewInfo();
+    TcxCustomGridRecordViewInfo* firstRow = rowsBefore->Items(0);
+    const RECT header0 = Info()->HeaderViewInfo()->Items(0)->Bounds();
+    const int32_t was = Controller()->LeftPos();
+    Controller()->SetLeftPos(was + step);
+    const int32_t moved = was - Controller()->LeftPos();
+    EXPECT_EQ(moved, -step);
+    // No new layout: the same row view infos, moved.
+    EXPECT_EQ(Info()->RowsViewInfo(), rowsBefore);
+    EXPECT_EQ(rowsBefore->Items(0), firstRow);
+    EXPECT_EQ(Info()->HeaderViewInfo()->Items(0)->Bounds().left, header0.left + moved);
+    UpdateWindow(Site());
+    Idle();
+    const std::vector<uint32_t> scrolled = pixels();
+    // A fresh layout at the same position paints the same picture.
+    View->InvalidateLayout(true);
+    Idle();
+    UpdateWindow(Site());
+    Idle();
+    EXPECT_NE(Info()->RowsViewInfo()->Items(0), nullptr);
+    EXPECT_EQ(scrolled, pixels());
+  }
+  Controller()->SetLeftPos(45);
+  UpdateWindow(Site());
+  Idle();
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-horizontal-offset.png").c_str()));
+  // The new-item row's centred text would move: such a view is laid out again.
+  View->OptionsView()->SetNewItemRow(true);
+  Idle();
+  EXPECT_FALSE(Controller()->CanOffsetHorizontally());
 }
 
 // ---- group footers ---------------------------------------------------------------------------------------------------
