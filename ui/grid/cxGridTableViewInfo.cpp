@@ -455,6 +455,8 @@ int32_t TcxCustomGridTableViewInfo::TopRecordIndex() const {
 }
 
 TcxCustomGridHitTest* TcxCustomGridTableViewInfo::GetHitTest(POINT P) {
+  if (TcxCustomGridHitTest* form = static_cast<TcxCustomGridTableController*>(GridView()->Controller())->GetCustomizationFormHitTest(P))
+    return form;
   if (PtInRect(&FBaseClientBounds, P)) {
     for (TcxCustomGridPartViewInfo* part : FParts)
       if (part->IsShown())
@@ -2830,6 +2832,8 @@ RECT TcxGridTableViewInfo::GetEditBounds(TcxCustomGridRecord* ARecord, TcxCustom
 }
 
 TcxCustomGridHitTest* TcxGridTableViewInfo::GetHitTest(POINT P) {
+  if (TcxCustomGridHitTest* form = static_cast<TcxCustomGridTableController*>(GridView()->Controller())->GetCustomizationFormHitTest(P))
+    return form;
   if (PtInRect(&FBaseClientBounds, P)) {
     if (FHeaderViewInfo && FHeaderViewInfo->IsShown())
       if (TcxCustomGridHitTest* hitTest = FHeaderViewInfo->GetHitTest(P)) return hitTest;

@@ -72,6 +72,10 @@ public:
   void DoKeyDown(uint16_t& AKey, TShiftState AShift) override;
   void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
+  // The columns' customization form and popup; the form never starts above the header.
+  TClass GetCustomizationFormClass() override;
+  TClass GetItemsCustomizationPopupClass() override;
+  void CalculateCustomizationFormBoundsRect(RECT& ABounds) override;
 
   // The data cell a press went down on and no editor opened for (its release is the cell's click).
   TcxGridTableDataCellViewInfo* PressedCell() const { return FPressedCell; }

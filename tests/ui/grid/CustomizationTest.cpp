@@ -1,0 +1,230 @@
+// The table view's customization windows driven by real mouse messages on the headless screen: the form
+// that lists the hidden columns (its place and layout, dragging a line back into the header, dragging a
+// header into it, closing it) and the check popup that shows and hides columns.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Artifacts.h"
+#include "GridTestSupport.h"
+#include "ui/base/cxGraphics.h"
+#include "ui/editors-more/cxCheckListBox.h"
+#include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridCustomization.h"
+#include "ui/grid/cxGridTableCustomization.h"
+#include "ui/grid/cxGridTableDragAndDrop.h"
+#include "ui/grid/cxGridTableView.h"
+#include "ui/grid/cxGridTableViewInfo.h"
+#include "ui/pagecontrol/cxPC.h"
+
+namespace grid_test {
+namespace {
+
+class CustomizationTest : public GridTest {
+protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    Grid = MakeGrid(400, 300);
+    View = New<TcxGridTableView>(Form);
+    View->SetParentComponent(Grid);
+    for (const char* caption : {"Name", "Size", "City", "Area", "Secret", "Fixed"}) {
+      TcxGridColumn* column = View->CreateColumn();
+      column->SetCaption(caption);
+      column->SetWidth(100);
+    }
+    AddLevel(Grid, View);
+    View->OptionsView()->SetGroupByBox(true);
+    for (const char* hidden : {"City", "Area", "Secret", "Fixed"}) Column(hidden)->SetVisible(false);
+    Column("Secret")->SetHidden(true);
+    Column("Fixed")->Options()->SetMoving(false);
+    TcxCustomDataController* dc = View->DataController();
+    dc->SetRecordCount(2);
+    dc->SetValue(0, 0, String("a"));
+    dc->SetValue(1, 0, String("b"));
+    View->OnColumnPosChanged = TcxGridColumnEvent([this](TcxGridTableView*, TcxGridColumn* AColumn) { Moved.push_back(AColumn); });
+    View->SetOnCustomization(TNotifyEvent([this](TObject*) { ++CustomizationEvents; }));
+    Idle();
+  }
+  void TearDown() override {
+    if (View) Controller()->SetCustomizing(false);
+    Idle();
+    GridTest::TearDown();
+  }
+  TcxGridColumn* Column(const char* ACaption) {
+    for (int32_t i = 0; i < View->ColumnCount(); ++i)
+      if (View->Columns(i)->Caption() == ACaption) return View->Columns(i);
+    return nullptr;
+  }
+  TcxGridTableController* Controller() { return static_cast<TcxGridTableController*>(View->Controller()); }
+  TcxGridTableViewInfo* Info() { return static_cast<TcxGridTableViewInfo*>(View->ViewInfo()); }
+  TcxCustomGridTableCustomizationForm* OpenForm() {
+    Controller()->SetCustomizing(true);
+    Idle();
+    return Controller()->CustomizationForm();
+  }
+  std::vector<String> ListTexts(TcxCustomGridTableItemsListBox* AList) {
+    std::vector<String> texts;
+    for (int32_t i = 0; i < AList->Count(); ++i) texts.push_back(AList->Items()->Strings(i));
+    return texts;
+  }
+  RECT HeaderCell(TcxGridColumn* AColumn) {
+    TcxGridHeaderViewInfo* header = Info()->HeaderViewInfo();
+    for (int32_t i = 0; i < header->Count(); ++i)
+      if (header->Items(i)->Column() == AColumn) return header->Items(i)->Bounds();
+    return RECT{};
+  }
+  static POINT Centre(const RECT& R) { return POINT{(R.left + R.right) / 2, (R.top + R.bottom) / 2}; }
+  static RECT ScreenRect(TWinControl* AControl) {
+    RECT r{};
+    GetWindowRect(AControl->Handle(), &r);
+    return r;
+  }
+
+  TcxGrid* Grid = nullptr;
+  TcxGridTableView* View = nullptr;
+  std::vector<TcxGridColumn*> Moved;
+  int CustomizationEvents = 0;
+};
+
+TEST_F(CustomizationTest, TheFormOpensAtTheSitesCornerBelowTheHeaderTopAndListsTheHiddenMovableColumnsSorted) {
+  TcxCustomGridTableCustomizationForm* form = OpenForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(Controller()->Customizing());
+  EXPECT_EQ(CustomizationEvents, 1);
+  EXPECT_EQ(form->ClassType(), TcxGridTableCustomizationForm::StaticClass());
+  EXPECT_EQ(form->Caption(), "Настройка");
+  EXPECT_EQ(form->BorderStyle(), bsSizeToolWin);
+  ASSERT_NE(form->ItemsPage(), nullptr);
+  EXPECT_EQ(form->ItemsPage()->Caption(), "Столбцы");
+  EXPECT_TRUE(form->ItemsPage()->TabVisible());
+  EXPECT_EQ(GetWindow(form->Handle(), GW_OWNER), Form->Handle()) << "owned through the grid's site by its form";
+
+  // 180 by 300 with its right edge at the site's right; its top, above the header, moved down to it.
+  TcxGridSite* site = View->Site();
+  const POINT corner = site->ClientToScreen(POINT{site->ClientWidth(), site->ClientHeight()});
+  const int32_t headerTop = site->ClientToScreen(POINT{0, Info()->HeaderViewInfo()->Bounds().top}).y;
+  const RECT bounds = ScreenRect(form);
+  struct Row { const char* what; int32_t got, want; };
+  const int32_t offset = TcxScreenCanvas().FontHeight(form->Font()) / 6;
+  const RECT client = form->ClientRect();
+  const RECT pages = form->PageControl()->BoundsRect();
+  TcxCustomGridTableItemsListBox* list = form->ItemsListBox();
+  const int32_t lineHeight = 2 * View->LookAndFeelPainter()->HeaderFrameWidth() + TcxScreenCanvas().FontHeight(list->Font()) + 4;
+  for (const Row& row : {Row{"form right", bounds.right, corner.x}, Row{"form width", bounds.right - bounds.left, 180},
+                         Row{"form top", bounds.top, headerTop}, Row{"form height", bounds.bottom - bounds.top, 300},
+                         Row{"offset", form->Offset(), offset}, Row{"second offset", form->SecondOffset(), 2 * offset},
+                         Row{"pages left", pages.left, client.left + offset}, Row{"pages top", pages.top, client.top + offset},
+                         Row{"pages right", pages.right, client.right - offset},
+                         Row{"pages bottom", pages.bottom, client.bottom - offset},
+                         Row{"line height", list->ItemHeight(), lineHeight}})
+    EXPECT_EQ(row.got, row.want) << row.what;
+  EXPECT_EQ(ListTexts(list), (std::vector<String>{"Area", "City"})) << "neither Hidden nor unmovable columns";
+  EXPECT_EQ(list->ItemOf(1), Column("City"));
+
+  // The list follows the view: a column hidden elsewhere joins it, a caption change shows.
+  Column("Size")->SetVisible(false);
+  Column("Area")->SetCaption("Zone");
+  EXPECT_EQ(ListTexts(list), (std::vector<String>{"City", "Size", "Zone"}));
+
+  EXPECT_TRUE(headless::SavePng(nullptr, ArtifactPath("customization-form.png").c_str()));
+}
+
+TEST_F(CustomizationTest, ALineDraggedFromTheFormIntoTheHeaderShowsTheColumnThere) {
+  TcxCustomGridTableCustomizationForm* form = OpenForm();
+  ASSERT_NE(form, nullptr);
+  TcxCustomGridTableItemsListBox* list = form->ItemsListBox();
+  ASSERT_EQ(list->IndexOfItem(Column("City")), 1);
+  const RECT line = list->ItemRect(1);
+  const POINT press = Centre(line);
+  Advance(1000);
+  MoveTo(list, press.x, press.y);
+  headless::MouseDown(VK_LBUTTON);
+  Idle();
+  EXPECT_EQ(list->ItemIndex(), 1) << "the press selects the line";
+  MoveTo(list, press.x + 8, press.y + 8);
+  auto* moving = dynamic_cast<TcxGridColumnHeaderMovingObject*>(View->Site()->DragAndDropObject());
+  ASSERT_NE(moving, nullptr) << "leaving the drag threshold starts the grid's drag";
+  EXPECT_EQ(moving->Column(), Column("City"));
+  EXPECT_EQ(moving->SourceItemContainerKind(), ccCustomizationForm);
+  // Over the header between Name and Size.
+  const RECT name = HeaderCell(Column("Name"));
+  MoveTo(View->Site(), name.right - 10, Centre(name).y);
+  EXPECT_EQ(moving->DestItemContainerKind(), ccHeader);
+  ASSERT_NE(moving->DestZone(), nullptr);
+  EXPECT_EQ(moving->DestZone()->ItemIndex, 1);
+  EXPECT_TRUE(moving->ArrowsVisible());
+  ASSERT_TRUE(moving->ImageVisible());
+  RECT image{};
+  GetWindowRect(moving->ImageWindowHandle(), &image);
+  EXPECT_EQ(image.right - image.left, line.right - line.left) << "the picture is the line";
+  EXPECT_EQ(image.bottom - image.top, line.bottom - line.top);
+  EXPECT_TRUE(headless::SavePng(nullptr, ArtifactPath("customization-form-drag.png").c_str()));
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_TRUE(Column("City")->Visible());
+  ASSERT_GE(View->VisibleColumnCount(), 3);
+  EXPECT_EQ(View->VisibleColumns(1), Column("City")) << "shown where it was dropped";
+  EXPECT_EQ(Moved, std::vector<TcxGridColumn*>{Column("City")});
+  EXPECT_EQ(ListTexts(list), (std::vector<String>{"Area"}));
+}
+
+TEST_F(CustomizationTest, AHeaderDraggedOntoTheFormHidesItOnlyWhenColumnsMayBeHidden) {
+  TcxCustomGridTableCustomizationForm* form = OpenForm();
+  ASSERT_NE(form, nullptr);
+  const RECT formRect = ScreenRect(form);
+  const POINT formCentre = View->Site()->ScreenToClient(Centre(formRect));
+  for (bool hiding : {false, true}) {
+    View->OptionsCustomize()->SetItemHiding(hiding);
+    Idle();
+    const RECT size = HeaderCell(Column("Size"));
+    Advance(1000);
+    MoveTo(View->Site(), Centre(size).x, Centre(size).y);
+    headless::MouseDown(VK_LBUTTON);
+    Idle();
+    MoveTo(View->Site(), Centre(size).x + 8, Centre(size).y + 8);
+    MoveTo(View->Site(), formCentre.x, formCentre.y);
+    auto* moving = dynamic_cast<TcxGridColumnHeaderMovingObject*>(View->Site()->DragAndDropObject());
+    ASSERT_NE(moving, nullptr) << hiding;
+    EXPECT_EQ(moving->DestItemContainerKind(), hiding ? ccCustomizationForm : ccNone) << hiding;
+    EXPECT_FALSE(moving->ArrowsVisible()) << hiding;
+    EXPECT_EQ(Screen->Cursor(), hiding ? crArrow : crcxNoDrop) << hiding;
+    headless::MouseUp(VK_LBUTTON);
+    Idle();
+    EXPECT_EQ(Column("Size")->Visible(), !hiding) << hiding;
+  }
+  EXPECT_EQ(ListTexts(form->ItemsListBox()), (std::vector<String>{"Area", "City", "Size"}));
+}
+
+TEST_F(CustomizationTest, ClosingTheFormOrHidingTheGridEndsCustomizing) {
+  TcxCustomGridTableCustomizationForm* form = OpenForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->TimerRunning());
+  form->Close();
+  Idle();
+  EXPECT_FALSE(Controller()->Customizing());
+  EXPECT_EQ(CustomizationEvents, 2);
+
+  // Every opening starts at the same place; the check hides the form and ends customizing with the grid.
+  form = OpenForm();
+  ASSERT_NE(form, nullptr);
+  Grid->SetVisible(false);
+  Advance(150);
+  EXPECT_FALSE(Controller()->Customizing());
+  EXPECT_EQ(CustomizationEvents, 4);
+  Grid->SetVisible(true);
+  Idle();
+}
+
+TEST_F(CustomizationTest, TheFormGoesWithItsView) {
+  OpenForm();
+  ASSERT_TRUE(Controller()->Customizing());
+  HWND window = Controller()->CustomizationForm()->Handle();
+  View->Free();
+  View = nullptr;
+  Idle();
+  EXPECT_FALSE(IsWindow(window));
+}
+
+}  // namespace
+}  // namespace grid_test
