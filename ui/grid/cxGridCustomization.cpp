@@ -55,7 +55,22 @@ RECT TcxCustomGridPopup::CalculateOwnerBounds() { return FOwner ? FOwner->GetOwn
 
 void TcxCustomGridPopup::Popup() {
   ReleaseCapture();
+  // A hint of the element under the mouse would lie over the list.
+  if (TcxCustomGridController* controller = FGridView->Controller()) controller->HideHint();
   Popup(FindNextControl(nullptr, true, true, false));
+}
+
+void TcxCustomGridPopup::PostPopup() {
+  HandleNeeded();
+  PostMessage(Handle(), CM_GRIDPOPUPDROPDOWN, 0, 0);
+}
+
+void TcxCustomGridPopup::WndProc(TMessage& Message) {
+  if (Message.Msg == CM_GRIDPOPUPDROPDOWN) {
+    if (!Visible() && FOwner) Popup();
+    return;
+  }
+  inherited::WndProc(Message);
 }
 
 void TcxCustomGridPopup::TakeOwnerFont() {

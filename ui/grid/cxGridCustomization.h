@@ -25,6 +25,9 @@ class TcxTimer;
 
 // ---- popups -------------------------------------------------------------------------------------------------------
 
+// Posted to a grid popup: drop down now (PostPopup).
+constexpr UINT CM_GRIDPOPUPDROPDOWN = 0x8170;
+
 // The element that opened a grid popup (the indicator's header cell, a filter button).
 class IcxCustomGridPopupOwner {
 public:
@@ -55,6 +58,10 @@ public:
   // Shows the popup under its owner (the mouse capture released first).
   virtual void Popup();
   using TcxCustomPopupWindow::Popup;
+  // Shows it once the message in hand is handled: a press that opens it goes on to focus the site,
+  // which would close a popup shown at once.
+  void PostPopup();
+  void WndProc(TMessage& Message) override;
 
   // The first step of showing: the grid's font and the owner's bounds; the kinds fill and size their lists.
   void TakeOwnerFont() override;

@@ -5,6 +5,7 @@
 #include "ui/base/cxGraphics.h"
 #include "ui/base/cxLookAndFeelPainters.h"
 #include "ui/grid/cxGridCommon.h"
+#include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 
@@ -76,6 +77,68 @@ void TcxGridColumnsCustomizationPopup::SetItemChecked(TcxCustomGridTableItem* AI
   inherited::SetItemChecked(AItem, AChecked);
   if (auto* column = dynamic_cast<TcxGridColumn*>(AItem))
     static_cast<TcxGridTableView*>(GridView())->FireColumnPosChanged(column);
+}
+
+void TcxGridColumnsCustomizationPopup::TieTo(TcxGridIndicatorHeaderItemViewInfo* ACell) {
+  FHeaderOwner.Cell = ACell;
+  SetOwner(ACell ? &FHeaderOwner : nullptr);
+}
+
+RECT TcxGridIndicatorHeaderPopupOwner::GetOwnerBounds() { return Cell ? Cell->Bounds() : RECT{}; }
+
+void TcxGridIndicatorHeaderPopupOwner::PopupClosed() {
+  if (Cell) Cell->SetState(gcsNormal);
+}
+
+// ---- the indicator's header cell and the popup --------------------------------------------------------------------
+
+bool TcxGridIndicatorHeaderItemViewInfo::SupportsQuickCustomization() {
+  return static_cast<TcxGridTableView*>(GridView())->OptionsCustomize()->ItemsQuickCustomization();
+}
+
+TcxGridColumnsCustomizationPopup* TcxGridIndicatorHeaderItemViewInfo::GetDropDownWindow() {
+  auto* controller = static_cast<TcxCustomGridTableController*>(GridView()->Controller());
+  return dynamic_cast<TcxGridColumnsCustomizationPopup*>(controller->ItemsCustomizationPopup());
+}
+
+bool TcxGridIndicatorHeaderItemViewInfo::IsDropDownWindowVisible() {
+  auto* controller = static_cast<TcxCustomGridTableController*>(GridView()->Controller());
+  return controller->IsItemsCustomizationPopupVisible();
+}
+
+void TcxGridIndicatorHeaderItemViewInfo::PrepareDropDownWindow() {
+  TcxGridColumnsCustomizationPopup* popup = GetDropDownWindow();
+  if (popup && popup->TiedCell() != this) popup->TieTo(this);
+}
+
+void TcxGridIndicatorHeaderItemViewInfo::AfterConstruction() {
+  inherited::AfterConstruction();
+  // A cell made while the popup is up and tied to none (the layout was calculated anew) takes it over.
+  if (!IsDropDownWindowVisible()) return;
+  TcxGridColumnsCustomizationPopup* popup = GetDropDownWindow();
+  if (popup && !popup->TiedCell()) {
+    popup->TieTo(this);
+    SetState(gcsPressed);
+  }
+}
+
+void TcxGridIndicatorHeaderItemViewInfo::BeforeDestruction() {
+  auto* controller = static_cast<TcxCustomGridTableController*>(GridView()->Controller());
+  if (controller && controller->HasItemsCustomizationPopup())
+    if (auto* popup = dynamic_cast<TcxGridColumnsCustomizationPopup*>(controller->ItemsCustomizationPopup());
+        popup && popup->TiedCell() == this)
+      popup->TieTo(nullptr);
+  inherited::BeforeDestruction();
+}
+
+bool TcxGridIndicatorHeaderItemViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) {
+  const bool shown = IsDropDownWindowVisible();
+  if (!inherited::MouseDown(AHitTest, AButton, AShift)) return false;
+  if (!shown && SupportsQuickCustomization()) {
+    PrepareDropDownWindow();
+    if (TcxGridColumnsCustomizationPopup* popup = GetDropDownWindow()) popup->PostPopup();
+  }
+  return true;
 }
 
 // ---- the table controller's customization classes -------------------------------------------------------------------

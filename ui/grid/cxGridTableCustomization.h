@@ -43,12 +43,30 @@ public:
   String GetItemsPageCaption() override;
 };
 
+class TcxGridIndicatorHeaderItemViewInfo;
+
+// The indicator's header cell as the popup's owner: the popup drops down under the cell, stays open when
+// the cell goes with a recalculation, and the cell shows normal again once the popup closes.
+class TcxGridIndicatorHeaderPopupOwner : public IcxCustomGridPopupOwner {
+public:
+  TcxGridIndicatorHeaderItemViewInfo* Cell = nullptr;
+  bool ClosePopupWhenNilOwner() override { return false; }
+  RECT GetOwnerBounds() override;
+  void PopupClosed() override;
+};
+
 // Checking a column shows it, unchecking hides it; either way the view reports the column's new place.
 class TcxGridColumnsCustomizationPopup : public TcxCustomGridItemsCustomizationPopup {
   RTL_CLASS(TcxGridColumnsCustomizationPopup, TcxCustomGridItemsCustomizationPopup)
 public:
   using TcxCustomGridItemsCustomizationPopup::TcxCustomGridItemsCustomizationPopup;
   void SetItemChecked(TcxCustomGridTableItem* AItem, bool AChecked) override;
+  // Ties the popup to the indicator's header cell (nil: to none).
+  void TieTo(TcxGridIndicatorHeaderItemViewInfo* ACell);
+  TcxGridIndicatorHeaderItemViewInfo* TiedCell() const { return FHeaderOwner.Cell; }
+
+private:
+  TcxGridIndicatorHeaderPopupOwner FHeaderOwner;
 };
 
 // The caption of the form's page of columns.

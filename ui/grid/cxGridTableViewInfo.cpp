@@ -1391,8 +1391,8 @@ TcxCustomGridCellPainterClass TcxGridIndicatorHeaderItemViewInfo::GetPainterClas
   return TcxCustomGridCellPainterClass::Of<TcxGridIndicatorHeaderItemPainter>();
 }
 
-// The quick-customization option that offers the hint is not there yet.
-bool TcxGridIndicatorHeaderItemViewInfo::HasHint() { return false; }
+// The hint offers the columns' popup, so it shows only with it, and not over it.
+bool TcxGridIndicatorHeaderItemViewInfo::HasHint() { return SupportsQuickCustomization() && !IsDropDownWindowVisible(); }
 
 bool TcxGridIndicatorHeaderItemViewInfo::NeedsHint(POINT P, String& AText, RECT& ATextArea, bool& AMultiLine) {
   (void)P;
@@ -1482,7 +1482,11 @@ TcxGridIndicatorViewInfo::~TcxGridIndicatorViewInfo() {
   }
 }
 
-bool TcxGridIndicatorViewInfo::IsShown() { return FTableViewInfo->GridView()->OptionsView()->Indicator(); }
+// The columns' popup needs the indicator's header cell, so the option shows the indicator too.
+bool TcxGridIndicatorViewInfo::IsShown() {
+  TcxGridTableView* view = FTableViewInfo->GridView();
+  return view->OptionsView()->Indicator() || view->OptionsCustomize()->ItemsQuickCustomization();
+}
 
 void TcxGridIndicatorViewInfo::RemoveItem(TcxCustomGridIndicatorItemViewInfo* AItem) {
   FItems.erase(std::remove(FItems.begin(), FItems.end(), AItem), FItems.end());

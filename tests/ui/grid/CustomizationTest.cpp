@@ -216,6 +216,114 @@ TEST_F(CustomizationTest, ClosingTheFormOrHidingTheGridEndsCustomizing) {
   Idle();
 }
 
+class QuickCustomizationTest : public CustomizationTest {
+protected:
+  void SetUp() override {
+    CustomizationTest::SetUp();
+    View->OptionsCustomize()->SetItemsQuickCustomization(true);
+    Idle();
+  }
+  TcxGridIndicatorHeaderItemViewInfo* HeaderCell() {
+    TcxGridIndicatorViewInfo* indicator = Info()->IndicatorViewInfo();
+    for (int32_t i = 0; indicator && i < indicator->Count(); ++i)
+      if (auto* cell = dynamic_cast<TcxGridIndicatorHeaderItemViewInfo*>(indicator->Items(i))) return cell;
+    return nullptr;
+  }
+  TcxGridColumnsCustomizationPopup* Popup() {
+    return dynamic_cast<TcxGridColumnsCustomizationPopup*>(Controller()->ItemsCustomizationPopup());
+  }
+  // Presses and releases the indicator's header cell.
+  void ClickHeaderCell() {
+    ASSERT_NE(HeaderCell(), nullptr);
+    const POINT p = Centre(HeaderCell()->Bounds());
+    MoveTo(View->Site(), p.x, p.y);
+    headless::MouseDown(VK_LBUTTON);
+    Idle();
+    headless::MouseUp(VK_LBUTTON);
+    Idle();
+  }
+  std::vector<std::string> Lines() {
+    std::vector<std::string> lines;
+    TcxCheckListBoxItems* items = Popup()->CheckListBox()->Items();
+    for (int32_t i = 0; i < items->Count(); ++i)
+      lines.push_back(std::string(items->GetItem(i)->Text()) + (items->GetItem(i)->Checked() ? " +" : " -"));
+    return lines;
+  }
+};
+
+TEST_F(QuickCustomizationTest, APressOnTheIndicatorsHeaderDropsDownAPopupOfTheColumnsChecksUnderTheCell) {
+  ASSERT_NE(HeaderCell(), nullptr);
+  EXPECT_TRUE(HeaderCell()->HasHint()) << "the hint comes with the option";
+  EXPECT_FALSE(Controller()->HasItemsCustomizationPopup()) << "made on first use";
+  ClickHeaderCell();
+  TcxGridColumnsCustomizationPopup* popup = Popup();
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(popup->Visible());
+  EXPECT_EQ(popup->TiedCell(), HeaderCell());
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Name +", "Size +", "City -", "Area -", "Fixed -"}))
+      << "every column but the Hidden one, in column order";
+  // Under the cell, its left edge at the cell's; as high as the five lines, as wide as the widest.
+  const RECT cell = HeaderCell()->Bounds();
+  const POINT below = View->Site()->ClientToScreen(POINT{cell.left, cell.bottom});
+  RECT bounds{};
+  GetWindowRect(popup->Handle(), &bounds);
+  TcxCheckListBox* list = popup->CheckListBox();
+  struct Row { const char* what; int32_t got, want; };
+  for (const Row& row : {Row{"left", bounds.left, below.x}, Row{"top", bounds.top, below.y},
+                         Row{"list width", list->Width(), list->GetMaxItemWidth()},
+                         Row{"list height", list->Height(), list->GetHeightForItemCount(5)},
+                         Row{"popup width", bounds.right - bounds.left, list->Width() + popup->GetHorzBordersWidth()}})
+    EXPECT_EQ(row.got, row.want) << row.what;
+  EXPECT_TRUE(headless::SavePng(nullptr, ArtifactPath("customization-popup.png").c_str()));
+
+  // Unchecking Size by a click on its check hides the column and reports it; the popup stays up and the
+  // new header cell takes it over.
+  auto clickCheck = [&](int32_t AIndex) {
+    TcxCustomInnerCheckListBox* inner = popup->CheckListBox()->InnerCheckListBox();
+    const POINT c = Centre(inner->GetCheckRect(inner->ItemRect(AIndex), false));
+    MoveTo(inner, c.x, c.y);
+    headless::MouseDown(VK_LBUTTON);
+    Idle();
+    headless::MouseUp(VK_LBUTTON);
+    Idle();
+  };
+  clickCheck(1);
+  EXPECT_FALSE(Column("Size")->Visible());
+  EXPECT_EQ(Moved, std::vector<TcxGridColumn*>{Column("Size")});
+  EXPECT_TRUE(popup->Visible());
+  EXPECT_EQ(popup->TiedCell(), HeaderCell());
+  EXPECT_EQ(HeaderCell()->State(), gcsPressed);
+  // Checking City shows it.
+  clickCheck(2);
+  EXPECT_TRUE(Column("City")->Visible());
+
+  // Escape closes it; the list is emptied and the cell is normal again.
+  headless::KeyPress(VK_ESCAPE);
+  Idle();
+  EXPECT_FALSE(popup->Visible());
+  EXPECT_EQ(popup->CheckListBox()->Items()->Count(), 0);
+  EXPECT_EQ(HeaderCell()->State(), gcsNormal);
+}
+
+TEST_F(QuickCustomizationTest, TheDropDownCountLimitsTheLinesAndAddsTheScrollBarWidth) {
+  View->OptionsCustomize()->SetItemsQuickCustomizationMaxDropDownCount(2);
+  View->OptionsCustomize()->SetItemsQuickCustomization(false);
+  View->OptionsView()->SetIndicator(true);
+  Idle();
+  EXPECT_FALSE(HeaderCell() && HeaderCell()->HasHint());
+  ClickHeaderCell();
+  EXPECT_FALSE(Controller()->HasItemsCustomizationPopup()) << "without the option a press opens nothing";
+  View->OptionsCustomize()->SetItemsQuickCustomization(true);
+  Idle();
+  ClickHeaderCell();
+  ASSERT_TRUE(Popup()->Visible());
+  TcxCheckListBox* list = Popup()->CheckListBox();
+  EXPECT_EQ(list->Height(), list->GetHeightForItemCount(2));
+  EXPECT_EQ(list->Width(), list->GetMaxItemWidth() + GetSystemMetrics(SM_CXVSCROLL));
+  Popup()->CloseUp(false);
+  Idle();
+}
+
 TEST_F(CustomizationTest, TheFormGoesWithItsView) {
   OpenForm();
   ASSERT_TRUE(Controller()->Customizing());
