@@ -417,8 +417,9 @@ void TcxCustomGridTableCustomizationForm::DoClose(TCloseAction& Action) {
 }
 
 void TcxCustomGridTableCustomizationForm::TimerTick(TObject*) {
+  // Hidden and shown again at the window only: showing the form itself would activate it.
   if (CustomizationAppMinimized()) {
-    if (Visible()) Hide();
+    if (HandleAllocated() && IsWindowVisible(Handle())) ShowWindow(Handle(), SW_HIDE);
     return;
   }
   TcxCustomGridTableView* view = GridView();
@@ -428,10 +429,7 @@ void TcxCustomGridTableCustomizationForm::TimerTick(TObject*) {
     FController->SetCustomizing(false);
     return;
   }
-  if (!Visible() && HandleAllocated()) {
-    ShowWindow(Handle(), SW_SHOWNOACTIVATE);
-    SetVisible(true);
-  }
+  if (Visible() && HandleAllocated() && !IsWindowVisible(Handle())) ShowWindow(Handle(), SW_SHOWNOACTIVATE);
 }
 
 // ---- the table controller's customization ----------------------------------------------------------------------------
@@ -498,7 +496,7 @@ void TcxCustomGridTableController::CustomizingChanged() {
 }
 
 TcxCustomGridHitTest* TcxCustomGridTableController::GetCustomizationFormHitTest(POINT P) {
-  if (!FCustomizationForm || !FCustomizationForm->Visible() || !FCustomizationForm->HandleAllocated() || !Site())
+  if (!FCustomizationForm || !FCustomizationForm->HandleAllocated() || !IsWindowVisible(FCustomizationForm->Handle()) || !Site())
     return nullptr;
   RECT bounds{};
   GetWindowRect(FCustomizationForm->Handle(), &bounds);

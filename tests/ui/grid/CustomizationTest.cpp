@@ -8,6 +8,8 @@
 
 #include "Artifacts.h"
 #include "GridTestSupport.h"
+#include "rtl/ScopeExit.h"
+#include "rtl/SysUtils.h"
 #include "ui/base/cxGraphics.h"
 #include "ui/editors-more/cxCheckListBox.h"
 #include "ui/grid/cxGridCustomTableController.h"
@@ -320,6 +322,78 @@ TEST_F(QuickCustomizationTest, TheDropDownCountLimitsTheLinesAndAddsTheScrollBar
   TcxCheckListBox* list = Popup()->CheckListBox();
   EXPECT_EQ(list->Height(), list->GetHeightForItemCount(2));
   EXPECT_EQ(list->Width(), list->GetMaxItemWidth() + GetSystemMetrics(SM_CXVSCROLL));
+  Popup()->CloseUp(false);
+  Idle();
+}
+
+TEST_F(CustomizationTest, TheLinesFollowTheGridsLookAndFeel) {
+  TcxCustomGridTableCustomizationForm* form = OpenForm();
+  ASSERT_NE(form, nullptr);
+  TcxCustomGridTableItemsListBox* list = form->ItemsListBox();
+  std::vector<uint32_t> firstLinePixels;
+  for (TcxLookAndFeelKind kind : {lfStandard, lfFlat, lfUltraFlat, lfOffice11}) {
+    Grid->LookAndFeel()->SetKind(kind);
+    Idle();
+    const int32_t frame = View->LookAndFeelPainter()->HeaderFrameWidth();
+    EXPECT_EQ(list->ItemHeight(), 2 * frame + TcxScreenCanvas().FontHeight(list->Font()) + 4) << int(kind);
+    // The top-left pixel of the first line: the header face's frame as each painter draws it.
+    const RECT line = list->ItemRect(0);
+    const POINT corner = list->ClientToScreen(POINT{line.left, line.top});
+    firstLinePixels.push_back(headless::Pixel(nullptr, corner.x, corner.y));
+  }
+  EXPECT_NE(firstLinePixels[0], firstLinePixels[3]) << "the standard and Office11 headers differ";
+  EXPECT_TRUE(headless::SavePng(nullptr, ArtifactPath("customization-form-office11.png").c_str()));
+}
+
+TEST_F(CustomizationTest, TheFormHidesWhileTheProgramIsMinimisedAndReturnsWithoutTheFocus) {
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(Form);
+  ScopeExit restoreMain([&] { Application->SetMainForm(savedMain); });
+  TcxCustomGridTableCustomizationForm* form = OpenForm();
+  ASSERT_NE(form, nullptr);
+  View->Site()->SetFocus();
+  Idle();
+  const HWND active = GetActiveWindow();
+  ShowWindow(Form->Handle(), SW_MINIMIZE);
+  Advance(150);
+  EXPECT_FALSE(IsWindowVisible(form->Handle()));
+  EXPECT_TRUE(Controller()->Customizing()) << "still customizing";
+  ShowWindow(Form->Handle(), SW_RESTORE);
+  Advance(150);
+  EXPECT_TRUE(IsWindowVisible(form->Handle()));
+  EXPECT_EQ(GetActiveWindow(), active) << "shown again without activation";
+}
+
+TEST_F(CustomizationTest, EscapeInTheFormsListCancelsALineDrag) {
+  TcxCustomGridTableCustomizationForm* form = OpenForm();
+  ASSERT_NE(form, nullptr);
+  TcxCustomGridTableItemsListBox* list = form->ItemsListBox();
+  const POINT press = Centre(list->ItemRect(0));
+  Advance(1000);
+  MoveTo(list, press.x, press.y);
+  headless::MouseDown(VK_LBUTTON);
+  Idle();
+  MoveTo(list, press.x, press.y + 8);
+  ASSERT_NE(View->Site()->DragAndDropObject(), nullptr);
+  EXPECT_EQ(View->Site()->DragAndDropState(), ddActive);
+  const RECT name = HeaderCell(Column("Name"));
+  MoveTo(View->Site(), name.right - 10, Centre(name).y);
+  headless::KeyPress(VK_ESCAPE);
+  Idle();
+  EXPECT_EQ(View->Site()->DragAndDropState(), ddIdle);
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_FALSE(Column("Area")->Visible()) << "a cancelled drag drops nothing";
+  EXPECT_TRUE(Moved.empty());
+}
+
+TEST_F(QuickCustomizationTest, AViewOfManyColumnsListsThemAll) {
+  // More columns than the check list's integer value format could hold.
+  for (int32_t i = 0; i < 70; ++i) View->CreateColumn()->SetCaption(String("C") + IntToStr(i));
+  Idle();
+  ClickHeaderCell();
+  ASSERT_TRUE(Popup()->Visible());
+  EXPECT_EQ(Popup()->CheckListBox()->Items()->Count(), 75);
   Popup()->CloseUp(false);
   Idle();
 }
