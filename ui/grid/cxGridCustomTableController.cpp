@@ -66,6 +66,7 @@ TcxCustomGridTableController::TcxCustomGridTableController(TcxCustomGridView* AG
 TcxCustomGridTableController::~TcxCustomGridTableController() { FreeObject(FEditingController); }
 
 void TcxCustomGridTableController::BeforeDestruction() {
+  DestroyCustomizationWindows();
   StopPullFocusing();
   SetDragScrollDirection(0);
   SetDragOverScrollDirection(0);

@@ -11,6 +11,8 @@ class TcxCustomEdit;
 class TcxCustomEditData;
 class TcxInplaceEditList;
 class TcxGridEditingController;
+class TcxCustomGridItemsCustomizationPopup;
+class TcxCustomGridTableCustomizationForm;
 
 // Shows the confirmation of a deletion: true when the user answered OK. Tests and the program may put
 // their own in place; the default asks with a message box.
@@ -73,6 +75,24 @@ public:
   // ---- the item being dragged to another place (a column header), or nil ----
   TcxCustomGridTableItem* MovingItem() const { return FMovingItem; }
   void SetMovingItem(TcxCustomGridTableItem* Value) { FMovingItem = Value; }
+
+  // ---- customization: the customization form (while customizing) and the quick customization popup ----
+  TcxCustomGridTableCustomizationForm* CustomizationForm() const { return FCustomizationForm; }
+  bool Customizing() const { return FCustomizationForm != nullptr; }
+  // On: the form is made (not for a pattern view), placed and shown; off: it is freed.
+  void SetCustomizing(bool Value);
+  // Places the form at the site's bottom-right corner (180 by 300) and shows it.
+  void ShowCustomizationForm();
+  virtual TClass GetCustomizationFormClass();
+  virtual void CalculateCustomizationFormBoundsRect(RECT& ABounds) { (void)ABounds; }
+  // The form is going (closed by the user): customizing ends.
+  void CustomizationFormDestroying(TcxCustomGridTableCustomizationForm* AForm);
+  // A hit test of the form when P (site coordinates) lies over the shown form; nil otherwise.
+  TcxCustomGridHitTest* GetCustomizationFormHitTest(POINT P);
+  virtual TClass GetItemsCustomizationPopupClass();
+  TcxCustomGridItemsCustomizationPopup* ItemsCustomizationPopup();
+  bool HasItemsCustomizationPopup() const { return FItemsCustomizationPopup != nullptr; }
+  bool IsItemsCustomizationPopupVisible() const;
 
   // ---- drag highlighting ----
   TcxCustomGridRecord* DragHighlightedRecord() const { return FDragHighlightedRecord; }
@@ -186,6 +206,10 @@ private:
   TcxCustomGridTableItem* FFocusedItem = nullptr;
   TcxCustomGridTableItem* FSizingItem = nullptr;
   TcxCustomGridTableItem* FMovingItem = nullptr;
+  TcxCustomGridTableCustomizationForm* FCustomizationForm = nullptr;
+  TcxCustomGridItemsCustomizationPopup* FItemsCustomizationPopup = nullptr;
+  void CustomizingChanged();
+  void DestroyCustomizationWindows();
   String FDragDropText;
   TcxCustomGridRecord* FDragHighlightedRecord = nullptr;
   int32_t FTopRecordIndex = 0;

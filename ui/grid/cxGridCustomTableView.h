@@ -256,6 +256,8 @@ public:
   virtual bool CanSort();
   virtual bool IsVisibleInView() { return Visible(); }
   virtual bool IsFilterable() { return CanFilter(false); }
+  // The text of the item's line in the customization form.
+  virtual String GetCustomizationCaption() { return Caption(); }
   virtual bool IsVisibleForCustomization() { return !Hidden(); }
   virtual bool HasFixedWidth() { return false; }
   virtual bool HasFixedWidthNow();
@@ -778,7 +780,8 @@ public:
   virtual void ItemVisibilityChanged(TcxCustomGridTableItem* AItem, bool AValue);
   virtual void RefreshVisibleItemsList();
   void RefreshFilterableItemsList();
-  virtual void RefreshCustomizationForm() {}
+  // The customization form lists the items anew.
+  virtual void RefreshCustomizationForm();
   virtual TClass GetItemClass() = 0;
   virtual TClass GetItemDataBindingClass();
   virtual void GetVisibleItemsList(std::vector<TcxCustomGridTableItem*>& AList);

@@ -10,6 +10,7 @@
 #include "rtl/ScopeExit.h"
 #include "ui/base/cxGraphics.h"
 #include "ui/grid/cxGridCommon.h"
+#include "ui/grid/cxGridCustomization.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 
@@ -285,8 +286,15 @@ TCursor TcxCustomGridTableMovingObject::GetDragAndDropCursor(bool AAccepted) {
 }
 
 RECT TcxCustomGridTableMovingObject::GetSourceItemBounds() {
-  TcxCustomGridCellViewInfo* info = GetSourceItemViewInfo();
-  return info ? info->Bounds() : RECT{};
+  if (TcxCustomGridCellViewInfo* info = GetSourceItemViewInfo()) return info->Bounds();
+  // An item dragged out of the customization form: its line, in the site's coordinates.
+  TcxCustomGridTableItemsListBox* list = IsSourceCustomizationForm() ? GetCustomizationFormListBox() : nullptr;
+  const int32_t index = list ? list->IndexOfItem(GetSourceItem()) : -1;
+  if (index == -1 || !list->HandleAllocated()) return RECT{};
+  RECT r = list->ItemRect(index);
+  const POINT topLeft = Site()->ScreenToClient(list->ClientToScreen(POINT{r.left, r.top}));
+  OffsetRect(&r, topLeft.x - r.left, topLeft.y - r.top);
+  return r;
 }
 
 RECT TcxCustomGridTableMovingObject::GetDragImageBounds(POINT P) {
@@ -323,7 +331,16 @@ void TcxCustomGridTableMovingObject::InitDragImage() {
   FDragImage->SetWidth(std::max<int32_t>(1, source.right - source.left));
   FDragImage->SetHeight(std::max<int32_t>(1, source.bottom - source.top));
   TcxCustomGridCellViewInfo* info = GetSourceItemViewInfo();
-  if (!info) return;
+  if (!info) {
+    // A line of the customization form: the list paints it as it shows it, not selected.
+    TcxCustomGridTableItemsListBox* list = IsSourceCustomizationForm() ? GetCustomizationFormListBox() : nullptr;
+    const int32_t index = list ? list->IndexOfItem(GetSourceItem()) : -1;
+    if (index == -1) return;
+    TcxCanvas* canvas = New<TcxCanvas>(FDragImage->Canvas());
+    list->PaintItemTo(canvas, RECT{0, 0, FDragImage->Width(), FDragImage->Height()}, index);
+    canvas->Free();
+    return;
+  }
   // The cell paints itself with the bitmap's origin moved to its top-left corner.
   TcxCanvas* canvas = New<TcxCanvas>(FDragImage->Canvas());
   POINT old{};
@@ -452,7 +469,13 @@ void TcxCustomGridTableItemMovingObject::SetDestZone(TcxGridItemContainerZone* V
   FDestZone = Value;
 }
 
+TcxCustomGridTableItemsListBox* TcxCustomGridTableItemMovingObject::GetCustomizationFormListBox() {
+  TcxCustomGridTableCustomizationForm* form = Controller()->CustomizationForm();
+  return form ? form->ItemsListBox() : nullptr;
+}
+
 void TcxCustomGridTableItemMovingObject::DragDropStarted() {
+  if (TcxCustomGridTableCustomizationForm* form = Controller()->CustomizationForm()) form->ActivateItemsPage();
   Controller()->SetMovingItem(FItem);
   inherited::DragDropStarted();
 }

@@ -82,6 +82,7 @@ protected:
 // touched and nothing flickers.
 
 class TcxGridDragOverlayWindow;
+class TcxCustomGridTableItemsListBox;
 
 // Where an item would be inserted inside its destination container.
 class TcxGridItemContainerZone : public TObject {
@@ -109,6 +110,9 @@ public:
   virtual RECT GetDragImageBounds(POINT P);
   virtual RECT GetSourceItemBounds();
   virtual TcxCustomGridCellViewInfo* GetSourceItemViewInfo() { return nullptr; }
+  // The customization form's list the item comes from (nil when the form is closed).
+  virtual TcxCustomGridTableItemsListBox* GetCustomizationFormListBox() { return nullptr; }
+  virtual TcxCustomGridTableItem* GetSourceItem() { return nullptr; }
   virtual void InitDragImage();
   virtual bool IsSourceCustomizationForm() { return false; }
   virtual bool AreArrowsVisible() { return false; }
@@ -153,6 +157,8 @@ public:
                                   TcxGridItemContainerZone*& AZone);
   virtual void CheckDestItemContainerKind(TcxGridColumnContainerKind& AKind);
   bool IsSourceCustomizationForm() override { return FSourceKind == ccCustomizationForm; }
+  TcxCustomGridTableItemsListBox* GetCustomizationFormListBox() override;
+  TcxCustomGridTableItem* GetSourceItem() override { return FItem; }
 
 protected:
   void SetItem(TcxCustomGridTableItem* Value) { FItem = Value; }

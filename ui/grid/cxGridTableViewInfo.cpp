@@ -489,6 +489,8 @@ int32_t TcxCustomGridTableViewInfo::TopRecordIndex() const {
 }
 
 TcxCustomGridHitTest* TcxCustomGridTableViewInfo::GetHitTest(POINT P) {
+  if (TcxCustomGridHitTest* form = static_cast<TcxCustomGridTableController*>(GridView()->Controller())->GetCustomizationFormHitTest(P))
+    return form;
   if (PtInRect(&FBaseClientBounds, P)) {
     for (TcxCustomGridPartViewInfo* part : FParts)
       if (part->IsShown())
@@ -1660,8 +1662,8 @@ TcxCustomGridCellPainterClass TcxGridIndicatorHeaderItemViewInfo::GetPainterClas
   return TcxCustomGridCellPainterClass::Of<TcxGridIndicatorHeaderItemPainter>();
 }
 
-// The quick-customization option that offers the hint is not there yet.
-bool TcxGridIndicatorHeaderItemViewInfo::HasHint() { return false; }
+// The hint offers the columns' popup, so it shows only with it, and not over it.
+bool TcxGridIndicatorHeaderItemViewInfo::HasHint() { return SupportsQuickCustomization() && !IsDropDownWindowVisible(); }
 
 bool TcxGridIndicatorHeaderItemViewInfo::NeedsHint(POINT P, String& AText, RECT& ATextArea, bool& AMultiLine) {
   (void)P;
@@ -1751,7 +1753,11 @@ TcxGridIndicatorViewInfo::~TcxGridIndicatorViewInfo() {
   }
 }
 
-bool TcxGridIndicatorViewInfo::IsShown() { return FTableViewInfo->GridView()->OptionsView()->Indicator(); }
+// The columns' popup needs the indicator's header cell, so the option shows the indicator too.
+bool TcxGridIndicatorViewInfo::IsShown() {
+  TcxGridTableView* view = FTableViewInfo->GridView();
+  return view->OptionsView()->Indicator() || view->OptionsCustomize()->ItemsQuickCustomization();
+}
 
 void TcxGridIndicatorViewInfo::RemoveItem(TcxCustomGridIndicatorItemViewInfo* AItem) {
   FItems.erase(std::remove(FItems.begin(), FItems.end(), AItem), FItems.end());
@@ -3383,6 +3389,8 @@ RECT TcxGridTableViewInfo::GetEditBounds(TcxCustomGridRecord* ARecord, TcxCustom
 }
 
 TcxCustomGridHitTest* TcxGridTableViewInfo::GetHitTest(POINT P) {
+  if (TcxCustomGridHitTest* form = static_cast<TcxCustomGridTableController*>(GridView()->Controller())->GetCustomizationFormHitTest(P))
+    return form;
   if (PtInRect(&FBaseClientBounds, P)) {
     if (FHeaderViewInfo && FHeaderViewInfo->IsShown())
       if (TcxCustomGridHitTest* hitTest = FHeaderViewInfo->GetHitTest(P)) return hitTest;

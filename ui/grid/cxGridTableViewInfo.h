@@ -75,6 +75,10 @@ public:
   void DoKeyDown(uint16_t& AKey, TShiftState AShift) override;
   void MouseDown(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
+  // The columns' customization form and popup; the form never starts above the header.
+  TClass GetCustomizationFormClass() override;
+  TClass GetItemsCustomizationPopupClass() override;
+  void CalculateCustomizationFormBoundsRect(RECT& ABounds) override;
 
   // The data cell a press went down on and no editor opened for (its release is the cell's click).
   TcxGridTableDataCellViewInfo* PressedCell() const { return FPressedCell; }
@@ -842,13 +846,25 @@ private:
   TcxGridIndicatorViewInfo* FContainer;
 };
 
+class TcxGridColumnsCustomizationPopup;
+
+// The indicator's header cell; with ColumnsQuickCustomization a press drops down the columns' check popup,
+// tied to this cell (a cell made while the popup is shown untied takes it over and shows pressed).
 class TcxGridIndicatorHeaderItemViewInfo : public TcxCustomGridIndicatorItemViewInfo {
   RTL_CLASS(TcxGridIndicatorHeaderItemViewInfo, TcxCustomGridIndicatorItemViewInfo)
 public:
   using TcxCustomGridIndicatorItemViewInfo::TcxCustomGridIndicatorItemViewInfo;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
   bool HasHint() override;
   bool NeedsHint(POINT P, String& AText, RECT& ATextArea, bool& AMultiLine) override;
+  bool HandlesMouse() override { return SupportsQuickCustomization(); }
+  bool MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
+  virtual TcxGridColumnsCustomizationPopup* GetDropDownWindow();
+  virtual bool IsDropDownWindowVisible();
+  virtual bool SupportsQuickCustomization();
+  virtual void PrepareDropDownWindow();
 };
 
 class TcxGridIndicatorRowItemViewInfo : public TcxCustomGridIndicatorItemViewInfo {
