@@ -7,6 +7,7 @@
 #include "rtl/EndOnExit.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TypInfo.h"
 #include "ui/base/cxControls.h"
 #include "ui/data/cxCustomData.h"
 #include "ui/data/cxFilter.h"

@@ -2,9 +2,10 @@
 // is up.
 #include "UnitsEnvironment.h"
 #include "ui/grid/cxGridCommon.h"
+#include "ui/grid/cxFilterControlUtils.h"
 #include "ui/grid/cxGridDBTableView.h"
 
 namespace {
 [[maybe_unused]] ::testing::Environment* const gUnits =
-    ::testing::AddGlobalTestEnvironment(new units_test::UnitsEnvironment({&cxGridUnit, &cxGridDBTableViewUnit}));
+    ::testing::AddGlobalTestEnvironment(new units_test::UnitsEnvironment({&cxGridUnit, &cxGridDBTableViewUnit, &cxFilterControlUtilsUnit}));
 }  // namespace
