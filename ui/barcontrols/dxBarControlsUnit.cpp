@@ -17,6 +17,7 @@
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/barcontrols/dxBarPainters.h"
 #include "ui/barcontrols/dxBarSubMenu.h"
+#include "ui/barcontrols/dxBarToolbarsPopup.h"
 #include "ui/bars/dxBarCommon.h"
 #include "winapi/WinGdi.h"
 
@@ -117,6 +118,9 @@ void StartBarControls() {
   size_t count = 0;
   ItemClassTable(table, count);
   for (size_t i = 0; i < count; ++i) RegisterItemClass(table[i].ItemClass, table[i].ControlClass, true);
+  TdxBarCustomizingHooks hooks;
+  hooks.ShowToolbarsPopupAt = ShowToolbarsPopupAt;
+  SetBarCustomizingHooks(hooks);
   for (size_t i = 0; i < 4; ++i) {
     S.Cursors[i] = MakeBarCursor(kBarCursors[i]);
     if (Screen) Screen->SetCursors(kBarCursors[i].Number, S.Cursors[i]);
@@ -132,6 +136,7 @@ void FinishBarControls() {
   for (size_t i = count; i-- > 0;) UnregisterItemClass(table[i].ItemClass);
   for (TdxBarManagerStyle style : {bmsStandard, bmsEnhanced, bmsFlat, bmsXP, bmsOffice11}) RegisterBarPainter(style, nullptr);
   RegisterBarControlClasses(nullptr, nullptr, nullptr);
+  SetBarCustomizingHooks(TdxBarCustomizingHooks{});
   for (size_t i = 0; i < 4; ++i) {
     if (Screen && Screen->Cursors(kBarCursors[i].Number) == S.Cursors[i]) Screen->SetCursors(kBarCursors[i].Number, nullptr);
     if (S.Cursors[i]) DestroyIcon(S.Cursors[i]);  // made by CreateIconIndirect

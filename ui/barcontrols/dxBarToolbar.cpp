@@ -702,8 +702,14 @@ void TdxBarControl::BarLButtonDblClk(TMessage& Message) {
 
 void TdxBarControl::BarRButtonDown(TMessage& Message) {
   if (GetCapture() == Handle()) ReleaseCapture();
-  if (IsCustomizing()) SetActive(false);
+  if (IsCustomizing()) {
+    SetActive(false);
+    TCustomdxBarControl::BarRButtonDown(Message);
+    return;
+  }
   TCustomdxBarControl::BarRButtonDown(Message);
+  if (!IsBarControlAlive(this)) return;
+  ShowBarToolbarsPopupAt(BarManager(), ClientToScreen(ToolbarMessagePoint(Message)));
 }
 
 void TdxBarControl::BarKeyDown(TMessage& Message) {

@@ -433,6 +433,9 @@ public:
   int32_t DropDownButtonWidth() const { return FDropDownButtonWidth; }
   int32_t MenuArrowWidth() const { return FMenuArrowWidth; }
   POINT LastMousePos() const { return FLastMousePos; }
+  // The client point of the press that began the last customizing drag from this window.
+  bool HasItemDragStart() const { return FItemDragStartSet; }
+  POINT ItemDragStart() const { return FItemDragStart; }
   void SetLastMousePos(POINT AValue) { FLastMousePos = AValue; }
   // The screen rectangle of the item this window hangs from, and the window that contains it.
   RECT OwnerRect() const { return FOwnerRect; }
@@ -624,6 +627,11 @@ protected:
   int32_t FMenuArrowWidth = 0;
   int32_t FDropDownButtonWidth = 0;
   POINT FLastMousePos{-1, -1};
+  // A press on a control while customizing: the item drag starts once the pointer leaves the drag
+  // rectangle around the press.
+  bool FItemDragPending = false;
+  POINT FItemDragStart{};
+  bool FItemDragStartSet = false;
   bool FDragging = false;
   int32_t FInternalChange = 0;
 };
@@ -1989,6 +1997,16 @@ public:
   // ---- states
   bool IsCustomizing() const { return FIsCustomizing || FDesigning; }
   void SetCustomizingFlag(bool Value) { FIsCustomizing = Value; }
+  // ---- customizing (dxBarCustomize.cpp)
+  // Enters or leaves customizing mode: bar windows show every link and take drags instead of clicks, and
+  // the customizing form opens or closes with it. Entering is refused while a customizing form exists.
+  void SetCustomizing(bool Value);
+  // The modal loop that drags AItem (from ALink of a bar window, or from the customizing form's command list
+  // when ALink is nullptr) onto a bar, to another place of its bar, or off its bar.
+  void DragItem(TdxBarItem* AItem, TdxBarItemLink* ALink);
+  bool IsDraggingItem() const { return FItemDragging; }
+  TdxBarItem* DraggingItem() const { return FDraggingItem; }
+  TdxBarItemLink* DraggingItemLink() const { return FDraggingItemLink; }
   bool IsDesigning() const { return FDesigning; }
   bool IsBeingDestroyed() const { return ComponentState().Contains(csDestroying); }
   bool IsLoading() const { return ComponentState().Contains(csLoading); }
@@ -2169,6 +2187,10 @@ private:
   std::vector<TdxBarItem*> FItems;
   bool FSettingSystemFont = false;
   bool FIsCustomizing = false;
+  bool FItemDragging = false;
+  TdxBarItem* FDraggingItem = nullptr;
+  TdxBarItemLink* FDraggingItemLink = nullptr;
+  POINT FDragGrabOffset{};
   std::vector<TdxBar*> FPendingVisibleBars;
   bool FPendingVisibleStarted = false;
   bool FLockUpdate = false;
@@ -2235,6 +2257,21 @@ void AddTemporaryItem(TdxBarItem* AItem);
 void RemoveTemporaryItem(TdxBarItem* AItem);
 int32_t TemporaryItemCount();
 void FreeUnusedTemporaryItems();
+
+// What the bar controls unit supplies to customizing: the customizing form (shown or freed for a manager,
+// and whether one exists) and the toolbars popup at a screen point.
+struct TdxBarCustomizingHooks {
+  void (*ShowCustomizingForm)(TdxBarManager* AManager, bool AShow) = nullptr;
+  TCustomForm* (*CustomizingForm)() = nullptr;
+  void (*ShowToolbarsPopupAt)(TdxBarManager* AManager, POINT AScreenPoint) = nullptr;
+};
+void SetBarCustomizingHooks(const TdxBarCustomizingHooks& AHooks);
+// The open customizing form, or nullptr.
+TCustomForm* GetBarCustomizingForm();
+void ShowBarToolbarsPopupAt(TdxBarManager* AManager, POINT AScreenPoint);
+// Draws (or, drawn a second time, erases) the insertion mark of a customizing drop at AControl as the
+// placement flags of its window's hit test say.
+void DrawInsertMark(TdxBarItemControl* AControl, bool ABeyondItem, bool AVertical, bool ANearerStart);
 
 // While set, a link assigned from a design copy takes the item of the real form of that name.
 bool dxBarResetting();

@@ -636,6 +636,13 @@ void TCustomdxBarControl::BarLButtonDown(TMessage& Message) {
   if (IsCustomizing()) {
     if (control && !control->IsCustomizable()) return;
     SelectControlAndOpen(control);
+    if (control && IsBarControlAlive(this) && FSelectedControl == control) {
+      // The press may become an item drag once the pointer leaves the drag rectangle.
+      FItemDragStart = p;
+      FItemDragPending = true;
+      FItemDragStartSet = true;
+      SetCapture(Handle());
+    }
     return;
   }
   if (!control) return;
@@ -666,6 +673,11 @@ void TCustomdxBarControl::BarLButtonUp(TMessage& Message) {
     return;
   }
   TCustomControl::WndProc(Message);
+  if (FItemDragPending) {
+    FItemDragPending = false;
+    if (GetCapture() == Handle()) ReleaseCapture();
+    return;
+  }
   const bool hadCaptured = FCapturedControl != nullptr;
   if (hadCaptured) ReleaseCapture();
   const POINT p = MessagePoint(Message);
@@ -686,6 +698,20 @@ void TCustomdxBarControl::BarLButtonUp(TMessage& Message) {
 void TCustomdxBarControl::BarMouseMove(TMessage& Message) {
   if (FDestroying) return;
   const POINT p = MessagePoint(Message);
+  if (FItemDragPending) {
+    const int32_t cx = GetSystemMetrics(SM_CXDRAG) / 2, cy = GetSystemMetrics(SM_CYDRAG) / 2;
+    const RECT still{FItemDragStart.x - cx, FItemDragStart.y - cy, FItemDragStart.x + cx, FItemDragStart.y + cy};
+    if (PtInRect(&still, p)) return;
+    FItemDragPending = false;
+    if (GetCapture() == Handle()) ReleaseCapture();
+    TdxBarItemControl* control = FSelectedControl;
+    if (!control || !control->Link()) return;
+    if (control->IsActive()) control->Deactivate(false);
+    if (!IsBarControlAlive(this) || FSelectedControl != control) return;
+    TdxBarItemLink* link = control->Link();
+    BarManager()->DragItem(link->Item(), link);
+    return;
+  }
   if (FCapturedControl) {
     const RECT r = GetItemRect(FCapturedControl);
     const bool hot = PtInRect(&r, p);

@@ -698,6 +698,19 @@ void TdxDockControl::WndProc(TMessage& Message) {
         ReleaseDC(Handle(), dc);
       }
       return;
+    case WM_RBUTTONDOWN:
+      if (FBarManager && !FBarManager->IsCustomizing()) {
+        const POINT p{static_cast<int16_t>(LOWORD(Message.LParam)), static_cast<int16_t>(HIWORD(Message.LParam))};
+        ShowBarToolbarsPopupAt(FBarManager, ClientToScreen(p));
+        return;
+      }
+      break;
+    case WM_LBUTTONDBLCLK:
+      if (FBarManager && FBarManager->CanCustomize()) {
+        FBarManager->SetCustomizing(true);
+        return;
+      }
+      break;
     case WM_SIZE:
       ClearBackgroundCache();
       break;

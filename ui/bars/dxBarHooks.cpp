@@ -286,10 +286,11 @@ bool HandleHookMouse(WPARAM AMsg, MOUSEHOOKSTRUCT& AInfo) {
   return swallow;
 }
 
-// A menu being dragged off as a tool bar runs its own loop over the input.
+// A menu being dragged off as a tool bar, and an item being dragged while customizing, run their own loops
+// over the input.
 bool AnyManagerDetaching(const dxbar_detail::TBarUnitState& S) {
   for (TdxBarManager* m : S.Managers)
-    if (m->Detaching()) return true;
+    if (m->Detaching() || m->IsDraggingItem()) return true;
   return false;
 }
 

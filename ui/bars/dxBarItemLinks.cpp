@@ -125,6 +125,15 @@ void TdxBarItemLink::BeforeDestruction() {
   TdxBarItemLinks* links = GetLinks();
   TdxBarManager* manager = links ? links->BarManager() : nullptr;
   if (manager && !manager->IsBeingDestroyed() && manager->OnItemLinkDelete) manager->OnItemLinkDelete(manager, this);
+  // A link dragged away hands its group separator on, so that the groups left behind stay as they were.
+  TdxBarItemLink* handTo = nullptr;
+  if (links && manager && !manager->IsBeingDestroyed() && manager->DraggingItemLink() == this) {
+    const int32_t a = links->IndexOfAvailable(this);
+    if (a >= 0 && a + 1 < links->AvailableItemCount()) {
+      TdxBarItemLink* next = links->AvailableItems(a + 1);
+      if ((a == 0 && next->BeginGroup()) || (FBeginGroup && !next->BeginGroup())) handTo = next;
+    }
+  }
   DestroyControl();
   RemoveFromItem();
   if (links) {
@@ -138,6 +147,7 @@ void TdxBarItemLink::BeforeDestruction() {
     if (bar && bar->HandleAllocated() && !bar->IsDestroying()) bar->Rebuild();
     if (links->OnChange) links->OnChange(links);
   }
+  if (handTo) handTo->SetBeginGroup(!handTo->BeginGroup());
 }
 
 void TdxBarItemLink::RemoveFromItem() {

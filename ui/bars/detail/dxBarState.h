@@ -56,6 +56,7 @@ struct TBarUnitState {
   TClass PlainButtonControlClass = nullptr;
   TdxBarItemControlPainterClass Painters[bmsUseLookAndFeel] = {};
   // Set while a bar is reset from its design copy, and while the design copy is read.
+  TdxBarCustomizingHooks CustomizingHooks;
   bool Resetting = false;
   bool ReadingDesignCopy = false;
 };
