@@ -27,14 +27,7 @@ protected:
     winapi::SetThemeName("C:\\Styles\\Luna.msstyles", AColor, "NormalSize");
     Idle();
   }
-  TdxBar* Buttons() {
-    for (const char* caption : {"Обычная", "Горячая", "Нажатая", "Отмечена", "Выключена"})
-      Items.push_back(Button(("bb" + std::to_string(Items.size())).c_str(), caption));
-    Items[3]->SetButtonStyle(bsChecked);
-    Items[3]->SetDown(true);
-    Items[4]->SetEnabled(false);
-    return Toolbar("States", std::vector<TdxBarItem*>(Items.begin(), Items.end()), {3});
-  }
+  TdxBar* Buttons() { return StateButtonsBar(Items, "bb"); }
   // The frame pixel and an inner pixel clear of the caption, of button i.
   static std::pair<uint32_t, uint32_t> FrameAndFill(TdxBar* ABar, int AIndex) {
     const RECT r = ItemRect(ABar, AIndex);
