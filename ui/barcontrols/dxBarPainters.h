@@ -261,6 +261,8 @@ public:
                            int32_t AKind) const override;
   void DrawDropDownButton(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot, bool ADroppedDown,
                           bool AEnabled) const override;
+  // Two rings: the border colour outside, the menu colour inside.
+  int32_t GetDropDownBorderSize() const override { return 2; }
   void DrawDropDownFrame(HDC DC, const RECT& R) const override;
   void DrawEditFrame(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot) const override;
 
