@@ -289,13 +289,13 @@ void TdxBarItemControlOffice11Painter::DrawDockedBorder(TCustomdxBarControl* ABa
     const POINT outer[4] = {{l, t}, {r, t}, {l, b}, {r, b}};
     TdxDockControl* dock = ABar->DockControl();
     for (const POINT& p : outer) {
-      if (dock) {
-        const RECT px{p.x, p.y, p.x + 1, p.y + 1};
-        RECT origin = px;
-        OffsetRect(&origin, ABar->Left() - R.left, ABar->Top() - R.top);
-        dock->DrawBackground(DC, px, clNone, nullptr, origin);
-        if (!dock->BackgroundCache() || dock->BackgroundCache()->Empty()) FillRectWithColor(DC, px, Office11Color01());
-      }
+      const RECT px{p.x, p.y, p.x + 1, p.y + 1};
+      RECT origin = px;
+      OffsetRect(&origin, ABar->Left() - R.left, ABar->Top() - R.top);
+      if (dock)
+        DrawDockBackground(dock, DC, dock->Color(), nullptr, px, origin);
+      else
+        FillRectWithColor(DC, px, Office11Color01());
     }
     const POINT inner[4] = {{l + 1, t + 1}, {r - 1, t + 1}, {l + 1, b - 1}, {r - 1, b - 1}};
     for (const POINT& p : inner) {

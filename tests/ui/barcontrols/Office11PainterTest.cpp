@@ -125,8 +125,14 @@ TEST_F(Office11PainterTest, PictureInTheBlueScheme) {
   RECT w;
   GetWindowRect(Window(bar)->Handle(), &w);
   SaveZoomed(Window(bar)->Handle(), RECT{0, 0, w.right - w.left, w.bottom - w.top}, 3, "barcontrols-style-office11-blue.png");
-  // The grip: a column of dark dots three pixels in from the border, one every four pixels.
+  // Rounded corners: the outermost corner pixels show the dock behind the bar; the outline runs between.
   HDC dc = GetWindowDC(Window(bar)->Handle());
+  TdxDockControl* dock = Window(bar)->DockControl();
+  const int right = w.right - w.left - 1;
+  EXPECT_EQ(Rgb(GetPixel(dc, 0, 0)), headless::Pixel(dock->Handle(), Window(bar)->Left(), Window(bar)->Top()));
+  EXPECT_EQ(Rgb(GetPixel(dc, right, 0)), headless::Pixel(dock->Handle(), Window(bar)->Left() + right, Window(bar)->Top()));
+  EXPECT_EQ(Rgb(GetPixel(dc, 5, 0)), C(Office11Color39()));
+  // The grip: a column of dark dots three pixels in from the border, one every four pixels.
   std::vector<int> dots;
   for (int y = 0; y < w.bottom - w.top; ++y)
     if (Rgb(GetPixel(dc, 5, y)) == C(Office11Color19())) dots.push_back(y);
