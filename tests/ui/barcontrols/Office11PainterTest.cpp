@@ -141,6 +141,24 @@ TEST_F(Office11PainterTest, PictureInTheBlueScheme) {
   EXPECT_EQ(dots[2] - dots[0], 4);
 }
 
+TEST_F(Office11PainterTest, FloatingBarFrameAndCaption) {
+  UseLunaScheme("NormalColor");
+  TdxBar* bar = FloatingBar("Плавающая", {Button("bbF1", "Первая"), Button("bbF2", "Вторая")}, {}, 160);
+  HWND window = Window(bar)->Handle();
+  RECT w;
+  GetWindowRect(window, &w);
+  SaveZoomed(window, RECT{0, 0, w.right - w.left, w.bottom - w.top}, 3, "barcontrols-office11-floating.png");
+  // Two outer rings and an inner ring whose corners take the outer colour; the caption in its own colour.
+  HDC dc = GetWindowDC(window);
+  EXPECT_EQ(Rgb(GetPixel(dc, 0, 10)), C(Office11Color25()));
+  EXPECT_EQ(Rgb(GetPixel(dc, 1, 10)), C(Office11Color25()));
+  EXPECT_EQ(Rgb(GetPixel(dc, 2, 10)), C(Office11Color27()));
+  EXPECT_EQ(Rgb(GetPixel(dc, 2, 2)), C(Office11Color25()));
+  const RECT caption = Window(bar)->GetCaptionRect();
+  EXPECT_EQ(Rgb(GetPixel(dc, caption.left + 1, caption.top + 1)), C(Office11Color28()));
+  ReleaseDC(window, dc);
+}
+
 TEST_F(Office11PainterTest, MetricsOfTheStyle) {
   const TdxBarItemControlPainter* painter = TdxBarItemControlOffice11Painter::Instance();
   EXPECT_EQ(Manager->PainterClass(), painter);
