@@ -26,6 +26,8 @@ public:
   virtual void FillItemContent(TCustomdxBarControl* ABar, HDC DC, TdxBarItemControl* AItem, const RECT& R,
                                const RECT& AGlyphRect) const;
   virtual HBRUSH GetSeparatorBrush() const;
+  // Where a menu dropped from a tool bar button meets it (window coordinates of the frame R), or empty.
+  static RECT MenuJointRect(TCustomdxBarControl* ABar, const RECT& R);
 
   // ---- answers
   TColor GetCaptionColor(TCustomdxBarControl* ABar, bool AActive) const override;
