@@ -312,7 +312,7 @@ int32_t TdxBarCustomCombo::CalcDropDownWidth(TdxBarItemControl* AControl) {
   const int32_t scrollWidth = GetSystemMetrics(SM_CXVSCROLL);
   if (scrolls) w -= scrollWidth;
   for (int32_t i = 0; i < FItems->Count(); ++i) w = std::max(w, MeasureItemWidth(i));
-  return w + 4 + (scrolls ? scrollWidth : 0);
+  return w + 2 * FListBox->Painter()->GetDropDownBorderSize() + (scrolls ? scrollWidth : 0);
 }
 
 void TdxBarCustomCombo::PrepareDropDownWindow(TdxBarItemControl* AControl) {
@@ -324,7 +324,7 @@ void TdxBarCustomCombo::PrepareDropDownWindow(TdxBarItemControl* AControl) {
   FListBox->Items()->Assign(FItems);
   for (int32_t i = 0; i < FItems->Count(); ++i)
     SendMessage(FListBox->Handle(), LB_SETITEMHEIGHT, static_cast<WPARAM>(i), MeasureItemHeight(i));
-  int32_t h = 4;
+  int32_t h = 2 * FListBox->Painter()->GetDropDownBorderSize();
   for (int32_t i = 0; i < std::min(FItems->Count(), FDropDownCount); ++i) h += MeasureItemHeight(i);
   SetWindowPos(FListBox->Handle(), nullptr, 0, 0, CalcDropDownWidth(AControl), h,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -409,7 +409,9 @@ void TdxBarCustomCombo::DrawItem(TCanvas* ACanvas, int32_t AIndex, const RECT& R
 void TdxBarDropDownListBox::CreateParams(TCreateParams& Params) {
   TCustomListBox::CreateParams(Params);
   Params.Style = (Params.Style & ~static_cast<DWORD>(WS_CHILD)) | WS_POPUP | WS_VSCROLL;
-  Params.ExStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+  // The frame is the bar style's (WM_NCCALCSIZE, WM_NCPAINT), not the list's own edge.
+  Params.Style &= ~static_cast<DWORD>(WS_BORDER);
+  Params.ExStyle = (Params.ExStyle & ~static_cast<DWORD>(WS_EX_CLIENTEDGE)) | WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
   Params.WindowClass.style |= CS_SAVEBITS;
   Params.WndParent = nullptr;
 }
@@ -434,8 +436,27 @@ void TdxBarDropDownListBox::MeasureItem(int32_t AIndex, int32_t& AHeight) {
   if (Combo) AHeight = Combo->MeasureItemHeight(AIndex);
 }
 
+const TdxBarItemControlPainter* TdxBarDropDownListBox::Painter() const {
+  TdxBarManager* manager = Combo ? Combo->BarManager() : nullptr;
+  return manager && manager->PainterClass() ? manager->PainterClass() : TdxBarItemControlPainter::Instance();
+}
+
 void TdxBarDropDownListBox::WndProc(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_NCCALCSIZE: {
+      TCustomListBox::WndProc(Message);
+      const int32_t border = Painter()->GetDropDownBorderSize();
+      if (auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam))
+        InflateRect(&params->rgrc[0], -border, -border);
+      return;
+    }
+    case WM_NCPAINT: {
+      TCustomListBox::WndProc(Message);  // the scroll bar
+      HDC dc = GetWindowDC(Handle());
+      Painter()->DrawDropDownFrame(dc, RECT{0, 0, Width(), Height()});
+      ReleaseDC(Handle(), dc);
+      return;
+    }
     case WM_ERASEBKGND:
       Message.Result = 1;
       return;

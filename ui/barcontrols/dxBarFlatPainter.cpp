@@ -523,23 +523,26 @@ void TdxBarItemControlFlatPainter::DrawSubItem(TdxBarItemControl* AItem, HDC DC,
 
 // ---- menu frames -------------------------------------------------------------------------------------------------
 
+RECT TdxBarItemControlFlatPainter::MenuJointRect(TCustomdxBarControl* ABar, const RECT& R) {
+  TCustomdxBarControl* parent = ABar->ParentBarControl();
+  const RECT owner = ABar->OwnerRect();
+  if (!parent || !IsBarControlAlive(parent) || parent->IsMenuLike() || IsRectEmpty(&owner) || !ABar->HandleAllocated())
+    return RECT{};
+  RECT window;
+  GetWindowRect(ABar->Handle(), &window);
+  const LONG left = std::max(owner.left, window.left) + 1 - window.left;
+  const LONG right = std::min(owner.right, window.right) - 1 - window.left;
+  if (right <= left) return RECT{};
+  if (owner.bottom == window.top) return RECT{left, R.top, right, R.top + 1};
+  if (owner.top == window.bottom) return RECT{left, R.bottom - 1, right, R.bottom};
+  return RECT{};
+}
+
 void TdxBarItemControlFlatPainter::DrawMenuFrame(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const {
   FrameRect(DC, &R, ABar->BarManager()->FlatBrush(0));
   // The joint with the tool bar button the menu drops from: that edge stays open in the button's colour.
-  TCustomdxBarControl* parent = ABar->ParentBarControl();
-  const RECT owner = ABar->OwnerRect();
-  if (parent && IsBarControlAlive(parent) && !parent->IsMenuLike() && !IsRectEmpty(&owner) && ABar->HandleAllocated()) {
-    RECT window;
-    GetWindowRect(ABar->Handle(), &window);
-    const LONG left = std::max(owner.left, window.left) + 1 - window.left;
-    const LONG right = std::min(owner.right, window.right) - 1 - window.left;
-    RECT joint{};
-    if (owner.bottom == window.top)
-      joint = RECT{left, R.top, right, R.top + 1};
-    else if (owner.top == window.bottom)
-      joint = RECT{left, R.bottom - 1, right, R.bottom};
-    if (joint.right > joint.left) FillRect(DC, &joint, GetBarContentBrush(ABar->BarManager()));
-  }
+  const RECT joint = MenuJointRect(ABar, R);
+  if (!IsRectEmpty(&joint)) FillRect(DC, &joint, GetBarContentBrush(ABar->BarManager()));
   const RECT strip = ABar->GetDetachStripWindowRect();
   if (IsRectEmpty(&strip)) return;
   RECT around{R.left + 1, R.top + 1, R.right - 1, strip.bottom};

@@ -394,6 +394,8 @@ public:
   TdxBarCustomCombo* Combo = nullptr;
   // Set when the list opened with the button still down: the first release is no choice.
   bool PressedOutside = false;
+  // The painter of the combo's bar style, which draws the list's frame.
+  const TdxBarItemControlPainter* Painter() const;
   void WndProc(TMessage& Message) override;
 
 protected:

@@ -12,6 +12,7 @@
 
 #include "forms/Graphics.h"
 #include "ui/barcontrols/dxBarPainters.h"
+#include "ui/barcontrols/detail/dxBarPainterDraw.h"
 #include "ui/bars/dxBarCommon.h"
 #include "ui/base/dxOffice11.h"
 
@@ -289,13 +290,13 @@ void TdxBarItemControlOffice11Painter::DrawDockedBorder(TCustomdxBarControl* ABa
     const POINT outer[4] = {{l, t}, {r, t}, {l, b}, {r, b}};
     TdxDockControl* dock = ABar->DockControl();
     for (const POINT& p : outer) {
-      if (dock) {
-        const RECT px{p.x, p.y, p.x + 1, p.y + 1};
-        RECT origin = px;
-        OffsetRect(&origin, ABar->Left() - R.left, ABar->Top() - R.top);
-        dock->DrawBackground(DC, px, clNone, nullptr, origin);
-        if (!dock->BackgroundCache() || dock->BackgroundCache()->Empty()) FillRectWithColor(DC, px, Office11Color01());
-      }
+      const RECT px{p.x, p.y, p.x + 1, p.y + 1};
+      RECT origin = px;
+      OffsetRect(&origin, ABar->Left() - R.left, ABar->Top() - R.top);
+      if (dock)
+        DrawDockBackground(dock, DC, dock->Color(), nullptr, px, origin);
+      else
+        FillRectWithColor(DC, px, Office11Color01());
     }
     const POINT inner[4] = {{l + 1, t + 1}, {r - 1, t + 1}, {l + 1, b - 1}, {r - 1, b - 1}};
     for (const POINT& p : inner) {
@@ -485,27 +486,9 @@ void TdxBarItemControlOffice11Painter::DrawGlyph(TdxBarItemControl* AItem, HDC D
                                                  const RECT& ACell, const RECT& AGlyphRect, TBitmap* AGlyph,
                                                  TCustomImageList* AImages, int32_t AImageIndex,
                                                  const TdxBarPaintFlags& AFlags) const {
-  RECT r = ACell;
-  if (AGlyphFits) InflateRect(&r, -1, -1);
-  TCustomdxBarControl* bar = AItem->Parent();
   // The cell's fill (gradient or brush) stays under the glyph.
-  TdxBarGlyphParams p;
-  p.BackgroundBrush = ABrush;
-  p.PaintRect = r;
-  p.ImageListBkColor = bar->BarManager()->ImageListBkColor();
-  p.TintColor = GetFadedGlyphColor(bar);
-  p.KeepBackground = true;
-  p.ShadowStyle = false;
-  p.Faded = false;
-  p.PressedOffset = AFlags.Pressed;
-  p.Down = AFlags.Down;
-  p.Hot = AFlags.Hot;
-  p.Enabled = AItem->UseImagesWhenDisabled();
-  p.ImageIndex = AImageIndex;
-  p.ImageList = AImages;
-  p.Bitmap = AGlyph;
-  p.GlyphRect = AGlyphRect;
-  DrawBarGlyph(DC, p);
+  dxbarcontrols_detail::DrawGlyphOverCell(*this, AItem, DC, ABrush, AGlyphFits, ACell, AGlyphRect, AGlyph, AImages,
+                                          AImageIndex, AFlags, false);
 }
 
 void TdxBarItemControlOffice11Painter::DrawArrowInRect(HDC DC, const RECT& R, bool AHorizontal, bool, bool ASelected,
@@ -727,20 +710,8 @@ void TdxBarItemControlOffice11Painter::DrawEditFrame(TdxBarItemControl* AItem, H
 
 void TdxBarItemControlOffice11Painter::DrawMenuFrame(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const {
   FrameRect(DC, &R, Office11Brush39());
-  TCustomdxBarControl* parent = ABar->ParentBarControl();
-  const RECT owner = ABar->OwnerRect();
-  if (parent && IsBarControlAlive(parent) && !parent->IsMenuLike() && !IsRectEmpty(&owner) && ABar->HandleAllocated()) {
-    RECT window;
-    GetWindowRect(ABar->Handle(), &window);
-    const LONG left = std::max(owner.left, window.left) + 1 - window.left;
-    const LONG right = std::min(owner.right, window.right) - 1 - window.left;
-    RECT joint{};
-    if (owner.bottom == window.top)
-      joint = RECT{left, R.top, right, R.top + 1};
-    else if (owner.top == window.bottom)
-      joint = RECT{left, R.bottom - 1, right, R.bottom};
-    if (joint.right > joint.left) FillRect(DC, &joint, Office11Brush32());
-  }
+  const RECT joint = MenuJointRect(ABar, R);
+  if (!IsRectEmpty(&joint)) FillRect(DC, &joint, Office11Brush32());
   const RECT strip = ABar->GetDetachStripWindowRect();
   if (IsRectEmpty(&strip)) return;
   const RECT around{R.left + 1, R.top + 1, R.right - 1, strip.bottom + 1};

@@ -26,6 +26,8 @@ public:
   virtual void FillItemContent(TCustomdxBarControl* ABar, HDC DC, TdxBarItemControl* AItem, const RECT& R,
                                const RECT& AGlyphRect) const;
   virtual HBRUSH GetSeparatorBrush() const;
+  // Where a menu dropped from a tool bar button meets it (window coordinates of the frame R), or empty.
+  static RECT MenuJointRect(TCustomdxBarControl* ABar, const RECT& R);
 
   // ---- answers
   TColor GetCaptionColor(TCustomdxBarControl* ABar, bool AActive) const override;
@@ -261,6 +263,8 @@ public:
                            int32_t AKind) const override;
   void DrawDropDownButton(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot, bool ADroppedDown,
                           bool AEnabled) const override;
+  // Two rings: the border colour outside, the menu colour inside.
+  int32_t GetDropDownBorderSize() const override { return 2; }
   void DrawDropDownFrame(HDC DC, const RECT& R) const override;
   void DrawEditFrame(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot) const override;
 

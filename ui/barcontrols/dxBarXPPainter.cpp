@@ -173,27 +173,9 @@ void TdxBarItemControlXPPainter::DrawGlyph(TdxBarItemControl* AItem, HDC DC, HBR
                                            const RECT& ACell, const RECT& AGlyphRect, TBitmap* AGlyph,
                                            TCustomImageList* AImages, int32_t AImageIndex,
                                            const TdxBarPaintFlags& AFlags) const {
-  RECT r = ACell;
-  if (AGlyphFits) InflateRect(&r, -1, -1);
-  TCustomdxBarControl* bar = AItem->Parent();
   // The theme part under the glyph stays.
-  TdxBarGlyphParams p;
-  p.BackgroundBrush = ABrush;
-  p.PaintRect = r;
-  p.ImageListBkColor = bar->BarManager()->ImageListBkColor();
-  p.TintColor = GetFadedGlyphColor(bar);
-  p.KeepBackground = true;
-  p.ShadowStyle = false;
-  p.Faded = true;
-  p.PressedOffset = AFlags.Pressed;
-  p.Down = AFlags.Down;
-  p.Hot = AFlags.Hot;
-  p.Enabled = AItem->UseImagesWhenDisabled();
-  p.ImageIndex = AImageIndex;
-  p.ImageList = AImages;
-  p.Bitmap = AGlyph;
-  p.GlyphRect = AGlyphRect;
-  DrawBarGlyph(DC, p);
+  dxbarcontrols_detail::DrawGlyphOverCell(*this, AItem, DC, ABrush, AGlyphFits, ACell, AGlyphRect, AGlyph, AImages,
+                                          AImageIndex, AFlags, true);
 }
 
 void TdxBarItemControlXPPainter::DrawCheckTick(TdxBarItemControl* AItem, HDC DC, int32_t AScale, int32_t ATop,
@@ -431,3 +413,32 @@ void TdxBarItemControlXPPainter::DrawMenuSeparator(TCustomdxBarControl* ABar, HD
   FillRect(DC, &R, GetMenuBkBrush(ABar));
   XPDraw(totToolBar, DC, TP_SEPARATORVERT, 1, R);
 }
+
+namespace dxbarcontrols_detail {
+
+void DrawGlyphOverCell(const TdxBarItemControlPainter& APainter, TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush,
+                       bool AGlyphFits, const RECT& ACell, const RECT& AGlyphRect, TBitmap* AGlyph,
+                       TCustomImageList* AImages, int32_t AImageIndex, const TdxBarPaintFlags& AFlags, bool AFaded) {
+  RECT r = ACell;
+  if (AGlyphFits) InflateRect(&r, -1, -1);
+  TCustomdxBarControl* bar = AItem->Parent();
+  TdxBarGlyphParams p;
+  p.BackgroundBrush = ABrush;
+  p.PaintRect = r;
+  p.ImageListBkColor = bar->BarManager()->ImageListBkColor();
+  p.TintColor = APainter.GetFadedGlyphColor(bar);
+  p.KeepBackground = true;
+  p.ShadowStyle = false;
+  p.Faded = AFaded;
+  p.PressedOffset = AFlags.Pressed;
+  p.Down = AFlags.Down;
+  p.Hot = AFlags.Hot;
+  p.Enabled = AItem->UseImagesWhenDisabled();
+  p.ImageIndex = AImageIndex;
+  p.ImageList = AImages;
+  p.Bitmap = AGlyph;
+  p.GlyphRect = AGlyphRect;
+  DrawBarGlyph(DC, p);
+}
+
+}  // namespace dxbarcontrols_detail

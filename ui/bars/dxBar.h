@@ -1401,8 +1401,11 @@ public:
   void RemoveFromDock(TdxBarDockingStyle AStyle, TdxDockControl* ADock, TCustomdxBarControl* ABarControl);
 
   // The loop in which the user drags a bar by its grip or floating caption: it returns when the button is
-  // released (or Escape pressed); the bar stays where the last step put it.
+  // released, the bar staying where the last step put it, or when Escape is pressed, the bar going back to
+  // the dock and place (or the floating place) it had when the drag began.
   void DragBar(TCustomdxBarControl* ABarControl);
+  void PutDraggedBarBack(TCustomdxBarControl* ABarControl, TdxBarDockingStyle AStyle, TdxDockControl* ADock,
+                         POINT ADockPoint, const RECT& AWindow);
   // The dock under a screen point that takes the bar (left, right, top, bottom docks in that order); Ctrl
   // held while dragging means floating.
   void FindDockAt(TdxBar* ABar, POINT AScreenPoint, TdxBarDockingStyle& AStyle, TdxDockControl*& ADock);

@@ -64,6 +64,18 @@ protected:
     for (int i = 0; i < ACount; ++i) items.push_back(GlyphButton(("bbG" + std::to_string(i)).c_str()));
     return items;
   }
+  // The tool bar of the painters' state tables: five buttons, normal, hot, held down, checked (down, in a
+  // group of its own) and disabled; the buttons are made once into AItems (named APrefix0 .. APrefix4).
+  TdxBar* StateButtonsBar(std::vector<TdxBarButton*>& AItems, const char* APrefix) {
+    if (AItems.empty()) {
+      for (const char* caption : {"Обычная", "Горячая", "Нажатая", "Отмечена", "Выключена"})
+        AItems.push_back(Button((APrefix + std::to_string(AItems.size())).c_str(), caption));
+      AItems[3]->SetButtonStyle(bsChecked);
+      AItems[3]->SetDown(true);
+      AItems[4]->SetEnabled(false);
+    }
+    return Toolbar("States", std::vector<TdxBarItem*>(AItems.begin(), AItems.end()), {3});
+  }
   // The colour a brush paints (0x00RRGGBB).
   static uint32_t BrushColor(HBRUSH ABrush) {
     TBitmap b;

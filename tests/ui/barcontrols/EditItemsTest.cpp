@@ -164,7 +164,15 @@ TEST_F(EditItemsTest, DropDownListOpensSizedAndChoosesByClick) {
   GetWindowRect(list->Handle(), &wr);
   int lines = 0;
   for (int i = 0; i < 5; ++i) lines += Combo->MeasureItemHeight(i);
-  EXPECT_EQ(wr.bottom - wr.top, lines + 4);
+  // The frame is the style's (one pixel in the flat style), drawn round the lines.
+  const int border = Manager->PainterClass()->GetDropDownBorderSize();
+  EXPECT_EQ(wr.bottom - wr.top, lines + 2 * border);
+  {
+    HDC dc = GetWindowDC(list->Handle());
+    EXPECT_EQ(Rgb(GetPixel(dc, 0, 0)), Rgb(GetSysColor(COLOR_WINDOWFRAME)));
+    EXPECT_EQ(Rgb(GetPixel(dc, 0, wr.bottom - wr.top - 1)), Rgb(GetSysColor(COLOR_WINDOWFRAME)));
+    ReleaseDC(list->Handle(), dc);
+  }
   // Below the combo's edit part.
   const RECT item = Window(Bar)->GetItemRect(Control(Bar, 1));
   const POINT below = Window(Bar)->ClientToScreen(POINT{item.left, item.bottom});

@@ -9,14 +9,7 @@ namespace {
 
 class FlatPainterTest : public ToolbarTest {
 protected:
-  TdxBar* Buttons() {
-    for (const char* caption : {"Обычная", "Горячая", "Нажатая", "Отмечена", "Выключена"})
-      Items.push_back(Button(("bb" + std::to_string(Items.size())).c_str(), caption));
-    Items[3]->SetButtonStyle(bsChecked);
-    Items[3]->SetDown(true);
-    Items[4]->SetEnabled(false);
-    return Toolbar("States", std::vector<TdxBarItem*>(Items.begin(), Items.end()), {3});
-  }
+  TdxBar* Buttons() { return StateButtonsBar(Items, "bb"); }
   uint32_t Face() const { return BrushColor(Manager->FlatBrush(1)); }
   uint32_t Checked() const { return BrushColor(Manager->FlatBrush(2)); }
   uint32_t Pressed() const { return BrushColor(Manager->FlatBrush(3)); }

@@ -27,14 +27,7 @@ protected:
     winapi::SetThemeName("C:\\Styles\\Luna.msstyles", AColor, "NormalSize");
     Idle();
   }
-  TdxBar* Buttons() {
-    for (const char* caption : {"Обычная", "Горячая", "Нажатая", "Отмечена", "Выключена"})
-      Items.push_back(Button(("bb" + std::to_string(Items.size())).c_str(), caption));
-    Items[3]->SetButtonStyle(bsChecked);
-    Items[3]->SetDown(true);
-    Items[4]->SetEnabled(false);
-    return Toolbar("States", std::vector<TdxBarItem*>(Items.begin(), Items.end()), {3});
-  }
+  TdxBar* Buttons() { return StateButtonsBar(Items, "bb"); }
   // The frame pixel and an inner pixel clear of the caption, of button i.
   static std::pair<uint32_t, uint32_t> FrameAndFill(TdxBar* ABar, int AIndex) {
     const RECT r = ItemRect(ABar, AIndex);
@@ -132,14 +125,38 @@ TEST_F(Office11PainterTest, PictureInTheBlueScheme) {
   RECT w;
   GetWindowRect(Window(bar)->Handle(), &w);
   SaveZoomed(Window(bar)->Handle(), RECT{0, 0, w.right - w.left, w.bottom - w.top}, 3, "barcontrols-style-office11-blue.png");
-  // The grip: a column of dark dots three pixels in from the border, one every four pixels.
+  // Rounded corners: the outermost corner pixels show the dock behind the bar; the outline runs between.
   HDC dc = GetWindowDC(Window(bar)->Handle());
+  TdxDockControl* dock = Window(bar)->DockControl();
+  const int right = w.right - w.left - 1;
+  EXPECT_EQ(Rgb(GetPixel(dc, 0, 0)), headless::Pixel(dock->Handle(), Window(bar)->Left(), Window(bar)->Top()));
+  EXPECT_EQ(Rgb(GetPixel(dc, right, 0)), headless::Pixel(dock->Handle(), Window(bar)->Left() + right, Window(bar)->Top()));
+  EXPECT_EQ(Rgb(GetPixel(dc, 5, 0)), C(Office11Color39()));
+  // The grip: a column of dark dots three pixels in from the border, one every four pixels.
   std::vector<int> dots;
   for (int y = 0; y < w.bottom - w.top; ++y)
     if (Rgb(GetPixel(dc, 5, y)) == C(Office11Color19())) dots.push_back(y);
   ReleaseDC(Window(bar)->Handle(), dc);
   ASSERT_GE(dots.size(), 6u);
   EXPECT_EQ(dots[2] - dots[0], 4);
+}
+
+TEST_F(Office11PainterTest, FloatingBarFrameAndCaption) {
+  UseLunaScheme("NormalColor");
+  TdxBar* bar = FloatingBar("Плавающая", {Button("bbF1", "Первая"), Button("bbF2", "Вторая")}, {}, 160);
+  HWND window = Window(bar)->Handle();
+  RECT w;
+  GetWindowRect(window, &w);
+  SaveZoomed(window, RECT{0, 0, w.right - w.left, w.bottom - w.top}, 3, "barcontrols-office11-floating.png");
+  // Two outer rings and an inner ring whose corners take the outer colour; the caption in its own colour.
+  HDC dc = GetWindowDC(window);
+  EXPECT_EQ(Rgb(GetPixel(dc, 0, 10)), C(Office11Color25()));
+  EXPECT_EQ(Rgb(GetPixel(dc, 1, 10)), C(Office11Color25()));
+  EXPECT_EQ(Rgb(GetPixel(dc, 2, 10)), C(Office11Color27()));
+  EXPECT_EQ(Rgb(GetPixel(dc, 2, 2)), C(Office11Color25()));
+  const RECT caption = Window(bar)->GetCaptionRect();
+  EXPECT_EQ(Rgb(GetPixel(dc, caption.left + 1, caption.top + 1)), C(Office11Color28()));
+  ReleaseDC(window, dc);
 }
 
 TEST_F(Office11PainterTest, MetricsOfTheStyle) {

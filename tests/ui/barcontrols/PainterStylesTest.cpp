@@ -68,16 +68,7 @@ protected:
     Idle();
     PainterStylesTest::TearDown();
   }
-  TdxBar* StateButtons() {
-    if (StateItems.empty()) {
-      for (const char* caption : {"Обычная", "Горячая", "Нажатая", "Отмечена", "Выключена"})
-        StateItems.push_back(Button(("bs" + std::to_string(StateItems.size())).c_str(), caption));
-      StateItems[3]->SetButtonStyle(bsChecked);
-      StateItems[3]->SetDown(true);
-      StateItems[4]->SetEnabled(false);
-    }
-    return Toolbar("States", std::vector<TdxBarItem*>(StateItems.begin(), StateItems.end()), {3});
-  }
+  TdxBar* StateButtons() { return StateButtonsBar(StateItems, "bs"); }
   std::vector<TdxBarButton*> StateItems;
 
 public:

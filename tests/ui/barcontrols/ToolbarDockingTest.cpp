@@ -227,6 +227,63 @@ TEST_F(BarDragTest, FloatingBarDocksOnlyAfterTheDelayAndCtrlKeepsItFloating) {
   EXPECT_EQ(bar->GetDockingStyle(), dsTop);
 }
 
+TEST_F(BarDragTest, EscapePutsTheBarBackWhereTheDragBegan) {
+  TdxBar* first = Toolbar("First", {Button("bbFirst", "Первая")});
+  TdxBar* bar = Toolbar("Edit", GlyphButtons(3));
+  ASSERT_EQ(bar->GetDockingStyle(), dsTop);
+  RECT before;
+  GetWindowRect(Window(bar)->Handle(), &before);
+  const int32_t row = bar->Row();
+  // Into the left dock, then Escape with the button still held.
+  headless::WhenIdle([this] { headless::MouseMove(FormPoint(6, 160).x, FormPoint(6, 160).y); });
+  headless::WhenIdle([] {
+    headless::KeyDown(VK_ESCAPE);
+    headless::KeyUp(VK_ESCAPE);
+  });
+  const POINT grip = GripOf(bar);
+  headless::MouseMove(grip.x, grip.y);
+  headless::MouseDown();
+  Idle();
+  headless::ClearIdleSteps();
+  headless::MouseUp();
+  Idle();
+  EXPECT_FALSE(Manager->Bars()->Dragging());
+  EXPECT_EQ(GetCapture(), nullptr);
+  ASSERT_EQ(bar->GetDockingStyle(), dsTop);
+  EXPECT_EQ(Window(bar)->DockControl(), Manager->Bars()->DockControls(dsTop));
+  EXPECT_EQ(bar->Row(), row);
+  RECT after;
+  GetWindowRect(Window(bar)->Handle(), &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_TRUE(IsWindowVisible(Window(bar)->Handle()));
+  EXPECT_EQ(first->GetDockingStyle(), dsTop);
+
+  // A floating bar dragged elsewhere goes back to its floating place.
+  TdxBar* floating = FloatingBar("Float", {Button("bbFloat", "Плавающая")}, {}, 200);
+  TdxBarControl* window = Window(floating);
+  GetWindowRect(window->Handle(), &before);
+  const RECT caption = window->GetCaptionRect();
+  const POINT offset = window->GetClientOffset();
+  const POINT on = window->ClientToScreen(POINT{caption.left + 6 - offset.x, caption.top + 4 - offset.y});
+  headless::WhenIdle([this] { headless::MouseMove(FormPoint(200, 200).x, FormPoint(200, 200).y); });
+  headless::WhenIdle([] { headless::AdvanceClock(30); });
+  headless::WhenIdle([this] { headless::MouseMove(FormPoint(200, 4).x, FormPoint(200, 4).y); });
+  headless::WhenIdle([] { headless::AdvanceClock(30); });
+  headless::WhenIdle([] { headless::KeyDown(VK_ESCAPE); });
+  headless::MouseMove(on.x, on.y);
+  headless::MouseDown();
+  Idle();
+  headless::ClearIdleSteps();
+  headless::KeyUp(VK_ESCAPE);
+  headless::MouseUp();
+  Idle();
+  ASSERT_EQ(floating->GetDockingStyle(), dsNone);
+  GetWindowRect(Window(floating)->Handle(), &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+}
+
 TEST_F(BarDragTest, BarThatMayNotDockAnywhereStartsNoLoop) {
   TdxBar* bar = Toolbar("Main", GlyphButtons(2));
   bar->SetNotDocking(TdxBarDockingStyles{dsNone, dsLeft, dsTop, dsRight, dsBottom});
