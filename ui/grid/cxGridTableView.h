@@ -639,6 +639,8 @@ public:
   void AssignLayout(TcxCustomGridView* ALayoutView) override;
   void GetLayoutCustomizationText(String& AText) override { AText = scxGridColumnsCustomization; }
   bool HasLayoutCustomization() override { return true; }
+  // Opens the customization form.
+  void ShowLayoutCustomization() override;
   bool ChangesAffectSize() override;
   bool IsMasterView() const;
 

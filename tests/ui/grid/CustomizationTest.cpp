@@ -330,16 +330,33 @@ TEST_F(CustomizationTest, TheLinesFollowTheGridsLookAndFeel) {
   TcxCustomGridTableCustomizationForm* form = OpenForm();
   ASSERT_NE(form, nullptr);
   TcxCustomGridTableItemsListBox* list = form->ItemsListBox();
-  std::vector<uint32_t> firstLinePixels;
+  std::vector<std::vector<uint32_t>> firstLinePixels;
   for (TcxLookAndFeelKind kind : {lfStandard, lfFlat, lfUltraFlat, lfOffice11}) {
     Grid->LookAndFeel()->SetKind(kind);
     Idle();
     const int32_t frame = View->LookAndFeelPainter()->HeaderFrameWidth();
     EXPECT_EQ(list->ItemHeight(), 2 * frame + TcxScreenCanvas().FontHeight(list->Font()) + 4) << int(kind);
-    // The top-left pixel of the first line: the header face's frame as each painter draws it.
-    const RECT line = list->ItemRect(0);
-    const POINT corner = list->ClientToScreen(POINT{line.left, line.top});
-    firstLinePixels.push_back(headless::Pixel(nullptr, corner.x, corner.y));
+    // The list's frame: a single border for thick borders, else a pixel of sunken edge round the client.
+    auto* inner = static_cast<TcxCustomGridTableItemsInnerListBox*>(list->InnerListBox());
+    const bool thick = View->LookAndFeelPainter()->ControlBorderWidth() > 1;
+    EXPECT_EQ(inner->BorderStyle(), thick ? bsSingle : bsNone) << int(kind);
+    EXPECT_EQ(inner->HasThinFrame(), !thick) << int(kind);
+    if (!thick) {
+      RECT window{}, client{};
+      GetWindowRect(inner->Handle(), &window);
+      GetClientRect(inner->Handle(), &client);
+      EXPECT_EQ(client.right, window.right - window.left - 2) << int(kind);
+      EXPECT_EQ(client.bottom, window.bottom - window.top - 2) << int(kind);
+      EXPECT_EQ(headless::Pixel(nullptr, window.left, window.top + 5), Rgb(clBtnShadow)) << int(kind);
+      EXPECT_EQ(headless::Pixel(nullptr, window.right - 1, window.bottom - 5), Rgb(clBtnHighlight)) << int(kind);
+    }
+    // A column of pixels down the first line: the header face as each painter draws it.
+    std::vector<uint32_t> column;
+    for (int32_t y = 0; y < list->ItemHeight(); ++y) {
+      const POINT p = inner->ClientToScreen(POINT{10, y});
+      column.push_back(headless::Pixel(nullptr, p.x, p.y));
+    }
+    firstLinePixels.push_back(column);
   }
   EXPECT_NE(firstLinePixels[0], firstLinePixels[3]) << "the standard and Office11 headers differ";
   EXPECT_TRUE(headless::SavePng(nullptr, ArtifactPath("customization-form-office11.png").c_str()));
@@ -396,6 +413,14 @@ TEST_F(QuickCustomizationTest, AViewOfManyColumnsListsThemAll) {
   EXPECT_EQ(Popup()->CheckListBox()->Items()->Count(), 75);
   Popup()->CloseUp(false);
   Idle();
+}
+
+TEST_F(CustomizationTest, TheLayoutCustomizationRequestOpensTheForm) {
+  ASSERT_TRUE(View->HasLayoutCustomization());
+  View->ShowLayoutCustomization();
+  Idle();
+  ASSERT_TRUE(Controller()->Customizing());
+  EXPECT_TRUE(IsWindowVisible(Controller()->CustomizationForm()->Handle()));
 }
 
 TEST_F(CustomizationTest, TheFormGoesWithItsView) {
