@@ -3,6 +3,7 @@
 #include "ui/grid/cxGridCustomization.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "ui/base/cxClasses.h"
@@ -216,10 +217,6 @@ void TcxCustomGridTableItemsInnerListBox::PaintThinFrame() {
   FillRect(dc, &bottom, light);
   FillRect(dc, &right, light);
   ReleaseDC(Handle(), dc);
-}
-
-void TcxCustomGridTableItemsInnerListBox::DrawItem(int32_t index, RECT rect, TOwnerDrawState state) {
-  inherited::DrawItem(index, rect, state);
 }
 
 void TcxCustomGridTableItemsInnerListBox::StartItemDrag(POINT P) {

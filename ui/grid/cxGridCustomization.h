@@ -132,7 +132,6 @@ protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void ControlWndProc(TMessage& Message) override;
-  void DrawItem(int32_t index, RECT rect, TOwnerDrawState state) override;
 
 private:
   void StartItemDrag(POINT P);
