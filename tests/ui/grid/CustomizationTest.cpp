@@ -171,6 +171,28 @@ TEST_F(CustomizationTest, ALineDraggedFromTheFormIntoTheHeaderShowsTheColumnTher
   EXPECT_EQ(ListTexts(list), (std::vector<String>{"Area"}));
 }
 
+TEST_F(CustomizationTest, ALineDroppedInTheGroupByBoxGroupsByTheColumn) {
+  TcxCustomGridTableCustomizationForm* form = OpenForm();
+  ASSERT_NE(form, nullptr);
+  TcxCustomGridTableItemsListBox* list = form->ItemsListBox();
+  const POINT press = Centre(list->ItemRect(list->IndexOfItem(Column("City"))));
+  Advance(1000);
+  MoveTo(list, press.x, press.y);
+  headless::MouseDown(VK_LBUTTON);
+  Idle();
+  MoveTo(list, press.x, press.y + 8);
+  const RECT box = Info()->GroupByBoxViewInfo()->Bounds();
+  MoveTo(View->Site(), box.left + 30, Centre(box).y);
+  auto* moving = dynamic_cast<TcxGridColumnHeaderMovingObject*>(View->Site()->DragAndDropObject());
+  ASSERT_NE(moving, nullptr);
+  EXPECT_EQ(moving->DestItemContainerKind(), ccGroupByBox);
+  EXPECT_TRUE(moving->ArrowsVisible());
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_EQ(Column("City")->GroupIndex(), 0);
+  EXPECT_EQ(Moved, std::vector<TcxGridColumn*>{Column("City")});
+}
+
 TEST_F(CustomizationTest, AHeaderDraggedOntoTheFormHidesItOnlyWhenColumnsMayBeHidden) {
   TcxCustomGridTableCustomizationForm* form = OpenForm();
   ASSERT_NE(form, nullptr);
