@@ -426,6 +426,34 @@ TEST_F(CustomizationTest, EscapeInTheFormsListCancelsALineDrag) {
   EXPECT_TRUE(Moved.empty());
 }
 
+// An owner that wants its popup closed when it lets go of it.
+struct TClosingOwner : IcxCustomGridPopupOwner {
+  RECT Bounds{};
+  int Closed = 0;
+  bool ClosePopupWhenNilOwner() override { return true; }
+  RECT GetOwnerBounds() override { return Bounds; }
+  void PopupClosed() override { ++Closed; }
+};
+
+TEST_F(QuickCustomizationTest, AnOwnerThatAsksForItClosesThePopupWhenItLetsGo) {
+  TClosingOwner owner;
+  owner.Bounds = RECT{100, 40, 180, 60};
+  TcxGridColumnsCustomizationPopup* popup = Popup();
+  popup->SetOwner(&owner);
+  popup->Popup();
+  Idle();
+  ASSERT_TRUE(popup->Visible());
+  RECT bounds{};
+  GetWindowRect(popup->Handle(), &bounds);
+  const POINT below = View->Site()->ClientToScreen(POINT{100, 60});
+  EXPECT_EQ(bounds.left, below.x) << "under the owner's bounds";
+  EXPECT_EQ(bounds.top, below.y);
+  popup->SetOwner(nullptr);
+  Idle();
+  EXPECT_FALSE(popup->Visible());
+  EXPECT_EQ(owner.Closed, 0) << "the owner that let go is not told";
+}
+
 TEST_F(QuickCustomizationTest, AViewOfManyColumnsListsThemAll) {
   // More columns than the check list's integer value format could hold.
   for (int32_t i = 0; i < 70; ++i) View->CreateColumn()->SetCaption(String("C") + IntToStr(i));
