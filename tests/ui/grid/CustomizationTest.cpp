@@ -473,6 +473,20 @@ TEST_F(CustomizationTest, TheLayoutCustomizationRequestOpensTheForm) {
   EXPECT_TRUE(IsWindowVisible(Controller()->CustomizationForm()->Handle()));
 }
 
+TEST_F(QuickCustomizationTest, TheFormAndThePopupGoWithTheGrid) {
+  ClickHeaderCell();
+  ASSERT_TRUE(Popup()->Visible());
+  OpenForm();
+  ASSERT_TRUE(Controller()->Customizing());
+  HWND form = Controller()->CustomizationForm()->Handle(), popup = Popup()->Handle();
+  Grid->Free();
+  Grid = nullptr;
+  View = nullptr;
+  Idle();
+  EXPECT_FALSE(IsWindow(form));
+  EXPECT_FALSE(IsWindow(popup));
+}
+
 TEST_F(CustomizationTest, TheFormGoesWithItsView) {
   OpenForm();
   ASSERT_TRUE(Controller()->Customizing());
