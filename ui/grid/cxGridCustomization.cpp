@@ -3,6 +3,7 @@
 #include "ui/grid/cxGridCustomization.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "ui/base/cxClasses.h"
@@ -186,11 +187,36 @@ void TcxCustomGridTableItemsInnerListBox::CreateParams(TCreateParams& Params) {
 
 void TcxCustomGridTableItemsInnerListBox::CreateWnd() {
   inherited::CreateWnd();
+  UpdateBorder();
   if (TcxCustomGridTableItemsListBox* box = ItemsListBox(); box && box->GridView()) box->RefreshItemHeight();
 }
 
-void TcxCustomGridTableItemsInnerListBox::DrawItem(int32_t index, RECT rect, TOwnerDrawState state) {
-  inherited::DrawItem(index, rect, state);
+void TcxCustomGridTableItemsInnerListBox::UpdateBorder() {
+  TcxCustomGridTableItemsListBox* box = ItemsListBox();
+  if (!box || !box->GridView()) return;
+  const bool thick = box->GridView()->LookAndFeelPainter()->ControlBorderWidth() > 1;
+  const bool thin = !thick;
+  SetBorderStyle(thick ? bsSingle : bsNone);
+  if (thin == FThinFrame) return;
+  FThinFrame = thin;
+  if (HandleAllocated())
+    SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void TcxCustomGridTableItemsInnerListBox::PaintThinFrame() {
+  HDC dc = GetWindowDC(Handle());
+  RECT r{};
+  GetWindowRect(Handle(), &r);
+  OffsetRect(&r, -r.left, -r.top);
+  // A sunken outer edge: shadow above and left, highlight below and right.
+  HBRUSH shadow = GetSysColorBrush(COLOR_BTNSHADOW), light = GetSysColorBrush(COLOR_BTNHIGHLIGHT);
+  const RECT top{r.left, r.top, r.right, r.top + 1}, left{r.left, r.top, r.left + 1, r.bottom};
+  const RECT bottom{r.left, r.bottom - 1, r.right, r.bottom}, right{r.right - 1, r.top, r.right, r.bottom};
+  FillRect(dc, &top, shadow);
+  FillRect(dc, &left, shadow);
+  FillRect(dc, &bottom, light);
+  FillRect(dc, &right, light);
+  ReleaseDC(Handle(), dc);
 }
 
 void TcxCustomGridTableItemsInnerListBox::StartItemDrag(POINT P) {
@@ -213,6 +239,19 @@ void TcxCustomGridTableItemsInnerListBox::StartItemDrag(POINT P) {
 
 void TcxCustomGridTableItemsInnerListBox::ControlWndProc(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_NCCALCSIZE:
+      // The frame's pixel comes off the window before the list lays out its client and scroll bars.
+      if (FThinFrame)
+        if (auto* r = reinterpret_cast<RECT*>(Message.LParam)) InflateRect(r, -1, -1);
+      break;
+    case WM_PAINT:
+    case WM_NCPAINT: {
+      // The frame also after the client's painting: a window made anew may not be sent WM_NCPAINT.
+      TObjectLink<TcxCustomGridTableItemsInnerListBox> alive(this);
+      inherited::ControlWndProc(Message);
+      if (alive && FThinFrame && HandleAllocated()) PaintThinFrame();
+      return;
+    }
     case WM_LBUTTONDOWN: {
       // The press selects the line and is remembered; the native list's own tracking is not wanted.
       if (!Focused() && CanFocus()) SetFocus();
@@ -280,7 +319,9 @@ void TcxCustomGridTableItemsListBox::AfterConstruction() {
 
 void TcxCustomGridTableItemsListBox::LookAndFeelChanged(TcxLookAndFeel* Sender, TcxLookAndFeelValues AChangedValues) {
   inherited::LookAndFeelChanged(Sender, AChangedValues);
-  if (FGridView && InnerListBox() && InnerListBox()->HandleAllocated()) RefreshItemHeight();
+  if (!FGridView || !InnerListBox() || !InnerListBox()->HandleAllocated()) return;
+  if (auto* inner = dynamic_cast<TcxCustomGridTableItemsInnerListBox*>(InnerListBox())) inner->UpdateBorder();
+  RefreshItemHeight();
 }
 
 TcxCustomGridTableItem* TcxCustomGridTableItemsListBox::ItemOf(int32_t AIndex) {

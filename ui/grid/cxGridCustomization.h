@@ -123,16 +123,21 @@ public:
   using TcxInnerListBox::TcxInnerListBox;
   int32_t DragAndDropItemIndex() const { return FDragAndDropItemIndex; }
   TcxCustomGridTableItemsListBox* ItemsListBox() const;
+  // A single border when the look-and-feel's borders are thicker than a pixel; otherwise none, and a
+  // one-pixel sunken frame drawn in the non-client area instead.
+  bool HasThinFrame() const { return FThinFrame; }
+  void UpdateBorder();
 
 protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void ControlWndProc(TMessage& Message) override;
-  void DrawItem(int32_t index, RECT rect, TOwnerDrawState state) override;
 
 private:
   void StartItemDrag(POINT P);
+  void PaintThinFrame();
   int32_t FDragAndDropItemIndex = -1;
+  bool FThinFrame = false;
   POINT FMouseDownPos{};
 };
 

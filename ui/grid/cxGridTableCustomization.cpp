@@ -141,6 +141,10 @@ bool TcxGridIndicatorHeaderItemViewInfo::MouseDown(TcxCustomGridHitTest* AHitTes
   return true;
 }
 
+void TcxGridTableView::ShowLayoutCustomization() {
+  static_cast<TcxCustomGridTableController*>(Controller())->SetCustomizing(true);
+}
+
 // ---- the table controller's customization classes -------------------------------------------------------------------
 
 TClass TcxGridTableController::GetCustomizationFormClass() { return TcxGridTableCustomizationForm::StaticClass(); }

@@ -655,6 +655,8 @@ public:
   void AssignLayout(TcxCustomGridView* ALayoutView) override;
   void GetLayoutCustomizationText(String& AText) override { AText = scxGridColumnsCustomization; }
   bool HasLayoutCustomization() override { return true; }
+  // Opens the customization form.
+  void ShowLayoutCustomization() override;
   bool ChangesAffectSize() override;
   // A detail view is shown while its master record's row is laid out with its details open on the
   // detail's level.

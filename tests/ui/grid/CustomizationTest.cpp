@@ -171,6 +171,28 @@ TEST_F(CustomizationTest, ALineDraggedFromTheFormIntoTheHeaderShowsTheColumnTher
   EXPECT_EQ(ListTexts(list), (std::vector<String>{"Area"}));
 }
 
+TEST_F(CustomizationTest, ALineDroppedInTheGroupByBoxGroupsByTheColumn) {
+  TcxCustomGridTableCustomizationForm* form = OpenForm();
+  ASSERT_NE(form, nullptr);
+  TcxCustomGridTableItemsListBox* list = form->ItemsListBox();
+  const POINT press = Centre(list->ItemRect(list->IndexOfItem(Column("City"))));
+  Advance(1000);
+  MoveTo(list, press.x, press.y);
+  headless::MouseDown(VK_LBUTTON);
+  Idle();
+  MoveTo(list, press.x, press.y + 8);
+  const RECT box = Info()->GroupByBoxViewInfo()->Bounds();
+  MoveTo(View->Site(), box.left + 30, Centre(box).y);
+  auto* moving = dynamic_cast<TcxGridColumnHeaderMovingObject*>(View->Site()->DragAndDropObject());
+  ASSERT_NE(moving, nullptr);
+  EXPECT_EQ(moving->DestItemContainerKind(), ccGroupByBox);
+  EXPECT_TRUE(moving->ArrowsVisible());
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_EQ(Column("City")->GroupIndex(), 0);
+  EXPECT_EQ(Moved, std::vector<TcxGridColumn*>{Column("City")});
+}
+
 TEST_F(CustomizationTest, AHeaderDraggedOntoTheFormHidesItOnlyWhenColumnsMayBeHidden) {
   TcxCustomGridTableCustomizationForm* form = OpenForm();
   ASSERT_NE(form, nullptr);
@@ -330,16 +352,33 @@ TEST_F(CustomizationTest, TheLinesFollowTheGridsLookAndFeel) {
   TcxCustomGridTableCustomizationForm* form = OpenForm();
   ASSERT_NE(form, nullptr);
   TcxCustomGridTableItemsListBox* list = form->ItemsListBox();
-  std::vector<uint32_t> firstLinePixels;
+  std::vector<std::vector<uint32_t>> firstLinePixels;
   for (TcxLookAndFeelKind kind : {lfStandard, lfFlat, lfUltraFlat, lfOffice11}) {
     Grid->LookAndFeel()->SetKind(kind);
     Idle();
     const int32_t frame = View->LookAndFeelPainter()->HeaderFrameWidth();
     EXPECT_EQ(list->ItemHeight(), 2 * frame + TcxScreenCanvas().FontHeight(list->Font()) + 4) << int(kind);
-    // The top-left pixel of the first line: the header face's frame as each painter draws it.
-    const RECT line = list->ItemRect(0);
-    const POINT corner = list->ClientToScreen(POINT{line.left, line.top});
-    firstLinePixels.push_back(headless::Pixel(nullptr, corner.x, corner.y));
+    // The list's frame: a single border for thick borders, else a pixel of sunken edge round the client.
+    auto* inner = static_cast<TcxCustomGridTableItemsInnerListBox*>(list->InnerListBox());
+    const bool thick = View->LookAndFeelPainter()->ControlBorderWidth() > 1;
+    EXPECT_EQ(inner->BorderStyle(), thick ? bsSingle : bsNone) << int(kind);
+    EXPECT_EQ(inner->HasThinFrame(), !thick) << int(kind);
+    if (!thick) {
+      RECT window{}, client{};
+      GetWindowRect(inner->Handle(), &window);
+      GetClientRect(inner->Handle(), &client);
+      EXPECT_EQ(client.right, window.right - window.left - 2) << int(kind);
+      EXPECT_EQ(client.bottom, window.bottom - window.top - 2) << int(kind);
+      EXPECT_EQ(headless::Pixel(nullptr, window.left, window.top + 5), Rgb(clBtnShadow)) << int(kind);
+      EXPECT_EQ(headless::Pixel(nullptr, window.right - 1, window.bottom - 5), Rgb(clBtnHighlight)) << int(kind);
+    }
+    // A column of pixels down the first line: the header face as each painter draws it.
+    std::vector<uint32_t> column;
+    for (int32_t y = 0; y < list->ItemHeight(); ++y) {
+      const POINT p = inner->ClientToScreen(POINT{10, y});
+      column.push_back(headless::Pixel(nullptr, p.x, p.y));
+    }
+    firstLinePixels.push_back(column);
   }
   EXPECT_NE(firstLinePixels[0], firstLinePixels[3]) << "the standard and Office11 headers differ";
   EXPECT_TRUE(headless::SavePng(nullptr, ArtifactPath("customization-form-office11.png").c_str()));
@@ -387,6 +426,34 @@ TEST_F(CustomizationTest, EscapeInTheFormsListCancelsALineDrag) {
   EXPECT_TRUE(Moved.empty());
 }
 
+// An owner that wants its popup closed when it lets go of it.
+struct TClosingOwner : IcxCustomGridPopupOwner {
+  RECT Bounds{};
+  int Closed = 0;
+  bool ClosePopupWhenNilOwner() override { return true; }
+  RECT GetOwnerBounds() override { return Bounds; }
+  void PopupClosed() override { ++Closed; }
+};
+
+TEST_F(QuickCustomizationTest, AnOwnerThatAsksForItClosesThePopupWhenItLetsGo) {
+  TClosingOwner owner;
+  owner.Bounds = RECT{100, 40, 180, 60};
+  TcxGridColumnsCustomizationPopup* popup = Popup();
+  popup->SetOwner(&owner);
+  popup->Popup();
+  Idle();
+  ASSERT_TRUE(popup->Visible());
+  RECT bounds{};
+  GetWindowRect(popup->Handle(), &bounds);
+  const POINT below = View->Site()->ClientToScreen(POINT{100, 60});
+  EXPECT_EQ(bounds.left, below.x) << "under the owner's bounds";
+  EXPECT_EQ(bounds.top, below.y);
+  popup->SetOwner(nullptr);
+  Idle();
+  EXPECT_FALSE(popup->Visible());
+  EXPECT_EQ(owner.Closed, 0) << "the owner that let go is not told";
+}
+
 TEST_F(QuickCustomizationTest, AViewOfManyColumnsListsThemAll) {
   // More columns than the check list's integer value format could hold.
   for (int32_t i = 0; i < 70; ++i) View->CreateColumn()->SetCaption(String("C") + IntToStr(i));
@@ -396,6 +463,28 @@ TEST_F(QuickCustomizationTest, AViewOfManyColumnsListsThemAll) {
   EXPECT_EQ(Popup()->CheckListBox()->Items()->Count(), 75);
   Popup()->CloseUp(false);
   Idle();
+}
+
+TEST_F(CustomizationTest, TheLayoutCustomizationRequestOpensTheForm) {
+  ASSERT_TRUE(View->HasLayoutCustomization());
+  View->ShowLayoutCustomization();
+  Idle();
+  ASSERT_TRUE(Controller()->Customizing());
+  EXPECT_TRUE(IsWindowVisible(Controller()->CustomizationForm()->Handle()));
+}
+
+TEST_F(QuickCustomizationTest, TheFormAndThePopupGoWithTheGrid) {
+  ClickHeaderCell();
+  ASSERT_TRUE(Popup()->Visible());
+  OpenForm();
+  ASSERT_TRUE(Controller()->Customizing());
+  HWND form = Controller()->CustomizationForm()->Handle(), popup = Popup()->Handle();
+  Grid->Free();
+  Grid = nullptr;
+  View = nullptr;
+  Idle();
+  EXPECT_FALSE(IsWindow(form));
+  EXPECT_FALSE(IsWindow(popup));
 }
 
 TEST_F(CustomizationTest, TheFormGoesWithItsView) {
