@@ -1567,6 +1567,8 @@ TcxCustomGridTableView::~TcxCustomGridTableView() = default;
 void TcxCustomGridTableView::BeforeDestruction() {
   Destroying();
   if (TcxCustomGridTableController* controller = Controller()) controller->EditingController()->ForgetEditingItem();
+  // The recently used filters are criteria of the data controller, which goes before the options do.
+  if (FFiltering) FFiltering->MRUItems()->Clear();
   inherited::BeforeDestruction();
 }
 
