@@ -16,6 +16,8 @@
 #include "ui/grid/cxGridCommon.h"
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridCustomViewInfo.h"
+#include "ui/grid/cxFilterControlDialog.h"
+#include "ui/grid/cxFilterDialog.h"
 
 namespace {
 
@@ -1387,7 +1389,24 @@ void TcxCustomGridTableFiltering::VisibleMRUItemsCountChanged(int32_t AOldCount,
 void TcxCustomGridTableFiltering::RunCustomizeDialog(TcxCustomGridTableItem* AItem) {
   TcxCustomGridTableView* view = TableView();
   if (view->DoFilterDialogShow(AItem)) return;
-  view->DoFilterCustomization();
+  TcxDataFilterCriteria* filter = view->DataController()->Filter();
+  TcxLookAndFeel* lookAndFeel = view->Control() ? view->Control()->LookAndFeel() : nullptr;
+  if (AItem == nullptr || IsFilterControlDialogNeeded(filter)) {
+    if (view->DoFilterCustomization()) return;
+    ShowFilterControlDialog(view, lookAndFeel, TNotifyEvent(this, &TcxCustomGridTableFiltering::ApplyBuilderFilter),
+                            view->OnFilterControlDialogShow());
+    return;
+  }
+  TcxValueTypeClass valueType = AItem->DataBinding() ? AItem->DataBinding()->GetValueTypeClass() : nullptr;
+  if (ShowFilterDialog(filter, AItem, AItem->GetProperties(), AItem->Caption(), valueType, lookAndFeel)) {
+    filter->SetActive(true);
+    AddFilterToMRUItems(nullptr);
+  }
+}
+
+void TcxCustomGridTableFiltering::ApplyBuilderFilter(TObject*) {
+  GridView()->DataController()->Filter()->SetActive(true);
+  AddFilterToMRUItems(nullptr);
 }
 
 // ---- TcxCustomGridTableBackgroundBitmaps --------------------------------------------------------------------------
@@ -1567,6 +1586,8 @@ TcxCustomGridTableView::~TcxCustomGridTableView() = default;
 void TcxCustomGridTableView::BeforeDestruction() {
   Destroying();
   if (TcxCustomGridTableController* controller = Controller()) controller->EditingController()->ForgetEditingItem();
+  // The recently used filters are criteria of the data controller, which goes before the options do.
+  if (FFiltering) FFiltering->MRUItems()->Clear();
   inherited::BeforeDestruction();
 }
 

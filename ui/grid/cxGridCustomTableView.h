@@ -613,8 +613,10 @@ public:
   virtual void RefreshVisibleMRUItems();
   virtual bool HasVisibleMRUItems();
   virtual void VisibleMRUItemsCountChanged(int32_t AOldCount, int32_t ANewCount);
-  // The filter dialogs are not part of this system yet: only the view's events run.
+  // The custom filter dialog for an item whose filter it can show, else the filter builder dialog.
   void RunCustomizeDialog(TcxCustomGridTableItem* AItem = nullptr);
+  // The builder dialog's apply handler: the filter goes active and into the recently used ones.
+  void ApplyBuilderFilter(TObject* Sender);
 
 private:
   void UpdateMRUItemsLimit();

@@ -10,6 +10,7 @@
 #include "ui/data/cxCustomData.h"
 #include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxGrid.h"
+#include "ui/grid/cxGridFilterBox.h"
 #include "ui/grid/cxGridLevel.h"
 #include "ui/grid/cxGridMasterDataRow.h"
 #include "ui/editors-more/cxCheckBox.h"
@@ -415,12 +416,16 @@ TcxCustomGridCellPainterClass TcxCustomGridPartViewInfo::GetPainterClass() {
 
 void TcxCustomGridTableViewInfo::CreateViewInfos() {
   inherited::CreateViewInfos();
+  FFilterViewInfo = New<TcxGridFilterViewInfo>(this);
+  FFilterViewInfo->SetIndex(0);
   FRecordsViewInfo = CreateRecordsViewInfo();
 }
 
 void TcxCustomGridTableViewInfo::DestroyViewInfos(bool AIsRecreating) {
   if (FRecordsViewInfo) FRecordsViewInfo->Free();
   FRecordsViewInfo = nullptr;
+  if (FFilterViewInfo) FFilterViewInfo->Free();
+  FFilterViewInfo = nullptr;
   inherited::DestroyViewInfos(AIsRecreating);
 }
 
@@ -3214,6 +3219,7 @@ void TcxGridTableViewInfo::Calculate() {
         width += FHeaderViewInfo->GetColumnWidth(GridView()->VisibleColumns(i));
     controller->ClampLeftPos(width, FRowsClientBounds.right - FRowsClientBounds.left);
   }
+  if (TcxCustomGridPartViewInfo* filter = FilterViewInfo()) filter->MainCalculate();
   FGroupByBoxViewInfo->MainCalculate();
   FHeaderViewInfo->MainCalculate();
   FFooterViewInfo->MainCalculate();

@@ -280,6 +280,8 @@ public:
   int32_t TopRecordIndex() const;
   // Records run downwards from the top record.
   bool RecordsDirectionDown() const { return true; }
+  // The filter box, the part farthest from the records on its side.
+  TcxCustomGridPartViewInfo* FilterViewInfo() const { return FFilterViewInfo; }
 
 protected:
   RECT FBaseClientBounds{};
@@ -287,6 +289,7 @@ protected:
 private:
   std::vector<TcxCustomGridPartViewInfo*> FParts;
   TcxCustomGridRecordsViewInfo* FRecordsViewInfo = nullptr;
+  TcxCustomGridPartViewInfo* FFilterViewInfo = nullptr;
 };
 
 // ---- records and their view infos -------------------------------------------------------------------------------
