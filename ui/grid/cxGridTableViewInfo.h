@@ -174,6 +174,17 @@ public:
   TClass GetDragAndDropObjectClass() const override;
 };
 
+// The band around a row's bottom line in the indicator, where a drag sizes the row.
+class TcxGridRowSizingEdgeHitTest : public TcxGridRecordHitTest {
+  RTL_CLASS(TcxGridRowSizingEdgeHitTest, TcxGridRecordHitTest)
+public:
+  int32_t GetHitTestCode() const override { return htRowSizingEdge; }
+  TCursor GetCursor() const override { return crcxGridVertSize; }
+  bool CanClick() const override { return false; }
+  // A press here sizes the row (TcxGridRowSizingObject).
+  TClass GetDragAndDropObjectClass() const override;
+};
+
 class TcxGridRowIndicatorHitTest : public TcxGridRecordHitTest {
   RTL_CLASS(TcxGridRowIndicatorHitTest, TcxGridRecordHitTest)
 public:
@@ -708,6 +719,8 @@ public:
   TcxCustomGridRecordViewInfo* Row() const { return FRow; }
   virtual TcxIndicatorImage GetIndicatorKind();
   TClass GetHitTestClass() override { return TcxGridRowIndicatorHitTest::StaticClass(); }
+  // From 4 pixels above to 4 pixels below the bottom line of a row that can be sized: its sizing edge.
+  TcxCustomGridHitTest* GetHitTest(POINT P) override;
   void PrepareHitTest(TcxCustomGridHitTest* AHitTest) override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
 
@@ -812,6 +825,12 @@ public:
   virtual int32_t GetBottomPartHeight();
   RECT LevelIndentBounds(int32_t AIndex);
   RECT LastHorzGridLineBounds();
+  // Sizing by the row's edge in the indicator: whether the row may be sized, the limits of a proposed height
+  // and the height it takes.
+  virtual bool CanSize() { return false; }
+  virtual void CheckRowHeight(int32_t& AHeight) { AHeight = std::max(AHeight, 1); }
+  int32_t GetRowHeight() { return GetHeight(); }
+  virtual void SetRowHeight(int32_t AHeight) { (void)AHeight; }
   int32_t CalculateHeight() override;
   int32_t CalculateWidth() override;
   void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
@@ -1022,6 +1041,10 @@ public:
   TcxCustomGridHitTest* GetHitTest(POINT P) override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
   void Offset(int32_t DX, int32_t DY) override;
+  // OptionsCustomize.DataRowSizing; the cells' height is what DataRowHeight stores.
+  bool CanSize() override;
+  void CheckRowHeight(int32_t& AHeight) override;
+  void SetRowHeight(int32_t AHeight) override;
 
 private:
   std::vector<TcxGridDataCellViewInfo*> FCells;
