@@ -78,6 +78,7 @@ void FinishGrid() {
                      TcxGrid::StaticClass(), TcxGridItemDataBinding::StaticClass(), TcxGridColumn::StaticClass(),
                      TcxGridTableView::StaticClass(), TcxGridTableViewStyleSheet::StaticClass()});
   GridUnitState->RegisteredViews.Unregister(TcxGridTableView::StaticClass());
+  FreeNavigatorDefaultImages();
   GridUnitState.Free();
 }
 

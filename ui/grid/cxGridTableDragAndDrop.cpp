@@ -47,6 +47,8 @@ TClass TcxGridColumnHeaderHitTest::GetDragAndDropObjectClass() const {
   return column && column->CanMove() ? TcxGridColumnHeaderMovingObject::StaticClass() : nullptr;
 }
 
+TClass TcxGridRowSizingEdgeHitTest::GetDragAndDropObjectClass() const { return TcxGridRowSizingObject::StaticClass(); }
+
 // ---- TcxCustomGridSizingObject -----------------------------------------------------------------------------------------
 
 int32_t TcxCustomGridSizingObject::GetDeltaSize() {
@@ -87,6 +89,54 @@ void TcxCustomGridSizingObject::SetDestPointY(int32_t Value) {
   if (FDestPoint.y == Value) return;
   SetDirty(true);
   FDestPoint.y = Value;
+}
+
+// ---- TcxGridRowSizingObject ------------------------------------------------------------------------------------------
+
+TcxCustomGridRowViewInfo* TcxGridRowSizingObject::RowViewInfo() const {
+  return FRecord ? dynamic_cast<TcxCustomGridRowViewInfo*>(FRecord->ViewInfo()) : nullptr;
+}
+
+void TcxGridRowSizingObject::Init(POINT P, TcxCustomGridHitTest* AHitTest) {
+  inherited::Init(P, AHitTest);
+  auto* hit = dynamic_cast<TcxGridRecordHitTest*>(AHitTest);
+  FRecord = hit ? hit->GridRecord() : nullptr;
+}
+
+int32_t TcxGridRowSizingObject::GetCurrentSize() {
+  int32_t size = inherited::GetCurrentSize();
+  if (TcxCustomGridRowViewInfo* row = RowViewInfo())
+    row->CheckRowHeight(size);
+  else
+    size = std::max(size, 1);
+  return size;
+}
+
+RECT TcxGridRowSizingObject::GetSizingItemBounds() {
+  TcxCustomGridRowViewInfo* row = RowViewInfo();
+  return row ? row->Bounds() : RECT{};
+}
+
+RECT TcxGridRowSizingObject::GetVertSizingMarkBounds() {
+  TcxCustomGridRowViewInfo* row = RowViewInfo();
+  TcxGridTableViewInfo* info = row ? row->TableViewInfo() : nullptr;
+  if (!info) return RECT{};
+  const int32_t bottom = row->Bounds().top + GetCurrentSize();
+  const RECT client = info->ClientBounds();
+  return RECT{client.left, bottom - GetSizingMarkWidth(), client.right, bottom};
+}
+
+void TcxGridRowSizingObject::DragDropStarted() {
+  TcxCustomGridRowViewInfo* row = RowViewInfo();
+  SetStartSize(row ? row->GetRowHeight() : 0);
+  inherited::DragDropStarted();
+}
+
+void TcxGridRowSizingObject::DragDropEnding(bool AAccepted) {
+  inherited::DragDropEnding(AAccepted);
+  const int32_t size = GetCurrentSize();
+  if (AAccepted)
+    if (TcxCustomGridRowViewInfo* row = RowViewInfo()) row->SetRowHeight(size);
 }
 
 // ---- TcxCustomGridColumnSizingObject -----------------------------------------------------------------------------------

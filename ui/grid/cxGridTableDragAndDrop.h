@@ -76,6 +76,28 @@ protected:
   void DragDropEnding(bool AAccepted) override;
 };
 
+// Sizes a data row by its edge in the indicator: the row takes the dragged height (at least 1), which the
+// view keeps as its DataRowHeight.
+class TcxGridRowSizingObject : public TcxCustomGridSizingObject {
+  RTL_CLASS(TcxGridRowSizingObject, TcxCustomGridSizingObject)
+public:
+  using TcxCustomGridSizingObject::TcxCustomGridSizingObject;
+  // The row's layout now (nil once the row is no longer laid out).
+  TcxCustomGridRowViewInfo* RowViewInfo() const;
+  bool IsHorizontalSizing() override { return false; }
+  int32_t GetCurrentSize() override;
+  RECT GetSizingItemBounds() override;
+  RECT GetVertSizingMarkBounds() override;
+  void Init(POINT P, TcxCustomGridHitTest* AHitTest) override;
+
+protected:
+  void DragDropStarted() override;
+  void DragDropEnding(bool AAccepted) override;
+
+private:
+  TcxCustomGridRecord* FRecord = nullptr;
+};
+
 // ---- moving items: a picture of the dragged cell follows the mouse and two lime arrows mark where it
 // would land. Both live in small topmost windows of their own made for the drag (nothing is drawn on the
 // screen itself, which a compositing window system does not allow), so the grid under them is never

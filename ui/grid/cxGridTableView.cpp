@@ -573,8 +573,28 @@ TcxGridTableView* TcxGridTableOptionsView::TableView() const { return static_cas
 CX_TABLE_VIEW_BOOLS(CX_DEFINE_TABLE_VIEW_BOOL)
 #undef CX_DEFINE_TABLE_VIEW_BOOL
 
-int32_t TcxGridTableOptionsView::CheckDataRowHeight(int32_t AValue) { return NotNegative(AValue); }
-int32_t TcxGridTableOptionsView::CheckGroupRowHeight(int32_t AValue) { return NotNegative(AValue); }
+namespace {
+// The rows of a view that has been laid out (their minimum heights need its fonts); nil before that.
+TcxGridRowsViewInfo* LaidOutRows(TcxGridTableView* AView) {
+  auto* info = AView ? dynamic_cast<TcxGridTableViewInfo*>(AView->ViewInfo()) : nullptr;
+  return info ? info->RowsViewInfo() : nullptr;
+}
+}  // namespace
+
+// 0 computes the height from the contents; a positive height is raised to the rows' minimum.
+int32_t TcxGridTableOptionsView::CheckDataRowHeight(int32_t AValue) {
+  AValue = NotNegative(AValue);
+  if (TcxGridRowsViewInfo* rows = AValue > 0 ? LaidOutRows(TableView()) : nullptr)
+    AValue = std::max(AValue, rows->CalculateDataRowDefaultHeight());
+  return AValue;
+}
+
+int32_t TcxGridTableOptionsView::CheckGroupRowHeight(int32_t AValue) {
+  AValue = NotNegative(AValue);
+  if (TcxGridRowsViewInfo* rows = AValue > 0 ? LaidOutRows(TableView()) : nullptr)
+    AValue = std::max(AValue, rows->CalculateGroupRowDefaultHeight(true));
+  return AValue;
+}
 
 void TcxGridTableOptionsView::SetDataRowHeight(int32_t Value) {
   Value = CheckDataRowHeight(Value);

@@ -1695,6 +1695,20 @@ TcxIndicatorImage TcxGridIndicatorRowItemViewInfo::GetIndicatorKind() {
   return focused ? iiArrow : iiNone;
 }
 
+TcxCustomGridHitTest* TcxGridIndicatorRowItemViewInfo::GetHitTest(POINT P) {
+  auto* row = dynamic_cast<TcxCustomGridRowViewInfo*>(FRow);
+  if (row && row->CanSize() && P.x >= Bounds().left && P.x < Bounds().right) {
+    const int32_t edge = FRow->Bounds().bottom;
+    if (P.y >= edge - 4 && P.y < edge + 4) {
+      auto* hitTest = static_cast<TcxGridRowSizingEdgeHitTest*>(GetGridHitTest(TcxGridRowSizingEdgeHitTest::StaticClass(), P));
+      TcxCustomGridViewCellViewInfo::PrepareHitTest(hitTest);
+      hitTest->SetGridRecord(FRow->GridRecord());
+      return hitTest;
+    }
+  }
+  return inherited::GetHitTest(P);
+}
+
 void TcxGridIndicatorRowItemViewInfo::PrepareHitTest(TcxCustomGridHitTest* AHitTest) {
   inherited::PrepareHitTest(AHitTest);
   auto* hitTest = static_cast<TcxGridRowIndicatorHitTest*>(AHitTest);
@@ -2637,6 +2651,23 @@ void TcxGridDataRowViewInfo::Offset(int32_t DX, int32_t DY) {
   for (TcxGridDataCellViewInfo* cell : FCells) cell->Offset(DX, DY);
   if (FPreview) FPreview->Offset(DX, DY);
   OffsetRect(&FCellsAreaBounds, DX, DY);
+}
+
+bool TcxGridDataRowViewInfo::CanSize() { return TableView()->OptionsCustomize()->DataRowSizing(); }
+
+void TcxGridDataRowViewInfo::CheckRowHeight(int32_t& AHeight) {
+  // The proposed full height becomes a cells height, checked as DataRowHeight would be, and back.
+  const int32_t nonContent = GetHeight() - (FCellsAreaBounds.bottom - FCellsAreaBounds.top);
+  int32_t data = AHeight - nonContent;
+  data = std::max(data, 1);
+  data = TableView()->OptionsView()->CheckDataRowHeight(data);
+  AHeight = data + nonContent;
+}
+
+void TcxGridDataRowViewInfo::SetRowHeight(int32_t AHeight) {
+  if (AHeight == GetHeight()) return;
+  const int32_t nonContent = GetHeight() - (FCellsAreaBounds.bottom - FCellsAreaBounds.top);
+  TableView()->OptionsView()->SetDataRowHeight(AHeight - nonContent);
 }
 
 void TcxGridDataRowViewInfo::BeforeRecalculation() {

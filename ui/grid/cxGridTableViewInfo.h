@@ -188,6 +188,17 @@ public:
   int32_t GetHitTestCode() const override { return htColumnHeaderFilterButton; }
 };
 
+// The band around a row's bottom line in the indicator, where a drag sizes the row.
+class TcxGridRowSizingEdgeHitTest : public TcxGridRecordHitTest {
+  RTL_CLASS(TcxGridRowSizingEdgeHitTest, TcxGridRecordHitTest)
+public:
+  int32_t GetHitTestCode() const override { return htRowSizingEdge; }
+  TCursor GetCursor() const override { return crcxGridVertSize; }
+  bool CanClick() const override { return false; }
+  // A press here sizes the row (TcxGridRowSizingObject).
+  TClass GetDragAndDropObjectClass() const override;
+};
+
 class TcxGridRowIndicatorHitTest : public TcxGridRecordHitTest {
   RTL_CLASS(TcxGridRowIndicatorHitTest, TcxGridRecordHitTest)
 public:
@@ -877,6 +888,8 @@ public:
   TcxCustomGridRecordViewInfo* Row() const { return FRow; }
   virtual TcxIndicatorImage GetIndicatorKind();
   TClass GetHitTestClass() override { return TcxGridRowIndicatorHitTest::StaticClass(); }
+  // From 4 pixels above to 4 pixels below the bottom line of a row that can be sized: its sizing edge.
+  TcxCustomGridHitTest* GetHitTest(POINT P) override;
   void PrepareHitTest(TcxCustomGridHitTest* AHitTest) override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
 
@@ -981,6 +994,12 @@ public:
   virtual int32_t GetBottomPartHeight();
   RECT LevelIndentBounds(int32_t AIndex);
   RECT LastHorzGridLineBounds();
+  // Sizing by the row's edge in the indicator: whether the row may be sized, the limits of a proposed height
+  // and the height it takes.
+  virtual bool CanSize() { return false; }
+  virtual void CheckRowHeight(int32_t& AHeight) { AHeight = std::max(AHeight, 1); }
+  int32_t GetRowHeight() { return GetHeight(); }
+  virtual void SetRowHeight(int32_t AHeight) { (void)AHeight; }
   int32_t CalculateHeight() override;
   int32_t CalculateWidth() override;
   void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
@@ -1239,6 +1258,10 @@ public:
   void Offset(int32_t DX, int32_t DY) override;
   // Over the blocks of the row's merging cells and of the cells that cover its own.
   void GetVisibleBounds(RECT& R) override;
+  // OptionsCustomize.DataRowSizing; the cells' height is what DataRowHeight stores.
+  bool CanSize() override;
+  void CheckRowHeight(int32_t& AHeight) override;
+  void SetRowHeight(int32_t AHeight) override;
 
 private:
   std::vector<TcxGridDataCellViewInfo*> FCells;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "GridSuiteDatabase.h"
 #include "GridTestSupport.h"
 #include "ScratchDatabase.h"
 #include "datasets/pZAZDataSet.h"
@@ -365,35 +366,19 @@ TEST_F(DBTableViewMemGridMode, ATallerViewWidensTheWindowOnceTheLayoutHasSettled
 
 class DBTableViewFirebird : public GridTest {
 protected:
-  static inline scratch::Folder* Dir = nullptr;
-  static inline TComponent* DBOwner = nullptr;
+  static inline GridSuiteDatabase Database;
   static inline TFIBDatabase* DB = nullptr;
   static inline TFIBTransaction* TR = nullptr;
 
   static void SetUpTestSuite() {
-    Dir = new scratch::Folder("vorn-ui-grid-db");
-    const String path = Dir->File("files.fdb");
-    scratch::CreateDatabase(path);
-    DBOwner = New<TComponent>(nullptr);
-    DB = New<TFIBDatabase>(DBOwner);
-    scratch::Configure(DB, path);
-    TR = New<TFIBTransaction>(DBOwner);
-    TR->SetDefaultDatabase(DB);
-    DB->Open();
-    TR->StartTransaction();
     // Row 2 may never be checked: the server refuses that post.
-    scratch::Exec(DB, TR,
-                  "CREATE TABLE F (ID INTEGER NOT NULL PRIMARY KEY, FILENAME VARCHAR(100), "
-                  "CHECKED VARCHAR(1) DEFAULT 'F' CHECK (NOT (ID = 2 AND CHECKED = 'T')))");
-    TR->Commit();
+    Database.Open("vorn-ui-grid-db", "files.fdb",
+                  {"CREATE TABLE F (ID INTEGER NOT NULL PRIMARY KEY, FILENAME VARCHAR(100), "
+                   "CHECKED VARCHAR(1) DEFAULT 'F' CHECK (NOT (ID = 2 AND CHECKED = 'T')))"});
+    DB = Database.DB;
+    TR = Database.TR;
   }
-  static void TearDownTestSuite() {
-    ListTableInfo()->RemoveDatabase(DB);
-    if (TR->InTransaction()) TR->Rollback();
-    DB->Close();
-    DBOwner->Free();
-    delete Dir;
-  }
+  static void TearDownTestSuite() { Database.Close(); }
 
   void SetUp() override {
     GridTest::SetUp();

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Artifacts.h"
+#include "GridSuiteDatabase.h"
 #include "GridTestSupport.h"
-#include "ScratchDatabase.h"
 #include "datasets/pZAZDataSet.h"
 #include "dbaccess/pZAZDataInfo.h"
 #include "ui/grid/cxGridDBTableView.h"
@@ -18,25 +18,16 @@ namespace {
 
 class MasterRowsFirebird : public GridTest {
 protected:
-  static inline scratch::Folder* Dir = nullptr;
-  static inline TComponent* DBOwner = nullptr;
+  static inline GridSuiteDatabase Database;
   static inline TFIBDatabase* DB = nullptr;
   static inline TFIBTransaction* TR = nullptr;
 
   static void SetUpTestSuite() {
-    Dir = new scratch::Folder("vorn-ui-grid-master");
-    const String path = Dir->File("masters.fdb");
-    scratch::CreateDatabase(path);
-    DBOwner = New<TComponent>(nullptr);
-    DB = New<TFIBDatabase>(DBOwner);
-    scratch::Configure(DB, path);
-    TR = New<TFIBTransaction>(DBOwner);
-    TR->SetDefaultDatabase(DB);
-    DB->Open();
-    TR->StartTransaction();
-    scratch::Exec(DB, TR, "CREATE TABLE M (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
-    scratch::Exec(DB, TR, "CREATE TABLE D (ID INTEGER NOT NULL PRIMARY KEY, MID INTEGER, TXT VARCHAR(20))");
-    TR->Commit();
+    Database.Open("vorn-ui-grid-master", "masters.fdb",
+                  {"CREATE TABLE M (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))",
+                   "CREATE TABLE D (ID INTEGER NOT NULL PRIMARY KEY, MID INTEGER, TXT VARCHAR(20))"});
+    DB = Database.DB;
+    TR = Database.TR;
     TR->StartTransaction();
     for (int i = 1; i <= 3; ++i)
       scratch::Exec(DB, TR, "INSERT INTO M VALUES (" + std::to_string(i) + ", 'project" + std::to_string(i) + "')");
@@ -48,13 +39,7 @@ protected:
     }
     TR->Commit();
   }
-  static void TearDownTestSuite() {
-    ListTableInfo()->RemoveDatabase(DB);
-    if (TR->InTransaction()) TR->Rollback();
-    DB->Close();
-    DBOwner->Free();
-    delete Dir;
-  }
+  static void TearDownTestSuite() { Database.Close(); }
 
   void SetUp() override {
     GridTest::SetUp();

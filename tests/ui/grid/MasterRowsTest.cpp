@@ -11,6 +11,7 @@
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridDBTableView.h"
 #include "ui/grid/cxGridMasterDataRow.h"
+#include "ui/grid/cxGridTableDragAndDrop.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 
@@ -377,6 +378,58 @@ TEST_F(GroupRowKeysTest, NumpadPlusMinusAndStarExpandCollapseAndExpandAllLevels)
   EXPECT_TRUE(Record(1)->GetExpanded()) << "* opens the inner groups too";
   EXPECT_EQ(View->ViewData()->RecordCount(), 8) << "Oslo, a, 2 rows, b, 2 rows, Riga";
   EXPECT_EQ(View->Controller()->FocusedRecordIndex(), 0) << "the keys do not move the focus";
+}
+
+// ---- sizing a row by its edge in the indicator -----------------------------------------------------------------
+
+TEST_F(GroupRowKeysTest, DraggingARowsEdgeInTheIndicatorSetsTheDataRowHeightNeverBelowTheMinimum) {
+  for (int32_t i = 1; i < 3; ++i) View->Columns(i)->SetGroupIndex(-1);
+  View->OptionsView()->SetIndicator(true);
+  Idle();
+  auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+  TcxGridDataRowViewInfo* row = info->RowsViewInfo()->DataRows(1);
+  ASSERT_NE(row, nullptr);
+  const RECT indicator = row->IndicatorItem()->Bounds();
+  const int32_t x = (indicator.left + indicator.right) / 2;
+  const int32_t edge = row->Bounds().bottom;
+  auto code = [&](int32_t y) { return info->GetHitTest(POINT{x, y})->GetHitTestCode(); };
+  EXPECT_NE(code(edge - 3), htRowSizingEdge) << "sizing needs DataRowSizing";
+  View->OptionsCustomize()->SetDataRowSizing(true);
+  Idle();
+  row = info->RowsViewInfo()->DataRows(1);
+  const int32_t height = row->GetHeight();
+  const int32_t cells = row->CellsAreaBounds().bottom - row->CellsAreaBounds().top;
+  // The band runs from 4 pixels above to 4 pixels below the row's bottom line.
+  EXPECT_EQ(code(edge - 5), htRowIndicator);
+  EXPECT_EQ(code(edge - 4), htRowSizingEdge);
+  EXPECT_EQ(code(edge + 3), htRowSizingEdge);
+  EXPECT_EQ(code(edge + 4), htRowIndicator);
+  const struct {
+    int32_t Dy;
+    int32_t Height;
+  } kCases[] = {{12, height + 12}, {-200, height}};  // the default is the rows' minimum
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Dy);
+    Advance(1000);
+    row = info->RowsViewInfo()->DataRows(1);
+    const int32_t bottom = row->Bounds().bottom;
+    MoveTo(View->Site(), x, bottom - 1);
+    headless::MouseDown(VK_LBUTTON);
+    Idle();
+    MoveTo(View->Site(), x, bottom - 1 + c.Dy);
+    auto* sizing = dynamic_cast<TcxGridRowSizingObject*>(View->Site()->DragAndDropObject());
+    ASSERT_NE(sizing, nullptr);
+    EXPECT_EQ(sizing->GetCurrentSize(), c.Height);
+    EXPECT_EQ(Screen->Cursor(), crcxGridVertSize);
+    const RECT mark = sizing->GetVertSizingMarkBounds();
+    EXPECT_EQ(mark.bottom, row->Bounds().top + c.Height);
+    EXPECT_EQ(mark.bottom - mark.top, 1);
+    headless::MouseUp(VK_LBUTTON);
+    Idle();
+    EXPECT_EQ(View->OptionsView()->DataRowHeight(), c.Height - (height - cells)) << "the cells' part is stored";
+    EXPECT_GE(View->OptionsView()->DataRowHeight(), 1);
+    EXPECT_EQ(info->RowsViewInfo()->DataRows(1)->GetHeight(), c.Height);
+  }
 }
 
 }  // namespace

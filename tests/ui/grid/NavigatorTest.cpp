@@ -1,0 +1,300 @@
+// The data navigator over a table view of an in-memory dataset: its fifteen buttons, the enabling rules per
+// dataset state, English hints, layout, clicks acting on the dataset and press-and-hold repetition on the test
+// clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Artifacts.h"
+#include "GridTestSupport.h"
+#include "forms/ImgList.h"
+#include "memdata/dxmdaset.h"
+#include "ui/base/cxGraphics.h"
+#include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridDBTableView.h"
+#include "ui/grid/cxNavigator.h"
+
+namespace grid_test {
+namespace {
+
+// A control that shows a navigator over its whole client area.
+class TTestNavigatorHost : public TcxControl, public IcxNavigatorOwner {
+  RTL_CLASS(TTestNavigatorHost, TcxControl)
+public:
+  using TcxControl::TcxControl;
+  void AfterConstruction() override {
+    inherited::AfterConstruction();
+    Buttons = New<TcxNavigatorControlButtons>(this);
+    Buttons->GetNavigatorSource = [this] { return Source; };
+    ViewInfo = New<TcxNavigatorViewInfo>(this, false);
+  }
+  void BeforeDestruction() override {
+    FreeAndNil(ViewInfo);
+    FreeAndNil(Buttons);
+    inherited::BeforeDestruction();
+  }
+  IcxNavigator* Source = nullptr;
+  TcxNavigatorControlButtons* Buttons = nullptr;
+  TcxNavigatorViewInfo* ViewInfo = nullptr;
+  std::vector<int32_t> Changes;
+  int LayoutRequests = 0;
+
+  void NotifyChanged(int32_t AChangeKind) override { Changes.push_back(AChangeKind); }
+  RECT GetBounds() override { return ClientRect(); }
+  TcxCustomNavigatorButtons* GetButtons() override { return Buttons; }
+  TCanvas* GetCanvas() override { return Canvas(); }
+  TWinControl* GetControl() override { return this; }
+  bool IsFocused() override { return Focused(); }
+  TcxLookAndFeel* GetLookAndFeel() override { return LookAndFeel(); }
+  TComponent* GetOwnerComponent() override { return this; }
+  bool ShowsHints() override { return true; }
+  bool IsTabStop() override { return false; }
+  void RefreshStates() override { ViewInfo->RefreshStates(); }
+  void InvalidateLayout() override {
+    ++LayoutRequests;
+    if (ViewInfo) ViewInfo->Invalidate();
+    Invalidate();
+  }
+
+protected:
+  void Paint() override { ViewInfo->Paint(); }
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
+    inherited::MouseDown(Button, Shift, X, Y);
+    if (Button == mbLeft) ViewInfo->MouseDown(X, Y);
+  }
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override {
+    inherited::MouseMove(Shift, X, Y);
+    ViewInfo->MouseMove(X, Y);
+  }
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
+    inherited::MouseUp(Button, Shift, X, Y);
+    if (Button == mbLeft) ViewInfo->MouseUp(X, Y);
+  }
+};
+
+class NavigatorTest : public GridTest {
+protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    Data = New<TdxMemData>(Form);
+    for (const char* name : {"ID"}) {
+      auto* f = New<TIntegerField>(Data);
+      f->SetFieldName(name);
+      f->SetDataSet(Data);
+    }
+    Data->Open();
+    for (int i = 1; i <= 30; ++i) {
+      Data->Append();
+      Data->FieldByName("ID")->SetAsInteger(i);
+      Data->Post();
+    }
+    Data->First();
+    auto* source = New<TDataSource>(Form);
+    source->SetDataSet(Data);
+    Grid = MakeGrid(300, 200);
+    View = New<TcxGridDBTableView>(Form);
+    View->SetParentComponent(Grid);
+    View->CreateColumn()->DataBinding()->SetFieldName("ID");
+    AddLevel(Grid, View);
+    View->DataController()->SetDataSource(source);
+    Host = New<TTestNavigatorHost>(Form);
+    Host->SetParent(Form);
+    Host->SetBounds(10, 230, 260, 24);
+    Host->Source = View;
+    View->GetChangeNotifier()->AddNavigator(Host);
+    Idle();
+    Host->ViewInfo->Calculate();
+  }
+  void TearDown() override {
+    View->GetChangeNotifier()->RemoveNavigator(Host);
+    GridTest::TearDown();
+  }
+  TcxNavigatorViewInfo* Info() { return Host->ViewInfo; }
+  // The enabled buttons by index, as the layout evaluated them.
+  std::string Enabled() {
+    Info()->Calculate();
+    std::string r;
+    for (int32_t i = 0; i < Info()->ButtonCount(); ++i) r += Info()->Buttons(i)->Enabled ? '1' : '0';
+    return r;
+  }
+  POINT ScreenCenter(int32_t AButton) {
+    const RECT& b = Info()->FindButton(Host->Buttons->Buttons(AButton))->Bounds;
+    return Host->ClientToScreen(POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+  }
+  int32_t FocusedID() { return Data->FieldByName("ID")->AsInteger(); }
+
+  TdxMemData* Data = nullptr;
+  TcxGrid* Grid = nullptr;
+  TcxGridDBTableView* View = nullptr;
+  TTestNavigatorHost* Host = nullptr;
+};
+
+TEST_F(NavigatorTest, FifteenButtonsWithEnglishHintsAndOwnHintsFirst) {
+  ASSERT_EQ(Host->Buttons->ButtonCount(), 15);
+  ASSERT_EQ(Info()->ButtonCount(), 15);
+  const char* const hints[] = {"First record", "Prior page",  "Prior record", "Next record",   "Next page",
+                               "Last record",  "Insert record", "Delete record", "Edit record", "Post edit",
+                               "Cancel edit",  "Refresh data", "Save Bookmark", "Goto Bookmark", "Filter data"};
+  for (int32_t i = 0; i < 15; ++i) {
+    EXPECT_EQ(Host->Buttons->Buttons(i)->DefaultIndex(), i);
+    EXPECT_EQ(Info()->Buttons(i)->Hint, String(hints[i])) << i;
+  }
+  EXPECT_EQ(Host->Buttons->Next(), Host->Buttons->Buttons(3));
+  Host->Buttons->Next()->SetHint("Forward");
+  Info()->Calculate();
+  EXPECT_EQ(Info()->Buttons(3)->Hint, String("Forward"));
+  EXPECT_EQ(Host->Changes.back(), 0) << "a hint is a property change";
+}
+
+TEST_F(NavigatorTest, ButtonsEnableByTheDataSourcesState) {
+  // At the first record: First/PriorPage/Prior off; Post/Cancel off; no bookmark yet.
+  EXPECT_EQ(Enabled(), "000111111001101");
+  View->Controller()->FocusLastRecord();
+  EXPECT_EQ(Enabled(), "111000111001101");
+  View->DataController()->Edit();
+  EXPECT_TRUE(View->DataController()->IsEditing());
+  EXPECT_EQ(Enabled().substr(8, 3), "011") << "while editing: Edit off, Post and Cancel on";
+  View->DataController()->Cancel();
+  View->DataController()->SaveBookmarkAndNotify();
+  EXPECT_EQ(Enabled()[13], '1') << "a bookmark enables Goto Bookmark";
+  Data->Close();
+  Idle();
+  EXPECT_EQ(Enabled(), "000000000000001") << "an inactive dataset leaves only Filter";
+  Host->Source = nullptr;
+  EXPECT_EQ(Enabled(), "000000000000000") << "without a data source nothing";
+  // The host's own Enabled counts too.
+  Data->Open();
+  Host->Source = View;
+  Host->SetEnabled(false);
+  EXPECT_EQ(Enabled(), "000000000000000");
+}
+
+TEST_F(NavigatorTest, HiddenButtonsCloseUpAndSpareWidthIsSharedEvenly) {
+  int32_t width = 0, height = 0;
+  Info()->CalculateBounds(width, height, true);
+  const int32_t natural = width;
+  const RECT frame = Info()->Painter()->GetButtonGroupFrameWidths(15, 1);
+  EXPECT_EQ(Info()->Buttons(1)->Bounds.right - Info()->Buttons(1)->Bounds.left, 12 + frame.left + frame.right + 1)
+      << "image width plus frame plus one";
+  EXPECT_EQ(height, 11 + frame.top + frame.bottom + 1);
+  Host->Buttons->PriorPage()->SetVisible(false);
+  Host->Buttons->NextPage()->SetVisible(false);
+  EXPECT_GT(Host->LayoutRequests, 0);
+  width = height = 0;
+  Info()->CalculateBounds(width, height, true);
+  const int32_t natural13 = width;
+  EXPECT_LT(natural13, natural);
+  width = natural13 + 13 * 3 + 5;  // three spare pixels per button and five left over
+  Info()->CalculateBounds(width, height, true);
+  ASSERT_EQ(Info()->ButtonCount(), 13);
+  EXPECT_EQ(Info()->Buttons(1)->Button, Host->Buttons->Prior());
+  for (int32_t i = 1; i < 13; ++i) EXPECT_EQ(Info()->Buttons(i)->Bounds.left, Info()->Buttons(i - 1)->Bounds.right);
+  EXPECT_EQ(width, natural13 + 13 * 3) << "the remainder stays empty at the right";
+  EXPECT_EQ(Info()->Buttons(12)->Bounds.right, Host->ClientRect().left + natural13 + 13 * 3);
+  EXPECT_TRUE(Host->Buttons->PriorPage()->IsVisibleStored());
+  EXPECT_FALSE(Host->Buttons->Prior()->IsVisibleStored());
+  // ImageIndex without Images keeps the button's own default picture.
+  Host->Buttons->Next()->SetImageIndex(3);
+  EXPECT_EQ(Host->Buttons->Next()->GetInternalImages(), TcxCustomNavigatorButtons::DefaultImages());
+  EXPECT_EQ(Host->Buttons->Next()->GetInternalImageIndex(), 3);
+  Host->Buttons->Last()->SetImageIndex(0);
+  EXPECT_EQ(Host->Buttons->Last()->GetInternalImageIndex(), 5);
+}
+
+TEST_F(NavigatorTest, ClicksActOnTheDataset) {
+  Host->Invalidate();
+  Idle();
+  const struct {
+    int32_t Button;
+    int32_t ID;
+  } kCases[] = {{nbLast, 30}, {nbPrior, 29}, {nbFirst, 1}, {nbNext, 2}};
+  for (const auto& c : kCases) {
+    const POINT p = ScreenCenter(c.Button);
+    headless::Click(p.x, p.y);
+    Idle();
+    EXPECT_EQ(FocusedID(), c.ID) << c.Button;
+  }
+  const POINT edit = ScreenCenter(nbEdit);
+  headless::Click(edit.x, edit.y);
+  Idle();
+  EXPECT_EQ(Data->State(), dsEdit);
+  EXPECT_FALSE(Info()->FindButton(Host->Buttons->Edit())->Enabled) << "the host refreshed the states";
+  EXPECT_TRUE(Info()->FindButton(Host->Buttons->Post())->Enabled);
+  const POINT cancel = ScreenCenter(nbCancel);
+  headless::Click(cancel.x, cancel.y);
+  Idle();
+  EXPECT_EQ(Data->State(), dsBrowse);
+  // OnButtonClick may take a click over.
+  int32_t seen = -1;
+  Host->Buttons->SetOnButtonClick(TcxNavigatorButtonClickEvent([&](TObject*, int32_t AIndex, bool& ADone) {
+    seen = AIndex;
+    ADone = true;
+  }));
+  const POINT last = ScreenCenter(nbLast);
+  headless::Click(last.x, last.y);
+  Idle();
+  EXPECT_EQ(seen, nbLast);
+  EXPECT_EQ(FocusedID(), 2) << "done: no action";
+  UpdateWindow(Host->Handle());
+  Idle();
+  EXPECT_TRUE(headless::SavePng(Host->Handle(), ArtifactPath("navigator.png").c_str()));
+  // Enabled pictures are black; disabled ones (Post, Cancel in browse state) are greyed.
+  auto blackPixels = [&](int32_t AButton) {
+    // The 12 x 11 picture in the middle of the button (the frame has dark lines of its own).
+    const RECT& b = Info()->FindButton(Host->Buttons->Buttons(AButton))->Bounds;
+    const int32_t left = (b.left + b.right - 12) / 2, top = (b.top + b.bottom - 11) / 2;
+    int n = 0;
+    for (int32_t y = top; y < top + 11; ++y)
+      for (int32_t x = left; x < left + 12; ++x) n += headless::Pixel(Host->Handle(), x, y) == 0x000000u;
+    return n;
+  };
+  EXPECT_GT(blackPixels(nbNext), 10);
+  EXPECT_GT(blackPixels(nbInsert), 10);
+  EXPECT_EQ(blackPixels(nbPost), 0);
+  EXPECT_EQ(blackPixels(nbCancel), 0);
+}
+
+TEST_F(NavigatorTest, HoldingNextRepeatsAfter400MsEvery100MsAndReleasingClicksOnceMore) {
+  const POINT p = ScreenCenter(nbNext);
+  headless::MouseMove(p.x, p.y);
+  Idle();
+  headless::MouseDown();
+  Idle();
+  EXPECT_EQ(FocusedID(), 1) << "nothing on press";
+  headless::AdvanceClock(390);
+  Idle();
+  EXPECT_EQ(FocusedID(), 1);
+  headless::AdvanceClock(10);
+  Idle();
+  EXPECT_EQ(FocusedID(), 2) << "the first repeat at 400 ms";
+  headless::AdvanceClock(100);
+  Idle();
+  EXPECT_EQ(FocusedID(), 3);
+  headless::AdvanceClock(300);
+  Idle();
+  EXPECT_EQ(FocusedID(), 6) << "one every 100 ms";
+  headless::MouseUp();
+  Idle();
+  EXPECT_EQ(FocusedID(), 7) << "the release clicks once more";
+  headless::AdvanceClock(500);
+  Idle();
+  EXPECT_EQ(FocusedID(), 7);
+  ASSERT_NE(Info()->HintWindow(), nullptr) << "the resting pointer gets the hint";
+  EXPECT_EQ(Info()->HintWindow()->Caption(), String("Next record"));
+
+  // Other buttons act once, on release.
+  const POINT last = ScreenCenter(nbFirst);
+  headless::MouseMove(last.x, last.y);
+  headless::MouseDown();
+  Idle();
+  headless::AdvanceClock(1000);
+  Idle();
+  EXPECT_EQ(FocusedID(), 7);
+  headless::MouseUp();
+  Idle();
+  EXPECT_EQ(FocusedID(), 1);
+}
+
+}  // namespace
+}  // namespace grid_test
