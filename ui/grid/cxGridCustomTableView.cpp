@@ -1545,6 +1545,7 @@ RTL_PUBLISHED(TcxCustomGridTableView) {
   event("OnEditKeyPress", &C::OnEditKeyPress, &C::SetOnEditKeyPress);
   event("OnFocusedItemChanged", &C::OnFocusedItemChanged, &C::SetOnFocusedItemChanged);
   event("OnFocusedRecordChanged", &C::OnFocusedRecordChanged, &C::SetOnFocusedRecordChanged);
+  event("OnGetCellHeight", &C::OnGetCellHeight, &C::SetOnGetCellHeight);
   event("OnGetDragDropText", &C::OnGetDragDropText, &C::SetOnGetDragDropText);
   event("OnInitEdit", &C::OnInitEdit, &C::SetOnInitEdit);
   event("OnInitStoredObject", &C::OnInitStoredObject, &C::SetOnInitStoredObject);
@@ -1560,6 +1561,12 @@ RTL_PUBLISHED(TcxCustomGridTableView) {
   }
 CX_TABLE_VIEW_EVENTS(CX_TABLE_VIEW_DEFINE_EVENT_SETTER)
 #undef CX_TABLE_VIEW_DEFINE_EVENT_SETTER
+
+void TcxCustomGridTableView::SetOnGetCellHeight(TcxGridGetCellHeightEvent Value) {
+  if (FOnGetCellHeight == Value) return;
+  FOnGetCellHeight = Value;
+  Changed(vcSize);
+}
 
 TcxCustomGridTableView::~TcxCustomGridTableView() = default;
 
@@ -1899,6 +1906,7 @@ void TcxCustomGridTableView::AssignProperties(TcxCustomGridView* ASource) {
 #define CX_TABLE_VIEW_COPY_EVENT(Type, Name) Set##Name(source->Name());
     CX_TABLE_VIEW_EVENTS(CX_TABLE_VIEW_COPY_EVENT)
 #undef CX_TABLE_VIEW_COPY_EVENT
+    SetOnGetCellHeight(source->OnGetCellHeight());
   }
   inherited::AssignProperties(ASource);
 }
@@ -2040,6 +2048,11 @@ bool TcxCustomGridTableView::DoEditing(TcxCustomGridTableItem* AItem) {
 
 void TcxCustomGridTableView::DoFocusedItemChanged(TcxCustomGridTableItem* APrevItem, TcxCustomGridTableItem* AFocusedItem) {
   if (FOnFocusedItemChanged.Assigned()) FOnFocusedItemChanged(this, APrevItem, AFocusedItem);
+}
+
+void TcxCustomGridTableView::DoGetCellHeight(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem,
+                                             TcxCustomGridCellViewInfo* ACellViewInfo, int32_t& AHeight) {
+  if (FOnGetCellHeight.Assigned()) FOnGetCellHeight(this, ARecord, AItem, ACellViewInfo, AHeight);
 }
 
 void TcxCustomGridTableView::DoSelectionChanged() {

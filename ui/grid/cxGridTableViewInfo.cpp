@@ -593,6 +593,10 @@ TcxCustomGridRecordsViewInfo::~TcxCustomGridRecordsViewInfo() { Clear(); }
 
 bool TcxCustomGridRecordsViewInfo::AutoRecordHeight() { return GridView()->OptionsView()->CellAutoHeight(); }
 
+bool TcxCustomGridRecordsViewInfo::HasVariableRecordHeight() {
+  return AutoRecordHeight() || GridView()->OnGetCellHeight().Assigned();
+}
+
 void TcxCustomGridRecordsViewInfo::Clear() {
   for (TcxCustomGridRecordViewInfo* item : FItems) item->Free();
   FItems.clear();
@@ -2380,6 +2384,12 @@ TcxGridDataCellViewInfo::TcxGridDataCellViewInfo(TcxGridDataRowViewInfo* ARow, T
       FIsRight(AIsRight) {}
 
 int32_t TcxGridDataCellViewInfo::CalculateHeight() {
+  int32_t height = MeasureHeight();
+  FRow->TableView()->DoGetCellHeight(GridRecord(), FColumn, this, height);
+  return height;
+}
+
+int32_t TcxGridDataCellViewInfo::MeasureHeight() {
   TcxGridRowsViewInfo* rows = FRow->RowsViewInfo();
   if (!rows->HasVariableRecordHeight() || !Column()->CanAutoHeight() || !Properties()) return rows->DataRowHeight();
   // The content measured by the editor for the cell's width, as many lines as it needs (up to the view's
@@ -2570,7 +2580,8 @@ int32_t TcxGridDataRowViewInfo::GetCellsHeight() {
   const int32_t common = RowsViewInfo()->DataRowHeight();
   if (!RowsViewInfo()->HasVariableRecordHeight()) return common;
   TcxGridHeaderViewInfo* header = TableViewInfo()->HeaderViewInfo();
-  int32_t height = common;
+  // A view that decides cell heights may make rows lower than the common height.
+  int32_t height = TableView()->OnGetCellHeight().Assigned() ? 0 : common;
   for (size_t i = 0; i < FCells.size() && static_cast<int32_t>(i) < header->Count(); ++i)
     if (header->Items(static_cast<int32_t>(i))->Visible()) height = std::max(height, FCells[i]->CalculateHeight());
   return height;
@@ -2750,6 +2761,11 @@ void TcxGridDataRowViewInfo::GetVisibleBounds(RECT& R) {
       R.top = std::min(R.top, cell->MergingCell()->Bounds().top);
       R.bottom = std::max(R.bottom, cell->MergingCell()->Bounds().bottom);
     }
+}
+
+bool TcxGridRowsViewInfo::HasVariableRecordHeight() {
+  if (!inherited::HasVariableRecordHeight()) return false;
+  return TableView()->OptionsView()->DataRowHeight() == 0 || TableView()->OnGetCellHeight().Assigned();
 }
 
 void TcxGridRowsViewInfo::CalculateCellMerging() {

@@ -963,6 +963,36 @@ TEST_F(TableLayoutTest, AHorizontalScrollMovesThePictureAndMatchesAFreshLayout) 
   EXPECT_FALSE(Controller()->CanOffsetHorizontally());
 }
 
+TEST_F(TableLayoutTest, TheViewsOnGetCellHeightGivesRowsHeightsOfTheirOwn) {
+  FillRows(6);
+  const int32_t common = Row(0)->Bounds().bottom - Row(0)->Bounds().top;
+  EXPECT_FALSE(Info()->RowsViewInfo()->HasVariableRecordHeight());
+  // Record 1's "Size" cell asks for 40 pixels, every cell of record 3 for 6.
+  View->SetOnGetCellHeight(TcxGridGetCellHeightEvent([](TcxCustomGridTableView*, TcxCustomGridRecord* ARecord,
+                                                        TcxCustomGridTableItem* AItem, TcxCustomGridCellViewInfo*,
+                                                        int32_t& AHeight) {
+    if (ARecord->RecordIndex() == 1 && AItem->Index() == 1) AHeight = 40;
+    if (ARecord->RecordIndex() == 3) AHeight = 6;
+  }));
+  Idle();
+  EXPECT_TRUE(Info()->RowsViewInfo()->HasVariableRecordHeight());
+  auto height = [&](int32_t ARow) { return Row(ARow)->Bounds().bottom - Row(ARow)->Bounds().top; };
+  EXPECT_EQ(height(0), common);
+  EXPECT_EQ(height(1), 40);
+  EXPECT_EQ(Row(1)->Cells(1)->Bounds().bottom - Row(1)->Cells(1)->Bounds().top, 40);
+  EXPECT_EQ(Row(1)->Cells(0)->Bounds().bottom - Row(1)->Cells(0)->Bounds().top, 40) << "the row's cells share its height";
+  EXPECT_LT(height(3), common) << "with a handler rows may be lower than the common height";
+  EXPECT_EQ(Row(2)->Bounds().top, Row(1)->Bounds().bottom);
+  // A set DataRowHeight does not override the handler.
+  View->OptionsView()->SetDataRowHeight(30);
+  Idle();
+  EXPECT_TRUE(Info()->RowsViewInfo()->HasVariableRecordHeight());
+  View->SetOnGetCellHeight(TcxGridGetCellHeightEvent());
+  Idle();
+  EXPECT_FALSE(Info()->RowsViewInfo()->HasVariableRecordHeight());
+  EXPECT_EQ(height(1), height(3));
+}
+
 // ---- group footers ---------------------------------------------------------------------------------------------------
 
 TEST_F(TableLayoutTest, GroupFootersCloseEachGroupWithItsSummaries) {
