@@ -576,6 +576,44 @@ TEST_F(TableLayoutTest, AHeaderGlyphGoesWhereItsAlignmentsSayAndTheCaptionKeepsC
   EXPECT_EQ(Info()->FooterViewInfo()->Items(0)->AreaCount(), 0);
 }
 
+TEST_F(TableLayoutTest, ARowThatEndsParentBlocksRunsItsSeparatorUnderTheirIndentsBelowTheirFooters) {
+  View->OptionsView()->SetRowSeparatorWidth(3);
+  View->OptionsView()->SetRowSeparatorColor(clRed);
+  View->OptionsView()->SetGroupFooters(gfVisibleWhenExpanded);
+  View->DataController()->Summary()->DefaultGroupSummaryItems()->Add(View->Columns(0), spFooter, skCount);
+  FillRows(4);
+  View->Columns(2)->SetGroupIndex(0);
+  View->Columns(1)->SetGroupIndex(1);
+  View->DataController()->Groups()->FullExpand();
+  Idle();
+  UpdateWindow(Site());
+  Idle();
+  TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();
+  int checked = 0;
+  for (int32_t i = 0; i < rows->Count(); ++i) {
+    auto* row = dynamic_cast<TcxGridDataRowViewInfo*>(rows->Items(i));
+    if (!row || !row->Calculated() || row->Bounds().bottom > Info()->RowsClientBounds().bottom) continue;
+    SCOPED_TRACE(i);
+    const int32_t ended = row->GridRecord()->GetLastParentRecordCount();
+    ASSERT_GE(ended, 1) << "every size group holds one row";
+    const RECT sep = row->GetSeparatorBounds();
+    EXPECT_EQ(sep.bottom - sep.top, 3);
+    EXPECT_EQ(sep.bottom, row->Bounds().bottom);
+    EXPECT_EQ(sep.left, row->ContentIndent() - ended * row->LevelIndent());
+    // The footers of the ended blocks lie above the separator.
+    ASSERT_EQ(row->FooterCount(), ended);
+    EXPECT_EQ(row->Footers(row->FooterCount() - 1)->Bounds().bottom, sep.top);
+    EXPECT_EQ(headless::Pixel(Site(), sep.left + 1, sep.top + 1), Rgb(clRed));
+    // Left of it the still open block's indent goes on down to the row's bottom.
+    if (sep.left > row->Bounds().left) {
+      EXPECT_NE(headless::Pixel(Site(), sep.left - 3, sep.top + 1), Rgb(clRed));
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 1);
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-separators-ended-blocks.png").c_str()));
+}
+
 // ---- cell merging -------------------------------------------------------------------------------------------------
 
 TEST_F(TableLayoutTest, EqualNeighbouringCellsOfAMergingColumnShowAsOneCell) {
