@@ -1662,8 +1662,50 @@ TcxCustomGridCellPainterClass TcxGridIndicatorHeaderItemViewInfo::GetPainterClas
   return TcxCustomGridCellPainterClass::Of<TcxGridIndicatorHeaderItemPainter>();
 }
 
-// The quick-customization option that offers the hint is not there yet.
-bool TcxGridIndicatorHeaderItemViewInfo::HasHint() { return false; }
+namespace {
+constinit TcxGridQuickCustomizationPopupHooks GridQuickCustomizationPopupHooksValue;
+}  // namespace
+
+TcxGridQuickCustomizationPopupHooks& GridQuickCustomizationPopupHooks() { return GridQuickCustomizationPopupHooksValue; }
+
+TcxGridIndicatorHeaderItemViewInfo::TcxGridIndicatorHeaderItemViewInfo(TcxGridIndicatorViewInfo* AContainer)
+    : TcxCustomGridIndicatorItemViewInfo(AContainer) {
+  // A popup left open over a recalculation comes to the new cell, which keeps the pressed look.
+  if (GridQuickCustomizationPopupHooksValue.CellCreated && GridQuickCustomizationPopupHooksValue.CellCreated(this))
+    FDroppedDown = true;
+}
+
+void TcxGridIndicatorHeaderItemViewInfo::BeforeDestruction() {
+  if (GridQuickCustomizationPopupHooksValue.CellDestroying) GridQuickCustomizationPopupHooksValue.CellDestroying(this);
+  inherited::BeforeDestruction();
+}
+
+bool TcxGridIndicatorHeaderItemViewInfo::SupportsQuickCustomization() {
+  return static_cast<TcxGridTableView*>(GridView())->OptionsCustomize()->ItemsQuickCustomization();
+}
+
+bool TcxGridIndicatorHeaderItemViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton,
+                                                   TShiftState AShift) {
+  const bool result = inherited::MouseDown(AHitTest, AButton, AShift);
+  if (result && AButton == mbLeft && !FDroppedDown && GridQuickCustomizationPopupHooksValue.DropDown) {
+    FDroppedDown = true;
+    Invalidate();
+    GridQuickCustomizationPopupHooksValue.DropDown(this);
+  }
+  return result;
+}
+
+TcxButtonState TcxGridIndicatorHeaderItemViewInfo::PaintState() {
+  if (FDroppedDown || State() == gcsPressed) return cxbsPressed;
+  return State() == gcsHot ? cxbsHot : cxbsNormal;
+}
+
+void TcxGridIndicatorHeaderItemViewInfo::PopupClosed() {
+  FDroppedDown = false;
+  Invalidate();
+}
+
+bool TcxGridIndicatorHeaderItemViewInfo::HasHint() { return SupportsQuickCustomization(); }
 
 bool TcxGridIndicatorHeaderItemViewInfo::NeedsHint(POINT P, String& AText, RECT& ATextArea, bool& AMultiLine) {
   (void)P;
@@ -1708,11 +1750,23 @@ TcxCustomGridCellPainterClass TcxGridIndicatorFooterItemViewInfo::GetPainterClas
 void TcxGridIndicatorHeaderItemPainter::Paint() {
   TableCellCustomDrawScope customDraw(ViewInfo(), Canvas());
   if (customDraw.Done()) return;
-  TcxCustomGridCellViewInfo* info = ViewInfo();
-  auto* cell = static_cast<TcxCustomGridViewCellViewInfo*>(info);
-  cell->LookAndFeelPainter()->PaintHeader(Canvas(), info->Bounds(), info->Bounds(), TcxBorders(), cxBordersAll,
-                                          info->ButtonState(), taLeftJustify, vaTop, false, false, String(),
-                                          info->Params().Font, info->Params().TextColor, info->Params().Color);
+  auto* info = static_cast<TcxGridIndicatorHeaderItemViewInfo*>(ViewInfo());
+  TcxCustomLookAndFeelPainterClass painter = info->LookAndFeelPainter();
+  const TcxButtonState state = info->PaintState();
+  const RECT r = info->Bounds();
+  painter->PaintHeader(Canvas(), r, r, TcxBorders(), cxBordersAll, state, taLeftJustify, vaTop, false, false,
+                       String(), info->Params().Font, info->Params().TextColor, info->Params().Color);
+  if (info->SupportsQuickCustomization()) {
+    // The columns mark: five strokes two pixels apart, every other one led by a dot.
+    const int32_t x = r.left + 3, w = r.right - r.left - 6, y0 = (r.top + r.bottom - 9) / 2;
+    Canvas()->SetBrushColor(info->Params().TextColor);
+    for (int32_t i = 0; i < 5; ++i) {
+      const int32_t y = y0 + 2 * i;
+      Canvas()->FillRect(RECT{x + 2, y, x + w, y + 1});
+      if (i % 2 == 0) Canvas()->FillRect(RECT{x, y, x + 1, y + 1});
+    }
+  }
+  if (state == cxbsPressed) painter->PaintHeaderPressed(Canvas(), r);
 }
 
 void TcxGridIndicatorRowItemPainter::Paint() {
@@ -1753,7 +1807,11 @@ TcxGridIndicatorViewInfo::~TcxGridIndicatorViewInfo() {
   }
 }
 
-bool TcxGridIndicatorViewInfo::IsShown() { return FTableViewInfo->GridView()->OptionsView()->Indicator(); }
+// The customization button needs the column even without the indicator.
+bool TcxGridIndicatorViewInfo::IsShown() {
+  TcxGridTableView* view = FTableViewInfo->GridView();
+  return view->OptionsView()->Indicator() || view->OptionsCustomize()->ItemsQuickCustomization();
+}
 
 void TcxGridIndicatorViewInfo::RemoveItem(TcxCustomGridIndicatorItemViewInfo* AItem) {
   FItems.erase(std::remove(FItems.begin(), FItems.end(), AItem), FItems.end());

@@ -843,13 +843,42 @@ private:
   TcxGridIndicatorViewInfo* FContainer;
 };
 
+class TcxGridIndicatorHeaderItemViewInfo;
+
+// The columns customization popup under the indicator's header cell; set by the unit that owns the popup.
+struct TcxGridQuickCustomizationPopupHooks {
+  // Ties the view's items customization popup to ACell and drops it down.
+  void (*DropDown)(TcxGridIndicatorHeaderItemViewInfo* ACell) = nullptr;
+  // A new header cell: answers true when the popup was shown and tied to no cell and now is tied to ACell.
+  bool (*CellCreated)(TcxGridIndicatorHeaderItemViewInfo* ACell) = nullptr;
+  // ACell is going: a popup tied to it lets it go (it stays open, ClosePopupWhenNilOwner false).
+  void (*CellDestroying)(TcxGridIndicatorHeaderItemViewInfo* ACell) = nullptr;
+};
+TcxGridQuickCustomizationPopupHooks& GridQuickCustomizationPopupHooks();
+
+// The indicator's cell beside the header. With quick customization it shows the columns mark, tracks the
+// mouse, hints and, when pressed, drops the columns customization popup down under itself.
 class TcxGridIndicatorHeaderItemViewInfo : public TcxCustomGridIndicatorItemViewInfo {
   RTL_CLASS(TcxGridIndicatorHeaderItemViewInfo, TcxCustomGridIndicatorItemViewInfo)
 public:
-  using TcxCustomGridIndicatorItemViewInfo::TcxCustomGridIndicatorItemViewInfo;
+  explicit TcxGridIndicatorHeaderItemViewInfo(TcxGridIndicatorViewInfo* AContainer);
+  void BeforeDestruction() override;
+  virtual bool SupportsQuickCustomization();
   TcxCustomGridCellPainterClass GetPainterClass() override;
   bool HasHint() override;
   bool NeedsHint(POINT P, String& AText, RECT& ATextArea, bool& AMultiLine) override;
+  bool HandlesMouse() override { return SupportsQuickCustomization(); }
+  bool MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
+  TcxButtonState PaintState();
+  bool DroppedDown() const { return FDroppedDown; }
+
+  // ---- as the owner of the popup ----
+  bool ClosePopupWhenNilOwner() { return false; }
+  void GetOwnerBounds(RECT& R) { R = Bounds(); }
+  void PopupClosed();
+
+private:
+  bool FDroppedDown = false;
 };
 
 class TcxGridIndicatorRowItemViewInfo : public TcxCustomGridIndicatorItemViewInfo {

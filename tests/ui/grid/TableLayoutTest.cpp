@@ -690,6 +690,80 @@ TEST_F(TableLayoutTest, EqualNeighbouringCellsOfAMergingColumnShowAsOneCell) {
   EXPECT_TRUE(city->CanEdit());
 }
 
+// ---- quick customization ------------------------------------------------------------------------------------------
+
+TcxGridIndicatorHeaderItemViewInfo* PoppedUpFor = nullptr;
+bool PopupOpen = false;
+
+TEST_F(TableLayoutTest, WithQuickCustomizationTheIndicatorHeaderOffersTheColumnsPopup) {
+  FillRows(3);
+  auto headerCell = [&]() -> TcxGridIndicatorHeaderItemViewInfo* {
+    TcxGridIndicatorViewInfo* indicator = Info()->IndicatorViewInfo();
+    for (int32_t i = 0; i < indicator->Count(); ++i)
+      if (auto* cell = dynamic_cast<TcxGridIndicatorHeaderItemViewInfo*>(indicator->Items(i))) return cell;
+    return nullptr;
+  };
+  EXPECT_EQ(headerCell(), nullptr) << "no indicator by default";
+  View->OptionsCustomize()->SetItemsQuickCustomization(true);
+  Idle();
+  // The button needs the column: the indicator shows without its own option.
+  EXPECT_FALSE(View->OptionsView()->Indicator());
+  EXPECT_EQ(Info()->IndicatorViewInfo()->GetWidth(), View->OptionsView()->IndicatorWidth());
+  TcxGridIndicatorHeaderItemViewInfo* cell = headerCell();
+  ASSERT_NE(cell, nullptr);
+  const RECT r = cell->Bounds();
+  EXPECT_EQ(r.top, Info()->HeaderViewInfo()->Bounds().top);
+  String text;
+  RECT area{};
+  bool multiLine = true;
+  ASSERT_TRUE(cell->NeedsHint(Center(r), text, area, multiLine));
+  EXPECT_EQ(text, String("Щелкните здесь для выбора видимых столбцов"));
+  EXPECT_EQ(area.top, r.top + (r.bottom - r.top) + 5);
+  // The columns mark in the text colour: five strokes, the even ones led by a dot.
+  UpdateWindow(Site());
+  Idle();
+  const uint32_t ink = Rgb(cell->Params().TextColor);
+  const int32_t x = r.left + 3, y0 = (r.top + r.bottom - 9) / 2;
+  for (int32_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(headless::Pixel(Site(), x + 4, y0 + 2 * i), ink);
+    EXPECT_NE(headless::Pixel(Site(), x + 4, y0 + 2 * i + 1), ink);
+    EXPECT_EQ(headless::Pixel(Site(), x, y0 + 2 * i) == ink, i % 2 == 0);
+  }
+  // Hot under the mouse; a press drops the popup down tied to the cell, which looks pressed until it closes.
+  GridQuickCustomizationPopupHooks().DropDown = [](TcxGridIndicatorHeaderItemViewInfo* ACell) {
+    PoppedUpFor = ACell;
+    PopupOpen = true;
+  };
+  GridQuickCustomizationPopupHooks().CellCreated = [](TcxGridIndicatorHeaderItemViewInfo* ACell) {
+    if (!PopupOpen) return false;
+    PoppedUpFor = ACell;
+    return true;
+  };
+  ScopeExit unhook([] {
+    GridQuickCustomizationPopupHooks() = TcxGridQuickCustomizationPopupHooks();
+    PopupOpen = false;
+  });
+  const POINT p = Center(r);
+  Controller()->MouseMove({}, p.x, p.y);
+  EXPECT_EQ(cell->PaintState(), cxbsHot);
+  Controller()->MouseDown(mbLeft, {}, p.x, p.y);
+  Controller()->MouseUp(mbLeft, {}, p.x, p.y);
+  Idle();
+  EXPECT_EQ(PoppedUpFor, cell);
+  EXPECT_EQ(cell->PaintState(), cxbsPressed);
+  // A new layout makes a new cell: it takes the open popup over and keeps the pressed look.
+  View->InvalidateLayout(true);
+  Idle();
+  cell = headerCell();
+  EXPECT_EQ(PoppedUpFor, cell);
+  EXPECT_TRUE(cell->DroppedDown());
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-quick-customization.png").c_str()));
+  PopupOpen = false;
+  cell->PopupClosed();
+  EXPECT_EQ(cell->PaintState(), cxbsNormal);
+}
+
 // ---- empty view and footer ------------------------------------------------------------------------------------------
 
 TEST_F(TableLayoutTest, AnEmptyViewSaysSoInTheMiddleOfTheRowsArea) {
