@@ -1144,16 +1144,24 @@ TEST_F(TableLayoutTest, GroupFootersCloseEachGroupWithItsSummaries) {
 
 // ---- pictures -----------------------------------------------------------------------------------------------------
 
-TEST_F(TableLayoutTest, PicturesOfAGroupedViewWithFooterIndicatorAndFocusedRowInEveryLook) {
+TEST_F(TableLayoutTest, PicturesOfAGroupedViewWithFooterIndicatorPreviewAndFocusedRowInEveryLook) {
   View->OptionsView()->SetIndicator(true);
   View->OptionsView()->SetFooter(true);
   View->OptionsView()->SetGroupFooters(gfVisibleWhenExpanded);
   View->DataController()->Summary()->FooterSummaryItems()->Add(View->Columns(1), spFooter, skCount);
   View->DataController()->Summary()->DefaultGroupSummaryItems()->Add(View->Columns(1), spFooter, skCount);
+  TcxGridColumn* note = View->CreateColumn();
+  note->SetCaption("Note");
   FillRows(9);
+  for (int32_t r = 0; r < 9; ++r) View->DataController()->SetValue(r, note->Index(), String("note of row ") + std::to_string(r));
   View->Columns(0)->SetSortOrder(soAscending);
   View->Columns(2)->SetGroupIndex(0);
   View->DataController()->Groups()->FullExpand();
+  // A one-line preview of the note under every row.
+  View->Preview()->SetColumn(note);
+  View->Preview()->SetVisible(true);
+  View->Preview()->SetAutoHeight(false);
+  View->Preview()->SetMaxLineCount(1);
   Controller()->SetFocusedRecordIndex(2);
   Controller()->SetFocusedItem(View->Columns(1));
   Idle();
