@@ -1565,6 +1565,7 @@ RTL_PUBLISHED(TcxCustomGridTableView) {
   event("OnEditKeyPress", &C::OnEditKeyPress, &C::SetOnEditKeyPress);
   event("OnFocusedItemChanged", &C::OnFocusedItemChanged, &C::SetOnFocusedItemChanged);
   event("OnFocusedRecordChanged", &C::OnFocusedRecordChanged, &C::SetOnFocusedRecordChanged);
+  event("OnGetCellHeight", &C::OnGetCellHeight, &C::SetOnGetCellHeight);
   event("OnGetDragDropText", &C::OnGetDragDropText, &C::SetOnGetDragDropText);
   event("OnInitEdit", &C::OnInitEdit, &C::SetOnInitEdit);
   event("OnInitStoredObject", &C::OnInitStoredObject, &C::SetOnInitStoredObject);
@@ -1580,6 +1581,12 @@ RTL_PUBLISHED(TcxCustomGridTableView) {
   }
 CX_TABLE_VIEW_EVENTS(CX_TABLE_VIEW_DEFINE_EVENT_SETTER)
 #undef CX_TABLE_VIEW_DEFINE_EVENT_SETTER
+
+void TcxCustomGridTableView::SetOnGetCellHeight(TcxGridGetCellHeightEvent Value) {
+  if (FOnGetCellHeight == Value) return;
+  FOnGetCellHeight = Value;
+  Changed(vcSize);
+}
 
 TcxCustomGridTableView::~TcxCustomGridTableView() = default;
 
@@ -1921,6 +1928,7 @@ void TcxCustomGridTableView::AssignProperties(TcxCustomGridView* ASource) {
 #define CX_TABLE_VIEW_COPY_EVENT(Type, Name) Set##Name(source->Name());
     CX_TABLE_VIEW_EVENTS(CX_TABLE_VIEW_COPY_EVENT)
 #undef CX_TABLE_VIEW_COPY_EVENT
+    SetOnGetCellHeight(source->OnGetCellHeight());
   }
   inherited::AssignProperties(ASource);
 }
@@ -2062,6 +2070,11 @@ bool TcxCustomGridTableView::DoEditing(TcxCustomGridTableItem* AItem) {
 
 void TcxCustomGridTableView::DoFocusedItemChanged(TcxCustomGridTableItem* APrevItem, TcxCustomGridTableItem* AFocusedItem) {
   if (FOnFocusedItemChanged.Assigned()) FOnFocusedItemChanged(this, APrevItem, AFocusedItem);
+}
+
+void TcxCustomGridTableView::DoGetCellHeight(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem,
+                                             TcxCustomGridCellViewInfo* ACellViewInfo, int32_t& AHeight) {
+  if (FOnGetCellHeight.Assigned()) FOnGetCellHeight(this, ARecord, AItem, ACellViewInfo, AHeight);
 }
 
 void TcxCustomGridTableView::DoSelectionChanged() {

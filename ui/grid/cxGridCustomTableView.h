@@ -712,6 +712,9 @@ using TcxGridEditKeyEvent = Event<TcxCustomGridTableView*, TcxCustomGridTableIte
 using TcxGridEditKeyPressEvent = Event<TcxCustomGridTableView*, TcxCustomGridTableItem*, TObject*, char32_t&>;
 using TcxGridInitEditEvent = Event<TcxCustomGridTableView*, TcxCustomGridTableItem*, TObject*>;
 using TcxGridFocusedItemChangedEvent = Event<TcxCustomGridTableView*, TcxCustomGridTableItem*, TcxCustomGridTableItem*>;
+// Sender, ARecord, AItem, ACellViewInfo, var AHeight: a cell's measured height may be changed.
+using TcxGridGetCellHeightEvent =
+    Event<TcxCustomGridTableView*, TcxCustomGridRecord*, TcxCustomGridTableItem*, TcxCustomGridCellViewInfo*, int32_t&>;
 using TcxGridFocusedRecordChangedEvent =
     Event<TcxCustomGridTableView*, TcxCustomGridRecord*, TcxCustomGridRecord*, bool>;
 using TcxGridGetDragDropTextEvent = Event<TcxCustomGridTableView*, TcxCustomGridRecord*, TcxCustomGridTableItem*, String&>;
@@ -799,6 +802,8 @@ public:
   virtual bool DoEditing(TcxCustomGridTableItem* AItem);
   virtual void DoFocusedItemChanged(TcxCustomGridTableItem* APrevItem, TcxCustomGridTableItem* AFocusedItem);
   virtual void DoSelectionChanged();
+  virtual void DoGetCellHeight(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem,
+                               TcxCustomGridCellViewInfo* ACellViewInfo, int32_t& AHeight);
   virtual void DoTopRecordIndexChanged();
   // Whether a scroll by ARecordCountDelta records can move the painted picture instead of laying out and
   // painting everything again; Offset moves the layout and the picture (both in the table view info's unit).
@@ -938,6 +943,9 @@ public:
   void Set##Name(Type Value);
   CX_TABLE_VIEW_EVENTS(CX_TABLE_VIEW_DECLARE_EVENT)
 #undef CX_TABLE_VIEW_DECLARE_EVENT
+  // Rows take heights of their own while a handler is assigned: a change of it is a change of size.
+  TcxGridGetCellHeightEvent OnGetCellHeight() const { return FOnGetCellHeight; }
+  void SetOnGetCellHeight(TcxGridGetCellHeightEvent Value);
 
 private:
   void ApplyLoadingIndexLists();
@@ -961,4 +969,5 @@ private:
 #define CX_TABLE_VIEW_EVENT_FIELD(Type, Name) Type F##Name;
   CX_TABLE_VIEW_EVENTS(CX_TABLE_VIEW_EVENT_FIELD)
 #undef CX_TABLE_VIEW_EVENT_FIELD
+  TcxGridGetCellHeightEvent FOnGetCellHeight;
 };

@@ -602,6 +602,10 @@ TcxCustomGridRecordsViewInfo::~TcxCustomGridRecordsViewInfo() { Clear(); }
 
 bool TcxCustomGridRecordsViewInfo::AutoRecordHeight() { return GridView()->OptionsView()->CellAutoHeight(); }
 
+bool TcxCustomGridRecordsViewInfo::HasVariableRecordHeight() {
+  return AutoRecordHeight() || GridView()->OnGetCellHeight().Assigned();
+}
+
 void TcxCustomGridRecordsViewInfo::Clear() {
   for (TcxCustomGridRecordViewInfo* item : FItems) item->Free();
   FItems.clear();
@@ -1727,11 +1731,23 @@ TcxCustomGridCellPainterClass TcxGridIndicatorFooterItemViewInfo::GetPainterClas
 void TcxGridIndicatorHeaderItemPainter::Paint() {
   TableCellCustomDrawScope customDraw(ViewInfo(), Canvas());
   if (customDraw.Done()) return;
-  TcxCustomGridCellViewInfo* info = ViewInfo();
-  auto* cell = static_cast<TcxCustomGridViewCellViewInfo*>(info);
-  cell->LookAndFeelPainter()->PaintHeader(Canvas(), info->Bounds(), info->Bounds(), TcxBorders(), cxBordersAll,
-                                          info->ButtonState(), taLeftJustify, vaTop, false, false, String(),
-                                          info->Params().Font, info->Params().TextColor, info->Params().Color);
+  auto* info = static_cast<TcxGridIndicatorHeaderItemViewInfo*>(ViewInfo());
+  TcxCustomLookAndFeelPainterClass painter = info->LookAndFeelPainter();
+  const TcxButtonState state = info->ButtonState();
+  const RECT r = info->Bounds();
+  painter->PaintHeader(Canvas(), r, r, TcxBorders(), cxBordersAll, state, taLeftJustify, vaTop, false, false,
+                       String(), info->Params().Font, info->Params().TextColor, info->Params().Color);
+  if (info->SupportsQuickCustomization()) {
+    // The columns mark: five strokes two pixels apart, every other one led by a dot.
+    const int32_t x = r.left + 3, w = r.right - r.left - 6, y0 = (r.top + r.bottom - 9) / 2;
+    Canvas()->SetBrushColor(info->Params().TextColor);
+    for (int32_t i = 0; i < 5; ++i) {
+      const int32_t y = y0 + 2 * i;
+      Canvas()->FillRect(RECT{x + 2, y, x + w, y + 1});
+      if (i % 2 == 0) Canvas()->FillRect(RECT{x, y, x + 1, y + 1});
+    }
+  }
+  if (state == cxbsPressed) painter->PaintHeaderPressed(Canvas(), r);
 }
 
 void TcxGridIndicatorRowItemPainter::Paint() {
@@ -2407,6 +2423,12 @@ TcxGridDataCellViewInfo::TcxGridDataCellViewInfo(TcxGridDataRowViewInfo* ARow, T
       FIsRight(AIsRight) {}
 
 int32_t TcxGridDataCellViewInfo::CalculateHeight() {
+  int32_t height = MeasureHeight();
+  FRow->TableView()->DoGetCellHeight(GridRecord(), FColumn, this, height);
+  return height;
+}
+
+int32_t TcxGridDataCellViewInfo::MeasureHeight() {
   TcxGridRowsViewInfo* rows = FRow->RowsViewInfo();
   if (!rows->HasVariableRecordHeight() || !Column()->CanAutoHeight() || !Properties()) return rows->DataRowHeight();
   // The content measured by the editor for the cell's width, as many lines as it needs (up to the view's
@@ -2597,7 +2619,8 @@ int32_t TcxGridDataRowViewInfo::GetCellsHeight() {
   const int32_t common = RowsViewInfo()->DataRowHeight();
   if (!RowsViewInfo()->HasVariableRecordHeight()) return common;
   TcxGridHeaderViewInfo* header = TableViewInfo()->HeaderViewInfo();
-  int32_t height = common;
+  // A view that decides cell heights may make rows lower than the common height.
+  int32_t height = TableView()->OnGetCellHeight().Assigned() ? 0 : common;
   for (size_t i = 0; i < FCells.size() && static_cast<int32_t>(i) < header->Count(); ++i)
     if (header->Items(static_cast<int32_t>(i))->Visible()) height = std::max(height, FCells[i]->CalculateHeight());
   return height;
@@ -2794,6 +2817,11 @@ void TcxGridDataRowViewInfo::GetVisibleBounds(RECT& R) {
       R.top = std::min(R.top, cell->MergingCell()->Bounds().top);
       R.bottom = std::max(R.bottom, cell->MergingCell()->Bounds().bottom);
     }
+}
+
+bool TcxGridRowsViewInfo::HasVariableRecordHeight() {
+  if (!inherited::HasVariableRecordHeight()) return false;
+  return TableView()->OptionsView()->DataRowHeight() == 0 || TableView()->OnGetCellHeight().Assigned();
 }
 
 void TcxGridRowsViewInfo::CalculateCellMerging() {

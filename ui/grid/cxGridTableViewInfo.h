@@ -401,7 +401,8 @@ public:
   virtual int32_t AdjustRecordHeight(int32_t AHeight) { return AHeight; }
   // Rows as high as their cells' contents (OptionsView.CellAutoHeight) instead of one common height.
   virtual bool AutoRecordHeight();
-  virtual bool HasVariableRecordHeight() { return AutoRecordHeight(); }
+  // Records of their own heights: measured cells, or a view that decides cell heights itself.
+  virtual bool HasVariableRecordHeight();
   virtual TcxCustomGridHitTest* GetHitTest(POINT P);
   virtual TcxCustomGridRecordViewInfo* GetRecordViewInfo(TcxCustomGridRecord* ARecord);
   virtual TcxCustomGridRecordsPainter* CreatePainter(TcxCanvas* ACanvas);
@@ -1133,6 +1134,8 @@ class TcxGridDataCellViewInfo : public TcxGridTableDataCellViewInfo {
 public:
   TcxGridDataCellViewInfo(TcxGridDataRowViewInfo* ARow, TcxGridColumn* AColumn, bool AIsRight);
   void BeforeDestruction() override;
+  // The measured (or common) height, then the view's OnGetCellHeight.
+  virtual int32_t MeasureHeight();
   TcxGridDataRowViewInfo* RowViewInfo() const { return FRow; }
   TcxGridColumn* Column() const { return FColumn; }
 
@@ -1412,6 +1415,8 @@ public:
   TcxGridNewItemRowViewInfo* NewItemRow() const { return FNewItemRow; }
   bool HasNewItemRow();
   int32_t AdjustRecordHeight(int32_t AHeight) override;
+  // A set DataRowHeight keeps the rows at it unless the view decides cell heights itself.
+  bool HasVariableRecordHeight() override;
   // Equal neighbouring cells of merging columns become one (after every layout of the rows).
   void CalculateCellMerging();
   void CalculateBounds() override;

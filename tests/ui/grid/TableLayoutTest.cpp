@@ -15,6 +15,7 @@
 #include "ui/data/cxFilter.h"
 #include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridTableCustomization.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 
@@ -576,6 +577,44 @@ TEST_F(TableLayoutTest, AHeaderGlyphGoesWhereItsAlignmentsSayAndTheCaptionKeepsC
   EXPECT_EQ(Info()->FooterViewInfo()->Items(0)->AreaCount(), 0);
 }
 
+TEST_F(TableLayoutTest, ARowThatEndsParentBlocksRunsItsSeparatorUnderTheirIndentsBelowTheirFooters) {
+  View->OptionsView()->SetRowSeparatorWidth(3);
+  View->OptionsView()->SetRowSeparatorColor(clRed);
+  View->OptionsView()->SetGroupFooters(gfVisibleWhenExpanded);
+  View->DataController()->Summary()->DefaultGroupSummaryItems()->Add(View->Columns(0), spFooter, skCount);
+  FillRows(4);
+  View->Columns(2)->SetGroupIndex(0);
+  View->Columns(1)->SetGroupIndex(1);
+  View->DataController()->Groups()->FullExpand();
+  Idle();
+  UpdateWindow(Site());
+  Idle();
+  TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();
+  int checked = 0;
+  for (int32_t i = 0; i < rows->Count(); ++i) {
+    auto* row = dynamic_cast<TcxGridDataRowViewInfo*>(rows->Items(i));
+    if (!row || !row->Calculated() || row->Bounds().bottom > Info()->RowsClientBounds().bottom) continue;
+    SCOPED_TRACE(i);
+    const int32_t ended = row->GridRecord()->GetLastParentRecordCount();
+    ASSERT_GE(ended, 1) << "every size group holds one row";
+    const RECT sep = row->GetSeparatorBounds();
+    EXPECT_EQ(sep.bottom - sep.top, 3);
+    EXPECT_EQ(sep.bottom, row->Bounds().bottom);
+    EXPECT_EQ(sep.left, row->ContentIndent() - ended * row->LevelIndent());
+    // The footers of the ended blocks lie above the separator.
+    ASSERT_EQ(row->FooterCount(), ended);
+    EXPECT_EQ(row->Footers(row->FooterCount() - 1)->Bounds().bottom, sep.top);
+    EXPECT_EQ(headless::Pixel(Site(), sep.left + 1, sep.top + 1), Rgb(clRed));
+    // Left of it the still open block's indent goes on down to the row's bottom.
+    if (sep.left > row->Bounds().left) {
+      EXPECT_NE(headless::Pixel(Site(), sep.left - 3, sep.top + 1), Rgb(clRed));
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 1);
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-separators-ended-blocks.png").c_str()));
+}
+
 // ---- cell merging -------------------------------------------------------------------------------------------------
 
 TEST_F(TableLayoutTest, EqualNeighbouringCellsOfAMergingColumnShowAsOneCell) {
@@ -650,6 +689,66 @@ TEST_F(TableLayoutTest, EqualNeighbouringCellsOfAMergingColumnShowAsOneCell) {
   EXPECT_FALSE(Row(0)->Cells(c)->IsMerging());
   EXPECT_EQ(Row(0)->Cells(c)->Bounds().bottom, Row(0)->Cells(0)->Bounds().bottom);
   EXPECT_TRUE(city->CanEdit());
+}
+
+// ---- quick customization ------------------------------------------------------------------------------------------
+
+TEST_F(TableLayoutTest, WithQuickCustomizationTheIndicatorHeaderOffersTheColumnsPopup) {
+  FillRows(3);
+  auto headerCell = [&]() -> TcxGridIndicatorHeaderItemViewInfo* {
+    TcxGridIndicatorViewInfo* indicator = Info()->IndicatorViewInfo();
+    for (int32_t i = 0; i < indicator->Count(); ++i)
+      if (auto* cell = dynamic_cast<TcxGridIndicatorHeaderItemViewInfo*>(indicator->Items(i))) return cell;
+    return nullptr;
+  };
+  EXPECT_EQ(headerCell(), nullptr) << "no indicator by default";
+  View->OptionsCustomize()->SetItemsQuickCustomization(true);
+  Idle();
+  // The button needs the column: the indicator shows without its own option.
+  EXPECT_FALSE(View->OptionsView()->Indicator());
+  EXPECT_EQ(Info()->IndicatorViewInfo()->GetWidth(), View->OptionsView()->IndicatorWidth());
+  TcxGridIndicatorHeaderItemViewInfo* cell = headerCell();
+  ASSERT_NE(cell, nullptr);
+  const RECT r = cell->Bounds();
+  EXPECT_EQ(r.top, Info()->HeaderViewInfo()->Bounds().top);
+  String text;
+  RECT area{};
+  bool multiLine = true;
+  ASSERT_TRUE(cell->NeedsHint(Center(r), text, area, multiLine));
+  EXPECT_EQ(text, String("Щелкните здесь для выбора видимых столбцов"));
+  EXPECT_EQ(area.top, r.top + (r.bottom - r.top) + 5);
+  // The columns mark in the text colour: five strokes, the even ones led by a dot.
+  UpdateWindow(Site());
+  Idle();
+  const uint32_t ink = Rgb(cell->Params().TextColor);
+  const int32_t x = r.left + 3, y0 = (r.top + r.bottom - 9) / 2;
+  for (int32_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(headless::Pixel(Site(), x + 4, y0 + 2 * i), ink);
+    EXPECT_NE(headless::Pixel(Site(), x + 4, y0 + 2 * i + 1), ink);
+    EXPECT_EQ(headless::Pixel(Site(), x, y0 + 2 * i) == ink, i % 2 == 0);
+  }
+  // Hot under the mouse; a press drops the columns popup down tied to the cell, which looks pressed until it
+  // closes, also when a new layout makes a new cell while it is open.
+  const POINT p = Center(r);
+  Controller()->MouseMove({}, p.x, p.y);
+  EXPECT_EQ(cell->ButtonState(), cxbsHot);
+  Controller()->MouseDown(mbLeft, {}, p.x, p.y);
+  Controller()->MouseUp(mbLeft, {}, p.x, p.y);
+  Idle();
+  ASSERT_TRUE(cell->IsDropDownWindowVisible());
+  EXPECT_EQ(cell->GetDropDownWindow()->TiedCell(), cell);
+  EXPECT_EQ(cell->ButtonState(), cxbsPressed);
+  View->InvalidateLayout(true);
+  Idle();
+  cell = headerCell();
+  EXPECT_EQ(cell->GetDropDownWindow()->TiedCell(), cell);
+  EXPECT_EQ(cell->ButtonState(), cxbsPressed);
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-quick-customization.png").c_str()));
+  headless::KeyPress(VK_ESCAPE);
+  Idle();
+  EXPECT_FALSE(cell->IsDropDownWindowVisible());
+  EXPECT_EQ(cell->ButtonState(), cxbsNormal);
 }
 
 // ---- empty view and footer ------------------------------------------------------------------------------------------
@@ -963,6 +1062,36 @@ TEST_F(TableLayoutTest, AHorizontalScrollMovesThePictureAndMatchesAFreshLayout) 
   EXPECT_FALSE(Controller()->CanOffsetHorizontally());
 }
 
+TEST_F(TableLayoutTest, TheViewsOnGetCellHeightGivesRowsHeightsOfTheirOwn) {
+  FillRows(6);
+  const int32_t common = Row(0)->Bounds().bottom - Row(0)->Bounds().top;
+  EXPECT_FALSE(Info()->RowsViewInfo()->HasVariableRecordHeight());
+  // Record 1's "Size" cell asks for 40 pixels, every cell of record 3 for 6.
+  View->SetOnGetCellHeight(TcxGridGetCellHeightEvent([](TcxCustomGridTableView*, TcxCustomGridRecord* ARecord,
+                                                        TcxCustomGridTableItem* AItem, TcxCustomGridCellViewInfo*,
+                                                        int32_t& AHeight) {
+    if (ARecord->RecordIndex() == 1 && AItem->Index() == 1) AHeight = 40;
+    if (ARecord->RecordIndex() == 3) AHeight = 6;
+  }));
+  Idle();
+  EXPECT_TRUE(Info()->RowsViewInfo()->HasVariableRecordHeight());
+  auto height = [&](int32_t ARow) { return Row(ARow)->Bounds().bottom - Row(ARow)->Bounds().top; };
+  EXPECT_EQ(height(0), common);
+  EXPECT_EQ(height(1), 40);
+  EXPECT_EQ(Row(1)->Cells(1)->Bounds().bottom - Row(1)->Cells(1)->Bounds().top, 40);
+  EXPECT_EQ(Row(1)->Cells(0)->Bounds().bottom - Row(1)->Cells(0)->Bounds().top, 40) << "the row's cells share its height";
+  EXPECT_LT(height(3), common) << "with a handler rows may be lower than the common height";
+  EXPECT_EQ(Row(2)->Bounds().top, Row(1)->Bounds().bottom);
+  // A set DataRowHeight does not override the handler.
+  View->OptionsView()->SetDataRowHeight(30);
+  Idle();
+  EXPECT_TRUE(Info()->RowsViewInfo()->HasVariableRecordHeight());
+  View->SetOnGetCellHeight(TcxGridGetCellHeightEvent());
+  Idle();
+  EXPECT_FALSE(Info()->RowsViewInfo()->HasVariableRecordHeight());
+  EXPECT_EQ(height(1), height(3));
+}
+
 // ---- group footers ---------------------------------------------------------------------------------------------------
 
 TEST_F(TableLayoutTest, GroupFootersCloseEachGroupWithItsSummaries) {
@@ -1002,16 +1131,24 @@ TEST_F(TableLayoutTest, GroupFootersCloseEachGroupWithItsSummaries) {
 
 // ---- pictures -----------------------------------------------------------------------------------------------------
 
-TEST_F(TableLayoutTest, PicturesOfAGroupedViewWithFooterIndicatorAndFocusedRowInEveryLook) {
+TEST_F(TableLayoutTest, PicturesOfAGroupedViewWithFooterIndicatorPreviewAndFocusedRowInEveryLook) {
   View->OptionsView()->SetIndicator(true);
   View->OptionsView()->SetFooter(true);
   View->OptionsView()->SetGroupFooters(gfVisibleWhenExpanded);
   View->DataController()->Summary()->FooterSummaryItems()->Add(View->Columns(1), spFooter, skCount);
   View->DataController()->Summary()->DefaultGroupSummaryItems()->Add(View->Columns(1), spFooter, skCount);
+  TcxGridColumn* note = View->CreateColumn();
+  note->SetCaption("Note");
   FillRows(9);
+  for (int32_t r = 0; r < 9; ++r) View->DataController()->SetValue(r, note->Index(), String("note of row ") + std::to_string(r));
   View->Columns(0)->SetSortOrder(soAscending);
   View->Columns(2)->SetGroupIndex(0);
   View->DataController()->Groups()->FullExpand();
+  // A one-line preview of the note under every row.
+  View->Preview()->SetColumn(note);
+  View->Preview()->SetVisible(true);
+  View->Preview()->SetAutoHeight(false);
+  View->Preview()->SetMaxLineCount(1);
   Controller()->SetFocusedRecordIndex(2);
   Controller()->SetFocusedItem(View->Columns(1));
   Idle();
