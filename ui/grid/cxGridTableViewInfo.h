@@ -875,6 +875,8 @@ public:
   bool HasHint() override;
   bool NeedsHint(POINT P, String& AText, RECT& ATextArea, bool& AMultiLine) override;
   bool HandlesMouse() override { return SupportsQuickCustomization(); }
+  // Pressed from the press that drops the popup down until the popup closes (its owner resets the state).
+  bool KeepsPressedState() override { return SupportsQuickCustomization(); }
   bool MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
   virtual TcxGridColumnsCustomizationPopup* GetDropDownWindow();
   virtual bool IsDropDownWindowVisible();
