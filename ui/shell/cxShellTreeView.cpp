@@ -282,9 +282,7 @@ bool TcxCustomInnerShellTreeView::Reconcile(TcxShellTreeItemProducer* producer) 
   }
   {
     std::lock_guard<std::mutex> sorting(cxShellSortMutex());
-    std::stable_sort(fresh.begin(), fresh.end(), [&](const auto& a, const auto& b) {
-      return TcxCustomItemProducer::ItemLess(folder.get(), a.get(), b.get());
-    });
+    TcxCustomItemProducer::SortItems(fresh);
   }
   // Notifications go out without the write lock: their handlers read the items.
   std::vector<std::pair<UINT, int32_t>> notes;
