@@ -225,6 +225,9 @@ public:
   TcxShellNavigateEvent OnNavigated;
   TcxShellNavigateEvent OnNavigating;
   TcxShellRootChangedEvent OnRootChanged;
+  // The window the item-info thread posts to (null while there is none): read there without touching
+  // the control's own fields, which the main thread changes when it makes or destroys the window.
+  HWND NotifyWindow() const { return FNotifyWindow; }
 
   void SHMItemCount(TMessage& m);
   void SHMItemUpdated(TMessage& m);
@@ -257,6 +260,7 @@ private:
   TcxShellChangeNotification FChangeNotification;
   TWinControl* FTreeView = nullptr;
   bool FRefreshing = false;
+  std::atomic<HWND> FNotifyWindow{nullptr};
 };
 
 // ---- the inner tree view ------------------------------------------------------------------------------------
@@ -338,6 +342,8 @@ public:
   bool Navigating() const { return FNavigating; }
   bool ShowInfoTips() const { return FShowInfoTips; }
   void SetShowInfoTips(bool v) { FShowInfoTips = v; }
+  // As the list's: the window the item-info thread posts to.
+  HWND NotifyWindow() const { return FNotifyWindow; }
 
   TcxShellRootChangedEvent OnRootChanged;
 
@@ -390,4 +396,5 @@ private:
   std::vector<LPITEMIDLIST> FSavedExpanded;
   LPITEMIDLIST FSavedSelection = nullptr;
   int32_t FSavedTopIndex = -1;
+  std::atomic<HWND> FNotifyWindow{nullptr};
 };
