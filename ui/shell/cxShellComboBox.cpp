@@ -98,6 +98,75 @@ RTL_PUBLISHED(TcxShellComboBoxProperties) {
       .Default(TcxShellComboBoxViewOptions{});
 }
 
+TcxCustomEditViewDataClass TcxCustomShellComboBoxProperties::GetViewDataClass() const {
+  return TcxCustomEditViewDataClass::Of<TcxShellComboBoxViewData>();
+}
+
+// ---- the view: icon before the text ---------------------------------------------------------------------------
+
+void cxShellIconOf(LPCITEMIDLIST pidl, int32_t& icon, int32_t& overlay) {
+  icon = -1;
+  overlay = -1;
+  if (!pidl) return;
+  if (GetPidlSize(pidl) == 0) {
+    icon = cxsiFolder;
+    return;
+  }
+  TcxPidlHolder parent(GetParentPidl(pidl));
+  TcxShellFolderRef folder = TcxShellFolder::Bind(parent.Get());
+  if (!folder) return;
+  TcxShellItemInfo item(folder.get(), false, GetLastItemId(pidl), parent.Get());
+  item.FetchInfo(folder.get(), parent.Get());
+  icon = item.IconIndex;
+  overlay = item.OverlayIndex();
+}
+
+void TcxShellComboBoxViewInfo::PaintBackground(TcxCanvas* ACanvas) {
+  if (IconIndex >= 0 && ACanvas->RectVisible(IconRect)) {
+    if (!Transparent) {
+      ACanvas->Brush()->SetColor(BackgroundColor);
+      ACanvas->FillRect(IconRect);
+    }
+    const UINT overlay = IconOverlay >= 0 ? INDEXTOOVERLAYMASK(static_cast<UINT>(IconOverlay) + 1) : 0;
+    ImageList_Draw(cxShellSmallImages(), IconIndex, ACanvas->Handle(), IconRect.left, IconRect.top,
+                   ILD_TRANSPARENT | overlay);
+    // The text painting must not cover the icon.
+    ACanvas->ExcludeFromClip(IconRect);
+  }
+  inherited::PaintBackground(ACanvas);
+}
+
+void TcxShellComboBoxViewInfo::OffsetRects(int32_t DX, int32_t DY) {
+  inherited::OffsetRects(DX, DY);
+  OffsetRect(&IconRect, DX, DY);
+}
+
+void TcxShellComboBoxViewData::CalculateEditRects(TcxCanvas* ACanvas, const RECT& ABounds, bool AIsMouseEvent,
+                                                  TcxCustomEditViewInfo* AViewInfo, TShiftState AShift,
+                                                  TMouseButton AButton, POINT AMousePos) {
+  inherited::CalculateEditRects(ACanvas, ABounds, AIsMouseEvent, AViewInfo, AShift, AButton, AMousePos);
+  auto* vi = dynamic_cast<TcxShellComboBoxViewInfo*>(AViewInfo);
+  if (!vi) return;
+  // One pixel from the client area's left edge, centred; the text starts 4 pixels after it.
+  RECT area = vi->ClientRect;
+  const int32_t size = 16;
+  vi->IconRect = RECT{area.left + 1, area.top + (area.bottom - area.top - size) / 2, area.left + 1 + size, 0};
+  vi->IconRect.bottom = vi->IconRect.top + size;
+  area.left += size + 4;
+  vi->ClientRect = area;
+  vi->TextOutRect.left = std::max(vi->TextOutRect.left, area.left);
+  vi->InvalidateTextOut();
+}
+
+void TcxShellComboBoxViewData::PrepareDrawText(const Variant& AEditValue, TcxCustomTextEditViewInfo* AViewInfo) {
+  inherited::PrepareDrawText(AEditValue, AViewInfo);
+  auto* vi = dynamic_cast<TcxShellComboBoxViewInfo*>(AViewInfo);
+  auto* p = dynamic_cast<TcxCustomShellComboBoxProperties*>(Properties);
+  if (!vi || !p) return;
+  TcxPidlHolder pidl(p->ValueToPidl(AEditValue));
+  cxShellIconOf(pidl.Get(), vi->IconIndex, vi->IconOverlay);
+}
+
 // ---- the editor -------------------------------------------------------------------------------------------------
 
 void TcxCustomShellComboBox::AfterConstruction() {

@@ -11,6 +11,29 @@
 
 class TcxCustomShellComboBoxProperties;
 
+// The icon of an item and its overlay (1 link, 0 share, -1 none) from the built-in set; -1 without a list.
+void cxShellIconOf(LPCITEMIDLIST pidl, int32_t& icon, int32_t& overlay);
+
+// The view of the combo box: the item's small icon before the text.
+class TcxShellComboBoxViewInfo : public TcxCustomTextEditViewInfo {
+  RTL_CLASS(TcxShellComboBoxViewInfo, TcxCustomTextEditViewInfo)
+public:
+  void PaintBackground(TcxCanvas* ACanvas) override;
+  void OffsetRects(int32_t DX, int32_t DY) override;
+  RECT IconRect{};
+  int32_t IconIndex = -1;
+  int32_t IconOverlay = -1;
+};
+
+class TcxShellComboBoxViewData : public TcxCustomDropDownEditViewData {
+  RTL_CLASS(TcxShellComboBoxViewData, TcxCustomDropDownEditViewData)
+public:
+  using TcxCustomDropDownEditViewData::TcxCustomDropDownEditViewData;
+  void CalculateEditRects(TcxCanvas* ACanvas, const RECT& ABounds, bool AIsMouseEvent, TcxCustomEditViewInfo* AViewInfo,
+                          TShiftState AShift, TMouseButton AButton, POINT AMousePos) override;
+  void PrepareDrawText(const Variant& AEditValue, TcxCustomTextEditViewInfo* AViewInfo) override;
+};
+
 enum TcxShellComboBoxShowFullPath : uint8_t { sfpNever, sfpAlways, sfpNotFocused };
 RTL_ENUM(TcxShellComboBoxShowFullPath, sfpNever, sfpAlways, sfpNotFocused)
 enum TcxShellComboBoxViewOption : uint8_t { scvoShowFiles, scvoShowHidden };
@@ -36,6 +59,8 @@ public:
   void AfterConstruction() override;
   void Assign(TPersistent* Source) override;
   TClass GetContainerClass() const override;
+  TcxCustomEditViewDataClass GetViewDataClass() const override;
+  TClass GetViewInfoClass() const override { return TcxShellComboBoxViewInfo::StaticClass(); }
   bool IsEditValueValid(Variant& AEditValue, bool AEditFocused) override;
   void ConvertToDisplayValue(const Variant& AEditValue, Variant& ADisplayValue, bool AEditFocused) override;
 

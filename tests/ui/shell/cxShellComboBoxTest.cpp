@@ -109,7 +109,14 @@ TEST_F(ComboBoxTest, RegisteredAsAnEditorKind) {
 
 TEST_F(ComboBoxTest, PopupShowsTheTreeAndChoosingStoresTheFolder) {
   SetFrom("docs");
+  headless::RunUntilIdle();
+  auto* vi = dynamic_cast<TcxShellComboBoxViewInfo*>(Combo->ViewInfo());
+  ASSERT_NE(vi, nullptr);
+  EXPECT_EQ(vi->IconIndex, cxsiFolder);
+  EXPECT_TRUE(headless::SavePng(Form->Handle(), ArtifactPath("shell-combo-edit.png").c_str()));
   Combo->SetFocus();
+  headless::RunUntilIdle();
+  EXPECT_TRUE(headless::SavePng(Form->Handle(), ArtifactPath("shell-combo-edit-focused.png").c_str()));
   Combo->DropDown();
   headless::RunUntilIdle();
   ASSERT_TRUE(Combo->DroppedDown());
