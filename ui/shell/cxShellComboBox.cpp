@@ -183,6 +183,7 @@ void TcxCustomShellComboBox::AfterConstruction() {
 }
 
 void TcxCustomShellComboBox::BeforeDestruction() {
+  SetShellListView(nullptr);
   if (FPopupTree && Properties()) Properties()->SetPopupControl(nullptr);
   FreeAndNil(FPopupTree);
   inherited::BeforeDestruction();
@@ -196,6 +197,33 @@ void TcxCustomShellComboBox::SetValueFromPidl(LPCITEMIDLIST pidl, const String& 
   String display;
   const String value = pidl ? ActiveProperties()->StoredValueOf(pidl, display) : text;
   SetEditValue(Variant(value));
+  PushToLinked();
+}
+
+void TcxCustomShellComboBox::PushToLinked() {
+  if (FSyncing || !FCurrentPidl || !FShellListView) return;
+  FSyncing = true;
+  ScopeExit done([&] { FSyncing = false; });
+  FShellListView->NavigateTo(FCurrentPidl);
+}
+
+void TcxCustomShellComboBox::SetShellListView(TcxCustomShellListView* value) {
+  if (FShellListView == value) return;
+  if (FShellListView) {
+    if (!FShellListView->ComponentState().Contains(csDestroying) && FShellListView->InnerListView())
+      FShellListView->InnerListView()->SetComboBox(nullptr);
+    FShellListView->RemoveFreeNotification(this);
+  }
+  FShellListView = value;
+  if (value) {
+    value->FreeNotification(this);
+    value->InnerListView()->SetComboBox(this);
+  }
+}
+
+void TcxCustomShellComboBox::Notification(TComponent* component, TOperation operation) {
+  inherited::Notification(component, operation);
+  if (operation == opRemove && component == FShellListView) FShellListView = nullptr;
 }
 
 LPITEMIDLIST TcxCustomShellComboBox::CurrentFolderOfPopup() {

@@ -127,18 +127,26 @@ public:
   virtual void SetValueFromPidl(LPCITEMIDLIST pidl, const String& text = String());
   LPCITEMIDLIST CurrentPidl() const { return FCurrentPidl; }
   TcxCustomInnerShellTreeView* PopupTree() const { return FPopupTree; }
+  // A linked list (container) shows the chosen folder, and its navigation shows here (nil unlinks).
+  TcxCustomShellListView* ShellListView() const { return FShellListView; }
+  void SetShellListView(TcxCustomShellListView* value);
 
   void DisplayToEditValue(const Variant& ADisplayValue, Variant& AEditValue) override;
   void DoInitPopup() override;
   void PopupWindowShowed(TObject* Sender) override;
   void SHMNavigate(TMessage& m);
 
+protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
 private:
   void TreeNodeChanged(TObject* sender, TTreeNode* node);
+  void PushToLinked();
   LPITEMIDLIST CurrentFolderOfPopup();
 
   LPITEMIDLIST FCurrentPidl = nullptr;
   TcxCustomInnerShellTreeView* FPopupTree = nullptr;
+  TcxCustomShellListView* FShellListView = nullptr;
   bool FSyncing = false;
 };
 

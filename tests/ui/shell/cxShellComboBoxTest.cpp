@@ -99,6 +99,25 @@ TEST_F(ComboBoxTest, NavigationFromLinkedViewsStaysBelowTheRoot) {
   EXPECT_EQ(Value(), "music");
 }
 
+TEST_F(ComboBoxTest, LinkedListFollowsAndIsFollowed) {
+  auto* list = New<TcxCustomShellListView>(Form);
+  list->Root()->SetBrowseFolder(bfCustomPath);
+  list->Root()->SetCustomPath(T.Root());
+  list->SetParent(Form);
+  list->SetTop(60);
+  headless::RunUntilIdle();
+  Combo->SetShellListView(list);
+  SetFrom("music");
+  TcxPidlHolder shown(list->GetCurrentPidl());
+  EXPECT_EQ(PidlToPath(shown.Get()), T.Path("music"));
+  list->InnerListView()->BrowseParent();  // the list's navigation reaches the combo box
+  list->InnerListView()->NavigateInto(0);  // docs
+  headless::RunUntilIdle();
+  EXPECT_EQ(Value(), "docs");
+  list->Free();
+  EXPECT_EQ(Combo->ShellListView(), nullptr);
+}
+
 TEST_F(ComboBoxTest, RegisteredAsAnEditorKind) {
   TcxRegisteredClasses* r = GetRegisteredEditProperties();
   const int32_t i = r->IndexOfClass(TcxShellComboBoxProperties::StaticClass());
