@@ -1,9 +1,9 @@
-// Opening a shell list view with details on a folder of 10,000 files, to its first painted page, on the
-// headless backend: the list's window made, the folder read and sorted, the count set and the visible rows
-// painted. The details (size, type, date) are gathered afterwards on the list's item-info thread and are
-// not part of a frame. Target (Release): at most 200 ms. Baseline beside it (counter baseline_ms): the
-// bare file-system cost of the same listing, readdir and lstat of every entry. The check after each
-// run: 10,000 rows, the first one "file00000.txt".
+// Opening a shell list view with details on a folder of 10,000 files (and, for scale, 100,000) to its first
+// painted page, on the headless backend: the list's window made, the folder read and sorted, the count set
+// and the visible rows painted. The details (size, type, date) are gathered afterwards on the list's
+// item-info thread and are not part of a frame. Target (Release, 10,000 files): at most 200 ms. Baseline
+// beside it (counter baseline_ms): the bare file-system cost of the same listing, readdir and lstat of
+// every entry. The check after each run: every row there, the first one "file00000.txt".
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <stdlib.h>
@@ -23,12 +23,10 @@
 
 namespace {
 
-constexpr int kFiles = 10000;
-
-std::string MakeFolder() {
+std::string MakeFolder(int files) {
   char templ[] = "/tmp/vorn-shell-bench-XXXXXX";
   if (!mkdtemp(templ)) return std::string();
-  for (int i = 0; i < kFiles; ++i) {
+  for (int i = 0; i < files; ++i) {
     char name[64];
     std::snprintf(name, sizeof(name), "%s/file%05d.txt", templ, i);
     if (FILE* f = std::fopen(name, "wb")) {
@@ -53,8 +51,9 @@ double BareListingMs(const std::string& folder) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_ShellListFirstPage10000(benchmark::State& state) {
-  const std::string folder = MakeFolder();
+void BM_ShellListFirstPage(benchmark::State& state) {
+  const int kFiles = static_cast<int>(state.range(0));
+  const std::string folder = MakeFolder(kFiles);
   if (folder.empty()) {
     state.SkipWithError("no temporary folder");
     return;
@@ -82,13 +81,13 @@ void BM_ShellListFirstPage10000(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["baseline_ms"] = BareListingMs(folder);
-  state.counters["target_ms"] = 200;
+  state.counters["target_ms"] = kFiles == 10000 ? 200 : 0;  // the target is for 10,000 files
   form->Free();
   FinishUnits();
   headless::Shutdown();
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
 }
-BENCHMARK(BM_ShellListFirstPage10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ShellListFirstPage)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

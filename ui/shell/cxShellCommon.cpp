@@ -377,9 +377,11 @@ String TcxShellFolder::GetDisplayNameOf(LPCITEMIDLIST itemPidl, DWORD flags) con
   return cxShellNameToText(PidlItemName(itemPidl));
 }
 
+std::string TcxShellFolder::SortKey(const std::string& name) { return AnsiUpperCase(cxShellNameToText(name)); }
+
 int32_t TcxShellFolder::CompareIDs(LPCITEMIDLIST a, LPCITEMIDLIST b) const {
   std::string na = PidlItemName(a), nb = PidlItemName(b);
-  int32_t r = AnsiCompareText(cxShellNameToText(na), cxShellNameToText(nb));
+  int32_t r = SortKey(na).compare(SortKey(nb));
   if (r == 0) r = na.compare(nb);
   return r < 0 ? -1 : r > 0 ? 1 : 0;
 }

@@ -132,8 +132,10 @@ public:
   bool GetAttributesOf(LPCITEMIDLIST itemPidl, DWORD mask, DWORD& attributes) const;
   // SHGDN_INFOLDER: the name as text; SHGDN_FORPARSING: the item's full path (bytes as they are).
   String GetDisplayNameOf(LPCITEMIDLIST itemPidl, DWORD flags) const;
-  // Order of two items: names compared as text ignoring case, then byte by byte; 0 only for equal bytes.
+  // Order of two items: their sort keys, then the names byte by byte; 0 only for equal bytes.
   int32_t CompareIDs(LPCITEMIDLIST a, LPCITEMIDLIST b) const;
+  // A name as text, upper-cased: compared byte by byte, keys order names ignoring case.
+  static std::string SortKey(const std::string& name);
   // Renames the item (rename(2)); the new one-item list in newPidl. False when refused.
   bool SetNameOf(LPCITEMIDLIST itemPidl, const std::string& newName, LPITEMIDLIST* newPidl) const;
   // The child folder for an item of this folder; nil when it is not a folder.

@@ -9,7 +9,8 @@
 // the queue only while the thread is paused; a pause waits for the thread to finish the item in hand, so
 // cancelling a producer's requests returns once its last fetch is done, without running the message loop.
 #include <condition_variable>
-#include <deque>
+#include <list>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -54,7 +55,16 @@ private:
   TWinControl* FOwner;
   std::mutex FMutex;
   std::condition_variable FCond;
-  std::deque<std::unique_ptr<TcxShellInfoRequest>> FRequests;
+  // The queue, and each request by (producer, index): a folder of 100,000 items queues as many requests,
+  // and looking for a duplicate must not walk the queue each time.
+  struct KeyHash {
+    size_t operator()(const std::pair<const void*, int32_t>& k) const {
+      return std::hash<const void*>()(k.first) ^ (std::hash<int32_t>()(k.second) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  using Queue_ = std::list<std::unique_ptr<TcxShellInfoRequest>>;
+  Queue_ FRequests;
+  std::unordered_map<std::pair<const void*, int32_t>, Queue_::iterator, KeyHash> FIndex;
   bool FCancelRunning = false;
   int32_t FPauseCount = 0;
   // Each pause has its own number; the thread answers with the number it saw, so that a pause never
@@ -108,8 +118,8 @@ public:
   TcxShellItemInfo* Item(int32_t index) const { return FItems[static_cast<size_t>(index)].get(); }
   std::vector<std::unique_ptr<TcxShellItemInfo>>& Items() { return FItems; }
 
-  // Folders first, then by the folder's order of names.
-  static bool ItemLess(const TcxShellFolder* folder, const TcxShellItemInfo* a, const TcxShellItemInfo* b);
+  // Folders first, then by the folder's order of names (CompareIDs); each item's key is made once.
+  static void SortItems(std::vector<std::unique_ptr<TcxShellItemInfo>>& items);
 
 protected:
   void Enumerate(int32_t preloadCount);
@@ -215,6 +225,9 @@ public:
   TcxShellNavigateEvent OnNavigated;
   TcxShellNavigateEvent OnNavigating;
   TcxShellRootChangedEvent OnRootChanged;
+  // The window the item-info thread posts to (null while there is none): read there without touching
+  // the control's own fields, which the main thread changes when it makes or destroys the window.
+  HWND NotifyWindow() const { return FNotifyWindow; }
 
   void SHMItemCount(TMessage& m);
   void SHMItemUpdated(TMessage& m);
@@ -247,6 +260,7 @@ private:
   TcxShellChangeNotification FChangeNotification;
   TWinControl* FTreeView = nullptr;
   bool FRefreshing = false;
+  std::atomic<HWND> FNotifyWindow{nullptr};
 };
 
 // ---- the inner tree view ------------------------------------------------------------------------------------
@@ -328,6 +342,8 @@ public:
   bool Navigating() const { return FNavigating; }
   bool ShowInfoTips() const { return FShowInfoTips; }
   void SetShowInfoTips(bool v) { FShowInfoTips = v; }
+  // As the list's: the window the item-info thread posts to.
+  HWND NotifyWindow() const { return FNotifyWindow; }
 
   TcxShellRootChangedEvent OnRootChanged;
 
@@ -380,4 +396,5 @@ private:
   std::vector<LPITEMIDLIST> FSavedExpanded;
   LPITEMIDLIST FSavedSelection = nullptr;
   int32_t FSavedTopIndex = -1;
+  std::atomic<HWND> FNotifyWindow{nullptr};
 };

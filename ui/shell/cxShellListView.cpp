@@ -67,9 +67,9 @@ void TcxShellListViewProducer::InitDetails(const TcxShellFolderRef& folder, int3
 
 void TcxShellListViewProducer::NotifyRequestDone(const TcxShellInfoRequest& request) {
   // Only rows someone looked at repaint; background fetches are shown when their rows come into view.
-  if (!request.Priority || !FList->HandleAllocated()) return;
-  if (request.Index < 0 || request.Index >= ItemCount()) return;
-  PostMessage(FList->Handle(), SHM_ITEMUPDATED, static_cast<WPARAM>(request.Index), 0);
+  HWND wnd = FList->NotifyWindow();
+  if (!request.Priority || !wnd || request.Index < 0) return;
+  PostMessage(wnd, SHM_ITEMUPDATED, static_cast<WPARAM>(request.Index), 0);
 }
 
 // ---- execution --------------------------------------------------------------------------------------------------
@@ -124,6 +124,7 @@ TcxCustomInnerShellListView::~TcxCustomInnerShellListView() {
 
 void TcxCustomInnerShellListView::CreateWnd() {
   inherited::CreateWnd();
+  FNotifyWindow = Handle();
   ::SendMessage(Handle(), LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(cxShellSmallImages()));
   ::SendMessage(Handle(), LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(cxShellLargeImages()));
   // Hidden items are drawn "cut": the list asks for that state with each row.
@@ -133,6 +134,7 @@ void TcxCustomInnerShellListView::CreateWnd() {
 }
 
 void TcxCustomInnerShellListView::DestroyWnd() {
+  FNotifyWindow = nullptr;
   UnregisterChangeNotification(FChangeNotification);
   Columns()->Clear();
   inherited::DestroyWnd();

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "ui/editors/cxInnerControl.h"
 #include "ui/shell/cxShellCommon.h"
+#include "ui/shell/cxShellControls.h"
 
 enum TcxShellPathKind : int32_t { spkAbsolute, spkRelative, spkNetwork, spkShell, spkDesktopNames, spkRootNames, spkInvalid };
 
@@ -43,5 +45,48 @@ struct TcxShellSpecialFolderInfoTableItem {
 };
 // One row per CSIDL 0 to 34 (rows of folders this system lacks stay empty); filled at unit start.
 const std::vector<TcxShellSpecialFolderInfoTableItem>& cxShellSpecialFolders();
+
+// ---- the list container ----------------------------------------------------------------------------------------
+
+// The inner list of a TcxCustomShellListView: input goes to the container as well (cxInnerControl.h).
+class TcxInnerShellListView : public TcxInnerControl<TcxCustomInnerShellListView> {
+  RTL_CLASS(TcxInnerShellListView, TcxInnerControl<TcxCustomInnerShellListView>)
+public:
+  explicit TcxInnerShellListView(TComponent* AOwner) : inherited(AOwner) {}
+};
+
+using TcxShellBeforeNavigationEvent = Event<TObject*, LPCITEMIDLIST>;
+using TcxShellItemChangeEvent = Event<TObject*, TListItem*, TItemChange>;
+using TcxShellItemSelectEvent = Event<TObject*, TListItem*, bool>;
+
+// A shell list in the suite's container: its border, style and look-and-feel around the inner list.
+class TcxCustomShellListView : public TcxContainer {
+  RTL_CLASS(TcxCustomShellListView, TcxContainer)
+public:
+  explicit TcxCustomShellListView(TComponent* AOwner) : TcxContainer(AOwner) {}
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  TcxInnerShellListView* InnerListView() const { return FInnerListView; }
+  TcxShellListRoot* Root() const { return FInnerListView->Root(); }
+  TcxShellListViewOptions* Options() const { return FInnerListView->Options(); }
+  void NavigateTo(LPCITEMIDLIST pidl) { FInnerListView->NavigateTo(pidl); }
+  // A copy of the shown folder's list (the caller frees it).
+  LPITEMIDLIST GetCurrentPidl();
+  virtual void DoRootChanged();
+
+  TcxShellBeforeNavigationEvent OnBeforeNavigation;
+  TcxShellItemChangeEvent OnItemChange;
+  TNotifyEvent OnRootChanged;
+  TcxShellItemSelectEvent OnItemSelect;
+
+private:
+  void InnerNavigating(TObject*, LPCITEMIDLIST pidl, const String&);
+  void InnerChange(TObject*, TListItem* item, TItemChange change);
+  void InnerRootChanged(TObject*, TcxCustomShellRoot*);
+  void InnerSelectItem(TObject*, TListItem* item, bool selected);
+
+  TcxInnerShellListView* FInnerListView = nullptr;
+};
 
 extern const TUnit cxShellListViewUnit;

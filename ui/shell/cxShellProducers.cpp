@@ -22,6 +22,7 @@ TcxShellItemsInfoGatherer::~TcxShellItemsInfoGatherer() {
   }
   FCond.notify_all();
   FThread.join();
+  FIndex.clear();
   FRequests.clear();  // requests still queued go with the gatherer
 }
 
@@ -50,6 +51,7 @@ void TcxShellItemsInfoGatherer::Run() {
     FBusy = false;
     // The main thread changes the queue only while paused, and a pause waits for FBusy to clear: the
     // request in hand is still at the head.
+    FIndex.erase({request->Producer, request->Index});
     FRequests.pop_front();
     FCond.notify_all();
   }
@@ -91,19 +93,16 @@ void TcxShellItemsInfoGatherer::AddRequest(TcxCustomItemProducer* producer, int3
   Pause();
   ScopeExit resume([&] { Resume(); });
   std::lock_guard<std::mutex> lock(FMutex);
-  auto found = std::find_if(FRequests.begin(), FRequests.end(),
-                            [&](const auto& r) { return r->Producer == producer && r->Index == index; });
-  if (found == FRequests.end()) {
+  auto found = FIndex.find({producer, index});
+  if (found == FIndex.end()) {
     auto r = std::make_unique<TcxShellInfoRequest>();
     r->Index = index;
     r->Producer = producer;
     r->Priority = priority;
-    if (priority) FRequests.push_front(std::move(r));
-    else FRequests.push_back(std::move(r));
-  } else if (priority && !(*found)->Processing) {
-    auto r = std::move(*found);
-    FRequests.erase(found);
-    FRequests.push_front(std::move(r));
+    auto at = priority ? FRequests.insert(FRequests.begin(), std::move(r)) : FRequests.insert(FRequests.end(), std::move(r));
+    FIndex.emplace(std::make_pair(static_cast<const void*>(producer), index), at);
+  } else if (priority && !(*found->second)->Processing) {
+    FRequests.splice(FRequests.begin(), FRequests, found->second);
   }
 }
 
@@ -124,9 +123,14 @@ void TcxShellItemsInfoGatherer::CancelRequests(TcxCustomItemProducer* producer) 
     Resume();
   });
   std::lock_guard<std::mutex> lock(FMutex);
-  FRequests.erase(std::remove_if(FRequests.begin(), FRequests.end(),
-                                 [&](const auto& r) { return r->Producer == producer; }),
-                  FRequests.end());
+  for (auto it = FRequests.begin(); it != FRequests.end();) {
+    if ((*it)->Producer == producer) {
+      FIndex.erase({(*it)->Producer, (*it)->Index});
+      it = FRequests.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 std::vector<std::pair<TcxCustomItemProducer*, int32_t>> TcxShellItemsInfoGatherer::Queue() {
@@ -177,11 +181,25 @@ void TcxCustomItemProducer::InitDetails(const TcxShellFolderRef& folder, int32_t
   FDetails.Load(charWidth, folder.get(), folder != nullptr);
 }
 
-bool TcxCustomItemProducer::ItemLess(const TcxShellFolder* folder, const TcxShellItemInfo* a,
-                                     const TcxShellItemInfo* b) {
-  if (!a || !b) return false;
-  if (a->IsFolder != b->IsFolder) return a->IsFolder;
-  return folder->CompareIDs(a->ItemPidl, b->ItemPidl) < 0;
+void TcxCustomItemProducer::SortItems(std::vector<std::unique_ptr<TcxShellItemInfo>>& items) {
+  struct Keyed {
+    bool Folder;
+    std::string Key, Name;
+    std::unique_ptr<TcxShellItemInfo> Item;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(items.size());
+  for (auto& item : items) {
+    std::string name = PidlItemName(item->ItemPidl);
+    std::string key = TcxShellFolder::SortKey(name);
+    keyed.push_back(Keyed{item->IsFolder, std::move(key), std::move(name), std::move(item)});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.Folder != b.Folder) return a.Folder;
+    if (int r = a.Key.compare(b.Key); r != 0) return r < 0;
+    return a.Name < b.Name;
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) items[i] = std::move(keyed[i].Item);
 }
 
 void TcxCustomItemProducer::Enumerate(int32_t preloadCount) {
@@ -209,9 +227,7 @@ void TcxCustomItemProducer::Enumerate(int32_t preloadCount) {
       FItems.push_back(std::move(item));
     }
     std::lock_guard<std::mutex> sorting(cxShellSortMutex());
-    const TcxShellFolder* folder = FFolderInterface.get();
-    std::stable_sort(FItems.begin(), FItems.end(),
-                     [folder](const auto& a, const auto& b) { return ItemLess(folder, a.get(), b.get()); });
+    SortItems(FItems);
   }
   NotifyItemCount(static_cast<int32_t>(FItems.size()));
 }

@@ -54,11 +54,13 @@ void TcxShellTreeItemProducer::ItemInfoFetched(TcxShellItemInfo* item) {
 }
 
 void TcxShellTreeItemProducer::Notify(UINT message, int32_t value, bool post) {
-  if (!Node || !FTree->HandleAllocated()) return;
+  // Posts come from the item-info thread: they read the tree's window through its atomic copy.
+  HWND wnd = FTree->NotifyWindow();
+  if (!Node || !wnd) return;
   const auto w = static_cast<WPARAM>(value);
   const auto l = reinterpret_cast<LPARAM>(this);
-  if (post) PostMessage(FTree->Handle(), message, w, l);
-  else SendMessage(FTree->Handle(), message, w, l);
+  if (post) PostMessage(wnd, message, w, l);
+  else SendMessage(wnd, message, w, l);
 }
 
 void TcxShellTreeItemProducer::NotifyItemCount(int32_t count) { Notify(SHM_ITEMCOUNT, count, false); }
@@ -114,12 +116,14 @@ TcxShellTreeItemProducer* TcxCustomInnerShellTreeView::ProducerOfMessage(LPARAM 
 
 void TcxCustomInnerShellTreeView::CreateWnd() {
   inherited::CreateWnd();
+  FNotifyWindow = Handle();
   ::SendMessage(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(cxShellSmallImages()));
   if (!FRoot->RootPidl()) FRoot->CheckRoot();
   else LoadNode(nullptr, false);
 }
 
 void TcxCustomInnerShellTreeView::DestroyWnd() {
+  FNotifyWindow = nullptr;
   UnregisterChangeNotification(FChangeNotification);
   SetCreateWndRestores(false);
   inherited::DestroyWnd();
@@ -282,9 +286,7 @@ bool TcxCustomInnerShellTreeView::Reconcile(TcxShellTreeItemProducer* producer) 
   }
   {
     std::lock_guard<std::mutex> sorting(cxShellSortMutex());
-    std::stable_sort(fresh.begin(), fresh.end(), [&](const auto& a, const auto& b) {
-      return TcxCustomItemProducer::ItemLess(folder.get(), a.get(), b.get());
-    });
+    TcxCustomItemProducer::SortItems(fresh);
   }
   // Notifications go out without the write lock: their handlers read the items.
   std::vector<std::pair<UINT, int32_t>> notes;

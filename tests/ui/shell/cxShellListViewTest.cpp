@@ -1,5 +1,7 @@
 // The inner shell list view over temporary trees on the headless backend: rows and details gathered off
 // the main thread, navigation keys, F5 keeping the selection, execution, renaming, change tracking.
+#include <fcntl.h>
+
 #include <fstream>
 
 #include "Artifacts.h"
@@ -211,4 +213,31 @@ TEST_F(ListViewTest, UnreadableOrVanishedFolderShowsEmpty) {
   ASSERT_EQ(rmdir(T.Path("gone").c_str()), 0);
   Key(l, VK_F5);
   EXPECT_EQ(l->Items()->Count(), 0);
+}
+
+TEST_F(ListViewTest, AFolderOfAHundredThousandEntriesShowsItsRows) {
+  // Empty files made with one descriptor each; the list reads and sorts them on the main thread and asks
+  // for the rows in view only; the details come from the item-info thread.
+  for (int i = 0; i < 100000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "/f%06d", 99999 - i);
+    const int fd = open((T.Root() + name).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  auto* l = MakeList(T.Root());
+  l->Options()->SetTrackShellChanges(false);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  ASSERT_EQ(l->Items()->Count(), 100000);
+  EXPECT_EQ(l->Items()->Item(0)->Caption(), "f000000");
+  EXPECT_EQ(l->Items()->Item(99999)->Caption(), "f099999");
+  l->Items()->Item(99999)->MakeVisible(false);
+  headless::RunUntilIdle();
+  EXPECT_TRUE(WaitFor([&] {
+    TcxProducerReadLock read(l->Producer());
+    return l->Producer()->Item(99999)->DetailsReady.load();
+  }));
+  RecordProperty("first_page_ms", std::to_string(took.count()));
+  std::printf("first page %lld ms\n", static_cast<long long>(took.count()));
 }

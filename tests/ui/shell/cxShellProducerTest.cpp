@@ -159,8 +159,23 @@ TEST_F(ProducerTest, CancelWhileFetchingReturnsAfterThatFetchIsDone) {
     p.Open = true;
     p.Cond.notify_all();
   });
+  // A message waiting in the queue stays there: the cancel does not run the message loop.
+  HWND wnd = CreateWindowEx(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  static int delivered = 0;
+  static WNDPROC inherited = nullptr;
+  delivered = 0;
+  inherited = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtr(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                         if (m == WM_USER + 7) ++delivered;
+                         return CallWindowProc(inherited, h, m, w, l);
+                       })));
+  PostMessage(wnd, WM_USER + 7, 0, 0);
   g.CancelRequests(&p);
   later.join();
+  EXPECT_EQ(delivered, 0);
+  headless::RunUntilIdle();
+  EXPECT_EQ(delivered, 1);
+  DestroyWindow(wnd);
   EXPECT_TRUE(g.Queue().empty());
   // The fetch in hand ended and was notified before the cancel returned; no other item was served.
   EXPECT_EQ(p.FetchedNames(), std::vector<std::string>{"Cdir"});
