@@ -16,6 +16,7 @@
 #include "ui/barcontrols/dxBarItemControls.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/barcontrols/dxBarPainters.h"
+#include "ui/barcontrols/dxBarMDIMerge.h"
 #include "ui/barcontrols/dxBarQuickCustomize.h"
 #include "ui/barcontrols/dxBarSubMenu.h"
 #include "ui/bars/dxBarCommon.h"
@@ -105,6 +106,7 @@ void ItemClassTable(const TItemClassEntry*& ATable, size_t& ACount) {
       {TdxBarQuickCustExtButton::StaticClass(), TdxBarQuickCustExtButtonControl::StaticClass(), false},
       {TdxBarQuickCustItem::StaticClass(), TdxBarQuickCustItemControl::StaticClass(), false},
       {TdxBarQuickSubItem::StaticClass(), TdxBarSubItemControl::StaticClass(), false},
+      {TSystemMenuSubItem::StaticClass(), TSystemMenuSubItemControl::StaticClass(), false},
   };
   ATable = table;
   ACount = sizeof(table) / sizeof(table[0]);
