@@ -125,6 +125,19 @@ TEST_F(QuickCustomizeTest, MenuListsEveryButtonAndUncheckingHidesItAtOnce) {
   EXPECT_EQ(ItemRect(bar, 2).left, before.left);
 }
 
+TEST_F(QuickCustomizeTest, PressOutsideClosesTheOpenMenuAndTheBar) {
+  TdxBar* bar = TruncatedBar(3);
+  TCustomdxBarControl* menu = OpenQuickMenu(bar);
+  ASSERT_NE(menu, nullptr);
+  ClickAt(Form->ClientToScreen(POINT{10, Form->ClientHeight() - 10}));
+  EXPECT_FALSE(IsBarControlAlive(menu));
+  EXPECT_EQ(ActiveQuickControl(), nullptr);
+  EXPECT_EQ(Window(bar)->MarkState(), 0);
+  // The mark drops the bar again at the next press.
+  ClickAt(MarkCentre(bar));
+  EXPECT_NE(ActiveQuickControl(), nullptr);
+}
+
 TEST_F(QuickCustomizeTest, PictureOfTheQuickMenu) {
   TdxBar* bar = TruncatedBar(3);
   TCustomdxBarControl* menu = OpenQuickMenu(bar);
@@ -151,6 +164,38 @@ TEST_F(QuickCustomizeTest, AddRemoveEntryIsDisabledWhenTheBarForbidsQuickCustomi
   ClickAt(Form->ClientToScreen(POINT{10, Form->ClientHeight() - 10}));
   EXPECT_EQ(ActiveQuickControl(), nullptr);
   EXPECT_EQ(Window(bar)->MarkState(), 0);
+}
+
+TEST_F(QuickCustomizeTest, ClickOnAHiddenButtonRunsItAndClosesTheBar) {
+  TdxBar* bar = TruncatedBar(3);
+  int clicks = 0;
+  Buttons[8]->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
+  ClickAt(MarkCentre(bar));
+  TdxBarQuickControl* quick = ActiveQuickControl();
+  ASSERT_NE(quick, nullptr);
+  ClickAt(LinkCentre(quick, quick->CarrierBar()->ItemLinks()->Items(1)));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(ActiveQuickControl(), nullptr);
+  EXPECT_EQ(Window(bar)->MarkState(), 0);
+  EXPECT_EQ(GetActiveBarControl(), nullptr);
+}
+
+TEST_F(QuickCustomizeTest, VerticalBarNearTheRightScreenEdgeOpensItLeftOfTheMark) {
+  Form->SetBounds(1000 - 260, 20, 260, 200);
+  Buttons = GlyphButtons(10);
+  TdxBar* bar = Toolbar("Side", Buttons, {}, dsRight);
+  ASSERT_TRUE(Window(bar)->HasMark());
+  ASSERT_GT(HiddenCount(bar), 0);
+  ClickAt(MarkCentre(bar));
+  TdxBarQuickControl* quick = ActiveQuickControl();
+  ASSERT_NE(quick, nullptr);
+  RECT window;
+  GetWindowRect(quick->Handle(), &window);
+  const RECT mark = quick->OwnerRect();
+  EXPECT_EQ(window.right, mark.left);
+  EXPECT_GE(window.top, 0);
+  EXPECT_LE(window.bottom, 700);
+  EXPECT_EQ(quick->CarrierBar()->ItemLinks()->Count(), HiddenCount(bar) + 1);
 }
 
 TEST_F(QuickCustomizeTest, CloseCheckTimerReportsErrorsToTheApplication) {
