@@ -85,21 +85,11 @@ protected:
     Frame.SystemMenu[3].Id = SC_CLOSE;
     Frame.SystemMenu[3].Default = true;
     auto* file = Make<TdxBarSubItem>("siFrameFile", "Файл");
-    FrameMenu = MainMenu(Manager, {file});
+    FrameMenu = MainMenuBar(Manager, {file});
   }
   void TearDown() override {
     delete Merger;
     ToolbarTest::TearDown();
-  }
-  TdxBar* MainMenu(TdxBarManager* AManager, const std::vector<TdxBarItem*>& AItems) {
-    TdxBar* bar = AManager->Bars()->Add();
-    bar->SetCaption("Main menu");
-    bar->SetIsMainMenu(true);
-    for (TdxBarItem* item : AItems) bar->ItemLinks()->AddItem(item);
-    bar->SetDockingStyle(dsTop);
-    bar->SetVisible(true);
-    Idle();
-    return bar;
   }
   // A child form with its own manager and a main menu of File and Window.
   TChildFormDouble* Child(const char* AName, TdxBar** AMenu = nullptr) {
@@ -116,7 +106,7 @@ protected:
       item->SetCaption(std::string(AName) + " " + caption);
       items.push_back(item);
     }
-    TdxBar* menu = MainMenu(manager, items);
+    TdxBar* menu = MainMenuBar(manager, items);
     if (AMenu) *AMenu = menu;
     Frame.Children[form->Handle()] = form;
     return form;
