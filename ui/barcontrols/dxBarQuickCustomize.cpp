@@ -253,6 +253,16 @@ void TdxBarQuickControl::PlaceQuickControl(const RECT& AMarkRect) {
   RefreshShadow();
 }
 
+void TdxBarQuickControl::MarkMoved() {
+  if (!FOwnerToolbar || !FOwnerToolbar->HandleAllocated()) return;
+  RECT mark = FOwnerToolbar->GetMarkRect();
+  const POINT tl = FOwnerToolbar->ClientToScreen(POINT{mark.left, mark.top});
+  OffsetRect(&mark, tl.x - mark.left, tl.y - mark.top);
+  SetOwnerRect(mark);
+  RefreshShadow();
+  if (HandleAllocated()) SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
 void TdxBarQuickControl::BuildQuickMenu() {
   FreeUnusedTemporaryItems();
   if (!FSubItem || !FOwnerToolbar) return;

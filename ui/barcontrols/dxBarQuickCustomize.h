@@ -92,6 +92,8 @@ public:
   static TdxBarQuickControl* CreateQuickControl(TdxBarManager* AManager, TdxBarControl* AOwnerToolbar);
   // Shows the bar at the mark (screen coordinates), kept on the work area, without activation.
   void PlaceQuickControl(const RECT& AMarkRect);
+  // The tool bar moved or changed size: the bar hangs from the mark's new place (it stays where it is).
+  void MarkMoved();
   // Fills the "add or remove buttons" menu: one check entry per customizable link of the tool bar, the reset
   // entry when the bar may be reset.
   void BuildQuickMenu();

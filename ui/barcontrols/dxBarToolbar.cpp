@@ -799,6 +799,7 @@ void TdxBarControl::WndProc(TMessage& Message) {
     case WM_WINDOWPOSCHANGED:
       TCustomdxBarControl::WndProc(Message);
       if (!IsInternalChange() && !FDestroying && !ComponentState().Contains(csDestroying)) StorePosition();
+      if (TdxBarQuickControl* quick = ActiveQuickControl(); quick && quick->OwnerToolbar() == this) quick->MarkMoved();
       return;
     case WM_SIZING:
       TCustomdxBarControl::WndProc(Message);

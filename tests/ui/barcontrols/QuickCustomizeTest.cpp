@@ -87,6 +87,12 @@ TEST_F(QuickCustomizeTest, MarkDropsTheButtonsThatDoNotFitAndTheAddRemoveEntry) 
   const LRESULT edge = SendMessage(quick->Handle(), WM_NCHITTEST, 0, MAKELPARAM(window.left, window.top));
   EXPECT_EQ(edge, HTBORDER);
 
+  // When the tool bar grows, the bar hangs from the mark's new place.
+  Form->SetClientWidth(Form->ClientWidth() + 6);
+  Idle();
+  ASSERT_EQ(ActiveQuickControl(), quick);
+  EXPECT_EQ(quick->OwnerRect().right, mark.right + 6);
+
   // A second press on the mark closes it again; the carrier bar goes with it.
   const int32_t bars = Manager->Bars()->Count();
   ClickAt(MarkCentre(bar));
