@@ -60,6 +60,7 @@ public:
   void UpdateFont() override;
   void SetActive(bool AValue) override;
   void SelectControl(TdxBarItemControl* AControl) override;
+  void ChangeSelectedControl(TdxBarItemControl* AControl) override;
   void UpdateAlphaBlend() override;
   void SetMarkState(uint8_t AState) override;
   void DrawBackground(HDC DC, const RECT& R, bool AClientCoords, TColor AColor, HBRUSH ABrush) override;
@@ -127,6 +128,7 @@ protected:
   void BarLButtonDblClk(TMessage& Message) override;
   void BarRButtonDown(TMessage& Message) override;
   void BarKeyDown(TMessage& Message) override;
+  void SetHasCaption(bool AValue) { FHasCaption = AValue; }
 
 private:
   // Layout helpers (along: the direction items follow each other).

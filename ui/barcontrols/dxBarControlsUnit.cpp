@@ -16,6 +16,8 @@
 #include "ui/barcontrols/dxBarItemControls.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/barcontrols/dxBarPainters.h"
+#include "ui/barcontrols/dxBarMDIMerge.h"
+#include "ui/barcontrols/dxBarQuickCustomize.h"
 #include "ui/barcontrols/dxBarSubMenu.h"
 #include "ui/barcontrols/dxBarToolbarsPopup.h"
 #include "ui/bars/dxBarCommon.h"
@@ -91,6 +93,7 @@ HCURSOR MakeBarCursor(const TBarCursorImage& AImage) {
 struct TItemClassEntry {
   TClass ItemClass;
   TClass ControlClass;
+  bool DesignTime = true;  // offered in the designer's list of item classes
 };
 
 void ItemClassTable(const TItemClassEntry*& ATable, size_t& ACount) {
@@ -101,6 +104,10 @@ void ItemClassTable(const TItemClassEntry*& ATable, size_t& ACount) {
       {TdxBarListItem::StaticClass(), TdxBarContainerItemControl::StaticClass()},
       {TdxBarEdit::StaticClass(), TdxBarEditControl::StaticClass()},
       {TdxBarCombo::StaticClass(), TdxBarComboControl::StaticClass()},
+      {TdxBarQuickCustExtButton::StaticClass(), TdxBarQuickCustExtButtonControl::StaticClass(), false},
+      {TdxBarQuickCustItem::StaticClass(), TdxBarQuickCustItemControl::StaticClass(), false},
+      {TdxBarQuickSubItem::StaticClass(), TdxBarSubItemControl::StaticClass(), false},
+      {TSystemMenuSubItem::StaticClass(), TSystemMenuSubItemControl::StaticClass(), false},
   };
   ATable = table;
   ACount = sizeof(table) / sizeof(table[0]);
@@ -117,7 +124,7 @@ void StartBarControls() {
   const TItemClassEntry* table = nullptr;
   size_t count = 0;
   ItemClassTable(table, count);
-  for (size_t i = 0; i < count; ++i) RegisterItemClass(table[i].ItemClass, table[i].ControlClass, true);
+  for (size_t i = 0; i < count; ++i) RegisterItemClass(table[i].ItemClass, table[i].ControlClass, table[i].DesignTime);
   TdxBarCustomizingHooks hooks;
   hooks.ShowToolbarsPopupAt = ShowToolbarsPopupAt;
   SetBarCustomizingHooks(hooks);
@@ -130,6 +137,7 @@ void StartBarControls() {
 void FinishBarControls() {
   auto& S = *gControlsState;
   if (S.SubItemTimer) KillTimer(nullptr, S.SubItemTimer);
+  if (S.QuickTimer) KillTimer(nullptr, S.QuickTimer);
   const TItemClassEntry* table = nullptr;
   size_t count = 0;
   ItemClassTable(table, count);

@@ -1,5 +1,6 @@
 // The menu window: lines, placing on the screen, keyboard and mouse, scrolling and recent items.
 
+#include "ui/barcontrols/dxBarQuickCustomize.h"
 #include "ui/barcontrols/dxBarSubMenu.h"
 
 #include <algorithm>
@@ -566,6 +567,8 @@ void TdxBarSubMenuControl::CloseOwnChain() {
 void TdxBarSubMenuControl::CloseAll() { CloseOwnChain(); }
 
 void TdxBarSubMenuControl::ChangeSelectedControl(TdxBarItemControl* AControl) {
+  if (AControl != FSelectedControl)
+    if (TdxBarQuickControl* quick = ActiveQuickControl(); quick && !quick->Active()) StartQuickTimer();
   if (MarkState() == 0) StopDelayTimer();
   TdxBarManager* manager = BarManager();
   if (AControl && MarkState() == 0 && manager->IsShowRecentItemsFirst() && !MenusExpanded() &&

@@ -8,6 +8,7 @@
 #include "ui/barcontrols/detail/dxBarControlsState.h"
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarItemControls.h"
+#include "ui/barcontrols/dxBarQuickCustomize.h"
 #include "ui/bars/dxBarCommon.h"
 #include "ui/base/cxClasses.h"
 #include "ui/base/dxOffice11.h"
@@ -34,6 +35,7 @@ bool IsSubItemControl(TdxBarItemControl* AControl) { return dynamic_cast<TdxBarS
 
 void TdxBarControl::BeforeDestruction() {
   StopMarkTimer();
+  QuickMarkStateChanged(this, 0);
   TCustomdxBarControl::BeforeDestruction();
   if (FRotatedFont) DeleteObject(FRotatedFont);
   FRotatedFont = nullptr;
@@ -419,8 +421,8 @@ void TdxBarControl::SetMarkState(uint8_t AState) {
   if (IsCustomizing() || AState == FMarkState) return;
   FMarkState = AState;
   StopMarkTimer();
+  QuickMarkStateChanged(this, AState);
   if (AState == 2) {
-    // The quick-customize bar drops from the mark here; until it exists the mark only shows it pressed.
     PlayMenuSound(0);
   } else if (AState == 1 && FDockingStyle == dsNone && HandleAllocated()) {
     FMarkTimer = SetTimer(Handle(), kMarkTimerId, 50, nullptr) != 0;
@@ -507,6 +509,12 @@ void TdxBarControl::SetActive(bool AValue) {
   }
   TCustomdxBarControl::SetActive(AValue);
   if (IsBarControlAlive(this) && !AValue) ExitMenuMode();
+}
+
+void TdxBarControl::ChangeSelectedControl(TdxBarItemControl* AControl) {
+  if (AControl != FSelectedControl)
+    if (TdxBarQuickControl* quick = ActiveQuickControl(); quick && !quick->Active()) StartQuickTimer();
+  TCustomdxBarControl::ChangeSelectedControl(AControl);
 }
 
 void TdxBarControl::SelectControl(TdxBarItemControl* AControl) {
@@ -797,6 +805,7 @@ void TdxBarControl::WndProc(TMessage& Message) {
     case WM_WINDOWPOSCHANGED:
       TCustomdxBarControl::WndProc(Message);
       if (!IsInternalChange() && !FDestroying && !ComponentState().Contains(csDestroying)) StorePosition();
+      if (TdxBarQuickControl* quick = ActiveQuickControl(); quick && quick->OwnerToolbar() == this) quick->MarkMoved();
       return;
     case WM_SIZING:
       TCustomdxBarControl::WndProc(Message);

@@ -246,6 +246,23 @@ bool ItemControlUnder(HWND AWindow, POINT AScreen) {
   return bar->GetItemControlAt(bar->ScreenToClient(AScreen)) != nullptr;
 }
 
+// The quick-customize bar, open and not in menu mode, closes on any press, release or wheel outside it;
+// only a left or middle press on the mark it dropped from leaves it to the tool bar (which closes it itself).
+void CloseQuickBarFromOutside(WPARAM AMsg, const MOUSEHOOKSTRUCT& AInfo) {
+  if (AMsg == WM_MOUSEMOVE || AMsg == WM_NCMOUSEMOVE) return;
+  const bool button = (AMsg >= WM_LBUTTONDOWN && AMsg <= WM_MOUSEWHEEL) || (AMsg >= WM_NCLBUTTONDOWN && AMsg <= WM_NCMBUTTONDBLCLK);
+  if (!button) return;
+  TCustomdxBarControl* quick = nullptr;
+  for (int32_t i = 0; i < BarControlCount() && !quick; ++i)
+    if (TCustomdxBarControl* c = BarControls(i); c->IsQuickCustomizeBar() && !c->IsDestroying()) quick = c;
+  if (!quick || quick->Active()) return;
+  TCustomdxBarControl* over = BarControlOfWindow(AInfo.hwnd);
+  if (over == quick) return;
+  const RECT mark = quick->OwnerRect();
+  if (over && over == quick->GetAnchorControl() && PtInRect(&mark, AInfo.pt) && AMsg != WM_RBUTTONDOWN) return;
+  quick->CloseAll();
+}
+
 bool HandleHookMouse(WPARAM AMsg, MOUSEHOOKSTRUCT& AInfo) {
   auto* S = BarStateOrNull();
   if (!S || S->InMouseHook) return false;
@@ -254,6 +271,7 @@ bool HandleHookMouse(WPARAM AMsg, MOUSEHOOKSTRUCT& AInfo) {
     if (auto* s = BarStateOrNull()) s->InMouseHook = false;
   });
   bool swallow = false;
+  CloseQuickBarFromOutside(AMsg, AInfo);
   if (GetActiveBarControl()) {
     if (AMsg == WM_RBUTTONUP || AMsg == WM_NCRBUTTONUP || AMsg == WM_MBUTTONUP || AMsg == WM_NCMBUTTONUP) {
       if (!ItemControlUnder(AInfo.hwnd, AInfo.pt) && !BelongsToActiveChain(AInfo.hwnd)) return true;

@@ -115,6 +115,17 @@ protected:
     Idle();
     return bar;
   }
+  // A main-menu bar of AManager with links to the items, docked at the top.
+  static TdxBar* MainMenuBar(TdxBarManager* AManager, const std::vector<TdxBarItem*>& AItems) {
+    TdxBar* bar = AManager->Bars()->Add();
+    bar->SetCaption("Main");
+    bar->SetIsMainMenu(true);
+    for (TdxBarItem* item : AItems) bar->ItemLinks()->AddItem(item);
+    bar->SetDockingStyle(dsTop);
+    bar->SetVisible(true);
+    Idle();
+    return bar;
+  }
   static TdxBarControl* Window(TdxBar* ABar) { return dynamic_cast<TdxBarControl*>(ABar->GetControl()); }
   static TdxBarItemControl* Control(TdxBar* ABar, int AIndex) {
     return ABar->ItemLinks()->Items(AIndex)->Control();

@@ -52,16 +52,7 @@ protected:
       item->ItemLinks()->AddItem(Button((std::string(AName) + "_" + std::to_string(i)).c_str(), "Строка"));
     return item;
   }
-  TdxBar* MainMenu(std::initializer_list<TdxBarItem*> AItems) {
-    TdxBar* bar = Manager->Bars()->Add();
-    bar->SetCaption("Main");
-    bar->SetIsMainMenu(true);
-    for (TdxBarItem* item : AItems) bar->ItemLinks()->AddItem(item);
-    bar->SetDockingStyle(dsTop);
-    bar->SetVisible(true);
-    Idle();
-    return bar;
-  }
+  TdxBar* MainMenu(std::initializer_list<TdxBarItem*> AItems) { return MainMenuBar(Manager, AItems); }
   static TCustomdxBarControl* MenuOf(TdxBarSubItem* AItem) { return AItem->ItemLinks()->BarControl(); }
 };
 

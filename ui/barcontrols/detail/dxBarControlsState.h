@@ -8,6 +8,7 @@
 class TBitmap;
 class TdxBarSubItemControl;
 class TdxBarSubMenuControl;
+class TdxBarQuickControl;
 
 namespace dxbarcontrols_detail {
 
@@ -37,6 +38,9 @@ struct TBarControlsState {
   TMenuAnimationState Animation;
   // The bar cursors 1041 to 1044.
   HCURSOR Cursors[4] = {};
+  // The one quick-customize bar and its 200 ms close check.
+  TdxBarQuickControl* QuickControl = nullptr;
+  UINT_PTR QuickTimer = 0;
 };
 
 // The state; raises EInvalidOperation when the bar controls unit has not been started.

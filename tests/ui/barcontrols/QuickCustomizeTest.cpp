@@ -1,0 +1,244 @@
+// The quick-customize bar that drops from a tool bar's mark: the buttons that do not fit, the "add or remove
+// buttons" menu with a check entry per button, and how the bar closes. Everything is driven by mouse input.
+
+#include <gtest/gtest.h>
+
+#include "BarControlsSupport.h"
+#include "forms/Forms.h"
+#include "rtl/SysUtils.h"
+#include "ui/barcontrols/dxBarQuickCustomize.h"
+#include "ui/barcontrols/dxBarSubMenu.h"
+#include "ui/bars/dxBarCommon.h"
+
+namespace {
+
+using barcontrols_test::ToolbarTest;
+
+class QuickCustomizeTest : public ToolbarTest {
+protected:
+  // A top tool bar of ten glyph buttons on a form narrow enough that the last AHidden have no room.
+  TdxBar* TruncatedBar(int AHidden) {
+    Buttons = GlyphButtons(10);
+    TdxBar* bar = Toolbar("Quick", Buttons);
+    for (int width = 120; width < 400; width += 2) {
+      Form->SetClientWidth(width);
+      Idle();
+      if (HiddenCount(bar) == AHidden) return bar;
+    }
+    ADD_FAILURE() << "no width hides " << AHidden << " buttons";
+    return bar;
+  }
+  static int HiddenCount(TdxBar* ABar) {
+    int n = 0;
+    for (int i = 0; i < ABar->ItemLinks()->Count(); ++i) {
+      const RECT r = ItemRect(ABar, i);
+      if (IsRectEmpty(&r)) ++n;
+    }
+    return n;
+  }
+  static POINT MarkCentre(TdxBar* ABar) {
+    TdxBarControl* w = Window(ABar);
+    const RECT m = w->GetMarkRect();
+    return w->ClientToScreen(POINT{(m.left + m.right) / 2, (m.top + m.bottom) / 2});
+  }
+  static void ClickAt(POINT P) {
+    headless::Click(P.x, P.y);
+    Idle();
+  }
+  // The centre of a link of the quick bar, or of the quick menu, in screen coordinates.
+  static POINT LinkCentre(TCustomdxBarControl* AWindow, TdxBarItemLink* ALink) {
+    const RECT r = AWindow->GetItemRect(ALink->Control());
+    return AWindow->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  }
+  // Opens the quick bar and its menu; answers the menu window.
+  TCustomdxBarControl* OpenQuickMenu(TdxBar* ABar) {
+    ClickAt(MarkCentre(ABar));
+    TdxBarQuickControl* quick = ActiveQuickControl();
+    if (!quick) return nullptr;
+    TdxBarItemLinks* links = quick->CarrierBar()->ItemLinks();
+    ClickAt(LinkCentre(quick, links->Items(links->Count() - 1)));
+    return quick->QuickSubItem()->ItemLinks()->BarControl();
+  }
+  std::vector<TdxBarItem*> Buttons;
+};
+
+TEST_F(QuickCustomizeTest, MarkDropsTheButtonsThatDoNotFitAndTheAddRemoveEntry) {
+  Form->SetLeft(500);
+  TdxBar* bar = TruncatedBar(3);
+  ClickAt(MarkCentre(bar));
+  TdxBarQuickControl* quick = ActiveQuickControl();
+  ASSERT_NE(quick, nullptr);
+  EXPECT_EQ(Window(bar)->MarkState(), 2);
+  EXPECT_TRUE(quick->HandleAllocated() && IsWindowVisible(quick->Handle()));
+  TdxBarItemLinks* links = quick->CarrierBar()->ItemLinks();
+  ASSERT_EQ(links->Count(), 4);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(links->Items(i)->Item(), Buttons[7 + i]) << i;
+  TdxBarItemLink* add = links->Items(3);
+  EXPECT_EQ(add->Item()->Caption(), "Добавить или удалить кнопки");
+  EXPECT_TRUE(add->BeginGroup());
+  EXPECT_TRUE(add->Item()->Enabled());
+  EXPECT_TRUE(quick->IsQuickCustomizeBar());
+  // The bar hangs under the mark, its right edge at the mark's right edge, and cannot be moved.
+  RECT window;
+  GetWindowRect(quick->Handle(), &window);
+  const RECT mark = quick->OwnerRect();
+  EXPECT_EQ(window.right, mark.right);
+  EXPECT_EQ(window.top, mark.bottom);
+  const LRESULT edge = SendMessage(quick->Handle(), WM_NCHITTEST, 0, MAKELPARAM(window.left, window.top));
+  EXPECT_EQ(edge, HTBORDER);
+
+  // When the tool bar grows, the bar hangs from the mark's new place.
+  Form->SetClientWidth(Form->ClientWidth() + 6);
+  Idle();
+  ASSERT_EQ(ActiveQuickControl(), quick);
+  EXPECT_EQ(quick->OwnerRect().right, mark.right + 6);
+
+  // A second press on the mark closes it again; the carrier bar goes with it.
+  const int32_t bars = Manager->Bars()->Count();
+  ClickAt(MarkCentre(bar));
+  EXPECT_EQ(ActiveQuickControl(), nullptr);
+  EXPECT_EQ(Manager->Bars()->Count(), bars - 1);
+  EXPECT_NE(Window(bar)->MarkState(), 2);
+}
+
+TEST_F(QuickCustomizeTest, MenuListsEveryButtonAndUncheckingHidesItAtOnce) {
+  TdxBar* bar = TruncatedBar(3);
+  Buttons[1]->OnClick = TNotifyEvent([](TObject*) { FAIL() << "the entry must not click the button"; });
+  TCustomdxBarControl* menu = OpenQuickMenu(bar);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(IsWindowVisible(menu->Handle()));
+  TdxBarItemLinks* entries = ActiveQuickControl()->QuickSubItem()->ItemLinks();
+  // Ten check entries, one per button, all checked; no reset entry for a bar that was not streamed.
+  ASSERT_EQ(entries->Count(), 10);
+  for (int i = 0; i < 10; ++i) {
+    auto* control = dynamic_cast<TdxBarQuickCustItemControl*>(entries->Items(i)->Control());
+    ASSERT_NE(control, nullptr) << i;
+    EXPECT_EQ(control->SourceLink(), bar->ItemLinks()->Items(i)) << i;
+    EXPECT_EQ(control->GetCaption(), Buttons[i]->Caption()) << i;
+  }
+  // Unchecking the second button hides it on the tool bar; the menu stays open and the line is unchecked.
+  const RECT before = ItemRect(bar, 2);
+  ClickAt(LinkCentre(menu, entries->Items(1)));
+  EXPECT_FALSE(bar->ItemLinks()->Items(1)->Visible());
+  ASSERT_TRUE(IsBarControlAlive(menu));
+  EXPECT_TRUE(IsWindowVisible(menu->Handle()));
+  EXPECT_EQ(entries->Items(1)->Control()->Parent(), menu);
+  const RECT after = ItemRect(bar, 2);
+  EXPECT_LT(after.left, before.left);
+  // Checking it again brings it back.
+  ClickAt(LinkCentre(menu, entries->Items(1)));
+  EXPECT_TRUE(bar->ItemLinks()->Items(1)->Visible());
+  EXPECT_EQ(ItemRect(bar, 2).left, before.left);
+}
+
+TEST_F(QuickCustomizeTest, PressOutsideClosesTheOpenMenuAndTheBar) {
+  TdxBar* bar = TruncatedBar(3);
+  TCustomdxBarControl* menu = OpenQuickMenu(bar);
+  ASSERT_NE(menu, nullptr);
+  ClickAt(Form->ClientToScreen(POINT{10, Form->ClientHeight() - 10}));
+  EXPECT_FALSE(IsBarControlAlive(menu));
+  EXPECT_EQ(ActiveQuickControl(), nullptr);
+  EXPECT_EQ(Window(bar)->MarkState(), 0);
+  // The mark drops the bar again at the next press.
+  ClickAt(MarkCentre(bar));
+  EXPECT_NE(ActiveQuickControl(), nullptr);
+}
+
+TEST_F(QuickCustomizeTest, PictureOfTheQuickMenu) {
+  TdxBar* bar = TruncatedBar(3);
+  TCustomdxBarControl* menu = OpenQuickMenu(bar);
+  ASSERT_NE(menu, nullptr);
+  TdxBarItemLinks* entries = ActiveQuickControl()->QuickSubItem()->ItemLinks();
+  ClickAt(LinkCentre(menu, entries->Items(4)));
+  headless::MouseMove(LinkCentre(menu, entries->Items(2)).x, LinkCentre(menu, entries->Items(2)).y);
+  Idle();
+  ASSERT_TRUE(headless::SavePng(nullptr, Artifact("barcontrols-quick-customize.png").c_str()));
+}
+
+TEST_F(QuickCustomizeTest, AddRemoveEntryIsDisabledWhenTheBarForbidsQuickCustomizing) {
+  TdxBar* bar = TruncatedBar(2);
+  bar->SetAllowQuickCustomizing(false);
+  Idle();
+  ASSERT_TRUE(Window(bar)->HasMark());
+  ClickAt(MarkCentre(bar));
+  TdxBarQuickControl* quick = ActiveQuickControl();
+  ASSERT_NE(quick, nullptr);
+  TdxBarItemLinks* links = quick->CarrierBar()->ItemLinks();
+  ASSERT_EQ(links->Count(), 3);
+  EXPECT_FALSE(links->Items(2)->Item()->Enabled());
+  // A press elsewhere on the form closes the bar.
+  ClickAt(Form->ClientToScreen(POINT{10, Form->ClientHeight() - 10}));
+  EXPECT_EQ(ActiveQuickControl(), nullptr);
+  EXPECT_EQ(Window(bar)->MarkState(), 0);
+}
+
+TEST_F(QuickCustomizeTest, ClickOnAHiddenButtonRunsItAndClosesTheBar) {
+  TdxBar* bar = TruncatedBar(3);
+  int clicks = 0;
+  Buttons[8]->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
+  ClickAt(MarkCentre(bar));
+  TdxBarQuickControl* quick = ActiveQuickControl();
+  ASSERT_NE(quick, nullptr);
+  ClickAt(LinkCentre(quick, quick->CarrierBar()->ItemLinks()->Items(1)));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(ActiveQuickControl(), nullptr);
+  EXPECT_EQ(Window(bar)->MarkState(), 0);
+  EXPECT_EQ(GetActiveBarControl(), nullptr);
+}
+
+TEST_F(QuickCustomizeTest, VerticalBarNearTheRightScreenEdgeOpensItLeftOfTheMark) {
+  Form->SetBounds(1000 - 260, 20, 260, 200);
+  Buttons = GlyphButtons(10);
+  TdxBar* bar = Toolbar("Side", Buttons, {}, dsRight);
+  ASSERT_TRUE(Window(bar)->HasMark());
+  ASSERT_GT(HiddenCount(bar), 0);
+  ClickAt(MarkCentre(bar));
+  TdxBarQuickControl* quick = ActiveQuickControl();
+  ASSERT_NE(quick, nullptr);
+  RECT window;
+  GetWindowRect(quick->Handle(), &window);
+  const RECT mark = quick->OwnerRect();
+  EXPECT_EQ(window.right, mark.left);
+  EXPECT_GE(window.top, 0);
+  EXPECT_LE(window.bottom, 700);
+  EXPECT_EQ(quick->CarrierBar()->ItemLinks()->Count(), HiddenCount(bar) + 1);
+}
+
+TEST_F(QuickCustomizeTest, CloseCheckTimerReportsErrorsToTheApplication) {
+  TdxBar* bar = TruncatedBar(3);
+  ClickAt(MarkCentre(bar));
+  ASSERT_NE(ActiveQuickControl(), nullptr);
+  // Freeing the quick bar deletes its carrier bar: the manager's handler fails there.
+  Manager->OnBarDelete = TdxBarEvent([](TdxBarManager*, TdxBar*) { throw Exception("carrier bar handler failed"); });
+  String reported;
+  Application->OnException = TExceptionEvent([&](TObject*, Exception* E) { reported = E->Message(); });
+  // The pointer moves onto a button of the tool bar: in 200 ms the bar closes.
+  headless::MouseMove(Centre(bar, 0).x, Centre(bar, 0).y);
+  Idle();
+  EXPECT_TRUE(QuickTimerRunning());
+  EXPECT_NE(ActiveQuickControl(), nullptr);
+  headless::AdvanceClock(250);
+  Idle();
+  EXPECT_EQ(ActiveQuickControl(), nullptr);
+  EXPECT_EQ(reported, "carrier bar handler failed");
+  Application->OnException = TExceptionEvent();
+  Manager->OnBarDelete = TdxBarEvent();
+}
+
+TEST_F(QuickCustomizeTest, PointerOnTheQuickBarKeepsItOpen) {
+  TdxBar* bar = TruncatedBar(3);
+  ClickAt(MarkCentre(bar));
+  TdxBarQuickControl* quick = ActiveQuickControl();
+  ASSERT_NE(quick, nullptr);
+  // Through a button of the tool bar onto a button of the quick bar, resting there: it stays open.
+  headless::MouseMove(Centre(bar, 0).x, Centre(bar, 0).y);
+  Idle();
+  const POINT on = LinkCentre(quick, quick->CarrierBar()->ItemLinks()->Items(0));
+  headless::MouseMove(on.x, on.y);
+  Idle();
+  headless::AdvanceClock(250);
+  Idle();
+  EXPECT_EQ(ActiveQuickControl(), quick);
+}
+
+}  // namespace

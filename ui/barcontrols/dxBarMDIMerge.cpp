@@ -1,0 +1,180 @@
+// Menu merging of a multiple-document frame and the window-menu icon entry of a maximised child.
+
+#include "ui/barcontrols/dxBarMDIMerge.h"
+
+#include <algorithm>
+
+#include "forms/Forms.h"
+#include "forms/Menus.h"
+#include "ui/bars/dxBarCommon.h"
+#include "winapi/WinGdi.h"
+
+namespace {
+
+// The caption before a tab; the text after it is the shortcut.
+void SplitMenuText(const String& AText, String& ACaption, String& AShortCut) {
+  const size_t tab = AText.find('\t');
+  ACaption = AText.substr(0, tab);
+  AShortCut = tab == String::npos ? String() : AText.substr(tab + 1);
+}
+
+}  // namespace
+
+// ---- the window-menu entry ---------------------------------------------------------------------------------
+
+void TSystemMenuSubItem::DoPopup() {
+  BuildSystemMenu();
+  TCustomdxBarSubItem::DoPopup();
+}
+
+void TSystemMenuSubItem::BuildSystemMenu() {
+  FreeUnusedTemporaryItems();
+  ItemLinks()->Clear();
+  std::vector<TdxBarSystemMenuEntry> entries;
+  if (!FFrame || !FWindow || !FFrame->GetSystemMenu(FWindow, entries)) return;
+  BuildFrom(ItemLinks(), entries);
+}
+
+void TSystemMenuSubItem::BuildFrom(TdxBarItemLinks* ALinks, const std::vector<TdxBarSystemMenuEntry>& AEntries) {
+  bool beginGroup = false;
+  TComponent* owner = Owner();
+  for (const TdxBarSystemMenuEntry& entry : AEntries) {
+    if (entry.Separator) {
+      beginGroup = true;
+      continue;
+    }
+    String caption, shortCut;
+    SplitMenuText(entry.Text, caption, shortCut);
+    TdxBarItem* item = nullptr;
+    if (!entry.SubMenu.empty()) {
+      auto* sub = New<TdxBarSubItem>(owner);
+      AddTemporaryItem(sub);
+      sub->SetQuickCustomizingItem(true);
+      BuildFrom(sub->ItemLinks(), entry.SubMenu);
+      item = sub;
+    } else {
+      auto* button = New<TdxBarButton>(owner);
+      AddTemporaryItem(button);
+      button->SetTag(static_cast<int32_t>(entry.Id));
+      const HWND window = FWindow;
+      const UINT id = entry.Id;
+      button->OnClick = TNotifyEvent([window, id](TObject*) { SendMessage(window, WM_SYSCOMMAND, id, 0); });
+      if (entry.Checked) {
+        button->SetButtonStyle(bsChecked);
+        button->SetDown(true);
+      }
+      if (!shortCut.empty()) button->SetShortCut(TextToShortCut(shortCut));
+      item = button;
+    }
+    item->SetCaption(caption);
+    item->SetEnabled(!entry.Grayed);
+    ALinks->AddItem(item, beginGroup);
+    beginGroup = false;
+  }
+}
+
+UINT TSystemMenuSubItem::DefaultCommand() {
+  std::vector<TdxBarSystemMenuEntry> entries;
+  if (FFrame && FWindow && FFrame->GetSystemMenu(FWindow, entries))
+    for (const TdxBarSystemMenuEntry& entry : entries)
+      if (entry.Default && !entry.Separator && entry.SubMenu.empty()) return entry.Id;
+  return SC_CLOSE;
+}
+
+bool TSystemMenuSubItemControl::CanSelect() { return !Parent()->BarManager()->IsCustomizing(); }
+int32_t TSystemMenuSubItemControl::GetHeight() { return GetSystemMetrics(SM_CYSMICON); }
+int32_t TSystemMenuSubItemControl::GetWidth() { return GetSystemMetrics(SM_CXSMICON); }
+
+void TSystemMenuSubItemControl::DoDblClick() {
+  auto* item = dynamic_cast<TSystemMenuSubItem*>(Item());
+  if (!item) return;
+  const HWND window = item->Window();
+  const UINT command = item->DefaultCommand();
+  Parent()->CloseAll();
+  if (window && IsWindow(window)) SendMessage(window, WM_SYSCOMMAND, command, 0);
+}
+
+void TSystemMenuSubItemControl::Draw(const RECT& R, int32_t APaintType) {
+  (void)APaintType;
+  TCustomdxBarControl* parent = Parent();
+  HDC dc = parent->Canvas()->Handle();
+  parent->DrawBackground(dc, R, true, clNone, parent->GetBkBrush());
+  auto* item = dynamic_cast<TSystemMenuSubItem*>(Item());
+  if (!item || !item->Window()) return;
+  HICON icon = reinterpret_cast<HICON>(SendMessage(item->Window(), WM_GETICON, 2 /* ICON_SMALL2 */, 0));
+  if (!icon) icon = reinterpret_cast<HICON>(SendMessage(item->Window(), WM_GETICON, 0 /* ICON_SMALL */, 0));
+  if (!icon) icon = reinterpret_cast<HICON>(SendMessage(item->Window(), WM_GETICON, 1 /* ICON_BIG */, 0));
+  if (!icon) return;
+  HICON copy = CopyIcon(icon);
+  DrawIconEx(dc, R.left + (R.right - R.left - 16) / 2, R.top + (R.bottom - R.top - 16) / 2, copy, 16, 16, 0, nullptr,
+             DI_NORMAL);
+  DestroyIcon(copy);
+}
+
+// ---- merging ------------------------------------------------------------------------------------------------------
+
+TdxBarManager* TdxBarMDIMerger::ChildManager(HWND AChild) {
+  TCustomForm* form = FFrame->GetChildForm(AChild);
+  return form ? FindBarManager(form) : nullptr;
+}
+
+void TdxBarMDIMerger::CheckActiveMDIChild() {
+  HWND child = FFrame->GetActiveChild();
+  const bool wasMaximized = FChildMaximized;
+  FChildMaximized = child && FFrame->IsChildMaximized(child);
+  if (child == FLastChild) {
+    if (FChildMaximized != wasMaximized) MergeChildMenu(child, FChildMaximized, FManager->AlwaysMerge(), false);
+  } else {
+    if (FLastChild) MergeChildMenu(FLastChild, false, false, true);
+    if (child) MergeChildMenu(child, true, false, false);
+  }
+  if (FChildMaximized != wasMaximized)
+    if (TdxBar* menu = FManager->MainMenuBar())
+      if (TCustomdxBarControl* window = menu->GetControl()) window->RebuildAndRepaint();
+  FLastChild = child;
+}
+
+void TdxBarMDIMerger::MergeChildMenu(HWND AChild, bool AMerge, bool AStateChangeOnly, bool AKeepLocked) {
+  (void)AKeepLocked;  // the bars rebuild once at the end of CheckActiveMDIChild
+  TdxBar* mainMenu = FManager->MainMenuBar();
+  if (!mainMenu || !AChild || !FFrame->GetChildForm(AChild)) return;
+  TdxBarItemLinks* links = mainMenu->ItemLinks();
+
+  // The window-menu icon of a maximised child.
+  std::vector<TdxBarSystemMenuEntry> systemMenu;
+  if (AMerge && FFrame->IsChildMaximized(AChild) && FFrame->GetSystemMenu(AChild, systemMenu)) {
+    FreeUnusedTemporaryItems();
+    auto* icon = New<TSystemMenuSubItem>(FManager->OwnerForm());
+    AddTemporaryItem(icon);
+    icon->SetWindow(AChild);
+    icon->SetFrame(FFrame);
+    TdxBarItemLink* link = links->AddItem(icon);
+    link->SetIndex(0);
+  } else if (!AMerge && links->Count() > 0 && dynamic_cast<TSystemMenuSubItem*>(links->Items(0)->Item())) {
+    links->Items(0)->Free();
+    FreeUnusedTemporaryItems();
+  }
+  if (AStateChangeOnly) return;
+
+  TdxBarManager* child = ChildManager(AChild);
+  TdxBar* childMenu = child ? child->MainMenuBar() : nullptr;
+  if (!childMenu) return;
+  if (AMerge) {
+    if (!FManager->AlwaysMerge() && !FFrame->IsChildMaximized(AChild)) return;
+    FSavedChildMenuVisible = childMenu->Visible();
+    if (FManager->OnMenuMerge) {
+      FManager->OnMenuMerge(FManager, child, true);
+    } else {
+      TdxBarItemLinks* source = childMenu->ItemLinks();
+      for (int32_t i = 0; i < source->AvailableItemCount(); ++i) links->Add()->Assign(source->AvailableItems(i));
+    }
+    childMenu->SetVisible(false);
+  } else {
+    for (int32_t i = links->Count(); i-- > 0;) {
+      TdxBarItem* item = links->Items(i)->Item();
+      if (item && item->BarManager() == child) links->Items(i)->Free();
+    }
+    if (FManager->OnMenuMerge) FManager->OnMenuMerge(FManager, child, false);
+    if (!FManager->AlwaysMerge() && !childMenu->Visible()) childMenu->SetVisible(FSavedChildMenuVisible);
+  }
+}

@@ -1,0 +1,95 @@
+#pragma once
+// Menu merging of a multiple-document frame: while a child form is maximised (or always, with the frame
+// manager's AlwaysMerge) the entries of the child's main-menu bar show at the end of the frame's main-menu
+// bar and the child's own main-menu bar hides; a maximised child also gets its window menu as an icon entry
+// at the start of the frame's main-menu bar.
+//
+// The platform has no multiple-document client window, so the frame is reached through TdxBarMDIFrame: the
+// program (or a test) tells which child is active, whether it is maximised, its form and its window menu, and
+// calls TdxBarMDIMerger::CheckActiveMDIChild whenever a child is activated, destroyed or changes state.
+
+#include <cstdint>
+#include <vector>
+
+#include "ui/barcontrols/dxBarItemControls.h"
+#include "ui/barcontrols/dxBarItems.h"
+
+// One entry of a window menu: a separator, a command (its identifier goes with WM_SYSCOMMAND) or a
+// sub-menu. Text after a tab is the shortcut text.
+struct TdxBarSystemMenuEntry {
+  String Text;
+  UINT Id = 0;
+  bool Separator = false;
+  bool Checked = false;
+  bool Grayed = false;
+  bool Default = false;
+  std::vector<TdxBarSystemMenuEntry> SubMenu;
+};
+
+class TdxBarMDIFrame {
+public:
+  virtual ~TdxBarMDIFrame() = default;
+  // The active child window, or nullptr.
+  virtual HWND GetActiveChild() = 0;
+  virtual bool IsChildMaximized(HWND AChild) = 0;
+  // The form of a child window (nullptr: not a form of the program).
+  virtual TCustomForm* GetChildForm(HWND AChild) = 0;
+  // The child's window menu; false when it has none.
+  virtual bool GetSystemMenu(HWND AChild, std::vector<TdxBarSystemMenuEntry>& AEntries) = 0;
+};
+
+// The icon entry of a maximised child: a sub-item whose menu is the child's window menu, rebuilt each time
+// it opens.
+class TSystemMenuSubItem : public TCustomdxBarSubItem {
+  RTL_CLASS(TSystemMenuSubItem, TCustomdxBarSubItem)
+public:
+  explicit TSystemMenuSubItem(TComponent* AOwner) : TCustomdxBarSubItem(AOwner) {}
+  HWND Window() const { return FWindow; }
+  void SetWindow(HWND AValue) { FWindow = AValue; }
+  TdxBarMDIFrame* Frame() const { return FFrame; }
+  void SetFrame(TdxBarMDIFrame* AValue) { FFrame = AValue; }
+  // Rebuilds the links from the window's current window menu.
+  void BuildSystemMenu();
+  void DoPopup() override;
+  // The command a double click on the icon runs (the menu's default entry, else closing).
+  UINT DefaultCommand();
+
+private:
+  void BuildFrom(TdxBarItemLinks* ALinks, const std::vector<TdxBarSystemMenuEntry>& AEntries);
+  HWND FWindow = nullptr;
+  TdxBarMDIFrame* FFrame = nullptr;
+};
+
+class TSystemMenuSubItemControl : public TdxBarSubItemControl {
+  RTL_CLASS(TSystemMenuSubItemControl, TdxBarSubItemControl)
+public:
+  explicit TSystemMenuSubItemControl(TdxBarItemLink* ALink) : TdxBarSubItemControl(ALink) {}
+  bool IsCustomizable() override { return false; }
+  bool CanSelect() override;
+  int32_t GetHeight() override;
+  int32_t GetWidth() override;
+  bool WantsDblClick() override { return true; }
+  // The double click runs the window menu's default command, not the menu.
+  bool HasSubMenu() override { return false; }
+  void DoDblClick() override;
+  void Draw(const RECT& R, int32_t APaintType) override;
+};
+
+// The frame manager's merging state and operations.
+class TdxBarMDIMerger {
+public:
+  TdxBarMDIMerger(TdxBarManager* AFrameManager, TdxBarMDIFrame* AFrame)
+      : FManager(AFrameManager), FFrame(AFrame) {}
+
+  void CheckActiveMDIChild();
+  void MergeChildMenu(HWND AChild, bool AMerge, bool AStateChangeOnly, bool AKeepLocked);
+  HWND LastActiveChild() const { return FLastChild; }
+
+private:
+  TdxBarManager* ChildManager(HWND AChild);
+  TdxBarManager* FManager;
+  TdxBarMDIFrame* FFrame;
+  HWND FLastChild = nullptr;
+  bool FChildMaximized = false;
+  bool FSavedChildMenuVisible = true;
+};

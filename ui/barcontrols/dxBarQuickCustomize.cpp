@@ -1,0 +1,359 @@
+// The quick-customize bar, its sub-item and the check entries of its menu.
+
+#include "ui/barcontrols/dxBarQuickCustomize.h"
+
+#include <algorithm>
+
+#include "forms/Forms.h"
+#include "rtl/ScopeExit.h"
+#include "ui/barcontrols/detail/dxBarControlsState.h"
+#include "ui/bars/dxBarCommon.h"
+#include "ui/base/cxClasses.h"
+
+using dxbarcontrols_detail::BarControlsState;
+using dxbarcontrols_detail::BarControlsStateOrNull;
+
+const char* const sdxBarAddRemoveButtons = "Добавить или удалить кнопки";
+const char* const sdxBarResetToolbar = "Сбросить панель инструментов";
+
+namespace {
+
+constexpr UINT kQuickTimerElapse = 200;
+
+void StopQuickTimerOf(dxbarcontrols_detail::TBarControlsState& S) {
+  if (S.QuickTimer) KillTimer(nullptr, S.QuickTimer);
+  S.QuickTimer = 0;
+}
+
+// Closes the quick bar when the manager's selection has left it. An error on the way is the application's
+// to report: it goes to the application's handler instead of vanishing in the timer.
+void QuickTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  dxbarcontrols_detail::TBarControlsState* S = BarControlsStateOrNull();
+  if (!S) return;
+  StopQuickTimerOf(*S);
+  TdxBarQuickControl* quick = S->QuickControl;
+  if (!quick) return;
+  try {
+    TdxBarItemControl* selected = quick->BarManager()->SelectedControl();
+    TCustomdxBarControl* top = selected && selected->Parent() ? GetRootToolbarControl(selected->Parent()) : nullptr;
+    // The tool bar the pointer left may clear the selection after the quick bar took it: a pointer resting
+    // on the quick bar keeps it too.
+    if (top != quick && !quick->IsUnderCursor()) quick->OwnerToolbar()->SetMarkState(0);
+  } catch (...) {
+    if (Application) Application->HandleException(quick);
+  }
+}
+
+// The Flat and XP looks open the quick bar of a floating tool bar at the mark's left edge.
+bool QuickPopupAligned(TdxBarItemControlPainterClass APainter) { return APainter && APainter->IsFlatStyle(); }
+
+// Frees the quick bar, then its carrier bar: the manager's handler of the bar's deletion may fail, and the
+// quick bar must be gone whole by then.
+void FreeQuickControl(TdxBarQuickControl* AQuick) {
+  TdxBar* carrier = AQuick->ReleaseCarrierBar();
+  AQuick->Free();
+  if (carrier) carrier->Free();
+}
+
+}  // namespace
+
+// ---- process-wide -----------------------------------------------------------------------------------------------
+
+TdxBarQuickControl* ActiveQuickControl() {
+  dxbarcontrols_detail::TBarControlsState* S = BarControlsStateOrNull();
+  return S ? S->QuickControl : nullptr;
+}
+
+void StartQuickTimer() {
+  auto& S = BarControlsState();
+  if (!S.QuickTimer) S.QuickTimer = SetTimer(nullptr, 0, kQuickTimerElapse, &QuickTimerProc);
+}
+
+bool QuickTimerRunning() {
+  dxbarcontrols_detail::TBarControlsState* S = BarControlsStateOrNull();
+  return S && S->QuickTimer != 0;
+}
+
+void QuickMarkStateChanged(TdxBarControl* AToolbar, uint8_t AState) {
+  TdxBarQuickControl* quick = ActiveQuickControl();
+  if (AState == 2) {
+    TdxBarQuickControl* made = TdxBarQuickControl::CreateQuickControl(AToolbar->BarManager(), AToolbar);
+    RECT mark = AToolbar->GetMarkRect();
+    const POINT tl = AToolbar->ClientToScreen(POINT{mark.left, mark.top});
+    OffsetRect(&mark, tl.x - mark.left, tl.y - mark.top);
+    made->PlaceQuickControl(mark);
+    return;
+  }
+  if (quick && quick->OwnerToolbar() == AToolbar) FreeQuickControl(quick);
+}
+
+// ---- the sub-item and the entries ---------------------------------------------------------------------------------
+
+void TdxBarQuickSubItem::DoPopup() {
+  if (FQuickControl && IsBarControlAlive(FQuickControl)) FQuickControl->BuildQuickMenu();
+  TdxBarSubItem::DoPopup();
+}
+
+int32_t TdxBarQuickCustExtButtonControl::CheckAreaWidth() {
+  int32_t h = Parent() ? Parent()->LineHeight() : 0;
+  GetPainter()->AdjustMenuItemHeight(h);
+  return h;
+}
+
+int32_t TdxBarQuickCustExtButtonControl::GetWidth() { return TdxBarButtonControl::GetWidth() + CheckAreaWidth(); }
+
+void TdxBarQuickCustExtButtonControl::Draw(const RECT& R, int32_t APaintType) {
+  TCustomdxBarControl* parent = Parent();
+  TdxBarItemControlPainterClass painter = GetPainter();
+  HDC dc = parent->Canvas()->Handle();
+  const bool hot = IsSelectedControl() && GetEnabled();
+  const int32_t side = std::min<int32_t>(CheckAreaWidth(), R.bottom - R.top);
+  RECT cell{R.left, R.top, R.left + side, R.top + side};
+  // The check area: the body's brush, a frame round it, the tick of a visible button inside.
+  HBRUSH brush = hot ? painter->GetHighlightBrush(parent) : parent->GetBkBrush();
+  FillRect(dc, &cell, brush);
+  RECT frame = cell;
+  InflateRect(&frame, -1, -1);
+  painter->FrameItemRect(this, dc, false, nullptr, frame);
+  if (IsChecked()) {
+    const int32_t scale = std::max<int32_t>(1, (side - 4) / 8);
+    painter->DrawCheckTick(this, dc, scale, cell.top + (side - 7 * scale) / 2, cell.left + (side - 7 * scale) / 2);
+  }
+  RECT rest = R;
+  rest.left = cell.right;
+  TdxBarButtonControl::Draw(rest, APaintType);
+}
+
+TdxBarItemLink* TdxBarQuickCustItemControl::SourceLink() {
+  TObject* data = Link() ? Link()->Data() : nullptr;
+  return dynamic_cast<TdxBarItemLink*>(data);
+}
+
+String TdxBarQuickCustItemControl::GetCaption() {
+  TdxBarItemLink* source = SourceLink();
+  return source ? source->GetCaption() : TdxBarButtonControl::GetCaption();
+}
+
+TBitmap* TdxBarQuickCustItemControl::GetGlyph() {
+  TdxBarItemLink* source = SourceLink();
+  return source ? source->GetGlyph() : TdxBarButtonControl::GetGlyph();
+}
+
+int32_t TdxBarQuickCustItemControl::GetImageIndex() {
+  TdxBarItemLink* source = SourceLink();
+  return source && source->Item() ? source->Item()->ImageIndex() : TdxBarButtonControl::GetImageIndex();
+}
+
+String TdxBarQuickCustItemControl::GetHint() {
+  TdxBarItemLink* source = SourceLink();
+  return source && source->Item() ? source->Item()->Hint() : TdxBarButtonControl::GetHint();
+}
+
+TShortCut TdxBarQuickCustItemControl::GetShortCut() {
+  TdxBarItemLink* source = SourceLink();
+  return source && source->Item() ? source->Item()->ShortCut() : TdxBarButtonControl::GetShortCut();
+}
+
+bool TdxBarQuickCustItemControl::IsChecked() {
+  TdxBarItemLink* source = SourceLink();
+  return source && source->Visible();
+}
+
+void TdxBarQuickCustItemControl::Click(bool AByMouse) {
+  TdxBarItemLink* link = Link();
+  TCustomdxBarControl* parent = Parent();
+  TdxBarButtonControl::Click(AByMouse);
+  if (!IsBarControlAlive(parent) || !parent->OwnsControl(this)) return;
+  if (TdxBarItemLink* source = dynamic_cast<TdxBarItemLink*>(link->Data())) source->SetVisible(!source->Visible());
+  if (IsBarControlAlive(parent) && parent->OwnsControl(this)) Repaint();
+}
+
+// ---- the quick bar --------------------------------------------------------------------------------------------------
+
+TdxBarQuickControl* TdxBarQuickControl::CreateQuickControl(TdxBarManager* AManager, TdxBarControl* AOwnerToolbar) {
+  auto& S = BarControlsState();
+  if (S.QuickControl) FreeQuickControl(S.QuickControl);
+  FreeUnusedTemporaryItems();
+  auto* quick = New<TdxBarQuickControl>(AManager);
+  S.QuickControl = quick;
+  ScopeExit failed([&] { quick->Free(); });
+  quick->FOwnerToolbar = AOwnerToolbar;
+  TdxBar* owner = AOwnerToolbar->Bar();
+
+  TdxBar* carrier = AManager->Bars()->Add();
+  quick->FCarrierBar = carrier;
+  carrier->SetAllowQuickCustomizing(false);
+  carrier->SetHidden(true);
+  if (owner) {
+    carrier->SetFont(owner->Font());
+    carrier->SetUseOwnFont(owner->UseOwnFont());
+  }
+
+  auto* sub = New<TdxBarQuickSubItem>(AManager->OwnerForm());
+  AddTemporaryItem(sub);
+  quick->FSubItem = sub;
+  sub->SetQuickControl(quick);
+  sub->SetQuickCustomizingItem(true);
+  sub->SetCaption(TranslateString(sdxBarAddRemoveButtons));
+  sub->SetEnabled(owner && owner->AllowQuickCustomizing());
+
+  // The buttons that have no room on the tool bar.
+  if (TdxBarItemLinks* links = AOwnerToolbar->ItemLinks())
+    for (int32_t i = 0; i < links->AvailableItemCount(); ++i) {
+      TdxBarItemLink* source = links->AvailableItems(i);
+      const RECT r = source->ItemRect();
+      if (source->GetVisibleIndex() >= 0 && source->Control() && !IsRectEmpty(&r)) continue;
+      TdxBarItemLink* copy = carrier->ItemLinks()->Add();
+      copy->Assign(source);
+      copy->SetData(source);
+    }
+  carrier->ItemLinks()->AddItem(sub, true);
+  // The links are complete before the window takes them: it makes their controls once.
+  quick->SetBar(carrier);
+  quick->SetHasCaption(false);
+  quick->SetItemLinks(carrier->ItemLinks());
+  carrier->ItemLinks()->SetBarControl(quick);
+  quick->CreateItemControls();
+  failed.Dismiss();
+  return quick;
+}
+
+void TdxBarQuickControl::PlaceQuickControl(const RECT& AMarkRect) {
+  TdxBarManager* manager = BarManager();
+  // Making the window sets its font, which makes the controls again: measure after that.
+  HandleNeeded();
+  const SIZE natural = CalcSizeForWidth(dsNone, CalcContentWidth(dsNone));
+  const int32_t width = natural.cx + 2 * manager->GetFloatingFrameWidth();
+  const int32_t height = natural.cy + 2 * manager->GetFloatingFrameHeight();
+  const bool vertical = FOwnerToolbar->IsVertical();
+  POINT p;
+  if (vertical)
+    p = POINT{AMarkRect.right, AMarkRect.top};
+  else if (FOwnerToolbar->DockingStyle() != dsNone || !QuickPopupAligned(GetPainter()))
+    p = POINT{AMarkRect.right - width, AMarkRect.bottom};
+  else
+    p = POINT{AMarkRect.left, AMarkRect.bottom};
+  const RECT work = GetWorkAreaAtPoint(p);
+  if (vertical) {
+    if (p.x + width > work.right) p.x = AMarkRect.left - width;
+    if (p.y < work.top) p.y = work.top;
+    if (p.y + height > work.bottom) p.y = work.bottom - height;
+  } else {
+    p.x = std::max<int32_t>(work.left, std::min<int32_t>(p.x, work.right - width));
+    if (p.y + height > work.bottom) p.y = AMarkRect.top - height;
+  }
+  SetOwnerRect(AMarkRect);
+  SetAnchorControl(FOwnerToolbar);
+  // A floating window is laid out where its bar floats.
+  FCarrierBar->SetFloatLeft(p.x);
+  FCarrierBar->SetFloatTop(p.y);
+  SetBounds(p.x, p.y, width, height);
+  FPlaced = true;
+  SetWindowPos(Handle(), HWND_TOP, p.x, p.y, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  RefreshShadow();
+}
+
+void TdxBarQuickControl::MarkMoved() {
+  if (!FOwnerToolbar || !FOwnerToolbar->HandleAllocated()) return;
+  RECT mark = FOwnerToolbar->GetMarkRect();
+  const POINT tl = FOwnerToolbar->ClientToScreen(POINT{mark.left, mark.top});
+  OffsetRect(&mark, tl.x - mark.left, tl.y - mark.top);
+  SetOwnerRect(mark);
+  RefreshShadow();
+  if (HandleAllocated()) SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void TdxBarQuickControl::BuildQuickMenu() {
+  FreeUnusedTemporaryItems();
+  if (!FSubItem || !FOwnerToolbar) return;
+  TdxBarItemLinks* menu = FSubItem->ItemLinks();
+  menu->Clear();
+  TdxBarManager* manager = BarManager();
+  if (!FCheckItem) FCheckItem = New<TdxBarQuickCustItem>(manager->OwnerForm());
+  if (TdxBarItemLinks* links = FOwnerToolbar->ItemLinks())
+    for (int32_t i = 0; i < links->Count(); ++i) {
+      TdxBarItemLink* source = links->Items(i);
+      if (source->Control() && !source->Control()->IsCustomizable()) continue;
+      TdxBarItemLink* entry = menu->AddItem(FCheckItem);
+      entry->SetData(source);
+    }
+  TdxBar* owner = FOwnerToolbar->Bar();
+  if (manager->CanReset() && owner && owner->CanReset()) {
+    auto* reset = New<TdxBarQuickCustExtButton>(manager->OwnerForm());
+    AddTemporaryItem(reset);
+    reset->SetCaption(TranslateString(sdxBarResetToolbar));
+    reset->OnClick = TNotifyEvent([owner](TObject*) { owner->ConfirmAndReset(); });
+    menu->AddItem(reset, true);
+  }
+}
+
+void TdxBarQuickControl::BeforeDestruction() {
+  if (dxbarcontrols_detail::TBarControlsState* S = BarControlsStateOrNull()) {
+    StopQuickTimerOf(*S);
+    if (S->QuickControl == this) S->QuickControl = nullptr;
+  }
+  TdxBarControl::BeforeDestruction();
+  DestroyItemControls();
+  if (FSubItem) FSubItem->SetQuickControl(nullptr);
+  if (TdxBar* carrier = ReleaseCarrierBar()) carrier->Free();
+  if (FCheckItem) FCheckItem->Free();
+  FCheckItem = nullptr;
+}
+
+TdxBar* TdxBarQuickControl::ReleaseCarrierBar() {
+  TdxBar* carrier = FCarrierBar;
+  if (!carrier) return nullptr;
+  DestroyItemControls();
+  carrier->ItemLinks()->SetBarControl(nullptr);
+  FCarrierBar = nullptr;
+  SetBar(nullptr);
+  SetItemLinks(nullptr);
+  return carrier;
+}
+
+void TdxBarQuickControl::CreateParams(TCreateParams& Params) {
+  TdxBarControl::CreateParams(Params);
+  Params.Style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  if (FOwnerToolbar) {
+    TCustomForm* form = FOwnerToolbar->GetOwnerForm();
+    Params.WndParent = form ? form->Handle() : nullptr;
+  }
+}
+
+void TdxBarQuickControl::BarRButtonDown(TMessage& Message) { TCustomControl::WndProc(Message); }
+
+void TdxBarQuickControl::CloseAll() {
+  const bool wasActive = FActive;
+  TdxBarControl* owner = FOwnerToolbar;
+  TdxBarControl::CloseAll();
+  if (!owner || !IsBarControlAlive(owner)) return;
+  if (wasActive && (GetKeyState(VK_LBUTTON) & 0x8000)) {
+    // The press that closes the chain is on the mark: it must not drop the bar again.
+    POINT p;
+    GetCursorPos(&p);
+    const RECT mark = owner->GetMarkRect();
+    if (PtInRect(&mark, owner->ScreenToClient(p))) owner->SetIgnoreNextClick(true);
+  }
+  owner->SetMarkState(0);
+}
+
+void TdxBarQuickControl::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_NCHITTEST: {
+      // The bar cannot be moved or sized: whatever is not its client area is border.
+      const POINT p = ScreenToClient(POINT{static_cast<int16_t>(LOWORD(Message.LParam)),
+                                           static_cast<int16_t>(HIWORD(Message.LParam))});
+      const RECT client{0, 0, ClientWidth(), ClientHeight()};
+      Message.Result = PtInRect(&client, p) ? HTCLIENT : HTBORDER;
+      return;
+    }
+    case WM_SHOWWINDOW:
+      TdxBarControl::WndProc(Message);
+      if (Message.WParam == 0 && FPlaced && !FDestroying && !ComponentState().Contains(csDestroying) && FOwnerToolbar &&
+          IsBarControlAlive(FOwnerToolbar))
+        FOwnerToolbar->SetMarkState(0);
+      return;
+    default:
+      TdxBarControl::WndProc(Message);
+  }
+}
