@@ -8,6 +8,7 @@
 #include "forms/Controls.h"
 #include "ui/barcontrols/detail/dxBarPainterDraw.h"
 #include "ui/barcontrols/dxBarItems.h"
+#include "ui/base/dxOffice11.h"
 #include "ui/bars/dxBarCommon.h"
 
 const TdxBarItemControlStandardPainter* TdxBarItemControlStandardPainter::Instance() {

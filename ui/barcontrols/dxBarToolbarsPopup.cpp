@@ -5,6 +5,7 @@
 #include "forms/Forms.h"
 #include "rtl/ScopeExit.h"
 #include "ui/barcontrols/dxBarItems.h"
+#include "ui/base/cxClasses.h"
 #include "ui/bars/dxBarCommon.h"
 
 const char* const sdxBarCustomize = "&Настроить...";
