@@ -6,6 +6,7 @@
 #include "rtl/ScopeExit.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBarCommon.h"
+#include "ui/base/cxClasses.h"
 
 const char* const sdxBarCustomize = "&Настроить...";
 

@@ -2,12 +2,14 @@
 // The bar controls unit's process-wide state, made by the unit's start and freed by its finish.
 
 #include <cstdint>
+#include <vector>
 
 #include "winapi/Windows.h"
 
 class TBitmap;
 class TdxBarSubItemControl;
 class TdxBarSubMenuControl;
+class TdxBarCustomizingForm;
 
 namespace dxbarcontrols_detail {
 
@@ -37,6 +39,10 @@ struct TBarControlsState {
   TMenuAnimationState Animation;
   // The bar cursors 1041 to 1044.
   HCURSOR Cursors[4] = {};
+  // The one customizing form, whether it is being closed, and the windows it disabled.
+  TdxBarCustomizingForm* CustomizingForm = nullptr;
+  bool CustomizingFormClosing = false;
+  std::vector<HWND> CustomizingDisabled;
 };
 
 // The state; raises EInvalidOperation when the bar controls unit has not been started.
