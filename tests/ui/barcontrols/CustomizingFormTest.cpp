@@ -7,6 +7,7 @@
 #include "forms/CheckLst.h"
 #include "forms/StdCtrls.h"
 #include "ui/barcontrols/dxBarCustForm.h"
+#include "ui/barcontrols/dxBarItemEd.h"
 #include "ui/barcontrols/dxBarNameEd.h"
 #include "ui/barcontrols/dxBarSubMenu.h"
 
@@ -254,6 +255,38 @@ TEST_F(CustomizingFormTest, RecentItemsOptionChangesTheMenus) {
   EXPECT_TRUE(Manager->MenusShowRecentItemsFirst());
   ClickOn(form->BClose);
   EXPECT_EQ(openFile(), 2);
+}
+
+TEST_F(CustomizingFormTest, ItemEditorReportsWhyAnItemCouldNotBeMadeAndStaysOpen) {
+  std::string reason, proposal, typed;
+  auto editor = [] {
+    for (int32_t i = Application->ComponentCount(); i-- > 0;)
+      if (auto* ed = dynamic_cast<TdxBarItemAddEditor*>(Application->Components(i)); ed && ed->Visible()) return ed;
+    return static_cast<TdxBarItemAddEditor*>(nullptr);
+  };
+  headless::WhenIdle([&] {
+    TdxBarItemAddEditor* ed = editor();
+    ASSERT_NE(ed, nullptr);
+    ed->Edit1->SetText("bad name");
+    headless::ClickButton(ed->Handle(), "OK");
+  });
+  headless::WhenIdle([&] {
+    reason = MessageText();
+    headless::ClickButton(headless::ActiveWindow(), "OK");
+  });
+  headless::WhenIdle([&] {
+    TdxBarItemAddEditor* ed = editor();
+    ASSERT_NE(ed, nullptr);
+    proposal = ed->Edit1->Text().c_str();
+    headless::ClickButton(ed->Handle(), "OK");
+  });
+  TdxBarItem* item = AddBarItem(Manager, 0);
+  headless::ClearIdleSteps();
+  EXPECT_NE(reason.find("bad name"), std::string::npos) << reason;
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(std::string(item->Name().c_str()), proposal);
+  EXPECT_STREQ(item->Caption().c_str(), "New Item");
+  EXPECT_EQ(Manager->FindItemByName(item->Name()), item);
 }
 
 }  // namespace
