@@ -13,6 +13,7 @@
 #include "rtl/SysUtils.h"
 #include "ui/barcontrols/detail/dxBarControlsState.h"
 #include "ui/barcontrols/dxBarControls.h"
+#include "ui/barcontrols/dxBarCustForm.h"
 #include "ui/barcontrols/dxBarItemControls.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/barcontrols/dxBarPainters.h"
@@ -127,6 +128,8 @@ void StartBarControls() {
   for (size_t i = 0; i < count; ++i) RegisterItemClass(table[i].ItemClass, table[i].ControlClass, table[i].DesignTime);
   TdxBarCustomizingHooks hooks;
   hooks.ShowToolbarsPopupAt = ShowToolbarsPopupAt;
+  hooks.ShowCustomizingForm = ShowCustomizingForm;
+  hooks.CustomizingForm = [] { return static_cast<TCustomForm*>(GetCustomizingForm()); };
   SetBarCustomizingHooks(hooks);
   for (size_t i = 0; i < 4; ++i) {
     S.Cursors[i] = MakeBarCursor(kBarCursors[i]);

@@ -264,7 +264,7 @@ void TdxBarManager::DragItem(TdxBarItem* AItem, TdxBarItemLink* ALink) {
     if (!owner || !owner->HandleAllocated()) return;
     SetCapture(owner->Handle());
     // The drag begins with the pointer already away from the press: that place counts as the first move.
-    if (ALink) loop.Move(cursor, false);
+    loop.Move(cursor, false);
     MSG msg;
     while (GetCapture() == owner->Handle()) {
       const int got = GetMessage(&msg, nullptr, 0, 0);

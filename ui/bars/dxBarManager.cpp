@@ -191,7 +191,12 @@ void TdxBarManager::BeforeDestruction() {
   FreeObjectPtr(FLookAndFeel);
   FreeObjectPtr(FThemeNotificator);
   CancelBarHint();
-  FIsCustomizing = false;
+  if (FIsCustomizing) {
+    // The customizing form of this manager goes with it.
+    FIsCustomizing = false;
+    if (dxbar_detail::TBarUnitState* s = dxbar_detail::BarStateOrNull(); s && s->CustomizingHooks.ShowCustomizingForm)
+      s->CustomizingHooks.ShowCustomizingForm(this, false);
+  }
   FreeColors();
   while (!FPopupMenus.empty()) {
     TdxBarPopupMenu* menu = FPopupMenus.back();

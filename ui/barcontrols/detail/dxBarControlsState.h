@@ -2,6 +2,7 @@
 // The bar controls unit's process-wide state, made by the unit's start and freed by its finish.
 
 #include <cstdint>
+#include <vector>
 
 #include "winapi/Windows.h"
 
@@ -9,6 +10,7 @@ class TBitmap;
 class TdxBarSubItemControl;
 class TdxBarSubMenuControl;
 class TdxBarQuickControl;
+class TdxBarCustomizingForm;
 
 namespace dxbarcontrols_detail {
 
@@ -41,6 +43,10 @@ struct TBarControlsState {
   // The one quick-customize bar and its 200 ms close check.
   TdxBarQuickControl* QuickControl = nullptr;
   UINT_PTR QuickTimer = 0;
+  // The one customizing form, whether it is being closed, and the windows it disabled.
+  TdxBarCustomizingForm* CustomizingForm = nullptr;
+  bool CustomizingFormClosing = false;
+  std::vector<HWND> CustomizingDisabled;
 };
 
 // The state; raises EInvalidOperation when the bar controls unit has not been started.

@@ -1,0 +1,292 @@
+// The customizing form: its pages, the toolbars page with the name editor and the confirmations, dragging a
+// command onto a bar, and the options that change the menus; driven by real mouse messages.
+
+#include <gtest/gtest.h>
+
+#include "BarControlsSupport.h"
+#include "forms/CheckLst.h"
+#include "forms/StdCtrls.h"
+#include "ui/barcontrols/dxBarCustForm.h"
+#include "ui/barcontrols/dxBarItemEd.h"
+#include "ui/barcontrols/dxBarNameEd.h"
+#include "ui/barcontrols/dxBarSubMenu.h"
+
+namespace {
+
+using barcontrols_test::ToolbarTest;
+
+class CustomizingFormTest : public ToolbarTest {
+protected:
+  void SetUp() override {
+    ToolbarTest::SetUp();
+    Edit = Toolbar("Edit", {GlyphButton("bbCut"), GlyphButton("bbCopy")});
+    Edit->SetLoadedFromForm(true);
+  }
+  TdxBarCustomizingForm* Open() {
+    Manager->SetCustomizing(true);
+    Idle();
+    return GetCustomizingForm();
+  }
+  // Clicks the middle of a control of the form.
+  static void ClickOn(TControl* AControl) {
+    const POINT p = AControl->ClientToScreen(POINT{AControl->Width() / 2, AControl->Height() / 2});
+    headless::AdvanceClock(1000);
+    headless::Click(p.x, p.y);
+    Idle();
+  }
+  static void ClickTab(TdxBarCustomizingForm* AForm, int AIndex) {
+    const RECT r = AForm->Tabs->TabRect(AIndex);
+    const POINT p = AForm->Tabs->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    headless::Click(p.x, p.y);
+    Idle();
+  }
+  // The name editor that is open now (inside its modal loop).
+  static TdxBarNameEd* NameEditor() {
+    for (int32_t i = Application->ComponentCount(); i-- > 0;)
+      if (auto* ed = dynamic_cast<TdxBarNameEd*>(Application->Components(i)); ed && ed->Visible()) return ed;
+    return nullptr;
+  }
+  // The text of the message box open now.
+  static std::string MessageText() {
+    auto* form = dynamic_cast<TCustomForm*>(FindControl(headless::ActiveWindow()));
+    auto* label = form ? dynamic_cast<TLabel*>(form->FindComponent("Message")) : nullptr;
+    return label ? std::string(label->Caption().c_str()) : std::string();
+  }
+  static std::vector<std::string> Lines(TCustomListBox* AList) {
+    std::vector<std::string> lines;
+    for (int32_t i = 0; i < AList->Items()->Count(); ++i) lines.push_back(AList->Items()->Strings(i).c_str());
+    return lines;
+  }
+  void SavePicture(TdxBarCustomizingForm* AForm, const char* AName) {
+    Idle();
+    headless::SavePng(AForm->Handle(), Artifact(AName).c_str());
+  }
+  TdxBar* Edit = nullptr;
+};
+
+TEST_F(CustomizingFormTest, OpensWithItsTextsListsShownBarsAndClosesCustomizing) {
+  TdxBar* secret = Toolbar("Secret", {GlyphButton("bbHid")});
+  secret->SetHidden(true);
+  Manager->Bars()->Items(1)->SetIndex(0);  // the hidden bar comes first
+  TdxBarCustomizingForm* form = Open();
+  ASSERT_NE(form, nullptr);
+  EXPECT_STREQ(form->Caption().c_str(), "Настроить");
+  EXPECT_STREQ(form->BClose->Caption().c_str(), "Закрыть");
+  EXPECT_EQ(form->Tabs->Captions, (std::vector<String>{" Панели инструментов ", " Команды ", " Настройка "}));
+  EXPECT_EQ(Lines(form->BarsListBox), (std::vector<std::string>{"Edit"}));
+  EXPECT_EQ(form->BarsListBox->ItemIndex(), 0);
+  EXPECT_TRUE(form->BarsListBox->Checked(0));
+  // Bars from the form's resource are neither renamed nor deleted at run time.
+  EXPECT_FALSE(form->BBarRename->Enabled());
+  EXPECT_FALSE(form->BBarDelete->Enabled());
+  SavePicture(form, "barcust-form-toolbars.png");
+  ClickTab(form, 1);
+  EXPECT_TRUE(form->TabSheet2->Visible());
+  EXPECT_FALSE(form->TabSheet1->Visible());
+  SavePicture(form, "barcust-form-commands.png");
+  ClickTab(form, 2);
+  EXPECT_TRUE(form->EnhancedOptionsPanel->Visible());
+  SavePicture(form, "barcust-form-options.png");
+  ClickOn(form->BClose);
+  EXPECT_EQ(GetCustomizingForm(), nullptr);
+  EXPECT_FALSE(Manager->IsCustomizing());
+}
+
+TEST_F(CustomizingFormTest, NewToolbarIsCreatedRenamedRefusedAndDeletedWithItsConfirmation) {
+  TdxBarCustomizingForm* form = Open();
+  ASSERT_NE(form, nullptr);
+  // New: the editor proposes a name; OK makes a floating, shown bar whose line is selected.
+  std::string caption, proposal;
+  bool okEnabled = false;
+  headless::WhenIdle([&] {
+    TdxBarNameEd* ed = NameEditor();
+    ASSERT_NE(ed, nullptr);
+    caption = ed->Caption().c_str();
+    proposal = ed->EName->Text().c_str();
+    ed->EName->SetText("");
+    okEnabled = ed->BOK->Enabled();
+    ed->EName->SetText("Mine");
+    headless::ClickButton(ed->Handle(), "ОК");
+  });
+  ClickOn(form->BBarNew);
+  headless::ClearIdleSteps();
+  EXPECT_EQ(caption, "Добавить панель инструментов");
+  EXPECT_EQ(proposal, "Пользовательская 1");
+  EXPECT_FALSE(okEnabled);
+  TdxBar* mine = Manager->FindBarByCaption("Mine");
+  ASSERT_NE(mine, nullptr);
+  EXPECT_TRUE(mine->Visible());
+  EXPECT_EQ(mine->GetDockingStyle(), dsNone);
+  EXPECT_EQ(Lines(form->BarsListBox), (std::vector<std::string>{"Edit", "Mine"}));
+  EXPECT_EQ(form->BarsListBox->ItemIndex(), 1);
+  EXPECT_TRUE(form->BBarRename->Enabled());
+  EXPECT_TRUE(form->BBarDelete->Enabled());
+  // Rename to another bar's caption: refused with the message, the editor stays; then Cancel.
+  std::string refusal;
+  headless::WhenIdle([&] {
+    TdxBarNameEd* ed = NameEditor();
+    ASSERT_NE(ed, nullptr);
+    caption = ed->Caption().c_str();
+    ed->EName->SetText("Edit");
+    headless::ClickButton(ed->Handle(), "ОК");
+  });
+  headless::WhenIdle([&] {
+    refusal = MessageText();
+    headless::ClickButton(headless::ActiveWindow(), "OK");
+  });
+  headless::WhenIdle([&] {
+    TdxBarNameEd* ed = NameEditor();
+    ASSERT_NE(ed, nullptr);
+    headless::ClickButton(ed->Handle(), "Отмена");
+  });
+  ClickOn(form->BBarRename);
+  headless::ClearIdleSteps();
+  EXPECT_EQ(caption, "Переименовать панель инструментов");
+  EXPECT_EQ(refusal, "A toolbar named 'Edit' already exists. Type another name.");
+  EXPECT_STREQ(mine->Caption().c_str(), "Mine");
+  // Its own caption is accepted; a new one renames the bar and its line.
+  headless::WhenIdle([&] {
+    TdxBarNameEd* ed = NameEditor();
+    ASSERT_NE(ed, nullptr);
+    ed->EName->SetText("Ours");
+    headless::ClickButton(ed->Handle(), "ОК");
+  });
+  ClickOn(form->BBarRename);
+  headless::ClearIdleSteps();
+  EXPECT_STREQ(mine->Caption().c_str(), "Ours");
+  EXPECT_EQ(Lines(form->BarsListBox), (std::vector<std::string>{"Edit", "Ours"}));
+  // Delete asks first: Cancel keeps the bar, OK frees it.
+  std::string question;
+  headless::WhenIdle([&] {
+    question = MessageText();
+    headless::ClickButton(headless::ActiveWindow(), "Отмена");
+  });
+  ClickOn(form->BBarDelete);
+  headless::ClearIdleSteps();
+  EXPECT_EQ(question, "Are you sure you want to delete the 'Ours' toolbar?");
+  EXPECT_NE(Manager->FindBarByCaption("Ours"), nullptr);
+  headless::WhenIdle([&] { headless::ClickButton(headless::ActiveWindow(), "OK"); });
+  ClickOn(form->BBarDelete);
+  headless::ClearIdleSteps();
+  EXPECT_EQ(Manager->FindBarByCaption("Ours"), nullptr);
+  EXPECT_EQ(Lines(form->BarsListBox), (std::vector<std::string>{"Edit"}));
+  EXPECT_EQ(form->BarsListBox->ItemIndex(), 0);
+}
+
+TEST_F(CustomizingFormTest, CheckBoxOfABarThatCannotCloseBeepsAndKeepsItShown) {
+  Edit->SetAllowClose(false);
+  TdxBar* other = Toolbar("Other", {GlyphButton("bbOther")}, {}, dsBottom);
+  TdxBarCustomizingForm* form = Open();
+  ASSERT_NE(form, nullptr);
+  auto clickBox = [&](int ALine) {
+    const RECT r = form->BarsListBox->ItemRect(ALine);
+    const POINT p = form->BarsListBox->ClientToScreen(POINT{r.left + 6, (r.top + r.bottom) / 2});
+    headless::AdvanceClock(1000);
+    headless::Click(p.x, p.y);
+    Idle();
+  };
+  clickBox(0);
+  EXPECT_TRUE(Edit->Visible());
+  EXPECT_TRUE(form->BarsListBox->Checked(0));
+  clickBox(1);
+  EXPECT_FALSE(other->Visible());
+  EXPECT_FALSE(form->BarsListBox->Checked(1));
+}
+
+TEST_F(CustomizingFormTest, CommandDraggedFromTheListLandsOnABar) {
+  TdxBarButton* paste = GlyphButton("bbPaste");
+  TdxBarCustomizingForm* form = Open();
+  ASSERT_NE(form, nullptr);
+  ClickTab(form, 1);
+  const std::vector<std::string> commands = Lines(form->LCommands);
+  const auto at = std::find(commands.begin(), commands.end(), "bbPaste");
+  ASSERT_NE(at, commands.end());
+  const RECT line = form->LCommands->ItemRect(static_cast<int32_t>(at - commands.begin()));
+  const POINT from = form->LCommands->ClientToScreen(POINT{line.left + 30, (line.top + line.bottom) / 2});
+  // Onto the right half of "bbCopy": after it.
+  const RECT copy = ItemRect(Edit, 1);
+  const POINT to = Window(Edit)->ClientToScreen(POINT{copy.right - 3, (copy.top + copy.bottom) / 2});
+  headless::WhenIdle([to] { headless::MouseMove(to.x, to.y); });
+  headless::WhenIdle([] { headless::MouseUp(); });
+  headless::AdvanceClock(1000);
+  headless::MouseMove(from.x, from.y);
+  headless::MouseDown();
+  headless::MouseMove(from.x + 20, from.y + 20);
+  Idle();
+  headless::ClearIdleSteps();
+  ASSERT_EQ(Edit->ItemLinks()->Count(), 3);
+  EXPECT_EQ(Edit->ItemLinks()->Items(2)->Item(), paste);
+  EXPECT_EQ(Manager->SelectedControl(), Control(Edit, 2));
+  EXPECT_FALSE(Manager->IsDraggingItem());
+}
+
+TEST_F(CustomizingFormTest, RecentItemsOptionChangesTheMenus) {
+  auto* file = Make<TdxBarSubItem>("bsFile", "&File");
+  for (const char* name : {"bbNew", "bbOpen", "bbSave", "bbClose"}) file->ItemLinks()->AddItem(Button(name, name));
+  file->ItemLinks()->Items(1)->SetMostRecentlyUsed(false);
+  file->ItemLinks()->Items(3)->SetMostRecentlyUsed(false);
+  TdxBar* menu = Toolbar("Menu", {file}, {}, dsBottom);
+  Manager->SetMenusShowRecentItemsFirst(true);
+  auto openFile = [&] {
+    headless::AdvanceClock(1000);
+    const POINT p = Centre(menu, 0);
+    headless::Click(p.x, p.y);
+    Idle();
+    const int32_t shown = file->ItemLinks()->VisibleItemCount();
+    headless::KeyPress(VK_ESCAPE);
+    headless::KeyPress(VK_ESCAPE);
+    Idle();
+    return shown;
+  };
+  EXPECT_EQ(openFile(), 2);
+  TdxBarCustomizingForm* form = Open();
+  ASSERT_NE(form, nullptr);
+  ClickTab(form, 2);
+  EXPECT_TRUE(form->CBMenusShowRecentItemsFirst->Checked());
+  EXPECT_TRUE(form->CBShowFullMenusAfterDelay->Enabled());
+  ClickOn(form->CBMenusShowRecentItemsFirst);
+  EXPECT_FALSE(Manager->MenusShowRecentItemsFirst());
+  EXPECT_FALSE(form->CBShowFullMenusAfterDelay->Enabled());
+  ClickOn(form->BClose);
+  EXPECT_EQ(openFile(), 4);
+  form = Open();
+  ClickTab(form, 2);
+  ClickOn(form->CBMenusShowRecentItemsFirst);
+  EXPECT_TRUE(Manager->MenusShowRecentItemsFirst());
+  ClickOn(form->BClose);
+  EXPECT_EQ(openFile(), 2);
+}
+
+TEST_F(CustomizingFormTest, ItemEditorReportsWhyAnItemCouldNotBeMadeAndStaysOpen) {
+  std::string reason, proposal, typed;
+  auto editor = [] {
+    for (int32_t i = Application->ComponentCount(); i-- > 0;)
+      if (auto* ed = dynamic_cast<TdxBarItemAddEditor*>(Application->Components(i)); ed && ed->Visible()) return ed;
+    return static_cast<TdxBarItemAddEditor*>(nullptr);
+  };
+  headless::WhenIdle([&] {
+    TdxBarItemAddEditor* ed = editor();
+    ASSERT_NE(ed, nullptr);
+    ed->Edit1->SetText("bad name");
+    headless::ClickButton(ed->Handle(), "OK");
+  });
+  headless::WhenIdle([&] {
+    reason = MessageText();
+    headless::ClickButton(headless::ActiveWindow(), "OK");
+  });
+  headless::WhenIdle([&] {
+    TdxBarItemAddEditor* ed = editor();
+    ASSERT_NE(ed, nullptr);
+    proposal = ed->Edit1->Text().c_str();
+    headless::ClickButton(ed->Handle(), "OK");
+  });
+  TdxBarItem* item = AddBarItem(Manager, 0);
+  headless::ClearIdleSteps();
+  EXPECT_NE(reason.find("bad name"), std::string::npos) << reason;
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(std::string(item->Name().c_str()), proposal);
+  EXPECT_STREQ(item->Caption().c_str(), "New Item");
+  EXPECT_EQ(Manager->FindItemByName(item->Name()), item);
+}
+
+}  // namespace

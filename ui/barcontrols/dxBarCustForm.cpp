@@ -1,0 +1,629 @@
+// The customizing form, built in code: a row of tabs over three pages (toolbars, commands, options) and
+// the close and help buttons below them.
+
+#include "ui/barcontrols/dxBarCustForm.h"
+
+#include <algorithm>
+
+#include "forms/CheckLst.h"
+#include "forms/ExtCtrls.h"
+#include "rtl/Lists.h"
+#include "rtl/ScopeExit.h"
+#include "rtl/SysUtils.h"
+#include "ui/barcontrols/detail/dxBarControlsState.h"
+#include "ui/barcontrols/dxBarItems.h"
+#include "ui/barcontrols/dxBarNameEd.h"
+#include "ui/bars/dxBarCommon.h"
+#include "ui/base/cxClasses.h"
+
+const char* const sdxBarConfirmDeleteToolbar = "Are you sure you want to delete the '%s' toolbar?";
+
+namespace {
+
+const char* const kCustFormCaption = "Настроить";
+const char* const kCustFormClose = "Закрыть";
+const char* const kCustFormPages[3] = {" Панели инструментов ", " Команды ", " Настройка "};
+const char* const kCustFormToolbars = "Панели инструментов:";
+const char* const kCustFormBarNew = "Создать...";
+const char* const kCustFormBarRename = "Переименовать...";
+const char* const kCustFormBarDelete = "Удалить";
+const char* const kCustFormBarReset = "Сбросить...";
+const char* const kCustFormCategories = "Категории:";
+const char* const kCustFormCommands = "Команды:";
+const char* const kCustFormDescription = "Описание  ";
+const char* const kCustFormOther = "Другие  ";
+const char* const kCustFormPersonalized = "Сокращенные меню и панели инструментов  ";
+const char* const kCustFormRecentFirst = "Показывать сначала часто испозуемые команды";
+const char* const kCustFormFullAfterDelay = "Показывать полные меню после задержки";
+const char* const kCustFormResetUsage = "Сброс";
+const char* const kCustFormLargeIcons = "Крупные значки";
+const char* const kCustFormHint1 = "Отображать подсказки для кнопок";
+const char* const kCustFormHint2 = "Включить в подсказки сочетания клавиш";
+const char* const kCustFormAnimation = "Анимация меню:";
+const char* const kCustFormAnimations[5] = {"(нет)", "Случайно", "Развертывание", "Соскальзывание", "Угасание"};
+const char* const kCustFormNewToolbarBase = "Пользовательская ";
+
+constexpr int32_t kCustFormClientWidth = 364;
+constexpr int32_t kCustFormClientHeight = 318;
+constexpr int32_t kCustPageLeft = 6, kCustPageTop = 30, kCustPageWidth = 352, kCustPageHeight = 244;
+constexpr int32_t kCommandLineHeight = 22;
+
+// The form, the closing flag and the disabled windows live in the bar controls unit's state.
+struct TCustFormGlobals {
+  TdxBarCustomizingForm*& Form;
+  bool& Closing;
+  std::vector<HWND>& Disabled;
+};
+TCustFormGlobals CustGlobals() {
+  dxbarcontrols_detail::TBarControlsState& S = dxbarcontrols_detail::BarControlsState();
+  return TCustFormGlobals{S.CustomizingForm, S.CustomizingFormClosing, S.CustomizingDisabled};
+}
+
+template <class T>
+T* Place(TWinControl* AParent, const char* AName, int32_t X, int32_t Y, int32_t W, int32_t H) {
+  T* control = New<T>(AParent);
+  control->SetName(AName);
+  control->SetBounds(X, Y, W, H);
+  control->SetParent(AParent);
+  return control;
+}
+
+TLabel* PlaceLabel(TWinControl* AParent, const char* AName, const char* AText, int32_t X, int32_t Y) {
+  auto* label = Place<TLabel>(AParent, AName, X, Y, 10, 14);
+  label->SetAutoSize(true);
+  label->SetCaption(TranslateString(AText));
+  return label;
+}
+
+TButton* PlaceButton(TWinControl* AParent, const char* AName, const char* AText, int32_t X, int32_t Y, int32_t W) {
+  auto* button = Place<TButton>(AParent, AName, X, Y, W, 23);
+  button->SetCaption(TranslateString(AText));
+  return button;
+}
+
+TCheckBox* PlaceCheck(TWinControl* AParent, const char* AName, const char* AText, int32_t X, int32_t Y) {
+  auto* box = Place<TCheckBox>(AParent, AName, X, Y, kCustPageWidth - X - 8, 18);
+  box->SetCaption(TranslateString(AText));
+  return box;
+}
+
+// A group heading: the label, and a line from its right edge to the page's right edge.
+TLabel* PlaceHeading(TWinControl* AParent, const char* AName, const char* AText, int32_t Y) {
+  TLabel* label = PlaceLabel(AParent, AName, AText, 8, Y);
+  const int32_t left = label->Left() + label->Width();
+  auto* bevel = Place<TBevel>(AParent, (String(AName) + "Bevel").c_str(), left, Y + 7, kCustPageWidth - 8 - left, 2);
+  bevel->SetShape(bsTopLine);
+  return label;
+}
+
+int32_t TextWidthIn(TFont* AFont, const String& AText) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, AFont->Handle());
+  SIZE size{};
+  GetTextExtentPoint32(dc, AText.c_str(), static_cast<int>(AText.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return size.cx;
+}
+
+}  // namespace
+
+// ---- the command list ---------------------------------------------------------------------------------------------
+
+TCommandsListBox::TCommandsListBox(TComponent* AOwner) : TListBox(AOwner) {
+  SetStyle(lbOwnerDrawFixed);
+  SetItemHeight(kCommandLineHeight);
+}
+
+TdxBarItem* TCommandsListBox::ItemAt(int32_t AIndex) {
+  if (AIndex < 0 || AIndex >= Items()->Count()) return nullptr;
+  return dynamic_cast<TdxBarItem*>(Items()->Objects(AIndex));
+}
+
+void TCommandsListBox::DrawItem(int32_t AIndex, RECT ARect, TOwnerDrawState AState) {
+  TdxBarItem* item = ItemAt(AIndex);
+  if (!item) return;
+  HDC dc = Canvas()->Handle();
+  SelectObject(dc, Font()->Handle());
+  const bool selected = AState.Contains(odSelected);
+  // A glyph column, then the caption; a sub-item gets its arrow at the right.
+  RECT glyph{ARect.left, ARect.top, ARect.left + 23, ARect.bottom};
+  FillRect(dc, &glyph, GetSysColorBrush(COLOR_BTNFACE));
+  RECT text{ARect.left + 23, ARect.top, ARect.right, ARect.bottom};
+  FillRect(dc, &text, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  if (TBitmap* bitmap = item->Glyph(); bitmap && !bitmap->Empty()) {
+    const int32_t w = std::min<int32_t>(bitmap->Width(), 16), h = std::min<int32_t>(bitmap->Height(), 16);
+    BitBlt(dc, glyph.left + (23 - w) / 2, glyph.top + (ARect.bottom - ARect.top - h) / 2, w, h,
+           bitmap->Canvas()->Handle(), 0, 0, SRCCOPY);
+  }
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT));
+  RECT caption{ARect.left + 26, ARect.top, ARect.right - 13, ARect.bottom};
+  const String shown = RemoveAmpersands(item->Caption());
+  DrawText(dc, shown.c_str(), -1, &caption, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+  if (item->SubItemLinks()) {
+    HBRUSH brush = CreateSolidBrush(GetTextColor(dc));
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    const int32_t x = ARect.right - 9, y = ARect.top + 7;
+    const POINT arrow[3] = {{x, y}, {x, y + 7}, {x + 4, y + 3}};
+    Polygon(dc, arrow, 3);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(brush);
+  }
+}
+
+void TCommandsListBox::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_LBUTTONDOWN) {
+    const POINT p{static_cast<int16_t>(LOWORD(Message.LParam)), static_cast<int16_t>(HIWORD(Message.LParam))};
+    const int32_t index = ItemAtPos(p, true);
+    TListBox::WndProc(Message);
+    if (index < 0 || !HandleAllocated()) return;
+    if (ItemIndex() != index) SetItemIndex(index);
+    if (OnClick) OnClick(this);
+    TdxBarItem* item = ItemAt(index);
+    if (item && BarManager && DragDetect(Handle(), p)) {
+      if (GetCapture() == Handle()) ReleaseCapture();
+      BarManager->DragItem(item, nullptr);
+    }
+    return;
+  }
+  TListBox::WndProc(Message);
+}
+
+// ---- the tabs -----------------------------------------------------------------------------------------------------
+
+TdxBarCustomizingTabs::TdxBarCustomizingTabs(TComponent* AOwner) : TCustomControl(AOwner) {}
+
+RECT TdxBarCustomizingTabs::TabRect(int32_t AIndex) {
+  int32_t x = 2;
+  for (int32_t i = 0; i < static_cast<int32_t>(Captions.size()); ++i) {
+    const int32_t w = TextWidthIn(Font(), Captions[static_cast<size_t>(i)]) + 12;
+    if (i == AIndex) return RECT{x, 2, x + w, ClientHeight()};
+    x += w;
+  }
+  return RECT{};
+}
+
+void TdxBarCustomizingTabs::SetTabIndex(int32_t AValue) {
+  if (AValue < 0 || AValue >= static_cast<int32_t>(Captions.size()) || AValue == FTabIndex) return;
+  FTabIndex = AValue;
+  Invalidate();
+  if (OnChange) OnChange(this);
+}
+
+void TdxBarCustomizingTabs::Paint() {
+  HDC dc = Canvas()->Handle();
+  RECT all = ClientRect();
+  FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+  HGDIOBJ oldFont = SelectObject(dc, Font()->Handle());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  // The line under the tabs, broken under the selected one.
+  RECT base{0, all.bottom - 1, all.right, all.bottom};
+  FillRect(dc, &base, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+  for (int32_t i = 0; i < static_cast<int32_t>(Captions.size()); ++i) {
+    RECT r = TabRect(i);
+    const bool current = i == FTabIndex;
+    if (!current) r.top += 2;
+    RECT frame{r.left, r.top, r.right, current ? r.bottom : r.bottom - 1};
+    DrawEdge(dc, &frame, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
+    if (current) {
+      RECT gap{r.left + 1, r.bottom - 1, r.right - 2, r.bottom};
+      FillRect(dc, &gap, GetSysColorBrush(COLOR_BTNFACE));
+    }
+    const String& text = Captions[static_cast<size_t>(i)];
+    DrawText(dc, text.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
+  }
+  SelectObject(dc, oldFont);
+}
+
+void TdxBarCustomizingTabs::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_LBUTTONDOWN) {
+    const POINT p{static_cast<int16_t>(LOWORD(Message.LParam)), static_cast<int16_t>(HIWORD(Message.LParam))};
+    for (int32_t i = 0; i < static_cast<int32_t>(Captions.size()); ++i) {
+      const RECT r = TabRect(i);
+      if (PtInRect(&r, p)) {
+        SetTabIndex(i);
+        break;
+      }
+    }
+  }
+  TCustomControl::WndProc(Message);
+}
+
+// ---- the form -----------------------------------------------------------------------------------------------------
+
+TdxBarCustomizingForm::TdxBarCustomizingForm(TComponent* AOwner, TdxBarManager* AManager)
+    : TForm(AOwner, 0), FBarManager(AManager) {
+  SetName("dxBarCustomizingForm");
+  SetBorderStyle(bsDialog);
+  SetBorderIcons(TBorderIcons{biSystemMenu});
+  SetPosition(poScreenCenter);
+  Font()->SetName(AManager->Font()->Name());
+  Font()->SetCharset(AManager->Font()->Charset());
+  SetCaption(TranslateString(kCustFormCaption));
+  Tabs = Place<TdxBarCustomizingTabs>(this, "PageControl", kCustPageLeft, 6, kCustPageWidth, kCustPageTop - 6);
+  for (const char* page : kCustFormPages) Tabs->Captions.push_back(TranslateString(page));
+  Tabs->OnChange = TNotifyEvent([this](TObject*) { SelectPage(Tabs->TabIndex()); });
+  TabSheet1 = Place<TPanel>(this, "TabSheet1", kCustPageLeft, kCustPageTop, kCustPageWidth, kCustPageHeight);
+  TabSheet2 = Place<TPanel>(this, "TabSheet2", kCustPageLeft, kCustPageTop, kCustPageWidth, kCustPageHeight);
+  TabSheet3 = Place<TPanel>(this, "TabSheet3", kCustPageLeft, kCustPageTop, kCustPageWidth, kCustPageHeight);
+  for (TPanel* page : {TabSheet1, TabSheet2, TabSheet3}) {
+    page->SetBevelOuter(bvNone);
+    page->SetColor(clBtnFace);
+    page->SetCaption(String());
+  }
+  BuildToolbarsPage();
+  BuildCommandsPage();
+  BuildOptionsPage();
+  // The close button keeps to the right; its width follows its text.
+  const String close = TranslateString(kCustFormClose);
+  const int32_t closeWidth = TextWidthIn(AManager->Font(), RemoveAmpersands(close)) + 49;
+  BClose = PlaceButton(this, "BClose", kCustFormClose, kCustFormClientWidth - 6 - closeWidth, 286, closeWidth);
+  BClose->SetCancel(true);
+  BClose->SetDefault(true);
+  BClose->OnClick = TNotifyEvent([this](TObject*) { Close(); });
+  BHelp = PlaceButton(this, "BHelp", "?", 6, 286, 23);
+  BHelp->SetVisible(AManager->ShowHelpButton());
+  BHelp->OnClick = TNotifyEvent([this](TObject*) {
+    if (!FBarManager->IsDesigning()) FBarManager->DoHelpButtonClick();
+  });
+  OnClose = TCloseEvent([](TObject*, TCloseAction& Action) { Action = caFree; });
+  SelectPage(0);
+}
+
+void TdxBarCustomizingForm::AfterConstruction() {
+  TForm::AfterConstruction();
+  // The form takes its default size while it is made: its own size follows.
+  SetClientWidth(kCustFormClientWidth);
+  SetClientHeight(kCustFormClientHeight);
+}
+
+void TdxBarCustomizingForm::CreateParams(TCreateParams& Params) {
+  TForm::CreateParams(Params);
+  // Owned by the manager's form, so that it stays above it.
+  if (TCustomForm* owner = FBarManager->OwnerForm(); owner && owner->HandleAllocated()) Params.WndParent = owner->Handle();
+}
+
+void TdxBarCustomizingForm::BeforeDestruction() {
+  TCustFormGlobals G = CustGlobals();
+  if (G.Form == this) {
+    const bool wasClosing = G.Closing;
+    G.Closing = true;
+    ScopeExit restore([&] { G.Closing = wasClosing; });
+    G.Form = nullptr;
+    for (HWND w : G.Disabled)
+      if (IsWindow(w)) EnableWindow(w, TRUE);
+    G.Disabled.clear();
+    if (!wasClosing) FBarManager->SetCustomizing(false);
+    if (FBarManager->OnHideCustomizingForm) FBarManager->OnHideCustomizingForm(FBarManager);
+  }
+  TForm::BeforeDestruction();
+}
+
+void TdxBarCustomizingForm::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_ACTIVATE && !ComponentState().Contains(csDestroying)) {
+    // The manager's form keeps its caption active while the customizing form is.
+    TCustomForm* owner = FBarManager->OwnerForm();
+    if (owner && owner->HandleAllocated() && reinterpret_cast<HWND>(Message.LParam) != owner->Handle())
+      SendMessage(owner->Handle(), WM_ACTIVATE, Message.WParam, reinterpret_cast<LPARAM>(Handle()));
+  }
+  TForm::WndProc(Message);
+}
+
+void TdxBarCustomizingForm::SelectPage(int32_t AIndex) {
+  TPanel* pages[3] = {TabSheet1, TabSheet2, TabSheet3};
+  for (int32_t i = 0; i < 3; ++i) pages[i]->SetVisible(i == AIndex);
+  if (Tabs->TabIndex() != AIndex) Tabs->SetTabIndex(AIndex);
+}
+
+// ---- toolbars page ------------------------------------------------------------------------------------------------
+
+void TdxBarCustomizingForm::BuildToolbarsPage() {
+  LabelToobars = PlaceLabel(TabSheet1, "LabelToobars", kCustFormToolbars, 8, 8);
+  BarsListBox = Place<TCheckListBox>(TabSheet1, "BarsListBox", 8, 26, 214, 208);
+  LabelToobars->SetFocusControl(BarsListBox);
+  BarsListBox->OnClickCheck = TNotifyEvent([this](TObject*) { BarCheckClicked(); });
+  BarsListBox->OnClick = TNotifyEvent([this](TObject*) { RefreshBarButtons(); });
+  BBarNew = PlaceButton(TabSheet1, "BBarNew", kCustFormBarNew, 232, 26, 112);
+  BBarRename = PlaceButton(TabSheet1, "BBarRename", kCustFormBarRename, 232, 56, 112);
+  BBarDelete = PlaceButton(TabSheet1, "BBarDelete", kCustFormBarDelete, 232, 86, 112);
+  BBarReset = PlaceButton(TabSheet1, "BBarReset", kCustFormBarReset, 232, 116, 112);
+  BBarReset->SetVisible(!FBarManager->IsDesigning() && FBarManager->CanReset());
+  BBarNew->OnClick = TNotifyEvent([this](TObject*) { BarNewClick(); });
+  BBarRename->OnClick = TNotifyEvent([this](TObject*) { BarRenameClick(); });
+  BBarDelete->OnClick = TNotifyEvent([this](TObject*) { BarDeleteClick(); });
+  BBarReset->OnClick = TNotifyEvent([this](TObject*) { BarResetClick(); });
+  TdxBars* bars = FBarManager->Bars();
+  int32_t firstVisible = -1;
+  for (int32_t i = 0; i < bars->Count(); ++i) {
+    TdxBar* bar = bars->Items(i);
+    if (!FBarManager->IsDesigning() && bar->Hidden()) continue;
+    AddBarLine(bar);
+    if (firstVisible < 0 && bar->Visible()) firstVisible = static_cast<int32_t>(FLineBars.size()) - 1;
+  }
+  if (firstVisible >= 0) BarsListBox->SetItemIndex(firstVisible);
+  RefreshBarButtons();
+}
+
+void TdxBarCustomizingForm::AddBarLine(TdxBar* ABar) {
+  FLineBars.push_back(ABar);
+  const int32_t line = BarsListBox->Items()->Add(ABar->Caption());
+  BarsListBox->SetChecked(line, ABar->Visible());
+}
+
+TdxBar* TdxBarCustomizingForm::BarOfLine(int32_t AIndex) {
+  return AIndex >= 0 && AIndex < static_cast<int32_t>(FLineBars.size()) ? FLineBars[static_cast<size_t>(AIndex)] : nullptr;
+}
+
+void TdxBarCustomizingForm::RefreshBarButtons() {
+  TdxBar* bar = BarOfLine(BarsListBox->ItemIndex());
+  const bool designing = FBarManager->IsDesigning();
+  const bool rename = bar && (designing || !bar->IsLoadedFromForm());
+  BBarRename->SetEnabled(rename);
+  BBarDelete->SetEnabled(rename && (designing || bar->CanClose()));
+  BBarReset->SetEnabled(bar && bar->CanReset());
+}
+
+void TdxBarCustomizingForm::BarCheckClicked() {
+  const int32_t line = BarsListBox->ItemIndex();
+  TdxBar* bar = BarOfLine(line);
+  if (!bar) return;
+  if (!bar->CanClose()) {
+    BarsListBox->SetChecked(line, bar->Visible());
+    MessageBeep(0);
+    return;
+  }
+  bar->SetVisible(BarsListBox->Checked(line));
+  BarsListBox->SetChecked(line, bar->Visible());
+}
+
+void TdxBarCustomizingForm::RefreshBar(TdxBar* ABar) {
+  const auto it = std::find(FLineBars.begin(), FLineBars.end(), ABar);
+  if (it == FLineBars.end()) return;
+  const int32_t line = static_cast<int32_t>(it - FLineBars.begin());
+  if (BarsListBox->Items()->Strings(line) != ABar->Caption()) BarsListBox->Items()->SetStrings(line, ABar->Caption());
+  BarsListBox->SetChecked(line, ABar->Visible());
+  RefreshBarButtons();
+}
+
+void TdxBarCustomizingForm::RemoveBar(TdxBar* ABar) {
+  const auto it = std::find(FLineBars.begin(), FLineBars.end(), ABar);
+  if (it == FLineBars.end()) return;
+  const int32_t line = static_cast<int32_t>(it - FLineBars.begin());
+  FLineBars.erase(it);
+  BarsListBox->Items()->Delete(line);
+  const int32_t count = BarsListBox->Items()->Count();
+  if (count > 0) BarsListBox->SetItemIndex(std::min(line, count - 1));
+  RefreshBarButtons();
+}
+
+void TdxBarCustomizingForm::BarNewClick() {
+  String name = FBarManager->Bars()->MakeUniqueName(TranslateString(kCustFormNewToolbarBase));
+  if (!EditBarName(name, dxBarNameKindToolbar, dxBarNameModeAdd, nullptr, FBarManager)) return;
+  TdxBar* bar = FBarManager->Bars()->Add();
+  bar->SetCaption(name);
+  // Floating beside the form: left of it, or right of it when the left side is off the work area.
+  RECT form{};
+  GetWindowRect(Handle(), &form);
+  const RECT work = GetWorkAreaAtPoint(POINT{form.left, form.top});
+  int32_t left = form.left - 50;
+  if (left < work.left) left = form.right + 10;
+  int32_t top = form.top;
+  if (top < work.top) top = work.top + 10;
+  bar->SetFloatLeft(left);
+  bar->SetFloatTop(top);
+  bar->SetDockingStyle(dsNone);
+  bar->SetVisible(true);
+  AddBarLine(bar);
+  BarsListBox->SetItemIndex(static_cast<int32_t>(FLineBars.size()) - 1);
+  RefreshBarButtons();
+}
+
+void TdxBarCustomizingForm::BarRenameClick() {
+  const int32_t line = BarsListBox->ItemIndex();
+  TdxBar* bar = BarOfLine(line);
+  if (!bar) return;
+  String name = bar->Caption();
+  if (!EditBarName(name, dxBarNameKindToolbar, 1, bar, FBarManager)) return;
+  bar->SetCaption(name);
+  BarsListBox->Items()->SetStrings(line, name);
+}
+
+void TdxBarCustomizingForm::BarDeleteClick() {
+  const int32_t line = BarsListBox->ItemIndex();
+  TdxBar* bar = BarOfLine(line);
+  if (!bar) return;
+  const String title = Application ? Application->Title() : String();
+  const String text = Format(TranslateString(sdxBarConfirmDeleteToolbar), {BarsListBox->Items()->Strings(line)});
+  if (MessageBox(nullptr, text.c_str(), title.c_str(), MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) return;
+  RemoveBar(bar);
+  bar->SetIndex(FBarManager->Bars()->Count() - 1);
+  bar->Free();
+}
+
+void TdxBarCustomizingForm::BarResetClick() {
+  if (TdxBar* bar = BarOfLine(BarsListBox->ItemIndex())) bar->ConfirmAndReset();
+}
+
+// ---- commands page ------------------------------------------------------------------------------------------------
+
+void TdxBarCustomizingForm::BuildCommandsPage() {
+  LabelCategories = PlaceLabel(TabSheet2, "LabelCategories", kCustFormCategories, 8, 8);
+  LabelCommands = PlaceLabel(TabSheet2, "LabelCommands", kCustFormCommands, 136, 8);
+  LCategories = Place<TListBox>(TabSheet2, "LCategories", 8, 26, 120, 158);
+  LCommands = Place<TCommandsListBox>(TabSheet2, "LCommands", 136, 26, 208, 158);
+  LCommands->BarManager = FBarManager;
+  LCommands->SetColor(FBarManager->GetEffectiveStyle() == bmsFlat ? clWindow : clBtnFace);
+  LabelCommands->SetFocusControl(LCommands);
+  PlaceHeading(TabSheet2, "LabelDescription", kCustFormDescription, 192);
+  LabelDescription = dynamic_cast<TLabel*>(TabSheet2->FindComponent("LabelDescription"));
+  DescriptionLabel = Place<TLabel>(TabSheet2, "DescriptionLabel", 16, 210, 328, 30);
+  DescriptionLabel->SetAutoSize(false);
+  DescriptionLabel->SetWordWrap(true);
+  DescriptionLabel->SetCaption(String());
+  TStrings* categories = FBarManager->Categories();
+  for (int32_t i = 0; i < categories->Count(); ++i)
+    if (FBarManager->IsDesigning() || FBarManager->GetCategoryVisible(i)) LCategories->Items()->Add(categories->Strings(i));
+  LCategories->OnClick = TNotifyEvent([this](TObject*) { LoadCommands(); });
+  LCommands->OnClick = TNotifyEvent([this](TObject*) { CommandClicked(); });
+  if (LCategories->Items()->Count() > 0) LCategories->SetItemIndex(0);
+  LoadCommands();
+}
+
+void TdxBarCustomizingForm::LoadCommands() {
+  LCommands->Items()->Clear();
+  DescriptionLabel->SetCaption(String());
+  const int32_t category = FBarManager->GetVisibleCategoryIndex(LCategories->ItemIndex());
+  if (category < 0) return;
+  TList items;
+  FBarManager->GetVisibleItemsOfCategory(category, &items);
+  for (int32_t i = 0; i < items.Count(); ++i) {
+    auto* item = static_cast<TdxBarItem*>(items.Items(i));
+    LCommands->Items()->AddObject(item->Caption(), item);
+  }
+}
+
+void TdxBarCustomizingForm::CommandClicked() {
+  FBarManager->SetSelectedControl(nullptr);
+  TdxBarItem* item = LCommands->ItemAt(LCommands->ItemIndex());
+  DescriptionLabel->SetCaption(item ? item->Description() : String());
+}
+
+// ---- options page -------------------------------------------------------------------------------------------------
+
+TPanel* TdxBarCustomizingForm::BuildOptionsPanel(bool AEnhanced) {
+  auto* panel = Place<TPanel>(TabSheet3, AEnhanced ? "EnhancedOptionsPanel" : "StandardOptionsPanel", 0, 0,
+                              kCustPageWidth, kCustPageHeight);
+  panel->SetBevelOuter(bvNone);
+  panel->SetColor(clBtnFace);
+  panel->SetCaption(String());
+  int32_t y = 8;
+  if (AEnhanced) {
+    Label3 = PlaceHeading(panel, "Label3", kCustFormPersonalized, y);
+    CBMenusShowRecentItemsFirst = PlaceCheck(panel, "CBMenusShowRecentItemsFirst", kCustFormRecentFirst, 16, y + 20);
+    CBShowFullMenusAfterDelay = PlaceCheck(panel, "CBShowFullMenusAfterDelay", kCustFormFullAfterDelay, 32, y + 42);
+    const String reset = TranslateString(kCustFormResetUsage);
+    BResetUsageData = PlaceButton(panel, "BResetUsageData", kCustFormResetUsage, 16, y + 66,
+                                  TextWidthIn(Font(), RemoveAmpersands(reset)) + 17);
+    BResetUsageData->OnClick = TNotifyEvent([this](TObject*) { FBarManager->ResetUsageData(); });
+    y += 100;
+    Label2 = PlaceHeading(panel, "Label2", kCustFormOther, y);
+    y += 20;
+  }
+  TCheckBox* large = PlaceCheck(panel, AEnhanced ? "CBLargeIconsEx" : "CBLargeIcons", kCustFormLargeIcons, 16, y);
+  TCheckBox* hint1 = PlaceCheck(panel, AEnhanced ? "CBHint1Ex" : "CBHint1", kCustFormHint1, 16, y + 22);
+  TCheckBox* hint2 = PlaceCheck(panel, AEnhanced ? "CBHint2Ex" : "CBHint2", kCustFormHint2, 32, y + 44);
+  TLabel* label = PlaceLabel(panel, AEnhanced ? "Label1" : "LabelMenuAnimations", kCustFormAnimation, 16, y + 74);
+  int32_t widest = 0;
+  for (const char* text : kCustFormAnimations) widest = std::max(widest, TextWidthIn(Font(), TranslateString(text)));
+  auto* combo = Place<TComboBox>(panel, AEnhanced ? "ComboBoxMenuAnimationsEx" : "ComboBoxMenuAnimations",
+                                 std::max<int32_t>(label->Left() + label->Width() + 10, 120), y + 70, widest + 54, 21);
+  combo->SetStyle(csDropDownList);
+  for (const char* text : kCustFormAnimations) combo->Items()->Add(TranslateString(text));
+  for (TCheckBox* box : {large, hint1, hint2}) box->OnClick = TNotifyEvent([this](TObject* S) { OptionClicked(S); });
+  combo->OnChange = TNotifyEvent([this](TObject* S) { OptionClicked(S); });
+  if (AEnhanced) {
+    CBLargeIconsEx = large;
+    CBHint1Ex = hint1;
+    CBHint2Ex = hint2;
+    ComboBoxMenuAnimationsEx = combo;
+    for (TCheckBox* box : {CBMenusShowRecentItemsFirst, CBShowFullMenusAfterDelay})
+      box->OnClick = TNotifyEvent([this](TObject* S) { OptionClicked(S); });
+  } else {
+    CBLargeIcons = large;
+    CBHint1 = hint1;
+    CBHint2 = hint2;
+    ComboBoxMenuAnimations = combo;
+    LabelMenuAnimations = label;
+  }
+  if (AEnhanced) Label1 = label;
+  return panel;
+}
+
+void TdxBarCustomizingForm::BuildOptionsPage() {
+  StandardOptionsPanel = BuildOptionsPanel(false);
+  EnhancedOptionsPanel = BuildOptionsPanel(true);
+  RefreshOptions();
+}
+
+void TdxBarCustomizingForm::RefreshOptions() {
+  FRefreshingOptions = true;
+  ScopeExit done([&] { FRefreshingOptions = false; });
+  const bool standard = FBarManager->GetEffectiveStyle() == bmsStandard;
+  StandardOptionsPanel->SetVisible(standard);
+  EnhancedOptionsPanel->SetVisible(!standard);
+  CBMenusShowRecentItemsFirst->SetChecked(FBarManager->MenusShowRecentItemsFirst());
+  CBShowFullMenusAfterDelay->SetChecked(FBarManager->ShowFullMenusAfterDelay());
+  CBShowFullMenusAfterDelay->SetEnabled(FBarManager->MenusShowRecentItemsFirst());
+  for (TCheckBox* box : {CBLargeIcons, CBLargeIconsEx}) box->SetChecked(FBarManager->LargeIcons());
+  for (TCheckBox* box : {CBHint1, CBHint1Ex}) box->SetChecked(FBarManager->ShowHint());
+  for (TCheckBox* box : {CBHint2, CBHint2Ex}) box->SetChecked(FBarManager->ShowShortCutInHint());
+  CBHint2Ex->SetEnabled(FBarManager->ShowHint());
+  for (TComboBox* combo : {ComboBoxMenuAnimations, ComboBoxMenuAnimationsEx})
+    combo->SetItemIndex(static_cast<int32_t>(FBarManager->MenuAnimations()));
+}
+
+void TdxBarCustomizingForm::OptionClicked(TObject* ASender) {
+  if (FRefreshingOptions) return;
+  if (ASender == CBMenusShowRecentItemsFirst) {
+    FBarManager->SetMenusShowRecentItemsFirst(CBMenusShowRecentItemsFirst->Checked());
+  } else if (ASender == CBShowFullMenusAfterDelay) {
+    FBarManager->SetShowFullMenusAfterDelay(CBShowFullMenusAfterDelay->Checked());
+  } else if (ASender == CBLargeIcons || ASender == CBLargeIconsEx) {
+    FBarManager->SetLargeIcons(static_cast<TCheckBox*>(ASender)->Checked());
+  } else if (ASender == CBHint1 || ASender == CBHint1Ex) {
+    FBarManager->SetShowHint(static_cast<TCheckBox*>(ASender)->Checked());
+  } else if (ASender == CBHint2 || ASender == CBHint2Ex) {
+    FBarManager->SetShowShortCutInHint(static_cast<TCheckBox*>(ASender)->Checked());
+  } else if (ASender == ComboBoxMenuAnimations || ASender == ComboBoxMenuAnimationsEx) {
+    const int32_t index = static_cast<TComboBox*>(ASender)->ItemIndex();
+    if (index >= 0 && index <= static_cast<int32_t>(maFade))
+      FBarManager->SetMenuAnimations(static_cast<TdxBarMenuAnimations>(index));
+  }
+  RefreshOptions();
+}
+
+// ---- unit-level operations ----------------------------------------------------------------------------------------
+
+TdxBarCustomizingForm* GetCustomizingForm() {
+  dxbarcontrols_detail::TBarControlsState* S = dxbarcontrols_detail::BarControlsStateOrNull();
+  return S ? S->CustomizingForm : nullptr;
+}
+
+void ShowCustomizingForm(TdxBarManager* AManager, bool AShow) {
+  TCustFormGlobals G = CustGlobals();
+  if (AShow) {
+    if (G.Form || !AManager) return;
+    if (AManager->OnShowCustomizingForm) AManager->OnShowCustomizingForm(AManager);
+    // The other forms with bar managers wait while the user customizes.
+    for (int32_t i = 0; i < BarManagerCount(); ++i) {
+      TCustomForm* form = BarManagers(i)->OwnerForm();
+      if (!form || form == AManager->OwnerForm() || !form->HandleAllocated() || !IsWindowEnabled(form->Handle())) continue;
+      if (std::find(G.Disabled.begin(), G.Disabled.end(), form->Handle()) != G.Disabled.end()) continue;
+      EnableWindow(form->Handle(), FALSE);
+      G.Disabled.push_back(form->Handle());
+    }
+    G.Form = New<TdxBarCustomizingForm>(Application, AManager);
+    G.Form->Show();
+    return;
+  }
+  if (!G.Form || G.Closing) return;
+  G.Closing = true;
+  ScopeExit done([&] { G.Closing = false; });
+  G.Form->Free();
+}
+
+void RefreshCustomizingOptions() {
+  if (TdxBarCustomizingForm* form = GetCustomizingForm()) form->RefreshOptions();
+}
+
+void RemoveBarFromCustomizingForm(TdxBar* ABar) {
+  if (TdxBarCustomizingForm* form = GetCustomizingForm()) form->RemoveBar(ABar);
+}
+
+void RefreshBarInCustomizingForm(TdxBar* ABar) {
+  if (TdxBarCustomizingForm* form = GetCustomizingForm()) form->RefreshBar(ABar);
+}
