@@ -592,3 +592,56 @@ TEST(ValueList, DistinctValuesAreTheEntriesOfOfferingEveryRecord) {
               }
             }
 }
+
+// An equal condition on a text field read in place keeps the records that the same condition on the
+// records' variants keeps: texts equal byte for byte, differing in case (with and without
+// case-insensitive filtering), non-ASCII letters, blanks under soft null, and values that are not text.
+TEST(TextFilters, EqualInPlaceKeepsTheRecordsTheVariantPathKeeps) {
+  using namespace value_list_tests;
+  const Variant texts[] = {String("City 7"), String("city 7"), String("CITY 7"), String("Гамма"), String("гамма"),
+                           String(""),       Null(),           String("12"),     String("12.0"),  String("City 70")};
+  const Variant values[] = {String("City 7"), String("city 7"), String("ГАММА"), String("гамма"), String(""),
+                            String("12"),     12,               12.0,             String("City")};
+  const TcxFilterCriteriaOptions options[] = {0, fcoCaseInsensitive, fcoSoftNull, fcoSoftCompare};
+  TObject item;
+  TextController* inPlace = New<TextController>(nullptr);
+  TextController* variants = New<TextController>(nullptr);
+  ScopeExit release([&] {
+    inPlace->Free();
+    variants->Free();
+  });
+  variants->InPlace = false;
+  for (TextController* c : {inPlace, variants}) {
+    c->AddItem(&item);
+    c->ChangeValueTypeClass(0, TcxStringValueType::StaticClass());
+    c->SetRecordCount(static_cast<int32_t>(std::size(texts)));
+    for (size_t r = 0; r < std::size(texts); ++r) c->SetValue(static_cast<int32_t>(r), 0, texts[r]);
+  }
+  for (const TcxFilterCriteriaOptions o : options)
+    for (const Variant& value : values) {
+      SCOPED_TRACE(std::to_string(o) + " " + VarToStr(value).c_str());
+      std::vector<int32_t> kept[2];
+      std::string errors[2];
+      int side = 0;
+      for (TextController* c : {inPlace, variants}) {
+        try {
+          TcxDataFilterCriteria* f = c->Filter();
+          f->BeginUpdate();
+          f->Clear();
+          f->SetOptions(o);
+          f->AddItem(nullptr, &item, foEqual, value, String());
+          f->SetActive(true);
+          f->EndUpdate();
+          kept[side] = c->DataControllerInfo()->RecordList();
+        } catch (const Exception& e) {
+          errors[side] = e.Message();
+        }
+        ++side;
+      }
+      EXPECT_EQ(kept[0], kept[1]);
+      EXPECT_EQ(errors[0], errors[1]);
+      if (o == 0 && VarToStr(value) == "City 7") {
+        EXPECT_EQ(kept[0], (std::vector<int32_t>{0}));
+      }
+    }
+}
