@@ -370,6 +370,29 @@ TEST_F(ControllerFilter, TextConditionsFollowCaseSoftNullAndWildcardChanges) {
 // kinds compared directly and of others (which the general path takes).
 namespace filter_tests {
 
+// The records one condition on an item keeps, or the message of the error it raised.
+struct KeptRecords {
+  std::vector<int32_t> Records;
+  std::string Error;
+};
+
+KeptRecords KeepByCondition(TcxDataController* AController, TObject* AItem, TcxFilterOperatorKind AKind,
+                            const Variant& AValue) {
+  KeptRecords r;
+  try {
+    TcxDataFilterCriteria* f = AController->Filter();
+    f->BeginUpdate();
+    f->Clear();
+    f->AddItem(nullptr, AItem, AKind, AValue, String());
+    f->SetActive(true);
+    f->EndUpdate();
+    r.Records = AController->DataControllerInfo()->RecordList();
+  } catch (const Exception& e) {
+    r.Error = e.Message();
+  }
+  return r;
+}
+
 class VariantOnlyController : public TcxDataController {
   RTL_CLASS(VariantOnlyController, TcxDataController)
 public:
@@ -410,25 +433,9 @@ TEST(TypedFilters, KeepTheRecordsTheVariantPathKeeps) {
     for (TcxFilterOperatorKind kind : kinds)
       for (const Variant& value : values) {
         SCOPED_TRACE(std::to_string(t) + " " + std::to_string(kind) + " " + (VarIsArray(value) ? String("array") : VarToStr(value)));
-        std::vector<int32_t> kept[2];
-        std::string errors[2];
-        int side = 0;
-        for (TcxDataController* dc : {typed, general}) {
-          try {
-            TcxDataFilterCriteria* f = dc->Filter();
-            f->BeginUpdate();
-            f->Clear();
-            f->AddItem(nullptr, &item, kind, value, String());
-            f->SetActive(true);
-            f->EndUpdate();
-            kept[side] = dc->DataControllerInfo()->RecordList();
-          } catch (const Exception& e) {
-            errors[side] = e.Message();
-          }
-          ++side;
-        }
-        EXPECT_EQ(kept[0], kept[1]);
-        EXPECT_EQ(errors[0], errors[1]);
+        const KeptRecords a = KeepByCondition(typed, &item, kind, value), b = KeepByCondition(general, &item, kind, value);
+        EXPECT_EQ(a.Records, b.Records);
+        EXPECT_EQ(a.Error, b.Error);
       }
     typed->Free();
     general->Free();
@@ -620,28 +627,14 @@ TEST(TextFilters, EqualInPlaceKeepsTheRecordsTheVariantPathKeeps) {
   for (const TcxFilterCriteriaOptions o : options)
     for (const Variant& value : values) {
       SCOPED_TRACE(std::to_string(o) + " " + VarToStr(value).c_str());
-      std::vector<int32_t> kept[2];
-      std::string errors[2];
-      int side = 0;
-      for (TextController* c : {inPlace, variants}) {
-        try {
-          TcxDataFilterCriteria* f = c->Filter();
-          f->BeginUpdate();
-          f->Clear();
-          f->SetOptions(o);
-          f->AddItem(nullptr, &item, foEqual, value, String());
-          f->SetActive(true);
-          f->EndUpdate();
-          kept[side] = c->DataControllerInfo()->RecordList();
-        } catch (const Exception& e) {
-          errors[side] = e.Message();
-        }
-        ++side;
-      }
-      EXPECT_EQ(kept[0], kept[1]);
-      EXPECT_EQ(errors[0], errors[1]);
+      inPlace->Filter()->SetOptions(o);
+      variants->Filter()->SetOptions(o);
+      const KeptRecords a = KeepByCondition(inPlace, &item, foEqual, value);
+      const KeptRecords b = KeepByCondition(variants, &item, foEqual, value);
+      EXPECT_EQ(a.Records, b.Records);
+      EXPECT_EQ(a.Error, b.Error);
       if (o == 0 && VarToStr(value) == "City 7") {
-        EXPECT_EQ(kept[0], (std::vector<int32_t>{0}));
+        EXPECT_EQ(a.Records, (std::vector<int32_t>{0}));
       }
     }
 }
