@@ -506,9 +506,18 @@ public:
   }
 };
 
-std::string EntryOf(const TcxFilterValueItem& AEntry) {
-  if (AEntry.ItemKind == fviBlanks) return "blanks";
-  return std::to_string(VarType(AEntry.ItemValue)) + ":" + VarToStr(AEntry.ItemValue) + ":" + AEntry.EntryText;
+// The value and blanks entries of a list (type, value, text), which it frees.
+std::vector<std::string> EntriesOf(TcxFilterValueList* AList) {
+  std::vector<std::string> r;
+  for (int32_t i = 0; i < AList->Count(); ++i) {
+    const TcxFilterValueItem& e = AList->GetItem(i);
+    if (e.ItemKind == fviBlanks)
+      r.push_back("blanks");
+    else if (e.ItemKind == fviValue)
+      r.push_back(std::to_string(VarType(e.ItemValue)) + ":" + VarToStr(e.ItemValue) + ":" + e.EntryText);
+  }
+  AList->Free();
+  return r;
 }
 
 // The list as it is built record by record: every non-null record's value offered with its own text.
@@ -527,25 +536,13 @@ std::vector<std::string> ListOfEveryRecord(TcxDataController* AController, int32
       list->Add(fviValue, value, AController->GetFilterDisplayText(r, AItem), false);
   }
   if (blanks) list->Add(fviBlanks, Null(), "blanks", false);
-  std::vector<std::string> r;
-  for (int32_t i = 0; i < list->Count(); ++i) {
-    const TcxFilterValueItem& e = list->GetItem(i);
-    if (e.ItemKind == fviValue || e.ItemKind == fviBlanks) r.push_back(EntryOf(e));
-  }
-  list->Free();
-  return r;
+  return EntriesOf(list);
 }
 
 std::vector<std::string> LoadedList(TcxDataController* AController, int32_t AItem) {
   TcxDataFilterValueList* list = AController->Filter()->CreateValueList();
   list->Load(AItem);
-  std::vector<std::string> r;
-  for (int32_t i = 0; i < list->Count(); ++i) {
-    const TcxFilterValueItem& e = list->GetItem(i);
-    if (e.ItemKind == fviValue || e.ItemKind == fviBlanks) r.push_back(EntryOf(e));
-  }
-  list->Free();
-  return r;
+  return EntriesOf(list);
 }
 
 }  // namespace value_list_tests
