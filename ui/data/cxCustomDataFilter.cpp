@@ -1,6 +1,9 @@
 // The controller's filter: conditions bound to its fields, the value lists of the filter drop-downs, the
 // incremental filter, and the order in which the row view applies them.
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 
 #include "rtl/EndOnExit.h"
 #include "rtl/Filer.h"
@@ -224,23 +227,103 @@ void TcxDataFilterCriteria::DoChanged() {
 // ---------------------------------------------------------------------------------------------------
 // Value lists
 
+namespace {
+
+// Values already offered to a value list, told apart by their exact contents: a record whose value (or,
+// for a list by display text, whose display text) equals one seen before would only find its entry
+// there, so neither its display text is built nor the sorted list searched for it.
+struct TcxValueListSeenHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view AText) const noexcept { return std::hash<std::string_view>{}(AText); }
+};
+
+class TcxValueListSeen {
+public:
+  // True for the first sighting of a text.
+  bool AddText(std::string_view AText) {
+    if (FTexts.find(AText) != FTexts.end()) return false;
+    FTexts.emplace(AText);
+    return true;
+  }
+  // True for the first sighting of a value; values of kinds not told apart here are always new.
+  bool AddValue(const Variant& AValue) {
+    const TVarType type = AValue.VType();
+    uint64_t bits = 0;
+    switch (type) {
+      case varString: return AddText(std::string_view(VarToStr(AValue)));
+      case varBoolean: bits = AValue.RawData().b; break;
+      case varSingle: {
+        uint32_t f;
+        std::memcpy(&f, &AValue.RawData().f, 4);
+        bits = f;
+        break;
+      }
+      case varSmallint: case varInteger: case varDouble: case varCurrency: case varDate:
+      case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
+        std::memcpy(&bits, &AValue.RawData().i64, 8);
+        break;
+      default: return true;
+    }
+    return FScalars.emplace(type, bits).second;
+  }
+
+private:
+  struct TScalarHash {
+    size_t operator()(const std::pair<TVarType, uint64_t>& AKey) const noexcept {
+      return std::hash<uint64_t>{}(AKey.second * 0x9E3779B97F4A7C15ull ^ AKey.first);
+    }
+  };
+  std::unordered_set<std::string, TcxValueListSeenHash, std::equal_to<>> FTexts;
+  std::unordered_set<std::pair<TVarType, uint64_t>, TScalarHash> FScalars;
+};
+
+}  // namespace
+
 void TcxDataFilterValueList::Load(int32_t AItemIndex) {
   auto* criteria = static_cast<TcxDataFilterCriteria*>(Criteria());
   TcxCustomDataController* dc = criteria->DataController();
   TcxCustomDataField* field = dc->Fields(AItemIndex);
   Clear();
-  SetByDisplayText(dc->IsItemSortedByText(AItemIndex));
+  const bool byText = dc->IsItemSortedByText(AItemIndex);
+  SetByDisplayText(byText);
   Add(fviAll, Null(), FilterResourceText(sFilterAll), false);
   Add(fviCustom, Null(), FilterResourceText(sFilterCustom), false);
   bool blanks = false;
   if (dc->IsGridMode()) {
     blanks = true;
   } else {
+    // The entries are the distinct values in the list's order, each with the value and display text of
+    // the first record that has it; once the list is full no value is added any more.
+    TcxValueListSeen seen;
+    const auto full = [this] { return CountLimit() != 0 && Count() >= CountLimit(); };
+    TcxTextRef ref;
     for (int32_t r = 0; r < dc->GetRecordCount(); ++r) {
+      if (byText) {
+        // Equal values may show different texts: every record's text counts.
+        const Variant value = dc->GetFilterDataValue(r, field);
+        if (criteria->IsNullValue(value)) {
+          blanks = true;
+        } else if (!full()) {
+          const String text = dc->GetFilterDisplayText(r, AItemIndex);
+          if (seen.AddText(text)) Add(fviValue, value, text, false);
+        }
+        continue;
+      }
+      // A stored text is looked at in place; only its first sighting is made a value.
+      if (dc->GetFilterDataTextRef(r, field, ref)) {
+        if (ref.Null ? blanks : !seen.AddText(ref.Text)) continue;
+        const Variant value = dc->GetFilterDataValue(r, field);
+        if (criteria->IsNullValue(value))
+          blanks = true;
+        else if (!full())
+          Add(fviValue, value, dc->GetFilterDisplayText(r, AItemIndex), false);
+        continue;
+      }
       const Variant value = dc->GetFilterDataValue(r, field);
+      if (!seen.AddValue(value)) continue;
       if (criteria->IsNullValue(value))
         blanks = true;
-      else
+      else if (!full())
         Add(fviValue, value, dc->GetFilterDisplayText(r, AItemIndex), false);
     }
   }

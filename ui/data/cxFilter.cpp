@@ -40,6 +40,12 @@ constexpr int64_t cxMinGroupRecord = 6;
 
 int32_t LowBound(const Variant& X) { return VarArrayLowBound(X, 1); }
 
+bool IsAsciiText(std::string_view AText) {
+  for (const char c : AText)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 // CompareVariantValues, with Integer, Int64 and Double pairs compared directly (as the variant
 // operators compare them) since a filter compares every record.
 int32_t CompareFilterValues(const Variant& A, const Variant& B) {
@@ -119,6 +125,17 @@ class TcxFilterEqualOperator : public TcxFilterOperator {
 public:
   using TcxFilterOperator::TcxFilterOperator;
   bool Matches(const Variant& R, const Variant& C) override { return CompareFilterValues(R, C) == 0; }
+  // A text against a text: the same bytes are equal; two different ASCII texts never compare equal, so
+  // only other texts (and other values) need the full comparison and a variant.
+  bool TestsText() override { return true; }
+  bool MatchesText(std::string_view R, const Variant& C) override {
+    if (VarType(C) == varString) {
+      const String& c = *static_cast<const String*>(C.RawData().p);
+      if (R == std::string_view(c)) return true;
+      if (IsAsciiText(R) && IsAsciiText(c)) return false;
+    }
+    return Matches(Variant(String(R)), C);
+  }
   bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) override { return SingleNumberTest(C, TcxFilterNumberTest::Equal, ATest); }
   String Sign() override { return "="; }
   String DisplayCaption() override { return FilterResourceText("равно"); }

@@ -16,6 +16,7 @@
 #include "ui/grid/cxGridCells.h"
 #include "ui/grid/cxGridCustomViewController.h"
 #include "ui/grid/cxGridLevel.h"
+#include "ui/grid/detail/RecordSlots.h"
 
 namespace {
 
@@ -219,13 +220,11 @@ bool TcxCustomGridViewInfoCache::HasItem(int32_t AIndex) const {
 
 void TcxCustomGridViewInfoCache::SetCount(int32_t ACount) {
   Clear();
-  FItems.assign(static_cast<size_t>(std::max(ACount, 0)), nullptr);
+  cx_grid_slots::AssignSlots(FItems, static_cast<size_t>(std::max(ACount, 0)));
 }
 
 void TcxCustomGridViewInfoCache::Clear() {
-  std::vector<TcxCustomGridViewInfoCacheItem*> items;
-  items.swap(FItems);
-  for (TcxCustomGridViewInfoCacheItem* item : items) FreeObject(item);
+  cx_grid_slots::FreeSlots(FItems, [](TcxCustomGridViewInfoCacheItem* AItem) { FreeObject(AItem); });
 }
 
 void TcxCustomGridViewInfoCache::UnassignValues(bool AKeepMaster) {

@@ -7,6 +7,7 @@
 #include "rtl/SysUtils.h"
 #include "ui/grid/cxGridCells.h"
 #include "ui/grid/cxGridDataController.h"
+#include "ui/grid/detail/RecordSlots.h"
 
 namespace {
 
@@ -233,10 +234,8 @@ TcxCustomGridRecord* TcxCustomGridTableViewData::GetEditingRecord() {
 }
 
 void TcxCustomGridTableViewData::DestroyRecords() {
-  std::vector<TcxCustomGridRecord*> records;
-  records.swap(FRecords);
   FEditingRecord = nullptr;
-  for (TcxCustomGridRecord* record : records) FreeObject(record);
+  cx_grid_slots::FreeSlots(FRecords, [](TcxCustomGridRecord* ARecord) { FreeObject(ARecord); });
 }
 
 void TcxCustomGridTableViewData::CreateNewItemRecord() {
@@ -264,7 +263,7 @@ void TcxCustomGridTableViewData::Refresh(int32_t ARecordCount) {
     CreateNewItemRecord();
   }
   DestroyRecords();
-  FRecords.assign(static_cast<size_t>(std::max(ARecordCount, 0)), nullptr);
+  cx_grid_slots::AssignSlots(FRecords, static_cast<size_t>(std::max(ARecordCount, 0)));
   FEditingRecord = GetEditingRecord();
   GridView()->InvalidateSize(GridView()->IsPattern(), false);
 }

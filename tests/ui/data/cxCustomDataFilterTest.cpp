@@ -6,6 +6,7 @@
 #include "DataControllerSupport.h"
 #include "MutationLoop.h"
 #include "rtl/Filer.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/Utf8.h"
 #include "ui/data/cxLike.h"
 
@@ -369,6 +370,29 @@ TEST_F(ControllerFilter, TextConditionsFollowCaseSoftNullAndWildcardChanges) {
 // kinds compared directly and of others (which the general path takes).
 namespace filter_tests {
 
+// The records one condition on an item keeps, or the message of the error it raised.
+struct KeptRecords {
+  std::vector<int32_t> Records;
+  std::string Error;
+};
+
+KeptRecords KeepByCondition(TcxDataController* AController, TObject* AItem, TcxFilterOperatorKind AKind,
+                            const Variant& AValue) {
+  KeptRecords r;
+  try {
+    TcxDataFilterCriteria* f = AController->Filter();
+    f->BeginUpdate();
+    f->Clear();
+    f->AddItem(nullptr, AItem, AKind, AValue, String());
+    f->SetActive(true);
+    f->EndUpdate();
+    r.Records = AController->DataControllerInfo()->RecordList();
+  } catch (const Exception& e) {
+    r.Error = e.Message();
+  }
+  return r;
+}
+
 class VariantOnlyController : public TcxDataController {
   RTL_CLASS(VariantOnlyController, TcxDataController)
 public:
@@ -409,25 +433,9 @@ TEST(TypedFilters, KeepTheRecordsTheVariantPathKeeps) {
     for (TcxFilterOperatorKind kind : kinds)
       for (const Variant& value : values) {
         SCOPED_TRACE(std::to_string(t) + " " + std::to_string(kind) + " " + (VarIsArray(value) ? String("array") : VarToStr(value)));
-        std::vector<int32_t> kept[2];
-        std::string errors[2];
-        int side = 0;
-        for (TcxDataController* dc : {typed, general}) {
-          try {
-            TcxDataFilterCriteria* f = dc->Filter();
-            f->BeginUpdate();
-            f->Clear();
-            f->AddItem(nullptr, &item, kind, value, String());
-            f->SetActive(true);
-            f->EndUpdate();
-            kept[side] = dc->DataControllerInfo()->RecordList();
-          } catch (const Exception& e) {
-            errors[side] = e.Message();
-          }
-          ++side;
-        }
-        EXPECT_EQ(kept[0], kept[1]);
-        EXPECT_EQ(errors[0], errors[1]);
+        const KeptRecords a = KeepByCondition(typed, &item, kind, value), b = KeepByCondition(general, &item, kind, value);
+        EXPECT_EQ(a.Records, b.Records);
+        EXPECT_EQ(a.Error, b.Error);
       }
     typed->Free();
     general->Free();
@@ -475,4 +483,155 @@ TEST(TypedFilters, GroupsOfConditionsKeepTheSameRecords) {
     }
   typed->Free();
   general->Free();
+}
+
+namespace value_list_tests {
+
+// A controller whose stored texts are not looked at in place (every value comes as a variant), whose
+// list may go by display text, and whose display texts may differ between records of one value.
+class TextController : public TcxDataController {
+  RTL_CLASS(TextController, TcxDataController)
+public:
+  using TcxDataController::TcxDataController;
+  bool InPlace = true;
+  bool ByText = false;
+  bool TextPerRecord = false;
+  bool GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) override {
+    return InPlace && TcxDataController::GetFilterDataTextRef(ARecordIndex, AField, AText);
+  }
+  bool IsItemSortedByText(int32_t) override { return ByText; }
+  String GetFilterDisplayText(int32_t ARecordIndex, int32_t AItemIndex) override {
+    const String text = TcxDataController::GetFilterDisplayText(ARecordIndex, AItemIndex);
+    return TextPerRecord ? text + "#" + IntToStr(ARecordIndex % 3) : text;
+  }
+};
+
+// The value and blanks entries of a list (type, value, text), which it frees.
+std::vector<std::string> EntriesOf(TcxFilterValueList* AList) {
+  std::vector<std::string> r;
+  for (int32_t i = 0; i < AList->Count(); ++i) {
+    const TcxFilterValueItem& e = AList->GetItem(i);
+    if (e.ItemKind == fviBlanks)
+      r.push_back("blanks");
+    else if (e.ItemKind == fviValue)
+      r.push_back(std::to_string(VarType(e.ItemValue)) + ":" + VarToStr(e.ItemValue) + ":" + e.EntryText);
+  }
+  AList->Free();
+  return r;
+}
+
+// The list as it is built record by record: every non-null record's value offered with its own text.
+std::vector<std::string> ListOfEveryRecord(TcxDataController* AController, int32_t AItem) {
+  TcxDataFilterCriteria* criteria = AController->Filter();
+  TcxFilterValueList* list = New<TcxFilterValueList>(criteria);
+  list->SetByDisplayText(AController->IsItemSortedByText(AItem));
+  list->Add(fviAll, Null(), "all", false);
+  list->Add(fviCustom, Null(), "custom", false);
+  bool blanks = false;
+  for (int32_t r = 0; r < AController->GetRecordCount(); ++r) {
+    const Variant value = AController->GetFilterDataValue(r, AController->Fields(AItem));
+    if (criteria->IsNullValue(value))
+      blanks = true;
+    else
+      list->Add(fviValue, value, AController->GetFilterDisplayText(r, AItem), false);
+  }
+  if (blanks) list->Add(fviBlanks, Null(), "blanks", false);
+  return EntriesOf(list);
+}
+
+std::vector<std::string> LoadedList(TcxDataController* AController, int32_t AItem) {
+  TcxDataFilterValueList* list = AController->Filter()->CreateValueList();
+  list->Load(AItem);
+  return EntriesOf(list);
+}
+
+}  // namespace value_list_tests
+
+// The list offers each distinct value once, with the value and text of its first record, in the list's
+// order, up to the limit: the same entries as offering every record's value in turn, whether texts are
+// looked at in place or come as variants, the list goes by value or by display text, texts differ only
+// in case, blank texts count as null, and equal values show different texts.
+TEST(ValueList, DistinctValuesAreTheEntriesOfOfferingEveryRecord) {
+  using namespace value_list_tests;
+  std::mt19937 rng(4242);
+  const char* const words[] = {"alpha", "Alpha", "ALPHA", "beta", "", "Гамма", "гамма", "delta", " ", "b"};
+  const double numbers[] = {1.5, -0.0, 0.0, 2.0, 1e10, -3.25};
+  TObject text, integer, floating;
+  TextController* c = New<TextController>(nullptr);
+  ScopeExit release([c] { c->Free(); });
+  c->AddItem(&text);
+  c->AddItem(&integer);
+  c->AddItem(&floating);
+  c->ChangeValueTypeClass(0, TcxStringValueType::StaticClass());
+  c->ChangeValueTypeClass(1, TcxIntegerValueType::StaticClass());
+  c->ChangeValueTypeClass(2, TcxFloatValueType::StaticClass());
+  const int32_t kRecords = 400;
+  c->BeginUpdate();
+  c->SetRecordCount(kRecords + 1);  // the last record never gets a buffer
+  for (int32_t r = 0; r < kRecords; ++r) {
+    const bool null = rng() % 9 == 0;
+    c->SetValue(r, 0, null ? Null() : Variant(String(words[rng() % std::size(words)])));
+    c->SetValue(r, 1, rng() % 11 == 0 ? Null() : Variant(static_cast<int32_t>(rng() % 40) - 20));
+    c->SetValue(r, 2, rng() % 7 == 0 ? Null() : Variant(numbers[rng() % std::size(numbers)]));
+  }
+  c->EndUpdate();
+  const TcxFilterCriteriaOptions options[] = {0, fcoCaseInsensitive, fcoSoftNull, fcoCaseInsensitive | fcoSoftNull};
+  for (int32_t item = 0; item < 3; ++item)
+    for (const bool inPlace : {true, false})
+      for (const bool byText : {false, true})
+        for (const bool perRecord : {false, true})
+          for (const TcxFilterCriteriaOptions o : options)
+            for (const int32_t limit : {0, 5}) {
+              SCOPED_TRACE(std::to_string(item) + " " + std::to_string(inPlace) + std::to_string(byText) +
+                           std::to_string(perRecord) + " " + std::to_string(o) + " " + std::to_string(limit));
+              c->InPlace = inPlace;
+              c->ByText = byText;
+              c->TextPerRecord = perRecord;
+              c->Filter()->SetOptions(o);
+              c->Filter()->SetMaxValueListCount(limit);
+              const std::vector<std::string> loaded = LoadedList(c, item);
+              EXPECT_EQ(loaded, ListOfEveryRecord(c, item));
+              if (limit == 0 && !perRecord) {
+                EXPECT_GE(loaded.size(), 4u);
+              }
+            }
+}
+
+// An equal condition on a text field read in place keeps the records that the same condition on the
+// records' variants keeps: texts equal byte for byte, differing in case (with and without
+// case-insensitive filtering), non-ASCII letters, blanks under soft null, and values that are not text.
+TEST(TextFilters, EqualInPlaceKeepsTheRecordsTheVariantPathKeeps) {
+  using namespace value_list_tests;
+  const Variant texts[] = {String("City 7"), String("city 7"), String("CITY 7"), String("Гамма"), String("гамма"),
+                           String(""),       Null(),           String("12"),     String("12.0"),  String("City 70")};
+  const Variant values[] = {String("City 7"), String("city 7"), String("ГАММА"), String("гамма"), String(""),
+                            String("12"),     12,               12.0,             String("City")};
+  const TcxFilterCriteriaOptions options[] = {0, fcoCaseInsensitive, fcoSoftNull, fcoSoftCompare};
+  TObject item;
+  TextController* inPlace = New<TextController>(nullptr);
+  TextController* variants = New<TextController>(nullptr);
+  ScopeExit release([&] {
+    inPlace->Free();
+    variants->Free();
+  });
+  variants->InPlace = false;
+  for (TextController* c : {inPlace, variants}) {
+    c->AddItem(&item);
+    c->ChangeValueTypeClass(0, TcxStringValueType::StaticClass());
+    c->SetRecordCount(static_cast<int32_t>(std::size(texts)));
+    for (size_t r = 0; r < std::size(texts); ++r) c->SetValue(static_cast<int32_t>(r), 0, texts[r]);
+  }
+  for (const TcxFilterCriteriaOptions o : options)
+    for (const Variant& value : values) {
+      SCOPED_TRACE(std::to_string(o) + " " + VarToStr(value).c_str());
+      inPlace->Filter()->SetOptions(o);
+      variants->Filter()->SetOptions(o);
+      const KeptRecords a = KeepByCondition(inPlace, &item, foEqual, value);
+      const KeptRecords b = KeepByCondition(variants, &item, foEqual, value);
+      EXPECT_EQ(a.Records, b.Records);
+      EXPECT_EQ(a.Error, b.Error);
+      if (o == 0 && VarToStr(value) == "City 7") {
+        EXPECT_EQ(a.Records, (std::vector<int32_t>{0}));
+      }
+    }
 }
