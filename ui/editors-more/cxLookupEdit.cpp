@@ -508,6 +508,14 @@ void TcxCustomLookupEditLookupData::ListClosedUp(TObject*, bool AAccept) {
 
 // ---- TcxCustomLookupEdit -------------------------------------------------------------------------------------
 
+void TcxCustomLookupEdit::BeforeDestruction() {
+  if (TcxCustomLookupEditLookupData* lookup = LookupData()) {
+    if (lookup->Visible()) lookup->CloseList();
+    lookup->DetachList();
+  }
+  inherited::BeforeDestruction();
+}
+
 void TcxCustomLookupEdit::InitializeEdit() {
   inherited::InitializeEdit();
   SetWidth(145);
