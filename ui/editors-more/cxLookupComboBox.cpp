@@ -6,6 +6,7 @@
 #include "ui/base/cxLookAndFeels.h"
 #include "ui/data/cxDBData.h"
 #include "ui/editors-more/cxCheckBox.h"
+#include "ui/editors-more/cxEditRepositoryItems.h"
 #include "ui/editors/cxEdit.h"
 
 namespace {
@@ -15,14 +16,17 @@ constexpr const char* cxSEditRepositoryLookupComboBoxItem = "LookupComboBox|Repr
 void StartLookupComboBox() {
   GetRegisteredEditProperties()->Register(TcxLookupComboBoxProperties::StaticClass(),
                                           cxSEditRepositoryLookupComboBoxItem);
-  RegisterClasses({TcxLookupComboBox::StaticClass()});
+  RegisterClasses({TcxLookupComboBox::StaticClass(), TcxEditRepositoryLookupComboBoxItem::StaticClass()});
 }
 
-void FinishLookupComboBox() { UnRegisterClasses({TcxLookupComboBox::StaticClass()}); }
+void FinishLookupComboBox() {
+  UnRegisterClasses({TcxLookupComboBox::StaticClass(), TcxEditRepositoryLookupComboBoxItem::StaticClass()});
+}
 
 }  // namespace
 
-constinit const TUnit cxLookupComboBoxUnit{"cxLookupComboBox", {}, &StartLookupComboBox, &FinishLookupComboBox};
+constinit const TUnit cxLookupComboBoxUnit{"cxLookupComboBox", {&cxComboBoxUnit}, &StartLookupComboBox,
+                                           &FinishLookupComboBox};
 
 // ---- TcxLookupComboBoxProperties -----------------------------------------------------------------------------
 
