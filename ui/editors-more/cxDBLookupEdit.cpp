@@ -10,24 +10,12 @@
 #include "ui/data/cxDataStorage.h"
 #include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxDBEdit.h"
+#include "ui/editors-more/detail/cxFieldNames.h"
 
 namespace {
 
 IcxTextEditLookupData* DBLookupEditCreateLookupData(TcxCustomTextEdit* AEdit) {
   return New<TcxCustomDBLookupEditLookupData>(AEdit);
-}
-
-std::vector<String> SplitFieldNames(const String& ANames) {
-  std::vector<String> names;
-  size_t start = 0;
-  while (start <= ANames.size()) {
-    size_t end = ANames.find(';', start);
-    if (end == String::npos) end = ANames.size();
-    String name = Trim(ANames.substr(start, end - start));
-    if (!name.empty()) names.push_back(name);
-    start = end + 1;
-  }
-  return names;
 }
 
 // Dataset and variant errors of a list search count as "not found"; anything else is a real fault.
@@ -156,7 +144,7 @@ void TcxCustomDBLookupEditProperties::SetListFieldIndex(int32_t Value) {
 }
 
 Variant TcxCustomDBLookupEditProperties::GetNullKey() {
-  const std::vector<String> names = SplitFieldNames(KeyFieldNames());
+  const std::vector<String> names = cx_editors_more_detail::SplitFieldNames(KeyFieldNames());
   if (names.size() < 2) return Null();
   return VarArrayOf(std::vector<Variant>(names.size(), Null()));
 }
