@@ -205,7 +205,6 @@ TEST_F(LookupComboBoxTest, ListSourceRefusedWhileALookupFieldDefinesIt) {
   EXPECT_EQ(P()->ListSource(), nullptr);
   EXPECT_THROW(P()->SetListSource(Source), EcxEditError);
   EXPECT_EQ(Combo->Properties()->GetKeyDisplayText(Variant(9)), "Москва");
-  // A list that is the edited dataset's master is refused.
   provider->SetField(nullptr);
   P()->Changed();
   P()->SetDefaultValuesProvider(nullptr);
