@@ -10,24 +10,12 @@
 #include "ui/data/cxDataStorage.h"
 #include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxDBEdit.h"
+#include "ui/editors-more/detail/cxFieldNames.h"
 
 namespace {
 
 IcxTextEditLookupData* DBLookupEditCreateLookupData(TcxCustomTextEdit* AEdit) {
   return New<TcxCustomDBLookupEditLookupData>(AEdit);
-}
-
-std::vector<String> SplitFieldNames(const String& ANames) {
-  std::vector<String> names;
-  size_t start = 0;
-  while (start <= ANames.size()) {
-    size_t end = ANames.find(';', start);
-    if (end == String::npos) end = ANames.size();
-    String name = Trim(ANames.substr(start, end - start));
-    if (!name.empty()) names.push_back(name);
-    start = end + 1;
-  }
-  return names;
 }
 
 // Dataset and variant errors of a list search count as "not found"; anything else is a real fault.
@@ -58,6 +46,16 @@ void DBLookupCheckCircular(TField* ALookupField, TDataSet* AListDataSet) {
     TDataSource* master = dataSet->DataSource();
     dataSet = master ? master->DataSet() : nullptr;
   }
+}
+
+// A key that names no record: Null, Empty, or an array of nothing but Nulls. Looking one up would walk (and in
+// grid mode fetch) the whole list for nothing.
+bool DBLookupIsNullKey(const Variant& AKey) {
+  if (VarIsNull(AKey) || VarIsEmpty(AKey)) return true;
+  if (!VarIsArray(AKey)) return false;
+  for (int32_t i = VarArrayLowBound(AKey, 1); i <= VarArrayHighBound(AKey, 1); ++i)
+    if (!VarIsNull(VarArrayGet(AKey, {i}))) return false;
+  return true;
 }
 
 }  // namespace
@@ -146,7 +144,7 @@ void TcxCustomDBLookupEditProperties::SetListFieldIndex(int32_t Value) {
 }
 
 Variant TcxCustomDBLookupEditProperties::GetNullKey() {
-  const std::vector<String> names = SplitFieldNames(KeyFieldNames());
+  const std::vector<String> names = cx_editors_more_detail::SplitFieldNames(KeyFieldNames());
   if (names.size() < 2) return Null();
   return VarArrayOf(std::vector<Variant>(names.size(), Null()));
 }
@@ -175,19 +173,25 @@ int32_t TcxCustomDBLookupEditProperties::FindRecordByText(int32_t AItemIndex, co
   TDataSet* dataSet = ListDataSet();
   TField* field = AItemIndex >= 0 && AItemIndex < GetListColumnCount() ? GetListColumnField(AItemIndex) : nullptr;
   if (!controller || !dataSet || !dataSet->Active() || !field) return -1;
-  BeginListUpdate();
-  ScopeExit guard([&] { EndListUpdate(); });
-  TLocateOptions options{loCaseInsensitive};
-  if (APartialCompare) options += loPartialKey;
-  const bool found =
-      DBLookupTry([&] { return dataSet->Locate(field->FieldName(), Variant(AText), options); });
-  return found ? controller->GetFocusedRecordIndex() : -1;
+  bool found;
+  {
+    BeginListUpdate();
+    ScopeExit guard([&] { EndListUpdate(); });
+    TLocateOptions options{loCaseInsensitive};
+    if (APartialCompare) options += loPartialKey;
+    found = DBLookupTry([&] { return dataSet->Locate(field->FieldName(), Variant(AText), options); });
+  }
+  // The loaded window follows the dataset's new position when the locate bracket ends; the record is the
+  // window's record with the dataset's current key.
+  if (!found) return -1;
+  const int32_t record = controller->LocateByKeyFields();
+  return record >= 0 ? record : controller->GetFocusedRecordIndex();
 }
 
 String TcxCustomDBLookupEditProperties::GetKeyDisplayText(const Variant& AKey) {
   const int32_t index = GetEffectiveListFieldIndex();
   TcxDBDataController* controller = GetListDBDataController();
-  if (index < 0 || !controller) return String();
+  if (index < 0 || !controller || DBLookupIsNullKey(AKey)) return String();
   if (FLookupList) {
     int32_t position;
     if (FLookupList->Find(AKey, position)) return FLookupList->Items(position).DisplayText;
@@ -325,6 +329,10 @@ void TcxCustomDBLookupEditLookupData::SyncFocusWithKey() {
   auto* properties = dynamic_cast<TcxCustomDBLookupEditProperties*>(ActiveProperties());
   TcxDBDataController* controller = properties ? properties->GetListDBDataController() : nullptr;
   if (!controller) return;
+  if (DBLookupIsNullKey(FCurrentKey)) {
+    controller->ChangeFocusedRowIndex(-1);
+    return;
+  }
   properties->BeginListUpdate();
   ScopeExit guard([&] { properties->EndListUpdate(); });
   DBLookupTry([&] { return controller->LocateByKey(FCurrentKey); });

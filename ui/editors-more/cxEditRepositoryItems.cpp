@@ -26,6 +26,7 @@ CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryHyperLinkItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryRadioGroupItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryImageComboBoxItem)
 CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryMRUItem)
+CX_PUBLISH_REPOSITORY_ITEM(TcxEditRepositoryLookupComboBoxItem)
 
 #undef CX_PUBLISH_REPOSITORY_ITEM
 

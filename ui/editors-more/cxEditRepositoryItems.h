@@ -23,6 +23,7 @@
 #include "ui/editors-more/cxRadioGroup.h"
 #include "ui/editors-more/cxSpinEdit.h"
 #include "ui/editors-more/cxTimeEdit.h"
+#include "ui/editors-more/cxLookupComboBox.h"
 #include "ui/editors/cxComboBox.h"
 #include "ui/editors/cxEdit.h"
 #include "ui/editors/cxMaskEdit.h"
@@ -62,6 +63,7 @@ CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryHyperLinkItem, TcxHyperLinkEditPrope
 CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryRadioGroupItem, TcxRadioGroupProperties)
 CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryImageComboBoxItem, TcxImageComboBoxProperties)
 CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryMRUItem, TcxMRUEditProperties)
+CX_DECLARE_REPOSITORY_ITEM(TcxEditRepositoryLookupComboBoxItem, TcxLookupComboBoxProperties)
 
 #undef CX_DECLARE_REPOSITORY_ITEM
 

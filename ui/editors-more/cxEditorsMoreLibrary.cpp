@@ -14,6 +14,7 @@
 #include "ui/editors-more/cxImage.h"
 #include "ui/editors-more/cxImageComboBox.h"
 #include "ui/editors-more/cxLabel.h"
+#include "ui/editors-more/cxLookupComboBox.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors-more/cxMRUEdit.h"
 #include "ui/editors-more/cxRadioGroup.h"
@@ -27,6 +28,7 @@ constinit const TUnit cxEditorsMoreLibraryUnit{"cxEditorsMoreLibrary",
                                                 &cxTimeEditUnit, &cxBlobEditUnit, &cxCheckBoxUnit, &cxCurrencyEditUnit,
                                                 &cxLabelUnit, &cxGroupBoxUnit, &cxHyperLinkEditUnit,
                                                 &cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit, &cxDBEditUnit,
-                                                &cxRadioGroupUnit, &cxDBLabelUnit, &cxImageComboBoxUnit, &cxMRUEditUnit},
+                                                &cxRadioGroupUnit, &cxDBLabelUnit, &cxImageComboBoxUnit, &cxMRUEditUnit,
+                                                &cxLookupComboBoxUnit},
                                                nullptr,
                                                nullptr};

@@ -6,6 +6,7 @@
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "ui/data/cxDBData.h"
+#include "ui/editors-more/detail/cxFieldNames.h"
 
 // ---- TcxLookupDBGridColumn -----------------------------------------------------------------------------------
 
@@ -126,15 +127,7 @@ void TcxCustomLookupDBGrid::CreateColumnsFromFieldNames(const std::vector<String
 }
 
 void TcxCustomLookupDBGrid::SetFieldNames(const String& ANames) {
-  std::vector<String> names;
-  size_t start = 0;
-  while (start <= ANames.size()) {
-    size_t end = ANames.find(';', start);
-    if (end == String::npos) end = ANames.size();
-    String name = Trim(ANames.substr(start, end - start));
-    if (!name.empty()) names.push_back(name);
-    start = end + 1;
-  }
+  const std::vector<String> names = cx_editors_more_detail::SplitFieldNames(ANames);
   BeginUpdate();
   ScopeExit guard([&] { EndUpdate(); });
   Columns()->Clear();

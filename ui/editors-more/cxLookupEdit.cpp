@@ -427,11 +427,12 @@ void TcxCustomLookupEditLookupData::SyncWithText() {
   if (FVisible && properties->GetIncrementalFiltering() && controller->IncrementalFilterField() &&
       controller->ChangeIncrementalFilterText(text))
     AdjustListHeight();
-  bool found;
+  bool found = false;
   const int32_t focused = controller->GetFocusedRecordIndex();
   if (FVisible && focused >= 0 && AnsiCompareText(controller->GetDisplayText(focused, index), text) == 0) {
     found = true;
-  } else {
+  } else if (!text.empty()) {
+    // An empty text names no record; searching the list for one would walk (in grid mode: fetch) it all.
     const int32_t record = properties->FindRecordByText(index, text, false);
     found = record != -1;
     if (found) {
@@ -507,6 +508,14 @@ void TcxCustomLookupEditLookupData::ListClosedUp(TObject*, bool AAccept) {
 }
 
 // ---- TcxCustomLookupEdit -------------------------------------------------------------------------------------
+
+void TcxCustomLookupEdit::BeforeDestruction() {
+  if (TcxCustomLookupEditLookupData* lookup = LookupData()) {
+    if (lookup->Visible()) lookup->CloseList();
+    lookup->DetachList();
+  }
+  inherited::BeforeDestruction();
+}
 
 void TcxCustomLookupEdit::InitializeEdit() {
   inherited::InitializeEdit();

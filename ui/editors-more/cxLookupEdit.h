@@ -196,6 +196,8 @@ public:
   explicit TcxCustomLookupEdit(TComponent* AOwner) : TcxCustomComboBox(AOwner) {}
 
   TClass GetPropertiesClass() const override { return TcxCustomLookupEditProperties::StaticClass(); }
+  // The list belongs to the properties: it leaves the popup window before the window frees its children.
+  void BeforeDestruction() override;
   // The key, not the unfocused display text, is what a data binding is asked for.
   bool IsEditFocused() override { return true; }
   void BeginPosting() override;

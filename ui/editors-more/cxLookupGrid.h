@@ -275,6 +275,8 @@ public:
 
   // ---- TcxControl hooks ----
   bool AllowUnfocusedMouseDown() override { return true; }
+  // In a popup the editor keeps the focus; a press only chooses a row.
+  bool CanFocusOnClick() override { return !IsPopupControl() && TcxControl::CanFocusOnClick(); }
   void ApplyColorChange() override { AddChanges(2); }
   void ClientAreaChanged() override;
   void FontChanged() override;

@@ -194,6 +194,14 @@ TEST_F(DBLookupEditTest, GridModeCachesKeyTexts) {
   const int afterChange = Cities->Locates;
   EXPECT_EQ(P()->GetKeyDisplayText(Variant(3)), "Казань");
   EXPECT_EQ(Cities->Locates, afterChange + 1);
+  // A key that names no record is answered without moving the list (in grid mode that would fetch it all).
+  const int beforeNull = Cities->Locates;
+  EXPECT_EQ(P()->GetKeyDisplayText(Null()), "");
+  P()->SetKeyFieldNames("ID;CODE");
+  const int beforeArray = Cities->Locates;
+  EXPECT_EQ(P()->GetKeyDisplayText(P()->GetNullKey()), "");
+  EXPECT_EQ(Cities->Locates, beforeArray);
+  EXPECT_GE(beforeArray, beforeNull);
   P()->SetGridMode(false);
   EXPECT_EQ(P()->LookupList(), nullptr);
 }
