@@ -34,9 +34,9 @@ private:
 
 namespace {
 
-// The column drop-downs alive: a header button going away looks for the one it owns here (by then its
-// column and view may be half gone, so it cannot be asked for them).
-std::vector<TcxGridFilterPopup*>* gLiveFilterPopups = nullptr;
+// The filter drop-downs alive: a button going away looks for the one tied to it here (by then its column
+// and view may be half gone, so they cannot be asked).
+std::vector<TcxCustomGridPopup*>* gLiveFilterPopups = nullptr;
 
 POINT FilterPopupMessagePoint(const TMessage& Message) {
   return POINT{static_cast<int16_t>(LOWORD(Message.LParam)), static_cast<int16_t>(HIWORD(Message.LParam))};
@@ -351,9 +351,11 @@ void TcxGridFilterMRUItemsPopup::AfterConstruction() {
   FListBox->SetParent(this);
   FListBox->SetTextOffsetVert(2);
   FListBox->OnSelect = TcxGridPopupListBoxSelectEvent(this, &TcxGridFilterMRUItemsPopup::ListSelect);
+  if (gLiveFilterPopups) gLiveFilterPopups->push_back(this);
 }
 
 void TcxGridFilterMRUItemsPopup::BeforeDestruction() {
+  if (gLiveFilterPopups) std::erase(*gLiveFilterPopups, this);
   SetOwner(nullptr);
   delete std::exchange(FButtonOwner, nullptr);
   inherited::BeforeDestruction();
@@ -413,6 +415,14 @@ void TcxGridFilterMRUItemsPopup::ApplyItem(int32_t AIndex) {
   filtering->AddFilterToMRUItems();
 }
 
+void TcxGridFilterDropDownButtonViewInfo::BeforeDestruction() {
+  if (gLiveFilterPopups)
+    for (TcxCustomGridPopup* popup : *gLiveFilterPopups)
+      if (auto* mruPopup = dynamic_cast<TcxGridFilterMRUItemsPopup*>(popup); mruPopup && mruPopup->OwnerButton() == this)
+        mruPopup->SetOwnerButton(nullptr);
+  inherited::BeforeDestruction();
+}
+
 void TcxGridFilterMRUItemsPopup::DoClosed() {
   TObjectLink<TcxGridFilterMRUItemsPopup> alive(this);
   inherited::DoClosed();
@@ -455,12 +465,13 @@ void FilterButtonDropDown(TcxGridColumnHeaderFilterButtonViewInfo* AButton) {
 
 void FilterButtonDestroying(TcxGridColumnHeaderFilterButtonViewInfo* AButton) {
   if (!gLiveFilterPopups) return;
-  for (TcxGridFilterPopup* popup : *gLiveFilterPopups)
-    if (popup->OwnerButton() == AButton) popup->SetOwnerButton(nullptr);
+  for (TcxCustomGridPopup* popup : *gLiveFilterPopups)
+    if (auto* filterPopup = dynamic_cast<TcxGridFilterPopup*>(popup); filterPopup && filterPopup->OwnerButton() == AButton)
+      filterPopup->SetOwnerButton(nullptr);
 }
 
 void StartGridFilterPopup() {
-  gLiveFilterPopups = new std::vector<TcxGridFilterPopup*>;
+  gLiveFilterPopups = new std::vector<TcxCustomGridPopup*>;
   GridFilterPopupHooks().DropDown = &FilterButtonDropDown;
   GridFilterPopupHooks().ButtonDestroying = &FilterButtonDestroying;
 }
