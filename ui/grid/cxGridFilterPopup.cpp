@@ -38,6 +38,15 @@ namespace {
 // and view may be half gone, so they cannot be asked).
 std::vector<TcxCustomGridPopup*>* gLiveFilterPopups = nullptr;
 
+// Ties APopup to AButton through its button owner AOwner (nil: lets the tied button go). Another button
+// taking over makes the one before let go first (its popup closes and it repaints).
+template <class TOwner, class TButton>
+void TieFilterPopupButton(TcxCustomGridPopup* APopup, TOwner* AOwner, TButton* AButton) {
+  if (APopup->Owner() == AOwner && AOwner->Button != AButton) APopup->SetOwner(nullptr);
+  AOwner->Button = AButton;
+  if (AButton) APopup->SetOwner(AOwner);
+}
+
 POINT FilterPopupMessagePoint(const TMessage& Message) {
   return POINT{static_cast<int16_t>(LOWORD(Message.LParam)), static_cast<int16_t>(HIWORD(Message.LParam))};
 }
@@ -225,15 +234,7 @@ TcxCustomGridTableItem* TcxGridFilterPopup::Item() {
 }
 
 void TcxGridFilterPopup::SetOwnerButton(TcxGridColumnHeaderFilterButtonViewInfo* AButton) {
-  if (!AButton) {
-    if (Owner() == FButtonOwner) SetOwner(nullptr);
-    FButtonOwner->Button = nullptr;
-    return;
-  }
-  // Another button takes over: the one before lets go first (its drop-down closes and it repaints).
-  if (Owner() == FButtonOwner && FButtonOwner->Button != AButton) SetOwner(nullptr);
-  FButtonOwner->Button = AButton;
-  SetOwner(FButtonOwner);
+  TieFilterPopupButton(this, FButtonOwner, AButton);
 }
 
 TcxGridColumnHeaderFilterButtonViewInfo* TcxGridFilterPopup::OwnerButton() const {
@@ -366,14 +367,7 @@ TcxCustomGridTableView* TcxGridFilterMRUItemsPopup::GridView() const {
 }
 
 void TcxGridFilterMRUItemsPopup::SetOwnerButton(TcxGridFilterDropDownButtonViewInfo* AButton) {
-  if (!AButton) {
-    if (Owner() == FButtonOwner) SetOwner(nullptr);
-    FButtonOwner->Button = nullptr;
-    return;
-  }
-  if (Owner() == FButtonOwner && FButtonOwner->Button != AButton) SetOwner(nullptr);
-  FButtonOwner->Button = AButton;
-  SetOwner(FButtonOwner);
+  TieFilterPopupButton(this, FButtonOwner, AButton);
 }
 
 TcxGridFilterDropDownButtonViewInfo* TcxGridFilterMRUItemsPopup::OwnerButton() const {
