@@ -1,6 +1,8 @@
 // The controller's filter: conditions bound to its fields, the value lists of the filter drop-downs, the
 // incremental filter, and the order in which the row view applies them.
 #include <cstring>
+#include <unordered_set>
+#include <utility>
 
 #include "rtl/EndOnExit.h"
 #include "rtl/Filer.h"
@@ -224,6 +226,28 @@ void TcxDataFilterCriteria::DoChanged() {
 // ---------------------------------------------------------------------------------------------------
 // Value lists
 
+namespace {
+
+// An exact key of a string or integer value (its type and its bytes); false for other kinds.
+bool FilterValueKey(const Variant& AValue, String& AKey) {
+  const TVarType type = AValue.VType();
+  if (type == varString) {
+    AKey = AValue.AsString();
+    AKey.insert(AKey.begin(), 's');
+    return true;
+  }
+  if (type == varSmallint || type == varInteger || type == varShortInt || type == varByte || type == varWord ||
+      type == varLongWord || type == varInt64) {
+    const int64_t v = AValue.RawData().i64;
+    AKey.assign(1, 'i');
+    AKey.append(reinterpret_cast<const char*>(&v), sizeof v);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TcxDataFilterValueList::Load(int32_t AItemIndex) {
   auto* criteria = static_cast<TcxDataFilterCriteria*>(Criteria());
   TcxCustomDataController* dc = criteria->DataController();
@@ -233,15 +257,34 @@ void TcxDataFilterValueList::Load(int32_t AItemIndex) {
   Add(fviAll, Null(), FilterResourceText(sFilterAll), false);
   Add(fviCustom, Null(), FilterResourceText(sFilterCustom), false);
   bool blanks = false;
+  std::unordered_set<String> seen;
   if (dc->IsGridMode()) {
     blanks = true;
   } else {
     for (int32_t r = 0; r < dc->GetRecordCount(); ++r) {
       const Variant value = dc->GetFilterDataValue(r, field);
-      if (criteria->IsNullValue(value))
+      if (criteria->IsNullValue(value)) {
         blanks = true;
-      else
+        continue;
+      }
+      // A value listed already needs no display text (the list compares values unless it sorts by text).
+      // A value met before byte for byte is listed already: the set answers that without the list's
+      // collating comparisons; any other value asks the list.
+      if (!ByDisplayText()) {
+        String key;
+        const bool keyed = FilterValueKey(value, key);
+        if (keyed && seen.contains(key)) continue;
+        int32_t listed;
+        if (Find(value, String(), listed)) {
+          if (keyed) seen.insert(std::move(key));
+          continue;
+        }
+        const int32_t before = Count();
         Add(fviValue, value, dc->GetFilterDisplayText(r, AItemIndex), false);
+        if (keyed && Count() > before) seen.insert(std::move(key));
+        continue;
+      }
+      Add(fviValue, value, dc->GetFilterDisplayText(r, AItemIndex), false);
     }
   }
   if (blanks) {
