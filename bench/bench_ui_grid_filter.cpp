@@ -12,10 +12,12 @@
 #include <random>
 
 #include "forms/Forms.h"
+#include "rtl/StringLists.h"
 #include "rtl/SysUtils.h"
 #include "ui/data/cxCustomData.h"
 #include "ui/grid/cxFilterControl.h"
 #include "ui/grid/cxGrid.h"
+#include "ui/grid/cxGridDataController.h"
 #include "ui/grid/cxGridLevel.h"
 #include "ui/grid/cxGridTableView.h"
 #include "winapi/Headless.h"
@@ -152,8 +154,30 @@ void BM_ColumnValueListOf1000Values(benchmark::State& state) {
   Report(state);
 }
 
+// What the column's filter drop-down does when it opens: the value list and one line per entry (with the
+// column's recent values). Baseline: the value list alone, above.
+void BM_ColumnFilterDropDownLines(benchmark::State& state) {
+  FilterScene& s = Scene();
+  TcxDataFilterCriteria* filter = s.View->DataController()->Filter();
+  filter->SetMaxValueListCount(0);
+  TStringList* lines = New<TStringList>();
+  for (auto _ : state) {
+    TcxDataFilterValueList* list = filter->CreateValueList();
+    s.View->Columns(1)->DataBinding()->GetFilterStrings(lines, list);
+    state.PauseTiming();
+    int32_t values = 0;
+    for (int32_t i = 0; i < list->Count(); ++i) values += list->GetItem(i).ItemKind == fviValue;
+    if (values != kCities || lines->Count() != list->Count()) state.SkipWithError("expected a line per entry, 1,000 values");
+    list->Free();
+    state.ResumeTiming();
+  }
+  lines->Free();
+  Report(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ApplyFilterBuiltInTheControl)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DataControllerFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ColumnValueListOf1000Values)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ColumnFilterDropDownLines)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1135,6 +1135,12 @@ int32_t TcxFilterValueList::IndexOfKind(uint8_t AKind) const {
   return -1;
 }
 
+int32_t TcxFilterValueList::SeparatorIndex() const {
+  size_t i = 0;
+  while (i < FItems.size() && FItems[i].ItemKind == fviMRU) ++i;
+  return i < FItems.size() && FItems[i].ItemKind == fviMRUSeparator ? static_cast<int32_t>(i) : -1;
+}
+
 int32_t TcxFilterValueList::FirstValueIndex() const {
   int32_t i = 0;
   while (i < Count() && FItems[static_cast<size_t>(i)].ItemKind != fviValue) ++i;

@@ -429,7 +429,8 @@ public:
   const TcxFilterValueItem& GetItem(int32_t AIndex) const { return FItems.at(static_cast<size_t>(AIndex)); }
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   int32_t IndexOfKind(uint8_t AKind) const;
-  int32_t SeparatorIndex() const { return IndexOfKind(fviMRUSeparator); }
+  // The separator closes the block of recent values at the head of the list: only that block is looked at.
+  int32_t SeparatorIndex() const;
   int32_t FirstValueIndex() const;
   int32_t CountLimit() const { return FCriteria->MaxValueListCount(); }
   TcxFilterCriteria* Criteria() const { return FCriteria; }

@@ -67,6 +67,7 @@ TcxCustomGridTableController::~TcxCustomGridTableController() { FreeObject(FEdit
 
 void TcxCustomGridTableController::BeforeDestruction() {
   DestroyCustomizationWindows();
+  DestroyFilterPopups();
   StopPullFocusing();
   SetDragScrollDirection(0);
   SetDragOverScrollDirection(0);

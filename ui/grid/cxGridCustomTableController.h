@@ -12,6 +12,8 @@ class TcxCustomEditData;
 class TcxInplaceEditList;
 class TcxGridEditingController;
 class TcxCustomGridItemsCustomizationPopup;
+class TcxGridFilterMRUItemsPopup;
+class TcxGridFilterPopup;
 class TcxCustomGridTableCustomizationForm;
 
 // Shows the confirmation of a deletion: true when the user answered OK. Tests and the program may put
@@ -93,6 +95,13 @@ public:
   TcxCustomGridItemsCustomizationPopup* ItemsCustomizationPopup();
   bool HasItemsCustomizationPopup() const { return FItemsCustomizationPopup != nullptr; }
   bool IsItemsCustomizationPopupVisible() const;
+  // The filter drop-downs: a column's values and the filter box's recent filters (made on first use).
+  virtual TClass GetFilterPopupClass();
+  virtual TClass GetFilterMRUItemsPopupClass();
+  TcxGridFilterPopup* FilterPopup();
+  TcxGridFilterMRUItemsPopup* FilterMRUItemsPopup();
+  bool HasFilterPopup() const { return FFilterPopup != nullptr; }
+  bool HasFilterMRUItemsPopup() const { return FFilterMRUItemsPopup != nullptr; }
 
   // ---- drag highlighting ----
   TcxCustomGridRecord* DragHighlightedRecord() const { return FDragHighlightedRecord; }
@@ -208,6 +217,9 @@ private:
   TcxCustomGridTableItem* FMovingItem = nullptr;
   TcxCustomGridTableCustomizationForm* FCustomizationForm = nullptr;
   TcxCustomGridItemsCustomizationPopup* FItemsCustomizationPopup = nullptr;
+  TcxGridFilterPopup* FFilterPopup = nullptr;
+  TcxGridFilterMRUItemsPopup* FFilterMRUItemsPopup = nullptr;
+  void DestroyFilterPopups();
   void CustomizingChanged();
   void DestroyCustomizationWindows();
   String FDragDropText;

@@ -4,44 +4,16 @@
 
 #include <algorithm>
 
-#include "forms/Menus.h"
 #include "rtl/Math.h"
 #include "rtl/ObjLinks.h"
 #include "rtl/ScopeExit.h"
 #include "ui/base/cxClasses.h"
 #include "ui/base/cxLookAndFeelPainters.h"
 #include "ui/data/cxCustomData.h"
+#include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridCustomTableView.h"
+#include "ui/grid/cxGridFilterPopup.h"
 #include "ui/grid/cxGridRecords.h"
-
-namespace {
-
-TcxGridFilterMRUListFunc gFilterMRUListFunc = nullptr;
-
-// Runs the recently used filters as a popup menu and answers the picked index.
-int32_t RunFilterMRUMenu(TControl* AControl, const std::vector<String>& ACaptions, POINT AScreenPoint) {
-  int32_t chosen = -1;
-  TPopupMenu* menu = New<TPopupMenu>(nullptr);
-  ScopeExit freeMenu([&] { menu->Free(); });
-  for (size_t i = 0; i < ACaptions.size(); ++i) {
-    TMenuItem* item = New<TMenuItem>(menu);
-    item->SetCaption(ACaptions[i]);
-    const int32_t index = static_cast<int32_t>(i);
-    item->OnClick = TNotifyEvent([&chosen, index](TObject*) { chosen = index; });
-    menu->Items()->Add(item);
-  }
-  menu->SetPopupComponent(AControl);
-  menu->Popup(AScreenPoint.x, AScreenPoint.y);
-  return chosen;
-}
-
-}  // namespace
-
-TcxGridFilterMRUListFunc SetGridFilterMRUListFunc(TcxGridFilterMRUListFunc AFunc) {
-  TcxGridFilterMRUListFunc previous = gFilterMRUListFunc;
-  gFilterMRUListFunc = AFunc;
-  return previous;
-}
 
 // ---- the band ----------------------------------------------------------------------------------------------------
 
@@ -317,30 +289,12 @@ void TcxGridFilterDropDownButtonViewInfo::StateChanged() {
 void TcxGridFilterDropDownButtonViewInfo::PopupClosed() { SetState(gcsNormal); }
 
 void TcxGridFilterDropDownButtonViewInfo::DropDown() {
-  TcxCustomGridTableFiltering* filtering = ButtonsViewInfo()->FilterViewInfo()->Filtering();
-  TcxGridFilterMRUItems* items = filtering->MRUItems();
-  TcxDataFilterCriteria* filter = Filter();
-  std::vector<String> captions;
-  for (int32_t i = 0; i < items->VisibleCount(); ++i) captions.push_back(items->VisibleItems(i)->Filter()->GetFilterCaption());
-  // The list runs a message loop: the view may be recalculated (this button made anew) or freed meanwhile.
-  TcxGridListenerLink* view = GridView()->AddListenerLink();
-  ScopeExit dropLink([&] { TcxCustomGridView::RemoveListenerLink(view); });
-  TObjectLink<TcxGridFilterDropDownButtonViewInfo> self(this);
-  int32_t chosen = -1;
-  if (gFilterMRUListFunc) {
-    chosen = gFilterMRUListFunc(captions);
-  } else if (TcxControl* control = GetControl()) {
-    POINT p{ButtonsViewInfo()->FilterViewInfo()->Bounds().left, Bounds().bottom};
-    chosen = RunFilterMRUMenu(control, captions, control->ClientToScreen(p));
-  }
-  if (view->GridView() == nullptr) return;
-  if (chosen >= 0 && chosen < items->VisibleCount()) {
-    filter->BeginUpdate();
-    ScopeExit unlock([&] { filter->EndUpdate(); });
-    filter->AssignItems(items->VisibleItems(chosen)->Filter());
-    filter->SetActive(true);
-  }
-  if (self) self.Get()->PopupClosed();
+  auto* controller = dynamic_cast<TcxCustomGridTableController*>(GridView()->Controller());
+  if (!controller) return PopupClosed();
+  TcxGridFilterMRUItemsPopup* popup = controller->FilterMRUItemsPopup();
+  popup->SetOwnerButton(this);
+  // Shown once the press is handled: the site takes the focus after the press, which would close it.
+  popup->PostPopup();
 }
 
 TClass TcxGridFilterDropDownButtonViewInfo::GetHitTestClass() {

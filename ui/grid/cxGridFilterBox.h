@@ -9,7 +9,6 @@
 class TcxDataFilterCriteria;
 class TcxCustomGridTableFiltering;
 class TcxGridFilterButtonsViewInfo;
-class TPopupMenu;
 
 class TcxGridFilterViewInfo : public TcxCustomGridPartViewInfo {
   RTL_CLASS(TcxGridFilterViewInfo, TcxCustomGridPartViewInfo)
@@ -153,8 +152,10 @@ public:
   void StateChanged() override;
   TClass GetHitTestClass() override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
-  // Lists the visible recently used filters; picking one makes it the view's filter.
+  // Opens the controller's list of recently used filters under the filter text (tied to this button).
   virtual void DropDown();
+  // A list tied to this button lets it go (and closes).
+  void BeforeDestruction() override;
   // Closing the list returns the button to normal.
   void PopupClosed();
 };
@@ -208,7 +209,3 @@ private:
   bool FUnderlineAdded = false;
 };
 
-// The hook a test (or a host without menus) uses in place of the drop-down list: it gets the list's
-// captions and answers the chosen index (-1 for none). Returns the previous hook.
-using TcxGridFilterMRUListFunc = int32_t (*)(const std::vector<String>& ACaptions);
-TcxGridFilterMRUListFunc SetGridFilterMRUListFunc(TcxGridFilterMRUListFunc AFunc);

@@ -3,6 +3,8 @@
 // the component stream) with damaged input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DataControllerSupport.h"
 #include "MutationLoop.h"
 #include "rtl/Filer.h"
@@ -191,6 +193,26 @@ TEST_F(ControllerFilter, ValueListHasSpecialEntriesThenSortedDistinctValues) {
   // The handler may change the list.
   F()->OnGetValueList = [](TcxFilterCriteria*, int32_t, TcxDataFilterValueList* AList) { AList->Add(fviMRU, 41, "41", false); };
   EXPECT_EQ(texts(kAge), (std::vector<std::string>{"6:41", "7:", "0:(Все)", "1:(Выбор...)", "5:19", "5:30", "5:41", "5:50"}));
+}
+
+TEST_F(ControllerFilter, ValueListKeepsOneEntryPerValueAsTheFilterComparesThem) {
+  const char* names[] = {"Bob", "bob", "Bob", "Ann", "bob"};
+  for (int32_t r = 0; r < 5 && r < C->GetRecordCount(); ++r) C->SetValue(r, kName, String(names[r]));
+  auto values = [&] {
+    TcxDataFilterValueList* list = F()->CreateValueList();
+    list->Load(kName);
+    std::vector<std::string> r;
+    for (int32_t i = 0; i < list->Count(); ++i)
+      if (list->GetItem(i).ItemKind == fviValue) r.push_back(list->GetItem(i).EntryText);
+    list->Free();
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  ASSERT_GE(C->GetRecordCount(), 5);
+  EXPECT_EQ(values(), (std::vector<std::string>{"Ann", "Bob", "bob"}));
+  // Ignoring case, "bob" is "Bob" met before: the first one met stays.
+  F()->SetOptions(fcoCaseInsensitive);
+  EXPECT_EQ(values(), (std::vector<std::string>{"Ann", "Bob"}));
 }
 
 TEST_F(ControllerFilter, ValueListPreselectsTheEntryOfACondition) {

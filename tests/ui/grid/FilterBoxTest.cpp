@@ -8,29 +8,19 @@
 #include "Artifacts.h"
 #include "GridTestSupport.h"
 #include "ui/data/cxCustomData.h"
+#include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridFilterBox.h"
+#include "ui/grid/cxGridFilterPopup.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 
 namespace grid_test {
 namespace {
 
-struct TMRUChoice {
-  static inline std::vector<String> Captions;
-  static inline int32_t Answer = -1;
-  static int32_t Pick(const std::vector<String>& ACaptions) {
-    Captions = ACaptions;
-    return Answer;
-  }
-};
-
 class FilterBoxTest : public GridTest {
 protected:
   void SetUp() override {
     GridTest::SetUp();
-    TMRUChoice::Captions.clear();
-    TMRUChoice::Answer = -1;
-    SavedList = SetGridFilterMRUListFunc(&TMRUChoice::Pick);
     Grid = MakeGrid(420, 240);
     View = New<TcxGridTableView>(Form);
     View->SetParentComponent(Grid);
@@ -44,10 +34,6 @@ protected:
       for (int c = 0; c < 2; ++c) dc->SetValue(r, c, Variant(String(rows[r][c])));
     dc->EndUpdate();
     Idle();
-  }
-  void TearDown() override {
-    SetGridFilterMRUListFunc(SavedList);
-    GridTest::TearDown();
   }
   TcxDataFilterCriteria* Filter() { return View->DataController()->Filter(); }
   TcxGridFilterViewInfo* Box() {
@@ -69,7 +55,6 @@ protected:
     Idle();
   }
 
-  TcxGridFilterMRUListFunc SavedList = nullptr;
   TcxGrid* Grid = nullptr;
   TcxGridTableView* View = nullptr;
 };
@@ -151,19 +136,42 @@ TEST_F(FilterBoxTest, TheDropDownListsRecentFiltersAndPickingOneAppliesIt) {
   RECT text;
   Box()->GetTextBounds(text);
   EXPECT_LE(dropDown->Bounds().left, text.right + 9) << "the arrow follows the text";
-  TMRUChoice::Answer = 0;
   ClickCenter(dropDown->Bounds());
-  ASSERT_FALSE(TMRUChoice::Captions.empty());
-  EXPECT_NE(TMRUChoice::Captions[0].find("Riga"), std::string::npos) << TMRUChoice::Captions[0];
+  TcxGridFilterMRUItemsPopup* popup = View->Controller()->FilterMRUItemsPopup();
+  ASSERT_TRUE(popup->Visible());
+  EXPECT_EQ(Button(3)->State(), gcsPressed) << "pressed while the list is up";
+  TcxGridPopupListBox* list = popup->ListBox();
+  ASSERT_EQ(list->Count(), 1) << "the filter in force is not offered";
+  EXPECT_NE(list->Items()->Strings(0).find("Riga"), std::string::npos) << list->Items()->Strings(0);
+  // The listed text starts under the filter text; lines are the text's height plus 2 above and below.
+  RECT window{};
+  GetWindowRect(popup->Handle(), &window);
+  EXPECT_EQ(window.left + popup->GetClientOffset(bLeft) + popup->GetTextOffset(),
+            View->Site()->ClientToScreen(POINT{text.left, 0}).x);
+  EXPECT_EQ(list->ItemHeight(), list->GetItemHeight());
+  EXPECT_TRUE(headless::SavePng(nullptr, ArtifactPath("filter-mru-dropdown.png").c_str()));
+  // A release over the line picks it.
+  TcxCustomInnerListBox* inner = list->InnerListBox();
+  const RECT line = inner->ItemRect(0);
+  MoveTo(inner, line.left + 5, (line.top + line.bottom) / 2);
+  headless::MouseDown(VK_LBUTTON);
+  Idle();
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_FALSE(popup->Visible());
   EXPECT_NE(Filter()->GetFilterCaption().find("Riga"), std::string::npos);
   EXPECT_EQ(View->DataController()->GetRowCount(), 2);
   EXPECT_EQ(Button(3)->State(), gcsNormal) << "the arrow is normal again after the list";
-  // The text is the list's second handle.
-  TMRUChoice::Captions.clear();
-  TMRUChoice::Answer = -1;
+  EXPECT_NE(View->Filtering()->MRUItems()->Items(0)->Filter()->GetFilterCaption().find("Riga"), std::string::npos)
+      << "the picked filter is the most recent again";
+  // The text is the list's second handle; Escape closes the list.
   Box()->GetTextBounds(text);
   ClickCenter(text);
-  EXPECT_FALSE(TMRUChoice::Captions.empty());
+  EXPECT_TRUE(popup->Visible());
+  EXPECT_NE(list->Items()->Strings(0).find("Oslo"), std::string::npos);
+  headless::KeyPress(VK_ESCAPE);
+  Idle();
+  EXPECT_FALSE(popup->Visible());
   EXPECT_EQ(Box()->State(), gcsNormal);
   EXPECT_EQ(Button(3)->State(), gcsNormal);
 }

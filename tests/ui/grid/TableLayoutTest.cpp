@@ -467,7 +467,8 @@ TEST_F(TableLayoutTest, AFilterButtonSitsRightInEveryFilterableHeaderAndAPressOp
     DroppedDownButton = AButton;
     ++DropDownCount;
   };
-  ScopeExit unhook([] { GridFilterPopupHooks() = TcxGridFilterPopupHooks(); });
+  const TcxGridFilterPopupHooks savedHooks = GridFilterPopupHooks();
+  ScopeExit unhook([savedHooks] { GridFilterPopupHooks() = savedHooks; });
   TcxGridColumnHeaderFilterButtonViewInfo* button = Info()->HeaderViewInfo()->Items(0)->FilterButton();
   const POINT p = Center(button->Bounds());
   Controller()->MouseMove({}, p.x, p.y);

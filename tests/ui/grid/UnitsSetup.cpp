@@ -4,8 +4,10 @@
 #include "ui/grid/cxGridCommon.h"
 #include "ui/grid/cxFilterControlUtils.h"
 #include "ui/grid/cxGridDBTableView.h"
+#include "ui/grid/cxGridFilterPopup.h"
 
 namespace {
 [[maybe_unused]] ::testing::Environment* const gUnits =
-    ::testing::AddGlobalTestEnvironment(new units_test::UnitsEnvironment({&cxGridUnit, &cxGridDBTableViewUnit, &cxFilterControlUtilsUnit}));
+    ::testing::AddGlobalTestEnvironment(new units_test::UnitsEnvironment({&cxGridUnit, &cxGridDBTableViewUnit, &cxFilterControlUtilsUnit,
+                                                                                  &cxGridFilterPopupUnit}));
 }  // namespace
