@@ -20,6 +20,8 @@
 #include "ui/editors-more/cxHyperLinkEdit.h"
 #include "ui/editors-more/cxImageComboBox.h"
 #include "ui/editors-more/cxLabel.h"
+#include "ui/editors-more/cxLookupComboBox.h"
+#include "ui/editors-more/cxLookupEdit.h"
 #include "ui/editors-more/cxMRUEdit.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors-more/cxRadioGroup.h"
@@ -277,6 +279,44 @@ void TcxFilterImageComboBoxHelper::InitializeProperties(TcxCustomEditProperties*
   if (auto* image = PropertiesAs<TcxCustomImageComboBoxProperties>(AProperties)) image->SetShowDescriptions(true);
 }
 
+TClass TcxFilterLookupComboBoxHelper::GetFilterEditClass() const { return TcxLookupComboBox::StaticClass(); }
+TClass TcxFilterLookupComboBoxHelper::GetFilterEditPropertiesClass() const {
+  return TcxLookupComboBoxProperties::StaticClass();
+}
+
+bool TcxFilterLookupComboBoxHelper::KeepsDefaultValuesProvider(TcxCustomEditProperties* ASourceProperties) const {
+  auto* source = PropertiesAs<TcxLookupComboBoxProperties>(ASourceProperties);
+  return source && source->ListSource();
+}
+
+void TcxFilterLookupComboBoxHelper::ReadEditValue(TcxCustomEdit* AEdit, TcxCustomEditProperties*,
+                                                  String& ADisplayText, Variant& AValue) const {
+  AValue = AEdit->EditValue();
+  auto* lookup = dynamic_cast<TcxCustomLookupEdit*>(AEdit);
+  TcxCustomLookupEditLookupData* data = lookup ? lookup->LookupData() : nullptr;
+  ADisplayText = data ? data->GetDisplayText(AValue) : String();
+}
+
+TcxFilterEditOperators TcxFilterLookupComboBoxHelper::GetSupportedOperators(TcxCustomEditProperties*,
+                                                                            TcxValueTypeClass, bool AExtended) const {
+  return AExtended ? fcosListEquality | fcosInListPair : fcosListEquality;
+}
+
+void TcxFilterLookupComboBoxHelper::InitializeProperties(TcxCustomEditProperties* AProperties,
+                                                         TcxCustomEditProperties* ASourceProperties,
+                                                         bool AKeepButtons) const {
+  TcxFilterComboBoxHelper::InitializeProperties(AProperties, ASourceProperties, AKeepButtons);
+  if (auto* combo = PropertiesAs<TcxCustomComboBoxProperties>(AProperties)) combo->SetDropDownListStyle(lsFixedList);
+  if (auto* lookup = PropertiesAs<TcxCustomLookupEditProperties>(AProperties)) {
+    lookup->SetDropDownAutoSize(true);
+    lookup->SetIncrementalFiltering(true);
+  }
+  if (auto* dropDown = PropertiesAs<TcxCustomDropDownEditProperties>(AProperties)) dropDown->SetPopupSizeable(true);
+}
+
+// Any key the list holds is a valid condition value, whatever the column's value type.
+bool TcxFilterLookupComboBoxHelper::CheckValueForType(TcxValueTypeClass, Variant&) const { return true; }
+
 TClass TcxFilterCalcEditHelper::GetFilterEditClass() const { return TcxCalcEdit::StaticClass(); }
 TClass TcxFilterCalcEditHelper::GetFilterEditPropertiesClass() const { return TcxCalcEditProperties::StaticClass(); }
 
@@ -501,6 +541,7 @@ void StartFilterControlUtils() {
   controller.Register(TcxMaskEditProperties::StaticClass(), TcxFilterMaskEditHelper::StaticClass());
   controller.Register(TcxMemoProperties::StaticClass(), TcxFilterMemoHelper::StaticClass());
   controller.Register(TcxMRUEditProperties::StaticClass(), TcxFilterMRUEditHelper::StaticClass());
+  controller.Register(TcxLookupComboBoxProperties::StaticClass(), TcxFilterLookupComboBoxHelper::StaticClass());
   controller.Register(TcxRadioGroupProperties::StaticClass(), TcxFilterRadioGroupHelper::StaticClass());
   controller.Register(TcxSpinEditProperties::StaticClass(), TcxFilterSpinEditHelper::StaticClass());
   controller.Register(TcxTextEditProperties::StaticClass(), TcxFilterTextEditHelper::StaticClass());

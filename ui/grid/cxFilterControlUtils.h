@@ -189,6 +189,21 @@ class TcxFilterImageComboBoxHelper : public TcxFilterComboBoxHelper {
                             bool AKeepButtons) const override;
 };
 
+// The lookup combo box offers the list's keys; the condition keeps the key and shows the list text.
+class TcxFilterLookupComboBoxHelper : public TcxFilterComboBoxHelper {
+  CX_FILTER_EDIT_HELPER(TcxFilterLookupComboBoxHelper, TcxFilterComboBoxHelper)
+  TClass GetFilterEditClass() const override;
+  TClass GetFilterEditPropertiesClass() const override;
+  bool KeepsDefaultValuesProvider(TcxCustomEditProperties* ASourceProperties) const override;
+  void ReadEditValue(TcxCustomEdit* AEdit, TcxCustomEditProperties* ASourceProperties, String& ADisplayText,
+                     Variant& AValue) const override;
+  TcxFilterEditOperators GetSupportedOperators(TcxCustomEditProperties* ASourceProperties,
+                                               TcxValueTypeClass AValueTypeClass, bool AExtended) const override;
+  void InitializeProperties(TcxCustomEditProperties* AProperties, TcxCustomEditProperties* ASourceProperties,
+                            bool AKeepButtons) const override;
+  bool CheckValueForType(TcxValueTypeClass AValueTypeClass, Variant& AValue) const override;
+};
+
 class TcxFilterCalcEditHelper : public TcxFilterMaskEditHelper {
   CX_FILTER_EDIT_HELPER(TcxFilterCalcEditHelper, TcxFilterMaskEditHelper)
   TClass GetFilterEditClass() const override;

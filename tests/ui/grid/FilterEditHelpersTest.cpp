@@ -16,6 +16,7 @@
 #include "ui/editors-more/cxHyperLinkEdit.h"
 #include "ui/editors-more/cxImageComboBox.h"
 #include "ui/editors-more/cxLabel.h"
+#include "ui/editors-more/cxLookupComboBox.h"
 #include "ui/editors-more/cxMRUEdit.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors-more/cxRadioGroup.h"
@@ -92,6 +93,7 @@ TEST_F(FilterEditHelpersTest, EachEditorKindOffersItsOperatorSet) {
       {&TcxTimeEditProperties::StaticClass, "TcxFilterTimeEditHelper", &IntegerType, 0x67E, 0x7E7E},
       {&TcxCheckBoxProperties::StaticClass, "TcxFilterCheckBoxHelper", &StringType, 0x606, 0x606},
       {&TcxRadioGroupProperties::StaticClass, "TcxFilterRadioGroupHelper", &StringType, 0x606, 0x6606},
+      {&TcxLookupComboBoxProperties::StaticClass, "TcxFilterLookupComboBoxHelper", &IntegerType, 0x606, 0x6606},
       {&TcxLabelProperties::StaticClass, "TcxFilterTextEditHelper", &StringType, 0x7FE, 0x7FFE},
   };
   for (const OperatorCase& c : cases) {
@@ -226,6 +228,20 @@ TEST_F(FilterEditHelpersTest, ListHelpersKeepTheirKindsSettings) {
   EXPECT_EQ(comboProps->DropDownListStyle(), lsEditList);
   EXPECT_EQ(comboProps->DropDownRows(), 8);
   EXPECT_FALSE(comboProps->Revertable());
+  edit->Free();
+
+  // The lookup combo box: a fixed, sizeable list filtered as the user types; any key passes the type check.
+  PropertiesPtr lookup = MakeProperties(TcxLookupComboBoxProperties::StaticClass());
+  TcxFilterEditHelperClass lookupHelper = Helper(TcxLookupComboBoxProperties::StaticClass());
+  edit = lookupHelper->GetFilterEdit(lookup.get());
+  auto* lookupProps = dynamic_cast<TcxLookupComboBoxProperties*>(edit->Properties());
+  ASSERT_NE(lookupProps, nullptr);
+  EXPECT_EQ(lookupProps->DropDownListStyle(), lsFixedList);
+  EXPECT_TRUE(lookupProps->IncrementalFiltering());
+  EXPECT_TRUE(lookupProps->DropDownAutoSize());
+  EXPECT_TRUE(lookupProps->PopupSizeable());
+  Variant key = Variant(String("not a number"));
+  EXPECT_TRUE(lookupHelper->CheckValueForType(IntegerType(), key));
   edit->Free();
 
   PropertiesPtr currency = MakeProperties(TcxCurrencyEditProperties::StaticClass());
