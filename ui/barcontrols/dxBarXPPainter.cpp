@@ -421,24 +421,7 @@ void DrawGlyphOverCell(const TdxBarItemControlPainter& APainter, TdxBarItemContr
                        TCustomImageList* AImages, int32_t AImageIndex, const TdxBarPaintFlags& AFlags, bool AFaded) {
   RECT r = ACell;
   if (AGlyphFits) InflateRect(&r, -1, -1);
-  TCustomdxBarControl* bar = AItem->Parent();
-  TdxBarGlyphParams p;
-  p.BackgroundBrush = ABrush;
-  p.PaintRect = r;
-  p.ImageListBkColor = bar->BarManager()->ImageListBkColor();
-  p.TintColor = APainter.GetFadedGlyphColor(bar);
-  p.KeepBackground = true;
-  p.ShadowStyle = false;
-  p.Faded = AFaded;
-  p.PressedOffset = AFlags.Pressed;
-  p.Down = AFlags.Down;
-  p.Hot = AFlags.Hot;
-  p.Enabled = AItem->UseImagesWhenDisabled();
-  p.ImageIndex = AImageIndex;
-  p.ImageList = AImages;
-  p.Bitmap = AGlyph;
-  p.GlyphRect = AGlyphRect;
-  DrawBarGlyph(DC, p);
+  APainter.PaintGlyph(AItem, DC, ABrush, r, AGlyphRect, AGlyph, AImages, AImageIndex, AFlags, true, false, AFaded);
 }
 
 }  // namespace dxbarcontrols_detail

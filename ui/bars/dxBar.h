@@ -357,6 +357,11 @@ public:
   // menu that shows only its recently used lines (a double chevron down).
   virtual void DrawMenuScrollLine(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool AUp) const;
   virtual void DrawMenuExpandButton(TCustomdxBarControl* ABar, HDC DC, const RECT& R, uint8_t AState) const;
+  // The glyph in APaintRect through DrawBarGlyph, in the item's state, with the background, shadow and
+  // fading choices of the caller's style.
+  void PaintGlyph(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, const RECT& APaintRect, const RECT& AGlyphRect,
+                  TBitmap* AGlyph, TCustomImageList* AImages, int32_t AImageIndex, const TdxBarPaintFlags& AFlags,
+                  bool AKeepBackground, bool AShadowStyle, bool AFaded) const;
 
 protected:
   // The glyph through DrawBarGlyph; the flat look fades idle glyphs and lifts a hot one over its shadow.

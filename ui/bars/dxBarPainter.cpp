@@ -89,14 +89,22 @@ void TdxBarItemControlPainter::DrawGlyphImage(TdxBarItemControl* AItem, HDC DC, 
     DrawItemBackground(AItem, DC, fill, ABrush, r);
     painted = true;
   }
+  PaintGlyph(AItem, DC, ABrush, r, AGlyphRect, AGlyph, AImages, AImageIndex, AFlags, painted, AFlatLook, AFlatLook);
+}
+
+void TdxBarItemControlPainter::PaintGlyph(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, const RECT& APaintRect,
+                                          const RECT& AGlyphRect, TBitmap* AGlyph, TCustomImageList* AImages,
+                                          int32_t AImageIndex, const TdxBarPaintFlags& AFlags, bool AKeepBackground,
+                                          bool AShadowStyle, bool AFaded) const {
+  TCustomdxBarControl* bar = AItem->Parent();
   TdxBarGlyphParams p;
   p.BackgroundBrush = ABrush;
-  p.PaintRect = r;
+  p.PaintRect = APaintRect;
   p.ImageListBkColor = bar->BarManager()->ImageListBkColor();
   p.TintColor = GetFadedGlyphColor(bar);
-  p.KeepBackground = painted;
-  p.ShadowStyle = AFlatLook;
-  p.Faded = AFlatLook;
+  p.KeepBackground = AKeepBackground;
+  p.ShadowStyle = AShadowStyle;
+  p.Faded = AFaded;
   p.PressedOffset = AFlags.Pressed;
   p.Down = AFlags.Down;
   p.Hot = AFlags.Hot;
