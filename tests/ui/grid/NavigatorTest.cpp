@@ -73,16 +73,14 @@ protected:
   }
 };
 
-class NavigatorTest : public GridTest {
+// A DB table view of the IDs 1 to 30 in an in-memory dataset, focused on the first.
+class IdGridTest : public GridTest {
 protected:
-  void SetUp() override {
-    GridTest::SetUp();
+  void BuildIdGrid(int32_t AWidth) {
     Data = New<TdxMemData>(Form);
-    for (const char* name : {"ID"}) {
-      auto* f = New<TIntegerField>(Data);
-      f->SetFieldName(name);
-      f->SetDataSet(Data);
-    }
+    auto* f = New<TIntegerField>(Data);
+    f->SetFieldName("ID");
+    f->SetDataSet(Data);
     Data->Open();
     for (int i = 1; i <= 30; ++i) {
       Data->Append();
@@ -92,12 +90,24 @@ protected:
     Data->First();
     auto* source = New<TDataSource>(Form);
     source->SetDataSet(Data);
-    Grid = MakeGrid(300, 200);
+    Grid = MakeGrid(AWidth, 200);
     View = New<TcxGridDBTableView>(Form);
     View->SetParentComponent(Grid);
     View->CreateColumn()->DataBinding()->SetFieldName("ID");
     AddLevel(Grid, View);
     View->DataController()->SetDataSource(source);
+  }
+
+  TdxMemData* Data = nullptr;
+  TcxGrid* Grid = nullptr;
+  TcxGridDBTableView* View = nullptr;
+};
+
+class NavigatorTest : public IdGridTest {
+protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    BuildIdGrid(300);
     Host = New<TTestNavigatorHost>(Form);
     Host->SetParent(Form);
     Host->SetBounds(10, 230, 260, 24);
@@ -124,9 +134,6 @@ protected:
   }
   int32_t FocusedID() { return Data->FieldByName("ID")->AsInteger(); }
 
-  TdxMemData* Data = nullptr;
-  TcxGrid* Grid = nullptr;
-  TcxGridDBTableView* View = nullptr;
   TTestNavigatorHost* Host = nullptr;
 };
 
@@ -297,29 +304,11 @@ TEST_F(NavigatorTest, HoldingNextRepeatsAfter400MsEvery100MsAndReleasingClicksOn
 }
 
 // The table view's own navigator: left of the horizontal scroll bar, under the rows, acting on the view.
-class TableNavigatorTest : public GridTest {
+class TableNavigatorTest : public IdGridTest {
 protected:
   void SetUp() override {
     GridTest::SetUp();
-    Data = New<TdxMemData>(Form);
-    auto* f = New<TIntegerField>(Data);
-    f->SetFieldName("ID");
-    f->SetDataSet(Data);
-    Data->Open();
-    for (int i = 1; i <= 30; ++i) {
-      Data->Append();
-      Data->FieldByName("ID")->SetAsInteger(i);
-      Data->Post();
-    }
-    Data->First();
-    auto* source = New<TDataSource>(Form);
-    source->SetDataSet(Data);
-    Grid = MakeGrid(320, 200);
-    View = New<TcxGridDBTableView>(Form);
-    View->SetParentComponent(Grid);
-    View->CreateColumn()->DataBinding()->SetFieldName("ID");
-    AddLevel(Grid, View);
-    View->DataController()->SetDataSource(source);
+    BuildIdGrid(320);
     Settle();
   }
   // The scroll bar strip that comes and goes with the navigator resizes the site's client area; the site
@@ -337,10 +326,6 @@ protected:
     const RECT& b = Button(AButton)->Bounds;
     return View->Site()->ClientToScreen(POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
   }
-
-  TdxMemData* Data = nullptr;
-  TcxGrid* Grid = nullptr;
-  TcxGridDBTableView* View = nullptr;
 };
 
 TEST_F(TableNavigatorTest, SiteSitsLeftOfTheScrollBarUnderTheRows) {
