@@ -16,6 +16,7 @@
 #include "ui/grid/cxGridCommon.h"
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridCustomViewInfo.h"
+#include "ui/grid/cxGridTableViewInfo.h"
 #include "ui/grid/cxFilterControlDialog.h"
 #include "ui/grid/cxFilterDialog.h"
 
@@ -1551,6 +1552,7 @@ void TcxCustomGridTableViewStyles::GetCellContentParams(TcxCustomGridRecord* ARe
 
 RTL_PUBLISHED(TcxCustomGridTableView) {
   using C = TcxCustomGridTableView;
+  prop("NavigatorButtons", &C::NavigatorButtons, &C::SetNavigatorButtons);
   event("OnCanFocusRecord", &C::OnCanFocusRecord, &C::SetOnCanFocusRecord);
   event("OnCanSelectRecord", &C::OnCanSelectRecord, &C::SetOnCanSelectRecord);
   event("OnCellClick", &C::OnCellClick, &C::SetOnCellClick);
@@ -1601,10 +1603,18 @@ void TcxCustomGridTableView::BeforeDestruction() {
 void TcxCustomGridTableView::CreateHandlers() {
   FNavigatorNotifier = New<TcxNavigatorControlNotifier>();
   inherited::CreateHandlers();
+  // The view info shows the navigator; the buttons act on this view and the view confirms deletions itself.
+  auto* host = static_cast<TcxCustomGridTableViewInfo*>(ViewInfo());
+  FNavigatorButtons = New<TcxNavigatorControlButtons>(static_cast<IcxNavigatorOwner*>(host));
+  FNavigatorButtons->SetConfirmDelete(false);
+  FNavigatorButtons->GetNavigatorSource = [this]() -> IcxNavigator* { return this; };
+  FNavigatorNotifier->AddNavigator(host);
 }
 
 void TcxCustomGridTableView::DestroyHandlers() {
   ClearItems();
+  if (FNavigatorNotifier && ViewInfo()) FNavigatorNotifier->RemoveNavigator(static_cast<TcxCustomGridTableViewInfo*>(ViewInfo()));
+  FreeAndNil(FNavigatorButtons);
   inherited::DestroyHandlers();
   FreeAndNil(FNavigatorNotifier);
 }
@@ -1924,6 +1934,7 @@ void TcxCustomGridTableView::AssignProperties(TcxCustomGridView* ASource) {
     }
     FNextID = source->FNextID;
     FFiltering->Assign(source->Filtering());
+    FNavigatorButtons->Assign(source->NavigatorButtons());
     FOptionsCustomize->Assign(source->OptionsCustomize());
 #define CX_TABLE_VIEW_COPY_EVENT(Type, Name) Set##Name(source->Name());
     CX_TABLE_VIEW_EVENTS(CX_TABLE_VIEW_COPY_EVENT)

@@ -748,6 +748,9 @@ public:
   TcxCustomGridTableViewStyles* Styles() const;
   TcxCustomGridTableFiltering* Filtering() const { return FFiltering; }
   void SetFiltering(TcxCustomGridTableFiltering* Value) { FFiltering->Assign(Value); }
+  // The buttons of the navigator the view shows under its rows (OptionsView.Navigator).
+  TcxNavigatorControlButtons* NavigatorButtons() const { return FNavigatorButtons; }
+  void SetNavigatorButtons(TcxNavigatorControlButtons* Value) { FNavigatorButtons->Assign(Value); }
   TcxCustomGridTableOptionsCustomize* OptionsCustomize() const { return FOptionsCustomize; }
 
   // ---- items ----
@@ -961,6 +964,7 @@ private:
   std::vector<TcxCustomGridTableItem*> FPendingItemIndexes;
   bool FHasPendingItemIndexes = false;
   TcxCustomGridTableFiltering* FFiltering = nullptr;
+  TcxNavigatorControlButtons* FNavigatorButtons = nullptr;
   TcxCustomGridTableOptionsCustomize* FOptionsCustomize = nullptr;
   TcxNavigatorControlNotifier* FNavigatorNotifier = nullptr;
   bool FStoresChildrenByID = false;

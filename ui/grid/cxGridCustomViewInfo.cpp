@@ -284,7 +284,10 @@ void TcxGridSite::ClientAreaChanged() {
   RememberClientSize();
   if (FViewInfo->UpdatingSiteParent()) return;
   const bool hadSize = oldWidth != 0 || oldHeight != 0;
-  if (hadSize && (oldWidth != FRememberedWidth || oldHeight != FRememberedHeight)) {
+  // A scroll bar that came or went leaves the window's size alone but changes the room the layout fills.
+  const RECT content = ContentRect();
+  const bool roomChanged = !FViewInfo->IsCalculating() && !EqualRect(&content, &FViewInfo->ClientBounds());
+  if (hadSize && (oldWidth != FRememberedWidth || oldHeight != FRememberedHeight || roomChanged)) {
     if (ChainCanCalculate())
       GridView()->InvalidateGeometry(true, false);
     else if (CalculatingScrollBars() && !FResizeTimer) {

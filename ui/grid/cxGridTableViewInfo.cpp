@@ -226,7 +226,9 @@ void TcxGridTableController::InitScrollBarsParameters() {
   TcxGridSite* site = Site();
   if (!info || !site || !info->RowsViewInfo()) return;
   const RECT& client = info->RowsClientBounds();
-  site->SetScrollBarInfo(sbHorizontal, 0, info->DataWidth() - 1, 10, client.right - client.left, FLeftPos, true, true);
+  // The navigator lives in the horizontal scroll bar's strip: while it is shown the strip stays.
+  site->SetScrollBarInfo(sbHorizontal, 0, info->DataWidth() - 1, 10, client.right - client.left, FLeftPos, true,
+                         !GridView()->OptionsView()->Navigator());
   const int32_t count = GridView()->ViewData()->RecordCount();
   site->SetScrollBarInfo(sbVertical, 0, count - 1, 1, std::max(1, info->RowsViewInfo()->FullyVisibleCount()),
                          TopRecordIndex(), true, true);
@@ -414,8 +416,20 @@ TcxCustomGridCellPainterClass TcxCustomGridPartViewInfo::GetPainterClass() {
 
 // ---- the custom table view info ---------------------------------------------------------------------------------
 
+void TcxCustomGridTableViewInfo::AfterConstruction() {
+  inherited::AfterConstruction();
+  // The navigator's layout and its hot and pressed buttons outlive the recreation of the other view infos.
+  FNavigatorViewInfo = New<TcxNavigatorViewInfo>(this, true);
+}
+
+void TcxCustomGridTableViewInfo::BeforeDestruction() {
+  inherited::BeforeDestruction();
+  FreeAndNil(FNavigatorViewInfo);
+}
+
 void TcxCustomGridTableViewInfo::CreateViewInfos() {
   inherited::CreateViewInfos();
+  FNavigatorSiteViewInfo = New<TcxNavigatorSiteViewInfo>(this);
   FFilterViewInfo = New<TcxGridFilterViewInfo>(this);
   FFilterViewInfo->SetIndex(0);
   FRecordsViewInfo = CreateRecordsViewInfo();
@@ -426,12 +440,120 @@ void TcxCustomGridTableViewInfo::DestroyViewInfos(bool AIsRecreating) {
   FRecordsViewInfo = nullptr;
   if (FFilterViewInfo) FFilterViewInfo->Free();
   FFilterViewInfo = nullptr;
+  FreeAndNil(FNavigatorSiteViewInfo);
   inherited::DestroyViewInfos(AIsRecreating);
 }
 
 void TcxCustomGridTableViewInfo::Calculate() {
   if (FRecordsViewInfo) FRecordsViewInfo->MainCalculate();
   inherited::Calculate();
+  if (IsNavigatorSiteVisible()) CalculateNavigator();
+}
+
+void TcxCustomGridTableViewInfo::CalculateNavigator() {
+  RECT r = GetNavigatorSiteBounds();
+  int32_t width = 0, height = r.bottom - r.top;
+  FNavigatorViewInfo->CalculateBounds(width, height, true);
+  FNavigatorSize = SIZE{width, height};
+  // Now that the navigator's width is known the site can take its place.
+  r = GetNavigatorSiteBounds();
+  FNavigatorSiteViewInfo->Calculate(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  FNavigatorViewInfo->Calculate();
+}
+
+bool TcxCustomGridTableViewInfo::IsNavigatorSiteVisible() {
+  return FNavigatorSiteViewInfo && FNavigatorSiteViewInfo->GetVisible();
+}
+
+int32_t TcxCustomGridTableViewInfo::GetNavigatorOffset() { return GridView()->OptionsView()->NavigatorOffset(); }
+
+RECT TcxCustomGridTableViewInfo::GetNavigatorSiteBounds() {
+  RECT r{};
+  Site()->GetHScrollBarBounds(r);
+  r.right = r.left;
+  r.left = r.right - FNavigatorSiteViewInfo->CalculateWidth();
+  return r;
+}
+
+RECT TcxCustomGridTableViewInfo::GetNavigatorBounds() {
+  RECT r = GetNavigatorSiteBounds();
+  r.right -= GetNavigatorOffset();
+  return r;
+}
+
+void TcxCustomGridTableViewInfo::AdjustHScrollBarBounds(RECT& R) {
+  inherited::AdjustHScrollBarBounds(R);
+  if (IsNavigatorSiteVisible()) R.left += FNavigatorSiteViewInfo->CalculateWidth();
+}
+
+void TcxCustomGridTableViewInfo::NavigatorButtonsChanged() {
+  if (GridView()->IsPattern() || !GridView()->Control() || !IsNavigatorSiteVisible()) return;
+  int32_t width = 0, height = FNavigatorSize.cy;
+  FNavigatorViewInfo->CalculateBounds(width, height, true);
+  if (width == FNavigatorSize.cx && height == FNavigatorSize.cy) {
+    FNavigatorViewInfo->Calculate();
+    FNavigatorSiteViewInfo->Invalidate();
+  } else
+    GridView()->Changed(vcLayout);
+}
+
+void TcxCustomGridTableViewInfo::NotifyChanged(int32_t AChangeKind) {
+  GridView()->Changed(AChangeKind == 0 ? vcProperty : vcLayout);
+}
+
+TcxCustomNavigatorButtons* TcxCustomGridTableViewInfo::GetButtons() { return GridView()->NavigatorButtons(); }
+
+TCanvas* TcxCustomGridTableViewInfo::GetCanvas() { return Canvas()->Canvas(); }
+
+TWinControl* TcxCustomGridTableViewInfo::GetControl() { return Site(); }
+
+TcxLookAndFeel* TcxCustomGridTableViewInfo::GetLookAndFeel() {
+  TcxCustomGrid* grid = GridView()->Control();
+  return grid ? grid->LookAndFeel() : nullptr;
+}
+
+TComponent* TcxCustomGridTableViewInfo::GetOwnerComponent() { return GridView(); }
+
+bool TcxCustomGridTableViewInfo::ShowsHints() { return GridView()->OptionsBehavior()->NavigatorHints(); }
+
+void TcxCustomGridTableViewInfo::RefreshStates() {
+  if (FNavigatorViewInfo) FNavigatorViewInfo->RefreshStates();
+}
+
+// ---- the navigator site --------------------------------------------------------------------------------------------
+
+int32_t TcxNavigatorSiteViewInfo::CalculateWidth() {
+  return FTableViewInfo->GetNavigatorOffset() + FTableViewInfo->NavigatorSize().cx;
+}
+
+TcxCustomGridCellPainterClass TcxNavigatorSiteViewInfo::GetPainterClass() {
+  return TcxCustomGridCellPainterClass::Of<TcxNavigatorSitePainter>();
+}
+
+bool TcxNavigatorSiteViewInfo::GetVisible() { return FTableViewInfo->GridView()->OptionsView()->Navigator(); }
+
+void TcxNavigatorSiteViewInfo::MouseLeftArea() {
+  inherited::MouseLeftArea();
+  // No button stays hot once the mouse has left the site.
+  if (NavigatorViewInfo()) NavigatorViewInfo()->MouseMove(-1, -1);
+}
+
+bool TcxNavigatorSiteViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) {
+  const bool result = inherited::MouseDown(AHitTest, AButton, AShift);
+  if (AButton == mbLeft && NavigatorViewInfo()) NavigatorViewInfo()->MouseDown(AHitTest->Pos().x, AHitTest->Pos().y);
+  return result;
+}
+
+bool TcxNavigatorSiteViewInfo::MouseMove(TcxCustomGridHitTest* AHitTest, TShiftState AShift) {
+  const bool result = inherited::MouseMove(AHitTest, AShift);
+  if (NavigatorViewInfo()) NavigatorViewInfo()->MouseMove(AHitTest->Pos().x, AHitTest->Pos().y);
+  return result;
+}
+
+bool TcxNavigatorSiteViewInfo::MouseUp(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) {
+  const bool result = inherited::MouseUp(AHitTest, AButton, AShift);
+  if (AButton == mbLeft && NavigatorViewInfo()) NavigatorViewInfo()->MouseUp(AHitTest->Pos().x, AHitTest->Pos().y);
+  return result;
 }
 
 void TcxCustomGridTableViewInfo::RemovePart(TcxCustomGridPartViewInfo* APart) {
@@ -502,6 +624,8 @@ TcxCustomGridHitTest* TcxCustomGridTableViewInfo::GetHitTest(POINT P) {
         if (TcxCustomGridHitTest* hitTest = part->GetHitTest(P)) return hitTest;
     if (FRecordsViewInfo)
       if (TcxCustomGridHitTest* hitTest = FRecordsViewInfo->GetHitTest(P)) return hitTest;
+  } else if (IsNavigatorSiteVisible()) {
+    if (TcxCustomGridHitTest* hitTest = FNavigatorSiteViewInfo->GetHitTest(P)) return hitTest;
   }
   return inherited::GetHitTest(P);
 }
@@ -3480,6 +3604,19 @@ void TcxGridTablePainter::DrawNoDataText() {
   Canvas()->DrawText(TranslateString(scxGridNoDataInfoText), info->RowsClientBounds(),
                      tfAlignHCenter | tfAlignVCenter | tfWordBreak);
   Canvas()->Brush()->SetStyle(bsSolid);
+}
+
+void TcxGridTablePainter::BeforePaint() {
+  inherited::BeforePaint();
+  DrawNavigatorSite();
+}
+
+void TcxGridTablePainter::DrawNavigatorSite() {
+  auto* info = static_cast<TcxCustomGridTableViewInfo*>(ViewInfo());
+  if (!info->IsNavigatorSiteVisible()) return;
+  // The navigator leaves its own bounds out of the clip region; the site fills the gap to the scroll bar.
+  info->NavigatorViewInfo()->Paint();
+  info->NavigatorSiteViewInfo()->Paint(Canvas());
 }
 
 void TcxGridTablePainter::PaintContent() {

@@ -256,10 +256,14 @@ public:
   using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
 };
 
-class TcxCustomGridTableViewInfo : public TcxCustomGridViewInfo {
+class TcxNavigatorSiteViewInfo;
+
+class TcxCustomGridTableViewInfo : public TcxCustomGridViewInfo, public IcxNavigatorOwner {
   RTL_CLASS(TcxCustomGridTableViewInfo, TcxCustomGridViewInfo)
 public:
   using TcxCustomGridViewInfo::TcxCustomGridViewInfo;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
   TcxCustomGridTableView* GridView() const { return static_cast<TcxCustomGridTableView*>(TcxCustomGridViewInfo::GridView()); }
   void CreateViewInfos() override;
   void DestroyViewInfos(bool AIsRecreating) override;
@@ -294,10 +298,42 @@ public:
   // The filter box, the part farthest from the records on its side.
   TcxCustomGridPartViewInfo* FilterViewInfo() const { return FFilterViewInfo; }
 
+  // ---- the data navigator at the left end of the horizontal scroll bar ----
+  TcxNavigatorSiteViewInfo* NavigatorSiteViewInfo() const { return FNavigatorSiteViewInfo; }
+  TcxNavigatorViewInfo* NavigatorViewInfo() const { return FNavigatorViewInfo; }
+  // The navigator's size as last measured.
+  SIZE NavigatorSize() const { return FNavigatorSize; }
+  bool IsNavigatorSiteVisible();
+  virtual int32_t GetNavigatorOffset();
+  virtual RECT GetNavigatorSiteBounds();
+  // The site less the gap to the scroll bar.
+  virtual RECT GetNavigatorBounds();
+  void NavigatorButtonsChanged();
+  void AdjustHScrollBarBounds(RECT& R) override;
+
+  // IcxNavigatorOwner
+  void NotifyChanged(int32_t AChangeKind) override;
+  RECT GetBounds() override { return GetNavigatorBounds(); }
+  using TcxCustomGridViewInfo::GetBounds;
+  TcxCustomNavigatorButtons* GetButtons() override;
+  TCanvas* GetCanvas() override;
+  TWinControl* GetControl() override;
+  bool IsFocused() override { return false; }
+  TcxLookAndFeel* GetLookAndFeel() override;
+  TComponent* GetOwnerComponent() override;
+  bool ShowsHints() override;
+  bool IsTabStop() override { return false; }
+  void RefreshStates() override;
+  void InvalidateLayout() override { NavigatorButtonsChanged(); }
+
 protected:
   RECT FBaseClientBounds{};
 
 private:
+  void CalculateNavigator();
+  TcxNavigatorSiteViewInfo* FNavigatorSiteViewInfo = nullptr;
+  TcxNavigatorViewInfo* FNavigatorViewInfo = nullptr;
+  SIZE FNavigatorSize{};
   std::vector<TcxCustomGridPartViewInfo*> FParts;
   TcxCustomGridRecordsViewInfo* FRecordsViewInfo = nullptr;
   TcxCustomGridPartViewInfo* FFilterViewInfo = nullptr;
@@ -1512,10 +1548,49 @@ private:
   int32_t FLevelIndent = 0;
 };
 
+// The cell that carries the data navigator left of the horizontal scroll bar: the navigator, then the gap to
+// the bar; it routes the mouse to the navigator.
+class TcxNavigatorSiteViewInfo : public TcxCustomGridViewCellViewInfo {
+  RTL_CLASS(TcxNavigatorSiteViewInfo, TcxCustomGridViewCellViewInfo)
+public:
+  explicit TcxNavigatorSiteViewInfo(TcxCustomGridTableViewInfo* AGridViewInfo)
+      : TcxCustomGridViewCellViewInfo(AGridViewInfo), FTableViewInfo(AGridViewInfo) {}
+  TcxCustomGridTableViewInfo* TableViewInfo() const { return FTableViewInfo; }
+  TcxNavigatorViewInfo* NavigatorViewInfo() const { return FTableViewInfo->NavigatorViewInfo(); }
+
+  int32_t CalculateHeight() override { return 0; }
+  int32_t CalculateWidth() override;
+  int32_t GetWidth() override { return CalculateWidth(); }
+  TClass GetHitTestClass() override { return TcxGridNavigatorHitTest::StaticClass(); }
+  bool HandlesMouse() override { return true; }
+  bool CapturesMouseWhenPressed() override { return true; }
+  TcxCustomGridCellPainterClass GetPainterClass() override;
+  bool GetVisible() override;
+  bool IsHitTestVisible() override { return GetVisible(); }
+  void GetViewParams(TcxViewParamsRec& AParams) override { AParams.Color = clBtnFace; }
+  void MouseLeftArea() override;
+  bool MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
+  bool MouseMove(TcxCustomGridHitTest* AHitTest, TShiftState AShift) override;
+  bool MouseUp(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
+
+private:
+  TcxCustomGridTableViewInfo* FTableViewInfo;
+};
+
+class TcxNavigatorSitePainter : public TcxCustomGridCellPainter {
+  RTL_CLASS(TcxNavigatorSitePainter, TcxCustomGridCellPainter)
+public:
+  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  bool ExcludesFromClipping() override { return true; }
+};
+
 class TcxGridTablePainter : public TcxCustomGridPainter {
   RTL_CLASS(TcxGridTablePainter, TcxCustomGridPainter)
 public:
   using TcxCustomGridPainter::TcxCustomGridPainter;
+  void BeforePaint() override;
+  // The navigator, then the gap between it and the horizontal scroll bar.
+  virtual void DrawNavigatorSite();
   void DrawBackground() override;
   void PaintContent() override;
   virtual void DrawNoDataText();

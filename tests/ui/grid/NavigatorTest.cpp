@@ -73,16 +73,14 @@ protected:
   }
 };
 
-class NavigatorTest : public GridTest {
+// A DB table view of the IDs 1 to 30 in an in-memory dataset, focused on the first.
+class IdGridTest : public GridTest {
 protected:
-  void SetUp() override {
-    GridTest::SetUp();
+  void BuildIdGrid(int32_t AWidth) {
     Data = New<TdxMemData>(Form);
-    for (const char* name : {"ID"}) {
-      auto* f = New<TIntegerField>(Data);
-      f->SetFieldName(name);
-      f->SetDataSet(Data);
-    }
+    auto* f = New<TIntegerField>(Data);
+    f->SetFieldName("ID");
+    f->SetDataSet(Data);
     Data->Open();
     for (int i = 1; i <= 30; ++i) {
       Data->Append();
@@ -92,12 +90,24 @@ protected:
     Data->First();
     auto* source = New<TDataSource>(Form);
     source->SetDataSet(Data);
-    Grid = MakeGrid(300, 200);
+    Grid = MakeGrid(AWidth, 200);
     View = New<TcxGridDBTableView>(Form);
     View->SetParentComponent(Grid);
     View->CreateColumn()->DataBinding()->SetFieldName("ID");
     AddLevel(Grid, View);
     View->DataController()->SetDataSource(source);
+  }
+
+  TdxMemData* Data = nullptr;
+  TcxGrid* Grid = nullptr;
+  TcxGridDBTableView* View = nullptr;
+};
+
+class NavigatorTest : public IdGridTest {
+protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    BuildIdGrid(300);
     Host = New<TTestNavigatorHost>(Form);
     Host->SetParent(Form);
     Host->SetBounds(10, 230, 260, 24);
@@ -124,9 +134,6 @@ protected:
   }
   int32_t FocusedID() { return Data->FieldByName("ID")->AsInteger(); }
 
-  TdxMemData* Data = nullptr;
-  TcxGrid* Grid = nullptr;
-  TcxGridDBTableView* View = nullptr;
   TTestNavigatorHost* Host = nullptr;
 };
 
@@ -294,6 +301,111 @@ TEST_F(NavigatorTest, HoldingNextRepeatsAfter400MsEvery100MsAndReleasingClicksOn
   headless::MouseUp();
   Idle();
   EXPECT_EQ(FocusedID(), 1);
+}
+
+// The table view's own navigator: left of the horizontal scroll bar, under the rows, acting on the view.
+class TableNavigatorTest : public IdGridTest {
+protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    BuildIdGrid(320);
+    Settle();
+  }
+  // The scroll bar strip that comes and goes with the navigator resizes the site's client area; the site
+  // recalculates on its short resize timer.
+  static void Settle() {
+    Idle();
+    headless::AdvanceClock(10);
+    Idle();
+  }
+  TcxGridTableViewInfo* Info() { return static_cast<TcxGridTableViewInfo*>(View->ViewInfo()); }
+  TcxNavigatorButtonViewInfo* Button(int32_t AIndex) {
+    return Info()->NavigatorViewInfo()->FindButton(View->NavigatorButtons()->Buttons(AIndex));
+  }
+  POINT ScreenCenter(int32_t AButton) {
+    const RECT& b = Button(AButton)->Bounds;
+    return View->Site()->ClientToScreen(POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+  }
+};
+
+TEST_F(TableNavigatorTest, SiteSitsLeftOfTheScrollBarUnderTheRows) {
+  TcxGridSite* site = View->Site();
+  ASSERT_FALSE(site->GetHScrollBarVisible()) << "one narrow column needs no horizontal scrolling";
+  const int32_t rowsBottom = Info()->RowsClientBounds().bottom;
+  EXPECT_FALSE(Info()->IsNavigatorSiteVisible());
+
+  View->OptionsView()->SetNavigator(true);
+  Settle();
+  ASSERT_TRUE(Info()->IsNavigatorSiteVisible());
+  EXPECT_TRUE(site->GetHScrollBarVisible()) << "the navigator keeps the scroll bar's strip";
+  const int32_t barHeight = GetSystemMetrics(SM_CYHSCROLL);
+  EXPECT_EQ(Info()->RowsClientBounds().bottom, rowsBottom - barHeight) << "the rows give up the strip";
+
+  const RECT siteBounds = Info()->NavigatorSiteViewInfo()->Bounds();
+  const SIZE navigator = Info()->NavigatorSize();
+  EXPECT_GT(navigator.cx, 15 * 12);
+  EXPECT_EQ(siteBounds.left, site->ContentRect().left);
+  EXPECT_EQ(siteBounds.top, site->ContentRect().bottom) << "right under the client area";
+  EXPECT_EQ(siteBounds.bottom - siteBounds.top, barHeight);
+  EXPECT_EQ(siteBounds.right - siteBounds.left, 50 + navigator.cx) << "the navigator plus the offset";
+  EXPECT_EQ(site->HScrollBar()->BoundsRect().left, siteBounds.right) << "the scroll bar starts after the site";
+  EXPECT_EQ(Info()->GetNavigatorBounds().right, siteBounds.right - 50);
+  EXPECT_EQ(Button(nbFirst)->Bounds.left, siteBounds.left);
+
+  TcxCustomGridHitTest* hit = Info()->GetHitTest(POINT{siteBounds.left + 2, siteBounds.top + 2});
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->GetHitTestCode(), htNavigator) << "outside the client area, yet the navigator's";
+
+  View->OptionsView()->SetNavigatorOffset(10);
+  Settle();
+  EXPECT_EQ(site->HScrollBar()->BoundsRect().left, site->ContentRect().left + 10 + navigator.cx);
+  View->OptionsView()->SetNavigator(false);
+  Settle();
+  EXPECT_FALSE(site->GetHScrollBarVisible());
+  EXPECT_EQ(Info()->RowsClientBounds().bottom, rowsBottom);
+}
+
+TEST_F(TableNavigatorTest, ClickOnNextMovesTheFocusAndTheButtonsFollow) {
+  View->OptionsView()->SetNavigator(true);
+  Settle();
+  auto* controller = View->Controller();
+  ASSERT_EQ(controller->FocusedRecordIndex(), 0);
+  EXPECT_FALSE(Button(nbFirst)->Enabled);
+  EXPECT_FALSE(Button(nbPrior)->Enabled);
+  EXPECT_TRUE(Button(nbNext)->Enabled);
+  EXPECT_FALSE(View->NavigatorButtons()->ConfirmDelete()) << "the view confirms deletions itself";
+
+  const POINT next = ScreenCenter(nbNext);
+  headless::Click(next.x, next.y);
+  Settle();
+  EXPECT_EQ(controller->FocusedRecordIndex(), 1);
+  EXPECT_EQ(Data->FieldByName("ID")->AsInteger(), 2);
+  EXPECT_TRUE(Button(nbFirst)->Enabled) << "the states follow the focused record";
+  EXPECT_TRUE(Button(nbPrior)->Enabled);
+
+  const POINT last = ScreenCenter(nbLast);
+  headless::Click(last.x, last.y);
+  Settle();
+  EXPECT_EQ(controller->FocusedRecordIndex(), 29);
+  EXPECT_FALSE(Button(nbNext)->Enabled);
+  EXPECT_FALSE(Button(nbLast)->Enabled);
+
+  // Hot tracking ends when the mouse leaves the site.
+  const POINT prior = ScreenCenter(nbPrior);
+  headless::MouseMove(prior.x, prior.y);
+  Settle();
+  EXPECT_EQ(Info()->NavigatorViewInfo()->HotTrackButton(), View->NavigatorButtons()->Prior());
+  const POINT rows = View->Site()->ClientToScreen(POINT{40, 40});
+  headless::MouseMove(rows.x, rows.y);
+  Settle();
+  EXPECT_EQ(Info()->NavigatorViewInfo()->HotTrackButton(), nullptr);
+
+  headless::MouseMove(prior.x, prior.y);
+  Settle();
+  Grid->Invalidate();
+  UpdateWindow(View->Site()->Handle());
+  Settle();
+  EXPECT_TRUE(headless::SavePng(Grid->Handle(), ArtifactPath("table-navigator.png").c_str()));
 }
 
 }  // namespace

@@ -428,16 +428,18 @@ TEST_F(TableViewTest, NavigatorHostsHearStateChangesThroughTheViewsNotifier) {
   TcxNavigatorControlNotifier* notifier = navigator->GetChangeNotifier();
   ASSERT_NE(notifier, nullptr);
   EXPECT_TRUE(navigator->AcceptsButtonActions());
+  // The view's own navigator (its view info) is listed from the start.
+  ASSERT_EQ(notifier->NavigatorCount(), 1);
   TRecordingNavigatorHost stays, leaves;
   notifier->AddNavigator(&stays);
   notifier->AddNavigator(&stays);
   notifier->AddNavigator(&leaves);
   leaves.LeaveOnRefresh = notifier;
-  EXPECT_EQ(notifier->NavigatorCount(), 2) << "a host registers once";
+  EXPECT_EQ(notifier->NavigatorCount(), 3) << "a host registers once";
   FillRows(kRows);
   EXPECT_GT(stays.Refreshes, 0) << "the data change reached the host";
   EXPECT_EQ(leaves.Refreshes, 1) << "a host that left hears no more";
-  EXPECT_EQ(notifier->NavigatorCount(), 1);
+  EXPECT_EQ(notifier->NavigatorCount(), 2);
   const int32_t before = stays.Refreshes;
   navigator->RunButtonAction(5);
   EXPECT_GT(stays.Refreshes, before) << "moving the focus refreshes the buttons";
