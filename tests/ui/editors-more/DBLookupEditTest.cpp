@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EditorScreen.h"
+#include "LookupTestData.h"
 #include "db/DB.h"
 #include "memdata/dxmdaset.h"
 #include "rtl/Variants.h"
@@ -90,20 +91,7 @@ protected:
   void SetUp() override {
     EditorScreenTest::SetUp();
     Cities = New<TCountingMemData>(Form);
-    AddField<TIntegerField>(Cities, "ID");
-    AddField<TStringField>(Cities, "CODE", 8);
-    AddField<TStringField>(Cities, "NAME", 40);
-    Cities->Open();
-    const char* rows[][2] = {{"MSK", "Москва"}, {"SPB", "Санкт-Петербург"}, {"KZN", "Казань"}, {"SPB2", "Сочи"}};
-    int id = 1;
-    for (auto& row : rows) {
-      Cities->Append();
-      Cities->FieldByName("ID")->SetAsInteger(id++);
-      Cities->FieldByName("CODE")->SetAsString(row[0]);
-      Cities->FieldByName("NAME")->SetAsString(row[1]);
-      Cities->Post();
-    }
-    Cities->First();
+    FillCityTable(Cities, {{"MSK", "Москва"}, {"SPB", "Санкт-Петербург"}, {"KZN", "Казань"}, {"SPB2", "Сочи"}});
     CitySource = New<TDataSource>(Form);
     CitySource->SetDataSet(Cities);
 
@@ -114,14 +102,6 @@ protected:
     P()->SetListFieldNames("NAME");
     P()->SetKeyFieldNames("ID");
     Idle();
-  }
-  template <class F>
-  F* AddField(TDataSet* AData, const char* AName, int32_t ASize = 0) {
-    F* field = New<F>(AData);
-    field->SetFieldName(AName);
-    if (ASize) field->SetSize(ASize);
-    field->SetDataSet(AData);
-    return field;
   }
   TTestDBLookupProperties* P() const { return Edit->Props(); }
   TcxCustomDBLookupEditLookupData* Data() const {
@@ -232,7 +212,7 @@ protected:
   void SetUp() override {
     DBLookupEditTest::SetUp();
     Orders = New<TCountingMemData>(Form);
-    AddField<TIntegerField>(Orders, "CITY_ID");
+    AddDataSetField<TIntegerField>(Orders, "CITY_ID");
     LookupName = AddLookup(Orders, Cities);
     Provider = New<TcxCustomDBEditDefaultValuesProvider>(nullptr);
   }
@@ -242,7 +222,7 @@ protected:
     DBLookupEditTest::TearDown();
   }
   TField* AddLookup(TDataSet* AData, TDataSet* AList) {
-    auto* field = AddField<TStringField>(AData, "CITY_NAME", 40);
+    auto* field = AddDataSetField<TStringField>(AData, "CITY_NAME", 40);
     field->SetFieldKind(fkLookup);
     field->SetKeyFields("CITY_ID");
     field->SetLookupDataSet(AList);
@@ -293,7 +273,7 @@ TEST_F(DBLookupFieldTest, CircularLinksAreRefused) {
   // A lookup field cannot name its own dataset (the field refuses that itself); a list that is one of the
   // edited dataset's masters, at any depth, is refused on binding.
   auto* grand = New<TCountingMemData>(Form);
-  AddField<TIntegerField>(grand, "ID");
+  AddDataSetField<TIntegerField>(grand, "ID");
   auto* grandSource = New<TDataSource>(Form);
   grandSource->SetDataSet(grand);
   Orders->Master = grandSource;
@@ -306,7 +286,7 @@ TEST_F(DBLookupFieldTest, CircularLinksAreRefused) {
   for (const Case& c : {Case{"master", Orders}, Case{"master's master", grand}}) {
     SCOPED_TRACE(c.Name);
     auto* detail = New<TCountingMemData>(Form);
-    AddField<TIntegerField>(detail, "CITY_ID");
+    AddDataSetField<TIntegerField>(detail, "CITY_ID");
     detail->Master = ordersSource;
     TField* field = AddLookup(detail, c.List);
     try {

@@ -8,6 +8,7 @@
 
 #include "Artifacts.h"
 #include "EditorScreen.h"
+#include "LookupTestData.h"
 #include "db/DB.h"
 #include "memdata/dxmdaset.h"
 #include "ui/data/cxDBData.h"
@@ -25,22 +26,9 @@ protected:
     EditorScreenTest::SetUp();
     Form->SetBounds(40, 40, 420, 360);
     List = New<TdxMemData>(Form);
-    AddField<TIntegerField>(List, "ID");
-    AddField<TStringField>(List, "CODE", 8);
-    AddField<TStringField>(List, "NAME", 40);
-    List->Open();
-    const char* rows[][2] = {{"ARH", "Архангельск"}, {"AST", "Астрахань"}, {"BRN", "Барнаул"}, {"VLD", "Владимир"},
-                             {"VRN", "Воронеж"},     {"KZN", "Казань"},    {"KLG", "Калуга"},  {"KRS", "Курск"},
-                             {"MSK", "Москва"},      {"NSK", "Новосибирск"}, {"OMS", "Омск"}, {"PRM", "Пермь"}};
-    int id = 1;
-    for (auto& row : rows) {
-      List->Append();
-      List->FieldByName("ID")->SetAsInteger(id++);
-      List->FieldByName("CODE")->SetAsString(row[0]);
-      List->FieldByName("NAME")->SetAsString(row[1]);
-      List->Post();
-    }
-    List->First();
+    FillCityTable(List, {{"ARH", "Архангельск"}, {"AST", "Астрахань"}, {"BRN", "Барнаул"}, {"VLD", "Владимир"},
+                         {"VRN", "Воронеж"}, {"KZN", "Казань"}, {"KLG", "Калуга"}, {"KRS", "Курск"},
+                         {"MSK", "Москва"}, {"NSK", "Новосибирск"}, {"OMS", "Омск"}, {"PRM", "Пермь"}});
     Source = New<TDataSource>(Form);
     Source->SetDataSet(List);
     Combo = New<TcxLookupComboBox>(Form);
@@ -50,14 +38,6 @@ protected:
     P()->SetKeyFieldNames("ID");
     P()->SetListFieldNames("NAME");
     Idle();
-  }
-  template <class F>
-  F* AddField(TDataSet* AData, const char* AName, int32_t ASize = 0) {
-    F* field = New<F>(AData);
-    field->SetFieldName(AName);
-    if (ASize) field->SetSize(ASize);
-    field->SetDataSet(AData);
-    return field;
   }
   TcxLookupComboBoxProperties* P() const { return Combo->Properties(); }
   TcxLookupDBGrid* Grid() const { return P()->Grid(); }
@@ -191,8 +171,8 @@ TEST_F(LookupComboBoxTest, RegisteredAsAnEditorKind) {
 
 TEST_F(LookupComboBoxTest, ListSourceRefusedWhileALookupFieldDefinesIt) {
   auto* orders = New<TdxMemData>(Form);
-  AddField<TIntegerField>(orders, "CITY_ID");
-  auto* lookup = AddField<TStringField>(orders, "CITY_NAME", 40);
+  AddDataSetField<TIntegerField>(orders, "CITY_ID");
+  auto* lookup = AddDataSetField<TStringField>(orders, "CITY_NAME", 40);
   lookup->SetFieldKind(fkLookup);
   lookup->SetKeyFields("CITY_ID");
   lookup->SetLookupDataSet(List);
