@@ -55,6 +55,14 @@ struct Tracking {
   POINT hoverStart{};
 };
 
+// Per thread: how deep this thread is in calls out, and the callback exception to rethrow at the top.
+struct ThreadState {
+  int depth = 0;
+  std::exception_ptr pending;
+};
+
+DWORD CurrentThread();
+
 struct WmState {
   // ---- any thread, under handleMutex ---------------------------------------------------------------
   // PostMessage, PostThreadMessage and FindWindowObj come from any thread. Lock order: handleMutex, then a
@@ -120,6 +128,14 @@ struct WmState {
   // ---- any thread, lock-free -----------------------------------------------------------------------
   std::atomic<uint64_t> cursorShared{0};  // the cursor for threads other than the main thread
 
+  // ---- the thread the process started on ----------------------------------------------------------
+  // exit() destroys that thread's thread-local objects before the program's static ones, and a static
+  // object may still free windows and pump messages in its destructor; so that thread's state and queue
+  // live here, as long as the window manager, while every other thread's go with the thread.
+  DWORD initialThread = CurrentThread();  // the window manager's state is made there, before main()
+  ThreadState initialState;
+  std::unique_ptr<Queue> initialQueue;
+
   // ---- any thread, under nameMutex -----------------------------------------------------------------
   std::mutex nameMutex;
   std::map<std::string, UINT> messageNames;  // RegisterWindowMessage, by lower-case name
@@ -127,15 +143,9 @@ struct WmState {
 
 extern WmState gWm;
 
-// Per thread: how deep this thread is in calls out, and the callback exception to rethrow at the top.
-struct ThreadState {
-  int depth = 0;
-  std::exception_ptr pending;
-};
 ThreadState& ThisThread();
 
 // ---- the boundary around every call out -------------------------------------------------------------
-DWORD CurrentThread();
 bool OnMainThread();  // the thread that made the desktop
 void FreeZombies();
 void RethrowPending();

@@ -50,6 +50,7 @@ struct QueueOwner {
       gWm.queues.erase(q->thread);
     }
     delete q;
+    q = nullptr;
   }
 };
 
@@ -284,13 +285,20 @@ namespace winapi::detail {
 using namespace wm;
 
 Queue* CurrentQueue() {
-  thread_local QueueOwner owner;
-  if (!owner.q) {
-    owner.q = new Queue();
-    owner.q->thread = CurrentThread();
+  const DWORD self = CurrentThread();
+  auto made = [self] {
+    auto* q = new Queue();
+    q->thread = self;
     std::lock_guard<std::mutex> lock(gWm.handleMutex);
-    gWm.queues[owner.q->thread] = owner.q;
+    gWm.queues[self] = q;
+    return q;
+  };
+  if (self == gWm.initialThread) {
+    if (!gWm.initialQueue) gWm.initialQueue.reset(made());
+    return gWm.initialQueue.get();
   }
+  thread_local QueueOwner owner;
+  if (!owner.q) owner.q = made();
   return owner.q;
 }
 

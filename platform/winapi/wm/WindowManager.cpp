@@ -21,6 +21,7 @@ namespace winapi::detail::wm {
 WmState gWm;
 
 ThreadState& ThisThread() {
+  if (CurrentThread() == gWm.initialThread) return gWm.initialState;
   thread_local ThreadState state;
   return state;
 }

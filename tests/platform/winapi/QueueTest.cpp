@@ -1,7 +1,13 @@
 // The queue: sent messages, posted messages from other threads, filters, nested loops and WM_QUIT,
 // timers on the test clock, hooks, and exceptions at the window procedure boundary.
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -350,6 +356,58 @@ TEST_F(Queue, ExceptionsFromWindowProceduresSurfaceAfterTheOutermostCall) {
   PostMessage(b, WM_USER, 0, 0);
   EXPECT_NO_THROW(Run());
   EXPECT_EQ(caught, "boom");
+}
+
+// exit() destroys the thread's own objects before the program's static ones; a static object that
+// frees its windows and pumps the last messages in its destructor still finds a working queue then.
+TEST_F(Queue, StaticObjectsDestroyedAtExitStillRunTheMessageLoop) {
+  HWND a = Make("A", WS_POPUP, 0, 0, 10, 10);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    struct LastWindow {
+      HWND window;
+      ~LastWindow() {
+        WPARAM posted = 0;
+        On("A", [&](HWND, UINT m, WPARAM w, LPARAM, LRESULT&) -> bool {
+          if (m == WM_USER) posted = w;
+          if (m == WM_USER + 1) throw std::runtime_error("late");
+          return false;
+        });
+        PostMessage(window, WM_USER, 42, 0);
+        PostThreadMessage(GetCurrentThreadId(), WM_APP, 0, 0);
+        bool threadMessage = false;
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+          if (!m.hwnd && m.message == WM_APP) threadMessage = true;
+          DispatchMessage(&m);
+        }
+        bool thrown = false;
+        try {
+          SendMessage(window, WM_USER + 1, 0, 0);
+        } catch (const std::runtime_error&) {
+          thrown = true;
+        }
+        DestroyWindow(window);
+        headless::RunUntilIdle();
+        ::_exit(posted == 42 && threadMessage && thrown && !IsWindow(window) ? 0 : 3);
+      }
+    };
+    static LastWindow last{a};
+    std::exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  pid_t done = 0;
+  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    ::usleep(10000);
+  if (done == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "the child hung in its exit handlers";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
