@@ -347,11 +347,9 @@ void TScrollBox::CreateParams(TCreateParams& p) {
 // ===================================================================================================
 // TCustomForm
 
-TCustomForm::TCustomForm(TComponent* AOwner) : TScrollingWinControl(AOwner) {}
-TCustomForm::TCustomForm(TComponent* AOwner, int) : TScrollingWinControl(AOwner) { FStreamed = false; }
-TCustomForm::~TCustomForm() { FreeAndNil(FIcon); }
-
-void TCustomForm::AfterConstruction() {
+// The defaults are set here, before a descendant's constructor body runs: a form built in code sets its
+// size, colour and children there, and nothing afterwards may put them back.
+TCustomForm::TCustomForm(TComponent* AOwner) : TScrollingWinControl(AOwner) {
   FControlStyle = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
   FVisible = false;
   FColor = clBtnFace;
@@ -362,6 +360,11 @@ void TCustomForm::AfterConstruction() {
   FWidth = 320;
   FHeight = 240;
   if (Screen) FPixelsPerInch = Screen->PixelsPerInch();
+}
+TCustomForm::TCustomForm(TComponent* AOwner, int) : TCustomForm(AOwner) { FStreamed = false; }
+TCustomForm::~TCustomForm() { FreeAndNil(FIcon); }
+
+void TCustomForm::AfterConstruction() {
   inherited::AfterConstruction();
   if (Screen) Screen->AddForm(this);
   if (FStreamed && ClassType() != TForm::StaticClass() && ClassType() != TCustomForm::StaticClass()) {
