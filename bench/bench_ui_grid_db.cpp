@@ -10,8 +10,7 @@
 // row when the end is near is outside the timed part.
 #include <benchmark/benchmark.h>
 
-#include <map>
-#include <memory>
+#include <cstdlib>
 
 #include "BenchDb.h"
 #include "datasets/pZAZDataSet.h"
@@ -111,12 +110,21 @@ Screen& TheScreen() {
   return screen;
 }
 
+constexpr int kFewRows = 10000;
+constexpr int kManyRows = 1000000;
+
+// Each scene is a static made by its first use, after its connection has loaded the client library and
+// the engine: exit destroys the later-made statics first, so the scene commits and detaches while both
+// still work (a container made before them would outlive their own exit-time teardown).
 Scene& SceneOf(int ARows) {
   TheScreen();
-  static std::map<int, std::unique_ptr<Scene>> scenes;
-  std::unique_ptr<Scene>& scene = scenes[ARows];
-  if (!scene) scene = std::make_unique<Scene>(ARows);
-  return *scene;
+  if (ARows == kFewRows) {
+    static Scene few(kFewRows);
+    return few;
+  }
+  if (ARows != kManyRows) std::abort();
+  static Scene many(kManyRows);
+  return many;
 }
 
 void BM_OpenShowsTheFirstPage(benchmark::State& state) {
@@ -180,6 +188,6 @@ void BM_RepaintOnly(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OpenShowsTheFirstPage)->Arg(10000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PageDownAndRepaint)->Arg(10000)->Arg(1000000)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RepaintOnly)->Arg(10000)->Arg(1000000)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenShowsTheFirstPage)->Arg(kFewRows)->Arg(kManyRows)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageDownAndRepaint)->Arg(kFewRows)->Arg(kManyRows)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RepaintOnly)->Arg(kFewRows)->Arg(kManyRows)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
