@@ -2272,6 +2272,8 @@ struct TdxBarCustomizingHooks {
   void (*ShowCustomizingForm)(TdxBarManager* AManager, bool AShow) = nullptr;
   TCustomForm* (*CustomizingForm)() = nullptr;
   void (*ShowToolbarsPopupAt)(TdxBarManager* AManager, POINT AScreenPoint) = nullptr;
+  // The window of the open sub-menu editor (nullptr when none): an item dragged over it tells it so.
+  HWND (*SubMenuEditorWindow)() = nullptr;
 };
 void SetBarCustomizingHooks(const TdxBarCustomizingHooks& AHooks);
 // The open customizing form, or nullptr.

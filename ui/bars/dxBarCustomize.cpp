@@ -165,6 +165,18 @@ struct TItemDragLoop {
   bool MarkShown = false;
   TdxBarItemControl* MarkControl = nullptr;
   bool MarkBeyond = false, MarkVertical = false, MarkNearer = false;
+  // Whether the pointer was over the sub-menu editor at the last move.
+  bool OverSubMenuEditor = false;
+
+  // The sub-menu editor opens its menu when an item is dragged onto it, as it does when it is activated.
+  void NoteSubMenuEditor(POINT AScreen) {
+    const dxbar_detail::TBarUnitState* s = dxbar_detail::BarStateOrNull();
+    HWND editor = s && s->CustomizingHooks.SubMenuEditorWindow ? s->CustomizingHooks.SubMenuEditorWindow() : nullptr;
+    RECT r{};
+    const bool over = editor && IsWindowVisible(editor) && GetWindowRect(editor, &r) && PtInRect(&r, AScreen);
+    if (over && !OverSubMenuEditor) SendMessage(editor, CM_ACTIVATE, 0, 0);
+    OverSubMenuEditor = over;
+  }
 
   void EraseMark() {
     if (!MarkShown) return;
@@ -175,6 +187,7 @@ struct TItemDragLoop {
 
   void Move(POINT AScreen, bool ACtrlChanged) {
     Moved = true;
+    NoteSubMenuEditor(AScreen);
     const bool copy = CustomizeCtrlDown();
     TCustomdxBarControl* target = BarWindowAt(AScreen);
     if (target && target->BarManager() != Manager) target = nullptr;
