@@ -56,23 +56,6 @@ protected:
     ADD_FAILURE() << "no point with hit code " << AHit;
     return POINT{r.left, r.top};
   }
-  // Presses at AFrom, moves along APath within the customizing drag and releases at its last point; with
-  // ACtrl the Ctrl key is held from the press on (the link is copied).
-  static void Drag(POINT AFrom, const std::vector<POINT>& APath, bool ACtrl = false) {
-    headless::AdvanceClock(1000);
-    if (ACtrl) headless::WhenIdle([] { headless::KeyDown(VK_CONTROL); });
-    for (size_t i = 1; i < APath.size(); ++i) headless::WhenIdle([p = APath[i]] { headless::MouseMove(p.x, p.y); });
-    headless::WhenIdle([] { headless::MouseUp(); });
-    headless::MouseMove(AFrom.x, AFrom.y);
-    headless::MouseDown();
-    headless::MouseMove(APath[0].x, APath[0].y);
-    Idle();
-    headless::ClearIdleSteps();
-    if (ACtrl) {
-      headless::KeyUp(VK_CONTROL);
-      Idle();
-    }
-  }
   TdxBarSubItem* Tools = nullptr;
   TdxBarButton* Paste = nullptr;
   TdxBar* Bar = nullptr;
@@ -140,14 +123,14 @@ TEST_F(SubMenuEditorTest, ButtonDraggedOntoTheClosedMenuOpensItAndIsLinkedWhereD
   // Over the caption bar the menu opens again; dropped on its second line with Ctrl held, a copy of the
   // button's link goes there and the menu stays open.
   const POINT caption = CaptionPoint(HTCAPTION);
-  Drag(Centre(Bar, 1), {POINT{Centre(Bar, 1).x + 10, Centre(Bar, 1).y + 10}, caption, between}, true);
+  DragLink(Centre(Bar, 1), {POINT{Centre(Bar, 1).x + 10, Centre(Bar, 1).y + 10}, caption, between}, true);
   ASSERT_NE(Menu(), nullptr);
   EXPECT_EQ(Captions(Tools->ItemLinks()), (std::vector<std::string>{"Параметры", "Вставить", "Резервная копия"}));
   EXPECT_EQ(Captions(Bar->ItemLinks()), (std::vector<std::string>{"Сервис", "Вставить"}));
   EXPECT_EQ(Menu()->ItemLinks()->VisibleItemCount(), 3);
   // Dragged off the menu onto nothing, the line goes again.
   const POINT added = LineCentre(1);
-  Drag(added, {POINT{added.x + 10, added.y + 10}, Form->ClientToScreen(POINT{300, 200})});
+  DragLink(added, {POINT{added.x + 10, added.y + 10}, Form->ClientToScreen(POINT{300, 200})});
   EXPECT_EQ(Captions(Tools->ItemLinks()), (std::vector<std::string>{"Параметры", "Резервная копия"}));
   EXPECT_FALSE(Manager->IsDraggingItem());
 }
@@ -158,7 +141,7 @@ TEST_F(SubMenuEditorTest, MenuOfASubItemThatForbidsCustomizingTakesNoDrop) {
   Idle();
   ASSERT_NE(Menu(), nullptr);
   const POINT line = LineCentre(1);
-  Drag(Centre(Bar, 1), {POINT{Centre(Bar, 1).x + 10, Centre(Bar, 1).y + 10}, line}, true);
+  DragLink(Centre(Bar, 1), {POINT{Centre(Bar, 1).x + 10, Centre(Bar, 1).y + 10}, line}, true);
   EXPECT_EQ(Captions(Tools->ItemLinks()), (std::vector<std::string>{"Параметры", "Резервная копия"}));
   EXPECT_EQ(Captions(Bar->ItemLinks()), (std::vector<std::string>{"Сервис", "Вставить"}));
 }
@@ -170,7 +153,7 @@ TEST_F(SubMenuEditorTest, SubItemDraggedOverItsOwnEditorLeavesItsMenuClosed) {
   Idle();
   const POINT caption = CaptionPoint(HTCAPTION);
   const POINT away = Form->ClientToScreen(POINT{300, 200});
-  Drag(Centre(Bar, 0), {POINT{Centre(Bar, 0).x + 10, Centre(Bar, 0).y + 10}, caption, away});
+  DragLink(Centre(Bar, 0), {POINT{Centre(Bar, 0).x + 10, Centre(Bar, 0).y + 10}, caption, away});
   EXPECT_EQ(Menu(), nullptr);
   // Activated again (outside any drag) it opens.
   ASSERT_NE(Editor(), nullptr);
