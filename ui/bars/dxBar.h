@@ -2278,6 +2278,8 @@ struct TdxBarCustomizingHooks {
 void SetBarCustomizingHooks(const TdxBarCustomizingHooks& AHooks);
 // The open customizing form, or nullptr.
 TCustomForm* GetBarCustomizingForm();
+// The window of the open sub-menu editor, or nullptr.
+HWND GetSubMenuEditorWindow();
 void ShowBarToolbarsPopupAt(TdxBarManager* AManager, POINT AScreenPoint);
 // Draws (or, drawn a second time, erases) the insertion mark of a customizing drop at AControl as the
 // placement flags of its window's hit test say.

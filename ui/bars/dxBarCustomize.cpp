@@ -90,6 +90,11 @@ TCustomForm* GetBarCustomizingForm() {
   return s && s->CustomizingHooks.CustomizingForm ? s->CustomizingHooks.CustomizingForm() : nullptr;
 }
 
+HWND GetSubMenuEditorWindow() {
+  dxbar_detail::TBarUnitState* s = dxbar_detail::BarStateOrNull();
+  return s && s->CustomizingHooks.SubMenuEditorWindow ? s->CustomizingHooks.SubMenuEditorWindow() : nullptr;
+}
+
 void ShowBarToolbarsPopupAt(TdxBarManager* AManager, POINT AScreenPoint) {
   dxbar_detail::TBarUnitState* s = dxbar_detail::BarStateOrNull();
   if (s && s->CustomizingHooks.ShowToolbarsPopupAt) s->CustomizingHooks.ShowToolbarsPopupAt(AManager, AScreenPoint);
@@ -165,17 +170,13 @@ struct TItemDragLoop {
   bool MarkShown = false;
   TdxBarItemControl* MarkControl = nullptr;
   bool MarkBeyond = false, MarkVertical = false, MarkNearer = false;
-  // Whether the pointer was over the sub-menu editor at the last move.
-  bool OverSubMenuEditor = false;
 
-  // The sub-menu editor opens its menu when an item is dragged onto it, as it does when it is activated.
-  void NoteSubMenuEditor(POINT AScreen) {
-    const dxbar_detail::TBarUnitState* s = dxbar_detail::BarStateOrNull();
-    HWND editor = s && s->CustomizingHooks.SubMenuEditorWindow ? s->CustomizingHooks.SubMenuEditorWindow() : nullptr;
-    RECT r{};
-    const bool over = editor && IsWindowVisible(editor) && GetWindowRect(editor, &r) && PtInRect(&r, AScreen);
-    if (over && !OverSubMenuEditor) SendMessage(editor, CM_ACTIVATE, 0, 0);
-    OverSubMenuEditor = over;
+  // The sub-menu editor opens its menu when an item is dragged over it, as it does when it is activated.
+  static void NoteSubMenuEditor(POINT AScreen) {
+    HWND editor = GetSubMenuEditorWindow();
+    if (!editor) return;
+    HWND under = FindDeepestWindowAtPoint(AScreen);
+    if (under && (under == editor || IsChild(editor, under))) SendMessage(editor, CM_ACTIVATE, 0, 0);
   }
 
   void EraseMark() {

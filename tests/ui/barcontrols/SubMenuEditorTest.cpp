@@ -218,4 +218,22 @@ TEST_F(SubMenuEditorTest, EditsTheLinksOfAPopupMenuAndSwitchesBetweenLinks) {
   EXPECT_EQ(Editor(), nullptr);
 }
 
+TEST_F(SubMenuEditorTest, HidesAndShowsWithTheFormAndGoesWhenCustomizingEnds) {
+  OpenSubMenuEditor(Tools->ItemLinks());
+  Idle();
+  ASSERT_NE(Menu(), nullptr);
+  Form->Hide();
+  Idle();
+  ASSERT_NE(Editor(), nullptr);
+  EXPECT_FALSE(IsWindowVisible(Editor()->Handle()));
+  Form->Show();
+  Idle();
+  EXPECT_TRUE(IsWindowVisible(Editor()->Handle()));
+  EXPECT_NE(GetActiveWindow(), Editor()->Handle());
+  Manager->SetCustomizing(false);
+  Idle();
+  EXPECT_EQ(Editor(), nullptr);
+  EXPECT_EQ(Tools->ItemLinks()->BarControl(), nullptr);
+}
+
 }  // namespace
