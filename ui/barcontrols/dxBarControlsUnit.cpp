@@ -20,6 +20,7 @@
 #include "ui/barcontrols/dxBarMDIMerge.h"
 #include "ui/barcontrols/dxBarQuickCustomize.h"
 #include "ui/barcontrols/dxBarSubMenu.h"
+#include "ui/barcontrols/dxBarPopupMenuEd.h"
 #include "ui/barcontrols/dxBarToolbarsPopup.h"
 #include "ui/bars/dxBarCommon.h"
 #include "winapi/WinGdi.h"
@@ -130,6 +131,10 @@ void StartBarControls() {
   hooks.ShowToolbarsPopupAt = ShowToolbarsPopupAt;
   hooks.ShowCustomizingForm = ShowCustomizingForm;
   hooks.CustomizingForm = [] { return static_cast<TCustomForm*>(GetCustomizingForm()); };
+  hooks.SubMenuEditorWindow = []() -> HWND {
+    TdxBarSubMenuEditor* editor = GetSubMenuEditor();
+    return editor && editor->HandleAllocated() ? editor->Handle() : nullptr;
+  };
   SetBarCustomizingHooks(hooks);
   for (size_t i = 0; i < 4; ++i) {
     S.Cursors[i] = MakeBarCursor(kBarCursors[i]);
@@ -139,6 +144,8 @@ void StartBarControls() {
 
 void FinishBarControls() {
   auto& S = *gControlsState;
+  // An editor still open goes now, while the state it clears on its way out exists.
+  if (S.SubMenuEditor) S.SubMenuEditor->Free();
   if (S.SubItemTimer) KillTimer(nullptr, S.SubItemTimer);
   if (S.QuickTimer) KillTimer(nullptr, S.QuickTimer);
   const TItemClassEntry* table = nullptr;

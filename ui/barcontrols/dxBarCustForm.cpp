@@ -13,6 +13,7 @@
 #include "ui/barcontrols/detail/dxBarControlsState.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/barcontrols/dxBarNameEd.h"
+#include "ui/barcontrols/dxBarPopupMenuEd.h"
 #include "ui/bars/dxBarCommon.h"
 #include "ui/base/cxClasses.h"
 
@@ -614,6 +615,8 @@ void ShowCustomizingForm(TdxBarManager* AManager, bool AShow) {
   G.Closing = true;
   ScopeExit done([&] { G.Closing = false; });
   G.Form->Free();
+  // The sub-menu editor serves customizing only.
+  if (TdxBarSubMenuEditor* editor = GetSubMenuEditor()) editor->Free();
 }
 
 void RefreshCustomizingOptions() {

@@ -219,7 +219,9 @@ void TdxBarSubMenuControl::UpdateMetrics() {
 
 bool TdxBarSubMenuControl::AllowsItemCustomizing() {
   if (TCustomdxBarControl::AllowsItemCustomizing()) return true;
-  return dynamic_cast<TdxBarPopupMenu*>(FItemLinks ? FItemLinks->Owner() : nullptr) != nullptr;
+  TPersistent* owner = FItemLinks ? FItemLinks->Owner() : nullptr;
+  if (auto* subItem = dynamic_cast<TdxBarSubItem*>(owner)) return subItem->AllowCustomizing();
+  return dynamic_cast<TdxBarPopupMenu*>(owner) != nullptr;
 }
 
 int32_t TdxBarSubMenuControl::GetSeparatorSize() { return GetPainter()->GetMenuSeparatorSize(); }

@@ -2272,10 +2272,14 @@ struct TdxBarCustomizingHooks {
   void (*ShowCustomizingForm)(TdxBarManager* AManager, bool AShow) = nullptr;
   TCustomForm* (*CustomizingForm)() = nullptr;
   void (*ShowToolbarsPopupAt)(TdxBarManager* AManager, POINT AScreenPoint) = nullptr;
+  // The window of the open sub-menu editor (nullptr when none): an item dragged over it tells it so.
+  HWND (*SubMenuEditorWindow)() = nullptr;
 };
 void SetBarCustomizingHooks(const TdxBarCustomizingHooks& AHooks);
 // The open customizing form, or nullptr.
 TCustomForm* GetBarCustomizingForm();
+// The window of the open sub-menu editor, or nullptr.
+HWND GetSubMenuEditorWindow();
 void ShowBarToolbarsPopupAt(TdxBarManager* AManager, POINT AScreenPoint);
 // Draws (or, drawn a second time, erases) the insertion mark of a customizing drop at AControl as the
 // placement flags of its window's hit test say.

@@ -90,6 +90,11 @@ TCustomForm* GetBarCustomizingForm() {
   return s && s->CustomizingHooks.CustomizingForm ? s->CustomizingHooks.CustomizingForm() : nullptr;
 }
 
+HWND GetSubMenuEditorWindow() {
+  dxbar_detail::TBarUnitState* s = dxbar_detail::BarStateOrNull();
+  return s && s->CustomizingHooks.SubMenuEditorWindow ? s->CustomizingHooks.SubMenuEditorWindow() : nullptr;
+}
+
 void ShowBarToolbarsPopupAt(TdxBarManager* AManager, POINT AScreenPoint) {
   dxbar_detail::TBarUnitState* s = dxbar_detail::BarStateOrNull();
   if (s && s->CustomizingHooks.ShowToolbarsPopupAt) s->CustomizingHooks.ShowToolbarsPopupAt(AManager, AScreenPoint);
@@ -166,6 +171,14 @@ struct TItemDragLoop {
   TdxBarItemControl* MarkControl = nullptr;
   bool MarkBeyond = false, MarkVertical = false, MarkNearer = false;
 
+  // The sub-menu editor opens its menu when an item is dragged over it, as it does when it is activated.
+  static void NoteSubMenuEditor(POINT AScreen) {
+    HWND editor = GetSubMenuEditorWindow();
+    if (!editor) return;
+    HWND under = FindDeepestWindowAtPoint(AScreen);
+    if (under && (under == editor || IsChild(editor, under))) SendMessage(editor, CM_ACTIVATE, 0, 0);
+  }
+
   void EraseMark() {
     if (!MarkShown) return;
     MarkShown = false;
@@ -175,6 +188,7 @@ struct TItemDragLoop {
 
   void Move(POINT AScreen, bool ACtrlChanged) {
     Moved = true;
+    NoteSubMenuEditor(AScreen);
     const bool copy = CustomizeCtrlDown();
     TCustomdxBarControl* target = BarWindowAt(AScreen);
     if (target && target->BarManager() != Manager) target = nullptr;

@@ -468,6 +468,16 @@ void TdxBarManager::HandleFormMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_WINDOWPOSCHANGING:
       if (LParam && (reinterpret_cast<const WINDOWPOS*>(LParam)->flags & SWP_HIDEWINDOW)) ShowFloatingBars(false, true, nullptr);
       break;
+    case WM_WINDOWPOSCHANGED:
+      // The sub-menu editor shows and hides with the form it edits menus of.
+      if (HWND editor = GetSubMenuEditorWindow(); editor && LParam && IsCustomizing() && GetBarCustomizingForm()) {
+        const UINT flags = reinterpret_cast<const WINDOWPOS*>(LParam)->flags;
+        if (flags & SWP_SHOWWINDOW)
+          ShowWindow(editor, SW_SHOWNA);
+        else if (flags & SWP_HIDEWINDOW)
+          ShowWindow(editor, SW_HIDE);
+      }
+      break;
     case WM_SYSCOMMAND: {
       const WPARAM command = WParam & 0xFFF0;
       if (command == SC_MINIMIZE || command == SC_CLOSE || command == SC_MAXIMIZE || command == SC_RESTORE) {

@@ -37,6 +37,25 @@ protected:
     Idle();
   }
   static void Idle() { headless::RunUntilIdle(); }
+  // A customizing drag with the mouse: presses at AFrom, moves through APath inside the drag and releases
+  // at the last point; with ACtrl the Ctrl key goes down right after the press.
+  static void DragLink(POINT AFrom, const std::vector<POINT>& APath, bool ACtrl = false) {
+    // The first move starts the drag's own loop; the rest run whenever that loop waits for input. The
+    // clock moves on first so that a press at the place of the last one is no double click.
+    headless::AdvanceClock(1000);
+    if (ACtrl) headless::WhenIdle([] { headless::KeyDown(VK_CONTROL); });
+    for (size_t i = 1; i < APath.size(); ++i) headless::WhenIdle([p = APath[i]] { headless::MouseMove(p.x, p.y); });
+    headless::WhenIdle([] { headless::MouseUp(); });
+    headless::MouseMove(AFrom.x, AFrom.y);
+    headless::MouseDown();
+    headless::MouseMove(APath[0].x, APath[0].y);
+    Idle();
+    headless::ClearIdleSteps();
+    if (ACtrl) {
+      headless::KeyUp(VK_CONTROL);
+      Idle();
+    }
+  }
 
   // A button; checked buttons join AGroup.
   TdxBarButton* Button(const char* AName, const char* ACaption, int32_t AGroup = 0) {

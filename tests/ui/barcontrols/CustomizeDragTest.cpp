@@ -14,25 +14,6 @@ using barcontrols_test::ToolbarTest;
 
 class CustomizeDragTest : public ToolbarTest {
 protected:
-  // Presses at AFrom, moves through APath inside the drag and releases at the last point; with ACtrl the
-  // Ctrl key goes down right after the press.
-  static void DragLink(POINT AFrom, const std::vector<POINT>& APath, bool ACtrl = false) {
-    // The first move starts the drag's own loop; the rest run whenever that loop waits for input. The
-    // clock moves on first so that a press at the place of the last one is no double click.
-    headless::AdvanceClock(1000);
-    if (ACtrl) headless::WhenIdle([] { headless::KeyDown(VK_CONTROL); });
-    for (size_t i = 1; i < APath.size(); ++i) headless::WhenIdle([p = APath[i]] { headless::MouseMove(p.x, p.y); });
-    headless::WhenIdle([] { headless::MouseUp(); });
-    headless::MouseMove(AFrom.x, AFrom.y);
-    headless::MouseDown();
-    headless::MouseMove(APath[0].x, APath[0].y);
-    Idle();
-    headless::ClearIdleSteps();
-    if (ACtrl) {
-      headless::KeyUp(VK_CONTROL);
-      Idle();
-    }
-  }
   static std::vector<std::string> Captions(TdxBar* ABar) {
     std::vector<std::string> result;
     for (int32_t i = 0; i < ABar->ItemLinks()->Count(); ++i)

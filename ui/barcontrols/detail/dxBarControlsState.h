@@ -11,6 +11,7 @@ class TdxBarSubItemControl;
 class TdxBarSubMenuControl;
 class TdxBarQuickControl;
 class TdxBarCustomizingForm;
+class TdxBarSubMenuEditor;
 
 namespace dxbarcontrols_detail {
 
@@ -47,6 +48,8 @@ struct TBarControlsState {
   TdxBarCustomizingForm* CustomizingForm = nullptr;
   bool CustomizingFormClosing = false;
   std::vector<HWND> CustomizingDisabled;
+  // The one sub-menu editor.
+  TdxBarSubMenuEditor* SubMenuEditor = nullptr;
 };
 
 // The state; raises EInvalidOperation when the bar controls unit has not been started.
