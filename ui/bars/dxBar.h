@@ -2290,6 +2290,13 @@ struct TdxBarCustomizingHooks {
   void (*ShowToolbarsPopupAt)(TdxBarManager* AManager, POINT AScreenPoint) = nullptr;
 };
 void SetBarCustomizingHooks(const TdxBarCustomizingHooks& AHooks);
+// What the bar controls unit supplies to multiple-document frames: the form-message hook hands it every
+// WM_CHILDACTIVATE, WM_MDIACTIVATE and WM_DESTROY once the window's other hooks have seen it, and it makes
+// the frame the window is a child of re-check its active child.
+struct TdxBarMDIHooks {
+  void (*ChildWindowMessage)(HWND AWindow, UINT AMsg) = nullptr;
+};
+void SetBarMDIHooks(const TdxBarMDIHooks& AHooks);
 // The open customizing form, or nullptr.
 TCustomForm* GetBarCustomizingForm();
 void ShowBarToolbarsPopupAt(TdxBarManager* AManager, POINT AScreenPoint);

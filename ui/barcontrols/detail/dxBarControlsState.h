@@ -10,6 +10,7 @@ class TBitmap;
 class TdxBarSubItemControl;
 class TdxBarSubMenuControl;
 class TdxBarQuickControl;
+class TdxBarMDIMerger;
 class TdxBarCustomizingForm;
 
 namespace dxbarcontrols_detail {
@@ -47,6 +48,8 @@ struct TBarControlsState {
   TdxBarCustomizingForm* CustomizingForm = nullptr;
   bool CustomizingFormClosing = false;
   std::vector<HWND> CustomizingDisabled;
+  // The menu mergers of the multiple-document frames, told by the form-message hook about their children.
+  std::vector<TdxBarMDIMerger*> MDIMergers;
 };
 
 // The state; raises EInvalidOperation when the bar controls unit has not been started.
