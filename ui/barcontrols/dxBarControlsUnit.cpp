@@ -136,6 +136,9 @@ void StartBarControls() {
     return editor && editor->HandleAllocated() ? editor->Handle() : nullptr;
   };
   SetBarCustomizingHooks(hooks);
+  TdxBarMDIHooks mdi;
+  mdi.ChildWindowMessage = MDIChildWindowMessage;
+  SetBarMDIHooks(mdi);
   for (size_t i = 0; i < 4; ++i) {
     S.Cursors[i] = MakeBarCursor(kBarCursors[i]);
     if (Screen) Screen->SetCursors(kBarCursors[i].Number, S.Cursors[i]);
@@ -155,6 +158,7 @@ void FinishBarControls() {
   for (TdxBarManagerStyle style : {bmsStandard, bmsEnhanced, bmsFlat, bmsXP, bmsOffice11}) RegisterBarPainter(style, nullptr);
   RegisterBarControlClasses(nullptr, nullptr, nullptr);
   SetBarCustomizingHooks(TdxBarCustomizingHooks{});
+  SetBarMDIHooks(TdxBarMDIHooks{});
   for (size_t i = 0; i < 4; ++i) {
     if (Screen && Screen->Cursors(kBarCursors[i].Number) == S.Cursors[i]) Screen->SetCursors(kBarCursors[i].Number, nullptr);
     if (S.Cursors[i]) DestroyIcon(S.Cursors[i]);  // made by CreateIconIndirect

@@ -4,6 +4,7 @@
 
 #include "forms/Graphics.h"
 #include "ui/barcontrols/dxBarPainters.h"
+#include "ui/barcontrols/dxBarQuickCustomize.h"
 #include "ui/bars/dxBarCommon.h"
 #include "ui/base/dxOffice11.h"
 
@@ -318,9 +319,13 @@ void TdxBarItemControlFlatPainter::DrawMarkBackground(TCustomdxBarControl* ABar,
   RECT inner = R;
   InflateRect(&inner, -1, -1);
   switch (ABar->MarkState()) {
-    case 2:
-      DrawDroppedFrame(ABar, DC, true, R);
+    case 2: {
+      // The mark's quick bar hangs from it: the edge they share stays open.
+      TdxBarQuickControl* quick = ActiveQuickControl();
+      DrawJoinedFrame(ABar, DC, quick && quick->OwnerToolbar() == ABar ? quick : nullptr, true, R);
+      FillRect(DC, &inner, GetBarContentBrush(ABar->BarManager()));
       break;
+    }
     case 1:
       DrawSelectionFrame(DC, R);
       FillRect(DC, &inner, GetHighlightBrush(ABar));
@@ -519,6 +524,29 @@ void TdxBarItemControlFlatPainter::DrawItemCaption(TdxBarItemControl* AItem, HDC
 void TdxBarItemControlFlatPainter::DrawSubItem(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot, bool ADown,
                                                int32_t AKind) const {
   DrawSubItemParts(AItem, DC, R, AHot, ADown, AKind, true);
+}
+
+// ---- the quick-customize bar ---------------------------------------------------------------------------------------
+
+HBRUSH TdxBarItemControlFlatPainter::GetQuickControlBrush(TCustomdxBarControl*) const {
+  return FlatSysBrush(COLOR_WINDOW);
+}
+
+void TdxBarItemControlFlatPainter::DrawQuickItemGlyphCell(TdxBarItemControl* AItem, HDC DC, bool AHighlighted,
+                                                          int32_t& ARight, RECT& R) const {
+  const RECT cell{R.left, R.top, R.left + (R.bottom - R.top), R.bottom};
+  if (!AHighlighted) FrameItemRect(AItem, DC, true, AItem->Parent()->BarManager()->FlatBrush(1), cell);
+  R = cell;
+  InflateRect(&R, -1, -1);
+  ARight = cell.right + 1;
+}
+
+void TdxBarItemControlFlatPainter::DrawQuickItemCheck(TdxBarItemControl* AItem, HDC DC, bool AChecked, const RECT&,
+                                                      const RECT& R) const {
+  if (!AChecked) return;
+  DrawSelectionFrame(DC, R);
+  const RECT column{R.right, R.top, R.right + 2, R.bottom};
+  FillRect(DC, &column, GetHighlightBrush(AItem->Parent()));
 }
 
 // ---- menu frames -------------------------------------------------------------------------------------------------

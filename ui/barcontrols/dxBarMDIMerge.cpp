@@ -6,6 +6,7 @@
 
 #include "forms/Forms.h"
 #include "forms/Menus.h"
+#include "ui/barcontrols/detail/dxBarControlsState.h"
 #include "ui/bars/dxBarCommon.h"
 #include "winapi/WinGdi.h"
 
@@ -112,6 +113,48 @@ void TSystemMenuSubItemControl::Draw(const RECT& R, int32_t APaintType) {
 }
 
 // ---- merging ------------------------------------------------------------------------------------------------------
+
+TdxBarMDIMerger::TdxBarMDIMerger(TdxBarManager* AFrameManager, TdxBarMDIFrame* AFrame)
+    : FManager(AFrameManager), FFrame(AFrame) {
+  dxbarcontrols_detail::BarControlsState().MDIMergers.push_back(this);
+}
+
+TdxBarMDIMerger::~TdxBarMDIMerger() {
+  if (auto* S = dxbarcontrols_detail::BarControlsStateOrNull()) std::erase(S->MDIMergers, this);
+}
+
+bool TdxBarMDIMerger::IsFrameChild(HWND AWindow) {
+  return AWindow && (AWindow == FLastChild || FFrame->GetChildForm(AWindow));
+}
+
+namespace {
+
+// A frame's manager may go before the program frees its merger (the frame form closing): the hooks keep
+// away from a merger whose manager is gone.
+bool MDIFrameManagerAlive(TdxBarManager* AManager) {
+  for (int32_t i = 0; i < BarManagerCount(); ++i)
+    if (BarManagers(i) == AManager) return true;
+  return false;
+}
+
+}  // namespace
+
+void MDIChildWindowMessage(HWND AWindow, UINT) {
+  auto* S = dxbarcontrols_detail::BarControlsStateOrNull();
+  if (!S || S->MDIMergers.empty()) return;
+  // A check may free windows, and with them mergers: each one is looked up again before it is called.
+  const std::vector<TdxBarMDIMerger*> mergers = S->MDIMergers;
+  for (TdxBarMDIMerger* merger : mergers) {
+    S = dxbarcontrols_detail::BarControlsStateOrNull();
+    if (!S || std::find(S->MDIMergers.begin(), S->MDIMergers.end(), merger) == S->MDIMergers.end()) continue;
+    try {
+      if (MDIFrameManagerAlive(merger->FrameManager()) && merger->IsFrameChild(AWindow)) merger->CheckActiveMDIChild();
+    } catch (...) {
+      // The hook runs inside someone's SendMessage: the error is the application's to show, not the caller's.
+      if (Application) Application->HandleException(nullptr);
+    }
+  }
+}
 
 TdxBarManager* TdxBarMDIMerger::ChildManager(HWND AChild) {
   TCustomForm* form = FFrame->GetChildForm(AChild);

@@ -6,7 +6,8 @@
 //
 // The platform has no multiple-document client window, so the frame is reached through TdxBarMDIFrame: the
 // program (or a test) tells which child is active, whether it is maximised, its form and its window menu, and
-// calls TdxBarMDIMerger::CheckActiveMDIChild whenever a child is activated, destroyed or changes state.
+// sends a child WM_CHILDACTIVATE when it activates, moves or sizes it, as a frame's client does; the bar hooks
+// then make the merger re-check the active child (also on WM_MDIACTIVATE and when a child is destroyed).
 
 #include <cstdint>
 #include <vector>
@@ -78,12 +79,20 @@ public:
 // The frame manager's merging state and operations.
 class TdxBarMDIMerger {
 public:
-  TdxBarMDIMerger(TdxBarManager* AFrameManager, TdxBarMDIFrame* AFrame)
-      : FManager(AFrameManager), FFrame(AFrame) {}
+  // The merger joins the ones the bar hooks tell: from now on WM_CHILDACTIVATE, WM_MDIACTIVATE and WM_DESTROY
+  // of a child of AFrame make it re-check the active child (the frame sends WM_CHILDACTIVATE to a child it
+  // activates, moves or sizes).
+  TdxBarMDIMerger(TdxBarManager* AFrameManager, TdxBarMDIFrame* AFrame);
+  ~TdxBarMDIMerger();
+  TdxBarMDIMerger(const TdxBarMDIMerger&) = delete;
+  TdxBarMDIMerger& operator=(const TdxBarMDIMerger&) = delete;
 
   void CheckActiveMDIChild();
+  // Whether AWindow is a child of this frame (or the child merged last).
+  bool IsFrameChild(HWND AWindow);
   void MergeChildMenu(HWND AChild, bool AMerge, bool AStateChangeOnly, bool AKeepLocked);
   HWND LastActiveChild() const { return FLastChild; }
+  TdxBarManager* FrameManager() const { return FManager; }
 
 private:
   TdxBarManager* ChildManager(HWND AChild);
@@ -93,3 +102,6 @@ private:
   bool FChildMaximized = false;
   bool FSavedChildMenuVisible = true;
 };
+
+// The bar hooks' entry: a child window of some frame was activated, sized or destroyed.
+void MDIChildWindowMessage(HWND AWindow, UINT AMsg);

@@ -117,6 +117,26 @@ void TdxBarItemControlOffice11Painter::FillMenuGlyphColumn(HDC DC, const RECT& R
     FillMidToneGradientRect(DC, R, Office11Color35(), Office11Color36(), true);
 }
 
+// ---- the quick-customize bar ----------------------------------------------------------------------------------------
+
+HBRUSH TdxBarItemControlOffice11Painter::GetQuickControlBrush(TCustomdxBarControl* ABar) const {
+  return GetMenuBkBrush(ABar);
+}
+
+void TdxBarItemControlOffice11Painter::FillBarJoint(TCustomdxBarControl* ABar, HDC DC) const {
+  const RECT joint = ABar->GetOwnerEdgeRect(false);
+  if (!IsRectEmpty(&joint)) FillRect(DC, &joint, GetMenuBkBrush(ABar));
+}
+
+void TdxBarItemControlOffice11Painter::DrawQuickItemGlyphCell(TdxBarItemControl* AItem, HDC DC, bool AHighlighted,
+                                                              int32_t& ARight, RECT& R) const {
+  const RECT cell{R.left, R.top, R.left + (R.bottom - R.top), R.bottom};
+  if (!AHighlighted) FillMenuGlyphColumn(DC, cell, AItem->RarelyUsed);
+  R = cell;
+  InflateRect(&R, -1, -1);
+  ARight = cell.right + 1;
+}
+
 // ---- answers --------------------------------------------------------------------------------------------------------
 
 TColor TdxBarItemControlOffice11Painter::GetFadedGlyphColor(TCustomdxBarControl*) const { return O11MarkLight(0); }

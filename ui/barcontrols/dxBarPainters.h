@@ -61,6 +61,14 @@ public:
   int32_t GetSubItemWidth(TdxBarItemControl* AItem) const override;
   int32_t GetSubMenuOffset() const override { return 2; }
   RECT GetMarkArea(TCustomdxBarControl* ABar) const override;
+  // The quick bar: a white body under the mark's left edge; its check lines: a framed cell in the tool bar
+  // colour, and round a checked box the selection frame.
+  HBRUSH GetQuickControlBrush(TCustomdxBarControl* ABar) const override;
+  void DrawQuickItemGlyphCell(TdxBarItemControl* AItem, HDC DC, bool AHighlighted, int32_t& ARight,
+                              RECT& R) const override;
+  void DrawQuickItemCheck(TdxBarItemControl* AItem, HDC DC, bool AChecked, const RECT& ACell,
+                          const RECT& R) const override;
+  bool IsQuickPopupAligned() const override { return true; }
   // Menus: a white body with the light glyph column, framed in the border brush, joined to the tool bar
   // button they drop from; the detach strip in the tool bar brush (the hot colours while the pointer is on
   // it) with a grip in its middle.
@@ -218,6 +226,11 @@ public:
   RECT GetDockedBorderSizes(TdxBar* ABar, TdxBarDockingStyle AStyle) const override;
   RECT GetMarkRect(TCustomdxBarControl* ABar) const override;
   void InvalidateMark(TCustomdxBarControl* ABar) const override;
+  // The quick bar in the menu colour, joined to the mark in it; its check cells in the glyph column colours.
+  HBRUSH GetQuickControlBrush(TCustomdxBarControl* ABar) const override;
+  void FillBarJoint(TCustomdxBarControl* ABar, HDC DC) const override;
+  void DrawQuickItemGlyphCell(TdxBarItemControl* AItem, HDC DC, bool AHighlighted, int32_t& ARight,
+                              RECT& R) const override;
 
   // ---- backgrounds
   // Docks: a gradient from the dock's first to its second colour, kept in the dock's picture.
@@ -311,6 +324,7 @@ public:
   int32_t GetEditHeightExtra() const override;
   bool AllowsFloatingDragByCaption() const override { return true; }
   bool IsQuickCustomizingSupported() const override { return true; }
+  bool IsQuickPopupAligned() const override { return true; }
   int32_t GetSeparatorMargin(TCustomdxBarControl* ABar) const override;
   int32_t GetToolbarSeparatorSize(TCustomdxBarControl* ABar, bool AHorizontal) const override;
   int32_t GetBorderThickness() const override { return 0; }

@@ -44,9 +44,6 @@ void QuickTimerProc(HWND, UINT, UINT_PTR, DWORD) {
   }
 }
 
-// The Flat and XP looks open the quick bar of a floating tool bar at the mark's left edge.
-bool QuickPopupAligned(TdxBarItemControlPainterClass APainter) { return APainter && APainter->IsFlatStyle(); }
-
 // Frees the quick bar, then its carrier bar: the manager's handler of the bar's deletion may fail, and the
 // quick bar must be gone whole by then.
 void FreeQuickControl(TdxBarQuickControl* AQuick) {
@@ -107,21 +104,21 @@ void TdxBarQuickCustExtButtonControl::Draw(const RECT& R, int32_t APaintType) {
   TdxBarItemControlPainterClass painter = GetPainter();
   HDC dc = parent->Canvas()->Handle();
   const bool hot = IsSelectedControl() && GetEnabled();
-  const int32_t side = std::min<int32_t>(CheckAreaWidth(), R.bottom - R.top);
-  RECT cell{R.left, R.top, R.left + side, R.top + side};
-  // The check area: the body's brush, a frame round it, the tick of a visible button inside.
-  HBRUSH brush = hot ? painter->GetHighlightBrush(parent) : parent->GetBkBrush();
-  FillRect(dc, &cell, brush);
-  RECT frame = cell;
-  InflateRect(&frame, -1, -1);
-  painter->FrameItemRect(this, dc, false, nullptr, frame);
-  if (IsChecked()) {
-    const int32_t scale = std::max<int32_t>(1, (side - 4) / 8);
-    painter->DrawCheckTick(this, dc, scale, cell.top + (side - 7 * scale) / 2, cell.left + (side - 7 * scale) / 2);
-  }
+  const bool checked = IsChecked();
+  // The check area at the left: the style's cell, the tick of a visible button in it; then the line as any
+  // menu line; then the style marks a checked box.
+  RECT line = R;
+  line.bottom = std::min<int32_t>(R.bottom, R.top + CheckAreaWidth());
+  RECT box = line;
+  int32_t right = R.left;
+  painter->DrawQuickItemGlyphCell(this, dc, hot, right, box);
+  const RECT cell{line.left, line.top, right, line.bottom};
+  HBRUSH brush = hot ? painter->GetHighlightBrush(parent) : parent->CachedBkBrush();
+  painter->DrawCheckGlyph(this, dc, box, brush, false, dxBarPaintMenu, hot, checked, false);
   RECT rest = R;
-  rest.left = cell.right;
+  rest.left = right;
   TdxBarButtonControl::Draw(rest, APaintType);
+  painter->DrawQuickItemCheck(this, dc, checked, cell, box);
 }
 
 TdxBarItemLink* TdxBarQuickCustItemControl::SourceLink() {
@@ -229,7 +226,7 @@ void TdxBarQuickControl::PlaceQuickControl(const RECT& AMarkRect) {
   POINT p;
   if (vertical)
     p = POINT{AMarkRect.right, AMarkRect.top};
-  else if (FOwnerToolbar->DockingStyle() != dsNone || !QuickPopupAligned(GetPainter()))
+  else if (FOwnerToolbar->DockingStyle() != dsNone || !GetPainter()->IsQuickPopupAligned())
     p = POINT{AMarkRect.right - width, AMarkRect.bottom};
   else
     p = POINT{AMarkRect.left, AMarkRect.bottom};
@@ -303,6 +300,11 @@ void TdxBarQuickControl::BeforeDestruction() {
 TdxBar* TdxBarQuickControl::ReleaseCarrierBar() {
   TdxBar* carrier = FCarrierBar;
   if (!carrier) return nullptr;
+  // The "add or remove buttons" menu hangs from this window: it goes first, or it would outlive its parent.
+  if (TCustomdxBarControl* menu = ChildMenu(); menu && IsBarControlAlive(menu)) {
+    SetChildMenu(nullptr);
+    menu->Free();
+  }
   DestroyItemControls();
   carrier->ItemLinks()->SetBarControl(nullptr);
   FCarrierBar = nullptr;
@@ -321,6 +323,8 @@ void TdxBarQuickControl::CreateParams(TCreateParams& Params) {
 }
 
 void TdxBarQuickControl::BarRButtonDown(TMessage& Message) { TCustomControl::WndProc(Message); }
+
+HBRUSH TdxBarQuickControl::GetBkBrush() { return GetPainter()->GetQuickControlBrush(this); }
 
 void TdxBarQuickControl::CloseAll() {
   const bool wasActive = FActive;
@@ -347,6 +351,15 @@ void TdxBarQuickControl::WndProc(TMessage& Message) {
       Message.Result = PtInRect(&client, p) ? HTCLIENT : HTBORDER;
       return;
     }
+    case WM_NCPAINT:
+      TdxBarControl::WndProc(Message);
+      // Where the bar meets the open mark its frame stays open, so that the two read as one shape.
+      if (HandleAllocated()) {
+        HDC dc = GetWindowDC(Handle());
+        GetPainter()->FillBarJoint(this, dc);
+        ReleaseDC(Handle(), dc);
+      }
+      return;
     case WM_SHOWWINDOW:
       TdxBarControl::WndProc(Message);
       if (Message.WParam == 0 && FPlaced && !FDestroying && !ComponentState().Contains(csDestroying) && FOwnerToolbar &&

@@ -109,6 +109,7 @@ public:
   bool IsQuickCustomizeBar() const override { return true; }
   bool IsQuickCustomizing() override { return true; }
   bool HasMark() override { return false; }
+  HBRUSH GetBkBrush() override;
   void CloseAll() override;
   void WndProc(TMessage& Message) override;
 

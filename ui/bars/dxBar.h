@@ -319,6 +319,22 @@ public:
   virtual int32_t GetButtonExtraHeight() const { return 6; }
   virtual int32_t GetButtonExtraWidth() const { return 7; }
 
+  // ---- the quick-customize bar and the check lines of its menu
+  // The body of the quick bar that drops from a tool bar's mark.
+  virtual HBRUSH GetQuickControlBrush(TCustomdxBarControl* ABar) const { return GetToolbarBkBrush(ABar); }
+  // The check box cell at the left of a check line: R (the line) becomes the cell (its inside, in styles that
+  // frame it), ARight where the rest of the line starts.
+  virtual void DrawQuickItemGlyphCell(TdxBarItemControl* AItem, HDC DC, bool AHighlighted, int32_t& ARight,
+                                      RECT& R) const;
+  // Marks a checked line once it is drawn: ACell is the whole cell, R what DrawQuickItemGlyphCell left of it.
+  virtual void DrawQuickItemCheck(TdxBarItemControl* AItem, HDC DC, bool AChecked, const RECT& ACell,
+                                  const RECT& R) const;
+  // Where the quick bar of a floating tool bar opens: false under the mark's right edge, true under its left.
+  virtual bool IsQuickPopupAligned() const { return false; }
+  // The part of a window's frame that meets the element it dropped from (a menu under its button, the quick
+  // bar under the mark), painted so that the two read as one shape; window coordinates.
+  virtual void FillBarJoint(TCustomdxBarControl* ABar, HDC DC) const;
+
   // ---- buttons and sub-items
   virtual void AdjustMenuItemHeight(int32_t& AHeight) const { (void)AHeight; }
   virtual void AdjustMenuItemWidth(TdxBarItemControl* AItem, int32_t& AWidth) const;
@@ -2276,6 +2292,13 @@ struct TdxBarCustomizingHooks {
   HWND (*SubMenuEditorWindow)() = nullptr;
 };
 void SetBarCustomizingHooks(const TdxBarCustomizingHooks& AHooks);
+// What the bar controls unit supplies to multiple-document frames: the form-message hook hands it every
+// WM_CHILDACTIVATE, WM_MDIACTIVATE and WM_DESTROY once the window's other hooks have seen it, and it makes
+// the frame the window is a child of re-check its active child.
+struct TdxBarMDIHooks {
+  void (*ChildWindowMessage)(HWND AWindow, UINT AMsg) = nullptr;
+};
+void SetBarMDIHooks(const TdxBarMDIHooks& AHooks);
 // The open customizing form, or nullptr.
 TCustomForm* GetBarCustomizingForm();
 // The window of the open sub-menu editor, or nullptr.

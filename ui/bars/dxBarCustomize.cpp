@@ -84,6 +84,7 @@ TdxBarItemControl* MarkedControl(TdxBarItemControl* AControl, bool ABeyond, bool
 }  // namespace
 
 void SetBarCustomizingHooks(const TdxBarCustomizingHooks& AHooks) { dxbar_detail::BarState().CustomizingHooks = AHooks; }
+void SetBarMDIHooks(const TdxBarMDIHooks& AHooks) { dxbar_detail::BarState().MDIHooks = AHooks; }
 
 TCustomForm* GetBarCustomizingForm() {
   dxbar_detail::TBarUnitState* s = dxbar_detail::BarStateOrNull();

@@ -349,7 +349,15 @@ LRESULT BarCallWndProcHookProc(int ACode, WPARAM AWParam, LPARAM ALParam) {
         if (TdxBarManager* other = FindBarManager(parentForm)) other->HandleFormMessage(m->message, m->wParam, m->lParam);
     }
   }
-  return CallNextHookEx(self, ACode, AWParam, ALParam);
+  const LRESULT next = CallNextHookEx(self, ACode, AWParam, ALParam);
+  // A child of a multiple-document frame was activated (also moved or sized: maximised, restored) or is
+  // going: the frame's menu merging follows the active child.
+  if (ACode >= 0 && ALParam) {
+    const auto* m = reinterpret_cast<const CWPSTRUCT*>(ALParam);
+    if (m->message == WM_CHILDACTIVATE || m->message == WM_MDIACTIVATE || m->message == WM_DESTROY)
+      if (auto* s = BarStateOrNull(); s && s->MDIHooks.ChildWindowMessage) s->MDIHooks.ChildWindowMessage(m->hwnd, m->message);
+  }
+  return next;
 }
 
 }  // namespace

@@ -623,6 +623,20 @@ SIZE TdxBarItemControlPainter::GetSizeGripSize(TdxBarManager*) const {
 
 int32_t TdxBarItemControlPainter::GetBottomBarExtraHeight(TdxBarManager*) const { return 2; }
 
+// ---- the quick-customize bar ------------------------------------------------------------------------------------
+
+void TdxBarItemControlPainter::DrawQuickItemGlyphCell(TdxBarItemControl*, HDC, bool, int32_t& ARight, RECT& R) const {
+  R.right = R.left + (R.bottom - R.top);
+  ARight = R.right;
+}
+
+void TdxBarItemControlPainter::DrawQuickItemCheck(TdxBarItemControl*, HDC, bool, const RECT&, const RECT&) const {}
+
+void TdxBarItemControlPainter::FillBarJoint(TCustomdxBarControl* ABar, HDC DC) const {
+  const RECT joint = ABar->GetOwnerEdgeRect(false);
+  if (!IsRectEmpty(&joint)) FillRect(DC, &joint, ABar->CachedBkBrush());
+}
+
 // ---- buttons and sub-items ---------------------------------------------------------------------------------------
 
 void TdxBarItemControlPainter::AdjustMenuItemWidth(TdxBarItemControl*, int32_t&) const {}

@@ -1,6 +1,7 @@
 // Menu merging of a multiple-document frame. The platform has no multiple-document client, so the frame is
-// a test double: child forms that keep their maximised state and, on the window messages a frame's client
-// would send (activation, maximise, restore, close), tell the merger as the bar hooks would.
+// a test double: child forms that keep their maximised state and get the window messages a frame's client
+// would send them (WM_CHILDACTIVATE when activated, maximised or restored; destruction on SC_CLOSE). The bar
+// hooks see those messages and tell the merger; the tests never call it.
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,9 @@ using barcontrols_test::ToolbarTest;
 
 class TFrameDouble;
 
-// A child form of the double: maximise, restore and close through WM_SYSCOMMAND, activation through
-// WM_CHILDACTIVATE.
+// A child form of the double: maximise, restore and close through WM_SYSCOMMAND; a change of size is told
+// with WM_CHILDACTIVATE, as the frame's client tells a child it sizes or activates; closing destroys the
+// window.
 class TChildFormDouble : public TForm {
 public:
   using TForm::TForm;
@@ -31,9 +33,13 @@ class TFrameDouble : public TdxBarMDIFrame {
 public:
   HWND Active = nullptr;
   std::map<HWND, TChildFormDouble*> Children;
-  TdxBarMDIMerger* Merger = nullptr;
   std::vector<TdxBarSystemMenuEntry> SystemMenu;
 
+  // The client makes the child the active one, then tells it.
+  void Activate(TForm* AChild) {
+    Active = AChild->Handle();
+    SendMessage(Active, WM_CHILDACTIVATE, 0, 0);
+  }
   HWND GetActiveChild() override { return Active; }
   bool IsChildMaximized(HWND AChild) override { return Children.count(AChild) && Children[AChild]->Maximized; }
   TCustomForm* GetChildForm(HWND AChild) override { return Children.count(AChild) ? Children[AChild] : nullptr; }
@@ -45,23 +51,18 @@ public:
 };
 
 void TChildFormDouble::WndProc(TMessage& Message) {
-  if (Message.Msg == WM_CHILDACTIVATE) {
-    Frame->Active = Handle();
-    Frame->Merger->CheckActiveMDIChild();
-    return;
-  }
   if (Message.Msg == WM_SYSCOMMAND) {
     const WPARAM command = Message.WParam & 0xFFF0;
     if (command == SC_MAXIMIZE || command == SC_RESTORE) {
       Maximized = command == SC_MAXIMIZE;
-      Frame->Merger->CheckActiveMDIChild();
+      SendMessage(Handle(), WM_CHILDACTIVATE, 0, 0);
       return;
     }
     if (command == SC_CLOSE) {
       ++Closes;
       Maximized = false;
       if (Frame->Active == Handle()) Frame->Active = nullptr;
-      Frame->Merger->CheckActiveMDIChild();
+      DestroyHandle();
       return;
     }
   }
@@ -73,7 +74,6 @@ protected:
   void SetUp() override {
     ToolbarTest::SetUp();
     Merger = new TdxBarMDIMerger(Manager, &Frame);
-    Frame.Merger = Merger;
     Frame.SystemMenu.resize(4);
     Frame.SystemMenu[0].Text = "&Restore";
     Frame.SystemMenu[0].Id = SC_RESTORE;
@@ -132,7 +132,8 @@ protected:
 TEST_F(MDIMergeTest, MaximisingAChildMergesItsMenuAndTheIconAndRestoringTakesThemOut) {
   TdxBar* childMenu = nullptr;
   TChildFormDouble* child = Child("Doc1", &childMenu);
-  Send(child, WM_CHILDACTIVATE);
+  Frame.Activate(child);
+  Idle();
   // A restored child is not merged.
   EXPECT_EQ(Captions(), "Файл|");
   EXPECT_TRUE(childMenu->Visible());
@@ -146,13 +147,47 @@ TEST_F(MDIMergeTest, MaximisingAChildMergesItsMenuAndTheIconAndRestoringTakesThe
   EXPECT_TRUE(childMenu->Visible());
 }
 
+TEST_F(MDIMergeTest, MdiActivateAndDestructionMakeTheMergerRecheck) {
+  TChildFormDouble* one = Child("Doc1");
+  TChildFormDouble* two = Child("Doc2");
+  two->Maximized = true;
+  Frame.Activate(one);
+  Idle();
+  EXPECT_EQ(Captions(), "Файл|");
+  // The frame switched children without sizing one: WM_MDIACTIVATE tells it.
+  Frame.Active = two->Handle();
+  Send(two, WM_MDIACTIVATE);
+  EXPECT_EQ(Captions(), "[icon]|Файл|Doc2 File|Doc2 Window|");
+  // The active child closes (its window is destroyed) with no child left active: its entries go with it.
+  Send(two, WM_SYSCOMMAND, SC_CLOSE);
+  EXPECT_FALSE(two->HandleAllocated());
+  EXPECT_EQ(Captions(), "Файл|");
+}
+
+TEST_F(MDIMergeTest, FreedMergerIsToldNothingMore) {
+  TChildFormDouble* child = Child("Doc1");
+  delete Merger;
+  Merger = nullptr;
+  Frame.Activate(child);
+  Idle();
+  Send(child, WM_SYSCOMMAND, SC_MAXIMIZE);
+  EXPECT_EQ(Captions(), "Файл|");
+  // A new merger for the frame follows from the next message on.
+  Merger = new TdxBarMDIMerger(Manager, &Frame);
+  Frame.Activate(child);
+  Idle();
+  EXPECT_EQ(Captions(), "[icon]|Файл|Doc1 File|Doc1 Window|");
+}
+
 TEST_F(MDIMergeTest, AlwaysMergeSwapsTheEntriesOfRestoredChildrenAndMaximisingAddsOnlyTheIcon) {
   Manager->SetAlwaysMerge(true);
   TChildFormDouble* one = Child("Doc1");
   TChildFormDouble* two = Child("Doc2");
-  Send(one, WM_CHILDACTIVATE);
+  Frame.Activate(one);
+  Idle();
   EXPECT_EQ(Captions(), "Файл|Doc1 File|Doc1 Window|");
-  Send(two, WM_CHILDACTIVATE);
+  Frame.Activate(two);
+  Idle();
   EXPECT_EQ(Captions(), "Файл|Doc2 File|Doc2 Window|");
   Send(two, WM_SYSCOMMAND, SC_MAXIMIZE);
   EXPECT_EQ(Captions(), "[icon]|Файл|Doc2 File|Doc2 Window|");
@@ -167,7 +202,8 @@ TEST_F(MDIMergeTest, OnMenuMergeReplacesTheCopyButUnmergingStillRemovesTheChildL
     if (add) FrameMenu->ItemLinks()->AddItem(child->MainMenuBar()->ItemLinks()->Items(1)->Item());
   });
   TChildFormDouble* child = Child("Doc1");
-  Send(child, WM_CHILDACTIVATE);
+  Frame.Activate(child);
+  Idle();
   Send(child, WM_SYSCOMMAND, SC_MAXIMIZE);
   EXPECT_EQ(Captions(), "[icon]|Файл|Doc1 Window|");
   Send(child, WM_SYSCOMMAND, SC_RESTORE);
@@ -177,7 +213,8 @@ TEST_F(MDIMergeTest, OnMenuMergeReplacesTheCopyButUnmergingStillRemovesTheChildL
 
 TEST_F(MDIMergeTest, IconMenuIsTheWindowMenuAndADoubleClickClosesTheChild) {
   TChildFormDouble* child = Child("Doc1");
-  Send(child, WM_CHILDACTIVATE);
+  Frame.Activate(child);
+  Idle();
   Send(child, WM_SYSCOMMAND, SC_MAXIMIZE);
   auto* icon = dynamic_cast<TSystemMenuSubItem*>(FrameMenu->ItemLinks()->Items(0)->Item());
   ASSERT_NE(icon, nullptr);

@@ -5,6 +5,8 @@
 
 #include "BarControlsSupport.h"
 #include "forms/Forms.h"
+#include "forms/PngImage.h"
+#include "winapi/UxTheme.h"
 #include "rtl/SysUtils.h"
 #include "ui/barcontrols/dxBarQuickCustomize.h"
 #include "ui/barcontrols/dxBarSubMenu.h"
@@ -144,15 +146,156 @@ TEST_F(QuickCustomizeTest, PressOutsideClosesTheOpenMenuAndTheBar) {
   EXPECT_NE(ActiveQuickControl(), nullptr);
 }
 
-TEST_F(QuickCustomizeTest, PictureOfTheQuickMenu) {
+// A part of the screen, enlarged.
+void SaveScreenPart(const RECT& R, int kZoom, const std::string& AName) {
+  const std::string whole = ArtifactPath(AName + ".screen");
+  ASSERT_TRUE(headless::SavePng(nullptr, whole.c_str()));
+  TPngImage screen;
+  screen.LoadFromFile(whole);
+  std::filesystem::remove(whole);
+  TBitmap big;
+  big.SetSize((R.right - R.left) * kZoom, (R.bottom - R.top) * kZoom);
+  screen.Draw(big.Canvas(), RECT{-R.left * kZoom, -R.top * kZoom, (screen.Width() - R.left) * kZoom,
+                                 (screen.Height() - R.top) * kZoom});
+  TPngImage png;
+  png.Assign(&big);
+  png.SaveToFile(ArtifactPath(AName));
+}
+
+TEST_F(QuickCustomizeTest, PicturesOfTheQuickMenuInEachStyle) {
+  const std::pair<TdxBarManagerStyle, const char*> styles[] = {
+      {bmsEnhanced, "barcontrols-quick-customize-enhanced.png"},
+      {bmsFlat, "barcontrols-quick-customize-flat.png"},
+      {bmsOffice11, "barcontrols-quick-customize-office11.png"},
+      {bmsXP, "barcontrols-quick-customize-xp.png"},
+  };
+  Form->SetLeft(200);
+  TdxBar* bar = TruncatedBar(3);
+  for (const auto& [style, name] : styles) {
+    SCOPED_TRACE(name);
+    winapi::SetThemeActive(style == bmsXP);
+    Manager->SetStyle(style);
+    Idle();
+    TCustomdxBarControl* menu = OpenQuickMenu(bar);
+    ASSERT_NE(menu, nullptr);
+    TdxBarItemLinks* entries = ActiveQuickControl()->QuickSubItem()->ItemLinks();
+    ClickAt(LinkCentre(menu, entries->Items(4)));
+    headless::MouseMove(LinkCentre(menu, entries->Items(2)).x, LinkCentre(menu, entries->Items(2)).y);
+    Idle();
+    RECT all, part;
+    GetWindowRect(Form->Handle(), &all);
+    GetWindowRect(ActiveQuickControl()->Handle(), &part);
+    UnionRect(&all, &all, &part);
+    GetWindowRect(menu->Handle(), &part);
+    UnionRect(&all, &all, &part);
+    InflateRect(&all, 4, 4);
+    SaveScreenPart(all, 2, name);
+    // Where the bar hangs from the mark, closer.
+    RECT joint = ActiveQuickControl()->OwnerRect();
+    InflateRect(&joint, 12, 8);
+    SaveScreenPart(joint, 8, std::string("joint-") + name);
+    // Put back what the picture changed and close the bar.
+    ClickAt(LinkCentre(menu, entries->Items(4)));
+    Window(bar)->SetMarkState(0);
+    Idle();
+    ASSERT_EQ(ActiveQuickControl(), nullptr);
+  }
+  winapi::SetThemeActive(false);
+}
+
+// The quick bar's body, its joint with the mark and the check cells of its menu, pixel by pixel, in the
+// headless default colours.
+TEST_F(QuickCustomizeTest, QuickBarBodyJointAndCheckCellsInEachStyle) {
+  struct Case {
+    TdxBarManagerStyle Style;
+    uint32_t Body;       // the frame's third ring, in the bar's background
+    uint32_t Joint;      // the top edge under the mark
+    uint32_t Edge;       // the top edge elsewhere
+    uint32_t Box;        // the second column of a checked cell: the selection frame where the style draws one
+    uint32_t Column;     // the cell's last column on a checked line
+    uint32_t Unchecked;  // the first column of an unchecked cell
+  };
+  const Case cases[] = {
+      // No frame at all: the tool bar face everywhere, the tick on the plain cell.
+      {bmsEnhanced, 0xD4D0C8, 0xD4D0C8, 0xD4D0C8, 0xD4D0C8, 0xD4D0C8, 0xD4D0C8},
+      // The window colour, open under the mark; cells framed in the tool bar colour, a checked box in the
+      // selection frame with the hot colour beside it.
+      {bmsFlat, 0xFFFFFF, 0xFFFFFF, 0x666666, 0x0A246A, 0xB7BFD4, 0xDAD7D0},
+      // The tool bar gradient, open under the mark in the menu colour; cells in the glyph column gradient.
+      {bmsOffice11, 0xF6F5F3, 0xFFFFFF, 0x808080, 0x0A246A, 0xB7BFD4, 0xF6F5F3},
+      // The theme's tool bar colour; plain cells.
+      {bmsXP, 0xECECEC, 0xECECEC, 0x666666, 0xECECEC, 0xECECEC, 0xECECEC},
+  };
+  Form->SetLeft(200);
+  TdxBar* bar = TruncatedBar(3);
+  auto px = [](int x, int y) { return headless::Pixel(nullptr, x, y); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Style));
+    winapi::SetThemeActive(c.Style == bmsXP);
+    Manager->SetStyle(c.Style);
+    Idle();
+    TCustomdxBarControl* menu = OpenQuickMenu(bar);
+    ASSERT_NE(menu, nullptr);
+    TdxBarQuickControl* quick = ActiveQuickControl();
+    TdxBarItemLinks* entries = quick->QuickSubItem()->ItemLinks();
+    ClickAt(LinkCentre(menu, entries->Items(4)));
+    headless::MouseMove(LinkCentre(menu, entries->Items(2)).x, LinkCentre(menu, entries->Items(2)).y);
+    Idle();
+    RECT w;
+    GetWindowRect(quick->Handle(), &w);
+    const RECT mark = quick->OwnerRect();
+    ASSERT_EQ(w.top, mark.bottom);
+    EXPECT_EQ(px(w.left + 2, (w.top + w.bottom) / 2), c.Body);
+    EXPECT_EQ(px((mark.left + mark.right) / 2, w.top), c.Joint);
+    EXPECT_EQ(px(w.left + 4, w.top), c.Edge);
+    // Line 0 is checked, line 4 not; neither is hot.
+    auto cell = [&](int AIndex, int X) {
+      const RECT r = menu->GetItemRect(entries->Items(AIndex)->Control());
+      const POINT o = menu->ClientToScreen(POINT{r.left, r.top});
+      return px(o.x + (X < 0 ? r.bottom - r.top + X : X), o.y + (r.bottom - r.top) / 2);
+    };
+    EXPECT_EQ(cell(0, 1), c.Box);
+    EXPECT_EQ(cell(0, -1), c.Column);
+    EXPECT_EQ(cell(4, 0), c.Unchecked);
+    int ticked = 0, unticked = 0;
+    const int h = menu->GetItemRect(entries->Items(0)->Control()).bottom - menu->GetItemRect(entries->Items(0)->Control()).top;
+    for (int x = 0; x < h; ++x) {
+      ticked += cell(0, x) == 0x000000;
+      unticked += cell(4, x) == 0x000000;
+    }
+    EXPECT_GT(ticked, 0);
+    EXPECT_EQ(unticked, 0);
+    ClickAt(LinkCentre(menu, entries->Items(4)));
+    Window(bar)->SetMarkState(0);
+    Idle();
+  }
+  winapi::SetThemeActive(false);
+}
+
+TEST(QuickPopupAlignment, FlatFamilyAndXPOpenAtTheMarksLeftEdge) {
+  const std::pair<TdxBarItemControlPainterClass, bool> cases[] = {
+      {TdxBarItemControlStandardPainter::Instance(), false}, {TdxBarItemControlEnhancedPainter::Instance(), false},
+      {TdxBarItemControlFlatPainter::Instance(), true},      {TdxBarItemControlOffice11Painter::Instance(), true},
+      {TdxBarItemControlXPPainter::Instance(), true},
+  };
+  for (const auto& [painter, aligned] : cases) EXPECT_EQ(painter->IsQuickPopupAligned(), aligned) << painter->ClassName();
+}
+
+TEST_F(QuickCustomizeTest, ClosingTheBarFromItsMarkTakesItsOpenMenuWithIt) {
   TdxBar* bar = TruncatedBar(3);
   TCustomdxBarControl* menu = OpenQuickMenu(bar);
   ASSERT_NE(menu, nullptr);
-  TdxBarItemLinks* entries = ActiveQuickControl()->QuickSubItem()->ItemLinks();
-  ClickAt(LinkCentre(menu, entries->Items(4)));
-  headless::MouseMove(LinkCentre(menu, entries->Items(2)).x, LinkCentre(menu, entries->Items(2)).y);
+  Window(bar)->SetMarkState(0);
   Idle();
-  ASSERT_TRUE(headless::SavePng(nullptr, Artifact("barcontrols-quick-customize.png").c_str()));
+  EXPECT_EQ(ActiveQuickControl(), nullptr);
+  EXPECT_FALSE(IsBarControlAlive(menu));
+  // The tool bar hides while the menu is open: both go.
+  menu = OpenQuickMenu(bar);
+  ASSERT_NE(menu, nullptr);
+  bar->SetVisible(false);
+  Idle();
+  EXPECT_EQ(ActiveQuickControl(), nullptr);
+  EXPECT_FALSE(IsBarControlAlive(menu));
 }
 
 TEST_F(QuickCustomizeTest, AddRemoveEntryIsDisabledWhenTheBarForbidsQuickCustomizing) {

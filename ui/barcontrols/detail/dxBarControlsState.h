@@ -10,6 +10,7 @@ class TBitmap;
 class TdxBarSubItemControl;
 class TdxBarSubMenuControl;
 class TdxBarQuickControl;
+class TdxBarMDIMerger;
 class TdxBarCustomizingForm;
 class TdxBarSubMenuEditor;
 
@@ -50,6 +51,8 @@ struct TBarControlsState {
   std::vector<HWND> CustomizingDisabled;
   // The one sub-menu editor.
   TdxBarSubMenuEditor* SubMenuEditor = nullptr;
+  // The menu mergers of the multiple-document frames, told by the form-message hook about their children.
+  std::vector<TdxBarMDIMerger*> MDIMergers;
 };
 
 // The state; raises EInvalidOperation when the bar controls unit has not been started.

@@ -57,6 +57,7 @@ struct TBarUnitState {
   TdxBarItemControlPainterClass Painters[bmsUseLookAndFeel] = {};
   // Set while a bar is reset from its design copy, and while the design copy is read.
   TdxBarCustomizingHooks CustomizingHooks;
+  TdxBarMDIHooks MDIHooks;
   bool Resetting = false;
   bool ReadingDesignCopy = false;
 };
