@@ -51,6 +51,19 @@ void CmdDownArrow(HDC DC, const RECT& R, TColor AColor) {
   }
 }
 
+// One line of text, left-aligned and centred vertically in R, in the canvas font.
+void CmdDrawText(TCanvas* ACanvas, RECT R, const String& AText, TColor AColor) {
+  ACanvas->Font()->SetColor(AColor);
+  HDC dc = ACanvas->Handle();
+  HGDIOBJ oldFont = SelectObject(dc, ACanvas->Font()->Handle());
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldColor = SetTextColor(dc, ColorToRGB(AColor));
+  DrawText(dc, AText.c_str(), -1, &R, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+  SetTextColor(dc, oldColor);
+  SetBkMode(dc, oldMode);
+  SelectObject(dc, oldFont);
+}
+
 // The colour of the manager's flat highlight brush (the colour the flat tool bars show a hot button in).
 TColor CmdFlatHighlightColor(TdxBarItem* AItem) {
   TdxBarManager* manager = AItem ? AItem->BarManager() : nullptr;
@@ -126,16 +139,8 @@ void TdxBarCustomizingFormPainter::DrawCommandCaption(TCanvas* ACanvas, const RE
   if (auto* container = dynamic_cast<TCustomdxBarContainerItem*>(AItem); container && container->HasContents())
     shown = "(" + shown + ")";
   const bool dropDown = CmdIsDropDownButton(AItem);
-  RECT text{R.left + kCmdCaptionIndent, R.top, R.right - (dropDown ? kCmdDropDownPart : 0), R.bottom};
-  ACanvas->Font()->SetColor(AText);
-  HDC dc = ACanvas->Handle();
-  HGDIOBJ oldFont = SelectObject(dc, ACanvas->Font()->Handle());
-  const int oldMode = SetBkMode(dc, TRANSPARENT);
-  const COLORREF oldColor = SetTextColor(dc, ColorToRGB(AText));
-  DrawText(dc, shown.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
-  SetTextColor(dc, oldColor);
-  SetBkMode(dc, oldMode);
-  SelectObject(dc, oldFont);
+  CmdDrawText(ACanvas, RECT{R.left + kCmdCaptionIndent, R.top, R.right - (dropDown ? kCmdDropDownPart : 0), R.bottom},
+              shown, AText);
   if (dropDown) {
     const RECT part = CmdDropDownPart(R);
     DrawArrow(ACanvas, part.left + (part.right - part.left - 4) / 2, ASelected, R.top + 7);
@@ -148,23 +153,21 @@ RECT TdxBarCustomizingFormPainter::EditBoxRect(const RECT& R) {
   return RECT{R.left + (R.right - R.left) / 2, R.top + 3, R.right - 2, R.bottom - 3};
 }
 
+RECT TdxBarCustomizingFormPainter::FillEditBox(HDC DC, const RECT& R) {
+  const RECT box = EditBoxRect(R);
+  FillRectWithColor(DC, box, clWindow);
+  return box;
+}
+
 void TdxBarCustomizingFormPainter::DrawEditCaption(TCanvas* ACanvas, const RECT& R, const String& ACaption,
                                                    TColor AText) const {
   const RECT box = EditBoxRect(R);
-  RECT text{R.left + kCmdCaptionIndent, R.top, box.left - 4, R.bottom};
-  const String shown = RemoveAmpersands(ACaption);
-  ACanvas->Font()->SetColor(AText);
-  HDC dc = ACanvas->Handle();
-  HGDIOBJ oldFont = SelectObject(dc, ACanvas->Font()->Handle());
-  const int oldMode = SetBkMode(dc, TRANSPARENT);
-  const COLORREF oldColor = SetTextColor(dc, ColorToRGB(AText));
-  DrawText(dc, shown.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
-  SetTextColor(dc, oldColor);
-  SetBkMode(dc, oldMode);
-  SelectObject(dc, oldFont);
+  CmdDrawText(ACanvas, RECT{R.left + kCmdCaptionIndent, R.top, box.left - 4, R.bottom}, RemoveAmpersands(ACaption),
+              AText);
 }
 
-void TdxBarCustomizingFormPainter::DrawComboButton(HDC DC, const RECT& AInner, bool AFlat) const {
+void TdxBarCustomizingFormPainter::DrawComboButton(HDC DC, const RECT& AInner, TdxBarItem* AItem, bool AFlat) const {
+  if (!dynamic_cast<TCustomdxBarCombo*>(AItem)) return;
   RECT button{AInner.right - kCmdComboButton, AInner.top, AInner.right, AInner.bottom};
   FillRectWithColor(DC, button, clBtnFace);
   if (AFlat) {
@@ -176,12 +179,17 @@ void TdxBarCustomizingFormPainter::DrawComboButton(HDC DC, const RECT& AInner, b
   CmdDownArrow(DC, button, clBtnText);
 }
 
+// The column and the one-pixel line that parts it from the caption keep the list's colour; the selection
+// starts right of them.
+void TdxBarCustomizingFormPainter::FillClassicLine(HDC DC, const RECT& R, bool ASelected, TdxBarItem* AItem) const {
+  FillRectWithColor(DC, RECT{R.left, R.top, R.left + kCmdGlyphColumn + 1, R.bottom}, GetItemBackColor(false, AItem));
+  FillRectWithColor(DC, RECT{R.left + kCmdGlyphColumn + 1, R.top, R.right, R.bottom}, GetItemBackColor(ASelected, AItem));
+}
+
 void TdxBarCustomizingFormPainter::DrawButtonItem(TCanvas* ACanvas, const RECT& R, bool ASelected,
                                                   const String& ACaption, TdxBarItem* AItem) const {
   HDC dc = ACanvas->Handle();
-  // The column and the one-pixel line that parts it from the caption keep the list's colour.
-  FillRectWithColor(dc, RECT{R.left, R.top, R.left + kCmdGlyphColumn + 1, R.bottom}, GetItemBackColor(false, AItem));
-  FillRectWithColor(dc, RECT{R.left + kCmdGlyphColumn + 1, R.top, R.right, R.bottom}, GetItemBackColor(ASelected, AItem));
+  FillClassicLine(dc, R, ASelected, AItem);
   const RECT column{R.left, R.top, R.left + kCmdGlyphColumn, R.bottom};
   if (ASelected && CmdShowsGlyph(AItem)) {
     RECT edge = column;
@@ -199,11 +207,9 @@ void TdxBarCustomizingFormPainter::DrawButtonItem(TCanvas* ACanvas, const RECT& 
 void TdxBarCustomizingFormPainter::DrawEditItem(TCanvas* ACanvas, const RECT& R, bool ASelected,
                                                 const String& ACaption, TdxBarItem* AItem) const {
   HDC dc = ACanvas->Handle();
-  FillRectWithColor(dc, RECT{R.left, R.top, R.left + kCmdGlyphColumn + 1, R.bottom}, GetItemBackColor(false, AItem));
-  FillRectWithColor(dc, RECT{R.left + kCmdGlyphColumn + 1, R.top, R.right, R.bottom}, GetItemBackColor(ASelected, AItem));
+  FillClassicLine(dc, R, ASelected, AItem);
   DrawEditCaption(ACanvas, R, ACaption, GetItemTextColor(ASelected));
-  RECT box = EditBoxRect(R);
-  FillRectWithColor(dc, box, clWindow);
+  RECT box = FillEditBox(dc, R);
   if (ASelected) {
     DrawEdge(dc, &box, EDGE_SUNKEN, BF_RECT);
     InflateRect(&box, -2, -2);
@@ -211,7 +217,7 @@ void TdxBarCustomizingFormPainter::DrawEditItem(TCanvas* ACanvas, const RECT& R,
     FrameRectWithColor(dc, box, clBtnShadow);
     InflateRect(&box, -1, -1);
   }
-  if (dynamic_cast<TCustomdxBarCombo*>(AItem)) DrawComboButton(dc, box, false);
+  DrawComboButton(dc, box, AItem, false);
 }
 
 // ---- standard --------------------------------------------------------------------------------------------------------
@@ -283,11 +289,10 @@ void TdxBarCustomizingFormFlatPainter::DrawEditItem(TCanvas* ACanvas, const RECT
   DrawFlatLine(ACanvas, R, ASelected, AItem);
   DrawEditCaption(ACanvas, R, ACaption, GetItemTextColor(ASelected));
   HDC dc = ACanvas->Handle();
-  RECT box = EditBoxRect(R);
-  FillRectWithColor(dc, box, clWindow);
+  RECT box = FillEditBox(dc, R);
   FrameEditBox(dc, box, ASelected);
   InflateRect(&box, -1, -1);
-  if (dynamic_cast<TCustomdxBarCombo*>(AItem)) DrawComboButton(dc, box, true);
+  DrawComboButton(dc, box, AItem, true);
 }
 
 // ---- Office11 --------------------------------------------------------------------------------------------------------
@@ -355,11 +360,10 @@ void TdxBarCustomizingFormXPPainter::DrawEditItem(TCanvas* ACanvas, const RECT& 
     return;
   }
   DrawEditCaption(ACanvas, R, ACaption, GetItemTextColor(false));
-  RECT box = EditBoxRect(R);
-  FillRectWithColor(dc, box, clWindow);
+  RECT box = FillEditBox(dc, R);
   FrameRectWithColor(dc, box, clBtnShadow);
   InflateRect(&box, -1, -1);
-  if (dynamic_cast<TCustomdxBarCombo*>(AItem)) DrawComboButton(dc, box, true);
+  DrawComboButton(dc, box, AItem, true);
 }
 
 void TdxBarCustomizingFormXPPainter::DrawFocusRect(TCanvas* ACanvas, const RECT& R, TdxBarItem* AItem) const {

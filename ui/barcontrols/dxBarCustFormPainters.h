@@ -36,17 +36,21 @@ public:
   TColor GetBackgroundColor() const { return GetItemBackColor(false, nullptr); }
 
 protected:
-  // The parts a line is made of, shared by the styles. The glyph column is [R.left, AColumnRight).
+  // The parts a line is made of, shared by the styles: the background of a classic line, the glyph
+  // centred in its column.
+  void FillClassicLine(HDC DC, const RECT& R, bool ASelected, TdxBarItem* AItem) const;
   void DrawCommandGlyph(HDC DC, const RECT& AColumn, TdxBarItem* AItem) const;
   // The caption from R.left + 26 (in parentheses for a container that shows its contents), the drop-down
   // part of a drop-down button and the arrow of a sub-item, in AText's colour.
   void DrawCommandCaption(TCanvas* ACanvas, const RECT& R, bool ASelected, const String& ACaption, TdxBarItem* AItem,
                           TColor AText) const;
-  // The edit box right of the caption: where it is, and the caption left of it.
+  // The edit box right of the caption: where it is, its empty inside (the box is returned), and the caption
+  // left of it.
   static RECT EditBoxRect(const RECT& R);
+  static RECT FillEditBox(HDC DC, const RECT& R);
   void DrawEditCaption(TCanvas* ACanvas, const RECT& R, const String& ACaption, TColor AText) const;
-  // A combo's button inside the box (AFlat: without the raised edge).
-  void DrawComboButton(HDC DC, const RECT& ABox, bool AFlat) const;
+  // A combo's button inside the box's frame, for a combo command only (AFlat: without the raised edge).
+  void DrawComboButton(HDC DC, const RECT& AInner, TdxBarItem* AItem, bool AFlat) const;
 };
 using TdxBarCustomizingFormPainterClass = const TdxBarCustomizingFormPainter*;
 
