@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "BarControlsSupport.h"
+#include "forms/ImgList.h"
 #include "ui/barcontrols/dxBarCustForm.h"
 #include "ui/barcontrols/dxBarCustFormPainters.h"
 #include "ui/barcontrols/dxBarItems.h"
@@ -225,6 +226,60 @@ TEST_F(CustomizingFormPaintTest, FocusedLineGetsThePaintersFrame) {
     EXPECT_EQ(firstChanged, frameLeft);
     EXPECT_GT(changed, (r.right - r.left - frameLeft) / 3);
   }
+}
+
+// A command whose picture is an image of the manager's list shows it in the glyph column like an own glyph.
+TEST_F(CustomizingFormPaintTest, ImageOfTheManagersListIsTheGlyph) {
+  auto* images = New<TImageList>(Form);
+  images->SetWidth(16);
+  images->SetHeight(16);
+  TBitmap picture;
+  picture.SetSize(16, 16);
+  // A red square on the transparent colour (a glyph's bottom left pixel).
+  FillRectWithColor(picture.Canvas()->Handle(), RECT{0, 0, 16, 16}, clFuchsia);
+  FillRectWithColor(picture.Canvas()->Handle(), RECT{3, 3, 13, 13}, clRed);
+  images->AddMasked(&picture, clFuchsia);
+  Manager->SetImages(images);
+  TdxBarButton* open = Button("bbOpen", "Open");
+  open->SetImageIndex(0);
+  TdxBarButton* beyond = Button("bbBeyond", "Beyond");
+  beyond->SetImageIndex(1);  // no such image: an empty column
+  for (const auto& [style, themes] : {std::pair{bmsStandard, false}, std::pair{bmsFlat, false}}) {
+    TCommandsListBox* list = OpenCommands(style, themes);
+    ASSERT_NE(list, nullptr);
+    SCOPED_TRACE(list->Painter()->ClassName());
+    const RECT r = list->ItemRect(LineOf(list, open)), e = list->ItemRect(LineOf(list, beyond));
+    EXPECT_EQ(At(list, r.left + 11, r.top + 11), 0xFF0000u);
+    EXPECT_EQ(At(list, r.left + 4, r.top + 4), kFace);  // the transparent corner of the image
+    EXPECT_EQ(At(list, e.left + 11, e.top + 11), kFace);
+  }
+}
+
+// The arrow of a sub-item: a triangle 4 pixels wide and 7 high in the font colour, white on a selected line
+// while the button face is white.
+TEST_F(CustomizingFormPaintTest, ArrowTakesTheFontColourOrWhite) {
+  TBitmap b;
+  b.SetSize(10, 10);
+  TCanvas* canvas = b.Canvas();
+  canvas->Font()->SetColor(clBlue);
+  auto paint = [&](bool ASelected) {
+    FillRectWithColor(canvas->Handle(), RECT{0, 0, 10, 10}, clBlack);
+    TdxBarCustomizingFormPainter::Instance()->DrawArrow(canvas, 2, ASelected, 1);
+  };
+  auto pixel = [&](int X, int Y) { return b.ScanLine(Y)[X] & 0xFFFFFF; };
+  paint(true);
+  EXPECT_EQ(pixel(2, 1), 0x0000FFu);
+  EXPECT_EQ(pixel(2, 7), 0x0000FFu);
+  EXPECT_EQ(pixel(5, 4), 0x0000FFu);
+  EXPECT_EQ(pixel(5, 1), 0u);
+  EXPECT_EQ(pixel(2, 8), 0u);
+  const int faceIndex = COLOR_BTNFACE;
+  const COLORREF white = RGB(255, 255, 255);
+  SetSysColors(1, &faceIndex, &white);
+  paint(false);
+  EXPECT_EQ(pixel(3, 4), 0x0000FFu);
+  paint(true);
+  EXPECT_EQ(pixel(3, 4), 0xFFFFFFu);
 }
 
 TEST_F(CustomizingFormPaintTest, CommandsPagePictureOfEveryStyle) {
