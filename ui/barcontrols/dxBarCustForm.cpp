@@ -121,41 +121,30 @@ TdxBarItem* TCommandsListBox::ItemAt(int32_t AIndex) {
   return dynamic_cast<TdxBarItem*>(Items()->Objects(AIndex));
 }
 
+// A line drawn on request of the list box (the focus frame is the painter's, drawn when the list paints).
 void TCommandsListBox::DrawItem(int32_t AIndex, RECT ARect, TOwnerDrawState AState) {
-  TdxBarItem* item = ItemAt(AIndex);
-  if (!item) return;
-  HDC dc = Canvas()->Handle();
-  SelectObject(dc, Font()->Handle());
-  const bool selected = AState.Contains(odSelected);
-  // A glyph column, then the caption; a sub-item gets its arrow at the right.
-  RECT glyph{ARect.left, ARect.top, ARect.left + 23, ARect.bottom};
-  FillRect(dc, &glyph, GetSysColorBrush(COLOR_BTNFACE));
-  RECT text{ARect.left + 23, ARect.top, ARect.right, ARect.bottom};
-  FillRect(dc, &text, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-  if (TBitmap* bitmap = item->Glyph(); bitmap && !bitmap->Empty()) {
-    const int32_t w = std::min<int32_t>(bitmap->Width(), 16), h = std::min<int32_t>(bitmap->Height(), 16);
-    BitBlt(dc, glyph.left + (23 - w) / 2, glyph.top + (ARect.bottom - ARect.top - h) / 2, w, h,
-           bitmap->Canvas()->Handle(), 0, 0, SRCCOPY);
-  }
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT));
-  RECT caption{ARect.left + 26, ARect.top, ARect.right - 13, ARect.bottom};
-  const String shown = RemoveAmpersands(item->Caption());
-  DrawText(dc, shown.c_str(), -1, &caption, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
-  if (item->SubItemLinks()) {
-    HBRUSH brush = CreateSolidBrush(GetTextColor(dc));
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
-    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-    const int32_t x = ARect.right - 9, y = ARect.top + 7;
-    const POINT arrow[3] = {{x, y}, {x, y + 7}, {x + 4, y + 3}};
-    Polygon(dc, arrow, 3);
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldBrush);
-    DeleteObject(brush);
-  }
+  DrawLine(AIndex, ARect, AState.Contains(odSelected), false);
 }
 
 void TCommandsListBox::WndProc(TMessage& Message) {
+  // The list paints its lines itself so that the area below the last one and the focused line's frame are
+  // the painter's; erasing would only paint what the lines cover anyway.
+  if (Message.Msg == WM_PAINT) {
+    if (HDC dc = reinterpret_cast<HDC>(Message.WParam)) {
+      PaintLines(dc, ClientRect());
+    } else {
+      PAINTSTRUCT ps;
+      dc = BeginPaint(Handle(), &ps);
+      PaintLines(dc, ps.rcPaint);
+      EndPaint(Handle(), &ps);
+    }
+    Message.Result = 0;
+    return;
+  }
+  if (Message.Msg == WM_ERASEBKGND) {
+    Message.Result = 1;
+    return;
+  }
   if (Message.Msg == WM_LBUTTONDOWN) {
     const POINT p{static_cast<int16_t>(LOWORD(Message.LParam)), static_cast<int16_t>(HIWORD(Message.LParam))};
     const int32_t index = ItemAtPos(p, true);

@@ -9,6 +9,7 @@
 
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
+#include "ui/barcontrols/dxBarCustFormPainters.h"
 #include "ui/bars/dxBar.h"
 
 class TButton;
@@ -21,18 +22,23 @@ class TBevel;
 
 extern const char* const sdxBarConfirmDeleteToolbar;
 
-// The command list: one line per command, drawn like a bar item; a press that turns into a drag drops a
-// new link of the command where the user releases it on a bar.
+// The command list: one line per command, drawn like a bar item by the painter of the manager's style; a
+// press that turns into a drag drops a new link of the command where the user releases it on a bar.
 class TCommandsListBox : public TListBox {
   RTL_CLASS(TCommandsListBox, TListBox)
 public:
   explicit TCommandsListBox(TComponent* AOwner);
   TdxBarManager* BarManager = nullptr;
   TdxBarItem* ItemAt(int32_t AIndex);
+  TdxBarCustomizingFormPainterClass Painter() const;
   void WndProc(TMessage& Message) override;
 
 protected:
   void DrawItem(int32_t AIndex, RECT ARect, TOwnerDrawState AState) override;
+
+private:
+  void DrawLine(int32_t AIndex, const RECT& R, bool ASelected, bool AFocused);
+  void PaintLines(HDC DC, const RECT& AUpdate);
 };
 
 // The tab row above the pages (three pages at run time).
