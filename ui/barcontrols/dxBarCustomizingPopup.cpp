@@ -5,6 +5,7 @@
 #include "forms/Forms.h"
 #include "rtl/ScopeExit.h"
 #include "ui/barcontrols/detail/dxBarControlsState.h"
+#include "ui/barcontrols/dxBarCustForm.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBarCommon.h"
 #include "ui/base/cxClasses.h"
@@ -24,6 +25,11 @@ const char* const sdxBarCustomizingBeginGroup = "Начать группу";
 const char* const sdxBarCustomizingVisible = "Видимый";
 const char* const sdxBarCustomizingMostRecentlyUsed = "Часто используемый";
 const char* const sdxBarCustomizingBlankName = "A command name cannot be blank. Please enter a name.";
+const char* const sdxBarCustomizingAddSubItem = "Добавить &SubItem";
+const char* const sdxBarCustomizingAddButton = "Добавить &Button";
+const char* const sdxBarCustomizingAddItem = "Добавить &Item";
+const char* const sdxBarCustomizingDeleteBar = "Удалить Bar";
+const char* const sdxBarCustomizingNewItemCaption = "New Item";
 
 // The lines of a customizing popup. They belong to the manager rather than to the menu window: the click
 // on a line closes the menu first and runs the line's command afterwards, with the line still standing.
@@ -43,8 +49,47 @@ namespace {
 
 TdxBarManager* PopupLinkManager(TdxBarItemLink* ALink) { return ALink ? ALink->GetBarManager() : nullptr; }
 
+// The design-time lines: a new item linked after the clicked link (or last), or the bar deleted.
+void RunDesignEntry(int32_t ATag) {
+  TdxBarItemLinks* target = CustomizingPopupItemLinks();
+  TdxBarManager* manager = target ? target->BarManager() : nullptr;
+  if (!manager) return;
+  if (ATag == cpDeleteBar) {
+    if (auto* bar = dynamic_cast<TdxBar*>(target->Owner())) {
+      RemoveBarFromCustomizingForm(bar);
+      bar->Free();
+    }
+    return;
+  }
+  TClass itemClass = ATag == cpAddSubItem ? TdxBarSubItem::StaticClass()
+                     : ATag == cpAddButton ? TdxBarButton::StaticClass()
+                     : ATag <= cpAddItemClass && cpAddItemClass - ATag < GetDesignItemClassCount()
+                         ? GetDesignItemClass(cpAddItemClass - ATag)
+                         : nullptr;
+  if (!itemClass) return;
+  TdxBarItemLink* after = CustomizingPopupLink();
+  auto* item = CreateAs<TdxBarItem>(itemClass, manager->Owner());
+  if (!item) return;
+  ScopeExit freeItem([&] { item->Free(); });
+  const int32_t category = manager->Categories()->IndexOf(TranslateString(sdxBarDefaultCategory));
+  item->SetCategory(category >= 0 ? category : 0);
+  item->SetName(manager->MakeUniqueItemName(itemClass));
+  item->SetCaption(sdxBarCustomizingNewItemCaption);
+  TdxBarItemLink* link = target->AddItem(item);
+  if (after && after->GetLinks() == target) link->SetIndex(after->Index() + 1);
+  freeItem.Dismiss();
+  TCustomdxBarControl* window = target->BarControl();
+  if (!window || !IsBarControlAlive(window)) return;
+  window->RebuildAndRepaint();
+  if (IsBarControlAlive(window) && link->Control()) window->SelectControl(link->Control());
+}
+
 // What a line does, by its tag, to the link the popup was opened for.
 void RunCustomizingEntry(int32_t ATag) {
+  if (ATag < 0) {
+    RunDesignEntry(ATag);
+    return;
+  }
   TdxBarItemLink* link = CustomizingPopupLink();
   if (!link) return;
   switch (ATag) {
@@ -96,18 +141,18 @@ void CustomizingNameChanged(TdxBarEdit* AEdit) {
 }
 
 template <typename T>
-T* AddEntry(TdxBarItemLinks* ALinks, const char* ACaption, int32_t ATag, bool ABeginGroup) {
+T* AddEntry(TdxBarItemLinks* ALinks, const String& ACaption, int32_t ATag, bool ABeginGroup) {
   TdxBarManager* manager = ALinks->BarManager();
   TComponent* owner = manager->OwnerForm() ? static_cast<TComponent*>(manager->OwnerForm()) : manager;
   auto* item = New<T>(owner);
   AddTemporaryItem(item);
-  item->SetCaption(TranslateString(ACaption));
+  item->SetCaption(ACaption);
   item->SetTag(ATag);
   ALinks->AddItem(item, ABeginGroup);
   return item;
 }
 
-TdxBarButton* AddButtonEntry(TdxBarItemLinks* ALinks, const char* ACaption, int32_t ATag, bool ABeginGroup) {
+TdxBarButton* AddButtonEntry(TdxBarItemLinks* ALinks, const String& ACaption, int32_t ATag, bool ABeginGroup) {
   auto* button = AddEntry<TdxBarButton>(ALinks, ACaption, ATag, ABeginGroup);
   button->OnClick = TNotifyEvent([ATag](TObject*) { RunCustomizingEntry(ATag); });
   return button;
@@ -115,7 +160,7 @@ TdxBarButton* AddButtonEntry(TdxBarItemLinks* ALinks, const char* ACaption, int3
 
 TdxBarButton* AddCheckEntry(TdxBarItemLinks* ALinks, const char* ACaption, int32_t ATag, bool ABeginGroup,
                             bool AEnabled, bool ADown, int32_t AGroup = 0) {
-  TdxBarButton* button = AddButtonEntry(ALinks, ACaption, ATag, ABeginGroup);
+  TdxBarButton* button = AddButtonEntry(ALinks, TranslateString(ACaption), ATag, ABeginGroup);
   button->SetButtonStyle(bsChecked);
   if (AGroup) button->SetGroupIndex(AGroup);
   button->SetDown(ADown);
@@ -123,11 +168,24 @@ TdxBarButton* AddCheckEntry(TdxBarItemLinks* ALinks, const char* ACaption, int32
   return button;
 }
 
+// The entries that make items (and, on empty space of a tool bar, the one that deletes the bar).
+int32_t AddDesignEntries(TdxBarItemLinks* ALinks, TdxBarItemLink* ALink, TdxBarItemLinks* ATarget) {
+  AddButtonEntry(ALinks, TranslateString(sdxBarCustomizingAddSubItem), cpAddSubItem, false);
+  AddButtonEntry(ALinks, TranslateString(sdxBarCustomizingAddButton), cpAddButton, false);
+  auto* classes = AddEntry<TdxBarSubItem>(ALinks, TranslateString(sdxBarCustomizingAddItem), cpAddItem, false);
+  for (int32_t i = 0; i < GetDesignItemClassCount(); ++i)
+    AddButtonEntry(classes->ItemLinks(), GetDesignItemClass(i)->ClassName(), cpAddItemClass - i, false);
+  if (ALink || !ATarget || !dynamic_cast<TdxBar*>(ATarget->Owner())) return 3;
+  AddButtonEntry(ALinks, TranslateString(sdxBarCustomizingDeleteBar), cpDeleteBar, true);
+  return 4;
+}
+
 // The entries for a link, in tag order.
 void AddLinkEntries(TdxBarItemLinks* ALinks, TdxBarItemLink* ALink, bool ADesigning) {
-  AddButtonEntry(ALinks, sdxBarCustomizingReset, cpReset, true);
-  AddButtonEntry(ALinks, sdxBarCustomizingDelete, cpDelete, false);
-  auto* edit = AddEntry<TdxBarEdit>(ALinks, ADesigning ? sdxBarCustomizingCaption : sdxBarCustomizingName, cpName, true);
+  AddButtonEntry(ALinks, TranslateString(sdxBarCustomizingReset), cpReset, true);
+  AddButtonEntry(ALinks, TranslateString(sdxBarCustomizingDelete), cpDelete, false);
+  auto* edit = AddEntry<TdxBarEdit>(ALinks, TranslateString(ADesigning ? sdxBarCustomizingCaption : sdxBarCustomizingName),
+                                    cpName, true);
   edit->SetText(ALink->GetCaption());
   edit->OnChange = TNotifyEvent([edit](TObject*) { CustomizingNameChanged(edit); });
   // Only a button offers the paint styles; for anything else "default" stands checked and grey.
@@ -164,12 +222,15 @@ TdxBarCustomizingPopup* TdxBarCustomizingPopup::CreatePopup(TdxBarManager* AMana
   links->SetModifiesManager(false);
   S.CustomizingPopupLink = ALink;
   S.CustomizingPopupItemLinks = AItemLinks;
-  if (ALink) AddLinkEntries(links, ALink, AManager->IsDesigning());
+  const bool designing = AManager->IsDesigning();
+  const int32_t designEntries = designing ? AddDesignEntries(links, ALink, AItemLinks) : 0;
+  if (ALink) AddLinkEntries(links, ALink, designing);
   AManager->DoShowCustomizingPopup(links);
 
   auto* popup = New<TdxBarCustomizingPopup>(AManager);
   ScopeExit freePopup([&] { popup->Free(); });
   popup->FLinks = holder;
+  popup->FDesignEntryCount = designEntries;
   links->SetBarControl(popup);
   popup->SetItemLinks(links);
   popup->CreateItemControls();

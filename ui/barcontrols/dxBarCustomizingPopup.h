@@ -23,9 +23,20 @@ extern const char* const sdxBarCustomizingBeginGroup;
 extern const char* const sdxBarCustomizingVisible;
 extern const char* const sdxBarCustomizingMostRecentlyUsed;
 extern const char* const sdxBarCustomizingBlankName;
+extern const char* const sdxBarCustomizingAddSubItem;
+extern const char* const sdxBarCustomizingAddButton;
+extern const char* const sdxBarCustomizingAddItem;
+extern const char* const sdxBarCustomizingDeleteBar;
+extern const char* const sdxBarCustomizingNewItemCaption;
 
-// The entries of the popup by tag.
+// The entries of the popup by tag; the negative ones only while the form is designed (the item classes
+// offered there follow cpAddItemClass downwards, one tag each).
 enum : int32_t {
+  cpAddItemClass = -100,
+  cpAddSubItem = -4,
+  cpAddButton = -3,
+  cpAddItem = -2,
+  cpDeleteBar = -1,
   cpReset = 0,
   cpDelete = 1,
   cpName = 2,
@@ -56,9 +67,12 @@ public:
   bool IsCustomizing() override { return false; }
   // The links it shows (owned by a holder that outlives the window: a click runs after the menu closed).
   TdxBarItemLinks* OwnLinks() const;
+  // How many design-time entries lead the popup (none at run time).
+  int32_t DesignEntryCount() const { return FDesignEntryCount; }
 
 private:
   TdxBarCustomizingPopupLinks* FLinks = nullptr;
+  int32_t FDesignEntryCount = 0;
 };
 
 // The open customizing popup (nullptr when none), and the link and link list the last one was opened for

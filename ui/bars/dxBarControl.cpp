@@ -137,7 +137,12 @@ RECT TCustomdxBarControl::GetItemRect(TdxBarItemControl* AControl) {
   return AControl && AControl->Link() ? AControl->Link()->ItemRect() : RECT{};
 }
 
-bool TCustomdxBarControl::IsCustomizing() { return BarManager()->IsCustomizing(); }
+bool TCustomdxBarControl::IsCustomizing() {
+  // A menu opened from a window that does not customize (a popup the bar system shows while customizing)
+  // clicks as that window does.
+  if (FParentBarControl && IsBarControlAlive(FParentBarControl) && !FParentBarControl->IsCustomizing()) return false;
+  return BarManager()->IsCustomizing();
+}
 
 bool TCustomdxBarControl::NeedsShadow() {
   return GetPainter()->IsFloatingToolbarFramed(this) && HandleAllocated() && IsWindowVisible(Handle());

@@ -5,6 +5,7 @@
 
 #include "BarControlsSupport.h"
 #include "forms/StdCtrls.h"
+#include "rtl/ScopeExit.h"
 #include "ui/barcontrols/dxBarCustomizingPopup.h"
 #include "ui/bars/dxBarCommon.h"
 
@@ -246,10 +247,120 @@ TEST_F(CustomizingPopupTest, ClosingClearsTheSelectionOfTheLink) {
   EXPECT_EQ(ActiveCustomizingPopup(), nullptr);
 }
 
+// At design time the popup leads with the entries that make items; on empty space of a tool bar it offers
+// only those and the deletion of the bar.
+TEST_F(CustomizingPopupTest, DesignTimeEntriesMakeItemsAndDeleteTheBar) {
+  Manager->SetCustomizing(false);
+  auto* form = New<TForm>(Application, 0);
+  ScopeExit freeForm([&] { form->Free(); });
+  form->SetDesigning(true);
+  form->SetName("fmDesign");
+  form->SetBounds(40, 340, 400, 200);
+  form->Show();
+  auto* manager = New<TdxBarManager>(form);
+  manager->SetStyle(bmsFlat);
+  manager->Categories()->Insert(0, "Файл");
+  ASSERT_EQ(manager->Categories()->IndexOf("По умолчанию"), 1);
+  auto* one = New<TdxBarButton>(form);
+  one->SetName("bbOne");
+  one->SetCaption("One");
+  TdxBar* bar = manager->Bars()->Add();
+  bar->SetCaption("Design");
+  bar->SetUseRestSpace(true);
+  bar->ItemLinks()->AddItem(one);
+  bar->SetDockingStyle(dsTop);
+  bar->SetVisible(true);
+  Idle();
+  ASSERT_TRUE(manager->IsCustomizing());
+  ASSERT_NE(bar->GetControl(), nullptr);
+  auto* window = Window(bar);
+  auto rightClickAt = [&](POINT AClient) {
+    if (ActiveCustomizingPopup()) {
+      headless::KeyPress(VK_ESCAPE);
+      Idle();
+    }
+    headless::AdvanceClock(1000);
+    const POINT p = window->ClientToScreen(AClient);
+    headless::Click(p.x, p.y, VK_RBUTTON);
+    Idle();
+    return ActiveCustomizingPopup();
+  };
+  const RECT r = bar->ItemLinks()->Items(0)->ItemRect();
+  TdxBarCustomizingPopup* popup = rightClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->DesignEntryCount(), 3);
+  std::vector<std::string> captions;
+  for (const Entry& e : Entries(popup)) captions.push_back(e.Caption);
+  EXPECT_EQ(captions, (std::vector<std::string>{"Добавить &SubItem", "Добавить &Button", "Добавить &Item", "Сбросить",
+                                                "Удалить", "Подпись:", "Стиль по умолчанию", "Только текст (всегда)",
+                                                "Только текст (в меню)", "Иконка и текст", "Начать группу", "Видимый",
+                                                "Часто используемый"}));
+  auto* classes = dynamic_cast<TdxBarSubItem*>(EntryLink(popup, cpAddItem)->Item());
+  ASSERT_NE(classes, nullptr);
+  ASSERT_EQ(classes->ItemLinks()->Count(), GetDesignItemClassCount());
+  EXPECT_EQ(classes->ItemLinks()->Items(0)->Item()->Tag(), cpAddItemClass);
+  EXPECT_STREQ(classes->ItemLinks()->Items(0)->Item()->Caption().c_str(), GetDesignItemClass(0)->ClassName().c_str());
+
+  // A new button goes right after the clicked link, in the default category, with a name of its own.
+  ClickEntry(popup, cpAddButton);
+  ASSERT_EQ(bar->ItemLinks()->Count(), 2);
+  TdxBarItem* made = bar->ItemLinks()->Items(1)->Item();
+  EXPECT_TRUE(dynamic_cast<TdxBarButton*>(made) != nullptr);
+  EXPECT_STREQ(made->Caption().c_str(), "New Item");
+  EXPECT_EQ(made->Category(), 1);
+  EXPECT_FALSE(made->Name().empty());
+  EXPECT_EQ(made->Owner(), form);
+  EXPECT_EQ(manager->SelectedControl(), bar->ItemLinks()->Items(1)->Control());
+
+  // The caption entry renames the item itself while designing.
+  popup = rightClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  ASSERT_NE(popup, nullptr);
+  ClickEntry(popup, cpName);
+  headless::TypeText("Uno");
+  headless::KeyPress(VK_RETURN);
+  Idle();
+  EXPECT_STREQ(one->Caption().c_str(), "Uno");
+  EXPECT_FALSE(bar->ItemLinks()->Items(0)->UserDefine().Contains(udCaption));
+
+  // An item of a registered class, from the sub-menu of the classes (which clicks although it was opened
+  // while customizing).
+  popup = rightClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  ASSERT_NE(popup, nullptr);
+  ClickEntry(popup, cpAddItem);
+  classes = dynamic_cast<TdxBarSubItem*>(EntryLink(popup, cpAddItem)->Item());
+  auto* classMenu = dynamic_cast<TdxBarSubMenuControl*>(classes->ItemLinks()->BarControl());
+  ASSERT_NE(classMenu, nullptr);
+  EXPECT_FALSE(classMenu->IsCustomizing());
+  const int32_t last = GetDesignItemClassCount() - 1;
+  const RECT line = classes->ItemLinks()->Items(last)->ItemRect();
+  const POINT at = classMenu->ClientToScreen(POINT{(line.left + line.right) / 2, (line.top + line.bottom) / 2});
+  headless::AdvanceClock(1000);
+  headless::Click(at.x, at.y);
+  Idle();
+  ASSERT_EQ(bar->ItemLinks()->Count(), 3);
+  EXPECT_EQ(bar->ItemLinks()->Items(1)->Item()->ClassType(), GetDesignItemClass(last));
+
+  // Empty space: the four design entries; the last deletes the bar.
+  const RECT end = bar->ItemLinks()->Items(2)->ItemRect();
+  popup = rightClickAt(POINT{end.right + 30, (end.top + end.bottom) / 2});
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->DesignEntryCount(), 4);
+  captions.clear();
+  for (const Entry& e : Entries(popup)) captions.push_back(e.Caption);
+  EXPECT_EQ(captions, (std::vector<std::string>{"Добавить &SubItem", "Добавить &Button", "Добавить &Item", "Удалить Bar"}));
+  EXPECT_EQ(CustomizingPopupLink(), nullptr);
+  ClickEntry(popup, cpDeleteBar);
+  EXPECT_EQ(manager->Bars()->Count(), 0);
+  EXPECT_EQ(ActiveCustomizingPopup(), nullptr);
+}
+
 TEST_F(CustomizingPopupTest, PictureOfThePopupOverACustomizingToolbar) {
   TdxBarCustomizingPopup* popup = RightClick(1);
   ASSERT_NE(popup, nullptr);
   ASSERT_TRUE(headless::SavePng(nullptr, Artifact("custpop-popup.png").c_str()));
+  RECT r{};
+  GetWindowRect(popup->Handle(), &r);
+  SaveZoomed(popup->Handle(), RECT{0, 0, r.right - r.left, r.bottom - r.top}, 2, "custpop-popup-zoomed.png");
   EXPECT_TRUE(std::filesystem::exists(Artifact("custpop-popup.png")));
 }
 
