@@ -78,6 +78,8 @@ void RunDesignEntry(int32_t ATag) {
   TdxBarItemLink* link = target->AddItem(item);
   if (after && after->GetLinks() == target) link->SetIndex(after->Index() + 1);
   freeItem.Dismiss();
+  // The command list of an open customizing form shows the new item.
+  if (TdxBarCustomizingForm* form = GetCustomizingForm()) form->LoadCommands();
   TCustomdxBarControl* window = target->BarControl();
   if (!window || !IsBarControlAlive(window)) return;
   window->RebuildAndRepaint();

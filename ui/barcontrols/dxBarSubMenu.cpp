@@ -219,7 +219,9 @@ void TdxBarSubMenuControl::UpdateMetrics() {
 
 bool TdxBarSubMenuControl::AllowsItemCustomizing() {
   if (TCustomdxBarControl::AllowsItemCustomizing()) return true;
-  return dynamic_cast<TdxBarPopupMenu*>(FItemLinks ? FItemLinks->Owner() : nullptr) != nullptr;
+  TPersistent* owner = FItemLinks ? FItemLinks->Owner() : nullptr;
+  if (auto* subItem = dynamic_cast<TdxBarSubItem*>(owner)) return subItem->AllowCustomizing();
+  return dynamic_cast<TdxBarPopupMenu*>(owner) != nullptr;
 }
 
 int32_t TdxBarSubMenuControl::GetSeparatorSize() { return GetPainter()->GetMenuSeparatorSize(); }
@@ -910,14 +912,17 @@ void TdxBarSubMenuControl::WndProc(TMessage& Message) {
         return;
       }
       break;
+    // In a context menu the right button chooses a line as the left one does; while customizing the right
+    // press has opened the customizing popup of the line instead, and a left press would select the line
+    // again under it (and close that popup).
     case WM_RBUTTONDOWN:
       TCustomdxBarControl::WndProc(Message);
-      if (IsBarControlAlive(this) && IsPopupChainValid() && HandleAllocated())
+      if (IsBarControlAlive(this) && !IsCustomizing() && IsPopupChainValid() && HandleAllocated())
         SendMessage(Handle(), WM_LBUTTONDOWN, Message.WParam, Message.LParam);
       return;
     case WM_RBUTTONUP:
       TCustomdxBarControl::WndProc(Message);
-      if (IsBarControlAlive(this) && IsPopupChainValid() && HandleAllocated())
+      if (IsBarControlAlive(this) && !IsCustomizing() && IsPopupChainValid() && HandleAllocated())
         SendMessage(Handle(), WM_LBUTTONUP, Message.WParam, Message.LParam);
       return;
     case WM_WINDOWPOSCHANGED: {

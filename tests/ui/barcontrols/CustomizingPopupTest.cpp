@@ -126,6 +126,38 @@ TEST_F(CustomizingPopupTest, RightClickOnAButtonShowsTheRunTimeEntriesWithTheLin
   EXPECT_EQ(shown, 3);
 }
 
+TEST_F(CustomizingPopupTest, RightClickOnAMenuLineOpensThePopupOfThatLink) {
+  auto* more = dynamic_cast<TdxBarSubItem*>(Link(2)->Item());
+  ASSERT_NE(more, nullptr);
+  more->ItemLinks()->AddItem(Button("bbPaste", "Paste"));
+  more->ItemLinks()->AddItem(Button("bbClear", "Clear"));
+  const POINT p = Centre(Bar, 2);
+  headless::AdvanceClock(1000);
+  headless::Click(p.x, p.y);
+  Idle();
+  // The click selects the sub-item; its menu opens as the selected control is activated.
+  ASSERT_EQ(Manager->SelectedControl(), Control(Bar, 2));
+  Control(Bar, 2)->Activate(true);
+  Idle();
+  auto* menu = dynamic_cast<TdxBarSubMenuControl*>(more->ItemLinks()->BarControl());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->IsCustomizing());
+  const RECT r = more->ItemLinks()->Items(1)->ItemRect();
+  const POINT at = menu->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  headless::AdvanceClock(1000);
+  headless::Click(at.x, at.y, VK_RBUTTON);
+  Idle();
+  TdxBarCustomizingPopup* popup = ActiveCustomizingPopup();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(CustomizingPopupLink(), more->ItemLinks()->Items(1));
+  EXPECT_EQ(CustomizingPopupItemLinks(), more->ItemLinks());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(Manager->SelectedControl(), more->ItemLinks()->Items(1)->Control());
+  ClickEntry(popup, cpDelete);
+  ASSERT_EQ(more->ItemLinks()->Count(), 1);
+  EXPECT_STREQ(more->ItemLinks()->Items(0)->Item()->Caption().c_str(), "Paste");
+}
+
 TEST_F(CustomizingPopupTest, NoPopupOutsideCustomizingOrOnEmptySpace) {
   Manager->SetCustomizing(false);
   Idle();
