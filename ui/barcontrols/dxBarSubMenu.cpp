@@ -912,17 +912,14 @@ void TdxBarSubMenuControl::WndProc(TMessage& Message) {
         return;
       }
       break;
-    // In a context menu the right button chooses a line as the left one does; while customizing the right
-    // press has opened the customizing popup of the line instead, and a left press would select the line
-    // again under it (and close that popup).
     case WM_RBUTTONDOWN:
       TCustomdxBarControl::WndProc(Message);
-      if (IsBarControlAlive(this) && !IsCustomizing() && IsPopupChainValid() && HandleAllocated())
+      if (IsBarControlAlive(this) && IsPopupChainValid() && HandleAllocated())
         SendMessage(Handle(), WM_LBUTTONDOWN, Message.WParam, Message.LParam);
       return;
     case WM_RBUTTONUP:
       TCustomdxBarControl::WndProc(Message);
-      if (IsBarControlAlive(this) && !IsCustomizing() && IsPopupChainValid() && HandleAllocated())
+      if (IsBarControlAlive(this) && IsPopupChainValid() && HandleAllocated())
         SendMessage(Handle(), WM_LBUTTONUP, Message.WParam, Message.LParam);
       return;
     case WM_WINDOWPOSCHANGED: {

@@ -144,6 +144,28 @@ TEST_F(CustomizingPopupTest, RightClickOnAMenuLineOpensThePopupOfThatLink) {
   ASSERT_TRUE(menu->IsCustomizing());
   const RECT r = more->ItemLinks()->Items(1)->ItemRect();
   const POINT at = menu->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  // Moving with the right button held drags nothing.
+  bool dragging = false;
+  headless::WhenIdle([&] {
+    dragging = Manager->IsDraggingItem();
+    headless::KeyPress(VK_ESCAPE);
+  });
+  headless::AdvanceClock(1000);
+  headless::MouseMove(at.x, at.y);
+  headless::MouseDown(VK_RBUTTON);
+  headless::MouseMove(at.x + 60, at.y + 60);
+  headless::MouseUp(VK_RBUTTON);
+  Idle();
+  headless::ClearIdleSteps();
+  EXPECT_FALSE(dragging);
+  ASSERT_EQ(more->ItemLinks()->Count(), 2);
+  if (!more->ItemLinks()->BarControl()) {
+    Control(Bar, 2)->Activate(true);
+    Idle();
+  }
+  menu = dynamic_cast<TdxBarSubMenuControl*>(more->ItemLinks()->BarControl());
+  ASSERT_NE(menu, nullptr);
+
   headless::AdvanceClock(1000);
   headless::Click(at.x, at.y, VK_RBUTTON);
   Idle();
@@ -152,7 +174,8 @@ TEST_F(CustomizingPopupTest, RightClickOnAMenuLineOpensThePopupOfThatLink) {
   EXPECT_EQ(CustomizingPopupLink(), more->ItemLinks()->Items(1));
   EXPECT_EQ(CustomizingPopupItemLinks(), more->ItemLinks());
   EXPECT_EQ(GetCapture(), nullptr);
-  EXPECT_EQ(Manager->SelectedControl(), more->ItemLinks()->Items(1)->Control());
+  // (The manager's selection follows the pointer over the popup's own lines meanwhile.)
+  EXPECT_EQ(menu->SelectedControl(), more->ItemLinks()->Items(1)->Control());
   ClickEntry(popup, cpDelete);
   ASSERT_EQ(more->ItemLinks()->Count(), 1);
   EXPECT_STREQ(more->ItemLinks()->Items(0)->Item()->Caption().c_str(), "Paste");
@@ -353,6 +376,17 @@ TEST_F(CustomizingPopupTest, DesignTimeEntriesMakeItemsAndDeleteTheBar) {
   Idle();
   EXPECT_STREQ(one->Caption().c_str(), "Uno");
   EXPECT_FALSE(bar->ItemLinks()->Items(0)->UserDefine().Contains(udCaption));
+
+  // Visibility and the recent-use mark of the link, while designing.
+  TdxBarItemLink* first = bar->ItemLinks()->Items(0);
+  ClickEntry(rightClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}), cpMostRecentlyUsed);
+  EXPECT_FALSE(first->MostRecentlyUsed());
+  popup = rightClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  ASSERT_NE(popup, nullptr);
+  EXPECT_FALSE(Entries(popup)[12].Down);
+  EXPECT_TRUE(Entries(popup)[11].Down);
+  ClickEntry(popup, cpVisible);
+  EXPECT_FALSE(first->Visible());
 
   // An item of a registered class, from the sub-menu of the classes (which clicks although it was opened
   // while customizing).
