@@ -68,7 +68,7 @@ void RunDesignEntry(int32_t ATag) {
                          : nullptr;
   if (!itemClass) return;
   TdxBarItemLink* after = CustomizingPopupLink();
-  auto* item = CreateAs<TdxBarItem>(itemClass, manager->Owner());
+  auto* item = CreateAs<TdxBarItem>(itemClass, manager->Owner() ? manager->Owner() : static_cast<TComponent*>(manager));
   if (!item) return;
   ScopeExit freeItem([&] { item->Free(); });
   const int32_t category = manager->Categories()->IndexOf(TranslateString(sdxBarDefaultCategory));
