@@ -14,6 +14,7 @@
 #include "ui/barcontrols/detail/dxBarControlsState.h"
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarCustForm.h"
+#include "ui/barcontrols/dxBarCustomizingPopup.h"
 #include "ui/barcontrols/dxBarItemControls.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/barcontrols/dxBarPainters.h"
@@ -129,6 +130,7 @@ void StartBarControls() {
   for (size_t i = 0; i < count; ++i) RegisterItemClass(table[i].ItemClass, table[i].ControlClass, table[i].DesignTime);
   TdxBarCustomizingHooks hooks;
   hooks.ShowToolbarsPopupAt = ShowToolbarsPopupAt;
+  hooks.ShowCustomizingPopupAt = ShowCustomizingPopupAt;
   hooks.ShowCustomizingForm = ShowCustomizingForm;
   hooks.CustomizingForm = [] { return static_cast<TCustomForm*>(GetCustomizingForm()); };
   hooks.SubMenuEditorWindow = []() -> HWND {
@@ -151,6 +153,7 @@ void FinishBarControls() {
   if (S.SubMenuEditor) S.SubMenuEditor->Free();
   if (S.SubItemTimer) KillTimer(nullptr, S.SubItemTimer);
   if (S.QuickTimer) KillTimer(nullptr, S.QuickTimer);
+  FreeCustomizingPopupLinks();
   const TItemClassEntry* table = nullptr;
   size_t count = 0;
   ItemClassTable(table, count);

@@ -2283,13 +2283,16 @@ int32_t TemporaryItemCount();
 void FreeUnusedTemporaryItems();
 
 // What the bar controls unit supplies to customizing: the customizing form (shown or freed for a manager,
-// and whether one exists) and the toolbars popup at a screen point.
+// and whether one exists), the toolbars popup at a screen point, and the customizing popup of a link (nullptr
+// for empty bar space at design time) of ALinks at a screen point.
 struct TdxBarCustomizingHooks {
   void (*ShowCustomizingForm)(TdxBarManager* AManager, bool AShow) = nullptr;
   TCustomForm* (*CustomizingForm)() = nullptr;
   void (*ShowToolbarsPopupAt)(TdxBarManager* AManager, POINT AScreenPoint) = nullptr;
   // The window of the open sub-menu editor (nullptr when none): an item dragged over it tells it so.
   HWND (*SubMenuEditorWindow)() = nullptr;
+  void (*ShowCustomizingPopupAt)(TdxBarManager* AManager, TdxBarItemLink* ALink, TdxBarItemLinks* ALinks,
+                                 POINT AScreenPoint) = nullptr;
 };
 void SetBarCustomizingHooks(const TdxBarCustomizingHooks& AHooks);
 // What the bar controls unit supplies to multiple-document frames: the form-message hook hands it every
@@ -2304,6 +2307,8 @@ TCustomForm* GetBarCustomizingForm();
 // The window of the open sub-menu editor, or nullptr.
 HWND GetSubMenuEditorWindow();
 void ShowBarToolbarsPopupAt(TdxBarManager* AManager, POINT AScreenPoint);
+void ShowBarCustomizingPopupAt(TdxBarManager* AManager, TdxBarItemLink* ALink, TdxBarItemLinks* ALinks,
+                               POINT AScreenPoint);
 // Draws (or, drawn a second time, erases) the insertion mark of a customizing drop at AControl as the
 // placement flags of its window's hit test say.
 void DrawInsertMark(TdxBarItemControl* AControl, bool ABeyondItem, bool AVertical, bool ANearerStart);

@@ -137,7 +137,12 @@ RECT TCustomdxBarControl::GetItemRect(TdxBarItemControl* AControl) {
   return AControl && AControl->Link() ? AControl->Link()->ItemRect() : RECT{};
 }
 
-bool TCustomdxBarControl::IsCustomizing() { return BarManager()->IsCustomizing(); }
+bool TCustomdxBarControl::IsCustomizing() {
+  // A menu opened from a window that does not customize (a popup the bar system shows while customizing)
+  // clicks as that window does.
+  if (FParentBarControl && IsBarControlAlive(FParentBarControl) && !FParentBarControl->IsCustomizing()) return false;
+  return BarManager()->IsCustomizing();
+}
 
 bool TCustomdxBarControl::NeedsShadow() {
   return GetPainter()->IsFloatingToolbarFramed(this) && HandleAllocated() && IsWindowVisible(Handle());
@@ -742,7 +747,9 @@ void TCustomdxBarControl::BarMouseMove(TMessage& Message) {
 void TCustomdxBarControl::BarMouseLeave(TMessage& Message) {
   if (FMarkState == 1) SetMarkState(0);
   TCustomControl::WndProc(Message);
-  if ((FChildMenu && IsBarControlAlive(FChildMenu)) || IsCustomizing()) return;
+  // The manager's mode counts, not the window's: a popup that clicks while its manager customizes (its name
+  // edit covers the line it edits) keeps its selection as well.
+  if ((FChildMenu && IsBarControlAlive(FChildMenu)) || BarManager()->IsCustomizing()) return;
   if (FSelectedControl && FSelectedControl->DroppedDown()) return;
   SelectControlAndOpen(nullptr);
 }
@@ -759,7 +766,28 @@ void TCustomdxBarControl::BarLButtonDblClk(TMessage& Message) {
     SendMessage(Handle(), WM_LBUTTONDOWN, Message.WParam, Message.LParam);
 }
 
-void TCustomdxBarControl::BarRButtonDown(TMessage& Message) { TCustomControl::WndProc(Message); }
+void TCustomdxBarControl::BarRButtonDown(TMessage& Message) {
+  TCustomControl::WndProc(Message);
+  if (!IsCustomizing() || !IsBarControlAlive(this)) return;
+  if (FSelectedControl && FSelectedControl->IsActive()) FSelectedControl->Deactivate(false);
+  if (!IsBarControlAlive(this)) return;
+  const POINT p = MessagePoint(Message);
+  const RECT client = ClientRect();
+  TdxBarItemControl* control = PtInRect(&client, p) ? GetItemControlAt(p) : nullptr;
+  TdxBarManager* manager = BarManager();
+  if (control) {
+    // The window may still hold a control the manager let go of (a menu took the selection meanwhile).
+    if (control == FSelectedControl) {
+      manager->SetSelectedControl(control);
+      control->Repaint();
+    }
+    SelectControl(control);
+    if (!IsBarControlAlive(this)) return;
+  } else if (!manager->IsDesigning()) {
+    return;
+  }
+  ShowBarCustomizingPopupAt(manager, control ? control->Link() : nullptr, FItemLinks, ClientToScreen(p));
+}
 
 void TCustomdxBarControl::BarKeyDown(TMessage& Message) {
   TCustomControl::WndProc(Message);

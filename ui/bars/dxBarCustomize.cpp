@@ -101,6 +101,13 @@ void ShowBarToolbarsPopupAt(TdxBarManager* AManager, POINT AScreenPoint) {
   if (s && s->CustomizingHooks.ShowToolbarsPopupAt) s->CustomizingHooks.ShowToolbarsPopupAt(AManager, AScreenPoint);
 }
 
+void ShowBarCustomizingPopupAt(TdxBarManager* AManager, TdxBarItemLink* ALink, TdxBarItemLinks* ALinks,
+                               POINT AScreenPoint) {
+  dxbar_detail::TBarUnitState* s = dxbar_detail::BarStateOrNull();
+  if (s && s->CustomizingHooks.ShowCustomizingPopupAt)
+    s->CustomizingHooks.ShowCustomizingPopupAt(AManager, ALink, ALinks, AScreenPoint);
+}
+
 void DrawInsertMark(TdxBarItemControl* AControl, bool ABeyondItem, bool AVertical, bool ANearerStart) {
   if (!AControl || !AControl->Parent() || !AControl->Parent()->HandleAllocated()) return;
   bool atEnd = false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "rtl/ObjLinks.h"
 #include "winapi/Windows.h"
 
 class TBitmap;
@@ -13,6 +14,10 @@ class TdxBarQuickControl;
 class TdxBarMDIMerger;
 class TdxBarCustomizingForm;
 class TdxBarSubMenuEditor;
+class TdxBarCustomizingPopup;
+class TdxBarItemLink;
+class TdxBarItemLinks;
+class TComponent;
 
 namespace dxbarcontrols_detail {
 
@@ -47,6 +52,12 @@ struct TBarControlsState {
   UINT_PTR QuickTimer = 0;
   // The one customizing form, whether it is being closed, and the windows it disabled.
   TdxBarCustomizingForm* CustomizingForm = nullptr;
+  // The open customizing popup, the link and link list the last one was opened for, and the holder of its
+  // lines (kept until the next popup: a line's click runs after its menu closed).
+  TdxBarCustomizingPopup* CustomizingPopup = nullptr;
+  TObjectLink<TdxBarItemLink> CustomizingPopupLink;
+  TObjectLink<TdxBarItemLinks> CustomizingPopupItemLinks;
+  TObjectLink<TComponent> CustomizingPopupLines;
   bool CustomizingFormClosing = false;
   std::vector<HWND> CustomizingDisabled;
   // The one sub-menu editor.
