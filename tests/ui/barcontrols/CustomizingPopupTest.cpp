@@ -135,10 +135,8 @@ TEST_F(CustomizingPopupTest, RightClickOnAMenuLineOpensThePopupOfThatLink) {
   headless::AdvanceClock(1000);
   headless::Click(p.x, p.y);
   Idle();
-  // The click selects the sub-item; its menu opens as the selected control is activated.
+  // The click selects the sub-item and opens its menu.
   ASSERT_EQ(Manager->SelectedControl(), Control(Bar, 2));
-  Control(Bar, 2)->Activate(true);
-  Idle();
   auto* menu = dynamic_cast<TdxBarSubMenuControl*>(more->ItemLinks()->BarControl());
   ASSERT_NE(menu, nullptr);
   ASSERT_TRUE(menu->IsCustomizing());
@@ -160,7 +158,8 @@ TEST_F(CustomizingPopupTest, RightClickOnAMenuLineOpensThePopupOfThatLink) {
   EXPECT_FALSE(dragging);
   ASSERT_EQ(more->ItemLinks()->Count(), 2);
   if (!more->ItemLinks()->BarControl()) {
-    Control(Bar, 2)->Activate(true);
+    headless::AdvanceClock(1000);
+    headless::Click(p.x, p.y);
     Idle();
   }
   menu = dynamic_cast<TdxBarSubMenuControl*>(more->ItemLinks()->BarControl());
