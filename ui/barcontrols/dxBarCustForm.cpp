@@ -145,6 +145,21 @@ void TCommandsListBox::WndProc(TMessage& Message) {
     Message.Result = 1;
     return;
   }
+  if (Message.Msg == WM_MOUSEACTIVATE) {
+    // The line under the pointer is selected before the focus arrives, so that focusing does not pick the
+    // first line on the way to the one clicked.
+    POINT p{};
+    GetCursorPos(&p);
+    const int32_t index = ItemAtPos(ScreenToClient(p), true);
+    if (index >= 0 && ItemIndex() != index) SetItemIndex(index);
+    TListBox::WndProc(Message);
+    return;
+  }
+  if (Message.Msg == WM_SETFOCUS) {
+    TListBox::WndProc(Message);
+    if (HandleAllocated() && ItemIndex() < 0 && Items()->Count() > 0) SetItemIndex(0);
+    return;
+  }
   if (Message.Msg == WM_LBUTTONDOWN) {
     const POINT p{static_cast<int16_t>(LOWORD(Message.LParam)), static_cast<int16_t>(HIWORD(Message.LParam))};
     const int32_t index = ItemAtPos(p, true);

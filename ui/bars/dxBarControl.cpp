@@ -640,6 +640,18 @@ void TCustomdxBarControl::BarLButtonDown(TMessage& Message) {
   }
   if (IsCustomizing()) {
     if (control && !control->IsCustomizable()) return;
+    if (control && control == FSelectedControl) {
+      // A press on the selection toggles it: a tool bar's press has already selected the control while
+      // entering menu mode, so this is where a sub-item's menu opens (or closes on the next press).
+      if (control->IsActive())
+        control->Deactivate(true);
+      else
+        control->Activate(true);
+      if (!IsBarControlAlive(this) || !OwnsControl(control)) return;
+      BarManager()->SetSelectedControl(control);
+      if (!IsBarControlAlive(this) || !OwnsControl(control)) return;
+      control->Repaint();
+    }
     SelectControlAndOpen(control);
     if (control && IsBarControlAlive(this) && FSelectedControl == control) {
       // The press may become an item drag once the pointer leaves the drag rectangle.

@@ -49,6 +49,47 @@ TEST_F(CustomizeDragTest, CustomizingModeShowsOnTheManagerAndClicksSelectInstead
   EXPECT_EQ(clicks, 1);
 }
 
+// A click on a sub-item of a tool bar selects it and opens its menu (the menu shows customizable lines); a
+// second click on it closes the menu again and keeps the selection.
+TEST_F(CustomizeDragTest, ClickOnASubItemSelectsItAndOpensItsMenu) {
+  auto* more = Make<TdxBarSubItem>("siMore", "More");
+  more->ItemLinks()->AddItem(Button("bbPaste", "Paste"));
+  TdxBar* bar = Toolbar("Edit", {Button("bbCut", "Cut"), more});
+  Manager->SetCustomizing(true);
+  Idle();
+  const POINT at = Centre(bar, 1);
+  headless::AdvanceClock(1000);
+  headless::Click(at.x, at.y);
+  Idle();
+  EXPECT_EQ(Manager->SelectedControl(), Control(bar, 1));
+  auto* menu = dynamic_cast<TdxBarSubMenuControl*>(more->ItemLinks()->BarControl());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(IsWindowVisible(menu->Handle()));
+  EXPECT_TRUE(menu->IsCustomizing());
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  headless::AdvanceClock(1000);
+  headless::Click(at.x, at.y);
+  Idle();
+  EXPECT_EQ(more->ItemLinks()->BarControl(), nullptr);
+  EXPECT_EQ(Manager->SelectedControl(), Control(bar, 1));
+
+  // A click on another link closes the menu; a click back on the sub-item opens it once more.
+  headless::Click(at.x, at.y);
+  Idle();
+  ASSERT_NE(more->ItemLinks()->BarControl(), nullptr);
+  const POINT cut = Centre(bar, 0);
+  headless::AdvanceClock(1000);
+  headless::Click(cut.x, cut.y);
+  Idle();
+  EXPECT_EQ(Manager->SelectedControl(), Control(bar, 0));
+  EXPECT_EQ(more->ItemLinks()->BarControl(), nullptr);
+  headless::AdvanceClock(1000);
+  headless::Click(at.x, at.y);
+  Idle();
+  EXPECT_NE(more->ItemLinks()->BarControl(), nullptr);
+}
+
 TEST_F(CustomizeDragTest, LinkDraggedOffItsBarGoesAwayAndWithCtrlStays) {
   TdxBar* bar = Toolbar("Edit", Named({"bbCut", "bbCopy", "bbPaste"}));
   Manager->SetCustomizing(true);

@@ -220,6 +220,80 @@ TEST_F(CustomizingFormTest, CommandDraggedFromTheListLandsOnABar) {
   EXPECT_FALSE(Manager->IsDraggingItem());
 }
 
+// The command list takes the focus with its first line selected when none was; a line selected before
+// stays selected when the focus comes back.
+TEST_F(CustomizingFormTest, CommandListFocusedWithoutASelectionSelectsItsFirstLine) {
+  GlyphButton("bbPaste");
+  TdxBarCustomizingForm* form = Open();
+  ASSERT_NE(form, nullptr);
+  ClickTab(form, 1);
+  const RECT category = form->LCategories->ItemRect(0);
+  const POINT c = form->LCategories->ClientToScreen(POINT{category.left + 10, (category.top + category.bottom) / 2});
+  headless::Click(c.x, c.y);
+  Idle();
+  ASSERT_EQ(GetFocus(), form->LCategories->Handle());
+  ASSERT_GE(form->LCommands->Items()->Count(), 3);
+  EXPECT_EQ(form->LCommands->ItemIndex(), -1);
+  form->LCommands->SetFocus();
+  Idle();
+  ASSERT_EQ(GetFocus(), form->LCommands->Handle());
+  EXPECT_EQ(form->LCommands->ItemIndex(), 0);
+
+  headless::KeyPress(VK_DOWN);
+  headless::KeyPress(VK_DOWN);
+  Idle();
+  ASSERT_EQ(form->LCommands->ItemIndex(), 2);
+  form->LCategories->SetFocus();
+  Idle();
+  ASSERT_EQ(GetFocus(), form->LCategories->Handle());
+  form->LCommands->SetFocus();
+  Idle();
+  ASSERT_EQ(GetFocus(), form->LCommands->Handle());
+  EXPECT_EQ(form->LCommands->ItemIndex(), 2);
+}
+
+// A click that activates the customizing form selects the line under the pointer before the list is
+// focused: the focus finds that line selected and does not pick the first one on the way.
+TEST_F(CustomizingFormTest, MouseActivationSelectsTheCommandUnderThePointer) {
+  GlyphButton("bbPaste");
+  TdxBarCustomizingForm* form = Open();
+  ASSERT_NE(form, nullptr);
+  ClickTab(form, 1);
+  ASSERT_GE(form->LCommands->Items()->Count(), 3);
+  ASSERT_EQ(form->LCommands->ItemIndex(), -1);
+  // Another window becomes active; the list is the form's focused control meanwhile.
+  form->LCommands->SetFocus();
+  form->LCommands->SetItemIndex(-1);
+  const POINT elsewhere = Form->ClientToScreen(POINT{100, 150});
+  headless::AdvanceClock(1000);
+  headless::Click(elsewhere.x, elsewhere.y);
+  Idle();
+  ASSERT_NE(headless::ActiveWindow(), form->Handle());
+
+  // What the list shows as selected when the focus and the press reach it.
+  static int32_t atFocus, atPress;
+  static WNDPROC previous;
+  atFocus = atPress = -2;
+  const HWND list = form->LCommands->Handle();
+  previous = reinterpret_cast<WNDPROC>(GetWindowLongPtr(list, GWLP_WNDPROC));
+  SetWindowLongPtr(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_SETFOCUS && atFocus == -2) atFocus = static_cast<int32_t>(SendMessage(h, LB_GETCURSEL, 0, 0));
+    if (m == WM_LBUTTONDOWN) atPress = static_cast<int32_t>(SendMessage(h, LB_GETCURSEL, 0, 0));
+    return CallWindowProc(previous, h, m, w, l);
+  }));
+  const RECT line = form->LCommands->ItemRect(2);
+  const POINT p = form->LCommands->ClientToScreen(POINT{line.left + 30, (line.top + line.bottom) / 2});
+  headless::AdvanceClock(1000);
+  headless::Click(p.x, p.y);
+  Idle();
+  SetWindowLongPtr(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+  EXPECT_EQ(headless::ActiveWindow(), form->Handle());
+  EXPECT_EQ(GetFocus(), list);
+  EXPECT_EQ(atFocus, 2);
+  EXPECT_EQ(atPress, 2);
+  EXPECT_EQ(form->LCommands->ItemIndex(), 2);
+}
+
 TEST_F(CustomizingFormTest, RecentItemsOptionChangesTheMenus) {
   auto* file = Make<TdxBarSubItem>("bsFile", "&File");
   for (const char* name : {"bbNew", "bbOpen", "bbSave", "bbClose"}) file->ItemLinks()->AddItem(Button(name, name));

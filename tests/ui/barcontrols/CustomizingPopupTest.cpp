@@ -135,10 +135,8 @@ TEST_F(CustomizingPopupTest, RightClickOnAMenuLineOpensThePopupOfThatLink) {
   headless::AdvanceClock(1000);
   headless::Click(p.x, p.y);
   Idle();
-  // The click selects the sub-item; its menu opens as the selected control is activated.
+  // The click selects the sub-item and opens its menu.
   ASSERT_EQ(Manager->SelectedControl(), Control(Bar, 2));
-  Control(Bar, 2)->Activate(true);
-  Idle();
   auto* menu = dynamic_cast<TdxBarSubMenuControl*>(more->ItemLinks()->BarControl());
   ASSERT_NE(menu, nullptr);
   ASSERT_TRUE(menu->IsCustomizing());
@@ -160,7 +158,8 @@ TEST_F(CustomizingPopupTest, RightClickOnAMenuLineOpensThePopupOfThatLink) {
   EXPECT_FALSE(dragging);
   ASSERT_EQ(more->ItemLinks()->Count(), 2);
   if (!more->ItemLinks()->BarControl()) {
-    Control(Bar, 2)->Activate(true);
+    headless::AdvanceClock(1000);
+    headless::Click(p.x, p.y);
     Idle();
   }
   menu = dynamic_cast<TdxBarSubMenuControl*>(more->ItemLinks()->BarControl());
@@ -418,6 +417,38 @@ TEST_F(CustomizingPopupTest, DesignTimeEntriesMakeItemsAndDeleteTheBar) {
   ClickEntry(popup, cpDeleteBar);
   EXPECT_EQ(manager->Bars()->Count(), 0);
   EXPECT_EQ(ActiveCustomizingPopup(), nullptr);
+}
+
+// The glyph strip on the left of the popup has one colour beside every line, on the screen as in the
+// window's own surface; beside the command lines at the top it must not show the white of the line bodies.
+TEST_F(CustomizingPopupTest, StripBesideEveryLineShowsTheSameColourOnTheScreen) {
+  // Shown after two other popups, at the place of the first.
+  ASSERT_NE(RightClick(2), nullptr);
+  ASSERT_NE(RightClick(0), nullptr);
+  TdxBarCustomizingPopup* popup = RightClick(1);
+  ASSERT_NE(popup, nullptr);
+  const HWND h = popup->Handle();
+  // The pointer passes over the top lines first (each is highlighted and drawn again as it is left).
+  for (int32_t tag : {cpReset, cpDelete, cpBeginGroup}) {
+    const RECT r = EntryLink(popup, tag)->ItemRect();
+    const POINT p = popup->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    headless::MouseMove(p.x, p.y);
+    Idle();
+  }
+  const RECT lower = EntryLink(popup, cpImageAndText)->ItemRect();
+  const uint32_t strip = headless::Pixel(h, lower.left + 4, (lower.top + lower.bottom) / 2);
+  const RECT reset = EntryLink(popup, cpReset)->ItemRect();
+  const uint32_t body = headless::Pixel(h, reset.right - 4, reset.top + 2);
+  ASSERT_NE(strip, body);
+  for (int32_t tag : {cpReset, cpDelete, cpTextOnlyAlways, cpTextOnlyInMenus}) {
+    const RECT r = EntryLink(popup, tag)->ItemRect();
+    for (int x : {r.left + 1, r.left + 10, r.left + 18})
+      for (int y : {r.top, (r.top + r.bottom) / 2, r.bottom - 1}) {
+        const POINT s = popup->ClientToScreen(POINT{x, y});
+        EXPECT_EQ(headless::Pixel(h, x, y), strip) << tag << " at " << x << "," << y;
+        EXPECT_EQ(headless::Pixel(nullptr, s.x, s.y), strip) << tag << " on the screen at " << s.x << "," << s.y;
+      }
+  }
 }
 
 TEST_F(CustomizingPopupTest, PictureOfThePopupOverACustomizingToolbar) {
