@@ -6,6 +6,7 @@
 #include "forms/Forms.h"
 #include "forms/Graphics.h"
 #include "rtl/ScopeExit.h"
+#include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
 #include "ui/bars/dxBarCommon.h"
 

@@ -542,6 +542,9 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     c = new Combo();
     c->hwnd = h;
     SetState(h, c);
+    // Scroll bars asked for are the list's (it always has its vertical one): the box itself has none.
+    LONG st = GetWindowLong(h, GWL_STYLE);
+    if (st & (WS_VSCROLL | WS_HSCROLL)) SetWindowLong(h, GWL_STYLE, st & ~static_cast<LONG>(WS_VSCROLL | WS_HSCROLL));
     return DefWindowProc(h, msg, wp, lp);
   }
   if (!c) return DefWindowProc(h, msg, wp, lp);

@@ -124,19 +124,30 @@ std::vector<ClassicKind> ClassicKinds() {
 
 constexpr TColor kBack = static_cast<TColor>(0x00C08020);  // RGB 20 80 C0
 constexpr TColor kText = static_cast<TColor>(0x000000C0);  // RGB C0 00 00
+
+using MadeControls = std::vector<std::pair<const char*, TWinControl*>>;
+
+// Every kind on `parent`, in kBack with kText (and disabled when asked), or left as made.
+MadeControls MakeClassicControls(TWinControl* parent, bool colored, bool enabled = true) {
+  MadeControls made;
+  for (const ClassicKind& k : ClassicKinds()) {
+    TWinControl* c = k.make(parent);
+    if (colored) {
+      c->SetColor(kBack);
+      c->Font()->SetColor(kText);
+    }
+    c->SetEnabled(enabled);
+    made.emplace_back(k.name, c);
+  }
+  return made;
+}
 }  // namespace
 
 // With Color and Font colour set, the background and the text of every kind take them.
 TEST_F(FormsTest, ClassicControlsPaintInTheirColorAndFontColor) {
   auto* form = New<TForm>(Application, 0);
   form->SetBounds(40, 40, 320, 300);
-  std::vector<std::pair<const char*, TWinControl*>> made;
-  for (const ClassicKind& k : ClassicKinds()) {
-    TWinControl* c = k.make(form);
-    c->SetColor(kBack);
-    c->Font()->SetColor(kText);
-    made.emplace_back(k.name, c);
-  }
+  MadeControls made = MakeClassicControls(form, true);
   form->Show();
   Pump();
   headless::SavePng(form->Handle(), ArtifactPath("forms-control-colors.png").c_str());
@@ -144,7 +155,7 @@ TEST_F(FormsTest, ClassicControlsPaintInTheirColorAndFontColor) {
     SCOPED_TRACE(name);
     EXPECT_GT(ColorPixels(c, ScreenRgb(kBack)), WindowArea(c) / 3);
     EXPECT_GT(TextPixels(c, ScreenRgb(kText)), 8);
-    EXPECT_EQ(ColorPixels(c, SysRgb(COLOR_WINDOW)) + ColorPixels(c, SysRgb(COLOR_WINDOWTEXT)) < WindowArea(c) / 3, true);
+    EXPECT_LT(ColorPixels(c, SysRgb(COLOR_WINDOW)) + ColorPixels(c, SysRgb(COLOR_WINDOWTEXT)), WindowArea(c) / 3);
   }
   // A new colour repaints in it.
   TWinControl* list = made.front().second;
@@ -165,8 +176,7 @@ TEST_F(FormsTest, ClassicControlsKeepTheirDefaultColors) {
   panel->SetBevelOuter(bvNone);
   panel->SetColor(kBack);
   panel->SetParent(form);
-  std::vector<std::pair<const char*, TWinControl*>> made;
-  for (const ClassicKind& k : ClassicKinds()) made.emplace_back(k.name, k.make(panel));
+  MadeControls made = MakeClassicControls(panel, false);
   form->Show();
   Pump();
   for (auto [name, c] : made) {
@@ -187,14 +197,7 @@ TEST_F(FormsTest, ClassicControlsKeepTheirDefaultColors) {
 TEST_F(FormsTest, DisabledClassicControlsGreyTheirText) {
   auto* form = New<TForm>(Application, 0);
   form->SetBounds(40, 40, 320, 300);
-  std::vector<std::pair<const char*, TWinControl*>> made;
-  for (const ClassicKind& k : ClassicKinds()) {
-    TWinControl* c = k.make(form);
-    c->SetColor(kBack);
-    c->Font()->SetColor(kText);
-    c->SetEnabled(false);
-    made.emplace_back(k.name, c);
-  }
+  MadeControls made = MakeClassicControls(form, true, false);
   form->Show();
   Pump();
   for (auto [name, c] : made) {
