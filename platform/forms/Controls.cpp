@@ -134,6 +134,28 @@ void ReflectMeasureItem(TObject* self, TMessage& m) {
       }
   w->DefaultHandler(m);
 }
+// A classic window asks its parent for its colours (WM_CTLCOLOR*, the asking window in LParam). The
+// question goes to the control that window belongs to as CN_CTLCOLOR*: the window's own control, or the
+// control around it (a combo box's edit and drop-down list are windows of the combo box, which may be this
+// control itself). A window of no control of ours gets the system's colours.
+void ReflectCtlColor(TObject* self, TMessage& m) {
+  auto* w = static_cast<TWinControl*>(self);
+  TWinControl* c = nullptr;
+  for (HWND h = reinterpret_cast<HWND>(m.LParam); h && !c; h = GetParent(h)) c = TWinControl::FindControl(h);
+  if (c) {
+    m.Result = c->Perform(CN_BASE + m.Msg, m.WParam, m.LParam);
+    return;
+  }
+  w->DefaultHandler(m);
+}
+// A control answers with its font's colour for the text and its brush for the background.
+void AnswerCtlColor(TObject* self, TMessage& m) {
+  auto* w = static_cast<TWinControl*>(self);
+  HDC dc = reinterpret_cast<HDC>(m.WParam);
+  SetTextColor(dc, ColorToRGB(w->Font()->Color()));
+  SetBkColor(dc, ColorToRGB(w->Brush()->Color()));
+  m.Result = reinterpret_cast<LRESULT>(w->Brush()->Handle());
+}
 void SysCharToDialogChar(TObject* self, TMessage& m) {
   m.Result = 0;
   TCustomForm* form = GetParentForm(static_cast<TControl*>(self));
@@ -143,6 +165,16 @@ void SysCharToDialogChar(TObject* self, TMessage& m) {
 RTL_MESSAGE_FN(TWinControl, WM_DRAWITEM, ReflectDrawItem);
 RTL_MESSAGE_FN(TWinControl, WM_MEASUREITEM, ReflectMeasureItem);
 RTL_MESSAGE_FN(TWinControl, CN_SYSCHAR, SysCharToDialogChar);
+RTL_MESSAGE_FN(TWinControl, WM_CTLCOLOREDIT, ReflectCtlColor);
+RTL_MESSAGE_FN(TWinControl, WM_CTLCOLORLISTBOX, ReflectCtlColor);
+RTL_MESSAGE_FN(TWinControl, WM_CTLCOLORBTN, ReflectCtlColor);
+RTL_MESSAGE_FN(TWinControl, WM_CTLCOLORSTATIC, ReflectCtlColor);
+RTL_MESSAGE_FN(TWinControl, WM_CTLCOLORSCROLLBAR, ReflectCtlColor);
+RTL_MESSAGE_FN(TWinControl, CN_CTLCOLOREDIT, AnswerCtlColor);
+RTL_MESSAGE_FN(TWinControl, CN_CTLCOLORLISTBOX, AnswerCtlColor);
+RTL_MESSAGE_FN(TWinControl, CN_CTLCOLORBTN, AnswerCtlColor);
+RTL_MESSAGE_FN(TWinControl, CN_CTLCOLORSTATIC, AnswerCtlColor);
+RTL_MESSAGE_FN(TWinControl, CN_CTLCOLORSCROLLBAR, AnswerCtlColor);
 RTL_MESSAGE(TWinControl, CM_SYSCOLORCHANGE, CMSysColorChange);
 RTL_MESSAGE(TWinControl, CM_FOCUSCHANGED, CMFocusChanged);
 RTL_MESSAGE(TWinControl, CM_INVALIDATE, CMInvalidate);
@@ -1163,7 +1195,14 @@ void SendCancelMode(TControl* sender) {
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
-TWinControl::~TWinControl() = default;
+TWinControl::~TWinControl() { FreeAndNil(FBrush); }
+
+TBrush* TWinControl::Brush() {
+  // Many constructors set FColor directly, so the brush follows the colour when it is asked for.
+  if (!FBrush) FBrush = New<TBrush>();
+  if (FBrush->Color() != FColor) FBrush->SetColor(FColor);
+  return FBrush;
+}
 
 void TWinControl::BeforeDestruction() {
   // Children first: a child whose owner is elsewhere is only taken off this parent.

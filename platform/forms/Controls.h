@@ -594,6 +594,8 @@ public:
   // The background is the parent's: erased with the parent's colour rather than the control's.
   bool ParentBackground() const { return FControlStyle.Contains(csParentBackground); }
   void SetParentBackground(bool v);
+  // The brush of the control's Color, handed to the classic window it wraps for its background.
+  TBrush* Brush();
 
   void Invalidate() override;
   void Update() override;
@@ -703,6 +705,7 @@ protected:
   bool FRecreating = false;
   bool FAligningNow = false;
   bool FDoubleBuffered = false;
+  TBrush* FBrush = nullptr;  // made on first use
 
   String GetText() const override;
   void SetTextBuf(const String& v) override;

@@ -74,7 +74,8 @@ void PaintText(Button* b, HDC dc, RECT r, UINT align) {
   std::string t = WindowText(b->hwnd);
   HGDIOBJ old = b->font ? SelectObject(dc, b->font) : nullptr;
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(IsWindowEnabled(b->hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  // enabled text keeps the colour the parent chose for the button (WM_CTLCOLOR*)
+  if (!IsWindowEnabled(b->hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   UINT fmt = align | DT_SINGLELINE | DT_VCENTER;
   if (b->Style() & BS_MULTILINE) fmt = align | DT_WORDBREAK;
   DrawText(dc, t.c_str(), -1, &r, fmt);
@@ -130,9 +131,13 @@ void Paint(Button* b, HDC given) {
     if (!given) EndPaint(b->hwnd, &ps);
     return;
   }
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
   if (b->IsPush() || (b->Style() & BS_PUSHLIKE)) {
     HBRUSH bg = ControlColor(b->hwnd, WM_CTLCOLORBTN, dc);
     FillRect(dc, &c, bg);
+    // the face is the system's, and so is its text
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     RECT face = c;
     bool pressed = b->pushed || ((b->Style() & BS_PUSHLIKE) && b->check);
     if (type == BS_DEFPUSHBUTTON) {

@@ -211,7 +211,7 @@ void PaintField(Combo* c) {
       dis.itemData = cur >= 0 ? static_cast<ULONG_PTR>(SendMessage(c->list, LB_GETITEMDATA, static_cast<WPARAM>(cur), 0)) : 0;
       SendMessage(GetParent(c->hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
     } else {
-      COLORREF text = GetTextColor(dc);
+      COLORREF text = IsWindowEnabled(c->hwnd) ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
       if (c->focused && !c->dropped) {
         FillRect(dc, &field, GetSysColorBrush(COLOR_HIGHLIGHT));
         text = GetSysColor(COLOR_HIGHLIGHTTEXT);
@@ -257,6 +257,8 @@ LRESULT Handle(Combo* c, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         DWORD es = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
         if (cs->style & CBS_UPPERCASE) es |= ES_UPPERCASE;
         if (cs->style & CBS_LOWERCASE) es |= ES_LOWERCASE;
+        // a box made disabled gets no WM_ENABLE: its edit starts disabled with it
+        if (cs->style & WS_DISABLED) es |= WS_DISABLED;
         c->edit = CreateWindowEx(0, "EDIT", "", es | (kind == CBS_SIMPLE ? WS_BORDER : 0), 0, 0, 10, 10, h,
                                  reinterpret_cast<HMENU>(static_cast<intptr_t>(kEditId)), nullptr, nullptr);
         c->editProc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(c->edit, GWLP_WNDPROC));
@@ -540,6 +542,9 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     c = new Combo();
     c->hwnd = h;
     SetState(h, c);
+    // Scroll bars asked for are the list's (it always has its vertical one): the box itself has none.
+    LONG st = GetWindowLong(h, GWL_STYLE);
+    if (st & (WS_VSCROLL | WS_HSCROLL)) SetWindowLong(h, GWL_STYLE, st & ~static_cast<LONG>(WS_VSCROLL | WS_HSCROLL));
     return DefWindowProc(h, msg, wp, lp);
   }
   if (!c) return DefWindowProc(h, msg, wp, lp);

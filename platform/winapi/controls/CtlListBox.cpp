@@ -375,7 +375,7 @@ void Paint(ListBox* l) {
                                                                  reinterpret_cast<LPARAM>(l->hwnd)))
                           : nullptr;
   if (!bg) bg = GetSysColorBrush(COLOR_WINDOW);
-  COLORREF text = GetTextColor(dc);
+  COLORREF text = enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
   FillRect(dc, &c, bg);
   for (int i = l->top; i < l->Count(); ++i) {
     RECT r = ItemRect(l, i);

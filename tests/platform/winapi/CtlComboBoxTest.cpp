@@ -147,4 +147,24 @@ TEST_F(ComboBox, SimpleComboListIsAChild) {
   EXPECT_EQ(notes.back(), "SELCHANGE");
 }
 
+// Scroll bars asked for with the box belong to its list: the box's own client area is its whole window, and
+// a box made disabled has its edit disabled too.
+TEST_F(ComboBox, ScrollBarsAndDisablingReachTheInnerWindows) {
+  for (DWORD kind : {static_cast<DWORD>(CBS_DROPDOWN), static_cast<DWORD>(CBS_DROPDOWNLIST)}) {
+    SCOPED_TRACE(kind);
+    HWND c = Make(kind | WS_VSCROLL | WS_DISABLED, 120);
+    EXPECT_EQ(GetWindowLong(c, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL), 0);
+    RECT w{}, cl{};
+    GetWindowRect(c, &w);
+    GetClientRect(c, &cl);
+    EXPECT_EQ(cl.right, w.right - w.left);
+    HWND edit = GetWindow(c, GW_CHILD);
+    if (kind == CBS_DROPDOWN) {
+      ASSERT_NE(edit, nullptr);
+      EXPECT_FALSE(IsWindowEnabled(edit));
+    }
+    DestroyWindow(c);
+  }
+}
+
 }  // namespace
