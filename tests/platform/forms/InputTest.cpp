@@ -76,6 +76,49 @@ TEST_F(FormsTest, TabMovesFocusInTabOrderWithKillBeforeSetAndExitBeforeEnter) {
   f.Form->Free();
 }
 
+// A non-modal form built in code: Tab and Shift+Tab, as real key messages through the application's loop,
+// walk a list box, an edit and a button in tab order; the list box takes the arrows but not Tab.
+TEST_F(FormsTest, TabAndShiftTabWalkAListBoxAnEditAndAButtonOfANonModalForm) {
+  TForm* form = New<TForm>(Application, 0);
+  form->SetBounds(60, 60, 300, 220);
+  auto* box = New<TListBox>(form);
+  box->SetParent(form);
+  box->SetBounds(8, 8, 120, 100);
+  for (const char* s : {"one", "two", "three"}) box->Items()->Add(s);
+  auto* edit = New<TEdit>(form);
+  edit->SetParent(form);
+  edit->SetBounds(140, 8, 120, 21);
+  auto* button = New<TButton>(form);
+  button->SetParent(form);
+  button->SetBounds(140, 40, 75, 25);
+  form->Show();
+  Pump();
+  box->SetFocus();
+  Pump();
+  ASSERT_TRUE(box->Focused());
+  const auto tab = [](bool shift) {
+    if (shift) headless::KeyDown(VK_SHIFT);
+    headless::KeyPress(VK_TAB);
+    if (shift) headless::KeyUp(VK_SHIFT);
+    Pump();
+  };
+  // The arrows stay with the list box.
+  headless::KeyPress(VK_DOWN);
+  Pump();
+  EXPECT_TRUE(box->Focused());
+  const std::vector<TWinControl*> order{box, edit, button, box};
+  for (size_t i = 1; i < order.size(); ++i) {
+    tab(false);
+    EXPECT_TRUE(order[i]->Focused()) << "Tab " << i;
+    EXPECT_EQ(form->ActiveControl(), order[i]);
+  }
+  for (size_t i = order.size() - 1; i-- > 0;) {
+    tab(true);
+    EXPECT_TRUE(order[i]->Focused()) << "Shift+Tab to " << i;
+  }
+  form->Free();
+}
+
 TEST_F(FormsTest, ControlThatWantsTabKeepsIt) {
   TabForm f;
   f.Form->SetActiveControl(f.A);

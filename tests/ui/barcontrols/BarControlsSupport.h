@@ -36,7 +36,10 @@ protected:
     Manager->SetStyle(bmsFlat);
     Idle();
   }
-  static void Idle() { headless::RunUntilIdle(); }
+  // Delivers what is queued as the program's own loop does: keys pass the application first, so Tab,
+  // Enter and Escape reach the forms as dialog keys (a bare dispatch would hand them straight to the
+  // focused window).
+  static void Idle() { Application->ProcessMessages(); }
   // A customizing drag with the mouse: presses at AFrom, moves through APath inside the drag and releases
   // at the last point; with ACtrl the Ctrl key goes down right after the press.
   static void DragLink(POINT AFrom, const std::vector<POINT>& APath, bool ACtrl = false) {

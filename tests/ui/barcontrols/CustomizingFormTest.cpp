@@ -234,7 +234,8 @@ TEST_F(CustomizingFormTest, CommandListFocusedWithoutASelectionSelectsItsFirstLi
   ASSERT_EQ(GetFocus(), form->LCategories->Handle());
   ASSERT_GE(form->LCommands->Items()->Count(), 3);
   EXPECT_EQ(form->LCommands->ItemIndex(), -1);
-  form->LCommands->SetFocus();
+  // Tab from the category list, as the keyboard sends it.
+  headless::KeyPress(VK_TAB);
   Idle();
   ASSERT_EQ(GetFocus(), form->LCommands->Handle());
   EXPECT_EQ(form->LCommands->ItemIndex(), 0);
@@ -243,10 +244,12 @@ TEST_F(CustomizingFormTest, CommandListFocusedWithoutASelectionSelectsItsFirstLi
   headless::KeyPress(VK_DOWN);
   Idle();
   ASSERT_EQ(form->LCommands->ItemIndex(), 2);
-  form->LCategories->SetFocus();
+  headless::KeyDown(VK_SHIFT);
+  headless::KeyPress(VK_TAB);
+  headless::KeyUp(VK_SHIFT);
   Idle();
   ASSERT_EQ(GetFocus(), form->LCategories->Handle());
-  form->LCommands->SetFocus();
+  headless::KeyPress(VK_TAB);
   Idle();
   ASSERT_EQ(GetFocus(), form->LCommands->Handle());
   EXPECT_EQ(form->LCommands->ItemIndex(), 2);

@@ -46,6 +46,9 @@ protected:
   void SetUp() override {
     headless::Init(800, 600);
     units_test::UnitsEnvironment::StartCaseUnits();
+    // The cases' forms are owned by the application, which the units' finish empties; without it a form
+    // would have no owner and outlive its case with every window in it.
+    ASSERT_NE(Application, nullptr);
   }
   void TearDown() override {
     units_test::UnitsEnvironment::FinishCaseUnits();

@@ -29,10 +29,6 @@ protected:
     Combo->Properties()->Root()->SetCustomPath(T.Root());
     headless::RunUntilIdle();
   }
-  void TearDown() override {
-    Form->Free();
-    ShellTest::TearDown();
-  }
   String Value() { return VarToStr(Combo->EditValue()); }
   void SetFrom(const std::string& rel) {
     TcxPidlHolder p(T.Pidl(rel));

@@ -19,10 +19,6 @@ protected:
     T.Dir("music");
     T.File("a.txt");
   }
-  void TearDown() override {
-    Form->Free();  // see the list view tests
-    ShellTest::TearDown();
-  }
   TForm* Form = nullptr;
 };
 

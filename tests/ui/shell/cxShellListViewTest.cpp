@@ -40,9 +40,6 @@ protected:
   }
   void TearDown() override {
     cxSetShellExecuteHandler(FOldExecute);
-    // Freed here rather than by the units' finish: a list view freed through Application's
-    // DestroyComponents keeps its window state (seen on the platform; a form freed directly does not).
-    Form->Free();
     ShellTest::TearDown();
   }
   TTestShellList* MakeList(const std::string& path, TViewStyle style = vsReport) {

@@ -19,10 +19,6 @@ protected:
     Form->Show();
     headless::RunUntilIdle();
   }
-  void TearDown() override {
-    Form->Free();  // see the list view tests
-    ShellTest::TearDown();
-  }
   TcxCustomInnerShellTreeView* MakeTree(const std::string& path, bool folders = true) {
     auto* t = New<TcxCustomInnerShellTreeView>(Form);
     t->Options()->SetShowNonFolders(!folders);
