@@ -10,6 +10,7 @@
 #include "rtl/Filer.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
+#include "rtl/Utf8.h"
 #include "ui/base/cxClasses.h"
 #include "ui/base/cxVariants.h"
 #include "ui/base/dxThemeManager.h"

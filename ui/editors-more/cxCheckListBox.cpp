@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "rtl/ScopeExit.h"
+#include "rtl/SysUtils.h"
 #include "ui/editors-more/detail/cxListControls.h"
 #include "ui/base/dxThemeManager.h"
 #include "ui/editors-more/cxExtEditUtils.h"

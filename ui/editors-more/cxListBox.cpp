@@ -6,6 +6,7 @@
 #include "rtl/ScopeExit.h"
 #include "ui/editors-more/detail/cxListControls.h"
 #include "ui/editors-more/detail/cxMeasureCanvas.h"
+#include "ui/editors/cxEdit.h"
 #include "winapi/Messages.h"
 #include "winapi/WinCtrls.h"
 

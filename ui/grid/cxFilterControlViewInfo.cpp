@@ -6,6 +6,7 @@
 #include "rtl/ScopeExit.h"
 #include "ui/base/cxGraphics.h"
 #include "ui/base/cxLookAndFeelPainters.h"
+#include "ui/editors/cxComboBox.h"
 #include "ui/editors/cxEdit.h"
 #include "ui/grid/cxFilterControl.h"
 #include "winapi/WinGdi.h"

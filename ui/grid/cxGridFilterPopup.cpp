@@ -11,6 +11,7 @@
 #include "ui/base/cxClasses.h"
 #include "ui/base/cxGraphics.h"
 #include "ui/data/cxCustomData.h"
+#include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridCommon.h"
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridCustomTableView.h"

@@ -27,6 +27,7 @@ void TcxNavigatorControlNotifier::RefreshNavigatorButtons() {
 #include "forms/Graphics.h"
 #include "forms/ImgList.h"
 #include "rtl/ScopeExit.h"
+#include "rtl/TypInfo.h"
 #include "ui/base/cxClasses.h"
 #include "ui/base/cxControls.h"
 #include "ui/base/cxGraphics.h"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/Controls.h"
 #include "rtl/Classes.h"
 #include "rtl/Events.h"
 #include "rtl/StringLists.h"
@@ -23,8 +24,6 @@
 #include "rtl/Units.h"
 #include "winapi/Windows.h"
 #include "winapi/ShlObj.h"
-
-class TWinControl;
 
 // ---- item identifier lists ---------------------------------------------------------------------------------
 
