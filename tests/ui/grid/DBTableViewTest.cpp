@@ -20,6 +20,7 @@
 #include "rtl/Utf8.h"
 #include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxEditRepositoryItems.h"
+#include "ui/editors-more/cxLookupComboBox.h"
 #include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridDBTableView.h"
@@ -165,6 +166,61 @@ TEST_F(DBTableViewMem, DefaultEditorsFollowTheFieldTypeAndTheValueTypeOfUnboundI
   EXPECT_EQ(number->DataBinding()->GetDefaultRepositoryItem(),
             EditDataRepositoryItems()->ItemForValueType(TcxIntegerValueType::StaticClass()));
   EXPECT_NE(text->GetProperties(), nullptr);
+}
+
+TEST_F(DBTableViewMem, ALookupFieldTakesAPlainLookupComboBoxByDefault) {
+  // Orders name a city by its number; the lookup field shows the city's name.
+  auto* cities = New<TdxMemData>(Form);
+  auto* id = New<TIntegerField>(cities);
+  id->SetFieldName("ID");
+  id->SetDataSet(cities);
+  auto* name = New<TStringField>(cities);
+  name->SetFieldName("NAME");
+  name->SetSize(20);
+  name->SetDataSet(cities);
+  cities->Open();
+  for (int i = 1; i <= 2; ++i) {
+    cities->Append();
+    id->SetAsInteger(i);
+    name->SetAsString(i == 1 ? "Тверь" : "Псков");
+    cities->Post();
+  }
+  auto* orders = New<TdxMemData>(Form);
+  auto* cityId = New<TIntegerField>(orders);
+  cityId->SetFieldName("CITY_ID");
+  cityId->SetDataSet(orders);
+  auto* city = New<TStringField>(orders);
+  city->SetFieldName("CITY");
+  city->SetSize(20);
+  city->SetFieldKind(fkLookup);
+  city->SetKeyFields("CITY_ID");
+  city->SetLookupDataSet(cities);
+  city->SetLookupKeyFields("ID");
+  city->SetLookupResultField("NAME");
+  city->SetDataSet(orders);
+  orders->Open();
+  for (int i : {2, 1}) {
+    orders->Append();
+    cityId->SetAsInteger(i);
+    orders->Post();
+  }
+  orders->First();
+  Source->SetDataSet(orders);
+
+  TcxGridDBColumn* column = Bind("CITY");
+  TcxEditRepositoryItem* item = column->DataBinding()->GetDefaultRepositoryItem();
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item, EditDBRepositoryItems()->LookupRepositoryItem());
+  EXPECT_EQ(item->ClassType(), TcxEditRepositoryLookupComboBoxItem::StaticClass());
+  auto* properties = dynamic_cast<TcxLookupComboBoxProperties*>(column->GetProperties());
+  ASSERT_NE(properties, nullptr) << "the column edits with the lookup combo box";
+  EXPECT_EQ(properties, item->Properties());
+  EXPECT_EQ(properties->ListOptions()->GridLines(), glNone);
+  EXPECT_FALSE(properties->ListOptions()->ShowHeader());
+  EXPECT_EQ(properties->DropDownListStyle(), lsEditFixedList);
+  // The key column next to it keeps the mask item of its type.
+  EXPECT_EQ(Bind("CITY_ID")->GetProperties(), EditDBRepositoryItems()->ItemForFieldType(ftInteger)->Properties());
+  EXPECT_EQ(Texts(column), (std::vector<String>{"Псков", "Тверь"}));
 }
 
 TEST_F(DBTableViewMem, SettingTheSameFieldNameKeepsTheRememberedFilterValues) {
