@@ -60,10 +60,14 @@ protected:
 
   template <class F>
   F* AddField(const String& AName, int32_t ASize = 0) {
-    F* f = New<F>(Data);
+    return AddFieldTo<F>(Data, AName, ASize);
+  }
+  template <class F>
+  static F* AddFieldTo(TDataSet* ADataSet, const String& AName, int32_t ASize = 0) {
+    F* f = New<F>(ADataSet);
     f->SetFieldName(AName);
     if (ASize) f->SetSize(ASize);
-    f->SetDataSet(Data);
+    f->SetDataSet(ADataSet);
     return f;
   }
   TcxGridDBColumn* Bind(const String& AFieldName) {
@@ -171,13 +175,8 @@ TEST_F(DBTableViewMem, DefaultEditorsFollowTheFieldTypeAndTheValueTypeOfUnboundI
 TEST_F(DBTableViewMem, ALookupFieldTakesAPlainLookupComboBoxByDefault) {
   // Orders name a city by its number; the lookup field shows the city's name.
   auto* cities = New<TdxMemData>(Form);
-  auto* id = New<TIntegerField>(cities);
-  id->SetFieldName("ID");
-  id->SetDataSet(cities);
-  auto* name = New<TStringField>(cities);
-  name->SetFieldName("NAME");
-  name->SetSize(20);
-  name->SetDataSet(cities);
+  auto* id = AddFieldTo<TIntegerField>(cities, "ID");
+  auto* name = AddFieldTo<TStringField>(cities, "NAME", 20);
   cities->Open();
   for (int i = 1; i <= 2; ++i) {
     cities->Append();
@@ -186,9 +185,7 @@ TEST_F(DBTableViewMem, ALookupFieldTakesAPlainLookupComboBoxByDefault) {
     cities->Post();
   }
   auto* orders = New<TdxMemData>(Form);
-  auto* cityId = New<TIntegerField>(orders);
-  cityId->SetFieldName("CITY_ID");
-  cityId->SetDataSet(orders);
+  auto* cityId = AddFieldTo<TIntegerField>(orders, "CITY_ID");
   auto* city = New<TStringField>(orders);
   city->SetFieldName("CITY");
   city->SetSize(20);
