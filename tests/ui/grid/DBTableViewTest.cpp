@@ -177,24 +177,28 @@ TEST_F(DBTableViewMem, ALookupFieldTakesAPlainLookupComboBoxByDefault) {
   auto* cities = New<TdxMemData>(Form);
   auto* id = AddFieldTo<TIntegerField>(cities, "ID");
   auto* name = AddFieldTo<TStringField>(cities, "NAME", 20);
+  auto* code = AddFieldTo<TStringField>(cities, "CODE", 3);
   cities->Open();
   for (int i = 1; i <= 2; ++i) {
     cities->Append();
     id->SetAsInteger(i);
     name->SetAsString(i == 1 ? "Тверь" : "Псков");
+    code->SetAsString(i == 1 ? "TVR" : "PSK");
     cities->Post();
   }
   auto* orders = New<TdxMemData>(Form);
   auto* cityId = AddFieldTo<TIntegerField>(orders, "CITY_ID");
-  auto* city = New<TStringField>(orders);
-  city->SetFieldName("CITY");
-  city->SetSize(20);
-  city->SetFieldKind(fkLookup);
-  city->SetKeyFields("CITY_ID");
-  city->SetLookupDataSet(cities);
-  city->SetLookupKeyFields("ID");
-  city->SetLookupResultField("NAME");
-  city->SetDataSet(orders);
+  for (const char* result : {"NAME", "CODE"}) {
+    auto* lookup = New<TStringField>(orders);
+    lookup->SetFieldName(String("CITY_") + result);
+    lookup->SetSize(20);
+    lookup->SetFieldKind(fkLookup);
+    lookup->SetKeyFields("CITY_ID");
+    lookup->SetLookupDataSet(cities);
+    lookup->SetLookupKeyFields("ID");
+    lookup->SetLookupResultField(result);
+    lookup->SetDataSet(orders);
+  }
   orders->Open();
   for (int i : {2, 1}) {
     orders->Append();
@@ -204,7 +208,7 @@ TEST_F(DBTableViewMem, ALookupFieldTakesAPlainLookupComboBoxByDefault) {
   orders->First();
   Source->SetDataSet(orders);
 
-  TcxGridDBColumn* column = Bind("CITY");
+  TcxGridDBColumn* column = Bind("CITY_NAME");
   TcxEditRepositoryItem* item = column->DataBinding()->GetDefaultRepositoryItem();
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item, EditDBRepositoryItems()->LookupRepositoryItem());
@@ -218,6 +222,11 @@ TEST_F(DBTableViewMem, ALookupFieldTakesAPlainLookupComboBoxByDefault) {
   // The key column next to it keeps the mask item of its type.
   EXPECT_EQ(Bind("CITY_ID")->GetProperties(), EditDBRepositoryItems()->ItemForFieldType(ftInteger)->Properties());
   EXPECT_EQ(Texts(column), (std::vector<String>{"Псков", "Тверь"}));
+  // Two lookup columns share the one item.
+  TcxGridDBColumn* codes = Bind("CITY_CODE");
+  EXPECT_EQ(codes->GetProperties(), properties);
+  EXPECT_EQ(Texts(codes), (std::vector<String>{"PSK", "TVR"}));
+  EXPECT_FALSE(properties->Grid()->HandleAllocated()) << "the shared list was never dropped down";
 }
 
 TEST_F(DBTableViewMem, SettingTheSameFieldNameKeepsTheRememberedFilterValues) {
