@@ -227,6 +227,19 @@ TEST_F(DBTableViewMem, ALookupFieldTakesAPlainLookupComboBoxByDefault) {
   EXPECT_EQ(codes->GetProperties(), properties);
   EXPECT_EQ(Texts(codes), (std::vector<String>{"PSK", "TVR"}));
   EXPECT_FALSE(properties->Grid()->HandleAllocated()) << "the shared list was never dropped down";
+  // An editor's own properties given a column's defaults take their list from that column's lookup field.
+  for (TcxGridDBColumn* c : {column, codes}) {
+    SCOPED_TRACE(c->DataBinding()->FieldName());
+    auto* own = New<TcxLookupComboBoxProperties>(nullptr);
+    own->Assign(properties);
+    own->SetDefaultValuesProvider(c->DataBinding()->DefaultValuesProvider());
+    own->Changed();
+    EXPECT_TRUE(own->IsDefinedByField());
+    EXPECT_EQ(own->KeyFieldNames(), "ID");
+    EXPECT_EQ(own->GetKeyDisplayText(Variant(2)), c == column ? String("Псков") : String("PSK"));
+    own->SetDefaultValuesProvider(nullptr);
+    own->Free();
+  }
 }
 
 TEST_F(DBTableViewMem, SettingTheSameFieldNameKeepsTheRememberedFilterValues) {
