@@ -240,6 +240,19 @@ TEST_F(DBTableViewMem, ALookupFieldTakesAPlainLookupComboBoxByDefault) {
     own->SetDefaultValuesProvider(nullptr);
     own->Free();
   }
+  // The cell's in-place editor is that lookup combo box, twice over (its state is kept by the column).
+  auto* controller = static_cast<TcxCustomGridTableController*>(View->Controller());
+  controller->SetFocusedRecordIndex(0);
+  for (TcxGridDBColumn* c : {column, codes, column}) {
+    SCOPED_TRACE(c->DataBinding()->FieldName());
+    c->SetEditing(true);
+    auto* edit = dynamic_cast<TcxLookupComboBox*>(controller->EditingController()->Edit());
+    ASSERT_NE(edit, nullptr) << "a lookup combo box edits the cell";
+    EXPECT_TRUE(edit->ActiveProperties()->IsDefinedByField());
+    EXPECT_EQ(edit->ActiveProperties()->ListOptions()->GridLines(), glNone);
+    EXPECT_EQ(edit->ActiveProperties()->GetKeyDisplayText(Variant(2)), c == column ? String("Псков") : String("PSK"));
+    controller->EditingController()->HideEdit(false);
+  }
 }
 
 TEST_F(DBTableViewMem, SettingTheSameFieldNameKeepsTheRememberedFilterValues) {
