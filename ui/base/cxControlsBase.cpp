@@ -233,7 +233,6 @@ void TcxControl::CreateScrollBars() {
   FVScrollBar->SetBounds(0, 0, GetSystemMetrics(SM_CXVSCROLL), 121);
   FVScrollBar->OnScroll = TScrollEvent(this, &TcxControl::ScrollBarScroll);
   FSizeGrip = New<TcxSizeGrip>(this);
-  cxSettingsController()->AddListener(this);
 }
 
 void TcxControl::DestroyScrollBars() {
@@ -252,6 +251,10 @@ void TcxControl::CreateParams(TCreateParams& Params) {
 
 void TcxControl::CreateWnd() {
   inherited::CreateWnd();
+  // Metrics changes only matter to a control with a window, so the control joins the settings list (and the
+  // list gets its hidden window) only now: a control kept without a window, such as a drop-down list held
+  // by editor properties, makes no window at all.
+  if (FHScrollBar) cxSettingsController()->AddListener(this);
   AttachScrollBars();
 }
 

@@ -87,7 +87,7 @@ void FinishCheckBox() { gCheckMark.Free(); }
 
 }  // namespace
 
-constinit const TUnit cxCheckBoxUnit{"cxCheckBox", {}, &StartCheckBox, &FinishCheckBox};
+constinit const TUnit cxCheckBoxUnit{"cxCheckBox", {&cxEditUnit}, &StartCheckBox, &FinishCheckBox};
 
 HBITMAP CheckMarkMask() { return gCheckMark.Exists() ? gCheckMark->Mask : nullptr; }
 

@@ -30,7 +30,7 @@ void StartCurrencyEdit() {
 
 }  // namespace
 
-constinit const TUnit cxCurrencyEditUnit{"cxCurrencyEdit", {}, &StartCurrencyEdit, nullptr};
+constinit const TUnit cxCurrencyEditUnit{"cxCurrencyEdit", {&cxTextEditUnit}, &StartCurrencyEdit, nullptr};
 
 bool TextToCurrency(const String& AText, double& AValue) {
   double value = 0;

@@ -216,6 +216,17 @@ TcxEditRepositoryItem* NewDefaultItem(TClass AItemClass) {
   return GetDefaultEditRepository()->CreateItem(AItemClass);
 }
 
+// The lookup fields' item: a plain list without lines or header, and only the list's texts may be typed.
+TcxEditRepositoryItem* NewLookupDefaultItem() {
+  auto* item = static_cast<TcxEditRepositoryLookupComboBoxItem*>(
+      NewDefaultItem(TcxEditRepositoryLookupComboBoxItem::StaticClass()));
+  TcxLookupComboBoxProperties* properties = item->Properties();
+  properties->ListOptions()->SetGridLines(glNone);
+  properties->SetDropDownListStyle(lsEditFixedList);
+  properties->ListOptions()->SetShowHeader(false);
+  return item;
+}
+
 struct TValueTypeStartupEntry {
   TcxValueTypeClass (*ValueType)();
   TClass (*ItemClass)();
@@ -286,6 +297,7 @@ void StartDBRepositoryItems() {
   gRepositoryRegistries->DB = registry;
   registry->AddDefaultEntry(kStartupVersion, NewDefaultItem(TcxEditRepositoryMaskItem::StaticClass()));
   registry->AddCurrencyEntry(kStartupVersion, NewDefaultItem(TcxEditRepositoryCurrencyItem::StaticClass()));
+  registry->AddLookupEntry(kStartupVersion, NewLookupDefaultItem());
   for (const TFieldTypeStartupEntry& e : kFieldTypeStartup)
     registry->AddFieldTypeEntry(e.Type, kStartupVersion, NewDefaultItem(e.ItemClass()));
 }
@@ -302,12 +314,18 @@ void FinishDBRepositoryItems() {
 
 }  // namespace
 
-constinit const TUnit cxEditRepositoryItemsUnit{"cxEditRepositoryItems", {&cxCheckBoxUnit, &cxCurrencyEditUnit, &cxImageComboBoxUnit, &cxMRUEditUnit}, &StartRepositoryItems,
-                                                &FinishRepositoryItems};
-constinit const TUnit cxEditDataRepositoryItemsUnit{"cxEditDataRepositoryItems", {&cxEditRepositoryItemsUnit},
+// Each unit names the units of the editor kinds whose items it makes at its start.
+constinit const TUnit cxEditRepositoryItemsUnit{
+    "cxEditRepositoryItems", {&cxCheckBoxUnit, &cxCurrencyEditUnit, &cxImageComboBoxUnit, &cxMRUEditUnit},
+    &StartRepositoryItems, &FinishRepositoryItems};
+constinit const TUnit cxEditDataRepositoryItemsUnit{"cxEditDataRepositoryItems",
+                                                    {&cxEditRepositoryItemsUnit, &cxTextEditUnit, &cxCalendarUnit},
                                                     &StartDataRepositoryItems, &FinishDataRepositoryItems};
-constinit const TUnit cxEditDBRepositoryItemsUnit{"cxEditDBRepositoryItems", {&cxEditRepositoryItemsUnit},
-                                                  &StartDBRepositoryItems, &FinishDBRepositoryItems};
+constinit const TUnit cxEditDBRepositoryItemsUnit{
+    "cxEditDBRepositoryItems",
+    {&cxEditRepositoryItemsUnit, &cxMaskEditUnit, &cxCalendarUnit, &cxTimeEditUnit, &cxBlobEditUnit, &cxMemoUnit,
+     &cxImageUnit, &cxLookupComboBoxUnit},
+    &StartDBRepositoryItems, &FinishDBRepositoryItems};
 
 TcxEditDataRegisteredRepositoryItems* EditDataRepositoryItems() {
   return gRepositoryRegistries.Exists() ? gRepositoryRegistries->Data : nullptr;

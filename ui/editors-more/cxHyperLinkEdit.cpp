@@ -40,7 +40,7 @@ void FinishHyperLinkEdit() { GetRegisteredEditProperties()->Unregister(TcxHyperL
 
 }  // namespace
 
-constinit const TUnit cxHyperLinkEditUnit{"cxHyperLinkEdit", {}, &StartHyperLinkEdit, &FinishHyperLinkEdit};
+constinit const TUnit cxHyperLinkEditUnit{"cxHyperLinkEdit", {&cxTextEditUnit}, &StartHyperLinkEdit, &FinishHyperLinkEdit};
 
 bool OpenLinkWithDesktop(const String& AURL, String& AError, const char* AProgram) {
   // The link is one argument of the opener, never text for a shell, so that nothing in it is run.

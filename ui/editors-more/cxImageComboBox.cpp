@@ -61,7 +61,7 @@ private:
 
 }  // namespace
 
-constinit const TUnit cxImageComboBoxUnit{"cxImageComboBox", {}, &StartImageComboBox, &FinishImageComboBox};
+constinit const TUnit cxImageComboBoxUnit{"cxImageComboBox", {&cxComboBoxUnit}, &StartImageComboBox, &FinishImageComboBox};
 
 // ---- items -----------------------------------------------------------------------------------------------------
 

@@ -56,7 +56,7 @@ public:
 
 }  // namespace
 
-constinit const TUnit cxLabelUnit{"cxLabel", {}, &StartLabel, &FinishLabel};
+constinit const TUnit cxLabelUnit{"cxLabel", {&cxEditUnit}, &StartLabel, &FinishLabel};
 
 // ---- geometry ---------------------------------------------------------------------------------------------
 

@@ -21,7 +21,7 @@ bool MRUGlyphEmpty(TcxEditButton* AButton) { return !AButton->HasGlyph() || ABut
 
 }  // namespace
 
-constinit const TUnit cxMRUEditUnit{"cxMRUEdit", {}, &StartMRUEdit, &FinishMRUEdit};
+constinit const TUnit cxMRUEditUnit{"cxMRUEdit", {&cxComboBoxUnit}, &StartMRUEdit, &FinishMRUEdit};
 
 // ---- the properties ---------------------------------------------------------------------------------------------
 

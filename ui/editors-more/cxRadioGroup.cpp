@@ -32,7 +32,7 @@ RECT RadioCaptionMargins(TAlignment AAlignment, bool AWordWrap, bool AInplace) {
 
 }  // namespace
 
-constinit const TUnit cxRadioGroupUnit{"cxRadioGroup", {}, &StartRadioGroup, &FinishRadioGroup};
+constinit const TUnit cxRadioGroupUnit{"cxRadioGroup", {&cxEditUnit}, &StartRadioGroup, &FinishRadioGroup};
 
 TcxLookAndFeelKind RadioButtonKindOfStyle(TcxEditButtonStyle AStyle) {
   switch (AStyle) {

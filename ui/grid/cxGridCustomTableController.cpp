@@ -1268,25 +1268,38 @@ void TcxGridEditingController::InitEdit() {
   GridView()->DoInitEdit(FEditingItem, FEdit);
 }
 
+template <class F>
+void TcxGridEditingController::ActivateWithItemData(F AActivate) {
+  // The editor fills the item's edit data on the first activation; the item keeps it for the next ones.
+  TcxCustomGridTableItem* item = FEditingItem;
+  TObjectLink<TcxCustomGridTableItem> itemAlive(item);
+  TcxCustomEditData* kept = item->EditDataFor(FEdit);
+  TcxCustomEditData* data = kept;
+  ScopeExit keep([&] {
+    if (itemAlive)
+      item->SetEditData(data);
+    else if (data != kept && data)
+      data->Free();
+  });
+  AActivate(FEdit, data);
+}
+
 void TcxGridEditingController::ShowEdit(TcxCustomGridTableItem* AItem) {
   if (!AItem) AItem = FController->FocusedItem();
   if (!PrepareEdit(AItem, false)) return;
-  TcxCustomEditData* data = nullptr;
-  FEdit->Activate(data);
+  ActivateWithItemData([&](TcxCustomEdit* edit, TcxCustomEditData*& AData) { edit->Activate(AData); });
 }
 
 void TcxGridEditingController::ShowEditByKey(TcxCustomGridTableItem* AItem, char32_t AKey) {
   if (!AItem) AItem = FController->FocusedItem();
   if (!PrepareEdit(AItem, false)) return;
-  TcxCustomEditData* data = nullptr;
-  FEdit->ActivateByKey(AKey, data);
+  ActivateWithItemData([&](TcxCustomEdit* edit, TcxCustomEditData*& AData) { edit->ActivateByKey(AKey, AData); });
 }
 
 void TcxGridEditingController::ShowEditByMouse(TcxCustomGridTableItem* AItem, TShiftState AShift, int32_t X, int32_t Y) {
   if (!AItem) AItem = FController->FocusedItem();
   if (!PrepareEdit(AItem, true)) return;
-  TcxCustomEditData* data = nullptr;
-  FEdit->ActivateByMouse(AShift, X, Y, data);
+  ActivateWithItemData([&](TcxCustomEdit* edit, TcxCustomEditData*& AData) { edit->ActivateByMouse(AShift, X, Y, AData); });
 }
 
 void TcxGridEditingController::StartEditShowingTimer(TcxCustomGridTableItem* AItem) {

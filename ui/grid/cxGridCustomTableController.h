@@ -320,6 +320,9 @@ protected:
   virtual void EditExit(TObject* Sender);
 
 private:
+  // Runs one of the editor's activations with the editing item's edit data, which the item keeps.
+  template <class F>
+  void ActivateWithItemData(F AActivate);
   void UnbindEdit();
   void EditShowingTimerTick(TObject* Sender);
   TcxCustomGridTableController* FController;

@@ -242,6 +242,11 @@ void TcxCustomGridTableItem::AfterConstruction() {
   CreateSubClasses();
 }
 
+TcxCustomEditData* TcxCustomGridTableItem::EditDataFor(TcxCustomEdit* AEdit) {
+  if (FEditData && FEditData->Edit() != AEdit) FreeAndNil(FEditData);
+  return FEditData;
+}
+
 void TcxCustomGridTableItem::BeforeDestruction() {
   FDestroying = true;
   SetRepositoryItem(nullptr);
@@ -249,6 +254,7 @@ void TcxCustomGridTableItem::BeforeDestruction() {
   ReleaseDefaultRepositoryItem();
   DestroySubClasses();
   if (FCachedEditViewData) DestroyEditViewData(FCachedEditViewData);
+  FreeAndNil(FEditData);
   FreeAndNil(FEditStyle);
   FEditStyleUsers = 0;
   inherited::BeforeDestruction();

@@ -15,6 +15,7 @@
 class TcxCanvas;
 class TcxCustomEditProperties;
 class TcxCustomEditStyle;
+class TcxCustomEditData;
 class TcxCustomEditViewData;
 class TcxEditRepositoryItem;
 class TcxGridTableDataCellViewInfo;
@@ -322,6 +323,11 @@ public:
 
   // ---- stored properties ----
   virtual String GetStoredObjectName();
+  // The state an in-place editor keeps for this item between activations (made by the editor on its first
+  // activation for the item, freed with the item or when another editor takes the item).
+  TcxCustomEditData* EditDataFor(TcxCustomEdit* AEdit);
+  void SetEditData(TcxCustomEditData* AData) { FEditData = AData; }
+
   virtual bool GetStoredProperties(TStrings* AProperties);
   virtual void GetStoredPropertyValue(const String& AName, Variant& AValue);
   virtual void SetStoredPropertyValue(const String& AName, const Variant& AValue);
@@ -372,6 +378,7 @@ private:
   TcxCustomEditStyle* FEditStyle = nullptr;
   int32_t FEditStyleUsers = 0;
   TcxCustomEditViewData* FCachedEditViewData = nullptr;
+  TcxCustomEditData* FEditData = nullptr;
   bool FVisible = false;
   bool FHidden = false;
   bool FWasVisibleBeforeGrouping = false;

@@ -278,59 +278,17 @@ void TcxGridDBDataController::GetFakeComponentLinks(TList* AList) {
 
 // ---- TcxGridDBDefaultValuesProvider -------------------------------------------------------------------------------
 
-void TcxGridDBDefaultValuesProvider::BeforeDestruction() {
-  SetField(nullptr);
-  FreeAndNil(FNotificator);
-  inherited::BeforeDestruction();
-}
-
-void TcxGridDBDefaultValuesProvider::SetField(TField* AField) {
-  if (FField == AField) return;
-  if (FField && FNotificator) CancelFreeNotification(FNotificator, FField);
-  FField = AField;
-  if (!FField) return;
-  if (!FNotificator) {
-    FNotificator = New<TcxFreeNotificator>(nullptr);
-    FNotificator->OnComponentRemoved = Event<TComponent*>(this, &TcxGridDBDefaultValuesProvider::FieldFreed);
-  }
-  RequestFreeNotification(FNotificator, FField);
-}
-
-void TcxGridDBDefaultValuesProvider::FieldFreed(TComponent* AComponent) {
-  if (AComponent == FField) FField = nullptr;
-}
-
-bool TcxGridDBDefaultValuesProvider::IsDataAvailable() {
-  return FField && FField->DataSet() && FField->DataSet()->Active();
-}
-
-TAlignment TcxGridDBDefaultValuesProvider::GetDefaultAlignment() {
-  return IsDataAvailable() ? FField->Alignment() : inherited::GetDefaultAlignment();
+TcxGridItemDataBinding* TcxGridDBDefaultValuesProvider::DataBinding() const {
+  return dynamic_cast<TcxGridItemDataBinding*>(Owner());
 }
 
 bool TcxGridDBDefaultValuesProvider::GetDefaultCanModify() {
   // An unbound item of a DB view edits its own values.
-  if (FFieldName.empty()) return true;
-  return IsDataAvailable() && !GetDefaultReadOnly() && FField->CanModify();
+  return FFieldName.empty() || inherited::GetDefaultCanModify();
 }
 
-int32_t TcxGridDBDefaultValuesProvider::GetDefaultMaxLength() {
-  if (IsDataAvailable() && (FField->DataType() == ftString || FField->DataType() == ftWideString)) return FField->Size();
-  return inherited::GetDefaultMaxLength();
-}
-
-bool TcxGridDBDefaultValuesProvider::GetDefaultReadOnly() {
-  return IsDataAvailable() ? FField->ReadOnly() : inherited::GetDefaultReadOnly();
-}
-
-bool TcxGridDBDefaultValuesProvider::GetDefaultRequired() {
-  return IsDataAvailable() ? FField->Required() : inherited::GetDefaultRequired();
-}
-
-bool TcxGridDBDefaultValuesProvider::IsBlobData() { return IsDataAvailable() && dynamic_cast<TBlobField*>(FField); }
-
-bool TcxGridDBDefaultValuesProvider::IsCurrencyData() {
-  return IsDataAvailable() && TcxEditDBRegisteredRepositoryItems::IsCurrencyField(FField);
+bool TcxGridDBDefaultValuesProvider::HasDisplayFormat(bool AIsCurrencyValueAccepted) {
+  return TcxGridDefaultValuesProvider::ItemHasDisplayFormat(DataBinding(), AIsCurrencyValueAccepted);
 }
 
 // ---- TcxGridItemDBDataBinding -------------------------------------------------------------------------------------

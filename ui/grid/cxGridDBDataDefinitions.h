@@ -12,6 +12,7 @@
 #include "rtl/Units.h"
 #include "ui/data/cxDBData.h"
 #include "ui/grid/detail/GridDataControllerView.h"
+#include "ui/editors-more/cxDBEdit.h"
 #include "ui/grid/cxGridDataController.h"
 
 class TField;
@@ -94,35 +95,23 @@ private:
   int32_t FLastScrollBarPos = -1;
 };
 
-// The defaults an item's editor takes from its dataset field: alignment, read-only, size and the blob
-// and currency kinds. An item of a DB view without a field name can always be modified.
-class TcxGridDBDefaultValuesProvider : public TcxGridDefaultValuesProvider {
-  RTL_CLASS(TcxGridDBDefaultValuesProvider, TcxGridDefaultValuesProvider)
+// The defaults an item's editor takes from its dataset field (as a DB editor's do: alignment, read-only, size,
+// formats, the blob and currency kinds, and the lookup field a lookup editor takes its list from). An item of
+// a DB view without a field name can always be modified; display formats follow the grid item's rule.
+class TcxGridDBDefaultValuesProvider : public TcxCustomDBEditDefaultValuesProvider {
+  RTL_CLASS(TcxGridDBDefaultValuesProvider, TcxCustomDBEditDefaultValuesProvider)
 public:
-  using TcxGridDefaultValuesProvider::TcxGridDefaultValuesProvider;
-  void BeforeDestruction() override;
+  using TcxCustomDBEditDefaultValuesProvider::TcxCustomDBEditDefaultValuesProvider;
 
-  TField* Field() const { return FField; }
-  // Watches the field so that a freed field is dropped.
-  void SetField(TField* AField);
+  TcxGridItemDataBinding* DataBinding() const;
   const String& FieldName() const { return FFieldName; }
   void SetFieldName(const String& Value) { FFieldName = Value; }
 
-  TAlignment GetDefaultAlignment() override;
   bool GetDefaultCanModify() override;
-  int32_t GetDefaultMaxLength() override;
-  bool GetDefaultReadOnly() override;
-  bool GetDefaultRequired() override;
-  bool IsBlobData() override;
-  bool IsCurrencyData() override;
-  bool IsDataAvailable() override;
-  bool IsDataBound() override { return true; }
+  bool HasDisplayFormat(bool AIsCurrencyValueAccepted) override;
 
 private:
-  void FieldFreed(TComponent* AComponent);
-  TField* FField = nullptr;
   String FFieldName;
-  TcxFreeNotificator* FNotificator = nullptr;
 };
 
 // A grid item's link to the dataset field of its name.

@@ -216,7 +216,11 @@ TcxGridItemDataBinding* TcxGridDefaultValuesProvider::DataBinding() const {
 }
 
 bool TcxGridDefaultValuesProvider::HasDisplayFormat(bool AIsCurrencyValueAccepted) {
-  TcxGridItemDataBinding* binding = DataBinding();
+  return ItemHasDisplayFormat(DataBinding(), AIsCurrencyValueAccepted);
+}
+
+bool TcxGridDefaultValuesProvider::ItemHasDisplayFormat(TcxGridItemDataBinding* binding,
+                                                        bool AIsCurrencyValueAccepted) {
   if (!binding) return false;
   IcxGridDataItem* item = binding->DataItem();
   if (item && item->HasDataTextHandler()) return true;

@@ -212,6 +212,8 @@ public:
   using TcxCustomEditDefaultValuesProvider::TcxCustomEditDefaultValuesProvider;
   TcxGridItemDataBinding* DataBinding() const;
   bool HasDisplayFormat(bool AIsCurrencyValueAccepted) override;
+  // The rule above for the item of ABinding; the DB provider shares it.
+  static bool ItemHasDisplayFormat(TcxGridItemDataBinding* ABinding, bool AIsCurrencyValueAccepted);
 };
 
 class TcxGridItemDataBinding : public TPersistent {

@@ -140,7 +140,6 @@ TEST_F(MemoPropertiesTest, DrawTextFlagsFollowWordWrapAndScrollBars) {
       {false, ssNone, taLeftJustify, 0x4000 | 0x440},     {true, ssNone, taRightJustify, 0x24100 | 0x440 | 2},
       {false, ssNone, taCenter, 0x4000 | 0x440 | 1},
   };
-  headless::Init(320, 240);
   auto* p = New<TcxMemoProperties>(nullptr);
   auto* style = New<TcxEditStyle>(nullptr, false, cssNormal, nullptr);
   for (const Case& c : cases) {
@@ -160,7 +159,6 @@ TEST_F(MemoPropertiesTest, DrawTextFlagsFollowWordWrapAndScrollBars) {
   }
   style->Free();
   p->Free();
-  headless::Shutdown();
 }
 
 

@@ -7,7 +7,10 @@
 #include "winapi/Headless.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Units.h"
+#include "ui/base/cxControls.h"
 #include "ui/editors-more/cxEditRepositoryItems.h"
+#include "ui/editors-more/cxLookupComboBox.h"
+#include "winapi/UtilWindow.h"
 
 class RepositoryItemsTest : public ::testing::Test {
 protected:
@@ -99,6 +102,8 @@ TEST_F(RepositoryItemsTest, DefaultItemPerFieldType) {
   EXPECT_NE(EditDataRepositoryItems()->ItemForValueType(TcxCurrencyValueType::StaticClass()),
             EditDataRepositoryItems()->ItemForValueType(TcxFMTBcdValueType::StaticClass()));
   EXPECT_EQ(r->ItemForField(lookup), r->LookupRepositoryItem());
+  EXPECT_EQ(r->ItemForField(lookup)->ClassType(), TcxEditRepositoryLookupComboBoxItem::StaticClass())
+      << "a lookup field of Boolean type still gets the lookup item";
   // A registered currency item answers currency fields; a lookup item answers lookup fields of any type.
   auto* currencyItem = GetDefaultEditRepository()->CreateItem(TcxEditRepositorySpinItem::StaticClass());
   auto* lookupItem = GetDefaultEditRepository()->CreateItem(TcxEditRepositoryComboBoxItem::StaticClass());
@@ -165,4 +170,63 @@ TEST_F(RepositoryItemsTest, HyperLinkAndRadioGroupItemsHoldTheirProperties) {
         << name;
   }
   repository->Free();
+}
+
+TEST_F(RepositoryItemsTest, LookupFieldsGetAPlainLookupComboBoxWithoutLinesOrHeader) {
+  TcxEditRepositoryItem* item = EditDBRepositoryItems()->LookupRepositoryItem();
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->ClassType(), TcxEditRepositoryLookupComboBoxItem::StaticClass());
+  EXPECT_EQ(item->Repository(), GetDefaultEditRepository());
+  auto* properties = dynamic_cast<TcxLookupComboBoxProperties*>(item->Properties());
+  ASSERT_NE(properties, nullptr);
+  EXPECT_EQ(properties->ListOptions()->GridLines(), glNone);
+  EXPECT_FALSE(properties->ListOptions()->ShowHeader());
+  EXPECT_EQ(properties->DropDownListStyle(), lsEditFixedList);
+  EXPECT_NE(item, EditDBRepositoryItems()->DefaultRepositoryItem());
+  // The list has not been shown: it has no window.
+  EXPECT_FALSE(properties->Grid()->HandleAllocated());
+}
+
+namespace {
+
+int ThreadTopLevelCount() {
+  int count = 0;
+  EnumThreadWindows(
+      GetCurrentThreadId(), [](HWND, LPARAM counter) -> BOOL {
+        ++*reinterpret_cast<int*>(counter);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+// A fresh message window, freed at once: the window system numbers its handles in creation order, so two
+// probes bracket every window made between them, message windows included.
+uintptr_t ProbeHandle() {
+  HWND probe = AllocateHWnd(TWndMethod());
+  DeallocateHWnd(probe);
+  return reinterpret_cast<uintptr_t>(probe);
+}
+
+}  // namespace
+
+// Starting the default items makes no window of any kind: a window made then would belong to whatever window
+// system runs at that moment and outlive it when a case restarts the window system under started units.
+// The units below the items keep their own hidden windows; they are started first.
+TEST(RepositoryItemsStartup, StartingTheDefaultItemsMakesNoWindow) {
+  headless::Init(320, 240);
+  units_test::StartCaseUnits({&cxEditRepositoryItemsUnit, &cxTextEditUnit, &cxMaskEditUnit, &cxCalendarUnit,
+                              &cxTimeEditUnit, &cxBlobEditUnit, &cxMemoUnit, &cxImageUnit, &cxLookupComboBoxUnit});
+  const int topLevels = ThreadTopLevelCount();
+  const uintptr_t before = ProbeHandle();
+  units_test::StartCaseUnits({&cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit});
+  const uintptr_t after = ProbeHandle();
+  const uintptr_t next = ProbeHandle();
+  EXPECT_EQ(after - before, next - after) << "windows were made while the items started";
+  EXPECT_EQ(ThreadTopLevelCount(), topLevels);
+  ASSERT_NE(EditDBRepositoryItems(), nullptr);
+  ASSERT_NE(EditDBRepositoryItems()->LookupRepositoryItem(), nullptr);
+  EXPECT_EQ(cxSettingsController()->Window(), nullptr);
+  units_test::FinishCaseUnits();
+  headless::Shutdown();
 }

@@ -20,6 +20,7 @@
 #include "rtl/Utf8.h"
 #include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxEditRepositoryItems.h"
+#include "ui/editors-more/cxLookupComboBox.h"
 #include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridDBTableView.h"
@@ -59,10 +60,14 @@ protected:
 
   template <class F>
   F* AddField(const String& AName, int32_t ASize = 0) {
-    F* f = New<F>(Data);
+    return AddFieldTo<F>(Data, AName, ASize);
+  }
+  template <class F>
+  static F* AddFieldTo(TDataSet* ADataSet, const String& AName, int32_t ASize = 0) {
+    F* f = New<F>(ADataSet);
     f->SetFieldName(AName);
     if (ASize) f->SetSize(ASize);
-    f->SetDataSet(Data);
+    f->SetDataSet(ADataSet);
     return f;
   }
   TcxGridDBColumn* Bind(const String& AFieldName) {
@@ -165,6 +170,89 @@ TEST_F(DBTableViewMem, DefaultEditorsFollowTheFieldTypeAndTheValueTypeOfUnboundI
   EXPECT_EQ(number->DataBinding()->GetDefaultRepositoryItem(),
             EditDataRepositoryItems()->ItemForValueType(TcxIntegerValueType::StaticClass()));
   EXPECT_NE(text->GetProperties(), nullptr);
+}
+
+TEST_F(DBTableViewMem, ALookupFieldTakesAPlainLookupComboBoxByDefault) {
+  // Orders name a city by its number; the lookup field shows the city's name.
+  auto* cities = New<TdxMemData>(Form);
+  auto* id = AddFieldTo<TIntegerField>(cities, "ID");
+  auto* name = AddFieldTo<TStringField>(cities, "NAME", 20);
+  auto* code = AddFieldTo<TStringField>(cities, "CODE", 3);
+  cities->Open();
+  for (int i = 1; i <= 2; ++i) {
+    cities->Append();
+    id->SetAsInteger(i);
+    name->SetAsString(i == 1 ? "Тверь" : "Псков");
+    code->SetAsString(i == 1 ? "TVR" : "PSK");
+    cities->Post();
+  }
+  auto* orders = New<TdxMemData>(Form);
+  auto* cityId = AddFieldTo<TIntegerField>(orders, "CITY_ID");
+  for (const char* result : {"NAME", "CODE"}) {
+    auto* lookup = New<TStringField>(orders);
+    lookup->SetFieldName(String("CITY_") + result);
+    lookup->SetSize(20);
+    lookup->SetFieldKind(fkLookup);
+    lookup->SetKeyFields("CITY_ID");
+    lookup->SetLookupDataSet(cities);
+    lookup->SetLookupKeyFields("ID");
+    lookup->SetLookupResultField(result);
+    lookup->SetDataSet(orders);
+  }
+  orders->Open();
+  for (int i : {2, 1}) {
+    orders->Append();
+    cityId->SetAsInteger(i);
+    orders->Post();
+  }
+  orders->First();
+  Source->SetDataSet(orders);
+
+  TcxGridDBColumn* column = Bind("CITY_NAME");
+  TcxEditRepositoryItem* item = column->DataBinding()->GetDefaultRepositoryItem();
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item, EditDBRepositoryItems()->LookupRepositoryItem());
+  EXPECT_EQ(item->ClassType(), TcxEditRepositoryLookupComboBoxItem::StaticClass());
+  auto* properties = dynamic_cast<TcxLookupComboBoxProperties*>(column->GetProperties());
+  ASSERT_NE(properties, nullptr) << "the column edits with the lookup combo box";
+  EXPECT_EQ(properties, item->Properties());
+  EXPECT_EQ(properties->ListOptions()->GridLines(), glNone);
+  EXPECT_FALSE(properties->ListOptions()->ShowHeader());
+  EXPECT_EQ(properties->DropDownListStyle(), lsEditFixedList);
+  // The key column next to it keeps the mask item of its type.
+  EXPECT_EQ(Bind("CITY_ID")->GetProperties(), EditDBRepositoryItems()->ItemForFieldType(ftInteger)->Properties());
+  EXPECT_EQ(Texts(column), (std::vector<String>{"Псков", "Тверь"}));
+  // Two lookup columns share the one item.
+  TcxGridDBColumn* codes = Bind("CITY_CODE");
+  EXPECT_EQ(codes->GetProperties(), properties);
+  EXPECT_EQ(Texts(codes), (std::vector<String>{"PSK", "TVR"}));
+  EXPECT_FALSE(properties->Grid()->HandleAllocated()) << "the shared list was never dropped down";
+  // An editor's own properties given a column's defaults take their list from that column's lookup field.
+  for (TcxGridDBColumn* c : {column, codes}) {
+    SCOPED_TRACE(c->DataBinding()->FieldName());
+    auto* own = New<TcxLookupComboBoxProperties>(nullptr);
+    own->Assign(properties);
+    own->SetDefaultValuesProvider(c->DataBinding()->DefaultValuesProvider());
+    own->Changed();
+    EXPECT_TRUE(own->IsDefinedByField());
+    EXPECT_EQ(own->KeyFieldNames(), "ID");
+    EXPECT_EQ(own->GetKeyDisplayText(Variant(2)), c == column ? String("Псков") : String("PSK"));
+    own->SetDefaultValuesProvider(nullptr);
+    own->Free();
+  }
+  // The cell's in-place editor is that lookup combo box, twice over (its state is kept by the column).
+  auto* controller = static_cast<TcxCustomGridTableController*>(View->Controller());
+  controller->SetFocusedRecordIndex(0);
+  for (TcxGridDBColumn* c : {column, codes, column}) {
+    SCOPED_TRACE(c->DataBinding()->FieldName());
+    c->SetEditing(true);
+    auto* edit = dynamic_cast<TcxLookupComboBox*>(controller->EditingController()->Edit());
+    ASSERT_NE(edit, nullptr) << "a lookup combo box edits the cell";
+    EXPECT_TRUE(edit->ActiveProperties()->IsDefinedByField());
+    EXPECT_EQ(edit->ActiveProperties()->ListOptions()->GridLines(), glNone);
+    EXPECT_EQ(edit->ActiveProperties()->GetKeyDisplayText(Variant(2)), c == column ? String("Псков") : String("PSK"));
+    controller->EditingController()->HideEdit(false);
+  }
 }
 
 TEST_F(DBTableViewMem, SettingTheSameFieldNameKeepsTheRememberedFilterValues) {
