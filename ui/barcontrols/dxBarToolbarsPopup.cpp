@@ -7,7 +7,6 @@
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/base/cxClasses.h"
 #include "ui/bars/dxBarCommon.h"
-#include "ui/base/cxClasses.h"
 
 const char* const sdxBarCustomize = "&Настроить...";
 

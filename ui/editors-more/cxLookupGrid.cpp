@@ -13,8 +13,6 @@ namespace {
 constexpr uint32_t LookupGridLayoutBits = 0x7;
 constexpr int32_t LookupGridScrollInterval = 50;
 
-bool LookupGridRectHolds(const RECT& R, POINT P) { return P.x >= R.left && P.x < R.right && P.y >= R.top && P.y < R.bottom; }
-
 }  // namespace
 
 // ---- TcxLookupGridColumn -------------------------------------------------------------------------------------
@@ -673,21 +671,21 @@ void TcxCustomLookupGrid::Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_
 
 TcxLookupGridHitInfo TcxCustomLookupGrid::HitTest(POINT P) {
   TcxLookupGridHitInfo hit;
-  if (!LookupGridRectHolds(FViewInfo->ContentRect, P)) return hit;
+  if (!PtInRect(&FViewInfo->ContentRect, P)) return hit;
   auto columnAt = [&](int32_t X) -> TcxLookupGridColumn* {
     for (size_t c = 0; c < FViewInfo->Columns.size(); ++c)
       if (X >= FViewInfo->Columns[c].Bounds.left && X < FViewInfo->Columns[c].Bounds.right)
         return FColumns->Items(static_cast<int32_t>(c));
     return nullptr;
   };
-  if (LookupGridRectHolds(FViewInfo->HeadersRect, P)) {
+  if (PtInRect(&FViewInfo->HeadersRect, P)) {
     hit.Column = columnAt(P.x);
     if (hit.Column) hit.Kind = lghtHeader;
     return hit;
   }
-  if (LookupGridRectHolds(FViewInfo->RowsRect, P))
+  if (PtInRect(&FViewInfo->RowsRect, P))
     for (const TcxLookupGridRowViewInfo& row : FViewInfo->Rows)
-      if (LookupGridRectHolds(row.Bounds, P)) {
+      if (PtInRect(&row.Bounds, P)) {
         hit.Kind = lghtRow;
         hit.RowIndex = row.RowIndex;
         hit.Column = columnAt(P.x);

@@ -121,9 +121,8 @@ bool TcxFilterDialog::Initialize(TcxFilterCriteria* ACriteria, TObject* AItemLin
   lblTitle->SetCaption(TranslateString("Показать записи, в которых:"));
   btnOK->SetCaption(TranslateString("ОК"));
   btnCancel->SetCaption(TranslateString("Отмена"));
-  const String prefix;
-  lblSingle->SetCaption(prefix + " " + String(1, ACriteria->UnderscoreWildcard()) + " " + TranslateString("- любой символ"));
-  lblSeries->SetCaption(prefix + " " + String(1, ACriteria->PercentWildcard()) + " " + TranslateString("- любая строка"));
+  lblSingle->SetCaption(String(" ") + String(1, ACriteria->UnderscoreWildcard()) + " " + TranslateString("- любой символ"));
+  lblSeries->SetCaption(String(" ") + String(1, ACriteria->PercentWildcard()) + " " + TranslateString("- любая строка"));
   rbAnd->SetCaption(TranslateString("И"));
   rbOr->SetCaption(TranslateString("ИЛИ"));
   lblColumnCaption->SetTransparent(false);
@@ -273,7 +272,7 @@ bool IsFilterControlDialogNeeded(TcxFilterCriteria* ACriteria) {
   if (root->BoolOperatorKind() != fboAnd) return true;
   std::vector<TObject*> seen;
   auto isSeen = [&](TObject* ALink) { return std::find(seen.begin(), seen.end(), ALink) != seen.end(); };
-  auto simpleKind = [](TcxFilterCriteriaItem* AItem) { return AItem->OperatorKind() <= 7; };
+  auto simpleKind = [](TcxFilterCriteriaItem* AItem) { return AItem->OperatorKind() <= foNotLike; };
   for (int32_t i = 0; i < root->Count(); ++i) {
     TcxCustomFilterCriteriaItem* node = root->Items(i);
     if (!node->IsItemList()) {

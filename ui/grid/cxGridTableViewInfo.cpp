@@ -1098,8 +1098,6 @@ void TcxGridColumnHeaderViewInfo::CalculateAreas() {
   const RECT cell = Bounds();
   RECT text = ContentBounds();
   bool areaLeft = false, areaRight = false;
-  String caption;
-  GetText(caption);
   for (TcxGridColumnHeaderAreaViewInfo* area : FAreas) {
     const bool space = area->OccupiesSpace();
     const RECT start = space ? text : cell;
@@ -2826,10 +2824,7 @@ void TcxGridDataRowViewInfo::BeforeRecalculation() {
 // Merged cells.
 
 void TcxGridDataCellViewInfo::BeforeDestruction() {
-  // A merging cell lets its covered cells go; a covered one leaves its merging cell's list.
-  for (TcxGridDataCellViewInfo* cell : FMergedCells) cell->FMergingCell = nullptr;
-  FMergedCells.clear();
-  if (FMergingCell) FMergingCell->Unmerge(this);
+  ResetCellMerging();
   inherited::BeforeDestruction();
 }
 
@@ -2846,22 +2841,20 @@ bool TcxGridDataCellViewInfo::UsesCellMerging() {
   return CanTakePartInMerging() && FColumn->UsesCellMerging() && !GridRecord()->GetExpanded();
 }
 
+// A merging cell lets its covered cells go; a covered one leaves its merging cell's list.
 void TcxGridDataCellViewInfo::ResetCellMerging() {
   for (TcxGridDataCellViewInfo* cell : FMergedCells) cell->FMergingCell = nullptr;
   FMergedCells.clear();
   if (FMergingCell) FMergingCell->Unmerge(this);
 }
 
-void TcxGridDataCellViewInfo::CalculateCellMerging() {
+void TcxGridDataCellViewInfo::CalculateCellMerging(int32_t ARowPosition) {
   if (IsMerged()) return;
   if (UsesCellMerging() && !GridViewInfo()->IsInternalUseInChain()) {
     TcxGridRowsViewInfo* rows = FRow->RowsViewInfo();
     const Variant value = GridRecord()->GetValue(FColumn->Index());
     const int32_t column = FColumn->VisibleIndex();
-    int32_t position = -1;
-    for (int32_t i = 0; i < rows->Count(); ++i)
-      if (rows->Items(i) == FRow) position = i;
-    for (int32_t i = position + 1; position >= 0 && i < rows->Count(); ++i) {
+    for (int32_t i = ARowPosition + 1; i < rows->Count(); ++i) {
       auto* row = dynamic_cast<TcxGridDataRowViewInfo*>(rows->Items(i));
       if (!row || !row->Calculated() || column >= row->CellCount()) break;
       TcxGridDataCellViewInfo* cell = row->Cells(column);
@@ -2956,7 +2949,7 @@ void TcxGridRowsViewInfo::CalculateCellMerging() {
   if (!TableView()->HasCellMergingColumns()) return;
   for (int32_t i = 0; i < Count(); ++i)
     if (auto* row = dynamic_cast<TcxGridDataRowViewInfo*>(Items(i)); row && row->Calculated())
-      for (int32_t j = 0; j < row->CellCount(); ++j) row->Cells(j)->CalculateCellMerging();
+      for (int32_t j = 0; j < row->CellCount(); ++j) row->Cells(j)->CalculateCellMerging(i);
 }
 
 void TcxGridDataRowPainter::DrawRowContent() {

@@ -1187,8 +1187,9 @@ public:
   TcxGridDataCellViewInfo* MergedCells(int32_t AIndex) const { return FMergedCells[static_cast<size_t>(AIndex)]; }
   // The height the row gave it before merging.
   int32_t UnmergedHeight() const { return FUnmergedHeight; }
-  // Run for every cell, top row first, once the rows have been laid out.
-  virtual void CalculateCellMerging();
+  // Run for every cell, top row first, once the rows have been laid out; ARowPosition is the row's index in the
+  // rows.
+  virtual void CalculateCellMerging(int32_t ARowPosition);
   virtual void ResetCellMerging();
   // Only the cells of ordinary data rows merge (not the new-item row's).
   virtual bool CanTakePartInMerging();

@@ -260,11 +260,7 @@ protected:
   void ClickHeaderCell() {
     ASSERT_NE(HeaderCell(), nullptr);
     const POINT p = Centre(HeaderCell()->Bounds());
-    MoveTo(View->Site(), p.x, p.y);
-    headless::MouseDown(VK_LBUTTON);
-    Idle();
-    headless::MouseUp(VK_LBUTTON);
-    Idle();
+    ClickAt(View->Site(), p.x, p.y);
   }
   std::vector<std::string> Lines() {
     std::vector<std::string> lines;
@@ -305,11 +301,7 @@ TEST_F(QuickCustomizationTest, APressOnTheIndicatorsHeaderDropsDownAPopupOfTheCo
   auto clickCheck = [&](int32_t AIndex) {
     TcxCustomInnerCheckListBox* inner = popup->CheckListBox()->InnerCheckListBox();
     const POINT c = Centre(inner->GetCheckRect(inner->ItemRect(AIndex), false));
-    MoveTo(inner, c.x, c.y);
-    headless::MouseDown(VK_LBUTTON);
-    Idle();
-    headless::MouseUp(VK_LBUTTON);
-    Idle();
+    ClickAt(inner, c.x, c.y);
   };
   clickCheck(1);
   EXPECT_FALSE(Column("Size")->Visible());

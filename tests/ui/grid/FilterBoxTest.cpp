@@ -153,11 +153,7 @@ TEST_F(FilterBoxTest, TheDropDownListsRecentFiltersAndPickingOneAppliesIt) {
   // A release over the line picks it.
   TcxCustomInnerListBox* inner = list->InnerListBox();
   const RECT line = inner->ItemRect(0);
-  MoveTo(inner, line.left + 5, (line.top + line.bottom) / 2);
-  headless::MouseDown(VK_LBUTTON);
-  Idle();
-  headless::MouseUp(VK_LBUTTON);
-  Idle();
+  ClickAt(inner, line.left + 5, (line.top + line.bottom) / 2);
   EXPECT_FALSE(popup->Visible());
   EXPECT_NE(Filter()->GetFilterCaption().find("Riga"), std::string::npos);
   EXPECT_EQ(View->DataController()->GetRowCount(), 2);

@@ -54,11 +54,7 @@ protected:
   // Presses and releases the column's filter button.
   void OpenDropDown(int32_t AColumn) {
     const RECT b = Button(AColumn)->Bounds();
-    MoveTo(View->Site(), (b.left + b.right) / 2, (b.top + b.bottom) / 2);
-    headless::MouseDown(VK_LBUTTON);
-    Idle();
-    headless::MouseUp(VK_LBUTTON);
-    Idle();
+    ClickAt(View->Site(), (b.left + b.right) / 2, (b.top + b.bottom) / 2);
   }
   std::vector<std::string> Lines() {
     std::vector<std::string> lines;

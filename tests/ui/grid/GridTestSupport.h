@@ -284,6 +284,15 @@ protected:
     headless::MouseMove(p.x, p.y);
     Idle();
   }
+  // Moves to (x, y) of c's client area and presses and releases the left button there, letting the queue run
+  // after each step (headless::ClickAt injects all three at once).
+  static void ClickAt(TControl* c, int x, int y) {
+    MoveTo(c, x, y);
+    headless::MouseDown(VK_LBUTTON);
+    Idle();
+    headless::MouseUp(VK_LBUTTON);
+    Idle();
+  }
 
   TForm* Form = nullptr;
 };

@@ -463,12 +463,12 @@ TEST_F(TableLayoutTest, AFilterButtonSitsRightInEveryFilterableHeaderAndAPressOp
                                            sorted->Overlap());
 
   // Hot under the mouse, pressed by a press that opens the drop-down and neither sorts nor presses the header.
+  const TcxGridFilterPopupHooks savedHooks = GridFilterPopupHooks();
+  ScopeExit unhook([savedHooks] { GridFilterPopupHooks() = savedHooks; });
   GridFilterPopupHooks().DropDown = [](TcxGridColumnHeaderFilterButtonViewInfo* AButton) {
     DroppedDownButton = AButton;
     ++DropDownCount;
   };
-  const TcxGridFilterPopupHooks savedHooks = GridFilterPopupHooks();
-  ScopeExit unhook([savedHooks] { GridFilterPopupHooks() = savedHooks; });
   TcxGridColumnHeaderFilterButtonViewInfo* button = Info()->HeaderViewInfo()->Items(0)->FilterButton();
   const POINT p = Center(button->Bounds());
   Controller()->MouseMove({}, p.x, p.y);
