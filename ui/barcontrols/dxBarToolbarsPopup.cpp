@@ -12,15 +12,27 @@ const char* const sdxBarCustomize = "&Настроить...";
 
 namespace {
 
+// The customize entry's tag (a bar's entry carries the bar's index; the entries act by their own click, so a
+// bar at index 1000 is still a bar).
 constexpr int32_t kCustomizeTag = 1000;
 
-// An entry of the popup: the customize entry switches customizing on, a bar's entry toggles the bar.
-void ToolbarsPopupClick(TdxBarManager* AManager, TdxBarItem* AItem) {
-  if (AItem->Tag() == kCustomizeTag) {
-    AManager->CloseActiveMenus();
-    AManager->SetCustomizing(true);
-    return;
-  }
+TdxBarItem* MakeEntry(TdxBarManager* AManager, TClass AItemClass, const String& ACaption, int32_t ATag,
+                      void (*AClick)(TdxBarManager*, TdxBarItem*)) {
+  TComponent* owner = AManager->OwnerForm() ? static_cast<TComponent*>(AManager->OwnerForm()) : AManager;
+  auto* item = CreateAs<TdxBarItem>(AItemClass, owner);
+  AddTemporaryItem(item);
+  item->SetCaption(ACaption);
+  item->SetTag(ATag);
+  item->OnClick = TNotifyEvent([AManager, item, AClick](TObject*) { AClick(AManager, item); });
+  return item;
+}
+
+void CustomizeEntryClick(TdxBarManager* AManager, TdxBarItem*) {
+  AManager->CloseActiveMenus();
+  AManager->SetCustomizing(true);
+}
+
+void BarEntryClick(TdxBarManager* AManager, TdxBarItem* AItem) {
   const int32_t index = static_cast<int32_t>(AItem->Tag());
   if (index >= 0 && index < AManager->Bars()->Count()) {
     TdxBar* bar = AManager->Bars()->Items(index);
@@ -28,21 +40,11 @@ void ToolbarsPopupClick(TdxBarManager* AManager, TdxBarItem* AItem) {
   }
 }
 
-TdxBarItem* MakeEntry(TdxBarManager* AManager, TClass AItemClass, const String& ACaption, int32_t ATag) {
-  TComponent* owner = AManager->OwnerForm() ? static_cast<TComponent*>(AManager->OwnerForm()) : AManager;
-  auto* item = CreateAs<TdxBarItem>(AItemClass, owner);
-  AddTemporaryItem(item);
-  item->SetCaption(ACaption);
-  item->SetTag(ATag);
-  item->OnClick = TNotifyEvent([AManager, item](TObject*) { ToolbarsPopupClick(AManager, item); });
-  return item;
-}
-
 }  // namespace
 
 void AddCustomizeEntry(TdxBarManager* AManager, TdxBarItemLinks* ALinks, bool ABeginGroup, TClass AItemClass) {
   if (!AManager || !ALinks || !AManager->CanCustomize()) return;
-  TdxBarItem* item = MakeEntry(AManager, AItemClass, TranslateString(sdxBarCustomize), kCustomizeTag);
+  TdxBarItem* item = MakeEntry(AManager, AItemClass, TranslateString(sdxBarCustomize), kCustomizeTag, &CustomizeEntryClick);
   if (!item) return;
   item->SetEnabled(GetBarCustomizingForm() == nullptr);
   ALinks->AddItem(item, ABeginGroup);
@@ -54,7 +56,7 @@ void ShowToolbarsPopup(TdxBarManager* AManager, TdxBarItemLinks* ALinks) {
   for (int32_t i = 0; i < bars->Count(); ++i) {
     TdxBar* bar = bars->Items(i);
     if (!bar->AllowClose() || bar->IsMainMenu() || bar->Hidden()) continue;
-    auto* button = dynamic_cast<TdxBarButton*>(MakeEntry(AManager, TdxBarButton::StaticClass(), bar->Caption(), i));
+    auto* button = dynamic_cast<TdxBarButton*>(MakeEntry(AManager, TdxBarButton::StaticClass(), bar->Caption(), i, &BarEntryClick));
     if (!button) continue;
     button->SetButtonStyle(bsChecked);
     button->SetDown(bar->Visible());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "BarControlsSupport.h"
+#include "rtl/ScopeExit.h"
 #include "ui/barcontrols/dxBarSubMenu.h"
 #include "ui/barcontrols/dxBarToolbarsPopup.h"
 #include "ui/bars/dxBarCommon.h"
@@ -243,6 +244,36 @@ TEST_F(ToolbarsPopupTest, ListsClosableShownBarsAndTogglesTheClickedOne) {
   EXPECT_EQ(lines, (std::vector<PopupLine>{{"Edit", true, true}, {"Off", true, true}}));
   EXPECT_FALSE(edit->Visible());
   (void)hidden;
+}
+
+// The customize entry and the entries of the bars keep their tags (1000 and the bar's index), yet the bar at
+// index 1000 is toggled by its entry, not taken for the customize entry.
+TEST_F(ToolbarsPopupTest, TheEntryOfTheThousandthBarTogglesItsBar) {
+  for (int32_t i = 0; i <= 1000; ++i) {
+    TdxBar* bar = Manager->Bars()->Add();
+    bar->SetVisible(false);
+  }
+  TdxBar* target = Manager->Bars()->Items(1000);
+  auto* menu = New<TdxBarPopupMenu>(Form);
+  ScopeExit freeMenu([&] { menu->Free(); });
+  menu->SetBarManager(Manager);
+  ShowToolbarsPopup(Manager, menu->ItemLinks());
+  TdxBarItem* entry = nullptr;
+  TdxBarItem* customize = nullptr;
+  for (int32_t i = 0; i < menu->ItemLinks()->Count(); ++i) {
+    TdxBarItem* item = menu->ItemLinks()->Items(i)->Item();
+    if (item->Tag() != 1000) continue;
+    (item->Caption() == "&Настроить..." ? customize : entry) = item;
+  }
+  ASSERT_NE(entry, nullptr);
+  ASSERT_NE(customize, nullptr);
+  entry->Click();
+  EXPECT_TRUE(target->Visible());
+  EXPECT_FALSE(Manager->IsCustomizing());
+  customize->Click();
+  EXPECT_TRUE(Manager->IsCustomizing());
+  Manager->SetCustomizing(false);
+  Idle();
 }
 
 }  // namespace
