@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "forms/Graphics.h"
+#include "ui/barcontrols/detail/dxBarPainterDraw.h"
 #include "ui/barcontrols/dxBarPainters.h"
 #include "ui/barcontrols/dxBarQuickCustomize.h"
 #include "ui/bars/dxBarCommon.h"
@@ -21,15 +22,7 @@ void FillPixel(HDC DC, int32_t X, int32_t Y, HBRUSH ABrush) {
   FillRect(DC, &r, ABrush);
 }
 
-// A line without its end point (the platform's MoveTo / LineTo rule), in a colour.
-void FlatLine(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF AColor) {
-  HPEN pen = CreatePen(PS_SOLID, 1, AColor);
-  HGDIOBJ old = SelectObject(DC, pen);
-  MoveToEx(DC, X1, Y1, nullptr);
-  LineTo(DC, X2, Y2);
-  SelectObject(DC, old);
-  DeleteObject(pen);
-}
+using dxbarcontrols_detail::FlatLine;
 
 }  // namespace
 

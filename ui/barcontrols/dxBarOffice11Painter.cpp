@@ -28,12 +28,7 @@ bool O11IsBordered(TCustomdxBarControl* ABar) {
 void O11Pixel(HDC DC, int32_t X, int32_t Y, TColor AColor) { SetPixel(DC, X, Y, ColorToRGB(AColor)); }
 
 void O11Line(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor AColor) {
-  HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(AColor));
-  HGDIOBJ old = SelectObject(DC, pen);
-  MoveToEx(DC, X1, Y1, nullptr);
-  LineTo(DC, X2, Y2);
-  SelectObject(DC, old);
-  DeleteObject(pen);
+  dxbarcontrols_detail::FlatLine(DC, X1, Y1, X2, Y2, ColorToRGB(AColor));
 }
 
 // The client rectangle of a bar window in the coordinates of a painting whose R was given with AOrigin

@@ -144,6 +144,15 @@ bool IsButtonDown(TdxBarItemControl* AItem) {
   return button && button->Down();
 }
 
+void FlatLine(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF AColor) {
+  HPEN pen = CreatePen(PS_SOLID, 1, AColor);
+  HGDIOBJ old = SelectObject(DC, pen);
+  MoveToEx(DC, X1, Y1, nullptr);
+  LineTo(DC, X2, Y2);
+  SelectObject(DC, old);
+  DeleteObject(pen);
+}
+
 void DrawClassicItemCaption(const TdxBarItemControlPainter& APainter, TdxBarItemControl* AItem, HDC DC, RECT& R,
                             bool AHot, bool AGlyphColumn, bool ADown) {
   TCustomdxBarControl* bar = AItem->Parent();

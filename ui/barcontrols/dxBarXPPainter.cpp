@@ -21,14 +21,12 @@ void XPDraw(TdxThemedObjectType AType, HDC DC, int APart, int AState, const RECT
   if (HTHEME theme = OpenTheme(AType)) DrawThemeBackground(theme, DC, APart, AState, &R, nullptr);
 }
 
-// A part's true size, measured on a screen DC; zero without a theme.
+// A part's true size (the theme measures without a DC); zero without a theme.
 SIZE XPPartSize(TdxThemedObjectType AType, int APart, int AState, THEMESIZE ASize = TS_TRUE) {
   SIZE size{0, 0};
   HTHEME theme = OpenTheme(AType);
   if (!theme) return size;
-  HDC dc = GetDC(nullptr);
-  GetThemePartSize(theme, dc, APart, AState, nullptr, ASize, &size);
-  ReleaseDC(nullptr, dc);
+  GetThemePartSize(theme, nullptr, APart, AState, nullptr, ASize, &size);
   return size;
 }
 
@@ -38,9 +36,7 @@ RECT XPContentMargins(TdxThemedObjectType AType, int APart, int AState) {
   if (!theme) return RECT{0, 0, 0, 0};
   const RECT all{0, 0, 100, 100};
   RECT content = all;
-  HDC dc = GetDC(nullptr);
-  GetThemeBackgroundContentRect(theme, dc, APart, AState, &all, &content);
-  ReleaseDC(nullptr, dc);
+  GetThemeBackgroundContentRect(theme, nullptr, APart, AState, &all, &content);
   return RECT{content.left, content.top, 100 - content.right, 100 - content.bottom};
 }
 

@@ -17,6 +17,9 @@ void DrawGlyphOverCell(const TdxBarItemControlPainter& APainter, TdxBarItemContr
                        bool AGlyphFits, const RECT& ACell, const RECT& AGlyphRect, TBitmap* AGlyph,
                        TCustomImageList* AImages, int32_t AImageIndex, const TdxBarPaintFlags& AFlags, bool AFaded);
 
+// A one-pixel line without its end point (the platform's MoveTo / LineTo rule), in a colour.
+void FlatLine(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF AColor);
+
 // The item of a button control whose Down is set.
 bool IsButtonDown(TdxBarItemControl* AItem);
 
