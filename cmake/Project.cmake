@@ -99,13 +99,17 @@ function(vorn_test label)
   include(GoogleTest)
   file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   set(_exe "${label}_tests")
-  add_executable(${_exe} ${_src})
+  # TestFonts.cpp gives every test executable the tests' own fonts, however it is started (TestFonts.cmake).
+  add_executable(${_exe} ${_src} "${VORN_ROOT}/tests/support/TestFonts.cpp")
+  set_source_files_properties("${VORN_ROOT}/tests/support/TestFonts.cpp" TARGET_DIRECTORY ${_exe}
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   _vorn_unity(${_exe})
   target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # Every test sees its own folder and the shared helpers (mutation loop, artifacts folder, scratch data).
   target_include_directories(${_exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${VORN_ROOT}/tests/support")
   # Where pictures go when the environment names no folder (see tests/support/Artifacts.h).
-  target_compile_definitions(${_exe} PRIVATE VORN_DEFAULT_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/artifacts")
+  target_compile_definitions(${_exe} PRIVATE VORN_DEFAULT_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/artifacts"
+                                             VORN_TEST_FONTCONFIG="${VORN_TEST_FONTCONFIG}")
   if(ARG_SUITES)
     set(_stub "${CMAKE_CURRENT_BINARY_DIR}/${_exe}_suites.cmake")
     file(GENERATE OUTPUT "${_stub}" CONTENT
@@ -137,3 +141,6 @@ function(vorn_bench name)
   target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 include("${CMAKE_CURRENT_LIST_DIR}/FormResources.cmake")
+if(VORN_TESTS)
+  include("${CMAKE_CURRENT_LIST_DIR}/TestFonts.cmake")
+endif()

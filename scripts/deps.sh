@@ -7,7 +7,13 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # drawing, images and text
-  libpixman-1-dev libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libpixman-1-dev libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev
+  # the fonts the tests are written against (they see these and no others: cmake/TestFonts.cmake)
+  fonts-dejavu-core fonts-dejavu-extra
+  # the fonts the program prefers: metric-compatible stand-ins for the forms' "MS Sans Serif" and "Arial"
+  fonts-liberation2
+  # help, the home page and opening files in the desktop's programs
+  xdg-utils
   # the X11 backend and its tests
   libx11-dev libxext-dev libxtst-dev xvfb x11-xserver-utils
   # Firebird: client library, embedded engine, tools, server (started privately by the tests), headers
