@@ -11,7 +11,7 @@
 #include "app/about.h"
 #include "app/bkOptions.h"
 #include "app/login.h"
-#include "app/main.h"
+#include "app/dmMain.h"
 #include "app/mainForm.h"
 #include "app/password.h"
 #include "dbaccess/IB_Intf.h"

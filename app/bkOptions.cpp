@@ -1,6 +1,6 @@
 #include "app/bkOptions.h"
 
-#include "app/main.h"
+#include "app/dmMain.h"
 #include "datasets/pZAZDataSet.h"
 #include "db/DB.h"
 #include "dbaccess/pZAZDatabase.h"

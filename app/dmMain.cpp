@@ -1,7 +1,8 @@
 // The data module: its form resource, the program's own database at start-up and shutdown, the project
 // commands, the database-file list and the data-change handlers.
 #include "app/OwnDatabase.h"
-#include "app/main.h"
+#include "app/dmMain.h"
+#include "app/mainPaths.h"
 #include "datasets/pZAZDataSet.h"
 #include "db/DB.h"
 #include "dbaccess/pZAZDatabase.h"
@@ -214,4 +215,51 @@ void TdmMain::dsBackupsDataChange(TObject*, TField*) {
   FillFileList(CurrentBackupFolder(), "*.gbk");
   FWindow->FileListChanged();
   FWindow->BackupsChanged(qBackups->Active() && !qBackups->IsEmpty());
+}
+
+// ---- projects and protocols ----------------------------------------------------------------------------
+
+TProjectSettings ReadProjectSettings(TDataSet* dataSet, const String& idField) {
+  TProjectSettings p;
+  auto text = [&](const char* name) {
+    TField* f = dataSet->FindField(name);
+    return f && !f->IsNull() ? f->AsString() : String();
+  };
+  if (TField* id = dataSet->FindField(idField); id && !id->IsNull()) p.ID = id->AsInteger();
+  p.Name = text("NAME");
+  p.BkFolder = text("BKFOLDER");
+  p.RsFolder = text("RSFOLDER");
+  p.ServerName = text("SERVERNAME");
+  if (TField* protocol = dataSet->FindField("PROTOCOL"); protocol && !protocol->IsNull())
+    p.Protocol = protocol->AsInteger();
+  p.RmFolder = text("RMFOLDER");
+  p.IsRemote = IsRemoteText(text("ISREMOTE"));
+  p.OptionsDB = text("OPTIONSDB");
+  return p;
+}
+
+String CheckRunProtocol(const TProjectSettings& project) {
+  if (!project.IsRemote) return String();
+  switch (project.Protocol) {
+    case 3:
+      return String();
+    case 1:
+      return "Сетевой протокол Novell SPX не поддерживается, используйте TCP/IP!";
+    case 2:
+      return "Сетевой протокол NetBEUI не поддерживается, используйте TCP/IP!";
+    default:
+      return "Для сетевой БД не указан сетевой протокол!";
+  }
+}
+
+void ConnectServiceTo(TpZAZControlAndQueryService* service, const TProjectSettings& project) {
+  service->SetActive(false);
+  service->Params()->SetText(project.OptionsDB);
+  if (project.IsRemote) {
+    service->SetServerName(project.ServerName);
+    service->SetProtocol(TCP);
+  } else {
+    service->SetServerName(String());
+    service->SetProtocol(Local);
+  }
 }

@@ -188,25 +188,7 @@ private:
 // and leaves the report as it was.
 void SaveReportToFile(TStrings* lines, const String& fileName);
 
-// ---- paths, names and protocols ---------------------------------------------------------------------------
-
-// A folder and a name joined with one separator unless the folder ends with one. The separator is the
-// one the folder's text uses: "\" when it holds a backslash and no slash (a path on a server that runs
-// Windows), else "/". An empty folder raises Exception (the per-file handler reports it): a name alone
-// would be taken relative to the program's current folder.
-String JoinPath(const String& folder, const String& name);
-// The backup stamp "dd-mm-yyyy-hh-nn-ss" of a run's moment.
-String BackupStamp(TDateTime moment);
-// The folder of the backup made at moment under root: root and the stamp joined with a separator.
-String BackupFolderOf(const String& root, TDateTime moment);
-// The database file a listed backup file was made of: its name without the last four characters (the
-// ".gbk" the backup run appended); empty for four characters or fewer.
-String DatabaseNameOfBackup(const String& backupFileName);
-// ISREMOTE read as a boolean: true when its first character is "T", "t", "Y" or "y".
-bool IsRemoteText(const String& text);
-// The names of the files (not folders, not hidden) of a folder that match any of the ";"-separated masks,
-// sorted as the hidden file list box sorts them (letter case ignored). No masks, no files.
-std::vector<String> ListFilesByMasks(const String& folder, const String& masks);
+// ---- projects and protocols ----------------------------------------------------------------------------
 
 // The settings of a project as a run reads them (from the projects row, or from a backup row's joined
 // project columns).
@@ -230,17 +212,6 @@ void ConnectServiceTo(TpZAZControlAndQueryService* service, const TProjectSettin
 // "" when a run may use the project's protocol; otherwise the message that refuses the run: a network
 // project needs a protocol, and of the three only TCP/IP exists here.
 String CheckRunProtocol(const TProjectSettings& project);
-
-// Deletes a folder tree by its path, never changing the process's current folder and never following a
-// symbolic link: a link (to a file or a folder, inside the tree or the tree's own path) is removed, not
-// entered. On the first failure it stops, sets message ("Не могу открыть каталог: " with the path, "Не могу
-// удалить файл: " with the name, or "Не могу удалить каталог: " with the path of an emptied folder that
-// stays) and returns false.
-bool DeleteFolderTree(const String& path, String& message);
-
-// Copies file to file + "~", replacing an older side copy (and never writing through a link put there);
-// false when the copy could not be made.
-bool MakeSideCopy(const String& file);
 
 // ---- the data module ----------------------------------------------------------------------------------------
 

@@ -1,13 +1,13 @@
 #pragma once
 // The main window fmMain: one page control with hidden tabs (pcAll) under the main menu bar and the tool
-// bar of page commands. Its data side is the data module (main.h), which it owns and answers through
+// bar of page commands. Its data side is the data module (dmMain.h), which it owns and answers through
 // IMainWindow; the handlers named by the form resource call the module's commands.
 //
 // The projects list, the database-file lists and the backup list are grids with their own panels on the
 // pages. The projects page's editors (pnProjectEditors) are bound to the module's dsProjects when the
 // window is created.
 
-#include "app/main.h"
+#include "app/dmMain.h"
 #include "forms/Forms.h"
 
 class TButton;

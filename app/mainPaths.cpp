@@ -1,5 +1,5 @@
-// Paths, names, protocols and the file operations of the runs: joining, listing by masks, the backup
-// stamp, the side copy of a database file and the deletion of a backup's folder tree.
+// Paths, names and the file operations of the runs: joining, listing by masks, the backup stamp, the side
+// copy of a database file and the deletion of a backup's folder tree.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/main.h"
+#include "app/mainPaths.h"
 #include "db/DB.h"
 #include "dbaccess/pZAZServices.h"
 #include "rtl/DateTime.h"
@@ -55,51 +55,6 @@ std::vector<String> ListFilesByMasks(const String& folder, const String& masks) 
   }
   for (int32_t i = 0; i < sorted.Count(); ++i) names.push_back(sorted.Strings(i));
   return names;
-}
-
-TProjectSettings ReadProjectSettings(TDataSet* dataSet, const String& idField) {
-  TProjectSettings p;
-  auto text = [&](const char* name) {
-    TField* f = dataSet->FindField(name);
-    return f && !f->IsNull() ? f->AsString() : String();
-  };
-  if (TField* id = dataSet->FindField(idField); id && !id->IsNull()) p.ID = id->AsInteger();
-  p.Name = text("NAME");
-  p.BkFolder = text("BKFOLDER");
-  p.RsFolder = text("RSFOLDER");
-  p.ServerName = text("SERVERNAME");
-  if (TField* protocol = dataSet->FindField("PROTOCOL"); protocol && !protocol->IsNull())
-    p.Protocol = protocol->AsInteger();
-  p.RmFolder = text("RMFOLDER");
-  p.IsRemote = IsRemoteText(text("ISREMOTE"));
-  p.OptionsDB = text("OPTIONSDB");
-  return p;
-}
-
-String CheckRunProtocol(const TProjectSettings& project) {
-  if (!project.IsRemote) return String();
-  switch (project.Protocol) {
-    case 3:
-      return String();
-    case 1:
-      return "Сетевой протокол Novell SPX не поддерживается, используйте TCP/IP!";
-    case 2:
-      return "Сетевой протокол NetBEUI не поддерживается, используйте TCP/IP!";
-    default:
-      return "Для сетевой БД не указан сетевой протокол!";
-  }
-}
-
-void ConnectServiceTo(TpZAZControlAndQueryService* service, const TProjectSettings& project) {
-  service->SetActive(false);
-  service->Params()->SetText(project.OptionsDB);
-  if (project.IsRemote) {
-    service->SetServerName(project.ServerName);
-    service->SetProtocol(TCP);
-  } else {
-    service->SetServerName(String());
-    service->SetProtocol(Local);
-  }
 }
 
 // ---- the side copy ------------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // Pages and their codes, the window's standard dialogs, the report, the run protocol and saving the report.
 #include <cstdint>
 
-#include "app/main.h"
+#include "app/dmMain.h"
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
 #include "rtl/Clock.h"

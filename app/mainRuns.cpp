@@ -6,7 +6,8 @@
 // records its backup under the project it backed up.
 #include <sys/stat.h>
 
-#include "app/main.h"
+#include "app/dmMain.h"
+#include "app/mainPaths.h"
 #include "datasets/pZAZDataSet.h"
 #include "db/DB.h"
 #include "dbaccess/pZAZDatabase.h"

@@ -1,6 +1,6 @@
 #include "app/password.h"
 
-#include "app/main.h"
+#include "app/dmMain.h"
 #include "app/mainForm.h"
 #include "datasets/pZAZDataSet.h"
 #include "db/DB.h"

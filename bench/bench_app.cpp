@@ -24,7 +24,7 @@
 #include "BenchDb.h"
 #include "BenchRuns.h"
 #include "app/VORN.h"
-#include "app/main.h"
+#include "app/dmMain.h"
 #include "datasets/pZAZDataSet.h"
 #include "db/DB.h"
 #include "forms/Dialogs.h"

@@ -13,7 +13,8 @@
 
 #include "ScratchDatabase.h"
 #include "ScratchFolder.h"
-#include "app/main.h"
+#include "app/dmMain.h"
+#include "app/mainPaths.h"
 #include "datasets/pZAZDataSet.h"
 #include "db/DB.h"
 #include "dbaccess/pZAZDatabase.h"

@@ -3,7 +3,7 @@
 // screen or popup hook behind, and a second start works as the first.
 #include "AppSupport.h"
 #include "app/VORN.h"
-#include "app/main.h"
+#include "app/dmMain.h"
 #include "forms/Forms.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Resources.h"
