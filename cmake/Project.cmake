@@ -85,6 +85,16 @@ function(vorn_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
+# vorn_test_fonts(<target>): the test executable starts with the tests' own fonts, however it is started
+# (TestFonts.cmake, tests/support/TestFonts.cpp). vorn_test does it for its executables; a test executable
+# declared by hand calls it itself.
+function(vorn_test_fonts target)
+  target_sources(${target} PRIVATE "${VORN_ROOT}/tests/support/TestFonts.cpp")
+  set_source_files_properties("${VORN_ROOT}/tests/support/TestFonts.cpp" TARGET_DIRECTORY ${target}
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
+                              COMPILE_DEFINITIONS "VORN_TEST_FONTCONFIG=\"${VORN_TEST_FONTCONFIG}\"")
+endfunction()
+
 # vorn_test(<label> LIBS <targets>... [PROPERTIES <ctest properties>...])
 # One GoogleTest executable per library, made of every .cpp in the current test folder, registered with
 # CTest test by test under the folder's label.
@@ -99,17 +109,14 @@ function(vorn_test label)
   include(GoogleTest)
   file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   set(_exe "${label}_tests")
-  # TestFonts.cpp gives every test executable the tests' own fonts, however it is started (TestFonts.cmake).
-  add_executable(${_exe} ${_src} "${VORN_ROOT}/tests/support/TestFonts.cpp")
-  set_source_files_properties("${VORN_ROOT}/tests/support/TestFonts.cpp" TARGET_DIRECTORY ${_exe}
-                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  add_executable(${_exe} ${_src})
+  vorn_test_fonts(${_exe})
   _vorn_unity(${_exe})
   target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # Every test sees its own folder and the shared helpers (mutation loop, artifacts folder, scratch data).
   target_include_directories(${_exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${VORN_ROOT}/tests/support")
   # Where pictures go when the environment names no folder (see tests/support/Artifacts.h).
-  target_compile_definitions(${_exe} PRIVATE VORN_DEFAULT_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/artifacts"
-                                             VORN_TEST_FONTCONFIG="${VORN_TEST_FONTCONFIG}")
+  target_compile_definitions(${_exe} PRIVATE VORN_DEFAULT_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/artifacts")
   if(ARG_SUITES)
     set(_stub "${CMAKE_CURRENT_BINARY_DIR}/${_exe}_suites.cmake")
     file(GENERATE OUTPUT "${_stub}" CONTENT
