@@ -1,16 +1,20 @@
 // The DB editors over an in-memory dataset on the headless screen: values read and written per value
 // source, the empty text into a field that holds no text, refusals (read-only field, AutoEdit off),
-// copying bindings across editor kinds, the check box posting at once, and a picture.
+// copying bindings across editor kinds, the check box posting at once, the mouse events the editors
+// publish, and a picture.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Artifacts.h"
 #include "EditorScreen.h"
 #include "db/DB.h"
 #include "memdata/dxmdaset.h"
 #include "rtl/Filer.h"
+#include "rtl/TypInfo.h"
+#include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxDBEdit.h"
 #include "winapi/Headless.h"
 
@@ -488,4 +492,46 @@ TEST_F(DBEditTest, ImageComboBoxReadsChoosesAndPostsItemValues) {
 
   // Data-aware actions find the combo's data link.
   EXPECT_EQ(reinterpret_cast<TDataLink*>(combo->Perform(CM_GETDATALINK, 0, 0)), combo->DataBinding()->DataLink());
+}
+
+TEST(DBEditorsPublishedTest, MouseEnterAndLeaveArePublishedWhereTheEditorsOfferThem) {
+  struct Case {
+    TClass Class;
+    bool Published;
+  };
+  const Case cases[] = {{TcxDBTextEdit::StaticClass(), true},
+                        {TcxDBMemo::StaticClass(), true},
+                        {TcxDBButtonEdit::StaticClass(), true},
+                        {TcxDBCheckBox::StaticClass(), true},
+                        {TcxDBImageComboBox::StaticClass(), false},
+                        {TcxCheckBox::StaticClass(), true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetPropInfo(c.Class, "OnMouseEnter") != nullptr, c.Published) << c.Class->ClassName();
+    EXPECT_EQ(GetPropInfo(c.Class, "OnMouseLeave") != nullptr, c.Published) << c.Class->ClassName();
+  }
+}
+
+TEST_F(DBEditTest, MouseEnterAndLeaveReachAHandlerSetThroughTheForm) {
+  auto* memo = Make<TcxDBMemo>("NOTE", 10, 200, 60);
+  std::vector<std::string> heard;
+  struct Listener : TObject {
+    std::vector<std::string>* Heard = nullptr;
+    void Enter(TObject*, TControl*) { Heard->push_back("enter"); }
+    void Leave(TObject*, TControl*) { Heard->push_back("leave"); }
+  } listener;
+  listener.Heard = &heard;
+  using TEnterLeave = Event<TObject*, TControl*>;
+  SetMethodProp(memo, "OnMouseEnter", TEnterLeave(&listener, &Listener::Enter).ToMethod());
+  SetMethodProp(memo, "OnMouseLeave", TEnterLeave(&listener, &Listener::Leave).ToMethod());
+  const POINT inside = memo->ClientToScreen(POINT{1, 1});
+  // The program's idle step tells controls that the mouse came or went.
+  Application->OnIdle = [](TObject*, bool& done) { done = false; };
+  headless::MouseMove(inside.x, inside.y);
+  Idle();
+  Application->Idle(MSG{});
+  headless::MouseMove(inside.x, inside.y + 200);
+  Idle();
+  Application->Idle(MSG{});
+  Application->OnIdle = nullptr;
+  EXPECT_EQ(heard, (std::vector<std::string>{"enter", "leave"}));
 }

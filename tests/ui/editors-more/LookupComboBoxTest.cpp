@@ -211,3 +211,33 @@ TEST_F(LookupComboBoxTest, PictureOfTheOpenList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LookupComboBoxTest, TypedCharactersAreCheckedByTheListFieldNotTheBoundField) {
+  // An editor bound to a key field of integers gets that field's defaults: alone, it takes digits only.
+  auto* edited = New<TdxMemData>(Form);
+  AddDataSetField<TIntegerField>(edited, "CITY");
+  edited->Open();
+  auto* provider = New<TcxCustomDBEditDefaultValuesProvider>(nullptr);
+  provider->SetField(edited->FieldByName("CITY"));
+  P()->SetDefaultValuesProvider(provider);
+  EXPECT_FALSE(provider->IsValidChar('M'));
+  // What is typed is the list field's text: names take letters, an ID list field takes digits only.
+  EXPECT_TRUE(Combo->IsValidChar(U'M'));
+  P()->SetListFieldNames("ID");
+  EXPECT_FALSE(Combo->IsValidChar(U'M'));
+  EXPECT_TRUE(Combo->IsValidChar(U'7'));
+  Combo->SetFocus();
+  Idle();
+  headless::TypeText("M5");
+  Idle();
+  EXPECT_EQ(Combo->Text(), "5");
+  // Without a list field every character goes.
+  P()->SetListFieldNames("");
+  EXPECT_TRUE(Combo->IsValidChar(U'M'));
+  P()->SetDefaultValuesProvider(nullptr);
+  provider->Free();
+}
+
+}  // namespace
