@@ -513,25 +513,6 @@ TEST(DBEditorsPublishedTest, MouseEnterAndLeaveArePublishedWhereTheEditorsOfferT
 
 TEST_F(DBEditTest, MouseEnterAndLeaveReachAHandlerSetThroughTheForm) {
   auto* memo = Make<TcxDBMemo>("NOTE", 10, 200, 60);
-  std::vector<std::string> heard;
-  struct Listener : TObject {
-    std::vector<std::string>* Heard = nullptr;
-    void Enter(TObject*, TControl*) { Heard->push_back("enter"); }
-    void Leave(TObject*, TControl*) { Heard->push_back("leave"); }
-  } listener;
-  listener.Heard = &heard;
-  using TEnterLeave = Event<TObject*, TControl*>;
-  SetMethodProp(memo, "OnMouseEnter", TEnterLeave(&listener, &Listener::Enter).ToMethod());
-  SetMethodProp(memo, "OnMouseLeave", TEnterLeave(&listener, &Listener::Leave).ToMethod());
-  const POINT inside = memo->ClientToScreen(POINT{1, 1});
-  // The program's idle step tells controls that the mouse came or went.
-  Application->OnIdle = [](TObject*, bool& done) { done = false; };
-  headless::MouseMove(inside.x, inside.y);
-  Idle();
-  Application->Idle(MSG{});
-  headless::MouseMove(inside.x, inside.y + 200);
-  Idle();
-  Application->Idle(MSG{});
-  Application->OnIdle = nullptr;
-  EXPECT_EQ(heard, (std::vector<std::string>{"enter", "leave"}));
+  // On the memo's border: the editor itself, not its inner edit.
+  EXPECT_EQ(HearMouseEnterAndLeave(memo, POINT{1, 1}), (std::vector<std::string>{"enter", "leave"}));
 }

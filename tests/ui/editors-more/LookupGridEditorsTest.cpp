@@ -10,6 +10,8 @@
 
 #include "Artifacts.h"
 #include "EditorScreen.h"
+#include "LookupComboScreen.h"
+#include "LookupTestData.h"
 #include "db/DB.h"
 #include "memdata/dxmdaset.h"
 #include "rtl/DateTime.h"
@@ -28,15 +30,6 @@ namespace {
 uint32_t LookupRgb(TColor AColor) {
   const TColor c = ColorToRGB(AColor);
   return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
-}
-
-template <class F>
-F* AddTypedField(TDataSet* AData, const char* AName, int32_t ASize = 0) {
-  F* field = New<F>(AData);
-  field->SetFieldName(AName);
-  if (ASize) field->SetSize(ASize);
-  field->SetDataSet(AData);
-  return field;
 }
 
 // ---- unbound lookup grid: columns, items, sorting -------------------------------------------------------------
@@ -152,18 +145,17 @@ TEST_F(LookupGridColumnsTest, OnCompareOrdersTheListItsOwnWay) {
 
 // ---- the lookup combo box over typed fields --------------------------------------------------------------------
 
-class LookupTypedListTest : public EditorScreenTest {
+class LookupTypedListTest : public LookupComboScreenTest {
 protected:
-  LookupTypedListTest() : EditorScreenTest({&cxLookupComboBoxUnit, &cxEditDBRepositoryItemsUnit}) {}
+  LookupTypedListTest() : LookupComboScreenTest({&cxLookupComboBoxUnit, &cxEditDBRepositoryItemsUnit}) {}
   void SetUp() override {
-    EditorScreenTest::SetUp();
+    LookupComboScreenTest::SetUp();
     Form->SetBounds(20, 20, 560, 380);
-    List = New<TdxMemData>(Form);
-    AddTypedField<TIntegerField>(List, "ID");
-    AddTypedField<TStringField>(List, "NAME", 30);
-    AddTypedField<TCurrencyField>(List, "PRICE");
-    AddTypedField<TDateField>(List, "SINCE");
-    AddTypedField<TBooleanField>(List, "ACTIVE");
+    AddDataSetField<TIntegerField>(List, "ID");
+    AddDataSetField<TStringField>(List, "NAME", 30);
+    AddDataSetField<TCurrencyField>(List, "PRICE");
+    AddDataSetField<TDateField>(List, "SINCE");
+    AddDataSetField<TBooleanField>(List, "ACTIVE");
     List->Open();
     struct Row {
       const char* Name;
@@ -185,30 +177,12 @@ protected:
       List->Post();
     }
     List->First();
-    Source = New<TDataSource>(Form);
-    Source->SetDataSet(List);
-    Combo = New<TcxLookupComboBox>(Form);
-    Combo->SetParent(Form);
-    Combo->SetBounds(10, 10, 200, 21);
-    P()->SetListSource(Source);
-    P()->SetKeyFieldNames("ID");
-    P()->SetListFieldNames("NAME;PRICE;SINCE;ACTIVE");
+    MakeCombo("NAME;PRICE;SINCE;ACTIVE", 200);
     const int32_t widths[] = {110, 110, 100, 70};
     for (int32_t i = 0; i < 4; ++i) P()->ListColumns()->Items(i)->SetWidth(widths[i]);
     P()->SetDropDownWidth(400);
     Idle();
   }
-  TcxLookupComboBoxProperties* P() const { return Combo->Properties(); }
-  TcxLookupDBGrid* Grid() const { return P()->Grid(); }
-  void Open() {
-    Combo->SetFocus();
-    Idle();
-    Combo->DropDown();
-    Idle();
-  }
-  TdxMemData* List = nullptr;
-  TDataSource* Source = nullptr;
-  TcxLookupComboBox* Combo = nullptr;
 };
 
 TEST_F(LookupTypedListTest, EachCellIsItsEditorsPictureOfTheValue) {
