@@ -34,8 +34,8 @@ TObject* TcxLookupGridDBDataController::GetItem(int32_t AIndex) {
 void TcxLookupGridDBDataController::DataSetPositionChanged() {
   TcxCustomLookupDBGrid* grid = Grid();
   // The scroll bar follows the dataset's position (and, in grid mode, whether it has rows before and after
-  // the loaded window): a new layout computes it from the rows as they are now.
-  if (grid && !grid->Destroying() && grid->ViewInfo()) grid->AddChanges(1);
+  // the loaded window); the rows themselves are laid out again by the change notifications that follow.
+  if (grid && !grid->Destroying() && grid->ViewInfo()) grid->RefreshScrollBars();
 }
 
 // ---- TcxLookupDBGridColumn -----------------------------------------------------------------------------------

@@ -87,6 +87,11 @@ TEST_F(LookupGridColumnsTest, ColumnsPaintWithTheirOwnItemElseTheDefaultOfTheirV
   Idle();
   EXPECT_EQ(code->GetActiveRepositoryItem(), own);
   EXPECT_EQ(Grid->ViewInfo()->Columns[1].Properties, own->Properties());
+  EXPECT_NE(GetPropInfo(TcxLookupGridColumn::StaticClass(), "RepositoryItem"), nullptr);
+  // Copying a column copies its item too.
+  name->Assign(code);
+  EXPECT_EQ(name->RepositoryItem(), own);
+  name->SetRepositoryItem(nullptr);
   EXPECT_EQ(Grid->ViewInfo()->Rows[0].Cells[1].EditViewInfo->ClassType(), own->Properties()->GetViewInfoClass());
   own->Free();
   EXPECT_EQ(code->RepositoryItem(), nullptr);
