@@ -4,6 +4,7 @@
 
 #include "forms/Forms.h"
 #include "winapi/WinText.h"
+#include "rtl/Assert.h"
 #include "rtl/ScopeExit.h"
 #include "ui/barcontrols/detail/dxBarControlsState.h"
 #include "ui/barcontrols/dxBarControls.h"
@@ -334,6 +335,7 @@ void TdxBarControl::DrawItem(HDC DC, TdxBarItemControl* AControl) {
   HRGN saved = SaveCurrentClipRegion(DC, hadRegion);
   AddClipRect(DC, r);
   AControl->Draw(r, AControl->PaintType());
+  DrawCustomizingFrame(AControl);
   RestoreSavedClipRegion(DC, saved, hadRegion);
 }
 
@@ -477,6 +479,8 @@ void TdxBarControl::EnterMenuMode(TdxBarItemControl* AControl) {
   if (!IsBarControlAlive(this)) return;
   SetActive(true);
   BarManager()->SetMenuModeBar(this);
+  // Menu mode: the manager's menu-mode bar is an active window of the chain.
+  VORN_ASSERT(FActive && GetActiveBarControl() != nullptr);
 }
 
 void TdxBarControl::ExitMenuMode() {
@@ -485,6 +489,7 @@ void TdxBarControl::ExitMenuMode() {
   manager->SetMenuModeBar(nullptr);
   SelectControl(nullptr);
   SetActive(false);
+  VORN_ASSERT(manager->MenuModeBar() != this && (!IsBarControlAlive(this) || !FActive));
   // The bar window under the pointer takes it up again where it is.
   POINT cursor;
   GetCursorPos(&cursor);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "forms/Forms.h"
+#include "rtl/Assert.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "ui/bars/dxBar.h"
@@ -222,6 +223,31 @@ bool TCustomdxBarControl::IsSameMousePos(POINT AClientPoint) {
 
 void TCustomdxBarControl::RepaintItem(TdxBarItemControl*) { FCachedBkBrush = GetBkBrush(); }
 
+void TCustomdxBarControl::DrawCustomizingFrame(TdxBarItemControl* AControl) {
+  if (!AControl || !AControl->Link() || !IsCustomizing() || !HandleAllocated()) return;
+  TdxBarManager* manager = BarManager();
+  const bool dragged = manager->IsDraggingItem() && manager->DraggingItemLink() == AControl->Link();
+  if (manager->SelectedControl() != AControl && !dragged) return;
+  RECT r = AControl->Link()->ItemRect();
+  if (IsRectEmpty(&r)) return;
+  HDC dc = Canvas()->Handle();
+  if (IsMenuLike() && AControl->HasSubMenu()) {
+    // A sub-item line whose menu may open over the frame: inverted, so that drawing it again takes it away.
+    --r.right;
+    --r.bottom;
+    const int oldRop = SetROP2(dc, R2_NOT);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    for (int ring = 0; ring < 2; ++ring, InflateRect(&r, -1, -1)) Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    SetROP2(dc, oldRop);
+    return;
+  }
+  HBRUSH brush = GetSysColorBrush(COLOR_WINDOWTEXT);
+  for (int ring = 0; ring < 2; ++ring, InflateRect(&r, -1, -1)) FrameRect(dc, &r, brush);
+}
+
 void TCustomdxBarControl::RepaintItemAndSelected(TdxBarItemControl* AControl) {
   if (FDestroying) return;
   FRepaintingSelection = true;
@@ -251,6 +277,9 @@ void TCustomdxBarControl::ChangeActive(bool AValue) {
   if (FActive == AValue) return;
   auto& state = dxbar_detail::BarState();
   if (AValue) {
+    // The chain is a stack of live, active windows: its head hands over to the window it was opened from.
+    VORN_ASSERT(!state.ActiveBarControl ||
+                (IsBarControlAlive(state.ActiveBarControl) && state.ActiveBarControl->FActive));
     if (!state.ActiveBarControl) state.MenusExpanded = IsCustomizing();
     FNextActive = state.ActiveBarControl;
     state.ActiveBarControl = this;
@@ -270,6 +299,7 @@ void TCustomdxBarControl::ChangeActive(bool AValue) {
     state.ActiveBarControl = next;
   }
   FNextActive = nullptr;
+  VORN_ASSERT(state.ActiveBarControl != this);
 }
 
 void TCustomdxBarControl::SelectControl(TdxBarItemControl* AControl) {
@@ -544,6 +574,9 @@ void TCustomdxBarControl::WndProc(TMessage& Message) {
       return;
     case WM_CAPTURECHANGED:
       TCustomControl::WndProc(Message);
+      // A press that might still have become an item drag is given up with the capture: the drag starts
+      // only while the press holds the mouse (the manager learns its drag source once the drag starts).
+      FItemDragPending = false;
       FCapturedControl = nullptr;
       return;
     case WM_DESTROY:
@@ -604,7 +637,17 @@ void TCustomdxBarControl::WndProc(TMessage& Message) {
       Message.WParam = 1;
       break;
     case WM_SETFOCUS: {
-      // Bar windows never keep the focus: it goes back to the form.
+      // Bar windows never keep the focus, except for the inner edit of a selected window item.
+      if (FSelectedControl && FSelectedControl->IsWindowControl()) break;
+      TCustomForm* customizing = IsCustomizing() ? GetBarCustomizingForm() : nullptr;
+      if (customizing && customizing->HandleAllocated() && IsWindowVisible(customizing->Handle())) {
+        // While customizing the focus goes to the customizing form; the window stays above it meanwhile.
+        constexpr UINT kKeepPlace = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+        SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, kKeepPlace);
+        ::SetFocus(customizing->Handle());
+        SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, kKeepPlace);
+        return;
+      }
       TCustomForm* form = BarManager()->OwnerForm();
       if (form && form->HandleAllocated() && IsWindowVisible(form->Handle()))
         ::SetFocus(form->Handle());

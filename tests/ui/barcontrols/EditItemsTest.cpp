@@ -164,13 +164,16 @@ TEST_F(EditItemsTest, DropDownListOpensSizedAndChoosesByClick) {
   GetWindowRect(list->Handle(), &wr);
   int lines = 0;
   for (int i = 0; i < 5; ++i) lines += Combo->MeasureItemHeight(i);
-  // The frame is the style's (one pixel in the flat style), drawn round the lines.
+  // The frame is the style's (in the flat style a shadow ring round a window-coloured one), drawn round the
+  // lines.
   const int border = Manager->PainterClass()->GetDropDownBorderSize();
+  EXPECT_EQ(border, 2);
   EXPECT_EQ(wr.bottom - wr.top, lines + 2 * border);
   {
     HDC dc = GetWindowDC(list->Handle());
-    EXPECT_EQ(Rgb(GetPixel(dc, 0, 0)), Rgb(GetSysColor(COLOR_WINDOWFRAME)));
-    EXPECT_EQ(Rgb(GetPixel(dc, 0, wr.bottom - wr.top - 1)), Rgb(GetSysColor(COLOR_WINDOWFRAME)));
+    EXPECT_EQ(Rgb(GetPixel(dc, 0, 0)), Rgb(GetSysColor(COLOR_BTNSHADOW)));
+    EXPECT_EQ(Rgb(GetPixel(dc, 0, wr.bottom - wr.top - 1)), Rgb(GetSysColor(COLOR_BTNSHADOW)));
+    EXPECT_EQ(Rgb(GetPixel(dc, 1, 1)), Rgb(GetSysColor(COLOR_WINDOW)));
     ReleaseDC(list->Handle(), dc);
   }
   // Below the combo's edit part.
