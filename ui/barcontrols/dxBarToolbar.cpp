@@ -554,6 +554,78 @@ int32_t TdxBarControl::CaptionButtonAt(POINT P) {
   return -1;
 }
 
+// ---- edit sizing -----------------------------------------------------------------------------------------------------
+
+namespace {
+
+TdxBarEditControl* SizableEdit(TCustomdxBarControl* ABar) {
+  return ABar->IsCustomizing() ? dynamic_cast<TdxBarEditControl*>(ABar->SelectedControl()) : nullptr;
+}
+
+}  // namespace
+
+void TdxBarControl::UpdateEditSizing(POINT P) {
+  FEditSizing = false;
+  TdxBarEditControl* edit = SizableEdit(this);
+  if (!edit || !edit->Link()) return;
+  const RECT r = edit->Link()->ItemRect();
+  if (P.y < r.top || P.y >= r.bottom) return;
+  constexpr int32_t kEdge = 7;
+  if (P.x >= r.left && P.x < r.left + kEdge) {
+    FEditSizing = true;
+    FEditSizingRightEdge = false;
+  } else if (P.x >= r.right - kEdge && P.x < r.right) {
+    FEditSizing = true;
+    FEditSizingRightEdge = true;
+  }
+}
+
+void TdxBarControl::InvertEditSizingFrame(int32_t AWidth) {
+  TdxBarEditControl* edit = SizableEdit(this);
+  if (!edit || !edit->Link() || AWidth <= 0) return;
+  const RECT link = edit->Link()->ItemRect();
+  const int32_t span = AWidth + edit->CaptionPartWidth();
+  RECT r = FEditSizingRightEdge ? RECT{link.left, link.top, link.left + span, link.bottom}
+                                : RECT{link.right - span, link.top, link.right, link.bottom};
+  const POINT origin = ClientToScreen(POINT{0, 0});
+  OffsetRect(&r, origin.x, origin.y);
+  // Four bars two pixels thick, inverted on the screen.
+  HDC dc = GetDC(nullptr);
+  const int32_t w = r.right - r.left, h = r.bottom - r.top;
+  PatBlt(dc, r.left, r.top, w, 2, DSTINVERT);
+  PatBlt(dc, r.left, r.bottom - 2, w, 2, DSTINVERT);
+  PatBlt(dc, r.left, r.top + 2, 2, h - 4, DSTINVERT);
+  PatBlt(dc, r.right - 2, r.top + 2, 2, h - 4, DSTINVERT);
+  ReleaseDC(nullptr, dc);
+}
+
+void TdxBarControl::EditSizingMove(POINT P) {
+  TdxBarEditControl* edit = SizableEdit(this);
+  if (!edit || !edit->Link()) return;
+  const RECT link = edit->Link()->ItemRect();
+  int32_t width = (FEditSizingRightEdge ? P.x - link.left : link.right - P.x) - edit->CaptionPartWidth();
+  EnsureMinItemWidth(width);
+  if (width == FEditSizingWidth) return;
+  if (FEditSizingWidth > 0)
+    InvertEditSizingFrame(FEditSizingWidth);
+  else
+    edit->Repaint();  // without the customizing frame under the sizing frame
+  FEditSizingWidth = width;
+  InvertEditSizingFrame(FEditSizingWidth);
+}
+
+void TdxBarControl::EndEditSizing(bool ACommit) {
+  const int32_t width = FEditSizingWidth;
+  if (width > 0) InvertEditSizingFrame(width);
+  FEditSizingWidth = 0;
+  TdxBarEditControl* edit = SizableEdit(this);
+  if (!edit || !edit->Link()) return;
+  if (ACommit && width > 0 && width != edit->Link()->GetWidth())
+    edit->Link()->SetUserWidth(width);
+  else
+    edit->Repaint();
+}
+
 void TdxBarControl::BarLButtonDown(TMessage& Message) {
   if (FIgnoreNextClick) return;
   TdxBarManager* manager = BarManager();
@@ -586,6 +658,10 @@ void TdxBarControl::BarLButtonDown(TMessage& Message) {
     SetActive(false);
   }
   if (!IsBarControlAlive(this)) return;
+  if (FEditSizing) {
+    SetCapture(Handle());
+    return;
+  }
   TCustomdxBarControl::BarLButtonDown(Message);
   if (!IsBarControlAlive(this)) return;
   if (!IsCustomizing()) {
@@ -625,6 +701,12 @@ void TdxBarControl::BarLButtonDown(TMessage& Message) {
 
 void TdxBarControl::BarLButtonUp(TMessage& Message) {
   FIgnoreNextClick = false;
+  if (FEditSizing && GetCapture() == Handle()) {
+    // Releasing the capture would erase the frame without a width: the width is taken first.
+    EndEditSizing(true);
+    if (IsBarControlAlive(this) && GetCapture() == Handle()) ReleaseCapture();
+    return;
+  }
   auto& S = BarControlsState();
   if (HasCaptionButtons() && S.CaptionButtonPressed) {
     const int32_t pressed = S.PressedCaptionButton;
@@ -664,6 +746,10 @@ void TdxBarControl::BarMouseMove(TMessage& Message) {
       if (old >= 0) DrawCaptionButton(old, false, false);
       if (hot) DrawCaptionButton(hotButton, true, false);
     }
+  }
+  if (FEditSizing && IsCustomizing() && GetCapture() == Handle()) {
+    EditSizingMove(p);
+    return;
   }
   bool resetMark = false;
   if (!IsSameMousePos(p) && !GetActiveBarControl()) {
@@ -822,12 +908,19 @@ void TdxBarControl::WndProc(TMessage& Message) {
     case WM_SIZE:
       if (ComponentState().Contains(csDestroying)) return;
       break;
-    case WM_SETCURSOR:
-      if (static_cast<int16_t>(LOWORD(Message.LParam)) == HTCLIENT && FBar && !FDragging && FBar->IsDockable() &&
-          reinterpret_cast<HWND>(Message.WParam) == Handle()) {
-        POINT p;
-        GetCursorPos(&p);
-        p = ScreenToClient(p);
+    case WM_SETCURSOR: {
+      if (reinterpret_cast<HWND>(Message.WParam) != Handle()) break;
+      POINT p;
+      GetCursorPos(&p);
+      p = ScreenToClient(p);
+      if (!GetCapture()) UpdateEditSizing(p);
+      if (static_cast<int16_t>(LOWORD(Message.LParam)) != HTCLIENT) break;
+      if (FEditSizing) {
+        ::SetCursor(Screen ? Screen->Cursors(crdxBarEditSizing) : LoadCursor(nullptr, IDC_SIZEWE));
+        Message.Result = 1;
+        return;
+      }
+      if (FBar && !FDragging && FBar->IsDockable()) {
         const RECT grip = GetDragGripRect();
         if (PtInRect(&grip, p)) {
           ::SetCursor(Screen ? Screen->Cursors(crSizeAll) : LoadCursor(nullptr, IDC_SIZEALL));
@@ -835,6 +928,11 @@ void TdxBarControl::WndProc(TMessage& Message) {
           return;
         }
       }
+      break;
+    }
+    case WM_CAPTURECHANGED:
+      // Losing the mouse while sizing an edit takes the frame away; the width stays.
+      if (FEditSizingWidth > 0) EndEditSizing(false);
       break;
     case WM_MOUSEACTIVATE:
       TCustomdxBarControl::WndProc(Message);

@@ -903,9 +903,20 @@ void TCustomdxBarControl::BarKeyDown(TMessage& Message) {
   if (ctrl) keyShift.Include(ssCtrl);
   if (IsKeyDown(VK_MENU)) keyShift.Include(ssAlt);
   TdxBarItemLink* found = FItemLinks->FindAcceleratedLink(key, keyShift, current);
-  if (!found || !found->Item() || !found->Item()->GetEnabled() || !found->Control()) return;
+  if (!found || !found->Item() || !found->Item()->GetEnabled()) return;
   TdxBarItemLink* other = FItemLinks->FindAcceleratedLink(key, keyShift, found);
   const bool unique = !other || other == found;
+  // A collapsed recent-items menu shows the line first: always when the key is shared (the user goes on
+  // choosing among the lines), and for a unique key unless the line only opens a sub-menu.
+  if (IsMenuLike() && HasMark() && FItemLinks->IndexOfVisible(found) < 0 &&
+      (!unique || !found->Item()->SubItemLinks())) {
+    SetMarkState(2);
+    if (!IsBarControlAlive(this)) return;
+    // Expanding makes the lines again (a container's lines among them): the link is looked up anew.
+    found = FItemLinks->FindAcceleratedLink(key, keyShift, FSelectedControl ? FSelectedControl->Link() : nullptr);
+    if (!found) return;
+  }
+  if (!found->Control()) return;
   SelectControl(found->Control());
   if (unique && IsBarControlAlive(this) && HandleAllocated()) SendMessage(Handle(), WM_KEYDOWN, VK_RETURN, 0);
 }

@@ -968,13 +968,15 @@ void TdxBarItemControlPainter::DrawMenuScrollArrow(TCustomdxBarControl* AMenu, H
 void TdxBarItemControlPainter::DrawMenuExpandButton(TCustomdxBarControl* AMenu, HDC DC, bool AHot, const RECT& R) const {
   const int32_t n = std::max(GetMenuExpandChevronSize(AMenu, RectHeight(R)), 2);
   const COLORREF color = GetSysColor(IsWhiteBtnFace() && AHot ? COLOR_BTNFACE : COLOR_BTNTEXT);
-  // Two chevrons pointing down, the second half a chevron lower; each is two pixel rows thick.
+  // Two chevrons pointing down, the second half a chevron lower; small ones are one pixel row thick (two
+  // rows would run the chevrons into one), larger ones thicker.
+  const int32_t thickness = std::max(n / 4, 1);
   const int32_t x = R.left + (RectWidth(R) - (n + 1)) / 2;
-  const int32_t y = R.top + (RectHeight(R) - (n + 2)) / 2;
+  const int32_t y = R.top + (RectHeight(R) - (n + thickness)) / 2;
   HPEN pen = CreatePen(PS_SOLID, 1, color);
   HGDIOBJ old = SelectObject(DC, pen);
   for (int32_t chevron = 0; chevron < 2; ++chevron)
-    for (int32_t thick = 0; thick < 2; ++thick) {
+    for (int32_t thick = 0; thick < thickness; ++thick) {
       const int32_t top = y + chevron * (n / 2) + thick;
       MoveToEx(DC, x, top, nullptr);
       LineTo(DC, x + n / 2, top + n / 2);
