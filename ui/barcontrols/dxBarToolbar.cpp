@@ -259,7 +259,14 @@ void TdxBarControl::RebuildAndRepaint() {
 
 void TdxBarControl::Rebuild() {
   if (FDestroying || !HandleAllocated() || BarManager()->UpdateLock()) return;
-  if (IsCustomizing()) SelectControl(nullptr);
+  // While customizing, the selection living in this window is dropped and taken up again by its link.
+  TdxBarItemLink* selectedLink = nullptr;
+  if (IsCustomizing()) {
+    if (TdxBarItemControl* selection = BarManager()->SelectedControl(); selection && selection->Parent() == this)
+      selectedLink = selection->Link();
+    SelectControl(nullptr);
+    if (!IsBarControlAlive(this)) return;
+  }
   DestroyItemControls();
   CreateItemControls();
   if (FDockingStyle != dsNone && FDockControl) {
@@ -276,6 +283,9 @@ void TdxBarControl::Rebuild() {
   CalcItemRects();
   Invalidate();
   if (IsDoubleBufferNeeded()) SendMessage(Handle(), WM_NCPAINT, 1, 0);
+  if (selectedLink && FItemLinks && FItemLinks->IndexOfAvailable(selectedLink) >= 0 && selectedLink->Control() &&
+      IsCustomizing())
+    SelectControl(selectedLink->Control());
 }
 
 // ---- background and painting --------------------------------------------------------------------------------

@@ -2229,8 +2229,10 @@ public:
   void SetDetaching(bool Value) { FDetaching = Value; }
 
   // ---- the hint
-  // Asks for (AShow) or cancels a hint; AText is a bar window's own text for an area that is no item.
-  void UpdateHint(bool AShow, const String& AText);
+  // Asks for (AShow) or cancels a hint; AText is a bar window's own text for an area that is no item, and
+  // AKeepClear (screen coordinates) a window the hint must not cover (it shows beside it at the pointer's
+  // height).
+  void UpdateHint(bool AShow, const String& AText, const RECT* AKeepClear = nullptr);
   // Builds the text and shows the hint window now.
   void ShowHintNow();
   void KillHintTimer();
@@ -2379,7 +2381,8 @@ public:
   explicit TdxBarHintWindow(TComponent* AOwner);
   // Sizes the window for AText, places it at P (above the cursor when it would leave the work area) and
   // shows it without activating it.
-  virtual void ShowHintAt(POINT P, const String& AText, TdxBarManager* AManager);
+  // At P (below the pointer); beside AKeepClear (screen coordinates) when that is not empty.
+  virtual void ShowHintAt(POINT P, const String& AText, TdxBarManager* AManager, const RECT& AKeepClear = RECT{});
 
 protected:
   void CreateParams(TCreateParams& Params) override;

@@ -235,13 +235,12 @@ void TCustomdxBarControl::DrawCustomizingFrame(TdxBarItemControl* AControl) {
     // A sub-item line whose menu may open over the frame: inverted, so that drawing it again takes it away.
     --r.right;
     --r.bottom;
-    const int oldRop = SetROP2(dc, R2_NOT);
-    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    for (int ring = 0; ring < 2; ++ring, InflateRect(&r, -1, -1)) Rectangle(dc, r.left, r.top, r.right, r.bottom);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    SetROP2(dc, oldRop);
+    for (int ring = 0; ring < 2; ++ring, InflateRect(&r, -1, -1)) {
+      if (r.right - r.left < 2 || r.bottom - r.top < 2) break;
+      const RECT edges[] = {{r.left, r.top, r.right, r.top + 1}, {r.left, r.bottom - 1, r.right, r.bottom},
+                            {r.left, r.top + 1, r.left + 1, r.bottom - 1}, {r.right - 1, r.top + 1, r.right, r.bottom - 1}};
+      for (const RECT& edge : edges) InvertRect(dc, &edge);
+    }
     return;
   }
   HBRUSH brush = GetSysColorBrush(COLOR_WINDOWTEXT);

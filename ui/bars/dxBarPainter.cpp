@@ -575,10 +575,12 @@ void TdxBarItemControlPainter::DrawFloatingCaption(TCustomdxBarControl* ABar, HD
   const COLORREF oldBack = SetBkColor(DC, ColorToRGB(GetCaptionColor(ABar, AActive)));
   const int oldMode = SetBkMode(DC, transparent ? TRANSPARENT : OPAQUE);
   const String caption = ABar->Bar() ? ABar->Bar()->Caption() : String();
-  TEXTMETRIC tm{};
-  GetTextMetrics(DC, &tm);
-  const int32_t y = textRect.top + (RectHeight(textRect) - tm.tmHeight) / 2;
-  ExtTextOutString(DC, x, y, transparent ? ETO_CLIPPED : ETO_OPAQUE | ETO_CLIPPED, &textRect, caption);
+  // The caption's background; the text ends two pixels before the caption buttons, with an ellipsis when it
+  // does not fit, never cut in the middle of a letter.
+  if (!transparent) ExtTextOutString(DC, x, textRect.top, ETO_OPAQUE | ETO_CLIPPED, &textRect, String());
+  RECT text{x, textRect.top, textRect.right - 2, textRect.bottom};
+  if (text.right > text.left)
+    DrawTextString(DC, caption, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT | DT_END_ELLIPSIS);
   SetBkMode(DC, oldMode);
   SetBkColor(DC, oldBack);
   SetTextColor(DC, oldText);

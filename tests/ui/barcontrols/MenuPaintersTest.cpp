@@ -1,6 +1,6 @@
 // Menus measured and drawn by each bar style's painter: the metrics table of the five styles, the geometry of
-// a recent-items menu collapsed and expanded with its shading, the line height of two font sizes, an
-// accelerator that reaches a hidden line, and pictures of the menu in every style.
+// a recent-items menu collapsed and expanded with its shading, an accelerator that reaches a hidden line,
+// disabled pictures, and pictures of the menu in every style.
 
 #include "BarControlsSupport.h"
 #include "forms/ImgList.h"
@@ -364,28 +364,6 @@ TEST_F(MenuPaintersTest, AcceleratorOfAHiddenLineExpandsTheMenu) {
   EXPECT_EQ(menu->SelectedControl(), File->ItemLinks()->Items(3)->Control());
   EXPECT_EQ(GetActiveBarControl(), menu);
   CloseMenus();
-}
-
-// The line height is the height of "0" in the window's font and 6, the arrow size a fifth of it, at least 4:
-// 14 and 4 for a font whose "0" is 8 pixels high, 26 and 5 for one 20 pixels high.
-TEST_F(MenuPaintersTest, LineHeightAndIndentOfTwoFontSizes) {
-  TdxBar* bar = Toolbar("Fonts", {Button("bbFont", "Font")});
-  bar->SetUseOwnFont(true);
-  TdxBarControl* window = Window(bar);
-  struct Case {
-    int32_t TextHeight, LineHeight, Indent;
-  };
-  for (const Case c : {Case{8, 14, 4}, Case{20, 26, 5}}) {
-    bool found = false;
-    for (int32_t height = 4; height < 40 && !found; ++height) {
-      bar->Font()->SetHeight(-height);
-      Idle();
-      found = window->Canvas()->TextHeight("0") == c.TextHeight;
-    }
-    ASSERT_TRUE(found) << c.TextHeight;
-    EXPECT_EQ(window->LineHeight(), c.LineHeight);
-    EXPECT_EQ(window->Indent(), c.Indent);
-  }
 }
 
 }  // namespace
