@@ -192,13 +192,6 @@ void TdxBarItemControlFlatPainter::DrawGlyphFrame(TdxBarItemControl* AItem, HDC 
   }
 }
 
-void TdxBarItemControlFlatPainter::DrawGlyph(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, bool AGlyphFits,
-                                             const RECT& ACell, const RECT& AGlyphRect, TBitmap* AGlyph,
-                                             TCustomImageList* AImages, int32_t AImageIndex,
-                                             const TdxBarPaintFlags& AFlags) const {
-  DrawGlyphImage(AItem, DC, ABrush, AGlyphFits, ACell, AGlyphRect, AGlyph, AImages, AImageIndex, AFlags, true);
-}
-
 void TdxBarItemControlFlatPainter::DrawCheckTick(TdxBarItemControl* AItem, HDC DC, int32_t AScale, int32_t ATop,
                                                  int32_t ALeft) const {
   const bool enabled = AItem->GetEnabled();
@@ -273,23 +266,26 @@ void TdxBarItemControlFlatPainter::DrawButtonArrowPart(TdxBarItemControl* AItem,
   RECT r = R;
   if (!menu) --r.left;
   // A part whose menu is open is covered by the joined frame of the whole button.
-  if (menu || !(ADroppedDown && AHasMenu)) {
-    if (AHot)
-      DrawSelectionFrame(DC, r);
-    else if (menu)
-      FrameRect(DC, &r, FlatSysBrush(COLOR_BTNSHADOW));
-    else
-      FrameRect(DC, &r, AItem->Parent()->CachedBkBrush());
-    RECT inner = r;
-    InflateRect(&inner, -1, -1);
-    DrawItemBackground(AItem, DC, ADroppedDown || APressed || AHot || AItem->RarelyUsed, ABrush, inner);
-  }
+  if (menu || !(ADroppedDown && AHasMenu)) DrawArrowPartFrame(AItem, DC, r, ABrush, AHot, APressed, ADroppedDown, menu);
   const bool enabled = AItem->GetEnabled() && ADropDownEnabled;
   const bool white = IsWhiteBtnFace();
   if (menu)
     DrawArrowOfSize(DC, r, true, true, ADroppedDown || (AHot && white), enabled, AItem->Parent()->Indent());
   else
     DrawArrowInRect(DC, r, false, true, AHot && !ADroppedDown && white, enabled);
+}
+
+void TdxBarItemControlFlatPainter::DrawArrowPartFrame(TdxBarItemControl* AItem, HDC DC, const RECT& R, HBRUSH ABrush,
+                                                      bool AHot, bool APressed, bool ADroppedDown, bool AMenu) const {
+  if (AHot)
+    DrawSelectionFrame(DC, R);
+  else if (AMenu)
+    FrameRect(DC, &R, GetSeparatorBrush());
+  else
+    FrameRect(DC, &R, AItem->Parent()->CachedBkBrush());
+  RECT inner = R;
+  InflateRect(&inner, -1, -1);
+  DrawItemBackground(AItem, DC, ADroppedDown || APressed || AHot || AItem->RarelyUsed, ABrush, inner);
 }
 
 void TdxBarItemControlFlatPainter::DrawSeparator(TCustomdxBarControl* ABar, HDC DC, bool AHorizontal, HBRUSH ABrush,

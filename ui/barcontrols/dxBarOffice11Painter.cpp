@@ -588,36 +588,26 @@ void TdxBarItemControlOffice11Painter::FillItemContent(TCustomdxBarControl* ABar
   FillRectWithColor(DC, R, at < middle ? Office11Color03() : Office11Color04());
 }
 
-void TdxBarItemControlOffice11Painter::DrawButtonArrowPart(TdxBarItemControl* AItem, HDC DC, const RECT& R,
-                                                           HBRUSH ABrush, int32_t, bool AHot, bool APressed,
-                                                           bool ADroppedDown, bool ADropDownEnabled, bool AHasMenu,
-                                                           int32_t AKind) const {
-  const bool menu = AKind == dxBarPaintMenu;
-  RECT r = R;
-  if (!menu) --r.left;
-  if (menu || !(ADroppedDown && AHasMenu)) {
-    RECT inner = r;
-    InflateRect(&inner, -1, -1);
-    TdxBarPaintFlags flags;
-    flags.Hot = AHot;
-    flags.Pressed = APressed || ADroppedDown;
-    TColor first, second;
-    if (!menu && O11StateGradient(flags, first, second))
-      FillGradientRect(DC, inner, first, second, IsVerticalToolbar(AItem->Parent()));
-    else
-      DrawItemBackground(AItem, DC, ADroppedDown || APressed || AHot || AItem->RarelyUsed, ABrush, inner);
-    if (AHot)
-      DrawSelectionFrame(DC, r);
-    else if (menu)
-      FrameRect(DC, &r, GetSeparatorBrush());
-    else
-      FrameItemRect(AItem, DC, false, ABrush, r);
-  }
-  const bool enabled = AItem->GetEnabled() && ADropDownEnabled;
-  if (menu)
-    DrawArrowOfSize(DC, r, true, true, ADroppedDown, enabled, AItem->Parent()->Indent());
+void TdxBarItemControlOffice11Painter::DrawArrowPartFrame(TdxBarItemControl* AItem, HDC DC, const RECT& R,
+                                                          HBRUSH ABrush, bool AHot, bool APressed, bool ADroppedDown,
+                                                          bool AMenu) const {
+  // On a tool bar the part is filled as the glyph part is: with the gradient of its state.
+  RECT inner = R;
+  InflateRect(&inner, -1, -1);
+  TdxBarPaintFlags flags;
+  flags.Hot = AHot;
+  flags.Pressed = APressed || ADroppedDown;
+  TColor first, second;
+  if (!AMenu && O11StateGradient(flags, first, second))
+    FillGradientRect(DC, inner, first, second, IsVerticalToolbar(AItem->Parent()));
   else
-    DrawArrowInRect(DC, r, false, true, AHot && !ADroppedDown, enabled);
+    DrawItemBackground(AItem, DC, ADroppedDown || APressed || AHot || AItem->RarelyUsed, ABrush, inner);
+  if (AHot)
+    DrawSelectionFrame(DC, R);
+  else if (AMenu)
+    FrameRect(DC, &R, GetSeparatorBrush());
+  else
+    FrameItemRect(AItem, DC, false, ABrush, R);
 }
 
 void TdxBarItemControlOffice11Painter::DrawDropDownButton(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot,

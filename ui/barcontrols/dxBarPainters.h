@@ -120,9 +120,6 @@ public:
   // ---- drawing
   void DrawGlyphFrame(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, bool AGlyphFits, const RECT& ACell,
                       const TdxBarPaintFlags& AFlags) const override;
-  void DrawGlyph(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, bool AGlyphFits, const RECT& ACell,
-                 const RECT& AGlyphRect, TBitmap* AGlyph, TCustomImageList* AImages, int32_t AImageIndex,
-                 const TdxBarPaintFlags& AFlags) const override;
   void DrawCheckTick(TdxBarItemControl* AItem, HDC DC, int32_t AScale, int32_t ATop, int32_t ALeft) const override;
   void DrawButtonEdge(TdxBarItemControl* AItem, HDC DC, RECT& R) const override;
   void DrawDownButtonEdge(TdxBarItemControl* AItem, HDC DC, int32_t AEdgeState, int32_t ADeflation,
@@ -149,6 +146,13 @@ public:
                        bool ADown) const override;
   void DrawSubItem(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot, bool ADown,
                    int32_t AKind) const override;
+
+protected:
+  // Idle glyphs faded, a hot one lifted over its shadow.
+  bool DrawsFlatGlyphs() const override { return true; }
+  // The frame and the fill of a split button's arrow part R (AMenu: on a menu line), under its arrow.
+  virtual void DrawArrowPartFrame(TdxBarItemControl* AItem, HDC DC, const RECT& R, HBRUSH ABrush, bool AHot,
+                                  bool APressed, bool ADroppedDown, bool AMenu) const;
 };
 
 // Classic 3-D buttons and frames in the system button colours.
@@ -311,9 +315,6 @@ public:
   void DrawCheckedButton(TdxBarItemControl* AItem, HDC DC, bool AState, bool AEdge, const RECT& R) const override;
   void FillItemContent(TCustomdxBarControl* ABar, HDC DC, TdxBarItemControl* AItem, const RECT& R,
                        const RECT& AGlyphRect) const override;
-  void DrawButtonArrowPart(TdxBarItemControl* AItem, HDC DC, const RECT& R, HBRUSH ABrush, int32_t ATextColor,
-                           bool AHot, bool APressed, bool ADroppedDown, bool ADropDownEnabled, bool AHasMenu,
-                           int32_t AKind) const override;
   void DrawDropDownButton(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot, bool ADroppedDown,
                           bool AEnabled) const override;
   void GetDropDownButtonColors(TdxBarItemControl* AItem, int32_t AKind, bool AEnabled, bool AHot, bool ADroppedDown,
@@ -347,6 +348,10 @@ public:
   // Whether an element is drawn joined to its popup in the tool bar gradient: a sub-item on a tool bar, or
   // a tool bar button whose drop-down part is in use.
   static bool IsSplitElement(TdxBarItemControl* AItem, const TdxBarPaintFlags& AFlags);
+
+protected:
+  void DrawArrowPartFrame(TdxBarItemControl* AItem, HDC DC, const RECT& R, HBRUSH ABrush, bool AHot, bool APressed,
+                          bool ADroppedDown, bool AMenu) const override;
 };
 
 // The platform's visual style: buttons, separators, grips, the mark, caption and MDI buttons, edits and combo

@@ -482,6 +482,8 @@ protected:
   // A list line's text and, for an enabled item, its arrow.
   void DrawListLineText(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AArrowRight, bool ASelected,
                         bool AFlatLook) const;
+  // Whether DrawGlyph draws with the flat look (the flat style).
+  virtual bool DrawsFlatGlyphs() const { return false; }
   // The glyph through DrawBarGlyph; the flat look fades idle glyphs and lifts a hot one over its shadow.
   void DrawGlyphImage(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, bool AGlyphFits, const RECT& ACell,
                       const RECT& AGlyphRect, TBitmap* AGlyph, TCustomImageList* AImages, int32_t AImageIndex,

@@ -74,7 +74,8 @@ void TdxBarItemControlPainter::DrawGlyph(TdxBarItemControl* AItem, HDC DC, HBRUS
                                          const RECT& ACell, const RECT& AGlyphRect, TBitmap* AGlyph,
                                          TCustomImageList* AImages, int32_t AImageIndex,
                                          const TdxBarPaintFlags& AFlags) const {
-  DrawGlyphImage(AItem, DC, ABrush, AGlyphFits, ACell, AGlyphRect, AGlyph, AImages, AImageIndex, AFlags, false);
+  DrawGlyphImage(AItem, DC, ABrush, AGlyphFits, ACell, AGlyphRect, AGlyph, AImages, AImageIndex, AFlags,
+                 DrawsFlatGlyphs());
 }
 
 void TdxBarItemControlPainter::DrawGlyphImage(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, bool AGlyphFits,
