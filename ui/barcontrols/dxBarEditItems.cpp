@@ -301,7 +301,7 @@ int32_t TdxBarCustomCombo::CalcDropDownWidth(TdxBarItemControl* AControl) {
   const int32_t scrollWidth = GetSystemMetrics(SM_CXVSCROLL);
   if (scrolls) w -= scrollWidth;
   for (int32_t i = 0; i < FItems->Count(); ++i) w = std::max(w, MeasureItemWidth(i));
-  return w + 2 * FListBox->Painter()->GetDropDownBorderSize() + (scrolls ? scrollWidth : 0);
+  return w + 2 * FListBox->Painter()->GetDropDownListFrameSize() + (scrolls ? scrollWidth : 0);
 }
 
 void TdxBarCustomCombo::PrepareDropDownWindow(TdxBarItemControl* AControl) {
@@ -313,7 +313,7 @@ void TdxBarCustomCombo::PrepareDropDownWindow(TdxBarItemControl* AControl) {
   FListBox->Items()->Assign(FItems);
   for (int32_t i = 0; i < FItems->Count(); ++i)
     SendMessage(FListBox->Handle(), LB_SETITEMHEIGHT, static_cast<WPARAM>(i), MeasureItemHeight(i));
-  int32_t h = 2 * FListBox->Painter()->GetDropDownBorderSize();
+  int32_t h = 2 * FListBox->Painter()->GetDropDownListFrameSize();
   for (int32_t i = 0; i < std::min(FItems->Count(), FDropDownCount); ++i) h += MeasureItemHeight(i);
   SetWindowPos(FListBox->Handle(), nullptr, 0, 0, CalcDropDownWidth(AControl), h,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -423,7 +423,7 @@ void TdxBarDropDownListBox::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_NCCALCSIZE: {
       TCustomListBox::WndProc(Message);
-      const int32_t border = Painter()->GetDropDownBorderSize();
+      const int32_t border = Painter()->GetDropDownListFrameSize();
       if (auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam))
         InflateRect(&params->rgrc[0], -border, -border);
       return;
@@ -431,7 +431,7 @@ void TdxBarDropDownListBox::WndProc(TMessage& Message) {
     case WM_NCPAINT: {
       TCustomListBox::WndProc(Message);  // the scroll bar
       HDC dc = GetWindowDC(Handle());
-      Painter()->DrawDropDownFrame(dc, RECT{0, 0, Width(), Height()});
+      Painter()->DrawDropDownListFrame(dc, RECT{0, 0, Width(), Height()});
       ReleaseDC(Handle(), dc);
       return;
     }

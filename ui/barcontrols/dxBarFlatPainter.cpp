@@ -739,7 +739,7 @@ void TdxBarItemControlFlatPainter::DrawDropDownButton(TdxBarItemControl* AItem, 
   dxbarcontrols_detail::DrawDropDownArrow(DC, R, color, true, false, false);
 }
 
-void TdxBarItemControlFlatPainter::DrawDropDownFrame(HDC DC, const RECT& R) const {
+void TdxBarItemControlFlatPainter::DrawDropDownListFrame(HDC DC, const RECT& R) const {
   FrameRect(DC, &R, FlatSysBrush(COLOR_BTNSHADOW));
   RECT r = R;
   InflateRect(&r, -1, -1);

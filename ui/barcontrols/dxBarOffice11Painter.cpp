@@ -638,7 +638,7 @@ void TdxBarItemControlOffice11Painter::DrawDropDownButton(TdxBarItemControl* AIt
   DrawOffice11ArrowInRect(DC, r, true, AEnabled, false);
 }
 
-void TdxBarItemControlOffice11Painter::DrawDropDownFrame(HDC DC, const RECT& R) const {
+void TdxBarItemControlOffice11Painter::DrawDropDownListFrame(HDC DC, const RECT& R) const {
   FrameRect(DC, &R, Office11Brush39());
   RECT r = R;
   InflateRect(&r, -1, -1);

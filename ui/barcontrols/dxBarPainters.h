@@ -102,8 +102,8 @@ public:
                           bool AEnabled) const override;
   void GetDropDownButtonColors(TdxBarItemControl* AItem, int32_t AKind, bool AEnabled, bool AHot, bool ADroppedDown,
                                HBRUSH& ABrush, int32_t& AColorIndex) const override;
-  int32_t GetDropDownBorderSize() const override { return 2; }
-  void DrawDropDownFrame(HDC DC, const RECT& R) const override;
+  int32_t GetDropDownListFrameSize() const override { return 2; }
+  void DrawDropDownListFrame(HDC DC, const RECT& R) const override;
   bool IsDropDownFlat() const override { return true; }
   void DrawDropDownNonClient(HWND AWindow, bool ASizeable, int32_t ACorner, RECT& AGripRect, RECT& ACloseRect,
                              bool AHot, bool APressed) const override;
@@ -183,8 +183,8 @@ public:
   void DrawFloatingFrame(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, int32_t ABorderWidth,
                          const RECT& R) const override;
   void SetEditMargins(HWND AEdit) const override;
-  int32_t GetDropDownBorderSize() const override { return 2; }
-  void DrawDropDownFrame(HDC DC, const RECT& R) const override;
+  int32_t GetDropDownListFrameSize() const override { return 2; }
+  void DrawDropDownListFrame(HDC DC, const RECT& R) const override;
   // Recent-items menus: a gap before and after the rarely used block, which is framed in highlight and
   // shadow and reaches 2 pixels right of the lines.
   bool HasRecentItemsGap() const override { return true; }
@@ -320,7 +320,7 @@ public:
   void GetDropDownButtonColors(TdxBarItemControl* AItem, int32_t AKind, bool AEnabled, bool AHot, bool ADroppedDown,
                                HBRUSH& ABrush, int32_t& AColorIndex) const override;
   // Two rings: the border colour outside, the menu colour inside.
-  void DrawDropDownFrame(HDC DC, const RECT& R) const override;
+  void DrawDropDownListFrame(HDC DC, const RECT& R) const override;
   int32_t GetEditCaptionWidth(TdxBarItemControl* AItem, int32_t AWidth) const override;
   // While the themes are there, the push button is the theme's, as in the XP style.
   void DrawTextButton(TdxBarItemControl* AItem, HDC DC, bool APressed, const String& ACaption,
@@ -406,8 +406,8 @@ public:
   void AdjustEditTextRect(RECT& R) const override { R.top += 2; }
   void DrawEditText(TdxBarItemControl* AItem, HDC DC, const RECT& R) const override;
   void DrawComboLine(TCanvas* ACanvas, const RECT& R, const String& AText, bool AInEditPart) const override;
-  int32_t GetDropDownBorderSize() const override { return 2; }
-  void DrawDropDownFrame(HDC DC, const RECT& R) const override;
+  int32_t GetDropDownListFrameSize() const override { return 2; }
+  void DrawDropDownListFrame(HDC DC, const RECT& R) const override;
   bool IsDropDownFlat() const override { return true; }
   int32_t GetDropDownGripStripHeight() const override;
   void DrawDropDownNonClient(HWND AWindow, bool ASizeable, int32_t ACorner, RECT& AGripRect, RECT& ACloseRect,

@@ -117,7 +117,7 @@ void TdxBarItemControlStandardPainter::SetEditMargins(HWND AEdit) const {
   SendMessage(AEdit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(2, 2));
 }
 
-void TdxBarItemControlStandardPainter::DrawDropDownFrame(HDC DC, const RECT& R) const {
+void TdxBarItemControlStandardPainter::DrawDropDownListFrame(HDC DC, const RECT& R) const {
   RECT r = R;
   DrawEdge(DC, &r, EDGE_RAISED, BF_RECT);
 }

@@ -229,6 +229,17 @@ int32_t TdxBarSubMenuControl::GetBarSize() {
   return 0;
 }
 
+int32_t TdxBarSubMenuControl::GetExpandChevronSize() {
+  return GetPainter()->GetMenuExpandChevronSize(this, FExpandButtonHeight);
+}
+
+int32_t TdxBarSubMenuControl::GetQuickGlyphWidth() {
+  if (!IsQuickCustomizing()) return 0;
+  int32_t width = FLineHeight;
+  GetPainter()->AdjustMenuItemHeight(width);
+  return width;
+}
+
 int32_t TdxBarSubMenuControl::GetGlyphColumnWidth() {
   int32_t width = GetBarSize() + FLineHeight + 2;
   GetPainter()->AdjustMenuItemHeight(width);

@@ -69,6 +69,10 @@ public:
   int32_t GetGlyphColumnWidth() override;
   TBitmap* GetMenuBackgroundBitmap() override;
   HBRUSH RecentItemsBrush() const override { return FRecentItemsBrush; }
+  // The expand button's chevron size (the painter's, for ExpandButtonHeight) and, in the quick-customize
+  // list, the width of its glyph cells (0 in other menus).
+  int32_t GetExpandChevronSize();
+  int32_t GetQuickGlyphWidth();
   bool IsScrolling() const { return FScrollTimer != 0; }
   // The expand button of a collapsed recent-items menu: all links show, the window is made again in place.
   void Expand();

@@ -441,8 +441,8 @@ void TdxBarItemControlXPPainter::DrawComboLine(TCanvas* ACanvas, const RECT& R, 
   TdxBarItemControlFlatPainter::Instance()->DrawComboLine(ACanvas, R, AText, AInEditPart);
 }
 
-void TdxBarItemControlXPPainter::DrawDropDownFrame(HDC DC, const RECT& R) const {
-  TdxBarItemControlFlatPainter::Instance()->DrawDropDownFrame(DC, R);
+void TdxBarItemControlXPPainter::DrawDropDownListFrame(HDC DC, const RECT& R) const {
+  TdxBarItemControlFlatPainter::Instance()->DrawDropDownListFrame(DC, R);
 }
 
 int32_t TdxBarItemControlXPPainter::GetDropDownGripStripHeight() const {

@@ -240,8 +240,8 @@ public:
   virtual void GetDropDownButtonColors(TdxBarItemControl* AItem, int32_t AKind, bool AEnabled, bool AHot,
                                        bool ADroppedDown, HBRUSH& ABrush, int32_t& AColorIndex) const;
   // The frame of a combo's drop-down list, and how wide it is on each side.
-  virtual int32_t GetDropDownBorderSize() const { return 0; }
-  virtual void DrawDropDownFrame(HDC DC, const RECT& R) const { (void)DC, (void)R; }
+  virtual int32_t GetDropDownListFrameSize() const { return 0; }
+  virtual void DrawDropDownListFrame(HDC DC, const RECT& R) const { (void)DC, (void)R; }
   // Drop-down windows with a size grip: whether their frame is flat, the strip that holds the grip and the
   // close button, where it lies (ACorner: the corner the window touches its item at, from GetSizeGripCorner)
   // and its drawing in the window's own device context.

@@ -166,7 +166,7 @@ TEST_F(EditItemsTest, DropDownListOpensSizedAndChoosesByClick) {
   for (int i = 0; i < 5; ++i) lines += Combo->MeasureItemHeight(i);
   // The frame is the style's (in the flat style a shadow ring round a window-coloured one), drawn round the
   // lines.
-  const int border = Manager->PainterClass()->GetDropDownBorderSize();
+  const int border = Manager->PainterClass()->GetDropDownListFrameSize();
   EXPECT_EQ(border, 2);
   EXPECT_EQ(wr.bottom - wr.top, lines + 2 * border);
   {

@@ -230,7 +230,7 @@ TEST_F(MenuPaintersTest, MetricsOfTheMenuInEachStyle) {
     EXPECT_EQ(p->GetEditCaptionWidth(File->ItemLinks()->Items(0)->Control(), 10), m.EditCaption) << name;
     EXPECT_EQ(p->GetMenuExpandChevronSize(menu, 14), m.Chevron14) << name;
     EXPECT_EQ(p->GetMenuExpandChevronSize(menu, 16), m.Chevron16) << name;
-    EXPECT_EQ(p->GetDropDownBorderSize(), m.ListFrame) << name;
+    EXPECT_EQ(p->GetDropDownListFrameSize(), m.ListFrame) << name;
     EXPECT_EQ(p->GetEditStyle(), m.EditStyle) << name;
     // The lines: the margin round them, one under the other, the group separator above Save and Quit.
     EXPECT_EQ(Line(0).left, m.Margin) << name;
