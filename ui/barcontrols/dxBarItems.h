@@ -16,8 +16,6 @@ class TCanvas;
 enum TdxBarButtonStyle : uint8_t { bsDefault, bsChecked, bsDropDown };
 RTL_ENUM(TdxBarButtonStyle, bsDefault, bsChecked, bsDropDown)
 
-using TdxBarPaintSubMenuBarEvent = Event<TObject*, TCanvas*, RECT>;
-
 class TdxBarButton : public TdxBarItem {
   RTL_CLASS(TdxBarButton, TdxBarItem)
   RTL_PUBLISHED_DECL

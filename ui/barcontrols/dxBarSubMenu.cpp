@@ -226,7 +226,34 @@ bool TdxBarSubMenuControl::NeedsShadow() { return HandleAllocated() && IsWindowV
 int32_t TdxBarSubMenuControl::GetBarSize() {
   TPersistent* owner = FItemLinks ? FItemLinks->Owner() : nullptr;
   if (auto* sub = dynamic_cast<TCustomdxBarSubItem*>(owner)) return sub->BarSize();
+  if (TdxBarPopupMenu* popup = OwnerPopupMenu()) return popup->BarSize();
   return 0;
+}
+
+TdxBarPopupMenu* TdxBarSubMenuControl::OwnerPopupMenu() const {
+  return FItemLinks ? dynamic_cast<TdxBarPopupMenu*>(FItemLinks->Owner()) : nullptr;
+}
+
+TCustomdxBarControl* TdxBarSubMenuControl::LiveParent() const {
+  TCustomdxBarControl* parent = ParentBarControl();
+  return parent && IsBarControlAlive(parent) ? parent : nullptr;
+}
+
+HFONT TdxBarSubMenuControl::GetFontHandle() {
+  // A menu speaks the font of the window it was opened from; a popup menu its own when it has one.
+  if (TCustomdxBarControl* parent = LiveParent()) return parent->GetFontHandle();
+  if (TdxBarPopupMenu* popup = OwnerPopupMenu(); popup && popup->UseOwnFont() && popup->FontHandle())
+    return popup->FontHandle();
+  return TCustomdxBarControl::GetFontHandle();
+}
+
+void TdxBarSubMenuControl::UpdateFont() {
+  if (TCustomdxBarControl* parent = LiveParent())
+    SetFont(parent->Font());
+  else if (TdxBarPopupMenu* popup = OwnerPopupMenu())
+    SetFont(popup->Font());
+  else
+    SetFont(BarManager()->Font());
 }
 
 int32_t TdxBarSubMenuControl::GetExpandChevronSize() {
@@ -463,6 +490,9 @@ void TdxBarSubMenuControl::DrawBackground(HDC DC, const RECT& R, bool, TColor AC
 bool TdxBarSubMenuControl::IsDoubleBufferNeeded() { return GetMenuBackgroundBitmap() != nullptr; }
 
 TBitmap* TdxBarSubMenuControl::GetMenuBackgroundBitmap() {
+  // The popup menu's own picture, else the manager's one for menus.
+  if (TdxBarPopupMenu* popup = OwnerPopupMenu(); popup && popup->BackgroundBitmap() && !popup->BackgroundBitmap()->Empty())
+    return popup->BackgroundBitmap();
   TBitmap* bitmap = BarManager()->Backgrounds()->SubMenu();
   return bitmap && !bitmap->Empty() ? bitmap : nullptr;
 }
@@ -501,6 +531,10 @@ void TdxBarSubMenuControl::PaintLine(HDC DC, TdxBarItemControl* AControl, int32_
 
 void TdxBarSubMenuControl::PaintBarStrip(const RECT& AStrip) {
   if (AStrip.right <= AStrip.left) return;
+  if (TdxBarPopupMenu* popup = OwnerPopupMenu(); popup && popup->OnPaintBar) {
+    popup->DoPaintBar(Canvas(), AStrip);
+    return;
+  }
   if (auto* sub = dynamic_cast<TCustomdxBarSubItem*>(FItemLinks->Owner()); sub && sub->OnPaintBar) {
     sub->DoPaintBar(Canvas(), AStrip);
     return;

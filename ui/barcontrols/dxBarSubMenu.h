@@ -40,6 +40,9 @@ public:
   void ChangeSelectedControl(TdxBarItemControl* AControl) override;
   void DrawBackground(HDC DC, const RECT& R, bool AClientCoords, TColor AColor, HBRUSH ABrush) override;
   bool IsDoubleBufferNeeded() override;
+  // The window's font: the one of the window the menu was opened from; a popup menu's own; the manager's.
+  HFONT GetFontHandle() override;
+  void UpdateFont() override;
   void CloseAll() override;
   void Rebuild() override;
   void RefreshShadow() override;
@@ -124,6 +127,9 @@ protected:
 
 private:
   void ApplyShownCount();
+  // The popup menu whose links the menu shows, or nullptr; the window it was opened from while it is alive.
+  TdxBarPopupMenu* OwnerPopupMenu() const;
+  TCustomdxBarControl* LiveParent() const;
   // Container items among the links pour their lines in at their link's place; collapsing takes them out
   // again and puts the container links back.
   void ExpandContainers();

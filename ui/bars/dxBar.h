@@ -29,6 +29,7 @@
 #include "rtl/Units.h"
 
 class TBitmap;
+class TCanvas;
 class TFont;
 class TCustomImageList;
 class TChangeLink;
@@ -1846,6 +1847,9 @@ private:
   std::vector<String> FLoadedNames;
 };
 
+// What a menu's bar strip is painted with: the menu, the window's canvas and the strip's rectangle.
+using TdxBarPaintSubMenuBarEvent = Event<TObject*, TCanvas*, RECT>;
+
 // A popup menu of a bar manager: its links, shown at a point. The menu window belongs to the bar controls
 // library; without it Popup only runs the shortcut search and OnPopup.
 class TdxBarPopupMenu : public TComponent {
@@ -1874,13 +1878,35 @@ public:
   virtual void DesignerModified() {}
   TNotifyEvent OnPopup;
   TNotifyEvent OnCloseUp;
+  // What the menu window shows besides the links: the strip along its left edge that OnPaintBar paints (its
+  // width; negative values become 0), the picture behind the lines, and a font of the menu's own.
+  int32_t BarSize() const { return FBarSize; }
+  void SetBarSize(int32_t Value);
+  TBitmap* BackgroundBitmap() const { return FBackgroundBitmap; }
+  void SetBackgroundBitmap(TBitmap* Value);
+  TFont* Font() const { return FFont; }
+  void SetFont(TFont* Value);
+  bool UseOwnFont() const { return FUseOwnFont; }
+  void SetUseOwnFont(bool Value);
+  // The font handle the menu window draws with while UseOwnFont is on (nullptr otherwise).
+  HFONT FontHandle() const { return FFontHandle; }
+  TdxBarPaintSubMenuBarEvent OnPaintBar;
+  // The menu window calls it to paint its bar strip: fires OnPaintBar.
+  virtual void DoPaintBar(TCanvas* ACanvas, const RECT& R);
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+  void FontChanged(TObject* Sender);
   TdxBarManager* FBarManager = nullptr;
   TdxBarItemLinks* FItemLinks = nullptr;
+  TBitmap* FBackgroundBitmap = nullptr;
+  int32_t FBarSize = 0;
+  TFont* FFont = nullptr;
+  HFONT FFontHandle = nullptr;
+  bool FFontLock = false;
+  bool FUseOwnFont = false;
   bool FActive = false;
   bool FDropDown = false;
   bool* FLoopAlive = nullptr;

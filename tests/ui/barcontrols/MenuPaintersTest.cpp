@@ -367,3 +367,76 @@ TEST_F(MenuPaintersTest, AcceleratorOfAHiddenLineExpandsTheMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// A popup menu's window: the bar strip along its left edge painted by OnPaintBar, the lines after it, the
+// menu's own font and its own picture behind the lines.
+TEST_F(MenuPaintersTest, PopupMenuShowsItsBarStripFontAndPicture) {
+  auto* popup = New<TdxBarPopupMenu>(Form);
+  popup->ItemLinks()->AddItem(Open);
+  popup->ItemLinks()->AddItem(Save);
+  popup->SetBarSize(24);
+  RECT strip{};
+  popup->OnPaintBar = TdxBarPaintSubMenuBarEvent([&](TObject*, TCanvas* ACanvas, RECT R) {
+    strip = R;
+    HBRUSH green = CreateSolidBrush(RGB(0, 160, 0));
+    FillRect(ACanvas->Handle(), &R, green);
+    DeleteObject(green);
+  });
+  TFont big;
+  big.Assign(Manager->Font());
+  big.SetHeight(-20);
+  popup->SetFont(&big);
+  EXPECT_TRUE(popup->UseOwnFont());  // a font set from outside is the menu's own
+  TBitmap picture;
+  picture.SetSize(8, 8);
+  const RECT all{0, 0, 8, 8};
+  HBRUSH yellow = CreateSolidBrush(RGB(250, 240, 120));
+  FillRect(picture.Canvas()->Handle(), &all, yellow);
+  DeleteObject(yellow);
+  popup->SetBackgroundBitmap(&picture);
+  int32_t lineHeight = 0, textHeight = 0;
+  RECT line{};
+  uint32_t stripPixel = 0, textPartPixel = 0;
+  bool doubleBuffered = false;
+  headless::WhenIdle([&] {
+    auto* menu = AsSubMenu(popup->SubMenuControl());
+    lineHeight = menu->LineHeight();
+    textHeight = menu->Canvas()->TextHeight("0");
+    line = popup->ItemLinks()->Items(1)->ItemRect();
+    stripPixel = MenuPixel(menu, 10, 10);
+    textPartPixel = MenuPixel(menu, line.right - 3, line.top + 2);
+    doubleBuffered = menu->IsDoubleBufferNeeded();
+    SaveMenu(menu, "barcontrols-popup-bar-strip.png");
+    headless::KeyPress(VK_ESCAPE);
+  });
+  popup->Popup(300, 200);
+  // The flat style: the strip right inside the border, the lines one pixel after it.
+  EXPECT_EQ(strip.left, 1);
+  EXPECT_EQ(strip.top, 1);
+  EXPECT_EQ(strip.right, 25);
+  EXPECT_EQ(line.left, 25);
+  EXPECT_EQ(stripPixel, 0x00A000u);
+  EXPECT_GT(textHeight, 13);
+  EXPECT_EQ(lineHeight, textHeight + 7);
+  EXPECT_TRUE(doubleBuffered);
+  EXPECT_EQ(textPartPixel, 0xFAF078u);
+}
+
+// A sub-menu speaks the font of the window it opens from.
+TEST_F(MenuPaintersTest, SubMenuTakesTheFontOfItsToolBar) {
+  MainMenu->SetUseOwnFont(true);
+  TFont big;
+  big.Assign(Manager->Font());
+  big.SetHeight(-18);
+  MainMenu->SetFont(&big);
+  Idle();
+  TdxBarSubMenuControl* menu = OpenFile();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->Font()->Height(), -18);
+  EXPECT_EQ(menu->LineHeight(), Window(MainMenu)->LineHeight() + 1);  // the flat style's extra pixel
+  CloseMenus();
+}
+
+}  // namespace
