@@ -559,6 +559,9 @@ public:
   int32_t DropDownButtonWidth() const { return FDropDownButtonWidth; }
   int32_t MenuArrowWidth() const { return FMenuArrowWidth; }
   POINT LastMousePos() const { return FLastMousePos; }
+  // A press on an item while customizing that becomes an item drag once the pointer leaves the drag
+  // rectangle (while the press holds the mouse).
+  bool ItemDragPending() const { return FItemDragPending; }
   // The client point of the press that began the last customizing drag from this window.
   bool HasItemDragStart() const { return FItemDragStartSet; }
   POINT ItemDragStart() const { return FItemDragStart; }

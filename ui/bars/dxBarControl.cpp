@@ -644,7 +644,8 @@ void TCustomdxBarControl::WndProc(TMessage& Message) {
         constexpr UINT kKeepPlace = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
         SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, kKeepPlace);
         ::SetFocus(customizing->Handle());
-        SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, kKeepPlace);
+        // The focus moving may have closed the menus (the window with them).
+        if (IsBarControlAlive(this) && HandleAllocated()) SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, kKeepPlace);
         return;
       }
       TCustomForm* form = BarManager()->OwnerForm();

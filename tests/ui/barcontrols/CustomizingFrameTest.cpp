@@ -197,3 +197,59 @@ TEST_F(CustomizingFrameTest, SizedEditKeepsTwentyPixelsAndLosingTheMouseKeepsThe
 }
 
 }  // namespace
+
+namespace {
+
+// While customizing, a bar window given the focus hands it to the customizing form at once.
+TEST_F(CustomizingFrameTest, FocusGivenToAMenuGoesToTheCustomizingForm) {
+  TCustomForm* customizing = GetBarCustomizingForm();
+  ASSERT_NE(customizing, nullptr);
+  ClickAt(Centre(Bar, 2));
+  auto* menu = AsSubMenu(More->ItemLinks()->BarControl());
+  ASSERT_NE(menu, nullptr);
+  // What a window gets when the focus comes to it.
+  SendMessage(menu->Handle(), WM_SETFOCUS, 0, 0);
+  Idle();
+  HWND focus = GetFocus();
+  EXPECT_TRUE(focus == customizing->Handle() || IsChild(customizing->Handle(), focus));
+}
+
+// Outside customizing the focus goes to the form the bars belong to.
+TEST_F(CustomizingFrameTest, FocusGivenToAMenuGoesToItsForm) {
+  Manager->SetCustomizing(false);
+  Idle();
+  ClickAt(Centre(Bar, 2));
+  auto* menu = AsSubMenu(More->ItemLinks()->BarControl());
+  ASSERT_NE(menu, nullptr);
+  SetFocus(nullptr);
+  SendMessage(menu->Handle(), WM_SETFOCUS, 0, 0);
+  Idle();
+  HWND focus = GetFocus();
+  EXPECT_TRUE(focus == Form->Handle() || IsChild(Form->Handle(), focus));
+}
+
+// A press that could still become an item drag is given up when the bar loses the mouse: moving on with the
+// button held drags nothing (a drag dropped off the bars would have taken the link away).
+TEST_F(CustomizingFrameTest, PressGivenUpWithTheMouseStartsNoDrag) {
+  const POINT cut = Centre(Bar, 0);
+  headless::AdvanceClock(1000);
+  headless::MouseMove(cut.x, cut.y);
+  headless::MouseDown();
+  Idle();
+  ASSERT_EQ(GetCapture(), Window(Bar)->Handle());
+  ASSERT_TRUE(Window(Bar)->ItemDragPending());
+  ReleaseCapture();
+  Idle();
+  EXPECT_FALSE(Window(Bar)->ItemDragPending());
+  const POINT away = Form->ClientToScreen(POINT{300, 200});
+  headless::MouseMove(cut.x + 8, cut.y);  // still on the bar, out of the drag rectangle
+  headless::MouseMove(away.x, away.y);
+  Idle();
+  EXPECT_FALSE(Manager->IsDraggingItem());
+  headless::MouseUp();
+  Idle();
+  ASSERT_EQ(Bar->ItemLinks()->Count(), 3);
+  EXPECT_EQ(Bar->ItemLinks()->Items(0)->Item()->Name(), "bbCut");
+}
+
+}  // namespace
