@@ -984,6 +984,11 @@ void TdxBarSubMenuControl::WndProc(TMessage& Message) {
     case WM_MOUSELEAVE:
       SetDetachHot(false);
       break;
+    case CM_FONTCHANGED:
+      // The lines are measured again in the new font.
+      TCustomdxBarControl::WndProc(Message);
+      if (HandleAllocated()) UpdateMetrics();
+      return;
     case WM_ERASEBKGND:
       if (IsAnimating()) {
         Message.Result = 1;

@@ -440,3 +440,39 @@ TEST_F(MenuPaintersTest, SubMenuTakesTheFontOfItsToolBar) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the manager's StretchGlyphs, menu glyphs grow with the glyph column against the style's scale base.
+TEST_F(MenuPaintersTest, MenuGlyphsStretchWithTheGlyphColumn) {
+  auto* popup = New<TdxBarPopupMenu>(Form);
+  popup->ItemLinks()->AddItem(Save);
+  TFont big;
+  big.Assign(Manager->Font());
+  big.SetHeight(-24);
+  popup->SetFont(&big);
+  // The glyph's inner square, in the highlight colour (faded while idle): its pixels in the glyph cell.
+  auto squarePixels = [&]() {
+    int n = 0;
+    headless::WhenIdle([&] {
+      auto* menu = AsSubMenu(popup->SubMenuControl());
+      const RECT r = popup->ItemLinks()->Items(0)->ItemRect();
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.left + (r.bottom - r.top); ++x) {
+          const uint32_t c = MenuPixel(menu, x, y);
+          n += (c & 0xFF) > ((c >> 16) & 0xFF) + 40;
+        }
+      headless::KeyPress(VK_ESCAPE);
+    });
+    popup->Popup(300, 200);
+    return n;
+  };
+  Manager->SetStretchGlyphs(false);
+  const int plain = squarePixels();
+  EXPECT_EQ(plain, 100);  // 10 x 10: the glyph's own size
+  Manager->SetStretchGlyphs(true);
+  const int stretched = squarePixels();
+  EXPECT_GT(stretched, 2 * plain);
+}
+
+}  // namespace
