@@ -111,6 +111,11 @@ public:
   void DrawCloseButton(HDC DC) override;
   void DrawCaptionMark(HDC DC) override;
   void DrawCaptionButton(int32_t AIndex, bool AHot, bool APressed);
+  // Sizing an edit item while customizing: the pointer is within 7 pixels of an edge of the selected edit
+  // (the right one, or the left one); the width the inverted frame on the screen shows (0: none drawn).
+  bool EditSizing() const { return FEditSizing; }
+  bool EditSizingRightEdge() const { return FEditSizingRightEdge; }
+  int32_t EditSizingWidth() const { return FEditSizingWidth; }
   // Floats a docked bar, or docks a floating one where it was docked before (a bar never docked goes to a
   // new last row of the top dock). The window is freed on the way: the caller must not touch it again.
   void ToggleDocking();
@@ -149,6 +154,12 @@ private:
   void KeepOnScreen(WINDOWPOS& APos);
   void Sizing(UINT AEdge, RECT& R);
   int32_t CaptionButtonAt(POINT P);
+  // Edit sizing: whether the pointer (client point) is on an edge of the selected edit, the frame of a width
+  // (drawn inverted, so that drawing it again takes it away), the width for a pointer, and the end.
+  void UpdateEditSizing(POINT P);
+  void InvertEditSizingFrame(int32_t AWidth);
+  void EditSizingMove(POINT P);
+  void EndEditSizing(bool ACommit);
 
   HWND FSavedFocus = nullptr;
   uint8_t FCloseButtonState = 0;
@@ -160,5 +171,8 @@ private:
   int32_t FCaptionButtonHeight = 0;
   bool FMarkTimer = false;
   HFONT FRotatedFont = nullptr;
+  bool FEditSizing = false;
+  bool FEditSizingRightEdge = false;
+  int32_t FEditSizingWidth = 0;
   int32_t FDragGrabX = 0, FDragWidth = 0, FDragGrabY = 0, FDragHeight = 0;
 };

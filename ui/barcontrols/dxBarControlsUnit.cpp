@@ -106,6 +106,7 @@ void ItemClassTable(const TItemClassEntry*& ATable, size_t& ACount) {
       {TdxBarContainerItem::StaticClass(), TdxBarContainerItemControl::StaticClass()},
       {TdxBarListItem::StaticClass(), TdxBarContainerItemControl::StaticClass()},
       {TdxBarEdit::StaticClass(), TdxBarEditControl::StaticClass()},
+      {TCustomdxBarCombo::StaticClass(), TCustomdxBarComboControl::StaticClass()},
       {TdxBarCombo::StaticClass(), TdxBarComboControl::StaticClass()},
       {TdxBarQuickCustExtButton::StaticClass(), TdxBarQuickCustExtButtonControl::StaticClass(), false},
       {TdxBarQuickCustItem::StaticClass(), TdxBarQuickCustItemControl::StaticClass(), false},

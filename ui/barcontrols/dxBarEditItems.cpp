@@ -127,19 +127,8 @@ bool TdxBarEdit::HasAccelerator(TdxBarItemLink* ALink) {
   return FShowCaption || !(ALink && ALink->GetLinks() && dynamic_cast<TdxBar*>(ALink->GetLinks()->Owner()));
 }
 
-void TdxBarEdit::DrawInterior(TdxBarItemControl* AControl, HDC DC, const RECT& R) {
-  RECT r = R;
-  COLORREF text = 0, back = 0;
-  AControl->GetPainter()->GetEditColors(AControl->GetEnabled(), AControl->Parent(), text, back);
-  HBRUSH brush = CreateSolidBrush(back);
-  FillRect(DC, &r, brush);
-  DeleteObject(brush);
-  r.left += 2;
-  r.right -= 2;
-  const String s = CurrentText();
-  SetBkMode(DC, TRANSPARENT);
-  SetTextColor(DC, text);
-  DrawText(DC, s.c_str(), static_cast<int>(s.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+void TdxBarEdit::DrawInterior(TdxBarItemControl* AControl, TCanvas* ACanvas, const RECT& R) {
+  AControl->GetPainter()->DrawEditInterior(AControl, ACanvas, R, CurrentText());
 }
 
 // ---- TCustomdxBarCombo ---------------------------------------------------------------------------------------------
@@ -312,7 +301,7 @@ int32_t TdxBarCustomCombo::CalcDropDownWidth(TdxBarItemControl* AControl) {
   const int32_t scrollWidth = GetSystemMetrics(SM_CXVSCROLL);
   if (scrolls) w -= scrollWidth;
   for (int32_t i = 0; i < FItems->Count(); ++i) w = std::max(w, MeasureItemWidth(i));
-  return w + 2 * FListBox->Painter()->GetDropDownBorderSize() + (scrolls ? scrollWidth : 0);
+  return w + 2 * FListBox->Painter()->GetDropDownListFrameSize() + (scrolls ? scrollWidth : 0);
 }
 
 void TdxBarCustomCombo::PrepareDropDownWindow(TdxBarItemControl* AControl) {
@@ -324,7 +313,7 @@ void TdxBarCustomCombo::PrepareDropDownWindow(TdxBarItemControl* AControl) {
   FListBox->Items()->Assign(FItems);
   for (int32_t i = 0; i < FItems->Count(); ++i)
     SendMessage(FListBox->Handle(), LB_SETITEMHEIGHT, static_cast<WPARAM>(i), MeasureItemHeight(i));
-  int32_t h = 2 * FListBox->Painter()->GetDropDownBorderSize();
+  int32_t h = 2 * FListBox->Painter()->GetDropDownListFrameSize();
   for (int32_t i = 0; i < std::min(FItems->Count(), FDropDownCount); ++i) h += MeasureItemHeight(i);
   SetWindowPos(FListBox->Handle(), nullptr, 0, 0, CalcDropDownWidth(AControl), h,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -366,40 +355,29 @@ void TdxBarCustomCombo::CurChange() {
   }
 }
 
-void TdxBarCustomCombo::DrawInterior(TdxBarItemControl* AControl, HDC DC, const RECT& R) {
+void TdxBarCustomCombo::DrawInterior(TdxBarItemControl* AControl, TCanvas* ACanvas, const RECT& R) {
   auto* combo = dynamic_cast<TdxBarComboControl*>(AControl);
+  // The line of the editing control while it is edited, else the item's.
   const int32_t index = combo && combo->IsEditing() ? combo->LocalItemIndex() : FItemIndex;
-  TCanvas canvas;
-  canvas.SetHandle(DC);
   FDrawingInEdit = true;
-  FEditCanvas = &canvas;
+  FEditCanvas = ACanvas;
   ScopeExit done([&] {
     FDrawingInEdit = false;
     FEditCanvas = nullptr;
-    canvas.SetHandle(nullptr);
   });
-  COLORREF text = 0, back = 0;
-  AControl->GetPainter()->GetEditColors(AControl->GetEnabled(), AControl->Parent(), text, back);
-  canvas.Brush()->SetColor(static_cast<TColor>(back));
-  canvas.Font()->SetColor(static_cast<TColor>(text));
-  DrawItem(&canvas, index, R, TOwnerDrawState{});
+  DrawItem(ACanvas, index, R, TOwnerDrawState{});
 }
 
 void TdxBarCustomCombo::DrawItem(TCanvas* ACanvas, int32_t AIndex, const RECT& R, TOwnerDrawState AState) {
   if (OnDrawItem) {
     OnDrawItem(this, AIndex, R, AState);
   } else {
-    ACanvas->FillRect(R);
     const String s = AIndex >= 0 && AIndex < FItems->Count() ? FItems->Strings(AIndex) : (FDrawingInEdit ? Text() : String());
-    RECT r = R;
-    r.left += 2;
     HDC dc = ACanvas->Handle();
-    const int mode = SetBkMode(dc, TRANSPARENT);
     // The edit part keeps the bar's font its painter selected; the list draws in its canvas's font.
     HGDIOBJ oldFont = FDrawingInEdit ? nullptr : SelectObject(dc, ACanvas->Font()->Handle());
-    DrawText(dc, s.c_str(), static_cast<int>(s.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    FListBox->Painter()->DrawComboLine(ACanvas, R, s, FDrawingInEdit);
     if (oldFont) SelectObject(dc, oldFont);
-    SetBkMode(dc, mode);
   }
   if (AState.Contains(odFocused)) ACanvas->DrawFocusRect(R);
 }
@@ -445,7 +423,7 @@ void TdxBarDropDownListBox::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_NCCALCSIZE: {
       TCustomListBox::WndProc(Message);
-      const int32_t border = Painter()->GetDropDownBorderSize();
+      const int32_t border = Painter()->GetDropDownListFrameSize();
       if (auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam))
         InflateRect(&params->rgrc[0], -border, -border);
       return;
@@ -453,7 +431,7 @@ void TdxBarDropDownListBox::WndProc(TMessage& Message) {
     case WM_NCPAINT: {
       TCustomListBox::WndProc(Message);  // the scroll bar
       HDC dc = GetWindowDC(Handle());
-      Painter()->DrawDropDownFrame(dc, RECT{0, 0, Width(), Height()});
+      Painter()->DrawDropDownListFrame(dc, RECT{0, 0, Width(), Height()});
       ReleaseDC(Handle(), dc);
       return;
     }
@@ -613,8 +591,9 @@ String TdxBarWinControl::GetInnerText() {
 
 void TdxBarWinControl::SetInnerText(const String& AValue) {
   if (!FInnerHandle) return;
+  const bool old = FSettingText;
   FSettingText = true;
-  ScopeExit done([&] { FSettingText = false; });
+  ScopeExit done([&] { FSettingText = old; });
   SetWindowText(FInnerHandle, AValue.c_str());
 }
 
@@ -833,9 +812,14 @@ void TdxBarEditControl::SetFocused(bool AValue) {
 }
 
 void TdxBarEditControl::SetInnerText(const String& AValue) {
+  if (!FInnerHandle) return;
   const bool changed = GetInnerText() != AValue;
+  // The painter may report the change as typing would; the control's own writing is no typing.
+  const bool old = FSettingText;
+  FSettingText = true;
+  ScopeExit done([&] { FSettingText = old; });
   TdxBarWinControl::SetInnerText(AValue);
-  if (changed && FInnerHandle) GetPainter()->SelectEditText(FInnerHandle);
+  if (FInnerHandle) GetPainter()->SelectEditText(FInnerHandle, changed);
 }
 
 void TdxBarEditControl::PrepareClick(bool AByMouse) {
@@ -871,7 +855,7 @@ int32_t TdxBarEditControl::CaptionPartWidth() {
   SIZE size{};
   GetTextExtentPoint32(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
   SelectObject(dc, old);
-  return GetPainter()->GetEditCaptionWidth(size.cx);
+  return GetPainter()->GetEditCaptionWidth(this, size.cx);
 }
 
 int32_t TdxBarEditControl::GetHeight() {
@@ -899,16 +883,13 @@ void TdxBarEditControl::Draw(const RECT& R, int32_t) {
   DrawTextPart(dc, r);
 }
 
-void TdxBarEditControl::DrawTextPart(HDC DC, const RECT& R) {
-  if (IsEditing() && GetEnabled()) return;
-  TdxBarEdit* edit = Edit();
-  if (!edit) return;
-  HGDIOBJ old = SelectObject(DC, Parent()->GetFontHandle());
-  const int saved = SaveDC(DC);
-  IntersectClipRect(DC, R.left, R.top, R.right, R.bottom);
-  edit->DrawInterior(this, DC, R);
-  RestoreDC(DC, saved);
-  SelectObject(DC, old);
+void TdxBarEditControl::DrawTextPart(HDC DC, const RECT& R, bool AAlways) {
+  if (IsEditing() && GetEnabled() && !AAlways) return;
+  if (Edit()) GetPainter()->DrawEditText(this, DC, R);
+}
+
+void TdxBarEditControl::DrawInterior(TCanvas* ACanvas, const RECT& R) {
+  if (TdxBarEdit* edit = Edit()) edit->DrawInterior(this, ACanvas, R);
 }
 
 // ---- TCustomdxBarComboControl --------------------------------------------------------------------------------------
@@ -1005,22 +986,15 @@ void TCustomdxBarComboControl::Draw(const RECT& R, int32_t APaintType) {
   RECT text = r;
   text.right = std::max(text.left, button.left - GetPainter()->GetComboButtonGap());
   if (GetEnabled()) RecordEditRect(r);
+  // A combo without an editor paints its text also while "editing".
   TCustomdxBarCombo* combo = Combo();
-  if (!IsEditing() || !GetEnabled() || (combo && combo->NoEditor())) {
-    const bool editing = IsEditing();
-    // A combo without an editor paints its text also while "editing".
-    if (editing && GetEnabled()) {
-      if (TdxBarEdit* edit = Edit()) {
-        HGDIOBJ old = SelectObject(dc, Parent()->GetFontHandle());
-        edit->DrawInterior(this, dc, text);
-        SelectObject(dc, old);
-      }
-    } else {
-      DrawTextPart(dc, text);
-    }
-  }
+  DrawTextPart(dc, text, combo && combo->NoEditor());
   GetPainter()->DrawDropDownButton(this, dc, button, hot, FDroppedDown, GetEnabled());
   (void)APaintType;
+}
+
+void TCustomdxBarComboControl::GetColors(const TdxBarPaintFlags& AFlags, int32_t& ATextColor, HBRUSH& ABrush) {
+  GetPainter()->GetDropDownButtonColors(this, AFlags.Kind, GetEnabled(), AFlags.Hot, FDroppedDown, ABrush, ATextColor);
 }
 
 // ---- TdxBarComboControl --------------------------------------------------------------------------------------------

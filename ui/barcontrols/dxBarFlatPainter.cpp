@@ -192,13 +192,6 @@ void TdxBarItemControlFlatPainter::DrawGlyphFrame(TdxBarItemControl* AItem, HDC 
   }
 }
 
-void TdxBarItemControlFlatPainter::DrawGlyph(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, bool AGlyphFits,
-                                             const RECT& ACell, const RECT& AGlyphRect, TBitmap* AGlyph,
-                                             TCustomImageList* AImages, int32_t AImageIndex,
-                                             const TdxBarPaintFlags& AFlags) const {
-  DrawGlyphImage(AItem, DC, ABrush, AGlyphFits, ACell, AGlyphRect, AGlyph, AImages, AImageIndex, AFlags, true);
-}
-
 void TdxBarItemControlFlatPainter::DrawCheckTick(TdxBarItemControl* AItem, HDC DC, int32_t AScale, int32_t ATop,
                                                  int32_t ALeft) const {
   const bool enabled = AItem->GetEnabled();
@@ -273,23 +266,26 @@ void TdxBarItemControlFlatPainter::DrawButtonArrowPart(TdxBarItemControl* AItem,
   RECT r = R;
   if (!menu) --r.left;
   // A part whose menu is open is covered by the joined frame of the whole button.
-  if (menu || !(ADroppedDown && AHasMenu)) {
-    if (AHot)
-      DrawSelectionFrame(DC, r);
-    else if (menu)
-      FrameRect(DC, &r, FlatSysBrush(COLOR_BTNSHADOW));
-    else
-      FrameRect(DC, &r, AItem->Parent()->CachedBkBrush());
-    RECT inner = r;
-    InflateRect(&inner, -1, -1);
-    DrawItemBackground(AItem, DC, ADroppedDown || APressed || AHot || AItem->RarelyUsed, ABrush, inner);
-  }
+  if (menu || !(ADroppedDown && AHasMenu)) DrawArrowPartFrame(AItem, DC, r, ABrush, AHot, APressed, ADroppedDown, menu);
   const bool enabled = AItem->GetEnabled() && ADropDownEnabled;
   const bool white = IsWhiteBtnFace();
   if (menu)
     DrawArrowOfSize(DC, r, true, true, ADroppedDown || (AHot && white), enabled, AItem->Parent()->Indent());
   else
     DrawArrowInRect(DC, r, false, true, AHot && !ADroppedDown && white, enabled);
+}
+
+void TdxBarItemControlFlatPainter::DrawArrowPartFrame(TdxBarItemControl* AItem, HDC DC, const RECT& R, HBRUSH ABrush,
+                                                      bool AHot, bool APressed, bool ADroppedDown, bool AMenu) const {
+  if (AHot)
+    DrawSelectionFrame(DC, R);
+  else if (AMenu)
+    FrameRect(DC, &R, GetSeparatorBrush());
+  else
+    FrameRect(DC, &R, AItem->Parent()->CachedBkBrush());
+  RECT inner = R;
+  InflateRect(&inner, -1, -1);
+  DrawItemBackground(AItem, DC, ADroppedDown || APressed || AHot || AItem->RarelyUsed, ABrush, inner);
 }
 
 void TdxBarItemControlFlatPainter::DrawSeparator(TCustomdxBarControl* ABar, HDC DC, bool AHorizontal, HBRUSH ABrush,
@@ -488,7 +484,9 @@ void TdxBarItemControlFlatPainter::DrawItemCaption(TdxBarItemControl* AItem, HDC
   HBRUSH barBrush = bar->CachedBkBrush();
   HBRUSH column = bar->BarManager()->FlatBrush(1);
   HBRUSH hot = GetHighlightBrush(bar);
-  const bool fill = AHot || AItem->RarelyUsed;
+  // A hot line gets its brush; so does a rarely used one unless the style shades those lines itself (then
+  // the menu's background shows, darker there).
+  const bool fill = AHot || (AItem->RarelyUsed && !PaintsRecentItemShading());
   const int32_t height = R.bottom - R.top;
   if (AHot) {
     DrawSelectionFrame(DC, R);
@@ -598,14 +596,189 @@ void TdxBarItemControlFlatPainter::FillDetachCaption(TCustomdxBarControl* ABar, 
   }
 }
 
-void TdxBarItemControlFlatPainter::DrawMenuSeparator(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool) const {
+void TdxBarItemControlFlatPainter::CalcMenuItemHeight(TCustomdxBarControl* AMenu, int32_t& ALineHeight,
+                                                      int32_t& AGlyphScaleBase, int32_t& AExpandButtonHeight,
+                                                      int32_t& AMenuArrowWidth) const {
+  ++ALineHeight;
+  AMenuArrowWidth = ALineHeight / 4 * 3 + 1;
+  AExpandButtonHeight = ExpandButtonHeightFor(AMenu, AMenu->Canvas()->TextHeight("0") - 1);
+  AGlyphScaleBase = 20;
+}
+
+int32_t TdxBarItemControlFlatPainter::GetMenuExpandChevronSize(TCustomdxBarControl*, int32_t AButtonHeight) const {
+  int32_t size = (AButtonHeight - 4) / 2;
+  if (size >= 5 && size % 2 != 0) --size;
+  return size;
+}
+
+RECT TdxBarItemControlFlatPainter::GetMenuContentRect(TCustomdxBarControl* AMenu, int32_t* ATopLimit,
+                                                      int32_t& ABottomLimit) const {
+  return MenuContentRect(AMenu, ATopLimit, ABottomLimit, 1, false);
+}
+
+void TdxBarItemControlFlatPainter::AdjustMenuSize(TCustomdxBarControl* AMenu, SIZE& ASize) const {
+  AdjustMenuSizeBy(AMenu, ASize, 4, 3);
+}
+
+void TdxBarItemControlFlatPainter::DrawMenuItems(TCustomdxBarControl* AMenu, HDC DC, int32_t AVisibleCount) const {
+  RECT button = DrawMenuLinesRest(AMenu, DC, AVisibleCount, false, 1);
+  if (IsRectEmpty(&button)) return;
+  HBRUSH brush = GetMenuBkBrush(AMenu);
+  // The button's left column stays in the menu's colour: the button starts where the lines' glyph cells do.
+  AMenu->DrawBackground(DC, RECT{button.left, button.top, button.left + 1, button.bottom}, true, clNone, brush);
+  ++button.left;
+  const bool hot = AMenu->MarkState() == 1;
+  if (hot) {
+    DrawSelectionFrame(DC, button);
+    RECT inner = button;
+    InflateRect(&inner, -1, -1);
+    FillRect(DC, &inner, GetHighlightBrush(AMenu));
+  } else {
+    AMenu->DrawBackground(DC, button, true, clNone, brush);
+  }
+  DrawMenuExpandButton(AMenu, DC, hot, button);
+}
+
+void TdxBarItemControlFlatPainter::DrawMenuSeparator(TCustomdxBarControl* AMenu, TdxBarItemControl* ALine, HDC DC,
+                                                     const RECT& R, int32_t) const {
+  const RECT sep{R.left, R.top - AMenu->GetSeparatorSize(), R.right, R.top};
+  ALine->SeparatorRect = sep;
+  const bool rarely = ALine->RarelyUsed, boundary = rarely && ALine->ShadeBoundary;
+  const bool fill = rarely && !boundary && !PaintsRecentItemShading();
   // The glyph column runs on through the separator; the line starts a little after it.
-  const int32_t column = ABar->LineHeight() + 3;
-  const RECT left{R.left, R.top, std::min<LONG>(R.left + column, R.right), R.bottom};
-  const RECT rest{left.right, R.top, R.right, R.bottom};
-  FillRect(DC, &left, ABar->BarManager()->FlatBrush(1));
-  FillRect(DC, &rest, GetMenuBkBrush(ABar));
-  const LONG middle = R.top + (R.bottom - R.top) / 2;
-  const RECT line{left.right + GetMenuSeparatorIndent(), middle, R.right, middle + 1};
+  const int32_t column = std::min<int32_t>(sep.left + GetMenuItemIndent(ALine), sep.right);
+  DrawItemBackground(ALine, DC, fill, AMenu->BarManager()->FlatBrush(1), RECT{sep.left, sep.top, column, sep.bottom});
+  DrawItemBackground(ALine, DC, fill, boundary ? GetMenuBkBrush(AMenu) : AMenu->CachedBkBrush(),
+                     RECT{column, sep.top, sep.right, sep.bottom});
+  const int32_t middle = sep.top + (sep.bottom - sep.top) / 2;
+  const RECT line{column + AMenu->BarManager()->MenuSeparatorIndent(), middle, R.right + 1, middle + 1};
   if (line.right > line.left) FillRect(DC, &line, GetSeparatorBrush());
+}
+
+// ---- edits, combos and the buttons inside items -----------------------------------------------------------------
+
+int32_t TdxBarItemControlFlatPainter::GetEditCaptionWidth(TdxBarItemControl*, int32_t AWidth) const { return AWidth + 11; }
+
+void TdxBarItemControlFlatPainter::DrawEditFrame(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot) const {
+  TCustomdxBarControl* bar = AItem->Parent();
+  if (AHot)
+    DrawSelectionFrame(DC, R);
+  else if (IsMenuBar(bar))
+    FrameRect(DC, &R, bar->GetBkBrush());
+  else if (AItem->GetEnabled())
+    FrameItemRect(AItem, DC, false, bar->CachedBkBrush(), R);
+  else
+    FrameRect(DC, &R, FlatSysBrush(COLOR_BTNSHADOW));
+  InflateRect(&R, -1, -1);
+}
+
+void TdxBarItemControlFlatPainter::DrawEditCaption(TdxBarItemControl* AItem, HDC DC, RECT& R, const String& ACaption,
+                                                   bool AHot) const {
+  TCustomdxBarControl* bar = AItem->Parent();
+  const RECT area = dxbarcontrols_detail::TakeEditCaptionArea(*this, AItem, DC, R, ACaption);
+  const bool hot = IsMenuBar(bar) && AHot;
+  if (hot) {
+    // The selection frame runs on into the edit's own frame.
+    RECT frame = area;
+    ++frame.right;
+    DrawSelectionFrame(DC, frame);
+    InflateRect(&frame, -1, -1);
+    FillRect(DC, &frame, GetHighlightBrush(bar));
+  } else {
+    // Styles that shade rarely used lines themselves leave the caption on the menu's own background.
+    const bool fill = IsMenuBar(bar) && AItem->RarelyUsed && !PaintsRecentItemShading();
+    DrawItemBackground(AItem, DC, fill, bar->CachedBkBrush(), area);
+  }
+  dxbarcontrols_detail::DrawEditCaptionText(*this, AItem, DC, area, ACaption, hot, !IsWhiteBtnFace());
+}
+
+void TdxBarItemControlFlatPainter::DrawComboLine(TCanvas* ACanvas, const RECT& R, const String& AText,
+                                                 bool AInEditPart) const {
+  // In the edit part the text sits where the inner edit shows it.
+  DrawComboText(ACanvas, R, AText, AInEditPart);
+}
+
+void TdxBarItemControlFlatPainter::SetEditMargins(HWND AEdit) const {
+  RECT r{};
+  GetClientRect(AEdit, &r);
+  InflateRect(&r, -2, -2);
+  SendMessage(AEdit, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
+}
+
+void TdxBarItemControlFlatPainter::SelectEditText(HWND AEdit, bool ANotify) const {
+  // A multi-line edit does not report a text that was set: the change is reported as typing is.
+  if (ANotify)
+    SendMessage(AEdit, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(AEdit), EN_CHANGE), reinterpret_cast<LPARAM>(AEdit));
+  SendMessage(AEdit, EM_SETSEL, 0, -1);
+}
+
+void TdxBarItemControlFlatPainter::GetDropDownButtonColors(TdxBarItemControl* AItem, int32_t AKind, bool AEnabled,
+                                                           bool AHot, bool ADroppedDown, HBRUSH& ABrush,
+                                                           int32_t& AColorIndex) const {
+  GetItemColors(AItem, AKind, AEnabled, AHot, ADroppedDown, ABrush, AColorIndex);
+  if (AKind == dxBarPaintMenu && !AHot) ABrush = AItem->Parent()->GetBkBrush();
+  if (!AItem->GetEnabled()) AColorIndex = COLOR_BTNSHADOW;
+}
+
+void TdxBarItemControlFlatPainter::DrawDropDownButton(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot,
+                                                      bool ADroppedDown, bool AEnabled) const {
+  if (!(AHot && AEnabled)) {
+    HBRUSH edge = AEnabled ? FlatSysBrush(COLOR_BTNHIGHLIGHT) : AItem->Parent()->CachedBkBrush();
+    FrameRect(DC, &R, edge);
+    dxbarcontrols_detail::DrawDropDownButtonInside(*this, AItem, DC, R, edge, AHot, ADroppedDown, AEnabled, true);
+    return;
+  }
+  // Hot: the selection frame one pixel out (over the edit's frame), the whole button in the colours' brush.
+  RECT outer = R;
+  InflateRect(&outer, 1, 1);
+  DrawSelectionFrame(DC, outer);
+  HBRUSH brush = nullptr;
+  int32_t color = COLOR_BTNTEXT;
+  GetDropDownButtonColors(AItem, AItem->PaintType(), AEnabled, AHot, ADroppedDown, brush, color);
+  FillRect(DC, &R, brush);
+  dxbarcontrols_detail::DrawDropDownArrow(DC, R, color, true, false, false);
+}
+
+void TdxBarItemControlFlatPainter::DrawDropDownListFrame(HDC DC, const RECT& R) const {
+  FrameRect(DC, &R, FlatSysBrush(COLOR_BTNSHADOW));
+  RECT r = R;
+  InflateRect(&r, -1, -1);
+  FrameRect(DC, &r, FlatSysBrush(COLOR_WINDOW));
+}
+
+void TdxBarItemControlFlatPainter::DrawDropDownNonClient(HWND AWindow, bool ASizeable, int32_t ACorner, RECT& AGripRect,
+                                                         RECT& ACloseRect, bool AHot, bool APressed) const {
+  PaintDropDownNonClient(AWindow, ASizeable, true, ACorner, AGripRect, ACloseRect, AHot, APressed);
+}
+
+void TdxBarItemControlFlatPainter::DrawTextButton(TdxBarItemControl*, HDC DC, bool, const String& ACaption,
+                                                  const RECT& R) const {
+  RECT r = R;
+  FrameRect(DC, &r, FlatSysBrush(COLOR_BTNSHADOW));
+  InflateRect(&r, -1, -1);
+  FrameRect(DC, &r, FlatSysBrush(COLOR_BTNFACE));
+  InflateRect(&r, -1, -1);
+  DrawCaptionText(DC, r, true, ACaption, 0);
+}
+
+void TdxBarItemControlFlatPainter::DrawSpinButton(TdxBarItemControl* AItem, HDC DC, bool, int32_t APressedHalf,
+                                                  int32_t AHalf, bool AHot, int32_t ASplitOffset, int32_t AArrowSize,
+                                                  const RECT& R) const {
+  DrawSpinHalf(AItem, DC, APressedHalf, AHalf, AHot, ASplitOffset, AArrowSize, R, true);
+}
+
+void TdxBarItemControlFlatPainter::DrawListLine(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AArrowRight,
+                                                bool ASelected) const {
+  const RECT bottom{R.left, R.bottom - 1, R.right, R.bottom};
+  FillRect(DC, &bottom, AItem->Parent()->CachedBkBrush());
+  const RECT r{R.left, R.top, R.right, R.bottom - 1};
+  if (ASelected) {
+    DrawSelectionFrame(DC, r);
+    RECT inner = r;
+    InflateRect(&inner, -1, -1);
+    FillRect(DC, &inner, GetHighlightBrush(AItem->Parent()));
+  } else {
+    FillRect(DC, &r, GetShadowBrush());
+  }
+  DrawListLineText(AItem, DC, r, AArrowRight, ASelected, true);
 }

@@ -178,14 +178,17 @@ public:
   int32_t GetMinWidth() override;
   bool IsHighlighted() override;
   void Draw(const RECT& R, int32_t APaintType) override;
+  // The item draws its text on the canvas the painter prepared.
+  void DrawInterior(TCanvas* ACanvas, const RECT& R) override;
   // The width of the caption beside the edit (0 when it is not shown).
   int32_t CaptionPartWidth();
   bool ShowsEditCaption();
 
 protected:
   void CreateInnerWindow() override;
-  // Draws the text area (R inside the frame) unless the inner window covers it.
-  virtual void DrawTextPart(HDC DC, const RECT& R);
+  // The painter draws the text area (R inside the frame) unless the inner window covers it (AAlways: also
+  // then, for a combo whose edit shows no editor).
+  void DrawTextPart(HDC DC, const RECT& R, bool AAlways = false);
 };
 
 class TCustomdxBarCombo;
@@ -202,6 +205,8 @@ public:
   void PrepareClick(bool AByMouse) override;
   void Deactivate(bool AByMouse) override;
   void Draw(const RECT& R, int32_t APaintType) override;
+  // The drop-down button's colours are the painter's.
+  void GetColors(const TdxBarPaintFlags& AFlags, int32_t& ATextColor, HBRUSH& ABrush) override;
   const RECT& DropDownButtonRect() const { return FButtonRect; }
 
 protected:

@@ -16,8 +16,6 @@ class TCanvas;
 enum TdxBarButtonStyle : uint8_t { bsDefault, bsChecked, bsDropDown };
 RTL_ENUM(TdxBarButtonStyle, bsDefault, bsChecked, bsDropDown)
 
-using TdxBarPaintSubMenuBarEvent = Event<TObject*, TCanvas*, RECT>;
-
 class TdxBarButton : public TdxBarItem {
   RTL_CLASS(TdxBarButton, TdxBarItem)
   RTL_PUBLISHED_DECL
@@ -280,8 +278,8 @@ public:
   void SetWidth(int32_t Value);
   int32_t GetLinkWidth() const override { return FWidth; }
   bool HasAccelerator(TdxBarItemLink* ALink) override;
-  // The text part of a control (R inside its frame), through the painter's colours.
-  virtual void DrawInterior(TdxBarItemControl* AControl, HDC DC, const RECT& R);
+  // The text part of a control (R inside its frame) on the canvas its painter prepared (DrawEditText).
+  virtual void DrawInterior(TdxBarItemControl* AControl, TCanvas* ACanvas, const RECT& R);
   virtual void WidthChanged();
 
 private:
@@ -350,7 +348,7 @@ public:
   int32_t FindPrefixLine(const String& AText) const;
 
   void SetText(const String& Value) override;
-  void DrawInterior(TdxBarItemControl* AControl, HDC DC, const RECT& R) override;
+  void DrawInterior(TdxBarItemControl* AControl, TCanvas* ACanvas, const RECT& R) override;
   bool CheckKeyForDropDownWindow(uint16_t AKey, TShiftState AShift) override;
   HWND GetDropDownWindow() override;
   void PrepareDropDownWindow(TdxBarItemControl* AControl) override;

@@ -464,12 +464,8 @@ void TdxBarItemControlOffice11Painter::DrawGlyphFrame(TdxBarItemControl* AItem, 
     return;
   }
   if (menu && !AFlags.Down && !AFlags.Hot && !AFlags.Pressed) {
-    // An idle menu cell is part of the glyph column (which runs a pixel left and two right of the cell).
-    bool hadRegion = false;
-    HRGN saved = SaveCurrentClipRegion(DC, hadRegion);
-    IntersectClipRect(DC, ACell.left, ACell.top, ACell.right, ACell.bottom);
-    FillMenuGlyphColumn(DC, RECT{ACell.left - 1, ACell.top, ACell.right + 2, ACell.bottom}, AItem->RarelyUsed);
-    RestoreSavedClipRegion(DC, saved, hadRegion);
+    // An idle menu cell is part of the glyph column: the menu's own background there.
+    DrawItemBackground(AItem, DC, false, ABrush, ACell);
     return;
   }
   const bool vertical = IsVerticalToolbar(bar);
@@ -592,85 +588,26 @@ void TdxBarItemControlOffice11Painter::FillItemContent(TCustomdxBarControl* ABar
   FillRectWithColor(DC, R, at < middle ? Office11Color03() : Office11Color04());
 }
 
-void TdxBarItemControlOffice11Painter::DrawItemCaption(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot,
-                                                       bool AGlyphColumn, bool ADown) const {
-  TCustomdxBarControl* bar = AItem->Parent();
-  HBRUSH hot = GetHighlightBrush(bar);
-  const bool rarely = AItem->RarelyUsed;
-  // The glyph column of the line: one gradient across it, whichever part of it is painted.
-  const RECT column{R.left, R.top, R.left + (R.bottom - R.top) + 1, R.bottom};
-  auto columnPart = [&](const RECT& APart) {
-    bool hadRegion = false;
-    HRGN saved = SaveCurrentClipRegion(DC, hadRegion);
-    IntersectClipRect(DC, APart.left, APart.top, APart.right, APart.bottom);
-    FillMenuGlyphColumn(DC, column, rarely);
-    RestoreSavedClipRegion(DC, saved, hadRegion);
-  };
-  if (AHot) {
-    DrawSelectionFrame(DC, R);
-  } else {
-    // The outer ring shows the menu's own background: the glyph column and the menu colour.
-    bool hadRegion = false;
-    HRGN saved = SaveCurrentClipRegion(DC, hadRegion);
-    ExcludeClipRect(DC, R.left + 1, R.top + 1, R.right - 1, R.bottom - 1);
-    columnPart(column);
-    const RECT rest{column.right, R.top, R.right, R.bottom};
-    FillRect(DC, &rest, GetMenuBkBrush(bar));
-    RestoreSavedClipRegion(DC, saved, hadRegion);
-  }
-  InflateRect(&R, -1, -1);
-  const RECT cell{R.left, R.top, R.left + (R.bottom - R.top), R.bottom};
-  if (!AHot) columnPart(cell);
+void TdxBarItemControlOffice11Painter::DrawArrowPartFrame(TdxBarItemControl* AItem, HDC DC, const RECT& R,
+                                                          HBRUSH ABrush, bool AHot, bool APressed, bool ADroppedDown,
+                                                          bool AMenu) const {
+  // On a tool bar the part is filled as the glyph part is: with the gradient of its state.
+  RECT inner = R;
+  InflateRect(&inner, -1, -1);
   TdxBarPaintFlags flags;
-  flags.Kind = dxBarPaintMenu;
-  flags.NoGlyph = !AGlyphColumn;
   flags.Hot = AHot;
-  flags.Down = ADown;
-  DrawItemGlyph(AItem, cell, nullptr, flags, false);
-  const RECT gap{cell.right, R.top, cell.right + 2, R.bottom};
-  const RECT text{cell.right + 2, R.top, R.right, R.bottom};
-  if (AHot) {
-    FillRect(DC, &gap, hot);
-    FillRect(DC, &text, hot);
-  } else {
-    columnPart(RECT{gap.left, gap.top, std::min(gap.right, column.right), gap.bottom});
-    const RECT after{std::min(gap.right, column.right), R.top, R.right, R.bottom};
-    FillRect(DC, &after, GetMenuBkBrush(bar));
-  }
-  R.left = cell.right + 2 + 8;
-  DrawItemText(AItem, DC, AItem->GetCaption(), R, 0, AItem->GetEnabled(), AHot, false, true, true);
-}
-
-void TdxBarItemControlOffice11Painter::DrawButtonArrowPart(TdxBarItemControl* AItem, HDC DC, const RECT& R,
-                                                           HBRUSH ABrush, int32_t, bool AHot, bool APressed,
-                                                           bool ADroppedDown, bool ADropDownEnabled, bool AHasMenu,
-                                                           int32_t AKind) const {
-  const bool menu = AKind == dxBarPaintMenu;
-  RECT r = R;
-  if (!menu) --r.left;
-  if (menu || !(ADroppedDown && AHasMenu)) {
-    RECT inner = r;
-    InflateRect(&inner, -1, -1);
-    TdxBarPaintFlags flags;
-    flags.Hot = AHot;
-    flags.Pressed = APressed || ADroppedDown;
-    TColor first, second;
-    if (!menu && O11StateGradient(flags, first, second))
-      FillGradientRect(DC, inner, first, second, IsVerticalToolbar(AItem->Parent()));
-    else
-      DrawItemBackground(AItem, DC, ADroppedDown || APressed || AHot || AItem->RarelyUsed, ABrush, inner);
-    if (AHot)
-      DrawSelectionFrame(DC, r);
-    else if (menu)
-      FrameRect(DC, &r, GetSeparatorBrush());
-    else
-      FrameItemRect(AItem, DC, false, ABrush, r);
-  }
-  const bool enabled = AItem->GetEnabled() && ADropDownEnabled;
-  if (menu)
-    DrawArrowOfSize(DC, r, true, true, ADroppedDown, enabled, AItem->Parent()->Indent());
+  flags.Pressed = APressed || ADroppedDown;
+  TColor first, second;
+  if (!AMenu && O11StateGradient(flags, first, second))
+    FillGradientRect(DC, inner, first, second, IsVerticalToolbar(AItem->Parent()));
   else
-    DrawArrowInRect(DC, r, false, true, AHot && !ADroppedDown, enabled);
+    DrawItemBackground(AItem, DC, ADroppedDown || APressed || AHot || AItem->RarelyUsed, ABrush, inner);
+  if (AHot)
+    DrawSelectionFrame(DC, R);
+  else if (AMenu)
+    FrameRect(DC, &R, GetSeparatorBrush());
+  else
+    FrameItemRect(AItem, DC, false, ABrush, R);
 }
 
 void TdxBarItemControlOffice11Painter::DrawDropDownButton(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot,
@@ -701,7 +638,7 @@ void TdxBarItemControlOffice11Painter::DrawDropDownButton(TdxBarItemControl* AIt
   DrawOffice11ArrowInRect(DC, r, true, AEnabled, false);
 }
 
-void TdxBarItemControlOffice11Painter::DrawDropDownFrame(HDC DC, const RECT& R) const {
+void TdxBarItemControlOffice11Painter::DrawDropDownListFrame(HDC DC, const RECT& R) const {
   FrameRect(DC, &R, Office11Brush39());
   RECT r = R;
   InflateRect(&r, -1, -1);
@@ -735,24 +672,45 @@ void TdxBarItemControlOffice11Painter::DrawMenuFrame(TCustomdxBarControl* ABar, 
 }
 
 void TdxBarItemControlOffice11Painter::DrawMenuBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH, const RECT& R) const {
-  TBitmap* bitmap = ABar->BarManager()->Backgrounds()->Bar();
   FillRect(DC, &R, GetMenuBkBrush(ABar));
-  if (bitmap && !bitmap->Empty()) return;
+  if (ABar->GetMenuBackgroundBitmap()) return;
   // The glyph column starts at the border: its left line takes the column's light colour.
   const RECT left{R.left, R.top + 1, R.left + 1, R.bottom - 1};
   FillRectWithColor(DC, left, Office11Color35());
-  FillMenuGlyphColumn(DC, RECT{R.left + 1, R.top + 1, R.left + 1 + O11GlyphColumnWidth(ABar), R.bottom - 1}, false);
 }
 
-void TdxBarItemControlOffice11Painter::DrawMenuSeparator(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool) const {
-  const int32_t column = O11GlyphColumnWidth(ABar);
-  const RECT left{R.left, R.top, std::min<LONG>(R.left + column, R.right), R.bottom};
-  const RECT rest{left.right, R.top, R.right, R.bottom};
-  FillMenuGlyphColumn(DC, left, false);
-  FillRect(DC, &rest, GetMenuBkBrush(ABar));
-  const LONG middle = R.top + (R.bottom - R.top) / 2;
-  const RECT line{left.right + GetMenuSeparatorIndent(), middle, R.right, middle + 1};
-  if (line.right > line.left) FillRect(DC, &line, GetSeparatorBrush());
+void TdxBarItemControlOffice11Painter::DrawMenuBackground(TCustomdxBarControl* AMenu, HDC DC, TColor AColor,
+                                                          HBRUSH ABrush, const RECT& R) const {
+  if (AMenu->GetMenuBackgroundBitmap()) {
+    TdxBarItemControlFlatPainter::DrawMenuBackground(AMenu, DC, AColor, ABrush, R);
+    return;
+  }
+  // The glyph column is one gradient from the client's left, whichever part of it is painted; a strip of
+  // its dark colour follows it.
+  const int32_t column = AMenu->GetGlyphColumnWidth();
+  const bool rarely = AMenu->PaintingRarelyUsedLine;
+  bool hadRegion = false;
+  HRGN saved = SaveCurrentClipRegion(DC, hadRegion);
+  IntersectClipRect(DC, R.left, R.top, R.right, R.bottom);
+  if (R.left < column) FillMenuGlyphColumn(DC, RECT{0, R.top, column, R.bottom}, rarely);
+  FillRectWithColor(DC, RECT{column, R.top, column + 1, R.bottom}, rarely ? Office11Color38() : Office11Color36());
+  const RECT rest{std::max<LONG>(R.left, column + 1), R.top, R.right, R.bottom};
+  if (rest.right > rest.left) {
+    if (AColor != clNone)
+      FillRectWithColor(DC, rest, AColor);
+    else
+      FillRect(DC, &rest, ABrush ? ABrush : GetMenuBkBrush(AMenu));
+  }
+  RestoreSavedClipRegion(DC, saved, hadRegion);
+}
+
+void TdxBarItemControlOffice11Painter::CalcMenuItemHeight(TCustomdxBarControl* AMenu, int32_t& ALineHeight,
+                                                          int32_t& AGlyphScaleBase, int32_t& AExpandButtonHeight,
+                                                          int32_t& AMenuArrowWidth) const {
+  TdxBarItemControlFlatPainter::CalcMenuItemHeight(AMenu, ALineHeight, AGlyphScaleBase, AExpandButtonHeight,
+                                                   AMenuArrowWidth);
+  if (TBitmap* expand = Office11SubmenuArrowBitmap(); expand && !expand->Empty())
+    AExpandButtonHeight = expand->Height() + 2;
 }
 
 void TdxBarItemControlOffice11Painter::FillDetachCaption(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const {
@@ -769,13 +727,11 @@ void TdxBarItemControlOffice11Painter::FillDetachCaption(TCustomdxBarControl* AB
   DrawGripDots(DC, RECT{R.left + quarter, R.top + 1, R.right - quarter, R.bottom - 1}, false);
 }
 
-void TdxBarItemControlOffice11Painter::DrawMenuExpandButton(TCustomdxBarControl* ABar, HDC DC, const RECT& R,
-                                                            uint8_t AState) const {
-  FillRect(DC, &R, AState == 1 ? GetHighlightBrush(ABar) : GetMenuBkBrush(ABar));
-  if (AState == 1) FrameOffice11Rect(DC, R);
+void TdxBarItemControlOffice11Painter::DrawMenuExpandButton(TCustomdxBarControl* AMenu, HDC DC, bool AHot,
+                                                            const RECT& R) const {
   TBitmap* expand = Office11SubmenuArrowBitmap();
   if (!expand || expand->Empty()) {
-    TdxBarItemControlFlatPainter::DrawMenuExpandButton(ABar, DC, R, AState);
+    TdxBarItemControlFlatPainter::DrawMenuExpandButton(AMenu, DC, AHot, R);
     return;
   }
   RECT inner = R;
@@ -789,3 +745,40 @@ void TdxBarItemControlOffice11Painter::DrawMenuExpandButton(TCustomdxBarControl*
   p.GlyphRect = RECT{x, y, x + w, y + h};
   DrawBarGlyph(DC, p);
 }
+
+// ---- edits and the buttons inside items ---------------------------------------------------------------------------
+
+void TdxBarItemControlOffice11Painter::GetDropDownButtonColors(TdxBarItemControl* AItem, int32_t AKind, bool AEnabled,
+                                                               bool AHot, bool ADroppedDown, HBRUSH& ABrush,
+                                                               int32_t& AColorIndex) const {
+  GetItemColors(AItem, AKind, AEnabled, AHot, ADroppedDown, ABrush, AColorIndex);
+  if (!AEnabled) return;
+  if (AHot)
+    ABrush = GetHighlightBrush(AItem->Parent());
+  else if (ADroppedDown)
+    ABrush = GetFaceBrush(AItem->Parent());
+}
+
+int32_t TdxBarItemControlOffice11Painter::GetEditCaptionWidth(TdxBarItemControl* AItem, int32_t AWidth) const {
+  // On a menu the caption area takes the glyph column too.
+  const int32_t column = GetItemGlyphColumnWidth(AItem);
+  const int32_t extra = column > 0 ? column + GetMenuGlyphColumnExtra(AItem->Parent()) : 0;
+  return TdxBarItemControlFlatPainter::GetEditCaptionWidth(AItem, AWidth) + extra;
+}
+
+void TdxBarItemControlOffice11Painter::DrawTextButton(TdxBarItemControl* AItem, HDC DC, bool APressed,
+                                                      const String& ACaption, const RECT& R) const {
+  if (AItem->Parent()->BarManager()->ThemeClassesAvailable())
+    TdxBarItemControlXPPainter::Instance()->DrawTextButton(AItem, DC, APressed, ACaption, R);
+  else
+    TdxBarItemControlFlatPainter::DrawTextButton(AItem, DC, APressed, ACaption, R);
+}
+
+TColor TdxBarItemControlOffice11Painter::GetSpinArrowColor() const { return Office11Color01(); }
+
+int32_t TdxBarItemControlOffice11Painter::GetItemGlyphColumnWidth(TdxBarItemControl* AItem) const {
+  TCustomdxBarControl* bar = AItem ? AItem->Parent() : nullptr;
+  return bar && bar->IsMenuLike() ? bar->GetGlyphColumnWidth() : 0;
+}
+
+HBRUSH TdxBarItemControlOffice11Painter::GetShadowBrush() const { return Office11Brush56(); }

@@ -75,8 +75,44 @@ public:
   void DrawMenuFrame(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
   void DrawMenuBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
   HBRUSH GetMenuBkBrush(TCustomdxBarControl* ABar) const override;
-  void DrawMenuSeparator(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool ANoBarStrip) const override;
   void GetMenuItemBrush(TCustomdxBarControl* ABar, HBRUSH& AIo) const override { AIo = GetMenuBkBrush(ABar); }
+  // Menu lines: one pixel higher than the base's, a margin of 1 round them, the separator's line after the
+  // glyph column, and the expand button framed by the selection frame while hot.
+  void CalcMenuItemHeight(TCustomdxBarControl* AMenu, int32_t& ALineHeight, int32_t& AGlyphScaleBase,
+                          int32_t& AExpandButtonHeight, int32_t& AMenuArrowWidth) const override;
+  int32_t GetMenuExpandChevronSize(TCustomdxBarControl* AMenu, int32_t AButtonHeight) const override;
+  RECT GetMenuContentRect(TCustomdxBarControl* AMenu, int32_t* ATopLimit, int32_t& ABottomLimit) const override;
+  void AdjustMenuSize(TCustomdxBarControl* AMenu, SIZE& ASize) const override;
+  void DrawMenuItems(TCustomdxBarControl* AMenu, HDC DC, int32_t AVisibleCount) const override;
+  int32_t GetMenuSeparatorSize() const override { return 5; }
+  void DrawMenuSeparator(TCustomdxBarControl* AMenu, TdxBarItemControl* ALine, HDC DC, const RECT& R,
+                         int32_t AEdgeExtension) const override;
+  // Edits and combos: a one-pixel frame (the selection frame while hot), a caption area 11 pixels wider than
+  // its text, an inner edit whose text rectangle keeps 2 pixels from its border, drop-down buttons and lists
+  // in the flat colours.
+  int32_t GetEditCaptionWidth(TdxBarItemControl* AItem, int32_t AWidth) const override;
+  void DrawEditFrame(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot) const override;
+  void DrawEditCaption(TdxBarItemControl* AItem, HDC DC, RECT& R, const String& ACaption, bool AHot) const override;
+  void AdjustEditTextRect(RECT& R) const override { R.top += 2; }
+  void DrawComboLine(TCanvas* ACanvas, const RECT& R, const String& AText, bool AInEditPart) const override;
+  uint32_t GetEditStyle() const override { return 0x80 | 0x04; /* ES_AUTOHSCROLL | ES_MULTILINE */ }
+  void SetEditMargins(HWND AEdit) const override;
+  void SelectEditText(HWND AEdit, bool ANotify) const override;
+  void DrawDropDownButton(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot, bool ADroppedDown,
+                          bool AEnabled) const override;
+  void GetDropDownButtonColors(TdxBarItemControl* AItem, int32_t AKind, bool AEnabled, bool AHot, bool ADroppedDown,
+                               HBRUSH& ABrush, int32_t& AColorIndex) const override;
+  int32_t GetDropDownListFrameSize() const override { return 2; }
+  void DrawDropDownListFrame(HDC DC, const RECT& R) const override;
+  bool IsDropDownFlat() const override { return true; }
+  void DrawDropDownNonClient(HWND AWindow, bool ASizeable, int32_t ACorner, RECT& AGripRect, RECT& ACloseRect,
+                             bool AHot, bool APressed) const override;
+  void DrawTextButton(TdxBarItemControl* AItem, HDC DC, bool APressed, const String& ACaption,
+                      const RECT& R) const override;
+  void DrawSpinButton(TdxBarItemControl* AItem, HDC DC, bool APressed, int32_t APressedHalf, int32_t AHalf, bool AHot,
+                      int32_t ASplitOffset, int32_t AArrowSize, const RECT& R) const override;
+  void DrawListLine(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AArrowRight, bool ASelected) const override;
+  int32_t GetListItemIndent() const override { return 9; }
   int32_t GetDetachCaptionHeight(TCustomdxBarControl* ABar) const override { return DetachStripHeight(ABar) + 1; }
   void AdjustDetachCaptionRect(TCustomdxBarControl* ABar, RECT& R) const override { (void)ABar, InflateRect(&R, -2, -2); }
   void FillDetachCaption(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
@@ -84,9 +120,6 @@ public:
   // ---- drawing
   void DrawGlyphFrame(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, bool AGlyphFits, const RECT& ACell,
                       const TdxBarPaintFlags& AFlags) const override;
-  void DrawGlyph(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, bool AGlyphFits, const RECT& ACell,
-                 const RECT& AGlyphRect, TBitmap* AGlyph, TCustomImageList* AImages, int32_t AImageIndex,
-                 const TdxBarPaintFlags& AFlags) const override;
   void DrawCheckTick(TdxBarItemControl* AItem, HDC DC, int32_t AScale, int32_t ATop, int32_t ALeft) const override;
   void DrawButtonEdge(TdxBarItemControl* AItem, HDC DC, RECT& R) const override;
   void DrawDownButtonEdge(TdxBarItemControl* AItem, HDC DC, int32_t AEdgeState, int32_t ADeflation,
@@ -113,6 +146,13 @@ public:
                        bool ADown) const override;
   void DrawSubItem(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot, bool ADown,
                    int32_t AKind) const override;
+
+protected:
+  // Idle glyphs faded, a hot one lifted over its shadow.
+  bool DrawsFlatGlyphs() const override { return true; }
+  // The frame and the fill of a split button's arrow part R (AMenu: on a menu line), under its arrow.
+  virtual void DrawArrowPartFrame(TdxBarItemControl* AItem, HDC DC, const RECT& R, HBRUSH ABrush, bool AHot,
+                                  bool APressed, bool ADroppedDown, bool AMenu) const;
 };
 
 // Classic 3-D buttons and frames in the system button colours.
@@ -143,8 +183,14 @@ public:
   void DrawFloatingFrame(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, int32_t ABorderWidth,
                          const RECT& R) const override;
   void SetEditMargins(HWND AEdit) const override;
-  int32_t GetDropDownBorderSize() const override { return 2; }
-  void DrawDropDownFrame(HDC DC, const RECT& R) const override;
+  int32_t GetDropDownListFrameSize() const override { return 2; }
+  void DrawDropDownListFrame(HDC DC, const RECT& R) const override;
+  // Recent-items menus: a gap before and after the rarely used block, which is framed in highlight and
+  // shadow and reaches 2 pixels right of the lines.
+  bool HasRecentItemsGap() const override { return true; }
+  int32_t GetMenuGlyphColumnExtra(TCustomdxBarControl*) const override { return 2; }
+  void DrawMenuItemBackground(TCustomdxBarControl* AMenu, TdxBarItemControl* ALine, HDC DC, const RECT& R,
+                              int32_t AIndex, int32_t AEdgeExtension) const override;
   void DrawCheckTick(TdxBarItemControl* AItem, HDC DC, int32_t AScale, int32_t ATop, int32_t ALeft) const override;
   void DrawMarkChevron(TCustomdxBarControl* ABar, HDC DC, int32_t APosition, const RECT& R) const override;
   void DrawMarkBackground(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
@@ -269,30 +315,43 @@ public:
   void DrawCheckedButton(TdxBarItemControl* AItem, HDC DC, bool AState, bool AEdge, const RECT& R) const override;
   void FillItemContent(TCustomdxBarControl* ABar, HDC DC, TdxBarItemControl* AItem, const RECT& R,
                        const RECT& AGlyphRect) const override;
-  void DrawItemCaption(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot, bool AGlyphColumn,
-                       bool ADown) const override;
-  void DrawButtonArrowPart(TdxBarItemControl* AItem, HDC DC, const RECT& R, HBRUSH ABrush, int32_t ATextColor,
-                           bool AHot, bool APressed, bool ADroppedDown, bool ADropDownEnabled, bool AHasMenu,
-                           int32_t AKind) const override;
   void DrawDropDownButton(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot, bool ADroppedDown,
                           bool AEnabled) const override;
+  void GetDropDownButtonColors(TdxBarItemControl* AItem, int32_t AKind, bool AEnabled, bool AHot, bool ADroppedDown,
+                               HBRUSH& ABrush, int32_t& AColorIndex) const override;
   // Two rings: the border colour outside, the menu colour inside.
-  int32_t GetDropDownBorderSize() const override { return 2; }
-  void DrawDropDownFrame(HDC DC, const RECT& R) const override;
+  void DrawDropDownListFrame(HDC DC, const RECT& R) const override;
+  int32_t GetEditCaptionWidth(TdxBarItemControl* AItem, int32_t AWidth) const override;
+  // While the themes are there, the push button is the theme's, as in the XP style.
+  void DrawTextButton(TdxBarItemControl* AItem, HDC DC, bool APressed, const String& ACaption,
+                      const RECT& R) const override;
+  TColor GetSpinArrowColor() const override;
+  int32_t GetItemGlyphColumnWidth(TdxBarItemControl* AItem) const override;
+  HBRUSH GetShadowBrush() const override;
   void DrawEditFrame(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot) const override;
 
   // ---- menus
   void DrawMenuFrame(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
   void DrawMenuBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
-  void DrawMenuSeparator(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool ANoBarStrip) const override;
   void FillDetachCaption(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
-  void DrawMenuExpandButton(TCustomdxBarControl* ABar, HDC DC, const RECT& R, uint8_t AState) const override;
+  void DrawMenuExpandButton(TCustomdxBarControl* AMenu, HDC DC, bool AHot, const RECT& R) const override;
+  // The expand button is as high as the expand picture (and a pixel above and below it).
+  void CalcMenuItemHeight(TCustomdxBarControl* AMenu, int32_t& ALineHeight, int32_t& AGlyphScaleBase,
+                          int32_t& AExpandButtonHeight, int32_t& AMenuArrowWidth) const override;
+  // The menu's background: the glyph column's gradient (darker behind rarely used lines, which the style
+  // shades itself), the menu colour elsewhere.
+  bool PaintsRecentItemShading() const override { return true; }
+  void DrawMenuBackground(TCustomdxBarControl* AMenu, HDC DC, TColor AColor, HBRUSH ABrush, const RECT& R) const override;
 
   // The menu glyph column's colours (the darker pair behind rarely used lines), painted over R.
   void FillMenuGlyphColumn(HDC DC, const RECT& R, bool ARarelyUsed) const;
   // Whether an element is drawn joined to its popup in the tool bar gradient: a sub-item on a tool bar, or
   // a tool bar button whose drop-down part is in use.
   static bool IsSplitElement(TdxBarItemControl* AItem, const TdxBarPaintFlags& AFlags);
+
+protected:
+  void DrawArrowPartFrame(TdxBarItemControl* AItem, HDC DC, const RECT& R, HBRUSH ABrush, bool AHot, bool APressed,
+                          bool ADroppedDown, bool AMenu) const override;
 };
 
 // The platform's visual style: buttons, separators, grips, the mark, caption and MDI buttons, edits and combo
@@ -337,10 +396,38 @@ public:
   void AdjustMenuItemHeight(int32_t& AHeight) const override { AHeight += 1; }
   int32_t GetComboButtonGap() const override { return 0; }
   int32_t GetMenuSeparatorSize() const override;
+  int32_t GetMenuBottomMargin() const override { return 1; }
+  RECT GetMenuContentRect(TCustomdxBarControl* AMenu, int32_t* ATopLimit, int32_t& ABottomLimit) const override;
+  void AdjustMenuSize(TCustomdxBarControl* AMenu, SIZE& ASize) const override;
+  // Edits: the Flat style's inner edit and combo lines, the themed edit colours, the Flat list frame.
+  uint32_t GetEditStyle() const override;
+  void SetEditMargins(HWND AEdit) const override;
+  void SelectEditText(HWND AEdit, bool ANotify) const override;
+  void AdjustEditTextRect(RECT& R) const override { R.top += 2; }
+  void DrawEditText(TdxBarItemControl* AItem, HDC DC, const RECT& R) const override;
+  void DrawComboLine(TCanvas* ACanvas, const RECT& R, const String& AText, bool AInEditPart) const override;
+  int32_t GetDropDownListFrameSize() const override { return 2; }
+  void DrawDropDownListFrame(HDC DC, const RECT& R) const override;
+  bool IsDropDownFlat() const override { return true; }
+  int32_t GetDropDownGripStripHeight() const override;
+  void DrawDropDownNonClient(HWND AWindow, bool ASizeable, int32_t ACorner, RECT& AGripRect, RECT& ACloseRect,
+                             bool AHot, bool APressed) const override;
+  // Buttons inside items from the theme's parts: the ellipsis and push buttons, spin halves, progress bars.
+  void DrawEllipsisButton(TdxBarItemControl* AItem, HDC DC, bool APressed, bool AHot, RECT& AInner,
+                          const RECT& R) const override;
+  void DrawTextButton(TdxBarItemControl* AItem, HDC DC, bool APressed, const String& ACaption,
+                      const RECT& R) const override;
+  void DrawSpinButton(TdxBarItemControl* AItem, HDC DC, bool APressed, int32_t APressedHalf, int32_t AHalf, bool AHot,
+                      int32_t ASplitOffset, int32_t AArrowSize, const RECT& R) const override;
+  void DrawSpinSeparator(TdxBarItemControl* AItem, HDC DC, RECT& R) const override;
+  TColor GetHotColor() const override;
+  int32_t GetSpinButtonWidth() const override;
+  void DrawProgress(TdxBarItemControl* AItem, HDC DC, int32_t AMin, int32_t AMax, int32_t APosition, bool ASolid,
+                    int32_t AOrientation, TColor AColor, const RECT& R) const override;
   int32_t GetSubMenuOffset() const override { return 1; }
   void GetMenuItemBrush(TCustomdxBarControl* ABar, HBRUSH& AIo) const override { AIo = GetMenuBkBrush(ABar); }
   HBRUSH GetMenuBkBrush(TCustomdxBarControl* ABar) const override;
-  int32_t GetEditCaptionWidth(int32_t AWidth) const override { return AWidth + 11; }
+  int32_t GetEditCaptionWidth(TdxBarItemControl*, int32_t AWidth) const override { return AWidth + 11; }
   int32_t GetDetachCaptionHeight(TCustomdxBarControl* ABar) const override { return DetachStripHeight(ABar) + 1; }
   void AdjustDetachCaptionRect(TCustomdxBarControl* ABar, RECT& R) const override { (void)ABar, InflateRect(&R, -2, -2); }
 
@@ -383,5 +470,6 @@ public:
   void DrawEditCaption(TdxBarItemControl* AItem, HDC DC, RECT& R, const String& ACaption, bool AHot) const override;
   void DrawMenuFrame(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const override;
   void DrawMenuBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
-  void DrawMenuSeparator(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool ANoBarStrip) const override;
+  void DrawMenuSeparator(TCustomdxBarControl* AMenu, TdxBarItemControl* ALine, HDC DC, const RECT& R,
+                         int32_t AEdgeExtension) const override;
 };

@@ -117,7 +117,7 @@ void TdxBarItemControlStandardPainter::SetEditMargins(HWND AEdit) const {
   SendMessage(AEdit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(2, 2));
 }
 
-void TdxBarItemControlStandardPainter::DrawDropDownFrame(HDC DC, const RECT& R) const {
+void TdxBarItemControlStandardPainter::DrawDropDownListFrame(HDC DC, const RECT& R) const {
   RECT r = R;
   DrawEdge(DC, &r, EDGE_RAISED, BF_RECT);
 }
@@ -343,17 +343,82 @@ void TdxBarItemControlStandardPainter::DrawDropDownButton(TdxBarItemControl* AIt
     edge = AEnabled ? GetSysColorBrush(COLOR_BTNHIGHLIGHT) : barBrush;
     FrameRect(DC, &r, edge);
   }
-  const RECT column{r.left - 1, r.top, r.left, r.bottom};
-  FillRect(DC, &column, edge);
-  RECT inner = r;
+  dxbarcontrols_detail::DrawDropDownButtonInside(*this, AItem, DC, R, edge, AHot, ADroppedDown, AEnabled, false);
+}
+
+void TdxBarItemControlStandardPainter::DrawMenuItemBackground(TCustomdxBarControl* AMenu, TdxBarItemControl* ALine,
+                                                              HDC DC, const RECT& R, int32_t AIndex,
+                                                              int32_t AEdgeExtension) const {
+  const bool rarely = ALine->RarelyUsed;
+  const int32_t e = AEdgeExtension, extra = GetMenuGlyphColumnExtra(AMenu);
+  if (ALine->ShadeBoundary) {
+    // The gap row where the block of rarely used lines starts or ends: light above a normal line, dark above
+    // a rarely used one.
+    const int32_t row = !rarely && !IsRectEmpty(&ALine->SeparatorRect) ? ALine->SeparatorRect.top - 1 : R.top - 1;
+    const RECT r{R.left - e, row, R.right + 1, row + 1};
+    FillRect(DC, &r, GetSysColorBrush(rarely ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
+  }
+  if (!rarely) return;
+  // The block of rarely used lines reaches into the margins round the lines.
+  HBRUSH brush = AMenu->CachedBkBrush();
+  HBRUSH light = GetSysColorBrush(COLOR_BTNHIGHLIGHT);
+  auto fill = [&](const RECT& r) {
+    if (r.right > r.left && r.bottom > r.top) FillRect(DC, &r, brush);
+  };
+  if (AIndex == AMenu->TopIndex() && !AMenu->HasDetachStrip()) {
+    fill(RECT{R.left - e, R.top - 1, R.right + extra, R.top});
+    const RECT corner{R.right + 1, R.top - 2, R.right + 2, R.top - 1};
+    FillRect(DC, &corner, light);
+  }
+  fill(RECT{R.left - e, R.top, R.left, R.bottom});
+  fill(RECT{R.right, R.top, R.right + extra, R.bottom});
+  TdxBarItemLinks* links = AMenu->ItemLinks();
+  if (links && AIndex == links->VisibleItemCount() - 1) {
+    const int32_t bottom = AMenu->ClientHeight();
+    fill(RECT{R.left - e, R.bottom, R.right + extra, bottom});
+    if (e != 0) {
+      const RECT corner{R.left - 2, bottom - 1, R.left - 1, bottom};
+      FillRect(DC, &corner, light);
+    }
+  }
+}
+
+namespace dxbarcontrols_detail {
+
+RECT TakeEditCaptionArea(const TdxBarItemControlPainter& APainter, TdxBarItemControl* AItem, HDC DC, RECT& R,
+                         const String& ACaption) {
+  const SIZE size = GetTextExtentString(DC, RemoveAmpersands(ACaption));
+  const RECT area{R.left, R.top, R.left + APainter.GetEditCaptionWidth(AItem, size.cx), R.bottom};
+  R.left = area.right;
+  return area;
+}
+
+void DrawEditCaptionText(const TdxBarItemControlPainter& APainter, TdxBarItemControl* AItem, HDC DC,
+                         const RECT& AArea, const String& ACaption, bool ASelected, bool AFlatText) {
+  const RECT text{AArea.left, AArea.top, AArea.right - 5, AArea.bottom};
+  APainter.DrawItemText(AItem, DC, ACaption, text, 2, AItem->GetEnabled(), ASelected, false, true, AFlatText);
+}
+
+void DrawDropDownButtonInside(const TdxBarItemControlPainter& APainter, TdxBarItemControl* AItem, HDC DC,
+                              const RECT& R, HBRUSH AColumnBrush, bool AHot, bool ADroppedDown, bool AEnabled,
+                              bool AFlatArrow) {
+  const RECT column{R.left - 1, R.top, R.left, R.bottom};
+  FillRect(DC, &column, AColumnBrush);
+  HBRUSH brush = nullptr;
+  int32_t color = COLOR_BTNTEXT;
+  APainter.GetDropDownButtonColors(AItem, AItem->PaintType(), AEnabled, AHot, ADroppedDown, brush, color);
+  RECT inner = R;
   InflateRect(&inner, -1, -1);
-  FillRect(DC, &inner, GetSysColorBrush(COLOR_BTNFACE));
-  // The arrow: half the button wide, odd, in the middle.
-  int32_t size = (r.right - r.left) / 2;
+  if (brush) FillRect(DC, &inner, brush);
+  DrawDropDownArrow(DC, R, color, AEnabled || AFlatArrow, !AFlatArrow, ADroppedDown);
+}
+
+void DrawDropDownArrow(HDC DC, const RECT& R, int32_t AColorIndex, bool AEnabled, bool AEmboss, bool AShift) {
+  int32_t size = (R.right - R.left) / 2;
   if (size % 2 == 0) ++size;
   const int32_t rows = (size + 1) / 2;
-  int32_t x = (r.left + r.right - size) / 2, y = (r.top + r.bottom - rows) / 2;
-  if (ADroppedDown) ++x, ++y;
+  int32_t x = (R.left + R.right - size) / 2, y = (R.top + R.bottom - rows) / 2;
+  if (AShift) ++x, ++y;
   auto triangle = [&](int32_t dx, int32_t dy, int AColor) {
     for (int32_t i = 0; i < rows; ++i) {
       const RECT line{x + dx + i, y + dy + i, x + dx + size - i, y + dy + i + 1};
@@ -361,12 +426,16 @@ void TdxBarItemControlStandardPainter::DrawDropDownButton(TdxBarItemControl* AIt
     }
   };
   if (AEnabled) {
-    triangle(0, 0, COLOR_BTNTEXT);
-  } else {
+    triangle(0, 0, AColorIndex);
+  } else if (AEmboss) {
     triangle(1, 1, COLOR_BTNHIGHLIGHT);
+    triangle(0, 0, COLOR_BTNSHADOW);
+  } else {
     triangle(0, 0, COLOR_BTNSHADOW);
   }
 }
+
+}  // namespace dxbarcontrols_detail
 
 // ---- Enhanced -------------------------------------------------------------------------------------------------------
 

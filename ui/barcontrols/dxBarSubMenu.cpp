@@ -22,8 +22,6 @@ constexpr UINT_PTR kMenuScrollTimer = 1;
 constexpr UINT_PTR kMenuHotExpandTimer = 2;
 constexpr UINT_PTR kMenuExpandTimer = 3;
 constexpr UINT kMenuScrollElapse = 80;
-// Lines start this far from the client edges (inside the border line); the painter's base measures.
-constexpr int32_t kMenuMargin = 2;
 
 }  // namespace
 
@@ -211,10 +209,7 @@ bool TdxBarSubMenuControl::IsPopupChainValid() {
 
 void TdxBarSubMenuControl::UpdateMetrics() {
   TCustomdxBarControl::UpdateMetrics();
-  int32_t h = FLineHeight;
-  GetPainter()->AdjustMenuItemHeight(h);
-  FMenuArrowWidth = std::max(FLineHeight * 3 / 4, 8);
-  FExpandButtonHeight = std::max(h - 4, 12);
+  GetPainter()->CalcMenuItemHeight(this, FLineHeight, FGlyphScaleBase, FExpandButtonHeight, FMenuArrowWidth);
 }
 
 bool TdxBarSubMenuControl::AllowsItemCustomizing() {
@@ -231,7 +226,51 @@ bool TdxBarSubMenuControl::NeedsShadow() { return HandleAllocated() && IsWindowV
 int32_t TdxBarSubMenuControl::GetBarSize() {
   TPersistent* owner = FItemLinks ? FItemLinks->Owner() : nullptr;
   if (auto* sub = dynamic_cast<TCustomdxBarSubItem*>(owner)) return sub->BarSize();
+  if (TdxBarPopupMenu* popup = OwnerPopupMenu()) return popup->BarSize();
   return 0;
+}
+
+TdxBarPopupMenu* TdxBarSubMenuControl::OwnerPopupMenu() const {
+  return FItemLinks ? dynamic_cast<TdxBarPopupMenu*>(FItemLinks->Owner()) : nullptr;
+}
+
+TCustomdxBarControl* TdxBarSubMenuControl::LiveParent() const {
+  TCustomdxBarControl* parent = ParentBarControl();
+  return parent && IsBarControlAlive(parent) ? parent : nullptr;
+}
+
+HFONT TdxBarSubMenuControl::GetFontHandle() {
+  // A menu speaks the font of the window it was opened from; a popup menu its own when it has one.
+  if (TCustomdxBarControl* parent = LiveParent()) return parent->GetFontHandle();
+  if (TdxBarPopupMenu* popup = OwnerPopupMenu(); popup && popup->UseOwnFont() && popup->FontHandle())
+    return popup->FontHandle();
+  return TCustomdxBarControl::GetFontHandle();
+}
+
+void TdxBarSubMenuControl::UpdateFont() {
+  if (TCustomdxBarControl* parent = LiveParent())
+    SetFont(parent->Font());
+  else if (TdxBarPopupMenu* popup = OwnerPopupMenu())
+    SetFont(popup->Font());
+  else
+    SetFont(BarManager()->Font());
+}
+
+int32_t TdxBarSubMenuControl::GetExpandChevronSize() {
+  return GetPainter()->GetMenuExpandChevronSize(this, FExpandButtonHeight);
+}
+
+int32_t TdxBarSubMenuControl::GetQuickGlyphWidth() {
+  if (!IsQuickCustomizing()) return 0;
+  int32_t width = FLineHeight;
+  GetPainter()->AdjustMenuItemHeight(width);
+  return width;
+}
+
+int32_t TdxBarSubMenuControl::GetGlyphColumnWidth() {
+  int32_t width = GetBarSize() + FLineHeight + 2;
+  GetPainter()->AdjustMenuItemHeight(width);
+  return width;
 }
 
 bool TdxBarSubMenuControl::HasMark() {
@@ -246,21 +285,33 @@ bool TdxBarSubMenuControl::IsFirstDrawnLine(TdxBarItemLink* ALink) {
 
 // ---- lines -----------------------------------------------------------------------------------------------------------
 
+RECT TdxBarSubMenuControl::ContentRect(int32_t* ATopLimit, int32_t& ABottomLimit) {
+  RECT r = GetPainter()->GetMenuContentRect(this, ATopLimit, ABottomLimit);
+  // A growing menu lays its lines out for the size it grows to.
+  const RECT client = MenuClientRect();
+  const int32_t dx = client.right - ClientWidth(), dy = client.bottom - ClientHeight();
+  r.right += dx;
+  r.bottom += dy;
+  if (!ATopLimit) ABottomLimit += dy;
+  return r;
+}
+
 void TdxBarSubMenuControl::CalcLinesRects(int32_t* AWidth, int32_t* AHeight) {
   if (!FItemLinks) return;
   FItemLinks->ClearItemRects();
+  TdxBarItemControlPainterClass painter = GetPainter();
   const bool wantSize = AWidth != nullptr;
-  const RECT client = MenuClientRect();
-  const int32_t barSize = GetBarSize();
-  const int32_t left = kMenuMargin + barSize;
-  const int32_t right = wantSize ? left : client.right - kMenuMargin;
-  int32_t bottomLimit = wantSize ? INT32_MAX : client.bottom - kMenuMargin - (HasMark() ? FLineHeight : 0);
+  int32_t topLimit = 0, bottomLimit = 0;
+  const RECT content = ContentRect(wantSize ? &topLimit : nullptr, bottomLimit);
+  const int32_t left = content.left;
+  const int32_t right = wantSize ? left : content.right;
   const bool expanded = BarManager()->IsShowRecentItemsFirst() && MenusExpanded();
   // The lines a collapsed menu would show; the others are shaded once the menu is expanded.
   const int32_t calculated = expanded ? FItemLinks->CalcRecentItemCount() : -1;
   const int32_t recentCount = calculated < 0 ? FItemLinks->AvailableItemCount() : calculated;
   const int32_t sep = GetSeparatorSize();
-  int32_t top = kMenuMargin, width = 0;
+  const bool gap = painter->HasRecentItemsGap();
+  int32_t top = content.top, width = 0;
   int32_t lastBottom = top;
   bool previousHidden = false;
   for (int32_t i = FTopIndex; i < FItemLinks->VisibleItemCount(); ++i) {
@@ -268,10 +319,13 @@ void TdxBarSubMenuControl::CalcLinesRects(int32_t* AWidth, int32_t* AHeight) {
     TdxBarItemControl* control = link->Control();
     if (!control) continue;
     const bool hidden = expanded && FItemLinks->IndexOfRecent(link) >= recentCount;
+    const bool first = i == FTopIndex;
     control->RarelyUsed = hidden;
-    (void)previousHidden;
+    // Where the rarely used block starts or ends (a first line after the detach strip counts as a start).
+    control->ShadeBoundary = expanded && (first ? HasDetachStrip() && hidden : hidden != previousHidden);
     previousHidden = hidden;
-    if (link->GetBeginGroup() && i != FTopIndex && !(CanScrollUp() && i == FTopIndex + 1)) top += sep;
+    if (link->GetBeginGroup() && !first && !(CanScrollUp() && i == FTopIndex + 1)) top += sep;
+    if (control->ShadeBoundary && gap) ++top;
     const int32_t h = control->GetHeight();
     if (top + h > bottomLimit) break;
     if (wantSize) width = std::max(width, control->GetWidth());
@@ -280,17 +334,18 @@ void TdxBarSubMenuControl::CalcLinesRects(int32_t* AWidth, int32_t* AHeight) {
     lastBottom = top;
   }
   if (!wantSize) return;
-  const bool hasLines = FItemLinks->VisibleItemCount() > 0;
-  *AWidth = hasLines ? width + barSize + 2 * kMenuMargin + 2 : 100;
-  int32_t height = lastBottom + kMenuMargin + 2 + GetDetachHeight();
-  if (HasMark() || !hasLines) height += FLineHeight;
-  if (AHeight) *AHeight = height;
-  // The lines were placed for the width 0: they get the real width now.
+  SIZE size{width, lastBottom};
+  painter->AdjustMenuSize(this, size);
+  *AWidth = size.cx;
+  if (AHeight) *AHeight = size.cy;
+  // The lines were placed for the width 0: they get the real width now (the client is the window less its
+  // one-pixel frame).
+  const int32_t lineRight = size.cx - 2 - (MenuClientRect().right - content.right);
   for (int32_t i = 0; i < FItemLinks->Count(); ++i) {
     TdxBarItemLink* link = FItemLinks->Items(i);
     RECT r = link->ItemRect();
     if (IsRectEmpty(&r) && r.top == r.bottom) continue;
-    r.right = *AWidth - 2 - kMenuMargin;
+    r.right = lineRight;
     link->SetItemRect(r);
   }
 }
@@ -330,9 +385,11 @@ void TdxBarSubMenuControl::SetTopIndex(int32_t AValue) {
 
 RECT TdxBarSubMenuControl::GetExpandButtonRect() {
   if (!HasMark()) return RECT{};
-  const RECT client = MenuClientRect();
-  return RECT{kMenuMargin + GetBarSize(), client.bottom - kMenuMargin - FExpandButtonHeight, client.right - kMenuMargin,
-              client.bottom - kMenuMargin};
+  int32_t bottomLimit = 0;
+  const RECT content = ContentRect(nullptr, bottomLimit);
+  // The last line height of the content holds the button, at its bottom.
+  const int32_t bottom = bottomLimit + FLineHeight;
+  return RECT{content.left, bottom - FExpandButtonHeight, content.right, bottom};
 }
 
 RECT TdxBarSubMenuControl::GetScrollUpRect() {
@@ -345,12 +402,15 @@ RECT TdxBarSubMenuControl::GetScrollDownRect() {
   const int32_t n = GetVisibleLineCount();
   if (n == 0) return RECT{};
   RECT r = FItemLinks->VisibleItems(FTopIndex + n - 1)->ItemRect();
-  r.bottom = MenuClientRect().bottom - kMenuMargin - (HasMark() ? FLineHeight : 0);
+  int32_t bottomLimit = 0;
+  ContentRect(nullptr, bottomLimit);
+  r.bottom = std::max(r.bottom, static_cast<LONG>(bottomLimit));
   return r;
 }
 
 RECT TdxBarSubMenuControl::GetItemFullRect(TdxBarItemControl* AControl, bool AWithSeparator) {
   RECT r = GetItemRect(AControl);
+  if (AControl && AControl->ShadeBoundary && !IsRectEmpty(&r) && GetPainter()->HasRecentItemsGap()) --r.top;
   if (AWithSeparator && AControl && AControl->Link() && AControl->Link()->GetBeginGroup() &&
       !IsFirstDrawnLine(AControl->Link()))
     r.top -= GetSeparatorSize();
@@ -422,11 +482,23 @@ void TdxBarSubMenuControl::PlaceOnScreen(bool& AFlippedH, bool& AFlippedV) {
 
 // ---- painting ---------------------------------------------------------------------------------------------------------
 
-void TdxBarSubMenuControl::DrawBackground(HDC DC, const RECT& R, bool, TColor, HBRUSH ABrush) {
-  FillRect(DC, &R, ABrush ? ABrush : GetPainter()->GetMenuBkBrush(this));
+void TdxBarSubMenuControl::DrawBackground(HDC DC, const RECT& R, bool, TColor AColor, HBRUSH ABrush) {
+  TdxBarItemControlPainterClass painter = GetPainter();
+  painter->DrawMenuBackground(this, DC, AColor, ABrush ? ABrush : painter->GetMenuBkBrush(this), R);
 }
 
-void TdxBarSubMenuControl::PaintLine(HDC DC, TdxBarItemControl* AControl, int32_t) {
+bool TdxBarSubMenuControl::IsDoubleBufferNeeded() { return GetMenuBackgroundBitmap() != nullptr; }
+
+TBitmap* TdxBarSubMenuControl::GetMenuBackgroundBitmap() {
+  // The popup menu's own picture, else the manager's one for menus.
+  if (TdxBarPopupMenu* popup = OwnerPopupMenu(); popup && popup->BackgroundBitmap() && !popup->BackgroundBitmap()->Empty())
+    return popup->BackgroundBitmap();
+  TBitmap* bitmap = BarManager()->Backgrounds()->SubMenu();
+  return bitmap && !bitmap->Empty() ? bitmap : nullptr;
+}
+
+void TdxBarSubMenuControl::PaintLine(HDC DC, TdxBarItemControl* AControl, int32_t AShownIndex) {
+  TCustomdxBarControl::RepaintItem(AControl);
   TdxBarItemLink* link = AControl->Link();
   const RECT r = link->ItemRect();
   if (r.bottom <= r.top) {
@@ -434,22 +506,49 @@ void TdxBarSubMenuControl::PaintLine(HDC DC, TdxBarItemControl* AControl, int32_
     return;
   }
   TdxBarItemControlPainterClass painter = GetPainter();
-  if (link->GetBeginGroup() && !IsFirstDrawnLine(link)) {
-    const RECT sep{r.left, r.top - GetSeparatorSize(), r.right, r.top};
-    AControl->SeparatorRect = sep;
-    painter->DrawMenuSeparator(this, DC, sep, GetBarSize() == 0);
-  } else {
-    AControl->SeparatorRect = RECT{};
-  }
+  // The line's background: the recent-items brush on a rarely used line (unless the style shades those
+  // lines itself), else the brush the style gives lines.
   HBRUSH brush = GetBkBrush();
-  painter->GetMenuItemBrush(this, brush);
-  FCachedBkBrush = AControl->RarelyUsed ? FRecentItemsBrush : brush;
+  if (AControl->RarelyUsed && !painter->PaintsRecentItemShading())
+    brush = FRecentItemsBrush;
+  else
+    painter->GetMenuItemBrush(this, brush);
+  FCachedBkBrush = brush;
+  ScopeExit restoreBrush([&] { FCachedBkBrush = GetBkBrush(); });
+  const int32_t edge = GetBarSize() == 0 ? 1 : 0;
+  if (link->GetBeginGroup() && !IsFirstDrawnLine(link))
+    painter->DrawMenuSeparator(this, AControl, DC, r, edge);
+  else
+    AControl->SeparatorRect = RECT{};
+  painter->DrawMenuItemBackground(this, AControl, DC, r, AShownIndex, edge);
   bool hadRegion = false;
   HRGN saved = SaveCurrentClipRegion(DC, hadRegion);
   AddClipRect(DC, r);
   AControl->Draw(r, dxBarPaintMenu);
+  DrawCustomizingFrame(AControl);
   RestoreSavedClipRegion(DC, saved, hadRegion);
-  FCachedBkBrush = GetBkBrush();
+}
+
+void TdxBarSubMenuControl::PaintBarStrip(const RECT& AStrip) {
+  if (AStrip.right <= AStrip.left) return;
+  if (TdxBarPopupMenu* popup = OwnerPopupMenu(); popup && popup->OnPaintBar) {
+    popup->DoPaintBar(Canvas(), AStrip);
+    return;
+  }
+  if (auto* sub = dynamic_cast<TCustomdxBarSubItem*>(FItemLinks->Owner()); sub && sub->OnPaintBar) {
+    sub->DoPaintBar(Canvas(), AStrip);
+    return;
+  }
+  if (!BarManager()->IsDesigning()) return;
+  // At design time the strip shows where it is: black at the top to blue at the bottom.
+  HDC dc = Canvas()->Handle();
+  const int32_t h = AStrip.bottom - AStrip.top;
+  for (int32_t band = 0; band < 256; ++band) {
+    const RECT b{AStrip.left, AStrip.top + h * band / 256, AStrip.right, AStrip.top + h * (band + 1) / 256};
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, band));
+    FillRect(dc, &b, brush);
+    DeleteObject(brush);
+  }
 }
 
 void TdxBarSubMenuControl::Paint() {
@@ -458,41 +557,34 @@ void TdxBarSubMenuControl::Paint() {
   HDC dc = Canvas()->Handle();
   HGDIOBJ oldFont = SelectObject(dc, Canvas()->Font()->Handle());
   const int oldMode = SetBkMode(dc, TRANSPARENT);
+  ScopeExit restoreDC([&] {
+    SetBkMode(dc, oldMode);
+    SelectObject(dc, oldFont);
+  });
   TdxBarItemControlPainterClass painter = GetPainter();
-  RECT client = ClientRect();
+  const RECT client = ClientRect();
   painter->DrawMenuBorder(this, dc, GetBkBrush(), client);
+  RECT inner = client;
+  InflateRect(&inner, -1, -1);
   FCachedBkBrush = GetBkBrush();
   const int32_t barSize = GetBarSize();
-  ScopeExit bar([&] {
-    // The bar strip is painted last, also when a line failed to paint.
-    if (barSize <= 0) return;
-    RECT strip{kMenuMargin - 1, kMenuMargin - 1, kMenuMargin - 1 + barSize, client.bottom - kMenuMargin + 1};
-    auto* sub = dynamic_cast<TCustomdxBarSubItem*>(FItemLinks->Owner());
-    if (sub && sub->OnPaintBar) {
-      sub->OnPaintBar(sub, Canvas(), strip);
-    } else if (BarManager()->IsDesigning()) {
-      const int32_t h = strip.bottom - strip.top;
-      for (int32_t band = 0; band < 256; ++band) {
-        RECT b{strip.left, strip.top + h * band / 256, strip.right, strip.top + h * (band + 1) / 256};
-        HBRUSH brush = CreateSolidBrush(RGB(0, 0, band));
-        FillRect(dc, &b, brush);
-        DeleteObject(brush);
-      }
-    }
-  });
-  if (FItemLinks->VisibleItemCount() > 0) {
-    CalcLinesRects();
-    const int32_t lines = std::max(GetVisibleLineCount(), 1);
-    for (int32_t i = FTopIndex; i < FTopIndex + lines && i < FItemLinks->VisibleItemCount(); ++i) {
-      TdxBarItemControl* control = FItemLinks->VisibleItems(i)->Control();
-      if (control) PaintLine(dc, control, i);
-    }
-    if (CanScrollUp()) painter->DrawMenuScrollLine(this, dc, GetScrollUpRect(), true);
-    if (CanScrollDown()) painter->DrawMenuScrollLine(this, dc, GetScrollDownRect(), false);
-    if (HasMark()) painter->DrawMenuExpandButton(this, dc, GetExpandButtonRect(), MarkState());
+  // The bar strip is painted last, also when a line failed to paint.
+  ScopeExit bar([&] { PaintBarStrip(RECT{inner.left, inner.top, inner.left + barSize, inner.bottom}); });
+  if (FItemLinks->VisibleItemCount() == 0) {
+    DrawBackground(dc, RECT{inner.left + barSize, inner.top, inner.right, inner.bottom}, true, clNone,
+                   painter->GetMenuBkBrush(this));
+    return;
   }
-  SetBkMode(dc, oldMode);
-  SelectObject(dc, oldFont);
+  CalcLinesRects();
+  const int32_t lines = std::max(GetVisibleLineCount(), 1);
+  painter->DrawMenuItems(this, dc, lines);
+  // The scroll lines are not lines of their own: the ones between them are drawn; the last one drawn counts
+  // as the menu's last line for the painters that close a block of lines below it.
+  const int32_t first = FTopIndex + (CanScrollUp() ? 1 : 0);
+  const int32_t last = std::min(FTopIndex + lines, FItemLinks->VisibleItemCount()) - 1 - (CanScrollDown() ? 1 : 0);
+  for (int32_t i = first; i <= last; ++i)
+    if (TdxBarItemControl* control = FItemLinks->VisibleItems(i)->Control())
+      PaintLine(dc, control, i == last ? FItemLinks->VisibleItemCount() - 1 : i);
 }
 
 void TdxBarSubMenuControl::RepaintItem(TdxBarItemControl* AControl) {
@@ -892,6 +984,11 @@ void TdxBarSubMenuControl::WndProc(TMessage& Message) {
     case WM_MOUSELEAVE:
       SetDetachHot(false);
       break;
+    case CM_FONTCHANGED:
+      // The lines are measured again in the new font.
+      TCustomdxBarControl::WndProc(Message);
+      if (HandleAllocated()) UpdateMetrics();
+      return;
     case WM_ERASEBKGND:
       if (IsAnimating()) {
         Message.Result = 1;

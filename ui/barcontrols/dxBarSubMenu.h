@@ -39,6 +39,10 @@ public:
   void SetMarkState(uint8_t AState) override;
   void ChangeSelectedControl(TdxBarItemControl* AControl) override;
   void DrawBackground(HDC DC, const RECT& R, bool AClientCoords, TColor AColor, HBRUSH ABrush) override;
+  bool IsDoubleBufferNeeded() override;
+  // The window's font: the one of the window the menu was opened from; a popup menu's own; the manager's.
+  HFONT GetFontHandle() override;
+  void UpdateFont() override;
   void CloseAll() override;
   void Rebuild() override;
   void RefreshShadow() override;
@@ -54,15 +58,24 @@ public:
   // item horizontally or vertically.
   void PlaceOnScreen(bool& AFlippedH, bool& AFlippedV);
   int32_t GetVisibleLineCount();
-  int32_t TopIndex() const { return FTopIndex; }
+  int32_t TopIndex() const override { return FTopIndex; }
   void SetTopIndex(int32_t AValue);
-  bool CanScrollUp() const { return FTopIndex > 0; }
-  bool CanScrollDown();
+  bool CanScrollUp() const override { return FTopIndex > 0; }
+  bool CanScrollDown() override;
   RECT GetExpandButtonRect();
   // The zones the pointer scrolls the menu in (empty when scrolling that way is not possible).
   RECT GetScrollUpRect();
   RECT GetScrollDownRect();
-  int32_t GetBarSize();
+  // The bar strip's width (the owner's BarSize), the glyph column's right edge, the picture behind the lines
+  // (the manager's sub-menu background) and the brush of the lines only the expanded menu shows.
+  int32_t GetBarSize() override;
+  int32_t GetGlyphColumnWidth() override;
+  TBitmap* GetMenuBackgroundBitmap() override;
+  HBRUSH RecentItemsBrush() const override { return FRecentItemsBrush; }
+  // The expand button's chevron size (the painter's, for ExpandButtonHeight) and, in the quick-customize
+  // list, the width of its glyph cells (0 in other menus).
+  int32_t GetExpandChevronSize();
+  int32_t GetQuickGlyphWidth();
   bool IsScrolling() const { return FScrollTimer != 0; }
   // The expand button of a collapsed recent-items menu: all links show, the window is made again in place.
   void Expand();
@@ -75,7 +88,7 @@ public:
   bool IsAnimating() const;
   // The detach strip above the lines of a menu whose sub-item is Detachable: dragging it off turns the
   // menu into the floating tool bar of the sub-item's DetachingBar.
-  bool HasDetachStrip();
+  bool HasDetachStrip() override;
   RECT GetDetachStripWindowRect() override;
   // The strip in client coordinates (above the client area: its top is negative).
   RECT GetDetachStripRect();
@@ -114,6 +127,9 @@ protected:
 
 private:
   void ApplyShownCount();
+  // The popup menu whose links the menu shows, or nullptr; the window it was opened from while it is alive.
+  TdxBarPopupMenu* OwnerPopupMenu() const;
+  TCustomdxBarControl* LiveParent() const;
   // Container items among the links pour their lines in at their link's place; collapsing takes them out
   // again and puts the container links back.
   void ExpandContainers();
@@ -132,12 +148,15 @@ private:
   void DelayTick(UINT_PTR AId);
   void ScrollIntoView(TdxBarItemControl* AControl);
   void PaintLine(HDC DC, TdxBarItemControl* AControl, int32_t AShownIndex);
+  // The bar strip: the owner's OnPaintBar, at design time a gradient that shows where it is.
+  void PaintBarStrip(const RECT& AStrip);
+  // The painter's content rectangle of the menu, for the size a growing menu grows to.
+  RECT ContentRect(int32_t* ATopLimit, int32_t& ABottomLimit);
   bool IsFirstDrawnLine(TdxBarItemLink* ALink);
   void CloseOwnChain();
 
   int32_t FTopIndex = 0;
   int32_t FShownLeft = 0, FShownTop = 0;
-  int32_t FExpandButtonHeight = 0;
   UINT_PTR FScrollTimer = 0;
   UINT_PTR FDelayTimer = 0;
   int32_t FScrollDirection = 0;

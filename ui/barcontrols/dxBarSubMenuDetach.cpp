@@ -62,7 +62,10 @@ void TdxBarSubMenuControl::SetDetachHot(bool AValue) {
   if (AValue) {
     StartMouseLeaveTracking(Handle());
     SetCursor(crSizeAll);
-    manager->UpdateHint(true, TranslateString(sdxBarDetachMenu));
+    // The hint shows beside the menu: below the pointer it would cover the first lines.
+    RECT window;
+    GetWindowRect(Handle(), &window);
+    manager->UpdateHint(true, TranslateString(sdxBarDetachMenu), &window);
   } else {
     SetCursor(crDefault);
     if (!SelectedControl()) manager->UpdateHint(false, String());

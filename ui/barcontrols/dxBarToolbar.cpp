@@ -4,6 +4,7 @@
 
 #include "forms/Forms.h"
 #include "winapi/WinText.h"
+#include "rtl/Assert.h"
 #include "rtl/ScopeExit.h"
 #include "ui/barcontrols/detail/dxBarControlsState.h"
 #include "ui/barcontrols/dxBarControls.h"
@@ -258,7 +259,14 @@ void TdxBarControl::RebuildAndRepaint() {
 
 void TdxBarControl::Rebuild() {
   if (FDestroying || !HandleAllocated() || BarManager()->UpdateLock()) return;
-  if (IsCustomizing()) SelectControl(nullptr);
+  // While customizing, the selection living in this window is dropped and taken up again by its link.
+  TdxBarItemLink* selectedLink = nullptr;
+  if (IsCustomizing()) {
+    if (TdxBarItemControl* selection = BarManager()->SelectedControl(); selection && selection->Parent() == this)
+      selectedLink = selection->Link();
+    SelectControl(nullptr);
+    if (!IsBarControlAlive(this)) return;
+  }
   DestroyItemControls();
   CreateItemControls();
   if (FDockingStyle != dsNone && FDockControl) {
@@ -275,6 +283,9 @@ void TdxBarControl::Rebuild() {
   CalcItemRects();
   Invalidate();
   if (IsDoubleBufferNeeded()) SendMessage(Handle(), WM_NCPAINT, 1, 0);
+  if (selectedLink && FItemLinks && FItemLinks->IndexOfAvailable(selectedLink) >= 0 && selectedLink->Control() &&
+      IsCustomizing())
+    SelectControl(selectedLink->Control());
 }
 
 // ---- background and painting --------------------------------------------------------------------------------
@@ -334,6 +345,7 @@ void TdxBarControl::DrawItem(HDC DC, TdxBarItemControl* AControl) {
   HRGN saved = SaveCurrentClipRegion(DC, hadRegion);
   AddClipRect(DC, r);
   AControl->Draw(r, AControl->PaintType());
+  DrawCustomizingFrame(AControl);
   RestoreSavedClipRegion(DC, saved, hadRegion);
 }
 
@@ -477,6 +489,8 @@ void TdxBarControl::EnterMenuMode(TdxBarItemControl* AControl) {
   if (!IsBarControlAlive(this)) return;
   SetActive(true);
   BarManager()->SetMenuModeBar(this);
+  // Menu mode: the manager's menu-mode bar is an active window of the chain.
+  VORN_ASSERT(FActive && GetActiveBarControl() != nullptr);
 }
 
 void TdxBarControl::ExitMenuMode() {
@@ -485,6 +499,7 @@ void TdxBarControl::ExitMenuMode() {
   manager->SetMenuModeBar(nullptr);
   SelectControl(nullptr);
   SetActive(false);
+  VORN_ASSERT(manager->MenuModeBar() != this && (!IsBarControlAlive(this) || !FActive));
   // The bar window under the pointer takes it up again where it is.
   POINT cursor;
   GetCursorPos(&cursor);
@@ -549,6 +564,78 @@ int32_t TdxBarControl::CaptionButtonAt(POINT P) {
   return -1;
 }
 
+// ---- edit sizing -----------------------------------------------------------------------------------------------------
+
+namespace {
+
+TdxBarEditControl* SizableEdit(TCustomdxBarControl* ABar) {
+  return ABar->IsCustomizing() ? dynamic_cast<TdxBarEditControl*>(ABar->SelectedControl()) : nullptr;
+}
+
+}  // namespace
+
+void TdxBarControl::UpdateEditSizing(POINT P) {
+  FEditSizing = false;
+  TdxBarEditControl* edit = SizableEdit(this);
+  if (!edit || !edit->Link()) return;
+  const RECT r = edit->Link()->ItemRect();
+  if (P.y < r.top || P.y >= r.bottom) return;
+  constexpr int32_t kEdge = 7;
+  if (P.x >= r.left && P.x < r.left + kEdge) {
+    FEditSizing = true;
+    FEditSizingRightEdge = false;
+  } else if (P.x >= r.right - kEdge && P.x < r.right) {
+    FEditSizing = true;
+    FEditSizingRightEdge = true;
+  }
+}
+
+void TdxBarControl::InvertEditSizingFrame(int32_t AWidth) {
+  TdxBarEditControl* edit = SizableEdit(this);
+  if (!edit || !edit->Link() || AWidth <= 0) return;
+  const RECT link = edit->Link()->ItemRect();
+  const int32_t span = AWidth + edit->CaptionPartWidth();
+  RECT r = FEditSizingRightEdge ? RECT{link.left, link.top, link.left + span, link.bottom}
+                                : RECT{link.right - span, link.top, link.right, link.bottom};
+  const POINT origin = ClientToScreen(POINT{0, 0});
+  OffsetRect(&r, origin.x, origin.y);
+  // Four bars two pixels thick, inverted on the screen.
+  HDC dc = GetDC(nullptr);
+  const int32_t w = r.right - r.left, h = r.bottom - r.top;
+  PatBlt(dc, r.left, r.top, w, 2, DSTINVERT);
+  PatBlt(dc, r.left, r.bottom - 2, w, 2, DSTINVERT);
+  PatBlt(dc, r.left, r.top + 2, 2, h - 4, DSTINVERT);
+  PatBlt(dc, r.right - 2, r.top + 2, 2, h - 4, DSTINVERT);
+  ReleaseDC(nullptr, dc);
+}
+
+void TdxBarControl::EditSizingMove(POINT P) {
+  TdxBarEditControl* edit = SizableEdit(this);
+  if (!edit || !edit->Link()) return;
+  const RECT link = edit->Link()->ItemRect();
+  int32_t width = (FEditSizingRightEdge ? P.x - link.left : link.right - P.x) - edit->CaptionPartWidth();
+  EnsureMinItemWidth(width);
+  if (width == FEditSizingWidth) return;
+  if (FEditSizingWidth > 0)
+    InvertEditSizingFrame(FEditSizingWidth);
+  else
+    edit->Repaint();  // without the customizing frame under the sizing frame
+  FEditSizingWidth = width;
+  InvertEditSizingFrame(FEditSizingWidth);
+}
+
+void TdxBarControl::EndEditSizing(bool ACommit) {
+  const int32_t width = FEditSizingWidth;
+  if (width > 0) InvertEditSizingFrame(width);
+  FEditSizingWidth = 0;
+  TdxBarEditControl* edit = SizableEdit(this);
+  if (!edit || !edit->Link()) return;
+  if (ACommit && width > 0 && width != edit->Link()->GetWidth())
+    edit->Link()->SetUserWidth(width);
+  else
+    edit->Repaint();
+}
+
 void TdxBarControl::BarLButtonDown(TMessage& Message) {
   if (FIgnoreNextClick) return;
   TdxBarManager* manager = BarManager();
@@ -581,6 +668,10 @@ void TdxBarControl::BarLButtonDown(TMessage& Message) {
     SetActive(false);
   }
   if (!IsBarControlAlive(this)) return;
+  if (FEditSizing) {
+    SetCapture(Handle());
+    return;
+  }
   TCustomdxBarControl::BarLButtonDown(Message);
   if (!IsBarControlAlive(this)) return;
   if (!IsCustomizing()) {
@@ -620,6 +711,12 @@ void TdxBarControl::BarLButtonDown(TMessage& Message) {
 
 void TdxBarControl::BarLButtonUp(TMessage& Message) {
   FIgnoreNextClick = false;
+  if (FEditSizing && GetCapture() == Handle()) {
+    // Releasing the capture would erase the frame without a width: the width is taken first.
+    EndEditSizing(true);
+    if (IsBarControlAlive(this) && GetCapture() == Handle()) ReleaseCapture();
+    return;
+  }
   auto& S = BarControlsState();
   if (HasCaptionButtons() && S.CaptionButtonPressed) {
     const int32_t pressed = S.PressedCaptionButton;
@@ -659,6 +756,10 @@ void TdxBarControl::BarMouseMove(TMessage& Message) {
       if (old >= 0) DrawCaptionButton(old, false, false);
       if (hot) DrawCaptionButton(hotButton, true, false);
     }
+  }
+  if (FEditSizing && IsCustomizing() && GetCapture() == Handle()) {
+    EditSizingMove(p);
+    return;
   }
   bool resetMark = false;
   if (!IsSameMousePos(p) && !GetActiveBarControl()) {
@@ -817,12 +918,19 @@ void TdxBarControl::WndProc(TMessage& Message) {
     case WM_SIZE:
       if (ComponentState().Contains(csDestroying)) return;
       break;
-    case WM_SETCURSOR:
-      if (static_cast<int16_t>(LOWORD(Message.LParam)) == HTCLIENT && FBar && !FDragging && FBar->IsDockable() &&
-          reinterpret_cast<HWND>(Message.WParam) == Handle()) {
-        POINT p;
-        GetCursorPos(&p);
-        p = ScreenToClient(p);
+    case WM_SETCURSOR: {
+      if (reinterpret_cast<HWND>(Message.WParam) != Handle()) break;
+      POINT p;
+      GetCursorPos(&p);
+      p = ScreenToClient(p);
+      if (!GetCapture()) UpdateEditSizing(p);
+      if (static_cast<int16_t>(LOWORD(Message.LParam)) != HTCLIENT) break;
+      if (FEditSizing) {
+        ::SetCursor(Screen ? Screen->Cursors(crdxBarEditSizing) : LoadCursor(nullptr, IDC_SIZEWE));
+        Message.Result = 1;
+        return;
+      }
+      if (FBar && !FDragging && FBar->IsDockable()) {
         const RECT grip = GetDragGripRect();
         if (PtInRect(&grip, p)) {
           ::SetCursor(Screen ? Screen->Cursors(crSizeAll) : LoadCursor(nullptr, IDC_SIZEALL));
@@ -830,6 +938,11 @@ void TdxBarControl::WndProc(TMessage& Message) {
           return;
         }
       }
+      break;
+    }
+    case WM_CAPTURECHANGED:
+      // Losing the mouse while sizing an edit takes the frame away; the width stays.
+      if (FEditSizingWidth > 0) EndEditSizing(false);
       break;
     case WM_MOUSEACTIVATE:
       TCustomdxBarControl::WndProc(Message);

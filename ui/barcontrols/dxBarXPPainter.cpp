@@ -9,6 +9,7 @@
 #include "ui/barcontrols/detail/dxBarPainterDraw.h"
 #include "ui/bars/dxBarCommon.h"
 #include "ui/base/dxOffice11.h"
+#include "rtl/Math.h"
 #include "ui/base/dxThemeManager.h"
 
 namespace {
@@ -377,17 +378,11 @@ void TdxBarItemControlXPPainter::DrawEditCaption(TdxBarItemControl* AItem, HDC D
                                                  bool AHot) const {
   TCustomdxBarControl* bar = AItem->Parent();
   const bool menu = bar->IsMenuLike();
-  SIZE size{};
-  const String plain = RemoveAmpersands(ACaption);
-  GetTextExtentPoint32(DC, plain.c_str(), static_cast<int>(plain.size()), &size);
-  const RECT area{R.left, R.top, R.left + GetEditCaptionWidth(size.cx), R.bottom};
-  R.left = area.right;
+  const RECT area = dxbarcontrols_detail::TakeEditCaptionArea(*this, AItem, DC, R, ACaption);
   const bool hot = menu && AHot;
   DrawItemBackground(AItem, DC, hot || (menu && AItem->RarelyUsed), hot ? GetHighlightBrush(bar) : bar->CachedBkBrush(),
                      area);
-  // Right-aligned, ending five pixels before the area's right edge.
-  const RECT text{area.left, area.top, area.right - 5, area.bottom};
-  DrawItemText(AItem, DC, ACaption, text, 2, AItem->GetEnabled(), hot, false, true, false);
+  dxbarcontrols_detail::DrawEditCaptionText(*this, AItem, DC, area, ACaption, hot, false);
 }
 
 void TdxBarItemControlXPPainter::DrawMenuFrame(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const {
@@ -405,9 +400,139 @@ void TdxBarItemControlXPPainter::DrawMenuBorder(TCustomdxBarControl* ABar, HDC D
   FrameRect(DC, &r, GetMenuBkBrush(ABar));
 }
 
-void TdxBarItemControlXPPainter::DrawMenuSeparator(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool) const {
-  FillRect(DC, &R, GetMenuBkBrush(ABar));
-  XPDraw(totToolBar, DC, TP_SEPARATORVERT, 1, R);
+void TdxBarItemControlXPPainter::DrawMenuSeparator(TCustomdxBarControl* AMenu, TdxBarItemControl* ALine, HDC DC,
+                                                   const RECT& R, int32_t) const {
+  const RECT sep{R.left, R.top - AMenu->GetSeparatorSize(), R.right, R.top};
+  ALine->SeparatorRect = sep;
+  DrawItemBackground(ALine, DC, ALine->RarelyUsed && !ALine->ShadeBoundary, AMenu->CachedBkBrush(), sep);
+  XPDraw(totToolBar, DC, TP_SEPARATORVERT, 1, sep);
+}
+
+// ---- menus, edits and the buttons inside items: the Flat layout where the theme has no part -------------------------
+
+RECT TdxBarItemControlXPPainter::GetMenuContentRect(TCustomdxBarControl* AMenu, int32_t* ATopLimit,
+                                                    int32_t& ABottomLimit) const {
+  return TdxBarItemControlFlatPainter::Instance()->GetMenuContentRect(AMenu, ATopLimit, ABottomLimit);
+}
+
+void TdxBarItemControlXPPainter::AdjustMenuSize(TCustomdxBarControl* AMenu, SIZE& ASize) const {
+  TdxBarItemControlFlatPainter::Instance()->AdjustMenuSize(AMenu, ASize);
+}
+
+uint32_t TdxBarItemControlXPPainter::GetEditStyle() const { return TdxBarItemControlFlatPainter::Instance()->GetEditStyle(); }
+
+void TdxBarItemControlXPPainter::SetEditMargins(HWND AEdit) const {
+  TdxBarItemControlFlatPainter::Instance()->SetEditMargins(AEdit);
+}
+
+void TdxBarItemControlXPPainter::SelectEditText(HWND AEdit, bool ANotify) const {
+  TdxBarItemControlFlatPainter::Instance()->SelectEditText(AEdit, ANotify);
+}
+
+void TdxBarItemControlXPPainter::DrawEditText(TdxBarItemControl* AItem, HDC DC, const RECT& R) const {
+  HTHEME theme = OpenTheme(totEdit);
+  const int32_t state = AItem->GetEnabled() ? 1 : 4;
+  DrawEditTextIn(AItem, DC, R, ColorToRGB(GetThemedEditTextColor(theme, state)),
+                 ColorToRGB(GetThemedEditColor(theme, state)));
+}
+
+void TdxBarItemControlXPPainter::DrawComboLine(TCanvas* ACanvas, const RECT& R, const String& AText,
+                                               bool AInEditPart) const {
+  TdxBarItemControlFlatPainter::Instance()->DrawComboLine(ACanvas, R, AText, AInEditPart);
+}
+
+void TdxBarItemControlXPPainter::DrawDropDownListFrame(HDC DC, const RECT& R) const {
+  TdxBarItemControlFlatPainter::Instance()->DrawDropDownListFrame(DC, R);
+}
+
+int32_t TdxBarItemControlXPPainter::GetDropDownGripStripHeight() const {
+  const SIZE close = XPPartSize(totWindow, WP_SMALLCLOSEBUTTON, 1);
+  const SIZE grip = XPPartSize(totScrollBar, SBP_SIZEBOX, SZB_RIGHTALIGN);
+  return std::max<int32_t>(close.cy + 4, grip.cy + 1);
+}
+
+void TdxBarItemControlXPPainter::DrawDropDownNonClient(HWND AWindow, bool ASizeable, int32_t ACorner, RECT& AGripRect,
+                                                       RECT& ACloseRect, bool AHot, bool APressed) const {
+  PaintDropDownNonClient(AWindow, ASizeable, true, ACorner, AGripRect, ACloseRect, AHot, APressed,
+                         GetDropDownGripStripHeight(), true);
+}
+
+void TdxBarItemControlXPPainter::DrawEllipsisButton(TdxBarItemControl* AItem, HDC DC, bool APressed, bool AHot,
+                                                    RECT& AInner, const RECT& R) const {
+  FrameRect(DC, &R, AItem->Parent()->CachedBkBrush());
+  AInner = R;
+  InflateRect(&AInner, -1, -1);
+  TdxBarPaintFlags flags;
+  flags.Kind = dxBarPaintToolbar;
+  flags.Hot = AHot;
+  flags.Pressed = APressed;
+  DrawGlyphFrame(AItem, DC, AItem->Parent()->CachedBkBrush(), true, AInner, flags);
+  DrawEllipsisDots(AItem, DC, APressed, AHot, AInner, true);
+}
+
+void TdxBarItemControlXPPainter::DrawTextButton(TdxBarItemControl*, HDC DC, bool APressed, const String& ACaption,
+                                                const RECT& R) const {
+  FillRect(DC, &R, GetSysColorBrush(COLOR_WINDOW));
+  XPDraw(totToolBar, DC, TP_BUTTON, APressed ? kXPPressed : kXPHot, R);
+  DrawCaptionText(DC, R, false, ACaption, APressed ? 0 : 1);
+}
+
+void TdxBarItemControlXPPainter::DrawSpinButton(TdxBarItemControl* AItem, HDC DC, bool, int32_t APressedHalf,
+                                                int32_t AHalf, bool AHot, int32_t ASplitOffset, int32_t,
+                                                const RECT& R) const {
+  RECT half = R;
+  if (AHalf == 1)
+    half.bottom = R.top + ASplitOffset + 1;
+  else
+    half.top = R.top + ASplitOffset;
+  DrawItemBackground(AItem, DC, false, AItem->Parent()->CachedBkBrush(), half);
+  int state = kXPNormal;
+  if (!AItem->GetEnabled())
+    state = kXPDisabled;
+  else if (APressedHalf == AHalf)
+    state = kXPPressed;
+  else if (AHot)
+    state = kXPHot;
+  XPDraw(totSpin, DC, AHalf == 1 ? SPNP_UP : SPNP_DOWN, state, half);
+}
+
+void TdxBarItemControlXPPainter::DrawSpinSeparator(TdxBarItemControl*, HDC, RECT&) const {}
+
+TColor TdxBarItemControlXPPainter::GetHotColor() const {
+  COLORREF color = 0;
+  HTHEME theme = OpenTheme(totProgress);
+  if (theme && SUCCEEDED(GetThemeColor(theme, PP_CHUNK, 0, TMT_FILLCOLOR, &color))) return static_cast<TColor>(color);
+  return clHighlight;
+}
+
+int32_t TdxBarItemControlXPPainter::GetSpinButtonWidth() const {
+  const RECT margins = XPContentMargins(totProgress, PP_BAR, 0);
+  return XPPartSize(totProgress, PP_CHUNK, 0).cy + margins.left + margins.right;
+}
+
+void TdxBarItemControlXPPainter::DrawProgress(TdxBarItemControl* AItem, HDC DC, int32_t AMin, int32_t AMax,
+                                              int32_t APosition, bool ASolid, int32_t AOrientation, TColor AColor,
+                                              const RECT& R) const {
+  const bool vertical = AOrientation == 2;
+  const int bar = vertical ? PP_BARVERT : PP_BAR;
+  HTHEME theme = OpenTheme(totProgress);
+  if (!theme || IsThemeBackgroundPartiallyTransparent(theme, bar, 0))
+    DrawItemBackground(AItem, DC, false, AItem->Parent()->CachedBkBrush(), R);
+  XPDraw(totProgress, DC, bar, 0, R);
+  RECT content = R;
+  if (theme) GetThemeBackgroundContentRect(theme, DC, bar, 0, &R, &content);
+  const int32_t length = vertical ? content.bottom - content.top : content.right - content.left;
+  const int32_t filled =
+      AMax > AMin ? std::clamp(MulDiv(length, std::clamp(APosition, AMin, AMax) - AMin, AMax - AMin), 0, length) : 0;
+  RECT done = content;
+  if (vertical)
+    done.top = content.bottom - filled;
+  else
+    done.right = content.left + filled;
+  if (ASolid)
+    FillRectWithColor(DC, done, AColor);
+  else
+    XPDraw(totProgress, DC, vertical ? PP_CHUNKVERT : PP_CHUNK, 0, done);
 }
 
 namespace dxbarcontrols_detail {

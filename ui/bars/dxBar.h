@@ -29,6 +29,7 @@
 #include "rtl/Units.h"
 
 class TBitmap;
+class TCanvas;
 class TFont;
 class TCustomImageList;
 class TChangeLink;
@@ -209,21 +210,69 @@ public:
   // ---- edit and combo items
   // The colours of an edit's text area.
   virtual void GetEditColors(bool AEnabled, TCustomdxBarControl* ABar, COLORREF& AText, COLORREF& ABack) const;
-  virtual int32_t GetEditCaptionWidth(int32_t AWidth) const { return AWidth + 6; }
+  // The width of the caption part beside an edit whose caption text is AWidth wide.
+  virtual int32_t GetEditCaptionWidth(TdxBarItemControl* AItem, int32_t AWidth) const;
   // The frame round an edit's text area; R ends inside it.
   virtual void DrawEditFrame(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot) const;
-  // The caption left of an edit (right-aligned, 4 pixels gap); R ends right of it.
+  // The caption left of an edit (right-aligned); R ends right of it.
   virtual void DrawEditCaption(TdxBarItemControl* AItem, HDC DC, RECT& R, const String& ACaption, bool AHot) const;
+  // The text part of an edit that is not being edited: a canvas over DC in the edit colours and the bar's
+  // font, clipped to R; the control draws its text on it (DrawInterior), through DrawEditInterior or, for a
+  // combo, DrawComboLine.
+  virtual void DrawEditText(TdxBarItemControl* AItem, HDC DC, const RECT& R) const;
+  // R filled with the canvas brush, the text 2 pixels in from both sides, in the canvas font's colour.
+  virtual void DrawEditInterior(TdxBarItemControl* AItem, TCanvas* ACanvas, const RECT& R, const String& AText) const;
+  // Where the painted text starts inside an edit's text part, so that it lies where the inner edit shows it.
+  virtual void AdjustEditTextRect(RECT& R) const { (void)R; }
+  // One line of a combo: R filled with the canvas brush and AText written 2 pixels in (AInEditPart: the line
+  // shows in the combo's own text part, not in its list).
+  virtual void DrawComboLine(TCanvas* ACanvas, const RECT& R, const String& AText, bool AInEditPart) const;
   // Window style bits of the inner edit window.
   virtual uint32_t GetEditStyle() const { return 0x80; /* ES_AUTOHSCROLL */ }
-  virtual void SetEditMargins(HWND) const {}
-  virtual void SelectEditText(HWND AEdit) const;
+  virtual void SetEditMargins(HWND AEdit) const { (void)AEdit; }
+  // Selects the inner edit's whole text; ANotify: its text was just set, and styles that draw the edit
+  // themselves are told of the change first.
+  virtual void SelectEditText(HWND AEdit, bool ANotify) const;
   virtual int32_t GetComboButtonGap() const { return 1; }
+  // A combo's drop-down button in R (the caller keeps R as the button's rectangle).
   virtual void DrawDropDownButton(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot, bool ADroppedDown,
                                   bool AEnabled) const;
+  // The brush and the arrow's colour (a system colour index) of a drop-down button.
+  virtual void GetDropDownButtonColors(TdxBarItemControl* AItem, int32_t AKind, bool AEnabled, bool AHot,
+                                       bool ADroppedDown, HBRUSH& ABrush, int32_t& AColorIndex) const;
   // The frame of a combo's drop-down list, and how wide it is on each side.
-  virtual int32_t GetDropDownBorderSize() const { return 1; }
-  virtual void DrawDropDownFrame(HDC DC, const RECT& R) const;
+  virtual int32_t GetDropDownListFrameSize() const { return 0; }
+  virtual void DrawDropDownListFrame(HDC DC, const RECT& R) const { (void)DC, (void)R; }
+  // Drop-down windows with a size grip: whether their frame is flat, the strip that holds the grip and the
+  // close button, where it lies (ACorner: the corner the window touches its item at, from GetSizeGripCorner)
+  // and its drawing in the window's own device context.
+  virtual bool IsDropDownFlat() const { return false; }
+  virtual int32_t GetDropDownGripStripHeight() const;
+  virtual void CalcDropDownRect(HWND AWindow, RECT& R, bool ASizeable, TdxBarItemControl* AItem,
+                                int32_t& ACorner) const;
+  virtual void DrawDropDownNonClient(HWND AWindow, bool ASizeable, int32_t ACorner, RECT& AGripRect, RECT& ACloseRect,
+                                     bool AHot, bool APressed) const;
+  // ---- buttons inside items: the ellipsis, a push button with a caption, spin halves, progress, list lines
+  // The ellipsis button in R; AInner: R less its frame.
+  virtual void DrawEllipsisButton(TdxBarItemControl* AItem, HDC DC, bool APressed, bool AHot, RECT& AInner,
+                                  const RECT& R) const;
+  virtual void DrawTextButton(TdxBarItemControl* AItem, HDC DC, bool APressed, const String& ACaption,
+                              const RECT& R) const;
+  virtual TColor GetSpinArrowColor() const { return clBtnFace; }
+  // One half of a spin control: AHalf 1 the upper, 2 the lower; APressedHalf the half held down (0 none).
+  virtual void DrawSpinButton(TdxBarItemControl* AItem, HDC DC, bool APressed, int32_t APressedHalf, int32_t AHalf,
+                              bool AHot, int32_t ASplitOffset, int32_t AArrowSize, const RECT& R) const;
+  virtual void DrawSpinSeparator(TdxBarItemControl* AItem, HDC DC, RECT& R) const;
+  virtual TColor GetHotColor() const { return clHighlight; }
+  virtual int32_t GetSpinButtonWidth() const { return 12; }
+  // A progress bar: AOrientation 2 vertical, else horizontal; ASolid one fill, else blocks.
+  virtual void DrawProgress(TdxBarItemControl* AItem, HDC DC, int32_t AMin, int32_t AMax, int32_t APosition,
+                            bool ASolid, int32_t AOrientation, TColor AColor, const RECT& R) const;
+  virtual int32_t GetItemGlyphColumnWidth(TdxBarItemControl* AItem) const { (void)AItem; return 0; }
+  virtual int32_t GetListItemIndent() const { return 0; }
+  virtual HBRUSH GetShadowBrush() const;
+  // A line of a list item's menu with an arrow at its right end pointing right (AArrowRight) or down.
+  virtual void DrawListLine(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AArrowRight, bool ASelected) const;
   virtual void DrawDownButtonEdge(TdxBarItemControl* AItem, HDC DC, int32_t AEdgeState, int32_t ADeflation,
                                   RECT& R) const;
   virtual void DrawCheckedButton(TdxBarItemControl* AItem, HDC DC, bool AState, bool AEdge, const RECT& R) const;
@@ -365,14 +414,42 @@ public:
   virtual void FillDetachCaption(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const;
   // TextHeight("Qq") div 2 of the window's font, odd.
   static int32_t DetachStripHeight(TCustomdxBarControl* ABar);
-  // The separator above a line that begins a group: its thickness and its drawing (ANoBarStrip: the menu
-  // has no bar strip on its left).
-  virtual int32_t GetMenuSeparatorSize() const { return 3; }
-  virtual void DrawMenuSeparator(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool ANoBarStrip) const;
-  // The scroll lines of a menu taller than the screen (an arrow up or down) and the expand button of a
-  // menu that shows only its recently used lines (a double chevron down).
-  virtual void DrawMenuScrollLine(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool AUp) const;
-  virtual void DrawMenuExpandButton(TCustomdxBarControl* ABar, HDC DC, const RECT& R, uint8_t AState) const;
+  // The measures of a menu's lines, from its line height ALineHeight (which a style may change): the glyph
+  // size glyphs stretch against, the height of the expand button and the width of a button's arrow part.
+  virtual void CalcMenuItemHeight(TCustomdxBarControl* AMenu, int32_t& ALineHeight, int32_t& AGlyphScaleBase,
+                                  int32_t& AExpandButtonHeight, int32_t& AMenuArrowWidth) const;
+  // The size of the chevrons of an expand button AButtonHeight high.
+  virtual int32_t GetMenuExpandChevronSize(TCustomdxBarControl* AMenu, int32_t AButtonHeight) const;
+  // Where a menu's lines go (client coordinates: the first line's top at R's top) and how low they may
+  // reach; with ATopLimit (the menu measures itself) the lines have no limits: *ATopLimit 0 and ABottomLimit
+  // the largest integer.
+  virtual RECT GetMenuContentRect(TCustomdxBarControl* AMenu, int32_t* ATopLimit, int32_t& ABottomLimit) const;
+  // The window size a menu needs: ASize enters as the widest line and the last line's bottom.
+  virtual void AdjustMenuSize(TCustomdxBarControl* AMenu, SIZE& ASize) const;
+  virtual int32_t GetMenuBottomMargin() const { return 2; }
+  // What the lines of a menu leave: the scroll arrows, the space below the lines and the expand button.
+  virtual void DrawMenuItems(TCustomdxBarControl* AMenu, HDC DC, int32_t AVisibleCount) const;
+  // A menu's background over R: its background picture, else the colour (clNone: the brush).
+  virtual void DrawMenuBackground(TCustomdxBarControl* AMenu, HDC DC, TColor AColor, HBRUSH ABrush, const RECT& R) const;
+  // The separator above a line that begins a group: its thickness, and its drawing above the line's
+  // rectangle R, which it stores in the line (AEdgeExtension: 1 when the menu has no bar strip, else 0).
+  virtual int32_t GetMenuSeparatorSize() const { return 10; }
+  virtual void DrawMenuSeparator(TCustomdxBarControl* AMenu, TdxBarItemControl* ALine, HDC DC, const RECT& R,
+                                 int32_t AEdgeExtension) const;
+  // The background around a line of an expanded recent-items menu (AIndex: the line's place among the
+  // shown lines): the classic styles frame the block of rarely used lines.
+  virtual void DrawMenuItemBackground(TCustomdxBarControl* AMenu, TdxBarItemControl* ALine, HDC DC, const RECT& R,
+                                      int32_t AIndex, int32_t AEdgeExtension) const;
+  // Whether the first line of a block of rarely used lines (and the first line after one) starts a pixel
+  // lower, and how far beyond a line's right edge the block's frame reaches.
+  virtual bool HasRecentItemsGap() const { return false; }
+  virtual int32_t GetMenuGlyphColumnExtra(TCustomdxBarControl* AMenu) const { (void)AMenu; return 1; }
+  // Whether the style shades rarely used lines itself (else the menu gives them its recent-items brush).
+  virtual bool PaintsRecentItemShading() const { return false; }
+  // The arrow of a scroll line (removed from the clip region afterwards) and the double chevron of the
+  // expand button of a menu that shows only its recently used lines.
+  virtual void DrawMenuScrollArrow(TCustomdxBarControl* AMenu, HDC DC, bool AUp, const RECT& R) const;
+  virtual void DrawMenuExpandButton(TCustomdxBarControl* AMenu, HDC DC, bool AHot, const RECT& R) const;
   // The glyph in APaintRect through DrawBarGlyph, in the item's state, with the background, shadow and
   // fading choices of the caller's style.
   void PaintGlyph(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, const RECT& APaintRect, const RECT& AGlyphRect,
@@ -380,6 +457,34 @@ public:
                   bool AKeepBackground, bool AShadowStyle, bool AFaded) const;
 
 protected:
+  // The menu measures the styles vary: the expand button's height for a first guess AHeight (raised so that
+  // its chevrons centre), the lines' rectangle with AMargin round it (ADetachStripTakesTop: no top margin
+  // under a detach strip), and the window size round the lines.
+  int32_t ExpandButtonHeightFor(TCustomdxBarControl* AMenu, int32_t AHeight) const;
+  RECT MenuContentRect(TCustomdxBarControl* AMenu, int32_t* ATopLimit, int32_t& ABottomLimit, int32_t AMargin,
+                       bool ADetachStripTakesTop) const;
+  void AdjustMenuSizeBy(TCustomdxBarControl* AMenu, SIZE& ASize, int32_t AWidthExtra, int32_t AHeightExtra) const;
+  // What the base DrawMenuItems and the flat one share: the scroll lines, the space below the lines (down to
+  // ABottomMargin above the client bottom) and the band above the expand button; the expand button's
+  // rectangle (empty without one) is left to the caller.
+  RECT DrawMenuLinesRest(TCustomdxBarControl* AMenu, HDC DC, int32_t AVisibleCount, bool AShadeScrollLine,
+                         int32_t ABottomMargin) const;
+  // The three dots of an ellipsis button inside AInner (AThemed: the theme's button under them).
+  void DrawEllipsisDots(TdxBarItemControl* AItem, HDC DC, bool APressed, bool AHot, const RECT& AInner,
+                        bool AThemed) const;
+  // One spin half and its arrow; the flat look draws the arrow once, without emboss.
+  void DrawSpinHalf(TdxBarItemControl* AItem, HDC DC, int32_t APressedHalf, int32_t AHalf, bool AHot,
+                    int32_t ASplitOffset, int32_t AArrowSize, const RECT& R, bool AFlatLook) const;
+  // A combo line's text in the canvas font's colour, 2 pixels in, centred across R or (AAtEditTextTop) 2 pixels
+  // below R's top, where an inner edit whose text rectangle keeps 2 pixels from its border shows it.
+  void DrawComboText(TCanvas* ACanvas, const RECT& R, const String& AText, bool AAtEditTextTop) const;
+  // The text part of an edit in the given colours (DrawEditText without the style's choice of colours).
+  void DrawEditTextIn(TdxBarItemControl* AItem, HDC DC, const RECT& R, COLORREF AText, COLORREF ABack) const;
+  // A list line's text and, for an enabled item, its arrow.
+  void DrawListLineText(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AArrowRight, bool ASelected,
+                        bool AFlatLook) const;
+  // Whether DrawGlyph draws with the flat look (the flat style).
+  virtual bool DrawsFlatGlyphs() const { return false; }
   // The glyph through DrawBarGlyph; the flat look fades idle glyphs and lifts a hot one over its shadow.
   void DrawGlyphImage(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, bool AGlyphFits, const RECT& ACell,
                       const RECT& AGlyphRect, TBitmap* AGlyph, TCustomImageList* AImages, int32_t AImageIndex,
@@ -454,6 +559,9 @@ public:
   int32_t DropDownButtonWidth() const { return FDropDownButtonWidth; }
   int32_t MenuArrowWidth() const { return FMenuArrowWidth; }
   POINT LastMousePos() const { return FLastMousePos; }
+  // A press on an item while customizing that becomes an item drag once the pointer leaves the drag
+  // rectangle (while the press holds the mouse).
+  bool ItemDragPending() const { return FItemDragPending; }
   // The client point of the press that began the last customizing drag from this window.
   bool HasItemDragStart() const { return FItemDragStartSet; }
   POINT ItemDragStart() const { return FItemDragStart; }
@@ -548,6 +656,28 @@ public:
   // for other windows) and whether the pointer is on it.
   virtual RECT GetDetachStripWindowRect() { return RECT{}; }
   virtual bool DetachHot() const { return false; }
+  // ---- what painters ask a menu window (other windows have no menu parts)
+  // The bar strip on the left of a menu (its owner's BarSize), the detach strip, the scroll position and
+  // whether the menu can scroll, the picture behind the menu's lines, the glyph column's width (from the
+  // client's left) and the brush of the lines only the expanded menu shows.
+  virtual int32_t GetBarSize() { return 0; }
+  virtual bool HasDetachStrip() { return false; }
+  virtual int32_t TopIndex() const { return 0; }
+  virtual bool CanScrollUp() const { return false; }
+  virtual bool CanScrollDown() { return false; }
+  virtual TBitmap* GetMenuBackgroundBitmap() { return nullptr; }
+  virtual int32_t GetGlyphColumnWidth() { return 0; }
+  virtual HBRUSH RecentItemsBrush() const { return nullptr; }
+  // The measures the menu's painter gives it (CalcMenuItemHeight): the expand button's height and the
+  // glyph size glyphs are stretched against.
+  int32_t ExpandButtonHeight() const { return FExpandButtonHeight; }
+  int32_t GlyphScaleBase() const { return FGlyphScaleBase; }
+  // The rarely used mark of the line whose background is being painted: styles that shade such lines
+  // themselves paint the menu's background darker there.
+  bool PaintingRarelyUsedLine = false;
+  // While customizing: two frames round the manager's customizing selection (or the link being dragged),
+  // drawn after the control.
+  void DrawCustomizingFrame(TdxBarItemControl* AControl);
   // Shows a popup window (a menu with the manager's menu animation); the base shows it at once.
   virtual void ShowAnimated();
 
@@ -647,6 +777,8 @@ protected:
   int32_t FIndent = 4;
   int32_t FMenuArrowWidth = 0;
   int32_t FDropDownButtonWidth = 0;
+  int32_t FExpandButtonHeight = 0;
+  int32_t FGlyphScaleBase = 19;
   POINT FLastMousePos{-1, -1};
   // A press on a control while customizing: the item drag starts once the pointer leaves the drag
   // rectangle around the press.
@@ -761,6 +893,8 @@ public:
     (void)APaintType;
   }
   virtual void Repaint();
+  // The text part of an edit control, on a canvas the painter prepared (DrawEditText).
+  virtual void DrawInterior(TCanvas* ACanvas, const RECT& R) { (void)ACanvas, (void)R; }
   virtual void DoDblClick() {}
   virtual bool WantsDblClick();
 
@@ -1716,6 +1850,9 @@ private:
   std::vector<String> FLoadedNames;
 };
 
+// What a menu's bar strip is painted with: the menu, the window's canvas and the strip's rectangle.
+using TdxBarPaintSubMenuBarEvent = Event<TObject*, TCanvas*, RECT>;
+
 // A popup menu of a bar manager: its links, shown at a point. The menu window belongs to the bar controls
 // library; without it Popup only runs the shortcut search and OnPopup.
 class TdxBarPopupMenu : public TComponent {
@@ -1744,13 +1881,35 @@ public:
   virtual void DesignerModified() {}
   TNotifyEvent OnPopup;
   TNotifyEvent OnCloseUp;
+  // What the menu window shows besides the links: the strip along its left edge that OnPaintBar paints (its
+  // width; negative values become 0), the picture behind the lines, and a font of the menu's own.
+  int32_t BarSize() const { return FBarSize; }
+  void SetBarSize(int32_t Value);
+  TBitmap* BackgroundBitmap() const { return FBackgroundBitmap; }
+  void SetBackgroundBitmap(TBitmap* Value);
+  TFont* Font() const { return FFont; }
+  void SetFont(TFont* Value);
+  bool UseOwnFont() const { return FUseOwnFont; }
+  void SetUseOwnFont(bool Value);
+  // The font handle the menu window draws with while UseOwnFont is on (nullptr otherwise).
+  HFONT FontHandle() const { return FFontHandle; }
+  TdxBarPaintSubMenuBarEvent OnPaintBar;
+  // The menu window calls it to paint its bar strip: fires OnPaintBar.
+  virtual void DoPaintBar(TCanvas* ACanvas, const RECT& R);
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+  void FontChanged(TObject* Sender);
   TdxBarManager* FBarManager = nullptr;
   TdxBarItemLinks* FItemLinks = nullptr;
+  TBitmap* FBackgroundBitmap = nullptr;
+  int32_t FBarSize = 0;
+  TFont* FFont = nullptr;
+  HFONT FFontHandle = nullptr;
+  bool FFontLock = false;
+  bool FUseOwnFont = false;
   bool FActive = false;
   bool FDropDown = false;
   bool* FLoopAlive = nullptr;
@@ -2101,8 +2260,10 @@ public:
   void SetDetaching(bool Value) { FDetaching = Value; }
 
   // ---- the hint
-  // Asks for (AShow) or cancels a hint; AText is a bar window's own text for an area that is no item.
-  void UpdateHint(bool AShow, const String& AText);
+  // Asks for (AShow) or cancels a hint; AText is a bar window's own text for an area that is no item, and
+  // AKeepClear (screen coordinates) a window the hint must not cover (it shows beside it at the pointer's
+  // height).
+  void UpdateHint(bool AShow, const String& AText, const RECT* AKeepClear = nullptr);
   // Builds the text and shows the hint window now.
   void ShowHintNow();
   void KillHintTimer();
@@ -2251,7 +2412,8 @@ public:
   explicit TdxBarHintWindow(TComponent* AOwner);
   // Sizes the window for AText, places it at P (above the cursor when it would leave the work area) and
   // shows it without activating it.
-  virtual void ShowHintAt(POINT P, const String& AText, TdxBarManager* AManager);
+  // At P (below the pointer); beside AKeepClear (screen coordinates) when that is not empty.
+  virtual void ShowHintAt(POINT P, const String& AText, TdxBarManager* AManager, const RECT& AKeepClear = RECT{});
 
 protected:
   void CreateParams(TCreateParams& Params) override;

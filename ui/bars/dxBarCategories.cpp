@@ -347,12 +347,20 @@ RTL_PUBLISHED(TdxBarPopupMenu) {
 
 TdxBarPopupMenu::TdxBarPopupMenu(TComponent* AOwner) : TComponent(AOwner) {}
 
-TdxBarPopupMenu::~TdxBarPopupMenu() = default;
+TdxBarPopupMenu::~TdxBarPopupMenu() {
+  delete FBackgroundBitmap;
+  delete FFont;
+  if (FFontHandle) DeleteObject(FFontHandle);
+}
 
 void TdxBarPopupMenu::AfterConstruction() {
   TComponent::AfterConstruction();
   if (BarManagerCount() == 0) throw Exception(TranslateString(sdxBarNoManagers));
   TdxBarManager* manager = FindBarManagerFor(Owner());
+  FFont = New<TFont>();
+  if (manager) FFont->Assign(manager->Font());
+  FFont->OnChange = TNotifyEvent(this, &TdxBarPopupMenu::FontChanged);
+  FBackgroundBitmap = New<TBitmap>();
   FItemLinks = New<TdxBarItemLinks>(manager);
   FItemLinks->SetOwner(this);
   FItemLinks->SetUseRecentItems(false);
@@ -379,6 +387,36 @@ void TdxBarPopupMenu::SetBarManager(TdxBarManager* Value) {
 }
 
 void TdxBarPopupMenu::SetItemLinks(TdxBarItemLinks* Value) { FItemLinks->Assign(Value); }
+
+void TdxBarPopupMenu::SetBarSize(int32_t Value) { FBarSize = Value < 0 ? 0 : Value; }
+
+void TdxBarPopupMenu::SetBackgroundBitmap(TBitmap* Value) { FBackgroundBitmap->Assign(Value); }
+
+void TdxBarPopupMenu::SetFont(TFont* Value) { FFont->Assign(Value); }
+
+void TdxBarPopupMenu::SetUseOwnFont(bool Value) {
+  if (FUseOwnFont == Value) return;
+  FFontLock = true;
+  ScopeExit unlock([&] { FFontLock = false; });
+  FUseOwnFont = Value;
+  if (Value) {
+    FontChanged(nullptr);
+  } else {
+    if (FBarManager) FFont->Assign(FBarManager->Font());
+    if (FFontHandle) DeleteObject(FFontHandle);
+    FFontHandle = nullptr;
+  }
+}
+
+void TdxBarPopupMenu::FontChanged(TObject*) {
+  // A font set from outside is the menu's own.
+  if (!FFontLock) FUseOwnFont = true;
+  if (FUseOwnFont) MakeDerivedFont(FFont, FFontHandle, FBarManager && FBarManager->Scaled());
+}
+
+void TdxBarPopupMenu::DoPaintBar(TCanvas* ACanvas, const RECT& R) {
+  if (OnPaintBar) OnPaintBar(this, ACanvas, R);
+}
 
 TCustomdxBarControl* TdxBarPopupMenu::SubMenuControl() const { return FItemLinks ? FItemLinks->BarControl() : nullptr; }
 

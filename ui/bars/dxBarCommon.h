@@ -41,9 +41,10 @@ void DrawThemedSizeGrip(HDC DC, const RECT& Rect, int32_t Corner);
 // The plain grip drawn over what is already there: its button-face pixels are left out.
 void DrawTransparentSizeGrip(HDC DC, const RECT& Rect);
 // Frame and grip strip of a sizeable drop-down window; GripRect and CloseRect come back in client
-// coordinates (empty when the window is not sizeable).
+// coordinates (empty when the window is not sizeable). StripHeight 0 is GetDropDownGripHeight; Themed draws
+// the grip and the close button with the visual style's parts.
 void PaintDropDownNonClient(HWND Window, bool Sizeable, bool Flat, int32_t Corner, RECT& GripRect,
-                            RECT& CloseRect, bool Hot, bool Pressed);
+                            RECT& CloseRect, bool Hot, bool Pressed, int32_t StripHeight = 0, bool Themed = false);
 // The caption close button in the grip strip, on the side away from the grip; answers its rectangle.
 RECT DrawDropDownCloseButton(HDC DC, const RECT& StripRect, bool Hot, int32_t Corner, bool Flat, bool Pressed);
 void DrawThemedSmallCloseButton(HDC DC, const RECT& Rect, bool Hot, int32_t Corner, bool Pressed);

@@ -165,7 +165,7 @@ void DrawThemedSmallCloseButton(HDC DC, const RECT& Rect, bool Hot, int32_t Corn
 }
 
 void PaintDropDownNonClient(HWND Window, bool Sizeable, bool Flat, int32_t Corner, RECT& GripRect,
-                            RECT& CloseRect, bool Hot, bool Pressed) {
+                            RECT& CloseRect, bool Hot, bool Pressed, int32_t StripHeight, bool Themed) {
   GripRect = RECT{0, 0, 0, 0};
   CloseRect = RECT{0, 0, 0, 0};
   HDC dc = GetWindowDC(Window);
@@ -179,7 +179,7 @@ void PaintDropDownNonClient(HWND Window, bool Sizeable, bool Flat, int32_t Corne
     // a top strip.
     RECT inside = wr;
     InflateRect(&inside, -1, -1);
-    const int stripHeight = GetDropDownGripHeight();
+    const int stripHeight = StripHeight > 0 ? StripHeight : GetDropDownGripHeight();
     const bool top = Corner == 0 || Corner == 1;
     RECT strip = inside;
     RECT line;
@@ -200,14 +200,28 @@ void PaintDropDownNonClient(HWND Window, bool Sizeable, bool Flat, int32_t Corne
     const int dx = screen.left - origin.x, dy = screen.top - origin.y;  // window to client coordinates
 
     RECT grip = strip;
-    DrawSizeGrip(dc, grip, Corner);
+    if (Themed) {
+      grip = SizeGripCell(strip, Corner, 1);
+      DrawThemedSizeGrip(dc, strip, Corner);
+    } else {
+      DrawSizeGrip(dc, grip, Corner);
+    }
     ExcludeClipRect(dc, grip.left, grip.top, grip.right, grip.bottom);
     GripRect = grip;
     InflateRect(&GripRect, 2, 2);
     IntersectRect(&GripRect, &GripRect, &strip);
     OffsetRect(&GripRect, dx, dy);
 
-    CloseRect = DrawDropDownCloseButton(dc, strip, Hot || Pressed, Corner, Flat, Hot && Pressed);
+    if (Themed) {
+      // The theme's small close button at the strip's other end.
+      const int size = GetSystemMetrics(SM_CXSIZE);
+      const bool left = Corner == 1 || Corner == 3;
+      CloseRect = RECT{left ? strip.left : strip.right - size, strip.top, left ? strip.left + size : strip.right,
+                       strip.bottom};
+      DrawThemedSmallCloseButton(dc, CloseRect, Hot, Corner, Pressed);
+    } else {
+      CloseRect = DrawDropDownCloseButton(dc, strip, Hot || Pressed, Corner, Flat, Hot && Pressed);
+    }
     ExcludeClipRect(dc, CloseRect.left, CloseRect.top, CloseRect.right, CloseRect.bottom);
     OffsetRect(&CloseRect, dx, dy);
 

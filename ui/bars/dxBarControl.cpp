@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "forms/Forms.h"
+#include "rtl/Assert.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "ui/bars/dxBar.h"
@@ -222,6 +223,30 @@ bool TCustomdxBarControl::IsSameMousePos(POINT AClientPoint) {
 
 void TCustomdxBarControl::RepaintItem(TdxBarItemControl*) { FCachedBkBrush = GetBkBrush(); }
 
+void TCustomdxBarControl::DrawCustomizingFrame(TdxBarItemControl* AControl) {
+  if (!AControl || !AControl->Link() || !IsCustomizing() || !HandleAllocated()) return;
+  TdxBarManager* manager = BarManager();
+  const bool dragged = manager->IsDraggingItem() && manager->DraggingItemLink() == AControl->Link();
+  if (manager->SelectedControl() != AControl && !dragged) return;
+  RECT r = AControl->Link()->ItemRect();
+  if (IsRectEmpty(&r)) return;
+  HDC dc = Canvas()->Handle();
+  if (IsMenuLike() && AControl->HasSubMenu()) {
+    // A sub-item line whose menu may open over the frame: inverted, so that drawing it again takes it away.
+    --r.right;
+    --r.bottom;
+    for (int ring = 0; ring < 2; ++ring, InflateRect(&r, -1, -1)) {
+      if (r.right - r.left < 2 || r.bottom - r.top < 2) break;
+      const RECT edges[] = {{r.left, r.top, r.right, r.top + 1}, {r.left, r.bottom - 1, r.right, r.bottom},
+                            {r.left, r.top + 1, r.left + 1, r.bottom - 1}, {r.right - 1, r.top + 1, r.right, r.bottom - 1}};
+      for (const RECT& edge : edges) InvertRect(dc, &edge);
+    }
+    return;
+  }
+  HBRUSH brush = GetSysColorBrush(COLOR_WINDOWTEXT);
+  for (int ring = 0; ring < 2; ++ring, InflateRect(&r, -1, -1)) FrameRect(dc, &r, brush);
+}
+
 void TCustomdxBarControl::RepaintItemAndSelected(TdxBarItemControl* AControl) {
   if (FDestroying) return;
   FRepaintingSelection = true;
@@ -251,6 +276,9 @@ void TCustomdxBarControl::ChangeActive(bool AValue) {
   if (FActive == AValue) return;
   auto& state = dxbar_detail::BarState();
   if (AValue) {
+    // The chain is a stack of live, active windows: its head hands over to the window it was opened from.
+    VORN_ASSERT(!state.ActiveBarControl ||
+                (IsBarControlAlive(state.ActiveBarControl) && state.ActiveBarControl->FActive));
     if (!state.ActiveBarControl) state.MenusExpanded = IsCustomizing();
     FNextActive = state.ActiveBarControl;
     state.ActiveBarControl = this;
@@ -270,6 +298,7 @@ void TCustomdxBarControl::ChangeActive(bool AValue) {
     state.ActiveBarControl = next;
   }
   FNextActive = nullptr;
+  VORN_ASSERT(state.ActiveBarControl != this);
 }
 
 void TCustomdxBarControl::SelectControl(TdxBarItemControl* AControl) {
@@ -544,6 +573,9 @@ void TCustomdxBarControl::WndProc(TMessage& Message) {
       return;
     case WM_CAPTURECHANGED:
       TCustomControl::WndProc(Message);
+      // A press that might still have become an item drag is given up with the capture: the drag starts
+      // only while the press holds the mouse (the manager learns its drag source once the drag starts).
+      FItemDragPending = false;
       FCapturedControl = nullptr;
       return;
     case WM_DESTROY:
@@ -604,7 +636,18 @@ void TCustomdxBarControl::WndProc(TMessage& Message) {
       Message.WParam = 1;
       break;
     case WM_SETFOCUS: {
-      // Bar windows never keep the focus: it goes back to the form.
+      // Bar windows never keep the focus, except for the inner edit of a selected window item.
+      if (FSelectedControl && FSelectedControl->IsWindowControl()) break;
+      TCustomForm* customizing = IsCustomizing() ? GetBarCustomizingForm() : nullptr;
+      if (customizing && customizing->HandleAllocated() && IsWindowVisible(customizing->Handle())) {
+        // While customizing the focus goes to the customizing form; the window stays above it meanwhile.
+        constexpr UINT kKeepPlace = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+        SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, kKeepPlace);
+        ::SetFocus(customizing->Handle());
+        // The focus moving may have closed the menus (the window with them).
+        if (IsBarControlAlive(this) && HandleAllocated()) SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, kKeepPlace);
+        return;
+      }
       TCustomForm* form = BarManager()->OwnerForm();
       if (form && form->HandleAllocated() && IsWindowVisible(form->Handle()))
         ::SetFocus(form->Handle());
@@ -860,9 +903,20 @@ void TCustomdxBarControl::BarKeyDown(TMessage& Message) {
   if (ctrl) keyShift.Include(ssCtrl);
   if (IsKeyDown(VK_MENU)) keyShift.Include(ssAlt);
   TdxBarItemLink* found = FItemLinks->FindAcceleratedLink(key, keyShift, current);
-  if (!found || !found->Item() || !found->Item()->GetEnabled() || !found->Control()) return;
+  if (!found || !found->Item() || !found->Item()->GetEnabled()) return;
   TdxBarItemLink* other = FItemLinks->FindAcceleratedLink(key, keyShift, found);
   const bool unique = !other || other == found;
+  // A collapsed recent-items menu shows the line first: always when the key is shared (the user goes on
+  // choosing among the lines), and for a unique key unless the line only opens a sub-menu.
+  if (IsMenuLike() && HasMark() && FItemLinks->IndexOfVisible(found) < 0 &&
+      (!unique || !found->Item()->SubItemLinks())) {
+    SetMarkState(2);
+    if (!IsBarControlAlive(this)) return;
+    // Expanding makes the lines again (a container's lines among them): the link is looked up anew.
+    found = FItemLinks->FindAcceleratedLink(key, keyShift, FSelectedControl ? FSelectedControl->Link() : nullptr);
+    if (!found) return;
+  }
+  if (!found->Control()) return;
   SelectControl(found->Control());
   if (unique && IsBarControlAlive(this) && HandleAllocated()) SendMessage(Handle(), WM_KEYDOWN, VK_RETURN, 0);
 }

@@ -113,7 +113,8 @@ void TdxBarHintWindow::WndProc(TMessage& Message) {
   }
 }
 
-void TdxBarHintWindow::ShowHintAt(POINT P, const String& AText, TdxBarManager* AManager) {
+void TdxBarHintWindow::ShowHintAt(POINT P, const String& AText, TdxBarManager* AManager,
+                                  const RECT& AKeepClear) {
   SetText(AText);
   // The font: the system's status font, or the manager's own.
   FreeFontHandle();
@@ -143,6 +144,13 @@ void TdxBarHintWindow::ShowHintAt(POINT P, const String& AText, TdxBarManager* A
   const int32_t width = measure.right - measure.left + 6, height = measure.bottom - measure.top + 6;
 
   int32_t left = P.x, top = P.y;
+  if (!IsRectEmpty(&AKeepClear)) {
+    // Beside the window it must not cover, at the pointer's height: right of it, or left when there is no
+    // room on the right.
+    top = P.y - kHintCursorOffset;
+    left = AKeepClear.right + 2;
+    if (left + width > work.right) left = AKeepClear.left - 2 - width;
+  }
   if (left + width > work.right) left = work.right - width;
   if (top + height > work.bottom) top = P.y - height - kHintCursorOffset;
   left = std::max(left, static_cast<int32_t>(work.left));
@@ -196,11 +204,12 @@ void TdxBarManager::StopQuickHintTimer() {
   S->QuickHint = false;
 }
 
-void TdxBarManager::UpdateHint(bool AShow, const String& AText) {
+void TdxBarManager::UpdateHint(bool AShow, const String& AText, const RECT* AKeepClear) {
   auto* S = BarStateOrNull();
   if (!S || IsBeingDestroyed() || IsCustomizing() || !FShowHint || (!AShow && !S->HintMode)) return;
   S->HintMode = AShow;
   S->HintText = AText;
+  S->HintKeepClear = AKeepClear ? *AKeepClear : RECT{};
   const bool wanted = AShow && (HintControlOf(this) || !AText.empty());
   KillHintTimer();
   if (wanted) {
@@ -242,7 +251,7 @@ void TdxBarManager::ShowHintNow() {
     const String shortCut = ShortCutToText(control->GetShortCut());
     if (!shortCut.empty()) text += " (" + shortCut + ")";
   }
-  S->HintWindow->ShowHintAt(at, text, this);
+  S->HintWindow->ShowHintAt(at, text, this, S->HintKeepClear);
   StartHintTimer(this, kHintHideDelay, true);
 }
 

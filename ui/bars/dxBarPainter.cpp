@@ -6,6 +6,7 @@
 
 #include "forms/Forms.h"
 #include "forms/ImgList.h"
+#include "rtl/Math.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarCommon.h"
 #include "ui/base/dxOffice11.h"
@@ -73,7 +74,8 @@ void TdxBarItemControlPainter::DrawGlyph(TdxBarItemControl* AItem, HDC DC, HBRUS
                                          const RECT& ACell, const RECT& AGlyphRect, TBitmap* AGlyph,
                                          TCustomImageList* AImages, int32_t AImageIndex,
                                          const TdxBarPaintFlags& AFlags) const {
-  DrawGlyphImage(AItem, DC, ABrush, AGlyphFits, ACell, AGlyphRect, AGlyph, AImages, AImageIndex, AFlags, false);
+  DrawGlyphImage(AItem, DC, ABrush, AGlyphFits, ACell, AGlyphRect, AGlyph, AImages, AImageIndex, AFlags,
+                 DrawsFlatGlyphs());
 }
 
 void TdxBarItemControlPainter::DrawGlyphImage(TdxBarItemControl* AItem, HDC DC, HBRUSH ABrush, bool AGlyphFits,
@@ -228,10 +230,16 @@ void TdxBarItemControlPainter::DrawCaptionText(HDC DC, const RECT& R, bool AOpaq
 void TdxBarItemControlPainter::DrawItemBackground(TdxBarItemControl* AItem, HDC DC, bool AUseBrush, HBRUSH ABrush,
                                                   const RECT& R) const {
   if (R.right <= R.left || R.bottom <= R.top) return;
-  if (AUseBrush)
+  if (AUseBrush) {
     FillRect(DC, &R, ABrush);
-  else
-    AItem->Parent()->DrawBackground(DC, R, true, clNone, ABrush);
+    return;
+  }
+  // A menu paints the background of a rarely used line in its own shade where its style does so.
+  TCustomdxBarControl* bar = AItem->Parent();
+  const bool old = bar->PaintingRarelyUsedLine;
+  bar->PaintingRarelyUsedLine = AItem->RarelyUsed;
+  bar->DrawBackground(DC, R, true, clNone, ABrush);
+  bar->PaintingRarelyUsedLine = old;
 }
 
 void TdxBarItemControlPainter::FrameItemRect(TdxBarItemControl* AItem, HDC DC, bool AUseBrush, HBRUSH ABrush,
@@ -271,7 +279,11 @@ void TdxBarItemControlPainter::DrawItemGlyph(TdxBarItemControl* AItem, const REC
       size = SIZE{glyph->Width(), glyph->Height()};
     else if (images)
       size = SIZE{images->Width(), images->Height()};
-    if (AFlags.Kind != dxBarPaintMenu && manager->LargeIcons()) {
+    if (AFlags.Kind == dxBarPaintMenu && manager->StretchGlyphs()) {
+      // Menu glyphs grow and shrink with the glyph column, against the size the style measures from.
+      const int32_t base = std::max(AItem->Parent()->GlyphScaleBase(), 1);
+      size = SIZE{MulDiv(size.cx, RectWidth(area), base), MulDiv(size.cy, RectHeight(area), base)};
+    } else if (AFlags.Kind != dxBarPaintMenu && manager->LargeIcons()) {
       if (manager->IsLargeImagesUsed())
         size = SIZE{manager->LargeImages()->Width(), manager->LargeImages()->Height()};
       else
@@ -564,10 +576,12 @@ void TdxBarItemControlPainter::DrawFloatingCaption(TCustomdxBarControl* ABar, HD
   const COLORREF oldBack = SetBkColor(DC, ColorToRGB(GetCaptionColor(ABar, AActive)));
   const int oldMode = SetBkMode(DC, transparent ? TRANSPARENT : OPAQUE);
   const String caption = ABar->Bar() ? ABar->Bar()->Caption() : String();
-  TEXTMETRIC tm{};
-  GetTextMetrics(DC, &tm);
-  const int32_t y = textRect.top + (RectHeight(textRect) - tm.tmHeight) / 2;
-  ExtTextOutString(DC, x, y, transparent ? ETO_CLIPPED : ETO_OPAQUE | ETO_CLIPPED, &textRect, caption);
+  // The caption's background; the text ends two pixels before the caption buttons, with an ellipsis when it
+  // does not fit, never cut in the middle of a letter.
+  if (!transparent) ExtTextOutString(DC, x, textRect.top, ETO_OPAQUE | ETO_CLIPPED, &textRect, String());
+  RECT text{x, textRect.top, textRect.right - 2, textRect.bottom};
+  if (text.right > text.left)
+    DrawTextString(DC, caption, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT | DT_END_ELLIPSIS);
   SetBkMode(DC, oldMode);
   SetBkColor(DC, oldBack);
   SetTextColor(DC, oldText);
@@ -753,9 +767,14 @@ void TdxBarItemControlPainter::DrawMenuFrame(TCustomdxBarControl* ABar, HDC DC, 
 }
 
 void TdxBarItemControlPainter::DrawMenuBorder(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const {
+  HBRUSH brush = ABrush ? ABrush : GetMenuBkBrush(ABar);
   RECT r = R;
-  FillRect(DC, &r, ABrush ? ABrush : GetMenuBkBrush(ABar));
-  FrameRect(DC, &r, GetSysColorBrush(COLOR_BTNFACE));
+  // A detachable menu's edge runs on up into the strip's surroundings.
+  if (ABar->HasDetachStrip()) r.top -= 2;
+  FillRect(DC, &r, brush);
+  DrawEdge(DC, &r, BDR_RAISEDINNER, BF_RECT);
+  InflateRect(&r, -1, -1);
+  FrameRect(DC, &r, brush);
 }
 
 void TdxBarItemControlPainter::FillDetachCaption(TCustomdxBarControl* ABar, HDC DC, const RECT& R) const {
@@ -776,43 +795,198 @@ int32_t TdxBarItemControlPainter::DetachStripHeight(TCustomdxBarControl* ABar) {
 
 HBRUSH TdxBarItemControlPainter::GetMenuBkBrush(TCustomdxBarControl*) const { return GetSysColorBrush(COLOR_BTNFACE); }
 
-void TdxBarItemControlPainter::DrawMenuSeparator(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool ANoBarStrip) const {
-  FillRect(DC, &R, GetMenuBkBrush(ABar));
-  // The line starts after the glyph column, as the captions do.
-  const int32_t indent = ANoBarStrip ? ABar->LineHeight() + 8 : 4;
-  const int32_t middle = (R.top + R.bottom) / 2;
-  RECT line{R.left + indent, middle - 1, R.right - 2, middle};
-  FillRect(DC, &line, GetSysColorBrush(COLOR_BTNSHADOW));
-  line = RECT{line.left, middle, line.right, middle + 1};
-  FillRect(DC, &line, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+void TdxBarItemControlPainter::CalcMenuItemHeight(TCustomdxBarControl* AMenu, int32_t& ALineHeight,
+                                                  int32_t& AGlyphScaleBase, int32_t& AExpandButtonHeight,
+                                                  int32_t& AMenuArrowWidth) const {
+  AMenuArrowWidth = ALineHeight / 4 * 3 + 1;
+  AExpandButtonHeight = ExpandButtonHeightFor(AMenu, AMenu->Canvas()->TextHeight("0") + 1);
+  AGlyphScaleBase = 19;
+}
+
+int32_t TdxBarItemControlPainter::ExpandButtonHeightFor(TCustomdxBarControl* AMenu, int32_t AHeight) const {
+  // The two chevrons sit centred only with an even size.
+  const int32_t chevron = GetMenuExpandChevronSize(AMenu, AHeight);
+  return chevron % 2 != 0 ? 2 * chevron + 4 : AHeight;
+}
+
+int32_t TdxBarItemControlPainter::GetMenuExpandChevronSize(TCustomdxBarControl*, int32_t AButtonHeight) const {
+  return (AButtonHeight - 6) / 2;
+}
+
+RECT TdxBarItemControlPainter::GetMenuContentRect(TCustomdxBarControl* AMenu, int32_t* ATopLimit,
+                                                  int32_t& ABottomLimit) const {
+  return MenuContentRect(AMenu, ATopLimit, ABottomLimit, 2, true);
+}
+
+RECT TdxBarItemControlPainter::MenuContentRect(TCustomdxBarControl* AMenu, int32_t* ATopLimit, int32_t& ABottomLimit,
+                                               int32_t AMargin, bool ADetachStripTakesTop) const {
+  const int32_t top = ADetachStripTakesTop && AMenu->HasDetachStrip() ? 0 : AMargin;
+  const RECT r{AMenu->GetBarSize() + AMargin, top, AMenu->ClientWidth() - AMargin, AMenu->ClientHeight() - AMargin};
+  if (ATopLimit) {
+    *ATopLimit = 0;
+    ABottomLimit = INT32_MAX;
+  } else {
+    ABottomLimit = AMenu->ClientHeight() - (AMenu->HasMark() ? AMenu->LineHeight() : 0) - AMargin;
+  }
+  return r;
+}
+
+void TdxBarItemControlPainter::AdjustMenuSize(TCustomdxBarControl* AMenu, SIZE& ASize) const {
+  AdjustMenuSizeBy(AMenu, ASize, 6, 4);
+}
+
+void TdxBarItemControlPainter::AdjustMenuSizeBy(TCustomdxBarControl* AMenu, SIZE& ASize, int32_t AWidthExtra,
+                                                int32_t AHeightExtra) const {
+  ASize.cx = ASize.cx != 0 ? ASize.cx + AMenu->GetBarSize() + AWidthExtra : 100;
+  if (ASize.cy < 3 || AMenu->HasMark()) ASize.cy += AMenu->LineHeight();
+  ASize.cy += AHeightExtra;
+  if (AMenu->HasDetachStrip()) ASize.cy += GetDetachCaptionHeight(AMenu);
 }
 
 namespace {
 
-// A small filled triangle pointing up or down, centred in R; ARows rows, from one pixel to the widest.
-void DrawMenuArrowShape(HDC DC, const RECT& R, bool AUp, int32_t ARows, int32_t AOffsetY) {
-  HBRUSH brush = GetSysColorBrush(COLOR_BTNTEXT);
-  const int32_t cx = (R.left + R.right) / 2, top = (R.top + R.bottom) / 2 - ARows / 2 + AOffsetY;
-  for (int32_t i = 0; i < ARows; ++i) {
-    const int32_t half = AUp ? i : ARows - 1 - i;
-    RECT row{cx - half, top + i, cx + half + 1, top + i + 1};
-    FillRect(DC, &row, brush);
-  }
+// The menu's background under R (client coordinates) in the brush.
+void MenuBackground(TCustomdxBarControl* AMenu, HDC DC, HBRUSH ABrush, const RECT& R) {
+  if (R.right > R.left && R.bottom > R.top) AMenu->DrawBackground(DC, R, true, clNone, ABrush);
 }
 
 }  // namespace
 
-void TdxBarItemControlPainter::DrawMenuScrollLine(TCustomdxBarControl* ABar, HDC DC, const RECT& R, bool AUp) const {
-  FillRect(DC, &R, GetMenuBkBrush(ABar));
-  DrawMenuArrowShape(DC, R, AUp, 4, 0);
+RECT TdxBarItemControlPainter::DrawMenuLinesRest(TCustomdxBarControl* AMenu, HDC DC, int32_t AVisibleCount,
+                                                 bool AShadeScrollLine, int32_t ABottomMargin) const {
+  TdxBarItemLinks* links = AMenu->ItemLinks();
+  if (!links || links->VisibleItemCount() == 0) return RECT{};
+  HBRUSH brush = GetMenuBkBrush(AMenu);
+  const int32_t top = AMenu->TopIndex();
+  const int32_t count = std::max(AVisibleCount, 1);
+  bool hadRegion = false;
+  HRGN saved = SaveCurrentClipRegion(DC, hadRegion);
+  if (AMenu->CanScrollUp() && top < links->VisibleItemCount()) {
+    const RECT line = links->VisibleItems(top)->ItemRect();
+    DrawMenuScrollArrow(AMenu, DC, true, line);
+    MenuBackground(AMenu, DC, brush, line);
+    RestoreSavedClipRegion(DC, saved, hadRegion);
+    saved = SaveCurrentClipRegion(DC, hadRegion);
+  }
+  const int32_t last = std::min(top + count, links->VisibleItemCount()) - 1;
+  TdxBarItemControl* lastControl = last >= 0 ? links->VisibleItems(last)->Control() : nullptr;
+  RECT r = lastControl ? AMenu->GetItemFullRect(lastControl, true) : RECT{};
+  if (IsRectEmpty(&r)) {
+    int32_t bottom = 0;
+    r = GetMenuContentRect(AMenu, nullptr, bottom);
+    r.bottom = r.top;
+  }
+  const bool scrollDown = AMenu->CanScrollDown();
+  if (scrollDown) {
+    DrawMenuScrollArrow(AMenu, DC, false, r);
+    if (AShadeScrollLine && lastControl && lastControl->ShadeBoundary) {
+      const RECT row{r.left - 1, r.top, r.right + 1, r.top + 1};
+      FillRect(DC, &row, GetSysColorBrush(lastControl->RarelyUsed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
+      ++r.top;
+    }
+    MenuBackground(AMenu, DC, brush, r);
+  }
+  const int32_t expandHeight = AMenu->HasMark() ? AMenu->LineHeight() : 0;
+  const int32_t bottom = AMenu->ClientHeight() - ABottomMargin - expandHeight;
+  MenuBackground(AMenu, DC, brush, RECT{r.left, r.bottom, r.right, bottom});
+  RestoreSavedClipRegion(DC, saved, hadRegion);
+  if (!expandHeight) return RECT{};
+  // The expand button takes the bottom of its line; the band above it shows the background.
+  const int32_t buttonTop = bottom + expandHeight - AMenu->ExpandButtonHeight();
+  MenuBackground(AMenu, DC, brush, RECT{r.left, bottom, r.right, buttonTop});
+  return RECT{r.left, buttonTop, r.right, bottom + expandHeight};
 }
 
-void TdxBarItemControlPainter::DrawMenuExpandButton(TCustomdxBarControl* ABar, HDC DC, const RECT& R, uint8_t AState) const {
-  FillRect(DC, &R, AState == 1 ? GetHighlightBrush(ABar) : GetMenuBkBrush(ABar));
-  if (AState == 1) FrameRect(DC, &R, GetSysColorBrush(COLOR_HIGHLIGHT));
-  // Two chevrons pointing down.
-  DrawMenuArrowShape(DC, R, false, 3, -2);
-  DrawMenuArrowShape(DC, R, false, 3, 2);
+void TdxBarItemControlPainter::DrawMenuItems(TCustomdxBarControl* AMenu, HDC DC, int32_t AVisibleCount) const {
+  const RECT button = DrawMenuLinesRest(AMenu, DC, AVisibleCount, true, GetMenuBottomMargin());
+  if (IsRectEmpty(&button)) return;
+  if (AMenu->MarkState() == 1) {
+    RECT r = button;
+    DrawEdge(DC, &r, BDR_RAISEDINNER, BF_RECT);
+    InflateRect(&r, -1, -1);
+    HBRUSH recent = AMenu->RecentItemsBrush();
+    FillRect(DC, &r, recent ? recent : GetMenuBkBrush(AMenu));
+  } else {
+    MenuBackground(AMenu, DC, GetMenuBkBrush(AMenu), button);
+  }
+  DrawMenuExpandButton(AMenu, DC, false, button);
+}
+
+void TdxBarItemControlPainter::DrawMenuBackground(TCustomdxBarControl* AMenu, HDC DC, TColor AColor, HBRUSH ABrush,
+                                                  const RECT& R) const {
+  FillRectOrBitmap(DC, R, R, AMenu->GetMenuBackgroundBitmap(), AColor, ABrush);
+}
+
+void TdxBarItemControlPainter::DrawMenuSeparator(TCustomdxBarControl* AMenu, TdxBarItemControl* ALine, HDC DC,
+                                                 const RECT& R, int32_t AEdgeExtension) const {
+  RECT sep{R.left, R.top - AMenu->GetSeparatorSize(), R.right, R.top};
+  const bool rarely = ALine->RarelyUsed, boundary = rarely && ALine->ShadeBoundary;
+  HBRUSH brush = AMenu->CachedBkBrush();
+  if (boundary) {
+    --sep.top;
+    brush = AMenu->GetBkBrush();
+  }
+  ALine->SeparatorRect = sep;
+  const bool fill = rarely && !boundary;
+  RECT around = sep;
+  if (fill) {
+    around.left -= AEdgeExtension;
+    around.right += GetMenuGlyphColumnExtra(AMenu) + 1;
+  }
+  const int32_t indent = AMenu->BarManager()->MenuSeparatorIndent();
+  RECT line = sep;
+  InflateRect(&line, -indent, -4);
+  bool hadRegion = false;
+  HRGN saved = SaveCurrentClipRegion(DC, hadRegion);
+  ExcludeClipRect(DC, line.left, line.top, line.right, line.bottom);
+  DrawItemBackground(ALine, DC, fill, brush, around);
+  RestoreSavedClipRegion(DC, saved, hadRegion);
+  DrawEdge(DC, &line, EDGE_ETCHED, BF_TOP);
+}
+
+void TdxBarItemControlPainter::DrawMenuItemBackground(TCustomdxBarControl*, TdxBarItemControl*, HDC, const RECT&,
+                                                      int32_t, int32_t) const {}
+
+void TdxBarItemControlPainter::DrawMenuScrollArrow(TCustomdxBarControl* AMenu, HDC DC, bool AUp, const RECT& R) const {
+  const int32_t lineHeight = AMenu->LineHeight();
+  const int32_t half = std::max(lineHeight / 3 - 2, 1);
+  const int32_t band = std::max(lineHeight / 3 - 1, half + 1);
+  const int32_t cx = (R.left + R.right) / 2;
+  const int32_t top = R.top + (RectHeight(R) - band) / 2;
+  const int32_t y0 = top + (band - (half + 1)) / 2;
+  HBRUSH brush = GetSysColorBrush(COLOR_BTNTEXT);
+  // Row by row: the apex one pixel wide, each row two wider; each row then leaves the clip region (one
+  // pixel wider on either side), so that the line's background does not cover it.
+  for (int32_t i = 0; i <= half; ++i) {
+    const int32_t w = AUp ? i : half - i;
+    const RECT row{cx - w, y0 + i, cx + w + 1, y0 + i + 1};
+    FillRect(DC, &row, brush);
+  }
+  for (int32_t i = 0; i <= half; ++i) {
+    const int32_t w = (AUp ? i : half - i) + 1;
+    ExcludeClipRect(DC, cx - w, y0 + i, cx + w + 1, y0 + i + 1);
+  }
+}
+
+void TdxBarItemControlPainter::DrawMenuExpandButton(TCustomdxBarControl* AMenu, HDC DC, bool AHot, const RECT& R) const {
+  const int32_t n = std::max(GetMenuExpandChevronSize(AMenu, RectHeight(R)), 2);
+  const COLORREF color = GetSysColor(IsWhiteBtnFace() && AHot ? COLOR_BTNFACE : COLOR_BTNTEXT);
+  // Two chevrons pointing down, the second half a chevron lower; small ones are one pixel row thick (two
+  // rows would run the chevrons into one), larger ones thicker.
+  const int32_t thickness = std::max(n / 4, 1);
+  const int32_t x = R.left + (RectWidth(R) - (n + 1)) / 2;
+  const int32_t y = R.top + (RectHeight(R) - (n + thickness)) / 2;
+  HPEN pen = CreatePen(PS_SOLID, 1, color);
+  HGDIOBJ old = SelectObject(DC, pen);
+  for (int32_t chevron = 0; chevron < 2; ++chevron)
+    for (int32_t thick = 0; thick < thickness; ++thick) {
+      const int32_t top = y + chevron * (n / 2) + thick;
+      MoveToEx(DC, x, top, nullptr);
+      LineTo(DC, x + n / 2, top + n / 2);
+      LineTo(DC, x + n + 1, top - 1);
+    }
+  SelectObject(DC, old);
+  DeleteObject(pen);
 }
 
 // ---- edit and combo items ------------------------------------------------------------------------------------------
@@ -826,60 +1000,282 @@ void TdxBarItemControlPainter::GetEditColors(bool AEnabled, TCustomdxBarControl*
   }
   AText = GetSysColor(COLOR_GRAYTEXT);
   LOGBRUSH lb{};
-  GetObject(GetBkBrush(ABar), sizeof(lb), &lb);
+  GetObject(ABar->CachedBkBrush() ? ABar->CachedBkBrush() : GetBkBrush(ABar), sizeof(lb), &lb);
   ABack = lb.lbColor;
 }
 
-void TdxBarItemControlPainter::DrawEditFrame(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot) const {
+int32_t TdxBarItemControlPainter::GetEditCaptionWidth(TdxBarItemControl*, int32_t AWidth) const { return AWidth + 6; }
+
+namespace {
+
+HBRUSH BarBrushOf(const TdxBarItemControlPainter& APainter, TdxBarItemControl* AItem) {
   TCustomdxBarControl* bar = AItem->Parent();
-  HBRUSH barBrush = GetBkBrush(bar);
+  return bar->CachedBkBrush() ? bar->CachedBkBrush() : APainter.GetBkBrush(bar);
+}
+
+}  // namespace
+
+void TdxBarItemControlPainter::DrawEditFrame(TdxBarItemControl* AItem, HDC DC, RECT& R, bool AHot) const {
+  HBRUSH barBrush = BarBrushOf(*this, AItem);
   const bool enabled = AItem->GetEnabled();
+  const bool rarely = AItem->RarelyUsed && IsMenuWindow(AItem->Parent());
   if (AHot)
     DrawEdge(DC, &R, BDR_SUNKENOUTER, BF_RECT);
   else
-    FrameItemRect(AItem, DC, false, barBrush, R);
+    FrameItemRect(AItem, DC, rarely, barBrush, R);
   InflateRect(&R, -1, -1);
-  FrameItemRect(AItem, DC, AHot || !enabled, enabled ? barBrush : GetSysColorBrush(COLOR_BTNHIGHLIGHT), R);
+  FrameItemRect(AItem, DC, AHot || rarely || !enabled, enabled ? barBrush : GetSysColorBrush(COLOR_BTNHIGHLIGHT), R);
   InflateRect(&R, -1, -1);
 }
 
 void TdxBarItemControlPainter::DrawEditCaption(TdxBarItemControl* AItem, HDC DC, RECT& R, const String& ACaption,
                                                bool AHot) const {
-  const bool inMenu = AItem->Parent()->IsMenuLike();
-  SIZE size{};
-  const String plain = RemoveAmpersands(ACaption);
-  GetTextExtentPoint32(DC, plain.c_str(), static_cast<int>(plain.size()), &size);
-  RECT caption{R.left, R.top, R.left + size.cx + 2, R.bottom};
+  TCustomdxBarControl* bar = AItem->Parent();
+  const bool inMenu = IsMenuWindow(bar);
+  const SIZE size = GetTextExtentString(DC, RemoveAmpersands(ACaption));
+  const RECT caption{R.left, R.top, R.left + size.cx + 2, R.bottom};
   R.left = caption.right + 4;
-  const bool fill = inMenu && AHot;
-  DrawItemBackground(AItem, DC, fill, fill ? GetHighlightBrush(AItem->Parent()) : GetBkBrush(AItem->Parent()), caption);
-  DrawItemText(AItem, DC, ACaption, caption, 2, AItem->GetEnabled(), inMenu && AHot, false, true, false);
-  RECT gap{caption.right, R.top, R.left, R.bottom};
-  DrawItemBackground(AItem, DC, false, GetBkBrush(AItem->Parent()), gap);
+  HBRUSH barBrush = BarBrushOf(*this, AItem);
+  const bool hot = inMenu && AHot, rarely = inMenu && AItem->RarelyUsed;
+  DrawItemBackground(AItem, DC, hot || rarely, hot ? GetHighlightBrush(bar) : barBrush, caption);
+  DrawItemText(AItem, DC, ACaption, caption, 2, AItem->GetEnabled(), hot, false, true, false);
+  DrawItemBackground(AItem, DC, rarely, barBrush, RECT{caption.right, R.top, R.left, R.bottom});
 }
 
-void TdxBarItemControlPainter::SelectEditText(HWND AEdit) const { SendMessage(AEdit, EM_SETSEL, 0, -1); }
+void TdxBarItemControlPainter::DrawEditText(TdxBarItemControl* AItem, HDC DC, const RECT& R) const {
+  COLORREF text = 0, back = 0;
+  GetEditColors(AItem->GetEnabled(), AItem->Parent(), text, back);
+  DrawEditTextIn(AItem, DC, R, text, back);
+}
 
-void TdxBarItemControlPainter::DrawDropDownButton(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AHot,
-                                                  bool ADroppedDown, bool AEnabled) const {
-  RECT r = R;
-  FillRect(DC, &r, GetSysColorBrush(COLOR_BTNFACE));
-  if (ADroppedDown)
-    DrawEdge(DC, &r, BDR_SUNKENOUTER, BF_RECT);
-  else if (AHot)
-    DrawEdge(DC, &r, BDR_RAISEDINNER, BF_RECT);
-  // A small triangle pointing down in the middle.
-  const int32_t w = std::max<int32_t>(3, (r.right - r.left) / 3 | 1);
-  const int32_t x = (r.left + r.right - w) / 2 + (ADroppedDown ? 1 : 0);
-  const int32_t y = (r.top + r.bottom - (w + 1) / 2) / 2 + (ADroppedDown ? 1 : 0);
-  HBRUSH arrow = GetSysColorBrush(AEnabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
-  for (int32_t i = 0; i < (w + 1) / 2; ++i) {
-    RECT line{x + i, y + i, x + w - i, y + i + 1};
-    FillRect(DC, &line, arrow);
+void TdxBarItemControlPainter::DrawEditTextIn(TdxBarItemControl* AItem, HDC DC, const RECT& R, COLORREF AText,
+                                              COLORREF ABack) const {
+  TCustomdxBarControl* bar = AItem->Parent();
+  const int saved = SaveDC(DC);
+  IntersectClipRect(DC, R.left, R.top, R.right, R.bottom);
+  HGDIOBJ oldFont = SelectObject(DC, bar->GetFontHandle());
+  {
+    TCanvas canvas;
+    canvas.SetHandle(DC);
+    canvas.Brush()->SetColor(static_cast<TColor>(ABack));
+    canvas.Font()->SetColor(static_cast<TColor>(AText));
+    AItem->DrawInterior(&canvas, R);
+    canvas.SetHandle(nullptr);
   }
-  (void)AItem;
+  SelectObject(DC, oldFont);
+  RestoreDC(DC, saved);
 }
 
-void TdxBarItemControlPainter::DrawDropDownFrame(HDC DC, const RECT& R) const {
-  FrameRect(DC, &R, GetSysColorBrush(COLOR_WINDOWFRAME));
+void TdxBarItemControlPainter::DrawEditInterior(TdxBarItemControl*, TCanvas* ACanvas, const RECT& R,
+                                                const String& AText) const {
+  HDC dc = ACanvas->Handle();
+  ACanvas->FillRect(R);
+  RECT r = R;
+  r.left += 2;
+  r.right -= 2;
+  AdjustEditTextRect(r);
+  const int mode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF old = SetTextColor(dc, ColorToRGB(ACanvas->Font()->Color()));
+  // At the top, where the inner edit shows its text when editing starts.
+  DrawTextString(dc, AText, r, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT);
+  SetTextColor(dc, old);
+  SetBkMode(dc, mode);
+}
+
+void TdxBarItemControlPainter::DrawComboLine(TCanvas* ACanvas, const RECT& R, const String& AText, bool) const {
+  DrawComboText(ACanvas, R, AText, false);
+}
+
+void TdxBarItemControlPainter::DrawComboText(TCanvas* ACanvas, const RECT& R, const String& AText,
+                                             bool AAtEditTextTop) const {
+  HDC dc = ACanvas->Handle();
+  ACanvas->FillRect(R);
+  RECT r{R.left + 2, R.top + (AAtEditTextTop ? 2 : 0), R.right, R.bottom};
+  const int mode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF old = SetTextColor(dc, ColorToRGB(ACanvas->Font()->Color()));
+  DrawTextString(dc, AText, r, DT_SINGLELINE | DT_NOPREFIX | (AAtEditTextTop ? 0u : UINT(DT_VCENTER)));
+  SetTextColor(dc, old);
+  SetBkMode(dc, mode);
+}
+
+void TdxBarItemControlPainter::SelectEditText(HWND AEdit, bool) const { SendMessage(AEdit, EM_SETSEL, 0, -1); }
+
+void TdxBarItemControlPainter::GetDropDownButtonColors(TdxBarItemControl* AItem, int32_t AKind, bool AEnabled,
+                                                       bool AHot, bool ADroppedDown, HBRUSH& ABrush,
+                                                       int32_t& AColorIndex) const {
+  GetItemColors(AItem, AKind, AEnabled, AHot, ADroppedDown, ABrush, AColorIndex);
+}
+
+void TdxBarItemControlPainter::DrawDropDownButton(TdxBarItemControl*, HDC, const RECT&, bool, bool, bool) const {}
+
+int32_t TdxBarItemControlPainter::GetDropDownGripStripHeight() const { return GetDropDownGripHeight(); }
+
+void TdxBarItemControlPainter::CalcDropDownRect(HWND AWindow, RECT& R, bool ASizeable, TdxBarItemControl* AItem,
+                                                int32_t& ACorner) const {
+  InflateRect(&R, -1, -1);
+  ACorner = 0;
+  TCustomdxBarControl* bar = AItem ? AItem->Parent() : nullptr;
+  if (!ASizeable || !bar || !bar->HandleAllocated() || !AWindow) return;
+  RECT window{};
+  GetWindowRect(AWindow, &window);
+  const POINT tl = bar->ScreenToClient(POINT{window.left, window.top});
+  OffsetRect(&window, tl.x - window.left, tl.y - window.top);
+  ACorner = GetSizeGripCorner(window, bar->GetItemRect(AItem));
+  const int32_t strip = GetDropDownGripStripHeight();
+  if (ACorner == 2 || ACorner == 3)
+    R.bottom -= strip;
+  else
+    R.top += strip;
+}
+
+void TdxBarItemControlPainter::DrawDropDownNonClient(HWND AWindow, bool ASizeable, int32_t ACorner, RECT& AGripRect,
+                                                     RECT& ACloseRect, bool AHot, bool APressed) const {
+  PaintDropDownNonClient(AWindow, ASizeable, false, ACorner, AGripRect, ACloseRect, AHot, APressed);
+}
+
+// ---- buttons inside items -------------------------------------------------------------------------------------------
+
+void TdxBarItemControlPainter::DrawEllipsisButton(TdxBarItemControl* AItem, HDC DC, bool APressed, bool AHot,
+                                                  RECT& AInner, const RECT& R) const {
+  HBRUSH barBrush = BarBrushOf(*this, AItem);
+  FrameItemRect(AItem, DC, true, barBrush, R);
+  RECT second = R;
+  InflateRect(&second, 0, -1);
+  FrameItemRect(AItem, DC, true, barBrush, second);
+  AInner = R;
+  InflateRect(&AInner, -1, -1);
+  DrawCheckedButton(AItem, DC, APressed, AHot, AInner);
+  DrawEllipsisDots(AItem, DC, APressed, AHot, AInner, false);
+}
+
+void TdxBarItemControlPainter::DrawEllipsisDots(TdxBarItemControl* AItem, HDC DC, bool APressed, bool AHot,
+                                                const RECT& AInner, bool AThemed) const {
+  const int32_t d = std::max<int32_t>(RectWidth(AInner) / 7, 1);
+  // The classic dots sit 2d to d above the inner bottom, the themed ones 3d to 2d.
+  const int32_t bottom = AInner.bottom - (AThemed ? 2 : 1) * d;
+  for (int32_t k : {1, 3, 5}) {
+    RECT dot{AInner.left + k * d, bottom - d, AInner.left + (k + 1) * d, bottom};
+    if (!AThemed) OffsetPressedText(AItem, APressed, dot);
+    if (AItem->GetEnabled())
+      FillRect(DC, &dot, SysBrush(IsWhiteBtnFace() && AHot ? COLOR_BTNFACE : COLOR_BTNTEXT));
+    else
+      DrawDisabledDot(AItem, DC, dot);
+  }
+}
+
+void TdxBarItemControlPainter::DrawTextButton(TdxBarItemControl*, HDC DC, bool APressed, const String& ACaption,
+                                              const RECT& R) const {
+  RECT r = R;
+  if (APressed) {
+    DrawFrameControl(DC, &r, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_PUSHED);
+  } else {
+    FillWithSysColor(DC, RECT{r.left, r.bottom - 1, r.right, r.bottom}, COLOR_BTNTEXT);
+    FillWithSysColor(DC, RECT{r.right - 1, r.top, r.right, r.bottom}, COLOR_BTNTEXT);
+    FillWithSysColor(DC, RECT{r.left, r.top, r.right - 1, r.top + 1}, COLOR_BTNFACE);
+    FillWithSysColor(DC, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, COLOR_BTNFACE);
+    FillWithSysColor(DC, RECT{r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1}, COLOR_BTNSHADOW);
+    FillWithSysColor(DC, RECT{r.right - 2, r.top + 1, r.right - 1, r.bottom - 1}, COLOR_BTNSHADOW);
+    FillWithSysColor(DC, RECT{r.left + 1, r.top + 1, r.right - 2, r.top + 2}, COLOR_BTNHIGHLIGHT);
+    FillWithSysColor(DC, RECT{r.left + 1, r.top + 1, r.left + 2, r.bottom - 2}, COLOR_BTNHIGHLIGHT);
+    FillWithSysColor(DC, RECT{r.right - 3, r.top + 1, r.right - 2, r.top + 2}, COLOR_BTNFACE);
+  }
+  InflateRect(&r, -2, -2);
+  DrawCaptionText(DC, r, true, ACaption, APressed ? 0 : 1);
+}
+
+void TdxBarItemControlPainter::DrawSpinButton(TdxBarItemControl* AItem, HDC DC, bool, int32_t APressedHalf,
+                                              int32_t AHalf, bool AHot, int32_t ASplitOffset, int32_t AArrowSize,
+                                              const RECT& R) const {
+  DrawSpinHalf(AItem, DC, APressedHalf, AHalf, AHot, ASplitOffset, AArrowSize, R, false);
+}
+
+void TdxBarItemControlPainter::DrawSpinHalf(TdxBarItemControl* AItem, HDC DC, int32_t APressedHalf, int32_t AHalf,
+                                            bool AHot, int32_t ASplitOffset, int32_t AArrowSize, const RECT& R,
+                                            bool AFlatLook) const {
+  const bool upper = AHalf == 1;
+  RECT half = R;
+  if (upper)
+    half.bottom = R.top + ASplitOffset + 1;
+  else
+    half.top = R.top + ASplitOffset;
+  const bool pressed = APressedHalf == AHalf;
+  DrawCheckedButton(AItem, DC, pressed, AHot, half);
+  const int32_t size = std::max(AArrowSize, 1);
+  int32_t x = half.left + size, y = half.top + (RectHeight(half) - (size + 1) / 2) / 2 + (upper ? 1 : 0);
+  if (pressed) ++x, ++y;
+  auto triangle = [&](int32_t dx, int32_t dy, int AColor) {
+    for (int32_t i = 0; i < (size + 1) / 2; ++i) {
+      const int32_t w = upper ? i : (size + 1) / 2 - 1 - i;
+      const RECT row{x + dx + (size / 2) - w, y + dy + i, x + dx + (size / 2) + w + 1, y + dy + i + 1};
+      FillRect(DC, &row, SysBrush(AColor));
+    }
+  };
+  if (AFlatLook) {
+    const int color = !AItem->GetEnabled() ? COLOR_BTNSHADOW : IsWhiteBtnFace() && pressed ? COLOR_BTNFACE : COLOR_BTNTEXT;
+    triangle(0, 0, color);
+  } else if (AItem->GetEnabled()) {
+    triangle(0, 0, COLOR_BTNTEXT);
+  } else {
+    triangle(1, 1, COLOR_BTNHIGHLIGHT);
+    triangle(0, 0, COLOR_BTNSHADOW);
+  }
+}
+
+void TdxBarItemControlPainter::DrawSpinSeparator(TdxBarItemControl* AItem, HDC DC, RECT& R) const {
+  HBRUSH barBrush = BarBrushOf(*this, AItem);
+  DrawItemBackground(AItem, DC, false, barBrush, RECT{R.left, R.top, R.left + 1, R.bottom});
+  DrawItemBackground(AItem, DC, false, barBrush, RECT{R.right - 1, R.top, R.right, R.bottom});
+  InflateRect(&R, -1, 0);
+}
+
+void TdxBarItemControlPainter::DrawProgress(TdxBarItemControl* AItem, HDC DC, int32_t AMin, int32_t AMax,
+                                            int32_t APosition, bool ASolid, int32_t AOrientation, TColor AColor,
+                                            const RECT& R) const {
+  HBRUSH barBrush = BarBrushOf(*this, AItem);
+  const bool vertical = AOrientation == 2;
+  const int32_t length = vertical ? RectHeight(R) : RectWidth(R);
+  const int32_t filled =
+      AMax > AMin ? std::clamp(MulDiv(length, std::clamp(APosition, AMin, AMax) - AMin, AMax - AMin), 0, length) : 0;
+  // Along the bar from its start: left, or the bottom of a vertical bar.
+  auto part = [&](int32_t AFrom, int32_t ATo) {
+    return vertical ? RECT{R.left, R.bottom - ATo, R.right, R.bottom - AFrom} : RECT{R.left + AFrom, R.top, R.left + ATo, R.bottom};
+  };
+  HBRUSH fill = CreateSolidBrush(ColorToRGB(AColor));
+  if (ASolid) {
+    const RECT done = part(0, filled);
+    FillRect(DC, &done, fill);
+  } else {
+    const int32_t block = std::max<int32_t>((vertical ? RectWidth(R) : RectHeight(R)) * 2 / 3, 1);
+    for (int32_t at = 0; at < filled; at += block + 2) {
+      const RECT b = part(at, std::min(at + block, filled));
+      FillRect(DC, &b, fill);
+      DrawItemBackground(AItem, DC, false, barBrush, part(std::min(at + block, filled), std::min(at + block + 2, filled)));
+    }
+  }
+  DeleteObject(fill);
+  DrawItemBackground(AItem, DC, false, barBrush, part(filled, length));
+}
+
+HBRUSH TdxBarItemControlPainter::GetShadowBrush() const { return SysBrush(COLOR_BTNSHADOW); }
+
+void TdxBarItemControlPainter::DrawListLine(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AArrowRight,
+                                            bool ASelected) const {
+  const RECT bottom{R.left, R.bottom - 1, R.right, R.bottom};
+  FillRect(DC, &bottom, BarBrushOf(*this, AItem));
+  const RECT r{R.left, R.top, R.right, R.bottom - 1};
+  FillRect(DC, &r, ASelected ? GetHighlightBrush(AItem->Parent()) : GetShadowBrush());
+  DrawListLineText(AItem, DC, r, AArrowRight, ASelected, false);
+}
+
+void TdxBarItemControlPainter::DrawListLineText(TdxBarItemControl* AItem, HDC DC, const RECT& R, bool AArrowRight,
+                                                bool ASelected, bool AFlatLook) const {
+  RECT text = R;
+  text.left += 5;
+  const bool white = IsWhiteBtnFace();
+  DrawItemText(AItem, DC, AItem->GetCaption(), text, 0, AItem->GetEnabled(), ASelected, false, true,
+               AFlatLook && ASelected && !white);
+  if (!AItem->GetEnabled()) return;
+  const int32_t size = AItem->Parent()->Indent();
+  const RECT arrow{R.right - size * 2 - 2, R.top, R.right - 2, R.bottom};
+  DrawArrowOfSize(DC, arrow, AArrowRight, AFlatLook, AFlatLook && white, true, size);
 }

@@ -182,4 +182,20 @@ protected:
   TdxBarManager* Manager = nullptr;
 };
 
+// A part of the screen (windows as they show, shadows included), enlarged, as a PNG in the artifacts folder.
+inline void SaveScreenPart(const RECT& R, int AZoom, const std::string& AName) {
+  const std::string whole = ArtifactPath(AName + ".screen");
+  ASSERT_TRUE(headless::SavePng(nullptr, whole.c_str()));
+  TPngImage screen;
+  screen.LoadFromFile(whole);
+  std::filesystem::remove(whole);
+  TBitmap big;
+  big.SetSize((R.right - R.left) * AZoom, (R.bottom - R.top) * AZoom);
+  screen.Draw(big.Canvas(), RECT{-R.left * AZoom, -R.top * AZoom, (screen.Width() - R.left) * AZoom,
+                                 (screen.Height() - R.top) * AZoom});
+  TPngImage png;
+  png.Assign(&big);
+  png.SaveToFile(ArtifactPath(AName));
+}
+
 }  // namespace barcontrols_test

@@ -164,13 +164,16 @@ TEST_F(EditItemsTest, DropDownListOpensSizedAndChoosesByClick) {
   GetWindowRect(list->Handle(), &wr);
   int lines = 0;
   for (int i = 0; i < 5; ++i) lines += Combo->MeasureItemHeight(i);
-  // The frame is the style's (one pixel in the flat style), drawn round the lines.
-  const int border = Manager->PainterClass()->GetDropDownBorderSize();
+  // The frame is the style's (in the flat style a shadow ring round a window-coloured one), drawn round the
+  // lines.
+  const int border = Manager->PainterClass()->GetDropDownListFrameSize();
+  EXPECT_EQ(border, 2);
   EXPECT_EQ(wr.bottom - wr.top, lines + 2 * border);
   {
     HDC dc = GetWindowDC(list->Handle());
-    EXPECT_EQ(Rgb(GetPixel(dc, 0, 0)), Rgb(GetSysColor(COLOR_WINDOWFRAME)));
-    EXPECT_EQ(Rgb(GetPixel(dc, 0, wr.bottom - wr.top - 1)), Rgb(GetSysColor(COLOR_WINDOWFRAME)));
+    EXPECT_EQ(Rgb(GetPixel(dc, 0, 0)), Rgb(GetSysColor(COLOR_BTNSHADOW)));
+    EXPECT_EQ(Rgb(GetPixel(dc, 0, wr.bottom - wr.top - 1)), Rgb(GetSysColor(COLOR_BTNSHADOW)));
+    EXPECT_EQ(Rgb(GetPixel(dc, 1, 1)), Rgb(GetSysColor(COLOR_WINDOW)));
     ReleaseDC(list->Handle(), dc);
   }
   // Below the combo's edit part.
@@ -222,6 +225,46 @@ TEST_F(EditItemsTest, FocusEditorStartsEditingAndAcceptsAMenuControl) {
   Type("in");
   Press(VK_RETURN);
   EXPECT_EQ(inner->Text(), "in");
+}
+
+}  // namespace
+
+namespace {
+
+// The flat style's edit and combo on a tool bar: idle, a one-pixel ring of the bar round the white text part
+// and a white frame round the combo's button; hot, the selection frame round the edit part, and round the
+// button one pixel further out, over the edit's frame.
+TEST_F(EditItemsTest, FlatEditAndComboOfAToolBar) {
+  Edit->SetText("Text");
+  Combo->SetItemIndex(0);
+  Idle();
+  TdxBarControl* window = Window(Bar);
+  SaveZoomed(window->Handle(), RECT{0, 0, window->Width(), window->Height()}, 3, "barcontrols-edits-flat.png");
+  const uint32_t highlight = Rgb(GetSysColor(COLOR_HIGHLIGHT)), white = Rgb(GetSysColor(COLOR_WINDOW));
+  const RECT e = ItemRect(Bar, 0);
+  const int y = (e.top + e.bottom) / 2;
+  EXPECT_NE(Pixel(Bar, e.left, y), highlight);
+  EXPECT_EQ(Pixel(Bar, e.left + 1, y), white);
+  auto* combo = dynamic_cast<TCustomdxBarComboControl*>(Control(Bar, 1));
+  ASSERT_NE(combo, nullptr);
+  const RECT button = combo->DropDownButtonRect();
+  ASSERT_EQ(button.right - button.left, window->DropDownButtonWidth());
+  EXPECT_EQ(Pixel(Bar, button.left, y), Rgb(GetSysColor(COLOR_BTNHIGHLIGHT)));
+  EXPECT_EQ(Pixel(Bar, button.left - 1, y), Rgb(GetSysColor(COLOR_BTNHIGHLIGHT)));  // the column before it
+  int arrow = 0;
+  for (int x = button.left + 1; x < button.right - 1; ++x)
+    for (int yy = button.top + 1; yy < button.bottom - 1; ++yy) arrow += Pixel(Bar, x, yy) == Rgb(GetSysColor(COLOR_BTNTEXT));
+  EXPECT_GE(arrow, 4);
+  // Hot.
+  const POINT over = Centre(Bar, 1);
+  headless::MouseMove(over.x, over.y);
+  Idle();
+  ASSERT_TRUE(combo->IsHighlighted());
+  const RECT c = ItemRect(Bar, 1);
+  EXPECT_EQ(Pixel(Bar, c.left, y), highlight);
+  EXPECT_EQ(Pixel(Bar, button.right, y), highlight);
+  EXPECT_EQ(Pixel(Bar, button.left - 1, button.top - 1), highlight);
+  SaveZoomed(window->Handle(), RECT{0, 0, window->Width(), window->Height()}, 3, "barcontrols-edits-flat-hot.png");
 }
 
 }  // namespace

@@ -75,6 +75,11 @@ TEST_F(MenuDetachTest, StripSitsAboveTheLinesAndExplainsItself) {
   Idle();
   ASSERT_TRUE(IsBarHintVisible());
   EXPECT_EQ(BarHintWindow()->Text(), "Drag to make this menu float");
+  // The hint shows beside the menu, not over its lines.
+  RECT hint, overlap;
+  GetWindowRect(BarHintWindow()->Handle(), &hint);
+  EXPECT_FALSE(IntersectRect(&overlap, &hint, &window));
+  EXPECT_EQ(hint.left, window.right + 2);
   ASSERT_TRUE(headless::SavePng(nullptr, Artifact("barcontrols-menu-detach-strip.png").c_str()));
   // On a line the strip is no longer hot and the hint goes.
   const RECT line = Tools->ItemLinks()->Items(0)->ItemRect();

@@ -114,12 +114,15 @@ TEST_F(MenuWindowTest, MenuHangsBelowItsItemWithLinesInOrderAndAGroupSeparator) 
     }
     previousBottom = r.bottom;
   }
-  // The window is as wide as the widest line needs and ends below the last line.
+  // The window is as wide as the widest line needs and ends below the last line: the flat style keeps one
+  // pixel round the lines.
   RECT client;
   GetClientRect(menu->Handle(), &client);
   EXPECT_EQ(window.bottom - window.top, client.bottom + 2);
-  EXPECT_EQ(client.bottom, previousBottom + 2);
-  EXPECT_EQ(client.right, File->ItemLinks()->Items(0)->ItemRect().right + 2);
+  EXPECT_EQ(client.bottom, previousBottom + 1);
+  EXPECT_EQ(client.right, File->ItemLinks()->Items(0)->ItemRect().right + 1);
+  EXPECT_EQ(File->ItemLinks()->Items(0)->ItemRect().left, 1);
+  EXPECT_EQ(File->ItemLinks()->Items(0)->ItemRect().top, 1);
 }
 
 TEST_F(MenuWindowTest, SubMenuOpensAndClosesAfterTheDelayOnTheTestClock) {

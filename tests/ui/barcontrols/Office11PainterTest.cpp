@@ -156,6 +156,15 @@ TEST_F(Office11PainterTest, FloatingBarFrameAndCaption) {
   EXPECT_EQ(Rgb(GetPixel(dc, 2, 2)), C(Office11Color25()));
   const RECT caption = Window(bar)->GetCaptionRect();
   EXPECT_EQ(Rgb(GetPixel(dc, caption.left + 1, caption.top + 1)), C(Office11Color28()));
+  // The caption is too long for the bar: it ends in an ellipsis two pixels before the mark's button, no letter
+  // cut by the button.
+  RECT mark = Window(bar)->GetMarkRect();
+  const POINT offset = Window(bar)->GetClientOffset();
+  OffsetRect(&mark, offset.x, offset.y);
+  int touching = 0;
+  for (int y = caption.top; y < caption.bottom; ++y)
+    for (int x = mark.left - 2; x < mark.left; ++x) touching += Rgb(GetPixel(dc, x, y)) != C(Office11Color28());
+  EXPECT_EQ(touching, 0);
   ReleaseDC(window, dc);
 }
 

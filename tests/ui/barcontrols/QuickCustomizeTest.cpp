@@ -146,22 +146,6 @@ TEST_F(QuickCustomizeTest, PressOutsideClosesTheOpenMenuAndTheBar) {
   EXPECT_NE(ActiveQuickControl(), nullptr);
 }
 
-// A part of the screen, enlarged.
-void SaveScreenPart(const RECT& R, int kZoom, const std::string& AName) {
-  const std::string whole = ArtifactPath(AName + ".screen");
-  ASSERT_TRUE(headless::SavePng(nullptr, whole.c_str()));
-  TPngImage screen;
-  screen.LoadFromFile(whole);
-  std::filesystem::remove(whole);
-  TBitmap big;
-  big.SetSize((R.right - R.left) * kZoom, (R.bottom - R.top) * kZoom);
-  screen.Draw(big.Canvas(), RECT{-R.left * kZoom, -R.top * kZoom, (screen.Width() - R.left) * kZoom,
-                                 (screen.Height() - R.top) * kZoom});
-  TPngImage png;
-  png.Assign(&big);
-  png.SaveToFile(ArtifactPath(AName));
-}
-
 TEST_F(QuickCustomizeTest, PicturesOfTheQuickMenuInEachStyle) {
   const std::pair<TdxBarManagerStyle, const char*> styles[] = {
       {bmsEnhanced, "barcontrols-quick-customize-enhanced.png"},

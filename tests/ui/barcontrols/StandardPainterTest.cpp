@@ -127,7 +127,7 @@ TEST_F(StandardPainterTest, DropDownButtonStates) {
     Standard->DrawDropDownButton(Item(), DC(), RECT{0, 0, 11, 20}, c.Hot, c.Dropped, c.Enabled);
     for (const auto& [x, y, colour] : c.Pixels) EXPECT_EQ(At(x, y), colour) << x << "," << y;
   }
-  EXPECT_EQ(Standard->GetDropDownBorderSize(), 2);
+  EXPECT_EQ(Standard->GetDropDownListFrameSize(), 2);
 }
 
 TEST_F(StandardPainterTest, PressedOffsets) {

@@ -116,7 +116,9 @@ TEST_F(SubMenuEditorTest, MenuFollowsTheMovedEditorAndTheEditorKeepsItsSize) {
 TEST_F(SubMenuEditorTest, ButtonDraggedOntoTheClosedMenuOpensItAndIsLinkedWhereDroppedAndDraggedOffGoes) {
   OpenSubMenuEditor(Tools->ItemLinks());
   Idle();
-  const POINT between = LineCentre(1);
+  // In the upper half of the second line: the drop goes before it.
+  const RECT second = Editor()->ItemLinks()->Items(1)->ItemRect();
+  const POINT between = Menu()->ClientToScreen(POINT{(second.left + second.right) / 2, second.top + 3});
   Editor()->CloseMenu();
   Idle();
   ASSERT_EQ(Menu(), nullptr);

@@ -163,8 +163,10 @@ TEST_F(ToolbarLayoutTest, ButtonSizesFollowTheFontAndThePainter) {
   TdxBarControl* window = Window(bar);
   TCanvas* canvas = window->Canvas();
   const int32_t text = canvas->TextWidth("Резервирование");
-  EXPECT_EQ(window->LineHeight(), canvas->TextHeight("0") + 6);
-  EXPECT_EQ(window->Indent(), std::max(window->LineHeight() / 5, 4));
+  // The test font's "0" is 13 pixels high: lines of 19, arrows of 4 (see LineHeightAndIndentOfTwoFontSizes).
+  ASSERT_EQ(canvas->TextHeight("0"), 13);
+  EXPECT_EQ(window->LineHeight(), 19);
+  EXPECT_EQ(window->Indent(), 4);
   const int32_t height = std::max(window->LineHeight(), Manager->ButtonHeight());
   // A caption button: the text and the font's point size; lowered, one pixel more on each side.
   EXPECT_EQ(Control(bar, 0)->GetWidth(), text + canvas->Font()->Size());
@@ -210,7 +212,30 @@ TEST_F(ToolbarLayoutTest, LastItemAlignsInTheRow) {
   EXPECT_EQ(ItemRect(bar, 2).left, 46 + (rowLength - 69) / 2);
 }
 
-TEST_F(ToolbarLayoutTest, UserWidthIsNeverBelowTwenty) {
+// The line height is the height of "0" in the window's font and 6, the arrow size a fifth of it, at least 4:
+// 14 and 4 for a font whose "0" is 8 pixels high, 26 and 5 for one 20 pixels high.
+TEST_F(ToolbarLayoutTest, LineHeightAndIndentOfTwoFontSizes) {
+  TdxBar* bar = Toolbar("Fonts", {Button("bbFont", "Font")});
+  bar->SetUseOwnFont(true);
+  TdxBarControl* window = Window(bar);
+  struct Case {
+    int32_t TextHeight, LineHeight, Indent;
+  };
+  for (const Case c : {Case{8, 14, 4}, Case{20, 26, 5}}) {
+    bool found = false;
+    for (int32_t height = 4; height < 40 && !found; ++height) {
+      bar->Font()->SetHeight(-height);
+      Idle();
+      found = window->Canvas()->TextHeight("0") == c.TextHeight;
+    }
+    ASSERT_TRUE(found) << c.TextHeight;
+    EXPECT_EQ(window->LineHeight(), c.LineHeight);
+    EXPECT_EQ(window->Indent(), c.Indent);
+  }
+}
+
+// The link's own width (the setter; sizing an edit with the mouse is CustomizingFrameTest's).
+TEST_F(ToolbarLayoutTest, LinkUserWidthIsNeverBelowTwenty) {
   TdxBar* bar = Toolbar("Width", GlyphButtons(1));
   bar->ItemLinks()->Items(0)->SetUserWidth(5);
   EXPECT_EQ(bar->ItemLinks()->Items(0)->UserWidth(), 20);

@@ -39,6 +39,7 @@ struct TBarUnitState {
   bool QuickHint = false;
   bool HintMode = false;
   String HintText;
+  RECT HintKeepClear{};
   // Menus show all their links, not only the recent ones (set while the chain opens when customizing).
   bool MenusExpanded = false;
   int32_t ScreenDepth = 32;
