@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 
 #include "winapi/Backend.h"
@@ -119,6 +120,21 @@ struct ExternalDrag {
 ExternalDrag gExternal;
 
 LRESULT DragLoopProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProc(h, msg, wp, lp); }
+
+// Work a backend hands to the message loop: run by the posted message of a window of our own.
+constexpr char kPostClass[] = "VornDragDropPost";
+constexpr UINT kRunPosted = WM_APP + 0x3D0;
+std::deque<std::function<void()>> gPosted;
+HWND gPostWindow = nullptr;
+
+LRESULT PostProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg != kRunPosted) return DefWindowProc(h, msg, wp, lp);
+  if (gPosted.empty()) return 0;
+  std::function<void()> fn = std::move(gPosted.front());
+  gPosted.pop_front();
+  fn();
+  return 0;
+}
 
 bool IsMouseMessage(UINT m) {
   return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
@@ -279,7 +295,35 @@ namespace winapi::detail {
 
 HWND DragLoopWindow() { return gLoop.Running ? gLoop.Window : nullptr; }
 
+void PostToMessageLoop(std::function<void()> fn) {
+  if (!gPostWindow || !IsWindow(gPostWindow)) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = PostProc;
+    wc.lpszClassName = kPostClass;
+    RegisterClass(&wc);
+    gPostWindow = CreateWindowEx(0, kPostClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    gPosted.clear();  // work posted to a window that is gone went with it
+    if (!gPostWindow) return;
+  }
+  gPosted.push_back(std::move(fn));
+  PostMessage(gPostWindow, kRunPosted, 0, 0);
+}
+
+DWORD ProposedEffect(DWORD keys, DWORD allowed) {
+  DWORD want = DROPEFFECT_COPY;
+  if ((keys & MK_CONTROL) && (keys & MK_SHIFT))
+    want = DROPEFFECT_LINK;
+  else if (keys & MK_SHIFT)
+    want = DROPEFFECT_MOVE;
+  if (want & allowed) return want;
+  for (DWORD e : {DROPEFFECT_COPY, DROPEFFECT_MOVE, DROPEFFECT_LINK})
+    if (e & allowed) return e;
+  return DROPEFFECT_NONE;
+}
+
 void ResetDragDrop() {
+  gPosted.clear();
+  gPostWindow = nullptr;  // the window manager's windows are gone
   gExternal.Active = false;
   gExternal.Data = ExternalDataObject{};
   gExternal.Tracker = TargetTracker{};
@@ -379,22 +423,24 @@ bool PathOfFileUri(const char* p, size_t n, std::string& path) {
 
 }  // namespace
 
-std::string FileUrisFromPaths(const std::vector<std::string>& paths) {
+std::string PercentEncodedPath(const std::string& path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
-  for (const std::string& path : paths) {
-    out += "file://";
-    for (unsigned char c : path) {
-      if (Unreserved(c)) {
-        out.push_back(static_cast<char>(c));
-      } else {
-        out.push_back('%');
-        out.push_back(kHex[c >> 4]);
-        out.push_back(kHex[c & 15]);
-      }
+  for (unsigned char c : path) {
+    if (Unreserved(c)) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
     }
-    out += "\r\n";
   }
+  return out;
+}
+
+std::string FileUrisFromPaths(const std::vector<std::string>& paths) {
+  std::string out;
+  for (const std::string& path : paths) out += "file://" + PercentEncodedPath(path) + "\r\n";
   return out;
 }
 

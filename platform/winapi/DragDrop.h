@@ -93,6 +93,9 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
 // Whether the drag loop runs.
 bool IsInDragLoop();
 
+// A path with every byte outside the unreserved set and "/" percent-encoded (as file URIs and the trash's
+// records want it).
+std::string PercentEncodedPath(const std::string& path);
 // "text/uri-list" of absolute paths (file URIs of the local host, empty host).
 std::string FileUrisFromPaths(const std::vector<std::string>& paths);
 // The local paths of the file URIs in a "text/uri-list" text (lines ended by CR LF or LF). Comments,

@@ -114,19 +114,6 @@ const char* ActionName(DWORD effect) {
   return effect == DROPEFFECT_COPY ? "copy" : effect == DROPEFFECT_MOVE ? "move" : effect == DROPEFFECT_LINK ? "link" : "none";
 }
 
-// The action an XDND source proposes: the one the keys ask for (Ctrl copy, Shift move, both link), else
-// copy, else whatever the source allows.
-DWORD SuggestedAction(DWORD keys, DWORD allowed) {
-  DWORD want = DROPEFFECT_NONE;
-  if ((keys & MK_CONTROL) && (keys & MK_SHIFT)) want = DROPEFFECT_LINK;
-  else if (keys & MK_CONTROL) want = DROPEFFECT_COPY;
-  else if (keys & MK_SHIFT) want = DROPEFFECT_MOVE;
-  if (want & allowed) return want;
-  for (DWORD e : {DROPEFFECT_COPY, DROPEFFECT_MOVE, DROPEFFECT_LINK})
-    if (e & allowed) return e;
-  return DROPEFFECT_NONE;
-}
-
 DWORD HeadlessBackend::ForeignDragOver(uint64_t window, const IDataObject* data, POINT pt, DWORD keyState,
                                        DWORD okEffects) {
   if (window == 0 || window > foreign_.size()) return DROPEFFECT_NONE;
@@ -138,7 +125,7 @@ DWORD HeadlessBackend::ForeignDragOver(uint64_t window, const IDataObject* data,
     for (const std::string& format : data->Formats()) line += " " + format;
     foreignLog_.push_back(line);
   }
-  const DWORD suggested = SuggestedAction(keyState, okEffects);
+  const DWORD suggested = ProposedEffect(keyState, okEffects);
   foreignLog_.push_back("XdndPosition " + std::to_string(pt.x) + "," + std::to_string(pt.y) + " " +
                         ActionName(suggested));
   // The status: the window's own action when the source allows it, else the one proposed.

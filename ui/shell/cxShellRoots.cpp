@@ -346,13 +346,13 @@ DWORD TcxDragDropSettings::DropEffectMask() const {
   return mask;
 }
 
-HRESULT TcxDropSource::QueryContinueDrag(bool escapePressed, DWORD keyState) const {
+HRESULT TcxDropSource::QueryContinueDrag(BOOL escapePressed, DWORD keyState) {
   if (escapePressed) return DRAGDROP_S_CANCEL;
   if (keyState & (MK_LBUTTON | MK_RBUTTON)) return S_OK;
   return DRAGDROP_S_DROP;
 }
 
-HRESULT TcxDropSource::GiveFeedback(DWORD) const { return DRAGDROP_S_USEDEFAULTCURSORS; }
+HRESULT TcxDropSource::GiveFeedback(DWORD) { return DRAGDROP_S_USEDEFAULTCURSORS; }
 
 // ---- the built-in icons -------------------------------------------------------------------------------------
 
