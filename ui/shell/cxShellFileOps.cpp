@@ -544,10 +544,15 @@ DWORD TcxShellViewDropTarget::Decide(POINT pt, DWORD keyState, DWORD allowed) {
     FFolder.clear();
     return DROPEFFECT_NONE;
   }
-  // A folder of the drag itself, or one below it, takes none of it.
-  for (const std::string& p : FDragged)
+  // A folder of the drag itself, or one below it, takes none of it; nor does a move into the folder the
+  // items are in already.
+  bool home = !FDragged.empty();
+  for (const std::string& p : FDragged) {
     if (FFolder == p || FFolder.compare(0, p.size() + 1, p + "/") == 0) return DROPEFFECT_NONE;
-  return cxShellDropEffect(Settings, keyState, allowed);
+    home = home && DirName(p) == FFolder;
+  }
+  const DWORD effect = cxShellDropEffect(Settings, keyState, allowed);
+  return home && effect == DROPEFFECT_MOVE ? DROPEFFECT_NONE : effect;
 }
 
 HRESULT TcxShellViewDropTarget::DragEnter(IDataObject* data, DWORD keyState, POINT pt, DWORD* effect) {

@@ -93,8 +93,12 @@ TcxCustomInnerShellTreeView::TcxCustomInnerShellTreeView(TComponent* AOwner) : T
   FDropTarget.Dropped = [this](const std::string& folder) {
     TcxPidlHolder pidl(PathToPidl(folder));
     TTreeNode* node = FindNode(pidl.Get());
-    if (node && HandleAllocated())
-      PostMessage(Handle(), SHM_REFRESHFOLDER, reinterpret_cast<WPARAM>(ProducerOf(node)), 0);
+    if (!node || !HandleAllocated()) return;
+    TcxShellTreeItemProducer* p = ProducerOf(node);
+    if (p->FolderInterface())
+      PostMessage(Handle(), SHM_REFRESHFOLDER, reinterpret_cast<WPARAM>(p), 0);
+    else
+      node->SetHasChildren(true);  // read when opened
   };
   SetDoubleBuffered(true);
   SetRightClickSelect(true);

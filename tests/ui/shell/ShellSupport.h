@@ -14,6 +14,7 @@
 #include "ScratchFolder.h"
 #include "UnitsEnvironment.h"
 #include "forms/Forms.h"
+#include "forms/Menus.h"
 #include "ui/shell/cxShellCommon.h"
 #include "winapi/Headless.h"
 
@@ -40,6 +41,39 @@ public:
 private:
   scratch::Folder FFolder;
 };
+
+// Clicks the item of the open popup menu whose caption (without "&") is the one given; a step for
+// headless::WhenIdle while the menu runs its loop.
+inline void ChooseMenuItem(const char* caption) {
+  ASSERT_GE(TMenu::OpenLevelCount(), 1) << "no menu is open";
+  TMenuItem* parent = TMenu::OpenLevelItem(0);
+  int y = 1;
+  for (int i = 0; i < parent->Count(); ++i) {
+    TMenuItem* item = parent->Items(i);
+    if (!item->Visible()) continue;
+    const int h = item->IsLine() ? TMenu::LineHeight : TMenu::ItemHeight;
+    if (StripHotkey(item->Caption()) == caption) {
+      headless::ClickAt(TMenu::OpenLevelWindow(0), 30, y + h / 2);
+      return;
+    }
+    y += h;
+  }
+  FAIL() << "the menu has no item " << caption;
+}
+
+// The captions of the open popup menu's items ("-" for a line; disabled items in brackets).
+inline std::vector<std::string> MenuCaptions() {
+  std::vector<std::string> out;
+  if (TMenu::OpenLevelCount() < 1) return out;
+  TMenuItem* parent = TMenu::OpenLevelItem(0);
+  for (int i = 0; i < parent->Count(); ++i) {
+    TMenuItem* item = parent->Items(i);
+    if (!item->Visible()) continue;
+    const std::string c = StripHotkey(item->Caption());
+    out.push_back(item->Enabled() ? c : "[" + c + "]");
+  }
+  return out;
+}
 
 class ShellTest : public ::testing::Test {
 protected:
