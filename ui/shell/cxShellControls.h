@@ -246,10 +246,12 @@ public:
   // The info tip of the row under the pointer, as the control's hint.
   void CMHintShow(TMessage& m);
 
+  // Public: the container runs it after its own when a form is read.
+  void Loaded() override;
+
 protected:
   void CreateWnd() override;
   void DestroyWnd() override;
-  void Loaded() override;
   bool OwnerDataFetch(TListItem* item, TItemRequest request) override;
   bool CanEdit(TListItem* item) override;
   void Edit(TListItem* item, String& s) override;
@@ -393,10 +395,12 @@ public:
   void CNNotify(TMessage& m);
   void CMHintShow(TMessage& m);
 
+  // Public: the container runs it after its own when a form is read.
+  void Loaded() override;
+
 protected:
   void CreateWnd() override;
   void DestroyWnd() override;
-  void Loaded() override;
   void Notification(TComponent* component, TOperation operation) override;
   bool CanExpand(TTreeNode* node) override;
   bool CanEdit(TTreeNode* node) override;

@@ -48,12 +48,26 @@ const std::vector<TcxShellSpecialFolderInfoTableItem>& cxShellSpecialFolders();
 
 // ---- the list container ----------------------------------------------------------------------------------------
 
+// The inner views' share of the container's painted scroll bars: the native bars are not painted (the
+// container's stand over them, the corner between two is filled), and whatever moves or scrolls the view
+// brings the container's bars up to date.
+void cxShellInnerViewMessage(TWinControl* AInner, TcxContainer* AContainer, TMessage& Message, bool AAfter);
+
 // The inner list of a TcxCustomShellListView: input goes to the container as well (cxInnerControl.h).
 class TcxInnerShellListView : public TcxInnerControl<TcxCustomInnerShellListView> {
   RTL_CLASS(TcxInnerShellListView, TcxInnerControl<TcxCustomInnerShellListView>)
 public:
   explicit TcxInnerShellListView(TComponent* AOwner) : inherited(AOwner) {}
+
+protected:
+  void ControlWndProc(TMessage& Message) override;
+  void CreateWnd() override;
 };
+
+using TcxShellDataBindingClass = TcxCustomDataBinding* (*)(TPersistent* AOwner);
+
+// Posted to a shell container: its scroll bars follow the inner view once the view has laid itself out.
+inline constexpr UINT CM_SHELLSCROLLBARS = 0xB146;
 
 using TcxShellBeforeNavigationEvent = Event<TObject*, LPCITEMIDLIST>;
 using TcxShellItemChangeEvent = Event<TObject*, TListItem*, TItemChange>;
@@ -74,11 +88,27 @@ public:
   // A copy of the shown folder's list (the caller frees it).
   LPITEMIDLIST GetCurrentPidl();
   virtual void DoRootChanged();
+  virtual TcxShellDataBindingClass GetDataBindingClass() const;
+  TcxCustomDataBinding* DataBinding() const { return FDataBinding; }
+
+  // ---- the container's part ----
+  bool HasScrollBars() const override { return true; }
+  // The bars mirror the inner view's own (not a content of the container's).
+  void RefreshScrollBars() override { UpdateScrollBars(false); }
+  void WndProc(TMessage& Message) override;
+  void Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) override;
+  void SetFocus() override;
+  bool ExecuteAction(TBasicAction* Action);
+  bool UpdateAction(TBasicAction* Action);
 
   TcxShellBeforeNavigationEvent OnBeforeNavigation;
   TcxShellItemChangeEvent OnItemChange;
   TNotifyEvent OnRootChanged;
   TcxShellItemSelectEvent OnItemSelect;
+
+protected:
+  void Loaded() override;
+  void DoExit() override;
 
 private:
   void InnerNavigating(TObject*, LPCITEMIDLIST pidl, const String&);
@@ -87,6 +117,13 @@ private:
   void InnerSelectItem(TObject*, TListItem* item, bool selected);
 
   TcxInnerShellListView* FInnerListView = nullptr;
+  TcxCustomDataBinding* FDataBinding = nullptr;
+  bool FIsExitProcessing = false;
 };
+
+// Scrolls the inner view as the container's bar asks (codes of the bars, the thumb's position) and answers
+// the view's position.
+void cxShellScrollInnerView(TWinControl* AInner, TcxContainer* AContainer, TScrollBarKind AKind, TScrollCode ACode,
+                            int32_t& APos);
 
 extern const TUnit cxShellListViewUnit;

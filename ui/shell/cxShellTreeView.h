@@ -8,6 +8,10 @@ class TcxInnerShellTreeView : public TcxInnerControl<TcxCustomInnerShellTreeView
   RTL_CLASS(TcxInnerShellTreeView, TcxInnerControl<TcxCustomInnerShellTreeView>)
 public:
   explicit TcxInnerShellTreeView(TComponent* AOwner) : inherited(AOwner) {}
+
+protected:
+  void ControlWndProc(TMessage& Message) override;
+  void CreateWnd() override;
 };
 
 class TcxCustomShellTreeView : public TcxContainer {
@@ -28,6 +32,19 @@ public:
   uint32_t GetViewFlags(bool includeHidden) const;
   TcxCustomShellListView* ShellListView() const { return FShellListView; }
   void SetShellListView(TcxCustomShellListView* value);
+  virtual void DoRootChanged() {}
+  virtual TcxShellDataBindingClass GetDataBindingClass() const;
+  TcxCustomDataBinding* DataBinding() const { return FDataBinding; }
+
+  // ---- the container's part ----
+  bool HasScrollBars() const override { return true; }
+  // The bars mirror the inner view's own (not a content of the container's).
+  void RefreshScrollBars() override { UpdateScrollBars(false); }
+  void WndProc(TMessage& Message) override;
+  void Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) override;
+  void SetFocus() override;
+  bool ExecuteAction(TBasicAction* Action);
+  bool UpdateAction(TBasicAction* Action);
 
   TTVChangedEvent OnChange;
   TTVChangingEvent OnChanging;
@@ -40,10 +57,14 @@ public:
 
 protected:
   void Notification(TComponent* component, TOperation operation) override;
+  void Loaded() override;
+  void DoExit() override;
 
 private:
   TcxInnerShellTreeView* FInnerTreeView = nullptr;
   TcxCustomShellListView* FShellListView = nullptr;
+  TcxCustomDataBinding* FDataBinding = nullptr;
+  bool FIsExitProcessing = false;
 };
 
 class TcxShellTreeView : public TcxCustomShellTreeView {
@@ -69,4 +90,20 @@ public:
   void SetShowRoot(bool v) { InnerTreeView()->SetShowRoot(v); }
   bool TreeHotTrack() const { return InnerTreeView()->HotTrack(); }
   void SetTreeHotTrack(bool v) { InnerTreeView()->SetHotTrack(v); }
+  // The indent of a level; a change brings the scroll bars up to date.
+  int32_t Indent() const { return InnerTreeView()->Indent(); }
+  void SetIndent(int32_t v);
+  TCustomImageList* StateImages() const { return InnerTreeView()->StateImages(); }
+  void SetStateImages(TCustomImageList* v) { InnerTreeView()->SetStateImages(v); }
+  // The objects are the tree's own: setting one copies the values given.
+  TcxShellTreeViewOptions* Options() const { return InnerTreeView()->Options(); }
+  void SetOptions(TcxShellTreeViewOptions* v) { InnerTreeView()->Options()->Assign(v); }
+  TcxShellTreeRoot* Root() const { return InnerTreeView()->Root(); }
+  void SetRoot(TcxShellTreeRoot* v) { InnerTreeView()->Root()->Assign(v); }
+  TcxDragDropSettings* DragDropSettings() const { return InnerTreeView()->DragDropSettings(); }
+  void SetDragDropSettings(TcxDragDropSettings* v) { InnerTreeView()->DragDropSettings()->Assign(v); }
+  TcxContainerStyle* Style() const { return GetStyle(); }
+  TcxContainerStyle* StyleDisabled() const { return GetStyleDisabled(); }
+  TcxContainerStyle* StyleFocused() const { return GetStyleFocused(); }
+  TcxContainerStyle* StyleHot() const { return GetStyleHot(); }
 };
