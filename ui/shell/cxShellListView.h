@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/editors/cxEdit.h"  // the data binding
 #include "ui/editors/cxInnerControl.h"
 #include "ui/shell/cxShellCommon.h"
 #include "ui/shell/cxShellControls.h"

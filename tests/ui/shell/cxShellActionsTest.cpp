@@ -156,6 +156,15 @@ TEST_F(ActionsTest, ContextMenuRenameEditsTheLabelAndRenamesOnDisk) {
   const int notes = Row(l, "notes.txt");
   ASSERT_GE(notes, 0);
   std::vector<std::string> captions;
+  headless::WhenIdle([] {
+    // The menu as the user sees it over the list, kept as a picture.
+    EXPECT_TRUE(headless::SavePng(nullptr, ArtifactPath("shell-context-menu.png").c_str()));
+    headless::KeyPress(VK_ESCAPE);
+  });
+  const POINT at = RowPoint(l, notes);
+  headless::Click(at.x, at.y, VK_RBUTTON);
+  headless::RunUntilIdle();
+  EXPECT_FALSE(l->IsEditing());  // dismissed: nothing chosen
   MenuOnRow(l, notes, "Переименовать", &captions);
   EXPECT_EQ(captions, (std::vector<std::string>{"Открыть", "-", "Копировать", "-", "Переименовать",
                                                 "Удалить в корзину", "-", "Создать папку"}));

@@ -165,6 +165,7 @@ TEST_F(TreeViewTest, NavigationInsideAndOutsideTheRoot) {
 }
 
 TEST_F(TreeViewTest, LinkedListFollowsTheTreeAndBack) {
+  Form->SetBounds(20, 20, 640, 350);  // room for both, with the form's frame
   MakeFolders();
   auto* t = MakeTree(T.Root());
   auto* l = New<TcxCustomInnerShellListView>(Form);
