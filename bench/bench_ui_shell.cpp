@@ -55,12 +55,12 @@ double BareListingMs(const std::string& folder) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_ShellListFirstPage(benchmark::State& state) {
-  const int kFiles = static_cast<int>(state.range(0));
-  const std::string folder = MakeFolder(kFiles);
+// The window system and the shell units up, a shown form for the views; the folder of files made.
+TForm* StartBench(benchmark::State& state, int files, std::string& folder) {
+  folder = MakeFolder(files);
   if (folder.empty()) {
     state.SkipWithError("no temporary folder");
-    return;
+    return nullptr;
   }
   headless::Init(1024, 768);
   StartUnits({&cxShellLibraryUnit});
@@ -68,6 +68,22 @@ void BM_ShellListFirstPage(benchmark::State& state) {
   form->SetBounds(0, 0, 800, 600);
   form->Show();
   Application->ProcessMessages();
+  return form;
+}
+
+void FinishBench(TForm* form, const std::string& folder) {
+  form->Free();
+  FinishUnits();
+  headless::Shutdown();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+void BM_ShellListFirstPage(benchmark::State& state) {
+  const int kFiles = static_cast<int>(state.range(0));
+  std::string folder;
+  TForm* form = StartBench(state, kFiles, folder);
+  if (!form) return;
   for (auto _ : state) {
     auto* list = New<TcxCustomInnerShellListView>(form);
     list->SetViewStyle(vsReport);
@@ -86,11 +102,7 @@ void BM_ShellListFirstPage(benchmark::State& state) {
   }
   state.counters["baseline_ms"] = BareListingMs(folder);
   state.counters["target_ms"] = kFiles == 10000 ? 200 : 0;  // the target is for 10,000 files
-  form->Free();
-  FinishUnits();
-  headless::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+  FinishBench(form, folder);
 }
 BENCHMARK(BM_ShellListFirstPage)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -102,16 +114,9 @@ TTreeNode* ChildNamed(TTreeNode* parent, const std::string& text) {
 
 void BM_ShellTreeReconcileOneAdded(benchmark::State& state) {
   const int kFiles = static_cast<int>(state.range(0));
-  const std::string folder = MakeFolder(kFiles);
-  if (folder.empty()) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  headless::Init(1024, 768);
-  StartUnits({&cxShellLibraryUnit});
-  auto* form = New<TForm>(Application, 0);
-  form->SetBounds(0, 0, 800, 600);
-  form->Show();
+  std::string folder;
+  TForm* form = StartBench(state, kFiles, folder);
+  if (!form) return;
   auto* tree = New<TcxCustomInnerShellTreeView>(form);
   tree->Options()->SetTrackShellChanges(false);
   tree->Root()->SetBrowseFolder(bfCustomPath);
@@ -140,11 +145,7 @@ void BM_ShellTreeReconcileOneAdded(benchmark::State& state) {
   tree->RefreshTree();
   state.counters["rebuild_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   state.counters["target_ms"] = 50;
-  form->Free();
-  FinishUnits();
-  headless::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+  FinishBench(form, folder);
 }
 BENCHMARK(BM_ShellTreeReconcileOneAdded)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 

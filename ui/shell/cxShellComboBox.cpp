@@ -311,7 +311,7 @@ void TcxCustomShellComboBox::AfterConstruction() {
   root->OnFolderChanged = TNotifyEvent(this, &TcxCustomShellComboBox::RootFolderChanged);
   root->OnRootUpdated = TNotifyEvent(this, &TcxCustomShellComboBox::RootUpdated);
   if (ComponentState().Contains(csDesigning)) return;
-  FPopupTree = New<TcxPopupShellTreeView>(this);
+  FPopupTree = CreateAs<TcxPopupShellTreeView>(GetPopupTreeViewClass(), this);
   FPopupTree->SetComboBoxEdit(this);
   FPopupTree->Options()->SetShowNonFolders(false);
   FPopupTree->SetBorderStyle(bsNone);

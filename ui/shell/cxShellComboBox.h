@@ -189,6 +189,8 @@ public:
     return static_cast<TcxCustomShellComboBoxProperties*>(TcxCustomEdit::Properties());
   }
 
+  // The class of the popup tree (a TcxPopupShellTreeView).
+  virtual TClass GetPopupTreeViewClass() const { return TcxPopupShellTreeView::StaticClass(); }
   // Stores the value of pidl (nil: the text as typed) and shows its text; the linked views follow.
   virtual void SetValueFromPidl(LPCITEMIDLIST pidl, const String& text = String());
   // A node of the popup tree became the selected one (the user moves in the popup): shown, not stored

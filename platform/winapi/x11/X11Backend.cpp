@@ -1101,7 +1101,8 @@ void X11Backend::ClipboardChanged() {
   XFlush(dpy_);
 }
 
-void X11Backend::ServeClipboard(XSelectionRequestEvent& req) {
+// The answer to a selection request, refusing until a property is filled in.
+XSelectionEvent ReplyTo(const XSelectionRequestEvent& req) {
   XSelectionEvent reply{};
   reply.type = SelectionNotify;
   reply.display = req.display;
@@ -1110,6 +1111,11 @@ void X11Backend::ServeClipboard(XSelectionRequestEvent& req) {
   reply.target = req.target;
   reply.time = req.time;
   reply.property = None;
+  return reply;
+}
+
+void X11Backend::ServeClipboard(XSelectionRequestEvent& req) {
+  XSelectionEvent reply = ReplyTo(req);
   Atom prop = req.property != None ? req.property : req.target;  // obsolete clients name no property
   if (req.selection == aClipboard_ && ownClipboard_) {
     if (req.target == aTargets_) {
@@ -1361,14 +1367,7 @@ void X11Backend::ReceiveDrop(XSelectionEvent& ev) {
 }
 
 void X11Backend::ServeDrag(XSelectionRequestEvent& req) {
-  XSelectionEvent reply{};
-  reply.type = SelectionNotify;
-  reply.display = req.display;
-  reply.requestor = req.requestor;
-  reply.selection = req.selection;
-  reply.target = req.target;
-  reply.time = req.time;
-  reply.property = None;
+  XSelectionEvent reply = ReplyTo(req);
   Atom prop = req.property != None ? req.property : req.target;
   if (out_.data) {
     if (req.target == aTargets_) {

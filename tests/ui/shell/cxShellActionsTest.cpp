@@ -455,3 +455,44 @@ TEST_F(ActionsTest, OpeningStartsTheOpenerWithoutWaitingAndSaysWhenItIsMissing) 
     EXPECT_EQ(e.Message(), "Не удалось открыть \"" + T.Path("notes.txt") + "\": не найдена программа xdg-open (пакет xdg-utils)");
   }
 }
+
+TEST_F(ActionsTest, DragFromTheTreeOntoAListFolderMovesTheFolder) {
+  auto* t = MakeTree(T.Root());
+  auto* l = MakeList(T.Root());
+  l->Options()->SetTrackShellChanges(false);
+  T.File("docs/inside.txt");
+  TTreeNode* docs = Child(t->Items()->GetFirstNode(), "docs");
+  ASSERT_NE(docs, nullptr);
+  const POINT from = NodePoint(t, docs), to = RowPoint(l, Row(l, "music"));
+  headless::MouseMove(from.x, from.y);
+  headless::MouseDown();
+  headless::MouseMove(from.x + 12, from.y);
+  headless::MouseMove(to.x, to.y);
+  headless::MouseUp();
+  headless::RunUntilIdle();
+  EXPECT_TRUE(Exists(T.Path("music/docs/inside.txt")));
+  EXPECT_FALSE(Exists(T.Path("docs")));
+  // The tree's folder was read again after the drag: the node is gone.
+  EXPECT_EQ(Child(t->Items()->GetFirstNode(), "docs"), nullptr);
+}
+
+TEST_F(ActionsTest, TreeInfoTipsAreTheNodesHints) {
+  auto* t = MakeTree(T.Root());
+  EXPECT_FALSE(t->ShowHint());
+  t->SetShowInfoTips(true);
+  EXPECT_TRUE(t->ShowHint());
+  TTreeNode* notes = Child(t->Items()->GetFirstNode(), "notes.txt");
+  ASSERT_NE(notes, nullptr);
+  const RECT r = notes->DisplayRect(false);
+  THintInfo info;
+  info.CursorPos = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  t->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.HintStr.substr(0, info.HintStr.find('\n')), "Type: Text Document");
+  EXPECT_NE(info.HintStr.find("\nSize: 2 KB"), String::npos);
+  EXPECT_EQ(info.CursorRect.top, r.top);
+  // The root node has no tip.
+  const RECT root = t->Items()->GetFirstNode()->DisplayRect(true);
+  info.CursorPos = POINT{root.left + 2, (root.top + root.bottom) / 2};
+  t->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_TRUE(info.HintStr.empty());
+}
