@@ -112,11 +112,14 @@ public:
   TcxShellEnumerator& operator=(const TcxShellEnumerator&) = delete;
   // The next entry as a new one-item list, nil at the end.
   LPITEMIDLIST Next();
+  // Whether the entry Next gave last is a folder (a link to one counts).
+  bool LastIsFolder() const { return FLastFolder; }
 
 private:
   void* FDir;
   DWORD FFlags;
   std::string FPath;
+  bool FLastFolder = false;
 };
 
 // One folder of the namespace, by its absolute list; shared by the controls that show it.

@@ -2,6 +2,7 @@
 // loaded when first expanded or selected, rebuilt after changes outside keeping expansion and selection.
 #include <unistd.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "forms/Forms.h"
@@ -306,45 +307,50 @@ bool TcxCustomInnerShellTreeView::Reconcile(TcxShellTreeItemProducer* producer) 
   ScopeExit cursor([&] {
     if (Screen) Screen->SetCursor(saved);
   });
-  std::vector<std::unique_ptr<TcxShellItemInfo>> fresh;
+  // The folder's entries by name, and whether each is a folder (as the listing tells it: nothing is asked
+  // of an entry the tree knows already).
+  std::unordered_map<std::string, bool> present;
   while (LPITEMIDLIST pidl = e->Next()) {
     TcxPidlHolder hold(pidl);
-    auto item = std::make_unique<TcxShellItemInfo>(folder.get(), false, pidl, producer->FolderAbsPidl());
-    if (!item->DisplayName.empty()) fresh.push_back(std::move(item));
+    present.emplace(PidlItemName(pidl), e->LastIsFolder());
   }
-  {
-    std::lock_guard<std::mutex> sorting(cxShellSortMutex());
-    TcxCustomItemProducer::SortItems(fresh);
-  }
-  // The merge is linear in the folder's size: the old items are looked up by name among the new ones. An
-  // item that is still there keeps its record (and what was fetched for it); the others go; the new ones
-  // are merged in at their places in the sorted order (folders first), fetched at once. Notifications go
-  // out after the write lock: their handlers read the items.
+  // The merge is linear in the folder's size: an item that is still there (same name, same kind) keeps its
+  // record and what was fetched for it, the others go, and the new ones are read, fetched at once and
+  // put at their places in the sorted order (folders first). Notifications go out after the write lock:
+  // their handlers read the items.
   std::vector<std::pair<UINT, int32_t>> notes;
   producer->CancelRequests();
   {
     producer->BeginWrite();
     ScopeExit unlock([&] { producer->EndWrite(); });
     auto& items = producer->Items();
-    std::unordered_map<std::string, size_t> byName;
-    byName.reserve(fresh.size());
-    for (size_t i = 0; i < fresh.size(); ++i) byName.emplace(PidlItemName(fresh[i]->ItemPidl), i);
-    std::vector<bool> known(fresh.size(), false);
     std::vector<std::unique_ptr<TcxShellItemInfo>> kept;
     kept.reserve(items.size());
     int32_t removed = 0;
     for (size_t i = 0; i < items.size(); ++i) {
-      auto found = byName.find(PidlItemName(items[i]->ItemPidl));
-      // A name that now stands for another kind of item (a file where a folder was) is a new item.
-      if (found != byName.end() && !known[found->second] && fresh[found->second]->IsFolder == items[i]->IsFolder) {
-        known[found->second] = true;
+      auto found = present.find(PidlItemName(items[i]->ItemPidl));
+      if (found != present.end() && found->second == items[i]->IsFolder) {
+        present.erase(found);
         kept.push_back(std::move(items[i]));
       } else {
         notes.emplace_back(SHM_ITEMREMOVED, static_cast<int32_t>(i) - removed);
         ++removed;
       }
     }
-    // Both lists are in the sorted order: one pass merges them.
+    std::vector<std::unique_ptr<TcxShellItemInfo>> added;
+    for (const auto& [name, isFolder] : present) {
+      (void)isFolder;
+      TcxPidlHolder pidl(CreateItemPidl(name));
+      auto item = std::make_unique<TcxShellItemInfo>(folder.get(), false, pidl.Get(), producer->FolderAbsPidl());
+      if (item->DisplayName.empty()) continue;
+      item->FetchInfo(folder.get(), producer->FolderAbsPidl());
+      added.push_back(std::move(item));
+    }
+    {
+      std::lock_guard<std::mutex> sorting(cxShellSortMutex());
+      TcxCustomItemProducer::SortItems(added);
+    }
+    // Both lists are sorted: each new item goes where a binary search among the kept ones puts it.
     struct Key {
       bool Folder;
       std::string Sort, Name;
@@ -359,14 +365,16 @@ bool TcxCustomInnerShellTreeView::Reconcile(TcxShellTreeItemProducer* producer) 
       return a.Name < b.Name;
     };
     items.clear();
-    items.reserve(kept.size() + fresh.size());
+    items.reserve(kept.size() + added.size());
     size_t k = 0;
-    for (size_t f = 0; f < fresh.size(); ++f) {
-      if (known[f]) continue;
-      const Key added = keyOf(*fresh[f]);
-      while (k < kept.size() && before(keyOf(*kept[k]), added)) items.push_back(std::move(kept[k++]));
-      fresh[f]->FetchInfo(folder.get(), producer->FolderAbsPidl());
-      items.push_back(std::move(fresh[f]));
+    for (auto& item : added) {
+      const Key key = keyOf(*item);
+      const size_t at = static_cast<size_t>(
+          std::upper_bound(kept.begin() + static_cast<std::ptrdiff_t>(k), kept.end(), key,
+                           [&](const Key& a, const std::unique_ptr<TcxShellItemInfo>& b) { return before(a, keyOf(*b)); }) -
+          kept.begin());
+      while (k < at) items.push_back(std::move(kept[k++]));
+      items.push_back(std::move(item));
       notes.emplace_back(SHM_ITEMADDED, static_cast<int32_t>(items.size()) - 1);
     }
     while (k < kept.size()) items.push_back(std::move(kept[k++]));

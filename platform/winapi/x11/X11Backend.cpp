@@ -322,6 +322,7 @@ private:
   std::unordered_map<unsigned, int> pressedVk_;  // X key code -> the virtual key its press injected
 
   std::string clipText_;
+  std::string clipUris_;  // the files on the clipboard, as "text/uri-list" (empty: none)
   bool ownClipboard_ = false;
   bool applyingClipboard_ = false;
 
@@ -355,7 +356,7 @@ private:
        aTypePopup_ = 0, aClipProp_ = 0, aWorkArea_ = 0;
   Atom aXdndAware_ = 0, aXdndEnter_ = 0, aXdndPosition_ = 0, aXdndStatus_ = 0, aXdndLeave_ = 0, aXdndDrop_ = 0,
        aXdndFinished_ = 0, aXdndSelection_ = 0, aXdndTypeList_ = 0, aXdndCopy_ = 0, aXdndMove_ = 0, aXdndLink_ = 0,
-       aXdndProp_ = 0;
+       aXdndProp_ = 0, aUriList_ = 0, aGnomeFiles_ = 0;
 };
 
 X11Backend* gX11 = nullptr;
@@ -411,6 +412,8 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   aXdndMove_ = atom("XdndActionMove");
   aXdndLink_ = atom("XdndActionLink");
   aXdndProp_ = atom("VORN_XDND");
+  aUriList_ = atom(CFSTR_URILIST);
+  aGnomeFiles_ = atom("x-special/gnome-copied-files");
 
   int xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
   XkbLibraryVersion(&xkbMajor, &xkbMinor);
@@ -507,6 +510,7 @@ void X11Backend::Close() {
   lastActive_ = nullptr;
   ownClipboard_ = false;
   clipText_.clear();
+  clipUris_.clear();
   in_ = DropIn{};
   out_ = DragOut{};
   ++inGeneration_;
@@ -1078,6 +1082,8 @@ void X11Backend::ClipboardChanged() {
   if (!dpy_ || !OnGuiThread() || applyingClipboard_) return;
   std::string text;
   bool hasText = false;
+  clipUris_.clear();
+  const UINT uriFormat = RegisterClipboardFormat(CFSTR_URILIST);
   if (IsClipboardFormatAvailable(CF_TEXT) && OpenClipboard(nullptr)) {
     if (HANDLE g = GetClipboardData(CF_TEXT)) {
       auto* p = static_cast<const char*>(GlobalLock(g));
@@ -1085,6 +1091,11 @@ void X11Backend::ClipboardChanged() {
         text.assign(p, strnlen(p, GlobalSize(g)));
         hasText = true;
       }
+      GlobalUnlock(g);
+    }
+    // Files put there by the program go out as a list of files as well.
+    if (HANDLE g = GetClipboardData(uriFormat)) {
+      if (auto* p = static_cast<const char*>(GlobalLock(g))) clipUris_.assign(p, strnlen(p, GlobalSize(g)));
       GlobalUnlock(g);
     }
     CloseClipboard();
@@ -1119,9 +1130,20 @@ void X11Backend::ServeClipboard(XSelectionRequestEvent& req) {
   Atom prop = req.property != None ? req.property : req.target;  // obsolete clients name no property
   if (req.selection == aClipboard_ && ownClipboard_) {
     if (req.target == aTargets_) {
-      Atom targets[] = {aTargets_, aUtf8_, XA_STRING, aText_};
+      std::vector<Atom> targets{aTargets_, aUtf8_, XA_STRING, aText_};
+      if (!clipUris_.empty()) targets.insert(targets.end(), {aUriList_, aGnomeFiles_});
       XChangeProperty(dpy_, req.requestor, prop, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(targets), 4);
+                      reinterpret_cast<unsigned char*>(targets.data()), static_cast<int>(targets.size()));
+      reply.property = prop;
+    } else if (!clipUris_.empty() && (req.target == aUriList_ || req.target == aGnomeFiles_)) {
+      // The file managers' two forms: the URI list, and "copy" followed by the URIs one a line.
+      std::string bytes = clipUris_;
+      if (req.target == aGnomeFiles_) {
+        bytes = "copy";
+        for (const std::string& path : PathsFromFileUris(clipUris_)) bytes += "\nfile://" + PercentEncodedPath(path);
+      }
+      XChangeProperty(dpy_, req.requestor, prop, req.target, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
       reply.property = prop;
     } else if (req.target == aUtf8_ || req.target == aText_) {
       XChangeProperty(dpy_, req.requestor, prop, aUtf8_, 8, PropModeReplace,

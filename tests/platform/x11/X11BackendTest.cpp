@@ -454,28 +454,51 @@ TEST_F(X11Test, ClipboardTextSurvivesARoundTripThroughTheClipboardSelection) {
   SetClipboardData(CF_TEXT, g);
   CloseClipboard();
   Pump([] { return false; }, 50);
-  XConvertSelection(peer_, clipboard, utf8, prop, peerWin, CurrentTime);
-  XFlush(peer_);
-  std::string got;
-  bool notified = false;
-  EXPECT_TRUE(Pump([&] { return notified; }, 3000, [&] {
-    while (XPending(peer_)) {
-      XEvent ev;
-      XNextEvent(peer_, &ev);
-      if (ev.type != SelectionNotify || ev.xselection.property == None) continue;
-      Atom type;
-      int format;
-      unsigned long count, after;
-      unsigned char* data = nullptr;
-      XGetWindowProperty(peer_, peerWin, prop, 0, 65536, True, AnyPropertyType, &type, &format, &count, &after, &data);
-      if (data) {
-        got.assign(reinterpret_cast<char*>(data), count);
-        XFree(data);
+  // What the other program gets when it asks for the clipboard in a form.
+  auto fetch = [&](Atom target) {
+    XConvertSelection(peer_, clipboard, target, prop, peerWin, CurrentTime);
+    XFlush(peer_);
+    std::string got;
+    bool notified = false;
+    EXPECT_TRUE(Pump([&] { return notified; }, 3000, [&] {
+      while (XPending(peer_)) {
+        XEvent ev;
+        XNextEvent(peer_, &ev);
+        if (ev.type != SelectionNotify || ev.xselection.property == None) continue;
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(peer_, peerWin, prop, 0, 65536, True, AnyPropertyType, &type, &format, &count, &after, &data);
+        if (data) {
+          got.assign(reinterpret_cast<char*>(data), count);
+          XFree(data);
+        }
+        notified = true;
       }
-      notified = true;
-    }
-  }));
-  EXPECT_EQ(got, ours);
+    }));
+    return got;
+  };
+  EXPECT_EQ(fetch(utf8), ours);
+
+  // files of ours: a list of files too, in both forms file managers ask for
+  const std::string uris = FileUrisFromPaths({"/tmp/a b.fbk", "/tmp/ф.gbk"});
+  ASSERT_TRUE(OpenClipboard(h));
+  EmptyClipboard();
+  for (auto [format, bytes] : {std::pair<UINT, std::string>{RegisterClipboardFormat(CFSTR_URILIST), uris},
+                               std::pair<UINT, std::string>{CF_TEXT, "/tmp/a b.fbk\n/tmp/ф.gbk"}}) {
+    HGLOBAL d = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+    std::memcpy(GlobalLock(d), bytes.c_str(), bytes.size() + 1);
+    GlobalUnlock(d);
+    SetClipboardData(format, d);
+  }
+  CloseClipboard();
+  Pump([] { return false; }, 50);
+  for (auto [target, expected] : {std::pair<const char*, std::string>{"text/uri-list", uris},
+                                  std::pair<const char*, std::string>{"x-special/gnome-copied-files",
+                                                                      "copy\nfile:///tmp/a%20b.fbk\nfile:///tmp/%D1%84.gbk"}}) {
+    EXPECT_EQ(fetch(XInternAtom(peer_, target, False)), expected) << target;
+  }
 
   // theirs to ours
   const std::string theirs = "Ёлка: SELECT * FROM BACKUPS";
