@@ -74,18 +74,66 @@ bool PaintInnerFrame(TWinControl* AInner, TcxContainer* AContainer, TMessage& Me
 
 }  // namespace
 
-void cxShellScrollInnerView(TWinControl* AInner, TcxContainer* AContainer, TScrollBarKind AKind, TScrollCode ACode,
-                            int32_t& APos) {
-  if (!AInner || !AInner->HandleAllocated()) return;
+// ---- the shared container ---------------------------------------------------------------------------------------
+
+TcxShellDataBindingClass TcxCustomShellContainer::GetDataBindingClass() const { return &MakeShellDataBinding; }
+
+void TcxCustomShellContainer::AfterConstruction() {
+  inherited::AfterConstruction();
+  FDataBinding = GetDataBindingClass()(this);
+  BindShellDataBinding(this, FDataBinding);
+  HScrollBar()->SetSmallChange(1);
+  VScrollBar()->SetSmallChange(1);
+}
+
+void TcxCustomShellContainer::BeforeDestruction() {
+  FreeAndNil(FDataBinding);
+  inherited::BeforeDestruction();
+}
+
+void TcxCustomShellContainer::WndProc(TMessage& Message) {
+  if (Message.Msg == CM_SHELLSCROLLBARS) {
+    if (!IsDestroying()) UpdateScrollBars(false);
+    return;
+  }
+  inherited::WndProc(Message);
+}
+
+void TcxCustomShellContainer::Loaded() {
+  inherited::Loaded();
+  InnerLoaded();
+  UpdateScrollBars(false);
+}
+
+void TcxCustomShellContainer::SetFocus() {
+  if (!IsDesigning()) inherited::SetFocus();
+}
+
+void TcxCustomShellContainer::DoExit() {
+  if (IsDestroying()) return;
+  ExitThroughBinding(this, FDataBinding, FIsExitProcessing, [this] { inherited::DoExit(); });
+}
+
+bool TcxCustomShellContainer::ExecuteAction(TBasicAction* Action) {
+  return FDataBinding && FDataBinding->ExecuteAction(Action);
+}
+
+bool TcxCustomShellContainer::UpdateAction(TBasicAction* Action) {
+  return FDataBinding && FDataBinding->UpdateAction(Action);
+}
+
+void TcxCustomShellContainer::Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) {
+  TWinControl* inner = InnerControl();
+  if (!inner || !inner->HandleAllocated()) return;
   const bool vertical = AKind == sbVertical;
-  TcxControlScrollBar* bar = vertical ? AContainer->VScrollBar() : AContainer->HScrollBar();
+  TcxControlScrollBar* bar = vertical ? VScrollBar() : HScrollBar();
   HWND barWnd = bar && bar->HandleAllocated() ? bar->Handle() : nullptr;
   // The view's own scrolling, the thumb included (its position is in the message as the view's).
-  ::SendMessage(AInner->Handle(), vertical ? WM_VSCROLL : WM_HSCROLL,
+  ::SendMessage(inner->Handle(), vertical ? WM_VSCROLL : WM_HSCROLL,
                 (static_cast<WPARAM>(static_cast<uint16_t>(APos)) << 16) | static_cast<WPARAM>(ACode),
                 reinterpret_cast<LPARAM>(barWnd));
-  APos = GetScrollPos(AInner->Handle(), vertical ? SB_VERT : SB_HORZ);
-  AContainer->UpdateScrollBars(false);
+  APos = GetScrollPos(inner->Handle(), vertical ? SB_VERT : SB_HORZ);
+  UpdateScrollBars(false);
 }
 
 void TcxInnerShellListView::ControlWndProc(TMessage& Message) {
@@ -114,12 +162,8 @@ void TcxInnerShellTreeView::CreateWnd() {
 
 // ---- the list container -----------------------------------------------------------------------------------------
 
-TcxShellDataBindingClass TcxCustomShellListView::GetDataBindingClass() const { return &MakeShellDataBinding; }
-
 void TcxCustomShellListView::AfterConstruction() {
   inherited::AfterConstruction();
-  FDataBinding = GetDataBindingClass()(this);
-  BindShellDataBinding(this, FDataBinding);
   FInnerListView = New<TcxInnerShellListView>(this);
   FInnerListView->SetBorderStyle(bsNone);
   FInnerListView->SetParent(this);
@@ -128,45 +172,12 @@ void TcxCustomShellListView::AfterConstruction() {
   FInnerListView->OnRootChanged = TcxShellRootChangedEvent(this, &TcxCustomShellListView::InnerRootChanged);
   FInnerListView->OnSelectItem = TLVSelectItemEvent(this, &TcxCustomShellListView::InnerSelectItem);
   SetInnerControl(FInnerListView);
-  HScrollBar()->SetSmallChange(1);
-  VScrollBar()->SetSmallChange(1);
   SetBounds(Left(), Top(), 250, 150);
 }
 
 void TcxCustomShellListView::BeforeDestruction() {
   FreeAndNil(FInnerListView);
-  FreeAndNil(FDataBinding);
   inherited::BeforeDestruction();
-}
-
-void TcxCustomShellListView::WndProc(TMessage& Message) {
-  if (Message.Msg == CM_SHELLSCROLLBARS) {
-    if (!IsDestroying()) UpdateScrollBars(false);
-    return;
-  }
-  inherited::WndProc(Message);
-}
-
-void TcxCustomShellListView::Loaded() {
-  inherited::Loaded();
-  if (FInnerListView) FInnerListView->Loaded();
-  UpdateScrollBars(false);
-}
-
-void TcxCustomShellListView::SetFocus() {
-  if (!IsDesigning()) inherited::SetFocus();
-}
-
-void TcxCustomShellListView::DoExit() {
-  if (IsDestroying()) return;
-  ExitThroughBinding(this, FDataBinding, FIsExitProcessing, [this] { inherited::DoExit(); });
-}
-
-bool TcxCustomShellListView::ExecuteAction(TBasicAction* Action) { return FDataBinding && FDataBinding->ExecuteAction(Action); }
-bool TcxCustomShellListView::UpdateAction(TBasicAction* Action) { return FDataBinding && FDataBinding->UpdateAction(Action); }
-
-void TcxCustomShellListView::Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) {
-  cxShellScrollInnerView(FInnerListView, this, AKind, ACode, APos);
 }
 
 LPITEMIDLIST TcxCustomShellListView::GetCurrentPidl() {
@@ -197,12 +208,8 @@ void TcxCustomShellListView::InnerSelectItem(TObject*, TListItem* item, bool sel
 
 // ---- the tree container -----------------------------------------------------------------------------------------
 
-TcxShellDataBindingClass TcxCustomShellTreeView::GetDataBindingClass() const { return &MakeShellDataBinding; }
-
 void TcxCustomShellTreeView::AfterConstruction() {
   inherited::AfterConstruction();
-  FDataBinding = GetDataBindingClass()(this);
-  BindShellDataBinding(this, FDataBinding);
   FInnerTreeView = New<TcxInnerShellTreeView>(this);
   FInnerTreeView->SetBorderStyle(bsNone);
   FInnerTreeView->SetParent(this);
@@ -245,46 +252,13 @@ void TcxCustomShellTreeView::AfterConstruction() {
     UpdateScrollBars(false);
   };
   SetInnerControl(FInnerTreeView);
-  HScrollBar()->SetSmallChange(1);
-  VScrollBar()->SetSmallChange(1);
   SetBounds(Left(), Top(), 121, 97);
 }
 
 void TcxCustomShellTreeView::BeforeDestruction() {
   SetShellListView(nullptr);
   FreeAndNil(FInnerTreeView);
-  FreeAndNil(FDataBinding);
   inherited::BeforeDestruction();
-}
-
-void TcxCustomShellTreeView::WndProc(TMessage& Message) {
-  if (Message.Msg == CM_SHELLSCROLLBARS) {
-    if (!IsDestroying()) UpdateScrollBars(false);
-    return;
-  }
-  inherited::WndProc(Message);
-}
-
-void TcxCustomShellTreeView::Loaded() {
-  inherited::Loaded();
-  if (FInnerTreeView) FInnerTreeView->Loaded();
-  UpdateScrollBars(false);
-}
-
-void TcxCustomShellTreeView::SetFocus() {
-  if (!IsDesigning()) inherited::SetFocus();
-}
-
-void TcxCustomShellTreeView::DoExit() {
-  if (IsDestroying()) return;
-  ExitThroughBinding(this, FDataBinding, FIsExitProcessing, [this] { inherited::DoExit(); });
-}
-
-bool TcxCustomShellTreeView::ExecuteAction(TBasicAction* Action) { return FDataBinding && FDataBinding->ExecuteAction(Action); }
-bool TcxCustomShellTreeView::UpdateAction(TBasicAction* Action) { return FDataBinding && FDataBinding->UpdateAction(Action); }
-
-void TcxCustomShellTreeView::Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) {
-  cxShellScrollInnerView(FInnerTreeView, this, AKind, ACode, APos);
 }
 
 void TcxShellTreeView::SetIndent(int32_t v) {

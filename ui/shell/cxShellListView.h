@@ -70,15 +70,47 @@ using TcxShellDataBindingClass = TcxCustomDataBinding* (*)(TPersistent* AOwner);
 // Posted to a shell container: its scroll bars follow the inner view once the view has laid itself out.
 inline constexpr UINT CM_SHELLSCROLLBARS = 0xB146;
 
+// What the shell list and tree containers share: the container paints the scroll bars over the inner
+// view's and scrolls the view with them; a data binding (TcxDataBinding unless a descendant names
+// another) is written when the focus leaves; Loaded runs the inner view's after the container's own.
+class TcxCustomShellContainer : public TcxContainer {
+  RTL_CLASS(TcxCustomShellContainer, TcxContainer)
+public:
+  explicit TcxCustomShellContainer(TComponent* AOwner) : TcxContainer(AOwner) {}
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  virtual TcxShellDataBindingClass GetDataBindingClass() const;
+  TcxCustomDataBinding* DataBinding() const { return FDataBinding; }
+  bool HasScrollBars() const override { return true; }
+  // The bars mirror the inner view's own (not a content of the container's).
+  void RefreshScrollBars() override { UpdateScrollBars(false); }
+  void WndProc(TMessage& Message) override;
+  void Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) override;
+  void SetFocus() override;
+  bool ExecuteAction(TBasicAction* Action);
+  bool UpdateAction(TBasicAction* Action);
+
+protected:
+  void Loaded() override;
+  void DoExit() override;
+  // The inner view's Loaded (after the container's own).
+  virtual void InnerLoaded() {}
+
+private:
+  TcxCustomDataBinding* FDataBinding = nullptr;
+  bool FIsExitProcessing = false;
+};
+
 using TcxShellBeforeNavigationEvent = Event<TObject*, LPCITEMIDLIST>;
 using TcxShellItemChangeEvent = Event<TObject*, TListItem*, TItemChange>;
 using TcxShellItemSelectEvent = Event<TObject*, TListItem*, bool>;
 
 // A shell list in the suite's container: its border, style and look-and-feel around the inner list.
-class TcxCustomShellListView : public TcxContainer {
-  RTL_CLASS(TcxCustomShellListView, TcxContainer)
+class TcxCustomShellListView : public TcxCustomShellContainer {
+  RTL_CLASS(TcxCustomShellListView, TcxCustomShellContainer)
 public:
-  explicit TcxCustomShellListView(TComponent* AOwner) : TcxContainer(AOwner) {}
+  explicit TcxCustomShellListView(TComponent* AOwner) : TcxCustomShellContainer(AOwner) {}
   void AfterConstruction() override;
   void BeforeDestruction() override;
 
@@ -89,18 +121,6 @@ public:
   // A copy of the shown folder's list (the caller frees it).
   LPITEMIDLIST GetCurrentPidl();
   virtual void DoRootChanged();
-  virtual TcxShellDataBindingClass GetDataBindingClass() const;
-  TcxCustomDataBinding* DataBinding() const { return FDataBinding; }
-
-  // ---- the container's part ----
-  bool HasScrollBars() const override { return true; }
-  // The bars mirror the inner view's own (not a content of the container's).
-  void RefreshScrollBars() override { UpdateScrollBars(false); }
-  void WndProc(TMessage& Message) override;
-  void Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) override;
-  void SetFocus() override;
-  bool ExecuteAction(TBasicAction* Action);
-  bool UpdateAction(TBasicAction* Action);
 
   TcxShellBeforeNavigationEvent OnBeforeNavigation;
   TcxShellItemChangeEvent OnItemChange;
@@ -108,8 +128,7 @@ public:
   TcxShellItemSelectEvent OnItemSelect;
 
 protected:
-  void Loaded() override;
-  void DoExit() override;
+  void InnerLoaded() override { FInnerListView->Loaded(); }
 
 private:
   void InnerNavigating(TObject*, LPCITEMIDLIST pidl, const String&);
@@ -118,13 +137,6 @@ private:
   void InnerSelectItem(TObject*, TListItem* item, bool selected);
 
   TcxInnerShellListView* FInnerListView = nullptr;
-  TcxCustomDataBinding* FDataBinding = nullptr;
-  bool FIsExitProcessing = false;
 };
-
-// Scrolls the inner view as the container's bar asks (codes of the bars, the thumb's position) and answers
-// the view's position.
-void cxShellScrollInnerView(TWinControl* AInner, TcxContainer* AContainer, TScrollBarKind AKind, TScrollCode ACode,
-                            int32_t& APos);
 
 extern const TUnit cxShellListViewUnit;

@@ -14,10 +14,10 @@ protected:
   void CreateWnd() override;
 };
 
-class TcxCustomShellTreeView : public TcxContainer {
-  RTL_CLASS(TcxCustomShellTreeView, TcxContainer)
+class TcxCustomShellTreeView : public TcxCustomShellContainer {
+  RTL_CLASS(TcxCustomShellTreeView, TcxCustomShellContainer)
 public:
-  explicit TcxCustomShellTreeView(TComponent* AOwner) : TcxContainer(AOwner) {}
+  explicit TcxCustomShellTreeView(TComponent* AOwner) : TcxCustomShellContainer(AOwner) {}
   void AfterConstruction() override;
   void BeforeDestruction() override;
 
@@ -33,18 +33,6 @@ public:
   TcxCustomShellListView* ShellListView() const { return FShellListView; }
   void SetShellListView(TcxCustomShellListView* value);
   virtual void DoRootChanged() {}
-  virtual TcxShellDataBindingClass GetDataBindingClass() const;
-  TcxCustomDataBinding* DataBinding() const { return FDataBinding; }
-
-  // ---- the container's part ----
-  bool HasScrollBars() const override { return true; }
-  // The bars mirror the inner view's own (not a content of the container's).
-  void RefreshScrollBars() override { UpdateScrollBars(false); }
-  void WndProc(TMessage& Message) override;
-  void Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) override;
-  void SetFocus() override;
-  bool ExecuteAction(TBasicAction* Action);
-  bool UpdateAction(TBasicAction* Action);
 
   TTVChangedEvent OnChange;
   TTVChangingEvent OnChanging;
@@ -57,14 +45,11 @@ public:
 
 protected:
   void Notification(TComponent* component, TOperation operation) override;
-  void Loaded() override;
-  void DoExit() override;
+  void InnerLoaded() override { FInnerTreeView->Loaded(); }
 
 private:
   TcxInnerShellTreeView* FInnerTreeView = nullptr;
   TcxCustomShellListView* FShellListView = nullptr;
-  TcxCustomDataBinding* FDataBinding = nullptr;
-  bool FIsExitProcessing = false;
 };
 
 class TcxShellTreeView : public TcxCustomShellTreeView {

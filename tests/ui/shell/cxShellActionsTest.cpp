@@ -18,17 +18,9 @@ using shell_test::ShellTest;
 
 namespace {
 
-std::string Read(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using shell_test::Read;
+using shell_test::Write;
 
-void Write(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-}
 
 bool Exists(const std::string& path) {
   struct stat st {};

@@ -11,6 +11,7 @@
 
 #include "Artifacts.h"
 #include "ScratchFolder.h"
+#include "ShellSupport.h"
 #include "UnitsEnvironment.h"
 #include "X11FormsFixture.h"
 #include "X11Peer.h"
@@ -25,22 +26,14 @@
 
 namespace {
 
+using shell_test::Read;
+using shell_test::Write;
+
 [[maybe_unused]] ::testing::Environment* const gUnits =
     ::testing::AddGlobalTestEnvironment(new units_test::UnitsEnvironment({&cxShellLibraryUnit}));
 
 class ShellX11Test : public x11steps::FormsFixture {};
 
-std::string Read(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void Write(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-}
 
 struct Views {
   TForm* Form;
