@@ -879,10 +879,16 @@ void TControl::SetAction(TBasicAction* v) {
     FreeAndNil(FActionLink);
     return;
   }
-  if (!FActionLink) FActionLink = New<TControlActionLink>(this);
+  if (!FActionLink) FActionLink = CreateActionLink();
   FActionLink->SetAction(v);
-  static_cast<TControlActionLink*>(FActionLink)->AssignFromAction();
+  ActionChange(v, v->ComponentState().Contains(csLoading));
   v->FreeNotification(this);
+}
+
+TBasicActionLink* TControl::CreateActionLink() { return New<TControlActionLink>(this); }
+
+void TControl::ActionChange(TObject*, bool) {
+  if (auto* link = dynamic_cast<TControlActionLink*>(FActionLink)) link->AssignFromAction();
 }
 
 void TControl::ActionFreed() {

@@ -388,6 +388,12 @@ public:
   void SetAction(TBasicAction* v);
   TBasicActionLink* ActionLink() const { return FActionLink; }
   void ActionFreed();  // the action went away
+  // The link a new action is linked through: a kind of control that follows more of the action (a check
+  // box its checked state) answers a link of its own.
+  virtual TBasicActionLink* CreateActionLink();
+  // The action was linked (CheckDefaults while the action is being loaded, when a control keeps what it
+  // has set): the action's properties become the control's.
+  virtual void ActionChange(TObject* Sender, bool CheckDefaults);
   TCursor DragCursor() const { return FDragCursor; }
   void SetDragCursor(TCursor v) { FDragCursor = v; }
 

@@ -62,8 +62,12 @@ RTL_PUBLISHED(TCustomListBox) {
   prop("IntegralHeight", &TCustomListBox::IntegralHeight, &TCustomListBox::SetIntegralHeight).Default(false);
   prop("BorderStyle", &TCustomListBox::BorderStyle, &TCustomListBox::SetBorderStyle).Default(bsSingle);
   prop("TabStop", &TCustomListBox::TabStop, &TCustomListBox::SetTabStop).Default(true);
+  prop("Count", &TCustomListBox::Count, &TCustomListBox::SetCount).Stored(&TCustomListBox::IsVirtual);
   event("OnDrawItem", &TCustomListBox::OnDrawItem, &TCustomListBox::OnDrawItem);
   event("OnMeasureItem", &TCustomListBox::OnMeasureItem, &TCustomListBox::OnMeasureItem);
+  event("OnData", &TCustomListBox::OnData, &TCustomListBox::OnData);
+  event("OnDataFind", &TCustomListBox::OnDataFind, &TCustomListBox::OnDataFind);
+  event("OnDataObject", &TCustomListBox::OnDataObject, &TCustomListBox::OnDataObject);
 }
 
 RTL_PUBLISHED(TCustomComboBox) {
@@ -837,11 +841,13 @@ void PaintOwnerDrawn(TCanvas* canvas, TWinControl* control, const DRAWITEMSTRUCT
 // ---- TListBoxStrings ------------------------------------------------------------------------------
 
 int32_t TListBoxStrings::GetCount() {
+  if (FListBox->IsVirtual() && !FListBox->HandleAllocated()) return FListBox->FSaveCount;
   if (!FListBox->HandleAllocated()) return FListBox->FSaveItems->Count();
   return static_cast<int32_t>(::SendMessage(FListBox->Handle(), LB_GETCOUNT, 0, 0));
 }
 
 String TListBoxStrings::Get(int32_t index) {
+  if (FListBox->IsVirtual()) return FListBox->DoGetData(index);
   if (!FListBox->HandleAllocated()) return FListBox->FSaveItems->Strings(index);
   HWND h = FListBox->Handle();
   LRESULT n = ::SendMessage(h, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
@@ -853,6 +859,7 @@ String TListBoxStrings::Get(int32_t index) {
 }
 
 TObject* TListBoxStrings::GetObject(int32_t index) {
+  if (FListBox->IsVirtual()) return FListBox->DoGetDataObject(index);
   if (!FListBox->HandleAllocated()) return FListBox->FSaveItems->Objects(index);
   LRESULT d = ::SendMessage(FListBox->Handle(), LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
   if (d == LB_ERR) Error("List index out of bounds (%d)", index);
@@ -877,6 +884,8 @@ void TListBoxStrings::Put(int32_t index, const String& s) {
 int32_t TListBoxStrings::Add(const String& s) { return AddObject(s, nullptr); }
 
 int32_t TListBoxStrings::AddObject(const String& s, TObject* obj) {
+  // A virtual list keeps no items of its own: its count says how many there are.
+  if (FListBox->IsVirtual()) return -1;
   if (!FListBox->HandleAllocated()) {
     int32_t i = FListBox->FSaveItems->AddObject(s, obj);
     FListBox->ItemInserted(i);
@@ -893,6 +902,7 @@ int32_t TListBoxStrings::AddObject(const String& s, TObject* obj) {
 void TListBoxStrings::Insert(int32_t index, const String& s) { InsertObject(index, s, nullptr); }
 
 void TListBoxStrings::InsertObject(int32_t index, const String& s, TObject* obj) {
+  if (FListBox->IsVirtual()) return;
   if (!FListBox->HandleAllocated()) {
     FListBox->FSaveItems->InsertObject(index, s, obj);
     FListBox->ItemInserted(index);
@@ -907,6 +917,7 @@ void TListBoxStrings::InsertObject(int32_t index, const String& s, TObject* obj)
 }
 
 void TListBoxStrings::Delete(int32_t index) {
+  if (FListBox->IsVirtual()) return;
   if (!FListBox->HandleAllocated()) {
     FListBox->FSaveItems->Delete(index);
   } else if (::SendMessage(FListBox->Handle(), LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR) {
@@ -916,6 +927,10 @@ void TListBoxStrings::Delete(int32_t index) {
 }
 
 void TListBoxStrings::Clear() {
+  if (FListBox->IsVirtual()) {
+    FListBox->SetCount(0);
+    return;
+  }
   if (!FListBox->HandleAllocated())
     FListBox->FSaveItems->Clear();
   else
@@ -924,6 +939,7 @@ void TListBoxStrings::Clear() {
 }
 
 int32_t TListBoxStrings::IndexOf(const String& s) {
+  if (FListBox->IsVirtual()) return FListBox->DoFindData(s);
   if (!FListBox->HandleAllocated()) return FListBox->FSaveItems->IndexOf(s);
   return static_cast<int32_t>(::SendMessage(FListBox->Handle(), LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                             reinterpret_cast<LPARAM>(s.c_str())));
@@ -985,11 +1001,12 @@ TCustomListBox::~TCustomListBox() {
 void TCustomListBox::CreateParams(TCreateParams& p) {
   inherited::CreateParams(p);
   CreateSubClass(p, "LISTBOX");
-  p.Style |= LBS_NOTIFY | WS_VSCROLL | LBS_HASSTRINGS;
+  // A virtual list's window keeps a count only, and every item is drawn by the control.
+  p.Style |= LBS_NOTIFY | WS_VSCROLL | (IsVirtual() ? LBS_NODATA : LBS_HASSTRINGS);
   if (FBorderStyle == bsSingle) p.Style |= WS_BORDER;
-  if (FSorted) p.Style |= LBS_SORT;
+  if (FSorted && !IsVirtual()) p.Style |= LBS_SORT;
   if (FMultiSelect) p.Style |= FExtendedSelect ? LBS_EXTENDEDSEL : LBS_MULTIPLESEL;
-  if (FStyle == lbOwnerDrawFixed) p.Style |= LBS_OWNERDRAWFIXED;
+  if (FStyle == lbOwnerDrawFixed || IsVirtual()) p.Style |= LBS_OWNERDRAWFIXED;
   if (FStyle == lbOwnerDrawVariable) p.Style |= LBS_OWNERDRAWVARIABLE;
   if (!FIntegralHeight) p.Style |= LBS_NOINTEGRALHEIGHT;
   if (FColumns > 0) p.Style |= LBS_MULTICOLUMN;
@@ -1004,8 +1021,9 @@ void TCustomListBox::WMNCCreate(TMessage& m) {
 
 void TCustomListBox::CreateWnd() {
   inherited::CreateWnd();
-  if (FStyle == lbOwnerDrawFixed) ::SendMessage(FHandle, LB_SETITEMHEIGHT, 0, FItemHeight);
-  if (FSaveItems->Count() > 0) {
+  if (FStyle == lbOwnerDrawFixed || IsVirtual()) ::SendMessage(FHandle, LB_SETITEMHEIGHT, 0, FItemHeight);
+  if (IsVirtual()) ::SendMessage(FHandle, LB_SETCOUNT, static_cast<WPARAM>(FSaveCount), 0);
+  if (FSaveItems->Count() > 0 && !IsVirtual()) {
     // A sorting window may put the items elsewhere: the selection follows its item, not its index.
     std::vector<LRESULT> placed;
     for (int32_t i = 0; i < FSaveItems->Count(); ++i) {
@@ -1035,7 +1053,11 @@ void TCustomListBox::CreateWnd() {
 }
 
 void TCustomListBox::DestroyWnd() {
-  if (FHandle) {
+  if (FHandle && IsVirtual()) {
+    FSaveCount = static_cast<int32_t>(::SendMessage(FHandle, LB_GETCOUNT, 0, 0));
+    FSaveItemIndex = FMultiSelect ? -1 : ItemIndex();
+    FSaveTopIndex = static_cast<int32_t>(::SendMessage(FHandle, LB_GETTOPINDEX, 0, 0));
+  } else if (FHandle) {
     int32_t n = static_cast<int32_t>(::SendMessage(FHandle, LB_GETCOUNT, 0, 0));
     FSaveItems->Clear();
     FSaveSelected.assign(static_cast<size_t>(std::max(n, 0)), false);
@@ -1133,6 +1155,36 @@ void TCustomListBox::SetStyle(TListBoxStyle v) {
   if (HandleAllocated()) RecreateWnd();
 }
 
+int32_t TCustomListBox::Count() { return FItems->Count(); }
+
+void TCustomListBox::SetCount(int32_t v) {
+  if (!IsVirtual()) return;
+  v = std::max(v, 0);
+  if (!HandleAllocated()) {
+    FSaveCount = v;
+    return;
+  }
+  ::SendMessage(FHandle, LB_SETCOUNT, static_cast<WPARAM>(v), 0);
+}
+
+String TCustomListBox::DoGetData(int32_t index) {
+  String data;
+  if (OnData) OnData(this, index, data);
+  return data;
+}
+
+TObject* TCustomListBox::DoGetDataObject(int32_t index) {
+  TObject* object = nullptr;
+  if (OnDataObject) OnDataObject(this, index, object);
+  return object;
+}
+
+int32_t TCustomListBox::DoFindData(const String& data) {
+  int32_t index = -1;
+  if (OnDataFind) OnDataFind(this, data, index);
+  return index;
+}
+
 int32_t TCustomListBox::ItemHeight() {
   if (HandleAllocated() && FStyle == lbStandard)
     return static_cast<int32_t>(::SendMessage(FHandle, LB_GETITEMHEIGHT, 0, 0));
@@ -1144,7 +1196,7 @@ void TCustomListBox::SetItemHeight(int32_t v) {
   v = ClampWindowSize(v);
   if (FItemHeight == v) return;
   FItemHeight = v;
-  if (HandleAllocated() && FStyle == lbOwnerDrawFixed) {
+  if (HandleAllocated() && (FStyle == lbOwnerDrawFixed || IsVirtual())) {
     ::SendMessage(FHandle, LB_SETITEMHEIGHT, 0, v);
     Invalidate();
   }

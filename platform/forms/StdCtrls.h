@@ -296,8 +296,11 @@ private:
   bool FChecked = false;
 };
 
-enum TListBoxStyle : uint8_t { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
-RTL_ENUM(TListBoxStyle, lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable)
+// The virtual styles keep no items: the list holds only a count (Count) and asks OnData for an item's text,
+// OnDataObject for its object and OnDataFind for the index of a text; lbVirtual draws the text itself,
+// lbVirtualOwnerDraw leaves the drawing to OnDrawItem. Both have fixed item heights.
+enum TListBoxStyle : uint8_t { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual, lbVirtualOwnerDraw };
+RTL_ENUM(TListBoxStyle, lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual, lbVirtualOwnerDraw)
 enum TOwnerDrawStateItem : uint8_t {
   odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive, odNoAccel,
   odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit
@@ -307,6 +310,11 @@ TOwnerDrawState OwnerDrawStateOf(UINT itemState);
 // (control, index, item rectangle, state) and (control, index, height to set).
 using TDrawItemEvent = Event<TWinControl*, int32_t, RECT, TOwnerDrawState>;
 using TMeasureItemEvent = Event<TWinControl*, int32_t, int32_t&>;
+// The virtual list's questions: (control, index, the text to give), (control, index, the object to give)
+// and (control, text, the index found; -1 when none).
+using TLBGetDataEvent = Event<TWinControl*, int32_t, String&>;
+using TLBGetDataObjectEvent = Event<TWinControl*, int32_t, TObject*&>;
+using TLBFindDataEvent = Event<TWinControl*, const String&, int32_t&>;
 
 class TCustomListBox;
 
@@ -362,6 +370,11 @@ public:
   void SetSorted(bool v);
   TListBoxStyle Style() const { return FStyle; }
   void SetStyle(TListBoxStyle v);
+  bool IsVirtual() const { return FStyle == lbVirtual || FStyle == lbVirtualOwnerDraw; }
+  // The items of a virtual list (the item count of any other).
+  int32_t Count();
+  // Only a virtual list takes a count.
+  void SetCount(int32_t v);
   int32_t ItemHeight();
   void SetItemHeight(int32_t v);
   int32_t TopIndex();
@@ -383,6 +396,9 @@ public:
 
   TDrawItemEvent OnDrawItem;
   TMeasureItemEvent OnMeasureItem;
+  TLBGetDataEvent OnData;
+  TLBGetDataObjectEvent OnDataObject;
+  TLBFindDataEvent OnDataFind;
 
   void CNCommand(TMessage& m);
   void CNDrawItem(TMessage& m);
@@ -398,6 +414,10 @@ protected:
   void Loaded() override;
   virtual void DrawItem(int32_t index, RECT rect, TOwnerDrawState state);
   virtual void MeasureItem(int32_t index, int32_t& height);
+  // A virtual list's answers, from its events (empty text, no object, -1).
+  virtual String DoGetData(int32_t index);
+  virtual TObject* DoGetDataObject(int32_t index);
+  virtual int32_t DoFindData(const String& data);
   // The selection changed through the user (LBN_SELCHANGE): OnClick.
   virtual void SelChange() { Click(); }
   // Per-item state of descendants follows the items through these (with or without a window).
@@ -420,6 +440,7 @@ protected:
   bool FSorted = false;
   bool FIntegralHeight = false;
   TListBoxStyle FStyle = lbStandard;
+  int32_t FSaveCount = 0;  // a virtual list's count while there is no window
   int32_t FItemHeight = 16;
   int32_t FColumns = 0;
   TBorderStyle FBorderStyle = bsSingle;

@@ -1949,7 +1949,7 @@ public:
   TcxCustomDataField* IncrementalFilterField() const { return FIncrementalFilterField; }
   // A new text for the running incremental filter: applied when an item is filtered and the text differs;
   // true when it was (the lookup grid refreshes its filter through it).
-  bool ChangeIncrementalFilterText(const String& AText);
+  bool RefreshIncrementalFilter(const String& AText);
   // The records the filters let through.
   int32_t GetFilteredRecordCount() const;
 

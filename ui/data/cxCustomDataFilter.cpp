@@ -386,7 +386,7 @@ void TcxCustomDataController::ResetIncrementalFilter() {
   if (wasActive && !IsDestroying()) Refresh();
 }
 
-bool TcxCustomDataController::ChangeIncrementalFilterText(const String& AText) {
+bool TcxCustomDataController::RefreshIncrementalFilter(const String& AText) {
   if (!FIncrementalFilterField || AText == FIncrementalFilterText) return false;
   SetIncrementalFilter(FIncrementalFilterField->Index(), AText);
   return true;

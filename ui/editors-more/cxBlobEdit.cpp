@@ -6,6 +6,7 @@
 #include "forms/Forms.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/EndOnExit.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/Filer.h"
 #include "rtl/Math.h"
 #include "rtl/SysUtils.h"
@@ -649,7 +650,8 @@ void TcxCustomBlobEdit::CreatePopupControls() {
   FCancelButton = CreatePopupButton(TranslateString(canChange ? cxSBlobButtonCancel : cxSBlobButtonClose), mrCancel);
   FCancelButton->SetCancel(true);
   TBitmap* measure = New<TBitmap>();
-  try {
+  {
+    ScopeExit free([&] { measure->Free(); });
     measure->SetSize(1, 1);
     measure->Canvas()->Font()->Assign(FCancelButton->Font());
     FButtonHeight = MulDiv(measure->Canvas()->TextHeight("Wg"), 20, 13);
@@ -659,11 +661,7 @@ void TcxCustomBlobEdit::CreatePopupControls() {
       FOKButton->SetEnabled(false);
       FButtonWidth = std::max(FButtonWidth, measure->Canvas()->TextWidth(FOKButton->Caption() + "00"));
     }
-  } catch (...) {
-    measure->Free();
-    throw;
   }
-  measure->Free();
   const int32_t h = FButtonHeight;
   for (TcxButton* b : {FCancelButton, FOKButton})
     if (b) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "forms/ActnList.h"
 #include "forms/StdCtrls.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Filer.h"
@@ -735,6 +736,8 @@ RTL_PUBLISHED(TcxCheckBox) {
   prop("StyleHot", &TcxCheckBox::StyleHot, &TcxCheckBox::SetStyleHot);
   event("OnClick", &TcxCheckBox::OnClick, &TcxCheckBox::OnClick);
   event("OnEditing", &TcxCheckBox::OnEditing, &TcxCheckBox::OnEditing);
+  event("OnMouseEnter", &TcxCheckBox::OnMouseEnterControl, &TcxCheckBox::OnMouseEnterControl);
+  event("OnMouseLeave", &TcxCheckBox::OnMouseLeaveControl, &TcxCheckBox::OnMouseLeaveControl);
 }
 
 TcxContainerStyleValues TcxCustomCheckBox::GetHiddenStyleValues() const {
@@ -764,7 +767,48 @@ void TcxCustomCheckBox::SetState(TcxCheckBoxState Value) {
   if (Value != State()) ApplyEditValue(ActiveProperties()->GetEditValueOfState(Value));
 }
 
-bool TcxCustomCheckBox::IsStateStored() { return State() != cbsUnchecked; }
+bool TcxCustomCheckBox::IsStateStored() {
+  if (!Action()) return State() != cbsUnchecked;
+  // A state the action gives the box is the action's to store.
+  auto* link = dynamic_cast<TcxCheckBoxActionLink*>(ActionLink());
+  return link && dynamic_cast<TCustomAction*>(Action()) && !link->IsCheckedLinked();
+}
+
+TBasicActionLink* TcxCustomCheckBox::CreateActionLink() { return New<TcxCheckBoxActionLink>(this); }
+
+void TcxCustomCheckBox::ActionChange(TObject* Sender, bool CheckDefaults) {
+  inherited::ActionChange(Sender, CheckDefaults);
+  auto* action = dynamic_cast<TCustomAction*>(Sender);
+  if (!action || ((IsLoading() || FIsInLoaded) && FIsLoadedStateAssigned)) return;
+  if (CheckDefaults && Checked()) return;
+  SetCheckedQuietly(action->Checked());
+}
+
+void TcxCustomCheckBox::SetCheckedQuietly(bool Value) {
+  LockClick(true);
+  LockChangeEvents(true);
+  ScopeExit unlock([&] {
+    LockChangeEvents(false, false);
+    LockClick(false);
+  });
+  SetChecked(Value);
+}
+
+// ---- TcxCheckBoxActionLink ----
+
+bool TcxCheckBoxActionLink::IsCheckedLinked() {
+  auto* action = dynamic_cast<TCustomAction*>(FAction);
+  return action && CheckBox()->State() != cbsGrayed && CheckBox()->Checked() == action->Checked();
+}
+
+void TcxCheckBoxActionLink::SetChecked(bool Value) {
+  // The action tells its links after it took the new state: a linked box still shows the state before it,
+  // the opposite of Value.
+  auto* action = dynamic_cast<TCustomAction*>(FAction);
+  TcxCustomCheckBox* box = CheckBox();
+  if (!action || box->State() == cbsGrayed || box->Checked() == Value) return;
+  box->SetCheckedQuietly(Value);
+}
 
 void TcxCustomCheckBox::FireClickAndChange() {
   Click();

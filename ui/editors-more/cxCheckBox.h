@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rtl/Interfaces.h"
+#include "forms/ActnList.h"
 #include "rtl/Units.h"
 #include "ui/base/cxLookAndFeelPainters.h"
 #include "ui/editors/cxEdit.h"
@@ -279,6 +280,11 @@ public:
     return static_cast<TcxCustomCheckBoxProperties*>(GetActiveProperties());
   }
   void ClearEditValue() override { SetChecked(false); }
+  // The box's own link follows the action's checked state as well.
+  TBasicActionLink* CreateActionLink() override;
+  // A custom action's Checked becomes the box's (quietly), unless the form already gave the box a state;
+  // while the action is being loaded a box that is checked stays so.
+  void ActionChange(TObject* Sender, bool CheckDefaults) override;
 
 protected:
   void Loaded() override;
@@ -301,6 +307,9 @@ private:
   }
   void InvalidateCheckRect();
   void FireClickAndChange();
+  friend class TcxCheckBoxActionLink;
+  // Sets Checked with clicks and change events locked: no OnClick, no change notification.
+  void SetCheckedQuietly(bool Value);
 
   bool FCheckPressed = false;
   TcxCheckBoxState FLoadedState = cbsUnchecked;
@@ -308,6 +317,19 @@ private:
   bool FIsInLoaded = false;
   // The check state the view info showed last (an edit value change is compared with it).
   friend class TcxCustomCheckBoxViewData;
+};
+
+// The link of a check box to its action: caption, enabled state and hint as any control's, and the
+// checked state while the box is linked to it (not grayed, and showing what the action showed).
+class TcxCheckBoxActionLink : public TControlActionLink {
+  RTL_CLASS(TcxCheckBoxActionLink, TControlActionLink)
+public:
+  explicit TcxCheckBoxActionLink(TcxCustomCheckBox* AClient) : TControlActionLink(AClient) {}
+  TcxCustomCheckBox* CheckBox() const { return static_cast<TcxCustomCheckBox*>(FClient); }
+  // The action is a custom action, the box is not grayed and its Checked equals the action's.
+  bool IsCheckedLinked();
+  // Sets the box's Checked without OnClick and without change events.
+  void SetChecked(bool Value) override;
 };
 
 class TcxCheckBox : public TcxCustomCheckBox {

@@ -12,6 +12,7 @@
 #include "ui/editors-more/cxExtEditUtils.h"
 #include "ui/editors-more/detail/cxMeasureCanvas.h"
 #include "ui/editors/cxEdit.h"
+#include "ui/editors/cxEditPaintUtils.h"
 #include "winapi/Messages.h"
 #include "winapi/WinCtrls.h"
 
@@ -292,13 +293,16 @@ int32_t TcxCustomInnerCheckListBox::GetItemHeight() {
   int32_t height = measure.Canvas()->TextHeight("Zg");
   TcxCustomCheckListBox* box = CheckListBox();
   if (!box || box->ShowChecks()) height = std::max(height, static_cast<int32_t>(CheckSize().cy) + 2);
+  if (TCustomImageList* images = box ? box->Images() : nullptr) height = std::max(height, images->Height() + 2);
   return height;
 }
 
 int32_t TcxCustomInnerCheckListBox::GetCheckAreaWidth() {
   TcxCustomCheckListBox* box = CheckListBox();
-  if (box && !box->ShowChecks()) return 0;
-  return CheckSize().cx + 3;
+  const bool checks = !box || box->ShowChecks();
+  int32_t width = checks ? CheckSize().cx + 3 : 0;
+  if (TCustomImageList* images = box ? box->Images() : nullptr) width += images->Width() + 2 + (checks ? 0 : 1);
+  return width;
 }
 
 void TcxCustomInnerCheckListBox::UpdateItemHeight() {
@@ -333,6 +337,8 @@ RECT TcxCustomInnerCheckListBox::GetCheckRect(const RECT& AItemRect, bool APaint
   r.top = AItemRect.top + (AItemRect.bottom - AItemRect.top - size.cy) / 2;
   r.bottom = r.top + size.cy;
   r.left = AItemRect.left + 1;
+  // The picture of the entry comes first.
+  if (TCustomImageList* images = box ? box->Images() : nullptr) r.left += images->Width() + 2;
   r.right = r.left + size.cx;
   if (APainting) InflateRect(&r, CheckFrame(), CheckFrame());
   return r;
@@ -372,6 +378,13 @@ void TcxCustomInnerCheckListBox::DrawItem(int32_t index, RECT rect, TOwnerDrawSt
   canvas->Brush()->SetColor(Color());
   canvas->FillRect(checkArea);
   const bool enabled = box->Enabled() && item->Enabled();
+  TCustomImageList* images = box->Images();
+  if (images && item->ImageIndex() >= 0 && item->ImageIndex() < images->Count()) {
+    // The picture at the leading side of the check area, centred vertically, on the list's colour.
+    const int32_t top = rect.top + (rect.bottom - rect.top - images->Height()) / 2;
+    const RECT picture{rect.left + 1, top, rect.left + 1 + images->Width(), top + images->Height()};
+    DrawImageListGlyph(canvas, images, item->ImageIndex(), picture, Color(), enabled);
+  }
   if (box->ShowChecks()) {
     TcxEditCheckState visual = ecsNormal;
     if (!enabled)
@@ -514,6 +527,8 @@ void TcxCustomCheckListBox::AfterConstruction() {
   FDataBinding->OnNotify2 = TcxDataBindingNotifyEvent(this, &TcxCustomCheckListBox::BindingNotify);
   FDataBinding->OnNotify3 = TcxDataBindingNotifyEvent(this, &TcxCustomCheckListBox::BindingUpdateData);
   FSortingList = New<TStringList>();
+  FImagesChangeLink = New<TChangeLink>();
+  FImagesChangeLink->OnChange = TNotifyEvent(this, &TcxCustomCheckListBox::ImagesChanged);
   FInnerCheckListBox = CreateAs<TcxCustomInnerCheckListBox>(GetInnerCheckListBoxClass(), this);
   FInnerCheckListBox->SetBorderStyle(bsNone);
   FInnerCheckListBox->SetParent(this);
@@ -525,13 +540,38 @@ void TcxCustomCheckListBox::AfterConstruction() {
 }
 
 void TcxCustomCheckListBox::BeforeDestruction() {
+  SetImages(nullptr);
   FreeAndNil(FInnerCheckListBox);
   inherited::BeforeDestruction();
 }
 
 TcxCustomCheckListBox::~TcxCustomCheckListBox() {
+  FreeAndNil(FImagesChangeLink);
   FreeAndNil(FSortingList);
   FreeAndNil(FDataBinding);
+}
+
+void TcxCustomCheckListBox::SetImages(TCustomImageList* Value) {
+  if (Value == FImages) return;
+  if (FImages) {
+    FImages->UnRegisterChanges(FImagesChangeLink);
+    FImages->RemoveFreeNotification(this);
+  }
+  FImages = Value;
+  if (FImages) {
+    FImages->RegisterChanges(FImagesChangeLink);
+    FImages->FreeNotification(this);
+  }
+  ImagesChanged(nullptr);
+}
+
+void TcxCustomCheckListBox::ImagesChanged(TObject*) {
+  if (FInnerCheckListBox && !IsDestroying()) FInnerCheckListBox->UpdateItemHeight();
+}
+
+void TcxCustomCheckListBox::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FImages) SetImages(nullptr);
 }
 
 void TcxCustomCheckListBox::Loaded() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "forms/ImgList.h"
 #include "rtl/Collections.h"
 #include "rtl/StringLists.h"
 #include "ui/data/cxDataUtils.h"
@@ -223,6 +224,10 @@ public:
   void SetAllowGrayed(bool Value) { FInnerCheckListBox->SetAllowGrayed(Value); }
   bool AllowDblClickToggle() const { return FInnerCheckListBox->AllowDblClickToggle(); }
   void SetAllowDblClickToggle(bool Value) { FInnerCheckListBox->SetAllowDblClickToggle(Value); }
+  // The pictures of the entries (their ImageIndex), shown before the checks; a change of the list or of its
+  // pictures lays the entries out again.
+  TCustomImageList* Images() const { return FImages; }
+  void SetImages(TCustomImageList* Value);
 
   TcxCheckStatesToEditValueEvent OnCheckStatesToEditValue;
   TcxEditValueToCheckStatesEvent OnEditValueToCheckStates;
@@ -233,9 +238,11 @@ protected:
   void DoExit() override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void KeyPress(char32_t& Key) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
   friend class TcxCustomInnerCheckListBox;
+  void ImagesChanged(TObject* Sender);
   void BindingDataChange(int32_t, int32_t) { DataChange(); }
   void BindingNotify(int32_t, int32_t) {}
   void BindingUpdateData(int32_t, int32_t) { UpdateData(); }
@@ -245,6 +252,8 @@ private:
   TcxCustomInnerCheckListBox* FInnerCheckListBox = nullptr;
   TcxCustomDataBinding* FDataBinding = nullptr;
   TStringList* FSortingList = nullptr;
+  TCustomImageList* FImages = nullptr;
+  TChangeLink* FImagesChangeLink = nullptr;
   Variant FEditValue;
   TcxCheckStatesValueFormat FEditValueFormat = cvfInteger;
   bool FEditValueDerived = false;

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "rtl/EndOnExit.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
 #include "ui/base/cxClasses.h"
 #include "ui/data/cxDB.h"
+#include "ui/editors-more/detail/cxFieldChars.h"
 
 namespace {
 
@@ -18,17 +20,6 @@ namespace {
 struct TDBEditValueAccess : TcxCustomEdit {
   static constexpr Variant TcxCustomEdit::*EditValueMember = &TDBEditValueAccess::FEditValue;
 };
-
-// The field's own character test: the numeric kinds take digits and signs (and the float kinds a decimal
-// separator and an exponent); every other kind takes anything.
-bool FieldAcceptsChar(TField* AField, char AChar) {
-  if (dynamic_cast<TIntegerField*>(AField) || dynamic_cast<TLargeintField*>(AField))
-    return (AChar >= '0' && AChar <= '9') || AChar == '+' || AChar == '-';
-  if (dynamic_cast<TFloatField*>(AField) || dynamic_cast<TBCDField*>(AField))
-    return (AChar >= '0' && AChar <= '9') || AChar == '+' || AChar == '-' || AChar == 'E' || AChar == 'e' ||
-           AChar == FormatSettings().DecimalSeparator;
-  return true;
-}
 
 // A float rounded to a number of significant digits, as the field shows its bounds.
 double RoundToSignificantDigits(double AValue, int32_t ADigits) {
@@ -174,7 +165,7 @@ bool TcxCustomDBEditDefaultValuesProvider::HasDisplayFormatWithoutPattern() {
 }
 
 bool TcxCustomDBEditDefaultValuesProvider::IsValidChar(char AChar) {
-  return IsDataAvailable() ? FieldAcceptsChar(FField, AChar) : inherited::IsValidChar(AChar);
+  return IsDataAvailable() ? cx_editors_more_detail::FieldAcceptsChar(FField, AChar) : inherited::IsValidChar(AChar);
 }
 
 // ---- the data link ------------------------------------------------------------------------------------------
@@ -236,24 +227,16 @@ void TcxEditFieldDataLink::UpdateEditing() {
 
 void TcxEditFieldDataLink::ActiveChanged() {
   if (!FBinding) return;
+  // The editor shows the field once the refresh is over, also after a failed lookup (then it shows what is
+  // left, nothing); the lookup's error is the one to report, not a second one from showing it.
+  EndOnExit show([&] { FBinding->UpdateFromField(); });
   FBinding->BeginRefresh();
-  try {
-    UpdateField();
-    FBinding->FieldPropertiesChanged();
-  } catch (...) {
+  ScopeExit end([&] {
     FBinding->EndRefresh();
     FModified = false;
-    // The editor still shows what is left (nothing, after a failed lookup); the lookup's error is the
-    // one to report, not a second one from showing it.
-    try {
-      FBinding->UpdateFromField();
-    } catch (...) {
-    }
-    throw;
-  }
-  FBinding->EndRefresh();
-  FModified = false;
-  FBinding->UpdateFromField();
+  });
+  UpdateField();
+  FBinding->FieldPropertiesChanged();
 }
 
 void TcxEditFieldDataLink::EditingChanged() { UpdateEditing(); }
@@ -537,6 +520,8 @@ RTL_PUBLISHED(TcxDBTextEdit) {
   prop("StyleFocused", &TcxDBTextEdit::StyleFocused, &TcxDBTextEdit::SetStyleFocused);
   prop("StyleHot", &TcxDBTextEdit::StyleHot, &TcxDBTextEdit::SetStyleHot);
   event("OnEditing", &TcxDBTextEdit::OnEditing, &TcxDBTextEdit::OnEditing);
+  event("OnMouseEnter", &TcxDBTextEdit::OnMouseEnterControl, &TcxDBTextEdit::OnMouseEnterControl);
+  event("OnMouseLeave", &TcxDBTextEdit::OnMouseLeaveControl, &TcxDBTextEdit::OnMouseLeaveControl);
 }
 
 RTL_PUBLISHED(TcxDBMemo) {
@@ -547,6 +532,8 @@ RTL_PUBLISHED(TcxDBMemo) {
   prop("StyleFocused", &TcxDBMemo::StyleFocused, &TcxDBMemo::SetStyleFocused);
   prop("StyleHot", &TcxDBMemo::StyleHot, &TcxDBMemo::SetStyleHot);
   event("OnEditing", &TcxDBMemo::OnEditing, &TcxDBMemo::OnEditing);
+  event("OnMouseEnter", &TcxDBMemo::OnMouseEnterControl, &TcxDBMemo::OnMouseEnterControl);
+  event("OnMouseLeave", &TcxDBMemo::OnMouseLeaveControl, &TcxDBMemo::OnMouseLeaveControl);
 }
 
 RTL_PUBLISHED(TcxDBButtonEdit) {
@@ -559,6 +546,8 @@ RTL_PUBLISHED(TcxDBButtonEdit) {
   prop("StyleFocused", &TcxDBButtonEdit::StyleFocused, &TcxDBButtonEdit::SetStyleFocused);
   prop("StyleHot", &TcxDBButtonEdit::StyleHot, &TcxDBButtonEdit::SetStyleHot);
   event("OnEditing", &TcxDBButtonEdit::OnEditing, &TcxDBButtonEdit::OnEditing);
+  event("OnMouseEnter", &TcxDBButtonEdit::OnMouseEnterControl, &TcxDBButtonEdit::OnMouseEnterControl);
+  event("OnMouseLeave", &TcxDBButtonEdit::OnMouseLeaveControl, &TcxDBButtonEdit::OnMouseLeaveControl);
 }
 
 // A new editor has one ellipsis button; one read from a form has exactly the stored buttons.
@@ -582,6 +571,8 @@ RTL_PUBLISHED(TcxDBCheckBox) {
   prop("StyleHot", &TcxDBCheckBox::StyleHot, &TcxDBCheckBox::SetStyleHot);
   event("OnClick", &TcxDBCheckBox::OnClick, &TcxDBCheckBox::OnClick);
   event("OnEditing", &TcxDBCheckBox::OnEditing, &TcxDBCheckBox::OnEditing);
+  event("OnMouseEnter", &TcxDBCheckBox::OnMouseEnterControl, &TcxDBCheckBox::OnMouseEnterControl);
+  event("OnMouseLeave", &TcxDBCheckBox::OnMouseLeaveControl, &TcxDBCheckBox::OnMouseLeaveControl);
 }
 
 RTL_PUBLISHED(TcxDBImageComboBox) {

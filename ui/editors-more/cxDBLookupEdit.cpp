@@ -10,6 +10,7 @@
 #include "ui/data/cxDataStorage.h"
 #include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxDBEdit.h"
+#include "ui/editors-more/detail/cxFieldChars.h"
 #include "ui/editors-more/detail/cxFieldNames.h"
 
 namespace {
@@ -336,4 +337,12 @@ void TcxCustomDBLookupEditLookupData::SyncFocusWithKey() {
   properties->BeginListUpdate();
   ScopeExit guard([&] { properties->EndListUpdate(); });
   DBLookupTry([&] { return controller->LocateByKey(FCurrentKey); });
+}
+
+// ---- TcxCustomDBLookupEdit ------------------------------------------------------------------------------------
+
+bool TcxCustomDBLookupEdit::IsValidChar(char32_t AChar) {
+  TField* field = ActiveProperties()->GetListField();
+  if (!field || AChar > 0x7F) return true;
+  return cx_editors_more_detail::FieldAcceptsChar(field, static_cast<char>(AChar));
 }

@@ -70,12 +70,12 @@ public:
   void CheckCircularLink(TDataSource* AListSource);
   // The cache of key -> text answers (grid mode only).
   TcxLookupList* LookupList() const { return FLookupList; }
+  // The field of the list column whose text is the editor's (nil when none).
+  TField* GetListField();
 
 protected:
   // Raises the refusal for settings a bound lookup field defines.
   void CheckNotDefinedByField();
-  // The field of the list column whose text is the editor's (nil when none).
-  TField* GetListField();
   TDataSet* ListDataSet();
   bool FromField() const { return FFromField; }
 
@@ -106,4 +106,7 @@ public:
   TcxCustomDBLookupEditProperties* ActiveProperties() {
     return static_cast<TcxCustomDBLookupEditProperties*>(GetActiveProperties());
   }
+  // What is typed is the list field's text: the list field's character test decides (any character
+  // without one), not the test of the field the editor is bound to.
+  bool IsValidChar(char32_t AChar) override;
 };

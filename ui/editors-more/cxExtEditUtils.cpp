@@ -10,11 +10,27 @@
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "ui/base/cxGraphics.h"
+#include "ui/editors-more/cxCheckBox.h"
+#include "ui/editors-more/cxImage.h"
+#include "ui/editors-more/cxRadioGroup.h"
+#include "ui/editors/cxTextEdit.h"
 #include "winapi/WinGdi.h"
 #include "winapi/WinText.h"
 
 int32_t ClampedRectWidth(const RECT& R) { return R.right > R.left ? R.right - R.left : 0; }
 int32_t ClampedRectHeight(const RECT& R) { return R.bottom > R.top ? R.bottom - R.top : 0; }
+
+void SetEditViewInfoValue(TcxCustomEditViewData* AData, TcxCanvas* ACanvas, const Variant& AValue,
+                          TcxCustomEditViewInfo* AViewInfo) {
+  if (auto* check = dynamic_cast<TcxCustomCheckBoxViewData*>(AData))
+    check->SetDrawTextFromValue(AValue, AViewInfo);
+  else if (auto* radio = dynamic_cast<TcxCustomRadioGroupViewData*>(AData))
+    radio->SetDrawTextFromValue(AValue, AViewInfo);
+  else if (auto* image = dynamic_cast<TcxImageViewData*>(AData))
+    image->SetDrawTextFromValue(ACanvas, AValue, AViewInfo);
+  else if (auto* text = dynamic_cast<TcxCustomTextEditViewData*>(AData))
+    if (auto* textInfo = dynamic_cast<TcxCustomTextEditViewInfo*>(AViewInfo)) text->SetDrawTextFromValue(AValue, textInfo);
+}
 
 uint32_t GetLabelTextFlags(uint32_t AFlags, TAlignment AHorizontal, TcxEditVertAlignment AVertical,
                            bool AShowAccelChar, bool AForDrawText, int32_t ATabCount, bool AWordWrap,

@@ -1,6 +1,7 @@
 #pragma once
 // Small routines shared by the label and the check list box: clamped rectangle sizes, a label's text flags,
-// checks on values and texts, painting what lies under a transparent control, and selecting a rotated font.
+// checks on values and texts, painting what lies under a transparent control, selecting a rotated font, and
+// handing a value to an editor picture painted without a control.
 
 #include <cstdint>
 
@@ -36,6 +37,12 @@ void PaintParentBackground(TControl* AControl, TcxCanvas* ACanvas, const RECT& R
 // Assigns AFont to the canvas; a TrueType font is turned by AAngle degrees (brought into 0..359).
 // Answers whether the font is TrueType.
 bool SetRotatedFont(TcxCanvas* ACanvas, TFont* AFont, int32_t AAngle);
+
+// A host that paints values through editors without a control (a grid cell, a lookup list cell) hands
+// the value to the picture as the kind of editor shows it: a text editor its display text, the check box
+// its state, the radio group its chosen item, the image editor its picture. Other kinds show nothing of it.
+void SetEditViewInfoValue(TcxCustomEditViewData* AData, TcxCanvas* ACanvas, const Variant& AValue,
+                          TcxCustomEditViewInfo* AViewInfo);
 
 // Colour-name tables kept for designers and property editors.
 inline constexpr int32_t cxWebColorCount = 140;

@@ -9,6 +9,8 @@
 #include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
 #include "ui/base/cxGraphics.h"
+#include "ui/base/dxThemeManager.h"
+#include "ui/base/dxUxTheme.h"
 #include "ui/editors-more/cxExtEditUtils.h"
 #include "ui/editors/cxEditPaintUtils.h"
 #include "winapi/WinText.h"
@@ -16,6 +18,9 @@
 namespace {
 
 void StartGroupBox() { RegisterClasses({TcxGroupBox::StaticClass()}); }
+
+// The paint option a host sets when the editor's height follows its content (a grid row of auto height).
+constexpr uint32_t ButtonGroupAutoHeightPaintOption = 2;
 
 // The height of "Qq" in AFont: the caption's line height, from which the frame's distance to the caption
 // side is taken.
@@ -114,13 +119,33 @@ TcxCustomEditViewDataClass TcxCustomGroupBoxProperties::GetViewDataClass() const
   return TcxCustomEditViewDataClass::Of<TcxGroupBoxViewData>();
 }
 
+bool TcxGroupBoxViewData::IsNativeStyleFor(TcxLookAndFeel* ALookAndFeel) {
+  return ALookAndFeel && (ALookAndFeel->NativeStyle() || ALookAndFeel->Kind() == lfOffice11) &&
+         IsNativeThemePartAvailable(true, totButton);
+}
+
+void TcxGroupBoxViewData::InitializeFromProperties() {
+  inherited::InitializeFromProperties();
+  NativeStyle = IsNativeStyleFor(Style->LookAndFeel());
+}
+
 void TcxGroupBoxViewData::CalculateEditRects(TcxCanvas* ACanvas, const RECT& ABounds, bool AIsMouseEvent,
                                              TcxCustomEditViewInfo* AViewInfo, TShiftState AShift,
                                              TMouseButton AButton, POINT AMousePos) {
   inherited::CalculateEditRects(ACanvas, ABounds, AIsMouseEvent, AViewInfo, AShift, AButton, AMousePos);
   auto* vi = dynamic_cast<TcxGroupBoxViewInfo*>(AViewInfo);
+  if (vi && NativeStyle) {
+    // The box and its caption take the theme's colours: the background colour of the look-and-feel (not a
+    // disabled edit's fill) and the group-box part's text colour.
+    vi->SetBackgroundColor(Style->GetEffectiveColor());
+    COLORREF text = 0;
+    if (HTHEME theme = OpenTheme(totButton))
+      if (GetThemeColor(theme, cxGroupBoxThemePart, GroupBoxThemeState(Enabled), TMT_TEXTCOLOR, &text) == S_OK)
+        vi->TextColor = static_cast<TColor>(text);
+  }
   auto* box = dynamic_cast<TcxCustomGroupBox*>(Edit);
   if (!vi || !box || IsInplace) return;
+  vi->PaintParentBackground = NativeStyle && box->ParentBackground();
   vi->Alignment = box->Alignment();
   vi->VisibleCaption = box->VisibleCaption();
   vi->CaptionHeight = GroupBoxQqHeight(Style->GetVisibleFont());
@@ -160,6 +185,30 @@ TColor TcxGroupBoxViewData::GetBorderColor() {
   return Style->BorderColor();
 }
 
+void TcxGroupBoxButtonViewInfo::Assign(TPersistent* Source) {
+  inherited::Assign(Source);
+  if (auto* source = dynamic_cast<TcxGroupBoxButtonViewInfo*>(Source)) {
+    Column = source->Column;
+    Row = source->Row;
+    Caption = source->Caption;
+    Data.NativePart = source->Data.NativePart;
+    Data.NativePartiallyTransparent = source->Data.NativePartiallyTransparent;
+    Data.NativeStyle = source->Data.NativeStyle;
+  }
+}
+
+void TcxGroupBoxViewInfo::Assign(TObject* Source) {
+  inherited::Assign(Source);
+  if (auto* vi = dynamic_cast<TcxGroupBoxViewInfo*>(Source)) {
+    CaptionRect = vi->CaptionRect;
+    VisibleCaption = vi->VisibleCaption;
+    Alignment = vi->Alignment;
+    CaptionHeight = vi->CaptionHeight;
+    ParentColor = vi->ParentColor;
+    PaintParentBackground = vi->PaintParentBackground;
+  }
+}
+
 void TcxGroupBoxViewInfo::OffsetRects(int32_t DX, int32_t DY) {
   inherited::OffsetRects(DX, DY);
   OffsetRect(&CaptionRect, DX, DY);
@@ -179,14 +228,44 @@ void TcxGroupBoxViewInfo::PaintBackground(TcxCanvas* ACanvas) {
   const int saved = SaveDC(dc);
   {
     ScopeExit restore([&] { RestoreDC(dc, saved); });
-    if (Alignment != alCenterCenter)
+    // Drawn natively, the caption stands on the box's background: the themed frame keeps out of it itself.
+    if (Alignment != alCenterCenter && !NativeStyle)
       ExcludeClipRect(dc, CaptionRect.left, CaptionRect.top, CaptionRect.right, CaptionRect.bottom);
     DrawFrame(ACanvas);
   }
   DrawCaption(ACanvas);
 }
 
+void TcxGroupBoxViewInfo::DrawNativeFrame(TcxCanvas* ACanvas) {
+  HDC dc = ACanvas->Handle();
+  HTHEME theme = OpenTheme(totButton);
+  const int state = GroupBoxThemeState(Enabled);
+  if (PaintParentBackground && WindowHandle && IsThemeBackgroundPartiallyTransparent(theme, cxGroupBoxThemePart, state)) {
+    DrawThemeParentBackground(WindowHandle, dc, Bounds);
+  } else {
+    ACanvas->Brush()->SetColor(BackgroundColor);
+    ACanvas->FillRect(Bounds);
+  }
+  if (EditBorderStyle == ebsNone) return;
+  const int saved = SaveDC(dc);
+  ScopeExit restore([&] { RestoreDC(dc, saved); });
+  if (!VisibleCaption.empty() && !IsRectEmpty(&CaptionRect) && Alignment != alCenterCenter)
+    ExcludeClipRect(dc, CaptionRect.left, CaptionRect.top, CaptionRect.right, CaptionRect.bottom);
+  // The frame line runs through the middle of the caption.
+  RECT frame = Bounds;
+  const TGroupBoxSide side = GroupBoxCaptionSide(Alignment);
+  if (side != gbsNone) {
+    LONG& edge = GroupBoxSideOf(frame, side);
+    edge += (side == gbsLeft || side == gbsTop ? 1 : -1) * (CaptionHeight / 2);
+  }
+  DrawThemeBackgroundRect(theme, dc, cxGroupBoxThemePart, state, frame);
+}
+
 void TcxGroupBoxViewInfo::DrawFrame(TcxCanvas* ACanvas) {
+  if (NativeStyle && OpenTheme(totButton)) {
+    DrawNativeFrame(ACanvas);
+    return;
+  }
   const TGroupBoxSide side = GroupBoxCaptionSide(Alignment);
   static constexpr int32_t widths[] = {0, 1, 2, 2, 2, 1, 1};
   const auto style = static_cast<TcxEditBorderStyle>(EditBorderStyle);
@@ -259,10 +338,11 @@ void TcxGroupBoxViewInfo::DrawFrame(TcxCanvas* ACanvas) {
 
 void TcxGroupBoxViewInfo::DrawCaption(TcxCanvas* ACanvas) {
   if (Font) ACanvas->Font()->Assign(Font);
-  ACanvas->Font()->SetColor(Enabled ? TextColor : clGrayText);
+  // The theme's text colour already tells the disabled look.
+  ACanvas->Font()->SetColor(Enabled || NativeStyle ? TextColor : clGrayText);
   ACanvas->Brush()->SetColor(BackgroundColor);
   if (!IsRotatedCaption(Alignment)) {
-    ACanvas->FillRect(CaptionRect);
+    if (!NativeStyle) ACanvas->FillRect(CaptionRect);
     ACanvas->Brush()->SetStyle(bsClear);
     ACanvas->DrawText(VisibleCaption, CaptionRect, tfSingleLine | tfShowPrefix | tfAlignLeft | tfAlignTop);
     ACanvas->Brush()->SetStyle(bsSolid);
@@ -271,7 +351,7 @@ void TcxGroupBoxViewInfo::DrawCaption(TcxCanvas* ACanvas) {
   // Turned captions read upwards on the left side and downwards on the right side.
   const bool left = IsLeftCaption(Alignment);
   ACanvas->Font()->SetOrientation(left ? 900 : 2700);
-  ACanvas->FillRect(CaptionRect);
+  if (!NativeStyle) ACanvas->FillRect(CaptionRect);
   HDC dc = ACanvas->Handle();
   const int saved = SaveDC(dc);
   ScopeExit restore([&] { RestoreDC(dc, saved); });
@@ -349,7 +429,55 @@ void TcxCustomGroupBox::TextChanged() {
   }
 }
 
+bool TcxCustomGroupBox::IsNativeStyle() { return TcxGroupBoxViewData::IsNativeStyleFor(GetStyle()->LookAndFeel()); }
+
+bool TcxCustomGroupBox::UsesParentBackground() { return ParentBackground() && !IsInplace() && IsNativeStyle(); }
+
+void TcxCustomGroupBox::EraseBackground(TMessage& Message) {
+  Message.Result = 1;
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  if (!dc || !HandleAllocated()) return;
+  const RECT client = ClientRect();
+  if (UsesParentBackground()) {
+    HTHEME theme = OpenTheme(totButton);
+    if (theme && IsThemeBackgroundPartiallyTransparent(theme, cxGroupBoxThemePart, GroupBoxThemeState(Enabled())))
+      DrawThemeParentBackground(Handle(), dc, client);
+    return;
+  }
+  // The box paints all of itself on its own device context; another one (a child asking for what lies
+  // behind it) gets the box's colour.
+  if (WindowFromDC(dc) == Handle()) return;
+  HBRUSH brush = CreateSolidBrush(ColorToRGB(GetActiveStyle()->GetEffectiveColor()));
+  FillRect(dc, &client, brush);
+  DeleteObject(brush);
+}
+
+void TcxCustomGroupBox::PrintClient(TMessage& Message) {
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  Message.Result = 0;
+  if (!dc) return;
+  if (!IsNativeStyle() && Visible()) {
+    const RECT client = ClientRect();
+    HBRUSH brush = CreateSolidBrush(ColorToRGB(GetActiveStyle()->GetEffectiveColor()));
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    return;
+  }
+  // Natively the box paints its whole picture (frame and caption) into the device context.
+  Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+}
+
 void TcxCustomGroupBox::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_ERASEBKGND:
+      EraseBackground(Message);
+      return;
+    case WM_PRINTCLIENT:
+      PrintClient(Message);
+      return;
+    default:
+      break;
+  }
   if (Message.Msg == CM_DIALOGCHAR && IsAccel(static_cast<char32_t>(Message.WParam), Caption()) && CanFocus() &&
       ControlCount() > 0) {
     // The accelerator moves the focus to the first child.
@@ -487,7 +615,6 @@ void TcxCustomButtonGroupProperties::SetWordWrap(bool Value) {
 void TcxButtonGroupViewInfo::Assign(TObject* Source) {
   inherited::Assign(Source);
   if (auto* vi = dynamic_cast<TcxButtonGroupViewInfo*>(Source)) {
-    GroupButtons = vi->GroupButtons;
     ButtonsRect = vi->ButtonsRect;
     HotGroupButton = vi->HotGroupButton;
     PressedGroupButton = vi->PressedGroupButton;
@@ -497,10 +624,53 @@ void TcxButtonGroupViewInfo::Assign(TObject* Source) {
 void TcxButtonGroupViewInfo::OffsetRects(int32_t DX, int32_t DY) {
   inherited::OffsetRects(DX, DY);
   OffsetRect(&ButtonsRect, DX, DY);
-  for (TcxButtonGroupButtonInfo& button : GroupButtons) OffsetRect(&button.Bounds, DX, DY);
 }
 
 void TcxButtonGroupViewData::GetButtonMetrics(TcxButtonGroupMetrics& AMetrics) { AMetrics = TcxButtonGroupMetrics{}; }
+
+uint32_t TcxButtonGroupViewData::GetCaptionTextFlags() {
+  const bool wrap = GroupProperties()->WordWrap() && (PaintOptions & ButtonGroupAutoHeightPaintOption) != 0;
+  return tfAlignLeft | tfAlignVCenter | tfShowPrefix | (wrap ? tfWordBreak : tfSingleLine);
+}
+
+void TcxButtonGroupViewData::MeasureFramePart(TcxCanvas* ACanvas, const TcxEditSizeProperties& ASizeRequest,
+                                              SIZE& AFrameSize, TcxCustomEditViewInfo*, SIZE& AMinContentSize) {
+  RECT extent{};
+  GetClientExtent(extent);
+  AFrameSize = SIZE{extent.left + extent.right, extent.top + extent.bottom};
+  AMinContentSize = SIZE{0, 0};
+  TcxCustomButtonGroupProperties* properties = GroupProperties();
+  const int32_t count = properties->Items()->Count();
+  const int32_t columns = properties->GetColumnCount(), rows = ButtonGroupRowCount(columns, count);
+  if (!ACanvas || count == 0 || columns <= 0 || rows <= 0) return;
+  TcxButtonGroupMetrics metrics;
+  GetButtonMetrics(metrics);
+  ACanvas->Font()->Assign(Style->GetVisibleFont());
+  const int32_t lineHeight = ACanvas->TextHeight("Zg") + 2;
+  int32_t rowHeight = std::max<int32_t>(metrics.GlyphSize.cy, lineHeight);
+  if (ASizeRequest.Width < 0) {
+    int32_t widest = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      RECT r{0, 0, 0, 0};
+      ACanvas->MeasureTextRect(properties->Items()->Items(i)->Caption(), r, tfSingleLine | tfShowPrefix);
+      widest = std::max<int32_t>(widest, r.right - r.left);
+    }
+    const int32_t column = widest + metrics.GlyphSize.cx + metrics.CaptionGap;
+    AMinContentSize.cx = column * columns + (columns - 1) * metrics.ColumnGap + metrics.MeasureMargin;
+  } else {
+    // Each caption wraps (with WordWrap) to what its column leaves beside the glyph.
+    const int32_t available = ASizeRequest.Width - AFrameSize.cx - metrics.GivenWidthLoss - (columns - 1) * metrics.ColumnGap;
+    const int32_t captionWidth = std::max(available / columns - metrics.GlyphSize.cx - metrics.CaptionLoss, 1);
+    for (int32_t i = 0; i < count; ++i) {
+      RECT r{0, 0, captionWidth, 0};
+      ACanvas->MeasureTextRect(properties->Items()->Items(i)->Caption(), r,
+                               tfShowPrefix | (properties->WordWrap() ? tfWordBreak : tfSingleLine));
+      rowHeight = std::max<int32_t>(rowHeight, r.bottom - r.top + 2);
+    }
+    AMinContentSize.cx = std::max(ASizeRequest.Width - AFrameSize.cx, 0);
+  }
+  AMinContentSize.cy = rowHeight * rows;
+}
 
 TcxEditButtonStyle TcxButtonGroupViewData::GetGroupButtonStyle() {
   if (IsInplace) {
@@ -545,7 +715,11 @@ void TcxButtonGroupViewData::CalculateEditRects(TcxCanvas* ACanvas, const RECT& 
   TcxCustomButtonGroupProperties* properties = GroupProperties();
   const int32_t count = properties->Items()->Count();
   const int32_t columns = properties->GetColumnCount(), rows = ButtonGroupRowCount(columns, count);
-  vi->GroupButtons.assign(static_cast<size_t>(count), TcxButtonGroupButtonInfo{});
+  vi->SetButtonCount(count);
+  for (TcxEditButtonViewInfo* button : vi->ButtonsInfo) {
+    button->Bounds = RECT{};
+    button->Data = TcxEditButtonViewInfoData{};
+  }
   vi->HotGroupButton = vi->PressedGroupButton = -1;
   vi->ButtonsRect = ButtonsContent(ABounds);
   // A kind without items (or columns) has nothing to lay out; rows never come from zero columns.
@@ -560,23 +734,27 @@ void TcxButtonGroupViewData::CalculateEditRects(TcxCanvas* ACanvas, const RECT& 
   const int32_t firstTop = content.top + (height - rowHeight * rows) / 2;
   const TcxEditButtonStyle style = GetGroupButtonStyle();
   for (int32_t i = 0; i < count; ++i) {
-    TcxButtonGroupButtonInfo& button = vi->GroupButtons[static_cast<size_t>(i)];
+    TcxGroupBoxButtonViewInfo& button = *vi->GroupButton(i);
     button.Column = i / rows;
     button.Row = i % rows;
     const int32_t left = content.left + metrics.Left + (columnWidth + metrics.ColumnGap) * button.Column;
     const int32_t top = firstTop + rowHeight * button.Row;
     button.Bounds = RECT{left, top, left + columnWidth, top + rowHeight};
     button.Caption = properties->Items()->Items(i)->Caption();
-    button.Style = style;
-    if (!Enabled) {
-      button.State = cxbsDisabled;
+    button.Data.Style = style;
+    button.Data.IsInplace = IsInplace;
+    button.Data.BackgroundColor = vi->BackgroundColor;
+    button.Data.NativeStyle = NativeStyle;
+    if (!Enabled || !properties->Items()->Items(i)->Enabled()) {
+      button.Data.State = cxEditButtonStateDisabled;
     } else if (!IsDesigning && PtInRect(&button.Bounds, AMousePos)) {
       const bool held = AShift.Contains(ssLeft);
-      button.State = held ? cxbsPressed : cxbsHot;
+      button.Data.State = held ? cxEditButtonStatePressed : cxEditButtonStateHot;
       (held ? vi->PressedGroupButton : vi->HotGroupButton) = i;
     } else {
-      button.State = cxbsNormal;
+      button.Data.State = cxEditButtonStateNormal;
     }
+    CalculateButtonNativeState(&button);
   }
   (void)AIsMouseEvent, (void)AButton;
 }
@@ -654,11 +832,29 @@ void TcxCustomButtonGroup::UpdateButtons() {
 
 void TcxCustomButtonGroup::SetButtonsBounds() {
   TcxButtonGroupViewInfo* vi = GroupViewInfo();
-  const size_t count = std::min(FButtons.size(), vi->GroupButtons.size());
-  for (size_t i = 0; i < count; ++i) {
-    const RECT& r = vi->GroupButtons[i].Bounds;
-    FButtons[i]->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  const int32_t count = std::min(ButtonCount(), vi->ButtonCount());
+  for (int32_t i = 0; i < count; ++i) {
+    const RECT& r = vi->GroupButton(i)->Bounds;
+    FButtons[static_cast<size_t>(i)]->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
   }
+}
+
+void TcxCustomButtonGroup::EraseBackground(TMessage& Message) {
+  Message.Result = 1;
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  if (!dc || !HandleAllocated() || IsInplace() || !ParentBackground() || !IsNativeStyle()) return;
+  if (PaintsThemedFrameOnErase()) {
+    // The themed frame (over the parent's background) as the box paints it, on the erased device context.
+    FreeingPtr<TCanvas> raw(New<TCanvas>());
+    raw->SetHandle(dc);
+    ScopeExit release([&] { raw->SetHandle(nullptr); });
+    FreeingPtr<TcxCanvas> canvas(New<TcxCanvas>(raw.get()));
+    GroupViewInfo()->DrawFrame(canvas.get());
+    return;
+  }
+  HTHEME theme = OpenTheme(totButton);
+  if (theme && IsThemeBackgroundPartiallyTransparent(theme, cxGroupBoxThemePart, GroupBoxThemeState(Enabled())))
+    DrawThemeParentBackground(Handle(), dc, ClientRect());
 }
 
 void TcxCustomButtonGroup::UpdateButtonsStyle() {
@@ -692,6 +888,22 @@ void TcxCustomButtonGroup::CreateHandle() {
 void TcxCustomButtonGroup::Loaded() {
   inherited::Loaded();
   UpdateButtons();
+}
+
+void TcxCustomButtonGroup::ActivateByMouse(TShiftState Shift, int32_t X, int32_t Y, TcxCustomEditData*& AEditData) {
+  cx_edit_detail::TAliveLink alive(this);
+  Activate(AEditData);
+  if (!alive || !HandleAllocated()) return;
+  POINT p{X, Y};
+  if (Parent()) p = ScreenToClient(Parent()->ClientToScreen(p));
+  for (TWinControl* button : FButtons) {
+    const RECT r = button->BoundsRect();
+    if (!button->Visible() || !PtInRect(&r, p)) continue;
+    const LPARAM centre = MAKELPARAM(button->Width() / 2, button->Height() / 2);
+    SendMessage(button->Handle(), Shift.Contains(ssLeft) ? WM_LBUTTONDOWN : WM_LBUTTONUP, ShiftStateToMouseKeys(Shift),
+                centre);
+    return;
+  }
 }
 
 void TcxCustomButtonGroup::FocusButton(int32_t AIndex) {

@@ -44,29 +44,59 @@ public:
   TcxCustomEditViewDataClass GetViewDataClass() const override;
 };
 
+// One button of a button group as the view info lays it out and paints it (in a grid cell; stand-alone
+// the buttons are controls placed on these rectangles): its column and row, its caption, and in Data the
+// state, the button style and, painted natively, the theme part and state.
+class TcxGroupBoxButtonViewInfo : public TcxEditButtonViewInfo {
+  RTL_CLASS(TcxGroupBoxButtonViewInfo, TcxEditButtonViewInfo)
+public:
+  TcxGroupBoxButtonViewInfo() = default;
+  void Assign(TPersistent* Source) override;
+
+  int32_t Column = 0;
+  int32_t Row = 0;
+  // Kept apart from Data.Caption: the editor's accelerator handling reads that one as an edit button's.
+  String Caption;
+};
+
 class TcxGroupBoxViewInfo : public TcxCustomTextEditViewInfo {
   RTL_CLASS(TcxGroupBoxViewInfo, TcxCustomTextEditViewInfo)
 public:
   TcxGroupBoxViewInfo() = default;
+  TClass GetButtonViewInfoClass() const override { return TcxGroupBoxButtonViewInfo::StaticClass(); }
   void PaintBackground(TcxCanvas* ACanvas) override;
+  void Assign(TObject* Source) override;
   void OffsetRects(int32_t DX, int32_t DY) override;
   void DrawText(TcxCanvas*) override {}
+  // The frame without the caption: themed or drawn by the border style.
+  void DrawFrame(TcxCanvas* ACanvas);
 
   RECT CaptionRect{};
   String VisibleCaption;
   TcxCaptionAlignment Alignment = alTopLeft;
   int32_t CaptionHeight = 0;  // the caption font's "Qq" height
   TColor ParentColor = clBtnFace;
+  // Painted natively, the box shows its parent's themed background where the theme's group-box part lets
+  // it through (ParentBackground on).
+  bool PaintParentBackground = false;
 
 private:
-  void DrawFrame(TcxCanvas* ACanvas);
+  void DrawNativeFrame(TcxCanvas* ACanvas);
   void DrawCaption(TcxCanvas* ACanvas);
 };
+
+// The theme part and states a group box is painted natively with.
+inline constexpr int cxGroupBoxThemePart = 4;
+// 1 enabled, 2 disabled.
+inline int GroupBoxThemeState(bool AEnabled) { return AEnabled ? 1 : 2; }
 
 class TcxGroupBoxViewData : public TcxCustomEditViewData {
   RTL_CLASS(TcxGroupBoxViewData, TcxCustomEditViewData)
 public:
   using TcxCustomEditViewData::TcxCustomEditViewData;
+  // A group box is native under a native look-and-feel or the Office11 kind, when the button theme is on.
+  static bool IsNativeStyleFor(TcxLookAndFeel* ALookAndFeel);
+  void InitializeFromProperties() override;
   void CalculateEditRects(TcxCanvas* ACanvas, const RECT& ABounds, bool AIsMouseEvent,
                           TcxCustomEditViewInfo* AViewInfo, TShiftState AShift, TMouseButton AButton,
                           POINT AMousePos) override;
@@ -91,6 +121,11 @@ public:
   void ClipToVisibleShape() override {}
   TcxContainerStyle* GetActiveStyle() override;
 
+  // The box's own look-and-feel decides (the group box's native rule, not an edit's).
+  bool IsNativeStyle() override;
+  // ParentBackground, stand-alone and painted natively.
+  bool UsesParentBackground() override;
+
   TcxCaptionAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TcxCaptionAlignment Value);
   TColor CaptionBkColor() const { return FCaptionBkColor; }
@@ -103,6 +138,10 @@ public:
 protected:
   void InitializeEdit() override;
   void TextChanged() override;
+  // The box's background on erasing (natively the parent's where the theme lets it through) and its whole
+  // picture into a printing device context; a button group changes the former.
+  virtual void EraseBackground(TMessage& Message);
+  void PrintClient(TMessage& Message);
 
 private:
   TcxCaptionAlignment FAlignment = alTopLeft;
@@ -214,16 +253,6 @@ private:
   bool FWordWrap = false;
 };
 
-// One button of a button group as the view info lays it out and paints it.
-struct TcxButtonGroupButtonInfo {
-  RECT Bounds{};
-  String Caption;
-  int32_t Column = 0;
-  int32_t Row = 0;
-  TcxButtonState State = cxbsNormal;
-  TcxEditButtonStyle Style = bts3D;
-};
-
 // The sizes a kind's buttons are laid out with.
 struct TcxButtonGroupMetrics {
   SIZE GlyphSize{};
@@ -232,6 +261,8 @@ struct TcxButtonGroupMetrics {
   int32_t ColumnGap = 0;     // between two columns
   int32_t CaptionGap = 0;    // between glyph and caption, for measuring
   int32_t MeasureMargin = 0; // left margin, for measuring
+  int32_t CaptionLoss = 0;   // what a column's caption loses besides the glyph, for a given width
+  int32_t GivenWidthLoss = 0; // what a given width loses, for measuring
 };
 
 class TcxButtonGroupViewInfo : public TcxGroupBoxViewInfo {
@@ -241,7 +272,10 @@ public:
   void Assign(TObject* Source) override;
   void OffsetRects(int32_t DX, int32_t DY) override;
 
-  std::vector<TcxButtonGroupButtonInfo> GroupButtons;
+  // The buttons are the view info's button infos, one per item.
+  TcxGroupBoxButtonViewInfo* GroupButton(int32_t AIndex) const {
+    return static_cast<TcxGroupBoxButtonViewInfo*>(Button(AIndex));
+  }
   RECT ButtonsRect{};  // the content the buttons share
   int32_t HotGroupButton = -1;
   int32_t PressedGroupButton = -1;
@@ -254,7 +288,17 @@ public:
   void CalculateEditRects(TcxCanvas* ACanvas, const RECT& ABounds, bool AIsMouseEvent,
                           TcxCustomEditViewInfo* AViewInfo, TShiftState AShift, TMouseButton AButton,
                           POINT AMousePos) override;
+  // The buttons' size: without a given width the widest caption decides each column; with one the
+  // captions are (word-)wrapped to the column width and the tallest decides the row height. The frame
+  // part is the box's border and caption strip.
+  void MeasureFramePart(TcxCanvas* ACanvas, const TcxEditSizeProperties& ASizeRequest, SIZE& AFrameSize,
+                        TcxCustomEditViewInfo* AViewInfo, SIZE& AMinContentSize) override;
   virtual void GetButtonMetrics(TcxButtonGroupMetrics& AMetrics);
+  // Left-aligned, vertically centred, single line with accelerators; word-wrapped with WordWrap when the
+  // height follows the content (auto height).
+  uint32_t GetCaptionTextFlags();
+  // Painted natively: the theme part and state of each button (the base has none).
+  virtual void CalculateButtonNativeState(TcxGroupBoxButtonViewInfo* AButton) { (void)AButton; }
   // The button style the buttons are painted in.
   TcxEditButtonStyle GetGroupButtonStyle();
   TcxCustomButtonGroupProperties* GroupProperties() const {
@@ -301,8 +345,18 @@ protected:
   void SyncButtonCount();
   virtual void UpdateButtonsStyle();
   virtual void UpdateButtons();
+  // Whether erasing the background also paints the themed frame, so that buttons showing their parent's
+  // background stand on the frame's picture.
+  virtual bool PaintsThemedFrameOnErase() { return false; }
+  void EraseBackground(TMessage& Message) override;
   // Moves the focus to the button at AIndex when it can take it.
   void FocusButton(int32_t AIndex);
+
+public:
+  // In a grid cell the click that activates the editor goes on to the button under it, at its centre.
+  void ActivateByMouse(TShiftState Shift, int32_t X, int32_t Y, TcxCustomEditData*& AEditData) override;
+
+protected:
   TcxButtonGroupViewInfo* GroupViewInfo() const { return static_cast<TcxButtonGroupViewInfo*>(EditViewInfo()); }
   bool FHandlingAccelerator = false;
 

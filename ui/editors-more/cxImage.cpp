@@ -199,16 +199,9 @@ void LoadPictureFromValue(TPicture* APicture, TGraphicClass AGraphicClass, const
 String SavePictureToString(TPicture* APicture) {
   if (IsPictureEmpty(APicture)) return String();
   TMemoryStream* stream = New<TMemoryStream>();
-  String result;
-  try {
-    APicture->Graphic()->SaveToStream(stream);
-    result.assign(static_cast<const char*>(stream->Memory()), static_cast<size_t>(stream->Size()));
-  } catch (...) {
-    stream->Free();
-    throw;
-  }
-  stream->Free();
-  return result;
+  ScopeExit free([&] { stream->Free(); });
+  APicture->Graphic()->SaveToStream(stream);
+  return String(static_cast<const char*>(stream->Memory()), static_cast<size_t>(stream->Size()));
 }
 
 // A zero width or height has no aspect: the quotient would divide by zero, so the rectangle stays.
@@ -699,8 +692,9 @@ void TcxCustomImage::PictureChanged(TObject* Sender) {
     FHoldsUndecodableValue = false;
     FUndecodableValue = Variant();
   }
-  LockChangeEvents(true, true);
-  try {
+  {
+    LockChangeEvents(true, true);
+    EndOnExit unlock([&] { LockChangeEvents(false, true); });
     TcxCustomImageProperties* properties = ActiveProperties();
     if (properties->GraphicTransparency() != gtDefault) {
       TNotifyEvent saved = FPicture->OnChange;
@@ -719,11 +713,7 @@ void TcxCustomImage::PictureChanged(TObject* Sender) {
       RecalculateAtCursor();
     }
     if (properties->ImmediatePost() && CanPostEditValue() && DoValidateEdit(true)) PostEditValue(false);
-  } catch (...) {
-    LockChangeEvents(false, true);
-    throw;
   }
-  LockChangeEvents(false, true);
   RefreshScrollBars();
 }
 
@@ -879,15 +869,11 @@ void TcxCustomImage::LoadFromFile() {
   else
     dialog->SetFilter(GraphicFilter(properties->GraphicClass() ? properties->GraphicClass()
                                                                 : TGraphic::StaticClass()));
-  bool saved = std::exchange(FIsDialogShowing, true);
   bool chosen = false;
-  try {
+  {
+    ScopeExit restore([&, saved = std::exchange(FIsDialogShowing, true)] { FIsDialogShowing = saved; });
     chosen = dialog->Execute();
-  } catch (...) {
-    FIsDialogShowing = saved;
-    throw;
   }
-  FIsDialogShowing = saved;
   if (chosen && DoEditing()) FPicture->LoadFromFile(dialog->FileName());
 }
 
@@ -899,15 +885,11 @@ void TcxCustomImage::SaveToFile() {
   TGraphicClass cls = FPicture->Graphic()->ClassType();
   dialog->SetFilter(!properties->CustomFilter().empty() ? properties->CustomFilter() : GraphicFilter(cls));
   dialog->SetDefaultExt(GraphicExtension(cls));
-  bool saved = std::exchange(FIsDialogShowing, true);
   bool chosen = false;
-  try {
+  {
+    ScopeExit restore([&, saved = std::exchange(FIsDialogShowing, true)] { FIsDialogShowing = saved; });
     chosen = dialog->Execute();
-  } catch (...) {
-    FIsDialogShowing = saved;
-    throw;
   }
-  FIsDialogShowing = saved;
   if (chosen) FPicture->SaveToFile(dialog->FileName());
 }
 

@@ -200,6 +200,9 @@ void TcxListBox::FontChanged() {
 int32_t TcxListBox::RowHeight(int32_t AIndex) {
   switch (FInnerListBox->Style()) {
     case lbOwnerDrawFixed:
+    case lbVirtual:
+    case lbVirtualOwnerDraw:
+      // Every row of a fixed or virtual list is ItemHeight high (a virtual list's window draws no text).
       return FInnerListBox->ItemHeight();
     case lbOwnerDrawVariable: {
       int32_t height = FInnerListBox->ItemHeight();

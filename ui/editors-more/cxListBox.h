@@ -68,7 +68,9 @@ public:
   void Clear() { FInnerListBox->Clear(); }
   int32_t ItemIndex() { return FInnerListBox->ItemIndex(); }
   void SetItemIndex(int32_t Value) { FInnerListBox->SetItemIndex(Value); }
-  int32_t Count() { return FInnerListBox->Items()->Count(); }
+  int32_t Count() { return FInnerListBox->Count(); }
+  // The rows of a virtual list (lbVirtual, lbVirtualOwnerDraw); other lists count their items.
+  void SetCount(int32_t Value) { FInnerListBox->SetCount(Value); }
 
   TcxCustomInnerListBox* InnerListBox() const { return FInnerListBox; }
   TcxCustomDataBinding* DataBinding() const { return FDataBinding; }
@@ -100,6 +102,12 @@ public:
   // Handed to the inner list box as its measuring handler, with this list box as the sender.
   void SetOnMeasureItem(const TcxListBoxMeasureItemEvent& Value);
   const TcxListBoxMeasureItemEvent& OnMeasureItem() const { return FOnMeasureItem; }
+
+  // A virtual list's questions, asked by the inner list box (the sender): an item's text, its object, the
+  // index of a text.
+  void SetOnData(const TLBGetDataEvent& Value) { FInnerListBox->OnData = Value; }
+  void SetOnDataFind(const TLBFindDataEvent& Value) { FInnerListBox->OnDataFind = Value; }
+  void SetOnDataObject(const TLBGetDataObjectEvent& Value) { FInnerListBox->OnDataObject = Value; }
 
   TcxListBoxDrawItemEvent OnDrawItem;
 

@@ -6,9 +6,49 @@
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "ui/data/cxDBData.h"
+#include "ui/editors-more/cxEditRepositoryItems.h"
 #include "ui/editors-more/detail/cxFieldNames.h"
 
+// ---- TcxLookupGridDBDataController ---------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxLookupGridDBDataController) {
+  event("OnCompare", &TcxLookupGridDBDataController::OnCompare, &TcxLookupGridDBDataController::OnCompare);
+}
+
+void TcxLookupGridDBDataController::AfterConstruction() {
+  inherited::AfterConstruction();
+  DataModeController()->SetSyncMode(false);
+  DataModeController()->SetInsertSyncEnabled(false);
+}
+
+TcxCustomLookupDBGrid* TcxLookupGridDBDataController::Grid() const {
+  return dynamic_cast<TcxCustomLookupDBGrid*>(GetOwner());
+}
+
+TObject* TcxLookupGridDBDataController::GetItem(int32_t AIndex) {
+  TcxCustomLookupDBGrid* grid = Grid();
+  if (TcxLookupGridColumn* column = grid ? grid->ColumnOfItem(AIndex) : nullptr) return column;
+  return inherited::GetItem(AIndex);
+}
+
+void TcxLookupGridDBDataController::DataSetPositionChanged() {
+  TcxCustomLookupDBGrid* grid = Grid();
+  // The scroll bar follows the dataset's position (and, in grid mode, whether it has rows before and after
+  // the loaded window); the rows themselves are laid out again by the change notifications that follow.
+  if (grid && !grid->Destroying() && grid->ViewInfo()) grid->RefreshScrollBars();
+}
+
 // ---- TcxLookupDBGridColumn -----------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxLookupDBGridColumn) {
+  prop("FieldName", &TcxLookupDBGridColumn::FieldName, &TcxLookupDBGridColumn::SetFieldName);
+}
+
+TcxEditRepositoryItem* TcxLookupDBGridColumn::GetDefaultRepositoryItem() {
+  TcxEditDBRegisteredRepositoryItems* items = EditDBRepositoryItems();
+  TField* field = Field();
+  return items && field ? items->ItemForField(field) : inherited::GetDefaultRepositoryItem();
+}
 
 void TcxLookupDBGridColumn::Assign(TPersistent* Source) {
   if (auto* source = dynamic_cast<TcxLookupDBGridColumn*>(Source)) SetFieldName(source->FieldName());
@@ -25,6 +65,8 @@ void TcxLookupDBGridColumn::SetFieldName(const String& Value) {
   auto* grid = dynamic_cast<TcxCustomLookupDBGrid*>(Grid());
   if (!grid || Index() >= grid->DataController()->GetItemCount()) return;
   grid->DBDataController()->ChangeFieldName(Index(), Value);
+  if (auto* provider = dynamic_cast<TcxCustomDBEditDefaultValuesProvider*>(DefaultValuesProvider()))
+    provider->SetField(Field());
   Changed(false);
 }
 
@@ -60,7 +102,25 @@ TcxLookupDBGridColumn* TcxLookupDBGridColumns::ColumnByFieldName(const String& A
 
 // ---- TcxCustomLookupDBGrid -----------------------------------------------------------------------------------
 
-TcxCustomDataController* TcxCustomLookupDBGrid::NewDataController() { return New<TcxDBDataController>(nullptr); }
+RTL_PUBLISHED(TcxLookupDBGrid) {
+  using C = TcxLookupDBGrid;
+  prop("Columns", &C::Columns, &C::SetColumns);
+  prop("DataSource", &C::DataSource, &C::SetDataSource);
+  prop("KeyFieldNames", &C::KeyFieldNames, &C::SetKeyFieldNames);
+  prop("LookAndFeel", &C::LookAndFeel, &C::SetLookAndFeel);
+  prop("Options", &C::Options, &C::SetOptions);
+}
+
+TcxCustomDataController* TcxCustomLookupDBGrid::NewDataController() { return New<TcxLookupGridDBDataController>(this); }
+
+void TcxCustomLookupDBGrid::DataChanged() {
+  for (int32_t i = 0; i < Columns()->Count(); ++i) {
+    TcxLookupDBGridColumn* column = Columns()->Items(i);
+    if (auto* provider = dynamic_cast<TcxCustomDBEditDefaultValuesProvider*>(column->DefaultValuesProvider()))
+      provider->SetField(column->Field());
+  }
+  inherited::DataChanged();
+}
 
 TcxLookupGridColumns* TcxCustomLookupDBGrid::NewColumns() {
   return New<TcxLookupDBGridColumns>(this, GetColumnClass());

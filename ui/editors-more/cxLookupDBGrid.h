@@ -5,17 +5,51 @@
 
 #include <cstdint>
 
+#include "ui/data/cxDBData.h"
+#include "ui/editors-more/cxDBEdit.h"
 #include "ui/editors-more/cxLookupGrid.h"
 
-class TcxDBDataController;
 class TDataSource;
 class TField;
+class TcxCustomLookupDBGrid;
+
+// The dataset-bound controller of a lookup grid, owned by the grid: it does not move the dataset with the
+// focused row (no sync mode, no insert synchronisation); the item of an index is the column of that index;
+// a move of the dataset refreshes the grid's scroll bar.
+class TcxLookupGridDBDataController : public TcxDBDataController {
+  RTL_CLASS(TcxLookupGridDBDataController, TcxDBDataController)
+  RTL_PUBLISHED_DECL
+public:
+  using VirtualCtorArg = TComponent*;
+  explicit TcxLookupGridDBDataController(TComponent* AOwner) : TcxDBDataController(AOwner) {}
+  void AfterConstruction() override;
+  TcxCustomLookupDBGrid* Grid() const;
+  TObject* GetItem(int32_t AIndex) override;
+
+protected:
+  void DataSetPositionChanged() override;
+};
+
+// The defaults of a DB column: those of its field (Part of the DB editors' binding), with a display
+// format defined when the data controller stores display texts for the column.
+class TcxLookupDBGridDefaultValuesProvider : public TcxCustomDBEditDefaultValuesProvider {
+  RTL_CLASS(TcxLookupDBGridDefaultValuesProvider, TcxCustomDBEditDefaultValuesProvider)
+public:
+  using TcxCustomDBEditDefaultValuesProvider::TcxCustomDBEditDefaultValuesProvider;
+  bool HasDisplayFormat(bool) override {
+    return TcxLookupGridDefaultValuesProvider::IsColumnTextStored(dynamic_cast<TcxLookupGridColumn*>(Owner()));
+  }
+};
 
 class TcxLookupDBGridColumn : public TcxLookupGridColumn {
   RTL_CLASS(TcxLookupDBGridColumn, TcxLookupGridColumn)
+  RTL_PUBLISHED_DECL
 public:
   using TcxLookupGridColumn::TcxLookupGridColumn;
   void Assign(TPersistent* Source) override;
+  TClass GetDefaultValuesProviderClass() const override { return TcxLookupDBGridDefaultValuesProvider::StaticClass(); }
+  // The default item of the column's field (the lookup, currency or field-type item).
+  TcxEditRepositoryItem* GetDefaultRepositoryItem() override;
   // The field's display name, else its name.
   String GetDefaultCaption() override;
   // "0" in the column font times the field's display width plus 4, at least the caption's width when the
@@ -46,6 +80,8 @@ public:
 
   TClass GetColumnClass() override { return TcxLookupDBGridColumn::StaticClass(); }
   TcxCustomDataController* NewDataController() override;
+  // Every column's provider takes its column's field first.
+  void DataChanged() override;
   int32_t GetRowsBeforeWindow() override;
   int32_t GetRowsAfterWindow() override;
   void Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) override;
@@ -57,6 +93,7 @@ public:
 
   TcxDBDataController* DBDataController() const;
   TcxLookupDBGridColumns* Columns() const { return static_cast<TcxLookupDBGridColumns*>(TcxCustomLookupGrid::Columns()); }
+  void SetColumns(TcxLookupDBGridColumns* Value) { TcxCustomLookupGrid::SetColumns(Value); }
   TDataSource* DataSource() const;
   void SetDataSource(TDataSource* Value);
   String KeyFieldNames() const;
@@ -71,6 +108,7 @@ private:
 
 class TcxLookupDBGrid : public TcxCustomLookupDBGrid {
   RTL_CLASS(TcxLookupDBGrid, TcxCustomLookupDBGrid)
+  RTL_PUBLISHED_DECL
 public:
   using VirtualCtorArg = TComponent*;
   using TcxCustomLookupDBGrid::TcxCustomLookupDBGrid;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rtl/EndOnExit.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
@@ -15,21 +16,14 @@ IcxTextEditLookupData* LookupEditCreateLookupData(TcxCustomTextEdit* AEdit) {
 }
 
 // The lookup data raises the properties' lock count while it changes the list, so that the list's own
-// change notifications are not passed back to the editor as property changes.
-class TLookupListLock {
-public:
-  explicit TLookupListLock(TcxCustomLookupEditProperties* AProperties) : FProperties(AProperties) {
-    if (FProperties) FProperties->BeginListUpdate();
-  }
-  ~TLookupListLock() {
-    if (FProperties) FProperties->EndListUpdate();
-  }
-  TLookupListLock(const TLookupListLock&) = delete;
-  TLookupListLock& operator=(const TLookupListLock&) = delete;
-
-private:
-  TcxCustomLookupEditProperties* FProperties;
-};
+// change notifications are not passed back to the editor as property changes. Ending the bracket may
+// move a grid-mode dataset and raise; the bracket closes on every way out.
+auto LockLookupList(TcxCustomLookupEditProperties* AProperties) {
+  if (AProperties) AProperties->BeginListUpdate();
+  return EndOnExit([AProperties] {
+    if (AProperties) AProperties->EndListUpdate();
+  });
+}
 
 }  // namespace
 
@@ -322,7 +316,7 @@ void TcxCustomLookupEditLookupData::SetCurrentKeyFromRecord(int32_t ARecordIndex
 void TcxCustomLookupEditLookupData::SyncFocusWithKey() {
   TcxCustomDataController* controller = DataController();
   if (!controller) return;
-  TLookupListLock lock(ActiveProperties());
+  auto lock = LockLookupList(ActiveProperties());
   int32_t record = -1;
   if (!VarIsNull(FCurrentKey) && !VarIsEmpty(FCurrentKey)) {
     try {
@@ -342,7 +336,7 @@ void TcxCustomLookupEditLookupData::SyncList() {
 void TcxCustomLookupEditLookupData::ResetListFilter() {
   TcxCustomDataController* controller = DataController();
   if (!controller || !controller->IncrementalFilterField()) return;
-  TLookupListLock lock(ActiveProperties());
+  auto lock = LockLookupList(ActiveProperties());
   controller->ResetIncrementalFilter();
 }
 
@@ -363,7 +357,7 @@ bool TcxCustomLookupEditLookupData::FindByText(const String& AText) {
   TcxCustomDataController* controller = DataController();
   const int32_t index = properties ? properties->GetEffectiveListFieldIndex() : -1;
   if (index < 0 || !controller) return false;
-  TLookupListLock lock(properties);
+  auto lock = LockLookupList(properties);
   const int32_t record = properties->FindRecordByText(index, AText, false);
   if (record == -1) {
     SetFocusedSelected(false);
@@ -380,7 +374,7 @@ bool TcxCustomLookupEditLookupData::LocateText(String& AText, String& ATail) {
   TcxCustomDataController* controller = DataController();
   const int32_t index = properties ? properties->GetEffectiveListFieldIndex() : -1;
   if (index < 0 || !controller) return false;
-  TLookupListLock lock(properties);
+  auto lock = LockLookupList(properties);
   int32_t record;
   if (FVisible && properties->GetIncrementalFiltering()) {
     if (AText.empty()) {
@@ -422,10 +416,10 @@ void TcxCustomLookupEditLookupData::SyncWithText() {
   if (!properties || !edit || !controller || properties->InListChange()) return;
   const int32_t index = properties->GetEffectiveListFieldIndex();
   if (index < 0) return;
-  TLookupListLock lock(properties);
+  auto lock = LockLookupList(properties);
   const String text = edit->Text();
   if (FVisible && properties->GetIncrementalFiltering() && controller->IncrementalFilterField() &&
-      controller->ChangeIncrementalFilterText(text))
+      controller->RefreshIncrementalFilter(text))
     AdjustListHeight();
   bool found = false;
   const int32_t focused = controller->GetFocusedRecordIndex();
@@ -448,7 +442,7 @@ void TcxCustomLookupEditLookupData::Navigate(TcxEditLookupNavigation ADirection,
   TcxCustomDataController* controller = DataController();
   if (!properties || !controller || controller->GetRecordCount() == 0) return;
   {
-    TLookupListLock lock(properties);
+    auto lock = LockLookupList(properties);
     ResetListFilter();
     AdjustListHeight();
     properties->BeginListUpdate();

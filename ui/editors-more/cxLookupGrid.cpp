@@ -3,31 +3,145 @@
 #include <algorithm>
 
 #include "rtl/ScopeExit.h"
+#include "rtl/TypInfo.h"
 #include "ui/base/cxLookAndFeelPainters.h"
 #include "ui/base/cxLookAndFeels.h"
 #include "ui/data/cxData.h"
+#include "ui/editors-more/cxEditRepositoryItems.h"
+#include "ui/editors-more/cxExtEditUtils.h"
 
 namespace {
 
 // Change bits of the grid: 0..2 ask for a new layout.
 constexpr uint32_t LookupGridLayoutBits = 0x7;
 constexpr int32_t LookupGridScrollInterval = 50;
+// No cell of a lookup list is hot: the pointer is placed far outside while cells are laid out.
+constexpr POINT LookupGridNoMouse{-32000, -32000};
 
 }  // namespace
 
+// ---- TcxLookupGridDataController -----------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxLookupGridDataController) {
+  event("OnCompare", &TcxLookupGridDataController::OnCompare, &TcxLookupGridDataController::OnCompare);
+}
+
+TcxCustomLookupGrid* TcxLookupGridDataController::Grid() const {
+  return dynamic_cast<TcxCustomLookupGrid*>(GetOwner());
+}
+
+TObject* TcxLookupGridDataController::GetItem(int32_t AIndex) {
+  TcxCustomLookupGrid* grid = Grid();
+  if (TcxLookupGridColumn* column = grid ? grid->ColumnOfItem(AIndex) : nullptr) return column;
+  return inherited::GetItem(AIndex);
+}
+
+// ---- TcxLookupGridDefaultValuesProvider ----------------------------------------------------------------------
+
+TcxLookupGridColumn* TcxLookupGridDefaultValuesProvider::Column() const {
+  return dynamic_cast<TcxLookupGridColumn*>(Owner());
+}
+
+bool TcxLookupGridDefaultValuesProvider::IsColumnTextStored(TcxLookupGridColumn* AColumn) {
+  TcxCustomLookupGrid* grid = AColumn ? AColumn->Grid() : nullptr;
+  TcxCustomDataController* controller = grid ? grid->DataController() : nullptr;
+  return controller && AColumn->Index() < controller->GetItemCount() && controller->IsItemTextStored(AColumn->Index());
+}
+
 // ---- TcxLookupGridColumn -------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxLookupGridColumn) {
+  using C = TcxLookupGridColumn;
+  prop("Caption", &C::Caption, &C::SetCaption).Stored(&C::CaptionAssigned);
+  prop("Fixed", &C::Fixed, &C::SetFixed).Default(false);
+  prop("HeaderAlignment", &C::HeaderAlignment, &C::SetHeaderAlignment).Default(taLeftJustify);
+  prop("MinWidth", &C::MinWidth, &C::SetMinWidth).Default(20);
+  prop("RepositoryItem", &C::RepositoryItem, &C::SetRepositoryItem);
+  prop("Sorting", &C::Sorting, &C::SetSorting).Default(true);
+  prop("SortOrder", &C::SortOrder, &C::SetSortOrder).Default(soNone);
+  prop("Width", &C::Width, &C::SetWidth).Stored(&C::WidthAssigned);
+}
 
 TcxLookupGridColumn::TcxLookupGridColumn(TCollection* ACollection) : TCollectionItem(ACollection) {}
 
+TcxLookupGridColumn::~TcxLookupGridColumn() {
+  FreeAndNil(FOwnTextItem);
+  FreeAndNil(FDefaultValuesProvider);
+}
+
 void TcxLookupGridColumn::AfterConstruction() {
   inherited::AfterConstruction();
+  FDefaultValuesProvider = CreateAs<TcxCustomEditDefaultValuesProvider>(GetDefaultValuesProviderClass(), this);
   if (TcxCustomLookupGrid* grid = Grid()) grid->ColumnAdded(this);
 }
 
 void TcxLookupGridColumn::BeforeDestruction() {
+  SetRepositoryItem(nullptr);
   if (TcxCustomLookupGrid* grid = Grid()) grid->ColumnRemoved(this);
   inherited::BeforeDestruction();
 }
+
+int32_t TcxLookupGridColumn::QueryInterface(const TGUID& iid, void** obj) {
+  void* found = InterfaceByIID(iid);
+  if (obj) *obj = found;
+  return found ? RTL_S_OK : RTL_E_NOINTERFACE;
+}
+
+void TcxLookupGridColumn::ItemRemoved(TcxEditRepositoryItem* AItem) {
+  if (AItem == FRepositoryItem) SetRepositoryItem(nullptr);
+}
+
+void TcxLookupGridColumn::PropertiesChanged(TcxEditRepositoryItem* AItem) {
+  if (AItem == FRepositoryItem) ChangedLayout();
+}
+
+void TcxLookupGridColumn::SetRepositoryItem(TcxEditRepositoryItem* Value) {
+  if (Value == FRepositoryItem) return;
+  if (FRepositoryItem) FRepositoryItem->RemoveListener(this);
+  FRepositoryItem = Value;
+  if (FRepositoryItem) FRepositoryItem->AddListener(this);
+  ChangedLayout();
+}
+
+void TcxLookupGridColumn::SetIndex(int32_t Value) {
+  const int32_t before = Index();
+  inherited::SetIndex(Value);
+  if (Index() == before) return;
+  if (TcxCustomDataController* controller = ItemController()) controller->UpdateItemIndexes();
+}
+
+TcxCustomDataController* TcxLookupGridColumn::ItemController() {
+  TcxCustomLookupGrid* grid = Grid();
+  TcxCustomDataController* controller = grid ? grid->DataController() : nullptr;
+  return controller && controller->Fields()->FindByItem(this) ? controller : nullptr;
+}
+
+TcxValueTypeClass TcxLookupGridColumn::GetValueTypeClass() {
+  TcxCustomDataController* controller = ItemController();
+  return controller ? controller->GetItemValueTypeClass(Index()) : nullptr;
+}
+
+void TcxLookupGridColumn::SetValueTypeClass(TcxValueTypeClass Value) {
+  if (TcxCustomDataController* controller = ItemController()) controller->ChangeValueTypeClass(Index(), Value);
+  ChangedLayout();
+}
+
+TcxEditRepositoryItem* TcxLookupGridColumn::GetDefaultRepositoryItem() {
+  TcxEditDataRegisteredRepositoryItems* items = EditDataRepositoryItems();
+  return items ? items->ItemForValueType(GetValueTypeClass()) : nullptr;
+}
+
+TcxEditRepositoryItem* TcxLookupGridColumn::GetActiveDefaultRepositoryItem() {
+  if (TcxEditRepositoryItem* item = GetDefaultRepositoryItem()) return item;
+  if (!FOwnTextItem) FOwnTextItem = New<TcxEditRepositoryTextItem>(nullptr);
+  return FOwnTextItem;
+}
+
+TcxEditRepositoryItem* TcxLookupGridColumn::GetActiveRepositoryItem() {
+  return FRepositoryItem ? FRepositoryItem : GetActiveDefaultRepositoryItem();
+}
+
+TcxCustomEditProperties* TcxLookupGridColumn::GetProperties() { return GetActiveRepositoryItem()->Properties(); }
 
 TcxCustomLookupGrid* TcxLookupGridColumn::Grid() const {
   auto* columns = dynamic_cast<TcxLookupGridColumns*>(Collection());
@@ -52,6 +166,7 @@ void TcxLookupGridColumn::Assign(TPersistent* Source) {
   SetFixed(source->FFixed);
   SetSorting(source->FSorting);
   SetSortOrder(source->SortOrder());
+  SetRepositoryItem(source->FRepositoryItem);
   if (source->FWidthAssigned) SetWidth(source->FWidth);
 }
 
@@ -142,6 +257,16 @@ void TcxLookupGridColumns::RestoreDefaults() {
 
 // ---- TcxLookupGridOptions ------------------------------------------------------------------------------------
 
+RTL_PUBLISHED(TcxLookupGridOptions) {
+  using C = TcxLookupGridOptions;
+  prop("AnsiSort", &C::AnsiSort, &C::SetAnsiSort).Default(false);
+  prop("CaseInsensitive", &C::CaseInsensitive, &C::SetCaseInsensitive).Default(false);
+  prop("ColumnSorting", &C::ColumnSorting, &C::SetColumnSorting).Default(true);
+  prop("GridLines", &C::GridLines, &C::SetGridLines).Default(glBoth);
+  prop("RowSelect", &C::RowSelect, &C::SetRowSelect).Default(true);
+  prop("ShowHeader", &C::ShowHeader, &C::SetShowHeader).Default(true);
+}
+
 void TcxLookupGridOptions::Assign(TPersistent* Source) {
   auto* source = dynamic_cast<TcxLookupGridOptions*>(Source);
   if (!source) {
@@ -226,16 +351,76 @@ bool TcxLookupGridViewInfo::HasVertLines() {
   return lines == glBoth || lines == glVertical;
 }
 
+namespace {
+
+// A style of the column's editor kind for painting cells: direct values (nothing inherited), the grid's
+// look-and-feel, buttons hidden unless active (a lookup list never activates a cell) and the column's font.
+TcxCustomEditStyle* NewLookupColumnStyle(TcxCustomLookupGrid* AGrid, TcxLookupGridColumn* AColumn,
+                                         TcxCustomEditProperties* AProperties) {
+  auto* style = static_cast<TcxCustomEditStyle*>(AProperties->GetStyleClass().Create(AGrid, true, cssNormal, nullptr));
+  style->LookAndFeel()->SetMaster(AGrid->LookAndFeel());
+  style->SetButtonTransparency(ebtHideInactive);
+  if (TFont* font = AColumn->GetFont()) style->SetFont(font);
+  return style;
+}
+
+}  // namespace
+
 int32_t TcxLookupGridViewInfo::RowMinHeight() {
-  // A text cell's editor height for an empty value (the font's height and the editor's two-pixel text
-  // offsets), plus the one-pixel frame around the cell on each side.
+  return FLayoutRowMinHeight >= 0 ? FLayoutRowMinHeight : MeasureRowMinHeight();
+}
+
+int32_t TcxLookupGridViewInfo::MeasureRowMinHeight() {
+  // The tallest editor of the columns for an empty value, plus the one-pixel frame around each cell.
   TcxCanvas* canvas = FGrid->Painter()->Canvas();
-  return canvas->FontHeight(GetContentFont()) + 4 + 2;
+  TcxLookupGridColumns* columns = FGrid->Columns();
+  int32_t height = 0;
+  for (int32_t i = 0; i < columns->Count(); ++i) {
+    TcxLookupGridColumnViewInfo column;
+    column.Column = columns->Items(i);
+    column.Properties = column.Column->GetProperties();
+    column.EditStyle.reset(NewLookupColumnStyle(FGrid, column.Column, column.Properties));
+    InitColumnStyle(column, GetContentColor(), GetContentTextColor());
+    BeginCellProperties(column);
+    ScopeExit end([&] { EndCellProperties(column); });
+    SIZE size{0, 0};
+    column.Properties->GetEditSize(canvas, column.EditStyle.get(), true, Null(), TcxEditSizeProperties{}, size);
+    height = std::max<int32_t>(height, size.cy + 2);
+  }
+  // Without columns a row is as high as a text cell: the font and the text editor's offsets.
+  return height > 0 ? height : canvas->FontHeight(GetContentFont()) + 4 + 2;
+}
+
+void TcxLookupGridViewInfo::InitColumnStyle(TcxLookupGridColumnViewInfo& AColumn, TColor AColor, TColor ATextColor) {
+  TcxCustomEditStyle* style = AColumn.EditStyle.get();
+  if (!style) return;
+  style->SetColor(AColor);
+  style->SetTextColor(ATextColor);
+}
+
+void TcxLookupGridViewInfo::BeginCellProperties(TcxLookupGridColumnViewInfo& AColumn) {
+  TcxCustomEditProperties* properties = AColumn.Properties;
+  if (!properties) return;
+  AColumn.LentFrom = properties->DefaultValuesProvider();
+  properties->LockChanged(true);
+  ScopeExit unlock([&] { properties->LockChanged(false); });
+  properties->SetDefaultValuesProvider(AColumn.Column->DefaultValuesProvider());
+}
+
+void TcxLookupGridViewInfo::EndCellProperties(TcxLookupGridColumnViewInfo& AColumn) {
+  TcxCustomEditProperties* properties = AColumn.Properties;
+  if (!properties) return;
+  properties->LockChanged(true);
+  ScopeExit unlock([&] { properties->LockChanged(false); });
+  properties->SetDefaultValuesProvider(AColumn.LentFrom);
+  AColumn.LentFrom = nullptr;
 }
 
 int32_t TcxLookupGridViewInfo::RowHeight() { return RowMinHeight() + (HasHorzLines() ? GetGridLineWidth() : 0); }
 
 void TcxLookupGridViewInfo::Calculate() {
+  FLayoutRowMinHeight = MeasureRowMinHeight();
+  ScopeExit forget([&] { FLayoutRowMinHeight = -1; });
   BorderSize = FGrid->GetBorderSize();
   FGrid->GetContentRect(ContentRect);
   CalculateHeaders();
@@ -282,8 +467,12 @@ void TcxLookupGridViewInfo::CalculateColumnHeaders() {
     const int32_t width = widths.ItemByIndex(i)->CalculatedWidth;
     info.Bounds = RECT{left, HeadersRect.top, left + width, HeadersRect.bottom};
     info.ContentBounds = painter->GetHeaderContentBounds(info.Bounds, info.Borders);
+    info.Column = column;
+    info.Properties = column->GetProperties();
+    info.EditStyle.reset(NewLookupColumnStyle(FGrid, column, info.Properties));
+    info.EditViewData.reset(info.Properties->CreateViewData(info.EditStyle.get(), true));
     left += width;
-    Columns.push_back(info);
+    Columns.push_back(std::move(info));
   }
   if (left < HeadersRect.right) HeadersRect.right = left;
 }
@@ -346,9 +535,6 @@ void TcxLookupGridViewInfo::CalculateRows() {
         info.VertLines.push_back(Columns[c].Bounds.right - GetGridLineWidth());
       }
       const int32_t item = static_cast<int32_t>(c);
-      cell.Text = info.RecordIndex >= 0 && item < controller->GetItemCount()
-                      ? controller->GetDisplayText(info.RecordIndex, item)
-                      : String();
       // The focused cell of a selected row keeps the content colours, so the user sees the column.
       if (selected && item != focusedColumn) {
         cell.Color = GetSelectionColor();
@@ -357,7 +543,8 @@ void TcxLookupGridViewInfo::CalculateRows() {
         cell.Color = GetContentColor();
         cell.TextColor = GetContentTextColor();
       }
-      info.Cells.push_back(cell);
+      CalculateCell(Columns[c], cell, item < controller->GetItemCount() ? info.RecordIndex : -1);
+      info.Cells.push_back(std::move(cell));
     }
     Rows.push_back(std::move(info));
   }
@@ -367,6 +554,32 @@ void TcxLookupGridViewInfo::CalculateRows() {
   VisibleRowsRect = RowsRect;
   VisibleRowsRect.right = HeadersRect.right;
   VisibleRowsRect.bottom = Rows.empty() ? RowsRect.top : std::min(Rows.back().Bounds.bottom, RowsRect.bottom);
+}
+
+void TcxLookupGridViewInfo::CalculateCell(TcxLookupGridColumnViewInfo& AColumn, TcxLookupGridCellViewInfo& ACell,
+                                          int32_t ARecordIndex) {
+  TcxCustomEditViewData* data = AColumn.EditViewData.get();
+  if (!data) return;
+  TcxCustomDataController* controller = FGrid->DataController();
+  const int32_t item = AColumn.Column->Index();
+  BeginCellProperties(AColumn);
+  ScopeExit end([&] { EndCellProperties(AColumn); });
+  // What the view data takes from the properties (alignment, formats) depends on the lent defaults.
+  data->InitializeFromProperties();
+  InitColumnStyle(AColumn, ACell.Color, ACell.TextColor);
+  if (ARecordIndex >= 0)
+    ACell.Value = AColumn.Properties->GetEditValueSource(false) != 0
+                      ? Variant(controller->GetDisplayText(ARecordIndex, item))
+                      : controller->GetValue(ARecordIndex, item);
+  ACell.EditViewInfo.reset(CreateAs<TcxCustomEditViewInfo>(AColumn.Properties->GetViewInfoClass()));
+  TcxCanvas* canvas = FGrid->Painter()->Canvas();
+  data->IsSelected = ACell.Color == GetSelectionColor();
+  data->Focused = false;
+  data->ContentOffset = RECT{};
+  SetEditViewInfoValue(data, canvas, ACell.Value, ACell.EditViewInfo.get());
+  RECT bounds = ACell.Bounds;
+  InflateRect(&bounds, -1, -1);
+  data->CalculateEditRects(canvas, bounds, false, ACell.EditViewInfo.get(), TShiftState{}, mbLeft, LookupGridNoMouse);
 }
 
 void TcxLookupGridViewInfo::CalculateEmptyAreas() {
@@ -425,16 +638,15 @@ void TcxLookupGridPainter::PaintHeaders() {
 
 void TcxLookupGridPainter::PaintCell(const TcxLookupGridCellViewInfo& ACell) {
   TcxCanvas* canvas = Canvas();
-  TcxLookupGridViewInfo* vi = FGrid->ViewInfo();
-  canvas->SetBrushColor(ACell.Color);
-  canvas->FillRect(ACell.Bounds);
-  // The cell's text sits in the cell shrunk by one pixel (a frame of its own background around it), with
-  // the editor's two-pixel text offset.
-  RECT text = ACell.Bounds;
-  InflateRect(&text, -3, -1);
-  canvas->Font()->Assign(vi->GetContentFont());
-  canvas->Font()->SetColor(ACell.TextColor);
-  canvas->DrawText(ACell.Text, text, tfAlignLeft | tfAlignVCenter | tfSingleLine | tfShowEndEllipsis);
+  TcxCustomEditViewInfo* edit = ACell.EditViewInfo.get();
+  if (!edit) {
+    canvas->SetBrushColor(ACell.Color);
+    canvas->FillRect(ACell.Bounds);
+    return;
+  }
+  // The editor's picture on the cell shrunk by one pixel, in a frame of the picture's background.
+  canvas->FrameRect(ACell.Bounds, edit->BackgroundColor);
+  edit->Draw(canvas);
 }
 
 void TcxLookupGridPainter::PaintRow(const TcxLookupGridRowViewInfo& ARow) {
@@ -496,7 +708,11 @@ TcxLookupGridColumns* TcxCustomLookupGrid::NewColumns() {
   return New<TcxLookupGridColumns>(this, GetColumnClass());
 }
 
-TcxCustomDataController* TcxCustomLookupGrid::NewDataController() { return New<TcxDataController>(nullptr); }
+TcxCustomDataController* TcxCustomLookupGrid::NewDataController() { return New<TcxLookupGridDataController>(this); }
+
+TcxLookupGridColumn* TcxCustomLookupGrid::ColumnOfItem(int32_t AItemIndex) const {
+  return FColumns && AItemIndex >= 0 && AItemIndex < FColumns->Count() ? FColumns->Items(AItemIndex) : nullptr;
+}
 
 void TcxCustomLookupGrid::CreateDataController() {
   FDataController = NewDataController();
@@ -560,7 +776,8 @@ void TcxCustomLookupGrid::LayoutChanged() {
   FViewInfo->Calculate();
   FTopRowIndex = FViewInfo->GetTopRowIndexFor(FTopRowIndex);
   FViewInfo->Calculate();
-  ComputeScrollBarsData();
+  // The bar's data and whether it shows: a list whose rows all fit shows none.
+  RefreshScrollBars();
   Invalidate();
 }
 

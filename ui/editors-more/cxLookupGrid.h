@@ -3,7 +3,9 @@
 // records over a data controller, one column per list field; keyboard and mouse row selection, sorting by
 // a header click, automatic column widths, grid lines, vertical scrolling with auto-scroll while a
 // pressed row is dragged past the rows, and closing the popup on Enter or on a release over a row. The
-// view info lays it out and the painter draws it with the control's look-and-feel painter.
+// view info lays it out and the painter draws it with the control's look-and-feel painter; each cell is
+// painted by its column's editor (a repository item, by default the one for the column's value type), so
+// numbers, dates and check boxes look as they do in editors.
 
 #include <cstdint>
 #include <vector>
@@ -12,33 +14,91 @@
 #include "ui/base/cxControls.h"
 #include "ui/base/cxGraphics.h"
 #include "ui/data/cxCustomData.h"
+#include "ui/data/cxData.h"
+#include "ui/editors/cxEdit.h"
 
 class TcxCustomLookupGrid;
 class TcxCustomDataController;
 class TcxLookupGridViewInfo;
 class TcxLookupGridPainter;
+class TcxLookupGridColumn;
+
+// ---- data controller ----------------------------------------------------------------------------------------
+
+// The unbound controller of a lookup grid, owned by the grid: the item of an index is the column of that
+// index, so that moving a column renumbers the items and each column keeps its values.
+class TcxLookupGridDataController : public TcxDataController {
+  RTL_CLASS(TcxLookupGridDataController, TcxDataController)
+  RTL_PUBLISHED_DECL
+public:
+  using VirtualCtorArg = TComponent*;
+  explicit TcxLookupGridDataController(TComponent* AOwner) : TcxDataController(AOwner) {}
+  TcxCustomLookupGrid* Grid() const;
+  TObject* GetItem(int32_t AIndex) override;
+};
+
+// The defaults a column lends its editor: a display format is defined when the data controller stores
+// display texts for the column's item.
+class TcxLookupGridDefaultValuesProvider : public TcxCustomEditDefaultValuesProvider {
+  RTL_CLASS(TcxLookupGridDefaultValuesProvider, TcxCustomEditDefaultValuesProvider)
+public:
+  using TcxCustomEditDefaultValuesProvider::TcxCustomEditDefaultValuesProvider;
+  TcxLookupGridColumn* Column() const;
+  bool HasDisplayFormat(bool) override { return IsColumnTextStored(Column()); }
+  // Whether the column's data controller stores display texts for the column's item.
+  static bool IsColumnTextStored(TcxLookupGridColumn* AColumn);
+};
 
 // Sender, whether the popup closes accepting the focused row.
 using TcxLookupGridCloseUpEvent = Event<TObject*, bool>;
 
 // ---- columns ------------------------------------------------------------------------------------------------
 
-class TcxLookupGridColumn : public TCollectionItem {
+class TcxLookupGridColumn : public TCollectionItem, public IcxEditRepositoryItemListener {
   RTL_CLASS(TcxLookupGridColumn, TCollectionItem)
+  RTL_INTERFACES(IcxEditRepositoryItemListener)
+  RTL_PUBLISHED_DECL
 public:
   explicit TcxLookupGridColumn(TCollection* ACollection);
+  ~TcxLookupGridColumn() override;
   void AfterConstruction() override;
   void BeforeDestruction() override;
   void Assign(TPersistent* Source) override;
+  // Moving a column renumbers the data controller's items: the column keeps its values.
+  void SetIndex(int32_t Value) override;
+
+  // ---- IcxEditRepositoryItemListener (a collection item is not reference-counted) ----
+  int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  int32_t _AddRef() override { return -1; }
+  int32_t _Release() override { return -1; }
+  // The item goes away: the column paints with its default item again.
+  void ItemRemoved(TcxEditRepositoryItem* AItem) override;
+  void PropertiesChanged(TcxEditRepositoryItem* AItem) override;
 
   // ---- virtual operations, in slot order ----
   virtual void CheckWidth() {}
+  virtual TClass GetDefaultValuesProviderClass() const { return TcxLookupGridDefaultValuesProvider::StaticClass(); }
+  // The value type of the column's item in the data controller (nil without one).
+  virtual TcxValueTypeClass GetValueTypeClass();
+  virtual void SetValueTypeClass(TcxValueTypeClass Value);
   virtual String GetDefaultCaption() { return String(); }
+  // The default item of the column's value type (Part of the default repository).
+  virtual TcxEditRepositoryItem* GetDefaultRepositoryItem();
   virtual int32_t GetDefaultWidth() { return 64; }
   virtual TFont* GetFont();
+  // GetDefaultRepositoryItem, else a text item of the column's own.
+  virtual TcxEditRepositoryItem* GetActiveDefaultRepositoryItem();
+  // RepositoryItem, else GetActiveDefaultRepositoryItem.
+  virtual TcxEditRepositoryItem* GetActiveRepositoryItem();
   virtual bool IsFirst() { return Index() == 0; }
   virtual bool IsLast();
   virtual void RestoreDefaults();
+
+  // The properties the column's cells are painted with.
+  TcxCustomEditProperties* GetProperties();
+  TcxCustomEditDefaultValuesProvider* DefaultValuesProvider() const { return FDefaultValuesProvider; }
+  TcxEditRepositoryItem* RepositoryItem() const { return FRepositoryItem; }
+  void SetRepositoryItem(TcxEditRepositoryItem* Value);
 
   TcxCustomLookupGrid* Grid() const;
   String Caption() { return FCaptionAssigned ? FCaption : GetDefaultCaption(); }
@@ -62,7 +122,12 @@ public:
 
 private:
   void ChangedLayout() { Changed(false); }
+  // The data controller while this column's item is in it (nil before it was added, after it was removed).
+  TcxCustomDataController* ItemController();
 
+  TcxCustomEditDefaultValuesProvider* FDefaultValuesProvider = nullptr;
+  TcxEditRepositoryItem* FRepositoryItem = nullptr;
+  TcxEditRepositoryItem* FOwnTextItem = nullptr;
   String FCaption;
   bool FCaptionAssigned = false;
   bool FFixed = false;
@@ -94,6 +159,7 @@ private:
 
 class TcxLookupGridOptions : public TPersistent {
   RTL_CLASS(TcxLookupGridOptions, TPersistent)
+  RTL_PUBLISHED_DECL
 public:
   explicit TcxLookupGridOptions(TcxCustomLookupGrid* AGrid) : FGrid(AGrid) {}
   void Assign(TPersistent* Source) override;
@@ -134,13 +200,24 @@ struct TcxLookupGridColumnViewInfo {
   TcxBorders Borders{};
   TcxDataSortOrder SortOrder = soNone;
   String Caption;
+  TcxLookupGridColumn* Column = nullptr;
+  // The column's editor: its properties, a style (the column's font, buttons hidden) and a view data.
+  TcxCustomEditProperties* Properties = nullptr;
+  FreeingPtr<TcxCustomEditStyle> EditStyle;
+  FreeingPtr<TcxCustomEditViewData> EditViewData;
+  // The provider the properties had before the column lent them its own (between Begin and
+  // EndCellProperties).
+  IcxEditDefaultValuesProvider* LentFrom = nullptr;
 };
 
 struct TcxLookupGridCellViewInfo {
   RECT Bounds{};
-  String Text;
+  // What the cell shows: the controller's display text, or its value for an editor that paints values.
+  Variant Value;
   TColor Color = clWindow;
   TColor TextColor = clWindowText;
+  // The editor's picture of the value, on the cell shrunk by one pixel on each side.
+  FreeingPtr<TcxCustomEditViewInfo> EditViewInfo;
 };
 
 struct TcxLookupGridRowViewInfo {
@@ -169,6 +246,12 @@ public:
   virtual void Calculate();
   // The top row to use when the caller asks for ATop: the last page is always full.
   virtual int32_t GetTopRowIndexFor(int32_t ATop);
+  // The column's style takes a cell's colours and the content font.
+  virtual void InitColumnStyle(TcxLookupGridColumnViewInfo& AColumn, TColor AColor, TColor ATextColor);
+  // The column lends its defaults provider to its properties while a cell is calculated (the properties
+  // may be shared with other columns and editors); EndCellProperties takes it back.
+  virtual void BeginCellProperties(TcxLookupGridColumnViewInfo& AColumn);
+  virtual void EndCellProperties(TcxLookupGridColumnViewInfo& AColumn);
   virtual TColor GetContentColor();
   virtual TFont* GetContentFont();
   virtual TColor GetContentTextColor();
@@ -201,6 +284,10 @@ public:
 private:
   // Lays rows out from ATop; answers the visible and partly visible counts without keeping the rows.
   void CountRowsFrom(int32_t ATop, int32_t& AVisible, int32_t& APartVisible);
+  int32_t MeasureRowMinHeight();
+  // The measured minimum row height while a layout runs (the editors are measured once per layout).
+  int32_t FLayoutRowMinHeight = -1;
+  void CalculateCell(TcxLookupGridColumnViewInfo& AColumn, TcxLookupGridCellViewInfo& ACell, int32_t ARecordIndex);
 
   TcxCustomLookupGrid* FGrid;
 };
@@ -300,6 +387,8 @@ public:
   void SetFocusedRowIndex(int32_t Value);
   TcxLookupGridColumn* FocusedColumn() const { return FFocusedColumn; }
   void SetFocusedColumn(TcxLookupGridColumn* Value);
+  // The column of a data controller item (nil outside the columns).
+  TcxLookupGridColumn* ColumnOfItem(int32_t AItemIndex) const;
   int32_t RowCount();
   int32_t RowHeight();
   int32_t HeaderHeight();

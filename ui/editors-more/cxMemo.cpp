@@ -583,14 +583,13 @@ void TcxCustomMemo::ClearSelection() {
   if (keyboard && !DoEditing()) return;
   TObjectLink<TcxCustomMemo> alive(this);
   bool saved = std::exchange(FInternalAction, true);
-  try {
+  {
+    ScopeExit restore([&] {
+      if (alive) FInternalAction = saved;
+    });
     inner->ClearSelection();
-  } catch (...) {
-    if (alive) FInternalAction = saved;
-    throw;
   }
   if (!alive) return;
-  FInternalAction = saved;
   if (!keyboard) RefreshValueProgrammatically();
 }
 

@@ -12,6 +12,8 @@
 #include "ui/base/cxGraphics.h"
 #include "ui/base/cxLookAndFeelPainters.h"
 #include "ui/base/cxVariants.h"
+#include "ui/base/dxThemeManager.h"
+#include "ui/base/dxUxTheme.h"
 #include "ui/editors/cxEditConsts.h"
 
 namespace {
@@ -23,11 +25,27 @@ void StartRadioGroup() {
 
 void FinishRadioGroup() { GetRegisteredEditProperties()->Unregister(TcxRadioGroupProperties::StaticClass()); }
 
-// The caption margins (left, top, right, bottom) of a radio button drawn by the painters.
-RECT RadioCaptionMargins(TAlignment AAlignment, bool AWordWrap, bool AInplace) {
-  if (AInplace) return RECT{5, 0, 1, 0};
+// The caption margins (left, top, right, bottom) of a radio button, drawn by the painters or natively.
+RECT RadioCaptionMargins(TAlignment AAlignment, bool AWordWrap, bool AInplace, bool ANative) {
+  if (AInplace) return ANative ? RECT{3, 0, 0, 0} : RECT{5, 0, 1, 0};
+  if (ANative) {
+    if (AAlignment == taLeftJustify) return AWordWrap ? RECT{0, -1, 3, 0} : RECT{0, -1, 1, 0};
+    return RECT{3, -1, 0, 0};
+  }
   if (AAlignment == taLeftJustify) return AWordWrap ? RECT{2, -1, 6, 0} : RECT{2, -1, 1, 0};
   return AWordWrap ? RECT{5, -1, 2, 0} : RECT{5, -1, 0, 0};
+}
+
+// The radio part of the button theme.
+constexpr int RadioThemePart = 2;
+
+TcxButtonState ButtonStateOfEditButton(uint8_t AState) {
+  switch (AState) {
+    case cxEditButtonStateDisabled: return cxbsDisabled;
+    case cxEditButtonStatePressed: return cxbsPressed;
+    case cxEditButtonStateHot: return cxbsHot;
+    default: return cxbsNormal;
+  }
 }
 
 }  // namespace
@@ -50,6 +68,7 @@ RTL_PUBLISHED(TcxRadioButton) {
   prop("Caption", &TcxRadioButton::Caption, &TcxRadioButton::SetCaption);
   prop("LookAndFeel", &TcxRadioButton::LookAndFeel, &TcxRadioButton::SetLookAndFeel);
   prop("ParentBackground", &TcxRadioButton::ParentBackground, &TcxRadioButton::SetParentBackground).Default(true);
+  prop("PopupMenu", &TcxRadioButton::PopupMenu, &TcxRadioButton::SetPopupMenu);
   prop("WordWrap", &TcxRadioButton::WordWrap, &TcxRadioButton::SetWordWrap).Default(false);
   event("OnClick", &TcxRadioButton::OnClick, &TcxRadioButton::OnClick);
 }
@@ -88,6 +107,53 @@ int32_t TcxRadioButton::QueryInterface(const TGUID& iid, void** obj) {
 SIZE TcxRadioButton::RadioGlyphSize() {
   TcxRadioButtonImageList* images = GetRadioImages();
   return images ? SIZE{images->Width(), images->Height()} : SIZE{12, 12};
+}
+
+SIZE TcxRadioButton::NativeRadioGlyphSize() {
+  SIZE size = RadioGlyphSize();
+  if (HTHEME theme = OpenTheme(totButton)) GetThemePartSizeSimple(theme, nullptr, RadioThemePart, 1, TS_TRUE, size);
+  return size;
+}
+
+int TcxRadioButton::RadioNativeState(TcxButtonState AState, bool AChecked) {
+  // Disabled, hot, normal, pressed; the checked states follow four later.
+  int state = 1;
+  switch (AState) {
+    case cxbsDisabled: state = 4; break;
+    case cxbsHot: state = 2; break;
+    case cxbsPressed: state = 3; break;
+    default: state = 1; break;
+  }
+  return AChecked ? state + 4 : state;
+}
+
+bool TcxRadioButton::IsNativeStyle() const { return FLookAndFeel && FLookAndFeel->NativeStyle() && OpenTheme(totButton); }
+
+void TcxRadioButton::SetPopupMenu(TComponent* Value) {
+  if (Value && !dynamic_cast<TPopupMenu*>(Value) && !Supports<IcxPopupMenuSupport>(Value)) Value = nullptr;
+  if (Value == FPopupMenu) return;
+  if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
+  FPopupMenu = Value;
+  if (FPopupMenu) FPopupMenu->FreeNotification(this);
+}
+
+void TcxRadioButton::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FPopupMenu) FPopupMenu = nullptr;
+}
+
+bool TcxRadioButton::ShowOwnPopupMenu(TMessage& Message) {
+  if (!FPopupMenu || ComponentState().Contains(csDesigning)) return false;
+  POINT screen{static_cast<int16_t>(LOWORD(Message.LParam)), static_cast<int16_t>(HIWORD(Message.LParam))};
+  if (screen.x == -1 && screen.y == -1) {
+    // The keyboard's menu key: at the control's origin.
+    screen = ClientToScreen(POINT{0, 0});
+  } else {
+    const POINT client = ScreenToClient(screen);
+    const RECT r = ClientRect();
+    if (!PtInRect(&r, client)) return false;
+  }
+  return PopupMenuAtPoint(this, FPopupMenu, screen.x, screen.y);
 }
 
 void TcxRadioButton::CreateParams(TCreateParams& Params) {
@@ -219,6 +285,24 @@ void TcxRadioButton::WndProc(TMessage& Message) {
       inherited::WndProc(Message);
       Invalidate();
       return;
+    case WM_CONTEXTMENU:
+      if (ShowOwnPopupMenu(Message)) {
+        Message.Result = 1;
+        return;
+      }
+      break;
+    case CN_KEYDOWN:
+    case CN_SYSKEYDOWN:
+      if (FPopupMenu && IsPopupMenuShortCut(FPopupMenu, Message)) {
+        Message.Result = 1;
+        return;
+      }
+      break;
+    case WM_WINDOWPOSCHANGED:
+      inherited::WndProc(Message);
+      // A moved button shows another part of its parent's themed background.
+      if (FParentBackground && IsNativeStyle()) Invalidate();
+      return;
     default:
       break;
   }
@@ -236,18 +320,30 @@ void TcxRadioButton::CNDrawItem(TMessage& Message) {
 
 void TcxRadioButton::PaintButton(TcxCanvas* ACanvas, bool AFocused) {
   const RECT client = ClientRect();
-  const SIZE glyph = RadioGlyphSize();
   const bool inplace = IsInplaceButton();
+  const bool native = IsNativeStyle();
+  const SIZE glyph = native ? NativeRadioGlyphSize() : RadioGlyphSize();
   const int32_t top = (client.bottom - client.top - glyph.cy) / 2;
-  const int32_t left = FAlignment == taRightJustify ? (inplace ? 0 : 1) : client.right - glyph.cx;
+  const int32_t left = FAlignment == taRightJustify ? (inplace || native ? 0 : 1) : client.right - glyph.cx;
   FGlyphRect = RECT{left, top, left + glyph.cx, top + glyph.cy};
-  ACanvas->Brush()->SetColor(Color());
-  ACanvas->FillRect(client);
-  TcxCustomLookAndFeelPainterClass painter = FLookAndFeel->GetPainterClass();
-  painter->PaintRadioButton(ACanvas, FGlyphRect.left, FGlyphRect.top, FButtonState, Checked(), AFocused, Color(),
-                            ComponentState().Contains(csDesigning));
+  if (native) {
+    // The parent's themed background shows around the themed part, unless the button has its own colour.
+    if (inplace || !FParentBackground || !HandleAllocated() ||
+        DrawThemeParentBackground(Handle(), ACanvas->Handle(), client) != S_OK) {
+      ACanvas->Brush()->SetColor(Color());
+      ACanvas->FillRect(client);
+    }
+    DrawThemeBackgroundRect(OpenTheme(totButton), ACanvas->Handle(), RadioThemePart,
+                            RadioNativeState(FButtonState, Checked()), FGlyphRect);
+  } else {
+    ACanvas->Brush()->SetColor(Color());
+    ACanvas->FillRect(client);
+    TcxCustomLookAndFeelPainterClass painter = FLookAndFeel->GetPainterClass();
+    painter->PaintRadioButton(ACanvas, FGlyphRect.left, FGlyphRect.top, FButtonState, Checked(), AFocused, Color(),
+                              ComponentState().Contains(csDesigning));
+  }
   // The caption beside the glyph.
-  const RECT margins = RadioCaptionMargins(FAlignment, FWordWrap, inplace);
+  const RECT margins = RadioCaptionMargins(FAlignment, FWordWrap, inplace, native);
   RECT text = client;
   if (FAlignment == taRightJustify)
     text.left = FGlyphRect.right;
@@ -311,6 +407,8 @@ void TcxCustomRadioGroupButton::WndProc(TMessage& Message) {
     inherited::WndProc(Message);
     return;
   }
+  // The group sees each of the button's messages first: its menu shortcuts, then whatever it takes.
+  if (group->CheckInnerControlKey(Message) || group->HandleInnerControlMessage(Message)) return;
   switch (Message.Msg) {
     case WM_GETDLGCODE:
       inherited::WndProc(Message);
@@ -472,41 +570,91 @@ void TcxCustomRadioGroupViewInfo::Assign(TObject* Source) {
     ItemIndex = vi->ItemIndex;
     GlyphSize = vi->GlyphSize;
     ButtonKind = vi->ButtonKind;
+    CaptionFlags = vi->CaptionFlags;
   }
 }
 
 void TcxCustomRadioGroupViewInfo::PaintBackground(TcxCanvas* ACanvas) {
   inherited::PaintBackground(ACanvas);
   if (!IsInplace) return;
-  for (int32_t i = 0; i < static_cast<int32_t>(GroupButtons.size()); ++i) DrawGroupButton(ACanvas, i);
+  for (int32_t i = 0; i < ButtonCount(); ++i) DrawButton(ACanvas, i);
 }
 
-void TcxCustomRadioGroupViewInfo::DrawGroupButton(TcxCanvas* ACanvas, int32_t AIndex) {
-  const TcxButtonGroupButtonInfo& button = GroupButtons[static_cast<size_t>(AIndex)];
+void TcxCustomRadioGroupViewInfo::DrawButton(TcxCanvas* ACanvas, int32_t AIndex) {
+  const TcxGroupBoxButtonViewInfo& button = *GroupButton(AIndex);
   const RECT& r = button.Bounds;
   RECT glyph{r.left, r.top + (r.bottom - r.top - GlyphSize.cy) / 2, 0, 0};
   glyph.right = glyph.left + GlyphSize.cx;
   glyph.bottom = glyph.top + GlyphSize.cy;
-  ACanvas->Brush()->SetColor(BackgroundColor);
-  ACanvas->FillRect(r);
-  LookAndFeelPainterOfKind(ButtonKind)->PaintRadioButton(ACanvas, glyph.left, glyph.top, button.State,
-                                                         AIndex == ItemIndex, false, BackgroundColor, IsDesigning);
-  RECT text{glyph.right + 5, r.top, r.right - 1, r.bottom};
+  const TcxButtonState state = ButtonStateOfEditButton(button.Data.State);
+  const bool chosen = AIndex == ItemIndex;
+  HTHEME theme = button.Data.NativeStyle ? OpenTheme(totButton) : nullptr;
+  HDC dc = ACanvas->Handle();
+  if (theme) {
+    const int nativeState = TcxRadioButton::RadioNativeState(state, chosen);
+    if (button.Data.NativePartiallyTransparent) {
+      if (!Transparent) {
+        ACanvas->Brush()->SetColor(BackgroundColor);
+        ACanvas->FillRect(r);
+      }
+      DrawThemeBackgroundRect(theme, dc, RadioThemePart, nativeState, glyph);
+    } else {
+      DrawThemeBackgroundRect(theme, dc, RadioThemePart, nativeState, glyph);
+      const int saved = SaveDC(dc);
+      ScopeExit restore([&] { RestoreDC(dc, saved); });
+      ExcludeClipRect(dc, glyph.left, glyph.top, glyph.right, glyph.bottom);
+      ACanvas->Brush()->SetColor(BackgroundColor);
+      ACanvas->FillRect(r);
+    }
+  } else {
+    LookAndFeelPainterOfKind(ButtonKind)->PaintRadioButton(ACanvas, glyph.left, glyph.top, state, chosen, false,
+                                                           BackgroundColor, IsDesigning);
+    const int saved = SaveDC(dc);
+    ScopeExit restore([&] { RestoreDC(dc, saved); });
+    ExcludeClipRect(dc, glyph.left, glyph.top, glyph.right, glyph.bottom);
+    ACanvas->Brush()->SetColor(BackgroundColor);
+    ACanvas->FillRect(r);
+  }
+  // The caption right of the glyph, within the margins of its look.
+  const RECT margins = theme ? RECT{3, -1, 0, -1} : RECT{5, 0, 1, 0};
+  RECT text{glyph.right + margins.left, r.top + margins.top, r.right - margins.right, r.bottom - margins.bottom};
+  PrepareCanvasFont(ACanvas);
   if (Font) ACanvas->Font()->Assign(Font);
   ACanvas->Font()->SetColor(TextColor);
   ACanvas->Brush()->SetStyle(bsClear);
-  ACanvas->DrawText(button.Caption, text, tfAlignLeft | tfAlignVCenter | tfSingleLine | tfShowPrefix);
+  ACanvas->DrawText(button.Caption, text, CaptionFlags ? CaptionFlags : tfAlignLeft | tfAlignVCenter | tfSingleLine | tfShowPrefix);
   ACanvas->Brush()->SetStyle(bsSolid);
 }
 
 void TcxCustomRadioGroupViewData::GetButtonMetrics(TcxButtonGroupMetrics& AMetrics) {
   AMetrics = TcxButtonGroupMetrics{};
-  AMetrics.GlyphSize = TcxRadioButton::RadioGlyphSize();
+  const bool native = NativeStyle && OpenTheme(totButton);
+  AMetrics.GlyphSize = native ? TcxRadioButton::NativeRadioGlyphSize() : TcxRadioButton::RadioGlyphSize();
   AMetrics.Left = IsInplace ? 1 : 6;
   AMetrics.WidthShrink = IsInplace ? 2 : 6;
   AMetrics.ColumnGap = 0;
-  AMetrics.CaptionGap = 7;
+  AMetrics.CaptionGap = native ? 5 : 7;
   AMetrics.MeasureMargin = IsInplace ? 1 : 6;
+  AMetrics.CaptionLoss = native ? 1 : 3;
+  AMetrics.GivenWidthLoss = IsInplace ? 5 : 6;
+}
+
+void TcxCustomRadioGroupViewData::CalculateButtonNativeState(TcxGroupBoxButtonViewInfo* AButton) {
+  HTHEME theme = NativeStyle ? OpenTheme(totButton) : nullptr;
+  AButton->Data.NativeStyle = theme != nullptr;
+  if (!theme) {
+    AButton->Data.NativePart = 0;
+    AButton->Data.NativeState = 0;
+    AButton->Data.NativePartiallyTransparent = false;
+    return;
+  }
+  int32_t index = -1;
+  if (auto* group = dynamic_cast<TcxCustomRadioGroup*>(Edit)) index = group->ItemIndex();
+  const bool chosen = index >= 0 && AButton->Row + AButton->Column * std::max(RadioProperties()->GetRowCount(), 1) == index;
+  AButton->Data.NativePart = RadioThemePart;
+  AButton->Data.NativeState = TcxRadioButton::RadioNativeState(ButtonStateOfEditButton(AButton->Data.State), chosen);
+  AButton->Data.NativePartiallyTransparent =
+      IsThemeBackgroundPartiallyTransparent(theme, RadioThemePart, AButton->Data.NativeState) != FALSE;
 }
 
 void TcxCustomRadioGroupViewData::SetDrawTextFromValue(const Variant& AEditValue, TcxCustomEditViewInfo* AViewInfo) {
@@ -520,8 +668,11 @@ void TcxCustomRadioGroupViewData::CalculateEditRects(TcxCanvas* ACanvas, const R
   inherited::CalculateEditRects(ACanvas, ABounds, AIsMouseEvent, AViewInfo, AShift, AButton, AMousePos);
   auto* vi = dynamic_cast<TcxCustomRadioGroupViewInfo*>(AViewInfo);
   if (!vi) return;
-  vi->GlyphSize = TcxRadioButton::RadioGlyphSize();
-  vi->ButtonKind = vi->GroupButtons.empty() ? lfStandard : RadioButtonKindOfStyle(vi->GroupButtons.front().Style);
+  TcxButtonGroupMetrics metrics;
+  GetButtonMetrics(metrics);
+  vi->GlyphSize = metrics.GlyphSize;
+  vi->ButtonKind = vi->ButtonCount() == 0 ? lfStandard : RadioButtonKindOfStyle(vi->GroupButton(0)->Data.Style);
+  vi->CaptionFlags = GetCaptionTextFlags();
   if (auto* group = dynamic_cast<TcxCustomRadioGroup*>(Edit)) vi->ItemIndex = group->ItemIndex();
 }
 
@@ -647,11 +798,21 @@ void TcxCustomRadioGroup::Activate(TcxCustomEditData*& AEditData) {
 
 void TcxCustomRadioGroup::SetButtonsBounds() {
   inherited::SetButtonsBounds();
-  const auto& buttons = GroupViewInfo()->GroupButtons;
-  for (int32_t i = 0; i < ButtonCount() && i < static_cast<int32_t>(buttons.size()); ++i) {
-    RadioButton(i)->Column = buttons[static_cast<size_t>(i)].Column;
-    RadioButton(i)->Row = buttons[static_cast<size_t>(i)].Row;
+  TcxButtonGroupViewInfo* vi = GroupViewInfo();
+  for (int32_t i = 0; i < ButtonCount() && i < vi->ButtonCount(); ++i) {
+    RadioButton(i)->Column = vi->GroupButton(i)->Column;
+    RadioButton(i)->Row = vi->GroupButton(i)->Row;
   }
+}
+
+void TcxCustomRadioGroup::GetTabOrderList(std::vector<TWinControl*>& List) {
+  inherited::GetTabOrderList(List);
+  auto drop = [&](TWinControl* AControl) { List.erase(std::remove(List.begin(), List.end(), AControl), List.end()); };
+  if (!TabStop()) drop(this);
+  if (FItemIndex >= 0)
+    for (int32_t i = 0; i < ButtonCount(); ++i)
+      if (std::find(List.begin(), List.end(), Buttons(i)) == List.end()) List.push_back(Buttons(i));
+  if (IsInplace() && Visible() && Parent()) drop(Parent());
 }
 
 void TcxCustomRadioGroup::UpdateButtons() {
@@ -669,8 +830,8 @@ void TcxCustomRadioGroup::UpdateButtons() {
 
 void TcxCustomRadioGroup::UpdateButtonsStyle() {
   inherited::UpdateButtonsStyle();
-  const auto& buttons = GroupViewInfo()->GroupButtons;
-  const TcxLookAndFeelKind kind = buttons.empty() ? lfStandard : RadioButtonKindOfStyle(buttons.front().Style);
+  TcxButtonGroupViewInfo* vi = GroupViewInfo();
+  const TcxLookAndFeelKind kind = vi->ButtonCount() == 0 ? lfStandard : RadioButtonKindOfStyle(vi->GroupButton(0)->Data.Style);
   TcxLookAndFeel* own = Style()->LookAndFeel();
   for (int32_t i = 0; i < ButtonCount(); ++i) {
     RadioButton(i)->LookAndFeel()->SetKind(kind);

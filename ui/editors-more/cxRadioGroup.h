@@ -47,9 +47,19 @@ public:
   void SetWordWrap(bool Value);
   TcxButtonState ButtonState() const { return FButtonState; }
   RECT GlyphRect() const { return FGlyphRect; }
+  // A platform popup menu or a menu of the suite (IcxPopupMenuSupport); anything else is refused as nil.
+  // Shown by the context-menu request, its shortcuts work while the button has the focus.
+  TComponent* PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TComponent* Value);
+  // The look-and-feel asks for the native look and the button theme is on.
+  bool IsNativeStyle() const;
 
   // The size of the round glyph the painters draw (measured once from the platform's radio mask).
   static SIZE RadioGlyphSize();
+  // The size of the theme's radio part (its true size); the painters' glyph without a theme.
+  static SIZE NativeRadioGlyphSize();
+  // The theme state of a radio part: the button state, chosen or not.
+  static int RadioNativeState(TcxButtonState AState, bool AChecked);
 
 protected:
   void CreateParams(TCreateParams& Params) override;
@@ -57,6 +67,7 @@ protected:
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void DoEnter() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   // Paints the whole button on ACanvas.
   virtual void PaintButton(TcxCanvas* ACanvas, bool AFocused);
@@ -69,8 +80,11 @@ private:
   void LookAndFeelChanged(TcxLookAndFeel* Sender, TcxLookAndFeelValues AChangedValues);
   void SetButtonState(TcxButtonState Value);
   void CNDrawItem(TMessage& Message);
+  // The context-menu request: the own popup menu at the point (the control's origin from the keyboard).
+  bool ShowOwnPopupMenu(TMessage& Message);
 
   TcxLookAndFeel* FLookAndFeel = nullptr;
+  TComponent* FPopupMenu = nullptr;
   TControlCanvas* FControlCanvas = nullptr;
   TcxCanvas* FCanvas = nullptr;
   TcxButtonState FButtonState = cxbsNormal;
@@ -188,11 +202,13 @@ public:
   void PaintBackground(TcxCanvas* ACanvas) override;
   bool IsHotTrackPoint(POINT) const override { return true; }
   bool HasTextButtons() const override { return true; }
-  virtual void DrawGroupButton(TcxCanvas* ACanvas, int32_t AIndex);
+  // One button in a grid cell: the glyph (themed or by the look-and-feel painter) left of the caption.
+  void DrawButton(TcxCanvas* ACanvas, int32_t AIndex) override;
 
   int32_t ItemIndex = -1;
   SIZE GlyphSize{};
   TcxLookAndFeelKind ButtonKind = lfStandard;
+  uint32_t CaptionFlags = 0;
 };
 
 class TcxCustomRadioGroupViewData : public TcxButtonGroupViewData {
@@ -203,6 +219,9 @@ public:
                           TcxCustomEditViewInfo* AViewInfo, TShiftState AShift, TMouseButton AButton,
                           POINT AMousePos) override;
   void GetButtonMetrics(TcxButtonGroupMetrics& AMetrics) override;
+  // Natively painted buttons take the theme's radio part; the state follows the table of button states
+  // (chosen or not), and whether the part lets the background through is recorded.
+  void CalculateButtonNativeState(TcxGroupBoxButtonViewInfo* AButton) override;
   // The chosen item of a value goes to the view info (painting without a control).
   void SetDrawTextFromValue(const Variant& AEditValue, TcxCustomEditViewInfo* AViewInfo);
   TcxCustomRadioGroupProperties* RadioProperties() const {
@@ -241,8 +260,12 @@ public:
 
   // A group button's click or focus chooses its item when the group allows it.
   void ButtonChosen(TcxCustomRadioGroupButton* AButton, bool AFocused);
-  // A key of a button goes through the group first (arrows move between the buttons).
-  void ButtonKeyDown(uint16_t& Key, TShiftState Shift) { DoEditKeyDown(Key, Shift); }
+  // A key of a button goes through the group first: its key handlers (OnKeyDown, which a grid listens to)
+  // and the arrows that move between the buttons.
+  void ButtonKeyDown(uint16_t& Key, TShiftState Shift) { KeyDown(Key, Shift); }
+  // Without TabStop the group leaves the list; with a chosen item its buttons join it; in a grid cell the
+  // cell's host leaves it, so that Tab stays among the buttons.
+  void GetTabOrderList(std::vector<TWinControl*>& List) override;
   bool IsInternalUpdating() const { return FInternalUpdating; }
   bool IsEditDestroyingNow() const { return IsEditDestroying(); }
   // Whether the group lets its value change (read-only and data rules).
@@ -260,6 +283,8 @@ protected:
   void SetButtonsBounds() override;
   void UpdateButtons() override;
   void UpdateButtonsStyle() override;
+  // Natively painted, the buttons stand on the group's themed picture.
+  bool PaintsThemedFrameOnErase() override { return true; }
   void CheckButton(int32_t AIndex, bool AChecked);
 
 private:

@@ -735,14 +735,13 @@ bool TcxCustomSpinEdit::DoIncrement(TcxSpinEditStepKind AKind) {
     FInternalValue = value;
     bool savedAction = KeyboardAction();
     SetKeyboardAction(true);
-    try {
+    {
+      ScopeExit restore([&] {
+        if (alive) SetKeyboardAction(savedAction);
+      });
       SetInnerEditDisplayValue(Variant(newText));
-    } catch (...) {
-      if (alive) SetKeyboardAction(savedAction);
-      throw;
     }
     if (!alive) return;
-    SetKeyboardAction(savedAction);
     changed = oldText != newText;
     if (!changed) return;
     SetModifiedAfterEnter(true);

@@ -384,14 +384,11 @@ void TcxCustomTimeEditProperties::ApplyTableMask() { SetEditMask(GetTimeFormatCe
 void TcxCustomTimeEditProperties::DisplayFormatChanged() {
   // The masks of the table are made before the mask is read, whichever listener hears the change first.
   cxTimeEditRebuildMasks();
-  BeginUpdate();
-  try {
+  {
+    BeginUpdate();
+    EndOnExit end([&] { EndUpdate(false); });
     ApplyTableMask();
-  } catch (...) {
-    EndUpdate(false);
-    throw;
   }
-  EndUpdate(false);
   inherited::DisplayFormatChanged();
 }
 

@@ -21,8 +21,7 @@
 #include "ui/grid/cxGridFilterBox.h"
 #include "ui/grid/cxGridLevel.h"
 #include "ui/grid/cxGridMasterDataRow.h"
-#include "ui/editors-more/cxCheckBox.h"
-#include "ui/editors-more/cxImage.h"
+#include "ui/editors-more/cxExtEditUtils.h"
 #include "ui/grid/detail/TableCellCustomDraw.h"
 
 namespace {
@@ -416,18 +415,6 @@ void TcxCustomGridRowPainter::Paint() {
 // Data cells.
 
 namespace {
-// The value of a cell goes to the editor picture as the kind of editor shows it: text editors paint its
-// display text, the check box its state, the image editor its picture.
-void SetCellDrawValue(TcxCustomEditViewData* AData, TcxCanvas* ACanvas, const Variant& AValue,
-                      TcxCustomEditViewInfo* AViewInfo) {
-  if (auto* check = dynamic_cast<TcxCustomCheckBoxViewData*>(AData))
-    check->SetDrawTextFromValue(AValue, AViewInfo);
-  else if (auto* image = dynamic_cast<TcxImageViewData*>(AData))
-    image->SetDrawTextFromValue(ACanvas, AValue, AViewInfo);
-  else if (auto* text = dynamic_cast<TcxCustomTextEditViewData*>(AData))
-    if (auto* textInfo = dynamic_cast<TcxCustomTextEditViewInfo*>(AViewInfo)) text->SetDrawTextFromValue(AValue, textInfo);
-}
-
 TcxGridTableController* TableControllerOf(TcxCustomGridViewCellViewInfo* ACell) {
   return dynamic_cast<TcxGridTableController*>(ACell->Controller());
 }
@@ -458,7 +445,9 @@ void TcxGridTableDataCellViewInfo::PutValueInto(TcxCustomEditViewInfo* AEditView
   TcxCustomEditViewData* data = FItem->GetCellEditViewData(FProperties, isNew);
   if (!data) return;
   ScopeExit release([&] { FItem->ReleaseCellEditViewData(data, isNew); });
-  SetCellDrawValue(data, GetCanvas(), GetDisplayValue(), AEditViewInfo);
+  // The value goes to the editor picture as the kind of editor shows it (text, check state, chosen radio
+  // item, picture).
+  SetEditViewInfoValue(data, GetCanvas(), GetDisplayValue(), AEditViewInfo);
 }
 
 void TcxGridTableDataCellViewInfo::BeforeDestruction() {
@@ -542,7 +531,9 @@ void TcxGridTableDataCellViewInfo::CalculateEditViewInfo(TcxCustomEditViewInfo* 
   data->IsSelected = Params().Color == clHighlight;
   InitIncSearchParams(data);
   data->Focused = false;
-  SetCellDrawValue(data, GetCanvas(), GetDisplayValue(), AEditViewInfo);
+  // The value goes to the editor picture as the kind of editor shows it (text, check state, chosen radio
+  // item, picture).
+  SetEditViewInfoValue(data, GetCanvas(), GetDisplayValue(), AEditViewInfo);
   data->CalculateEditRects(GetCanvas(), GetEditCellBounds(), false, AEditViewInfo, TShiftState{}, mbLeft, AMousePos);
 }
 

@@ -1,5 +1,7 @@
 // Actions shared by controls and menu items: state flows to the clients, clicks and shortcuts run the
-// action, and a freed action lets its clients go.
+// action, a freed action lets its clients go, and a control may link through a link of its own.
+
+#include <vector>
 
 #include "FormsSupport.h"
 #include "forms/ActnList.h"
@@ -91,5 +93,47 @@ TEST_F(FormsTest, ActionShortCutAndUpdateFromIdle) {
   Application->Idle(none);
   EXPECT_TRUE(control->Enabled());
   Pump();
+  form->Free();
+}
+
+namespace {
+
+// A control whose own link follows the action's checked state too, and that hears each action change.
+class TCheckedLink : public TControlActionLink {
+  RTL_CLASS(TCheckedLink, TControlActionLink)
+public:
+  using TControlActionLink::TControlActionLink;
+  void SetChecked(bool v) override { Checked = v; }
+  bool Checked = false;
+};
+
+class TLinkingControl : public TTestControl {
+  RTL_CLASS(TLinkingControl, TTestControl)
+public:
+  using TTestControl::TTestControl;
+  TBasicActionLink* CreateActionLink() override { return New<TCheckedLink>(this); }
+  void ActionChange(TObject* Sender, bool CheckDefaults) override {
+    inherited::ActionChange(Sender, CheckDefaults);
+    Changes.push_back(CheckDefaults);
+  }
+  std::vector<bool> Changes;
+};
+
+}  // namespace
+
+TEST_F(FormsTest, AControlMayLinkThroughALinkOfItsOwn) {
+  auto* form = New<TForm>(Application, 0);
+  auto* action = New<TAction>(form);
+  action->SetCaption("&Сжимать");
+  auto* control = New<TLinkingControl>(form);
+  control->SetParent(form);
+  control->SetAction(action);
+  auto* link = dynamic_cast<TCheckedLink*>(control->ActionLink());
+  ASSERT_NE(link, nullptr);
+  // The change hook runs when the action is linked (not loading: no defaults to keep), after the caption.
+  EXPECT_EQ(control->Changes, std::vector<bool>{false});
+  EXPECT_EQ(control->Caption(), "&Сжимать");
+  action->SetChecked(true);
+  EXPECT_TRUE(link->Checked);
   form->Free();
 }

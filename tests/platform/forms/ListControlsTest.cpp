@@ -1,4 +1,4 @@
-// List boxes, check list boxes, combo boxes, radio buttons and groups, picture buttons and the file list,
+// List boxes (with the virtual styles), check list boxes, combo boxes, radio buttons and groups, picture buttons and the file list,
 // driven through the headless input like a user.
 
 #include <unistd.h>
@@ -586,4 +586,46 @@ TEST_F(ListControlsTest, ColumnsRunItemsDownThenAcross) {
   EXPECT_GT(lb->TopIndex(), 0);
   RECT last = lb->ItemRect(19);
   EXPECT_LT(last.left, lb->ClientWidth());
+}
+
+TEST_F(ListControlsTest, VirtualListsKeepACountAndAskForTheirRows) {
+  auto* lb = Add<TListBox>(10, 10, 150, 100);
+  lb->SetStyle(lbVirtual);
+  lb->SetItemHeight(20);
+  std::vector<int32_t> asked;
+  lb->OnData = [&](TWinControl*, int32_t index, String& data) {
+    asked.push_back(index);
+    data = index % 2 ? "odd" : "even";
+  };
+  lb->OnDataObject = [&](TWinControl*, int32_t index, TObject*& object) { object = index == 3 ? lb : nullptr; };
+  lb->OnDataFind = [&](TWinControl*, const String& data, int32_t& index) { index = data == "third" ? 2 : -1; };
+  lb->SetCount(50000);  // before the window: kept until it is made
+  ShowIt();
+  UpdateWindow(lb->Handle());
+  EXPECT_EQ(lb->Count(), 50000);
+  EXPECT_EQ(lb->Items()->Count(), 50000);
+  // lbVirtual draws each shown row's text itself; only those rows are asked for.
+  EXPECT_FALSE(asked.empty());
+  EXPECT_LE(asked.size(), 10u);
+  EXPECT_EQ(lb->ItemRect(2).top, 40);
+  EXPECT_EQ(lb->Items()->Strings(41), "odd");
+  EXPECT_EQ(lb->Items()->Objects(3), lb);
+  EXPECT_EQ(lb->Items()->IndexOf("third"), 2);
+  // Adding, inserting and deleting single items do nothing; the count does.
+  EXPECT_EQ(lb->Items()->Add("x"), -1);
+  lb->Items()->Delete(0);
+  EXPECT_EQ(lb->Count(), 50000);
+  Key(VK_END);
+  EXPECT_EQ(lb->ItemIndex(), 49999);
+  lb->RecreateWnd();
+  Pump();
+  EXPECT_EQ(lb->Count(), 50000);
+  EXPECT_EQ(lb->ItemIndex(), 49999);
+  lb->Items()->Clear();
+  EXPECT_EQ(lb->Count(), 0);
+  // Only a virtual list takes a count.
+  auto* plain = Add<TListBox>(200, 10, 150, 100);
+  plain->Items()->Add("one");
+  plain->SetCount(10);
+  EXPECT_EQ(plain->Count(), 1);
 }

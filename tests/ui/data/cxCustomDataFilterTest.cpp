@@ -122,8 +122,8 @@ TEST_F(ControllerFilter, HandlerIncrementalFilterAndCriteriaApplyInOrder) {
   EXPECT_EQ(C->SetIncrementalFilter(kName, "А"), 0);
   EXPECT_EQ(Rows(), (std::vector<int32_t>{0}));
   EXPECT_TRUE(C->HasIncrementalFilter());
-  EXPECT_FALSE(C->ChangeIncrementalFilterText("А"));
-  EXPECT_TRUE(C->ChangeIncrementalFilterText("в"));
+  EXPECT_FALSE(C->RefreshIncrementalFilter("А"));
+  EXPECT_TRUE(C->RefreshIncrementalFilter("в"));
   EXPECT_EQ(Rows(), (std::vector<int32_t>{2}));
   EXPECT_EQ(C->SetIncrementalFilter(kName, "Ю"), -1);
   EXPECT_EQ(C->GetRowCount(), 0);

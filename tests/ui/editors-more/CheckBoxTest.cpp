@@ -1,6 +1,6 @@
 // The check box on the headless screen: the check-state value formats (tables, damaged values), the glyph
 // cells, the three values and their display texts, toggling by mouse and space with real messages, the
-// painting of every look, and pictures of the editor.
+// painting of every look, the link to an action both ways, and pictures of the editor.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "forms/ActnList.h"
 #include "forms/Forms.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/Units.h"
@@ -459,4 +460,58 @@ TEST_F(CheckBoxTest, PictureOfEveryLook) {
   EXPECT_FALSE(IsRectEmpty(&ViewInfo(boxes[2])->FocusRect));
   const std::string path = ArtifactPath("checkbox-looks.png");
   EXPECT_TRUE(headless::SavePng(Form->Handle(), path.c_str()));
+}
+
+TEST_F(CheckBoxTest, AnActionAndItsBoxFollowEachOther) {
+  TcxCheckBox* box = Make("Старое");
+  auto* action = New<TAction>(Form);
+  action->SetCaption("&Сжимать копию");
+  action->SetHint("Копия сжимается сервером");
+  action->SetChecked(true);
+  action->SetAutoCheck(true);
+  int executed = 0;
+  action->SetOnExecute(TNotifyEvent([&](TObject*) { ++executed; }));
+  int changes = 0;
+  box->Properties()->OnChange = TNotifyEvent([&](TObject*) { ++changes; });
+  box->SetAction(action);
+  ASSERT_NE(dynamic_cast<TcxCheckBoxActionLink*>(box->ActionLink()), nullptr);
+  // Linking copies the caption, the hint and the checked state, without a click.
+  EXPECT_EQ(box->Caption(), "&Сжимать копию");
+  EXPECT_EQ(box->Hint(), "Копия сжимается сервером");
+  EXPECT_TRUE(box->Checked());
+  EXPECT_EQ(executed, 0);
+  // The action's changes reach the box quietly: no click (which would run the action), no change event.
+  action->SetChecked(false);
+  EXPECT_EQ(box->State(), cbsUnchecked);
+  action->SetChecked(true);
+  EXPECT_EQ(box->State(), cbsChecked);
+  EXPECT_EQ(executed, 0);
+  EXPECT_EQ(changes, 0);
+  action->SetEnabled(false);
+  EXPECT_FALSE(box->Enabled());
+  action->SetEnabled(true);
+  EXPECT_TRUE(box->Enabled());
+  action->SetCaption("Сжимать");
+  EXPECT_EQ(box->Caption(), "Сжимать");
+  // The box's click runs the action, which checks itself as the box now shows.
+  ClickCheck(box);
+  EXPECT_EQ(box->State(), cbsUnchecked);
+  EXPECT_FALSE(action->Checked());
+  EXPECT_EQ(executed, 1);
+  ClickCheck(box);
+  EXPECT_TRUE(box->Checked());
+  EXPECT_TRUE(action->Checked());
+  EXPECT_EQ(executed, 2);
+  // The state is the action's to store while the box shows it; a grayed box keeps its own.
+  EXPECT_FALSE(box->IsStateStored());
+  box->SetState(cbsGrayed);
+  EXPECT_TRUE(box->IsStateStored());
+  // A grayed box does not follow the action's checked state.
+  action->SetChecked(false);
+  EXPECT_EQ(box->State(), cbsGrayed);
+  // Freeing the action leaves the box alone with its state.
+  action->Free();
+  EXPECT_EQ(box->Action(), nullptr);
+  EXPECT_EQ(box->State(), cbsGrayed);
+  EXPECT_TRUE(box->IsStateStored());
 }

@@ -1,9 +1,10 @@
 // The check list box: states <-> edit value in each format, format switching, the integer format's capacity,
 // toggling by mouse, double click and Space (never a disabled entry), sorting, numeric values, whole-row
-// heights, and a picture.
+// heights, entries with pictures of an image list, and pictures.
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "Artifacts.h"
@@ -270,4 +271,64 @@ TEST_F(CheckListBoxTest, Picture) {
   EXPECT_EQ(row.bottom - row.top, box->InnerCheckListBox()->GetItemHeight());
   const std::string path = ArtifactPath("check-list-box.png");
   EXPECT_TRUE(headless::SavePng(Form->Handle(), path.c_str()));
+}
+
+TEST_F(CheckListBoxTest, ImagesStandBeforeTheChecksOfTheirEntries) {
+  auto* box = Make({"Сервер", "Архив", "Без картинки", "Нет такой"});
+  box->GetStyle()->LookAndFeel()->SetNativeStyle(false);
+  auto* inner = box->InnerCheckListBox();
+  const int32_t plainArea = inner->GetCheckAreaWidth();
+  const RECT plainCheck = inner->GetCheckRect(inner->ItemRect(0), false);
+  auto* images = New<TImageList>(Form);
+  images->SetWidth(16);
+  images->SetHeight(24);
+  for (TColor color : {clRed, clGreen}) {
+    std::unique_ptr<TBitmap> glyph(New<TBitmap>());
+    glyph->SetSize(16, 24);
+    glyph->Canvas()->Brush()->SetColor(color);
+    glyph->Canvas()->FillRect(RECT{0, 0, 16, 24});
+    images->Add(glyph.get(), nullptr);
+  }
+  box->Items()->GetItem(0)->SetImageIndex(0);
+  box->Items()->GetItem(1)->SetImageIndex(1);
+  box->Items()->GetItem(3)->SetImageIndex(7);  // beyond the list: no picture
+  box->Items()->GetItem(1)->SetChecked(true);
+  box->SetImages(images);
+  Idle();
+  // The picture comes first: the check area and the check move by its width and a gap, and an entry is at
+  // least as high as a picture and a pixel above and below it.
+  EXPECT_EQ(inner->GetCheckAreaWidth(), plainArea + 16 + 2);
+  EXPECT_GE(inner->GetItemHeight(), 24 + 2);
+  const RECT row0 = inner->ItemRect(0), row1 = inner->ItemRect(1), row2 = inner->ItemRect(2), row3 = inner->ItemRect(3);
+  EXPECT_EQ(row0.bottom - row0.top, inner->GetItemHeight());
+  EXPECT_EQ(inner->GetCheckRect(row0, false).left, plainCheck.left + 16 + 2);
+  const HWND h = inner->Handle();
+  auto middleOfPicture = [&](const RECT& ARow) { return POINT{ARow.left + 1 + 8, (ARow.top + ARow.bottom) / 2}; };
+  POINT p = middleOfPicture(row0);
+  EXPECT_EQ(headless::Pixel(h, p.x, p.y), 0xFF0000u);
+  p = middleOfPicture(row1);
+  EXPECT_EQ(headless::Pixel(h, p.x, p.y), 0x008000u);
+  const uint32_t window = headless::Pixel(h, row2.right - 3, (row2.top + row2.bottom) / 2);
+  p = middleOfPicture(row2);
+  EXPECT_EQ(headless::Pixel(h, p.x, p.y), window);
+  p = middleOfPicture(row3);
+  EXPECT_EQ(headless::Pixel(h, p.x, p.y), window);
+  // A click on the moved check still toggles its entry.
+  const RECT check = inner->GetCheckRect(row0, false);
+  const POINT at = inner->ClientToScreen(POINT{(check.left + check.right) / 2, (check.top + check.bottom) / 2});
+  headless::Click(at.x, at.y);
+  Idle();
+  EXPECT_EQ(box->Items()->GetItem(0)->State(), cbsChecked);
+  box->SetItemIndex(2);
+  Idle();
+  const std::string path = ArtifactPath("check-list-box-images.png");
+  EXPECT_TRUE(headless::SavePng(Form->Handle(), path.c_str()));
+  // Without checks the pictures stay, one pixel further from the text.
+  box->SetShowChecks(false);
+  EXPECT_EQ(inner->GetCheckAreaWidth(), 16 + 2 + 1);
+  box->SetShowChecks(true);
+  // The list going away takes the pictures with it.
+  images->Free();
+  EXPECT_EQ(box->Images(), nullptr);
+  EXPECT_EQ(inner->GetCheckAreaWidth(), plainArea);
 }

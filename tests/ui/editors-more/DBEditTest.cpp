@@ -1,16 +1,20 @@
 // The DB editors over an in-memory dataset on the headless screen: values read and written per value
 // source, the empty text into a field that holds no text, refusals (read-only field, AutoEdit off),
-// copying bindings across editor kinds, the check box posting at once, and a picture.
+// copying bindings across editor kinds, the check box posting at once, the mouse events the editors
+// publish, and a picture.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Artifacts.h"
 #include "EditorScreen.h"
 #include "db/DB.h"
 #include "memdata/dxmdaset.h"
 #include "rtl/Filer.h"
+#include "rtl/TypInfo.h"
+#include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxDBEdit.h"
 #include "winapi/Headless.h"
 
@@ -488,4 +492,27 @@ TEST_F(DBEditTest, ImageComboBoxReadsChoosesAndPostsItemValues) {
 
   // Data-aware actions find the combo's data link.
   EXPECT_EQ(reinterpret_cast<TDataLink*>(combo->Perform(CM_GETDATALINK, 0, 0)), combo->DataBinding()->DataLink());
+}
+
+TEST(DBEditorsPublishedTest, MouseEnterAndLeaveArePublishedWhereTheEditorsOfferThem) {
+  struct Case {
+    TClass Class;
+    bool Published;
+  };
+  const Case cases[] = {{TcxDBTextEdit::StaticClass(), true},
+                        {TcxDBMemo::StaticClass(), true},
+                        {TcxDBButtonEdit::StaticClass(), true},
+                        {TcxDBCheckBox::StaticClass(), true},
+                        {TcxDBImageComboBox::StaticClass(), false},
+                        {TcxCheckBox::StaticClass(), true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetPropInfo(c.Class, "OnMouseEnter") != nullptr, c.Published) << c.Class->ClassName();
+    EXPECT_EQ(GetPropInfo(c.Class, "OnMouseLeave") != nullptr, c.Published) << c.Class->ClassName();
+  }
+}
+
+TEST_F(DBEditTest, MouseEnterAndLeaveReachAHandlerSetThroughTheForm) {
+  auto* memo = Make<TcxDBMemo>("NOTE", 10, 200, 60);
+  // On the memo's border: the editor itself, not its inner edit.
+  EXPECT_EQ(HearMouseEnterAndLeave(memo, POINT{1, 1}), (std::vector<std::string>{"enter", "leave"}));
 }

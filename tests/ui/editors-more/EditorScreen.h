@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "rtl/FormatSettings.h"
+#include "rtl/TypInfo.h"
 #include "rtl/Units.h"
 #include "ui/base/cxControls.h"
 #include "ui/base/cxLookAndFeels.h"
@@ -45,3 +47,34 @@ protected:
 private:
   std::vector<const TUnit*> FUnits;
 };
+
+// What the control's published OnMouseEnter and OnMouseLeave (set by name, as a form file sets them)
+// hear while the mouse comes to AInside (a client point) and goes away again.
+inline std::vector<std::string> HearMouseEnterAndLeave(TControl* AControl, POINT AInside) {
+  std::vector<std::string> heard;
+  struct Listener : TObject {
+    std::vector<std::string>* Heard = nullptr;
+    void Enter(TObject*, TControl*) { Heard->push_back("enter"); }
+    void Leave(TObject*, TControl*) { Heard->push_back("leave"); }
+  } listener;
+  listener.Heard = &heard;
+  using TEnterLeave = Event<TObject*, TControl*>;
+  SetMethodProp(AControl, "OnMouseEnter", TEnterLeave(&listener, &Listener::Enter).ToMethod());
+  SetMethodProp(AControl, "OnMouseLeave", TEnterLeave(&listener, &Listener::Leave).ToMethod());
+  const POINT inside = AControl->ClientToScreen(AInside);
+  // The program's idle step tells controls that the mouse came or went (and, told it is not done, does
+  // not wait for a message).
+  Application->OnIdle = [](TObject*, bool& done) { done = false; };
+  headless::MouseMove(inside.x, inside.y);
+  Application->ProcessMessages();
+  headless::RunUntilIdle();
+  Application->Idle(MSG{});
+  headless::MouseMove(inside.x, inside.y + 200);
+  Application->ProcessMessages();
+  headless::RunUntilIdle();
+  Application->Idle(MSG{});
+  Application->OnIdle = nullptr;
+  SetMethodProp(AControl, "OnMouseEnter", TMethod{});
+  SetMethodProp(AControl, "OnMouseLeave", TMethod{});
+  return heard;
+}

@@ -1,12 +1,16 @@
 // The list box container: the binding's selection, list messages sent to the container, whole-row heights,
-// owner drawing, and a binding that refuses changes.
+// owner drawing, a virtual owner-drawn list, and a binding that refuses changes.
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "EditorScreen.h"
+#include "rtl/SysUtils.h"
 #include "rtl/StringLists.h"
 #include "ui/editors-more/cxListBox.h"
 #include "winapi/Messages.h"
+#include "winapi/Headless.h"
 #include "winapi/WinCtrls.h"
 
 namespace {
@@ -184,4 +188,55 @@ TEST_F(ListBoxTest, TheBindingPicksTheSelectionAndLeavingWritesTheSelectedText) 
   box->SetItemIndex(-1);
   box->UpdateData();
   EXPECT_EQ(binding->Text, "");
+}
+
+TEST_F(ListBoxTest, AVirtualOwnerDrawnListAsksForItsRowsAndDrawsThemThroughItsHandler) {
+  auto* box = Make(0);
+  box->SetListStyle(lbVirtualOwnerDraw);
+  box->SetItemHeight(18);
+  std::vector<int32_t> drawn;
+  box->OnDrawItem = TcxListBoxDrawItemEvent([&](TcxListBox*, TcxCanvas* ACanvas, int32_t AIndex, RECT R, TOwnerDrawState) {
+    drawn.push_back(AIndex);
+    ACanvas->SetBrushColor(AIndex % 2 ? clYellow : clAqua);
+    ACanvas->FillRect(R);
+  });
+  int32_t asked = 0;
+  box->SetOnData(TLBGetDataEvent([&](TWinControl*, int32_t AIndex, String& AData) {
+    ++asked;
+    AData = "Строка " + IntToStr(AIndex);
+  }));
+  box->SetOnDataFind(TLBFindDataEvent([&](TWinControl*, const String& AData, int32_t& AIndex) {
+    AIndex = AData.rfind("Строка ", 0) == 0 ? StrToIntDef(AData.substr(std::string("Строка ").size()), -1) : -1;
+  }));
+  box->SetCount(100000);
+  Idle();
+  // The list keeps a count only: its rows come from the handlers, and only the shown ones are drawn.
+  EXPECT_EQ(box->Count(), 100000);
+  EXPECT_EQ(box->Items()->Strings(70000), "Строка 70000");
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(box->Items()->IndexOf("Строка 42"), 42);
+  EXPECT_EQ(box->Items()->IndexOf("другое"), -1);
+  EXPECT_FALSE(drawn.empty());
+  EXPECT_LT(drawn.size(), 20u);
+  const RECT first = box->ItemRect(0), second = box->ItemRect(1);
+  EXPECT_EQ(second.top - first.top, 18);
+  EXPECT_EQ(headless::Pixel(box->Handle(), second.left + 5, second.top + 9), 0xFFFF00u);
+  EXPECT_EQ(headless::Pixel(box->Handle(), first.left + 5, first.top + 9), 0x00FFFFu);
+  // Items cannot be added one by one; the count is what changes the list, also across a new window.
+  EXPECT_EQ(box->Items()->Add("лишняя"), -1);
+  EXPECT_EQ(box->Count(), 100000);
+  box->InnerListBox()->RecreateWnd();
+  Idle();
+  EXPECT_EQ(box->Count(), 100000);
+  // Whole rows are ItemHeight high, as for a fixed owner-drawn list.
+  RECT border{};
+  box->GetBorderExtent(border);
+  box->SetIntegralHeight(true);
+  box->SetHeight(border.top + border.bottom + 4 * 18 + 7);
+  EXPECT_EQ(box->Height(), border.top + border.bottom + 4 * 18);
+  box->SetCount(3);
+  Idle();
+  EXPECT_EQ(box->Count(), 3);
+  box->Clear();
+  EXPECT_EQ(box->Count(), 0);
 }

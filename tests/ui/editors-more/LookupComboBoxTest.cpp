@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Artifacts.h"
-#include "EditorScreen.h"
+#include "LookupComboScreen.h"
 #include "LookupTestData.h"
 #include "db/DB.h"
 #include "memdata/dxmdaset.h"
@@ -19,37 +19,18 @@
 
 namespace {
 
-class LookupComboBoxTest : public EditorScreenTest {
+class LookupComboBoxTest : public LookupComboScreenTest {
 protected:
-  LookupComboBoxTest() : EditorScreenTest({&cxLookupComboBoxUnit}) {}
+  LookupComboBoxTest() : LookupComboScreenTest({&cxLookupComboBoxUnit}) {}
   void SetUp() override {
-    EditorScreenTest::SetUp();
+    LookupComboScreenTest::SetUp();
     Form->SetBounds(40, 40, 420, 360);
-    List = New<TdxMemData>(Form);
     FillCityTable(List, {{"ARH", "Архангельск"}, {"AST", "Астрахань"}, {"BRN", "Барнаул"}, {"VLD", "Владимир"},
                          {"VRN", "Воронеж"}, {"KZN", "Казань"}, {"KLG", "Калуга"}, {"KRS", "Курск"},
                          {"MSK", "Москва"}, {"NSK", "Новосибирск"}, {"OMS", "Омск"}, {"PRM", "Пермь"}});
-    Source = New<TDataSource>(Form);
-    Source->SetDataSet(List);
-    Combo = New<TcxLookupComboBox>(Form);
-    Combo->SetParent(Form);
-    Combo->SetBounds(10, 10, 180, 21);
-    P()->SetListSource(Source);
-    P()->SetKeyFieldNames("ID");
-    P()->SetListFieldNames("NAME");
+    MakeCombo("NAME", 180);
     Idle();
   }
-  TcxLookupComboBoxProperties* P() const { return Combo->Properties(); }
-  TcxLookupDBGrid* Grid() const { return P()->Grid(); }
-  void Open() {
-    Combo->SetFocus();
-    Idle();
-    Combo->DropDown();
-    Idle();
-  }
-  TdxMemData* List = nullptr;
-  TDataSource* Source = nullptr;
-  TcxLookupComboBox* Combo = nullptr;
 };
 
 TEST_F(LookupComboBoxTest, PreferredWidthIsTheSumOfTheColumnWidths) {
@@ -208,6 +189,36 @@ TEST_F(LookupComboBoxTest, PictureOfTheOpenList) {
   EXPECT_EQ(Combo->Text(), "Владимир");
   Combo->ClosePopup(false);
   Idle();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LookupComboBoxTest, TypedCharactersAreCheckedByTheListFieldNotTheBoundField) {
+  // An editor bound to a key field of integers gets that field's defaults: alone, it takes digits only.
+  auto* edited = New<TdxMemData>(Form);
+  AddDataSetField<TIntegerField>(edited, "CITY");
+  edited->Open();
+  auto* provider = New<TcxCustomDBEditDefaultValuesProvider>(nullptr);
+  provider->SetField(edited->FieldByName("CITY"));
+  P()->SetDefaultValuesProvider(provider);
+  EXPECT_FALSE(provider->IsValidChar('M'));
+  // What is typed is the list field's text: names take letters, an ID list field takes digits only.
+  EXPECT_TRUE(Combo->IsValidChar(U'M'));
+  P()->SetListFieldNames("ID");
+  EXPECT_FALSE(Combo->IsValidChar(U'M'));
+  EXPECT_TRUE(Combo->IsValidChar(U'7'));
+  Combo->SetFocus();
+  Idle();
+  headless::TypeText("M5");
+  Idle();
+  EXPECT_EQ(Combo->Text(), "5");
+  // Without a list field every character goes.
+  P()->SetListFieldNames("");
+  EXPECT_TRUE(Combo->IsValidChar(U'M'));
+  P()->SetDefaultValuesProvider(nullptr);
+  provider->Free();
 }
 
 }  // namespace

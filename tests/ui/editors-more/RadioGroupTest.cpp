@@ -1,13 +1,18 @@
 // The radio group: value <-> index tables, the index's clamping, the button controls kept in step with the
-// items, the column layout, keys and clicks, reading from a form, and a picture.
+// items, the column layout, keys and clicks, reading from a form, the rules of a grid cell (the replayed
+// click, arrows and Tab), the tab order, the measured height, the radio button's popup menu, and a picture.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Artifacts.h"
 #include "EditorScreen.h"
 #include "rtl/Filer.h"
+#include "rtl/TypInfo.h"
+#include "winapi/WinCtrls.h"
 #include "ui/editors-more/cxRadioGroup.h"
 
 // Counts the events it is bound to.
@@ -355,16 +360,16 @@ TEST_F(RadioGroupTest, AGridCellPaintsTheButtonsFromTheViewInfo) {
   vd->SetDrawTextFromValue(Variant(2), vi);
   EXPECT_EQ(vi->ItemIndex, 1);
   // Three items in three columns of one row, one pixel in from the left (in place).
-  ASSERT_EQ(vi->GroupButtons.size(), 3u);
-  EXPECT_EQ(vi->GroupButtons[0].Bounds.left, vi->ButtonsRect.left + 1);
-  EXPECT_EQ(vi->GroupButtons[1].Row, 0);
-  EXPECT_EQ(vi->GroupButtons[2].Column, 2);
-  EXPECT_EQ(vi->GroupButtons[1].Bounds.left - vi->GroupButtons[0].Bounds.left,
+  ASSERT_EQ(vi->ButtonCount(), 3);
+  EXPECT_EQ(vi->GroupButton(0)->Bounds.left, vi->ButtonsRect.left + 1);
+  EXPECT_EQ(vi->GroupButton(1)->Row, 0);
+  EXPECT_EQ(vi->GroupButton(2)->Column, 2);
+  EXPECT_EQ(vi->GroupButton(1)->Bounds.left - vi->GroupButton(0)->Bounds.left,
             (vi->ButtonsRect.right - vi->ButtonsRect.left - 2) / 3);
   vi->Draw(canvas);
   // The chosen button's glyph has a dark dot in its middle; the others do not.
   auto dotOf = [&](int32_t AIndex) {
-    const RECT& b = vi->GroupButtons[static_cast<size_t>(AIndex)].Bounds;
+    const RECT& b = vi->GroupButton(AIndex)->Bounds;
     const int32_t x = b.left + vi->GlyphSize.cx / 2, y = b.top + (b.bottom - b.top) / 2;
     const uint32_t p = target->ScanLine(y)[x] & 0xFFFFFF;
     return ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3;
@@ -378,4 +383,177 @@ TEST_F(RadioGroupTest, AGridCellPaintsTheButtonsFromTheViewInfo) {
   target->Free();
   style->Free();
   properties->Free();
+}
+
+TEST_F(RadioGroupTest, InAGridCellTheClickArrowsAndTabStayAmongTheButtons) {
+  auto* cell = TcxCustomEdit::CreateInplace<TcxRadioGroup>(Form);
+  FillItems(cell->Properties());
+  cell->Properties()->SetColumns(3);
+  cell->SetBounds(10, 10, 330, 24);
+  cell->SetParent(Form);
+  cell->Show();
+  auto* after = New<TcxRadioGroup>(Form);  // a control the form's Tab would go to
+  after->SetParent(Form);
+  after->SetBounds(10, 60, 200, 90);
+  FillItems(after->Properties());
+  std::vector<uint16_t> heard;
+  cell->OnKeyDown = [&](TObject*, uint16_t& AKey, TShiftState) { heard.push_back(AKey); };
+  Idle();
+  ASSERT_EQ(cell->ButtonCount(), 3);
+  // The host replays the click that activated the cell: the button under it is pressed at its centre,
+  // takes the focus and chooses its item.
+  TWinControl* second = cell->Buttons(1);
+  const POINT at{cell->Left() + second->Left() + 4, cell->Top() + second->Top() + 3};
+  TcxCustomEditData* data = nullptr;
+  cell->ActivateByMouse(TShiftState{ssLeft}, at.x, at.y, data);
+  headless::MouseUp();
+  Idle();
+  EXPECT_EQ(cell->ItemIndex(), 1);
+  EXPECT_TRUE(second->Focused());
+  // In a cell the buttons ask for the arrows and Tab themselves.
+  EXPECT_EQ(::SendMessage(second->Handle(), WM_GETDLGCODE, 0, 0) & (DLGC_WANTARROWS | DLGC_WANTTAB),
+            LRESULT(DLGC_WANTARROWS | DLGC_WANTTAB));
+  headless::KeyPress(VK_RIGHT);
+  Idle();
+  EXPECT_EQ(cell->ItemIndex(), 2);
+  EXPECT_TRUE(cell->Buttons(2)->Focused());
+  headless::KeyPress(VK_LEFT);
+  headless::KeyPress(VK_LEFT);
+  Idle();
+  EXPECT_EQ(cell->ItemIndex(), 0);
+  EXPECT_TRUE(cell->Buttons(0)->Focused());
+  // Tab stays with the buttons: the form does not move on; the host hears it through the editor's keys.
+  heard.clear();
+  headless::KeyPress(VK_TAB);
+  Idle();
+  EXPECT_TRUE(cell->Buttons(0)->Focused());
+  EXPECT_FALSE(after->IsContainerFocused());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), VK_TAB), heard.end());
+  EXPECT_EQ(cell->ItemIndex(), 0);
+  // A stand-alone group's buttons leave Tab to the form.
+  EXPECT_EQ(::SendMessage(after->Buttons(0)->Handle(), WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB, 0);
+  cell->Free();
+}
+
+TEST_F(RadioGroupTest, TheTabOrderHoldsTheButtonsOnceAnItemIsChosen) {
+  TcxRadioGroup* group = Make(RECT{10, 10, 200, 130});
+  auto tabList = [&] {
+    std::vector<TWinControl*> list;
+    Form->GetTabOrderList(list);
+    return list;
+  };
+  auto holds = [](const std::vector<TWinControl*>& AList, TWinControl* AControl) {
+    return std::find(AList.begin(), AList.end(), AControl) != AList.end();
+  };
+  std::vector<TWinControl*> list = tabList();
+  EXPECT_TRUE(holds(list, group));
+  EXPECT_FALSE(holds(list, group->Buttons(0)));
+  group->SetItemIndex(1);
+  list = tabList();
+  for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(holds(list, group->Buttons(i))) << i;
+  group->SetTabStop(false);
+  list = tabList();
+  EXPECT_FALSE(holds(list, group));
+  EXPECT_TRUE(holds(list, group->Buttons(1)));
+}
+
+TEST_F(RadioGroupTest, AutoHeightMeasuresTheRowsForTheGivenWidth) {
+  auto* properties = New<TcxRadioGroupProperties>(nullptr);
+  properties->Items()->Add()->SetCaption("Полная резервная копия всех баз данных проекта");
+  properties->Items()->Add()->SetCaption("Только журнал");
+  properties->SetColumns(2);
+  auto* style = New<TcxEditStyle>(nullptr, true, cssNormal, nullptr);
+  style->SetBorderStyle(cbsNone);
+  TBitmap* target = New<TBitmap>();
+  target->SetSize(10, 10);
+  TcxCanvas* canvas = New<TcxCanvas>(target->Canvas());
+  canvas->Font()->Assign(style->GetVisibleFont());
+  const int32_t line = canvas->TextHeight("Zg") + 2;
+  auto measure = [&](int32_t AWidth) {
+    SIZE size{};
+    TcxEditSizeProperties request;
+    request.Width = AWidth;
+    properties->GetEditSize(canvas, style, true, Null(), request, size);
+    return size;
+  };
+  // Without a given width one row holds the widest caption in each column.
+  SIZE free = measure(-1);
+  EXPECT_EQ(free.cy, std::max<int32_t>(line, TcxRadioButton::RadioGlyphSize().cy));
+  EXPECT_GT(free.cx, canvas->TextWidth("Полная резервная копия всех баз данных проекта") * 2);
+  // In a narrow cell a long caption wraps (with WordWrap), and the row grows to its lines.
+  EXPECT_EQ(measure(200).cy, free.cy);
+  properties->SetWordWrap(true);
+  const SIZE narrow = measure(200);
+  EXPECT_GE(narrow.cy, 2 * canvas->TextHeight("Zg"));
+  EXPECT_EQ(narrow.cx, 200);
+  EXPECT_GT(measure(2000).cy, 0);
+  EXPECT_LT(measure(2000).cy, narrow.cy);
+  canvas->Free();
+  target->Free();
+  style->Free();
+  properties->Free();
+}
+
+namespace {
+
+// A menu of the suite standing where a popup menu goes: it records where it was shown and takes Ctrl+K.
+class TSuiteMenu : public TComponent, public IcxPopupMenuSupport {
+  RTL_CLASS(TSuiteMenu, TComponent)
+  RTL_INTERFACES(IcxPopupMenuSupport)
+public:
+  using TComponent::TComponent;
+  int32_t QueryInterface(const TGUID& iid, void** obj) override {
+    void* found = InterfaceByIID(iid);
+    if (obj) *obj = found;
+    return found ? RTL_S_OK : RTL_E_NOINTERFACE;
+  }
+  int32_t _AddRef() override { return -1; }
+  int32_t _Release() override { return -1; }
+  bool IsShortCut(TMessage& Message) override {
+    if (Message.WParam != 'K' || GetKeyState(VK_CONTROL) >= 0) return false;
+    ++ShortCuts;
+    return true;
+  }
+  void Popup(int32_t X, int32_t Y) override { Shown.push_back(POINT{X, Y}); }
+  std::vector<POINT> Shown;
+  int ShortCuts = 0;
+};
+
+}  // namespace
+
+TEST_F(RadioGroupTest, ARadioButtonShowsItsOwnPopupMenuAndTakesItsShortcuts) {
+  auto* button = New<TcxRadioButton>(Form);
+  button->SetParent(Form);
+  button->SetBounds(10, 10, 120, 20);
+  button->SetCaption("Первый");
+  auto* menu = New<TSuiteMenu>(Form);
+  button->SetPopupMenu(Form);  // neither a popup menu nor a menu of the suite
+  EXPECT_EQ(button->PopupMenu(), nullptr);
+  button->SetPopupMenu(menu);
+  EXPECT_EQ(button->PopupMenu(), menu);
+  EXPECT_NE(GetPropInfo(TcxRadioButton::StaticClass(), "PopupMenu"), nullptr);
+  Idle();
+  // At the mouse point; from the keyboard at the control's origin; a point outside is not the button's.
+  const POINT inside = button->ClientToScreen(POINT{30, 8});
+  ::SendMessage(button->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(button->Handle()), MAKELPARAM(inside.x, inside.y));
+  ::SendMessage(button->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(button->Handle()), MAKELPARAM(-1, -1));
+  const POINT outside = button->ClientToScreen(POINT{300, 8});
+  ::SendMessage(button->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(button->Handle()), MAKELPARAM(outside.x, outside.y));
+  const POINT origin = button->ClientToScreen(POINT{0, 0});
+  ASSERT_EQ(menu->Shown.size(), 2u);
+  EXPECT_EQ(menu->Shown[0].x, inside.x);
+  EXPECT_EQ(menu->Shown[0].y, inside.y);
+  EXPECT_EQ(menu->Shown[1].x, origin.x);
+  EXPECT_EQ(menu->Shown[1].y, origin.y);
+  // The menu's shortcut works while the button has the focus.
+  button->SetFocus();
+  Idle();
+  headless::KeyDown(VK_CONTROL);
+  headless::KeyPress('K');
+  headless::KeyUp(VK_CONTROL);
+  Idle();
+  EXPECT_EQ(menu->ShortCuts, 1);
+  // The menu going away leaves the button without one.
+  menu->Free();
+  EXPECT_EQ(button->PopupMenu(), nullptr);
 }
