@@ -1130,7 +1130,15 @@ void TApplication::DoMouseIdle() {
   POINT p;
   GetCursorPos(&p);
   TControl* target = FindDragTarget(p, true);
-  if (target == FMouseControl) return;
+  if (target == FMouseControl) {
+    // A hint of a part of the control (a row, a node) lasts while the pointer stays on that part
+    // (CursorRect); leaving it asks the control again after the pause.
+    if (target && FHintControl == target && FHintRectSet && !PtInRect(&FHintRect, p)) {
+      CancelHint();
+      ArmHint(target, p);
+    }
+    return;
+  }
   TControl* old = FMouseControl;
   FMouseControl = target;
   if (old) {
@@ -1139,16 +1147,19 @@ void TApplication::DoMouseIdle() {
   }
   if (target) {
     target->Perform(CM_MOUSEENTER);
-    // A hint appears after the pause when the control asks for one.
-    TControl* c = target;
-    bool show = c->ShowHint();
-    if (show && FShowHint && !c->Hint().empty()) {
-      FHintControl = c;
-      FHintCursor = p;
-      FHintPending = true;
-      FHintDueTick = GetTickCount() + static_cast<uint32_t>(FHintPause);
-    }
+    ArmHint(target, p);
   }
+}
+
+void TApplication::ArmHint(TControl* c, POINT p) {
+  // A hint appears after the pause when the control asks for one: a text of its own, or one its
+  // CM_HINTSHOW gives for the part under the pointer (an empty text shows nothing).
+  if (!c->ShowHint() || !FShowHint) return;
+  FHintControl = c;
+  FHintCursor = p;
+  FHintPending = true;
+  FHintRectSet = false;
+  FHintDueTick = GetTickCount() + static_cast<uint32_t>(FHintPause);
 }
 
 void TApplication::HintTimerExpired() {
@@ -1170,6 +1181,13 @@ void TApplication::ActivateHint(POINT cursorPos) {
   if (FHintControl->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) != 0) return;
   bool canShow = true;
   if (OnShowHint) OnShowHint(info.HintStr, canShow, info);
+  // The part of the control the hint stands for (screen coordinates); empty: the whole control.
+  FHintRectSet = !IsRectEmpty(&info.CursorRect);
+  if (FHintRectSet) {
+    const POINT a = FHintControl->ClientToScreen(POINT{info.CursorRect.left, info.CursorRect.top});
+    const POINT b = FHintControl->ClientToScreen(POINT{info.CursorRect.right, info.CursorRect.bottom});
+    FHintRect = RECT{a.x, a.y, b.x, b.y};
+  }
   if (!canShow || info.HintStr.empty()) return;
   // The application's own window, not one of its components: freeing its forms leaves it alone.
   if (!FHintWindow) FHintWindow = New<THintWindow>(nullptr);

@@ -385,6 +385,7 @@ private:
   // Alt alone, F10 and Alt+letter enter the menu bar of the form the key is for.
   bool IsMenuKey(MSG& msg);
   void DoMouseIdle();
+  void ArmHint(TControl* c, POINT p);
   void HintTimerExpired();
 
   TCustomForm* FMainForm = nullptr;
@@ -410,6 +411,8 @@ private:
   uint32_t FHintDueTick = 0;
   bool FHintPending = false;
   POINT FHintCursor{0, 0};
+  RECT FHintRect{0, 0, 0, 0};  // the part of the hint control the shown hint stands for, screen coordinates
+  bool FHintRectSet = false;
   TIcon* FIcon = nullptr;
   bool FMenuAltAlone = false;  // Alt went down and no other key since
 };

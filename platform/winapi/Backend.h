@@ -7,6 +7,8 @@
 
 #include "winapi/Windows.h"
 
+class IDataObject;
+
 namespace winapi {
 
 class Backend {
@@ -31,6 +33,27 @@ public:
   virtual void Beep(UINT type) { (void)type; }
   // The clipboard's content changed (after CloseClipboard).
   virtual void ClipboardChanged() {}
+
+  // ---- a drag of ours over other programs' windows (DoDragDrop), in the backend's own protocol ----
+  // Another program's window at the screen point that takes drops (0: the window there is ours, or
+  // nobody's, or takes none). Other programs' windows above ours count first.
+  virtual uint64_t ForeignDropWindowAt(POINT pt) {
+    (void)pt;
+    return 0;
+  }
+  // The drag is over that window (coming from another one or from none): the effect the program answered
+  // last, DROPEFFECT_NONE until it answers.
+  virtual DWORD ForeignDragOver(uint64_t window, const IDataObject* data, POINT pt, DWORD keyState, DWORD okEffects) {
+    (void)window, (void)data, (void)pt, (void)keyState, (void)okEffects;
+    return 0;
+  }
+  virtual void ForeignDragLeave(uint64_t window) { (void)window; }
+  // Drops on that window and waits (a bounded time) until the program has taken the data: the effect it
+  // performed, DROPEFFECT_NONE when it refused or did not finish.
+  virtual DWORD ForeignDrop(uint64_t window, const IDataObject* data) {
+    (void)window, (void)data;
+    return 0;
+  }
 };
 
 // Installs the backend; the screen has the given size. The window manager does not own the backend.

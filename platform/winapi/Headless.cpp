@@ -18,8 +18,10 @@
 
 #include "rtl/Clock.h"
 #include "winapi/Backend.h"
+#include "winapi/DragDrop.h"
 #include "winapi/Messages.h"
 #include "winapi/WinCtrls.h"
+#include "winapi/detail/DragDrop.h"
 #include "winapi/detail/Gdi.h"
 #include "winapi/detail/Wm.h"
 
@@ -61,6 +63,32 @@ public:
   }
   void CursorChanged(HCURSOR c) override { cursor_ = c; }
   HCURSOR cursor_ = nullptr;
+
+  // Other programs' windows that take drops, in the order added (the last is the topmost), and what
+  // they were sent.
+  struct Foreign {
+    RECT rect;
+    std::vector<std::string> formats;
+    DWORD action;
+  };
+  std::vector<Foreign> foreign_;
+  std::vector<std::string> foreignLog_;
+  uint64_t entered_ = 0;
+
+  uint64_t ForeignDropWindowAt(POINT pt) override {
+    for (size_t i = foreign_.size(); i-- > 0;)
+      if (PtInRect(&foreign_[i].rect, pt)) return i + 1;
+    return 0;
+  }
+  DWORD ForeignDragOver(uint64_t window, const IDataObject* data, POINT pt, DWORD keyState, DWORD okEffects) override;
+  void ForeignDragLeave(uint64_t window) override;
+  DWORD ForeignDrop(uint64_t window, const IDataObject* data) override;
+  // The format the window takes of those offered, or empty.
+  std::string Taken(const Foreign& f, const IDataObject* data) const {
+    for (const std::string& want : f.formats)
+      if (data->HasFormat(want)) return want;
+    return std::string();
+  }
   static void ReportStuck() {
     HWND active = GetActiveWindow();
     char caption[256] = {};
@@ -81,6 +109,51 @@ private:
 
 TTestClock gClock;
 HeadlessBackend gBackend;
+
+const char* ActionName(DWORD effect) {
+  return effect == DROPEFFECT_COPY ? "copy" : effect == DROPEFFECT_MOVE ? "move" : effect == DROPEFFECT_LINK ? "link" : "none";
+}
+
+DWORD HeadlessBackend::ForeignDragOver(uint64_t window, const IDataObject* data, POINT pt, DWORD keyState,
+                                       DWORD okEffects) {
+  if (window == 0 || window > foreign_.size()) return DROPEFFECT_NONE;
+  const Foreign& f = foreign_[window - 1];
+  if (entered_ != window) {
+    if (entered_) ForeignDragLeave(entered_);
+    entered_ = window;
+    std::string line = "XdndEnter";
+    for (const std::string& format : data->Formats()) line += " " + format;
+    foreignLog_.push_back(line);
+  }
+  const DWORD suggested = ProposedEffect(keyState, okEffects);
+  foreignLog_.push_back("XdndPosition " + std::to_string(pt.x) + "," + std::to_string(pt.y) + " " +
+                        ActionName(suggested));
+  // The status: the window's own action when the source allows it, else the one proposed.
+  if (Taken(f, data).empty()) return DROPEFFECT_NONE;
+  return (f.action & okEffects) ? f.action : suggested;
+}
+
+void HeadlessBackend::ForeignDragLeave(uint64_t window) {
+  if (window != entered_ || !entered_) return;
+  foreignLog_.push_back("XdndLeave");
+  entered_ = 0;
+}
+
+DWORD HeadlessBackend::ForeignDrop(uint64_t window, const IDataObject* data) {
+  if (window == 0 || window > foreign_.size() || window != entered_) return DROPEFFECT_NONE;
+  entered_ = 0;
+  const Foreign& f = foreign_[window - 1];
+  foreignLog_.push_back("XdndDrop");
+  const std::string format = Taken(f, data);
+  std::string bytes;
+  if (format.empty() || !data->GetData(format, bytes)) {
+    foreignLog_.push_back("XdndFinished none");
+    return DROPEFFECT_NONE;
+  }
+  foreignLog_.push_back("data " + format + " " + bytes);
+  foreignLog_.push_back(std::string("XdndFinished ") + ActionName(f.action));
+  return f.action;
+}
 
 std::vector<uint32_t> Screen(int* w, int* h) {
   winapi::PixelBuffer desk{};
@@ -183,6 +256,9 @@ void Init(int width, int height) {
   ResetBeeps();
   winapi::SetExceptionHandler(nullptr, nullptr);
   gBackend.steps_.clear();
+  gBackend.foreign_.clear();
+  gBackend.foreignLog_.clear();
+  gBackend.entered_ = 0;
   gBackend.guiThread_ = std::this_thread::get_id();
   winapi::SetBackend(&gBackend, width, height);
   winapi::InstallMainLoopServices(true);
@@ -482,6 +558,27 @@ bool SelectComboItem(HWND combo, const char* text) {
   for (; current < target; ++current) KeyPress(VK_DOWN);
   for (; current > target; --current) KeyPress(VK_UP);
   return true;
+}
+
+// ---- another program in drag and drop ------------------------------------------------------------------------
+
+void AddForeignWindow(RECT screen, std::vector<std::string> formats, DWORD action) {
+  gBackend.foreign_.push_back(HeadlessBackend::Foreign{screen, std::move(formats), action});
+}
+
+std::vector<std::string> ForeignLog() { return gBackend.foreignLog_; }
+
+void XdndEnter(const std::vector<std::string>& formats) { ExternalDragEnter(formats); }
+
+DWORD XdndPosition(int x, int y, DWORD action) { return ExternalDragPosition(POINT{x, y}, action); }
+
+void XdndLeave() { ExternalDragLeave(); }
+
+DWORD XdndDrop(const std::string& bytes, std::string* convertedFormat) {
+  const std::string format = ExternalDragPreferredFormat();
+  if (convertedFormat) *convertedFormat = format;
+  if (format.empty()) return DROPEFFECT_NONE;
+  return ExternalDrop(format, bytes);
 }
 
 }  // namespace headless

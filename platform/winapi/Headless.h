@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "winapi/Windows.h"
 
@@ -90,5 +92,30 @@ void TypeInto(HWND edit, const char* utf8);
 bool ClickListBoxItem(HWND list, const char* text, bool doubleClick = false);
 bool ClickTreeItem(HWND tree, const char* text, bool doubleClick = false);
 bool SelectComboItem(HWND combo, const char* text);
+
+// ---- another program in drag and drop ------------------------------------------------------------------------
+// The driver plays the other side of XDND, message by message, as the X11 backend meets it on a display.
+//
+// A window of another program lies above ours over the screen rectangle and takes drops of the given
+// formats (the first it finds offered). A drag of ours over it sends it XdndEnter (with our formats) and
+// XdndPosition at each step (with the action our keys propose: Ctrl copy, Shift move, both link, else
+// copy), which it answers at once: its action when our drag allows it, else the proposed one, or a refusal
+// when it takes none of our formats. It hears XdndLeave when the drag leaves it, and on XdndDrop it
+// converts the selection to its format and finishes with its action.
+void AddForeignWindow(RECT screen, std::vector<std::string> formats, DWORD action);
+// What the foreign windows were sent, oldest first: "XdndEnter text/uri-list", "XdndPosition 120,40 copy",
+// "XdndLeave", "XdndDrop", the bytes they converted ("data text/uri-list file:///a\r\n") and their answer
+// "XdndFinished copy" (or "XdndFinished none").
+std::vector<std::string> ForeignLog();
+
+// Another program drags over our windows, by the client messages it sends: XdndEnter with its formats;
+// XdndPosition at a screen point with the action it proposes, answered by our XdndStatus (the effect the
+// target there would perform, DROPEFFECT_NONE for a refusal); XdndLeave; XdndDrop, after which we convert
+// the selection to the format we prefer (the list of files when offered), which it answers with bytes,
+// and we finish with the effect performed.
+void XdndEnter(const std::vector<std::string>& formats);
+DWORD XdndPosition(int x, int y, DWORD action);
+void XdndLeave();
+DWORD XdndDrop(const std::string& bytes, std::string* convertedFormat = nullptr);
 
 }  // namespace headless

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "winapi/DragDrop.h"  // the drop effects
 #include "winapi/UxTheme.h"  // HRESULT and its codes
 #include "winapi/Windows.h"
 
@@ -92,10 +93,6 @@ constexpr DWORD SHCONTF_INCLUDEHIDDEN = 0x0080;
 constexpr DWORD SHGDN_NORMAL = 0x0000;
 constexpr DWORD SHGDN_INFOLDER = 0x0001;
 constexpr DWORD SHGDN_FORPARSING = 0x8000;
-constexpr DWORD DROPEFFECT_NONE = 0;
-constexpr DWORD DROPEFFECT_COPY = 1;
-constexpr DWORD DROPEFFECT_MOVE = 2;
-constexpr DWORD DROPEFFECT_LINK = 4;
 
 LPVOID CoTaskMemAlloc(size_t size);
 void CoTaskMemFree(LPVOID p);

@@ -39,7 +39,8 @@ const std::vector<Row>& Table() {
       {"ui/data", {"ui/base", "db", "rtl"}},
       {"ui/editors", with({"ui/base", "ui/data"}, P)},
       {"ui/editors-more", with({"ui/editors", "ui/data", "ui/base", "db"}, P)},
-      {"ui/grid", with({"ui/editors-more", "ui/editors", "ui/data", "ui/base", "ui/pagecontrol", "db"}, P)},
+      // The grid's filtering ties in the shell combo box for path values (the filter helper's unit).
+      {"ui/grid", with({"ui/editors-more", "ui/editors", "ui/data", "ui/base", "ui/pagecontrol", "ui/shell", "db"}, P)},
       {"ui/bars", with({"ui/base"}, P)},
       {"ui/barcontrols", with({"ui/bars", "ui/base", "ui/editors"}, P)},
       {"ui/pagecontrol", with({"ui/base"}, P)},

@@ -2,25 +2,15 @@
 
 #include "ui/editors-more/cxHyperLinkEdit.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <unistd.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-#include <cstring>
-#include <thread>
-
 #include "rtl/EndOnExit.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Filer.h"
+#include "rtl/Processes.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
 #include "ui/base/cxClasses.h"
 #include "ui/editors/cxEditConsts.h"
-
-extern char** environ;
 
 namespace {
 
@@ -43,27 +33,9 @@ void FinishHyperLinkEdit() { GetRegisteredEditProperties()->Unregister(TcxHyperL
 constinit const TUnit cxHyperLinkEditUnit{"cxHyperLinkEdit", {&cxTextEditUnit}, &StartHyperLinkEdit, &FinishHyperLinkEdit};
 
 bool OpenLinkWithDesktop(const String& AURL, String& AError, const char* AProgram) {
-  // The link is one argument of the opener, never text for a shell, so that nothing in it is run.
-  char* const argv[] = {const_cast<char*>(AProgram), const_cast<char*>(AURL.c_str()), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  ScopeExit freeActions([&] { posix_spawn_file_actions_destroy(&actions); });
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int result = posix_spawnp(&child, AProgram, &actions, nullptr, argv, environ);
-  if (result != 0) {
-    AError = std::strerror(result);
-    return false;
-  }
-  // The opener hands the link on and ends; it is reaped aside so that the program never waits for it.
-  std::thread([child] {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  return true;
+  // The link is one argument of the opener, never text for a shell, so that nothing in it is run; the
+  // opener is reaped aside, so that the program never waits for it.
+  return StartDetachedProgram(AProgram, {AURL}, AError);
 }
 
 THyperLinkOpener SetHyperLinkOpener(THyperLinkOpener AOpener) {

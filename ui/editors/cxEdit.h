@@ -17,6 +17,7 @@
 #include "forms/Graphics.h"
 #include "forms/Controls.h"
 #include "forms/Menus.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/Classes.h"
 #include "rtl/Collections.h"
 #include "rtl/EndOnExit.h"
@@ -1329,6 +1330,22 @@ class TcxDataBinding : public TcxCustomDataBinding {
 public:
   using TcxCustomDataBinding::TcxCustomDataBinding;
 };
+
+// Leaving a control with a data binding (the list controls, the shell views) writes the binding's data once
+// (not again while that runs); when writing fails, the control takes the focus back and the failure goes
+// on. AExit is the control's own exit handling.
+template <class F>
+void ExitThroughBinding(TWinControl* AControl, TcxCustomDataBinding* ABinding, bool& AExiting, F&& AExit) {
+  if (AExiting) return;
+  AExiting = true;
+  ScopeExit done([&AExiting] { AExiting = false; });
+  {
+    ScopeExit refocus([AControl] { AControl->SetFocus(); });
+    ABinding->UpdateData();
+    refocus.Dismiss();
+  }
+  AExit();
+}
 
 // ---- small routines of the editor unit ----------------------------------------------------------------------
 

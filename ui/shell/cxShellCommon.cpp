@@ -303,6 +303,7 @@ LPITEMIDLIST TcxShellEnumerator::Next() {
     }
     if (folder ? !(FFlags & SHCONTF_FOLDERS) : !(FFlags & SHCONTF_NONFOLDERS)) continue;
     LPITEMIDLIST item = CreateItemPidl(name);
+    FLastFolder = folder;
     if (item) return item;
   }
 }

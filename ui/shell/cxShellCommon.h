@@ -10,6 +10,7 @@
 // XDG user directories.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,8 +23,9 @@
 #include "rtl/SysUtils.h"
 #include "rtl/UITypes.h"
 #include "rtl/Units.h"
-#include "winapi/Windows.h"
+#include "winapi/DragDrop.h"
 #include "winapi/ShlObj.h"
+#include "winapi/Windows.h"
 
 // ---- item identifier lists ---------------------------------------------------------------------------------
 
@@ -73,6 +75,11 @@ public:
   ~TcxPidlHolder() { FreePidl(FPidl); }
   TcxPidlHolder(const TcxPidlHolder&) = delete;
   TcxPidlHolder& operator=(const TcxPidlHolder&) = delete;
+  TcxPidlHolder(TcxPidlHolder&& other) noexcept : FPidl(other.Release()) {}
+  TcxPidlHolder& operator=(TcxPidlHolder&& other) noexcept {
+    Reset(other.Release());
+    return *this;
+  }
   LPITEMIDLIST Get() const { return FPidl; }
   LPITEMIDLIST Release() {
     LPITEMIDLIST p = FPidl;
@@ -105,11 +112,14 @@ public:
   TcxShellEnumerator& operator=(const TcxShellEnumerator&) = delete;
   // The next entry as a new one-item list, nil at the end.
   LPITEMIDLIST Next();
+  // Whether the entry Next gave last is a folder (a link to one counts).
+  bool LastIsFolder() const { return FLastFolder; }
 
 private:
   void* FDir;
   DWORD FFlags;
   std::string FPath;
+  bool FLastFolder = false;
 };
 
 // One folder of the namespace, by its absolute list; shared by the controls that show it.
@@ -435,19 +445,109 @@ private:
 };
 
 // The drop source of a drag the controls start: its answers to the drag loop.
-inline constexpr HRESULT DRAGDROP_S_DROP = 0x00040100;
-inline constexpr HRESULT DRAGDROP_S_CANCEL = 0x00040101;
-inline constexpr HRESULT DRAGDROP_S_USEDEFAULTCURSORS = 0x00040102;
-class TcxDropSource {
+class TcxDropSource : public IDropSource {
 public:
   explicit TcxDropSource(TWinControl* AOwner) : FOwner(AOwner) {}
-  HRESULT QueryContinueDrag(bool escapePressed, DWORD keyState) const;
-  HRESULT GiveFeedback(DWORD effect) const;
+  HRESULT QueryContinueDrag(BOOL escapePressed, DWORD keyState) override;
+  HRESULT GiveFeedback(DWORD effect) override;
   TWinControl* Owner() const { return FOwner; }
 
 private:
   TWinControl* FOwner;
 };
+
+// ---- what the controls do to files -------------------------------------------------------------------------------
+
+// The texts the shell controls show.
+inline constexpr char cxSNewFolderName[] = "Новая папка";
+inline constexpr char cxSCannotOpen[] = "Не удалось открыть \"%s\": %s";
+inline constexpr char cxSNoDesktopOpener[] = "не найдена программа xdg-open (пакет xdg-utils)";
+inline constexpr char cxSCannotTrash[] = "Не удалось переместить в корзину: %s";
+inline constexpr char cxSCannotDrop[] = "Не удалось перенести файлы: %s";
+inline constexpr char cxSCannotMakeFolder[] = "Не удалось создать папку: %s";
+inline constexpr char cxSMenuOpen[] = "&Открыть";
+inline constexpr char cxSMenuCopy[] = "&Копировать";
+inline constexpr char cxSMenuRename[] = "Переи&меновать";
+inline constexpr char cxSMenuTrash[] = "&Удалить в корзину";
+inline constexpr char cxSMenuNewFolder[] = "Создать &папку";
+
+// Moves, copies or links (DROPEFFECT_MOVE, _COPY, _LINK) the files and folders into the folder. A name
+// already taken there gets a free one ("name (2).ext"): nothing is ever overwritten. A move within one
+// file system renames; to another it copies the whole and removes the original only once the copy is
+// complete. Links are copied as links, never followed; a folder never goes into itself. Moving an item
+// into the folder it is in does nothing. False with the last reason when any of them failed (the others
+// are done).
+bool cxShellTransferFiles(const std::vector<std::string>& paths, const std::string& folder, DWORD effect,
+                          std::string& error);
+// Moves the item to the trash as the freedesktop.org trash specification says: the home trash
+// ($XDG_DATA_HOME/Trash, else ~/.local/share/Trash) for items on its file system, else the trash of the
+// item's file system's top directory ($top/.Trash/$uid when $top/.Trash is a sticky folder, else
+// $top/.Trash-$uid). The record info/<name>.trashinfo (Path= percent-encoded, DeletionDate= local time)
+// is made first, then the item is renamed into files/<name>; a link is moved, never followed, and no
+// trash folder may be a link. Never unlinks: false with the reason when the item cannot be trashed.
+bool cxShellMoveToTrash(const std::string& path, std::string& error);
+// The item (an absolute path whose folder has no links) into the trash of the top directory top.
+bool cxShellMoveToTopDirTrash(const std::string& item, const std::string& top, std::string& error);
+std::string cxShellHomeTrash();
+// Makes a new folder ("Новая папка", else "Новая папка (2)"...) in the folder: its name, or empty with the
+// reason.
+std::string cxShellNewFolder(const std::string& folder, std::string& error);
+// The files on the clipboard: as "text/uri-list" and as text (one path a line).
+void cxShellCopyToClipboard(const std::vector<std::string>& paths);
+
+// The verbs of the context menu the controls show for their items (the platform's popup menu): Open (the
+// default), Copy (the items' file URIs on the clipboard), Rename (the control's label edit), Move to
+// Trash, and New Folder (in the folder the items are in).
+enum TcxShellVerb : uint8_t { svNone, svOpen, svCopy, svRename, svTrash, svNewFolder };
+// Shows the menu at the screen point for the items of the folder (none: the folder's own menu, New Folder
+// alone) and answers the verb chosen, svNone when dismissed. The menu runs a loop of its own: the caller
+// holds no lock across it. Rename is offered for one item that can be renamed; Move to Trash and New
+// Folder where the folder can be written.
+TcxShellVerb ShowShellContextMenu(HWND ownerWnd, const TcxShellFolder* folder, const std::vector<LPITEMIDLIST>& pidls,
+                                  POINT screenPoint, bool canRename);
+// Runs the file verbs Open (each file with the desktop's handler), Copy and Move to Trash on the items
+// (absolute paths); raises EcxShellError with the reason when one of them failed (the others are done).
+void cxShellRunFileVerb(TcxShellVerb verb, const std::vector<std::string>& paths);
+
+// The effect a drop of files on a folder performs: the keys' (Ctrl copy, Ctrl+Shift link, Shift move),
+// else the settings' default, among those the settings and the source allow (the first allowed of default,
+// move, copy, link when the wanted one is not); DROPEFFECT_NONE when none is.
+DWORD cxShellDropEffect(const TcxDragDropSettings* settings, DWORD keyState, DWORD allowed);
+
+// The drop target of a shell view: files dropped on the folder under the pointer go there (moved, copied
+// or linked by the keys and the settings). The view answers where that folder is.
+class TcxShellViewDropTarget : public IDropTarget {
+public:
+  // The folder (an absolute path) under the screen point that takes drops, the view highlighting what
+  // stands for it; false when nothing there takes them.
+  std::function<bool(POINT, std::string&)> FolderAt;
+  std::function<void()> ClearHighlight;
+  // After the files went into the folder.
+  std::function<void(const std::string&)> Dropped;
+  TcxDragDropSettings* Settings = nullptr;
+
+  HRESULT DragEnter(IDataObject* data, DWORD keyState, POINT pt, DWORD* effect) override;
+  HRESULT DragOver(DWORD keyState, POINT pt, DWORD* effect) override;
+  HRESULT DragLeave() override;
+  HRESULT Drop(IDataObject* data, DWORD keyState, POINT pt, DWORD* effect) override;
+  // A drag is over the view.
+  bool Active() const { return FData != nullptr; }
+
+private:
+  DWORD Decide(POINT pt, DWORD keyState, DWORD allowed);
+  IDataObject* FData = nullptr;
+  std::vector<std::string> FDragged;  // known while the data's bytes are at hand (drags of this program)
+  std::string FFolder;
+};
+
+// Opens a file with the desktop's handler; false with the reason when it could not be started.
+using TcxShellExecuteHandler = bool (*)(const std::string& path, String& error);
+// The handler cxShellExecute uses (xdg-open, started and reaped aside, unless replaced); returns the
+// previous one.
+TcxShellExecuteHandler cxSetShellExecuteHandler(TcxShellExecuteHandler handler);
+// Starts the handler on the file without waiting for it; raises EcxShellError ("Не удалось открыть ...")
+// when it could not be started (a missing xdg-open says so).
+void cxShellExecute(const std::string& path);
 
 // ---- the unit ---------------------------------------------------------------------------------------------------
 

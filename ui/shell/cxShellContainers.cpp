@@ -1,8 +1,164 @@
 // The shell list and tree in the suite's containers.
+#include "forms/ActnList.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
 #include "ui/shell/cxShellListView.h"
 #include "ui/shell/cxShellTreeView.h"
+
+// ---- what the containers share -------------------------------------------------------------------------------------
+
+namespace {
+
+TcxCustomDataBinding* MakeShellDataBinding(TPersistent* AOwner) { return New<TcxDataBinding>(AOwner, 0); }
+
+void BindShellDataBinding(TcxContainer* AContainer, TcxCustomDataBinding* ABinding) {
+  ABinding->SetControl(AContainer);
+  // The binding's data-change, notification and update hooks reach the container.
+  ABinding->OnNotify1 = [AContainer](int32_t, int32_t) { AContainer->DataChange(); };
+  ABinding->OnNotify3 = [AContainer](int32_t, int32_t) { AContainer->UpdateData(); };
+}
+
+}  // namespace
+
+void cxShellInnerViewMessage(TWinControl* AInner, TcxContainer* AContainer, TMessage& Message, bool AAfter) {
+  if (!AContainer || AContainer->IsDestroying() || !AInner->HandleAllocated()) return;
+  if (!AAfter) return;
+  switch (Message.Msg) {
+    case WM_WINDOWPOSCHANGED: {
+      // The corner between two bars is the inner view's own to fill.
+      TcxControlScrollBar* h = AContainer->HScrollBar();
+      TcxControlScrollBar* v = AContainer->VScrollBar();
+      AContainer->UpdateScrollBars(false);
+      if (AContainer->HandleAllocated()) PostMessage(AContainer->Handle(), CM_SHELLSCROLLBARS, 0, 0);
+      if (h && v && h->Visible() && v->Visible()) RedrawWindow(AInner->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+      return;
+    }
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_MOUSEWHEEL:
+    case CM_WININICHANGE:
+    case SHM_OPTIONSCHANGED:
+    case SHM_REFRESHFOLDER:
+    case TVM_ENSUREVISIBLE:
+    case LVM_SETITEMCOUNT:
+    case TVM_EXPAND:
+      AContainer->UpdateScrollBars(false);
+      // The view lays itself out after the message: once more when the loop comes round.
+      if (AContainer->HandleAllocated()) PostMessage(AContainer->Handle(), CM_SHELLSCROLLBARS, 0, 0);
+      return;
+    default: return;
+  }
+}
+
+namespace {
+
+// WM_NCPAINT of an inner view whose container paints the scroll bars: nothing of the native bars; the
+// corner between the container's two bars in the button face colour.
+bool PaintInnerFrame(TWinControl* AInner, TcxContainer* AContainer, TMessage& Message) {
+  if (Message.Msg != WM_NCPAINT || !AContainer || !AContainer->HasScrollBars() || !IsScrollBarInfoAvailable()) return false;
+  Message.Result = 1;
+  TcxControlScrollBar* h = AContainer->HScrollBar();
+  TcxControlScrollBar* v = AContainer->VScrollBar();
+  if (!h || !v || !h->Visible() || !v->Visible() || !AInner->HandleAllocated()) return true;
+  RECT wr{};
+  GetWindowRect(AInner->Handle(), &wr);
+  const RECT corner{v->Left() - (wr.left - AContainer->ClientToScreen(POINT{0, 0}).x),
+                    h->Top() - (wr.top - AContainer->ClientToScreen(POINT{0, 0}).y),
+                    wr.right - wr.left, wr.bottom - wr.top};
+  if (HDC dc = GetWindowDC(AInner->Handle())) {
+    FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
+    ReleaseDC(AInner->Handle(), dc);
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- the shared container ---------------------------------------------------------------------------------------
+
+TcxShellDataBindingClass TcxCustomShellContainer::GetDataBindingClass() const { return &MakeShellDataBinding; }
+
+void TcxCustomShellContainer::AfterConstruction() {
+  inherited::AfterConstruction();
+  FDataBinding = GetDataBindingClass()(this);
+  BindShellDataBinding(this, FDataBinding);
+  HScrollBar()->SetSmallChange(1);
+  VScrollBar()->SetSmallChange(1);
+}
+
+void TcxCustomShellContainer::BeforeDestruction() {
+  FreeAndNil(FDataBinding);
+  inherited::BeforeDestruction();
+}
+
+void TcxCustomShellContainer::WndProc(TMessage& Message) {
+  if (Message.Msg == CM_SHELLSCROLLBARS) {
+    if (!IsDestroying()) UpdateScrollBars(false);
+    return;
+  }
+  inherited::WndProc(Message);
+}
+
+void TcxCustomShellContainer::Loaded() {
+  inherited::Loaded();
+  InnerLoaded();
+  UpdateScrollBars(false);
+}
+
+void TcxCustomShellContainer::SetFocus() {
+  if (!IsDesigning()) inherited::SetFocus();
+}
+
+void TcxCustomShellContainer::DoExit() {
+  if (IsDestroying()) return;
+  ExitThroughBinding(this, FDataBinding, FIsExitProcessing, [this] { inherited::DoExit(); });
+}
+
+bool TcxCustomShellContainer::ExecuteAction(TBasicAction* Action) {
+  return FDataBinding && FDataBinding->ExecuteAction(Action);
+}
+
+bool TcxCustomShellContainer::UpdateAction(TBasicAction* Action) {
+  return FDataBinding && FDataBinding->UpdateAction(Action);
+}
+
+void TcxCustomShellContainer::Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) {
+  TWinControl* inner = InnerControl();
+  if (!inner || !inner->HandleAllocated()) return;
+  const bool vertical = AKind == sbVertical;
+  TcxControlScrollBar* bar = vertical ? VScrollBar() : HScrollBar();
+  HWND barWnd = bar && bar->HandleAllocated() ? bar->Handle() : nullptr;
+  // The view's own scrolling, the thumb included (its position is in the message as the view's).
+  ::SendMessage(inner->Handle(), vertical ? WM_VSCROLL : WM_HSCROLL,
+                (static_cast<WPARAM>(static_cast<uint16_t>(APos)) << 16) | static_cast<WPARAM>(ACode),
+                reinterpret_cast<LPARAM>(barWnd));
+  APos = GetScrollPos(inner->Handle(), vertical ? SB_VERT : SB_HORZ);
+  UpdateScrollBars(false);
+}
+
+void TcxInnerShellListView::ControlWndProc(TMessage& Message) {
+  TcxContainer* container = GetControlContainer();
+  if (PaintInnerFrame(this, container, Message)) return;
+  inherited::ControlWndProc(Message);
+  cxShellInnerViewMessage(this, container, Message, true);
+}
+
+void TcxInnerShellListView::CreateWnd() {
+  inherited::CreateWnd();
+  if (TcxContainer* c = GetControlContainer()) c->UpdateScrollBars(false);
+}
+
+void TcxInnerShellTreeView::ControlWndProc(TMessage& Message) {
+  TcxContainer* container = GetControlContainer();
+  if (PaintInnerFrame(this, container, Message)) return;
+  inherited::ControlWndProc(Message);
+  cxShellInnerViewMessage(this, container, Message, true);
+}
+
+void TcxInnerShellTreeView::CreateWnd() {
+  inherited::CreateWnd();
+  if (TcxContainer* c = GetControlContainer()) c->UpdateScrollBars(false);
+}
 
 // ---- the list container -----------------------------------------------------------------------------------------
 
@@ -91,6 +247,10 @@ void TcxCustomShellTreeView::AfterConstruction() {
   FInnerTreeView->OnExpanding = [this](TObject*, TTreeNode* n, bool& allow) {
     if (OnExpanding) OnExpanding(this, n, allow);
   };
+  FInnerTreeView->OnRootChanged = [this](TObject*, TcxCustomShellRoot*) {
+    DoRootChanged();
+    UpdateScrollBars(false);
+  };
   SetInnerControl(FInnerTreeView);
   SetBounds(Left(), Top(), 121, 97);
 }
@@ -99,6 +259,12 @@ void TcxCustomShellTreeView::BeforeDestruction() {
   SetShellListView(nullptr);
   FreeAndNil(FInnerTreeView);
   inherited::BeforeDestruction();
+}
+
+void TcxShellTreeView::SetIndent(int32_t v) {
+  if (v == InnerTreeView()->Indent()) return;
+  InnerTreeView()->SetIndent(v);
+  UpdateScrollBars(false);
 }
 
 void TcxCustomShellTreeView::Notification(TComponent* component, TOperation operation) {
@@ -139,6 +305,24 @@ LPITEMIDLIST TcxCustomShellTreeView::GetNodePidl(TTreeNode* node) {
 }
 
 RTL_PUBLISHED(TcxShellTreeView) {
+  prop("DragDropSettings", &TcxShellTreeView::DragDropSettings, &TcxShellTreeView::SetDragDropSettings);
+  prop("Indent", &TcxShellTreeView::Indent, &TcxShellTreeView::SetIndent);
+  prop("Options", &TcxShellTreeView::Options, &TcxShellTreeView::SetOptions);
+  prop("Root", &TcxShellTreeView::Root, &TcxShellTreeView::SetRoot);
+  prop("ShellListView", &TcxShellTreeView::ShellListView, &TcxShellTreeView::SetShellListView);
+  prop("StateImages", &TcxShellTreeView::StateImages, &TcxShellTreeView::SetStateImages);
+  prop("Style", &TcxShellTreeView::Style, &TcxShellTreeView::SetStyle);
+  prop("StyleDisabled", &TcxShellTreeView::StyleDisabled, &TcxShellTreeView::SetStyleDisabled);
+  prop("StyleFocused", &TcxShellTreeView::StyleFocused, &TcxShellTreeView::SetStyleFocused);
+  prop("StyleHot", &TcxShellTreeView::StyleHot, &TcxShellTreeView::SetStyleHot);
+  event("OnChange", &TcxShellTreeView::OnChange, &TcxShellTreeView::OnChange);
+  event("OnChanging", &TcxShellTreeView::OnChanging, &TcxShellTreeView::OnChanging);
+  event("OnCollapsed", &TcxShellTreeView::OnCollapsed, &TcxShellTreeView::OnCollapsed);
+  event("OnCollapsing", &TcxShellTreeView::OnCollapsing, &TcxShellTreeView::OnCollapsing);
+  event("OnEdited", &TcxShellTreeView::OnEdited, &TcxShellTreeView::OnEdited);
+  event("OnEditing", &TcxShellTreeView::OnEditing, &TcxShellTreeView::OnEditing);
+  event("OnExpanded", &TcxShellTreeView::OnExpanded, &TcxShellTreeView::OnExpanded);
+  event("OnExpanding", &TcxShellTreeView::OnExpanding, &TcxShellTreeView::OnExpanding);
   prop("AutoExpand", &TcxShellTreeView::AutoExpand, &TcxShellTreeView::SetAutoExpand).Default(false);
   prop("ChangeDelay", &TcxShellTreeView::ChangeDelay, &TcxShellTreeView::SetChangeDelay).Default(0);
   prop("HideSelection", &TcxShellTreeView::HideSelection, &TcxShellTreeView::SetHideSelection).Default(true);

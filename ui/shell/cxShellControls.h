@@ -177,6 +177,7 @@ class TcxShellListViewProducer : public TcxCustomItemProducer {
   RTL_CLASS(TcxShellListViewProducer, TcxCustomItemProducer)
 public:
   explicit TcxShellListViewProducer(TcxCustomInnerShellListView* AOwner);
+  ~TcxShellListViewProducer() override;
   bool FetchAllInBackground() override { return true; }
   DWORD GetEnumFlags() override;
   TcxShellItemsInfoGatherer* GetGatherer() override;
@@ -191,10 +192,6 @@ private:
 
 using TcxShellNavigateEvent = Event<TObject*, LPCITEMIDLIST, const String&>;
 using TcxShellRootChangedEvent = Event<TObject*, TcxCustomShellRoot*>;
-// Opens a file with the desktop's handler; true when started.
-using TcxShellExecuteHandler = bool (*)(const std::string& path);
-// The handler ExecuteItem uses (xdg-open with an argument vector unless replaced); returns the previous one.
-TcxShellExecuteHandler cxSetShellExecuteHandler(TcxShellExecuteHandler handler);
 
 class TcxCustomInnerShellListView : public TCustomListView {
   RTL_CLASS(TcxCustomInnerShellListView, TCustomListView)
@@ -211,11 +208,11 @@ public:
   void BuildColumns();
   void SyncLinked();
 
-  TcxShellListViewProducer* Producer() const { return FProducer; }
-  TcxShellItemsInfoGatherer* Gatherer() const { return FGatherer; }
-  TcxShellListViewOptions* Options() const { return FOptions; }
-  TcxShellListRoot* Root() const { return FRoot; }
-  TcxDragDropSettings* DragDropSettings() const { return FDragDropSettings; }
+  TcxShellListViewProducer* Producer() const { return FProducer.get(); }
+  TcxShellItemsInfoGatherer* Gatherer() const { return FGatherer.get(); }
+  TcxShellListViewOptions* Options() const { return FOptions.get(); }
+  TcxShellListRoot* Root() const { return FRoot.get(); }
+  TcxDragDropSettings* DragDropSettings() const { return FDragDropSettings.get(); }
   // The linked tree view and combo box (windows that take SHM_NAVIGATE and SHM_SYNCROOT), or null.
   TWinControl* TreeView() const { return FTreeView; }
   void SetTreeView(TWinControl* v) { FTreeView = v; }
@@ -229,38 +226,64 @@ public:
   // the control's own fields, which the main thread changes when it makes or destroys the window.
   HWND NotifyWindow() const { return FNotifyWindow; }
 
+  // The paths of the selected rows (or of the row given), in row order.
+  std::vector<std::string> SelectedPaths();
+  // Runs a verb of the context menu on the selected rows: Rename starts the label edit of the row, New
+  // Folder makes the folder and starts the label edit of its new row.
+  void RunVerb(TcxShellVerb verb);
+  // Drags the selected rows' files (OLE-style: inside the program and to other programs).
+  void DragSelection();
+  IDropTarget* ShellDropTarget() { return &FDropTarget; }
+  // The row shown as drop target, or -1.
+  int32_t DropHighlightIndex() const { return FDropHighlight; }
+
   void SHMItemCount(TMessage& m);
   void SHMItemUpdated(TMessage& m);
   void SHMOptionsChanged(TMessage& m);
   void SHMRefreshFolder(TMessage& m);
   void SHMSyncRoot(TMessage& m);
   void CNNotify(TMessage& m);
+  // The info tip of the row under the pointer, as the control's hint.
+  void CMHintShow(TMessage& m);
+
+  // Public: the container runs it after its own when a form is read.
+  void Loaded() override;
 
 protected:
   void CreateWnd() override;
   void DestroyWnd() override;
-  void Loaded() override;
   bool OwnerDataFetch(TListItem* item, TItemRequest request) override;
   bool CanEdit(TListItem* item) override;
   void Edit(TListItem* item, String& s) override;
   void DblClick() override;
   void KeyDown(uint16_t& key, TShiftState shift) override;
+  void DoContextPopup(POINT mousePos, bool& handled) override;
 
 private:
   friend class TcxShellListRoot;
   void Navigate(LPITEMIDLIST target);  // takes the list
   void RootFolderChanged(TObject* sender);
+  void ShowToolTipChanged(TObject* sender);
+  bool DropFolderAt(POINT screen, std::string& folder);
+  void SetDropHighlight(int32_t index);
+  // Selects, focuses and shows the row of the item named, and starts its label edit.
+  void EditRowOf(const std::string& name);
 
   TWinControl* FComboBox = nullptr;
-  TcxDragDropSettings* FDragDropSettings;
-  TcxShellListViewProducer* FProducer;
-  TcxShellItemsInfoGatherer* FGatherer;
-  TcxShellListViewOptions* FOptions;
-  TcxShellListRoot* FRoot;
+  // Owned parts, made in this order by the constructor and freed in the reverse order also when the
+  // constructor throws half-way: the producer (which cancels its requests through the gatherer and reads
+  // the options) goes first, the gatherer's thread stops last.
+  std::unique_ptr<TcxShellItemsInfoGatherer> FGatherer;
+  std::unique_ptr<TcxShellListRoot> FRoot;
+  std::unique_ptr<TcxDragDropSettings> FDragDropSettings;
+  std::unique_ptr<TcxShellListViewOptions> FOptions;
+  std::unique_ptr<TcxShellListViewProducer> FProducer;
   TcxShellChangeNotification FChangeNotification;
   TWinControl* FTreeView = nullptr;
   bool FRefreshing = false;
   std::atomic<HWND> FNotifyWindow{nullptr};
+  TcxShellViewDropTarget FDropTarget;
+  int32_t FDropHighlight = -1;
 };
 
 // ---- the inner tree view ------------------------------------------------------------------------------------
@@ -301,12 +324,16 @@ public:
   void NotifyItemRemoved(int32_t index) override;
   void NotifyItemAdded(int32_t index) override;
 
-  TTreeNode* Node = nullptr;
+  // The node the producer fills: set on the main thread when its folder is read, and read by the
+  // item-info thread before each post (the thread reads it without any lock of the tree's).
+  TTreeNode* Node() const { return FNode.load(std::memory_order_acquire); }
+  void SetNode(TTreeNode* node) { FNode.store(node, std::memory_order_release); }
   TNotifyEvent OnDestroy;
 
 private:
   void Notify(UINT message, int32_t value, bool post);
   TcxCustomInnerShellTreeView* FTree;
+  std::atomic<TTreeNode*> FNode{nullptr};
 };
 
 class TcxCustomInnerShellTreeView : public TCustomTreeView {
@@ -335,13 +362,21 @@ public:
   // The producer of a node (made when first asked for).
   TcxShellTreeItemProducer* ProducerOf(TTreeNode* node);
   bool IsLiveProducer(const TcxShellTreeItemProducer* p) const;
-  TcxShellItemsInfoGatherer* Gatherer() const { return FGatherer; }
-  TcxShellTreeViewOptions* Options() const { return FOptions; }
-  TcxShellTreeRoot* Root() const { return FRoot; }
-  TcxDragDropSettings* DragDropSettings() const { return FDragDropSettings; }
+  TcxShellItemsInfoGatherer* Gatherer() const { return FGatherer.get(); }
+  TcxShellTreeViewOptions* Options() const { return FOptions.get(); }
+  TcxShellTreeRoot* Root() const { return FRoot.get(); }
+  TcxDragDropSettings* DragDropSettings() const { return FDragDropSettings.get(); }
   bool Navigating() const { return FNavigating; }
   bool ShowInfoTips() const { return FShowInfoTips; }
-  void SetShowInfoTips(bool v) { FShowInfoTips = v; }
+  // Info tips are the control's hints: the tip of the node under the pointer.
+  void SetShowInfoTips(bool v) {
+    FShowInfoTips = v;
+    SetShowHint(v);
+  }
+  // Runs a verb of the context menu on the node of the list (Rename and New Folder start a label edit).
+  void RunVerb(TcxShellVerb verb, LPCITEMIDLIST nodePidl);
+  IDropTarget* ShellDropTarget() { return &FDropTarget; }
+  bool MenuOpen() const { return FMenuOpen; }
   // As the list's: the window the item-info thread posts to.
   HWND NotifyWindow() const { return FNotifyWindow; }
 
@@ -356,11 +391,16 @@ public:
   void SHMSelectPidl(TMessage& m);
   void SHMNavigate(TMessage& m);
   void SHMSyncRoot(TMessage& m);
+  void SHMRefreshFolder(TMessage& m);
+  void CNNotify(TMessage& m);
+  void CMHintShow(TMessage& m);
+
+  // Public: the container runs it after its own when a form is read.
+  void Loaded() override;
 
 protected:
   void CreateWnd() override;
   void DestroyWnd() override;
-  void Loaded() override;
   void Notification(TComponent* component, TOperation operation) override;
   bool CanExpand(TTreeNode* node) override;
   bool CanEdit(TTreeNode* node) override;
@@ -368,10 +408,15 @@ protected:
   void Change(TTreeNode* node) override;
   void Delete(TTreeNode* node) override;
   void KeyDown(uint16_t& key, TShiftState shift) override;
+  void DoContextPopup(POINT mousePos, bool& handled) override;
 
 private:
   friend class TcxShellTreeItemProducer;
   friend class TcxShellTreeRoot;
+  bool DropFolderAt(POINT screen, std::string& folder);
+  void DragNode(TTreeNode* node);
+  // The node's folder read again: its producer reconciled when its children are loaded.
+  void RefreshNodeFolder(TTreeNode* node);
   void ApplyItem(TTreeNode* node, const TcxShellItemInfo* item);
   TTreeNode* AddItemNode(TTreeNode* parent, const TcxShellItemInfo* item, int32_t position);
   TcxShellTreeItemProducer* ProducerOfMessage(LPARAM lp);
@@ -381,15 +426,17 @@ private:
   void RootFolderChanged(TObject* sender);
 
   TWinControl* FComboBox = nullptr;
-  TcxDragDropSettings* FDragDropSettings;
   bool FRebuilding = false;
   mutable std::mutex FProducersMutex;
   std::unordered_set<const TcxShellTreeItemProducer*> FProducers;
-  TcxShellItemsInfoGatherer* FGatherer;
+  // Owned parts, freed in the reverse order (also when the constructor throws half-way): the gatherer's
+  // thread stops last, after every node producer is gone.
+  std::unique_ptr<TcxShellItemsInfoGatherer> FGatherer;
+  std::unique_ptr<TcxShellTreeRoot> FRoot;
+  std::unique_ptr<TcxDragDropSettings> FDragDropSettings;
+  std::unique_ptr<TcxShellTreeViewOptions> FOptions;
   TcxCustomInnerShellListView* FListView = nullptr;
   bool FNavigating = false;
-  TcxShellTreeViewOptions* FOptions;
-  TcxShellTreeRoot* FRoot;
   bool FRegisteringNotification = false;
   TcxShellChangeNotification FChangeNotification;
   bool FShowInfoTips = false;
@@ -397,4 +444,6 @@ private:
   LPITEMIDLIST FSavedSelection = nullptr;
   int32_t FSavedTopIndex = -1;
   std::atomic<HWND> FNotifyWindow{nullptr};
+  TcxShellViewDropTarget FDropTarget;
+  bool FMenuOpen = false;
 };

@@ -1,16 +1,12 @@
 // The inner shell list view: an owner-data list of one folder's items, filled from its producer, with
 // details gathered on the item-info thread, navigation, execution and renaming.
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
+#include <unistd.h>
 
 #include "forms/Forms.h"
+#include "rtl/ObjLinks.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
 #include "ui/shell/cxShellControls.h"
-
-extern char** environ;
 
 RTL_MESSAGE(TcxCustomInnerShellListView, SHM_ITEMCOUNT, SHMItemCount);
 RTL_MESSAGE(TcxCustomInnerShellListView, SHM_ITEMUPDATED, SHMItemUpdated);
@@ -18,6 +14,7 @@ RTL_MESSAGE(TcxCustomInnerShellListView, SHM_OPTIONSCHANGED, SHMOptionsChanged);
 RTL_MESSAGE(TcxCustomInnerShellListView, SHM_REFRESHFOLDER, SHMRefreshFolder);
 RTL_MESSAGE(TcxCustomInnerShellListView, SHM_SYNCROOT, SHMSyncRoot);
 RTL_MESSAGE(TcxCustomInnerShellListView, CN_NOTIFY, CNNotify);
+RTL_MESSAGE(TcxCustomInnerShellListView, CM_HINTSHOW, CMHintShow);
 
 // ---- options, root, producer ----------------------------------------------------------------------------------
 
@@ -41,6 +38,8 @@ void TcxShellListRoot::RootUpdated() {
 
 TcxShellListViewProducer::TcxShellListViewProducer(TcxCustomInnerShellListView* AOwner)
     : TcxCustomItemProducer(AOwner), FList(AOwner) {}
+
+TcxShellListViewProducer::~TcxShellListViewProducer() { ClearItems(); }
 
 DWORD TcxShellListViewProducer::GetEnumFlags() { return FList->Options()->EnumFlags(); }
 TcxShellItemsInfoGatherer* TcxShellListViewProducer::GetGatherer() { return FList->Gatherer(); }
@@ -72,54 +71,37 @@ void TcxShellListViewProducer::NotifyRequestDone(const TcxShellInfoRequest& requ
   PostMessage(wnd, SHM_ITEMUPDATED, static_cast<WPARAM>(request.Index), 0);
 }
 
-// ---- execution --------------------------------------------------------------------------------------------------
-
-namespace {
-
-bool OpenWithXdg(const std::string& path) {
-  std::string opener = "xdg-open", argument = path;
-  char* argv[] = {opener.data(), argument.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-TcxShellExecuteHandler gShellExecute = &OpenWithXdg;
-
-}  // namespace
-
-TcxShellExecuteHandler cxSetShellExecuteHandler(TcxShellExecuteHandler handler) {
-  TcxShellExecuteHandler old = gShellExecute;
-  gShellExecute = handler ? handler : &OpenWithXdg;
-  return old;
-}
-
 // ---- the list ---------------------------------------------------------------------------------------------------
 
 TcxCustomInnerShellListView::TcxCustomInnerShellListView(TComponent* AOwner) : TCustomListView(AOwner) {
-  FGatherer = new TcxShellItemsInfoGatherer(this);
-  FRoot = new TcxShellListRoot(this, nullptr);
+  FGatherer = std::make_unique<TcxShellItemsInfoGatherer>(this);
+  FRoot = std::make_unique<TcxShellListRoot>(this, nullptr);
   FRoot->OnFolderChanged = TNotifyEvent(this, &TcxCustomInnerShellListView::RootFolderChanged);
-  FDragDropSettings = new TcxDragDropSettings();
-  FOptions = new TcxShellListViewOptions(this);
-  FProducer = new TcxShellListViewProducer(this);
+  FDragDropSettings = std::make_unique<TcxDragDropSettings>();
+  FOptions = std::make_unique<TcxShellListViewOptions>(this);
+  FProducer = std::make_unique<TcxShellListViewProducer>(this);
+  FOptions->OnShowToolTipChanged = TNotifyEvent(this, &TcxCustomInnerShellListView::ShowToolTipChanged);
+  FDropTarget.Settings = FDragDropSettings.get();
+  FDropTarget.FolderAt = [this](POINT screen, std::string& folder) { return DropFolderAt(screen, folder); };
+  FDropTarget.ClearHighlight = [this] { SetDropHighlight(-1); };
+  // The folder shows what came, also without change tracking.
+  FDropTarget.Dropped = [this](const std::string&) {
+    if (HandleAllocated()) PostMessage(Handle(), SHM_REFRESHFOLDER, 0, 0);
+  };
   SetOwnerData(true);
   SetHideSelection(false);
   SetDragMode(dmManual);
   SetDoubleBuffered(true);
+  // Info tips are the control's hints (the tip of the row under the pointer).
+  SetShowHint(FOptions->ShowToolTip());
 }
+
+void TcxCustomInnerShellListView::ShowToolTipChanged(TObject*) { SetShowHint(FOptions->ShowToolTip()); }
 
 TcxCustomInnerShellListView::~TcxCustomInnerShellListView() {
   UnregisterChangeNotification(FChangeNotification);
-  FProducer->ClearItems();
-  delete FProducer;
-  delete FDragDropSettings;
-  delete FOptions;
-  delete FRoot;
-  delete FGatherer;  // stops its thread
+  FProducer.reset();  // its requests cancelled while the gatherer still runs
+  FGatherer.reset();  // stops its thread
 }
 
 void TcxCustomInnerShellListView::CreateWnd() {
@@ -129,12 +111,15 @@ void TcxCustomInnerShellListView::CreateWnd() {
   ::SendMessage(Handle(), LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(cxShellLargeImages()));
   // Hidden items are drawn "cut": the list asks for that state with each row.
   ::SendMessage(Handle(), LVM_SETCALLBACKMASK, LVIS_CUT, 0);
+  RegisterDragDrop(Handle(), &FDropTarget);
   if (!FRoot->RootPidl()) FRoot->CheckRoot();
   else RefreshContent();
 }
 
 void TcxCustomInnerShellListView::DestroyWnd() {
   FNotifyWindow = nullptr;
+  RevokeDragDrop(Handle());
+  FDropHighlight = -1;
   UnregisterChangeNotification(FChangeNotification);
   Columns()->Clear();
   inherited::DestroyWnd();
@@ -178,7 +163,7 @@ void TcxCustomInnerShellListView::BuildColumns() {
 bool TcxCustomInnerShellListView::OwnerDataFetch(TListItem* item, TItemRequest request) {
   bool ask = false;
   {
-    TcxProducerReadLock read(FProducer);
+    TcxProducerReadLock read(FProducer.get());
     const int32_t index = item->Index();
     if (index < 0 || index >= FProducer->ItemCount()) return true;
     TcxShellItemInfo* info = FProducer->Item(index);
@@ -198,11 +183,16 @@ bool TcxCustomInnerShellListView::OwnerDataFetch(TListItem* item, TItemRequest r
 void TcxCustomInnerShellListView::CNNotify(TMessage& m) {
   if (ComponentState().Contains(csDestroying)) return;
   auto* hdr = reinterpret_cast<NMHDR*>(m.LParam);
+  if ((hdr->code == LVN_BEGINDRAG || hdr->code == LVN_BEGINRDRAG) && FDragDropSettings->AllowDragObjects()) {
+    m.Result = 0;
+    if (SelCount() > 0) DragSelection();
+    return;
+  }
   TCustomListView::CNNotify(m);
   if (hdr->code != LVN_GETDISPINFO) return;
   auto* di = reinterpret_cast<NMLVDISPINFO*>(hdr);
   if (!(di->item.mask & LVIF_STATE)) return;
-  TcxProducerReadLock read(FProducer);
+  TcxProducerReadLock read(FProducer.get());
   const int32_t index = di->item.iItem;
   if (index < 0 || index >= FProducer->ItemCount()) return;
   const bool hidden = FProducer->Item(index)->IsHidden || FProducer->Item(index)->DisplayName[0] == '.';
@@ -255,7 +245,7 @@ void TcxCustomInnerShellListView::Navigate(LPITEMIDLIST target) {
 void TcxCustomInnerShellListView::NavigateInto(int32_t index) {
   LPITEMIDLIST target = nullptr;
   {
-    TcxProducerReadLock read(FProducer);
+    TcxProducerReadLock read(FProducer.get());
     if (index < 0 || index >= FProducer->ItemCount() || !FProducer->Item(index)->IsFolder) return;
     target = ConcatPidls(FProducer->FolderAbsPidl(), FProducer->Item(index)->ItemPidl);
   }
@@ -290,17 +280,17 @@ void TcxCustomInnerShellListView::SyncLinked() {
 void TcxCustomInnerShellListView::RootFolderChanged(TObject*) {
   if (Parent() && Parent()->ComponentState().Contains(csLoading)) return;
   for (TWinControl* c : {FTreeView, FComboBox})
-    if (c && c->HandleAllocated()) SendMessage(c->Handle(), SHM_SYNCROOT, reinterpret_cast<WPARAM>(FRoot), 0);
+    if (c && c->HandleAllocated()) SendMessage(c->Handle(), SHM_SYNCROOT, reinterpret_cast<WPARAM>(FRoot.get()), 0);
 }
 
 void TcxCustomInnerShellListView::ExecuteItem(int32_t index) {
   std::string path;
   {
-    TcxProducerReadLock read(FProducer);
+    TcxProducerReadLock read(FProducer.get());
     if (index < 0 || index >= FProducer->ItemCount()) return;
     path = PidlToPath(FProducer->Item(index)->FullPidl);
   }
-  if (!path.empty()) gShellExecute(path);
+  if (!path.empty()) cxShellExecute(path);
 }
 
 void TcxCustomInnerShellListView::DblClick() {
@@ -310,7 +300,7 @@ void TcxCustomInnerShellListView::DblClick() {
   const int32_t index = sel->Index();
   bool folder = false;
   {
-    TcxProducerReadLock read(FProducer);
+    TcxProducerReadLock read(FProducer.get());
     if (index < 0 || index >= FProducer->ItemCount()) return;
     folder = FProducer->Item(index)->IsFolder;
   }
@@ -335,7 +325,7 @@ void TcxCustomInnerShellListView::RefreshKeepSelection() {
   TcxPidlHolder kept;
   if (!MultiSelect())
     if (TListItem* sel = Selected()) {
-      TcxProducerReadLock read(FProducer);
+      TcxProducerReadLock read(FProducer.get());
       if (sel->Index() < FProducer->ItemCount()) kept.Reset(CopyPidl(FProducer->Item(sel->Index())->ItemPidl));
     }
   RefreshContent();
@@ -350,7 +340,7 @@ void TcxCustomInnerShellListView::RefreshKeepSelection() {
 
 bool TcxCustomInnerShellListView::CanEdit(TListItem* item) {
   if (!item) return true;
-  TcxProducerReadLock read(FProducer);
+  TcxProducerReadLock read(FProducer.get());
   const int32_t index = item->Index();
   return index >= 0 && index < FProducer->ItemCount() && FProducer->Item(index)->CanRename &&
          inherited::CanEdit(item);
@@ -370,3 +360,161 @@ void TcxCustomInnerShellListView::Edit(TListItem* item, String& s) {
   info->SetPidl(FProducer->FolderInterface().get(), FProducer->FolderAbsPidl(), fresh);
   info->FillDetails(nullptr, FProducer->FolderInterface().get(), FProducer->Details());
 }
+
+// ---- the selection: verbs, the context menu, dragging ------------------------------------------------------------
+
+std::vector<std::string> TcxCustomInnerShellListView::SelectedPaths() {
+  std::vector<std::string> paths;
+  TcxProducerReadLock read(FProducer.get());
+  for (TListItem* item = GetNextItem(nullptr, sdAll, TItemStates{isSelected}); item;
+       item = GetNextItem(item, sdAll, TItemStates{isSelected})) {
+    const int32_t index = item->Index();
+    if (index >= 0 && index < FProducer->ItemCount()) paths.push_back(PidlToPath(FProducer->Item(index)->FullPidl));
+  }
+  return paths;
+}
+
+void TcxCustomInnerShellListView::EditRowOf(const std::string& name) {
+  TcxPidlHolder item(CreateItemPidl(name));
+  const int32_t index = item.Get() ? FProducer->IndexOfPidl(item.Get()) : -1;
+  if (index < 0 || index >= Items()->Count()) return;
+  SetSelected(nullptr);
+  SetSelected(Items()->Item(index));
+  SetItemFocused(Items()->Item(index));
+  Items()->Item(index)->MakeVisible(false);
+  Items()->Item(index)->EditCaption();
+}
+
+void TcxCustomInnerShellListView::RunVerb(TcxShellVerb verb) {
+  const std::vector<std::string> paths = SelectedPaths();
+  switch (verb) {
+    case svOpen:
+      // One folder opens here (as a double click does); files go to the desktop's handler.
+      if (paths.size() == 1 && Selected() && TcxShellFolder::Bind(TcxPidlHolder(PathToPidl(paths[0])).Get())) {
+        NavigateInto(Selected()->Index());
+        return;
+      }
+      cxShellRunFileVerb(svOpen, paths);
+      return;
+    case svCopy: cxShellRunFileVerb(svCopy, paths); return;
+    case svTrash: {
+      // The list shows what is left even when one of them could not be trashed.
+      ScopeExit refresh([&] { RefreshKeepSelection(); });
+      cxShellRunFileVerb(svTrash, paths);
+      return;
+    }
+    case svRename:
+      if (paths.size() == 1) {
+        const size_t slash = paths[0].find_last_of('/');
+        EditRowOf(paths[0].substr(slash + 1));
+      }
+      return;
+    case svNewFolder: {
+      const std::string folder = PidlToPath(FProducer->FolderAbsPidl());
+      if (folder.empty()) return;
+      std::string error;
+      const std::string name = cxShellNewFolder(folder, error);
+      if (name.empty()) throw EcxShellError(Format(cxSCannotMakeFolder, {String(error)}));
+      RefreshContent();
+      EditRowOf(name);
+      return;
+    }
+    default: return;
+  }
+}
+
+void TcxCustomInnerShellListView::DoContextPopup(POINT mousePos, bool& handled) {
+  const bool rows = SelCount() > 0;
+  // Without a selected row the folder's own menu stands in only for a menu of the control's own.
+  if (!FOptions->ContextMenus() || (!rows && PopupMenu()) || !FProducer->FolderInterface()) {
+    inherited::DoContextPopup(mousePos, handled);
+    return;
+  }
+  handled = true;
+  // The rows' lists and their renamability, read under the read lock, which is given up before the menu
+  // runs its loop (the folder may be re-read meanwhile).
+  std::vector<TcxPidlHolder> held;
+  std::vector<LPITEMIDLIST> pidls;
+  bool canRename = false;
+  TcxShellFolderRef folder = FProducer->FolderInterface();
+  {
+    TcxProducerReadLock read(FProducer.get());
+    for (TListItem* item = rows ? GetNextItem(nullptr, sdAll, TItemStates{isSelected}) : nullptr; item;
+         item = GetNextItem(item, sdAll, TItemStates{isSelected})) {
+      const int32_t index = item->Index();
+      if (index < 0 || index >= FProducer->ItemCount()) continue;
+      held.emplace_back(CopyPidl(FProducer->Item(index)->ItemPidl));
+      pidls.push_back(held.back().Get());
+      canRename = FProducer->Item(index)->CanRename;
+    }
+  }
+  POINT client = mousePos;
+  if (client.x == -1 && client.y == -1) {
+    // From the keyboard: at the focused row, else at the corner.
+    TListItem* at = ItemFocused() ? ItemFocused() : Selected();
+    const RECT r = at ? at->DisplayRect(drLabel) : RECT{0, 0, 0, 0};
+    client = POINT{r.left + 4, r.bottom};
+  }
+  const TcxShellVerb verb = ShowShellContextMenu(Handle(), folder.get(), pidls, ClientToScreen(client), canRename);
+  RunVerb(verb);
+}
+
+void TcxCustomInnerShellListView::DragSelection() {
+  const std::vector<std::string> paths = SelectedPaths();
+  if (paths.empty()) return;
+  TMemoryDataObject data(CFSTR_URILIST, FileUrisFromPaths(paths));
+  TcxDropSource source(this);
+  DWORD effect = DROPEFFECT_NONE;
+  TObjectLink<TcxCustomInnerShellListView> alive(this);
+  DoDragDrop(&data, &source, FDragDropSettings->DropEffectMask(), &effect);
+  // What moved away is gone from here (change tracking may be off).
+  if (alive && effect == DROPEFFECT_MOVE) RefreshKeepSelection();
+}
+
+bool TcxCustomInnerShellListView::DropFolderAt(POINT screen, std::string& folder) {
+  if (!HandleAllocated()) return false;
+  const POINT client = ScreenToClient(screen);
+  TListItem* item = GetItemAt(client.x, client.y);
+  int32_t highlight = -1;
+  {
+    TcxProducerReadLock read(FProducer.get());
+    const int32_t index = item ? item->Index() : -1;
+    // A folder row takes the drop; anywhere else the list's own folder does.
+    if (index >= 0 && index < FProducer->ItemCount() && FProducer->Item(index)->IsFolder) {
+      folder = PidlToPath(FProducer->Item(index)->FullPidl);
+      highlight = index;
+    } else {
+      folder = PidlToPath(FProducer->FolderAbsPidl());
+    }
+  }
+  SetDropHighlight(highlight);
+  return !folder.empty() && access(folder.c_str(), W_OK) == 0;
+}
+
+void TcxCustomInnerShellListView::SetDropHighlight(int32_t index) {
+  if (index == FDropHighlight || !HandleAllocated()) return;
+  LVITEM state{};
+  state.stateMask = LVIS_DROPHILITED;
+  if (FDropHighlight >= 0) {
+    state.state = 0;
+    ::SendMessage(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(FDropHighlight), reinterpret_cast<LPARAM>(&state));
+  }
+  FDropHighlight = index;
+  if (index >= 0) {
+    state.state = LVIS_DROPHILITED;
+    ::SendMessage(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&state));
+  }
+}
+
+void TcxCustomInnerShellListView::CMHintShow(TMessage& m) {
+  auto* info = reinterpret_cast<THintInfo*>(m.LParam);
+  m.Result = 0;
+  if (!info) return;
+  info->HintStr.clear();
+  TListItem* item = GetItemAt(info->CursorPos.x, info->CursorPos.y);
+  if (!item) return;
+  // The tip stays while the pointer stays on the row; another row asks again.
+  info->CursorRect = item->DisplayRect(drBounds);
+  info->HintStr = FProducer->GetInfoTip(item->Index(), 1024);
+}
+

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/editors/cxEdit.h"  // the data binding
 #include "ui/editors/cxInnerControl.h"
 #include "ui/shell/cxShellCommon.h"
 #include "ui/shell/cxShellControls.h"
@@ -48,11 +49,57 @@ const std::vector<TcxShellSpecialFolderInfoTableItem>& cxShellSpecialFolders();
 
 // ---- the list container ----------------------------------------------------------------------------------------
 
+// The inner views' share of the container's painted scroll bars: the native bars are not painted (the
+// container's stand over them, the corner between two is filled), and whatever moves or scrolls the view
+// brings the container's bars up to date.
+void cxShellInnerViewMessage(TWinControl* AInner, TcxContainer* AContainer, TMessage& Message, bool AAfter);
+
 // The inner list of a TcxCustomShellListView: input goes to the container as well (cxInnerControl.h).
 class TcxInnerShellListView : public TcxInnerControl<TcxCustomInnerShellListView> {
   RTL_CLASS(TcxInnerShellListView, TcxInnerControl<TcxCustomInnerShellListView>)
 public:
   explicit TcxInnerShellListView(TComponent* AOwner) : inherited(AOwner) {}
+
+protected:
+  void ControlWndProc(TMessage& Message) override;
+  void CreateWnd() override;
+};
+
+using TcxShellDataBindingClass = TcxCustomDataBinding* (*)(TPersistent* AOwner);
+
+// Posted to a shell container: its scroll bars follow the inner view once the view has laid itself out.
+inline constexpr UINT CM_SHELLSCROLLBARS = 0xB146;
+
+// What the shell list and tree containers share: the container paints the scroll bars over the inner
+// view's and scrolls the view with them; a data binding (TcxDataBinding unless a descendant names
+// another) is written when the focus leaves; Loaded runs the inner view's after the container's own.
+class TcxCustomShellContainer : public TcxContainer {
+  RTL_CLASS(TcxCustomShellContainer, TcxContainer)
+public:
+  explicit TcxCustomShellContainer(TComponent* AOwner) : TcxContainer(AOwner) {}
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  virtual TcxShellDataBindingClass GetDataBindingClass() const;
+  TcxCustomDataBinding* DataBinding() const { return FDataBinding; }
+  bool HasScrollBars() const override { return true; }
+  // The bars mirror the inner view's own (not a content of the container's).
+  void RefreshScrollBars() override { UpdateScrollBars(false); }
+  void WndProc(TMessage& Message) override;
+  void Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) override;
+  void SetFocus() override;
+  bool ExecuteAction(TBasicAction* Action);
+  bool UpdateAction(TBasicAction* Action);
+
+protected:
+  void Loaded() override;
+  void DoExit() override;
+  // The inner view's Loaded (after the container's own).
+  virtual void InnerLoaded() {}
+
+private:
+  TcxCustomDataBinding* FDataBinding = nullptr;
+  bool FIsExitProcessing = false;
 };
 
 using TcxShellBeforeNavigationEvent = Event<TObject*, LPCITEMIDLIST>;
@@ -60,10 +107,10 @@ using TcxShellItemChangeEvent = Event<TObject*, TListItem*, TItemChange>;
 using TcxShellItemSelectEvent = Event<TObject*, TListItem*, bool>;
 
 // A shell list in the suite's container: its border, style and look-and-feel around the inner list.
-class TcxCustomShellListView : public TcxContainer {
-  RTL_CLASS(TcxCustomShellListView, TcxContainer)
+class TcxCustomShellListView : public TcxCustomShellContainer {
+  RTL_CLASS(TcxCustomShellListView, TcxCustomShellContainer)
 public:
-  explicit TcxCustomShellListView(TComponent* AOwner) : TcxContainer(AOwner) {}
+  explicit TcxCustomShellListView(TComponent* AOwner) : TcxCustomShellContainer(AOwner) {}
   void AfterConstruction() override;
   void BeforeDestruction() override;
 
@@ -79,6 +126,9 @@ public:
   TcxShellItemChangeEvent OnItemChange;
   TNotifyEvent OnRootChanged;
   TcxShellItemSelectEvent OnItemSelect;
+
+protected:
+  void InnerLoaded() override { FInnerListView->Loaded(); }
 
 private:
   void InnerNavigating(TObject*, LPCITEMIDLIST pidl, const String&);

@@ -6,7 +6,9 @@
 
 #include "forms/Controls.h"
 #include "forms/Forms.h"
+#include "rtl/Assert.h"
 #include "rtl/ScopeExit.h"
+#include "rtl/Utf8.h"
 #include "ui/shell/cxShellControls.h"
 
 // ---- the item-info thread -----------------------------------------------------------------------------------
@@ -51,6 +53,7 @@ void TcxShellItemsInfoGatherer::Run() {
     FBusy = false;
     // The main thread changes the queue only while paused, and a pause waits for FBusy to clear: the
     // request in hand is still at the head.
+    VORN_ASSERT(!FRequests.empty() && FRequests.front().get() == request);
     FIndex.erase({request->Producer, request->Index});
     FRequests.pop_front();
     FCond.notify_all();
@@ -93,6 +96,7 @@ void TcxShellItemsInfoGatherer::AddRequest(TcxCustomItemProducer* producer, int3
   Pause();
   ScopeExit resume([&] { Resume(); });
   std::lock_guard<std::mutex> lock(FMutex);
+  VORN_ASSERT(FPauseCount > 0 && !FBusy);  // the thread holds no request while the queue changes
   auto found = FIndex.find({producer, index});
   if (found == FIndex.end()) {
     auto r = std::make_unique<TcxShellInfoRequest>();
@@ -123,6 +127,7 @@ void TcxShellItemsInfoGatherer::CancelRequests(TcxCustomItemProducer* producer) 
     Resume();
   });
   std::lock_guard<std::mutex> lock(FMutex);
+  VORN_ASSERT(FPauseCount > 0 && !FBusy);
   for (auto it = FRequests.begin(); it != FRequests.end();) {
     if ((*it)->Producer == producer) {
       FIndex.erase({(*it)->Producer, (*it)->Index});
@@ -145,9 +150,11 @@ std::vector<std::pair<TcxCustomItemProducer*, int32_t>> TcxShellItemsInfoGathere
 TcxCustomItemProducer::TcxCustomItemProducer(TWinControl* AOwner) : FOwner(AOwner) {}
 
 TcxCustomItemProducer::~TcxCustomItemProducer() {
-  // Items are cleared by the owning control before it frees its gatherer; a producer freed with items
-  // still cancels its requests first.
-  if (!FItems.empty() || FFolderAbsPidl) ClearItems();
+  // Each derived destructor clears: clearing cancels the producer's requests through its gatherer, which
+  // only a derived class can name (a base destructor calling GetGatherer would call a pure function).
+  // No request may outlive the producer it names.
+  VORN_ASSERT(FItems.empty() && !FFolderAbsPidl && !FFolderInterface);
+  FreePidl(FFolderAbsPidl);
 }
 
 bool TcxCustomItemProducer::OwnerWindowExists() const { return FOwner && FOwner->HandleAllocated(); }
@@ -275,7 +282,8 @@ String TcxCustomItemProducer::GetInfoTip(int32_t index, int32_t maxLen) {
     if (!item->IsFolder) tip += "\nSize: " + Trim(probe.Details->Strings(0));
     tip += "\nDate Modified: " + probe.Details->Strings(2);
   }
-  if (maxLen >= 0 && static_cast<int32_t>(tip.size()) > maxLen) tip.resize(static_cast<size_t>(maxLen));
+  // Cut by characters: a name in Cyrillic is never cut in the middle of a letter.
+  if (maxLen >= 0 && Utf8Length(tip) > maxLen) tip.resize(Utf8ByteOffset(tip, maxLen));
   return tip;
 }
 

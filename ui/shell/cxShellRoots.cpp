@@ -346,13 +346,13 @@ DWORD TcxDragDropSettings::DropEffectMask() const {
   return mask;
 }
 
-HRESULT TcxDropSource::QueryContinueDrag(bool escapePressed, DWORD keyState) const {
+HRESULT TcxDropSource::QueryContinueDrag(BOOL escapePressed, DWORD keyState) {
   if (escapePressed) return DRAGDROP_S_CANCEL;
   if (keyState & (MK_LBUTTON | MK_RBUTTON)) return S_OK;
   return DRAGDROP_S_DROP;
 }
 
-HRESULT TcxDropSource::GiveFeedback(DWORD) const { return DRAGDROP_S_USEDEFAULTCURSORS; }
+HRESULT TcxDropSource::GiveFeedback(DWORD) { return DRAGDROP_S_USEDEFAULTCURSORS; }
 
 // ---- the built-in icons -------------------------------------------------------------------------------------
 
@@ -430,14 +430,16 @@ void PaintIcon(IconPainter& p, int icon) {
       p.Frame(1, 5, 15, 12, 0xC8C8C8, 0x404040);
       p.Rect(11, 9, 13, 10, 0x20C020);
       break;
-    case cxsiCount:  // the share overlay: a blue hand at the bottom left
-      p.Rect(0, 11, 6, 16, 0x2050C0);
+    // The overlays lie on the bottom left of the icon's picture, which starts two to three units in:
+    // never on the cell's edge (where the list's border may be).
+    case cxsiCount:  // the share overlay: a blue hand
+      p.Rect(2, 11, 8, 16, 0x2050C0);
       break;
-    case cxsiCount + 1:  // the link overlay: an arrow in a white box at the bottom left
-      p.Frame(0, 9, 7, 16, 0xFFFFFF, 0x000000);
-      p.Rect(2, 11, 5, 12, 0x000000);
-      p.Rect(4, 11, 5, 14, 0x000000);
-      p.Rect(2, 13, 3, 14, 0x000000);
+    case cxsiCount + 1:  // the link overlay: an arrow in a white box
+      p.Frame(2, 9, 9, 16, 0xFFFFFF, 0x000000);
+      p.Rect(4, 11, 7, 12, 0x000000);
+      p.Rect(6, 11, 7, 14, 0x000000);
+      p.Rect(4, 13, 5, 14, 0x000000);
       break;
     default:
       page();

@@ -1,6 +1,12 @@
 // The inner shell tree view: the folders below the root as nodes, each node with a producer of its own,
 // loaded when first expanded or selected, rebuilt after changes outside keeping expansion and selection.
+#include <unistd.h>
+
+#include <algorithm>
+#include <unordered_map>
+
 #include "forms/Forms.h"
+#include "rtl/ObjLinks.h"
 #include "rtl/ScopeExit.h"
 #include "ui/shell/cxShellControls.h"
 
@@ -13,6 +19,9 @@ RTL_MESSAGE(TcxCustomInnerShellTreeView, SHM_REBUILDTREE, SHMRebuildTree);
 RTL_MESSAGE(TcxCustomInnerShellTreeView, SHM_SELECTPIDL, SHMSelectPidl);
 RTL_MESSAGE(TcxCustomInnerShellTreeView, SHM_NAVIGATE, SHMNavigate);
 RTL_MESSAGE(TcxCustomInnerShellTreeView, SHM_SYNCROOT, SHMSyncRoot);
+RTL_MESSAGE(TcxCustomInnerShellTreeView, SHM_REFRESHFOLDER, SHMRefreshFolder);
+RTL_MESSAGE(TcxCustomInnerShellTreeView, CN_NOTIFY, CNNotify);
+RTL_MESSAGE(TcxCustomInnerShellTreeView, CM_HINTSHOW, CMHintShow);
 
 // ---- root and producer ----------------------------------------------------------------------------------------
 
@@ -56,7 +65,7 @@ void TcxShellTreeItemProducer::ItemInfoFetched(TcxShellItemInfo* item) {
 void TcxShellTreeItemProducer::Notify(UINT message, int32_t value, bool post) {
   // Posts come from the item-info thread: they read the tree's window through its atomic copy.
   HWND wnd = FTree->NotifyWindow();
-  if (!Node || !wnd) return;
+  if (!Node() || !wnd) return;
   const auto w = static_cast<WPARAM>(value);
   const auto l = reinterpret_cast<LPARAM>(this);
   if (post) PostMessage(wnd, message, w, l);
@@ -71,11 +80,27 @@ void TcxShellTreeItemProducer::NotifyItemAdded(int32_t index) { Notify(SHM_ITEMA
 // ---- the tree ---------------------------------------------------------------------------------------------------
 
 TcxCustomInnerShellTreeView::TcxCustomInnerShellTreeView(TComponent* AOwner) : TCustomTreeView(AOwner) {
-  FGatherer = new TcxShellItemsInfoGatherer(this);
-  FRoot = new TcxShellTreeRoot(this, nullptr);
+  FGatherer = std::make_unique<TcxShellItemsInfoGatherer>(this);
+  FRoot = std::make_unique<TcxShellTreeRoot>(this, nullptr);
   FRoot->OnFolderChanged = TNotifyEvent(this, &TcxCustomInnerShellTreeView::RootFolderChanged);
-  FDragDropSettings = new TcxDragDropSettings();
-  FOptions = new TcxShellTreeViewOptions(this);
+  FDragDropSettings = std::make_unique<TcxDragDropSettings>();
+  FOptions = std::make_unique<TcxShellTreeViewOptions>(this);
+  FDropTarget.Settings = FDragDropSettings.get();
+  FDropTarget.FolderAt = [this](POINT screen, std::string& folder) { return DropFolderAt(screen, folder); };
+  FDropTarget.ClearHighlight = [this] {
+    if (HandleAllocated() && DropTarget()) SetDropTarget(nullptr);
+  };
+  // The folder's node shows what came: its producer re-read after the drop has run its course.
+  FDropTarget.Dropped = [this](const std::string& folder) {
+    TcxPidlHolder pidl(PathToPidl(folder));
+    TTreeNode* node = FindNode(pidl.Get());
+    if (!node || !HandleAllocated()) return;
+    TcxShellTreeItemProducer* p = ProducerOf(node);
+    if (p->FolderInterface())
+      PostMessage(Handle(), SHM_REFRESHFOLDER, reinterpret_cast<WPARAM>(p), 0);
+    else
+      node->SetHasChildren(true);  // read when opened
+  };
   SetDoubleBuffered(true);
   SetRightClickSelect(true);
   SetHideSelection(false);
@@ -87,10 +112,7 @@ TcxCustomInnerShellTreeView::~TcxCustomInnerShellTreeView() {
   ClearNodes();
   for (LPITEMIDLIST p : FSavedExpanded) FreePidl(p);
   FreePidl(FSavedSelection);
-  delete FOptions;
-  delete FDragDropSettings;
-  delete FRoot;
-  delete FGatherer;
+  FGatherer.reset();  // every node producer is gone: the thread stops
 }
 
 void TcxCustomInnerShellTreeView::ClearNodes() {
@@ -111,7 +133,7 @@ bool TcxCustomInnerShellTreeView::IsLiveProducer(const TcxShellTreeItemProducer*
 
 TcxShellTreeItemProducer* TcxCustomInnerShellTreeView::ProducerOfMessage(LPARAM lp) {
   auto* p = reinterpret_cast<TcxShellTreeItemProducer*>(lp);
-  return p && IsLiveProducer(p) && p->Node ? p : nullptr;
+  return p && IsLiveProducer(p) && p->Node() ? p : nullptr;
 }
 
 void TcxCustomInnerShellTreeView::CreateWnd() {
@@ -120,10 +142,12 @@ void TcxCustomInnerShellTreeView::CreateWnd() {
   ::SendMessage(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(cxShellSmallImages()));
   if (!FRoot->RootPidl()) FRoot->CheckRoot();
   else LoadNode(nullptr, false);
+  RegisterDragDrop(Handle(), &FDropTarget);
 }
 
 void TcxCustomInnerShellTreeView::DestroyWnd() {
   FNotifyWindow = nullptr;
+  RevokeDragDrop(Handle());
   UnregisterChangeNotification(FChangeNotification);
   SetCreateWndRestores(false);
   inherited::DestroyWnd();
@@ -188,7 +212,7 @@ bool TcxCustomInnerShellTreeView::CanExpand(TTreeNode* node) {
 
 bool TcxCustomInnerShellTreeView::LoadChildren(TcxShellTreeItemProducer* producer, const TcxShellFolderRef& folder,
                                                LPCITEMIDLIST pidl, TTreeNode* node) {
-  producer->Node = node;
+  producer->SetNode(node);
   if (!node->Parent()) {
     // The root node: its folder's own name, the desktop's is "/".
     TcxPidlHolder none(CreateEmptyPidl());
@@ -222,7 +246,7 @@ void TcxCustomInnerShellTreeView::SHMItemCount(TMessage& m) {
   m.Result = 0;
   TcxShellTreeItemProducer* p = ProducerOfMessage(m.LParam);
   if (!p) return;
-  TTreeNode* parent = p->Node;
+  TTreeNode* parent = p->Node();
   const auto count = static_cast<int32_t>(m.WParam);
   Items()->BeginUpdate();
   ScopeExit end([&] { Items()->EndUpdate(); });
@@ -247,15 +271,15 @@ void TcxCustomInnerShellTreeView::SHMItemUpdated(TMessage& m) {
   if (!p) return;
   const auto index = static_cast<int32_t>(m.WParam);
   TcxProducerReadLock read(p);
-  if (index < 0 || index >= p->ItemCount() || index >= p->Node->Count()) return;
-  ApplyItem(p->Node->Item(index), p->Item(index));
+  if (index < 0 || index >= p->ItemCount() || index >= p->Node()->Count()) return;
+  ApplyItem(p->Node()->Item(index), p->Item(index));
 }
 
 void TcxCustomInnerShellTreeView::SHMItemRemoved(TMessage& m) {
   m.Result = 0;
   TcxShellTreeItemProducer* p = ProducerOfMessage(m.LParam);
   const auto index = static_cast<int32_t>(m.WParam);
-  if (p && index >= 0 && index < p->Node->Count()) p->Node->Item(index)->Delete();
+  if (p && index >= 0 && index < p->Node()->Count()) p->Node()->Item(index)->Delete();
 }
 
 void TcxCustomInnerShellTreeView::SHMItemAdded(TMessage& m) {
@@ -265,7 +289,7 @@ void TcxCustomInnerShellTreeView::SHMItemAdded(TMessage& m) {
   const auto index = static_cast<int32_t>(m.WParam);
   TcxProducerReadLock read(p);
   if (index < 0 || index >= p->ItemCount()) return;
-  AddItemNode(p->Node, p->Item(index), index);
+  AddItemNode(p->Node(), p->Item(index), index);
 }
 
 void TcxCustomInnerShellTreeView::SHMOptionsChanged(TMessage& m) {
@@ -278,42 +302,82 @@ bool TcxCustomInnerShellTreeView::Reconcile(TcxShellTreeItemProducer* producer) 
   if (!folder) return false;
   auto e = folder->EnumObjects(producer->GetEnumFlags());
   if (!e) return false;
-  std::vector<std::unique_ptr<TcxShellItemInfo>> fresh;
+  TCursor saved = Screen ? Screen->Cursor() : crDefault;
+  if (Screen) Screen->SetCursor(crHourGlass);
+  ScopeExit cursor([&] {
+    if (Screen) Screen->SetCursor(saved);
+  });
+  // The folder's entries by name, and whether each is a folder (as the listing tells it: nothing is asked
+  // of an entry the tree knows already).
+  std::unordered_map<std::string, bool> present;
   while (LPITEMIDLIST pidl = e->Next()) {
     TcxPidlHolder hold(pidl);
-    auto item = std::make_unique<TcxShellItemInfo>(folder.get(), false, pidl, producer->FolderAbsPidl());
-    if (!item->DisplayName.empty()) fresh.push_back(std::move(item));
+    present.emplace(PidlItemName(pidl), e->LastIsFolder());
   }
-  {
-    std::lock_guard<std::mutex> sorting(cxShellSortMutex());
-    TcxCustomItemProducer::SortItems(fresh);
-  }
-  // Notifications go out without the write lock: their handlers read the items.
+  // The merge is linear in the folder's size: an item that is still there (same name, same kind) keeps its
+  // record and what was fetched for it, the others go, and the new ones are read, fetched at once and
+  // put at their places in the sorted order (folders first). Notifications go out after the write lock:
+  // their handlers read the items.
   std::vector<std::pair<UINT, int32_t>> notes;
   producer->CancelRequests();
   {
     producer->BeginWrite();
     ScopeExit unlock([&] { producer->EndWrite(); });
     auto& items = producer->Items();
-    for (int32_t i = 0; i < static_cast<int32_t>(items.size());) {
-      auto found = std::find_if(fresh.begin(), fresh.end(), [&](const auto& n) {
-        return folder->CompareIDs(n->ItemPidl, items[static_cast<size_t>(i)]->ItemPidl) == 0;
-      });
-      if (found != fresh.end()) {
-        (*found)->FetchInfo(folder.get(), producer->FolderAbsPidl());
-        items[static_cast<size_t>(i)] = std::move(*found);
-        fresh.erase(found);
-        ++i;
+    std::vector<std::unique_ptr<TcxShellItemInfo>> kept;
+    kept.reserve(items.size());
+    int32_t removed = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+      auto found = present.find(PidlItemName(items[i]->ItemPidl));
+      if (found != present.end() && found->second == items[i]->IsFolder) {
+        present.erase(found);
+        kept.push_back(std::move(items[i]));
       } else {
-        items.erase(items.begin() + i);
-        notes.emplace_back(SHM_ITEMREMOVED, i);
+        notes.emplace_back(SHM_ITEMREMOVED, static_cast<int32_t>(i) - removed);
+        ++removed;
       }
     }
-    for (auto& n : fresh) {
-      n->FetchInfo(folder.get(), producer->FolderAbsPidl());
-      items.push_back(std::move(n));
+    std::vector<std::unique_ptr<TcxShellItemInfo>> added;
+    for (const auto& [name, isFolder] : present) {
+      (void)isFolder;
+      TcxPidlHolder pidl(CreateItemPidl(name));
+      auto item = std::make_unique<TcxShellItemInfo>(folder.get(), false, pidl.Get(), producer->FolderAbsPidl());
+      if (item->DisplayName.empty()) continue;
+      item->FetchInfo(folder.get(), producer->FolderAbsPidl());
+      added.push_back(std::move(item));
+    }
+    {
+      std::lock_guard<std::mutex> sorting(cxShellSortMutex());
+      TcxCustomItemProducer::SortItems(added);
+    }
+    // Both lists are sorted: each new item goes where a binary search among the kept ones puts it.
+    struct Key {
+      bool Folder;
+      std::string Sort, Name;
+    };
+    auto keyOf = [](const TcxShellItemInfo& item) {
+      std::string name = PidlItemName(item.ItemPidl);
+      return Key{item.IsFolder, TcxShellFolder::SortKey(name), name};
+    };
+    auto before = [](const Key& a, const Key& b) {
+      if (a.Folder != b.Folder) return a.Folder;
+      if (int r = a.Sort.compare(b.Sort); r != 0) return r < 0;
+      return a.Name < b.Name;
+    };
+    items.clear();
+    items.reserve(kept.size() + added.size());
+    size_t k = 0;
+    for (auto& item : added) {
+      const Key key = keyOf(*item);
+      const size_t at = static_cast<size_t>(
+          std::upper_bound(kept.begin() + static_cast<std::ptrdiff_t>(k), kept.end(), key,
+                           [&](const Key& a, const std::unique_ptr<TcxShellItemInfo>& b) { return before(a, keyOf(*b)); }) -
+          kept.begin());
+      while (k < at) items.push_back(std::move(kept[k++]));
+      items.push_back(std::move(item));
       notes.emplace_back(SHM_ITEMADDED, static_cast<int32_t>(items.size()) - 1);
     }
+    while (k < kept.size()) items.push_back(std::move(kept[k++]));
   }
   for (auto [message, index] : notes) {
     if (message == SHM_ITEMREMOVED) producer->NotifyItemRemoved(index);
@@ -379,7 +443,29 @@ void TcxCustomInnerShellTreeView::RestoreState() {
 
 void TcxCustomInnerShellTreeView::SHMRebuildTree(TMessage& m) {
   m.Result = 0;
-  if (FRegisteringNotification || FRebuilding) return;
+  if (FRegisteringNotification || FRebuilding || FDropTarget.Active()) return;
+  // A change in the watched folder (the selected node's): that node's children are reconciled with the
+  // folder, the rest of the tree stays as it is; a refresh (F5, with the root's list) rebuilds it all.
+  // When the watched folder itself went away (or moved), the whole tree is rebuilt: the selection then
+  // falls back to the nearest folder that is left.
+  if (m.WParam == 0 && m.LParam == 0) {
+    TTreeNode* node = Selected() ? Selected() : Items()->GetFirstNode();
+    if (!node) return;
+    LPCITEMIDLIST pidl = GetNodePidl(node);
+    if (pidl && TcxShellFolder::Bind(pidl)) {
+      auto* p = static_cast<TcxShellTreeItemProducer*>(node->Data());
+      if (p && p->FolderInterface()) {
+        if (Reconcile(p)) return;
+      } else {
+        // Not read yet: only whether it has anything to show may have changed.
+        if (TTreeNode* parent = node->Parent()) {
+          TcxShellTreeItemProducer* pp = ProducerOf(parent);
+          node->SetHasChildren(HasSubFolders(pp->FolderInterface().get(), pidl, pp->GetEnumFlags()));
+        }
+        return;
+      }
+    }
+  }
   FRebuilding = true;
   ScopeExit done([&] { FRebuilding = false; });
   Items()->BeginUpdate();
@@ -392,6 +478,11 @@ void TcxCustomInnerShellTreeView::SHMRebuildTree(TMessage& m) {
 
 void TcxCustomInnerShellTreeView::SHMSelectPidl(TMessage& m) {
   m.Result = 0;
+  // While a context menu is open the selection waits for it to close.
+  if (FMenuOpen) {
+    PostMessage(Handle(), SHM_SELECTPIDL, m.WParam, m.LParam);
+    return;
+  }
   TcxPidlHolder pidl(reinterpret_cast<LPITEMIDLIST>(m.WParam));
   SendMessage(Handle(), SHM_NAVIGATE, reinterpret_cast<WPARAM>(pidl.Get()), 0);
   SyncLinked();
@@ -454,9 +545,9 @@ void TcxCustomInnerShellTreeView::SyncLinked() {
 void TcxCustomInnerShellTreeView::RootFolderChanged(TObject*) {
   if (Parent() && Parent()->ComponentState().Contains(csLoading)) return;
   if (FListView && FListView->HandleAllocated())
-    SendMessage(FListView->Handle(), SHM_SYNCROOT, reinterpret_cast<WPARAM>(FRoot), 0);
+    SendMessage(FListView->Handle(), SHM_SYNCROOT, reinterpret_cast<WPARAM>(FRoot.get()), 0);
   if (FComboBox && FComboBox->HandleAllocated())
-    SendMessage(FComboBox->Handle(), SHM_SYNCROOT, reinterpret_cast<WPARAM>(FRoot), 0);
+    SendMessage(FComboBox->Handle(), SHM_SYNCROOT, reinterpret_cast<WPARAM>(FRoot.get()), 0);
 }
 
 void TcxCustomInnerShellTreeView::SetListView(TcxCustomInnerShellListView* list) {
@@ -539,3 +630,169 @@ void TcxCustomInnerShellTreeView::Delete(TTreeNode* node) {
   }
   inherited::Delete(node);
 }
+
+// ---- dropping, dragging, the context menu, info tips ---------------------------------------------------------------
+
+void TcxCustomInnerShellTreeView::SHMRefreshFolder(TMessage& m) {
+  m.Result = 0;
+  auto* p = reinterpret_cast<TcxShellTreeItemProducer*>(m.WParam);
+  if (!p || !IsLiveProducer(p) || !p->Node()) return;
+  // The drop ran to its end before this message: the folder is read at once.
+  if (!Reconcile(p)) LoadNode(p->Node(), false);
+}
+
+void TcxCustomInnerShellTreeView::RefreshNodeFolder(TTreeNode* node) {
+  if (!node) return;
+  auto* p = static_cast<TcxShellTreeItemProducer*>(node->Data());
+  if (p && p->FolderInterface()) {
+    if (!Reconcile(p)) LoadNode(node, false);
+  } else {
+    node->SetHasChildren(true);
+  }
+}
+
+bool TcxCustomInnerShellTreeView::DropFolderAt(POINT screen, std::string& folder) {
+  if (!HandleAllocated()) return false;
+  const POINT client = ScreenToClient(screen);
+  TTreeNode* node = GetNodeAt(client.x, client.y);
+  LPCITEMIDLIST pidl = node ? GetNodePidl(node) : nullptr;
+  bool isFolder = node && !node->Parent();
+  if (node && node->Parent()) {
+    TcxShellTreeItemProducer* pp = ProducerOf(node->Parent());
+    TcxProducerReadLock read(pp);
+    isFolder = node->Index() < pp->ItemCount() && pp->Item(node->Index())->IsFolder;
+  }
+  folder = isFolder && pidl ? PidlToPath(pidl) : std::string();
+  const bool takes = !folder.empty() && access(folder.c_str(), W_OK) == 0;
+  if (DropTarget() != (takes ? node : nullptr)) SetDropTarget(takes ? node : nullptr);
+  return takes;
+}
+
+void TcxCustomInnerShellTreeView::DragNode(TTreeNode* node) {
+  if (!node || !node->Parent()) return;  // the root is not dragged
+  SetSelected(node);
+  TcxShellTreeItemProducer* pp = ProducerOf(node->Parent());
+  std::string path;
+  {
+    TcxProducerReadLock read(pp);
+    if (node->Index() >= pp->ItemCount()) return;
+    path = PidlToPath(pp->Item(node->Index())->FullPidl);
+  }
+  TcxPidlHolder parentPidl(CopyPidl(pp->FolderAbsPidl()));
+  TMemoryDataObject data(CFSTR_URILIST, FileUrisFromPaths({path}));
+  TcxDropSource source(this);
+  DWORD effect = DROPEFFECT_NONE;
+  TObjectLink<TcxCustomInnerShellTreeView> alive(this);
+  DoDragDrop(&data, &source, FDragDropSettings->DropEffectMask(), &effect);
+  if (!alive) return;
+  // The node's folder read again: what moved away is gone (nodes may have changed meanwhile: found again).
+  RefreshNodeFolder(FindNode(parentPidl.Get()));
+}
+
+void TcxCustomInnerShellTreeView::CNNotify(TMessage& m) {
+  auto* hdr = reinterpret_cast<NMHDR*>(m.LParam);
+  if (!ComponentState().Contains(csDestroying) && (hdr->code == TVN_BEGINDRAG || hdr->code == TVN_BEGINRDRAG) &&
+      FDragDropSettings->AllowDragObjects()) {
+    m.Result = 0;
+    auto* nm = reinterpret_cast<NMTREEVIEW*>(hdr);
+    DragNode(GetNodeAt(nm->ptDrag.x, nm->ptDrag.y));
+    return;
+  }
+  inherited::CNNotify(m);
+}
+
+void TcxCustomInnerShellTreeView::DoContextPopup(POINT mousePos, bool& handled) {
+  const bool keyboard = mousePos.x == -1 && mousePos.y == -1;
+  TTreeNode* node = keyboard ? Selected() : GetNodeAt(mousePos.x, mousePos.y);
+  if (!node || !FOptions->ContextMenus()) {
+    inherited::DoContextPopup(mousePos, handled);
+    return;
+  }
+  handled = true;
+  if (!node->Parent()) return;  // the root node shows nothing
+  // The item's lists, read under its folder's read lock, which is given up before the menu runs its loop:
+  // a rebuild may replace the nodes meanwhile, so the node is found again by its list afterwards.
+  TcxShellTreeItemProducer* pp = ProducerOf(node->Parent());
+  TcxPidlHolder item, full;
+  bool canRename = false;
+  TcxShellFolderRef folder;
+  {
+    TcxProducerReadLock read(pp);
+    const int32_t index = node->Index();
+    if (index >= pp->ItemCount()) return;
+    item.Reset(CopyPidl(pp->Item(index)->ItemPidl));
+    full.Reset(CopyPidl(pp->Item(index)->FullPidl));
+    canRename = pp->Item(index)->CanRename;
+    folder = pp->FolderInterface();
+  }
+  POINT client = mousePos;
+  if (keyboard) {
+    const RECT r = node->DisplayRect(true);
+    client = POINT{r.left + 4, r.bottom};
+  }
+  TcxShellVerb verb = svNone;
+  {
+    FMenuOpen = true;
+    ScopeExit closed([&] { FMenuOpen = false; });
+    verb = ShowShellContextMenu(Handle(), folder.get(), {item.Get()}, ClientToScreen(client), canRename);
+  }
+  RunVerb(verb, full.Get());
+}
+
+void TcxCustomInnerShellTreeView::RunVerb(TcxShellVerb verb, LPCITEMIDLIST nodePidl) {
+  if (verb == svNone || !nodePidl) return;
+  const std::string path = PidlToPath(nodePidl);
+  const bool isFolder = TcxShellFolder::Bind(nodePidl) != nullptr;
+  switch (verb) {
+    case svOpen:
+      // A folder opens here: its node is selected (and the linked views follow).
+      if (!isFolder) {
+        cxShellRunFileVerb(svOpen, {path});
+      } else if (TTreeNode* node = FindNode(nodePidl)) {
+        SetSelected(node);
+      }
+      return;
+    case svCopy: cxShellRunFileVerb(svCopy, {path}); return;
+    case svTrash: {
+      TcxPidlHolder parent(GetParentPidl(nodePidl));
+      ScopeExit refresh([&] { RefreshNodeFolder(FindNode(parent.Get())); });
+      cxShellRunFileVerb(svTrash, {path});
+      return;
+    }
+    case svRename:
+      if (TTreeNode* node = FindNode(nodePidl)) node->EditText();
+      return;
+    case svNewFolder: {
+      // Inside the folder of the node (a file's: its parent folder), shown expanded with the new node in edit.
+      TcxPidlHolder target(isFolder ? CopyPidl(nodePidl) : GetParentPidl(nodePidl));
+      std::string error;
+      const std::string name = cxShellNewFolder(PidlToPath(target.Get()), error);
+      if (name.empty()) throw EcxShellError(Format(cxSCannotMakeFolder, {String(error)}));
+      TTreeNode* node = FindNode(target.Get());
+      if (!node) return;
+      RefreshNodeFolder(node);
+      node->Expand(false);
+      TcxPidlHolder item(CreateItemPidl(name));
+      TcxPidlHolder made(ConcatPidls(target.Get(), item.Get()));
+      if (TTreeNode* added = FindNode(made.Get())) {
+        SetSelected(added);
+        added->EditText();
+      }
+      return;
+    }
+    default: return;
+  }
+}
+
+void TcxCustomInnerShellTreeView::CMHintShow(TMessage& m) {
+  auto* info = reinterpret_cast<THintInfo*>(m.LParam);
+  m.Result = 0;
+  if (!info) return;
+  info->HintStr.clear();
+  TTreeNode* node = GetNodeAt(info->CursorPos.x, info->CursorPos.y);
+  if (!node || !node->Parent() || !FShowInfoTips) return;
+  // The tip stays while the pointer stays on the node; another node asks again.
+  info->CursorRect = node->DisplayRect(false);
+  info->HintStr = ProducerOf(node->Parent())->GetInfoTip(node->Index(), 1024);
+}
+

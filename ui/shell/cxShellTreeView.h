@@ -8,12 +8,16 @@ class TcxInnerShellTreeView : public TcxInnerControl<TcxCustomInnerShellTreeView
   RTL_CLASS(TcxInnerShellTreeView, TcxInnerControl<TcxCustomInnerShellTreeView>)
 public:
   explicit TcxInnerShellTreeView(TComponent* AOwner) : inherited(AOwner) {}
+
+protected:
+  void ControlWndProc(TMessage& Message) override;
+  void CreateWnd() override;
 };
 
-class TcxCustomShellTreeView : public TcxContainer {
-  RTL_CLASS(TcxCustomShellTreeView, TcxContainer)
+class TcxCustomShellTreeView : public TcxCustomShellContainer {
+  RTL_CLASS(TcxCustomShellTreeView, TcxCustomShellContainer)
 public:
-  explicit TcxCustomShellTreeView(TComponent* AOwner) : TcxContainer(AOwner) {}
+  explicit TcxCustomShellTreeView(TComponent* AOwner) : TcxCustomShellContainer(AOwner) {}
   void AfterConstruction() override;
   void BeforeDestruction() override;
 
@@ -28,6 +32,7 @@ public:
   uint32_t GetViewFlags(bool includeHidden) const;
   TcxCustomShellListView* ShellListView() const { return FShellListView; }
   void SetShellListView(TcxCustomShellListView* value);
+  virtual void DoRootChanged() {}
 
   TTVChangedEvent OnChange;
   TTVChangingEvent OnChanging;
@@ -40,6 +45,7 @@ public:
 
 protected:
   void Notification(TComponent* component, TOperation operation) override;
+  void InnerLoaded() override { FInnerTreeView->Loaded(); }
 
 private:
   TcxInnerShellTreeView* FInnerTreeView = nullptr;
@@ -69,4 +75,20 @@ public:
   void SetShowRoot(bool v) { InnerTreeView()->SetShowRoot(v); }
   bool TreeHotTrack() const { return InnerTreeView()->HotTrack(); }
   void SetTreeHotTrack(bool v) { InnerTreeView()->SetHotTrack(v); }
+  // The indent of a level; a change brings the scroll bars up to date.
+  int32_t Indent() const { return InnerTreeView()->Indent(); }
+  void SetIndent(int32_t v);
+  TCustomImageList* StateImages() const { return InnerTreeView()->StateImages(); }
+  void SetStateImages(TCustomImageList* v) { InnerTreeView()->SetStateImages(v); }
+  // The objects are the tree's own: setting one copies the values given.
+  TcxShellTreeViewOptions* Options() const { return InnerTreeView()->Options(); }
+  void SetOptions(TcxShellTreeViewOptions* v) { InnerTreeView()->Options()->Assign(v); }
+  TcxShellTreeRoot* Root() const { return InnerTreeView()->Root(); }
+  void SetRoot(TcxShellTreeRoot* v) { InnerTreeView()->Root()->Assign(v); }
+  TcxDragDropSettings* DragDropSettings() const { return InnerTreeView()->DragDropSettings(); }
+  void SetDragDropSettings(TcxDragDropSettings* v) { InnerTreeView()->DragDropSettings()->Assign(v); }
+  TcxContainerStyle* Style() const { return GetStyle(); }
+  TcxContainerStyle* StyleDisabled() const { return GetStyleDisabled(); }
+  TcxContainerStyle* StyleFocused() const { return GetStyleFocused(); }
+  TcxContainerStyle* StyleHot() const { return GetStyleHot(); }
 };

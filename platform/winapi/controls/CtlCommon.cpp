@@ -1,6 +1,7 @@
 // Plumbing shared by the built-in window classes, and their registration.
 
 #include <cstring>
+#include <vector>
 
 #include "rtl/Utf8.h"
 #include "winapi/detail/Ctl.h"
@@ -82,6 +83,26 @@ int TextWidth(HFONT font, const std::string& utf8) {
 }
 
 int LineHeight(HFONT font) { return MeasureControlText(font, "", 0).height; }
+
+std::string FitText(HFONT font, const std::string& utf8, int width) {
+  if (TextWidth(font, utf8) <= width) return utf8;
+  static const std::string kEllipsis = "...";
+  const int room = width - TextWidth(font, kEllipsis);
+  if (room <= 0) return kEllipsis;
+  // The longest prefix, ended at a character, that leaves room for the ellipsis.
+  std::vector<size_t> ends;
+  for (size_t at = 0; at < utf8.size();) ends.push_back(at = Utf8NextBoundary(utf8, at));
+  size_t lo = 0, hi = ends.size();  // prefixes of ends[0 .. lo) fit
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (TextWidth(font, utf8.substr(0, ends[mid])) <= room)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  const size_t good = lo == 0 ? 0 : ends[lo - 1];
+  return utf8.substr(0, good) + kEllipsis;
+}
 
 void DrawRun(HDC dc, HFONT font, int x, int y, const std::string& utf8) {
   if (utf8.empty()) return;

@@ -460,24 +460,34 @@ void Paint(ListView* v, HDC given) {
       ImageList_Draw(list, s.image, dc, icon.left, icon.top + std::max(0, static_cast<int>(icon.bottom - icon.top) - cy) / 2, style);
     }
     SetTextColor(dc, color);
+    // A text wider than its room ends in "..." (the room of a column, in the report view).
     if (v->View() == LVS_ICON) {
-      int w = TextWidth(v->font, s.text);
-      DrawRun(dc, v->font, label.left + std::max(0, (kIconCellWidth - w) / 2), label.top, s.text);
+      const std::string text = FitText(v->font, s.text, kIconCellWidth - 4);
+      int w = TextWidth(v->font, text);
+      DrawRun(dc, v->font, label.left + std::max(0, (kIconCellWidth - w) / 2), label.top, text);
     } else {
-      DrawRun(dc, v->font, label.left + 2, label.top + 1, s.text);
+      DrawRun(dc, v->font, label.left + 2, label.top + 1, FitText(v->font, s.text, static_cast<int>(label.right - label.left) - 4));
     }
     if (v->View() == LVS_REPORT) {
       for (int k = 1; k < static_cast<int>(v->columns.size()); ++k) {
         Shown sub = Display(v, i, v->columns[static_cast<size_t>(k)].subItem, LVIF_TEXT);
         SetTextColor(dc, (v->exStyle & LVS_EX_FULLROWSELECT) ? color : fg);
-        int x = ColumnLeft(v, k) + 6;
         int fmt = v->columns[static_cast<size_t>(k)].fmt & 3;
-        if (fmt == LVCFMT_RIGHT) x = ColumnLeft(v, k + 1) - 6 - TextWidth(v->font, sub.text);
-        else if (fmt == LVCFMT_CENTER) x = (ColumnLeft(v, k) + ColumnLeft(v, k + 1) - TextWidth(v->font, sub.text)) / 2;
-        // A text wider than its column stops at the column's edge instead of running into the next one.
+        const int room = ColumnLeft(v, k + 1) - ColumnLeft(v, k) - 12;
+        std::string text = sub.text;
+        if (TextWidth(v->font, text) > room) {
+          // Blanks that only pad the text toward the far side go first.
+          if (fmt == LVCFMT_RIGHT) text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
+          else text.erase(text.find_last_not_of(' ') + 1);
+          text = FitText(v->font, text, room);
+        }
+        int x = ColumnLeft(v, k) + 6;
+        if (fmt == LVCFMT_RIGHT) x = ColumnLeft(v, k + 1) - 6 - TextWidth(v->font, text);
+        else if (fmt == LVCFMT_CENTER) x = (ColumnLeft(v, k) + ColumnLeft(v, k + 1) - TextWidth(v->font, text)) / 2;
+        // Whatever is left of a very narrow column stops at the column's edge.
         const int saved = SaveDC(dc);
         IntersectClipRect(dc, ColumnLeft(v, k), label.top, ColumnLeft(v, k + 1) - 2, label.bottom);
-        DrawRun(dc, v->font, x, label.top + 1, sub.text);
+        DrawRun(dc, v->font, x, label.top + 1, text);
         RestoreDC(dc, saved);
       }
     }

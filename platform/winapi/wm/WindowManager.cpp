@@ -13,6 +13,7 @@
 #include "winapi/Messages.h"
 #include "winapi/Windows.h"
 #include "winapi/detail/Ctl.h"
+#include "winapi/detail/DragDrop.h"
 #include "winapi/detail/Gdi.h"
 #include "winapi/detail/WmState.h"
 
@@ -461,6 +462,7 @@ void ResetWindowManager(int w, int h) {
     }
   }
   ResetInput();
+  ResetDragDrop();
   gWm.focus = gWm.active = gWm.capture = nullptr;
   gWm.appActive = false;
   gWm.maybeDirty = false;

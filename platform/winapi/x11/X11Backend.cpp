@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,9 +23,11 @@
 
 #include "rtl/Utf8.h"
 #include "winapi/Backend.h"
+#include "winapi/DragDrop.h"
 #include "winapi/Messages.h"
 #include "winapi/Windows.h"
 #include "winapi/X11Backend.h"
+#include "winapi/detail/DragDrop.h"
 #include "winapi/detail/Gdi.h"
 #include "winapi/detail/Wm.h"
 
@@ -243,6 +247,10 @@ public:
   void CursorChanged(HCURSOR cursor) override;
   void Beep(UINT type) override;
   void ClipboardChanged() override;
+  uint64_t ForeignDropWindowAt(POINT pt) override;
+  DWORD ForeignDragOver(uint64_t window, const IDataObject* data, POINT pt, DWORD keyState, DWORD okEffects) override;
+  void ForeignDragLeave(uint64_t window) override;
+  DWORD ForeignDrop(uint64_t window, const IDataObject* data) override;
 
   void Flush(bool sync);
   bool shm() const { return shm_; }
@@ -267,6 +275,20 @@ private:
   void RequestClipboard();
   void ReceiveClipboard(XSelectionEvent& ev);
   void ServeClipboard(XSelectionRequestEvent& ev);
+  // XDND, both sides.
+  bool IsXdndMessage(Atom type) const;
+  void HandleXdnd(XClientMessageEvent& m);
+  void SendXdnd(::Window to, Atom type, long l0, long l1, long l2 = 0, long l3 = 0, long l4 = 0);
+  void ReceiveDrop(XSelectionEvent& ev);
+  void ServeDrag(XSelectionRequestEvent& req);
+  void SendPosition(POINT pt, Atom action);
+  // Handles X events (and nothing else) until done holds or the time is up.
+  void PumpUntil(const std::function<bool()>& done, int ms);
+  int XdndVersionOf(::Window w);
+  bool IsOurs(::Window w) const;
+  std::string AtomName(Atom a);
+  Atom ActionOf(DWORD effect) const;
+  DWORD EffectOf(Atom action) const;
 
   Display* dpy_ = nullptr;
   int screen_ = 0;
@@ -300,13 +322,44 @@ private:
   std::unordered_map<unsigned, int> pressedVk_;  // X key code -> the virtual key its press injected
 
   std::string clipText_;
+  std::string clipUris_;  // the files on the clipboard, as "text/uri-list" (empty: none)
   bool ownClipboard_ = false;
   bool applyingClipboard_ = false;
+
+  Time lastTime_ = CurrentTime;  // of the last input event: XDND messages and conversions carry it
+  // Another program's drag over our windows.
+  struct DropIn {
+    ::Window source = 0;  // its window (0: no drag)
+    int version = 0;
+    bool accepted = false;  // our last status accepted it
+    Atom format = 0;        // the format being converted after the drop
+    ::Window converting = 0;  // our window that asked for the conversion
+  };
+  DropIn in_;
+  uint64_t inGeneration_ = 0;  // a new drag makes posted work of the old one void
+  // Our drag over another program's window.
+  struct DragOut {
+    ::Window target = 0;
+    int version = 0;
+    const IDataObject* data = nullptr;
+    bool sent = false, awaiting = false, pending = false;
+    POINT sentPt{0, 0}, pendingPt{0, 0};
+    Atom sentAction = 0, pendingAction = 0;
+    DWORD effect = 0;  // its last status
+    bool finished = false;
+    DWORD finishedEffect = 0;
+  };
+  DragOut out_;
 
   Atom aClipboard_ = 0, aTargets_ = 0, aUtf8_ = 0, aText_ = 0, aIncr_ = 0, aProtocols_ = 0, aDelete_ = 0,
        aNetName_ = 0, aMotif_ = 0, aType_ = 0, aTypeNormal_ = 0, aTypeDialog_ = 0, aTypeUtility_ = 0,
        aTypePopup_ = 0, aClipProp_ = 0, aWorkArea_ = 0;
+  Atom aXdndAware_ = 0, aXdndEnter_ = 0, aXdndPosition_ = 0, aXdndStatus_ = 0, aXdndLeave_ = 0, aXdndDrop_ = 0,
+       aXdndFinished_ = 0, aXdndSelection_ = 0, aXdndTypeList_ = 0, aXdndCopy_ = 0, aXdndMove_ = 0, aXdndLink_ = 0,
+       aXdndProp_ = 0, aUriList_ = 0, aGnomeFiles_ = 0;
 };
+
+X11Backend* gX11 = nullptr;
 
 bool X11Backend::Open(const char* name, bool sharedMemory) {
   dpy_ = XOpenDisplay(name);
@@ -346,6 +399,21 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   aTypePopup_ = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
   aClipProp_ = atom("VORN_CLIPBOARD");
   aWorkArea_ = atom("_NET_WORKAREA");
+  aXdndAware_ = atom("XdndAware");
+  aXdndEnter_ = atom("XdndEnter");
+  aXdndPosition_ = atom("XdndPosition");
+  aXdndStatus_ = atom("XdndStatus");
+  aXdndLeave_ = atom("XdndLeave");
+  aXdndDrop_ = atom("XdndDrop");
+  aXdndFinished_ = atom("XdndFinished");
+  aXdndSelection_ = atom("XdndSelection");
+  aXdndTypeList_ = atom("XdndTypeList");
+  aXdndCopy_ = atom("XdndActionCopy");
+  aXdndMove_ = atom("XdndActionMove");
+  aXdndLink_ = atom("XdndActionLink");
+  aXdndProp_ = atom("VORN_XDND");
+  aUriList_ = atom(CFSTR_URILIST);
+  aGnomeFiles_ = atom("x-special/gnome-copied-files");
 
   int xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
   XkbLibraryVersion(&xkbMajor, &xkbMinor);
@@ -442,6 +510,10 @@ void X11Backend::Close() {
   lastActive_ = nullptr;
   ownClipboard_ = false;
   clipText_.clear();
+  clipUris_.clear();
+  in_ = DropIn{};
+  out_ = DragOut{};
+  ++inGeneration_;
 }
 
 // ---- waiting -------------------------------------------------------------------------------------------
@@ -535,8 +607,18 @@ void X11Backend::ProcessEvents() {
 }
 
 void X11Backend::Handle(XEvent& ev) {
-  if (ev.type == SelectionRequest) return ServeClipboard(ev.xselectionrequest);
-  if (ev.type == SelectionNotify) return ReceiveClipboard(ev.xselection);
+  if (ev.type == SelectionRequest) {
+    if (ev.xselectionrequest.selection == aXdndSelection_) return ServeDrag(ev.xselectionrequest);
+    return ServeClipboard(ev.xselectionrequest);
+  }
+  if (ev.type == SelectionNotify) {
+    if (ev.xselection.selection == aXdndSelection_) return ReceiveDrop(ev.xselection);
+    return ReceiveClipboard(ev.xselection);
+  }
+  if (ev.type == ClientMessage && IsXdndMessage(ev.xclient.message_type)) return HandleXdnd(ev.xclient);
+  if (ev.type == MotionNotify) lastTime_ = ev.xmotion.time;
+  if (ev.type == ButtonPress || ev.type == ButtonRelease) lastTime_ = ev.xbutton.time;
+  if (ev.type == KeyPress || ev.type == KeyRelease) lastTime_ = ev.xkey.time;
   if (ev.type == SelectionClear) {
     if (ev.xselectionclear.selection == aClipboard_ && ev.xselectionclear.window == hidden_) {
       ownClipboard_ = false;
@@ -739,6 +821,9 @@ void X11Backend::CreateNative(HWND h, wd::Window* w, Native& n) {
     XChangeProperty(dpy_, n.xwin, aType_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
     n.title = w->text;
   }
+  // Other programs may drop on every window of ours (version 5 of XDND).
+  long version = 5;
+  XChangeProperty(dpy_, n.xwin, aXdndAware_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&version), 1);
   (void)h;
 }
 
@@ -997,6 +1082,8 @@ void X11Backend::ClipboardChanged() {
   if (!dpy_ || !OnGuiThread() || applyingClipboard_) return;
   std::string text;
   bool hasText = false;
+  clipUris_.clear();
+  const UINT uriFormat = RegisterClipboardFormat(CFSTR_URILIST);
   if (IsClipboardFormatAvailable(CF_TEXT) && OpenClipboard(nullptr)) {
     if (HANDLE g = GetClipboardData(CF_TEXT)) {
       auto* p = static_cast<const char*>(GlobalLock(g));
@@ -1004,6 +1091,11 @@ void X11Backend::ClipboardChanged() {
         text.assign(p, strnlen(p, GlobalSize(g)));
         hasText = true;
       }
+      GlobalUnlock(g);
+    }
+    // Files put there by the program go out as a list of files as well.
+    if (HANDLE g = GetClipboardData(uriFormat)) {
+      if (auto* p = static_cast<const char*>(GlobalLock(g))) clipUris_.assign(p, strnlen(p, GlobalSize(g)));
       GlobalUnlock(g);
     }
     CloseClipboard();
@@ -1020,7 +1112,8 @@ void X11Backend::ClipboardChanged() {
   XFlush(dpy_);
 }
 
-void X11Backend::ServeClipboard(XSelectionRequestEvent& req) {
+// The answer to a selection request, refusing until a property is filled in.
+XSelectionEvent ReplyTo(const XSelectionRequestEvent& req) {
   XSelectionEvent reply{};
   reply.type = SelectionNotify;
   reply.display = req.display;
@@ -1029,12 +1122,28 @@ void X11Backend::ServeClipboard(XSelectionRequestEvent& req) {
   reply.target = req.target;
   reply.time = req.time;
   reply.property = None;
+  return reply;
+}
+
+void X11Backend::ServeClipboard(XSelectionRequestEvent& req) {
+  XSelectionEvent reply = ReplyTo(req);
   Atom prop = req.property != None ? req.property : req.target;  // obsolete clients name no property
   if (req.selection == aClipboard_ && ownClipboard_) {
     if (req.target == aTargets_) {
-      Atom targets[] = {aTargets_, aUtf8_, XA_STRING, aText_};
+      std::vector<Atom> targets{aTargets_, aUtf8_, XA_STRING, aText_};
+      if (!clipUris_.empty()) targets.insert(targets.end(), {aUriList_, aGnomeFiles_});
       XChangeProperty(dpy_, req.requestor, prop, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(targets), 4);
+                      reinterpret_cast<unsigned char*>(targets.data()), static_cast<int>(targets.size()));
+      reply.property = prop;
+    } else if (!clipUris_.empty() && (req.target == aUriList_ || req.target == aGnomeFiles_)) {
+      // The file managers' two forms: the URI list, and "copy" followed by the URIs one a line.
+      std::string bytes = clipUris_;
+      if (req.target == aGnomeFiles_) {
+        bytes = "copy";
+        for (const std::string& path : PathsFromFileUris(clipUris_)) bytes += "\nfile://" + PercentEncodedPath(path);
+      }
+      XChangeProperty(dpy_, req.requestor, prop, req.target, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
       reply.property = prop;
     } else if (req.target == aUtf8_ || req.target == aText_) {
       XChangeProperty(dpy_, req.requestor, prop, aUtf8_, 8, PropModeReplace,
@@ -1088,7 +1197,317 @@ void X11Backend::ReceiveClipboard(XSelectionEvent& ev) {
   applyingClipboard_ = false;
 }
 
-X11Backend* gX11 = nullptr;
+
+// ---- XDND ----------------------------------------------------------------------------------------------
+// Another program's drag over our windows reaches the registered targets through the message loop (a
+// target may run a modal loop: never from inside the event handling); our drag over another program's
+// window speaks to it from the drag loop, which waits for its answers.
+
+bool X11Backend::IsXdndMessage(Atom t) const {
+  return t == aXdndEnter_ || t == aXdndPosition_ || t == aXdndStatus_ || t == aXdndLeave_ || t == aXdndDrop_ ||
+         t == aXdndFinished_;
+}
+
+std::string X11Backend::AtomName(Atom a) {
+  if (a == None) return std::string();
+  char* name = XGetAtomName(dpy_, a);
+  if (!name) return std::string();
+  std::string out(name);
+  XFree(name);
+  return out;
+}
+
+Atom X11Backend::ActionOf(DWORD effect) const {
+  return effect == DROPEFFECT_MOVE ? aXdndMove_ : effect == DROPEFFECT_LINK ? aXdndLink_ : aXdndCopy_;
+}
+
+DWORD X11Backend::EffectOf(Atom action) const {
+  // Ask, private and the actions of older versions are taken as copies.
+  return action == aXdndMove_ ? DROPEFFECT_MOVE : action == aXdndLink_ ? DROPEFFECT_LINK : DROPEFFECT_COPY;
+}
+
+bool X11Backend::IsOurs(::Window w) const {
+  if (w == hidden_) return true;
+  for (const auto& [h, n] : natives_)
+    if (n.xwin == w) return true;
+  return false;
+}
+
+int X11Backend::XdndVersionOf(::Window w) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  int version = 0;
+  if (XGetWindowProperty(dpy_, w, aXdndAware_, 0, 1, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+      data && format == 32 && count == 1)
+    version = static_cast<int>(*reinterpret_cast<const long*>(data));
+  if (data) XFree(data);
+  return version;
+}
+
+void X11Backend::SendXdnd(::Window to, Atom type, long l0, long l1, long l2, long l3, long l4) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.display = dpy_;
+  e.xclient.window = to;
+  e.xclient.message_type = type;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = l0;
+  e.xclient.data.l[1] = l1;
+  e.xclient.data.l[2] = l2;
+  e.xclient.data.l[3] = l3;
+  e.xclient.data.l[4] = l4;
+  XSendEvent(dpy_, to, False, NoEventMask, &e);
+  XFlush(dpy_);
+}
+
+void X11Backend::HandleXdnd(XClientMessageEvent& m) {
+  const Atom t = m.message_type;
+  const auto from = static_cast<::Window>(m.data.l[0]);
+  const ::Window self = m.window;
+  if (t == aXdndEnter_) {
+    in_ = DropIn{};
+    in_.source = from;
+    in_.version = static_cast<int>((static_cast<unsigned long>(m.data.l[1]) >> 24) & 0xFF);
+    const uint64_t generation = ++inGeneration_;
+    std::vector<Atom> types;
+    if (m.data.l[1] & 1) {
+      // More than three formats: the list is a property of the source's window (read up to 1024 of them).
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(dpy_, from, aXdndTypeList_, 0, 1024, False, XA_ATOM, &type, &format, &count, &after,
+                             &data) == Success &&
+          data && format == 32)
+        for (unsigned long i = 0; i < count; ++i) types.push_back(static_cast<Atom>(reinterpret_cast<const long*>(data)[i]));
+      if (data) XFree(data);
+    } else {
+      for (int i = 2; i < 5; ++i)
+        if (m.data.l[i]) types.push_back(static_cast<Atom>(m.data.l[i]));
+    }
+    std::vector<std::string> names;
+    for (Atom a : types)
+      if (std::string n = AtomName(a); !n.empty()) names.push_back(std::move(n));
+    wd::PostToMessageLoop([this, generation, names] {
+      if (gX11 == this && inGeneration_ == generation) wd::ExternalDragEnter(names);
+    });
+  } else if (t == aXdndPosition_) {
+    if (from != in_.source) return;
+    const auto packed = static_cast<unsigned long>(m.data.l[2]);
+    const POINT pt{static_cast<int16_t>((packed >> 16) & 0xFFFF), static_cast<int16_t>(packed & 0xFFFF)};
+    const DWORD allowed = in_.version >= 2 ? EffectOf(static_cast<Atom>(m.data.l[4])) : DROPEFFECT_COPY;
+    const uint64_t generation = inGeneration_;
+    wd::PostToMessageLoop([this, generation, from, self, pt, allowed] {
+      if (gX11 != this || inGeneration_ != generation) return;
+      const DWORD effect = wd::ExternalDragPosition(pt, allowed);
+      in_.accepted = effect != DROPEFFECT_NONE;
+      // An empty rectangle: a position at every move.
+      SendXdnd(from, aXdndStatus_, static_cast<long>(self), in_.accepted ? 3 : 2, 0, 0,
+               in_.accepted ? static_cast<long>(ActionOf(effect)) : static_cast<long>(None));
+    });
+  } else if (t == aXdndLeave_) {
+    if (from != in_.source) return;
+    in_ = DropIn{};
+    const uint64_t generation = ++inGeneration_;
+    wd::PostToMessageLoop([this, generation] {
+      if (gX11 == this && inGeneration_ == generation) wd::ExternalDragLeave();
+    });
+  } else if (t == aXdndDrop_) {
+    if (from != in_.source) return;
+    const uint64_t generation = inGeneration_;
+    const auto time = static_cast<Time>(m.data.l[2]);
+    wd::PostToMessageLoop([this, generation, from, self, time] {
+      if (gX11 != this || inGeneration_ != generation) return;
+      const std::string format = in_.accepted ? wd::ExternalDragPreferredFormat() : std::string();
+      if (format.empty()) {
+        wd::ExternalDragLeave();
+        SendXdnd(from, aXdndFinished_, static_cast<long>(self), 0, static_cast<long>(None));
+        in_ = DropIn{};
+        return;
+      }
+      in_.format = XInternAtom(dpy_, format.c_str(), False);
+      in_.converting = self;
+      XConvertSelection(dpy_, aXdndSelection_, in_.format, aXdndProp_, self, time);
+      XFlush(dpy_);
+    });
+  } else if (t == aXdndStatus_) {
+    if (!out_.target || from != out_.target) return;
+    out_.awaiting = false;
+    out_.effect = (m.data.l[1] & 1) ? (out_.version >= 2 ? EffectOf(static_cast<Atom>(m.data.l[4])) : DROPEFFECT_COPY)
+                                    : DROPEFFECT_NONE;
+    if (out_.pending) {
+      out_.pending = false;
+      SendPosition(out_.pendingPt, out_.pendingAction);
+    }
+    if (HWND loop = wd::DragLoopWindow()) PostMessage(loop, WM_NULL, 0, 0);  // the loop asks again
+  } else if (t == aXdndFinished_) {
+    if (!out_.target || from != out_.target) return;
+    out_.finished = true;
+    if (out_.version >= 5)
+      out_.finishedEffect = (m.data.l[1] & 1) ? EffectOf(static_cast<Atom>(m.data.l[2])) : DROPEFFECT_NONE;
+    else
+      out_.finishedEffect = out_.effect;
+  }
+}
+
+void X11Backend::ReceiveDrop(XSelectionEvent& ev) {
+  if (!in_.converting || ev.requestor != in_.converting) return;
+  const ::Window source = in_.source, self = in_.converting;
+  const Atom wanted = in_.format;
+  in_.converting = 0;
+  std::string bytes;
+  bool ok = false;
+  if (ev.property != None) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    // Up to 16 MiB; longer lists (and incremental transfers) are refused.
+    if (XGetWindowProperty(dpy_, self, ev.property, 0, 0x400000, True, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 8 && type == wanted && after == 0) {
+      bytes.assign(reinterpret_cast<const char*>(data), count);
+      ok = true;
+    }
+    if (data) XFree(data);
+  }
+  const std::string formatName = AtomName(wanted);
+  const uint64_t generation = inGeneration_;
+  wd::PostToMessageLoop([this, generation, source, self, ok, formatName, bytes = std::move(bytes)]() mutable {
+    if (gX11 != this || inGeneration_ != generation) return;
+    DWORD effect = DROPEFFECT_NONE;
+    if (ok)
+      effect = wd::ExternalDrop(formatName, std::move(bytes));
+    else
+      wd::ExternalDragLeave();
+    in_ = DropIn{};
+    SendXdnd(source, aXdndFinished_, static_cast<long>(self), effect != DROPEFFECT_NONE ? 1 : 0,
+             effect != DROPEFFECT_NONE ? static_cast<long>(ActionOf(effect)) : static_cast<long>(None));
+  });
+}
+
+void X11Backend::ServeDrag(XSelectionRequestEvent& req) {
+  XSelectionEvent reply = ReplyTo(req);
+  Atom prop = req.property != None ? req.property : req.target;
+  if (out_.data) {
+    if (req.target == aTargets_) {
+      std::vector<Atom> targets{aTargets_};
+      for (const std::string& f : out_.data->Formats()) targets.push_back(XInternAtom(dpy_, f.c_str(), False));
+      XChangeProperty(dpy_, req.requestor, prop, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(targets.data()), static_cast<int>(targets.size()));
+      reply.property = prop;
+    } else {
+      std::string bytes;
+      if (out_.data->GetData(AtomName(req.target), bytes)) {
+        XChangeProperty(dpy_, req.requestor, prop, req.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+        reply.property = prop;
+      }
+    }
+  }
+  XSendEvent(dpy_, req.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+  XFlush(dpy_);
+}
+
+void X11Backend::SendPosition(POINT pt, Atom action) {
+  out_.sent = true;
+  out_.awaiting = true;
+  out_.sentPt = pt;
+  out_.sentAction = action;
+  SendXdnd(out_.target, aXdndPosition_, static_cast<long>(hidden_), 0,
+           static_cast<long>((static_cast<unsigned long>(pt.x & 0xFFFF) << 16) | static_cast<unsigned long>(pt.y & 0xFFFF)),
+           static_cast<long>(lastTime_), static_cast<long>(action));
+}
+
+void X11Backend::PumpUntil(const std::function<bool()>& done, int ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const bool saved = inEvents_;
+  inEvents_ = true;
+  while (!done()) {
+    while (XPending(dpy_) && !done()) {
+      XEvent ev;
+      XNextEvent(dpy_, &ev);
+      Handle(ev);
+    }
+    if (done()) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 50)));
+  }
+  inEvents_ = saved;
+}
+
+uint64_t X11Backend::ForeignDropWindowAt(POINT pt) {
+  if (!dpy_ || !OnGuiThread()) return 0;
+  // From the root down through the windows at the point to the first that takes drops; none when the
+  // topmost window there is ours.
+  ::Window w = root_;
+  for (int depth = 0; depth < 16; ++depth) {
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(dpy_, root_, w, pt.x, pt.y, &x, &y, &child) || !child) return 0;
+    if (IsOurs(child)) return 0;
+    if (XdndVersionOf(child) >= 3) return child;
+    w = child;
+  }
+  return 0;
+}
+
+DWORD X11Backend::ForeignDragOver(uint64_t window, const IDataObject* data, POINT pt, DWORD keyState, DWORD okEffects) {
+  const auto w = static_cast<::Window>(window);
+  if (w != out_.target) {
+    if (out_.target) ForeignDragLeave(out_.target);
+    out_ = DragOut{};
+    out_.target = w;
+    out_.version = std::min(5, XdndVersionOf(w));
+    XSetSelectionOwner(dpy_, aXdndSelection_, hidden_, lastTime_);
+    std::vector<Atom> types;
+    for (const std::string& f : data->Formats()) types.push_back(XInternAtom(dpy_, f.c_str(), False));
+    if (types.size() > 3)
+      XChangeProperty(dpy_, hidden_, aXdndTypeList_, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(types.data()), static_cast<int>(types.size()));
+    auto typeAt = [&](size_t i) { return i < types.size() ? static_cast<long>(types[i]) : 0L; };
+    SendXdnd(w, aXdndEnter_, static_cast<long>(hidden_),
+             (static_cast<long>(out_.version) << 24) | (types.size() > 3 ? 1 : 0), typeAt(0), typeAt(1), typeAt(2));
+  }
+  out_.data = data;
+  const Atom action = ActionOf(wd::ProposedEffect(keyState, okEffects));
+  const bool changed = !out_.sent || pt.x != out_.sentPt.x || pt.y != out_.sentPt.y || action != out_.sentAction;
+  if (!out_.awaiting && changed) {
+    SendPosition(pt, action);
+  } else if (out_.awaiting && changed) {
+    // Another position only once the last is answered.
+    out_.pending = true;
+    out_.pendingPt = pt;
+    out_.pendingAction = action;
+  }
+  return out_.effect;
+}
+
+void X11Backend::ForeignDragLeave(uint64_t window) {
+  if (!out_.target || static_cast<::Window>(window) != out_.target) return;
+  SendXdnd(out_.target, aXdndLeave_, static_cast<long>(hidden_), 0);
+  out_ = DragOut{};
+}
+
+DWORD X11Backend::ForeignDrop(uint64_t window, const IDataObject* data) {
+  if (!out_.target || static_cast<::Window>(window) != out_.target) return DROPEFFECT_NONE;
+  out_.data = data;
+  PumpUntil([this] { return !out_.awaiting; }, 2000);
+  if (out_.awaiting || out_.effect == DROPEFFECT_NONE) {
+    ForeignDragLeave(window);
+    return DROPEFFECT_NONE;
+  }
+  SendXdnd(out_.target, aXdndDrop_, static_cast<long>(hidden_), 0, static_cast<long>(lastTime_));
+  // The program converts the selection (served from out_.data meanwhile) and says it has finished.
+  PumpUntil([this] { return out_.finished; }, 5000);
+  const DWORD effect = out_.finished ? out_.finishedEffect : DROPEFFECT_NONE;
+  out_ = DragOut{};
+  return effect;
+}
 
 }  // namespace
 

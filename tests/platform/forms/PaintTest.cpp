@@ -108,6 +108,40 @@ TEST_F(FormsTest, AControlMayPlaceItsHint) {
   form->Free();
 }
 
+TEST_F(FormsTest, AHintOfAPartOfAControlIsAskedForAgainOnAnotherPart) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetBounds(20, 20, 300, 200);
+  auto* panel = New<TPanel>(form);
+  panel->SetBounds(10, 10, 100, 50);
+  panel->SetShowHint(true);  // no text of its own: the text comes with the part under the pointer
+  panel->SetParent(form);
+  form->Show();
+  Pump();
+  std::vector<std::string> shown;
+  Application->OnShowHint = [&](String& s, bool&, THintInfo& info) {
+    const bool left = info.CursorPos.x < 50;
+    s = left ? "left" : "right";
+    info.CursorRect = left ? RECT{0, 0, 50, 50} : RECT{50, 0, 100, 50};
+    shown.push_back(s);
+  };
+  const POINT o = panel->ClientToScreen(POINT{0, 0});
+  const uint32_t pause = static_cast<uint32_t>(Application->HintPause()) + 10;
+  RunScript({[&] { headless::MouseMove(o.x + 10, o.y + 10); }, [&] { headless::AdvanceClock(pause); },
+             [&] { headless::MouseMove(o.x + 30, o.y + 20); },  // the same part: the hint stays
+             [&] { headless::AdvanceClock(pause); },
+             [&] {
+               EXPECT_TRUE(Application->HintWindow()->IsHintVisible());
+               headless::MouseMove(o.x + 70, o.y + 20);  // another part: hidden, asked again after the pause
+             },
+             [&] { EXPECT_FALSE(Application->HintWindow()->IsHintVisible()); },
+             [&] { headless::AdvanceClock(pause); }, [] {}});
+  Application->Run();
+  EXPECT_EQ(shown, (std::vector<std::string>{"left", "right"}));
+  EXPECT_TRUE(Application->HintWindow()->IsHintVisible());
+  Application->OnShowHint = nullptr;
+  form->Free();
+}
+
 TEST_F(FormsTest, DoubleBufferedControlPaintsTheSamePicture) {
   auto* form = New<TForm>(Application, 0);
   form->SetBounds(20, 20, 300, 200);

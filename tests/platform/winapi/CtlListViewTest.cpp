@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CtlSupport.h"
+#include "winapi/detail/Ctl.h"
 
 using namespace wt;
 
@@ -266,3 +267,19 @@ TEST_F(ListView, LabelEditingCommitsOrCancels) {
 }
 
 }  // namespace
+
+// A text wider than its room ends in "..." cut at a character (the list's labels and columns).
+TEST(CtlText, FitTextCutsAtACharacterAndEndsInAnEllipsis) {
+  headless::Init(400, 300);
+  HFONT font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "DejaVu Sans");
+  using winapi::ctl::FitText;
+  using winapi::ctl::TextWidth;
+  const std::string text = "Резервная копия";
+  EXPECT_EQ(FitText(font, text, TextWidth(font, text)), text);  // fits: whole
+  const std::string cut = FitText(font, text, TextWidth(font, "Резерв..."));
+  EXPECT_EQ(cut, "Резерв...");
+  EXPECT_LE(TextWidth(font, FitText(font, text, 30)), 30);
+  EXPECT_EQ(FitText(font, text, 1), "...");  // no room at all: the ellipsis alone
+  DeleteObject(font);
+  headless::Shutdown();
+}

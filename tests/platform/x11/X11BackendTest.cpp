@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "X11Peer.h"
+#include "winapi/DragDrop.h"
 #include "winapi/Messages.h"
 #include "winapi/Windows.h"
 #include "winapi/X11Backend.h"
@@ -452,28 +454,51 @@ TEST_F(X11Test, ClipboardTextSurvivesARoundTripThroughTheClipboardSelection) {
   SetClipboardData(CF_TEXT, g);
   CloseClipboard();
   Pump([] { return false; }, 50);
-  XConvertSelection(peer_, clipboard, utf8, prop, peerWin, CurrentTime);
-  XFlush(peer_);
-  std::string got;
-  bool notified = false;
-  EXPECT_TRUE(Pump([&] { return notified; }, 3000, [&] {
-    while (XPending(peer_)) {
-      XEvent ev;
-      XNextEvent(peer_, &ev);
-      if (ev.type != SelectionNotify || ev.xselection.property == None) continue;
-      Atom type;
-      int format;
-      unsigned long count, after;
-      unsigned char* data = nullptr;
-      XGetWindowProperty(peer_, peerWin, prop, 0, 65536, True, AnyPropertyType, &type, &format, &count, &after, &data);
-      if (data) {
-        got.assign(reinterpret_cast<char*>(data), count);
-        XFree(data);
+  // What the other program gets when it asks for the clipboard in a form.
+  auto fetch = [&](Atom target) {
+    XConvertSelection(peer_, clipboard, target, prop, peerWin, CurrentTime);
+    XFlush(peer_);
+    std::string got;
+    bool notified = false;
+    EXPECT_TRUE(Pump([&] { return notified; }, 3000, [&] {
+      while (XPending(peer_)) {
+        XEvent ev;
+        XNextEvent(peer_, &ev);
+        if (ev.type != SelectionNotify || ev.xselection.property == None) continue;
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(peer_, peerWin, prop, 0, 65536, True, AnyPropertyType, &type, &format, &count, &after, &data);
+        if (data) {
+          got.assign(reinterpret_cast<char*>(data), count);
+          XFree(data);
+        }
+        notified = true;
       }
-      notified = true;
-    }
-  }));
-  EXPECT_EQ(got, ours);
+    }));
+    return got;
+  };
+  EXPECT_EQ(fetch(utf8), ours);
+
+  // files of ours: a list of files too, in both forms file managers ask for
+  const std::string uris = FileUrisFromPaths({"/tmp/a b.fbk", "/tmp/ф.gbk"});
+  ASSERT_TRUE(OpenClipboard(h));
+  EmptyClipboard();
+  for (auto [format, bytes] : {std::pair<UINT, std::string>{RegisterClipboardFormat(CFSTR_URILIST), uris},
+                               std::pair<UINT, std::string>{CF_TEXT, "/tmp/a b.fbk\n/tmp/ф.gbk"}}) {
+    HGLOBAL d = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+    std::memcpy(GlobalLock(d), bytes.c_str(), bytes.size() + 1);
+    GlobalUnlock(d);
+    SetClipboardData(format, d);
+  }
+  CloseClipboard();
+  Pump([] { return false; }, 50);
+  for (auto [target, expected] : {std::pair<const char*, std::string>{"text/uri-list", uris},
+                                  std::pair<const char*, std::string>{"x-special/gnome-copied-files",
+                                                                      "copy\nfile:///tmp/a%20b.fbk\nfile:///tmp/%D1%84.gbk"}}) {
+    EXPECT_EQ(fetch(XInternAtom(peer_, target, False)), expected) << target;
+  }
 
   // theirs to ours
   const std::string theirs = "Ёлка: SELECT * FROM BACKUPS";
@@ -540,3 +565,114 @@ TEST_F(X11Test, PostMessageFromAnotherThreadWakesTheWaitingLoop) {
 }
 
 }  // namespace
+
+// ---- XDND ------------------------------------------------------------------------------------------------
+
+namespace {
+
+class LoggingTarget : public IDropTarget {
+public:
+  HRESULT DragEnter(IDataObject* data, DWORD, POINT pt, DWORD* effect) override {
+    std::string formats;
+    for (const std::string& f : data->Formats()) formats += " " + f;
+    Log.push_back("enter" + formats + " at " + std::to_string(pt.x) + "," + std::to_string(pt.y));
+    *effect &= DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT DragOver(DWORD, POINT, DWORD* effect) override {
+    *effect &= DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT DragLeave() override {
+    Log.push_back("leave");
+    return S_OK;
+  }
+  HRESULT Drop(IDataObject* data, DWORD, POINT, DWORD* effect) override {
+    std::string bytes;
+    data->GetData(CFSTR_URILIST, bytes);
+    Log.push_back("drop " + bytes);
+    *effect &= DROPEFFECT_COPY;
+    return S_OK;
+  }
+  std::vector<std::string> Log;
+};
+
+class HoldSource : public IDropSource {
+public:
+  HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override {
+    if (escape) return DRAGDROP_S_CANCEL;
+    return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+  }
+  HRESULT GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+};
+
+}  // namespace
+
+TEST_F(X11Test, AnotherProgramDropsFilesOnARegisteredWindow) {
+  Install();
+  HWND h = Create(WS_POPUP | WS_VISIBLE, 0, 100, 100, 200, 150);
+  ASSERT_TRUE(Pump([&] { return RootPixel(150, 150) == Rgb(gColor); }));
+  LoggingTarget target;
+  ASSERT_EQ(RegisterDragDrop(h, &target), S_OK);
+  x11peer::XdndSource source(display_);
+  ASSERT_TRUE(source.Ok());
+  const std::string uris = "file:///tmp/a%20b/%D1%84.txt\r\n";
+  source.Start(150, 160, CFSTR_URILIST, uris, "copy");
+  EXPECT_TRUE(Pump([&] { return !source.Step(); }, 5000)) << source.Error();
+  EXPECT_TRUE(source.Accepted());
+  EXPECT_TRUE(source.Finished());
+  EXPECT_EQ(source.FinishedAction(), "copy");
+  EXPECT_EQ(target.Log, (std::vector<std::string>{"enter text/uri-list at 150,160", "drop " + uris}));
+}
+
+TEST_F(X11Test, OurDragDropsOnAnotherProgramsWindow) {
+  Install();
+  HWND h = Create(WS_POPUP | WS_VISIBLE, 0, 100, 100, 200, 150);
+  ASSERT_TRUE(Pump([&] { return RootPixel(150, 150) == Rgb(gColor); }));
+  x11peer::XdndTarget foreign(display_, 420, 100, 150, 100, CFSTR_URILIST, "copy");
+  ASSERT_TRUE(foreign.Ok());
+  ASSERT_TRUE(Pump([&] { return foreign.Shown(); }));
+  // The button goes down on our window; the drag starts there.
+  XTestFakeMotionEvent(peer_, DefaultScreen(peer_), 150, 150, 0);
+  XTestFakeButtonEvent(peer_, 1, True, 0);
+  XFlush(peer_);
+  ASSERT_TRUE(Pump([&] { return !gRec.mouse.empty() && gRec.mouse.back() == WM_LBUTTONDOWN; }));
+  // Another connection moves the pointer over the other program's window and lets go, stepping that
+  // program meanwhile, while our drag loop runs here.
+  std::thread driver([&] {
+    Display* d = XOpenDisplay(display_);
+    auto stepFor = [&](int ms) {
+      for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); std::chrono::steady_clock::now() < end;) {
+        foreign.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    };
+    stepFor(200);
+    XTestFakeMotionEvent(d, DefaultScreen(d), 480, 140, 0);
+    XFlush(d);
+    stepFor(300);
+    XTestFakeMotionEvent(d, DefaultScreen(d), 482, 142, 0);
+    XFlush(d);
+    stepFor(300);
+    XTestFakeButtonEvent(d, 1, False, 0);
+    XFlush(d);
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         !foreign.GotData() && std::chrono::steady_clock::now() < end;)
+      stepFor(20);
+    XCloseDisplay(d);
+  });
+  TMemoryDataObject data(CFSTR_URILIST, "file:///tmp/x\r\n");
+  HoldSource source;
+  DWORD effect = 0;
+  const HRESULT hr = DoDragDrop(&data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
+  driver.join();
+  EXPECT_EQ(hr, DRAGDROP_S_DROP);
+  EXPECT_EQ(effect, DROPEFFECT_COPY);
+  const std::vector<std::string>& log = foreign.Log();
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log.front(), "enter text/uri-list");
+  EXPECT_EQ(log[1], "position 480,140 copy");
+  EXPECT_EQ(log[log.size() - 2], "drop");
+  EXPECT_EQ(log.back(), "data file:///tmp/x\r\n");
+  (void)h;
+}

@@ -2,8 +2,13 @@
 
 #include <png.h>
 
+#include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/XKBlib.h>
@@ -45,6 +50,14 @@ void Peer::Click(int x, int y) {
   XFlush(d);
 }
 
+void Peer::RightClick(int x, int y) {
+  Display* d = D(display_);
+  XTestFakeMotionEvent(d, DefaultScreen(d), x, y, 0);
+  XTestFakeButtonEvent(d, 3, True, 0);
+  XTestFakeButtonEvent(d, 3, False, 0);
+  XFlush(d);
+}
+
 void Peer::Move(int x, int y) {
   Display* d = D(display_);
   XTestFakeMotionEvent(d, DefaultScreen(d), x, y, 0);
@@ -83,6 +96,224 @@ void Peer::Key(unsigned long keysym, bool down) {
   Display* d = D(display_);
   XTestFakeKeyEvent(d, XKeysymToKeycode(d, static_cast<KeySym>(keysym)), down ? True : False, 0);
   XFlush(d);
+}
+
+// ---- XDND --------------------------------------------------------------------------------------------------
+
+namespace {
+
+Atom A(Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+void Send(Display* d, Window to, Atom type, long l0, long l1, long l2 = 0, long l3 = 0, long l4 = 0) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.display = d;
+  e.xclient.window = to;
+  e.xclient.message_type = type;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = l0;
+  e.xclient.data.l[1] = l1;
+  e.xclient.data.l[2] = l2;
+  e.xclient.data.l[3] = l3;
+  e.xclient.data.l[4] = l4;
+  XSendEvent(d, to, False, NoEventMask, &e);
+  XFlush(d);
+}
+
+std::string NameOf(Display* d, Atom a) {
+  if (a == None) return "none";
+  char* n = XGetAtomName(d, a);
+  std::string out = n ? n : "";
+  if (n) XFree(n);
+  return out;
+}
+
+std::string ActionWord(Display* d, Atom a) {
+  const std::string n = NameOf(d, a);
+  return n.rfind("XdndAction", 0) == 0 ? [&] {
+    std::string w = n.substr(10);
+    for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return w;
+  }() : n;
+}
+
+Atom ActionAtom(Display* d, const char* action) {
+  std::string n = std::string("XdndAction") + action;
+  n[10] = static_cast<char>(std::toupper(static_cast<unsigned char>(n[10])));
+  return A(d, n.c_str());
+}
+
+}  // namespace
+
+XdndSource::XdndSource(const char* display) : display_(XOpenDisplay(display)) {}
+
+XdndSource::~XdndSource() {
+  if (!display_) return;
+  if (window_) XDestroyWindow(D(display_), window_);
+  XCloseDisplay(D(display_));
+}
+
+void XdndSource::Start(int x, int y, const std::string& format, const std::string& bytes, const char* action) {
+  Display* d = D(display_);
+  format_ = format;
+  bytes_ = bytes;
+  Window root = DefaultRootWindow(d);
+  XSetWindowAttributes a{};
+  window_ = XCreateWindow(d, root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, &a);
+  // The window at the point that takes drops: from the root down.
+  Window w = root;
+  target_ = 0;
+  for (int depth = 0; depth < 16 && !target_; ++depth) {
+    int cx = 0, cy = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(d, root, w, x, y, &cx, &cy, &child) || !child) break;
+    Atom type = None;
+    int fmt = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, child, A(d, "XdndAware"), 0, 1, False, XA_ATOM, &type, &fmt, &count, &after, &data) ==
+            Success &&
+        data && count == 1)
+      target_ = child;
+    if (data) XFree(data);
+    w = child;
+  }
+  if (!target_) {
+    error_ = "no window that takes drops at the point";
+    state_ = 3;
+    return;
+  }
+  XSetSelectionOwner(d, A(d, "XdndSelection"), window_, CurrentTime);
+  Send(d, target_, A(d, "XdndEnter"), static_cast<long>(window_), 5L << 24, static_cast<long>(A(d, format.c_str())));
+  Send(d, target_, A(d, "XdndPosition"), static_cast<long>(window_), 0, (static_cast<long>(x) << 16) | y, CurrentTime,
+       static_cast<long>(ActionAtom(d, action)));
+  state_ = 1;
+}
+
+bool XdndSource::Step() {
+  Display* d = D(display_);
+  if (state_ == 0 || state_ == 3) return false;
+  while (XPending(d)) {
+    XEvent ev;
+    XNextEvent(d, &ev);
+    if (ev.type == SelectionRequest && ev.xselectionrequest.owner == window_) {
+      XSelectionRequestEvent& req = ev.xselectionrequest;
+      XSelectionEvent reply{};
+      reply.type = SelectionNotify;
+      reply.display = d;
+      reply.requestor = req.requestor;
+      reply.selection = req.selection;
+      reply.target = req.target;
+      reply.time = req.time;
+      reply.property = None;
+      if (req.target == A(d, format_.c_str())) {
+        XChangeProperty(d, req.requestor, req.property, req.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(bytes_.data()), static_cast<int>(bytes_.size()));
+        reply.property = req.property;
+      }
+      XSendEvent(d, req.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+      XFlush(d);
+    } else if (ev.type == ClientMessage && ev.xclient.message_type == A(d, "XdndStatus") &&
+               static_cast<Window>(ev.xclient.data.l[0]) == target_ && state_ == 1) {
+      accepted_ = (ev.xclient.data.l[1] & 1) != 0;
+      if (accepted_) {
+        Send(d, target_, A(d, "XdndDrop"), static_cast<long>(window_), 0, CurrentTime);
+        state_ = 2;
+      } else {
+        Send(d, target_, A(d, "XdndLeave"), static_cast<long>(window_), 0);
+        error_ = "the target refused the drag";
+        state_ = 3;
+      }
+    } else if (ev.type == ClientMessage && ev.xclient.message_type == A(d, "XdndFinished") &&
+               static_cast<Window>(ev.xclient.data.l[0]) == target_ && state_ == 2) {
+      finished_ = true;
+      finishedAction_ = (ev.xclient.data.l[1] & 1) ? ActionWord(d, static_cast<Atom>(ev.xclient.data.l[2])) : "none";
+      state_ = 3;
+    }
+  }
+  return state_ != 3;
+}
+
+XdndTarget::XdndTarget(const char* display, int x, int y, int w, int h, const std::string& format, const char* action)
+    : display_(XOpenDisplay(display)), format_(format), action_(action) {
+  if (!display_) return;
+  Display* d = D(display_);
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = 0x00A0C0E0;
+  a.event_mask = StructureNotifyMask;
+  window_ = XCreateWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
+                          CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
+  long version = 5;
+  XChangeProperty(d, window_, A(d, "XdndAware"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&version), 1);
+  XMapRaised(d, window_);
+  XFlush(d);
+}
+
+XdndTarget::~XdndTarget() {
+  if (!display_) return;
+  if (window_) XDestroyWindow(D(display_), window_);
+  XCloseDisplay(D(display_));
+}
+
+bool XdndTarget::Shown() {
+  Step();
+  return mapped_;
+}
+
+void XdndTarget::Step() {
+  if (!Ok()) return;
+  Display* d = D(display_);
+  while (XPending(d)) {
+    XEvent ev;
+    XNextEvent(d, &ev);
+    if (ev.type == MapNotify) {
+      mapped_ = true;
+    } else if (ev.type == ClientMessage) {
+      const Atom t = ev.xclient.message_type;
+      const auto from = static_cast<Window>(ev.xclient.data.l[0]);
+      if (t == A(d, "XdndEnter")) {
+        source_ = from;
+        std::string line = "enter";
+        for (int i = 2; i < 5; ++i)
+          if (ev.xclient.data.l[i]) line += " " + NameOf(d, static_cast<Atom>(ev.xclient.data.l[i]));
+        log_.push_back(line);
+      } else if (t == A(d, "XdndPosition") && from == source_) {
+        const auto packed = static_cast<unsigned long>(ev.xclient.data.l[2]);
+        log_.push_back("position " + std::to_string((packed >> 16) & 0xFFFF) + "," + std::to_string(packed & 0xFFFF) +
+                       " " + ActionWord(d, static_cast<Atom>(ev.xclient.data.l[4])));
+        Send(d, from, A(d, "XdndStatus"), static_cast<long>(window_), 3, 0, 0,
+             static_cast<long>(ActionAtom(d, action_.c_str())));
+      } else if (t == A(d, "XdndLeave") && from == source_) {
+        log_.push_back("leave");
+        source_ = 0;
+      } else if (t == A(d, "XdndDrop") && from == source_) {
+        log_.push_back("drop");
+        XConvertSelection(d, A(d, "XdndSelection"), A(d, format_.c_str()), A(d, "PEER_XDND"), window_,
+                          static_cast<Time>(ev.xclient.data.l[2]));
+        XFlush(d);
+      }
+    } else if (ev.type == SelectionNotify && ev.xselection.requestor == window_) {
+      std::string bytes;
+      if (ev.xselection.property != None) {
+        Atom type = None;
+        int fmt = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, window_, ev.xselection.property, 0, 1 << 20, True, AnyPropertyType, &type, &fmt,
+                               &count, &after, &data) == Success &&
+            data)
+          bytes.assign(reinterpret_cast<const char*>(data), count);
+        if (data) XFree(data);
+      }
+      gotData_ = true;
+      log_.push_back("data " + bytes);
+      Send(d, source_, A(d, "XdndFinished"), static_cast<long>(window_), 1,
+           static_cast<long>(ActionAtom(d, action_.c_str())));
+      source_ = 0;
+    }
+  }
 }
 
 bool SavePng(const std::string& path, const std::vector<uint32_t>& px, int w, int h) {

@@ -20,6 +20,8 @@ public:
   std::vector<uint32_t> Grab(int x, int y, int w, int h);
   uint32_t Pixel(int x, int y);
   void Click(int x, int y);
+  // The right button pressed and released at the point.
+  void RightClick(int x, int y);
   // The pointer alone, and the left button held and let go where the pointer is (a drag).
   void Move(int x, int y);
   void Press();
@@ -31,6 +33,63 @@ public:
 
 private:
   void* display_;
+};
+
+// Another program's side of XDND, on a connection of its own (used by one thread at a time), stepped by
+// the test while our program runs its loop.
+//
+// The source drags bytes of one format to the window at a root point: XdndEnter and XdndPosition with
+// the action; once the target's status accepts, XdndDrop; it serves the conversion of XdndSelection and
+// ends with the target's XdndFinished (or a refusal, or the time running out).
+class XdndSource {
+public:
+  explicit XdndSource(const char* display);
+  ~XdndSource();
+  XdndSource(const XdndSource&) = delete;
+  XdndSource& operator=(const XdndSource&) = delete;
+  bool Ok() const { return display_ != nullptr; }
+  // action: "copy", "move" or "link".
+  void Start(int x, int y, const std::string& format, const std::string& bytes, const char* action);
+  // Handles what arrived; false once the drag has ended.
+  bool Step();
+  bool Accepted() const { return accepted_; }
+  bool Finished() const { return finished_; }
+  // The action the target reported it performed ("none" when it did not succeed).
+  const std::string& FinishedAction() const { return finishedAction_; }
+  const std::string& Error() const { return error_; }
+
+private:
+  void* display_;
+  unsigned long window_ = 0, target_ = 0;
+  std::string format_, bytes_;
+  int state_ = 0;  // 0 idle, 1 waiting for the status, 2 waiting for the end, 3 ended
+  bool accepted_ = false, finished_ = false;
+  std::string finishedAction_ = "none", error_;
+};
+
+// A window of another program that takes drops of one format: it answers every position with its action,
+// and on the drop converts the selection and finishes with that action. Log lines: "enter <formats>",
+// "position <x>,<y> <action>", "leave", "drop", "data <bytes>".
+class XdndTarget {
+public:
+  XdndTarget(const char* display, int x, int y, int w, int h, const std::string& format, const char* action);
+  ~XdndTarget();
+  XdndTarget(const XdndTarget&) = delete;
+  XdndTarget& operator=(const XdndTarget&) = delete;
+  bool Ok() const { return display_ != nullptr && window_ != 0; }
+  void Step();
+  // Mapped and known to the server (after a few steps).
+  bool Shown();
+  const std::vector<std::string>& Log() const { return log_; }
+  bool GotData() const { return gotData_; }
+
+private:
+  void* display_;
+  unsigned long window_ = 0, source_ = 0;
+  std::string format_;
+  std::string action_;
+  bool mapped_ = false, gotData_ = false;
+  std::vector<std::string> log_;
 };
 
 // A colour of the window system (0x00BBGGRR) as the screen holds it (0x00RRGGBB), to compare with Pixel.

@@ -23,6 +23,8 @@
 #include "ui/editors-more/cxSpinEdit.h"
 #include "ui/editors-more/cxTimeEdit.h"
 #include "ui/grid/cxFilterControlUtils.h"
+#include "ui/grid/cxFilterShellComboBoxHelper.h"
+#include "ui/shell/cxShellComboBox.h"
 
 namespace grid_test {
 namespace {
@@ -95,6 +97,7 @@ TEST_F(FilterEditHelpersTest, EachEditorKindOffersItsOperatorSet) {
       {&TcxRadioGroupProperties::StaticClass, "TcxFilterRadioGroupHelper", &StringType, 0x606, 0x6606},
       {&TcxLookupComboBoxProperties::StaticClass, "TcxFilterLookupComboBoxHelper", &IntegerType, 0x606, 0x6606},
       {&TcxLabelProperties::StaticClass, "TcxFilterTextEditHelper", &StringType, 0x7FE, 0x7FFE},
+      {&TcxShellComboBoxProperties::StaticClass, "TcxFilterShellComboBoxHelper", &StringType, 0x7FE, 0x7FFE},
   };
   for (const OperatorCase& c : cases) {
     TClass cls = c.PropertiesClass();
@@ -106,6 +109,26 @@ TEST_F(FilterEditHelpersTest, EachEditorKindOffersItsOperatorSet) {
     EXPECT_EQ(helper->GetSupportedOperators(props.get(), c.ValueType(), false), c.Plain);
     EXPECT_EQ(helper->GetSupportedOperators(props.get(), c.ValueType(), true), c.Extended);
   }
+}
+
+TEST_F(FilterEditHelpersTest, APathValueIsTypedIntoAShellComboBoxCopiedFromTheItems) {
+  PropertiesPtr source = MakeProperties(TcxShellComboBoxProperties::StaticClass());
+  auto* shell = static_cast<TcxShellComboBoxProperties*>(source.get());
+  shell->Root()->SetBrowseFolder(bfCustomPath);
+  shell->Root()->SetCustomPath("/tmp");
+  shell->SetStoreRelativePath(false);
+  shell->SetReadOnly(true);
+  TcxFilterEditHelperClass helper = Helper(TcxShellComboBoxProperties::StaticClass());
+  ASSERT_EQ(helper, TcxFilterShellComboBoxHelper::StaticClass());
+  TcxCustomEdit* edit = helper->GetFilterEdit(source.get());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->ClassType(), TcxShellComboBox::StaticClass());
+  auto* copy = dynamic_cast<TcxCustomShellComboBoxProperties*>(edit->Properties());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Root()->CustomPath(), "/tmp");
+  EXPECT_FALSE(copy->StoreRelativePath());
+  EXPECT_FALSE(copy->ReadOnly());
+  edit->Free();
 }
 
 TEST_F(FilterEditHelpersTest, AMaskedSourceNeverOffersLike) {

@@ -3,11 +3,13 @@
 #include "UnitsEnvironment.h"
 #include "ui/grid/cxGridCommon.h"
 #include "ui/grid/cxFilterControlUtils.h"
+#include "ui/grid/cxFilterShellComboBoxHelper.h"
 #include "ui/grid/cxGridDBTableView.h"
 #include "ui/grid/cxGridFilterPopup.h"
 
 namespace {
 [[maybe_unused]] ::testing::Environment* const gUnits =
     ::testing::AddGlobalTestEnvironment(new units_test::UnitsEnvironment({&cxGridUnit, &cxGridDBTableViewUnit, &cxFilterControlUtilsUnit,
+                                                                                  &cxFilterShellComboBoxHelperUnit,
                                                                                   &cxGridFilterPopupUnit}));
 }  // namespace

@@ -8,16 +8,28 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
 #include "ScratchFolder.h"
 #include "UnitsEnvironment.h"
 #include "forms/Forms.h"
+#include "forms/Menus.h"
 #include "ui/shell/cxShellCommon.h"
 #include "winapi/Headless.h"
 
 namespace shell_test {
+
+// A file's bytes, and a file written with the bytes given.
+inline std::string Read(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+inline void Write(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f << bytes;
+}
 
 // A temporary folder with helpers to make entries below it.
 class Tree {
@@ -40,6 +52,39 @@ public:
 private:
   scratch::Folder FFolder;
 };
+
+// Clicks the item of the open popup menu whose caption (without "&") is the one given; a step for
+// headless::WhenIdle while the menu runs its loop.
+inline void ChooseMenuItem(const char* caption) {
+  ASSERT_GE(TMenu::OpenLevelCount(), 1) << "no menu is open";
+  TMenuItem* parent = TMenu::OpenLevelItem(0);
+  int y = 1;
+  for (int i = 0; i < parent->Count(); ++i) {
+    TMenuItem* item = parent->Items(i);
+    if (!item->Visible()) continue;
+    const int h = item->IsLine() ? TMenu::LineHeight : TMenu::ItemHeight;
+    if (StripHotkey(item->Caption()) == caption) {
+      headless::ClickAt(TMenu::OpenLevelWindow(0), 30, y + h / 2);
+      return;
+    }
+    y += h;
+  }
+  FAIL() << "the menu has no item " << caption;
+}
+
+// The captions of the open popup menu's items ("-" for a line; disabled items in brackets).
+inline std::vector<std::string> MenuCaptions() {
+  std::vector<std::string> out;
+  if (TMenu::OpenLevelCount() < 1) return out;
+  TMenuItem* parent = TMenu::OpenLevelItem(0);
+  for (int i = 0; i < parent->Count(); ++i) {
+    TMenuItem* item = parent->Items(i);
+    if (!item->Visible()) continue;
+    const std::string c = StripHotkey(item->Caption());
+    out.push_back(item->Enabled() ? c : "[" + c + "]");
+  }
+  return out;
+}
 
 class ShellTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // links, registration, and the popup tree open.
 #include "Artifacts.h"
 #include "ShellSupport.h"
+#include "rtl/Filer.h"
 #include "ui/shell/cxShellComboBox.h"
 
 using shell_test::ShellTest;
@@ -122,7 +123,7 @@ TEST_F(ComboBoxTest, RegisteredAsAnEditorKind) {
   EXPECT_EQ(TcxShellComboBoxProperties(nullptr).GetContainerClass(), TcxShellComboBox::StaticClass());
 }
 
-TEST_F(ComboBoxTest, PopupShowsTheTreeAndChoosingStoresTheFolder) {
+TEST_F(ComboBoxTest, PopupShowsTheTreeAndOnlyAnAcceptedChoiceIsStored) {
   SetFrom("docs");
   headless::RunUntilIdle();
   auto* vi = dynamic_cast<TcxShellComboBoxViewInfo*>(Combo->ViewInfo());
@@ -135,7 +136,7 @@ TEST_F(ComboBoxTest, PopupShowsTheTreeAndChoosingStoresTheFolder) {
   Combo->DropDown();
   headless::RunUntilIdle();
   ASSERT_TRUE(Combo->DroppedDown());
-  TcxCustomInnerShellTreeView* tree = Combo->PopupTree();
+  TcxPopupShellTreeView* tree = Combo->PopupTree();
   TTreeNode* root = tree->Items()->GetFirstNode();
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->Count(), 2);  // folders only
@@ -144,7 +145,200 @@ TEST_F(ComboBoxTest, PopupShowsTheTreeAndChoosingStoresTheFolder) {
   EXPECT_EQ(Value(), "docs");                                          // which opening did not change
   headless::RunUntilIdle();
   EXPECT_TRUE(headless::SavePng(Combo->PopupWindow()->Handle(), ArtifactPath("shell-combo-popup.png").c_str()));
+  // Moving in the tree shows the node; Esc closes and the old path comes back.
   tree->SetSelected(root->Item(1));  // music
   headless::RunUntilIdle();
+  EXPECT_EQ(Combo->Text(), "music");
+  EXPECT_EQ(Value(), "docs");
+  headless::KeyPress(VK_ESCAPE);
+  headless::RunUntilIdle();
+  EXPECT_FALSE(Combo->DroppedDown());
+  EXPECT_EQ(Value(), "docs");
+  EXPECT_EQ(Combo->Text(), "docs");
+  EXPECT_EQ(vi->IconIndex, cxsiFolder);
+  // Enter accepts the node.
+  Combo->DropDown();
+  headless::RunUntilIdle();
+  ASSERT_TRUE(Combo->DroppedDown());
+  tree->SetSelected(tree->Items()->GetFirstNode()->Item(1));
+  headless::KeyPress(VK_RETURN);
+  headless::RunUntilIdle();
+  EXPECT_FALSE(Combo->DroppedDown());
   EXPECT_EQ(Value(), "music");
+  EXPECT_EQ(Combo->Text(), "music");
+  EXPECT_TRUE(Combo->ModifiedAfterEnter());
+}
+
+TEST_F(ComboBoxTest, PopupKeysCloseWithoutAcceptingAndAClickOnANodeAccepts) {
+  SetFrom("docs");
+  Combo->SetFocus();
+  headless::RunUntilIdle();
+  struct Case {
+    const char* name;
+    std::function<void()> keys;
+  };
+  const Case cases[] = {
+      {"F4", [] { headless::KeyPress(VK_F4); }},
+      {"Alt+Up", [] {
+         headless::KeyDown(VK_MENU);
+         headless::KeyPress(VK_UP);
+         headless::KeyUp(VK_MENU);
+       }},
+      {"Alt+Down", [] {
+         headless::KeyDown(VK_MENU);
+         headless::KeyPress(VK_DOWN);
+         headless::KeyUp(VK_MENU);
+       }},
+  };
+  for (const Case& c : cases) {
+    Combo->DropDown();
+    headless::RunUntilIdle();
+    ASSERT_TRUE(Combo->DroppedDown()) << c.name;
+    Combo->PopupTree()->SetSelected(Combo->PopupTree()->Items()->GetFirstNode()->Item(1));
+    c.keys();
+    headless::RunUntilIdle();
+    EXPECT_FALSE(Combo->DroppedDown()) << c.name;
+    EXPECT_EQ(Value(), "docs") << c.name;
+    EXPECT_EQ(Combo->Text(), "docs") << c.name;
+  }
+  // A click on a node's label chooses it.
+  Combo->DropDown();
+  headless::RunUntilIdle();
+  TcxPopupShellTreeView* tree = Combo->PopupTree();
+  TTreeNode* music = tree->Items()->GetFirstNode()->Item(1);
+  const RECT r = music->DisplayRect(true);
+  headless::ClickAt(tree->Handle(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  headless::RunUntilIdle();
+  EXPECT_FALSE(Combo->DroppedDown());
+  EXPECT_EQ(Value(), "music");
+}
+
+TEST_F(ComboBoxTest, LinkedTreeFollowsAndIsFollowedAndRootsStayInStep) {
+  auto* tree = New<TcxShellTreeView>(Form);
+  tree->Root()->SetBrowseFolder(bfCustomPath);
+  tree->Root()->SetCustomPath(T.Root());
+  tree->SetParent(Form);
+  tree->SetBounds(10, 60, 200, 200);
+  headless::RunUntilIdle();
+  Combo->SetShellTreeView(tree);
+  EXPECT_EQ(tree->InnerTreeView()->ComboBox(), Combo);
+  SetFrom("docs/inner");
+  TcxPidlHolder selected(tree->GetSelectedPidl());
+  EXPECT_EQ(PidlToPath(selected.Get()), T.Path("docs/inner"));
+  // The tree's choice reaches the combo box.
+  TTreeNode* music = tree->InnerTreeView()->Items()->GetFirstNode()->Item(1);
+  tree->InnerTreeView()->SetSelected(music);
+  headless::RunUntilIdle();
+  EXPECT_EQ(Value(), "music");
+  // A new root of the combo box goes to the tree.
+  Combo->Properties()->Root()->SetCustomPath(T.Path("docs"));
+  headless::RunUntilIdle();
+  EXPECT_EQ(tree->Root()->GetPath(), T.Path("docs"));
+  tree->Free();
+  EXPECT_EQ(Combo->ShellTreeView(), nullptr);
+}
+
+TEST_F(ComboBoxTest, IncrementalSearchOffersTheVisibleNodes) {
+  auto* lookup = dynamic_cast<TcxShellComboBoxLookupData*>(Combo->LookupDataObject());
+  ASSERT_NE(lookup, nullptr);
+  Combo->DropDown();
+  headless::RunUntilIdle();
+  EXPECT_EQ(lookup->GetItemCount(), 0);  // without IncrementalSearch: none
+  Combo->ClosePopup(false);
+  Combo->Properties()->SetIncrementalSearch(true);
+  Combo->DropDown();
+  headless::RunUntilIdle();
+  ASSERT_EQ(lookup->GetItemCount(), 3);  // the root, docs, music
+  EXPECT_EQ(lookup->GetItem(1), "docs");
+  EXPECT_EQ(lookup->GetItem(2), "music");
+  // Choosing an item of the lookup stores its folder.
+  lookup->SetCurrentIndex(Variant(2));
+  EXPECT_EQ(Value(), "music");
+  Combo->ClosePopup(false);
+  headless::RunUntilIdle();
+}
+
+TEST_F(ComboBoxTest, FastSearchShowsTheLastPartWithoutAskingTheFileSystem) {
+  TcxCustomShellComboBoxProperties* p = Combo->Properties();
+  p->SetFastSearch(true);
+  Variant shown;
+  p->ConvertToDisplayValue(Variant(String("docs/inner")), shown, true);
+  EXPECT_EQ(VarToStr(shown), "inner");
+  p->ConvertToDisplayValue(Variant(String("no/such/place")), shown, true);
+  EXPECT_EQ(VarToStr(shown), "place");
+  p->ConvertToDisplayValue(Variant(String()), shown, true);
+  EXPECT_EQ(VarToStr(shown), "");
+  EXPECT_EQ(p->FastDisplayText(Variant(String())), T.Root().substr(T.Root().rfind('/') + 1));
+  SetFrom("docs");
+  headless::RunUntilIdle();
+  auto* vi = dynamic_cast<TcxShellComboBoxViewInfo*>(Combo->ViewInfo());
+  EXPECT_EQ(vi->IconIndex, -1);
+}
+
+TEST_F(ComboBoxTest, AFormWithAShellComboBoxSavesAndLoads) {
+  Combo->SetName("Folder");
+  TcxCustomShellComboBoxProperties* p = Combo->Properties();
+  p->SetStoreRelativePath(false);
+  p->SetShowFullPath(sfpAlways);
+  p->SetIncrementalSearch(true);
+  p->SetTreeViewOptions(TcxPopupShellTreeViewOptions{tvoShowButtons, tvoRightClickSelect});
+  p->SetViewOptions(TcxShellComboBoxViewOptions{scvoShowFiles});
+  SetFrom("docs/inner");
+  const String text = ComponentToText(Form);
+  EXPECT_NE(text.find("object Folder: TcxShellComboBox"), String::npos) << text;
+  EXPECT_NE(text.find("Root.BrowseFolder = bfCustomPath"), String::npos) << text;
+  TForm* copy = New<TForm>(Application, 0);
+  ReadComponentFromText(text, copy);
+  auto* read = dynamic_cast<TcxShellComboBox*>(copy->FindComponent("Folder"));
+  ASSERT_NE(read, nullptr);
+  TcxCustomShellComboBoxProperties* q = read->Properties();
+  EXPECT_EQ(q->Root()->BrowseFolder(), bfCustomPath);
+  EXPECT_EQ(q->Root()->CustomPath(), T.Root());
+  EXPECT_FALSE(q->StoreRelativePath());
+  EXPECT_EQ(q->ShowFullPath(), sfpAlways);
+  EXPECT_TRUE(q->IncrementalSearch());
+  EXPECT_EQ(q->TreeViewOptions(), (TcxPopupShellTreeViewOptions{tvoShowButtons, tvoRightClickSelect}));
+  EXPECT_EQ(q->ViewOptions(), TcxShellComboBoxViewOptions{scvoShowFiles});
+  EXPECT_EQ(VarToStr(read->EditValue()), T.Path("docs/inner"));
+  copy->Free();
+}
+
+namespace {
+
+// A binding whose field has no data (a dataset-bound editor on an empty dataset).
+class TNoDataProvider : public TcxCustomEditDefaultValuesProvider {
+  RTL_CLASS(TNoDataProvider, TcxCustomEditDefaultValuesProvider)
+public:
+  using TcxCustomEditDefaultValuesProvider::TcxCustomEditDefaultValuesProvider;
+  bool IsDataAvailable() override { return false; }
+};
+class TNoDataBinding : public TcxEditDataBinding {
+  RTL_CLASS(TNoDataBinding, TcxEditDataBinding)
+public:
+  using TcxEditDataBinding::TcxEditDataBinding;
+  TClass GetDefaultValuesProviderClass() const override { return TNoDataProvider::StaticClass(); }
+};
+class TUnboundShellCombo : public TcxShellComboBox {
+  RTL_CLASS(TUnboundShellCombo, TcxShellComboBox)
+public:
+  using TcxShellComboBox::TcxShellComboBox;
+  TClass GetDataBindingClass() const override { return TNoDataBinding::StaticClass(); }
+};
+
+}  // namespace
+
+TEST_F(ComboBoxTest, AFieldWithoutDataShowsNoIconAndChangesNoValue) {
+  auto* c = New<TUnboundShellCombo>(Form);
+  c->SetParent(Form);
+  c->SetBounds(10, 40, 260, 21);
+  c->Properties()->Root()->SetBrowseFolder(bfCustomPath);
+  c->Properties()->Root()->SetCustomPath(T.Root());
+  headless::RunUntilIdle();
+  ASSERT_FALSE(c->DataBinding()->IsDataAvailable());
+  auto* vi = dynamic_cast<TcxShellComboBoxViewInfo*>(c->ViewInfo());
+  ASSERT_NE(vi, nullptr);
+  EXPECT_EQ(vi->IconIndex, -1);
+  Variant value = Variant(String("before"));
+  c->DisplayToEditValue(Variant(String("docs")), value);
+  EXPECT_TRUE(VarIsNull(value) || VarIsEmpty(value) || VarToStr(value).empty());
 }

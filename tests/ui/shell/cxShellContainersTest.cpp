@@ -1,5 +1,7 @@
 // The shell list and tree in their containers: construction, event routing, linking, node lists.
+#include "Artifacts.h"
 #include "ShellSupport.h"
+#include "rtl/Filer.h"
 #include "ui/shell/cxShellTreeView.h"
 
 using shell_test::ShellTest;
@@ -93,4 +95,116 @@ TEST_F(ContainersTest, TreeContainerLinksTheListAndAnswersNodeLists) {
   list->Free();  // the link goes with it
   EXPECT_EQ(tree->ShellListView(), nullptr);
   EXPECT_EQ(tree->InnerTreeView()->ListView(), nullptr);
+}
+
+TEST_F(ContainersTest, ScrollBarsArePaintedByTheContainerAndScrollTheView) {
+  for (int i = 0; i < 60; ++i) T.File("file" + std::to_string(100 + i) + ".txt");
+  auto* list = New<TcxCustomShellListView>(Form);
+  list->InnerListView()->SetViewStyle(vsReport);
+  list->Root()->SetBrowseFolder(bfCustomPath);
+  list->Root()->SetCustomPath(T.Root());
+  list->SetParent(Form);
+  auto* tree = New<TcxShellTreeView>(Form);
+  tree->Options()->SetShowNonFolders(true);
+  tree->Root()->SetBrowseFolder(bfCustomPath);
+  tree->Root()->SetCustomPath(T.Root());
+  tree->SetParent(Form);
+  tree->SetLeft(300);
+  headless::RunUntilIdle();
+  tree->InnerTreeView()->Items()->GetFirstNode()->Expand(false);
+  headless::RunUntilIdle();
+  struct Case {
+    const char* name;
+    TcxContainer* container;
+    HWND inner;
+  };
+  const Case cases[] = {{"list", list, list->InnerListView()->Handle()}, {"tree", tree, tree->InnerTreeView()->Handle()}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.container->VScrollBar()->Visible()) << c.name;
+    EXPECT_FALSE(c.container->HScrollBar()->Visible()) << c.name;
+    int32_t pos = 0;
+    c.container->Scroll(sbVertical, scLineDown, pos);
+    EXPECT_EQ(pos, 1) << c.name;
+    EXPECT_EQ(GetScrollPos(c.inner, SB_VERT), 1) << c.name;
+    EXPECT_EQ(c.container->VScrollBar()->Position(), 1) << c.name;
+    pos = 10;
+    c.container->Scroll(sbVertical, scTrack, pos);
+    EXPECT_EQ(pos, 10) << c.name;
+    EXPECT_EQ(c.container->VScrollBar()->Position(), 10) << c.name;
+    // The view scrolled by itself moves the container's bar with it.
+    SendMessage(c.inner, WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(c.container->VScrollBar()->Position(), 0) << c.name;
+  }
+  headless::RunUntilIdle();
+  EXPECT_TRUE(headless::SavePng(Form->Handle(), ArtifactPath("shell-containers-scrollbars.png").c_str()));
+}
+
+namespace {
+
+class TFailingBinding : public TcxDataBinding {
+  RTL_CLASS(TFailingBinding, TcxDataBinding)
+public:
+  using TcxDataBinding::TcxDataBinding;
+  void UpdateData() override {
+    ++Updates;
+    if (Fail) throw Exception("не записано");
+  }
+  static inline int Updates = 0;
+  static inline bool Fail = true;
+};
+
+class TBoundTree : public TcxShellTreeView {
+  RTL_CLASS(TBoundTree, TcxShellTreeView)
+public:
+  using TcxShellTreeView::TcxShellTreeView;
+  using TcxShellTreeView::DoExit;
+  TcxShellDataBindingClass GetDataBindingClass() const override {
+    return [](TPersistent* owner) -> TcxCustomDataBinding* { return New<TFailingBinding>(owner, 0); };
+  }
+};
+
+}  // namespace
+
+TEST_F(ContainersTest, LeavingWritesTheBindingAndAFailureKeepsTheFocus) {
+  auto* tree = New<TBoundTree>(Form);
+  tree->Root()->SetBrowseFolder(bfCustomPath);
+  tree->Root()->SetCustomPath(T.Root());
+  tree->SetParent(Form);
+  auto* other = New<TcxShellTreeView>(Form);
+  other->SetParent(Form);
+  other->SetLeft(300);
+  headless::RunUntilIdle();
+  ASSERT_NE(dynamic_cast<TFailingBinding*>(tree->DataBinding()), nullptr);
+  TFailingBinding::Updates = 0;
+  TFailingBinding::Fail = true;
+  other->SetFocus();
+  headless::RunUntilIdle();
+  EXPECT_THROW(tree->DoExit(), Exception);
+  EXPECT_EQ(TFailingBinding::Updates, 1);
+  EXPECT_TRUE(tree->Focused());  // the focus came back
+  TFailingBinding::Fail = false;
+  tree->DoExit();
+  EXPECT_EQ(TFailingBinding::Updates, 2);
+}
+
+TEST_F(ContainersTest, AFormWithTheShellTreeSavesAndLoads) {
+  auto* tree = New<TcxShellTreeView>(Form);
+  tree->SetName("Folders");
+  tree->Root()->SetBrowseFolder(bfCustomPath);
+  tree->Root()->SetCustomPath(T.Root());
+  tree->Options()->SetShowHidden(true);
+  tree->DragDropSettings()->SetDefaultDropEffect(deCopy);
+  tree->SetShowLines(false);
+  tree->SetParent(Form);
+  headless::RunUntilIdle();
+  const String text = ComponentToText(Form);
+  TForm* copy = New<TForm>(Application, 0);
+  ReadComponentFromText(text, copy);
+  auto* read = dynamic_cast<TcxShellTreeView*>(copy->FindComponent("Folders"));
+  ASSERT_NE(read, nullptr) << text;
+  EXPECT_EQ(read->Root()->CustomPath(), T.Root());
+  EXPECT_TRUE(read->Options()->ShowHidden());
+  EXPECT_EQ(read->DragDropSettings()->DefaultDropEffect(), deCopy);
+  EXPECT_FALSE(read->ShowLines());
+  copy->Free();
 }

@@ -20,7 +20,7 @@ public:
 };
 
 std::vector<std::string> gExecuted;
-bool RecordExecute(const std::string& path) {
+bool RecordExecute(const std::string& path, String&) {
   gExecuted.push_back(path);
   return true;
 }

@@ -1,5 +1,7 @@
 // The inner shell tree view over temporary trees: lazy expansion, expand buttons checked in the background,
 // rebuilds after changes outside the program keeping expansion and selection, navigation, the linked list.
+#include <fcntl.h>
+
 #include "Artifacts.h"
 #include "ShellSupport.h"
 #include "ui/shell/cxShellControls.h"
@@ -163,6 +165,7 @@ TEST_F(TreeViewTest, NavigationInsideAndOutsideTheRoot) {
 }
 
 TEST_F(TreeViewTest, LinkedListFollowsTheTreeAndBack) {
+  Form->SetBounds(20, 20, 640, 350);  // room for both, with the form's frame
   MakeFolders();
   auto* t = MakeTree(T.Root());
   auto* l = New<TcxCustomInnerShellListView>(Form);
@@ -202,4 +205,43 @@ TEST_F(TreeViewTest, LinkedListFollowsTheTreeAndBack) {
   EXPECT_TRUE(headless::SavePng(Form->Handle(), ArtifactPath("shell-tree-and-list.png").c_str()));
   t->SetListView(nullptr);
   EXPECT_EQ(l->TreeView(), nullptr);
+}
+
+TEST_F(TreeViewTest, AChangeInTheSelectedFolderIsReconciledKeepingItsNodes) {
+  // Ten thousand entries; one folder and one file made outside, one file removed.
+  T.Dir("big");
+  T.Dir("big/zdir");
+  for (int i = 0; i < 10000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "/big/f%05d", i);
+    const int fd = open((T.Root() + name).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  auto* t = MakeTree(T.Root(), false);
+  TTreeNode* big = Child(t->Items()->GetFirstNode(), "big");
+  ASSERT_NE(big, nullptr);
+  t->SetSelected(big);
+  big->Expand(false);
+  headless::RunUntilIdle();
+  ASSERT_EQ(big->Count(), 10001);
+  TTreeNode* kept = Child(big, "f04999");
+  ASSERT_NE(kept, nullptr);
+  T.Dir("big/adir");
+  T.File("big/f05000a");
+  ASSERT_EQ(unlink(T.Path("big/f00001").c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return big->Count() == 10002 && !Child(big, "f00001") && Child(big, "f05000a"); }, 8000));
+  EXPECT_EQ(big->Item(0)->Text(), "adir");  // folders first
+  EXPECT_EQ(big->Item(1)->Text(), "zdir");
+  const int32_t at = Child(big, "f05000a")->Index();
+  EXPECT_EQ(big->Item(at - 1)->Text(), "f05000");
+  EXPECT_EQ(big->Item(at + 1)->Text(), "f05001");
+  // The nodes that stayed are the same nodes (nothing was rebuilt), and the selection stayed.
+  EXPECT_EQ(Child(big, "f04999"), kept);
+  EXPECT_EQ(t->Selected(), big);
+  // The producer's items follow the nodes one to one.
+  TcxShellTreeItemProducer* p = t->ProducerOf(big);
+  TcxProducerReadLock read(p);
+  ASSERT_EQ(p->ItemCount(), big->Count());
+  for (int32_t i = 0; i < p->ItemCount(); i += 997) EXPECT_EQ(p->Item(i)->DisplayName, big->Item(i)->Text());
 }

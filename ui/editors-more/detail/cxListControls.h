@@ -4,6 +4,7 @@
 #include "forms/Controls.h"
 #include "rtl/ScopeExit.h"
 #include "ui/data/cxDataUtils.h"
+#include "ui/editors/cxEdit.h"  // ExitThroughBinding
 #include "winapi/Messages.h"
 
 // Sends a list box message (LB_ADDSTRING up to the last list message) that reached the container on to the
@@ -13,19 +14,4 @@ inline bool ForwardListBoxMessage(TWinControl* AInner, TMessage& Message) {
   if (!AInner || Message.Msg < first || Message.Msg > last) return false;
   Message.Result = ::SendMessage(AInner->Handle(), Message.Msg, Message.WParam, Message.LParam);
   return true;
-}
-
-// Leaving a list control writes the binding's data once (not again while that runs); when writing fails,
-// the control takes the focus back and the failure goes on. AExit is the control's own exit handling.
-template <class F>
-void ExitThroughBinding(TWinControl* AControl, TcxCustomDataBinding* ABinding, bool& AExiting, F&& AExit) {
-  if (AExiting) return;
-  AExiting = true;
-  ScopeExit done([&AExiting] { AExiting = false; });
-  {
-    ScopeExit refocus([AControl] { AControl->SetFocus(); });
-    ABinding->UpdateData();
-    refocus.Dismiss();
-  }
-  AExit();
 }
