@@ -6,6 +6,7 @@
 #include "forms/Forms.h"
 #include "rtl/Clock.h"
 #include "rtl/DateTime.h"
+#include "rtl/EndOnExit.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/Streams.h"
 #include "rtl/StringLists.h"
@@ -78,13 +79,8 @@ void TReport::Flush() {
     lines.swap(FPending);
     if (FLines) {
       FLines->BeginUpdate();
-      try {
-        for (const String& line : lines) FLines->Add(line);
-      } catch (...) {
-        FLines->EndUpdate();
-        throw;
-      }
-      FLines->EndUpdate();
+      EndOnExit end([&] { FLines->EndUpdate(); });
+      for (const String& line : lines) FLines->Add(line);
     }
   }
   if (FWindow) FWindow->UpdateDuringRun();

@@ -1,20 +1,14 @@
 #include "ui/data/cxDBData.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "db/DBDataSetKinds.h"
+#include "rtl/EndOnExit.h"
+#include "rtl/ScopeExit.h"
 #include "ui/base/cxVariants.h"
 #include "ui/data/detail/cxDBDataState.h"
 
 namespace {
-
-struct TScopeExit {
-  explicit TScopeExit(std::function<void()> AFn) : Fn(std::move(AFn)) {}
-  ~TScopeExit() { Fn(); }
-  std::function<void()> Fn;
-};
-
 
 // Hears the freeing of the dataset fields the controller's fields are bound to.
 class TcxDBFieldNotifier : public TComponent {
@@ -87,7 +81,7 @@ void TcxDBDataModeController::SetGridModeBufferCount(int32_t AValue) {
   if (FGridModeBufferCount == AValue) return;
   FGridModeBufferCount = AValue;
   FOwnerController->FRefilling = true;
-  TScopeExit done{[this] { FOwnerController->FRefilling = false; }};
+  ScopeExit done([this] { FOwnerController->FRefilling = false; });
   FOwnerController->DBProvider()->RefillGridBuffer();
 }
 
@@ -141,7 +135,7 @@ void TcxDBProviderDetailFilterAdapter::ReopenSQL(TDataSet* ADataSet, const Strin
     return;
   }
   ADataSet->DisableControls();
-  TScopeExit enable{[ADataSet] { ADataSet->EnableControls(); }};
+  EndOnExit enable([ADataSet] { ADataSet->EnableControls(); });
   ADataSet->SetActive(false);
   params->SetParamValues(AMasterDetailKeyFieldNames, AMasterDetailKeyValues);
   ADataSet->SetActive(true);
@@ -442,9 +436,9 @@ void TcxDBDataSummaryItem::Assign(TPersistent* ASource) {
   }
   TCollection* collection = Collection();
   if (collection) collection->BeginUpdate();
-  TScopeExit unlock{[collection] {
+  EndOnExit unlock([collection] {
     if (collection) collection->EndUpdate();
-  }};
+  });
   TcxDataSummaryItem::Assign(source);
   SetFieldName(source->FieldName());
 }
@@ -517,7 +511,7 @@ Variant TcxDBDataController::GetMasterRecordKeyValues(TcxDBDataRelation* ARelati
 
 void TcxDBDataController::SetMasterRelation(TcxCustomDataRelation* ARelation, int32_t AMasterRecordIndex) {
   LockInfo();
-  TScopeExit unlock{[this] { UnlockInfo(); }};
+  EndOnExit unlock([this] { UnlockInfo(); });
   // Whatever this controller held of the dataset before, it starts at its new place without it.
   if (TcxDBDataProvider* p = DBProvider()) p->FDataSetCurrent = false;
   TcxCustomDataController::SetMasterRelation(ARelation, AMasterRecordIndex);

@@ -783,16 +783,12 @@ void TcxCustomButton::CMDropDownPopupMenu(TMessage&) {
     alignment = paRight;
   else if (p.x >= mi.rcWork.right)
     alignment = paLeft;
-  const TPopupAlignment saved = menu->Alignment();
-  menu->SetAlignment(alignment);
-  try {
+  {
+    ScopeExit restore([&, saved = menu->Alignment()] { menu->SetAlignment(saved); });
+    menu->SetAlignment(alignment);
     menu->SetPopupComponent(this);
     menu->Popup(p.x, p.y);
-  } catch (...) {
-    menu->SetAlignment(saved);
-    throw;
   }
-  menu->SetAlignment(saved);
   if (HandleAllocated()) ::PostMessage(Handle(), CM_CLOSEUPPOPUPMENU, 0, 0);
 }
 

@@ -3,11 +3,13 @@
 #include "ui/editors/cxComboBox.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "rtl/ClassRegistry.h"
 #include "rtl/EndOnExit.h"
 #include "rtl/TypInfo.h"
 #include "rtl/ObjLinks.h"
+#include "rtl/ScopeExit.h"
 #include "ui/base/cxControls.h"
 #include "ui/editors/cxEditConsts.h"
 #include "winapi/Messages.h"
@@ -16,19 +18,6 @@ namespace {
 
 // The combo box's lookup data, made for an editor by the text editor when its properties name the class.
 IcxTextEditLookupData* ComboBoxCreateLookupData(TcxCustomTextEdit* AEdit) { return New<TcxComboBoxLookupData>(AEdit); }
-
-// Keeps a flag set for a scope, also when an exception passes.
-class TcxComboBoxFlagLock {
-public:
-  explicit TcxComboBoxFlagLock(bool& AFlag) : FFlag(AFlag), FOld(AFlag) { FFlag = true; }
-  ~TcxComboBoxFlagLock() { FFlag = FOld; }
-  TcxComboBoxFlagLock(const TcxComboBoxFlagLock&) = delete;
-  TcxComboBoxFlagLock& operator=(const TcxComboBoxFlagLock&) = delete;
-
-private:
-  bool& FFlag;
-  bool FOld;
-};
 
 // A canvas on a memory device context in the list's font. Items are measured while the list's window is
 // being made and torn down, when a device context of the window itself would outlive it.
@@ -322,7 +311,7 @@ void TcxComboBoxListBox::WndProc(TMessage& Message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       if (!HandleAllocated()) break;
-      TcxComboBoxFlagLock mouse(FHandlingMouse);
+      ScopeExit mouse([&, saved = std::exchange(FHandlingMouse, true)] { FHandlingMouse = saved; });
       POINT p{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
       int32_t index = ItemAtPos(p, true);
       if (index >= 0 && index != ItemIndex()) SetItemIndex(index);
@@ -333,7 +322,7 @@ void TcxComboBoxListBox::WndProc(TMessage& Message) {
     }
     case WM_MOUSEMOVE:
       if (FTracking) {
-        TcxComboBoxFlagLock mouse(FHandlingMouse);
+        ScopeExit mouse([&, saved = std::exchange(FHandlingMouse, true)] { FHandlingMouse = saved; });
         POINT p{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
         int32_t index = ItemAtPos(p, true);
         if (index >= 0 && index != ItemIndex()) SetItemIndex(index);
@@ -356,7 +345,7 @@ void TcxComboBoxListBox::WndProc(TMessage& Message) {
       break;
   }
   if (Message.Msg >= WM_MOUSEFIRST && Message.Msg <= WM_MOUSELAST) {
-    TcxComboBoxFlagLock mouse(FHandlingMouse);
+    ScopeExit mouse([&, saved = std::exchange(FHandlingMouse, true)] { FHandlingMouse = saved; });
     inherited::WndProc(Message);
     return;
   }
@@ -369,7 +358,7 @@ void TcxComboBoxListBox::ChooseItemAt(POINT P) {
   int32_t index = ItemAtPos(P, true);
   if (!alive || index < 0) return;
   {
-    TcxComboBoxFlagLock mouse(FHandlingMouse);
+    ScopeExit mouse([&, saved = std::exchange(FHandlingMouse, true)] { FHandlingMouse = saved; });
     if (index != ItemIndex()) SetItemIndex(index);
   }
   if (TcxCustomComboBox* combo = alive ? ComboBox() : nullptr) combo->ClosePopup(true);
@@ -641,19 +630,18 @@ void TcxCustomComboBox::InnerEditChanged(TObject* Sender) {
   cx_edit_detail::TAliveLink alive(this);
   IcxTextEditLookupData* lookup = GetLookupDataIntf();
   const int32_t before = lookup ? ComboBoxIndexOf(lookup->GetCurrentIndex()) : -1;
-  LockClick(true);
-  try {
+  {
+    LockClick(true);
+    ScopeExit unlock([&] {
+      if (alive) LockClick(false);
+    });
     inherited::InnerEditChanged(Sender);
     if (alive && lookup && !FTextChangeLock && !LookupTextChangeLock()) {
       TcxEditEditingStyle style = ActiveProperties()->GetEditingStyle();
       if (HasPopupWindow() || style == esEditList || style == esFixedList) lookup->TextChanged();
     }
-  } catch (...) {
-    if (alive) LockClick(false);
-    throw;
   }
   if (!alive) return;
-  LockClick(false);
   if (lookup && before != ComboBoxIndexOf(lookup->GetCurrentIndex())) Click();
 }
 

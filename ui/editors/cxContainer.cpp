@@ -4,9 +4,11 @@
 #include "ui/editors/cxContainer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "rtl/EndOnExit.h"
 #include "rtl/ObjLinks.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
 #include "ui/base/dxOffice11.h"
@@ -22,19 +24,6 @@ constexpr int32_t kLookAndFeelKindBorderWidths[4] = {2, 2, 1, 1};
 constexpr int32_t kContainerShadowDepth = 3;
 // The fixed frame a transparent border reserves on each side.
 constexpr int32_t kTransparentBorderWidth = 2;
-
-// Holds a flag for a scope, released also when an exception passes.
-class TcxFlagLock {
-public:
-  explicit TcxFlagLock(bool& AFlag) : FFlag(AFlag), FOld(AFlag) { FFlag = true; }
-  ~TcxFlagLock() { FFlag = FOld; }
-  TcxFlagLock(const TcxFlagLock&) = delete;
-  TcxFlagLock& operator=(const TcxFlagLock&) = delete;
-
-private:
-  bool& FFlag;
-  bool FOld;
-};
 
 }  // namespace
 
@@ -322,7 +311,7 @@ void TcxContainer::AfterConstruction() {
   SetControlStyle(ControlStyle() + csCaptureMouse + csSetCaption);
   SetTabStop(true);
   {
-    TcxFlagLock internal(FInternalSetting);
+    ScopeExit internal([&, saved = std::exchange(FInternalSetting, true)] { FInternalSetting = saved; });
     SetParentColor(DefaultParentColor() && !IsInplace() && !GetStyle()->IsValueAssigned(svColor));
     if (!ParentColor()) SetColor(clWindow);
   }
@@ -406,13 +395,13 @@ void TcxContainer::StyleChanged(TObject* Sender) {
   RefreshHotTrackState(false);
   TColor color = GetStyle()->GetEffectiveColor();
   if (color != Color()) {
-    TcxFlagLock internal(FInternalSetting);
+    ScopeExit internal([&, saved = std::exchange(FInternalSetting, true)] { FInternalSetting = saved; });
     if (ParentColor()) SetParentColor(false);
     SetColor(color);
   }
   // Taking the style's font must not end following the parent's font: with ParentFont on, the style's
   // font is the parent's anyway.
-  TcxFlagLock internal(FInternalSetting);
+  ScopeExit internal([&, saved = std::exchange(FInternalSetting, true)] { FInternalSetting = saved; });
   bool parentFont = ParentFont();
   SetFont(GetStyle()->Font());
   if (parentFont) FParentFont = true;
@@ -690,7 +679,7 @@ void TcxContainer::AdjustLayout() {
   RECT r = FViewInfo->ClientRect;
   RECT b = FInnerControl->BoundsRect();
   if (EqualRect(&r, &b)) return;
-  TcxFlagLock lock(FRefreshLock);
+  ScopeExit lock([&, saved = std::exchange(FRefreshLock, true)] { FRefreshLock = saved; });
   FInnerControl->SetBoundsRect(r);
 }
 
@@ -730,7 +719,7 @@ bool TcxContainer::RefreshContainer(POINT P, uint8_t AButton, TShiftState AShift
 
 bool TcxContainer::RefreshHotTrackState(bool AIsMouseEvent) {
   if (!HandleAllocated() || IsDestroying() || FRefreshingHotTrackState) return false;
-  TcxFlagLock guard(FRefreshingHotTrackState);
+  ScopeExit guard([&, saved = std::exchange(FRefreshingHotTrackState, true)] { FRefreshingHotTrackState = saved; });
   POINT p;
   GetMouseCursorPos(p);
   p = ScreenToClient(p);
@@ -1083,7 +1072,7 @@ void TcxContainer::UpdateScrollBar(TcxScrollBar* AScrollBar) {
 
 void TcxContainer::UpdateScrollBars(bool AOnlyPosition) {
   if (!FInnerControl || !HasScrollBars() || IsDestroying() || !IsScrollBarInfoAvailable() || !HScrollBar()) return;
-  TcxFlagLock lock(FScrollBarsCalculating);
+  ScopeExit lock([&, saved = std::exchange(FScrollBarsCalculating, true)] { FScrollBarsCalculating = saved; });
   for (TcxScrollBar* bar : {static_cast<TcxScrollBar*>(HScrollBar()), static_cast<TcxScrollBar*>(VScrollBar())}) {
     if (!AOnlyPosition) UpdateScrollBar(bar);
     if (!bar->Visible() || !FInnerControl->HandleAllocated()) continue;

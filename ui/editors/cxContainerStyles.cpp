@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "rtl/EndOnExit.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
 #include "ui/editors/cxContainer.h"
@@ -21,18 +22,6 @@ const TcxContainerBorderStyle kContainerStateBorderStyles[4][7] = {
     {cbsFlat, cbsThick, cbsThick, cbs3D, cbs3D, cbsUltraFlat, cbsOffice11},
     {cbsNone, cbsSingle, cbsThick, cbsFlat, cbs3D, cbsUltraFlat, cbsOffice11},
     {cbsFlat, cbsThick, cbsThick, cbs3D, cbs3D, cbsUltraFlat, cbsOffice11},
-};
-
-// Holds a counter up for a scope, released also when an exception passes.
-class TcxStyleCountLock {
-public:
-  explicit TcxStyleCountLock(int32_t& ACount) : FCount(ACount) { ++FCount; }
-  ~TcxStyleCountLock() { --FCount; }
-  TcxStyleCountLock(const TcxStyleCountLock&) = delete;
-  TcxStyleCountLock& operator=(const TcxStyleCountLock&) = delete;
-
-private:
-  int32_t& FCount;
 };
 
 }  // namespace
@@ -493,7 +482,8 @@ void TcxContainerStyle::FontChanged(TObject* Sender) {
 
 void TcxContainerStyle::SyncFont() {
   if (FDirectAccessMode || !FFont || FAssignedValues.Contains(svFont)) return;
-  TcxStyleCountLock lock(FFontAssignedValueLockCount);
+  ++FFontAssignedValueLockCount;
+  ScopeExit unlock([&] { --FFontAssignedValueLockCount; });
   TcxContainerStyle* s = ControllerStyle();
   TFont* font = nullptr;
   if (s && s->GetAssignedFont(font) && font) {
@@ -577,7 +567,8 @@ void TcxContainerStyle::RestoreDefaults() {
       c->SetParentColor(false);
       c->SetParentFont(true);
     } else if (!FDirectAccessMode && FFont) {
-      TcxStyleCountLock lock(FFontAssignedValueLockCount);
+      ++FFontAssignedValueLockCount;
+      ScopeExit unlock([&] { --FFontAssignedValueLockCount; });
       TFont defaultFont;
       FFont->Assign(&defaultFont);
     }
@@ -611,7 +602,8 @@ void TcxContainerStyle::Assign(TPersistent* Source) {
     FTextColor = src->GetTextColor();
   } else {
     if (FFont && src->Font()) {
-      TcxStyleCountLock lock(FFontAssignedValueLockCount);
+      ++FFontAssignedValueLockCount;
+      ScopeExit unlock([&] { --FFontAssignedValueLockCount; });
       FFont->Assign(src->Font());
       if (src->FDirectAccessMode) FFont->SetColor(src->GetTextColor());
     }

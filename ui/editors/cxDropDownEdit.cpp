@@ -689,14 +689,11 @@ void TcxCustomDropDownEditProperties::SetDropDownButtonIndex(int32_t Value) {
 
 void TcxCustomDropDownEditProperties::Changed() {
   if (FChanging) return;
-  FChanging = true;
-  try {
+  {
+    FChanging = true;
+    ScopeExit done([&] { FChanging = false; });
     CheckButtonKind();
-  } catch (...) {
-    FChanging = false;
-    throw;
   }
-  FChanging = false;
   inherited::Changed();
 }
 
@@ -1041,30 +1038,28 @@ void TcxCustomDropDownEdit::ClosePopup(bool Accept) {
   if (!HasPopupWindow()) return;
   cx_edit_detail::TAliveLink alive(this);
   TcxCustomDropDownEditProperties* p = ActiveProperties();
-  LockChangeEvents(true);
-  try {
+  {
+    // Unlocking fires the change events held back meanwhile, which may raise.
+    LockChangeEvents(true);
+    EndOnExit unlock([&] {
+      if (alive) LockChangeEvents(false);
+    });
     IcxTextEditLookupData* lookup = GetLookupDataIntf();
     if (Accept && lookup && p->UsesLookupData()) {
       Variant before = lookup->GetCurrentIndex();
-      LockClick(true);
-      try {
+      {
+        LockClick(true);
+        ScopeExit unlockClick([&] {
+          if (alive) LockClick(false);
+        });
         lookup->SelectListItem();
-      } catch (...) {
-        if (alive) LockClick(false);
-        throw;
       }
       if (!alive) return;
-      LockClick(false);
       if (ModifiedAfterEnter() && !VarEqualsExact(before, lookup->GetCurrentIndex())) Click();
       if (!alive) return;
     }
     if (Accept && !p->PostsPopupValueItself() && p->ImmediatePost() && CanPostEditValue()) PostEditValue(true);
-  } catch (...) {
-    if (alive) LockChangeEvents(false);
-    throw;
   }
-  if (!alive) return;
-  LockChangeEvents(false);
   if (alive && HasPopupWindow()) FPopupWindow->CloseUp(false);
 }
 
@@ -1124,16 +1119,15 @@ void TcxCustomDropDownEdit::SynchronizeLookupWithText() {
   if (!HasPopupWindow() || !lookup) return;
   cx_edit_detail::TAliveLink alive(this);
   Variant before = lookup->GetCurrentIndex();
-  LockClick(true);
-  try {
+  {
+    LockClick(true);
+    ScopeExit unlock([&] {
+      if (alive) LockClick(false);
+    });
     lookup->TextChanged();
     lookup->SyncListIndex();
-  } catch (...) {
-    if (alive) LockClick(false);
-    throw;
   }
   if (!alive) return;
-  LockClick(false);
   if (!VarEqualsExact(before, lookup->GetCurrentIndex())) Click();
   if (!alive) return;
   TcxEditEditingStyle style = ActiveProperties()->GetEditingStyle();
@@ -1161,17 +1155,15 @@ void TcxCustomDropDownEdit::DoEditKeyDown(uint16_t& Key, TShiftState Shift) {
   }
   if (!alt && HasPopupWindow() && (Key == VK_RETURN || Key == VK_ESCAPE)) {
     bool escape = Key == VK_ESCAPE;
-    bool saved = KeyboardAction();
-    SetKeyboardAction(true);
-    try {
+    {
+      ScopeExit restore([&, saved = KeyboardAction()] {
+        if (alive) SetKeyboardAction(saved);
+      });
+      SetKeyboardAction(true);
       SetPopupJustClosed(true);
       ClosePopup(!escape && DoEditing());
-    } catch (...) {
-      if (alive) SetKeyboardAction(saved);
-      throw;
     }
     if (!alive) return;
-    SetKeyboardAction(saved);
     if (!HasPopupWindow()) {
       if (escape) ReleaseCapture();
       Key = 0;

@@ -121,14 +121,8 @@ TcxCustomEdit::TcxCustomEdit(TComponent* AOwner)
 
 TcxCustomEdit* TcxCustomEdit::CreateInplace(TClass AClass, TComponent* AOwner, bool AIsInplace) {
   gNextEditIsInplace = AIsInplace;
-  try {
-    TcxCustomEdit* edit = CreateAs<TcxCustomEdit>(AClass, AOwner);
-    gNextEditIsInplace = false;
-    return edit;
-  } catch (...) {
-    gNextEditIsInplace = false;
-    throw;
-  }
+  ScopeExit reset([] { gNextEditIsInplace = false; });
+  return CreateAs<TcxCustomEdit>(AClass, AOwner);
 }
 
 // The properties exist before the container asks for its style and view info classes, which come from them.
@@ -483,16 +477,12 @@ void TcxCustomEdit::NotifyChange() {
     } else if (FIsInplace) {
       // The host reads Modified inside the handler: it sees the change as made.
       SaveModified();
+      ScopeExit restore([&] {
+        if (alive) RestoreModified();
+      });
       FModified = true;
       FModifiedAfterEnter = true;
-      try {
-        DoOnChange();
-      } catch (...) {
-        if (alive) RestoreModified();
-        throw;
-      }
-      if (!alive) return;
-      RestoreModified();
+      DoOnChange();
     } else {
       DoOnChange();
     }
@@ -571,24 +561,18 @@ bool TcxCustomEdit::DoValidateEdit(bool ARaiseOnError) {
   if (error) {
     cx_edit_detail::TAliveLink alive(this);
     // A value a handler corrected is shown even when the error goes on to the user.
-    auto showCorrected = [&] {
+    EndOnExit showCorrected([&] {
       if (!alive) return;
       if (DisplayText() != VarToStr(displayValue)) SetInnerEditDisplayValue(displayValue);
       if (Visible()) {
         SelectAll();
         if (!NeedsInnerEdit()) UpdateDrawValue();
       }
-    };
+    });
     if (ARaiseOnError) {
-      try {
-        HandleValidationError(errorText);
-        if (Application) Application->ProcessMessages();
-      } catch (...) {
-        showCorrected();
-        throw;
-      }
+      HandleValidationError(errorText);
+      if (Application) Application->ProcessMessages();
     }
-    showCorrected();
     return false;
   }
   if (FKeyboardAction && !DoEditing()) return true;
@@ -603,18 +587,17 @@ bool TcxCustomEdit::DoValidateEdit(bool ARaiseOnError) {
 void TcxCustomEdit::HandleValidationError(const String& AErrorText) {
   if (!Focused() && Visible()) {
     cx_edit_detail::TAliveLink alive(this);
-    FValidationError = true;
-    try {
+    {
+      FValidationError = true;
+      ScopeExit done([&] {
+        if (alive) FValidationError = false;
+      });
       if (FInnerEdit && FInnerEditControl && FInnerEditControl->CanFocus())
         FInnerEdit->SafelySetFocus();
       else if (CanFocus())
         SetFocus();
-    } catch (...) {
-      if (alive) FValidationError = false;
-      throw;
     }
     if (!alive) return;
-    FValidationError = false;
     FocusChanged();
     if (!alive) return;
   }
@@ -700,28 +683,24 @@ void TcxCustomEdit::DoExit() {
 void TcxCustomEdit::DoExitSequence() {
   if (IsEditDestroying() || FValidationError) return;
   bool modifiedAtStart = FModified;
-  SaveModified();
   cx_edit_detail::TAliveLink alive(this);
-  try {
+  {
+    SaveModified();
+    ScopeExit restore([&] {
+      if (alive) RestoreModified();
+    });
     if (FModifiedAfterEnter) {
       bool valid = true;
       WithEditChangeEventsLocked([&] {
         valid = DoValidateEdit(true);
         if (valid && !FIsInplace && CanPostEditValue()) PostEditValue(false);
       });
-      if (!valid) {
-        RestoreModified();
-        return;
-      }
+      if (!valid) return;
     }
     if (RefreshDisplayOnFocusChange()) FDataBinding->UpdateDisplayValue();
     UpdateDrawValue();
     RecalculateAtCursor();
-  } catch (...) {
-    if (alive) RestoreModified();
-    throw;
   }
-  RestoreModified();
   inherited::DoExit();
   if (!alive) return;
   FModifiedAfterEnter = false;

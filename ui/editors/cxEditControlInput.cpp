@@ -80,38 +80,25 @@ bool TcxCustomEdit::RefreshContainer(POINT P, uint8_t AButton, TShiftState AShif
   TcxCustomEditViewInfo* vi = EditViewInfo();
   // A mouse event is compared with the picture before it; anything else repaints the whole frame.
   TcxCustomEditViewInfo* old = nullptr;
+  ScopeExit freeOld([&] { FreeObject(old); });
   if (AIsMouseEvent) {
     old = CreateAs<TcxCustomEditViewInfo>(vi->ClassType());
     old->Assign(vi);
   }
-  TcxCustomEditViewData* viewData = CreateViewData();
-  if (viewData) {
+  if (TcxCustomEditViewData* viewData = CreateViewData()) {
+    ScopeExit free([&] { viewData->Free(); });
     InitializeViewData(viewData);
     TMouseButton button = AButton == 2 ? mbRight : AButton == 3 ? mbMiddle : mbLeft;
-    try {
-      viewData->CalculateEditRects(ControlCanvas(), RECT{0, 0, Width(), Height()}, AIsMouseEvent, vi, AShift, button,
-                                   P);
-    } catch (...) {
-      viewData->Free();
-      FreeObject(old);
-      throw;
-    }
-    viewData->Free();
+    viewData->CalculateEditRects(ControlCanvas(), RECT{0, 0, Width(), Height()}, AIsMouseEvent, vi, AShift, button, P);
   }
   // The frame and the buttons are repainted where they changed; the text area is the inner control's or
   // the kind's own.
   RECT inner = FInnerEditControl && FInnerEditControl->Visible() ? vi->ClientRect : RECT{};
   bool anything = vi->RepaintControlRect(this, inner, old);
-  if (!anything && AIsMouseEvent) {
-    old->Free();
-    return false;
-  }
+  if (!anything && AIsMouseEvent) return false;
   cx_edit_detail::TAliveLink alive(this);
   AdjustLayout();
-  if (!alive) {
-    FreeObject(old);
-    return true;
-  }
+  if (!alive) return true;
   ApplyStyleToInnerControl();
   SetWindowRegionLocked();
   if (vi->ContainerState.Contains(csHotTrack)) {
@@ -119,7 +106,6 @@ bool TcxCustomEdit::RefreshContainer(POINT P, uint8_t AButton, TShiftState AShif
     GetVisibleBounds(visible);
     StartMouseTracking(this, visible, this);
   }
-  EndOnExit free([&] { FreeObject(old); });
   if (anything && old) ProcessButtonStateChange(old);
   return true;
 }
@@ -235,13 +221,10 @@ bool TcxCustomEdit::CanResize(int32_t NewWidth, int32_t& NewHeight) {
   TcxEditSizeProperties request;
   GetSizeRequest(request);
   SIZE size{};
-  try {
+  {
+    ScopeExit free([&] { viewData->Free(); });
     viewData->GetEditSize(GetContainerScreenCanvas(), GetEditValue(), size, nullptr, request);
-  } catch (...) {
-    viewData->Free();
-    throw;
   }
-  viewData->Free();
   NewHeight = size.cy;
   return true;
 }
@@ -338,15 +321,13 @@ void TcxCustomEdit::DoEditKeyDown(uint16_t& Key, TShiftState Shift) {
   TcxCustomEditProperties* properties = GetActiveProperties();
   TShortCut shortCut = ShortCut(Key, Shift);
   if (properties->ClearKey() != 0 && shortCut == properties->ClearKey()) {
-    bool saved = std::exchange(FKeyboardAction, true);
-    try {
+    {
+      ScopeExit restore([&, saved = std::exchange(FKeyboardAction, true)] {
+        if (alive) FKeyboardAction = saved;
+      });
       ApplyEditValue(Null());
-    } catch (...) {
-      if (alive) FKeyboardAction = saved;
-      throw;
     }
     if (!alive) return;
-    FKeyboardAction = saved;
     FValidated = true;
     Key = 0;
     return;

@@ -1,5 +1,6 @@
 // The base data binding of the editors: it binds to nothing and answers from the editor itself.
 
+#include "rtl/EndOnExit.h"
 #include "ui/editors/cxEdit.h"
 
 void TcxEditDataBinding::AfterConstruction() {
@@ -23,14 +24,11 @@ void TcxEditDataBinding::DefaultValuesChanged() {
     properties->Changed();
     return;
   }
-  properties->BeginUpdate();
-  try {
+  {
+    properties->BeginUpdate();
+    EndOnExit end([&] { properties->EndUpdate(false); });
     properties->Changed();
-  } catch (...) {
-    properties->EndUpdate(false);
-    throw;
   }
-  properties->EndUpdate(false);
   FEdit->PropertiesChanged(static_cast<TObject*>(properties));
 }
 

@@ -1,6 +1,7 @@
 #include "ui/editors/cxEditPool.h"
 
 #include "rtl/EndOnExit.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "ui/editors/cxEdit.h"
 
@@ -36,13 +37,10 @@ TcxCustomEdit* TcxInplaceEditList::GetEdit(TClass APropertiesClass) {
   // The control class is the properties' answer; a properties object of the class is asked and let go.
   TcxCustomEditProperties* probe = CreateAs<TcxCustomEditProperties>(APropertiesClass, nullptr);
   TClass editClass = nullptr;
-  try {
+  {
+    ScopeExit free([&] { probe->Free(); });
     editClass = probe->GetContainerClass();
-  } catch (...) {
-    probe->Free();
-    throw;
   }
-  probe->Free();
   TcxCustomEdit* edit = TcxCustomEdit::CreateInplace(editClass, nullptr, true);
   FItems.push_back(TcxInplaceEditListItem{edit, edit->Properties()});
   return edit;

@@ -1095,18 +1095,12 @@ void TcxCustomEditViewData::CalculateButtonsMinSize(TcxCanvas* ACanvas, bool AIs
 
 void TcxCustomEditViewData::MeasureFramePart(TcxCanvas* ACanvas, const TcxEditSizeProperties&, SIZE& AFrameSize,
                                              TcxCustomEditViewInfo* AViewInfo, SIZE& AMinContentSize) {
-  TcxCustomEditViewInfo* viewInfo = AViewInfo;
-  if (!viewInfo) {
-    viewInfo = CreateAs<TcxCustomEditViewInfo>(Properties->GetViewInfoClass());
-    try {
-      CalculateEditRects(ACanvas, RECT{0, 0, cxEditUnlimitedWidth, cxEditUnlimitedWidth}, false, viewInfo, {},
-                         mbLeft, POINT{-1, -1});
-    } catch (...) {
-      viewInfo->Free();
-      throw;
-    }
-  }
+  // Without a view info of the caller's, one of its own is laid out for the measure and freed after it.
+  TcxCustomEditViewInfo* viewInfo = AViewInfo ? AViewInfo : CreateAs<TcxCustomEditViewInfo>(Properties->GetViewInfoClass());
   EndOnExit free([&] { if (viewInfo != AViewInfo) viewInfo->Free(); });
+  if (viewInfo != AViewInfo)
+    CalculateEditRects(ACanvas, RECT{0, 0, cxEditUnlimitedWidth, cxEditUnlimitedWidth}, false, viewInfo, {}, mbLeft,
+                       POINT{-1, -1});
   CalculateButtonsMinSize(ACanvas, IsInplace, viewInfo, AFrameSize, AMinContentSize);
 }
 

@@ -1093,14 +1093,11 @@ void TcxCustomMaskEditProperties::SetEditMask(const String& Value) {
     return;
   }
   // A mask that does not compile changes nothing.
-  TcxMaskEditCustomMode* probe = GetModeClass(FMaskKind).Create(nullptr, this);
-  try {
+  {
+    TcxMaskEditCustomMode* probe = GetModeClass(FMaskKind).Create(nullptr, this);
+    ScopeExit free([&] { probe->Free(); });
     probe->CompileMask(Value);
-  } catch (...) {
-    probe->Free();
-    throw;
   }
-  probe->Free();
   FEditMask = Value;
   Changed();
 }
@@ -1192,12 +1189,9 @@ TcxMaskEditCustomMode* TcxCustomMaskEditProperties::DisplayMode(const String& AM
     if (FDisplayMode) FDisplayMode->Free();
     FDisplayMode = nullptr;
     TcxMaskEditCustomMode* mode = modeClass.Create(nullptr, this);
-    try {
-      mode->CompileMask(AMask);
-    } catch (...) {
-      mode->Free();
-      throw;
-    }
+    ScopeExit free([&] { mode->Free(); });
+    mode->CompileMask(AMask);
+    free.Dismiss();
     FDisplayMode = mode;
   }
   if (auto* regExpr = dynamic_cast<TcxMaskEditRegExprMode*>(FDisplayMode)) regExpr->SetCaseInsensitive(FCaseInsensitive);
@@ -1585,65 +1579,60 @@ void TcxCustomMaskEdit::PropertiesChanged(TObject* Sender) {
     return;
   }
   TcxCustomMaskEditProperties* properties = ActiveProperties();
-  FPropertiesChanging = true;
-  properties->LockChanged(true);
-  bool kindChanged = false, maskChanged = false, caseChanged = false;
-  try {
-    String mask = properties->GetEditMask();
-    bool cleared = false;
-    if (FMode->GetMaskKind() != properties->MaskKind()) {
-      bool standardBefore = FMode->GetMaskKind() == emkStandard;
-      if (standardBefore != (properties->MaskKind() == emkStandard)) {
-        // A mask of one family means nothing to the other; only a mask set together with the kind stays.
-        if (mask == FMode->Mask()) mask = String();
-        properties->StoreEditMask(String());
-        cleared = true;
-      }
-      RecreateMode(properties->MaskKind());
-      String effective = properties->GetEditMask();
-      FMode->CompileMask(effective);
-      if (!TcxCustomMaskEditProperties::IsMaskBlank(effective)) FMode->UpdateEditValue();
-      kindChanged = true;
-    }
-    if (mask != FMode->Mask()) {
-      properties->SetMaxLength(0);
-      FMode->CompileMask(mask);
-      if (cleared) properties->StoreEditMask(mask);
-      if (!TcxCustomMaskEditProperties::IsMaskBlank(mask)) {
-        FMode->UpdateEditValue();
-      } else if (FMode->GetMaskKind() == emkStandard && SelLength() == 1) {
-        if (IcxInnerTextEdit* inner = GetInnerTextEdit()) inner->SetSelLength(0);
-      }
-      properties->SetEmptyString(FMode->GetBlankText());
-      maskChanged = true;
-    }
-    if (properties->CharCase() != FMode->CharCase()) {
-      if (properties->CharCase() == ecNormal) {
-        if (IcxInnerTextEdit* inner = GetInnerTextEdit()) inner->SetCharCase(ecNormal);
-        if (IsMasked()) FMode->UpdateEditValue();
-      }
-      caseChanged = true;
-    }
-    FMode->SetCharCase(properties->CharCase());
-    FMode->SetEchoMode(properties->EchoMode());
-    if ((!InnerEdit() || !VarIsNull(EditValue())) && IsMasked()) FMode->ApplyPendingEditValue();
-    if (auto* regExpr = dynamic_cast<TcxMaskEditRegExprMode*>(FMode))
-      regExpr->SetCaseInsensitive(properties->CaseInsensitive());
-  } catch (...) {
-    properties->LockChanged(false);
-    FPropertiesChanging = false;
-    throw;
-  }
-  properties->LockChanged(false);
   TObjectLink<TcxCustomMaskEdit> alive(this);
-  try {
+  bool kindChanged = false, maskChanged = false, caseChanged = false;
+  {
+    FPropertiesChanging = true;
+    ScopeExit changing([&] {
+      if (alive) FPropertiesChanging = false;
+    });
+    {
+      properties->LockChanged(true);
+      ScopeExit unlock([&] { properties->LockChanged(false); });
+      String mask = properties->GetEditMask();
+      bool cleared = false;
+      if (FMode->GetMaskKind() != properties->MaskKind()) {
+        bool standardBefore = FMode->GetMaskKind() == emkStandard;
+        if (standardBefore != (properties->MaskKind() == emkStandard)) {
+          // A mask of one family means nothing to the other; only a mask set together with the kind stays.
+          if (mask == FMode->Mask()) mask = String();
+          properties->StoreEditMask(String());
+          cleared = true;
+        }
+        RecreateMode(properties->MaskKind());
+        String effective = properties->GetEditMask();
+        FMode->CompileMask(effective);
+        if (!TcxCustomMaskEditProperties::IsMaskBlank(effective)) FMode->UpdateEditValue();
+        kindChanged = true;
+      }
+      if (mask != FMode->Mask()) {
+        properties->SetMaxLength(0);
+        FMode->CompileMask(mask);
+        if (cleared) properties->StoreEditMask(mask);
+        if (!TcxCustomMaskEditProperties::IsMaskBlank(mask)) {
+          FMode->UpdateEditValue();
+        } else if (FMode->GetMaskKind() == emkStandard && SelLength() == 1) {
+          if (IcxInnerTextEdit* inner = GetInnerTextEdit()) inner->SetSelLength(0);
+        }
+        properties->SetEmptyString(FMode->GetBlankText());
+        maskChanged = true;
+      }
+      if (properties->CharCase() != FMode->CharCase()) {
+        if (properties->CharCase() == ecNormal) {
+          if (IcxInnerTextEdit* inner = GetInnerTextEdit()) inner->SetCharCase(ecNormal);
+          if (IsMasked()) FMode->UpdateEditValue();
+        }
+        caseChanged = true;
+      }
+      FMode->SetCharCase(properties->CharCase());
+      FMode->SetEchoMode(properties->EchoMode());
+      if ((!InnerEdit() || !VarIsNull(EditValue())) && IsMasked()) FMode->ApplyPendingEditValue();
+      if (auto* regExpr = dynamic_cast<TcxMaskEditRegExprMode*>(FMode))
+        regExpr->SetCaseInsensitive(properties->CaseInsensitive());
+    }
     inherited::PropertiesChanged(Sender);
-  } catch (...) {
-    if (alive) FPropertiesChanging = false;
-    throw;
   }
   if (!alive) return;
-  FPropertiesChanging = false;
   if ((kindChanged || maskChanged || caseChanged) && FMode && IsMasked())
     FMaskedText = FMode->GetDisplayTextWithoutBlanks(InnerText());
 }

@@ -406,23 +406,18 @@ bool TcxCustomTextEditProperties::IsDataFormatted(bool AEditFocused) {
 
 String TcxCustomTextEditProperties::GetDisplayTextFor(const Variant& AEditValue, bool AEditFocused) {
   String text;
-  try {
-    if (IsDataFormatted(AEditFocused)) {
-      text = VarToStr(AEditValue);
-    } else {
-      Variant value = AEditValue;
-      Variant display;
-      if (IsEditValueValid(value, AEditFocused))
-        ConvertToDisplayValue(AEditValue, display, AEditFocused);
-      else if (VarType(AEditValue) == varDate)
-        display = Variant(DateTimeToStr(VarToDateTime(AEditValue)));
-      else
-        display = Variant(VarToStr(AEditValue));
-      text = VarToStr(display);
-    }
-  } catch (...) {
-    ApplyEchoModeAndCharCase(text);
-    throw;
+  if (IsDataFormatted(AEditFocused)) {
+    text = VarToStr(AEditValue);
+  } else {
+    Variant value = AEditValue;
+    Variant display;
+    if (IsEditValueValid(value, AEditFocused))
+      ConvertToDisplayValue(AEditValue, display, AEditFocused);
+    else if (VarType(AEditValue) == varDate)
+      display = Variant(DateTimeToStr(VarToDateTime(AEditValue)));
+    else
+      display = Variant(VarToStr(AEditValue));
+    text = VarToStr(display);
   }
   ApplyEchoModeAndCharCase(text);
   return text;

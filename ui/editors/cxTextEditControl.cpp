@@ -239,21 +239,17 @@ void TcxCustomTextEdit::RefreshDisplayFromEditValue() {
   } else {
     EditValueToDisplayValue(FEditValue, display);
   }
-  SaveModified();
-  bool synchronizing = std::exchange(FIsDisplayValueSynchronizing, true);
   TObjectLink<TcxCustomTextEdit> alive(this);
-  try {
-    DataBinding()->SetDisplayValue(display);
-  } catch (...) {
-    if (alive) {
+  {
+    SaveModified();
+    ScopeExit restore([&, synchronizing = std::exchange(FIsDisplayValueSynchronizing, true)] {
+      if (!alive) return;
       FIsDisplayValueSynchronizing = synchronizing;
       RestoreModified();
-    }
-    throw;
+    });
+    DataBinding()->SetDisplayValue(display);
   }
   if (!alive) return;
-  FIsDisplayValueSynchronizing = synchronizing;
-  RestoreModified();
   UpdateLookupFromText();
   UpdateDrawValue();
 }
@@ -306,16 +302,14 @@ void TcxCustomTextEdit::InsertThousandSeparatorsKeepingCaret() {
     ++seen;
     ++position;
   }
-  bool synchronizing = std::exchange(FIsDisplayValueSynchronizing, true);
   TObjectLink<TcxCustomTextEdit> alive(this);
-  try {
+  {
+    ScopeExit restore([&, synchronizing = std::exchange(FIsDisplayValueSynchronizing, true)] {
+      if (alive) FIsDisplayValueSynchronizing = synchronizing;
+    });
     inner->SetEditValue(Variant(separated));
-  } catch (...) {
-    if (alive) FIsDisplayValueSynchronizing = synchronizing;
-    throw;
   }
   if (!alive) return;
-  FIsDisplayValueSynchronizing = synchronizing;
   inner->SetSelStart(static_cast<int32_t>(position));
   inner->SetSelLength(0);
 }
@@ -343,14 +337,11 @@ void TcxCustomTextEdit::RevalidateDisplayText() {
     }
     Variant value{DisplayText()};
     if (properties->NormalizeEditValue(value, IsEditFocused())) return;
-    SaveModified();
-    try {
+    {
+      SaveModified();
+      ScopeExit restore([&] { RestoreModified(); });
       DataBinding()->SetDisplayValue(properties->GetEmptyDisplayValue());
-    } catch (...) {
-      RestoreModified();
-      throw;
     }
-    RestoreModified();
     if (!ModifiedAfterEnter()) RefreshEditValueFromDisplay();
   } else if (!ModifiedAfterEnter()) {
     DataBinding()->UpdateDisplayValue();
@@ -403,15 +394,12 @@ void TcxCustomTextEdit::UpdateDrawValue() {
   if (!viewInfo || !DataBinding() || IsEditDestroying()) return;
   TcxCustomEditViewData* data = CreateViewData();
   if (!data) return;
-  try {
+  {
+    ScopeExit free([&] { data->Free(); });
     InitializeViewData(data);
     if (auto* textData = dynamic_cast<TcxCustomTextEditViewData*>(data))
       textData->PrepareDrawText(Variant(DisplayText()), viewInfo);
-  } catch (...) {
-    data->Free();
-    throw;
   }
-  data->Free();
   if (!HandleAllocated()) return;
   UpdateStateAtCursor();
   viewInfo = TextViewInfo();
@@ -759,9 +747,11 @@ void TcxCustomTextEdit::DoEditKeyDown(uint16_t& Key, TShiftState Shift) {
       if (lookupKey && FLookupData && properties->UsesLookupData() && CanLookupNow(false) && !FLookupData->IsEmpty()) {
         WithEditChangeEventsLocked([&] {
           FLookupItemsScrolling = true;
+          ScopeExit scrolled([&] { FLookupItemsScrolling = false; });
           Variant before = FLookupData->GetCurrentIndex();
-          LockClick(true);
-          try {
+          {
+            LockClick(true);
+            ScopeExit unlock([&] { LockClick(false); });
             bool ctrl = Shift.Contains(ssCtrl);
             switch (Key) {
               case VK_PRIOR: FLookupData->Navigate(ctrl ? lnFirst : lnPageUp, false); break;
@@ -771,18 +761,12 @@ void TcxCustomTextEdit::DoEditKeyDown(uint16_t& Key, TShiftState Shift) {
               case VK_UP: FLookupData->Navigate(lnPrevious, false); break;
               default: FLookupData->Navigate(lnNext, false); break;
             }
-          } catch (...) {
-            LockClick(false);
-            FLookupItemsScrolling = false;
-            throw;
           }
-          LockClick(false);
           if (!VarEqualsExact(before, FLookupData->GetCurrentIndex())) {
             SetModifiedAfterEnter(true);
             Click();
             if (CanPostEditValue() && properties->ImmediatePost() && DoValidateEdit(true)) PostEditValue(false);
           }
-          FLookupItemsScrolling = false;
         });
         if (!alive) return;
         Key = 0;
@@ -813,16 +797,17 @@ void TcxCustomTextEdit::DoEditKeyPress(char32_t& Key) {
     SetKeyboardAction(true);
     Variant before = FLookupData->GetCurrentIndex();
     LockClick(true);
-    auto finish = [&] {
-      if (!alive) return;
-      LockClick(false);
-      SetKeyboardAction(savedKeyboardAction);
-      if (FLookupData && !VarEqualsExact(before, FLookupData->GetCurrentIndex())) {
-        SetModifiedAfterEnter(true);
-        Click();
-      }
-    };
-    try {
+    {
+      // The click of a changed item may raise: it reaches the caller on a normal way out.
+      EndOnExit finish([&] {
+        if (!alive) return;
+        LockClick(false);
+        SetKeyboardAction(savedKeyboardAction);
+        if (FLookupData && !VarEqualsExact(before, FLookupData->GetCurrentIndex())) {
+          SetModifiedAfterEnter(true);
+          Click();
+        }
+      });
       TcxEditEditingStyle style = properties->GetEditingStyle();
       bool fixedList = properties->FixedListSelection();
       if (style == esFixedList && !fixedList && Key == 8) {
@@ -879,11 +864,7 @@ void TcxCustomTextEdit::DoEditKeyPress(char32_t& Key) {
           }
         }
       }
-    } catch (...) {
-      finish();
-      throw;
     }
-    finish();
     if (!alive) return;
     if (found) Key = 0;
   }
@@ -950,15 +931,14 @@ void TcxCustomTextEdit::ApplyLookupSelection(TObject*) {
   bool differs = !VarEqualsExact(value, FEditValue);
   if (differs && !DoEditing()) return;
   TObjectLink<TcxCustomTextEdit> alive(this);
-  SaveModified();
-  try {
+  {
+    SaveModified();
+    ScopeExit restore([&] {
+      if (alive) RestoreModified();
+    });
     ApplyEditValue(value);
-  } catch (...) {
-    if (alive) RestoreModified();
-    throw;
   }
   if (!alive) return;
-  RestoreModified();
   if (differs) SetModifiedAfterEnter(true);
   SelectAll();
   UpdateStateAtCursor();
@@ -984,17 +964,16 @@ void TcxCustomTextEdit::SelectLookupItem(int32_t AIndex) {
   if (!FLookupData) return;
   Variant before = FLookupData->GetCurrentIndex();
   TObjectLink<TcxCustomTextEdit> alive(this);
-  LockClick(true);
-  try {
+  {
+    LockClick(true);
+    ScopeExit unlock([&] {
+      if (alive) LockClick(false);
+    });
     FLookupData->SetCurrentIndex(Variant(AIndex));
     Variant value = LookupKeyToEditValue(FLookupData->GetCurrentIndex());
     if (!VarEqualsExact(value, FEditValue)) SetEditValue(value);
-  } catch (...) {
-    if (alive) LockClick(false);
-    throw;
   }
   if (!alive) return;
-  LockClick(false);
   if (!VarEqualsExact(before, FLookupData->GetCurrentIndex())) {
     SetModified(false);
     Click();
