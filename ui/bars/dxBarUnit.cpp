@@ -55,6 +55,8 @@ void FinishBarUnit() {
   UnregisterFindGlobalComponentProc(&FindFormByName);
   RemoveHooks();
   if (S.TrackTimer) KillTimer(nullptr, S.TrackTimer);
+  // A bar dragged when the unit ends leaves its docking step pending: the thread timer would outlive the state.
+  if (S.DockingTimer) KillTimer(nullptr, S.DockingTimer);
   if (S.CheckeredBrush) DeleteObject(S.CheckeredBrush);
   gState.Free();
 }

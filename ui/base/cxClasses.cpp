@@ -202,41 +202,42 @@ void TcxAutoWidthObject::Calculate() {
 // ---- object links ------------------------------------------------------------------------------------
 
 namespace {
-// The live links, created with the first link and freed with the last.
-struct TcxObjectLinkController {
+// The unit's state: the translation lists, absent until a program gives them, and the live object links.
+struct TClassesState {
+  TStringList* Sources = nullptr;
+  TStringList* Translations = nullptr;
   std::vector<TcxObjectLink*> Links;
+  int32_t LinkRefCount = 0;
 };
-TcxObjectLinkController* LinkController = nullptr;
-int32_t LinkRefCount = 0;
+TUnitState<TClassesState> ClassesState;
 }  // namespace
 
 TcxObjectLink* AddObjectLink(TObject* AObject) {
-  ++LinkRefCount;
-  if (!LinkController) LinkController = new TcxObjectLinkController;
+  TClassesState& state = *ClassesState;
   auto* link = New<TcxObjectLink>();
   link->FTarget.Set(AObject);
-  LinkController->Links.push_back(link);
+  state.Links.push_back(link);
+  ++state.LinkRefCount;
   return link;
 }
 
 void RemoveObjectLink(TcxObjectLink* ALink) {
   if (!ALink) return;
-  if (LinkController) {
+  if (TClassesState* state = ClassesState.Get()) {
     // A link whose object died without a reset is still listed: drop it by identity all the same, so
     // that the list never keeps a freed link.
-    auto& links = LinkController->Links;
+    auto& links = state->Links;
     links.erase(std::remove(links.begin(), links.end(), ALink), links.end());
+    if (state->LinkRefCount > 0) --state->LinkRefCount;
   }
   ALink->Free();
-  if (LinkRefCount > 0 && --LinkRefCount == 0) {
-    delete LinkController;
-    LinkController = nullptr;
-  }
 }
 
+// Runs from destructors, which may come after the unit's end.
 void ResetObjectLinks(TObject* AObject) {
-  if (!LinkController || !AObject) return;
-  auto& links = LinkController->Links;
+  TClassesState* state = ClassesState.Get();
+  if (!state || !AObject) return;
+  auto& links = state->Links;
   for (size_t i = links.size(); i-- > 0;) {
     if (links[i]->Target() == AObject) {
       links[i]->FTarget.Clear();
@@ -245,7 +246,7 @@ void ResetObjectLinks(TObject* AObject) {
   }
 }
 
-int32_t ObjectLinkCount() { return LinkRefCount; }
+int32_t ObjectLinkCount() { return ClassesState.Exists() ? ClassesState->LinkRefCount : 0; }
 
 // ---- TcxFreeNotificator ------------------------------------------------------------------------------
 
@@ -325,26 +326,19 @@ bool MemoryStreamsEqual(TMemoryStream* AStream1, TMemoryStream* AStream2) {
 }
 
 namespace {
-// The translation lists, absent until a program gives them.
-struct TTranslationLists {
-  TStringList* Sources = nullptr;
-  TStringList* Translations = nullptr;
-};
-TUnitState<TTranslationLists> TranslationState;
-
-void StartClasses() { TranslationState.Create(); }
+void StartClasses() { ClassesState.Create(); }
 
 // The unit's end frees the lists it was given.
 void FinishClasses() {
   SetTranslationLists(nullptr, nullptr);
-  TranslationState.Free();
+  ClassesState.Free();
 }
 }  // namespace
 
 constinit const TUnit cxClassesUnit{"cxClasses", {}, &StartClasses, &FinishClasses};
 
 void SetTranslationLists(TStringList* ASources, TStringList* ATranslations) {
-  TTranslationLists& lists = *TranslationState;
+  TClassesState& lists = *ClassesState;
   if (lists.Sources != ASources) delete lists.Sources;
   if (lists.Translations != ATranslations) delete lists.Translations;
   lists.Sources = ASources;
@@ -355,7 +349,7 @@ void SetTranslationLists(TStringList* ASources, TStringList* ATranslations) {
 void TranslateString(const String& AText, String& AResult) {
   AResult = AText;
   // Code that runs without the units (the text engines under the editors) has no lists to consult.
-  const TTranslationLists* lists = TranslationState.Get();
+  const TClassesState* lists = ClassesState.Get();
   if (!lists || !lists->Sources) return;
   int32_t index = lists->Sources->IndexOf(AText);
   // A translation list shorter than the sources leaves the missing texts as they are.

@@ -10,14 +10,22 @@
 #include "ui/base/cxLookAndFeels.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/grid/cxFilterControl.h"
+#include "ui/grid/detail/cxGridUnitState.h"
 
 namespace {
 
-// The bounds the last builder dialog closed with; they live until the process ends.
-struct TRememberedBounds {
-  int32_t Left = -1, Top = -1, Width = -1, Height = -1;
-};
-TRememberedBounds gBuilderBounds;
+using cx_grid_detail::TRememberedBounds;
+
+// The bounds the last builder dialog closed with, kept by the grid unit until its finish. A dialog shown
+// without the unit remembers nothing.
+TRememberedBounds RememberedBounds() {
+  const cx_grid_detail::TcxGridUnitState* state = cx_grid_detail::GridUnitState.Get();
+  return state ? state->FilterBuilderBounds : TRememberedBounds{};
+}
+
+void RememberBounds(const TRememberedBounds& ABounds) {
+  if (cx_grid_detail::TcxGridUnitState* state = cx_grid_detail::GridUnitState.Get()) state->FilterBuilderBounds = ABounds;
+}
 
 TcxButton* MakeButton(TWinControl* AParent, int32_t ALeft, int32_t AWidth, int32_t ATabOrder) {
   TcxButton* button = New<TcxButton>(AParent);
@@ -30,13 +38,14 @@ TcxButton* MakeButton(TWinControl* AParent, int32_t ALeft, int32_t AWidth, int32
 }  // namespace
 
 void TfmFilterControlDialog::GetRememberedBounds(int32_t& ALeft, int32_t& ATop, int32_t& AWidth, int32_t& AHeight) {
-  ALeft = gBuilderBounds.Left;
-  ATop = gBuilderBounds.Top;
-  AWidth = gBuilderBounds.Width;
-  AHeight = gBuilderBounds.Height;
+  const TRememberedBounds bounds = RememberedBounds();
+  ALeft = bounds.Left;
+  ATop = bounds.Top;
+  AWidth = bounds.Width;
+  AHeight = bounds.Height;
 }
 
-void TfmFilterControlDialog::ForgetBounds() { gBuilderBounds = TRememberedBounds{}; }
+void TfmFilterControlDialog::ForgetBounds() { RememberBounds(TRememberedBounds{}); }
 
 void TfmFilterControlDialog::AfterConstruction() {
   TForm::AfterConstruction();
@@ -107,15 +116,16 @@ void TfmFilterControlDialog::InitializeDialog(const String& AInitialDir) {
   }
   SetKeyPreview(true);
   OnKeyPress = TKeyPressEvent(this, &TfmFilterControlDialog::HandleKeyPress);
-  if (gBuilderBounds.Left == -1 || gBuilderBounds.Top == -1) {
+  const TRememberedBounds bounds = RememberedBounds();
+  if (bounds.Left == -1 || bounds.Top == -1) {
     SetPosition(poScreenCenter);
   } else {
     SetPosition(poDesigned);
-    SetLeft(gBuilderBounds.Left);
-    SetTop(gBuilderBounds.Top);
+    SetLeft(bounds.Left);
+    SetTop(bounds.Top);
   }
-  if (gBuilderBounds.Width > 0) SetWidth(gBuilderBounds.Width);
-  if (gBuilderBounds.Height > 0) SetHeight(gBuilderBounds.Height);
+  if (bounds.Width > 0) SetWidth(bounds.Width);
+  if (bounds.Height > 0) SetHeight(bounds.Height);
 }
 
 void TfmFilterControlDialog::HandleKeyPress(TObject*, char32_t& Key) {
@@ -154,7 +164,7 @@ void TfmFilterControlDialog::acSaveExecute(TObject*) {
 void TfmFilterControlDialog::btCancelClick(TObject*) { SetModalResult(mrCancel); }
 
 void TfmFilterControlDialog::FormClose(TObject*, TCloseAction&) {
-  gBuilderBounds = TRememberedBounds{Left(), Top(), Width(), Height()};
+  RememberBounds(TRememberedBounds{Left(), Top(), Width(), Height()});
 }
 
 bool ExecuteFilterControlDialog(TClass AFilterControlClass, TComponent* ALinkComponent, TcxLookAndFeel* ALookAndFeel,

@@ -8,6 +8,7 @@
 #include "rtl/ObjLinks.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/StringLists.h"
+#include "rtl/Units.h"
 #include "ui/base/cxClasses.h"
 #include "ui/base/cxGraphics.h"
 #include "ui/data/cxCustomData.h"
@@ -35,9 +36,18 @@ private:
 
 namespace {
 
-// The filter drop-downs alive: a button going away looks for the one tied to it here (by then its column
-// and view may be half gone, so they cannot be asked).
-std::vector<TcxCustomGridPopup*>* gLiveFilterPopups = nullptr;
+// The unit's state: the filter drop-downs alive. A button going away looks for the one tied to it here (by
+// then its column and view may be half gone, so they cannot be asked).
+struct TFilterPopupState {
+  std::vector<TcxCustomGridPopup*> LivePopups;
+};
+constinit TUnitState<TFilterPopupState> FilterPopupState;
+
+// Null while the unit is not started: popups and buttons may be freed after its finish.
+std::vector<TcxCustomGridPopup*>* LiveFilterPopups() {
+  TFilterPopupState* state = FilterPopupState.Get();
+  return state ? &state->LivePopups : nullptr;
+}
 
 // Ties APopup to AButton through its button owner AOwner (nil: lets the tied button go). Another button
 // taking over makes the one before let go first (its popup closes and it repaints).
@@ -211,11 +221,11 @@ void TcxGridFilterPopup::AfterConstruction() {
   FListBox = New<TcxGridFilterPopupListBox>(this);
   FListBox->SetParent(this);
   FListBox->OnSelect = TcxGridPopupListBoxSelectEvent(this, &TcxGridFilterPopup::ListSelect);
-  if (gLiveFilterPopups) gLiveFilterPopups->push_back(this);
+  if (auto* live = LiveFilterPopups()) live->push_back(this);
 }
 
 void TcxGridFilterPopup::BeforeDestruction() {
-  if (gLiveFilterPopups) std::erase(*gLiveFilterPopups, this);
+  if (auto* live = LiveFilterPopups()) std::erase(*live, this);
   SetOwner(nullptr);
   FreeAndNil(FValueList);
   FreeAndNil(FStrings);
@@ -353,11 +363,11 @@ void TcxGridFilterMRUItemsPopup::AfterConstruction() {
   FListBox->SetParent(this);
   FListBox->SetTextOffsetVert(2);
   FListBox->OnSelect = TcxGridPopupListBoxSelectEvent(this, &TcxGridFilterMRUItemsPopup::ListSelect);
-  if (gLiveFilterPopups) gLiveFilterPopups->push_back(this);
+  if (auto* live = LiveFilterPopups()) live->push_back(this);
 }
 
 void TcxGridFilterMRUItemsPopup::BeforeDestruction() {
-  if (gLiveFilterPopups) std::erase(*gLiveFilterPopups, this);
+  if (auto* live = LiveFilterPopups()) std::erase(*live, this);
   SetOwner(nullptr);
   delete std::exchange(FButtonOwner, nullptr);
   inherited::BeforeDestruction();
@@ -411,8 +421,8 @@ void TcxGridFilterMRUItemsPopup::ApplyItem(int32_t AIndex) {
 }
 
 void TcxGridFilterDropDownButtonViewInfo::BeforeDestruction() {
-  if (gLiveFilterPopups)
-    for (TcxCustomGridPopup* popup : *gLiveFilterPopups)
+  if (auto* live = LiveFilterPopups())
+    for (TcxCustomGridPopup* popup : *live)
       if (auto* mruPopup = dynamic_cast<TcxGridFilterMRUItemsPopup*>(popup); mruPopup && mruPopup->OwnerButton() == this)
         mruPopup->SetOwnerButton(nullptr);
   inherited::BeforeDestruction();
@@ -459,21 +469,22 @@ void FilterButtonDropDown(TcxGridColumnHeaderFilterButtonViewInfo* AButton) {
 }
 
 void FilterButtonDestroying(TcxGridColumnHeaderFilterButtonViewInfo* AButton) {
-  if (!gLiveFilterPopups) return;
-  for (TcxCustomGridPopup* popup : *gLiveFilterPopups)
+  auto* live = LiveFilterPopups();
+  if (!live) return;
+  for (TcxCustomGridPopup* popup : *live)
     if (auto* filterPopup = dynamic_cast<TcxGridFilterPopup*>(popup); filterPopup && filterPopup->OwnerButton() == AButton)
       filterPopup->SetOwnerButton(nullptr);
 }
 
 void StartGridFilterPopup() {
-  gLiveFilterPopups = new std::vector<TcxCustomGridPopup*>;
+  FilterPopupState.Create();
   GridFilterPopupHooks().DropDown = &FilterButtonDropDown;
   GridFilterPopupHooks().ButtonDestroying = &FilterButtonDestroying;
 }
 
 void FinishGridFilterPopup() {
   GridFilterPopupHooks() = TcxGridFilterPopupHooks();
-  delete std::exchange(gLiveFilterPopups, nullptr);
+  FilterPopupState.Free();
 }
 
 }  // namespace

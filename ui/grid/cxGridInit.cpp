@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "forms/Forms.h"
+#include "forms/ImgList.h"
 #include "rtl/ClassRegistry.h"
 #include "ui/base/cxControls.h"
 #include "ui/data/cxDataLibrary.h"
@@ -16,6 +17,7 @@
 #include "ui/grid/cxGridLevel.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxStyles.h"
+#include "ui/grid/detail/cxGridUnitState.h"
 #include "ui/pagecontrol/cxPageControlLibrary.h"
 #include "winapi/WinGdi.h"
 
@@ -47,13 +49,14 @@ HCURSOR MakeGridSelectRowCursor() {
   return MakecxCursorFromRows(kGridSelectRowRows, static_cast<int32_t>(std::size(kGridSelectRowRows)), kGridSelectRowHotSpot);
 }
 
-struct TcxGridUnitState {
-  TcxRegisteredClasses RegisteredViews{true};
-  TGridHitTests HitTests;
-  HCURSOR SelectRowCursor = nullptr;
-};
+}  // namespace
 
-constinit TUnitState<TcxGridUnitState> GridUnitState;
+constinit TUnitState<cx_grid_detail::TcxGridUnitState> cx_grid_detail::GridUnitState;
+
+namespace {
+
+using cx_grid_detail::GridUnitState;
+using cx_grid_detail::TcxGridUnitState;
 
 void StartGrid() {
   TcxGridUnitState& state = GridUnitState.Create();
@@ -78,7 +81,7 @@ void FinishGrid() {
                      TcxGrid::StaticClass(), TcxGridItemDataBinding::StaticClass(), TcxGridColumn::StaticClass(),
                      TcxGridTableView::StaticClass(), TcxGridTableViewStyleSheet::StaticClass()});
   GridUnitState->RegisteredViews.Unregister(TcxGridTableView::StaticClass());
-  FreeNavigatorDefaultImages();
+  FreeAndNil(GridUnitState->NavigatorDefaultImages);
   GridUnitState.Free();
 }
 

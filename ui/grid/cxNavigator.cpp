@@ -33,9 +33,9 @@ void TcxNavigatorControlNotifier::RefreshNavigatorButtons() {
 #include "ui/base/cxGraphics.h"
 #include "ui/base/cxLookAndFeels.h"
 #include "ui/editors/cxEditPaintUtils.h"
+#include "ui/grid/detail/cxGridUnitState.h"
 
 namespace {
-TCustomImageList* gNavigatorDefaultImages = nullptr;
 
 // The pictures of the fifteen buttons, drawn in black on the olive mask colour: arrows to the first, prior
 // page, prior, next, next page and last record, plus, minus, a triangle for edit, a tick, a cross, the
@@ -69,7 +69,8 @@ void DrawNavigatorGlyph(TCanvas* C, int32_t AIndex) {
 }  // namespace
 
 TCustomImageList* TcxCustomNavigatorButtons::DefaultImages() {
-  if (gNavigatorDefaultImages) return gNavigatorDefaultImages;
+  TCustomImageList*& shared = cx_grid_detail::GridUnitState->NavigatorDefaultImages;
+  if (shared) return shared;
   auto* images = New<TImageList>(nullptr);
   images->SetWidth(12);
   images->SetHeight(11);
@@ -85,13 +86,8 @@ TCustomImageList* TcxCustomNavigatorButtons::DefaultImages() {
     DrawNavigatorGlyph(c, i);
     images->AddMasked(bitmap, clOlive);
   }
-  gNavigatorDefaultImages = images;
+  shared = images;
   return images;
-}
-
-void FreeNavigatorDefaultImages() {
-  if (gNavigatorDefaultImages) gNavigatorDefaultImages->Free();
-  gNavigatorDefaultImages = nullptr;
 }
 
 RTL_PUBLISHED(TcxNavigatorButton) {

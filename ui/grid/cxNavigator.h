@@ -297,6 +297,3 @@ private:
   TcxTimer* FHintTimer = nullptr;
   THintWindow* FHintWindow = nullptr;
 };
-
-// Frees the shared default pictures (the grid unit's finish).
-void FreeNavigatorDefaultImages();

@@ -234,6 +234,8 @@ TEST(cxClassesRoutines, MemoryStreamsEqual) {
 }
 
 TEST(TcxObjectLink, ReadsNilOnceItsObjectIsGone) {
+  // The live links are listed by the cxClasses unit.
+  units_test::StartCaseUnits({&cxClassesUnit});
   auto* comp = New<TcxComponent>(nullptr);
   auto* plain = New<TcxMRUItems>();
   TcxObjectLink* compLink = AddObjectLink(comp);
@@ -251,6 +253,17 @@ TEST(TcxObjectLink, ReadsNilOnceItsObjectIsGone) {
   RemoveObjectLink(second);
   RemoveObjectLink(plainLink);
   EXPECT_EQ(ObjectLinkCount(), 0);
+  // A link the unit's finish finds still listed is not carried over: a restarted unit lists none.
+  auto* kept = New<TcxMRUItems>();
+  TcxObjectLink* leftOver = AddObjectLink(kept);
+  units_test::FinishCaseUnits();
+  units_test::StartCaseUnits({&cxClassesUnit});
+  EXPECT_EQ(ObjectLinkCount(), 0);
+  EXPECT_EQ(leftOver->Target(), kept);
+  RemoveObjectLink(leftOver);
+  EXPECT_EQ(ObjectLinkCount(), 0);
+  kept->Free();
+  units_test::FinishCaseUnits();
 }
 
 TEST(TcxFreeNotificator, ReportsTheRemovedComponent) {

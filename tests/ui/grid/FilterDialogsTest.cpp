@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Artifacts.h"
 #include "GridTestSupport.h"
@@ -283,6 +284,13 @@ TEST_F(FilterDialogsTest, TheBuilderRemembersItsBoundsAndKeepsItsMinimumSize) {
   });
   ShowFilterControlDialog(View, nullptr, TNotifyEvent());
   EXPECT_TRUE(seen);
+  // The grid unit keeps the bounds: its finish forgets them, and a restarted unit opens the builder centred.
+  Form->Free();
+  Form = nullptr;
+  units_test::FinishCaseUnits();
+  units_test::StartCaseUnits();
+  TfmFilterControlDialog::GetRememberedBounds(left, top, width, height);
+  EXPECT_EQ(std::vector<int32_t>({left, top, width, height}), std::vector<int32_t>({-1, -1, -1, -1}));
 }
 
 }  // namespace
