@@ -52,85 +52,8 @@ RTL_PUBLISHED(TcxGridDBDataController) {
 
 void TcxGridDBDataController::SetFilter(TcxDBDataFilterCriteria* Value) { Filter()->Assign(Value); }
 
-IcxGridDataItem* TcxGridDBDataController::DataItem(int32_t AItemIndex) {
-  return dynamic_cast<IcxGridDataItem*>(GetItem(AItemIndex));
-}
-
 TcxCustomGridTableView* TcxGridDBDataController::TableView() const {
   return dynamic_cast<TcxCustomGridTableView*>(GetOwner());
-}
-
-bool TcxGridDBDataController::CanSelectRow(int32_t ARow) { return cx_grid_dc::CanSelectRow(DataOwner(), ARow); }
-
-int32_t TcxGridDBDataController::GetDefaultActiveRelationIndex() { return cx_grid_dc::DefaultActiveRelationIndex(GridView()); }
-
-int32_t TcxGridDBDataController::GetItemID(TObject* AItem) { return cx_grid_dc::ItemID(AItem); }
-
-TCollectionItemClass TcxGridDBDataController::GetSummaryItemClass() {
-  TCollectionItemClass cls = cx_grid_dc::SummaryItemClass(DataOwner());
-  return cls ? cls : inherited::GetSummaryItemClass();
-}
-
-TCollectionItemClass TcxGridDBDataController::GetSummaryGroupItemLinkClass() {
-  TCollectionItemClass cls = cx_grid_dc::SummaryGroupItemLinkClass(DataOwner());
-  return cls ? cls : inherited::GetSummaryGroupItemLinkClass();
-}
-
-void TcxGridDBDataController::FilterChanged() {
-  inherited::FilterChanged();
-  if (IcxGridDataOwner* owner = DataOwner()) owner->FilterChanged();
-}
-
-void TcxGridDBDataController::BeginUpdate() {
-  // The view's bracket is the outer one: taken first, released last.
-  if (TcxCustomGridView* view = GridView()) view->BeginUpdate();
-  inherited::BeginUpdate();
-}
-
-void TcxGridDBDataController::EndUpdate() {
-  TcxCustomGridView* view = GridView();
-  ScopeExit endView([view] {
-    if (view) view->EndUpdate();
-  });
-  inherited::EndUpdate();
-}
-
-TObject* TcxGridDBDataController::CreateDetailLinkObject(TcxCustomDataRelation* ARelation, int32_t ARecordIndex) {
-  return cx_grid_dc::CreateDetailLinkObject(ARelation, ARecordIndex);
-}
-
-TcxCustomDataController* TcxGridDBDataController::GetDetailDataControllerByLinkObject(TObject* ALinkObject) {
-  return cx_grid_dc::DetailDataControllerByLinkObject(ALinkObject);
-}
-
-String TcxGridDBDataController::GetDisplayText(int32_t ARecordIndex, int32_t AItemIndex) {
-  return cx_grid_dc::DisplayText(this, DataItem(AItemIndex), ARecordIndex, AItemIndex,
-                                 [&] { return inherited::GetDisplayText(ARecordIndex, AItemIndex); });
-}
-
-String TcxGridDBDataController::GetItemCaption(int32_t AItemIndex) {
-  IcxGridDataItem* item = DataItem(AItemIndex);
-  return item ? item->GetCaption() : String();
-}
-
-TObject* TcxGridDBDataController::GetItem(int32_t AIndex) {
-  IcxGridDataOwner* owner = DataOwner();
-  if (!owner) return inherited::GetItem(AIndex);
-  return AIndex >= 0 && AIndex < owner->GetItemCount() ? owner->GetItem(AIndex) : nullptr;
-}
-
-bool TcxGridDBDataController::GetItemSortByDisplayText(int32_t AItemIndex, bool ADefault) {
-  IcxGridDataItem* item = DataItem(AItemIndex);
-  return item ? item->GetSortByDisplayText(ADefault) : ADefault;
-}
-
-void TcxGridDBDataController::DoValueTypeClassChanged(int32_t AItemIndex) {
-  cx_grid_dc::ValueTypeClassChanged(DataItem(AItemIndex));
-}
-
-void TcxGridDBDataController::DoUpdateData() {
-  inherited::DoUpdateData();
-  if (IcxGridDataOwner* owner = DataOwner()) owner->UpdateEditingValue();
 }
 
 void TcxGridDBDataController::GetItemFlag150(int32_t AItemIndex, bool& AResult) {
@@ -180,7 +103,8 @@ bool TcxGridDBDataController::UsesRecNoScrolling() {
 
 void TcxGridDBDataController::CheckGridModeBufferCount() {
   if (!IsGridMode()) return;
-  inherited::CheckGridModeBufferCount();
+  // The dataset controller's own check (the interface names one of the same name).
+  TcxDBDataController::CheckGridModeBufferCount();
 }
 
 bool TcxGridDBDataController::DoScroll(bool AForward) {
@@ -212,15 +136,11 @@ TClass TcxGridDBDataController::GetItemDefaultValuesProviderClass() {
 }
 
 bool TcxGridDBDataController::GetNavigatorIsBOF() {
-  if (IsGridMode()) return Provider()->IsBOF();
-  IcxGridDataOwner* owner = DataOwner();
-  return owner && owner->IsFirstRecordFocused();
+  return IsGridMode() ? Provider()->IsBOF() : inherited::GetNavigatorIsBOF();
 }
 
 bool TcxGridDBDataController::GetNavigatorIsEOF() {
-  if (IsGridMode()) return Provider()->IsEOF();
-  IcxGridDataOwner* owner = DataOwner();
-  return owner && owner->IsLastRecordFocused();
+  return IsGridMode() ? Provider()->IsEOF() : inherited::GetNavigatorIsEOF();
 }
 
 int32_t TcxGridDBDataController::GetScrollBarPos() {

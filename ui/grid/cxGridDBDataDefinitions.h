@@ -18,45 +18,23 @@
 class TField;
 class TcxCustomGridTableView;
 
-class TcxGridDBDataController : public TcxDBDataController,
-                                public IcxGridDataControllerInfo,
-                                public IcxGridDataControllerDesign {
-  RTL_CLASS(TcxGridDBDataController, TcxDBDataController)
+extern template class TcxGridDataControllerGlue<TcxDBDataController>;
+
+class TcxGridDBDataController : public TcxGridDataControllerGlue<TcxDBDataController> {
+  RTL_CLASS(TcxGridDBDataController, TcxGridDataControllerGlue<TcxDBDataController>)
   RTL_PUBLISHED_DECL
 public:
   using VirtualCtorArg = TComponent*;
-  explicit TcxGridDBDataController(TComponent* AOwner) : TcxDBDataController(AOwner) {}
-
-  TcxCustomGridView* GridView() const { return dynamic_cast<TcxCustomGridView*>(GetOwner()); }
-  IcxGridDataOwner* DataOwner() const { return dynamic_cast<IcxGridDataOwner*>(GetOwner()); }
-  IcxGridDataItem* DataItem(int32_t AItemIndex);
+  explicit TcxGridDBDataController(TComponent* AOwner) : TcxGridDataControllerGlue<TcxDBDataController>(AOwner) {}
 
   // ---- published ----
   TcxDBDataFilterCriteria* GetFilter() const { return Filter(); }
   void SetFilter(TcxDBDataFilterCriteria* Value);
-  TcxDataSummary* GetSummary() const { return Summary(); }
-  void SetSummary(TcxDataSummary* Value) { Summary()->Assign(Value); }
 
   // True in grid mode over a sequenced dataset when the view lets its scroll bar stand for record numbers.
   bool UsesRecNoScrolling();
 
   // ---- the data controller's questions, answered by the view ----
-  bool CanSelectRow(int32_t ARow) override;
-  int32_t GetDefaultActiveRelationIndex() override;
-  int32_t GetItemID(TObject* AItem) override;
-  TCollectionItemClass GetSummaryItemClass() override;
-  TCollectionItemClass GetSummaryGroupItemLinkClass() override;
-  void FilterChanged() override;
-  void BeginUpdate() override;
-  void EndUpdate() override;
-  TObject* CreateDetailLinkObject(TcxCustomDataRelation* ARelation, int32_t ARecordIndex) override;
-  TcxCustomDataController* GetDetailDataControllerByLinkObject(TObject* ALinkObject) override;
-  String GetDisplayText(int32_t ARecordIndex, int32_t AItemIndex) override;
-  String GetItemCaption(int32_t AItemIndex) override;
-  TObject* GetItem(int32_t AIndex) override;
-  bool GetItemSortByDisplayText(int32_t AItemIndex, bool ADefault) override;
-  void DoValueTypeClassChanged(int32_t AItemIndex) override;
-  void DoUpdateData() override;
   // A dataset field asks for its control: the view starts editing the item.
   void GetItemFlag150(int32_t AItemIndex, bool& AResult) override;
   bool GetFlag82() override;
@@ -84,7 +62,6 @@ public:
   void CreateAllItems() override;
   void DeleteAllItems() override;
   void GetFakeComponentLinks(TList* AList) override;
-  TcxCustomGridView* GetGridView() override { return GridView(); }
   bool IsDataAvailable() override { return GetDataSet() != nullptr; }
   bool IsDataSetBound() override { return true; }
 

@@ -12,6 +12,7 @@
 #include "rtl/TypInfo.h"
 #include "rtl/Utf8.h"
 #include "ui/base/cxVariants.h"
+#include "ui/data/cxDBData.h"
 #include "ui/editors-more/cxEditRepositoryItems.h"
 #include "ui/grid/cxGridLevel.h"
 
@@ -50,79 +51,125 @@ RTL_PUBLISHED(TcxGridDataController) {
   event("OnSortingChanged", &C::OnSortingChanged, &C::OnSortingChanged);
 }
 
-TcxGridDataController::~TcxGridDataController() { delete FHeldData; }
+// ---- the glue both grid data controllers share ----
 
-IcxGridDataItem* TcxGridDataController::DataItem(int32_t AItemIndex) {
+template <class TBase>
+IcxGridDataItem* TcxGridDataControllerGlue<TBase>::DataItem(int32_t AItemIndex) {
   return dynamic_cast<IcxGridDataItem*>(GetItem(AItemIndex));
 }
 
-void TcxGridDataController::DoValueTypeClassChanged(int32_t AItemIndex) {
-  cx_grid_dc::ValueTypeClassChanged(DataItem(AItemIndex));
+template <class TBase>
+bool TcxGridDataControllerGlue<TBase>::CanSelectRow(int32_t ARow) {
+  return cx_grid_dc::CanSelectRow(DataOwner(), ARow);
 }
 
-bool TcxGridDataController::CanSelectRow(int32_t ARow) { return cx_grid_dc::CanSelectRow(DataOwner(), ARow); }
+template <class TBase>
+int32_t TcxGridDataControllerGlue<TBase>::GetDefaultActiveRelationIndex() {
+  return cx_grid_dc::DefaultActiveRelationIndex(GridView());
+}
 
-int32_t TcxGridDataController::GetDefaultActiveRelationIndex() { return cx_grid_dc::DefaultActiveRelationIndex(GridView()); }
+template <class TBase>
+int32_t TcxGridDataControllerGlue<TBase>::GetItemID(TObject* AItem) {
+  return cx_grid_dc::ItemID(AItem);
+}
 
-int32_t TcxGridDataController::GetItemID(TObject* AItem) { return cx_grid_dc::ItemID(AItem); }
-
-TCollectionItemClass TcxGridDataController::GetSummaryItemClass() {
+template <class TBase>
+TCollectionItemClass TcxGridDataControllerGlue<TBase>::GetSummaryItemClass() {
   TCollectionItemClass cls = cx_grid_dc::SummaryItemClass(DataOwner());
-  return cls ? cls : inherited::GetSummaryItemClass();
+  return cls ? cls : TBase::GetSummaryItemClass();
 }
 
-TCollectionItemClass TcxGridDataController::GetSummaryGroupItemLinkClass() {
+template <class TBase>
+TCollectionItemClass TcxGridDataControllerGlue<TBase>::GetSummaryGroupItemLinkClass() {
   TCollectionItemClass cls = cx_grid_dc::SummaryGroupItemLinkClass(DataOwner());
-  return cls ? cls : inherited::GetSummaryGroupItemLinkClass();
+  return cls ? cls : TBase::GetSummaryGroupItemLinkClass();
 }
 
-void TcxGridDataController::FilterChanged() {
-  inherited::FilterChanged();
+template <class TBase>
+void TcxGridDataControllerGlue<TBase>::FilterChanged() {
+  TBase::FilterChanged();
   if (IcxGridDataOwner* owner = DataOwner()) owner->FilterChanged();
 }
 
-void TcxGridDataController::BeginUpdate() {
-  // The view's bracket is the outer one: taken first, released last.
+template <class TBase>
+void TcxGridDataControllerGlue<TBase>::BeginUpdate() {
   if (TcxCustomGridView* view = GridView()) view->BeginUpdate();
-  inherited::BeginUpdate();
+  TBase::BeginUpdate();
 }
 
-void TcxGridDataController::EndUpdate() {
+template <class TBase>
+void TcxGridDataControllerGlue<TBase>::EndUpdate() {
   TcxCustomGridView* view = GridView();
   ScopeExit endView([view] {
     if (view) view->EndUpdate();
   });
-  inherited::EndUpdate();
+  TBase::EndUpdate();
 }
 
-TObject* TcxGridDataController::CreateDetailLinkObject(TcxCustomDataRelation* ARelation, int32_t ARecordIndex) {
+template <class TBase>
+TObject* TcxGridDataControllerGlue<TBase>::CreateDetailLinkObject(TcxCustomDataRelation* ARelation, int32_t ARecordIndex) {
   return cx_grid_dc::CreateDetailLinkObject(ARelation, ARecordIndex);
 }
 
-TcxCustomDataController* TcxGridDataController::GetDetailDataControllerByLinkObject(TObject* ALinkObject) {
+template <class TBase>
+TcxCustomDataController* TcxGridDataControllerGlue<TBase>::GetDetailDataControllerByLinkObject(TObject* ALinkObject) {
   return cx_grid_dc::DetailDataControllerByLinkObject(ALinkObject);
 }
 
-String TcxGridDataController::GetDisplayText(int32_t ARecordIndex, int32_t AItemIndex) {
+template <class TBase>
+String TcxGridDataControllerGlue<TBase>::GetDisplayText(int32_t ARecordIndex, int32_t AItemIndex) {
   return cx_grid_dc::DisplayText(this, DataItem(AItemIndex), ARecordIndex, AItemIndex,
-                                 [&] { return inherited::GetDisplayText(ARecordIndex, AItemIndex); });
+                                 [&] { return TBase::GetDisplayText(ARecordIndex, AItemIndex); });
 }
 
-String TcxGridDataController::GetItemCaption(int32_t AItemIndex) {
+template <class TBase>
+String TcxGridDataControllerGlue<TBase>::GetItemCaption(int32_t AItemIndex) {
   IcxGridDataItem* item = DataItem(AItemIndex);
   return item ? item->GetCaption() : String();
 }
 
-TObject* TcxGridDataController::GetItem(int32_t AIndex) {
+template <class TBase>
+TObject* TcxGridDataControllerGlue<TBase>::GetItem(int32_t AIndex) {
   IcxGridDataOwner* owner = DataOwner();
-  if (!owner) return inherited::GetItem(AIndex);
+  if (!owner) return TBase::GetItem(AIndex);
   return AIndex >= 0 && AIndex < owner->GetItemCount() ? owner->GetItem(AIndex) : nullptr;
 }
 
-bool TcxGridDataController::GetItemSortByDisplayText(int32_t AItemIndex, bool ADefault) {
+template <class TBase>
+bool TcxGridDataControllerGlue<TBase>::GetItemSortByDisplayText(int32_t AItemIndex, bool ADefault) {
   IcxGridDataItem* item = DataItem(AItemIndex);
   return item ? item->GetSortByDisplayText(ADefault) : ADefault;
 }
+
+template <class TBase>
+void TcxGridDataControllerGlue<TBase>::DoValueTypeClassChanged(int32_t AItemIndex) {
+  cx_grid_dc::ValueTypeClassChanged(DataItem(AItemIndex));
+}
+
+template <class TBase>
+void TcxGridDataControllerGlue<TBase>::DoUpdateData() {
+  TBase::DoUpdateData();
+  if (IcxGridDataOwner* owner = DataOwner()) owner->UpdateEditingValue();
+}
+
+template <class TBase>
+bool TcxGridDataControllerGlue<TBase>::GetNavigatorIsBOF() {
+  IcxGridDataOwner* owner = DataOwner();
+  return owner && owner->IsFirstRecordFocused();
+}
+
+template <class TBase>
+bool TcxGridDataControllerGlue<TBase>::GetNavigatorIsEOF() {
+  IcxGridDataOwner* owner = DataOwner();
+  return owner && owner->IsLastRecordFocused();
+}
+
+template class TcxGridDataControllerGlue<TcxDataController>;
+template class TcxGridDataControllerGlue<TcxDBDataController>;
+
+// ---- TcxGridDataController ----
+
+TcxGridDataController::~TcxGridDataController() { delete FHeldData; }
 
 void TcxGridDataController::DoDeferredNotifications() {
   inherited::DoDeferredNotifications();
@@ -138,24 +185,9 @@ void TcxGridDataController::DoDeferredNotifications() {
   }
 }
 
-void TcxGridDataController::DoUpdateData() {
-  inherited::DoUpdateData();
-  if (IcxGridDataOwner* owner = DataOwner()) owner->UpdateEditingValue();
-}
-
 TClass TcxGridDataController::GetItemDataBindingClass() { return TcxGridItemDataBinding::StaticClass(); }
 
 TClass TcxGridDataController::GetItemDefaultValuesProviderClass() { return TcxGridDefaultValuesProvider::StaticClass(); }
-
-bool TcxGridDataController::GetNavigatorIsBOF() {
-  IcxGridDataOwner* owner = DataOwner();
-  return owner && owner->IsFirstRecordFocused();
-}
-
-bool TcxGridDataController::GetNavigatorIsEOF() {
-  IcxGridDataOwner* owner = DataOwner();
-  return owner && owner->IsLastRecordFocused();
-}
 
 void TcxGridDataController::AssignData(TcxCustomDataController* ADataController) {
   TMemoryStream stream;

@@ -104,28 +104,29 @@ protected:
   ~IcxGridDataOwner() = default;
 };
 
-// ---- the grid data controller -------------------------------------------------------------------------------------
+// ---- the grid data controllers ------------------------------------------------------------------------------------
 
-class TcxGridDataController : public TcxDataController, public IcxGridDataControllerInfo, public IcxGridDataControllerDesign {
-  RTL_CLASS(TcxGridDataController, TcxDataController)
-  RTL_PUBLISHED_DECL
+// What both grid data controllers answer alike: the data controller's questions that go to the view and its
+// items. The two derive from different data controllers (the unbound one and the dataset-bound one), so the
+// answers are written once here, between the data controller class and the grid's
+// (class TcxGridDataController : public TcxGridDataControllerGlue<TcxDataController>). The template adds no
+// class of its own to the class hierarchy the metaclasses see. Its bodies are in cxGridDataController.cpp,
+// made there for both bases.
+template <class TBase>
+class TcxGridDataControllerGlue : public TBase, public IcxGridDataControllerInfo, public IcxGridDataControllerDesign {
 public:
-  // Made by its view from the view's data controller class, with the view as owner.
-  using VirtualCtorArg = TComponent*;
-  explicit TcxGridDataController(TComponent* AOwner) : TcxDataController(AOwner) {}
-  ~TcxGridDataController() override;
+  using inherited = TBase;
+  using rtl_ThisClass = TcxGridDataControllerGlue;
 
-  TcxCustomGridView* GridView() const { return dynamic_cast<TcxCustomGridView*>(GetOwner()); }
-  IcxGridDataOwner* DataOwner() const { return dynamic_cast<IcxGridDataOwner*>(GetOwner()); }
+  explicit TcxGridDataControllerGlue(TComponent* AOwner) : TBase(AOwner) {}
+
+  TcxCustomGridView* GridView() const { return dynamic_cast<TcxCustomGridView*>(this->GetOwner()); }
+  IcxGridDataOwner* DataOwner() const { return dynamic_cast<IcxGridDataOwner*>(this->GetOwner()); }
   IcxGridDataItem* DataItem(int32_t AItemIndex);
-  // The "Data" bytes read from a form, kept until the view finishes loading.
-  bool HasHeldData() const { return FHeldData != nullptr; }
 
   // ---- published ----
-  TcxDataFilterCriteria* GetFilter() const { return Filter(); }
-  void SetFilter(TcxDataFilterCriteria* Value) { Filter()->Assign(Value); }
-  TcxDataSummary* GetSummary() const { return Summary(); }
-  void SetSummary(TcxDataSummary* Value) { Summary()->Assign(Value); }
+  TcxDataSummary* GetSummary() const { return this->Summary(); }
+  void SetSummary(TcxDataSummary* Value) { this->Summary()->Assign(Value); }
 
   // ---- the data controller's questions, answered by the view ----
   bool CanSelectRow(int32_t ARow) override;
@@ -134,6 +135,7 @@ public:
   TCollectionItemClass GetSummaryItemClass() override;
   TCollectionItemClass GetSummaryGroupItemLinkClass() override;
   void FilterChanged() override;
+  // The view's bracket is the outer one: taken first, released last.
   void BeginUpdate() override;
   void EndUpdate() override;
   TObject* CreateDetailLinkObject(TcxCustomDataRelation* ARelation, int32_t ARecordIndex) override;
@@ -144,9 +146,37 @@ public:
   bool GetItemSortByDisplayText(int32_t AItemIndex, bool ADefault) override;
   // The item at AItemIndex (and its binding) drop what belonged to the old value type.
   void DoValueTypeClassChanged(int32_t AItemIndex) override;
+  // The value of the open in-place editor is written into the data too.
+  void DoUpdateData() override;
+
+  // ---- IcxGridDataControllerInfo: the focused record's place in the view ----
+  bool GetNavigatorIsBOF() override;
+  bool GetNavigatorIsEOF() override;
+
+  // ---- IcxGridDataControllerDesign ----
+  TcxCustomGridView* GetGridView() override { return GridView(); }
+};
+
+extern template class TcxGridDataControllerGlue<TcxDataController>;
+
+class TcxGridDataController : public TcxGridDataControllerGlue<TcxDataController> {
+  RTL_CLASS(TcxGridDataController, TcxGridDataControllerGlue<TcxDataController>)
+  RTL_PUBLISHED_DECL
+public:
+  // Made by its view from the view's data controller class, with the view as owner.
+  using VirtualCtorArg = TComponent*;
+  explicit TcxGridDataController(TComponent* AOwner) : TcxGridDataControllerGlue<TcxDataController>(AOwner) {}
+  ~TcxGridDataController() override;
+
+  // The "Data" bytes read from a form, kept until the view finishes loading.
+  bool HasHeldData() const { return FHeldData != nullptr; }
+
+  // ---- published ----
+  TcxDataFilterCriteria* GetFilter() const { return Filter(); }
+  void SetFilter(TcxDataFilterCriteria* Value) { Filter()->Assign(Value); }
+
   // Loads the held "Data" bytes (freeing them whether or not that succeeds).
   void DoDeferredNotifications() override;
-  void DoUpdateData() override;
 
   // ---- IcxGridDataControllerInfo ----
   void CheckGridModeBufferCount() override {}
@@ -154,8 +184,6 @@ public:
   bool DoScrollPage(bool AForward) override { (void)AForward; return false; }
   TClass GetItemDataBindingClass() override;
   TClass GetItemDefaultValuesProviderClass() override;
-  bool GetNavigatorIsBOF() override;
-  bool GetNavigatorIsEOF() override;
   int32_t GetScrollBarPos() override { return -1; }
   int32_t GetScrollBarRecordCount() override { return -1; }
   bool SetScrollBarPos(int32_t Value) override { (void)Value; return false; }
@@ -165,7 +193,6 @@ public:
   void CreateAllItems() override {}
   void DeleteAllItems() override {}
   void GetFakeComponentLinks(TList* AList) override { (void)AList; }
-  TcxCustomGridView* GetGridView() override { return GridView(); }
   bool IsDataAvailable() override { return true; }
   bool IsDataSetBound() override { return false; }
 
