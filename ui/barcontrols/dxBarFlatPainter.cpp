@@ -157,16 +157,10 @@ int32_t TdxBarItemControlFlatPainter::GetSubItemWidth(TdxBarItemControl* AItem) 
 
 RECT TdxBarItemControlFlatPainter::GetMarkArea(TCustomdxBarControl* ABar) const {
   if (!ABar->HandleAllocated()) return RECT{};
-  const RECT client = ABar->ClientRect();
-  switch (ABar->DockingStyle()) {
-    case dsLeft:
-    case dsRight: return RECT{client.left, client.bottom - 11, client.right, client.bottom};
-    case dsTop:
-    case dsBottom: return RECT{client.right - 11, client.top, client.right, client.bottom};
-    default: break;
-  }
+  RECT r;
+  if (dxbarcontrols_detail::DockedMarkStrip(ABar, r)) return r;
   // Floating: a square button in the caption, left of the close button, never left of the caption.
-  RECT r = ABar->GetCloseButtonRect();
+  r = ABar->GetCloseButtonRect();
   r.left = r.right - (r.bottom - r.top);
   if (ABar->HasCloseButton()) OffsetRect(&r, -((r.right - r.left) + 1), 0);
   RECT caption = ABar->GetCaptionRect();

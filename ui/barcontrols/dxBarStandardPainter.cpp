@@ -139,6 +139,17 @@ void StdPolyline(HDC DC, std::initializer_list<POINT> APoints, COLORREF AColor) 
 
 namespace dxbarcontrols_detail {
 
+bool DockedMarkStrip(TCustomdxBarControl* ABar, RECT& R) {
+  const RECT client = ABar->ClientRect();
+  switch (ABar->DockingStyle()) {
+    case dsLeft:
+    case dsRight: R = RECT{client.left, client.bottom - 11, client.right, client.bottom}; return true;
+    case dsTop:
+    case dsBottom: R = RECT{client.right - 11, client.top, client.right, client.bottom}; return true;
+    default: return false;
+  }
+}
+
 bool IsButtonDown(TdxBarItemControl* AItem) {
   auto* button = AItem ? dynamic_cast<TdxBarButton*>(AItem->Item()) : nullptr;
   return button && button->Down();
@@ -487,12 +498,6 @@ void TdxBarItemControlEnhancedPainter::DrawMarkContents(TCustomdxBarControl* ABa
 
 RECT TdxBarItemControlEnhancedPainter::GetMarkArea(TCustomdxBarControl* ABar) const {
   if (!ABar->HandleAllocated()) return RECT{};
-  const RECT client = ABar->ClientRect();
-  switch (ABar->DockingStyle()) {
-    case dsLeft:
-    case dsRight: return RECT{client.left, client.bottom - 11, client.right, client.bottom};
-    case dsTop:
-    case dsBottom: return RECT{client.right - 11, client.top, client.right, client.bottom};
-    default: return StdFloatingMarkArea(ABar);
-  }
+  RECT r;
+  return dxbarcontrols_detail::DockedMarkStrip(ABar, r) ? r : StdFloatingMarkArea(ABar);
 }

@@ -42,4 +42,8 @@ void FlatLine(HDC DC, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, COLORREF A
 // The item of a button control whose Down is set.
 bool IsButtonDown(TdxBarItemControl* AItem);
 
+// The mark area of a docked bar in the flat and enhanced styles: the 11-pixel strip at the bar's far end, in
+// client coordinates. False for a floating bar, whose caption places it each style its own way.
+bool DockedMarkStrip(TCustomdxBarControl* ABar, RECT& R);
+
 }  // namespace dxbarcontrols_detail
