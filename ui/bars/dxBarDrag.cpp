@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "forms/Forms.h"
+#include "rtl/Assert.h"
 #include "rtl/ScopeExit.h"
 #include "ui/bars/dxBar.h"
 #include "ui/bars/dxBarCommon.h"
@@ -90,6 +91,8 @@ void TdxBars::FindDockAt(TdxBar* ABar, POINT AScreenPoint, TdxBarDockingStyle& A
 }
 
 void TdxBars::MoveDraggedBar(TCustomdxBarControl* ABarControl, POINT AScreenPoint) {
+  // A step of the drag loop below or of its docking timer, which the loop stops when it ends.
+  VORN_ASSERT(FDragging);
   TdxBar* bar = ABarControl->Bar();
   if (!bar) return;
   TdxBarDockingStyle style = dsNone;
@@ -103,6 +106,7 @@ void TdxBars::MoveDraggedBar(TCustomdxBarControl* ABarControl, POINT AScreenPoin
     S.DockingManager = FBarManager;
     S.DockingTimer = SetTimer(nullptr, 0, static_cast<UINT>(std::max(1, FBarManager->WaitForDockingTime())),
                               &DockingTimerProc);
+    VORN_ASSERT(S.DockingTimer != 0 && S.DockingManager == FBarManager);
     style = dsNone;
     dock = nullptr;
   }
@@ -158,6 +162,8 @@ void TdxBars::MoveDraggedBar(TCustomdxBarControl* ABarControl, POINT AScreenPoin
 void TdxBars::DragBar(TCustomdxBarControl* ABarControl) {
   TdxBar* bar = ABarControl ? ABarControl->Bar() : nullptr;
   if (!bar || !bar->IsDockable()) return;
+  // One drag at a time: the loop owns the mouse capture, the offset and the docking timer.
+  VORN_ASSERT(!FDragging);
   FDragging = true;
   ABarControl->SetDragging(true);
   POINT cursor{};

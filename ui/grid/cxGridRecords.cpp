@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "rtl/Assert.h"
 #include "rtl/SysUtils.h"
 #include "ui/grid/cxGridCells.h"
 #include "ui/grid/cxGridDataController.h"
@@ -209,6 +210,8 @@ TcxCustomGridRecord* TcxCustomGridTableViewData::GetRecord(int32_t AIndex) {
     const TcxRowInfo info = DataController()->GetRowInfo(AIndex);
     record = GetRecordClass(info).Create(this, info, AIndex);
   }
+  // A slot holds the record of its own row: the slots are emptied whenever the rows change.
+  VORN_ASSERT(record->Index() == AIndex);
   return record;
 }
 
@@ -224,7 +227,10 @@ TcxCustomGridRecord* TcxCustomGridTableViewData::GetRecordByRecordIndex(int32_t 
   TcxCustomDataController* dataController = DataController();
   if (FNewItemRecord && ARecordIndex == dataController->GetNewItemRecordIndex()) return FNewItemRecord;
   if (ARecordIndex < 0 || ARecordIndex >= dataController->GetRecordCount()) return nullptr;
-  return RecordAt(dataController->GetRowIndexByRecordIndex(ARecordIndex, false));
+  TcxCustomGridRecord* record = RecordAt(dataController->GetRowIndexByRecordIndex(ARecordIndex, false));
+  // The row the data controller gives for a record shows that record.
+  VORN_ASSERT(!record || record->RecordIndex() == ARecordIndex);
+  return record;
 }
 
 TcxCustomGridRecord* TcxCustomGridTableViewData::GetEditingRecord() {

@@ -7,6 +7,7 @@
 
 #include "forms/Controls.h"
 #include "forms/Graphics.h"
+#include "rtl/Assert.h"
 #include "rtl/ScopeExit.h"
 #include "ui/base/cxGraphics.h"
 #include "ui/grid/cxGridCommon.h"
@@ -217,6 +218,8 @@ RECT TcxGridColumnHorzSizingObject::GetHorzSizingMarkBounds() {
 void TcxGridColumnHorzSizingObject::DragDropStarted() {
   TcxGridColumnHeaderViewInfo* cell = ColumnHeaderViewInfo();
   SetStartSize(cell ? cell->RealWidth() : 0);
+  // One column is sized at a time: the controller's sizing item belongs to this gesture until it ends.
+  VORN_ASSERT(Controller()->SizingItem() == nullptr);
   Controller()->SetSizingItem(Column());
   inherited::DragDropStarted();
 }
@@ -401,6 +404,9 @@ void TcxCustomGridTableMovingObject::InitDragImage() {
 }
 
 void TcxCustomGridTableMovingObject::DragDropStarted() {
+  // The picture and the overlay windows are made once per drag and freed when it ends: a second start
+  // would lose the first set.
+  VORN_ASSERT(!FDragImage && !FImageWindow && !FArrowWindows[0] && !FArrowWindows[1]);
   FDragImage = new TBitmap();
   InitDragImage();
   FGrabPoint = GetDragImagePoint();
@@ -510,6 +516,8 @@ void TcxCustomGridTableItemMovingObject::SetDestItemContainerKind(TcxGridColumnC
 }
 
 void TcxCustomGridTableItemMovingObject::SetDestZone(TcxGridItemContainerZone* Value) {
+  // The object takes the zone handed in (a new one each move) and frees the one it held.
+  VORN_ASSERT(!Value || Value != FDestZone);
   if ((Value == nullptr && FDestZone == nullptr) || (Value && Value->IsEqual(FDestZone) && FDestZone->IsEqual(Value))) {
     delete Value;
     return;
@@ -526,6 +534,7 @@ TcxCustomGridTableItemsListBox* TcxCustomGridTableItemMovingObject::GetCustomiza
 
 void TcxCustomGridTableItemMovingObject::DragDropStarted() {
   if (TcxCustomGridTableCustomizationForm* form = Controller()->CustomizationForm()) form->ActivateItemsPage();
+  VORN_ASSERT(Controller()->MovingItem() == nullptr);
   Controller()->SetMovingItem(FItem);
   inherited::DragDropStarted();
 }
