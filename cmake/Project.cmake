@@ -18,9 +18,18 @@ set(CMAKE_CXX_FLAGS_ASAN "-O1 -g1 ${_san}" CACHE STRING "" FORCE)
 set(CMAKE_EXE_LINKER_FLAGS_ASAN "${_san}" CACHE STRING "" FORCE)
 set(CMAKE_SHARED_LINKER_FLAGS_ASAN "${_san}" CACHE STRING "" FORCE)
 
+# The thread build: ThreadSanitizer over the tests whose code starts threads (scripts/tsan.sh names them),
+# with the libraries' own asserts on as in the address build. The two sanitizers cannot share a process.
+set(_tsan "-fsanitize=thread -fno-omit-frame-pointer")
+set(CMAKE_C_FLAGS_TSAN "-O1 -g1 -DVORN_ASSERTIONS ${_tsan}" CACHE STRING "" FORCE)
+set(CMAKE_CXX_FLAGS_TSAN "-O1 -g1 -DVORN_ASSERTIONS ${_tsan}" CACHE STRING "" FORCE)
+set(CMAKE_EXE_LINKER_FLAGS_TSAN "${_tsan}" CACHE STRING "" FORCE)
+set(CMAKE_SHARED_LINKER_FLAGS_TSAN "${_tsan}" CACHE STRING "" FORCE)
+set(CMAKE_MODULE_LINKER_FLAGS_TSAN "${_tsan}" CACHE STRING "" FORCE)
+
 option(VORN_TESTS "Build the GoogleTest executables" ON)
 option(VORN_WERROR "Treat warnings as errors" OFF)
-if(CMAKE_BUILD_TYPE STREQUAL "Asan")
+if(CMAKE_BUILD_TYPE MATCHES "^(Asan|Tsan)$")
   option(VORN_BENCH "Build the benchmarks" OFF)
 else()
   option(VORN_BENCH "Build the benchmarks" ON)

@@ -13,6 +13,10 @@
 #include <cstring>
 #include <ctime>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kReady = 0x4E524F56;  // written last by the creator
@@ -226,7 +230,17 @@ TWaitResult TNamedMutex::WaitFor(uint32_t timeoutMs) {
     if (r == EBUSY) r = ETIMEDOUT;
   } else {
     const timespec deadline = DeadlineAfter(timeoutMs);
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer's runtime has no interceptor for pthread_mutex_clocklock: the lock is announced
+    // to it by hand, as its interceptor of pthread_mutex_timedlock would, or it would take the release
+    // for the unlock of a free mutex.
+    __tsan_mutex_pre_lock(m, __tsan_mutex_try_lock);
     r = pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline);
+    const bool locked = r == 0 || r == EOWNERDEAD;
+    __tsan_mutex_post_lock(m, __tsan_mutex_try_lock | (locked ? 0 : __tsan_mutex_try_lock_failed), 0);
+#else
+    r = pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline);
+#endif
   }
   switch (r) {
     case 0:

@@ -492,7 +492,7 @@ void TcxRegExpr::Lex() {
       } else if (!first && c == '-') {
         const int32_t line = FLine, column = FColumn;
         r.SkipWhite();
-        char32_t next;
+        char32_t next = 0;  // set by Peek when it answers true
         add(r.Peek(next) && next == ']' ? 0 : 1, c, line, column);
       } else {
         addHere(0, c);

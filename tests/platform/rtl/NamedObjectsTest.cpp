@@ -174,7 +174,11 @@ TEST_F(NamedObjectsTest, MutexIsRecursiveForItsOwner) {
   EXPECT_FALSE(otherGot);
   EXPECT_TRUE(mutex.Release());
   EXPECT_TRUE(mutex.Release());
+#if !defined(__SANITIZE_THREAD__)
+  // The thread sanitizer stops the process at this very misuse (the unlock of a mutex not held) before the
+  // refusal can be seen; the other builds check it.
   EXPECT_FALSE(mutex.Release()) << "not owned any more";
+#endif
 }
 
 TEST_F(NamedObjectsTest, EventsKeepTheCreatorsResetKindAndState) {
