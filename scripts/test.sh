@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds every library and test with AddressSanitizer and UndefinedBehaviorSanitizer and runs all tests.
-# Usage: scripts/test.sh [ctest arguments...]   e.g. scripts/test.sh -L rtl
+# Builds every library and test with AddressSanitizer and UndefinedBehaviorSanitizer and runs all tests;
+# then (the whole suite only) the tests of the code that starts threads again under ThreadSanitizer
+# (scripts/tsan.sh).
+# Usage: scripts/test.sh [ctest arguments...]   e.g. scripts/test.sh -L rtl (that label, address build only)
 # VORN_JOBS sets the number of parallel build and test jobs (default: every core).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -30,5 +32,5 @@ set -a
 . "$fbstate"
 set +a
 
-cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@")
+if [ $# -eq 0 ]; then bash "$here/scripts/tsan.sh"; fi
