@@ -105,6 +105,14 @@ inline std::string Mutate(const std::string& input, std::mt19937& rng) {
   return s;
 }
 
+// The time bound is set for the address sanitizer's build; the thread sanitizer's runs the same code
+// several times slower.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kTimeScale = 5;
+#else
+inline constexpr int kTimeScale = 1;
+#endif
+
 // Runs read over Limits::Inputs damaged copies of valid; stops at the first input that breaks a rule
 // and reports it (its number, so that the same seed finds it again).
 inline void Run(const std::string& valid, const std::function<void(const std::string&)>& read,
@@ -128,7 +136,8 @@ inline void Run(const std::string& valid, const std::function<void(const std::st
     }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     ASSERT_LE(watch.Max(), limits.MaxAllocation) << "input " << i << " (" << input.size() << " bytes)";
-    ASSERT_LE(took.count(), limits.MaxTime.count()) << "input " << i << " (" << input.size() << " bytes)";
+    ASSERT_LE(took.count(), limits.MaxTime.count() * kTimeScale)
+        << "input " << i << " (" << input.size() << " bytes)";
   }
 }
 
