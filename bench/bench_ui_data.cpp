@@ -15,6 +15,8 @@
 //
 // Every figure is reported as the minimum and the median of the iterations' own times (min_ms,
 // median_ms; the baseline's base_min_ms, base_median_ms); the baselines run outside the timed part.
+// A result that differs from its baseline's, or a check or controller call that raises, ends that
+// benchmark with an error that names it (the run fails), and the run goes on to the next benchmark.
 // The controller's resets between iterations are outside the timed part too. Sorting and grouping also
 // report the CPU time their thread spent (cpu_min_ms, cpu_median_ms): on a busy machine, what the elapsed
 // time has on top of it is time spent waiting for a core.
@@ -26,6 +28,7 @@
 #include <chrono>
 #include <numeric>
 #include <random>
+#include <string>
 
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
@@ -173,19 +176,41 @@ void SetFilter(Data& d, int32_t AItem, TcxFilterOperatorKind AKind, const Varian
 const std::vector<int32_t>& Shown(Data& d) { return d.DC->DataControllerInfo()->RecordList(); }
 
 // A check made while the timer is paused; the error is reported once the timer runs again (the library
-// does not allow ending a benchmark from a paused region).
+// does not allow ending a benchmark from a paused region). A check, or work done while paused, that
+// raises is a failed check with the error's text: the run goes on to the next benchmark.
 struct Checked {
-  const char* Error = nullptr;
+  std::string Error;
   void Expect(bool ok, const char* error) {
-    if (!ok && !Error) Error = error;
+    if (!ok && Error.empty()) Error = error;
+  }
+  template <class F>
+  void Expect(F f, const char* error) {
+    try {
+      Expect(static_cast<bool>(f()), error);
+    } catch (const std::exception& e) {
+      if (Error.empty()) Error = std::string(error) + " (" + e.what() + ")";
+    }
   }
   // True when the benchmark must stop.
   bool Failed(benchmark::State& state) {
-    if (!Error) return false;
-    state.SkipWithError(Error);
+    if (Error.empty()) return false;
+    state.SkipWithError(Error.c_str());
     return true;
   }
 };
+
+// The controller's timed work: what it raises stops this benchmark with the error (false), and the run
+// goes on to the next one.
+template <class F>
+bool Timed(benchmark::State& state, F f) {
+  try {
+    f();
+    return true;
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return false;
+  }
+}
 
 template <class Less>
 std::vector<int32_t> StablePermutation(Less less) {
@@ -205,10 +230,13 @@ void SortBenchmark(benchmark::State& state, int32_t AItem, bool AGroup, Less les
   for (auto _ : state) {
     const double cpu = ThreadCpuMs();
     const auto start = std::chrono::steady_clock::now();
-    if (AGroup)
-      d.DC->Groups()->ChangeGrouping(AItem, 0);
-    else
-      d.DC->ChangeSorting(AItem, soAscending);
+    if (!Timed(state, [&] {
+          if (AGroup)
+            d.DC->Groups()->ChangeGrouping(AItem, 0);
+          else
+            d.DC->ChangeSorting(AItem, soAscending);
+        }))
+      break;
     fig.Own.push_back(Ms(start));
     fig.OwnCpu.push_back(ThreadCpuMs() - cpu);
     state.PauseTiming();
@@ -217,8 +245,8 @@ void SortBenchmark(benchmark::State& state, int32_t AItem, bool AGroup, Less les
     fig.Base.push_back(Ms(base));
     Checked check;
     check.Expect(Shown(d) == expected, "the records are not in the order of a stable sort under the same comparison");
-    if (AGroup) check.Expect(d.DC->GetRowCount() == 1000, "expected 1,000 group rows");
-    Rest(d);
+    if (AGroup) check.Expect([&] { return d.DC->GetRowCount() == 1000; }, "expected 1,000 group rows");
+    check.Expect([&] { return Rest(d), true; }, "resetting the controller");
     state.ResumeTiming();
     if (check.Failed(state)) break;
   }
@@ -251,12 +279,12 @@ void BM_ExpandAll(benchmark::State& state) {
   Figures fig;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    d.DC->Groups()->FullExpand();
+    if (!Timed(state, [&] { d.DC->Groups()->FullExpand(); })) break;
     fig.Own.push_back(Ms(start));
     state.PauseTiming();
     Checked check;
-    check.Expect(d.DC->GetRowCount() == kRecords + 1000, "expected every row");
-    d.DC->Groups()->FullCollapse();
+    check.Expect([&] { return d.DC->GetRowCount() == kRecords + 1000; }, "expected every row");
+    check.Expect([&] { return d.DC->Groups()->FullCollapse(), true; }, "collapsing the groups");
     state.ResumeTiming();
     if (check.Failed(state)) break;
   }
@@ -273,7 +301,7 @@ void FilterBenchmark(benchmark::State& state, int32_t AItem, TcxFilterOperatorKi
   std::vector<int32_t> kept;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    SetFilter(d, AItem, AKind, AValue);
+    if (!Timed(state, [&] { SetFilter(d, AItem, AKind, AValue); })) break;
     fig.Own.push_back(Ms(start));
     state.PauseTiming();
     const auto base = std::chrono::steady_clock::now();
@@ -284,7 +312,7 @@ void FilterBenchmark(benchmark::State& state, int32_t AItem, TcxFilterOperatorKi
     Checked check;
     check.Expect(Shown(d) == kept, "the filter kept other records than the plain loop");
     check.Expect(!kept.empty() && kept.size() < static_cast<size_t>(kRecords), "the filter should keep some rows");
-    Rest(d);
+    check.Expect([&] { return Rest(d), true; }, "resetting the controller");
     state.ResumeTiming();
     if (check.Failed(state)) break;
   }
@@ -313,10 +341,12 @@ void BM_Unfilter(benchmark::State& state) {
   std::vector<int32_t> all;
   for (auto _ : state) {
     state.PauseTiming();
-    SetFilter(d, kText, foLike, "%ка%");
+    Checked setup;
+    setup.Expect([&] { return SetFilter(d, kText, foLike, "%ка%"), true; }, "filtering before unfiltering");
     state.ResumeTiming();
+    if (setup.Failed(state)) break;
     const auto start = std::chrono::steady_clock::now();
-    d.DC->Filter()->SetActive(false);
+    if (!Timed(state, [&] { d.DC->Filter()->SetActive(false); })) break;
     fig.Own.push_back(Ms(start));
     state.PauseTiming();
     const auto base = std::chrono::steady_clock::now();
@@ -326,7 +356,7 @@ void BM_Unfilter(benchmark::State& state) {
     fig.Base.push_back(Ms(base));
     Checked check;
     check.Expect(Shown(d) == all, "expected every record back in record order");
-    Rest(d);
+    check.Expect([&] { return Rest(d), true; }, "resetting the controller");
     state.ResumeTiming();
     if (check.Failed(state)) break;
   }
@@ -346,7 +376,7 @@ void BM_FooterSumAvgCount(benchmark::State& state) {
   Figures fig;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    s->CalculateFooterSummary();
+    if (!Timed(state, [&] { s->CalculateFooterSummary(); })) break;
     fig.Own.push_back(Ms(start));
     state.PauseTiming();
     const auto base = std::chrono::steady_clock::now();
@@ -363,9 +393,9 @@ void BM_FooterSumAvgCount(benchmark::State& state) {
     benchmark::DoNotOptimize(average);
     fig.Base.push_back(Ms(base));
     Checked check;
-    check.Expect(s->GetFooterSummaryValue(0).AsInt64() == sum, "the sum differs from the plain loop's");
-    check.Expect(s->GetFooterSummaryValue(1).AsDouble() == average, "the average differs from the plain loop's");
-    check.Expect(s->GetFooterSummaryValue(2) == Variant(count), "the count should be every record");
+    check.Expect([&] { return s->GetFooterSummaryValue(0).AsInt64() == sum; }, "the sum differs from the plain loop's");
+    check.Expect([&] { return s->GetFooterSummaryValue(1).AsDouble() == average; }, "the average differs from the plain loop's");
+    check.Expect([&] { return s->GetFooterSummaryValue(2) == Variant(count); }, "the count should be every record");
     state.ResumeTiming();
     if (check.Failed(state)) break;
   }
@@ -415,18 +445,23 @@ void BM_IncrementalSearchToLastRow(benchmark::State& state) {
   std::vector<double> perChar, basePerChar, worst, baseWorst;
   for (auto _ : state) {
     double w = 0;
+    bool raised = false;
     for (const String& p : prefixes) {
       const auto start = std::chrono::steady_clock::now();
-      d.DC->Search()->Locate(kText, p);
+      if (!Timed(state, [&] { d.DC->Search()->Locate(kText, p); })) {
+        raised = true;
+        break;
+      }
       const double ms = Ms(start);
       perChar.push_back(ms);
       w = std::max(w, ms);
     }
+    if (raised) break;
     worst.push_back(w);
     state.PauseTiming();
     Checked check;
     const int32_t focused = d.DC->GetFocusedRecordIndex();
-    check.Expect(focused >= 0 && d.DC->GetDisplayText(focused, kText) == target,
+    check.Expect([&] { return focused >= 0 && d.DC->GetDisplayText(focused, kText) == target; },
                  "the search should end on a row with the last row's text");
     int32_t at = 0;
     double bw = 0;
@@ -440,7 +475,7 @@ void BM_IncrementalSearchToLastRow(benchmark::State& state) {
     }
     baseWorst.push_back(bw);
     check.Expect(at == focused, "the plain scan ends on another row");
-    Rest(d);
+    check.Expect([&] { return Rest(d), true; }, "resetting the controller");
     state.ResumeTiming();
     if (check.Failed(state)) break;
   }
@@ -454,14 +489,25 @@ void BM_IncrementalSearchToLastRow(benchmark::State& state) {
   state.counters["bytes_per_record"] = d.BytesPerRecord;
 }
 
+// A benchmark whose own work raises outside its checks (its setup, its report) stops with the error; the
+// run goes on to the next one.
+template <void (*Benchmark)(benchmark::State&)>
+void Guarded(benchmark::State& state) {
+  try {
+    Benchmark(state);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
 }  // namespace
 
-BENCHMARK(BM_FilterTextLike)->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(BM_FilterIntegerRange)->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(BM_Unfilter)->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(BM_FooterSumAvgCount)->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(BM_IncrementalSearchToLastRow)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SortByText)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SortByInteger)->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(BM_GroupBy1000Dates)->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(BM_ExpandAll)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(Guarded<BM_FilterTextLike>)->Name("BM_FilterTextLike")->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(Guarded<BM_FilterIntegerRange>)->Name("BM_FilterIntegerRange")->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(Guarded<BM_Unfilter>)->Name("BM_Unfilter")->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(Guarded<BM_FooterSumAvgCount>)->Name("BM_FooterSumAvgCount")->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(Guarded<BM_IncrementalSearchToLastRow>)->Name("BM_IncrementalSearchToLastRow")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Guarded<BM_SortByText>)->Name("BM_SortByText")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Guarded<BM_SortByInteger>)->Name("BM_SortByInteger")->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(Guarded<BM_GroupBy1000Dates>)->Name("BM_GroupBy1000Dates")->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(Guarded<BM_ExpandAll>)->Name("BM_ExpandAll")->Unit(benchmark::kMillisecond)->Iterations(7);

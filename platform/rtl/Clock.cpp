@@ -38,14 +38,16 @@ TSystemClock& TheSystemClock() {
 
 std::atomic<TClock*> gInstalled{nullptr};
 
+// The listeners live until the process ends, never destroyed: a listener may be removed by a destructor
+// that runs among the static destructors, in no order with these.
 std::mutex& ListenerLock() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 
 std::map<int32_t, std::function<void()>>& Listeners() {
-  static std::map<int32_t, std::function<void()>> l;
-  return l;
+  static auto* l = new std::map<int32_t, std::function<void()>>;
+  return *l;
 }
 
 int64_t ToMSecs(TDateTime dt) { return static_cast<int64_t>(TimeStampToMSecs(DateTimeToTimeStamp(dt))); }

@@ -5,19 +5,22 @@
 
 namespace {
 
+// The settings and their listeners live until the process ends, never destroyed: a listener may be
+// removed, or the settings read, by a destructor that runs among the static destructors (a process
+// that returns without finishing its units), in no order with these.
 std::mutex& Lock() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 
 TFormatSettings& Current() {
-  static TFormatSettings fs = TFormatSettings::Russian();
-  return fs;
+  static auto* fs = new TFormatSettings(TFormatSettings::Russian());
+  return *fs;
 }
 
 std::map<int32_t, std::function<void()>>& FormatListeners() {
-  static std::map<int32_t, std::function<void()>> l;
-  return l;
+  static auto* l = new std::map<int32_t, std::function<void()>>;
+  return *l;
 }
 
 }  // namespace

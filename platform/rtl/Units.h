@@ -47,6 +47,10 @@ std::vector<const TUnit*> StartedUnits();
 
 // The state object of one unit: made in the unit's Start, freed in its Finish. Reading it while the unit
 // is not started is a programming error (an assertion in the checked build; the pointer is null).
+//
+// The holder itself has no destructor: a process that returns without FinishUnits keeps its units' state
+// to the end instead of freeing it among the static destructors, in no order with the objects of other
+// libraries that the state's own destructors would still reach (listener lists, the window system).
 template <class T>
 class TUnitState {
 public:
@@ -56,17 +60,23 @@ public:
 
   template <class... Args>
   T& Create(Args&&... args) {
-    FState = std::make_unique<T>(static_cast<Args&&>(args)...);
+    T* old = FState;
+    FState = new T(static_cast<Args&&>(args)...);
+    delete old;
     return *FState;
   }
-  void Free() { FState.reset(); }
+  void Free() {
+    T* state = FState;
+    FState = nullptr;
+    delete state;
+  }
   bool Exists() const { return FState != nullptr; }
   // Null while the unit is not started: for the few paths that run either way (a destructor that may
   // come after the unit's Finish). Everything else reads through -> or *, which assert the state exists.
-  T* Get() const { return FState.get(); }
+  T* Get() const { return FState; }
   T* operator->() const {
     VORN_ASSERT(FState != nullptr);
-    return FState.get();
+    return FState;
   }
   T& operator*() const {
     VORN_ASSERT(FState != nullptr);
@@ -74,5 +84,5 @@ public:
   }
 
 private:
-  std::unique_ptr<T> FState;
+  T* FState = nullptr;
 };

@@ -188,6 +188,13 @@ char32_t Utf8CodePointAt(const String& s, size_t pos, size_t* len) {
   return cp;
 }
 
+char32_t Utf8CodePointAt(const char* data, size_t size, size_t pos, size_t* len) {
+  char32_t cp;
+  const size_t l = Decode(data, size, pos, cp);
+  if (len) *len = l;
+  return cp;
+}
+
 size_t Utf8NextBoundary(const String& s, size_t pos) {
   if (pos >= s.size()) return s.size();
   return pos + Utf8UnitLength(s, pos);
@@ -259,23 +266,33 @@ bool Utf8IsValid(const String& s) {
   return true;
 }
 
-void Utf8Append(String& s, char32_t cp) {
+size_t Utf8Encode(char32_t cp, char* out) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
+    out[0] = static_cast<char>(cp);
+    return 1;
   }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+void Utf8Append(String& s, char32_t cp) {
+  char bytes[4];
+  s.append(bytes, Utf8Encode(cp, bytes));
 }
 
 String Utf8FromCodePoint(char32_t cp) {

@@ -16,6 +16,8 @@
 size_t Utf8UnitLength(const String& s, size_t pos);
 // The code point of the unit at pos (U+FFFD for an invalid byte, 0 past the end); len receives the unit length.
 char32_t Utf8CodePointAt(const String& s, size_t pos, size_t* len = nullptr);
+// The same over bytes held elsewhere (a text inside a record, say), without a copy.
+char32_t Utf8CodePointAt(const char* data, size_t size, size_t pos, size_t* len = nullptr);
 // The boundary after the unit at pos (s.size() at the end).
 size_t Utf8NextBoundary(const String& s, size_t pos);
 // The boundary before pos (0 at the start). From inside a sequence it returns the sequence's start.
@@ -36,6 +38,8 @@ String Utf8Copy(const String& s, int32_t index, int32_t count);
 bool Utf8IsValid(const String& s);
 // The one UTF-8 encoder: a surrogate or a value past U+10FFFF is written as U+FFFD.
 void Utf8Append(String& s, char32_t cp);
+// The same encoder into a buffer of at least four bytes; answers the number of bytes written.
+size_t Utf8Encode(char32_t cp, char* out);
 String Utf8FromCodePoint(char32_t cp);
 // The text as one code point per unit (an invalid byte reads as U+FFFD), and back: what engines that index
 // characters at random (masks, regular expressions) work on.

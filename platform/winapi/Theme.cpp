@@ -175,6 +175,20 @@ void Disc(Canvas& cv, const RECT& r, COLORREF c) {
   DeleteObject(rgn);
 }
 
+// A push pin seen from the side, lying with its point to the left (the pinned picture; an unpinned pin
+// is this one turned upright): a hollow head with a shaded lower edge, a cross bar before it and a needle.
+void Pin(Canvas& cv, const RECT& r) {
+  const int w = r.right - r.left, h = r.bottom - r.top, s = std::min(w, h);
+  if (s < 7) return;
+  const int cy = r.top + h / 2, m = s / 7;
+  const int half = std::max(2, s / 6);
+  const RECT head{r.left + w / 2, cy - half - 1, r.right - m, cy + half + 1};
+  Frame(cv, head, kText);
+  Solid(cv, RECT{head.left + 1, head.bottom - 2, head.right - 1, head.bottom - 1}, RGB(112, 112, 112));
+  Solid(cv, RECT{head.left, head.top - 2, head.left + 1, head.bottom + 2}, kText);
+  Solid(cv, RECT{r.left + m, cy - 1, head.left, cy}, kText);
+}
+
 void Gripper(Canvas& cv, const RECT& r, bool vertical) {
   // Rows (or columns) of raised dots.
   for (int p = (vertical ? r.left : r.top) + 2; p + 2 <= (vertical ? r.right : r.bottom) - 1; p += 4) {
@@ -231,9 +245,15 @@ void PaintScrollBar(Canvas& cv, int part, int state, Look l, const RECT& r) {
       Arrow(cv, r, (state - 1) / 4, (state - 1) % 4 == 3 ? kTextDisabled : RGB(96, 96, 96));
       return;
     case SBP_THUMBBTNHORZ:
-    case SBP_THUMBBTNVERT:
-      Solid(cv, Inset(r, 1), l == Look::Normal ? RGB(205, 205, 205) : l == Look::Hot ? RGB(166, 166, 166) : RGB(96, 96, 96));
+    case SBP_THUMBBTNVERT: {
+      // A disabled thumb fades towards the track; only a pressed one darkens.
+      const COLORREF face = l == Look::Normal     ? RGB(205, 205, 205)
+                            : l == Look::Hot      ? RGB(166, 166, 166)
+                            : l == Look::Disabled ? RGB(226, 226, 226)
+                                                  : RGB(96, 96, 96);
+      Solid(cv, Inset(r, 1), face);
       return;
+    }
     case SBP_GRIPPERHORZ:
     case SBP_GRIPPERVERT: Gripper(cv, r, part == SBP_GRIPPERHORZ); return;
     case SBP_SIZEBOX: Solid(cv, r, RGB(240, 240, 240)); return;
@@ -357,7 +377,7 @@ void PaintExplorerBar(Canvas& cv, int part, int state, Look /*l*/, const RECT& r
     case EBP_NORMALGROUPHEAD:
     case EBP_SPECIALGROUPHEAD: Solid(cv, r, part == EBP_SPECIALGROUPHEAD ? RGB(33, 93, 198) : kWindowFill); return;
     case EBP_HEADERCLOSE: if (state != EBHC_NORMAL) BorderedFace(cv, r, LookOf(kButton, 1, state)); Cross(cv, r, kText); return;
-    case EBP_HEADERPIN: if (state != 1) BorderedFace(cv, r, LookOf(kButton, 1, (state - 1) % 3 + 1)); Solid(cv, Inset(r, std::min(r.right - r.left, r.bottom - r.top) / 3), kText); return;
+    case EBP_HEADERPIN: if (state != 1) BorderedFace(cv, r, LookOf(kButton, 1, (state - 1) % 3 + 1)); Pin(cv, r); return;
     default: {
       // Expand and collapse buttons: a disc with a chevron.
       Disc(cv, r, state == EBNGC_NORMAL ? kWindowFill : kFaceHot);

@@ -768,6 +768,29 @@ int32_t CompareByFieldIndex(TcxValueDef* A, TcxValueDef* B);
 // view computes them once per record instead of comparing UTF-8 text character by character.
 void cxAppendAnsiSortKey(std::string_view AText, bool ACaseSensitive, std::vector<uint16_t>& AKey);
 void cxAppendOrdinalSortKey(std::string_view AText, std::vector<uint16_t>& AKey);
+// The same into the row view's key blocks, whose units are left unset when they grow (each is written
+// right after): a million keys are not zeroed first.
+template <class T>
+struct TcxUninitializedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TcxUninitializedAllocator<U>;
+  };
+  TcxUninitializedAllocator() = default;
+  template <class U>
+  TcxUninitializedAllocator(const TcxUninitializedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* AAt) noexcept {
+    ::new (static_cast<void*>(AAt)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* AAt, Args&&... AArgs) {
+    ::new (static_cast<void*>(AAt)) U(static_cast<Args&&>(AArgs)...);
+  }
+};
+using TcxSortKeyUnits = std::vector<uint16_t, TcxUninitializedAllocator<uint16_t>>;
+void cxAppendAnsiSortKey(std::string_view AText, bool ACaseSensitive, TcxSortKeyUnits& AKey);
+void cxAppendOrdinalSortKey(std::string_view AText, TcxSortKeyUnits& AKey);
 bool IsValueDefInternal(TcxValueDef* ADef);
 
 // ---------------------------------------------------------------------------------------------------
@@ -828,8 +851,13 @@ public:
   virtual TcxDataFilterValueList* CreateValueList();
   virtual bool IsFiltering();
   virtual bool DoFilterRecord(int32_t ARecordIndex) {
-    return FNumberTestsReady && ARecordIndex >= 0 ? MatchesNumberTests(ARecordIndex) : EvaluateRecord(ARecordIndex);
+    return FDirectTestsReady && ARecordIndex >= 0 ? MatchesDirectTests(ARecordIndex) : EvaluateRecord(ARecordIndex);
   }
+  // Within a pass whose conditions all test stored numbers or stored texts straight on the records'
+  // cells: keeps, in their order, the records of AList that pass (AKeep passes whatever it holds), as
+  // DoFilterRecord would decide each; false, with AList untouched, for any other pass. AAllInOrder says
+  // that the list holds every record, 0 to its size - 1, in that order.
+  bool FilterRecordList(std::vector<int32_t>& AList, int32_t AKeep, bool AAllInOrder);
   virtual void RemoveItemByField(TcxCustomDataField* AField) { RemoveItemByItemLink(AField); }
 
   bool Active() const { return FActive; }
@@ -842,7 +870,7 @@ public:
   void BeginFilteringPass();
   void EndFilteringPass() {
     FFilteringPass = 0;
-    FNumberTestsReady = false;
+    FDirectTestsReady = false;
   }
   uint32_t FilteringPass() const { return FFilteringPass; }
 
@@ -858,16 +886,24 @@ private:
   bool FDestroying = false;
   uint32_t FPassCount = 0;
   uint32_t FFilteringPass = 0;
-  // Within a pass, conditions that all compare stored numbers (the root's AND of them) are tested
-  // straight on the records' cells.
+  // Within a pass, conditions that all compare stored numbers or test stored texts (the root's AND of
+  // them) are tested straight on the records' cells.
   struct TNumberTest {
     const TcxValueDef* Def;
     uint8_t Type;  // 0 Integer, 1 LargeInt, 2 Float, 3 Currency
     TcxFilterNumberTest Test;
   };
+  struct TTextTest {
+    const TcxValueDef* Def;
+    TcxFilterOperator* Operator;
+    const Variant* Value;  // the condition's prepared value, as the operator is handed it
+  };
   std::vector<TNumberTest> FNumberTests;
-  bool FNumberTestsReady = false;
-  bool MatchesNumberTests(int32_t ARecordIndex) const;
+  std::vector<TTextTest> FTextTests;
+  bool FDirectTestsReady = false;
+  bool MatchesDirectTests(int32_t ARecordIndex) const;
+  bool MatchesDirectTests(const char* ABuffer) const;
+  bool MatchesTextTest(const TTextTest& ATest, const char* ABuffer) const;
 };
 
 // The distinct values of one item offered to the filter drop-downs.
@@ -1478,6 +1514,9 @@ public:
   void GetRowInfo(int32_t ARow, TcxRowInfo& AInfo) const;
   int32_t GetNearestRowIndex(int32_t ARow) const;
   int32_t GetRowIndexByRecordIndex(int32_t ARecordIndex, bool AMakeVisible);
+  // The row of the record at a position of the record list (-1 outside it), as GetRowIndexByRecordIndex
+  // answers for that record, without looking the record up.
+  int32_t GetRowIndexByRecordListIndex(int32_t APosition, bool AMakeVisible);
   int32_t GetRecordListCount() const { return static_cast<int32_t>(FRecordList.size()); }
   int32_t GetRecordListItem(int32_t I) const { return FRecordList.at(static_cast<size_t>(I)); }
   int32_t IndexOfRecord(int32_t ARecordIndex) const;
@@ -1926,6 +1965,10 @@ public:
   virtual bool GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) {
     return GetStoredTextRef(ARecordIndex, AField, AText);
   }
+  // The value def whose stored texts GetFilterDataTextRef reads for every record, so that a condition may
+  // test them on the records' cells; nil otherwise. A descendant that overrides GetFilterDataTextRef
+  // overrides this too.
+  virtual TcxValueDef* GetFilterTextDef(TcxCustomDataField* AField) { return GetStoredTextDef(AField); }
   // The value def whose stored integers, large integers, floats or currencies are GetFilterDataValue of
   // every record, so that a condition may compare them without a variant (ReadFilterNumber); nil
   // otherwise. A descendant that overrides GetFilterDataValue overrides this too.

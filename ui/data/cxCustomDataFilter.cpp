@@ -97,17 +97,26 @@ void TcxDataFilterCriteria::BeforeDestruction() {
 void TcxDataFilterCriteria::BeginFilteringPass() {
   FFilteringPass = ++FPassCount ? FPassCount : ++FPassCount;
   FNumberTests.clear();
-  FNumberTestsReady = false;
+  FTextTests.clear();
+  FDirectTestsReady = false;
   TcxFilterCriteriaItemList* root = Root();
   const TcxFilterBoolOperatorKind kind = root->BoolOperatorKind();
   if (root->Count() == 0 || !(kind == fboAnd || (kind == fboOr && root->Count() == 1))) return;
   for (int32_t i = 0; i < root->Count(); ++i) {
     auto* item = dynamic_cast<TcxDataFilterCriteriaItem*>(root->Items(i));
     if (!item || !item->Field() || item->GetDataController() != FDataController) return;
-    TcxValueDef* def = FDataController->GetFilterNumberDef(item->Field());
     TcxFilterOperator* op = item->Operator();
+    if (!op || op->AcceptsNull()) return;
+    // The order EvaluateItem tries them in: a text test first, then a number test.
+    if (op->TestsText()) {
+      TcxValueDef* def = FDataController->GetFilterTextDef(item->Field());
+      if (!def) return;
+      FTextTests.push_back({def, op, &item->PreparedValue()});
+      continue;
+    }
+    TcxValueDef* def = FDataController->GetFilterNumberDef(item->Field());
     TNumberTest t;
-    if (!def || !op || op->AcceptsNull() || !op->NumberTest(item->PreparedValue(), t.Test)) return;
+    if (!def || !op->NumberTest(item->PreparedValue(), t.Test)) return;
     const TcxValueTypeClass type = def->TypeClass();
     t.Def = def;
     t.Type = type == TcxIntegerValueType::StaticClass()    ? 0
@@ -116,36 +125,219 @@ void TcxDataFilterCriteria::BeginFilteringPass() {
                                                             : 3;
     FNumberTests.push_back(t);
   }
-  FNumberTestsReady = true;
+  FDirectTestsReady = true;
 }
 
-bool TcxDataFilterCriteria::MatchesNumberTests(int32_t ARecordIndex) const {
-  // What EvaluateItem decides for each condition: a Null fails, a number is tested.
-  const char* b = FDataController->DataStorage()->MainBuffer(ARecordIndex);
-  if (!b) return false;
-  for (const TNumberTest& t : FNumberTests) {
-    if (t.Def->IsNullAt(b)) return false;
-    const char* cell = t.Def->DataOf(b);
-    TcxFilterNumber n;
-    n.Null = false;
-    n.IsInteger = t.Type < 2;
-    switch (t.Type) {
-      case 0: {
-        int32_t v;
-        std::memcpy(&v, cell, 4);
-        n.Integer = v;
-        break;
-      }
-      case 1: std::memcpy(&n.Integer, cell, 8); break;
-      case 2: std::memcpy(&n.Float, cell, 8); break;
-      default: {
-        int64_t v;
-        std::memcpy(&v, cell, 8);
-        n.Float = Currency::FromScaled(v).ToDouble();
-      }
+namespace {
+
+// A record's stored number in the form the filter compares it (a currency as a floating value).
+inline void LoadFilterNumber(const char* ACell, uint8_t AType, TcxFilterNumber& ANumber) {
+  ANumber.Null = false;
+  ANumber.IsInteger = AType < 2;
+  switch (AType) {
+    case 0: {
+      int32_t v;
+      std::memcpy(&v, ACell, 4);
+      ANumber.Integer = v;
+      break;
     }
+    case 1: std::memcpy(&ANumber.Integer, ACell, 8); break;
+    case 2: std::memcpy(&ANumber.Float, ACell, 8); break;
+    default: {
+      int64_t v;
+      std::memcpy(&v, ACell, 8);
+      ANumber.Float = Currency::FromScaled(v).ToDouble();
+    }
+  }
+}
+
+// A number test of integer cells against integer operands: an interval of the cell's values (empty when
+// the low end passes the high one), held or, for the negated kinds, not held.
+struct TIntegerInterval {
+  int64_t Low = 0, High = -1;
+  bool Negated = false;
+  bool From(const TcxFilterNumberTest& ATest) {
+    const bool pair = ATest.Kind == TcxFilterNumberTest::Between || ATest.Kind == TcxFilterNumberTest::NotBetween;
+    if (!ATest.Low.IsInteger || (pair && !ATest.High.IsInteger)) return false;
+    const int64_t v = ATest.Low.Integer, lowest = INT64_MIN, highest = INT64_MAX;
+    switch (ATest.Kind) {
+      case TcxFilterNumberTest::Equal: Set(v, v, false); break;
+      case TcxFilterNumberTest::NotEqual: Set(v, v, true); break;
+      case TcxFilterNumberTest::Less: v == lowest ? Set(0, -1, false) : Set(lowest, v - 1, false); break;
+      case TcxFilterNumberTest::LessEqual: Set(lowest, v, false); break;
+      case TcxFilterNumberTest::Greater: v == highest ? Set(0, -1, false) : Set(v + 1, highest, false); break;
+      case TcxFilterNumberTest::GreaterEqual: Set(v, highest, false); break;
+      case TcxFilterNumberTest::Between: Set(v, ATest.High.Integer, false); break;
+      default: Set(v, ATest.High.Integer, true); break;
+    }
+    return true;
+  }
+  void Set(int64_t ALow, int64_t AHigh, bool ANegated) {
+    Low = ALow;
+    High = AHigh;
+    Negated = ANegated;
+    Empty = ALow > AHigh;
+    Span = static_cast<uint64_t>(AHigh) - static_cast<uint64_t>(ALow);
+  }
+  // One unsigned comparison, no branch: half the records on either side of a bound would defeat any
+  // guess.
+  bool Holds(int64_t AValue) const {
+    const bool inside = !Empty && static_cast<uint64_t>(AValue) - static_cast<uint64_t>(Low) <= Span;
+    return inside != Negated;
+  }
+  bool Empty = true;
+  uint64_t Span = 0;
+};
+
+// A number test of floating cells, as TcxFilterNumberTest::Matches decides it: a floating cell compares
+// as a floating value with any operand (a NaN is neither equal to nor less than anything).
+struct TFloatTest {
+  TcxFilterNumberTest::TKind Kind;
+  double Low, High;
+  static double Of(const TcxFilterNumber& ANumber) {
+    return ANumber.IsInteger ? static_cast<double>(ANumber.Integer) : ANumber.Float;
+  }
+  explicit TFloatTest(const TcxFilterNumberTest& ATest) : Kind(ATest.Kind), Low(Of(ATest.Low)), High(Of(ATest.High)) {}
+  bool Holds(double x) const {
+    switch (Kind) {
+      case TcxFilterNumberTest::Equal: return x == Low;
+      case TcxFilterNumberTest::NotEqual: return !(x == Low);
+      case TcxFilterNumberTest::Less: return x < Low;
+      case TcxFilterNumberTest::LessEqual: return x == Low || x < Low;
+      case TcxFilterNumberTest::Greater: return !(x == Low) && !(x < Low);
+      case TcxFilterNumberTest::GreaterEqual: return !(x < Low);
+      // (Low == x || Low < x) is Low <= x, NaN or not; & instead of &&, so that no branch guesses.
+      case TcxFilterNumberTest::Between: return (Low <= x) & (x <= High);
+      default: return !((Low <= x) & (x <= High));
+    }
+  }
+};
+
+}  // namespace
+
+bool TcxDataFilterCriteria::MatchesTextTest(const TTextTest& ATest, const char* ABuffer) const {
+  // What EvaluateItem decides: a Null text fails (a blank one too under the soft Null option); the text is
+  // upper-cased for a case-insensitive criteria; a variant error fails under the soft comparison.
+  if (ATest.Def->IsNullAt(ABuffer)) return false;
+  std::string_view text;
+  TcxStringValueType::TextOf(ATest.Def->DataOf(ABuffer), text);
+  if ((Options() & fcoSoftNull) && text.empty()) return false;
+  try {
+    if (Options() & fcoCaseInsensitive) return ATest.Operator->MatchesText(AnsiUpperCase(String(text)), *ATest.Value);
+    return ATest.Operator->MatchesText(text, *ATest.Value);
+  } catch (const EVariantError&) {
+    if (Options() & fcoSoftCompare) return false;
+    throw;
+  }
+}
+
+bool TcxDataFilterCriteria::MatchesDirectTests(int32_t ARecordIndex) const {
+  return MatchesDirectTests(FDataController->DataStorage()->MainBuffer(ARecordIndex));
+}
+
+bool TcxDataFilterCriteria::MatchesDirectTests(const char* ABuffer) const {
+  if (!ABuffer) return false;
+  for (const TNumberTest& t : FNumberTests) {
+    if (t.Def->IsNullAt(ABuffer)) return false;
+    TcxFilterNumber n;
+    LoadFilterNumber(t.Def->DataOf(ABuffer), t.Type, n);
     if (!t.Test.Matches(n)) return false;
   }
+  for (const TTextTest& t : FTextTests)
+    if (!MatchesTextTest(t, ABuffer)) return false;
+  return true;
+}
+
+namespace {
+
+// Keeps, in order, the records of AList that AKeep names or AMatches passes (given the record's buffer);
+// records below 0 are decided by AOther. When the list holds every record in order (AAllInOrder), the
+// storage's buffers are walked in that order without reading the list; otherwise the texts the records
+// point to are asked for, through APrefetchText, a few records ahead.
+template <class Matches, class Other, class PrefetchText>
+size_t KeepRecords(std::vector<int32_t>& AList, int32_t AKeep, bool AAllInOrder,
+                   const TcxDataStorage::TMainBuffers& ABuffers, Matches AMatches, Other AOther,
+                   PrefetchText APrefetchText) {
+  int32_t* list = AList.data();
+  const size_t n = AList.size();
+  size_t kept = 0;
+  constexpr size_t kTextAhead = 8;
+  if (AAllInOrder) {
+    // The kept records are written over the list behind the walk.
+    ABuffers.Walk(static_cast<int32_t>(n), [&](int32_t r, const char* b) {
+      if (static_cast<size_t>(r) + kTextAhead < n) APrefetchText(ABuffers(r + static_cast<int32_t>(kTextAhead)));
+      // Without a branch: a tenth kept or a half, the walk does not guess.
+      list[kept] = r;
+      kept += static_cast<size_t>(r == AKeep || AMatches(b));
+    });
+    return kept;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kTextAhead < n && list[i + kTextAhead] >= 0) APrefetchText(ABuffers(list[i + kTextAhead]));
+    const int32_t r = list[i];
+    if (r == AKeep || (r >= 0 ? AMatches(ABuffers(r)) : AOther(r))) list[kept++] = r;
+  }
+  return kept;
+}
+
+}  // namespace
+
+bool TcxDataFilterCriteria::FilterRecordList(std::vector<int32_t>& AList, int32_t AKeep, bool AAllInOrder) {
+  if (!FDirectTestsReady) return false;
+  const TcxDataStorage::TMainBuffers buffers = FDataController->DataStorage()->MainBuffers();
+  auto other = [this](int32_t r) { return DoFilterRecord(r); };
+  size_t kept;
+  if (FTextTests.empty() && FNumberTests.size() == 1) {
+    // One number test, the usual case: its def, type and operands are fixed for the walk, so the test
+    // becomes a comparison of the cell with bounds taken out once.
+    const TNumberTest t = FNumberTests[0];
+    const TcxValueDef::TPlace cell = t.Def->Place();
+    const auto none = [](const char*) {};
+    TIntegerInterval interval;
+    if (t.Type < 2 && interval.From(t.Test)) {
+      if (t.Type == 0)
+        kept = KeepRecords(AList, AKeep, AAllInOrder, buffers, [cell, interval](const char* b) {
+          if (!b || cell.IsNullAt(b)) return false;
+          int32_t v;
+          std::memcpy(&v, cell.DataOf(b), 4);
+          return interval.Holds(v);
+        }, other, none);
+      else
+        kept = KeepRecords(AList, AKeep, AAllInOrder, buffers, [cell, interval](const char* b) {
+          if (!b || cell.IsNullAt(b)) return false;
+          int64_t v;
+          std::memcpy(&v, cell.DataOf(b), 8);
+          return interval.Holds(v);
+        }, other, none);
+    } else if (t.Type == 2) {
+      const TFloatTest test(t.Test);
+      kept = KeepRecords(AList, AKeep, AAllInOrder, buffers, [cell, test](const char* b) {
+        if (!b || cell.IsNullAt(b)) return false;
+        double v;
+        std::memcpy(&v, cell.DataOf(b), 8);
+        return test.Holds(v);
+      }, other, none);
+    } else {
+      const uint8_t type = t.Type;
+      const TcxFilterNumberTest test = t.Test;
+      kept = KeepRecords(AList, AKeep, AAllInOrder, buffers, [cell, type, test](const char* b) {
+        if (!b || cell.IsNullAt(b)) return false;
+        TcxFilterNumber n;
+        LoadFilterNumber(cell.DataOf(b), type, n);
+        return test.Matches(n);
+      }, other, none);
+    }
+  } else {
+    // Texts are read where the records point: those are asked for too, once their buffers are near.
+    const auto prefetchTexts = [this](const char* b) {
+      if (!b) return;
+      for (const TTextTest& t : FTextTests)
+        if (!t.Def->IsNullAt(b)) __builtin_prefetch(TcxStringValueType::HolderOf(t.Def->DataOf(b)));
+    };
+    kept = KeepRecords(AList, AKeep, AAllInOrder, buffers, [this](const char* b) { return MatchesDirectTests(b); }, other,
+                       prefetchTexts);
+  }
+  AList.resize(kept);
   return true;
 }
 

@@ -22,17 +22,25 @@ const char32_t* UpperCaseTable() {
 
 // The typed text, upper-cased once; each candidate is upper-cased only as far as the text reaches, so a
 // scan over many long display texts does not convert them whole. Two-byte characters (Cyrillic, accented
-// Latin) are decoded and upper-cased in place; others go through the general routines.
+// Latin) are decoded and upper-cased in place through the table; others go through the general routines.
+// Nothing is allocated per candidate.
 class TUpperPrefix {
 public:
-  explicit TUpperPrefix(const String& AText) : FPattern(AnsiUpperCase(AText)), FUpper(UpperCaseTable()) {}
+  explicit TUpperPrefix(const String& AText) : FPattern(AnsiUpperCase(AText)), FUpper(UpperCaseTable()) {
+    // The text's first character as a code point, when it is a well-formed one.
+    size_t len = 0;
+    const char32_t first = FPattern.empty() ? 0 : Utf8CodePointAt(FPattern, 0, &len);
+    FFirstKnown = len > 1 || (len == 1 && first < 0x80);
+    FFirst = first;
+  }
   bool Empty() const { return FPattern.empty(); }
   bool StartsIn(std::string_view ACandidate) const {
     size_t p = 0, t = 0;
-    String folded;
+    const size_t n = ACandidate.size();
+    const char* const text = ACandidate.data();
     while (p < FPattern.size()) {
-      if (t >= ACandidate.size()) return false;
-      const unsigned char c = static_cast<unsigned char>(ACandidate[t]);
+      if (t >= n) return false;
+      const unsigned char c = static_cast<unsigned char>(text[t]);
       if (c < 0x80) {
         const char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : static_cast<char>(c);
         if (FPattern[p] != u) return false;
@@ -40,52 +48,67 @@ public:
         ++t;
         continue;
       }
-      if (c >= 0xC2 && c <= 0xDF && t + 1 < ACandidate.size() &&
-          (static_cast<unsigned char>(ACandidate[t + 1]) & 0xC0) == 0x80) {
-        const char32_t u = FUpper[(static_cast<char32_t>(c & 0x1F) << 6) | (static_cast<unsigned char>(ACandidate[t + 1]) & 0x3F)];
-        if (u < 0x80) {
-          if (FPattern[p] != static_cast<char>(u)) return false;
-          ++p;
-        } else if (u < 0x800) {
-          if (p + 2 > FPattern.size() || FPattern[p] != static_cast<char>(0xC0 | (u >> 6)) ||
-              FPattern[p + 1] != static_cast<char>(0x80 | (u & 0x3F)))
-            return false;
-          p += 2;
-        } else {
-          folded.clear();
-          Utf8Append(folded, u);
-          if (FPattern.compare(p, folded.size(), folded) != 0) return false;
-          p += folded.size();
-        }
+      char folded[4];
+      size_t size;
+      if (IsTwoByte(text, n, t)) {
+        size = Encode(UpperOfTwoByte(text + t), folded);
         t += 2;
-        continue;
+      } else {
+        size_t len = 0;
+        const char32_t cp = Utf8CodePointAt(text, n, t, &len);
+        size = Utf8Encode(UnicodeToUpper(cp), folded);
+        t += len ? len : 1;
       }
-      size_t len = 0;
-      // A sequence is at most four bytes long: the general decoder reads it from a copy of those.
-      const char32_t cp = Utf8CodePointAt(String(ACandidate.substr(t, 4)), 0, &len);
-      if (len == 0) len = 1;
-      folded.clear();
-      Utf8Append(folded, UnicodeToUpper(cp));
-      if (FPattern.compare(p, folded.size(), folded) != 0) return false;
-      p += folded.size();
-      t += len;
+      // At most four bytes, compared in place (a call to compare them costs more than they do).
+      if (p + size > FPattern.size()) return false;
+      for (size_t i = 0; i < size; ++i)
+        if (FPattern[p + i] != folded[i]) return false;
+      p += size;
     }
     return true;
   }
-  // A look at the first byte alone, cheap enough for every record of a long scan: True when the
-  // candidate plainly does not start with the (non-empty) text; False when StartsIn has to decide.
+  // A look at the first character alone, cheap enough for every record of a long scan: True when the
+  // candidate plainly does not start with the (non-empty) text; False when StartsIn has to decide. An
+  // ASCII character and a two-byte one (Cyrillic, accented Latin) are upper-cased as StartsIn does and
+  // compared with the text's first bytes; a longer one is left to StartsIn.
   bool FirstByteRejects(std::string_view ACandidate) const {
     if (ACandidate.empty()) return true;
-    const unsigned char c = static_cast<unsigned char>(ACandidate[0]), f = static_cast<unsigned char>(FPattern[0]);
-    if (c >= 0x80 || f >= 0x80) return false;  // upper-cased, a multi-byte character may become ASCII
-    return f != ((c >= 'a' && c <= 'z') ? c - 32 : c);
+    const unsigned char c = static_cast<unsigned char>(ACandidate[0]);
+    if (c < 0x80) return FPattern[0] != ((c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : static_cast<char>(c));
+    // Two well-formed encodings are equal when their code points are.
+    if (!FFirstKnown || !IsTwoByte(ACandidate.data(), ACandidate.size(), 0)) return false;
+    return UpperOfTwoByte(ACandidate.data()) != FFirst;
   }
   // Equality after upper-casing both (the whole-text comparison).
   bool Equals(const String& ACandidate) const { return AnsiUpperCase(ACandidate) == FPattern; }
 
 private:
+  // A well-formed two-byte sequence at t: what the table covers.
+  static bool IsTwoByte(const char* AText, size_t ASize, size_t t) {
+    const unsigned char c = static_cast<unsigned char>(AText[t]);
+    return c >= 0xC2 && c <= 0xDF && t + 1 < ASize && (static_cast<unsigned char>(AText[t + 1]) & 0xC0) == 0x80;
+  }
+  char32_t UpperOfTwoByte(const char* AAt) const {
+    return FUpper[(static_cast<char32_t>(static_cast<unsigned char>(AAt[0]) & 0x1F) << 6) |
+                  (static_cast<unsigned char>(AAt[1]) & 0x3F)];
+  }
+  // The encoder, inline for the one- and two-byte characters the table gives.
+  static size_t Encode(char32_t u, char* AOut) {
+    if (u < 0x80) {
+      AOut[0] = static_cast<char>(u);
+      return 1;
+    }
+    if (u < 0x800) {
+      AOut[0] = static_cast<char>(0xC0 | (u >> 6));
+      AOut[1] = static_cast<char>(0x80 | (u & 0x3F));
+      return 2;
+    }
+    return Utf8Encode(u, AOut);
+  }
   String FPattern;
   const char32_t* FUpper;
+  char32_t FFirst = 0;
+  bool FFirstKnown = false;
 };
 
 }  // namespace cxdata
@@ -128,12 +151,26 @@ int32_t TcxDataControllerSearch::FindInRange(int32_t AFrom, int32_t ATo, bool AF
   if (const TcxValueDef* def = FDataController->GetSearchTextDef(field)) {
     // The scan reads the records and changes none: the buffers' view holds throughout.
     const TcxDataStorage::TMainBuffers buffers = storage->MainBuffers();
+    const TcxValueDef::TPlace cell = def->Place();
     const bool empty = prefix.Empty();
-    for (int32_t p = AFrom; AForward ? p <= ATo : p >= ATo; p += step) {
-      const char* b = buffers(list[static_cast<size_t>(p)]);
-      std::string_view text;
-      if (b && !def->IsNullAt(b)) TcxStringValueType::TextOf(def->DataOf(b), text);
-      if (empty ? text.empty() : !prefix.FirstByteRejects(text) && prefix.StartsIn(text)) return p;
+    const auto inRange = [&](int32_t p) { return AForward ? p <= ATo : p >= ATo; };
+    // A few dozen records at a time: their buffers are found, the texts they point to asked for all at
+    // once, and then they are tested; so the scan waits for memory once per batch, not once per record.
+    constexpr int32_t kChunk = 64;
+    const char* texts[kChunk];
+    for (int32_t p = AFrom; inRange(p);) {
+      int32_t m = 0;
+      for (int32_t q = p; m < kChunk && inRange(q); q += step) {
+        const char* b = buffers(list[static_cast<size_t>(q)]);
+        texts[m] = b && !cell.IsNullAt(b) ? static_cast<const char*>(TcxStringValueType::HolderOf(cell.DataOf(b))) : nullptr;
+        __builtin_prefetch(texts[m]);
+        ++m;
+      }
+      for (int32_t k = 0; k < m; ++k) {
+        const std::string_view text = texts[k] ? cxdata::TTextHeap::View(texts[k]) : std::string_view();
+        if (empty ? text.empty() : !prefix.FirstByteRejects(text) && prefix.StartsIn(text)) return p + k * step;
+      }
+      p += m * step;
     }
     return -1;
   }
@@ -158,7 +195,9 @@ int32_t TcxDataControllerSearch::FindInRange(int32_t AFrom, int32_t ATo, bool AF
 void TcxDataControllerSearch::FocusFoundRecord(int32_t APosition) {
   Lock();
   EndOnExit unlock{[this] { Unlock(); }};
-  FDataController->ChangeFocusedRecordIndex(FDataController->DataControllerInfo()->GetRecordListItem(APosition));
+  // The position is the record's place in the record list: its row follows from it without looking the
+  // record up in a list of a million.
+  FDataController->ChangeFocusedRowIndex(FDataController->DataControllerInfo()->GetRowIndexByRecordListIndex(APosition, true));
   FDataController->SelectFocusedRowOnly();
 }
 

@@ -138,6 +138,84 @@ public:
     return true;
   }
 
+  // Records in a row: how many were taken before the first that Add refused (ACountOf when none was).
+  // Sums and averages keep their state in locals through the loop.
+  int32_t AddAll(const char* const* ABuffers, int32_t ACountOf, int32_t& ACount) {
+    if (FKind != skSum && FKind != skAverage) {
+      for (int32_t k = 0; k < ACountOf; ++k)
+        if (!Add(ABuffers[k], ACount)) return k;
+      return ACountOf;
+    }
+    const TcxValueDef::TPlace cell = FDef->Place();
+    int32_t count = ACount;
+    bool has = FHas;
+    int32_t k = 0;
+    if (IsFloating()) {
+      double sum = FFloat;
+      // Up to the first value (a sum starting from Null is an Integer 0: the variant path's), then a
+      // loop whose only chain from record to record is the addition.
+      for (; k < ACountOf && !has; ++k) {
+        const char* b = ABuffers[k];
+        if (!b || cell.IsNullAt(b)) {
+          if (FNullIgnore) continue;
+          break;
+        }
+        std::memcpy(&sum, cell.DataOf(b), 8);  // the first value is the sum as it is (a -0 stays -0)
+        has = true;
+        ++count;
+      }
+      if (has)
+        for (; k < ACountOf; ++k) {
+          const char* b = ABuffers[k];
+          if (!b || cell.IsNullAt(b)) {
+            count += !FNullIgnore;
+            continue;
+          }
+          double d;
+          std::memcpy(&d, cell.DataOf(b), 8);
+          sum += d;
+          ++count;
+        }
+      FFloat = sum;
+    } else {
+      int64_t sum = FInt;
+      bool wide = FWide;
+      const bool narrowType = FType == TType::Integer;
+      for (; k < ACountOf; ++k) {
+        const char* b = ABuffers[k];
+        if (!b || cell.IsNullAt(b)) {
+          if (FNullIgnore) continue;
+          if (!has) break;
+          ++count;
+          continue;
+        }
+        int64_t v;
+        if (narrowType) {
+          int32_t i;
+          std::memcpy(&i, cell.DataOf(b), 4);
+          v = i;
+        } else {
+          std::memcpy(&v, cell.DataOf(b), 8);
+        }
+        if (!has) {
+          sum = v;
+          has = true;
+        } else {
+          int64_t next;
+          if (__builtin_add_overflow(sum, v, &next)) break;  // the variant path reports it
+          sum = next;
+          if (narrowType && !wide && (sum < INT32_MIN || sum > INT32_MAX)) wide = true;
+        }
+        ++count;
+      }
+      FInt = sum;
+      FWide = wide;
+    }
+    FHas = has;
+    ACount = count;
+    return k;
+  }
+
   // The value accumulated so far, as the variant path holds it.
   void Finish(Variant& AValue) const {
     if (!FHas || FKind == skCount) return;
@@ -780,22 +858,68 @@ void TcxDataSummary::CalculateRecordRange(TcxDataSummaryItems* AItems, TcxDataSu
     }
   const std::vector<int32_t>& list = FDataController->DataControllerInfo()->RecordList();
   const bool walksStorage = !FDataController->IsProviderMode() && !FDataController->IsGridMode();
+  // This class's own walk over every record of the list: each position's record is the list's (no
+  // selection to consult), its buffer is read from the storage's view, and an item that counts every
+  // record, or one that cannot be calculated, is decided once for the walk instead of at each record.
+  const bool ownWalk = walksStorage && ClassType() == TcxDataSummary::StaticClass() && !Options.Contains(soSelectedRecords);
+  enum : uint8_t { kAccumulate, kPlainCount, kSkip };
+  std::vector<uint8_t> how(static_cast<size_t>(n), kAccumulate);
+  if (ownWalk)
+    for (int32_t i = 0; i < n; ++i) {
+      TcxDataSummaryItem* item = items[static_cast<size_t>(i)];
+      if (!item->CanCalculate())
+        how[static_cast<size_t>(i)] = kSkip;
+      else if (item->Kind() == skCount && !Options.Contains(soNullIgnore) && !AItems->OnSummary.Assigned())
+        how[static_cast<size_t>(i)] = kPlainCount;
+    }
   constexpr int32_t kAhead = 16;
   // Summing reads the records and makes, removes or lays out none.
   const TcxDataStorage::TMainBuffers buffers = walksStorage ? storage->MainBuffers() : TcxDataStorage::TMainBuffers();
+  if (ownWalk) {
+    // A few hundred records at a time: their buffers are found once, then each item takes them in a loop
+    // of its own while they are still in the cache. Without a summary handler the items see nothing of
+    // one another, and each still takes the records in their order.
+    constexpr int32_t kChunk = 256;
+    const char* chunk[kChunk];
+    int32_t records[kChunk];
+    for (int32_t from = AFrom; from <= ATo; from += kChunk) {
+      const int32_t m = std::min(kChunk, ATo - from + 1);
+      for (int32_t k = 0; k < m; ++k) {
+        const int32_t r = list[static_cast<size_t>(from + k)];
+        records[k] = r;
+        chunk[k] = r >= 0 ? buffers(r) : storage->BufferOf(r);
+      }
+      for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+        int32_t k = 0;
+        if (isTyped[i]) {
+          k = typed[i].AddAll(chunk, m, ACounts[i]);
+          if (k == m) continue;
+          typed[i].Finish(AValues[i]);  // the variant path goes on from the record refused
+          isTyped[i] = 0;
+        }
+        if (how[i] == kPlainCount)
+          ACounts[i] += m - k;
+        else if (how[i] == kAccumulate)
+          for (; k < m; ++k) AccumulateValue(items[i], records[k], ACounts[i], AValues[i]);
+      }
+    }
+  } else
   for (int32_t p = AFrom; p <= ATo; ++p) {
     // The records' buffers are asked for a few positions ahead (see the row view's filtering).
     if (walksStorage && p + kAhead <= ATo) __builtin_prefetch(buffers(list[static_cast<size_t>(p + kAhead)]));
-    const int32_t r = GetSummaryRecordIndex(p);
+    const int32_t r = ownWalk ? list[static_cast<size_t>(p)] : GetSummaryRecordIndex(p);
     if (r == -1) continue;
-    const char* buffer = walksStorage ? storage->BufferOf(r) : nullptr;
+    const char* buffer = !walksStorage ? nullptr : ownWalk && r >= 0 ? buffers(r) : storage->BufferOf(r);
     for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
       if (isTyped[i]) {
         if (typed[i].Add(buffer, ACounts[i])) continue;
         typed[i].Finish(AValues[i]);  // the variant path goes on from here
         isTyped[i] = 0;
       }
-      AccumulateValue(items[i], r, ACounts[i], AValues[i]);
+      if (how[i] == kPlainCount)
+        ++ACounts[i];
+      else if (how[i] == kAccumulate)
+        AccumulateValue(items[i], r, ACounts[i], AValues[i]);
     }
   }
   for (size_t i = 0; i < static_cast<size_t>(n); ++i)

@@ -577,6 +577,7 @@ public:
   // The stored text serves only where the filter value and the display text are the field's own value:
   // a lookup compares its keys and a composite field joins its parts.
   bool GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) override;
+  TcxValueDef* GetFilterTextDef(TcxCustomDataField* AField) override;
   bool GetSearchDisplayTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) override;
   TcxValueDef* GetFieldStoredDef(TcxCustomDataField* AField) override;
   TcxValueDef* GetSearchTextDef(TcxCustomDataField* AField) override;

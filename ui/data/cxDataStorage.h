@@ -119,6 +119,12 @@ class TcxStringValueType : public TcxValueType {
   TVarType VariantTypeCode() const override { return varString; }
   bool IsTextual() const override { return true; }
   void CellToRef(const void*& P) const override;
+  // Where the cell's text is held (nullptr: none), for asking memory for it ahead of reading it.
+  static const void* HolderOf(const void* P) {
+    const void* h;
+    std::memcpy(&h, P, sizeof(h));
+    return h;
+  }
   // The held text without a copy; False when the cell has no holder.
   static bool TextOf(const void* P, std::string_view& AText) {
     const void* h;
@@ -400,6 +406,15 @@ public:
   void MarkNull(char* ABuffer, bool AIsNull) const;
   // A cell holds a value when its bit among the record's flag bytes is set.
   bool IsNullAt(const char* ABuffer) const { return (static_cast<unsigned char>(ABuffer[FNullByte]) & FNullMask) == 0; }
+  // Where the flag and the cell lie in a record, as plain values: a walk over many records reads them
+  // once instead of from the def at every record.
+  struct TPlace {
+    int32_t NullByte, DataOffset;
+    uint8_t NullMask;
+    bool IsNullAt(const char* ABuffer) const { return (static_cast<unsigned char>(ABuffer[NullByte]) & NullMask) == 0; }
+    const char* DataOf(const char* ABuffer) const { return ABuffer + DataOffset; }
+  };
+  TPlace Place() const { return TPlace{FNullByte, FDataOffset, FNullMask}; }
   int32_t CompareInRecords(const char* ABuffer1, const char* ABuffer2) const;
   int32_t CompareNullable(bool ANull1, bool ANull2, const void* ARef1, const void* ARef2) const;
   void ReleaseValue(char* ABuffer) const;
@@ -573,11 +588,24 @@ public:
   public:
     const char* operator()(int32_t AIndex) const {
       const THandle h = FSegments[static_cast<size_t>(AIndex) >> TBufferList::kShift][static_cast<size_t>(AIndex) & TBufferList::kMask];
-      return h ? FBlocks[h >> cxdata::TRecordHeap::kOffsetBits] + (h & (cxdata::TRecordHeap::kLargestBlock - 1)) : nullptr;
+      return At(h);
+    }
+    // AVisit(record index, buffer) for the records 0 .. ACount - 1 in their order (ACount at most the
+    // record count), the handles read a segment at a time.
+    template <class Visit>
+    void Walk(int32_t ACount, Visit AVisit) const {
+      for (int32_t from = 0; from < ACount; from += static_cast<int32_t>(TBufferList::kSegment)) {
+        const THandle* segment = FSegments[static_cast<size_t>(from) >> TBufferList::kShift];
+        const int32_t to = std::min(ACount, from + static_cast<int32_t>(TBufferList::kSegment));
+        for (int32_t r = from; r < to; ++r) AVisit(r, At(segment[r - from]));
+      }
     }
 
   private:
     friend class TcxDataStorage;
+    const char* At(THandle h) const {
+      return h ? FBlocks[h >> cxdata::TRecordHeap::kOffsetBits] + (h & (cxdata::TRecordHeap::kLargestBlock - 1)) : nullptr;
+    }
     THandle* const* FSegments = nullptr;
     char* const* FBlocks = nullptr;
   };

@@ -17,8 +17,7 @@ inline char32_t LikeCodePointAt(std::string_view s, size_t pos, size_t& len) {
     len = 1;
     return c;
   }
-  // A sequence is at most four bytes long: the general decoder reads it from a copy of those.
-  char32_t cp = Utf8CodePointAt(String(s.substr(pos, 4)), 0, &len);
+  char32_t cp = Utf8CodePointAt(s.data(), s.size(), pos, &len);
   if (len == 0) len = 1;
   if (cp == 0xFFFD && !(len == 3 && s.compare(pos, 3, "\xEF\xBF\xBD") == 0)) cp = 0x110000 + c;
   return cp;
@@ -126,7 +125,8 @@ bool TcxLikePattern::Matches(std::string_view AText) const {
         while (rest < count && FSegments[rest].Kind == TokenKind::Many) ++rest;
         if (rest == count) return true;
       }
-    } else if (t == n) {
+    } else if (t == n || (count > 0 && FSegments[count - 1].Kind == TokenKind::Many)) {
+      // Past the last segment: the text is used up, or a trailing multiple wildcard takes the rest.
       return true;
     }
     // A mismatch: the last multiple wildcard takes one more character.

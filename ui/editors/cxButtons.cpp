@@ -554,7 +554,8 @@ void TcxCustomButton::CNDrawItem(TMessage& m) {
     painter->PaintStateArrow(FCanvas, arrow, state, padDown);
   }
   if (Focused() && !FMenuVisible) {
-    RECT fr = painter->GetButtonFocusBounds(FCanvas, ClientRect());
+    // Round the main part only: a split button's drop arrow has a face of its own beside it.
+    RECT fr = painter->GetButtonFocusBounds(FCanvas, r);
     FCanvas->Canvas()->Brush()->SetStyle(bsSolid);
     FCanvas->Canvas()->DrawFocusRect(fr);
   }

@@ -935,7 +935,10 @@ void TcxCustomGridTableItem::GetStoredPropertyValue(const String& AName, Variant
 
 void TcxCustomGridTableItem::SetStoredPropertyValue(const String& AName, const Variant& AValue) {
   if (AName == "AlignmentHorz") {
-    const auto alignment = static_cast<TAlignment>(AValue.AsInteger());
+    // A stored ordinal outside its enumeration is damaged data: the item keeps what it has.
+    const int32_t ordinal = AValue.AsInteger();
+    if (ordinal < taLeftJustify || ordinal > taCenter) return;
+    const auto alignment = static_cast<TAlignment>(ordinal);
     TcxCustomEditProperties* properties = GetProperties();
     if (properties && properties->Alignment()->Horz() == alignment) return;
     if (!FProperties && !FRepositoryItem && properties) {
@@ -948,7 +951,8 @@ void TcxCustomGridTableItem::SetStoredPropertyValue(const String& AName, const V
   } else if (AName == "Visible") {
     SetVisible(AValue.AsBoolean());
   } else if (AName == "SortOrder") {
-    SetSortOrder(static_cast<TcxDataSortOrder>(AValue.AsInteger()));
+    const int32_t ordinal = AValue.AsInteger();
+    if (ordinal >= soNone && ordinal <= soDescending) SetSortOrder(static_cast<TcxDataSortOrder>(ordinal));
   } else if (AName == "SortIndex") {
     SetSortIndex(AValue.AsInteger());
   } else if (OnSetStoredPropertyValue.Assigned()) {
@@ -1779,9 +1783,10 @@ void TcxCustomGridTableView::RemoveItem(TcxCustomGridTableItem* AItem) {
   RenumberItems();
   if (Controller()) Controller()->ItemRemoved(AItem);
   AItem->SetGridView(nullptr);
-  // An item freed while the view loads (a form whose item failed to read) leaves no pending index behind.
-  std::replace(FPendingGroupIndexes.begin(), FPendingGroupIndexes.end(), AItem, static_cast<TcxCustomGridTableItem*>(nullptr));
-  std::replace(FPendingSortIndexes.begin(), FPendingSortIndexes.end(), AItem, static_cast<TcxCustomGridTableItem*>(nullptr));
+  // An item freed while the view loads (a form whose item failed to read) or is assigned leaves no pending
+  // index behind.
+  for (TPendingIndexes* pending : {&FPendingGroupIndexes, &FPendingSortIndexes, &FPendingItemIndexes})
+    std::erase_if(*pending, [AItem](const auto& AEntry) { return AEntry.second == AItem; });
   DataController()->RemoveItem(AItem);
   FFiltering->MRUItems()->RemoveEmptyItems();
   if (AItem->ID() == FNextID - 1) --FNextID;
@@ -1803,8 +1808,7 @@ int32_t TcxCustomGridTableView::ChangeItemIndex(TcxCustomGridTableItem* AItem, i
 
 void TcxCustomGridTableView::SetItemIndexDeferred(TcxCustomGridTableItem* AItem, int32_t AIndex) {
   if (FHasPendingItemIndexes && AIndex >= 0) {
-    if (static_cast<int32_t>(FPendingItemIndexes.size()) <= AIndex) FPendingItemIndexes.resize(static_cast<size_t>(AIndex) + 1);
-    FPendingItemIndexes[static_cast<size_t>(AIndex)] = AItem;
+    FPendingItemIndexes[AIndex] = AItem;
   } else {
     ChangeItemIndex(AItem, AIndex);
   }
@@ -1872,34 +1876,31 @@ void TcxCustomGridTableView::EndItemsLoading() {
   ApplyLoadingIndexLists();
 }
 
-namespace {
-void RecordPending(std::vector<TcxCustomGridTableItem*>& AList, TcxCustomGridTableItem* AItem, int32_t AIndex) {
-  if (static_cast<int32_t>(AList.size()) <= AIndex) AList.resize(static_cast<size_t>(AIndex) + 1);
-  AList[static_cast<size_t>(AIndex)] = AItem;
-}
-}  // namespace
-
+// A position read while loading is kept as it is: the items after this one are not read yet, so the
+// item range is known only when loading ends. Applying it then goes through the setters, which keep
+// every position inside the range as they do outside loading. A negative value is no position: it
+// ungroups or unsorts at once, as -1 does.
 bool TcxCustomGridTableView::DeferGroupIndex(TcxCustomGridTableItem* AItem, int32_t AIndex) {
-  if (!FIsLoadingItems) return false;
-  if (AIndex != -1) RecordPending(FPendingGroupIndexes, AItem, AIndex);
-  return AIndex != -1;
+  if (!FIsLoadingItems || AIndex < 0) return false;
+  FPendingGroupIndexes[AIndex] = AItem;
+  return true;
 }
 
 bool TcxCustomGridTableView::DeferSortIndex(TcxCustomGridTableItem* AItem, int32_t AIndex) {
-  if (!FIsLoadingItems) return false;
-  if (AIndex != -1) RecordPending(FPendingSortIndexes, AItem, AIndex);
-  return AIndex != -1;
+  if (!FIsLoadingItems || AIndex < 0) return false;
+  FPendingSortIndexes[AIndex] = AItem;
+  return true;
 }
 
 void TcxCustomGridTableView::ApplyLoadingIndexLists() {
-  std::vector<TcxCustomGridTableItem*> groups;
-  std::vector<TcxCustomGridTableItem*> sorts;
+  TPendingIndexes groups;
+  TPendingIndexes sorts;
   groups.swap(FPendingGroupIndexes);
   sorts.swap(FPendingSortIndexes);
-  for (size_t i = 0; i < groups.size(); ++i)
-    if (groups[i] && groups[i]->GridView() == this) groups[i]->SetGroupIndex(static_cast<int32_t>(i));
-  for (size_t i = 0; i < sorts.size(); ++i)
-    if (sorts[i] && sorts[i]->GridView() == this) sorts[i]->SetSortIndex(static_cast<int32_t>(i));
+  for (const auto& [position, item] : groups)
+    if (item->GridView() == this) item->SetGroupIndex(position);
+  for (const auto& [position, item] : sorts)
+    if (item->GridView() == this) item->SetSortIndex(position);
 }
 
 void TcxCustomGridTableView::BeforeAssign(TcxCustomGridView* ASource) {
@@ -1911,12 +1912,12 @@ void TcxCustomGridTableView::BeforeAssign(TcxCustomGridView* ASource) {
 
 void TcxCustomGridTableView::AfterAssign(TcxCustomGridView* ASource) {
   ScopeExit base([&] { inherited::AfterAssign(ASource); });
-  std::vector<TcxCustomGridTableItem*> pending;
+  TPendingIndexes pending;
   pending.swap(FPendingItemIndexes);
   FHasPendingItemIndexes = false;
   ScopeExit end([this] { EndItemsLoading(); });
-  for (size_t i = 0; i < pending.size(); ++i)
-    if (pending[i] && pending[i]->GridView() == this) ChangeItemIndex(pending[i], static_cast<int32_t>(i));
+  for (const auto& [position, item] : pending)
+    if (item->GridView() == this) ChangeItemIndex(item, position);
 }
 
 void TcxCustomGridTableView::AssignProperties(TcxCustomGridView* ASource) {

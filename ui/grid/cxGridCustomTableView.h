@@ -4,6 +4,7 @@
 // the abstract table view that keeps the items in order and answers the data controller's questions. The
 // table controller and the in-place editing controller live in cxGridCustomTableController.h.
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "ui/grid/cxFilterControl.h"
@@ -966,9 +967,12 @@ private:
   int32_t FNextID = 0;
   bool FIsLoadingItems = false;
   int32_t FItemsLoadingCount = 0;
-  std::vector<TcxCustomGridTableItem*> FPendingGroupIndexes;
-  std::vector<TcxCustomGridTableItem*> FPendingSortIndexes;
-  std::vector<TcxCustomGridTableItem*> FPendingItemIndexes;
+  // Item per recorded position while loading or assigning. The positions come from stored forms and
+  // may be anything: kept sparse, so that a huge one costs one entry, not a list that long.
+  using TPendingIndexes = std::map<int32_t, TcxCustomGridTableItem*>;
+  TPendingIndexes FPendingGroupIndexes;
+  TPendingIndexes FPendingSortIndexes;
+  TPendingIndexes FPendingItemIndexes;
   bool FHasPendingItemIndexes = false;
   TcxCustomGridTableFiltering* FFiltering = nullptr;
   TcxNavigatorControlButtons* FNavigatorButtons = nullptr;

@@ -4,8 +4,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <sstream>
 
 #include "../../support/MutationLoop.h"
@@ -262,6 +265,116 @@ TEST_F(BarStorageTest, OutOfRangeValuesAreIgnored) {
   }
   Manager->LoadFromRegistry(kPath);
   EXPECT_TRUE(Tools->ItemLinks()->Items(1)->UserDefine().Empty());
+}
+
+// Every integer of a stored layout that becomes an ordinal, a position, a count or a size, in the
+// registry and in an ini file, at -2, a valid value then -1000, and INT32_MAX (a table of cases), then
+// random sets of them at extremes together (a seeded loop): each layout loads, lays the bars out and
+// paints them, and what it sets reads back in range.
+TEST_F(BarStorageTest, ExtremeStoredIntegersLeaveTheLayoutInRange) {
+  Tools->ItemLinks()->Delete(1);  // every link stored: the indexes stay put from load to load
+  struct Value {
+    const char* Group;
+    const char* Name;
+    int32_t Valid;
+  };
+  const Value values[] = {
+      {"", "MenuAnimations", 1},          {"", "BarCount", 2},
+      {"Bar0", "DockedDockingStyle", 2},  {"Bar1", "DockedDockingStyle", 2},  {"Bar1", "DockedLeft", 10},
+      {"Bar1", "DockedTop", 4},           {"Bar1", "Row", 1},                 {"Bar0", "Row", 0},
+      {"Bar1", "FloatLeft", 30},          {"Bar1", "FloatTop", 40},           {"Bar1", "FloatClientWidth", 90},
+      {"Bar1", "FloatClientHeight", 30},  {"Bar1", "DockingStyle", 2},        {"Bar1", "ItemLinkCount", 2},
+      {"Bar0", "ItemLinkCount", 1},       {"Bar1\\ItemLink1", "UserPaintStyle", 1},
+      {"Bar1\\ItemLink1", "UserWidth", 77}, {"Bar1\\ItemLink1", "UseCount", 3},
+      {"Bar1\\ItemLink1", "RecentIndex", 0}, {"Bar1\\ItemLink1", "UserDefine", 2},
+      {"SubItem_smFile", "ItemLinkCount", 2}, {"SubItem_smFile\\ItemLink0", "UseCount", 1},
+  };
+  const int32_t kMax = std::numeric_limits<int32_t>::max();
+  Manager->SaveToIniFile(IniFile());
+  String prefix;
+  {
+    TMemIniFile ini(IniFile());
+    std::vector<String> sections;
+    ini.ReadSections(sections);
+    for (const String& section : sections)
+      if (section.size() > 4 && section.compare(section.size() - 4, 4, "Main") == 0) prefix = section.substr(0, section.size() - 4);
+  }
+  ASSERT_FALSE(prefix.empty());
+  auto check = [&](const std::string& AWhat) {
+    Idle();
+    for (int32_t i = 0; i < Manager->Bars()->Count(); ++i) {
+      TdxBar* bar = Manager->Bars()->Items(i);
+      EXPECT_TRUE(bar->Row() >= 0 && bar->Row() <= 1024) << AWhat << " row " << bar->Row();
+      EXPECT_TRUE(bar->DockingStyle() <= dsBottom && bar->DockedDockingStyle() <= dsBottom) << AWhat;
+      EXPECT_TRUE(bar->FloatClientWidth() >= 0 && bar->FloatClientWidth() <= 32767) << AWhat;
+      EXPECT_TRUE(bar->FloatClientHeight() >= 0 && bar->FloatClientHeight() <= 32767) << AWhat;
+      EXPECT_TRUE(bar->DockedLeft() >= -32767 && bar->DockedLeft() <= 32767) << AWhat;
+      EXPECT_TRUE(bar->FloatLeft() >= -32767 && bar->FloatLeft() <= 32767) << AWhat;
+      EXPECT_LE(bar->ItemLinks()->Count(), 3) << AWhat;
+      for (int32_t j = 0; j < bar->ItemLinks()->Count(); ++j) {
+        TdxBarItemLink* link = bar->ItemLinks()->Items(j);
+        EXPECT_TRUE(link->UserWidth() >= 0 && link->UserWidth() <= 32767) << AWhat;
+        EXPECT_GE(link->UseCount(), 0) << AWhat;
+        EXPECT_TRUE(link->GetRecentIndex() >= -1 && link->GetRecentIndex() < bar->ItemLinks()->Count()) << AWhat;
+      }
+    }
+    EXPECT_LE(Manager->Bars()->Count(), 2) << AWhat;
+    EXPECT_LE(Manager->MenuAnimations(), maFade) << AWhat;
+    EXPECT_LE(Menu->SubItemLinks()->Count(), 2) << AWhat;
+  };
+  // Writes the values into the store and loads it: the registry from its keys, the ini file from its
+  // sections.
+  auto load = [&](bool AIni, const std::vector<std::pair<const Value*, int32_t>>& AWrites) {
+    if (AIni) {
+      Manager->SaveToIniFile(IniFile());
+      TMemIniFile ini(IniFile());
+      for (const auto& [v, n] : AWrites) {
+        String section = prefix + (*v->Group ? String(v->Group) : String("Main"));
+        std::replace(section.begin(), section.end(), '\\', '.');
+        ini.WriteInteger(section, v->Name, n);
+      }
+      ini.UpdateFile();
+      Manager->LoadFromIniFile(IniFile());
+    } else {
+      Manager->SaveToRegistry(kPath);
+      TRegistry reg;
+      reg.SetRootKey(HKEY_CURRENT_USER);
+      for (const auto& [v, n] : AWrites) {
+        ASSERT_TRUE(reg.OpenKey(std::string(kKey) + (*v->Group ? "\\" + std::string(v->Group) : std::string()), false)) << v->Group;
+        if (std::string(v->Name) == "UserDefine") {
+          const uint8_t byte = static_cast<uint8_t>(n);
+          reg.WriteBinaryData("UserDefine", &byte, 1);
+        } else {
+          reg.WriteInteger(v->Name, n);
+        }
+        reg.CloseKey();
+      }
+      Manager->LoadFromRegistry(kPath);
+    }
+    Form->Repaint();
+  };
+  for (const bool ini : {false, true})
+    for (const Value& v : values)
+      for (const std::vector<int32_t>& writes : {std::vector<int32_t>{-2}, std::vector<int32_t>{v.Valid, -1000},
+                                                 std::vector<int32_t>{kMax}}) {
+        const std::string what = std::string(ini ? "ini " : "registry ") + v.Group + " " + v.Name + " " +
+                                  ::testing::PrintToString(writes);
+        // A valid value first is a layout loaded before the damaged one.
+        for (int32_t n : writes) load(ini, {{&v, n}});
+        check(what);
+        if (::testing::Test::HasFailure()) return;
+      }
+  std::mt19937 rng(20261212);
+  const int32_t extremes[] = {-2, -1000, kMax, std::numeric_limits<int32_t>::min(), -1, 1 << 20};
+  for (int round = 0; round < 120; ++round) {
+    std::vector<std::pair<const Value*, int32_t>> writes;
+    for (int k = 0; k < 5; ++k)
+      writes.emplace_back(&values[rng() % std::size(values)], extremes[rng() % std::size(extremes)]);
+    const bool ini = rng() % 2 == 0;
+    load(ini, writes);
+    check("seeded round " + std::to_string(round));
+    if (::testing::Test::HasFailure()) return;
+  }
 }
 
 TEST_F(BarStorageTest, DamagedRegistryFilesLoadWithoutHarm) {

@@ -169,6 +169,64 @@ TEST_F(ThemedPainterTest, UnpinnedPinIsThePinnedPictureTurned) {
     for (int x = 0; x < 16; ++x) ASSERT_EQ(unpinned(y, 15 - x), pinned(x, y)) << x << "," << y;
 }
 
+// The pinned pin lies with its point to the left, as the standard look's pinned picture does (the
+// unpinned one is it turned upright): a hollow head with a shaded lower edge, a cross bar and a needle,
+// on the background colour; no solid block. In each state the glyph is the same and only the face
+// behind it changes.
+TEST_F(ThemedPainterTest, PinIsAHeadACrossBarAndANeedle) {
+  ThemesOn();
+  const uint32_t black = 0x000000u, white = 0xFFFFFFu;
+  for (TcxButtonState state : {cxbsNormal, cxbsHot, cxbsPressed}) {
+    SCOPED_TRACE(int(state));
+    Surface pin(16, 16);
+    XP()->PaintPinButton(pin.canvas, RECT{0, 0, 16, 16}, state, true, clWhite);
+    struct Px {
+      int X, Y;
+      bool Black;
+    };
+    // Head frame (8..13, 5..10), its shaded row 9, the bar on column 8 (3..12), the needle on row 7 (2..7).
+    const Px table[] = {{8, 5, true},   {13, 5, true},  {13, 10, true}, {10, 10, true}, {8, 3, true},
+                        {8, 12, true},  {2, 7, true},   {7, 7, true},   {10, 7, false}, {11, 6, false},
+                        {1, 7, false},  {8, 2, false},  {8, 13, false}, {4, 6, false},  {4, 8, false}};
+    for (const Px& p : table) {
+      if (p.Black) {
+        EXPECT_EQ(pin(p.X, p.Y), black) << p.X << "," << p.Y;
+      } else {
+        EXPECT_NE(pin(p.X, p.Y), black) << p.X << "," << p.Y;
+      }
+    }
+    EXPECT_EQ(pin(10, 9), 0x707070u) << "the head's shaded edge";
+    int dark = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) dark += pin(x, y) == black;
+    EXPECT_LT(dark, 50) << "a glyph of lines, not a bar";
+    if (state == cxbsNormal) {
+      EXPECT_EQ(pin(10, 7), white) << "the normal pin shows the background through its head";
+    }
+  }
+}
+
+// A disabled scroll-bar thumb fades towards its track; only a pressed one darkens.
+TEST_F(ThemedPainterTest, DisabledThumbIsLighterThanANormalOneAndUnlikeAPressedOne) {
+  ThemesOn();
+  auto thumb = [](TcxButtonState AState, bool AHorizontal) {
+    Surface s(30, 30);
+    XP()->PaintScrollBarPart(s.canvas, AHorizontal, RECT{0, 0, 30, 30}, spThumb, AState);
+    return s(4, 3);  // the face, off the gripper's dots
+  };
+  auto lightness = [](uint32_t c) { return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF); };
+  for (bool horizontal : {false, true}) {
+    const uint32_t normal = thumb(cxbsNormal, horizontal), disabled = thumb(cxbsDisabled, horizontal),
+                   pressed = thumb(cxbsPressed, horizontal);
+    EXPECT_GT(lightness(disabled), lightness(normal));
+    EXPECT_LT(lightness(pressed), lightness(normal));
+    EXPECT_NE(disabled, pressed);
+    Surface track(30, 30);
+    XP()->PaintScrollBarPart(track.canvas, horizontal, RECT{0, 0, 30, 30}, spPageUp, cxbsDisabled);
+    EXPECT_NE(disabled, track(4, 3)) << "the disabled thumb still shows on its track";
+  }
+}
+
 TEST_F(ThemedPainterTest, TabsAreWholePartsWithTheSelectedOneReachingLower) {
   ThemesOn();
   Surface normal(60, 24), selected(60, 24);

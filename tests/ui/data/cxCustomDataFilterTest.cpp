@@ -521,6 +521,9 @@ public:
   bool GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDataField* AField, TcxTextRef& AText) override {
     return InPlace && TcxDataController::GetFilterDataTextRef(ARecordIndex, AField, AText);
   }
+  TcxValueDef* GetFilterTextDef(TcxCustomDataField* AField) override {
+    return InPlace ? TcxDataController::GetFilterTextDef(AField) : nullptr;
+  }
   bool IsItemSortedByText(int32_t) override { return ByText; }
   String GetFilterDisplayText(int32_t ARecordIndex, int32_t AItemIndex) override {
     const String text = TcxDataController::GetFilterDisplayText(ARecordIndex, AItemIndex);
@@ -656,4 +659,69 @@ TEST(TextFilters, EqualInPlaceKeepsTheRecordsTheVariantPathKeeps) {
         EXPECT_EQ(a.Records, (std::vector<int32_t>{0}));
       }
     }
+}
+
+// LIKE and NOT LIKE on a text field tested straight on the records' cells keep the records the same
+// conditions on the records' variants keep: seeded texts of Cyrillic and Latin syllables in both cases,
+// empty and Null texts, a record without a buffer, patterns with leading, inner and trailing wildcards
+// and single-character ones, under every option; alone, and ANDed with a number condition.
+TEST(TextFilters, LikeInPlaceKeepsTheRecordsTheVariantPathKeeps) {
+  using namespace value_list_tests;
+  std::mt19937 rng(20261212);
+  const char* const syllables[] = {"ка", "Ка", "КА", "ро", "ов", "an", "AN", "ёж", "Ёж", "x ", "_", "%"};
+  TObject text, number;
+  TextController* inPlace = New<TextController>(nullptr);
+  TextController* variants = New<TextController>(nullptr);
+  ScopeExit release([&] {
+    inPlace->Free();
+    variants->Free();
+  });
+  variants->InPlace = false;
+  const int32_t kRecords = 300;
+  std::vector<Variant> texts;
+  for (int32_t r = 0; r < kRecords; ++r) {
+    if (rng() % 13 == 0) {
+      texts.push_back(Null());
+      continue;
+    }
+    String s;
+    for (uint32_t k = rng() % 6; k > 0; --k) s += syllables[rng() % std::size(syllables)];
+    texts.push_back(s);
+  }
+  for (TextController* c : {inPlace, variants}) {
+    c->AddItem(&text);
+    c->AddItem(&number);
+    c->ChangeValueTypeClass(0, TcxStringValueType::StaticClass());
+    c->ChangeValueTypeClass(1, TcxIntegerValueType::StaticClass());
+    c->SetRecordCount(kRecords + 1);  // the last record never gets a buffer
+    for (int32_t r = 0; r < kRecords; ++r) {
+      c->SetValue(r, 0, texts[static_cast<size_t>(r)]);
+      c->SetValue(r, 1, r % 5);
+    }
+  }
+  const char* const patterns[] = {"%ка%", "Ка%", "%ов", "_а%", "%", "", "%ё%", "КА", "%а_", "%\\_%", "x%an"};
+  const TcxFilterCriteriaOptions options[] = {0, fcoCaseInsensitive, fcoSoftNull, fcoCaseInsensitive | fcoSoftNull};
+  int kept = 0;
+  for (const TcxFilterCriteriaOptions o : options)
+    for (const char* pattern : patterns)
+      for (const TcxFilterOperatorKind kind : {foLike, foNotLike})
+        for (const bool withNumber : {false, true}) {
+          SCOPED_TRACE(std::to_string(o) + " " + pattern + " " + std::to_string(kind) + (withNumber ? " and number" : ""));
+          std::vector<int32_t> result[2];
+          int side = 0;
+          for (TextController* c : {inPlace, variants}) {
+            TcxDataFilterCriteria* f = c->Filter();
+            f->BeginUpdate();
+            f->Clear();
+            f->SetOptions(o);
+            f->AddItem(nullptr, &text, kind, String(pattern), String());
+            if (withNumber) f->AddItem(nullptr, &number, foGreater, 1, String());
+            f->SetActive(true);
+            f->EndUpdate();
+            result[side++] = c->DataControllerInfo()->RecordList();
+          }
+          EXPECT_EQ(result[0], result[1]);
+          kept += static_cast<int>(result[0].size());
+        }
+  EXPECT_GT(kept, 1000) << "the patterns keep records";
 }

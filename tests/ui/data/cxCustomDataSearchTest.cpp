@@ -2,7 +2,10 @@
 // without wrap), the prefix and whole-text scans of lookup editors, and locating a record by key values.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "DataControllerSupport.h"
+#include "rtl/Utf8.h"
 
 namespace search_tests {
 
@@ -140,6 +143,58 @@ TEST_F(Search, LocateMatchesWholeTextUpperCasingForEveryCharacterKind) {
     EXPECT_EQ(found, expected >= 0) << t;
     if (found) {
       EXPECT_EQ(DC->GetFocusedRecordIndex(), expected) << t;
+    }
+  }
+}
+
+// Seeded texts of Cyrillic and Latin syllables in both cases (the first character of a text decides most
+// candidates at a look): each typed prefix focuses the first record from the focused one, wrapping once,
+// whose whole upper-cased text starts with the upper-cased prefix; in a sorted and grouped view with
+// every group closed the same record is found, its group opened and its row focused as focusing the
+// record itself would.
+TEST_F(Search, SeededPrefixesFocusTheFirstMatchFromTheFocusedRecord) {
+  std::mt19937 rng(20261212);
+  const char* const syllables[] = {"ка", "Ка", "ро", "ёж", "Ёж", "ЁЖ", "an", "AN", "Ma", "é", "É", "1", " "};
+  std::vector<std::vector<Variant>> rows;
+  for (int r = 0; r < 400; ++r) {
+    if (r % 37 == 5) {
+      rows.push_back({Null(), r % 4});
+      continue;
+    }
+    String s;
+    for (uint32_t k = 1 + rng() % 4; k > 0; --k) s += syllables[rng() % std::size(syllables)];
+    rows.push_back({s, r % 4});
+  }
+  Fill(rows);
+  for (const bool grouped : {false, true}) {
+    SCOPED_TRACE(grouped ? "grouped" : "plain");
+    if (grouped) {
+      DC->ChangeSorting(kText, soDescending);
+      DC->Groups()->ChangeGrouping(kKey, 0);
+    }
+    const std::vector<int32_t> list = DC->DataControllerInfo()->RecordList();
+    for (int k = 0; k < 300; ++k) {
+      if (grouped) DC->Groups()->FullCollapse();
+      const int32_t from = static_cast<int32_t>(rng() % list.size());
+      DC->ChangeFocusedRecordIndex(list[static_cast<size_t>(from)]);
+      const int32_t start = DC->GetRecordListIndexOfFocused();
+      ASSERT_GE(start, 0);
+      String typed;
+      for (uint32_t n = 1 + rng() % 2; n > 0; --n) typed += syllables[rng() % std::size(syllables)];
+      typed = Utf8Copy(typed, 1, 1 + static_cast<int32_t>(rng() % 3));
+      const String upper = AnsiUpperCase(typed);
+      int32_t expected = -1;
+      for (size_t i = 0; i < list.size() && expected < 0; ++i) {
+        const int32_t r = list[(static_cast<size_t>(start) + i) % list.size()];
+        if (AnsiUpperCase(DC->GetDisplayText(r, kText)).compare(0, upper.size(), upper) == 0) expected = r;
+      }
+      SCOPED_TRACE(typed);
+      const bool found = S()->Locate(kText, typed);
+      EXPECT_EQ(found, expected >= 0);
+      if (!found) continue;
+      EXPECT_EQ(DC->GetFocusedRecordIndex(), expected);
+      EXPECT_EQ(DC->GetFocusedRowIndex(), DC->GetRowIndexByRecordIndex(expected, false)) << "the found row shows";
+      S()->Cancel();
     }
   }
 }

@@ -2,6 +2,7 @@
 // records only, Null handling, and the events through which an application takes part.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "DataControllerSupport.h"
@@ -271,5 +272,39 @@ TEST_F(TypedSummaries, AgreeWithTheVariantPathOverEveryTypeKindAndNullPattern) {
     EXPECT_EQ(typed, Results(c.Item, true));
     DC->Groups()->ClearGrouping();
     EXPECT_EQ(Results(c.Item, false), Results(c.Item, true));
+  }
+}
+
+// Many records, taken a batch at a time: every item still takes them in their order, an item that hands
+// over to the variant path in the middle of a batch (a Null before the first value, an overflow) goes on
+// from the record it refused, and the values and their types agree with the variant path's, over the
+// footer and over groups whose ranges start and end inside batches.
+TEST_F(TypedSummaries, ManyRecordsAcrossBatchesAgreeWithTheVariantPath) {
+  const int32_t kCount = 1300;
+  struct Column {
+    int32_t Item;
+    std::function<Variant(int32_t)> Value;
+  };
+  const Column columns[] = {
+      {kInteger, [](int32_t r) { return r % 97 == 5 ? Variant(Null()) : Variant(INT32_MAX - r * 7919); }},
+      {kInteger, [](int32_t r) { return r < 300 ? Variant(Null()) : Variant(r % 11 - 5); }},  // Null before the first
+      {kLarge, [](int32_t r) { return r == 700 ? Variant(INT64_MAX) : Variant(int64_t(r) * 3); }},  // overflows
+      {kFloat, [](int32_t r) { return r % 13 == 0 ? Variant(Null()) : Variant(1.0 / (r + 1)); }},
+      {kDate, [](int32_t r) { return r % 7 == 0 ? Variant(Null()) : VarFromDateTime(45000 + r * 0.25); }},
+  };
+  for (const Column& c : columns) {
+    SCOPED_TRACE(c.Item);
+    DC->BeginUpdate();
+    DC->SetRecordCount(0);
+    DC->SetRecordCount(kCount);
+    for (int32_t r = 0; r < kCount; ++r) {
+      DC->SetValue(r, kKey, (r / 37) % 5);
+      DC->SetValue(r, c.Item, c.Value(r));
+    }
+    DC->EndUpdate();
+    EXPECT_EQ(Results(c.Item, false), Results(c.Item, true));
+    DC->Groups()->ChangeGrouping(kKey, 0);
+    EXPECT_EQ(Results(c.Item, false), Results(c.Item, true));
+    DC->Groups()->ClearGrouping();
   }
 }

@@ -568,6 +568,48 @@ TEST_F(ButtonTest, HotTrackingFollowsTheMouse) {
   EXPECT_EQ(Button->PaintedState(), cxbsNormal);
 }
 
+// A split button's focus rectangle goes round its main part: the drop arrow beside it looks as it does
+// in the same (default) state without the focus, in every look, and the main part shows the rectangle.
+TEST_F(ButtonTest, SplitButtonFocusRectangleStaysOffItsArrow) {
+  Button->SetKind(cxbkDropDownButton);
+  Button->SetDefault(true);
+  const int arrowLeft = Button->Width() - 15;
+  auto pixels = [&] {
+    std::vector<uint32_t> p;
+    for (int y = 0; y < Button->Height(); ++y)
+      for (int x = 0; x < Button->Width(); ++x) p.push_back(headless::Pixel(Button->Handle(), x, y));
+    return p;
+  };
+  struct Look {
+    TcxLookAndFeelKind Kind;
+    bool Native;
+  };
+  for (const Look look : {Look{lfStandard, false}, Look{lfFlat, false}, Look{lfUltraFlat, false}, Look{lfFlat, true}}) {
+    SCOPED_TRACE(std::to_string(look.Kind) + (look.Native ? " native" : ""));
+    winapi::SetThemeActive(look.Native);
+    Button->LookAndFeel()->SetNativeStyle(look.Native);
+    Button->LookAndFeel()->SetKind(look.Kind);
+    Edit->SetFocus();
+    MoveAway();
+    ASSERT_EQ(Button->PaintedState(), cxbsDefault);
+    const std::vector<uint32_t> unfocused = pixels();
+    Button->SetFocus();
+    Idle();
+    ASSERT_TRUE(Button->Focused());
+    ASSERT_EQ(Button->PaintedState(), cxbsDefault);
+    const std::vector<uint32_t> focused = pixels();
+    int onArrow = 0, onMain = 0;
+    for (int y = 0; y < Button->Height(); ++y)
+      for (int x = 0; x < Button->Width(); ++x) {
+        const size_t i = static_cast<size_t>(y * Button->Width() + x);
+        if (focused[i] == unfocused[i]) continue;
+        ++(x >= arrowLeft ? onArrow : onMain);
+      }
+    EXPECT_EQ(onArrow, 0) << "the focus rectangle crosses the drop arrow";
+    EXPECT_GT(onMain, arrowLeft / 2) << "the focus rectangle goes round the main part";
+  }
+}
+
 // ---- picture board ---------------------------------------------------------------------------------------
 
 TEST_F(ButtonTest, PictureBoardOfEveryKindAndState) {

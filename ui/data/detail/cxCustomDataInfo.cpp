@@ -33,7 +33,8 @@ struct TFoldTable {
   }
 };
 
-void AppendWeight(char32_t folded, uint8_t category, std::vector<uint16_t>& out);
+template <class Units>
+void AppendWeight(char32_t folded, uint8_t category, Units& out);
 
 const TFoldTable& FoldTable() {
   static const TFoldTable table = [] {
@@ -84,7 +85,8 @@ char32_t FoldAt(std::string_view s, size_t pos, size_t& len, uint8_t& category, 
   return f;
 }
 
-void AppendWeight(char32_t folded, uint8_t category, std::vector<uint16_t>& out) {
+template <class Units>
+void AppendWeight(char32_t folded, uint8_t category, Units& out) {
   const char32_t f = folded == 0x0451 ? 0x0435 : folded;
   switch (category) {
     case 0:
@@ -118,7 +120,9 @@ void AppendWeight(char32_t folded, uint8_t category, std::vector<uint16_t>& out)
 // The key of AnsiCompareText (case-insensitive) or AnsiCompareStr over UTF-8 text: the letter weights,
 // then the "ё" marks (trailing unmarked positions dropped), then, case-sensitive, the case of each
 // character (lower first) and the character itself.
-void cxAppendAnsiSortKey(std::string_view s, bool ACaseSensitive, std::vector<uint16_t>& out) {
+namespace {
+template <class Units>
+void AppendAnsiSortKey(std::string_view s, bool ACaseSensitive, Units& out) {
   const TFoldTable& t = FoldTable();
   // Every character takes at most two weight units and at least one byte: room for the weights and the
   // separator is written through a pointer, then the vector is cut to what was used.
@@ -196,31 +200,48 @@ void cxAppendAnsiSortKey(std::string_view s, bool ACaseSensitive, std::vector<ui
 }
 
 // The key of an ordinal byte-wise comparison.
-void cxAppendOrdinalSortKey(std::string_view s, std::vector<uint16_t>& out) {
-  for (unsigned char c : s) out.push_back(static_cast<uint16_t>(c + 1));
+template <class Units>
+void AppendOrdinalSortKey(std::string_view s, Units& out) {
+  const size_t base = out.size();
+  out.resize(base + s.size());
+  uint16_t* w = out.data() + base;
+  for (unsigned char c : s) *w++ = static_cast<uint16_t>(c + 1);
 }
+}  // namespace
+
+void cxAppendAnsiSortKey(std::string_view s, bool ACaseSensitive, std::vector<uint16_t>& out) {
+  AppendAnsiSortKey(s, ACaseSensitive, out);
+}
+void cxAppendAnsiSortKey(std::string_view s, bool ACaseSensitive, TcxSortKeyUnits& out) {
+  AppendAnsiSortKey(s, ACaseSensitive, out);
+}
+void cxAppendOrdinalSortKey(std::string_view s, std::vector<uint16_t>& out) { AppendOrdinalSortKey(s, out); }
+void cxAppendOrdinalSortKey(std::string_view s, TcxSortKeyUnits& out) { AppendOrdinalSortKey(s, out); }
 
 struct TcxCustomDataControllerInfo::TSortKeyColumn {
   bool Text = false;
   int32_t Sign = 1;
   std::vector<uint8_t> Rank;  // 0 no buffer, 1 null, 2 no text holder, 3 value
   std::vector<uint64_t> Num;  // the value's key, or the first window of a text key
+  std::vector<uint64_t> Num2;  // the second window of a text key
   std::vector<uint32_t> Off;
   std::vector<uint32_t> Len;
   // The keys, in blocks. A key never straddles blocks; Off holds the block in its top bits. The blocks
   // (and every array here) outlive a sort in the controller's spare columns: the next sort writes into
   // memory it already has instead of asking for fresh pages, zeroed by the system one by one.
   static constexpr uint32_t kBlockBits = 22, kBlockUnits = 1u << kBlockBits;
-  std::vector<std::vector<uint16_t>> Blocks;
-  std::vector<uint16_t>* Current = nullptr;
+  std::vector<TcxSortKeyUnits> Blocks;
+  TcxSortKeyUnits* Current = nullptr;
   size_t UsedBlocks = 0;
-  // The sort's elements (the first column's).
+  // The sort's elements (the first column's): a text key's first two windows, so that texts sharing
+  // their beginnings are told apart by the first sort, without looking up each one's key afterwards.
   struct Element {
     uint64_t Key;
+    uint64_t Key2;
     int32_t Record;
     uint8_t Rank;
   };
-  std::vector<Element> Elements;
+  std::vector<Element, TcxUninitializedAllocator<Element>> Elements;
   // Runs of elements that tie so far, still to be refined (the first column's).
   struct Run {
     size_t Lo, Hi;
@@ -251,9 +272,9 @@ struct TcxCustomDataControllerInfo::TSortKeyColumn {
   bool Exhausted(size_t r, uint32_t depth) const { return Len[r] < (depth + 1) * UnitsPerWindow; }
 
   void FinishText(const std::vector<int32_t>& records) {
-    std::vector<bool> used(0x10000, false);
+    std::vector<uint8_t> used(0x10000, 0);
     for (size_t b = 0; b < UsedBlocks; ++b)
-      for (uint16_t u : Blocks[b]) used[u] = true;
+      for (uint16_t u : Blocks[b]) used[u] = 1;
     UnitRank.assign(0x10000, 0);
     uint32_t rank = 0;
     for (uint32_t u = 0; u < 0x10000; ++u)
@@ -262,8 +283,12 @@ struct TcxCustomDataControllerInfo::TSortKeyColumn {
       UnitBits = 8;
       UnitsPerWindow = 8;
     }
+    Num2.assign(Num.size(), 0);
     for (int32_t r : records)
-      if (Rank[static_cast<size_t>(r)] == 3) Num[static_cast<size_t>(r)] = Window(static_cast<size_t>(r), 0);
+      if (Rank[static_cast<size_t>(r)] == 3) {
+        Num[static_cast<size_t>(r)] = Window(static_cast<size_t>(r), 0);
+        Num2[static_cast<size_t>(r)] = Window(static_cast<size_t>(r), 1);
+      }
   }
 
   int32_t Compare(int32_t a, int32_t b) const {
@@ -283,7 +308,7 @@ struct TcxCustomDataControllerInfo::TSortKeyColumn {
 
   // A record's key is appended to the returned block between these two; bound is the most units the
   // key can take.
-  std::vector<uint16_t>& BeginText(size_t r, size_t bound) {
+  TcxSortKeyUnits& BeginText(size_t r, size_t bound) {
     // A key starts within the offsets Off can hold, even in a block made larger for one long text.
     if (!Current || Current->size() + bound > Current->capacity() || Current->size() >= kBlockUnits) {
       if (UsedBlocks == Blocks.size()) Blocks.emplace_back();
@@ -489,21 +514,25 @@ void TcxCustomDataControllerInfo::ApplyFilters() {
   EndOnExit endPass{[filter] { filter->EndFilteringPass(); }};
   const int32_t editing = dc->Provider()->EditRecord();
   const size_t before = FRecordList.size();
-  // Walked from the end as the handler expects; kept records are compacted in place.
-  size_t keep = before;
-  // Each test reads a record's buffer somewhere in memory; asking for the buffers a few records ahead
-  // keeps the walk from waiting on each one in turn.
-  TcxDataStorage* storage = dc->IsProviderMode() || dc->IsGridMode() ? nullptr : dc->DataStorage();
-  constexpr size_t kAhead = 16;
-  for (size_t i = before; i-- > 0;) {
-    if (storage && i >= kAhead) __builtin_prefetch(storage->BufferOf(FRecordList[i - kAhead]));
-    const int32_t r = FRecordList[i];
-    const bool drop = r != editing && ((byHandler && !dc->DoFilterRecord(r)) ||
-                                       (byIncremental && !dc->IsIncrementalFilterMatch(r)) ||
-                                       (byCriteria && !filter->DoFilterRecord(r)));
-    if (!drop) FRecordList[--keep] = r;
+  // Conditions that test the records' cells alone are walked in one tight pass of the criteria's own
+  // (the list was just made of every record in order).
+  if (byHandler || byIncremental || !filter->FilterRecordList(FRecordList, editing, true)) {
+    // Walked from the end as the handler expects; kept records are compacted in place.
+    size_t keep = before;
+    // Each test reads a record's buffer somewhere in memory; asking for the buffers a few records ahead
+    // keeps the walk from waiting on each one in turn.
+    TcxDataStorage* storage = dc->IsProviderMode() || dc->IsGridMode() ? nullptr : dc->DataStorage();
+    constexpr size_t kAhead = 16;
+    for (size_t i = before; i-- > 0;) {
+      if (storage && i >= kAhead) __builtin_prefetch(storage->BufferOf(FRecordList[i - kAhead]));
+      const int32_t r = FRecordList[i];
+      const bool drop = r != editing && ((byHandler && !dc->DoFilterRecord(r)) ||
+                                         (byIncremental && !dc->IsIncrementalFilterMatch(r)) ||
+                                         (byCriteria && !filter->DoFilterRecord(r)));
+      if (!drop) FRecordList[--keep] = r;
+    }
+    FRecordList.erase(FRecordList.begin(), FRecordList.begin() + static_cast<ptrdiff_t>(keep));
   }
-  FRecordList.erase(FRecordList.begin(), FRecordList.begin() + static_cast<ptrdiff_t>(keep));
   if (FRecordList.size() < before) {
     if (dc->FRefocusAfterFilter) {
       dc->FRefocusAfterFilter = false;
@@ -646,7 +675,7 @@ bool TcxCustomDataControllerInfo::BuildSortKeys() {
           }
         }
         col->Rank[ri] = 3;
-        std::vector<uint16_t>& block = col->BeginText(ri, source.size() * perByte + 2);
+        TcxSortKeyUnits& block = col->BeginText(ri, source.size() * perByte + 2);
         if (ansi)
           cxAppendAnsiSortKey(source, !ci, block);
         else
@@ -680,7 +709,8 @@ void TcxCustomDataControllerInfo::DoSort() {
     return;
   }
   if (FTotalSortingFieldList->Count() == 0) {
-    std::sort(FRecordList.begin(), FRecordList.end());
+    // Usually in record order already (made so, then filtered in place): a look is cheaper than a sort.
+    if (!std::is_sorted(FRecordList.begin(), FRecordList.end())) std::sort(FRecordList.begin(), FRecordList.end());
     return;
   }
   const bool keyed = BuildSortKeys();
@@ -693,21 +723,24 @@ void TcxCustomDataControllerInfo::DoSort() {
     // tie on a text window are refined with the next window instead of comparing whole texts.
     TSortKeyColumn& first = *FSortKeys[0];
     using Element = TSortKeyColumn::Element;
-    std::vector<Element>& elements = first.Elements;
+    auto& elements = first.Elements;
     elements.resize(FRecordList.size());
+    const bool twoWindows = first.Text;
     for (size_t i = 0; i < FRecordList.size(); ++i) {
       const size_t r = static_cast<size_t>(FRecordList[i]);
-      elements[i] = {first.Num[r], FRecordList[i], first.Rank[r]};
+      elements[i] = {first.Num[r], twoWindows ? first.Num2[r] : 0, FRecordList[i], first.Rank[r]};
     }
     const int32_t sign = first.Sign;
     const int32_t count = static_cast<int32_t>(FSortKeys.size());
     auto byKey = [sign](const Element& a, const Element& b) {
       if (a.Rank != b.Rank) return sign > 0 ? a.Rank < b.Rank : a.Rank > b.Rank;
-      if (a.Rank < 3 || a.Key == b.Key) return false;
-      return sign > 0 ? a.Key < b.Key : a.Key > b.Key;
+      if (a.Rank < 3) return false;
+      if (a.Key != b.Key) return sign > 0 ? a.Key < b.Key : a.Key > b.Key;
+      if (a.Key2 == b.Key2) return false;
+      return sign > 0 ? a.Key2 < b.Key2 : a.Key2 > b.Key2;
     };
     auto sameKey = [](const Element& a, const Element& b) {
-      return a.Rank == b.Rank && (a.Rank < 3 || a.Key == b.Key);
+      return a.Rank == b.Rank && (a.Rank < 3 || (a.Key == b.Key && a.Key2 == b.Key2));
     };
     auto byRest = [&](const Element& a, const Element& b) {
       if (const int32_t c = CompareKeyed(a.Record, b.Record, 1, count)) return c < 0;
@@ -727,7 +760,7 @@ void TcxCustomDataControllerInfo::DoSort() {
       }
     };
     std::sort(elements.begin(), elements.end(), byKey);
-    pushRuns(0, elements.size(), 0);
+    pushRuns(0, elements.size(), twoWindows ? 1 : 0);
     while (!runs.empty()) {
       const Run run = runs.back();
       runs.pop_back();
@@ -737,7 +770,10 @@ void TcxCustomDataControllerInfo::DoSort() {
         std::sort(lo, hi, byRest);
         continue;
       }
-      for (auto it = lo; it != hi; ++it) it->Key = first.Window(static_cast<size_t>(it->Record), run.Depth + 1);
+      for (auto it = lo; it != hi; ++it) {
+        it->Key = first.Window(static_cast<size_t>(it->Record), run.Depth + 1);
+        it->Key2 = 0;
+      }
       std::sort(lo, hi, byKey);
       pushRuns(run.Lo, run.Hi, run.Depth + 1);
     }
@@ -1295,8 +1331,12 @@ int32_t TcxCustomDataControllerInfo::IndexOfRecord(int32_t ARecordIndex) const {
 }
 
 int32_t TcxCustomDataControllerInfo::GetRowIndexByRecordIndex(int32_t ARecordIndex, bool AMakeVisible) {
-  const int32_t position = IndexOfRecord(ARecordIndex);
-  if (position == -1) return -1;
+  return GetRowIndexByRecordListIndex(IndexOfRecord(ARecordIndex), AMakeVisible);
+}
+
+int32_t TcxCustomDataControllerInfo::GetRowIndexByRecordListIndex(int32_t APosition, bool AMakeVisible) {
+  if (APosition < 0 || APosition >= GetRecordListCount()) return -1;
+  const int32_t position = APosition;
   if (!IsGrouped() || FDataGroups->Count() == 0) return position;
   const int32_t g = FDataGroups->DataGroupIndexByRecordListIndex(position);
   if (g == -1) return -1;

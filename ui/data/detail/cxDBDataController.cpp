@@ -357,6 +357,12 @@ bool TcxDBDataController::GetFilterDataTextRef(int32_t ARecordIndex, TcxCustomDa
   return TcxCustomDataController::GetFilterDataTextRef(ARecordIndex, AField, AText);
 }
 
+TcxValueDef* TcxDBDataController::GetFilterTextDef(TcxCustomDataField* AField) {
+  auto* f = dynamic_cast<TcxDBDataField*>(AField);
+  if (f && (f->IsLookup() || f->IsComposite())) return nullptr;
+  return TcxCustomDataController::GetFilterTextDef(AField);
+}
+
 TcxValueDef* TcxDBDataController::GetFilterNumberDef(TcxCustomDataField* AField) {
   auto* f = dynamic_cast<TcxDBDataField*>(AField);
   if (f && f->IsLookup()) return nullptr;  // a lookup compares its keys
