@@ -107,14 +107,12 @@ struct WideScene {
     View->SetParentComponent(Grid);
     View->OptionsView()->SetIndicator(true);
     TcxCustomDataController* dc = View->DataController();
-    View->BeginUpdate();
     for (int32_t i = 0; i < AColumns; ++i) {
       TcxGridColumn* column = View->CreateColumn();
       column->SetCaption("C" + IntToStr(i));
       column->SetWidth(140);
       dc->ChangeValueTypeClass(i, TcxSmallintValueType::StaticClass());
     }
-    View->EndUpdate();
     auto* level = New<TcxGridLevel>(Form);
     level->SetParentComponent(Grid);
     level->SetGridView(View);
@@ -188,12 +186,11 @@ struct Environment {
   }
   // One wide scene at a time: 200 columns of a million records take their room.
   WideScene& Wide(int32_t AColumns) {
-    auto& scene = WideScenes[AColumns];
-    if (!scene) {
+    if (!WideScenes.count(AColumns)) {
       WideScenes.clear();
-      scene = std::make_unique<WideScene>(AColumns, 1000000);
+      WideScenes[AColumns] = std::make_unique<WideScene>(AColumns, 1000000);
     }
-    return *scene;
+    return *WideScenes[AColumns];
   }
   std::map<int32_t, std::unique_ptr<PaintScene>> Scenes;
   std::map<int32_t, std::unique_ptr<WideScene>> WideScenes;

@@ -215,6 +215,21 @@ bool TcxGridFooterPainter::DrawItemsFirst() {
   return static_cast<TcxGridFooterViewInfo*>(ViewInfo())->LookAndFeelPainter()->FooterDrawCellsFirst();
 }
 
+void TcxGridFooterPainter::DrawItems() {
+  auto* footer = static_cast<TcxGridFooterViewInfo*>(ViewInfo());
+  const bool first = DrawItemsFirst();
+  const int32_t spacing = footer->LookAndFeelPainter()->FooterCellSpacing();
+  for (int32_t i = 0; i < footer->Count(); ++i) {
+    TcxGridColumnHeaderViewInfo* item = footer->Items(i);
+    if (!item->Visible()) continue;
+    item->Paint(Canvas());
+    if (!first) continue;
+    RECT painted = item->Bounds();
+    InflateRect(&painted, -spacing, -spacing);
+    Canvas()->ExcludeFromClip(painted);
+  }
+}
+
 void TcxGridFooterPainter::DrawSeparator() {
   auto* footer = static_cast<TcxGridFooterViewInfo*>(ViewInfo());
   TcxCustomLookAndFeelPainterClass painter = footer->LookAndFeelPainter();
@@ -982,11 +997,13 @@ TcxGridDataRowViewInfo::TcxGridDataRowViewInfo(TcxGridRowsViewInfo* ARowsViewInf
     : TcxCustomGridRowViewInfo(ARowsViewInfo, ARecord) {
   // The cells come when their columns are laid out in view (NeedCell).
   FCells.assign(static_cast<size_t>(ARowsViewInfo->TableView()->VisibleColumnCount()), nullptr);
+  FCellsArea = New<TcxGridDataRowCellsAreaViewInfo>(this);
   if (HasPreview()) FPreview = New<TcxGridPreviewCellViewInfo>(this);
 }
 
 TcxGridDataRowViewInfo::~TcxGridDataRowViewInfo() {
   if (FPreview) FPreview->Free();
+  FCellsArea->Free();
   for (TcxGridDataCellViewInfo* cell : FCells)
     if (cell) cell->Free();
 }
@@ -1072,6 +1089,7 @@ void TcxGridDataRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWid
       CalculateCell(i, FCellsAreaBounds.top, cellsHeight);
     else
       FreeCell(i);
+  if (FCellsArea->Visible()) FCellsArea->CalculateFromRect(FCellsAreaBounds);
 }
 
 TcxCustomGridHitTest* TcxGridDataRowViewInfo::GetHitTest(POINT P) {
@@ -1092,6 +1110,7 @@ void TcxGridDataRowViewInfo::Offset(int32_t DX, int32_t DY) {
   for (TcxGridDataCellViewInfo* cell : FCells)
     if (cell) cell->Offset(DX, DY);
   if (FPreview) FPreview->Offset(DX, DY);
+  FCellsArea->Offset(DX, DY);
   OffsetRect(&FCellsAreaBounds, DX, DY);
   if (DX == 0 || !Calculated()) return;
   // Sideways the header cells have moved already: columns that came into view get their cells, those that
@@ -1136,6 +1155,7 @@ void TcxGridDataRowViewInfo::BeforeRecalculation() {
   inherited::BeforeRecalculation();
   for (TcxGridDataCellViewInfo* cell : FCells)
     if (cell) cell->BeforeRecalculation();
+  FCellsArea->BeforeRecalculation();
   if (FPreview) FPreview->BeforeRecalculation();
 }
 
@@ -1282,7 +1302,44 @@ void TcxGridDataRowPainter::DrawCells() {
   auto* row = static_cast<TcxGridDataRowViewInfo*>(RowViewInfo());
   for (int32_t i = 0; i < row->CellCount(); ++i)
     if (TcxGridDataCellViewInfo* cell = row->Cells(i); cell && cell->Visible()) cell->Paint(Canvas());
+  if (row->CellsArea()->Visible() && row->CellsArea()->Calculated()) row->CellsArea()->Paint(Canvas());
   if (row->Preview() && row->Preview()->GetHeight() > 0) row->Preview()->Paint(Canvas());
+}
+
+// The band of a row without cells.
+
+TcxGridDataRowCellsAreaViewInfo::TcxGridDataRowCellsAreaViewInfo(TcxGridDataRowViewInfo* ARow)
+    : TcxGridTableCellViewInfo(ARow->GridViewInfo(), ARow->GridRecord()), FRow(ARow) {
+  SetVisible(CalculateVisible());
+}
+
+bool TcxGridDataRowCellsAreaViewInfo::CalculateVisible() { return FRow->TableView()->VisibleColumnCount() == 0; }
+
+bool TcxGridDataRowCellsAreaViewInfo::HasBottomBorder() {
+  TcxGridPreviewCellViewInfo* preview = FRow->Preview();
+  return !(preview && preview->CalculateHeight() != 0 && FRow->TableView()->Preview()->Place() != ppTop);
+}
+
+TcxBorders TcxGridDataRowCellsAreaViewInfo::GetBorders() {
+  TcxBorders borders = FRow->TableViewInfo()->GetCellBorders(true);
+  if (!HasBottomBorder()) borders.Exclude(bBottom);
+  return borders;
+}
+
+TColor TcxGridDataRowCellsAreaViewInfo::GetBorderColor(TcxBorder ABorder) {
+  (void)ABorder;
+  return FRow->TableViewInfo()->GetGridLineColor();
+}
+
+int32_t TcxGridDataRowCellsAreaViewInfo::GetBorderWidth(TcxBorder ABorder) {
+  (void)ABorder;
+  return FRow->TableViewInfo()->GetGridLineWidth();
+}
+
+void TcxGridDataRowCellsAreaViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
+  TcxGridTableView* view = FRow->TableView();
+  view->Styles()->GetCellContentParams(GridRecord(), nullptr, view->DrawCellSelected(GridRecord(), nullptr, true, this),
+                                       AParams);
 }
 
 // The new-item row.

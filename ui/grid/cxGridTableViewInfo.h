@@ -914,6 +914,8 @@ class TcxGridFooterPainter : public TcxGridColumnContainerPainter {
 public:
   using TcxGridColumnContainerPainter::TcxGridColumnContainerPainter;
   bool DrawItemsFirst() override;
+  // A footer cell paints inside its spacing: only that part keeps the footer's fill off it.
+  void DrawItems() override;
   // The footer's fill, separator and frame.
   virtual void DrawSeparator();
   void Paint() override;
@@ -1295,6 +1297,31 @@ private:
   int32_t FUnmergedHeight = 0;
 };
 
+// The band a data row shows when the view has no visible columns: the record's colours (its selection too)
+// closed by the row's bottom grid line, where the cells would be.
+class TcxGridDataRowCellsAreaViewInfo : public TcxGridTableCellViewInfo {
+  RTL_CLASS(TcxGridDataRowCellsAreaViewInfo, TcxGridTableCellViewInfo)
+public:
+  explicit TcxGridDataRowCellsAreaViewInfo(TcxGridDataRowViewInfo* ARow);
+  TcxGridDataRowViewInfo* RowViewInfo() const { return FRow; }
+  // Whether the band is shown (the header has no columns), decided once when it is made.
+  virtual bool CalculateVisible();
+  // False while a preview of some height lies below the cells.
+  virtual bool HasBottomBorder();
+  virtual bool RepaintsMergingCells() { return false; }
+  bool CanShowSelection() override { return true; }
+  int32_t CalculateHeight() override { return 0; }
+  int32_t CalculateWidth() override { return 0; }
+  TcxBorders GetBorders() override;
+  TColor GetBorderColor(TcxBorder ABorder) override;
+  int32_t GetBorderWidth(TcxBorder ABorder) override;
+  void GetViewParams(TcxViewParamsRec& AParams) override;
+  TClass GetHitTestClass() override { return TcxGridRecordHitTest::StaticClass(); }
+
+private:
+  TcxGridDataRowViewInfo* FRow;
+};
+
 inline constexpr int32_t htPreview = 231;
 
 class TcxGridPreviewHitTest : public TcxGridRecordCellHitTest {
@@ -1355,6 +1382,8 @@ public:
   // Places the cell of the visible column AIndex (made when missing) in the cells band at ATop.
   virtual void CalculateCell(int32_t AIndex, int32_t ATop, int32_t ACellsHeight);
   TcxGridPreviewCellViewInfo* Preview() const { return FPreview; }
+  // The band in place of the cells of a view without visible columns (shown only then).
+  TcxGridDataRowCellsAreaViewInfo* CellsArea() const { return FCellsArea; }
   bool HasPreview();
   // The rectangle of the cells, without the preview band.
   const RECT& CellsAreaBounds() const { return FCellsAreaBounds; }
@@ -1385,6 +1414,7 @@ private:
   TcxGridDataCellViewInfo* NeedCell(int32_t AIndex);
   void FreeCell(int32_t AIndex);
   std::vector<TcxGridDataCellViewInfo*> FCells;
+  TcxGridDataRowCellsAreaViewInfo* FCellsArea = nullptr;
   TcxGridPreviewCellViewInfo* FPreview = nullptr;
   RECT FCellsAreaBounds{};
 };

@@ -456,6 +456,37 @@ TEST_F(TablePaintTest, AWideViewMakesOnlyTheCellsOfTheColumnsInViewAndFollowsASi
   EXPECT_EQ(Controller()->FocusedRecordIndex(), 2);
 }
 
+TEST_F(TablePaintTest, RowsOfAViewWithoutVisibleColumnsAreBandsClosedByTheirGridLine) {
+  View->OptionsView()->SetColumnAutoWidth(true);
+  FillRows(4);
+  for (int32_t i = 0; i < 3; ++i) View->Columns(i)->SetVisible(false);
+  Grid->SetFocus();
+  Controller()->SetFocusedRecordIndex(1);
+  Idle();
+  Repaint();
+  const RECT rowsArea = Info()->RowsClientBounds();
+  for (int32_t r : {0, 1}) {
+    SCOPED_TRACE(r);
+    auto* row = static_cast<TcxGridDataRowViewInfo*>(Row(r));
+    ASSERT_EQ(row->CellCount(), 0);
+    TcxGridDataRowCellsAreaViewInfo* band = row->CellsArea();
+    ASSERT_TRUE(band->Visible());
+    EXPECT_TRUE(EqualRect(&band->Bounds(), &row->CellsAreaBounds()));
+    EXPECT_EQ(band->Bounds().left, rowsArea.left);
+    EXPECT_EQ(band->Bounds().right, rowsArea.right);
+    const RECT b = band->Bounds();
+    const int32_t x = (b.left + b.right) / 2;
+    EXPECT_EQ(Pixel(x, b.bottom - 1), Rgb(Info()->GetGridLineColor())) << "the bottom grid line";
+    // The focused row's band takes the selection's colour, the other the content's.
+    EXPECT_EQ(Pixel(x, (b.top + b.bottom) / 2), Rgb(r == 1 ? clHighlight : clWindow));
+    EXPECT_EQ(Info()->GetHitTest(POINT{x, (b.top + b.bottom) / 2})->GetHitTestCode(), htRecord);
+  }
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-without-columns.png").c_str()));
+  View->Columns(1)->SetVisible(true);
+  Idle();
+  EXPECT_FALSE(static_cast<TcxGridDataRowViewInfo*>(Row(0))->CellsArea()->Visible()) << "cells again";
+}
+
 // ---- what the suite's own pictures showed ------------------------------------------------------------------------
 
 TEST_F(TablePaintTest, TheIndicatorBesideAGroupFooterShowsTheRowsCellInEveryLookAlsoWhenScrolled) {
@@ -481,6 +512,12 @@ TEST_F(TablePaintTest, TheIndicatorBesideAGroupFooterShowsTheRowsCellInEveryLook
       if (footer.bottom > rowsArea.bottom) continue;
       ++footers;
       EXPECT_EQ(row->IndicatorItem()->Bounds().bottom, row->Bounds().bottom) << "the row's cell runs down beside it";
+      // Round the summary cell, inside its spacing, the footer's own colour (nothing left of what lay there).
+      const RECT cell = row->Footers(0)->Items(1)->Bounds();
+      if (View->LookAndFeelPainter()->FooterCellSpacing() > 0) {
+        for (int32_t x = cell.left + 2; x < cell.right - 2; x += 3)
+          EXPECT_EQ(Pixel(x, cell.bottom - 1), Rgb(row->Footers(0)->Params().Color)) << "row " << i << ", x " << x;
+      }
       for (int32_t y = footer.top; y < footer.bottom; ++y)
         EXPECT_NE(Pixel((indicator.left + indicator.right) / 2, y), background) << "row " << i << ", y " << y;
     }
