@@ -5,6 +5,12 @@
 // record objects only for the rows it shows. Baseline beside it: a widely used toolkit's table view takes
 // 6.8 ms per frame on the same task (reported as the counter baseline_ms). The check after each run: the
 // top record moved and the first shown row is the record at the top record index.
+//
+// Wide views: the same frame over 1,000,000 records of 10 and of 200 columns. Both grids show the same
+// part: columns of 140 pixels, so that the site shows the first nine of either, with the same values
+// (small integers, the record number plus the column's index). Target: the 200-column frame within 1.2
+// times the 10-column one, because a row makes cells only for the columns in view. The check after each
+// run: as above, and the first row holds a cell for each column in view and none for the others.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -85,6 +91,82 @@ struct PaintScene {
   }
 };
 
+struct WideScene {
+  TForm* Form = nullptr;
+  TcxGrid* Grid = nullptr;
+  TcxGridTableView* View = nullptr;
+
+  WideScene(int32_t AColumns, int32_t ARecords) {
+    Form = New<TForm>(Application, 0);
+    Form->SetBounds(0, 0, 1280, 800);
+    Form->Show();
+    Grid = New<TcxGrid>(Form);
+    Grid->SetParent(Form);
+    Grid->SetBounds(0, 0, 1280, 800);
+    View = New<TcxGridTableView>(Form);
+    View->SetParentComponent(Grid);
+    View->OptionsView()->SetIndicator(true);
+    TcxCustomDataController* dc = View->DataController();
+    for (int32_t i = 0; i < AColumns; ++i) {
+      TcxGridColumn* column = View->CreateColumn();
+      column->SetCaption("C" + IntToStr(i));
+      column->SetWidth(140);
+      dc->ChangeValueTypeClass(i, TcxSmallintValueType::StaticClass());
+    }
+    auto* level = New<TcxGridLevel>(Form);
+    level->SetParentComponent(Grid);
+    level->SetGridView(View);
+    dc->BeginUpdate();
+    dc->SetRecordCount(ARecords);
+    for (int32_t r = 0; r < ARecords; ++r)
+      for (int32_t i = 0; i < AColumns; ++i) dc->SetValue(r, i, (r + i) % 30000);
+    dc->EndUpdate();
+    headless::RunUntilIdle();
+    UpdateWindow(View->Site()->Handle());
+  }
+  ~WideScene() { Form->Free(); }
+  TcxGridTableController* Controller() { return static_cast<TcxGridTableController*>(View->Controller()); }
+  TcxGridTableViewInfo* Info() { return static_cast<TcxGridTableViewInfo*>(View->ViewInfo()); }
+  void Frame(bool& ADown) {
+    TcxGridTableController* controller = Controller();
+    const int32_t before = controller->TopRecordIndex();
+    if (ADown)
+      controller->ShowNextPage();
+    else
+      controller->ShowPrevPage();
+    if (controller->TopRecordIndex() == before) {
+      ADown = !ADown;
+      if (ADown)
+        controller->ShowNextPage();
+      else
+        controller->ShowPrevPage();
+    }
+    headless::RunUntilIdle();
+    HWND site = View->Site()->Handle();
+    InvalidateRect(site, nullptr, FALSE);
+    UpdateWindow(site);
+  }
+  // The cells made in the first row: exactly the columns whose header cells are in view.
+  int32_t CellsMade(bool& AExact) {
+    TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();
+    auto* row = rows->DataRows(0);
+    TcxGridHeaderViewInfo* header = Info()->HeaderViewInfo();
+    AExact = row != nullptr;
+    int32_t made = 0;
+    for (int32_t i = 0; row && i < row->CellCount(); ++i) {
+      const bool shown = header->Items(i)->Visible();
+      made += row->Cells(i) != nullptr;
+      AExact = AExact && (row->Cells(i) != nullptr) == shown;
+    }
+    return made;
+  }
+  bool Consistent() {
+    TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();
+    return rows->Count() > 0 && rows->Items(0)->GridRecord()->Index() == Controller()->TopRecordIndex() &&
+           rows->FullyVisibleCount() > 30;
+  }
+};
+
 struct Environment {
   Environment() {
     headless::Init(1280, 800);
@@ -92,6 +174,7 @@ struct Environment {
   }
   ~Environment() {
     Scenes.clear();
+    WideScenes.clear();
     if (Application) Application->DestroyComponents();
     FinishUnits();
     headless::Shutdown();
@@ -101,7 +184,16 @@ struct Environment {
     if (!scene) scene = std::make_unique<PaintScene>(ARecords);
     return *scene;
   }
+  // One wide scene at a time: 200 columns of a million records take their room.
+  WideScene& Wide(int32_t AColumns) {
+    if (!WideScenes.count(AColumns)) {
+      WideScenes.clear();
+      WideScenes[AColumns] = std::make_unique<WideScene>(AColumns, 1000000);
+    }
+    return *WideScenes[AColumns];
+  }
   std::map<int32_t, std::unique_ptr<PaintScene>> Scenes;
+  std::map<int32_t, std::unique_ptr<WideScene>> WideScenes;
 };
 
 Environment& Env() {
@@ -120,6 +212,22 @@ void BM_PageDownAndRepaint(benchmark::State& state) {
   state.counters["baseline_ms"] = 6.8;
 }
 
+void BM_WidePageDownAndRepaint(benchmark::State& state) {
+  WideScene& scene = Env().Wide(static_cast<int32_t>(state.range(0)));
+  bool down = true;
+  const int32_t start = scene.Controller()->TopRecordIndex();
+  for (auto _ : state) scene.Frame(down);
+  bool exact = false;
+  const int32_t made = scene.CellsMade(exact);
+  if (scene.Controller()->TopRecordIndex() == start || !scene.Consistent()) state.SkipWithError("the page did not move");
+  if (!exact) state.SkipWithError("the row made cells for columns out of view");
+  state.counters["columns"] = static_cast<double>(state.range(0));
+  state.counters["records"] = 1000000;
+  state.counters["cells_per_row"] = made;
+  state.counters["rows_shown"] = scene.Info()->RowsViewInfo()->Count();
+}
+
 }  // namespace
 
+BENCHMARK(BM_WidePageDownAndRepaint)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PageDownAndRepaint)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -628,7 +628,7 @@ RECT TcxCustomLookAndFeelPainter::GetHeaderContentBounds(const RECT& R, TcxBorde
   return r;
 }
 
-bool TcxCustomLookAndFeelPainter::HeaderPressedInverted() const { return true; }
+bool TcxCustomLookAndFeelPainter::HeaderDrawCellsFirst() const { return true; }
 
 int32_t TcxCustomLookAndFeelPainter::HeaderHeight(int32_t AFontHeight) const {
   return AFontHeight + 2 * (HeaderFrameWidth() + 2);
@@ -677,7 +677,7 @@ TcxBorders TcxCustomLookAndFeelPainter::FooterFrameSides() const { return cxBord
 int32_t TcxCustomLookAndFeelPainter::FooterFrameWidth() const { return 0; }
 int32_t TcxCustomLookAndFeelPainter::FooterCellFrameWidth() const { return 0; }
 int32_t TcxCustomLookAndFeelPainter::FooterCellSpacing() const { return 0; }
-bool TcxCustomLookAndFeelPainter::FooterSeparatorShown() const { return true; }
+bool TcxCustomLookAndFeelPainter::FooterDrawCellsFirst() const { return true; }
 TColor TcxCustomLookAndFeelPainter::FooterSeparatorColor() const { return clBtnShadow; }
 int32_t TcxCustomLookAndFeelPainter::FooterSeparatorWidth() const { return 1; }
 void TcxCustomLookAndFeelPainter::PaintFooterFrame(TcxCanvas* ACanvas, const RECT& R) const {
@@ -784,11 +784,11 @@ void TcxCustomLookAndFeelPainter::PaintTabsRoot(TcxCanvas* ACanvas, const RECT& 
   (void)AVertical;
 }
 
-int32_t TcxCustomLookAndFeelPainter::TabPartOffset136(bool AVertical) const {
+int32_t TcxCustomLookAndFeelPainter::DrawsWholeTab(bool AVertical) const {
   (void)AVertical;
   return 0;
 }
-int32_t TcxCustomLookAndFeelPainter::TabPartOffset137(bool AVertical) const {
+int32_t TcxCustomLookAndFeelPainter::TabTracksMouse(bool AVertical) const {
   (void)AVertical;
   return 0;
 }
@@ -815,7 +815,7 @@ void TcxCustomLookAndFeelPainter::PaintIndicatorItemSimple(TcxCanvas* ACanvas, c
   PaintIndicatorImage(ACanvas, R, AKind);
 }
 
-bool TcxCustomLookAndFeelPainter::IndicatorFlag141() const { return true; }
+bool TcxCustomLookAndFeelPainter::IndicatorDrawItemsFirst() const { return true; }
 
 void TcxCustomLookAndFeelPainter::PaintScrollBarPart(TcxCanvas* ACanvas, bool AHorizontal, const RECT& R,
                                                      TcxScrollPart APart, TcxButtonState AState) const {

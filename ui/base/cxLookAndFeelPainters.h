@@ -213,9 +213,9 @@ public:
   virtual int32_t HeaderFrameWidth() const;
   virtual RECT GetHeaderDrawBounds(const RECT& R, TcxBorders ANeighbors, TcxBorders ABorders) const;
   virtual RECT GetHeaderContentBounds(const RECT& R, TcxBorders ABorders) const;
-  // Whether a header row paints its cells before its own background (the grid's "header draws cells first"
-  // flag): True except in the themed look, which paints the background first.
-  virtual bool HeaderPressedInverted() const;
+  // Whether a header row paints its cells before its own background: True except in the themed look, which
+  // paints the background first.
+  virtual bool HeaderDrawCellsFirst() const;
   virtual int32_t HeaderHeight(int32_t AFontHeight) const;
   virtual int32_t HeaderControlSectionFrameWidth(TcxButtonState AState) const;
   virtual RECT GetHeaderControlSectionTextBounds(const RECT& R, TcxButtonState AState) const;
@@ -233,9 +233,8 @@ public:
   virtual int32_t FooterFrameWidth() const;
   virtual int32_t FooterCellFrameWidth() const;
   virtual int32_t FooterCellSpacing() const;
-  // Whether a footer row paints its cells before its own background (the grid's "footer draws cells first"
-  // flag): True except in the themed look.
-  virtual bool FooterSeparatorShown() const;
+  // Whether a footer row paints its cells before its own background: True except in the themed look.
+  virtual bool FooterDrawCellsFirst() const;
   virtual TColor FooterSeparatorColor() const;
   virtual int32_t FooterSeparatorWidth() const;
   virtual void PaintFooterFrame(TcxCanvas* ACanvas, const RECT& R) const;
@@ -269,11 +268,11 @@ public:
   virtual void PaintTabFrame(TcxCanvas* ACanvas, const RECT& R, TcxBorder ASide, TcxBorders ABorders,
                              bool AVertical) const;
   virtual void PaintTabsRoot(TcxCanvas* ACanvas, const RECT& R, TcxBorders ABorders, bool AVertical) const;
-  // Non-zero when the painter draws whole tabs through PaintTab (the grid's "draws whole tab"); zero lets the
-  // caller compose a tab from PaintTabFrame and its own fill.
-  virtual int32_t TabPartOffset136(bool AVertical) const;
-  // Non-zero when tabs show the hot state under the mouse (the grid's "tab tracks mouse").
-  virtual int32_t TabPartOffset137(bool AVertical) const;
+  // Non-zero when the painter draws whole tabs through PaintTab; zero lets the caller compose a tab from
+  // PaintTabFrame and its own fill.
+  virtual int32_t DrawsWholeTab(bool AVertical) const;
+  // Non-zero when tabs show the hot state under the mouse.
+  virtual int32_t TabTracksMouse(bool AVertical) const;
   virtual int32_t TabFrameWidth(bool AVertical) const;
 
   // 12. indicator, scroll bar, month header, splitters
@@ -282,9 +281,8 @@ public:
   virtual void PaintIndicatorItemSimple(TcxCanvas* ACanvas, const RECT& R, TcxIndicatorImage AKind,
                                         TColor ABkColor,
                                         const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr) const;
-  // Whether the indicator column paints its items before its own background (the grid's "indicator draws
-  // items first"); True in every look.
-  virtual bool IndicatorFlag141() const;
+  // Whether the indicator column paints its items before its own background; True in every look.
+  virtual bool IndicatorDrawItemsFirst() const;
   virtual void PaintScrollBarPart(TcxCanvas* ACanvas, bool AHorizontal, const RECT& R, TcxScrollPart APart,
                                   TcxButtonState AState) const;
   virtual void PaintMonthHeader(TcxCanvas* ACanvas, const RECT& R, const String& AText, TcxBorders ANeighbors,
@@ -603,7 +601,7 @@ public:
                                  TFont* AFont, TColor ATextColor, TColor ABkColor) const override;
   void PaintSortingMark(TcxCanvas* ACanvas, const RECT& R, bool AAscendingSorting) const override;
   int32_t HeaderFrameWidth() const override;
-  bool HeaderPressedInverted() const override;
+  bool HeaderDrawCellsFirst() const override;
   int32_t HeaderControlSectionFrameWidth(TcxButtonState AState) const override;
   RECT GetHeaderControlSectionContentBounds(const RECT& R, TcxButtonState AState) const override;
   bool HeaderHotTracking() const override;
@@ -614,7 +612,7 @@ public:
   int32_t FooterFrameWidth() const override;
   int32_t FooterCellFrameWidth() const override;
   int32_t FooterCellSpacing() const override;
-  bool FooterSeparatorShown() const override;
+  bool FooterDrawCellsFirst() const override;
   void PaintFooterFrame(TcxCanvas* ACanvas, const RECT& R) const override;
   void PaintSmallCloseButton(TcxCanvas* ACanvas, const RECT& R, TcxButtonState AState) const override;
   void PaintFilterDropDownButton(TcxCanvas* ACanvas, const RECT& R, TcxButtonState AState,
@@ -631,8 +629,8 @@ public:
   void PaintTabFrame(TcxCanvas* ACanvas, const RECT& R, TcxBorder ASide, TcxBorders ABorders,
                      bool AVertical) const override;
   void PaintTabsRoot(TcxCanvas* ACanvas, const RECT& R, TcxBorders ABorders, bool AVertical) const override;
-  int32_t TabPartOffset136(bool AVertical) const override;
-  int32_t TabPartOffset137(bool AVertical) const override;
+  int32_t DrawsWholeTab(bool AVertical) const override;
+  int32_t TabTracksMouse(bool AVertical) const override;
   int32_t TabFrameWidth(bool AVertical) const override;
   void PaintIndicatorItem(TcxCanvas* ACanvas, const RECT& R, TcxIndicatorImage AKind, TColor ABkColor,
                           const TcxDrawBackgroundEvent& AOnDrawBackground = nullptr) const override;

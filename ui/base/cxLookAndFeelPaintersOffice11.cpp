@@ -210,7 +210,9 @@ void TcxOffice11LookAndFeelPainter::PaintHeaderControlSection(TcxCanvas* ACanvas
 
 void TcxOffice11LookAndFeelPainter::PaintSortingMark(TcxCanvas* ACanvas, const RECT& R,
                                                      bool AAscendingSorting) const {
-  PaintSortTriangle(ACanvas, R, SchemeColor151(), SchemeColor152(), AAscendingSorting);
+  // The scheme's light colour is as light as the header face it lies on: its edges would vanish and leave
+  // a slash. The mark is outlined in the dark colour all round.
+  PaintSortTriangle(ACanvas, R, SchemeColor151(), SchemeColor151(), AAscendingSorting);
 }
 
 TcxBorders TcxOffice11LookAndFeelPainter::HeaderFrameSides(TcxBorders ANeighbors) const {

@@ -315,7 +315,7 @@ int32_t TcxWinXPLookAndFeelPainter::HeaderFrameWidth() const {
   return (c.left + c.top) / 2;
 }
 
-bool TcxWinXPLookAndFeelPainter::HeaderPressedInverted() const { return false; }
+bool TcxWinXPLookAndFeelPainter::HeaderDrawCellsFirst() const { return false; }
 
 int32_t TcxWinXPLookAndFeelPainter::HeaderControlSectionFrameWidth(TcxButtonState AState) const {
   (void)AState;
@@ -353,7 +353,7 @@ int32_t TcxWinXPLookAndFeelPainter::FooterCellFrameWidth() const {
 }
 
 int32_t TcxWinXPLookAndFeelPainter::FooterCellSpacing() const { return 1; }
-bool TcxWinXPLookAndFeelPainter::FooterSeparatorShown() const { return false; }
+bool TcxWinXPLookAndFeelPainter::FooterDrawCellsFirst() const { return false; }
 
 void TcxWinXPLookAndFeelPainter::PaintFooterFrame(TcxCanvas* ACanvas, const RECT& R) const {
   if (HTHEME theme = Theme(totEdit))
@@ -500,12 +500,12 @@ void TcxWinXPLookAndFeelPainter::PaintTabsRoot(TcxCanvas* ACanvas, const RECT& R
   DrawThemeBackground(theme, ACanvas->Handle(), TABP_PANE, 0, &P, &R);
 }
 
-int32_t TcxWinXPLookAndFeelPainter::TabPartOffset136(bool AVertical) const {
+int32_t TcxWinXPLookAndFeelPainter::DrawsWholeTab(bool AVertical) const {
   (void)AVertical;
   return Theme(totTab) ? 1 : 0;
 }
 
-int32_t TcxWinXPLookAndFeelPainter::TabPartOffset137(bool AVertical) const {
+int32_t TcxWinXPLookAndFeelPainter::TabTracksMouse(bool AVertical) const {
   (void)AVertical;
   return Theme(totTab) ? 1 : 0;
 }

@@ -461,6 +461,9 @@ void TcxCustomGridTableItem::DestroyEditViewData(TcxCustomEditViewData*& AEditVi
 }
 
 TcxCustomEditViewData* TcxCustomGridTableItem::GetCellEditViewData(TcxCustomEditProperties* AProperties, bool& AIsNew) {
+  // Properties shared with other items (a default repository item) answer their defaults (the alignment,
+  // the display format) from the provider set last: this item's goes in before its cell is drawn.
+  InitProperties(AProperties);
   AIsNew = OnGetProperties.Assigned() || AProperties != FCurrentProperties;
   if (AIsNew) return CreateEditViewData(AProperties);
   if (FCachedEditViewData && FCachedEditViewData->Properties != AProperties) DestroyEditViewData(FCachedEditViewData);
@@ -2223,8 +2226,13 @@ bool TcxCustomGridTableView::IsCellSelectable(TcxCustomGridRecord* ARecord, TcxC
 
 bool TcxCustomGridTableView::DrawCellSelected(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem,
                                               bool AUseViewInfoState, TcxCustomGridCellViewInfo* ACellViewInfo) {
+  // The cell decides first: only cells that show selection at all (data cells, a group row's caption) do,
+  // and a caption shows it whatever the cell selection rules say.
+  auto* cell = dynamic_cast<TcxGridTableCellViewInfo*>(ACellViewInfo);
+  if (ACellViewInfo && !(cell && cell->CanShowSelection())) return false;
   if (!ARecord || !DrawRecordSelected(ARecord)) return false;
-  if (!IsCellSelectable(ARecord, AItem, AUseViewInfoState, ACellViewInfo)) return false;
+  if (!(cell && cell->AlwaysSelectable()) && !IsCellSelectable(ARecord, AItem, AUseViewInfoState, ACellViewInfo))
+    return false;
   return IsControlFocused() || !OptionsSelection()->HideSelection();
 }
 

@@ -370,7 +370,7 @@ TcxCanvas* TcxCustomGridDetailsSiteTabViewInfo::GetCanvas() { return SiteViewInf
 TClass TcxCustomGridDetailsSiteTabViewInfo::GetHitTestClass() { return TcxGridDetailsSiteTabHitTest::StaticClass(); }
 
 bool TcxCustomGridDetailsSiteTabViewInfo::HandlesMouse() {
-  return SiteViewInfo()->GetLookAndFeelPainter()->TabPartOffset137(IsVertical()) != 0;
+  return SiteViewInfo()->GetLookAndFeelPainter()->TabTracksMouse(IsVertical()) != 0;
 }
 
 TcxCustomGridCellPainterClass TcxCustomGridDetailsSiteTabViewInfo::GetPainterClass() {
@@ -489,7 +489,7 @@ void TcxGridDetailsSiteTabPainter::DrawBorder(TcxBorder ABorder) {
 void TcxGridDetailsSiteTabPainter::DrawContent() {
   auto* tab = static_cast<TcxCustomGridDetailsSiteTabViewInfo*>(ViewInfo());
   TcxCustomLookAndFeelPainterClass painter = tab->SiteViewInfo()->GetLookAndFeelPainter();
-  if (painter->TabPartOffset136(tab->IsVertical()) == 0) {
+  if (painter->DrawsWholeTab(tab->IsVertical()) == 0) {
     inherited::DrawContent();
     return;
   }

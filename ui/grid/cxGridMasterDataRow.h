@@ -135,8 +135,6 @@ public:
   // The row's cells and preview: its height less the details and the bottom part.
   int32_t DataHeight();
   int32_t DataIndent() { return ContentIndent() + LevelIndent(); }
-  // The button itself (GetExpandButtonBounds answers the whole column beside the cells, which a click hits).
-  const RECT& ExpandButtonRect() const { return FExpandButtonBounds; }
 
   virtual int32_t GetDetailsSpace(int32_t AHeight);
   int32_t GetDetailsHeight() override { return FDetailsHeight; }

@@ -100,6 +100,7 @@ void TcxGridTableController::SetLeftPos(int32_t Value) {
   TcxGridSite* site = GridView()->Site();
   site->ScrollWindow(delta, 0, scrollBounds);
   InvalidateRect(site->Handle(), &updateBounds, TRUE);
+  info->InvalidateFocusFrame();
   UpdateScrollBars();
   EditingController()->PlaceEdit();
   site->Update();

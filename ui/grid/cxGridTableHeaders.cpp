@@ -430,12 +430,31 @@ void TcxGridColumnHeaderPainter::Paint() {
   auto* info = static_cast<TcxGridColumnHeaderViewInfo*>(ViewInfo());
   TcxCustomLookAndFeelPainterClass painter = info->LookAndFeelPainter();
   const TcxButtonState state = info->PaintState();
-  painter->PaintHeader(Canvas(), info->Bounds(), info->TextAreaBounds(), info->Neighbors(), cxBordersAll, state,
+  // The sorting mark is narrower than its area: a caption that does not fit its text area may use the free
+  // margin of the area too, up to 2 pixels before the mark, instead of being cut there (or wrapped inside a
+  // word) with room left.
+  RECT text = info->TextAreaBounds();
+  const RECT mark = info->SortingMarkBounds();
+  if (mark.right > mark.left && text.right == mark.left - 2 && info->TextWidth() > text.right - text.left) {
+    const int32_t margin = (mark.right - mark.left - painter->SortingMarkExtent().x) / 2;
+    if (margin > 0) text.right += margin;
+  }
+  painter->PaintHeader(Canvas(), info->Bounds(), text, info->Neighbors(), cxBordersAll, state,
                        info->AlignmentHorz(), info->AlignmentVert(), info->MultiLinePainting(),
                        info->GetShowEndEllipsis(), info->Text(), info->Params().Font, info->Params().TextColor,
                        info->Params().Color);
+  DrawAreas();
+  if (state == cxbsPressed) DrawPressed();
+}
+
+void TcxGridColumnHeaderPainter::DrawAreas() {
+  auto* info = static_cast<TcxGridColumnHeaderViewInfo*>(ViewInfo());
   for (int32_t i = 0; i < info->AreaCount(); ++i) info->Areas(i)->Paint(Canvas());
-  if (state == cxbsPressed) painter->PaintHeaderPressed(Canvas(), info->Bounds());
+}
+
+void TcxGridColumnHeaderPainter::DrawPressed() {
+  auto* info = static_cast<TcxGridColumnHeaderViewInfo*>(ViewInfo());
+  info->LookAndFeelPainter()->PaintHeaderPressed(Canvas(), info->Bounds());
 }
 
 TcxGridColumnContainerViewInfo::TcxGridColumnContainerViewInfo(TcxGridTableViewInfo* AGridViewInfo)
@@ -523,6 +542,10 @@ void TcxGridColumnContainerPainter::Paint() {
 }
 
 // The header.
+
+bool TcxGridHeaderPainter::DrawItemsFirst() {
+  return static_cast<TcxGridHeaderViewInfo*>(ViewInfo())->LookAndFeelPainter()->HeaderDrawCellsFirst();
+}
 
 bool TcxGridHeaderViewInfo::IsShown() { return TableView()->OptionsView()->Header(); }
 

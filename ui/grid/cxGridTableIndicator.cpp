@@ -119,17 +119,21 @@ void TcxGridIndicatorHeaderItemPainter::Paint() {
   const RECT r = info->Bounds();
   painter->PaintHeader(Canvas(), r, r, TcxBorders(), cxBordersAll, state, taLeftJustify, vaTop, false, false,
                        String(), info->Params().Font, info->Params().TextColor, info->Params().Color);
-  if (info->SupportsQuickCustomization()) {
-    // The columns mark: five strokes two pixels apart, every other one led by a dot.
-    const int32_t x = r.left + 3, w = r.right - r.left - 6, y0 = (r.top + r.bottom - 9) / 2;
-    Canvas()->SetBrushColor(info->Params().TextColor);
-    for (int32_t i = 0; i < 5; ++i) {
-      const int32_t y = y0 + 2 * i;
-      Canvas()->FillRect(RECT{x + 2, y, x + w, y + 1});
-      if (i % 2 == 0) Canvas()->FillRect(RECT{x, y, x + 1, y + 1});
-    }
-  }
+  if (info->SupportsQuickCustomization()) DrawQuickCustomizationMark();
   if (state == cxbsPressed) painter->PaintHeaderPressed(Canvas(), r);
+}
+
+void TcxGridIndicatorHeaderItemPainter::DrawQuickCustomizationMark() {
+  // The columns mark: five strokes two pixels apart, every other one led by a dot.
+  TcxCustomGridIndicatorItemViewInfo* info = ItemViewInfo();
+  const RECT r = info->Bounds();
+  const int32_t x = r.left + 3, w = r.right - r.left - 6, y0 = (r.top + r.bottom - 9) / 2;
+  Canvas()->SetBrushColor(info->Params().TextColor);
+  for (int32_t i = 0; i < 5; ++i) {
+    const int32_t y = y0 + 2 * i;
+    Canvas()->FillRect(RECT{x + 2, y, x + w, y + 1});
+    if (i % 2 == 0) Canvas()->FillRect(RECT{x, y, x + 1, y + 1});
+  }
 }
 
 void TcxGridIndicatorRowItemPainter::Paint() {
@@ -223,16 +227,29 @@ void TcxGridIndicatorViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
   AParams.Color = FTableViewInfo->GetBackgroundColor();
 }
 
+bool TcxGridIndicatorPainter::DrawItemsFirst() {
+  return static_cast<TcxGridIndicatorViewInfo*>(ViewInfo())->LookAndFeelPainter()->IndicatorDrawItemsFirst();
+}
+
+void TcxGridIndicatorPainter::DrawItems() {
+  auto* info = static_cast<TcxGridIndicatorViewInfo*>(ViewInfo());
+  // Cells painted before the column's background keep it from painting over them.
+  const bool first = DrawItemsFirst();
+  for (int32_t i = 0; i < info->Count(); ++i)
+    if (info->Items(i)->Calculated()) {
+      info->Items(i)->Paint(Canvas());
+      if (first) Canvas()->ExcludeFromClip(info->Items(i)->Bounds());
+    }
+}
+
 void TcxGridIndicatorPainter::Paint() {
   auto* info = static_cast<TcxGridIndicatorViewInfo*>(ViewInfo());
   TcxRegion* saved = Canvas()->GetClipRegion();
   ScopeExit restore([&] { Canvas()->SetClipRegion(saved, rcmCopy); });
-  // The cells first, then the column's own background below the last row.
-  for (int32_t i = 0; i < info->Count(); ++i)
-    if (info->Items(i)->Calculated()) {
-      info->Items(i)->Paint(Canvas());
-      Canvas()->ExcludeFromClip(info->Items(i)->Bounds());
-    }
+  const bool first = DrawItemsFirst();
+  if (first) DrawItems();
+  // The column's own background shows below the last row.
   Canvas()->SetBrushColor(info->Params().Color);
   Canvas()->FillRect(info->Bounds());
+  if (!first) DrawItems();
 }

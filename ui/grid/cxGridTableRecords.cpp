@@ -30,6 +30,15 @@ void TcxCustomGridRecordViewInfo::AfterConstruction() {
 
 bool TcxCustomGridRecordViewInfo::GetSelected() { return FRecordsViewInfo->GridView()->DrawRecordSelected(FRecord); }
 
+bool TcxCustomGridRecordViewInfo::GetHideFocusRectOnExit() {
+  return FRecordsViewInfo->GridView()->OptionsSelection()->HideFocusRectOnExit();
+}
+
+bool TcxCustomGridRecordViewInfo::SelectsWholeRecord() {
+  TcxCustomGridTableOptionsSelection* options = FRecordsViewInfo->GridView()->OptionsSelection();
+  return !options->CellSelect() || options->InvertSelect();
+}
+
 bool TcxCustomGridRecordViewInfo::FocusRecordByMouse() {
   TcxCustomGridTableView* view = FRecordsViewInfo->GridView();
   TcxGridListenerLink* link = view->AddListenerLink();
@@ -99,6 +108,24 @@ void TcxCustomGridRecordViewInfo::BeforeRecalculation() {
   inherited::BeforeRecalculation();
   FSelected = GetSelected();
   FExpanded = FRecord->GetExpanded();
+}
+
+void TcxCustomGridRecordPainter::DrawExpandButton() {
+  TcxCustomGridRecordViewInfo* record = RecordViewInfo();
+  record->LookAndFeelPainter()->PaintExpandButton(Canvas(), record->ExpandButtonRect(), record->Expanded());
+}
+
+bool TcxCustomGridRecordPainter::ExpandButtonDrawnFirst() {
+  return RecordViewInfo()->LookAndFeelPainter()->ExpandButtonDrawnFirst();
+}
+
+void TcxCustomGridRecordPainter::DrawFocusFrame() {
+  TcxCustomGridRecordViewInfo* record = RecordViewInfo();
+  TcxCustomGridTableView* view = record->RecordsViewInfo()->GridView();
+  // A picture of the record on another canvas (a drag image) shows no focus.
+  if (Canvas() != record->GetCanvas() || !view->Painter()) return;
+  if (!view->DrawRecordFocused(record->GridRecord()) || !record->SelectsWholeRecord()) return;
+  view->Painter()->DrawFocusFrame(record->GetFocusRectBounds(), record->GetHideFocusRectOnExit());
 }
 
 void TcxCustomGridRecordsPainter::Paint() {
@@ -215,9 +242,21 @@ void TcxCustomGridTableView::Offset(int32_t ARecordCountDelta, int32_t DX, int32
     area.bottom = table->RowsClientBounds().bottom;
   }
   site->ScrollWindow(DX, DY, area);
+  info->InvalidateFocusFrame();
   Controller()->UpdateScrollBars();
   if (auto* controller = dynamic_cast<TcxCustomGridTableController*>(Controller()))
     controller->EditingController()->PlaceEdit();
+}
+
+void TcxCustomGridTableViewInfo::InvalidateFocusFrame() {
+  // The focus frame's dots lie on the window's pixel grid: moved with the picture they would be out of step
+  // with a fresh painting, so the focused record paints again in place.
+  auto* controller = dynamic_cast<TcxCustomGridTableController*>(GridView()->Controller());
+  TcxCustomGridRecord* record = controller ? controller->FocusedRecord() : nullptr;
+  TcxCustomGridCellViewInfo* row = record ? record->ViewInfo() : nullptr;
+  if (!row || !Site() || !Site()->HandleAllocated()) return;
+  RECT r = row->Bounds();
+  InvalidateRect(Site()->Handle(), &r, FALSE);
 }
 
 void TcxCustomGridRecordsViewInfo::MainCalculate() {

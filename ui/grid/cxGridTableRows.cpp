@@ -15,6 +15,7 @@
 #include "rtl/ScopeExit.h"
 #include "ui/base/cxClasses.h"
 #include "ui/base/cxControls.h"
+#include "ui/base/dxOffice11.h"
 #include "ui/data/cxCustomData.h"
 #include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxGrid.h"
@@ -109,7 +110,7 @@ int32_t TcxGridFooterViewInfo::CalculateItemHeight() {
 }
 
 int32_t TcxGridFooterViewInfo::SeparatorWidth() {
-  return HasSeparator() && LookAndFeelPainter()->FooterSeparatorShown() ? LookAndFeelPainter()->FooterSeparatorWidth() : 0;
+  return HasSeparator() ? LookAndFeelPainter()->FooterSeparatorWidth() : 0;
 }
 
 TcxBorders TcxGridFooterViewInfo::GetBorders() { return LookAndFeelPainter()->FooterFrameSides(); }
@@ -158,6 +159,12 @@ void TcxGridFooterViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWidt
   }
 }
 
+void TcxGridFooterViewInfo::Offset(int32_t DX, int32_t DY) {
+  inherited::Offset(DX, DY);
+  for (TcxGridColumnHeaderViewInfo* item : FItems)
+    if (item && static_cast<TcxGridFooterCellViewInfo*>(item)->SummaryItemIndex() == -1) item->SetVisible(false);
+}
+
 TcxCustomGridCellPainterClass TcxGridFooterViewInfo::GetPainterClass() {
   return TcxCustomGridCellPainterClass::Of<TcxGridFooterPainter>();
 }
@@ -204,17 +211,46 @@ void TcxGridRowFooterCellViewInfo::GetText(String& AText) {
                                         FFooter->Row()->GridRecord()->Index(), FFooter->GroupLevel(), FSummaryItemIndex);
 }
 
-void TcxGridFooterPainter::Paint() {
+bool TcxGridFooterPainter::DrawItemsFirst() {
+  return static_cast<TcxGridFooterViewInfo*>(ViewInfo())->LookAndFeelPainter()->FooterDrawCellsFirst();
+}
+
+void TcxGridFooterPainter::DrawItems() {
+  auto* footer = static_cast<TcxGridFooterViewInfo*>(ViewInfo());
+  const bool first = DrawItemsFirst();
+  const int32_t spacing = footer->LookAndFeelPainter()->FooterCellSpacing();
+  for (int32_t i = 0; i < footer->Count(); ++i) {
+    TcxGridColumnHeaderViewInfo* item = footer->Items(i);
+    if (!item->Visible()) continue;
+    item->Paint(Canvas());
+    if (!first) continue;
+    RECT painted = item->Bounds();
+    InflateRect(&painted, -spacing, -spacing);
+    Canvas()->ExcludeFromClip(painted);
+  }
+}
+
+void TcxGridFooterPainter::DrawSeparator() {
   auto* footer = static_cast<TcxGridFooterViewInfo*>(ViewInfo());
   TcxCustomLookAndFeelPainterClass painter = footer->LookAndFeelPainter();
-  TcxRegion* saved = Canvas()->GetClipRegion();
-  ScopeExit restore([&] { Canvas()->SetClipRegion(saved, rcmCopy); });
-  Canvas()->IntersectClip(footer->Bounds());
   Canvas()->SetBrushColor(footer->Params().Color);
   Canvas()->FillRect(footer->GetFrameBounds());
-  DrawItems();
   if (footer->SeparatorWidth() > 0) painter->PaintFooterSeparator(Canvas(), footer->GetSeparatorBounds());
   painter->PaintFooterFrame(Canvas(), footer->GetFrameBounds());
+}
+
+void TcxGridFooterPainter::Paint() {
+  TcxRegion* saved = Canvas()->GetClipRegion();
+  ScopeExit restore([&] { Canvas()->SetClipRegion(saved, rcmCopy); });
+  Canvas()->IntersectClip(ViewInfo()->Bounds());
+  // Cells painted first leave the clip region, so the footer's own fill does not cover them.
+  if (DrawItemsFirst()) {
+    DrawItems();
+    DrawSeparator();
+  } else {
+    DrawSeparator();
+    DrawItems();
+  }
 }
 
 // ---- rows -----------------------------------------------------------------------------------------------------------
@@ -297,6 +333,10 @@ RECT TcxCustomGridRowViewInfo::GetSeparatorBounds() {
 
 int32_t TcxCustomGridRowViewInfo::CalculateHeight() { return GetBaseHeight() + GetBottomPartHeight(); }
 
+RECT TcxCustomGridRowViewInfo::GetFocusRectBounds() {
+  return RECT{ContentIndent(), FBounds.top, FBounds.right, FBounds.bottom - GetBottomPartHeight()};
+}
+
 int32_t TcxCustomGridRowViewInfo::CalculateWidth() { return RowsViewInfo()->DataWidth(); }
 
 RECT TcxCustomGridRowViewInfo::LevelIndentBounds(int32_t AIndex) {
@@ -332,8 +372,9 @@ void TcxCustomGridRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AW
     top += height;
   }
   if (FIndicatorItem) {
+    // The row's cell runs down beside its group footers too, so the indicator column has no gap there.
     TcxGridIndicatorViewInfo* indicator = TableViewInfo()->IndicatorViewInfo();
-    FIndicatorItem->Calculate(indicator->Bounds().left, ATop, indicator->GetWidth(), GetHeight() - FootersHeight());
+    FIndicatorItem->Calculate(indicator->Bounds().left, ATop, indicator->GetWidth(), GetHeight());
   }
   if (GridRecord()->GetExpandable()) CalculateExpandButtonBounds();
 }
@@ -364,28 +405,25 @@ void TcxCustomGridRowPainter::DrawFooters() {
 
 void TcxCustomGridRowPainter::DrawIndents() {
   TcxCustomGridRowViewInfo* row = RowViewInfo();
+  for (int32_t i = 0; i < row->VisualLevel(); ++i) DrawIndentPart(i, row->LevelIndentBounds(i));
+}
+
+void TcxCustomGridRowPainter::DrawIndentPart(int32_t ALevel, const RECT& ABounds) {
+  TcxCustomGridRowViewInfo* row = RowViewInfo();
   TcxGridTableView* view = row->TableView();
-  const int32_t levels = row->VisualLevel();
-  if (levels == 0) return;
   const bool lines = HasHorzGridLines(view);
-  const TColor lineColor = row->TableViewInfo()->GetGridLineColor();
-  const int32_t lastParents = row->GridRecord()->GetLastParentRecordCount();
-  for (int32_t i = 0; i < levels; ++i) {
-    RECT band = row->LevelIndentBounds(i);
-    TcxViewParamsRec params;
-    view->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsGroup, nullptr, nullptr, params);
-    RECT background = band;
-    if (lines) background.right -= 1;
-    const bool endsBlock = i >= levels - lastParents;
-    if (lines && endsBlock) background.bottom -= 1;
-    Canvas()->SetBrushColor(params.Color);
-    Canvas()->FillRect(background);
-    if (lines) {
-      Canvas()->SetBrushColor(lineColor);
-      Canvas()->FillRect(RECT{band.right - 1, band.top, band.right, band.bottom});
-      if (endsBlock) Canvas()->FillRect(RECT{band.left, band.bottom - 1, band.right, band.bottom});
-    }
-  }
+  const bool endsBlock = ALevel >= row->VisualLevel() - row->GridRecord()->GetLastParentRecordCount();
+  TcxViewParamsRec params;
+  view->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsGroup, nullptr, nullptr, params);
+  RECT background = ABounds;
+  if (lines) background.right -= 1;
+  if (lines && endsBlock) background.bottom -= 1;
+  Canvas()->SetBrushColor(params.Color);
+  Canvas()->FillRect(background);
+  if (!lines) return;
+  Canvas()->SetBrushColor(row->TableViewInfo()->GetGridLineColor());
+  Canvas()->FillRect(RECT{ABounds.right - 1, ABounds.top, ABounds.right, ABounds.bottom});
+  if (endsBlock) Canvas()->FillRect(RECT{ABounds.left, ABounds.bottom - 1, ABounds.right, ABounds.bottom});
 }
 
 void TcxCustomGridRowPainter::DrawLastHorzGridLine() {
@@ -408,6 +446,11 @@ void TcxCustomGridRowPainter::Paint() {
   DrawFooters();
   DrawIndents();
   DrawRowContent();
+  const bool button = RowViewInfo()->GridRecord()->GetExpandable();
+  const bool buttonFirst = button && ExpandButtonDrawnFirst();
+  if (buttonFirst) DrawExpandButton();
+  DrawFocusFrame();
+  if (button && !buttonFirst) DrawExpandButton();
   DrawSeparator();
   DrawLastHorzGridLine();
 }
@@ -755,6 +798,22 @@ TcxCustomGridCellPainterClass TcxGridTableDataCellViewInfo::GetPainterClass() {
   return TcxCustomGridCellPainterClass::Of<TcxGridTableDataCellPainter>();
 }
 
+void TcxGridTableDataCellPainter::PaintContent() {
+  inherited::PaintContent();
+  DrawFocusFrame();
+}
+
+void TcxGridTableDataCellPainter::DrawFocusFrame() {
+  auto* cell = dynamic_cast<TcxGridTableDataCellViewInfo*>(ViewInfo());
+  if (!cell || Canvas() != cell->GetCanvas() || !cell->IsFocused() || !cell->ShowFocusRect()) return;
+  auto* view = static_cast<TcxCustomGridTableView*>(cell->GridView());
+  // A record that selects as a whole shows one frame around it instead (its painter draws that).
+  if (auto* record = dynamic_cast<TcxCustomGridRecordViewInfo*>(cell->GridRecord()->ViewInfo());
+      record && record->SelectsWholeRecord())
+    return;
+  if (view->Painter()) view->Painter()->DrawFocusFrame(cell->ContentBounds(), view->OptionsSelection()->HideFocusRectOnExit());
+}
+
 void TcxGridTableDataCellPainter::DrawContent() {
   // The preview line shares the data cell painter for its grid lines but paints its text itself.
   auto* cell = dynamic_cast<TcxGridTableDataCellViewInfo*>(ViewInfo());
@@ -834,13 +893,6 @@ void TcxGridDataCellViewInfo::PrepareHitTest(TcxCustomGridHitTest* AHitTest) {
 void TcxGridDataCellViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
   TcxGridTableView* view = FRow->TableView();
   view->Styles()->GetCellContentParams(GridRecord(), FColumn, IsSelectedForMerging(), AParams);
-}
-
-bool TcxGridDataCellViewInfo::HasFocusRect() {
-  TcxGridTableView* view = FRow->TableView();
-  auto* controller = static_cast<TcxCustomGridTableController*>(view->Controller());
-  return view->OptionsView()->FocusRect() && GridRecord()->Focused() && controller->FocusedItem() == FColumn &&
-         view->OptionsSelection()->CellSelect() && ShowFocusRect();
 }
 
 TcxCustomGridCellPainterClass TcxGridDataCellViewInfo::GetPainterClass() {
@@ -943,23 +995,57 @@ void TcxGridPreviewCellViewInfo::PrepareHitTest(TcxCustomGridHitTest* AHitTest) 
 
 TcxGridDataRowViewInfo::TcxGridDataRowViewInfo(TcxGridRowsViewInfo* ARowsViewInfo, TcxCustomGridRecord* ARecord)
     : TcxCustomGridRowViewInfo(ARowsViewInfo, ARecord) {
-  TcxGridTableView* view = ARowsViewInfo->TableView();
-  const int32_t count = view->VisibleColumnCount();
-  for (int32_t i = 0; i < count; ++i)
-    FCells.push_back(New<TcxGridDataCellViewInfo>(this, view->VisibleColumns(i), i == count - 1));
+  // The cells come when their columns are laid out in view (NeedCell).
+  FCells.assign(static_cast<size_t>(ARowsViewInfo->TableView()->VisibleColumnCount()), nullptr);
+  FCellsArea = New<TcxGridDataRowCellsAreaViewInfo>(this);
   if (HasPreview()) FPreview = New<TcxGridPreviewCellViewInfo>(this);
 }
 
 TcxGridDataRowViewInfo::~TcxGridDataRowViewInfo() {
   if (FPreview) FPreview->Free();
-  for (TcxGridDataCellViewInfo* cell : FCells) cell->Free();
+  FCellsArea->Free();
+  for (TcxGridDataCellViewInfo* cell : FCells)
+    if (cell) cell->Free();
+}
+
+bool TcxGridDataRowViewInfo::IsCellVisible(int32_t AIndex) {
+  TcxGridHeaderViewInfo* header = TableViewInfo()->HeaderViewInfo();
+  return AIndex >= 0 && AIndex < header->Count() && header->Items(AIndex)->Visible();
+}
+
+TcxGridDataCellViewInfo* TcxGridDataRowViewInfo::NeedCell(int32_t AIndex) {
+  TcxGridDataCellViewInfo*& cell = FCells[static_cast<size_t>(AIndex)];
+  if (!cell) {
+    TcxGridTableView* view = TableView();
+    cell = New<TcxGridDataCellViewInfo>(this, view->VisibleColumns(AIndex), AIndex == view->VisibleColumnCount() - 1);
+  }
+  return cell;
+}
+
+void TcxGridDataRowViewInfo::FreeCell(int32_t AIndex) {
+  TcxGridDataCellViewInfo*& cell = FCells[static_cast<size_t>(AIndex)];
+  if (!cell) return;
+  // The editor and the pressed cell forget the cell with it (its destruction clears the controller's link).
+  TcxGridDataCellViewInfo* gone = cell;
+  cell = nullptr;
+  gone->Free();
+}
+
+void TcxGridDataRowViewInfo::CalculateCell(int32_t AIndex, int32_t ATop, int32_t ACellsHeight) {
+  TcxGridDataCellViewInfo* cell = NeedCell(AIndex);
+  TcxGridColumnHeaderViewInfo* headerCell = TableViewInfo()->HeaderViewInfo()->Items(AIndex);
+  const int32_t dataWidth = GetCellWidth(AIndex);
+  const int32_t left = headerCell->Bounds().right - dataWidth;
+  // A cell that covers cells below keeps its block's height.
+  cell->Calculate(left, ATop, dataWidth, cell->IsMerging() ? cell->GetHeight() : ACellsHeight);
+  cell->SetVisible(true);
 }
 
 bool TcxGridDataRowViewInfo::HasPreview() { return TableView()->Preview()->Active() && !GridRecord()->IsNewItemRecord(); }
 
 TcxCustomGridCellViewInfo* TcxGridDataRowViewInfo::GetCellViewInfoByItem(TcxCustomGridTableItem* AItem) {
   for (TcxGridDataCellViewInfo* cell : FCells)
-    if (cell->Column() == AItem) return cell;
+    if (cell && cell->Column() == AItem) return cell;
   return nullptr;
 }
 
@@ -975,8 +1061,8 @@ int32_t TcxGridDataRowViewInfo::GetCellsHeight() {
   TcxGridHeaderViewInfo* header = TableViewInfo()->HeaderViewInfo();
   // A view that decides cell heights may make rows lower than the common height.
   int32_t height = TableView()->OnGetCellHeight().Assigned() ? 0 : common;
-  for (size_t i = 0; i < FCells.size() && static_cast<int32_t>(i) < header->Count(); ++i)
-    if (header->Items(static_cast<int32_t>(i))->Visible()) height = std::max(height, FCells[i]->CalculateHeight());
+  for (int32_t i = 0; i < CellCount() && i < header->Count(); ++i)
+    if (IsCellVisible(i)) height = std::max(height, NeedCell(i)->CalculateHeight());
   return height;
 }
 
@@ -986,7 +1072,6 @@ void TcxGridDataRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWid
   inherited::Calculate(ALeft, ATop, AWidth, AHeight);
   // The cells sit under their column headers; the first one starts right of the level indents.
   TcxGridHeaderViewInfo* header = TableViewInfo()->HeaderViewInfo();
-  const int32_t indents = TableViewInfo()->GetLevelIndentsWidth();
   // The preview band lies above or below the cells, from the level indents to the row's right edge.
   const int32_t previewHeight = FPreview ? FPreview->CalculateHeight() : 0;
   // The cells take what the row's height leaves (that height comes from the cache: measured once).
@@ -998,21 +1083,18 @@ void TcxGridDataRowViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t AWid
   if (FPreview)
     FPreview->Calculate(ContentIndent(), previewOnTop ? ATop : FCellsAreaBounds.bottom, FPreview->CalculateWidth(),
                         previewHeight);
-  ATop = FCellsAreaBounds.top;
-  for (size_t i = 0; i < FCells.size(); ++i) {
-    if (static_cast<int32_t>(i) >= header->Count()) break;
-    TcxGridColumnHeaderViewInfo* headerCell = header->Items(static_cast<int32_t>(i));
-    const int32_t dataWidth = headerCell->RealWidth() - (i == 0 ? indents : 0);
-    const int32_t left = headerCell->Bounds().right - dataWidth;
-    // A cell that covers cells below keeps its block's height.
-    FCells[i]->Calculate(left, ATop, dataWidth, FCells[i]->IsMerging() ? FCells[i]->GetHeight() : cellsHeight);
-    FCells[i]->SetVisible(headerCell->Visible());
-  }
+  // Only the columns in view get cells; a cell whose column left the view goes.
+  for (int32_t i = 0; i < CellCount() && i < header->Count(); ++i)
+    if (IsCellVisible(i))
+      CalculateCell(i, FCellsAreaBounds.top, cellsHeight);
+    else
+      FreeCell(i);
+  if (FCellsArea->Visible()) FCellsArea->CalculateFromRect(FCellsAreaBounds);
 }
 
 TcxCustomGridHitTest* TcxGridDataRowViewInfo::GetHitTest(POINT P) {
   for (TcxGridDataCellViewInfo* cell : FCells)
-    if (cell->Visible())
+    if (cell && cell->Visible())
       if (TcxCustomGridHitTest* hitTest = cell->GetHitTest(P)) return hitTest;
   if (FPreview)
     if (TcxCustomGridHitTest* hitTest = FPreview->GetHitTest(P)) return hitTest;
@@ -1025,9 +1107,20 @@ TcxCustomGridCellPainterClass TcxGridDataRowViewInfo::GetPainterClass() {
 
 void TcxGridDataRowViewInfo::Offset(int32_t DX, int32_t DY) {
   inherited::Offset(DX, DY);
-  for (TcxGridDataCellViewInfo* cell : FCells) cell->Offset(DX, DY);
+  for (TcxGridDataCellViewInfo* cell : FCells)
+    if (cell) cell->Offset(DX, DY);
   if (FPreview) FPreview->Offset(DX, DY);
+  FCellsArea->Offset(DX, DY);
   OffsetRect(&FCellsAreaBounds, DX, DY);
+  if (DX == 0 || !Calculated()) return;
+  // Sideways the header cells have moved already: columns that came into view get their cells, those that
+  // left it lose theirs.
+  const int32_t cellsHeight = FCellsAreaBounds.bottom - FCellsAreaBounds.top;
+  for (int32_t i = 0; i < CellCount(); ++i)
+    if (!IsCellVisible(i))
+      FreeCell(i);
+    else if (!Cells(i))
+      CalculateCell(i, FCellsAreaBounds.top, cellsHeight);
 }
 
 bool TcxGridDataRowViewInfo::CanSize() { return TableView()->OptionsCustomize()->DataRowSizing(); }
@@ -1041,6 +1134,17 @@ void TcxGridDataRowViewInfo::CheckRowHeight(int32_t& AHeight) {
   AHeight = data + nonContent;
 }
 
+RECT TcxGridDataRowViewInfo::GetFocusRectBounds() {
+  RECT r = inherited::GetFocusRectBounds();
+  r.bottom -= GetDetailsHeight();
+  // The grid lines are drawn after all rows: the frame keeps inside them, or they would cover its edges.
+  TcxGridTableViewInfo* info = TableViewInfo();
+  const TcxBorders lines = info->GetCellBorders(true);
+  if (lines.Contains(bRight)) r.right -= info->GetGridLineWidth();
+  if (lines.Contains(bBottom)) r.bottom -= info->GetGridLineWidth();
+  return r;
+}
+
 void TcxGridDataRowViewInfo::SetRowHeight(int32_t AHeight) {
   if (AHeight == GetHeight()) return;
   const int32_t nonContent = GetHeight() - (FCellsAreaBounds.bottom - FCellsAreaBounds.top);
@@ -1049,7 +1153,9 @@ void TcxGridDataRowViewInfo::SetRowHeight(int32_t AHeight) {
 
 void TcxGridDataRowViewInfo::BeforeRecalculation() {
   inherited::BeforeRecalculation();
-  for (TcxGridDataCellViewInfo* cell : FCells) cell->BeforeRecalculation();
+  for (TcxGridDataCellViewInfo* cell : FCells)
+    if (cell) cell->BeforeRecalculation();
+  FCellsArea->BeforeRecalculation();
   if (FPreview) FPreview->BeforeRecalculation();
 }
 
@@ -1090,7 +1196,7 @@ void TcxGridDataCellViewInfo::CalculateCellMerging(int32_t ARowPosition) {
       auto* row = dynamic_cast<TcxGridDataRowViewInfo*>(rows->Items(i));
       if (!row || !row->Calculated() || column >= row->CellCount()) break;
       TcxGridDataCellViewInfo* cell = row->Cells(column);
-      if (!cell->CanTakePartInMerging() ||
+      if (!cell || !cell->CanTakePartInMerging() ||
           !FColumn->CompareValuesForCellMerging(Properties(), value, cell->Properties(),
                                                 cell->GridRecord()->GetValue(FColumn->Index())))
         break;
@@ -1160,7 +1266,9 @@ void TcxGridDataCellViewInfo::Invalidate() {
 void TcxGridDataRowViewInfo::GetVisibleBounds(RECT& R) {
   inherited::GetVisibleBounds(R);
   for (TcxGridDataCellViewInfo* cell : FCells)
-    if (cell->IsMerging())
+    if (!cell)
+      continue;
+    else if (cell->IsMerging())
       R.bottom = std::max(R.bottom, cell->Bounds().bottom);
     else if (cell->IsMerged()) {
       R.top = std::min(R.top, cell->MergingCell()->Bounds().top);
@@ -1177,19 +1285,61 @@ void TcxGridRowsViewInfo::CalculateCellMerging() {
   // The links of an earlier layout go first; rows are laid out from the top, and so are the blocks.
   for (int32_t i = 0; i < Count(); ++i)
     if (auto* row = dynamic_cast<TcxGridDataRowViewInfo*>(Items(i)))
-      for (int32_t j = 0; j < row->CellCount(); ++j) row->Cells(j)->ResetCellMerging();
+      for (int32_t j = 0; j < row->CellCount(); ++j)
+        if (TcxGridDataCellViewInfo* cell = row->Cells(j)) cell->ResetCellMerging();
   if (!TableView()->HasCellMergingColumns()) return;
   for (int32_t i = 0; i < Count(); ++i)
     if (auto* row = dynamic_cast<TcxGridDataRowViewInfo*>(Items(i)); row && row->Calculated())
-      for (int32_t j = 0; j < row->CellCount(); ++j) row->Cells(j)->CalculateCellMerging(i);
+      for (int32_t j = 0; j < row->CellCount(); ++j)
+        if (TcxGridDataCellViewInfo* cell = row->Cells(j)) cell->CalculateCellMerging(i);
 }
 
 void TcxGridDataRowPainter::DrawRowContent() {
-  if (!DrawsCells()) return;
+  if (DrawsCells()) DrawCells();
+}
+
+void TcxGridDataRowPainter::DrawCells() {
   auto* row = static_cast<TcxGridDataRowViewInfo*>(RowViewInfo());
   for (int32_t i = 0; i < row->CellCount(); ++i)
-    if (row->Cells(i)->Visible()) row->Cells(i)->Paint(Canvas());
+    if (TcxGridDataCellViewInfo* cell = row->Cells(i); cell && cell->Visible()) cell->Paint(Canvas());
+  if (row->CellsArea()->Visible() && row->CellsArea()->Calculated()) row->CellsArea()->Paint(Canvas());
   if (row->Preview() && row->Preview()->GetHeight() > 0) row->Preview()->Paint(Canvas());
+}
+
+// The band of a row without cells.
+
+TcxGridDataRowCellsAreaViewInfo::TcxGridDataRowCellsAreaViewInfo(TcxGridDataRowViewInfo* ARow)
+    : TcxGridTableCellViewInfo(ARow->GridViewInfo(), ARow->GridRecord()), FRow(ARow) {
+  SetVisible(CalculateVisible());
+}
+
+bool TcxGridDataRowCellsAreaViewInfo::CalculateVisible() { return FRow->TableView()->VisibleColumnCount() == 0; }
+
+bool TcxGridDataRowCellsAreaViewInfo::HasBottomBorder() {
+  TcxGridPreviewCellViewInfo* preview = FRow->Preview();
+  return !(preview && preview->CalculateHeight() != 0 && FRow->TableView()->Preview()->Place() != ppTop);
+}
+
+TcxBorders TcxGridDataRowCellsAreaViewInfo::GetBorders() {
+  TcxBorders borders = FRow->TableViewInfo()->GetCellBorders(true);
+  if (!HasBottomBorder()) borders.Exclude(bBottom);
+  return borders;
+}
+
+TColor TcxGridDataRowCellsAreaViewInfo::GetBorderColor(TcxBorder ABorder) {
+  (void)ABorder;
+  return FRow->TableViewInfo()->GetGridLineColor();
+}
+
+int32_t TcxGridDataRowCellsAreaViewInfo::GetBorderWidth(TcxBorder ABorder) {
+  (void)ABorder;
+  return FRow->TableViewInfo()->GetGridLineWidth();
+}
+
+void TcxGridDataRowCellsAreaViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
+  TcxGridTableView* view = FRow->TableView();
+  view->Styles()->GetCellContentParams(GridRecord(), nullptr, view->DrawCellSelected(GridRecord(), nullptr, true, this),
+                                       AParams);
 }
 
 // The new-item row.
@@ -1280,6 +1430,10 @@ TcxBorders TcxGridGroupCellViewInfo::GetBorders() { return FRow->GetBorders(); }
 
 TColor TcxGridGroupCellViewInfo::GetBorderColor(TcxBorder ABorder) { return FRow->GetBorderColor(ABorder); }
 
+int32_t TcxGridGroupCellViewInfo::GetBorderWidth(TcxBorder ABorder) { return FRow->GetBorderWidth(ABorder); }
+
+TcxAlignmentVert TcxGridGroupCellViewInfo::GetAlignmentVert() { return FRow->GetAlignmentVert(); }
+
 void TcxGridGroupCellViewInfo::GetText(String& AText) { FRow->GetText(AText); }
 
 void TcxGridGroupCellViewInfo::GetTextAreaBounds(RECT& R) { FRow->GetTextAreaBounds(R); }
@@ -1302,18 +1456,15 @@ void TcxGridGroupCellPainter::Paint() {
   TableCellCustomDrawScope customDraw(ViewInfo(), Canvas());
   if (customDraw.Done()) return;
   TcxCustomGridCellViewInfo* cell = ViewInfo();
-  RECT fill = cell->Bounds();
-  if (cell->Borders().Contains(bBottom)) {
-    fill.bottom -= 1;
-    Canvas()->SetBrushColor(cell->GetBorderColor(bBottom));
-    Canvas()->FillRect(RECT{fill.left, fill.bottom, fill.right, fill.bottom + 1});
-  }
   Canvas()->SetBrushColor(cell->Params().Color);
-  Canvas()->FillRect(fill);
+  Canvas()->FillRect(cell->ContentBounds());
+  DrawBorders();
   Canvas()->SetFont(cell->Params().Font);
   Canvas()->Font()->SetColor(cell->Params().TextColor);
   Canvas()->Brush()->SetStyle(bsClear);
-  Canvas()->DrawText(cell->Text(), cell->TextAreaBounds(), tfAlignLeft | tfAlignVCenter | tfSingleLine | tfShowEndEllipsis);
+  const uint32_t vert = cell->AlignmentVert() == vaBottom ? tfAlignBottom : cell->AlignmentVert() == vaTop ? tfAlignTop
+                                                                                                        : tfAlignVCenter;
+  Canvas()->DrawText(cell->Text(), cell->TextAreaBounds(), tfAlignLeft | vert | tfSingleLine | tfShowEndEllipsis);
   Canvas()->Brush()->SetStyle(bsSolid);
 }
 
@@ -1350,37 +1501,78 @@ RECT TcxGridGroupRowViewInfo::CellBounds() {
 
 int32_t TcxGridGroupRowViewInfo::GetBaseHeight() { return RowsViewInfo()->GroupRowHeight(); }
 
+bool TcxGridGroupRowViewInfo::IsOffice11Style() { return TableView()->OptionsView()->GroupRowStyle() == grsOffice11; }
+
 void TcxGridGroupRowViewInfo::CalculateExpandButtonBounds() {
-  // The button is centred in the first level indent of the caption cell.
-  const RECT cell = CellBounds();
+  // The button is centred in the first level indent of the caption cell; in the Office11 look, beside the
+  // caption's line at the bottom of the cell (the line as high as a group row without the doubling).
+  RECT area = CellBounds();
+  if (IsOffice11Style()) {
+    area.bottom -= GetBorderWidth(bBottom);
+    area.top = std::max(area.top, area.bottom - (RowsViewInfo()->CalculateGroupRowDefaultHeight(true) -
+                                                 RowsViewInfo()->GetGroupRowSeparatorWidth()));
+  }
   const int32_t extent = LookAndFeelPainter()->ExpandButtonExtent();
-  const int32_t left = cell.left + (LevelIndent() - extent) / 2;
-  const int32_t top = cell.top + (cell.bottom - cell.top - extent) / 2;
+  const int32_t left = area.left + (LevelIndent() - extent) / 2;
+  const int32_t top = area.top + (area.bottom - area.top - extent) / 2;
   FExpandButtonBounds = RECT{left, top, left + extent, top + extent};
 }
 
 TcxBorders TcxGridGroupRowViewInfo::GetBorders() {
-  return HasHorzGridLines(TableView()) ? TcxBorders{bBottom} : TcxBorders();
+  // The borders of a rightmost cell; the Office11 look always closes the caption with its group line.
+  TcxBorders borders = TableViewInfo()->GetCellBorders(true);
+  if (IsOffice11Style()) borders.Include(bBottom);
+  return borders;
 }
 
 TColor TcxGridGroupRowViewInfo::GetBorderColor(TcxBorder ABorder) {
-  (void)ABorder;
+  if (ABorder == bBottom && IsOffice11Style()) return Office11GroupLineColor();
   return TableViewInfo()->GetGridLineColor();
 }
+
+int32_t TcxGridGroupRowViewInfo::GetBorderWidth(TcxBorder ABorder) {
+  if (ABorder == bBottom && IsOffice11Style()) return RowsViewInfo()->GetGroupRowSeparatorWidth();
+  return TableViewInfo()->GetGridLineWidth();
+}
+
+TcxAlignmentVert TcxGridGroupRowViewInfo::GetAlignmentVert() { return IsOffice11Style() ? vaBottom : vaCenter; }
 
 void TcxGridGroupRowViewInfo::GetText(String& AText) { AText = GroupRow()->DisplayCaption(); }
 
 void TcxGridGroupRowViewInfo::GetTextAreaBounds(RECT& R) {
-  R = CellBounds();
-  if (HasHorzGridLines(TableView())) R.bottom -= 1;
+  // The caption inside the cell's borders, clear of the expand button.
+  R = FGroupCell->ContentBounds();
+  InflateRect(&R, -2, -2);
   if (GridRecord()->GetExpandable()) R.left += LevelIndent();
-  R.left += 2;
+}
+
+bool TcxGridGroupRowViewInfo::HasSeparator() { return !IsOffice11Style() && inherited::HasSeparator(); }
+
+RECT TcxGridGroupRowViewInfo::GetFocusRectBounds() {
+  RECT r = inherited::GetFocusRectBounds();
+  r.bottom = FGroupCell->Bounds().bottom;
+  return r;
+}
+
+bool TcxGridGroupRowViewInfo::CanSize() { return TableView()->OptionsCustomize()->GroupRowSizing(); }
+
+void TcxGridGroupRowViewInfo::CheckRowHeight(int32_t& AHeight) {
+  // The proposed full height becomes a caption height, checked as GroupRowHeight would be, and back.
+  const int32_t nonContent = GetBottomPartHeight();
+  int32_t data = std::max(AHeight - nonContent, 1);
+  data = TableView()->OptionsView()->CheckGroupRowHeight(data);
+  AHeight = data + nonContent;
+}
+
+void TcxGridGroupRowViewInfo::SetRowHeight(int32_t AHeight) {
+  if (AHeight == GetHeight()) return;
+  TableView()->OptionsView()->SetGroupRowHeight(AHeight - GetBottomPartHeight());
 }
 
 void TcxGridGroupRowViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
   TcxGridTableView* view = TableView();
   view->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsGroup, GridRecord(), nullptr, AParams);
-  if (view->DrawRecordSelected(GridRecord())) {
+  if (view->DrawCellSelected(GridRecord(), nullptr, true, FGroupCell)) {
     TcxViewParamsRec selection;
     view->Styles()->GetCellContentParams(GridRecord(), nullptr, true, selection);
     AParams.Color = selection.Color;
@@ -1400,10 +1592,8 @@ TcxCustomGridCellPainterClass TcxGridGroupRowViewInfo::GetPainterClass() {
 }
 
 void TcxGridGroupRowPainter::DrawRowContent() {
-  auto* row = static_cast<TcxGridGroupRowViewInfo*>(RowViewInfo());
-  row->GroupCell()->Paint(Canvas());
-  if (row->GridRecord()->GetExpandable())
-    row->LookAndFeelPainter()->PaintExpandButton(Canvas(), row->GetExpandButtonBounds(), row->GridRecord()->GetExpanded());
+  // The caption; its expand button follows in the record's painting.
+  static_cast<TcxGridGroupRowViewInfo*>(RowViewInfo())->GroupCell()->Paint(Canvas());
 }
 
 // The rows view info.
@@ -1472,9 +1662,13 @@ int32_t TcxGridRowsViewInfo::CalculateGroupRowDefaultHeight(bool AIsMinHeight) {
       std::max(GridViewInfo()->GetFontHeight(params.Font), view->LookAndFeelPainter()->ExpandButtonExtent()) + 4;
   if (view->OptionsView()->GroupRowStyle() == grsOffice11) {
     if (!AIsMinHeight) result *= 2;
-    return result + 2;
+    return result + GetGroupRowSeparatorWidth();
   }
   return AdjustRecordHeight(result);
+}
+
+int32_t TcxGridRowsViewInfo::GetGroupRowSeparatorWidth() {
+  return TableView()->OptionsView()->GroupRowStyle() == grsOffice11 ? 2 : 0;
 }
 
 int32_t TcxGridRowsViewInfo::CalculateGroupRowHeight() {

@@ -116,15 +116,9 @@ void TcxGridTableViewInfo::OffsetHorizontally(int32_t DX) {
   TcxGridRowsViewInfo* rows = RowsViewInfo();
   rows->OffsetPixels(DX, 0);
   if (rows->NewItemRow()) rows->NewItemRow()->Offset(DX, 0);
+  // The header moved first: each row makes the cells of the columns that came into view and frees those of
+  // the columns that left it.
   for (int32_t i = 0; i < rows->Count(); ++i) rows->Items(i)->Offset(DX, 0);
-  // The cells of a column are shown exactly where its header cell is.
-  auto showCells = [this](TcxGridDataRowViewInfo* ARow) {
-    for (int32_t j = 0; j < ARow->CellCount() && j < FHeaderViewInfo->Count(); ++j)
-      ARow->Cells(j)->SetVisible(FHeaderViewInfo->Items(j)->Visible());
-  };
-  if (rows->NewItemRow()) showCells(rows->NewItemRow());
-  for (int32_t i = 0; i < rows->Count(); ++i)
-    if (auto* row = dynamic_cast<TcxGridDataRowViewInfo*>(rows->Items(i))) showCells(row);
 }
 
 void TcxGridTableViewInfo::GetHorzScrollRects(int32_t ADelta, RECT& AScrollBounds, RECT& AUpdateBounds) {
@@ -278,6 +272,11 @@ void TcxGridTablePainter::DrawNoDataText() {
   Canvas()->Brush()->SetStyle(bsSolid);
 }
 
+void TcxGridTablePainter::DrawFocusFrame(const RECT& R, bool AHideWhenUnfocused) {
+  if (static_cast<TcxCustomGridTableView*>(GridView())->OptionsView()->FocusRect())
+    inherited::DrawFocusFrame(R, AHideWhenUnfocused);
+}
+
 void TcxGridTablePainter::BeforePaint() {
   inherited::BeforePaint();
   DrawNavigatorSite();
@@ -291,19 +290,54 @@ void TcxGridTablePainter::DrawNavigatorSite() {
   info->NavigatorSiteViewInfo()->Paint(Canvas());
 }
 
+namespace {
+void PaintPart(TcxGridTablePainter* APainter, TcxCustomGridPartViewInfo* APart) {
+  if (!APart || !APart->IsShown() || APart->Height() == 0) return;
+  APart->Paint(APainter->Canvas());
+  APainter->ExcludeFromBackground(APart->Bounds());
+}
+}  // namespace
+
+void TcxGridTablePainter::DrawGroupByBox() {
+  PaintPart(this, static_cast<TcxGridTableViewInfo*>(ViewInfo())->GroupByBoxViewInfo());
+}
+
+void TcxGridTablePainter::DrawFilterBox() { PaintPart(this, static_cast<TcxGridTableViewInfo*>(ViewInfo())->FilterViewInfo()); }
+
+void TcxGridTablePainter::DrawHeader() { PaintPart(this, static_cast<TcxGridTableViewInfo*>(ViewInfo())->HeaderViewInfo()); }
+
+void TcxGridTablePainter::DrawFooter() { PaintPart(this, static_cast<TcxGridTableViewInfo*>(ViewInfo())->FooterViewInfo()); }
+
+void TcxGridTablePainter::DrawIndicator() {
+  TcxGridIndicatorViewInfo* indicator = static_cast<TcxGridTableViewInfo*>(ViewInfo())->IndicatorViewInfo();
+  if (!indicator || !indicator->IsShown()) return;
+  indicator->Paint(Canvas());
+  // The header and the footer follow; scrolled sideways they reach under the indicator and must not paint
+  // over it.
+  Canvas()->ExcludeFromClip(indicator->Bounds());
+  ExcludeFromBackground(indicator->Bounds());
+}
+
 void TcxGridTablePainter::PaintContent() {
   auto* info = static_cast<TcxGridTableViewInfo*>(ViewInfo());
-  // The parts, then the indicator, then the rows; each leaves the background where it painted.
+  // The parts, the indicator, then the rows; each leaves the background where it painted.
+  DrawGroupByBox();
+  DrawFilterBox();
+  DrawIndicator();
+  DrawHeader();
+  DrawFooter();
+  // A part of another kind (none of the above) paints after them.
   for (int32_t i = 0; i < info->PartCount(); ++i) {
     TcxCustomGridPartViewInfo* part = info->Parts(i);
-    if (!part->IsShown() || part->Height() == 0) continue;
-    part->Paint(Canvas());
-    ExcludeFromBackground(part->Bounds());
+    if (part != info->GroupByBoxViewInfo() && part != info->FilterViewInfo() && part != info->HeaderViewInfo() &&
+        part != info->FooterViewInfo())
+      PaintPart(this, part);
   }
-  if (TcxGridIndicatorViewInfo* indicator = info->IndicatorViewInfo(); indicator && indicator->IsShown()) {
-    indicator->Paint(Canvas());
-    ExcludeFromBackground(indicator->Bounds());
-  }
+  DrawRecords();
+}
+
+void TcxGridTablePainter::DrawRecords() {
+  auto* info = static_cast<TcxGridTableViewInfo*>(ViewInfo());
   if (TcxGridRowsViewInfo* rows = info->RowsViewInfo()) {
     // A row partly below the rows area must not paint over the footer.
     TcxRegion* saved = Canvas()->GetClipRegion();

@@ -297,6 +297,8 @@ public:
   bool RecordsDirectionDown() const { return true; }
   // The filter box, the part farthest from the records on its side.
   TcxCustomGridPartViewInfo* FilterViewInfo() const { return FFilterViewInfo; }
+  // After the picture was moved by pixels: the focused record paints again where it now is.
+  void InvalidateFocusFrame();
 
   // ---- the data navigator at the left end of the horizontal scroll bar ----
   TcxNavigatorSiteViewInfo* NavigatorSiteViewInfo() const { return FNavigatorSiteViewInfo; }
@@ -358,6 +360,13 @@ public:
   virtual RECT GetExpandButtonBounds() { return FExpandButtonBounds; }
   virtual bool CanFocusByMouse() { return true; }
   virtual bool FocusRecordByMouse();
+  // The frame a focused record shows when it selects as a whole (the record's bounds here).
+  virtual RECT GetFocusRectBounds() { return Bounds(); }
+  virtual bool GetHideFocusRectOnExit();
+  // Cell selection off, or inverted: the record shows its selection and its focus as a whole.
+  virtual bool SelectsWholeRecord();
+  // The expand button itself (GetExpandButtonBounds answers the area a click on it hits).
+  const RECT& ExpandButtonRect() const { return FExpandButtonBounds; }
   virtual void CalculateAt(int32_t ALeft, int32_t ATop);
   // The height from the record's cache item; measured (CalculateHeight) and stored the first time.
   int32_t GetCachedHeight();
@@ -382,6 +391,19 @@ private:
   TcxCustomGridRecord* FRecord;
   bool FSelected = false;
   bool FExpanded = false;
+};
+
+// What a record draws besides its cells: its expand button, and the focus frame of a focused record that
+// selects as a whole (a single focused cell frames itself).
+class TcxCustomGridRecordPainter : public TcxCustomGridCellPainter {
+  RTL_CLASS(TcxCustomGridRecordPainter, TcxCustomGridCellPainter)
+public:
+  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  TcxCustomGridRecordViewInfo* RecordViewInfo() const { return static_cast<TcxCustomGridRecordViewInfo*>(ViewInfo()); }
+  virtual void DrawExpandButton();
+  // The look-and-feel decides whether the button goes under the focus frame or over it.
+  virtual bool ExpandButtonDrawnFirst();
+  virtual void DrawFocusFrame();
 };
 
 class TcxCustomGridRecordsPainter : public TObject {
@@ -568,12 +590,20 @@ public:
 };
 
 // Area painters: each draws its area through the look-and-feel painter (the glyph as a transparent bitmap).
-#define CX_GRID_HEADER_AREA_PAINTER(AName)                    \
-  class AName : public TcxCustomGridCellPainter {             \
-    RTL_CLASS(AName, TcxCustomGridCellPainter)                \
-  public:                                                     \
-    using TcxCustomGridCellPainter::TcxCustomGridCellPainter; \
-    void Paint() override;                                    \
+// The base of the area painters: an area draws no borders of its own.
+class TcxGridColumnHeaderAreaPainter : public TcxCustomGridCellPainter {
+  RTL_CLASS(TcxGridColumnHeaderAreaPainter, TcxCustomGridCellPainter)
+public:
+  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  void DrawBorders() override {}
+};
+
+#define CX_GRID_HEADER_AREA_PAINTER(AName)                                \
+  class AName : public TcxGridColumnHeaderAreaPainter {                   \
+    RTL_CLASS(AName, TcxGridColumnHeaderAreaPainter)                      \
+  public:                                                                 \
+    using TcxGridColumnHeaderAreaPainter::TcxGridColumnHeaderAreaPainter; \
+    void Paint() override;                                                \
   };
 CX_GRID_HEADER_AREA_PAINTER(TcxGridColumnHeaderFilterButtonPainter)
 CX_GRID_HEADER_AREA_PAINTER(TcxGridColumnHeaderSortingMarkPainter)
@@ -663,6 +693,10 @@ class TcxGridColumnHeaderPainter : public TcxCustomGridCellPainter {
   RTL_CLASS(TcxGridColumnHeaderPainter, TcxCustomGridCellPainter)
 public:
   using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  // The sorting mark, filter button and glyph, each through its painter.
+  virtual void DrawAreas();
+  // The pressed look over a header held down (on the grid's own canvas only).
+  virtual void DrawPressed();
   void Paint() override;
 };
 
@@ -739,6 +773,7 @@ class TcxGridHeaderPainter : public TcxGridColumnContainerPainter {
   RTL_CLASS(TcxGridHeaderPainter, TcxGridColumnContainerPainter)
 public:
   using TcxGridColumnContainerPainter::TcxGridColumnContainerPainter;
+  bool DrawItemsFirst() override;
 };
 
 // The box above the header where the grouped columns stand in a stair, or the hint to drag one there.
@@ -763,6 +798,8 @@ public:
   void GetText(String& AText) override;
   void GetTextAreaBounds(RECT& R) override;
   TcxAlignmentVert GetAlignmentVert() override { return vaCenter; }
+  // A hint wider than the box ends in an ellipsis instead of being cut.
+  bool GetShowEndEllipsis() override { return true; }
   void GetViewParams(TcxViewParamsRec& AParams) override;
 };
 
@@ -823,6 +860,8 @@ public:
   int32_t CalculateItemHeight() override;
   int32_t CalculateHeight() override;
   void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
+  // Moved sideways, a cell without a summary stays hidden.
+  void Offset(int32_t DX, int32_t DY) override;
   TClass GetHitTestClass() override { return TcxGridFooterHitTest::StaticClass(); }
   TcxCustomGridCellPainterClass GetPainterClass() override;
   void GetViewParams(TcxViewParamsRec& AParams) override;
@@ -874,6 +913,11 @@ class TcxGridFooterPainter : public TcxGridColumnContainerPainter {
   RTL_CLASS(TcxGridFooterPainter, TcxGridColumnContainerPainter)
 public:
   using TcxGridColumnContainerPainter::TcxGridColumnContainerPainter;
+  bool DrawItemsFirst() override;
+  // A footer cell paints inside its spacing: only that part keeps the footer's fill off it.
+  void DrawItems() override;
+  // The footer's fill, separator and frame.
+  virtual void DrawSeparator();
   void Paint() override;
 };
 
@@ -943,24 +987,35 @@ public:
   TcxCustomGridCellPainterClass GetPainterClass() override;
 };
 
-class TcxGridIndicatorHeaderItemPainter : public TcxCustomGridCellPainter {
-  RTL_CLASS(TcxGridIndicatorHeaderItemPainter, TcxCustomGridCellPainter)
+class TcxCustomGridIndicatorItemPainter : public TcxCustomGridCellPainter {
+  RTL_CLASS(TcxCustomGridIndicatorItemPainter, TcxCustomGridCellPainter)
 public:
   using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  TcxCustomGridIndicatorItemViewInfo* ItemViewInfo() const {
+    return static_cast<TcxCustomGridIndicatorItemViewInfo*>(ViewInfo());
+  }
+};
+
+class TcxGridIndicatorHeaderItemPainter : public TcxCustomGridIndicatorItemPainter {
+  RTL_CLASS(TcxGridIndicatorHeaderItemPainter, TcxCustomGridIndicatorItemPainter)
+public:
+  using TcxCustomGridIndicatorItemPainter::TcxCustomGridIndicatorItemPainter;
+  // The columns mark of quick customization.
+  virtual void DrawQuickCustomizationMark();
   void Paint() override;
 };
 
-class TcxGridIndicatorRowItemPainter : public TcxCustomGridCellPainter {
-  RTL_CLASS(TcxGridIndicatorRowItemPainter, TcxCustomGridCellPainter)
+class TcxGridIndicatorRowItemPainter : public TcxCustomGridIndicatorItemPainter {
+  RTL_CLASS(TcxGridIndicatorRowItemPainter, TcxCustomGridIndicatorItemPainter)
 public:
-  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  using TcxCustomGridIndicatorItemPainter::TcxCustomGridIndicatorItemPainter;
   void Paint() override;
 };
 
-class TcxGridIndicatorFooterItemPainter : public TcxCustomGridCellPainter {
-  RTL_CLASS(TcxGridIndicatorFooterItemPainter, TcxCustomGridCellPainter)
+class TcxGridIndicatorFooterItemPainter : public TcxCustomGridIndicatorItemPainter {
+  RTL_CLASS(TcxGridIndicatorFooterItemPainter, TcxCustomGridIndicatorItemPainter)
 public:
-  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  using TcxCustomGridIndicatorItemPainter::TcxCustomGridIndicatorItemPainter;
   void Paint() override;
 };
 
@@ -995,6 +1050,9 @@ class TcxGridIndicatorPainter : public TcxCustomGridCellPainter {
   RTL_CLASS(TcxGridIndicatorPainter, TcxCustomGridCellPainter)
 public:
   using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  virtual void DrawItems();
+  // The look-and-feel decides whether the cells go before the column's own background.
+  virtual bool DrawItemsFirst();
   void Paint() override;
 };
 
@@ -1039,6 +1097,8 @@ public:
   virtual void CheckRowHeight(int32_t& AHeight) { AHeight = std::max(AHeight, 1); }
   int32_t GetRowHeight() { return GetHeight(); }
   virtual void SetRowHeight(int32_t AHeight) { (void)AHeight; }
+  // The row's data part right of its level indents (above its footers and separator).
+  RECT GetFocusRectBounds() override;
   int32_t CalculateHeight() override;
   int32_t CalculateWidth() override;
   void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
@@ -1050,13 +1110,15 @@ private:
   std::vector<TcxGridRowFooterViewInfo*> FFooters;
 };
 
-class TcxCustomGridRowPainter : public TcxCustomGridCellPainter {
-  RTL_CLASS(TcxCustomGridRowPainter, TcxCustomGridCellPainter)
+class TcxCustomGridRowPainter : public TcxCustomGridRecordPainter {
+  RTL_CLASS(TcxCustomGridRowPainter, TcxCustomGridRecordPainter)
 public:
-  using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  using TcxCustomGridRecordPainter::TcxCustomGridRecordPainter;
   TcxCustomGridRowViewInfo* RowViewInfo() const { return static_cast<TcxCustomGridRowViewInfo*>(ViewInfo()); }
   virtual void DrawFooters();
   virtual void DrawIndents();
+  // The level indent band ALevel: its background, and its grid lines.
+  virtual void DrawIndentPart(int32_t ALevel, const RECT& ABounds);
   virtual void DrawLastHorzGridLine();
   virtual void DrawSeparator();
   virtual void DrawRowContent() {}
@@ -1070,6 +1132,10 @@ public:
   TcxGridTableCellViewInfo(TcxCustomGridViewInfo* AGridViewInfo, TcxCustomGridRecord* ARecord)
       : TcxCustomGridViewCellViewInfo(AGridViewInfo), FRecord(ARecord) {}
   TcxCustomGridRecord* GridRecord() const { return FRecord; }
+  // Whether the cell shows its record's selection at all (data cells do, the other cells of a record not),
+  // and whether it does so whatever the cell selection rules say (a group row's caption).
+  virtual bool CanShowSelection() { return false; }
+  virtual bool AlwaysSelectable() { return false; }
 
 private:
   TcxCustomGridRecord* FRecord;
@@ -1111,6 +1177,7 @@ public:
   // The searched text is highlighted in the focused record's cell of the searched item.
   virtual bool IsIncSearchCell();
   virtual void InitIncSearchParams(TcxCustomEditViewData* AEditViewData);
+  bool CanShowSelection() override { return true; }
   // Only hot-trackable cells follow the mouse.
   bool HandlesMouse() override { return IsHotTrackable(); }
   bool MouseMove(TcxCustomGridHitTest* AHitTest, TShiftState AShift) override;
@@ -1157,12 +1224,15 @@ private:
   bool FWasFocusedBeforeClick = false;
 };
 
-// Paints a data cell: the editor picture over the cell's background, then the borders.
+// Paints a data cell: the editor picture over the cell's background, then the borders, then the frame of
+// the focused cell.
 class TcxGridTableDataCellPainter : public TcxCustomGridCellPainter {
   RTL_CLASS(TcxGridTableDataCellPainter, TcxCustomGridCellPainter)
 public:
   using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
+  virtual void DrawFocusFrame();
   void DrawContent() override;
+  void PaintContent() override;
 };
 
 // A data cell of a row: the column's cell in the content style (the focused and selected look included),
@@ -1212,7 +1282,6 @@ public:
   void PrepareHitTest(TcxCustomGridHitTest* AHitTest) override;
   bool GetShowEndEllipsis() override;
   void GetViewParams(TcxViewParamsRec& AParams) override;
-  bool HasFocusRect() override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
 
 private:
@@ -1226,6 +1295,31 @@ private:
   TcxGridDataCellViewInfo* FMergingCell = nullptr;
   std::vector<TcxGridDataCellViewInfo*> FMergedCells;
   int32_t FUnmergedHeight = 0;
+};
+
+// The band a data row shows when the view has no visible columns: the record's colours (its selection too)
+// closed by the row's bottom grid line, where the cells would be.
+class TcxGridDataRowCellsAreaViewInfo : public TcxGridTableCellViewInfo {
+  RTL_CLASS(TcxGridDataRowCellsAreaViewInfo, TcxGridTableCellViewInfo)
+public:
+  explicit TcxGridDataRowCellsAreaViewInfo(TcxGridDataRowViewInfo* ARow);
+  TcxGridDataRowViewInfo* RowViewInfo() const { return FRow; }
+  // Whether the band is shown (the header has no columns), decided once when it is made.
+  virtual bool CalculateVisible();
+  // False while a preview of some height lies below the cells.
+  virtual bool HasBottomBorder();
+  virtual bool RepaintsMergingCells() { return false; }
+  bool CanShowSelection() override { return true; }
+  int32_t CalculateHeight() override { return 0; }
+  int32_t CalculateWidth() override { return 0; }
+  TcxBorders GetBorders() override;
+  TColor GetBorderColor(TcxBorder ABorder) override;
+  int32_t GetBorderWidth(TcxBorder ABorder) override;
+  void GetViewParams(TcxViewParamsRec& AParams) override;
+  TClass GetHitTestClass() override { return TcxGridRecordHitTest::StaticClass(); }
+
+private:
+  TcxGridDataRowViewInfo* FRow;
 };
 
 inline constexpr int32_t htPreview = 231;
@@ -1278,9 +1372,18 @@ class TcxGridDataRowViewInfo : public TcxCustomGridRowViewInfo {
 public:
   TcxGridDataRowViewInfo(TcxGridRowsViewInfo* ARowsViewInfo, TcxCustomGridRecord* ARecord);
   ~TcxGridDataRowViewInfo() override;
+  // One place per visible column; a place holds a cell only while its column's header cell is in view (a
+  // row of a wide view makes the few cells the site shows, not one per column).
   int32_t CellCount() const { return static_cast<int32_t>(FCells.size()); }
+  // The cell of the visible column AIndex, nullptr while that column lies outside the site.
   TcxGridDataCellViewInfo* Cells(int32_t AIndex) const { return FCells[static_cast<size_t>(AIndex)]; }
+  // Whether the header cell of the visible column AIndex is in view.
+  virtual bool IsCellVisible(int32_t AIndex);
+  // Places the cell of the visible column AIndex (made when missing) in the cells band at ATop.
+  virtual void CalculateCell(int32_t AIndex, int32_t ATop, int32_t ACellsHeight);
   TcxGridPreviewCellViewInfo* Preview() const { return FPreview; }
+  // The band in place of the cells of a view without visible columns (shown only then).
+  TcxGridDataRowCellsAreaViewInfo* CellsArea() const { return FCellsArea; }
   bool HasPreview();
   // The rectangle of the cells, without the preview band.
   const RECT& CellsAreaBounds() const { return FCellsAreaBounds; }
@@ -1304,9 +1407,14 @@ public:
   bool CanSize() override;
   void CheckRowHeight(int32_t& AHeight) override;
   void SetRowHeight(int32_t AHeight) override;
+  // The cells and preview without the details, inside the grid lines the rows draw after them.
+  RECT GetFocusRectBounds() override;
 
 private:
+  TcxGridDataCellViewInfo* NeedCell(int32_t AIndex);
+  void FreeCell(int32_t AIndex);
   std::vector<TcxGridDataCellViewInfo*> FCells;
+  TcxGridDataRowCellsAreaViewInfo* FCellsArea = nullptr;
   TcxGridPreviewCellViewInfo* FPreview = nullptr;
   RECT FCellsAreaBounds{};
 };
@@ -1316,7 +1424,11 @@ class TcxGridDataRowPainter : public TcxCustomGridRowPainter {
 public:
   using TcxCustomGridRowPainter::TcxCustomGridRowPainter;
   virtual bool DrawsCells() { return true; }
+  // The cells one by one (a place without a cell is skipped), then the preview.
+  virtual void DrawCells();
   void DrawRowContent() override;
+  // A master row's button lies in its expand button column, which paints with the cells.
+  void DrawExpandButton() override {}
 };
 
 // The row under the header where a new record is typed: while it is not focused it invites the user with
@@ -1362,12 +1474,15 @@ public:
   int32_t CalculateWidth() override;
   TcxBorders GetBorders() override;
   TColor GetBorderColor(TcxBorder ABorder) override;
-  int32_t GetBorderWidth(TcxBorder ABorder) override { (void)ABorder; return 1; }
+  int32_t GetBorderWidth(TcxBorder ABorder) override;
   void GetText(String& AText) override;
   void GetTextAreaBounds(RECT& R) override;
-  TcxAlignmentVert GetAlignmentVert() override { return vaCenter; }
+  TcxAlignmentVert GetAlignmentVert() override;
   void GetViewParams(TcxViewParamsRec& AParams) override;
   TClass GetHitTestClass() override { return TcxGridRecordHitTest::StaticClass(); }
+  // The caption shows the record's selection whatever the cell selection rules say.
+  bool CanShowSelection() override { return true; }
+  bool AlwaysSelectable() override { return true; }
   bool HasCustomDraw() override;
   bool DoCustomDraw(TcxCanvas* ACanvas) override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
@@ -1376,7 +1491,8 @@ private:
   TcxGridGroupRowViewInfo* FRow;
 };
 
-// Paints the group caption: its fill, its bottom grid line and the text.
+// Paints the group caption: its fill, its borders (the bottom one the grid line, or the Office11 group line)
+// and the text.
 class TcxGridGroupCellPainter : public TcxCustomGridCellPainter {
   RTL_CLASS(TcxGridGroupCellPainter, TcxCustomGridCellPainter)
 public:
@@ -1399,16 +1515,27 @@ public:
   // The band right of the level indents that carries the caption.
   RECT CellBounds();
   int32_t GetBaseHeight() override;
+  // With grsOffice11 the row shows the look of that style: its caption at the bottom over a two-pixel
+  // group line, its button beside the caption's line, no separator under it.
+  bool IsOffice11Style();
   void CalculateExpandButtonBounds() override;
   TcxBorders GetBorders() override;
   TColor GetBorderColor(TcxBorder ABorder) override;
-  int32_t GetBorderWidth(TcxBorder ABorder) override { (void)ABorder; return 1; }
+  int32_t GetBorderWidth(TcxBorder ABorder) override;
   void GetText(String& AText) override;
   void GetTextAreaBounds(RECT& R) override;
-  TcxAlignmentVert GetAlignmentVert() override { return vaCenter; }
+  TcxAlignmentVert GetAlignmentVert() override;
   void GetViewParams(TcxViewParamsRec& AParams) override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
   bool HasFooter(int32_t AIndex) override;
+  bool HasSeparator() override;
+  bool SelectsWholeRecord() override { return true; }
+  // Down to the caption's bottom.
+  RECT GetFocusRectBounds() override;
+  // OptionsCustomize.GroupRowSizing; the caption's height is what GroupRowHeight stores.
+  bool CanSize() override;
+  void CheckRowHeight(int32_t& AHeight) override;
+  void SetRowHeight(int32_t AHeight) override;
 
 private:
   TcxGridGroupCellViewInfo* FGroupCell = nullptr;
@@ -1436,6 +1563,8 @@ public:
   int32_t CalculateDataRowDefaultHeight();
   int32_t CalculateGroupRowDefaultHeight(bool AIsMinHeight);
   int32_t CalculateGroupRowHeight();
+  // The line under an Office11 group row's caption (2 pixels); 0 in the standard look.
+  int32_t GetGroupRowSeparatorWidth();
   int32_t DataRowHeight() const { return FDataRowHeight; }
   // While the rows are stacked: the height from the top of the row being calculated to the content bottom.
   int32_t RestHeight() const { return FRestHeight; }
@@ -1590,6 +1719,15 @@ class TcxGridTablePainter : public TcxCustomGridPainter {
 public:
   using TcxCustomGridPainter::TcxCustomGridPainter;
   void BeforePaint() override;
+  // No focus frame at all in a view without OptionsView.FocusRect.
+  void DrawFocusFrame(const RECT& R, bool AHideWhenUnfocused) override;
+  // Each part paints itself and leaves the background where it painted.
+  virtual void DrawGroupByBox();
+  virtual void DrawFilterBox();
+  virtual void DrawIndicator();
+  virtual void DrawHeader();
+  virtual void DrawFooter();
+  virtual void DrawRecords();
   // The navigator, then the gap between it and the horizontal scroll bar.
   virtual void DrawNavigatorSite();
   void DrawBackground() override;

@@ -120,7 +120,7 @@ void PaintSheet(const TcxCustomLookAndFeelPainter* P, Surface& s) {
     for (int t = 0; t < 3; ++t) {
       const RECT r{8 + t * 66, top + (t == 1 ? 0 : 2), 8 + t * 66 + 64, top + 21};
       const TcxButtonState st = t == 1 ? cxbsPressed : (t == 2 ? cxbsHot : cxbsNormal);
-      if (P->TabPartOffset136(false)) {
+      if (P->DrawsWholeTab(false)) {
         P->PaintTab(c, r, {bLeft, bTop, bRight}, "Tab", st, false, font, clBtnText, clBtnFace);
         continue;
       }

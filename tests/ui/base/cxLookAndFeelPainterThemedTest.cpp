@@ -59,14 +59,14 @@ TEST_F(ThemedPainterTest, WithoutVisualStylesItDrawsAsTheStandardPainter) {
   EXPECT_EQ(XP()->ButtonFrameWidth(cxbsNormal), 2);
   EXPECT_EQ(XP()->CheckFrameWidth(), 2);
   EXPECT_EQ(XP()->HeaderFrameWidth(), 1);
-  EXPECT_EQ(XP()->TabPartOffset136(false), 0);
+  EXPECT_EQ(XP()->DrawsWholeTab(false), 0);
   EXPECT_EQ(XP()->ExpandButtonExtent(), 12);
   EXPECT_EQ(XP()->CheckBoxExtent().x, 13);
   // Values that do not depend on the theme.
   EXPECT_EQ(XP()->ButtonCaptionOffset(), 2);
   EXPECT_EQ(XP()->ButtonCaptionPressShift(), 0);
-  EXPECT_FALSE(XP()->HeaderPressedInverted());
-  EXPECT_FALSE(XP()->FooterSeparatorShown());
+  EXPECT_FALSE(XP()->HeaderDrawCellsFirst());
+  EXPECT_FALSE(XP()->FooterDrawCellsFirst());
   EXPECT_EQ(XP()->SortingMarkExtent().x, 7);
   EXPECT_EQ(XP()->PartExtent127().x, 15);
   EXPECT_EQ(ButtonThemeState(cxbsDefault), 5);
@@ -108,8 +108,8 @@ TEST_F(ThemedPainterTest, WithVisualStylesItDrawsTheThemeParts) {
   }
   EXPECT_EQ(XP()->CheckFrameWidth(), 0) << "the check box part fills the whole rectangle";
   EXPECT_EQ(XP()->ControlBorderWidth(), 1);
-  EXPECT_EQ(XP()->TabPartOffset136(false), 1);
-  EXPECT_EQ(XP()->TabPartOffset137(true), 1);
+  EXPECT_EQ(XP()->DrawsWholeTab(false), 1);
+  EXPECT_EQ(XP()->TabTracksMouse(true), 1);
   RECT c;
   const RECT hundred{0, 0, 100, 100};
   GetThemeBackgroundContentRect(OpenTheme(totButton), nullptr, BP_PUSHBUTTON, PBS_NORMAL, &hundred, &c);

@@ -129,6 +129,26 @@ TEST_F(CustomizationTest, TheFormOpensAtTheSitesCornerBelowTheHeaderTopAndListsT
   Column("Area")->SetCaption("Zone");
   EXPECT_EQ(ListTexts(list), (std::vector<String>{"City", "Size", "Zone"}));
 
+  // The picture shows what the form shows once it has taken the changes in: three lines, each a header
+  // face with its caption, and the list's background under them.
+  Idle();
+  UpdateWindow(list->InnerListBox()->Handle());
+  Idle();
+  auto screenPixel = [&](int32_t X, int32_t Y) {
+    const POINT p = list->ClientToScreen(POINT{X, Y});
+    return headless::Pixel(nullptr, p.x, p.y);
+  };
+  const uint32_t face = Rgb(View->LookAndFeelPainter()->DefaultHeaderColor());
+  for (int32_t i = 0; i < 3; ++i) {
+    const RECT r = list->ItemRect(i);
+    EXPECT_EQ(screenPixel(r.right - 4, (r.top + r.bottom) / 2), face) << "line " << i;
+  }
+  // The third line came with the changes: its caption is drawn.
+  const RECT third = list->ItemRect(2);
+  int ink = 0;
+  for (int32_t y = third.top + 2; y < third.bottom - 2; ++y)
+    for (int32_t x = third.left + 2; x < third.left + 40; ++x) ink += screenPixel(x, y) != face;
+  EXPECT_GT(ink, 10) << "the caption of the third line";
   EXPECT_TRUE(headless::SavePng(nullptr, ArtifactPath("customization-form.png").c_str()));
 }
 

@@ -2,7 +2,9 @@
 // read from the server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "Artifacts.h"
 #include "GridSuiteDatabase.h"
@@ -108,6 +110,31 @@ TEST_F(MasterRowsFirebird, ClickingAProjectsExpandButtonShowsItsBackupsFromTheSe
   EXPECT_EQ(detail->Site()->Parent(), Master->Site());
   EXPECT_EQ(detail->Site()->Top(), Row(1)->Bounds().top + Row(1)->DataHeight() + 1);
   EXPECT_TRUE(Row(1)->DetailsSiteViewInfo()->FullyVisible());
+  // The projects' names show at the left of their cells, the numbers at the right of theirs.
+  UpdateWindow(Master->Site()->Handle());
+  Idle();
+  for (int32_t r : {0, 2}) {
+    SCOPED_TRACE(r);
+    const HWND site = Master->Site()->Handle();
+    auto ink = [&](TcxCustomGridCellViewInfo* ACell) {
+      RECT c = ACell->ContentBounds();
+      InflateRect(&c, -1, -1);
+      const uint32_t paper = headless::Pixel(site, c.left, c.top);
+      int32_t left = c.right, right = c.left - 1;
+      for (int32_t y = c.top; y < c.bottom; ++y)
+        for (int32_t x = c.left; x < c.right; ++x)
+          if (headless::Pixel(site, x, y) != paper) left = std::min(left, x), right = std::max(right, x);
+      return std::make_pair(left, right);
+    };
+    const auto [idLeft, idRight] = ink(Row(r)->Cells(0));
+    const auto [nameLeft, nameRight] = ink(Row(r)->Cells(1));
+    const RECT id = Row(r)->Cells(0)->ContentBounds(), name = Row(r)->Cells(1)->ContentBounds();
+    EXPECT_GE(idRight, id.right - 5);
+    EXPECT_GT(idLeft, (id.left + id.right) / 2);
+    ASSERT_LE(nameLeft, nameRight) << "the name is drawn";
+    EXPECT_LE(nameLeft, name.left + 5);
+    EXPECT_GT(nameRight - nameLeft, 25) << "the whole name, not a cut piece";
+  }
   EXPECT_EQ(Row(2)->Bounds().top, Row(1)->Bounds().bottom);
   EXPECT_TRUE(headless::SavePng(Grid->Handle(), ArtifactPath("master-row-firebird.png").c_str()));
 }

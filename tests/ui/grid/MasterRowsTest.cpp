@@ -2,6 +2,8 @@
 // details site with the detail view of the master record and its frame; group rows by the numeric pad.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,61 @@ TEST_F(MasterRowsTest, ACollapsedMasterRowIsADataRowWithAnExpandButtonColumn) {
   EXPECT_FALSE(Record(2)->GetExpandable());
   EXPECT_EQ(Info()->GetHitTest(Center(Row(2)->ExpandButtonCellViewInfo()->Bounds()))->GetHitTestCode(), htRecord);
   EXPECT_EQ(Info()->GetHitTest(Center(Row(0)->ExpandButtonRect()))->GetHitTestCode(), htExpandButton);
+}
+
+// The horizontal extent of what is drawn over a cell's background (its content, less a pixel all round).
+struct MasterCellInk {
+  int32_t Left = INT32_MAX, Right = INT32_MIN;
+  bool Empty() const { return Right < Left; }
+};
+MasterCellInk MasterCellInkOf(HWND AWindow, TcxCustomGridCellViewInfo* ACell) {
+  RECT r = ACell->ContentBounds();
+  InflateRect(&r, -1, -1);
+  const uint32_t paper = headless::Pixel(AWindow, r.left, r.top);
+  MasterCellInk span;
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    for (int32_t x = r.left; x < r.right; ++x)
+      if (headless::Pixel(AWindow, x, y) != paper) {
+        span.Left = std::min(span.Left, x);
+        span.Right = std::max(span.Right, x);
+      }
+  return span;
+}
+
+TEST_F(MasterRowsTest, TextsStartAtTheLeftAndNumbersEndAtTheRightInMasterAndDetailRows) {
+  ClickAt(Master->Site(), Center(Row(0)->ExpandButtonRect()));
+  TcxGridDBTableView* detail = DetailOf(0);
+  ASSERT_NE(detail, nullptr);
+  UpdateWindow(Master->Site()->Handle());
+  UpdateWindow(detail->Site()->Handle());
+  Idle();
+  // The ID field is an integer field (right-aligned by default), the texts are string fields: each column
+  // keeps its own alignment although the two share the default editor of their field type.
+  auto check = [](HWND AWindow, TcxGridDataRowViewInfo* ARow, const char* AWhat) {
+    SCOPED_TRACE(AWhat);
+    ASSERT_NE(ARow, nullptr);
+    TcxGridDataCellViewInfo* number = ARow->Cells(0);
+    TcxGridDataCellViewInfo* text = ARow->Cells(1);
+    const MasterCellInk n = MasterCellInkOf(AWindow, number), t = MasterCellInkOf(AWindow, text);
+    ASSERT_FALSE(n.Empty());
+    ASSERT_FALSE(t.Empty()) << "the text is drawn";
+    const RECT nc = number->ContentBounds(), tc = text->ContentBounds();
+    EXPECT_GE(n.Right, nc.right - 5) << "the number ends at the right";
+    EXPECT_GT(n.Left, (nc.left + nc.right) / 2);
+    EXPECT_LE(t.Left, tc.left + 5) << "the text starts at the left";
+    EXPECT_LT(t.Right, (tc.left + tc.right) / 2 + 20);
+  };
+  check(Master->Site()->Handle(), Row(1), "master row");
+  check(Master->Site()->Handle(), Row(3), "last master row");
+  // A row laid out again on its own (its cells are not made anew) keeps them so.
+  Row(1)->Recalculate();
+  InvalidateRect(Master->Site()->Handle(), &Row(1)->Bounds(), FALSE);
+  UpdateWindow(Master->Site()->Handle());
+  Idle();
+  check(Master->Site()->Handle(), Row(1), "master row laid out again");
+  auto* detailInfo = static_cast<TcxGridTableViewInfo*>(detail->ViewInfo());
+  check(detail->Site()->Handle(), detailInfo->RowsViewInfo()->DataRows(1), "detail row");
+  check(detail->Site()->Handle(), detailInfo->RowsViewInfo()->DataRows(2), "last detail row");
 }
 
 TEST_F(MasterRowsTest, ClickingTheExpandButtonShowsTheDetailViewOfThatMasterInAFramedSite) {
