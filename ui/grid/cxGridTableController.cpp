@@ -106,6 +106,14 @@ void TcxGridTableController::SetLeftPos(int32_t Value) {
   site->Update();
 }
 
+bool TcxGridTableController::IsColumnFixedDuringHorzSizing(TcxGridColumn* AColumn) {
+  auto* forced = dynamic_cast<TcxGridColumn*>(SizingItem());
+  if (!forced || !AColumn) return false;
+  if (AColumn == forced) return true;
+  if (forced->IsRightmost()) return false;
+  return AColumn->VisibleIndex() != -1 && AColumn->VisibleIndex() < forced->VisibleIndex();
+}
+
 bool TcxGridTableController::CanOffsetHorizontally() {
   TcxGridTableView* view = GridView();
   TcxGridTableViewInfo* info = ViewInfo();

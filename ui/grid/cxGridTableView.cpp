@@ -231,6 +231,12 @@ int32_t TcxGridColumn::CalculateBestFitWidth() {
   return result;
 }
 
+bool TcxGridColumn::HasFixedWidthNow() {
+  if (inherited::HasFixedWidthNow()) return true;
+  auto* controller = GridView() ? dynamic_cast<TcxGridTableController*>(GridView()->Controller()) : nullptr;
+  return controller && controller->IsColumnFixedDuringHorzSizing(this);
+}
+
 bool TcxGridColumn::IsLeftmost() { return GridView() && VisibleIndex() == 0; }
 
 bool TcxGridColumn::IsRightmost() { return GridView() && VisibleIndex() != -1 && VisibleIndex() == GridView()->VisibleColumnCount() - 1; }

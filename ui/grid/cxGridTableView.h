@@ -188,6 +188,8 @@ public:
   bool IsVisibleInView() override;
   bool CanEdit() override;
   bool HasFixedWidth() override { return !Options()->HorzSizing(); }
+  // Also while a width forced on this column or one right of it keeps it as it is (auto width).
+  bool HasFixedWidthNow() override;
   bool CanHorzSize() override;
   // The widest cell content, and no narrower than what the column's header and footer cells need.
   int32_t CalculateBestFitWidth() override;

@@ -60,6 +60,9 @@ public:
   bool CanScrollData(int32_t ADirection) override;
   // Within 15 pixels of the data area's left or right edge, an item drag scrolls the columns sideways.
   void CheckDragScrollDirection(POINT P) override;
+  // While a column's width is forced (the sizing item): that column, and the columns left of it unless it is
+  // the last visible one, keep their widths when auto width shares the rest.
+  virtual bool IsColumnFixedDuringHorzSizing(TcxGridColumn* AColumn);
   // A page down keeps the last fully shown row in view; a page up counts the rows that fit above the top.
   void ShowNextPage() override;
   void ShowPrevPage() override;

@@ -223,15 +223,12 @@ TEST_F(MasterDetailFocusTest, ALastRowWhoseDetailsAreCutAddsOneScrollPositionAnd
   ASSERT_NE(detail, nullptr);
   ASSERT_FALSE(detail->Controller()->IsDataFullyVisible(true)) << "the details of master 4 are cut";
   const int32_t top = controller->TopRecordIndex();
-  const int32_t shown = Info()->RowsViewInfo()->FullyVisibleCount();
   // Without the cut detail the range would be the four rows; the last row gets one position more.
-  if (controller->IsLastRowDetailPartlyVisible(true)) {
-    EXPECT_EQ(controller->GetScrollBarRange(), 4 + 1);
-    EXPECT_EQ(controller->GetMaxTopRecordIndex(), top + 1);
-    EXPECT_FALSE(controller->IsDataFullyVisible(true));
-  } else {
-    ADD_FAILURE() << "top " << top << ", rows shown " << shown;
-  }
+  ASSERT_TRUE(controller->IsLastRowDetailPartlyVisible(true));
+  EXPECT_EQ(controller->GetScrollBarRange(), 4 + 1);
+  EXPECT_EQ(Master->Site()->VScrollBar()->Max(), 4 + 1 - 1) << "the bar shows the extra position";
+  EXPECT_EQ(controller->GetMaxTopRecordIndex(), top + 1);
+  EXPECT_FALSE(controller->IsDataFullyVisible(true));
   // Collapsed, the rows are what they seem.
   Record(3)->Collapse(false);
   Idle();

@@ -259,6 +259,31 @@ TEST_F(TableQueriesTest, BestFitCountsTheCellsGridLineAndTheGroupFooters) {
   EXPECT_EQ(size->CalculateBestFitWidth(), footer);
 }
 
+TEST_F(TableQueriesTest, ADragStartsOnlyFromARecordAndSettlesTheRecordsEditFirst) {
+  FillRows(4);
+  TcxGridTableController* controller = Controller();
+  TcxGridTableViewInfo* info = Info();
+  const RECT cell = info->RowsViewInfo()->DataRows(1)->Cells(0)->Bounds();
+  const RECT header = info->HeaderViewInfo()->Items(0)->Bounds();
+  View->SetDragMode(dmAutomatic);
+  EXPECT_TRUE(controller->CanBeginDrag(cell.left + 5, cell.top + 3)) << "a record";
+  EXPECT_FALSE(controller->CanBeginDrag(header.left + 5, header.top + 3)) << "a header is no record";
+  EXPECT_TRUE(controller->IsDataFullyVisible());
+  // A modified record is posted before the drag starts; a record only inserted is given up.
+  TcxCustomDataController* dc = View->DataController();
+  controller->SetFocusedRecordIndex(1);
+  dc->Edit();
+  dc->SetEditValue(0, Variant(String("renamed")), evsValue);
+  controller->BeforeStartDrag();
+  EXPECT_FALSE(dc->IsEditing());
+  EXPECT_EQ(dc->GetValue(dc->GetFocusedRecordIndex(), 0).AsString(), "renamed");
+  dc->Insert();
+  ASSERT_EQ(dc->GetEditState(), dceInsert);
+  controller->BeforeStartDrag();
+  EXPECT_FALSE(dc->IsEditing());
+  EXPECT_EQ(dc->GetRecordCount(), 4) << "the empty new record is gone";
+}
+
 TEST_F(TableQueriesTest, TheDefaultCellHeightIsAnEmptyEditorsHeightPlusTwo) {
   FillRows(2);
   TcxGridColumn* name = View->Columns(0);
