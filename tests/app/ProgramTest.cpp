@@ -586,6 +586,8 @@ std::vector<String> ColumnTexts(TcxGridDBColumn* AColumn) {
 // box opens for the cell and takes the click.
 void ClickCheckOfRow(TcxGridDBColumn* ACheck, int32_t ARow) {
   auto* controller = static_cast<TcxCustomGridTableController*>(ACheck->GridView()->Controller());
+  // A click on the cell gives the grid the keyboard first: editors open only there.
+  ACheck->GridView()->Site()->SetFocus();
   controller->SetFocusedRecordIndex(ARow);
   ACheck->SetFocused(true);
   controller->EditingController()->ShowEdit(ACheck);

@@ -342,6 +342,7 @@ void TcxCustomFilterControl::AfterConstruction() {
     FFonts[i]->OnChange = TNotifyEvent(this, &TcxCustomFilterControl::FontChangedHandler);
   }
   CreateInternalObjects();
+  GetFormatController()->AddListener(this);
   SetBounds(Left(), Top(), 300, 200);
   FFocused.Row = FRoot;
   FFocused.HitTest = fhtBoolOperator;
@@ -352,6 +353,7 @@ void TcxCustomFilterControl::AfterConstruction() {
 }
 
 void TcxCustomFilterControl::BeforeDestruction() {
+  RemoveFormatChangeListener(this);
   if (FValueEditor) {
     FValueEditor->OnExit = nullptr;
     FValueEditor->OnKeyDown = nullptr;

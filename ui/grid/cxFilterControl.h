@@ -11,6 +11,7 @@
 #include "ui/base/cxControls.h"
 #include "ui/data/cxDataStorage.h"
 #include "ui/data/cxFilter.h"
+#include "ui/editors/cxFormats.h"
 #include "ui/grid/cxFilterControlUtils.h"
 
 class TcxCustomEditProperties;
@@ -216,13 +217,15 @@ private:
 
 enum TcxFilterControlEditingState : uint8_t { fesNone, fesRowMenu, fesItemList, fesBoolOperatorList, fesOperatorList, fesValue };
 
-class TcxCustomFilterControl : public TcxControl {
+class TcxCustomFilterControl : public TcxControl, public IcxFormatChangeListener {
   RTL_CLASS(TcxCustomFilterControl, TcxControl)
 public:
   explicit TcxCustomFilterControl(TComponent* AOwner);
   ~TcxCustomFilterControl() override;
   void AfterConstruction() override;
   void BeforeDestruction() override;
+  // The regional formats changed: values are shown (and measured) in the new formats.
+  void FormatChanged() override { LayoutChanged(); }
 
   // ---- the model ----
   virtual void ApplyFilter();

@@ -86,7 +86,11 @@ void TcxGridController::DragOver(TObject* ASource, int32_t X, int32_t Y, TDragSt
   (void)ASource, (void)AAccept;
   if (!Control()->DragOpening()) return;
   TcxCustomGridHitTest* hitTest = Control()->ViewInfo()->GetHitTest(X, Y);
-  TcxCustomGridDragOpenInfo* info = AState != dsDragLeave ? GetDragOpenInfo(hitTest) : nullptr;
+  StartDragOpen(AState != dsDragLeave ? GetDragOpenInfo(hitTest) : nullptr);
+}
+
+void TcxGridController::StartDragOpen(TcxCustomGridDragOpenInfo* AInfo) {
+  TcxCustomGridDragOpenInfo* info = AInfo;
   if (!info) {
     StopDragOpen();
     return;

@@ -106,6 +106,9 @@ public:
 
   TcxCustomGridDragOpenInfo* DragOpenInfo() const { return FDragOpenInfo; }
   bool DragOpenWaiting() const { return FDragOpenTimer != nullptr; }
+  // Waits DragOpeningWaitTime to run AInfo (which it takes over); the same info as the waiting one leaves the
+  // wait undisturbed, another restarts it, nil stops it.
+  void StartDragOpen(TcxCustomGridDragOpenInfo* AInfo);
   void StopDragOpen();
 
 private:

@@ -14,11 +14,14 @@
 #include "ui/editors/cxEditPool.h"
 #include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridCustomViewInfo.h"
+#include "ui/grid/cxGridTableViewInfo.h"
 
 namespace {
 
 // Scrolling while the mouse pulls the focus beyond the records.
 constexpr int32_t kPullFocusingScrollingInterval = 50;
+// Where an editor whose cell left the view waits.
+constexpr int32_t kEditParkedLeft = 30000;
 
 // The controllers' timers exist only while their action runs: each is made when the action starts.
 TcxTimer* NewControllerTimer(int32_t AInterval, TNotifyEvent AOnTimer) {
@@ -54,6 +57,31 @@ TcxGridConfirmDeleteFunc SetGridConfirmDeleteFunc(TcxGridConfirmDeleteFunc AFunc
   TcxGridConfirmDeleteFunc old = ConfirmDeleteFunc();
   ConfirmDeleteFunc() = AFunc ? AFunc : &DefaultConfirmDelete;
   return old;
+}
+
+// ---- TcxGridDragOpenInfoExpand -----------------------------------------------------------------------------------
+
+TcxGridDragOpenInfoExpand::TcxGridDragOpenInfoExpand(TcxCustomGridRecord* ARecord)
+    : FViewLink(ARecord->GridView()->AddListenerLink()), FRowIndex(ARecord->Index()), FRecordIndex(ARecord->RecordIndex()) {}
+
+TcxGridDragOpenInfoExpand::~TcxGridDragOpenInfoExpand() { TcxCustomGridView::RemoveListenerLink(FViewLink); }
+
+TcxCustomGridRecord* TcxGridDragOpenInfoExpand::GridRecord() const {
+  auto* view = dynamic_cast<TcxCustomGridTableView*>(FViewLink->GridView());
+  if (!view || view->IsDestroying()) return nullptr;
+  TcxCustomGridRecord* record = view->ViewData()->RecordAt(FRowIndex);
+  return record && record->RecordIndex() == FRecordIndex ? record : nullptr;
+}
+
+bool TcxGridDragOpenInfoExpand::IsSameInfo(TcxCustomGridDragOpenInfo* AInfo) {
+  if (!inherited::IsSameInfo(AInfo)) return false;
+  auto* other = static_cast<TcxGridDragOpenInfoExpand*>(AInfo);
+  return other->FViewLink->GridView() == FViewLink->GridView() && other->FRowIndex == FRowIndex &&
+         other->FRecordIndex == FRecordIndex;
+}
+
+void TcxGridDragOpenInfoExpand::Run() {
+  if (TcxCustomGridRecord* record = GridRecord()) record->Expand(false);
 }
 
 // ---- TcxCustomGridTableController: life ----------------------------------------------------------------------
@@ -251,8 +279,7 @@ bool TcxCustomGridTableController::FocusNextCell(bool AGoForward) {
 }
 
 bool TcxCustomGridTableController::FocusNextRecord(int32_t AFocusedRecordIndex, bool AGoForward, bool AGoIntoDetail,
-                                                   bool AGoOutOfDetail) {
-  (void)AGoIntoDetail;
+                                                   bool AGoOnCycle) {
   TcxCustomDataController* dc = DataController();
   TcxCustomGridTableView* view = GridView();
   if (dc->IsEditing()) {
@@ -262,6 +289,7 @@ bool TcxCustomGridTableController::FocusNextRecord(int32_t AFocusedRecordIndex, 
       dc->Post();
       AFocusedRecordIndex = FocusedRecordIndex();
     } else if (state == dceInsert) {
+      // An untouched new record is given up when the move leaves it; the move is then done.
       if (AGoForward != dc->IsEOF()) {
         dc->Cancel();
         return true;
@@ -274,22 +302,102 @@ bool TcxCustomGridTableController::FocusNextRecord(int32_t AFocusedRecordIndex, 
       dc->GotoFirst();
       return FocusedRecordIndex() != -1;
     }
-    if (AGoIntoDetail || AGoOutOfDetail) {
+    if (AGoIntoDetail || AGoOnCycle) {
       dc->GotoLast();
       return FocusedRecordIndex() != -1;
     }
   }
-  bool cycled = false;
-  const int32_t index = FindNextRecord(AFocusedRecordIndex, AGoForward, AGoOutOfDetail, cycled);
-  if (index == -1) {
-    if (AGoForward && view->OptionsData()->Appending() && CanAppend(true)) {
-      CreateNewRecord(true);
-      return true;
+  TcxCustomGridRecord* target = nullptr;
+  // Forwards from a master row with open details, the move goes into them.
+  if (AGoForward && AGoIntoDetail)
+    if (TcxCustomGridRecord* current = view->ViewData()->RecordAt(AFocusedRecordIndex); current && current->GetExpanded())
+      target = current->GetFirstFocusableChild();
+  if (!target) {
+    bool cycled = false;
+    const int32_t index = FindNextRecord(AFocusedRecordIndex, AGoForward, AGoOnCycle, cycled);
+    if (index == -1) {
+      if (AGoForward && view->OptionsData()->Appending() && CanAppend(true)) {
+        CreateNewRecord(true);
+        return true;
+      }
+      // Past a detail's ends the move goes on in the master: backwards to the master row itself.
+      if (AGoIntoDetail && view->IsDetail() && !dc->IsGridMode()) {
+        TcxCustomGridView* masterView = view->MasterGridView();
+        auto* master = masterView ? dynamic_cast<TcxCustomGridTableController*>(masterView->Controller()) : nullptr;
+        TcxCustomGridRecord* masterRecord = master ? master->GridView()->ViewData()->RecordAt(view->MasterRowIndex()) : nullptr;
+        if (masterRecord) {
+          if (AGoForward || !masterRecord->CanFocus())
+            return master->FocusNextRecord(masterRecord->Index(), AGoForward, !AGoForward, AGoOnCycle);
+          target = masterRecord;
+        }
+      }
+    } else {
+      target = view->ViewData()->GetRecord(index);
+      // Backwards onto a master row with open details, the move ends on the last record inside them.
+      if (!AGoForward && AGoIntoDetail && target->GetExpanded())
+        if (TcxCustomGridRecord* last = target->GetLastFocusableChild(true)) target = last;
     }
-    return false;
   }
-  SetFocusedRecordIndex(index);
-  return FocusedRecordIndex() == index;
+  if (!target) return false;
+  return FocusRecordAcrossViews(target);
+}
+
+bool TcxCustomGridTableController::FocusRecordAcrossViews(TcxCustomGridRecord* ARecord) {
+  TcxCustomGrid* grid = GridView()->Control();
+  auto* targetView = dynamic_cast<TcxCustomGridTableView*>(ARecord->GridView());
+  TcxCustomGridTableController* target = targetView ? targetView->Controller() : nullptr;
+  if (!target) return false;
+  TcxCustomGridView* previousView = grid ? grid->FocusedView() : nullptr;
+  TcxGridListenerLink* previousLink = previousView ? previousView->AddListenerLink() : nullptr;
+  TcxGridListenerLink* targetLink = targetView->AddListenerLink();
+  ScopeExit unlink([&] {
+    if (previousLink) TcxCustomGridView::RemoveListenerLink(previousLink);
+    TcxCustomGridView::RemoveListenerLink(targetLink);
+  });
+  const bool newItem = ARecord->IsNewItemRecord();
+  const int32_t row = ARecord->Index();
+  target->FocusRecord(ARecord);
+  if (!targetLink->GridView()) return false;
+  const bool focused = newItem ? target->FocusedRecord() && target->FocusedRecord()->IsNewItemRecord()
+                               : target->FocusedRecordIndex() == row;
+  // When the focus went to another view, the view left behind unselects its record as configured and the
+  // view now focused starts its selection at its focused record.
+  TcxCustomGridView* nowFocused = grid ? grid->FocusedView() : nullptr;
+  if (nowFocused != previousView) {
+    if (previousLink && previousLink->GridView())
+      if (auto* left = dynamic_cast<TcxCustomGridTableView*>(previousLink->GridView()))
+        if (left->Controller()) left->Controller()->UnselectFocusedRecordOnExit();
+    if (auto* entered = dynamic_cast<TcxCustomGridTableView*>(nowFocused))
+      if (TcxCustomGridTableController* controller = entered->Controller(); controller && controller->CanMultiSelect(false)) {
+        if (controller->FocusedRecordIndex() != -1)
+          controller->DataController()->SetSelectionAnchor(controller->FocusedRecordIndex());
+        controller->SelectFocusedRecordOnly();
+      }
+  }
+  return focused;
+}
+
+void TcxCustomGridTableController::UnselectFocusedRecordOnExit() {
+  TcxCustomDataController* dc = DataController();
+  const int32_t row = FocusedRecordIndex();
+  if (GridView()->OptionsSelection()->UnselectFocusedRecordOnExit() && CanMultiSelect(false) && row != -1 &&
+      dc->GetSelectedCount() == 1 && dc->IsRowSelected(row))
+    dc->ChangeRowSelection(row, false);
+}
+
+void TcxCustomGridTableController::FocusRecord(TcxCustomGridRecord* ARecord) {
+  SetFocusedRecordIndex(ARecord ? ARecord->Index() : -1);
+}
+
+void TcxCustomGridTableController::DetailFocused(TcxCustomGridView* ADetailView) {
+  inherited::DetailFocused(ADetailView);
+  TcxCustomGridRecord* master = GridView()->ViewData()->GetRecordByRecordIndex(ADetailView->MasterRecordIndex());
+  if (!master) return;
+  // The master row follows the detail without taking the focus away from it.
+  const bool saved = FFocusOnRecordFocusing;
+  FFocusOnRecordFocusing = false;
+  ScopeExit restore([&] { FFocusOnRecordFocusing = saved; });
+  FocusRecord(master);
 }
 
 void TcxCustomGridTableController::GoToNext(bool AGoIntoDetail, bool ASelection) {
@@ -306,8 +414,8 @@ void TcxCustomGridTableController::FocusFirstRecord() {
   if (FocusNextRecord(-1, true, false, false) && CanMultiSelect(false)) SelectFocusedRecordOnly();
 }
 
-void TcxCustomGridTableController::FocusLastRecord() {
-  if (FocusNextRecord(-1, false, false, true) && CanMultiSelect(false)) SelectFocusedRecordOnly();
+void TcxCustomGridTableController::FocusLastRecord(bool AGoIntoDetail) {
+  if (FocusNextRecord(-1, false, AGoIntoDetail, true) && CanMultiSelect(false)) SelectFocusedRecordOnly();
 }
 
 // Questions only: unlike FindNextRecord they never move a grid-mode window (a record beyond its edge
@@ -349,6 +457,82 @@ void TcxCustomGridTableController::FocusPrevPage(bool ASelection) {
   if (FocusedRecordIndex() <= FTopRecordIndex) SetTopRecordIndex(FTopRecordIndex - page);
   if (GridView()->ViewData()->RecordCount() > 0) SetFocusedRecordIndex(FTopRecordIndex);
   if (ASelection && CanMultiSelect(false)) SelectFocusedRecordOnly();
+}
+
+bool TcxCustomGridTableController::CanScrollRecords() {
+  auto* info = dynamic_cast<TcxCustomGridTableViewInfo*>(ViewInfo());
+  TcxCustomGridRecordsViewInfo* records = info ? info->RecordsViewInfo() : nullptr;
+  return records && records->VisibleCount() < GridView()->ViewData()->RecordCount();
+}
+
+bool TcxCustomGridTableController::IsDataFullyVisible(bool AIsCheckOnlyOneRow) {
+  (void)AIsCheckOnlyOneRow;
+  auto* info = dynamic_cast<TcxCustomGridTableViewInfo*>(ViewInfo());
+  TcxCustomGridRecordsViewInfo* records = info ? info->RecordsViewInfo() : nullptr;
+  return records && records->VisibleCount() == GridView()->ViewData()->RecordCount();
+}
+
+// ---- the vertical scroll bar -------------------------------------------------------------------------------------
+
+namespace {
+IcxGridDataControllerInfo* GridDataInfo(TcxCustomDataController* ADataController) {
+  return dynamic_cast<IcxGridDataControllerInfo*>(ADataController);
+}
+}  // namespace
+
+int32_t TcxCustomGridTableController::GetScrollBarOffsetBegin() {
+  TcxCustomDataController* dc = DataController();
+  return dc->IsGridMode() && !dc->IsBOF() ? 1 : 0;
+}
+
+int32_t TcxCustomGridTableController::GetScrollBarOffsetEnd() {
+  TcxCustomDataController* dc = DataController();
+  return dc->IsGridMode() && !dc->IsEOF() ? 1 : 0;
+}
+
+int32_t TcxCustomGridTableController::GetScrollBarPos() {
+  if (IcxGridDataControllerInfo* info = GridDataInfo(DataController())) {
+    const int32_t pos = info->GetScrollBarPos();
+    if (pos != -1) return pos;
+  }
+  return GetScrollBarOffsetBegin() + FTopRecordIndex;
+}
+
+int32_t TcxCustomGridTableController::GetScrollBarRange() {
+  if (IcxGridDataControllerInfo* info = GridDataInfo(DataController())) {
+    const int32_t count = info->GetScrollBarRecordCount();
+    if (count != -1) return count;
+  }
+  return GetScrollBarOffsetBegin() + GridView()->ViewData()->RecordCount() + GetScrollBarOffsetEnd();
+}
+
+void TcxCustomGridTableController::SetScrollBarPos(int32_t Value) {
+  if (IcxGridDataControllerInfo* info = GridDataInfo(DataController()))
+    if (info->SetScrollBarPos(Value)) return;
+  SetTopRecordIndex(DataController()->IsGridMode() ? Value - GetScrollBarOffsetBegin() : Value);
+}
+
+void TcxCustomGridTableController::ScrollPage(bool AForward) {
+  if (IcxGridDataControllerInfo* info = GridDataInfo(DataController()))
+    if (info->DoScrollPage(AForward)) return;
+  if (AForward)
+    ShowNextPage();
+  else
+    ShowPrevPage();
+}
+
+void TcxCustomGridTableController::ScrollRecords(bool AForward, int32_t ACount) {
+  if (IcxGridDataControllerInfo* info = GridDataInfo(DataController()))
+    if (info->DoScroll(AForward)) return;
+  SetTopRecordIndex(FTopRecordIndex + (AForward ? ACount : -ACount));
+}
+
+void TcxCustomGridTableController::ShowNextPage() {
+  SetTopRecordIndex(FTopRecordIndex + std::max(1, GetPageRecordCount(FTopRecordIndex, true)));
+}
+
+void TcxCustomGridTableController::ShowPrevPage() {
+  SetTopRecordIndex(FTopRecordIndex - std::max(1, GetPageRecordCount(FTopRecordIndex, true)));
 }
 
 // ---- top record ------------------------------------------------------------------------------------------------
@@ -419,8 +603,19 @@ void TcxCustomGridTableController::MakeRecordVisible(TcxCustomGridRecord* ARecor
     SetTopRecordIndex(row);
     return;
   }
-  const int32_t page = GetPageRecordCount(row, false);
-  if (row >= FTopRecordIndex + page) SetTopRecordIndex(row - page + 1);
+  // Below what shows whole from the top: the row becomes the last one shown whole, as often as the rows'
+  // heights need to settle.
+  for (int32_t step = 0; step < 16; ++step) {
+    const int32_t visible = GetPageRecordCount(FTopRecordIndex, true);
+    if (visible <= 0) {
+      if (row > FTopRecordIndex) SetTopRecordIndex(row);
+      break;
+    }
+    if (row < FTopRecordIndex + visible) break;
+    const int32_t before = FTopRecordIndex;
+    SetTopRecordIndex(row - GetPageRecordCount(row, false) + 1);
+    if (FTopRecordIndex == before) break;
+  }
 }
 
 void TcxCustomGridTableController::SetDragHighlightedRecord(TcxCustomGridRecord* Value) {
@@ -511,6 +706,23 @@ bool TcxCustomGridTableController::CanMultiSelect(bool ARequireFocus) {
   return !ARequireFocus || !view->Control() || view->Control()->FocusedView() == view;
 }
 
+bool TcxCustomGridTableController::CanMultiSelectWithoutEditor() { return !FEditingController->IsEditing(); }
+
+bool TcxCustomGridTableController::IsMultiSelectKey(uint16_t AKey, TShiftState AShift, bool AFocusedRecordChanged) {
+  return CanMultiSelect(true) && IsKeyForMultiSelect(AKey, AShift, AFocusedRecordChanged);
+}
+
+void TcxCustomGridTableController::InvalidateFocusedRecord() {
+  if (TcxCustomGridRecord* record = FocusedRecord()) record->Invalidate();
+}
+
+void TcxCustomGridTableController::InvalidateSelection() {
+  TcxCustomDataController* dc = DataController();
+  for (int32_t i = 0; i < dc->GetSelectedCount(); ++i)
+    if (TcxCustomGridRecord* record = GridView()->ViewData()->RecordAt(dc->GetSelectedRowIndex(i))) record->Invalidate();
+  InvalidateFocusedRecord();
+}
+
 void TcxCustomGridTableController::DoNormalSelection() { SelectFocusedRecordOnly(); }
 
 void TcxCustomGridTableController::DoRangeSelection(bool AReplace) {
@@ -555,18 +767,23 @@ void TcxCustomGridTableController::MultiSelectKeyProcessed(uint16_t& AKey, TShif
   if (!IsOnly(AShift, ssCtrl)) SelectFocusedRecordOnly();
 }
 
+bool TcxCustomGridTableController::IsMultiSelectMouseClick(int32_t ARowIndex, TMouseButton AButton, bool AOnSelectedCell) {
+  (void)AButton, (void)AOnSelectedCell;
+  return CanMultiSelect(true) && ARowIndex != -1 && FocusedRecordIndex() == ARowIndex;
+}
+
 void TcxCustomGridTableController::MultiSelectMouseDown(int32_t ARowIndex, TShiftState AShift) {
   TcxCustomDataController* dc = DataController();
   const TShiftState shift = SelectionShift(AShift);
   const bool ctrl = shift == TShiftState{ssCtrl};
   if (shift.Empty() || ctrl) dc->SetSelectionAnchor(ARowIndex);
   const bool selected = dc->IsRowSelected(ARowIndex);
-  if (ctrl) {
+  if (ctrl && SupportsRecordSelectionToggling()) {
     if (selected && !FEditingController->IsEditing() && !IsDblClick())
       FPendingClickRow = ARowIndex;
     else
       dc->ChangeRowSelection(ARowIndex, !selected);
-  } else if (shift.Contains(ssShift) && !shift.Contains(ssAlt)) {
+  } else if (shift == TShiftState{ssShift} || (shift == TShiftState{ssShift, ssCtrl} && SupportsAdditiveSelection())) {
     DoRangeSelection(!shift.Contains(ssCtrl));
   } else if (selected) {
     FPendingClickRow = ARowIndex;
@@ -696,11 +913,7 @@ bool TcxCustomGridTableController::CanFocusSite() {
 
 void TcxCustomGridTableController::FocusLeave() {
   inherited::FocusLeave();
-  TcxCustomDataController* dc = DataController();
-  const int32_t row = FocusedRecordIndex();
-  if (GridView()->OptionsSelection()->UnselectFocusedRecordOnExit() && CanMultiSelect(false) && row != -1 &&
-      dc->GetSelectedCount() == 1 && dc->IsRowSelected(row))
-    dc->ChangeRowSelection(row, false);
+  UnselectFocusedRecordOnExit();
   if (TcxCustomGridRecord* record = FocusedRecord()) record->Invalidate();
 }
 
@@ -713,10 +926,7 @@ void TcxCustomGridTableController::DoFocusEnter() {
 
 void TcxCustomGridTableController::ControlFocusChanged() {
   inherited::ControlFocusChanged();
-  TcxCustomDataController* dc = DataController();
-  for (int32_t i = 0; i < dc->GetSelectedCount(); ++i)
-    if (TcxCustomGridRecord* record = GridView()->ViewData()->RecordAt(dc->GetSelectedRowIndex(i))) record->Invalidate();
-  if (TcxCustomGridRecord* record = FocusedRecord()) record->Invalidate();
+  InvalidateSelection();
 }
 
 void TcxCustomGridTableController::CancelMouseOperations() {
@@ -748,8 +958,7 @@ void TcxCustomGridTableController::KeyDown(uint16_t& AKey, TShiftState AShift) {
     return;
   }
   uint16_t processed = key;
-  if (CanMultiSelect(true) && IsKeyForMultiSelect(key, AShift, FocusedRecordIndex() != previousRow))
-    MultiSelectKeyProcessed(processed, AShift);
+  if (IsMultiSelectKey(key, AShift, FocusedRecordIndex() != previousRow)) MultiSelectKeyProcessed(processed, AShift);
   if (!link->GridView()) {
     AKey = 0;
     return;
@@ -858,7 +1067,15 @@ void TcxCustomGridTableController::MouseDown(TMouseButton AButton, TShiftState A
   TcxCustomGridHitTest* hit = GridView()->ViewInfo()->GetHitTest(POINT{X, Y});
   auto* recordHit = dynamic_cast<TcxGridRecordHitTest*>(hit);
   if (!recordHit || recordHit->GridView() != GridView()) return;
-  RecordMouseDown(recordHit->GridRecord() ? recordHit->GridRecord()->Index() : -1, AButton, AShift);
+  // What the hit test says is read now: the shared hit test objects change with the next query.
+  const bool onIndicator = recordHit->GetHitTestCode() == htRowIndicator;
+  bool onSelectedCell = false;
+  if (auto* cellHit = dynamic_cast<TcxGridRecordCellHitTest*>(recordHit))
+    if (auto* item = dynamic_cast<TcxCustomGridTableItem*>(cellHit->Item()))
+      onSelectedCell = recordHit->GridRecord() && recordHit->GridRecord()->GetSelected() &&
+                       GridView()->IsCellSelectable(recordHit->GridRecord(), item, false, nullptr);
+  RecordMouseDown(recordHit->GridRecord() ? recordHit->GridRecord()->Index() : -1, AButton, AShift, onIndicator,
+                  onSelectedCell);
   if (!link->GridView()) return;
   // Only a plain left press with the mouse captured by the site, and not when the press may start a drag.
   if (AButton == mbLeft && AShift == TShiftState{ssLeft} && SupportsPullFocusing() && GridView()->DragMode() == dmManual &&
@@ -1026,6 +1243,7 @@ void TcxCustomGridTableController::DragOver(TObject* ASource, int32_t X, int32_t
   const POINT p{X, Y};
   const bool leaving = AState == dsDragLeave;
   SetDragOverScrollDirection(!leaving && options->DragScrolling() ? GetDragScrollDirection(p) : 0);
+  CheckDragOpen(p, leaving);
   TcxCustomGridRecord* record = leaving ? nullptr : RecordAt(p);
   if (options->DragHighlighting()) SetDragHighlightedRecord(record);
   if (record && options->DragFocusing() == dfDragOver) SetFocusedRecordIndex(record->Index());
@@ -1042,6 +1260,36 @@ void TcxCustomGridTableController::EndDrag(TObject* ATarget, int32_t X, int32_t 
   SetDragOverScrollDirection(0);
   if (TcxCustomGrid* grid = GridView()->Control()) grid->Controller()->StopDragOpen();
   inherited::EndDrag(ATarget, X, Y);
+}
+
+TcxCustomGridDragOpenInfo* TcxCustomGridTableController::GetDragOpenInfo(TcxCustomGridHitTest* AHitTest) {
+  if (AHitTest && AHitTest->GetHitTestCode() == htExpandButton)
+    if (auto* hit = dynamic_cast<TcxGridRecordHitTest*>(AHitTest); hit && hit->GridRecord())
+      return New<TcxGridDragOpenInfoExpand>(hit->GridRecord());
+  return nullptr;
+}
+
+void TcxCustomGridTableController::CheckDragOpen(POINT P, bool ALeaving) {
+  TcxCustomGrid* grid = GridView()->Control();
+  if (!grid || !GridView()->OptionsBehavior()->DragOpening()) return;
+  TcxCustomGridHitTest* hit = ALeaving || !ViewInfo() ? nullptr : ViewInfo()->GetHitTest(P);
+  if (hit && !CanHandleHitTest(hit)) hit = nullptr;
+  grid->Controller()->StartDragOpen(hit ? GetDragOpenInfo(hit) : nullptr);
+}
+
+void TcxCustomGridTableController::BeforeStartDrag() {
+  inherited::BeforeStartDrag();
+  TcxCustomDataController* dc = DataController();
+  if (!dc->IsEditing()) return;
+  if (dc->GetEditState() & dceModified)
+    dc->Post();
+  else
+    dc->Cancel();
+}
+
+bool TcxCustomGridTableController::CanBeginDrag(int32_t X, int32_t Y) {
+  if (!inherited::CanBeginDrag(X, Y) || !ViewInfo()) return false;
+  return dynamic_cast<TcxGridRecordHitTest*>(ViewInfo()->GetHitTest(POINT{X, Y})) != nullptr;
 }
 
 String TcxCustomGridTableController::GetDragDropText(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem) {
@@ -1127,13 +1375,19 @@ void TcxCustomGridTableController::GridModeBufferCountUpdatingTimerTick(TObject*
   if (auto* dataInfo = dynamic_cast<IcxGridDataControllerInfo*>(DataController())) dataInfo->CheckGridModeBufferCount();
 }
 
-void TcxCustomGridTableController::RecordMouseDown(int32_t ARowIndex, TMouseButton AButton, TShiftState AShift) {
+void TcxCustomGridTableController::RecordMouseDown(int32_t ARowIndex, TMouseButton AButton, TShiftState AShift,
+                                                   bool AOnIndicator, bool AOnSelectedCell) {
   if (ARowIndex == -1) return;
   TcxGridListenerLink* link = GridView()->AddListenerLink();
   ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
   if (AButton == mbLeft || !DataController()->IsRowSelected(ARowIndex)) SetFocusedRecordIndex(ARowIndex);
   if (!link->GridView()) return;
-  if (CanMultiSelect(true) && FocusedRecordIndex() == ARowIndex) MultiSelectMouseDown(ARowIndex, AShift);
+  if (!IsMultiSelectMouseClick(ARowIndex, AButton, AOnSelectedCell)) return;
+  FSelectingByIndicator = AOnIndicator;
+  ScopeExit reset([&] {
+    if (link->GridView()) FSelectingByIndicator = false;
+  });
+  MultiSelectMouseDown(ARowIndex, AShift);
 }
 
 void TcxCustomGridTableController::MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) {
@@ -1214,15 +1468,24 @@ void TcxGridEditingController::SetEditingItem(TcxCustomGridTableItem* AItem) {
 }
 
 bool TcxGridEditingController::PrepareEdit(TcxCustomGridTableItem* AItem, bool AOnMouseEvent) {
+  FController->CancelEditCheck();
   if (FPreparing || FHiding || !AItem) return false;
   if (FEditingItem != AItem || FSettingEditingItem || !FEdit) {
     FPreparing = true;
     ScopeExit done([this] { FPreparing = false; });
+    // An editor opens only in a grid that holds the input focus.
+    TcxGridSite* site = GridView()->Site();
+    if (!site || !site->HandleAllocated() || GetFocus() != site->Handle()) return false;
     if (FEditingItem != AItem) {
       FSettingEditingItem = false;
       SetEditingItem(AItem);
     }
     if (FEditingItem != AItem) return false;
+    // A cell cut by the view's edges is not edited: it is scrolled into view first.
+    if (AItem->IsFocusedCellPartlyVisible()) {
+      FEditingItem = nullptr;
+      return false;
+    }
     try {
       FEdit = FEditList->GetEdit(GetEditingProperties());
     } catch (...) {
@@ -1236,6 +1499,9 @@ bool TcxGridEditingController::PrepareEdit(TcxCustomGridTableItem* AItem, bool A
     InitEdit();
     return true;
   }
+  // After a failed exit the editor keeps the focus: a click does not start editing it anew until a leave
+  // succeeds.
+  if (AOnMouseEvent && FErrorOnExit) return false;
   return FEdit && (AOnMouseEvent || !FEdit->Focused());
 }
 
@@ -1245,7 +1511,8 @@ void TcxGridEditingController::PlaceEdit() {
   if (r.right > r.left && r.bottom > r.top)
     FEdit->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
   else
-    FEdit->SetBounds(-30000, -30000, FEdit->Width(), FEdit->Height());
+    // Its cell went out of view: the editor waits far to the right, keeping its value and the focus.
+    FEdit->SetBounds(kEditParkedLeft, FEdit->Top(), FEdit->Width(), FEdit->Height());
 }
 
 void TcxGridEditingController::InitEdit() {

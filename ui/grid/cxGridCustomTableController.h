@@ -4,6 +4,7 @@
 // in-place editor over the focused cell, loads its value and writes it back through the item.
 #include <cstdint>
 
+#include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridCustomTableView.h"
 #include "ui/grid/cxGridCustomViewController.h"
 
@@ -20,6 +21,24 @@ class TcxCustomGridTableCustomizationForm;
 // their own in place; the default asks with a message box.
 using TcxGridConfirmDeleteFunc = bool (*)(const String& ACaption, const String& AText);
 TcxGridConfirmDeleteFunc SetGridConfirmDeleteFunc(TcxGridConfirmDeleteFunc AFunc);
+
+// A drag resting on a record's expand button expands the record (not its details' records) after the grid's
+// wait. The record is kept by its view and row: record objects may be made anew while the drag waits.
+class TcxGridDragOpenInfoExpand : public TcxCustomGridDragOpenInfo {
+  RTL_CLASS(TcxGridDragOpenInfoExpand, TcxCustomGridDragOpenInfo)
+public:
+  explicit TcxGridDragOpenInfoExpand(TcxCustomGridRecord* ARecord);
+  ~TcxGridDragOpenInfoExpand() override;
+  // The record now at the kept row (nil once the view is gone).
+  TcxCustomGridRecord* GridRecord() const;
+  bool IsSameInfo(TcxCustomGridDragOpenInfo* AInfo) override;
+  void Run() override;
+
+private:
+  TcxGridListenerLink* FViewLink;
+  int32_t FRowIndex;
+  int32_t FRecordIndex;
+};
 
 class TcxCustomGridTableController : public TcxCustomGridController {
   RTL_CLASS(TcxCustomGridTableController, TcxCustomGridController)
@@ -40,11 +59,15 @@ public:
   void FocusFirstAvailableItem();
   bool FocusNextItem(int32_t AFocusedItemIndex, bool AGoForward, bool AGoOnCycle, bool AGoToNextRecordOnCycle);
   bool FocusNextCell(bool AGoForward);
-  bool FocusNextRecord(int32_t AFocusedRecordIndex, bool AGoForward, bool AGoIntoDetail, bool AGoOutOfDetail);
+  // Moves the focus one record on, into an expanded detail and out of a detail's ends with AGoIntoDetail;
+  // true when a record got the focus (it may be a record of a detail or of the master view).
+  bool FocusNextRecord(int32_t AFocusedRecordIndex, bool AGoForward, bool AGoIntoDetail, bool AGoOnCycle);
   int32_t FindNextItem(int32_t AFocusedItemIndex, bool AGoForward, bool AGoOnCycle, bool& ACycleChanged);
   int32_t FindNextRecord(int32_t AFocusedRecordIndex, bool AGoForward, bool AGoOnCycle, bool& ACycleChanged);
   void FocusFirstRecord();
-  void FocusLastRecord();
+  void FocusLastRecord(bool AGoIntoDetail = false);
+  // Focuses ARecord's row (-1 for none); the table view's controller adds the new-item row.
+  virtual void FocusRecord(TcxCustomGridRecord* ARecord);
   void GoToNext(bool AGoIntoDetail, bool ASelection);
   void GoToPrev(bool AGoIntoDetail, bool ASelection);
   bool IsStart();
@@ -53,8 +76,14 @@ public:
   virtual void FocusPrevPage(bool ASelection);
   virtual void FocusedItemChanged(TcxCustomGridTableItem* APrevFocusedItem);
   virtual void FocusedRecordChanged(int32_t APrevFocusedRowIndex, int32_t AFocusedRowIndex);
+  // A detail view took the focus: its master row becomes the focused record here, without this view
+  // taking the focus back.
+  void DetailFocused(TcxCustomGridView* ADetailView) override;
+  // With OptionsSelection.UnselectFocusedRecordOnExit, a focused record that is the only selected one is
+  // unselected (the focus leaves this view).
+  void UnselectFocusedRecordOnExit();
   // The item leaves the view: every reference to it goes.
-  void ItemRemoved(TcxCustomGridTableItem* AItem);
+  virtual void ItemRemoved(TcxCustomGridTableItem* AItem);
 
   // ---- top record and visibility ----
   int32_t TopRecordIndex() const { return FTopRecordIndex; }
@@ -64,6 +93,10 @@ public:
   // Records shown in a page from ARecordIndex (the view infos of the rows answer; a fixed guess until then).
   virtual int32_t GetPageRecordCount(int32_t ARecordIndex, bool ADownwards);
   virtual int32_t GetMaxTopRecordIndex();
+  // Whether records are left out of view (the records' view infos count what shows).
+  bool CanScrollRecords();
+  void CheckFocusedRecordVisible() { MakeRecordVisible(FocusedRecord()); }
+  // The view kinds that lay their items out sideways scroll so that AItem shows.
   virtual void MakeItemVisible(TcxCustomGridTableItem* AItem) { (void)AItem; }
   // Where the in-place editor of an item of the focused record goes, in site coordinates (the layout of
   // the view kind answers); empty while the cell is not on screen.
@@ -107,6 +140,20 @@ public:
   TcxCustomGridRecord* DragHighlightedRecord() const { return FDragHighlightedRecord; }
   void SetDragHighlightedRecord(TcxCustomGridRecord* Value);
 
+  // ---- the vertical scroll bar ----
+  // In grid mode one position before (after) the loaded window while the dataset has records there.
+  virtual int32_t GetScrollBarOffsetBegin();
+  virtual int32_t GetScrollBarOffsetEnd();
+  // The data controller's record numbers when it scrolls by them, else the top record's place.
+  virtual int32_t GetScrollBarPos();
+  virtual int32_t GetScrollBarRange();
+  virtual void SetScrollBarPos(int32_t Value);
+  // A page or ACount records on: by record numbers when the data controller scrolls by them.
+  virtual void ScrollPage(bool AForward);
+  virtual void ScrollRecords(bool AForward, int32_t ACount);
+  virtual void ShowNextPage();
+  virtual void ShowPrevPage();
+
   // ---- scrolling while something is dragged ----
   // One step of data scrolling: 1 left, 2 right, 3 up, 4 down (nothing here; the view kinds scroll).
   virtual void ScrollData(int32_t ADirection) { (void)ADirection; }
@@ -134,6 +181,13 @@ public:
   void BeforeDragAndDrop() override;
   void DragAndDropEnd(bool AAccepted) override;
   void DragOver(TObject* ASource, int32_t X, int32_t Y, TDragState AState, bool& AAccept) override;
+  // What resting a drag at the hit element opens after the grid's wait: an expand button its record.
+  virtual TcxCustomGridDragOpenInfo* GetDragOpenInfo(TcxCustomGridHitTest* AHitTest);
+  // With OptionsBehavior.DragOpening the grid waits to open what lies under P; anything else stops the wait.
+  void CheckDragOpen(POINT P, bool ALeaving);
+  void BeforeStartDrag() override;
+  bool CanBeginDrag(int32_t X, int32_t Y) override;
+  bool IsDataFullyVisible(bool AIsCheckOnlyOneRow = false) override;
   void DragDrop(TObject* ASource, int32_t X, int32_t Y) override;
   void EndDrag(TObject* ATarget, int32_t X, int32_t Y) override;
 
@@ -150,6 +204,7 @@ public:
   virtual bool CanInsert(bool ACheckOptions);
   virtual bool IsCancelOnExit();
   virtual void CheckEdit();
+  void CancelEditCheck() { FEditCheckPending = false; }
   virtual void CreateNewRecord(bool AAppend);
   virtual void DeleteSelection();
   virtual void SelectAll();
@@ -157,13 +212,24 @@ public:
 
   // ---- multi-selection ----
   virtual bool CanMultiSelect(bool ARequireFocus = true);
+  virtual bool CanMultiSelectWithoutEditor();
+  bool IsMultiSelectKey(uint16_t AKey, TShiftState AShift, bool AFocusedRecordChanged);
+  virtual bool SupportsAdditiveSelection() { return true; }
+  virtual bool SupportsRecordSelectionToggling() { return true; }
+  void InvalidateFocusedRecord();
+  void InvalidateSelection();
   virtual void DoNormalSelection();
   virtual void DoRangeSelection(bool AReplace);
   virtual void SelectFocusedRecordOnly();
   virtual bool IsKeyForMultiSelect(uint16_t AKey, TShiftState AShift, bool AFocusedRecordChanged);
   virtual void MultiSelectKeyProcessed(uint16_t& AKey, TShiftState AShift);
+  // A press on ARowIndex's record counts for the selection: the record is the focused one now, and the
+  // descendants may leave out presses they handle otherwise.
+  virtual bool IsMultiSelectMouseClick(int32_t ARowIndex, TMouseButton AButton, bool AOnSelectedCell);
   virtual void MultiSelectMouseDown(int32_t ARowIndex, TShiftState AShift);
   virtual void MultiSelectMouseUp(int32_t ARowIndex, TShiftState AShift);
+  // While a press's selection is decided: whether it went down on a row indicator.
+  bool IsSelectingByIndicator() const { return FSelectingByIndicator; }
   bool IsKeyForController(uint16_t AKey, TShiftState AShift);
   void ClearPendingSelectionClick() { FPendingClickRow = -1; }
 
@@ -207,10 +273,14 @@ public:
   void MouseMove(TShiftState AShift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton AButton, TShiftState AShift, int32_t X, int32_t Y) override;
 
-  // A click on a record's row (what a record hit test gives): focus and selection as a mouse press does.
-  void RecordMouseDown(int32_t ARowIndex, TMouseButton AButton, TShiftState AShift);
+  // A click on a record's row (what a record hit test gives): focus and selection as a mouse press does;
+  // AOnIndicator: the press went down on the row's indicator cell, AOnSelectedCell: on a cell shown selected.
+  void RecordMouseDown(int32_t ARowIndex, TMouseButton AButton, TShiftState AShift, bool AOnIndicator = false,
+                       bool AOnSelectedCell = false);
 
 private:
+  // Focuses ARecord in its own view (this one, a detail or the master); true when it got the focus.
+  bool FocusRecordAcrossViews(TcxCustomGridRecord* ARecord);
   TcxGridEditingController* FEditingController = nullptr;
   TcxCustomGridTableItem* FFocusedItem = nullptr;
   TcxCustomGridTableItem* FSizingItem = nullptr;
@@ -231,6 +301,7 @@ private:
   bool FAllowEditCheck = true;
   bool FFocusOnRecordFocusing = true;
   bool FCtrlSpaceHandled = false;
+  bool FSelectingByIndicator = false;
   TcxCustomGridTableItem* FIncSearchingItem = nullptr;
   void PullFocusingScrollingTimerTick(TObject* Sender);
   void SetPullFocusingScrollingDirection(int32_t ADirection);
@@ -302,9 +373,11 @@ public:
   void StopEditShowingTimer();
   bool IsEditShowingPending() const { return FEditShowingTimer != nullptr; }
   // The item leaves the view: a pending display for it is dropped.
-  void ItemRemoved(TcxCustomGridTableItem* AItem);
+  virtual void ItemRemoved(TcxCustomGridTableItem* AItem);
   virtual bool CanGridTakeFocus();
   virtual bool HideEditOnFocusedRecordChange();
+  // The last leave failed validation (the editor kept the focus); cleared when the editor is hidden.
+  bool ErrorOnExit() const { return FErrorOnExit; }
   void HideEditOnFocusedRecordChangeIfNeeded();
 
 protected:

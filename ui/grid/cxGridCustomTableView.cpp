@@ -257,7 +257,57 @@ void TcxCustomGridTableItem::BeforeDestruction() {
   FreeAndNil(FEditData);
   FreeAndNil(FEditStyle);
   FEditStyleUsers = 0;
+  // Cells still laid out for the item let go of it (and of its shared edit style, freed above).
+  for (TcxGridTableDataCellViewInfo* cell : std::vector<TcxGridTableDataCellViewInfo*>(FCellViewInfos)) cell->ItemDestroyed();
+  FCellViewInfos.clear();
   inherited::BeforeDestruction();
+}
+
+void TcxCustomGridTableItem::AddCellViewInfo(TcxGridTableDataCellViewInfo* ACellViewInfo) {
+  FCellViewInfos.push_back(ACellViewInfo);
+}
+
+void TcxCustomGridTableItem::RemoveCellViewInfo(TcxGridTableDataCellViewInfo* ACellViewInfo) {
+  auto it = std::find(FCellViewInfos.rbegin(), FCellViewInfos.rend(), ACellViewInfo);
+  if (it != FCellViewInfos.rend()) FCellViewInfos.erase(std::next(it).base());
+}
+
+TcxGridTableDataCellViewInfo* TcxCustomGridTableItem::GetFocusedCellViewInfo() {
+  TcxCustomGridRecord* record = FGridView ? FGridView->GetFocusedRecord() : nullptr;
+  auto* info = FGridView ? dynamic_cast<TcxCustomGridTableViewInfo*>(FGridView->ViewInfo()) : nullptr;
+  if (!record || !info) return nullptr;
+  // On screen: some of the cell lies in the view's visible content.
+  const RECT area = info->GetVisibleContentBounds();
+  for (TcxGridTableDataCellViewInfo* cell : FCellViewInfos) {
+    if (cell->GridRecord() != record || !cell->Calculated() || !cell->Visible()) continue;
+    RECT shown{};
+    const RECT bounds = cell->Bounds();
+    if (IntersectRect(&shown, &bounds, &area)) return cell;
+  }
+  return nullptr;
+}
+
+bool TcxCustomGridTableItem::IsFocusedCellPartlyVisible() {
+  if (!CanScrollVisible()) return false;
+  TcxGridTableDataCellViewInfo* cell = GetFocusedCellViewInfo();
+  auto* info = FGridView ? dynamic_cast<TcxCustomGridTableViewInfo*>(FGridView->ViewInfo()) : nullptr;
+  if (!cell || !info) return false;
+  // The whole cell, not the part its editor would be cut to.
+  const RECT r = cell->Bounds();
+  const RECT area = info->GetVisibleContentBounds();
+  return r.left < area.left || r.top < area.top || r.right > area.right || r.bottom > area.bottom;
+}
+
+int32_t TcxCustomGridTableItem::CalculateDefaultCellHeight(TcxCanvas* ACanvas, TFont* AFont) {
+  TcxCustomEditProperties* properties = GetProperties();
+  if (!properties || !ACanvas) return 0;
+  TcxCustomEditStyle* style = AcquireEditStyle();
+  if (!style) return 0;
+  ScopeExit release([this] { ReleaseEditStyle(); });
+  if (AFont) style->SetFont(AFont);
+  SIZE size{};
+  properties->GetEditSize(ACanvas, style, true, Variant::Null(), TcxEditSizeProperties{}, size);
+  return size.cy == 0 ? 0 : size.cy + 2;
 }
 
 void TcxCustomGridTableItem::CreateSubClasses() {
@@ -656,7 +706,8 @@ bool TcxCustomGridTableItem::CanEdit() {
   if (!FGridView) return false;
   TcxCustomGridRecord* focused = FGridView->GetFocusedRecord();
   if (!CanFocus(focused) || !FGridView->OptionsData()->Editing() || !FOptions->Editing()) return false;
-  if (!focused || !focused->GetHasCells()) return false;
+  // Only a cell on screen is edited in place.
+  if (!focused || !GetFocusedCellViewInfo()) return false;
   return (DataController()->GetEditOperations() & 16) != 0;
 }
 
@@ -1179,6 +1230,7 @@ void TcxCustomGridTableOptionsData::Assign(TPersistent* Source) {
 
 RTL_PUBLISHED(TcxCustomGridTableOptionsSelection) {
   using C = TcxCustomGridTableOptionsSelection;
+  prop("HideFocusRect", &C::HideFocusRect, &C::SetHideFocusRect).Stored(false);
   prop("HideFocusRectOnExit", &C::HideFocusRectOnExit, &C::SetHideFocusRectOnExit).Default(true);
   prop("HideSelection", &C::HideSelection, &C::SetHideSelection).Default(false);
   prop("InvertSelect", &C::InvertSelect, &C::SetInvertSelect).Stored(&C::IsInvertSelectStored);
@@ -1324,10 +1376,15 @@ void TcxGridFilterMRUItems::RemoveEmptyItems() {
 
 // ---- TcxCustomGridTableFiltering ----------------------------------------------------------------------------------
 
-TcxCustomGridTableFiltering::TcxCustomGridTableFiltering(TcxCustomGridView* AGridView) : TcxCustomGridOptions(AGridView) {
-  FMRUItems = New<TcxGridFilterMRUItems>(this);
+TcxCustomGridTableFiltering::TcxCustomGridTableFiltering(TcxCustomGridView* AGridView) : TcxCustomGridOptions(AGridView) {}
+
+void TcxCustomGridTableFiltering::AfterConstruction() {
+  inherited::AfterConstruction();
+  FMRUItems = CreateAs<TcxGridFilterMRUItems>(GetMRUItemsClass(), this);
   UpdateMRUItemsLimit();
 }
+
+TClass TcxCustomGridTableFiltering::GetMRUItemsClass() { return TcxGridFilterMRUItems::StaticClass(); }
 
 TcxCustomGridTableFiltering::~TcxCustomGridTableFiltering() { FreeObject(FMRUItems); }
 
@@ -2243,7 +2300,7 @@ bool TcxCustomGridTableView::CanFocusRecord(int32_t ARecordIndex) {
 TcxCustomGridRecord* TcxCustomGridTableView::GetFocusedRecord() { return Controller() ? Controller()->FocusedRecord() : nullptr; }
 
 void TcxCustomGridTableView::SetFocusedRecord(TcxCustomGridRecord* ARecord) {
-  if (Controller()) Controller()->SetFocusedRecordIndex(ARecord ? ARecord->Index() : -1);
+  if (Controller()) Controller()->FocusRecord(ARecord);
 }
 
 void TcxCustomGridTableView::MakeRecordVisible(TcxCustomGridRecord* ARecord) {

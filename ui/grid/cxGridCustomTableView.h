@@ -322,6 +322,19 @@ public:
   // The style's colours and font from resolved parameters; buttons show as ShowButtons says.
   virtual void InitStyle(TcxCustomEditStyle* AStyle, const TcxViewParamsRec& AParams, bool AFocusedRecord);
 
+  // ---- the data cells that show the item now ----
+  void AddCellViewInfo(TcxGridTableDataCellViewInfo* ACellViewInfo);
+  void RemoveCellViewInfo(TcxGridTableDataCellViewInfo* ACellViewInfo);
+  int32_t CellViewInfoCount() const { return static_cast<int32_t>(FCellViewInfos.size()); }
+  TcxGridTableDataCellViewInfo* CellViewInfos(int32_t AIndex) const { return FCellViewInfos.at(static_cast<size_t>(AIndex)); }
+  // The item's cell in the focused record while it is on screen, else nil.
+  virtual TcxGridTableDataCellViewInfo* GetFocusedCellViewInfo();
+  // The focused record's cell reaches past the view's visible content on some side (an item that can be
+  // scrolled into view only).
+  virtual bool IsFocusedCellPartlyVisible();
+  // The height of an empty in-place editor of the item in AFont, plus 2 (0 when it takes no height).
+  virtual int32_t CalculateDefaultCellHeight(TcxCanvas* ACanvas, TFont* AFont);
+
   // ---- stored properties ----
   virtual String GetStoredObjectName();
   // The state an in-place editor keeps for this item between activations (made by the editor on its first
@@ -393,6 +406,7 @@ private:
   bool FIsHeaderAlignmentVertAssigned = false;
   int32_t FTag = 0;
   bool FDestroying = false;
+  std::vector<TcxGridTableDataCellViewInfo*> FCellViewInfos;
 };
 
 // ---- view options --------------------------------------------------------------------------------------------------
@@ -494,6 +508,9 @@ public:
   bool CellSelect() const { return FCellSelect; }
   bool HideFocusRectOnExit() const { return FHideFocusRectOnExit; }
   void SetHideFocusRectOnExit(bool Value);
+  // The older name of HideFocusRectOnExit: read from old form files, never written.
+  bool HideFocusRect() const { return HideFocusRectOnExit(); }
+  void SetHideFocusRect(bool Value) { SetHideFocusRectOnExit(Value); }
   bool HideSelection() const { return FHideSelection; }
   void SetHideSelection(bool Value);
   bool InvertSelect() const { return FInvertSelect; }
@@ -574,6 +591,7 @@ class TcxCustomGridTableFiltering;
 class TcxGridFilterMRUItems : public TcxMRUItems {
   RTL_CLASS(TcxGridFilterMRUItems, TcxMRUItems)
 public:
+  using VirtualCtorArg = TcxCustomGridTableFiltering*;
   explicit TcxGridFilterMRUItems(TcxCustomGridTableFiltering* AFiltering) : FFiltering(AFiltering) {}
   TcxGridFilterMRUItem* Items(int32_t Index) const { return static_cast<TcxGridFilterMRUItem*>(TcxMRUItems::Items(Index)); }
   void AddCriteria(TcxDataFilterCriteria* ACriteria);
@@ -592,6 +610,9 @@ class TcxCustomGridTableFiltering : public TcxCustomGridOptions {
 public:
   explicit TcxCustomGridTableFiltering(TcxCustomGridView* AGridView);
   ~TcxCustomGridTableFiltering() override;
+  // Makes the list of recently used filters of the class GetMRUItemsClass names.
+  void AfterConstruction() override;
+  virtual TClass GetMRUItemsClass();
   void Assign(TPersistent* Source) override;
   TcxCustomGridTableView* TableView() const;
 
@@ -819,6 +840,8 @@ public:
   // Whether a scroll by ARecordCountDelta records can move the painted picture instead of laying out and
   // painting everything again; Offset moves the layout and the picture (both in the table view info's unit).
   bool CanOffset(int32_t ARecordCountDelta);
+  // Whether every record takes one height, so that a scroll position can stand for a record number.
+  virtual bool AllowsRecNoScrolling();
   void Offset(int32_t ARecordCountDelta, int32_t DX, int32_t DY);
   virtual bool DoCellClick(TcxCustomGridCellViewInfo* ACellViewInfo, TMouseButton AButton, TShiftState AShift);
   virtual bool DoCellDblClick(TcxCustomGridCellViewInfo* ACellViewInfo, TMouseButton AButton, TShiftState AShift);

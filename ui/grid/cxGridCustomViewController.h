@@ -146,7 +146,8 @@ public:
   virtual TCursor GetCursor(int32_t X, int32_t Y);
   virtual bool HasFocusedChildControl() { return false; }
   virtual void InitScrollBarsParameters() {}
-  virtual bool IsDataFullyVisible() { return true; }
+  // Whether every record shows; AIsCheckOnlyOneRow: also when the view shows a single row.
+  virtual bool IsDataFullyVisible(bool AIsCheckOnlyOneRow = false) { (void)AIsCheckOnlyOneRow; return true; }
   virtual void Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) { (void)AKind, (void)ACode, (void)APos; }
   virtual void BeforeDragAndDrop() {}
   virtual void DragAndDropMove(POINT P, bool& AAccepted) { (void)P, (void)AAccepted; }

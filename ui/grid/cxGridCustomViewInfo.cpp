@@ -376,6 +376,11 @@ void TcxGridSite::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, i
   // A link from the heap: the optimiser takes a stack link that outlives this call for a dangling pointer.
   TcxObjectLink* alive = AddObjectLink(this);
   ScopeExit removeLink([alive] { RemoveObjectLink(alive); });
+  // The click's focus comes first: a cell's editor opens only in a grid that has the keyboard.
+  if (HandleAllocated() && !HasFocus() && CanFocusOnClick() && !Shift.Contains(ssDouble)) {
+    SetFocus();
+    if (!alive->Target()) return;
+  }
   if (HandleAllocated()) Controller()->MouseDown(Button, Shift, X, Y);
   if (alive->Target()) inherited::MouseDown(Button, Shift, X, Y);
 }

@@ -94,11 +94,9 @@ void TcxGridDBDataController::DataSetPositionChanged() {
 
 bool TcxGridDBDataController::UsesRecNoScrolling() {
   if (!IsGridMode() || !IsSequenced()) return false;
-  auto* view = dynamic_cast<TcxGridTableView*>(GetOwner());
-  if (!view) return false;
-  // A preview row or grouping changes what a scroll position means; a master view scrolls its details.
-  if (view->Preview()->Visible() && view->Preview()->Column()) return false;
-  return view->GroupedColumnCount() == 0 && !view->IsMasterView();
+  // Only rows of one height let a scroll position stand for a record number.
+  TcxCustomGridTableView* view = TableView();
+  return view && view->AllowsRecNoScrolling();
 }
 
 void TcxGridDBDataController::CheckGridModeBufferCount() {
@@ -153,12 +151,17 @@ int32_t TcxGridDBDataController::GetScrollBarPos() {
 
 int32_t TcxGridDBDataController::GetScrollBarRecordCount() {
   if (!UsesRecNoScrolling()) return -1;
-  return GetDataSetRecordCount() + std::max(0, VisibleRowCount()) - 1;
+  // The bar's page is the rows shown whole: its last position is then the last record number.
+  auto* view = dynamic_cast<TcxGridTableView*>(GetOwner());
+  auto* info = view ? dynamic_cast<TcxGridTableViewInfo*>(view->ViewInfo()) : nullptr;
+  const int32_t shown = info && info->RowsViewInfo() ? std::max(1, info->RowsViewInfo()->FullyVisibleCount()) : 1;
+  return GetDataSetRecordCount() + shown - 1;
 }
 
 bool TcxGridDBDataController::SetScrollBarPos(int32_t Value) {
   if (!UsesRecNoScrolling()) return false;
-  SetRecNo(Value + 1);
+  // A position past the records (a range of another moment) stands for the last one.
+  SetRecNo(std::max(1, std::min(Value + 1, GetDataSetRecordCount())));
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "ui/grid/cxGridFilterBox.h"
 #include "ui/grid/cxGridLevel.h"
 #include "ui/grid/cxGridMasterDataRow.h"
+#include "ui/grid/cxGridDetailsSite.h"
 #include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxImage.h"
 
@@ -106,6 +107,14 @@ void TcxGridTableController::SetLeftPos(int32_t Value) {
   site->Update();
 }
 
+bool TcxGridTableController::IsColumnFixedDuringHorzSizing(TcxGridColumn* AColumn) {
+  auto* forced = dynamic_cast<TcxGridColumn*>(SizingItem());
+  if (!forced || !AColumn) return false;
+  if (AColumn == forced) return true;
+  if (forced->IsRightmost()) return false;
+  return AColumn->VisibleIndex() != -1 && AColumn->VisibleIndex() < forced->VisibleIndex();
+}
+
 bool TcxGridTableController::CanOffsetHorizontally() {
   TcxGridTableView* view = GridView();
   TcxGridTableViewInfo* info = ViewInfo();
@@ -138,10 +147,6 @@ void TcxGridTableController::SetPressedColumn(TcxGridColumn* Value) {
   invalidate(FPressedColumn);
   FPressedColumn = Value;
   invalidate(FPressedColumn);
-}
-
-void TcxGridTableController::ScrollRecords(bool AForward, int32_t ACount) {
-  SetTopRecordIndex(TopRecordIndex() + (AForward ? ACount : -ACount));
 }
 
 void TcxGridTableController::ScrollData(int32_t ADirection) {
@@ -186,26 +191,310 @@ void TcxGridTableController::CheckDragScrollDirection(POINT P) {
 
 void TcxGridTableController::ShowNextPage() {
   if (TopRecordIndex() == -1) return;
-  const int32_t fully = ViewInfo() ? ViewInfo()->RowsViewInfo()->FullyVisibleCount() : 1;
+  const int32_t fully = ViewInfo() && ViewInfo()->RowsViewInfo() ? ViewInfo()->RowsViewInfo()->FullyVisibleCount() : 1;
   SetTopRecordIndex(TopRecordIndex() + std::max(1, fully - 1));
 }
 
 void TcxGridTableController::ShowPrevPage() {
   const int32_t top = TopRecordIndex();
-  if (top <= 0) return;
-  const int32_t count = GetPageRecordCount(top, false);
-  SetTopRecordIndex(count <= 1 ? top - 1 : top - count + 1);
+  if (top == -1) return;
+  const bool gridMode = DataController()->IsGridMode();
+  const int32_t visible = ViewInfo() && ViewInfo()->RowsViewInfo() ? ViewInfo()->RowsViewInfo()->FullyVisibleCount() : 1;
+  int32_t count;
+  if (top != 0) {
+    count = GetPageRecordCount(top, false);
+    // At the loaded window's top the rows above it are not loaded yet: a whole page is asked for.
+    if (gridMode && count == top + 1 && visible > count) count = visible;
+  } else if (gridMode) {
+    count = visible;
+  } else {
+    return;
+  }
+  if (count <= 1) {
+    int32_t index = top - 1;
+    CheckTopRecordIndex(index);
+    SetTopRecordIndex(index);
+  } else if (gridMode) {
+    int32_t index = top - count + 1;
+    CheckTopRecordIndex(index);
+    SetTopRecordIndex(index);
+  } else {
+    SetTopRecordIndex(top - count + 1);
+  }
 }
 
 int32_t TcxGridTableController::GetPageRecordCount(int32_t ARecordIndex, bool ADownwards) {
   TcxGridTableViewInfo* info = ViewInfo();
   if (!info || !info->RowsViewInfo()) return inherited::GetPageRecordCount(ARecordIndex, ADownwards);
-  // From the top record down, the rows that the last calculation showed whole; elsewhere as many rows
-  // of the data row height as the rows area holds.
-  if (ADownwards && ARecordIndex == TopRecordIndex() && info->RowsViewInfo()->FullyVisibleCount() > 0)
-    return info->RowsViewInfo()->FullyVisibleCount();
+  const RECT area = info->RowsClientBounds();
+  if (area.bottom <= area.top || area.right <= area.left) return 0;
+  const int32_t count = GridView()->ViewData()->RecordCount();
+  // Rows of one height: the page holds as many as the rows area takes.
   const int32_t perPage = info->GetRecordsPerPage();
+  if (GridView()->AllowsRecNoScrolling() && perPage > 0)
+    return ADownwards ? std::min(perPage, count - ARecordIndex) : std::min(perPage, ARecordIndex + 1);
+  // From the top record down: what the last layout showed whole.
+  TcxGridRowsViewInfo* rows = info->RowsViewInfo();
+  const bool updating = GridView()->Control() && GridView()->Control()->IsUpdating();
+  if (ADownwards && ARecordIndex == TopRecordIndex() && !updating && rows->Count() > 0)
+    return std::max(1, rows->FullyVisibleCount());
+  // Rows of their own heights elsewhere: the view is laid out from that row, as the layout would place them.
+  if (!info->IsCalculating() && GridView()->Site() && ARecordIndex >= 0 && ARecordIndex < count)
+    return ADownwards ? info->CountFullyVisibleFrom(ARecordIndex) : info->CountFullyVisibleUpTo(ARecordIndex);
   return perPage > 0 ? perPage : inherited::GetPageRecordCount(ARecordIndex, ADownwards);
+}
+
+int32_t TcxGridTableController::GetMaxTopRecordIndex() {
+  if (IsLastRowDetailPartlyVisible()) return TopRecordIndex() + 1;
+  return inherited::GetMaxTopRecordIndex();
+}
+
+int32_t TcxGridTableController::GetScrollBarRange() {
+  return inherited::GetScrollBarRange() + (IsLastRowDetailPartlyVisible() ? 1 : 0);
+}
+
+bool TcxGridTableController::IsLastRowDetailPartlyVisible(bool AIsCheckOnlyOneRow) {
+  TcxGridTableView* view = GridView();
+  TcxGridTableViewInfo* info = ViewInfo();
+  if (!view->IsMasterView() || !info || !info->RowsViewInfo()) return false;
+  TcxGridRowsViewInfo* rows = info->RowsViewInfo();
+  if (!AIsCheckOnlyOneRow && rows->FullyVisibleCount() <= 1) return false;
+  const int32_t count = view->ViewData()->RecordCount();
+  if (count == 0) return false;
+  // Scrolled to the end: the range (without this extra position) less the rows shown is the top.
+  if (inherited::GetScrollBarRange() - rows->FullyVisibleCount() != TopRecordIndex()) return false;
+  auto* last = dynamic_cast<TcxGridMasterDataRow*>(view->ViewData()->GetRecord(count - 1));
+  if (!last || !last->GetExpanded()) return false;
+  TcxCustomGridView* detail = last->ActiveDetailGridView();
+  if (!detail || !detail->Controller() || detail->Controller()->IsDataFullyVisible(true)) return false;
+  auto* rowInfo = dynamic_cast<TcxGridMasterDataRowViewInfo*>(rows->GetRecordViewInfo(last));
+  return !rowInfo || !rowInfo->DetailsSiteViewInfo() || !rowInfo->DetailsSiteViewInfo()->IsAtMaxDetailHeight();
+}
+
+bool TcxGridTableController::IsDataFullyVisible(bool AIsCheckOnlyOneRow) {
+  return inherited::IsDataFullyVisible(AIsCheckOnlyOneRow) &&
+         !(GridView()->IsMasterView() && IsLastRowDetailPartlyVisible(AIsCheckOnlyOneRow));
+}
+
+TcxCustomGridDragOpenInfo* TcxGridTableController::GetDragOpenInfo(TcxCustomGridHitTest* AHitTest) {
+  if (TcxCustomGridDragOpenInfo* info = inherited::GetDragOpenInfo(AHitTest)) return info;
+  if (AHitTest && AHitTest->GetHitTestCode() == htTab)
+    if (auto* tab = dynamic_cast<TcxGridDetailsSiteTabHitTest*>(AHitTest))
+      if (auto* row = dynamic_cast<TcxGridMasterDataRow*>(tab->Owner()); row && tab->Level())
+        return New<TcxGridDragOpenInfoMasterDataRowTab>(tab->Level(), row);
+  return nullptr;
+}
+
+void TcxGridTableController::FocusRecord(TcxCustomGridRecord* ARecord) {
+  TcxCustomGridRecord* newItem = ShownNewItemRecord();
+  if (newItem && ARecord != FocusedRecord()) {
+    if (ARecord == newItem) {
+      newItem->SetSelected(true);
+      GridView()->InvalidateLayout(true);
+      return;
+    }
+    if (newItem->GetSelected()) {
+      const int32_t row = ARecord ? ARecord->Index() : -1;
+      newItem->SetSelected(false);
+      ARecord = GridView()->ViewData()->RecordAt(row);
+    }
+  }
+  inherited::FocusRecord(ARecord);
+}
+
+void TcxGridTableController::MakeRecordVisible(TcxCustomGridRecord* ARecord) {
+  // The new-item row always shows under the header.
+  if (ARecord && ARecord->IsNewItemRecord()) return;
+  inherited::MakeRecordVisible(ARecord);
+}
+
+void TcxGridTableController::MakeItemVisible(TcxCustomGridTableItem* AItem) {
+  auto* column = dynamic_cast<TcxGridColumn*>(AItem);
+  TcxGridTableViewInfo* info = ViewInfo();
+  if (!column || !info || info->IsCalculating() || !column->IsVisibleInView() || !info->HeaderViewInfo()) return;
+  auto headerCell = [&]() -> TcxGridColumnHeaderViewInfo* {
+    TcxGridHeaderViewInfo* header = ViewInfo() ? ViewInfo()->HeaderViewInfo() : nullptr;
+    if (header)
+      for (int32_t i = 0; i < header->Count(); ++i)
+        if (header->Items(i)->Column() == column) return header->Items(i);
+    return nullptr;
+  };
+  if (!headerCell()) return;
+  MakeRecordVisible(FocusedRecord());
+  if (!column->CanScrollVisible()) return;
+  TcxGridColumnHeaderViewInfo* cell = headerCell();
+  if (!cell) return;
+  // The header's place is known from the scroll position alone, whether the picture moved or is laid out anew.
+  RECT r = cell->Bounds();
+  const RECT area = ViewInfo()->RowsClientBounds();
+  if (r.right > area.right) {
+    // A column narrower than the area ends at its right edge; a wider one lying wholly right of the area
+    // shows from its left edge (the rule below).
+    int32_t shift = 0;
+    if (r.right - r.left < area.right - area.left)
+      shift = r.right - area.right;
+    else if (r.left >= area.right)
+      shift = r.left - area.left;
+    const int32_t before = FLeftPos;
+    if (shift) SetLeftPos(FLeftPos + shift);
+    OffsetRect(&r, before - FLeftPos, 0);
+  }
+  if (r.left < area.left) SetLeftPos(FLeftPos - (area.left - r.left));
+}
+
+void TcxGridTableController::FocusedItemChanged(TcxCustomGridTableItem* APrevFocusedItem) {
+  if (!FCellSelectionAnchor) FCellSelectionAnchor = dynamic_cast<TcxGridColumn*>(FocusedItem());
+  inherited::FocusedItemChanged(APrevFocusedItem);
+}
+
+void TcxGridTableController::ItemRemoved(TcxCustomGridTableItem* AItem) {
+  inherited::ItemRemoved(AItem);
+  FSelectedColumns.erase(std::remove(FSelectedColumns.begin(), FSelectedColumns.end(), AItem), FSelectedColumns.end());
+  if (FCellSelectionAnchor == AItem) FCellSelectionAnchor = nullptr;
+  if (FPressedColumn == AItem) FPressedColumn = nullptr;
+}
+
+// ---- cell multi-selection ----------------------------------------------------------------------------------------
+
+bool TcxGridTableController::CellMultiSelect() { return GridView()->OptionsSelection()->CellMultiSelect(); }
+
+void TcxGridTableController::ColumnSelectedChanged(TcxGridColumn* AColumn) {
+  auto it = std::find(FSelectedColumns.begin(), FSelectedColumns.end(), AColumn);
+  if (AColumn->Selected()) {
+    if (it == FSelectedColumns.end()) FSelectedColumns.push_back(AColumn);
+  } else if (it != FSelectedColumns.end()) {
+    FSelectedColumns.erase(it);
+  }
+}
+
+void TcxGridTableController::ClearColumnSelection() {
+  for (TcxGridColumn* column : std::vector<TcxGridColumn*>(FSelectedColumns)) column->SetSelected(false);
+}
+
+void TcxGridTableController::SelectColumns(TcxGridColumn* AFrom, TcxGridColumn* ATo) {
+  TcxGridTableView* view = GridView();
+  view->BeginUpdate();
+  ScopeExit done([view] {
+    view->EndUpdate();
+    view->DoSelectionChanged();
+  });
+  const int32_t count = view->VisibleColumnCount();
+  if (count == 0) {
+    ClearColumnSelection();
+    return;
+  }
+  int32_t from = 0, to = count - 1;
+  for (int32_t i = 0; i < count; ++i) {
+    if (AFrom && view->VisibleColumns(i) == AFrom) from = i;
+    if (ATo && view->VisibleColumns(i) == ATo) to = i;
+  }
+  if (from > to) std::swap(from, to);
+  ClearColumnSelection();
+  for (int32_t i = from; i <= to; ++i) view->VisibleColumns(i)->SetSelected(true);
+}
+
+bool TcxGridTableController::IsColumnSelectionKey(TcxCustomGridTableItem* APrevFocusedItem) {
+  return CellMultiSelect() && FocusedItem() != APrevFocusedItem;
+}
+
+void TcxGridTableController::ColumnSelectionKeyProcessed(uint16_t& AKey, TShiftState AShift) {
+  (void)AKey;
+  if (AShift.Contains(ssShift)) {
+    SelectColumns(FCellSelectionAnchor, dynamic_cast<TcxGridColumn*>(FocusedItem()));
+    return;
+  }
+  SelectFocusedRecordOnly();
+  if (FocusedRecordIndex() != -1) DataController()->SetSelectionAnchor(FocusedRecordIndex());
+}
+
+void TcxGridTableController::KeyDown(uint16_t& AKey, TShiftState AShift) {
+  TcxCustomGridTableItem* previous = FocusedItem();
+  const uint16_t key = AKey;
+  TcxGridListenerLink* link = GridView()->AddListenerLink();
+  ScopeExit unlink([&] { TcxCustomGridView::RemoveListenerLink(link); });
+  inherited::KeyDown(AKey, AShift);
+  if (!link->GridView()) return;
+  if (IsColumnSelectionKey(previous)) {
+    uint16_t processed = key;
+    ColumnSelectionKeyProcessed(processed, AShift);
+  }
+}
+
+bool TcxGridTableController::CanMultiSelectWithoutEditor() {
+  return inherited::CanMultiSelectWithoutEditor() && !CellMultiSelect();
+}
+
+bool TcxGridTableController::IsMultiSelectMouseClick(int32_t ARowIndex, TMouseButton AButton, bool AOnSelectedCell) {
+  if (!inherited::IsMultiSelectMouseClick(ARowIndex, AButton, AOnSelectedCell)) return false;
+  // A right or middle press on a cell already selected keeps the cell selection as it is.
+  return !(CellMultiSelect() && AButton != mbLeft && AOnSelectedCell);
+}
+
+void TcxGridTableController::DoNormalSelection() {
+  inherited::DoNormalSelection();
+  if (CellMultiSelect() && IsSelectingByIndicator()) SelectAllColumns();
+}
+
+void TcxGridTableController::DoRangeSelection(bool AReplace) {
+  inherited::DoRangeSelection(AReplace);
+  if (!CellMultiSelect()) return;
+  if (IsSelectingByIndicator())
+    SelectAllColumns();
+  else
+    SelectColumns(FCellSelectionAnchor, dynamic_cast<TcxGridColumn*>(FocusedItem()));
+}
+
+void TcxGridTableController::SelectFocusedRecordOnly() {
+  TcxGridTableView* view = GridView();
+  view->BeginUpdate();
+  ScopeExit done([view] { view->EndUpdate(); });
+  inherited::SelectFocusedRecordOnly();
+  if (!CellMultiSelect()) return;
+  auto* focused = dynamic_cast<TcxGridColumn*>(FocusedItem());
+  if (SelectedColumnCount() == 1 && SelectedColumns(0) == focused) return;
+  ClearColumnSelection();
+  if (focused) focused->SetSelected(true);
+  FCellSelectionAnchor = focused;
+  view->DoSelectionChanged();
+}
+
+bool TcxGridTableController::IsKeyForMultiSelect(uint16_t AKey, TShiftState AShift, bool AFocusedRecordChanged) {
+  if (inherited::IsKeyForMultiSelect(AKey, AShift, AFocusedRecordChanged)) return true;
+  if (AKey == VK_UP || AKey == VK_DOWN) return true;
+  if (AKey == VK_HOME || AKey == VK_END)
+    return !(GridView()->OptionsSelection()->CellSelect() && FocusedRecordHasCells());
+  return false;
+}
+
+void TcxGridTableController::MultiSelectKeyProcessed(uint16_t& AKey, TShiftState AShift) {
+  if (!CellMultiSelect()) {
+    inherited::MultiSelectKeyProcessed(AKey, AShift);
+    return;
+  }
+  TcxCustomDataController* dc = DataController();
+  const int32_t row = FocusedRecordIndex();
+  if (row == -1) return;
+  if (AShift.Contains(ssShift)) {
+    dc->SelectFromAnchor(row, false);
+    return;
+  }
+  dc->SetSelectionAnchor(row);
+  SelectFocusedRecordOnly();
+}
+
+bool TcxGridTableController::SupportsPullFocusing() { return inherited::SupportsPullFocusing() || CellMultiSelect(); }
+
+void TcxGridTableController::ClearSelection() {
+  ClearColumnSelection();
+  inherited::ClearSelection();
+}
+
+void TcxGridTableController::SelectAll() {
+  TcxGridTableView* view = GridView();
+  view->BeginUpdate();
+  ScopeExit done([view] { view->EndUpdate(); });
+  inherited::SelectAll();
+  SelectAllColumns();
 }
 
 void TcxGridTableController::CheckTopRecordIndex(int32_t& AIndex) {
@@ -225,9 +514,8 @@ void TcxGridTableController::InitScrollBarsParameters() {
   // The navigator lives in the horizontal scroll bar's strip: while it is shown the strip stays.
   site->SetScrollBarInfo(sbHorizontal, 0, info->DataWidth() - 1, 10, client.right - client.left, FLeftPos, true,
                          !GridView()->OptionsView()->Navigator());
-  const int32_t count = GridView()->ViewData()->RecordCount();
-  site->SetScrollBarInfo(sbVertical, 0, count - 1, 1, std::max(1, info->RowsViewInfo()->FullyVisibleCount()),
-                         TopRecordIndex(), true, true);
+  site->SetScrollBarInfo(sbVertical, 0, GetScrollBarRange() - 1, 1, std::max(1, info->RowsViewInfo()->FullyVisibleCount()),
+                         GetScrollBarPos(), true, true);
 }
 
 void TcxGridTableController::Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) {
@@ -245,15 +533,24 @@ void TcxGridTableController::Scroll(TScrollBarKind AKind, TScrollCode ACode, int
     APos = FLeftPos;
     return;
   }
+  // In grid mode the dataset is moved once, when the thumb is let go; otherwise the rows follow the thumb.
+  const bool gridMode = DataController()->IsGridMode();
   switch (ACode) {
     case scLineUp: ScrollData(3); break;
     case scLineDown: ScrollData(4); break;
-    case scPageUp: ShowPrevPage(); break;
-    case scPageDown: ShowNextPage(); break;
-    case scTrack: SetTopRecordIndex(APos); break;
+    case scPageUp: ScrollPage(false); break;
+    case scPageDown: ScrollPage(true); break;
+    case scPosition:
+      if (gridMode) SetScrollBarPos(APos);
+      break;
+    case scTrack:
+      // In grid mode the thumb follows the mouse alone until it is let go.
+      if (gridMode) return;
+      SetScrollBarPos(APos);
+      break;
     default: break;
   }
-  APos = TopRecordIndex();
+  APos = GetScrollBarPos();
 }
 
 void TcxGridTableController::CancelMouseOperations() {
@@ -312,23 +609,27 @@ void TcxGridTableController::DoKeyDown(uint16_t& AKey, TShiftState AShift) {
     case VK_END:
       if (!ctrl && FocusedRecordHasCells() && cellSelect)
         FocusNextItem(-1, false, true, false);
+      else if (DataController()->IsGridMode())
+        DataController()->GotoLast();
       else
-        FocusLastRecord();
+        FocusNextRecord(-1, false, false, true);
       break;
     case VK_HOME:
       if (!ctrl && FocusedRecordHasCells() && cellSelect)
         FocusNextItem(-1, true, false, false);
+      else if (DataController()->IsGridMode())
+        DataController()->GotoFirst();
       else
-        FocusFirstRecord();
+        FocusNextRecord(-1, true, false, false);
       break;
     case VK_LEFT: ScrollData(1); break;
     case VK_RIGHT: ScrollData(2); break;
     case VK_UP:
-      if (!NewItemRowUpKey()) FocusNextRecord(FocusedRecordIndex(), false, detail, detail);
+      if (!NewItemRowUpKey()) FocusNextRecord(FocusedRecordIndex(), false, detail, false);
       if (Site()) Site()->Update();
       break;
     case VK_DOWN:
-      if (!NewItemRowDownKey()) FocusNextRecord(FocusedRecordIndex(), true, detail, detail);
+      if (!NewItemRowDownKey()) FocusNextRecord(FocusedRecordIndex(), true, detail, false);
       if (Site()) Site()->Update();
       break;
     default: break;

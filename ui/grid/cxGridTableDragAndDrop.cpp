@@ -443,11 +443,14 @@ void TcxCustomGridTableMovingObject::DragDropMoved(POINT P, bool& AAccepted) {
   ShowDragImage(true);
   if (FImageWindow) FImageWindow->ShowAt(GetDragImageBounds(P));
   Controller()->CheckDragScrollDirection(P);
+  // Resting on a master row's expand button (or detail tab) opens it after the grid's wait.
+  Controller()->CheckDragOpen(P, false);
 }
 
 void TcxCustomGridTableMovingObject::DragDropEnding(bool AAccepted) {
   inherited::DragDropEnding(AAccepted);
   Controller()->SetDragScrollDirection(0);
+  Controller()->CheckDragOpen(POINT{}, true);
   FreeWindows();
 }
 

@@ -565,16 +565,19 @@ void TcxGridHeaderViewInfo::CalculateColumnAutoWidths() {
   int64_t total = 0;
   for (TcxGridColumnHeaderViewInfo* item : FItems) total += GetColumnWidth(item->Column());
   if (total <= 0) return;
-  int32_t used = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    TcxGridColumnHeaderViewInfo* item = FItems[static_cast<size_t>(i)];
-    const int32_t minimum = GetColumnWidth(item->Column()) - item->Column()->Width() + item->Column()->MinWidth();
-    int32_t width = i == count - 1 ? available - used
-                                   : static_cast<int32_t>(GetColumnWidth(item->Column()) * int64_t{available} / total);
-    width = std::max(width, minimum);
-    item->SetAutoWidth(width);
-    used += width;
+  // A column whose width is being forced (and those it keeps in place) keeps its own width; the others
+  // share what is left.
+  TcxAutoWidthObject shares(count);
+  for (TcxGridColumnHeaderViewInfo* item : FItems) {
+    TcxAutoWidthItem* share = shares.NewItem();
+    share->RequestedWidth = GetColumnWidth(item->Column());
+    share->MinimalWidth = share->RequestedWidth - item->Column()->Width() + item->Column()->MinWidth();
+    share->Fixed = item->Column()->HasFixedWidthNow();
   }
+  shares.SetWidthToFill(available);
+  shares.Calculate();
+  for (int32_t i = 0; i < count; ++i)
+    FItems[static_cast<size_t>(i)]->SetAutoWidth(std::max(shares.ItemByIndex(i)->CalculatedWidth, shares.ItemByIndex(i)->MinimalWidth));
 }
 
 int32_t TcxGridHeaderViewInfo::CalculateHeight() {

@@ -257,13 +257,15 @@ void TcxCustomGridTableViewInfo::GetPartBounds(TcxCustomGridPartViewInfo* APart,
 }
 
 int32_t TcxCustomGridTableViewInfo::GetNonRecordsAreaHeight(bool AWithScrollBar) {
-  (void)AWithScrollBar;
-  return GetPartsHeight(TcxCustomGridPartViewInfo::paTop) + GetPartsHeight(TcxCustomGridPartViewInfo::paBottom);
+  int32_t result = GetPartsHeight(TcxCustomGridPartViewInfo::paTop) + GetPartsHeight(TcxCustomGridPartViewInfo::paBottom);
+  if (AWithScrollBar && Site() && Site()->GetHScrollBarVisible()) result += GetSystemMetrics(SM_CYHSCROLL);
+  return result;
 }
 
 bool TcxCustomGridTableViewInfo::IsRecordsAreaEmpty() { return !FRecordsViewInfo || FRecordsViewInfo->IsEmpty(); }
 
 int32_t TcxCustomGridTableViewInfo::TopRecordIndex() const {
+  if (FOwnTopRecordIndex != -1) return FOwnTopRecordIndex;
   return static_cast<TcxCustomGridTableController*>(GridView()->Controller())->TopRecordIndex();
 }
 

@@ -227,6 +227,11 @@ bool TcxCustomGridTableView::CanOffset(int32_t ARecordCountDelta) {
   return info->RecordsViewInfo()->CanOffset(ARecordCountDelta);
 }
 
+bool TcxCustomGridTableView::AllowsRecNoScrolling() {
+  auto* info = dynamic_cast<TcxCustomGridTableViewInfo*>(ViewInfo());
+  return info && info->RecordsViewInfo() && !info->RecordsViewInfo()->HasVariableRecordHeight();
+}
+
 void TcxCustomGridTableView::Offset(int32_t ARecordCountDelta, int32_t DX, int32_t DY) {
   auto* info = static_cast<TcxCustomGridTableViewInfo*>(ViewInfo());
   TcxCustomGridRecordsViewInfo* records = info->RecordsViewInfo();

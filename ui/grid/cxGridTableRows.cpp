@@ -469,7 +469,14 @@ constexpr uint32_t kEditorWorksBySingleClicks = 1;
 TcxGridTableDataCellViewInfo::TcxGridTableDataCellViewInfo(TcxCustomGridViewInfo* AGridViewInfo,
                                                            TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem)
     : TcxGridTableCellViewInfo(AGridViewInfo, ARecord), FItem(AItem) {
+  FItem->AddCellViewInfo(this);
   TakeProperties();
+}
+
+void TcxGridTableDataCellViewInfo::ItemDestroyed() {
+  FItem = nullptr;
+  FEditStyle = nullptr;
+  FProperties = nullptr;
 }
 
 void TcxGridTableDataCellViewInfo::TakeProperties() {
@@ -500,7 +507,10 @@ void TcxGridTableDataCellViewInfo::BeforeDestruction() {
 }
 
 TcxGridTableDataCellViewInfo::~TcxGridTableDataCellViewInfo() {
-  if (FEditStyle && !GridView()->IsDestroying()) FItem->ReleaseEditStyle();
+  if (FItem) {
+    if (FEditStyle && !GridView()->IsDestroying()) FItem->ReleaseEditStyle();
+    FItem->RemoveCellViewInfo(this);
+  }
   if (FEditViewInfo) FEditViewInfo->Free();
 }
 
@@ -705,6 +715,8 @@ bool TcxGridTableDataCellViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMo
   TcxGridEditingController* editing = controller->EditingController();
   if (AButton == mbLeft || !view->DataController()->IsRowSelected(rowIndex)) controller->SetFocusedRecordIndex(rowIndex);
   if (!link->GridView() || controller->FocusedRecordIndex() != rowIndex) return true;
+  // An editor whose leave failed keeps the focus: the click starts nothing until a leave succeeds.
+  if (editing->ErrorOnExit()) return true;
   controller->SetFocusedItem(item);
   if (!link->GridView() || controller->FocusedItem() != item) return true;
   if (AButton == mbMiddle || AShift.Contains(ssShift) || AShift.Contains(ssCtrl) || !showOnMouseDown) {

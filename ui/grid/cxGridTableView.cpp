@@ -210,7 +210,12 @@ int32_t TcxGridColumn::CalculateBestFitWidth() {
   int32_t result = inherited::CalculateBestFitWidth();
   TcxGridTableView* view = GridView();
   auto* info = view ? dynamic_cast<TcxGridTableViewInfo*>(view->ViewInfo()) : nullptr;
-  if (!info || VisibleIndex() == -1 || !view->IsVisible()) return result;
+  if (!info) return result;
+  // The cells' grid lines take their share of the column.
+  const TcxBorders borders = info->GetCellBorders(HasRightCellEdge());
+  if (borders.Contains(bLeft)) result += info->GetGridLineWidth();
+  if (borders.Contains(bRight)) result += info->GetGridLineWidth();
+  if (VisibleIndex() == -1 || !view->IsVisible()) return result;
   auto widen = [&](TcxGridColumnContainerViewInfo* AContainer) {
     if (!AContainer) return;
     for (int32_t i = 0; i < AContainer->Count(); ++i)
@@ -218,7 +223,53 @@ int32_t TcxGridColumn::CalculateBestFitWidth() {
   };
   if (view->OptionsView()->Header()) widen(info->HeaderViewInfo());
   if (view->OptionsView()->Footer()) widen(info->FooterViewInfo());
+  // The group footers of the rows shown.
+  if (TcxGridRowsViewInfo* rows = info->RowsViewInfo())
+    for (int32_t i = 0; i < rows->Count(); ++i)
+      if (auto* row = dynamic_cast<TcxCustomGridRowViewInfo*>(rows->Items(i)))
+        for (int32_t j = 0; j < row->FooterCount(); ++j) widen(row->Footers(j));
   return result;
+}
+
+bool TcxGridColumn::HasFixedWidthNow() {
+  if (inherited::HasFixedWidthNow()) return true;
+  auto* controller = GridView() ? dynamic_cast<TcxGridTableController*>(GridView()->Controller()) : nullptr;
+  return controller && controller->IsColumnFixedDuringHorzSizing(this);
+}
+
+bool TcxGridColumn::IsLeftmost() { return GridView() && VisibleIndex() == 0; }
+
+bool TcxGridColumn::IsRightmost() { return GridView() && VisibleIndex() != -1 && VisibleIndex() == GridView()->VisibleColumnCount() - 1; }
+
+bool TcxGridColumn::HasLeftCellEdge() {
+  auto* info = GridView() ? dynamic_cast<TcxGridTableViewInfo*>(GridView()->ViewInfo()) : nullptr;
+  return info && info->GetCellBorders(HasRightCellEdge()).Contains(bLeft);
+}
+
+void TcxGridColumn::StoreDisplayedWidths() {
+  TcxGridTableView* view = GridView();
+  auto* info = view ? dynamic_cast<TcxGridTableViewInfo*>(view->ViewInfo()) : nullptr;
+  if (!info || !view->OptionsView()->ColumnAutoWidth() || !info->HeaderViewInfo()) return;
+  TcxGridHeaderViewInfo* header = info->HeaderViewInfo();
+  // The widths are read first: each Width written lays the view out again.
+  std::vector<std::pair<TcxGridColumn*, int32_t>> widths;
+  for (int32_t i = 0; i < header->Count(); ++i) {
+    TcxGridColumnHeaderViewInfo* cell = header->Items(i);
+    if (!cell->Calculated()) continue;
+    // The first cell carries the level indents in front of its column.
+    const int32_t indent = cell->Column() == view->VisibleColumns(0) ? info->GetLevelIndentsWidth() : 0;
+    widths.emplace_back(cell->Column(), cell->RealWidth() - indent);
+  }
+  view->BeginUpdate();
+  ScopeExit endUpdate([view] { view->EndUpdate(); });
+  for (auto [column, width] : widths) column->SetWidth(width);
+}
+
+void TcxGridColumn::ForceWidth(int32_t Value) {
+  StoreDisplayedWidths();
+  inherited::ForceWidth(Value);
+  StoreDisplayedWidths();
+  Changed(vcSize);
 }
 
 void TcxGridColumn::FireCustomDrawHeader(TcxCanvas* ACanvas, TcxGridColumnHeaderViewInfo* AViewInfo, bool& ADone) {
@@ -248,7 +299,23 @@ void TcxGridColumn::BeforeDestruction() {
 void TcxGridColumn::SetSelected(bool Value) {
   if (FSelected == Value) return;
   FSelected = Value;
+  if (GridView())
+    if (auto* controller = dynamic_cast<TcxGridTableController*>(GridView()->Controller()))
+      controller->ColumnSelectedChanged(this);
   Changed(vcLayout);
+}
+
+void TcxGridColumn::MakeFocused() {
+  auto* controller = GridView() ? dynamic_cast<TcxGridTableController*>(GridView()->Controller()) : nullptr;
+  if (controller && controller->FocusedItem() != this) {
+    TcxGridTableView* view = GridView();
+    view->BeginUpdate();
+    ScopeExit endUpdate([view] { view->EndUpdate(); });
+    controller->ClearColumnSelection();
+    SetSelected(true);
+    controller->SetCellSelectionAnchor(this);
+  }
+  inherited::MakeFocused();
 }
 
 bool TcxGridColumn::IsPreview() const { return GridView() && GridView()->Preview()->Column() == this; }
@@ -1070,6 +1137,66 @@ bool TcxGridMasterDataRow::HasChildren() {
   return false;
 }
 
+TcxCustomGridTableView* TcxGridMasterDataRow::ActiveDetailTableView() {
+  if (!GetExpanded()) return nullptr;
+  auto* detail = dynamic_cast<TcxCustomGridTableView*>(ActiveDetailGridView());
+  return detail && !detail->IsDestroying() && detail->Controller() ? detail : nullptr;
+}
+
+TcxCustomGridRecord* TcxGridMasterDataRow::GetFirstFocusableChild() {
+  TcxCustomGridTableView* detail = ActiveDetailTableView();
+  if (!detail) return inherited::GetFirstFocusableChild();
+  TcxCustomGridTableViewData* data = detail->ViewData();
+  if (data->HasNewItemRecord() && data->NewItemRecord()) return data->NewItemRecord();
+  bool cycled = false;
+  const int32_t row = detail->Controller()->FindNextRecord(-1, true, false, cycled);
+  return row == -1 ? nullptr : data->GetRecord(row);
+}
+
+TcxCustomGridRecord* TcxGridMasterDataRow::GetLastFocusableChild(bool ARecursive) {
+  TcxCustomGridTableView* detail = ActiveDetailTableView();
+  if (!detail) return inherited::GetLastFocusableChild(ARecursive);
+  TcxCustomGridTableViewData* data = detail->ViewData();
+  bool cycled = false;
+  const int32_t row = detail->Controller()->FindNextRecord(-1, false, true, cycled);
+  if (row == -1) {
+    if (data->HasNewItemRecord() && data->NewItemRecord()) return data->NewItemRecord();
+    return inherited::GetLastFocusableChild(ARecursive);
+  }
+  TcxCustomGridRecord* record = data->GetRecord(row);
+  if (ARecursive)
+    if (TcxCustomGridRecord* inner = record->GetLastFocusableChild(true)) return inner;
+  return record;
+}
+
+// ---- TcxGridDragOpenInfoMasterDataRowTab ---------------------------------------------------------------------------
+
+TcxGridDragOpenInfoMasterDataRowTab::TcxGridDragOpenInfoMasterDataRowTab(TcxGridLevel* ALevel, TcxGridMasterDataRow* AGridRow)
+    : TcxGridDragOpenInfoTab(ALevel),
+      FViewLink(AGridRow->GridView()->AddListenerLink()),
+      FRowIndex(AGridRow->Index()),
+      FRecordIndex(AGridRow->RecordIndex()) {}
+
+TcxGridDragOpenInfoMasterDataRowTab::~TcxGridDragOpenInfoMasterDataRowTab() { TcxCustomGridView::RemoveListenerLink(FViewLink); }
+
+TcxGridMasterDataRow* TcxGridDragOpenInfoMasterDataRowTab::GridRow() const {
+  auto* view = dynamic_cast<TcxGridTableView*>(FViewLink->GridView());
+  if (!view || view->IsDestroying()) return nullptr;
+  auto* row = dynamic_cast<TcxGridMasterDataRow*>(view->ViewData()->RecordAt(FRowIndex));
+  return row && row->RecordIndex() == FRecordIndex ? row : nullptr;
+}
+
+bool TcxGridDragOpenInfoMasterDataRowTab::IsSameInfo(TcxCustomGridDragOpenInfo* AInfo) {
+  if (!inherited::IsSameInfo(AInfo)) return false;
+  auto* other = static_cast<TcxGridDragOpenInfoMasterDataRowTab*>(AInfo);
+  return other->FViewLink->GridView() == FViewLink->GridView() && other->FRowIndex == FRowIndex &&
+         other->FRecordIndex == FRecordIndex;
+}
+
+void TcxGridDragOpenInfoMasterDataRowTab::Run() {
+  if (TcxGridMasterDataRow* row = GridRow()) row->SetActiveDetailIndex(Level()->Index());
+}
+
 void TcxGridMasterDataRow::KeyDown(uint16_t& AKey, TShiftState AShift) {
   if (AKey == VK_LEFT || AKey == VK_RIGHT) return;
   inherited::KeyDown(AKey, AShift);
@@ -1190,6 +1317,13 @@ bool TcxGridTableView::HasCellMergingColumns() {
 
 bool TcxGridTableView::IsMasterView() const { return HasDetailLevels(); }
 
+bool TcxGridTableView::AllowsRecNoScrolling() {
+  if (!inherited::AllowsRecNoScrolling()) return false;
+  auto* info = static_cast<TcxGridTableViewInfo*>(ViewInfo());
+  if (info->RowsViewInfo()->HasLastHorzGridLine(nullptr)) return false;
+  return !FPreview->Active() && GroupedColumnCount() == 0 && !IsMasterView();
+}
+
 bool TcxGridTableView::CanShowDetail(TcxCustomGridView* ADetailView) {
   if (!ViewData() || !ADetailView) return false;
   TcxCustomGridRecord* record = ViewData()->GetRecordByRecordIndex(ADetailView->MasterRecordIndex());
@@ -1243,6 +1377,10 @@ void TcxGridTableView::AssignProperties(TcxCustomGridView* ASource) {
 }
 
 void TcxGridTableView::ItemVisibilityChanged(TcxCustomGridTableItem* AItem, bool AValue) {
+  // A hidden anchor column leaves the column range to start at the focused column.
+  if (auto* controller = dynamic_cast<TcxGridTableController*>(Controller()); controller && !AValue &&
+                                                                           controller->CellSelectionAnchor() == AItem)
+    controller->SetCellSelectionAnchor(dynamic_cast<TcxGridColumn*>(controller->FocusedItem()));
   inherited::ItemVisibilityChanged(AItem, AValue);
 }
 

@@ -147,8 +147,12 @@ public:
   void SetOptions(TcxGridColumnOptions* Value) { Options()->Assign(Value); }
   TcxGridColumnStyles* Styles() const { return static_cast<TcxGridColumnStyles*>(TcxCustomGridTableItem::Styles()); }
   void SetStyles(TcxGridColumnStyles* Value) { Styles()->Assign(Value); }
+  // Cell multi-selection: the column's cells in the selected rows are selected; the controller keeps the
+  // list of selected columns.
   bool Selected() const { return FSelected; }
   void SetSelected(bool Value);
+  // Focusing the column makes it the only selected column and the start of a Shift range of columns.
+  void MakeFocused() override;
   bool IsPreview() const;
   void SetIsPreview(bool Value);
   TNotifyEvent OnHeaderClick;
@@ -158,6 +162,16 @@ public:
 
   bool UsesCellMerging();
   bool HidesOnGrouping();
+  // With ColumnAutoWidth, every column shown in the header takes the width it is shown with as its Width
+  // (so that a forced width keeps the others as they look).
+  virtual void StoreDisplayedWidths();
+  void ForceWidth(int32_t Value) override;
+  // Where the column lies in the one line of headers, and the cell edges its cells have there.
+  bool IsLeftmost();
+  bool IsRightmost();
+  bool HasLeftCellEdge();
+  bool HasRightCellEdge() { return IsRightmost(); }
+  bool HasBottomCellEdge() { return true; }
   virtual void FireHeaderClick();
   // The header and footer painters ask the column first and the view only when the column left ADone unset.
   virtual void FireCustomDrawHeader(TcxCanvas* ACanvas, TcxGridColumnHeaderViewInfo* AViewInfo, bool& ADone);
@@ -174,6 +188,8 @@ public:
   bool IsVisibleInView() override;
   bool CanEdit() override;
   bool HasFixedWidth() override { return !Options()->HorzSizing(); }
+  // Also while a width forced on this column or one right of it keeps it as it is (auto width).
+  bool HasFixedWidthNow() override;
   bool CanHorzSize() override;
   // The widest cell content, and no narrower than what the column's header and footer cells need.
   int32_t CalculateBestFitWidth() override;
@@ -527,10 +543,36 @@ public:
   void KeyDown(uint16_t& AKey, TShiftState AShift) override;
   bool CanExpandOnDblClick() override;
   bool HasChildren();
+  // Into the open details: their new-item record, else their first record that can be focused.
+  TcxCustomGridRecord* GetFirstFocusableChild() override;
+  // Backwards into the open details: their last record that can be focused (with ARecursive, inside that
+  // record's own open details), else their new-item record.
+  TcxCustomGridRecord* GetLastFocusableChild(bool ARecursive) override;
 
 private:
   // The detail views of this record's existing detail controllers learn whether they are shown now.
   void UpdateDetailSitesVisibility();
+  // The open details' view when it is a table view.
+  TcxCustomGridTableView* ActiveDetailTableView();
+};
+
+// A drag resting on a master row's detail tab shows that detail in the row after the grid's wait. The row is
+// kept by its view and row index: row objects may be made anew while the drag waits.
+class TcxGridDragOpenInfoMasterDataRowTab : public TcxGridDragOpenInfoTab {
+  RTL_CLASS(TcxGridDragOpenInfoMasterDataRowTab, TcxGridDragOpenInfoTab)
+public:
+  TcxGridDragOpenInfoMasterDataRowTab(TcxGridLevel* ALevel, TcxGridMasterDataRow* AGridRow);
+  ~TcxGridDragOpenInfoMasterDataRowTab() override;
+  // The row now at the kept place (nil once the view is gone).
+  TcxGridMasterDataRow* GridRow() const;
+  bool IsSameInfo(TcxCustomGridDragOpenInfo* AInfo) override;
+  // The row's details show the tab's level.
+  void Run() override;
+
+private:
+  TcxGridListenerLink* FViewLink;
+  int32_t FRowIndex;
+  int32_t FRecordIndex;
 };
 
 class TcxGridGroupRow : public TcxCustomGridRow {
@@ -611,6 +653,8 @@ public:
   TNotifyEvent OnLeftPosChanged;
 
   virtual bool AllowsCellMerging();
+  // Rows of one height besides: no closing grid line under the last row, no preview, no grouping, no details.
+  bool AllowsRecNoScrolling() override;
   bool HasCellMergingColumns();
   virtual void FireColumnHeaderClick(TcxGridColumn* AColumn);
   virtual void FireColumnPosChanged(TcxGridColumn* AColumn);

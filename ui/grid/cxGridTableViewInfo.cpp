@@ -147,7 +147,61 @@ int32_t TcxGridTableViewInfo::GetRecordsPerPage() {
 }
 
 int32_t TcxGridTableViewInfo::GetNonRecordsAreaHeight(bool AWithScrollBar) {
-  return inherited::GetNonRecordsAreaHeight(AWithScrollBar);
+  TcxGridRowsViewInfo* rows = RowsViewInfo();
+  const int32_t newItemRow = rows && rows->NewItemRow() ? rows->NewItemRow()->GetHeight() : 0;
+  return inherited::GetNonRecordsAreaHeight(AWithScrollBar) + newItemRow;
+}
+
+int32_t TcxGridTableViewInfo::GetHeightForRecordCount(int32_t ACount) {
+  TcxGridRowsViewInfo* rows = RowsViewInfo();
+  return GetNonRecordsAreaHeight(true) + ACount * (rows ? rows->DataRowHeight() : 0);
+}
+
+int32_t TcxGridTableViewInfo::GetHeightForMaxHeight(int32_t AMaxHeight, bool AAddOneRecord) {
+  TcxGridRowsViewInfo* rows = RowsViewInfo();
+  const int32_t rowHeight = rows ? rows->DataRowHeight() : 0;
+  const int32_t fixed = GetNonRecordsAreaHeight(true);
+  if (rowHeight <= 0) return fixed;
+  int32_t count = std::max(1, (AMaxHeight - fixed) / rowHeight);
+  count = std::min(count, GridView()->ViewData()->RecordCount() + (AAddOneRecord ? 1 : 0));
+  return fixed + count * rowHeight;
+}
+
+int32_t TcxGridTableViewInfo::CountFullyVisibleFrom(int32_t ARecordIndex) {
+  const int32_t saved = OwnTopRecordIndex();
+  // The picture the layout stands for comes back whatever happens in between.
+  ScopeExit restore([&] {
+    SetOwnTopRecordIndex(saved);
+    Recalculate();
+  });
+  SetOwnTopRecordIndex(ARecordIndex);
+  Recalculate();
+  return RowsViewInfo() ? std::max(1, RowsViewInfo()->FullyVisibleCount()) : 1;
+}
+
+int32_t TcxGridTableViewInfo::CountFullyVisibleUpTo(int32_t ARecordIndex) {
+  const int32_t saved = OwnTopRecordIndex();
+  ScopeExit restore([&] {
+    SetOwnTopRecordIndex(saved);
+    Recalculate();
+  });
+  auto fullyVisibleFrom = [&](int32_t AIndex) {
+    SetOwnTopRecordIndex(AIndex);
+    Recalculate();
+    return RowsViewInfo() ? std::max(1, RowsViewInfo()->FullyVisibleCount()) : 1;
+  };
+  // Every row takes a pixel at least: no first row lies farther up than the rows area is high.
+  const int32_t height = std::max(1, FRowsClientBounds.bottom - FRowsClientBounds.top);
+  int32_t low = std::max(0, ARecordIndex - height), high = ARecordIndex;
+  // The first row from which the rows down to ARecordIndex all show whole.
+  while (low < high) {
+    const int32_t middle = low + (high - low) / 2;
+    if (middle + fullyVisibleFrom(middle) - 1 >= ARecordIndex)
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  return ARecordIndex - low + 1;
 }
 
 TcxCustomGridViewInfoCacheItemClass TcxGridTableViewInfoCache::GetItemClass(int32_t AIndex) {
@@ -237,10 +291,12 @@ TcxGridTableDataCellViewInfo* TcxGridTableViewInfo::FindDataCell(TcxCustomGridRe
 RECT TcxGridTableViewInfo::GetEditBounds(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem) {
   TcxGridTableDataCellViewInfo* cell = FindDataCell(ARecord, AItem);
   if (!cell || !cell->Visible() || !cell->Calculated()) return RECT{};
-  RECT r = cell->GetEditBounds();
-  // Only what the rows area shows of the cell.
-  IntersectRect(&r, &r, &FRowsClientBounds);
-  return r;
+  // An editor goes only over a cell that the rows area shows whole.
+  RECT whole = cell->GetEditCellBounds();
+  InflateRect(&whole, -1, -1);
+  RECT inside{};
+  IntersectRect(&inside, &whole, &FRowsClientBounds);
+  return EqualRect(&inside, &whole) ? cell->GetEditBounds() : RECT{};
 }
 
 TcxCustomGridHitTest* TcxGridTableViewInfo::GetHitTest(POINT P) {

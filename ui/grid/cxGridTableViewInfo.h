@@ -60,13 +60,61 @@ public:
   bool CanScrollData(int32_t ADirection) override;
   // Within 15 pixels of the data area's left or right edge, an item drag scrolls the columns sideways.
   void CheckDragScrollDirection(POINT P) override;
-  void ScrollRecords(bool AForward, int32_t ACount);
-  void ShowNextPage();
-  void ShowPrevPage();
+  // While a column's width is forced (the sizing item): that column, and the columns left of it unless it is
+  // the last visible one, keep their widths when auto width shares the rest.
+  virtual bool IsColumnFixedDuringHorzSizing(TcxGridColumn* AColumn);
+  // A page down keeps the last fully shown row in view; a page up counts the rows that fit above the top.
+  void ShowNextPage() override;
+  void ShowPrevPage() override;
 
   int32_t GetPageRecordCount(int32_t ARecordIndex, bool ADownwards) override;
+  int32_t GetMaxTopRecordIndex() override;
+  int32_t GetScrollBarRange() override;
   void CheckTopRecordIndex(int32_t& AIndex) override;
   RECT GetEditBounds(TcxCustomGridTableItem* AItem) override;
+  // Scrolls sideways until the column's header lies inside the data area (the focused record first comes
+  // into view).
+  void MakeItemVisible(TcxCustomGridTableItem* AItem) override;
+  void MakeRecordVisible(TcxCustomGridRecord* ARecord) override;
+  // The last row of a master view scrolled to its end is an expanded master whose detail shows only in
+  // part: the scroll range counts one more, so that the detail can be scrolled up into view.
+  virtual bool IsLastRowDetailPartlyVisible(bool AIsCheckOnlyOneRow = false);
+  bool IsDataFullyVisible(bool AIsCheckOnlyOneRow = false) override;
+  // A master row's detail tab under a drag opens that detail after the grid's wait.
+  TcxCustomGridDragOpenInfo* GetDragOpenInfo(TcxCustomGridHitTest* AHitTest) override;
+  // The new-item row is focused by selecting it; leaving it unselects it first.
+  void FocusRecord(TcxCustomGridRecord* ARecord) override;
+  void FocusedItemChanged(TcxCustomGridTableItem* APrevFocusedItem) override;
+  void ItemRemoved(TcxCustomGridTableItem* AItem) override;
+
+  // ---- cell multi-selection: whole columns are selected across the selected rows ----
+  bool CellMultiSelect();
+  int32_t SelectedColumnCount() const { return static_cast<int32_t>(FSelectedColumns.size()); }
+  TcxGridColumn* SelectedColumns(int32_t AIndex) const { return FSelectedColumns.at(static_cast<size_t>(AIndex)); }
+  // Selects the visible columns from AFrom to ATo (either order; nil: the first, respectively the last).
+  void SelectColumns(TcxGridColumn* AFrom, TcxGridColumn* ATo);
+  void ClearColumnSelection();
+  void SelectAllColumns() { SelectColumns(nullptr, nullptr); }
+  // The column a Shift range of columns starts at.
+  TcxGridColumn* CellSelectionAnchor() const { return FCellSelectionAnchor; }
+  void SetCellSelectionAnchor(TcxGridColumn* Value) { FCellSelectionAnchor = Value; }
+  // A column's selected flag changed: the list follows.
+  void ColumnSelectedChanged(TcxGridColumn* AColumn);
+  virtual bool IsColumnSelectionKey(TcxCustomGridTableItem* APrevFocusedItem);
+  virtual void ColumnSelectionKeyProcessed(uint16_t& AKey, TShiftState AShift);
+  void KeyDown(uint16_t& AKey, TShiftState AShift) override;
+  bool CanMultiSelectWithoutEditor() override;
+  bool IsMultiSelectMouseClick(int32_t ARowIndex, TMouseButton AButton, bool AOnSelectedCell) override;
+  void DoNormalSelection() override;
+  void DoRangeSelection(bool AReplace) override;
+  void SelectFocusedRecordOnly() override;
+  bool IsKeyForMultiSelect(uint16_t AKey, TShiftState AShift, bool AFocusedRecordChanged) override;
+  void MultiSelectKeyProcessed(uint16_t& AKey, TShiftState AShift) override;
+  bool SupportsAdditiveSelection() override { return !CellMultiSelect(); }
+  bool SupportsRecordSelectionToggling() override { return !CellMultiSelect(); }
+  bool SupportsPullFocusing() override;
+  void ClearSelection() override;
+  void SelectAll() override;
   uint8_t GetMouseWheelScrollingKind() override { return 2; }
   bool AllowsHidingBothScrollBars(TScrollBarKind AKind) override { return AKind == sbHorizontal; }
   void InitScrollBarsParameters() override;
@@ -97,6 +145,8 @@ private:
   POINT FMouseDownPos{};
   TcxGridTableDataCellViewInfo* FPressedCell = nullptr;
   bool FEditingOnMouseUpAllowed = false;
+  std::vector<TcxGridColumn*> FSelectedColumns;
+  TcxGridColumn* FCellSelectionAnchor = nullptr;
 };
 
 // What the layout keeps of one row between calculations: its height, once measured.
@@ -292,7 +342,17 @@ public:
   int32_t GetPartsHeight(int32_t AAlignment);
   // The bounds of the site's client area that the parts share (fixed at the start of a calculation).
   const RECT& BaseClientBounds() const { return FBaseClientBounds; }
+  // The controller's top record index, or the view info's own while that is set.
   int32_t TopRecordIndex() const;
+  // A top record of the view info's own (-1: none): the next calculations lay the records out from it
+  // without touching the controller, the scroll bars, the site or the in-place editor.
+  int32_t OwnTopRecordIndex() const { return FOwnTopRecordIndex; }
+  void SetOwnTopRecordIndex(int32_t Value) { FOwnTopRecordIndex = Value; }
+  bool GetIsInternalUse() override { return FOwnTopRecordIndex != -1 || inherited::GetIsInternalUse(); }
+  // The height of the view showing ACount records, and the height for at most AMaxHeight that shows whole
+  // records (the table view answers; 0 and AMaxHeight here).
+  virtual int32_t GetHeightForRecordCount(int32_t ACount) { (void)ACount; return 0; }
+  virtual int32_t GetHeightForMaxHeight(int32_t AMaxHeight, bool AAddOneRecord) { (void)AAddOneRecord; return AMaxHeight; }
   // Records run downwards from the top record.
   bool RecordsDirectionDown() const { return true; }
   // The filter box, the part farthest from the records on its side.
@@ -339,6 +399,7 @@ private:
   std::vector<TcxCustomGridPartViewInfo*> FParts;
   TcxCustomGridRecordsViewInfo* FRecordsViewInfo = nullptr;
   TcxCustomGridPartViewInfo* FFilterViewInfo = nullptr;
+  int32_t FOwnTopRecordIndex = -1;
 };
 
 // ---- records and their view infos -------------------------------------------------------------------------------
@@ -1153,6 +1214,8 @@ public:
   ~TcxGridTableDataCellViewInfo() override;
 
   TcxCustomGridTableItem* Item() const { return FItem; }
+  // The item is going before the cell: the cell lets go of it and of its shared edit style.
+  void ItemDestroyed();
   // The record's editor properties of the item, taken when the cell was made (nullptr: plain text cell).
   TcxCustomEditProperties* Properties() const { return FProperties; }
   TcxCustomEditViewInfo* EditViewInfo() const { return FEditViewInfo; }
@@ -1631,9 +1694,17 @@ public:
   TcxCustomGridRecordsViewInfo* CreateRecordsViewInfo() override;
   void GetPartBounds(TcxCustomGridPartViewInfo* APart, RECT& R) override;
   RECT GetRecordsAreaBounds() override;
+  // The rows area right of the indicator.
+  RECT GetVisibleContentBounds() override { return FRowsClientBounds; }
   RECT GetEditingAreaBounds() override;
   RECT GetHintAreaBounds() override;
   int32_t GetRecordsPerPage() override;
+  int32_t GetHeightForRecordCount(int32_t ACount) override;
+  int32_t GetHeightForMaxHeight(int32_t AMaxHeight, bool AAddOneRecord) override;
+  // The rows shown whole when the view is laid out from ARecordIndex down, and the rows that fit above
+  // and up to ARecordIndex when it is the last one shown whole (the view is laid out again as it was).
+  int32_t CountFullyVisibleFrom(int32_t ARecordIndex);
+  int32_t CountFullyVisibleUpTo(int32_t ARecordIndex);
   int32_t GetNonRecordsAreaHeight(bool AWithScrollBar) override;
   // The size the view asks of its master's details site (laid out off screen at the offered size).
   void GetSiteHeight(SIZE AMaxSize, int32_t& AHeight, bool& AFullyVisible) override;

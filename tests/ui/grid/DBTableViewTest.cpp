@@ -242,6 +242,7 @@ TEST_F(DBTableViewMem, ALookupFieldTakesAPlainLookupComboBoxByDefault) {
   }
   // The cell's in-place editor is that lookup combo box, twice over (its state is kept by the column).
   auto* controller = static_cast<TcxCustomGridTableController*>(View->Controller());
+  View->Site()->SetFocus();
   controller->SetFocusedRecordIndex(0);
   for (TcxGridDBColumn* c : {column, codes, column}) {
     SCOPED_TRACE(c->DataBinding()->FieldName());
@@ -530,6 +531,8 @@ protected:
   TcxCustomGridTableController* Controller() { return static_cast<TcxCustomGridTableController*>(View->Controller()); }
   // Focuses the row and the check column, opens the pooled check box there and clicks it.
   void ClickCheck(int32_t ARow) {
+    // A click on the cell gives the grid the keyboard first: editors open only there.
+    View->Site()->SetFocus();
     Controller()->SetFocusedRecordIndex(ARow);
     Check->SetFocused(true);
     Controller()->EditingController()->ShowEdit(Check);

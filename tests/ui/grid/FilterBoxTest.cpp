@@ -135,7 +135,7 @@ TEST_F(FilterBoxTest, TheDropDownListsRecentFiltersAndPickingOneAppliesIt) {
   ASSERT_TRUE(dropDown->GetVisible());
   RECT text;
   Box()->GetTextBounds(text);
-  EXPECT_LE(dropDown->Bounds().left, text.right + 9) << "the arrow follows the text";
+  EXPECT_EQ(dropDown->Bounds().left, text.right + 9) << "the arrow follows the text at 9 pixels";
   ClickCenter(dropDown->Bounds());
   TcxGridFilterMRUItemsPopup* popup = View->Controller()->FilterMRUItemsPopup();
   ASSERT_TRUE(popup->Visible());
@@ -170,6 +170,23 @@ TEST_F(FilterBoxTest, TheDropDownListsRecentFiltersAndPickingOneAppliesIt) {
   EXPECT_FALSE(popup->Visible());
   EXPECT_EQ(Box()->State(), gcsNormal);
   EXPECT_EQ(Button(3)->State(), gcsNormal);
+}
+
+TEST_F(FilterBoxTest, TheArrowFollowsAShortTextAtNinePixelsAndStaysLeftOfTheCustomizeButtonForALongOne) {
+  FilterCity("Riga");
+  View->Filtering()->AddFilterToMRUItems();
+  FilterCity("Oslo");
+  View->Filtering()->AddFilterToMRUItems();
+  RECT text;
+  Box()->GetTextBounds(text);
+  ASSERT_TRUE(Button(3)->GetVisible());
+  EXPECT_EQ(Button(3)->Bounds().left, text.right + 9);
+  // Narrow: the text reaches the arrow's own place, 4 pixels left of the customize button.
+  Grid->SetBounds(Grid->Left(), Grid->Top(), 170, 240);
+  Box()->GetTextBounds(text);
+  const int32_t place = Button(2)->Bounds().left - 4 - (Button(3)->Bounds().right - Button(3)->Bounds().left);
+  ASSERT_GT(text.right + 9, place);
+  EXPECT_EQ(Button(3)->Bounds().left, place);
 }
 
 TEST_F(FilterBoxTest, Picture) {

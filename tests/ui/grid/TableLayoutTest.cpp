@@ -212,6 +212,23 @@ TEST_F(TableLayoutTest, GridLinesFollowTheOptionAndNoneLeavesTheCellsUnlined) {
 
 // ---- grouping -----------------------------------------------------------------------------------------------------
 
+TEST_F(TableLayoutTest, ThreeGroupedColumnsOfHeaderHeight19MakeAGroupByBox53High) {
+  FillRows(6);
+  View->Columns(2)->SetGroupIndex(0);
+  View->Columns(1)->SetGroupIndex(1);
+  View->Columns(0)->SetGroupIndex(2);
+  Idle();
+  TcxGridGroupByBoxViewInfo* box = Info()->GroupByBoxViewInfo();
+  ASSERT_EQ(box->Count(), 3);
+  ASSERT_EQ(box->ItemHeight(), 19) << "the test font's header cell";
+  // 9 x 4 + 1 + 16: half a cell per grouped column and one more, the odd pixel, and the margins.
+  EXPECT_EQ(box->Height(), 53);
+  // A staircase: each cell half a cell (9 pixels) lower and 4 pixels right of the one before.
+  EXPECT_EQ(box->Items(2)->Bounds().top - box->Items(0)->Bounds().top, 18);
+  EXPECT_EQ(box->Items(1)->Bounds().left, box->Items(0)->Bounds().right + 4);
+  EXPECT_EQ(box->Items(2)->Bounds().left, box->Items(1)->Bounds().right + 4);
+}
+
 TEST_F(TableLayoutTest, GroupRowsShowTheirCaptionBehindAnExpandButtonThatAClickToggles) {
   FillRows(6);
   View->Columns(2)->SetGroupIndex(0);
@@ -367,11 +384,11 @@ TEST_F(TableLayoutTest, HorizontalScrollingMovesHeaderAndRowsButNotTheGroupByBox
   EXPECT_EQ(controller->LeftPos(), 0);
   EXPECT_EQ(Info()->HeaderViewInfo()->Bounds().left, client.left);
   for (int32_t i = 0; i < 3; ++i) View->Columns(i)->SetWidth(200);
-  controller->SetLeftPos(50);
-  Idle();
-  // Right with the focus on the last cell scrolls by 10 pixels.
+  // Right with the focus on the last cell scrolls by 10 pixels (focusing the cell showed it first).
   controller->FocusFirstRecord();
   controller->SetFocusedItem(View->Columns(2));
+  controller->SetLeftPos(50);
+  Idle();
   Key(VK_RIGHT);
   EXPECT_EQ(controller->LeftPos(), 60);
   Key(VK_LEFT);
@@ -865,6 +882,7 @@ TEST_F(TableLayoutTest, TheInPlaceEditorLiesOverItsCellAndFollowsItWhenTheRowsSc
   FillRows(60);
   TcxGridColumn* size = View->Columns(1);
   size->SetPropertiesClass(TcxTextEditProperties::StaticClass());
+  View->Site()->SetFocus();
   Controller()->SetFocusedRecordIndex(3);
   Controller()->SetFocusedItem(size);
   Idle();
@@ -886,10 +904,10 @@ TEST_F(TableLayoutTest, TheInPlaceEditorLiesOverItsCellAndFollowsItWhenTheRowsSc
   Idle();
   cell = cellBounds();
   EXPECT_EQ(edit->Top(), cell.top);
-  // Scrolled out of the rows area: the editor leaves the site.
+  // Scrolled out of the rows area: the editor waits far right of the site, off the view.
   Controller()->SetTopRecordIndex(20);
   Idle();
-  EXPECT_LT(edit->Left() + edit->Width(), 0);
+  EXPECT_EQ(edit->Left(), 30000);
 }
 
 // ---- row separators and the closing grid line ----------------------------------------------------------------------

@@ -1226,6 +1226,8 @@ TEST_F(TableViewTest, DelayedEditorDisplayWaitsForTheDoubleClickTimeAndAPressCan
   FillRows(kRows);
   TcxGridColumn* name = View->Columns(0);
   name->SetPropertiesClass(TcxTextEditProperties::StaticClass());
+  // Editors open only in a grid that holds the keyboard.
+  View->Site()->SetFocus();
   Controller()->SetFocusedRecordIndex(1);
   TcxGridEditingController* editing = Controller()->EditingController();
   const uint32_t wait = GetDoubleClickTime();
@@ -1261,6 +1263,7 @@ TEST_F(TableViewTest, EditingStartsPostsAndCancels) {
   View->SetOnInitEdit(TcxGridInitEditEvent([&](TcxCustomGridTableView*, TcxCustomGridTableItem*, TObject*) {
     events.push_back("init");
   }));
+  View->Site()->SetFocus();
   Controller()->SetFocusedRecordIndex(1);
   name->SetEditing(true);
   ASSERT_TRUE(name->Editing());
