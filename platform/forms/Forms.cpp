@@ -1250,6 +1250,8 @@ void TApplication::ShowException(Exception* e) {
   ::MessageBox(nullptr, msg.c_str(), title.c_str(), MB_OK | MB_ICONSTOP);
 }
 
+bool TApplication::HelpCommand(uint32_t Command, intptr_t Data) { return OnHelp ? OnHelp(Command, Data) : false; }
+
 int32_t TApplication::MessageBox(const String& text, const String& caption, int32_t flags) {
   HWND owner = Screen && Screen->ActiveForm() && Screen->ActiveForm()->HandleAllocated()
                    ? Screen->ActiveForm()->Handle()

@@ -297,6 +297,8 @@ using TMessageEvent = Event<MSG&, bool&>;
 using TIdleEvent = Event<TObject*, bool&>;
 using TExceptionEvent = Event<TObject*, Exception*>;
 using TShowHintEvent = Event<String&, bool&, THintInfo&>;
+// A help command and its data (see TApplication::HelpCommand); true when the handler showed the help.
+using THelpEvent = FuncEvent<bool, uint32_t, intptr_t>;
 
 class TApplication : public TComponent {
   RTL_CLASS(TApplication, TComponent)
@@ -344,6 +346,10 @@ public:
   void SetHelpFile(const String& v) { FHelpFile = v; }
   int32_t HelpContext() const { return FHelpContext; }
   void SetHelpContext(int32_t v) { FHelpContext = v; }
+  // The platform has no help viewer: the program shows help topics in OnHelp, which gets every command
+  // (HELP_CONTEXT with a topic's context number, HELP_CONTEXTPOPUP, HELP_SETPOPUP_POS with a POINT*).
+  // The answer is the handler's; false while none is assigned.
+  bool HelpCommand(uint32_t Command, intptr_t Data);
   TColor HintColor() const { return FHintColor; }
   void SetHintColor(TColor v) { FHintColor = v; }
   int32_t HintPause() const { return FHintPause; }
@@ -366,6 +372,7 @@ public:
   TMessageEvent OnMessage;
   TIdleEvent OnIdle;
   TExceptionEvent OnException;
+  THelpEvent OnHelp;
   TNotifyEvent OnHint;
   TShowHintEvent OnShowHint;
   TNotifyEvent OnActivate;

@@ -318,6 +318,11 @@ struct HELPINFO {
 };
 constexpr int HELPINFO_WINDOW = 0x0001;
 constexpr int HELPINFO_MENUITEM = 0x0002;
+// The help commands a program's help viewer is asked (TApplication::HelpCommand): a topic by its context
+// number, the same topic in a small popup, and where the next popup goes (Data: a POINT* on the screen).
+constexpr uint32_t HELP_CONTEXT = 0x0001;
+constexpr uint32_t HELP_CONTEXTPOPUP = 0x0008;
+constexpr uint32_t HELP_SETPOPUP_POS = 0x000D;
 
 struct LOGBRUSH {
   UINT lbStyle;
@@ -1081,6 +1086,15 @@ HANDLE RemoveProp(HWND hwnd, LPCSTR name);
 
 int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw);
 int GetWindowRgn(HWND hwnd, HRGN rgn);
+
+// A layered top-level window (WS_EX_LAYERED) shows with one opacity for the whole window (LWA_ALPHA):
+// the window's pixels stay as painted and the backend asks the screen to blend them (X11: the window's
+// opacity property, which compositing managers honour). The colour key is kept, not applied. Setting
+// fails for a window without WS_EX_LAYERED; taking the style away drops the attributes.
+constexpr DWORD LWA_COLORKEY = 0x00000001;
+constexpr DWORD LWA_ALPHA = 0x00000002;
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags);
 
 // ---- geometry -------------------------------------------------------------------------------------------
 // Window positions lie within -MaxWindowCoord..MaxWindowCoord and window sizes within 0..MaxWindowCoord:

@@ -138,9 +138,36 @@ void StartBarControls() {
     TdxBarSubMenuEditor* editor = GetSubMenuEditor();
     return editor && editor->HandleAllocated() ? editor->Handle() : nullptr;
   };
+  hooks.SubMenuEditorLinks = []() -> TdxBarItemLinks* {
+    TdxBarSubMenuEditor* editor = GetSubMenuEditor();
+    return editor ? editor->ItemLinks() : nullptr;
+  };
+  // The editor goes once the message loop runs again: the call may come from inside its menu.
+  hooks.FreeSubMenuEditor = [] {
+    if (TdxBarSubMenuEditor* editor = GetSubMenuEditor()) editor->SetItemLinks(nullptr);
+  };
+  hooks.RefreshForm = RefreshCustomizingForm;
+  hooks.RefreshHelpButton = RefreshCustomizingHelpButton;
+  hooks.RefreshBar = RefreshBarInCustomizingForm;
+  hooks.RemoveBar = RemoveBarFromCustomizingForm;
+  hooks.RefreshCommands = RefreshCustomizingCommands;
+  hooks.SelectItem = SelectItemInCustomizingForm;
+  hooks.ItemsChanged = [](TdxBarItem*) { ItemsChangedInCustomizingForm(); };
+  hooks.ItemCategoryChanged = ItemCategoryChangedInCustomizingForm;
+  hooks.FollowOwnerVisibility = FollowOwnerVisibility;
+  hooks.RefreshGroups = RefreshCustomizingGroups;
+  hooks.RefreshGroupItems = RefreshCustomizingGroupItems;
+  hooks.CategoryDragOver = [](POINT AScreenPoint, TdxBarItem* AItem, bool& AOverList) -> int32_t {
+    AOverList = false;
+    TdxBarCustomizingForm* form = GetCustomizingForm();
+    return form ? form->CategoryDragOver(AScreenPoint, AItem, AOverList) : -1;
+  };
   SetBarCustomizingHooks(hooks);
   TdxBarMDIHooks mdi;
   mdi.ChildWindowMessage = MDIChildWindowMessage;
+  mdi.ActiveChild = MDIActiveChild;
+  mdi.CheckActiveChild = MDICheckActiveChild;
+  mdi.IsFrameChild = MDIIsFrameChild;
   SetBarMDIHooks(mdi);
   for (size_t i = 0; i < 4; ++i) {
     S.Cursors[i] = MakeBarCursor(kBarCursors[i]);

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 
+#include "forms/Buttons.h"
 #include "forms/CheckLst.h"
 #include "forms/ExtCtrls.h"
 #include "rtl/Lists.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "ui/barcontrols/detail/dxBarControlsState.h"
+#include "ui/barcontrols/dxBarCustomizingPopup.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/barcontrols/dxBarNameEd.h"
 #include "ui/barcontrols/dxBarPopupMenuEd.h"
@@ -24,6 +26,8 @@ namespace {
 const char* const kCustFormCaption = "Настроить";
 const char* const kCustFormClose = "Закрыть";
 const char* const kCustFormPages[3] = {" Панели инструментов ", " Команды ", " Настройка "};
+// The design-time pages keep the texts of the form's resource.
+const char* const kCustFormDesignPages[2] = {" All Commands ", " Groups "};
 const char* const kCustFormToolbars = "Панели инструментов:";
 const char* const kCustFormBarNew = "Создать...";
 const char* const kCustFormBarRename = "Переименовать...";
@@ -160,6 +164,34 @@ void TCommandsListBox::WndProc(TMessage& Message) {
     if (HandleAllocated() && ItemIndex() < 0 && Items()->Count() > 0) SetItemIndex(0);
     return;
   }
+  auto* form = dynamic_cast<TdxBarCustomizingForm*>(GetParentForm(this));
+  const bool designing = form && BarManager && BarManager->IsDesigning();
+  if (Message.Msg == WM_RBUTTONDOWN) {
+    // A right press selects the line under it; while designing the command menu opens there.
+    const POINT p{static_cast<int16_t>(LOWORD(Message.LParam)), static_cast<int16_t>(HIWORD(Message.LParam))};
+    const int32_t index = ItemAtPos(p, true);
+    TListBox::WndProc(Message);
+    if (!HandleAllocated()) return;
+    if (index >= 0 && ItemIndex() != index) {
+      SetItemIndex(index);
+      if (OnClick) OnClick(this);
+    }
+    if (designing && form->CommandsPopupMenu) {
+      const POINT screen = ClientToScreen(p);
+      form->CommandsPopupMenu->Popup(screen.x, screen.y);
+    }
+    return;
+  }
+  if (Message.Msg == WM_KEYDOWN && designing && form->CommandsKey(static_cast<uint16_t>(Message.WParam))) {
+    Message.Result = 0;
+    return;
+  }
+  if (Message.Msg == WM_LBUTTONDBLCLK && designing) {
+    // The designer opens the command's default event handler.
+    TListBox::WndProc(Message);
+    if (TdxBarItem* item = ItemAt(ItemIndex())) BarManager->DesignerEditEvent(item);
+    return;
+  }
   if (Message.Msg == WM_LBUTTONDOWN) {
     const POINT p{static_cast<int16_t>(LOWORD(Message.LParam)), static_cast<int16_t>(HIWORD(Message.LParam))};
     const int32_t index = ItemAtPos(p, true);
@@ -255,7 +287,14 @@ TdxBarCustomizingForm::TdxBarCustomizingForm(TComponent* AOwner, TdxBarManager* 
   TabSheet1 = Place<TPanel>(this, "TabSheet1", kCustPageLeft, kCustPageTop, kCustPageWidth, kCustPageHeight);
   TabSheet2 = Place<TPanel>(this, "TabSheet2", kCustPageLeft, kCustPageTop, kCustPageWidth, kCustPageHeight);
   TabSheet3 = Place<TPanel>(this, "TabSheet3", kCustPageLeft, kCustPageTop, kCustPageWidth, kCustPageHeight);
-  for (TPanel* page : {TabSheet1, TabSheet2, TabSheet3}) {
+  // The pages of all commands and of the groups exist while the manager is designed.
+  if (AManager->IsDesigning()) {
+    for (const char* page : kCustFormDesignPages) Tabs->Captions.push_back(TranslateString(page));
+    TabSheet4 = Place<TPanel>(this, "TabSheet4", kCustPageLeft, kCustPageTop, kCustPageWidth, kCustPageHeight);
+    TabSheet5 = Place<TPanel>(this, "TabSheet5", kCustPageLeft, kCustPageTop, kCustPageWidth, kCustPageHeight);
+  }
+  for (TPanel* page : {TabSheet1, TabSheet2, TabSheet3, TabSheet4, TabSheet5}) {
+    if (!page) continue;
     page->SetBevelOuter(bvNone);
     page->SetColor(clBtnFace);
     page->SetCaption(String());
@@ -263,6 +302,11 @@ TdxBarCustomizingForm::TdxBarCustomizingForm(TComponent* AOwner, TdxBarManager* 
   BuildToolbarsPage();
   BuildCommandsPage();
   BuildOptionsPage();
+  if (AManager->IsDesigning()) {
+    BuildDesignPopups();
+    BuildAllCommandsPage();
+    BuildGroupsPage();
+  }
   // The close button keeps to the right; its width follows its text.
   const String close = TranslateString(kCustFormClose);
   const int32_t closeWidth = TextWidthIn(AManager->Font(), RemoveAmpersands(close)) + 49;
@@ -270,11 +314,10 @@ TdxBarCustomizingForm::TdxBarCustomizingForm(TComponent* AOwner, TdxBarManager* 
   BClose->SetCancel(true);
   BClose->SetDefault(true);
   BClose->OnClick = TNotifyEvent([this](TObject*) { Close(); });
-  BHelp = PlaceButton(this, "BHelp", "?", 6, 286, 23);
-  BHelp->SetVisible(AManager->ShowHelpButton());
-  BHelp->OnClick = TNotifyEvent([this](TObject*) {
-    if (!FBarManager->IsDesigning()) FBarManager->DoHelpButtonClick();
-  });
+  BHelp = Place<TBitBtn>(this, "BHelp", 6, 286, 23, 23);
+  BHelp->SetCaption(String());
+  BHelp->OnClick = TNotifyEvent([this](TObject*) { HelpClicked(); });
+  RefreshHelpButton();
   OnClose = TCloseEvent([](TObject*, TCloseAction& Action) { Action = caFree; });
   SelectPage(0);
 }
@@ -310,17 +353,69 @@ void TdxBarCustomizingForm::BeforeDestruction() {
 
 void TdxBarCustomizingForm::WndProc(TMessage& Message) {
   if (Message.Msg == WM_ACTIVATE && !ComponentState().Contains(csDestroying)) {
-    // The manager's form keeps its caption active while the customizing form is.
+    // The manager's form keeps its caption active while the customizing form is. While customizing that
+    // form is disabled: only its caption learns of it (the platform's default activation would give the
+    // disabled form the focus, and with it the activation).
     TCustomForm* owner = FBarManager->OwnerForm();
-    if (owner && owner->HandleAllocated() && reinterpret_cast<HWND>(Message.LParam) != owner->Handle())
-      SendMessage(owner->Handle(), WM_ACTIVATE, Message.WParam, reinterpret_cast<LPARAM>(Handle()));
+    if (owner && owner->HandleAllocated() && reinterpret_cast<HWND>(Message.LParam) != owner->Handle()) {
+      if (IsWindowEnabled(owner->Handle()))
+        SendMessage(owner->Handle(), WM_ACTIVATE, Message.WParam, reinterpret_cast<LPARAM>(Handle()));
+      else
+        SendMessage(owner->Handle(), WM_NCACTIVATE, LOWORD(Message.WParam) != WA_INACTIVE, 0);
+    }
+    TForm::WndProc(Message);
+    // Coming back, the form shows its page again (unless a customizing popup of a link is open).
+    if (LOWORD(Message.WParam) != WA_INACTIVE && !ComponentState().Contains(csDestroying) && !ActiveCustomizingPopup())
+      SelectPage(Tabs->TabIndex());
+    return;
   }
+  if (Message.Msg == CM_MOUSEWHEEL && ScrollListUnderCursor(Message)) return;
   TForm::WndProc(Message);
 }
 
+// The wheel over a list that does not have the focus scrolls that list, a line at a time as the system
+// says; over anything else it goes where the focus is.
+bool TdxBarCustomizingForm::ScrollListUnderCursor(TMessage& Message) {
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  HWND under = WindowFromPoint(cursor);
+  auto* list = dynamic_cast<TCustomListBox*>(FindControl(under));
+  if (!list || list == ActiveControl() || !list->HandleAllocated()) return false;
+  UINT lines = 3;
+  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  const int delta = GET_WHEEL_DELTA_WPARAM(Message.WParam);
+  const WPARAM code = delta > 0 ? SB_LINEUP : SB_LINEDOWN;
+  for (UINT i = 0; i < lines; ++i) SendMessage(list->Handle(), WM_VSCROLL, code, 0);
+  Message.Result = 1;
+  return true;
+}
+
+void TdxBarCustomizingForm::RefreshHelpButton() {
+  BHelp->Glyph()->Assign(FBarManager->HelpButtonGlyph());
+  BHelp->SetVisible(FBarManager->ShowHelpButton());
+}
+
+void TdxBarCustomizingForm::HelpClicked() {
+  if (FBarManager->IsDesigning()) return;
+  TObjectLink<TdxBarCustomizingForm> alive(this);
+  FBarManager->DoHelpButtonClick();
+  if (!alive) return;
+  if (const int32_t context = FBarManager->HelpContext(); context != 0 && Application)
+    Application->HelpCommand(HELP_CONTEXT, context);
+}
+
+void TdxBarCustomizingForm::FollowOwnerVisibility(const WINDOWPOS& APosition) {
+  if (!HandleAllocated()) return;
+  if (APosition.flags & SWP_SHOWWINDOW)
+    ShowWindow(Handle(), SW_SHOW);
+  else if (APosition.flags & SWP_HIDEWINDOW)
+    ShowWindow(Handle(), SW_HIDE);
+}
+
 void TdxBarCustomizingForm::SelectPage(int32_t AIndex) {
-  TPanel* pages[3] = {TabSheet1, TabSheet2, TabSheet3};
-  for (int32_t i = 0; i < 3; ++i) pages[i]->SetVisible(i == AIndex);
+  TPanel* pages[5] = {TabSheet1, TabSheet2, TabSheet3, TabSheet4, TabSheet5};
+  for (int32_t i = 0; i < 5; ++i)
+    if (pages[i]) pages[i]->SetVisible(i == AIndex);
   if (Tabs->TabIndex() != AIndex) Tabs->SetTabIndex(AIndex);
 }
 
@@ -473,6 +568,37 @@ void TdxBarCustomizingForm::BuildCommandsPage() {
   for (int32_t i = 0; i < categories->Count(); ++i)
     if (FBarManager->IsDesigning() || FBarManager->GetCategoryVisible(i)) LCategories->Items()->Add(categories->Strings(i));
   LCategories->OnClick = TNotifyEvent([this](TObject*) { LoadCommands(); });
+  if (FBarManager->IsDesigning()) {
+    // Designed: a right click opens the category commands, Insert and Delete insert and delete, and a
+    // line dragged along the list takes its category along.
+    LCategories->OnMouseDown = TMouseEvent([this](TObject*, TMouseButton AButton, TShiftState, int32_t X, int32_t Y) {
+      const int32_t line = LCategories->ItemAtPos(POINT{X, Y}, true);
+      if (AButton == mbLeft) {
+        FDraggingCategory = line;
+        return;
+      }
+      if (AButton != mbRight) return;
+      if (line >= 0 && LCategories->ItemIndex() != line) {
+        LCategories->SetItemIndex(line);
+        LoadCommands();
+      }
+      const POINT p = LCategories->ClientToScreen(POINT{X, Y});
+      if (CategoriesPopupMenu) CategoriesPopupMenu->Popup(p.x, p.y);
+    });
+    LCategories->OnMouseMove = TMouseMoveEvent([this](TObject*, TShiftState AShift, int32_t X, int32_t Y) {
+      if (FDraggingCategory < 0 || !AShift.Contains(ssLeft)) return;
+      const int32_t target = LCategories->ItemAtPos(POINT{X, Y}, true);
+      if (target < 0 || target == FDraggingCategory) return;
+      CategoryMove(FDraggingCategory, target);
+      FDraggingCategory = target;
+    });
+    LCategories->OnMouseUp = TMouseEvent([this](TObject*, TMouseButton, TShiftState, int32_t, int32_t) {
+      FDraggingCategory = -1;
+    });
+    LCategories->OnKeyDown = TKeyEvent([this](TObject*, uint16_t& AKey, TShiftState) {
+      if (CategoriesKey(AKey)) AKey = 0;
+    });
+  }
   LCommands->OnClick = TNotifyEvent([this](TObject*) { CommandClicked(); });
   if (LCategories->Items()->Count() > 0) LCategories->SetItemIndex(0);
   LoadCommands();
@@ -495,6 +621,83 @@ void TdxBarCustomizingForm::CommandClicked() {
   FBarManager->SetSelectedControl(nullptr);
   TdxBarItem* item = LCommands->ItemAt(LCommands->ItemIndex());
   DescriptionLabel->SetCaption(item ? item->Description() : String());
+  if (item && !FSelecting) FBarManager->DesignerSelect(item);
+}
+
+int32_t TdxBarCustomizingForm::CategoryLine(int32_t ACategory) {
+  for (int32_t line = 0; line < LCategories->Items()->Count(); ++line)
+    if (FBarManager->GetVisibleCategoryIndex(line) == ACategory) return line;
+  return -1;
+}
+
+void TdxBarCustomizingForm::RefreshCommands() {
+  if (LCommands->HandleAllocated()) LCommands->Invalidate();
+  // The selection is read again without the designer hearing of it.
+  const bool selecting = FSelecting;
+  FSelecting = true;
+  ScopeExit done([&] { FSelecting = selecting; });
+  TdxBarItem* item = LCommands->ItemAt(LCommands->ItemIndex());
+  DescriptionLabel->SetCaption(item ? item->Description() : String());
+  RefreshAllCommands();
+}
+
+void TdxBarCustomizingForm::RefreshStyle() {
+  LCommands->SetColor(FBarManager->GetEffectiveStyle() == bmsFlat ? clWindow : clBtnFace);
+  RefreshOptions();
+  RefreshCommands();
+}
+
+void TdxBarCustomizingForm::SelectItem(TdxBarItem* AItem, bool AReload) {
+  if (!AItem || FBarManager->IndexOfItem(AItem) < 0) return;
+  const bool selecting = FSelecting;
+  FSelecting = true;
+  ScopeExit done([&] { FSelecting = selecting; });
+  const int32_t line = CategoryLine(AItem->Category());
+  if (line < 0) return;
+  if (AReload || LCategories->ItemIndex() != line) {
+    LCategories->SetItemIndex(line);
+    LoadCommands();
+  }
+  const int32_t index = LCommands->Items()->IndexOfObject(AItem);
+  if (index >= 0) {
+    LCommands->SetItemIndex(index);
+    CommandClicked();
+  }
+}
+
+void TdxBarCustomizingForm::ItemsChanged() {
+  if (FDeletingCommands) return;
+  const int32_t index = LCommands->ItemIndex();
+  LoadCommands();
+  const int32_t count = LCommands->Items()->Count();
+  if (index >= 0 && count > 0) LCommands->SetItemIndex(std::min(index, count - 1));
+  RefreshAllCommands();
+}
+
+void TdxBarCustomizingForm::ItemCategoryChanged(TdxBarItem* AItem) {
+  if (!AItem || FDeletingCommands) return;
+  const bool listed = LCommands->Items()->IndexOfObject(AItem) >= 0;
+  if (listed || FBarManager->GetVisibleCategoryIndex(LCategories->ItemIndex()) == AItem->Category()) LoadCommands();
+}
+
+int32_t TdxBarCustomizingForm::CategoryDragOver(POINT AScreenPoint, TdxBarItem* AItem, bool& AOverList) {
+  AOverList = false;
+  if (!LCategories->HandleAllocated() || !LCategories->Showing()) return -1;
+  RECT r{};
+  GetWindowRect(LCategories->Handle(), &r);
+  const int32_t own = AItem ? CategoryLine(AItem->Category()) : -1;
+  if (!PtInRect(&r, AScreenPoint)) {
+    if (own >= 0 && LCategories->ItemIndex() != own) LCategories->SetItemIndex(own);
+    return -1;
+  }
+  AOverList = true;
+  const int32_t line = LCategories->ItemAtPos(LCategories->ScreenToClient(AScreenPoint), true);
+  if (line < 0) {
+    if (own >= 0 && LCategories->ItemIndex() != own) LCategories->SetItemIndex(own);
+    return -1;
+  }
+  if (LCategories->ItemIndex() != line) LCategories->SetItemIndex(line);
+  return FBarManager->GetVisibleCategoryIndex(line);
 }
 
 // ---- options page -------------------------------------------------------------------------------------------------
@@ -603,10 +806,11 @@ void ShowCustomizingForm(TdxBarManager* AManager, bool AShow) {
   if (AShow) {
     if (G.Form || !AManager) return;
     if (AManager->OnShowCustomizingForm) AManager->OnShowCustomizingForm(AManager);
-    // The other forms with bar managers wait while the user customizes.
+    // The forms with bar managers wait while the user customizes (their bars take the mouse through the
+    // bar hooks).
     for (int32_t i = 0; i < BarManagerCount(); ++i) {
       TCustomForm* form = BarManagers(i)->OwnerForm();
-      if (!form || form == AManager->OwnerForm() || !form->HandleAllocated() || !IsWindowEnabled(form->Handle())) continue;
+      if (!form || !form->HandleAllocated() || !IsWindowEnabled(form->Handle())) continue;
       if (std::find(G.Disabled.begin(), G.Disabled.end(), form->Handle()) != G.Disabled.end()) continue;
       EnableWindow(form->Handle(), FALSE);
       G.Disabled.push_back(form->Handle());
@@ -623,8 +827,36 @@ void ShowCustomizingForm(TdxBarManager* AManager, bool AShow) {
   if (TdxBarSubMenuEditor* editor = GetSubMenuEditor()) editor->Free();
 }
 
+void RefreshCustomizingForm() {
+  if (TdxBarCustomizingForm* form = GetCustomizingForm()) form->RefreshStyle();
+}
+
+void RefreshCustomizingHelpButton() {
+  if (TdxBarCustomizingForm* form = GetCustomizingForm()) form->RefreshHelpButton();
+}
+
 void RefreshCustomizingOptions() {
   if (TdxBarCustomizingForm* form = GetCustomizingForm()) form->RefreshOptions();
+}
+
+void RefreshCustomizingCommands() {
+  if (TdxBarCustomizingForm* form = GetCustomizingForm()) form->RefreshCommands();
+}
+
+void SelectItemInCustomizingForm(TdxBarItem* AItem, bool AReload) {
+  if (TdxBarCustomizingForm* form = GetCustomizingForm()) form->SelectItem(AItem, AReload);
+}
+
+void ItemsChangedInCustomizingForm() {
+  if (TdxBarCustomizingForm* form = GetCustomizingForm()) form->ItemsChanged();
+}
+
+void ItemCategoryChangedInCustomizingForm(TdxBarItem* AItem) {
+  if (TdxBarCustomizingForm* form = GetCustomizingForm()) form->ItemCategoryChanged(AItem);
+}
+
+void FollowOwnerVisibility(const WINDOWPOS& APosition) {
+  if (TdxBarCustomizingForm* form = GetCustomizingForm()) form->FollowOwnerVisibility(APosition);
 }
 
 void RemoveBarFromCustomizingForm(TdxBar* ABar) {

@@ -252,6 +252,11 @@ void TCustomdxBarContainerItem::BeforeDestruction() {
   TCustomdxBarSubItem::BeforeDestruction();
 }
 
+void TCustomdxBarContainerItem::ContentsChanged() {
+  if (FDataSupplied || dxBarResetting() || IsLoading() || IsDestroying()) return;
+  VisibleChanged();
+}
+
 void TCustomdxBarContainerItem::GetData(TdxBarItemLink*, bool AFire) {
   if (FStale) ClearChanged();
   if (!AFire || !OnGetData.Assigned()) return;

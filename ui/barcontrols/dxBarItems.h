@@ -161,6 +161,9 @@ public:
   bool HasContents() const override { return OnGetData.Assigned(); }
   // The menu that showed the lines is gone: content made for it may be thrown away.
   void MarkStale() { FStale = true; }
+  // The item's links changed: menus that show it rebuild (not while OnGetData fills it, nor while a bar is
+  // reset).
+  void ContentsChanged() override;
   bool DataSupplied() const { return FDataSupplied; }
 
 protected:

@@ -6,6 +6,7 @@
 
 #include "forms/Forms.h"
 #include "forms/Menus.h"
+#include "rtl/ScopeExit.h"
 #include "ui/barcontrols/detail/dxBarControlsState.h"
 #include "ui/bars/dxBarCommon.h"
 #include "winapi/WinGdi.h"
@@ -156,6 +157,78 @@ void MDIChildWindowMessage(HWND AWindow, UINT) {
   }
 }
 
+TdxBarMDIMerger* FindMDIMerger(TdxBarManager* AFrameManager) {
+  auto* S = dxbarcontrols_detail::BarControlsStateOrNull();
+  if (!S || !AFrameManager) return nullptr;
+  for (TdxBarMDIMerger* merger : S->MDIMergers)
+    if (merger->FrameManager() == AFrameManager) return merger;
+  return nullptr;
+}
+
+HWND MDIActiveChild(TdxBarManager* AFrameManager) {
+  TdxBarMDIMerger* merger = FindMDIMerger(AFrameManager);
+  return merger ? merger->Frame()->GetActiveChild() : nullptr;
+}
+
+void MDICheckActiveChild(TdxBarManager* AFrameManager) {
+  if (TdxBarMDIMerger* merger = FindMDIMerger(AFrameManager)) merger->CheckActiveMDIChild();
+}
+
+bool MDIIsFrameChild(TdxBarManager* AFrameManager, HWND AWindow) {
+  TdxBarMDIMerger* merger = FindMDIMerger(AFrameManager);
+  return merger && merger->IsFrameChild(AWindow);
+}
+
+HWND GetMaximizedMDIChild(TdxBarManager* AFrameManager) {
+  TdxBarMDIMerger* merger = FindMDIMerger(AFrameManager);
+  if (!merger) return nullptr;
+  HWND child = AFrameManager->GetActiveMDIChild();
+  return child && merger->Frame()->IsChildMaximized(child) ? child : nullptr;
+}
+
+void TdxBarMDIMerger::LockMainMenu() {
+  if (TdxBar* menu = FManager->MainMenuBar()) {
+    menu->SetRebuildLocked(true);
+    ++FLocks;
+  }
+}
+
+void TdxBarMDIMerger::UnlockMainMenu() {
+  if (FLocks == 0) return;
+  --FLocks;
+  if (TdxBar* menu = FManager->MainMenuBar()) menu->SetRebuildLocked(false);
+}
+
+void TdxBarMDIMerger::RestoreMainMenuLock() {
+  while (FLocks > 0) UnlockMainMenu();
+}
+
+void TdxBarMDIMerger::SetChildMenuVisible(HWND AChild, TdxBar* AMenu, bool AVisible) {
+  // The bar's dock changes size inside the child: the child's window keeps its place and size, and the
+  // size it goes back to when restored.
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof(placement);
+  const bool placed = IsWindow(AChild) && GetWindowPlacement(AChild, &placement);
+  RECT before{};
+  if (placed) GetWindowRect(AChild, &before);
+  AMenu->SetVisible(AVisible);
+  if (!placed || !IsWindow(AChild)) return;
+  WINDOWPLACEMENT now{};
+  now.length = sizeof(now);
+  GetWindowPlacement(AChild, &now);
+  const RECT& n = now.rcNormalPosition;
+  const RECT& o = placement.rcNormalPosition;
+  if (n.left != o.left || n.top != o.top || n.right != o.right || n.bottom != o.bottom) SetWindowPlacement(AChild, &placement);
+  RECT after{};
+  GetWindowRect(AChild, &after);
+  if (after.left != before.left || after.top != before.top || after.right != before.right || after.bottom != before.bottom) {
+    POINT origin{before.left, before.top};
+    if (HWND parent = GetParent(AChild); parent && (GetWindowLong(AChild, GWL_STYLE) & WS_CHILD)) ScreenToClient(parent, &origin);
+    SetWindowPos(AChild, nullptr, origin.x, origin.y, before.right - before.left, before.bottom - before.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
 TdxBarManager* TdxBarMDIMerger::ChildManager(HWND AChild) {
   TCustomForm* form = FFrame->GetChildForm(AChild);
   return form ? FindBarManager(form) : nullptr;
@@ -165,11 +238,19 @@ void TdxBarMDIMerger::CheckActiveMDIChild() {
   HWND child = FFrame->GetActiveChild();
   const bool wasMaximized = FChildMaximized;
   FChildMaximized = child && FFrame->IsChildMaximized(child);
-  if (child == FLastChild) {
-    if (FChildMaximized != wasMaximized) MergeChildMenu(child, FChildMaximized, FManager->AlwaysMerge(), false);
-  } else {
-    if (FLastChild) MergeChildMenu(FLastChild, false, false, true);
-    if (child) MergeChildMenu(child, true, false, false);
+  ++FChecking;
+  {
+    // The main-menu bar is held while the children change places on it and unlocked (rebuilt) once.
+    ScopeExit unlock([&] {
+      --FChecking;
+      RestoreMainMenuLock();
+    });
+    if (child == FLastChild) {
+      if (FChildMaximized != wasMaximized) MergeChildMenu(child, FChildMaximized, FManager->AlwaysMerge(), false);
+    } else {
+      if (FLastChild) MergeChildMenu(FLastChild, false, false, true);
+      if (child) MergeChildMenu(child, true, false, false);
+    }
   }
   if (FChildMaximized != wasMaximized)
     if (TdxBar* menu = FManager->MainMenuBar())
@@ -178,14 +259,18 @@ void TdxBarMDIMerger::CheckActiveMDIChild() {
 }
 
 void TdxBarMDIMerger::MergeChildMenu(HWND AChild, bool AMerge, bool AStateChangeOnly, bool AKeepLocked) {
-  (void)AKeepLocked;  // the bars rebuild once at the end of CheckActiveMDIChild
   TdxBar* mainMenu = FManager->MainMenuBar();
   if (!mainMenu || !AChild || !FFrame->GetChildForm(AChild)) return;
   TdxBarItemLinks* links = mainMenu->ItemLinks();
+  // Called on its own (not from the check of the active child) it unlocks what it locked before it returns.
+  ScopeExit alone([&] {
+    if (FChecking == 0) RestoreMainMenuLock();
+  });
 
   // The window-menu icon of a maximised child.
   std::vector<TdxBarSystemMenuEntry> systemMenu;
   if (AMerge && FFrame->IsChildMaximized(AChild) && FFrame->GetSystemMenu(AChild, systemMenu)) {
+    LockMainMenu();
     FreeUnusedTemporaryItems();
     auto* icon = New<TSystemMenuSubItem>(FManager->OwnerForm());
     AddTemporaryItem(icon);
@@ -194,6 +279,7 @@ void TdxBarMDIMerger::MergeChildMenu(HWND AChild, bool AMerge, bool AStateChange
     TdxBarItemLink* link = links->AddItem(icon);
     link->SetIndex(0);
   } else if (!AMerge && links->Count() > 0 && dynamic_cast<TSystemMenuSubItem*>(links->Items(0)->Item())) {
+    LockMainMenu();
     links->Items(0)->Free();
     FreeUnusedTemporaryItems();
   }
@@ -208,16 +294,20 @@ void TdxBarMDIMerger::MergeChildMenu(HWND AChild, bool AMerge, bool AStateChange
     if (FManager->OnMenuMerge) {
       FManager->OnMenuMerge(FManager, child, true);
     } else {
+      LockMainMenu();
       TdxBarItemLinks* source = childMenu->ItemLinks();
       for (int32_t i = 0; i < source->AvailableItemCount(); ++i) links->Add()->Assign(source->AvailableItems(i));
+      UnlockMainMenu();
     }
-    childMenu->SetVisible(false);
+    SetChildMenuVisible(AChild, childMenu, false);
   } else {
+    LockMainMenu();
     for (int32_t i = links->Count(); i-- > 0;) {
       TdxBarItem* item = links->Items(i)->Item();
       if (item && item->BarManager() == child) links->Items(i)->Free();
     }
+    if (!AKeepLocked) UnlockMainMenu();
     if (FManager->OnMenuMerge) FManager->OnMenuMerge(FManager, child, false);
-    if (!FManager->AlwaysMerge() && !childMenu->Visible()) childMenu->SetVisible(FSavedChildMenuVisible);
+    if (!FManager->AlwaysMerge() && !childMenu->Visible()) SetChildMenuVisible(AChild, childMenu, FSavedChildMenuVisible);
   }
 }

@@ -45,6 +45,7 @@ class TSystemMenuSubItem : public TCustomdxBarSubItem {
   RTL_CLASS(TSystemMenuSubItem, TCustomdxBarSubItem)
 public:
   explicit TSystemMenuSubItem(TComponent* AOwner) : TCustomdxBarSubItem(AOwner) {}
+  bool IsSystemMenuItem() const override { return true; }
   HWND Window() const { return FWindow; }
   void SetWindow(HWND AValue) { FWindow = AValue; }
   TdxBarMDIFrame* Frame() const { return FFrame; }
@@ -76,7 +77,8 @@ public:
   void Draw(const RECT& R, int32_t APaintType) override;
 };
 
-// The frame manager's merging state and operations.
+// The frame manager's merging state and operations. The frame's manager reaches its merger through the
+// bar hooks: its GetActiveMDIChild answers the frame's active child, and its CheckActiveMDIChild re-checks.
 class TdxBarMDIMerger {
 public:
   // The merger joins the ones the bar hooks tell: from now on WM_CHILDACTIVATE, WM_MDIACTIVATE and WM_DESTROY
@@ -90,18 +92,41 @@ public:
   void CheckActiveMDIChild();
   // Whether AWindow is a child of this frame (or the child merged last).
   bool IsFrameChild(HWND AWindow);
+  // Merges (AMerge) or unmerges the child's menu into the frame's main-menu bar. The bar stays locked
+  // while it changes; unmerging with AKeepLocked leaves it locked for the merge that follows, and the
+  // check of the active child unlocks it once at its end (its window is rebuilt then).
   void MergeChildMenu(HWND AChild, bool AMerge, bool AStateChangeOnly, bool AKeepLocked);
   HWND LastActiveChild() const { return FLastChild; }
   TdxBarManager* FrameManager() const { return FManager; }
+  TdxBarMDIFrame* Frame() const { return FFrame; }
+  // Whether the frame's main-menu bar is held by the merger now.
+  bool MainMenuLocked() const { return FLocks > 0; }
 
 private:
   TdxBarManager* ChildManager(HWND AChild);
+  void LockMainMenu();
+  void UnlockMainMenu();
+  void RestoreMainMenuLock();
+  // Changes the child's main-menu bar without moving or sizing the child's window, and with the size it
+  // returns to when restored kept.
+  void SetChildMenuVisible(HWND AChild, TdxBar* AMenu, bool AVisible);
   TdxBarManager* FManager;
   TdxBarMDIFrame* FFrame;
   HWND FLastChild = nullptr;
   bool FChildMaximized = false;
   bool FSavedChildMenuVisible = true;
+  int32_t FLocks = 0;
+  int32_t FChecking = 0;
 };
 
 // The bar hooks' entry: a child window of some frame was activated, sized or destroyed.
 void MDIChildWindowMessage(HWND AWindow, UINT AMsg);
+// The merger of the frame whose manager is AFrameManager, or nullptr.
+TdxBarMDIMerger* FindMDIMerger(TdxBarManager* AFrameManager);
+// The frame's active child when it is maximised: its main-menu bar shows the child's minimise, restore
+// and close buttons then (nullptr otherwise).
+HWND GetMaximizedMDIChild(TdxBarManager* AFrameManager);
+// The bar hooks' entries for a frame's manager (installed by the bar controls unit).
+HWND MDIActiveChild(TdxBarManager* AFrameManager);
+void MDICheckActiveChild(TdxBarManager* AFrameManager);
+bool MDIIsFrameChild(TdxBarManager* AFrameManager, HWND AWindow);

@@ -200,7 +200,7 @@ void TdxBarSubMenuControl::DestroySafely() {
 }
 
 bool TdxBarSubMenuControl::IsPopupChainValid() {
-  if (FlipWidth == 0 && FlipHeight == 0) return true;
+  if ((FlipWidth == 0 && FlipHeight == 0) || ShownAsPopupMenu) return true;
   TdxBarSubMenuControl* parent = AsSubMenu(ParentBarControl());
   return parent && IsBarControlAlive(parent) && parent->IsPopupChainValid();
 }

@@ -111,6 +111,14 @@ public:
   // The owner window of the popup (the manager's form when none).
   HWND ParentWindow = nullptr;
   void SetPopupParentWindow(HWND AWindow) override { ParentWindow = AWindow; }
+  // A popup menu's window (shown at a point or below a control, hanging from no bar window).
+  bool ShownAsPopupMenu = false;
+  void SetPopupPlacement(int32_t AOwnerWidth, int32_t AOwnerHeight, bool AAnimate) override {
+    ShownAsPopupMenu = true;
+    FlipWidth = AOwnerWidth;
+    FlipHeight = AOwnerHeight;
+    Animate = AAnimate;
+  }
 
   void WndProc(TMessage& Message) override;
 

@@ -9,6 +9,7 @@
 #include "ui/barcontrols/detail/dxBarControlsState.h"
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarItemControls.h"
+#include "ui/barcontrols/dxBarMDIMerge.h"
 #include "ui/barcontrols/dxBarQuickCustomize.h"
 #include "ui/bars/dxBarCommon.h"
 #include "ui/base/cxClasses.h"
@@ -402,7 +403,7 @@ void TdxBarControl::Paint() {
   }
   if (HasCaptionButtons()) {
     auto& S = BarControlsState();
-    const int32_t first = BarManager()->GetActiveMDIChild() ? 0 : 2;
+    const int32_t first = GetMaximizedMDIChild(BarManager()) ? 0 : 2;
     for (int32_t i = first; i <= 2; ++i) {
       DrawCaptionButton(i, S.CaptionButtonHot && S.HotCaptionButton == i,
                         S.CaptionButtonPressed && S.PressedCaptionButton == i);
@@ -551,12 +552,12 @@ void TdxBarControl::CloseAll() {
 // ---- input ----------------------------------------------------------------------------------------------------------
 
 bool TdxBarControl::HasCaptionButtons() {
-  return FBar && FBar->IsMainMenu() && (BarManager()->GetActiveMDIChild() || BarManager()->ShowCloseButton());
+  return FBar && FBar->IsMainMenu() && (GetMaximizedMDIChild(BarManager()) || BarManager()->ShowCloseButton());
 }
 
 int32_t TdxBarControl::CaptionButtonAt(POINT P) {
   if (!HasCaptionButtons()) return -1;
-  const int32_t first = BarManager()->GetActiveMDIChild() ? 0 : 2;
+  const int32_t first = GetMaximizedMDIChild(BarManager()) ? 0 : 2;
   for (int32_t i = first; i <= 2; ++i) {
     const RECT r = GetCaptionButtonRect(i);
     if (PtInRect(&r, P)) return i;
@@ -725,7 +726,7 @@ void TdxBarControl::BarLButtonUp(TMessage& Message) {
     DrawCaptionButton(pressed, false, false);
     if (CaptionButtonAt(ToolbarMessagePoint(Message)) == pressed) {
       static const WPARAM kCommands[] = {SC_MINIMIZE, SC_RESTORE, SC_CLOSE};
-      if (HWND child = BarManager()->GetActiveMDIChild())
+      if (HWND child = GetMaximizedMDIChild(BarManager()))
         SendMessage(child, WM_SYSCOMMAND, kCommands[pressed], 0);
       else
         BarManager()->DoCloseButtonClick();

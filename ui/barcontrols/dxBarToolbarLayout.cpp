@@ -10,6 +10,7 @@
 #include "rtl/Math.h"
 #include "rtl/ScopeExit.h"
 #include "ui/barcontrols/dxBarControls.h"
+#include "ui/barcontrols/dxBarMDIMerge.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TdxBarItemControl* ControlOf(TdxBarItemLink* ALink) {
 
 SIZE TdxBarControl::CaptionButtonArea(bool AVertical) {
   if (!HasCaptionButtons()) return SIZE{0, 0};
-  const bool system = BarManager()->GetActiveMDIChild() != nullptr;
+  const bool system = GetMaximizedMDIChild(BarManager()) != nullptr;
   const int32_t w = FCaptionButtonWidth, h = FCaptionButtonHeight;
   if (AVertical) return SIZE{system ? 3 * h + 2 : h, w};
   return SIZE{system ? 3 * w + 2 : w, h};
@@ -495,7 +496,7 @@ RECT TdxBarControl::GetCaptionButtonRect(int32_t AIndex) {
     }
   }
   int32_t along;
-  if (BarManager()->GetActiveMDIChild()) {
+  if (GetMaximizedMDIChild(BarManager())) {
     along = rowLength - CaptionButtonArea(vertical).cx + AIndex * buttonAlong + (AIndex == 2 ? 2 : 0);
   } else {
     along = rowLength - buttonAlong;

@@ -27,6 +27,7 @@
 #include "rtl/ObjLinks.h"
 #include "rtl/StringLists.h"
 #include "rtl/Units.h"
+#include "ui/base/cxControls.h"
 
 class TBitmap;
 class TCanvas;
@@ -652,6 +653,11 @@ public:
   TNotifyEvent OnPopup;
   TNotifyEvent OnCloseUp;
   virtual void SetPopupParentWindow(HWND AWindow) { (void)AWindow; }
+  // How a popup menu window is shown: the size of what it drops from (it opens on the other side of it
+  // when it does not fit the screen) and whether the manager's menu animation may run.
+  virtual void SetPopupPlacement(int32_t AOwnerWidth, int32_t AOwnerHeight, bool AAnimate) {
+    (void)AOwnerWidth, (void)AOwnerHeight, (void)AAnimate;
+  }
   // The detach strip of a menu whose sub-item can be dragged off as a tool bar (window coordinates; empty
   // for other windows) and whether the pointer is on it.
   virtual RECT GetDetachStripWindowRect() { return RECT{}; }
@@ -1053,6 +1059,10 @@ public:
   virtual TdxBarItemLinks* SubItemLinks() const { return nullptr; }
   // Whether a sub-item's links may be customized.
   virtual bool AreLinksCustomizable() const { return true; }
+  // The item's own links changed (container items show other links as their contents).
+  virtual void ContentsChanged() {}
+  // The window-menu entry of a maximised child of a multiple-document frame.
+  virtual bool IsSystemMenuItem() const { return false; }
   // The links of the popup menu a drop-down button opens (shortcuts reach into it); nullptr otherwise.
   virtual TdxBarItemLinks* DropDownLinks() const { return nullptr; }
   // The paint style a link shows the item with when the link does not override it.
@@ -1100,6 +1110,8 @@ private:
   bool IsVisibleStored() const;
   void GlyphChangedHandler(TObject* Sender) { (void)Sender, GlyphChanged(); }
   void AlignNotification();
+  // The customizing form's command list shows the item: it is drawn again (caption, glyph, name).
+  void RefreshInCustomizingForm();
 
   TdxBarItemActionLink* FActionLink = nullptr;
   TdxBarItemAlign FAlign = iaLeft;
@@ -1556,11 +1568,8 @@ public:
   void RemoveFromDock(TdxBarDockingStyle AStyle, TdxDockControl* ADock, TCustomdxBarControl* ABarControl);
 
   // The loop in which the user drags a bar by its grip or floating caption: it returns when the button is
-  // released, the bar staying where the last step put it, or when Escape is pressed, the bar going back to
-  // the dock and place (or the floating place) it had when the drag began.
+  // released or Escape is pressed, the bar staying where the last step put it.
   void DragBar(TCustomdxBarControl* ABarControl);
-  void PutDraggedBarBack(TCustomdxBarControl* ABarControl, TdxBarDockingStyle AStyle, TdxDockControl* ADock,
-                         POINT ADockPoint, const RECT& AWindow);
   // The dock under a screen point that takes the bar (left, right, top, bottom docks in that order); Ctrl
   // held while dragging means floating.
   void FindDockAt(TdxBar* ABar, POINT AScreenPoint, TdxBarDockingStyle& AStyle, TdxDockControl*& ADock);
@@ -1854,16 +1863,27 @@ private:
 using TdxBarPaintSubMenuBarEvent = Event<TObject*, TCanvas*, RECT>;
 
 // A popup menu of a bar manager: its links, shown at a point. The menu window belongs to the bar controls
-// library; without it Popup only runs the shortcut search and OnPopup.
-class TdxBarPopupMenu : public TComponent {
+// library; without it Popup only runs OnPopup. It is a popup menu of the suite (IcxPopupMenuSupport): the
+// suite's controls take it as their PopupMenu, show it on a right click or Shift+F10 and offer it their
+// key messages for its shortcuts.
+class TdxBarPopupMenu : public TComponent, public IcxPopupMenuSupport {
   RTL_CLASS(TdxBarPopupMenu, TComponent)
+  RTL_INTERFACES(IcxPopupMenuSupport)
   RTL_PUBLISHED_DECL
 public:
   explicit TdxBarPopupMenu(TComponent* AOwner);
   ~TdxBarPopupMenu() override;
   void AfterConstruction() override;
   void BeforeDestruction() override;
+  void Loaded() override;
 
+  // The component is not reference-counted: the interface lives as long as the component.
+  int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  int32_t _AddRef() override { return -1; }
+  int32_t _Release() override { return -1; }
+
+  // The manager whose items, painter and font the menu uses. Another manager is taken; nil only while
+  // the menu is being destroyed (at run time it is ignored).
   TdxBarManager* BarManager() const { return FBarManager; }
   void SetBarManager(TdxBarManager* Value);
   TdxBarItemLinks* ItemLinks() const { return FItemLinks; }
@@ -1871,14 +1891,23 @@ public:
   TCustomdxBarControl* SubMenuControl() const;
   virtual bool IsShowing() const;
   // Shows the menu at a screen point and, unless a button drops it down, returns only after it closed.
-  virtual void Popup(int32_t X, int32_t Y);
+  void Popup(int32_t X, int32_t Y) override;
+  // Popup for this showing only: AExcludeRect (screen coordinates; may be nullptr) is what the menu hangs
+  // from, AAnimate whether it may animate, and the owner's size the amount by which it opens on the other
+  // side of the owner when it does not fit the screen.
+  void PopupEx(int32_t X, int32_t Y, const RECT* AExcludeRect, bool AAnimate, int32_t AOwnerHeight,
+               int32_t AOwnerWidth);
   // The menu window is open (between its show and close notifications).
   bool Active() const { return FActive; }
   // Set by a button around showing the menu as its drop-down: the button's menu drives it, Popup returns.
   void SetDropDown(bool AValue);
   // Runs the item of the links whose shortcut matches; true when one took it.
-  virtual bool ProcessShortCut(TShortCut AShortCut);
-  virtual void DesignerModified() {}
+  virtual bool HandleShortCut(TShortCut AShortCut);
+  // A key message (WM_KEYDOWN, WM_SYSKEYDOWN) as a shortcut: its key with Shift and Ctrl as they are down
+  // now and Alt from the message's key data.
+  bool IsShortCut(TMessage& Message) override;
+  // At design time the manager and the form designer learn of a change of the menu's links.
+  virtual void DesignerModified();
   TNotifyEvent OnPopup;
   TNotifyEvent OnCloseUp;
   // What the menu window shows besides the links: the strip along its left edge that OnPaintBar paints (its
@@ -1891,8 +1920,13 @@ public:
   void SetFont(TFont* Value);
   bool UseOwnFont() const { return FUseOwnFont; }
   void SetUseOwnFont(bool Value);
+  // The links run in recent-items mode (off for a new popup menu).
+  bool UseRecentItems() const { return FUseRecentItems; }
+  void SetUseRecentItems(bool Value);
   // The font handle the menu window draws with while UseOwnFont is on (nullptr otherwise).
   HFONT FontHandle() const { return FFontHandle; }
+  // The manager's font changed: a menu without a font of its own takes it.
+  void ManagerFontChanged();
   TdxBarPaintSubMenuBarEvent OnPaintBar;
   // The menu window calls it to paint its bar strip: fires OnPaintBar.
   virtual void DoPaintBar(TCanvas* ACanvas, const RECT& R);
@@ -1902,6 +1936,7 @@ protected:
 
 private:
   void FontChanged(TObject* Sender);
+  bool IsFontStored() const { return FUseOwnFont; }
   TdxBarManager* FBarManager = nullptr;
   TdxBarItemLinks* FItemLinks = nullptr;
   TBitmap* FBackgroundBitmap = nullptr;
@@ -1910,8 +1945,14 @@ private:
   HFONT FFontHandle = nullptr;
   bool FFontLock = false;
   bool FUseOwnFont = false;
+  bool FUseRecentItems = false;
   bool FActive = false;
   bool FDropDown = false;
+  // What PopupEx gives the showing it starts (reset afterwards).
+  const RECT* FExcludeRect = nullptr;
+  int32_t FOwnerWidth = 0;
+  int32_t FOwnerHeight = 0;
+  bool FAnimate = true;
   bool* FLoopAlive = nullptr;
 };
 
@@ -2076,7 +2117,7 @@ public:
   bool ShowFullMenusAfterDelay() const { return FShowFullMenusAfterDelay; }
   void SetShowFullMenusAfterDelay(bool Value);
   bool ShowHelpButton() const { return FShowHelpButton; }
-  void SetShowHelpButton(bool Value) { FShowHelpButton = Value; }
+  void SetShowHelpButton(bool Value);
   bool ShowHint() const { return FShowHint; }
   void SetShowHint(bool Value);
   bool ShowHintForDisabledItems() const { return FShowHintForDisabledItems; }
@@ -2217,7 +2258,11 @@ public:
   HBRUSH FlatBrush(int32_t Index) const { return FFlatBrushes[Index]; }
   HBRUSH ThemedToolbarBrush() const { return FFlatBrushes[5]; }
   HFONT FontHandle() const { return FFontHandle; }
+  // The active child of the multiple-document frame this manager's form is (nullptr when there is none,
+  // or the form is no frame), as the frame's merger knows it.
   HWND GetActiveMDIChild();
+  // The frame's merger looks at its active child again (activated, destroyed, maximised or restored).
+  void CheckActiveMDIChild();
   void SetUpdateLock(bool Value);
   bool UpdateLock() const { return FLockUpdate; }
   TdxBarItemControl* SelectedControl() const { return FSelectedControl; }
@@ -2236,6 +2281,15 @@ public:
   bool InLoaded() const { return FLoadedInProgress; }
   // How many times the form designer heard of a change (design time only).
   int32_t DesignerModifiedCount() const { return FDesignerModifiedCount; }
+  // ---- the form designer's stand-in (design time only)
+  // This system has no design environment: what the bars tell a form designer is kept here. The designer
+  // selects the component (or bar) the user works on, opens an item's default event handler and names
+  // new components (the base name followed by the first number that no component of the form bears).
+  TPersistent* DesignerSelection() const { return FDesignerSelection.Get(); }
+  void DesignerSelect(TPersistent* AObject);
+  TComponent* DesignerEventComponent() const { return FDesignerEvent.Get(); }
+  void DesignerEditEvent(TComponent* AComponent);
+  String DesignerUniqueName(const String& ABaseName) const;
   int32_t PopupMenuCount() const { return static_cast<int32_t>(FPopupMenus.size()); }
   TdxBarPopupMenu* PopupMenus(int32_t Index) const { return FPopupMenus[static_cast<size_t>(Index)]; }
   // The bars to show again when a dock's window is made again.
@@ -2252,6 +2306,10 @@ public:
   void ShowFloatingBars(bool Active, bool HideOnly, HWND OtherWindow);
   // Moves floating bars that lie partly off the work area of the form's monitor back onto it.
   void KeepFloatingBarsOnScreen();
+  // Context help (the form's WM_HELP): the help context of the item under the keyboard (the selected one
+  // of an open menu, else the one each menu was opened from) or under the help point, shown through the
+  // application's help, as a popup when the form has a help button.
+  void ShowItemHelp(const HELPINFO& AInfo);
   bool FormActive() const { return FFormActive; }
   // The control the pointer rests on in a bar window of this manager (its hint is the one shown).
   void SetHotControl(TdxBarItemControl* Control) { FSelectedControl = Control; }
@@ -2290,13 +2348,14 @@ private:
   void ImageListChanged(TObject* Sender);
   void RefreshItemGlyphs(int32_t AListIndex);
   void FontChanged(TObject* Sender);
-  void HelpButtonGlyphChanged(TObject* Sender) { (void)Sender; }
+  void HelpButtonGlyphChanged(TObject* Sender);
   void ThemeChanged();
   void CreateColors();
   void FreeColors();
   void ApplyFontToBars();
   void RebuildAllBarWindows();
-  void RefreshCustomizingForm() {}
+  // The customizing form (when open) shows the commands, options and style again.
+  void RefreshCustomizingForm();
   void ReadDockControlHeights(TReader* Reader);
   void WriteDockControlHeights(TWriter* Writer);
   void UpdateInitialUseCount();
@@ -2398,6 +2457,8 @@ private:
   bool FColorsCreated = false;
   bool FOffice11Acquired = false;
   int32_t FDesignerModifiedCount = 0;
+  TObjectLink<TPersistent> FDesignerSelection;
+  TObjectLink<TComponent> FDesignerEvent;
   int32_t FStoredDockSizes[4] = {};
   bool FStoredDockSizesRead = false;
 };
@@ -2446,22 +2507,53 @@ void FreeUnusedTemporaryItems();
 
 // What the bar controls unit supplies to customizing: the customizing form (shown or freed for a manager,
 // and whether one exists), the toolbars popup at a screen point, and the customizing popup of a link (nullptr
-// for empty bar space at design time) of ALinks at a screen point.
+// for empty bar space at design time) of ALinks at a screen point. The refreshes keep the open customizing
+// form in step with the manager (each does nothing while no form is open).
 struct TdxBarCustomizingHooks {
   void (*ShowCustomizingForm)(TdxBarManager* AManager, bool AShow) = nullptr;
   TCustomForm* (*CustomizingForm)() = nullptr;
   void (*ShowToolbarsPopupAt)(TdxBarManager* AManager, POINT AScreenPoint) = nullptr;
   // The window of the open sub-menu editor (nullptr when none): an item dragged over it tells it so.
   HWND (*SubMenuEditorWindow)() = nullptr;
+  // The links the open sub-menu editor shows (nullptr when none), and freeing the editor.
+  TdxBarItemLinks* (*SubMenuEditorLinks)() = nullptr;
+  void (*FreeSubMenuEditor)() = nullptr;
   void (*ShowCustomizingPopupAt)(TdxBarManager* AManager, TdxBarItemLink* ALink, TdxBarItemLinks* ALinks,
                                  POINT AScreenPoint) = nullptr;
+  // Commands, options and style; the help button; one bar's line, and a bar's line taken out (the bar goes).
+  void (*RefreshForm)() = nullptr;
+  void (*RefreshHelpButton)() = nullptr;
+  void (*RefreshBar)(TdxBar* ABar) = nullptr;
+  void (*RemoveBar)(TdxBar* ABar) = nullptr;
+  // The command list drawn again; an item selected in it; the commands listed again after an item went
+  // (AItem, which the list no longer touches); an item's category changed.
+  void (*RefreshCommands)() = nullptr;
+  void (*SelectItem)(TdxBarItem* AItem, bool AReload) = nullptr;
+  void (*ItemsChanged)(TdxBarItem* AItem) = nullptr;
+  void (*ItemCategoryChanged)(TdxBarItem* AItem) = nullptr;
+  // The manager's form was shown, hidden or moved (its WM_WINDOWPOSCHANGED).
+  void (*FollowOwnerVisibility)(const WINDOWPOS& APosition) = nullptr;
+  // The groups page (design time): the groups listed again (a group came, went or was renamed), and the
+  // selected group's members.
+  void (*RefreshGroups)() = nullptr;
+  void (*RefreshGroupItems)() = nullptr;
+  // An item dragged from the command list at design time is over the screen point: over the category
+  // list the line under it is selected (-1 answered over the list but no line: the item's own category is
+  // selected again) and AOverList set; elsewhere the item's own category is selected again.
+  int32_t (*CategoryDragOver)(POINT AScreenPoint, TdxBarItem* AItem, bool& AOverList) = nullptr;
 };
 void SetBarCustomizingHooks(const TdxBarCustomizingHooks& AHooks);
+const TdxBarCustomizingHooks& BarCustomizingHooks();
 // What the bar controls unit supplies to multiple-document frames: the form-message hook hands it every
 // WM_CHILDACTIVATE, WM_MDIACTIVATE and WM_DESTROY once the window's other hooks have seen it, and it makes
-// the frame the window is a child of re-check its active child.
+// the frame the window is a child of re-check its active child. A frame's manager asks it for its active
+// child (nullptr: none, or the manager's form is no frame) and makes it re-check that child.
 struct TdxBarMDIHooks {
   void (*ChildWindowMessage)(HWND AWindow, UINT AMsg) = nullptr;
+  HWND (*ActiveChild)(TdxBarManager* AFrameManager) = nullptr;
+  void (*CheckActiveChild)(TdxBarManager* AFrameManager) = nullptr;
+  // Whether a window is a child of the frame of AFrameManager.
+  bool (*IsFrameChild)(TdxBarManager* AFrameManager, HWND AWindow) = nullptr;
 };
 void SetBarMDIHooks(const TdxBarMDIHooks& AHooks);
 // The open customizing form, or nullptr.

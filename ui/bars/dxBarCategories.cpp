@@ -183,6 +183,17 @@ RTL_PUBLISHED(TdxBarGroup) {
   prop("Visible", &C::Visible, &C::SetVisible).Default(ivAlways);
 }
 
+namespace {
+
+// The customizing form's groups page shows the groups and the selected group's members.
+void RefreshGroupsPage(bool AMembersOnly) {
+  const TdxBarCustomizingHooks& hooks = BarCustomizingHooks();
+  if (!AMembersOnly && hooks.RefreshGroups) hooks.RefreshGroups();
+  if (AMembersOnly && hooks.RefreshGroupItems) hooks.RefreshGroupItems();
+}
+
+}  // namespace
+
 TdxBarGroup::TdxBarGroup(TComponent* AOwner) : TComponent(AOwner) {}
 
 TdxBarGroup::~TdxBarGroup() = default;
@@ -199,6 +210,7 @@ void TdxBarGroup::SetBarManager(TdxBarManager* Value) {
   if (FBarManager) FBarManager->RemoveGroupFromList(this);
   FBarManager = Value;
   if (FBarManager) FBarManager->AddGroupToList(this);
+  RefreshGroupsPage(false);
 }
 
 bool TdxBarGroup::LocksUpdates() const {
@@ -253,12 +265,14 @@ void TdxBarGroup::AddMember(TComponent* AComponent) {
   if (group && group->Contains(this)) throw Exception(TranslateString(sdxBarRecursiveGroups));
   FMembers.push_back(AComponent);
   AComponent->FreeNotification(this);
+  RefreshGroupsPage(true);
 }
 
 void TdxBarGroup::RemoveMember(TComponent* AComponent) {
   auto it = std::find(FMembers.begin(), FMembers.end(), AComponent);
   if (it == FMembers.end()) return;
   FMembers.erase(it);
+  RefreshGroupsPage(true);
 }
 
 int32_t TdxBarGroup::IndexOfMember(TComponent* AComponent) const {
@@ -272,6 +286,7 @@ void TdxBarGroup::MoveMember(int32_t CurIndex, int32_t NewIndex) {
   TComponent* m = FMembers[static_cast<size_t>(CurIndex)];
   FMembers.erase(FMembers.begin() + CurIndex);
   FMembers.insert(FMembers.begin() + NewIndex, m);
+  RefreshGroupsPage(true);
 }
 
 TComponent* TdxBarGroup::Members(int32_t Index) const {
@@ -301,7 +316,10 @@ void TdxBarGroup::SetParentComponent(TComponent* Value) {
   if (auto* manager = dynamic_cast<TdxBarManager*>(Value)) SetBarManager(manager);
 }
 
-void TdxBarGroup::SetName(const String& NewName) { TComponent::SetName(NewName); }
+void TdxBarGroup::SetName(const String& NewName) {
+  TComponent::SetName(NewName);
+  RefreshGroupsPage(false);
+}
 
 void TdxBarGroup::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
@@ -340,8 +358,14 @@ void TdxBarGroup::Loaded() {
 RTL_PUBLISHED(TdxBarPopupMenu) {
   using C = TdxBarPopupMenu;
   prop("BarManager", &C::BarManager, &C::SetBarManager);
+  prop("BarSize", &C::BarSize, &C::SetBarSize).Default(0);
+  prop("Font", &C::Font, &C::SetFont).Stored(&C::IsFontStored);
   prop("ItemLinks", &C::ItemLinks, &C::SetItemLinks);
+  prop("UseOwnFont", &C::UseOwnFont, &C::SetUseOwnFont).Default(false);
+  prop("UseRecentItems", &C::UseRecentItems, &C::SetUseRecentItems).Default(false);
+  prop("BackgroundBitmap", &C::BackgroundBitmap, &C::SetBackgroundBitmap);
   event("OnCloseUp", &C::OnCloseUp, &C::OnCloseUp);
+  event("OnPaintBar", &C::OnPaintBar, &C::OnPaintBar);
   event("OnPopup", &C::OnPopup, &C::OnPopup);
 }
 
@@ -375,14 +399,29 @@ void TdxBarPopupMenu::BeforeDestruction() {
   TComponent::BeforeDestruction();
 }
 
+void TdxBarPopupMenu::Loaded() {
+  TComponent::Loaded();
+  // The links read their visibility and use counts while loading; they apply them now.
+  if (FItemLinks) FItemLinks->ApplyLoadedState(true);
+}
+
+int32_t TdxBarPopupMenu::QueryInterface(const TGUID& iid, void** obj) {
+  void* found = InterfaceByIID(iid);
+  if (obj) *obj = found;
+  return found ? RTL_S_OK : RTL_E_NOINTERFACE;
+}
+
 void TdxBarPopupMenu::SetBarManager(TdxBarManager* Value) {
   if (FBarManager == Value) return;
+  // A menu always belongs to a manager; it lets go of its manager only on its way out.
+  if (!Value && !ComponentState().Contains(csDestroying)) return;
   if (FBarManager) FBarManager->RemovePopupMenu(this);
   FBarManager = Value;
   if (FItemLinks) FItemLinks->SetBarManager(Value);
   if (FBarManager) {
     FBarManager->AddPopupMenu(this);
     FBarManager->FreeNotification(this);
+    if (!FUseOwnFont) ManagerFontChanged();
   }
 }
 
@@ -408,6 +447,19 @@ void TdxBarPopupMenu::SetUseOwnFont(bool Value) {
   }
 }
 
+void TdxBarPopupMenu::SetUseRecentItems(bool Value) {
+  if (FUseRecentItems == Value) return;
+  FUseRecentItems = Value;
+  if (FItemLinks) FItemLinks->SetUseRecentItems(Value);
+}
+
+void TdxBarPopupMenu::ManagerFontChanged() {
+  if (FUseOwnFont || !FBarManager || !FFont) return;
+  FFontLock = true;
+  ScopeExit unlock([&] { FFontLock = false; });
+  FFont->Assign(FBarManager->Font());
+}
+
 void TdxBarPopupMenu::FontChanged(TObject*) {
   // A font set from outside is the menu's own.
   if (!FFontLock) FUseOwnFont = true;
@@ -418,11 +470,33 @@ void TdxBarPopupMenu::DoPaintBar(TCanvas* ACanvas, const RECT& R) {
   if (OnPaintBar) OnPaintBar(this, ACanvas, R);
 }
 
+void TdxBarPopupMenu::DesignerModified() {
+  const TComponentState state = ComponentState();
+  if (!state.Contains(csDesigning) || state.Contains(csLoading) || state.Contains(csDestroying)) return;
+  // The manager's Modified is where the form designer hears of the change.
+  if (FBarManager) FBarManager->Modified();
+}
+
 TCustomdxBarControl* TdxBarPopupMenu::SubMenuControl() const { return FItemLinks ? FItemLinks->BarControl() : nullptr; }
 
 bool TdxBarPopupMenu::IsShowing() const {
   TCustomdxBarControl* c = SubMenuControl();
   return c && c->HandleAllocated() && IsWindowVisible(c->Handle());
+}
+
+void TdxBarPopupMenu::PopupEx(int32_t X, int32_t Y, const RECT* AExcludeRect, bool AAnimate, int32_t AOwnerHeight,
+                              int32_t AOwnerWidth) {
+  FExcludeRect = AExcludeRect;
+  FAnimate = AAnimate;
+  FOwnerHeight = AOwnerHeight;
+  FOwnerWidth = AOwnerWidth;
+  // The rectangle is the caller's, valid during this call only: a later Popup shows without it.
+  ScopeExit reset([&] {
+    FExcludeRect = nullptr;
+    FOwnerWidth = FOwnerHeight = 0;
+    FAnimate = true;
+  });
+  Popup(X, Y);
 }
 
 void TdxBarPopupMenu::Popup(int32_t X, int32_t Y) {
@@ -441,6 +515,8 @@ void TdxBarPopupMenu::Popup(int32_t X, int32_t Y) {
     return;
   }
   window->SetBounds(X, Y, window->Width(), window->Height());
+  if (FExcludeRect) window->SetOwnerRect(*FExcludeRect);
+  window->SetPopupPlacement(FOwnerWidth, FOwnerHeight, FAnimate);
   if (auto* control = dynamic_cast<TWinControl*>(Owner()); control && !dynamic_cast<TCustomForm*>(control) && control->HandleAllocated())
     window->SetPopupParentWindow(control->Handle());
   window->OnPopup = TNotifyEvent([this](TObject*) {
@@ -468,9 +544,17 @@ void TdxBarPopupMenu::Popup(int32_t X, int32_t Y) {
   });
   while (alive && FActive) {
     MSG msg{};
-    const BOOL got = GetMessage(&msg, nullptr, 0, 0);
-    if (got == -1) break;
-    if (got == 0) {
+    if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      // Waiting, the program's idle work goes on (hints, actions, its OnIdle), as in the platform's menus.
+      if (Application) {
+        Application->Idle(msg);
+        if (Application->Terminated()) break;
+      } else {
+        WaitMessage();
+      }
+      continue;
+    }
+    if (msg.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
@@ -485,7 +569,17 @@ void TdxBarPopupMenu::Popup(int32_t X, int32_t Y) {
 
 void TdxBarPopupMenu::SetDropDown(bool AValue) { FDropDown = AValue; }
 
-bool TdxBarPopupMenu::ProcessShortCut(TShortCut AShortCut) { return FItemLinks && FItemLinks->HandleShortCut(AShortCut); }
+bool TdxBarPopupMenu::HandleShortCut(TShortCut AShortCut) { return FItemLinks && FItemLinks->HandleShortCut(AShortCut); }
+
+bool TdxBarPopupMenu::IsShortCut(TMessage& Message) {
+  const auto key = static_cast<uint16_t>(Message.WParam);
+  if (key == 0) return false;
+  TShortCut shortCut = key;
+  if (GetKeyState(VK_SHIFT) < 0) shortCut |= scShift;
+  if (GetKeyState(VK_CONTROL) < 0) shortCut |= scCtrl;
+  if (Message.LParam & 0x20000000) shortCut |= scAlt;
+  return HandleShortCut(shortCut);
+}
 
 void TdxBarPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
@@ -583,7 +677,7 @@ bool TdxBarPopupMenuLink::ProcessShortCut(TShortCut AShortCut) {
     int32_t x = -1, y = -1;
     OnAction(this, x, y, false, allow);
   }
-  return allow && FPopupMenu && FPopupMenu->ProcessShortCut(AShortCut);
+  return allow && FPopupMenu && FPopupMenu->HandleShortCut(AShortCut);
 }
 
 TdxBarPopupMenuLinks::TdxBarPopupMenuLinks(TdxBarManager* ABarManager)

@@ -110,8 +110,16 @@ bool IsSecondaryMouseButtonDown() { return AsyncDown(ButtonsSwapped() ? VK_LBUTT
 // Layered windows: the window system here has no per-window alpha, so the call finds no entry and leaves
 // the window as it is, as on a system that lacks the layered-window functions.
 void SetLayeredAlpha(HWND Window, uint8_t Alpha) {
-  (void)Window;
-  (void)Alpha;
+  if (!Window || !IsWindow(Window)) return;
+  const auto ex = static_cast<DWORD>(GetWindowLong(Window, GWL_EXSTYLE));
+  if (Alpha < 255) {
+    if (!(ex & WS_EX_LAYERED)) SetWindowLong(Window, GWL_EXSTYLE, static_cast<LONG>(ex | WS_EX_LAYERED));
+    SetLayeredWindowAttributes(Window, 0, Alpha, LWA_ALPHA);
+    return;
+  }
+  if (!(ex & WS_EX_LAYERED)) return;
+  SetWindowLong(Window, GWL_EXSTYLE, static_cast<LONG>(ex & ~WS_EX_LAYERED));
+  RedrawWindow(Window, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 // ---- mouse-leave tracking --------------------------------------------------------------------------------------

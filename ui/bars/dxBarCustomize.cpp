@@ -86,6 +86,12 @@ TdxBarItemControl* MarkedControl(TdxBarItemControl* AControl, bool ABeyond, bool
 void SetBarCustomizingHooks(const TdxBarCustomizingHooks& AHooks) { dxbar_detail::BarState().CustomizingHooks = AHooks; }
 void SetBarMDIHooks(const TdxBarMDIHooks& AHooks) { dxbar_detail::BarState().MDIHooks = AHooks; }
 
+const TdxBarCustomizingHooks& BarCustomizingHooks() {
+  static const TdxBarCustomizingHooks none{};
+  dxbar_detail::TBarUnitState* s = dxbar_detail::BarStateOrNull();
+  return s ? s->CustomizingHooks : none;
+}
+
 TCustomForm* GetBarCustomizingForm() {
   dxbar_detail::TBarUnitState* s = dxbar_detail::BarStateOrNull();
   return s && s->CustomizingHooks.CustomizingForm ? s->CustomizingHooks.CustomizingForm() : nullptr;
@@ -174,6 +180,10 @@ struct TItemDragLoop {
   TdxBarItemControl* Control = nullptr;
   bool Beyond = false, Vertical = false, Nearer = false;
   bool Moved = false, Dropped = false, Copy = false;
+  // At design time a command dragged from the customizing form's list may be dropped on a category of its
+  // list instead: the category's index (-1: none under the pointer).
+  bool CategoryDrop = false;
+  int32_t Category = -1;
   // The mark now on the screen and the arguments it was drawn with.
   bool MarkShown = false;
   TdxBarItemControl* MarkControl = nullptr;
@@ -194,8 +204,26 @@ struct TItemDragLoop {
       DrawInsertMark(MarkControl, MarkBeyond, MarkVertical, MarkNearer);
   }
 
+  // Over the category list of the customizing form (design time, a command from its list): the line under
+  // the pointer is chosen and nothing else happens for this move.
+  bool MoveOverCategories(POINT AScreen) {
+    const TdxBarCustomizingHooks& hooks = BarCustomizingHooks();
+    if (Link || !Manager->IsDesigning() || !hooks.CategoryDragOver || !GetBarCustomizingForm()) return false;
+    bool overList = false;
+    const int32_t category = hooks.CategoryDragOver(AScreen, Item, overList);
+    CategoryDrop = overList && category >= 0;
+    Category = CategoryDrop ? category : -1;
+    if (!overList) return false;
+    EraseMark();
+    Target = nullptr;
+    Control = nullptr;
+    Screen->SetCursor(CategoryDrop ? kCursorDrag : kCursorNoDrop);
+    return true;
+  }
+
   void Move(POINT AScreen, bool ACtrlChanged) {
     Moved = true;
+    if (MoveOverCategories(AScreen)) return;
     NoteSubMenuEditor(AScreen);
     const bool copy = CustomizeCtrlDown();
     TCustomdxBarControl* target = BarWindowAt(AScreen);
@@ -326,6 +354,19 @@ void TdxBarManager::DragItem(TdxBarItem* AItem, TdxBarItemLink* ALink) {
     if (link && link->Control()) link->Control()->Repaint();
   });
   if (!loop.Moved || !loop.Dropped) return;
+  if (loop.CategoryDrop) {
+    // The item joins the category: in the item list it moves behind the category's last item.
+    if (loop.Category != AItem->Category() && loop.Category < FCategories->Count()) {
+      const int32_t current = IndexOfItem(AItem);
+      int32_t last = -1;
+      for (int32_t i = 0; i < GetItemCount(); ++i)
+        if (FItems[static_cast<size_t>(i)] != AItem && FItems[static_cast<size_t>(i)]->Category() == loop.Category) last = i;
+      const int32_t target = last < 0 ? GetItemCount() - 1 : (current < last ? last : last + 1);
+      if (current >= 0) MoveItem(current, target);
+      AItem->SetCategory(loop.Category);
+    }
+    return;
+  }
   if (loop.Target && !IsBarControlAlive(loop.Target)) loop.Target = nullptr;
   TCustomdxBarControl* target = loop.Target;
   TdxBarItemControl* control = target ? loop.Control : nullptr;
@@ -379,8 +420,20 @@ void TdxBarManager::DragItem(TdxBarItem* AItem, TdxBarItemLink* ALink) {
     if (!IsBarControlAlive(target) || !guard.Get()) return;
     target->Rebuild();
     if (!IsBarControlAlive(target) || !guard.Get()) return;
-    if (TdxBarItemControl* made = newLink->Control()) target->SelectControl(made);
+    TdxBarItemControl* made = newLink->Control();
+    if (made) target->SelectControl(made);
     Modified();
+    // A menu chain open from another tool bar is handed to the tool bar that took the drop: the chain
+    // closes and the target goes on with the new control selected.
+    TCustomdxBarControl* active = GetActiveBarControl();
+    if (active && made && !target->IsMenuLike() && IsBarControlAlive(target)) {
+      TCustomdxBarControl* root = active;
+      while (root->ParentBarControl() && IsBarControlAlive(root->ParentBarControl())) root = root->ParentBarControl();
+      if (root != target) {
+        active->CloseAll();
+        if (IsBarControlAlive(target) && guard.Get() && newLink->Control()) target->EnterMenuMode(newLink->Control());
+      }
+    }
     return;
   }
   if (ownPlace) {

@@ -57,14 +57,6 @@ void DockingTimerProc(HWND, UINT, UINT_PTR, DWORD) {
   bars->MoveDraggedBar(control, p);
 }
 
-// Where a bar was when its drag began: Escape puts it back there.
-struct TDragStart {
-  TdxBarDockingStyle Style = dsNone;
-  TdxDockControl* Dock = nullptr;
-  POINT DockPoint{0, 0};  // the column's top-left corner on the screen
-  RECT Window{};          // the floating window
-};
-
 }  // namespace
 
 void TdxBars::FindDockAt(TdxBar* ABar, POINT AScreenPoint, TdxBarDockingStyle& AStyle, TdxDockControl*& ADock) {
@@ -180,20 +172,17 @@ void TdxBars::DragBar(TCustomdxBarControl* ABarControl) {
     }
     FDragging = false;
   });
-  TDragStart start;
-  start.Style = ABarControl->DockingStyle();
-  if (ABarControl->HandleAllocated()) GetWindowRect(ABarControl->Handle(), &start.Window);
+  RECT startWindow{};
+  if (ABarControl->HandleAllocated()) GetWindowRect(ABarControl->Handle(), &startWindow);
   if (TdxDockControl* dock = ABarControl->DockControl(); dock && ABarControl->DockingStyle() != dsNone) {
     // The column takes the bar's stored docked position again, whatever a layout made of it since.
     int32_t rowIndex = 0, colIndex = 0;
-    POINT pos{start.Window.left, start.Window.top};
+    POINT pos{startWindow.left, startWindow.top};
     if (dock->FindBarControl(ABarControl, rowIndex, colIndex)) {
       TdxDockCol* col = dock->GetRow(rowIndex)->GetColumn(colIndex);
       if (bar->HasDockedPosition()) col->Pos = POINT{bar->DockedLeft(), bar->DockedTop()};
       pos = dock->HandleAllocated() ? dock->ClientToScreen(col->Pos) : pos;
     }
-    start.Dock = dock;
-    start.DockPoint = pos;
     // The bar keeps to its row until the pointer leaves the row: the offset carries the pointer back to
     // the row's centre line.
     dock->RemoveBar(ABarControl, nullptr, false);
@@ -213,7 +202,6 @@ void TdxBars::DragBar(TCustomdxBarControl* ABarControl) {
   if (!owner || !owner->HandleAllocated()) return;
   SetCapture(owner->Handle());
   POINT last{INT32_MIN, INT32_MIN};
-  bool cancelled = false;
   MSG msg;
   while (GetCapture() == owner->Handle()) {
     const int got = GetMessage(&msg, nullptr, 0, 0);
@@ -232,10 +220,8 @@ void TdxBars::DragBar(TCustomdxBarControl* ABarControl) {
       last = POINT{INT32_MIN, INT32_MIN};
     }
     if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
-      if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
-        cancelled = true;
-        break;
-      }
+      // Escape ends the drag with the bar where the last step put it.
+      if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) break;
       continue;
     }
     if (msg.message == WM_MOUSEMOVE) {
@@ -250,39 +236,5 @@ void TdxBars::DragBar(TCustomdxBarControl* ABarControl) {
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
-  if (cancelled && IsBarControlAlive(ABarControl)) PutDraggedBarBack(ABarControl, start.Style, start.Dock,
-                                                                     start.DockPoint, start.Window);
 }
 
-void TdxBars::PutDraggedBarBack(TCustomdxBarControl* ABarControl, TdxBarDockingStyle AStyle, TdxDockControl* ADock,
-                                POINT ADockPoint, const RECT& AWindow) {
-  TdxBar* bar = ABarControl->Bar();
-  if (!bar) return;
-  StopDockingTimer();
-  bool dockAlive = false;
-  for (int32_t i = 0; i < FBarManager->GetDockControlCount(); ++i) dockAlive |= FBarManager->GetDockControl(i) == ADock;
-  if (!dockAlive) ADock = nullptr;  // the dock went away meanwhile: the bar floats where it was
-  if (ABarControl->HandleAllocated())
-    SetWindowPos(ABarControl->Handle(), nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
-  if (ABarControl->DockingStyle() != dsNone) RemoveFromDock(ABarControl->DockingStyle(), ABarControl->DockControl(), ABarControl);
-  const TdxBarDockingStyle style = ADock ? AStyle : dsNone;
-  {
-    ABarControl->BeginInternalChange();
-    ScopeExit end([&] { ABarControl->EndInternalChange(); });
-    ABarControl->RecreateForDocking(style, ADock);
-  }
-  if (ADock) {
-    InsertIntoDock(style, ADock, ADockPoint, ABarControl);
-  } else {
-    ABarControl->BeginInternalChange();
-    ScopeExit end([&] { ABarControl->EndInternalChange(); });
-    const SIZE size = ABarControl->CalcSize(dsNone);
-    SetWindowPos(ABarControl->Handle(), nullptr, AWindow.left, AWindow.top, size.cx + bar->GetExtraWidth(dsNone),
-                 size.cy + bar->GetExtraHeight(dsNone), SWP_NOACTIVATE | SWP_NOZORDER);
-  }
-  bar->ChangeDocking(style, ADock);
-  if (ABarControl->HandleAllocated())
-    SetWindowPos(ABarControl->Handle(), nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-}

@@ -263,6 +263,98 @@ void CloseQuickBarFromOutside(WPARAM AMsg, const MOUSEHOOKSTRUCT& AInfo) {
   quick->CloseAll();
 }
 
+// The manager whose customizing form is open (not one customized at design time), or nullptr.
+TdxBarManager* RunTimeCustomizingManager() {
+  if (!GetBarCustomizingForm()) return nullptr;
+  auto* S = BarStateOrNull();
+  if (!S) return nullptr;
+  for (TdxBarManager* m : S->Managers)
+    if (m->IsCustomizing() && !m->IsDesigning()) return m;
+  return nullptr;
+}
+
+// Customizing the bars of a multiple-document child: the mouse over the child on its frame belongs to
+// the child (as a press on a disabled window does).
+void RedirectToCustomizedChild(WPARAM& AMsg, MOUSEHOOKSTRUCT& AInfo) {
+  TdxBarManager* manager = RunTimeCustomizingManager();
+  TCustomForm* child = manager ? manager->OwnerForm() : nullptr;
+  if (!child || child->FormStyle() != fsMDIChild || !child->HandleAllocated() || IsIconic(child->Handle()) ||
+      !IsWindowVisible(child->Handle()))
+    return;
+  auto* frame = dynamic_cast<TCustomForm*>(FindControl(FindTopForm(AInfo.hwnd)));
+  if (!frame || frame == child || frame->FormStyle() != fsMDIForm) return;
+  RECT r{};
+  GetWindowRect(child->Handle(), &r);
+  if (!PtInRect(&r, AInfo.pt)) return;
+  if (AMsg >= WM_MOUSEMOVE && AMsg <= WM_MBUTTONDBLCLK) AMsg = AMsg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+  AInfo.hwnd = child->Handle();
+  AInfo.wHitTestCode = static_cast<UINT>(HTERROR);
+}
+
+// A press on a disabled form (the customizing form disables the forms with bars) while its bars are
+// customized: the bar window under the mouse takes it. Answers the bar window, with the record made its.
+TCustomdxBarControl* CustomizedBarOfDisabledForm(WPARAM AMsg, MOUSEHOOKSTRUCT& AInfo) {
+  if (static_cast<LRESULT>(static_cast<int32_t>(AInfo.wHitTestCode)) != HTERROR) return nullptr;
+  auto* form = dynamic_cast<TCustomForm*>(FindControl(AInfo.hwnd));
+  if (!form) return nullptr;
+  TdxBarManager* manager = FindBarManager(form);
+  if (!manager || !manager->IsCustomizing()) manager = RunTimeCustomizingManager();
+  if (!manager || !manager->IsCustomizing()) return nullptr;
+  // The customizing form (or the sub-menu editor beside it) must be the active window.
+  TCustomForm* customizing = GetBarCustomizingForm();
+  HWND active = GetActiveWindow();
+  if (!customizing || !customizing->HandleAllocated() || !active ||
+      (active != customizing->Handle() && active != GetSubMenuEditorWindow()))
+    return nullptr;
+  TCustomdxBarControl* target = nullptr;
+  TdxBars* bars = manager->Bars();
+  for (int32_t i = 0; i < bars->Count() && !target; ++i) {
+    TCustomdxBarControl* w = bars->Items(i)->GetControl();
+    if (!w || !w->HandleAllocated() || !IsWindowVisible(w->Handle())) continue;
+    RECT r{};
+    GetWindowRect(w->Handle(), &r);
+    if (PtInRect(&r, AInfo.pt)) target = w;
+  }
+  if (!target) return nullptr;
+  AInfo.hwnd = target->Handle();
+  const LRESULT hit = SendMessage(target->Handle(), WM_NCHITTEST, 0,
+                                  MAKELPARAM(static_cast<WORD>(AInfo.pt.x), static_cast<WORD>(AInfo.pt.y)));
+  AInfo.wHitTestCode = static_cast<UINT>(hit);
+  if (!IsBarControlAlive(target) || !target->HandleAllocated()) return nullptr;
+  SendMessage(target->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(target->Handle()),
+              MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(AMsg)));
+  return IsBarControlAlive(target) && target->HandleAllocated() ? target : nullptr;
+}
+
+// Sends the bar window the message the disabled form would have had: a client message at the client
+// point (a non-client one where the window's hit test says so), with the buttons and keys held now.
+void PassToCustomizedBar(TCustomdxBarControl* ABar, WPARAM AMsg, const MOUSEHOOKSTRUCT& AInfo) {
+  UINT msg = static_cast<UINT>(AMsg);
+  if (msg >= WM_NCMOUSEMOVE && msg <= WM_NCMBUTTONDBLCLK) msg = msg - WM_NCMOUSEMOVE + WM_MOUSEMOVE;
+  const LRESULT hit = static_cast<int32_t>(AInfo.wHitTestCode);
+  if (hit != HTCLIENT && hit != HTERROR && hit != HTNOWHERE) {
+    SendMessage(ABar->Handle(), msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit),
+                MAKELPARAM(static_cast<WORD>(AInfo.pt.x), static_cast<WORD>(AInfo.pt.y)));
+  } else {
+    WPARAM keys = 0;
+    if (GetKeyState(VK_CONTROL) < 0) keys |= MK_CONTROL;
+    if (IsPrimaryMouseButtonDown()) keys |= MK_LBUTTON;
+    if (GetKeyState(VK_MBUTTON) < 0) keys |= MK_MBUTTON;
+    if (IsSecondaryMouseButtonDown()) keys |= MK_RBUTTON;
+    if (GetKeyState(VK_SHIFT) < 0) keys |= MK_SHIFT;
+    const POINT p = ABar->ScreenToClient(AInfo.pt);
+    SendMessage(ABar->Handle(), msg, keys, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+  }
+  // The customizing window stays in front (the sub-menu editor when it was the active one).
+  if (msg != WM_MOUSEMOVE) {
+    HWND editor = GetSubMenuEditorWindow();
+    if (editor && GetActiveWindow() == editor)
+      SetForegroundWindow(editor);
+    else if (TCustomForm* customizing = GetBarCustomizingForm(); customizing && customizing->HandleAllocated())
+      SetForegroundWindow(customizing->Handle());
+  }
+}
+
 bool HandleHookMouse(WPARAM AMsg, MOUSEHOOKSTRUCT& AInfo) {
   auto* S = BarStateOrNull();
   if (!S || S->InMouseHook) return false;
@@ -270,6 +362,8 @@ bool HandleHookMouse(WPARAM AMsg, MOUSEHOOKSTRUCT& AInfo) {
   ScopeExit leave([] {
     if (auto* s = BarStateOrNull()) s->InMouseHook = false;
   });
+  RedirectToCustomizedChild(AMsg, AInfo);
+  TObjectLink<TCustomdxBarControl> customized(CustomizedBarOfDisabledForm(AMsg, AInfo));
   bool swallow = false;
   CloseQuickBarFromOutside(AMsg, AInfo);
   if (GetActiveBarControl()) {
@@ -295,11 +389,20 @@ bool HandleHookMouse(WPARAM AMsg, MOUSEHOOKSTRUCT& AInfo) {
       if (AInfo.hwnd && (!IsWindow(AInfo.hwnd) || !IsWindowVisible(AInfo.hwnd))) swallow = true;
     }
   }
-  if (!swallow && (AMsg == WM_RBUTTONUP || AMsg == WM_NCRBUTTONUP)) {
+  // What follows may run a loop of its own (a popup menu, a drag): the mouse messages of that loop pass
+  // the hook as any others do.
+  if (!swallow && !customized && (AMsg == WM_RBUTTONUP || AMsg == WM_NCRBUTTONUP)) {
     TWinControl* control = HookControlOf(AInfo.hwnd);
     if (control && control->Enabled() && !dynamic_cast<TCustomdxBarControl*>(control))
-      if (TdxBarManager* m = FindBarManager(HookFormOf(control)))
+      if (TdxBarManager* m = FindBarManager(HookFormOf(control))) {
+        S->InMouseHook = false;
         if (m->PopupMenuLinks()->ShowPopup(control, AInfo.hwnd, AInfo.pt)) swallow = true;
+      }
+  }
+  if (TCustomdxBarControl* bar = customized.Get(); bar && bar->HandleAllocated()) {
+    S->InMouseHook = false;
+    PassToCustomizedBar(bar, AMsg, AInfo);
+    return true;
   }
   return swallow;
 }
@@ -324,6 +427,36 @@ LRESULT BarMouseHookProc(int ACode, WPARAM AWParam, LPARAM ALParam) {
 
 // ---- form messages -------------------------------------------------------------------------------------------
 
+// Whether some manager's popup menu shows now.
+bool AnyPopupMenuShowing(const TBarUnitState& S) {
+  for (TdxBarManager* m : S.Managers)
+    for (int32_t i = 0; i < m->PopupMenuCount(); ++i)
+      if (m->PopupMenus(i)->IsShowing()) return true;
+  return false;
+}
+
+// The program's main form is a multiple-document frame and the message is for it: the children's floating
+// bars follow the frame's activation, and the customizing form learns that the frame moved.
+void HandleMDIFrameMessage(const TBarUnitState& S, const CWPSTRUCT& AMsg) {
+  TCustomForm* main = MainFormOfApplication();
+  if (!main || main->FormStyle() != fsMDIForm || !main->HandleAllocated() || AMsg.hwnd != main->Handle()) return;
+  if (AnyPopupMenuShowing(S)) return;
+  if (AMsg.message == WM_ACTIVATE) {
+    const bool active = LOWORD(AMsg.wParam) != WA_INACTIVE;
+    TdxBarManager* frame = FindBarManager(main);
+    HWND child = frame ? frame->GetActiveMDIChild() : nullptr;
+    for (TdxBarManager* m : std::vector<TdxBarManager*>(S.Managers)) {
+      TCustomForm* form = m->OwnerForm();
+      if (!form || form->FormStyle() != fsMDIChild) continue;
+      if (active && !(form->HandleAllocated() && form->Handle() == child)) continue;
+      m->ShowFloatingBars(active, false, reinterpret_cast<HWND>(AMsg.lParam));
+    }
+  } else if (AMsg.message == WM_WINDOWPOSCHANGED && AMsg.lParam) {
+    if (const TdxBarCustomizingHooks& hooks = BarCustomizingHooks(); hooks.FollowOwnerVisibility && GetBarCustomizingForm())
+      hooks.FollowOwnerVisibility(*reinterpret_cast<const WINDOWPOS*>(AMsg.lParam));
+  }
+}
+
 LRESULT BarCallWndProcHookProc(int ACode, WPARAM AWParam, LPARAM ALParam) {
   auto* S = BarStateOrNull();
   if (!S) return 0;
@@ -335,7 +468,20 @@ LRESULT BarCallWndProcHookProc(int ACode, WPARAM AWParam, LPARAM ALParam) {
       if (auto* s = BarStateOrNull()) s->InCallWndProcHook = false;
     });
     auto* form = dynamic_cast<TCustomForm*>(FindControl(m->hwnd));
-    if (TdxBarManager* manager = FindBarManager(form)) {
+    // Help asked for in an open menu (F1 goes to the menu window) is help for the form of the menu's
+    // manager.
+    TdxBarManager* helpManager = nullptr;
+    if (m->message == WM_HELP)
+      if (TCustomdxBarControl* active = GetActiveBarControl(); active && IsBarControlAlive(active))
+        if (TdxBarManager* owner = active->BarManager(); owner && HookFormOf(HookControlOf(m->hwnd)) != owner->OwnerForm())
+          helpManager = owner;
+    if (helpManager) {
+      try {
+        helpManager->HandleFormMessage(m->message, m->wParam, m->lParam);
+      } catch (...) {
+        // A hook has nobody to report to; the window still gets its message.
+      }
+    } else if (TdxBarManager* manager = FindBarManager(form)) {
       try {
         manager->HandleFormMessage(m->message, m->wParam, m->lParam);
       } catch (...) {
@@ -347,6 +493,11 @@ LRESULT BarCallWndProcHookProc(int ACode, WPARAM AWParam, LPARAM ALParam) {
       auto* parentForm = parent ? dynamic_cast<TCustomForm*>(FindControl(parent)) : nullptr;
       if (!(bar && (bar->IsMenuLike() || bar->IsQuickCustomizeBar())) && parentForm && parentForm->Visible())
         if (TdxBarManager* other = FindBarManager(parentForm)) other->HandleFormMessage(m->message, m->wParam, m->lParam);
+    }
+    try {
+      HandleMDIFrameMessage(*S, *m);
+    } catch (...) {
+      // As above: the frame still gets its message.
     }
   }
   const LRESULT next = CallNextHookEx(self, ACode, AWParam, ALParam);
@@ -447,7 +598,13 @@ void TdxBarManager::HandleFormMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
       if (LOWORD(WParam) == WA_INACTIVE)
         if (auto* bar = BarControlOfWindow(reinterpret_cast<HWND>(LParam)); bar && bar->BarManager() == this) return;
       FFormActive = LOWORD(WParam) != WA_INACTIVE;
+      const bool wasInFloatingBars = FInShowFloatingBars;
       ShowFloatingBars(FFormActive, false, reinterpret_cast<HWND>(LParam));
+      // The customizing form disabled the form: activating the form activates the customizing form's
+      // caption instead.
+      if (FFormActive && !wasInFloatingBars && IsCustomizing() && form->HandleAllocated() && !IsWindowEnabled(form->Handle()))
+        if (TCustomForm* customizing = GetBarCustomizingForm(); customizing && customizing->HandleAllocated())
+          SendMessage(customizing->Handle(), WM_ACTIVATE, WParam, reinterpret_cast<LPARAM>(form->Handle()));
       break;
     }
     case WM_SYSCOLORCHANGE:
@@ -457,6 +614,12 @@ void TdxBarManager::HandleFormMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
       for (int32_t i = 0; i < Bars()->Count(); ++i)
         if (TCustomdxBarControl* w = Bars()->Items(i)->GetControl(); w && Bars()->Items(i)->DockingStyle() == dsNone)
           w->RefreshShadow();
+      // A multiple-document frame passes the change on to its children's managers.
+      if (form->FormStyle() == fsMDIForm)
+        if (auto* S = BarStateOrNull())
+          for (TdxBarManager* m : std::vector<TdxBarManager*>(S->Managers))
+            if (m != this && m->OwnerForm() && m->OwnerForm()->FormStyle() == fsMDIChild)
+              m->HandleFormMessage(Msg, WParam, LParam);
       break;
     case WM_WININICHANGE:
       if (WParam == SPI_SETNONCLIENTMETRICS) TakeSystemFont();
@@ -477,17 +640,34 @@ void TdxBarManager::HandleFormMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
       if (LParam && (reinterpret_cast<const WINDOWPOS*>(LParam)->flags & SWP_HIDEWINDOW)) ShowFloatingBars(false, true, nullptr);
       break;
     case WM_WINDOWPOSCHANGED:
-      // The sub-menu editor shows and hides with the form it edits menus of.
-      if (HWND editor = GetSubMenuEditorWindow(); editor && LParam && IsCustomizing() && GetBarCustomizingForm()) {
-        const UINT flags = reinterpret_cast<const WINDOWPOS*>(LParam)->flags;
-        if (flags & SWP_SHOWWINDOW)
-          ShowWindow(editor, SW_SHOWNA);
-        else if (flags & SWP_HIDEWINDOW)
-          ShowWindow(editor, SW_HIDE);
+      if (LParam && IsCustomizing() && GetBarCustomizingForm()) {
+        const auto& position = *reinterpret_cast<const WINDOWPOS*>(LParam);
+        // The customizing form shows and hides with the form whose bars it customizes, and so does the
+        // sub-menu editor.
+        if (const TdxBarCustomizingHooks& hooks = BarCustomizingHooks(); hooks.FollowOwnerVisibility)
+          hooks.FollowOwnerVisibility(position);
+        if (HWND editor = GetSubMenuEditorWindow()) {
+          if (position.flags & SWP_SHOWWINDOW)
+            ShowWindow(editor, SW_SHOWNA);
+          else if (position.flags & SWP_HIDEWINDOW)
+            ShowWindow(editor, SW_HIDE);
+        }
       }
+      break;
+    case WM_HELP:
+      if (!IsDesigning() && LParam && reinterpret_cast<const HELPINFO*>(LParam)->iContextType == HELPINFO_WINDOW)
+        ShowItemHelp(*reinterpret_cast<const HELPINFO*>(LParam));
+      break;
+    case WM_MDIACTIVATE:
+      // A child whose activation changes: its floating bars follow (shown for the child activated).
+      if (form->FormStyle() == fsMDIChild)
+        ShowFloatingBars(form->HandleAllocated() && reinterpret_cast<HWND>(LParam) == form->Handle(), false, nullptr);
       break;
     case WM_SYSCOMMAND: {
       const WPARAM command = WParam & 0xFFF0;
+      // Closing a form that is being designed closes its open menus first.
+      if (command == SC_CLOSE && IsDesigning())
+        if (TCustomdxBarControl* active = GetActiveBarControl(); active && active->BarManager() == this) active->CloseAll();
       if (command == SC_MINIMIZE || command == SC_CLOSE || command == SC_MAXIMIZE || command == SC_RESTORE) {
         const bool hide = command == SC_MINIMIZE || command == SC_CLOSE;
         for (int32_t i = 0; i < Bars()->Count(); ++i) {
@@ -526,20 +706,82 @@ void TdxBarManager::ShowFloatingBars(bool Active, bool HideOnly, HWND OtherWindo
     return;
   }
   if (OtherWindow && form && form->HandleAllocated() && GetParent(OtherWindow) == form->Handle()) return;
-  if (TCustomdxBarControl* active = GetActiveBarControl(); active && active->BarManager() == this) active->CloseAll();
+  TCustomForm* customizing = IsCustomizing() ? GetBarCustomizingForm() : nullptr;
+  HWND customizingWindow = customizing && customizing->HandleAllocated() ? customizing->Handle() : nullptr;
+  if (TCustomdxBarControl* active = GetActiveBarControl(); active && IsBarControlAlive(active)) {
+    // The deactivation concerns the open chain when it is this manager's, when this manager's customizing
+    // form is not the window activated, or when a child's menu is open on this frame (unless an edit of it
+    // is being edited).
+    bool concerns = active->BarManager() == this || (customizingWindow && OtherWindow != customizingWindow);
+    if (!concerns && form && form->FormStyle() == fsMDIForm)
+      if (TCustomForm* activeForm = active->BarManager()->OwnerForm(); activeForm && activeForm->FormStyle() == fsMDIChild) {
+        TdxBarItemControl* selected = active->SelectedControl();
+        concerns = !(selected && selected->IsEditing());
+      }
+    if (concerns) active->CloseAll();
+  }
   if (!HideFloatingBarsWhenInactive()) return;
   if (OtherWindow) {
     DWORD process = 0;
     GetWindowThreadProcessId(OtherWindow, &process);
     const bool ours = process == GetCurrentProcessId();
     const bool isForm = dynamic_cast<TCustomForm*>(FindControl(OtherWindow)) != nullptr;
-    if (ours && !isForm) return;
+    if (ours && (!isForm || (customizingWindow && OtherWindow == customizingWindow))) return;
   }
   floating([](TdxBar*, TCustomdxBarControl* w) {
     SetWindowPos(w->Handle(), nullptr, 0, 0, 0, 0,
                  SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   });
   if (form && form->HandleAllocated()) SendMessage(form->Handle(), WM_NCACTIVATE, 0, 0);
+}
+
+void TdxBarManager::ShowItemHelp(const HELPINFO& AInfo) {
+  TCustomForm* form = OwnerForm();
+  const bool popup = form && form->BorderIcons().Contains(biHelp);
+  int32_t context = 0;
+  bool found = false;
+  POINT point{};
+  if (TCustomdxBarControl* active = GetActiveBarControl(); active && IsBarControlAlive(active)) {
+    // The selected item of the innermost menu, else the item each menu was opened from, up the chain.
+    TCustomdxBarControl* window = active;
+    TdxBarItemControl* control = active->SelectedControl();
+    for (int guard = 0; guard < 64; ++guard) {
+      if (control && control->Item() && control->Item()->HelpContext() != 0) {
+        found = true;
+        context = control->Item()->HelpContext();
+        RECT r = window->GetItemRect(control);
+        point = window->ClientToScreen(POINT{(r.left + r.right) / 2, r.bottom});
+        break;
+      }
+      TCustomdxBarControl* parent = window->ParentBarControl();
+      if (!parent || !IsBarControlAlive(parent)) break;
+      window = parent;
+      control = parent->SelectedControl();
+    }
+    if (!found) {
+      // No item of the chain has a help context; the platform's windows carry none either: the menus
+      // close and no help is shown.
+      CloseActiveMenus();
+      return;
+    }
+  } else {
+    // The item under the help point of the bar window the message names.
+    TCustomdxBarControl* bar = BarControlOfWindow(static_cast<HWND>(AInfo.hItemHandle));
+    if (!bar || bar->BarManager() != this || !bar->HandleAllocated()) return;
+    TdxBarItemControl* control = bar->GetItemControlAt(bar->ScreenToClient(AInfo.MousePos));
+    if (!control || !control->Item() || control->Item()->HelpContext() == 0) return;
+    context = control->Item()->HelpContext();
+    RECT r = bar->GetItemRect(control);
+    point = bar->ClientToScreen(POINT{(r.left + r.right) / 2, r.bottom});
+  }
+  CloseActiveMenus();
+  if (!Application) return;
+  if (popup) {
+    Application->HelpCommand(HELP_SETPOPUP_POS, reinterpret_cast<intptr_t>(&point));
+    Application->HelpCommand(HELP_CONTEXTPOPUP, context);
+  } else {
+    Application->HelpCommand(HELP_CONTEXT, context);
+  }
 }
 
 void TdxBarManager::KeepFloatingBarsOnScreen() {

@@ -162,8 +162,12 @@ void TdxBarItem::BeforeDestruction() {
     });
     while (!FLinks.empty()) FLinks.back()->Free();
   }
+  TdxBarManager* manager = FBarManager;
   if (FBarManager) FBarManager->RemoveItem(this);
   FBarManager = nullptr;
+  // The customizing form's command list may show the item: it lists the commands again without it.
+  if (manager && !manager->IsBeingDestroyed())
+    if (const TdxBarCustomizingHooks& hooks = BarCustomizingHooks(); hooks.ItemsChanged) hooks.ItemsChanged(this);
   FreeAndNil(FActionLink);
   ResetObjectLinks(this);
   TComponent::BeforeDestruction();
@@ -259,10 +263,21 @@ void TdxBarItem::SetCategory(int32_t Value) {
   if (!FBarManager || Value < 0 || Value >= FBarManager->Categories()->Count() || Value == FCategory) return;
   FCategory = Value;
   FBarManager->ItemCategoryChanged(this);
+  if (FBarManager->IsDesigning() && FBarManager->IsCustomizing())
+    if (const TdxBarCustomizingHooks& hooks = BarCustomizingHooks(); hooks.SelectItem) hooks.SelectItem(this, true);
   FBarManager->Modified();
 }
 
-void TdxBarItem::SetDescription(const String& Value) { FDescription = Value; }
+void TdxBarItem::SetDescription(const String& Value) {
+  if (FDescription == Value) return;
+  FDescription = Value;
+  if (!IsLoading()) RefreshInCustomizingForm();
+}
+
+void TdxBarItem::RefreshInCustomizingForm() {
+  if (!FBarManager || FBarManager->IsBeingDestroyed() || !GetBarCustomizingForm()) return;
+  if (const TdxBarCustomizingHooks& hooks = BarCustomizingHooks(); hooks.RefreshCommands) hooks.RefreshCommands();
+}
 
 bool TdxBarItem::GetEnabled() const {
   if (FBarManager && FBarManager->IsCustomizing() && !FBarManager->IsDesigning() && FCategory >= 0) return true;
@@ -310,11 +325,15 @@ void TdxBarItem::NotifyLinkControls(void (TdxBarItemControl::*ANotify)(), bool A
   }
 }
 
-void TdxBarItem::CaptionChanged() { NotifyLinkControls(&TdxBarItemControl::CaptionChanged, true); }
+void TdxBarItem::CaptionChanged() {
+  NotifyLinkControls(&TdxBarItemControl::CaptionChanged, true);
+  RefreshInCustomizingForm();
+}
 void TdxBarItem::EnabledChanged() { NotifyLinkControls(&TdxBarItemControl::EnabledChanged); }
 void TdxBarItem::GlyphChanged() {
   if (IsLoading()) return;
   NotifyLinkControls(&TdxBarItemControl::GlyphChanged, false, true);
+  RefreshInCustomizingForm();
 }
 void TdxBarItem::ShortCutChanged() { NotifyLinkControls(&TdxBarItemControl::ShortCutChanged); }
 
@@ -456,7 +475,10 @@ void TdxBarItem::ReadState(TReader* Reader) {
   TComponent::ReadState(Reader);
 }
 
-void TdxBarItem::SetName(const String& NewName) { TComponent::SetName(NewName); }
+void TdxBarItem::SetName(const String& NewName) {
+  TComponent::SetName(NewName);
+  RefreshInCustomizingForm();
+}
 
 void TdxBarItem::Loaded() {
   TComponent::Loaded();

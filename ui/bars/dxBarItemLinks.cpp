@@ -555,14 +555,26 @@ void TdxBarItemLinks::Update(TCollectionItem* AItem) {
   }
   TCollection::Update(AItem);
   RebuildLists();
+  // A container item shows its links as its contents.
+  if (auto* item = dynamic_cast<TdxBarItem*>(FOwner)) item->ContentsChanged();
   if (OnChange) OnChange(this);
 }
 
 void TdxBarItemLinks::Assign(TPersistent* Source) {
+  // The window-menu entry of a maximised child stays first: it belongs to the child, not to the links
+  // assigned.
+  TObjectLink<TdxBarItem> systemMenu;
+  if (Count() > 0)
+    if (TdxBarItem* first = Items(0)->Item(); first && first->IsSystemMenuItem()) systemMenu = first;
   FAssigning = true;
   ScopeExit done([&] {
     FAssigning = false;
     for (int32_t i = Count() - 1; i >= 0; --i) Items(i)->SetVisible(Items(i)->FLoadedVisible);
+    if (TdxBarItem* item = systemMenu.Get()) {
+      TdxBarItemLink* link = Add();
+      link->SetItem(item);
+      link->SetIndex(0);
+    }
   });
   TCollection::Assign(Source);
 }

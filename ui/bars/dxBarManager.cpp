@@ -168,6 +168,7 @@ void TdxBarManager::AfterConstruction() {
   FFont = New<TFont>();
   FFont->OnChange = TNotifyEvent(this, &TdxBarManager::FontChanged);
   FHelpButtonGlyph = New<TBitmap>();
+  FHelpButtonGlyph->OnChange = TNotifyEvent(this, &TdxBarManager::HelpButtonGlyphChanged);
   for (TChangeLink*& link : FImageChangeLinks) {
     link = New<TChangeLink>();
     link->OnChange = TNotifyEvent(this, &TdxBarManager::ImageListChanged);
@@ -411,7 +412,10 @@ int32_t TdxBarManager::GetVisibleItemsOfCategory(int32_t Category, TList* List) 
   return List->Count();
 }
 
-void TdxBarManager::ItemCategoryChanged(TdxBarItem*) {}
+void TdxBarManager::ItemCategoryChanged(TdxBarItem* Item) {
+  if (!Item || Item->Category() < 0 || !FDesigning || !IsCustomizing() || IsLoading() || IsBeingDestroyed()) return;
+  if (const auto& hooks = BarCustomizingHooks(); hooks.ItemCategoryChanged) hooks.ItemCategoryChanged(Item);
+}
 
 // ---- docks --------------------------------------------------------------------------------------------------------
 
@@ -602,6 +606,7 @@ void TdxBarManager::FontChanged(TObject*) {
 }
 
 void TdxBarManager::ApplyFontToBars() {
+  for (TdxBarPopupMenu* menu : std::vector<TdxBarPopupMenu*>(FPopupMenus)) menu->ManagerFontChanged();
   if (!FBars) return;
   for (int32_t i = 0; i < FBars->Count(); ++i) {
     TdxBar* bar = FBars->Items(i);
@@ -676,6 +681,20 @@ void TdxBarManager::SetBars(TdxBars* Value) { FBars->Assign(Value); }
 void TdxBarManager::SetCategories(TStrings* Value) { FCategories->Assign(Value); }
 void TdxBarManager::SetPopupMenuLinks(TdxBarPopupMenuLinks* Value) { FPopupMenuLinks->Assign(Value); }
 void TdxBarManager::SetHelpButtonGlyph(TBitmap* Value) { FHelpButtonGlyph->Assign(Value); }
+
+void TdxBarManager::HelpButtonGlyphChanged(TObject*) {
+  if (const auto& hooks = BarCustomizingHooks(); hooks.RefreshHelpButton) hooks.RefreshHelpButton();
+}
+
+void TdxBarManager::SetShowHelpButton(bool Value) {
+  if (FShowHelpButton == Value) return;
+  FShowHelpButton = Value;
+  if (const auto& hooks = BarCustomizingHooks(); hooks.RefreshHelpButton) hooks.RefreshHelpButton();
+}
+
+void TdxBarManager::RefreshCustomizingForm() {
+  if (const auto& hooks = BarCustomizingHooks(); hooks.RefreshForm && GetBarCustomizingForm()) hooks.RefreshForm();
+}
 void TdxBarManager::SetLookAndFeel(TcxLookAndFeel* Value) { FLookAndFeel->Assign(Value); }
 
 void TdxBarManager::RebuildAllBarWindows() {
@@ -727,7 +746,17 @@ void TdxBarManager::SetShowCloseButton(bool Value) {
     }
 }
 
-void TdxBarManager::SetHideFloatingBarsWhenInactive(bool Value) { FHideFloatingBarsWhenInactive = Value; }
+void TdxBarManager::SetHideFloatingBarsWhenInactive(bool Value) {
+  if (FHideFloatingBarsWhenInactive == Value) return;
+  FHideFloatingBarsWhenInactive = Value;
+  if (IsLoading() || IsBeingDestroyed() || !FOwnerForm || !FOwnerForm->HandleAllocated()) return;
+  // The rule runs again at once: bars that may show while the form is inactive show, and hide again when
+  // they may not.
+  if (Value && !FFormActive)
+    ShowFloatingBars(false, false, nullptr);
+  else
+    ShowFloatingBars(true, false, nullptr);
+}
 
 void TdxBarManager::SetImageListBkColor(TColor Value) {
   if (FImageListBkColor == Value) return;
@@ -740,6 +769,7 @@ void TdxBarManager::SetLargeIcons(bool Value) {
   FLargeIcons = Value;
   UpdateButtonMetrics();
   Modified();
+  RefreshCustomizingForm();
   RebuildAllBarWindows();
 }
 
@@ -748,6 +778,7 @@ void TdxBarManager::SetUseLargeImagesForLargeIcons(bool Value) {
   FUseLargeImagesForLargeIcons = Value;
   UpdateButtonMetrics();
   Modified();
+  RefreshCustomizingForm();
   RebuildAllBarWindows();
 }
 
@@ -761,12 +792,14 @@ void TdxBarManager::SetMenuAnimations(TdxBarMenuAnimations Value) {
   if (FMenuAnimations == Value) return;
   FMenuAnimations = Value;
   Modified();
+  RefreshCustomizingForm();
 }
 
 void TdxBarManager::SetMenusShowRecentItemsFirst(bool Value) {
   if (FMenusShowRecentItemsFirst == Value) return;
   FMenusShowRecentItemsFirst = Value;
   Modified();
+  RefreshCustomizingForm();
 }
 
 void TdxBarManager::UpdateInitialUseCount() {
@@ -797,18 +830,21 @@ void TdxBarManager::SetShowFullMenusAfterDelay(bool Value) {
   if (FShowFullMenusAfterDelay == Value) return;
   FShowFullMenusAfterDelay = Value;
   Modified();
+  RefreshCustomizingForm();
 }
 
 void TdxBarManager::SetShowHint(bool Value) {
   if (FShowHint == Value) return;
   FShowHint = Value;
   Modified();
+  RefreshCustomizingForm();
 }
 
 void TdxBarManager::SetShowShortCutInHint(bool Value) {
   if (FShowShortCutInHint == Value) return;
   FShowShortCutInHint = Value;
   Modified();
+  RefreshCustomizingForm();
 }
 
 void TdxBarManager::SetStyle(TdxBarManagerStyle Value) {
@@ -869,6 +905,20 @@ void TdxBarManager::SetUpdateLock(bool Value) {
   FLockUpdate = Value;
   for (TdxDockControl* dock : FDockControls)
     if (dock->Visible() && dock->HandleAllocated()) SendMessage(dock->Handle(), WM_SETREDRAW, Value ? 0 : 1, 0);
+  // The bars hold their rebuilds meanwhile: a docked bar's lock is set directly (its dock lays it out when
+  // the lock ends), a floating bar's through its own lock, which rebuilds it when the lock ends.
+  std::vector<TdxBar*> docked;
+  if (FBars)
+    for (int32_t i = 0; i < FBars->Count(); ++i) {
+      TdxBar* bar = FBars->Items(i);
+      if (bar->GetDockingStyle() == dsNone) {
+        bar->SetRebuildLocked(Value);
+      } else if (Value) {
+        ++bar->FRebuildLock;
+      } else if (bar->FRebuildLock > 0 && --bar->FRebuildLock == 0 && bar->FRebuildPending) {
+        docked.push_back(bar);
+      }
+    }
   if (Value) return;
   for (TdxDockControl* dock : std::vector<TdxDockControl*>(FDockControls))
     if (dock->Visible() && dock->HandleAllocated()) {
@@ -878,11 +928,22 @@ void TdxBarManager::SetUpdateLock(bool Value) {
     }
   if (dxbar_detail::TBarUnitState* s = dxbar_detail::BarStateOrNull())
     for (TCustomdxBarControl* c : std::vector<TCustomdxBarControl*>(s->BarControls))
-      if (c->BarManager() == this && c->DockControl() && c->HandleAllocated()) {
+      if (IsBarControlAlive(c) && c->BarManager() == this && c->DockControl() && c->HandleAllocated()) {
         SetWindowPos(c->Handle(), nullptr, 0, 0, 0, 0,
                      SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         c->Invalidate();
       }
+  // A docked bar whose window was to be rebuilt while locked is rebuilt now.
+  auto isBar = [this](TdxBar* ABar) {
+    for (int32_t i = 0; FBars && i < FBars->Count(); ++i)
+      if (FBars->Items(i) == ABar) return true;
+    return false;
+  };
+  for (TdxBar* bar : docked)
+    if (isBar(bar) && bar->FRebuildPending) {
+      bar->FRebuildPending = false;
+      bar->RebuildWindow();
+    }
 }
 
 void TdxBarManager::Modified() {
@@ -896,19 +957,65 @@ void TdxBarManager::Modified() {
 void TdxBarManager::SetSelectedControl(TdxBarItemControl* Control) {
   if (FSelectedControl == Control) return;
   TdxBarItemControl* old = FSelectedControl;
-  if (IsCustomizing() && old && (!Control || Control->Parent() != old->Parent()) && old->Parent())
-    old->Parent()->CloseSubMenus();
+  TCustomdxBarControl* oldWindow = old ? old->Parent() : nullptr;
+  if (IsCustomizing() && old && oldWindow && (!Control || Control->Parent() != oldWindow)) {
+    oldWindow->CloseSubMenus();
+    // The sub-menu editor of the old selection's sub-item goes with the selection, unless the selection
+    // moves into the menu the editor shows (or a menu opened from it).
+    const TdxBarCustomizingHooks& hooks = BarCustomizingHooks();
+    TdxBarItemLinks* edited = hooks.SubMenuEditorLinks ? hooks.SubMenuEditorLinks() : nullptr;
+    TdxBarItem* item = old->Item();
+    if (edited && !FItemDragging && item && item->SubItemLinks() == edited && hooks.FreeSubMenuEditor) {
+      TCustomdxBarControl* menu = edited->BarControl();
+      TCustomdxBarControl* target = Control ? Control->Parent() : nullptr;
+      const bool intoEditor = menu && target && (target == menu || menu->IsAncestorOf(target));
+      if (!intoEditor) hooks.FreeSubMenuEditor();
+    }
+  }
   FSelectedControl = Control;
-  if (old) old->Repaint();
+  // While an item is dragged the old control keeps the insertion mark drawn over it.
+  if (old && !FItemDragging) old->Repaint();
+  if (FDesigning && Control && !FItemDragging) DesignerSelect(Control->Item());
 }
 
 void TdxBarManager::CloseActiveMenus() {
   if (TCustomdxBarControl* active = GetActiveBarControl()) active->CloseAll();
 }
 
-TWinControl* TdxBarManager::GetDragOwnerWindow() { return FOwnerForm; }
+TWinControl* TdxBarManager::GetDragOwnerWindow() {
+  if (IsCustomizing())
+    if (TCustomForm* form = GetBarCustomizingForm(); form && form->HandleAllocated()) return form;
+  // The platform's application has no window of its own: the owner form takes the capture.
+  return FOwnerForm;
+}
 
-HWND TdxBarManager::GetActiveMDIChild() { return nullptr; }
+HWND TdxBarManager::GetActiveMDIChild() {
+  dxbar_detail::TBarUnitState* s = dxbar_detail::BarStateOrNull();
+  return s && s->MDIHooks.ActiveChild ? s->MDIHooks.ActiveChild(this) : nullptr;
+}
+
+void TdxBarManager::CheckActiveMDIChild() {
+  if (dxbar_detail::TBarUnitState* s = dxbar_detail::BarStateOrNull(); s && s->MDIHooks.CheckActiveChild)
+    s->MDIHooks.CheckActiveChild(this);
+}
+
+// ---- the form designer's stand-in -------------------------------------------------------------------------------
+
+void TdxBarManager::DesignerSelect(TPersistent* AObject) {
+  if (FDesigning) FDesignerSelection = AObject;
+}
+
+void TdxBarManager::DesignerEditEvent(TComponent* AComponent) {
+  if (FDesigning) FDesignerEvent = AComponent;
+}
+
+String TdxBarManager::DesignerUniqueName(const String& ABaseName) const {
+  TComponent* root = FOwnerForm;
+  for (int32_t n = 1;; ++n) {
+    const String name = ABaseName + IntToStr(n);
+    if (!root || !root->FindComponent(name)) return name;
+  }
+}
 
 // ---- events -----------------------------------------------------------------------------------------------------
 

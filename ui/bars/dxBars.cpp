@@ -12,6 +12,15 @@
 #include "ui/bars/detail/dxBarState.h"
 #include "ui/base/cxClasses.h"
 
+namespace {
+
+// The bar's line in the open customizing form shows its caption and visibility again.
+void RefreshBarLine(TdxBar* ABar) {
+  if (const TdxBarCustomizingHooks& hooks = BarCustomizingHooks(); hooks.RefreshBar) hooks.RefreshBar(ABar);
+}
+
+}  // namespace
+
 // ---- TdxBar ----------------------------------------------------------------------------------------------
 
 RTL_PUBLISHED(TdxBar) {
@@ -89,6 +98,8 @@ void TdxBar::BeforeDestruction() {
     if (manager->OnBarDelete) manager->OnBarDelete(manager, this);
   }
   SetVisible(false);
+  // The customizing form lists the bar: its line goes with it.
+  if (const TdxBarCustomizingHooks& hooks = BarCustomizingHooks(); hooks.RemoveBar) hooks.RemoveBar(this);
   NotifyDetachingSubItems();
   if (manager && manager->FMainMenuBar == this) manager->FMainMenuBar = nullptr;
   FreeAndNil(FItemLinks);
@@ -283,6 +294,7 @@ void TdxBar::SetAllowClose(bool Value) {
   if (FAllowClose == Value) return;
   FAllowClose = Value;
   if (GetDockingStyle() == dsNone) RebuildWindow();
+  RefreshBarLine(this);
 }
 
 void TdxBar::SetAllowQuickCustomizing(bool Value) {
@@ -323,6 +335,7 @@ void TdxBar::SetCaption(const String& Value) {
   FCaption = Value;
   if (TCustomdxBarControl* c = GetControl()) c->UpdateCaption();
   if (FName.empty() && manager && !manager->IsLoading()) SetNameFromCaption();
+  RefreshBarLine(this);
   Modified();
 }
 
@@ -416,7 +429,10 @@ void TdxBar::SetIsMainMenu(bool Value) {
     SetMultiLine(false);
     SetWholeRow(false);
   }
-  if (!manager->IsLoading() && FDockingStyle != dsNone) RebuildWindow();
+  if (!manager->IsLoading()) {
+    if (FDockingStyle != dsNone) RebuildWindow();
+    RefreshBarLine(this);
+  }
 }
 
 void TdxBar::SetItemLinks(TdxBarItemLinks* Value) { FItemLinks->Assign(Value); }
@@ -496,8 +512,10 @@ void TdxBar::SetVisible(bool Value) {
         bool show = false;
         if (form && form->HandleAllocated() && IsWindowVisible(form->Handle())) {
           TCustomForm* mainForm = Application ? Application->MainForm() : nullptr;
+          TdxBarManager* frame = mainForm ? GetBarManagerByForm(mainForm) : nullptr;
           show = !manager->HideFloatingBarsWhenInactive() || form->Active() || manager->IsCustomizing() ||
-                 (form->FormStyle() == fsMDIChild && mainForm && mainForm->Active());
+                 (form->FormStyle() == fsMDIChild && mainForm && mainForm->Active() && frame &&
+                  frame->GetActiveMDIChild() == form->Handle());
         }
         if (show) ShowWindow(window->Handle(), SW_SHOWNA);
       }
@@ -507,6 +525,7 @@ void TdxBar::SetVisible(bool Value) {
     ScopeExit done([&] { FFreeingWindow = false; });
     window->Free();
   }
+  if (manager->IsCustomizing() && !manager->FStyleChanging) RefreshBarLine(this);
   if (!manager->IsBeingDestroyed() && manager->OnBarVisibleChange) manager->OnBarVisibleChange(manager, this);
   if (!Bars()->RestoringLayout()) manager->Modified();
 }

@@ -61,6 +61,10 @@ struct Window {
   std::vector<char> extra;
   std::map<std::string, HANDLE> props;
   HRGN windowRgn = nullptr;  // window coordinates, owned
+  // SetLayeredWindowAttributes of a WS_EX_LAYERED window (flags 0: none set)
+  COLORREF layeredKey = 0;
+  BYTE layeredAlpha = 255;
+  DWORD layeredFlags = 0;
   pixman_region32_t update;  // client coordinates
   bool erase = false;
   bool ncPending = false;

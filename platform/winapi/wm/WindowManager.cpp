@@ -848,10 +848,18 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
         STYLESTRUCT ss{index == GWL_STYLE ? w->style : w->exStyle, static_cast<DWORD>(value)};
         Send(w, WM_STYLECHANGING, static_cast<WPARAM>(index), (LPARAM)&ss);
         if (!Live(w)) return old;
-        if (index == GWL_STYLE)
+        if (index == GWL_STYLE) {
           w->style = ss.styleNew;
-        else
+        } else {
           w->exStyle = ss.styleNew;
+          if (!(w->exStyle & WS_EX_LAYERED) && w->layeredFlags) {
+            // A window that is no longer layered forgets its opacity.
+            w->layeredFlags = 0;
+            w->layeredAlpha = 255;
+            w->layeredKey = 0;
+            if (w->IsTopLevel() && gWm.backend) gWm.backend->TopLevelChanged(hwnd);
+          }
+        }
         Send(w, WM_STYLECHANGED, static_cast<WPARAM>(index), (LPARAM)&ss);
         break;
       }
@@ -925,6 +933,29 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
     }
     if (w->IsTopLevel() && gWm.backend) gWm.backend->TopLevelChanged(hwnd);
     return 1;
+  });
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags) {
+  return Api([&]() -> BOOL {
+    Window* w = FindWindowObj(hwnd);
+    if (!w || !(w->exStyle & WS_EX_LAYERED)) return FALSE;
+    w->layeredKey = key;
+    w->layeredAlpha = alpha;
+    w->layeredFlags = flags & (LWA_COLORKEY | LWA_ALPHA);
+    if (w->IsTopLevel() && gWm.backend) gWm.backend->TopLevelChanged(hwnd);
+    return TRUE;
+  });
+}
+
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags) {
+  return Api([&]() -> BOOL {
+    Window* w = FindWindowObj(hwnd);
+    if (!w || !(w->exStyle & WS_EX_LAYERED)) return FALSE;
+    if (key) *key = w->layeredKey;
+    if (alpha) *alpha = w->layeredAlpha;
+    if (flags) *flags = w->layeredFlags;
+    return TRUE;
   });
 }
 

@@ -59,6 +59,8 @@ struct Native {
   bool viewable = false;     // the server said so
   bool overrideRedirect = false;
   bool shaped = false;
+  // The opacity the X window was given (_NET_WM_WINDOW_OPACITY; fully opaque: the property is absent).
+  uint32_t opacity = 0xFFFFFFFFu;
   std::string title;
   bool dirty = false;
   RECT damage{};  // window coordinates
@@ -263,6 +265,7 @@ private:
   void CreateNative(HWND h, wd::Window* w, Native& n);
   void DestroyNative(HWND h);
   void SetTitle(Native& n, const std::string& text);
+  void SetOpacity(Native& n, wd::Window* w);
   void SetShape(Native& n, wd::Window* w);
   void Present(Native& n, wd::Window* w, RECT r);
   void PutRows(Native& n, wd::Window* w, const RECT& r);
@@ -353,7 +356,7 @@ private:
 
   Atom aClipboard_ = 0, aTargets_ = 0, aUtf8_ = 0, aText_ = 0, aIncr_ = 0, aProtocols_ = 0, aDelete_ = 0,
        aNetName_ = 0, aMotif_ = 0, aType_ = 0, aTypeNormal_ = 0, aTypeDialog_ = 0, aTypeUtility_ = 0,
-       aTypePopup_ = 0, aClipProp_ = 0, aWorkArea_ = 0;
+       aTypePopup_ = 0, aClipProp_ = 0, aWorkArea_ = 0, aOpacity_ = 0;
   Atom aXdndAware_ = 0, aXdndEnter_ = 0, aXdndPosition_ = 0, aXdndStatus_ = 0, aXdndLeave_ = 0, aXdndDrop_ = 0,
        aXdndFinished_ = 0, aXdndSelection_ = 0, aXdndTypeList_ = 0, aXdndCopy_ = 0, aXdndMove_ = 0, aXdndLink_ = 0,
        aXdndProp_ = 0, aUriList_ = 0, aGnomeFiles_ = 0;
@@ -397,6 +400,7 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   aTypeDialog_ = atom("_NET_WM_WINDOW_TYPE_DIALOG");
   aTypeUtility_ = atom("_NET_WM_WINDOW_TYPE_UTILITY");
   aTypePopup_ = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+  aOpacity_ = atom("_NET_WM_WINDOW_OPACITY");
   aClipProp_ = atom("VORN_CLIPBOARD");
   aWorkArea_ = atom("_NET_WORKAREA");
   aXdndAware_ = atom("XdndAware");
@@ -864,6 +868,22 @@ void X11Backend::SetTitle(Native& n, const std::string& text) {
   }
 }
 
+// A layered window's opacity goes to the compositing manager: 0xFFFFFFFF is opaque, 0 transparent.
+void X11Backend::SetOpacity(Native& n, wd::Window* w) {
+  uint32_t opacity = 0xFFFFFFFFu;
+  if ((w->exStyle & WS_EX_LAYERED) && (w->layeredFlags & LWA_ALPHA))
+    opacity = static_cast<uint32_t>(uint64_t{w->layeredAlpha} * 0xFFFFFFFFu / 255u);
+  if (opacity == n.opacity) return;
+  n.opacity = opacity;
+  if (opacity == 0xFFFFFFFFu) {
+    XDeleteProperty(dpy_, n.xwin, aOpacity_);
+  } else {
+    long value = static_cast<long>(opacity);  // format 32 travels as long on the client side
+    XChangeProperty(dpy_, n.xwin, aOpacity_, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&value), 1);
+  }
+}
+
 void X11Backend::DestroyNative(HWND h) {
   auto it = natives_.find(h);
   if (it == natives_.end()) return;
@@ -901,6 +921,7 @@ void X11Backend::TopLevelChanged(HWND h) {
   }
   Native& n = it->second;
   SetShape(n, w);
+  SetOpacity(n, w);
   if (!SameRect(n.rect, w->rect)) {
     n.configSerial = NextRequest(dpy_);
     n.rect = w->rect;

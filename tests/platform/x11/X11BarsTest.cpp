@@ -15,7 +15,10 @@
 #include "X11Peer.h"
 #include "X11Steps.h"
 #include "forms/Forms.h"
+#include "forms/CheckLst.h"
+#include "forms/ExtCtrls.h"
 #include "ui/barcontrols/dxBarControls.h"
+#include "ui/barcontrols/dxBarCustForm.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBarCommon.h"
 #include "ui/base/cxControls.h"
@@ -281,6 +284,203 @@ TEST_F(X11BarsTest, ProgramMenusOpenedByAltAndByClicks) {
   });
   EXPECT_EQ(clicked, std::vector<std::string>{"bbAbout"});
   std::printf("screenshot: %s\n", shot.c_str());
+  form->Free();
+}
+
+// A bar popup menu attached to a panel through the manager's popup-menu links, opened by a right click on
+// the real X server: it shows at the pointer with its bar strip (painted by OnPaintBar) and its own font;
+// a click on a line runs it. The screenshot shows the form with the open menu.
+TEST_F(X11BarsTest, PopupMenuOpenedByARightClick) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetName("fmPopup");
+  form->SetCaption("Popup");
+  form->SetBounds(120, 90, 420, 260);
+  auto* manager = New<TdxBarManager>(form);
+  manager->SetName("dxBarManager1");
+  manager->SetStyle(bmsFlat);
+  auto* panel = New<TPanel>(form);
+  panel->SetName("pnList");
+  panel->SetParent(form);
+  panel->SetBounds(10, 10, 390, 200);
+  panel->SetCaption("Список резервных копий");
+  auto* menu = New<TdxBarPopupMenu>(form);
+  menu->SetName("pmBackups");
+  menu->SetBarSize(20);
+  menu->Font()->SetName("DejaVu Sans");
+  menu->Font()->SetHeight(-15);
+  std::vector<std::string> clicked;
+  for (const char* caption : {"Восстановить", "Удалить резервную копию", "Обновить"}) {
+    auto* b = New<TdxBarButton>(form);
+    b->SetCaption(caption);
+    b->SetCategory(0);
+    b->OnClick = TNotifyEvent([&clicked, caption](TObject*) { clicked.push_back(caption); });
+    menu->ItemLinks()->AddItem(b, clicked.empty() && menu->ItemLinks()->Count() == 2);
+  }
+  int strips = 0;
+  menu->OnPaintBar = TdxBarPaintSubMenuBarEvent([&](TObject*, TCanvas* ACanvas, RECT R) {
+    ++strips;
+    ACanvas->Brush()->SetColor(static_cast<TColor>(RGB(40, 90, 160)));
+    ACanvas->FillRect(R);
+  });
+  TdxBarPopupMenuLink* link = manager->PopupMenuLinks()->Add();
+  link->SetControl(panel);
+  link->SetPopupMenu(menu);
+  form->Show();
+  const POINT at = panel->ClientToScreen(POINT{60, 40});
+  const std::string shot = ArtifactPath("x11-popup-menu.png");
+  auto window = [&] { return menu->SubMenuControl(); };
+  x11steps::RunSteps({
+      {"form on the screen",
+       [&] { return GetActiveWindow() == form->Handle() && IsWindowVisible(panel->Handle()); },
+       [&] { peer_->RightClick(at.x, at.y); }},
+      {"menu open with its strip on the screen",
+       [&] {
+         TCustomdxBarControl* w = window();
+         if (!w || !menu->IsShowing() || strips == 0) return false;
+         const POINT strip = w->ClientToScreen(POINT{10, 10});
+         return peer_->Pixel(strip.x, strip.y) == 0x285AA0u;
+       },
+       [&] {
+         TCustomdxBarControl* w = window();
+         RECT fr, mr;
+         GetWindowRect(form->Handle(), &fr);
+         GetWindowRect(w->Handle(), &mr);
+         EXPECT_EQ(mr.left, at.x);
+         EXPECT_EQ(mr.top, at.y);
+         EXPECT_EQ(w->GetFontHandle(), menu->FontHandle());
+         RECT area;
+         UnionRect(&area, &fr, &mr);
+         const auto pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);
+         EXPECT_TRUE(x11peer::SavePng(shot, pixels, area.right - area.left, area.bottom - area.top)) << shot;
+         const RECT line = menu->ItemLinks()->Items(2)->ItemRect();
+         const POINT p = w->ClientToScreen(POINT{(line.left + line.right) / 2, (line.top + line.bottom) / 2});
+         peer_->Click(p.x, p.y);
+       }},
+      {"line chosen and the menu closed", [&] { return !clicked.empty() && !menu->IsShowing(); }, [] {}},
+  });
+  EXPECT_EQ(clicked, std::vector<std::string>{"Обновить"});
+  std::printf("screenshot: %s\n", shot.c_str());
+  form->Free();
+}
+
+// The customizing form on the real X server: the form whose bars it customizes waits (disabled), a click
+// on the check square of a bar's line hides that bar, and a press on a bar of the disabled form selects its
+// button. The screenshot shows the form with its remaining bar and the customizing form with the line
+// unchecked.
+TEST_F(X11BarsTest, CustomizingFormHidesABar) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetName("fmCustomize");
+  form->SetCaption("Customize");
+  form->SetBounds(60, 60, 520, 220);
+  auto* manager = New<TdxBarManager>(form);
+  manager->SetName("dxBarManager1");
+  manager->SetStyle(bmsFlat);
+  auto bar = [&](const char* caption, std::initializer_list<const char*> buttons) {
+    TdxBar* b = manager->Bars()->Add();
+    b->SetCaption(caption);
+    for (const char* text : buttons) {
+      auto* item = New<TdxBarButton>(form);
+      item->SetCaption(text);
+      item->SetCategory(0);
+      b->ItemLinks()->AddItem(item);
+    }
+    b->SetDockingStyle(dsTop);
+    b->SetVisible(true);
+    return b;
+  };
+  TdxBar* edit = bar("Правка", {"Вырезать", "Копировать", "Вставить"});
+  TdxBar* view = bar("Вид", {"Крупно", "Мелко"});
+  form->Show();
+  const std::string shot = ArtifactPath("x11-customizing-form.png");
+  TdxBarCustomizingForm* cust = nullptr;
+  auto square = [&](int ALine) {
+    const RECT r = cust->BarsListBox->ItemRect(ALine);
+    return cust->BarsListBox->ClientToScreen(POINT{r.left + 6, (r.top + r.bottom) / 2});
+  };
+  x11steps::RunSteps({
+      {"form and bars on the screen",
+       [&] {
+         TCustomdxBarControl* w = view->GetControl();
+         return GetActiveWindow() == form->Handle() && w && IsWindowVisible(w->Handle());
+       },
+       [&] { manager->SetCustomizing(true); }},
+      {"customizing form on the screen",
+       [&] {
+         cust = GetCustomizingForm();
+         return cust && IsWindowVisible(cust->Handle()) && GetActiveWindow() == cust->Handle();
+       },
+       [&] {
+         EXPECT_FALSE(IsWindowEnabled(form->Handle()));
+         const POINT p = square(1);
+         peer_->Click(p.x, p.y);
+       }},
+      {"bar hidden",
+       [&] { return !view->Visible() && !cust->BarsListBox->Checked(1) && !view->GetControl(); },
+       [&] {
+         // A press on a button of the disabled form selects it.
+         const RECT r = edit->ItemLinks()->Items(1)->ItemRect();
+         const POINT p = edit->GetControl()->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+         peer_->Click(p.x, p.y);
+       }},
+      {"button selected on the disabled form",
+       [&] { return manager->SelectedControl() == edit->ItemLinks()->Items(1)->Control(); },
+       [&] {
+         RECT fr, cr;
+         GetWindowRect(form->Handle(), &fr);
+         GetWindowRect(cust->Handle(), &cr);
+         RECT area;
+         UnionRect(&area, &fr, &cr);
+         const auto pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);
+         EXPECT_TRUE(x11peer::SavePng(shot, pixels, area.right - area.left, area.bottom - area.top)) << shot;
+         cust->Close();
+       }},
+      {"customizing over", [&] { return !GetCustomizingForm() && IsWindowEnabled(form->Handle()); }, [] {}},
+  });
+  EXPECT_FALSE(view->Visible());
+  EXPECT_TRUE(edit->Visible());
+  EXPECT_FALSE(manager->IsCustomizing());
+  std::printf("screenshot: %s\n", shot.c_str());
+  form->Free();
+}
+
+// A floating bar's AlphaBlendValue reaches the X window as its opacity property, which compositing window
+// managers honour; back at 255 the property goes.
+TEST_F(X11BarsTest, FloatingBarAlphaIsTheWindowsOpacity) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetName("fmAlpha");
+  form->SetBounds(80, 80, 300, 160);
+  auto* manager = New<TdxBarManager>(form);
+  manager->SetStyle(bmsFlat);
+  manager->SetHideFloatingBarsWhenInactive(false);
+  TdxBar* bar = manager->Bars()->Add();
+  bar->SetCaption("Прозрачная");
+  auto* item = New<TdxBarButton>(form);
+  item->SetCaption("Кнопка");
+  bar->ItemLinks()->AddItem(item);
+  bar->SetFloatLeft(420);
+  bar->SetFloatTop(300);
+  bar->SetDockingStyle(dsNone);
+  bar->SetAlphaBlendValue(128);
+  bar->SetVisible(true);
+  form->Show();
+  auto centre = [&] {
+    RECT r{};
+    GetWindowRect(bar->GetControl()->Handle(), &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+  uint32_t opacity = 0;
+  x11steps::RunSteps({
+      {"floating bar on the screen",
+       [&] {
+         TCustomdxBarControl* w = bar->GetControl();
+         return w && IsWindowVisible(w->Handle()) && peer_->OpacityAt(centre().x, centre().y, opacity);
+       },
+       [&] {
+         EXPECT_EQ(opacity, static_cast<uint32_t>(uint64_t{128} * 0xFFFFFFFFu / 255u));
+         bar->SetAlphaBlendValue(255);
+       }},
+      {"opaque again", [&] { return !peer_->OpacityAt(centre().x, centre().y, opacity); }, [] {}},
+  });
   form->Free();
 }
 

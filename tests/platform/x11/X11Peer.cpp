@@ -42,6 +42,35 @@ std::vector<uint32_t> Peer::Grab(int x, int y, int w, int h) {
 
 uint32_t Peer::Pixel(int x, int y) { return Grab(x, y, 1, 1)[0]; }
 
+bool Peer::OpacityAt(int x, int y, uint32_t& opacity) {
+  Display* d = D(display_);
+  ::Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &count)) return false;
+  ::Window found = 0;
+  // Children come bottom first: the last mapped one holding the point is on top.
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    if (x >= a.x && y >= a.y && x < a.x + a.width && y < a.y + a.height) found = children[i];
+  }
+  if (children) XFree(children);
+  if (!found) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom atom = XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False);
+  if (XGetWindowProperty(d, found, atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) != Success ||
+      !data || items != 1 || format != 32) {
+    if (data) XFree(data);
+    return false;
+  }
+  opacity = static_cast<uint32_t>(*reinterpret_cast<unsigned long*>(data));
+  XFree(data);
+  return true;
+}
+
 void Peer::Click(int x, int y) {
   Display* d = D(display_);
   XTestFakeMotionEvent(d, DefaultScreen(d), x, y, 0);

@@ -19,6 +19,9 @@ public:
   // The root window's pixels (0x00RRGGBB) in the rectangle.
   std::vector<uint32_t> Grab(int x, int y, int w, int h);
   uint32_t Pixel(int x, int y);
+  // The _NET_WM_WINDOW_OPACITY of the topmost top-level window at the root point: false when it has none
+  // (an opaque window) or no window is there.
+  bool OpacityAt(int x, int y, uint32_t& opacity);
   void Click(int x, int y);
   // The right button pressed and released at the point.
   void RightClick(int x, int y);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "BarControlsSupport.h"
+#include "forms/Buttons.h"
 #include "forms/CheckLst.h"
 #include "forms/StdCtrls.h"
 #include "ui/barcontrols/dxBarCustForm.h"
@@ -264,10 +265,15 @@ TEST_F(CustomizingFormTest, MouseActivationSelectsTheCommandUnderThePointer) {
   ClickTab(form, 1);
   ASSERT_GE(form->LCommands->Items()->Count(), 3);
   ASSERT_EQ(form->LCommands->ItemIndex(), -1);
-  // Another window becomes active; the list is the form's focused control meanwhile.
+  // Another window becomes active (not the form of the bars: it waits while customizing); the list is the
+  // form's focused control meanwhile.
   form->LCommands->SetFocus();
   form->LCommands->SetItemIndex(-1);
-  const POINT elsewhere = Form->ClientToScreen(POINT{100, 150});
+  auto* other = New<TForm>(Application, 0);
+  other->SetBounds(600, 420, 200, 150);
+  other->Show();
+  Idle();
+  const POINT elsewhere = other->ClientToScreen(POINT{50, 50});
   headless::AdvanceClock(1000);
   headless::Click(elsewhere.x, elsewhere.y);
   Idle();
@@ -332,6 +338,196 @@ TEST_F(CustomizingFormTest, RecentItemsOptionChangesTheMenus) {
   EXPECT_TRUE(Manager->MenusShowRecentItemsFirst());
   ClickOn(form->BClose);
   EXPECT_EQ(openFile(), 2);
+}
+
+// The bar list follows the bars changed by code while the form is open: hidden, shown, renamed, made
+// unclosable, made the main menu. A click on a line's square then acts on what the line shows.
+TEST_F(CustomizingFormTest, BarListFollowsBarsChangedWhileTheFormIsOpen) {
+  TdxBar* other = Toolbar("Other", {GlyphButton("bbOther")}, {}, dsBottom);
+  TdxBarCustomizingForm* form = Open();
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(Lines(form->BarsListBox), (std::vector<std::string>{"Edit", "Other"}));
+  ASSERT_TRUE(form->BarsListBox->Checked(1));
+  other->SetVisible(false);
+  EXPECT_FALSE(form->BarsListBox->Checked(1));
+  other->SetVisible(true);
+  EXPECT_TRUE(form->BarsListBox->Checked(1));
+  other->SetCaption("Renamed");
+  EXPECT_EQ(Lines(form->BarsListBox), (std::vector<std::string>{"Edit", "Renamed"}));
+  // Made unclosable, the line's square no longer hides the bar.
+  other->SetAllowClose(false);
+  const RECT r = form->BarsListBox->ItemRect(1);
+  const POINT p = form->BarsListBox->ClientToScreen(POINT{r.left + 6, (r.top + r.bottom) / 2});
+  headless::AdvanceClock(1000);
+  headless::Click(p.x, p.y);
+  Idle();
+  EXPECT_TRUE(other->Visible());
+  EXPECT_TRUE(form->BarsListBox->Checked(1));
+}
+
+// A bar freed while the form lists it leaves the lists (the form kept a pointer to it): the lines, the
+// buttons and a click on the line that took its place touch only live bars (run under the sanitizer).
+TEST_F(CustomizingFormTest, BarFreedWhileTheFormIsOpenLeavesItsLine) {
+  TdxBar* other = Toolbar("Other", {GlyphButton("bbOther")}, {}, dsBottom);
+  TdxBar* third = Toolbar("Third", {GlyphButton("bbThird")}, {}, dsBottom);
+  TdxBarCustomizingForm* form = Open();
+  ASSERT_NE(form, nullptr);
+  form->BarsListBox->SetItemIndex(1);
+  form->RefreshBarButtons();
+  other->Free();
+  Idle();
+  EXPECT_EQ(Lines(form->BarsListBox), (std::vector<std::string>{"Edit", "Third"}));
+  EXPECT_EQ(form->BarOfLine(1), third);
+  EXPECT_EQ(form->BarOfLine(2), nullptr);
+  // The line now at that place acts on its own bar.
+  const RECT r = form->BarsListBox->ItemRect(1);
+  const POINT p = form->BarsListBox->ClientToScreen(POINT{r.left + 6, (r.top + r.bottom) / 2});
+  headless::AdvanceClock(1000);
+  headless::Click(p.x, p.y);
+  Idle();
+  EXPECT_FALSE(third->Visible());
+  EXPECT_FALSE(form->BarsListBox->Checked(1));
+  // Every bar freed at once (the collection cleared) empties the list.
+  Manager->Bars()->Clear();
+  Idle();
+  EXPECT_TRUE(Lines(form->BarsListBox).empty());
+  form->RefreshBarButtons();
+  EXPECT_FALSE(form->BBarRename->Enabled());
+}
+
+// An item freed while the command list shows it: the list is loaded again without it (the list kept the
+// item as a line's object).
+TEST_F(CustomizingFormTest, ItemFreedWhileListedLeavesTheCommandList) {
+  TdxBarButton* paste = GlyphButton("bbPaste");
+  TdxBarCustomizingForm* form = Open();
+  ASSERT_NE(form, nullptr);
+  ClickTab(form, 1);
+  const std::vector<std::string> before = Lines(form->LCommands);
+  ASSERT_NE(std::find(before.begin(), before.end(), "bbPaste"), before.end());
+  form->LCommands->SetItemIndex(static_cast<int32_t>(before.size()) - 1);
+  paste->Free();
+  Idle();
+  const std::vector<std::string> after = Lines(form->LCommands);
+  EXPECT_EQ(after.size(), before.size() - 1);
+  EXPECT_EQ(std::find(after.begin(), after.end(), "bbPaste"), after.end());
+  // The selection stays at its place, clamped to the last line.
+  EXPECT_EQ(form->LCommands->ItemIndex(), static_cast<int32_t>(after.size()) - 1);
+  Idle();
+  // A caption changed by code shows at once.
+  TdxBarItem* first = form->LCommands->ItemAt(0);
+  ASSERT_NE(first, nullptr);
+  form->LCommands->SetItemIndex(0);
+  first->SetDescription("Вырезать выделенное");
+  EXPECT_STREQ(form->DescriptionLabel->Caption().c_str(), "Вырезать выделенное");
+}
+
+// The options page and the help button follow the manager changed by code; the help button shows the
+// manager's glyph, and its click runs OnHelpButtonClick and then the application's help.
+TEST_F(CustomizingFormTest, OptionsAndTheHelpButtonFollowTheManager) {
+  TdxBarCustomizingForm* form = Open();
+  ASSERT_NE(form, nullptr);
+  ClickTab(form, 2);
+  EXPECT_FALSE(form->CBLargeIconsEx->Checked());
+  Manager->SetLargeIcons(true);
+  EXPECT_TRUE(form->CBLargeIconsEx->Checked());
+  Manager->SetShowHint(false);
+  EXPECT_FALSE(form->CBHint1Ex->Checked());
+  EXPECT_FALSE(form->CBHint2Ex->Enabled());
+  Manager->SetMenuAnimations(maSlide);
+  EXPECT_EQ(form->ComboBoxMenuAnimationsEx->ItemIndex(), static_cast<int32_t>(maSlide));
+  Manager->SetStyle(bmsStandard);
+  EXPECT_TRUE(form->StandardOptionsPanel->Visible());
+  EXPECT_FALSE(form->EnhancedOptionsPanel->Visible());
+
+  EXPECT_FALSE(form->BHelp->Visible());
+  Manager->SetShowHelpButton(true);
+  EXPECT_TRUE(form->BHelp->Visible());
+  TBitmap glyph;
+  glyph.SetSize(12, 10);
+  Manager->SetHelpButtonGlyph(&glyph);
+  EXPECT_EQ(form->BHelp->Glyph()->Width(), 12);
+  EXPECT_EQ(form->BHelp->Glyph()->Height(), 10);
+  std::vector<std::string> order;
+  Manager->OnHelpButtonClick = TNotifyEvent([&](TObject*) { order.push_back("event"); });
+  Application->OnHelp = THelpEvent([&](uint32_t ACommand, intptr_t AData) {
+    order.push_back(ACommand == HELP_CONTEXT ? "help " + std::to_string(AData) : "other");
+    return true;
+  });
+  struct Restore {
+    ~Restore() { Application->OnHelp = THelpEvent(); }
+  } restore;
+  ClickOn(form->BHelp);
+  EXPECT_EQ(order, (std::vector<std::string>{"event"}));
+  order.clear();
+  Manager->SetHelpContext(55);
+  ClickOn(form->BHelp);
+  EXPECT_EQ(order, (std::vector<std::string>{"event", "help 55"}));
+}
+
+// The form shows and hides with the form whose bars it customizes; a move of that form leaves it where
+// it is. Activating the disabled form passes the activation to the customizing form's caption.
+TEST_F(CustomizingFormTest, FollowsItsOwnerFormsVisibility) {
+  TdxBarCustomizingForm* form = Open();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(IsWindowVisible(form->Handle()));
+  // The form whose bars are customized waits meanwhile.
+  EXPECT_FALSE(IsWindowEnabled(Form->Handle()));
+  RECT before{};
+  GetWindowRect(form->Handle(), &before);
+  Form->SetBounds(Form->Left() + 30, Form->Top() + 20, Form->Width(), Form->Height());
+  Idle();
+  RECT after{};
+  GetWindowRect(form->Handle(), &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_TRUE(IsWindowVisible(form->Handle()));
+  Form->Hide();
+  Idle();
+  EXPECT_FALSE(IsWindowVisible(form->Handle()));
+  Form->Show();
+  Idle();
+  EXPECT_TRUE(IsWindowVisible(form->Handle()));
+  EXPECT_TRUE(Manager->IsCustomizing());
+  ClickOn(form->BClose);
+  EXPECT_TRUE(IsWindowEnabled(Form->Handle()));
+}
+
+// The wheel over a list that does not have the focus scrolls that list; the list with the focus keeps
+// its place.
+TEST_F(CustomizingFormTest, WheelScrollsTheListUnderThePointer) {
+  for (int i = 0; i < 30; ++i) Manager->Categories()->Add(("Категория " + std::to_string(i)).c_str());
+  for (int i = 0; i < 30; ++i) Make(("bbMany" + std::to_string(i)).c_str(), "Many");
+  TdxBarCustomizingForm* form = Open();
+  ASSERT_NE(form, nullptr);
+  ClickTab(form, 1);
+  form->LCommands->SetFocus();
+  Idle();
+  ASSERT_EQ(form->ActiveControl(), form->LCommands);
+  const POINT over = form->LCategories->ClientToScreen(POINT{10, 10});
+  headless::MouseMove(over.x, over.y);
+  headless::Wheel(-120);
+  Idle();
+  UINT lines = 3;
+  SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  EXPECT_EQ(form->LCategories->TopIndex(), static_cast<int32_t>(lines));
+  EXPECT_EQ(form->LCommands->TopIndex(), 0);
+  headless::Wheel(120);
+  Idle();
+  EXPECT_EQ(form->LCategories->TopIndex(), 0);
+}
+
+// While the form is open its own form is disabled: a press on a bar of it reaches the bar (the bar hooks
+// pass it on) and selects the item under it; the customizing form stays active.
+TEST_F(CustomizingFormTest, PressOnABarOfTheDisabledFormSelectsItsItem) {
+  TdxBarCustomizingForm* form = Open();
+  ASSERT_NE(form, nullptr);
+  ASSERT_FALSE(IsWindowEnabled(Form->Handle()));
+  headless::AdvanceClock(1000);
+  const POINT p = Centre(Edit, 1);
+  headless::Click(p.x, p.y);
+  Idle();
+  EXPECT_EQ(Manager->SelectedControl(), Control(Edit, 1));
+  EXPECT_EQ(headless::ActiveWindow(), form->Handle());
 }
 
 TEST_F(CustomizingFormTest, ItemEditorReportsWhyAnItemCouldNotBeMadeAndStaysOpen) {

@@ -249,4 +249,145 @@ TEST_F(MDIMergeTest, IconMenuIsTheWindowMenuAndADoubleClickClosesTheChild) {
   EXPECT_EQ(Captions(), "Файл|");
 }
 
+// The frame's manager answers the frame's active child. A maximised child's minimise, restore and close
+// buttons show at the end of the frame's main-menu bar (drawn there); a click on the close button sends
+// the child its close command, and the buttons go with the child.
+TEST_F(MDIMergeTest, MaximisedChildButtonsShowOnTheMainMenuAndCloseClosesTheChild) {
+  TChildFormDouble* child = Child("Doc1");
+  EXPECT_EQ(Manager->GetActiveMDIChild(), nullptr);
+  Frame.Activate(child);
+  Idle();
+  EXPECT_EQ(Manager->GetActiveMDIChild(), child->Handle());
+  TdxBarControl* menu = Window(FrameMenu);
+  // Restored: no buttons.
+  EXPECT_FALSE(menu->HasCaptionButtons());
+  Send(child, WM_SYSCOMMAND, SC_MAXIMIZE);
+  menu = Window(FrameMenu);
+  ASSERT_TRUE(menu->HasCaptionButtons());
+  // The three buttons lie side by side at the end of the bar, the close button 2 pixels apart.
+  const RECT minimize = menu->GetCaptionButtonRect(0), restore = menu->GetCaptionButtonRect(1),
+             close = menu->GetCaptionButtonRect(2);
+  EXPECT_EQ(restore.left, minimize.right);
+  EXPECT_EQ(close.left, restore.right + 2);
+  EXPECT_LE(close.right, menu->ClientWidth());
+  Idle();
+  SaveZoomed(menu->Handle(), RECT{minimize.left - 4, 0, menu->Width(), menu->Height()}, 4, "barmdi-buttons.png");
+  // Each button shows its glyph: dark pixels of the caption glyph inside it.
+  for (const RECT& r : {minimize, restore, close}) {
+    int dark = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        POINT w = menu->ClientToScreen(POINT{x, y});
+        RECT wr{};
+        GetWindowRect(menu->Handle(), &wr);
+        if ((headless::Pixel(menu->Handle(), w.x - wr.left, w.y - wr.top) & 0xFFFFFF) == 0) ++dark;
+      }
+    EXPECT_GT(dark, 3) << r.left;
+  }
+  const POINT p = menu->ClientToScreen(POINT{(close.left + close.right) / 2, (close.top + close.bottom) / 2});
+  headless::AdvanceClock(1000);
+  headless::Click(p.x, p.y);
+  Idle();
+  EXPECT_EQ(child->Closes, 1);
+  EXPECT_FALSE(child->HandleAllocated());
+  EXPECT_EQ(Manager->GetActiveMDIChild(), nullptr);
+  EXPECT_EQ(Captions(), "Файл|");
+  EXPECT_FALSE(Window(FrameMenu)->HasCaptionButtons());
+}
+
+// Links assigned to the frame's main-menu bar keep the maximised child's window-menu entry first.
+TEST_F(MDIMergeTest, AssigningTheMainMenuLinksKeepsTheWindowMenuEntryFirst) {
+  TChildFormDouble* child = Child("Doc1");
+  Frame.Activate(child);
+  Idle();
+  Send(child, WM_SYSCOMMAND, SC_MAXIMIZE);
+  ASSERT_EQ(Captions(), "[icon]|Файл|Doc1 File|Doc1 Window|");
+  auto* other = Make<TdxBarSubItem>("siOther", "Другое");
+  auto* source = Make<TdxBarSubItem>("siSource", "Source");
+  source->ItemLinks()->AddItem(other);
+  FrameMenu->ItemLinks()->Assign(source->ItemLinks());
+  EXPECT_EQ(Captions(), "[icon]|Другое|");
+}
+
+// Merging hides the child's own main-menu bar without moving or sizing the child's window: a maximised
+// child returns to the size it had when it is restored.
+TEST_F(MDIMergeTest, MergingKeepsTheChildsBounds) {
+  TChildFormDouble* child = Child("Doc1");
+  Frame.Activate(child);
+  Idle();
+  RECT before{};
+  GetWindowRect(child->Handle(), &before);
+  Send(child, WM_SYSCOMMAND, SC_MAXIMIZE);
+  RECT merged{};
+  GetWindowRect(child->Handle(), &merged);
+  EXPECT_EQ(merged.left, before.left);
+  EXPECT_EQ(merged.top, before.top);
+  EXPECT_EQ(merged.right, before.right);
+  EXPECT_EQ(merged.bottom, before.bottom);
+  EXPECT_EQ(child->BoundsRect().right - child->BoundsRect().left, 300);
+  Send(child, WM_SYSCOMMAND, SC_RESTORE);
+  EXPECT_EQ(child->Width(), 300);
+  EXPECT_EQ(child->Height(), 200);
+}
+
+// While the children change places the frame's main-menu bar is locked; the lock ends with the change.
+TEST_F(MDIMergeTest, SwitchingChildrenHoldsTheMainMenuLockedMeanwhile) {
+  Manager->SetAlwaysMerge(true);
+  TChildFormDouble* one = Child("Doc1");
+  TChildFormDouble* two = Child("Doc2");
+  Frame.Activate(one);
+  Idle();
+  ASSERT_FALSE(Merger->MainMenuLocked());
+  int added = 0;
+  bool lockedMeanwhile = false;
+  Manager->OnItemLinkAdd = TdxBarItemLinkEvent([&](TdxBarManager*, TdxBarItemLink*) {
+    ++added;
+    lockedMeanwhile = lockedMeanwhile || Merger->MainMenuLocked();
+  });
+  Manager->OnItemLinkDelete = TdxBarItemLinkEvent([&](TdxBarManager*, TdxBarItemLink*) {
+    lockedMeanwhile = lockedMeanwhile || Merger->MainMenuLocked();
+  });
+  Frame.Activate(two);
+  Idle();
+  Manager->OnItemLinkAdd = TdxBarItemLinkEvent();
+  Manager->OnItemLinkDelete = TdxBarItemLinkEvent();
+  EXPECT_TRUE(lockedMeanwhile);
+  EXPECT_FALSE(Merger->MainMenuLocked());
+  EXPECT_EQ(added, 2);
+  EXPECT_EQ(Captions(), "Файл|Doc2 File|Doc2 Window|");
+}
+
+// A frame passes a change of the system colours on to its children's managers: a child form inside the
+// frame (a child window, which the system's broadcast to top-level windows does not reach) takes the new
+// colours with the frame.
+TEST_F(MDIMergeTest, FrameSysColorChangeReachesTheChildManagers) {
+  Form->SetFormStyle(fsMDIForm);
+  auto* child = New<TForm>(Application, 0);
+  child->SetName("fmInside");
+  child->SetFormStyle(fsMDIChild);
+  child->SetBorderStyle(bsNone);
+  child->SetParent(Form);
+  child->SetBounds(10, 60, 200, 100);
+  child->Show();
+  auto* childManager = New<TdxBarManager>(child);
+  childManager->SetStyle(bmsFlat);
+  Idle();
+  ASSERT_TRUE(GetWindowLong(child->Handle(), GWL_STYLE) & WS_CHILD);
+  const uint32_t before = BrushColor(childManager->FlatBrush(1));
+  ASSERT_EQ(before, BrushColor(Manager->FlatBrush(1)));
+  const int indexes[] = {COLOR_BTNFACE};
+  const COLORREF colors[] = {RGB(200, 180, 160)};
+  SetSysColors(1, indexes, colors);
+  Idle();
+  EXPECT_NE(BrushColor(Manager->FlatBrush(1)), before);
+  EXPECT_EQ(BrushColor(childManager->FlatBrush(1)), BrushColor(Manager->FlatBrush(1)));
+  // A frame that is no multiple-document frame keeps it to itself.
+  Form->SetFormStyle(fsNormal);
+  const COLORREF again[] = {RGB(212, 208, 200)};
+  SetSysColors(1, indexes, again);
+  Idle();
+  EXPECT_NE(BrushColor(childManager->FlatBrush(1)), BrushColor(Manager->FlatBrush(1)));
+  child->Free();
+}
+
 }  // namespace

@@ -80,6 +80,20 @@ TEST_F(MenuContainerTest, ContainerLinesShowInItsPlaceAndGoWithTheMenu) {
   }
 }
 
+// A container whose links change shows or hides with its contents in the menus that list it: an empty
+// container is no line of its menu, and one given a link becomes one at once.
+TEST_F(MenuContainerTest, ContainerLinksChangedShowOrHideItsLine) {
+  auto* empty = Make<TdxBarContainerItem>("ciLater", "Later");
+  File->ItemLinks()->AddItem(empty);
+  Idle();
+  auto isActive = [&] { return File->ItemLinks()->IndexOfActive(File->ItemLinks()->Items(3)) >= 0; };
+  EXPECT_FALSE(isActive());
+  empty->ItemLinks()->AddItem(Button("bbLater", "Later line"));
+  EXPECT_TRUE(isActive());
+  empty->ItemLinks()->Clear();
+  EXPECT_FALSE(isActive());
+}
+
 TEST_F(MenuContainerTest, ContainerFreedWhileItsLinesShowLeavesNothingBehind) {
   headless::Click(Centre(MainMenu, 0).x, Centre(MainMenu, 0).y);
   Idle();

@@ -116,6 +116,79 @@ TEST_F(MenuHooksTest, ClickOutsideClosesTheOpenBar) {
   EXPECT_EQ(GetActiveBarControl(), nullptr);
 }
 
+// F1 in an open menu asks the application's help for the help context of the selected item (or of the
+// item the menu was opened from), closing the menus; a form with a help button asks for a popup beside
+// the item. Help asked for a bar window with the mouse over an item shows that item's help.
+TEST_F(MenuHooksTest, F1ShowsTheHelpContextOfTheItemUnderTheKeyboardOrTheMouse) {
+  struct Call {
+    uint32_t Command;
+    intptr_t Data;
+    POINT Point;
+  };
+  std::vector<Call> calls;
+  Application->OnHelp = THelpEvent([&](uint32_t ACommand, intptr_t AData) {
+    Call c{ACommand, AData, POINT{}};
+    if (ACommand == HELP_SETPOPUP_POS) c.Point = *reinterpret_cast<const POINT*>(AData);
+    calls.push_back(c);
+    return true;
+  });
+  struct Restore {
+    ~Restore() { Application->OnHelp = THelpEvent(); }
+  } restore;
+  Open->SetHelpContext(42);
+  File->SetHelpContext(7);
+  // Alt enters the main menu on File; Down opens its menu, and Down again selects Open.
+  Press(VK_MENU);
+  Press(VK_DOWN);
+  Press(VK_DOWN);
+  TCustomdxBarControl* menu = GetActiveBarControl();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(menu, Window(MainMenu));
+  ASSERT_NE(menu->SelectedControl(), nullptr);
+  ASSERT_EQ(menu->SelectedControl()->Item(), Open);
+  EditKeys.clear();
+  Press(VK_F1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Command, HELP_CONTEXT);
+  EXPECT_EQ(calls[0].Data, 42);
+  EXPECT_EQ(GetActiveBarControl(), nullptr);
+  // Neither the key nor its release reaches the focused edit.
+  EXPECT_TRUE(EditKeys.empty());
+
+  // An item without a context: the one the menu was opened from gives it.
+  calls.clear();
+  Open->SetHelpContext(0);
+  Press(VK_MENU);
+  Press(VK_DOWN);
+  Press(VK_DOWN);
+  ASSERT_NE(GetActiveBarControl(), nullptr);
+  Press(VK_F1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Data, 7);
+
+  // Help for a bar window with the help point over an item, on a form with a help button: the popup goes
+  // below the item's centre.
+  calls.clear();
+  Help->SetHelpContext(99);
+  Form->SetBorderIcons(TBorderIcons{biSystemMenu, biHelp});
+  Idle();
+  HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, 0, Window(MainMenu)->Handle(), 0, Centre(MainMenu, 1)};
+  SendMessage(Form->Handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  const RECT r = Window(MainMenu)->GetItemRect(Control(MainMenu, 1));
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].Command, HELP_SETPOPUP_POS);
+  const POINT expected = Window(MainMenu)->ClientToScreen(POINT{(r.left + r.right) / 2, r.bottom});
+  EXPECT_EQ(calls[0].Point.x, expected.x);
+  EXPECT_EQ(calls[0].Point.y, expected.y);
+  EXPECT_EQ(calls[1].Command, HELP_CONTEXTPOPUP);
+  EXPECT_EQ(calls[1].Data, 99);
+  // Over no item nothing is shown.
+  calls.clear();
+  info.MousePos = Window(MainMenu)->ClientToScreen(POINT{Window(MainMenu)->ClientWidth() - 2, 2});
+  SendMessage(Form->Handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(MenuHooksTest, HooksLeaveWithTheLastManagerEvenWhenItGoesDuringAHookCall) {
   // A hook of the application installed after ours runs first; freeing the manager from inside it
   // takes the bar hooks out while the chain is being called.

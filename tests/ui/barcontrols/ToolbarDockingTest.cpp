@@ -227,13 +227,12 @@ TEST_F(BarDragTest, FloatingBarDocksOnlyAfterTheDelayAndCtrlKeepsItFloating) {
   EXPECT_EQ(bar->GetDockingStyle(), dsTop);
 }
 
-TEST_F(BarDragTest, EscapePutsTheBarBackWhereTheDragBegan) {
+// Escape ends the drag with the bar where the last step put it: it does not go back to where the drag
+// began.
+TEST_F(BarDragTest, EscapeLeavesTheBarWhereTheLastStepPutIt) {
   TdxBar* first = Toolbar("First", {Button("bbFirst", "Первая")});
   TdxBar* bar = Toolbar("Edit", GlyphButtons(3));
   ASSERT_EQ(bar->GetDockingStyle(), dsTop);
-  RECT before;
-  GetWindowRect(Window(bar)->Handle(), &before);
-  const int32_t row = bar->Row();
   // Into the left dock, then Escape with the button still held.
   headless::WhenIdle([this] { headless::MouseMove(FormPoint(6, 160).x, FormPoint(6, 160).y); });
   headless::WhenIdle([] {
@@ -249,20 +248,14 @@ TEST_F(BarDragTest, EscapePutsTheBarBackWhereTheDragBegan) {
   Idle();
   EXPECT_FALSE(Manager->Bars()->Dragging());
   EXPECT_EQ(GetCapture(), nullptr);
-  ASSERT_EQ(bar->GetDockingStyle(), dsTop);
-  EXPECT_EQ(Window(bar)->DockControl(), Manager->Bars()->DockControls(dsTop));
-  EXPECT_EQ(bar->Row(), row);
-  RECT after;
-  GetWindowRect(Window(bar)->Handle(), &after);
-  EXPECT_EQ(after.left, before.left);
-  EXPECT_EQ(after.top, before.top);
+  ASSERT_EQ(bar->GetDockingStyle(), dsLeft);
+  EXPECT_EQ(Window(bar)->DockControl(), Manager->Bars()->DockControls(dsLeft));
   EXPECT_TRUE(IsWindowVisible(Window(bar)->Handle()));
   EXPECT_EQ(first->GetDockingStyle(), dsTop);
 
-  // A floating bar dragged elsewhere goes back to its floating place.
+  // A floating bar dragged over the top dock, docked there by the wait, stays docked after Escape.
   TdxBar* floating = FloatingBar("Float", {Button("bbFloat", "Плавающая")}, {}, 200);
   TdxBarControl* window = Window(floating);
-  GetWindowRect(window->Handle(), &before);
   const RECT caption = window->GetCaptionRect();
   const POINT offset = window->GetClientOffset();
   const POINT on = window->ClientToScreen(POINT{caption.left + 6 - offset.x, caption.top + 4 - offset.y});
@@ -278,10 +271,30 @@ TEST_F(BarDragTest, EscapePutsTheBarBackWhereTheDragBegan) {
   headless::KeyUp(VK_ESCAPE);
   headless::MouseUp();
   Idle();
+  EXPECT_EQ(floating->GetDockingStyle(), dsTop);
+  EXPECT_FALSE(Manager->Bars()->Dragging());
+
+  // Dragged off the dock to float and Escape: it floats where the pointer left it.
+  const POINT gripAgain = GripOf(floating);
+  const POINT far = FormPoint(260, 220);
+  headless::WhenIdle([far] { headless::MouseMove(far.x, far.y); });
+  headless::WhenIdle([] {
+    headless::KeyDown(VK_ESCAPE);
+    headless::KeyUp(VK_ESCAPE);
+  });
+  headless::MouseMove(gripAgain.x, gripAgain.y);
+  headless::MouseDown();
+  Idle();
+  headless::ClearIdleSteps();
+  headless::MouseUp();
+  Idle();
   ASSERT_EQ(floating->GetDockingStyle(), dsNone);
+  RECT after{};
   GetWindowRect(Window(floating)->Handle(), &after);
-  EXPECT_EQ(after.left, before.left);
-  EXPECT_EQ(after.top, before.top);
+  EXPECT_LE(after.left, far.x);
+  EXPECT_LE(after.top, far.y);
+  EXPECT_GT(after.right, far.x);
+  EXPECT_GT(after.bottom, far.y);
 }
 
 TEST_F(BarDragTest, BarThatMayNotDockAnywhereStartsNoLoop) {

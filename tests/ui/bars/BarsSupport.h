@@ -154,6 +154,22 @@ class TTestMenuControl : public TCustomdxBarControl {
 public:
   explicit TTestMenuControl(TComponent* AOwner) : TCustomdxBarControl(AOwner) {}
   bool IsMenuLike() const override { return true; }
+  // How a popup menu placed the window.
+  void SetPopupPlacement(int32_t AOwnerWidth, int32_t AOwnerHeight, bool AAnimate) override {
+    OwnerWidth = AOwnerWidth;
+    OwnerHeight = AOwnerHeight;
+    Animate = AAnimate;
+  }
+  int32_t OwnerWidth = -1, OwnerHeight = -1;
+  bool Animate = false;
+
+protected:
+  // A popup window of its own, as the bar controls' menu windows are.
+  void CreateParams(TCreateParams& Params) override {
+    TCustomdxBarControl::CreateParams(Params);
+    Params.Style = WS_POPUP;
+    Params.WndParent = nullptr;
+  }
 };
 
 class BarsTest : public ::testing::Test {

@@ -182,6 +182,111 @@ public:
   std::vector<POINT> Shown;
 };
 
+// A popup menu belongs to a manager for as long as it lives: another manager is taken, nil is refused
+// while it runs. It is a popup menu of the suite: the interface is found by its identifier.
+TEST_F(CategoriesTest, PopupMenuKeepsAManagerAndIsASuitePopupMenu) {
+  auto* menu = New<TdxBarPopupMenu>(Form);
+  ASSERT_EQ(menu->BarManager(), Manager);
+  menu->SetBarManager(nullptr);
+  EXPECT_EQ(menu->BarManager(), Manager);
+  EXPECT_EQ(Manager->PopupMenuCount(), 1);
+  auto* other = New<TForm>(Application, 0);
+  auto* second = New<TdxBarManager>(other);
+  menu->SetBarManager(second);
+  EXPECT_EQ(menu->BarManager(), second);
+  EXPECT_EQ(menu->ItemLinks()->BarManager(), second);
+  EXPECT_EQ(Manager->PopupMenuCount(), 0);
+  EXPECT_EQ(second->PopupMenuCount(), 1);
+  EXPECT_TRUE(Supports(static_cast<TObject*>(menu), IcxPopupMenuSupport::IID));
+  void* found = nullptr;
+  EXPECT_EQ(menu->QueryInterface(IcxPopupMenuSupport::IID, &found), RTL_S_OK);
+  EXPECT_EQ(found, static_cast<IcxPopupMenuSupport*>(menu));
+  // The manager frees its popup menus: the menu lets go of it on its way out.
+  other->Free();
+  EXPECT_EQ(Manager->PopupMenuCount(), 0);
+}
+
+// A key message is a shortcut of the menu when its key with the Shift and Ctrl keys held now and the Alt
+// bit of its key data matches an item's shortcut.
+TEST_F(CategoriesTest, PopupMenuTakesKeyMessagesAsShortcuts) {
+  auto* menu = New<TdxBarPopupMenu>(Form);
+  menu->ItemLinks()->AddItem(Items[0]);
+  menu->ItemLinks()->AddItem(Items[1]);
+  Items[0]->SetShortCut(ShortCut('P', {ssCtrl}));
+  Items[1]->SetShortCut(ShortCut('Q', {ssAlt}));
+  TMessage key{};
+  key.Msg = WM_KEYDOWN;
+  key.WParam = 'P';
+  EXPECT_FALSE(menu->IsShortCut(key));
+  headless::KeyDown(VK_CONTROL);
+  Idle();
+  EXPECT_TRUE(menu->IsShortCut(key));
+  headless::KeyUp(VK_CONTROL);
+  Idle();
+  EXPECT_EQ(Items[0]->Clicks, 1);
+  key.Msg = WM_SYSKEYDOWN;
+  key.WParam = 'Q';
+  key.LParam = 0x20000000;  // Alt held
+  EXPECT_TRUE(menu->IsShortCut(key));
+  EXPECT_EQ(Items[1]->Clicks, 1);
+  key.WParam = 0;
+  EXPECT_FALSE(menu->IsShortCut(key));
+}
+
+// PopupEx gives the one showing it starts what the menu hangs from, the owner's size and the animation;
+// a plain Popup afterwards shows without them.
+TEST_F(CategoriesTest, PopupExAppliesToItsOwnShowingOnly) {
+  auto* menu = New<TdxBarPopupMenu>(Form);
+  menu->ItemLinks()->AddItem(Items[0]);
+  const RECT button{100, 120, 180, 142};
+  menu->PopupEx(100, 142, &button, false, 22, 80);
+  auto* window = dynamic_cast<TTestMenuControl*>(menu->SubMenuControl());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Left(), 100);
+  EXPECT_EQ(window->Top(), 142);
+  const RECT hangsFrom = window->OwnerRect();
+  EXPECT_TRUE(EqualRect(&button, &hangsFrom));
+  EXPECT_EQ(window->OwnerHeight, 22);
+  EXPECT_EQ(window->OwnerWidth, 80);
+  EXPECT_FALSE(window->Animate);
+  window->Free();
+  Idle();
+  ASSERT_EQ(menu->SubMenuControl(), nullptr);
+  menu->Popup(10, 20);
+  window = dynamic_cast<TTestMenuControl*>(menu->SubMenuControl());
+  ASSERT_NE(window, nullptr);
+  const RECT none = window->OwnerRect();
+  EXPECT_TRUE(IsRectEmpty(&none));
+  EXPECT_EQ(window->OwnerHeight, 0);
+  EXPECT_EQ(window->OwnerWidth, 0);
+  EXPECT_TRUE(window->Animate);
+  // A second Popup while it is open does nothing.
+  menu->Popup(300, 300);
+  EXPECT_EQ(menu->SubMenuControl(), window);
+  EXPECT_EQ(window->Left(), 10);
+  window->Free();
+}
+
+// A menu without a font of its own follows the manager's font; a font set on it is its own.
+TEST_F(CategoriesTest, PopupMenuFollowsTheManagersFontUntilItHasItsOwn) {
+  auto* menu = New<TdxBarPopupMenu>(Form);
+  EXPECT_FALSE(menu->UseOwnFont());
+  Manager->Font()->SetName("DejaVu Serif");
+  EXPECT_STREQ(menu->Font()->Name().c_str(), "DejaVu Serif");
+  EXPECT_FALSE(menu->UseOwnFont());
+  EXPECT_EQ(menu->FontHandle(), nullptr);
+  menu->Font()->SetHeight(-20);
+  EXPECT_TRUE(menu->UseOwnFont());
+  EXPECT_NE(menu->FontHandle(), nullptr);
+  Manager->Font()->SetName("DejaVu Sans");
+  EXPECT_STREQ(menu->Font()->Name().c_str(), "DejaVu Serif");
+  menu->SetUseOwnFont(false);
+  EXPECT_STREQ(menu->Font()->Name().c_str(), "DejaVu Sans");
+  EXPECT_EQ(menu->FontHandle(), nullptr);
+  menu->SetBarSize(-5);
+  EXPECT_EQ(menu->BarSize(), 0);
+}
+
 TEST_F(CategoriesTest, PopupMenuLinksFindTheControlOrItsParent) {
   auto* panel = New<TPanel>(Form);
   panel->SetParent(Form);

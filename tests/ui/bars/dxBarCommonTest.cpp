@@ -53,6 +53,30 @@ TEST_F(BarCommonTest, SmallRules) {
   EXPECT_EQ(GetWindowLong(Form->Handle(), GWL_EXSTYLE), before);
 }
 
+// Below 255 a window becomes layered with that opacity for the whole window; 255 takes the layered style
+// away again (and with it the opacity).
+TEST_F(BarCommonTest, LayeredAlphaMakesTheWindowLayeredAndBack) {
+  HWND window = Form->Handle();
+  SetLayeredAlpha(window, 100);
+  EXPECT_TRUE(GetWindowLong(window, GWL_EXSTYLE) & WS_EX_LAYERED);
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  ASSERT_TRUE(GetLayeredWindowAttributes(window, nullptr, &alpha, &flags));
+  EXPECT_EQ(alpha, 100);
+  EXPECT_EQ(flags, LWA_ALPHA);
+  SetLayeredAlpha(window, 200);
+  ASSERT_TRUE(GetLayeredWindowAttributes(window, nullptr, &alpha, &flags));
+  EXPECT_EQ(alpha, 200);
+  SetLayeredAlpha(window, 255);
+  EXPECT_FALSE(GetWindowLong(window, GWL_EXSTYLE) & WS_EX_LAYERED);
+  EXPECT_FALSE(GetLayeredWindowAttributes(window, nullptr, &alpha, &flags));
+  // Made layered again by its style alone, it has no opacity until one is set.
+  SetWindowLong(window, GWL_EXSTYLE, GetWindowLong(window, GWL_EXSTYLE) | WS_EX_LAYERED);
+  ASSERT_TRUE(GetLayeredWindowAttributes(window, nullptr, &alpha, &flags));
+  EXPECT_EQ(flags, 0u);
+  EXPECT_EQ(alpha, 255);
+}
+
 TEST_F(BarCommonTest, CheckeredBrushAlternatesFaceAndHighlight) {
   TBitmap b;
   b.SetSize(8, 8);

@@ -231,6 +231,58 @@ TEST_F(BarsStreamTest, WrittenFormReadsBackToTheSameText) {
   EXPECT_EQ(m->GetCategoryItemsVisible(1), ivNever);
 }
 
+// A popup menu round-trips through the form's text: its strip width, own font, recent-items switch and
+// picture, and its links, whose hidden state read while loading is applied once it loaded. A menu
+// without a font of its own writes none.
+TEST_F(BarsStreamTest, PopupMenuRoundTripsThroughTheFormText) {
+  TBarsStreamForm* form = Load();
+  TdxBarManager* m = ManagerOf(form);
+  auto* menu = New<TdxBarPopupMenu>(form);
+  menu->SetName("pmTools");
+  menu->SetBarSize(22);
+  menu->SetUseRecentItems(true);
+  menu->Font()->SetHeight(-14);
+  TBitmap picture;
+  picture.SetSize(6, 4);
+  menu->SetBackgroundBitmap(&picture);
+  menu->ItemLinks()->AddItem(m->FindItemByName("bbOne"));
+  menu->ItemLinks()->AddItem(m->FindItemByName("bbTwo"), true);
+  menu->ItemLinks()->Items(0)->SetVisible(false);
+  auto* plain = New<TdxBarPopupMenu>(form);
+  plain->SetName("pmPlain");
+  const String text = ComponentToText(form);
+  const size_t at = text.find("object pmTools: TdxBarPopupMenu");
+  ASSERT_NE(at, String::npos) << text;
+  const String own = text.substr(at, text.find("object pmPlain") - at);
+  for (const char* entry : {"BarManager = dxBarManager1", "BarSize = 22", "Font.Height = -14", "UseOwnFont = True",
+                            "UseRecentItems = True", "BackgroundBitmap.Data", "Item = bbOne"})
+    EXPECT_NE(own.find(entry), String::npos) << entry << "\n" << own;
+  const String plainText = text.substr(text.find("object pmPlain"));
+  EXPECT_EQ(plainText.find("Font."), String::npos) << plainText;
+  EXPECT_EQ(plainText.find("BarSize"), String::npos) << plainText;
+  form->Free();
+  RegisterFormResource("TBarsStreamForm", text);
+  TBarsStreamForm* again = Load();
+  auto* read = dynamic_cast<TdxBarPopupMenu*>(again->FindComponent("pmTools"));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->BarManager(), ManagerOf(again));
+  EXPECT_EQ(read->BarSize(), 22);
+  EXPECT_TRUE(read->UseOwnFont());
+  EXPECT_EQ(read->Font()->Height(), -14);
+  EXPECT_NE(read->FontHandle(), nullptr);
+  EXPECT_TRUE(read->UseRecentItems());
+  EXPECT_TRUE(read->ItemLinks()->UseRecentItems());
+  EXPECT_EQ(read->BackgroundBitmap()->Width(), 6);
+  ASSERT_EQ(read->ItemLinks()->Count(), 2);
+  EXPECT_FALSE(read->ItemLinks()->Items(0)->Visible());
+  EXPECT_EQ(read->ItemLinks()->AvailableItemCount(), 1);
+  EXPECT_TRUE(read->ItemLinks()->Items(1)->BeginGroup());
+  auto* readPlain = dynamic_cast<TdxBarPopupMenu*>(again->FindComponent("pmPlain"));
+  ASSERT_NE(readPlain, nullptr);
+  EXPECT_FALSE(readPlain->UseOwnFont());
+  EXPECT_EQ(ComponentToText(again), text);
+}
+
 TEST_F(BarsStreamTest, DocksReadAfterTheManagerStillTakeTheirBars) {
   String text = kFormText;
   const size_t from = text.find("  object dxBarDockControl1");

@@ -183,6 +183,59 @@ TEST_F(BarsDockTest, FloatingBarOfAnInactiveFormStaysHidden) {
   Manager->SetCustomizingFlag(false);
 }
 
+// Switching HideFloatingBarsWhenInactive runs the floating bars' rule again at once: off, the bars of the
+// inactive form show; on again, they hide.
+TEST_F(BarsDockTest, HideFloatingBarsWhenInactiveAppliesAtOnce) {
+  TdxBar* bar = Manager->Bars()->Add();
+  bar->SetFloatLeft(300);
+  bar->SetFloatTop(200);
+  auto* other = New<TForm>(Application, 0);
+  other->SetBounds(500, 300, 100, 100);
+  other->Show();
+  Idle();
+  ASSERT_FALSE(Form->Active());
+  bar->SetVisible(true);
+  ASSERT_NE(Window(bar), nullptr);
+  ASSERT_FALSE(IsWindowVisible(Window(bar)->Handle()));
+  Manager->SetHideFloatingBarsWhenInactive(false);
+  EXPECT_TRUE(IsWindowVisible(Window(bar)->Handle()));
+  Manager->SetHideFloatingBarsWhenInactive(true);
+  EXPECT_FALSE(IsWindowVisible(Window(bar)->Handle()));
+  other->Free();
+}
+
+// The manager's update lock holds the bars' rebuilds: a docked and a floating bar asked to rebuild while
+// it is on are rebuilt once when it ends.
+TEST_F(BarsDockTest, UpdateLockHoldsTheBarsRebuildsUntilItEnds) {
+  TdxBar* docked = DockedBar("Docked", {30, 40});
+  TdxBar* floating = Manager->Bars()->Add();
+  floating->SetCaption("Floating");
+  floating->ItemLinks()->AddItem(MakeItem(Manager, "bbFloat", 0, 30));
+  floating->SetFloatLeft(300);
+  floating->SetFloatTop(200);
+  Manager->SetHideFloatingBarsWhenInactive(false);
+  floating->SetVisible(true);
+  Idle();
+  auto* dockedWindow = dynamic_cast<TTestBarControl*>(Window(docked));
+  auto* floatingWindow = dynamic_cast<TTestBarControl*>(Window(floating));
+  ASSERT_NE(dockedWindow, nullptr);
+  ASSERT_NE(floatingWindow, nullptr);
+  const int dockedBefore = dockedWindow->Rebuilds, floatingBefore = floatingWindow->Rebuilds;
+  Manager->SetUpdateLock(true);
+  for (TdxBar* bar : {docked, floating}) {
+    bar->SetColor(clRed);
+    bar->SetShowMark(false);
+  }
+  EXPECT_EQ(dockedWindow->Rebuilds, dockedBefore);
+  EXPECT_EQ(floatingWindow->Rebuilds, floatingBefore);
+  Manager->SetUpdateLock(false);
+  EXPECT_EQ(dockedWindow->Rebuilds, dockedBefore + 1);
+  EXPECT_EQ(floatingWindow->Rebuilds, floatingBefore + 1);
+  // Unlocked, a change rebuilds at once.
+  docked->SetShowMark(true);
+  EXPECT_EQ(dockedWindow->Rebuilds, dockedBefore + 2);
+}
+
 TEST_F(BarsDockTest, BarEventsReachTheManager) {
   std::vector<std::string> events;
   Manager->OnBarAdd = TdxBarEvent([&](TdxBarManager*, TdxBar*) { events.push_back("add"); });
