@@ -1,7 +1,8 @@
 #pragma once
 // The program's own database "db.gdb": its file name, dialect and character set, and the statements that
-// make it. The program never creates or alters it; the build makes it with the tool in tools/ from these
-// statements, beside the program, when it is missing.
+// make it. The program never alters it. The build makes it beside the program with the tool in tools/ from
+// these statements when it is missing; an installed program, which finds none beside it nor in the user's
+// data folder, makes the user's own in that folder on its first start (the same builder).
 //
 // Dialect 1, as the datasets expect: DATE holds a date and a time, GEN_ID gives 32-bit integers. The
 // default character set is UTF8, so that project names and the folder paths of any script are stored as

@@ -6,7 +6,12 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "app/about.h"
 #include "app/bkOptions.h"
@@ -73,17 +78,49 @@ void ShutdownDatabaseEngine() { ShutdownClientLibraries(); }
 
 void SetProgramExitCode(int code) { gExitCode = code; }
 
-String OpenWithDesktop(const String& target) {
+namespace {
+
+std::mutex& DesktopFailuresLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::deque<String>& DesktopFailures() {
+  static std::deque<String> failures;
+  return failures;
+}
+
+}  // namespace
+
+String OpenWithDesktop(const String& target, std::function<void()> failed) {
   const String failure = "Не удалось открыть " + target;
   std::string opener = "xdg-open";
   std::string argument = target;
   char* argv[] = {opener.data(), argument.data(), nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return failure + " (нет программы xdg-open)";
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return failure;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? String() : failure;
+  // xdg-open may run a browser in its own place and last as long as it: it is reaped where the window
+  // does not wait for it.
+  std::thread([pid, failure, failed = std::move(failed)] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+      if (errno != EINTR) return;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    {
+      std::lock_guard<std::mutex> lock(DesktopFailuresLock());
+      DesktopFailures().push_back(failure);
+    }
+    if (failed) failed();
+  }).detach();
+  return String();
+}
+
+String TakeDesktopOpenFailure() {
+  std::lock_guard<std::mutex> lock(DesktopFailuresLock());
+  if (DesktopFailures().empty()) return String();
+  String failure = DesktopFailures().front();
+  DesktopFailures().pop_front();
+  return failure;
 }
 
 void StartProgramUnits() {
@@ -92,9 +129,53 @@ void StartProgramUnits() {
 }
 
 void FinishProgramUnits() {
-  // The forms go first (their controls still use the units' state), then the units in reverse order.
-  ScopeExit finish([] { FinishUnits(); });
-  if (Application) Application->DestroyComponents();
+  // The forms go first (their controls still use the units' state), then the units in reverse order,
+  // also when freeing a form failed.
+  std::exception_ptr first;
+  try {
+    if (Application) Application->DestroyComponents();
+  } catch (...) {
+    first = std::current_exception();
+  }
+  try {
+    FinishUnits();
+  } catch (...) {
+    if (!first) first = std::current_exception();
+  }
+  if (first) std::rethrow_exception(first);
+}
+
+namespace {
+
+void ReportProgramFailure(const char* what) {
+  std::fprintf(stderr, "Vorn: программа остановлена из-за ошибки: %s\n", what && *what ? what : "неизвестная ошибка");
+}
+
+}  // namespace
+
+int RunProgramGuarded(const std::function<int()>& program) {
+  int code = 0;
+  try {
+    StartProgramUnits();
+    code = program();
+  } catch (const std::exception& e) {
+    ReportProgramFailure(e.what());
+    code = ExitFailure;
+  } catch (...) {
+    ReportProgramFailure(nullptr);
+    code = ExitFailure;
+  }
+  // Whatever ended the program, its forms close (the database with them) and the units finish.
+  try {
+    FinishProgramUnits();
+  } catch (const std::exception& e) {
+    ReportProgramFailure(e.what());
+    code = ExitFailure;
+  } catch (...) {
+    ReportProgramFailure(nullptr);
+    code = ExitFailure;
+  }
+  return code;
 }
 
 int RunProgram(const String& programFolder) {

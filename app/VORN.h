@@ -2,6 +2,8 @@
 // The program block's parts: the process set-up before anything loads, the units the program starts,
 // and the program's folder. The main window's creation and the message loop join them with the forms.
 
+#include <functional>
+
 #include "rtl/System.h"
 #include "rtl/Units.h"
 
@@ -29,9 +31,11 @@ String ProgramFolder();
 void ShutdownDatabaseEngine();
 
 // The exit status of the program: 0 after a normal quit, ExitNoOwnDatabase when db.gdb was not found,
-// ExitNoDisplay when there is no display to show the window on.
+// ExitNoDisplay when there is no display to show the window on, ExitFailure after an unhandled error.
 inline constexpr int ExitNoOwnDatabase = 1;
 inline constexpr int ExitNoDisplay = 2;
+// The program stopped on an error nothing else handled (its message goes to the standard error).
+inline constexpr int ExitFailure = 3;
 void SetProgramExitCode(int code);
 // The text the program prints (on the standard error) when it has no display.
 inline constexpr const char* NoDisplayMessage =
@@ -42,15 +46,26 @@ inline constexpr const char* NoDisplayMessage =
 // "Помощь" menu.
 inline constexpr const char* HelpPageName = "help.html";
 inline constexpr const char* HomePageAddress = "https://vorn.example.org/";
-// Opens a file or an address with the desktop's handler (xdg-open, started with an argument vector, never
-// through a shell) and waits for the opener to report. "" when it opened; otherwise the message to show.
-String OpenWithDesktop(const String& target);
+// Opens a file or an address with the desktop's handler: starts xdg-open (with an argument vector, never
+// through a shell) and returns at once; a thread of its own waits for the opener, which may run as long
+// as the program it opened. "" when it started; otherwise the message to show. When the opener reports a
+// failure later, its message is kept for TakeDesktopOpenFailure and failed is called on the waiting
+// thread (the window posts itself a message there).
+String OpenWithDesktop(const String& target, std::function<void()> failed = nullptr);
+// The oldest message of an opener that failed ("" when none waits).
+String TakeDesktopOpenFailure();
 
 // On a window system that is up (X11 or the headless backend): the forms layer (Application, Screen, the
 // message boxes) and VornUnit with every unit it needs; FinishProgramUnits frees the forms and finishes the
 // units again, so that the program can start anew in the same process.
 void StartProgramUnits();
 void FinishProgramUnits();
+
+// The process between the display and the engine's shutdown: StartProgramUnits, then program (the
+// program block, RunProgram), then FinishProgramUnits, which runs whatever ended the program. An error
+// nothing handled is written to the standard error ("Vorn: программа остановлена из-за ошибки: " and
+// its text) and gives ExitFailure. Returns the exit status.
+int RunProgramGuarded(const std::function<int()>& program);
 
 // The program block, between StartProgramUnits and FinishProgramUnits: the title set, the main window, the
 // about, password and login dialogs made (in this order), the message loop run until the main window

@@ -1,10 +1,14 @@
 // The data module: its form resource, the program's own database at start-up and shutdown, the project
 // commands, the database-file list and the data-change handlers.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/OwnDatabase.h"
 #include "app/dmMain.h"
 #include "app/mainPaths.h"
 #include "datasets/pZAZDataSet.h"
 #include "db/DB.h"
+#include "dbaccess/FIBErrors.h"
 #include "dbaccess/pZAZDatabase.h"
 #include "dbaccess/pZAZServices.h"
 #include "memdata/dxmdaset.h"
@@ -14,6 +18,7 @@
 #include "rtl/ScopeExit.h"
 #include "rtl/StringLists.h"
 #include "rtl/TypInfo.h"
+#include "tools/OwnDatabaseBuilder.h"
 
 namespace {
 
@@ -55,7 +60,8 @@ RTL_PUBLISHED(TdmMain) {
   method("ValidationServiceTextNotify", &T::ValidationServiceTextNotify);
 }
 
-TdmMain::TdmMain(TComponent* AOwner) : TComponent(AOwner) {}
+TdmMain::TdmMain(TComponent* AOwner)
+    : TComponent(AOwner), FThread(std::this_thread::get_id()), FWorkerLines(std::make_unique<TWorkerLines>()) {}
 
 TdmMain::~TdmMain() = default;
 
@@ -96,9 +102,56 @@ String TdmMain::FindOwnDatabase(const String& programFolder, String& dataFolder)
   return String();
 }
 
-bool TdmMain::OpenOwnDatabase(const String& programFolder) {
+namespace {
+
+// The user's own db.gdb in the user's data folder, made when no db.gdb exists anywhere (the first start
+// of an installed program); "" when it cannot be made.
+String MakeUsersOwnDatabase() {
+  const String folder = owndb::UserDataFolder();
+  if (folder.empty()) return String();
   try {
-    const String path = FindOwnDatabase(programFolder, FDataFolder);
+    if (!DirectoryExists(folder)) {
+      if (!ForceDirectories(folder)) return String();
+      ::chmod(folder.c_str(), 0700);  // the user's own data
+    }
+    return MakeOwnDatabase(IncludeTrailingPathDelimiter(folder) + owndb::FileName).Path;
+  } catch (const Exception&) {
+    return String();
+  }
+}
+
+// Why db.gdb did not open, in the user's words, with the engine's own text after it.
+String OwnDatabaseFailureText(const String& path, const Exception& error) {
+  constexpr int32_t kNoPermission = 335544352;  // no permission for read-write access
+  constexpr int32_t kNotADatabase = 335544323;  // file is not a valid database
+  constexpr int32_t kWrongOds = 335544379;      // unsupported on-disk structure
+  constexpr int32_t kIoError = 335544344;       // I/O error during an operation on the file
+  String reason;
+  const auto* fib = dynamic_cast<const EFIBError*>(&error);
+  const String detail = ErrorText(error);
+  const int32_t code = fib ? fib->IBErrorCode() : 0;
+  if (detail.find("already opened with engine instance") != String::npos || detail.find("\"lock\" operation") != String::npos)
+    reason = "Файл открыт другой копией программы или другой программой.";
+  else if (code == kNoPermission || ::access(path.c_str(), R_OK | W_OK) != 0)
+    reason = "Нет прав на чтение и запись этого файла.";
+  else if (code == kNotADatabase || code == kWrongOds || code == kIoError)
+    reason = "Файл поврежден или не является базой данных.";
+  else if (!fib)
+    reason = detail;
+  String text = "Не удается открыть базу данных программы " + path + "!";
+  if (!reason.empty()) text += "\r\n" + reason;
+  if (reason != detail && !detail.empty()) text += "\r\n" + detail;
+  return text;
+}
+
+}  // namespace
+
+bool TdmMain::OpenOwnDatabase(const String& programFolder) {
+  FOwnDatabaseFailure.clear();
+  String path;
+  try {
+    path = FindOwnDatabase(programFolder, FDataFolder);
+    if (path.empty() && !MakeUsersOwnDatabase().empty()) path = FindOwnDatabase(programFolder, FDataFolder);
     if (path.empty()) {
       if (FWindow) FWindow->ShowMessageText("Не найдена база данных DB.GDB! Программа будет закрыта.");
       return false;
@@ -110,9 +163,21 @@ bool TdmMain::OpenOwnDatabase(const String& programFolder) {
     qProjects->Open();
     qOptions->Open();
   } catch (const Exception& e) {
-    if (FWindow) FWindow->ShowMessageText(e.Message());
+    FOwnDatabaseFailure = OwnDatabaseFailureText(path, e);
+    if (FWindow) FWindow->ShowMessageText(FOwnDatabaseFailure);
   }
   return true;
+}
+
+bool TdmMain::OwnDatabaseOpen() const { return qOptions && qOptions->Active() && !qOptions->IsEmpty(); }
+
+String TdmMain::LoginRefusal() const {
+  if (OwnDatabaseOpen()) return String();
+  if (qOptions && qOptions->Active())
+    return "Вход невозможен: в базе данных программы нет строки настроек (таблица OPTIONS пуста)!";
+  String text = "Вход невозможен: база данных программы не открыта!";
+  if (!FOwnDatabaseFailure.empty()) text += "\r\n" + FOwnDatabaseFailure;
+  return text;
 }
 
 void TdmMain::CloseOwnDatabase() {
@@ -250,6 +315,15 @@ String CheckRunProtocol(const TProjectSettings& project) {
     default:
       return "Для сетевой БД не указан сетевой протокол!";
   }
+}
+
+String CheckDatabaseFolder(const TProjectSettings& project) {
+  if (project.RsFolder.empty() || !DirectoryExists(project.RsFolder)) return "Не найдена директория с БД!";
+  return String();
+}
+
+String EnginePathOf(const TProjectSettings& project, const String& fileName) {
+  return JoinPath(project.IsRemote ? project.RmFolder : project.RsFolder, fileName);
 }
 
 void ConnectServiceTo(TpZAZControlAndQueryService* service, const TProjectSettings& project) {

@@ -147,7 +147,7 @@ object dmMain: TdmMain
     Verbose = True
     PageSize = 4096
     PageBuffers = 0
-    Options = [Replace, CreateNewDB]
+    Options = [CreateNewDB]
   end
   object ValidationService: TpZAZValidationService
     LoginPrompt = False

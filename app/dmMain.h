@@ -10,11 +10,19 @@
 // same job (btBackupAllClick -> BackupDatabases, btBkResClick -> RestoreDatabases, ...), passing what it
 // reads from its own controls (the pressed button's tag).
 //
-// Everything runs on the main thread. A run calls the service manager synchronously and keeps the window
-// alive meanwhile: the report takes the output lines as they come and the window handles its messages
-// between them (throttled, see TReport). While a run goes on, another run is refused (Running()).
+// The module lives on the main thread. A run hands each call into the database engine (attaching to the
+// service manager, the service's work, a connection that checks a database) to a thread of its own and
+// waits for it while the window stays alive: the report takes the output lines as they come and the
+// window repaints and handles its messages at least every TReport::ThrottleInterval milliseconds, also
+// while the server works without a word (RunAlive). While a run goes on, its commands are disabled and
+// another run is refused (Running()).
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "rtl/Components.h"
@@ -152,24 +160,42 @@ enum TRunKind : uint8_t { rkBackup, rkRestore, rkValidation, rkRepair };
 struct TRunTexts {
   const char* Opening;
   const char* Success;
-  const char* Failure;  // followed by two carriage returns and the failure list
+  const char* Failure;  // followed by an empty line and the failure list, one name a line
+  // Validation and repair only (null for the others): the line over the files whose work failed (the
+  // service could not check or mend them), and the one over the files it found errors in.
+  const char* NotDone;
+  const char* Damaged;
+  // The message that refuses a run with no file to handle: every file ("all") or the marked ones.
+  const char* NothingAll;
+  const char* NothingMarked;
 };
 const TRunTexts& RunTexts(TRunKind kind);
 
 // The frame every run writes around its work.
+//
+// Backup and restore name every failed file in their one failure list. Validation and repair keep three:
+// the files not found (the run's failure line), the files the service could not handle, and the files it
+// found errors in (the run itself went well for those); each non-empty list gets its line.
 class TRunProtocol {
 public:
   TRunProtocol(TReport& report, TRunKind kind) : FReport(report), FKind(kind) {}
 
-  // Clears the failure list; the time line, the opening line and an empty line.
+  // Clears the lists; the time line, the opening line and an empty line.
   void Begin();
-  // A file the run gave up itself: named in the failure list only.
+  // A file the run gave up itself (validation and repair: a file not found): named only.
   void Failed(const String& name);
-  // A file whose work raised: named in the failure list, and "Произошла ошибка : " with the message.
+  // A file whose work raised: named, and "Произошла ошибка : " with the error's text (ErrorText).
   void Error(const String& name, const Exception& error);
-  bool HasFailures() const { return !FFailures.empty(); }
+  // A file whose work failed after the run wrote its own line on it: named only.
+  void NotDone(const String& name);
+  // A file the validation or repair found errors in.
+  void Damaged(const String& name);
+  bool HasFailures() const { return !FFailures.empty() || !FNotDone.empty(); }
+  // The names of the run's failure line, each followed by one carriage return.
   const String& FailureList() const { return FFailures; }
-  // The success line, or the failure line with two carriage returns and the failure list as one text.
+  const std::vector<String>& DamagedFiles() const { return FDamaged; }
+  // The success line when every list is empty; otherwise each list's line, an empty line and the names,
+  // one a line, then an empty line.
   void Result();
   // The closing time line and an empty line.
   void End();
@@ -178,13 +204,26 @@ public:
   static String TimeLine();
 
 private:
+  bool KeepsApart() const { return FKind == rkValidation || FKind == rkRepair; }
+  void AddList(const char* line, const std::vector<String>& names);
+
   TReport& FReport;
   TRunKind FKind;
   String FFailures;  // each name followed by one carriage return
+  std::vector<String> FFailureNames;
+  std::vector<String> FNotDone;
+  std::vector<String> FDamaged;
 };
 
-// Writes the lines to the file as UTF-8 text, each followed by CR LF; a carriage return or a line feed
-// alone inside a line becomes a line end too. The file is replaced; a failure raises the stream error
+// The text of an error as the report and the message boxes show it: a database library error without
+// the component path its message starts with, and the server's own sentences (not the general sentence of
+// its SQL code) on one line, separated by blanks; a backup or restore that stopped short, a wrong user name
+// or password, an unreachable server and a database another program holds are said in Russian first.
+String ErrorText(const Exception& error);
+
+// Writes the report's text to the file as UTF-8 text: the lines as they were appended (a line the memo
+// wraps on screen stays one line; a line the user typed stays), each followed by CR LF; a carriage return
+// or a line feed alone becomes a line end too. The file is replaced; a failure raises the stream error
 // and leaves the report as it was.
 void SaveReportToFile(TStrings* lines, const String& fileName);
 
@@ -212,6 +251,16 @@ void ConnectServiceTo(TpZAZControlAndQueryService* service, const TProjectSettin
 // "" when a run may use the project's protocol; otherwise the message that refuses the run: a network
 // project needs a protocol, and of the three only TCP/IP exists here.
 String CheckRunProtocol(const TProjectSettings& project);
+// "" when the project's database folder (RSFOLDER, where its files are listed, side copies made and
+// restored files put in place) exists; otherwise the message that refuses the run.
+String CheckDatabaseFolder(const TProjectSettings& project);
+// The path of a database of the project as the engine that runs its services reaches it: on the server
+// (RMFOLDER) for a network project, in RSFOLDER for a local one.
+String EnginePathOf(const TProjectSettings& project, const String& fileName);
+// Opens a database the way the project's runs reach it (the project's server, or the embedded engine),
+// with the project's user name, password and role, and returns how many other connections it has (those
+// the user may see: all of them for the administrator). Raises the library's error when it does not open.
+int32_t OtherConnections(const TProjectSettings& project, const String& enginePath);
 
 // ---- the data module ----------------------------------------------------------------------------------------
 
@@ -249,10 +298,19 @@ public:
   // data folder (owndb::UserDataFolder); "" when neither holds it. dataFolder is set to the folder found.
   static String FindOwnDatabase(const String& programFolder, String& dataFolder);
   // The window's creation: finds db.gdb, connects with UTF8 through the embedded engine and opens the
-  // backups, projects and options datasets. Missing: the message "Не найдена база данных DB.GDB!
-  // Программа будет закрыта." and false (the program ends). A failure to connect or open: its message,
-  // and true (the window comes up with what was opened).
+  // backups, projects and options datasets. When no db.gdb exists anywhere, the user's own is made in the
+  // user's data folder (the first start of an installed program). Missing and not made: the message "Не
+  // найдена база данных DB.GDB! Программа будет закрыта." and false (the program ends). A failure to
+  // connect or open: the message that the program's database cannot be opened and why
+  // (OwnDatabaseFailure), and true (the window comes up with what was opened).
   bool OpenOwnDatabase(const String& programFolder);
+  // Whether the program's own database is open and its options row there.
+  bool OwnDatabaseOpen() const;
+  // "" when a login can be checked; otherwise why it cannot (the program's database is not open, or has
+  // no options row): the login says that instead of calling the password wrong.
+  String LoginRefusal() const;
+  // The message of the failed opening ("" when none failed).
+  const String& OwnDatabaseFailure() const { return FOwnDatabaseFailure; }
   // The window's close: posts a pending edit of the projects, commits with retaining.
   void CloseOwnDatabase();
   // The folder db.gdb was found in; the fallback backup root lives there.
@@ -282,8 +340,14 @@ public:
   void RestoreDatabases();
   // "Удалить резервную копию": asks, deletes the folder and, when the folder is gone, the row.
   bool DeleteBackup();
-  // "Проверить все БД" (0), "Проверить выбранные БД" (1), "Исправить выбранные БД" (2 and more).
+  // "Проверить все БД" (0), "Проверить выбранные БД" (1), "Исправить выбранные БД" (2 and more); a
+  // negative tag validates the marked files.
   void ValidateDatabases(intptr_t tag);
+
+  // Runs work on a thread of its own and returns when it ended, raising what it raised. Meanwhile this
+  // thread hands the output lines the services pass to their events (from the work's thread) to the
+  // report, and lets the window repaint and handle its messages at least every ThrottleInterval ms.
+  void RunAlive(const std::function<void()>& work);
 
   // ---- handlers named by the form resource ----
   void dsProjectsDataChange(TObject* Sender, TField* Field);
@@ -294,6 +358,11 @@ public:
 
 private:
   class TRunScope;
+  struct TWorkerLines;
+  // A service's output line: to the report on the module's thread, queued for RunAlive on another.
+  void DeliverLine(const String& line);
+  // The refusal of a backup whose database paths the engine cannot record in a backup ("" when none is).
+  String CheckEnginePaths(const TProjectSettings& project, const std::vector<String>& files) const;
   // The names of the list's rows in list order: every row, or the checked ones.
   std::vector<String> ListedFiles(bool all);
   // The root of the backups of a project (its backup folder, or the fallback root when empty).
@@ -304,7 +373,17 @@ private:
   IMainWindow* FWindow = nullptr;
   TReport FReport;
   String FDataFolder;
+  String FOwnDatabaseFailure;
   bool FRunning = false;
+  std::thread::id FThread;
+  std::unique_ptr<TWorkerLines> FWorkerLines;
+};
+
+// The lines a service passes from RunAlive's work thread, waiting for the module's thread.
+struct TdmMain::TWorkerLines {
+  std::mutex Lock;
+  std::condition_variable Done;
+  std::vector<String> Lines;
 };
 
 // Password change, options and the other dialogs keep their logic in their own units (password.h,

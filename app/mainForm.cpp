@@ -12,6 +12,7 @@
 #include "forms/Menus.h"
 #include "forms/StdCtrls.h"
 #include "rtl/ClassRegistry.h"
+#include "rtl/Clock.h"
 #include "rtl/DateTime.h"
 #include "rtl/Variants.h"
 #include "rtl/Files.h"
@@ -37,6 +38,8 @@ namespace {
 
 // Posted by the first activation: the login dialog comes once the window is fully shown.
 constexpr UINT WM_SHOWLOGIN = WM_APP + 1;
+// Posted by the thread that waits for the desktop's opener (help, home page) when it failed.
+constexpr UINT WM_DESKTOPOPENFAILED = WM_APP + 2;
 
 String& ProgramFolderSetting() {
   static String folder;
@@ -237,6 +240,11 @@ void TfmMain::FormActivate(TObject*) {
 }
 
 void TfmMain::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_DESKTOPOPENFAILED) {
+    for (String failure = TakeDesktopOpenFailure(); !failure.empty(); failure = TakeDesktopOpenFailure())
+      ShowMessageText(failure);
+    return;
+  }
   if (Message.Msg != WM_SHOWLOGIN) {
     TForm::WndProc(Message);
     return;
@@ -274,7 +282,7 @@ void TfmMain::FormClose(TObject*, TCloseAction&) {
   try {
     FModule->CloseOwnDatabase();
   } catch (const Exception& e) {
-    ShowMessageText(e.Message());
+    ShowMessageText(ErrorText(e));
   }
 }
 
@@ -341,16 +349,15 @@ void TfmMain::bbReportClick(TObject*) {
 
 void TfmMain::bbExitClick(TObject*) { Close(); }
 
-void TfmMain::bbHelpExecClick(TObject*) {
-  const String page = IncludeTrailingPathDelimiter(ProgramFolder()) + HelpPageName;
-  const String failure = OpenWithDesktop(page);
+void TfmMain::OpenInDesktop(const String& target) {
+  HWND window = Handle();
+  const String failure = OpenWithDesktop(target, [window] { PostMessage(window, WM_DESKTOPOPENFAILED, 0, 0); });
   if (!failure.empty()) ShowMessageText(failure);
 }
 
-void TfmMain::bbWebClick(TObject*) {
-  const String failure = OpenWithDesktop(HomePageAddress);
-  if (!failure.empty()) ShowMessageText(failure);
-}
+void TfmMain::bbHelpExecClick(TObject*) { OpenInDesktop(IncludeTrailingPathDelimiter(ProgramFolder()) + HelpPageName); }
+
+void TfmMain::bbWebClick(TObject*) { OpenInDesktop(HomePageAddress); }
 
 void TfmMain::bbAboutClick(TObject*) {
   if (fmAbout) fmAbout->ShowModal();
@@ -427,9 +434,29 @@ void TfmMain::SetRunCommandsEnabled(bool enabled) {
 void TfmMain::RunStateChanged(bool running) {
   FRunning = running;
   SetRunCommandsEnabled(!running);
+  // The report's title shows that a run goes on and for how long.
+  if (running) {
+    FReportCaption = gbReport->Caption();
+    FRunStart = GetTickCount64();
+    FRunSeconds = -1;
+    ShowRunTime();
+  } else if (!FReportCaption.empty()) {
+    gbReport->SetCaption(FReportCaption);
+    FReportCaption.clear();
+  }
+}
+
+void TfmMain::ShowRunTime() {
+  const auto seconds = static_cast<int64_t>((GetTickCount64() - FRunStart) / 1000);
+  if (seconds == FRunSeconds) return;
+  FRunSeconds = seconds;
+  const String ss = IntToStr(seconds % 60);
+  gbReport->SetCaption(" Протокол действий : выполняется " + IntToStr(seconds / 60) + ":" + (ss.size() < 2 ? "0" : "") +
+                       ss + " ");
 }
 
 void TfmMain::UpdateDuringRun() {
+  if (FRunning) ShowRunTime();
   Update();
   TMainWindowDialogs::UpdateDuringRun();
 }

@@ -218,10 +218,18 @@ private:
   // The folder picker of a folder editor: the chosen folder goes into the editor and the project's column.
   void PickProjectFolder(TcxDBButtonEdit* editor, const String& title, const String& fieldName);
 
+  // Opens a file or an address with the desktop's handler; a failure, also one reported later, is shown.
+  void OpenInDesktop(const String& target);
+  // The report's title during a run: the time the run has taken so far.
+  void ShowRunTime();
+
   TdmMain* FModule = nullptr;
   bool FLoginShown = false;
   bool FLoginPosted = false;
   bool FRunning = false;
+  String FReportCaption;
+  uint64_t FRunStart = 0;
+  int64_t FRunSeconds = -1;
 };
 
 // The unit of the program's forms: registers the classes their form resources name.

@@ -2,12 +2,15 @@
 // copy of a database file and the deletion of a backup's folder tree.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/mainPaths.h"
 #include "db/DB.h"
@@ -46,15 +49,27 @@ std::vector<String> ListFilesByMasks(const String& folder, const String& masks) 
   TStringList sorted;
   sorted.SetSorted(true);
   sorted.SetDuplicates(dupAccept);
+  const String prefix = IncludeTrailingPathDelimiter(folder);
   TSearchRec f;
-  if (FindFirst(IncludeTrailingPathDelimiter(folder) + "*", 0, f) == 0) {
+  if (FindFirst(prefix + "*", 0, f) == 0) {
     ScopeExit close([&] { FindClose(f); });
     do {
-      if ((f.Attr & (faDirectory | faHidden | faSysFile)) == 0 && MatchesMaskList(f.Name, masks)) sorted.Add(f.Name);
+      // Only what leads to a regular file: the engine is never handed a link loop or a link to nothing.
+      if ((f.Attr & (faDirectory | faHidden | faSysFile)) == 0 && MatchesMaskList(f.Name, masks) &&
+          RegularFileProblem(prefix + f.Name).empty())
+        sorted.Add(f.Name);
     } while (FindNext(f) == 0);
   }
   for (int32_t i = 0; i < sorted.Count(); ++i) names.push_back(sorted.Strings(i));
   return names;
+}
+
+String RegularFileProblem(const String& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "Не найден файл БД : " + path;
+  if (::stat(path.c_str(), &st) != 0) return "Ссылка не ведет к файлу БД : " + path;
+  if (!S_ISREG(st.st_mode)) return "Не является файлом БД : " + path;
+  return String();
 }
 
 // ---- the side copy ------------------------------------------------------------------------------------------
@@ -74,6 +89,90 @@ bool MakeSideCopy(const String& file) {
     return false;
   }
   return true;
+}
+
+// ---- putting a restored database in place -------------------------------------------------------------
+
+String RestoreWorkFile(const String& database) { return database + ".restoring"; }
+
+namespace {
+
+// The system's reason, in the program's language for the reasons a rename and a lock meet.
+String ErrnoText(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return "нет прав доступа";
+    case ENOENT:
+      return "файл не найден";
+    case EXDEV:
+      return "файлы лежат в разных файловых системах";
+    case EROFS:
+      return "файловая система только для чтения";
+    case ENOSPC:
+      return "нет места на диске";
+    case EBUSY:
+      return "файл занят";
+    case EEXIST:
+      return "файл с этим именем уже есть";
+    default:
+      return std::strerror(error);
+  }
+}
+
+}  // namespace
+
+TReplaceResult ReplaceDatabaseFile(const String& restored, const String& database, String& error) {
+  error.clear();
+  struct stat st {};
+  if (::lstat(database.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      error = "Не удается прочитать свойства файла " + database + " : " + ErrnoText(errno);
+      return rrFailed;
+    }
+    // No database: the restored file becomes it, unless one appeared meanwhile.
+    if (::renameat2(AT_FDCWD, restored.c_str(), AT_FDCWD, database.c_str(), RENAME_NOREPLACE) != 0) {
+      error = "Не удается переименовать " + restored + " в " + database + " : " + ErrnoText(errno);
+      return rrFailed;
+    }
+    return rrReplaced;
+  }
+  // The file a link leads to is replaced, the link stays.
+  char* real = ::realpath(database.c_str(), nullptr);
+  if (!real) {
+    error = RegularFileProblem(database);
+    if (error.empty()) error = "Не удается найти файл " + database + " : " + ErrnoText(errno);
+    return rrFailed;
+  }
+  const String target = real;
+  std::free(real);
+  const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = "Не удается открыть файл " + target + " : " + ErrnoText(errno);
+    return rrFailed;
+  }
+  ScopeExit closeDatabase([&] { ::close(fd); });
+  // An engine that has the database open holds this lock for as long as it keeps the file. One that
+  // has just let go (the last connection closed a moment ago) may still be closing it: a second's
+  // patience before the database counts as in use.
+  bool locked = false;
+  for (int attempt = 0; attempt < 20 && !locked; ++attempt) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      locked = true;
+    } else if (errno == EWOULDBLOCK || errno == EINTR) {
+      ::usleep(50 * 1000);
+    } else {
+      error = "Не удается заблокировать файл " + target + " : " + ErrnoText(errno);
+      return rrFailed;
+    }
+  }
+  if (!locked) return rrInUse;
+  if (::fstat(fd, &st) == 0) ::chmod(restored.c_str(), st.st_mode & 07777);  // as the database was; best effort
+  if (::rename(restored.c_str(), target.c_str()) != 0) {
+    error = "Не удается переименовать " + restored + " в " + target + " : " + ErrnoText(errno);
+    return rrFailed;
+  }
+  return rrReplaced;
 }
 
 // ---- deleting a folder tree -------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // database a backup file was made of, listing a folder by masks, the side copy of a database and the
 // deletion of a backup's folder tree. They touch no dataset and no window.
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "rtl/DateTime.h"
@@ -22,9 +24,33 @@ String BackupFolderOf(const String& root, TDateTime moment);
 String DatabaseNameOfBackup(const String& backupFileName);
 // ISREMOTE read as a boolean: true when its first character is "T", "t", "Y" or "y".
 bool IsRemoteText(const String& text);
-// The names of the files (not folders, not hidden) of a folder that match any of the ";"-separated masks,
-// sorted as the hidden file list box sorts them (letter case ignored). No masks, no files.
+// The names of the files of a folder that match any of the ";"-separated masks and lead to a regular file
+// (a link to one included; a link to nothing, a link loop, a folder or a hidden name left out), sorted as
+// the hidden file list box sorts them (letter case ignored). No masks, no files.
 std::vector<String> ListFilesByMasks(const String& folder, const String& masks);
+
+// "" when path leads (through any links) to a regular file; otherwise the report's sentence on what is
+// there instead: nothing, a link that leads nowhere (or in a loop), or something that is no file.
+String RegularFileProblem(const String& path);
+
+// The longest database path the engine records in a backup (its length is one byte): a backup of a
+// database under a longer path cannot be restored.
+inline constexpr size_t EnginePathLimit = 255;
+
+// The file a restore writes before it takes the database's place: the database's path and ".restoring".
+String RestoreWorkFile(const String& database);
+
+enum TReplaceResult : uint8_t {
+  rrReplaced,  // the restored file is in place
+  rrInUse,     // the database is open in a database engine: nothing was changed
+  rrFailed     // nothing was changed; error says why
+};
+// Puts the restored file in the place of database (of the file a link there leads to), with the
+// database's permission bits. While a database engine holds the database open (its file lock, taken by
+// the embedded engine and by a server on this computer) nothing is changed; the lock is held here across
+// the rename, so no engine opens the old file meanwhile. A database that is not there is created by the
+// rename, never over a file that appeared meanwhile.
+TReplaceResult ReplaceDatabaseFile(const String& restored, const String& database, String& error);
 
 // Deletes a folder tree by its path, never changing the process's current folder and never following a
 // symbolic link: a link (to a file or a folder, inside the tree or the tree's own path) is removed, not

@@ -2,6 +2,8 @@
 #include <cstdint>
 
 #include "app/dmMain.h"
+#include "dbaccess/FIBErrors.h"
+#include "dbaccess/pZAZServices.h"
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
 #include "rtl/Clock.h"
@@ -89,15 +91,22 @@ void TReport::Flush() {
 // ---- the run protocol ---------------------------------------------------------------------------------------
 
 const TRunTexts& RunTexts(TRunKind kind) {
-  // The "c" before "ошибками" is the Latin letter in all four failure texts, as the program always wrote it.
+  // The "c" before "ошибками" is the Latin letter in every failure text, as the program always wrote it.
   static const TRunTexts texts[] = {
       {"Будет производится резервирование БД", "Резервирование успешно завершено!",
-       "Резервирование завершено c ошибками! Не удалось резервировать:"},
+       "Резервирование завершено c ошибками! Не удалось резервировать:", nullptr, nullptr,
+       "Нет БД для резервирования!", "Не отмечено ни одной БД для резервирования!"},
       {"Будет производится восстановление БД", "Восстановление успешно завершено!",
-       "Восстановление завершено c ошибками! Не восстановлены файлы:"},
-      {"Будет производится проверка БД", "Проверка завершена!", "Проверка завершена c ошибками! Не найдены файлы:"},
+       "Восстановление завершено c ошибками! Не восстановлены файлы:", nullptr, nullptr,
+       "Нет БД для восстановления!", "Не отмечено ни одной БД для восстановления!"},
+      {"Будет производится проверка БД", "Проверка завершена!", "Проверка завершена c ошибками! Не найдены файлы:",
+       "Проверка завершена c ошибками! Не удалось проверить файлы:", "Проверка завершена! Найдены ошибки в файлах:",
+       "Нет БД для проверки!", "Не отмечено ни одной БД для проверки!"},
       {"Будет производится исправление БД", "Исправление завершено!",
-       "Исправление завершено c ошибками! Не найдены файлы:"},
+       "Исправление завершено c ошибками! Не найдены файлы:",
+       "Исправление завершено c ошибками! Не удалось исправить файлы:",
+       "Исправление завершено! Найдены ошибки в файлах:", "Нет БД для исправления!",
+       "Не отмечено ни одной БД для исправления!"},
   };
   return texts[kind];
 }
@@ -109,21 +118,51 @@ String TRunProtocol::TimeLine() {
 
 void TRunProtocol::Begin() {
   FFailures.clear();
+  FFailureNames.clear();
+  FNotDone.clear();
+  FDamaged.clear();
   FReport.Add(TimeLine());
   FReport.Add(RunTexts(FKind).Opening);
   FReport.Add(String());
 }
 
-void TRunProtocol::Failed(const String& name) { FFailures += name + "\r"; }
+void TRunProtocol::Failed(const String& name) {
+  FFailures += name + "\r";
+  FFailureNames.push_back(name);
+}
+
+void TRunProtocol::NotDone(const String& name) {
+  if (KeepsApart())
+    FNotDone.push_back(name);
+  else
+    Failed(name);
+}
 
 void TRunProtocol::Error(const String& name, const Exception& error) {
-  Failed(name);
-  FReport.Add("Произошла ошибка : " + error.Message());
+  NotDone(name);
+  FReport.Add("Произошла ошибка : " + ErrorText(error));
+}
+
+void TRunProtocol::Damaged(const String& name) { FDamaged.push_back(name); }
+
+void TRunProtocol::AddList(const char* line, const std::vector<String>& names) {
+  if (names.empty()) return;
+  // One name a line: the memo shows a carriage return inside a line as nothing at all.
+  FReport.Add(line);
+  FReport.Add(String());
+  for (const String& name : names) FReport.Add(name);
+  FReport.Add(String());
 }
 
 void TRunProtocol::Result() {
-  if (FFailures.empty()) FReport.Add(RunTexts(FKind).Success);
-  else FReport.Add(String(RunTexts(FKind).Failure) + "\r\r" + FFailures);
+  const TRunTexts& texts = RunTexts(FKind);
+  if (FFailureNames.empty() && FNotDone.empty() && FDamaged.empty()) {
+    FReport.Add(texts.Success);
+    return;
+  }
+  AddList(texts.Failure, FFailureNames);
+  if (texts.NotDone) AddList(texts.NotDone, FNotDone);
+  if (texts.Damaged) AddList(texts.Damaged, FDamaged);
 }
 
 void TRunProtocol::End() {
@@ -132,26 +171,110 @@ void TRunProtocol::End() {
   FReport.Flush();
 }
 
+// ---- error texts ----------------------------------------------------------------------------------------------
+
+namespace {
+
+// The server's error codes the report explains in Russian.
+constexpr int32_t kLoginFailed = 335544472;      // the user name and password are not defined
+constexpr int32_t kNetworkError = 335544721;     // unable to complete network request to host
+constexpr int32_t kConnectionRejected = 335544421;  // connection rejected by remote interface
+
+// Trimmed of blanks, tabs and the "-" the client puts before a continuation line.
+String CleanSentence(const String& line) {
+  size_t b = 0, e = line.size();
+  while (b < e && (line[b] == ' ' || line[b] == '\t' || line[b] == '-')) ++b;
+  while (e > b && (line[e - 1] == ' ' || line[e - 1] == '\t')) --e;
+  String out;
+  out.reserve(e - b);
+  bool blank = false;
+  for (size_t i = b; i < e; ++i) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t') {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
+// Sentences on separate lines joined by blanks.
+String JoinSentences(const String& text) {
+  String joined;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == String::npos) end = text.size();
+    const String sentence = CleanSentence(text.substr(start, end - start));
+    if (!sentence.empty()) joined += (joined.empty() ? "" : " ") + sentence;
+    start = end + 1;
+  }
+  return joined;
+}
+
+// A message without the dotted component path the database library puts before it ("fmMain.dmMain.
+// BackupService:" and a line break).
+String WithoutComponentPath(const String& message) {
+  const size_t colon = message.find(":\r\n");
+  if (colon == String::npos || colon == 0) return message;
+  for (size_t i = 0; i < colon; ++i) {
+    const char c = message[i];
+    const bool part = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+    if (!part) return message;
+  }
+  return message.substr(colon + 3);
+}
+
+}  // namespace
+
+String ErrorText(const Exception& error) {
+  if (const auto* incomplete = dynamic_cast<const EpZAZServiceIncomplete*>(&error)) {
+    return incomplete->Action() == 2
+               ? "Восстановление не завершено: файл резервной копии может быть поврежден или обрезан."
+               : "Резервирование не завершено: БД может быть повреждена или файл резервной копии записан не полностью.";
+  }
+  const auto* fib = dynamic_cast<const EFIBError*>(&error);
+  if (!fib) return JoinSentences(error.Message());
+  String server = JoinSentences(!fib->IBMessage().empty() ? fib->IBMessage() : fib->SQLMessage());
+  if (server.empty()) server = JoinSentences(WithoutComponentPath(error.Message()));
+  if (dynamic_cast<const EFIBInterBaseError*>(&error)) {
+    switch (fib->IBErrorCode()) {
+      case kLoginFailed:
+        return "Неверное имя пользователя или пароль (user_name и password в дополнительных настройках проекта) : " + server;
+      case kNetworkError:
+      case kConnectionRejected:
+        return "Нет связи с сервером БД : " + server;
+      default:
+        break;
+    }
+    if (server.find("already opened with engine instance") != String::npos)
+      return "Файл БД открыт другой программой : " + server;
+  }
+  return server;
+}
+
 // ---- saving ---------------------------------------------------------------------------------------------------
 
 void SaveReportToFile(TStrings* lines, const String& fileName) {
+  // The text, not the lines: a memo's lines are the rows it shows, its wraps included.
+  const String source = lines->Text();
   String text;
-  const int32_t count = lines->Count();
-  for (int32_t i = 0; i < count; ++i) {
-    const String line = lines->Strings(i);
-    for (size_t k = 0; k < line.size(); ++k) {
-      const char c = line[k];
-      if (c == '\r') {
-        text += "\r\n";
-        if (k + 1 < line.size() && line[k + 1] == '\n') ++k;
-      } else if (c == '\n') {
-        text += "\r\n";
-      } else {
-        text += c;
-      }
+  text.reserve(source.size() + source.size() / 16);
+  for (size_t k = 0; k < source.size(); ++k) {
+    const char c = source[k];
+    if (c == '\r') {
+      text += "\r\n";
+      if (k + 1 < source.size() && source[k + 1] == '\n') ++k;
+    } else if (c == '\n') {
+      text += "\r\n";
+    } else {
+      text += c;
     }
-    text += "\r\n";
   }
+  if (!text.empty() && text.back() != '\n') text += "\r\n";
   TFileStream file(fileName, fmCreate);
   if (!text.empty()) file.WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
 }

@@ -501,7 +501,7 @@ void TpZAZBackupRestoreService::OutputLine(const String& line) {
 }
 
 void TpZAZBackupRestoreService::OutputEnded() {
-  if (FCheckClosing && !FClosed) RaiseClientErrorMsg(IncompleteMessage());
+  if (FCheckClosing && !FClosed) throw EpZAZServiceIncomplete(RunningAction(), IncompleteMessage());
 }
 
 // The last line of a backup that wrote every record: "gbak:closing file, committing, and finishing.

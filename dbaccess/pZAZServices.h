@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "dbaccess/FIBErrors.h"
 #include "dbaccess/IB_Intf.h"
 #include "rtl/Components.h"
 #include "rtl/Events.h"
@@ -69,6 +70,19 @@ using TServiceGetTextNotify = Event<TObject*, const String&>;
 
 uint32_t BackupOptionsValue(TBackupOptions options);
 uint32_t RestoreOptionsValue(TRestoreOptions options);
+
+// A verbose backup or restore whose output ended before the utility's closing line: the server reported
+// no error, yet the run stopped short (Action: 1 backup, 2 restore). A client error without a number of
+// the table (SQLCode -1).
+class EpZAZServiceIncomplete : public EFIBClientError {
+  RTL_CLASS(EpZAZServiceIncomplete, EFIBClientError)
+public:
+  EpZAZServiceIncomplete(int32_t action, const String& msg) : EFIBClientError(-1, msg), FAction(action) {}
+  int32_t Action() const { return FAction; }
+
+private:
+  int32_t FAction;
+};
 
 // The connection to the service manager.
 class TpZAZCustomService : public TComponent {

@@ -14,15 +14,7 @@ int main() {
     std::fprintf(stderr, "%s\n", NoDisplayMessage);
     return ExitNoDisplay;
   }
-  int code = 0;
-  try {
-    StartProgramUnits();
-    code = RunProgram(ProgramFolder());
-    FinishProgramUnits();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "Vorn: %s\n", e.what());
-    code = 3;
-  }
+  const int code = RunProgramGuarded([] { return RunProgram(ProgramFolder()); });
   winapi::UninstallX11Backend();
   ShutdownDatabaseEngine();
   return code;

@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <sstream>
 
 #include "EngineTestEnvironment.h"
 #include "app/mainForm.h"
@@ -17,6 +21,8 @@
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
 #include "winapi/Headless.h"
+
+extern char** environ;
 
 namespace apptest {
 
@@ -93,6 +99,68 @@ bool ProtectFromDeletion(const String& file, bool protect) {
   }
   close(fd);
   return ok;
+}
+
+namespace {
+
+// Whether the process holds an exclusive file lock on the file (as the engine does on an open database),
+// read from the kernel's lock table without taking a lock here.
+bool ProcessLocksFile(int pid, const String& file) {
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  std::string kind, mode, access, device;
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number;
+    long lockPid = 0;
+    if (!(fields >> number >> kind >> mode >> access >> lockPid >> device)) continue;
+    if (kind != "FLOCK" || lockPid != pid) continue;
+    const size_t colon = device.rfind(':');
+    if (colon != std::string::npos && std::stoull(device.substr(colon + 1)) == st.st_ino) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+THoldingProcess::THoldingProcess(const String& database) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::string tool = "isql-fb", quiet = "-q", user = "-user", sysdba = "SYSDBA", path = database;
+  char* argv[] = {tool.data(), quiet.data(), user.data(), sysdba.data(), path.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "isql-fb", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[0]);
+  if (spawned != 0) {
+    close(pipeFds[1]);
+    return;
+  }
+  FPid = pid;
+  FInput = pipeFds[1];
+  for (int i = 0; i < 600 && !FAttached; ++i) {
+    FAttached = ProcessLocksFile(FPid, database);
+    if (!FAttached) usleep(100 * 1000);
+  }
+}
+
+THoldingProcess::~THoldingProcess() {
+  if (FInput >= 0) close(FInput);  // end of input: the tool detaches and ends
+  if (FPid > 0) {
+    int status = 0;
+    waitpid(FPid, &status, 0);
+  }
+}
+
+bool ProtectFromWriting(const String& file, bool protect) {
+  if (geteuid() != 0) return chmod(file.c_str(), protect ? 0400 : 0600) == 0;
+  return ProtectFromDeletion(file, protect);
 }
 
 void MakeSampleDatabase(const String& path, int32_t rows) {

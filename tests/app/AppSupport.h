@@ -21,6 +21,7 @@
 #include "memdata/dxmdaset.h"
 #include "rtl/Clock.h"
 #include "rtl/DateTime.h"
+#include "rtl/Files.h"
 #include "rtl/StringLists.h"
 #include "rtl/Variants.h"
 #include "tools/OwnDatabaseBuilder.h"
@@ -92,6 +93,40 @@ inline bool PathExists(const String& path) {
 // (who may delete from any folder), a folder without write access for anyone else. False when neither
 // works on this file system.
 bool ProtectFromDeletion(const String& file, bool protect);
+
+// Another program that holds a database open: isql-fb on the embedded engine, attached until the holder
+// goes. Started() is false when the tool is missing or did not attach within a minute.
+class THoldingProcess {
+public:
+  explicit THoldingProcess(const String& database);
+  ~THoldingProcess();
+  THoldingProcess(const THoldingProcess&) = delete;
+  THoldingProcess& operator=(const THoldingProcess&) = delete;
+  bool Started() const { return FPid > 0 && FAttached; }
+
+private:
+  int FPid = -1;
+  int FInput = -1;
+  bool FAttached = false;
+};
+
+// The user's data folder (XDG_DATA_HOME) pointed elsewhere for one scope.
+class TScopedDataHome {
+public:
+  explicit TScopedDataHome(const String& path) : FSaved(GetEnvironmentVariable("XDG_DATA_HOME")) {
+    setenv("XDG_DATA_HOME", path.c_str(), 1);
+  }
+  ~TScopedDataHome() { setenv("XDG_DATA_HOME", FSaved.c_str(), 1); }
+  TScopedDataHome(const TScopedDataHome&) = delete;
+  TScopedDataHome& operator=(const TScopedDataHome&) = delete;
+
+private:
+  String FSaved;
+};
+
+// Makes a file impossible to write for this process and back (the immutable flag for the administrator,
+// the permission bits for anyone else); false when that does not work here.
+bool ProtectFromWriting(const String& file, bool protect);
 
 // A dialect 3 database with table T (ID, NAME) holding `rows` rows.
 void MakeSampleDatabase(const String& path, int32_t rows);

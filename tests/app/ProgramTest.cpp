@@ -140,6 +140,10 @@ TEST_F(Program, StartsAndQuitsTwentyTimesInOneProcess) {
 
 TEST_F(Program, WithoutItsDatabaseTheProgramSaysSoAndEnds) {
   ASSERT_TRUE(DeleteFile(ProgramFolder + "/db.gdb"));
+  // Nor can the user's own be made: the user's data folder is taken by a file.
+  scratch::Folder home("vorn-app-no-data");
+  std::ofstream(home.File("vorn")) << "a file, not a folder";
+  TScopedDataHome data(home.Path());
   String message;
   const int code = Run({[&] {
     message = MessageText();

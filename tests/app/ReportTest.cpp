@@ -3,6 +3,8 @@
 #include "Artifacts.h"
 #include "AppSupport.h"
 #include "app/VORN.h"
+#include "dbaccess/FIBErrors.h"
+#include "dbaccess/pZAZServices.h"
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
@@ -73,9 +75,11 @@ TEST_F(ReportTest, TheRunProtocolFrame) {
       {rkBackup, {}, {"Будет производится резервирование БД", "", "Резервирование успешно завершено!"}},
       {rkRestore,
        {"a.gdb", "b.gdb"},
-       {"Будет производится восстановление БД", "",
-        "Восстановление завершено c ошибками! Не восстановлены файлы:\r\ra.gdb\rb.gdb\r"}},
-      {rkValidation, {"x.gdb"}, {"Будет производится проверка БД", "", "Проверка завершена c ошибками! Не найдены файлы:\r\rx.gdb\r"}},
+       {"Будет производится восстановление БД", "", "Восстановление завершено c ошибками! Не восстановлены файлы:", "",
+        "a.gdb", "b.gdb", ""}},
+      {rkValidation,
+       {"x.gdb"},
+       {"Будет производится проверка БД", "", "Проверка завершена c ошибками! Не найдены файлы:", "", "x.gdb", ""}},
       {rkRepair, {}, {"Будет производится исправление БД", "", "Исправление завершено!"}},
   };
   for (const Case& c : cases) {
@@ -98,11 +102,99 @@ TEST_F(ReportTest, TheRunProtocolFrame) {
   TRunProtocol protocol(Report, rkBackup);
   protocol.Begin();
   protocol.Error("a.gdb", Exception("нет доступа"));
-  EXPECT_EQ(protocol.FailureList(), "a.gdb\r");
+  protocol.NotDone("b.gdb");
+  EXPECT_EQ(protocol.FailureList(), "a.gdb\rb.gdb\r");
   protocol.Begin();
   EXPECT_FALSE(protocol.HasFailures());
   Report.Flush();
   EXPECT_EQ(Lines.Strings(3), "Произошла ошибка : нет доступа");
+}
+
+TEST_F(ReportTest, ValidationKeepsFilesNotFoundNotHandledAndDamagedApart) {
+  for (TRunKind kind : {rkValidation, rkRepair}) {
+    Lines.Clear();
+    TRunProtocol protocol(Report, kind);
+    protocol.Begin();
+    protocol.Failed("нет.gdb");
+    protocol.Error("сбой.gdb", Exception("нет связи"));
+    protocol.NotDone("не открывается.gdb");
+    protocol.Damaged("повреждена.gdb");
+    protocol.Damaged("вторая.gdb");
+    protocol.Result();
+    protocol.End();
+    const bool v = kind == rkValidation;
+    const std::vector<String> expected = {
+        "============== 11.12.2026 6:00:00 ==============",
+        v ? "Будет производится проверка БД" : "Будет производится исправление БД",
+        "",
+        "Произошла ошибка : нет связи",
+        v ? "Проверка завершена c ошибками! Не найдены файлы:" : "Исправление завершено c ошибками! Не найдены файлы:",
+        "",
+        "нет.gdb",
+        "",
+        v ? "Проверка завершена c ошибками! Не удалось проверить файлы:"
+          : "Исправление завершено c ошибками! Не удалось исправить файлы:",
+        "",
+        "сбой.gdb",
+        "не открывается.gdb",
+        "",
+        v ? "Проверка завершена! Найдены ошибки в файлах:" : "Исправление завершено! Найдены ошибки в файлах:",
+        "",
+        "повреждена.gdb",
+        "вторая.gdb",
+        "",
+        "============== 11.12.2026 6:00:00 ==============",
+        "",
+    };
+    std::vector<String> got;
+    for (int32_t i = 0; i < Lines.Count(); ++i) got.push_back(Lines.Strings(i));
+    EXPECT_EQ(got, expected) << kind;
+    EXPECT_EQ(protocol.FailureList(), "нет.gdb\r");
+  }
+}
+
+TEST(ErrorTexts, NoComponentPathNoGluedSentencesAndTheKnownFailuresInRussian) {
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    String expected;
+  } cases[] = {
+      {"plain", [] { throw Exception("нет доступа"); }, "нет доступа"},
+      {"server error behind a component path",
+       [] {
+         TComponent* owner = New<TComponent>(nullptr);
+         owner->SetName("dmMain");
+         TComponent* service = New<TComponent>(owner);
+         service->SetName("BackupService");
+         EFIBInterBaseError e(-902, "Firebird error.", "I/O error during \"open\" operation for file \"/x.gdb\".\r\n\tError while trying to open file.\r\n", service);
+         owner->Free();
+         throw e;
+       },
+       "I/O error during \"open\" operation for file \"/x.gdb\". Error while trying to open file."},
+      {"client error behind a component path",
+       [] {
+         TComponent* service = New<TComponent>(nullptr);
+         service->SetName("ValidationService");
+         EFIBClientError e(69, "Start Parameters missing or incorrect", service);
+         service->Free();
+         throw e;
+       },
+       "Start Parameters missing or incorrect"},
+      {"cut restore", [] { throw EpZAZServiceIncomplete(2, "the restore did not complete: the backup file may be damaged or cut short"); },
+       "Восстановление не завершено: файл резервной копии может быть поврежден или обрезан."},
+      {"cut backup", [] { throw EpZAZServiceIncomplete(1, "the backup did not complete"); },
+       "Резервирование не завершено: БД может быть повреждена или файл резервной копии записан не полностью."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatusVector()[1] = 0;  // no code of an earlier call of this thread
+    try {
+      c.raise();
+      ADD_FAILURE() << "nothing raised";
+    } catch (const Exception& e) {
+      EXPECT_EQ(ErrorText(e), c.expected);
+    }
+  }
 }
 
 TEST(SaveReport, WritesUtf8WithCrLfAndLoneBreaksBecomeLineEnds) {
@@ -198,6 +290,19 @@ TEST_F(HeadlessReport, ABackupRunFillsTheMemoAndTheWindowAnswersBetweenLines) {
   EXPECT_EQ(FileBytes(file), std::string(text));
   headless::RunUntilIdle();
   headless::SavePng(Form->Handle(), ArtifactPath("AppReportAfterBackup.png").c_str());
+}
+
+TEST_F(HeadlessReport, TheSavedReportKeepsTheLinesAsAppendedNotAsWrapped) {
+  String longLine = "gbak: ";
+  for (int i = 0; i < 60; ++i) longLine += "слово" + IntToStr(i) + " ";
+  Memo->Lines()->Add("первая");
+  Memo->Lines()->Add(longLine);
+  Memo->Lines()->Add("последняя");
+  headless::RunUntilIdle();
+  ASSERT_GT(Memo->Lines()->Count(), 3);  // the long line shows on several rows
+  const String file = Root.File("отчёт.txt");
+  SaveReportToFile(Memo->Lines(), file);
+  EXPECT_EQ(FileBytes(file), "первая\r\n" + longLine + "\r\nпоследняя\r\n");
 }
 
 TEST_F(HeadlessReport, TheStandardDialogsShowTheTextsAndTakeTheAnswer) {

@@ -1,6 +1,7 @@
 // The runs against real databases on the embedded engine: backup of all and of the checked databases, the
 // backup list, restore with its side copy (also from a cut backup), deleting a backup, validation and
-// repair of a damaged copy, and the refusals before a run starts.
+// repair of a damaged copy, and the refusals before a run starts. The runs under faults are in
+// FaultsTest.cpp.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,14 @@ protected:
     for (const String& l : ReportLines())
       if (l == line) return true;
     return false;
+  }
+  // A list line, an empty line, the names one a line and an empty line, in the report in this order.
+  bool ReportHasList(const String& head, const std::vector<String>& names) const {
+    std::vector<String> expected{head, ""};
+    expected.insert(expected.end(), names.begin(), names.end());
+    expected.push_back("");
+    const std::vector<String> lines = ReportLines();
+    return std::search(lines.begin(), lines.end(), expected.begin(), expected.end()) != lines.end();
   }
   int CountLinesStartingWith(const String& prefix) const {
     int n = 0;
@@ -87,14 +96,14 @@ TEST_F(Runs, BackupOfTheCheckedDatabasesOnly) {
   EXPECT_TRUE(ReportHas("Резервирование успешно завершено!"));
 }
 
-TEST_F(Runs, NothingBackedUpRecordsNoBackup) {
-  // Nothing checked: the frame and success, but no row and no dated folder left.
+TEST_F(Runs, NothingToBackUpIsRefusedBeforeTheRun) {
+  // Nothing checked: no frame, no success, no row, no dated folder.
   Module->BackupDatabases(1);
+  EXPECT_EQ(Window.Messages, std::vector<String>{"Не отмечено ни одной БД для резервирования!"});
   EXPECT_EQ(BackupRows(), 0);
   EXPECT_FALSE(DirectoryExists(BackupFolder()));
-  EXPECT_EQ(ReportLines(), (std::vector<String>{kTimeLine, "Будет производится резервирование БД", "",
-                                                "Резервирование успешно завершено!", kTimeLine, ""}));
-  EXPECT_EQ(Window.Beeps, 1);
+  EXPECT_EQ(Lines->Count(), 0);
+  EXPECT_EQ(Window.Beeps, 0);
 }
 
 TEST_F(Runs, WhenEveryFileFailsNoRowClaimsABackup) {
@@ -103,15 +112,17 @@ TEST_F(Runs, WhenEveryFileFailsNoRowClaimsABackup) {
   Module->BackupDatabases(1);
   EXPECT_EQ(BackupRows(), 0);
   EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : "), 1);
-  EXPECT_TRUE(ReportHas("Резервирование завершено c ошибками! Не удалось резервировать:\r\ra.gdb\r"));
-  EXPECT_FALSE(PathExists(BackupFolder() + "/a.gdb.gbk"));
+  EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {"a.gdb"})) << ReportText();
+  EXPECT_FALSE(ReportHas("Резервирование успешно завершено!"));
+  // What the failed backup wrote goes with the dated folder: nothing is left that no row lists.
+  EXPECT_FALSE(PathExists(BackupFolder()));
 }
 
 TEST_F(Runs, AFailedFileIsListedAndMarkedWhileTheOthersAreRecorded) {
   std::ofstream(DatabasesFolder + "/b.gdb", std::ios::binary | std::ios::trunc) << String(65536, 'Z');
   Module->BackupDatabases(0);
   EXPECT_EQ(BackupRows(), 1);
-  EXPECT_TRUE(ReportHas("Резервирование завершено c ошибками! Не удалось резервировать:\r\rb.gdb\r"));
+  EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {"b.gdb"}));
   EXPECT_GT(FileSize(BackupFolder() + "/a.gdb.gbk"), 0);
   EXPECT_FALSE(PathExists(BackupFolder() + "/b.gdb.gbk"));
   // The restore page lists only the good backups.
@@ -154,6 +165,9 @@ TEST_F(Runs, TheRefusalsBeforeABackupStarts) {
          q->FieldByName("PROTOCOL")->SetAsInteger(2);
        },
        "Сетевой протокол NetBEUI не поддерживается, используйте TCP/IP!"},
+      {"no database folder", [&](TDataSet* q) { q->FieldByName("RSFOLDER")->SetAsString(DatabasesFolder + "/нет"); },
+       "Не найдена директория с БД!"},
+      {"database folder not set", [](TDataSet* q) { q->FieldByName("RSFOLDER")->Clear(); }, "Не найдена директория с БД!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,6 +175,7 @@ TEST_F(Runs, TheRefusalsBeforeABackupStarts) {
     Module->qProjects->FieldByName("ISREMOTE")->SetAsString("F");
     Module->qProjects->FieldByName("PROTOCOL")->Clear();
     Module->qProjects->FieldByName("BKFOLDER")->SetAsString(BackupsFolder);
+    Module->qProjects->FieldByName("RSFOLDER")->SetAsString(DatabasesFolder);
     c.set(Module->qProjects);
     Module->qProjects->Post();
     Window.Messages.clear();
@@ -254,6 +269,7 @@ TEST_F(Runs, RestoreMakesTheSideCopyFirstAndBringsTheBackupsRowsBack) {
   EXPECT_EQ(FileBytes(database + "~"), before);
   EXPECT_EQ(CountSampleRows(database), 1500);
   EXPECT_EQ(CountSampleRows(database + "~"), 1501);
+  EXPECT_FALSE(PathExists(database + ".restoring"));
   const std::vector<String> lines = ReportLines();
   ASSERT_GT(lines.size(), 8u);
   EXPECT_EQ(lines[0], kTimeLine);
@@ -271,7 +287,7 @@ TEST_F(Runs, RestoreMakesTheSideCopyFirstAndBringsTheBackupsRowsBack) {
   EXPECT_EQ(CountSampleRows(database + "~"), 1500);
 }
 
-TEST_F(Runs, RestoreFromACutBackupFailsAndKeepsTheSideCopy) {
+TEST_F(Runs, RestoreFromACutBackupFailsAndLeavesTheDatabaseAsItWas) {
   CheckFiles({"a.gdb"});
   Module->BackupDatabases(1);
   const String gbk = BackupFolder() + "/a.gdb.gbk";
@@ -282,24 +298,44 @@ TEST_F(Runs, RestoreFromACutBackupFailsAndKeepsTheSideCopy) {
   ShowRestorePage();
   CheckFiles({"a.gdb.gbk"});
   Module->RestoreDatabases();
+  // The restore wrote beside the database: the database is the one it was, the copy too, nothing left.
+  EXPECT_EQ(FileBytes(database), before);
+  EXPECT_EQ(CountSampleRows(database), 300);
   EXPECT_EQ(FileBytes(database + "~"), before);
-  EXPECT_EQ(CountSampleRows(database + "~"), 300);
+  EXPECT_FALSE(PathExists(database + ".restoring"));
   EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : "), 1);
-  EXPECT_TRUE(ReportHas("Копия файла до восстановления сохранена : " + database + "~"));
-  EXPECT_TRUE(ReportHas("Восстановление завершено c ошибками! Не восстановлены файлы:\r\ra.gdb\r"));
+  EXPECT_TRUE(ReportHas("Файл БД не изменен : " + database));
+  EXPECT_TRUE(ReportHas("Копия файла до восстановления сохранена : " + database +
+                        "~ (переименовав ее в a.gdb, можно вернуть БД к состоянию до восстановления)"))
+      << ReportText();
+  EXPECT_TRUE(ReportHasList("Восстановление завершено c ошибками! Не восстановлены файлы:", {"a.gdb"}));
   EXPECT_FALSE(ReportHas("Восстановление успешно завершено!"));
+  // No English in the report: the cut is said in Russian, the server's own sentences apart.
+  EXPECT_EQ(ReportText().find("the restore did not complete"), String::npos) << ReportText();
+  EXPECT_EQ(ReportText().find("RestoreService:"), String::npos) << ReportText();
 }
 
-TEST_F(Runs, RestoreWithNothingCheckedWritesTheFrameAndTheRefusals) {
+TEST_F(Runs, TheRefusalsBeforeARestoreStarts) {
   Module->BackupDatabases(0);
   Lines->Clear();
   ShowRestorePage();
+  const int beeps = Window.Beeps;
+  // Nothing checked: nothing to do, said before the run.
   Module->RestoreDatabases();
-  EXPECT_EQ(ReportLines(), (std::vector<String>{kTimeLine, "Будет производится восстановление БД", "",
-                                                "Восстановление успешно завершено!", kTimeLine, ""}));
+  EXPECT_EQ(Window.Messages, std::vector<String>{"Не отмечено ни одной БД для восстановления!"});
+  EXPECT_EQ(Lines->Count(), 0);
+  EXPECT_EQ(Window.Beeps, beeps);
+  // A missing database folder.
+  CheckFiles({"a.gdb.gbk"});
+  std::filesystem::rename(DatabasesFolder, DatabasesFolder + ".moved");
+  Window.Messages.clear();
+  Module->RestoreDatabases();
+  EXPECT_EQ(Window.Messages, std::vector<String>{"Не найдена директория с БД!"});
+  EXPECT_EQ(Lines->Count(), 0);
+  std::filesystem::rename(DatabasesFolder + ".moved", DatabasesFolder);
   // A missing root is refused before anything is written.
-  Lines->Clear();
   std::filesystem::rename(BackupsFolder, BackupsFolder + ".moved");
+  Window.Messages.clear();
   Module->RestoreDatabases();
   EXPECT_EQ(Window.Messages, std::vector<String>{"Не найден путь до резервных копий БД!"});
   EXPECT_EQ(Lines->Count(), 0);
@@ -373,21 +409,28 @@ TEST_F(Runs, ValidationOfCleanDatabasesAndOfAMissingOne) {
   Module->ValidateDatabases(1);
   EXPECT_EQ(ReportLines(), (std::vector<String>{kTimeLine, "Будет производится проверка БД", "",
                                                 "Будет обрбатываться " + DatabasesFolder + "/a.gdb", "",
-                                                "Проверка завершена c ошибками! Не найдены файлы:\r\rb.gdb\r",
+                                                "Проверка завершена c ошибками! Не найдены файлы:", "", "b.gdb", "",
                                                 kTimeLine, ""}));
   EXPECT_EQ(Window.Beeps, 1);
   Lines->Clear();
-  // Repairing a sound database finds nothing to mend.
+  // Repairing a sound database finds nothing to mend, and says so.
   Module->ValidateDatabases(2);
-  EXPECT_EQ(ReportLines()[1], "Будет производится исправление БД");
-  EXPECT_EQ(ReportLines()[3], "Будет обрбатываться " + DatabasesFolder + "/a.gdb");
-  EXPECT_TRUE(ReportHas("Исправление завершено c ошибками! Не найдены файлы:\r\rb.gdb\r"));
-  // With nothing checked the frame alone.
+  EXPECT_EQ(ReportLines(), (std::vector<String>{kTimeLine, "Будет производится исправление БД", "",
+                                                "Будет обрбатываться " + DatabasesFolder + "/a.gdb", "",
+                                                "Ошибок не найдено.", "После исправления БД открывается.", "",
+                                                "Исправление завершено c ошибками! Не найдены файлы:", "", "b.gdb", "",
+                                                kTimeLine, ""}));
+  // With nothing checked: nothing to do, said before the run.
   Lines->Clear();
   Module->qProjects->First();
   Module->ValidateDatabases(2);
-  EXPECT_EQ(ReportLines(), (std::vector<String>{kTimeLine, "Будет производится исправление БД", "",
-                                                "Исправление завершено!", kTimeLine, ""}));
+  EXPECT_EQ(Window.Messages, std::vector<String>{"Не отмечено ни одной БД для исправления!"});
+  EXPECT_EQ(Lines->Count(), 0);
+  // A negative tag is no repair: the marked files are validated.
+  CheckFiles({"a.gdb"});
+  Module->ValidateDatabases(-1);
+  EXPECT_EQ(ReportLines()[1], "Будет производится проверка БД");
+  EXPECT_TRUE(ReportHas("Проверка завершена!"));
 }
 
 TEST_F(Runs, ValidationFindsTheDamageOfACopyAndRepairMendsIt) {
@@ -419,20 +462,33 @@ TEST_F(Runs, ValidationFindsTheDamageOfACopyAndRepairMendsIt) {
     }
   }
   Module->qProjects->First();  // the list again, with the copy
-  CheckFiles({"копия.gdb"});
+  CheckFiles({"копия.gdb", "a.gdb"});
   Module->ValidateDatabases(1);
-  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : "), 1);
+  // A file found with errors is no file not found, and no failure of the run: it has a line of its own.
+  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : "), 0) << ReportText();
   // The server's summary always says so; the counts behind it ("data page errors") come with it on a quiet
   // machine but not always when the engine is busy, so only the summary is required here.
-  EXPECT_NE(ReportText().find("Summary of validation errors"), String::npos) << ReportText();
-  EXPECT_TRUE(ReportHas("Проверка завершена c ошибками! Не найдены файлы:\r\rкопия.gdb\r"));
-  // The repair mends the data pages (the server reports what it found as the run's error).
+  EXPECT_EQ(CountLinesStartingWith("Найдены ошибки : Summary of validation errors."), 1) << ReportText();
+  EXPECT_TRUE(ReportHasList("Проверка завершена! Найдены ошибки в файлах:", {"копия.gdb"})) << ReportText();
+  EXPECT_EQ(ReportText().find("Не найдены файлы"), String::npos);
+  EXPECT_EQ(ReportText().find("Firebird error.Summary"), String::npos);
+  // The repair mends the data pages and says per file what it found and that the database opens.
   Lines->Clear();
   Module->ValidateDatabases(2);
   EXPECT_EQ(ReportLines()[1], "Будет производится исправление БД");
-  EXPECT_TRUE(ReportHas("Будет обрбатываться " + damaged));
-  EXPECT_NE(ReportText().find("Summary of validation errors"), String::npos) << ReportText();
-  EXPECT_TRUE(ReportHas("Исправление завершено c ошибками! Не найдены файлы:\r\rкопия.gdb\r"));
+  const std::vector<String> lines = ReportLines();
+  const auto at = std::find(lines.begin(), lines.end(), "Будет обрбатываться " + damaged);
+  ASSERT_NE(at, lines.end());
+  ASSERT_GE(lines.end() - at, 3);
+  EXPECT_EQ(at[1].rfind("Найдены ошибки : Summary of validation errors.", 0), 0u) << at[1];
+  EXPECT_EQ(at[2], "После исправления БД открывается.");
+  EXPECT_TRUE(ReportHas("Ошибок не найдено."));  // a.gdb
+  EXPECT_TRUE(ReportHasList("Исправление завершено! Найдены ошибки в файлах:", {"копия.gdb"})) << ReportText();
+  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : "), 0) << ReportText();
+  // The damaged table reads again, without the rows of the zeroed pages.
+  const int64_t rows = CountSampleRows(damaged);
+  EXPECT_GT(rows, 0);
+  EXPECT_LT(rows, 20000);
   // Validated again, the data pages are sound (the freed pages may still be reported as page warnings).
   Lines->Clear();
   Module->ValidateDatabases(1);

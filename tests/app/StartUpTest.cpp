@@ -7,6 +7,8 @@
 #include "dbaccess/pZAZServices.h"
 #include "rtl/Files.h"
 
+#include <sys/stat.h>
+
 namespace apptest {
 namespace {
 
@@ -44,7 +46,30 @@ TEST_F(StartUp, AnInstalledProgramUsesTheUsersDataFolder) {
   EXPECT_TRUE(Module->qProjects->Active());
 }
 
+TEST_F(StartUp, TheFirstStartMakesTheUsersOwnDatabase) {
+  scratch::Folder home("vorn-app-first-start");
+  TScopedDataHome data(home.Path());
+  OpenModule(false);
+  EXPECT_TRUE(Window.Messages.empty()) << Window.Messages.front();
+  EXPECT_EQ(Module->DataFolder(), home.Path() + "/vorn");
+  EXPECT_TRUE(FileExists(home.Path() + "/vorn/db.gdb"));
+  EXPECT_TRUE(DirectoryExists(home.Path() + "/vorn/bk"));
+  EXPECT_TRUE(Module->qOptions->Active());
+  EXPECT_EQ(Module->LoginRefusal(), "");
+  EXPECT_TRUE(LoginPasswordMatches(Module->qOptions, ""));
+  // The user's data stay the user's.
+  struct stat st {};
+  ASSERT_EQ(stat((home.Path() + "/vorn").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat((home.Path() + "/vorn/db.gdb").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(StartUp, WithoutDbGdbTheProgramSaysSoAndEnds) {
+  // No db.gdb anywhere, and none can be made: the user's data folder is taken by a file.
+  scratch::Folder home("vorn-app-no-data");
+  std::ofstream(home.File("vorn")) << "a file, not a folder";
+  TScopedDataHome data(home.Path());
   Module = New<TdmMain>(nullptr);
   Module->SetWindow(&Window);
   EXPECT_FALSE(Module->OpenOwnDatabase(ProgramFolder));
@@ -55,12 +80,63 @@ TEST_F(StartUp, WithoutDbGdbTheProgramSaysSoAndEnds) {
   EXPECT_FALSE(Module->qOptions->Active());
 }
 
-TEST_F(StartUp, AFileThatIsNoDatabaseIsReportedAndTheProgramGoesOn) {
-  std::ofstream(ProgramFolder + "/db.gdb", std::ios::binary) << String(65536, 'Z');
+TEST_F(StartUp, ADbGdbThatCannotBeOpenedIsSaidSoAndNoPasswordIsCalledWrong) {
+  const String path = ProgramFolder + "/db.gdb";
+  struct Case {
+    const char* name;
+    std::function<bool()> spoil;  // false: cannot be done here
+    const char* reason;
+  } cases[] = {
+      {"damaged",
+       [&] {
+         std::ofstream(path, std::ios::binary | std::ios::trunc) << String(65536, 'Z');
+         return true;
+       },
+       "Файл поврежден или не является базой данных."},
+      {"cut short",
+       [&] {
+         std::ofstream(path, std::ios::binary | std::ios::trunc) << "db";
+         return true;
+       },
+       "Файл поврежден или не является базой данных."},
+      {"not writable",
+       [&] { return CopyFile(TemplateOwnDatabase(), path, false) && ProtectFromWriting(path, true); },
+       "Нет прав на чтение и запись этого файла."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFile(path);
+    if (!c.spoil()) {
+      ADD_FAILURE() << "cannot prepare the case here";
+      continue;
+    }
+    Window.Messages.clear();
+    if (Module) Module->Free();
+    Module = nullptr;
+    OpenModule(false);
+    ProtectFromWriting(path, false);
+    ASSERT_EQ(Window.Messages.size(), 1u);
+    const String& message = Window.Messages[0];
+    EXPECT_EQ(message.rfind("Не удается открыть базу данных программы " + path + "!\r\n" + c.reason, 0), 0u) << message;
+    EXPECT_FALSE(Module->qOptions->Active());
+    EXPECT_FALSE(Module->OwnDatabaseOpen());
+    EXPECT_EQ(Module->LoginRefusal(), "Вход невозможен: база данных программы не открыта!\r\n" + message);
+  }
+}
+
+TEST_F(StartUp, ADbGdbThatAnotherCopyHoldsIsSaidSo) {
+  const String path = ProgramFolder + "/db.gdb";
+  ASSERT_TRUE(CopyFile(TemplateOwnDatabase(), path, true));
+  THoldingProcess other(path);
+  if (!other.Started()) GTEST_SKIP() << "isql-fb did not hold the database";
   OpenModule(false);
   ASSERT_EQ(Window.Messages.size(), 1u);
-  EXPECT_NE(Window.Messages[0].find("db.gdb"), String::npos) << Window.Messages[0];
-  EXPECT_FALSE(Module->qProjects->Active());
+  EXPECT_EQ(Window.Messages[0].rfind("Не удается открыть базу данных программы " + path +
+                                         "!\r\nФайл открыт другой копией программы или другой программой.",
+                                     0),
+            0u)
+      << Window.Messages[0];
+  EXPECT_NE(Module->LoginRefusal(), "");
 }
 
 TEST_F(StartUp, AnOlderDatabaseInWin1251StillOpens) {
@@ -113,7 +189,8 @@ TEST_F(StartUp, TheComponentsCarryTheirSettings) {
   EXPECT_FALSE(Module->BackupService->LoginPrompt());
   EXPECT_TRUE(Module->BackupService->Options() == (TBackupOptions{IgnoreChecksums, IgnoreLimbo}));
   EXPECT_EQ(Module->RestoreService->PageSize(), 4096);
-  EXPECT_TRUE(Module->RestoreService->Options() == (TRestoreOptions{Replace, CreateNewDB}));
+  // A restore writes a new file and never replaces one itself.
+  EXPECT_TRUE(Module->RestoreService->Options() == (TRestoreOptions{CreateNewDB}));
   EXPECT_FALSE(Module->ValidationService->LoginPrompt());
   EXPECT_EQ(Module->mdDbFilesfilename->Size(), 255);
   EXPECT_TRUE(Module->dsProjects->OnDataChange.Assigned());

@@ -1,0 +1,121 @@
+// The desktop's opener started without waiting for it (its late failure handed over), and the program
+// block's guard: an error nothing handled still finishes the units and ends with a message and a status.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "AppSupport.h"
+#include "app/VORN.h"
+#include "forms/Forms.h"
+#include "rtl/Files.h"
+#include "rtl/Units.h"
+#include "winapi/Headless.h"
+
+namespace apptest {
+namespace {
+
+// PATH pointed at a folder of stand-in openers for one test.
+class FakeOpeners : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FSavedPath = GetEnvironmentVariable("PATH");
+    setenv("PATH", Bin.Path().c_str(), 1);
+  }
+  void TearDown() override { setenv("PATH", FSavedPath.c_str(), 1); }
+
+  void Opener(const String& script) {
+    const String path = Bin.File("xdg-open");
+    std::ofstream(path) << "#!/bin/sh\n" << script << "\n";
+    chmod(path.c_str(), 0755);
+  }
+  // Waits up to ten seconds for the opener's failure to be reported.
+  bool WaitForFailure() {
+    std::unique_lock<std::mutex> lock(FLock);
+    return FReady.wait_for(lock, std::chrono::seconds(10), [&] { return FFailed; });
+  }
+  std::function<void()> Notify() {
+    return [this] {
+      std::lock_guard<std::mutex> lock(FLock);
+      FFailed = true;
+      FReady.notify_all();
+    };
+  }
+
+  scratch::Folder Bin{"vorn-app-openers"};
+  scratch::Folder Out{"vorn-app-opened"};
+
+private:
+  String FSavedPath;
+  std::mutex FLock;
+  std::condition_variable FReady;
+  bool FFailed = false;
+};
+
+TEST_F(FakeOpeners, TheOpenerIsNotWaitedFor) {
+  // An opener that runs its program in its own place for as long as the program runs.
+  Opener("printf '%s' \"$1\" > '" + Out.File("target") + "'; exec /bin/sleep 5");
+  const auto t0 = std::chrono::steady_clock::now();
+  const String target = Out.File("справка с пробелом \"и кавычками\".html");
+  EXPECT_EQ(OpenWithDesktop(target, Notify()), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  // The target reaches it as one argument, untouched by any shell.
+  for (int i = 0; i < 100 && FileBytes(Out.File("target")).empty(); ++i) usleep(50 * 1000);
+  EXPECT_EQ(FileBytes(Out.File("target")), target);
+  EXPECT_EQ(TakeDesktopOpenFailure(), "");
+}
+
+TEST_F(FakeOpeners, ALateFailureIsHandedOver) {
+  Opener("/bin/sleep 0.3; exit 4");
+  EXPECT_EQ(OpenWithDesktop("https://vorn.example.org/", Notify()), "");
+  ASSERT_TRUE(WaitForFailure());
+  EXPECT_EQ(TakeDesktopOpenFailure(), "Не удалось открыть https://vorn.example.org/");
+  EXPECT_EQ(TakeDesktopOpenFailure(), "");
+}
+
+TEST_F(FakeOpeners, WithoutAnOpenerTheMessageSaysSo) {
+  EXPECT_EQ(OpenWithDesktop("/help.html"), "Не удалось открыть /help.html (нет программы xdg-open)");
+}
+
+TEST(ProgramGuard, AnErrorStillFinishesTheUnitsAndEndsWithAMessageAndAStatus) {
+  headless::Init(800, 600);
+  struct Case {
+    const char* name;
+    std::function<int()> program;
+    int code;
+    const char* message;  // on the standard error, "" for none
+  } cases[] = {
+      {"normal end", [] { return 0; }, 0, ""},
+      {"status of the program", [] { return ExitNoOwnDatabase; }, ExitNoOwnDatabase, ""},
+      {"library error",
+       []() -> int {
+         New<TForm>(Application, 0)->Show();
+         throw Exception("окно не создано");
+       },
+       ExitFailure, "Vorn: программа остановлена из-за ошибки: окно не создано\n"},
+      {"anything else",
+       []() -> int { throw 42; }, ExitFailure, "Vorn: программа остановлена из-за ошибки: неизвестная ошибка\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    bool ran = false;
+    const int code = RunProgramGuarded([&] {
+      ran = true;
+      EXPECT_TRUE(UnitStarted(VornUnit));
+      EXPECT_NE(Application, nullptr);
+      return c.program();
+    });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(err, c.message);
+    EXPECT_TRUE(StartedUnits().empty());
+    EXPECT_EQ(Application, nullptr);
+  }
+  headless::Shutdown();
+}
+
+}  // namespace
+}  // namespace apptest
