@@ -4,6 +4,9 @@
 # reaper (ui-editors-more), the runtime's threads, events and thread lists (rtl), the window layer's posts
 # and queued calls from other threads (winapi), the SQL monitor's writer and the blob cache's thread
 # (dbaccess). Every report ends the test that made it.
+# With VORN_TSAN_APP=1 it also builds the program's tests and runs those of its runs, whose engine work goes
+# to a thread of its own while the window keeps handling its messages (label app; it builds the whole
+# component suite once more, so the test command leaves it out).
 # Usage: scripts/tsan.sh [ctest arguments...]   e.g. scripts/tsan.sh -R Producer
 # VORN_JOBS sets the number of parallel build and test jobs (default: every core).
 set -euo pipefail
@@ -13,6 +16,8 @@ bash "$here/scripts/deps.sh"
 labels=(rtl winapi dbaccess ui-shell ui-editors-more)
 targets=()
 for l in "${labels[@]}"; do targets+=("${l}_tests"); done
+app="${VORN_TSAN_APP:-0}"
+if [ "$app" = 1 ]; then targets+=(app_tests); fi
 
 build="${VORN_TSAN_BUILD_DIR:-$here/build/tsan}"
 jobs="${VORN_JOBS:-$(nproc)}"
@@ -35,3 +40,12 @@ set +a
 cd "$build"
 pattern="^($(IFS='|'; echo "${labels[*]}"))\$"
 ctest --output-on-failure -j "$jobs" --timeout 900 -L "$pattern" "$@"
+if [ "$app" = 1 ]; then
+  # The engine nests more of its own read latches in one thread than the sanitizer's deadlock detector can
+  # track (its check fails at 64), so the program's tests run without that detector: they hold no lock of
+  # their own beside the worker's line queue. The program-start tests are left out: starting and stopping
+  # the embedded engine twenty times in one process crashes the sanitizer's own runtime in the engine's
+  # thread-local storage (a fault of the sanitizer, not of the code under test).
+  TSAN_OPTIONS="${TSAN_OPTIONS}:detect_deadlocks=0" \
+    ctest --output-on-failure -j "$jobs" --timeout 900 -L '^app$' -E '^Program\.' "$@"
+fi
