@@ -23,6 +23,7 @@
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
 #include "forms/LoginDialog.h"
+#include "ui/grid/cxFilterShellComboBoxHelper.h"
 #include "ui/grid/cxGridDBTableView.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Files.h"
@@ -32,6 +33,7 @@
 #include "ui/htmlabel/HTMLabel.h"
 #include "ui/pagecontrol/cxPageControlLibrary.h"
 #include "ui/propstorage/PropStorageLibrary.h"
+#include "ui/shell/cxShellLibrary.h"
 
 extern char** environ;
 
@@ -50,10 +52,13 @@ void FinishProgramControls() {
                      TfmAbout::StaticClass()});
 }
 
-// The libraries' own units, each folder by its one library unit, then the program's dialogs.
+// The libraries' own units, each folder by its one library unit, then the program's dialogs. No window of
+// the program shows the shell controls, but their combo box is an editor kind and the filter's editor of
+// path values in every run.
 constinit const TUnit programControlsUnit{"VornControls",
                                          {&FormsUnit, &LoginDialogUnit, &cxEditorsMoreLibraryUnit, &cxPageControlLibraryUnit,
-                                          &PropStorageLibraryUnit, &HTMLabelUnit, &cxGridDBTableViewUnit},
+                                          &PropStorageLibraryUnit, &HTMLabelUnit, &cxGridDBTableViewUnit,
+                                          &cxShellLibraryUnit, &cxFilterShellComboBoxHelperUnit},
                                          &StartProgramControls,
                                          &FinishProgramControls};
 

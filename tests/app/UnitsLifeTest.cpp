@@ -14,7 +14,10 @@
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors/cxContainer.h"
 #include "ui/grid/cxGrid.h"
+#include "ui/grid/cxFilterControlUtils.h"
+#include "ui/grid/cxFilterShellComboBoxHelper.h"
 #include "ui/grid/cxGridCommon.h"
+#include "ui/shell/cxShellComboBox.h"
 #include "winapi/Headless.h"
 
 namespace apptest {
@@ -24,7 +27,8 @@ void StartWholeSuite() { StartUnits({&VornUnit, &cxGridUnit, &dxBarControlsUnit}
 
 void ExpectNothingLeft() {
   EXPECT_TRUE(StartedUnits().empty());
-  for (const char* name : {"TdmMain", "TcxTextEdit", "TcxMemo", "TcxGrid", "TcxGridLevel", "TdxBarManager", "TdxBarButton"})
+  for (const char* name : {"TdmMain", "TcxTextEdit", "TcxMemo", "TcxGrid", "TcxGridLevel", "TdxBarManager", "TdxBarButton",
+                           "TcxShellComboBox"})
     EXPECT_EQ(GetClass(name), nullptr) << name;
   EXPECT_FALSE(FormResourceExists("TdmMain"));
   EXPECT_EQ(Application, nullptr);
@@ -35,10 +39,15 @@ void ExpectNothingLeft() {
 void UseWholeSuite() {
   ASSERT_NE(Application, nullptr);
   ASSERT_NE(Screen, nullptr);
-  for (const char* name : {"TdmMain", "TcxTextEdit", "TcxMemo", "TcxGrid", "TcxGridLevel", "TdxBarManager", "TdxBarButton"})
+  for (const char* name : {"TdmMain", "TcxTextEdit", "TcxMemo", "TcxGrid", "TcxGridLevel", "TdxBarManager", "TdxBarButton",
+                           "TcxShellComboBox"})
     EXPECT_NE(GetClass(name), nullptr) << name;
   EXPECT_TRUE(FormResourceExists("TdmMain"));
   EXPECT_TRUE(cxPopupHooksInstalled());
+  // The shell combo box: an editor kind, and the filter's editor of path values.
+  EXPECT_GE(GetRegisteredEditProperties()->IndexOfClass(TcxShellComboBoxProperties::StaticClass()), 0);
+  EXPECT_EQ(GetFilterEditsController()->FindHelper(TcxShellComboBoxProperties::StaticClass()),
+            TcxFilterShellComboBoxHelper::StaticClass());
   auto* form = New<TForm>(Application, 0);
   form->SetBounds(10, 10, 500, 400);
   auto* memo = New<TcxMemo>(form);

@@ -358,7 +358,14 @@ void TcxCustomEditPopupWindow::CalculateSize() {
   else
     h = FPopupHeight > 0 ? FPopupHeight : std::max<int32_t>(FMinHeight, m.cy);
   if (Sizeable() && FMinHeight > 0) h = std::max(h, FMinHeight);
-  SetBounds(Left(), Top(), std::max<int32_t>(w, m.cx), std::max<int32_t>(h, m.cy));
+  w = std::max<int32_t>(w, m.cx);
+  h = std::max<int32_t>(h, m.cy);
+  // No popup is larger than the work area it opens in (a stored width or height may be anything): placing
+  // it adds its size to screen positions.
+  const RECT work = GetMonitorWorkAreaAtPoint(POINT{FOwnerBounds.left, FOwnerBounds.bottom});
+  w = std::min<int32_t>(w, std::max<int32_t>(work.right - work.left, 0));
+  h = std::min<int32_t>(h, std::max<int32_t>(work.bottom - work.top, 0));
+  SetBounds(Left(), Top(), w, h);
 }
 
 void TcxCustomEditPopupWindow::ComputePopupPosition(POINT& P) {

@@ -462,6 +462,15 @@ void TcxCustomShellComboBox::DoInitPopup() {
   FDropDownPending = true;
 }
 
+void TcxCustomShellComboBox::SetupPopupWindow() {
+  inherited::SetupPopupWindow();
+  TcxCustomEditPopupWindow* w = PopupWindow();
+  if (!w) return;
+  w->SetSysPanelStyle(true);
+  w->SetColor(Style()->Color());
+  w->Font()->Assign(Style()->GetVisibleFont());
+}
+
 void TcxCustomShellComboBox::PopupWindowShowed(TObject* Sender) {
   inherited::PopupWindowShowed(Sender);
   FPopupOpen = true;

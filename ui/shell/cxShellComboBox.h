@@ -208,6 +208,9 @@ public:
   bool CanDropDown() override { return true; }
   void ClosePopup(bool Accept) override;
   void DoInitPopup() override;
+  // The popup shows its system panel (the size grip and the close button) in the colour and font of the
+  // editor's style.
+  void SetupPopupWindow() override;
   void PopupWindowShowed(TObject* Sender) override;
   void PopupWindowClosed(TObject* Sender) override;
   void ApplyLookupSelection(TObject* Sender) override;

@@ -231,6 +231,9 @@ public:
   // Runs a verb of the context menu on the selected rows: Rename starts the label edit of the row, New
   // Folder makes the folder and starts the label edit of its new row.
   void RunVerb(TcxShellVerb verb);
+  // The same on the files given (those the menu was shown for: the rows may have been read again while
+  // it was open).
+  void RunVerb(TcxShellVerb verb, const std::vector<std::string>& paths);
   // Drags the selected rows' files (OLE-style: inside the program and to other programs).
   void DragSelection();
   IDropTarget* ShellDropTarget() { return &FDropTarget; }

@@ -385,14 +385,18 @@ void TcxCustomInnerShellListView::EditRowOf(const std::string& name) {
   Items()->Item(index)->EditCaption();
 }
 
-void TcxCustomInnerShellListView::RunVerb(TcxShellVerb verb) {
-  const std::vector<std::string> paths = SelectedPaths();
+void TcxCustomInnerShellListView::RunVerb(TcxShellVerb verb) { RunVerb(verb, SelectedPaths()); }
+
+void TcxCustomInnerShellListView::RunVerb(TcxShellVerb verb, const std::vector<std::string>& paths) {
   switch (verb) {
     case svOpen:
       // One folder opens here (as a double click does); files go to the desktop's handler.
-      if (paths.size() == 1 && Selected() && TcxShellFolder::Bind(TcxPidlHolder(PathToPidl(paths[0])).Get())) {
-        NavigateInto(Selected()->Index());
-        return;
+      if (paths.size() == 1) {
+        TcxPidlHolder target(PathToPidl(paths[0]));
+        if (target.Get() && TcxShellFolder::Bind(target.Get())) {
+          Navigate(target.Release());
+          return;
+        }
       }
       cxShellRunFileVerb(svOpen, paths);
       return;
@@ -431,10 +435,11 @@ void TcxCustomInnerShellListView::DoContextPopup(POINT mousePos, bool& handled) 
     return;
   }
   handled = true;
-  // The rows' lists and their renamability, read under the read lock, which is given up before the menu
-  // runs its loop (the folder may be re-read meanwhile).
+  // The rows' lists, files and renamability, read under the read lock, which is given up before the menu
+  // runs its loop (the folder may be re-read meanwhile: the verb then still acts on these files).
   std::vector<TcxPidlHolder> held;
   std::vector<LPITEMIDLIST> pidls;
+  std::vector<std::string> paths;
   bool canRename = false;
   TcxShellFolderRef folder = FProducer->FolderInterface();
   {
@@ -445,6 +450,7 @@ void TcxCustomInnerShellListView::DoContextPopup(POINT mousePos, bool& handled) 
       if (index < 0 || index >= FProducer->ItemCount()) continue;
       held.emplace_back(CopyPidl(FProducer->Item(index)->ItemPidl));
       pidls.push_back(held.back().Get());
+      paths.push_back(PidlToPath(FProducer->Item(index)->FullPidl));
       canRename = FProducer->Item(index)->CanRename;
     }
   }
@@ -456,7 +462,7 @@ void TcxCustomInnerShellListView::DoContextPopup(POINT mousePos, bool& handled) 
     client = POINT{r.left + 4, r.bottom};
   }
   const TcxShellVerb verb = ShowShellContextMenu(Handle(), folder.get(), pidls, ClientToScreen(client), canRename);
-  RunVerb(verb);
+  RunVerb(verb, paths);
 }
 
 void TcxCustomInnerShellListView::DragSelection() {

@@ -8,6 +8,7 @@
 // normal one in the icon view) with the overlay of the item's state.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ struct ListView {
   UINT callbackMask = 0;
   HFONT font = nullptr;
   int top = 0;  // first visible row
+  int left = 0;  // the report view scrolled sideways by this many pixels
   int mark = -1;
   bool focused = false;
   int pressed = -1;
@@ -159,16 +161,20 @@ RECT Client(ListView* v) {
   return c;
 }
 
+// Column widths are the caller's: their sum is kept within what positions can hold.
 int TotalWidth(ListView* v) {
-  int w = 0;
+  int64_t w = 0;
   for (const Column& c : v->columns) w += c.width;
-  return w;
+  return static_cast<int>(std::clamp<int64_t>(w, INT32_MIN / 4, INT32_MAX / 4));
 }
 
+// The sideways scroll of the rows and the header (the report view's only).
+int XOffset(ListView* v) { return v->View() == LVS_REPORT ? v->left : 0; }
+
 int ColumnLeft(ListView* v, int col) {
-  int x = 0;
+  int64_t x = 0;
   for (int k = 0; k < col && k < static_cast<int>(v->columns.size()); ++k) x += v->columns[static_cast<size_t>(k)].width;
-  return x;
+  return static_cast<int>(std::clamp<int64_t>(x, INT32_MIN / 4, INT32_MAX / 4)) - XOffset(v);
 }
 
 int IconColumns(ListView* v) { return std::max(1, static_cast<int>(Client(v).right / kIconCellWidth)); }
@@ -191,15 +197,16 @@ RECT ItemRect(ListView* v, int i, int part) {
     return part == LVIR_ICON ? icon : part == LVIR_LABEL ? label : cell;
   }
   int y = v->HeaderHeight() + (i - v->top) * v->RowHeight();
+  int x = -XOffset(v);
   int width = v->View() == LVS_REPORT ? std::max(TotalWidth(v), 1) : static_cast<int>(Client(v).right);
   int col0 = v->View() == LVS_REPORT && !v->columns.empty() ? v->columns[0].width : width;
-  RECT bounds{0, y, width, y + v->RowHeight()};
-  RECT icon{0, y, SmallIconWidth(v), y + v->RowHeight()};
-  RECT label{icon.right, y, col0, y + v->RowHeight()};
+  RECT bounds{x, y, x + width, y + v->RowHeight()};
+  RECT icon{x, y, x + SmallIconWidth(v), y + v->RowHeight()};
+  RECT label{icon.right, y, x + col0, y + v->RowHeight()};
   switch (part) {
     case LVIR_ICON: return icon;
     case LVIR_LABEL: return label;
-    case LVIR_SELECTBOUNDS: return (v->exStyle & LVS_EX_FULLROWSELECT) ? bounds : RECT{0, y, col0, y + v->RowHeight()};
+    case LVIR_SELECTBOUNDS: return (v->exStyle & LVS_EX_FULLROWSELECT) ? bounds : RECT{x, y, x + col0, y + v->RowHeight()};
     default: return bounds;
   }
 }
@@ -238,8 +245,25 @@ void HitTest(ListView* v, LVHITTESTINFO* hi) {
       if (p.x >= ColumnLeft(v, k) && p.x < ColumnLeft(v, k + 1)) hi->iSubItem = k;
 }
 
+// The sideways offset within what the columns leave beyond the client (none outside the report view).
+int ClampLeft(ListView* v, int left) {
+  if (v->View() != LVS_REPORT || (v->Style() & LVS_NOSCROLL)) return 0;
+  return std::clamp(left, 0, std::max(0, TotalWidth(v) - static_cast<int>(Client(v).right)));
+}
+
 void UpdateScroll(ListView* v) {
   if (v->Style() & LVS_NOSCROLL) return;
+  v->left = ClampLeft(v, v->left);
+  {
+    // Columns wider than the client: the report view scrolls sideways.
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMax = v->View() == LVS_REPORT ? std::max(0, TotalWidth(v) - 1) : 0;
+    si.nPage = static_cast<UINT>(v->View() == LVS_REPORT ? std::max<LONG>(1, Client(v).right) : 1);
+    si.nPos = v->left;
+    SetScrollInfo(v->hwnd, SB_HORZ, &si, TRUE);
+  }
   int n = v->Count(), page = PerPage(v);
   if (v->View() == LVS_ICON) {
     int cols = IconColumns(v);
@@ -253,6 +277,15 @@ void UpdateScroll(ListView* v) {
   si.nPage = static_cast<UINT>(page);
   si.nPos = v->View() == LVS_ICON ? v->top / IconColumns(v) : v->top;
   SetScrollInfo(v->hwnd, SB_VERT, &si, TRUE);
+}
+
+void SetLeft(ListView* v, int left) {
+  left = ClampLeft(v, left);
+  if (left == v->left) return;
+  v->left = left;
+  UpdateScroll(v);
+  InvalidateRect(v->header, nullptr, TRUE);
+  Redraw(v);
 }
 
 void SetTop(ListView* v, int top) {
@@ -663,6 +696,21 @@ LRESULT Handle(ListView* v, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     }
+    case WM_HSCROLL: {
+      const int line = std::max(1, LineHeight(v->font)), page = std::max<int>(1, Client(v).right - line);
+      switch (LOWORD(wp)) {
+        case SB_LINELEFT: SetLeft(v, v->left - line); break;
+        case SB_LINERIGHT: SetLeft(v, v->left + line); break;
+        case SB_PAGELEFT: SetLeft(v, v->left - page); break;
+        case SB_PAGERIGHT: SetLeft(v, v->left + page); break;
+        case SB_LEFT: SetLeft(v, 0); break;
+        case SB_RIGHT: SetLeft(v, TotalWidth(v)); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: SetLeft(v, static_cast<int>(HIWORD(wp))); break;
+        default: break;
+      }
+      return 0;
+    }
 
     // ---- items ----
     case LVM_GETITEMCOUNT: return v->Count();
@@ -854,6 +902,7 @@ LRESULT Handle(ListView* v, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case LVM_ENSUREVISIBLE: EnsureVisible(v, static_cast<int>(wp)); return TRUE;
     case LVM_SCROLL: {
+      if (v->View() == LVS_REPORT) SetLeft(v, v->left + static_cast<int>(static_cast<LONG>(wp)));
       int dy = static_cast<int>(static_cast<LONG>(lp));
       int unit = v->View() == LVS_ICON ? IconCellHeight(v) : v->RowHeight();
       int rows = dy >= 0 ? (dy + unit - 1) / unit : -((-dy + unit - 1) / unit);
@@ -882,6 +931,7 @@ LRESULT Handle(ListView* v, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       int pos = std::clamp(static_cast<int>(wp), 0, static_cast<int>(v->columns.size()));
       col.subItem = (c->mask & LVCF_SUBITEM) ? c->iSubItem : pos;
       v->columns.insert(v->columns.begin() + pos, col);
+      UpdateScroll(v);
       InvalidateRect(v->header, nullptr, TRUE);
       Redraw(v);
       return pos;
@@ -897,6 +947,7 @@ LRESULT Handle(ListView* v, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (c->mask & LVCF_WIDTH) col.width = c->cx;
         if ((c->mask & LVCF_TEXT) && c->pszText) col.text = c->pszText;
         if (c->mask & LVCF_SUBITEM) col.subItem = c->iSubItem;
+        UpdateScroll(v);
         InvalidateRect(v->header, nullptr, TRUE);
         Redraw(v);
       } else {
@@ -911,6 +962,7 @@ LRESULT Handle(ListView* v, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       int i = static_cast<int>(wp);
       if (i < 0 || i >= static_cast<int>(v->columns.size())) return FALSE;
       v->columns.erase(v->columns.begin() + i);
+      UpdateScroll(v);
       InvalidateRect(v->header, nullptr, TRUE);
       Redraw(v);
       return TRUE;
@@ -932,6 +984,7 @@ LRESULT Handle(ListView* v, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         w = widest;
       }
       v->columns[static_cast<size_t>(i)].width = w;
+      UpdateScroll(v);
       InvalidateRect(v->header, nullptr, TRUE);
       Redraw(v);
       return TRUE;

@@ -170,6 +170,74 @@ TEST_F(ListView, SubItemTextStopsAtItsColumnEdge) {
   DestroyWindow(v);
 }
 
+TEST_F(ListView, ReportViewScrollsSidewaysWhenItsColumnsAreWider) {
+  HWND v = Report(LVS_OWNERDATA);
+  SendMessage(v, LVM_SETITEMCOUNT, 3, 0);
+  auto range = [&] {
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_ALL;
+    GetScrollInfo(v, SB_HORZ, &si);
+    return si;
+  };
+  auto rowLeft = [&] {
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    SendMessage(v, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+    return static_cast<int>(r.left);
+  };
+  // 200 pixels of columns in 300: nothing to scroll.
+  EXPECT_FALSE(GetWindowLong(v, GWL_STYLE) & WS_HSCROLL);
+  SendMessage(v, WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_EQ(rowLeft(), 0);
+  // 520 pixels: the bar stands for them, the client for its page.
+  SendMessage(v, LVM_SETCOLUMNWIDTH, 1, 400);
+  RECT c{};
+  GetClientRect(v, &c);
+  EXPECT_TRUE(GetWindowLong(v, GWL_STYLE) & WS_HSCROLL);
+  EXPECT_EQ(range().nMax, 519);
+  EXPECT_EQ(range().nPage, static_cast<UINT>(c.right));
+  SendMessage(v, WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_GT(GetScrollPos(v, SB_HORZ), 0);
+  EXPECT_EQ(rowLeft(), -GetScrollPos(v, SB_HORZ));
+  SendMessage(v, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 100), 0);
+  EXPECT_EQ(GetScrollPos(v, SB_HORZ), 100);
+  EXPECT_EQ(rowLeft(), -100);
+  // Hit tests and the header follow: x 10 is inside the name column, x 30 (130 of the row) the size.
+  LVHITTESTINFO hi{{10, 22 + 4}, 0, -1, 0, 0};
+  EXPECT_EQ(SendMessage(v, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hi)), 0);
+  EXPECT_EQ(hi.iSubItem, 0);
+  hi = LVHITTESTINFO{{30, 22 + 4}, 0, -1, 0, 0};
+  SendMessage(v, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hi));
+  EXPECT_EQ(hi.iSubItem, 1);
+  events.clear();
+  HWND header = reinterpret_cast<HWND>(SendMessage(v, LVM_GETHEADER, 0, 0));
+  SendMessage(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 5));
+  SendMessage(header, WM_LBUTTONUP, 0, MAKELPARAM(30, 5));
+  EXPECT_EQ(events, Lines{"COLUMN 1"});
+  // The far end, LVM_SCROLL and the near end; never beyond either.
+  SendMessage(v, WM_HSCROLL, SB_RIGHT, 0);
+  EXPECT_EQ(GetScrollPos(v, SB_HORZ), 520 - c.right);
+  SendMessage(v, WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_EQ(GetScrollPos(v, SB_HORZ), 520 - c.right);
+  SendMessage(v, WM_HSCROLL, SB_LEFT, 0);
+  SendMessage(v, LVM_SCROLL, 50, 0);
+  EXPECT_EQ(rowLeft(), -50);
+  SendMessage(v, LVM_SCROLL, static_cast<WPARAM>(-80), 0);
+  EXPECT_EQ(rowLeft(), 0);
+  // Narrow columns again: back at the start, and no bar.
+  SendMessage(v, WM_HSCROLL, SB_RIGHT, 0);
+  SendMessage(v, LVM_SETCOLUMNWIDTH, 1, 80);
+  EXPECT_EQ(rowLeft(), 0);
+  EXPECT_FALSE(GetWindowLong(v, GWL_STYLE) & WS_HSCROLL);
+  // Column widths of any size are summed without overflowing.
+  SendMessage(v, LVM_SETCOLUMNWIDTH, 0, 0x7FFF);
+  SendMessage(v, LVM_SETCOLUMNWIDTH, 1, 0x7FFF);
+  SendMessage(v, WM_HSCROLL, SB_RIGHT, 0);
+  EXPECT_EQ(GetScrollPos(v, SB_HORZ), 2 * 0x7FFF - range().nPage);
+  DestroyWindow(v);
+}
+
 TEST_F(ListView, ClicksAndKeysChangeSelectionWithNotifications) {
   HWND v = Report(LVS_OWNERDATA);
   SendMessage(v, LVM_SETITEMCOUNT, 20, 0);

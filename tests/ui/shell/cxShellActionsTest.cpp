@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "Artifacts.h"
@@ -204,6 +205,90 @@ TEST_F(ActionsTest, ContextMenuCopyPutsTheFilesOnTheClipboard) {
   GlobalUnlock(g);
   CloseClipboard();
   EXPECT_EQ(PathsFromFileUris(uris), (std::vector<std::string>{T.Path("notes.txt"), T.Path("photo.png")}));
+}
+
+TEST_F(ActionsTest, TheMenuActsOnItsOwnRowsWhenTheFolderIsReadAgainWhileItIsOpen) {
+  EnvScope data("XDG_DATA_HOME", T.Path("data"));
+  auto* l = MakeList(T.Root());
+  l->Options()->SetTrackShellChanges(false);
+  headless::WhenIdle([&] {
+    // While the menu runs its loop the folder is read again (a change outside): the producer is not
+    // locked by the menu, the rows move (a new first file) and the selection is gone.
+    Write(T.Path("a-first.txt"), "keep");
+    l->RefreshContent();
+    EXPECT_EQ(l->SelCount(), 0);
+    shell_test::ChooseMenuItem("Удалить в корзину");
+  });
+  const POINT p = RowPoint(l, Row(l, "photo.png"));
+  headless::Click(p.x, p.y, VK_RBUTTON);
+  headless::RunUntilIdle();
+  EXPECT_EQ(headless::PendingIdleSteps(), 0);
+  EXPECT_FALSE(Exists(T.Path("photo.png")));
+  EXPECT_EQ(Read(T.Path("data/Trash/files/photo.png")), "png bytes");
+  EXPECT_EQ(Read(T.Path("a-first.txt")), "keep");
+  EXPECT_EQ(Read(T.Path("notes.txt")).size(), 1500u);
+}
+
+TEST_F(ActionsTest, WithoutContextMenusTheControlsOwnMenuShows) {
+  auto* l = MakeList(T.Root());
+  auto* t = MakeTree(T.Root());
+  TPopupMenu* own = New<TPopupMenu>(Form);
+  TMenuItem* item = New<TMenuItem>(own);
+  item->SetCaption("Своё");
+  own->Items()->Add(item);
+  struct Case {
+    const char* name;
+    std::function<POINT()> at;
+    TControl* control;
+  };
+  const Case cases[] = {
+      {"list", [&] { return RowPoint(l, Row(l, "notes.txt")); }, l},
+      {"tree", [&] { return NodePoint(t, Child(t->Items()->GetFirstNode(), "docs")); }, t},
+  };
+  l->Options()->SetContextMenus(false);
+  t->Options()->SetContextMenus(false);
+  for (const Case& c : cases) {
+    c.control->SetPopupMenu(own);
+    std::vector<std::string> captions;
+    headless::WhenIdle([&] {
+      captions = shell_test::MenuCaptions();
+      headless::KeyPress(VK_ESCAPE);
+    });
+    const POINT p = c.at();
+    headless::Click(p.x, p.y, VK_RBUTTON);
+    headless::RunUntilIdle();
+    EXPECT_EQ(captions, std::vector<std::string>{"Своё"}) << c.name;
+  }
+}
+
+TEST(ShellDropEffect, KeysChooseWithinTheSettingsAndWhatTheSourceAllows) {
+  const DWORD all = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+  struct Case {
+    TcxDropEffectSet effects;
+    TcxDropEffect byDefault;
+    DWORD keys, allowed, expected;
+  };
+  const Case cases[] = {
+      {{deCopy, deMove, deLink}, deMove, 0, all, DROPEFFECT_MOVE},
+      {{deCopy, deMove, deLink}, deMove, MK_CONTROL, all, DROPEFFECT_COPY},
+      {{deCopy, deMove, deLink}, deMove, MK_CONTROL | MK_SHIFT, all, DROPEFFECT_LINK},
+      {{deCopy, deMove, deLink}, deCopy, MK_SHIFT, all, DROPEFFECT_MOVE},
+      {{deCopy, deMove, deLink}, deCopy, 0, all, DROPEFFECT_COPY},
+      // Link not allowed by the settings: the default instead.
+      {{deCopy, deMove}, deMove, MK_CONTROL | MK_SHIFT, all, DROPEFFECT_MOVE},
+      // The source allows only copies (another program): a plain drag copies.
+      {{deCopy, deMove, deLink}, deMove, 0, DROPEFFECT_COPY, DROPEFFECT_COPY},
+      // Nothing in common: no drop.
+      {{deLink}, deLink, 0, DROPEFFECT_COPY | DROPEFFECT_MOVE, DROPEFFECT_NONE},
+      {{}, deMove, 0, all, DROPEFFECT_NONE},
+  };
+  for (const Case& c : cases) {
+    TcxDragDropSettings s;
+    s.SetDropEffect(c.effects);
+    s.SetDefaultDropEffect(c.byDefault);
+    EXPECT_EQ(cxShellDropEffect(&s, c.keys, c.allowed), c.expected) << c.keys << " " << c.allowed;
+  }
+  EXPECT_EQ(cxShellDropEffect(nullptr, 0, all), DROPEFFECT_NONE);
 }
 
 TEST_F(ActionsTest, TreeContextMenuRenamesANode) {

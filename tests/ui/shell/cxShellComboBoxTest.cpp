@@ -145,6 +145,9 @@ TEST_F(ComboBoxTest, PopupShowsTheTreeAndOnlyAnAcceptedChoiceIsStored) {
   EXPECT_EQ(Value(), "docs");                                          // which opening did not change
   headless::RunUntilIdle();
   EXPECT_TRUE(headless::SavePng(Combo->PopupWindow()->Handle(), ArtifactPath("shell-combo-popup.png").c_str()));
+  // The popup's system panel with its size grip, in the colour of the editor's style.
+  EXPECT_TRUE(Combo->PopupWindow()->SysPanelStyle());
+  EXPECT_EQ(Combo->PopupWindow()->Color(), Combo->Style()->Color());
   // Moving in the tree shows the node; Esc closes and the old path comes back.
   tree->SetSelected(root->Item(1));  // music
   headless::RunUntilIdle();

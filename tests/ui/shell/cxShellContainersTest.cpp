@@ -121,7 +121,6 @@ TEST_F(ContainersTest, ScrollBarsArePaintedByTheContainerAndScrollTheView) {
   const Case cases[] = {{"list", list, list->InnerListView()->Handle()}, {"tree", tree, tree->InnerTreeView()->Handle()}};
   for (const Case& c : cases) {
     ASSERT_TRUE(c.container->VScrollBar()->Visible()) << c.name;
-    EXPECT_FALSE(c.container->HScrollBar()->Visible()) << c.name;
     int32_t pos = 0;
     c.container->Scroll(sbVertical, scLineDown, pos);
     EXPECT_EQ(pos, 1) << c.name;
@@ -135,6 +134,21 @@ TEST_F(ContainersTest, ScrollBarsArePaintedByTheContainerAndScrollTheView) {
     SendMessage(c.inner, WM_VSCROLL, SB_TOP, 0);
     EXPECT_EQ(c.container->VScrollBar()->Position(), 0) << c.name;
   }
+  // The list's detail columns are wider than the list: its container scrolls it sideways as well.
+  ASSERT_TRUE(list->HScrollBar()->Visible());
+  HWND inner = list->InnerListView()->Handle();
+  int32_t pos = 0;
+  list->Scroll(sbHorizontal, scLineDown, pos);
+  EXPECT_GT(pos, 0);
+  EXPECT_EQ(GetScrollPos(inner, SB_HORZ), pos);
+  EXPECT_EQ(list->HScrollBar()->Position(), pos);
+  pos = 40;
+  list->Scroll(sbHorizontal, scTrack, pos);
+  EXPECT_EQ(pos, 40);
+  EXPECT_EQ(list->InnerListView()->Items()->Item(0)->DisplayRect(drBounds).left, -40);
+  SendMessage(inner, WM_HSCROLL, SB_LEFT, 0);
+  EXPECT_EQ(list->HScrollBar()->Position(), 0);
+  SendMessage(inner, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 30), 0);
   headless::RunUntilIdle();
   EXPECT_TRUE(headless::SavePng(Form->Handle(), ArtifactPath("shell-containers-scrollbars.png").c_str()));
 }
