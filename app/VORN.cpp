@@ -106,9 +106,12 @@ String OpenWithDesktop(const String& target, std::function<void()> failed) {
     while (waitpid(pid, &status, 0) < 0)
       if (errno != EINTR) return;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    // xdg-open's own statuses: 2 the file is not there, 3 no program opens it.
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const String reason = code == 2 ? " (файл не найден)" : code == 3 ? " (нет программы, которая его открывает)" : "";
     {
       std::lock_guard<std::mutex> lock(DesktopFailuresLock());
-      DesktopFailures().push_back(failure);
+      DesktopFailures().push_back(failure + reason);
     }
     if (failed) failed();
   }).detach();

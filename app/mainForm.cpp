@@ -436,10 +436,10 @@ void TfmMain::RunStateChanged(bool running) {
   SetRunCommandsEnabled(!running);
   // The report's title shows that a run goes on and for how long.
   if (running) {
+    // Shown from the first update of the run on: a run refused before it starts shows nothing.
     FReportCaption = gbReport->Caption();
     FRunStart = GetTickCount64();
     FRunSeconds = -1;
-    ShowRunTime();
   } else if (!FReportCaption.empty()) {
     gbReport->SetCaption(FReportCaption);
     FReportCaption.clear();

@@ -35,6 +35,10 @@ protected:
     std::unique_lock<std::mutex> lock(FLock);
     return FReady.wait_for(lock, std::chrono::seconds(10), [&] { return FFailed; });
   }
+  void ResetFailure() {
+    std::lock_guard<std::mutex> lock(FLock);
+    FFailed = false;
+  }
   std::function<void()> Notify() {
     return [this] {
       std::lock_guard<std::mutex> lock(FLock);
@@ -72,6 +76,12 @@ TEST_F(FakeOpeners, ALateFailureIsHandedOver) {
   ASSERT_TRUE(WaitForFailure());
   EXPECT_EQ(TakeDesktopOpenFailure(), "Не удалось открыть https://vorn.example.org/");
   EXPECT_EQ(TakeDesktopOpenFailure(), "");
+  // The opener's own statuses are named.
+  ResetFailure();
+  Opener("exit 3");
+  EXPECT_EQ(OpenWithDesktop("/help.html", Notify()), "");
+  ASSERT_TRUE(WaitForFailure());
+  EXPECT_EQ(TakeDesktopOpenFailure(), "Не удалось открыть /help.html (нет программы, которая его открывает)");
 }
 
 TEST_F(FakeOpeners, WithoutAnOpenerTheMessageSaysSo) {
