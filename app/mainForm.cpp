@@ -16,6 +16,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/Variants.h"
 #include "rtl/Files.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
@@ -273,8 +274,15 @@ void TfmMain::RunPageCommand(TPageCode code) {
 }
 
 void TfmMain::FormCloseQuery(TObject*, bool& CanClose) {
-  // A run holds the service call and the datasets; the window stays until it ends.
-  if (FModule && FModule->Running()) CanClose = false;
+  // A run holds the service call and the datasets; the window stays until it ends, and says so once for
+  // each request (a second request while the box is up is refused without a second box).
+  if (!FModule || !FModule->Running()) return;
+  CanClose = false;
+  if (FCloseRefusalShown) return;
+  FCloseRefusalShown = true;
+  ScopeExit shown([&] { FCloseRefusalShown = false; });
+  ShowMessageText("Программу нельзя закрыть, пока идет резервирование, восстановление или проверка БД. "
+                  "Дождитесь окончания и закройте программу снова.");
 }
 
 void TfmMain::FormClose(TObject*, TCloseAction&) {

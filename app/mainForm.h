@@ -227,6 +227,7 @@ private:
   bool FLoginShown = false;
   bool FLoginPosted = false;
   bool FRunning = false;
+  bool FCloseRefusalShown = false;  // the box that refuses closing during a run is up
   String FReportCaption;
   uint64_t FRunStart = 0;
   int64_t FRunSeconds = -1;

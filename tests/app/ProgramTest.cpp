@@ -265,6 +265,8 @@ TEST_F(Program, FunctionKeysAndToolbarButtonsRunThePageCommands) {
 TEST_F(Program, ARunFillsTheReportAndTheWindowWaitsForItToClose) {
   AddSampleProject();
   bool closedDuringRun = true;
+  bool refusedDuringRun = false;
+  String refusal;
   std::vector<String> report;
   const int code = Run({[] { Login(""); },
                         [] { headless::KeyPress(VK_F5); },
@@ -278,9 +280,18 @@ TEST_F(Program, ARunFillsTheReportAndTheWindowWaitsForItToClose) {
                           EXPECT_EQ(fmMain->VisiblePage(), mpReport);
                           Picture(fmMain->Handle(), "app-main-report.png");
                         },
+                        [&] {
+                          // The refusal says why, while the run still goes on.
+                          refusedDuringRun = fmMain->Module()->Running();
+                          refusal = MessageText();
+                          headless::ClickButton(Active(), "OK");
+                        },
                         [] { CloseMain(); }});
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(closedDuringRun);
+  EXPECT_TRUE(refusedDuringRun);
+  EXPECT_EQ(refusal, "Программу нельзя закрыть, пока идет резервирование, восстановление или проверка БД. "
+                     "Дождитесь окончания и закройте программу снова.");
   ASSERT_GT(report.size(), 6u);
   EXPECT_EQ(report[1], "Будет производится резервирование БД");
   EXPECT_EQ(report[report.size() - 3], "Резервирование успешно завершено!");
