@@ -1,8 +1,12 @@
 #include "app/VORN.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
@@ -66,9 +70,23 @@ bool LocaleIsUtf8() {
   return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
+void LetGoOfTerminal() {
+  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return;  // none
+  // A session leader that gives up its terminal hangs up its foreground group, itself included.
+  const bool leader = ::getsid(0) == ::getpid();
+  struct sigaction ignore {}, saved {};
+  ignore.sa_handler = SIG_IGN;
+  if (leader) ::sigaction(SIGHUP, &ignore, &saved);
+  ::ioctl(tty, TIOCNOTTY);
+  if (leader) ::sigaction(SIGHUP, &saved, nullptr);
+  ::close(tty);
+}
+
 void PrepareProcessEnvironment() {
   std::setlocale(LC_ALL, "");
   if (!LocaleIsUtf8()) std::setlocale(LC_CTYPE, "C.UTF-8");
+  LetGoOfTerminal();
   PrepareEmbeddedLockFolder();
 }
 

@@ -16,7 +16,6 @@
 #include "rtl/DateTime.h"
 #include "rtl/Variants.h"
 #include "rtl/Files.h"
-#include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
@@ -274,15 +273,17 @@ void TfmMain::RunPageCommand(TPageCode code) {
 }
 
 void TfmMain::FormCloseQuery(TObject*, bool& CanClose) {
-  // A run holds the service call and the datasets; the window stays until it ends, and says so once for
-  // each request (a second request while the box is up is refused without a second box).
+  // A run holds the service call and the datasets; the window stays until it ends, and says why where the
+  // run shows itself: once in the report, and in the report's title for the rest of the run. A message box
+  // would hold the report and the run's next file until the user answers it.
   if (!FModule || !FModule->Running()) return;
   CanClose = false;
-  if (FCloseRefusalShown) return;
-  FCloseRefusalShown = true;
-  ScopeExit shown([&] { FCloseRefusalShown = false; });
-  ShowMessageText("Программу нельзя закрыть, пока идет резервирование, восстановление или проверка БД. "
-                  "Дождитесь окончания и закройте программу снова.");
+  if (FCloseRefused) return;
+  FCloseRefused = true;
+  FModule->Report().Add(CloseRefusalText);
+  FModule->Report().Flush();
+  FRunSeconds = -1;
+  ShowRunTime();
 }
 
 void TfmMain::FormClose(TObject*, TCloseAction&) {
@@ -448,6 +449,7 @@ void TfmMain::RunStateChanged(bool running) {
     FReportCaption = gbReport->Caption();
     FRunStart = GetTickCount64();
     FRunSeconds = -1;
+    FCloseRefused = false;
   } else if (!FReportCaption.empty()) {
     gbReport->SetCaption(FReportCaption);
     FReportCaption.clear();
@@ -460,7 +462,7 @@ void TfmMain::ShowRunTime() {
   FRunSeconds = seconds;
   const String ss = IntToStr(seconds % 60);
   gbReport->SetCaption(" Протокол действий : выполняется " + IntToStr(seconds / 60) + ":" + (ss.size() < 2 ? "0" : "") +
-                       ss + " ");
+                       ss + (FCloseRefused ? " (закрыть программу можно после окончания)" : "") + " ");
 }
 
 void TfmMain::UpdateDuringRun() {
