@@ -1,8 +1,12 @@
 #include "app/VORN.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
@@ -71,9 +75,23 @@ bool LocaleIsUtf8() {
   return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
+void LetGoOfTerminal() {
+  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return;  // none
+  // A session leader that gives up its terminal hangs up its foreground group, itself included.
+  const bool leader = ::getsid(0) == ::getpid();
+  struct sigaction ignore {}, saved {};
+  ignore.sa_handler = SIG_IGN;
+  if (leader) ::sigaction(SIGHUP, &ignore, &saved);
+  ::ioctl(tty, TIOCNOTTY);
+  if (leader) ::sigaction(SIGHUP, &saved, nullptr);
+  ::close(tty);
+}
+
 void PrepareProcessEnvironment() {
   std::setlocale(LC_ALL, "");
   if (!LocaleIsUtf8()) std::setlocale(LC_CTYPE, "C.UTF-8");
+  LetGoOfTerminal();
   PrepareEmbeddedLockFolder();
 }
 
@@ -111,9 +129,12 @@ String OpenWithDesktop(const String& target, std::function<void()> failed) {
     while (waitpid(pid, &status, 0) < 0)
       if (errno != EINTR) return;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    // xdg-open's own statuses: 2 the file is not there, 3 no program opens it.
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const String reason = code == 2 ? " (файл не найден)" : code == 3 ? " (нет программы, которая его открывает)" : "";
     {
       std::lock_guard<std::mutex> lock(DesktopFailuresLock());
-      DesktopFailures().push_back(failure);
+      DesktopFailures().push_back(failure + reason);
     }
     if (failed) failed();
   }).detach();

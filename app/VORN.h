@@ -19,6 +19,10 @@ extern const TUnit VornUnit;
 // file names in any script reach the database engine as UTF-8 (a locale that is not UTF-8 gives way to
 // C.UTF-8), and a lock folder of the user's own for the embedded engine.
 void PrepareProcessEnvironment();
+// Gives up the terminal the program was started from, if any (its output still goes there): the engine
+// asks on the terminal for the next file of a backup that ends short and would wait there for an answer
+// nobody gives, with the run going on in the window for ever. Part of PrepareProcessEnvironment.
+void LetGoOfTerminal();
 // Whether the locale's character set is UTF-8 after PrepareProcessEnvironment.
 bool LocaleIsUtf8();
 

@@ -128,7 +128,7 @@ String OwnDatabaseFailureText(const String& path, const Exception& error) {
   constexpr int32_t kIoError = 335544344;       // I/O error during an operation on the file
   String reason;
   const auto* fib = dynamic_cast<const EFIBError*>(&error);
-  const String detail = ErrorText(error);
+  const String detail = ServerErrorText(error);
   const int32_t code = fib ? fib->IBErrorCode() : 0;
   if (detail.find("already opened with engine instance") != String::npos || detail.find("\"lock\" operation") != String::npos)
     reason = "Файл открыт другой копией программы или другой программой.";

@@ -220,6 +220,8 @@ private:
 // its SQL code) on one line, separated by blanks; a backup or restore that stopped short, a wrong user name
 // or password, an unreachable server and a database another program holds are said in Russian first.
 String ErrorText(const Exception& error);
+// The same without the Russian sentence before the known failures: what the library or the server said.
+String ServerErrorText(const Exception& error);
 
 // Writes the report's text to the file as UTF-8 text: the lines as they were appended (a line the memo
 // wraps on screen stays one line; a line the user typed stays), each followed by CR LF; a carriage return

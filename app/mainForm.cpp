@@ -273,8 +273,17 @@ void TfmMain::RunPageCommand(TPageCode code) {
 }
 
 void TfmMain::FormCloseQuery(TObject*, bool& CanClose) {
-  // A run holds the service call and the datasets; the window stays until it ends.
-  if (FModule && FModule->Running()) CanClose = false;
+  // A run holds the service call and the datasets; the window stays until it ends, and says why where the
+  // run shows itself: once in the report, and in the report's title for the rest of the run. A message box
+  // would hold the report and the run's next file until the user answers it.
+  if (!FModule || !FModule->Running()) return;
+  CanClose = false;
+  if (FCloseRefused) return;
+  FCloseRefused = true;
+  FModule->Report().Add(CloseRefusalText);
+  FModule->Report().Flush();
+  FRunSeconds = -1;
+  ShowRunTime();
 }
 
 void TfmMain::FormClose(TObject*, TCloseAction&) {
@@ -436,10 +445,11 @@ void TfmMain::RunStateChanged(bool running) {
   SetRunCommandsEnabled(!running);
   // The report's title shows that a run goes on and for how long.
   if (running) {
+    // Shown from the first update of the run on: a run refused before it starts shows nothing.
     FReportCaption = gbReport->Caption();
     FRunStart = GetTickCount64();
     FRunSeconds = -1;
-    ShowRunTime();
+    FCloseRefused = false;
   } else if (!FReportCaption.empty()) {
     gbReport->SetCaption(FReportCaption);
     FReportCaption.clear();
@@ -452,7 +462,7 @@ void TfmMain::ShowRunTime() {
   FRunSeconds = seconds;
   const String ss = IntToStr(seconds % 60);
   gbReport->SetCaption(" Протокол действий : выполняется " + IntToStr(seconds / 60) + ":" + (ss.size() < 2 ? "0" : "") +
-                       ss + " ");
+                       ss + (FCloseRefused ? " (закрыть программу можно после окончания)" : "") + " ");
 }
 
 void TfmMain::UpdateDuringRun() {

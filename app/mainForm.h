@@ -10,6 +10,11 @@
 #include "app/dmMain.h"
 #include "forms/Forms.h"
 
+// What the report says when the window is asked to close while a run goes on.
+inline constexpr const char* CloseRefusalText =
+    "Программу нельзя закрыть, пока идет резервирование, восстановление или проверка БД. Дождитесь окончания "
+    "и закройте программу снова.";
+
 class TButton;
 class TGroupBox;
 class TLabel;
@@ -227,6 +232,7 @@ private:
   bool FLoginShown = false;
   bool FLoginPosted = false;
   bool FRunning = false;
+  bool FCloseRefused = false;  // a close request came during the run that goes on
   String FReportCaption;
   uint64_t FRunStart = 0;
   int64_t FRunSeconds = -1;

@@ -230,6 +230,14 @@ String WithoutComponentPath(const String& message) {
 
 }  // namespace
 
+String ServerErrorText(const Exception& error) {
+  const auto* fib = dynamic_cast<const EFIBError*>(&error);
+  if (!fib) return JoinSentences(error.Message());
+  String server = JoinSentences(!fib->IBMessage().empty() ? fib->IBMessage() : fib->SQLMessage());
+  if (server.empty()) server = JoinSentences(WithoutComponentPath(error.Message()));
+  return server;
+}
+
 String ErrorText(const Exception& error) {
   if (const auto* incomplete = dynamic_cast<const EpZAZServiceIncomplete*>(&error)) {
     return incomplete->Action() == 2
@@ -237,9 +245,8 @@ String ErrorText(const Exception& error) {
                : "Резервирование не завершено: БД может быть повреждена или файл резервной копии записан не полностью.";
   }
   const auto* fib = dynamic_cast<const EFIBError*>(&error);
-  if (!fib) return JoinSentences(error.Message());
-  String server = JoinSentences(!fib->IBMessage().empty() ? fib->IBMessage() : fib->SQLMessage());
-  if (server.empty()) server = JoinSentences(WithoutComponentPath(error.Message()));
+  const String server = ServerErrorText(error);
+  if (!fib) return server;
   if (dynamic_cast<const EFIBInterBaseError*>(&error)) {
     switch (fib->IBErrorCode()) {
       case kLoginFailed:

@@ -152,8 +152,8 @@ String TdmMain::CheckEnginePaths(const TProjectSettings& project, const std::vec
     if (path.size() > EnginePathLimit) tooLong += "\r\n" + path;
   }
   if (tooLong.empty()) return String();
-  return "Путь до БД длиннее 255 байт: сервер запишет его в резервную копию с ошибкой, и копию нельзя будет "
-         "восстановить. Переименуйте файл или директорию:" +
+  return "Путь до БД длиннее 255 байт: такую БД сервер резервирует, но восстановить ее копию не сможет. "
+         "Переименуйте файл или директорию:" +
          tooLong;
 }
 
@@ -389,6 +389,7 @@ void TdmMain::RestoreDatabases() {
       if (!sideCopy.empty())
         FReport.Add("Копия файла до восстановления сохранена : " + sideCopy + " (переименовав ее в " +
                     ExtractFileName(database) + ", можно вернуть БД к состоянию до восстановления)");
+      FReport.Add(String());
     }
     FReport.Flush();
   }

@@ -209,6 +209,21 @@ TEST_F(Faults, ARestoreDoesNotReplaceADatabaseAnotherConnectionHolds) {
   EXPECT_EQ(CountSampleRows(database), 300);
 }
 
+TEST_F(Faults, ALocalDatabaseAnotherProgramHoldsIsNamedAsSuch) {
+  // The embedded engine opens a file for its own process only.
+  THoldingProcess holder(DatabasesFolder + "/a.gdb");
+  if (!holder.Started()) GTEST_SKIP() << "isql-fb did not hold the database";
+  CheckFiles({"a.gdb"});
+  Module->BackupDatabases(1);
+  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : Файл БД открыт другой программой : "), 1) << ReportText();
+  EXPECT_EQ(BackupRows(), 0);
+  Lines->Clear();
+  CheckFiles({"a.gdb"});
+  Module->ValidateDatabases(1);
+  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : Файл БД открыт другой программой : "), 1) << ReportText();
+  EXPECT_TRUE(ReportHasList("Проверка завершена c ошибками! Не удалось проверить файлы:", {"a.gdb"}));
+}
+
 TEST_F(Faults, LinksThatLeadNowhereAreNeitherListedNorHandedToTheEngine) {
   const String folder = DatabasesFolder;
   auto link = [&](const char* target, const char* name) {

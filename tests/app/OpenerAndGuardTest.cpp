@@ -1,6 +1,9 @@
 // The desktop's opener started without waiting for it (its late failure handed over), and the program
 // block's guard: an error nothing handled still finishes the units and ends with a message and a status.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -34,6 +37,10 @@ protected:
   bool WaitForFailure() {
     std::unique_lock<std::mutex> lock(FLock);
     return FReady.wait_for(lock, std::chrono::seconds(10), [&] { return FFailed; });
+  }
+  void ResetFailure() {
+    std::lock_guard<std::mutex> lock(FLock);
+    FFailed = false;
   }
   std::function<void()> Notify() {
     return [this] {
@@ -72,6 +79,12 @@ TEST_F(FakeOpeners, ALateFailureIsHandedOver) {
   ASSERT_TRUE(WaitForFailure());
   EXPECT_EQ(TakeDesktopOpenFailure(), "Не удалось открыть https://vorn.example.org/");
   EXPECT_EQ(TakeDesktopOpenFailure(), "");
+  // The opener's own statuses are named.
+  ResetFailure();
+  Opener("exit 3");
+  EXPECT_EQ(OpenWithDesktop("/help.html", Notify()), "");
+  ASSERT_TRUE(WaitForFailure());
+  EXPECT_EQ(TakeDesktopOpenFailure(), "Не удалось открыть /help.html (нет программы, которая его открывает)");
 }
 
 TEST_F(FakeOpeners, WithoutAnOpenerTheMessageSaysSo) {
@@ -115,6 +128,49 @@ TEST(ProgramGuard, AnErrorStillFinishesTheUnitsAndEndsWithAMessageAndAStatus) {
     EXPECT_EQ(Application, nullptr);
   }
   headless::Shutdown();
+}
+
+// The engine asks on the controlling terminal for the next file of a backup that ends short and waits for
+// an answer: a program started from a terminal gives it up. Checked in a child process that gets a
+// pseudo-terminal as its controlling terminal, as the session's leader (a terminal window that runs the
+// program itself) and as a member of the session (a shell's job); each must survive giving it up.
+TEST(ProcessSetUp, AProgramStartedFromATerminalLetsGoOfIt) {
+  for (const bool leader : {true, false}) {
+    SCOPED_TRACE(leader ? "session leader" : "member of the session");
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const String slave = ptsname(master);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Only system calls here: the child of a threaded process.
+      if (setsid() < 0) _exit(10);
+      const int fd = open(slave.c_str(), O_RDWR);  // the session's first terminal becomes its controlling one
+      if (fd < 0) _exit(11);
+      const int before = open("/dev/tty", O_RDWR);
+      if (before < 0) _exit(12);
+      close(before);
+      auto check = [] {
+        LetGoOfTerminal();
+        const int after = open("/dev/tty", O_RDWR);
+        _exit(after < 0 ? 0 : 13);
+      };
+      if (leader) check();
+      const pid_t member = fork();
+      if (member < 0) _exit(14);
+      if (member == 0) check();
+      int status = 0;
+      if (waitpid(member, &status, 0) != member) _exit(15);
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 16);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 }  // namespace

@@ -270,6 +270,8 @@ TEST_F(Program, ARunFillsTheReportAndTheWindowWaitsForItToClose) {
                         [] { headless::KeyPress(VK_F5); },
                         [&] {
                           // The close request waits in the queue; the run handles it while it goes on.
+                          // Two requests: the second one refused says nothing more.
+                          CloseMain();
                           CloseMain();
                           fmMain->btBackupAllClick(fmMain->btBackupAll);
                           closedDuringRun = !IsWindowVisible(fmMain->Handle());
@@ -281,6 +283,20 @@ TEST_F(Program, ARunFillsTheReportAndTheWindowWaitsForItToClose) {
                         [] { CloseMain(); }});
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(closedDuringRun);
+  // The refusal says why in the report, once, while the run goes on (no box holds the run meanwhile).
+  // (The memo's rows are what it shows: the long line may be wrapped into several.)
+  String shown;
+  for (const String& row : report) shown += row + "|";
+  const String start = String(CloseRefusalText).substr(0, String(CloseRefusalText).find(','));
+  const size_t at = shown.find(start);
+  ASSERT_NE(at, String::npos) << shown;
+  EXPECT_EQ(shown.find(start, at + 1), String::npos) << shown;
+  EXPECT_LT(at, shown.find("Резервирование успешно завершено!"));
+  // The run's own lines around it are whole.
+  const auto first = std::find_if(report.begin(), report.end(), [&](const String& r) { return r.rfind(start, 0) == 0; });
+  const auto last = std::find_if(first, report.end(), [](const String& r) { return r.find("снова.") != String::npos; });
+  ASSERT_NE(last, report.end());
+  report.erase(first, last + 1);
   ASSERT_GT(report.size(), 6u);
   EXPECT_EQ(report[1], "Будет производится резервирование БД");
   EXPECT_EQ(report[report.size() - 3], "Резервирование успешно завершено!");

@@ -109,7 +109,14 @@ TEST_F(Runs, NothingToBackUpIsRefusedBeforeTheRun) {
 TEST_F(Runs, WhenEveryFileFailsNoRowClaimsABackup) {
   std::ofstream(DatabasesFolder + "/a.gdb", std::ios::binary | std::ios::trunc) << String(65536, 'Z');
   CheckFiles({"a.gdb"});
+  // A backup cut off by its server leaves part of its file behind: one is there as the run goes on.
+  const String partial = BackupFolder() + "/a.gdb.gbk";
+  Window.OnUpdate = [&] {
+    if (DirectoryExists(BackupFolder()) && !PathExists(partial) && !PathExists(partial + ".failed"))
+      std::ofstream(partial, std::ios::binary) << String(4096, 'g');
+  };
   Module->BackupDatabases(1);
+  Window.OnUpdate = nullptr;
   EXPECT_EQ(BackupRows(), 0);
   EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : "), 1);
   EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {"a.gdb"})) << ReportText();
