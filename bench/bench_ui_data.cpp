@@ -10,6 +10,7 @@
 // - filters (text LIKE '%ка%', integer BETWEEN two bounds that keep about a tenth): a plain loop over the
 //   values keeps the same records; unfiltering: refilling the index list; the kept set must be equal;
 // - footer SUM (integer), AVG (float) and COUNT: a plain loop over the values; the results must be equal;
+//   beside it, the same loop over the controller's own record buffers (base_records_*, ratio_records);
 // - incremental search typing the last row's text from no focused row: a plain scan over the texts for
 //   the first one starting with the typed text (both case-insensitive), reported per typed character.
 //
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <string>
@@ -374,6 +376,7 @@ void BM_FooterSumAvgCount(benchmark::State& state) {
   s->FooterSummaryItems()->Add(&d.Items[kText], spFooter, skCount);
   s->EndUpdate();
   Figures fig;
+  std::vector<double> records;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     if (!Timed(state, [&] { s->CalculateFooterSummary(); })) break;
@@ -392,7 +395,43 @@ void BM_FooterSumAvgCount(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
     benchmark::DoNotOptimize(average);
     fig.Base.push_back(Ms(base));
+    // The same loop over the controller's own records: each shown record's buffer, its null flags and
+    // cells read where they lie. A record keeps its cells together, so this walk reads every record's
+    // memory where the loop above reads two arrays of values; beside it, the controller's figure tells
+    // what it adds to the records' layout.
+    const auto stored = std::chrono::steady_clock::now();
+    int64_t storedSum = 0;
+    double storedFloats = 0;
+    int32_t storedCount = 0, storedFloatCount = 0;
+    {
+      const TcxDataStorage::TMainBuffers buffers = d.DC->DataStorage()->MainBuffers();
+      const TcxValueDef::TPlace ints = d.DC->Fields(kInt)->GetValueDef()->Place();
+      const TcxValueDef::TPlace reals = d.DC->Fields(kFloat)->GetValueDef()->Place();
+      const TcxValueDef::TPlace texts = d.DC->Fields(kText)->GetValueDef()->Place();
+      for (int32_t r : Shown(d)) {
+        const char* b = buffers(r);
+        if (!b) continue;
+        if (!ints.IsNullAt(b)) {
+          int32_t v;
+          std::memcpy(&v, ints.DataOf(b), 4);
+          storedSum += v;
+        }
+        if (!reals.IsNullAt(b)) {
+          double v;
+          std::memcpy(&v, reals.DataOf(b), 8);
+          storedFloats += v;
+          ++storedFloatCount;
+        }
+        storedCount += !texts.IsNullAt(b);
+      }
+    }
+    const double storedAverage = storedFloats / storedFloatCount;
+    benchmark::DoNotOptimize(storedSum);
+    benchmark::DoNotOptimize(storedAverage);
+    records.push_back(Ms(stored));
     Checked check;
+    check.Expect(storedSum == sum && storedAverage == average && storedCount == count,
+                 "the loop over the records differs from the loop over the values");
     check.Expect([&] { return s->GetFooterSummaryValue(0).AsInt64() == sum; }, "the sum differs from the plain loop's");
     check.Expect([&] { return s->GetFooterSummaryValue(1).AsDouble() == average; }, "the average differs from the plain loop's");
     check.Expect([&] { return s->GetFooterSummaryValue(2) == Variant(count); }, "the count should be every record");
@@ -401,6 +440,9 @@ void BM_FooterSumAvgCount(benchmark::State& state) {
   }
   Rest(d);
   fig.Report(state);
+  state.counters["base_records_min_ms"] = Min(records);
+  state.counters["base_records_median_ms"] = Median(records);
+  state.counters["ratio_records"] = Median(fig.Own) / Median(records);
 }
 
 // The plain scan the search is measured against: the first text from a position on that starts with the

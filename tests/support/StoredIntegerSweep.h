@@ -189,6 +189,7 @@ struct TRunner {
   std::chrono::milliseconds MaxTime{20000};
   int Loads = 0;
   int Refused = 0;
+  String LastRefusal;  // what the reader said when it last refused a form
   std::vector<TCase> Cases;  // what Run tried alone
 
   std::vector<TSpot> SpotsOfText() const { return Spots(SplitLines(Text)); }
@@ -208,8 +209,9 @@ struct TRunner {
     sweep::TSweepForm* form = nullptr;
     try {
       form = New<sweep::TSweepForm>(Application);
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
       ++Refused;  // the reader refused the stored value: nothing was accepted
+      LastRefusal = e.Message();
     }
     UnregisterFormResource("TSweepForm");
     return form;
@@ -261,7 +263,7 @@ struct TRunner {
     RegisterClass(sweep::TSweepForm::StaticClass());
     spots = SpotsOfText();
     sweep::TSweepForm* probe = Make(Text);
-    ASSERT_NE(probe, nullptr) << "the valid form does not load";
+    ASSERT_NE(probe, nullptr) << "the valid form does not load: " << LastRefusal;
     for (size_t i = 0; i < spots.size(); ++i) {
       TObject* obj = Resolve(probe, spots[i]);
       if (i == 0) continue;  // the form's own properties have a sweep of their own

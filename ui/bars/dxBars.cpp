@@ -255,7 +255,12 @@ void TdxBar::SetDockedDockControl(TdxBarDockControl* Value) {
   Modified();
 }
 
+// A bar's places and floating sizes come from stored forms and layouts: one beyond the coordinates a
+// screen has is damaged data, and the bar keeps what it has (as the layout reader does).
+constexpr int32_t kMaxBarCoordinate = 32767;
+
 void TdxBar::SetDockedLeft(int32_t Value) {
+  if (Value > kMaxBarCoordinate) return;
   Value = std::max(Value, 0);
   if (FDockedLeft == Value) return;
   FDockedLeft = Value;
@@ -263,6 +268,7 @@ void TdxBar::SetDockedLeft(int32_t Value) {
 }
 
 void TdxBar::SetDockedTop(int32_t Value) {
+  if (Value > kMaxBarCoordinate) return;
   Value = std::max(Value, 0);
   if (FDockedTop == Value) return;
   FDockedTop = Value;
@@ -270,21 +276,25 @@ void TdxBar::SetDockedTop(int32_t Value) {
 }
 
 void TdxBar::SetFloatLeft(int32_t Value) {
+  if (Value < -kMaxBarCoordinate || Value > kMaxBarCoordinate) return;
   if (FFloatLeft == Value) return;
   FFloatLeft = Value;
   Modified();
 }
 void TdxBar::SetFloatTop(int32_t Value) {
+  if (Value < -kMaxBarCoordinate || Value > kMaxBarCoordinate) return;
   if (FFloatTop == Value) return;
   FFloatTop = Value;
   Modified();
 }
 void TdxBar::SetFloatClientWidth(int32_t Value) {
+  if (Value < 0 || Value > kMaxBarCoordinate) return;
   if (FFloatClientWidth == Value) return;
   FFloatClientWidth = Value;
   Modified();
 }
 void TdxBar::SetFloatClientHeight(int32_t Value) {
+  if (Value < 0 || Value > kMaxBarCoordinate) return;
   if (FFloatClientHeight == Value) return;
   FFloatClientHeight = Value;
   Modified();

@@ -1,5 +1,6 @@
 // The suite's drop-down window.
 #include <algorithm>
+#include <cstdint>
 
 #include "ui/base/cxControls.h"
 #include "winapi/WinGdi.h"
@@ -68,6 +69,12 @@ void TcxPopupWindow::FitSizeToControls() {
   }
 }
 
+// The popup's size and its anchor may come from stored values of any size: positions are worked out
+// wide and kept in the coordinate range.
+static int32_t PopupCoordinate(int64_t AValue) {
+  return static_cast<int32_t>(std::clamp<int64_t>(AValue, INT32_MIN, INT32_MAX));
+}
+
 void TcxPopupWindow::ComputePopupPosition(POINT& P) {
   TcxPopupAlignHorz horz = FHorzAlignment;
   TcxPopupAlignVert vert = FVertAlignment;
@@ -76,39 +83,40 @@ void TcxPopupWindow::ComputePopupPosition(POINT& P) {
     POINT tl = FAnchorParent->ClientToScreen(POINT{r.left, r.top});
     OffsetRect(&r, tl.x - r.left, tl.y - r.top);
   }
+  const int64_t width = Width(), height = Height();
   POINT origin = P;
-  if (horz == phaCenter) origin.x = P.x = (r.left + r.right - Width()) / 2;
-  if (vert == pvaCenter) origin.y = P.y = (r.top + r.bottom - Height()) / 2;
+  if (horz == phaCenter) origin.x = P.x = PopupCoordinate((int64_t{r.left} + r.right - width) / 2);
+  if (vert == pvaCenter) origin.y = P.y = PopupCoordinate((int64_t{r.top} + r.bottom - height) / 2);
   auto place = [&] {
     if (FDirection == pdrHorizontal) {
-      if (horz == phaLeft) P.x = r.left - Width(), origin.x = r.left;
+      if (horz == phaLeft) P.x = PopupCoordinate(r.left - width), origin.x = r.left;
       if (horz == phaRight) P.x = r.right, origin.x = r.right;
       if (vert == pvaTop) P.y = r.top, origin.y = r.top;
-      if (vert == pvaBottom) P.y = r.bottom - Height(), origin.y = r.bottom;
+      if (vert == pvaBottom) P.y = PopupCoordinate(r.bottom - height), origin.y = r.bottom;
     } else {
       if (horz == phaLeft) P.x = r.left, origin.x = r.left;
-      if (horz == phaRight) P.x = r.right - Width(), origin.x = r.right;
-      if (vert == pvaTop) P.y = r.top - Height(), origin.y = r.top;
+      if (horz == phaRight) P.x = PopupCoordinate(r.right - width), origin.x = r.right;
+      if (vert == pvaTop) P.y = PopupCoordinate(r.top - height), origin.y = r.top;
       if (vert == pvaBottom) P.y = r.bottom, origin.y = r.bottom;
     }
   };
   place();
   RECT w = GetMonitorWorkAreaAtPoint(origin);
   if (FDirection == pdrHorizontal) {
-    bool moreLeft = w.right - r.right < r.left - w.left;
-    if (horz == phaRight && w.right < P.x + Width() && moreLeft) horz = phaLeft;
+    bool moreLeft = int64_t{w.right} - r.right < int64_t{r.left} - w.left;
+    if (horz == phaRight && w.right < P.x + width && moreLeft) horz = phaLeft;
     else if (horz == phaLeft && P.x < w.left && !moreLeft) horz = phaRight;
   } else {
-    bool moreAbove = w.bottom - r.bottom < r.top - w.top;
-    if (vert == pvaBottom && w.bottom < P.y + Height() && moreAbove) vert = pvaTop;
+    bool moreAbove = int64_t{w.bottom} - r.bottom < int64_t{r.top} - w.top;
+    if (vert == pvaBottom && w.bottom < P.y + height && moreAbove) vert = pvaTop;
     else if (vert == pvaTop && P.y < w.top && !moreAbove) vert = pvaBottom;
   }
   place();
   // Across the direction the window slides into the work area; along it, a window that fits on neither side
   // of its rectangle is pushed in as well rather than left hanging off the screen.
-  if (w.right < P.x + Width()) P.x = w.right - Width();
+  if (w.right < P.x + width) P.x = PopupCoordinate(w.right - width);
   if (P.x < w.left) P.x = w.left;
-  if (w.bottom < P.y + Height()) P.y = w.bottom - Height();
+  if (w.bottom < P.y + height) P.y = PopupCoordinate(w.bottom - height);
   if (P.y < w.top) P.y = w.top;
 }
 

@@ -876,8 +876,9 @@ void TcxDataSummary::CalculateRecordRange(TcxDataSummaryItems* AItems, TcxDataSu
   // Summing reads the records and makes, removes or lays out none.
   const TcxDataStorage::TMainBuffers buffers = walksStorage ? storage->MainBuffers() : TcxDataStorage::TMainBuffers();
   if (ownWalk) {
-    // A few hundred records at a time: their buffers are found once, then each item takes them in a loop
-    // of its own while they are still in the cache. Without a summary handler the items see nothing of
+    // A few hundred records at a time: their buffers are found once and asked for from memory together
+    // (so the first item's loop does not wait for each record in turn), then each item takes them in a
+    // loop of its own while they are still in the cache. Without a summary handler the items see nothing of
     // one another, and each still takes the records in their order.
     constexpr int32_t kChunk = 256;
     const char* chunk[kChunk];
@@ -888,6 +889,7 @@ void TcxDataSummary::CalculateRecordRange(TcxDataSummaryItems* AItems, TcxDataSu
         const int32_t r = list[static_cast<size_t>(from + k)];
         records[k] = r;
         chunk[k] = r >= 0 ? buffers(r) : storage->BufferOf(r);
+        __builtin_prefetch(chunk[k]);
       }
       for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
         int32_t k = 0;

@@ -1393,7 +1393,8 @@ TcxCustomGridTableView* TcxCustomGridTableFiltering::TableView() const {
 }
 
 void TcxCustomGridTableFiltering::UpdateMRUItemsLimit() {
-  FMRUItems->SetLimit(FMRUItemsListCount > 0 ? FMRUItemsListCount + 1 : 0);
+  // The list holds one more than the count; a stored count at the top of the range holds as many.
+  FMRUItems->SetLimit(FMRUItemsListCount <= 0 ? 0 : FMRUItemsListCount == INT32_MAX ? INT32_MAX : FMRUItemsListCount + 1);
 }
 
 void TcxCustomGridTableFiltering::SetItemMRUItemsList(bool Value) { SetTableOption(this, FItemMRUItemsList, Value, vcProperty); }

@@ -175,7 +175,9 @@ void TcxCustomGridTableViewInfo::RefreshStates() {
 // ---- the navigator site --------------------------------------------------------------------------------------------
 
 int32_t TcxNavigatorSiteViewInfo::CalculateWidth() {
-  return FTableViewInfo->GetNavigatorOffset() + FTableViewInfo->NavigatorSize().cx;
+  // The offset is a stored size of any value: the sum stays in range.
+  const int64_t width = int64_t{FTableViewInfo->GetNavigatorOffset()} + FTableViewInfo->NavigatorSize().cx;
+  return static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX));
 }
 
 TcxCustomGridCellPainterClass TcxNavigatorSiteViewInfo::GetPainterClass() {

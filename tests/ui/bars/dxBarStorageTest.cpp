@@ -353,12 +353,18 @@ TEST_F(BarStorageTest, ExtremeStoredIntegersLeaveTheLayoutInRange) {
     }
     Form->Repaint();
   };
+  // Each case starts from the whole layout: a damaged one may have dropped links or bars, and the
+  // next case writes into what the manager saves.
+  const std::string whole = Dir + "/whole.ini";
+  Manager->SaveToIniFile(whole);
+  auto reset = [&] { Manager->LoadFromIniFile(whole); };
   for (const bool ini : {false, true})
     for (const Value& v : values)
       for (const std::vector<int32_t>& writes : {std::vector<int32_t>{-2}, std::vector<int32_t>{v.Valid, -1000},
                                                  std::vector<int32_t>{kMax}}) {
         const std::string what = std::string(ini ? "ini " : "registry ") + v.Group + " " + v.Name + " " +
                                   ::testing::PrintToString(writes);
+        reset();
         // A valid value first is a layout loaded before the damaged one.
         for (int32_t n : writes) load(ini, {{&v, n}});
         check(what);
@@ -371,6 +377,7 @@ TEST_F(BarStorageTest, ExtremeStoredIntegersLeaveTheLayoutInRange) {
     for (int k = 0; k < 5; ++k)
       writes.emplace_back(&values[rng() % std::size(values)], extremes[rng() % std::size(extremes)]);
     const bool ini = rng() % 2 == 0;
+    reset();
     load(ini, writes);
     check("seeded round " + std::to_string(round));
     if (::testing::Test::HasFailure()) return;

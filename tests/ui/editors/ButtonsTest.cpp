@@ -589,6 +589,10 @@ TEST_F(ButtonTest, SplitButtonFocusRectangleStaysOffItsArrow) {
     winapi::SetThemeActive(look.Native);
     Button->LookAndFeel()->SetNativeStyle(look.Native);
     Button->LookAndFeel()->SetKind(look.Kind);
+    // A button made default while the edit already has the focus takes the default style only at the
+    // next change of focus: the focus goes to the button and back to the edit.
+    Button->SetFocus();
+    Idle();
     Edit->SetFocus();
     MoveAway();
     ASSERT_EQ(Button->PaintedState(), cxbsDefault);

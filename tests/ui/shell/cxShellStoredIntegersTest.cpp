@@ -1,8 +1,8 @@
 // Integers of a stored form with the shell controls that become positions, counts or sizes (the tree's
 // indent and change delay, the combo box's drop-down width, the controls' own geometry and styles):
 // each at -2, a valid value then -1000, and INT32_MAX, then random sets of them together; the form
-// loads, lists a folder in the tree, drops the combo box's tree down and paints without
-// harm.
+// loads, lists a folder in the tree, walks it by keys, drops the combo box's tree down and paints
+// without harm. (The shell list view has no class a form can name: it is made in code only.)
 #include <gtest/gtest.h>
 
 #include "ShellSupport.h"
@@ -55,7 +55,6 @@ TEST_F(ShellStoredIntegersTest, ExtremeValuesOfEveryObjectOfAShellForm) {
   // Fewer random forms than elsewhere: each lists the folder again.
   run.SeededForms = 60;
   run.Exercise = [](TComponent* AForm) {
-    // The list container has no published form of its own: the tree takes the keys.
     if (auto* tree = dynamic_cast<TWinControl*>(AForm->FindComponent("Tree")); tree && tree->CanFocus()) {
       tree->SetFocus();
       for (int vk : {VK_DOWN, VK_END, VK_HOME}) {
