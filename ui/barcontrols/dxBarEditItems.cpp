@@ -313,9 +313,10 @@ void TdxBarCustomCombo::PrepareDropDownWindow(TdxBarItemControl* AControl) {
   FListBox->Items()->Assign(FItems);
   for (int32_t i = 0; i < FItems->Count(); ++i)
     SendMessage(FListBox->Handle(), LB_SETITEMHEIGHT, static_cast<WPARAM>(i), MeasureItemHeight(i));
-  int32_t h = 2 * FListBox->Painter()->GetDropDownListFrameSize();
+  // Line heights read from a form may be any integer: the list is never taller than a window can be.
+  int64_t h = 2 * FListBox->Painter()->GetDropDownListFrameSize();
   for (int32_t i = 0; i < std::min(FItems->Count(), FDropDownCount); ++i) h += MeasureItemHeight(i);
-  SetWindowPos(FListBox->Handle(), nullptr, 0, 0, CalcDropDownWidth(AControl), h,
+  SetWindowPos(FListBox->Handle(), nullptr, 0, 0, CalcDropDownWidth(AControl), static_cast<int32_t>(std::min<int64_t>(h, 32767)),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

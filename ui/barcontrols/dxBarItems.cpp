@@ -317,6 +317,7 @@ bool TdxBarContainerItem::HasVisibleItems() const {
 
 RTL_PUBLISHED(TdxBarListItem) {
   using C = TdxBarListItem;
+  prop("ItemIndex", &C::ItemIndex, &C::SetItemIndex).Default(-1);
   prop("Items", &C::Items, [](C& c, TStringList* v) { c.SetItems(v); });
   prop("ShowCheck", &C::ShowCheck, &C::SetShowCheck).Default(false);
   prop("ShowNumbers", &C::ShowNumbers, &C::SetShowNumbers).Default(true);

@@ -774,6 +774,44 @@ void TdxBarItemControlOffice11Painter::DrawTextButton(TdxBarItemControl* AItem, 
     TdxBarItemControlFlatPainter::DrawTextButton(AItem, DC, APressed, ACaption, R);
 }
 
+namespace {
+
+bool ThemesAvailable(TCustomdxBarControl* ABar) {
+  return ABar && ABar->BarManager() && ABar->BarManager()->ThemeClassesAvailable();
+}
+
+}  // namespace
+
+void TdxBarItemControlOffice11Painter::DrawToolbarBackground(TCustomdxBarControl* ABar, HDC DC, TColor AColor,
+                                                             HBRUSH ABrush, const RECT& R, const RECT& AOrigin) const {
+  if (ThemesAvailable(ABar))
+    TdxBarItemControlXPPainter::Instance()->DrawToolbarBackground(ABar, DC, AColor, ABrush, R, AOrigin);
+  else
+    TdxBarItemControlFlatPainter::DrawToolbarBackground(ABar, DC, AColor, ABrush, R, AOrigin);
+}
+
+void TdxBarItemControlOffice11Painter::DrawBarSizeGrip(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush,
+                                                       const RECT& R) const {
+  if (ThemesAvailable(ABar))
+    TdxBarItemControlXPPainter::Instance()->DrawBarSizeGrip(ABar, DC, ABrush, R);
+  else
+    TdxBarItemControlFlatPainter::DrawBarSizeGrip(ABar, DC, ABrush, R);
+}
+
+void TdxBarItemControlOffice11Painter::DrawBarSizeGripArea(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush,
+                                                           const RECT& R) const {
+  if (ThemesAvailable(ABar))
+    TdxBarItemControlXPPainter::Instance()->DrawBarSizeGripArea(ABar, DC, ABrush, R);
+  else
+    TdxBarItemControlFlatPainter::DrawBarSizeGripArea(ABar, DC, ABrush, R);
+}
+
+SIZE TdxBarItemControlOffice11Painter::GetSizeGripSize(TdxBarManager* ABarManager) const {
+  if (ABarManager && ABarManager->ThemeClassesAvailable())
+    return TdxBarItemControlXPPainter::Instance()->GetSizeGripSize(ABarManager);
+  return TdxBarItemControlFlatPainter::GetSizeGripSize(ABarManager);
+}
+
 TColor TdxBarItemControlOffice11Painter::GetSpinArrowColor() const { return Office11Color01(); }
 
 int32_t TdxBarItemControlOffice11Painter::GetItemGlyphColumnWidth(TdxBarItemControl* AItem) const {

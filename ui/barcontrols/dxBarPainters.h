@@ -322,9 +322,15 @@ public:
   // Two rings: the border colour outside, the menu colour inside.
   void DrawDropDownListFrame(HDC DC, const RECT& R) const override;
   int32_t GetEditCaptionWidth(TdxBarItemControl* AItem, int32_t AWidth) const override;
-  // While the themes are there, the push button is the theme's, as in the XP style.
+  // While the themes are there, the push button, the size grip and the bottom bar's background are the
+  // theme's, as in the XP style.
   void DrawTextButton(TdxBarItemControl* AItem, HDC DC, bool APressed, const String& ACaption,
                       const RECT& R) const override;
+  void DrawToolbarBackground(TCustomdxBarControl* ABar, HDC DC, TColor AColor, HBRUSH ABrush, const RECT& R,
+                             const RECT& AOrigin) const override;
+  void DrawBarSizeGrip(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  void DrawBarSizeGripArea(TCustomdxBarControl* ABar, HDC DC, HBRUSH ABrush, const RECT& R) const override;
+  SIZE GetSizeGripSize(TdxBarManager* ABarManager) const override;
   TColor GetSpinArrowColor() const override;
   int32_t GetItemGlyphColumnWidth(TdxBarItemControl* AItem) const override;
   HBRUSH GetShadowBrush() const override;

@@ -2361,8 +2361,8 @@ private:
   void UpdateInitialUseCount();
   void AddItem(TdxBarItem* AItem);
   void RemoveItem(TdxBarItem* AItem);
-  void AddGroupToList(TdxBarGroup* AGroup);
-  void RemoveGroupFromList(TdxBarGroup* AGroup);
+  void AddGroup(TdxBarGroup* AGroup);
+  void RemoveGroup(TdxBarGroup* AGroup);
   void AddPopupMenu(TdxBarPopupMenu* AMenu);
   void RemovePopupMenu(TdxBarPopupMenu* AMenu);
   bool IsDockColorStored() const { return !FAutoDockColor; }

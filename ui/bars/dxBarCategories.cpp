@@ -207,9 +207,9 @@ void TdxBarGroup::BeforeDestruction() {
 
 void TdxBarGroup::SetBarManager(TdxBarManager* Value) {
   if (FBarManager == Value) return;
-  if (FBarManager) FBarManager->RemoveGroupFromList(this);
+  if (FBarManager) FBarManager->RemoveGroup(this);
   FBarManager = Value;
-  if (FBarManager) FBarManager->AddGroupToList(this);
+  if (FBarManager) FBarManager->AddGroup(this);
   RefreshGroupsPage(false);
 }
 

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int32_t kMarkAllowance = 11;
 constexpr int32_t kNewRowBand = 5;
+// The highest row a restored layout creates (the stored-layout reader takes rows up to this index too).
+constexpr int32_t kMaxRestoredRow = 1024;
 
 TAlign AlignOfStyle(TdxBarDockingStyle AStyle) {
   switch (AStyle) {
@@ -372,7 +374,9 @@ void TdxDockControl::InsertBar(TCustomdxBarControl* ABarControl, POINT AScreenPo
   }
   if (bar && bar->WholeRow()) newRow = true;
   if (internal && restoring) {
-    // Rows between the ones read so far and the stored index come into being empty.
+    // Rows between the ones read so far and the stored index come into being empty. A row read from a form
+    // may be any integer: no layout has more rows than a stored layout may name.
+    row = std::min(row, kMaxRestoredRow);
     while (GetRowCount() < row) FRows.push_back(New<TdxDockRow>(this));
   } else {
     const int32_t n = GetRowCount();

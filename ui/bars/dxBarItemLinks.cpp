@@ -203,8 +203,11 @@ TdxBarPaintStyle TdxBarItemLink::GetPaintStyle() const {
 }
 
 int32_t TdxBarItemLink::GetWidth() const {
-  if (FUserDefine.Contains(udWidth)) return FUserWidth;
-  return FItem ? FItem->GetLinkWidth() : 0;
+  // A width read from a form may be any integer; a bar lays its items out in window coordinates, so no
+  // item is measured wider than they reach.
+  constexpr int32_t kMaxWidth = 32767;
+  if (FUserDefine.Contains(udWidth)) return std::min(FUserWidth, kMaxWidth);
+  return FItem ? std::min(FItem->GetLinkWidth(), kMaxWidth) : 0;
 }
 
 bool TdxBarItemLink::IsAvailable() const { return FItem && FItem->IsActuallyVisible() && FVisible; }

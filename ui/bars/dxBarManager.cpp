@@ -246,11 +246,11 @@ void TdxBarManager::RemoveItem(TdxBarItem* AItem) {
   if (FSelectedControl && FSelectedControl->Item() == AItem) FSelectedControl = nullptr;
 }
 
-void TdxBarManager::AddGroupToList(TdxBarGroup* AGroup) {
+void TdxBarManager::AddGroup(TdxBarGroup* AGroup) {
   if (std::find(FGroups.begin(), FGroups.end(), AGroup) == FGroups.end()) FGroups.push_back(AGroup);
 }
 
-void TdxBarManager::RemoveGroupFromList(TdxBarGroup* AGroup) {
+void TdxBarManager::RemoveGroup(TdxBarGroup* AGroup) {
   FGroups.erase(std::remove(FGroups.begin(), FGroups.end(), AGroup), FGroups.end());
 }
 

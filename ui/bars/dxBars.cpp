@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr int32_t kMaxDockedPosition = 32767;
+
 // The bar's line in the open customizing form shows its caption and visibility again.
 void RefreshBarLine(TdxBar* ABar) {
   if (const TdxBarCustomizingHooks& hooks = BarCustomizingHooks(); hooks.RefreshBar) hooks.RefreshBar(ABar);
@@ -506,7 +508,9 @@ void TdxBar::SetVisible(bool Value) {
         window->BeginInternalChange();
         ScopeExit end([&] { window->EndInternalChange(); });
         window->RecreateForDocking(style, dock);
-        POINT p{FDockedLeft, FDockedTop};
+        // A position read from a form may be any integer; no window lies beyond the window system's
+        // coordinate range, and the dock's origin must still be added to it.
+        POINT p{std::min(FDockedLeft, kMaxDockedPosition), std::min(FDockedTop, kMaxDockedPosition)};
         if (dock) p = dock->ClientToScreen(p);
         Bars()->InsertIntoDock(style, dock, p, window);
         if (window->Parent() || window->ParentWindow()) ShowWindow(window->Handle(), SW_SHOWNA);

@@ -63,6 +63,43 @@ TEST_F(CustomizingFrameTest, SelectedItemOfABarIsFramed) {
              "barcontrols-customizing-frame.png");
 }
 
+// Every style draws its item first and the frame over it: the two rings round the selected button and round
+// the selected edit (whose own frame and white box lie inside) are the window-text colour in each of the five
+// styles, on all four sides, and the item next to the selection keeps its own pixels.
+TEST_F(CustomizingFrameTest, FrameLiesOverTheItemInEveryStyle) {
+  struct TStyleCase {
+    TdxBarManagerStyle Style;
+    const char* Name;
+  };
+  const TStyleCase kCases[] = {{bmsStandard, "standard"}, {bmsEnhanced, "enhanced"}, {bmsFlat, "flat"},
+                               {bmsOffice11, "office11"}, {bmsXP, "xp"}};
+  const uint32_t text = Rgb(GetSysColor(COLOR_WINDOWTEXT));
+  for (const TStyleCase& s : kCases) {
+    winapi::SetThemeActive(s.Style == bmsXP);
+    Manager->SetStyle(s.Style);
+    Idle();
+    ASSERT_EQ(Manager->GetEffectiveStyle(), s.Style) << s.Name;
+    for (const int index : {0, 1}) {
+      ClickAt(Centre(Bar, index));
+      ASSERT_EQ(Manager->SelectedControl(), Control(Bar, index)) << s.Name << " " << index;
+      const RECT r = ItemRect(Bar, index);
+      const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+      for (const POINT p : {POINT{r.left, y}, POINT{r.left + 1, y}, POINT{r.right - 1, y}, POINT{r.right - 2, y},
+                            POINT{x, r.top}, POINT{x, r.top + 1}, POINT{x, r.bottom - 1}, POINT{x, r.bottom - 2}})
+        EXPECT_EQ(Pixel(Bar, p.x, p.y), text) << s.Name << " item " << index << " at " << p.x << "," << p.y;
+      // The third ring is the item's own: not the frame's colour on the edit's inner box, nor on the button's
+      // caption margin.
+      EXPECT_NE(Pixel(Bar, x, r.top + 3), text) << s.Name << " item " << index;
+      // The other item carries no frame.
+      const RECT other = ItemRect(Bar, 1 - index);
+      EXPECT_NE(Pixel(Bar, other.left, (other.top + other.bottom) / 2), text) << s.Name << " item " << index;
+    }
+    SaveZoomed(Window(Bar)->Handle(), RECT{0, 0, Window(Bar)->Width(), Window(Bar)->Height()}, 3,
+               (std::string("barcontrols-customizing-frame-") + s.Name + ".png").c_str());
+  }
+  winapi::SetThemeActive(false);
+}
+
 // A sub-item line of a menu is framed inverted (its menu opening over the frame leaves it intact); drawn
 // again, the frame is gone.
 TEST_F(CustomizingFrameTest, SelectedSubItemLineOfAMenuIsFramedInverted) {

@@ -169,4 +169,47 @@ TEST_F(ItemPartsPainterTest, ListLinesOfTheClassicAndTheFlatStyle) {
   EXPECT_EQ(At(1, 5), BrushColor(Manager->FlatBrush(4)));
 }
 
+// The Office11 style takes the size grip and the bottom bar's background from the theme while the manager
+// reports the themes there, exactly as the XP style draws them; without themes it keeps the plain grip of
+// the scroll-bar size.
+TEST_F(ItemPartsPainterTest, Office11SizeGripAndBottomBarFromTheThemeWhileThemesAreThere) {
+  const TdxBarItemControlPainter* office11 = TdxBarItemControlOffice11Painter::Instance();
+  const TdxBarItemControlPainter* xp = TdxBarItemControlXPPainter::Instance();
+  TCustomdxBarControl* window = Control(Bar, 0)->Parent();
+  const RECT area{0, 0, 48, 24};
+  auto picture = [&](const TdxBarItemControlPainter* APainter, bool ABottomBar) {
+    Clear();
+    window->ClearBackgroundCache();
+    if (ABottomBar)
+      APainter->DrawToolbarBackground(window, DC(), clNone, GetSysColorBrush(COLOR_BTNFACE), area, area);
+    else
+      APainter->DrawBarSizeGrip(window, DC(), GetSysColorBrush(COLOR_BTNFACE), area);
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 48; ++x) pixels.push_back(At(x, y));
+    return pixels;
+  };
+  auto useStyle = [&](bool AThemes) {
+    winapi::SetThemeActive(AThemes);
+    Manager->SetStyle(bmsFlat);
+    Manager->SetStyle(bmsOffice11);
+    Idle();
+    ASSERT_EQ(Manager->ThemeClassesAvailable(), AThemes);
+  };
+  useStyle(true);
+  const SIZE themed = xp->GetSizeGripSize(Manager);
+  EXPECT_EQ(office11->GetSizeGripSize(Manager).cx, themed.cx);
+  EXPECT_EQ(office11->GetSizeGripSize(Manager).cy, themed.cy);
+  const std::vector<uint32_t> xpGrip = picture(xp, false), xpBottom = picture(xp, true);
+  EXPECT_EQ(picture(office11, false), xpGrip);
+  EXPECT_EQ(picture(office11, true), xpBottom);
+  useStyle(false);
+  EXPECT_EQ(office11->GetSizeGripSize(Manager).cx, GetSystemMetrics(SM_CXHSCROLL));
+  EXPECT_EQ(office11->GetSizeGripSize(Manager).cy, GetSystemMetrics(SM_CYHSCROLL));
+  // Without themes the bottom bar is the plain fill of its brush, not the theme's status background.
+  const std::vector<uint32_t> plain = picture(office11, true);
+  EXPECT_EQ(plain, std::vector<uint32_t>(plain.size(), Sys(COLOR_BTNFACE)));
+  EXPECT_NE(plain, xpBottom);
+}
+
 }  // namespace

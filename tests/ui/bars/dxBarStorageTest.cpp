@@ -353,18 +353,23 @@ TEST_F(BarStorageTest, ExtremeStoredIntegersLeaveTheLayoutInRange) {
     }
     Form->Repaint();
   };
-  // Each case starts from the whole layout: a damaged one may have dropped links or bars, and the
-  // next case writes into what the manager saves.
-  const std::string whole = Dir + "/whole.ini";
-  Manager->SaveToIniFile(whole);
-  auto reset = [&] { Manager->LoadFromIniFile(whole); };
+  // Each case starts from the whole layout: a damaged link count leaves its bar without links (the links
+  // are read up to the count), and the next case writes into the keys of those links.
+  Manager->SaveToRegistry(kPath);
+  const std::string whole = ReadFile(RegFile());
+  auto restore = [&] {
+    WriteFile(RegFile(), whole);
+    Manager->LoadFromRegistry(kPath);
+    ASSERT_EQ(Tools->ItemLinks()->Count(), 2);
+  };
   for (const bool ini : {false, true})
     for (const Value& v : values)
       for (const std::vector<int32_t>& writes : {std::vector<int32_t>{-2}, std::vector<int32_t>{v.Valid, -1000},
                                                  std::vector<int32_t>{kMax}}) {
         const std::string what = std::string(ini ? "ini " : "registry ") + v.Group + " " + v.Name + " " +
                                   ::testing::PrintToString(writes);
-        reset();
+        SCOPED_TRACE(what);
+        restore();
         // A valid value first is a layout loaded before the damaged one.
         for (int32_t n : writes) load(ini, {{&v, n}});
         check(what);
@@ -377,7 +382,8 @@ TEST_F(BarStorageTest, ExtremeStoredIntegersLeaveTheLayoutInRange) {
     for (int k = 0; k < 5; ++k)
       writes.emplace_back(&values[rng() % std::size(values)], extremes[rng() % std::size(extremes)]);
     const bool ini = rng() % 2 == 0;
-    reset();
+    SCOPED_TRACE("seeded round " + std::to_string(round));
+    restore();
     load(ini, writes);
     check("seeded round " + std::to_string(round));
     if (::testing::Test::HasFailure()) return;
