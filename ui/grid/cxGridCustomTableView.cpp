@@ -1393,7 +1393,9 @@ TcxCustomGridTableView* TcxCustomGridTableFiltering::TableView() const {
 }
 
 void TcxCustomGridTableFiltering::UpdateMRUItemsLimit() {
-  FMRUItems->SetLimit(FMRUItemsListCount > 0 ? FMRUItemsListCount + 1 : 0);
+  // The entry equal to the current filter is kept beside the shown ones; the largest count stays the limit.
+  const int32_t count = FMRUItemsListCount;
+  FMRUItems->SetLimit(count > 0 ? (count < INT32_MAX ? count + 1 : count) : 0);
 }
 
 void TcxCustomGridTableFiltering::SetItemMRUItemsList(bool Value) { SetTableOption(this, FItemMRUItemsList, Value, vcProperty); }
