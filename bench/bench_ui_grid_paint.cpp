@@ -2,8 +2,8 @@
 // over 1,000, 100,000 and 1,000,000 records (three text columns and an integer). One frame is a page down
 // (a page up once the end is reached), the layout of the new page and the repaint of the whole view. Target
 // (Release): at most 5 ms per frame, and flat in the record count, because a layout makes view infos and
-// record objects only for the rows it shows. Baseline beside it: a widely used toolkit's table view takes
-// 6.8 ms per frame on the same task (reported as the counter baseline_ms). The check after each run: the
+// record objects only for the rows it shows. A reference figure of 6.8 ms per frame for the same task is
+// reported beside it as the counter baseline_ms. The check after each run: the
 // top record moved and the first shown row is the record at the top record index.
 //
 // Wide views: the same frame over 1,000,000 records of 10 and of 200 columns. Both grids show the same

@@ -257,7 +257,7 @@ void TcxCustomGridCellViewInfo::Calculate(int32_t ALeft, int32_t ATop, int32_t A
   EnsureParamsCalculated();
   if (AWidth == -1) AWidth = CalculateWidth();
   if (AHeight == -1) AHeight = CalculateHeight();
-  FBounds = RECT{ALeft, ATop, ALeft + AWidth, ATop + AHeight};
+  FBounds = RECT{ALeft, ATop, ALeft + BoundedExtent(AWidth), ATop + BoundedExtent(AHeight)};
   ResetContentBounds();
   FCalculated = true;
 }

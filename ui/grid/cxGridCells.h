@@ -13,6 +13,17 @@
 
 class TcxCustomGridHitTest;
 class TcxCustomGridCellViewInfo;
+
+// Sizes read from a stored form may be as large as the integer allows. The layout takes each of them as at
+// most this many pixels (far beyond any screen), so that the sums of a few of them stay in the integer range.
+inline constexpr int32_t kcxGridLargestExtent = 0xFFFFF;
+inline int32_t BoundedExtent(int32_t AValue) { return AValue < kcxGridLargestExtent ? AValue : kcxGridLargestExtent; }
+// A sum of such sizes (the columns side by side) is kept as far inside the integer range.
+inline constexpr int32_t kcxGridLargestTotalExtent = 0x3FFFFFFF;
+inline int32_t BoundedTotalExtent(int64_t AValue) {
+  return static_cast<int32_t>(AValue < kcxGridLargestTotalExtent ? AValue : kcxGridLargestTotalExtent);
+}
+
 class TcxCustomGridCellPainter;
 class TcxCustomGridController;
 class TcxCustomGridView;
@@ -101,9 +112,9 @@ public:
   virtual void Offset(int32_t DX, int32_t DY);
   virtual void RestoreParams(const TcxViewParamsRec& AParams) { FParams = AParams; }
   virtual void SaveParams(TcxViewParamsRec& AParams) { AParams = FParams; }
-  virtual void SetHeight(int32_t Value) { FBounds.bottom = FBounds.top + Value; }
+  virtual void SetHeight(int32_t Value) { FBounds.bottom = FBounds.top + BoundedExtent(Value); }
   virtual void SetCapture(bool Value);
-  virtual void SetWidth(int32_t Value) { FBounds.right = FBounds.left + Value; }
+  virtual void SetWidth(int32_t Value) { FBounds.right = FBounds.left + BoundedExtent(Value); }
   virtual void StateChanged();
   virtual void BeforeRecalculation() { FParamsCalculated = false; }
   // A width or height of -1 is calculated.

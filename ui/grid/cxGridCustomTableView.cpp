@@ -1393,8 +1393,9 @@ TcxCustomGridTableView* TcxCustomGridTableFiltering::TableView() const {
 }
 
 void TcxCustomGridTableFiltering::UpdateMRUItemsLimit() {
-  // The list holds one more than the count; a stored count at the top of the range holds as many.
-  FMRUItems->SetLimit(FMRUItemsListCount <= 0 ? 0 : FMRUItemsListCount == INT32_MAX ? INT32_MAX : FMRUItemsListCount + 1);
+  // The entry equal to the current filter is kept beside the shown ones; the largest count stays the limit.
+  const int32_t count = FMRUItemsListCount;
+  FMRUItems->SetLimit(count > 0 ? (count < INT32_MAX ? count + 1 : count) : 0);
 }
 
 void TcxCustomGridTableFiltering::SetItemMRUItemsList(bool Value) { SetTableOption(this, FItemMRUItemsList, Value, vcProperty); }

@@ -485,7 +485,7 @@ int32_t TcxGridColumnContainerViewInfo::ItemHeight() {
 int32_t TcxGridColumnContainerViewInfo::GetColumnWidth(TcxGridColumn* AColumn) {
   TcxGridTableView* view = TableView();
   const bool first = view->VisibleColumnCount() > 0 && view->VisibleColumns(0) == AColumn;
-  return (first ? GridTableViewInfo()->GetLevelIndentsWidth() : 0) + AColumn->Width();
+  return (first ? GridTableViewInfo()->GetLevelIndentsWidth() : 0) + BoundedExtent(AColumn->Width());
 }
 
 TcxGridColumnHeaderViewInfo* TcxGridColumnContainerViewInfo::CreateItem(TcxGridColumn* AColumn) {
@@ -583,7 +583,7 @@ void TcxGridHeaderViewInfo::CalculateColumnAutoWidths() {
 int32_t TcxGridHeaderViewInfo::CalculateHeight() {
   CreateItems();
   if (IsColumnAutoWidth()) CalculateColumnAutoWidths();
-  int32_t height = TableView()->OptionsView()->HeaderHeight();
+  int32_t height = BoundedExtent(TableView()->OptionsView()->HeaderHeight());
   if (height == 0) {
     for (TcxGridColumnHeaderViewInfo* item : FItems) height = std::max(height, item->CalculateHeight());
     if (height == 0) height = ItemHeight();
@@ -593,9 +593,9 @@ int32_t TcxGridHeaderViewInfo::CalculateHeight() {
 
 int32_t TcxGridHeaderViewInfo::CalculateWidth() {
   CreateItems();
-  int32_t result = 0;
+  int64_t result = 0;
   for (TcxGridColumnHeaderViewInfo* item : FItems) result += item->CalculateWidth();
-  return result;
+  return BoundedTotalExtent(result);
 }
 
 void TcxGridHeaderViewInfo::CalculateInvisible() {
@@ -624,7 +624,7 @@ void TcxGridHeaderViewInfo::CalculateItems() {
   for (TcxGridColumnHeaderViewInfo* item : FItems) {
     const int32_t width = item->CalculateWidth();
     item->Calculate(left, Bounds().top, width, FHeight);
-    left += width;
+    left = BoundedTotalExtent(int64_t(left) + width);
   }
 }
 

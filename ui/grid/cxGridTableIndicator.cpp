@@ -189,7 +189,7 @@ TcxGridIndicatorRowItemViewInfo* TcxGridIndicatorViewInfo::AddRowItem(TcxCustomG
 }
 
 int32_t TcxGridIndicatorViewInfo::CalculateWidth() {
-  return IsShown() ? FTableViewInfo->GridView()->OptionsView()->IndicatorWidth() : 0;
+  return IsShown() ? BoundedExtent(FTableViewInfo->GridView()->OptionsView()->IndicatorWidth()) : 0;
 }
 
 int32_t TcxGridIndicatorViewInfo::CalculateHeight() {

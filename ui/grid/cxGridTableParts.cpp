@@ -49,7 +49,7 @@ void TcxCustomGridPartViewInfo::CalculateInvisible() {
 }
 
 void TcxCustomGridPartViewInfo::CalculateVisible() {
-  FHeight = CalculateHeight();
+  FHeight = BoundedExtent(CalculateHeight());
   RECT r;
   GetPartBounds(r);
   Calculate(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -117,7 +117,9 @@ bool TcxCustomGridTableViewInfo::IsNavigatorSiteVisible() {
   return FNavigatorSiteViewInfo && FNavigatorSiteViewInfo->GetVisible();
 }
 
-int32_t TcxCustomGridTableViewInfo::GetNavigatorOffset() { return GridView()->OptionsView()->NavigatorOffset(); }
+int32_t TcxCustomGridTableViewInfo::GetNavigatorOffset() {
+  return BoundedExtent(GridView()->OptionsView()->NavigatorOffset());
+}
 
 RECT TcxCustomGridTableViewInfo::GetNavigatorSiteBounds() {
   RECT r{};

@@ -315,7 +315,7 @@ bool TcxCustomGridRowViewInfo::HasLastHorzGridLine() {
 }
 
 int32_t TcxCustomGridRowViewInfo::SeparatorWidth() {
-  return HasSeparator() ? TableView()->OptionsView()->RowSeparatorWidth() : 0;
+  return HasSeparator() ? BoundedExtent(TableView()->OptionsView()->RowSeparatorWidth()) : 0;
 }
 
 int32_t TcxCustomGridRowViewInfo::GetBottomPartHeight() {
@@ -879,7 +879,7 @@ int32_t TcxGridDataCellViewInfo::MeasureHeight() {
 }
 
 bool TcxGridDataCellViewInfo::GetMultiLine() { return FRow->RowsViewInfo()->HasVariableRecordHeight(); }
-int32_t TcxGridDataCellViewInfo::CalculateWidth() { return FColumn->Width(); }
+int32_t TcxGridDataCellViewInfo::CalculateWidth() { return BoundedExtent(FColumn->Width()); }
 TAlignment TcxGridDataCellViewInfo::GetAlignmentHorz() { return taLeftJustify; }
 TcxBorders TcxGridDataCellViewInfo::GetBorders() {
   TcxBorders borders = FRow->TableViewInfo()->GetCellBorders(FIsRight);
@@ -946,13 +946,15 @@ int32_t TcxGridPreviewCellViewInfo::CalculateHeight() {
     if (Text().empty()) return 0;
     TcxCanvas* canvas = GetCanvas();
     if (Params().Font) canvas->SetFont(Params().Font);
-    RECT r{0, 0, std::max(1, CalculateWidth() - preview->LeftIndent() - preview->RightIndent() + 4), 0};
+    const int64_t room = int64_t(CalculateWidth()) - BoundedExtent(preview->LeftIndent()) - BoundedExtent(preview->RightIndent()) + 4;
+    RECT r{0, 0, static_cast<int32_t>(std::max<int64_t>(1, room)), 0};
     canvas->MeasureTextRect(Text(), r, tfAlignLeft | tfAlignTop | tfWordBreak);
     int32_t textHeight = r.bottom - r.top;
-    if (preview->MaxLineCount() > 0) textHeight = std::min(textHeight, lineHeight * preview->MaxLineCount());
+    if (preview->MaxLineCount() > 0)
+      textHeight = static_cast<int32_t>(std::min<int64_t>(textHeight, int64_t(lineHeight) * preview->MaxLineCount()));
     height = textHeight + 4;
   } else {
-    height = lineHeight * preview->MaxLineCount() + 4;
+    height = BoundedExtent(static_cast<int32_t>(std::min<int64_t>(int64_t(lineHeight) * preview->MaxLineCount(), kcxGridLargestExtent))) + 4;
   }
   return height == 0 ? 0 : FRow->RowsViewInfo()->AdjustRecordHeight(height);
 }
@@ -973,8 +975,8 @@ TColor TcxGridPreviewCellViewInfo::GetBorderColor(TcxBorder ABorder) {
 void TcxGridPreviewCellViewInfo::GetTextAreaBounds(RECT& R) {
   TcxGridPreview* preview = FRow->TableView()->Preview();
   inherited::GetTextAreaBounds(R);
-  R.left += -2 + preview->LeftIndent();
-  R.right -= -2 + preview->RightIndent();
+  R.left += -2 + BoundedExtent(preview->LeftIndent());
+  R.right -= -2 + BoundedExtent(preview->RightIndent());
   if (R.right < R.left) R.right = R.left;
 }
 
@@ -1360,12 +1362,12 @@ bool TcxGridNewItemRowViewInfo::ShowsInfoText() { return !TableView()->DrawRecor
 
 RECT TcxGridNewItemRowViewInfo::GetSeparatorBand() {
   RECT r = Bounds();
-  r.top = r.bottom - TableView()->OptionsView()->NewItemRowSeparatorWidth();
+  r.top = r.bottom - BoundedExtent(TableView()->OptionsView()->NewItemRowSeparatorWidth());
   return r;
 }
 
 int32_t TcxGridNewItemRowViewInfo::GetBottomPartHeight() {
-  return inherited::GetBottomPartHeight() + TableView()->OptionsView()->NewItemRowSeparatorWidth();
+  return inherited::GetBottomPartHeight() + BoundedExtent(TableView()->OptionsView()->NewItemRowSeparatorWidth());
 }
 
 int32_t TcxGridNewItemRowViewInfo::GetCellsHeight() { return RowsViewInfo()->DataRowHeight(); }
@@ -1662,7 +1664,7 @@ int32_t TcxGridRowsViewInfo::CalculateDataRowDefaultHeight() {
 
 int32_t TcxGridRowsViewInfo::CalculateDataRowHeight() {
   const int32_t defaultHeight = CalculateDataRowDefaultHeight();
-  const int32_t assigned = TableView()->OptionsView()->DataRowHeight();
+  const int32_t assigned = BoundedExtent(TableView()->OptionsView()->DataRowHeight());
   return assigned != 0 ? std::max(assigned, defaultHeight) : defaultHeight;
 }
 
@@ -1684,7 +1686,7 @@ int32_t TcxGridRowsViewInfo::GetGroupRowSeparatorWidth() {
 }
 
 int32_t TcxGridRowsViewInfo::CalculateGroupRowHeight() {
-  const int32_t assigned = TableView()->OptionsView()->GroupRowHeight();
+  const int32_t assigned = BoundedExtent(TableView()->OptionsView()->GroupRowHeight());
   return assigned != 0 ? assigned : CalculateGroupRowDefaultHeight(false);
 }
 
