@@ -1,4 +1,10 @@
-// The table controller (keys, mouse, selection, focus, deleting) and the in-place editing controller.
+// The table controller (keys, mouse, selection, focus, deleting) and the in-place editing controller. What
+// lives where:
+//   drag-open        TcxGridDragOpenInfoExpand
+//   the controller   life; focus; the vertical scroll bar; the top record; editing and data; multi-selection;
+//                    incremental search; the base controller's steps; pull focusing; scrolling while something
+//                    is dragged; grid mode
+//   editing          TcxGridEditingController and the editor's events
 #include "ui/grid/cxGridCustomTableController.h"
 
 #include <algorithm>

@@ -1,4 +1,13 @@
-// The abstract table view, its items, options, filtering and styles.
+// The abstract table view, its items, options, filtering and styles. What lives where:
+//   item options and styles   TcxCustomGridTableItemCustomOptions, ...Options, ...Styles
+//   TcxCustomGridTableItem    caption, visibility, width, best fit, grouping and sorting, state,
+//                             capabilities, editor properties, values, events, stored properties, assignment
+//   view options              behavior, customize, data, selection, view
+//   filtering                 filter MRU items, TcxCustomGridTableFiltering
+//   background and styles     TcxCustomGridTableBackgroundBitmaps, TcxCustomGridTableViewStyles
+//   TcxCustomGridTableView    life, items, loading and assigning, data controller notifications,
+//                             IcxFilterControl, events, IcxGridDataOwner, clipboard, stored properties,
+//                             the data navigator
 #include "ui/grid/cxGridCustomTableView.h"
 
 #include <algorithm>

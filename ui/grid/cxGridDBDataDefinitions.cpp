@@ -16,6 +16,7 @@
 #include "ui/base/cxClasses.h"
 #include "ui/base/cxGraphics.h"
 #include "ui/data/cxDBFilter.h"
+#include "ui/editors-more/cxDBEdit.h"
 #include "ui/editors-more/cxEditRepositoryItems.h"
 #include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridCommon.h"
@@ -24,6 +25,26 @@
 #include "ui/grid/cxGridLevel.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
+#include "ui/grid/detail/GridDefaultValuesProvider.h"
+
+// The defaults an item's editor takes from its dataset field (as a DB editor's do: alignment, read-only, size,
+// formats, the blob and currency kinds, and the lookup field a lookup editor takes its list from). An item of
+// a DB view without a field name can always be modified; display formats follow the grid item's rule.
+class TcxGridDBDefaultValuesProvider : public TcxCustomDBEditDefaultValuesProvider {
+  RTL_CLASS(TcxGridDBDefaultValuesProvider, TcxCustomDBEditDefaultValuesProvider)
+public:
+  using TcxCustomDBEditDefaultValuesProvider::TcxCustomDBEditDefaultValuesProvider;
+
+  TcxGridItemDataBinding* DataBinding() const;
+  const String& FieldName() const { return FFieldName; }
+  void SetFieldName(const String& Value) { FFieldName = Value; }
+
+  bool GetDefaultCanModify() override;
+  bool HasDisplayFormat(bool AIsCurrencyValueAccepted) override;
+
+private:
+  String FFieldName;
+};
 
 // ---- TcxGridDBDataController ------------------------------------------------------------------------------------
 

@@ -12,7 +12,6 @@
 #include "rtl/Units.h"
 #include "ui/data/cxDBData.h"
 #include "ui/grid/detail/GridDataControllerView.h"
-#include "ui/editors-more/cxDBEdit.h"
 #include "ui/grid/cxGridDataController.h"
 
 class TField;
@@ -70,25 +69,6 @@ private:
   // The number of rows the view shows now (0 when its layout does not know).
   int32_t VisibleRowCount() const;
   int32_t FLastScrollBarPos = -1;
-};
-
-// The defaults an item's editor takes from its dataset field (as a DB editor's do: alignment, read-only, size,
-// formats, the blob and currency kinds, and the lookup field a lookup editor takes its list from). An item of
-// a DB view without a field name can always be modified; display formats follow the grid item's rule.
-class TcxGridDBDefaultValuesProvider : public TcxCustomDBEditDefaultValuesProvider {
-  RTL_CLASS(TcxGridDBDefaultValuesProvider, TcxCustomDBEditDefaultValuesProvider)
-public:
-  using TcxCustomDBEditDefaultValuesProvider::TcxCustomDBEditDefaultValuesProvider;
-
-  TcxGridItemDataBinding* DataBinding() const;
-  const String& FieldName() const { return FFieldName; }
-  void SetFieldName(const String& Value) { FFieldName = Value; }
-
-  bool GetDefaultCanModify() override;
-  bool HasDisplayFormat(bool AIsCurrencyValueAccepted) override;
-
-private:
-  String FFieldName;
 };
 
 // A grid item's link to the dataset field of its name.

@@ -15,6 +15,7 @@
 #include "ui/data/cxDBData.h"
 #include "ui/editors-more/cxEditRepositoryItems.h"
 #include "ui/grid/cxGridLevel.h"
+#include "ui/grid/detail/GridDefaultValuesProvider.h"
 
 namespace {
 

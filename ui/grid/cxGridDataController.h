@@ -16,11 +16,13 @@
 #include "rtl/Variants.h"
 #include "ui/base/cxClasses.h"
 #include "ui/data/cxData.h"
-#include "ui/editors/cxEdit.h"
 #include "ui/grid/cxGridCustomView.h"
 #include "ui/grid/detail/GridDataControllerView.h"
 
 class TStrings;
+class TcxCustomEditProperties;
+class TcxCustomEditDefaultValuesProvider;
+class TcxEditRepositoryItem;
 class TMemoryStream;
 class TcxCustomGridRecord;
 class TcxCustomGridCellViewInfo;
@@ -228,19 +230,6 @@ public:
   TcxGridFilterMRUValueItem* Items(int32_t Index) const {
     return static_cast<TcxGridFilterMRUValueItem*>(TcxMRUItems::Items(Index));
   }
-};
-
-// The defaults an item's editor takes from its data: a display format counts as defined when the data
-// controller keeps display texts for the item, when a currency value may count as one and the item is of
-// the currency type, or when the item has an OnGetDataText handler.
-class TcxGridDefaultValuesProvider : public TcxCustomEditDefaultValuesProvider {
-  RTL_CLASS(TcxGridDefaultValuesProvider, TcxCustomEditDefaultValuesProvider)
-public:
-  using TcxCustomEditDefaultValuesProvider::TcxCustomEditDefaultValuesProvider;
-  TcxGridItemDataBinding* DataBinding() const;
-  bool HasDisplayFormat(bool AIsCurrencyValueAccepted) override;
-  // The rule above for the item of ABinding; the DB provider shares it.
-  static bool ItemHasDisplayFormat(TcxGridItemDataBinding* ABinding, bool AIsCurrencyValueAccepted);
 };
 
 class TcxGridItemDataBinding : public TPersistent {

@@ -8,13 +8,10 @@
 #include "ui/base/cxClasses.h"
 #include "ui/base/cxControls.h"
 #include "ui/data/cxCustomData.h"
-#include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridFilterBox.h"
 #include "ui/grid/cxGridLevel.h"
 #include "ui/grid/cxGridMasterDataRow.h"
-#include "ui/editors-more/cxCheckBox.h"
-#include "ui/editors-more/cxImage.h"
 #include "ui/grid/detail/TableCellCustomDraw.h"
 
 using cx_grid_table::TableCellCustomDrawScope;

@@ -5,6 +5,12 @@
 // points back at its view info, so that a change of one record repaints only its row. The painter draws
 // every part through the look-and-feel painter of the view. The controller scrolls by rows, pages and
 // pixels and turns clicks on column headers into sorting.
+//
+// What lives where: the controller; hit tests of the table view's own parts; the custom table view info
+// (parts around a records area); records and their view infos; column containers (header, group-by box,
+// footer); the indicator; rows; the view info and painter. Their code: cxGridTableController.cpp,
+// cxGridTableParts.cpp, cxGridTableRecords.cpp, cxGridTableHeaders.cpp, cxGridTableIndicator.cpp,
+// cxGridTableRows.cpp, cxGridTableViewInfo.cpp.
 #include <vector>
 
 #include "ui/grid/cxGridCells.h"

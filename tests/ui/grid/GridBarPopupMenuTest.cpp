@@ -2,6 +2,7 @@
 // click on the grid and Shift+F10 open it at the pointer or at the grid, in its own font and with its bar
 // strip painted by its OnPaintBar; its shortcuts reach its items from the grid.
 
+#include "Artifacts.h"
 #include "GridTestSupport.h"
 #include "forms/Menus.h"
 #include "ui/barcontrols/dxBarControls.h"

@@ -6,7 +6,6 @@
 
 #include "rtl/Utf8.h"
 #include "ui/data/cxCustomData.h"
-#include "ui/editors/cxEdit.h"
 
 class TcxCustomGridView;
 class IcxGridDataOwner;
