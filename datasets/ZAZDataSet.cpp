@@ -1,3 +1,10 @@
+// The SQL dataset. What lives where:
+//   life and links        construction, database, transactions, data source, container
+//   preparing             statements and field definitions
+//   open and close, fetching, record buffers and navigation
+//   field values          and calculated fields
+//   ISQLObject, editing
+//   the streamed option pseudo-properties, the field classes
 #include "datasets/ZAZDataSet.h"
 
 #include <ibase.h>

@@ -1,3 +1,6 @@
+// The common controls: the list view and the tree view. What lives where:
+//   list view    TListColumn and TListColumns, TListItem, TListItems, TCustomListView
+//   tree view    TTreeNode, TTreeNodes, TCustomTreeView
 #include "forms/ComCtrls.h"
 
 #include <algorithm>

@@ -1,3 +1,13 @@
+// Controls. What lives where:
+//   message maps        the message tables of TControl and TWinControl
+//   published props     the published tables of the control classes
+//   helpers             window objects (one registered class per control class), FindControl, FindDragTarget
+//   TSizeConstraints
+//   dragging            the drag state, drag objects, the drag loop
+//   TMouse
+//   TControl
+//   TWinControl         handles and children, then its alignment, showing, focus and keys, painting
+//   TCustomControl and TGraphicControl, TControlCanvas
 #include "forms/Controls.h"
 
 #include <algorithm>

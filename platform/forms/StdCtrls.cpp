@@ -1,3 +1,8 @@
+// The standard controls. What lives where:
+//   TCustomEdit, TMemoStrings and TCustomMemo
+//   TButton, TCheckBox, TLabel, TGroupBox, TRadioButton
+//   owner drawing (shared by the list box and the combo box)
+//   TListBoxStrings and TCustomListBox, TComboBoxStrings and TCustomComboBox
 #include "forms/StdCtrls.h"
 
 #include "forms/Buttons.h"

@@ -1,3 +1,13 @@
+// The filer: the reader and writer of the binary component format and the text form format. What lives
+// where:
+//   helpers           80-bit extended floats, UTF-8 / UTF-16
+//   TFiler            the base of both
+//   raw values        TReader and TWriter of values (integers, floats, strings, sets, lists)
+//   text form         the text form format: writing it and its parser (text to binary and back)
+//   components        TReader and TWriter of components (properties, children, root and fix-ups)
+//   convenience       reading and writing whole components to and from streams and texts
+//   published props   reading and writing published properties by their type information
+//   variants          Variant values
 #include "rtl/Filer.h"
 
 #include <utility>

@@ -15,6 +15,10 @@
 // windows, controls and styles and installs them at its start-up: the window classes through
 // RegisterBarControlClasses, the item-control classes through RegisterItemClass (dxBarCommon.h), the
 // painters through RegisterBarPainter. Without them bars keep their state but show no window.
+//
+// What lives where: enumerations, events, messages, the bar unit's texts, the style painters, the windows
+// that show links, items, item links, bars, docks, categories (with groups, popup menus and their links,
+// backgrounds), the manager, the hint window.
 
 #include <cstdint>
 #include <vector>

@@ -7,6 +7,10 @@
 // The filter (TcxDataFilterCriteria), the summary (TcxDataSummary), the incremental search and the detail
 // relations are declared here; the row view calls them at the right steps. Their code lives in
 // cxCustomDataFilter.cpp, cxCustomDataSummary.cpp, cxCustomDataSearch.cpp and cxCustomDataDetail.cpp.
+//
+// What lives where: errors, enumerations, events, notification objects, data fields, the custom data source
+// and provider, sorting and grouping lists (groups, focus, expanding, selection, keys), filtering, summaries,
+// search and locate, detail relations, the row view, the controller.
 
 #include <cstdint>
 #include <vector>

@@ -1,3 +1,8 @@
+// The calendar and the date edit. What lives where:
+//   the clock, the month list
+//   the calendar          its dates, keys, mouse, buttons and time, painting; the popup calendar
+//   date edit properties  and the time items of the date-time standard mask
+//   the date edit         its popup window and the edit itself
 #include "ui/editors-more/cxCalendar.h"
 
 #include <algorithm>

@@ -1,6 +1,9 @@
 // The masked editor: its mask modes, properties and control. In the regular-expression modes the automaton
 // always stands after the head (the text before the caret); the tail (the text after it) must still fit
-// whenever the head changes.
+// whenever the head changes. What lives where:
+//   modes            TcxMaskEditCustomMode, the standard mode, the regular-expression modes (plain and extended)
+//   properties       TcxCustomMaskEditProperties
+//   the edit         TcxCustomMaskEdit: keys, clipboard and selection, mouse, text and values
 
 #include "ui/editors/cxMaskEdit.h"
 

@@ -2,6 +2,10 @@
 // goes to the screen on paint (shared memory when the server offers it), X input goes through the same
 // injection path as the headless driver, and the CLIPBOARD selection mirrors the in-process clipboard's
 // text. Our windows draw their own non-client area, so window managers are asked not to decorate them.
+//
+// What lives where: the native state and key translation, the backend class with its connection, then
+// waiting, events, windows, pixels, cursor and bell, clipboard, XDND (drag and drop with other programs),
+// and the backend's registration.
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,5 +1,6 @@
-// The controller: items, records, the edit cycle, navigation, selection, locking, structure changes,
-// notifications and the controller stream.
+// The controller. What lives where, in order: items and fields, records and values, the edit cycle,
+// navigation and focus, sorting and grouping, comparison, filtering hooks, selection, bookmark, update
+// locking, structure changes and loading, change notifications, events, the controller stream.
 #include <algorithm>
 
 #include "rtl/Assert.h"
