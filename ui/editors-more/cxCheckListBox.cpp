@@ -426,6 +426,7 @@ void TcxCustomInnerCheckListBox::DrawItem(int32_t index, RECT rect, TOwnerDrawSt
     String buffer = caption;
     ::DrawTextEx(Canvas()->Handle(), buffer.data(), static_cast<int>(buffer.size()), &drawRect, flags, &params);
   }
+  if (selected && Focused()) ::DrawFocusRect(Canvas()->Handle(), &text);
   if (OnDrawItem.Assigned()) {
     RECT r = text;
     r.left -= (r.bottom - r.top) + 2;
@@ -505,7 +506,22 @@ void TcxCustomInnerCheckListBox::MouseLeave(TControl* AControl) {
   inherited::MouseLeave(AControl);
 }
 
+void TcxCustomInnerCheckListBox::DrawItemMessage(TMessage& Message) {
+  // The platform would frame the whole row of the focused entry, check and picture included; the entry's
+  // own drawing frames its text part instead.
+  DRAWITEMSTRUCT item = *reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
+  item.itemState &= ~static_cast<UINT>(ODS_FOCUS);
+  const LPARAM original = Message.LParam;
+  Message.LParam = reinterpret_cast<LPARAM>(&item);
+  ScopeExit restore([&] { Message.LParam = original; });
+  inherited::ControlWndProc(Message);
+}
+
 void TcxCustomInnerCheckListBox::ControlWndProc(TMessage& Message) {
+  if (Message.Msg == CN_DRAWITEM && Message.LParam) {
+    DrawItemMessage(Message);
+    return;
+  }
   inherited::ControlWndProc(Message);
   if (Message.Msg == WM_HSCROLL || Message.Msg == WM_VSCROLL || Message.Msg == WM_MOUSEWHEEL) {
     POINT p{};

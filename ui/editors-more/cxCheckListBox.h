@@ -158,6 +158,8 @@ private:
   void UpdateHotCheck(bool AKeepHot, int32_t X, int32_t Y);
   void InvalidateCheck(int32_t AIndex);
   void GlyphChanged(TObject* Sender);
+  // Paints one entry with the focus rectangle round its text part only (not the platform's round the row).
+  void DrawItemMessage(TMessage& Message);
 
   TcxCheckListBoxItems* FCheckItems = nullptr;
   TBitmap* FGlyph = nullptr;

@@ -779,12 +779,15 @@ int32_t TcxCustomButtonGroup::IndexOfButton(TControl* AButton) const {
   return -1;
 }
 
-bool TcxCustomButtonGroup::IsContainerFocused() {
-  if (Focused()) return true;
+bool TcxCustomButtonGroup::Focused() {
+  if (inherited::Focused()) return true;
+  if (IsDesigning()) return false;
   for (TWinControl* button : FButtons)
     if (button->Focused()) return true;
   return false;
 }
+
+bool TcxCustomButtonGroup::IsContainerFocused() { return Focused(); }
 
 void TcxCustomButtonGroup::InitButton(TWinControl* AButton) {
   AButton->SetParentShowHint(false);
@@ -913,6 +916,14 @@ void TcxCustomButtonGroup::FocusButton(int32_t AIndex) {
 }
 
 void TcxCustomButtonGroup::DoEditKeyDown(uint16_t& Key, TShiftState Shift) {
+  if (Key == VK_TAB && SuppressTabNavigation() && !Shift.Contains(ssAlt) && !Shift.Contains(ssCtrl)) {
+    // In a cell the buttons take Tab from the form: only the host may use it (a grid moving to its next
+    // cell); the focus never goes on to the form's next control from here.
+    TObjectLink<TcxCustomButtonGroup> alive(this);
+    DoAfterKeyDown(Key, Shift);
+    if (alive) Key = 0;
+    return;
+  }
   int32_t focused = -1;
   for (int32_t i = 0; i < ButtonCount(); ++i)
     if (FButtons[static_cast<size_t>(i)]->Focused()) focused = i;

@@ -318,6 +318,9 @@ public:
   TClass GetPropertiesClass() const override { return TcxCustomButtonGroupProperties::StaticClass(); }
   bool RefreshContainer(POINT P, uint8_t AButton, TShiftState AShift, bool AIsMouseEvent) override;
   bool AreChildrenInTabOrder() override { return FHandlingAccelerator; }
+  // The group counts as focused when it or one of its buttons has the focus (a host such as a grid asks
+  // whether its in-place editor still has the keyboard).
+  bool Focused() override;
   bool IsContainerFocused() override;
   TcxCustomButtonGroupProperties* ActiveProperties() {
     return static_cast<TcxCustomButtonGroupProperties*>(GetActiveProperties());

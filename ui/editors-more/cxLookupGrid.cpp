@@ -801,6 +801,21 @@ void TcxCustomLookupGrid::FocusChanged() {
   InvalidateFocusedRow();
 }
 
+void TcxCustomLookupGrid::LookAndFeelChanged(TcxLookAndFeel* Sender, TcxLookAndFeelValues AChangedValues) {
+  inherited::LookAndFeelChanged(Sender, AChangedValues);
+  if (FViewInfo) AddChanges(2);
+}
+
+void TcxCustomLookupGrid::AttachScrollBars() {
+  inherited::AttachScrollBars();
+  if (FViewInfo) AddChanges(1);
+}
+
+void TcxCustomLookupGrid::Loaded() {
+  inherited::Loaded();
+  AddChanges(2);
+}
+
 void TcxCustomLookupGrid::CancelMouseOperations() {
   inherited::CancelMouseOperations();
   SetScrollMode(0);
@@ -880,7 +895,14 @@ void TcxCustomLookupGrid::Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_
     case scLineDown: SetTopRowIndex(FTopRowIndex + 1); break;
     case scPageUp: SetTopRowIndex(FTopRowIndex - page); break;
     case scPageDown: SetTopRowIndex(FTopRowIndex + page); break;
-    case scTrack: SetTopRowIndex(APos - GetRowsBeforeWindow()); break;
+    // In grid mode the window of loaded records moves only once the thumb is let go; otherwise the list
+    // follows the thumb while it is dragged.
+    case scPosition:
+      if (DataController()->IsGridMode()) SetTopRowIndex(APos - GetRowsBeforeWindow());
+      break;
+    case scTrack:
+      if (!DataController()->IsGridMode()) SetTopRowIndex(APos - GetRowsBeforeWindow());
+      break;
     default: break;
   }
   APos = GetRowsBeforeWindow() + FTopRowIndex;

@@ -369,6 +369,9 @@ public:
   void FontChanged() override;
   void FocusChanged() override;
   void CancelMouseOperations() override;
+  // A new look may bring other header heights, borders and frames: lay the grid out again.
+  void LookAndFeelChanged(TcxLookAndFeel* Sender, TcxLookAndFeelValues AChangedValues) override;
+  void AttachScrollBars() override;
   int32_t GetBorderSize() override;
   void Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) override;
   void ComputeScrollBarsData() override;
@@ -415,6 +418,7 @@ public:
   TcxLookupGridCloseUpEvent OnCloseUp;
 
 protected:
+  void Loaded() override;
   void Paint() override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;

@@ -248,7 +248,7 @@ public:
     return static_cast<TcxCustomRadioGroupProperties*>(TcxCustomEdit::Properties());
   }
   // Only the group itself, not one of its buttons.
-  bool IsContainerFocused() override { return Focused(); }
+  bool IsContainerFocused() override { return TcxCustomGroupBox::Focused(); }
   bool SuppressTabNavigation() override { return IsInplace(); }
   void AdjustLayout() override {}
   void ClearEditValue() override { SetItemIndex(-1); }

@@ -727,8 +727,11 @@ bool TcxGridTableDataCellViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMo
     if (!link->GridView()) return true;
   }
   if (!item->Editing()) {
+    // An editor that posted its value while it was shown (a radio group choosing on the replayed press)
+    // may have renewed the records: the row's record is looked up again.
     auto* info = static_cast<TcxGridTableViewInfo*>(view->ViewInfo());
-    controller->SetPressedCell(info ? info->FindDataCell(record, item) : nullptr);
+    record = view->ViewData() ? view->ViewData()->RecordAt(rowIndex) : nullptr;
+    controller->SetPressedCell(info && record ? info->FindDataCell(record, item) : nullptr);
   }
   return true;
 }

@@ -14,6 +14,11 @@
 
 namespace {
 
+uint32_t Rgb(TColor AColor) {
+  const TColor c = ColorToRGB(AColor);
+  return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}
+
 struct TCheckClicks : TObject {
   struct Click {
     int32_t Index;
@@ -271,6 +276,44 @@ TEST_F(CheckListBoxTest, Picture) {
   EXPECT_EQ(row.bottom - row.top, box->InnerCheckListBox()->GetItemHeight());
   const std::string path = ArtifactPath("check-list-box.png");
   EXPECT_TRUE(headless::SavePng(Form->Handle(), path.c_str()));
+}
+
+TEST_F(CheckListBoxTest, TheFocusedListFramesTheSelectedEntrysTextOnly) {
+  auto* box = Make({"Сервер", "Архив", "Отчёт"});
+  box->GetStyle()->LookAndFeel()->SetNativeStyle(false);
+  auto* inner = box->InnerCheckListBox();
+  box->SetItemIndex(1);
+  inner->SetFocus();
+  Idle();
+  ASSERT_TRUE(inner->Focused());
+  const HWND h = inner->Handle();
+  const RECT row = inner->ItemRect(1);
+  const int32_t textLeft = row.left + inner->GetCheckAreaWidth();
+  const uint32_t highlight = Rgb(clHighlight), window = Rgb(box->InnerCheckListBox()->Color());
+  // How many pixels of a column or a row of pixels differ from a colour (the dots of a focus frame).
+  auto dotsDown = [&](int32_t X, uint32_t AColour) {
+    int32_t dots = 0;
+    for (int32_t y = row.top + 1; y < row.bottom - 1; ++y) dots += headless::Pixel(h, X, y) != AColour;
+    return dots;
+  };
+  auto dotsAcross = [&](int32_t Y, int32_t ALeft, int32_t ARight, uint32_t AColour) {
+    int32_t dots = 0;
+    for (int32_t x = ALeft; x < ARight; ++x) dots += headless::Pixel(h, x, Y) != AColour;
+    return dots;
+  };
+  // The text part's left edge and its top edge right of the text are dotted.
+  EXPECT_GE(dotsDown(textLeft, highlight), (row.bottom - row.top) / 2 - 2);
+  EXPECT_GE(dotsAcross(row.top, row.right - 30, row.right - 2, highlight), 12);
+  // The check area keeps the list's colour at the row's edges: no frame round the whole row.
+  EXPECT_EQ(dotsDown(row.left, window), 0);
+  EXPECT_EQ(dotsAcross(row.top, row.left, row.left + 2, window), 0);
+  // Without the focus there is no frame.
+  auto* other = Make({"Другой"});
+  other->SetBounds(200, 10, 100, 60);
+  other->InnerCheckListBox()->SetFocus();
+  Idle();
+  ASSERT_FALSE(inner->Focused());
+  EXPECT_EQ(dotsAcross(row.top, row.right - 30, row.right - 2, highlight), 0);
 }
 
 TEST_F(CheckListBoxTest, ImagesStandBeforeTheChecksOfTheirEntries) {

@@ -16,6 +16,7 @@
 #include "memdata/dxmdaset.h"
 #include "rtl/DateTime.h"
 #include "rtl/TypInfo.h"
+#include "rtl/Utf8.h"
 #include "ui/data/cxDBData.h"
 #include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxCurrencyEdit.h"
@@ -291,6 +292,48 @@ TEST_F(LookupTypedListTest, EachCellIsItsEditorsPictureOfTheValue) {
       picture->Free();
     }
   }
+  Combo->ClosePopup(false);
+  Idle();
+}
+
+TEST_F(LookupTypedListTest, AHeaderClickSortsTheOpenListThroughOnCompare) {
+  Open();
+  ASSERT_TRUE(Combo->DroppedDown());
+  TcxLookupDBGrid* grid = Grid();
+  auto* controller = dynamic_cast<TcxLookupGridDBDataController*>(grid->DataController());
+  ASSERT_NE(controller, nullptr);
+  // Names by their last letter: an order of the user's own (Архив, Отчёт, Копия), not the text order.
+  int32_t calls = 0;
+  controller->OnCompare = [&](TcxCustomDataController*, int32_t, int32_t, int32_t AItem, const Variant& A,
+                              const Variant& B, int32_t& ACompare) {
+    ++calls;
+    EXPECT_EQ(AItem, 0);
+    const WideString a = Utf8ToUtf16(VarToStr(A)), b = Utf8ToUtf16(VarToStr(B));
+    ACompare = a.back() == b.back() ? 0 : (a.back() < b.back() ? -1 : 1);
+  };
+  auto names = [&] {
+    std::vector<String> texts;
+    for (int32_t row = 0; row < grid->RowCount(); ++row)
+      texts.push_back(controller->GetDisplayText(controller->GetRowInfo(row).RecordIndex, 0));
+    return texts;
+  };
+  ASSERT_EQ(names(), (std::vector<String>{"Архив", "Копия", "Отчёт"}));
+  // The user clicks the header of the names in the open list.
+  const RECT header = grid->ViewInfo()->Columns[0].Bounds;
+  const POINT at = grid->ClientToScreen(POINT{(header.left + header.right) / 2, (header.top + header.bottom) / 2});
+  headless::Click(at.x, at.y);
+  Idle();
+  EXPECT_TRUE(Combo->DroppedDown());
+  EXPECT_GT(calls, 0);
+  EXPECT_EQ(grid->Columns()->Items(0)->SortOrder(), soAscending);
+  EXPECT_EQ(names(), (std::vector<String>{"Архив", "Отчёт", "Копия"}));
+  // The rows on the screen follow: the second row shows the second name of that order.
+  ASSERT_GE(grid->ViewInfo()->Rows.size(), 3u);
+  EXPECT_EQ(VarToStr(grid->ViewInfo()->Rows[1].Cells[0].Value), "Отчёт");
+  // A second click turns the order round, through the same handler.
+  headless::Click(at.x, at.y);
+  Idle();
+  EXPECT_EQ(names(), (std::vector<String>{"Копия", "Отчёт", "Архив"}));
   Combo->ClosePopup(false);
   Idle();
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "EditorScreen.h"
@@ -89,6 +90,57 @@ TEST_F(LookupGridTest, FewRowsKeepTheTopAndScrollingDoesNotMoveIt) {
   Idle();
   Grid->SetTopRowIndex(29);
   EXPECT_EQ(Grid->TopRowIndex(), 30 - Grid->VisibleRowCount());
+}
+
+TEST_F(LookupGridTest, ScrollBarCodesOutsideGridMode) {
+  // Outside grid mode the list follows the thumb while it is dragged; letting it go changes nothing more.
+  ASSERT_FALSE(DC()->IsGridMode());
+  const int32_t page = std::max(Grid->VisibleRowCount() - 1, 1);
+  struct Case {
+    TScrollCode Code;
+    int32_t Pos, Top;
+  };
+  const Case cases[] = {{scLineDown, 0, 1}, {scPageDown, 0, 1 + page}, {scLineUp, 0, page}, {scTrack, 7, 7},
+                        {scPosition, 3, 7}, {scPageUp, 0, std::max(7 - page, 0)}};
+  for (const Case& c : cases) {
+    int32_t pos = c.Pos;
+    Grid->Scroll(sbVertical, c.Code, pos);
+    EXPECT_EQ(Grid->TopRowIndex(), c.Top) << int(c.Code);
+    EXPECT_EQ(pos, Grid->TopRowIndex()) << int(c.Code);
+  }
+}
+
+TEST_F(LookupGridTest, ALookChangeLaysTheGridOutAgain) {
+  // A grid with a border of its own (not a popup), scrolled to its end: a look with a thinner border
+  // leaves room for more rows, and the last page must stay full at once, not only after a repaint.
+  Grid->SetIsPopupControl(false);
+  TcxLookAndFeel* look = Grid->LookAndFeel();
+  TcxLookupGridViewInfo* vi = Grid->ViewInfo();
+  auto roomFor = [&](TcxLookAndFeelKind AKind) {
+    look->SetKind(AKind);
+    vi->Calculate();
+    return vi->VisibleRowCount;
+  };
+  // A height at which the two looks hold a different number of whole rows.
+  int32_t height = 0, ultraFlatRows = 0;
+  for (int32_t h = 100; h < 200 && height == 0; ++h) {
+    Grid->SetBounds(10, 10, 200, h);
+    const int32_t standard = roomFor(lfStandard);
+    ultraFlatRows = roomFor(lfUltraFlat);
+    if (ultraFlatRows != standard) height = h;
+  }
+  ASSERT_NE(height, 0);
+  look->SetKind(lfStandard);
+  Idle();
+  const int32_t standardRows = Grid->VisibleRowCount();
+  Grid->SetTopRowIndex(29);
+  ASSERT_EQ(Grid->TopRowIndex(), 30 - standardRows);
+  look->SetKind(lfUltraFlat);
+  EXPECT_EQ(vi->BorderSize, Grid->GetPainter()->ControlBorderWidth());
+  EXPECT_EQ(Grid->VisibleRowCount(), ultraFlatRows);
+  EXPECT_EQ(Grid->TopRowIndex(), 30 - ultraFlatRows);
+  ASSERT_FALSE(vi->Rows.empty());
+  EXPECT_EQ(vi->Rows.back().RowIndex, 29);
 }
 
 TEST_F(LookupGridTest, ColumnWidthsShrinkToTheGridButNotBelowMinWidth) {

@@ -13,6 +13,7 @@
 #include "GridTestSupport.h"
 #include "ui/data/cxCustomData.h"
 #include "ui/editors-more/cxCheckBox.h"
+#include "ui/editors-more/cxRadioGroup.h"
 #include "ui/editors/cxTextEdit.h"
 #include "memdata/dxmdaset.h"
 #include "ui/grid/cxGridCustomTableController.h"
@@ -528,6 +529,197 @@ TEST_F(DataCellEditingMemTest, AShiftClickFocusesButOpensNoEditor) {
   EXPECT_EQ(Controller()->FocusedRecordIndex(), 2);
   EXPECT_FALSE(Done->Editing());
   EXPECT_EQ(FieldAt(3, "DONE"), String("False")) << "no toggle";
+}
+
+// ---- a radio group column ---------------------------------------------------------------------------------------
+
+// A column of backup modes chosen by a radio group (three buttons in one row), before a name column, over an
+// in-memory dataset whose rows are posted at once; a check box after the grid stands for the next control of
+// the form.
+class RadioGroupCellTest : public GridTest {
+protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    Data = New<TdxMemData>(Form);
+    for (const char* name : {"ID", "MODE", "NAME"}) {
+      TField* f = std::string(name) == "ID" ? static_cast<TField*>(New<TIntegerField>(Data))
+                                            : static_cast<TField*>(New<TStringField>(Data));
+      f->SetFieldName(name);
+      if (std::string(name) != "ID") f->SetSize(20);
+      f->SetDataSet(Data);
+    }
+    Data->Open();
+    for (int i = 1; i <= 4; ++i) {
+      Data->Append();
+      Data->FieldByName("ID")->SetAsInteger(i);
+      Data->FieldByName("MODE")->SetAsString("Полная");
+      Data->FieldByName("NAME")->SetAsString("db" + std::to_string(i));
+      Data->Post();
+    }
+    Data->First();
+    Source = New<TDataSource>(Form);
+    Source->SetDataSet(Data);
+    Grid = MakeGrid(460, 200);
+    View = New<TcxGridDBTableView>(Form);
+    View->SetParentComponent(Grid);
+    Mode = View->CreateColumn();
+    Mode->DataBinding()->SetFieldName("MODE");
+    Mode->SetPropertiesClass(TcxRadioGroupProperties::StaticClass());
+    auto* radio = static_cast<TcxRadioGroupProperties*>(Mode->Properties());
+    for (const char* caption : {"Полная", "Данные", "Проверка"}) radio->Items()->Add()->SetCaption(caption);
+    radio->SetColumns(3);
+    radio->SetImmediatePost(true);
+    Mode->SetWidth(300);
+    Name = View->CreateColumn();
+    Name->DataBinding()->SetFieldName("NAME");
+    Name->SetWidth(100);
+    AddLevel(Grid, View);
+    View->DataController()->SetDataSource(Source);
+    TcxDataControllerOptions options = View->DataController()->Options();
+    options.Include(dcoImmediatePost);
+    View->DataController()->SetOptions(options);
+    Next = New<TcxCheckBox>(Form);
+    Next->SetParent(Form);
+    Next->SetBounds(10, Grid->Top() + Grid->Height() + 10, 120, 21);
+    Form->Show();
+    Idle();
+  }
+  TcxGridTableViewInfo* Info() { return static_cast<TcxGridTableViewInfo*>(View->ViewInfo()); }
+  TcxGridDataCellViewInfo* Cell(int32_t ARow, TcxGridColumn* AColumn) {
+    return Info()->RowsViewInfo()->DataRows(ARow)->Cells(AColumn->VisibleIndex());
+  }
+  TcxCustomGridTableController* Controller() { return static_cast<TcxCustomGridTableController*>(View->Controller()); }
+  TcxCustomRadioGroup* Editor() {
+    return dynamic_cast<TcxCustomRadioGroup*>(Controller()->EditingController()->Edit());
+  }
+  // A real click on the cell's button AButton (of three in one row), a little right of its glyph.
+  void ClickButton(int32_t ARow, int32_t AButton) {
+    const RECT r = Cell(ARow, Mode)->Bounds();
+    const int32_t width = (r.right - r.left) / 3;
+    const POINT p = View->Site()->ClientToScreen(POINT{r.left + width * AButton + 20, (r.top + r.bottom) / 2});
+    headless::MouseMove(p.x, p.y);
+    Idle();
+    headless::MouseDown();
+    Idle();
+    headless::MouseUp();
+    Idle();
+  }
+  String ModeOf(int AId) {
+    TBookmark saved = Data->GetBookmark();
+    Data->DisableControls();
+    String r;
+    if (Data->Locate("ID", Variant(AId), {})) r = Data->FieldByName("MODE")->AsString();
+    Data->GotoBookmark(saved);
+    Data->FreeBookmark(saved);
+    Data->EnableControls();
+    return r;
+  }
+  // Whether the keyboard focus is inside the open radio group (on one of its buttons).
+  bool FocusInEditor() {
+    TcxCustomRadioGroup* editor = Editor();
+    if (!editor) return false;
+    for (int32_t i = 0; i < editor->ButtonCount(); ++i)
+      if (editor->Buttons(i)->Focused()) return true;
+    return editor->Focused();
+  }
+
+  TdxMemData* Data = nullptr;
+  TDataSource* Source = nullptr;
+  TcxGrid* Grid = nullptr;
+  TcxGridDBTableView* View = nullptr;
+  TcxGridDBColumn* Mode = nullptr;
+  TcxGridDBColumn* Name = nullptr;
+  TcxCheckBox* Next = nullptr;
+};
+
+TEST_F(RadioGroupCellTest, AClickOnAButtonOfTheCellChoosesItAndPostsAtOnce) {
+  // The press is replayed on the button under it, which chooses its item as it takes the focus; the value is
+  // posted while the grid is still showing the editor, and the records renewed by the post are not touched.
+  ClickButton(1, 2);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 1);
+  EXPECT_EQ(Controller()->FocusedItem(), Mode);
+  EXPECT_EQ(ModeOf(2), String("Проверка"));
+  EXPECT_EQ(Data->State(), dsBrowse);
+  EXPECT_EQ(ModeOf(1), String("Полная"));
+  auto* painted = dynamic_cast<TcxCustomRadioGroupViewInfo*>(Cell(1, Mode)->EditViewInfo());
+  ASSERT_NE(painted, nullptr);
+  EXPECT_EQ(painted->ItemIndex, 2);
+  // A click on another row's first button chooses there and leaves the first row's choice alone.
+  ClickButton(3, 1);
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 3);
+  EXPECT_EQ(ModeOf(4), String("Данные"));
+  EXPECT_EQ(ModeOf(2), String("Проверка"));
+}
+
+TEST_F(RadioGroupCellTest, ArrowsMoveAmongTheButtonsAndAnArrowTheGroupCannotUseGoesToTheGrid) {
+  // The choice is written when the row is left.
+  static_cast<TcxRadioGroupProperties*>(Mode->Properties())->SetImmediatePost(false);
+  ClickButton(1, 1);
+  // The editor stays open with the focus on the chosen button: the grid counts a focused button as its
+  // editor having the keyboard.
+  ASSERT_TRUE(Mode->Editing());
+  ASSERT_NE(Editor(), nullptr);
+  EXPECT_TRUE(Editor()->Buttons(1)->Focused());
+  EXPECT_TRUE(Editor()->Focused());
+  ASSERT_NE(Editor(), nullptr);
+  ASSERT_EQ(Editor()->ItemIndex(), 1);
+  struct Step {
+    uint16_t Key;
+    int32_t ItemIndex;
+    const char* Stored;
+  };
+  // Left and right walk the row of buttons, choosing as they go; at an end the key does nothing.
+  const Step steps[] = {{VK_RIGHT, 2, "Проверка"}, {VK_RIGHT, 2, "Проверка"}, {VK_LEFT, 1, "Данные"},
+                        {VK_LEFT, 0, "Полная"},    {VK_LEFT, 0, "Полная"},    {VK_RIGHT, 1, "Данные"}};
+  for (const Step& s : steps) {
+    headless::KeyPress(s.Key);
+    Idle();
+    ASSERT_NE(Editor(), nullptr) << s.Key;
+    EXPECT_EQ(Editor()->ItemIndex(), s.ItemIndex) << s.Key;
+    EXPECT_TRUE(FocusInEditor()) << s.Key;
+    EXPECT_EQ(Controller()->FocusedRecordIndex(), 1) << s.Key;
+    EXPECT_EQ(VarToStr(Editor()->EditValue()), String(s.Stored)) << s.Key;
+  }
+  EXPECT_FALSE(Next->Focused());
+  // One row of buttons: Down has no button below, so it goes on to the grid, which moves to the next row
+  // and keeps what was chosen.
+  headless::KeyPress(VK_DOWN);
+  Idle();
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 2);
+  EXPECT_EQ(Controller()->FocusedItem(), Mode);
+  EXPECT_EQ(ModeOf(2), String("Данные"));
+  EXPECT_EQ(ModeOf(3), String("Полная"));
+  EXPECT_FALSE(Next->Focused());
+  headless::KeyPress(VK_UP);
+  Idle();
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 1);
+}
+
+TEST_F(RadioGroupCellTest, TabStaysWithTheGridAndMovesToTheNextCellWhenTheViewSaysSo) {
+  static_cast<TcxRadioGroupProperties*>(Mode->Properties())->SetImmediatePost(false);
+  ClickButton(0, 0);
+  ASSERT_NE(Editor(), nullptr);
+  // The buttons take Tab themselves, so the form does not move on to its next control.
+  headless::KeyPress(VK_TAB);
+  Idle();
+  EXPECT_FALSE(Next->Focused());
+  EXPECT_TRUE(FocusInEditor());
+  EXPECT_EQ(Controller()->FocusedItem(), Mode);
+  EXPECT_EQ(Editor()->ItemIndex(), 0);
+  // With FocusCellOnTab the grid takes the Tab the group does not use: the next cell of the row.
+  View->OptionsBehavior()->SetFocusCellOnTab(true);
+  headless::KeyPress(VK_TAB);
+  Idle();
+  EXPECT_FALSE(Next->Focused());
+  EXPECT_EQ(Controller()->FocusedRecordIndex(), 0);
+  EXPECT_EQ(Controller()->FocusedItem(), Name);
+  // Shift+Tab comes back to the radio group's cell.
+  headless::KeyDown(VK_SHIFT);
+  headless::KeyPress(VK_TAB);
+  headless::KeyUp(VK_SHIFT);
+  Idle();
+  EXPECT_EQ(Controller()->FocusedItem(), Mode);
+  EXPECT_FALSE(Next->Focused());
 }
 
 }  // namespace
