@@ -1374,8 +1374,10 @@ void TWinControl::WMNCDestroy(TMessage& m) {
 void TWinControl::WndProc(TMessage& m) {
   switch (m.Msg) {
     case WM_SETFOCUS: {
+      // The form itself too: a form with nothing to focus takes the focus itself, and that is its
+      // activation (OnActivate) all the same.
       TCustomForm* form = GetParentForm(this);
-      if (form && form != this && !form->SetFocusedControl(this)) return;
+      if (form && !form->SetFocusedControl(this)) return;
       break;
     }
     case WM_KILLFOCUS:
