@@ -16,6 +16,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/Variants.h"
 #include "rtl/Files.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
@@ -107,6 +108,7 @@ RTL_PUBLISHED(TfmMain) {
   field("cxButton4", &T::cxButton4);
   field("gbBkDBPath", &T::gbBkDBPath);
   field("lbBkDBPath", &T::lbBkDBPath);
+  field("gbRestore", &T::gbRestore);
   field("pnBackups", &T::pnBackups);
   field("pnBkFiles", &T::pnBkFiles);
   field("btBkRes", &T::btBkRes);
@@ -273,8 +275,14 @@ void TfmMain::RunPageCommand(TPageCode code) {
 }
 
 void TfmMain::FormCloseQuery(TObject*, bool& CanClose) {
-  // A run holds the service call and the datasets; the window stays until it ends.
-  if (FModule && FModule->Running()) CanClose = false;
+  // A run holds the service call and the datasets; the window stays until it ends, and says so. Close
+  // requests that come while the message is up are refused without another one.
+  if (!FModule || !FModule->Running()) return;
+  CanClose = false;
+  if (FRefusingClose) return;
+  FRefusingClose = true;
+  ScopeExit shown([this] { FRefusingClose = false; });
+  ShowMessageText(CloseDuringRunMessage);
 }
 
 void TfmMain::FormClose(TObject*, TCloseAction&) {

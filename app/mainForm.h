@@ -11,7 +11,6 @@
 #include "forms/Forms.h"
 
 class TButton;
-class TGroupBox;
 class TLabel;
 class TPanel;
 class TPropStorageEh;
@@ -41,6 +40,10 @@ class TdxBarSubItem;
 class TfmMain;
 
 extern TfmMain* fmMain;
+
+// Said when the window is asked to close while a run goes on (the run holds the service call and the
+// datasets, so the window stays until it ends).
+inline constexpr const char* CloseDuringRunMessage = "Идет обработка БД! Закрыть программу можно после ее окончания.";
 
 class TfmMain : public TForm, public TMainWindowDialogs {
   RTL_CLASS(TfmMain, TForm)
@@ -103,7 +106,7 @@ public:
   TPanel* pnProjectFiles = nullptr;
   TcxButton* cxButton1 = nullptr;
   // backup and validation page
-  TGroupBox* gbBackup = nullptr;
+  TcxGroupBox* gbBackup = nullptr;
   TPanel* pnBkProjects = nullptr;
   TPanel* pnDbFiles = nullptr;
   TcxPageControl* pcBkVal = nullptr;
@@ -118,6 +121,7 @@ public:
   TcxGroupBox* gbBkDBPath = nullptr;
   TcxDBLabel* lbBkDBPath = nullptr;
   // restore page
+  TcxGroupBox* gbRestore = nullptr;
   TPanel* pnBackups = nullptr;
   TPanel* pnBkFiles = nullptr;
   TcxButton* btBkRes = nullptr;
@@ -129,7 +133,7 @@ public:
   TcxLabel* lbBackupRsFolderTitle = nullptr;
   TcxDBLabel* lbBackupRsFolder = nullptr;
   // report page
-  TGroupBox* gbReport = nullptr;
+  TcxGroupBox* gbReport = nullptr;
   TcxMemo* meReport = nullptr;
   TcxButton* btSaveReport = nullptr;
   TSaveDialog* SaveDialog = nullptr;
@@ -230,6 +234,7 @@ private:
   String FReportCaption;
   uint64_t FRunStart = 0;
   int64_t FRunSeconds = -1;
+  bool FRefusingClose = false;  // the refusal's message box is up
 };
 
 // The unit of the program's forms: registers the classes their form resources name.
