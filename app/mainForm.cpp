@@ -1,5 +1,7 @@
 #include "app/mainForm.h"
 
+#include <utility>
+
 #include "app/about.h"
 #include "app/bkOptions.h"
 #include "app/login.h"
@@ -16,7 +18,6 @@
 #include "rtl/DateTime.h"
 #include "rtl/Variants.h"
 #include "rtl/Files.h"
-#include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
@@ -275,17 +276,32 @@ void TfmMain::RunPageCommand(TPageCode code) {
 }
 
 void TfmMain::FormCloseQuery(TObject*, bool& CanClose) {
-  // A run holds the service call and the datasets; the window stays until it ends, and says so. Close
-  // requests that come while the message is up are refused without another one.
+  // A run holds the service call and the datasets; the window stays until it ends, and says so. The
+  // message is not modal: a modal one would hold the run's own message handling (and with it the report
+  // and the engine's output) until the user answers. One message however often the close is asked for.
   if (!FModule || !FModule->Running()) return;
   CanClose = false;
-  if (FRefusingClose) return;
-  FRefusingClose = true;
-  ScopeExit shown([this] { FRefusingClose = false; });
-  ShowMessageText(CloseDuringRunMessage);
+  if (FCloseRefusal) {
+    FCloseRefusal->BringToFront();
+    return;
+  }
+  TForm* box = CreateMessageDialog(CloseDuringRunMessage, mtCustom, TMsgDlgButtons{mbOK});
+  FCloseRefusal = box;
+  for (int32_t i = 0; i < box->ComponentCount(); ++i)
+    if (auto* button = dynamic_cast<TButton*>(box->Components(i))) button->OnClick = [box](TObject*) { box->Close(); };
+  box->OnClose = [this](TObject*, TCloseAction& action) {
+    action = caFree;
+    FCloseRefusal = nullptr;
+  };
+  box->Show();
 }
 
 void TfmMain::FormClose(TObject*, TCloseAction&) {
+  // A refusal left up after its run ended goes with the window.
+  if (TForm* box = std::exchange(FCloseRefusal, nullptr)) {
+    box->OnClose = nullptr;
+    box->Release();
+  }
   if (!FModule) return;
   try {
     FModule->CloseOwnDatabase();

@@ -234,7 +234,7 @@ private:
   String FReportCaption;
   uint64_t FRunStart = 0;
   int64_t FRunSeconds = -1;
-  bool FRefusingClose = false;  // the refusal's message box is up
+  TForm* FCloseRefusal = nullptr;  // the message that refuses a close during a run, while it is up
 };
 
 // The unit of the program's forms: registers the classes their form resources name.

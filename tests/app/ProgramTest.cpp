@@ -33,6 +33,7 @@
 #include "ui/editors-more/cxDBLabel.h"
 #include "ui/editors-more/cxGroupBox.h"
 #include "ui/editors-more/cxLabel.h"
+#include "ui/base/cxControls.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/editors/cxTextEdit.h"
@@ -267,40 +268,54 @@ TEST_F(Program, FunctionKeysAndToolbarButtonsRunThePageCommands) {
   EXPECT_EQ(LeftSteps, 0);
 }
 
+// The visible top-level windows other than the main one.
+std::vector<HWND> OtherWindows() {
+  struct Found {
+    std::vector<HWND> windows;
+  } found;
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        if (IsWindowVisible(w) && w != fmMain->Handle()) reinterpret_cast<Found*>(p)->windows.push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found.windows;
+}
+
 TEST_F(Program, ARunFillsTheReportAndTheWindowWaitsForItToClose) {
   AddSampleProject();
   bool closedDuringRun = true;
   String refusal;
+  size_t boxes = 0;
   bool boxAfterRun = true;
   std::vector<String> report;
   const int code = Run({[] { Login(""); },
                         [] { headless::KeyPress(VK_F5); },
                         [&] {
-                          // The close request waits in the queue; the run handles it while it goes on.
+                          // Two close requests wait in the queue; the run handles them while it goes on. The
+                          // first is refused with a message that says why, the second without another one;
+                          // the message is not modal, so the run goes on to its end under it.
+                          CloseMain();
                           CloseMain();
                           fmMain->btBackupAllClick(fmMain->btBackupAll);
                           closedDuringRun = !IsWindowVisible(fmMain->Handle());
                           for (int32_t i = 0; i < fmMain->meReport->Lines()->Count(); ++i)
                             report.push_back(fmMain->meReport->Lines()->Strings(i));
                           EXPECT_EQ(fmMain->VisiblePage(), mpReport);
-                          Picture(fmMain->Handle(), "app-main-report.png");
-                        },
-                        [&] {
-                          // Inside the run: the refusal says why. A second request while it is up is refused
-                          // without another message.
+                          boxes = OtherWindows().size();
                           refusal = MessageText();
+                          Picture(fmMain->Handle(), "app-main-report.png");
                           Picture(Active(), "app-close-refused.png");
-                          CloseMain();
-                          headless::RunUntilIdle();
                           headless::ClickButton(Active(), "OK");
                         },
                         [&] {
-                          boxAfterRun = Active() != fmMain->Handle();
+                          boxAfterRun = !OtherWindows().empty();
                           CloseMain();
                         }});
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(closedDuringRun);
   EXPECT_EQ(refusal, CloseDuringRunMessage);
+  EXPECT_EQ(boxes, 1u);
   EXPECT_FALSE(boxAfterRun);
   ASSERT_GT(report.size(), 6u);
   EXPECT_EQ(report[1], "Будет производится резервирование БД");
@@ -1036,6 +1051,49 @@ TEST_F(Program, ThePagesShareOneLook) {
   }
   EXPECT_EQ(restoreCaption, " Восстановление БД ");
   EXPECT_EQ(inRestoreBox, (std::vector<String>{"pnBackups", "pnBkFiles", "gbBkCurrent", "btBkRes", "btBkDel"}));
+}
+
+// A memo laid out while its page was hidden shows its scroll bar once the page is shown, with its arrows,
+// over the strip its window keeps for it: the project's options memo and the empty report.
+TEST_F(Program, TheMemosShowTheirScrollBarsOnceTheirPageIsShown) {
+  AddSampleProject();
+  struct Shown {
+    String name;
+    bool visible = false;
+    RECT bar{}, strip{};  // screen rectangles: the suite's bar and the strip of the memo's window
+  };
+  std::vector<Shown> shown;
+  auto look = [&](TcxCustomMemo* m) {
+    Shown s{m->Name()};
+    TcxControlScrollBar* bar = m->VScrollBar();
+    s.visible = bar && bar->Visible() && bar->HandleAllocated();
+    if (s.visible) GetWindowRect(bar->Handle(), &s.bar);
+    SCROLLBARINFO info{};
+    info.cbSize = sizeof info;
+    GetScrollBarInfo(m->InnerControl()->Handle(), OBJID_VSCROLL, &info);
+    s.strip = info.rcScrollBar;
+    shown.push_back(s);
+  };
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          headless::KeyPress(VK_F2);
+                          headless::RunUntilIdle();
+                          look(fmMain->cxDBMemo);
+                          Picture(fmMain->Handle(), "app-projects-options-memo.png");
+                          fmMain->bbReportClick(fmMain->bbReport);
+                          headless::RunUntilIdle();
+                          look(fmMain->meReport);
+                          Picture(fmMain->Handle(), "app-report-empty.png");
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(shown.size(), 2u);
+  for (const Shown& s : shown) {
+    EXPECT_TRUE(s.visible) << s.name;
+    EXPECT_TRUE(EqualRect(&s.bar, &s.strip)) << s.name << ": bar " << s.bar.left << "," << s.bar.top << " " << s.bar.right
+                                             << "," << s.bar.bottom << " strip " << s.strip.left << "," << s.strip.top
+                                             << " " << s.strip.right << "," << s.strip.bottom;
+  }
 }
 }  // namespace
 }  // namespace apptest
