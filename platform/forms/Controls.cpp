@@ -1374,10 +1374,11 @@ void TWinControl::WMNCDestroy(TMessage& m) {
 void TWinControl::WndProc(TMessage& m) {
   switch (m.Msg) {
     case WM_SETFOCUS: {
-      // The form itself too: a form with nothing to focus takes the focus itself, and that is its
-      // activation (OnActivate) all the same.
+      // The form itself too when it is the active window: a form with nothing to focus takes the focus
+      // itself, and that is its activation (OnActivate) all the same. A form shown without activation (a
+      // drop-down's popup that takes the keys) leaves the active form as it is.
       TCustomForm* form = GetParentForm(this);
-      if (form && !form->SetFocusedControl(this)) return;
+      if (form && (form != this || GetActiveWindow() == FHandle) && !form->SetFocusedControl(this)) return;
       break;
     }
     case WM_KILLFOCUS:
