@@ -28,28 +28,33 @@ object fmMain: TfmMain
     Left = 0
     Top = 24
     Width = 640
-    Height = 24
+    Height = 25
     Align = dalTop
     BarManager = dxBarManager
   end
   object pcAll: TcxPageControl
     Left = 0
-    Top = 48
+    Top = 49
     Width = 640
-    Height = 432
+    Height = 431
     Align = alClient
     ActivePage = tsClean
+    TabStop = False
     HideTabs = True
+    LookAndFeel.Kind = lfUltraFlat
     OnChange = pcAllChange
     object tsClean: TcxTabSheet
 
     end
     object tsProjects: TcxTabSheet
+      Width = 640
+      Height = 431
       object pnProjectsList: TPanel
         Left = 8
         Top = 8
         Width = 201
         Height = 376
+        Anchors = [akLeft, akTop, akBottom]
         BevelOuter = bvLowered
         Caption = ''
         object gProjects: TcxGrid
@@ -88,6 +93,7 @@ object fmMain: TfmMain
         Top = 390
         Width = 97
         Height = 25
+        Anchors = [akLeft, akBottom]
         Caption = 'Добавить'
         OnClick = btProjectAddClick
       end
@@ -96,6 +102,7 @@ object fmMain: TfmMain
         Top = 390
         Width = 97
         Height = 25
+        Anchors = [akLeft, akBottom]
         Caption = 'Удалить'
         Visible = False
         OnClick = btProjectDelClick
@@ -105,6 +112,7 @@ object fmMain: TfmMain
         Top = 8
         Width = 409
         Height = 25
+        Anchors = [akLeft, akTop, akRight]
         BevelOuter = bvLowered
         Caption = ''
         Color = -2147483632
@@ -119,6 +127,7 @@ object fmMain: TfmMain
         Top = 40
         Width = 409
         Height = 209
+        Anchors = [akLeft, akTop, akRight]
         BevelOuter = bvLowered
         Caption = ''
         object lbName: TLabel
@@ -133,6 +142,7 @@ object fmMain: TfmMain
           Top = 3
           Width = 189
           Height = 21
+          Anchors = [akLeft, akTop, akRight]
           DataBinding.DataField = 'NAME'
           Properties.ValidateOnEnter = True
         end
@@ -148,6 +158,7 @@ object fmMain: TfmMain
           Top = 25
           Width = 189
           Height = 21
+          Anchors = [akLeft, akTop, akRight]
           DataBinding.DataField = 'RSFOLDER'
           Properties.Buttons = <
             item
@@ -169,6 +180,7 @@ object fmMain: TfmMain
           Top = 47
           Width = 189
           Height = 21
+          Anchors = [akLeft, akTop, akRight]
           DataBinding.DataField = 'BKFOLDER'
           Properties.Buttons = <
             item
@@ -190,6 +202,7 @@ object fmMain: TfmMain
           Top = 69
           Width = 189
           Height = 44
+          Anchors = [akLeft, akTop, akRight]
           DataBinding.DataField = 'OPTIONSDB'
           Properties.ScrollBars = ssVertical
         end
@@ -218,6 +231,7 @@ object fmMain: TfmMain
           Top = 138
           Width = 189
           Height = 21
+          Anchors = [akLeft, akTop, akRight]
           DataBinding.DataField = 'SERVERNAME'
           Properties.ValidateOnEnter = True
           Visible = False
@@ -235,6 +249,7 @@ object fmMain: TfmMain
           Top = 160
           Width = 189
           Height = 21
+          Anchors = [akLeft, akTop, akRight]
           DataBinding.DataField = 'PROTOCOL'
           Properties.Alignment.Horz = taLeftJustify
           Properties.ImmediatePost = True
@@ -271,6 +286,7 @@ object fmMain: TfmMain
           Top = 182
           Width = 189
           Height = 21
+          Anchors = [akLeft, akTop, akRight]
           DataBinding.DataField = 'RMFOLDER'
           Properties.ValidateOnEnter = True
           Visible = False
@@ -281,6 +297,7 @@ object fmMain: TfmMain
         Top = 256
         Width = 409
         Height = 128
+        Anchors = [akLeft, akTop, akRight, akBottom]
         BevelOuter = bvLowered
         Caption = ''
         object gDbFiles1: TcxGrid
@@ -320,16 +337,19 @@ object fmMain: TfmMain
         Top = 390
         Width = 145
         Height = 25
+        Anchors = [akRight, akBottom]
         Caption = 'Сохранить изменения'
         OnClick = cxButton1Click
       end
     end
     object tsBackup: TcxTabSheet
-      object gbBackup: TGroupBox
+      Width = 640
+      Height = 431
+      object gbBackup: TcxGroupBox
         Left = 0
         Top = 0
         Width = 640
-        Height = 440
+        Height = 431
         Align = alClient
         Caption = ' Резервирование БД '
         object pnBkProjects: TPanel
@@ -337,6 +357,7 @@ object fmMain: TfmMain
           Top = 20
           Width = 201
           Height = 296
+          Anchors = [akLeft, akTop, akBottom]
           BevelOuter = bvLowered
           Caption = ''
           object gBkProjects: TcxGrid
@@ -352,6 +373,7 @@ object fmMain: TfmMain
               OptionsData.DeletingConfirmation = False
               OptionsData.Editing = False
               OptionsData.Inserting = False
+              OptionsSelection.CellSelect = False
               OptionsView.ColumnAutoWidth = True
               OptionsView.GridLines = glNone
               OptionsView.GroupByBox = False
@@ -374,6 +396,7 @@ object fmMain: TfmMain
           Top = 20
           Width = 409
           Height = 296
+          Anchors = [akLeft, akTop, akRight, akBottom]
           BevelOuter = bvLowered
           Caption = ''
           object gDbFiles: TcxGrid
@@ -419,8 +442,11 @@ object fmMain: TfmMain
           Top = 374
           Width = 617
           Height = 40
+          Anchors = [akLeft, akRight, akBottom]
           ActivePage = tsBkControl
+          TabStop = False
           HideTabs = True
+          LookAndFeel.Kind = lfUltraFlat
           object tsBkControl: TcxTabSheet
             object btBackupAll: TcxButton
               Left = 8
@@ -474,174 +500,195 @@ object fmMain: TfmMain
           Top = 320
           Width = 617
           Height = 50
+          Anchors = [akLeft, akRight, akBottom]
           Caption = ' Путь до БД '
           object lbBkDBPath: TcxDBLabel
-            Left = 2
-            Top = 17
-            Width = 613
-            Height = 31
-            Align = alClient
+            Left = 8
+            Top = 20
+            Width = 601
+            Height = 21
+            Anchors = [akLeft, akTop, akRight]
             DataBinding.DataField = 'RSFOLDER'
           end
         end
       end
     end
     object tsRestory: TcxTabSheet
-      object pnBackups: TPanel
-        Left = 8
-        Top = 8
-        Width = 305
-        Height = 296
-        BevelOuter = bvLowered
-        Caption = ''
-        object gBackup: TcxGrid
-          Left = 1
-          Top = 1
-          Width = 100
-          Height = 100
-          Align = alClient
-          TabOrder = 0
-          object gBackupT: TcxGridDBTableView
-            OptionsData.CancelOnExit = False
-            OptionsData.Deleting = False
-            OptionsData.DeletingConfirmation = False
-            OptionsData.Editing = False
-            OptionsData.Inserting = False
-            OptionsView.ColumnAutoWidth = True
-            OptionsView.GroupByBox = False
-            object gBackupTNAME: TcxGridDBColumn
-              Width = 160
-              Caption = 'Проект'
-              DataBinding.FieldName = 'NAME'
-              Options.Editing = False
-            end
-            object gBackupTBKDATE: TcxGridDBColumn
-              Width = 139
-              Caption = 'Дата создания'
-              DataBinding.FieldName = 'BKDATE'
-              Options.Editing = False
-              SortIndex = 0
-              SortOrder = soDescending
-            end
-          end
-          object gBackupL: TcxGridLevel
-            GridView = gBackupT
-          end
-        end
-      end
-      object pnBkFiles: TPanel
-        Left = 320
-        Top = 8
-        Width = 305
-        Height = 296
-        BevelOuter = bvLowered
-        Caption = ''
-        object gBkFiles: TcxGrid
-          Left = 1
-          Top = 1
-          Width = 100
-          Height = 100
-          Align = alClient
-          TabOrder = 0
-          object gBkFilesT: TcxGridDBTableView
-            DataController.Options = [dcoAssignGroupingValues, dcoAssignMasterDetailKeys, dcoSaveExpanding, dcoImmediatePost]
-            OptionsData.Deleting = False
-            OptionsData.DeletingConfirmation = False
-            OptionsData.Inserting = False
-            OptionsView.ColumnAutoWidth = True
-            OptionsView.GroupByBox = False
-            object gBkFilesTcheck: TcxGridDBColumn
-              Caption = ''
-              DataBinding.FieldName = 'check'
-              IsCaptionAssigned = True
-              PropertiesClassName = 'TcxCheckBoxProperties'
-              Properties.ImmediatePost = True
-              Options.Filtering = False
-              Options.Grouping = False
-              Width = 24
-            end
-            object gBkFilesTfilename: TcxGridDBColumn
-              Width = 275
-              Caption = 'Файл базы данных'
-              DataBinding.FieldName = 'filename'
-              Options.Editing = False
-              SortIndex = 0
-              SortOrder = soAscending
-            end
-          end
-          object gBkFilesL: TcxGridLevel
-            GridView = gBkFilesT
-          end
-        end
-      end
-      object gbBkCurrent: TcxGroupBox
-        Left = 8
-        Top = 310
-        Width = 617
-        Height = 74
-        Caption = ' Текущие файлы базы данных и файла восстановления '
-        object lbBackupBkFolderTitle: TcxLabel
-          Left = 8
-          Top = 20
-          Caption = 'Директория с архивными копиями БД:'
-        end
-        object lbBackupBkFolder: TcxDBLabel
-          Left = 250
-          Top = 20
-          Width = 360
-          Height = 21
-          DataBinding.DataField = 'BKFOLDER'
-        end
-        object lbBackupRsFolderTitle: TcxLabel
-          Left = 8
-          Top = 46
-          Caption = 'Директория для восстановления БД:'
-        end
-        object lbBackupRsFolder: TcxDBLabel
-          Left = 250
-          Top = 46
-          Width = 360
-          Height = 21
-          DataBinding.DataField = 'RSFOLDER'
-        end
-      end
-      object btBkRes: TcxButton
-        Left = 8
-        Top = 390
-        Width = 240
-        Height = 25
-        Caption = 'Восстановить БД из резервной копии'
-        OnClick = btBkResClick
-      end
-      object btBkDel: TcxButton
-        Left = 256
-        Top = 390
-        Width = 180
-        Height = 25
-        Caption = 'Удалить резервную копию'
-        OnClick = btBkDelClick
-      end
-    end
-    object tsReport: TcxTabSheet
-      object gbReport: TGroupBox
+      Width = 640
+      Height = 431
+      object gbRestore: TcxGroupBox
         Left = 0
         Top = 0
         Width = 640
-        Height = 440
+        Height = 431
+        Align = alClient
+        Caption = ' Восстановление БД '
+        object pnBackups: TPanel
+          Left = 8
+          Top = 20
+          Width = 305
+          Height = 284
+          Anchors = [akLeft, akTop, akBottom]
+          BevelOuter = bvLowered
+          Caption = ''
+          object gBackup: TcxGrid
+            Left = 1
+            Top = 1
+            Width = 100
+            Height = 100
+            Align = alClient
+            TabOrder = 0
+            object gBackupT: TcxGridDBTableView
+              OptionsData.CancelOnExit = False
+              OptionsData.Deleting = False
+              OptionsData.DeletingConfirmation = False
+              OptionsData.Editing = False
+              OptionsData.Inserting = False
+              OptionsSelection.CellSelect = False
+              OptionsView.ColumnAutoWidth = True
+              OptionsView.GroupByBox = False
+              object gBackupTNAME: TcxGridDBColumn
+                Width = 160
+                Caption = 'Проект'
+                DataBinding.FieldName = 'NAME'
+                Options.Editing = False
+              end
+              object gBackupTBKDATE: TcxGridDBColumn
+                Width = 139
+                Caption = 'Дата создания'
+                DataBinding.FieldName = 'BKDATE'
+                Options.Editing = False
+                SortIndex = 0
+                SortOrder = soDescending
+              end
+            end
+            object gBackupL: TcxGridLevel
+              GridView = gBackupT
+            end
+          end
+        end
+        object pnBkFiles: TPanel
+          Left = 320
+          Top = 20
+          Width = 305
+          Height = 284
+          Anchors = [akLeft, akTop, akRight, akBottom]
+          BevelOuter = bvLowered
+          Caption = ''
+          object gBkFiles: TcxGrid
+            Left = 1
+            Top = 1
+            Width = 100
+            Height = 100
+            Align = alClient
+            TabOrder = 0
+            object gBkFilesT: TcxGridDBTableView
+              DataController.Options = [dcoAssignGroupingValues, dcoAssignMasterDetailKeys, dcoSaveExpanding, dcoImmediatePost]
+              OptionsData.Deleting = False
+              OptionsData.DeletingConfirmation = False
+              OptionsData.Inserting = False
+              OptionsView.ColumnAutoWidth = True
+              OptionsView.GroupByBox = False
+              object gBkFilesTcheck: TcxGridDBColumn
+                Caption = ''
+                DataBinding.FieldName = 'check'
+                IsCaptionAssigned = True
+                PropertiesClassName = 'TcxCheckBoxProperties'
+                Properties.ImmediatePost = True
+                Options.Filtering = False
+                Options.Grouping = False
+                Width = 24
+              end
+              object gBkFilesTfilename: TcxGridDBColumn
+                Width = 275
+                Caption = 'Файл базы данных'
+                DataBinding.FieldName = 'filename'
+                Options.Editing = False
+                SortIndex = 0
+                SortOrder = soAscending
+              end
+            end
+            object gBkFilesL: TcxGridLevel
+              GridView = gBkFilesT
+            end
+          end
+        end
+        object gbBkCurrent: TcxGroupBox
+          Left = 8
+          Top = 310
+          Width = 617
+          Height = 74
+          Anchors = [akLeft, akRight, akBottom]
+          Caption = ' Текущие файлы базы данных и файла восстановления '
+          object lbBackupBkFolderTitle: TcxLabel
+            Left = 8
+            Top = 20
+            Caption = 'Директория с архивными копиями БД:'
+          end
+          object lbBackupBkFolder: TcxDBLabel
+            Left = 250
+            Top = 20
+            Width = 360
+            Height = 21
+            Anchors = [akLeft, akTop, akRight]
+            DataBinding.DataField = 'BKFOLDER'
+          end
+          object lbBackupRsFolderTitle: TcxLabel
+            Left = 8
+            Top = 46
+            Caption = 'Директория для восстановления БД:'
+          end
+          object lbBackupRsFolder: TcxDBLabel
+            Left = 250
+            Top = 46
+            Width = 360
+            Height = 21
+            Anchors = [akLeft, akTop, akRight]
+            DataBinding.DataField = 'RSFOLDER'
+          end
+        end
+        object btBkRes: TcxButton
+          Left = 8
+          Top = 390
+          Width = 240
+          Height = 25
+          Anchors = [akLeft, akBottom]
+          Caption = 'Восстановить БД из резервной копии'
+          OnClick = btBkResClick
+        end
+        object btBkDel: TcxButton
+          Left = 256
+          Top = 390
+          Width = 180
+          Height = 25
+          Anchors = [akLeft, akBottom]
+          Caption = 'Удалить резервную копию'
+          OnClick = btBkDelClick
+        end
+      end
+    end
+    object tsReport: TcxTabSheet
+      Width = 640
+      Height = 431
+      object gbReport: TcxGroupBox
+        Left = 0
+        Top = 0
+        Width = 640
+        Height = 431
         Align = alClient
         Caption = ' Протокол действий '
         object meReport: TcxMemo
           Left = 8
           Top = 20
           Width = 617
-          Height = 377
+          Height = 368
           Anchors = [akLeft, akTop, akRight, akBottom]
           Properties.ScrollBars = ssVertical
           TabOrder = 0
         end
         object btSaveReport: TcxButton
           Left = 480
-          Top = 405
+          Top = 396
           Width = 145
           Height = 25
           Caption = 'Сохранить отчет'

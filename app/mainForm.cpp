@@ -1,5 +1,7 @@
 #include "app/mainForm.h"
 
+#include <utility>
+
 #include "app/about.h"
 #include "app/bkOptions.h"
 #include "app/login.h"
@@ -107,6 +109,7 @@ RTL_PUBLISHED(TfmMain) {
   field("cxButton4", &T::cxButton4);
   field("gbBkDBPath", &T::gbBkDBPath);
   field("lbBkDBPath", &T::lbBkDBPath);
+  field("gbRestore", &T::gbRestore);
   field("pnBackups", &T::pnBackups);
   field("pnBkFiles", &T::pnBkFiles);
   field("btBkRes", &T::btBkRes);
@@ -223,6 +226,9 @@ void TfmMain::FormCreate(TObject*) {
   for (TcxGridDBTableView* view : {gDbFiles1T, gDbFilesT, gBkFilesT}) view->DataController()->SetDataSource(FModule->dsDbFiles);
   gBackupT->DataController()->SetDataSource(FModule->dsBackups);
   gBackupTBKDATE->OnGetDataText = TcxGridGetDataTextEvent(this, &TfmMain::gBackupTBKDATEGetDataText);
+  // Before the login every command is disabled: the page control, which is no Tab stop (it shows no focus),
+  // takes the focus at the first activation, so that the window has its activation and the login comes.
+  SetActiveControl(pcAll);
   String folder = ProgramFolderSetting();
   if (folder.empty()) folder = ProgramFolder();
   if (!FModule->OpenOwnDatabase(folder)) {

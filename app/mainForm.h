@@ -16,7 +16,6 @@ inline constexpr const char* CloseRefusalText =
     "и закройте программу снова.";
 
 class TButton;
-class TGroupBox;
 class TLabel;
 class TPanel;
 class TPropStorageEh;
@@ -108,7 +107,7 @@ public:
   TPanel* pnProjectFiles = nullptr;
   TcxButton* cxButton1 = nullptr;
   // backup and validation page
-  TGroupBox* gbBackup = nullptr;
+  TcxGroupBox* gbBackup = nullptr;
   TPanel* pnBkProjects = nullptr;
   TPanel* pnDbFiles = nullptr;
   TcxPageControl* pcBkVal = nullptr;
@@ -123,6 +122,7 @@ public:
   TcxGroupBox* gbBkDBPath = nullptr;
   TcxDBLabel* lbBkDBPath = nullptr;
   // restore page
+  TcxGroupBox* gbRestore = nullptr;
   TPanel* pnBackups = nullptr;
   TPanel* pnBkFiles = nullptr;
   TcxButton* btBkRes = nullptr;
@@ -134,7 +134,7 @@ public:
   TcxLabel* lbBackupRsFolderTitle = nullptr;
   TcxDBLabel* lbBackupRsFolder = nullptr;
   // report page
-  TGroupBox* gbReport = nullptr;
+  TcxGroupBox* gbReport = nullptr;
   TcxMemo* meReport = nullptr;
   TcxButton* btSaveReport = nullptr;
   TSaveDialog* SaveDialog = nullptr;

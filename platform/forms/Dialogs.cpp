@@ -79,6 +79,9 @@ public:
     FParentColor = false;
   }
   LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) { return ::SendMessage(Handle(), msg, w, l); }
+  // A drop-down combo box: the control is as tall as its field, its window is made taller by the height
+  // of the dropped list (the window keeps the field's height and uses the rest for the list).
+  void SetDroppedHeight(int height) { FDroppedHeight = height; }
 
   std::function<void(WORD)> OnCommand;      // LBN_/CBN_ notification codes
   std::function<LRESULT(NMHDR*)> OnNotify;  // tree view notifications
@@ -95,6 +98,7 @@ protected:
     p.Style |= FStyle;
     p.ExStyle |= WS_EX_CLIENTEDGE;
     p.WinClassName = String("TDlgList_") + FWinClass;
+    p.Height += FDroppedHeight;
   }
   void CreateWnd() override {
     inherited::CreateWnd();
@@ -105,6 +109,7 @@ private:
   const char* FWinClass;
   DWORD FStyle;
   int FId;
+  int FDroppedHeight = 0;
 };
 RTL_MESSAGE(TDlgList, CN_COMMAND, CNCommand);
 RTL_MESSAGE(TDlgList, CN_NOTIFY, CNNotify);
@@ -609,7 +614,8 @@ public:
     FName->SetParent(this);
     NewLabel(this, "Тип файлов:", 8, 346)->SetAnchors(TAnchors{akLeft, akBottom});
     FCombo = New<TDlgList>(this, "COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, idDlgFilterCombo);
-    FCombo->SetBounds(100, 342, 384, 200);
+    FCombo->SetDroppedHeight(180);
+    FCombo->SetBounds(100, 342, 384, 22);
     FCombo->SetAnchors(TAnchors{akLeft, akRight, akBottom});
     FCombo->SetParent(this);
     TDlgButton* ok = NewButton(this, FDialog->IsSaveDialog() ? "Сохранить" : "Открыть", IDOK, 500, 308);

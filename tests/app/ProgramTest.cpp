@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "app/password.h"
 #include "forms/Dialogs.h"
 #include "forms/ExtCtrls.h"
+#include "forms/Graphics.h"
 #include "forms/StdCtrls.h"
 #include "rtl/Files.h"
 #include "rtl/Registry.h"
@@ -31,12 +33,16 @@
 #include "ui/editors-more/cxDBLabel.h"
 #include "ui/editors-more/cxGroupBox.h"
 #include "ui/editors-more/cxLabel.h"
+#include "ui/base/cxControls.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridCustomTableView.h"
+#include "ui/grid/cxGridCustomViewInfo.h"
 #include "ui/grid/cxGridDBTableView.h"
+#include "ui/grid/cxGridTableViewInfo.h"
 #include "ui/pagecontrol/cxPC.h"
 #include "winapi/Headless.h"
 
@@ -62,7 +68,7 @@ protected:
 
   // One start of the program on a fresh window system: the steps answer whatever waits for input, in
   // order (the login dialog first); the last one should close the main window.
-  int Run(std::initializer_list<Step> steps) {
+  int Run(const std::vector<Step>& steps) {
     headless::Init(1024, 768);
     StartProgramUnits();
     for (const Step& s : steps) headless::WhenIdle(s);
@@ -260,6 +266,20 @@ TEST_F(Program, FunctionKeysAndToolbarButtonsRunThePageCommands) {
                                                            {mpReport, "00001"},   {mpBackup, "00100"}};
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(LeftSteps, 0);
+}
+
+// The visible top-level windows other than the main one.
+std::vector<HWND> OtherWindows() {
+  struct Found {
+    std::vector<HWND> windows;
+  } found;
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        if (IsWindowVisible(w) && w != fmMain->Handle()) reinterpret_cast<Found*>(p)->windows.push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found.windows;
 }
 
 TEST_F(Program, ARunFillsTheReportAndTheWindowWaitsForItToClose) {
@@ -733,5 +753,347 @@ TEST_F(Program, TheRestorePageShowsTheFoldersOfTheChosenBackup) {
   EXPECT_EQ(restoreFolder, DatabasesFolder);
 }
 
+
+// ---- what the pages show -------------------------------------------------------------------------------------------
+
+// A colour of the window system as a pixel reads (0x00RRGGBB).
+uint32_t PixelOf(TColor color) {
+  const COLORREF c = ColorToRGB(color);
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+// The cell of a grid row in its site's client coordinates (empty when the row is not shown).
+RECT CellRect(TcxGridDBColumn* AColumn, int32_t ARow) {
+  auto* info = static_cast<TcxCustomGridTableViewInfo*>(AColumn->GridView()->ViewInfo());
+  TcxCustomGridRecordViewInfo* record = ARow >= 0 ? info->RecordsViewInfo()->Items(ARow) : nullptr;
+  TcxCustomGridCellViewInfo* cell = record ? record->GetCellViewInfoByItem(AColumn) : nullptr;
+  return cell ? cell->Bounds() : RECT{};
+}
+
+// The row of a grid whose cell in the column shows the text.
+int32_t GridRowOf(TcxGridDBColumn* AColumn, const String& AText) {
+  const std::vector<String> texts = ColumnTexts(AColumn);
+  const auto it = std::find(texts.begin(), texts.end(), AText);
+  return it == texts.end() ? -1 : static_cast<int32_t>(it - texts.begin());
+}
+
+// The pixel near the right end of a row's cell, away from its text.
+uint32_t RowPixel(TcxGridDBColumn* AColumn, const String& AText) {
+  headless::RunUntilIdle();
+  const RECT r = CellRect(AColumn, GridRowOf(AColumn, AText));
+  if (IsRectEmpty(&r)) {
+    ADD_FAILURE() << "no row " << AText;
+    return 0;
+  }
+  return headless::Pixel(AColumn->GridView()->Site()->Handle(), r.right - 4, r.top + 3);
+}
+
+void ClickRow(TcxGridDBColumn* AColumn, const String& AText) {
+  const RECT r = CellRect(AColumn, GridRowOf(AColumn, AText));
+  ASSERT_FALSE(IsRectEmpty(&r)) << AText;
+  headless::ClickAt(AColumn->GridView()->Site()->Handle(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  headless::AdvanceClock(1000);  // no double click with the next one
+  headless::RunUntilIdle();
+}
+
+// The current project (and the chosen backup) shows in every list that picks it: in the inactive colour
+// while the list has no focus, in the selection colour once it has, right after a click; the other rows as
+// content.
+TEST_F(Program, TheCurrentProjectIsHighlightedInTheListsThatPickIt) {
+  AddSampleProject();
+  const String otherFolder = Root.File("другие базы");
+  ForceDirectories(otherFolder);
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE) VALUES (GEN_ID(PROJECTS_ID, 1), 'Юг', '" +
+          otherFolder + "', '" + BackupsFolder + "', 'F')");
+  ExecOwn("INSERT INTO BACKUPS (ID, BKDATE, IDPROJECT) SELECT GEN_ID(BACKUPS_ID, 1), '2026-12-11 10:20:30', ID FROM PROJECTS "
+          "WHERE NAME = 'Склад'");
+  ExecOwn("INSERT INTO BACKUPS (ID, BKDATE, IDPROJECT) SELECT GEN_ID(BACKUPS_ID, 1), '2026-12-10 10:20:30', ID FROM PROJECTS "
+          "WHERE NAME = 'Юг'");
+  struct Case {
+    int key;
+    const char* page;
+    TcxGridDBColumn* TfmMain::*column;
+    TcxGrid* TfmMain::*otherGrid;  // takes the focus away
+    const char* first;              // current when the page opens
+    const char* second;
+  };
+  const Case cases[] = {{VK_F5, "backup", &TfmMain::gBkProjectsTname, &TfmMain::gDbFiles, "Склад", "Юг"},
+                        {VK_F7, "validation", &TfmMain::gBkProjectsTname, &TfmMain::gDbFiles, "Склад", "Юг"},
+                        {VK_F6, "restore", &TfmMain::gBackupTNAME, &TfmMain::gBkFiles, "Склад", "Юг"}};
+  std::vector<Step> steps{[] { Login(""); }};
+  for (const Case& c : cases)
+    steps.push_back([&, c] {
+      SCOPED_TRACE(c.page);
+      // The system's colours, once the window system is up.
+      const uint32_t selection = PixelOf(clHighlight), inactive = PixelOf(clBtnFace), content = PixelOf(clWindow);
+      headless::KeyPress(c.key);
+      headless::RunUntilIdle();
+      TcxGridDBColumn* column = fmMain->*c.column;
+      // The page's first control may have taken the focus: the current row shows as the list's focus says.
+      const bool focusedAtOnce = column->GridView()->Site()->Focused();
+      EXPECT_EQ(RowPixel(column, c.first), focusedAtOnce ? selection : inactive) << "the current row as the page opens";
+      EXPECT_EQ(RowPixel(column, c.second), content);
+      ClickRow(column, c.second);
+      EXPECT_TRUE(column->GridView()->Site()->Focused());
+      EXPECT_EQ(RowPixel(column, c.second), selection) << "right after the click";
+      EXPECT_EQ(RowPixel(column, c.first), content);
+      Picture(fmMain->Handle(), (std::string("app-current-row-") + c.page + ".png").c_str());
+      TcxGrid* other = fmMain->*c.otherGrid;
+      headless::ClickAt(other->Handle(), other->Width() / 2, other->Height() - 4);
+      headless::RunUntilIdle();
+      EXPECT_FALSE(column->GridView()->Site()->Focused());
+      EXPECT_EQ(RowPixel(column, c.second), inactive) << "after the focus left the list";
+      // Back to the first one for the next page.
+      ClickRow(column, c.first);
+    });
+  steps.push_back([] { CloseMain(); });
+  EXPECT_EQ(Run(steps), 0);
+  EXPECT_EQ(LeftSteps, 0);
+}
+
+// A control's rectangle in the main window's client coordinates.
+RECT FormRect(TControl* AControl) {
+  RECT r{0, 0, AControl->Width(), AControl->Height()};
+  const POINT p = fmMain->ScreenToClient(AControl->ClientToScreen(POINT{0, 0}));
+  OffsetRect(&r, p.x, p.y);
+  return r;
+}
+
+// Grown by 300 x 200 pixels, every page keeps its layout: the lists and the report follow the window's
+// size, the buttons keep their corner, the rest stays where it was.
+TEST_F(Program, ThePagesFollowTheWindowsSize) {
+  AddSampleProject();
+  constexpr int dx = 300, dy = 200;  // within the test's screen
+  struct Case {
+    int key;  // the page command
+    const char* control;
+    int left, top, right, bottom;  // how far each edge moves, in units of the growth
+  };
+  const Case cases[] = {
+      {VK_F2, "pnProjectsList", 0, 0, 0, 1},    {VK_F2, "btProjectAdd", 0, 1, 0, 1},
+      {VK_F2, "btProjectDel", 0, 1, 0, 1},      {VK_F2, "pnPName", 0, 0, 1, 0},
+      {VK_F2, "pnProjectEditors", 0, 0, 1, 0},  {VK_F2, "edDBName", 0, 0, 1, 0},
+      {VK_F2, "cxDBMemo", 0, 0, 1, 0},          {VK_F2, "lbOptions", 0, 0, 0, 0},
+      {VK_F2, "pnProjectFiles", 0, 0, 1, 1},    {VK_F2, "cxButton1", 1, 1, 1, 1},
+      {VK_F5, "gbBackup", 0, 0, 1, 1},          {VK_F5, "pnBkProjects", 0, 0, 0, 1},
+      {VK_F5, "pnDbFiles", 0, 0, 1, 1},         {VK_F5, "gbBkDBPath", 0, 1, 1, 1},
+      {VK_F5, "lbBkDBPath", 0, 1, 1, 1},        {VK_F5, "btBackupAll", 0, 1, 0, 1},
+      {VK_F5, "btBackupSel", 0, 1, 0, 1},       {VK_F7, "cxButton4", 0, 1, 0, 1},
+      {VK_F6, "gbRestore", 0, 0, 1, 1},         {VK_F6, "pnBackups", 0, 0, 0, 1},
+      {VK_F6, "pnBkFiles", 0, 0, 1, 1},         {VK_F6, "gbBkCurrent", 0, 1, 1, 1},
+      {VK_F6, "lbBackupRsFolder", 0, 1, 1, 1},  {VK_F6, "btBkRes", 0, 1, 0, 1},
+      {VK_F6, "btBkDel", 0, 1, 0, 1},           {VK_F2, "pcAll", 0, 0, 1, 1},
+  };
+  std::vector<RECT> before, after;
+  auto measure = [&](std::vector<RECT>& into) {
+    for (const Case& c : cases) {
+      headless::KeyPress(c.key);
+      headless::RunUntilIdle();
+      auto* control = dynamic_cast<TControl*>(fmMain->FindComponent(c.control));
+      EXPECT_NE(control, nullptr) << c.control;
+      into.push_back(control ? FormRect(control) : RECT{});
+    }
+  };
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          EXPECT_EQ(fmMain->ClientWidth(), 640);
+                          EXPECT_EQ(fmMain->ClientHeight(), 480);
+                          measure(before);
+                          fmMain->SetBounds(0, 0, fmMain->Width() + dx, fmMain->Height() + dy);
+                          headless::RunUntilIdle();
+                          measure(after);
+                          headless::KeyPress(VK_F5);
+                          headless::RunUntilIdle();
+                          Picture(fmMain->Handle(), "app-backup-page-grown.png");
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(after.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(after[i].left - before[i].left, c.left * dx) << c.control;
+    EXPECT_EQ(after[i].top - before[i].top, c.top * dy) << c.control;
+    EXPECT_EQ(after[i].right - before[i].right, c.right * dx) << c.control;
+    EXPECT_EQ(after[i].bottom - before[i].bottom, c.bottom * dy) << c.control;
+  }
+}
+
+// The pixels of a control and what lies on it.
+std::vector<uint32_t> ControlPixels(TControl* AControl) {
+  headless::RunUntilIdle();
+  std::vector<uint32_t> px;
+  auto* win = dynamic_cast<TWinControl*>(AControl);
+  if (!win) return px;
+  for (int y = 0; y < AControl->Height(); ++y)
+    for (int x = 0; x < AControl->Width(); ++x) px.push_back(headless::Pixel(win->Handle(), x, y));
+  return px;
+}
+
+// Tab walks the controls of each page; each one that takes the focus shows it (its pixels change), and
+// nothing is a stop that shows no focus (page controls without tabs, boxes, labels).
+TEST_F(Program, EveryTabStopOfThePagesShowsItsFocus) {
+  AddSampleProject();
+  ExecOwn("INSERT INTO BACKUPS (ID, BKDATE, IDPROJECT) SELECT GEN_ID(BACKUPS_ID, 1), '2026-12-11 10:20:30', ID FROM PROJECTS");
+  // The backup's folder with one backup file.
+  const String folder = BackupFolderOf(BackupsFolder, EncodeDate(2026, 12, 11) + EncodeTime(10, 20, 30, 0));
+  ForceDirectories(folder);
+  std::ofstream(folder + "/a.gdb.gbk") << "x";
+  struct Case {
+    int key;
+    const char* page;
+    const char* start;  // focused first
+    std::vector<const char*> stops;  // in Tab order, from the start; then the start again
+  };
+  const std::vector<Case> cases = {
+      {VK_F2, "projects", "btProjectAdd", {"btProjectAdd", "btProjectDel", "edDBName", "edDBRSFolder", "edDBBKFolder",
+                                           "cxDBMemo", "cbRemote", "gDbFiles1", "cxButton1", "gProjects"}},
+      {VK_F5, "backup", "btBackupAll", {"btBackupAll", "btBackupSel", "gBkProjects", "gDbFiles"}},
+      {VK_F7, "validation", "btValidateFull", {"btValidateFull", "btValidateSel", "cxButton4", "gBkProjects", "gDbFiles"}},
+      {VK_F6, "restore", "btBkRes", {"btBkRes", "btBkDel", "gBackup", "gBkFiles"}},
+      {0, "report", "btSaveReport", {"btSaveReport", "meReport"}},
+  };
+  // The control that has the focus, named by the page's control it lies in.
+  auto focusedName = [] {
+    TWinControl* c = Screen->ActiveControl();
+    for (; c; c = c->Parent())
+      for (const char* n : {"gProjects", "btProjectAdd", "btProjectDel", "edDBName", "edDBRSFolder", "edDBBKFolder",
+                            "cxDBMemo", "cbRemote", "gDbFiles1", "cxButton1", "btBackupAll", "btBackupSel", "btValidateFull", "btValidateSel", "cxButton4", "btBkRes",
+                            "btBkDel", "btSaveReport", "meReport", "gBkProjects", "gDbFiles", "gBackup", "gBkFiles"})
+        if (c->Name() == n) return String(n);
+    return String(Screen->ActiveControl() ? Screen->ActiveControl()->ClassName() + String(" ") + Screen->ActiveControl()->Name()
+                                          : String("nothing"));
+  };
+  std::vector<std::vector<String>> walked(cases.size());
+  std::vector<std::vector<String>> invisible(cases.size());
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          for (size_t i = 0; i < cases.size(); ++i) {
+                            const Case& c = cases[i];
+                            if (c.key)
+                              headless::KeyPress(c.key);
+                            else
+                              fmMain->bbReportClick(fmMain->bbReport);
+                            headless::RunUntilIdle();
+                            if (auto* start = dynamic_cast<TWinControl*>(fmMain->FindComponent(c.start))) start->SetFocus();
+                            headless::RunUntilIdle();
+                            // Around the page until the focus is back at the start (or clearly lost).
+                            for (size_t step = 0; step < 12; ++step) {
+                              const String name = focusedName();
+                              walked[i].push_back(name);
+                              if (step > 0 && name == c.start) break;
+                              auto* control = dynamic_cast<TWinControl*>(fmMain->FindComponent(name));
+                              const std::vector<uint32_t> focused = control ? ControlPixels(control) : std::vector<uint32_t>{};
+                              headless::KeyPress(VK_TAB);
+                              Application->ProcessMessages();  // the form's dialog keys
+                              if (control && focusedName() != name && ControlPixels(control) == focused) {
+                                invisible[i].push_back(name);
+                                Picture(fmMain->Handle(), ("app-tab-no-focus-" + name + ".png").c_str());
+                              }
+                            }
+                          }
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::vector<String> expected(cases[i].stops.begin(), cases[i].stops.end());
+    expected.push_back(cases[i].stops.front());
+    EXPECT_EQ(walked[i], expected) << cases[i].page;
+    EXPECT_TRUE(invisible[i].empty()) << cases[i].page << ": " << invisible[i].front();
+  }
+}
+
+// The page control is ultra-flat by its own setting; every group box of the pages is the suite's group box
+// and draws the same frame: the backup page's title box beside its " Путь до БД " box, the restore page's
+// " Восстановление БД " box (holding the page's lists, folders and buttons) beside its folders' box, the
+// report's box.
+TEST_F(Program, ThePagesShareOneLook) {
+  AddSampleProject();
+  struct Box {
+    int key;
+    const char* name;
+  };
+  const Box boxes[] = {{VK_F5, "gbBackup"}, {VK_F5, "gbBkDBPath"}, {VK_F6, "gbRestore"}, {VK_F6, "gbBkCurrent"}, {0, "gbReport"}};
+  std::vector<std::pair<uint32_t, uint32_t>> frames;  // the left and the bottom frame line, half way along
+  std::vector<TcxEditBorderStyle> borders;
+  String restoreCaption;
+  std::vector<String> inRestoreBox;
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          EXPECT_TRUE(fmMain->pcAll->LookAndFeel()->AssignedValues().Contains(lfvKind));
+                          EXPECT_EQ(fmMain->pcAll->LookAndFeel()->Kind(), lfUltraFlat);
+                          for (const Box& b : boxes) {
+                            if (b.key)
+                              headless::KeyPress(b.key);
+                            else
+                              fmMain->bbReportClick(fmMain->bbReport);
+                            headless::RunUntilIdle();
+                            auto* box = dynamic_cast<TcxGroupBox*>(fmMain->FindComponent(b.name));
+                            if (!box) {
+                              ADD_FAILURE() << b.name << " is not the suite's group box";
+                              continue;
+                            }
+                            borders.push_back(box->EditViewInfo()->EditBorderStyle);
+                            frames.emplace_back(headless::Pixel(box->Handle(), 0, box->Height() / 2),
+                                                headless::Pixel(box->Handle(), box->Width() / 2, box->Height() - 1));
+                          }
+                          restoreCaption = fmMain->gbRestore->Caption();
+                          for (TControl* c : std::initializer_list<TControl*>{fmMain->pnBackups, fmMain->pnBkFiles,
+                                                                              fmMain->gbBkCurrent, fmMain->btBkRes,
+                                                                              fmMain->btBkDel})
+                            if (c->Parent() == fmMain->gbRestore) inRestoreBox.push_back(c->Name());
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(frames.size(), std::size(boxes));
+  for (size_t i = 1; i < frames.size(); ++i) {
+    EXPECT_EQ(borders[i], borders[0]) << boxes[i].name;
+    EXPECT_EQ(frames[i], frames[0]) << boxes[i].name;
+  }
+  EXPECT_EQ(restoreCaption, " Восстановление БД ");
+  EXPECT_EQ(inRestoreBox, (std::vector<String>{"pnBackups", "pnBkFiles", "gbBkCurrent", "btBkRes", "btBkDel"}));
+}
+
+// A memo laid out while its page was hidden shows its scroll bar once the page is shown, with its arrows,
+// over the strip its window keeps for it: the project's options memo and the empty report.
+TEST_F(Program, TheMemosShowTheirScrollBarsOnceTheirPageIsShown) {
+  AddSampleProject();
+  struct Shown {
+    String name;
+    bool visible = false;
+    RECT bar{}, strip{};  // screen rectangles: the suite's bar and the strip of the memo's window
+  };
+  std::vector<Shown> shown;
+  auto look = [&](TcxCustomMemo* m) {
+    Shown s{m->Name()};
+    TcxControlScrollBar* bar = m->VScrollBar();
+    s.visible = bar && bar->Visible() && bar->HandleAllocated();
+    if (s.visible) GetWindowRect(bar->Handle(), &s.bar);
+    SCROLLBARINFO info{};
+    info.cbSize = sizeof info;
+    GetScrollBarInfo(m->InnerControl()->Handle(), OBJID_VSCROLL, &info);
+    s.strip = info.rcScrollBar;
+    shown.push_back(s);
+  };
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          headless::KeyPress(VK_F2);
+                          headless::RunUntilIdle();
+                          look(fmMain->cxDBMemo);
+                          Picture(fmMain->Handle(), "app-projects-options-memo.png");
+                          fmMain->bbReportClick(fmMain->bbReport);
+                          headless::RunUntilIdle();
+                          look(fmMain->meReport);
+                          Picture(fmMain->Handle(), "app-report-empty.png");
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(shown.size(), 2u);
+  for (const Shown& s : shown) {
+    EXPECT_TRUE(s.visible) << s.name;
+    EXPECT_TRUE(EqualRect(&s.bar, &s.strip)) << s.name << ": bar " << s.bar.left << "," << s.bar.top << " " << s.bar.right
+                                             << "," << s.bar.bottom << " strip " << s.strip.left << "," << s.strip.top
+                                             << " " << s.strip.right << "," << s.strip.bottom;
+  }
+}
 }  // namespace
 }  // namespace apptest

@@ -401,13 +401,18 @@ void TcxCustomInnerMemo::WMNCPaint(TMessage& Message) {
   if (bars == ssHorizontal || bars == ssBoth) restored |= static_cast<LONG>(WS_HSCROLL);
   if (bars == ssVertical || bars == ssBoth) restored |= static_cast<LONG>(WS_VSCROLL);
   SetWindowLong(h, GWL_STYLE, restored);
-  if (bars != ssBoth) return;
   SCROLLBARINFO horz{}, vert{};
   horz.cbSize = vert.cbSize = sizeof(SCROLLBARINFO);
   if (!GetScrollBarInfo(h, OBJID_HSCROLL, &horz) || !GetScrollBarInfo(h, OBJID_VSCROLL, &vert)) return;
   auto hidden = [](const SCROLLBARINFO& i) {
     return (i.rgstate[0] & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN)) != 0;
   };
+  // A memo laid out on a hidden page (its window's bars off screen then) gets no size change when the page
+  // is shown: the frame painted now is the first sign that the bars it reserves must be placed and shown.
+  if ((memo->HScrollBar() && memo->HScrollBar()->Visible() == hidden(horz)) ||
+      (memo->VScrollBar() && memo->VScrollBar()->Visible() == hidden(vert)))
+    memo->DeferredUpdateScrollBars();
+  if (bars != ssBoth) return;
   if (hidden(horz) || hidden(vert)) return;
   POINT topLeft = ScreenToClient(POINT{vert.rcScrollBar.left, horz.rcScrollBar.top});
   POINT bottomRight = ScreenToClient(POINT{vert.rcScrollBar.right, horz.rcScrollBar.bottom});

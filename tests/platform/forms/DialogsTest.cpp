@@ -455,6 +455,42 @@ TEST_F(FileDialogsTest, ResizingTheDialogGrowsTheFileList) {
   d->Free();
 }
 
+// Every control lies inside the dialog's client area, so the dialog shows no scroll bar; the file-type box
+// is as tall as its field and still drops a list of several lines.
+TEST_F(FileDialogsTest, TheDialogsControlsFitItsWindowAndTheTypeListDropsFull) {
+  for (bool save : {true, false}) {
+    SCOPED_TRACE(save ? "save" : "open");
+    TOpenDialog* d = save ? New<TSaveDialog>(Application) : New<TOpenDialog>(Application);
+    d->SetInitialDir(Dir);
+    d->SetFilter("Текст|*.txt|Журналы|*.log|Все|*.*");
+    LONG_PTR style = 0;
+    RECT client{}, field{}, dropped{};
+    std::vector<String> outside;
+    headless::WhenIdle([&] {
+      HWND dlg = headless::ActiveWindow();
+      style = GetWindowLongPtr(dlg, GWL_STYLE);
+      GetClientRect(dlg, &client);
+      for (HWND child = GetWindow(dlg, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
+        if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom)
+          outside.push_back(IntToStr(GetDlgCtrlID(child)) + " " + IntToStr(r.top) + ".." + IntToStr(r.bottom));
+      }
+      HWND combo = Ctl(idDlgFilterCombo);
+      GetWindowRect(combo, &field);
+      SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+      headless::KeyPress(VK_ESCAPE);
+    });
+    EXPECT_FALSE(d->Execute());
+    EXPECT_EQ(style & (WS_VSCROLL | WS_HSCROLL), 0);
+    EXPECT_TRUE(outside.empty()) << outside.front();
+    EXPECT_LE(field.bottom - field.top, 24) << "the box is as tall as its field";
+    EXPECT_GE(dropped.bottom - dropped.top, 100) << "the dropped list shows several lines";
+    d->Free();
+  }
+}
+
 // ---- folder browse -------------------------------------------------------------------------------
 
 TEST_F(FileDialogsTest, SelectDirectoryPicksASubfolderFromTheTree) {

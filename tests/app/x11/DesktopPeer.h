@@ -1,0 +1,52 @@
+#pragma once
+// What a desktop does to the program's windows from outside, kept apart from the forms headers (Xlib's
+// types and the forms' names cannot meet in one source): it lists a program's top-level windows on the X
+// server, asks one to close as a window manager does (WM_PROTOCOLS with WM_DELETE_WINDOW), and starts an X
+// server of the tests' own when they need a screen of a given size.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+struct TopWindow {
+  unsigned long Id = 0;
+  std::string Title;  // _NET_WM_NAME (UTF-8), else WM_NAME
+  int X = 0, Y = 0, Width = 0, Height = 0;
+};
+
+class Desktop {
+public:
+  explicit Desktop(const char* display);
+  ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+  bool Ok() const { return display_ != nullptr; }
+  // The mapped, managed (not override-redirect) top-level windows whose WM_CLASS instance name is
+  // `instance`, bottom to top.
+  std::vector<TopWindow> Windows(const char* instance);
+  // The window manager's close request: a WM_PROTOCOLS client message naming WM_DELETE_WINDOW, sent to the
+  // window itself. False when the window does not take part in that protocol.
+  bool RequestClose(unsigned long window);
+
+private:
+  void* display_;
+};
+
+// An Xvfb of the tests' own with one screen of the given size (24 bits), on a display number it picks
+// itself; stopped (and waited for) with the object. Display() is empty when it could not start.
+class PrivateXServer {
+public:
+  PrivateXServer(int width, int height);
+  ~PrivateXServer();
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+  const std::string& Display() const { return display_; }
+
+private:
+  int pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace desktop

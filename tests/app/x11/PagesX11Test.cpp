@@ -1,0 +1,214 @@
+// The program's pages as a user sees them on an X server with a 1280x1000 screen of the test's own: each
+// page at the window's design size (client 640x480) and filling the screen, the backup page with the
+// current project highlighted (while its list has the focus and after the focus left it), and the report
+// after a backup, a validation, a repair and a restore. Every picture goes to the artifacts folder; the
+// highlight of the current project is read back from the screen.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DesktopPeer.h"
+#include "X11AppSession.h"
+#include "forms/Graphics.h"
+#include "ui/editors/cxButtons.h"
+
+namespace apptest {
+namespace {
+
+class PagesOnScreen : public X11AppSession {
+protected:
+  void SetUp() override {
+    server_ = std::make_unique<desktop::PrivateXServer>(1280, 1000);
+    if (server_->Display().empty()) GTEST_SKIP() << "no Xvfb of the test's own could be started";
+    ASSERT_TRUE(StartSession(server_->Display().c_str()));
+    Databases = Root.File("dbs");
+    Others = Root.File("other");
+    Backups = Root.File("bk");
+    for (const String& f : {Databases, Others, Backups}) ForceDirectories(f);
+    MakeSampleDatabase(Databases + "/alpha.gdb", 300);
+    MakeSampleDatabase(Databases + "/beta.gdb", 200);
+    MakeSampleDatabase(Databases + "/Склад учёт.gdb", 100);
+    MakeSampleDatabase(Others + "/south.gdb", 10);
+    ExecOwn("UPDATE OPTIONS SET EXTENSION = '*.gdb'");
+    // Sorted by name the second project is "Склад", the one with three databases.
+    for (const auto& [name, folder] : {std::pair<String, String>{"Архив Юг", Others}, {"Склад", Databases}})
+      ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, 1), '" +
+              name + "', '" + folder + "', '" + Backups + "', 'F', 'user_name=SYSDBA')");
+  }
+  void TearDown() override {
+    X11AppSession::TearDown();
+    server_.reset();
+  }
+
+  // The screen pixel near the right end of a grid row's cell, away from its text.
+  uint32_t CellPixel(TcxGridDBColumn* column, int32_t row) {
+    TcxCustomGridTableView* view = column->GridView();
+    auto* info = static_cast<TcxCustomGridTableViewInfo*>(view->ViewInfo());
+    TcxCustomGridRecordViewInfo* record = row >= 0 ? info->RecordsViewInfo()->Items(row) : nullptr;
+    TcxCustomGridCellViewInfo* cell = record ? record->GetCellViewInfoByItem(column) : nullptr;
+    if (!cell) {
+      ADD_FAILURE() << "no cell of row " << row;
+      return 0;
+    }
+    const RECT r = cell->Bounds();
+    const POINT right = view->Site()->ClientToScreen(POINT{r.right - 4, r.top + 3});
+    winapi::FlushX11Backend();
+    return peer_->Pixel(right.x, right.y);
+  }
+  static uint32_t Screen(TColor color) { return x11peer::Rgb(static_cast<uint32_t>(ColorToRGB(color))); }
+
+  // The steps that picture every page, named by `size`.
+  std::vector<Step> EveryPage(const std::string& size) {
+    auto name = [size](const char* page) { return "x11-pages-" + size + "-" + page + ".png"; };
+    return {
+        {"projects page", [] { return fmMain->VisiblePage() == mpProjects; },
+         [this, name] {
+           Shot(name("projects").c_str());
+           Tap(XkF5);
+         }},
+        {"backup page", [] { return fmMain->VisiblePage() == mpBackup && fmMain->btBackupAll->Visible(); },
+         [this, name] {
+           Shot(name("backup").c_str());
+           Tap(XkF7);
+         }},
+        {"validation page", [] { return fmMain->VisiblePage() == mpBackup && fmMain->btValidateFull->Visible(); },
+         [this, name] {
+           Shot(name("validation").c_str());
+           Tap(XkF6);
+         }},
+        {"restore page", [] { return fmMain->VisiblePage() == mpRestore; },
+         [this, name] {
+           Shot(name("restore").c_str());
+           Click(ToolbarPoint(fmMain->bbReport));
+         }},
+        {"report page", [] { return fmMain->VisiblePage() == mpReport; },
+         [this, name] {
+           Shot(name("report").c_str());
+           Tap(XkF2);
+         }},
+    };
+  }
+
+  std::unique_ptr<desktop::PrivateXServer> server_;
+  String Databases, Others, Backups;
+};
+
+TEST_F(PagesOnScreen, EveryPageAtTheDesignSizeAndFillingTheScreenWithTheCurrentProjectAndEachRunsReport) {
+  int32_t before = 0;
+  uint32_t focusedRow = 0, inactiveRow = 0, otherRow = 0, restoreRow = 0;
+  uint32_t selection = 1, inactive = 1, content = 1;  // the system's colours, read while the program runs
+  RECT design{}, full{};
+  std::vector<Step> steps = {
+      {"login shown", [] { return fmLogin && fmLogin->Visible() && Top() == fmLogin->Handle(); }, [&] { Tap(XkReturn); }},
+      {"main window", [] { return fmMain->Visible() && !fmLogin->Visible() && Top() == fmMain->Handle(); },
+       [&] {
+         GetClientRect(fmMain->Handle(), &design);
+         Tap(XkF2);
+       }},
+  };
+  for (Step& s : EveryPage("640x480")) steps.push_back(s);
+  const std::vector<Step> runs = {
+      {"projects page again", [] { return fmMain->VisiblePage() == mpProjects; }, [&] { Tap(XkF5); }},
+      {"backup page", [] { return fmMain->VisiblePage() == mpBackup && Rows(fmMain->gBkProjectsTname) == 2; },
+       [&] { Click(CellPoint(fmMain->gBkProjectsTname, RowOf(fmMain->gBkProjectsTname, "Склад"))); }},
+      {"current project clicked",
+       [] {
+         return fmMain->Module()->qProjects->FieldByName("NAME")->AsString() == "Склад" &&
+                Rows(fmMain->gDbFilesTfilename) == 3 && fmMain->gBkProjectsT->Site()->Focused();
+       },
+       [&] {
+         selection = Screen(clHighlight);
+         inactive = Screen(clBtnFace);
+         content = Screen(clWindow);
+         focusedRow = CellPixel(fmMain->gBkProjectsTname, RowOf(fmMain->gBkProjectsTname, "Склад"));
+         otherRow = CellPixel(fmMain->gBkProjectsTname, RowOf(fmMain->gBkProjectsTname, "Архив Юг"));
+         Shot("x11-pages-backup-current-project.png");
+         Click(CellPoint(fmMain->gDbFilesTfilename, 0));
+       }},
+      {"focus in the file list", [] { return fmMain->gDbFilesT->Site()->Focused(); },
+       [&] {
+         inactiveRow = CellPixel(fmMain->gBkProjectsTname, RowOf(fmMain->gBkProjectsTname, "Склад"));
+         Shot("x11-pages-backup-current-project-inactive.png");
+         before = ReportLines();
+         Click(CentreOf(fmMain->btBackupAll));
+       }},
+      {"backup ended", [&] { return RunEnded(before); },
+       [&] {
+         Shot("x11-pages-report-backup.png");
+         Tap(XkF7);
+       }},
+      {"validation page", [] { return fmMain->VisiblePage() == mpBackup && fmMain->btValidateFull->Visible(); },
+       [&] {
+         before = ReportLines();
+         Click(CentreOf(fmMain->btValidateFull));
+       }},
+      {"validation ended", [&] { return RunEnded(before); },
+       [&] {
+         Shot("x11-pages-report-validation.png");
+         Tap(XkF7);
+       }},
+      // The page opens on the first project; the repair is of a database of the other one.
+      {"validation page again",
+       [] { return fmMain->VisiblePage() == mpBackup && fmMain->cxButton4->Visible() && Rows(fmMain->gBkProjectsTname) == 2; },
+       [&] { Click(CellPoint(fmMain->gBkProjectsTname, RowOf(fmMain->gBkProjectsTname, "Склад"))); }},
+      {"project of the repair",
+       [] {
+         return fmMain->Module()->qProjects->FieldByName("NAME")->AsString() == "Склад" &&
+                Rows(fmMain->gDbFilesTfilename) == 3;
+       },
+       [] {}},
+      CheckRow(false, "beta.gdb"),
+      {"repair", [] { return true; },
+       [&] {
+         before = ReportLines();
+         Click(CentreOf(fmMain->cxButton4));
+       }},
+      {"repair ended", [&] { return RunEnded(before); },
+       [&] {
+         Shot("x11-pages-report-repair.png");
+         Tap(XkF6);
+       }},
+      {"backup list", [] { return fmMain->VisiblePage() == mpRestore && Rows(fmMain->gBkFilesTfilename) == 3; },
+       [&] { restoreRow = CellPixel(fmMain->gBackupTNAME, 0); }},
+      CheckRow(true, "alpha.gdb.gbk"),
+      {"restore", [] { return true; },
+       [&] {
+         before = ReportLines();
+         Click(CentreOf(fmMain->btBkRes));
+       }},
+      {"restore ended", [&] { return RunEnded(before); },
+       [&] {
+         Shot("x11-pages-report-restore.png");
+         fmMain->SetBounds(0, 0, 1280, 1000);
+         Tap(XkF2);
+       }},
+      {"filling the screen", [] {
+         RECT r{};
+         GetWindowRect(fmMain->Handle(), &r);
+         return r.right - r.left == 1280 && r.bottom - r.top == 1000 && fmMain->VisiblePage() == mpProjects;
+       },
+       [&] {
+         GetClientRect(fmMain->Handle(), &full);
+         Tap(XkF2);
+       }},
+  };
+  for (const Step& s : runs) steps.push_back(s);
+  for (Step& s : EveryPage("1280x1000")) steps.push_back(s);
+  steps.push_back({"projects page at the end", [] { return fmMain->VisiblePage() == mpProjects; }, [&] { Tap(XkF10); }});
+  EXPECT_EQ(Run(steps), 0);
+  EXPECT_EQ(design.right, 640);
+  EXPECT_EQ(design.bottom, 480);
+  EXPECT_GT(full.right, 1200);
+  EXPECT_GT(full.bottom, 900);
+  // The current project shows in the selection colour while its list has the focus, in the inactive colour
+  // after the focus left; the other project shows as content. The chosen backup shows too.
+  EXPECT_EQ(focusedRow, selection);
+  EXPECT_EQ(inactiveRow, inactive);
+  EXPECT_EQ(otherRow, content);
+  EXPECT_TRUE(restoreRow == inactive || restoreRow == selection) << restoreRow;
+}
+
+}  // namespace
+}  // namespace apptest

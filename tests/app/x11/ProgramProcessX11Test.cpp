@@ -1,0 +1,309 @@
+// The program as a desktop starts and ends it: the built `vorn` executable in a process of its own on the
+// X server, from a program folder of the test's own (a copy of the executable beside a fresh db.gdb; the
+// user's home, data, settings and the engine's lock folder all point into the test's scratch folder, so
+// the user's real files are never touched). The user logs in with the keyboard; the window is closed the
+// way a window manager closes it (WM_PROTOCOLS with WM_DELETE_WINDOW). Without a display the program
+// says so and ends with status 2.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AppSupport.h"
+#include "Artifacts.h"
+#include "DesktopPeer.h"
+#include "ScratchDatabase.h"
+#include "ScratchFolder.h"
+#include "X11Peer.h"
+#include "app/VORN.h"
+#include "rtl/Files.h"
+
+extern char** environ;
+
+namespace apptest {
+namespace {
+
+constexpr unsigned long XkReturn = 0xFF0D;
+constexpr const char* LoginTitle = "Вход в программу";
+
+using Clock = std::chrono::steady_clock;
+
+// Every process whose executable is `exe`, and every process that has a file open under one of `paths`.
+std::vector<std::string> ProcessesHolding(const std::string& exe, const std::vector<std::string>& paths) {
+  std::vector<std::string> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  while (dirent* e = readdir(proc)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    const std::string base = std::string("/proc/") + e->d_name;
+    std::error_code ec;
+    const std::string runs = std::filesystem::read_symlink(base + "/exe", ec).string();
+    if (!ec && runs == exe) found.push_back(std::string(e->d_name) + " runs " + exe);
+    // A process may end while it is looked at: every step tolerates that.
+    std::error_code walk;
+    for (std::filesystem::directory_iterator fd(base + "/fd", walk), end; !walk && fd != end; fd.increment(walk)) {
+      std::error_code ignored;
+      const std::string target = std::filesystem::read_symlink(fd->path(), ignored).string();
+      for (const std::string& p : paths)
+        if (!ignored && target.compare(0, p.size(), p) == 0) found.push_back(std::string(e->d_name) + " holds " + target);
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
+// Opens the program's database on this process's engine (refused while another process holds it), writes
+// to the options row and counts the rows.
+int64_t OptionsRowsAfterAWrite(const String& path) {
+  TFIBDatabase* db = New<TFIBDatabase>(nullptr);
+  TFIBTransaction* tr = New<TFIBTransaction>(nullptr);
+  TFIBQuery* q = New<TFIBQuery>(nullptr);
+  int64_t rows = -1;
+  try {
+    scratch::Configure(db, path, 1);
+    tr->SetDefaultDatabase(db);
+    db->Open();
+    tr->StartTransaction();
+    scratch::Exec(db, tr, "UPDATE OPTIONS SET EXTENSION = EXTENSION");
+    q->SetDatabase(db);
+    q->SetTransaction(tr);
+    q->SQL()->SetText("SELECT COUNT(*) FROM OPTIONS");
+    q->ExecQuery();
+    rows = q->Fields(0)->GetAsVariant().AsInt64();
+    q->CloseCursor();
+    tr->Commit();
+  } catch (const Exception& e) {
+    ADD_FAILURE() << e.Message();
+  }
+  q->Free();
+  if (tr->InTransaction()) tr->Rollback();
+  tr->Free();
+  db->Close();
+  db->Free();
+  return rows;
+}
+
+class ProgramProcess : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const char* display = std::getenv("VORN_X11_DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X server for the tests (VORN_X11_DISPLAY is not set)";
+    Display = display;
+    desktop_ = std::make_unique<desktop::Desktop>(display);
+    peer_ = std::make_unique<x11peer::Peer>(display);
+    ASSERT_TRUE(desktop_->Ok() && peer_->Ok());
+    ProgramFolder = std::filesystem::canonical(Root.Path().c_str()).string() + "/program";
+    for (const char* f : {"program", "home", "config", "data", "registry"}) ForceDirectories(Root.File(f));
+    LockFolder = std::filesystem::canonical(Root.Path().c_str()).string() + "/lock";
+    ASSERT_EQ(mkdir(LockFolder.c_str(), 0700), 0);
+    // The executable as the build made it, copied beside a fresh database of its own (a link would lead
+    // the program back to the build's folder and its db.gdb).
+    Executable = ProgramFolder + "/vorn";
+    std::error_code ec;
+    std::filesystem::copy_file(VORN_PROGRAM_PATH, Executable, ec);
+    ASSERT_FALSE(ec) << "cannot copy " << VORN_PROGRAM_PATH << ": " << ec.message();
+    std::filesystem::permissions(Executable, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(CopyFile(TemplateOwnDatabase(), ProgramFolder + "/db.gdb", true));
+    // The engine and the libraries below it keep a few blocks for the process's life; the program's own
+    // leaks still fail the run.
+    Suppressions = Root.File("lsan.supp");
+    std::ofstream(Suppressions) << "leak:libicuuc.so\nleak:libicui18n.so\nleak:libfbclient.so\nleak:libEngine12.so\n"
+                                   "leak:libfontconfig.so\n";
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+  // The environment of the program: the test's own, with the user's folders, the settings, the engine's
+  // locks and the display pointed where the test says.
+  std::vector<std::string> Environment(const char* display) const {
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const size_t eq = entry.find('=');
+      if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const char* drop : {"DISPLAY", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY"}) env.erase(drop);
+    if (display) env["DISPLAY"] = display;
+    env["HOME"] = Root.File("home");
+    env["XDG_CONFIG_HOME"] = Root.File("config");
+    env["XDG_DATA_HOME"] = Root.File("data");
+    env["VORN_REGISTRY_DIR"] = Root.File("registry");
+    env["FIREBIRD_LOCK"] = LockFolder;
+    env["LSAN_OPTIONS"] = "use_tls=0:suppressions=" + Suppressions;
+    std::vector<std::string> list;
+    for (const auto& [name, value] : env) list.push_back(name + "=" + value);
+    return list;
+  }
+
+  // Starts the program; its standard output and error go to a log of this start.
+  void Start(const char* display) {
+    std::vector<std::string> env = Environment(display);
+    std::vector<char*> envp;
+    for (std::string& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string program = Executable;
+    char* argv[] = {program.data(), nullptr};
+    Log = Root.File("vorn-" + std::to_string(++starts_) + ".log");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(failed, 0) << std::strerror(failed);
+    pid_ = pid;
+  }
+
+  // The exit status once the program ended by itself (-1 after a signal); the program is killed and the
+  // test fails when it does not end in time.
+  int WaitForExit(int seconds = 120) {
+    const auto due = Clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    for (;;) {
+      const pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) break;
+      if (Clock::now() > due) {
+        // What the user would see: the windows still up and the screen.
+        std::string shown;
+        for (const desktop::TopWindow& w : Windows()) shown += " \"" + w.Title + "\"";
+        const std::string picture = "x11-process-not-ended-" + std::to_string(starts_) + ".png";
+        x11peer::SavePng(ArtifactPath(picture), peer_->Grab(0, 0, 1280, 800), 1280, 800);
+        ADD_FAILURE() << "the program did not end within " << seconds << " s; windows:" << shown << "; screen in "
+                      << picture;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Waits until `ready` holds while the program runs; false when it ended first or the time ran out.
+  bool WaitUntil(const char* what, const std::function<bool()>& ready, int seconds = 120) {
+    const auto due = Clock::now() + std::chrono::seconds(seconds);
+    while (!ready()) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        ADD_FAILURE() << "the program ended (status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+                      << ") while waiting for: " << what << "\n" << FileBytes(Log);
+        return false;
+      }
+      if (Clock::now() > due) {
+        ADD_FAILURE() << "waited " << seconds << " s in vain for: " << what;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
+
+  std::vector<desktop::TopWindow> Windows() { return desktop_->Windows("vorn"); }
+  bool Shown(const std::string& title) {
+    for (const desktop::TopWindow& w : Windows())
+      if (w.Title == title) return true;
+    return false;
+  }
+  unsigned long MainWindow() {
+    for (const desktop::TopWindow& w : Windows())
+      if (w.Title == ProductTitle) return w.Id;
+    return 0;
+  }
+
+  // One session: start, the login answered with Enter (the first password is empty), the main window
+  // alone on the screen, then closed by the window manager's request. The exit status.
+  int Session() {
+    Start(Display.c_str());
+    if (HasFatalFailure()) return -2;
+    if (!WaitUntil("the login dialog", [&] { return Shown(LoginTitle) && MainWindow() != 0; })) return -2;
+    // The dialog takes the keys once it is active; Enter until it has gone.
+    auto pressed = Clock::now() - std::chrono::seconds(1);
+    if (!WaitUntil("the login accepted", [&] {
+          if (!Shown(LoginTitle)) return true;
+          // Pressed again only when the dialog has clearly not taken it (a busy machine may take a while
+          // to close it, and a second Enter would reach the main window).
+          if (Clock::now() - pressed > std::chrono::seconds(5)) {
+            peer_->Key(XkReturn, true);
+            peer_->Key(XkReturn, false);
+            pressed = Clock::now();
+          }
+          return false;
+        }))
+      return -2;
+    // Nothing else came up (a message would be a window of its own), and the main window is there.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::vector<desktop::TopWindow> shown = Windows();
+    EXPECT_EQ(shown.size(), 1u) << (shown.size() > 1 ? shown[1].Title : std::string());
+    const unsigned long main = MainWindow();
+    EXPECT_NE(main, 0u);
+    EXPECT_TRUE(desktop_->RequestClose(main)) << "the main window takes no part in WM_DELETE_WINDOW";
+    return WaitForExit();
+  }
+
+  scratch::Folder Root{"vorn-process"};
+  std::string Display, ProgramFolder, LockFolder, Executable, Suppressions, Log;
+  std::unique_ptr<desktop::Desktop> desktop_;
+  std::unique_ptr<x11peer::Peer> peer_;
+  pid_t pid_ = -1;
+  int starts_ = 0;
+};
+
+TEST_F(ProgramProcess, ClosedByTheWindowManagerAfterTheLoginItEndsWithStatusZero) {
+  EXPECT_EQ(Session(), 0) << FileBytes(Log);
+  EXPECT_TRUE(Windows().empty());
+  // The close saved the window state, with the page the login opened (the projects page).
+  const std::string settings = FileBytes(Root.File("registry/HKEY_CURRENT_USER.reg"));
+  EXPECT_NE(settings.find("\"Pellwick\" \"Vorn\""), std::string::npos) << settings;
+}
+
+TEST_F(ProgramProcess, WithoutADisplayItSaysSoAndEndsWithStatusTwo) {
+  for (const char* display : {static_cast<const char*>(nullptr), ":" "4321"}) {
+    Start(display);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(WaitForExit(), ExitNoDisplay) << (display ? display : "no DISPLAY");
+    EXPECT_EQ(FileBytes(Log), std::string(NoDisplayMessage) + "\n") << (display ? display : "no DISPLAY");
+  }
+  EXPECT_FALSE(FileExists(Root.File("registry/HKEY_CURRENT_USER.reg"))) << "nothing was started";
+}
+
+TEST_F(ProgramProcess, TwentyStartsAndQuitsLeaveNoProcessAndNoLockBehind) {
+  const std::vector<std::string> held = {LockFolder, ProgramFolder + "/db.gdb"};
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_EQ(Session(), 0) << "start " << round + 1 << "\n" << FileBytes(Log);
+    const std::vector<std::string> left = ProcessesHolding(Executable, held);
+    ASSERT_TRUE(left.empty()) << "start " << round + 1 << ": " << left.front();
+    ASSERT_TRUE(Windows().empty()) << "start " << round + 1;
+  }
+  // The engine gave the database up: this process opens it, writes to it and reads the options row.
+  EXPECT_EQ(OptionsRowsAfterAWrite(ProgramFolder + "/db.gdb"), 1);
+}
+
+}  // namespace
+}  // namespace apptest
