@@ -268,20 +268,6 @@ TEST_F(Program, FunctionKeysAndToolbarButtonsRunThePageCommands) {
   EXPECT_EQ(LeftSteps, 0);
 }
 
-// The visible top-level windows other than the main one.
-std::vector<HWND> OtherWindows() {
-  struct Found {
-    std::vector<HWND> windows;
-  } found;
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        if (IsWindowVisible(w) && w != fmMain->Handle()) reinterpret_cast<Found*>(p)->windows.push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found.windows;
-}
-
 TEST_F(Program, ARunFillsTheReportAndTheWindowWaitsForItToClose) {
   AddSampleProject();
   bool closedDuringRun = true;
