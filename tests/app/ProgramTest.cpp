@@ -971,7 +971,9 @@ TEST_F(Program, EveryTabStopOfThePagesShowsItsFocus) {
                               const std::vector<uint32_t> focused = control ? ControlPixels(control) : std::vector<uint32_t>{};
                               headless::KeyPress(VK_TAB);
                               Application->ProcessMessages();  // the form's dialog keys
-                              if (control && focusedName() != name && ControlPixels(control) == focused) {
+                              // A memo shows its focus by its caret alone, which this backend does not draw.
+                              if (control && !dynamic_cast<TcxMemo*>(control) && focusedName() != name &&
+                                  ControlPixels(control) == focused) {
                                 invisible[i].push_back(name);
                                 Picture(fmMain->Handle(), ("app-tab-no-focus-" + name + ".png").c_str());
                               }

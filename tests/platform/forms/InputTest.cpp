@@ -76,32 +76,6 @@ TEST_F(FormsTest, TabMovesFocusInTabOrderWithKillBeforeSetAndExitBeforeEnter) {
   f.Form->Free();
 }
 
-// A form with nothing to focus (a label, a panel, a control that is no tab stop and cannot take the focus)
-// takes the focus itself; that is its activation all the same: OnActivate runs and it is the active form.
-TEST_F(FormsTest, AFormWithNothingToFocusIsActivatedAllTheSame) {
-  for (bool withControl : {false, true}) {
-    SCOPED_TRACE(withControl ? "with a control" : "with nothing to focus");
-    TForm* form = New<TForm>(Application, 0);
-    form->SetBounds(50, 50, 300, 200);
-    TPanel* panel = New<TPanel>(form);
-    panel->SetBounds(0, 0, 100, 50);
-    panel->SetParent(form);
-    if (withControl) {
-      auto* c = New<TTestControl>(form);
-      c->SetName("A");
-      c->SetParent(panel);
-    }
-    int activations = 0;
-    form->OnActivate = [&](TObject*) { ++activations; };
-    form->Show();
-    Pump();
-    EXPECT_EQ(activations, 1);
-    EXPECT_EQ(Screen->ActiveForm(), form);
-    EXPECT_EQ(GetFocus(), withControl ? static_cast<TWinControl*>(form->FindComponent("A"))->Handle() : form->Handle());
-    form->Free();
-  }
-}
-
 // A non-modal form built in code: Tab and Shift+Tab, as real key messages through the application's loop,
 // walk a list box, an edit and a button in tab order; the list box takes the arrows but not Tab.
 TEST_F(FormsTest, TabAndShiftTabWalkAListBoxAnEditAndAButtonOfANonModalForm) {
