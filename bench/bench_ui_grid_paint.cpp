@@ -27,6 +27,27 @@
 
 namespace {
 
+// One frame: a page on (back once the end is reached), the new layout and a full repaint.
+void PageFrame(TcxGridTableView* AView, bool& ADown) {
+  auto* controller = static_cast<TcxGridTableController*>(AView->Controller());
+  const int32_t before = controller->TopRecordIndex();
+  if (ADown)
+    controller->ShowNextPage();
+  else
+    controller->ShowPrevPage();
+  if (controller->TopRecordIndex() == before) {
+    ADown = !ADown;
+    if (ADown)
+      controller->ShowNextPage();
+    else
+      controller->ShowPrevPage();
+  }
+  headless::RunUntilIdle();
+  HWND site = AView->Site()->Handle();
+  InvalidateRect(site, nullptr, FALSE);
+  UpdateWindow(site);
+}
+
 struct PaintScene {
   TForm* Form = nullptr;
   TcxGrid* Grid = nullptr;
@@ -64,25 +85,7 @@ struct PaintScene {
   ~PaintScene() { Form->Free(); }
   TcxGridTableController* Controller() { return static_cast<TcxGridTableController*>(View->Controller()); }
   // One frame: a page on, the new layout and a full repaint.
-  void Frame(bool& ADown) {
-    TcxGridTableController* controller = Controller();
-    const int32_t before = controller->TopRecordIndex();
-    if (ADown)
-      controller->ShowNextPage();
-    else
-      controller->ShowPrevPage();
-    if (controller->TopRecordIndex() == before) {
-      ADown = !ADown;
-      if (ADown)
-        controller->ShowNextPage();
-      else
-        controller->ShowPrevPage();
-    }
-    headless::RunUntilIdle();
-    HWND site = View->Site()->Handle();
-    InvalidateRect(site, nullptr, FALSE);
-    UpdateWindow(site);
-  }
+  void Frame(bool& ADown) { PageFrame(View, ADown); }
   bool Consistent() {
     auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
     TcxGridRowsViewInfo* rows = info->RowsViewInfo();
@@ -127,25 +130,7 @@ struct WideScene {
   ~WideScene() { Form->Free(); }
   TcxGridTableController* Controller() { return static_cast<TcxGridTableController*>(View->Controller()); }
   TcxGridTableViewInfo* Info() { return static_cast<TcxGridTableViewInfo*>(View->ViewInfo()); }
-  void Frame(bool& ADown) {
-    TcxGridTableController* controller = Controller();
-    const int32_t before = controller->TopRecordIndex();
-    if (ADown)
-      controller->ShowNextPage();
-    else
-      controller->ShowPrevPage();
-    if (controller->TopRecordIndex() == before) {
-      ADown = !ADown;
-      if (ADown)
-        controller->ShowNextPage();
-      else
-        controller->ShowPrevPage();
-    }
-    headless::RunUntilIdle();
-    HWND site = View->Site()->Handle();
-    InvalidateRect(site, nullptr, FALSE);
-    UpdateWindow(site);
-  }
+  void Frame(bool& ADown) { PageFrame(View, ADown); }
   // The cells made in the first row: exactly the columns whose header cells are in view.
   int32_t CellsMade(bool& AExact) {
     TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();

@@ -194,6 +194,14 @@ struct TRunner {
 
   std::vector<TSpot> SpotsOfText() const { return Spots(SplitLines(Text)); }
 
+  // Whether Run tried the integer at APath of the object named AObject alone.
+  bool Tried(const char* AObject, const char* APath) const {
+    const std::vector<TSpot> spots = SpotsOfText();
+    for (const TCase& c : Cases)
+      if (spots[c.Spot].Name == AObject && c.Path == APath) return true;
+    return false;
+  }
+
   String WithLines(const std::vector<TSpot>& spots, const std::vector<TCase>& cases) const {
     std::vector<String> lines = SplitLines(Text);
     std::vector<String> extra(lines.size() + 1);

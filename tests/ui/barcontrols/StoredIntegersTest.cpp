@@ -266,18 +266,12 @@ TEST_F(BarStoredIntegersTest, ExtremeValuesOfEveryObjectOfABarForm) {
   run.Exercise = &Exercise;
   run.Check = &Check;
   run.Run();
-  auto tried = [&](const char* AObject, const char* APath) {
-    const std::vector<intsweep::TSpot> spots = run.SpotsOfText();
-    for (const intsweep::TCase& c : run.Cases)
-      if (spots[c.Spot].Name == AObject && c.Path == APath) return true;
-    return false;
-  };
-  EXPECT_TRUE(tried("cbKind", "ItemIndex"));
-  EXPECT_TRUE(tried("cbKind", "DropDownCount"));
-  EXPECT_TRUE(tried("bbOne", "Category"));
-  EXPECT_TRUE(tried("Manager.Bars[1]", "Row"));
-  EXPECT_TRUE(tried("Manager.Bars[1].ItemLinks[1]", "UserWidth"));
-  EXPECT_TRUE(tried("lsRecent", "ItemIndex"));
+  EXPECT_TRUE(run.Tried("cbKind", "ItemIndex"));
+  EXPECT_TRUE(run.Tried("cbKind", "DropDownCount"));
+  EXPECT_TRUE(run.Tried("bbOne", "Category"));
+  EXPECT_TRUE(run.Tried("Manager.Bars[1]", "Row"));
+  EXPECT_TRUE(run.Tried("Manager.Bars[1].ItemLinks[1]", "UserWidth"));
+  EXPECT_TRUE(run.Tried("lsRecent", "ItemIndex"));
 }
 
 // The dock sizes are a list of four integers in the manager's form; each at the extremes, alone and

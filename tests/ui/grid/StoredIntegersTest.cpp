@@ -150,18 +150,12 @@ TEST_F(GridStoredIntegersTest, ExtremeValuesOfEveryObjectOfAGridForm) {
   run.Check = &CheckIndexes;
   run.Run();
   // The sweep reached the columns' positions and the views' sizes.
-  auto tried = [&](const char* AObject, const char* APath) {
-    const std::vector<intsweep::TSpot> spots = run.SpotsOfText();
-    for (const intsweep::TCase& c : run.Cases)
-      if (spots[c.Spot].Name == AObject && c.Path == APath) return true;
-    return false;
-  };
-  EXPECT_TRUE(tried("ViewCity", "GroupIndex"));
-  EXPECT_TRUE(tried("ViewSize", "SortIndex"));
-  EXPECT_TRUE(tried("ViewName", "Width"));
-  EXPECT_TRUE(tried("View", "OptionsView.IndicatorWidth"));
-  EXPECT_TRUE(tried("View", "Preview.MaxLineCount"));
-  EXPECT_TRUE(tried("Level", "MaxDetailHeight"));
+  EXPECT_TRUE(run.Tried("ViewCity", "GroupIndex"));
+  EXPECT_TRUE(run.Tried("ViewSize", "SortIndex"));
+  EXPECT_TRUE(run.Tried("ViewName", "Width"));
+  EXPECT_TRUE(run.Tried("View", "OptionsView.IndicatorWidth"));
+  EXPECT_TRUE(run.Tried("View", "Preview.MaxLineCount"));
+  EXPECT_TRUE(run.Tried("Level", "MaxDetailHeight"));
 }
 
 // The case the faults came from: positions recorded while the items load, outside the item range.

@@ -71,15 +71,9 @@ TEST_F(ShellStoredIntegersTest, ExtremeValuesOfEveryObjectOfAShellForm) {
     }
   };
   run.Run();
-  auto tried = [&](const char* AObject, const char* APath) {
-    const std::vector<intsweep::TSpot> spots = run.SpotsOfText();
-    for (const intsweep::TCase& c : run.Cases)
-      if (spots[c.Spot].Name == AObject && c.Path == APath) return true;
-    return false;
-  };
-  EXPECT_TRUE(tried("Tree", "Indent"));
-  EXPECT_TRUE(tried("Tree", "ChangeDelay"));
-  EXPECT_TRUE(tried("Combo", "Properties.DropDownWidth"));
+  EXPECT_TRUE(run.Tried("Tree", "Indent"));
+  EXPECT_TRUE(run.Tried("Tree", "ChangeDelay"));
+  EXPECT_TRUE(run.Tried("Combo", "Properties.DropDownWidth"));
 }
 
 }  // namespace
