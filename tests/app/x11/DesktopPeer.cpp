@@ -101,6 +101,15 @@ bool Desktop::RequestClose(unsigned long window) {
   return true;
 }
 
+unsigned long Desktop::Focused() {
+  ::Display* d = D(display_);
+  if (!d) return 0;
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  return focus == PointerRoot ? 0 : focus;
+}
+
 PrivateXServer::PrivateXServer(int width, int height) {
   int fds[2];
   if (pipe(fds) != 0) return;

@@ -29,6 +29,8 @@ public:
   // The window manager's close request: a WM_PROTOCOLS client message naming WM_DELETE_WINDOW, sent to the
   // window itself. False when the window does not take part in that protocol.
   bool RequestClose(unsigned long window);
+  // The window that has the keyboard (0 when none does or it follows the pointer).
+  unsigned long Focused();
 
 private:
   void* display_;

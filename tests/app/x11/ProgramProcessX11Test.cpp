@@ -243,16 +243,18 @@ protected:
     Start(Display.c_str());
     if (HasFatalFailure()) return -2;
     if (!WaitUntil("the login dialog", [&] { return Shown(LoginTitle) && MainWindow() != 0; })) return -2;
-    // The dialog takes the keys once it is active; Enter until it has gone.
-    auto pressed = Clock::now() - std::chrono::seconds(1);
+    // Enter once the dialog has the keyboard, as a user presses it when the dialog shows it is active;
+    // again only when the dialog has clearly not taken it (a busy machine may take a while to close it,
+    // and a second Enter would reach the main window).
+    auto pressed = Clock::time_point{};
     if (!WaitUntil("the login accepted", [&] {
-          if (!Shown(LoginTitle)) return true;
-          // Pressed again only when the dialog has clearly not taken it (a busy machine may take a while
-          // to close it, and a second Enter would reach the main window).
-          if (Clock::now() - pressed > std::chrono::seconds(5)) {
-            // Without a window manager the keys go to the window under the pointer: put it on the dialog.
-            for (const desktop::TopWindow& w : Windows())
-              if (w.Title == LoginTitle) peer_->Move(w.X + w.Width / 2, w.Y + w.Height / 2);
+          unsigned long login = 0;
+          for (const desktop::TopWindow& w : Windows())
+            if (w.Title == LoginTitle) login = w.Id;
+          if (!login) return true;
+          const bool first = pressed == Clock::time_point{};
+          if ((first && desktop_->Focused() == login) ||
+              (!first && Clock::now() - pressed > std::chrono::seconds(5))) {
             peer_->Key(XkReturn, true);
             peer_->Key(XkReturn, false);
             pressed = Clock::now();
@@ -278,9 +280,7 @@ protected:
   int starts_ = 0;
 };
 
-// Off for now: on a bare Xvfb the synthetic Enter does not always reach the login dialog (no window
-// manager gives it the keyboard), and the session waits out its two minutes.
-TEST_F(ProgramProcess, DISABLED_ClosedByTheWindowManagerAfterTheLoginItEndsWithStatusZero) {
+TEST_F(ProgramProcess, ClosedByTheWindowManagerAfterTheLoginItEndsWithStatusZero) {
   EXPECT_EQ(Session(), 0) << FileBytes(Log);
   EXPECT_TRUE(Windows().empty());
   // The close saved the window state, with the page the login opened (the projects page).
@@ -298,9 +298,7 @@ TEST_F(ProgramProcess, WithoutADisplayItSaysSoAndEndsWithStatusTwo) {
   EXPECT_FALSE(FileExists(Root.File("registry/HKEY_CURRENT_USER.reg"))) << "nothing was started";
 }
 
-// Off for now: on a bare Xvfb the synthetic Enter does not always reach the login dialog (no window
-// manager gives it the keyboard), and the session waits out its two minutes.
-TEST_F(ProgramProcess, DISABLED_TwentyStartsAndQuitsLeaveNoProcessAndNoLockBehind) {
+TEST_F(ProgramProcess, TwentyStartsAndQuitsLeaveNoProcessAndNoLockBehind) {
   const std::vector<std::string> held = {LockFolder, ProgramFolder + "/db.gdb"};
   for (int round = 0; round < 20; ++round) {
     ASSERT_EQ(Session(), 0) << "start " << round + 1 << "\n" << FileBytes(Log);
