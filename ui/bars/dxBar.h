@@ -31,7 +31,7 @@
 #include "rtl/ObjLinks.h"
 #include "rtl/StringLists.h"
 #include "rtl/Units.h"
-#include "ui/base/cxControls.h"
+#include "ui/base/cxPopupMenuSupport.h"
 
 class TBitmap;
 class TCanvas;

@@ -10,6 +10,7 @@
 #include "rtl/Classes.h"
 #include "rtl/Interfaces.h"
 #include "rtl/Units.h"
+#include "ui/base/cxPopupMenuSupport.h"
 #include "winapi/Windows.h"
 
 class TPopupMenu;
@@ -111,14 +112,7 @@ void RegistercxCursors();
 
 // ---- popup menus -------------------------------------------------------------------------------------
 
-// A menu of the suite (the bar manager's popup menu) that can stand where a TPopupMenu is expected.
-class IcxPopupMenuSupport : public virtual IInterface {
-public:
-  static constexpr TGUID IID = MakeGUID("{61EEDA7D-88CC-45BF-8A00-5C25174D6501}");
-  virtual bool IsShortCut(TMessage& Message) = 0;
-  virtual void Popup(int32_t X, int32_t Y) = 0;
-};
-
+// A menu is either the platform's TPopupMenu or one supporting IcxPopupMenuSupport (cxPopupMenuSupport.h).
 bool PopupMenuAtPoint(TControl* AControl, TComponent* AMenu, int32_t X, int32_t Y);
 bool IsPopupMenuShortCut(TComponent* AMenu, TMessage& Message);
 // The height a popup menu's window takes for its visible items.
