@@ -44,18 +44,10 @@ protected:
 
   // The screen pixel near the right end of a grid row's cell, away from its text.
   uint32_t CellPixel(TcxGridDBColumn* column, int32_t row) {
-    TcxCustomGridTableView* view = column->GridView();
-    auto* info = static_cast<TcxCustomGridTableViewInfo*>(view->ViewInfo());
-    TcxCustomGridRecordViewInfo* record = row >= 0 ? info->RecordsViewInfo()->Items(row) : nullptr;
-    TcxCustomGridCellViewInfo* cell = record ? record->GetCellViewInfoByItem(column) : nullptr;
-    if (!cell) {
-      ADD_FAILURE() << "no cell of row " << row;
-      return 0;
-    }
-    const RECT r = cell->Bounds();
-    const POINT right = view->Site()->ClientToScreen(POINT{r.right - 4, r.top + 3});
+    RECT r{};
+    if (!CellOnScreen(column, row, r)) return 0;
     winapi::FlushX11Backend();
-    return peer_->Pixel(right.x, right.y);
+    return peer_->Pixel(r.right - 4, r.top + 3);
   }
   static uint32_t Screen(TColor color) { return x11peer::Rgb(static_cast<uint32_t>(ColorToRGB(color))); }
 

@@ -17,6 +17,7 @@
 #include "AppSupport.h"
 #include "Artifacts.h"
 #include "X11Peer.h"
+#include "X11Steps.h"
 #include "app/VORN.h"
 #include "app/login.h"
 #include "app/mainForm.h"
@@ -33,11 +34,7 @@
 
 namespace apptest {
 
-struct Step {
-  const char* name;
-  std::function<bool()> ready;
-  std::function<void()> act;
-};
+using Step = x11steps::Step;
 
 // X key symbols.
 inline constexpr unsigned long XkReturn = 0xFF0D, XkSpace = 0x20, XkTab = 0xFF09, XkHome = 0xFF50, XkEnd = 0xFF57,
@@ -75,23 +72,9 @@ protected:
     EXPECT_TRUE(winapi::InstallX11Backend(display_));
     StartProgramUnits();
     size_t i = 0;
-    auto due = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    Application->OnIdle = [&](TObject*, bool& done) {
-      done = false;
-      winapi::FlushX11Backend();
-      if (i < steps.size() && steps[i].ready()) {
-        steps[i].act();
-        ++i;
-        due = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      }
-      if (i < steps.size() && std::chrono::steady_clock::now() > due) {
-        ADD_FAILURE() << "step \"" << steps[i].name << "\" never became ready";
-        Shot((std::string("x11-app-stuck-") + std::to_string(i) + ".png").c_str());
-        i = steps.size();
-        Application->Terminate();
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    };
+    x11steps::DriveSteps(steps, i, std::chrono::seconds(30), false, [this](size_t stuck) {
+      Shot((std::string("x11-app-stuck-") + std::to_string(stuck) + ".png").c_str());
+    });
     int code = -1;
     try {
       code = RunProgram(ProgramFolder);
@@ -121,18 +104,26 @@ protected:
     peer_->Type(text.c_str());
     Tap(XkReturn);
   }
-  // The screen point of a grid cell.
-  static POINT CellPoint(TcxGridDBColumn* column, int32_t row) {
+  // A grid cell's bounds on the screen; false (and a failure) when the row shows no such cell.
+  static bool CellOnScreen(TcxGridDBColumn* column, int32_t row, RECT& bounds) {
     TcxCustomGridTableView* view = column->GridView();
     auto* info = static_cast<TcxCustomGridTableViewInfo*>(view->ViewInfo());
     TcxCustomGridRecordViewInfo* record = row >= 0 ? info->RecordsViewInfo()->Items(row) : nullptr;
     TcxCustomGridCellViewInfo* cell = record ? record->GetCellViewInfoByItem(column) : nullptr;
     if (!cell) {
       ADD_FAILURE() << "no cell of row " << row;
-      return POINT{0, 0};
+      return false;
     }
     const RECT r = cell->Bounds();
-    return view->Site()->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    const POINT topLeft = view->Site()->ClientToScreen(POINT{r.left, r.top});
+    bounds = RECT{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y + (r.bottom - r.top)};
+    return true;
+  }
+  // The screen point of a grid cell's centre.
+  static POINT CellPoint(TcxGridDBColumn* column, int32_t row) {
+    RECT r{};
+    if (!CellOnScreen(column, row, r)) return POINT{0, 0};
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
   static int32_t Rows(TcxGridDBColumn* column) { return column->GridView()->DataController()->GetRowCount(); }
   static int32_t RowOf(TcxGridDBColumn* column, const String& text) {

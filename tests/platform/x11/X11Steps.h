@@ -20,28 +20,41 @@ struct Step {
   std::function<void()> act;
 };
 
-inline void RunSteps(const std::vector<Step>& steps) {
-  size_t i = 0;
-  auto due = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  Application->OnIdle = [&](TObject*, bool& done) {
-    done = false;
+// Makes the application's idle time run `steps` in order, counting the steps run in `done`. A step that waits
+// longer than `patience` fails the test, is handed to `stuck` (a picture, say), and ends the loop with every
+// step counted. With `endAfterLast` the loop also ends after the last step; without it the loop's owner ends
+// it (a program that quits by itself).
+inline void DriveSteps(const std::vector<Step>& steps, size_t& done, std::chrono::seconds patience, bool endAfterLast,
+                       std::function<void(size_t)> stuck = {}) {
+  done = 0;
+  auto due = std::chrono::steady_clock::now() + patience;
+  Application->OnIdle = [&steps, &done, due, patience, endAfterLast, stuck](TObject*, bool& idleDone) mutable {
+    idleDone = false;
     winapi::FlushX11Backend();
-    if (i < steps.size() && steps[i].ready()) {
-      steps[i].act();
-      ++i;
-      due = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    if (done < steps.size() && steps[done].ready()) {
+      steps[done].act();
+      ++done;
+      due = std::chrono::steady_clock::now() + patience;
     }
-    if (i == steps.size()) {
-      Application->Terminate();
-      return;
-    }
-    if (std::chrono::steady_clock::now() > due) {
-      ADD_FAILURE() << "step \"" << steps[i].name << "\" never became ready";
+    if (done == steps.size()) {
+      if (endAfterLast) {
+        Application->Terminate();
+        return;
+      }
+    } else if (std::chrono::steady_clock::now() > due) {
+      ADD_FAILURE() << "step \"" << steps[done].name << "\" never became ready";
+      if (stuck) stuck(done);
+      done = steps.size();
       Application->Terminate();
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   };
+}
+
+inline void RunSteps(const std::vector<Step>& steps) {
+  size_t done = 0;
+  DriveSteps(steps, done, std::chrono::seconds(5), true);
   Application->Run();
   Application->OnIdle = nullptr;
 }
