@@ -158,6 +158,11 @@ THoldingProcess::~THoldingProcess() {
   }
 }
 
+bool ProtectFolderFromNewFiles(const String& folder, bool protect) {
+  if (geteuid() != 0) return chmod(folder.c_str(), protect ? 0500 : 0700) == 0;
+  return ProtectFromDeletion(folder, protect);
+}
+
 bool ProtectFromWriting(const String& file, bool protect) {
   if (geteuid() != 0) return chmod(file.c_str(), protect ? 0400 : 0600) == 0;
   return ProtectFromDeletion(file, protect);
@@ -184,6 +189,17 @@ int64_t CountSampleRows(const String& path, int64_t* idSum) {
     }
     return FirstValue(db, tr, "SELECT COUNT(*) FROM T").AsInt64();
   });
+}
+
+void ExecOnDatabase(const String& path, const String& sql) {
+  WithConnection(path, 3, [&](TFIBDatabase* db, TFIBTransaction* tr) {
+    scratch::Exec(db, tr, sql);
+    return 0;
+  });
+}
+
+Variant DatabaseValue(const String& path, const String& sql) {
+  return WithConnection(path, 3, [&](TFIBDatabase* db, TFIBTransaction* tr) { return FirstValue(db, tr, sql); });
 }
 
 const String& TemplateOwnDatabase() {

@@ -128,10 +128,18 @@ private:
 // the permission bits for anyone else); false when that does not work here.
 bool ProtectFromWriting(const String& file, bool protect);
 
+// Makes a folder refuse new files and back (the immutable flag for the administrator, who may write
+// anywhere; the permission bits for anyone else); false when that does not work here.
+bool ProtectFolderFromNewFiles(const String& folder, bool protect);
+
 // A dialect 3 database with table T (ID, NAME) holding `rows` rows.
 void MakeSampleDatabase(const String& path, int32_t rows);
 // The rows of T and the sum of their IDs.
 int64_t CountSampleRows(const String& path, int64_t* idSum = nullptr);
+// A statement on a database of the tests, dialect 3, on a connection of its own, committed; and the
+// first value of a query there.
+void ExecOnDatabase(const String& path, const String& sql);
+Variant DatabaseValue(const String& path, const String& sql);
 // The program's own database made once per process, copied for each test.
 const String& TemplateOwnDatabase();
 

@@ -380,5 +380,52 @@ TEST_F(NetworkFaults, ARestoreThroughTheServerDoesNotReplaceADatabaseItServesToA
   EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
 }
 
+TEST_F(NetworkFaults, ARestoreThroughTheServerReplacesADatabaseItCannotOpen) {
+  const char* server = getenv("VORN_FB_SERVER");
+  const char* password = getenv("VORN_FB_SERVER_PASSWORD");
+  if (!server || !*server) GTEST_SKIP() << "no loopback server in this environment";
+  chmod(DatabasesFolder.c_str(), 0777);
+  chmod(BackupsFolder.c_str(), 0777);
+  chmod((DatabasesFolder + "/a.gdb").c_str(), 0666);
+  MakeNetwork(server, password);
+  BackUpAndChooseTheBackup();
+  const String database = DatabasesFolder + "/a.gdb";
+  {
+    // The first 16 KB zeroed: the server cannot open the file at all, so nobody can be connected to it.
+    std::fstream f(database, std::ios::in | std::ios::out | std::ios::binary);
+    const String zeros(16384, '\0');
+    f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+  }
+  const std::string damaged = FileBytes(database);
+  Module->RestoreDatabases();
+  EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+  EXPECT_EQ(CountLinesStartingWith("Прежний файл БД не открывается, он заменен : "), 1) << ReportText();
+  {
+    // Read where the server reads it (an embedded engine must not open a file a server may hold).
+    TFIBDatabase* db = New<TFIBDatabase>(nullptr);
+    TFIBTransaction* tr = New<TFIBTransaction>(nullptr);
+    TFIBQuery* q = New<TFIBQuery>(nullptr);
+    db->SetDBName(String(server) + ":" + database);
+    db->DBParams()->Add("user_name=SYSDBA");
+    db->DBParams()->Add(String("password=") + password);
+    tr->SetDefaultDatabase(db);
+    db->Open();
+    tr->StartTransaction();
+    q->SetDatabase(db);
+    q->SetTransaction(tr);
+    q->SQL()->SetText("SELECT COUNT(*) FROM T");
+    q->ExecQuery();
+    EXPECT_EQ(q->Fields(0)->GetAsInteger(), 300);
+    q->CloseCursor();
+    tr->Commit();
+    q->Free();
+    tr->Free();
+    db->Close();
+    db->Free();
+  }
+  EXPECT_TRUE(FileBytes(database + "~") == damaged);  // the side copy keeps even the damaged file
+  EXPECT_FALSE(PathExists(database + ".restoring"));
+}
+
 }  // namespace
 }  // namespace apptest
