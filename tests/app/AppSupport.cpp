@@ -191,16 +191,20 @@ int64_t CountSampleRows(const String& path, int64_t* idSum) {
   });
 }
 
-void ExecOnDatabase(const String& path, const String& sql) {
-  WithConnection(path, 3, [&](TFIBDatabase* db, TFIBTransaction* tr) {
+void ExecOnDatabase(const String& path, const String& sql, int dialect) {
+  WithConnection(path, dialect, [&](TFIBDatabase* db, TFIBTransaction* tr) {
     scratch::Exec(db, tr, sql);
     return 0;
   });
 }
 
-Variant DatabaseValue(const String& path, const String& sql) {
-  return WithConnection(path, 3, [&](TFIBDatabase* db, TFIBTransaction* tr) { return FirstValue(db, tr, sql); });
+Variant DatabaseValue(const String& path, const String& sql, int dialect) {
+  return WithConnection(path, dialect, [&](TFIBDatabase* db, TFIBTransaction* tr) { return FirstValue(db, tr, sql); });
 }
+
+void AppTest::ExecOwn(const String& sql) { ExecOnDatabase(ProgramFolder + "/db.gdb", sql, 1); }
+
+Variant AppTest::OwnValue(const String& sql) { return DatabaseValue(ProgramFolder + "/db.gdb", sql, 1); }
 
 const String& TemplateOwnDatabase() {
   // Made on first use, removed when the process ends.
@@ -242,17 +246,6 @@ void AppTest::OpenModule(bool withDatabase) {
   Module->OpenOwnDatabase(ProgramFolder);
 }
 
-void AppTest::ExecOwn(const String& sql) {
-  WithConnection(ProgramFolder + "/db.gdb", 1, [&](TFIBDatabase* db, TFIBTransaction* tr) {
-    scratch::Exec(db, tr, sql);
-    return 0;
-  });
-}
-
-Variant AppTest::OwnValue(const String& sql) {
-  return WithConnection(ProgramFolder + "/db.gdb", 1,
-                        [&](TFIBDatabase* db, TFIBTransaction* tr) { return FirstValue(db, tr, sql); });
-}
 
 int32_t AppTest::AddLocalProject(const String& name, const String& rsFolder, const String& bkFolder) {
   Module->AddProject();

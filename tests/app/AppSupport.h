@@ -136,10 +136,10 @@ bool ProtectFolderFromNewFiles(const String& folder, bool protect);
 void MakeSampleDatabase(const String& path, int32_t rows);
 // The rows of T and the sum of their IDs.
 int64_t CountSampleRows(const String& path, int64_t* idSum = nullptr);
-// A statement on a database of the tests, dialect 3, on a connection of its own, committed; and the
-// first value of a query there.
-void ExecOnDatabase(const String& path, const String& sql);
-Variant DatabaseValue(const String& path, const String& sql);
+// A statement on a database of the tests, on a connection of its own in the dialect given, committed; and
+// the first value of a query there.
+void ExecOnDatabase(const String& path, const String& sql, int dialect = 3);
+Variant DatabaseValue(const String& path, const String& sql, int dialect = 3);
 // The program's own database made once per process, copied for each test.
 const String& TemplateOwnDatabase();
 

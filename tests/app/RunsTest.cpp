@@ -2,6 +2,7 @@
 // backup list, restore with its side copy (also from a cut backup), deleting a backup, validation and
 // repair of a damaged copy, and the refusals before a run starts. The runs under faults are in
 // FaultsTest.cpp.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -226,6 +227,31 @@ TEST_F(Runs, ARunCannotBeStartedWhileOneGoesOn) {
   EXPECT_GT(nested, 0);
   EXPECT_EQ(CountLinesStartingWith("============== "), 2);  // one frame only
   EXPECT_EQ(BackupRows(), 1);
+  EXPECT_EQ(Window.RunStates, (std::vector<bool>{true, false}));
+}
+
+TEST_F(Runs, ARunStopsBeforeItsNextFileWhenTheSessionEndsTheProgram) {
+  // The session's request (a signal) comes while the first file is backed up.
+  Window.OnUpdate = [&] {
+    if (!DirectoryExists(BackupFolder())) return;
+    for (const auto& e : std::filesystem::directory_iterator(BackupFolder()))
+      if (e.path().extension() == ".gbk") RequestSessionEnd(SIGTERM);
+  };
+  Module->BackupDatabases(0);
+  Window.OnUpdate = nullptr;
+  RequestSessionEnd(0);
+  // What was backed up is recorded; the files after it were not handled, and the report says so.
+  std::vector<String> made;
+  for (const auto& e : std::filesystem::directory_iterator(BackupFolder())) made.push_back(e.path().filename().string());
+  EXPECT_EQ(made, std::vector<String>{"a.gdb.gbk"});
+  EXPECT_EQ(BackupRows(), 1);
+  EXPECT_EQ(CountLinesStartingWith("Получен запрос на завершение программы (SIGTERM): программа будет закрыта, как только "
+                                   "закончится работа с текущим файлом БД."),
+            1)
+      << ReportText();
+  EXPECT_TRUE(ReportHas("Работа остановлена из-за завершения программы, остальные файлы не обработаны."));
+  EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {"b.gdb", "склад запасов.gdb"}))
+      << ReportText();
   EXPECT_EQ(Window.RunStates, (std::vector<bool>{true, false}));
 }
 
