@@ -14,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <exception>
 #include <string>
 
@@ -299,32 +298,27 @@ String RestoredDatabaseProblem(const TProjectSettings& project, const String& en
 
 TValidationFindings ReadValidationFindings(const String& serverText) {
   TValidationFindings found;
-  size_t start = 0;
-  while (start <= serverText.size()) {
-    size_t end = serverText.find_first_of("\r\n", start);
-    if (end == String::npos) end = serverText.size();
-    // "-\tNumber of data page errors\t: 4": the client's continuation mark, tabs and blanks around.
-    String line = serverText.substr(start, end - start);
-    start = end + 1;
+  TStringList* lines = New<TStringList>();
+  ScopeExit freeLines([&] { lines->Free(); });
+  lines->SetText(serverText);
+  for (int32_t i = 0; i < lines->Count(); ++i) {
+    // "-\tNumber of data page errors\t: 4.": the client's continuation mark, tabs and blanks around, and
+    // the library's full stop.
+    String line = lines->Strings(i);
     for (char& c : line)
       if (c == '\t') c = ' ';
     line = Trim(line);
     while (!line.empty() && (line[0] == '-' || line[0] == ' ')) line.erase(0, 1);
-    static const String head = "Number of ";
     const size_t colon = line.find(':');
-    if (line.compare(0, head.size(), head) != 0 || colon == String::npos) continue;
+    if (!AnsiStartsStr("Number of ", line) || colon == String::npos) continue;
     const String kind = Trim(line.substr(0, colon));
     String count = Trim(line.substr(colon + 1));
     while (!count.empty() && (count.back() == '.' || count.back() == ' ')) count.pop_back();  // the library's full stop
     if (count.empty() || count.find_first_not_of("0123456789") != String::npos || count.size() > 18) continue;
     const int64_t n = std::stoll(count);
-    const auto endsWith = [&](const char* tail) {
-      const size_t len = std::strlen(tail);
-      return kind.size() >= len && kind.compare(kind.size() - len, len, tail) == 0;
-    };
-    if (endsWith(" errors"))
+    if (AnsiEndsStr(" errors", kind))
       found.Errors += n;
-    else if (endsWith(" warnings"))
+    else if (AnsiEndsStr(" warnings", kind))
       found.Warnings += n;
     else
       continue;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "EngineTestEnvironment.h"
@@ -268,6 +269,25 @@ std::vector<String> AppTest::ReportLines() const {
   std::vector<String> lines;
   for (int32_t i = 0; i < Lines->Count(); ++i) lines.push_back(Lines->Strings(i));
   return lines;
+}
+
+bool AppTest::ReportHas(const String& line) const {
+  const std::vector<String> lines = ReportLines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+bool AppTest::ReportHasList(const String& head, const std::vector<String>& names) const {
+  std::vector<String> expected{head, ""};
+  expected.insert(expected.end(), names.begin(), names.end());
+  expected.push_back("");
+  const std::vector<String> lines = ReportLines();
+  return std::search(lines.begin(), lines.end(), expected.begin(), expected.end()) != lines.end();
+}
+
+int AppTest::CountLinesStartingWith(const String& prefix) const {
+  int n = 0;
+  for (const String& l : ReportLines()) n += l.rfind(prefix, 0) == 0;
+  return n;
 }
 
 std::vector<String> AppTest::FileList() {

@@ -160,6 +160,10 @@ protected:
   // The report as one text, each line followed by CR LF.
   String ReportText() const;
   std::vector<String> ReportLines() const;
+  bool ReportHas(const String& line) const;
+  // A list line, an empty line, the names one a line and an empty line, in the report in this order.
+  bool ReportHasList(const String& head, const std::vector<String>& names) const;
+  int CountLinesStartingWith(const String& prefix) const;
   // The rows of the file list in list order.
   std::vector<String> FileList();
   void CheckFiles(std::initializer_list<const char*> names);

@@ -60,22 +60,6 @@ protected:
   }
 
   String BackupFolder() const { return BackupsFolder + "/" + kVerdictStamp; }
-  bool ReportHas(const String& line) const {
-    const std::vector<String> lines = ReportLines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-  int CountLinesStartingWith(const String& prefix) const {
-    int n = 0;
-    for (const String& l : ReportLines()) n += l.rfind(prefix, 0) == 0;
-    return n;
-  }
-  bool ReportHasList(const String& head, const std::vector<String>& names) const {
-    std::vector<String> expected{head, ""};
-    expected.insert(expected.end(), names.begin(), names.end());
-    expected.push_back("");
-    const std::vector<String> lines = ReportLines();
-    return std::search(lines.begin(), lines.end(), expected.begin(), expected.end()) != lines.end();
-  }
   // Backs up the database files, then checks their backup files on the restore page.
   void BackUpAndChoose(std::initializer_list<const char*> databases) {
     for (const char* d : databases) CheckFiles({d});

@@ -29,25 +29,6 @@ protected:
 
   String BackupFolder() const { return BackupsFolder + "/" + kStamp; }
   int BackupRows() { return OwnValue("SELECT COUNT(*) FROM BACKUPS").AsInteger(); }
-  // The report without the service's own lines (those between a run's empty lines), for exact frames.
-  bool ReportHas(const String& line) const {
-    for (const String& l : ReportLines())
-      if (l == line) return true;
-    return false;
-  }
-  // A list line, an empty line, the names one a line and an empty line, in the report in this order.
-  bool ReportHasList(const String& head, const std::vector<String>& names) const {
-    std::vector<String> expected{head, ""};
-    expected.insert(expected.end(), names.begin(), names.end());
-    expected.push_back("");
-    const std::vector<String> lines = ReportLines();
-    return std::search(lines.begin(), lines.end(), expected.begin(), expected.end()) != lines.end();
-  }
-  int CountLinesStartingWith(const String& prefix) const {
-    int n = 0;
-    for (const String& l : ReportLines()) n += l.rfind(prefix, 0) == 0;
-    return n;
-  }
   void ShowRestorePage() {
     Window.Page = mpRestore;
     Module->qBackups->First();
