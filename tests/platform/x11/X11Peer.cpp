@@ -1,11 +1,20 @@
 #include "X11Peer.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <X11/Xatom.h>
@@ -15,11 +24,40 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+extern char** environ;
+
 namespace x11peer {
 
 namespace {
 Display* D(void* p) { return static_cast<Display*>(p); }
 }  // namespace
+
+bool ProgramWindowAt(void* display, int x, int y, Area& area) {
+  Display* d = D(display);
+  const ::Window root = DefaultRootWindow(d);
+  // From the root down through the windows under the point (a frame, then what it holds) to the first
+  // that a program named (WM_CLASS): a window manager's frames carry no such name.
+  ::Window w = root;
+  for (int depth = 0; depth < 8; ++depth) {
+    int cx = 0, cy = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(d, root, w, x, y, &cx, &cy, &child) || !child) return false;
+    XClassHint hint{};
+    if (XGetClassHint(d, child, &hint)) {
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+      XWindowAttributes a{};
+      ::Window ignored = 0;
+      if (!XGetWindowAttributes(d, child, &a)) return false;
+      XTranslateCoordinates(d, child, root, 0, 0, &area.x, &area.y, &ignored);
+      area.width = a.width;
+      area.height = a.height;
+      return true;
+    }
+    w = child;
+  }
+  return false;
+}
 
 Peer::Peer(const char* display) : display_(XOpenDisplay(display)) {}
 
@@ -372,6 +410,128 @@ bool SavePng(const std::string& path, const std::vector<uint32_t>& px, int w, in
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return std::fclose(f) == 0;
+}
+
+// ---- a private X server ------------------------------------------------------------------------------------
+
+namespace {
+
+pid_t Spawn(const char* file, std::vector<std::string> args, const std::vector<std::string>& env) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envCopy = env;
+  std::vector<char*> envp;
+  for (std::string& e : envCopy) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int failed = posix_spawnp(&pid, file, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? pid : -1;
+}
+
+void Stop(int& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid = -1;
+}
+
+// Whether a window manager announces itself on the display (_NET_SUPPORTING_WM_CHECK on the root, naming a
+// window that names itself).
+bool WindowManagerRuns(Display* d) {
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  auto named = [&](::Window on) -> ::Window {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window found = 0;
+    if (XGetWindowProperty(d, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data && count == 1)
+      found = static_cast<::Window>(*reinterpret_cast<const long*>(data));
+    if (data) XFree(data);
+    return found;
+  };
+  const ::Window w = named(DefaultRootWindow(d));
+  return w && named(w) == w;
+}
+
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+PrivateXServer::PrivateXServer(int width, int height, bool windowManager) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  // The write end goes to the server (it names its display there once it listens); the read end stays.
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  pid_ = Spawn("Xvfb",
+               {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"},
+               env);
+  close(fds[1]);
+  if (pid_ <= 0) {
+    close(fds[0]);
+    return;
+  }
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  // Up to 20 s: the machine may be busy.
+  for (int waited = 0; waited < 200 && number.find('\n') == std::string::npos; ++waited) {
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[32];
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    number.append(buf, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  const size_t end = number.find('\n');
+  if (end == std::string::npos || end == 0) return;
+  const std::string display = ":" + number.substr(0, end);
+  if (!windowManager) {
+    display_ = display;
+    return;
+  }
+  char folder[] = "/tmp/vorn-wm-XXXXXX";
+  if (!mkdtemp(folder)) return;
+  home_ = folder;
+  std::vector<std::string> wmEnv;
+  for (const std::string& e : env)
+    if (e.rfind("DISPLAY=", 0) != 0 && e.rfind("HOME=", 0) != 0 && e.rfind("XDG_", 0) != 0) wmEnv.push_back(e);
+  for (const std::string& e : {"DISPLAY=" + display, "HOME=" + home_, "XDG_CONFIG_HOME=" + home_ + "/config",
+                               "XDG_CACHE_HOME=" + home_ + "/cache", "XDG_DATA_HOME=" + home_ + "/data"})
+    wmEnv.push_back(e);
+  wmPid_ = Spawn("openbox", {"openbox", "--sm-disable"}, wmEnv);
+  if (wmPid_ <= 0) return;
+  ::Display* d = XOpenDisplay(display.c_str());  // (the member Display() hides the type here)
+  if (!d) return;
+  XErrorHandler old = XSetErrorHandler(IgnoreErrors);  // the check window may go while it is read
+  bool runs = false;
+  for (int waited = 0; waited < 200 && !runs; ++waited) {
+    runs = WindowManagerRuns(d);
+    if (!runs) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  XCloseDisplay(d);
+  XSetErrorHandler(old);
+  if (runs) display_ = display;
+}
+
+PrivateXServer::~PrivateXServer() {
+  Stop(wmPid_);
+  Stop(pid_);
+  if (!home_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
+  }
 }
 
 }  // namespace x11peer

@@ -9,6 +9,15 @@
 
 namespace x11peer {
 
+// A rectangle of the screen.
+struct Area {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The top-level window of a program that holds the root point, topmost first, looked for through a window
+// manager's frames: its rectangle on the screen (`display` is an Xlib Display*). False when none is there.
+bool ProgramWindowAt(void* display, int x, int y, Area& area);
+
 class Peer {
 public:
   explicit Peer(const char* display);
@@ -33,6 +42,8 @@ public:
   void Type(const char* text);
   // A key of the keyboard pressed or released, by its X key symbol (0xFFE9 Alt_L, 0xFF54 Down, ...).
   void Key(unsigned long keysym, bool down);
+  // See ProgramWindowAt.
+  bool WindowAt(int x, int y, Area& area) { return ProgramWindowAt(display_, x, y, area); }
 
 private:
   void* display_;
@@ -93,6 +104,23 @@ private:
   std::string action_;
   bool mapped_ = false, gotData_ = false;
   std::vector<std::string> log_;
+};
+
+// An X server of the tests' own (Xvfb, one screen of the given size, 24 bits, on a display number it picks
+// itself), with a window manager on it when asked (openbox, its settings and cache in a folder of the
+// object's own, so that the user's are never read); both stopped, and waited for, with the object.
+// Display() is empty when the server or the window manager could not start.
+class PrivateXServer {
+public:
+  PrivateXServer(int width, int height, bool windowManager = false);
+  ~PrivateXServer();
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+  const std::string& Display() const { return display_; }
+
+private:
+  int pid_ = -1, wmPid_ = -1;
+  std::string display_, home_;
 };
 
 // A colour of the window system (0x00BBGGRR) as the screen holds it (0x00RRGGBB), to compare with Pixel.
