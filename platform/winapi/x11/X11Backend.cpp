@@ -78,6 +78,7 @@ struct Native {
   // The window manager's state as last read or asked for; a request of ours that it has not shown yet
   // (-1: none) outweighs an older report until it is shown or a while has passed.
   bool wmMaximized = false, wmIconic = false;
+  bool takingWmState = false;  // the window is taking a state the window manager gave it
   int pendingMaximized = -1, pendingIconic = -1;
   std::chrono::steady_clock::time_point pendingSince{};
   // The size hints last given (min width, min height, max width, max height; 0: none).
@@ -349,7 +350,7 @@ private:
   // Waits (a bounded time) for a change of the property on the window, leaving every other event queued.
   bool AwaitProperty(::Window xw, Atom atom, int ms);
   // The part of the window the X window shows, from the window's rectangle and frame.
-  void PlaceArea(Native& n, wd::Window* w);
+  void PlaceArea(Native& n, wd::Window* w, const RECT& rect);
   void MoveXWindow(Native& n);
   void DestroyNative(HWND h);
   void SetTitle(Native& n, const std::string& text);
@@ -1037,10 +1038,17 @@ void X11Backend::SyncStateFromWm(HWND h, Native& n) {
   wd::Window* w = wd::FindWindowObj(h);
   if (!w || !(w->style & WS_VISIBLE)) return;
   bool localMax = (w->style & WS_MAXIMIZE) != 0, localIcon = (w->style & WS_MINIMIZE) != 0;
+  int cmd = -1;
   if (iconic && !localIcon)
-    ShowWindow(h, SW_SHOWMINNOACTIVE);
+    cmd = SW_SHOWMINNOACTIVE;
   else if (!iconic && (localIcon || maximized != localMax))
-    ShowWindow(h, maximized ? SW_SHOWMAXIMIZED : SW_RESTORE);
+    cmd = maximized ? SW_SHOWMAXIMIZED : SW_RESTORE;
+  if (cmd < 0) return;
+  // The geometry that goes with the state is the window manager's, and comes with its next configure.
+  n.takingWmState = true;
+  ShowWindow(h, cmd);
+  auto it = natives_.find(h);
+  if (it != natives_.end()) it->second.takingWmState = false;
 }
 
 bool X11Backend::ReadExtents(::Window xw, RECT* ext) {
@@ -1075,7 +1083,7 @@ void X11Backend::ExtentsChanged(HWND h, Native& n) {
   extents_[DecorFor(w->style, w->exStyle)] = {true, ext};
   if (SameRect(before, ext)) return;
   UINT flags = SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
-  if (n.reparented && !(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
+  if (n.reparented && !(w->style & WS_MINIMIZE)) {
     RECT r{n.area.left - ext.left, n.area.top - ext.top, n.area.right + ext.right, n.area.bottom + ext.bottom};
     n.rect = r;
     SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags);
@@ -1177,7 +1185,7 @@ void X11Backend::CreateNative(HWND h, wd::Window* w, Native& n) {
   a.cursor = current_;
   a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                  PointerMotionMask | FocusChangeMask | StructureNotifyMask | PropertyChangeMask;
-  PlaceArea(n, w);
+  PlaceArea(n, w, w->rect);
   POINT at = ManagedByWm(n) ? POINT{n.rect.left, n.rect.top} : POINT{n.area.left, n.area.top};
   int width = std::max(1, static_cast<int>(n.area.right - n.area.left));
   int height = std::max(1, static_cast<int>(n.area.bottom - n.area.top));
@@ -1213,12 +1221,12 @@ void X11Backend::CreateNative(HWND h, wd::Window* w, Native& n) {
 
 // The part of the window the X window shows: the window less the frame the window manager draws (or would
 // draw), starting at `shown` in the window's buffer.
-void X11Backend::PlaceArea(Native& n, wd::Window* w) {
+void X11Backend::PlaceArea(Native& n, wd::Window* w, const RECT& rect) {
   RECT in = wd::NativeFrameInsets(w);
-  n.rect = w->rect;
+  n.rect = rect;
   n.shown = POINT{in.left, in.top};
-  n.area = RECT{w->rect.left + in.left, w->rect.top + in.top, std::max(w->rect.left + in.left, w->rect.right - in.right),
-                std::max(w->rect.top + in.top, w->rect.bottom - in.bottom)};
+  n.area = RECT{rect.left + in.left, rect.top + in.top, std::max(rect.left + in.left, rect.right - in.right),
+                std::max(rect.top + in.top, rect.bottom - in.bottom)};
 }
 
 // Puts the X window where the window's rectangle says: a window manager takes the position as its frame's
@@ -1327,14 +1335,16 @@ void X11Backend::TopLevelChanged(HWND h) {
   Native& n = it->second;
   SetShape(n, w);
   SetOpacity(n, w);
-  // While minimised the rectangle is the platform's icon place; while the window manager maximises the
-  // window, its geometry is the manager's.
-  const bool placed = !iconic && !(byWm && maximized);
+  // While minimised the rectangle is the platform's icon place. While the window manager maximises the
+  // window, or as it maximises or restores it, the geometry is the manager's: it restores the one it kept.
+  // A window that starts maximised starts from its normal rectangle, which the manager keeps for it.
+  const bool placed = !iconic && !(byWm && (maximized || n.takingWmState || (n.mapped && n.wmMaximized)));
   RECT oldRect = n.rect, oldArea = n.area;
   if (!iconic) {
-    PlaceArea(n, w);
+    PlaceArea(n, w, byWm && maximized && !n.mapped ? w->normalRect : w->rect);
     if (!n.overrideRedirect) SetSizeHints(n, w, !n.mapped);
   }
+  const bool wasMapped = n.mapped;
   if (!n.mapped) {
     if (!n.overrideRedirect) {
       // The state a window starts in is part of what the window manager reads when it takes the window.
@@ -1377,7 +1387,7 @@ void X11Backend::TopLevelChanged(HWND h) {
   } else if (!SameRect(oldArea, n.area)) {
     MoveXWindow(n);
   }
-  if (!placed) {
+  if (!placed && wasMapped) {
     n.rect = oldRect;  // the geometry stays the one last asked for or reported
     n.area = oldArea;
   }
