@@ -238,8 +238,9 @@ protected:
   }
 
   // One session: start, the login answered with Enter (the first password is empty), the main window
-  // alone on the screen, then closed by the window manager's request. The exit status.
-  int Session() {
+  // alone on the screen, then closed by the window manager's request (made of the running window manager
+  // when `manager` is given: _NET_CLOSE_WINDOW, its close button's request). The exit status.
+  int Session(x11peer::WmPeer* manager = nullptr) {
     Start(Display.c_str());
     if (HasFatalFailure()) return -2;
     if (!WaitUntil("the login dialog", [&] { return Shown(LoginTitle) && MainWindow() != 0; })) return -2;
@@ -268,7 +269,10 @@ protected:
     EXPECT_EQ(shown.size(), 1u) << (shown.size() > 1 ? shown[1].Title : std::string());
     const unsigned long main = MainWindow();
     EXPECT_NE(main, 0u);
-    EXPECT_TRUE(desktop_->RequestClose(main)) << "the main window takes no part in WM_DELETE_WINDOW";
+    if (manager)
+      manager->Close(main);
+    else
+      EXPECT_TRUE(desktop_->RequestClose(main)) << "the main window takes no part in WM_DELETE_WINDOW";
     return WaitForExit();
   }
 
@@ -286,6 +290,23 @@ TEST_F(ProgramProcess, ClosedByTheWindowManagerAfterTheLoginItEndsWithStatusZero
   // The close saved the window state, with the page the login opened (the projects page).
   const std::string settings = FileBytes(Root.File("registry/HKEY_CURRENT_USER.reg"));
   EXPECT_NE(settings.find("\"Pellwick\" \"Vorn\""), std::string::npos) << settings;
+}
+
+TEST_F(ProgramProcess, UnderAWindowManagerClosedByItsFrameAfterTheLoginItEndsWithStatusZero) {
+  x11peer::PrivateXServer server(1280, 800, true);
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb with openbox of the test's own could be started";
+  Display = server.Display();
+  desktop_ = std::make_unique<desktop::Desktop>(Display.c_str());
+  peer_ = std::make_unique<x11peer::Peer>(Display.c_str());
+  x11peer::WmPeer manager(Display.c_str());
+  ASSERT_TRUE(desktop_->Ok() && peer_->Ok() && manager.Ok());
+  EXPECT_EQ(Session(&manager), 0) << FileBytes(Log);
+  EXPECT_TRUE(Windows().empty());
+  const std::string settings = FileBytes(Root.File("registry/HKEY_CURRENT_USER.reg"));
+  EXPECT_NE(settings.find("\"Pellwick\" \"Vorn\""), std::string::npos) << settings;
+  // The connections go before their server.
+  desktop_.reset();
+  peer_.reset();
 }
 
 TEST_F(ProgramProcess, WithoutADisplayItSaysSoAndEndsWithStatusTwo) {

@@ -210,6 +210,13 @@ TEST_F(X11WindowManagerTest, TheFramesCloseIsTheSystemMenusClose) {
   form->Show();
   const unsigned long w = Framed(form);
   ASSERT_NE(w, 0u);
+  // A disabled window (one under a modal dialog) does not close, as its own close button would not.
+  EnableWindow(form->Handle(), FALSE);
+  wm_->Close(w);
+  Until([] { return false; }, 300);
+  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(form->Visible());
+  EnableWindow(form->Handle(), TRUE);
   wm_->Close(w);
   EXPECT_TRUE(Until([&] { return closes == 1 && !form->Visible(); }));
   EXPECT_EQ(form->Commands, (std::vector<WPARAM>{SC_CLOSE}));
