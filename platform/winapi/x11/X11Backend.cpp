@@ -364,6 +364,9 @@ private:
   ::Cursor CursorFor(HCURSOR c);
   HWND FindHwnd(::Window xw) const;
   void ReadWorkArea();
+  // A property of 32-bit items of the type (they arrive as longs), `most` of them at the most; empty when
+  // the window has none (or has gone).
+  std::vector<long> Longs(::Window w, Atom property, Atom type, long most);
   void RequestClipboard();
   void ReceiveClipboard(XSelectionEvent& ev);
   void ServeClipboard(XSelectionRequestEvent& ev);
@@ -666,19 +669,27 @@ void X11Backend::WaitEvents(DWORD timeoutMs) {
 // The work area of the first desktop as the window manager publishes it; the whole screen without one.
 void X11Backend::ReadWorkArea() {
   RECT area{0, 0, wd::ScreenWidth(), wd::ScreenHeight()};
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy_, root_, aWorkArea_, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-          Success &&
-      data && format == 32 && count >= 4) {
-    const long* v = reinterpret_cast<const long*>(data);  // format 32 arrives as longs
+  const std::vector<long> v = Longs(root_, aWorkArea_, XA_CARDINAL, 4);
+  if (v.size() == 4) {
     RECT r{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[0] + v[2]), static_cast<LONG>(v[1] + v[3])};
     if (r.right > r.left && r.bottom > r.top) area = r;
   }
-  if (data) XFree(data);
   wd::SetWorkAreaRect(area);
+}
+
+std::vector<long> X11Backend::Longs(::Window w, Atom property, Atom type, long most) {
+  std::vector<long> out;
+  Atom got = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy_, w, property, 0, most, False, type, &got, &format, &count, &after, &data) == Success &&
+      data && format == 32 && got == type) {
+    const long* v = reinterpret_cast<const long*>(data);  // format 32 arrives as longs
+    out.assign(v, v + std::min<unsigned long>(count, static_cast<unsigned long>(most)));
+  }
+  if (data) XFree(data);
+  return out;
 }
 
 HWND X11Backend::FindHwnd(::Window xw) const {
@@ -893,21 +904,10 @@ void X11Backend::HandleProperty(HWND h, Native& n, XPropertyEvent& ev) {
 // ---- the window manager --------------------------------------------------------------------------------
 // A window manager says it runs with a window of its own named on the root and on itself.
 bool X11Backend::ReadWmPresent() {
-  auto windowProp = [&](::Window on) -> ::Window {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    ::Window found = 0;
-    if (XGetWindowProperty(dpy_, on, aWmCheck_, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
-            Success &&
-        data && format == 32 && count == 1)
-      found = static_cast<::Window>(*reinterpret_cast<const long*>(data));
-    if (data) XFree(data);
-    return found;
-  };
-  ::Window check = windowProp(root_);
-  return check && windowProp(check) == check;
+  const std::vector<long> check = Longs(root_, aWmCheck_, XA_WINDOW, 1);
+  if (check.size() != 1 || !check[0]) return false;
+  const std::vector<long> self = Longs(static_cast<::Window>(check[0]), aWmCheck_, XA_WINDOW, 1);
+  return self.size() == 1 && self[0] == check[0];
 }
 
 // A window manager came or went: frames are worked out again, from what the new one reports.
@@ -991,31 +991,17 @@ void X11Backend::SendWmState(Native& n, bool add, Atom a, Atom b) {
 }
 
 void X11Backend::ReadWmState(const Native& n, bool* maximized, bool* iconic) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
   bool vert = false, horz = false, hidden = false;
-  if (XGetWindowProperty(dpy_, n.xwin, aNetState_, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
-          Success &&
-      data && format == 32) {
-    const long* atoms = reinterpret_cast<const long*>(data);
-    for (unsigned long i = 0; i < count; ++i) {
-      vert = vert || static_cast<Atom>(atoms[i]) == aMaxVert_;
-      horz = horz || static_cast<Atom>(atoms[i]) == aMaxHorz_;
-      hidden = hidden || static_cast<Atom>(atoms[i]) == aHidden_;
-    }
+  for (long a : Longs(n.xwin, aNetState_, XA_ATOM, 64)) {
+    vert = vert || static_cast<Atom>(a) == aMaxVert_;
+    horz = horz || static_cast<Atom>(a) == aMaxHorz_;
+    hidden = hidden || static_cast<Atom>(a) == aHidden_;
   }
-  if (data) XFree(data);
-  data = nullptr;
   *maximized = vert && horz;
   *iconic = hidden;
   // WM_STATE, when the manager keeps it, says whether the window is an icon.
-  if (XGetWindowProperty(dpy_, n.xwin, aWmState_, 0, 2, False, aWmState_, &type, &format, &count, &after, &data) ==
-          Success &&
-      data && format == 32 && count >= 1)
-    *iconic = *reinterpret_cast<const long*>(data) == IconicState;
-  if (data) XFree(data);
+  const std::vector<long> state = Longs(n.xwin, aWmState_, aWmState_, 2);
+  if (!state.empty()) *iconic = state[0] == IconicState;
 }
 
 // The window takes the state the window manager gave it: minimised, maximised or restored, with the
@@ -1052,21 +1038,11 @@ void X11Backend::SyncStateFromWm(HWND h, Native& n) {
 }
 
 bool X11Backend::ReadExtents(::Window xw, RECT* ext) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool ok = false;
-  if (XGetWindowProperty(dpy_, xw, aFrameExtents_, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-          Success &&
-      data && format == 32 && count == 4) {
-    const long* v = reinterpret_cast<const long*>(data);  // left, right, top, bottom
-    auto clamp = [](long e) { return static_cast<LONG>(std::clamp(e, 0L, 4096L)); };
-    *ext = RECT{clamp(v[0]), clamp(v[2]), clamp(v[1]), clamp(v[3])};
-    ok = true;
-  }
-  if (data) XFree(data);
-  return ok;
+  const std::vector<long> v = Longs(xw, aFrameExtents_, XA_CARDINAL, 4);  // left, right, top, bottom
+  if (v.size() != 4) return false;
+  auto clamp = [](long e) { return static_cast<LONG>(std::clamp(e, 0L, 4096L)); };
+  *ext = RECT{clamp(v[0]), clamp(v[2]), clamp(v[1]), clamp(v[3])};
+  return true;
 }
 
 // The window manager reported the window's frame. Before the window shows, it keeps its rectangle and the
@@ -1720,16 +1696,8 @@ bool X11Backend::IsOurs(::Window w) const {
 }
 
 int X11Backend::XdndVersionOf(::Window w) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  int version = 0;
-  if (XGetWindowProperty(dpy_, w, aXdndAware_, 0, 1, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
-      data && format == 32 && count == 1)
-    version = static_cast<int>(*reinterpret_cast<const long*>(data));
-  if (data) XFree(data);
-  return version;
+  const std::vector<long> v = Longs(w, aXdndAware_, XA_ATOM, 1);
+  return v.empty() ? 0 : static_cast<int>(v[0]);
 }
 
 void X11Backend::SendXdnd(::Window to, Atom type, long l0, long l1, long l2, long l3, long l4) {
@@ -1760,15 +1728,7 @@ void X11Backend::HandleXdnd(XClientMessageEvent& m) {
     std::vector<Atom> types;
     if (m.data.l[1] & 1) {
       // More than three formats: the list is a property of the source's window (read up to 1024 of them).
-      Atom type = None;
-      int format = 0;
-      unsigned long count = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(dpy_, from, aXdndTypeList_, 0, 1024, False, XA_ATOM, &type, &format, &count, &after,
-                             &data) == Success &&
-          data && format == 32)
-        for (unsigned long i = 0; i < count; ++i) types.push_back(static_cast<Atom>(reinterpret_cast<const long*>(data)[i]));
-      if (data) XFree(data);
+      for (long a : Longs(from, aXdndTypeList_, XA_ATOM, 1024)) types.push_back(static_cast<Atom>(a));
     } else {
       for (int i = 2; i < 5; ++i)
         if (m.data.l[i]) types.push_back(static_cast<Atom>(m.data.l[i]));

@@ -36,7 +36,7 @@ std::string TitleOf(::Display* d, ::Window w) {
 
 }  // namespace
 
-Desktop::Desktop(const char* display) : display_(XOpenDisplay(display)) {}
+Desktop::Desktop(const char* display) : display_(XOpenDisplay(display)) { x11peer::TolerateXErrors(); }
 
 Desktop::~Desktop() {
   if (display_) XCloseDisplay(D(display_));

@@ -30,7 +30,10 @@ namespace x11peer {
 
 namespace {
 Display* D(void* p) { return static_cast<Display*>(p); }
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 }  // namespace
+
+void TolerateXErrors() { XSetErrorHandler(IgnoreErrors); }
 
 bool ProgramWindowAt(void* display, int x, int y, Area& area) {
   Display* d = D(display);
@@ -59,7 +62,7 @@ bool ProgramWindowAt(void* display, int x, int y, Area& area) {
   return false;
 }
 
-Peer::Peer(const char* display) : display_(XOpenDisplay(display)) {}
+Peer::Peer(const char* display) : display_(XOpenDisplay(display)) { TolerateXErrors(); }
 
 Peer::~Peer() {
   if (display_) XCloseDisplay(D(display_));
@@ -484,7 +487,7 @@ void SendToRoot(Display* d, ::Window w, const char* type, long l0, long l1 = 0, 
 
 }  // namespace
 
-WmPeer::WmPeer(const char* display) : display_(XOpenDisplay(display)) {}
+WmPeer::WmPeer(const char* display) : display_(XOpenDisplay(display)) { TolerateXErrors(); }
 
 WmPeer::~WmPeer() {
   if (display_) XCloseDisplay(D(display_));
@@ -633,24 +636,10 @@ void Stop(int& pid) {
 // Whether a window manager announces itself on the display (_NET_SUPPORTING_WM_CHECK on the root, naming a
 // window that names itself).
 bool WindowManagerRuns(Display* d) {
-  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-  auto named = [&](::Window on) -> ::Window {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    ::Window found = 0;
-    if (XGetWindowProperty(d, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-        data && count == 1)
-      found = static_cast<::Window>(*reinterpret_cast<const long*>(data));
-    if (data) XFree(data);
-    return found;
-  };
-  const ::Window w = named(DefaultRootWindow(d));
-  return w && named(w) == w;
+  const std::vector<long> check = Longs(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+  return check.size() == 1 && check[0] &&
+         Longs(d, static_cast<::Window>(check[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1) == check;
 }
-
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
@@ -701,14 +690,13 @@ PrivateXServer::PrivateXServer(int width, int height, bool windowManager) {
   if (wmPid_ <= 0) return;
   ::Display* d = XOpenDisplay(display.c_str());  // (the member Display() hides the type here)
   if (!d) return;
-  XErrorHandler old = XSetErrorHandler(IgnoreErrors);  // the check window may go while it is read
+  TolerateXErrors();  // the check window may go while it is read
   bool runs = false;
   for (int waited = 0; waited < 200 && !runs; ++waited) {
     runs = WindowManagerRuns(d);
     if (!runs) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   XCloseDisplay(d);
-  XSetErrorHandler(old);
   if (runs) display_ = display;
 }
 

@@ -9,6 +9,11 @@
 
 namespace x11peer {
 
+// Makes an X error of a peer's request harmless (a window that went while it was looked at, as windows
+// of a closing program and a window manager's frames do): the call that met it answers false or nothing,
+// instead of Xlib's default of ending the process. The peers below call it as they open.
+void TolerateXErrors();
+
 // A rectangle of the screen.
 struct Area {
   int x = 0, y = 0, width = 0, height = 0;
