@@ -275,11 +275,16 @@ protected:
     return MainWindow() != 0;
   }
 
-  // One session: start, log in, then the main window closed by the window manager's request. The exit
-  // status.
-  int Session() {
+  // One session: start, log in, then the main window closed by the window manager's request (made of the
+  // running window manager when `manager` is given: _NET_CLOSE_WINDOW, its close button's request). The
+  // exit status.
+  int Session(x11peer::WmPeer* manager = nullptr) {
     if (!StartAndLogIn()) return -2;
-    EXPECT_TRUE(desktop_->RequestClose(MainWindow())) << "the main window takes no part in WM_DELETE_WINDOW";
+    const unsigned long main = MainWindow();
+    if (manager)
+      manager->Close(main);
+    else
+      EXPECT_TRUE(desktop_->RequestClose(main)) << "the main window takes no part in WM_DELETE_WINDOW";
     return WaitForExit();
   }
 
@@ -300,6 +305,23 @@ TEST_F(ProgramProcess, ClosedByTheWindowManagerAfterTheLoginItEndsWithStatusZero
   // The close saved the window state, with the page the login opened (the projects page).
   const std::string settings = FileBytes(Root.File("registry/HKEY_CURRENT_USER.reg"));
   EXPECT_NE(settings.find("\"Pellwick\" \"Vorn\""), std::string::npos) << settings;
+}
+
+TEST_F(ProgramProcess, UnderAWindowManagerClosedByItsFrameAfterTheLoginItEndsWithStatusZero) {
+  x11peer::PrivateXServer server(1280, 800, true);
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb with openbox of the test's own could be started";
+  Display = server.Display();
+  desktop_ = std::make_unique<desktop::Desktop>(Display.c_str());
+  peer_ = std::make_unique<x11peer::Peer>(Display.c_str());
+  x11peer::WmPeer manager(Display.c_str());
+  ASSERT_TRUE(desktop_->Ok() && peer_->Ok() && manager.Ok());
+  EXPECT_EQ(Session(&manager), 0) << FileBytes(Log);
+  EXPECT_TRUE(Windows().empty());
+  const std::string settings = FileBytes(Root.File("registry/HKEY_CURRENT_USER.reg"));
+  EXPECT_NE(settings.find("\"Pellwick\" \"Vorn\""), std::string::npos) << settings;
+  // The connections go before their server.
+  desktop_.reset();
+  peer_.reset();
 }
 
 TEST_F(ProgramProcess, WithoutADisplayItSaysSoAndEndsWithStatusTwo) {
