@@ -1905,6 +1905,9 @@ public:
   bool Active() const { return FActive; }
   // Set by a button around showing the menu as its drop-down: the button's menu drives it, Popup returns.
   void SetDropDown(bool AValue);
+  // The bar window of the button that drops the menu down, for the time of the call: the window the
+  // menu's owner rectangle lies in (the button and the menu are drawn joined there).
+  void SetDroppingControl(TCustomdxBarControl* AValue) { FDroppingControl = AValue; }
   // Runs the item of the links whose shortcut matches; true when one took it.
   virtual bool HandleShortCut(TShortCut AShortCut);
   // A key message (WM_KEYDOWN, WM_SYSKEYDOWN) as a shortcut: its key with Shift and Ctrl as they are down
@@ -1952,6 +1955,7 @@ private:
   bool FUseRecentItems = false;
   bool FActive = false;
   bool FDropDown = false;
+  TCustomdxBarControl* FDroppingControl = nullptr;
   // What PopupEx gives the showing it starts (reset afterwards).
   const RECT* FExcludeRect = nullptr;
   int32_t FOwnerWidth = 0;

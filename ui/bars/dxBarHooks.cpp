@@ -228,6 +228,10 @@ bool BelongsToActiveChain(HWND AWindow) {
   for (TCustomdxBarControl* w = GetActiveBarControl(); w && IsBarControlAlive(w); w = w->NextActive()) {
     if (!w->HandleAllocated()) continue;
     if (AWindow == w->Handle() || (AWindow && GetParent(AWindow) == w->Handle())) return true;
+    // A menu that hangs from no bar window (a button's drop-down menu, a popup menu) starts a chain of
+    // its own: the window active below it (the tool bar of the button) is outside, and a press there
+    // closes the menu first.
+    if (w->IsMenuLike() && !w->ParentBarControl()) break;
   }
   // The open drop-down list of the combo selected in the active window.
   if (TCustomdxBarControl* active = GetActiveBarControl(); active && IsBarControlAlive(active))
