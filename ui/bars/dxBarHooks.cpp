@@ -67,6 +67,15 @@ void ChooseManagers(TdxBarManager*& M, TdxBarManager*& M2) {
   HWND active = GetActiveWindow();
   auto* form = dynamic_cast<TCustomForm*>(FindControl(active));
   if (!form || !IsWindowEnabled(active) || form->ComponentState().Contains(csDesigning)) return;
+  // A multiple-document frame hands the keys to its active child: the child's bars see them first for
+  // accelerators, the frame's (the main form's) first for shortcuts.
+  if (form->FormStyle() == fsMDIForm)
+    if (TdxBarManager* frame = FindBarManager(form))
+      if (HWND child = frame->GetActiveMDIChild(); child && IsWindow(child))
+        if (auto* childForm = dynamic_cast<TCustomForm*>(FindControl(child))) {
+          form = childForm;
+          active = child;
+        }
   M = FindBarManager(form);
   if (!M && !form->FormState().Contains(fsModal))
     if (HWND parent = GetParent(active))

@@ -357,6 +357,62 @@ TEST_F(MDIMergeTest, SwitchingChildrenHoldsTheMainMenuLockedMeanwhile) {
   EXPECT_EQ(Captions(), "Файл|Doc2 File|Doc2 Window|");
 }
 
+// With a child of the frame active, the keys reach the child's bars too: a shortcut goes to the frame's bars
+// (the main form's) first and then to the child's; an accelerator to the child's first.
+TEST_F(MDIMergeTest, KeysGoToTheFrameFirstForShortcutsAndToTheActiveChildFirstForAccelerators) {
+  Application->SetMainForm(Form);
+  Form->SetFormStyle(fsMDIForm);
+  auto* child = New<TChildFormDouble>(Application, 0);
+  child->SetName("fmDoc");
+  child->Frame = &Frame;
+  child->SetFormStyle(fsMDIChild);
+  child->SetBorderStyle(bsNone);
+  child->SetParent(Form);
+  child->SetBounds(10, 60, 300, 150);
+  child->Show();
+  Frame.Children[child->Handle()] = child;
+  auto* childManager = New<TdxBarManager>(child);
+  childManager->SetStyle(bmsFlat);
+  std::vector<std::string> clicked;
+  auto button = [&](TComponent* AOwner, const char* AName, const char* ACaption, TShortCut AShortCut) {
+    auto* b = New<TdxBarButton>(AOwner);
+    b->SetName(AName);
+    b->SetCategory(0);
+    b->SetCaption(ACaption);
+    b->SetShortCut(AShortCut);
+    b->OnClick = TNotifyEvent([&clicked, AName](TObject*) { clicked.push_back(AName); });
+    return b;
+  };
+  Toolbar("Frame", {button(Form, "bbFrameSave", "&Quit", ShortCut('S', {ssCtrl}))});
+  TdxBar* childBar = childManager->Bars()->Add();
+  childBar->ItemLinks()->AddItem(button(child, "bbChildSave", "&Query", ShortCut('S', {ssCtrl})));
+  childBar->ItemLinks()->AddItem(button(child, "bbChildOnly", "&Date", ShortCut('D', {ssCtrl})));
+  childBar->SetDockingStyle(dsTop);
+  childBar->SetVisible(true);
+  Frame.Activate(child);
+  Idle();
+  ASSERT_EQ(GetActiveWindow(), Form->Handle());
+  ASSERT_EQ(Manager->GetActiveMDIChild(), child->Handle());
+  auto press = [](uint16_t AModifier, uint16_t AKey) {
+    headless::KeyDown(AModifier);
+    headless::KeyPress(AKey);
+    headless::KeyUp(AModifier);
+    Idle();
+  };
+  press(VK_CONTROL, 'S');  // both have it: the frame's
+  press(VK_CONTROL, 'D');  // only the child's
+  press(VK_MENU, 'Q');     // Quit on the frame, Query on the child: the child's
+  EXPECT_EQ(clicked, (std::vector<std::string>{"bbFrameSave", "bbChildOnly", "bbChildSave"}));
+  // Without an active child the frame's bars alone see the keys.
+  Frame.Active = nullptr;
+  clicked.clear();
+  press(VK_CONTROL, 'D');
+  press(VK_MENU, 'Q');
+  EXPECT_EQ(clicked, std::vector<std::string>{"bbFrameSave"});
+  child->Free();
+  Form->SetFormStyle(fsNormal);
+}
+
 // A frame passes a change of the system colours on to its children's managers: a child form inside the
 // frame (a child window, which the system's broadcast to top-level windows does not reach) takes the new
 // colours with the frame.
