@@ -1565,6 +1565,10 @@ public:
   void SetDragging(bool Value) { FDragging = Value; }
   POINT DragOffset() const { return FDragOffset; }
   void SetDragOffset(POINT Value) { FDragOffset = Value; }
+  // The docking style the dragged bar had when the drag began, and where the pointer held a docked bar
+  // then (relative to its window's top-left corner).
+  TdxBarDockingStyle DragStartStyle() const { return FDragStartStyle; }
+  POINT DragGrabPoint() const { return FDragGrabPoint; }
 
   String MakeUniqueName(const String& ABase) const;
   void InsertIntoDock(TdxBarDockingStyle AStyle, TdxDockControl* ADock, POINT AScreenPoint,
@@ -1594,7 +1598,9 @@ private:
   TCustomdxBarControl* FDraggedControl = nullptr;
   bool FDragging = false;
   bool FDockingByTimer = false;
+  TdxBarDockingStyle FDragStartStyle = dsNone;
   POINT FDragOffset{0, 0};
+  POINT FDragGrabPoint{0, 0};
 };
 
 // ---- docks -----------------------------------------------------------------------------------------------------------

@@ -297,6 +297,48 @@ TEST_F(BarDragTest, EscapeLeavesTheBarWhereTheLastStepPutIt) {
   EXPECT_GT(after.bottom, far.y);
 }
 
+// A docked bar too long for its dock shows truncated; dragged along its row it keeps the point where it was
+// grabbed under the pointer, whatever its full length.
+TEST_F(BarDragTest, TruncatedDockedBarKeepsItsGrabPointUnderThePointer) {
+  Toolbar("Short", GlyphButtons(3));
+  TdxBar* bar = Manager->Bars()->Add();
+  bar->SetCaption("Long");
+  for (int i = 0; i < 30; ++i) bar->ItemLinks()->AddItem(GlyphButton(("bbL" + std::to_string(i)).c_str()));
+  bar->SetRow(0);
+  bar->SetDockedLeft(200);
+  bar->SetDockingStyle(dsTop);
+  bar->SetVisible(true);
+  Idle();
+  ASSERT_TRUE(Window(bar)->Truncated);
+  RECT start{};
+  GetWindowRect(Window(bar)->Handle(), &start);
+  const POINT grip = GripOf(bar);
+  std::vector<POINT> grabs;
+  std::vector<LONG> lefts;
+  const std::vector<int> steps{5, -3, -6};
+  for (int step : steps) {
+    headless::WhenIdle([=] { headless::MouseMove(grip.x + step, grip.y); });
+    headless::WhenIdle([&] {
+      grabs.push_back(Window(bar)->GetDragGrabPoint(dsTop));
+      RECT w{};
+      GetWindowRect(Window(bar)->Handle(), &w);
+      lefts.push_back(w.left);
+    });
+  }
+  headless::WhenIdle([] { headless::MouseUp(); });
+  headless::MouseMove(grip.x, grip.y);
+  headless::MouseDown();
+  Idle();
+  headless::ClearIdleSteps();
+  ASSERT_EQ(lefts.size(), steps.size());
+  // Moved left the bar follows the pointer pixel for pixel; moved right it stays, the row being full.
+  for (size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(grabs[i].x, grip.x - start.left) << steps[i];
+    EXPECT_EQ(lefts[i], start.left + std::min(steps[i], 0)) << steps[i];
+  }
+  EXPECT_EQ(bar->GetDockingStyle(), dsTop);
+}
+
 TEST_F(BarDragTest, BarThatMayNotDockAnywhereStartsNoLoop) {
   TdxBar* bar = Toolbar("Main", GlyphButtons(2));
   bar->SetNotDocking(TdxBarDockingStyles{dsNone, dsLeft, dsTop, dsRight, dsBottom});
