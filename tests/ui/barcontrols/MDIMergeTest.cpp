@@ -249,6 +249,78 @@ TEST_F(MDIMergeTest, IconMenuIsTheWindowMenuAndADoubleClickClosesTheChild) {
   EXPECT_EQ(Captions(), "Файл|");
 }
 
+// The window menu's close, restore, maximise and minimise entries show the menu's own pictures; another
+// entry shows the picture the menu gives its check state, or none.
+TEST_F(MDIMergeTest, WindowMenuEntriesShowTheirPictures) {
+  TBitmap mark;
+  mark.SetSize(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) mark.ScanLine(y)[x] = x > 3 && x < 12 && y > 3 && y < 12 ? 0x2040C0 : 0xFF00FF;
+  Frame.SystemMenu.clear();
+  Frame.SystemMenu.resize(7);
+  const struct {
+    const char* Text;
+    WPARAM Id;
+    UINT Picture;
+  } entries[] = {{"&Restore", SC_RESTORE, dxBarMenuPictureRestore},  {"&Move", SC_MOVE, 0},
+                 {"Mi&nimize", SC_MINIMIZE, dxBarMenuPictureMinimize}, {"Ma&ximize", SC_MAXIMIZE, dxBarMenuPictureMaximize},
+                 {"", 0, 0},                                           {"&Close\tCtrl+F4", SC_CLOSE, dxBarMenuPictureClose},
+                 {"Nex&t\tCtrl+F6", SC_NEXTWINDOW, 0}};
+  for (size_t i = 0; i < std::size(entries); ++i) {
+    Frame.SystemMenu[i].Text = entries[i].Text;
+    Frame.SystemMenu[i].Id = static_cast<UINT>(entries[i].Id);
+    Frame.SystemMenu[i].ItemBitmap = entries[i].Picture;
+    Frame.SystemMenu[i].Separator = !entries[i].Id;
+  }
+  Frame.SystemMenu[3].Grayed = true;  // the child is maximised
+  Frame.SystemMenu[5].Default = true;
+  Frame.SystemMenu[6].UncheckedBitmap = &mark;
+  TChildFormDouble* child = Child("Doc1");
+  Frame.Activate(child);
+  Idle();
+  Send(child, WM_SYSCOMMAND, SC_MAXIMIZE);
+  auto* icon = dynamic_cast<TSystemMenuSubItem*>(FrameMenu->ItemLinks()->Items(0)->Item());
+  ASSERT_NE(icon, nullptr);
+  TdxBarItemControl* control = FrameMenu->ItemLinks()->Items(0)->Control();
+  TCustomdxBarControl* bar = control->Parent();
+  const RECT r = bar->GetItemRect(control);
+  const POINT p = bar->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  headless::Click(p.x, p.y);
+  Idle();
+  TdxBarItemLinks* lines = icon->ItemLinks();
+  ASSERT_EQ(lines->Count(), 6);
+  // The black pixels of each line's picture, as text rows: the four commands' pictures differ.
+  auto picture = [&](int ALine) {
+    TBitmap* glyph = lines->Items(ALine)->Item()->Glyph();
+    std::string s;
+    for (int y = 0; y < glyph->Height(); ++y)
+      for (int x = 0; x < glyph->Width(); ++x) s += (glyph->ScanLine(y)[x] & 0xFFFFFF) == 0 ? '#' : '.';
+    return s;
+  };
+  std::vector<std::string> pictures;
+  for (int line : {0, 2, 3, 4}) {
+    TBitmap* glyph = lines->Items(line)->Item()->Glyph();
+    EXPECT_EQ(glyph->Width(), 16) << line;
+    EXPECT_EQ(glyph->Height(), 16) << line;
+    const std::string s = picture(line);
+    EXPECT_GT(std::count(s.begin(), s.end(), '#'), 10) << line;
+    EXPECT_EQ(std::find(pictures.begin(), pictures.end(), s), pictures.end()) << line;
+    pictures.push_back(s);
+  }
+  EXPECT_TRUE(lines->Items(1)->Item()->Glyph()->Empty());  // Move has none
+  TBitmap* next = lines->Items(5)->Item()->Glyph();
+  ASSERT_EQ(next->Width(), 16);
+  EXPECT_EQ(next->ScanLine(8)[8] & 0xFFFFFF, 0x2040C0u);  // the picture of its check state
+  TCustomdxBarControl* menu = lines->BarControl();
+  ASSERT_NE(menu, nullptr);
+  RECT w{};
+  GetWindowRect(menu->Handle(), &w);
+  barcontrols_test::SaveScreenPart(RECT{w.left, w.top, w.right + 4, w.bottom + 4}, 3, "barmdi-window-menu.png");
+  headless::KeyPress(VK_ESCAPE);
+  headless::KeyPress(VK_ESCAPE);
+  Idle();
+}
+
 // The frame's manager answers the frame's active child. A maximised child's minimise, restore and close
 // buttons show at the end of the frame's main-menu bar (drawn there); a click on the close button sends
 // the child its close command, and the buttons go with the child.
