@@ -2,6 +2,7 @@
 // written back and kept on screen, and its close button.
 
 #include "BarControlsSupport.h"
+#include "forms/ExtCtrls.h"
 
 using namespace barcontrols_test;
 
@@ -337,6 +338,36 @@ TEST_F(BarDragTest, TruncatedDockedBarKeepsItsGrabPointUnderThePointer) {
     EXPECT_EQ(lefts[i], start.left + std::min(steps[i], 0)) << steps[i];
   }
   EXPECT_EQ(bar->GetDockingStyle(), dsTop);
+}
+
+// A dock placed on the form takes a bar dragged over it only while it allows docking.
+TEST_F(BarDragTest, PlacedDockTakesABarOnlyWhileItAllowsDocking) {
+  auto* panel = New<TPanel>(Form);
+  panel->SetParent(Form);
+  panel->SetBounds(200, 120, 260, 100);
+  auto* dock = New<TdxBarDockControl>(Form);
+  dock->SetName("dxBarDockControl1");
+  dock->SetParent(panel);
+  dock->SetBarManager(Manager);
+  dock->SetAlign(dalTop);
+  Idle();
+  for (bool allow : {false, true}) {
+    SCOPED_TRACE(allow);
+    dock->SetAllowDocking(allow);
+    TdxBar* bar = FloatingBar(allow ? "Float2" : "Float1", {Button(allow ? "bbF2" : "bbF1", "Плавающая")}, {}, 200);
+    TdxBarControl* window = Window(bar);
+    const RECT caption = window->GetCaptionRect();
+    const POINT offset = window->GetClientOffset();
+    const POINT on = window->ClientToScreen(POINT{caption.left + 6 - offset.x, caption.top + 4 - offset.y});
+    const POINT over = panel->ClientToScreen(POINT{40, 4});
+    TdxBarDockingStyle style = dsNone;
+    TdxDockControl* found = nullptr;
+    Manager->Bars()->FindDockAt(bar, over, style, found);
+    EXPECT_EQ(found == dock, allow);
+    Drag(on, {POINT{over.x - 20, over.y + 40}, over}, 30);
+    EXPECT_EQ(bar->GetDockingStyle(), allow ? dsTop : dsNone);
+    EXPECT_EQ(Window(bar)->DockControl() == dock, allow);
+  }
 }
 
 TEST_F(BarDragTest, BarThatMayNotDockAnywhereStartsNoLoop) {
