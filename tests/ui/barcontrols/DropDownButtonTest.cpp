@@ -183,6 +183,16 @@ TEST_F(DropDownButtonTest, ThePressThatClosesTheMenuDecidesWhatFollows) {
   Release();
   EXPECT_EQ(Menu(), nullptr);
   EXPECT_EQ(GetActiveBarControl(), nullptr);
+
+  // A quick click, its release queued before its press is handled (a tap), opens the menu all the same.
+  Clicked.clear();
+  headless::AdvanceClock(1000);
+  headless::Click(ArrowPoint().x, ArrowPoint().y);
+  Idle();
+  EXPECT_NE(Menu(), nullptr);
+  EXPECT_TRUE(Clicked.empty());
+  Key(VK_ESCAPE);
+  Key(VK_ESCAPE);
 }
 
 // The Down key on the selected button opens the menu with its first line chosen, without animation; the
