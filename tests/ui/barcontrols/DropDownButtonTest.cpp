@@ -31,17 +31,6 @@ protected:
     Paste->OnClick = TNotifyEvent([this](TObject*) { Clicked.push_back("bbPaste"); });
     Bar = Toolbar("Edit", {Button("bbCut", "Вырезать"), Paste, Button("bbCopy", "Копировать")});
   }
-  void TearDown() override {
-    winapi::SetThemeActive(false);
-    Idle();
-    ToolbarTest::TearDown();
-  }
-  void UseStyle(TdxBarManagerStyle AStyle) {
-    winapi::SetThemeActive(AStyle == bmsXP);
-    Manager->SetStyle(AStyle);
-    Idle();
-    ASSERT_EQ(Manager->GetEffectiveStyle(), AStyle);
-  }
   TdxBarSubMenuControl* Menu() const { return AsSubMenu(Popup->SubMenuControl()); }
   TdxBarButtonControl* PasteControl() const { return dynamic_cast<TdxBarButtonControl*>(Control(Bar, 1)); }
   // The button's rectangle on the screen.

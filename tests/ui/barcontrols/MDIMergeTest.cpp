@@ -111,6 +111,15 @@ protected:
     Frame.Children[form->Handle()] = form;
     return form;
   }
+  // A child made active and maximised: its window-menu entry stands first on the frame's main-menu bar.
+  TChildFormDouble* MaximisedChild(const char* AName) {
+    TChildFormDouble* child = Child(AName);
+    Frame.Activate(child);
+    Idle();
+    Send(child, WM_SYSCOMMAND, SC_MAXIMIZE);
+    return child;
+  }
+  TSystemMenuSubItem* IconItem() { return dynamic_cast<TSystemMenuSubItem*>(FrameMenu->ItemLinks()->Items(0)->Item()); }
   std::string Captions() {
     std::string s;
     for (int i = 0; i < FrameMenu->ItemLinks()->Count(); ++i) {
@@ -212,11 +221,8 @@ TEST_F(MDIMergeTest, OnMenuMergeReplacesTheCopyButUnmergingStillRemovesTheChildL
 }
 
 TEST_F(MDIMergeTest, IconMenuIsTheWindowMenuAndADoubleClickClosesTheChild) {
-  TChildFormDouble* child = Child("Doc1");
-  Frame.Activate(child);
-  Idle();
-  Send(child, WM_SYSCOMMAND, SC_MAXIMIZE);
-  auto* icon = dynamic_cast<TSystemMenuSubItem*>(FrameMenu->ItemLinks()->Items(0)->Item());
+  TChildFormDouble* child = MaximisedChild("Doc1");
+  TSystemMenuSubItem* icon = IconItem();
   ASSERT_NE(icon, nullptr);
   TdxBarItemControl* control = FrameMenu->ItemLinks()->Items(0)->Control();
   ASSERT_NE(control, nullptr);
@@ -275,17 +281,11 @@ TEST_F(MDIMergeTest, WindowMenuEntriesShowTheirPictures) {
   Frame.SystemMenu[3].Grayed = true;  // the child is maximised
   Frame.SystemMenu[5].Default = true;
   Frame.SystemMenu[6].UncheckedBitmap = &mark;
-  TChildFormDouble* child = Child("Doc1");
-  Frame.Activate(child);
-  Idle();
-  Send(child, WM_SYSCOMMAND, SC_MAXIMIZE);
-  auto* icon = dynamic_cast<TSystemMenuSubItem*>(FrameMenu->ItemLinks()->Items(0)->Item());
+  MaximisedChild("Doc1");
+  TSystemMenuSubItem* icon = IconItem();
   ASSERT_NE(icon, nullptr);
-  TdxBarItemControl* control = FrameMenu->ItemLinks()->Items(0)->Control();
-  TCustomdxBarControl* bar = control->Parent();
-  const RECT r = bar->GetItemRect(control);
-  const POINT p = bar->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-  headless::Click(p.x, p.y);
+  const POINT onIcon = Centre(FrameMenu, 0);
+  headless::Click(onIcon.x, onIcon.y);
   Idle();
   TdxBarItemLinks* lines = icon->ItemLinks();
   ASSERT_EQ(lines->Count(), 6);
