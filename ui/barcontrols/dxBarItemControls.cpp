@@ -40,6 +40,14 @@ POINT MenuAnchor(TdxBarItemControl* AControl) {
 
 TdxBarButton* TdxBarButtonControl::Button() const { return static_cast<TdxBarButton*>(Item()); }
 
+void TdxBarButtonControl::BeforeDestruction() {
+  // An open drop-down menu (its bar was made again meanwhile) no longer hangs from this control.
+  for (int32_t i = 0; i < BarControlCount(); ++i)
+    if (TdxBarSubMenuControl* window = AsSubMenu(BarControls(i)); window && window->DropDownControl == this)
+      window->DropDownControl = nullptr;
+  TdxBarItemControl::BeforeDestruction();
+}
+
 int32_t TdxBarButtonControl::GetArrowWidth() {
   if (InMenu(this)) return Parent()->MenuArrowWidth();
   return Parent()->BarManager()->ButtonArrowWidthMetric();

@@ -15,6 +15,7 @@ class TdxBarButtonControl : public TdxBarItemControl {
   RTL_CLASS(TdxBarButtonControl, TdxBarItemControl)
 public:
   explicit TdxBarButtonControl(TdxBarItemLink* ALink) : TdxBarItemControl(ALink) {}
+  void BeforeDestruction() override;
 
   TdxBarButton* Button() const;
   bool DroppedDown() const override { return FDroppedDown; }

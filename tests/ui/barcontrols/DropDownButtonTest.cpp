@@ -184,6 +184,31 @@ TEST_F(DropDownButtonTest, ThePressThatClosesTheMenuDecidesWhatFollows) {
   Key(VK_ESCAPE);
 }
 
+// The bar made again while the menu is open (the button's control is made anew): the menu hangs from the
+// old control no more and closes cleanly.
+TEST_F(DropDownButtonTest, BarMadeAgainWhileTheMenuIsOpen) {
+  Press(ArrowPoint());
+  Release();
+  ASSERT_NE(Menu(), nullptr);
+  TdxBarItemControl* before = Control(Bar, 1);
+  Paste->SetPaintStyle(psCaptionGlyph);  // the bar makes its controls again
+  Idle();
+  ASSERT_NE(Control(Bar, 1), before);
+  if (TdxBarSubMenuControl* menu = Menu()) {
+    EXPECT_EQ(menu->DropDownControl, nullptr);
+  }
+  Key(VK_ESCAPE);
+  Key(VK_ESCAPE);
+  EXPECT_EQ(Menu(), nullptr);
+  EXPECT_EQ(GetActiveBarControl(), nullptr);
+  Press(ArrowPoint());
+  Release();
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_EQ(Menu()->DropDownControl, Control(Bar, 1));
+  Key(VK_ESCAPE);
+  Key(VK_ESCAPE);
+}
+
 // The Down key on the selected button opens the menu with its first line chosen, without animation; the
 // keys then move in the menu and Enter runs the line.
 TEST_F(DropDownButtonTest, DownKeyOpensTheMenuWithItsFirstLineSelected) {
