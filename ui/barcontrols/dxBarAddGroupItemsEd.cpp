@@ -4,6 +4,7 @@
 
 #include "rtl/Lists.h"
 #include "rtl/ScopeExit.h"
+#include "ui/barcontrols/dxBarNameEd.h"
 #include "ui/base/cxClasses.h"
 
 namespace {
@@ -65,14 +66,14 @@ TfrmAddGroupItems::TfrmAddGroupItems(TComponent* AOwner, TdxBarGroup* AGroup, TL
   btnOk = New<TButton>(this);
   btnOk->SetName("btnOk");
   btnOk->SetBounds(width - 164, height - 33, 75, 25);
-  btnOk->SetCaption(TranslateString("OK"));
+  btnOk->SetCaption(TranslateString(sdxBarEditorOK));
   btnOk->SetDefault(true);
   btnOk->SetParent(this);
   btnOk->OnClick = TNotifyEvent([this](TObject*) { OkClick(); });
   btnCancel = New<TButton>(this);
   btnCancel->SetName("btnCancel");
   btnCancel->SetBounds(width - 83, height - 33, 75, 25);
-  btnCancel->SetCaption(TranslateString("Cancel"));
+  btnCancel->SetCaption(TranslateString(sdxBarEditorCancel));
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(mrCancel);
   btnCancel->SetParent(this);

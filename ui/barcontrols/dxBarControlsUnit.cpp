@@ -4,8 +4,9 @@
 //
 // Of the operating-system probes the bar unit of the original platform made, none has a meaning here: the
 // window system is the same on every system the program runs on. Mouse-leave tracking is the window
-// system's own (the bar unit keeps its polling fallback for tests); layered windows and window animation
-// do not exist, so floating bars are opaque and menus open without a fade.
+// system's own (the bar unit keeps its polling fallback for tests); layered windows have one opacity for the
+// whole window (floating bars blend with it), and window animation does not exist, so a menu that is to fade
+// in shows at once.
 
 #include <cstring>
 

@@ -52,6 +52,8 @@ constexpr int32_t kCustFormClientWidth = 364;
 constexpr int32_t kCustFormClientHeight = 318;
 constexpr int32_t kCustPageLeft = 6, kCustPageTop = 30, kCustPageWidth = 352, kCustPageHeight = 244;
 constexpr int32_t kCommandLineHeight = 22;
+// The form's client width round pages of a width.
+constexpr int32_t ClientWidthFor(int32_t APageWidth) { return APageWidth + kCustFormClientWidth - kCustPageWidth; }
 
 // The form, the closing flag and the disabled windows live in the bar controls unit's state.
 struct TCustFormGlobals {
@@ -87,7 +89,7 @@ TButton* PlaceButton(TWinControl* AParent, const char* AName, const char* AText,
 }
 
 TCheckBox* PlaceCheck(TWinControl* AParent, const char* AName, const char* AText, int32_t X, int32_t Y) {
-  auto* box = Place<TCheckBox>(AParent, AName, X, Y, kCustPageWidth - X - 8, 18);
+  auto* box = Place<TCheckBox>(AParent, AName, X, Y, AParent->Width() - X - 8, 18);
   box->SetCaption(TranslateString(AText));
   return box;
 }
@@ -96,7 +98,7 @@ TCheckBox* PlaceCheck(TWinControl* AParent, const char* AName, const char* AText
 TLabel* PlaceHeading(TWinControl* AParent, const char* AName, const char* AText, int32_t Y) {
   TLabel* label = PlaceLabel(AParent, AName, AText, 8, Y);
   const int32_t left = label->Left() + label->Width();
-  auto* bevel = Place<TBevel>(AParent, (String(AName) + "Bevel").c_str(), left, Y + 7, kCustPageWidth - 8 - left, 2);
+  auto* bevel = Place<TBevel>(AParent, (String(AName) + "Bevel").c_str(), left, Y + 7, AParent->Width() - 8 - left, 2);
   bevel->SetShape(bsTopLine);
   return label;
 }
@@ -213,6 +215,10 @@ void TCommandsListBox::WndProc(TMessage& Message) {
 
 TdxBarCustomizingTabs::TdxBarCustomizingTabs(TComponent* AOwner) : TCustomControl(AOwner) {}
 
+int32_t TdxBarCustomizingTabs::TabsWidth() {
+  return Captions.empty() ? 0 : static_cast<int32_t>(TabRect(static_cast<int32_t>(Captions.size()) - 1).right);
+}
+
 RECT TdxBarCustomizingTabs::TabRect(int32_t AIndex) {
   int32_t x = 2;
   for (int32_t i = 0; i < static_cast<int32_t>(Captions.size()); ++i) {
@@ -273,7 +279,7 @@ void TdxBarCustomizingTabs::WndProc(TMessage& Message) {
 // ---- the form -----------------------------------------------------------------------------------------------------
 
 TdxBarCustomizingForm::TdxBarCustomizingForm(TComponent* AOwner, TdxBarManager* AManager)
-    : TForm(AOwner, 0), FBarManager(AManager) {
+    : TForm(AOwner, 0), FBarManager(AManager), FPageWidth(kCustPageWidth) {
   SetName("dxBarCustomizingForm");
   SetBorderStyle(bsDialog);
   SetBorderIcons(TBorderIcons{biSystemMenu});
@@ -284,14 +290,19 @@ TdxBarCustomizingForm::TdxBarCustomizingForm(TComponent* AOwner, TdxBarManager* 
   Tabs = Place<TdxBarCustomizingTabs>(this, "PageControl", kCustPageLeft, 6, kCustPageWidth, kCustPageTop - 6);
   for (const char* page : kCustFormPages) Tabs->Captions.push_back(TranslateString(page));
   Tabs->OnChange = TNotifyEvent([this](TObject*) { SelectPage(Tabs->TabIndex()); });
-  TabSheet1 = Place<TPanel>(this, "TabSheet1", kCustPageLeft, kCustPageTop, kCustPageWidth, kCustPageHeight);
-  TabSheet2 = Place<TPanel>(this, "TabSheet2", kCustPageLeft, kCustPageTop, kCustPageWidth, kCustPageHeight);
-  TabSheet3 = Place<TPanel>(this, "TabSheet3", kCustPageLeft, kCustPageTop, kCustPageWidth, kCustPageHeight);
-  // The pages of all commands and of the groups exist while the manager is designed.
+  // The pages of all commands and of the groups exist while the manager is designed; the form widens until
+  // their tabs fit whole beside the others.
   if (AManager->IsDesigning()) {
     for (const char* page : kCustFormDesignPages) Tabs->Captions.push_back(TranslateString(page));
-    TabSheet4 = Place<TPanel>(this, "TabSheet4", kCustPageLeft, kCustPageTop, kCustPageWidth, kCustPageHeight);
-    TabSheet5 = Place<TPanel>(this, "TabSheet5", kCustPageLeft, kCustPageTop, kCustPageWidth, kCustPageHeight);
+    FPageWidth = std::max(kCustPageWidth, Tabs->TabsWidth() + 4);
+    Tabs->SetWidth(FPageWidth);
+  }
+  TabSheet1 = Place<TPanel>(this, "TabSheet1", kCustPageLeft, kCustPageTop, FPageWidth, kCustPageHeight);
+  TabSheet2 = Place<TPanel>(this, "TabSheet2", kCustPageLeft, kCustPageTop, FPageWidth, kCustPageHeight);
+  TabSheet3 = Place<TPanel>(this, "TabSheet3", kCustPageLeft, kCustPageTop, FPageWidth, kCustPageHeight);
+  if (AManager->IsDesigning()) {
+    TabSheet4 = Place<TPanel>(this, "TabSheet4", kCustPageLeft, kCustPageTop, FPageWidth, kCustPageHeight);
+    TabSheet5 = Place<TPanel>(this, "TabSheet5", kCustPageLeft, kCustPageTop, FPageWidth, kCustPageHeight);
   }
   for (TPanel* page : {TabSheet1, TabSheet2, TabSheet3, TabSheet4, TabSheet5}) {
     if (!page) continue;
@@ -310,7 +321,7 @@ TdxBarCustomizingForm::TdxBarCustomizingForm(TComponent* AOwner, TdxBarManager* 
   // The close button keeps to the right; its width follows its text.
   const String close = TranslateString(kCustFormClose);
   const int32_t closeWidth = TextWidthIn(AManager->Font(), RemoveAmpersands(close)) + 49;
-  BClose = PlaceButton(this, "BClose", kCustFormClose, kCustFormClientWidth - 6 - closeWidth, 286, closeWidth);
+  BClose = PlaceButton(this, "BClose", kCustFormClose, ClientWidthFor(FPageWidth) - 6 - closeWidth, 286, closeWidth);
   BClose->SetCancel(true);
   BClose->SetDefault(true);
   BClose->OnClick = TNotifyEvent([this](TObject*) { Close(); });
@@ -325,7 +336,7 @@ TdxBarCustomizingForm::TdxBarCustomizingForm(TComponent* AOwner, TdxBarManager* 
 void TdxBarCustomizingForm::AfterConstruction() {
   TForm::AfterConstruction();
   // The form takes its default size while it is made: its own size follows.
-  SetClientWidth(kCustFormClientWidth);
+  SetClientWidth(ClientWidthFor(FPageWidth));
   SetClientHeight(kCustFormClientHeight);
 }
 
@@ -422,15 +433,17 @@ void TdxBarCustomizingForm::SelectPage(int32_t AIndex) {
 // ---- toolbars page ------------------------------------------------------------------------------------------------
 
 void TdxBarCustomizingForm::BuildToolbarsPage() {
+  // A wider page widens the list; the buttons keep to the right.
+  const int32_t extra = FPageWidth - kCustPageWidth;
   LabelToobars = PlaceLabel(TabSheet1, "LabelToobars", kCustFormToolbars, 8, 8);
-  BarsListBox = Place<TCheckListBox>(TabSheet1, "BarsListBox", 8, 26, 214, 208);
+  BarsListBox = Place<TCheckListBox>(TabSheet1, "BarsListBox", 8, 26, 214 + extra, 208);
   LabelToobars->SetFocusControl(BarsListBox);
   BarsListBox->OnClickCheck = TNotifyEvent([this](TObject*) { BarCheckClicked(); });
   BarsListBox->OnClick = TNotifyEvent([this](TObject*) { RefreshBarButtons(); });
-  BBarNew = PlaceButton(TabSheet1, "BBarNew", kCustFormBarNew, 232, 26, 112);
-  BBarRename = PlaceButton(TabSheet1, "BBarRename", kCustFormBarRename, 232, 56, 112);
-  BBarDelete = PlaceButton(TabSheet1, "BBarDelete", kCustFormBarDelete, 232, 86, 112);
-  BBarReset = PlaceButton(TabSheet1, "BBarReset", kCustFormBarReset, 232, 116, 112);
+  BBarNew = PlaceButton(TabSheet1, "BBarNew", kCustFormBarNew, 232 + extra, 26, 112);
+  BBarRename = PlaceButton(TabSheet1, "BBarRename", kCustFormBarRename, 232 + extra, 56, 112);
+  BBarDelete = PlaceButton(TabSheet1, "BBarDelete", kCustFormBarDelete, 232 + extra, 86, 112);
+  BBarReset = PlaceButton(TabSheet1, "BBarReset", kCustFormBarReset, 232 + extra, 116, 112);
   BBarReset->SetVisible(!FBarManager->IsDesigning() && FBarManager->CanReset());
   BBarNew->OnClick = TNotifyEvent([this](TObject*) { BarNewClick(); });
   BBarRename->OnClick = TNotifyEvent([this](TObject*) { BarRenameClick(); });
@@ -551,16 +564,19 @@ void TdxBarCustomizingForm::BarResetClick() {
 // ---- commands page ------------------------------------------------------------------------------------------------
 
 void TdxBarCustomizingForm::BuildCommandsPage() {
+  // A wider page shares its extra width between the two lists (at design time the category list's label
+  // has its edit button beside it).
+  const int32_t extra = FPageWidth - kCustPageWidth, categoriesExtra = extra / 2;
   LabelCategories = PlaceLabel(TabSheet2, "LabelCategories", kCustFormCategories, 8, 8);
-  LabelCommands = PlaceLabel(TabSheet2, "LabelCommands", kCustFormCommands, 136, 8);
-  LCategories = Place<TListBox>(TabSheet2, "LCategories", 8, 26, 120, 158);
-  LCommands = Place<TCommandsListBox>(TabSheet2, "LCommands", 136, 26, 208, 158);
+  LabelCommands = PlaceLabel(TabSheet2, "LabelCommands", kCustFormCommands, 136 + categoriesExtra, 8);
+  LCategories = Place<TListBox>(TabSheet2, "LCategories", 8, 26, 120 + categoriesExtra, 158);
+  LCommands = Place<TCommandsListBox>(TabSheet2, "LCommands", 136 + categoriesExtra, 26, 208 + extra - categoriesExtra, 158);
   LCommands->BarManager = FBarManager;
   LCommands->SetColor(FBarManager->GetEffectiveStyle() == bmsFlat ? clWindow : clBtnFace);
   LabelCommands->SetFocusControl(LCommands);
   PlaceHeading(TabSheet2, "LabelDescription", kCustFormDescription, 192);
   LabelDescription = dynamic_cast<TLabel*>(TabSheet2->FindComponent("LabelDescription"));
-  DescriptionLabel = Place<TLabel>(TabSheet2, "DescriptionLabel", 16, 210, 328, 30);
+  DescriptionLabel = Place<TLabel>(TabSheet2, "DescriptionLabel", 16, 210, 328 + extra, 30);
   DescriptionLabel->SetAutoSize(false);
   DescriptionLabel->SetWordWrap(true);
   DescriptionLabel->SetCaption(String());
@@ -704,7 +720,7 @@ int32_t TdxBarCustomizingForm::CategoryDragOver(POINT AScreenPoint, TdxBarItem* 
 
 TPanel* TdxBarCustomizingForm::BuildOptionsPanel(bool AEnhanced) {
   auto* panel = Place<TPanel>(TabSheet3, AEnhanced ? "EnhancedOptionsPanel" : "StandardOptionsPanel", 0, 0,
-                              kCustPageWidth, kCustPageHeight);
+                              FPageWidth, kCustPageHeight);
   panel->SetBevelOuter(bvNone);
   panel->SetColor(clBtnFace);
   panel->SetCaption(String());

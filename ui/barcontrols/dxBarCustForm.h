@@ -93,6 +93,8 @@ public:
   int32_t TabIndex() const { return FTabIndex; }
   void SetTabIndex(int32_t AValue);
   RECT TabRect(int32_t AIndex);
+  // The width all the tabs take side by side.
+  int32_t TabsWidth();
   TNotifyEvent OnChange;
   void WndProc(TMessage& Message) override;
 
@@ -110,6 +112,9 @@ public:
   void AfterConstruction() override;
   void BeforeDestruction() override;
   TdxBarManager* BarManager() const { return FBarManager; }
+  // The width of the pages: wider at design time, so that the tabs of the design-time pages fit beside
+  // the others.
+  int32_t PageWidth() const { return FPageWidth; }
 
   // The pages and what is on them.
   TdxBarCustomizingTabs* Tabs = nullptr;
@@ -263,6 +268,7 @@ private:
   bool CommandsKey(uint16_t AKey);
   bool ScrollListUnderCursor(TMessage& Message);
   TdxBarManager* FBarManager;
+  int32_t FPageWidth;
   std::vector<TdxBar*> FLineBars;
   bool FRefreshingOptions = false;
   // The form changes the command selection itself (the designer is not told).

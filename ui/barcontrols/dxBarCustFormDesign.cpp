@@ -45,8 +45,6 @@ const char* const kCommandsSubMenuEditor = "SubMenu Editor...";
 const char* const kShowCommandsWithShortCut = "Show commands that may have a shortcut";
 const char* const kGroupBaseName = "dxBarGroup";
 
-constexpr int32_t kPageWidth = 352;
-
 template <class T>
 T* PlaceOn(TWinControl* AParent, const char* AName, int32_t X, int32_t Y, int32_t W, int32_t H) {
   T* control = New<T>(AParent);
@@ -197,6 +195,9 @@ void TdxBarAllCommandsListBox::DrawItem(int32_t AIndex, RECT ARect, TOwnerDrawSt
   const bool selected = AState.Contains(odSelected);
   FillRect(dc, &ARect, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   if (!item) return;
+  // The list's own font: the columns were measured with it.
+  HGDIOBJ oldFont = SelectObject(dc, Font()->Handle());
+  ScopeExit restoreFont([&] { SelectObject(dc, oldFont); });
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   // Name, caption and shortcut, the columns parted by lines.
@@ -285,20 +286,27 @@ void TdxBarCustomizingForm::BuildDesignPopups() {
   links->AddItem(CommandsSubMenuEditor, true);
   CommandsPopupMenu->OnPopup = TNotifyEvent([this](TObject*) { UpdateCommandsPopup(); });
 
-  // The two edit buttons stand where the form keeps their places, right of the lists' labels.
+  // The two edit buttons stand right of the lists' labels, at the lists' right edges.
   const String caption = TranslateString(kEditButtonCaption);
-  CategoriesPopupButton = PlaceOn<TCheckableButton>(TabSheet2, "CategoriesPopupButtonPlace", 62, 5, 66, 18);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ oldFont = SelectObject(dc, Font()->Handle());
+  const int32_t width = std::max<int32_t>(66, TextWidthOn(dc, caption) + 12);
+  SelectObject(dc, oldFont);
+  ReleaseDC(nullptr, dc);
+  CategoriesPopupButton = PlaceOn<TCheckableButton>(TabSheet2, "CategoriesPopupButtonPlace",
+                                                    LCategories->Left() + LCategories->Width() - width, 5, width, 18);
   CategoriesPopupButton->SetCaption(caption);
   CategoriesPopupButton->SetDropDownMenu(CategoriesPopupMenu);
-  CommandsPopupButton = PlaceOn<TCheckableButton>(TabSheet2, "CommandsPopupButtonPlace", kPageWidth - 8 - 66, 5, 66, 18);
+  CommandsPopupButton = PlaceOn<TCheckableButton>(TabSheet2, "CommandsPopupButtonPlace",
+                                                  LCommands->Left() + LCommands->Width() - width, 5, width, 18);
   CommandsPopupButton->SetCaption(caption);
   CommandsPopupButton->SetDropDownMenu(CommandsPopupMenu);
 }
 
 void TdxBarCustomizingForm::BuildAllCommandsPage() {
-  LAllCommands = PlaceOn<TdxBarAllCommandsListBox>(TabSheet4, "LAllCommands", 8, 8, kPageWidth - 16, 200);
+  LAllCommands = PlaceOn<TdxBarAllCommandsListBox>(TabSheet4, "LAllCommands", 8, 8, PageWidth() - 16, 200);
   LAllCommands->SetItemHeight(TextHeightOf(Font(), "Qq") + 2);
-  CBShowCommandsWithShortCut = PlaceOn<TCheckBox>(TabSheet4, "CBShowCommandsWithShortCut", 8, 216, kPageWidth - 16, 18);
+  CBShowCommandsWithShortCut = PlaceOn<TCheckBox>(TabSheet4, "CBShowCommandsWithShortCut", 8, 216, PageWidth() - 16, 18);
   CBShowCommandsWithShortCut->SetCaption(TranslateString(kShowCommandsWithShortCut));
   CBShowCommandsWithShortCut->SetChecked(true);
   CBShowCommandsWithShortCut->OnClick = TNotifyEvent([this](TObject*) { RefreshAllCommands(); });
@@ -307,8 +315,10 @@ void TdxBarCustomizingForm::BuildAllCommandsPage() {
 
 void TdxBarCustomizingForm::BuildGroupsPage() {
   const int32_t lineHeight = TextHeightOf(Font(), "Qq") + 2;
-  lbGroups = PlaceOn<TListBox>(TabSheet5, "lbGroups", 8, 8, 150, 196);
-  lbGroupItems = PlaceOn<TListBox>(TabSheet5, "lbGroupItems", 166, 8, 150, 196);
+  // Two lists side by side, sharing the page's width with the column of the move buttons.
+  const int32_t listWidth = (PageWidth() - 52) / 2, itemsLeft = 16 + listWidth;
+  lbGroups = PlaceOn<TListBox>(TabSheet5, "lbGroups", 8, 8, listWidth, 196);
+  lbGroupItems = PlaceOn<TListBox>(TabSheet5, "lbGroupItems", itemsLeft, 8, listWidth, 196);
   lbGroupItems->SetMultiSelect(true);
   for (TListBox* list : {lbGroups, lbGroupItems}) {
     list->SetStyle(lbOwnerDrawFixed);
@@ -343,11 +353,11 @@ void TdxBarCustomizingForm::BuildGroupsPage() {
     if (TdxBarGroup* group = SelectedGroup()) FBarManager->DesignerSelect(group);
   });
   btnGroupAdd = PlaceDesignButton(TabSheet5, "btnGroupAdd", "Add", 8, 212, 72);
-  btnGroupDelete = PlaceDesignButton(TabSheet5, "btnGroupDelete", "Delete", 86, 212, 72);
-  btnGroupItemAdd = PlaceDesignButton(TabSheet5, "btnGroupItemAdd", "Add...", 166, 212, 72);
-  btnGroupItemDelete = PlaceDesignButton(TabSheet5, "btnGroupItemDelete", "Delete", 244, 212, 72);
-  btnMoveUp = PlaceDesignButton(TabSheet5, "btnMoveUp", "Up", 322, 60, 24);
-  btnMoveDown = PlaceDesignButton(TabSheet5, "btnMoveDown", "Dn", 322, 90, 24);
+  btnGroupDelete = PlaceDesignButton(TabSheet5, "btnGroupDelete", "Delete", 8 + listWidth - 72, 212, 72);
+  btnGroupItemAdd = PlaceDesignButton(TabSheet5, "btnGroupItemAdd", "Add...", itemsLeft, 212, 72);
+  btnGroupItemDelete = PlaceDesignButton(TabSheet5, "btnGroupItemDelete", "Delete", itemsLeft + listWidth - 72, 212, 72);
+  btnMoveUp = PlaceDesignButton(TabSheet5, "btnMoveUp", "Up", itemsLeft + listWidth + 6, 60, 24);
+  btnMoveDown = PlaceDesignButton(TabSheet5, "btnMoveDown", "Dn", itemsLeft + listWidth + 6, 90, 24);
   btnGroupAdd->OnClick = TNotifyEvent([this](TObject*) { GroupAdd(); });
   btnGroupDelete->OnClick = TNotifyEvent([this](TObject*) { GroupDelete(); });
   btnGroupItemAdd->OnClick = TNotifyEvent([this](TObject*) { GroupItemAdd(); });

@@ -537,9 +537,10 @@ void TdxBarItemControlFlatPainter::DrawQuickItemCheck(TdxBarItemControl* AItem, 
 // ---- menu frames -------------------------------------------------------------------------------------------------
 
 RECT TdxBarItemControlFlatPainter::MenuJointRect(TCustomdxBarControl* ABar, const RECT& R) {
-  TCustomdxBarControl* parent = ABar->ParentBarControl();
+  // The window the owner rectangle lies in: the tool bar of a sub-item or of a drop-down button.
+  TCustomdxBarControl* anchor = ABar->GetAnchorControl();
   const RECT owner = ABar->OwnerRect();
-  if (!parent || !IsBarControlAlive(parent) || parent->IsMenuLike() || IsRectEmpty(&owner) || !ABar->HandleAllocated())
+  if (!anchor || !IsBarControlAlive(anchor) || anchor->IsMenuLike() || IsRectEmpty(&owner) || !ABar->HandleAllocated())
     return RECT{};
   RECT window;
   GetWindowRect(ABar->Handle(), &window);

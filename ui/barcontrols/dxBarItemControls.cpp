@@ -40,6 +40,14 @@ POINT MenuAnchor(TdxBarItemControl* AControl) {
 
 TdxBarButton* TdxBarButtonControl::Button() const { return static_cast<TdxBarButton*>(Item()); }
 
+void TdxBarButtonControl::BeforeDestruction() {
+  // An open drop-down menu (its bar was made again meanwhile) no longer hangs from this control.
+  for (int32_t i = 0; i < BarControlCount(); ++i)
+    if (TdxBarSubMenuControl* window = AsSubMenu(BarControls(i)); window && window->DropDownControl == this)
+      window->DropDownControl = nullptr;
+  TdxBarItemControl::BeforeDestruction();
+}
+
 int32_t TdxBarButtonControl::GetArrowWidth() {
   if (InMenu(this)) return Parent()->MenuArrowWidth();
   return Parent()->BarManager()->ButtonArrowWidthMetric();
@@ -186,8 +194,13 @@ void TdxBarButtonControl::Deactivate(bool AByMouse) {
   if (!FDroppedDown || Button()->ButtonStyle() != bsDropDown) return;
   FDroppedDown = false;
   if (TdxBarPopupMenu* menu = Button()->DropDownMenu())
-    if (TCustomdxBarControl* window = menu->SubMenuControl()) window->Free();
+    if (TdxBarSubMenuControl* window = AsSubMenu(menu->SubMenuControl())) window->DestroySafely();
   Repaint();
+}
+
+TCustomdxBarControl* TdxBarButtonControl::GetSubMenuControl() {
+  TdxBarPopupMenu* menu = FDroppedDown ? Button()->DropDownMenu() : nullptr;
+  return menu ? menu->SubMenuControl() : nullptr;
 }
 
 void TdxBarButtonControl::PrepareClick(bool) {
@@ -225,6 +238,7 @@ void TdxBarButtonControl::OpenDropDownMenu(bool AByMouse) {
 void TdxBarButtonControl::DropDownMenuClosed() {
   if (!FDroppedDown) return;
   FDroppedDown = false;
+  if (auto* toolbar = dynamic_cast<TdxBarControl*>(Parent())) toolbar->SetMenusDropped(false);
   Repaint();
 }
 
@@ -257,6 +271,7 @@ void TdxBarButtonControl::DrawOnToolbar(HDC DC, RECT R, int32_t APaintType) {
   TCustomdxBarControl* parent = Parent();
   TdxBarManager* manager = parent->BarManager();
   const bool dropDown = button->ButtonStyle() == bsDropDown;
+  const RECT whole = R;
   RECT arrow{};
   if (dropDown) {
     arrow = RECT{R.right - GetArrowWidth(), R.top, R.right, R.bottom};
@@ -276,7 +291,10 @@ void TdxBarButtonControl::DrawOnToolbar(HDC DC, RECT R, int32_t APaintType) {
   flags.Pressed = pressed;
   flags.OpensMenu = dropDown;
   flags.Split = dropDown;
-  DrawGlyphOf(R, nullptr, flags);
+  // In the flat family a button whose menu is open is one shape with the menu: the glyph part's frame and
+  // fill take the whole button, and the arrow part draws only its arrow over them.
+  const bool joined = dropDown && FDroppedDown && button->DropDownMenu() && painter->IsFlatStyle();
+  DrawGlyphOf(R, joined ? &whole : nullptr, flags);
   if (style == psCaption || style == psCaptionGlyph) {
     const bool vertical = APaintType == dxBarPaintVertical;
     RECT text = R;

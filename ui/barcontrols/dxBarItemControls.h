@@ -15,6 +15,7 @@ class TdxBarButtonControl : public TdxBarItemControl {
   RTL_CLASS(TdxBarButtonControl, TdxBarItemControl)
 public:
   explicit TdxBarButtonControl(TdxBarItemLink* ALink) : TdxBarItemControl(ALink) {}
+  void BeforeDestruction() override;
 
   TdxBarButton* Button() const;
   bool DroppedDown() const override { return FDroppedDown; }
@@ -31,9 +32,13 @@ public:
   virtual TdxBarPaintStyle AdjustPaintStyle(TdxBarPaintStyle AStyle);
   // The paint style the control is drawn and measured with.
   TdxBarPaintStyle GetPaintStyle();
-  // Clears the dropped-down flag once the bar closed the drop-down menu.
+  // Clears the dropped-down flag (and a tool bar's dropped menus) once the drop-down menu closed.
   virtual void DropDownMenuClosed();
   virtual void OpenDropDownMenu(bool AByMouse);
+  // The open drop-down menu's window: the button is drawn joined to it.
+  TCustomdxBarControl* GetSubMenuControl() override;
+  // The mouse is down on the drop-down part of a bsDropDown button.
+  bool IsMouseOnArrowPart();
 
   void GlyphChanged() override;
   void CaptionChanged() override;
@@ -55,7 +60,6 @@ protected:
 
 private:
   bool IsCaptionShown();
-  bool IsMouseOnArrowPart();
   void DrawInMenu(HDC DC, RECT R);
   void DrawOnToolbar(HDC DC, RECT R, int32_t APaintType);
 

@@ -8,6 +8,7 @@
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
+#include "ui/barcontrols/dxBarSubMenu.h"
 #include "ui/bars/dxBarCommon.h"
 
 // ---- TdxBarButton --------------------------------------------------------------------------------------------
@@ -132,8 +133,46 @@ void TdxBarButton::PaintStyleChanged() {
   }
 }
 
-void TdxBarButton::DropDown(TdxBarItemControl*, int32_t X, int32_t Y, bool) {
-  if (FDropDownMenu) FDropDownMenu->Popup(X, Y);
+void TdxBarButton::DropDown(TdxBarItemControl* AControl, int32_t X, int32_t Y, bool AByMouse) {
+  TdxBarPopupMenu* menu = FDropDownMenu;
+  if (!menu) return;
+  TCustomdxBarControl* bar = AControl ? AControl->Parent() : nullptr;
+  // Where the bar asks for it the menu hangs from the button's rectangle: the two are drawn joined and
+  // cast one shadow. The button's extent across the bar is how far the menu jumps to the button's other
+  // side when it does not fit the screen.
+  RECT exclude{};
+  int32_t ownerWidth = 0, ownerHeight = 0;
+  if (bar && bar->HandleAllocated()) {
+    const RECT r = bar->GetItemRect(AControl);
+    if (AControl->UsesOwnerRect()) {
+      const POINT tl = bar->ClientToScreen(POINT{r.left, r.top});
+      exclude = RECT{tl.x, tl.y, tl.x + (r.right - r.left), tl.y + (r.bottom - r.top)};
+    }
+    if (bar->IsMenuLike() || IsVerticalToolbar(bar))
+      ownerWidth = r.right - r.left;
+    else
+      ownerHeight = r.bottom - r.top;
+  }
+  {
+    // The menu does not run a loop of its own: the bar's menu chain and the hooks drive it.
+    menu->SetDropDown(true);
+    menu->SetDroppingControl(bar);
+    ScopeExit clear([&] {
+      if (FDropDownMenu != menu) return;  // freed meanwhile
+      menu->SetDropDown(false);
+      menu->SetDroppingControl(nullptr);
+    });
+    menu->PopupEx(X, Y, IsRectEmpty(&exclude) ? nullptr : &exclude, AControl && AControl->PressedByMouse, ownerHeight,
+                  ownerWidth);
+  }
+  if (FDropDownMenu != menu || !AControl || !bar || !IsBarControlAlive(bar) || !bar->OwnsControl(AControl)) return;
+  TdxBarSubMenuControl* window = AsSubMenu(menu->SubMenuControl());
+  if (!window || !IsBarControlAlive(window)) return;
+  window->DropDownControl = AControl;
+  if (!AByMouse && window->ItemLinks())
+    if (TdxBarItemLink* first = window->ItemLinks()->GetFirstSelectableLink(); first && first->Control())
+      window->SelectControl(first->Control());
+  if (IsBarControlAlive(window) && IsBarControlAlive(bar) && bar->IsMenuLike()) bar->SetChildMenu(window);
 }
 
 void TdxBarButton::DirectClick() {

@@ -20,6 +20,62 @@ void SplitMenuText(const String& AText, String& ACaption, String& AShortCut) {
   AShortCut = tab == String::npos ? String() : AText.substr(tab + 1);
 }
 
+// The window menu's pictures of its four commands, as character art: '#' the picture, '.' the transparent
+// colour (the bottom-left pixel's).
+struct TWindowMenuPicture {
+  UINT ItemBitmap;
+  const char* Rows[16];
+};
+
+const TWindowMenuPicture kWindowMenuPictures[] = {
+    {dxBarMenuPictureClose,
+     {"................", "................", "................", "................", "....##....##....",
+      ".....##..##.....", "......####......", ".......##.......", "......####......", ".....##..##.....",
+      "....##....##....", "................", "................", "................", "................",
+      "................"}},
+    {dxBarMenuPictureRestore,
+     {"................", "................", "................", "......######....", "......######....",
+      "......#....#....", "....######.#....", "....######.#....", "....#....###....", "....#....#......",
+      "....#....#......", "....######......", "................", "................", "................",
+      "................"}},
+    {dxBarMenuPictureMaximize,
+     {"................", "................", "................", "....#########...", "....#########...",
+      "....#.......#...", "....#.......#...", "....#.......#...", "....#.......#...", "....#.......#...",
+      "....#.......#...", "....#########...", "................", "................", "................",
+      "................"}},
+    {dxBarMenuPictureMinimize,
+     {"................", "................", "................", "................", "................",
+      "................", "................", "................", "................", "....#######.....",
+      "....#######.....", "................", "................", "................", "................",
+      "................"}},
+};
+
+// Fills APicture with the window menu's picture for AItemBitmap; false for any other value.
+bool LoadWindowMenuPicture(TBitmap* APicture, UINT AItemBitmap) {
+  for (const TWindowMenuPicture& p : kWindowMenuPictures) {
+    if (p.ItemBitmap != AItemBitmap) continue;
+    APicture->SetSize(16, 16);
+    for (int y = 0; y < 16; ++y) {
+      uint32_t* row = APicture->ScanLine(y);
+      for (int x = 0; x < 16; ++x) row[x] = p.Rows[y][x] == '#' ? 0x000000 : 0xFF00FF;
+    }
+    return true;
+  }
+  return false;
+}
+
+void SetEntryPicture(TdxBarItem* AItem, const TdxBarSystemMenuEntry& AEntry) {
+  TBitmap picture;
+  if (LoadWindowMenuPicture(&picture, AEntry.ItemBitmap)) {
+    AItem->SetGlyph(&picture);
+    return;
+  }
+  if (TBitmap* check = AEntry.Checked ? AEntry.CheckedBitmap : AEntry.UncheckedBitmap; check && !check->Empty())
+    AItem->SetGlyph(check);
+  else if (AEntry.Bitmap && !AEntry.Bitmap->Empty())
+    AItem->SetGlyph(AEntry.Bitmap);
+}
+
 }  // namespace
 
 // ---- the window-menu entry ---------------------------------------------------------------------------------
@@ -70,6 +126,7 @@ void TSystemMenuSubItem::BuildFrom(TdxBarItemLinks* ALinks, const std::vector<Td
     }
     item->SetCaption(caption);
     item->SetEnabled(!entry.Grayed);
+    SetEntryPicture(item, entry);
     ALinks->AddItem(item, beginGroup);
     beginGroup = false;
   }

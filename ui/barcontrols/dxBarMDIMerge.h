@@ -15,6 +15,13 @@
 #include "ui/barcontrols/dxBarItemControls.h"
 #include "ui/barcontrols/dxBarItems.h"
 
+// The window menu's own pictures of its close, restore, maximise and minimise commands (the values the
+// platform's pop-up menus give these item bitmaps).
+constexpr UINT dxBarMenuPictureClose = 8;
+constexpr UINT dxBarMenuPictureRestore = 9;
+constexpr UINT dxBarMenuPictureMaximize = 10;
+constexpr UINT dxBarMenuPictureMinimize = 11;
+
 // One entry of a window menu: a separator, a command (its identifier goes with WM_SYSCOMMAND) or a
 // sub-menu. Text after a tab is the shortcut text.
 struct TdxBarSystemMenuEntry {
@@ -25,6 +32,13 @@ struct TdxBarSystemMenuEntry {
   bool Grayed = false;
   bool Default = false;
   std::vector<TdxBarSystemMenuEntry> SubMenu;
+  // The entry's picture: one of the window menu's own (dxBarMenuPictureClose .. Minimize), else the picture
+  // for its checked or unchecked state, else, for an entry that is a picture, that picture. The bitmaps
+  // belong to the frame.
+  UINT ItemBitmap = 0;
+  TBitmap* CheckedBitmap = nullptr;
+  TBitmap* UncheckedBitmap = nullptr;
+  TBitmap* Bitmap = nullptr;
 };
 
 class TdxBarMDIFrame {

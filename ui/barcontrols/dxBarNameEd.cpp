@@ -9,6 +9,8 @@
 #include "ui/base/cxClasses.h"
 
 const char* const sdxBarToolbarExists = "A toolbar named '%s' already exists. Type another name.";
+const char* const sdxBarEditorOK = "ОК";
+const char* const sdxBarEditorCancel = "Отмена";
 
 namespace {
 
@@ -16,8 +18,6 @@ const char* const kNameEdCaptions[2][3] = {
     {"Добавить панель инструментов", "Переименовать панель инструментов", "Переименовать панель инструментов"},
     {"Добавить категорию", "Вставить категорию", "переименовать категорию"}};
 const char* const kNameEdLabels[2] = {"Название панели инструментов:", "Название категории:"};
-const char* const kNameEdOK = "ОК";
-const char* const kNameEdCancel = "Отмена";
 
 }  // namespace
 
@@ -47,14 +47,14 @@ TdxBarNameEd::TdxBarNameEd(TComponent* AOwner, int32_t AKind, int32_t AMode, Tdx
   BOK = New<TButton>(this);
   BOK->SetName("BOK");
   BOK->SetBounds(124, 62, 75, 25);
-  BOK->SetCaption(TranslateString(kNameEdOK));
+  BOK->SetCaption(TranslateString(sdxBarEditorOK));
   BOK->SetDefault(true);
   BOK->SetParent(this);
   BOK->OnClick = TNotifyEvent([this](TObject*) { OKClick(); });
   BCancel = New<TButton>(this);
   BCancel->SetName("BCancel");
   BCancel->SetBounds(205, 62, 75, 25);
-  BCancel->SetCaption(TranslateString(kNameEdCancel));
+  BCancel->SetCaption(TranslateString(sdxBarEditorCancel));
   BCancel->SetCancel(true);
   BCancel->SetModalResult(mrCancel);
   BCancel->SetParent(this);

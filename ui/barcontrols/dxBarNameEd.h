@@ -12,6 +12,9 @@ class TButton;
 class TLabel;
 
 extern const char* const sdxBarToolbarExists;
+// The OK and Cancel buttons of the bar editors' dialogs.
+extern const char* const sdxBarEditorOK;
+extern const char* const sdxBarEditorCancel;
 
 // What the name editor names, and what it is asked for.
 constexpr int32_t dxBarNameKindToolbar = 0;

@@ -52,12 +52,33 @@ void TdxBarSubMenuControl::BeforeDestruction() {
   if (FRecentItemsBrush) DeleteObject(FRecentItemsBrush);
   FRecentItemsBrush = nullptr;
   if (FItemLinks) FItemLinks->SetRecentItemCount(-1);
-  // A button's drop-down menu tells the button it closed.
-  if (auto* button = dynamic_cast<TdxBarButtonControl*>(DropDownControl); button && IsBarControlAlive(button->Parent())) {
-    button->DropDownMenuClosed();
-    button->Repaint();
-  }
+  if (!FRecreating) DropDownMenuGone();
   DoCloseUp();
+}
+
+void TdxBarSubMenuControl::DropDownMenuGone() {
+  auto* button = dynamic_cast<TdxBarButtonControl*>(DropDownControl);
+  DropDownControl = nullptr;
+  TCustomdxBarControl* bar = button ? button->Parent() : nullptr;
+  if (!bar || !IsBarControlAlive(bar) || !bar->OwnsControl(button)) return;
+  if (bar->ChildMenu() == this) bar->SetChildMenu(nullptr);
+  // Closed by the button or its bar (the selection moved on, the bar left menu mode): they go on
+  // themselves. Closed on its own (a line chosen, Escape, a click elsewhere), the menu decides for them.
+  const bool closedOnItsOwn = button->DroppedDown();
+  button->DropDownMenuClosed();
+  button->Repaint();
+  if (!closedOnItsOwn || bar->IsDestroying()) return;
+  if (button->IsMouseDownOnIt()) {
+    // A press on the arrow that dropped the menu closes it and stays closed; a press on the face clicks.
+    if (button->IsMouseOnArrowPart()) {
+      bar->SetIgnoreNextClick(true);
+      if (!bar->IsMenuLike()) bar->CloseAll();
+    }
+    return;
+  }
+  // Escape, Left and Right keep the bar in menu mode with the button selected.
+  if (GetKeyState(VK_ESCAPE) < 0 || GetKeyState(VK_LEFT) < 0 || GetKeyState(VK_RIGHT) < 0) return;
+  bar->CloseAll();
 }
 
 // ---- creation ------------------------------------------------------------------------------------------------
@@ -108,7 +129,7 @@ void TdxBarSubMenuControl::CreateWnd() {
   bool flippedH = false, flippedV = false;
   PlaceOnScreen(flippedH, flippedV);
   if (Animate) PrepareAnimation(flippedH, flippedV);
-  PlayMenuSound(1);
+  PlayMenuSound(0);
 }
 
 void TdxBarSubMenuControl::DestroyWnd() {
@@ -200,7 +221,8 @@ void TdxBarSubMenuControl::DestroySafely() {
 }
 
 bool TdxBarSubMenuControl::IsPopupChainValid() {
-  if ((FlipWidth == 0 && FlipHeight == 0) || ShownAsPopupMenu) return true;
+  // A button's drop-down menu hangs from the bar, not from a popup chain.
+  if ((FlipWidth == 0 && FlipHeight == 0) || (ShownAsPopupMenu && !DropDownControl)) return true;
   TdxBarSubMenuControl* parent = AsSubMenu(ParentBarControl());
   return parent && IsBarControlAlive(parent) && parent->IsPopupChainValid();
 }
@@ -615,6 +637,9 @@ void TdxBarSubMenuControl::RefreshShadow() {
     owner = parent->GetItemRect(OwnerItemControl);
     const POINT tl = parent->ClientToScreen(POINT{owner.left, owner.top});
     OffsetRect(&owner, tl.x - owner.left, tl.y - owner.top);
+  } else if (IsAttachedToOwnerRect()) {
+    // A button's drop-down menu: the button's rectangle it hangs from.
+    owner = OwnerRect();
   }
   FShadow->SetVisible(false);
   FShadow->SetBounds(owner, window);

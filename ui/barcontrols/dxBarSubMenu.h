@@ -135,6 +135,8 @@ protected:
 
 private:
   void ApplyShownCount();
+  // The menu of a drop-down button went: the button and its bar learn it.
+  void DropDownMenuGone();
   // The popup menu whose links the menu shows, or nullptr; the window it was opened from while it is alive.
   TdxBarPopupMenu* OwnerPopupMenu() const;
   TCustomdxBarControl* LiveParent() const;

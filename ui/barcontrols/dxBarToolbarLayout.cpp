@@ -507,6 +507,15 @@ RECT TdxBarControl::GetCaptionButtonRect(int32_t AIndex) {
 }
 
 POINT TdxBarControl::GetDragGrabPoint(TdxBarDockingStyle AStyle) {
+  // Dragged along the dock it started in, the bar keeps the place where it was grabbed: the window may be
+  // truncated there, and its full size would move that place away from the pointer.
+  if (AStyle != dsNone && FBar) {
+    TdxBars* bars = BarManager()->Bars();
+    if (bars->DraggedControl() == this && AStyle == bars->DragStartStyle()) {
+      const POINT offset = bars->DragOffset(), grab = bars->DragGrabPoint();
+      return AStyle == dsLeft || AStyle == dsRight ? POINT{-offset.x, grab.y} : POINT{grab.x, -offset.y};
+    }
+  }
   if (FDragWidth <= 0 || FDragHeight <= 0) return POINT{0, 0};
   const SIZE size = CalcSize(AStyle);
   return POINT{MulDiv(size.cx, FDragGrabX, FDragWidth), MulDiv(size.cy, FDragGrabY, FDragHeight)};

@@ -1565,6 +1565,10 @@ public:
   void SetDragging(bool Value) { FDragging = Value; }
   POINT DragOffset() const { return FDragOffset; }
   void SetDragOffset(POINT Value) { FDragOffset = Value; }
+  // The docking style the dragged bar had when the drag began, and where the pointer held a docked bar
+  // then (relative to its window's top-left corner).
+  TdxBarDockingStyle DragStartStyle() const { return FDragStartStyle; }
+  POINT DragGrabPoint() const { return FDragGrabPoint; }
 
   String MakeUniqueName(const String& ABase) const;
   void InsertIntoDock(TdxBarDockingStyle AStyle, TdxDockControl* ADock, POINT AScreenPoint,
@@ -1594,7 +1598,9 @@ private:
   TCustomdxBarControl* FDraggedControl = nullptr;
   bool FDragging = false;
   bool FDockingByTimer = false;
+  TdxBarDockingStyle FDragStartStyle = dsNone;
   POINT FDragOffset{0, 0};
+  POINT FDragGrabPoint{0, 0};
 };
 
 // ---- docks -----------------------------------------------------------------------------------------------------------
@@ -1905,6 +1911,9 @@ public:
   bool Active() const { return FActive; }
   // Set by a button around showing the menu as its drop-down: the button's menu drives it, Popup returns.
   void SetDropDown(bool AValue);
+  // The bar window of the button that drops the menu down, for the time of the call: the window the
+  // menu's owner rectangle lies in (the button and the menu are drawn joined there).
+  void SetDroppingControl(TCustomdxBarControl* AValue) { FDroppingControl = AValue; }
   // Runs the item of the links whose shortcut matches; true when one took it.
   virtual bool HandleShortCut(TShortCut AShortCut);
   // A key message (WM_KEYDOWN, WM_SYSKEYDOWN) as a shortcut: its key with Shift and Ctrl as they are down
@@ -1952,6 +1961,7 @@ private:
   bool FUseRecentItems = false;
   bool FActive = false;
   bool FDropDown = false;
+  TCustomdxBarControl* FDroppingControl = nullptr;
   // What PopupEx gives the showing it starts (reset afterwards).
   const RECT* FExcludeRect = nullptr;
   int32_t FOwnerWidth = 0;

@@ -516,6 +516,7 @@ void TdxBarPopupMenu::Popup(int32_t X, int32_t Y) {
   }
   window->SetBounds(X, Y, window->Width(), window->Height());
   if (FExcludeRect) window->SetOwnerRect(*FExcludeRect);
+  window->SetAnchorControl(FDroppingControl);
   window->SetPopupPlacement(FOwnerWidth, FOwnerHeight, FAnimate);
   if (auto* control = dynamic_cast<TWinControl*>(Owner()); control && !dynamic_cast<TCustomForm*>(control) && control->HandleAllocated())
     window->SetPopupParentWindow(control->Handle());

@@ -97,6 +97,10 @@ void DispatchPendingRange(UINT AFirst, UINT ALast) {
 void DispatchPendingMouseMessages() { DispatchPendingRange(WM_MOUSEFIRST, WM_MOUSELAST); }
 void DispatchPendingPaintMessages() { DispatchPendingRange(WM_PAINT, WM_PAINT); }
 
+// Silent on purpose. The sounds are named system events ("MenuPopup", "MenuCommand") asked for without a
+// default sound: they play only where the user gave the event a sound. The desktop's sound themes here name
+// such events too (menu-popup, menu-click), but the program plays no event sounds through a sound theme,
+// and without one nothing is heard, as where the user gave these events none.
 void PlayMenuSound(int32_t Kind) { (void)Kind; }
 
 namespace {
@@ -107,8 +111,8 @@ bool AsyncDown(int AKey) { return (GetAsyncKeyState(AKey) & 0x8000) != 0; }
 bool IsPrimaryMouseButtonDown() { return AsyncDown(ButtonsSwapped() ? VK_RBUTTON : VK_LBUTTON); }
 bool IsSecondaryMouseButtonDown() { return AsyncDown(ButtonsSwapped() ? VK_LBUTTON : VK_RBUTTON); }
 
-// Layered windows: the window system here has no per-window alpha, so the call finds no entry and leaves
-// the window as it is, as on a system that lacks the layered-window functions.
+// Layered windows: one opacity for the whole window. Fully opaque takes the layered style away again, so
+// that the window paints as any other.
 void SetLayeredAlpha(HWND Window, uint8_t Alpha) {
   if (!Window || !IsWindow(Window)) return;
   const auto ex = static_cast<DWORD>(GetWindowLong(Window, GWL_EXSTYLE));

@@ -119,7 +119,8 @@ RECT GetWorkAreaAtPoint(POINT P);
 // Every queued mouse message (or WM_PAINT) is dispatched; a WM_QUIT met is posted again and ends the loop.
 void DispatchPendingMouseMessages();
 void DispatchPendingPaintMessages();
-// The menu sounds; this platform has no sound aliases, so they are silent.
+// The menu sounds: kind 0 when a menu opens, kind 1 when a menu line runs its command. Silent (see the
+// definition).
 void PlayMenuSound(int32_t Kind);
 bool IsPrimaryMouseButtonDown();
 bool IsSecondaryMouseButtonDown();

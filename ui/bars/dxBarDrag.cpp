@@ -160,7 +160,9 @@ void TdxBars::DragBar(TCustomdxBarControl* ABarControl) {
   ABarControl->SetDragging(true);
   POINT cursor{};
   GetCursorPos(&cursor);
+  FDragStartStyle = ABarControl->DockingStyle();
   FDragOffset = POINT{0, 0};
+  FDragGrabPoint = POINT{0, 0};
   TWinControl* owner = FBarManager->GetDragOwnerWindow();
   ScopeExit finish([&] {
     StopDockingTimer();
@@ -196,6 +198,12 @@ void TdxBars::DragBar(TCustomdxBarControl* ABarControl) {
     {
       ScopeExit end([&] { ABarControl->EndInternalChange(); });
       dock->InsertBar(ABarControl, pos, false);
+    }
+    // Where the pointer holds the bar: moved within its dock, the bar keeps this point under the pointer.
+    if (ABarControl->HandleAllocated()) {
+      RECT window{};
+      GetWindowRect(ABarControl->Handle(), &window);
+      FDragGrabPoint = POINT{cursor.x - window.left, cursor.y - window.top};
     }
   }
   DispatchPendingPaintMessages();

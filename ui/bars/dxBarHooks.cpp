@@ -67,6 +67,15 @@ void ChooseManagers(TdxBarManager*& M, TdxBarManager*& M2) {
   HWND active = GetActiveWindow();
   auto* form = dynamic_cast<TCustomForm*>(FindControl(active));
   if (!form || !IsWindowEnabled(active) || form->ComponentState().Contains(csDesigning)) return;
+  // A multiple-document frame hands the keys to its active child: the child's bars see them first for
+  // accelerators, the frame's (the main form's) first for shortcuts.
+  if (form->FormStyle() == fsMDIForm)
+    if (TdxBarManager* frame = FindBarManager(form))
+      if (HWND child = frame->GetActiveMDIChild(); child && IsWindow(child))
+        if (auto* childForm = dynamic_cast<TCustomForm*>(FindControl(child))) {
+          form = childForm;
+          active = child;
+        }
   M = FindBarManager(form);
   if (!M && !form->FormState().Contains(fsModal))
     if (HWND parent = GetParent(active))
@@ -228,6 +237,10 @@ bool BelongsToActiveChain(HWND AWindow) {
   for (TCustomdxBarControl* w = GetActiveBarControl(); w && IsBarControlAlive(w); w = w->NextActive()) {
     if (!w->HandleAllocated()) continue;
     if (AWindow == w->Handle() || (AWindow && GetParent(AWindow) == w->Handle())) return true;
+    // A menu that hangs from no bar window (a button's drop-down menu, a popup menu) starts a chain of
+    // its own: the window active below it (the tool bar of the button) is outside, and a press there
+    // closes the menu first.
+    if (w->IsMenuLike() && !w->ParentBarControl()) break;
   }
   // The open drop-down list of the combo selected in the active window.
   if (TCustomdxBarControl* active = GetActiveBarControl(); active && IsBarControlAlive(active))

@@ -233,7 +233,10 @@ bool TdxBarItemControl::IsMouseDownOnIt() {
   GetCursorPos(&p);
   p = FParent->ScreenToClient(p);
   const RECT r = FParent->GetItemRect(this);
-  return PtInRect(&r, p) && IsPrimaryMouseButtonDown();
+  // The button as the message being handled sees it: the release of a quick click (a tap on a touchpad)
+  // may have reached the device state already while its press is handled.
+  const int primary = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+  return PtInRect(&r, p) && GetKeyState(primary) < 0;
 }
 
 RECT TdxBarItemControl::ItemRect() const { return FLink ? FLink->ItemRect() : RECT{}; }

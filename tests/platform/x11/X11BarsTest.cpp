@@ -363,6 +363,87 @@ TEST_F(X11BarsTest, PopupMenuOpenedByARightClick) {
   form->Free();
 }
 
+// A drop-down button's menu on the real X server: a click on the arrow part opens it below the button, drawn
+// joined to it (the menu's top edge stays open under the button); a click on a line runs the line and closes
+// the menu and the bar's menu mode.
+TEST_F(X11BarsTest, DropDownButtonMenuOpenedByItsArrow) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetName("fmDropDown");
+  form->SetCaption("Drop-down");
+  form->SetBounds(140, 100, 420, 260);
+  auto* manager = New<TdxBarManager>(form);
+  manager->SetName("dxBarManager1");
+  manager->SetStyle(bmsFlat);
+  auto* menu = New<TdxBarPopupMenu>(form);
+  std::vector<std::string> clicked;
+  for (const char* caption : {"Текст", "Специальная вставка...", "Ссылка"}) {
+    auto* b = New<TdxBarButton>(form);
+    b->SetCaption(caption);
+    b->SetCategory(0);
+    b->OnClick = TNotifyEvent([&clicked, caption](TObject*) { clicked.push_back(caption); });
+    menu->ItemLinks()->AddItem(b);
+  }
+  auto* paste = New<TdxBarButton>(form);
+  paste->SetCaption("Вставить");
+  paste->SetCategory(0);
+  paste->SetButtonStyle(bsDropDown);
+  paste->SetDropDownMenu(menu);
+  TdxBar* bar = manager->Bars()->Add();
+  bar->SetCaption("Правка");
+  bar->ItemLinks()->AddItem(paste);
+  bar->SetDockingStyle(dsTop);
+  bar->SetVisible(true);
+  form->Show();
+  auto buttonRect = [&] {
+    TCustomdxBarControl* w = bar->GetControl();
+    RECT r = bar->ItemLinks()->Items(0)->ItemRect();
+    const POINT tl = w->ClientToScreen(POINT{r.left, r.top});
+    OffsetRect(&r, tl.x - r.left, tl.y - r.top);
+    return r;
+  };
+  const std::string shot = ArtifactPath("x11-dropdown-menu.png");
+  x11steps::RunSteps({
+      {"form and tool bar on the screen",
+       [&] {
+         TCustomdxBarControl* w = bar->GetControl();
+         return GetActiveWindow() == form->Handle() && w && IsWindowVisible(w->Handle());
+       },
+       [&] {
+         const RECT r = buttonRect();
+         peer_->Click(r.right - 4, (r.top + r.bottom) / 2);
+       }},
+      {"menu open below the button and joined to it",
+       [&] {
+         TCustomdxBarControl* w = menu->SubMenuControl();
+         if (!w || !menu->IsShowing()) return false;
+         const RECT b = buttonRect();
+         RECT m;
+         GetWindowRect(w->Handle(), &m);
+         // The frame's top line right of the button is drawn; above the button's middle it is open.
+         return peer_->Pixel(m.right - 3, m.top) != peer_->Pixel((b.left + b.right) / 2, m.top);
+       },
+       [&] {
+         TCustomdxBarControl* w = menu->SubMenuControl();
+         const RECT b = buttonRect();
+         RECT m;
+         GetWindowRect(w->Handle(), &m);
+         EXPECT_EQ(m.left, b.left);
+         EXPECT_EQ(m.top, b.bottom);
+         RECT area{b.left - 10, b.top - 10, m.right + 12, m.bottom + 12};
+         const auto pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);
+         EXPECT_TRUE(x11peer::SavePng(shot, pixels, area.right - area.left, area.bottom - area.top)) << shot;
+         const RECT line = menu->ItemLinks()->Items(2)->ItemRect();
+         const POINT p = w->ClientToScreen(POINT{(line.left + line.right) / 2, (line.top + line.bottom) / 2});
+         peer_->Click(p.x, p.y);
+       }},
+      {"line chosen, menu and menu mode closed",
+       [&] { return !clicked.empty() && !menu->IsShowing() && !GetActiveBarControl(); }, [] {}},
+  });
+  EXPECT_EQ(clicked, std::vector<std::string>{"Ссылка"});
+  std::printf("screenshot: %s\n", shot.c_str());
+  form->Free();
+}
+
 // The customizing form on the real X server: the form whose bars it customizes waits (disabled), a click
 // on the check square of a bar's line hides that bar, and a press on a bar of the disabled form selects its
 // button. The screenshot shows the form with its remaining bar and the customizing form with the line

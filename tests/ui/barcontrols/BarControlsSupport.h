@@ -36,6 +36,19 @@ protected:
     Manager->SetStyle(bmsFlat);
     Idle();
   }
+  void TearDown() override {
+    // A style picked with UseStyle may have switched the platform's themes on.
+    winapi::SetThemeActive(false);
+    Idle();
+    BarItemsTest::TearDown();
+  }
+  // The manager in a style: the XP style draws with the platform's theme parts, switched on for it.
+  void UseStyle(TdxBarManagerStyle AStyle) {
+    winapi::SetThemeActive(AStyle == bmsXP);
+    Manager->SetStyle(AStyle);
+    Idle();
+    ASSERT_EQ(Manager->GetEffectiveStyle(), AStyle);
+  }
   // Delivers what is queued as the program's own loop does: keys pass the application first, so Tab,
   // Enter and Escape reach the forms as dialog keys (a bare dispatch would hand them straight to the
   // focused window).

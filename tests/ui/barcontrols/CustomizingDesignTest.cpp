@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "BarControlsSupport.h"
 #include "forms/StdCtrls.h"
 #include "rtl/ScopeExit.h"
@@ -116,8 +118,23 @@ TEST_F(CustomizingDesignTest, PagesAndEditButtonsExistOnlyWhileDesigning) {
   EXPECT_EQ(form->CategoriesItemsVisible->Items()->Count(), 3);
   EXPECT_TRUE(form->CategoriesPopupButton->Visible());
   EXPECT_FALSE(form->BBarReset->Visible());
+  // Nothing is cut: the five tabs lie whole within the tab strip, and each list's label and edit button
+  // stand side by side above the list.
+  const int32_t tabs = static_cast<int32_t>(form->Tabs->Captions.size());
+  EXPECT_LE(form->Tabs->TabRect(tabs - 1).right, form->Tabs->ClientWidth());
+  EXPECT_LE(form->Tabs->Left() + form->Tabs->Width(), form->ClientWidth());
+  for (auto [label, button, list] : {std::tuple<TControl*, TControl*, TControl*>{form->LabelCategories, form->CategoriesPopupButton, form->LCategories},
+                                     {form->LabelCommands, form->CommandsPopupButton, form->LCommands}}) {
+    EXPECT_LE(label->Left() + label->Width(), button->Left()) << label->Name();
+    EXPECT_GE(button->Left(), list->Left()) << label->Name();
+    EXPECT_LE(button->Left() + button->Width(), list->Left() + list->Width()) << label->Name();
+  }
+  EXPECT_LE(form->BBarNew->Left() + form->BBarNew->Width(), form->TabSheet1->Width());
   Idle();
   headless::SavePng(form->Handle(), Artifact("barcust-design-commands.png").c_str());
+  form->SelectPage(0);
+  Idle();
+  headless::SavePng(form->Handle(), Artifact("barcust-design-toolbars.png").c_str());
   form->Close();
   Idle();
   // At run time the form has neither.
@@ -354,6 +371,7 @@ TEST_F(CustomizingDesignTest, AllCommandsAndGroupsPages) {
   // Groups: a new group is named by the designer; members come from the member editor.
   form->SelectPage(4);
   Idle();
+  headless::SavePng(form->Handle(), Artifact("barcust-design-groups.png").c_str());
   headless::ClickButton(form->Handle(), "Add");
   Idle();
   ASSERT_EQ(Designed->GroupCount(), 1);
@@ -365,7 +383,7 @@ TEST_F(CustomizingDesignTest, AllCommandsAndGroupsPages) {
     ASSERT_NE(ed, nullptr);
     for (int32_t i = 0; i < ed->lbGroupItems->Items()->Count(); ++i)
       if (ed->lbGroupItems->Items()->Objects(i) == Open) ed->lbGroupItems->SetSelected(i, true);
-    headless::ClickButton(ed->Handle(), "OK");
+    headless::ClickButton(ed->Handle(), "ОК");
   });
   form->btnGroupItemAdd->Click();
   headless::ClearIdleSteps();

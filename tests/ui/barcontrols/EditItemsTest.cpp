@@ -202,6 +202,34 @@ TEST_F(EditItemsTest, DropDownListOpensSizedAndChoosesByClick) {
   EXPECT_EQ(GetActiveBarControl(), nullptr);
 }
 
+// A combo without an editor: a click anywhere on its edit part drops the list down, and the edit window it
+// shows is read-only and takes no room, so that typing changes nothing; with the editor a click edits.
+TEST_F(EditItemsTest, ComboWithoutEditorDropsDownOnAClickAndTakesNoTyping) {
+  Combo->SetItemIndex(0);
+  for (bool showEditor : {true, false}) {
+    SCOPED_TRACE(showEditor);
+    Combo->SetShowEditor(showEditor);
+    Idle();
+    ClickOn(1);
+    auto* control = dynamic_cast<TdxBarComboControl*>(ControlOf(1));
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->DroppedDown(), !showEditor);
+    ASSERT_TRUE(control->InnerHandle());
+    RECT inner{};
+    GetWindowRect(control->InnerHandle(), &inner);
+    EXPECT_EQ(inner.right - inner.left > 0, showEditor);
+    EXPECT_EQ((GetWindowLong(control->InnerHandle(), GWL_STYLE) & ES_READONLY) != 0, !showEditor);
+    if (control->DroppedDown()) Press(VK_F4);
+    ASSERT_FALSE(control->DroppedDown());
+    Press(VK_END);
+    Type("s");
+    EXPECT_EQ(control->GetInnerText(), showEditor ? "apples" : "apple");
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+    EXPECT_EQ(GetActiveBarControl(), nullptr);
+  }
+}
+
 TEST_F(EditItemsTest, FocusEditorStartsEditingAndAcceptsAMenuControl) {
   Edit->FocusEditor();
   Idle();

@@ -80,7 +80,7 @@ TEST_F(GroupMembersEditorTest, ListsOtherGroupsAndItemsAndHandsBackThePickedLine
     ed->lbGroupItems->Repaint();
     const RECT last = ed->lbGroupItems->ItemRect(ed->lbGroupItems->Items()->Count() - 1);
     belowLines = headless::Pixel(ed->lbGroupItems->Handle(), 5, last.bottom + 5);
-    EXPECT_TRUE(headless::ClickButton(ed->Handle(), "OK"));
+    EXPECT_TRUE(headless::ClickButton(ed->Handle(), "ОК"));
   });
   auto* list = New<TList>();
   ScopeExit freeList([&] { list->Free(); });
@@ -141,7 +141,7 @@ TEST_F(GroupMembersEditorTest, DrawsHeadersMembersAndDividers) {
         darkPixels += c == 0x000000u;
       }
     EXPECT_TRUE(headless::SavePng(ed->Handle(), Artifact("barcontrols-group-members.png").c_str()));
-    EXPECT_TRUE(headless::ClickButton(ed->Handle(), "Cancel"));
+    EXPECT_TRUE(headless::ClickButton(ed->Handle(), "Отмена"));
   });
   auto* members = New<TList>();
   ScopeExit freeMembers([&] { members->Free(); });
@@ -160,7 +160,7 @@ TEST_F(GroupMembersEditorTest, CancelHandsBackNothingAndASingleGroupHasNoGroupLi
     ASSERT_NE(ed, nullptr);
     lines = Lines(ed->lbGroupItems);
     Pick(ed, "Open");
-    EXPECT_TRUE(headless::ClickButton(ed->Handle(), "Cancel"));
+    EXPECT_TRUE(headless::ClickButton(ed->Handle(), "Отмена"));
   });
   auto* list = New<TList>();
   ScopeExit freeList([&] { list->Free(); });

@@ -111,6 +111,15 @@ protected:
     Frame.Children[form->Handle()] = form;
     return form;
   }
+  // A child made active and maximised: its window-menu entry stands first on the frame's main-menu bar.
+  TChildFormDouble* MaximisedChild(const char* AName) {
+    TChildFormDouble* child = Child(AName);
+    Frame.Activate(child);
+    Idle();
+    Send(child, WM_SYSCOMMAND, SC_MAXIMIZE);
+    return child;
+  }
+  TSystemMenuSubItem* IconItem() { return dynamic_cast<TSystemMenuSubItem*>(FrameMenu->ItemLinks()->Items(0)->Item()); }
   std::string Captions() {
     std::string s;
     for (int i = 0; i < FrameMenu->ItemLinks()->Count(); ++i) {
@@ -212,11 +221,8 @@ TEST_F(MDIMergeTest, OnMenuMergeReplacesTheCopyButUnmergingStillRemovesTheChildL
 }
 
 TEST_F(MDIMergeTest, IconMenuIsTheWindowMenuAndADoubleClickClosesTheChild) {
-  TChildFormDouble* child = Child("Doc1");
-  Frame.Activate(child);
-  Idle();
-  Send(child, WM_SYSCOMMAND, SC_MAXIMIZE);
-  auto* icon = dynamic_cast<TSystemMenuSubItem*>(FrameMenu->ItemLinks()->Items(0)->Item());
+  TChildFormDouble* child = MaximisedChild("Doc1");
+  TSystemMenuSubItem* icon = IconItem();
   ASSERT_NE(icon, nullptr);
   TdxBarItemControl* control = FrameMenu->ItemLinks()->Items(0)->Control();
   ASSERT_NE(control, nullptr);
@@ -247,6 +253,72 @@ TEST_F(MDIMergeTest, IconMenuIsTheWindowMenuAndADoubleClickClosesTheChild) {
   Idle();
   EXPECT_EQ(child->Closes, 1);
   EXPECT_EQ(Captions(), "Файл|");
+}
+
+// The window menu's close, restore, maximise and minimise entries show the menu's own pictures; another
+// entry shows the picture the menu gives its check state, or none.
+TEST_F(MDIMergeTest, WindowMenuEntriesShowTheirPictures) {
+  TBitmap mark;
+  mark.SetSize(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) mark.ScanLine(y)[x] = x > 3 && x < 12 && y > 3 && y < 12 ? 0x2040C0 : 0xFF00FF;
+  Frame.SystemMenu.clear();
+  Frame.SystemMenu.resize(7);
+  const struct {
+    const char* Text;
+    WPARAM Id;
+    UINT Picture;
+  } entries[] = {{"&Restore", SC_RESTORE, dxBarMenuPictureRestore},  {"&Move", SC_MOVE, 0},
+                 {"Mi&nimize", SC_MINIMIZE, dxBarMenuPictureMinimize}, {"Ma&ximize", SC_MAXIMIZE, dxBarMenuPictureMaximize},
+                 {"", 0, 0},                                           {"&Close\tCtrl+F4", SC_CLOSE, dxBarMenuPictureClose},
+                 {"Nex&t\tCtrl+F6", SC_NEXTWINDOW, 0}};
+  for (size_t i = 0; i < std::size(entries); ++i) {
+    Frame.SystemMenu[i].Text = entries[i].Text;
+    Frame.SystemMenu[i].Id = static_cast<UINT>(entries[i].Id);
+    Frame.SystemMenu[i].ItemBitmap = entries[i].Picture;
+    Frame.SystemMenu[i].Separator = !entries[i].Id;
+  }
+  Frame.SystemMenu[3].Grayed = true;  // the child is maximised
+  Frame.SystemMenu[5].Default = true;
+  Frame.SystemMenu[6].UncheckedBitmap = &mark;
+  MaximisedChild("Doc1");
+  TSystemMenuSubItem* icon = IconItem();
+  ASSERT_NE(icon, nullptr);
+  const POINT onIcon = Centre(FrameMenu, 0);
+  headless::Click(onIcon.x, onIcon.y);
+  Idle();
+  TdxBarItemLinks* lines = icon->ItemLinks();
+  ASSERT_EQ(lines->Count(), 6);
+  // The black pixels of each line's picture, as text rows: the four commands' pictures differ.
+  auto picture = [&](int ALine) {
+    TBitmap* glyph = lines->Items(ALine)->Item()->Glyph();
+    std::string s;
+    for (int y = 0; y < glyph->Height(); ++y)
+      for (int x = 0; x < glyph->Width(); ++x) s += (glyph->ScanLine(y)[x] & 0xFFFFFF) == 0 ? '#' : '.';
+    return s;
+  };
+  std::vector<std::string> pictures;
+  for (int line : {0, 2, 3, 4}) {
+    TBitmap* glyph = lines->Items(line)->Item()->Glyph();
+    EXPECT_EQ(glyph->Width(), 16) << line;
+    EXPECT_EQ(glyph->Height(), 16) << line;
+    const std::string s = picture(line);
+    EXPECT_GT(std::count(s.begin(), s.end(), '#'), 10) << line;
+    EXPECT_EQ(std::find(pictures.begin(), pictures.end(), s), pictures.end()) << line;
+    pictures.push_back(s);
+  }
+  EXPECT_TRUE(lines->Items(1)->Item()->Glyph()->Empty());  // Move has none
+  TBitmap* next = lines->Items(5)->Item()->Glyph();
+  ASSERT_EQ(next->Width(), 16);
+  EXPECT_EQ(next->ScanLine(8)[8] & 0xFFFFFF, 0x2040C0u);  // the picture of its check state
+  TCustomdxBarControl* menu = lines->BarControl();
+  ASSERT_NE(menu, nullptr);
+  RECT w{};
+  GetWindowRect(menu->Handle(), &w);
+  barcontrols_test::SaveScreenPart(RECT{w.left, w.top, w.right + 4, w.bottom + 4}, 3, "barmdi-window-menu.png");
+  headless::KeyPress(VK_ESCAPE);
+  headless::KeyPress(VK_ESCAPE);
+  Idle();
 }
 
 // The frame's manager answers the frame's active child. A maximised child's minimise, restore and close
@@ -355,6 +427,62 @@ TEST_F(MDIMergeTest, SwitchingChildrenHoldsTheMainMenuLockedMeanwhile) {
   EXPECT_FALSE(Merger->MainMenuLocked());
   EXPECT_EQ(added, 2);
   EXPECT_EQ(Captions(), "Файл|Doc2 File|Doc2 Window|");
+}
+
+// With a child of the frame active, the keys reach the child's bars too: a shortcut goes to the frame's bars
+// (the main form's) first and then to the child's; an accelerator to the child's first.
+TEST_F(MDIMergeTest, KeysGoToTheFrameFirstForShortcutsAndToTheActiveChildFirstForAccelerators) {
+  Application->SetMainForm(Form);
+  Form->SetFormStyle(fsMDIForm);
+  auto* child = New<TChildFormDouble>(Application, 0);
+  child->SetName("fmDoc");
+  child->Frame = &Frame;
+  child->SetFormStyle(fsMDIChild);
+  child->SetBorderStyle(bsNone);
+  child->SetParent(Form);
+  child->SetBounds(10, 60, 300, 150);
+  child->Show();
+  Frame.Children[child->Handle()] = child;
+  auto* childManager = New<TdxBarManager>(child);
+  childManager->SetStyle(bmsFlat);
+  std::vector<std::string> clicked;
+  auto button = [&](TComponent* AOwner, const char* AName, const char* ACaption, TShortCut AShortCut) {
+    auto* b = New<TdxBarButton>(AOwner);
+    b->SetName(AName);
+    b->SetCategory(0);
+    b->SetCaption(ACaption);
+    b->SetShortCut(AShortCut);
+    b->OnClick = TNotifyEvent([&clicked, AName](TObject*) { clicked.push_back(AName); });
+    return b;
+  };
+  Toolbar("Frame", {button(Form, "bbFrameSave", "&Quit", ShortCut('S', {ssCtrl}))});
+  TdxBar* childBar = childManager->Bars()->Add();
+  childBar->ItemLinks()->AddItem(button(child, "bbChildSave", "&Query", ShortCut('S', {ssCtrl})));
+  childBar->ItemLinks()->AddItem(button(child, "bbChildOnly", "&Date", ShortCut('D', {ssCtrl})));
+  childBar->SetDockingStyle(dsTop);
+  childBar->SetVisible(true);
+  Frame.Activate(child);
+  Idle();
+  ASSERT_EQ(GetActiveWindow(), Form->Handle());
+  ASSERT_EQ(Manager->GetActiveMDIChild(), child->Handle());
+  auto press = [](uint16_t AModifier, uint16_t AKey) {
+    headless::KeyDown(AModifier);
+    headless::KeyPress(AKey);
+    headless::KeyUp(AModifier);
+    Idle();
+  };
+  press(VK_CONTROL, 'S');  // both have it: the frame's
+  press(VK_CONTROL, 'D');  // only the child's
+  press(VK_MENU, 'Q');     // Quit on the frame, Query on the child: the child's
+  EXPECT_EQ(clicked, (std::vector<std::string>{"bbFrameSave", "bbChildOnly", "bbChildSave"}));
+  // Without an active child the frame's bars alone see the keys.
+  Frame.Active = nullptr;
+  clicked.clear();
+  press(VK_CONTROL, 'D');
+  press(VK_MENU, 'Q');
+  EXPECT_EQ(clicked, std::vector<std::string>{"bbFrameSave"});
+  child->Free();
+  Form->SetFormStyle(fsNormal);
 }
 
 // A frame passes a change of the system colours on to its children's managers: a child form inside the

@@ -34,17 +34,6 @@ protected:
     File->ItemLinks()->Items(5)->SetBeginGroup(true);
     MainMenu = MainMenuBar(Manager, {File});
   }
-  void TearDown() override {
-    winapi::SetThemeActive(false);
-    Idle();
-    ToolbarTest::TearDown();
-  }
-  void UseStyle(TdxBarManagerStyle AStyle) {
-    winapi::SetThemeActive(AStyle == bmsXP);
-    Manager->SetStyle(AStyle);
-    Idle();
-    ASSERT_EQ(Manager->GetEffectiveStyle(), AStyle);
-  }
   // Export and Print are used rarely: a recent-items menu shows them only once it is expanded.
   void UseRecentItems() {
     Manager->SetMenusShowRecentItemsFirst(true);

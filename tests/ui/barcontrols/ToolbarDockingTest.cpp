@@ -2,6 +2,7 @@
 // written back and kept on screen, and its close button.
 
 #include "BarControlsSupport.h"
+#include "forms/ExtCtrls.h"
 
 using namespace barcontrols_test;
 
@@ -295,6 +296,78 @@ TEST_F(BarDragTest, EscapeLeavesTheBarWhereTheLastStepPutIt) {
   EXPECT_LE(after.top, far.y);
   EXPECT_GT(after.right, far.x);
   EXPECT_GT(after.bottom, far.y);
+}
+
+// A docked bar too long for its dock shows truncated; dragged along its row it keeps the point where it was
+// grabbed under the pointer, whatever its full length.
+TEST_F(BarDragTest, TruncatedDockedBarKeepsItsGrabPointUnderThePointer) {
+  Toolbar("Short", GlyphButtons(3));
+  TdxBar* bar = Manager->Bars()->Add();
+  bar->SetCaption("Long");
+  for (int i = 0; i < 30; ++i) bar->ItemLinks()->AddItem(GlyphButton(("bbL" + std::to_string(i)).c_str()));
+  bar->SetRow(0);
+  bar->SetDockedLeft(200);
+  bar->SetDockingStyle(dsTop);
+  bar->SetVisible(true);
+  Idle();
+  ASSERT_TRUE(Window(bar)->Truncated);
+  RECT start{};
+  GetWindowRect(Window(bar)->Handle(), &start);
+  const POINT grip = GripOf(bar);
+  std::vector<POINT> grabs;
+  std::vector<LONG> lefts;
+  const std::vector<int> steps{5, -3, -6};
+  for (int step : steps) {
+    headless::WhenIdle([=] { headless::MouseMove(grip.x + step, grip.y); });
+    headless::WhenIdle([&] {
+      grabs.push_back(Window(bar)->GetDragGrabPoint(dsTop));
+      RECT w{};
+      GetWindowRect(Window(bar)->Handle(), &w);
+      lefts.push_back(w.left);
+    });
+  }
+  headless::WhenIdle([] { headless::MouseUp(); });
+  headless::MouseMove(grip.x, grip.y);
+  headless::MouseDown();
+  Idle();
+  headless::ClearIdleSteps();
+  ASSERT_EQ(lefts.size(), steps.size());
+  // Moved left the bar follows the pointer pixel for pixel; moved right it stays, the row being full.
+  for (size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(grabs[i].x, grip.x - start.left) << steps[i];
+    EXPECT_EQ(lefts[i], start.left + std::min(steps[i], 0)) << steps[i];
+  }
+  EXPECT_EQ(bar->GetDockingStyle(), dsTop);
+}
+
+// A dock placed on the form takes a bar dragged over it only while it allows docking.
+TEST_F(BarDragTest, PlacedDockTakesABarOnlyWhileItAllowsDocking) {
+  auto* panel = New<TPanel>(Form);
+  panel->SetParent(Form);
+  panel->SetBounds(200, 120, 260, 100);
+  auto* dock = New<TdxBarDockControl>(Form);
+  dock->SetName("dxBarDockControl1");
+  dock->SetParent(panel);
+  dock->SetBarManager(Manager);
+  dock->SetAlign(dalTop);
+  Idle();
+  for (bool allow : {false, true}) {
+    SCOPED_TRACE(allow);
+    dock->SetAllowDocking(allow);
+    TdxBar* bar = FloatingBar(allow ? "Float2" : "Float1", {Button(allow ? "bbF2" : "bbF1", "Плавающая")}, {}, 200);
+    TdxBarControl* window = Window(bar);
+    const RECT caption = window->GetCaptionRect();
+    const POINT offset = window->GetClientOffset();
+    const POINT on = window->ClientToScreen(POINT{caption.left + 6 - offset.x, caption.top + 4 - offset.y});
+    const POINT over = panel->ClientToScreen(POINT{40, 4});
+    TdxBarDockingStyle style = dsNone;
+    TdxDockControl* found = nullptr;
+    Manager->Bars()->FindDockAt(bar, over, style, found);
+    EXPECT_EQ(found == dock, allow);
+    Drag(on, {POINT{over.x - 20, over.y + 40}, over}, 30);
+    EXPECT_EQ(bar->GetDockingStyle(), allow ? dsTop : dsNone);
+    EXPECT_EQ(Window(bar)->DockControl() == dock, allow);
+  }
 }
 
 TEST_F(BarDragTest, BarThatMayNotDockAnywhereStartsNoLoop) {
