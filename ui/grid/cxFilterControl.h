@@ -306,6 +306,9 @@ public:
   void SetFontItem(TFont* AValue);
   void SetFontCondition(TFont* AValue);
   void SetFontValue(TFont* AValue);
+  // A font is written to a form only where it differs from its default: the control font's name, height
+  // and character set with the element's own colour and style.
+  bool IsElementFontStored(int32_t AIndex) const;
   bool HotTrackOnUnfocused() const { return FHotTrackOnUnfocused; }
   void SetHotTrackOnUnfocused(bool AValue) { FHotTrackOnUnfocused = AValue; }
   String NullString() const { return FNullString; }
@@ -392,6 +395,7 @@ private:
 
 class TcxFilterControl : public TcxCustomFilterControl, public IcxFilterControlLinkTarget {
   RTL_CLASS(TcxFilterControl, TcxCustomFilterControl)
+  RTL_PUBLISHED_DECL
 public:
   explicit TcxFilterControl(TComponent* AOwner) : TcxCustomFilterControl(AOwner) {}
   IcxFilterControl* GetLinkInterface() override;

@@ -471,6 +471,11 @@ bool TcxCustomGridCellPainter::DrawBackgroundBitmap(TcxCanvas* ACanvas, const RE
   return true;
 }
 
+TcxDrawBackgroundEvent TcxCustomGridCellPainter::BackgroundBitmapHandler() {
+  if (!FViewInfo->HasBackgroundBitmap()) return nullptr;
+  return TcxDrawBackgroundEvent([this](TcxCanvas* ACanvas, const RECT& R) { return DrawBackgroundBitmap(ACanvas, R); });
+}
+
 void TcxCustomGridCellPainter::DrawText() {
   const String& text = FViewInfo->Text();
   if (text.empty()) return;

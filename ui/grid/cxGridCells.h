@@ -241,6 +241,9 @@ public:
   virtual void DrawBackground();
   // Tiles R with the cell's background bitmap when it has one; answers whether it did.
   virtual bool DrawBackgroundBitmap(TcxCanvas* ACanvas, const RECT& R);
+  // The handler a look-and-feel painter calls for the background of what it paints for the cell: the cell's
+  // bitmap tiled there; none when the cell has no bitmap.
+  TcxDrawBackgroundEvent BackgroundBitmapHandler();
   virtual void DrawBorder(TcxBorder ABorder);
   virtual void DrawBorders();
   virtual void DrawContent();

@@ -408,9 +408,17 @@ bool TcxGridColumnHeaderViewInfo::GetMultiLinePainting() { return GridView()->Op
 
 bool TcxGridColumnHeaderViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) {
   const bool result = inherited::MouseDown(AHitTest, AButton, AShift);
-  if (AButton == mbLeft && !AShift.Contains(ssDouble) && CanPress())
+  if (AButton == mbLeft && !AShift.Contains(ssDouble) && CanPress()) {
     static_cast<TcxGridTableController*>(GridView()->Controller())->SetPressedColumn(FColumn);
+    // The column's handler, then the view's; a handler may rebuild the layout, so nothing of this cell is
+    // used after them.
+    if (!GridView()->IsDesigning()) FColumn->FireHeaderClick();
+  }
   return result;
+}
+
+TBitmap* TcxGridColumnHeaderViewInfo::GetBackgroundBitmap() {
+  return GridView()->GetBackgroundBitmaps()->GetEffectiveBitmap(TcxGridTableBackgroundBitmaps::bbHeader);
 }
 
 TcxButtonState TcxGridColumnHeaderViewInfo::PaintState() {
@@ -439,7 +447,7 @@ void TcxGridColumnHeaderPainter::Paint() {
   painter->PaintHeader(Canvas(), info->Bounds(), text, info->Neighbors(), cxBordersAll, state,
                        info->AlignmentHorz(), info->AlignmentVert(), info->MultiLinePainting(),
                        info->GetShowEndEllipsis(), info->Text(), info->Params().Font, info->Params().TextColor,
-                       info->Params().Color);
+                       info->Params().Color, BackgroundBitmapHandler());
   DrawAreas();
   if (state == cxbsPressed) DrawPressed();
 }
@@ -641,6 +649,10 @@ void TcxGridHeaderViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
   TableView()->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsHeader, nullptr, nullptr, AParams);
 }
 
+TBitmap* TcxGridHeaderViewInfo::GetBackgroundBitmap() {
+  return TableView()->GetBackgroundBitmaps()->GetEffectiveBitmap(TcxGridTableBackgroundBitmaps::bbHeader);
+}
+
 // The group-by box.
 
 bool TcxGridGroupByBoxViewInfo::IsShown() { return TableView()->OptionsView()->GroupByBox(); }
@@ -703,6 +715,10 @@ void TcxGridGroupByBoxViewInfo::GetTextAreaBounds(RECT& R) {
 
 void TcxGridGroupByBoxViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
   TableView()->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsGroupByBox, nullptr, nullptr, AParams);
+}
+
+TBitmap* TcxGridGroupByBoxViewInfo::GetBackgroundBitmap() {
+  return TableView()->GetBackgroundBitmaps()->GetEffectiveBitmap(TcxGridTableBackgroundBitmaps::bbGroupByBox);
 }
 
 void TcxGridGroupByBoxPainter::Paint() {
