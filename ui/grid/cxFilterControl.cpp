@@ -388,11 +388,15 @@ void TcxCustomFilterControl::CreateInternalObjects() {
   }
   FEditPool = new TcxInplaceEditList();
   FDefaultProperties = New<TcxTextEditProperties>(nullptr);
+  // Direct access: the layout hands the style its font and colours as they are, nothing inherited.
+  FValueEditStyle = static_cast<TcxCustomEditStyle*>(FDefaultProperties->GetStyleClass().Create(this, true, cssNormal, nullptr));
+  FValueEditStyle->LookAndFeel()->SetMaster(LookAndFeel());
 }
 
 void TcxCustomFilterControl::DestroyInternalObjects() {
   delete FEditPool;
   FEditPool = nullptr;
+  FreeAndNil(FValueEditStyle);
   FreeAndNil(FDefaultProperties);
   if (FCombo) {
     FCombo->OnExit = nullptr;

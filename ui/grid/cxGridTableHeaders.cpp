@@ -351,6 +351,11 @@ void TcxGridColumnHeaderViewInfo::Offset(int32_t DX, int32_t DY) {
 
 int32_t TcxGridColumnHeaderViewInfo::CalculateHeight() {
   EnsureParamsCalculated();
+  if (FContainer->GetKind() == ccHeader && FContainer->GetAutoHeight()) {
+    // The caption wraps in what the cell leaves for text beside its frame and its areas.
+    const int32_t room = CalculateWidth() - (GetBestFitWidth() - TextWidth());
+    return GetHeightForTextHeight(std::max(MeasureWrappedTextHeight(room), TextHeight()), nullptr);
+  }
   return GetHeightForTextHeight(TextHeight(), nullptr);
 }
 
@@ -404,7 +409,20 @@ void TcxGridColumnHeaderViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
 // No option asks for end ellipses in headers.
 bool TcxGridColumnHeaderViewInfo::GetShowEndEllipsis() { return false; }
 
-bool TcxGridColumnHeaderViewInfo::GetMultiLinePainting() { return GridView()->OptionsView()->HeaderHeight() != 0; }
+bool TcxGridColumnHeaderViewInfo::GetMultiLinePainting() {
+  if (FContainer->GetKind() == ccFooter) return FContainer->GetAutoHeight();
+  return GridView()->OptionsView()->HeaderHeight() != 0 || FContainer->GetAutoHeight();
+}
+
+int32_t TcxGridColumnHeaderViewInfo::MeasureWrappedTextHeight(int32_t AWidth) {
+  EnsureParamsCalculated();
+  if (Text().empty()) return 0;
+  TcxCanvas* canvas = GetCanvas();
+  if (Params().Font) canvas->SetFont(Params().Font);
+  RECT r{0, 0, std::max(1, AWidth), 0};
+  canvas->MeasureTextRect(Text(), r, tfAlignLeft | tfAlignTop | tfWordBreak);
+  return r.bottom - r.top;
+}
 
 bool TcxGridColumnHeaderViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) {
   const bool result = inherited::MouseDown(AHitTest, AButton, AShift);
@@ -419,6 +437,10 @@ bool TcxGridColumnHeaderViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMou
 
 TBitmap* TcxGridColumnHeaderViewInfo::GetBackgroundBitmap() {
   return GridView()->GetBackgroundBitmaps()->GetEffectiveBitmap(TcxGridTableBackgroundBitmaps::bbHeader);
+}
+
+bool TcxGridColumnHeaderViewInfo::HasHint() {
+  return FContainer->GetKind() != ccFooter && GridView()->OptionsBehavior()->ColumnHeaderHints();
 }
 
 TcxButtonState TcxGridColumnHeaderViewInfo::PaintState() {
@@ -647,6 +669,10 @@ TcxCustomGridCellPainterClass TcxGridHeaderViewInfo::GetPainterClass() {
 
 void TcxGridHeaderViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
   TableView()->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsHeader, nullptr, nullptr, AParams);
+}
+
+bool TcxGridHeaderViewInfo::GetAutoHeight() {
+  return GridTableViewInfo()->SupportsAutoHeight() && TableView()->OptionsView()->ItemCaptionAutoHeight();
 }
 
 TBitmap* TcxGridHeaderViewInfo::GetBackgroundBitmap() {

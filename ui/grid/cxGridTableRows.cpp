@@ -111,7 +111,23 @@ TcxGridColumnHeaderViewInfo* TcxGridFooterViewInfo::CreateItem(TcxGridColumn* AC
 int32_t TcxGridFooterViewInfo::GetItemFrameWidth() { return LookAndFeelPainter()->FooterCellFrameWidth(); }
 
 int32_t TcxGridFooterViewInfo::CalculateItemHeight() {
-  return inherited::CalculateItemHeight() + 2 * LookAndFeelPainter()->FooterCellSpacing();
+  const int32_t spacing = LookAndFeelPainter()->FooterCellSpacing();
+  int32_t result = inherited::CalculateItemHeight() + 2 * spacing;
+  if (!GetAutoHeight()) return result;
+  // Each summary text wraps in its cell under its header cell (the header is laid out before the footer).
+  TcxGridHeaderViewInfo* header = GridTableViewInfo()->HeaderViewInfo();
+  for (int32_t i = 0; i < Count() && i < header->Count(); ++i) {
+    auto* cell = static_cast<TcxGridFooterCellViewInfo*>(FItems[static_cast<size_t>(i)]);
+    if (cell->SummaryItemIndex() == -1) continue;
+    const int32_t room = header->Items(i)->RealWidth() - 2 * (spacing + cell->GetFrameWidth());
+    const int32_t text = cell->MeasureWrappedTextHeight(room);
+    if (text > 0) result = std::max(result, cell->GetHeightForTextHeight(text, nullptr) + 2 * spacing);
+  }
+  return result;
+}
+
+bool TcxGridFooterViewInfo::GetAutoHeight() {
+  return GridTableViewInfo()->SupportsAutoHeight() && TableView()->OptionsView()->FooterAutoHeight();
 }
 
 int32_t TcxGridFooterViewInfo::SeparatorWidth() {
@@ -1711,10 +1727,15 @@ int32_t TcxGridRowsViewInfo::CalculateDataRowDefaultHeight() {
   TcxGridTableView* view = TableView();
   int32_t result = 0;
   if (view->VisibleColumnCount() > 0) {
+    // Each column's editor says how high it shows an empty value in its content font; a column without
+    // an editor shows plain text.
     for (int32_t i = 0; i < view->VisibleColumnCount(); ++i) {
+      TcxGridColumn* column = view->VisibleColumns(i);
       TcxViewParamsRec params;
-      view->Styles()->GetDataCellParams(nullptr, view->VisibleColumns(i), params);
-      result = std::max(result, GridViewInfo()->GetFontHeight(params.Font) + 4);
+      view->Styles()->GetDataCellParams(nullptr, column, params);
+      int32_t height = column->CalculateDefaultCellHeight(GridViewInfo()->Canvas(), params.Font);
+      if (height == 0) height = GridViewInfo()->GetFontHeight(params.Font) + 4;
+      result = std::max(result, height);
     }
   } else {
     TcxViewParamsRec params;

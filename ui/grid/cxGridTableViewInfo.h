@@ -747,6 +747,10 @@ public:
   TcxButtonState PaintState();
   // BackgroundBitmaps.Header (a footer cell: Footer).
   TBitmap* GetBackgroundBitmap() override;
+  // The height of the cell's text wrapped in AWidth pixels.
+  int32_t MeasureWrappedTextHeight(int32_t AWidth);
+  // A caption cut by its cell shows whole in a hint under OptionsBehavior.ColumnHeaderHints.
+  bool HasHint() override;
 
 protected:
   TcxBorders FNeighbors;
@@ -789,6 +793,8 @@ public:
   // The default height of one cell from the container's font: "Qq" plus 4 plus both frame lines.
   virtual int32_t CalculateItemHeight();
   int32_t ItemHeight();
+  // Cells as high as their texts wrapped in their widths (HeaderAutoHeight, FooterAutoHeight).
+  virtual bool GetAutoHeight() { return false; }
   virtual int32_t GetColumnCount() = 0;
   virtual TcxGridColumn* GetColumn(int32_t AIndex) = 0;
   virtual int32_t GetColumnWidth(TcxGridColumn* AColumn);
@@ -841,6 +847,7 @@ public:
   TcxCustomGridCellPainterClass GetPainterClass() override;
   void GetViewParams(TcxViewParamsRec& AParams) override;
   TBitmap* GetBackgroundBitmap() override;
+  bool GetAutoHeight() override;
   // The sum of the cells' real widths.
   int32_t DataWidth();
   // Places the cells left to right from the header's left edge.
@@ -937,7 +944,9 @@ public:
   TcxGridColumnContainerKind GetKind() override { return ccFooter; }
   TcxGridColumnHeaderViewInfo* CreateItem(TcxGridColumn* AColumn) override;
   int32_t GetItemFrameWidth() override;
+  // With FooterAutoHeight, at least as high as the tallest summary text wrapped under its header cell.
   int32_t CalculateItemHeight() override;
+  bool GetAutoHeight() override;
   int32_t CalculateHeight() override;
   void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
   // Moved sideways, a cell without a summary stays hidden.
@@ -1764,6 +1773,8 @@ public:
   // The width of the columns side by side (the client width when there are none and ColumnAutoWidth).
   int32_t DataWidth();
   int32_t LevelIndent() const { return FLevelIndent; }
+  // Headers, footers and rows may take heights of their contents.
+  virtual bool SupportsAutoHeight() { return true; }
   int32_t GetVisualLevelCount();
   int32_t GetVisualLevel(int32_t ALevel);
   int32_t GetLevelIndentsWidth() { return GetVisualLevelCount() * FLevelIndent; }
