@@ -6,6 +6,10 @@
 // reported beside it as the counter baseline_ms. The check after each run: the
 // top record moved and the first shown row is the record at the top record index.
 //
+// The same frame over 1,000,000 records with a Content background bitmap (a 16 x 16 tile under every row and
+// cell): measured, with no target of its own; the check after each run also finds the tile's colour in the
+// first row.
+//
 // Wide views: the same frame over 1,000,000 records of 10 and of 200 columns. Both grids show the same
 // part: columns of 140 pixels, so that the site shows the first nine of either, with the same values
 // (small integers, the record number plus the column's index). Target: the 200-column frame within 1.2
@@ -53,7 +57,7 @@ struct PaintScene {
   TcxGrid* Grid = nullptr;
   TcxGridTableView* View = nullptr;
 
-  explicit PaintScene(int32_t ARecords) {
+  explicit PaintScene(int32_t ARecords, bool AContentBitmap = false) {
     Form = New<TForm>(Application, 0);
     Form->SetBounds(0, 0, 1280, 800);
     Form->Show();
@@ -79,10 +83,29 @@ struct PaintScene {
       dc->SetValue(r, 3, r % 2 ? "checked" : "new");
     }
     dc->EndUpdate();
+    if (AContentBitmap) {
+      TBitmap* tile = New<TBitmap>();
+      tile->SetWidth(16);
+      tile->SetHeight(16);
+      tile->Canvas()->Brush()->SetColor(kTileColor);
+      tile->Canvas()->FillRect(RECT{0, 0, 16, 16});
+      View->GetBackgroundBitmaps()->SetContent(tile);
+      tile->Free();
+    }
     headless::RunUntilIdle();
     UpdateWindow(View->Site()->Handle());
   }
   ~PaintScene() { Form->Free(); }
+  static constexpr TColor kTileColor = 0x00C8F0C8;
+  // Pixels of the tile's colour in the first row.
+  int32_t TilePixels() {
+    auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+    const RECT r = info->RowsViewInfo()->Items(0)->Bounds();
+    const uint32_t tile = (uint32_t(GetRValue(kTileColor)) << 16) | (uint32_t(GetGValue(kTileColor)) << 8) | GetBValue(kTileColor);
+    int32_t count = 0;
+    for (int32_t x = r.left; x < r.right; x += 3) count += headless::Pixel(View->Site()->Handle(), x, (r.top + r.bottom) / 2) == tile;
+    return count;
+  }
   TcxGridTableController* Controller() { return static_cast<TcxGridTableController*>(View->Controller()); }
   // One frame: a page on, the new layout and a full repaint.
   void Frame(bool& ADown) { PageFrame(View, ADown); }
@@ -159,6 +182,7 @@ struct Environment {
   }
   ~Environment() {
     Scenes.clear();
+    BitmapScenes.clear();
     WideScenes.clear();
     if (Application) Application->DestroyComponents();
     FinishUnits();
@@ -167,6 +191,12 @@ struct Environment {
   PaintScene& Scene(int32_t ARecords) {
     auto& scene = Scenes[ARecords];
     if (!scene) scene = std::make_unique<PaintScene>(ARecords);
+    return *scene;
+  }
+  // A scene of its own: the bitmap scene shares nothing with the plain ones.
+  PaintScene& BitmapScene(int32_t ARecords) {
+    auto& scene = BitmapScenes[ARecords];
+    if (!scene) scene = std::make_unique<PaintScene>(ARecords, true);
     return *scene;
   }
   // One wide scene at a time: 200 columns of a million records take their room.
@@ -178,6 +208,7 @@ struct Environment {
     return *WideScenes[AColumns];
   }
   std::map<int32_t, std::unique_ptr<PaintScene>> Scenes;
+  std::map<int32_t, std::unique_ptr<PaintScene>> BitmapScenes;
   std::map<int32_t, std::unique_ptr<WideScene>> WideScenes;
 };
 
@@ -195,6 +226,17 @@ void BM_PageDownAndRepaint(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(state.range(0));
   state.counters["rows_shown"] = static_cast<TcxGridTableViewInfo*>(scene.View->ViewInfo())->RowsViewInfo()->Count();
   state.counters["baseline_ms"] = 6.8;
+}
+
+void BM_PageDownAndRepaintOverContentBitmap(benchmark::State& state) {
+  PaintScene& scene = Env().BitmapScene(static_cast<int32_t>(state.range(0)));
+  bool down = true;
+  const int32_t start = scene.Controller()->TopRecordIndex();
+  for (auto _ : state) scene.Frame(down);
+  if (scene.Controller()->TopRecordIndex() == start || !scene.Consistent()) state.SkipWithError("the page did not move");
+  if (scene.TilePixels() == 0) state.SkipWithError("the rows show no bitmap");
+  state.counters["records"] = static_cast<double>(state.range(0));
+  state.counters["rows_shown"] = static_cast<TcxGridTableViewInfo*>(scene.View->ViewInfo())->RowsViewInfo()->Count();
 }
 
 void BM_WidePageDownAndRepaint(benchmark::State& state) {
@@ -216,3 +258,4 @@ void BM_WidePageDownAndRepaint(benchmark::State& state) {
 
 BENCHMARK(BM_WidePageDownAndRepaint)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PageDownAndRepaint)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PageDownAndRepaintOverContentBitmap)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -226,6 +226,11 @@ private:
 
 // ---- the cell painter ------------------------------------------------------------------------------------------
 
+// Tiles R with ABitmap on the grid of the bitmap's size from the canvas origin (as TcxCanvas.FillRect with a
+// bitmap does), in one pattern fill: a site laid on a small tile would otherwise copy thousands of tiles a
+// frame.
+void TileGridBitmap(TcxCanvas* ACanvas, const RECT& R, TBitmap* ABitmap);
+
 class TcxCustomGridCellPainter : public TObject {
   RTL_CLASS(TcxCustomGridCellPainter, TObject)
 public:

@@ -406,8 +406,10 @@ void TcxGridColumnHeaderViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
                                           AParams);
 }
 
-// No option asks for end ellipses in headers.
-bool TcxGridColumnHeaderViewInfo::GetShowEndEllipsis() { return false; }
+// A caption cut by its header cell ends in an ellipsis under OptionsView.HeaderEndEllipsis.
+bool TcxGridColumnHeaderViewInfo::GetShowEndEllipsis() {
+  return FContainer->GetKind() != ccFooter && GridView()->OptionsView()->ItemCaptionEndEllipsis();
+}
 
 bool TcxGridColumnHeaderViewInfo::GetMultiLinePainting() {
   if (FContainer->GetKind() == ccFooter) return FContainer->GetAutoHeight();

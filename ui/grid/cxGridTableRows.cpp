@@ -446,7 +446,7 @@ void TcxCustomGridRowPainter::DrawIndentPart(int32_t ALevel, const RECT& ABounds
   if (lines) background.right -= 1;
   if (lines && endsBlock) background.bottom -= 1;
   if (TBitmap* bitmap = row->RowsViewInfo()->GetGroupBackgroundBitmap()) {
-    Canvas()->FillRect(background, bitmap);
+    TileGridBitmap(Canvas(), background, bitmap);
   } else {
     // The group style of the band's level (OnGetGroupStyle is asked with no record and that level).
     TcxViewParamsRec params;
@@ -1371,6 +1371,10 @@ void TcxGridRowsViewInfo::CalculateCellMerging() {
     if (auto* row = dynamic_cast<TcxGridDataRowViewInfo*>(Items(i)); row && row->Calculated())
       for (int32_t j = 0; j < row->CellCount(); ++j)
         if (TcxGridDataCellViewInfo* cell = row->Cells(j)) cell->CalculateCellMerging(i);
+}
+
+void TcxGridDataRowPainter::DrawBackground() {
+  if (!DrawsCells()) TcxCustomGridRowPainter::DrawBackground();
 }
 
 void TcxGridDataRowPainter::DrawRowContent() {

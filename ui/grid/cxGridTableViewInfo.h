@@ -1526,6 +1526,9 @@ public:
   // The cells one by one (a place without a cell is skipped), then the preview.
   virtual void DrawCells();
   void DrawRowContent() override;
+  // The cells (or the band of a view without columns) and the preview cover the row's data part and lay the
+  // same tiles under themselves: the row tiles its bitmap only while it draws no cells.
+  void DrawBackground() override;
   // A master row's button lies in its expand button column, which paints with the cells.
   void DrawExpandButton() override {}
 };
