@@ -3,8 +3,8 @@
 // (a page up once the end is reached), the layout of the new page and the repaint of the whole view. Target
 // (Release): at most 5 ms per frame, and flat in the record count, because a layout makes view infos and
 // record objects only for the rows it shows. A reference figure of 6.8 ms per frame for the same task is
-// reported beside it as the counter baseline_ms. The check after each run: the
-// top record moved and the first shown row is the record at the top record index.
+// reported beside it as the counter baseline_ms. The check after each run: every frame moved the top record
+// and the first shown row is the record at the top record index.
 //
 // The same frame over 1,000,000 records with a Content background bitmap (a 16 x 16 tile under every row and
 // cell): measured, with no target of its own; the check after each run also finds the tile's colour in the
@@ -31,8 +31,9 @@
 
 namespace {
 
-// One frame: a page on (back once the end is reached), the new layout and a full repaint.
-void PageFrame(TcxGridTableView* AView, bool& ADown) {
+// One frame: a page on (back once the end is reached), the new layout and a full repaint. Answers whether the
+// top record moved (a run of frames may end where it began: paging down and back up).
+bool PageFrame(TcxGridTableView* AView, bool& ADown) {
   auto* controller = static_cast<TcxGridTableController*>(AView->Controller());
   const int32_t before = controller->TopRecordIndex();
   if (ADown)
@@ -50,6 +51,7 @@ void PageFrame(TcxGridTableView* AView, bool& ADown) {
   HWND site = AView->Site()->Handle();
   InvalidateRect(site, nullptr, FALSE);
   UpdateWindow(site);
+  return controller->TopRecordIndex() != before;
 }
 
 struct PaintScene {
@@ -108,7 +110,7 @@ struct PaintScene {
   }
   TcxGridTableController* Controller() { return static_cast<TcxGridTableController*>(View->Controller()); }
   // One frame: a page on, the new layout and a full repaint.
-  void Frame(bool& ADown) { PageFrame(View, ADown); }
+  bool Frame(bool& ADown) { return PageFrame(View, ADown); }
   bool Consistent() {
     auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
     TcxGridRowsViewInfo* rows = info->RowsViewInfo();
@@ -153,7 +155,7 @@ struct WideScene {
   ~WideScene() { Form->Free(); }
   TcxGridTableController* Controller() { return static_cast<TcxGridTableController*>(View->Controller()); }
   TcxGridTableViewInfo* Info() { return static_cast<TcxGridTableViewInfo*>(View->ViewInfo()); }
-  void Frame(bool& ADown) { PageFrame(View, ADown); }
+  bool Frame(bool& ADown) { return PageFrame(View, ADown); }
   // The cells made in the first row: exactly the columns whose header cells are in view.
   int32_t CellsMade(bool& AExact) {
     TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();
@@ -220,9 +222,9 @@ Environment& Env() {
 void BM_PageDownAndRepaint(benchmark::State& state) {
   PaintScene& scene = Env().Scene(static_cast<int32_t>(state.range(0)));
   bool down = true;
-  const int32_t start = scene.Controller()->TopRecordIndex();
-  for (auto _ : state) scene.Frame(down);
-  if (scene.Controller()->TopRecordIndex() == start || !scene.Consistent()) state.SkipWithError("the page did not move");
+  int64_t still = 0;
+  for (auto _ : state) still += !scene.Frame(down);
+  if (still != 0 || !scene.Consistent()) state.SkipWithError("the page did not move");
   state.counters["records"] = static_cast<double>(state.range(0));
   state.counters["rows_shown"] = static_cast<TcxGridTableViewInfo*>(scene.View->ViewInfo())->RowsViewInfo()->Count();
   state.counters["baseline_ms"] = 6.8;
@@ -231,9 +233,9 @@ void BM_PageDownAndRepaint(benchmark::State& state) {
 void BM_PageDownAndRepaintOverContentBitmap(benchmark::State& state) {
   PaintScene& scene = Env().BitmapScene(static_cast<int32_t>(state.range(0)));
   bool down = true;
-  const int32_t start = scene.Controller()->TopRecordIndex();
-  for (auto _ : state) scene.Frame(down);
-  if (scene.Controller()->TopRecordIndex() == start || !scene.Consistent()) state.SkipWithError("the page did not move");
+  int64_t still = 0;
+  for (auto _ : state) still += !scene.Frame(down);
+  if (still != 0 || !scene.Consistent()) state.SkipWithError("the page did not move");
   if (scene.TilePixels() == 0) state.SkipWithError("the rows show no bitmap");
   state.counters["records"] = static_cast<double>(state.range(0));
   state.counters["rows_shown"] = static_cast<TcxGridTableViewInfo*>(scene.View->ViewInfo())->RowsViewInfo()->Count();
@@ -242,11 +244,11 @@ void BM_PageDownAndRepaintOverContentBitmap(benchmark::State& state) {
 void BM_WidePageDownAndRepaint(benchmark::State& state) {
   WideScene& scene = Env().Wide(static_cast<int32_t>(state.range(0)));
   bool down = true;
-  const int32_t start = scene.Controller()->TopRecordIndex();
-  for (auto _ : state) scene.Frame(down);
+  int64_t still = 0;
+  for (auto _ : state) still += !scene.Frame(down);
   bool exact = false;
   const int32_t made = scene.CellsMade(exact);
-  if (scene.Controller()->TopRecordIndex() == start || !scene.Consistent()) state.SkipWithError("the page did not move");
+  if (still != 0 || !scene.Consistent()) state.SkipWithError("the page did not move");
   if (!exact) state.SkipWithError("the row made cells for columns out of view");
   state.counters["columns"] = static_cast<double>(state.range(0));
   state.counters["records"] = 1000000;
