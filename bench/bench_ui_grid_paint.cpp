@@ -219,26 +219,25 @@ Environment& Env() {
   return env;
 }
 
-void BM_PageDownAndRepaint(benchmark::State& state) {
-  PaintScene& scene = Env().Scene(static_cast<int32_t>(state.range(0)));
+// The frames of a run over a scene, checked afterwards; answers the scene for further checks.
+PaintScene& RunPageFrames(benchmark::State& state, PaintScene& scene) {
   bool down = true;
   int64_t still = 0;
   for (auto _ : state) still += !scene.Frame(down);
   if (still != 0 || !scene.Consistent()) state.SkipWithError("the page did not move");
   state.counters["records"] = static_cast<double>(state.range(0));
   state.counters["rows_shown"] = static_cast<TcxGridTableViewInfo*>(scene.View->ViewInfo())->RowsViewInfo()->Count();
+  return scene;
+}
+
+void BM_PageDownAndRepaint(benchmark::State& state) {
+  RunPageFrames(state, Env().Scene(static_cast<int32_t>(state.range(0))));
   state.counters["baseline_ms"] = 6.8;
 }
 
 void BM_PageDownAndRepaintOverContentBitmap(benchmark::State& state) {
-  PaintScene& scene = Env().BitmapScene(static_cast<int32_t>(state.range(0)));
-  bool down = true;
-  int64_t still = 0;
-  for (auto _ : state) still += !scene.Frame(down);
-  if (still != 0 || !scene.Consistent()) state.SkipWithError("the page did not move");
+  PaintScene& scene = RunPageFrames(state, Env().BitmapScene(static_cast<int32_t>(state.range(0))));
   if (scene.TilePixels() == 0) state.SkipWithError("the rows show no bitmap");
-  state.counters["records"] = static_cast<double>(state.range(0));
-  state.counters["rows_shown"] = static_cast<TcxGridTableViewInfo*>(scene.View->ViewInfo())->RowsViewInfo()->Count();
 }
 
 void BM_WidePageDownAndRepaint(benchmark::State& state) {
