@@ -21,6 +21,28 @@ int32_t FilterRectWidth(const RECT& R) { return R.right - R.left; }
 int32_t FilterRectHeight(const RECT& R) { return R.bottom - R.top; }
 bool FilterRectEmpty(const RECT& R) { return R.right <= R.left || R.bottom <= R.top; }
 
+// A value is shown as the filter row's own editor shows it: the properties' default-values provider (the
+// item's field defaults) is taken off while the value's picture is made, with the properties' change
+// notifications held.
+class TcxFilterValueProviderDetached {
+public:
+  explicit TcxFilterValueProviderDetached(TcxCustomEditProperties* AProperties)
+      : FProperties(AProperties), FProvider(AProperties->DefaultValuesProvider()) {
+    FProperties->BeginUpdate();
+    if (FProvider) FProperties->SetDefaultValuesProvider(nullptr);
+  }
+  ~TcxFilterValueProviderDetached() {
+    if (FProvider) FProperties->SetDefaultValuesProvider(FProvider);
+    FProperties->EndUpdate(false);
+  }
+  TcxFilterValueProviderDetached(const TcxFilterValueProviderDetached&) = delete;
+  TcxFilterValueProviderDetached& operator=(const TcxFilterValueProviderDetached&) = delete;
+
+private:
+  TcxCustomEditProperties* FProperties;
+  IcxEditDefaultValuesProvider* FProvider;
+};
+
 }  // namespace
 
 // ---- conditions --------------------------------------------------------------------------------------------------
@@ -91,6 +113,7 @@ SIZE TcxConditionViewInfo::CalculateValueViewInfo(TcxValueInfo& AValue, const St
   AValue.PaintViewInfo.reset();
   SIZE size{0, 0};
   auto measure = [&] {
+    TcxFilterValueProviderDetached detached(FValueProperties);
     TcxCustomEditViewData* data = FValueProperties->CreateViewData(style, true);
     if (!data) return;
     ScopeExit freeData([data] { data->Free(); });
@@ -116,6 +139,7 @@ void TcxConditionViewInfo::PlaceValueViewInfo(TcxValueInfo& AValue) {
   TcxCustomFilterControl* control = Control();
   TcxCanvas* canvas = control->ViewInfo()->Canvas();
   TcxCustomEditProperties* properties = FValueProperties;
+  TcxFilterValueProviderDetached detached(properties);
   TcxCustomEditViewData* data = properties->CreateViewData(control->ValueEditStyle(), true);
   if (!data) return;
   ScopeExit freeData([data] { data->Free(); });
