@@ -3,8 +3,12 @@
 // (a page up once the end is reached), the layout of the new page and the repaint of the whole view. Target
 // (Release): at most 5 ms per frame, and flat in the record count, because a layout makes view infos and
 // record objects only for the rows it shows. A reference figure of 6.8 ms per frame for the same task is
-// reported beside it as the counter baseline_ms. The check after each run: the
-// top record moved and the first shown row is the record at the top record index.
+// reported beside it as the counter baseline_ms. The check after each run: every frame moved the top record
+// and the first shown row is the record at the top record index.
+//
+// The same frame over 1,000,000 records with a Content background bitmap (a 16 x 16 tile under every row and
+// cell): measured, with no target of its own; the check after each run also finds the tile's colour in the
+// first row.
 //
 // Wide views: the same frame over 1,000,000 records of 10 and of 200 columns. Both grids show the same
 // part: columns of 140 pixels, so that the site shows the first nine of either, with the same values
@@ -27,8 +31,9 @@
 
 namespace {
 
-// One frame: a page on (back once the end is reached), the new layout and a full repaint.
-void PageFrame(TcxGridTableView* AView, bool& ADown) {
+// One frame: a page on (back once the end is reached), the new layout and a full repaint. Answers whether the
+// top record moved (a run of frames may end where it began: paging down and back up).
+bool PageFrame(TcxGridTableView* AView, bool& ADown) {
   auto* controller = static_cast<TcxGridTableController*>(AView->Controller());
   const int32_t before = controller->TopRecordIndex();
   if (ADown)
@@ -46,6 +51,7 @@ void PageFrame(TcxGridTableView* AView, bool& ADown) {
   HWND site = AView->Site()->Handle();
   InvalidateRect(site, nullptr, FALSE);
   UpdateWindow(site);
+  return controller->TopRecordIndex() != before;
 }
 
 struct PaintScene {
@@ -53,7 +59,7 @@ struct PaintScene {
   TcxGrid* Grid = nullptr;
   TcxGridTableView* View = nullptr;
 
-  explicit PaintScene(int32_t ARecords) {
+  explicit PaintScene(int32_t ARecords, bool AContentBitmap = false) {
     Form = New<TForm>(Application, 0);
     Form->SetBounds(0, 0, 1280, 800);
     Form->Show();
@@ -79,13 +85,32 @@ struct PaintScene {
       dc->SetValue(r, 3, r % 2 ? "checked" : "new");
     }
     dc->EndUpdate();
+    if (AContentBitmap) {
+      TBitmap* tile = New<TBitmap>();
+      tile->SetWidth(16);
+      tile->SetHeight(16);
+      tile->Canvas()->Brush()->SetColor(kTileColor);
+      tile->Canvas()->FillRect(RECT{0, 0, 16, 16});
+      View->GetBackgroundBitmaps()->SetContent(tile);
+      tile->Free();
+    }
     headless::RunUntilIdle();
     UpdateWindow(View->Site()->Handle());
   }
   ~PaintScene() { Form->Free(); }
+  static constexpr TColor kTileColor = 0x00C8F0C8;
+  // Pixels of the tile's colour in the first row.
+  int32_t TilePixels() {
+    auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+    const RECT r = info->RowsViewInfo()->Items(0)->Bounds();
+    const uint32_t tile = (uint32_t(GetRValue(kTileColor)) << 16) | (uint32_t(GetGValue(kTileColor)) << 8) | GetBValue(kTileColor);
+    int32_t count = 0;
+    for (int32_t x = r.left; x < r.right; x += 3) count += headless::Pixel(View->Site()->Handle(), x, (r.top + r.bottom) / 2) == tile;
+    return count;
+  }
   TcxGridTableController* Controller() { return static_cast<TcxGridTableController*>(View->Controller()); }
   // One frame: a page on, the new layout and a full repaint.
-  void Frame(bool& ADown) { PageFrame(View, ADown); }
+  bool Frame(bool& ADown) { return PageFrame(View, ADown); }
   bool Consistent() {
     auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
     TcxGridRowsViewInfo* rows = info->RowsViewInfo();
@@ -130,7 +155,7 @@ struct WideScene {
   ~WideScene() { Form->Free(); }
   TcxGridTableController* Controller() { return static_cast<TcxGridTableController*>(View->Controller()); }
   TcxGridTableViewInfo* Info() { return static_cast<TcxGridTableViewInfo*>(View->ViewInfo()); }
-  void Frame(bool& ADown) { PageFrame(View, ADown); }
+  bool Frame(bool& ADown) { return PageFrame(View, ADown); }
   // The cells made in the first row: exactly the columns whose header cells are in view.
   int32_t CellsMade(bool& AExact) {
     TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();
@@ -159,6 +184,7 @@ struct Environment {
   }
   ~Environment() {
     Scenes.clear();
+    BitmapScenes.clear();
     WideScenes.clear();
     if (Application) Application->DestroyComponents();
     FinishUnits();
@@ -167,6 +193,12 @@ struct Environment {
   PaintScene& Scene(int32_t ARecords) {
     auto& scene = Scenes[ARecords];
     if (!scene) scene = std::make_unique<PaintScene>(ARecords);
+    return *scene;
+  }
+  // A scene of its own: the bitmap scene shares nothing with the plain ones.
+  PaintScene& BitmapScene(int32_t ARecords) {
+    auto& scene = BitmapScenes[ARecords];
+    if (!scene) scene = std::make_unique<PaintScene>(ARecords, true);
     return *scene;
   }
   // One wide scene at a time: 200 columns of a million records take their room.
@@ -178,6 +210,7 @@ struct Environment {
     return *WideScenes[AColumns];
   }
   std::map<int32_t, std::unique_ptr<PaintScene>> Scenes;
+  std::map<int32_t, std::unique_ptr<PaintScene>> BitmapScenes;
   std::map<int32_t, std::unique_ptr<WideScene>> WideScenes;
 };
 
@@ -186,25 +219,35 @@ Environment& Env() {
   return env;
 }
 
-void BM_PageDownAndRepaint(benchmark::State& state) {
-  PaintScene& scene = Env().Scene(static_cast<int32_t>(state.range(0)));
+// The frames of a run over a scene, checked afterwards; answers the scene for further checks.
+PaintScene& RunPageFrames(benchmark::State& state, PaintScene& scene) {
   bool down = true;
-  const int32_t start = scene.Controller()->TopRecordIndex();
-  for (auto _ : state) scene.Frame(down);
-  if (scene.Controller()->TopRecordIndex() == start || !scene.Consistent()) state.SkipWithError("the page did not move");
+  int64_t still = 0;
+  for (auto _ : state) still += !scene.Frame(down);
+  if (still != 0 || !scene.Consistent()) state.SkipWithError("the page did not move");
   state.counters["records"] = static_cast<double>(state.range(0));
   state.counters["rows_shown"] = static_cast<TcxGridTableViewInfo*>(scene.View->ViewInfo())->RowsViewInfo()->Count();
+  return scene;
+}
+
+void BM_PageDownAndRepaint(benchmark::State& state) {
+  RunPageFrames(state, Env().Scene(static_cast<int32_t>(state.range(0))));
   state.counters["baseline_ms"] = 6.8;
+}
+
+void BM_PageDownAndRepaintOverContentBitmap(benchmark::State& state) {
+  PaintScene& scene = RunPageFrames(state, Env().BitmapScene(static_cast<int32_t>(state.range(0))));
+  if (scene.TilePixels() == 0) state.SkipWithError("the rows show no bitmap");
 }
 
 void BM_WidePageDownAndRepaint(benchmark::State& state) {
   WideScene& scene = Env().Wide(static_cast<int32_t>(state.range(0)));
   bool down = true;
-  const int32_t start = scene.Controller()->TopRecordIndex();
-  for (auto _ : state) scene.Frame(down);
+  int64_t still = 0;
+  for (auto _ : state) still += !scene.Frame(down);
   bool exact = false;
   const int32_t made = scene.CellsMade(exact);
-  if (scene.Controller()->TopRecordIndex() == start || !scene.Consistent()) state.SkipWithError("the page did not move");
+  if (still != 0 || !scene.Consistent()) state.SkipWithError("the page did not move");
   if (!exact) state.SkipWithError("the row made cells for columns out of view");
   state.counters["columns"] = static_cast<double>(state.range(0));
   state.counters["records"] = 1000000;
@@ -216,3 +259,4 @@ void BM_WidePageDownAndRepaint(benchmark::State& state) {
 
 BENCHMARK(BM_WidePageDownAndRepaint)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PageDownAndRepaint)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PageDownAndRepaintOverContentBitmap)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -10,6 +10,7 @@
 #include "rtl/Classes.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/StringLists.h"
+#include "rtl/TypInfo.h"
 #include "rtl/Utf8.h"
 #include "rtl/SysUtils.h"
 #include "ui/base/cxClasses.h"
@@ -387,11 +388,15 @@ void TcxCustomFilterControl::CreateInternalObjects() {
   }
   FEditPool = new TcxInplaceEditList();
   FDefaultProperties = New<TcxTextEditProperties>(nullptr);
+  // Direct access: the layout hands the style its font and colours as they are, nothing inherited.
+  FValueEditStyle = static_cast<TcxCustomEditStyle*>(FDefaultProperties->GetStyleClass().Create(this, true, cssNormal, nullptr));
+  FValueEditStyle->LookAndFeel()->SetMaster(LookAndFeel());
 }
 
 void TcxCustomFilterControl::DestroyInternalObjects() {
   delete FEditPool;
   FEditPool = nullptr;
+  FreeAndNil(FValueEditStyle);
   FreeAndNil(FDefaultProperties);
   if (FCombo) {
     FCombo->OnExit = nullptr;
@@ -425,6 +430,15 @@ void TcxCustomFilterControl::SetNullString(const String& AValue) {
 }
 
 bool TcxCustomFilterControl::IsNullStringStored() const { return FNullString != FilterResText("<пусто>"); }
+
+bool TcxCustomFilterControl::IsElementFontStored(int32_t AIndex) const {
+  static constexpr TColor kColors[4] = {clRed, clGreen, clMaroon, clBlue};
+  const TFont* font = FFonts[AIndex];
+  TFont* own = const_cast<TcxCustomFilterControl*>(this)->Font();
+  const TFontStyles style = AIndex < 3 ? TFontStyles{fsUnderline} : TFontStyles{};
+  return font->Name() != own->Name() || font->Height() != own->Height() || font->Charset() != own->Charset() ||
+         font->Color() != kColors[AIndex] || font->Style() != style;
+}
 
 void TcxCustomFilterControl::SetShowLevelLines(bool AValue) {
   if (FShowLevelLines == AValue) return;
@@ -765,6 +779,25 @@ void TcxCustomFilterControl::SaveToStream(TStream* AStream) {
 }
 
 // ---- TcxFilterControl --------------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxFilterControl) {
+  using C = TcxFilterControl;
+  prop("Color", &C::Color, &C::SetColor).Type(TypeInfoAlias("TColor", TypeInfo<int32_t>())).Default(clBtnFace);
+  prop("FontBoolOperator", &C::FontBoolOperator, &C::SetFontBoolOperator).Stored([](C& c) { return c.IsElementFontStored(0); });
+  prop("FontCondition", &C::FontCondition, &C::SetFontCondition).Stored([](C& c) { return c.IsElementFontStored(2); });
+  prop("FontItem", &C::FontItem, &C::SetFontItem).Stored([](C& c) { return c.IsElementFontStored(1); });
+  prop("FontValue", &C::FontValue, &C::SetFontValue).Stored([](C& c) { return c.IsElementFontStored(3); });
+  prop("HotTrackOnUnfocused", &C::HotTrackOnUnfocused, &C::SetHotTrackOnUnfocused).Default(true);
+  prop("LinkComponent", &C::LinkComponent, &C::SetLinkComponent);
+  prop("LookAndFeel", &C::LookAndFeel, &C::SetLookAndFeel);
+  prop("NullString", &C::NullString, &C::SetNullString).Stored(&C::IsNullStringStored);
+  prop("ParentColor", &C::ParentColor, &C::SetParentColor).Default(false);
+  prop("ShowLevelLines", &C::ShowLevelLines, &C::SetShowLevelLines).Default(true);
+  prop("SortItems", &C::SortItems, &C::SetSortItems).Default(false);
+  prop("TabStop", &C::TabStop, &C::SetTabStop).Default(false);
+  prop("WantTabs", &C::WantTabs, &C::SetWantTabs).Default(false);
+  event("OnApplyFilter", &C::OnApplyFilter, &C::OnApplyFilter);
+}
 
 IcxFilterControl* TcxFilterControl::GetLinkInterface() {
   return FLinkComponent ? dynamic_cast<IcxFilterControl*>(FLinkComponent) : nullptr;

@@ -3,6 +3,7 @@
 // the list of items a condition may name, the criteria, and each item's caption, field name, editor and
 // value type. The grid's table views implement it over their filterable items.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "rtl/GUID.h"
@@ -43,6 +44,8 @@ class TStrings;
 class TcxComboBox;
 class TcxCustomEdit;
 class TcxInplaceEditList;
+class TcxCustomEditStyle;
+class TcxCustomEditViewInfo;
 class TcxTextEditProperties;
 class TPopupMenu;
 class TcxCustomFilterControl;
@@ -172,6 +175,8 @@ struct TcxValueInfo {
   String ValueText;
   RECT ValueRect{};
   bool Active = false;
+  // The value's editor picture, laid out in ValueRect by the last layout (shared by copies of the entry).
+  std::shared_ptr<TcxCustomEditViewInfo> PaintViewInfo;
 };
 
 class TcxConditionViewInfo : public TcxCustomRowViewInfo {
@@ -213,6 +218,11 @@ public:
 
 private:
   void CalculateValues();
+  // The size the value's editor needs to show it; PlaceValueViewInfo then lays its picture out in its rect.
+  SIZE CalculateValueViewInfo(TcxValueInfo& AValue, const String& AText);
+  void PlaceValueViewInfo(TcxValueInfo& AValue);
+  Variant FValueShown;
+  TcxCustomEditProperties* FValueProperties = nullptr;
 };
 
 enum TcxFilterControlEditingState : uint8_t { fesNone, fesRowMenu, fesItemList, fesBoolOperatorList, fesOperatorList, fesValue };
@@ -289,6 +299,8 @@ public:
   TcxFilterControlViewInfo* ViewInfo() const { return FViewInfo; }
   TcxComboBox* InplaceCombo() const { return FCombo; }
   TcxCustomEdit* ValueEditor() const { return FValueEditor; }
+  // The style the values are painted with (FontValue, the control's colour or clWindow for the active one).
+  TcxCustomEditStyle* ValueEditStyle() const { return FValueEditStyle; }
   TPopupMenu* RowMenu() const { return FRowMenu; }
   int32_t TopRow() const { return FTopRow; }
   void SetTopRow(int32_t AValue);
@@ -306,6 +318,9 @@ public:
   void SetFontItem(TFont* AValue);
   void SetFontCondition(TFont* AValue);
   void SetFontValue(TFont* AValue);
+  // A font is written to a form only where it differs from its default: the control font's name, height
+  // and character set with the element's own colour and style.
+  bool IsElementFontStored(int32_t AIndex) const;
   bool HotTrackOnUnfocused() const { return FHotTrackOnUnfocused; }
   void SetHotTrackOnUnfocused(bool AValue) { FHotTrackOnUnfocused = AValue; }
   String NullString() const { return FNullString; }
@@ -388,10 +403,12 @@ private:
   TcxInplaceEditList* FEditPool = nullptr;
   TcxTextEditProperties* FDefaultProperties = nullptr;
   TcxCustomEdit* FValueEditor = nullptr;
+  TcxCustomEditStyle* FValueEditStyle = nullptr;
 };
 
 class TcxFilterControl : public TcxCustomFilterControl, public IcxFilterControlLinkTarget {
   RTL_CLASS(TcxFilterControl, TcxCustomFilterControl)
+  RTL_PUBLISHED_DECL
 public:
   explicit TcxFilterControl(TComponent* AOwner) : TcxCustomFilterControl(AOwner) {}
   IcxFilterControl* GetLinkInterface() override;
@@ -428,6 +445,7 @@ public:
 
   TcxCustomFilterControl* Control() const { return FControl; }
   TBitmap* Bitmap() const { return FBitmap; }
+  TcxCanvas* Canvas() const { return FCanvas; }
   int32_t RowHeight = 0;
   int32_t MinValueWidth = 0;
   int32_t MaxRowWidth = 0;

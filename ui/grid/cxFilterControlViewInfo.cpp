@@ -6,7 +6,10 @@
 #include "rtl/ScopeExit.h"
 #include "ui/base/cxGraphics.h"
 #include "ui/base/cxLookAndFeelPainters.h"
+#include "ui/editors-more/cxExtEditUtils.h"
+#include "ui/editors-more/cxSpinEdit.h"
 #include "ui/editors/cxComboBox.h"
+#include "ui/editors/cxDropDownEdit.h"
 #include "ui/editors/cxEdit.h"
 #include "ui/grid/cxFilterControl.h"
 #include "winapi/WinGdi.h"
@@ -17,6 +20,28 @@ namespace {
 int32_t FilterRectWidth(const RECT& R) { return R.right - R.left; }
 int32_t FilterRectHeight(const RECT& R) { return R.bottom - R.top; }
 bool FilterRectEmpty(const RECT& R) { return R.right <= R.left || R.bottom <= R.top; }
+
+// A value is shown as the filter row's own editor shows it: the properties' default-values provider (the
+// item's field defaults) is taken off while the value's picture is made, with the properties' change
+// notifications held.
+class TcxFilterValueProviderDetached {
+public:
+  explicit TcxFilterValueProviderDetached(TcxCustomEditProperties* AProperties)
+      : FProperties(AProperties), FProvider(AProperties->DefaultValuesProvider()) {
+    FProperties->BeginUpdate();
+    if (FProvider) FProperties->SetDefaultValuesProvider(nullptr);
+  }
+  ~TcxFilterValueProviderDetached() {
+    if (FProvider) FProperties->SetDefaultValuesProvider(FProvider);
+    FProperties->EndUpdate(false);
+  }
+  TcxFilterValueProviderDetached(const TcxFilterValueProviderDetached&) = delete;
+  TcxFilterValueProviderDetached& operator=(const TcxFilterValueProviderDetached&) = delete;
+
+private:
+  TcxCustomEditProperties* FProperties;
+  IcxEditDefaultValuesProvider* FProvider;
+};
 
 }  // namespace
 
@@ -52,12 +77,13 @@ void TcxConditionViewInfo::CalculateValues() {
                                 control->EditingState() == fesNone) ||
                                (control->HasFocusInside() && focused.Row == this && focused.HitTest == fhtValue &&
                                 focused.ValueIndex == i));
-    SIZE size = viewInfo->TextExtent(control->FontValue(), text);
-    int32_t width = size.cx + 6;
+    SIZE size = CalculateValueViewInfo(v, text);
+    int32_t width = size.cx;
     if (v.Active) width = std::max(width, viewInfo->MinValueWidth);
-    const int32_t height = std::min<int32_t>(size.cy + 4, FilterRectHeight(RowRect) - 2);
+    const int32_t height = std::min<int32_t>(size.cy, FilterRectHeight(RowRect) - 2);
     const int32_t top = CenterTop(height);
     v.ValueRect = RECT{x, top, x + width, top + height};
+    PlaceValueViewInfo(v);
     x += range ? width + viewInfo->TextWidth(control->FontValue(), Separator) + 8 : width + 4;
   }
   if (inList && !Values.empty()) {
@@ -67,6 +93,64 @@ void TcxConditionViewInfo::CalculateValues() {
     AddValueRect = RECT{left, top, left + viewInfo->TextWidth(control->FontValue(), "000"), top + height};
     AddValueState = viewInfo->ButtonStateOf(this, fhtAddValue);
   }
+}
+
+SIZE TcxConditionViewInfo::CalculateValueViewInfo(TcxValueInfo& AValue, const String& AText) {
+  TcxCustomFilterControl* control = Control();
+  TcxFilterControlViewInfo* viewInfo = control->ViewInfo();
+  TcxCanvas* canvas = viewInfo->Canvas();
+  // A Null value shows the null text in the plain text look; another value through the condition's own
+  // editor, as the text the helper keeps for it or as the value itself.
+  const bool isNull = VarIsNull(AValue.Value);
+  TcxCustomEditProperties* properties = isNull || !Properties ? control->GetDefaultProperties() : Properties;
+  FValueShown = isNull || (Helper && Helper->DisplaysValueText()) || !Properties ? Variant(AText) : AValue.Value;
+  FValueProperties = properties;
+  TcxCustomEditStyle* style = control->ValueEditStyle();
+  style->SetFont(control->FontValue());
+  style->SetTextColor(control->FontValue()->Color());
+  style->SetButtonTransparency(AValue.Active ? ebtNone : ebtHideInactive);
+  style->SetColor(AValue.Active ? clWindow : control->Color());
+  AValue.PaintViewInfo.reset();
+  SIZE size{0, 0};
+  auto measure = [&] {
+    TcxFilterValueProviderDetached detached(FValueProperties);
+    TcxCustomEditViewData* data = FValueProperties->CreateViewData(style, true);
+    if (!data) return;
+    ScopeExit freeData([data] { data->Free(); });
+    data->Enabled = viewInfo->Enabled;
+    data->GetEditSize(canvas, FValueShown, size, nullptr, TcxEditSizeProperties{});
+  };
+  try {
+    measure();
+  } catch (const Exception&) {
+    // A value the editor cannot show (of another type) shows as its text.
+    FValueProperties = control->GetDefaultProperties();
+    FValueShown = Variant(AText);
+    measure();
+  }
+  if (size.cx <= 0 || size.cy <= 0) {
+    const SIZE text = viewInfo->TextExtent(control->FontValue(), AText);
+    size = SIZE{text.cx + 6, text.cy + 4};
+  }
+  return size;
+}
+
+void TcxConditionViewInfo::PlaceValueViewInfo(TcxValueInfo& AValue) {
+  TcxCustomFilterControl* control = Control();
+  TcxCanvas* canvas = control->ViewInfo()->Canvas();
+  TcxCustomEditProperties* properties = FValueProperties;
+  TcxFilterValueProviderDetached detached(properties);
+  TcxCustomEditViewData* data = properties->CreateViewData(control->ValueEditStyle(), true);
+  if (!data) return;
+  ScopeExit freeData([data] { data->Free(); });
+  data->Enabled = control->ViewInfo()->Enabled;
+  auto* info = CreateAs<TcxCustomEditViewInfo>(properties->GetViewInfoClass());
+  AValue.PaintViewInfo = std::shared_ptr<TcxCustomEditViewInfo>(info, [](TcxCustomEditViewInfo* AInfo) { AInfo->Free(); });
+  SetEditViewInfoValue(data, canvas, FValueShown, info);
+  data->CalculateEditRects(canvas, AValue.ValueRect, false, info, TShiftState{}, mbLeft, POINT{-1, -1});
+  // Only drop-down and spin editors keep their buttons in a filter row.
+  if (!dynamic_cast<TcxCustomDropDownEditProperties*>(properties) && !dynamic_cast<TcxCustomSpinEditProperties*>(properties))
+    info->SetButtonCount(0);
 }
 
 int32_t TcxConditionViewInfo::MeasureWidth() {
@@ -275,20 +359,14 @@ void TcxFilterControlViewInfo::DrawRow(TcxCanvas* ACanvas, TcxCustomRowViewInfo*
       const size_t count = condition->Values.size();
       for (size_t i = 0; i < count; ++i) {
         const TcxValueInfo& v = condition->Values[i];
-        if (v.Active) {
-          ACanvas->SetBrushColor(clWindow);
-          ACanvas->FillRect(v.ValueRect);
-          ACanvas->FrameRect(v.ValueRect, clBtnShadow);
-        }
-        const bool isNull = VarIsNull(v.Value);
-        TFont* font = FControl->FontValue();
-        String text = condition->ValueDisplayText(static_cast<int32_t>(i));
-        if (isNull) {
-          ACanvas->Font()->Assign(FControl->Font());
-          DrawText(ACanvas, v.ValueRect.left + 3, v.ValueRect.top + 2, FControl->Font(), text);
+        // The value's editor picture paints itself; the active value gets a frame around it.
+        if (v.PaintViewInfo) {
+          v.PaintViewInfo->Draw(ACanvas);
         } else {
-          DrawText(ACanvas, v.ValueRect.left + 3, v.ValueRect.top + 2, font, text);
+          DrawText(ACanvas, v.ValueRect.left + 3, v.ValueRect.top + 2, FControl->FontValue(),
+                   condition->ValueDisplayText(static_cast<int32_t>(i)));
         }
+        if (v.Active) ACanvas->FrameRect(v.ValueRect, clBtnShadow);
         if (i + 1 < count) {
           if (between)
             DrawText(ACanvas, v.ValueRect.right + 4, v.ValueRect.top + 1, FControl->FontCondition(), condition->Separator);

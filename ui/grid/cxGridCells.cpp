@@ -8,6 +8,7 @@
 #include "rtl/ScopeExit.h"
 #include "ui/grid/cxGridCustomViewController.h"
 #include "ui/grid/cxGridCustomViewInfo.h"
+#include "winapi/WinGdi.h"
 
 namespace {
 
@@ -465,10 +466,30 @@ void TcxCustomGridCellPainter::DrawBackground() {
   FCanvas->FillRect(content);
 }
 
+void TileGridBitmap(TcxCanvas* ACanvas, const RECT& R, TBitmap* ABitmap) {
+  if (R.right <= R.left || R.bottom <= R.top || !ABitmap || ABitmap->Empty()) return;
+  HBRUSH brush = CreatePatternBrush(ABitmap->Handle());
+  if (!brush) {
+    ACanvas->FillRect(R, ABitmap);
+    return;
+  }
+  HDC dc = ACanvas->Handle();
+  POINT old{};
+  SetBrushOrgEx(dc, 0, 0, &old);
+  ::FillRect(dc, &R, brush);
+  SetBrushOrgEx(dc, old.x, old.y, nullptr);
+  DeleteObject(brush);
+}
+
 bool TcxCustomGridCellPainter::DrawBackgroundBitmap(TcxCanvas* ACanvas, const RECT& R) {
   if (!FViewInfo->HasBackgroundBitmap()) return false;
-  ACanvas->FillRect(R, FViewInfo->GetBackgroundBitmap());
+  TileGridBitmap(ACanvas, R, FViewInfo->GetBackgroundBitmap());
   return true;
+}
+
+TcxDrawBackgroundEvent TcxCustomGridCellPainter::BackgroundBitmapHandler() {
+  if (!FViewInfo->HasBackgroundBitmap()) return nullptr;
+  return TcxDrawBackgroundEvent([this](TcxCanvas* ACanvas, const RECT& R) { return DrawBackgroundBitmap(ACanvas, R); });
 }
 
 void TcxCustomGridCellPainter::DrawText() {

@@ -226,6 +226,11 @@ private:
 
 // ---- the cell painter ------------------------------------------------------------------------------------------
 
+// Tiles R with ABitmap on the grid of the bitmap's size from the canvas origin (as TcxCanvas.FillRect with a
+// bitmap does), in one pattern fill: a site laid on a small tile would otherwise copy thousands of tiles a
+// frame.
+void TileGridBitmap(TcxCanvas* ACanvas, const RECT& R, TBitmap* ABitmap);
+
 class TcxCustomGridCellPainter : public TObject {
   RTL_CLASS(TcxCustomGridCellPainter, TObject)
 public:
@@ -241,6 +246,9 @@ public:
   virtual void DrawBackground();
   // Tiles R with the cell's background bitmap when it has one; answers whether it did.
   virtual bool DrawBackgroundBitmap(TcxCanvas* ACanvas, const RECT& R);
+  // The handler a look-and-feel painter calls for the background of what it paints for the cell: the cell's
+  // bitmap tiled there; none when the cell has no bitmap.
+  TcxDrawBackgroundEvent BackgroundBitmapHandler();
   virtual void DrawBorder(TcxBorder ABorder);
   virtual void DrawBorders();
   virtual void DrawContent();

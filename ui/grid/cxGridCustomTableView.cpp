@@ -231,6 +231,19 @@ void TcxCustomGridTableItemStyles::GetContentParams(TcxCustomGridRecord* ARecord
 
 // ---- TcxCustomGridTableItem ----------------------------------------------------------------------------------------
 
+namespace {
+// The setter a form's event line goes through: a different handler is stored and the view told (kind
+// property; layout for a handler that picks the cells' editors).
+template <class E>
+auto ItemEventSetter(E TcxCustomGridTableItem::*AField, TcxGridViewChangeKind AKind = vcProperty) {
+  return [AField, AKind](TcxCustomGridTableItem& AItem, E AValue) {
+    if (AItem.*AField == AValue) return;
+    AItem.*AField = AValue;
+    AItem.Changed(AKind);
+  };
+}
+}  // namespace
+
 RTL_PUBLISHED(TcxCustomGridTableItem) {
   using C = TcxCustomGridTableItem;
   prop("Caption", &C::Caption, &C::SetCaption).Stored(&C::IsCaptionStored);
@@ -240,6 +253,14 @@ RTL_PUBLISHED(TcxCustomGridTableItem) {
   prop("RepositoryItem", &C::RepositoryItem, &C::SetRepositoryItem);
   prop("Visible", &C::Visible, &C::SetVisible).Stored(&C::IsVisibleStoredProp);
   prop("Tag", &C::Tag, &C::SetTag).Default(0);
+  event("OnCustomDrawCell", &C::OnCustomDrawCell, ItemEventSetter(&C::OnCustomDrawCell));
+  event("OnGetDataText", &C::OnGetDataText, ItemEventSetter(&C::OnGetDataText));
+  event("OnGetDisplayText", &C::OnGetDisplayText, ItemEventSetter(&C::OnGetDisplayText));
+  event("OnGetProperties", &C::OnGetProperties, ItemEventSetter(&C::OnGetProperties, vcLayout));
+  event("OnGetStoredProperties", &C::OnGetStoredProperties, ItemEventSetter(&C::OnGetStoredProperties));
+  event("OnGetStoredPropertyValue", &C::OnGetStoredPropertyValue, ItemEventSetter(&C::OnGetStoredPropertyValue));
+  event("OnSetStoredPropertyValue", &C::OnSetStoredPropertyValue, ItemEventSetter(&C::OnSetStoredPropertyValue));
+  event("OnUserFiltering", &C::OnUserFiltering, ItemEventSetter(&C::OnUserFiltering));
 }
 
 TcxCustomGridTableItem::TcxCustomGridTableItem(TComponent* AOwner) : TcxComponent(AOwner) {}
@@ -509,7 +530,14 @@ TcxCustomEditViewData* TcxCustomGridTableItem::CreateEditViewData(TcxCustomEditP
   TcxCustomEditStyle* style = AcquireEditStyle();
   if (!style) return nullptr;
   TcxCustomEditViewData* data = AProperties->CreateViewData(style, true);
-  if (!data) ReleaseEditStyle();
+  if (!data) {
+    ReleaseEditStyle();
+    return nullptr;
+  }
+  // The text a cell shows for its record passes through the item's OnGetDisplayText.
+  data->OnGetDisplayText = Event<TObject*, String&>([this](TObject*, String& AText) {
+    if (FDisplayTextRecord && OnGetDisplayText.Assigned()) AText = DoGetDisplayText(FDisplayTextRecord, AText);
+  });
   return data;
 }
 
@@ -519,7 +547,9 @@ void TcxCustomGridTableItem::DestroyEditViewData(TcxCustomEditViewData*& AEditVi
   ReleaseEditStyle();
 }
 
-TcxCustomEditViewData* TcxCustomGridTableItem::GetCellEditViewData(TcxCustomEditProperties* AProperties, bool& AIsNew) {
+TcxCustomEditViewData* TcxCustomGridTableItem::GetCellEditViewData(TcxCustomEditProperties* AProperties, bool& AIsNew,
+                                                                    TcxCustomGridRecord* ARecord) {
+  FDisplayTextRecord = ARecord;
   // Properties shared with other items (a default repository item) answer their defaults (the alignment,
   // the display format) from the provider set last: this item's goes in before its cell is drawn.
   InitProperties(AProperties);
@@ -531,6 +561,7 @@ TcxCustomEditViewData* TcxCustomGridTableItem::GetCellEditViewData(TcxCustomEdit
 }
 
 void TcxCustomGridTableItem::ReleaseCellEditViewData(TcxCustomEditViewData* AEditViewData, bool AIsNew) {
+  FDisplayTextRecord = nullptr;
   if (AIsNew) DestroyEditViewData(AEditViewData);
 }
 

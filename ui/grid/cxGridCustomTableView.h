@@ -317,7 +317,10 @@ public:
   void DestroyEditViewData(TcxCustomEditViewData*& AEditViewData);
   // The kept view data of the current properties, unless OnGetProperties may pick others per record or
   // AProperties are not the current ones; then a new one (AIsNew) that ReleaseCellEditViewData frees.
-  TcxCustomEditViewData* GetCellEditViewData(TcxCustomEditProperties* AProperties, bool& AIsNew);
+  // ARecord is the record whose value the view data turns into text next: its display text passes through
+  // OnGetDisplayText.
+  TcxCustomEditViewData* GetCellEditViewData(TcxCustomEditProperties* AProperties, bool& AIsNew,
+                                             TcxCustomGridRecord* ARecord = nullptr);
   void ReleaseCellEditViewData(TcxCustomEditViewData* AEditViewData, bool AIsNew);
   // The style's colours and font from resolved parameters; buttons show as ShowButtons says.
   virtual void InitStyle(TcxCustomEditStyle* AStyle, const TcxViewParamsRec& AParams, bool AFocusedRecord);
@@ -392,6 +395,7 @@ private:
   TcxCustomEditStyle* FEditStyle = nullptr;
   int32_t FEditStyleUsers = 0;
   TcxCustomEditViewData* FCachedEditViewData = nullptr;
+  TcxCustomGridRecord* FDisplayTextRecord = nullptr;
   TcxCustomEditData* FEditData = nullptr;
   bool FVisible = false;
   bool FHidden = false;

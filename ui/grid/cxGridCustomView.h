@@ -230,6 +230,7 @@ class TcxCustomGridBackgroundBitmaps : public TcxCustomGridOptions {
   RTL_CLASS(TcxCustomGridBackgroundBitmaps, TcxCustomGridOptions)
   RTL_PUBLISHED_DECL
 public:
+  static constexpr int32_t bbBackground = 0;
   using TcxCustomGridOptions::TcxCustomGridOptions;
   ~TcxCustomGridBackgroundBitmaps() override;
   void Assign(TPersistent* Source) override;

@@ -86,6 +86,7 @@ void TcxGridTableController::SetLeftPos(int32_t Value) {
   if (Value == FLeftPos) return;
   const int32_t delta = FLeftPos - Value;
   FLeftPos = Value;
+  ScopeExit notify([this] { GridView()->FireLeftPosChanged(); });
   if (!CanOffsetHorizontally()) {
     GridView()->InvalidateLayout(true);
     return;
@@ -121,8 +122,11 @@ bool TcxGridTableController::CanOffsetHorizontally() {
   // Details would be torn; the bitmaps of the header, footer and level indents are laid at fixed places;
   // the new-item row's text is centred in what is visible.
   if (view->IsMasterView()) return false;
+  // The view's background and the rows' bitmap are tiled from the site's origin: moved, they would no
+  // longer meet the strip painted beside them.
   TcxGridTableBackgroundBitmaps* bitmaps = view->GetBackgroundBitmaps();
-  for (int32_t kind : {TcxGridTableBackgroundBitmaps::bbGroup, TcxGridTableBackgroundBitmaps::bbHeader,
+  for (int32_t kind : {TcxGridTableBackgroundBitmaps::bbBackground, TcxGridTableBackgroundBitmaps::bbContent,
+                       TcxGridTableBackgroundBitmaps::bbGroup, TcxGridTableBackgroundBitmaps::bbHeader,
                        TcxGridTableBackgroundBitmaps::bbFooter})
     if (bitmaps->GetEffectiveBitmap(kind)) return false;
   if (view->OptionsView()->NewItemRow() && !view->OptionsView()->NewItemRowInfoText().empty()) return false;

@@ -351,6 +351,11 @@ void TcxGridColumnHeaderViewInfo::Offset(int32_t DX, int32_t DY) {
 
 int32_t TcxGridColumnHeaderViewInfo::CalculateHeight() {
   EnsureParamsCalculated();
+  if (FContainer->GetKind() == ccHeader && FContainer->GetAutoHeight()) {
+    // The caption wraps in what the cell leaves for text beside its frame and its areas.
+    const int32_t room = CalculateWidth() - (GetBestFitWidth() - TextWidth());
+    return GetHeightForTextHeight(std::max(MeasureWrappedTextHeight(room), TextHeight()), nullptr);
+  }
   return GetHeightForTextHeight(TextHeight(), nullptr);
 }
 
@@ -401,16 +406,43 @@ void TcxGridColumnHeaderViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
                                           AParams);
 }
 
-// No option asks for end ellipses in headers.
-bool TcxGridColumnHeaderViewInfo::GetShowEndEllipsis() { return false; }
+// A caption cut by its header cell ends in an ellipsis under OptionsView.HeaderEndEllipsis.
+bool TcxGridColumnHeaderViewInfo::GetShowEndEllipsis() {
+  return FContainer->GetKind() != ccFooter && GridView()->OptionsView()->ItemCaptionEndEllipsis();
+}
 
-bool TcxGridColumnHeaderViewInfo::GetMultiLinePainting() { return GridView()->OptionsView()->HeaderHeight() != 0; }
+bool TcxGridColumnHeaderViewInfo::GetMultiLinePainting() {
+  if (FContainer->GetKind() == ccFooter) return FContainer->GetAutoHeight();
+  return GridView()->OptionsView()->HeaderHeight() != 0 || FContainer->GetAutoHeight();
+}
+
+int32_t TcxGridColumnHeaderViewInfo::MeasureWrappedTextHeight(int32_t AWidth) {
+  EnsureParamsCalculated();
+  if (Text().empty()) return 0;
+  TcxCanvas* canvas = GetCanvas();
+  if (Params().Font) canvas->SetFont(Params().Font);
+  RECT r{0, 0, std::max(1, AWidth), 0};
+  canvas->MeasureTextRect(Text(), r, tfAlignLeft | tfAlignTop | tfWordBreak);
+  return r.bottom - r.top;
+}
 
 bool TcxGridColumnHeaderViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) {
   const bool result = inherited::MouseDown(AHitTest, AButton, AShift);
-  if (AButton == mbLeft && !AShift.Contains(ssDouble) && CanPress())
+  if (AButton == mbLeft && !AShift.Contains(ssDouble) && CanPress()) {
     static_cast<TcxGridTableController*>(GridView()->Controller())->SetPressedColumn(FColumn);
+    // The column's handler, then the view's; a handler may rebuild the layout, so nothing of this cell is
+    // used after them.
+    if (!GridView()->IsDesigning()) FColumn->FireHeaderClick();
+  }
   return result;
+}
+
+TBitmap* TcxGridColumnHeaderViewInfo::GetBackgroundBitmap() {
+  return GridView()->GetBackgroundBitmaps()->GetEffectiveBitmap(TcxGridTableBackgroundBitmaps::bbHeader);
+}
+
+bool TcxGridColumnHeaderViewInfo::HasHint() {
+  return FContainer->GetKind() != ccFooter && GridView()->OptionsBehavior()->ColumnHeaderHints();
 }
 
 TcxButtonState TcxGridColumnHeaderViewInfo::PaintState() {
@@ -439,7 +471,7 @@ void TcxGridColumnHeaderPainter::Paint() {
   painter->PaintHeader(Canvas(), info->Bounds(), text, info->Neighbors(), cxBordersAll, state,
                        info->AlignmentHorz(), info->AlignmentVert(), info->MultiLinePainting(),
                        info->GetShowEndEllipsis(), info->Text(), info->Params().Font, info->Params().TextColor,
-                       info->Params().Color);
+                       info->Params().Color, BackgroundBitmapHandler());
   DrawAreas();
   if (state == cxbsPressed) DrawPressed();
 }
@@ -641,6 +673,14 @@ void TcxGridHeaderViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
   TableView()->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsHeader, nullptr, nullptr, AParams);
 }
 
+bool TcxGridHeaderViewInfo::GetAutoHeight() {
+  return GridTableViewInfo()->SupportsAutoHeight() && TableView()->OptionsView()->ItemCaptionAutoHeight();
+}
+
+TBitmap* TcxGridHeaderViewInfo::GetBackgroundBitmap() {
+  return TableView()->GetBackgroundBitmaps()->GetEffectiveBitmap(TcxGridTableBackgroundBitmaps::bbHeader);
+}
+
 // The group-by box.
 
 bool TcxGridGroupByBoxViewInfo::IsShown() { return TableView()->OptionsView()->GroupByBox(); }
@@ -703,6 +743,10 @@ void TcxGridGroupByBoxViewInfo::GetTextAreaBounds(RECT& R) {
 
 void TcxGridGroupByBoxViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
   TableView()->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsGroupByBox, nullptr, nullptr, AParams);
+}
+
+TBitmap* TcxGridGroupByBoxViewInfo::GetBackgroundBitmap() {
+  return TableView()->GetBackgroundBitmaps()->GetEffectiveBitmap(TcxGridTableBackgroundBitmaps::bbGroupByBox);
 }
 
 void TcxGridGroupByBoxPainter::Paint() {

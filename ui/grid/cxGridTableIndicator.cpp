@@ -99,6 +99,11 @@ void TcxGridIndicatorRowItemViewInfo::PrepareHitTest(TcxCustomGridHitTest* AHitT
   hitTest->SetMultiSelect(static_cast<TcxCustomGridTableController*>(GridView()->Controller())->CanMultiSelect(false));
 }
 
+TBitmap* TcxGridIndicatorRowItemViewInfo::GetBackgroundBitmap() {
+  return static_cast<TcxGridTableView*>(GridView())->GetBackgroundBitmaps()->GetEffectiveBitmap(
+      TcxGridTableBackgroundBitmaps::bbIndicator);
+}
+
 TcxCustomGridCellPainterClass TcxGridIndicatorRowItemViewInfo::GetPainterClass() {
   return TcxCustomGridCellPainterClass::Of<TcxGridIndicatorRowItemPainter>();
 }
@@ -138,7 +143,7 @@ void TcxGridIndicatorRowItemPainter::Paint() {
   if (customDraw.Done()) return;
   auto* info = static_cast<TcxGridIndicatorRowItemViewInfo*>(ViewInfo());
   info->LookAndFeelPainter()->PaintIndicatorItem(Canvas(), info->Bounds(), info->GetIndicatorKind(),
-                                                 info->Params().Color);
+                                                 info->Params().Color, BackgroundBitmapHandler());
 }
 
 void TcxGridIndicatorFooterItemPainter::Paint() {

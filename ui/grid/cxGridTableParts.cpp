@@ -63,6 +63,16 @@ TcxCustomGridCellPainterClass TcxCustomGridPartViewInfo::GetPainterClass() {
   return TcxCustomGridCellPainterClass::Of<TcxCustomGridPartPainter>();
 }
 
+bool TcxCustomGridPartViewInfo::HasCustomDrawBackground() {
+  return FTableViewInfo->GridView()->OnCustomDrawPartBackground().Assigned();
+}
+
+bool TcxCustomGridPartViewInfo::DoCustomDrawBackground(TcxCanvas* ACanvas) {
+  bool done = inherited::DoCustomDrawBackground(ACanvas);
+  if (!done) FTableViewInfo->GridView()->DoCustomDrawPartBackground(ACanvas, this, done);
+  return done;
+}
+
 // ---- the custom table view info ---------------------------------------------------------------------------------
 
 void TcxCustomGridTableViewInfo::AfterConstruction() {

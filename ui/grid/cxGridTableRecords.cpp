@@ -221,6 +221,14 @@ bool TcxCustomGridTableView::CanOffset(int32_t ARecordCountDelta) {
   if (info->RecordsViewInfo()->HasVariableRecordHeight()) return false;
   // Merged cells span rows that come and go: their picture cannot be moved as it is.
   if (auto* table = dynamic_cast<TcxGridTableView*>(this); table && table->HasCellMergingColumns()) return false;
+  // Bitmaps are tiled from the site's origin: a moved picture would not meet the strip painted anew. The
+  // rows carry the group bitmap in their level indents and the footer bitmap in their group footers.
+  TcxCustomGridBackgroundBitmaps* bitmaps = BackgroundBitmaps();
+  for (int32_t kind : {TcxCustomGridBackgroundBitmaps::bbBackground, TcxCustomGridTableBackgroundBitmaps::bbContent})
+    if (bitmaps->GetEffectiveBitmap(kind)) return false;
+  if (dynamic_cast<TcxGridTableView*>(this))
+    for (int32_t kind : {TcxGridTableBackgroundBitmaps::bbGroup, TcxGridTableBackgroundBitmaps::bbFooter})
+      if (bitmaps->GetEffectiveBitmap(kind)) return false;
   return info->RecordsViewInfo()->CanOffset(ARecordCountDelta);
 }
 
@@ -234,16 +242,17 @@ void TcxCustomGridTableView::Offset(int32_t ARecordCountDelta, int32_t DX, int32
   TcxCustomGridRecordsViewInfo* records = info->RecordsViewInfo();
   records->OffsetRecords(ARecordCountDelta);
   if (ARecordCountDelta != 0) DY = ARecordCountDelta > 0 ? -records->ItemsOffset() : records->ItemsOffset();
-  // The rows area with the indicator column beside it moves; what it uncovers is painted anew.
+  // Only the rows with the indicator column beside them move, and only within their area: the header, the
+  // footer and the group-by box keep their pixels. What the move uncovers is painted anew.
   TcxGridSite* site = Site();
-  RECT area = records->Bounds();
-  area.left = 0;
-  area.right = site->ClientWidth();
   if (auto* table = dynamic_cast<TcxGridTableViewInfo*>(info)) {
-    area.top = table->RowsClientBounds().top;
-    area.bottom = table->RowsClientBounds().bottom;
+    RECT scrollBounds{}, updateBounds{};
+    table->GetVertScrollRects(DY, scrollBounds, updateBounds);
+    site->ScrollWindow(DX, DY, scrollBounds);
+    site->InvalidateRect(updateBounds, true);
+  } else {
+    site->InvalidateRect(site->ClientRect(), true);
   }
-  site->ScrollWindow(DX, DY, area);
   info->InvalidateFocusFrame();
   Controller()->UpdateScrollBars();
   if (auto* controller = dynamic_cast<TcxCustomGridTableController*>(Controller()))
@@ -261,7 +270,10 @@ void TcxCustomGridTableViewInfo::InvalidateFocusFrame() {
   InvalidateRect(Site()->Handle(), &r, FALSE);
 }
 
+TBitmap* TcxCustomGridRecordViewInfo::GetBackgroundBitmap() { return FRecordsViewInfo->GetBackgroundBitmap(); }
+
 void TcxCustomGridRecordsViewInfo::MainCalculate() {
+  FBackgroundBitmap = GridView()->BackgroundBitmaps()->GetEffectiveBitmap(TcxCustomGridTableBackgroundBitmaps::bbContent);
   BeforeCalculate();
   CalculateBounds();
   AfterCalculate();

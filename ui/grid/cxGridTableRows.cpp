@@ -78,6 +78,10 @@ void TcxGridFooterCellViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
                                           AParams);
 }
 
+TBitmap* TcxGridFooterCellViewInfo::GetBackgroundBitmap() {
+  return GridView()->GetBackgroundBitmaps()->GetEffectiveBitmap(TcxGridTableBackgroundBitmaps::bbFooter);
+}
+
 void TcxGridFooterCellViewInfo::CalculateContentBounds(RECT& R) {
   const int32_t spacing = LookAndFeelPainter()->FooterCellSpacing();
   R = Bounds();
@@ -94,7 +98,8 @@ void TcxGridFooterCellPainter::Paint() {
   const int32_t spacing = painter->FooterCellSpacing();
   InflateRect(&r, -spacing, -spacing);
   painter->PaintFooterCell(Canvas(), r, info->AlignmentHorz(), info->AlignmentVert(), info->MultiLinePainting(),
-                           info->Text(), info->Params().Font, info->Params().TextColor, info->Params().Color);
+                           info->Text(), info->Params().Font, info->Params().TextColor, info->Params().Color,
+                           BackgroundBitmapHandler());
 }
 
 bool TcxGridFooterViewInfo::IsShown() { return TableView()->OptionsView()->Footer(); }
@@ -106,7 +111,23 @@ TcxGridColumnHeaderViewInfo* TcxGridFooterViewInfo::CreateItem(TcxGridColumn* AC
 int32_t TcxGridFooterViewInfo::GetItemFrameWidth() { return LookAndFeelPainter()->FooterCellFrameWidth(); }
 
 int32_t TcxGridFooterViewInfo::CalculateItemHeight() {
-  return inherited::CalculateItemHeight() + 2 * LookAndFeelPainter()->FooterCellSpacing();
+  const int32_t spacing = LookAndFeelPainter()->FooterCellSpacing();
+  int32_t result = inherited::CalculateItemHeight() + 2 * spacing;
+  if (!GetAutoHeight()) return result;
+  // Each summary text wraps in its cell under its header cell (the header is laid out before the footer).
+  TcxGridHeaderViewInfo* header = GridTableViewInfo()->HeaderViewInfo();
+  for (int32_t i = 0; i < Count() && i < header->Count(); ++i) {
+    auto* cell = static_cast<TcxGridFooterCellViewInfo*>(FItems[static_cast<size_t>(i)]);
+    if (cell->SummaryItemIndex() == -1) continue;
+    const int32_t room = header->Items(i)->RealWidth() - 2 * (spacing + cell->GetFrameWidth());
+    const int32_t text = cell->MeasureWrappedTextHeight(room);
+    if (text > 0) result = std::max(result, cell->GetHeightForTextHeight(text, nullptr) + 2 * spacing);
+  }
+  return result;
+}
+
+bool TcxGridFooterViewInfo::GetAutoHeight() {
+  return GridTableViewInfo()->SupportsAutoHeight() && TableView()->OptionsView()->FooterAutoHeight();
 }
 
 int32_t TcxGridFooterViewInfo::SeparatorWidth() {
@@ -173,6 +194,10 @@ void TcxGridFooterViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
   TableView()->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsFooter, nullptr, nullptr, AParams);
 }
 
+TBitmap* TcxGridFooterViewInfo::GetBackgroundBitmap() {
+  return TableView()->GetBackgroundBitmaps()->GetEffectiveBitmap(TcxGridTableBackgroundBitmaps::bbFooter);
+}
+
 // Group footers.
 
 TcxGridRowFooterViewInfo::TcxGridRowFooterViewInfo(TcxCustomGridRowViewInfo* ARow, int32_t AIndex)
@@ -233,8 +258,12 @@ void TcxGridFooterPainter::DrawItems() {
 void TcxGridFooterPainter::DrawSeparator() {
   auto* footer = static_cast<TcxGridFooterViewInfo*>(ViewInfo());
   TcxCustomLookAndFeelPainterClass painter = footer->LookAndFeelPainter();
-  Canvas()->SetBrushColor(footer->Params().Color);
-  Canvas()->FillRect(footer->GetFrameBounds());
+  if (footer->CustomDrawBackground(Canvas())) {
+    // The handler painted the background; the separator and the frame still go over it.
+  } else if (!DrawBackgroundBitmap(Canvas(), footer->GetFrameBounds())) {
+    Canvas()->SetBrushColor(footer->Params().Color);
+    Canvas()->FillRect(footer->GetFrameBounds());
+  }
   if (footer->SeparatorWidth() > 0) painter->PaintFooterSeparator(Canvas(), footer->GetSeparatorBounds());
   painter->PaintFooterFrame(Canvas(), footer->GetFrameBounds());
 }
@@ -413,13 +442,18 @@ void TcxCustomGridRowPainter::DrawIndentPart(int32_t ALevel, const RECT& ABounds
   TcxGridTableView* view = row->TableView();
   const bool lines = HasHorzGridLines(view);
   const bool endsBlock = ALevel >= row->VisualLevel() - row->GridRecord()->GetLastParentRecordCount();
-  TcxViewParamsRec params;
-  view->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsGroup, nullptr, nullptr, params);
   RECT background = ABounds;
   if (lines) background.right -= 1;
   if (lines && endsBlock) background.bottom -= 1;
-  Canvas()->SetBrushColor(params.Color);
-  Canvas()->FillRect(background);
+  if (TBitmap* bitmap = row->RowsViewInfo()->GetGroupBackgroundBitmap()) {
+    TileGridBitmap(Canvas(), background, bitmap);
+  } else {
+    // The group style of the band's level (OnGetGroupStyle is asked with no record and that level).
+    TcxViewParamsRec params;
+    view->Styles()->ResolveGroupParams(nullptr, ALevel, params);
+    Canvas()->SetBrushColor(params.Color);
+    Canvas()->FillRect(background);
+  }
   if (!lines) return;
   Canvas()->SetBrushColor(row->TableViewInfo()->GetGridLineColor());
   Canvas()->FillRect(RECT{ABounds.right - 1, ABounds.top, ABounds.right, ABounds.bottom});
@@ -441,10 +475,20 @@ void TcxCustomGridRowPainter::DrawSeparator() {
   Canvas()->FillRect(r);
 }
 
+void TcxCustomGridRowPainter::DrawBackground() {
+  TcxCustomGridRowViewInfo* row = RowViewInfo();
+  if (!row->HasBackgroundBitmap()) return;
+  RECT r = row->Bounds();
+  r.left = row->ContentIndent();
+  r.bottom -= row->GetBottomPartHeight();
+  DrawBackgroundBitmap(Canvas(), r);
+}
+
 void TcxCustomGridRowPainter::Paint() {
   if (!IsVisibleOnCanvas()) return;
   DrawFooters();
   DrawIndents();
+  DrawBackground();
   DrawRowContent();
   const bool button = RowViewInfo()->GridRecord()->GetExpandable();
   const bool buttonFirst = button && ExpandButtonDrawnFirst();
@@ -456,6 +500,16 @@ void TcxCustomGridRowPainter::Paint() {
 }
 
 // Data cells.
+
+TBitmap* TcxGridTableCellViewInfo::GetBackgroundBitmap() {
+  auto* record = dynamic_cast<TcxCustomGridRecordViewInfo*>(FRecord->ViewInfo());
+  TBitmap* bitmap = record ? record->GetBackgroundBitmap() : nullptr;
+  if (!bitmap) return nullptr;
+  auto* data = dynamic_cast<TcxGridTableDataCellViewInfo*>(this);
+  const bool selected = static_cast<TcxCustomGridTableView*>(GridView())->DrawCellSelected(
+      FRecord, data ? data->Item() : nullptr, true, this);
+  return selected ? nullptr : bitmap;
+}
 
 namespace {
 TcxGridTableController* TableControllerOf(TcxCustomGridViewCellViewInfo* ACell) {
@@ -492,7 +546,7 @@ void TcxGridTableDataCellViewInfo::TakeProperties() {
 
 void TcxGridTableDataCellViewInfo::PutValueInto(TcxCustomEditViewInfo* AEditViewInfo) {
   bool isNew = false;
-  TcxCustomEditViewData* data = FItem->GetCellEditViewData(FProperties, isNew);
+  TcxCustomEditViewData* data = FItem->GetCellEditViewData(FProperties, isNew, GridRecord());
   if (!data) return;
   ScopeExit release([&] { FItem->ReleaseCellEditViewData(data, isNew); });
   // The value goes to the editor picture as the kind of editor shows it (text, check state, chosen radio
@@ -569,7 +623,7 @@ void TcxGridTableDataCellViewInfo::CalculateEditViewInfo(TcxCustomEditViewInfo* 
   auto* view = static_cast<TcxCustomGridTableView*>(GridView());
   FItem->InitStyle(FEditStyle, Params(), view->DrawRecordFocused(GridRecord()));
   bool isNew = false;
-  TcxCustomEditViewData* data = FItem->GetCellEditViewData(FProperties, isNew);
+  TcxCustomEditViewData* data = FItem->GetCellEditViewData(FProperties, isNew, GridRecord());
   if (!data) return;
   ScopeExit release([&] { FItem->ReleaseCellEditViewData(data, isNew); });
   data->PaintOptions = 0;
@@ -837,10 +891,12 @@ void TcxGridTableDataCellPainter::DrawContent() {
     inherited::DrawContent();
     return;
   }
-  if (cell->CustomDrawBackground(Canvas())) {
-    // A drawn background stays: the editor picture goes over it without its own fill.
+  // A drawn background (the handler's, or the records' bitmap) stays: the editor picture goes over it
+  // without its own fill.
+  if (cell->CustomDrawBackground(Canvas()))
     edit->Transparent = true;
-  }
+  else
+    edit->Transparent = DrawBackgroundBitmap(Canvas(), cell->ContentBounds());
   edit->Draw(Canvas());
 }
 
@@ -862,7 +918,7 @@ int32_t TcxGridDataCellViewInfo::MeasureHeight() {
   // The content measured by the editor for the cell's width, as many lines as it needs (up to the view's
   // line limit), plus the room around the text and the row's grid line.
   bool isNew = false;
-  TcxCustomEditViewData* data = Column()->GetCellEditViewData(Properties(), isNew);
+  TcxCustomEditViewData* data = Column()->GetCellEditViewData(Properties(), isNew, GridRecord());
   if (!data) return rows->DataRowHeight();
   ScopeExit release([&] { Column()->ReleaseCellEditViewData(data, isNew); });
   TcxGridTableView* view = FRow->TableView();
@@ -997,6 +1053,12 @@ void TcxGridPreviewCellViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
     AParams.Color = selection.Color;
     AParams.TextColor = selection.TextColor;
   }
+}
+
+TBitmap* TcxGridPreviewCellViewInfo::GetBackgroundBitmap() {
+  TcxGridTableView* view = FRow->TableView();
+  TBitmap* bitmap = view->GetBackgroundBitmaps()->GetEffectiveBitmap(TcxGridTableBackgroundBitmaps::bbPreview);
+  return bitmap && !view->DrawRecordSelected(FRow->GridRecord()) ? bitmap : nullptr;
 }
 
 TcxCustomGridCellPainterClass TcxGridPreviewCellViewInfo::GetPainterClass() {
@@ -1311,6 +1373,10 @@ void TcxGridRowsViewInfo::CalculateCellMerging() {
         if (TcxGridDataCellViewInfo* cell = row->Cells(j)) cell->CalculateCellMerging(i);
 }
 
+void TcxGridDataRowPainter::DrawBackground() {
+  if (!DrawsCells()) TcxCustomGridRowPainter::DrawBackground();
+}
+
 void TcxGridDataRowPainter::DrawRowContent() {
   if (DrawsCells()) DrawCells();
 }
@@ -1473,8 +1539,10 @@ void TcxGridGroupCellPainter::Paint() {
   TableCellCustomDrawScope customDraw(ViewInfo(), Canvas());
   if (customDraw.Done()) return;
   TcxCustomGridCellViewInfo* cell = ViewInfo();
-  Canvas()->SetBrushColor(cell->Params().Color);
-  Canvas()->FillRect(cell->ContentBounds());
+  if (!DrawBackgroundBitmap(Canvas(), cell->ContentBounds())) {
+    Canvas()->SetBrushColor(cell->Params().Color);
+    Canvas()->FillRect(cell->ContentBounds());
+  }
   DrawBorders();
   Canvas()->SetFont(cell->Params().Font);
   Canvas()->Font()->SetColor(cell->Params().TextColor);
@@ -1554,7 +1622,12 @@ int32_t TcxGridGroupRowViewInfo::GetBorderWidth(TcxBorder ABorder) {
 
 TcxAlignmentVert TcxGridGroupRowViewInfo::GetAlignmentVert() { return IsOffice11Style() ? vaBottom : vaCenter; }
 
-void TcxGridGroupRowViewInfo::GetText(String& AText) { AText = GroupRow()->DisplayCaption(); }
+void TcxGridGroupRowViewInfo::GetText(String& AText) {
+  AText = GroupRow()->DisplayCaption();
+  // The grouped column's display-text event may change the caption too.
+  if (TcxGridColumn* column = GroupRow()->GroupedColumn(); column && column->OnGetDisplayText.Assigned())
+    AText = column->DoGetDisplayText(GridRecord(), AText);
+}
 
 void TcxGridGroupRowViewInfo::GetTextAreaBounds(RECT& R) {
   // The caption inside the cell's borders, clear of the expand button.
@@ -1604,6 +1677,8 @@ bool TcxGridGroupRowViewInfo::HasFooter(int32_t AIndex) {
   return inherited::HasFooter(AIndex);
 }
 
+TBitmap* TcxGridGroupRowViewInfo::GetBackgroundBitmap() { return RowsViewInfo()->GetGroupBackgroundBitmap(); }
+
 TcxCustomGridCellPainterClass TcxGridGroupRowViewInfo::GetPainterClass() {
   return TcxCustomGridCellPainterClass::Of<TcxGridGroupRowPainter>();
 }
@@ -1614,6 +1689,10 @@ void TcxGridGroupRowPainter::DrawRowContent() {
 }
 
 // The rows view info.
+
+TBitmap* TcxGridRowsViewInfo::GetGroupBackgroundBitmap() {
+  return TableView()->GetBackgroundBitmaps()->GetEffectiveBitmap(TcxGridTableBackgroundBitmaps::bbGroup);
+}
 
 TcxGridRowsViewInfo::TcxGridRowsViewInfo(TcxGridTableViewInfo* AGridViewInfo) : TcxCustomGridRecordsViewInfo(AGridViewInfo) {}
 
@@ -1652,10 +1731,15 @@ int32_t TcxGridRowsViewInfo::CalculateDataRowDefaultHeight() {
   TcxGridTableView* view = TableView();
   int32_t result = 0;
   if (view->VisibleColumnCount() > 0) {
+    // Each column's editor says how high it shows an empty value in its content font; a column without
+    // an editor shows plain text.
     for (int32_t i = 0; i < view->VisibleColumnCount(); ++i) {
+      TcxGridColumn* column = view->VisibleColumns(i);
       TcxViewParamsRec params;
-      view->Styles()->GetDataCellParams(nullptr, view->VisibleColumns(i), params);
-      result = std::max(result, GridViewInfo()->GetFontHeight(params.Font) + 4);
+      view->Styles()->GetDataCellParams(nullptr, column, params);
+      int32_t height = column->CalculateDefaultCellHeight(GridViewInfo()->Canvas(), params.Font);
+      if (height == 0) height = GridViewInfo()->GetFontHeight(params.Font) + 4;
+      result = std::max(result, height);
     }
   } else {
     TcxViewParamsRec params;

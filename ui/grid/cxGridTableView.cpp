@@ -134,6 +134,19 @@ void TcxGridColumnStyles::ResolveHeaderParams(TcxViewParamsRec& AParams) {
 
 // ---- TcxGridColumn -------------------------------------------------------------------------------------------------
 
+namespace {
+// A form's event line on a column or a table view: a different handler is stored and the view told
+// (kind property).
+template <class O, class E>
+auto TableEventSetter(E O::*AField) {
+  return [AField](O& AObject, E AValue) {
+    if (AObject.*AField == AValue) return;
+    AObject.*AField = AValue;
+    AObject.Changed(vcProperty);
+  };
+}
+}  // namespace
+
 RTL_PUBLISHED(TcxGridColumn) {
   using C = TcxGridColumn;
   prop("BestFitMaxWidth", &C::BestFitMaxWidth, &C::SetBestFitMaxWidth).Default(0);
@@ -152,6 +165,15 @@ RTL_PUBLISHED(TcxGridColumn) {
   prop("Styles", &C::Styles, &C::SetStyles);
   prop("Summary", &C::Summary, &C::SetSummary);
   prop("Width", &C::Width, &C::SetWidth).Stored(&C::IsWidthStored);
+  event("OnCompareValuesForCellMerging", &C::OnCompareValuesForCellMerging,
+        TableEventSetter<C>(&C::OnCompareValuesForCellMerging));
+  event("OnCustomDrawFooterCell", &C::OnCustomDrawFooterCell, TableEventSetter<C>(&C::OnCustomDrawFooterCell));
+  event("OnCustomDrawHeader", &C::OnCustomDrawHeader, TableEventSetter<C>(&C::OnCustomDrawHeader));
+  event("OnHeaderClick", &C::OnHeaderClick, TableEventSetter<C>(&C::OnHeaderClick));
+  event("OnGetFilterDisplayText", &C::OnGetFilterDisplayText,
+        TableEventSetter<TcxCustomGridTableItem>(&TcxCustomGridTableItem::OnGetFilterDisplayText));
+  event("OnGetFilterValues", &C::OnGetFilterValues,
+        TableEventSetter<TcxCustomGridTableItem>(&TcxCustomGridTableItem::OnGetFilterValues));
 }
 
 void TcxGridColumn::CreateSubClasses() {
@@ -1257,6 +1279,18 @@ RTL_PUBLISHED(TcxGridTableView) {
   prop("OptionsView", &C::OptionsView, &C::SetOptionsView);
   prop("Preview", &C::Preview, &C::SetPreview);
   prop("Styles", &C::Styles, &C::SetStyles);
+  event("OnColumnHeaderClick", &C::OnColumnHeaderClick, TableEventSetter<C>(&C::OnColumnHeaderClick));
+  event("OnColumnPosChanged", &C::OnColumnPosChanged, TableEventSetter<C>(&C::OnColumnPosChanged));
+  event("OnColumnSizeChanged", &C::OnColumnSizeChanged, TableEventSetter<C>(&C::OnColumnSizeChanged));
+  event("OnCustomDrawColumnHeader", &C::OnCustomDrawColumnHeader, TableEventSetter<C>(&C::OnCustomDrawColumnHeader));
+  event("OnCustomDrawFooterCell", &C::OnCustomDrawFooterCell, TableEventSetter<C>(&C::OnCustomDrawFooterCell));
+  event("OnCustomDrawGroupCell", &C::OnCustomDrawGroupCell, TableEventSetter<C>(&C::OnCustomDrawGroupCell));
+  event("OnCustomDrawIndicatorCell", &C::OnCustomDrawIndicatorCell, TableEventSetter<C>(&C::OnCustomDrawIndicatorCell));
+  event("OnLeftPosChanged", &C::OnLeftPosChanged, TableEventSetter<C>(&C::OnLeftPosChanged));
+  event("OnCustomization", &C::OnCustomization, &C::SetOnCustomization);
+  event("OnFilterControlDialogShow", &C::OnFilterControlDialogShow, &C::SetOnFilterControlDialogShow);
+  event("OnFilterCustomization", &C::OnFilterCustomization, &C::SetOnFilterCustomization);
+  event("OnFilterDialogShow", &C::OnFilterDialogShow, &C::SetOnFilterDialogShow);
 }
 
 TClass TcxGridTableView::GetItemClass() { return TcxGridColumn::StaticClass(); }

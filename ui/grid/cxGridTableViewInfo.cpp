@@ -102,7 +102,29 @@ RECT TcxGridTableViewInfo::GetRecordsAreaBounds() { return inherited::GetRecords
 RECT TcxGridTableViewInfo::GetEditingAreaBounds() {
   RECT r = FRowsClientBounds;
   if (FIndicatorViewInfo) r.left -= FIndicatorViewInfo->GetWidth();
+  // The new-item row stays under the header: the rows start below it.
+  if (TcxGridRowsViewInfo* rows = RowsViewInfo(); rows && rows->NewItemRow())
+    r.top = std::min(r.bottom, std::max(r.top, rows->ContentBounds().top));
   return r;
+}
+
+void TcxGridTableViewInfo::GetVertScrollRects(int32_t ADelta, RECT& AScrollBounds, RECT& AUpdateBounds) {
+  AScrollBounds = GetEditingAreaBounds();
+  AUpdateBounds = AScrollBounds;
+  TcxGridRowsViewInfo* rows = RowsViewInfo();
+  if (ADelta < 0) {
+    // Up: what enters at the bottom, and the last whole row (it may have been cut), is painted anew.
+    AScrollBounds.top -= ADelta;
+    if (rows && rows->FullyVisibleCount() > 1)
+      AScrollBounds.bottom = rows->Items(rows->FullyVisibleCount() - 2)->Bounds().bottom;
+    AUpdateBounds.top = AScrollBounds.bottom + ADelta;
+  } else {
+    AScrollBounds.bottom -= ADelta;
+    if (rows && rows->CalculatedCount() > 1) AScrollBounds.top = rows->Items(1)->Bounds().top;
+    AUpdateBounds.bottom = AScrollBounds.top + ADelta;
+  }
+  if (AScrollBounds.bottom < AScrollBounds.top) AScrollBounds.bottom = AScrollBounds.top;
+  AUpdateBounds.top = std::max(AUpdateBounds.top, GetEditingAreaBounds().top);
 }
 
 void TcxGridTableViewInfo::OffsetHorizontally(int32_t DX) {

@@ -298,6 +298,9 @@ public:
   virtual bool IsShown() = 0;
   void MainCalculate();
   TcxCustomGridCellPainterClass GetPainterClass() override;
+  // The view's OnCustomDrawPartBackground may paint the part's background instead.
+  bool HasCustomDrawBackground() override;
+  bool DoCustomDrawBackground(TcxCanvas* ACanvas) override;
 
 protected:
   int32_t FHeight = 0;
@@ -449,6 +452,8 @@ public:
   bool MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
   void Offset(int32_t DX, int32_t DY) override;
   void BeforeRecalculation() override;
+  // The records' bitmap; the cells of the record draw on it.
+  TBitmap* GetBackgroundBitmap() override;
 
 protected:
   RECT FExpandButtonBounds{};
@@ -524,6 +529,8 @@ public:
   // The pixel height of the first |N| records.
   virtual int32_t GetItemsPixelHeight(int32_t N);
   virtual int32_t AdjustRecordHeight(int32_t AHeight) { return AHeight; }
+  // The view's Content bitmap (taken at the start of each calculation): the records are laid on it.
+  TBitmap* GetBackgroundBitmap() const { return FBackgroundBitmap; }
   // Rows as high as their cells' contents (OptionsView.CellAutoHeight) instead of one common height.
   virtual bool AutoRecordHeight();
   // Records of their own heights: measured cells, or a view that decides cell heights itself.
@@ -546,6 +553,7 @@ protected:
   RECT FBounds{};
   RECT FContentBounds{};
   int32_t FItemsOffset = 0;
+  TBitmap* FBackgroundBitmap = nullptr;
 
 private:
   TcxCustomGridTableViewInfo* FGridViewInfo;
@@ -737,6 +745,12 @@ public:
   bool MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
   // The look-and-feel state: pressed while the controller holds this column, hot only where headers track.
   TcxButtonState PaintState();
+  // BackgroundBitmaps.Header (a footer cell: Footer).
+  TBitmap* GetBackgroundBitmap() override;
+  // The height of the cell's text wrapped in AWidth pixels.
+  int32_t MeasureWrappedTextHeight(int32_t AWidth);
+  // A caption cut by its cell shows whole in a hint under OptionsBehavior.ColumnHeaderHints.
+  bool HasHint() override;
 
 protected:
   TcxBorders FNeighbors;
@@ -779,6 +793,8 @@ public:
   // The default height of one cell from the container's font: "Qq" plus 4 plus both frame lines.
   virtual int32_t CalculateItemHeight();
   int32_t ItemHeight();
+  // Cells as high as their texts wrapped in their widths (HeaderAutoHeight, FooterAutoHeight).
+  virtual bool GetAutoHeight() { return false; }
   virtual int32_t GetColumnCount() = 0;
   virtual TcxGridColumn* GetColumn(int32_t AIndex) = 0;
   virtual int32_t GetColumnWidth(TcxGridColumn* AColumn);
@@ -830,6 +846,8 @@ public:
   TClass GetHitTestClass() override { return TcxGridHeaderHitTest::StaticClass(); }
   TcxCustomGridCellPainterClass GetPainterClass() override;
   void GetViewParams(TcxViewParamsRec& AParams) override;
+  TBitmap* GetBackgroundBitmap() override;
+  bool GetAutoHeight() override;
   // The sum of the cells' real widths.
   int32_t DataWidth();
   // Places the cells left to right from the header's left edge.
@@ -868,6 +886,7 @@ public:
   // A hint wider than the box ends in an ellipsis instead of being cut.
   bool GetShowEndEllipsis() override { return true; }
   void GetViewParams(TcxViewParamsRec& AParams) override;
+  TBitmap* GetBackgroundBitmap() override;
 };
 
 class TcxGridGroupByBoxPainter : public TcxGridColumnContainerPainter {
@@ -900,6 +919,7 @@ public:
   void GetViewParams(TcxViewParamsRec& AParams) override;
   void CalculateContentBounds(RECT& R) override;
   void GetTextAreaBounds(RECT& R) override { R = ContentBounds(); }
+  TBitmap* GetBackgroundBitmap() override;
 
 protected:
   int32_t FSummaryItemIndex = -1;
@@ -924,7 +944,9 @@ public:
   TcxGridColumnContainerKind GetKind() override { return ccFooter; }
   TcxGridColumnHeaderViewInfo* CreateItem(TcxGridColumn* AColumn) override;
   int32_t GetItemFrameWidth() override;
+  // With FooterAutoHeight, at least as high as the tallest summary text wrapped under its header cell.
   int32_t CalculateItemHeight() override;
+  bool GetAutoHeight() override;
   int32_t CalculateHeight() override;
   void Calculate(int32_t ALeft, int32_t ATop, int32_t AWidth = -1, int32_t AHeight = -1) override;
   // Moved sideways, a cell without a summary stays hidden.
@@ -932,6 +954,7 @@ public:
   TClass GetHitTestClass() override { return TcxGridFooterHitTest::StaticClass(); }
   TcxCustomGridCellPainterClass GetPainterClass() override;
   void GetViewParams(TcxViewParamsRec& AParams) override;
+  TBitmap* GetBackgroundBitmap() override;
   virtual bool HasSeparator() { return true; }
   int32_t SeparatorWidth();
   RECT GetSeparatorBounds();
@@ -1042,6 +1065,7 @@ public:
   TcxCustomGridHitTest* GetHitTest(POINT P) override;
   void PrepareHitTest(TcxCustomGridHitTest* AHitTest) override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
+  TBitmap* GetBackgroundBitmap() override;
 
 private:
   TcxCustomGridRecordViewInfo* FRow;
@@ -1189,6 +1213,8 @@ public:
   virtual void DrawLastHorzGridLine();
   virtual void DrawSeparator();
   virtual void DrawRowContent() {}
+  // The row's bitmap tiled over its data part right of the level indents (nothing without one).
+  void DrawBackground() override;
   void Paint() override;
 };
 
@@ -1203,6 +1229,8 @@ public:
   // and whether it does so whatever the cell selection rules say (a group row's caption).
   virtual bool CanShowSelection() { return false; }
   virtual bool AlwaysSelectable() { return false; }
+  // The record's bitmap while the cell is not drawn selected (a selection keeps its colour).
+  TBitmap* GetBackgroundBitmap() override;
 
 private:
   TcxCustomGridRecord* FRecord;
@@ -1421,6 +1449,8 @@ public:
   void PrepareHitTest(TcxCustomGridHitTest* AHitTest) override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
   TcxGridDataRowViewInfo* RowViewInfo() const { return FRow; }
+  // BackgroundBitmaps.Preview while the row is not drawn selected.
+  TBitmap* GetBackgroundBitmap() override;
 
 private:
   TcxGridDataRowViewInfo* FRow;
@@ -1496,6 +1526,9 @@ public:
   // The cells one by one (a place without a cell is skipped), then the preview.
   virtual void DrawCells();
   void DrawRowContent() override;
+  // The cells (or the band of a view without columns) and the preview cover the row's data part and lay the
+  // same tiles under themselves: the row tiles its bitmap only while it draws no cells.
+  void DrawBackground() override;
   // A master row's button lies in its expand button column, which paints with the cells.
   void DrawExpandButton() override {}
 };
@@ -1605,6 +1638,8 @@ public:
   bool CanSize() override;
   void CheckRowHeight(int32_t& AHeight) override;
   void SetRowHeight(int32_t AHeight) override;
+  // BackgroundBitmaps.Group, under the caption.
+  TBitmap* GetBackgroundBitmap() override;
 
 private:
   TcxGridGroupCellViewInfo* FGroupCell = nullptr;
@@ -1615,6 +1650,8 @@ class TcxGridGroupRowPainter : public TcxCustomGridRowPainter {
 public:
   using TcxCustomGridRowPainter::TcxCustomGridRowPainter;
   void DrawRowContent() override;
+  // A group row has no background of its own: its caption cell paints it.
+  void DrawBackground() override {}
 };
 
 // The rows from the top record down to the bottom of the rows area.
@@ -1634,6 +1671,8 @@ public:
   int32_t CalculateGroupRowHeight();
   // The line under an Office11 group row's caption (2 pixels); 0 in the standard look.
   int32_t GetGroupRowSeparatorWidth();
+  // BackgroundBitmaps.Group: the group rows and every row's level indents are laid on it.
+  TBitmap* GetGroupBackgroundBitmap();
   int32_t DataRowHeight() const { return FDataRowHeight; }
   // While the rows are stacked: the height from the top of the row being calculated to the content bottom.
   int32_t RestHeight() const { return FRestHeight; }
@@ -1730,9 +1769,15 @@ public:
   void OffsetHorizontally(int32_t DX);
   // The part of the picture that a horizontal scroll by ADelta keeps (moved) and the strip it paints anew.
   void GetHorzScrollRects(int32_t ADelta, RECT& AScrollBounds, RECT& AUpdateBounds);
+  // The same for a vertical scroll of the rows by ADelta pixels (negative: the picture moves up). Both lie
+  // in the rows area beside the indicator: the header, the footer and the parts around them keep their
+  // pixels.
+  void GetVertScrollRects(int32_t ADelta, RECT& AScrollBounds, RECT& AUpdateBounds);
   // The width of the columns side by side (the client width when there are none and ColumnAutoWidth).
   int32_t DataWidth();
   int32_t LevelIndent() const { return FLevelIndent; }
+  // Headers, footers and rows may take heights of their contents.
+  virtual bool SupportsAutoHeight() { return true; }
   int32_t GetVisualLevelCount();
   int32_t GetVisualLevel(int32_t ALevel);
   int32_t GetLevelIndentsWidth() { return GetVisualLevelCount() * FLevelIndent; }
