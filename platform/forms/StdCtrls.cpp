@@ -1274,6 +1274,8 @@ void TCustomListBox::KeyPress(char32_t& key) {
   constexpr uint32_t kTypingPause = 500;
   const uint32_t now = GetTickCount();
   if (now - FLastTypedTime >= kTypingPause) FTypedPrefix.clear();
+  // A space starts no prefix: it stays the key of the control (a check list toggles its item with it).
+  if (key == U' ' && FTypedPrefix.empty()) return;
   FLastTypedTime = now;
   FTypedPrefix += Utf8FromCodePoint(key);
   int32_t index = -1;

@@ -394,8 +394,8 @@ public:
   int32_t ItemAtPos(POINT pos, bool existing);
   RECT ItemRect(int32_t index);
   // On: characters typed less than half a second apart make one prefix, and the first item that starts
-  // with it (a virtual list: OnDataFind) becomes the selected one. Off: each character moves to the next
-  // item starting with that character, as the window itself searches.
+  // with it (a virtual list: OnDataFind) becomes the selected one; a space starts no prefix. Off: each
+  // character moves to the next item starting with that character, as the window itself searches.
   bool AutoComplete() const { return FAutoComplete; }
   void SetAutoComplete(bool v) { FAutoComplete = v; }
   // More than 0: tab characters in the items jump to stops this many dialog units apart (4 units to an

@@ -87,6 +87,15 @@ protected:
     return c;
   }
   static bool Has(const String& AText, const char* ALine) { return AText.find(ALine) != String::npos; }
+  // A control of the written form, named, at its top left.
+  template <class T>
+  T* Place(const char* AName, int32_t AWidth, int32_t AHeight) {
+    auto* c = New<T>(Written);
+    c->SetName(AName);
+    c->SetParent(Written);
+    c->SetBounds(10, 10, AWidth, AHeight);
+    return c;
+  }
 
   TListControlsForm* Written = nullptr;
   TListControlsForm* Read = nullptr;
@@ -97,10 +106,7 @@ protected:
 TEST_F(ListControlsFormTest, LookupComboBoxKeepsItsListSettings) {
   auto* source = New<TDataSource>(Written);
   source->SetName("Cities");
-  auto* combo = New<TcxLookupComboBox>(Written);
-  combo->SetName("City");
-  combo->SetParent(Written);
-  combo->SetBounds(10, 10, 200, 21);
+  auto* combo = Place<TcxLookupComboBox>("City", 200, 21);
   TcxLookupComboBoxProperties* p = combo->Properties();
   p->SetListSource(source);
   p->SetKeyFieldNames("ID");
@@ -165,10 +171,7 @@ TEST_F(ListControlsFormTest, LookupComboBoxKeepsItsListSettings) {
 // ---- the list box --------------------------------------------------------------------------------------------
 
 TEST_F(ListControlsFormTest, ListBoxKeepsItsItemsStyleAndHandlers) {
-  auto* box = New<TcxListBox>(Written);
-  box->SetName("Names");
-  box->SetParent(Written);
-  box->SetBounds(10, 10, 180, 120);
+  auto* box = Place<TcxListBox>("Names", 180, 120);
   box->SetListStyle(lbOwnerDrawVariable);
   box->SetSorted(true);
   box->SetAutoComplete(false);
@@ -218,10 +221,7 @@ TEST_F(ListControlsFormTest, ListBoxKeepsItsItemsStyleAndHandlers) {
 TEST_F(ListControlsFormTest, CheckListBoxKeepsItsEntriesFormatAndHandlers) {
   auto* images = New<TImageList>(Written);
   images->SetName("Pictures");
-  auto* box = New<TcxCheckListBox>(Written);
-  box->SetName("Checks");
-  box->SetParent(Written);
-  box->SetBounds(10, 10, 200, 150);
+  auto* box = Place<TcxCheckListBox>("Checks", 200, 150);
   box->SetEditValueFormat(cvfStatesString);
   box->SetAllowGrayed(true);
   box->SetAllowDblClickToggle(false);

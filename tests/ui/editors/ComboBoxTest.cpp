@@ -147,16 +147,21 @@ TEST_F(ComboBoxTest, StoredFocusedAndHotStylesPaintTheirStates) {
     const POINT p = combo->ClientToScreen(inside);
     return headless::Pixel(nullptr, p.x, p.y);
   };
+  // The program's idle step tells controls that the mouse came or went.
+  Application->OnIdle = [](TObject*, bool& done) { done = false; };
+  auto moveTo = [](POINT p) {
+    headless::MouseMove(p.x, p.y);
+    Idle();
+    Application->Idle(MSG{});
+    Idle();
+  };
   const POINT away = Other->ClientToScreen(POINT{5, 5});
-  headless::MouseMove(away.x, away.y);
-  Idle();
+  moveTo(away);
   EXPECT_EQ(shown(), Rgb(clWindow));
-  const POINT over = combo->ClientToScreen(inside);
-  headless::MouseMove(over.x, over.y);
-  Idle();
+  moveTo(combo->ClientToScreen(inside));
   EXPECT_EQ(shown(), Rgb(clAqua));
-  headless::MouseMove(away.x, away.y);
-  Idle();
+  moveTo(away);
+  Application->OnIdle = nullptr;
   combo->SetFocus();
   Idle();
   EXPECT_EQ(shown(), Rgb(clYellow));
