@@ -518,7 +518,10 @@ void TpZAZDataSet::DoAskRecordCount() {
 }
 
 int32_t TpZAZDataSet::GetRecordCount() const {
-  return std::max(TFIBDataSet::GetRecordCount(), FServerRecordCount - FDeletedSinceCount);
+  const int32_t count = std::max(TFIBDataSet::GetRecordCount(), FServerRecordCount - FDeletedSinceCount);
+  // A unidirectional dataset keeps one ring of BufferChunks rows, and that is all it can count or show,
+  // whatever the server counted.
+  return UniDirectional() ? std::min(count, BufferChunks()) : count;
 }
 
 // --- container, errors and user events --------------------------------------------------------------------------

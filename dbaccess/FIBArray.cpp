@@ -279,12 +279,17 @@ Variant ReadArrayColumn(const TFIBXSQLVAR* column) {
     RaiseClientError(59, {rel + "." + col});
   TFIBDatabase* db = query->Database();
   TFIBTransaction* tr = query->Transaction();
+  const fbapi::ISC_QUAD id = column->GetIsNull() ? fbapi::ISC_QUAD{} : column->GetAsQuad();
+  Variant values;
+  // The column's own accessor, made when the statement was prepared, knows the bounds already.
+  if (TpZAZArray* own = column->ArrayAccessor()) {
+    own->ReadSlice(id, values, db->HandleAddress(), tr->HandleAddress());
+    return values;
+  }
   TpZAZArray* accessor = New<TpZAZArray>(db->ClientLibrary(), column->GetXSQLVAR(), db->HandleAddress(),
                                          tr->HandleAddress(), rel, col);
-  Variant values;
   try {
-    accessor->ReadSlice(column->GetIsNull() ? fbapi::ISC_QUAD{} : column->GetAsQuad(), values, db->HandleAddress(),
-                        tr->HandleAddress());
+    accessor->ReadSlice(id, values, db->HandleAddress(), tr->HandleAddress());
   } catch (...) {
     accessor->Free();
     throw;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dbaccess/FIBArray.h"
+#include "dbaccess/FIBDatabase.h"
 #include "dbaccess/FIBDecimals.h"
 #include "dbaccess/FIBErrors.h"
 #include "dbaccess/FIBMiscellaneous.h"
@@ -73,7 +75,10 @@ void ResizeData(fbapi::XSQLVAR* v, size_t size) {
 
 TFIBXSQLVAR::TFIBXSQLVAR(TFIBXSQLDA* parent, TFIBQuery* query) : FQuery(query), FParent(parent) {}
 
-TFIBXSQLVAR::~TFIBXSQLVAR() { delete BlobContents; }
+TFIBXSQLVAR::~TFIBXSQLVAR() {
+  delete BlobContents;
+  if (FArray) FArray->Free();
+}
 
 void TFIBXSQLVAR::ConversionError() { RaiseClientError(33); }
 
@@ -698,9 +703,33 @@ void TFIBXSQLVAR::LoadFromStream(TStream* stream) {
   Assigned = true;
 }
 
-void TFIBXSQLVAR::SetArrayValue(const Variant&) {
-  // Array slices need the array accessor of the column, which this library does not build.
-  RaiseClientError(59, {GetRelationName() + "." + GetSQLName()});
+void TFIBXSQLVAR::NotArrayError() const { RaiseClientError(59, {GetRelationName() + "." + GetSQLName()}); }
+
+void TFIBXSQLVAR::SetArrayValue(const Variant& v) {
+  if (!FArray || GetSQLType() != SQLTypeArray || !FQuery || !FQuery->Database() || !FQuery->Transaction())
+    NotArrayError();
+  fbapi::ISC_QUAD id{};
+  FArray->PutValues(v, id, FQuery->Database()->HandleAddress(), FQuery->Transaction()->HandleAddress());
+  SetAsQuad(id);
+}
+
+int32_t TFIBXSQLVAR::GetArraySize() const {
+  if (!FArray) NotArrayError();
+  return FArray->SliceSize();
+}
+
+void TFIBXSQLVAR::UpdateArrayAccessor() {
+  const bool array = !FParent->IsParams() && GetSQLType() == SQLTypeArray;
+  const String relation = array ? GetRelationName() : String();
+  const String column = array ? GetSQLName() : String();
+  if (FArray && (!array || FArray->TableName() != relation || FArray->FieldName() != column)) {
+    FArray->Free();
+    FArray = nullptr;
+  }
+  if (!array || FArray || !FQuery || !FQuery->Database() || !FQuery->Transaction()) return;
+  TFIBDatabase* db = FQuery->Database();
+  FArray = New<TpZAZArray>(db->ClientLibrary(), FXSQLVAR, db->HandleAddress(), FQuery->Transaction()->HandleAddress(),
+                           relation, column);
 }
 
 void TFIBXSQLVAR::Assign(TFIBXSQLVAR* source) {

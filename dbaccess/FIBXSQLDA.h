@@ -19,6 +19,7 @@
 
 class TFIBQuery;
 class TFIBXSQLDA;
+class TpZAZArray;
 class TMemoryStream;
 class TStream;
 
@@ -112,7 +113,13 @@ public:
   void SetIsNullable(bool v);
   void Clear() { SetIsNull(true); }
   void LoadFromStream(TStream* stream);
+  // Writes a variant array as the column's new array through its accessor, then takes the new identifier;
+  // client error 59 for an entry without an accessor (every parameter; result columns not of ARRAY type).
   void SetArrayValue(const Variant& v);
+  // The accessor of an ARRAY result column, made when its statement is prepared; nil for any other entry.
+  TpZAZArray* ArrayAccessor() const { return FArray; }
+  // The bytes of the column's whole array as the client reads it; client error 59 without an accessor.
+  int32_t GetArraySize() const;
   // Copies another entry's value, also across connections (blobs are copied into new blobs).
   void Assign(TFIBXSQLVAR* source);
 
@@ -148,12 +155,18 @@ private:
   double ScaledDouble() const;
   [[noreturn]] static void ConversionError();
 
+  // The accessor of an ARRAY result column: kept while the column stays the same array column, remade
+  // when the statement's column at this place is another one, dropped when it is no array.
+  void UpdateArrayAccessor();
+  [[noreturn]] void NotArrayError() const;
+
   int32_t FIndex = 0;
   bool FModified = false;
   String FName;
   TFIBQuery* FQuery;
   fbapi::XSQLVAR* FXSQLVAR = nullptr;
   TFIBXSQLDA* FParent;
+  TpZAZArray* FArray = nullptr;
 };
 
 class TFIBXSQLDA : public TObject {

@@ -825,6 +825,8 @@ void TFIBQuery::Describe() {
       FSQLRecord->SetCount(n);
     }
     FSQLRecord->AfterDescribe();
+    // Each ARRAY result column gets the accessor that reads and writes its slices.
+    for (int32_t i = 0; i < FSQLRecord->Count(); ++i) FSQLRecord->GetVar(i)->UpdateArrayAccessor();
   } else {
     FSQLRecord->SetCount(0);
   }

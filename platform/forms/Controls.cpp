@@ -565,6 +565,11 @@ void CancelDrag() {
 
 TCursor TDragObject::GetDragCursor(bool accepted, int32_t, int32_t) { return accepted ? crDrag : crNoDrop; }
 
+TCursor TDragControlObject::GetDragCursor(bool accepted, int32_t x, int32_t y) {
+  if (accepted && FControl) return FControl->DragCursor();
+  return inherited::GetDragCursor(accepted, x, y);
+}
+
 void TDragControlObject::Finished(TObject* target, int32_t x, int32_t y, bool accepted) {
   (void)accepted;
   if (FControl) FControl->DoEndDragPublic(target, x, y);

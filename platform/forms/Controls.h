@@ -214,6 +214,8 @@ public:
   TDragControlObject() = default;
   TControl* Control() const { return FControl; }
   void SetControl(TControl* v) { FControl = v; }
+  // Over a target that accepts, the dragged control's DragCursor.
+  TCursor GetDragCursor(bool accepted, int32_t x, int32_t y) override;
   void Finished(TObject* target, int32_t x, int32_t y, bool accepted) override;
 
 private:
@@ -427,7 +429,6 @@ public:
   TMouseEvent OnMouseUp;
   TMouseMoveEvent OnMouseMove;
   TNotifyEvent OnResize;
-  TNotifyEvent OnCanResize;
   TDragOverEvent OnDragOver;
   TDragDropEvent OnDragDrop;
   TStartDragEvent OnStartDrag;

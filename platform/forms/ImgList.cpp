@@ -104,6 +104,10 @@ void TCustomImageList::Clear() {
 }
 
 void TCustomImageList::Draw(TCanvas* canvas, int32_t x, int32_t y, int32_t index, bool enabled) {
+  Draw(canvas->Handle(), x, y, index, enabled);
+}
+
+void TCustomImageList::Draw(HDC dc, int32_t x, int32_t y, int32_t index, bool enabled) {
   if (!FHandle || index < 0 || index >= Count()) return;
   static const UINT styles[] = {ILD_FOCUS, ILD_SELECTED, ILD_NORMAL, ILD_TRANSPARENT};
   UINT style = styles[FDrawingStyle];
@@ -113,7 +117,7 @@ void TCustomImageList::Draw(TCanvas* canvas, int32_t x, int32_t y, int32_t index
     p.cbSize = sizeof(p);
     p.himl = FHandle;
     p.i = index;
-    p.hdcDst = canvas->Handle();
+    p.hdcDst = dc;
     p.x = x;
     p.y = y;
     p.rgbBk = CLR_NONE;
@@ -123,7 +127,7 @@ void TCustomImageList::Draw(TCanvas* canvas, int32_t x, int32_t y, int32_t index
     ImageList_DrawIndirect(&p);
     return;
   }
-  ImageList_Draw(FHandle, index, canvas->Handle(), x, y, style);
+  ImageList_Draw(FHandle, index, dc, x, y, style);
 }
 
 bool TCustomImageList::Overlay(int32_t imageIndex, int32_t overlay) {

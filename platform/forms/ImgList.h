@@ -59,6 +59,8 @@ public:
   void Delete(int32_t index);
   void Clear();
   void Draw(TCanvas* canvas, int32_t x, int32_t y, int32_t index, bool enabled = true);
+  // The same on a device context (menus paint on one).
+  void Draw(HDC dc, int32_t x, int32_t y, int32_t index, bool enabled = true);
   bool Overlay(int32_t imageIndex, int32_t overlay);
 
   void RegisterChanges(TChangeLink* link);

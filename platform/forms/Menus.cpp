@@ -476,7 +476,10 @@ void TMenuLevel::Paint(HDC dc) const {
     bool drewImage = false;
     if (images && item->ImageIndex() >= 0 && item->ImageIndex() < images->Count()) {
       int x = box.left + (20 - images->Width()) / 2, y = r.top + (r.bottom - r.top - images->Height()) / 2;
-      ImageList_Draw(images->Handle(), item->ImageIndex(), dc, x, y, ILD_TRANSPARENT);
+      if (item->Enabled())
+        ImageList_Draw(images->Handle(), item->ImageIndex(), dc, x, y, ILD_TRANSPARENT);
+      else
+        images->Draw(dc, x, y, item->ImageIndex(), false);  // greyed like its text
       drewImage = true;
       if (item->Checked()) {
         HBRUSH frame = CreateSolidBrush(text);

@@ -12,6 +12,8 @@
 #include <algorithm>
 
 #include "rtl/ClassRegistry.h"
+#include "rtl/Clock.h"
+#include "rtl/ObjLinks.h"
 #include "rtl/TypInfo.h"
 #include "rtl/Utf8.h"
 
@@ -68,6 +70,8 @@ RTL_PUBLISHED(TCustomListBox) {
   prop("BorderStyle", &TCustomListBox::BorderStyle, &TCustomListBox::SetBorderStyle).Default(bsSingle);
   prop("TabStop", &TCustomListBox::TabStop, &TCustomListBox::SetTabStop).Default(true);
   prop("Count", &TCustomListBox::Count, &TCustomListBox::SetCount).Stored(&TCustomListBox::IsVirtual);
+  prop("AutoComplete", &TCustomListBox::AutoComplete, &TCustomListBox::SetAutoComplete).Default(true);
+  prop("TabWidth", &TCustomListBox::TabWidth, &TCustomListBox::SetTabWidth).Default(0);
   event("OnDrawItem", &TCustomListBox::OnDrawItem, &TCustomListBox::OnDrawItem);
   event("OnMeasureItem", &TCustomListBox::OnMeasureItem, &TCustomListBox::OnMeasureItem);
   event("OnData", &TCustomListBox::OnData, &TCustomListBox::OnData);
@@ -1015,6 +1019,7 @@ void TCustomListBox::CreateParams(TCreateParams& p) {
   if (FStyle == lbOwnerDrawVariable) p.Style |= LBS_OWNERDRAWVARIABLE;
   if (!FIntegralHeight) p.Style |= LBS_NOINTEGRALHEIGHT;
   if (FColumns > 0) p.Style |= LBS_MULTICOLUMN;
+  if (FTabWidth > 0) p.Style |= LBS_USETABSTOPS;
   p.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
 }
 
@@ -1052,6 +1057,7 @@ void TCustomListBox::CreateWnd() {
   FSaveSelected.clear();
   if (!FMultiSelect && FSaveItemIndex >= 0) ::SendMessage(FHandle, LB_SETCURSEL, static_cast<WPARAM>(FSaveItemIndex), 0);
   if (FColumns > 0) ::SendMessage(FHandle, LB_SETCOLUMNWIDTH, static_cast<WPARAM>(ClientWidth() / FColumns), 0);
+  if (FTabWidth > 0) ::SendMessage(FHandle, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&FTabWidth));
   if (FSaveTopIndex > 0) ::SendMessage(FHandle, LB_SETTOPINDEX, static_cast<WPARAM>(FSaveTopIndex), 0);
   FSaveItemIndex = -1;
   FSaveTopIndex = 0;
@@ -1236,6 +1242,18 @@ void TCustomListBox::WMSize(TMessage& m) {
     ::SendMessage(FHandle, LB_SETCOLUMNWIDTH, static_cast<WPARAM>(ClientWidth() / FColumns), 0);
 }
 
+void TCustomListBox::SetTabWidth(int32_t v) {
+  v = std::max<int32_t>(v, 0);
+  if (FTabWidth == v) return;
+  const bool restyle = (FTabWidth > 0) != (v > 0);
+  FTabWidth = v;
+  if (!HandleAllocated()) return;
+  if (restyle)
+    RecreateWnd();
+  else
+    ::SendMessage(FHandle, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&FTabWidth));
+}
+
 void TCustomListBox::SetIntegralHeight(bool v) {
   if (FIntegralHeight == v) return;
   FIntegralHeight = v;
@@ -1246,6 +1264,35 @@ void TCustomListBox::SetBorderStyle(TBorderStyle v) {
   if (FBorderStyle == v) return;
   FBorderStyle = v;
   if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomListBox::KeyPress(char32_t& key) {
+  TObjectLink<TCustomListBox> alive(this);
+  inherited::KeyPress(key);  // the OnKeyPress handler may free the list box
+  if (!alive || !FAutoComplete || key < 32 || key == 127) return;
+  // A pause longer than a typist's between two letters starts a new prefix.
+  constexpr uint32_t kTypingPause = 500;
+  const uint32_t now = GetTickCount();
+  if (now - FLastTypedTime >= kTypingPause) FTypedPrefix.clear();
+  // A space starts no prefix: it stays the key of the control (a check list toggles its item with it).
+  if (key == U' ' && FTypedPrefix.empty()) return;
+  FLastTypedTime = now;
+  FTypedPrefix += Utf8FromCodePoint(key);
+  int32_t index = -1;
+  if (IsVirtual())
+    index = DoFindData(FTypedPrefix);
+  else if (HandleAllocated())
+    index = static_cast<int32_t>(
+        ::SendMessage(FHandle, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(FTypedPrefix.c_str())));
+  // The window's own one-letter search must not move the selection on.
+  key = 0;
+  if (index < 0 || index == ItemIndex()) return;
+  if (FMultiSelect) {
+    ClearSelection();
+    SetSelected(index, true);
+  }
+  SetItemIndex(index);
+  Click();
 }
 
 int32_t TCustomListBox::ItemAtPos(POINT pos, bool existing) {

@@ -393,6 +393,15 @@ public:
   // The item at a client point; -1 when there is none (existing: only items that are there).
   int32_t ItemAtPos(POINT pos, bool existing);
   RECT ItemRect(int32_t index);
+  // On: characters typed less than half a second apart make one prefix, and the first item that starts
+  // with it (a virtual list: OnDataFind) becomes the selected one; a space starts no prefix. Off: each
+  // character moves to the next item starting with that character, as the window itself searches.
+  bool AutoComplete() const { return FAutoComplete; }
+  void SetAutoComplete(bool v) { FAutoComplete = v; }
+  // More than 0: tab characters in the items jump to stops this many dialog units apart (4 units to an
+  // average character).
+  int32_t TabWidth() const { return FTabWidth; }
+  void SetTabWidth(int32_t v);
 
   TDrawItemEvent OnDrawItem;
   TMeasureItemEvent OnMeasureItem;
@@ -412,6 +421,7 @@ protected:
   void CreateWnd() override;
   void DestroyWnd() override;
   void Loaded() override;
+  void KeyPress(char32_t& key) override;
   virtual void DrawItem(int32_t index, RECT rect, TOwnerDrawState state);
   virtual void MeasureItem(int32_t index, int32_t& height);
   // A virtual list's answers, from its events (empty text, no object, -1).
@@ -444,6 +454,10 @@ protected:
   int32_t FItemHeight = 16;
   int32_t FColumns = 0;
   TBorderStyle FBorderStyle = bsSingle;
+  int32_t FTabWidth = 0;
+  bool FAutoComplete = true;
+  String FTypedPrefix;
+  uint32_t FLastTypedTime = 0;
 };
 
 class TListBox : public TCustomListBox {

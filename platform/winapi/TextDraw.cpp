@@ -173,6 +173,8 @@ int LayOutAndDraw(DC* dc, char* text, int count, RECT* rect, UINT format, DRAWTE
     format &= ~0xFF00u;  // the tab length occupies these bits
   }
   if (params && params->iTabLength > 0) tabChars = params->iTabLength;
+  // Stops further apart than any line can be wide are as good as none, and keep the product in range.
+  tabChars = std::min(tabChars, 4096);
   L.fmt = format;
   L.tabWidth = tabChars * m.aveCharWidth;
   int leftMargin = params ? params->iLeftMargin : 0, rightMargin = params ? params->iRightMargin : 0;

@@ -410,6 +410,25 @@ TEST_F(LimitedCacheTest, UniDirectionalRecordCountStaysWithinTheRing) {
   EXPECT_THROW(ds->FullRefresh(), EFIBClientError);
 }
 
+// The server's count does not lift a unidirectional dataset's count above its ring; a dataset that keeps
+// its rows reports the server's count at once.
+TEST_F(LimitedCacheTest, UniDirectionalServerCountStaysWithinTheRing) {
+  for (const bool unidirectional : {true, false}) {
+    SCOPED_TRACE(unidirectional);
+    auto* ds = NewDataSet("SELECT ID, NAME FROM L ORDER BY ID", false, 32);
+    ds->SetUniDirectional(unidirectional);
+    TpPrepareOptions options = ds->PrepareOptions();
+    options.Include(psAskRecordCount);
+    ds->SetPrepareOptions(options);
+    ds->Open();
+    EXPECT_EQ(ds->ServerRecordCount(), RowCount);
+    EXPECT_EQ(ds->RecordCount(), unidirectional ? 32 : RowCount);
+    ds->MoveBy(100);
+    EXPECT_EQ(ds->RecordCount(), unidirectional ? 32 : RowCount);
+    ds->Close();
+  }
+}
+
 TEST_F(LimitedCacheTest, StopFetchingEndsTheFetchSilently) {
   auto* ds = NewDataSet("SELECT ID FROM L ORDER BY ID");
   ds->AfterFetchRecord = [](TFIBQuery*, int32_t number, bool& stop) { stop = number == 10; };

@@ -263,6 +263,51 @@ TEST_F(ArrayColumnsTest, ResultColumnsReadTheirArraysThroughTheStatement) {
 
 namespace {
 
+// Preparing gives each ARRAY result column its accessor: the column tells its array's size, and a value
+// written through it becomes a new array whose identifier the column takes. Parameters and other columns
+// have none.
+TEST_F(ArrayColumnsTest, ArrayResultColumnsCarryTheirAccessorFromPreparing) {
+  TFIBQuery* q = NewQuery("SELECT IA, IM, VA, ID FROM ARR WHERE ID = :ID");
+  q->Prepare();
+  EXPECT_EQ(q->Fields(0)->GetArraySize(), 12);
+  EXPECT_EQ(q->Fields(1)->GetArraySize(), 24);
+  EXPECT_EQ(q->Fields(2)->GetArraySize(), Accessor("VA")->SliceSize());
+  EXPECT_EQ(ClientErrorCode([&] { q->Fields(3)->GetArraySize(); }), 59);
+  EXPECT_EQ(ClientErrorCode([&] { q->ParamByName("ID")->GetArraySize(); }), 59);
+  EXPECT_EQ(ClientErrorCode([&] { q->ParamByName("ID")->SetArrayValue(VarArrayOf({1})); }), 59);
+  TpZAZArray* ia = q->Fields(0)->ArrayAccessor();
+  ASSERT_NE(ia, nullptr);
+  EXPECT_EQ(ia->TableName(), "ARR");
+  EXPECT_EQ(ia->FieldName(), "IA");
+
+  // Written through the column of a fetched row, the column holds the new array's identifier; stored in
+  // the row (a new identifier serves one statement), the array reads back.
+  q->ParamByName("ID")->SetAsInteger(1);
+  q->ExecQuery();
+  const fbapi::ISC_QUAD before = q->Fields(0)->GetAsQuad();
+  q->Fields(0)->SetArrayValue(VarArrayOf({4, 5, 6}));
+  EXPECT_FALSE(q->Fields(0)->GetIsNull());
+  const fbapi::ISC_QUAD id = q->Fields(0)->GetAsQuad();
+  EXPECT_FALSE(id.gds_quad_high == before.gds_quad_high && id.gds_quad_low == before.gds_quad_low);
+  q->CloseCursor();
+  TFIBQuery* update = NewQuery("UPDATE ARR SET IA = :A WHERE ID = 1");
+  update->Prepare();
+  update->ParamByName("A")->SetAsQuad(id);
+  update->ExecQuery();
+  TR->CommitRetaining();
+  const Variant back = Load("IA");
+  EXPECT_EQ(VarArrayGet(back, {1}).AsInteger(), 4);
+  EXPECT_EQ(VarArrayGet(back, {3}).AsInteger(), 6);
+
+  // Prepared again for other columns: the accessor follows the column at its place.
+  q->SQL()->SetText("SELECT ID, DA FROM ARR");
+  q->Prepare();
+  EXPECT_EQ(q->Fields(0)->ArrayAccessor(), nullptr);
+  ASSERT_NE(q->Fields(1)->ArrayAccessor(), nullptr);
+  EXPECT_EQ(q->Fields(1)->ArrayAccessor()->FieldName(), "DA");
+  EXPECT_EQ(q->Fields(1)->GetArraySize(), 8);
+}
+
 TEST_F(ArrayColumnsTest, ParametersTakeAWholeArrayForTheNamedColumn) {
   TFIBQuery* q = NewQuery("UPDATE ARR SET VA = :V, IA = :I WHERE ID = 1");
   WriteArrayParam(q->ParamByName("V"), "ARR", "VA", VarArrayOf({Variant("Ёж"), Variant("b")}));

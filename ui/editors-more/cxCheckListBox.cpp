@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "rtl/ClassRegistry.h"
 #include "rtl/ScopeExit.h"
+#include "rtl/TypInfo.h"
 #include "rtl/SysUtils.h"
 #include "ui/editors-more/detail/cxListControls.h"
 #include "ui/base/dxThemeManager.h"
@@ -41,6 +43,15 @@ bool BindingSuppliesData(TcxCustomDataBinding* ABinding) {
 }  // namespace
 
 // ---- TcxCheckListBoxItem ---------------------------------------------------------------------------------------
+
+RTL_PUBLISHED(TcxCheckListBoxItem) {
+  using I = TcxCheckListBoxItem;
+  prop("Enabled", &I::Enabled, &I::SetEnabled).Default(true);
+  prop("ImageIndex", &I::ImageIndex, &I::SetImageIndex).Default(-1);
+  prop("State", &I::State, &I::SetState).Default(cbsUnchecked);
+  prop("Tag", &I::Tag, &I::SetTag).Default(0);
+  prop("Text", &I::Text, &I::SetText);
+}
 
 TcxCheckListBoxItems* TcxCheckListBoxItem::Items() const { return static_cast<TcxCheckListBoxItems*>(Collection()); }
 
@@ -704,6 +715,11 @@ void TcxCustomCheckListBox::SetScrollWidth(int32_t Value) {
   AdjustLayout();
 }
 
+void TcxCustomCheckListBox::SetColumns(int32_t Value) {
+  FInnerCheckListBox->SetColumns(Value);
+  FInnerCheckListBox->UpdateScrollBars();
+}
+
 void TcxCustomCheckListBox::SetTabWidth(int32_t Value) {
   FTabWidth = std::max(Value, 0);
   FInnerCheckListBox->InvalidateClient();
@@ -819,3 +835,43 @@ void TcxCustomCheckListBox::KeyPress(char32_t& Key) {
   inherited::KeyPress(Key);
   if (!FShowChecks && !FDataBinding->CanModify() && Key >= 32) Key = 0;
 }
+
+// ---- TcxCheckListBox -------------------------------------------------------------------------------------------
+
+// The format comes before the entries: an entry's state is read into the format already in force (the
+// integer format keeps no grayed state), and the integer format's capacity is checked against it.
+RTL_PUBLISHED(TcxCheckListBox) {
+  using C = TcxCheckListBox;
+  prop("AllowDblClickToggle", &C::AllowDblClickToggle, &C::SetAllowDblClickToggle).Default(true);
+  prop("AllowGrayed", &C::AllowGrayed, &C::SetAllowGrayed).Default(false);
+  prop("AutoComplete", &C::AutoComplete, &C::SetAutoComplete).Default(true);
+  prop("Columns", &C::Columns, &C::SetColumns).Default(0);
+  prop("EditValueFormat", &C::EditValueFormat, &C::SetEditValueFormat).Default(cvfInteger);
+  prop("EditValue", &C::EditValue, &C::SetEditValue).Stored(false);
+  prop("Glyph", &C::Glyph, &C::SetGlyph).Stored(&C::HasGlyph);
+  prop("GlyphCount", &C::GlyphCount, &C::SetGlyphCount).Default(6);
+  prop("Images", &C::Images, &C::SetImages);
+  prop("IntegralHeight", &C::IntegralHeight, &C::SetIntegralHeight).Default(false);
+  prop("Items", &C::Items, &C::SetItems);
+  prop("ScrollWidth", &C::ScrollWidth, &C::SetScrollWidth).Default(0);
+  prop("ShowChecks", &C::ShowChecks, &C::SetShowChecks).Default(true);
+  prop("Sorted", &C::Sorted, &C::SetSorted).Default(false);
+  prop("Style", &C::GetStyle, &C::SetStyle);
+  prop("StyleDisabled", &C::GetStyleDisabled, &C::SetStyleDisabled);
+  prop("StyleFocused", &C::GetStyleFocused, &C::SetStyleFocused);
+  prop("StyleHot", &C::GetStyleHot, &C::SetStyleHot);
+  prop("TabWidth", &C::TabWidth, &C::SetTabWidth).Default(0);
+  event("OnCheckStatesToEditValue", &C::OnCheckStatesToEditValue, &C::OnCheckStatesToEditValue);
+  event("OnClickCheck", &C::OnClickCheck, &C::SetOnClickCheck);
+  event("OnDrawItem", &C::OnDrawItem, &C::SetOnDrawItem);
+  event("OnEditValueChanged", &C::OnEditValueChanged, &C::OnEditValueChanged);
+  event("OnEditValueToCheckStates", &C::OnEditValueToCheckStates, &C::OnEditValueToCheckStates);
+  event("OnMeasureItem", &C::OnMeasureItem, &C::SetOnMeasureItem);
+}
+
+namespace {
+void StartCheckListBox() { RegisterClasses({TcxCheckListBox::StaticClass()}); }
+void FinishCheckListBox() { UnRegisterClasses({TcxCheckListBox::StaticClass()}); }
+}  // namespace
+
+constinit const TUnit cxCheckListBoxUnit{"cxCheckListBox", {}, &StartCheckListBox, &FinishCheckListBox};

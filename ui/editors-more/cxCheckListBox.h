@@ -24,6 +24,7 @@ using TcxEditValueToCheckStatesEvent = Event<TObject*, const Variant&, TcxCheckS
 
 class TcxCheckListBoxItem : public TCollectionItem {
   RTL_CLASS(TcxCheckListBoxItem, TCollectionItem)
+  RTL_PUBLISHED_DECL
 public:
   explicit TcxCheckListBoxItem(TCollection* ACollection) : TCollectionItem(ACollection) {}
   void Assign(TPersistent* Source) override;
@@ -128,6 +129,7 @@ public:
   void SetAllowDblClickToggle(bool Value) { FAllowDblClickToggle = Value; }
   TBitmap* Glyph();
   void SetGlyph(TBitmap* Value);
+  bool HasGlyph() const { return FGlyph && !FGlyph->Empty(); }
   int32_t GlyphCount() const { return FGlyphCount; }
   void SetGlyphCount(int32_t Value);
   int32_t HotCheck() const { return FHotCheckIndex; }
@@ -226,6 +228,26 @@ public:
   void SetAllowGrayed(bool Value) { FInnerCheckListBox->SetAllowGrayed(Value); }
   bool AllowDblClickToggle() const { return FInnerCheckListBox->AllowDblClickToggle(); }
   void SetAllowDblClickToggle(bool Value) { FInnerCheckListBox->SetAllowDblClickToggle(Value); }
+  // Typed letters search the entries by their whole prefix (the inner list box's own setting).
+  bool AutoComplete() const { return FInnerCheckListBox->AutoComplete(); }
+  void SetAutoComplete(bool Value) { FInnerCheckListBox->SetAutoComplete(Value); }
+  int32_t Columns() const { return FInnerCheckListBox->Columns(); }
+  void SetColumns(int32_t Value);
+  // A picture of GlyphCount check cells in place of the painted checks; nil goes back to the painted ones.
+  TBitmap* Glyph() const { return FInnerCheckListBox->Glyph(); }
+  void SetGlyph(TBitmap* Value) { FInnerCheckListBox->SetGlyph(Value); }
+  bool HasGlyph() const { return FInnerCheckListBox->HasGlyph(); }
+  int32_t GlyphCount() const { return FInnerCheckListBox->GlyphCount(); }
+  void SetGlyphCount(int32_t Value) { FInnerCheckListBox->SetGlyphCount(Value); }
+  // Kept in the inner list box, which reports this control as the sender.
+  TcxClickCheckEvent OnClickCheck() const { return FInnerCheckListBox->OnClickCheck; }
+  void SetOnClickCheck(const TcxClickCheckEvent& Value) { FInnerCheckListBox->OnClickCheck = Value; }
+  // The inner list box's drawing events: OnDrawItem follows the painting of each entry; OnMeasureItem is
+  // kept for forms only, as the entries are as high as their checks and pictures need.
+  TDrawItemEvent OnDrawItem() const { return FInnerCheckListBox->OnDrawItem; }
+  void SetOnDrawItem(const TDrawItemEvent& Value) { FInnerCheckListBox->OnDrawItem = Value; }
+  TMeasureItemEvent OnMeasureItem() const { return FInnerCheckListBox->OnMeasureItem; }
+  void SetOnMeasureItem(const TMeasureItemEvent& Value) { FInnerCheckListBox->OnMeasureItem = Value; }
   // The pictures of the entries (their ImageIndex), shown before the checks; a change of the list or of its
   // pictures lays the entries out again.
   TCustomImageList* Images() const { return FImages; }
@@ -269,6 +291,10 @@ private:
 
 class TcxCheckListBox : public TcxCustomCheckListBox {
   RTL_CLASS(TcxCheckListBox, TcxCustomCheckListBox)
+  RTL_PUBLISHED_DECL
 public:
   using TcxCustomCheckListBox::TcxCustomCheckListBox;
 };
+
+// Registers the class for form streaming.
+extern const TUnit cxCheckListBoxUnit;

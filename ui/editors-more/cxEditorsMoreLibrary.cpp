@@ -5,6 +5,7 @@
 #include "ui/editors-more/cxCalc.h"
 #include "ui/editors-more/cxCalendar.h"
 #include "ui/editors-more/cxCheckBox.h"
+#include "ui/editors-more/cxCheckListBox.h"
 #include "ui/editors-more/cxCurrencyEdit.h"
 #include "ui/editors-more/cxDBEdit.h"
 #include "ui/editors-more/cxDBLabel.h"
@@ -14,6 +15,7 @@
 #include "ui/editors-more/cxImage.h"
 #include "ui/editors-more/cxImageComboBox.h"
 #include "ui/editors-more/cxLabel.h"
+#include "ui/editors-more/cxListBox.h"
 #include "ui/editors-more/cxLookupComboBox.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors-more/cxMRUEdit.h"
@@ -29,6 +31,6 @@ constinit const TUnit cxEditorsMoreLibraryUnit{"cxEditorsMoreLibrary",
                                                 &cxLabelUnit, &cxGroupBoxUnit, &cxHyperLinkEditUnit,
                                                 &cxEditDataRepositoryItemsUnit, &cxEditDBRepositoryItemsUnit, &cxDBEditUnit,
                                                 &cxRadioGroupUnit, &cxDBLabelUnit, &cxImageComboBoxUnit, &cxMRUEditUnit,
-                                                &cxLookupComboBoxUnit},
+                                                &cxLookupComboBoxUnit, &cxListBoxUnit, &cxCheckListBoxUnit},
                                                nullptr,
                                                nullptr};

@@ -3,7 +3,9 @@
 
 #include "ui/editors-more/cxListBox.h"
 
+#include "rtl/ClassRegistry.h"
 #include "rtl/ScopeExit.h"
+#include "rtl/TypInfo.h"
 #include "ui/editors-more/detail/cxListControls.h"
 #include "ui/editors-more/detail/cxMeasureCanvas.h"
 #include "ui/editors/cxEdit.h"
@@ -57,6 +59,32 @@ void TcxInnerListBox::ControlWndProc(TMessage& Message) {
 }
 
 // ---- TcxListBox ----------------------------------------------------------------------------------------------
+
+// Items come after the list's style and sorting, so that a form's items land in a list that already sorts
+// and measures as stored.
+RTL_PUBLISHED(TcxListBox) {
+  using C = TcxListBox;
+  prop("AutoComplete", &C::AutoComplete, &C::SetAutoComplete).Default(true);
+  prop("Columns", &C::Columns, &C::SetColumns).Default(0);
+  prop("ExtendedSelect", &C::ExtendedSelect, &C::SetExtendedSelect).Default(true);
+  prop("IntegralHeight", &C::IntegralHeight, &C::SetIntegralHeight).Default(false);
+  prop("ItemHeight", &C::ItemHeight, &C::SetItemHeight);
+  prop("ListStyle", &C::ListStyle, &C::SetListStyle).Default(lbStandard);
+  prop("MultiSelect", &C::MultiSelect, &C::SetMultiSelect).Default(false);
+  prop("ScrollWidth", &C::ScrollWidth, &C::SetScrollWidth).Default(0);
+  prop("Sorted", &C::Sorted, &C::SetSorted).Default(false);
+  prop("Items", &C::Items, &C::SetItems);
+  prop("Style", &C::GetStyle, &C::SetStyle);
+  prop("StyleDisabled", &C::GetStyleDisabled, &C::SetStyleDisabled);
+  prop("StyleFocused", &C::GetStyleFocused, &C::SetStyleFocused);
+  prop("StyleHot", &C::GetStyleHot, &C::SetStyleHot);
+  prop("TabWidth", &C::TabWidth, &C::SetTabWidth).Default(0);
+  event("OnData", [](C& c) { return c.InnerListBox()->OnData; }, &C::SetOnData);
+  event("OnDataFind", [](C& c) { return c.InnerListBox()->OnDataFind; }, &C::SetOnDataFind);
+  event("OnDataObject", [](C& c) { return c.InnerListBox()->OnDataObject; }, &C::SetOnDataObject);
+  event("OnDrawItem", &C::OnDrawItem, &C::OnDrawItem);
+  event("OnMeasureItem", &C::OnMeasureItem, &C::SetOnMeasureItem);
+}
 
 void TcxListBox::AfterConstruction() {
   inherited::AfterConstruction();
@@ -264,3 +292,10 @@ void TcxListBox::AdjustLayout() {
     }
   }
 }
+
+namespace {
+void StartListBox() { RegisterClasses({TcxListBox::StaticClass()}); }
+void FinishListBox() { UnRegisterClasses({TcxListBox::StaticClass()}); }
+}  // namespace
+
+constinit const TUnit cxListBoxUnit{"cxListBox", {}, &StartListBox, &FinishListBox};

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "forms/StdCtrls.h"
+#include "rtl/Units.h"
 #include "ui/data/cxDataUtils.h"
 #include "ui/editors/cxContainer.h"
 #include "ui/editors/cxInnerListBox.h"
@@ -38,6 +39,7 @@ private:
 
 class TcxListBox : public TcxContainer {
   RTL_CLASS(TcxListBox, TcxContainer)
+  RTL_PUBLISHED_DECL
 public:
   explicit TcxListBox(TComponent* AOwner) : TcxContainer(AOwner) {}
   ~TcxListBox() override;
@@ -77,9 +79,9 @@ public:
   TStrings* Items() const { return FInnerListBox->Items(); }
   // Copies AValue and shows the binding's value again.
   void SetItems(TStrings* AValue);
-  // Kept for the designer; the native list always searches by the typed prefix.
-  bool AutoComplete() const { return FAutoComplete; }
-  void SetAutoComplete(bool Value) { FAutoComplete = Value; }
+  // Typed letters search the items by their whole prefix (the inner list box's own setting).
+  bool AutoComplete() const { return FInnerListBox->AutoComplete(); }
+  void SetAutoComplete(bool Value) { FInnerListBox->SetAutoComplete(Value); }
   int32_t Columns() const { return FInnerListBox->Columns(); }
   void SetColumns(int32_t Value);
   bool ExtendedSelect() const { return FInnerListBox->ExtendedSelect(); }
@@ -97,8 +99,9 @@ public:
   void SetScrollWidth(int32_t Value);
   bool Sorted() const { return FInnerListBox->Sorted(); }
   void SetSorted(bool Value) { FInnerListBox->SetSorted(Value); }
-  int32_t TabWidth() const { return FTabWidth; }
-  void SetTabWidth(int32_t Value) { FTabWidth = Value; }
+  // Tab stops of the items' texts (the inner list box's own setting).
+  int32_t TabWidth() const { return FInnerListBox->TabWidth(); }
+  void SetTabWidth(int32_t Value) { FInnerListBox->SetTabWidth(Value); }
   // Handed to the inner list box as its measuring handler, with this list box as the sender.
   void SetOnMeasureItem(const TcxListBoxMeasureItemEvent& Value);
   const TcxListBoxMeasureItemEvent& OnMeasureItem() const { return FOnMeasureItem; }
@@ -128,9 +131,10 @@ private:
   int32_t RowHeight(int32_t AIndex);
 
   TcxListBoxMeasureItemEvent FOnMeasureItem;
-  bool FAutoComplete = true;
   bool FIntegralHeight = false;
   int32_t FScrollWidth = 0;
-  int32_t FTabWidth = 0;
   bool FIsExitProcessing = false;
 };
+
+// Registers the class for form streaming.
+extern const TUnit cxListBoxUnit;

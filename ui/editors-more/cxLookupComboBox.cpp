@@ -2,6 +2,7 @@
 
 #include "db/DB.h"
 #include "rtl/ScopeExit.h"
+#include "rtl/TypInfo.h"
 #include "rtl/SysUtils.h"
 #include "ui/base/cxLookAndFeels.h"
 #include "ui/data/cxDBData.h"
@@ -25,10 +26,75 @@ void FinishLookupComboBox() {
 
 }  // namespace
 
+RTL_PUBLISHED(TcxLookupComboBox) {
+  prop("AutoSize", &TcxLookupComboBox::AutoSize, &TcxLookupComboBox::SetAutoSize).Default(true);
+  prop("BeepOnEnter", &TcxLookupComboBox::BeepOnEnter, &TcxLookupComboBox::SetBeepOnEnter).Default(true);
+  prop("EditValue", &TcxLookupComboBox::EditValue, &TcxLookupComboBox::SetEditValue)
+      .Stored(&TcxLookupComboBox::IsEditValueStored);
+  prop("Properties", &TcxLookupComboBox::Properties, &TcxLookupComboBox::SetProperties);
+  prop("Style", &TcxLookupComboBox::Style, &TcxLookupComboBox::SetStyle);
+  prop("StyleDisabled", &TcxLookupComboBox::StyleDisabled, &TcxLookupComboBox::SetStyleDisabled);
+  prop("StyleFocused", &TcxLookupComboBox::StyleFocused, &TcxLookupComboBox::SetStyleFocused);
+  prop("StyleHot", &TcxLookupComboBox::StyleHot, &TcxLookupComboBox::SetStyleHot);
+  event("OnEditing", &TcxLookupComboBox::OnEditing, &TcxLookupComboBox::OnEditing);
+}
+
 constinit const TUnit cxLookupComboBoxUnit{"cxLookupComboBox", {&cxComboBoxUnit}, &StartLookupComboBox,
                                            &FinishLookupComboBox};
 
 // ---- TcxLookupComboBoxProperties -----------------------------------------------------------------------------
+
+// The columns come before ListFieldIndex, which a form reads clamped to them; ListFieldNames is a view of the
+// columns and is not stored. What a bound lookup field defines is not stored either: it comes from the field
+// again, and a form that named it would be refused on reading.
+RTL_PUBLISHED(TcxLookupComboBoxProperties) {
+  using P = TcxLookupComboBoxProperties;
+  const auto notDefinedByField = [](P& p) { return !p.IsDefinedByField(); };
+  prop("Alignment", &P::GetAlignment, &P::SetAlignment).Stored(&P::IsAlignmentStored);
+  prop("AssignedValues", &P::AssignedValues, &P::SetAssignedValues);
+  prop("AutoSelect", &P::AutoSelect, &P::SetAutoSelect).Default(true);
+  prop("ButtonGlyph", &P::ButtonGlyph, &P::SetButtonGlyph);
+  prop("CharCase", &P::CharCase, &P::SetCharCase).Default(ecNormal);
+  prop("ClearKey", &P::ClearKey, &P::SetClearKey).Default(TShortCut(0));
+  prop("DropDownAutoSize", &P::DropDownAutoSize, &P::SetDropDownAutoSize).Default(false);
+  prop("DropDownHeight", &P::DropDownHeight, &P::SetDropDownHeight).Default(0);
+  prop("DropDownListStyle", &P::DropDownListStyle, &P::SetDropDownListStyle).Default(lsEditFixedList);
+  prop("DropDownRows", &P::DropDownRows, &P::SetDropDownRows).Default(8);
+  prop("DropDownSizeable", &P::DropDownSizeable, &P::SetDropDownSizeable).Default(false);
+  prop("DropDownWidth", &P::DropDownWidth, &P::SetDropDownWidth).Default(0);
+  prop("GridMode", &P::GridMode, &P::SetGridMode).Default(false);
+  prop("HideSelection", &P::HideSelection, &P::SetHideSelection).Default(true);
+  prop("ImeMode", &P::ImeMode, &P::SetImeMode).Default(imDontCare);
+  prop("ImeName", &P::ImeName, &P::SetImeName);
+  prop("ImmediateDropDown", &P::ImmediateDropDown, &P::SetImmediateDropDown).Default(true);
+  prop("ImmediatePost", &P::ImmediatePost, &P::SetImmediatePost).Default(false);
+  prop("IncrementalFiltering", &P::IncrementalFiltering, &P::SetIncrementalFiltering).Default(true);
+  prop("KeyFieldNames", &P::KeyFieldNames, &P::SetKeyFieldNames).Stored(notDefinedByField);
+  prop("ListColumns", &P::ListColumns, &P::SetListColumns);
+  prop("ListFieldIndex", &P::ListFieldIndex, &P::SetListFieldIndex).Default(0).Stored(notDefinedByField);
+  prop("ListFieldNames", &P::ListFieldNames, &P::SetListFieldNames).Stored(false);
+  prop("ListOptions", &P::ListOptions, &P::SetListOptions);
+  prop("ListSource", &P::ListSource, &P::SetListSource);
+  prop("MaxLength", &P::MaxLength, &P::SetMaxLength).NoDefault().Stored(&P::IsMaxLengthStored);
+  prop("OEMConvert", &P::OEMConvert, &P::SetOEMConvert).Default(false);
+  prop("PopupAlignment", &P::PopupAlignment, &P::SetPopupAlignment).Default(taLeftJustify);
+  prop("PostPopupValueOnTab", &P::PostPopupValueOnTab, &P::SetPostPopupValueOnTab).Default(false);
+  prop("ReadOnly", &P::GetReadOnly, &P::SetReadOnly).NoDefault().Stored(&P::IsReadOnlyStored);
+  prop("Revertable", &P::Revertable, &P::SetRevertable).Default(false);
+  prop("UseLeftAlignmentOnEditing", &P::UseLeftAlignmentOnEditing, &P::SetUseLeftAlignmentOnEditing)
+      .NoDefault()
+      .Stored(&P::IsUseLeftAlignmentOnEditingStored);
+  prop("ValidateOnEnter", &P::ValidateOnEnter, &P::SetValidateOnEnter).Default(true);
+  event("OnChange", &P::OnChange, &P::OnChange);
+  event("OnCloseUp", &P::OnCloseUp, &P::OnCloseUp);
+  event("OnEditValueChanged", &P::OnEditValueChanged, &P::OnEditValueChanged);
+  event("OnInitPopup", &P::OnInitPopup, &P::OnInitPopup);
+  event("OnNewLookupDisplayText", &P::OnNewLookupDisplayText, &P::OnNewLookupDisplayText);
+  event("OnPopup", &P::OnPopup, &P::OnPopup);
+  event("OnSortingChanged", &P::OnSortingChanged, &P::SetOnSortingChanged);
+  event("OnValidate", &P::OnValidate, &P::OnValidate);
+}
+
 
 TcxLookupComboBoxProperties::TcxLookupComboBoxProperties(TPersistent* AOwner)
     : TcxCustomDBLookupEditProperties(AOwner) {
@@ -60,7 +126,7 @@ void TcxLookupComboBoxProperties::Assign(TPersistent* Source) {
     SetListSource(source->ListSource());
     SetListColumns(source->ListColumns());
   }
-  FGrid->DataController()->OnSortingChanged = source->FGrid->DataController()->OnSortingChanged;
+  SetOnSortingChanged(source->OnSortingChanged());
   inherited::Assign(Source);
   if (IsDefinedByField()) SetListColumns(source->ListColumns());
 }
@@ -127,6 +193,14 @@ void TcxLookupComboBoxProperties::SetListOptions(TcxLookupGridOptions* Value) { 
 
 TDataSource* TcxLookupComboBoxProperties::ListSource() {
   return IsDefinedByField() ? nullptr : FGrid->DataSource();
+}
+
+TNotifyEvent TcxLookupComboBoxProperties::OnSortingChanged() const {
+  return FGrid->DataController()->OnSortingChanged;
+}
+
+void TcxLookupComboBoxProperties::SetOnSortingChanged(const TNotifyEvent& Value) {
+  FGrid->DataController()->OnSortingChanged = Value;
 }
 
 void TcxLookupComboBoxProperties::SetListSource(TDataSource* Value) {

@@ -13,6 +13,7 @@ class TDataSource;
 
 class TcxLookupComboBoxProperties : public TcxCustomDBLookupEditProperties {
   RTL_CLASS(TcxLookupComboBoxProperties, TcxCustomDBLookupEditProperties)
+  RTL_PUBLISHED_DECL
 public:
   explicit TcxLookupComboBoxProperties(TPersistent* AOwner);
   ~TcxLookupComboBoxProperties() override;
@@ -52,6 +53,9 @@ public:
   // Nil while the properties are defined by a lookup field.
   TDataSource* ListSource();
   void SetListSource(TDataSource* Value);
+  // The grid data controller's sorting-changed event.
+  TNotifyEvent OnSortingChanged() const;
+  void SetOnSortingChanged(const TNotifyEvent& Value);
 
 private:
   TcxLookupDBGrid* FGrid = nullptr;
@@ -72,6 +76,7 @@ public:
 
 class TcxLookupComboBox : public TcxCustomLookupComboBox {
   RTL_CLASS(TcxLookupComboBox, TcxCustomLookupComboBox)
+  RTL_PUBLISHED_DECL
 public:
   using VirtualCtorArg = TComponent*;
   using TcxCustomLookupComboBox::TcxCustomLookupComboBox;

@@ -122,8 +122,10 @@ void TcxCustomLookupDBGrid::DataChanged() {
   inherited::DataChanged();
 }
 
-TcxLookupGridColumns* TcxCustomLookupDBGrid::NewColumns() {
-  return New<TcxLookupDBGridColumns>(this, GetColumnClass());
+TcxLookupGridColumnsClass TcxCustomLookupDBGrid::GetColumnsClass() const {
+  return [](TcxCustomLookupGrid* AGrid, TClass AColumnClass) -> TcxLookupGridColumns* {
+    return New<TcxLookupDBGridColumns>(AGrid, AColumnClass);
+  };
 }
 
 TcxDBDataController* TcxCustomLookupDBGrid::DBDataController() const {

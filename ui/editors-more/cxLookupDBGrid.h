@@ -99,8 +99,7 @@ public:
   String KeyFieldNames() const;
   void SetKeyFieldNames(const String& Value);
 
-protected:
-  TcxLookupGridColumns* NewColumns() override;
+  TcxLookupGridColumnsClass GetColumnsClass() const override;
 
 private:
   bool InDBGridMode() const;

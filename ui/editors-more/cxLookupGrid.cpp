@@ -677,7 +677,7 @@ TcxCustomLookupGrid::TcxCustomLookupGrid(TComponent* AOwner) : TcxControl(AOwner
 void TcxCustomLookupGrid::AfterConstruction() {
   inherited::AfterConstruction();
   CreateDataController();
-  FColumns = NewColumns();
+  FColumns = GetColumnsClass()(this, GetColumnClass());
   FOptions = New<TcxLookupGridOptions>(this);
   CreateViewInfoAndPainter();
   SetColor(clWindow);
@@ -704,8 +704,8 @@ TcxCustomLookupGrid::~TcxCustomLookupGrid() {
   if (FColumns) FColumns->Free();
 }
 
-TcxLookupGridColumns* TcxCustomLookupGrid::NewColumns() {
-  return New<TcxLookupGridColumns>(this, GetColumnClass());
+TcxLookupGridColumnsClass TcxCustomLookupGrid::GetColumnsClass() const {
+  return [](TcxCustomLookupGrid* AGrid, TClass AColumnClass) { return New<TcxLookupGridColumns>(AGrid, AColumnClass); };
 }
 
 TcxCustomDataController* TcxCustomLookupGrid::NewDataController() { return New<TcxLookupGridDataController>(this); }

@@ -322,6 +322,8 @@ struct TcxLookupGridHitInfo {
   TcxLookupGridColumn* Column = nullptr;
 };
 
+using TcxLookupGridColumnsClass = TcxLookupGridColumns* (*)(TcxCustomLookupGrid* AGrid, TClass AColumnClass);
+
 class TcxCustomLookupGrid : public TcxControl {
   RTL_CLASS(TcxCustomLookupGrid, TcxControl)
 public:
@@ -340,6 +342,9 @@ public:
   virtual void RowMouseDown(const TcxLookupGridHitInfo& AHit);
   virtual void HeaderClick(TcxLookupGridColumn* AColumn, TShiftState AShift);
   virtual TClass GetColumnClass() { return TcxLookupGridColumn::StaticClass(); }
+  // The collection class of the columns. The collection is made with the grid and the column class, so
+  // the reference carries a maker of that very class.
+  virtual TcxLookupGridColumnsClass GetColumnsClass() const;
   virtual TcxCustomDataController* NewDataController();
   virtual int32_t GetRowsBeforeWindow();
   virtual int32_t GetRowsAfterWindow();
@@ -424,8 +429,6 @@ protected:
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
-  // The collection class the grid makes its columns in.
-  virtual TcxLookupGridColumns* NewColumns();
 
 private:
   void ScrollTimerTick(TObject* Sender);

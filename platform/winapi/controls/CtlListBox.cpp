@@ -39,6 +39,7 @@ struct ListBox {
   bool vscroll = false;  // created with WS_VSCROLL: the bar comes and goes as the items need it
   bool hscroll = false;  // created with WS_HSCROLL: a bar shows while the horizontal extent is wider
   int left = 0;          // how far the items are scrolled to the left (pixels, single column only)
+  int tabStop = 32;      // LBS_USETABSTOPS: the distance between tab stops in dialog units (4 per average character)
 
   DWORD Style() const { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
   bool Multiple() const { return (Style() & LBS_MULTIPLESEL) != 0; }
@@ -398,7 +399,22 @@ void Paint(ListBox* l) {
     }
     if (sel) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
     SetTextColor(dc, sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
-    DrawRun(dc, l->font, r.left + 2, r.top, TextOf(l, i));
+    if (l->Style() & LBS_USETABSTOPS) {
+      // Tabs in the items' texts jump to the next stop.
+      HGDIOBJ old = l->font ? SelectObject(dc, l->font) : nullptr;
+      const int mode = SetBkMode(dc, TRANSPARENT);
+      std::string item = TextOf(l, i);
+      RECT tr{r.left + 2, r.top, r.right, r.bottom};
+      DRAWTEXTPARAMS params{};
+      params.cbSize = sizeof(params);
+      params.iTabLength = std::max(1, l->tabStop / 4);
+      DrawTextEx(dc, item.data(), static_cast<int>(item.size()), &tr,
+                 DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS | DT_TABSTOP, &params);
+      SetBkMode(dc, mode);
+      if (old) SelectObject(dc, old);
+    } else {
+      DrawRun(dc, l->font, r.left + 2, r.top, TextOf(l, i));
+    }
     if (focus) DottedFocusRect(dc, r);
   }
   EndPaint(l->hwnd, &ps);
@@ -730,7 +746,13 @@ LRESULT Handle(ListBox* l, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       UpdateScroll(l);
       Redraw(l);
       return 0;
-    case LB_SETTABSTOPS: return TRUE;
+    case LB_SETTABSTOPS: {
+      // No stops: every 32 dialog units; one: every that many; more: the first sets the spacing here.
+      const int* stops = reinterpret_cast<const int*>(lp);
+      l->tabStop = wp == 0 || !stops ? 32 : std::clamp(stops[0], 1, 0x7FFF);
+      Redraw(l);
+      return TRUE;
+    }
     case LB_SETCOLUMNWIDTH:
       l->columnWidth = static_cast<int>(wp);
       Redraw(l);

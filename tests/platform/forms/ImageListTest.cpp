@@ -45,3 +45,31 @@ TEST_F(FormsTest, ImageListDrawsByIndexAndTellsItsLinks) {
   list->Free();
   EXPECT_EQ(link.Sender(), nullptr);
 }
+
+// BkColor fills the transparent part of a masked picture when it is drawn normally; clNone leaves what
+// was under it. A list made after the colour was set (as a form sets it) takes it too.
+TEST_F(FormsTest, ImageListBackgroundColourFillsTheMaskedPart) {
+  TBitmap picture;
+  picture.SetSize(4, 4);
+  picture.Canvas()->Brush()->SetColor(clLime);
+  picture.Canvas()->FillRect(RECT{0, 0, 4, 4});
+  picture.Canvas()->Brush()->SetColor(clRed);
+  picture.Canvas()->FillRect(RECT{0, 0, 2, 2});
+  auto drawn = [&](TColor bk) {
+    auto* list = New<TImageList>(nullptr);
+    list->SetWidth(4);
+    list->SetHeight(4);
+    list->SetBkColor(bk);
+    list->AddMasked(&picture, clLime);
+    TBitmap target;
+    target.SetSize(4, 4);
+    target.Canvas()->Brush()->SetColor(clWhite);
+    target.Canvas()->FillRect(RECT{0, 0, 4, 4});
+    list->Draw(target.Canvas(), 0, 0, 0);
+    std::pair<uint32_t, uint32_t> result{target.ScanLine(0)[0] & 0xFFFFFF, target.ScanLine(3)[3] & 0xFFFFFF};
+    list->Free();
+    return result;
+  };
+  EXPECT_EQ(drawn(clNone), (std::pair<uint32_t, uint32_t>{0xFF0000u, 0xFFFFFFu}));
+  EXPECT_EQ(drawn(clBlue), (std::pair<uint32_t, uint32_t>{0xFF0000u, 0x0000FFu}));
+}

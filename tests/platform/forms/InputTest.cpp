@@ -374,6 +374,38 @@ TEST_F(FormsTest, DragAndDropBetweenTwoControls) {
   f.Form->Free();
 }
 
+// While a control is dragged, the cursor is its DragCursor over a target that accepts it, and the no-drop
+// cursor elsewhere.
+TEST_F(FormsTest, DraggedControlShowsItsDragCursorWhereItIsAccepted) {
+  TabForm f;
+  f.Form->Show();
+  Pump();
+  f.A->SetDragMode(dmAutomatic);
+  f.A->SetDragCursor(crHandPoint);
+  f.C->OnDragOver = [&](TObject*, TObject* source, int32_t, int32_t, TDragState, bool& accept) {
+    accept = source == f.A;
+  };
+  POINT from = Center(f.A);
+  POINT over = Center(f.C);
+  POINT nowhere = f.D->ClientToScreen(POINT{5, 5});
+  headless::MouseMove(from.x, from.y);
+  headless::MouseDown();
+  Pump();
+  headless::MouseMove(over.x, over.y);
+  Pump();
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crHandPoint));
+  headless::MouseMove(nowhere.x, nowhere.y);
+  Pump();
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crNoDrop));
+  f.A->SetDragCursor(crDrag);
+  headless::MouseMove(over.x, over.y);
+  Pump();
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crDrag));
+  headless::MouseUp();
+  Pump();
+  f.Form->Free();
+}
+
 TEST_F(FormsTest, DragWaitsForTheThresholdWhenNotImmediate) {
   TabForm f;
   f.Form->Show();

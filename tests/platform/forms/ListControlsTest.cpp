@@ -112,6 +112,62 @@ TEST_F(ListControlsTest, ListBoxSelectsByMouseAndKeyboardWithOnClick) {
   EXPECT_TRUE(lb->Selected(5));
 }
 
+// AutoComplete: letters typed in quick succession search by the whole prefix; after a pause the prefix
+// starts again. Off, the window searches each letter on its own.
+TEST_F(ListControlsTest, ListBoxAutoCompleteSearchesByTheTypedPrefix) {
+  auto* lb = Add<TListBox>(10, 10, 150, 120);
+  for (const char* s : {"Бета", "Бор", "Альфа", "Борис"}) lb->Items()->Add(s);
+  int clicks = 0;
+  lb->OnClick = [&](TObject*) { ++clicks; };
+  ShowIt();
+  lb->SetFocus();
+  Pump();
+  headless::TypeText("бор");
+  Pump();
+  EXPECT_EQ(lb->ItemIndex(), 1);
+  EXPECT_EQ(clicks, 2);  // "б" moved to "Бета", "бо" to "Бор", "бор" stayed
+  headless::TypeText("и");
+  Pump();
+  EXPECT_EQ(lb->ItemIndex(), 3);
+  // A pause starts a new prefix.
+  headless::AdvanceClock(600);
+  headless::TypeText("а");
+  Pump();
+  EXPECT_EQ(lb->ItemIndex(), 2);
+
+  lb->SetAutoComplete(false);
+  lb->SetItemIndex(-1);
+  headless::TypeText("бо");
+  Pump();
+  EXPECT_EQ(lb->ItemIndex(), 0) << "each letter alone: \"б\" finds \"Бета\", \"о\" nothing";
+}
+
+// TabWidth: tab characters in the items jump to stops of that many dialog units.
+TEST_F(ListControlsTest, ListBoxTabWidthSetsTheTabStops) {
+  auto* lb = Add<TListBox>(10, 10, 300, 60);
+  lb->Items()->Add("\tW");
+  ShowIt();
+  // The first text pixel of the row from the left.
+  auto firstInk = [&] {
+    lb->Repaint();
+    Pump();
+    const uint32_t window = headless::Pixel(lb->Handle(), 150, 40);
+    const RECT r = lb->ItemRect(0);
+    for (int x = 0; x < 300; ++x)
+      for (int y = r.top; y < r.bottom; ++y)
+        if (headless::Pixel(lb->Handle(), x, y) != window) return x;
+    return -1;
+  };
+  lb->SetTabWidth(40);
+  const int near = firstInk();
+  lb->SetTabWidth(80);
+  const int far = firstInk();
+  ASSERT_GT(near, 0);
+  // 40 more dialog units are ten average characters further right.
+  EXPECT_GT(far - near, 40);
+  EXPECT_EQ(lb->TabWidth(), 80);
+}
+
 TEST_F(ListControlsTest, ExtendedSelectionWithShiftAndCtrl) {
   auto* lb = Add<TListBox>(10, 10, 150, 150);
   for (int i = 0; i < 8; ++i) lb->Items()->Add("item " + std::to_string(i));

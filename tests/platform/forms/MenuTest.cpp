@@ -2,6 +2,7 @@
 // application's own loop.
 
 #include "FormsSupport.h"
+#include "forms/ImgList.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Resources.h"
 #include "rtl/TypInfo.h"
@@ -456,6 +457,46 @@ TEST_F(FormsTest, PopupPaintsChecksShortCutsDisabledItemsAndTheHighlight) {
              }});
   Application->Run();
   EXPECT_TRUE(f.Clicked.empty());
+  f.Form->Free();
+}
+
+// A disabled item's picture is greyed as its text is; an enabled item's keeps its colours.
+TEST_F(FormsTest, PopupDrawsADisabledItemsPictureGreyed) {
+  MenuFixture f;
+  auto* images = New<TImageList>(f.Form);
+  TBitmap* red = New<TBitmap>();
+  red->SetSize(16, 16);
+  red->Canvas()->Brush()->SetColor(clRed);
+  red->Canvas()->FillRect(RECT{0, 0, 16, 16});
+  images->Add(red, nullptr);
+  red->Free();
+  auto* menu = New<TPopupMenu>(f.Form);
+  menu->SetImages(images);
+  f.Add(menu->Items(), "Enabled")->SetImageIndex(0);
+  TMenuItem* disabled = f.Add(menu->Items(), "Disabled");
+  disabled->SetImageIndex(0);
+  disabled->SetEnabled(false);
+  f.Ctl->SetPopupMenu(menu);
+  f.Form->Show();
+  Pump();
+  POINT at = Center(f.Ctl);
+  RunScript({[&] { headless::Click(at.x, at.y, VK_RBUTTON); },
+             [&] {
+               HWND level = TMenu::OpenLevelWindow(0);
+               RECT r;
+               GetClientRect(level, &r);
+               const int h = (r.bottom - 2) / 2;
+               // The middle of each row's picture column.
+               const uint32_t enabled = headless::Pixel(level, 12, 1 + h / 2);
+               const uint32_t greyed = headless::Pixel(level, 12, 1 + h + h / 2);
+               EXPECT_EQ(enabled, 0xFF0000u);
+               const uint32_t r8 = greyed >> 16 & 0xFF, g8 = greyed >> 8 & 0xFF, b8 = greyed & 0xFF;
+               EXPECT_EQ(r8, g8) << std::hex << greyed;
+               EXPECT_EQ(g8, b8) << std::hex << greyed;
+               EXPECT_NE(greyed, Rgb(GetSysColor(COLOR_MENU))) << "the picture is there, only greyed";
+               headless::KeyPress(VK_ESCAPE);
+             }});
+  Application->Run();
   f.Form->Free();
 }
 

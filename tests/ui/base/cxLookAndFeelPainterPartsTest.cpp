@@ -211,6 +211,33 @@ TEST_F(PainterPartsTest, Office11ExpandButtonsBlendTheirCornersWithWhatIsUnder) 
   EXPECT_EQ(s(15 + w, 0), Rgb(MixColorsPercent(Office11ExpandButtonColor2, clBlue, 25)));
 }
 
+// The picture fills the button's extent: its frame lies on the rectangle's last row and column, and nothing
+// is painted outside. Written zoomed on two backgrounds (a grid row and a selected one) for a person to see.
+TEST_F(PainterPartsTest, Office11ExpandButtonsFillTheirExtent) {
+  const int e = Office11()->ExpandButtonExtent();
+  Surface s(2 * e + 12, e + 4, clRed);
+  const RECT collapsed{2, 2, 2 + e, 2 + e}, expanded{e + 8, 2, 2 * e + 8, 2 + e};
+  s.canvas->SetBrushColor(clWindow);
+  s.canvas->FillRect(RECT{0, 0, e + 5, e + 4});
+  s.canvas->SetBrushColor(clHighlight);
+  s.canvas->FillRect(RECT{e + 5, 0, 2 * e + 12, e + 4});
+  Office11()->PaintExpandButton(s.canvas, collapsed, false);
+  Office11()->PaintExpandButton(s.canvas, expanded, true);
+  const uint32_t frame = 0x2E465F;
+  for (const RECT& r : {collapsed, expanded}) {
+    const int mid = (r.top + r.bottom) / 2;
+    EXPECT_EQ(s(r.right - 1, mid), frame) << "the right frame on the extent's last column";
+    EXPECT_EQ(s(r.left + mid - r.top, r.bottom - 1), frame) << "the bottom frame on its last row";
+    EXPECT_EQ(s(r.left, mid), frame);
+    EXPECT_EQ(s((r.left + r.right) / 2, mid), 0u) << "the sign in the middle";
+  }
+  EXPECT_EQ(s(collapsed.right, (collapsed.top + collapsed.bottom) / 2), Rgb(clWindow)) << "nothing beyond the extent";
+  EXPECT_EQ(s((collapsed.left + collapsed.right) / 2, collapsed.bottom), Rgb(clWindow));
+  EXPECT_EQ(s((collapsed.left + collapsed.right) / 2, collapsed.top + 3), 0u) << "a collapsed row's button: a plus";
+  EXPECT_NE(s((expanded.left + expanded.right) / 2, expanded.top + 3), 0u) << "an expanded row's: a minus";
+  WriteArtifact(s.get(), "office11-expand-buttons", 12);
+}
+
 TEST_F(PainterPartsTest, GroupExpandButtonChevrons) {
   Surface s(15, 15);
   UltraFlat()->PaintGroupExpandButton(s.canvas, RECT{0, 0, 15, 15}, true, cxbsNormal);

@@ -157,9 +157,16 @@ TEST_F(Office11Test, SubmenuArrowIsRecolouredToTheScheme) {
   EXPECT_EQ(Px(arrow, 3, 2), 0u) << "black stays";
   EXPECT_EQ(Px(arrow, 3, 0), Rgb(Office11Color03())) << "the lightest shade takes the first colour";
   EXPECT_EQ(Px(arrow, 3, 10), Rgb(Office11Color04())) << "the darkest the second";
-  EXPECT_EQ(Office11ExpandBitmap()->Width(), 9);
-  EXPECT_EQ(Px(Office11ExpandBitmap(), 4, 2), 0u) << "the plus has its upright";
-  EXPECT_NE(Px(Office11CollapseBitmap(), 4, 2), 0u) << "the minus has none";
+  // The expand pictures fill the painter's extent of 11 pixels, with the sign at their centre.
+  for (TBitmap* picture : {Office11ExpandBitmap(), Office11CollapseBitmap()}) {
+    EXPECT_EQ(picture->Width(), 11);
+    EXPECT_EQ(picture->Height(), 11);
+    EXPECT_EQ(Px(picture, 5, 5), 0u) << "the bar of the sign";
+    EXPECT_EQ(Px(picture, 3, 5), 0u);
+    EXPECT_EQ(Px(picture, 7, 5), 0u);
+  }
+  EXPECT_EQ(Px(Office11ExpandBitmap(), 5, 3), 0u) << "the plus has its upright";
+  EXPECT_NE(Px(Office11CollapseBitmap(), 5, 3), 0u) << "the minus has none";
 }
 
 TEST_F(Office11Test, GradientBandWidths) {

@@ -221,6 +221,42 @@ TEST_F(LookupGridTest, HeaderClickSorting) {
   EXPECT_EQ(name->SortOrder(), soNone);
 }
 
+// The sort options are the data controller's: AnsiSort (and CaseInsensitive) compare by the locale's
+// rules, so a lower-case name is not pushed behind every capital and "ё" counts as "е" ("ёж" before
+// "ель"), where byte order puts it after "я".
+TEST_F(LookupGridTest, AnsiSortAndCaseInsensitiveOrderTheSortedRows) {
+  const std::vector<const char*> names{"ель", "Banana", "ёж", "apple", "жук"};
+  DC()->BeginUpdate();
+  DC()->SetRecordCount(static_cast<int32_t>(names.size()));
+  for (size_t r = 0; r < names.size(); ++r) DC()->SetValue(static_cast<int32_t>(r), 0, Variant(String(names[r])));
+  DC()->EndUpdate();
+  TcxLookupGridColumn* name = Grid->Columns()->Items(0);
+  auto sorted = [&] {
+    Grid->HeaderClick(name, {});
+    if (name->SortOrder() != soAscending) Grid->HeaderClick(name, {});
+    std::vector<std::string> rows;
+    for (int32_t i = 0; i < DC()->GetRowCount(); ++i)
+      rows.push_back(VarToStr(DC()->GetValue(DC()->GetRowInfo(i).RecordIndex, 0)));
+    return rows;
+  };
+  struct Case {
+    bool Ansi, CaseInsensitive;
+    std::vector<std::string> Rows;
+  };
+  const Case cases[] = {
+      {false, false, {"Banana", "apple", "ель", "жук", "ёж"}},
+      {true, false, {"apple", "Banana", "ёж", "ель", "жук"}},
+      {true, true, {"apple", "Banana", "ёж", "ель", "жук"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Ansi) + std::to_string(c.CaseInsensitive));
+    Grid->Options()->SetAnsiSort(c.Ansi);
+    Grid->Options()->SetCaseInsensitive(c.CaseInsensitive);
+    EXPECT_EQ(DC()->GetOptions().Contains(dcoAnsiSort), c.Ansi);
+    EXPECT_EQ(sorted(), c.Rows);
+  }
+}
+
 TEST_F(LookupGridTest, HeaderPressSortsByMouse) {
   const TcxLookupGridColumnViewInfo& header = Grid->ViewInfo()->Columns[0];
   const POINT p = Screen((header.Bounds.left + header.Bounds.right) / 2, (header.Bounds.top + header.Bounds.bottom) / 2);

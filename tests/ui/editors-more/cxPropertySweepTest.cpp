@@ -3,6 +3,7 @@
 // overflowing arithmetic, and the geometry values read back in their ranges.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <set>
 
 #include "PropertySweep.h"
@@ -12,7 +13,10 @@
 #include "ui/editors-more/cxButtonEdit.h"
 #include "ui/editors-more/cxCalc.h"
 #include "ui/editors-more/cxCalendar.h"
+#include "ui/editors-more/cxCheckListBox.h"
 #include "ui/editors-more/cxImage.h"
+#include "ui/editors-more/cxListBox.h"
+#include "ui/editors-more/cxLookupComboBox.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors-more/cxSpinEdit.h"
 #include "ui/editors-more/cxTimeEdit.h"
@@ -21,25 +25,36 @@
 
 namespace {
 
-class MorePropertySweepTest : public sweep::SweepTest {};
+class MorePropertySweepTest : public sweep::SweepTest {
+protected:
+  // Sweeps each class; a drop-down editor's popup is opened and closed again on every form.
+  static void Sweep(std::initializer_list<TClass> AClasses) {
+    std::set<String> swept;
+    for (TClass c : AClasses) {
+      sweep::Runner run;
+      run.Swept = &swept;
+      run.Class = c;
+      run.Ranges = sweep::ControlRanges();
+      run.Idle = [] { headless::RunUntilIdle(); };
+      if (c->InheritsFrom(TcxCustomDropDownEdit::StaticClass()))
+        run.Exercise = [](TComponent* e) {
+          sweep::OpenAndEscape([e] { static_cast<TcxCustomDropDownEdit*>(e)->SetDroppedDown(true); });
+        };
+      run.Run();
+    }
+  }
+};
 
 TEST_F(MorePropertySweepTest, ExtremeStoredValues) {
-  const TClass classes[] = {TcxButtonEdit::StaticClass(), TcxSpinEdit::StaticClass(), TcxMemo::StaticClass(),
-                            TcxImage::StaticClass(),      TcxTimeEdit::StaticClass(), TcxCalcEdit::StaticClass(),
-                            TcxDateEdit::StaticClass(),   TcxBlobEdit::StaticClass()};
-  std::set<String> swept;
-  for (TClass c : classes) {
-    sweep::Runner run;
-    run.Swept = &swept;
-    run.Class = c;
-    run.Ranges = sweep::ControlRanges();
-    run.Idle = [] { headless::RunUntilIdle(); };
-    if (c->InheritsFrom(TcxCustomDropDownEdit::StaticClass()))
-      run.Exercise = [](TComponent* e) {
-        sweep::OpenAndEscape([e] { static_cast<TcxCustomDropDownEdit*>(e)->SetDroppedDown(true); });
-      };
-    run.Run();
-  }
+  Sweep({TcxButtonEdit::StaticClass(), TcxSpinEdit::StaticClass(), TcxMemo::StaticClass(), TcxImage::StaticClass(),
+         TcxTimeEdit::StaticClass(), TcxCalcEdit::StaticClass(), TcxDateEdit::StaticClass(),
+         TcxBlobEdit::StaticClass()});
+}
+
+// The list controls that publish their settings: every integer a form can give them (ItemHeight, Columns,
+// TabWidth, ScrollWidth, GlyphCount, the lookup's DropDownRows, ListFieldIndex and its columns' widths).
+TEST_F(MorePropertySweepTest, ListControlsExtremeStoredValues) {
+  Sweep({TcxListBox::StaticClass(), TcxCheckListBox::StaticClass(), TcxLookupComboBox::StaticClass()});
 }
 
 }  // namespace

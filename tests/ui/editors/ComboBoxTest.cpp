@@ -10,6 +10,7 @@
 
 #include "UnitsEnvironment.h"
 #include "cxContainerTestSupport.h"
+#include "rtl/Filer.h"
 #include "rtl/SysUtils.h"
 #include "ui/editors/cxComboBox.h"
 #include "ui/editors/cxEditPaintUtils.h"
@@ -122,6 +123,48 @@ TEST_F(ComboBoxTest, PropertiesDefaultsSettersAndRegistration) {
   ASSERT_GE(found, 0);
   EXPECT_EQ(String("ComboBox|Represents the combo box editor"), registry->Descriptions(found));
   EXPECT_EQ(TcxComboBox::StaticClass(), GetClass("TcxComboBox"));
+}
+
+// The focused and hot styles a form stores are the ones the combo box paints with: hot under the mouse,
+// focused while it has the focus, the normal style otherwise.
+TEST_F(ComboBoxTest, StoredFocusedAndHotStylesPaintTheirStates) {
+  auto* combo = New<TcxComboBox>(Form);
+  ReadComponentFromText("object Box: TcxComboBox\r\n"
+                        "  StyleFocused.Color = 65535\r\n"     // yellow
+                        "  StyleHot.Color = 16776960\r\n"      // aqua
+                        "end\r\n",
+                        combo);
+  combo->SetParent(Form);
+  combo->SetBounds(20, 20, 150, 21);
+  Idle();
+  EXPECT_EQ(combo->StyleFocused()->Color(), clYellow);
+  EXPECT_EQ(combo->StyleHot()->Color(), clAqua);
+  // A point of the text area, clear of the text and the button.
+  const POINT inside{combo->Width() - 40, combo->Height() / 2};
+  auto shown = [&] {
+    combo->Repaint();
+    Idle();
+    const POINT p = combo->ClientToScreen(inside);
+    return headless::Pixel(nullptr, p.x, p.y);
+  };
+  // The program's idle step tells controls that the mouse came or went.
+  Application->OnIdle = [](TObject*, bool& done) { done = false; };
+  auto moveTo = [](POINT p) {
+    headless::MouseMove(p.x, p.y);
+    Idle();
+    Application->Idle(MSG{});
+    Idle();
+  };
+  const POINT away = Other->ClientToScreen(POINT{5, 5});
+  moveTo(away);
+  EXPECT_EQ(shown(), Rgb(clWindow));
+  moveTo(combo->ClientToScreen(inside));
+  EXPECT_EQ(shown(), Rgb(clAqua));
+  moveTo(away);
+  Application->OnIdle = nullptr;
+  combo->SetFocus();
+  Idle();
+  EXPECT_EQ(shown(), Rgb(clYellow));
 }
 
 // The popup as the user sees it: its screen rectangle, and the list's height in rows.

@@ -179,6 +179,29 @@ TEST_F(StorageTest, BinaryFormIsAHexSeriesThatLoadsBack) {
   other->Free();
 }
 
+// RegistryKey chooses the root the storage writes under and reads from.
+TEST_F(StorageTest, RegistryKeyChoosesTheRootOfTheStoredValues) {
+  Rig r = MakeRig();
+  r.Manager->SetRegistryKey(rkLocalMachineEh);
+  r.Storage->SaveProps();
+  EXPECT_TRUE(Lines().empty()) << "nothing under HKEY_CURRENT_USER";
+  TRegistry machine;
+  machine.SetRootKey(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(machine.OpenKeyReadOnly(kSectionKey));
+  EXPECT_TRUE(machine.ValueExists(StorageLineName(0)));
+  machine.CloseKey();
+  // Read back from the same root.
+  r.Form->SetBounds(1, 2, 300, 200);
+  r.Storage->LoadProps();
+  EXPECT_EQ(r.Form->BoundsRect(), (RECT{100, 50, 740, 530}));
+  // From another root there is nothing to read: the window stays.
+  r.Manager->SetRegistryKey(rkCurrentUserEh);
+  r.Form->SetBounds(1, 2, 300, 200);
+  r.Storage->LoadProps();
+  EXPECT_EQ(r.Form->BoundsRect(), (RECT{1, 2, 301, 202}));
+  r.Form->Free();
+}
+
 TEST_F(StorageTest, TextFormIsOneLinePerValue) {
   Rig r = MakeRig();
   r.Manager->SetWriteAsText(true);

@@ -38,28 +38,35 @@ const char* const kSubmenuExpand[] = {
     "...55555...",
 };
 
+// The expand buttons fill the painter's 11-pixel extent: a framed square shaded from light (top) to dark
+// (bottom) with a black sign five pixels wide; the four corner pixels take the colours under the button
+// when it is painted.
 const char* const kExpandMinus[] = {
-    "BBBBBBBBB",
-    "B1111111B",
-    "B1111111B",
-    "B2222222B",
-    "B2#####2B",
-    "B3333333B",
-    "B4444444B",
-    "B4444444B",
-    "BBBBBBBBB",
+    "BBBBBBBBBBB",
+    "B111111111B",
+    "B111111111B",
+    "B222222222B",
+    "B222222222B",
+    "B33#####33B",
+    "B333333333B",
+    "B444444444B",
+    "B444444444B",
+    "B444444444B",
+    "BBBBBBBBBBB",
 };
 
 const char* const kExpandPlus[] = {
-    "BBBBBBBBB",
-    "B1111111B",
-    "B111#111B",
-    "B222#222B",
-    "B2#####2B",
-    "B333#333B",
-    "B444#444B",
-    "B4444444B",
-    "BBBBBBBBB",
+    "BBBBBBBBBBB",
+    "B111111111B",
+    "B111111111B",
+    "B2222#2222B",
+    "B2222#2222B",
+    "B33#####33B",
+    "B3333#3333B",
+    "B4444#4444B",
+    "B444444444B",
+    "B444444444B",
+    "BBBBBBBBBBB",
 };
 
 struct Picture {
