@@ -12,7 +12,10 @@
 // - footer SUM (integer), AVG (float) and COUNT: a plain loop over the values; the results must be equal;
 //   beside it, the same loop over the controller's own record buffers (base_records_*, ratio_records);
 // - incremental search typing the last row's text from no focused row: a plain scan over the texts for
-//   the first one starting with the typed text (both case-insensitive), reported per typed character.
+//   the first one starting with the typed text (both case-insensitive), reported per typed character;
+//   beside it, the same scan over the texts upper-cased beforehand (outside the timing: a byte
+//   comparison of each text's start with the upper-cased typed text), base_prefolded_* and
+//   ratio_prefolded (the controller's worst character against this scan's).
 //
 // Every figure is reported as the minimum and the median of the iterations' own times (min_ms,
 // median_ms; the baseline's base_min_ms, base_median_ms); the baselines run outside the timed part.
@@ -106,6 +109,18 @@ struct Data {
 Data& Shared() {
   static Data data;
   return data;
+}
+
+// The texts upper-cased as the search compares them, made once (outside every timing) for the scan the
+// search is measured against.
+const std::vector<String>& FoldedTexts() {
+  static const std::vector<String> folded = [] {
+    const Data& d = Shared();
+    std::vector<String> f(d.Texts.size());
+    for (size_t i = 0; i < f.size(); ++i) f[i] = AnsiUpperCase(d.Texts[i]);
+    return f;
+  }();
+  return folded;
 }
 
 double Ms(std::chrono::steady_clock::time_point from) {
@@ -477,6 +492,17 @@ int32_t PlainScan(const std::vector<String>& texts, int32_t from, const String& 
   return -1;
 }
 
+// The same scan over texts upper-cased beforehand: a byte comparison of each text's start.
+int32_t PreFoldedScan(const std::vector<String>& folded, int32_t from, const String& upperPrefix) {
+  const int32_t n = static_cast<int32_t>(folded.size());
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t r = (from + k) % n;
+    const String& t = folded[static_cast<size_t>(r)];
+    if (t.size() >= upperPrefix.size() && std::memcmp(t.data(), upperPrefix.data(), upperPrefix.size()) == 0) return r;
+  }
+  return -1;
+}
+
 // Types the last row's text character by character from no focused row, as a user searching a column.
 void BM_IncrementalSearchToLastRow(benchmark::State& state) {
   Data& d = Shared();
@@ -484,7 +510,8 @@ void BM_IncrementalSearchToLastRow(benchmark::State& state) {
   const String target = d.Texts.back();
   std::vector<String> prefixes;
   for (int32_t n = 1; n <= Utf8Length(target); ++n) prefixes.push_back(Utf8Copy(target, 1, n));
-  std::vector<double> perChar, basePerChar, worst, baseWorst;
+  const std::vector<String>& folded = FoldedTexts();
+  std::vector<double> perChar, basePerChar, worst, baseWorst, foldedPerChar, foldedWorst;
   for (auto _ : state) {
     double w = 0;
     bool raised = false;
@@ -505,18 +532,28 @@ void BM_IncrementalSearchToLastRow(benchmark::State& state) {
     const int32_t focused = d.DC->GetFocusedRecordIndex();
     check.Expect([&] { return focused >= 0 && d.DC->GetDisplayText(focused, kText) == target; },
                  "the search should end on a row with the last row's text");
-    int32_t at = 0;
-    double bw = 0;
-    for (const String& p : prefixes) {
-      const auto start = std::chrono::steady_clock::now();
-      const int32_t found = PlainScan(d.Texts, at, AnsiUpperCase(p));
-      const double ms = Ms(start);
-      basePerChar.push_back(ms);
-      bw = std::max(bw, ms);
-      if (found >= 0) at = found;
-    }
-    baseWorst.push_back(bw);
+    // A baseline scan typed character by character as the search was, each scan from the last one's find.
+    const auto typeAll = [&prefixes](auto scan, std::vector<double>& APerChar, std::vector<double>& AWorst) {
+      int32_t at = 0;
+      double w = 0;
+      for (const String& p : prefixes) {
+        const auto start = std::chrono::steady_clock::now();
+        const int32_t found = scan(at, AnsiUpperCase(p));
+        const double ms = Ms(start);
+        APerChar.push_back(ms);
+        w = std::max(w, ms);
+        if (found >= 0) at = found;
+      }
+      AWorst.push_back(w);
+      return at;
+    };
+    const int32_t at = typeAll([&d](int32_t from, const String& upper) { return PlainScan(d.Texts, from, upper); },
+                               basePerChar, baseWorst);
     check.Expect(at == focused, "the plain scan ends on another row");
+    const int32_t foldedAt = typeAll(
+        [&folded](int32_t from, const String& upper) { return PreFoldedScan(folded, from, upper); }, foldedPerChar,
+        foldedWorst);
+    check.Expect(foldedAt == focused, "the scan over the upper-cased texts ends on another row");
     check.Expect([&] { return Rest(d), true; }, "resetting the controller");
     state.ResumeTiming();
     if (check.Failed(state)) break;
@@ -528,6 +565,10 @@ void BM_IncrementalSearchToLastRow(benchmark::State& state) {
   state.counters["base_char_median_ms"] = Median(basePerChar);
   state.counters["base_worst_char_min_ms"] = Min(baseWorst);
   state.counters["base_worst_char_median_ms"] = Median(baseWorst);
+  state.counters["base_prefolded_char_median_ms"] = Median(foldedPerChar);
+  state.counters["base_prefolded_worst_char_min_ms"] = Min(foldedWorst);
+  state.counters["base_prefolded_worst_char_median_ms"] = Median(foldedWorst);
+  state.counters["ratio_prefolded"] = Median(worst) / Median(foldedWorst);
   state.counters["bytes_per_record"] = d.BytesPerRecord;
 }
 

@@ -246,9 +246,11 @@ int32_t TdxBarSubMenuControl::GetSeparatorSize() { return GetPainter()->GetMenuS
 bool TdxBarSubMenuControl::NeedsShadow() { return HandleAllocated() && IsWindowVisible(Handle()) && !IsAnimating(); }
 
 int32_t TdxBarSubMenuControl::GetBarSize() {
+  // The owner's BarSize as a stored form gave it (never negative), laid out as at most the largest extent:
+  // the menu adds its margins, line height and frame to it.
   TPersistent* owner = FItemLinks ? FItemLinks->Owner() : nullptr;
-  if (auto* sub = dynamic_cast<TCustomdxBarSubItem*>(owner)) return sub->BarSize();
-  if (TdxBarPopupMenu* popup = OwnerPopupMenu()) return popup->BarSize();
+  if (auto* sub = dynamic_cast<TCustomdxBarSubItem*>(owner)) return cxBoundedExtent(sub->BarSize());
+  if (TdxBarPopupMenu* popup = OwnerPopupMenu()) return cxBoundedExtent(popup->BarSize());
   return 0;
 }
 

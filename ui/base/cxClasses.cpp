@@ -156,41 +156,67 @@ TcxAutoWidthItem* TcxAutoWidthObject::NewItem() {
   return item;
 }
 
-int32_t TcxAutoWidthObject::TotalWidth() const {
-  int32_t sum = 0;
+int64_t TcxAutoWidthObject::TotalWidth() const {
+  // Wide: a column as wide as the integer allows, or two that add past it, sum without overflowing.
+  int64_t sum = 0;
   for (int32_t i = 0; i < Count(); ++i) sum += ItemByIndex(i)->RequestedWidth;
   return sum;
 }
 
+namespace {
+
+// a * b / c rounded to the nearest, halves away from zero (MulDiv's rounding), over values that sums of
+// many widths reach: the product never overflows, so no answer stands for an overflow.
+__int128 WideMulDiv(__int128 a, __int128 b, __int128 c) {
+  const __int128 product = a * b;
+  const __int128 absProduct = product < 0 ? -product : product, absDivisor = c < 0 ? -c : c;
+  const __int128 q = (absProduct + absDivisor / 2) / absDivisor;
+  return (product < 0) != (c < 0) ? -q : q;
+}
+
+int32_t ClampToInt32(__int128 AValue) {
+  return static_cast<int32_t>(AValue < INT32_MIN ? INT32_MIN : AValue > INT32_MAX ? INT32_MAX : AValue);
+}
+
+}  // namespace
+
 void TcxAutoWidthObject::Calculate() {
-  int32_t space = FWidthToFill;
-  int32_t width = TotalWidth();
-  auto settle = [&](TcxAutoWidthItem* item, int32_t calculated) {
+  // Any widths and any space, with sums and products worked out wide: a stored width at the top of the
+  // integer range (the grid and the lookup list hand over what their forms hold) cannot overflow here.
+  int64_t space = FWidthToFill;
+  int64_t width = TotalWidth();
+  // Which items are still in the calculation, kept apart from their widths: an item held at a minimum of
+  // -1 (or fixed at -1) has left it all the same, and is not taken up again pass after pass.
+  std::vector<uint8_t> open(static_cast<size_t>(Count()), 1);
+  auto settle = [&](int32_t i, TcxAutoWidthItem* item, int32_t calculated) {
     item->CalculatedWidth = calculated;
+    open[static_cast<size_t>(i)] = 0;
     space -= calculated;
     width -= item->RequestedWidth;
   };
   for (int32_t i = 0; i < Count(); ++i) {
     TcxAutoWidthItem* item = ItemByIndex(i);
     item->CalculatedWidth = -1;
-    if (item->Fixed) settle(item, item->RequestedWidth);
+    if (item->Fixed) settle(i, item, item->RequestedWidth);
   }
   bool finalPass = false;
   bool changed;
   do {
-    const int32_t passSpace = space, passWidth = width;
-    int32_t runningSum = 0;
+    const int64_t passSpace = space, passWidth = width;
+    int64_t runningSum = 0;
     changed = false;
     for (int32_t i = 0; i < Count(); ++i) {
       TcxAutoWidthItem* item = ItemByIndex(i);
-      if (item->CalculatedWidth != -1) continue;
-      // Shares are differences of cumulative products, so they add up exactly to the pass space.
-      int32_t share = MulDiv(runningSum + item->RequestedWidth, passSpace, passWidth) -
-                      MulDiv(runningSum, passSpace, passWidth);
+      if (!open[static_cast<size_t>(i)]) continue;
+      // Shares are differences of cumulative products, so they add up exactly to the pass space. With
+      // nothing to share by (widths that add up to 0) both products are the same and the share is 0.
+      const __int128 share = passWidth == 0 ? 0
+                                            : WideMulDiv(runningSum + item->RequestedWidth, passSpace, passWidth) -
+                                                  WideMulDiv(runningSum, passSpace, passWidth);
       if (finalPass)
-        item->CalculatedWidth = share;
+        item->CalculatedWidth = ClampToInt32(share);
       else if (item->MinimalWidth >= share) {
-        settle(item, item->MinimalWidth);
+        settle(i, item, item->MinimalWidth);
         changed = true;
       }
       runningSum += item->RequestedWidth;

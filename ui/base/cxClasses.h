@@ -147,6 +147,19 @@ public:
   int32_t CalculatedWidth = -1;  // -1 until calculated
 };
 
+// Sizes read from a stored form may be as large as the integer allows. A layout takes each of them as at
+// most this many pixels (far beyond any screen), so that sums of a few of them, with margins and
+// positions, stay in the integer range; the stored value itself is kept, and saved back as it was read.
+inline constexpr int32_t cxLargestExtent = 0xFFFFF;
+inline int32_t cxBoundedExtent(int32_t AValue) { return AValue < cxLargestExtent ? AValue : cxLargestExtent; }
+// A sum of such sizes (columns side by side, a position and a size) is kept as far inside the range.
+inline constexpr int32_t cxLargestTotalExtent = 0x3FFFFFFF;
+inline int32_t cxBoundedTotalExtent(int64_t AValue) {
+  return static_cast<int32_t>(AValue < -cxLargestTotalExtent ? -cxLargestTotalExtent
+                              : AValue < cxLargestTotalExtent ? AValue
+                                                              : cxLargestTotalExtent);
+}
+
 // Shares WidthToFill among its items in proportion to their requested widths, never below an item's
 // minimum; fixed items keep what they ask for.
 class TcxAutoWidthObject : public TObject {
@@ -160,7 +173,7 @@ public:
   TcxAutoWidthItem* NewItem();
   int32_t Count() const { return FItems.Count(); }
   TcxAutoWidthItem* ItemByIndex(int32_t index) const { return static_cast<TcxAutoWidthItem*>(FItems.Get(index)); }
-  int32_t TotalWidth() const;
+  int64_t TotalWidth() const;  // wide: the requested widths may add past the integer range
   int32_t WidthToFill() const { return FWidthToFill; }
   void SetWidthToFill(int32_t value) { FWidthToFill = value; }
   void Calculate();

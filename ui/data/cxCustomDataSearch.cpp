@@ -32,6 +32,19 @@ public:
     const char32_t first = FPattern.empty() ? 0 : Utf8CodePointAt(FPattern, 0, &len);
     FFirstKnown = len > 1 || (len == 1 && first < 0x80);
     FFirst = first;
+    if (FPattern.empty()) return;
+    // What FirstByteRejects decides for each first byte of a candidate, worked out once: an ASCII byte
+    // upper-cased against the text's first byte; a well-formed two-byte character by a bit per possible
+    // second byte (set when the character upper-cases to the text's first); anything else is left to
+    // StartsIn.
+    for (int c = 0; c < 0x100; ++c) {
+      const char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : static_cast<char>(c);
+      FKind[c] = c < 0x80 ? (FPattern[0] == u ? kPass : 0) : FFirstKnown && c >= 0xC2 && c <= 0xDF ? kLead : kPass;
+    }
+    for (int c = 0xC2; c <= 0xDF && FFirstKnown; ++c)
+      for (int c2 = 0; c2 < 64; ++c2)
+        if (FUpper[(static_cast<char32_t>(c & 0x1F) << 6) | static_cast<char32_t>(c2)] == FFirst)
+          FSecond[c & 0x1F] |= uint64_t{1} << c2;
   }
   bool Empty() const { return FPattern.empty(); }
   bool StartsIn(std::string_view ACandidate) const {
@@ -71,13 +84,18 @@ public:
   // candidate plainly does not start with the (non-empty) text; False when StartsIn has to decide. An
   // ASCII character and a two-byte one (Cyrillic, accented Latin) are upper-cased as StartsIn does and
   // compared with the text's first bytes; a longer one is left to StartsIn.
+  //
+  // Decided from tables without a branch on the kind of character: texts mix Latin and Cyrillic starts
+  // at random, and a guess of which comes next would miss on most records of a long scan.
   bool FirstByteRejects(std::string_view ACandidate) const {
     if (ACandidate.empty()) return true;
-    const unsigned char c = static_cast<unsigned char>(ACandidate[0]);
-    if (c < 0x80) return FPattern[0] != ((c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : static_cast<char>(c));
-    // Two well-formed encodings are equal when their code points are.
-    if (!FFirstKnown || !IsTwoByte(ACandidate.data(), ACandidate.size(), 0)) return false;
-    return UpperOfTwoByte(ACandidate.data()) != FFirst;
+    const unsigned c = static_cast<unsigned char>(ACandidate[0]);
+    const unsigned c2 = ACandidate.size() > 1 ? static_cast<unsigned char>(ACandidate[1]) : 0;
+    // Two well-formed encodings are equal when their code points are; a malformed one is StartsIn's.
+    const unsigned continued = (c2 & 0xC0) == 0x80;
+    const unsigned matches = static_cast<unsigned>(FSecond[c & 0x1F] >> (c2 & 0x3F)) & 1;
+    const unsigned kind = FKind[c];
+    return ((kind & kPass) | ((kind >> 1) & (matches | (continued ^ 1)))) == 0;
   }
   // Equality after upper-casing both (the whole-text comparison).
   bool Equals(const String& ACandidate) const { return AnsiUpperCase(ACandidate) == FPattern; }
@@ -105,10 +123,13 @@ private:
     }
     return Utf8Encode(u, AOut);
   }
+  enum : uint8_t { kPass = 1, kLead = 2 };  // FKind: 0 rejects at once
   String FPattern;
   const char32_t* FUpper;
   char32_t FFirst = 0;
   bool FFirstKnown = false;
+  uint8_t FKind[256] = {};
+  uint64_t FSecond[32] = {};
 };
 
 }  // namespace cxdata

@@ -4,6 +4,7 @@
 #include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
 #include "rtl/SysUtils.h"
+#include "ui/base/cxClasses.h"
 #include "ui/base/cxLookAndFeels.h"
 #include "ui/data/cxDBData.h"
 #include "ui/editors-more/cxCheckBox.h"
@@ -134,9 +135,12 @@ void TcxLookupComboBoxProperties::Assign(TPersistent* Source) {
 TClass TcxLookupComboBoxProperties::GetContainerClass() const { return TcxLookupComboBox::StaticClass(); }
 
 int32_t TcxLookupComboBoxProperties::GetListPreferredWidth() {
-  int32_t width = 0;
-  for (int32_t i = 0; i < FGrid->Columns()->Count(); ++i) width += FGrid->Columns()->Items(i)->Width();
-  return width;
+  // Each column as the list lays it out (a stored width up to the top of the integer range counts as the
+  // largest extent), summed wide.
+  int64_t width = 0;
+  for (int32_t i = 0; i < FGrid->Columns()->Count(); ++i)
+    width += cxBoundedExtent(FGrid->Columns()->Items(i)->Width());
+  return cxBoundedTotalExtent(width);
 }
 
 void TcxLookupComboBoxProperties::SetListEvents(TNotifyEvent AClick, TNotifyEvent AFocusedRowChanged,

@@ -5,6 +5,7 @@
 #include "db/DB.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
+#include "ui/base/cxClasses.h"
 #include "ui/data/cxDBData.h"
 #include "ui/editors-more/cxEditRepositoryItems.h"
 #include "ui/editors-more/detail/cxFieldNames.h"
@@ -87,8 +88,11 @@ int32_t TcxLookupDBGridColumn::GetDefaultWidth() {
   if (!field || !grid) return 64;
   TcxCanvas* canvas = grid->Painter()->Canvas();
   canvas->Font()->Assign(GetFont());
-  int32_t width = canvas->TextWidth("0") * field->DisplayWidth() + 4;
-  if (grid->Options()->ShowHeader()) width = std::max(width, canvas->TextWidth(Caption()) + 4);
+  // A field's DisplayWidth may be as large as the integer allows: the product is taken wide and laid out
+  // as at most the largest extent.
+  const int64_t digits = int64_t(canvas->TextWidth("0")) * field->DisplayWidth() + 4;
+  int32_t width = static_cast<int32_t>(std::min<int64_t>(digits, cxLargestExtent));
+  if (grid->Options()->ShowHeader()) width = std::max(width, cxBoundedExtent(canvas->TextWidth(Caption())) + 4);
   return std::max(width, MinWidth());
 }
 

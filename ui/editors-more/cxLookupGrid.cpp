@@ -4,6 +4,7 @@
 
 #include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
+#include "ui/base/cxClasses.h"
 #include "ui/base/cxLookAndFeelPainters.h"
 #include "ui/base/cxLookAndFeels.h"
 #include "ui/data/cxData.h"
@@ -446,14 +447,17 @@ void TcxLookupGridViewInfo::CalculateColumnHeaders() {
   TcxAutoWidthObject widths(count);
   for (int32_t i = 0; i < count; ++i) {
     TcxLookupGridColumn* column = columns->Items(i);
+    // The widths a stored form gives (up to the top of the integer range) are laid out as at most the
+    // largest extent, as the grid lays out its own columns.
     TcxAutoWidthItem* item = widths.NewItem();
-    item->MinimalWidth = column->MinWidth();
-    item->RequestedWidth = column->Width();
+    item->MinimalWidth = cxBoundedExtent(column->MinWidth());
+    item->RequestedWidth = cxBoundedExtent(column->Width());
     item->Fixed = column->Fixed();
   }
   widths.SetWidthToFill(HeadersRect.right - HeadersRect.left);
   widths.Calculate();
   TcxCustomLookAndFeelPainterClass painter = FGrid->GetPainter();
+  // Columns side by side: the right edges stay inside the range however many wide columns there are.
   int32_t left = HeadersRect.left;
   for (int32_t i = 0; i < count; ++i) {
     TcxLookupGridColumn* column = columns->Items(i);
@@ -464,8 +468,9 @@ void TcxLookupGridViewInfo::CalculateColumnHeaders() {
     info.Borders = painter->HeaderFrameSides(info.Neighbors);
     info.SortOrder = column->SortOrder();
     info.Caption = column->Caption();
-    const int32_t width = widths.ItemByIndex(i)->CalculatedWidth;
-    info.Bounds = RECT{left, HeadersRect.top, left + width, HeadersRect.bottom};
+    const int32_t right = cxBoundedTotalExtent(int64_t(left) + std::max(widths.ItemByIndex(i)->CalculatedWidth, 0));
+    const int32_t width = right - left;
+    info.Bounds = RECT{left, HeadersRect.top, right, HeadersRect.bottom};
     info.ContentBounds = painter->GetHeaderContentBounds(info.Bounds, info.Borders);
     info.Column = column;
     info.Properties = column->GetProperties();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <random>
 #include <vector>
 
 #include "UnitsEnvironment.h"
@@ -95,6 +97,24 @@ struct TAutoWidthCase {
   std::vector<int32_t> Expected;
 };
 
+// The widths an auto-width object gives items of (requested, minimal, fixed) sharing AWidthToFill.
+std::vector<int32_t> Shared(int32_t AWidthToFill, const std::vector<std::tuple<int32_t, int32_t, bool>>& AItems) {
+  auto* obj = New<TcxAutoWidthObject>(static_cast<int32_t>(AItems.size()));
+  obj->SetWidthToFill(AWidthToFill);
+  for (auto [requested, minimal, fixed] : AItems) {
+    TcxAutoWidthItem* item = obj->NewItem();
+    EXPECT_EQ(item->CalculatedWidth, -1);
+    item->RequestedWidth = requested;
+    item->MinimalWidth = minimal;
+    item->Fixed = fixed;
+  }
+  obj->Calculate();
+  std::vector<int32_t> widths;
+  for (int32_t i = 0; i < obj->Count(); ++i) widths.push_back(obj->ItemByIndex(i)->CalculatedWidth);
+  obj->Free();
+  return widths;
+}
+
 TEST(TcxAutoWidthObject, SharesTheWidth) {
   const TAutoWidthCase cases[] = {
       {"three equal", 300, {{100, 0, false}, {100, 0, false}, {100, 0, false}}, {100, 100, 100}},
@@ -105,21 +125,65 @@ TEST(TcxAutoWidthObject, SharesTheWidth) {
       {"a minimum pushes the next one under its own", 100,
        {{10, 60, false}, {10, 30, false}, {80, 0, false}}, {60, 30, 10}},
   };
-  for (const auto& c : cases) {
-    auto* obj = New<TcxAutoWidthObject>(static_cast<int32_t>(c.Items.size()));
-    obj->SetWidthToFill(c.WidthToFill);
-    for (auto [requested, minimal, fixed] : c.Items) {
-      TcxAutoWidthItem* item = obj->NewItem();
-      EXPECT_EQ(item->CalculatedWidth, -1);
-      item->RequestedWidth = requested;
-      item->MinimalWidth = minimal;
-      item->Fixed = fixed;
+  for (const auto& c : cases) EXPECT_EQ(Shared(c.WidthToFill, c.Items), c.Expected) << c.Name;
+}
+
+// Widths a stored form may hold, at the ends of the integer range and adding up past it: the shares are
+// worked out wide and come out as they would with room enough.
+TEST(TcxAutoWidthObject, SharesWidthsAtTheEndsOfTheRange) {
+  const TAutoWidthCase cases[] = {
+      {"one column as wide as the integer allows", 300, {{INT_MAX, 20, false}}, {300}},
+      {"two that add past the range", 300, {{INT_MAX, 0, false}, {INT_MAX, 0, false}}, {150, 150}},
+      {"a narrow one beside the widest", 400, {{INT_MAX, 0, false}, {100, 0, false}}, {400, 0}},
+      {"two fixed at the top leave the rest its minimum", 300,
+       {{INT_MAX, 0, true}, {INT_MAX, 0, true}, {100, 20, false}}, {INT_MAX, INT_MAX, 20}},
+      {"a minimum at the top", 100, {{INT_MAX, INT_MAX, false}, {50, 0, false}}, {INT_MAX, 0}},
+      {"requested widths at both ends", 100, {{INT_MIN, 0, false}, {INT_MAX, 0, false}}, {100, 0}},
+      {"nothing to fill but the lowest", INT_MIN, {{100, 0, false}, {100, 0, false}}, {0, 0}},
+      {"fixed at the bottom", INT_MAX, {{INT_MIN, 0, true}, {INT_MIN, 0, true}}, {INT_MIN, INT_MIN}},
+      {"widths that add up to nothing", 100, {{0, 0, false}, {0, 0, false}}, {0, 0}},
+      {"five that add to five billion", 1000,
+       {{1000000000, 0, false}, {1000000000, 0, false}, {1000000000, 0, false}, {1000000000, 0, false},
+        {1000000000, 0, false}},
+       {200, 200, 200, 200, 200}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Shared(c.WidthToFill, c.Items), c.Expected) << c.Name;
+}
+
+// Random sets of widths from the ends of the range and between (a seeded loop): nothing overflows; with
+// widths and minimums of no less than 0, a fixed item keeps its width, no other drops below its minimum,
+// and the widths fill the space exactly unless every open item is held at its minimum.
+TEST(TcxAutoWidthObject, AnyWidthsAreShared) {
+  const int32_t kValues[] = {INT_MIN, INT_MIN + 1, -100, -1, 0, 1, 20, 100, 0xFFFFF, INT_MAX - 1, INT_MAX};
+  std::mt19937 rng(20261213);
+  for (int round = 0; round < 3000; ++round) {
+    const int32_t fill = kValues[rng() % std::size(kValues)];
+    std::vector<std::tuple<int32_t, int32_t, bool>> items(1 + rng() % 5);
+    bool plain = fill >= 0;
+    for (auto& [requested, minimal, fixed] : items) {
+      requested = kValues[rng() % std::size(kValues)];
+      minimal = rng() % 2 ? kValues[rng() % std::size(kValues)] : 0;
+      fixed = rng() % 4 == 0;
+      plain = plain && requested >= 0 && minimal >= 0;
     }
-    obj->Calculate();
-    std::vector<int32_t> widths;
-    for (int32_t i = 0; i < obj->Count(); ++i) widths.push_back(obj->ItemByIndex(i)->CalculatedWidth);
-    EXPECT_EQ(widths, c.Expected) << c.Name;
-    obj->Free();
+    const std::vector<int32_t> widths = Shared(fill, items);
+    ASSERT_EQ(widths.size(), items.size());
+    if (!plain) continue;
+    int64_t sum = 0;
+    bool allAtMinimum = true;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const auto [requested, minimal, fixed] = items[i];
+      sum += widths[i];
+      if (fixed) {
+        EXPECT_EQ(widths[i], requested) << "round " << round << " item " << i;
+        continue;
+      }
+      EXPECT_GE(widths[i], minimal) << "round " << round << " item " << i;
+      allAtMinimum = allAtMinimum && widths[i] == minimal;
+    }
+    if (!allAtMinimum) {
+      EXPECT_EQ(sum, fill) << "round " << round;
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -246,6 +247,60 @@ TEST_F(Controller, EqualKeysKeepRecordOrderInBothDirections) {
   EXPECT_EQ(RowRecords(), (std::vector<int32_t>{0, 2, 1, 3}));
   DC->ChangeSorting(0, soDescending);
   EXPECT_EQ(RowRecords(), (std::vector<int32_t>{1, 3, 0, 2}));
+}
+
+// An OnCompare handler may answer any integer: only the sign orders. Answers of every magnitude, the
+// extremes among them (a seeded pick per pair, the same each time the pair is asked), sort and group in
+// both directions as the plain signs do; the stream saved and read back sorts alike.
+TEST_F(Controller, OnCompareAnswersCountByTheirSignAlone) {
+  std::vector<std::vector<Variant>> rows;
+  std::mt19937 rng(20261213);
+  for (int32_t i = 0; i < 40; ++i) rows.push_back({static_cast<int32_t>(rng() % 9), String("r") + IntToStr(i)});
+  Fill(rows);
+  const int32_t kBelow[] = {INT32_MIN, INT32_MIN + 1, -1000000, -1};
+  const int32_t kAbove[] = {1, 1000000, INT32_MAX - 1, INT32_MAX};
+  auto extreme = [&](TcxCustomDataController*, int32_t a, int32_t b, int32_t, const Variant& v1, const Variant& v2,
+                     int32_t& result) {
+    const int32_t x = v1.AsInteger(), y = v2.AsInteger();
+    const uint32_t pick = static_cast<uint32_t>(a * 7919 + b * 104729) % 4;
+    result = x < y ? kBelow[pick] : x > y ? kAbove[pick] : 0;
+  };
+  auto plain = [](TcxCustomDataController*, int32_t, int32_t, int32_t, const Variant& v1, const Variant& v2,
+                  int32_t& result) { result = v1.AsInteger() < v2.AsInteger() ? -1 : v1.AsInteger() > v2.AsInteger(); };
+  for (TcxDataSortOrder order : {soAscending, soDescending}) {
+    SCOPED_TRACE(int(order));
+    for (bool grouped : {false, true}) {
+      DC->Groups()->ClearGrouping();
+      DC->ClearSorting(false);
+      DC->OnCompare = plain;
+      DC->ChangeSorting(0, order);
+      if (grouped) {
+        DC->Groups()->ChangeGrouping(0, 0);
+        DC->Groups()->FullExpand();
+      }
+      const std::vector<int32_t> expected = RowRecords();
+      const int32_t rowCount = DC->GetRowCount();
+      DC->OnCompare = extreme;
+      DC->Refresh();
+      EXPECT_EQ(RowRecords(), expected) << "grouped " << grouped;
+      EXPECT_EQ(DC->GetRowCount(), rowCount);
+      // The data controller's stream, saved and read into the controller again, sorts the same way.
+      TMemoryStream stream;
+      DC->SaveToStream(&stream);
+      stream.SetPosition(0);
+      DC->LoadFromStream(&stream);
+      if (grouped) DC->Groups()->FullExpand();
+      EXPECT_EQ(RowRecords(), expected) << "after the stream, grouped " << grouped;
+    }
+    // Ascending by plain signs, the descending records are those in reverse by value (equal values keep
+    // their record order).
+    std::vector<int32_t> values;
+    for (int32_t r : RowRecords())
+      if (r >= 0) values.push_back(DC->GetValue(r, 0).AsInteger());
+    EXPECT_TRUE(order == soAscending ? std::is_sorted(values.begin(), values.end())
+                                     : std::is_sorted(values.rbegin(), values.rend()));
+  }
+  DC->OnCompare = nullptr;
 }
 
 TEST_F(Controller, TextSortsFollowTheOptions) {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <array>
-#include <initializer_list>
+#include <vector>
 
 #include "db/DB.h"
 #include "rtl/System.h"
@@ -18,7 +18,7 @@ F* AddDataSetField(TDataSet* AData, const char* AName, int32_t ASize = 0) {
 
 // Gives AData the fields ID, CODE and NAME, opens it, appends the rows (code, name) numbered from 1 and
 // goes back to the first.
-inline void FillCityTable(TDataSet* AData, std::initializer_list<std::array<const char*, 2>> ARows) {
+inline void FillCityTable(TDataSet* AData, const std::vector<std::array<const char*, 2>>& ARows) {
   AddDataSetField<TIntegerField>(AData, "ID");
   AddDataSetField<TStringField>(AData, "CODE", 8);
   AddDataSetField<TStringField>(AData, "NAME", 40);

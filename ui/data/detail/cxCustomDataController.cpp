@@ -888,7 +888,10 @@ int32_t TcxCustomDataController::CompareByField(int32_t ARecordIndex1, int32_t A
 int32_t TcxCustomDataController::CompareRecordsBySortInfo(int32_t ARecordIndex1, int32_t ARecordIndex2,
                                                           const TcxDataSortInfo& AInfo) {
   const int32_t c = CompareByField(ARecordIndex1, ARecordIndex2, AInfo.Field);
-  return AInfo.SortOrder == soDescending ? -c : c;
+  // An OnCompare handler may answer any integer, INT32_MIN among them, which has no negation: only the
+  // answer's sign counts, and the descending order turns the sign round, never the answer itself.
+  const int32_t sign = c < 0 ? -1 : c > 0 ? 1 : 0;
+  return AInfo.SortOrder == soDescending ? -sign : sign;
 }
 
 // ---------------------------------------------------------------------------------------------------

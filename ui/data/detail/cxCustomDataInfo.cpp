@@ -1048,7 +1048,12 @@ void TcxCustomDataControllerInfo::ResetFocusing() {
 int32_t TcxCustomDataControllerInfo::FindFocusedRow(bool AForCollapse) {
   const int32_t record = FFocusingInfo->RecordIndex;
   if (record < 0) return -1;
-  const int32_t position = IndexOfRecord(record);
+  // Without groups a row is its record's place in the list: the focused row, when it still shows the
+  // record, spares a look through a list of a million records after each focus change.
+  const int32_t focused = FFocusingInfo->RowIndex;
+  const bool placed = !IsGrouped() && focused >= 0 && focused < GetRecordListCount() &&
+                      FRecordList[static_cast<size_t>(focused)] == record;
+  const int32_t position = placed ? focused : IndexOfRecord(record);
   if (position == -1) return -1;
   if (!IsGrouped() || FDataGroups->Count() == 0) return position;
   const int32_t levels = FDataGroups->LevelCount();
