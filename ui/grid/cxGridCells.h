@@ -14,15 +14,12 @@
 class TcxCustomGridHitTest;
 class TcxCustomGridCellViewInfo;
 
-// Sizes read from a stored form may be as large as the integer allows. The layout takes each of them as at
-// most this many pixels (far beyond any screen), so that the sums of a few of them stay in the integer range.
-inline constexpr int32_t kcxGridLargestExtent = 0xFFFFF;
-inline int32_t BoundedExtent(int32_t AValue) { return AValue < kcxGridLargestExtent ? AValue : kcxGridLargestExtent; }
-// A sum of such sizes (the columns side by side) is kept as far inside the integer range.
-inline constexpr int32_t kcxGridLargestTotalExtent = 0x3FFFFFFF;
-inline int32_t BoundedTotalExtent(int64_t AValue) {
-  return static_cast<int32_t>(AValue < kcxGridLargestTotalExtent ? AValue : kcxGridLargestTotalExtent);
-}
+// Sizes read from a stored form may be as large as the integer allows: the grid lays them out within the
+// suite's bounded extents (ui/base/cxClasses.h), so that the sums of a few of them stay in the integer range.
+inline constexpr int32_t kcxGridLargestExtent = cxLargestExtent;
+inline int32_t BoundedExtent(int32_t AValue) { return cxBoundedExtent(AValue); }
+inline constexpr int32_t kcxGridLargestTotalExtent = cxLargestTotalExtent;
+inline int32_t BoundedTotalExtent(int64_t AValue) { return cxBoundedTotalExtent(AValue); }
 
 class TcxCustomGridCellPainter;
 class TcxCustomGridController;
