@@ -396,10 +396,8 @@ bool TcxShellFolder::SetNameOf(LPCITEMIDLIST itemPidl, const std::string& newNam
     if (newPidl) *newPidl = item.Release();
     return true;
   }
-  // rename(2) replaces an existing target; a name already taken is refused instead.
-  struct stat st {};
-  if (lstat(to.c_str(), &st) == 0) return false;
-  if (rename(from.c_str(), to.c_str()) != 0) return false;
+  // A name already taken, also one taken a moment ago, is refused: never replaced.
+  if (!cxShellRenameNoReplace(from, to)) return false;
   if (newPidl) *newPidl = item.Release();
   return true;
 }
