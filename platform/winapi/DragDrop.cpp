@@ -117,6 +117,7 @@ struct ExternalDrag {
   TargetTracker Tracker;
   POINT Last{0, 0};
   DWORD Allowed = DROPEFFECT_NONE;
+  DWORD Keys = MK_LBUTTON;
 };
 ExternalDrag gExternal;
 
@@ -227,6 +228,8 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
       return false;
     }
     if (go == DRAGDROP_S_DROP) {
+      // The pointer is free again before the drop: a target may ask (a menu) or show its progress.
+      if (GetCapture() == loop) ReleaseCapture();
       if (foreign && backend) {
         const uint64_t w = foreign;
         foreign = 0;
@@ -337,11 +340,13 @@ void ExternalDragEnter(std::vector<std::string> formats) {
   gExternal.Data.FFormats = std::move(formats);
 }
 
-DWORD ExternalDragPosition(POINT screen, DWORD allowed) {
+DWORD ExternalDragPosition(POINT screen, DWORD allowed, bool ask) {
   if (!gExternal.Active) return DROPEFFECT_NONE;
   gExternal.Last = screen;
   gExternal.Allowed = allowed;
-  return gExternal.Tracker.Over(&gExternal.Data, screen, MK_LBUTTON, allowed);
+  // A drag that asks on the drop reaches the targets as a drag with the right button does.
+  gExternal.Keys = ask ? MK_RBUTTON : MK_LBUTTON;
+  return gExternal.Tracker.Over(&gExternal.Data, screen, gExternal.Keys, allowed);
 }
 
 void ExternalDragLeave() {
@@ -365,7 +370,8 @@ DWORD ExternalDrop(const std::string& format, std::string bytes) {
   gExternal.Data.FFormat = format;
   gExternal.Data.FBytes = std::move(bytes);
   gExternal.Data.FHasBytes = true;
-  const DWORD effect = gExternal.Tracker.Drop(&gExternal.Data, gExternal.Last, 0, gExternal.Allowed);
+  // The button is up by the drop; whether the drag asks stays known.
+  const DWORD effect = gExternal.Tracker.Drop(&gExternal.Data, gExternal.Last, gExternal.Keys & MK_RBUTTON, gExternal.Allowed);
   gExternal.Active = false;
   gExternal.Data = ExternalDataObject{};
   return effect;
