@@ -444,11 +444,16 @@ public:
   TcxTransferWindow(const TcxTransferWindow&) = delete;
   TcxTransferWindow& operator=(const TcxTransferWindow&) = delete;
 
+  // Shows what changed since the last time (nothing is repainted for nothing).
   void Update() {
     const uint64_t done = FProgress.Done, total = std::max<uint64_t>(FProgress.Total, done);
-    FText->SetCaption(Format(cxSTransferDone, {Trim(cxShellSizeText(done)), Trim(cxShellSizeText(total))}));
-    FBar->Invalidate();
-    FCancel->SetEnabled(!FProgress.Cancel);
+    if (done != FShownDone || total != FShownTotal) {
+      FShownDone = done;
+      FShownTotal = total;
+      FText->SetCaption(Format(cxSTransferDone, {Trim(cxShellSizeText(done)), Trim(cxShellSizeText(total))}));
+      FBar->Invalidate();
+    }
+    if (FCancel->Enabled() == FProgress.Cancel) FCancel->SetEnabled(!FProgress.Cancel);
   }
 
 private:
@@ -467,6 +472,7 @@ private:
   }
 
   TcxShellTransferProgress& FProgress;
+  uint64_t FShownDone = ~uint64_t{0}, FShownTotal = ~uint64_t{0};
   TForm* FForm = nullptr;
   TLabel* FText = nullptr;
   TPaintBox* FBar = nullptr;

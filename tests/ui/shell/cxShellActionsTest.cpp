@@ -14,6 +14,7 @@
 #include "ShellSupport.h"
 #include "rtl/ScopeExit.h"
 #include "ui/shell/cxShellControls.h"
+#include "ui/shell/detail/ShellFileOps.h"
 
 using shell_test::ShellTest;
 
@@ -483,6 +484,147 @@ TEST_F(ActionsTest, AnotherProgramsDropCopiesTheRightFile) {
   EXPECT_EQ(Read(T.Path("docs/inner/b.txt")), "b");
   EXPECT_FALSE(Exists(elsewhere.File("b.txt")));
   EXPECT_EQ(l->DropHighlightIndex(), -1);
+}
+
+// A drag from a list row to a tree node with the button given, the keys held at the drop.
+void DragRowToNode(TcxCustomInnerShellListView* l, int row, TcxCustomInnerShellTreeView* t, TTreeNode* node,
+                   int button, int key = 0) {
+  const RECT r = l->Items()->Item(row)->DisplayRect(drLabel);
+  const POINT from = l->ClientToScreen(POINT{r.left + 10, (r.top + r.bottom) / 2});
+  const RECT n = node->DisplayRect(true);
+  const POINT to = t->ClientToScreen(POINT{(n.left + n.right) / 2, (n.top + n.bottom) / 2});
+  headless::MouseMove(from.x, from.y);
+  headless::MouseDown(button);
+  headless::MouseMove(from.x + 12, from.y);  // past the drag threshold: the list starts the drag
+  headless::MouseMove(to.x, to.y);
+  if (key) headless::KeyDown(key);
+  headless::MouseUp(button);
+  if (key) headless::KeyUp(key);
+  headless::RunUntilIdle();
+}
+
+// Runs then on the top-level window of the caption once it shows: a step for headless::WhenIdle that
+// comes again (in real time: another thread makes the window come) until it does.
+void WhenWindowShows(const std::string& caption, std::function<void(HWND)> then, int triesLeft = 1000) {
+  headless::WhenIdle([=] {
+    if (HWND w = headless::FindTopLevel(caption.c_str())) {
+      then(w);
+      return;
+    }
+    if (triesLeft <= 0) {
+      ADD_FAILURE() << "no window \"" << caption << "\"";
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WhenWindowShows(caption, then, triesLeft - 1);
+  });
+}
+
+TEST_F(ActionsTest, ADropWithTheRightButtonAsksMoveCopyOrLink) {
+  Write(T.Path("moved.txt"), "moved");
+  auto* t = MakeTree(T.Root());
+  auto* l = MakeList(T.Root());
+  l->Options()->SetTrackShellChanges(false);
+  TTreeNode* docs = Child(t->Items()->GetFirstNode(), "docs");
+  ASSERT_NE(docs, nullptr);
+  struct Case {
+    const char* choice;
+    const char* file;
+    bool copied, moved, linked;
+  };
+  const Case cases[] = {
+      {"Отмена", "notes.txt", false, false, false},
+      {"Копировать сюда", "notes.txt", true, false, false},
+      {"Создать ссылку здесь", "photo.png", false, false, true},
+      {"Переместить сюда", "moved.txt", false, true, false},
+  };
+  bool pictured = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    std::vector<std::string> captions;
+    bool highlighted = false;
+    headless::WhenIdle([&] {
+      captions = shell_test::MenuCaptions();
+      highlighted = t->DropTarget() != nullptr;
+      // The menu over the tree's folder, kept as a picture.
+      if (!pictured) {
+        EXPECT_TRUE(headless::SavePng(nullptr, ArtifactPath("shell-right-drop-menu.png").c_str()));
+      }
+      pictured = true;
+      shell_test::ChooseMenuItem(c.choice);
+    });
+    const std::string before = Read(T.Path(c.file));
+    docs = Child(t->Items()->GetFirstNode(), "docs");
+    DragRowToNode(l, Row(l, c.file), t, docs, VK_RBUTTON);
+    EXPECT_EQ(headless::PendingIdleSteps(), 0);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Переместить сюда", "Копировать сюда", "Создать ссылку здесь", "-",
+                                                  "Отмена"}));
+    EXPECT_TRUE(highlighted);  // the folder stays marked while the menu asks
+    const std::string dest = T.Path(std::string("docs/") + c.file);
+    EXPECT_EQ(Exists(dest), c.copied || c.moved || c.linked);
+    EXPECT_EQ(Exists(T.Path(c.file)), !c.moved);
+    if (c.linked) {
+      EXPECT_TRUE(IsLink(dest));
+    }
+    if (c.copied || c.moved) {
+      EXPECT_EQ(Read(dest), before);
+    }
+    EXPECT_EQ(t->DropTarget(), nullptr);
+    headless::AdvanceClock(1000);  // the next press is no double click
+    l->RefreshContent();
+  }
+  // Into the folder the file is in, a right drop offers no move.
+  std::vector<std::string> captions;
+  headless::WhenIdle([&] {
+    captions = shell_test::MenuCaptions();
+    headless::KeyPress(VK_ESCAPE);
+  });
+  DragRowToNode(l, Row(l, "notes.txt"), t, t->Items()->GetFirstNode(), VK_RBUTTON);
+  EXPECT_EQ(captions, (std::vector<std::string>{"Копировать сюда", "Создать ссылку здесь", "-", "Отмена"}));
+  EXPECT_EQ(Read(T.Path("notes.txt")).size(), 1500u);
+}
+
+TEST_F(ActionsTest, ALongDropCopiesOnItsOwnThreadShowsItsProgressAndCancels) {
+  auto* t = MakeTree(T.Root());
+  auto* l = MakeList(T.Root());
+  l->Options()->SetTrackShellChanges(false);
+  Write(T.Path("big.fbk"), std::string(64 * 65536, 'd'));
+  l->RefreshContent();
+  TTreeNode* docs = Child(t->Items()->GetFirstNode(), "docs");
+  ASSERT_NE(docs, nullptr);
+  // The copy takes its time: a block every 30 ms, counted here (on the copy's thread).
+  std::atomic<int> blocks{0};
+  cx_shell_detail::FileOpsSeams().BlockCopied = [&](uint64_t) {
+    ++blocks;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  };
+  ScopeExit seams([] { cx_shell_detail::FileOpsSeams() = cx_shell_detail::TcxShellFileOpsSeams{}; });
+  bool formRepainted = false;
+  WhenWindowShows("Копирование файлов", [&](HWND w) {
+    // The program's windows handle their messages meanwhile: the form repaints.
+    InvalidateRect(Form->Handle(), nullptr, TRUE);
+    headless::WhenIdle([&, w] {
+      formRepainted = !GetUpdateRect(Form->Handle(), nullptr, FALSE);
+      // How far it is, and the button that stops it, kept as a picture.
+      EXPECT_TRUE(headless::SavePng(w, ArtifactPath("shell-transfer-progress.png").c_str()));
+      EXPECT_TRUE(headless::ClickButton(w, "Отмена"));
+    });
+  });
+  DragRowToNode(l, Row(l, "big.fbk"), t, docs, VK_LBUTTON, VK_CONTROL);
+  EXPECT_EQ(headless::PendingIdleSteps(), 0);
+  EXPECT_TRUE(formRepainted);
+  EXPECT_GT(blocks.load(), 3);
+  EXPECT_LT(blocks.load(), 64);  // stopped before the end
+  // Nothing of the cancelled copy is left, the original is whole, and the window is gone.
+  EXPECT_FALSE(Exists(T.Path("docs/big.fbk")));
+  EXPECT_EQ(Read(T.Path("big.fbk")).size(), 64u * 65536u);
+  EXPECT_EQ(headless::FindTopLevel("Копирование файлов"), nullptr);
+  // The same copy left to run ends with the copy whole, and no window stays.
+  cx_shell_detail::FileOpsSeams().BlockCopied = [](uint64_t) { std::this_thread::sleep_for(std::chrono::milliseconds(8)); };
+  headless::AdvanceClock(1000);
+  DragRowToNode(l, Row(l, "big.fbk"), t, Child(t->Items()->GetFirstNode(), "docs"), VK_LBUTTON, VK_CONTROL);
+  EXPECT_EQ(Read(T.Path("docs/big.fbk")), Read(T.Path("big.fbk")));
+  EXPECT_EQ(headless::FindTopLevel("Копирование файлов"), nullptr);
 }
 
 // ---- info tips, opening -------------------------------------------------------------------------------------------
