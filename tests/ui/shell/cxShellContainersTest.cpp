@@ -153,6 +153,109 @@ TEST_F(ContainersTest, ScrollBarsArePaintedByTheContainerAndScrollTheView) {
   EXPECT_TRUE(headless::SavePng(Form->Handle(), ArtifactPath("shell-containers-scrollbars.png").c_str()));
 }
 
+TEST_F(ContainersTest, TheTreeScrollsSidewaysAsTheListDoes) {
+  T.Dir("docs/inner/Резервные копии базы данных за декабрь 2024 года");
+  auto* tree = New<TcxShellTreeView>(Form);
+  tree->Options()->SetShowNonFolders(false);
+  tree->Root()->SetBrowseFolder(bfCustomPath);
+  tree->Root()->SetCustomPath(T.Root());
+  tree->SetParent(Form);
+  tree->SetBounds(10, 10, 200, 240);
+  headless::RunUntilIdle();
+  TcxInnerShellTreeView* inner = tree->InnerTreeView();
+  TTreeNode* root = inner->Items()->GetFirstNode();
+  ASSERT_NE(root, nullptr);
+  root->Expand(false);
+  headless::RunUntilIdle();
+  // The long name is not on show yet: nothing to scroll sideways.
+  EXPECT_FALSE(tree->HScrollBar()->Visible());
+  TTreeNode* docs = root->Item(0);
+  docs->Expand(false);
+  headless::RunUntilIdle();
+  docs->Item(0)->Expand(false);
+  headless::RunUntilIdle();
+  TTreeNode* deep = docs->Item(0)->Item(0);
+  const RECT label = deep->DisplayRect(true);
+  ASSERT_GT(label.right, inner->ClientWidth());
+  // On show, the widest label with its indent sets the range; the container's bar mirrors the tree's.
+  ASSERT_TRUE(tree->HScrollBar()->Visible());
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(inner->Handle(), SB_HORZ, &si));
+  EXPECT_EQ(si.nMax, label.right - 1);
+  EXPECT_EQ(static_cast<int>(si.nPage), inner->ClientWidth());
+  int32_t pos = 0;
+  tree->Scroll(sbHorizontal, scLineDown, pos);
+  EXPECT_GT(pos, 0);
+  EXPECT_EQ(GetScrollPos(inner->Handle(), SB_HORZ), pos);
+  EXPECT_EQ(tree->HScrollBar()->Position(), pos);
+  pos = 40;
+  tree->Scroll(sbHorizontal, scTrack, pos);
+  EXPECT_EQ(pos, 40);
+  EXPECT_EQ(deep->DisplayRect(true).left, label.left - 40);
+  EXPECT_EQ(root->DisplayRect(true).left, root->DisplayRect(true).left);
+  // The tree scrolled by itself moves the container's bar with it; as far right as it goes, the long
+  // name's end is at the tree's right edge.
+  SendMessage(inner->Handle(), WM_HSCROLL, SB_LEFT, 0);
+  EXPECT_EQ(tree->HScrollBar()->Position(), 0);
+  SendMessage(inner->Handle(), WM_HSCROLL, SB_RIGHT, 0);
+  EXPECT_EQ(tree->HScrollBar()->Position(), label.right - inner->ClientWidth());
+  EXPECT_EQ(deep->DisplayRect(true).right, inner->ClientWidth());
+  // Half way, the long name selected, kept as a picture.
+  inner->SetSelected(deep);
+  inner->SetFocus();
+  SendMessage(inner->Handle(), WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 60), 0);
+  headless::RunUntilIdle();
+  EXPECT_EQ(tree->HScrollBar()->Position(), 60);
+  EXPECT_TRUE(headless::SavePng(Form->Handle(), ArtifactPath("shell-tree-scrolled-sideways.png").c_str()));
+  // Collapsing the long name away leaves nothing to scroll: back at the left edge.
+  docs->Collapse(true);
+  headless::RunUntilIdle();
+  EXPECT_FALSE(tree->HScrollBar()->Visible());
+  EXPECT_EQ(GetScrollPos(inner->Handle(), SB_HORZ), 0);
+}
+
+TEST_F(ContainersTest, TreeHotTrackUnderlinesTheNodeUnderThePointer) {
+  auto* tree = New<TcxShellTreeView>(Form);
+  tree->Root()->SetBrowseFolder(bfCustomPath);
+  tree->Root()->SetCustomPath(T.Root());
+  tree->SetParent(Form);
+  tree->SetBounds(10, 10, 200, 200);
+  const COLORREF c = GetSysColor(COLOR_HOTLIGHT);
+  const uint32_t hot = (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+  EXPECT_FALSE(tree->TreeHotTrack());
+  for (bool track : {false, true}) {
+    SCOPED_TRACE(track ? "TreeHotTrack" : "without");
+    tree->SetTreeHotTrack(track);  // the tree's window is made again with the style
+    headless::RunUntilIdle();
+    TcxInnerShellTreeView* inner = tree->InnerTreeView();
+    inner->Items()->GetFirstNode()->Expand(false);
+    headless::RunUntilIdle();
+    const RECT r = inner->Items()->GetFirstNode()->Item(1)->DisplayRect(true);  // music
+    ASSERT_GT(r.right, r.left);
+    auto hotPixels = [&] {
+      RedrawWindow(inner->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      int n = 0;
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) n += headless::Pixel(inner->Handle(), x, y) == hot;
+      return n;
+    };
+    const POINT over = inner->ClientToScreen(POINT{r.left + 6, (r.top + r.bottom) / 2});
+    headless::MouseMove(over.x, over.y);
+    headless::RunUntilIdle();
+    if (track) {
+      EXPECT_GE(hotPixels(), r.right - r.left - 8);  // the underline runs under the whole name
+    } else {
+      EXPECT_EQ(hotPixels(), 0);
+    }
+    const POINT away = inner->ClientToScreen(POINT{r.left + 6, r.bottom + 60});
+    headless::MouseMove(away.x, away.y);
+    headless::RunUntilIdle();
+    EXPECT_EQ(hotPixels(), 0);
+  }
+}
+
 namespace {
 
 class TFailingBinding : public TcxDataBinding {
