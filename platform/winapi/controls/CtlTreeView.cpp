@@ -963,7 +963,8 @@ LRESULT Handle(Tree* t, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         UINT m = it->stateMask & ~(TVIS_SELECTED | TVIS_DROPHILITED);
         n->state = (n->state & ~m) | (it->state & m);
       }
-      UpdateScroll(t);
+      // Only a new text or a change of what is expanded moves the scroll ranges.
+      if ((it->mask & TVIF_TEXT) || ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_EXPANDED))) UpdateScroll(t);
       Redraw(t);
       return TRUE;
     }

@@ -638,7 +638,7 @@ TEST_F(ActionsTest, InfoTipOfTheRowUnderThePointerCutByCharacters) {
   THintInfo info;
   info.CursorPos = POINT{r.left + 5, (r.top + r.bottom) / 2};
   l->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
-  EXPECT_EQ(info.HintStr.substr(0, info.HintStr.find('\n')), "Type: отчёт File");
+  EXPECT_EQ(info.HintStr.substr(0, info.HintStr.find('\n')), "Тип: отчёт File");
   EXPECT_EQ(info.CursorRect.top, r.top);
   EXPECT_EQ(info.CursorRect.bottom, r.bottom);
   // Below the rows there is no tip.
@@ -646,7 +646,7 @@ TEST_F(ActionsTest, InfoTipOfTheRowUnderThePointerCutByCharacters) {
   l->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
   EXPECT_TRUE(info.HintStr.empty());
   TcxProducerReadLock read(l->Producer());
-  EXPECT_EQ(l->Producer()->GetInfoTip(row, 9), "Type: отч");
+  EXPECT_EQ(l->Producer()->GetInfoTip(row, 9), "Тип: отчё");
   l->Options()->SetShowToolTip(false);
   EXPECT_FALSE(l->ShowHint());
   EXPECT_EQ(l->Producer()->GetInfoTip(row, 9), "");
@@ -697,21 +697,64 @@ TEST_F(ActionsTest, DragFromTheTreeOntoAListFolderMovesTheFolder) {
 
 TEST_F(ActionsTest, TreeInfoTipsAreTheNodesHints) {
   auto* t = MakeTree(T.Root());
+  EXPECT_TRUE(t->ShowHint());  // Options.ShowToolTip: cut-off labels
+  t->Options()->SetShowToolTip(false);
   EXPECT_FALSE(t->ShowHint());
   t->SetShowInfoTips(true);
   EXPECT_TRUE(t->ShowHint());
+  EXPECT_EQ(GetWindowLong(t->Handle(), GWL_STYLE) & (TVS_INFOTIP | TVS_NOTOOLTIPS), TVS_INFOTIP);
   TTreeNode* notes = Child(t->Items()->GetFirstNode(), "notes.txt");
   ASSERT_NE(notes, nullptr);
   const RECT r = notes->DisplayRect(false);
   THintInfo info;
   info.CursorPos = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   t->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
-  EXPECT_EQ(info.HintStr.substr(0, info.HintStr.find('\n')), "Type: Text Document");
-  EXPECT_NE(info.HintStr.find("\nSize: 2 KB"), String::npos);
+  EXPECT_EQ(info.HintStr.substr(0, info.HintStr.find('\n')), "Тип: Text Document");
+  EXPECT_NE(info.HintStr.find("\nРазмер: 2 KB\nДата изменения: "), String::npos);
   EXPECT_EQ(info.CursorRect.top, r.top);
   // The root node has no tip.
   const RECT root = t->Items()->GetFirstNode()->DisplayRect(true);
   info.CursorPos = POINT{root.left + 2, (root.top + root.bottom) / 2};
   t->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
   EXPECT_TRUE(info.HintStr.empty());
+}
+
+TEST_F(ActionsTest, ACutOffNodeShowsItsWholeLabelWhileShowToolTipIsSet) {
+  const std::string name = "Резервные копии базы данных за декабрь";
+  T.Dir(name);
+  auto* t = MakeTree(T.Root());
+  t->SetWidth(150);
+  headless::RunUntilIdle();
+  auto hintAt = [&](TTreeNode* node, int dx) {
+    const RECT r = node->DisplayRect(true);
+    THintInfo info;
+    info.CursorPos = POINT{r.left + dx, (r.top + r.bottom) / 2};
+    t->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    return info;
+  };
+  TTreeNode* cut = Child(t->Items()->GetFirstNode(), name);
+  TTreeNode* whole = Child(t->Items()->GetFirstNode(), "docs");
+  ASSERT_TRUE(cut && whole);
+  ASSERT_GT(cut->DisplayRect(true).right, t->ClientWidth());
+  EXPECT_TRUE(t->ShowHint());
+  THintInfo info = hintAt(cut, 4);
+  EXPECT_EQ(info.HintStr, name);
+  // Over the label itself, and only while the pointer stays on the label.
+  const RECT label = cut->DisplayRect(true);
+  EXPECT_EQ(info.HintPos.x, t->ClientToScreen(POINT{label.left, 0}).x);
+  EXPECT_EQ(info.HintPos.y, t->ClientToScreen(POINT{0, label.top}).y);
+  EXPECT_EQ(info.CursorRect.left, label.left);
+  EXPECT_EQ(info.CursorRect.right, label.right);
+  EXPECT_EQ(hintAt(whole, 4).HintStr, "");  // a label shown whole needs no hint
+  // Scrolled sideways, a label cut at the left shows whole as well.
+  const int shift = whole->DisplayRect(true).left + 4;
+  SendMessage(t->Handle(), WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, shift), 0);
+  ASSERT_EQ(whole->DisplayRect(true).left, -4);
+  EXPECT_EQ(hintAt(whole, 6).HintStr, "docs");
+  SendMessage(t->Handle(), WM_HSCROLL, SB_LEFT, 0);
+  // Without ShowToolTip there is none, and the tree asks for no hints.
+  t->Options()->SetShowToolTip(false);
+  EXPECT_FALSE(t->ShowHint());
+  EXPECT_EQ(hintAt(cut, 4).HintStr, "");
+  EXPECT_EQ(GetWindowLong(t->Handle(), GWL_STYLE) & (TVS_INFOTIP | TVS_NOTOOLTIPS), TVS_NOTOOLTIPS);
 }
