@@ -433,6 +433,7 @@ public:
   void SetDefaultDropEffect(TcxDropEffect v) { FDefaultDropEffect = v; }
   TcxDropEffectSet DropEffect() const { return FDropEffect; }
   void SetDropEffect(TcxDropEffectSet v) { FDropEffect = v; }
+  // Whether a drag over the view scrolls it when it comes near its top or bottom edge.
   bool Scroll() const { return FScroll; }
   void SetScroll(bool v) { FScroll = v; }
   DWORD DefaultDropEffectValue() const;
@@ -519,12 +520,14 @@ bool cxShellTransferInBackground(const std::vector<std::string>& paths, const st
                                  std::string& error, bool& cancelled);
 // Whether a transfer runs in the background now (the views take no drop meanwhile).
 bool cxShellTransferRunning();
-// Moves the item to the trash as the freedesktop.org trash specification says: the home trash
-// ($XDG_DATA_HOME/Trash, else ~/.local/share/Trash) for items on its file system, else the trash of the
-// item's file system's top directory ($top/.Trash/$uid when $top/.Trash is a sticky folder, else
-// $top/.Trash-$uid). The record info/<name>.trashinfo (Path= percent-encoded, DeletionDate= local time)
-// is made first, then the item is renamed into files/<name>; a link is moved, never followed, and no
-// trash folder may be a link. Never unlinks: false with the reason when the item cannot be trashed.
+// Moves the item to the trash in the freedesktop.org trash layout: the home trash ($XDG_DATA_HOME/Trash,
+// else ~/.local/share/Trash) for items on its file system, else the trash of the item's file system's top
+// directory ($top/.Trash/$uid when $top/.Trash is a sticky folder, else $top/.Trash-$uid). The record
+// info/<entry>.trashinfo (Path= percent-encoded, DeletionDate= local time) is made first, then the item is
+// renamed into files/<entry>; the entry is the item's name, shortened when the record's name would be too
+// long (Path= keeps the real one); a folder's size is noted in the trash's directorysizes. A link is
+// moved, never followed, and no trash folder may be a link. Never unlinks: false with the reason when the
+// item cannot be trashed.
 bool cxShellMoveToTrash(const std::string& path, std::string& error);
 // The item (an absolute path whose folder has no links) into the trash of the top directory top.
 bool cxShellMoveToTopDirTrash(const std::string& item, const std::string& top, std::string& error);
@@ -564,6 +567,8 @@ public:
   // stands for it; false when nothing there takes them.
   std::function<bool(POINT, std::string&)> FolderAt;
   std::function<void()> ClearHighlight;
+  // With Settings->Scroll: a drag near the view's top or bottom edge scrolls it a line that way.
+  std::function<void(POINT)> ScrollNear;
   // After the files went into the folder.
   std::function<void(const std::string&)> Dropped;
   TcxDragDropSettings* Settings = nullptr;
@@ -583,6 +588,10 @@ private:
   DWORD FKeys = 0;                  // of the last step: the drop itself comes with the button up
   DWORD FMask = DROPEFFECT_NONE;    // the effects the folder under the pointer takes
 };
+
+// Scrolls the view a line up or down when the screen point lies within `line` pixels of the top of its
+// rows (`top` pixels down the client) or of its bottom edge (a drag that wants to reach what is out of view).
+void cxShellScrollNearEdge(TWinControl* view, POINT screen, int line, int top = 0);
 
 // Opens a file with the desktop's handler; false with the reason when it could not be started.
 using TcxShellExecuteHandler = bool (*)(const std::string& path, String& error);

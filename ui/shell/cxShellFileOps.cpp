@@ -903,6 +903,17 @@ DWORD cxShellDropEffect(const TcxDragDropSettings* settings, DWORD keyState, DWO
   return DROPEFFECT_NONE;
 }
 
+// A view scrolled a line up or down when the screen point lies within a line of its top or bottom edge.
+void cxShellScrollNearEdge(TWinControl* view, POINT screen, int line, int top) {
+  if (!view || !view->HandleAllocated()) return;
+  const POINT p = view->ScreenToClient(screen);
+  if (p.x < 0 || p.x >= view->ClientWidth()) return;
+  if (p.y >= top && p.y < top + line)
+    ::SendMessage(view->Handle(), WM_VSCROLL, SB_LINEUP, 0);
+  else if (p.y < view->ClientHeight() && p.y >= view->ClientHeight() - line)
+    ::SendMessage(view->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+}
+
 namespace {
 
 // The menu of a drop with the right button: the effects allowed (move, copy, link), the one the keys would
@@ -970,6 +981,7 @@ HRESULT TcxShellViewDropTarget::DragEnter(IDataObject* data, DWORD keyState, POI
 
 HRESULT TcxShellViewDropTarget::DragOver(DWORD keyState, POINT pt, DWORD* effect) {
   FKeys = keyState;
+  if (Settings && Settings->Scroll() && ScrollNear && FData) ScrollNear(pt);
   *effect = Decide(pt, keyState, *effect);
   return S_OK;
 }

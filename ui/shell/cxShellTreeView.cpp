@@ -91,6 +91,9 @@ TcxCustomInnerShellTreeView::TcxCustomInnerShellTreeView(TComponent* AOwner) : T
   FDropTarget.ClearHighlight = [this] {
     if (HandleAllocated() && DropTarget()) SetDropTarget(nullptr);
   };
+  FDropTarget.ScrollNear = [this](POINT screen) {
+    if (HandleAllocated()) cxShellScrollNearEdge(this, screen, static_cast<int>(::SendMessage(Handle(), TVM_GETITEMHEIGHT, 0, 0)));
+  };
   // The folder's node shows what came: its producer re-read after the drop has run its course.
   FDropTarget.Dropped = [this](const std::string& folder) {
     TcxPidlHolder pidl(PathToPidl(folder));

@@ -311,7 +311,7 @@ TEST_F(ActionsTest, TreeContextMenuRenamesANode) {
 
 // ---- the trash ----------------------------------------------------------------------------------------------------
 
-TEST_F(ActionsTest, TrashFollowsTheSpecificationAndNeverFollowsALink) {
+TEST_F(ActionsTest, TrashRecordsPathAndDateTakesLinksAsLinksAndRefusesALinkedTrash) {
   EnvScope data("XDG_DATA_HOME", T.Path("data"));
   scratch::Folder elsewhere("vorn-shell-outside");
   Write(elsewhere.File("target.txt"), "keep me");
@@ -757,4 +757,47 @@ TEST_F(ActionsTest, ACutOffNodeShowsItsWholeLabelWhileShowToolTipIsSet) {
   EXPECT_FALSE(t->ShowHint());
   EXPECT_EQ(hintAt(cut, 4).HintStr, "");
   EXPECT_EQ(GetWindowLong(t->Handle(), GWL_STYLE) & (TVS_INFOTIP | TVS_NOTOOLTIPS), TVS_NOTOOLTIPS);
+}
+
+TEST_F(ActionsTest, WithDragScrollADragNearAnEdgeScrollsTheView) {
+  for (int i = 0; i < 60; ++i) Write(T.Path("docs/f" + std::to_string(100 + i)), "x");
+  auto* l = MakeList(T.Path("docs"));
+  auto* t = MakeTree(T.Path("docs"));
+  t->Options()->SetShowNonFolders(true);
+  headless::RunUntilIdle();
+  t->Items()->GetFirstNode()->Expand(false);
+  headless::RunUntilIdle();
+  struct Case {
+    const char* name;
+    TWinControl* view;
+    TcxDragDropSettings* settings;
+    std::function<int()> top;
+  };
+  const Case cases[] = {
+      {"list", l, l->DragDropSettings(), [&] { return l->TopItem() ? l->TopItem()->Index() : -1; }},
+      {"tree", t, t->DragDropSettings(), [&] { return t->TopItem() ? t->TopItem()->AbsoluteIndex() : -1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const POINT bottom = c.view->ClientToScreen(POINT{60, c.view->ClientHeight() - 3});
+    auto dragAt = [&](POINT p, int steps) {
+      headless::XdndEnter({CFSTR_URILIST});
+      for (int i = 0; i < steps; ++i) headless::XdndPosition(p.x, p.y + (i % 2), DROPEFFECT_COPY);
+      headless::XdndLeave();
+      headless::RunUntilIdle();
+    };
+    EXPECT_FALSE(c.settings->Scroll());
+    dragAt(bottom, 3);
+    EXPECT_EQ(c.top(), 0);  // not asked for: the view stays
+    c.settings->SetScroll(true);
+    dragAt(bottom, 4);
+    EXPECT_EQ(c.top(), 3);  // a line at each step near the bottom after the one that enters
+    // Near the top of the rows, back up; in the middle, nothing moves.
+    dragAt(c.view->ClientToScreen(POINT{60, c.view->ClientHeight() / 2}), 3);
+    EXPECT_EQ(c.top(), 3);
+    TListItem* first = c.view == l ? l->TopItem() : nullptr;
+    const int rowsTop = first ? first->DisplayRect(drBounds).top : 0;
+    dragAt(c.view->ClientToScreen(POINT{60, rowsTop + 2}), 3);
+    EXPECT_EQ(c.top(), 1);
+  }
 }

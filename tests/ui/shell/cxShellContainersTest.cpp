@@ -1,6 +1,7 @@
 // The shell list and tree in their containers: construction, event routing, linking, node lists.
 #include "Artifacts.h"
 #include "ShellSupport.h"
+#include "forms/ActnList.h"
 #include "rtl/Filer.h"
 #include "ui/shell/cxShellTreeView.h"
 
@@ -280,7 +281,65 @@ public:
   }
 };
 
+// A binding that notes the actions offered to it and takes those named "binding".
+class TActionBinding : public TcxDataBinding {
+  RTL_CLASS(TActionBinding, TcxDataBinding)
+public:
+  using TcxDataBinding::TcxDataBinding;
+  bool ExecuteAction(TObject* a) override { return Note("execute", a); }
+  bool UpdateAction(TObject* a) override { return Note("update", a); }
+  static inline std::vector<std::string> Log;
+
+private:
+  static bool Note(const char* what, TObject* a) {
+    auto* action = dynamic_cast<TBasicAction*>(a);
+    Log.push_back(std::string("binding ") + what + " " + (action ? action->Name() : String("?")));
+    return action && action->Name() == "binding";
+  }
+};
+
+class TActionTree : public TcxShellTreeView {
+  RTL_CLASS(TActionTree, TcxShellTreeView)
+public:
+  using TcxShellTreeView::TcxShellTreeView;
+  TcxShellDataBindingClass GetDataBindingClass() const override {
+    return [](TPersistent* owner) -> TcxCustomDataBinding* { return New<TActionBinding>(owner, 0); };
+  }
+};
+
+// An action that works on shell trees (as a standard action works on edits).
+class TTreeAction : public TBasicAction {
+  RTL_CLASS(TTreeAction, TBasicAction)
+public:
+  using TBasicAction::TBasicAction;
+  bool HandlesTarget(TObject* target) override { return dynamic_cast<TcxShellTreeView*>(target) != nullptr; }
+  void ExecuteTarget(TObject* target) override { Ran.push_back(std::string("execute on ") + (target ? "the tree" : "?")); }
+  void UpdateTarget(TObject* target) override { Ran.push_back(std::string("update on ") + (target ? "the tree" : "?")); }
+  std::vector<std::string> Ran;
+};
+
 }  // namespace
+
+TEST_F(ContainersTest, ActionsAreTheControlsFirstThenTheBindings) {
+  auto* tree = New<TActionTree>(Form);
+  tree->SetParent(Form);
+  auto* own = New<TTreeAction>(Form);
+  own->SetName("own");
+  auto* other = New<TBasicAction>(Form);
+  other->SetName("binding");
+  auto* nobody = New<TBasicAction>(Form);
+  nobody->SetName("nobody");
+  TActionBinding::Log.clear();
+  // An action that takes the control as its target runs on it; the binding is not asked.
+  EXPECT_TRUE(tree->ExecuteAction(own));
+  EXPECT_TRUE(tree->UpdateAction(own));
+  EXPECT_EQ(own->Ran, (std::vector<std::string>{"execute on the tree", "update on the tree"}));
+  EXPECT_TRUE(TActionBinding::Log.empty());
+  // Others go to the binding, which answers.
+  EXPECT_TRUE(tree->ExecuteAction(other));
+  EXPECT_FALSE(tree->UpdateAction(nobody));
+  EXPECT_EQ(TActionBinding::Log, (std::vector<std::string>{"binding execute binding", "binding update nobody"}));
+}
 
 TEST_F(ContainersTest, LeavingWritesTheBindingAndAFailureKeepsTheFocus) {
   auto* tree = New<TBoundTree>(Form);
