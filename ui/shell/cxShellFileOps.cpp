@@ -279,34 +279,48 @@ bool RealFolder(const std::string& folder, std::string& out) {
   return true;
 }
 
+// The item a path names (ItemPathOf), as it is on disk (st, never followed) and with every link of its
+// folder resolved (item, in folder); false with the reason when there is none.
+bool ResolveItem(const std::string& path, std::string& item, std::string& folder, struct stat& st, std::string& error) {
+  std::string named;
+  if (!ItemPathOf(path, named)) {
+    error = Reason(path, EINVAL);
+    return false;
+  }
+  if (lstat(named.c_str(), &st) != 0 || !RealFolder(DirName(named), folder)) {
+    error = Reason(named, errno);
+    return false;
+  }
+  item = Join(folder, BaseName(named));
+  return true;
+}
+
+// Writes all the bytes; false with errno set when the file system refuses.
+bool WriteAll(int fd, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
 // One item of a transfer into target (its real path). True when done; false with the reason (none for a
 // cancel) otherwise.
 bool TransferItem(const std::string& path, const std::string& target, DWORD effect, TcxShellTransferProgress* progress,
                   std::string& error, bool& cancelled) {
-  std::string item;
+  std::string source, parent;
   struct stat st {};
-  if (!ItemPathOf(path, item)) {
-    error = Reason(path, EINVAL);
-    return false;
-  }
-  if (lstat(item.c_str(), &st) != 0) {
-    error = Reason(item, errno);
-    return false;
-  }
-  std::string parent;
-  if (!RealFolder(DirName(item), parent)) {
-    error = Reason(item, errno);
-    return false;
-  }
-  const std::string source = Join(parent, BaseName(item));
+  if (!ResolveItem(path, source, parent, st, error)) return false;
   // A folder never goes into itself or below itself (a move into the folder it is in is no move at all).
   if (S_ISDIR(st.st_mode) && (target == source || target.compare(0, source.size() + 1, source + "/") == 0)) {
-    error = Reason(item, EINVAL);
+    error = Reason(source, EINVAL);
     return false;
   }
   if (effect == DROPEFFECT_MOVE && parent == target) return true;  // already there
   if (effect != DROPEFFECT_MOVE && effect != DROPEFFECT_COPY && effect != DROPEFFECT_LINK) {
-    error = Reason(item, EINVAL);
+    error = Reason(source, EINVAL);
     return false;
   }
   bool counted = false;  // the item's bytes are in the progress's total
@@ -653,13 +667,7 @@ void NoteDirectorySize(const std::string& trash, const std::string& entry, const
   std::string aside = Join(trash, "directorysizes.XXXXXX");
   const int fd = mkostemp(aside.data(), O_CLOEXEC);
   if (fd < 0) return;
-  bool written = true;
-  for (size_t done = 0; done < bytes.size() && written;) {
-    const ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    written = w > 0;
-    if (written) done += static_cast<size_t>(w);
-  }
+  bool written = WriteAll(fd, bytes);
   written = close(fd) == 0 && written;
   if (!written || rename(aside.c_str(), path.c_str()) != 0) unlink(aside.c_str());
 }
@@ -684,13 +692,7 @@ bool TrashInto(const std::string& trash, const std::string& item, const std::str
       error = Reason(infoFile, errno);
       return false;
     }
-    bool written = true;
-    for (size_t done = 0; done < record.size() && written;) {
-      const ssize_t w = write(fd, record.data() + done, record.size() - done);
-      if (w < 0 && errno == EINTR) continue;
-      written = w > 0;
-      if (written) done += static_cast<size_t>(w);
-    }
+    bool written = WriteAll(fd, record);
     written = close(fd) == 0 && written;
     if (!written) {
       error = Reason(infoFile, errno);
@@ -752,18 +754,10 @@ bool cxShellMoveToTopDirTrash(const std::string& item, const std::string& top, s
 }
 
 bool cxShellMoveToTrash(const std::string& path, std::string& error) {
-  struct stat st {};
-  if (path.empty() || path[0] != '/' || lstat(path.c_str(), &st) != 0) {
-    error = Reason(path, path.empty() || path[0] != '/' ? EINVAL : errno);
-    return false;
-  }
   // The item itself is never followed: only its folder's path is resolved.
-  std::string folder;
-  if (!RealFolder(DirName(path), folder)) {
-    error = Reason(path, errno);
-    return false;
-  }
-  const std::string item = Join(folder, BaseName(path));
+  std::string item, folder;
+  struct stat st {};
+  if (!ResolveItem(path, item, folder, st, error)) return false;
   const std::string home = cxShellHomeTrash();
   struct stat folderSt {}, homeSt {};
   const bool homeReady = MakeFolders(home, error) && stat(home.c_str(), &homeSt) == 0;

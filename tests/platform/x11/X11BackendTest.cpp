@@ -806,40 +806,14 @@ TEST_F(X11Test, OurDragDropsOnAnotherProgramsWindow) {
   x11peer::XdndTarget foreign(display_, 420, 100, 150, 100, CFSTR_URILIST, "copy");
   ASSERT_TRUE(foreign.Ok());
   ASSERT_TRUE(Pump([&] { return foreign.Shown(); }));
-  // The button goes down on our window; the drag starts there.
-  XTestFakeMotionEvent(peer_, DefaultScreen(peer_), 150, 150, 0);
-  XTestFakeButtonEvent(peer_, 1, True, 0);
-  XFlush(peer_);
-  ASSERT_TRUE(Pump([&] { return !gRec.mouse.empty() && gRec.mouse.back() == WM_LBUTTONDOWN; }));
-  // Another connection moves the pointer over the other program's window and lets go, stepping that
-  // program meanwhile, while our drag loop runs here.
-  std::thread driver([&] {
-    Display* d = XOpenDisplay(display_);
-    auto stepFor = [&](int ms) {
-      for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); std::chrono::steady_clock::now() < end;) {
-        foreign.Step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    };
-    stepFor(200);
-    XTestFakeMotionEvent(d, DefaultScreen(d), 480, 140, 0);
-    XFlush(d);
-    stepFor(300);
-    XTestFakeMotionEvent(d, DefaultScreen(d), 482, 142, 0);
-    XFlush(d);
-    stepFor(300);
-    XTestFakeButtonEvent(d, 1, False, 0);
-    XFlush(d);
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-         !foreign.GotData() && std::chrono::steady_clock::now() < end;)
-      stepFor(20);
-    XCloseDisplay(d);
-  });
+  // The button goes down on our window; the drag starts there. Another connection moves the pointer
+  // over the other program's window and lets go, stepping that program meanwhile, while our drag loop
+  // runs here.
   TMemoryDataObject data(CFSTR_URILIST, "file:///tmp/x\r\n");
-  HoldSource source;
   DWORD effect = 0;
-  const HRESULT hr = DoDragDrop(&data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
-  driver.join();
+  const HRESULT hr = DragWithButton(display_, foreign, 1, POINT{150, 150}, POINT{480, 140}, data,
+                                    DROPEFFECT_COPY | DROPEFFECT_MOVE, effect, peer_,
+                                    [&](const std::function<bool()>& done) { return Pump(done); });
   EXPECT_EQ(hr, DRAGDROP_S_DROP);
   EXPECT_EQ(effect, DROPEFFECT_COPY);
   const std::vector<std::string>& log = foreign.Log();
