@@ -455,6 +455,7 @@ public:
     FForm->Show();
   }
   ~TcxTransferWindow() { FForm->Free(); }
+  bool Holds(HWND h) const { return h && FForm->HandleAllocated() && (h == FForm->Handle() || IsChild(FForm->Handle(), h)); }
   TcxTransferWindow(const TcxTransferWindow&) = delete;
   TcxTransferWindow& operator=(const TcxTransferWindow&) = delete;
 
@@ -541,7 +542,8 @@ bool cxShellTransferInBackground(const std::vector<std::string>& paths, const st
       progress.Cancel = true;
       break;
     }
-    if (window && msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) progress.Cancel = true;
+    // Escape in the progress window stops the transfer as its button does.
+    if (window && msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && window->Holds(msg.hwnd)) progress.Cancel = true;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
     if (!window && std::chrono::steady_clock::now() >= windowAt) window = std::make_unique<TcxTransferWindow>(effect, progress);
