@@ -31,7 +31,9 @@
 #include "ui/grid/cxGridDBTableView.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Files.h"
+#include "rtl/MainLoop.h"
 #include "rtl/ScopeExit.h"
+#include "rtl/Threads.h"
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/editors-more/cxEditorsMoreLibrary.h"
 #include "ui/htmlabel/HTMLabel.h"
@@ -96,6 +98,66 @@ void PrepareProcessEnvironment() {
 }
 
 String ProgramFolder() { return ExtractFileDir(ProgramFilePath()); }
+
+// ---- the session's requests to end the program ----------------------------------------------------------
+
+namespace {
+
+// The signal handler only writes the signal's number into a pipe (all it may do there); a thread of its
+// own reads it and hands the request to the main thread, whose message loop runs it once it is idle.
+int gSessionEndPipe[2] = {-1, -1};
+uintptr_t gSessionEndTimer = 0;  // main thread: waits for the run that goes on
+
+void OnSessionEndSignal(int signal) {
+  const int saved = errno;
+  const unsigned char number = static_cast<unsigned char>(signal);
+  if (gSessionEndPipe[1] >= 0) {
+    [[maybe_unused]] const ssize_t written = ::write(gSessionEndPipe[1], &number, 1);
+  }
+  errno = saved;
+}
+
+// On the main thread: the window closes as its own close does, once no run goes on (a run that goes on
+// stops before its next file and said why in its report).
+void CloseForSessionEnd() {
+  if (!Application || Application->Terminated() || !fmMain) return;
+  if (TdmMain* module = fmMain->Module(); module && module->Running()) {
+    if (gSessionEndTimer == 0) gSessionEndTimer = SetMainLoopTimer(100, [] { CloseForSessionEnd(); });
+    return;
+  }
+  if (gSessionEndTimer != 0) {
+    KillMainLoopTimer(gSessionEndTimer);
+    gSessionEndTimer = 0;
+  }
+  fmMain->Close();
+}
+
+void WatchSessionEndSignals() {
+  for (;;) {
+    unsigned char number = 0;
+    const ssize_t n = ::read(gSessionEndPipe[0], &number, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    RequestSessionEnd(number);
+    TThread::Queue(nullptr, TThreadMethod([] { CloseForSessionEnd(); }));
+  }
+}
+
+}  // namespace
+
+void CatchSessionEndSignals() {
+  if (gSessionEndPipe[0] >= 0) return;
+  if (::pipe2(gSessionEndPipe, O_CLOEXEC) != 0) return;
+  // Handled before the client library loads: the library then hands these signals on to the program's
+  // handler, and its own would only shut the engine down, which it is told to refuse.
+  RefuseEngineShutdownOnSignals();
+  struct sigaction action {};
+  action.sa_handler = &OnSessionEndSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  std::thread(&WatchSessionEndSignals).detach();
+}
 
 void ShutdownDatabaseEngine() { ShutdownClientLibraries(); }
 

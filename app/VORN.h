@@ -23,6 +23,13 @@ void PrepareProcessEnvironment();
 // asks on the terminal for the next file of a backup that ends short and would wait there for an answer
 // nobody gives, with the run going on in the window for ever. Part of PrepareProcessEnvironment.
 void LetGoOfTerminal();
+// The session's requests to end the program, SIGTERM (a logout, systemctl, kill, timeout), SIGINT and
+// SIGHUP, close it as the window's close does: at once while no run goes on (the window state saved, exit
+// status 0); while a run goes on, the run says so in its report, stops before its next file, and the
+// window closes once it ended (RequestSessionEnd). The database client library's own handler, which would
+// shut the embedded engine down under the program, is kept from doing so (RefuseEngineShutdownOnSignals).
+// The program's main calls it once, before the window system and the engine start.
+void CatchSessionEndSignals();
 // Whether the locale's character set is UTF-8 after PrepareProcessEnvironment.
 bool LocaleIsUtf8();
 

@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "app/OwnDatabase.h"
 #include "app/dmMain.h"
 #include "app/mainPaths.h"
 #include "datasets/pZAZDataSet.h"
 #include "db/DB.h"
 #include "dbaccess/FIBErrors.h"
+#include "dbaccess/ZAZQuery.h"
 #include "dbaccess/pZAZDatabase.h"
 #include "dbaccess/pZAZServices.h"
 #include "memdata/dxmdaset.h"
@@ -165,8 +168,37 @@ bool TdmMain::OpenOwnDatabase(const String& programFolder) {
   } catch (const Exception& e) {
     FOwnDatabaseFailure = OwnDatabaseFailureText(path, e);
     if (FWindow) FWindow->ShowMessageText(FOwnDatabaseFailure);
+    return true;
   }
+  TellOfUnfinishedRestores();
   return true;
+}
+
+void TdmMain::TellOfUnfinishedRestores() {
+  std::vector<String> left;
+  try {
+    TFIBQuery* q = New<TFIBQuery>(nullptr);
+    ScopeExit freeQuery([&] { q->Free(); });
+    q->SetDatabase(Database);
+    q->SetTransaction(Transaction);
+    q->SQL()->SetText("SELECT DISTINCT RSFOLDER FROM PROJECTS WHERE RSFOLDER IS NOT NULL");
+    q->ExecQuery();
+    while (!q->Eof()) {
+      for (const String& file : UnfinishedRestoreFiles(q->Fields(0)->GetAsString())) left.push_back(file);
+      q->FetchNext();
+    }
+    q->CloseCursor();
+  } catch (const Exception&) {
+    return;  // nothing to tell what could not be read; the program works on as before
+  }
+  if (left.empty()) return;
+  String text =
+      "Найдены файлы незавершенного восстановления БД: восстановление было прервано (программа была закрыта "
+      "или остановлена). БД остались такими, какими были до него, эти файлы можно удалить:";
+  for (const String& file : left) text += "\r\n" + file;
+  FReport.Add(text);
+  FReport.Flush();
+  if (FWindow) FWindow->ShowMessageText(text);
 }
 
 bool TdmMain::OwnDatabaseOpen() const { return qOptions && qOptions->Active() && !qOptions->IsEmpty(); }
@@ -244,6 +276,10 @@ std::vector<String> TdmMain::ListedFiles(bool all) {
     mdDbFiles->Next();
   }
   mdDbFiles->First();
+  // The list holds the files in the reverse of the order the inserts came in; the user sees them in the
+  // grids, sorted by name as their data controllers compare text (byte by byte), and the run handles them
+  // in that order, so that its report reads as the list shows.
+  std::sort(names.begin(), names.end());
   return names;
 }
 

@@ -145,7 +145,6 @@ object dmMain: TdmMain
     LoginPrompt = False
     OnTextNotify = RestoreServiceTextNotify
     Verbose = True
-    PageSize = 4096
     PageBuffers = 0
     Options = [CreateNewDB]
   end

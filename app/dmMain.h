@@ -263,6 +263,36 @@ String EnginePathOf(const TProjectSettings& project, const String& fileName);
 // with the project's user name, password and role, and returns how many other connections it has (those
 // the user may see: all of them for the administrator). Raises the library's error when it does not open.
 int32_t OtherConnections(const TProjectSettings& project, const String& enginePath);
+// Whether a database failed to open because its file is no usable database (not a database at all, a
+// damaged or unknown on-disk structure, a read error): nobody can have it open then. A lock, a file
+// in use and every other failure (the server, the password) are not that.
+bool IsUnusableDatabaseError(const Exception& error);
+// "" when a restored database opens the way the project's runs reach it and is online; otherwise why it
+// cannot take its database's place (it does not open, or it is shut down), in the report's words.
+String RestoredDatabaseProblem(const TProjectSettings& project, const String& enginePath);
+
+// What a validation or a repair found, read from the server's summary ("Summary of validation errors"
+// and one "Number of ... errors" or "Number of ... warnings" line per kind): the engine's own counts.
+// A summary without any count tells of errors it did not count.
+struct TValidationFindings {
+  int64_t Errors = 0;
+  int64_t Warnings = 0;
+  bool Counted = false;
+  std::vector<String> CountLines;  // "Number of database page warnings : 4", as the server wrote them
+  // Errors, not only warnings: the validation and the repair name such a file among those with errors.
+  bool ErrorsFound() const { return Errors > 0 || !Counted; }
+};
+TValidationFindings ReadValidationFindings(const String& serverText);
+
+// ---- the session's request to end the program ---------------------------------------------------------
+
+// A request of the session to end the program: a signal (SIGTERM from a logout, systemctl, kill or
+// timeout; SIGINT; SIGHUP), made from any thread. While a run goes on, it says so in the report at once and
+// stops before its next file (naming the files it did not handle); the window closes once no run goes on.
+// 0 withdraws the request.
+void RequestSessionEnd(int signal);
+// The signal of the request, 0 when none came.
+int SessionEndSignal();
 
 // ---- the data module ----------------------------------------------------------------------------------------
 
@@ -363,9 +393,19 @@ private:
   struct TWorkerLines;
   // A service's output line: to the report on the module's thread, queued for RunAlive on another.
   void DeliverLine(const String& line);
+  // Between two files of a run: when the session asked the program to end, the run stops here and the
+  // names of the files it did not handle (names[next] on) go into the protocol as not done. True when it
+  // stops.
+  bool StopsForSessionEnd(TRunProtocol& protocol, const std::vector<String>& names, size_t next);
+  // Says once in a run's report that the program will close once the file at hand is done.
+  void AnnounceSessionEnd();
+  // At start: names the files an unfinished restore left in the projects' database folders (a message and
+  // the report), saying that they can be deleted.
+  void TellOfUnfinishedRestores();
   // The refusal of a backup whose database paths the engine cannot record in a backup ("" when none is).
   String CheckEnginePaths(const TProjectSettings& project, const std::vector<String>& files) const;
-  // The names of the list's rows in list order: every row, or the checked ones.
+  // The names of the list's rows in the order the file grids show them (ascending by name): every row, or
+  // the checked ones.
   std::vector<String> ListedFiles(bool all);
   // The root of the backups of a project (its backup folder, or the fallback root when empty).
   String BackupRootOf(const TProjectSettings& project) const;
@@ -377,6 +417,7 @@ private:
   String FDataFolder;
   String FOwnDatabaseFailure;
   bool FRunning = false;
+  bool FSessionEndSaid = false;  // the run that goes on said that the program will close
   std::thread::id FThread;
   std::unique_ptr<TWorkerLines> FWorkerLines;
 };

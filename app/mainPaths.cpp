@@ -2,10 +2,12 @@
 // copy of a database file and the deletion of a backup's folder tree.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -72,32 +74,8 @@ String RegularFileProblem(const String& path) {
   return String();
 }
 
-// ---- the side copy ------------------------------------------------------------------------------------------
+// ---- the system's reasons --------------------------------------------------------------------------------
 
-bool MakeSideCopy(const String& file) {
-  static std::atomic<unsigned> counter{0};
-  const String target = file + "~";
-  // Copied beside the target first and renamed over it: an older side copy is replaced whole (a link
-  // there is replaced, not written through), and a failed copy leaves the older one as it was.
-  const String temporary = target + "." + IntToStr(static_cast<int64_t>(getpid())) + "." + IntToStr(static_cast<int64_t>(counter++));
-  if (!CopyFile(file, temporary, true)) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
-}
-
-// ---- putting a restored database in place -------------------------------------------------------------
-
-String RestoreWorkFile(const String& database) { return database + ".restoring"; }
-
-namespace {
-
-// The system's reason, in the program's language for the reasons a rename and a lock meet.
 String ErrnoText(int error) {
   switch (error) {
     case EACCES:
@@ -111,16 +89,159 @@ String ErrnoText(int error) {
       return "файловая система только для чтения";
     case ENOSPC:
       return "нет места на диске";
+    case EDQUOT:
+      return "превышена дисковая квота";
     case EBUSY:
       return "файл занят";
     case EEXIST:
       return "файл с этим именем уже есть";
+    case EIO:
+      return "ошибка ввода-вывода";
+    case EFBIG:
+      return "файл слишком велик для этой файловой системы";
+    case ENAMETOOLONG:
+      return "слишком длинное имя файла";
+    case ENOTDIR:
+      return "часть пути не является директорией";
+    case EISDIR:
+      return "это директория";
+    case ELOOP:
+      return "ссылки в пути ведут по кругу";
+    case EMFILE:
+    case ENFILE:
+      return "открыто слишком много файлов";
+    case ENOMEM:
+      return "недостаточно памяти";
+    case EINVAL:
+    case EOPNOTSUPP:
+      return "файловая система не поддерживает эту операцию";
     default:
-      return std::strerror(error);
+      // The system's own words after the program's, for the reasons met seldom.
+      return "системная ошибка " + IntToStr(static_cast<int64_t>(error)) + " (" + std::strerror(error) + ")";
   }
 }
 
+// ---- the side copy ------------------------------------------------------------------------------------------
+
+namespace {
+
+// The part of a temporary side copy's name after the database's name: "~." + process id + "." + number.
+String SideCopySuffix(unsigned number) {
+  return "~." + IntToStr(static_cast<int64_t>(getpid())) + "." + IntToStr(static_cast<int64_t>(number));
+}
+
 }  // namespace
+
+String MakeSideCopy(const String& file, String& error) {
+  static std::atomic<unsigned> counter{0};
+  error.clear();
+  const String temporary = file + SideCopySuffix(counter++);
+  errno = 0;
+  if (!CopyFile(file, temporary, true)) {
+    const int reason = errno;
+    ::unlink(temporary.c_str());
+    error = "Не удается создать копию файла " + file + "~ : " +
+            (reason != 0 ? ErrnoText(reason) : String("файл не скопирован"));
+    return String();
+  }
+  return temporary;
+}
+
+bool KeepSideCopy(const String& copy, const String& file, String& error) {
+  error.clear();
+  const String target = file + "~";
+  // Renamed over the older copy: it is replaced whole, and a link put there is replaced, not written
+  // through.
+  if (std::rename(copy.c_str(), target.c_str()) != 0) {
+    error = "Не удается переименовать " + copy + " в " + target + " : " + ErrnoText(errno);
+    return false;
+  }
+  return true;
+}
+
+// ---- putting a restored database in place -------------------------------------------------------------
+
+String RestoreWorkFile(const String& database) { return database + ".restoring"; }
+
+int RenameByLink(const String& from, const String& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return 0;
+  }
+  const int linkError = errno;
+  if (linkError == EEXIST) return EEXIST;
+  // No hard links here (or not for this file): the name is looked for once more; what appears between
+  // the look and the rename is the one case left open on such a file system.
+  if (linkError == EPERM || linkError == EOPNOTSUPP || linkError == ENOSYS || linkError == EMLINK) {
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+  return linkError;
+}
+
+int RenameNoReplace(const String& from, const String& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  const int error = errno;
+  // NFS and some other file systems do not know the flag.
+  if (error == EINVAL || error == ENOSYS) return RenameByLink(from, to);
+  return error;
+}
+
+// ---- what an unfinished restore left ------------------------------------------------------------------
+
+namespace {
+
+// Whether name ends with a temporary side copy's suffix ("~." digits "." digits); pid is set to the
+// process that made it.
+bool IsTemporarySideCopy(const String& name, pid_t& pid) {
+  const size_t tilde = name.rfind("~.");
+  if (tilde == String::npos || tilde == 0) return false;
+  const String rest = name.substr(tilde + 2);
+  const size_t dot = rest.find('.');
+  if (dot == String::npos || dot == 0 || dot > 9 || dot + 1 == rest.size()) return false;
+  for (size_t i = 0; i < rest.size(); ++i)
+    if (i != dot && (rest[i] < '0' || rest[i] > '9')) return false;
+  pid = static_cast<pid_t>(std::strtol(rest.substr(0, dot).c_str(), nullptr, 10));
+  return true;
+}
+
+// Whether a database engine holds the file open (its lock on the file).
+bool HeldByAnEngine(const String& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);  // lets the lock go, if it was taken
+  return held;
+}
+
+}  // namespace
+
+std::vector<String> UnfinishedRestoreFiles(const String& folder) {
+  std::vector<String> found;
+  if (folder.empty()) return found;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return found;
+  static const String restoring = ".restoring";
+  while (dirent* e = ::readdir(dir)) {
+    const String name = e->d_name;
+    const String path = JoinPath(folder, name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    pid_t pid = 0;
+    if (name.size() > restoring.size() &&
+        name.compare(name.size() - restoring.size(), restoring.size(), restoring) == 0) {
+      if (!HeldByAnEngine(path)) found.push_back(path);
+    } else if (IsTemporarySideCopy(name, pid)) {
+      if (pid == getpid() || (pid > 0 && ::kill(pid, 0) == 0)) continue;  // its restore goes on
+      found.push_back(path);
+    }
+  }
+  ::closedir(dir);
+  std::sort(found.begin(), found.end());
+  return found;
+}
 
 TReplaceResult ReplaceDatabaseFile(const String& restored, const String& database, String& error) {
   error.clear();
@@ -131,8 +252,8 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
       return rrFailed;
     }
     // No database: the restored file becomes it, unless one appeared meanwhile.
-    if (::renameat2(AT_FDCWD, restored.c_str(), AT_FDCWD, database.c_str(), RENAME_NOREPLACE) != 0) {
-      error = "Не удается переименовать " + restored + " в " + database + " : " + ErrnoText(errno);
+    if (const int failed = RenameNoReplace(restored, database); failed != 0) {
+      error = "Не удается переименовать " + restored + " в " + database + " : " + ErrnoText(failed);
       return rrFailed;
     }
     return rrReplaced;

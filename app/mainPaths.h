@@ -59,6 +59,29 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
 // stays) and returns false.
 bool DeleteFolderTree(const String& path, String& message);
 
-// Copies file to file + "~", replacing an older side copy (and never writing through a link put there);
-// false when the copy could not be made.
-bool MakeSideCopy(const String& file);
+// The side copy of a database made before a restore. The database is copied beside it under a temporary
+// name (file + "~." + the process id + "." + a number), which takes the place of file + "~" only once the
+// restore it guards succeeded (KeepSideCopy): a restore that fails or is refused drops it, and an older
+// side copy stays as it was. Returns the temporary copy's path; "" when the copy could not be made, with
+// error saying why (the system's reason in Russian).
+String MakeSideCopy(const String& file, String& error);
+// Puts a copy MakeSideCopy made in the place of file + "~", replacing an older side copy (a link there is
+// replaced, not written through); false with error saying why when it could not.
+bool KeepSideCopy(const String& copy, const String& file, String& error);
+
+// The system's reason for a failed file operation (an errno value) in the program's language.
+String ErrnoText(int error);
+
+// Renames from to to unless something is already there (to is never replaced): 0 when renamed, else the
+// errno (EEXIST when to exists). Where the file system refuses the kernel's rename without replacing
+// (NFS and others answer EINVAL), RenameByLink does the work.
+int RenameNoReplace(const String& from, const String& to);
+// The same without that kernel call: a hard link at to, then from unlinked; where the file system has no
+// hard links either, to is looked for once more and from renamed to it.
+int RenameByLink(const String& from, const String& to);
+
+// What an unfinished restore left in a database folder: files "<db>.restoring" (a restored database that
+// never took its database's place) and the side copies such a restore made under a temporary name. A file
+// a database engine holds open, and a copy of a process that still runs, belong to a restore that goes on
+// and are left out. Sorted by name.
+std::vector<String> UnfinishedRestoreFiles(const String& folder);

@@ -11,8 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <exception>
+#include <string>
 
 #include "app/dmMain.h"
 #include "app/mainPaths.h"
@@ -37,6 +40,7 @@ public:
   explicit TRunScope(TdmMain& module) : FModule(module), FStarted(!module.FRunning) {
     if (!FStarted) return;
     FModule.FRunning = true;
+    FModule.FSessionEndSaid = false;
     if (FModule.FWindow) FModule.FWindow->RunStateChanged(true);
   }
   ~TRunScope() {
@@ -92,7 +96,98 @@ void CopyConnectionParams(const String& optionsDB, TStrings* params) {
   }
 }
 
+// A connection to a database the way the project's runs reach it (the project's server, or the embedded
+// engine), with the project's user name, password and role, in a transaction of its own; closed with
+// the object.
+class TProjectConnection {
+public:
+  TProjectConnection(const TProjectSettings& project, const String& enginePath)
+      : FDatabase(New<TFIBDatabase>(nullptr)), FTransaction(New<TFIBTransaction>(nullptr)), FQuery(New<TFIBQuery>(nullptr)) {
+    try {
+      FDatabase->SetDBName(project.IsRemote ? project.ServerName + ":" + enginePath : enginePath);
+      CopyConnectionParams(project.OptionsDB, FDatabase->DBParams());
+      FTransaction->SetDefaultDatabase(FDatabase);
+      FDatabase->Open();
+      FTransaction->StartTransaction();
+      FQuery->SetDatabase(FDatabase);
+      FQuery->SetTransaction(FTransaction);
+    } catch (...) {
+      Close();
+      throw;
+    }
+  }
+  ~TProjectConnection() { Close(); }
+  TProjectConnection(const TProjectConnection&) = delete;
+  TProjectConnection& operator=(const TProjectConnection&) = delete;
+
+  // The integer in the first column of a query's first row.
+  int32_t Value(const String& sql) {
+    FQuery->SQL()->SetText(sql);
+    FQuery->ExecQuery();
+    const int32_t value = FQuery->Fields(0)->GetAsInteger();
+    FQuery->CloseCursor();
+    return value;
+  }
+
+private:
+  void Close() {
+    if (!FDatabase) return;
+    try {
+      if (FTransaction->InTransaction()) FTransaction->Rollback();
+      FDatabase->Close();
+    } catch (const Exception&) {
+      // the answer is known; a failed detach changes nothing
+    }
+    FQuery->Free();
+    FTransaction->Free();
+    FDatabase->Free();
+    FDatabase = nullptr;
+  }
+
+  TFIBDatabase* FDatabase;
+  TFIBTransaction* FTransaction;
+  TFIBQuery* FQuery;
+};
+
+std::atomic<int> gSessionEndSignal{0};
+
+String SignalName(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "сигнал " + IntToStr(static_cast<int64_t>(signal));
+  }
+}
+
 }  // namespace
+
+void RequestSessionEnd(int signal) { gSessionEndSignal.store(signal); }
+int SessionEndSignal() { return gSessionEndSignal.load(); }
+
+// ---- the session's request to end the program during a run ----------------------------------------
+
+void TdmMain::AnnounceSessionEnd() {
+  const int signal = SessionEndSignal();
+  if (signal == 0 || FSessionEndSaid) return;
+  FSessionEndSaid = true;
+  FReport.Add("Получен запрос на завершение программы (" + SignalName(signal) +
+              "): программа будет закрыта, как только закончится работа с текущим файлом БД.");
+  FReport.Flush();
+}
+
+bool TdmMain::StopsForSessionEnd(TRunProtocol& protocol, const std::vector<String>& names, size_t next) {
+  if (SessionEndSignal() == 0 || next >= names.size()) return false;
+  AnnounceSessionEnd();
+  FReport.Add("Работа остановлена из-за завершения программы, остальные файлы не обработаны.");
+  FReport.Add(String());
+  for (size_t i = next; i < names.size(); ++i) protocol.NotDone(names[i]);
+  return true;
+}
 
 // ---- keeping the window alive while the engine works ------------------------------------------------
 
@@ -133,6 +228,7 @@ void TdmMain::RunAlive(const std::function<void()>& work) {
     }
     for (const String& line : lines) FReport.Add(line);
     if (finished) break;
+    AnnounceSessionEnd();
     // The window repaints and handles its messages also while no line comes.
     FReport.Flush();
   }
@@ -158,35 +254,78 @@ String TdmMain::CheckEnginePaths(const TProjectSettings& project, const std::vec
 }
 
 int32_t OtherConnections(const TProjectSettings& project, const String& enginePath) {
-  TFIBDatabase* db = New<TFIBDatabase>(nullptr);
-  TFIBTransaction* tr = New<TFIBTransaction>(nullptr);
-  TFIBQuery* q = New<TFIBQuery>(nullptr);
-  ScopeExit freeAll([&] {
-    q->Free();
-    tr->Free();
-    db->Free();
-  });
-  db->SetDBName(project.IsRemote ? project.ServerName + ":" + enginePath : enginePath);
-  CopyConnectionParams(project.OptionsDB, db->DBParams());
-  tr->SetDefaultDatabase(db);
-  db->Open();
-  ScopeExit close([&] {
-    try {
-      if (tr->InTransaction()) tr->Rollback();
-      db->Close();
-    } catch (const Exception&) {
-      // the answer is known; a failed detach changes nothing
-    }
-  });
-  tr->StartTransaction();
-  q->SetDatabase(db);
-  q->SetTransaction(tr);
-  q->SQL()->SetText(
+  TProjectConnection connection(project, enginePath);
+  return connection.Value(
       "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
-  q->ExecQuery();
-  const int32_t others = q->Fields(0)->GetAsInteger();
-  q->CloseCursor();
-  return others;
+}
+
+bool IsUnusableDatabaseError(const Exception& error) {
+  const auto* fib = dynamic_cast<const EFIBInterBaseError*>(&error);
+  if (!fib) return false;
+  constexpr int32_t kNotADatabase = 335544323;  // file ... is not a valid database
+  constexpr int32_t kDatabaseCorrupt = 335544335;  // database file appears corrupt
+  constexpr int32_t kWrongOds = 335544379;      // unsupported on-disk structure
+  constexpr int32_t kBadOdsVersion = 335544394;  // incompatible on-disk structure version
+  constexpr int32_t kBadChecksum = 335544649;   // bad checksum
+  constexpr int32_t kIoError = 335544344;       // I/O error during an operation on the file
+  switch (fib->IBErrorCode()) {
+    case kNotADatabase:
+    case kDatabaseCorrupt:
+    case kWrongOds:
+    case kBadOdsVersion:
+    case kBadChecksum:
+      return true;
+    case kIoError:
+      // A read that failed is a damaged file; a lock that failed is a file another engine holds.
+      return ServerErrorText(error).find("\"lock\"") == String::npos;
+    default:
+      return false;
+  }
+}
+
+String RestoredDatabaseProblem(const TProjectSettings& project, const String& enginePath) {
+  try {
+    TProjectConnection connection(project, enginePath);
+    // 0 online; multi-user, single-user and full shutdown otherwise (a restore that could not activate
+    // an index leaves the database in single-user shutdown).
+    if (connection.Value("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE") != 0)
+      return "Восстановленная БД отключена (shutdown) и не может заменить рабочую БД";
+  } catch (const Exception& e) {
+    return "Восстановленная БД не открывается : " + ErrorText(e);
+  }
+  return String();
+}
+
+TValidationFindings ReadValidationFindings(const String& serverText) {
+  TValidationFindings found;
+  TStringList* lines = New<TStringList>();
+  ScopeExit freeLines([&] { lines->Free(); });
+  lines->SetText(serverText);
+  for (int32_t i = 0; i < lines->Count(); ++i) {
+    // "-\tNumber of data page errors\t: 4.": the client's continuation mark, tabs and blanks around, and
+    // the library's full stop.
+    String line = lines->Strings(i);
+    for (char& c : line)
+      if (c == '\t') c = ' ';
+    line = Trim(line);
+    while (!line.empty() && (line[0] == '-' || line[0] == ' ')) line.erase(0, 1);
+    const size_t colon = line.find(':');
+    if (!AnsiStartsStr("Number of ", line) || colon == String::npos) continue;
+    const String kind = Trim(line.substr(0, colon));
+    String count = Trim(line.substr(colon + 1));
+    while (!count.empty() && (count.back() == '.' || count.back() == ' ')) count.pop_back();  // the library's full stop
+    if (count.empty() || count.find_first_not_of("0123456789") != String::npos || count.size() > 18) continue;
+    const int64_t n = std::stoll(count);
+    if (AnsiEndsStr(" errors", kind))
+      found.Errors += n;
+    else if (AnsiEndsStr(" warnings", kind))
+      found.Warnings += n;
+    else
+      continue;
+    found.Counted = true;
+    found.CountLines.push_back(kind + " : " + count);
+  }
+  return found;
 }
 
 // ---- backup -----------------------------------------------------------------------------------------------
@@ -243,7 +382,9 @@ void TdmMain::BackupDatabases(intptr_t tag) {
   TDetachAtEnd<TpZAZBackupService> detach{BackupService};
   std::vector<String> backedUp;
   std::vector<String> written;  // what the failed backups left
-  for (const String& file : files) {
+  for (size_t next = 0; next < files.size(); ++next) {
+    if (StopsForSessionEnd(protocol, files, next)) break;
+    const String& file = files[next];
     const String target = JoinPath(folder, file + ".gbk");
     try {
       if (const String problem = RegularFileProblem(JoinPath(project.RsFolder, file)); !problem.empty())
@@ -332,10 +473,19 @@ void TdmMain::RestoreDatabases() {
   protocol.Begin();
   TDetachAtEnd<TpZAZRestoreService> detach{RestoreService};
   const String folder = BackupFolderOf(root, moment);
+  // The names the protocol lists: the database a backup file was made of, or the file when it names none.
+  std::vector<String> names;
   for (const String& file : files) {
+    const String name = DatabaseNameOfBackup(file);
+    names.push_back(name.empty() ? file : name);
+  }
+  for (size_t next = 0; next < files.size(); ++next) {
+    if (StopsForSessionEnd(protocol, names, next)) break;
+    const String& file = files[next];
     const String name = DatabaseNameOfBackup(file);
     String database, sideCopy, work;
     bool existed = false;
+    bool olderSideCopy = false;
     try {
       if (name.empty()) throw Exception("Имя файла " + file + " не называет БД");
       database = JoinPath(project.RsFolder, name);
@@ -343,12 +493,12 @@ void TdmMain::RestoreDatabases() {
       existed = ::lstat(database.c_str(), &st) == 0;
       if (existed) {
         if (const String problem = RegularFileProblem(database); !problem.empty()) throw Exception(problem);
-        if (!MakeSideCopy(database)) {
-          protocol.Failed(name);
-          continue;
-        }
-        sideCopy = database + "~";
-        FReport.Add("Создана копия файла : " + sideCopy);
+        // Made under a temporary name: it replaces an older side copy only once the restore succeeded.
+        olderSideCopy = ::lstat((database + "~").c_str(), &st) == 0;
+        String copyError;
+        sideCopy = MakeSideCopy(database, copyError);
+        if (sideCopy.empty()) throw Exception(copyError);
+        FReport.Add("Создана копия файла : " + database + "~");
       } else {
         FReport.Add("Файл БД не найден, он будет создан : " + database);
       }
@@ -364,31 +514,64 @@ void TdmMain::RestoreDatabases() {
       TReplaceResult replaced = rrFailed;
       String replaceError;
       int32_t others = 0;
-      RunAlive([&] {
-        ConnectServiceTo(RestoreService, project);
-        RestoreService->DatabaseName()->Clear();
-        RestoreService->DatabaseName()->Add(engineWork);
-        RestoreService->BackupFile()->Clear();
-        RestoreService->BackupFile()->Add(backupFile);
-        RestoreService->SetActive(true);
-        RestoreService->ServiceStart();
-        RestoreService->SetActive(false);
-        // A server elsewhere holds its files where no lock of this computer reaches: it is asked.
-        if (existed && project.IsRemote) others = OtherConnections(project, EnginePathOf(project, name));
-        if (others == 0) replaced = ReplaceDatabaseFile(work, database, replaceError);
-      });
+      String oldUnusable;
+      try {
+        RunAlive([&] {
+          ConnectServiceTo(RestoreService, project);
+          RestoreService->DatabaseName()->Clear();
+          RestoreService->DatabaseName()->Add(engineWork);
+          RestoreService->BackupFile()->Clear();
+          RestoreService->BackupFile()->Add(backupFile);
+          RestoreService->SetActive(true);
+          RestoreService->ServiceStart();
+          RestoreService->SetActive(false);
+          // The server may finish without an error and still leave a database nobody can use: it has to
+          // open, and be online, before it takes the database's place.
+          if (const String problem = RestoredDatabaseProblem(project, engineWork); !problem.empty())
+            throw Exception(problem);
+          // A server elsewhere holds its files where no lock of this computer reaches: it is asked. A
+          // database it cannot open at all (a damaged file) has nobody connected to it.
+          if (existed && project.IsRemote) {
+            try {
+              others = OtherConnections(project, EnginePathOf(project, name));
+            } catch (const Exception& e) {
+              if (!IsUnusableDatabaseError(e)) throw;
+              oldUnusable = ErrorText(e);
+            }
+          }
+          if (others == 0) replaced = ReplaceDatabaseFile(work, database, replaceError);
+        });
+      } catch (const EpZAZRestoreFailed& e) {
+        String lines;
+        for (const String& l : e.Lines()) lines += (lines.empty() ? "" : " ") + l;
+        throw Exception(e.IndexNotActivated()
+                            ? "Восстановление не удалось: сервер не смог активировать индекс и оставил "
+                              "восстановленную БД отключенной : " + lines
+                            : "Восстановление не удалось: сервер сообщил об ошибке : " + lines);
+      }
+      if (!oldUnusable.empty()) FReport.Add("Прежний файл БД не открывается, он заменен : " + oldUnusable);
       if (others > 0 || replaced == rrInUse)
         throw Exception("БД открыта другим подключением, файл БД не заменен");
       if (replaced != rrReplaced) throw Exception(replaceError);
       work.clear();
+      // The restore succeeded: its side copy replaces the older one.
+      if (!sideCopy.empty()) {
+        String keepError;
+        if (!KeepSideCopy(sideCopy, database, keepError))
+          FReport.Add("Копия файла до восстановления сохранена под именем " + sideCopy + " : " + keepError);
+        sideCopy.clear();
+      }
       FReport.Add(String());
     } catch (const Exception& e) {
       protocol.Error(name.empty() ? file : name, e);
       if (!work.empty()) ::unlink(work.c_str());
       if (!database.empty()) FReport.Add((existed ? "Файл БД не изменен : " : "Файл БД не создан : ") + database);
-      if (!sideCopy.empty())
-        FReport.Add("Копия файла до восстановления сохранена : " + sideCopy + " (переименовав ее в " +
-                    ExtractFileName(database) + ", можно вернуть БД к состоянию до восстановления)");
+      // The database is as it was: the copy made for this restore goes, an older one stays.
+      if (!sideCopy.empty()) {
+        ::unlink(sideCopy.c_str());
+        FReport.Add(olderSideCopy ? "Новая копия файла удалена (БД не изменена), прежняя копия сохранена : " + database + "~"
+                                  : String("Новая копия файла удалена: БД не изменена"));
+      }
       FReport.Add(String());
     }
     FReport.Flush();
@@ -446,7 +629,9 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
   TRunProtocol protocol(FReport, kind);
   protocol.Begin();
   TDetachAtEnd<TpZAZValidationService> detach{ValidationService};
-  for (const String& file : files) {
+  for (size_t next = 0; next < files.size(); ++next) {
+    if (StopsForSessionEnd(protocol, files, next)) break;
+    const String& file = files[next];
     try {
       // Only a path that leads to a regular file goes to the engine.
       if (!RegularFileProblem(JoinPath(project.RsFolder, file)).empty()) {
@@ -455,8 +640,9 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
       }
       const String database = EnginePathOf(project, file);
       FReport.Add("Будет обрбатываться " + database);
-      bool errorsFound = false;
-      String findings;
+      bool summary = false;
+      TValidationFindings findings;
+      String summaryText;
       bool opens = false;
       String openError;
       RunAlive([&] {
@@ -468,10 +654,12 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
           ValidationService->ServiceStart();
           while (!ValidationService->Eof()) DeliverLine(ValidationService->FetchNextLine());
         } catch (const EFIBError& e) {
-          // The server tells the errors it found as the failure of the run.
+          // The server tells what it found as the failure of the run, with its counts of errors and of
+          // warnings.
           if (e.IBErrorCode() != kValidationErrorsFound) throw;
-          errorsFound = true;
-          findings = ErrorText(e);
+          summary = true;
+          findings = ReadValidationFindings(!e.IBMessage().empty() ? e.IBMessage() : e.Message());
+          summaryText = ErrorText(e);
         }
         if (!repair) return;
         try {
@@ -481,13 +669,21 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
           openError = ErrorText(e);
         }
       });
-      // The verdict on the file; a clean validation has none (the service's output ended with its empty
-      // line).
-      if (errorsFound) FReport.Add("Найдены ошибки : " + findings);
+      // The verdict on the file, the same for both runs: errors when the engine counted any (or gave no
+      // counts at all), otherwise only warnings, which make no file one with errors. A clean validation
+      // says nothing (the service's output ended with its empty line).
+      const bool errorsFound = summary && findings.ErrorsFound();
+      if (errorsFound) {
+        FReport.Add("Найдены ошибки : " + summaryText);
+      } else if (summary) {
+        String counts;
+        for (const String& line : findings.CountLines) counts += (counts.empty() ? "" : "; ") + line;
+        FReport.Add("Ошибок не найдено, только предупреждения : " + counts);
+      }
       if (!repair) {
         if (errorsFound) protocol.Damaged(file);
       } else {
-        if (!errorsFound) FReport.Add("Ошибок не найдено.");
+        if (!summary) FReport.Add("Ошибок не найдено.");
         if (opens) {
           FReport.Add("После исправления БД открывается.");
           if (errorsFound) protocol.Damaged(file);
@@ -496,7 +692,7 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
           protocol.NotDone(file);
         }
       }
-      if (errorsFound || repair) FReport.Add(String());
+      if (summary || repair) FReport.Add(String());
     } catch (const Exception& e) {
       protocol.Error(file, e);
     }

@@ -41,6 +41,9 @@ using isc_resv_handle = ISC_LONG;
 
 using isc_callback = void (*)();
 using ISC_EVENT_CALLBACK = void (*)(void*, ISC_USHORT, const ISC_UCHAR*);
+// Called on the engine's shutdown with its reason (fb_shutrsn_*), the stage (fb_shut_*) and the argument
+// given when it was registered; at the confirmation stage a result other than 0 refuses the shutdown.
+using FB_SHUTDOWN_CALLBACK = int (*)(const int, const int, void*);
 
 // --- structures ------------------------------------------------------------------------------------
 struct ISC_TIMESTAMP {
@@ -247,7 +250,8 @@ struct USER_SEC_DATA {
   X(isc_get_client_major_version, int)                                                                         \
   X(isc_get_client_minor_version, int)                                                                         \
   X(isc_portable_integer, ISC_INT64, const ISC_UCHAR*, short)                                                 \
-  X(fb_shutdown, int, unsigned int, int)
+  X(fb_shutdown, int, unsigned int, int)                                                                        \
+  X(fb_shutdown_callback, ISC_STATUS, ISC_STATUS*, FB_SHUTDOWN_CALLBACK, int, void*)
 
 #define FBAPI_ENTRY_TYPE(name, result, ...) using name##_t = result(__VA_ARGS__);
 FBAPI_ENTRY_TYPES(FBAPI_ENTRY_TYPE)

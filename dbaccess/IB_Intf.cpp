@@ -103,6 +103,7 @@ SAME_SCALAR(isc_req_handle)
 SAME_SCALAR(isc_resv_handle)
 SAME_SCALAR(isc_callback)
 SAME_SCALAR(ISC_EVENT_CALLBACK)
+SAME_SCALAR(FB_SHUTDOWN_CALLBACK)
 #undef SAME_SCALAR
 static_assert(fbapi::XsqldaLength(5) == XSQLDA_LENGTH(5));
 static_assert(!fbapi::SameLayoutAs<::ISC_ARRAY_BOUND>(static_cast<const fbapi::ISC_QUAD*>(nullptr)),
@@ -178,6 +179,7 @@ TIBClientLibrary::TIBClientLibrary(const String& libraryName) : FLibraryName(lib
       FClientMinorVersion = isc_get_client_minor_version();
     }
     Bind(ep_fb_shutdown, false);
+    Bind(ep_fb_shutdown_callback, false);
   } catch (...) {
     FreeClientLibrary();
     throw;
@@ -216,6 +218,25 @@ ISC_LONG IIBClientLibrary::isc_event_block(ISC_UCHAR** eventBuffer, ISC_UCHAR** 
             names[6], names[7], names[8], names[9], names[10], names[11], names[12], names[13], names[14]);
 }
 
+namespace {
+
+// Under RegistryLock: whether the bindings refuse a shutdown for a signal.
+bool gRefuseSignalShutdowns = false;
+
+int RefuseSignalShutdown(const int reason, const int, void*) { return reason == fb_shutrsn_signal ? 1 : 0; }
+
+// Registers the refusal with one binding (under RegistryLock); a client without the entry point has no
+// shutdown of its own to refuse.
+void RegisterSignalRefusal(IIBClientLibrary* lib) {
+  auto* binding = dynamic_cast<TIBClientLibrary*>(lib);
+  if (!binding || !binding->Loaded() || !binding->Bound(ep_fb_shutdown_callback)) return;
+  ISC_STATUS_ARRAY status = {};
+  lib->fb_shutdown_callback(status, &RefuseSignalShutdown, fb_shut_confirmation, nullptr);
+  SetFPUExtendedPrecision();
+}
+
+}  // namespace
+
 IPtr<IIBClientLibrary> GetClientLibraryByName(const String& libraryName) {
   // One lock over the search and the append, so that a name is never loaded twice.
   std::lock_guard<std::mutex> lock(RegistryLock());
@@ -223,7 +244,15 @@ IPtr<IIBClientLibrary> GetClientLibraryByName(const String& libraryName) {
     if (lib->GetLibraryName() == libraryName) return lib;
   IPtr<IIBClientLibrary> lib(New<TIBClientLibrary>(libraryName));
   Registry().push_back(lib);
+  if (gRefuseSignalShutdowns) RegisterSignalRefusal(lib.get());
   return lib;
+}
+
+void RefuseEngineShutdownOnSignals() {
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  if (gRefuseSignalShutdowns) return;
+  gRefuseSignalShutdowns = true;
+  for (const IPtr<IIBClientLibrary>& lib : Registry()) RegisterSignalRefusal(lib.get());
 }
 
 bool ShutdownClientLibraries() {

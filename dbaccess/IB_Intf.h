@@ -34,7 +34,8 @@ inline constexpr const char* DefaultClientLibraryName = "libfbclient.so.2";
   X(isc_vax_integer) X(isc_add_user) X(isc_delete_user) X(isc_modify_user) X(isc_prepare_transaction)   \
   X(BLOB_put) X(BLOB_get) X(isc_service_attach) X(isc_service_detach) X(isc_service_query)              \
   X(isc_service_start) X(isc_get_client_version) X(isc_get_client_major_version)                        \
-  X(isc_get_client_minor_version) X(isc_portable_integer) X(fb_shutdown)
+  X(isc_get_client_minor_version) X(isc_portable_integer) X(fb_shutdown)       \
+  X(fb_shutdown_callback)
 #define FIB_CLIENT_ENTRIES(X) FIB_CLIENT_ENTRIES_1(X) X(isc_event_block) FIB_CLIENT_ENTRIES_2(X)
 
 namespace fbapi {
@@ -166,6 +167,14 @@ IPtr<IIBClientLibrary> GetClientLibraryByName(const String& libraryName);
 // the embedded engine calls it once, after its last connection has closed and before it exits, so that
 // no engine thread is still running while the process tears down. False when a shutdown failed.
 bool ShutdownClientLibraries();
+
+// The client library shuts its embedded engine down when the process gets SIGINT or SIGTERM (its own
+// handler, installed when the library loads, chained to the program's), and the process then goes on
+// with an engine that refuses every call. A program that handles those signals itself calls this once,
+// early: every client library loaded before or after refuses a shutdown for a signal (through its
+// shutdown callback, an optional entry point); the program's own ShutdownClientLibraries and the
+// library's at-exit shutdown go on as before.
+void RefuseEngineShutdownOnSignals();
 
 // The embedded engine keeps its lock files in FIREBIRD_LOCK (a system folder by default, which only the
 // administrator may write). When the variable is unset this points it at a folder of the user's own:

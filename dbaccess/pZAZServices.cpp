@@ -520,6 +520,59 @@ const char* TpZAZRestoreService::IncompleteMessage() const {
   return "the restore did not complete: the backup file may be damaged or cut short";
 }
 
+namespace {
+// The text of an output line without the utility's "gbak:" prefix and the blanks around it.
+String RestoreLineText(const String& line) {
+  static const String prefix = "gbak:";
+  size_t b = line.compare(0, prefix.size(), prefix) == 0 ? prefix.size() : 0;
+  size_t e = line.size();
+  while (b < e && (line[b] == ' ' || line[b] == '\t')) ++b;
+  while (e > b && (line[e - 1] == ' ' || line[e - 1] == '\t' || line[e - 1] == '\r' || line[e - 1] == '\n')) --e;
+  return line.substr(b, e - b);
+}
+
+bool StartsWith(const String& text, const char* head) { return text.compare(0, std::strlen(head), head) == 0; }
+
+String JoinedFailureLines(const std::vector<String>& lines) {
+  String text = "the restored database is not usable:";
+  for (const String& l : lines) text += " " + l;
+  return text;
+}
+}  // namespace
+
+TRestoreLineVerdict RestoreLineVerdict(const String& line) {
+  const String text = RestoreLineText(line);
+  // Each one starts the line: a table or index named like one of them is printed inside a longer line.
+  if (StartsWith(text, "ERROR:")) return rlFailure;
+  if (StartsWith(text, "cannot commit index") || StartsWith(text, "Database is not online")) return rlIndexNotActivated;
+  if (StartsWith(text, "Index \"") && text.find("\" failed to activate") != String::npos) return rlIndexNotActivated;
+  return rlOrdinary;
+}
+
+EpZAZRestoreFailed::EpZAZRestoreFailed(const std::vector<String>& lines, bool indexNotActivated)
+    : EFIBClientError(-1, JoinedFailureLines(lines)), FLines(lines), FIndexNotActivated(indexNotActivated) {}
+
+void TpZAZRestoreService::ServiceStart() {
+  FFailureLines.clear();
+  FIndexNotActivated = false;
+  inherited::ServiceStart();
+}
+
+void TpZAZRestoreService::OutputLine(const String& line) {
+  inherited::OutputLine(line);
+  const TRestoreLineVerdict verdict = RestoreLineVerdict(line);
+  if (verdict == rlOrdinary) return;
+  if (verdict == rlIndexNotActivated) FIndexNotActivated = true;
+  FFailureLines.push_back(RestoreLineText(line));
+}
+
+void TpZAZRestoreService::OutputEnded() {
+  // An unusable database is the more telling failure: the utility may also have stopped short of its
+  // closing line because of it.
+  if (!FFailureLines.empty()) throw EpZAZRestoreFailed(FFailureLines, FIndexNotActivated);
+  inherited::OutputEnded();
+}
+
 TpZAZBackupService::TpZAZBackupService(TComponent* AOwner)
     : TpZAZBackupRestoreService(AOwner), FBackupFile(New<TStringList>()) {}
 TpZAZBackupService::~TpZAZBackupService() { FreeAndNil(FBackupFile); }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "dbaccess/FIBErrors.h"
 #include "dbaccess/IB_Intf.h"
@@ -63,6 +64,29 @@ using TValidateOptions = Set<TValidateOption>;
 
 enum TTransactionGlobalAction : uint8_t { CommitGlobal, RollbackGlobal, RecoverTwoPhaseGlobal, NoGlobalAction };
 RTL_ENUM(TTransactionGlobalAction, CommitGlobal, RollbackGlobal, RecoverTwoPhaseGlobal, NoGlobalAction)
+
+// A restore whose output tells that the restored database is not usable: the utility printed an error
+// line ("gbak: ERROR:..."), could not activate an index, or left the database offline ("Database is not
+// online..."), although it went on to its closing line and the server reported no error. Lines holds
+// those output lines (without the "gbak:" prefix and the trailing blank); IndexNotActivated tells whether
+// one of them is an index the utility could not activate or the database left offline for that reason.
+class EpZAZRestoreFailed : public EFIBClientError {
+  RTL_CLASS(EpZAZRestoreFailed, EFIBClientError)
+public:
+  EpZAZRestoreFailed(const std::vector<String>& lines, bool indexNotActivated);
+  const std::vector<String>& Lines() const { return FLines; }
+  bool IndexNotActivated() const { return FIndexNotActivated; }
+
+private:
+  std::vector<String> FLines;
+  bool FIndexNotActivated;
+};
+
+// How a restore's output line bears on the restored database (RestoreLineVerdict): an ordinary line, one
+// that fails the restore, or one that fails it because an index could not be activated (the database is
+// then left offline).
+enum TRestoreLineVerdict : uint8_t { rlOrdinary, rlFailure, rlIndexNotActivated };
+TRestoreLineVerdict RestoreLineVerdict(const String& line);
 
 class TpZAZCustomService;
 using TLoginEvent = Event<TpZAZCustomService*, TStrings*>;
@@ -314,11 +338,20 @@ public:
   TRestoreOptions Options() const { return FOptions; }
   void SetOptions(TRestoreOptions value) { FOptions = value; }
 
+  // Besides the closing line, the output is read for the lines that tell that the restored database is
+  // unusable (RestoreLineVerdict); after the output ended, such lines raise EpZAZRestoreFailed. The
+  // utility prints some of them after its closing line.
+  void ServiceStart() override;
+
 protected:
   const char* ClosingLine() const override;
   const char* IncompleteMessage() const override;
+  void OutputLine(const String& line) override;
+  void OutputEnded() override;
 
 private:
+  std::vector<String> FFailureLines;
+  bool FIndexNotActivated = false;
   TStringList* FDatabaseName;
   TStringList* FBackupFile;
   int32_t FPageSize = 0;

@@ -14,8 +14,8 @@ packages=(
   fonts-liberation2
   # help, the home page and opening files in the desktop's programs
   xdg-utils
-  # the X11 backend and its tests
-  libx11-dev libxext-dev libxtst-dev xvfb x11-xserver-utils
+  # the X11 backend and its tests (openbox: the window manager some of them run under, on an Xvfb of their own)
+  libx11-dev libxext-dev libxtst-dev xvfb x11-xserver-utils openbox
   # Firebird: client library, embedded engine, tools, server (started privately by the tests), headers
   libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server firebird-dev
 )

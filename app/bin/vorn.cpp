@@ -9,6 +9,7 @@
 
 int main() {
   PrepareProcessEnvironment();
+  CatchSessionEndSignals();
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display || !winapi::InstallX11Backend(display)) {
     std::fprintf(stderr, "%s\n", NoDisplayMessage);

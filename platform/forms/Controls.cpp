@@ -393,6 +393,10 @@ void TSizeConstraints::SetMinWidth(int32_t v) {
 }
 void TSizeConstraints::Change() {
   if (FControl) FControl->SetBounds(FControl->Left(), FControl->Top(), FControl->Width(), FControl->Height());
+  // A top-level window's limits reach the window system with its next frame change (WM_GETMINMAXINFO).
+  if (auto* w = dynamic_cast<TWinControl*>(FControl); w && !w->Parent() && w->HandleAllocated())
+    SetWindowPos(w->Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
   if (OnChange) OnChange(this);
 }
 

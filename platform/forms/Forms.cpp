@@ -32,6 +32,7 @@ RTL_MESSAGE(TCustomForm, WM_NCPAINT, WMNCPaint);
 RTL_MESSAGE(TCustomForm, WM_NCACTIVATE, WMNCActivate);
 RTL_MESSAGE(TCustomForm, WM_NCHITTEST, WMNCHitTest);
 RTL_MESSAGE(TCustomForm, WM_NCLBUTTONDOWN, WMNCLButtonDown);
+RTL_MESSAGE(TCustomForm, WM_GETMINMAXINFO, WMGetMinMaxInfo);
 RTL_MESSAGE(TScrollingWinControl, WM_HSCROLL, WMHScroll);
 RTL_MESSAGE(TScrollingWinControl, WM_VSCROLL, WMVScroll);
 RTL_MESSAGE(TScrollingWinControl, CM_FOCUSCHANGED, CMFocusChanged);
@@ -575,6 +576,19 @@ void TCustomForm::WMNCLButtonDown(TMessage& m) {
     return;
   }
   DefaultHandler(m);
+}
+
+// The form's constraints bound the sizes the window may be given from outside (a drag of its border, the
+// window manager): the least and greatest sizes the window reports.
+void TCustomForm::WMGetMinMaxInfo(TMessage& m) {
+  DefaultHandler(m);
+  auto* info = reinterpret_cast<MINMAXINFO*>(m.LParam);
+  if (!info) return;
+  TSizeConstraints* c = Constraints();
+  if (c->MinWidth() > 0) info->ptMinTrackSize.x = c->MinWidth();
+  if (c->MinHeight() > 0) info->ptMinTrackSize.y = c->MinHeight();
+  if (c->MaxWidth() > 0) info->ptMaxTrackSize.x = std::max<int32_t>(c->MaxWidth(), info->ptMinTrackSize.x);
+  if (c->MaxHeight() > 0) info->ptMaxTrackSize.y = std::max<int32_t>(c->MaxHeight(), info->ptMinTrackSize.y);
 }
 
 void TCustomForm::SetClientWidthProp(int32_t v) {

@@ -242,6 +242,7 @@ public:
   void WMNCActivate(TMessage& m);
   void WMNCHitTest(TMessage& m);
   void WMNCLButtonDown(TMessage& m);
+  void WMGetMinMaxInfo(TMessage& m);
 
 protected:
   friend class TWinControl;

@@ -29,6 +29,19 @@ public:
     (void)hwnd;
     (void)rect;
   }
+  // Whether the window system frames top-level windows of this style itself (then their caption, borders
+  // and caption buttons are its own: the window's frame is neither painted nor shown by us), and, when
+  // known, how far its frame reaches around the part of the window it shows. `hwnd` is null when only the
+  // style is known (a frame worked out before the window exists).
+  struct NativeFrame {
+    bool framed = false;
+    bool known = false;  // false: not reported yet (the window manager uses the platform's metrics)
+    int left = 0, top = 0, right = 0, bottom = 0;
+  };
+  virtual NativeFrame FrameOf(HWND hwnd, DWORD style, DWORD exStyle) {
+    (void)hwnd, (void)style, (void)exStyle;
+    return {};
+  }
   virtual void CursorChanged(HCURSOR cursor) { (void)cursor; }
   virtual void Beep(UINT type) { (void)type; }
   // The clipboard's content changed (after CloseClipboard).

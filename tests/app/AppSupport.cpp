@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "EngineTestEnvironment.h"
@@ -158,6 +159,11 @@ THoldingProcess::~THoldingProcess() {
   }
 }
 
+bool ProtectFolderFromNewFiles(const String& folder, bool protect) {
+  if (geteuid() != 0) return chmod(folder.c_str(), protect ? 0500 : 0700) == 0;
+  return ProtectFromDeletion(folder, protect);
+}
+
 bool ProtectFromWriting(const String& file, bool protect) {
   if (geteuid() != 0) return chmod(file.c_str(), protect ? 0400 : 0600) == 0;
   return ProtectFromDeletion(file, protect);
@@ -185,6 +191,21 @@ int64_t CountSampleRows(const String& path, int64_t* idSum) {
     return FirstValue(db, tr, "SELECT COUNT(*) FROM T").AsInt64();
   });
 }
+
+void ExecOnDatabase(const String& path, const String& sql, int dialect) {
+  WithConnection(path, dialect, [&](TFIBDatabase* db, TFIBTransaction* tr) {
+    scratch::Exec(db, tr, sql);
+    return 0;
+  });
+}
+
+Variant DatabaseValue(const String& path, const String& sql, int dialect) {
+  return WithConnection(path, dialect, [&](TFIBDatabase* db, TFIBTransaction* tr) { return FirstValue(db, tr, sql); });
+}
+
+void AppTest::ExecOwn(const String& sql) { ExecOnDatabase(ProgramFolder + "/db.gdb", sql, 1); }
+
+Variant AppTest::OwnValue(const String& sql) { return DatabaseValue(ProgramFolder + "/db.gdb", sql, 1); }
 
 const String& TemplateOwnDatabase() {
   // Made on first use, removed when the process ends.
@@ -226,17 +247,6 @@ void AppTest::OpenModule(bool withDatabase) {
   Module->OpenOwnDatabase(ProgramFolder);
 }
 
-void AppTest::ExecOwn(const String& sql) {
-  WithConnection(ProgramFolder + "/db.gdb", 1, [&](TFIBDatabase* db, TFIBTransaction* tr) {
-    scratch::Exec(db, tr, sql);
-    return 0;
-  });
-}
-
-Variant AppTest::OwnValue(const String& sql) {
-  return WithConnection(ProgramFolder + "/db.gdb", 1,
-                        [&](TFIBDatabase* db, TFIBTransaction* tr) { return FirstValue(db, tr, sql); });
-}
 
 int32_t AppTest::AddLocalProject(const String& name, const String& rsFolder, const String& bkFolder) {
   Module->AddProject();
@@ -259,6 +269,25 @@ std::vector<String> AppTest::ReportLines() const {
   std::vector<String> lines;
   for (int32_t i = 0; i < Lines->Count(); ++i) lines.push_back(Lines->Strings(i));
   return lines;
+}
+
+bool AppTest::ReportHas(const String& line) const {
+  const std::vector<String> lines = ReportLines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+bool AppTest::ReportHasList(const String& head, const std::vector<String>& names) const {
+  std::vector<String> expected{head, ""};
+  expected.insert(expected.end(), names.begin(), names.end());
+  expected.push_back("");
+  const std::vector<String> lines = ReportLines();
+  return std::search(lines.begin(), lines.end(), expected.begin(), expected.end()) != lines.end();
+}
+
+int AppTest::CountLinesStartingWith(const String& prefix) const {
+  int n = 0;
+  for (const String& l : ReportLines()) n += l.rfind(prefix, 0) == 0;
+  return n;
 }
 
 std::vector<String> AppTest::FileList() {

@@ -128,10 +128,18 @@ private:
 // the permission bits for anyone else); false when that does not work here.
 bool ProtectFromWriting(const String& file, bool protect);
 
+// Makes a folder refuse new files and back (the immutable flag for the administrator, who may write
+// anywhere; the permission bits for anyone else); false when that does not work here.
+bool ProtectFolderFromNewFiles(const String& folder, bool protect);
+
 // A dialect 3 database with table T (ID, NAME) holding `rows` rows.
 void MakeSampleDatabase(const String& path, int32_t rows);
 // The rows of T and the sum of their IDs.
 int64_t CountSampleRows(const String& path, int64_t* idSum = nullptr);
+// A statement on a database of the tests, on a connection of its own in the dialect given, committed; and
+// the first value of a query there.
+void ExecOnDatabase(const String& path, const String& sql, int dialect = 3);
+Variant DatabaseValue(const String& path, const String& sql, int dialect = 3);
 // The program's own database made once per process, copied for each test.
 const String& TemplateOwnDatabase();
 
@@ -152,6 +160,10 @@ protected:
   // The report as one text, each line followed by CR LF.
   String ReportText() const;
   std::vector<String> ReportLines() const;
+  bool ReportHas(const String& line) const;
+  // A list line, an empty line, the names one a line and an empty line, in the report in this order.
+  bool ReportHasList(const String& head, const std::vector<String>& names) const;
+  int CountLinesStartingWith(const String& prefix) const;
   // The rows of the file list in list order.
   std::vector<String> FileList();
   void CheckFiles(std::initializer_list<const char*> names);

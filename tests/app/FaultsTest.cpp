@@ -33,22 +33,6 @@ protected:
 
   String BackupFolder() const { return BackupsFolder + "/" + kFaultStamp; }
   int BackupRows() { return OwnValue("SELECT COUNT(*) FROM BACKUPS").AsInteger(); }
-  bool ReportHas(const String& line) const {
-    const std::vector<String> lines = ReportLines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-  bool ReportHasList(const String& head, const std::vector<String>& names) const {
-    std::vector<String> expected{head, ""};
-    expected.insert(expected.end(), names.begin(), names.end());
-    expected.push_back("");
-    const std::vector<String> lines = ReportLines();
-    return std::search(lines.begin(), lines.end(), expected.begin(), expected.end()) != lines.end();
-  }
-  int CountLinesStartingWith(const String& prefix) const {
-    int n = 0;
-    for (const String& l : ReportLines()) n += l.rfind(prefix, 0) == 0;
-    return n;
-  }
   void SetProject(const std::function<void(TDataSet*)>& set) {
     Module->qProjects->Edit();
     set(Module->qProjects);
@@ -307,6 +291,31 @@ protected:
     });
     Module->qProjects->First();
   }
+  // The project through the private loopback server, whose process writes the files (the folders are
+  // opened to it); false when there is no such server here.
+  bool ThroughTheServer() {
+    const char* server = getenv("VORN_FB_SERVER");
+    const char* password = getenv("VORN_FB_SERVER_PASSWORD");
+    if (!server || !*server) return false;
+    Server = server;
+    Password = password ? password : "";
+    chmod(DatabasesFolder.c_str(), 0777);
+    chmod(BackupsFolder.c_str(), 0777);
+    chmod((DatabasesFolder + "/a.gdb").c_str(), 0666);
+    MakeNetwork(Server, Password);
+    return true;
+  }
+  // A connection of the test's own to a database through the server, opened.
+  TFIBDatabase* ServerConnection(const String& database) {
+    TFIBDatabase* db = New<TFIBDatabase>(nullptr);
+    db->SetDBName(Server + ":" + database);
+    db->DBParams()->Add("user_name=SYSDBA");
+    db->DBParams()->Add("password=" + Password);
+    db->Open();
+    return db;
+  }
+
+  String Server, Password;
 };
 
 // A TCP port on the loopback interface where nobody listens.
@@ -353,21 +362,11 @@ TEST_F(NetworkFaults, AWrongServicePasswordIsNamedAsSuch) {
 }
 
 TEST_F(NetworkFaults, ARestoreThroughTheServerDoesNotReplaceADatabaseItServesToAnother) {
-  const char* server = getenv("VORN_FB_SERVER");
-  const char* password = getenv("VORN_FB_SERVER_PASSWORD");
-  if (!server || !*server) GTEST_SKIP() << "no loopback server in this environment";
-  chmod(DatabasesFolder.c_str(), 0777);
-  chmod(BackupsFolder.c_str(), 0777);
-  chmod((DatabasesFolder + "/a.gdb").c_str(), 0666);
-  MakeNetwork(server, password);
+  if (!ThroughTheServer()) GTEST_SKIP() << "no loopback server in this environment";
   BackUpAndChooseTheBackup();
   const String database = DatabasesFolder + "/a.gdb";
   {
-    TFIBDatabase* db = New<TFIBDatabase>(nullptr);
-    db->SetDBName(String(server) + ":" + database);
-    db->DBParams()->Add("user_name=SYSDBA");
-    db->DBParams()->Add(String("password=") + password);
-    db->Open();
+    TFIBDatabase* db = ServerConnection(database);
     Module->RestoreDatabases();
     db->Close();
     db->Free();
@@ -378,6 +377,43 @@ TEST_F(NetworkFaults, ARestoreThroughTheServerDoesNotReplaceADatabaseItServesToA
   Lines->Clear();
   Module->RestoreDatabases();
   EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+}
+
+TEST_F(NetworkFaults, ARestoreThroughTheServerReplacesADatabaseItCannotOpen) {
+  if (!ThroughTheServer()) GTEST_SKIP() << "no loopback server in this environment";
+  BackUpAndChooseTheBackup();
+  const String database = DatabasesFolder + "/a.gdb";
+  {
+    // The first 16 KB zeroed: the server cannot open the file at all, so nobody can be connected to it.
+    std::fstream f(database, std::ios::in | std::ios::out | std::ios::binary);
+    const String zeros(16384, '\0');
+    f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+  }
+  const std::string damaged = FileBytes(database);
+  Module->RestoreDatabases();
+  EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+  EXPECT_EQ(CountLinesStartingWith("Прежний файл БД не открывается, он заменен : "), 1) << ReportText();
+  {
+    // Read where the server reads it (an embedded engine must not open a file a server may hold).
+    TFIBDatabase* db = ServerConnection(database);
+    TFIBTransaction* tr = New<TFIBTransaction>(nullptr);
+    TFIBQuery* q = New<TFIBQuery>(nullptr);
+    tr->SetDefaultDatabase(db);
+    tr->StartTransaction();
+    q->SetDatabase(db);
+    q->SetTransaction(tr);
+    q->SQL()->SetText("SELECT COUNT(*) FROM T");
+    q->ExecQuery();
+    EXPECT_EQ(q->Fields(0)->GetAsInteger(), 300);
+    q->CloseCursor();
+    tr->Commit();
+    q->Free();
+    tr->Free();
+    db->Close();
+    db->Free();
+  }
+  EXPECT_TRUE(FileBytes(database + "~") == damaged);  // the side copy keeps even the damaged file
+  EXPECT_FALSE(PathExists(database + ".restoring"));
 }
 
 }  // namespace

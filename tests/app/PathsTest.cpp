@@ -1,7 +1,11 @@
 // Joining paths, the backup stamp and names, protocols, listing by masks, the side copy and the deletion of
 // a folder tree that never follows a link.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "AppSupport.h"
 #include "dbaccess/pZAZServices.h"
@@ -101,26 +105,100 @@ TEST_F(FolderTest, ListsRegularVisibleFilesByTheMasksSorted) {
   EXPECT_TRUE(ListFilesByMasks("", "*.*").empty());
 }
 
-TEST_F(FolderTest, TheSideCopyReplacesAnOlderOneAndNeverWritesThroughALink) {
+TEST_F(FolderTest, TheSideCopyReplacesAnOlderOneOnlyWhenKeptAndNeverWritesThroughALink) {
   const String db = Dir.File("a.gdb");
+  String error;
   Write(db, "first");
-  ASSERT_TRUE(MakeSideCopy(db));
+  String copy = MakeSideCopy(db, error);
+  ASSERT_FALSE(copy.empty()) << error;
+  EXPECT_EQ(ExtractFileDir(copy), Dir.Path());
+  EXPECT_EQ(FileBytes(copy), "first");
+  EXPECT_FALSE(PathExists(db + "~"));  // not before it is kept
+  ASSERT_TRUE(KeepSideCopy(copy, db, error)) << error;
+  EXPECT_FALSE(PathExists(copy));
   EXPECT_EQ(FileBytes(db + "~"), "first");
+  // A copy that is not kept leaves the older one as it was.
   Write(db, "second");
-  ASSERT_TRUE(MakeSideCopy(db));
+  copy = MakeSideCopy(db, error);
+  ASSERT_FALSE(copy.empty()) << error;
+  EXPECT_EQ(FileBytes(db + "~"), "first");
+  ASSERT_TRUE(KeepSideCopy(copy, db, error)) << error;
   EXPECT_EQ(FileBytes(db + "~"), "second");
   // A link put where the side copy goes is replaced; its target stays as it was.
   DeleteFile(db + "~");
   Write(Outside.File("target"), "untouched");
   symlink(Outside.File("target").c_str(), (db + "~").c_str());
-  ASSERT_TRUE(MakeSideCopy(db));
+  copy = MakeSideCopy(db, error);
+  ASSERT_TRUE(KeepSideCopy(copy, db, error)) << error;
   EXPECT_EQ(FileBytes(Outside.File("target")), "untouched");
   EXPECT_EQ(FileBytes(db + "~"), "second");
-  // No source: no copy, and nothing left behind.
-  EXPECT_FALSE(MakeSideCopy(Dir.File("missing.gdb")));
+  // No source: no copy, the reason said, and nothing left behind.
+  EXPECT_EQ(MakeSideCopy(Dir.File("missing.gdb"), error), "");
+  EXPECT_EQ(error, "Не удается создать копию файла " + Dir.File("missing.gdb") + "~ : файл не найден");
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(Dir.Path())) ++entries;
   EXPECT_EQ(entries, 2);
+}
+
+TEST_F(FolderTest, ASideCopyThatCannotBeMadeSaysWhy) {
+  const String db = Dir.File("a.gdb");
+  Write(db, "data");
+  if (!ProtectFolderFromNewFiles(Dir.Path(), true)) GTEST_SKIP() << "no way to protect a folder here";
+  String error;
+  const String copy = MakeSideCopy(db, error);
+  ProtectFolderFromNewFiles(Dir.Path(), false);
+  EXPECT_EQ(copy, "");
+  EXPECT_EQ(error, "Не удается создать копию файла " + db + "~ : нет прав доступа");
+}
+
+TEST(Paths, TheSystemsReasonsInRussian) {
+  const std::pair<int, const char*> cases[] = {
+      {ENOSPC, "нет места на диске"}, {EROFS, "файловая система только для чтения"}, {EACCES, "нет прав доступа"},
+      {EPERM, "нет прав доступа"},    {EDQUOT, "превышена дисковая квота"},           {EIO, "ошибка ввода-вывода"},
+      {EEXIST, "файл с этим именем уже есть"}, {EINVAL, "файловая система не поддерживает эту операцию"}};
+  for (const auto& [error, text] : cases) EXPECT_EQ(ErrnoText(error), text) << error;
+  // A reason met seldom: the program's words first, the system's after them.
+  EXPECT_EQ(ErrnoText(EHOSTDOWN).rfind("системная ошибка " + IntToStr(EHOSTDOWN) + " (", 0), 0u) << ErrnoText(EHOSTDOWN);
+}
+
+TEST_F(FolderTest, ARenameThatMustNotReplaceFallsBackOnALink) {
+  // Both ways: the kernel's rename without replacing, and the link that stands in where a file system
+  // refuses it.
+  for (auto rename : {&RenameNoReplace, &RenameByLink}) {
+    const String from = Dir.File("a.gdb.restoring"), to = Dir.File("a.gdb");
+    Write(from, "restored");
+    EXPECT_EQ(rename(from, to), 0);
+    EXPECT_EQ(FileBytes(to), "restored");
+    EXPECT_FALSE(PathExists(from));
+    // What appeared meanwhile is never replaced, and the restored file stays.
+    Write(from, "newer");
+    EXPECT_EQ(rename(from, to), EEXIST);
+    EXPECT_EQ(FileBytes(to), "restored");
+    EXPECT_EQ(FileBytes(from), "newer");
+    DeleteFile(from);
+    DeleteFile(to);
+  }
+}
+
+TEST_F(FolderTest, WhatAnUnfinishedRestoreLeftIsFoundUnlessItsRestoreGoesOn) {
+  Write(Dir.File("a.gdb"));
+  Write(Dir.File("a.gdb.restoring"));
+  Write(Dir.File("b.gdb~.999999999.0"));  // a copy whose process is gone
+  Write(Dir.File("b.gdb~." + IntToStr(static_cast<int64_t>(getpid())) + ".3"));  // this process: going on
+  Write(Dir.File("c.gdb~"));
+  Write(Dir.File("d.gdb~.12.x"));
+  ForceDirectories(Dir.File("e.gdb.restoring"));
+  symlink(Outside.File("x").c_str(), Dir.File("f.gdb.restoring").c_str());
+  EXPECT_EQ(UnfinishedRestoreFiles(Dir.Path()),
+            (std::vector<String>{Dir.File("a.gdb.restoring"), Dir.File("b.gdb~.999999999.0")}));
+  EXPECT_TRUE(UnfinishedRestoreFiles(Dir.File("нет")).empty());
+  // A restore that goes on in another program: its engine holds the file's lock (a lock of another open
+  // file conflicts with the look, even in one process).
+  const int fd = open(Dir.File("a.gdb.restoring").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  EXPECT_EQ(UnfinishedRestoreFiles(Dir.Path()), std::vector<String>{Dir.File("b.gdb~.999999999.0")});
+  close(fd);
 }
 
 TEST_F(FolderTest, DeletingATreeRemovesLinksAndNeverEntersThem) {

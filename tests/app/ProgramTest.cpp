@@ -679,6 +679,31 @@ TEST_F(Program, TheGridsListTheProjectsTheirDatabaseFilesAndTheBackups) {
   EXPECT_EQ(strayBorderPixels, 0) << "the backup page shows through the restore grid's border";
 }
 
+TEST_F(Program, ARunTakesTheFilesInTheOrderTheFileGridShowsThem) {
+  // Names whose order by bytes differs from their order with letter case ignored, and from the order of
+  // the list's own rows.
+  for (const char* name : {"a.gdb", "B.gdb", "в.gdb", "Г.gdb"}) MakeSampleDatabase(DatabasesFolder + "/" + name, 5);
+  ExecOwn("UPDATE OPTIONS SET EXTENSION = '*.gdb'");
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, 1), "
+          "'Склад', '" + DatabasesFolder + "', '" + BackupsFolder + "', 'F', 'user_name=SYSDBA')");
+  std::vector<String> shown, handled;
+  const int code = Run({[] { Login(""); },
+                        [] { headless::KeyPress(VK_F7); },
+                        [&] {
+                          shown = ColumnTexts(fmMain->gDbFilesTfilename);
+                          fmMain->btValidateFullClick(fmMain->btValidateFull);
+                          for (int32_t i = 0; i < fmMain->meReport->Lines()->Count(); ++i) {
+                            const String line = fmMain->meReport->Lines()->Strings(i);
+                            const String head = "Будет обрбатываться ";
+                            if (line.rfind(head, 0) == 0) handled.push_back(ExtractFileName(line.substr(head.size())));
+                          }
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(shown.size(), 4u);
+  EXPECT_EQ(handled, shown);
+}
+
 TEST_F(Program, TheBackupPageShowsTheDatabaseFolderOfTheCurrentProject) {
   AddSampleProject();
   const String otherFolder = Root.File("другие базы");

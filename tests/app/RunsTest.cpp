@@ -2,6 +2,7 @@
 // backup list, restore with its side copy (also from a cut backup), deleting a backup, validation and
 // repair of a damaged copy, and the refusals before a run starts. The runs under faults are in
 // FaultsTest.cpp.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,25 +29,6 @@ protected:
 
   String BackupFolder() const { return BackupsFolder + "/" + kStamp; }
   int BackupRows() { return OwnValue("SELECT COUNT(*) FROM BACKUPS").AsInteger(); }
-  // The report without the service's own lines (those between a run's empty lines), for exact frames.
-  bool ReportHas(const String& line) const {
-    for (const String& l : ReportLines())
-      if (l == line) return true;
-    return false;
-  }
-  // A list line, an empty line, the names one a line and an empty line, in the report in this order.
-  bool ReportHasList(const String& head, const std::vector<String>& names) const {
-    std::vector<String> expected{head, ""};
-    expected.insert(expected.end(), names.begin(), names.end());
-    expected.push_back("");
-    const std::vector<String> lines = ReportLines();
-    return std::search(lines.begin(), lines.end(), expected.begin(), expected.end()) != lines.end();
-  }
-  int CountLinesStartingWith(const String& prefix) const {
-    int n = 0;
-    for (const String& l : ReportLines()) n += l.rfind(prefix, 0) == 0;
-    return n;
-  }
   void ShowRestorePage() {
     Window.Page = mpRestore;
     Module->qBackups->First();
@@ -229,6 +211,31 @@ TEST_F(Runs, ARunCannotBeStartedWhileOneGoesOn) {
   EXPECT_EQ(Window.RunStates, (std::vector<bool>{true, false}));
 }
 
+TEST_F(Runs, ARunStopsBeforeItsNextFileWhenTheSessionEndsTheProgram) {
+  // The session's request (a signal) comes while the first file is backed up.
+  Window.OnUpdate = [&] {
+    if (!DirectoryExists(BackupFolder())) return;
+    for (const auto& e : std::filesystem::directory_iterator(BackupFolder()))
+      if (e.path().extension() == ".gbk") RequestSessionEnd(SIGTERM);
+  };
+  Module->BackupDatabases(0);
+  Window.OnUpdate = nullptr;
+  RequestSessionEnd(0);
+  // What was backed up is recorded; the files after it were not handled, and the report says so.
+  std::vector<String> made;
+  for (const auto& e : std::filesystem::directory_iterator(BackupFolder())) made.push_back(e.path().filename().string());
+  EXPECT_EQ(made, std::vector<String>{"a.gdb.gbk"});
+  EXPECT_EQ(BackupRows(), 1);
+  EXPECT_EQ(CountLinesStartingWith("Получен запрос на завершение программы (SIGTERM): программа будет закрыта, как только "
+                                   "закончится работа с текущим файлом БД."),
+            1)
+      << ReportText();
+  EXPECT_TRUE(ReportHas("Работа остановлена из-за завершения программы, остальные файлы не обработаны."));
+  EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {"b.gdb", "склад запасов.gdb"}))
+      << ReportText();
+  EXPECT_EQ(Window.RunStates, (std::vector<bool>{true, false}));
+}
+
 TEST_F(Runs, TheBackupListShowsTheFilesOfTheSelectedBackupOnTheRestorePageOnly) {
   Module->BackupDatabases(0);
   Clock.Advance(60000);
@@ -301,20 +308,25 @@ TEST_F(Runs, RestoreFromACutBackupFailsAndLeavesTheDatabaseAsItWas) {
   std::filesystem::resize_file(gbk, static_cast<uintmax_t>(FileSize(gbk) / 2));
   const String database = DatabasesFolder + "/a.gdb";
   const std::string before = FileBytes(database);
+  // The side copy an earlier restore left: the state before that restore.
+  std::ofstream(database + "~", std::ios::binary) << "the state before an earlier restore";
   Lines->Clear();
   ShowRestorePage();
   CheckFiles({"a.gdb.gbk"});
   Module->RestoreDatabases();
-  // The restore wrote beside the database: the database is the one it was, the copy too, nothing left.
-  EXPECT_EQ(FileBytes(database), before);
+  // The restore wrote beside the database: the database is the one it was, and so is the older side
+  // copy (the copy made for this restore goes with it); nothing is left.
+  EXPECT_TRUE(FileBytes(database) == before);
   EXPECT_EQ(CountSampleRows(database), 300);
-  EXPECT_EQ(FileBytes(database + "~"), before);
+  EXPECT_EQ(FileBytes(database + "~"), "the state before an earlier restore");
   EXPECT_FALSE(PathExists(database + ".restoring"));
+  EXPECT_TRUE(UnfinishedRestoreFiles(DatabasesFolder).empty());
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(DatabasesFolder)) ++files;
+  EXPECT_EQ(files, 4);  // a.gdb, its side copy, b.gdb, склад запасов.gdb
   EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : "), 1);
   EXPECT_TRUE(ReportHas("Файл БД не изменен : " + database));
-  EXPECT_TRUE(ReportHas("Копия файла до восстановления сохранена : " + database +
-                        "~ (переименовав ее в a.gdb, можно вернуть БД к состоянию до восстановления)"))
-      << ReportText();
+  EXPECT_TRUE(ReportHas("Новая копия файла удалена (БД не изменена), прежняя копия сохранена : " + database + "~")) << ReportText();
   EXPECT_TRUE(ReportHasList("Восстановление завершено c ошибками! Не восстановлены файлы:", {"a.gdb"}));
   EXPECT_FALSE(ReportHas("Восстановление успешно завершено!"));
   // No English in the report: the cut is said in Russian, the server's own sentences apart.
@@ -440,13 +452,12 @@ TEST_F(Runs, ValidationOfCleanDatabasesAndOfAMissingOne) {
   EXPECT_TRUE(ReportHas("Проверка завершена!"));
 }
 
-TEST_F(Runs, ValidationFindsTheDamageOfACopyAndRepairMendsIt) {
-  const String damaged = DatabasesFolder + "/копия.gdb";
+// A sample database of 20,000 rows with four of the table's data pages, from the middle of the file,
+// zeroed. The page size is read from the header page and each page's type from its first byte, so the
+// damage always lands on rows, wherever the engine placed them.
+void MakeDamagedDatabase(const String& damaged) {
   MakeSampleDatabase(damaged, 20000);
   {
-    // Four of the table's data pages, from the middle of the file, zeroed. The page size is read from the
-    // header page and each page's type from its first byte, so the damage always lands on rows, wherever
-    // the engine placed them.
     std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
     unsigned char header[18] = {};
     f.read(reinterpret_cast<char*>(header), sizeof header);
@@ -468,6 +479,11 @@ TEST_F(Runs, ValidationFindsTheDamageOfACopyAndRepairMendsIt) {
       f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
     }
   }
+}
+
+TEST_F(Runs, ValidationFindsTheDamageOfACopyAndRepairMendsIt) {
+  const String damaged = DatabasesFolder + "/копия.gdb";
+  ASSERT_NO_FATAL_FAILURE(MakeDamagedDatabase(damaged));
   Module->qProjects->First();  // the list again, with the copy
   CheckFiles({"копия.gdb", "a.gdb"});
   Module->ValidateDatabases(1);
@@ -500,6 +516,73 @@ TEST_F(Runs, ValidationFindsTheDamageOfACopyAndRepairMendsIt) {
   Lines->Clear();
   Module->ValidateDatabases(1);
   EXPECT_EQ(ReportText().find("data page errors"), String::npos) << ReportText();
+}
+
+TEST(ValidationFindings, TheEnginesOwnCountsOfErrorsAndWarnings) {
+  struct Case {
+    const char* text;  // the server's summary as the status vector holds it
+    int64_t errors, warnings;
+    bool errorsFound;
+    std::vector<String> lines;
+  } cases[] = {
+      {"Summary of validation errors\n-\tNumber of data page errors\t: 4\n-\tNumber of database page errors\t: 4\n"
+       "-\tNumber of pointer page warnings\t: 4\n-\tNumber of database page warnings\t: 4",
+       8, 8, true,
+       {"Number of data page errors : 4", "Number of database page errors : 4", "Number of pointer page warnings : 4",
+        "Number of database page warnings : 4"}},
+      // What a validation finds after a repair freed the damaged pages: warnings only, as the server says
+      // it and as the library keeps it (each sentence ended with a full stop).
+      {"Summary of validation errors\r\n-\tNumber of database page warnings\t: 4", 0, 4, false,
+       {"Number of database page warnings : 4"}},
+      {"Summary of validation errors.\r\n-\tNumber of database page warnings\t: 4.\r\n", 0, 4, false,
+       {"Number of database page warnings : 4"}},
+      {"Summary of validation errors\n-\tNumber of record level errors\t: 0\n-\tNumber of index page warnings\t: 2", 0, 2,
+       false, {"Number of record level errors : 0", "Number of index page warnings : 2"}},
+      // A summary without counts tells of errors nobody counted.
+      {"Summary of validation errors", 0, 0, true, {}},
+      {"Summary of validation errors\n-\tNumber of data page errors\t: many\n-\tNumber of things\t: 3", 0, 0, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const TValidationFindings found = ReadValidationFindings(c.text);
+    EXPECT_EQ(found.Errors, c.errors);
+    EXPECT_EQ(found.Warnings, c.warnings);
+    EXPECT_EQ(found.ErrorsFound(), c.errorsFound);
+    EXPECT_EQ(found.CountLines, c.lines);
+  }
+}
+
+TEST_F(Runs, ValidationAndRepairSayTheSameOfADatabaseWithOnlyPageWarnings) {
+  const String damaged = DatabasesFolder + "/копия.gdb";
+  ASSERT_NO_FATAL_FAILURE(MakeDamagedDatabase(damaged));
+  Module->qProjects->First();
+  CheckFiles({"копия.gdb"});
+  Module->ValidateDatabases(2);
+  ASSERT_TRUE(ReportHasList("Исправление завершено! Найдены ошибки в файлах:", {"копия.gdb"})) << ReportText();
+  // After the repair the engine may still count the pages it freed, as warnings: no errors for either run.
+  // Each run's verdict on the file, by what it wrote after the file's line.
+  auto verdict = [&](intptr_t tag) {
+    Lines->Clear();
+    CheckFiles({"копия.gdb"});
+    Module->ValidateDatabases(tag);
+    const std::vector<String> lines = ReportLines();
+    auto at = std::find(lines.begin(), lines.end(), "Будет обрбатываться " + damaged);
+    if (at == lines.end()) return String("(no line)");
+    while (++at != lines.end() && at->empty()) {
+    }
+    return at != lines.end() ? *at : String("(no line)");
+  };
+  const String validation = verdict(1);
+  EXPECT_FALSE(ReportHasList("Проверка завершена! Найдены ошибки в файлах:", {"копия.gdb"})) << ReportText();
+  EXPECT_EQ(CountLinesStartingWith("Найдены ошибки : "), 0) << ReportText();
+  EXPECT_TRUE(ReportHas("Проверка завершена!")) << ReportText();
+  const String repair = verdict(2);
+  EXPECT_FALSE(ReportHasList("Исправление завершено! Найдены ошибки в файлах:", {"копия.gdb"})) << ReportText();
+  EXPECT_TRUE(ReportHas("Исправление завершено!")) << ReportText();
+  // Warnings are said alike by both runs; a clean validation says nothing of the file.
+  const String onlyWarnings = "Ошибок не найдено, только предупреждения : Number of ";
+  EXPECT_TRUE(validation.rfind(onlyWarnings, 0) == 0 || validation == "Проверка завершена!") << validation;
+  EXPECT_TRUE(repair.rfind(onlyWarnings, 0) == 0 || repair == "Ошибок не найдено.") << repair;
 }
 
 TEST_F(Runs, ANetworkProjectRunsThroughTheServer) {

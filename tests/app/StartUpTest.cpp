@@ -188,7 +188,9 @@ TEST_F(StartUp, TheComponentsCarryTheirSettings) {
   EXPECT_TRUE(Module->BackupService->Verbose());
   EXPECT_FALSE(Module->BackupService->LoginPrompt());
   EXPECT_TRUE(Module->BackupService->Options() == (TBackupOptions{IgnoreChecksums, IgnoreLimbo}));
-  EXPECT_EQ(Module->RestoreService->PageSize(), 4096);
+  // A restore asks for no page size: the database comes back with the page size it was backed up with
+  // (an index key that fitted its pages fits them again).
+  EXPECT_EQ(Module->RestoreService->PageSize(), 0);
   // A restore writes a new file and never replaces one itself.
   EXPECT_TRUE(Module->RestoreService->Options() == (TRestoreOptions{CreateNewDB}));
   EXPECT_FALSE(Module->ValidationService->LoginPrompt());

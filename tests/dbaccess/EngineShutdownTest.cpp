@@ -1,6 +1,7 @@
 // The end of the embedded engine at program exit, and the lock folder a user's embedded engine works in.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,50 @@ TEST(EngineShutdownDeathTest, StopsTheEngineOfTheLoadedClient) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempDir dir;
   EXPECT_EXIT(ShutDownThenAttach(dir.File("s.fdb")), ::testing::ExitedWithCode(0), "");
+}
+
+// A signal the client library handles itself (SIGINT, SIGTERM) on a process with an attached database;
+// exits with 0 when the engine still answers a second later, 1 when it shut down, 2 when the first
+// attach failed. The library's shutdown runs on a thread of its own, so the answer is waited for.
+void SignalThenAttach(const String& db, int signal, bool refuse) {
+  if (refuse) RefuseEngineShutdownOnSignals();
+  try {
+    CreateTestDatabase(db, 3);
+  } catch (const EFIBError&) {
+    std::_Exit(2);
+  }
+  ::raise(signal);
+  for (int i = 0; i < 30; ++i) {
+    ::usleep(50 * 1000);
+    try {
+      CountRows(db);
+    } catch (const EFIBError&) {
+      std::_Exit(1);
+    }
+  }
+  std::_Exit(0);
+}
+
+TEST(EngineShutdownDeathTest, ASignalStopsTheEngineUnlessShutdownsForSignalsAreRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    // What the library does on its own: the process goes on, its engine does not.
+    EXPECT_EXIT(SignalThenAttach(dir.File("s.fdb"), signal, false), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(SignalThenAttach(dir.File("r.fdb"), signal, true), ::testing::ExitedWithCode(0), "");
+  }
+}
+
+TEST(EngineShutdownDeathTest, TheRefusalKeepsTheProgramsOwnShutdown) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir dir;
+  EXPECT_EXIT(
+      {
+        RefuseEngineShutdownOnSignals();
+        ShutDownThenAttach(dir.File("s.fdb"));
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // FIREBIRD_LOCK set back to its value (or unset) at the end of a test.

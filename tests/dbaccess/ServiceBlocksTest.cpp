@@ -475,3 +475,107 @@ TEST_F(ServiceBlocks, VerboseRunsMustReachTheClosingLine) {
     svc->Free();
   }
 }
+
+TEST_F(ServiceBlocks, RestoreLinesThatTellOfAnUnusableDatabase) {
+  const struct {
+    const char* line;
+    TRestoreLineVerdict verdict;
+  } cases[] = {
+      {"gbak:finishing, closing, and going home ", rlOrdinary},
+      {"gbak:    activating and creating deferred index IX_S ", rlOrdinary},
+      {"gbak:cannot commit index IX_S ", rlIndexNotActivated},
+      {"gbak: ERROR:unsuccessful metadata update ", rlFailure},
+      {"gbak: ERROR:    key size exceeds implementation restriction for index \"IX_S\" ", rlFailure},
+      {"gbak:Index \"IX_U\" failed to activate because: ", rlIndexNotActivated},
+      {"gbak:Database is not online due to failure to activate one or more indices. ", rlIndexNotActivated},
+      {"Database is not online due to failure to activate one or more indices.", rlIndexNotActivated},
+      {"gbak:Run gfix -online to bring database online without active indices. ", rlOrdinary},
+      // Names printed inside the utility's own sentences are no verdict.
+      {"gbak:    restoring data for table ERROR: X ", rlOrdinary},
+      {"gbak:    restoring index cannot commit index ", rlOrdinary},
+      {"gbak:    restoring table Database is not online ", rlOrdinary},
+      {"gbak:WARNING: something the utility went on after ", rlOrdinary},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RestoreLineVerdict(c.line), c.verdict) << c.line;
+}
+
+TEST_F(ServiceBlocks, ARestoreThatLeftItsDatabaseUnusableFailsAfterItsOutput) {
+  const String shortMessage = "the restore did not complete: the backup file may be damaged or cut short";
+  struct Case {
+    const char* name;
+    std::vector<String> lines;
+    String error;  // "" for success
+    std::vector<String> failureLines;
+    bool indexNotActivated;
+  } cases[] = {
+      {"a clean restore",
+       {"gbak:    activating and creating deferred index IX_S ", "gbak:finishing, closing, and going home ",
+        "gbak:adjusting the ONLINE and FORCED WRITES flags "},
+       "",
+       {},
+       false},
+      // As the server printed it for an index on a long UTF8 column restored into smaller pages.
+      {"an index that did not fit the page",
+       {"gbak:committing metadata ", "gbak:    activating and creating deferred index IX_S ",
+        "gbak:cannot commit index IX_S ", "gbak: ERROR:unsuccessful metadata update ",
+        "gbak: ERROR:    key size exceeds implementation restriction for index \"IX_S\" ",
+        "gbak:fixing views dbkey length ", "gbak:finishing, closing, and going home ",
+        "gbak:adjusting the ONLINE and FORCED WRITES flags ",
+        "gbak:Database is not online due to failure to activate one or more indices. ",
+        "gbak:Run gfix -online to bring database online without active indices. "},
+       "the restored database is not usable: cannot commit index IX_S ERROR:unsuccessful metadata update "
+       "ERROR:    key size exceeds implementation restriction for index \"IX_S\" Database is not online due to "
+       "failure to activate one or more indices.",
+       {"cannot commit index IX_S", "ERROR:unsuccessful metadata update",
+        "ERROR:    key size exceeds implementation restriction for index \"IX_S\"",
+        "Database is not online due to failure to activate one or more indices."},
+       true},
+      {"an error line after the closing line",
+       {"gbak:finishing, closing, and going home ", "gbak: ERROR:could not set the database online "},
+       "the restored database is not usable: ERROR:could not set the database online",
+       {"ERROR:could not set the database online"},
+       false},
+      {"offline alone", {"gbak:finishing, closing, and going home", "gbak:Database is not online due to failure to activate one or more indices."},
+       "the restored database is not usable: Database is not online due to failure to activate one or more indices.",
+       {"Database is not online due to failure to activate one or more indices."},
+       true},
+      // An error that also kept the utility from its closing line is told by its own lines.
+      {"an error before the end", {"gbak:restoring data for table T", "gbak: ERROR:I/O error "},
+       "the restored database is not usable: ERROR:I/O error", {"ERROR:I/O error"}, false},
+      {"cut short", {"gbak:restoring data for table T"}, shortMessage, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.Reset();
+    for (const String& l : c.lines) fake.AddLine(l);
+    auto* svc = MakeService<TpZAZRestoreService>();
+    svc->BackupFile()->Add("b");
+    svc->DatabaseName()->Add("d");
+    svc->SetVerbose(true);
+    svc->Attach();
+    String error;
+    std::vector<String> failureLines;
+    bool index = false;
+    try {
+      svc->ServiceStart();
+    } catch (const EpZAZRestoreFailed& e) {
+      error = e.Message();
+      failureLines = e.Lines();
+      index = e.IndexNotActivated();
+    } catch (const EFIBClientError& e) {
+      error = e.Message();
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(failureLines, c.failureLines);
+    EXPECT_EQ(index, c.indexNotActivated);
+    // Every line was read and stays for the report.
+    std::vector<String> kept;
+    while (!svc->Eof()) kept.push_back(svc->FetchNextLine());
+    EXPECT_EQ(kept, c.lines);
+    // The next run starts with a clean verdict.
+    fake.Reset();
+    fake.AddLine("gbak:finishing, closing, and going home");
+    EXPECT_NO_THROW(svc->ServiceStart());
+    svc->Free();
+  }
+}

@@ -150,6 +150,12 @@ POINT BufferOffset(const Window* w);  // w's corner in its top-level buffer
 // The pixel (0x00RRGGBB) a top-level window shows where nothing has painted yet: its class brush, else the
 // face colour. A buffer is filled with it before any paint, and the screen shows it first.
 uint32_t UnpaintedPixel(const Window* top);
+// What a frame drawn by the window system covers of a top-level window, per side, in the numbers the
+// window manager works with (what the backend reported, or the platform's metrics until then); all zero
+// for a window that draws its own frame. The rest of the window is what the backend shows.
+RECT NativeFrameInsets(const Window* w);
+// The sizes a top-level window may take (WM_GETMINMAXINFO asked of the window when it takes part).
+MINMAXINFO TrackLimits(Window* w);
 void VisibleRegion(Window* w, bool clientArea, bool clipChildren, bool clipSiblings, pixman_region32_t* out);
 
 // ---- scroll bars of the non-client area ----------------------------------------------------------------

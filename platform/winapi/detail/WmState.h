@@ -240,8 +240,25 @@ void WaitForEvents(DWORD timeout);
 struct Insets {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
-Insets FrameInsets(DWORD style, DWORD ex);
+// The window system's frame around a top-level window, when it draws one instead of ours (by style when
+// there is no window yet); nothing for child windows.
+Backend::NativeFrame NativeFrameFor(HWND h, DWORD style, DWORD ex);
+Backend::NativeFrame NativeFrameOf(const Window* w);
+// The room the frame takes on each side (border and caption: the window system's as it reported it, or
+// our metrics), with and without the client and static edges inside it.
+Insets FrameOnly(HWND h, DWORD style, DWORD ex);
+Insets FrameInsets(HWND h, DWORD style, DWORD ex);
+Insets FrameInsets(const Window* w);
 RECT DefaultClient(const Window* w, const RECT& windowRect);
+// The buttons at the right end of a caption we paint, right to left, in window coordinates: what is drawn
+// there is what a click there can press (a disabled button is drawn grey and does nothing).
+struct CaptionButton {
+  LRESULT hit = HTNOWHERE;  // HTCLOSE, HTMAXBUTTON, HTMINBUTTON or HTHELP
+  RECT rect{};
+  bool enabled = true;
+  UINT glyph = 0;  // DFCS_CAPTION* drawn on it
+};
+std::vector<CaptionButton> CaptionButtons(const Window* w);
 Window* Root(Window* w);
 bool IsDescendant(const Window* w, const Window* ancestor);
 void EnsureBuffer(Window* top);

@@ -40,15 +40,14 @@ void DrawEdgePair(HDC hdc, RECT r, int topLeft, int bottomRight) {
 }
 
 // The title in the caption band, left-aligned, shortened with an ellipsis before the caption buttons.
-void DrawCaptionText(Window* w, HDC hdc, RECT band) {
+void DrawCaptionText(Window* w, HDC hdc, RECT band, const std::vector<CaptionButton>& buttons) {
   if (w->text.empty()) return;
   bool tool = w->exStyle & WS_EX_TOOLWINDOW;
   NONCLIENTMETRICS ncm{};
   ncm.cbSize = sizeof ncm;
   SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
-  int buttons = !(w->style & WS_SYSMENU) ? 0 : (w->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) ? 3 : 1;
   band.left += 3;
-  band.right -= buttons * (tool ? ncm.iSmCaptionWidth : ncm.iCaptionWidth) + 2;
+  band.right = (buttons.empty() ? band.right : buttons.back().rect.left) - 2;
   HFONT font = CreateFontIndirect(tool ? &ncm.lfSmCaptionFont : &ncm.lfCaptionFont);
   HGDIOBJ old = SelectObject(hdc, font);
   SetBkMode(hdc, TRANSPARENT);
@@ -58,7 +57,8 @@ void DrawCaptionText(Window* w, HDC hdc, RECT band) {
   DeleteObject(font);
 }
 
-// The classic frame, drawn with plain fills: raised edges, the caption band, a sunken client edge.
+// The classic frame, drawn with plain fills: raised edges, the caption band with its buttons, a sunken
+// client edge. Where the window system draws the frame, only what lies inside it is ours.
 void DefNcPaint(Window* w) {
   HDC hdc = GetDCEx(w->handle, nullptr, DCX_WINDOW | DCX_CACHE);
   DC* dc = AsDC(hdc);
@@ -67,21 +67,27 @@ void DefNcPaint(Window* w) {
   pixman_region32_subtract(&dc->vis, &dc->vis, &client.r);
   RECT r{0, 0, w->Width(), w->Height()};
   DWORD s = w->style, ex = w->exStyle;
+  bool native = NativeFrameOf(w).framed;
   bool frame3d = (s & (WS_THICKFRAME | WS_DLGFRAME)) || (ex & WS_EX_DLGMODALFRAME);
-  if (frame3d) {
+  if (!native && frame3d) {
     FillStrip(hdc, r, COLOR_BTNFACE);
     DrawEdgePair(hdc, r, COLOR_3DLIGHT, COLOR_3DDKSHADOW);
     RECT in{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
     DrawEdgePair(hdc, in, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
-  } else if (s & WS_BORDER) {
+  } else if (!native && (s & WS_BORDER)) {
     DrawEdgePair(hdc, r, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
   }
-  Insets in = FrameInsets(s, ex & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
-  if ((s & WS_CAPTION) == WS_CAPTION) {
+  Insets in = FrameOnly(w->handle, s, ex);
+  if (!native && (s & WS_CAPTION) == WS_CAPTION) {
     int b = in.left;
     int capH = (ex & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
     FillStrip(hdc, RECT{b, b, r.right - b, b + capH - 1}, w->ncActive ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
-    DrawCaptionText(w, hdc, RECT{b, b, r.right - b, b + capH - 1});
+    std::vector<CaptionButton> buttons = CaptionButtons(w);
+    DrawCaptionText(w, hdc, RECT{b, b, r.right - b, b + capH - 1}, buttons);
+    for (const CaptionButton& button : buttons) {
+      RECT br = button.rect;
+      DrawFrameControl(hdc, &br, DFC_CAPTION, button.glyph | (button.enabled ? 0 : DFCS_INACTIVE));
+    }
   }
   RECT edge{in.left, in.top, r.right - in.right, r.bottom - in.bottom};
   if (ex & WS_EX_CLIENTEDGE) {
@@ -96,6 +102,13 @@ void DefNcPaint(Window* w) {
   }
   PaintScrollBars(w, hdc);
   ReleaseDC(w->handle, hdc);
+}
+
+// Whether the press or release of a caption button acts: only on a button that is drawn enabled.
+bool ActiveButton(const Window* w, WPARAM hit) {
+  for (const CaptionButton& b : CaptionButtons(w))
+    if (b.hit == static_cast<LRESULT>(hit)) return b.enabled && hit != static_cast<WPARAM>(HTHELP);
+  return false;
 }
 
 bool IsChildWindow(const Window* w) {
@@ -234,13 +247,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       case WM_NCLBUTTONDOWN:
         if (wp == HTVSCROLL || wp == HTHSCROLL)
           ScrollBarClick(w, wp == HTVSCROLL ? SB_VERT : SB_HORZ, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
-        gWm.ncPressWindow = (wp == HTCLOSE || wp == HTMAXBUTTON || wp == HTMINBUTTON) ? hwnd : nullptr;
+        gWm.ncPressWindow = ActiveButton(w, wp) ? hwnd : nullptr;
         gWm.ncPressHit = static_cast<LRESULT>(wp);
         return 0;
       case WM_NCLBUTTONUP: {
         bool same = gWm.ncPressWindow == hwnd && gWm.ncPressHit == static_cast<LRESULT>(wp);
         gWm.ncPressWindow = nullptr;
-        if (!same) return 0;
+        if (!same || !ActiveButton(w, wp)) return 0;
         WPARAM cmd = wp == HTCLOSE ? SC_CLOSE : wp == HTMINBUTTON ? SC_MINIMIZE : (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE;
         Send(w, WM_SYSCOMMAND, cmd, lp);
         return 0;

@@ -33,7 +33,10 @@ void RegionFromRect(pixman_region32_t* r, const RECT& rc) {
     pixman_region32_init(r);
 }
 
-Insets FrameInsets(DWORD style, DWORD ex) {
+namespace {
+
+// Our own frame: the border and the caption, by the platform's metrics.
+Insets OwnFrame(DWORD style, DWORD ex) {
   Insets in;
   int b = 0;
   if (style & WS_THICKFRAME)
@@ -45,6 +48,31 @@ Insets FrameInsets(DWORD style, DWORD ex) {
   in.left = in.right = in.top = in.bottom = b;
   if ((style & WS_CAPTION) == WS_CAPTION)
     in.top += (ex & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
+  return in;
+}
+
+}  // namespace
+
+Backend::NativeFrame NativeFrameFor(HWND h, DWORD style, DWORD ex) {
+  if ((style & WS_CHILD) || !gWm.backend) return {};
+  return gWm.backend->FrameOf(h, style, ex);
+}
+
+Backend::NativeFrame NativeFrameOf(const Window* w) {
+  if (!w->IsTopLevel()) return {};
+  return NativeFrameFor(w->handle, w->style, w->exStyle);
+}
+
+// A frame the window system draws takes the room it reported, or ours until it reports.
+Insets FrameOnly(HWND h, DWORD style, DWORD ex) {
+  Backend::NativeFrame f = NativeFrameFor(h, style, ex);
+  if (f.framed && f.known) return Insets{f.left, f.top, f.right, f.bottom};
+  return OwnFrame(style, ex);
+}
+
+namespace {
+
+Insets WithEdges(Insets in, DWORD ex) {
   int e = 0;
   if (ex & WS_EX_CLIENTEDGE) e += GetSystemMetrics(SM_CXEDGE);
   if (ex & WS_EX_STATICEDGE) e += GetSystemMetrics(SM_CXBORDER);
@@ -55,10 +83,46 @@ Insets FrameInsets(DWORD style, DWORD ex) {
   return in;
 }
 
+}  // namespace
+
+Insets FrameInsets(HWND h, DWORD style, DWORD ex) { return WithEdges(FrameOnly(h, style, ex), ex); }
+
+Insets FrameInsets(const Window* w) {
+  return WithEdges(w->IsTopLevel() ? FrameOnly(w->handle, w->style, w->exStyle) : OwnFrame(w->style, w->exStyle),
+                   w->exStyle);
+}
+
+std::vector<CaptionButton> CaptionButtons(const Window* w) {
+  std::vector<CaptionButton> out;
+  DWORD s = w->style, ex = w->exStyle;
+  if ((s & WS_CAPTION) != WS_CAPTION || !(s & WS_SYSMENU) || (s & WS_MINIMIZE) || NativeFrameOf(w).framed) return out;
+  bool tool = (ex & WS_EX_TOOLWINDOW) != 0;
+  int b = OwnFrame(s, ex).left;
+  int capH = GetSystemMetrics(tool ? SM_CYSMCAPTION : SM_CYCAPTION);
+  int bw = GetSystemMetrics(tool ? SM_CXSMSIZE : SM_CXSIZE) - 2;
+  // Inside the caption band, two pixels from its ends; the close button stands apart from the others.
+  RECT cap{b, b, w->Width() - b, b + capH - 1};
+  int right = cap.right - 2;
+  auto add = [&](LRESULT hit, bool enabled, UINT glyph) {
+    if (right - bw < cap.left) return;
+    out.push_back(CaptionButton{hit, RECT{right - bw, cap.top + 2, right, cap.bottom - 2}, enabled, glyph});
+    right -= bw;
+  };
+  add(HTCLOSE, true, DFCS_CAPTIONCLOSE);
+  right -= 2;
+  if (!tool && (s & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX))) {
+    add(HTMAXBUTTON, (s & WS_MAXIMIZEBOX) != 0, (s & WS_MAXIMIZE) ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX);
+    add(HTMINBUTTON, (s & WS_MINIMIZEBOX) != 0, DFCS_CAPTIONMIN);
+  } else if (ex & WS_EX_CONTEXTHELP) {
+    add(HTHELP, true, DFCS_CAPTIONHELP);
+  }
+  return out;
+}
+
 RECT DefaultClient(const Window* w, const RECT& windowRect) {
   RECT r = windowRect;
   if (w->style & WS_MINIMIZE) return RECT{r.left, r.top, r.left, r.top};
-  Insets in = FrameInsets(w->style, w->exStyle);
+  Insets in = FrameInsets(w);
   r.left += in.left;
   r.top += in.top;
   r.right -= in.right;
@@ -307,7 +371,8 @@ BOOL SetWindowPosImpl(Window* w, HWND after, int x, int y, int cx, int cy, UINT 
       ((flags & (SWP_SHOWWINDOW | SWP_FRAMECHANGED)) || sized || (moved && !w->IsTopLevel()) ||
        (zChanged && !w->IsTopLevel())))
     InvalidateTree(w, nullptr, true, true, ChildrenAll);
-  if (w->IsTopLevel() && gWm.backend && (moved || sized || (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) || zChanged))
+  if (w->IsTopLevel() && gWm.backend &&
+      (moved || sized || (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED)) || zChanged))
     gWm.backend->TopLevelChanged(h);
   if (w->IsTopLevel() && !(flags & SWP_NOACTIVATE) && (w->style & WS_VISIBLE) && !(w->exStyle & WS_EX_NOACTIVATE))
     ActivateImpl(w, WA_ACTIVE);
@@ -327,8 +392,8 @@ BOOL SetWindowPosImpl(Window* w, HWND after, int x, int y, int cx, int cy, UINT 
 
 MINMAXINFO DefaultMinMax(Window* w) {
   MINMAXINFO mmi{};
-  Insets in = FrameInsets(w->style, w->exStyle);
-  int frame = in.left;
+  // A maximised window's own border hangs off the work area; a frame the window system draws stays on it.
+  int frame = NativeFrameOf(w).framed ? 0 : FrameInsets(w).left;
   RECT work = w->IsTopLevel() ? gWm.workArea : ClientRectOf(w->parent);
   mmi.ptMaxSize = POINT{(work.right - work.left) + 2 * frame, (work.bottom - work.top) + 2 * frame};
   mmi.ptMaxPosition = POINT{work.left - frame, work.top - frame};
@@ -416,6 +481,18 @@ uint32_t UnpaintedPixel(const Window* top) {
     if (b->style == BS_SOLID) c = b->sysColorIndex >= 0 ? GetSysColor(b->sysColorIndex) : b->color;
   }
   return ColorToPixel(c);
+}
+
+RECT NativeFrameInsets(const Window* w) {
+  if (!NativeFrameOf(w).framed) return RECT{0, 0, 0, 0};
+  Insets f = FrameOnly(w->handle, w->style, w->exStyle);
+  return RECT{f.left, f.top, f.right, f.bottom};
+}
+
+MINMAXINFO TrackLimits(Window* w) {
+  MINMAXINFO mmi = DefaultMinMax(w);
+  if (WantsMinMax(w)) Send(w, WM_GETMINMAXINFO, 0, (LPARAM)&mmi);
+  return mmi;
 }
 
 bool IsDescendantOwner(const Window* w, const Window* owner) {
@@ -689,7 +766,7 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
 
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
   if (!rect) return FALSE;
-  Insets in = FrameInsets(style, exStyle);
+  Insets in = FrameInsets(nullptr, style, exStyle);
   rect->left -= in.left;
   rect->top -= in.top;
   rect->right += in.right;

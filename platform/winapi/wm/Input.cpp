@@ -167,7 +167,6 @@ LRESULT DefHitTest(Window* w, POINT pt) {
   if (!Contains(wr, pt)) return HTNOWHERE;
   RECT cr = Offset(w->client, o.x, o.y);
   if (Contains(cr, pt)) return HTCLIENT;
-  Insets in = FrameInsets(w->style, w->exStyle);
   if ((w->style & WS_MINIMIZE)) return HTCAPTION;
   // scroll bars sit between the client area and the edges
   if (w->style & WS_VSCROLL) {
@@ -178,9 +177,16 @@ LRESULT DefHitTest(Window* w, POINT pt) {
     RECT hs{cr.left, cr.bottom, cr.right, cr.bottom + GetSystemMetrics(SM_CYHSCROLL)};
     if (Contains(hs, pt)) return HTHSCROLL;
   }
+  bool native = NativeFrameOf(w).framed;
   if ((w->style & WS_VSCROLL) && (w->style & WS_HSCROLL)) {
     RECT box{cr.right, cr.bottom, cr.right + GetSystemMetrics(SM_CXVSCROLL), cr.bottom + GetSystemMetrics(SM_CYHSCROLL)};
-    if (Contains(box, pt)) return (w->style & WS_THICKFRAME) ? HTSIZE : HTNOWHERE;
+    if (Contains(box, pt)) return (w->style & WS_THICKFRAME) && !native ? HTSIZE : HTNOWHERE;
+  }
+  if (native) {
+    // The window system's frame is its own: nothing of ours answers there.
+    Insets f = FrameOnly(w->handle, w->style, w->exStyle);
+    RECT shown{wr.left + f.left, wr.top + f.top, wr.right - f.right, wr.bottom - f.bottom};
+    return Contains(shown, pt) ? HTBORDER : HTNOWHERE;
   }
   int frame = (w->style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME)
               : ((w->style & WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME)) ? GetSystemMetrics(SM_CXDLGFRAME)
@@ -207,24 +213,16 @@ LRESULT DefHitTest(Window* w, POINT pt) {
     int capH = (w->exStyle & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
     RECT cap{wr.left + frame, wr.top + frame, wr.right - frame, wr.top + frame + capH - 1};
     if (Contains(cap, pt)) {
+      // A caption button answers exactly where it is drawn.
+      POINT local{pt.x - wr.left, pt.y - wr.top};
+      for (const CaptionButton& b : CaptionButtons(w))
+        if (Contains(b.rect, local)) return b.hit;
       int bw = (w->exStyle & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CXSMSIZE) : GetSystemMetrics(SM_CXSIZE);
-      int xr = cap.right;
-      if (w->style & WS_SYSMENU) {
-        if (pt.x >= xr - bw) return HTCLOSE;
-        xr -= bw + 2;
-        if (w->style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX)) {
-          if (pt.x >= xr - bw && pt.x < xr) return HTMAXBUTTON;
-          xr -= bw;
-          if (pt.x >= xr - bw && pt.x < xr) return HTMINBUTTON;
-        } else if (w->exStyle & WS_EX_CONTEXTHELP) {
-          if (pt.x >= xr - bw && pt.x < xr) return HTHELP;
-        }
-        if (!(w->exStyle & (WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME)) && pt.x < cap.left + bw) return HTSYSMENU;
-      }
+      if ((w->style & WS_SYSMENU) && !(w->exStyle & (WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME)) && pt.x < cap.left + bw)
+        return HTSYSMENU;
       return HTCAPTION;
     }
   }
-  (void)in;
   return HTBORDER;
 }
 

@@ -82,7 +82,7 @@ Window* FindDirty(Window* w, DWORD thread, Window* only) {
 void SendNcPaint(Window* w) {
   if (!w->ncPending) return;
   w->ncPending = false;
-  if (FrameInsets(w->style, w->exStyle).top || (w->style & (WS_VSCROLL | WS_HSCROLL)) ||
+  if (FrameInsets(w).top || (w->style & (WS_VSCROLL | WS_HSCROLL)) ||
       w->client.left || w->client.top)
     Send(w, WM_NCPAINT, 1, 0);
 }

@@ -1,7 +1,10 @@
 // The X11 backend. Each visible top-level window is an X window of the same rectangle: its pixel buffer
 // goes to the screen on paint (shared memory when the server offers it), X input goes through the same
 // injection path as the headless driver, and the CLIPBOARD selection mirrors the in-process clipboard's
-// text. Our windows draw their own non-client area, so window managers are asked not to decorate them.
+// text. Top-level windows with a caption are framed by the window manager: its title bar, borders and
+// buttons stand in for our caption and frame, so the X window shows the window less its frame, and what
+// the window manager does (close, minimise, maximise, move, resize) comes back as the messages the windows
+// expect. Without a window manager the X window still shows only that part, and nothing draws a caption.
 //
 // What lives where: the native state and key translation, the backend class with its connection, then
 // waiting, events, windows, pixels, cursor and bell, clipboard, XDND (drag and drop with other programs),
@@ -22,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -57,18 +61,78 @@ int IgnoreXError(Display*, XErrorEvent* e) {
 
 struct Native {
   ::Window xwin = 0;
-  RECT rect{};  // the rectangle the X window has (or was asked to have), screen coordinates
+  // The window's rectangle, frame included, and the part of it the X window shows (screen coordinates),
+  // as last asked for or reported; `shown` is where that part starts in the window's buffer.
+  RECT rect{};
+  RECT area{};
+  POINT shown{0, 0};
   unsigned long configSerial = 0;  // notifies older than our last move describe a stale geometry
-  bool mapped = false;       // asked to be mapped
+  bool mapped = false;       // asked to be mapped (a window manager's icon included)
   bool viewable = false;     // the server said so
   bool overrideRedirect = false;
+  bool reparented = false;   // a window manager put it into a frame of its own
   bool shaped = false;
+  // The frame the window manager reported for this window (_NET_FRAME_EXTENTS: left, top, right, bottom).
+  bool extKnown = false;
+  RECT ext{};
+  // The window manager's state as last read or asked for; a request of ours that it has not shown yet
+  // (-1: none) outweighs an older report until it is shown or a while has passed.
+  bool wmMaximized = false, wmIconic = false;
+  bool takingWmState = false;  // the window is taking a state the window manager gave it
+  int pendingMaximized = -1, pendingIconic = -1;
+  std::chrono::steady_clock::time_point pendingSince{};
+  // The size hints last given (min width, min height, max width, max height; 0: none).
+  long sizeHints[4] = {-1, -1, -1, -1};
   // The opacity the X window was given (_NET_WM_WINDOW_OPACITY; fully opaque: the property is absent).
   uint32_t opacity = 0xFFFFFFFFu;
   std::string title;
   bool dirty = false;
   RECT damage{};  // window coordinates
 };
+
+// What the window manager is asked for (_MOTIF_WM_HINTS): the functions it offers and the decorations it
+// draws, after the window's style; `fixed`: the size may not change (min = max in the size hints).
+struct Decor {
+  long functions = 0;
+  long decorations = 0;
+  bool fixed = false;
+  bool operator<(const Decor& o) const {
+    return std::tie(functions, decorations, fixed) < std::tie(o.functions, o.decorations, o.fixed);
+  }
+};
+constexpr long kMwmFunctions = 1, kMwmDecorations = 2;
+constexpr long kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16, kFuncClose = 32;
+constexpr long kDecorBorder = 2, kDecorResize = 4, kDecorTitle = 8, kDecorMenu = 16, kDecorMinimize = 32,
+               kDecorMaximize = 64;
+
+Decor DecorFor(DWORD style, DWORD ex) {
+  Decor d;
+  bool caption = (style & WS_CAPTION) == WS_CAPTION;
+  bool sizeable = (style & WS_THICKFRAME) != 0;
+  bool menu = caption && (style & WS_SYSMENU);
+  bool tool = (ex & WS_EX_TOOLWINDOW) != 0;
+  // As on the platform: without the system menu a caption has no buttons; a tool window has a close
+  // button alone.
+  bool minimize = menu && !tool && (style & WS_MINIMIZEBOX);
+  bool maximize = menu && !tool && (style & WS_MAXIMIZEBOX);
+  d.functions = kFuncMove | (sizeable ? kFuncResize : 0) | (minimize ? kFuncMinimize : 0) |
+                (maximize ? kFuncMaximize : 0) | (menu ? kFuncClose : 0);
+  bool border = caption || (style & (WS_BORDER | WS_THICKFRAME | WS_DLGFRAME)) || (ex & WS_EX_DLGMODALFRAME);
+  d.decorations = (caption ? kDecorTitle : 0) | (border ? kDecorBorder : 0) | (sizeable ? kDecorResize : 0) |
+                  (menu ? kDecorMenu : 0) | (minimize ? kDecorMinimize : 0) | (maximize ? kDecorMaximize : 0);
+  // A window that may be maximised keeps a range of sizes: window managers refuse to maximise a window
+  // whose least and greatest sizes are one; its border still cannot be dragged (no resize function).
+  d.fixed = !sizeable && !maximize;
+  return d;
+}
+
+// Popups, menus, hints and drop-downs: no caption, and either a popup or a tool window. The window manager
+// leaves these alone and they draw their own frames; everything else it manages and frames.
+bool WantsOverrideRedirect(DWORD style, DWORD ex) {
+  bool captioned = (style & WS_CAPTION) == WS_CAPTION;
+  return !captioned && ((style & WS_POPUP) || (ex & WS_EX_TOOLWINDOW));
+}
+bool WantsOverrideRedirect(const wd::Window* w) { return WantsOverrideRedirect(w->style, w->exStyle); }
 
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -250,6 +314,7 @@ public:
   void Wake() override;
   void TopLevelChanged(HWND hwnd) override;
   void TopLevelPainted(HWND hwnd, const RECT& rect) override;
+  NativeFrame FrameOf(HWND hwnd, DWORD style, DWORD exStyle) override;
   void CursorChanged(HCURSOR cursor) override;
   void Beep(UINT type) override;
   void ClipboardChanged() override;
@@ -266,7 +331,27 @@ private:
   void Handle(XEvent& ev);
   void HandleKey(XKeyEvent& ev, bool down);
   void HandleConfigure(HWND h, Native& n, XConfigureEvent& ev);
+  void HandleProperty(HWND h, Native& n, XPropertyEvent& ev);
   void CreateNative(HWND h, wd::Window* w, Native& n);
+  // ---- the window manager ----
+  bool ManagedByWm(const Native& n) const { return wm_ && !n.overrideRedirect; }
+  bool ReadWmPresent();
+  void WmChanged();
+  void SetDecor(::Window xw, const Decor& d, Atom type);
+  void SetSizeHints(Native& n, wd::Window* w, bool force);
+  void SendWmState(Native& n, bool add, Atom a, Atom b);
+  void ReadWmState(const Native& n, bool* maximized, bool* iconic);
+  void SyncStateFromWm(HWND h, Native& n);
+  bool ReadExtents(::Window xw, RECT* ext);
+  void ExtentsChanged(HWND h, Native& n);
+  // The frame the window manager gives a window of this kind, asked of it once with a window that is never
+  // shown (false when it does not answer).
+  bool ProbeExtents(const Decor& d, RECT* ext);
+  // Waits (a bounded time) for a change of the property on the window, leaving every other event queued.
+  bool AwaitProperty(::Window xw, Atom atom, int ms);
+  // The part of the window the X window shows, from the window's rectangle and frame.
+  void PlaceArea(Native& n, wd::Window* w, const RECT& rect);
+  void MoveXWindow(Native& n);
   void DestroyNative(HWND h);
   void SetTitle(Native& n, const std::string& text);
   void SetOpacity(Native& n, wd::Window* w);
@@ -279,6 +364,9 @@ private:
   ::Cursor CursorFor(HCURSOR c);
   HWND FindHwnd(::Window xw) const;
   void ReadWorkArea();
+  // A property of 32-bit items of the type (they arrive as longs), `most` of them at the most; empty when
+  // the window has none (or has gone).
+  std::vector<long> Longs(::Window w, Atom property, Atom type, long most);
   void RequestClipboard();
   void ReceiveClipboard(XSelectionEvent& ev);
   void ServeClipboard(XSelectionRequestEvent& ev);
@@ -333,6 +421,9 @@ private:
   uint64_t wakeGen_ = 0;
 
   std::unordered_map<HWND, Native> natives_;
+  bool wm_ = false;  // a window manager runs (_NET_SUPPORTING_WM_CHECK)
+  // The frames it gives each kind of window, as it reported them (false: it did not answer).
+  std::map<Decor, std::pair<bool, RECT>> extents_;
   std::vector<::Window> stack_;  // our mapped windows as last stacked, top first
   HWND lastActive_ = nullptr;
   bool focusLost_ = false;
@@ -387,6 +478,8 @@ private:
   Atom aClipboard_ = 0, aTargets_ = 0, aUtf8_ = 0, aText_ = 0, aIncr_ = 0, aProtocols_ = 0, aDelete_ = 0,
        aNetName_ = 0, aMotif_ = 0, aType_ = 0, aTypeNormal_ = 0, aTypeDialog_ = 0, aTypeUtility_ = 0,
        aTypePopup_ = 0, aClipProp_ = 0, aWorkArea_ = 0, aOpacity_ = 0;
+  Atom aWmCheck_ = 0, aFrameExtents_ = 0, aRequestExtents_ = 0, aNetState_ = 0, aMaxVert_ = 0, aMaxHorz_ = 0,
+       aHidden_ = 0, aWmState_ = 0;
   Atom aXdndAware_ = 0, aXdndEnter_ = 0, aXdndPosition_ = 0, aXdndStatus_ = 0, aXdndLeave_ = 0, aXdndDrop_ = 0,
        aXdndFinished_ = 0, aXdndSelection_ = 0, aXdndTypeList_ = 0, aXdndCopy_ = 0, aXdndMove_ = 0, aXdndLink_ = 0,
        aXdndProp_ = 0, aUriList_ = 0, aGnomeFiles_ = 0, aXdndAsk_ = 0, aXdndActionList_ = 0,
@@ -434,6 +527,14 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   aOpacity_ = atom("_NET_WM_WINDOW_OPACITY");
   aClipProp_ = atom("VORN_CLIPBOARD");
   aWorkArea_ = atom("_NET_WORKAREA");
+  aWmCheck_ = atom("_NET_SUPPORTING_WM_CHECK");
+  aFrameExtents_ = atom("_NET_FRAME_EXTENTS");
+  aRequestExtents_ = atom("_NET_REQUEST_FRAME_EXTENTS");
+  aNetState_ = atom("_NET_WM_STATE");
+  aMaxVert_ = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+  aMaxHorz_ = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+  aHidden_ = atom("_NET_WM_STATE_HIDDEN");
+  aWmState_ = atom("WM_STATE");
   aXdndAware_ = atom("XdndAware");
   aXdndEnter_ = atom("XdndEnter");
   aXdndPosition_ = atom("XdndPosition");
@@ -508,6 +609,7 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   winapi::InstallMainLoopServices(true);
   // the screen's size and the desktop's work area follow the server
   XSelectInput(dpy_, root_, StructureNotifyMask | PropertyChangeMask);
+  wm_ = ReadWmPresent();
   ReadWorkArea();
   RequestClipboard();
   XFlush(dpy_);
@@ -547,6 +649,8 @@ void X11Backend::Close() {
   }
   pressedVk_.clear();
   lastActive_ = nullptr;
+  wm_ = false;
+  extents_.clear();
   ownClipboard_ = false;
   clipText_.clear();
   clipUris_.clear();
@@ -596,19 +700,27 @@ void X11Backend::WaitEvents(DWORD timeoutMs) {
 // The work area of the first desktop as the window manager publishes it; the whole screen without one.
 void X11Backend::ReadWorkArea() {
   RECT area{0, 0, wd::ScreenWidth(), wd::ScreenHeight()};
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy_, root_, aWorkArea_, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-          Success &&
-      data && format == 32 && count >= 4) {
-    const long* v = reinterpret_cast<const long*>(data);  // format 32 arrives as longs
+  const std::vector<long> v = Longs(root_, aWorkArea_, XA_CARDINAL, 4);
+  if (v.size() == 4) {
     RECT r{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[0] + v[2]), static_cast<LONG>(v[1] + v[3])};
     if (r.right > r.left && r.bottom > r.top) area = r;
   }
-  if (data) XFree(data);
   wd::SetWorkAreaRect(area);
+}
+
+std::vector<long> X11Backend::Longs(::Window w, Atom property, Atom type, long most) {
+  std::vector<long> out;
+  Atom got = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy_, w, property, 0, most, False, type, &got, &format, &count, &after, &data) == Success &&
+      data && format == 32 && got == type) {
+    const long* v = reinterpret_cast<const long*>(data);  // format 32 arrives as longs
+    out.assign(v, v + std::min<unsigned long>(count, static_cast<unsigned long>(most)));
+  }
+  if (data) XFree(data);
+  return out;
 }
 
 HWND X11Backend::FindHwnd(::Window xw) const {
@@ -673,6 +785,8 @@ void X11Backend::Handle(XEvent& ev) {
   if (ev.xany.window == root_) {
     if (ev.type == PropertyNotify && ev.xproperty.atom == aWorkArea_) {
       ReadWorkArea();
+    } else if (ev.type == PropertyNotify && ev.xproperty.atom == aWmCheck_) {
+      WmChanged();
     } else if (ev.type == ConfigureNotify &&
                (ev.xconfigure.width != wd::ScreenWidth() || ev.xconfigure.height != wd::ScreenHeight())) {
       wd::ResizeScreen(ev.xconfigure.width, ev.xconfigure.height);
@@ -685,8 +799,8 @@ void X11Backend::Handle(XEvent& ev) {
   Native& n = natives_[h];
   switch (ev.type) {
     case Expose: {
-      RECT r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width, ev.xexpose.y + ev.xexpose.height};
-      TopLevelPainted(h, r);
+      int x = ev.xexpose.x + n.shown.x, y = ev.xexpose.y + n.shown.y;
+      TopLevelPainted(h, RECT{x, y, x + ev.xexpose.width, y + ev.xexpose.height});
       break;
     }
     case MapNotify:
@@ -695,10 +809,15 @@ void X11Backend::Handle(XEvent& ev) {
       SyncActivation();
       break;
     case UnmapNotify: n.viewable = false; break;
+    case ReparentNotify: n.reparented = ev.xreparent.parent != root_; break;
     case ConfigureNotify: HandleConfigure(h, n, ev.xconfigure); break;
+    case PropertyNotify: HandleProperty(h, n, ev.xproperty); break;
     case ClientMessage:
-      if (ev.xclient.message_type == aProtocols_ && static_cast<Atom>(ev.xclient.data.l[0]) == aDelete_)
-        PostMessage(h, WM_CLOSE, 0, 0);
+      // The window manager's close button (or any close request) is the close of the system menu; a
+      // disabled window (under a modal dialog) does not close, as its own button would not.
+      if (ev.xclient.message_type == aProtocols_ && static_cast<Atom>(ev.xclient.data.l[0]) == aDelete_ &&
+          IsWindowEnabled(h))
+        PostMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
     case FocusIn:
       if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
@@ -782,28 +901,286 @@ void X11Backend::HandleKey(XKeyEvent& ev, bool down) {
 
 void X11Backend::HandleConfigure(HWND h, Native& n, XConfigureEvent& ev) {
   if (ev.serial < n.configSerial) return;  // answers a move we have since replaced
+  // Before a window manager has framed the window, its geometry is our own request's, in its terms.
+  if (ManagedByWm(n) && !n.reparented && !ev.send_event) return;
   int x = ev.x, y = ev.y;
   if (!ev.send_event && !n.overrideRedirect) {
     ::Window child = 0;
     XTranslateCoordinates(dpy_, n.xwin, root_, 0, 0, &x, &y, &child);
   }
-  RECT r{x, y, x + ev.width, y + ev.height};
-  if (SameRect(r, n.rect)) return;
-  n.rect = r;
+  // A maximise or a restore shows in the geometry first: the window takes its state before its size.
+  if (ManagedByWm(n)) SyncStateFromWm(h, n);
   wd::Window* w = wd::FindWindowObj(h);
-  if (!w || SameRect(w->rect, r)) return;
-  // the window manager moved or sized the window: the window hears it as usual
+  if (!w || natives_.find(h) == natives_.end()) return;
+  RECT area{x, y, x + ev.width, y + ev.height};
+  if (SameRect(area, n.area) || (w->style & WS_MINIMIZE)) return;
+  n.area = area;
+  // The window manager moved or sized the window: the window hears it as usual, its rectangle taking
+  // the frame in.
+  RECT in = wd::NativeFrameInsets(w);
+  RECT r{area.left - in.left, area.top - in.top, area.right + in.right, area.bottom + in.bottom};
+  n.rect = r;
+  if (SameRect(w->rect, r)) return;
   SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// ---- windows -------------------------------------------------------------------------------------------
-// Popups, menus, hints and drop-downs: no caption, and either a popup or a tool window. The window manager
-// leaves these alone; everything else it manages (without decorations: we draw our own).
-bool WantsOverrideRedirect(const wd::Window* w) {
-  bool captioned = (w->style & WS_CAPTION) == WS_CAPTION;
-  return !captioned && ((w->style & WS_POPUP) || (w->exStyle & WS_EX_TOOLWINDOW));
+void X11Backend::HandleProperty(HWND h, Native& n, XPropertyEvent& ev) {
+  if (n.overrideRedirect) return;
+  if (ev.atom == aFrameExtents_) {
+    ExtentsChanged(h, n);
+  } else if (ev.atom == aNetState_ || ev.atom == aWmState_) {
+    if (ManagedByWm(n)) SyncStateFromWm(h, n);
+  }
 }
 
+// ---- the window manager --------------------------------------------------------------------------------
+// A window manager says it runs with a window of its own named on the root and on itself.
+bool X11Backend::ReadWmPresent() {
+  const std::vector<long> check = Longs(root_, aWmCheck_, XA_WINDOW, 1);
+  if (check.size() != 1 || !check[0]) return false;
+  const std::vector<long> self = Longs(static_cast<::Window>(check[0]), aWmCheck_, XA_WINDOW, 1);
+  return self.size() == 1 && self[0] == check[0];
+}
+
+// A window manager came or went: frames are worked out again, from what the new one reports.
+void X11Backend::WmChanged() {
+  bool now = ReadWmPresent();
+  if (now == wm_) return;
+  wm_ = now;
+  extents_.clear();
+  std::vector<HWND> framed;
+  for (auto& [h, n] : natives_) {
+    n.extKnown = false;
+    n.reparented = false;
+    if (!n.overrideRedirect) framed.push_back(h);
+  }
+  for (HWND h : framed)
+    SetWindowPos(h, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+void X11Backend::SetDecor(::Window xw, const Decor& d, Atom type) {
+  long motif[5] = {kMwmFunctions | kMwmDecorations, d.functions, d.decorations, 0, 0};
+  XChangeProperty(dpy_, xw, aMotif_, aMotif_, 32, PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
+  XChangeProperty(dpy_, xw, aType_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+}
+
+// The sizes the window may take, for the part the X window shows: one size when it may not be resized,
+// else what the window answers to WM_GETMINMAXINFO (its constraints) less the frame.
+void X11Backend::SetSizeHints(Native& n, wd::Window* w, bool force) {
+  long width = n.area.right - n.area.left, height = n.area.bottom - n.area.top;
+  long v[4] = {0, 0, 0, 0};
+  if (DecorFor(w->style, w->exStyle).fixed) {
+    v[0] = v[2] = std::max(1L, width);
+    v[1] = v[3] = std::max(1L, height);
+  } else {
+    MINMAXINFO mmi = wd::TrackLimits(w);
+    RECT in = wd::NativeFrameInsets(w);
+    long dx = in.left + in.right, dy = in.top + in.bottom;
+    v[0] = std::max(1L, mmi.ptMinTrackSize.x - dx);
+    v[1] = std::max(1L, mmi.ptMinTrackSize.y - dy);
+    // The platform's greatest sizes are larger than the screen: only smaller ones (constraints) are given.
+    bool maxW = mmi.ptMaxTrackSize.x < GetSystemMetrics(SM_CXMAXTRACK);
+    bool maxH = mmi.ptMaxTrackSize.y < GetSystemMetrics(SM_CYMAXTRACK);
+    if (maxW || maxH) {
+      v[2] = maxW ? std::max(v[0], mmi.ptMaxTrackSize.x - dx) : 32767;
+      v[3] = maxH ? std::max(v[1], mmi.ptMaxTrackSize.y - dy) : 32767;
+    }
+  }
+  if (!force && std::equal(v, v + 4, n.sizeHints)) return;
+  std::copy(v, v + 4, n.sizeHints);
+  XSizeHints* size = XAllocSizeHints();
+  // The position is the frame's corner (north-west gravity), as the window's rectangle has it.
+  size->flags = USPosition | USSize | PPosition | PSize | PMinSize | PWinGravity;
+  size->x = n.rect.left;
+  size->y = n.rect.top;
+  size->width = static_cast<int>(std::max(1L, width));
+  size->height = static_cast<int>(std::max(1L, height));
+  size->min_width = static_cast<int>(v[0]);
+  size->min_height = static_cast<int>(v[1]);
+  if (v[2] > 0) {
+    size->flags |= PMaxSize;
+    size->max_width = static_cast<int>(v[2]);
+    size->max_height = static_cast<int>(v[3]);
+  }
+  size->win_gravity = NorthWestGravity;
+  XSetWMNormalHints(dpy_, n.xwin, size);
+  XFree(size);
+}
+
+void X11Backend::SendWmState(Native& n, bool add, Atom a, Atom b) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.display = dpy_;
+  e.xclient.window = n.xwin;
+  e.xclient.message_type = aNetState_;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = add ? 1 : 0;
+  e.xclient.data.l[1] = static_cast<long>(a);
+  e.xclient.data.l[2] = static_cast<long>(b);
+  e.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+void X11Backend::ReadWmState(const Native& n, bool* maximized, bool* iconic) {
+  bool vert = false, horz = false, hidden = false;
+  for (long a : Longs(n.xwin, aNetState_, XA_ATOM, 64)) {
+    vert = vert || static_cast<Atom>(a) == aMaxVert_;
+    horz = horz || static_cast<Atom>(a) == aMaxHorz_;
+    hidden = hidden || static_cast<Atom>(a) == aHidden_;
+  }
+  *maximized = vert && horz;
+  *iconic = hidden;
+  // WM_STATE, when the manager keeps it, says whether the window is an icon.
+  const std::vector<long> state = Longs(n.xwin, aWmState_, aWmState_, 2);
+  if (!state.empty()) *iconic = state[0] == IconicState;
+}
+
+// The window takes the state the window manager gave it: minimised, maximised or restored, with the
+// WM_SIZE the windows expect.
+void X11Backend::SyncStateFromWm(HWND h, Native& n) {
+  if (!n.mapped) return;
+  bool maximized = false, iconic = false;
+  ReadWmState(n, &maximized, &iconic);
+  bool patient = std::chrono::steady_clock::now() - n.pendingSince < std::chrono::seconds(2);
+  if (n.pendingMaximized >= 0) {
+    if ((n.pendingMaximized == 1) == maximized || !patient) n.pendingMaximized = -1;
+    else maximized = n.pendingMaximized == 1;
+  }
+  if (n.pendingIconic >= 0) {
+    if ((n.pendingIconic == 1) == iconic || !patient) n.pendingIconic = -1;
+    else iconic = n.pendingIconic == 1;
+  }
+  n.wmMaximized = maximized;
+  n.wmIconic = iconic;
+  wd::Window* w = wd::FindWindowObj(h);
+  if (!w || !(w->style & WS_VISIBLE)) return;
+  bool localMax = (w->style & WS_MAXIMIZE) != 0, localIcon = (w->style & WS_MINIMIZE) != 0;
+  int cmd = -1;
+  if (iconic && !localIcon)
+    cmd = SW_SHOWMINNOACTIVE;
+  else if (!iconic && (localIcon || maximized != localMax))
+    cmd = maximized ? SW_SHOWMAXIMIZED : SW_RESTORE;
+  if (cmd < 0) return;
+  // The geometry that goes with the state is the window manager's, and comes with its next configure.
+  n.takingWmState = true;
+  ShowWindow(h, cmd);
+  auto it = natives_.find(h);
+  if (it != natives_.end()) it->second.takingWmState = false;
+}
+
+bool X11Backend::ReadExtents(::Window xw, RECT* ext) {
+  const std::vector<long> v = Longs(xw, aFrameExtents_, XA_CARDINAL, 4);  // left, right, top, bottom
+  if (v.size() != 4) return false;
+  auto clamp = [](long e) { return static_cast<LONG>(std::clamp(e, 0L, 4096L)); };
+  *ext = RECT{clamp(v[0]), clamp(v[2]), clamp(v[1]), clamp(v[3])};
+  return true;
+}
+
+// The window manager reported the window's frame. Before the window shows, it keeps its rectangle and the
+// part the X window shows follows; once on the screen, what shows stays and the rectangle takes the
+// frame around it.
+void X11Backend::ExtentsChanged(HWND h, Native& n) {
+  RECT ext{};
+  if (!ManagedByWm(n) || !ReadExtents(n.xwin, &ext)) return;
+  wd::Window* w = wd::FindWindowObj(h);
+  if (!w) return;
+  RECT before = wd::NativeFrameInsets(w);
+  n.ext = ext;
+  n.extKnown = true;
+  extents_[DecorFor(w->style, w->exStyle)] = {true, ext};
+  if (SameRect(before, ext)) return;
+  UINT flags = SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+  if (n.reparented && !(w->style & WS_MINIMIZE)) {
+    RECT r{n.area.left - ext.left, n.area.top - ext.top, n.area.right + ext.right, n.area.bottom + ext.bottom};
+    n.rect = r;
+    SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags);
+  } else {
+    SetWindowPos(h, nullptr, 0, 0, 0, 0, flags | SWP_NOMOVE | SWP_NOSIZE);
+  }
+}
+
+namespace {
+struct PropertyWanted {
+  ::Window window;
+  Atom atom;
+};
+Bool IsPropertyChange(Display*, XEvent* ev, XPointer arg) {
+  const auto* want = reinterpret_cast<const PropertyWanted*>(arg);
+  return ev->type == PropertyNotify && ev->xproperty.window == want->window && ev->xproperty.atom == want->atom;
+}
+}  // namespace
+
+bool X11Backend::AwaitProperty(::Window xw, Atom atom, int ms) {
+  PropertyWanted want{xw, atom};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  XFlush(dpy_);
+  for (;;) {
+    XEvent ev;
+    if (XCheckIfEvent(dpy_, &ev, IsPropertyChange, reinterpret_cast<XPointer>(&want))) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 20)));
+  }
+}
+
+bool X11Backend::ProbeExtents(const Decor& d, RECT* ext) {
+  XSetWindowAttributes a{};
+  a.event_mask = PropertyChangeMask;
+  ::Window probe = XCreateWindow(dpy_, root_, -200, -200, 100, 100, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWEventMask, &a);
+  SetDecor(probe, d, aTypeNormal_);
+  XSizeHints* size = XAllocSizeHints();
+  size->flags = PMinSize | (d.fixed ? PMaxSize : 0);
+  size->min_width = size->max_width = d.fixed ? 100 : 1;
+  size->min_height = size->max_height = d.fixed ? 100 : 1;
+  XSetWMNormalHints(dpy_, probe, size);
+  XFree(size);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.display = dpy_;
+  e.xclient.window = probe;
+  e.xclient.message_type = aRequestExtents_;
+  e.xclient.format = 32;
+  XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  bool ok = AwaitProperty(probe, aFrameExtents_, 1000) && ReadExtents(probe, ext);
+  XDestroyWindow(dpy_, probe);
+  XFlush(dpy_);
+  return ok;
+}
+
+X11Backend::NativeFrame X11Backend::FrameOf(HWND h, DWORD style, DWORD ex) {
+  NativeFrame f;
+  if (!dpy_ || WantsOverrideRedirect(style, ex)) return f;
+  f.framed = true;
+  RECT ext{};
+  auto it = h ? natives_.find(h) : natives_.end();
+  if (it != natives_.end() && it->second.extKnown && !it->second.overrideRedirect) {
+    ext = it->second.ext;
+    f.known = true;
+  } else if (wm_ && OnGuiThread()) {
+    // Before the window manager reports a window's own frame: the frame it gives windows of the kind.
+    const Decor d = DecorFor(style, ex);
+    auto known = extents_.find(d);
+    if (known == extents_.end()) {
+      RECT probed{};
+      bool ok = ProbeExtents(d, &probed);
+      known = extents_.emplace(d, std::make_pair(ok, probed)).first;
+    }
+    f.known = known->second.first;
+    ext = known->second.second;
+  }
+  if (f.known) {
+    f.left = ext.left;
+    f.top = ext.top;
+    f.right = ext.right;
+    f.bottom = ext.bottom;
+  }
+  return f;
+}
+
+// ---- windows -------------------------------------------------------------------------------------------
 void X11Backend::CreateNative(HWND h, wd::Window* w, Native& n) {
   DWORD style = w->style, ex = w->exStyle;
   n.overrideRedirect = WantsOverrideRedirect(w);
@@ -815,42 +1192,25 @@ void X11Backend::CreateNative(HWND h, wd::Window* w, Native& n) {
   a.bit_gravity = NorthWestGravity;
   a.cursor = current_;
   a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                 PointerMotionMask | FocusChangeMask | StructureNotifyMask;
-  int width = std::max(1, w->Width()), height = std::max(1, w->Height());
-  n.rect = w->rect;
-  n.xwin = XCreateWindow(dpy_, root_, w->rect.left, w->rect.top, static_cast<unsigned>(width),
-                         static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                 PointerMotionMask | FocusChangeMask | StructureNotifyMask | PropertyChangeMask;
+  PlaceArea(n, w, w->rect);
+  POINT at = ManagedByWm(n) ? POINT{n.rect.left, n.rect.top} : POINT{n.area.left, n.area.top};
+  int width = std::max(1, static_cast<int>(n.area.right - n.area.left));
+  int height = std::max(1, static_cast<int>(n.area.bottom - n.area.top));
+  n.xwin = XCreateWindow(dpy_, root_, at.x, at.y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                         CopyFromParent, InputOutput, CopyFromParent,
                          CWOverrideRedirect | CWBackPixel | CWBitGravity | CWEventMask | CWCursor, &a);
+  XClassHint* cls = XAllocClassHint();
+  cls->res_name = const_cast<char*>("vorn");
+  cls->res_class = const_cast<char*>("Vorn");
+  XSetClassHint(dpy_, n.xwin, cls);
+  XFree(cls);
   if (!n.overrideRedirect) {
     Atom protocols[] = {aDelete_};
     XSetWMProtocols(dpy_, n.xwin, protocols, 1);
-    XSizeHints* size = XAllocSizeHints();
-    size->flags = USPosition | USSize | PPosition | PSize;
-    size->x = w->rect.left;
-    size->y = w->rect.top;
-    size->width = width;
-    size->height = height;
-    if (!(style & WS_THICKFRAME)) {
-      size->flags |= PMinSize | PMaxSize;
-      size->min_width = size->max_width = width;
-      size->min_height = size->max_height = height;
-    }
-    XWMHints* hints = XAllocWMHints();
-    hints->flags = InputHint | StateHint;
-    hints->input = (ex & WS_EX_NOACTIVATE) ? False : True;
-    hints->initial_state = NormalState;
-    XClassHint* cls = XAllocClassHint();
-    cls->res_name = const_cast<char*>("vorn");
-    cls->res_class = const_cast<char*>("Vorn");
-    XSetWMProperties(dpy_, n.xwin, nullptr, nullptr, nullptr, 0, size, hints, cls);
-    XFree(size);
-    XFree(hints);
-    XFree(cls);
-    // we draw caption and borders ourselves
-    long motif[5] = {2, 0, 0, 0, 0};
-    XChangeProperty(dpy_, n.xwin, aMotif_, aMotif_, 32, PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
-    Atom type = (ex & WS_EX_TOOLWINDOW) ? aTypeUtility_ : w->owner ? aTypeDialog_ : aTypeNormal_;
-    XChangeProperty(dpy_, n.xwin, aType_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+    // The window manager draws the frame: the border style's buttons and borders, and the kind of window.
+    SetDecor(n.xwin, DecorFor(style, ex),
+             (ex & WS_EX_TOOLWINDOW) ? aTypeUtility_ : w->owner ? aTypeDialog_ : aTypeNormal_);
     if (w->owner) {
       auto it = natives_.find(w->owner->handle);
       if (it != natives_.end() && it->second.xwin) XSetTransientForHint(dpy_, n.xwin, it->second.xwin);
@@ -865,6 +1225,25 @@ void X11Backend::CreateNative(HWND h, wd::Window* w, Native& n) {
   long version = 5;
   XChangeProperty(dpy_, n.xwin, aXdndAware_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&version), 1);
   (void)h;
+}
+
+// The part of the window the X window shows: the window less the frame the window manager draws (or would
+// draw), starting at `shown` in the window's buffer.
+void X11Backend::PlaceArea(Native& n, wd::Window* w, const RECT& rect) {
+  RECT in = wd::NativeFrameInsets(w);
+  n.rect = rect;
+  n.shown = POINT{in.left, in.top};
+  n.area = RECT{rect.left + in.left, rect.top + in.top, std::max(rect.left + in.left, rect.right - in.right),
+                std::max(rect.top + in.top, rect.bottom - in.bottom)};
+}
+
+// Puts the X window where the window's rectangle says: a window manager takes the position as its frame's
+// corner (north-west gravity), the bare server as the X window's.
+void X11Backend::MoveXWindow(Native& n) {
+  POINT at = ManagedByWm(n) ? POINT{n.rect.left, n.rect.top} : POINT{n.area.left, n.area.top};
+  n.configSerial = NextRequest(dpy_);
+  XMoveResizeWindow(dpy_, n.xwin, at.x, at.y, static_cast<unsigned>(std::max<long>(1, n.area.right - n.area.left)),
+                    static_cast<unsigned>(std::max<long>(1, n.area.bottom - n.area.top)));
 }
 
 void X11Backend::SetShape(Native& n, wd::Window* w) {
@@ -883,8 +1262,8 @@ void X11Backend::SetShape(Native& n, wd::Window* w) {
     rects.push_back(XRectangle{static_cast<short>(boxes[i].x1), static_cast<short>(boxes[i].y1),
                                static_cast<unsigned short>(boxes[i].x2 - boxes[i].x1),
                                static_cast<unsigned short>(boxes[i].y2 - boxes[i].y1)});
-  XShapeCombineRectangles(dpy_, n.xwin, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()), ShapeSet,
-                          YXBanded);
+  XShapeCombineRectangles(dpy_, n.xwin, ShapeBounding, -n.shown.x, -n.shown.y, rects.data(),
+                          static_cast<int>(rects.size()), ShapeSet, YXBanded);
   n.shaped = true;
 }
 
@@ -937,15 +1316,21 @@ void X11Backend::TopLevelChanged(HWND h) {
     Restack();
     return;
   }
-  bool visible = (w->style & WS_VISIBLE) && !(w->style & WS_MINIMIZE) && w->Width() > 0 && w->Height() > 0;
   auto it = natives_.find(h);
   if (it != natives_.end() && it->second.overrideRedirect != WantsOverrideRedirect(w)) {
     DestroyNative(h);  // the style changed between managed and unmanaged: a new X window
     it = natives_.end();
   }
+  // A window manager keeps a minimised window as its icon; the bare server shows nothing of it.
+  const bool byWm = wm_ && !WantsOverrideRedirect(w);
+  const bool iconic = (w->style & WS_MINIMIZE) != 0, maximized = (w->style & WS_MAXIMIZE) != 0;
+  bool visible = (w->style & WS_VISIBLE) && (!iconic || byWm) && w->Width() > 0 && w->Height() > 0;
   if (!visible) {
     if (it != natives_.end() && it->second.mapped) {
-      XUnmapWindow(dpy_, it->second.xwin);
+      if (byWm)
+        XWithdrawWindow(dpy_, it->second.xwin, screen_);
+      else
+        XUnmapWindow(dpy_, it->second.xwin);
       it->second.mapped = false;
       Restack();
     }
@@ -958,11 +1343,61 @@ void X11Backend::TopLevelChanged(HWND h) {
   Native& n = it->second;
   SetShape(n, w);
   SetOpacity(n, w);
-  if (!SameRect(n.rect, w->rect)) {
-    n.configSerial = NextRequest(dpy_);
-    n.rect = w->rect;
-    XMoveResizeWindow(dpy_, n.xwin, w->rect.left, w->rect.top, static_cast<unsigned>(w->Width()),
-                      static_cast<unsigned>(w->Height()));
+  // While minimised the rectangle is the platform's icon place. While the window manager maximises the
+  // window, or as it maximises or restores it, the geometry is the manager's: it restores the one it kept.
+  // A window that starts maximised starts from its normal rectangle, which the manager keeps for it.
+  const bool placed = !iconic && !(byWm && (maximized || n.takingWmState || (n.mapped && n.wmMaximized)));
+  RECT oldRect = n.rect, oldArea = n.area;
+  if (!iconic) {
+    PlaceArea(n, w, byWm && maximized && !n.mapped ? w->normalRect : w->rect);
+    if (!n.overrideRedirect) SetSizeHints(n, w, !n.mapped);
+  }
+  const bool wasMapped = n.mapped;
+  if (!n.mapped) {
+    if (!n.overrideRedirect) {
+      // The state a window starts in is part of what the window manager reads when it takes the window.
+      XWMHints* hints = XAllocWMHints();
+      hints->flags = InputHint | StateHint;
+      hints->input = (w->exStyle & WS_EX_NOACTIVATE) ? False : True;
+      hints->initial_state = iconic ? IconicState : NormalState;
+      XSetWMHints(dpy_, n.xwin, hints);
+      XFree(hints);
+      Atom states[2] = {aMaxVert_, aMaxHorz_};
+      if (maximized && byWm)
+        XChangeProperty(dpy_, n.xwin, aNetState_, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(states), 2);
+      else
+        XDeleteProperty(dpy_, n.xwin, aNetState_);
+    }
+    n.wmMaximized = maximized;
+    n.wmIconic = iconic;
+    n.pendingMaximized = n.pendingIconic = -1;
+    MoveXWindow(n);
+  } else if (byWm) {
+    // Minimise, maximise and restore go to the window manager, which answers with the state and the
+    // geometry the window then takes.
+    if (maximized != n.wmMaximized) {
+      SendWmState(n, maximized, aMaxVert_, aMaxHorz_);
+      n.wmMaximized = maximized;
+      n.pendingMaximized = maximized ? 1 : 0;
+      n.pendingSince = std::chrono::steady_clock::now();
+    }
+    if (iconic != n.wmIconic) {
+      if (iconic)
+        XIconifyWindow(dpy_, n.xwin, screen_);
+      else
+        XMapRaised(dpy_, n.xwin);
+      n.wmIconic = iconic;
+      n.pendingIconic = iconic ? 1 : 0;
+      n.pendingSince = std::chrono::steady_clock::now();
+    }
+    if (placed && (!SameRect(oldRect, n.rect) || !SameRect(oldArea, n.area))) MoveXWindow(n);
+  } else if (!SameRect(oldArea, n.area)) {
+    MoveXWindow(n);
+  }
+  if (!placed && wasMapped) {
+    n.rect = oldRect;  // the geometry stays the one last asked for or reported
+    n.area = oldArea;
   }
   if (!n.mapped) {
     n.mapped = true;
@@ -1022,12 +1457,13 @@ void X11Backend::Flush(bool sync) {
     XFlush(dpy_);
 }
 
+// `r` in window coordinates; the X window shows the buffer from `shown` on.
 void X11Backend::Present(Native& n, wd::Window* w, RECT r) {
   if (w->pixels.empty()) return;
-  r.left = std::max<LONG>(r.left, 0);
-  r.top = std::max<LONG>(r.top, 0);
-  r.right = std::min<LONG>(r.right, w->bufWidth);
-  r.bottom = std::min<LONG>(r.bottom, w->bufHeight);
+  r.left = std::max<LONG>(r.left, n.shown.x);
+  r.top = std::max<LONG>(r.top, n.shown.y);
+  r.right = std::min<LONG>({r.right, w->bufWidth, n.shown.x + (n.area.right - n.area.left)});
+  r.bottom = std::min<LONG>({r.bottom, w->bufHeight, n.shown.y + (n.area.bottom - n.area.top)});
   if (r.left >= r.right || r.top >= r.bottom) return;
   if (!shm_) return PutRows(n, w, r);
   // bands the size of the shared image; the server must be done with one before the next is written
@@ -1038,7 +1474,7 @@ void X11Backend::Present(Native& n, wd::Window* w, RECT r) {
       for (int row = 0; row < bh; ++row)
         std::memcpy(shmImage_->data + static_cast<size_t>(row) * shmImage_->bytes_per_line,
                     &w->pixels[static_cast<size_t>(y + row) * w->bufWidth + x], static_cast<size_t>(bw) * 4);
-      XShmPutImage(dpy_, n.xwin, gc_, shmImage_, 0, 0, static_cast<int>(x), static_cast<int>(y),
+      XShmPutImage(dpy_, n.xwin, gc_, shmImage_, 0, 0, static_cast<int>(x - n.shown.x), static_cast<int>(y - n.shown.y),
                    static_cast<unsigned>(bw), static_cast<unsigned>(bh), False);
       XSync(dpy_, False);
     }
@@ -1052,8 +1488,8 @@ void X11Backend::PutRows(Native& n, wd::Window* w, const RECT& r) {
                                reinterpret_cast<char*>(w->pixels.data()), static_cast<unsigned>(w->bufWidth),
                                static_cast<unsigned>(w->bufHeight), 32, w->bufWidth * 4);
     if (!img) return;
-    XPutImage(dpy_, n.xwin, gc_, img, r.left, r.top, r.left, r.top, static_cast<unsigned>(width),
-              static_cast<unsigned>(height));
+    XPutImage(dpy_, n.xwin, gc_, img, r.left, r.top, r.left - n.shown.x, r.top - n.shown.y,
+              static_cast<unsigned>(width), static_cast<unsigned>(height));
     img->data = nullptr;  // the buffer stays the window's
     XDestroyImage(img);
     return;
@@ -1067,7 +1503,8 @@ void X11Backend::PutRows(Native& n, wd::Window* w, const RECT& r) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       XPutPixel(img, x, y, NativePixel(w->pixels[static_cast<size_t>(r.top + y) * w->bufWidth + r.left + x]));
-  XPutImage(dpy_, n.xwin, gc_, img, 0, 0, r.left, r.top, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XPutImage(dpy_, n.xwin, gc_, img, 0, 0, r.left - n.shown.x, r.top - n.shown.y, static_cast<unsigned>(width),
+            static_cast<unsigned>(height));
   img->data = nullptr;
   XDestroyImage(img);
 }
@@ -1301,16 +1738,8 @@ bool X11Backend::IsOurs(::Window w) const {
 }
 
 int X11Backend::XdndVersionOf(::Window w) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  int version = 0;
-  if (XGetWindowProperty(dpy_, w, aXdndAware_, 0, 1, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
-      data && format == 32 && count == 1)
-    version = static_cast<int>(*reinterpret_cast<const long*>(data));
-  if (data) XFree(data);
-  return version;
+  const std::vector<long> v = Longs(w, aXdndAware_, XA_ATOM, 1);
+  return v.empty() ? 0 : static_cast<int>(v[0]);
 }
 
 ::Window X11Backend::XdndProxyOf(::Window w) {
@@ -1384,15 +1813,7 @@ void X11Backend::HandleXdnd(XClientMessageEvent& m) {
     std::vector<Atom> types;
     if (m.data.l[1] & 1) {
       // More than three formats: the list is a property of the source's window (read up to 1024 of them).
-      Atom type = None;
-      int format = 0;
-      unsigned long count = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(dpy_, from, aXdndTypeList_, 0, 1024, False, XA_ATOM, &type, &format, &count, &after,
-                             &data) == Success &&
-          data && format == 32)
-        for (unsigned long i = 0; i < count; ++i) types.push_back(static_cast<Atom>(reinterpret_cast<const long*>(data)[i]));
-      if (data) XFree(data);
+      for (long a : Longs(from, aXdndTypeList_, XA_ATOM, 1024)) types.push_back(static_cast<Atom>(a));
     } else {
       for (int i = 2; i < 5; ++i)
         if (m.data.l[i]) types.push_back(static_cast<Atom>(m.data.l[i]));

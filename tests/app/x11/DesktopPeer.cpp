@@ -1,20 +1,10 @@
 #include "DesktopPeer.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-extern char** environ;
 
 namespace desktop {
 
@@ -46,32 +36,48 @@ std::string TitleOf(::Display* d, ::Window w) {
 
 }  // namespace
 
-Desktop::Desktop(const char* display) : display_(XOpenDisplay(display)) {}
+Desktop::Desktop(const char* display) : display_(XOpenDisplay(display)) { x11peer::TolerateXErrors(); }
 
 Desktop::~Desktop() {
   if (display_) XCloseDisplay(D(display_));
 }
+
+namespace {
+
+// The windows a program named `instance` (WM_CLASS) among `parent`'s children, and among the children of
+// unnamed ones (a window manager's frames), bottom to top.
+void ProgramWindows(::Display* d, ::Window parent, const char* instance, int depth, std::vector<TopWindow>& found) {
+  ::Window root = 0, up = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, parent, &root, &up, &children, &count)) return;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.override_redirect) continue;
+    XClassHint hint{};
+    if (!XGetClassHint(d, children[i], &hint)) {
+      if (depth < 3) ProgramWindows(d, children[i], instance, depth + 1, found);
+      continue;
+    }
+    const bool ours = hint.res_name && std::strcmp(hint.res_name, instance) == 0;
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    if (!ours) continue;
+    int x = a.x, y = a.y;
+    ::Window ignored = 0;
+    XTranslateCoordinates(d, children[i], root, 0, 0, &x, &y, &ignored);
+    found.push_back(TopWindow{children[i], TitleOf(d, children[i]), x, y, a.width, a.height});
+  }
+  if (children) XFree(children);
+}
+
+}  // namespace
 
 std::vector<TopWindow> Desktop::Windows(const char* instance) {
   std::vector<TopWindow> found;
   ::Display* d = D(display_);
   if (!d) return found;
   XSync(d, False);
-  ::Window root = 0, parent = 0, *children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return found;
-  for (unsigned int i = 0; i < count; ++i) {
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.override_redirect) continue;
-    XClassHint hint{};
-    if (!XGetClassHint(d, children[i], &hint)) continue;
-    const bool ours = hint.res_name && std::strcmp(hint.res_name, instance) == 0;
-    if (hint.res_name) XFree(hint.res_name);
-    if (hint.res_class) XFree(hint.res_class);
-    if (!ours) continue;
-    found.push_back(TopWindow{children[i], TitleOf(d, children[i]), a.x, a.y, a.width, a.height});
-  }
-  if (children) XFree(children);
+  ProgramWindows(d, DefaultRootWindow(d), instance, 0, found);
   return found;
 }
 
@@ -108,52 +114,6 @@ unsigned long Desktop::Focused() {
   int revert = 0;
   XGetInputFocus(d, &focus, &revert);
   return focus == PointerRoot ? 0 : focus;
-}
-
-PrivateXServer::PrivateXServer(int width, int height) {
-  int fds[2];
-  if (pipe(fds) != 0) return;
-  // The write end goes to the server (it names its display there once it listens); the read end stays.
-  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  std::string fd = std::to_string(fds[1]);
-  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  std::string program = "Xvfb", displayFd = "-displayfd", screenOpt = "-screen", zero = "0", nolisten = "-nolisten",
-              tcp = "tcp", noreset = "-noreset";
-  char* argv[] = {program.data(), displayFd.data(), fd.data(), screenOpt.data(), zero.data(), screen.data(),
-                  nolisten.data(), tcp.data(), noreset.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int started = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (started != 0) {
-    close(fds[0]);
-    return;
-  }
-  pid_ = pid;
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  // Up to 20 s: the machine may be busy.
-  for (int waited = 0; waited < 200 && number.find('\n') == std::string::npos; ++waited) {
-    if (poll(&p, 1, 100) <= 0) continue;
-    char buf[32];
-    const ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    number.append(buf, static_cast<size_t>(n));
-  }
-  close(fds[0]);
-  const size_t end = number.find('\n');
-  if (end != std::string::npos && end > 0) display_ = ":" + number.substr(0, end);
-}
-
-PrivateXServer::~PrivateXServer() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
 }
 
 }  // namespace desktop

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "X11Peer.h"
+
 namespace desktop {
 
 struct TopWindow {
@@ -24,7 +26,7 @@ public:
   Desktop& operator=(const Desktop&) = delete;
   bool Ok() const { return display_ != nullptr; }
   // The mapped, managed (not override-redirect) top-level windows whose WM_CLASS instance name is
-  // `instance`, bottom to top.
+  // `instance`, bottom to top, inside a window manager's frames too; X and Y are on the screen.
   std::vector<TopWindow> Windows(const char* instance);
   // The window manager's close request: a WM_PROTOCOLS client message naming WM_DELETE_WINDOW, sent to the
   // window itself. False when the window does not take part in that protocol.
@@ -36,19 +38,7 @@ private:
   void* display_;
 };
 
-// An Xvfb of the tests' own with one screen of the given size (24 bits), on a display number it picks
-// itself; stopped (and waited for) with the object. Display() is empty when it could not start.
-class PrivateXServer {
-public:
-  PrivateXServer(int width, int height);
-  ~PrivateXServer();
-  PrivateXServer(const PrivateXServer&) = delete;
-  PrivateXServer& operator=(const PrivateXServer&) = delete;
-  const std::string& Display() const { return display_; }
-
-private:
-  int pid_ = -1;
-  std::string display_;
-};
+// An Xvfb of the tests' own (with a window manager on it when asked).
+using PrivateXServer = x11peer::PrivateXServer;
 
 }  // namespace desktop

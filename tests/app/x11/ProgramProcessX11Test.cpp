@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,7 @@
 #include "ScratchFolder.h"
 #include "X11Peer.h"
 #include "app/VORN.h"
+#include "dbaccess/pZAZServices.h"
 #include "rtl/Files.h"
 
 extern char** environ;
@@ -41,7 +43,10 @@ extern char** environ;
 namespace apptest {
 namespace {
 
-constexpr unsigned long XkReturn = 0xFF0D;
+constexpr unsigned long XkReturn = 0xFF0D, XkF5 = 0xFFC2;
+// Where "Резервировать все БД" is on the backup page of a window of the design size: from the window's
+// left edge, and up from its bottom edge.
+constexpr int kBackupAllX = 110, kBackupAllFromBottom = 45;
 constexpr const char* LoginTitle = "Вход в программу";
 
 using Clock = std::chrono::steady_clock;
@@ -237,12 +242,12 @@ protected:
     return 0;
   }
 
-  // One session: start, the login answered with Enter (the first password is empty), the main window
-  // alone on the screen, then closed by the window manager's request. The exit status.
-  int Session() {
+  // Starts the program and answers the login with Enter (the first password is empty); true once the main
+  // window is alone on the screen.
+  bool StartAndLogIn() {
     Start(Display.c_str());
-    if (HasFatalFailure()) return -2;
-    if (!WaitUntil("the login dialog", [&] { return Shown(LoginTitle) && MainWindow() != 0; })) return -2;
+    if (HasFatalFailure()) return false;
+    if (!WaitUntil("the login dialog", [&] { return Shown(LoginTitle) && MainWindow() != 0; })) return false;
     // Enter once the dialog has the keyboard, as a user presses it when the dialog shows it is active;
     // again only when the dialog has clearly not taken it (a busy machine may take a while to close it,
     // and a second Enter would reach the main window).
@@ -261,16 +266,30 @@ protected:
           }
           return false;
         }))
-      return -2;
+      return false;
     // Nothing else came up (a message would be a window of its own), and the main window is there.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::vector<desktop::TopWindow> shown = Windows();
     EXPECT_EQ(shown.size(), 1u) << (shown.size() > 1 ? shown[1].Title : std::string());
+    EXPECT_NE(MainWindow(), 0u);
+    return MainWindow() != 0;
+  }
+
+  // One session: start, log in, then the main window closed by the window manager's request (made of the
+  // running window manager when `manager` is given: _NET_CLOSE_WINDOW, its close button's request). The
+  // exit status.
+  int Session(x11peer::WmPeer* manager = nullptr) {
+    if (!StartAndLogIn()) return -2;
     const unsigned long main = MainWindow();
-    EXPECT_NE(main, 0u);
-    EXPECT_TRUE(desktop_->RequestClose(main)) << "the main window takes no part in WM_DELETE_WINDOW";
+    if (manager)
+      manager->Close(main);
+    else
+      EXPECT_TRUE(desktop_->RequestClose(main)) << "the main window takes no part in WM_DELETE_WINDOW";
     return WaitForExit();
   }
+
+  // The window state the program stored ("" when none).
+  std::string Settings() { return FileBytes(Root.File("registry/HKEY_CURRENT_USER.reg")); }
 
   scratch::Folder Root{"vorn-process"};
   std::string Display, ProgramFolder, LockFolder, Executable, Suppressions, Log;
@@ -286,6 +305,23 @@ TEST_F(ProgramProcess, ClosedByTheWindowManagerAfterTheLoginItEndsWithStatusZero
   // The close saved the window state, with the page the login opened (the projects page).
   const std::string settings = FileBytes(Root.File("registry/HKEY_CURRENT_USER.reg"));
   EXPECT_NE(settings.find("\"Pellwick\" \"Vorn\""), std::string::npos) << settings;
+}
+
+TEST_F(ProgramProcess, UnderAWindowManagerClosedByItsFrameAfterTheLoginItEndsWithStatusZero) {
+  x11peer::PrivateXServer server(1280, 800, true);
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb with openbox of the test's own could be started";
+  Display = server.Display();
+  desktop_ = std::make_unique<desktop::Desktop>(Display.c_str());
+  peer_ = std::make_unique<x11peer::Peer>(Display.c_str());
+  x11peer::WmPeer manager(Display.c_str());
+  ASSERT_TRUE(desktop_->Ok() && peer_->Ok() && manager.Ok());
+  EXPECT_EQ(Session(&manager), 0) << FileBytes(Log);
+  EXPECT_TRUE(Windows().empty());
+  const std::string settings = FileBytes(Root.File("registry/HKEY_CURRENT_USER.reg"));
+  EXPECT_NE(settings.find("\"Pellwick\" \"Vorn\""), std::string::npos) << settings;
+  // The connections go before their server.
+  desktop_.reset();
+  peer_.reset();
 }
 
 TEST_F(ProgramProcess, WithoutADisplayItSaysSoAndEndsWithStatusTwo) {
@@ -308,6 +344,119 @@ TEST_F(ProgramProcess, TwentyStartsAndQuitsLeaveNoProcessAndNoLockBehind) {
   }
   // The engine gave the database up: this process opens it, writes to it and reads the options row.
   EXPECT_EQ(OptionsRowsAfterAWrite(ProgramFolder + "/db.gdb"), 1);
+}
+
+TEST_F(ProgramProcess, ASignalOfTheSessionClosesTheIdleProgramAsItsWindowsCloseDoes) {
+  // A logout, systemctl, kill and timeout send SIGTERM; a terminal SIGINT or SIGHUP.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    std::filesystem::remove(Root.File("registry/HKEY_CURRENT_USER.reg"));
+    ASSERT_TRUE(StartAndLogIn()) << FileBytes(Log);
+    ASSERT_EQ(kill(pid_, signal), 0);
+    EXPECT_EQ(WaitForExit(), 0) << FileBytes(Log);
+    EXPECT_TRUE(Windows().empty());
+    // The close saved the window state, with the page the login opened.
+    EXPECT_NE(Settings().find("\"Pellwick\" \"Vorn\""), std::string::npos) << Settings();
+    // Nothing went on with an engine that was shut down under the program.
+    EXPECT_EQ(FileBytes(Log).find("shutdown"), std::string::npos) << FileBytes(Log);
+    EXPECT_EQ(FileBytes(Log).find("invalid transaction handle"), std::string::npos) << FileBytes(Log);
+  }
+  // While the login dialog waits for the password (a modal dialog of its own): the same.
+  std::filesystem::remove(Root.File("registry/HKEY_CURRENT_USER.reg"));
+  Start(Display.c_str());
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(WaitUntil("the login dialog", [&] { return Shown(LoginTitle) && MainWindow() != 0; }));
+  ASSERT_EQ(kill(pid_, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(), 0) << FileBytes(Log);
+  EXPECT_TRUE(Windows().empty());
+  EXPECT_NE(Settings().find("\"Pellwick\" \"Vorn\""), std::string::npos) << Settings();
+  // The engine gave the database up: this process opens it, writes to it and reads the options row.
+  EXPECT_EQ(OptionsRowsAfterAWrite(ProgramFolder + "/db.gdb"), 1);
+}
+
+// The .gbk files of the program's backup folders, by folder.
+std::map<std::string, std::vector<std::string>> BackupFiles(const std::string& root) {
+  std::map<std::string, std::vector<std::string>> found;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator d(root, ec), end; !ec && d != end; d.increment(ec)) {
+    if (!d->is_directory()) continue;
+    std::vector<std::string>& files = found[d->path().filename().string()];
+    std::error_code inner;
+    for (std::filesystem::directory_iterator f(d->path(), inner), fend; !inner && f != fend; f.increment(inner))
+      files.push_back(f->path().filename().string());
+    std::sort(files.begin(), files.end());
+  }
+  return found;
+}
+
+TEST_F(ProgramProcess, SigtermDuringABackupOfSeveralFilesEndsTheRunBetweenFilesAndRecordsWhatWasBackedUp) {
+  // Four databases of some 40 MB each, so that each backup takes a while.
+  const std::string databases = Root.File("databases"), backups = Root.File("backups");
+  ForceDirectories(databases);
+  ForceDirectories(backups);
+  const std::string first = databases + "/a.gdb";
+  scratch::CreateDatabase(first);
+  ExecOnDatabase(first, "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(4000))");
+  ExecOnDatabase(first,
+                 "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 10000) DO BEGIN "
+                 "INSERT INTO T VALUES (:I, LPAD(:I, 4000, 'x')); I = I + 1; END END");
+  for (const char* name : {"b.gdb", "c.gdb", "d.gdb"}) ASSERT_TRUE(CopyFile(first, databases + "/" + name, true));
+  const String own = ProgramFolder + "/db.gdb";
+  ExecOnDatabase(own, "UPDATE OPTIONS SET EXTENSION = '*.gdb'", 1);
+  ExecOnDatabase(own,
+                 "INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, "
+                 "1), 'Склад', '" + databases + "', '" + backups + "', 'F', 'user_name=SYSDBA')",
+                 1);
+  ASSERT_TRUE(StartAndLogIn()) << FileBytes(Log);
+  // The backup page by its key, then "Резервировать все БД": the page's buttons sit at its bottom left,
+  // below the lists, the path box and the button row's own margin.
+  peer_->Key(XkF5, true);
+  peer_->Key(XkF5, false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const desktop::TopWindow main = [&] {
+    for (const desktop::TopWindow& w : Windows())
+      if (w.Title == ProductTitle) return w;
+    return desktop::TopWindow{};
+  }();
+  ASSERT_NE(main.Id, 0u);
+  x11peer::SavePng(ArtifactPath("x11-process-backup-page.png"), peer_->Grab(main.X, main.Y, main.Width, main.Height),
+                   main.Width, main.Height);
+  peer_->Click(main.X + kBackupAllX, main.Y + main.Height - kBackupAllFromBottom);
+  ASSERT_TRUE(WaitUntil("the first backup file", [&] {
+    for (const auto& [folder, files] : BackupFiles(backups))
+      if (!files.empty()) return true;
+    return false;
+  })) << "the click at the button did not start the backup; the page is in x11-process-backup-page.png";
+  ASSERT_EQ(kill(pid_, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(), 0) << FileBytes(Log);
+  EXPECT_TRUE(Windows().empty());
+  // The run ended between files: what it backed up is whole and recorded, nothing failed half-way.
+  const auto folders = BackupFiles(backups);
+  ASSERT_EQ(folders.size(), 1u);
+  const std::vector<std::string>& files = folders.begin()->second;
+  // The signal came while the first file was backed up, and each backup takes far longer than the
+  // signal's way to the run: the run stopped before the last file.
+  EXPECT_GE(files.size(), 1u);
+  EXPECT_LT(files.size(), 4u);
+  for (const std::string& f : files) EXPECT_EQ(f.size() > 4 ? f.substr(f.size() - 4) : f, ".gbk") << f;
+  EXPECT_EQ(DatabaseValue(own, "SELECT COUNT(*) FROM BACKUPS", 1).AsInteger(), 1);
+  EXPECT_NE(Settings().find("\"Pellwick\" \"Vorn\""), std::string::npos) << Settings();
+  // Each backup restores in full.
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    const String restored = Root.File("restored-" + f + ".gdb");
+    auto* restore = New<TpZAZRestoreService>(nullptr);
+    restore->SetLoginPrompt(false);
+    restore->SetVerbose(true);
+    restore->Params()->Add("user_name=SYSDBA");
+    restore->BackupFile()->Add(backups + "/" + folders.begin()->first + "/" + f);
+    restore->DatabaseName()->Add(restored);
+    restore->SetActive(true);
+    EXPECT_NO_THROW(restore->ServiceStart());
+    restore->SetActive(false);
+    restore->Free();
+    EXPECT_EQ(DatabaseValue(restored, "SELECT COUNT(*) FROM T").AsInteger(), 10000);
+  }
 }
 
 }  // namespace

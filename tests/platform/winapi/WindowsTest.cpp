@@ -1,6 +1,8 @@
 // Windows: creation and destruction messages, activation and focus order, positions, coordinates,
 // hit testing of windows and of the non-client area.
 
+#include <algorithm>
+
 #include "Support.h"
 
 using namespace wt;
@@ -363,6 +365,80 @@ TEST_F(WindowTree, CaptionButtonsBecomeSystemCommands) {
   EXPECT_EQ(commands, (std::vector<WPARAM>{SC_MAXIMIZE, SC_CLOSE}));
   EXPECT_EQ(Logged(), (Lines{"A CLOSE", "A DESTROY"}));
   EXPECT_FALSE(IsWindow(a));
+}
+
+// A caption we paint shows every button a click there can press, and nothing else answers as a button:
+// along the caption, the places that hit-test as a button are exactly the places drawn in something other
+// than the caption's colour (the title, at the left end, is left out). A button drawn disabled does nothing.
+TEST_F(WindowTree, CaptionButtonsAnswerExactlyWhereTheyAreDrawn) {
+  struct Case {
+    const char* name;
+    DWORD style, ex;
+    std::vector<LRESULT> buttons;  // right to left
+  };
+  const Case cases[] = {
+      {"overlapped", WS_OVERLAPPEDWINDOW, 0, {HTCLOSE, HTMAXBUTTON, HTMINBUTTON}},
+      {"minimise box only", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, 0,
+       {HTCLOSE, HTMAXBUTTON, HTMINBUTTON}},
+      {"dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME, {HTCLOSE}},
+      {"no system menu", WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0, {}},
+      {"tool window", WS_OVERLAPPEDWINDOW, WS_EX_TOOLWINDOW, {HTCLOSE}},
+      {"context help", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_CONTEXTHELP, {HTCLOSE, HTHELP}},
+  };
+  for (const Case& c : cases) {
+    HWND a = Make("A", c.style | WS_VISIBLE, 100, 100, 300, 200, nullptr, c.ex);
+    Run();
+    const bool tool = c.ex & WS_EX_TOOLWINDOW;
+    RECT wr;
+    GetWindowRect(a, &wr);
+    POINT client{0, 0};
+    ClientToScreen(a, &client);
+    const int capH = GetSystemMetrics(tool ? SM_CYSMCAPTION : SM_CYCAPTION);
+    const int y = client.y - capH / 2;  // the caption band's middle row
+    auto pixel = [&](int x) { return headless::Pixel(a, x - client.x, y - client.y); };  // the window's own
+    const uint32_t active = pixel(wr.left + 40);
+    std::vector<LRESULT> runs;
+    for (int x = wr.left + 40; x < wr.right; ++x) {
+      const LRESULT hit = SendMessage(a, WM_NCHITTEST, 0, MAKELPARAM(x, y));
+      const bool button = hit == HTCLOSE || hit == HTMAXBUTTON || hit == HTMINBUTTON || hit == HTHELP;
+      const bool drawn = pixel(x) != active;
+      if (x < wr.right - 4) {
+        EXPECT_EQ(button, drawn) << c.name << " at " << x - wr.left;
+      }
+      if (button && (runs.empty() || runs.back() != hit)) runs.push_back(hit);
+    }
+    std::reverse(runs.begin(), runs.end());
+    EXPECT_EQ(runs, c.buttons) << c.name;
+    DestroyWindow(a);
+  }
+
+  // The maximise button of a window without a maximise box is drawn disabled and does nothing; the
+  // minimise button next to it works. Where a caption has no buttons, a click there does nothing either.
+  HWND a = Make("A", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_VISIBLE, 100, 100,
+                300, 200);
+  HWND b = Make("B", WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE, 500, 100, 300, 200);
+  std::vector<WPARAM> commands;
+  On("A", [&](HWND, UINT m, WPARAM w, LPARAM, LRESULT&) {
+    if (m == WM_SYSCOMMAND) commands.push_back(w & 0xFFF0);
+    return false;
+  });
+  On("B", [&](HWND, UINT m, WPARAM w, LPARAM, LRESULT&) {
+    if (m == WM_SYSCOMMAND) commands.push_back(w & 0xFFF0);
+    return false;
+  });
+  Run();
+  headless::Click(365, 110);  // the disabled maximise button
+  Run();
+  EXPECT_FALSE(IsZoomed(a));
+  headless::AdvanceClock(1000);
+  headless::Click(791, 110);  // where a close button would be
+  Run();
+  EXPECT_TRUE(IsWindow(b));
+  headless::AdvanceClock(1000);
+  headless::Click(350, 110);  // the minimise button
+  Run();
+  EXPECT_TRUE(IsIconic(a));
+  EXPECT_EQ(commands, (std::vector<WPARAM>{SC_MINIMIZE}));
 }
 
 TEST_F(WindowTree, EnumerationAndRelationsFollowTheZOrder) {

@@ -122,15 +122,30 @@ protected:
     return p;
   }
 
-  // Every pixel of the window on the screen equals its buffer.
+  // Every pixel the window's X window shows on the screen equals the window's buffer there. The X window
+  // shows the window less the frame a window manager draws (or would draw): it starts at the client corner
+  // of a plain window.
   bool ScreenMatchesBuffer(HWND h, std::string* why) {
     RECT wr;
     GetWindowRect(h, &wr);
+    POINT c{0, 0};
+    ClientToScreen(h, &c);
+    x11peer::Area area;
+    if (!x11peer::ProgramWindowAt(peer_, c.x, c.y, area)) {
+      if (why) *why = "no window of ours at the client corner";
+      return false;
+    }
+    if (area.x < wr.left || area.y < wr.top || area.x + area.width > wr.right || area.y + area.height > wr.bottom) {
+      if (why) *why = "the X window reaches past the window";
+      return false;
+    }
     winapi::PixelBuffer buf{};
     POINT o{};
     if (!winapi::GetWindowBuffer(h, &buf, &o)) return false;
-    int w = wr.right - wr.left, hh = wr.bottom - wr.top;
-    XImage* img = XGetImage(peer_, DefaultRootWindow(peer_), wr.left, wr.top, static_cast<unsigned>(w),
+    o.x += area.x - wr.left;
+    o.y += area.y - wr.top;
+    int w = area.width, hh = area.height;
+    XImage* img = XGetImage(peer_, DefaultRootWindow(peer_), area.x, area.y, static_cast<unsigned>(w),
                             static_cast<unsigned>(hh), AllPlanes, ZPixmap);
     if (!img) return false;
     bool same = true;
@@ -359,11 +374,23 @@ TEST_F(X11Test, MovesBySomeoneElseBecomeWindowPositions) {
   ASSERT_TRUE(Pump([&] { return (xw = FindByTitle("Moved")) != 0; }));
   XMoveResizeWindow(peer_, xw, 520, 140, 260, 170);
   XFlush(peer_);
-  RECT r{};
+  // The X window is the window less its frame: the client area of a plain window moves and takes the size,
+  // the frame's room around it.
+  RECT r{}, cr{};
+  POINT c{};
   EXPECT_TRUE(Pump([&] {
-    GetWindowRect(h, &r);
-    return r.left == 520 && r.top == 140 && r.right == 780 && r.bottom == 310;
-  })) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    c = POINT{0, 0};
+    ClientToScreen(h, &c);
+    GetClientRect(h, &cr);
+    return c.x == 520 && c.y == 140 && cr.right == 260 && cr.bottom == 170;
+  })) << c.x << "," << c.y << " " << cr.right << "x" << cr.bottom;
+  GetWindowRect(h, &r);
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+  EXPECT_EQ(r.left, 520 + frame.left);
+  EXPECT_EQ(r.top, 140 + frame.top);
+  EXPECT_EQ(r.right, 780 + frame.right);
+  EXPECT_EQ(r.bottom, 310 + frame.bottom);
   std::string why;
   EXPECT_TRUE(Pump([&] { return ScreenMatchesBuffer(h, &why); })) << why;
 }

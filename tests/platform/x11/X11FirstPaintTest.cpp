@@ -38,6 +38,13 @@ protected:
     return PeekMessage(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE) != FALSE;
   }
   std::vector<uint32_t> Grab(const RECT& r) { return peer_->Grab(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+  // The part of the form its X window shows on the screen (the window less its frame).
+  RECT Shown(TForm* form) {
+    POINT c = form->ClientToScreen(POINT{0, 0});
+    x11peer::Area a;
+    EXPECT_TRUE(peer_->WindowAt(c.x, c.y, a)) << "the form is not on the screen";
+    return RECT{a.x, a.y, a.x + a.width, a.y + a.height};
+  }
   static size_t BlackPixels(const std::vector<uint32_t>& px) {
     size_t n = 0;
     for (uint32_t p : px) n += (p & 0xFFFFFF) == 0;
@@ -75,8 +82,7 @@ TEST_F(X11FirstPaintTest, NothingBlackReachesTheScreenBeforeTheFirstPaintOrInAGr
 
   form->Show();
   winapi::FlushX11Backend();
-  RECT wr;
-  GetWindowRect(form->Handle(), &wr);
+  RECT wr = Shown(form);
   std::vector<uint32_t> mapped = Grab(wr);
   PumpXEventsOnly();
   ASSERT_TRUE(PaintPending()) << "the form painted before the screen was read";
@@ -91,8 +97,7 @@ TEST_F(X11FirstPaintTest, NothingBlackReachesTheScreenBeforeTheFirstPaintOrInAGr
   winapi::FlushX11Backend();
   form->SetBounds(200, 150, 560, 420);
   winapi::FlushX11Backend();
-  RECT grown;
-  GetWindowRect(form->Handle(), &grown);
+  RECT grown = Shown(form);
   RECT right{wr.right, grown.top, grown.right, grown.bottom}, bottom{grown.left, wr.bottom, grown.right, grown.bottom};
   std::vector<uint32_t> rightMapped = Grab(right), bottomMapped = Grab(bottom);
   PumpXEventsOnly();

@@ -1,12 +1,21 @@
 #include "X11Peer.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <X11/Xatom.h>
@@ -16,13 +25,45 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+extern char** environ;
+
 namespace x11peer {
 
 namespace {
 Display* D(void* p) { return static_cast<Display*>(p); }
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
-Peer::Peer(const char* display) : display_(XOpenDisplay(display)) {}
+void TolerateXErrors() { XSetErrorHandler(IgnoreErrors); }
+
+bool ProgramWindowAt(void* display, int x, int y, Area& area) {
+  Display* d = D(display);
+  const ::Window root = DefaultRootWindow(d);
+  // From the root down through the windows under the point (a frame, then what it holds) to the first
+  // that a program named (WM_CLASS): a window manager's frames carry no such name.
+  ::Window w = root;
+  for (int depth = 0; depth < 8; ++depth) {
+    int cx = 0, cy = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(d, root, w, x, y, &cx, &cy, &child) || !child) return false;
+    XClassHint hint{};
+    if (XGetClassHint(d, child, &hint)) {
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+      XWindowAttributes a{};
+      ::Window ignored = 0;
+      if (!XGetWindowAttributes(d, child, &a)) return false;
+      XTranslateCoordinates(d, child, root, 0, 0, &area.x, &area.y, &ignored);
+      area.width = a.width;
+      area.height = a.height;
+      return true;
+    }
+    w = child;
+  }
+  return false;
+}
+
+Peer::Peer(const char* display) : display_(XOpenDisplay(display)) { TolerateXErrors(); }
 
 Peer::~Peer() {
   if (display_) XCloseDisplay(D(display_));
@@ -464,6 +505,300 @@ bool SavePng(const std::string& path, const std::vector<uint32_t>& px, int w, in
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return std::fclose(f) == 0;
+}
+
+// ---- the window manager's side ----------------------------------------------------------------------------
+
+namespace {
+
+::Window FindTitled(Display* d, ::Window parent, const std::string& title, Atom netName, Atom utf8, int depth) {
+  ::Window root = 0, up = 0, *children = nullptr, found = 0;
+  unsigned int count = 0;
+  if (!XQueryTree(d, parent, &root, &up, &children, &count)) return 0;
+  for (unsigned int i = count; i-- > 0 && !found;) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, children[i], netName, 0, 1024, False, utf8, &type, &format, &n, &after, &data) ==
+            Success &&
+        data) {
+      if (std::string(reinterpret_cast<char*>(data), n) == title) found = children[i];
+      XFree(data);
+    } else if (depth < 3) {
+      found = FindTitled(d, children[i], title, netName, utf8, depth + 1);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+std::vector<long> Longs(Display* d, ::Window w, const char* property, Atom type, long max) {
+  std::vector<long> out;
+  Atom got = None;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, XInternAtom(d, property, False), 0, max, False, type, &got, &format, &n, &after,
+                         &data) == Success &&
+      data && format == 32)
+    out.assign(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + n);
+  if (data) XFree(data);
+  return out;
+}
+
+std::vector<std::string> AtomWords(Display* d, const std::vector<long>& atoms, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (long a : atoms) {
+    char* name = XGetAtomName(d, static_cast<Atom>(a));
+    if (!name) continue;
+    std::string n = name;
+    XFree(name);
+    out.push_back(n.rfind(prefix, 0) == 0 ? n.substr(prefix.size()) : n);
+  }
+  return out;
+}
+
+void SendToRoot(Display* d, ::Window w, const char* type, long l0, long l1 = 0, long l2 = 0, long l3 = 0, long l4 = 0) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.display = d;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, type, False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = l0;
+  e.xclient.data.l[1] = l1;
+  e.xclient.data.l[2] = l2;
+  e.xclient.data.l[3] = l3;
+  e.xclient.data.l[4] = l4;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(d);
+}
+
+}  // namespace
+
+WmPeer::WmPeer(const char* display) : display_(XOpenDisplay(display)) { TolerateXErrors(); }
+
+WmPeer::~WmPeer() {
+  if (display_) XCloseDisplay(D(display_));
+}
+
+unsigned long WmPeer::Find(const std::string& title) {
+  Display* d = D(display_);
+  XSync(d, False);
+  return FindTitled(d, DefaultRootWindow(d), title, XInternAtom(d, "_NET_WM_NAME", False),
+                    XInternAtom(d, "UTF8_STRING", False), 0);
+}
+
+bool WmPeer::FrameExtents(unsigned long window, int& left, int& top, int& right, int& bottom) {
+  std::vector<long> v = Longs(D(display_), window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
+  if (v.size() != 4) return false;
+  left = static_cast<int>(v[0]);
+  right = static_cast<int>(v[1]);
+  top = static_cast<int>(v[2]);
+  bottom = static_cast<int>(v[3]);
+  return true;
+}
+
+bool WmPeer::WindowArea(unsigned long window, Area& area) {
+  Display* d = D(display_);
+  XWindowAttributes a{};
+  ::Window ignored = 0;
+  if (!XGetWindowAttributes(d, window, &a)) return false;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &area.x, &area.y, &ignored);
+  area.width = a.width;
+  area.height = a.height;
+  return true;
+}
+
+bool WmPeer::FrameArea(unsigned long window, Area& area) {
+  Display* d = D(display_);
+  const ::Window root = DefaultRootWindow(d);
+  ::Window w = window;
+  for (;;) {
+    ::Window r = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, w, &r, &parent, &children, &n)) return false;
+    if (children) XFree(children);
+    if (parent == root || !parent) break;
+    w = parent;
+  }
+  return WindowArea(w, area);
+}
+
+std::vector<std::string> WmPeer::AllowedActions(unsigned long window) {
+  Display* d = D(display_);
+  return AtomWords(d, Longs(d, window, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM, 64), "_NET_WM_ACTION_");
+}
+
+std::vector<std::string> WmPeer::State(unsigned long window) {
+  Display* d = D(display_);
+  return AtomWords(d, Longs(d, window, "_NET_WM_STATE", XA_ATOM, 64), "_NET_WM_STATE_");
+}
+
+std::string WmPeer::Type(unsigned long window) {
+  Display* d = D(display_);
+  std::vector<std::string> t = AtomWords(d, Longs(d, window, "_NET_WM_WINDOW_TYPE", XA_ATOM, 8), "_NET_WM_WINDOW_TYPE_");
+  return t.empty() ? std::string() : t.front();
+}
+
+bool WmPeer::MotifHints(unsigned long window, long& functions, long& decorations) {
+  Display* d = D(display_);
+  std::vector<long> v = Longs(d, window, "_MOTIF_WM_HINTS", XInternAtom(d, "_MOTIF_WM_HINTS", False), 5);
+  if (v.size() < 3) return false;
+  functions = (v[0] & 1) ? v[1] : -1;
+  decorations = (v[0] & 2) ? v[2] : -1;
+  return true;
+}
+
+unsigned long WmPeer::TransientFor(unsigned long window) {
+  ::Window owner = 0;
+  return XGetTransientForHint(D(display_), window, &owner) ? owner : 0;
+}
+
+bool WmPeer::SizeHints(unsigned long window, int& minWidth, int& minHeight, int& maxWidth, int& maxHeight) {
+  XSizeHints h{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(D(display_), window, &h, &supplied)) return false;
+  minWidth = (h.flags & PMinSize) ? h.min_width : 0;
+  minHeight = (h.flags & PMinSize) ? h.min_height : 0;
+  maxWidth = (h.flags & PMaxSize) ? h.max_width : 0;
+  maxHeight = (h.flags & PMaxSize) ? h.max_height : 0;
+  return true;
+}
+
+long WmPeer::WmState(unsigned long window) {
+  Display* d = D(display_);
+  std::vector<long> v = Longs(d, window, "WM_STATE", XInternAtom(d, "WM_STATE", False), 2);
+  return v.empty() ? 0 : v[0];
+}
+
+void WmPeer::Close(unsigned long window) { SendToRoot(D(display_), window, "_NET_CLOSE_WINDOW", CurrentTime, 2); }
+
+void WmPeer::Maximize(unsigned long window, bool on) {
+  Display* d = D(display_);
+  SendToRoot(d, window, "_NET_WM_STATE", on ? 1 : 0,
+             static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+             static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 2);
+}
+
+void WmPeer::Minimize(unsigned long window) { SendToRoot(D(display_), window, "WM_CHANGE_STATE", IconicState); }
+
+void WmPeer::Activate(unsigned long window) { SendToRoot(D(display_), window, "_NET_ACTIVE_WINDOW", 2, CurrentTime); }
+
+void WmPeer::MoveResize(unsigned long window, int x, int y, int width, int height) {
+  // North-west gravity, all four values given, from a pager.
+  SendToRoot(D(display_), window, "_NET_MOVERESIZE_WINDOW", NorthWestGravity | (0xF << 8) | (2 << 12), x, y, width,
+             height);
+}
+
+// ---- a private X server ------------------------------------------------------------------------------------
+
+namespace {
+
+pid_t Spawn(const char* file, std::vector<std::string> args, const std::vector<std::string>& env) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envCopy = env;
+  std::vector<char*> envp;
+  for (std::string& e : envCopy) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int failed = posix_spawnp(&pid, file, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? pid : -1;
+}
+
+void Stop(int& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid = -1;
+}
+
+// Whether a window manager announces itself on the display (_NET_SUPPORTING_WM_CHECK on the root, naming a
+// window that names itself).
+bool WindowManagerRuns(Display* d) {
+  const std::vector<long> check = Longs(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+  return check.size() == 1 && check[0] &&
+         Longs(d, static_cast<::Window>(check[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1) == check;
+}
+
+}  // namespace
+
+PrivateXServer::PrivateXServer(int width, int height, bool windowManager) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  // The write end goes to the server (it names its display there once it listens); the read end stays.
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  pid_ = Spawn("Xvfb",
+               {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"},
+               env);
+  close(fds[1]);
+  if (pid_ <= 0) {
+    close(fds[0]);
+    return;
+  }
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  // Up to 20 s: the machine may be busy.
+  for (int waited = 0; waited < 200 && number.find('\n') == std::string::npos; ++waited) {
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[32];
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    number.append(buf, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  const size_t end = number.find('\n');
+  if (end == std::string::npos || end == 0) return;
+  const std::string display = ":" + number.substr(0, end);
+  if (!windowManager) {
+    display_ = display;
+    return;
+  }
+  char folder[] = "/tmp/vorn-wm-XXXXXX";
+  if (!mkdtemp(folder)) return;
+  home_ = folder;
+  std::vector<std::string> wmEnv;
+  for (const std::string& e : env)
+    if (e.rfind("DISPLAY=", 0) != 0 && e.rfind("HOME=", 0) != 0 && e.rfind("XDG_", 0) != 0) wmEnv.push_back(e);
+  for (const std::string& e : {"DISPLAY=" + display, "HOME=" + home_, "XDG_CONFIG_HOME=" + home_ + "/config",
+                               "XDG_CACHE_HOME=" + home_ + "/cache", "XDG_DATA_HOME=" + home_ + "/data"})
+    wmEnv.push_back(e);
+  wmPid_ = Spawn("openbox", {"openbox", "--sm-disable"}, wmEnv);
+  if (wmPid_ <= 0) return;
+  ::Display* d = XOpenDisplay(display.c_str());  // (the member Display() hides the type here)
+  if (!d) return;
+  TolerateXErrors();  // the check window may go while it is read
+  bool runs = false;
+  for (int waited = 0; waited < 200 && !runs; ++waited) {
+    runs = WindowManagerRuns(d);
+    if (!runs) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  XCloseDisplay(d);
+  if (runs) display_ = display;
+}
+
+PrivateXServer::~PrivateXServer() {
+  Stop(wmPid_);
+  Stop(pid_);
+  if (!home_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
+  }
 }
 
 }  // namespace x11peer

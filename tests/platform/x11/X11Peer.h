@@ -9,6 +9,20 @@
 
 namespace x11peer {
 
+// Makes an X error of a peer's request harmless (a window that went while it was looked at, as windows
+// of a closing program and a window manager's frames do): the call that met it answers false or nothing,
+// instead of Xlib's default of ending the process. The peers below call it as they open.
+void TolerateXErrors();
+
+// A rectangle of the screen.
+struct Area {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The top-level window of a program that holds the root point, topmost first, looked for through a window
+// manager's frames: its rectangle on the screen (`display` is an Xlib Display*). False when none is there.
+bool ProgramWindowAt(void* display, int x, int y, Area& area);
+
 class Peer {
 public:
   explicit Peer(const char* display);
@@ -33,6 +47,8 @@ public:
   void Type(const char* text);
   // A key of the keyboard pressed or released, by its X key symbol (0xFFE9 Alt_L, 0xFF54 Down, ...).
   void Key(unsigned long keysym, bool down);
+  // See ProgramWindowAt.
+  bool WindowAt(int x, int y, Area& area) { return ProgramWindowAt(display_, x, y, area); }
 
 private:
   void* display_;
@@ -114,6 +130,67 @@ private:
   int pieces_ = 0;
   std::string data_;
   std::vector<std::string> log_;
+};
+
+// A window manager's view of a program's top-level windows and the requests a desktop's panel or pager
+// makes of it (EWMH), on a connection of its own. Windows are the program's X windows (inside the window
+// manager's frames).
+class WmPeer {
+public:
+  explicit WmPeer(const char* display);
+  ~WmPeer();
+  WmPeer(const WmPeer&) = delete;
+  WmPeer& operator=(const WmPeer&) = delete;
+  bool Ok() const { return display_ != nullptr; }
+  // The mapped window of a program whose title (_NET_WM_NAME) is `title`; 0 when there is none.
+  unsigned long Find(const std::string& title);
+  // The frame the window manager reports around the window (_NET_FRAME_EXTENTS); false before it does.
+  bool FrameExtents(unsigned long window, int& left, int& top, int& right, int& bottom);
+  // The window's rectangle on the screen, and its frame's: the outermost window the manager put it in.
+  bool WindowArea(unsigned long window, Area& area);
+  bool FrameArea(unsigned long window, Area& area);
+  // What the window manager offers (_NET_WM_ALLOWED_ACTIONS) and the window's state (_NET_WM_STATE), by the
+  // atoms' last words: "CLOSE", "MAXIMIZE_HORZ", "MINIMIZE", "RESIZE", ...; "MAXIMIZED_VERT", "HIDDEN", ...
+  std::vector<std::string> AllowedActions(unsigned long window);
+  std::vector<std::string> State(unsigned long window);
+  // The window's kind (_NET_WM_WINDOW_TYPE: "NORMAL", "DIALOG", "UTILITY") and the window it belongs to.
+  std::string Type(unsigned long window);
+  unsigned long TransientFor(unsigned long window);
+  // What the window asks the window manager to offer and to draw (_MOTIF_WM_HINTS functions and
+  // decorations); false when it asks nothing.
+  bool MotifHints(unsigned long window, long& functions, long& decorations);
+  // The least and greatest sizes of the window (WM_NORMAL_HINTS; 0 where none is given).
+  bool SizeHints(unsigned long window, int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
+  // ICCCM's WM_STATE: 1 normal, 3 an icon (0 when not set).
+  long WmState(unsigned long window);
+  // Requests: close (_NET_CLOSE_WINDOW), maximise or restore (_NET_WM_STATE), minimise (WM_CHANGE_STATE),
+  // bring forward (_NET_ACTIVE_WINDOW), and move and size (_NET_MOVERESIZE_WINDOW: the frame's corner at
+  // x, y, the window's size).
+  void Close(unsigned long window);
+  void Maximize(unsigned long window, bool on);
+  void Minimize(unsigned long window);
+  void Activate(unsigned long window);
+  void MoveResize(unsigned long window, int x, int y, int width, int height);
+
+private:
+  void* display_;
+};
+
+// An X server of the tests' own (Xvfb, one screen of the given size, 24 bits, on a display number it picks
+// itself), with a window manager on it when asked (openbox, its settings and cache in a folder of the
+// object's own, so that the user's are never read); both stopped, and waited for, with the object.
+// Display() is empty when the server or the window manager could not start.
+class PrivateXServer {
+public:
+  PrivateXServer(int width, int height, bool windowManager = false);
+  ~PrivateXServer();
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+  const std::string& Display() const { return display_; }
+
+private:
+  int pid_ = -1, wmPid_ = -1;
+  std::string display_, home_;
 };
 
 // A colour of the window system (0x00BBGGRR) as the screen holds it (0x00RRGGBB), to compare with Pixel.

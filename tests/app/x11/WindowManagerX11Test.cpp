@@ -1,0 +1,237 @@
+// The program on a desktop with a window manager (openbox, on an X server of the test's own): the main
+// window and every dialog wear the manager's frame with the buttons their border icons allow, the dialogs
+// and the main window close by their frames, a resize and a maximise by the manager lay the pages out
+// again, and a window moved by the manager comes back at the same place, frame included, after a restart.
+// A picture of each window with its frame goes to the artifacts folder.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "X11AppSession.h"
+#include "app/about.h"
+#include "app/bkOptions.h"
+#include "app/password.h"
+#include "forms/ExtCtrls.h"
+#include "ui/barcontrols/dxBarItems.h"
+#include "ui/bars/dxBar.h"
+#include "ui/pagecontrol/cxPC.h"
+
+namespace apptest {
+namespace {
+
+constexpr const char* LoginTitle = "Вход в программу";
+constexpr const char* AboutTitle = "О программе";
+constexpr const char* PasswordTitle = "Смена пароля для входа";
+constexpr const char* OptionsTitle = "Настройки";
+
+bool Has(const std::vector<std::string>& words, const char* w) {
+  return std::find(words.begin(), words.end(), w) != words.end();
+}
+
+class UnderAWindowManager : public X11AppSession {
+protected:
+  void SetUp() override {
+    server_ = std::make_unique<x11peer::PrivateXServer>(1280, 800, true);
+    if (server_->Display().empty()) GTEST_SKIP() << "no Xvfb with openbox of the test's own could be started";
+    ASSERT_TRUE(StartSession(server_->Display().c_str()));
+    wm_ = std::make_unique<x11peer::WmPeer>(server_->Display().c_str());
+    ASSERT_TRUE(wm_->Ok());
+  }
+  void TearDown() override {
+    wm_.reset();
+    X11AppSession::TearDown();
+    server_.reset();
+  }
+
+  // The window titled `title` once the window manager framed it and the form's rectangle is its frame's.
+  unsigned long Framed(TCustomForm* form, const char* title) {
+    if (!form || !form->HandleAllocated()) return 0;
+    const unsigned long w = wm_->Find(title);
+    int l = 0, t = 0, r = 0, b = 0;
+    x11peer::Area frame;
+    if (!w || !wm_->FrameExtents(w, l, t, r, b) || !wm_->FrameArea(w, frame) || wm_->AllowedActions(w).empty())
+      return 0;
+    RECT wr{};
+    GetWindowRect(form->Handle(), &wr);
+    return wr.left == frame.x && wr.top == frame.y && wr.right - wr.left == frame.width && wr.bottom - wr.top == frame.height
+               ? w
+               : 0;
+  }
+  // A picture of the window with the frame the manager drew around it.
+  void FrameShot(const char* name, unsigned long w) {
+    winapi::FlushX11Backend();
+    x11peer::Area a;
+    ASSERT_TRUE(wm_->FrameArea(w, a));
+    EXPECT_TRUE(x11peer::SavePng(ArtifactPath(name), peer_->Grab(a.x, a.y, a.width, a.height), a.width, a.height));
+  }
+  // A dialog's frame: moved and closed, neither resized nor maximised.
+  void ExpectDialogFrame(unsigned long w, const char* what) {
+    const std::vector<std::string> actions = wm_->AllowedActions(w);
+    EXPECT_TRUE(Has(actions, "MOVE")) << what;
+    EXPECT_TRUE(Has(actions, "CLOSE")) << what;
+    EXPECT_FALSE(Has(actions, "RESIZE")) << what;
+    EXPECT_FALSE(Has(actions, "MAXIMIZE_HORZ")) << what;
+    EXPECT_EQ(wm_->Type(w), "DIALOG") << what;
+    int l = 0, t = 0, r = 0, b = 0;
+    EXPECT_TRUE(wm_->FrameExtents(w, l, t, r, b) && t > 0) << what << ": a title bar";
+  }
+  // Runs `what` from the message loop after the current step (a dialog's modal loop then runs while the
+  // steps go on).
+  static void Later(std::function<void()> what) {
+    auto* timer = New<TTimer>(Application);
+    timer->SetInterval(1);
+    timer->SetOnTimer([timer, what](TObject*) {
+      timer->SetEnabled(false);
+      what();
+    });
+  }
+  // The page control and its visible page fill the main window's client area below the tool bars.
+  static bool PagesFill() {
+    TcxPageControl* pages = fmMain->pcAll;
+    TcxTabSheet* page = pages->ActivePage();
+    return pages->Width() == fmMain->ClientWidth() && pages->Top() + pages->Height() == fmMain->ClientHeight() &&
+           page && page->Width() == pages->ClientWidth() && page->Height() == pages->ClientHeight();
+  }
+
+  std::unique_ptr<x11peer::PrivateXServer> server_;
+  std::unique_ptr<x11peer::WmPeer> wm_;
+};
+
+TEST_F(UnderAWindowManager, EveryWindowWearsTheFrameItsBorderIconsAllowAndClosesByIt) {
+  unsigned long main = 0, dialog = 0;
+  int l = 0, t = 0, r = 0, b = 0;
+  RECT work{};
+  std::vector<Step> steps = {
+      {"login framed", [&] { return (dialog = Framed(fmLogin, LoginTitle)) != 0 && Top() == fmLogin->Handle(); },
+       [&] {
+         ExpectDialogFrame(dialog, "login");
+         EXPECT_EQ(wm_->TransientFor(dialog), wm_->Find(ProductTitle));
+         FrameShot("x11-wm-app-login.png", dialog);
+         Tap(XkReturn);
+       }},
+      {"main window framed",
+       [&] { return Top() == fmMain->Handle() && !fmLogin->Visible() && (main = Framed(fmMain, ProductTitle)) != 0; },
+       [&] {
+         const std::vector<std::string> actions = wm_->AllowedActions(main);
+         for (const char* a : {"MOVE", "RESIZE", "MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "CLOSE"})
+           EXPECT_TRUE(Has(actions, a)) << "the main window lacks " << a;
+         EXPECT_EQ(wm_->Type(main), "NORMAL");
+         // Designed at a client of 640x480: all of it shows, and the least size is the form's constraint.
+         EXPECT_GE(fmMain->ClientWidth(), 640);
+         EXPECT_GE(fmMain->ClientHeight(), 480);
+         ASSERT_TRUE(wm_->FrameExtents(main, l, t, r, b));
+         int minW = 0, minH = 0, maxW = 0, maxH = 0;
+         EXPECT_TRUE(wm_->SizeHints(main, minW, minH, maxW, maxH));
+         EXPECT_EQ(minW, 640 - l - r);
+         EXPECT_EQ(minH, 480 - t - b);
+         EXPECT_TRUE(PagesFill());
+         FrameShot("x11-wm-app-main.png", main);
+         Later([] { fmMain->bbAbout->Click(); });
+       }},
+      {"about framed", [&] { return (dialog = Framed(fmAbout, AboutTitle)) != 0 && Top() == fmAbout->Handle(); },
+       [&] {
+         ExpectDialogFrame(dialog, "about");
+         FrameShot("x11-wm-app-about.png", dialog);
+         wm_->Close(dialog);
+       }},
+      {"about closed by its frame", [] { return !fmAbout->Visible() && Top() == fmMain->Handle(); },
+       [] { Later([] { fmMain->bbPassword->Click(); }); }},
+      {"password framed", [&] { return (dialog = Framed(fmPassword, PasswordTitle)) != 0 && Top() == fmPassword->Handle(); },
+       [&] {
+         ExpectDialogFrame(dialog, "password");
+         FrameShot("x11-wm-app-password.png", dialog);
+         wm_->Close(dialog);
+       }},
+      {"password closed by its frame", [] { return !fmPassword->Visible() && Top() == fmMain->Handle(); },
+       [] { Later([] { fmMain->bbOptions->Click(); }); }},
+      {"options framed",
+       [&] {
+         auto* options = dynamic_cast<TfmOptions*>(Screen->ActiveForm());
+         return options && (dialog = Framed(options, OptionsTitle)) != 0 && Top() == options->Handle();
+       },
+       [&] {
+         ExpectDialogFrame(dialog, "options");
+         FrameShot("x11-wm-app-options.png", dialog);
+         wm_->Close(dialog);
+       }},
+      {"options closed by its frame",
+       [] { return !dynamic_cast<TfmOptions*>(Screen->ActiveForm()) && Top() == fmMain->Handle(); },
+       // Sized by the window manager: the frame's corner to 60,40, the window to 1000x680.
+       [&] { wm_->MoveResize(main, 60, 40, 1000, 680); }},
+      {"resized by the manager",
+       [&] {
+         return fmMain->Left() == 60 && fmMain->Top() == 40 && fmMain->ClientWidth() == 1000 &&
+                fmMain->ClientHeight() == 680 && PagesFill();
+       },
+       [&] {
+         FrameShot("x11-wm-app-main-resized.png", main);
+         wm_->Maximize(main, true);
+       }},
+      {"maximised by the manager",
+       [&] {
+         work = Screen->WorkAreaRect();
+         return fmMain->WindowState() == wsMaximized && wm_->FrameExtents(main, l, t, r, b) &&
+                fmMain->ClientWidth() == work.right - work.left - l - r &&
+                fmMain->ClientHeight() == work.bottom - work.top - t - b && PagesFill();
+       },
+       [&] {
+         FrameShot("x11-wm-app-main-maximised.png", main);
+         wm_->Maximize(main, false);
+       }},
+      {"restored by the manager",
+       [&] { return fmMain->WindowState() == wsNormal && fmMain->ClientWidth() == 1000 && PagesFill(); },
+       [&] { wm_->Close(main); }},
+  };
+  EXPECT_EQ(Run(steps), 0);
+}
+
+TEST_F(UnderAWindowManager, AWindowMovedByTheManagerComesBackAtTheSamePlaceAfterARestart) {
+  unsigned long main = 0;
+  RECT moved{};
+  std::vector<Step> first = {
+      {"login shown", [] { return fmLogin && fmLogin->Visible() && Top() == fmLogin->Handle(); }, [&] { Tap(XkReturn); }},
+      {"main window framed",
+       [&] { return Top() == fmMain->Handle() && !fmLogin->Visible() && (main = Framed(fmMain, ProductTitle)) != 0; },
+       [&] { wm_->MoveResize(main, 210, 130, 700, 520); }},
+      {"moved by the manager",
+       [&] { return fmMain->Left() == 210 && fmMain->Top() == 130 && fmMain->ClientWidth() == 700 && Framed(fmMain, ProductTitle); },
+       [&] {
+         GetWindowRect(fmMain->Handle(), &moved);
+         wm_->Close(main);
+       }},
+  };
+  EXPECT_EQ(Run(first), 0);
+  if (HasFailure()) return;
+
+  RECT again{};
+  x11peer::Area frame;
+  std::vector<Step> second = {
+      {"login shown", [] { return fmLogin && fmLogin->Visible() && Top() == fmLogin->Handle(); }, [&] { Tap(XkReturn); }},
+      {"main window framed",
+       [&] { return Top() == fmMain->Handle() && !fmLogin->Visible() && (main = Framed(fmMain, ProductTitle)) != 0; },
+       [&] {
+         GetWindowRect(fmMain->Handle(), &again);
+         wm_->FrameArea(main, frame);
+         FrameShot("x11-wm-app-main-after-restart.png", main);
+         wm_->Close(main);
+       }},
+  };
+  EXPECT_EQ(Run(second), 0);
+  EXPECT_EQ(again.left, moved.left);
+  EXPECT_EQ(again.top, moved.top);
+  EXPECT_EQ(again.right, moved.right);
+  EXPECT_EQ(again.bottom, moved.bottom);
+  // The frame the user sees is where it was left.
+  EXPECT_EQ(frame.x, 210);
+  EXPECT_EQ(frame.y, 130);
+  EXPECT_EQ(frame.width, moved.right - moved.left);
+  EXPECT_EQ(frame.height, moved.bottom - moved.top);
+}
+
+}  // namespace
+}  // namespace apptest

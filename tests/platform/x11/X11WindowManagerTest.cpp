@@ -1,0 +1,359 @@
+// Forms on an X server with a window manager (openbox, on an Xvfb of the tests' own): the manager frames
+// them with the buttons their border icons allow, and what a user does with its frame (close, maximise,
+// minimise, restore, move, size) reaches the form as the messages and the state it expects; the form's
+// Left and Top are its frame's corner and its constraints are the manager's size hints.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Artifacts.h"
+#include "UnitsEnvironment.h"
+#include "X11Peer.h"
+#include "forms/ExtCtrls.h"
+#include "forms/Forms.h"
+#include "winapi/X11Backend.h"
+
+namespace {
+
+// A form that keeps the kinds of WM_SIZE and the system commands it was sent.
+class TRecordingForm : public TForm {
+  RTL_CLASS(TRecordingForm, TForm)
+public:
+  explicit TRecordingForm(TComponent* AOwner) : TForm(AOwner, 0) {}
+  void WndProc(TMessage& m) override {
+    if (m.Msg == WM_SIZE) Sizes.push_back(m.WParam);
+    if (m.Msg == WM_SYSCOMMAND) Commands.push_back(m.WParam & 0xFFF0);
+    TForm::WndProc(m);
+  }
+  std::vector<WPARAM> Sizes, Commands;
+};
+
+bool Has(const std::vector<std::string>& words, const std::string& w) {
+  return std::find(words.begin(), words.end(), w) != words.end();
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string s;
+  for (const std::string& w : words) s += (s.empty() ? "" : " ") + w;
+  return s;
+}
+
+class X11WindowManagerTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { server_ = new x11peer::PrivateXServer(1280, 800, true); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (server_->Display().empty()) GTEST_SKIP() << "no Xvfb with openbox of the test's own could be started";
+    wm_ = std::make_unique<x11peer::WmPeer>(server_->Display().c_str());
+    ASSERT_TRUE(wm_->Ok());
+    ASSERT_TRUE(winapi::InstallX11Backend(server_->Display().c_str()));
+    units_test::StartCaseUnits();
+  }
+  void TearDown() override {
+    if (!wm_) return;
+    units_test::FinishCaseUnits();
+    winapi::UninstallX11Backend();
+    wm_.reset();
+  }
+
+  // Runs the loop until `done` holds; false when five seconds pass first.
+  bool Until(const std::function<bool()>& done, int ms = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      Application->ProcessMessages();
+      winapi::FlushX11Backend();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  // The form's X window once the window manager framed it and the form's rectangle is its frame's.
+  unsigned long Framed(TCustomForm* form) {
+    unsigned long w = 0;
+    x11peer::Area frame;
+    EXPECT_TRUE(Until([&] {
+      w = wm_->Find(form->Caption());
+      int l = 0, t = 0, r = 0, b = 0;
+      return w && wm_->FrameExtents(w, l, t, r, b) && wm_->FrameArea(w, frame) && SameAsForm(form, frame);
+    })) << form->Caption() << ": frame " << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height
+        << ", form " << form->Left() << "," << form->Top() << " " << form->Width() << "x" << form->Height();
+    return w;
+  }
+  static bool SameAsForm(TCustomForm* f, const x11peer::Area& a) {
+    return f->Left() == a.x && f->Top() == a.y && f->Width() == a.width && f->Height() == a.height;
+  }
+  // The client area of a form without a menu is what its X window shows.
+  bool ClientIsTheXWindow(TCustomForm* form, unsigned long w) {
+    x11peer::Area a;
+    if (!wm_->WindowArea(w, a)) return false;
+    const POINT c = form->ClientToScreen(POINT{0, 0});
+    return c.x == a.x && c.y == a.y && form->ClientWidth() == a.width && form->ClientHeight() == a.height;
+  }
+  void Shot(const char* name, const x11peer::Area& a) {
+    x11peer::Peer peer(server_->Display().c_str());
+    EXPECT_TRUE(x11peer::SavePng(ArtifactPath(name), peer.Grab(a.x, a.y, a.width, a.height), a.width, a.height));
+  }
+
+  static x11peer::PrivateXServer* server_;
+  std::unique_ptr<x11peer::WmPeer> wm_;
+};
+
+x11peer::PrivateXServer* X11WindowManagerTest::server_ = nullptr;
+
+}  // namespace
+
+TEST_F(X11WindowManagerTest, TheFrameCarriesTheButtonsTheBorderIconsAllow) {
+  // An owner for the dialogs, as the program's main form owns its dialogs.
+  auto* main = New<TForm>(Application, 0);
+  main->SetCaption("Owner");
+  main->SetBounds(20, 20, 300, 200);
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(main);
+  main->Show();
+  const unsigned long owner = Framed(main);
+  // What the form asks (_MOTIF_WM_HINTS: functions move 4, resize 2, minimise 8, maximise 16, close 32;
+  // decorations border 2, resize handle 4, title 8, menu 16, minimise 32, maximise 64), and what openbox
+  // makes of it: it honours the resize function and the fixed size (no resize, and then no maximise:
+  // it maximises nothing it may not resize) and keeps its own minimise and close on every window.
+  struct Case {
+    const char* name;
+    TBorderStyle style;
+    TBorderIcons icons;
+    long functions, decorations;
+    std::vector<std::string> offered, refused;
+    const char* type;
+    bool fixed;  // min = max in the size hints
+  };
+  const TBorderIcons all{biSystemMenu, biMinimize, biMaximize};
+  const Case cases[] = {
+      {"sizeable", bsSizeable, all, 62, 126, {"MOVE", "RESIZE", "MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "CLOSE"}, {}, "DIALOG", false},
+      {"no maximise", bsSizeable, {biSystemMenu, biMinimize}, 46, 62, {"MOVE", "RESIZE", "MINIMIZE", "CLOSE"}, {}, "DIALOG", false},
+      {"no system menu", bsSizeable, {biMinimize, biMaximize}, 6, 14, {"MOVE", "RESIZE"}, {}, "DIALOG", false},
+      {"single", bsSingle, all, 60, 122, {"MOVE", "MINIMIZE", "CLOSE"}, {"RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"}, "DIALOG", false},
+      {"single, no maximise", bsSingle, {biSystemMenu, biMinimize}, 44, 58, {"MOVE", "CLOSE"}, {"RESIZE", "MAXIMIZE_HORZ"}, "DIALOG", true},
+      {"dialog", bsDialog, all, 36, 26, {"MOVE", "CLOSE"}, {"RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"}, "DIALOG", true},
+      {"tool window", bsToolWindow, all, 36, 26, {"MOVE", "CLOSE"}, {"RESIZE", "MAXIMIZE_HORZ"}, "UTILITY", true},
+      {"sizeable tool window", bsSizeToolWin, all, 38, 30, {"MOVE", "RESIZE", "CLOSE"}, {}, "UTILITY", false},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    auto* form = New<TForm>(Application, 0);
+    form->SetCaption(std::string("Frame ") + c.name);
+    form->SetBorderStyle(c.style);
+    form->SetBorderIcons(c.icons);
+    form->SetBounds(360 + 40 * i, 60 + 50 * i, 420, 260);
+    ++i;
+    form->Show();
+    const unsigned long w = Framed(form);
+    ASSERT_NE(w, 0u) << c.name;
+    EXPECT_TRUE(ClientIsTheXWindow(form, w)) << c.name;
+    int l = 0, t = 0, r = 0, b = 0;
+    wm_->FrameExtents(w, l, t, r, b);
+    EXPECT_GT(t, 0) << c.name << ": a title bar";
+    std::vector<std::string> actions;
+    Until([&] { return !(actions = wm_->AllowedActions(w)).empty(); });
+    for (const std::string& a : c.offered) EXPECT_TRUE(Has(actions, a)) << c.name << " lacks " << a << ": " << Joined(actions);
+    for (const std::string& a : c.refused) EXPECT_FALSE(Has(actions, a)) << c.name << " offers " << a << ": " << Joined(actions);
+    long functions = 0, decorations = 0;
+    ASSERT_TRUE(wm_->MotifHints(w, functions, decorations)) << c.name;
+    EXPECT_EQ(functions, c.functions) << c.name;
+    EXPECT_EQ(decorations, c.decorations) << c.name;
+    EXPECT_EQ(wm_->Type(w), c.type) << c.name;
+    EXPECT_EQ(wm_->TransientFor(w), owner) << c.name;
+    int minW = 0, minH = 0, maxW = 0, maxH = 0;
+    ASSERT_TRUE(wm_->SizeHints(w, minW, minH, maxW, maxH));
+    if (c.fixed) {
+      EXPECT_EQ(minW, form->ClientWidth()) << c.name;
+      EXPECT_EQ(maxW, form->ClientWidth()) << c.name;
+      EXPECT_EQ(minH, form->ClientHeight()) << c.name;
+      EXPECT_EQ(maxH, form->ClientHeight()) << c.name;
+    } else {
+      EXPECT_LT(minW, form->ClientWidth()) << c.name;
+      EXPECT_EQ(maxW, 0) << c.name;
+    }
+    if (c.style == bsDialog) {
+      x11peer::Area frame;
+      wm_->FrameArea(w, frame);
+      Shot("x11-wm-dialog.png", frame);
+    }
+    form->Free();
+  }
+  x11peer::Area frame;
+  wm_->FrameArea(owner, frame);
+  EXPECT_EQ(wm_->Type(owner), "NORMAL");
+  EXPECT_EQ(wm_->TransientFor(owner), 0u);
+  Shot("x11-wm-sizeable.png", frame);
+  Application->SetMainForm(savedMain);
+  main->Free();
+}
+
+TEST_F(X11WindowManagerTest, TheFramesCloseIsTheSystemMenusClose) {
+  auto* form = New<TRecordingForm>(Application);
+  form->SetCaption("Closed by its frame");
+  form->SetBounds(200, 150, 400, 300);
+  int closes = 0;
+  form->OnClose = [&](TObject*, TCloseAction& a) {
+    ++closes;
+    a = caHide;
+  };
+  form->Show();
+  const unsigned long w = Framed(form);
+  ASSERT_NE(w, 0u);
+  // A disabled window (one under a modal dialog) does not close, as its own close button would not.
+  EnableWindow(form->Handle(), FALSE);
+  wm_->Close(w);
+  Until([] { return false; }, 300);
+  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(form->Visible());
+  EnableWindow(form->Handle(), TRUE);
+  wm_->Close(w);
+  EXPECT_TRUE(Until([&] { return closes == 1 && !form->Visible(); }));
+  EXPECT_EQ(form->Commands, (std::vector<WPARAM>{SC_CLOSE}));
+  EXPECT_TRUE(Until([&] { return wm_->Find("Closed by its frame") == 0; }));
+  form->Free();
+}
+
+TEST_F(X11WindowManagerTest, MaximiseMinimiseAndRestoreComeBackAsTheFormsState) {
+  auto* form = New<TRecordingForm>(Application);
+  form->SetCaption("States");
+  form->SetBounds(150, 100, 500, 360);
+  auto* panel = New<TPanel>(form);
+  panel->SetAlign(alClient);
+  panel->SetParent(form);
+  form->Show();
+  const unsigned long w = Framed(form);
+  ASSERT_NE(w, 0u);
+  const RECT normal{form->Left(), form->Top(), form->Left() + form->Width(), form->Top() + form->Height()};
+  RECT work = Screen->WorkAreaRect();
+
+  // The window manager maximises: the form is maximised and its client fills the screen less the frame.
+  form->Sizes.clear();
+  wm_->Maximize(w, true);
+  int l = 0, t = 0, r = 0, b = 0;
+  EXPECT_TRUE(Until([&] {
+    x11peer::Area frame;
+    return form->WindowState() == wsMaximized && wm_->FrameExtents(w, l, t, r, b) && wm_->FrameArea(w, frame) &&
+           SameAsForm(form, frame) && form->ClientWidth() == (work.right - work.left) - l - r &&
+           form->ClientHeight() == (work.bottom - work.top) - t - b;
+  })) << form->Width() << "x" << form->Height() << ", client " << form->ClientWidth() << "x" << form->ClientHeight();
+  EXPECT_TRUE(ClientIsTheXWindow(form, w));
+  EXPECT_EQ(panel->Width(), form->ClientWidth());
+  EXPECT_EQ(panel->Height(), form->ClientHeight());
+  ASSERT_FALSE(form->Sizes.empty());
+  EXPECT_EQ(form->Sizes.back(), static_cast<WPARAM>(SIZE_MAXIMIZED));
+
+  // And restores: the form is back where it was.
+  form->Sizes.clear();
+  wm_->Maximize(w, false);
+  EXPECT_TRUE(Until([&] {
+    return form->WindowState() == wsNormal && form->Left() == normal.left && form->Top() == normal.top &&
+           form->Width() == normal.right - normal.left && form->Height() == normal.bottom - normal.top;
+  })) << form->Left() << "," << form->Top() << " " << form->Width() << "x" << form->Height();
+  ASSERT_FALSE(form->Sizes.empty());
+  EXPECT_EQ(form->Sizes.back(), static_cast<WPARAM>(SIZE_RESTORED));
+
+  // Minimised by the window manager, and brought back.
+  form->Sizes.clear();
+  wm_->Minimize(w);
+  EXPECT_TRUE(Until([&] { return form->WindowState() == wsMinimized; }));
+  EXPECT_EQ(wm_->WmState(w), 3);
+  ASSERT_FALSE(form->Sizes.empty());
+  EXPECT_EQ(form->Sizes.back(), static_cast<WPARAM>(SIZE_MINIMIZED));
+  wm_->Activate(w);
+  EXPECT_TRUE(Until([&] { return form->WindowState() == wsNormal && wm_->WmState(w) == 1; }));
+  EXPECT_EQ(form->Left(), normal.left);
+  EXPECT_EQ(form->Top(), normal.top);
+
+  // The program asks: WindowState := wsMaximized is the window manager's maximise.
+  form->SetWindowState(wsMaximized);
+  EXPECT_TRUE(Until([&] {
+    std::vector<std::string> s = wm_->State(w);
+    return Has(s, "MAXIMIZED_VERT") && Has(s, "MAXIMIZED_HORZ") && form->WindowState() == wsMaximized &&
+           form->ClientWidth() > normal.right - normal.left;
+  }));
+  form->SetWindowState(wsNormal);
+  EXPECT_TRUE(Until([&] {
+    return !Has(wm_->State(w), "MAXIMIZED_VERT") && form->WindowState() == wsNormal && form->Left() == normal.left &&
+           form->Width() == normal.right - normal.left;
+  }));
+  form->Free();
+}
+
+TEST_F(X11WindowManagerTest, AMoveAndAResizeByTheManagerReachTheFormAndItsLayout) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Moved and sized");
+  form->SetBounds(100, 80, 480, 320);
+  auto* bottom = New<TPanel>(form);
+  bottom->SetAlign(alBottom);
+  bottom->SetHeight(40);
+  bottom->SetParent(form);
+  auto* rest = New<TPanel>(form);
+  rest->SetAlign(alClient);
+  rest->SetParent(form);
+  form->Show();
+  const unsigned long w = Framed(form);
+  ASSERT_NE(w, 0u);
+  int l = 0, t = 0, r = 0, b = 0;
+  ASSERT_TRUE(wm_->FrameExtents(w, l, t, r, b));
+  // The frame's corner to 300,200, the window (the client) to 600x400.
+  wm_->MoveResize(w, 300, 200, 600, 400);
+  EXPECT_TRUE(Until([&] {
+    return form->Left() == 300 && form->Top() == 200 && form->ClientWidth() == 600 && form->ClientHeight() == 400;
+  })) << form->Left() << "," << form->Top() << " client " << form->ClientWidth() << "x" << form->ClientHeight();
+  EXPECT_EQ(form->Width(), 600 + l + r);
+  EXPECT_EQ(form->Height(), 400 + t + b);
+  EXPECT_TRUE(ClientIsTheXWindow(form, w));
+  EXPECT_EQ(bottom->Top(), 360);
+  EXPECT_EQ(bottom->Width(), 600);
+  EXPECT_EQ(rest->Height(), 360);
+
+  // A position set by the program is the frame's corner too.
+  form->SetBounds(240, 130, 520, 300);
+  EXPECT_TRUE(Until([&] {
+    x11peer::Area frame;
+    return wm_->FrameArea(w, frame) && frame.x == 240 && frame.y == 130 && frame.width == 520 && frame.height == 300;
+  }));
+  EXPECT_TRUE(ClientIsTheXWindow(form, w));
+  form->Free();
+}
+
+TEST_F(X11WindowManagerTest, ConstraintsAreTheManagersSizeHints) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Constrained");
+  form->Constraints()->SetMinWidth(400);
+  form->Constraints()->SetMinHeight(300);
+  form->Constraints()->SetMaxWidth(900);
+  form->Constraints()->SetMaxHeight(700);
+  form->SetBounds(100, 100, 500, 400);
+  form->Show();
+  const unsigned long w = Framed(form);
+  ASSERT_NE(w, 0u);
+  int l = 0, t = 0, r = 0, b = 0;
+  ASSERT_TRUE(wm_->FrameExtents(w, l, t, r, b));
+  int minW = 0, minH = 0, maxW = 0, maxH = 0;
+  ASSERT_TRUE(wm_->SizeHints(w, minW, minH, maxW, maxH));
+  EXPECT_EQ(minW, 400 - l - r);
+  EXPECT_EQ(minH, 300 - t - b);
+  EXPECT_EQ(maxW, 900 - l - r);
+  EXPECT_EQ(maxH, 700 - t - b);
+  // Smaller than allowed: the window manager keeps the least size.
+  wm_->MoveResize(w, 100, 100, 200, 150);
+  EXPECT_TRUE(Until([&] { return form->Width() == 400 && form->Height() == 300; }))
+      << form->Width() << "x" << form->Height();
+  // A constraint changed at run time reaches the window manager.
+  form->Constraints()->SetMinWidth(450);
+  EXPECT_TRUE(Until([&] { return wm_->SizeHints(w, minW, minH, maxW, maxH) && minW == 450 - l - r; })) << minW;
+  form->Free();
+}
+
