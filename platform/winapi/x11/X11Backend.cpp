@@ -1743,38 +1743,21 @@ int X11Backend::XdndVersionOf(::Window w) {
 }
 
 ::Window X11Backend::XdndProxyOf(::Window w) {
-  auto proxyProperty = [&](::Window of) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    ::Window proxy = 0;
-    if (XGetWindowProperty(dpy_, of, aXdndProxy_, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
-            Success &&
-        data && type == XA_WINDOW && format == 32 && count == 1)
-      proxy = static_cast<::Window>(*reinterpret_cast<const long*>(data));
-    if (data) XFree(data);
-    return proxy;
+  auto proxyOf = [&](::Window of) {
+    const std::vector<long> v = Longs(of, aXdndProxy_, XA_WINDOW, 1);
+    return v.empty() ? ::Window{0} : static_cast<::Window>(v[0]);
   };
-  const ::Window proxy = proxyProperty(w);
+  const ::Window proxy = proxyOf(w);
   // A proxy must name itself: anything else is left over from a program that ended, and is ignored.
-  return proxy && proxyProperty(proxy) == proxy ? proxy : 0;
+  return proxy && proxyOf(proxy) == proxy ? proxy : 0;
 }
 
 DWORD X11Backend::XdndActionListOf(::Window source) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
   DWORD effects = DROPEFFECT_NONE;
-  if (XGetWindowProperty(dpy_, source, aXdndActionList_, 0, 32, False, XA_ATOM, &type, &format, &count, &after,
-                         &data) == Success &&
-      data && type == XA_ATOM && format == 32)
-    for (unsigned long i = 0; i < count; ++i) {
-      const auto a = static_cast<Atom>(reinterpret_cast<const long*>(data)[i]);
-      if (a == aXdndCopy_ || a == aXdndMove_ || a == aXdndLink_) effects |= EffectOf(a);
-    }
-  if (data) XFree(data);
+  for (long v : Longs(source, aXdndActionList_, XA_ATOM, 32)) {
+    const auto a = static_cast<Atom>(v);
+    if (a == aXdndCopy_ || a == aXdndMove_ || a == aXdndLink_) effects |= EffectOf(a);
+  }
   return effects;
 }
 
