@@ -185,6 +185,17 @@ protected:
     return found;
   }
 
+  // Our window, another program's window beside it that takes drops with its action (through a proxy when
+  // asked), and our drag of the bytes from ours onto it with the button given: the call's result and
+  // effect, what the other program logged, and the bytes it took.
+  struct ForeignDrop {
+    HRESULT hr = E_UNEXPECTED;
+    DWORD effect = 0;
+    std::vector<std::string> log;
+    std::string data;
+  };
+  ForeignDrop DropOnForeign(const char* action, bool proxy, int button, const std::string& bytes, DWORD okEffects);
+
   const char* display_ = nullptr;
   Display* peer_ = nullptr;
 };
@@ -707,6 +718,28 @@ HRESULT DragWithButton(const char* display, x11peer::XdndTarget& foreign, int bu
 
 }  // namespace
 
+X11Test::ForeignDrop X11Test::DropOnForeign(const char* action, bool proxy, int button, const std::string& bytes,
+                                            DWORD okEffects) {
+  ForeignDrop out;
+  Install();
+  HWND h = Create(WS_POPUP | WS_VISIBLE, 0, 100, 100, 200, 150);
+  EXPECT_TRUE(Pump([&] { return RootPixel(150, 150) == Rgb(gColor); }));
+  x11peer::XdndTarget foreign(display_, 420, 100, 150, 100, CFSTR_URILIST, action, proxy);
+  EXPECT_TRUE(foreign.Ok());
+  EXPECT_TRUE(Pump([&] { return foreign.Shown(); }));
+  TMemoryDataObject data(CFSTR_URILIST, bytes);
+  out.hr = DragWithButton(display_, foreign, button, POINT{150, 150}, POINT{480, 140}, data, okEffects, out.effect,
+                          peer_, [&](const std::function<bool()>& done) { return Pump(done); });
+  out.log = foreign.Log();
+  out.data = foreign.Data();
+  DestroyWindow(h);
+  return out;
+}
+
+namespace {
+
+}  // namespace
+
 TEST_F(X11Test, AnotherProgramDropsFilesOnARegisteredWindow) {
   Install();
   HWND h = Create(WS_POPUP | WS_VISIBLE, 0, 100, 100, 200, 150);
@@ -777,77 +810,42 @@ TEST_F(X11Test, AnotherProgramsLongListComesInPieces) {
 }
 
 TEST_F(X11Test, OurDragGoesThroughTheTargetsProxy) {
-  Install();
-  HWND h = Create(WS_POPUP | WS_VISIBLE, 0, 100, 100, 200, 150);
-  ASSERT_TRUE(Pump([&] { return RootPixel(150, 150) == Rgb(gColor); }));
   // The other program's window takes drops only through its proxy.
-  x11peer::XdndTarget foreign(display_, 420, 100, 150, 100, CFSTR_URILIST, "copy", true);
-  ASSERT_TRUE(foreign.Ok());
-  ASSERT_TRUE(Pump([&] { return foreign.Shown(); }));
-  TMemoryDataObject data(CFSTR_URILIST, "file:///tmp/x\r\n");
-  DWORD effect = 0;
-  const HRESULT hr = DragWithButton(display_, foreign, 1, POINT{150, 150}, POINT{480, 140}, data, DROPEFFECT_COPY,
-                                    effect, peer_, [&](const std::function<bool()>& done) { return Pump(done); });
-  EXPECT_EQ(hr, DRAGDROP_S_DROP);
-  EXPECT_EQ(effect, DROPEFFECT_COPY);
-  const std::vector<std::string>& log = foreign.Log();
-  ASSERT_GE(log.size(), 4u);
-  EXPECT_EQ(log.front(), "enter text/uri-list");
-  EXPECT_EQ(log[1], "position 480,140 copy");
-  EXPECT_EQ(log.back(), "data file:///tmp/x\r\n");
+  const ForeignDrop d = DropOnForeign("copy", true, 1, "file:///tmp/x\r\n", DROPEFFECT_COPY);
+  EXPECT_EQ(d.hr, DRAGDROP_S_DROP);
+  EXPECT_EQ(d.effect, DROPEFFECT_COPY);
+  ASSERT_GE(d.log.size(), 4u);
+  EXPECT_EQ(d.log.front(), "enter text/uri-list");
+  EXPECT_EQ(d.log[1], "position 480,140 copy");
+  EXPECT_EQ(d.log.back(), "data file:///tmp/x\r\n");
   // Every message named the window under the pointer, not the proxy it went through.
-  EXPECT_EQ(std::count(log.begin(), log.end(), "not for the target window"), 0);
-  (void)h;
+  EXPECT_EQ(std::count(d.log.begin(), d.log.end(), "not for the target window"), 0);
 }
 
 TEST_F(X11Test, OurLongListGoesInPiecesAndOurRightButtonDragAsks) {
-  Install();
-  HWND h = Create(WS_POPUP | WS_VISIBLE, 0, 100, 100, 200, 150);
-  ASSERT_TRUE(Pump([&] { return RootPixel(150, 150) == Rgb(gColor); }));
-  // The other program asks its user and moves.
-  x11peer::XdndTarget foreign(display_, 420, 100, 150, 100, CFSTR_URILIST, "move");
-  ASSERT_TRUE(foreign.Ok());
-  ASSERT_TRUE(Pump([&] { return foreign.Shown(); }));
+  // The other program asks its user, and moves.
   const std::string uris = LongUriList(1500000);
-  TMemoryDataObject data(CFSTR_URILIST, uris);
-  DWORD effect = 0;
-  const HRESULT hr = DragWithButton(display_, foreign, 3, POINT{150, 150}, POINT{480, 140}, data,
-                                    DROPEFFECT_COPY | DROPEFFECT_MOVE, effect, peer_,
-                                    [&](const std::function<bool()>& done) { return Pump(done); });
-  EXPECT_EQ(hr, DRAGDROP_S_DROP);
-  EXPECT_EQ(effect, DROPEFFECT_MOVE);
-  const std::vector<std::string>& log = foreign.Log();
-  ASSERT_GE(log.size(), 5u);
-  EXPECT_EQ(log[1], "position 480,140 ask");
-  EXPECT_EQ(log[2], "actions copy move");
-  EXPECT_EQ(log[log.size() - 2], "drop");
-  EXPECT_EQ(log.back().rfind("data " + std::to_string(uris.size()) + " bytes in ", 0), 0u) << log.back();
-  EXPECT_TRUE(foreign.Data() == uris);
-  (void)h;
+  const ForeignDrop d = DropOnForeign("move", false, 3, uris, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+  EXPECT_EQ(d.hr, DRAGDROP_S_DROP);
+  EXPECT_EQ(d.effect, DROPEFFECT_MOVE);
+  ASSERT_GE(d.log.size(), 5u);
+  EXPECT_EQ(d.log[1], "position 480,140 ask");
+  EXPECT_EQ(d.log[2], "actions copy move");
+  EXPECT_EQ(d.log[d.log.size() - 2], "drop");
+  EXPECT_EQ(d.log.back().rfind("data " + std::to_string(uris.size()) + " bytes in ", 0), 0u) << d.log.back();
+  EXPECT_TRUE(d.data == uris);
 }
 
 TEST_F(X11Test, OurDragDropsOnAnotherProgramsWindow) {
-  Install();
-  HWND h = Create(WS_POPUP | WS_VISIBLE, 0, 100, 100, 200, 150);
-  ASSERT_TRUE(Pump([&] { return RootPixel(150, 150) == Rgb(gColor); }));
-  x11peer::XdndTarget foreign(display_, 420, 100, 150, 100, CFSTR_URILIST, "copy");
-  ASSERT_TRUE(foreign.Ok());
-  ASSERT_TRUE(Pump([&] { return foreign.Shown(); }));
   // The button goes down on our window; the drag starts there. Another connection moves the pointer
   // over the other program's window and lets go, stepping that program meanwhile, while our drag loop
   // runs here.
-  TMemoryDataObject data(CFSTR_URILIST, "file:///tmp/x\r\n");
-  DWORD effect = 0;
-  const HRESULT hr = DragWithButton(display_, foreign, 1, POINT{150, 150}, POINT{480, 140}, data,
-                                    DROPEFFECT_COPY | DROPEFFECT_MOVE, effect, peer_,
-                                    [&](const std::function<bool()>& done) { return Pump(done); });
-  EXPECT_EQ(hr, DRAGDROP_S_DROP);
-  EXPECT_EQ(effect, DROPEFFECT_COPY);
-  const std::vector<std::string>& log = foreign.Log();
-  ASSERT_GE(log.size(), 4u);
-  EXPECT_EQ(log.front(), "enter text/uri-list");
-  EXPECT_EQ(log[1], "position 480,140 copy");
-  EXPECT_EQ(log[log.size() - 2], "drop");
-  EXPECT_EQ(log.back(), "data file:///tmp/x\r\n");
-  (void)h;
+  const ForeignDrop d = DropOnForeign("copy", false, 1, "file:///tmp/x\r\n", DROPEFFECT_COPY | DROPEFFECT_MOVE);
+  EXPECT_EQ(d.hr, DRAGDROP_S_DROP);
+  EXPECT_EQ(d.effect, DROPEFFECT_COPY);
+  ASSERT_GE(d.log.size(), 4u);
+  EXPECT_EQ(d.log.front(), "enter text/uri-list");
+  EXPECT_EQ(d.log[1], "position 480,140 copy");
+  EXPECT_EQ(d.log[d.log.size() - 2], "drop");
+  EXPECT_EQ(d.log.back(), "data file:///tmp/x\r\n");
 }
