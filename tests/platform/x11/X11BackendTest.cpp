@@ -195,6 +195,8 @@ protected:
     std::string data;
   };
   ForeignDrop DropOnForeign(const char* action, bool proxy, int button, const std::string& bytes, DWORD okEffects);
+  // Our window, shown, that takes drops through the target given.
+  HWND ShowDropWindow(IDropTarget* target);
 
   const char* display_ = nullptr;
   Display* peer_ = nullptr;
@@ -718,6 +720,14 @@ HRESULT DragWithButton(const char* display, x11peer::XdndTarget& foreign, int bu
 
 }  // namespace
 
+HWND X11Test::ShowDropWindow(IDropTarget* target) {
+  Install();
+  HWND h = Create(WS_POPUP | WS_VISIBLE, 0, 100, 100, 200, 150);
+  EXPECT_TRUE(Pump([&] { return RootPixel(150, 150) == Rgb(gColor); }));
+  EXPECT_EQ(RegisterDragDrop(h, target), S_OK);
+  return h;
+}
+
 X11Test::ForeignDrop X11Test::DropOnForeign(const char* action, bool proxy, int button, const std::string& bytes,
                                             DWORD okEffects) {
   ForeignDrop out;
@@ -741,11 +751,8 @@ namespace {
 }  // namespace
 
 TEST_F(X11Test, AnotherProgramDropsFilesOnARegisteredWindow) {
-  Install();
-  HWND h = Create(WS_POPUP | WS_VISIBLE, 0, 100, 100, 200, 150);
-  ASSERT_TRUE(Pump([&] { return RootPixel(150, 150) == Rgb(gColor); }));
   LoggingTarget target;
-  ASSERT_EQ(RegisterDragDrop(h, &target), S_OK);
+  ShowDropWindow(&target);
   x11peer::XdndSource source(display_);
   ASSERT_TRUE(source.Ok());
   const std::string uris = "file:///tmp/a%20b/%D1%84.txt\r\n";
@@ -758,11 +765,8 @@ TEST_F(X11Test, AnotherProgramDropsFilesOnARegisteredWindow) {
 }
 
 TEST_F(X11Test, AnotherProgramsDragOfANewerVersionIsNotTaken) {
-  Install();
-  HWND h = Create(WS_POPUP | WS_VISIBLE, 0, 100, 100, 200, 150);
-  ASSERT_TRUE(Pump([&] { return RootPixel(150, 150) == Rgb(gColor); }));
   KeysTarget target;
-  ASSERT_EQ(RegisterDragDrop(h, &target), S_OK);
+  ShowDropWindow(&target);
   x11peer::XdndSource source(display_);
   source.Start(150, 160, CFSTR_URILIST, "file:///tmp/x\r\n", "copy", 6);
   // Version 6 may mean anything: no status comes, and the target hears nothing.
@@ -777,11 +781,8 @@ TEST_F(X11Test, AnotherProgramsDragOfANewerVersionIsNotTaken) {
 }
 
 TEST_F(X11Test, AnotherProgramsDragThatAsksReachesTheTargetAsARightButtonDrag) {
-  Install();
-  HWND h = Create(WS_POPUP | WS_VISIBLE, 0, 100, 100, 200, 150);
-  ASSERT_TRUE(Pump([&] { return RootPixel(150, 150) == Rgb(gColor); }));
   KeysTarget target;
-  ASSERT_EQ(RegisterDragDrop(h, &target), S_OK);
+  ShowDropWindow(&target);
   x11peer::XdndSource source(display_);
   source.Start(150, 160, CFSTR_URILIST, "file:///tmp/x\r\n", "ask", 5, {"copy", "move"});
   EXPECT_TRUE(Pump([&] { return !source.Step(); }, 5000)) << source.Error();
@@ -793,11 +794,8 @@ TEST_F(X11Test, AnotherProgramsDragThatAsksReachesTheTargetAsARightButtonDrag) {
 }
 
 TEST_F(X11Test, AnotherProgramsLongListComesInPieces) {
-  Install();
-  HWND h = Create(WS_POPUP | WS_VISIBLE, 0, 100, 100, 200, 150);
-  ASSERT_TRUE(Pump([&] { return RootPixel(150, 150) == Rgb(gColor); }));
   KeysTarget target;
-  ASSERT_EQ(RegisterDragDrop(h, &target), S_OK);
+  ShowDropWindow(&target);
   x11peer::XdndSource source(display_);
   source.SetPieceBytes(64 * 1024);
   const std::string uris = LongUriList(1000000);
