@@ -52,6 +52,14 @@ public:
   virtual bool Execute();
   // Asks OnUpdate (after the list's OnUpdate) to refresh the action's state; true when handled.
   virtual bool Update();
+  // An action that works on a control (copy, paste, select all...) says whether it takes the target, and
+  // then runs or refreshes itself for it; the base takes none.
+  virtual bool HandlesTarget(TObject* target) {
+    (void)target;
+    return false;
+  }
+  virtual void ExecuteTarget(TObject* target) { (void)target; }
+  virtual void UpdateTarget(TObject* target) { (void)target; }
   TComponent* ActionComponent() const { return FActionComponent; }
   void SetActionComponent(TComponent* v) { FActionComponent = v; }
   TNotifyEvent OnExecute() const { return FOnExecute; }
@@ -139,6 +147,19 @@ public:
 };
 
 using TActionEvent = Event<TBasicAction*, bool&>;
+
+// A component's own handling of an action offered to it: an action that takes the component as its target
+// runs (or refreshes itself) for it; true when it did.
+inline bool ComponentExecuteAction(TComponent* self, TBasicAction* action) {
+  if (!action || !action->HandlesTarget(self)) return false;
+  action->ExecuteTarget(self);
+  return true;
+}
+inline bool ComponentUpdateAction(TComponent* self, TBasicAction* action) {
+  if (!action || !action->HandlesTarget(self)) return false;
+  action->UpdateTarget(self);
+  return true;
+}
 
 class TActionList : public TComponent {
   RTL_CLASS(TActionList, TComponent)

@@ -4,6 +4,7 @@
 #include "winapi/DragDrop.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -116,6 +117,7 @@ struct ExternalDrag {
   TargetTracker Tracker;
   POINT Last{0, 0};
   DWORD Allowed = DROPEFFECT_NONE;
+  DWORD Keys = MK_LBUTTON;
 };
 ExternalDrag gExternal;
 
@@ -226,6 +228,8 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
       return false;
     }
     if (go == DRAGDROP_S_DROP) {
+      // The pointer is free again before the drop: a target may ask (a menu) or show its progress.
+      if (GetCapture() == loop) ReleaseCapture();
       if (foreign && backend) {
         const uint64_t w = foreign;
         foreign = 0;
@@ -336,11 +340,13 @@ void ExternalDragEnter(std::vector<std::string> formats) {
   gExternal.Data.FFormats = std::move(formats);
 }
 
-DWORD ExternalDragPosition(POINT screen, DWORD allowed) {
+DWORD ExternalDragPosition(POINT screen, DWORD allowed, bool ask) {
   if (!gExternal.Active) return DROPEFFECT_NONE;
   gExternal.Last = screen;
   gExternal.Allowed = allowed;
-  return gExternal.Tracker.Over(&gExternal.Data, screen, MK_LBUTTON, allowed);
+  // A drag that asks on the drop reaches the targets as a drag with the right button does.
+  gExternal.Keys = ask ? MK_RBUTTON : MK_LBUTTON;
+  return gExternal.Tracker.Over(&gExternal.Data, screen, gExternal.Keys, allowed);
 }
 
 void ExternalDragLeave() {
@@ -364,7 +370,8 @@ DWORD ExternalDrop(const std::string& format, std::string bytes) {
   gExternal.Data.FFormat = format;
   gExternal.Data.FBytes = std::move(bytes);
   gExternal.Data.FHasBytes = true;
-  const DWORD effect = gExternal.Tracker.Drop(&gExternal.Data, gExternal.Last, 0, gExternal.Allowed);
+  // The button is up by the drop; whether the drag asks stays known.
+  const DWORD effect = gExternal.Tracker.Drop(&gExternal.Data, gExternal.Last, gExternal.Keys & MK_RBUTTON, gExternal.Allowed);
   gExternal.Active = false;
   gExternal.Data = ExternalDataObject{};
   return effect;
@@ -388,16 +395,27 @@ int HexValue(char c) {
   return -1;
 }
 
+// This machine's host name, as file URIs of its own files may name it (empty when it has none).
+std::string LocalHostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return std::string();
+  return name;
+}
+
 // The path of one URI line; false when the line is not a local file URI or is damaged.
-bool PathOfFileUri(const char* p, size_t n, std::string& path) {
+bool PathOfFileUri(const char* p, size_t n, const std::string& localHost, std::string& path) {
   constexpr size_t kSchemeLen = 7;  // "file://", whose scheme ignores case
   if (n < kSchemeLen || strncasecmp(p, "file://", kSchemeLen) != 0) return false;
   size_t at = kSchemeLen;
-  // The host: empty or "localhost" is this machine; any other host's files are not here.
+  // The host: empty, "localhost" or this machine's own name is this machine; any other host's files are
+  // not here. Host names ignore case.
   const char* slash = static_cast<const char*>(std::memchr(p + at, '/', n - at));
   if (!slash) return false;
   const size_t hostLen = static_cast<size_t>(slash - (p + at));
-  if (hostLen != 0 && !(hostLen == 9 && strncasecmp(p + at, "localhost", 9) == 0)) return false;
+  auto hostIs = [&](const std::string& name) {
+    return !name.empty() && hostLen == name.size() && strncasecmp(p + at, name.data(), hostLen) == 0;
+  };
+  if (hostLen != 0 && !hostIs("localhost") && !hostIs(localHost)) return false;
   at += hostLen;
   path.clear();
   while (at < n) {
@@ -448,12 +466,13 @@ std::vector<std::string> PathsFromFileUris(const std::string& text) {
   std::vector<std::string> out;
   size_t at = 0;
   std::string path;
+  const std::string localHost = LocalHostName();
   while (at < text.size() && out.size() < MaxUriListItems) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     size_t len = end - at;
     if (len > 0 && text[at + len - 1] == '\r') --len;
-    if (len > 0 && text[at] != '#' && PathOfFileUri(text.data() + at, len, path)) out.push_back(path);
+    if (len > 0 && text[at] != '#' && PathOfFileUri(text.data() + at, len, localHost, path)) out.push_back(path);
     at = end + 1;
   }
   return out;

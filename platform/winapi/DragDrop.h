@@ -98,8 +98,9 @@ bool IsInDragLoop();
 std::string PercentEncodedPath(const std::string& path);
 // "text/uri-list" of absolute paths (file URIs of the local host, empty host).
 std::string FileUrisFromPaths(const std::vector<std::string>& paths);
-// The local paths of the file URIs in a "text/uri-list" text (lines ended by CR LF or LF). Comments,
-// other schemes, other hosts, escapes that are not two hex digits, NUL bytes and paths that are not
+// The local paths of the file URIs in a "text/uri-list" text (lines ended by CR LF or LF); a URI names
+// this machine with an empty host, "localhost" or this machine's own host name. Comments, other schemes,
+// other hosts, escapes that are not two hex digits, NUL bytes and paths that are not
 // absolute are passed over; so is anything past the limits: at most MaxUriListItems paths, each of at
 // most MaxUriPathBytes bytes.
 inline constexpr size_t MaxUriListItems = 100000;

@@ -396,10 +396,8 @@ bool TcxShellFolder::SetNameOf(LPCITEMIDLIST itemPidl, const std::string& newNam
     if (newPidl) *newPidl = item.Release();
     return true;
   }
-  // rename(2) replaces an existing target; a name already taken is refused instead.
-  struct stat st {};
-  if (lstat(to.c_str(), &st) == 0) return false;
-  if (rename(from.c_str(), to.c_str()) != 0) return false;
+  // A name already taken, also one taken a moment ago, is refused: never replaced.
+  if (!cxShellRenameNoReplace(from, to)) return false;
   if (newPidl) *newPidl = item.Release();
   return true;
 }
@@ -639,8 +637,8 @@ void TcxShellItemInfo::FillDetails(HWND wnd, const TcxShellFolder* folder, const
   // A link shows what it points to; a broken one shows the link itself.
   if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) return;
   const bool dir = S_ISDIR(st.st_mode);
-  // Folders have no size of their own to show (their entry's size is the file system's business).
-  Details->Add(cxShellSizeText(dir ? 0 : static_cast<uint64_t>(st.st_size)));
+  // A folder shows no size (its entry's size says nothing of what it holds): the column stays empty.
+  Details->Add(dir ? String() : cxShellSizeText(static_cast<uint64_t>(st.st_size)));
   Details->Add(cxShellTypeName(PidlItemName(ItemPidl), dir));
   TDateTime modified = UnixTimeToLocalDateTime(st.st_mtime);
   Details->Add(modified == -1.0 ? String() : DateTimeToStr(modified));

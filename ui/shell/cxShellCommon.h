@@ -145,7 +145,8 @@ public:
   int32_t CompareIDs(LPCITEMIDLIST a, LPCITEMIDLIST b) const;
   // A name as text, upper-cased: compared byte by byte, keys order names ignoring case.
   static std::string SortKey(const std::string& name);
-  // Renames the item (rename(2)); the new one-item list in newPidl. False when refused.
+  // Renames the item, never replacing an entry of the new name (cxShellRenameNoReplace); the new one-item
+  // list in newPidl. False when refused.
   bool SetNameOf(LPCITEMIDLIST itemPidl, const std::string& newName, LPITEMIDLIST* newPidl) const;
   // The child folder for an item of this folder; nil when it is not a folder.
   TcxShellFolderRef BindToObject(LPCITEMIDLIST itemPidl) const;
@@ -432,6 +433,7 @@ public:
   void SetDefaultDropEffect(TcxDropEffect v) { FDefaultDropEffect = v; }
   TcxDropEffectSet DropEffect() const { return FDropEffect; }
   void SetDropEffect(TcxDropEffectSet v) { FDropEffect = v; }
+  // Whether a drag over the view scrolls it when it comes near its top or bottom edge.
   bool Scroll() const { return FScroll; }
   void SetScroll(bool v) { FScroll = v; }
   DWORD DefaultDropEffectValue() const;
@@ -470,21 +472,62 @@ inline constexpr char cxSMenuCopy[] = "&Копировать";
 inline constexpr char cxSMenuRename[] = "Переи&меновать";
 inline constexpr char cxSMenuTrash[] = "&Удалить в корзину";
 inline constexpr char cxSMenuNewFolder[] = "Создать &папку";
+// The menu of a drop with the right button, and the window of a transfer that takes its time.
+inline constexpr char cxSDropMenuMove[] = "&Переместить сюда";
+inline constexpr char cxSDropMenuCopy[] = "&Копировать сюда";
+inline constexpr char cxSDropMenuLink[] = "&Создать ссылку здесь";
+inline constexpr char cxSDropMenuCancel[] = "&Отмена";
+inline constexpr char cxSTransferCopying[] = "Копирование файлов";
+inline constexpr char cxSTransferMoving[] = "Перемещение файлов";
+inline constexpr char cxSTransferDone[] = "Скопировано %s из %s";
+inline constexpr char cxSTransferCancel[] = "Отмена";
+// The info tip of an item.
+inline constexpr char cxSInfoTipType[] = "Тип: ";
+inline constexpr char cxSInfoTipSize[] = "Размер: ";
+inline constexpr char cxSInfoTipModified[] = "Дата изменения: ";
 
-// Moves, copies or links (DROPEFFECT_MOVE, _COPY, _LINK) the files and folders into the folder. A name
-// already taken there gets a free one ("name (2).ext"): nothing is ever overwritten. A move within one
-// file system renames; to another it copies the whole and removes the original only once the copy is
-// complete. Links are copied as links, never followed; a folder never goes into itself. Moving an item
-// into the folder it is in does nothing. False with the last reason when any of them failed (the others
-// are done).
+// rename(2) that never replaces what the target names (renameat2 with RENAME_NOREPLACE): false with errno
+// EEXIST when the name is taken. Only a file system that does not know the flag (EINVAL) gets the plain
+// rename after a check that the name is free.
+bool cxShellRenameNoReplace(const std::string& from, const std::string& to);
+
+// What a transfer has done so far and the user's wish to stop it, shared between the thread that
+// transfers and the one that shows it.
+struct TcxShellTransferProgress {
+  std::atomic<uint64_t> Total{0};  // bytes to copy, as far as known yet (a move that renames copies none)
+  std::atomic<uint64_t> Done{0};   // bytes copied
+  std::atomic<bool> Cancel{false};
+  // Posted WM_NULL (at most every tenth of a second) while the transfer goes on; 0: nobody listens.
+  std::atomic<DWORD> NotifyThread{0};
+};
+
+// Moves, copies or links (DROPEFFECT_MOVE, _COPY, _LINK) the files and folders into the folder. Each path
+// is taken as it names an item: repeated and trailing "/" and "." parts are dropped first. A name already
+// taken there gets a free one ("name (2).ext"), and one taken by somebody else between that choice and the
+// copy gets the next: nothing is ever overwritten. A move within one file system renames; to another it
+// copies the whole and then removes, of the original, exactly what it copied (an entry changed or added
+// meanwhile stays). A copy that fails or is cancelled half way removes what it made itself and nothing
+// else; the original of a move stays whole. Links are copied as links, never followed; a folder never goes
+// into itself. Moving an item into the folder it is in does nothing. With a progress, the bytes copied are
+// counted there and a cancel stops at the next block (the items not reached are left alone). False with
+// one line of reasons per item that failed (the others are done); a cancel is no reason.
 bool cxShellTransferFiles(const std::vector<std::string>& paths, const std::string& folder, DWORD effect,
-                          std::string& error);
-// Moves the item to the trash as the freedesktop.org trash specification says: the home trash
-// ($XDG_DATA_HOME/Trash, else ~/.local/share/Trash) for items on its file system, else the trash of the
-// item's file system's top directory ($top/.Trash/$uid when $top/.Trash is a sticky folder, else
-// $top/.Trash-$uid). The record info/<name>.trashinfo (Path= percent-encoded, DeletionDate= local time)
-// is made first, then the item is renamed into files/<name>; a link is moved, never followed, and no
-// trash folder may be a link. Never unlinks: false with the reason when the item cannot be trashed.
+                          std::string& error, TcxShellTransferProgress* progress = nullptr);
+// The same on a thread of its own: meanwhile this (the GUI) thread handles its messages, and a transfer that
+// takes longer than a moment shows its progress in a window with a button that cancels it. Only one runs
+// at a time (false with EBUSY's reason while another does). cancelled: the user stopped it.
+bool cxShellTransferInBackground(const std::vector<std::string>& paths, const std::string& folder, DWORD effect,
+                                 std::string& error, bool& cancelled);
+// Whether a transfer runs in the background now (the views take no drop meanwhile).
+bool cxShellTransferRunning();
+// Moves the item to the trash in the freedesktop.org trash layout: the home trash ($XDG_DATA_HOME/Trash,
+// else ~/.local/share/Trash) for items on its file system, else the trash of the item's file system's top
+// directory ($top/.Trash/$uid when $top/.Trash is a sticky folder, else $top/.Trash-$uid). The record
+// info/<entry>.trashinfo (Path= percent-encoded, DeletionDate= local time) is made first, then the item is
+// renamed into files/<entry>; the entry is the item's name, shortened when the record's name would be too
+// long (Path= keeps the real one); a folder's size is noted in the trash's directorysizes. A link is
+// moved, never followed, and no trash folder may be a link. Never unlinks: false with the reason when the
+// item cannot be trashed.
 bool cxShellMoveToTrash(const std::string& path, std::string& error);
 // The item (an absolute path whose folder has no links) into the trash of the top directory top.
 bool cxShellMoveToTopDirTrash(const std::string& item, const std::string& top, std::string& error);
@@ -515,13 +558,17 @@ void cxShellRunFileVerb(TcxShellVerb verb, const std::vector<std::string>& paths
 DWORD cxShellDropEffect(const TcxDragDropSettings* settings, DWORD keyState, DWORD allowed);
 
 // The drop target of a shell view: files dropped on the folder under the pointer go there (moved, copied
-// or linked by the keys and the settings). The view answers where that folder is.
+// or linked by the keys and the settings; a drag with the right button asks on the drop which of the
+// effects allowed, as the desktop's file managers do), on a thread of their own with the progress shown
+// when it takes its time. The view answers where that folder is.
 class TcxShellViewDropTarget : public IDropTarget {
 public:
   // The folder (an absolute path) under the screen point that takes drops, the view highlighting what
   // stands for it; false when nothing there takes them.
   std::function<bool(POINT, std::string&)> FolderAt;
   std::function<void()> ClearHighlight;
+  // With Settings->Scroll: a drag near the view's top or bottom edge scrolls it a line that way.
+  std::function<void(POINT)> ScrollNear;
   // After the files went into the folder.
   std::function<void(const std::string&)> Dropped;
   TcxDragDropSettings* Settings = nullptr;
@@ -538,7 +585,13 @@ private:
   IDataObject* FData = nullptr;
   std::vector<std::string> FDragged;  // known while the data's bytes are at hand (drags of this program)
   std::string FFolder;
+  DWORD FKeys = 0;                  // of the last step: the drop itself comes with the button up
+  DWORD FMask = DROPEFFECT_NONE;    // the effects the folder under the pointer takes
 };
+
+// Scrolls the view a line up or down when the screen point lies within `line` pixels of the top of its
+// rows (`top` pixels down the client) or of its bottom edge (a drag that wants to reach what is out of view).
+void cxShellScrollNearEdge(TWinControl* view, POINT screen, int line, int top = 0);
 
 // Opens a file with the desktop's handler; false with the reason when it could not be started.
 using TcxShellExecuteHandler = bool (*)(const std::string& path, String& error);

@@ -114,12 +114,14 @@ void TcxCustomShellContainer::DoExit() {
   ExitThroughBinding(this, FDataBinding, FIsExitProcessing, [this] { inherited::DoExit(); });
 }
 
+// The control's own handling first (an action that takes the container as its target), then the data
+// binding's.
 bool TcxCustomShellContainer::ExecuteAction(TBasicAction* Action) {
-  return FDataBinding && FDataBinding->ExecuteAction(Action);
+  return ComponentExecuteAction(this, Action) || (FDataBinding && FDataBinding->ExecuteAction(Action));
 }
 
 bool TcxCustomShellContainer::UpdateAction(TBasicAction* Action) {
-  return FDataBinding && FDataBinding->UpdateAction(Action);
+  return ComponentUpdateAction(this, Action) || (FDataBinding && FDataBinding->UpdateAction(Action));
 }
 
 void TcxCustomShellContainer::Scroll(TScrollBarKind AKind, TScrollCode ACode, int32_t& APos) {

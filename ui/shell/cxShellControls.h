@@ -371,11 +371,9 @@ public:
   TcxDragDropSettings* DragDropSettings() const { return FDragDropSettings.get(); }
   bool Navigating() const { return FNavigating; }
   bool ShowInfoTips() const { return FShowInfoTips; }
-  // Info tips are the control's hints: the tip of the node under the pointer.
-  void SetShowInfoTips(bool v) {
-    FShowInfoTips = v;
-    SetShowHint(v);
-  }
+  // Info tips are the control's hints: the tip of the node under the pointer. Without them, a node whose
+  // label the tree cuts off shows its whole label as its hint while Options.ShowToolTip is set.
+  void SetShowInfoTips(bool v);
   // Runs a verb of the context menu on the node of the list (Rename and New Folder start a label edit).
   void RunVerb(TcxShellVerb verb, LPCITEMIDLIST nodePidl);
   IDropTarget* ShellDropTarget() { return &FDropTarget; }
@@ -402,6 +400,7 @@ public:
   void Loaded() override;
 
 protected:
+  void CreateParams(TCreateParams& p) override;
   void CreateWnd() override;
   void DestroyWnd() override;
   void Notification(TComponent* component, TOperation operation) override;
@@ -427,6 +426,10 @@ private:
   void ClearNodes();
   void NavigateTo(LPCITEMIDLIST pidl);
   void RootFolderChanged(TObject* sender);
+  void ShowToolTipChanged(TObject* sender);
+  // The tool-tip styles of a live window from ShowInfoTips and Options.ShowToolTip, and the hints that
+  // carry them.
+  void ApplyToolTipStyles();
 
   TWinControl* FComboBox = nullptr;
   bool FRebuilding = false;

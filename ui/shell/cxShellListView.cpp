@@ -2,6 +2,8 @@
 // details gathered on the item-info thread, navigation, execution and renaming.
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "forms/Forms.h"
 #include "rtl/ObjLinks.h"
 #include "rtl/ScopeExit.h"
@@ -84,6 +86,13 @@ TcxCustomInnerShellListView::TcxCustomInnerShellListView(TComponent* AOwner) : T
   FDropTarget.Settings = FDragDropSettings.get();
   FDropTarget.FolderAt = [this](POINT screen, std::string& folder) { return DropFolderAt(screen, folder); };
   FDropTarget.ClearHighlight = [this] { SetDropHighlight(-1); };
+  FDropTarget.ScrollNear = [this](POINT screen) {
+    // The rows' edge: below the detail view's header, a row high.
+    TListItem* top = TopItem();
+    if (!top) return;
+    const RECT r = top->DisplayRect(drBounds);
+    cxShellScrollNearEdge(this, screen, std::max<int>(1, r.bottom - r.top), std::max<int>(0, r.top));
+  };
   // The folder shows what came, also without change tracking.
   FDropTarget.Dropped = [this](const std::string&) {
     if (HandleAllocated()) PostMessage(Handle(), SHM_REFRESHFOLDER, 0, 0);

@@ -278,9 +278,9 @@ String TcxCustomItemProducer::GetInfoTip(int32_t index, int32_t maxLen) {
   probe.FillDetails(nullptr, FFolderInterface.get(), &d);
   String tip;
   if (probe.Details->Count() == 3) {
-    tip = "Type: " + probe.Details->Strings(1);
-    if (!item->IsFolder) tip += "\nSize: " + Trim(probe.Details->Strings(0));
-    tip += "\nDate Modified: " + probe.Details->Strings(2);
+    tip = cxSInfoTipType + probe.Details->Strings(1);
+    if (!item->IsFolder) tip += "\n" + String(cxSInfoTipSize) + Trim(probe.Details->Strings(0));
+    tip += "\n" + String(cxSInfoTipModified) + probe.Details->Strings(2);
   }
   // Cut by characters: a name in Cyrillic is never cut in the middle of a letter.
   if (maxLen >= 0 && Utf8Length(tip) > maxLen) tip.resize(Utf8ByteOffset(tip, maxLen));

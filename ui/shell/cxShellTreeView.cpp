@@ -85,10 +85,14 @@ TcxCustomInnerShellTreeView::TcxCustomInnerShellTreeView(TComponent* AOwner) : T
   FRoot->OnFolderChanged = TNotifyEvent(this, &TcxCustomInnerShellTreeView::RootFolderChanged);
   FDragDropSettings = std::make_unique<TcxDragDropSettings>();
   FOptions = std::make_unique<TcxShellTreeViewOptions>(this);
+  FOptions->OnShowToolTipChanged = TNotifyEvent(this, &TcxCustomInnerShellTreeView::ShowToolTipChanged);
   FDropTarget.Settings = FDragDropSettings.get();
   FDropTarget.FolderAt = [this](POINT screen, std::string& folder) { return DropFolderAt(screen, folder); };
   FDropTarget.ClearHighlight = [this] {
     if (HandleAllocated() && DropTarget()) SetDropTarget(nullptr);
+  };
+  FDropTarget.ScrollNear = [this](POINT screen) {
+    if (HandleAllocated()) cxShellScrollNearEdge(this, screen, static_cast<int>(::SendMessage(Handle(), TVM_GETITEMHEIGHT, 0, 0)));
   };
   // The folder's node shows what came: its producer re-read after the drop has run its course.
   FDropTarget.Dropped = [this](const std::string& folder) {
@@ -104,6 +108,34 @@ TcxCustomInnerShellTreeView::TcxCustomInnerShellTreeView(TComponent* AOwner) : T
   SetDoubleBuffered(true);
   SetRightClickSelect(true);
   SetHideSelection(false);
+  SetShowHint(FOptions->ShowToolTip());
+}
+
+void TcxCustomInnerShellTreeView::CreateParams(TCreateParams& p) {
+  inherited::CreateParams(p);
+  if (FShowInfoTips) p.Style = (p.Style & ~TVS_NOTOOLTIPS) | TVS_INFOTIP;
+}
+
+void TcxCustomInnerShellTreeView::ApplyToolTipStyles() {
+  SetShowHint(FShowInfoTips || FOptions->ShowToolTip());
+  if (!HandleAllocated()) return;
+  auto style = static_cast<DWORD>(GetWindowLong(Handle(), GWL_STYLE));
+  style = (style & ~TVS_INFOTIP) | TVS_NOTOOLTIPS;
+  if (FShowInfoTips || FOptions->ShowToolTip()) style &= ~(TVS_INFOTIP | TVS_NOTOOLTIPS);
+  if (FShowInfoTips) style |= TVS_INFOTIP;
+  SetWindowLong(Handle(), GWL_STYLE, static_cast<LONG>(style));
+}
+
+void TcxCustomInnerShellTreeView::SetShowInfoTips(bool v) {
+  FShowInfoTips = v;
+  ApplyToolTipStyles();
+}
+
+void TcxCustomInnerShellTreeView::ShowToolTipChanged(TObject*) {
+  // The tree's own property follows only while there is no window (setting it makes the window again);
+  // a live window takes the styles.
+  if (!HandleAllocated()) SetToolTips(FOptions->ShowToolTip());
+  ApplyToolTipStyles();
 }
 
 TcxCustomInnerShellTreeView::~TcxCustomInnerShellTreeView() {
@@ -229,7 +261,7 @@ void TcxCustomInnerShellTreeView::ApplyItem(TTreeNode* node, const TcxShellItemI
   node->SetImageIndex(item->IconIndex);
   node->SetSelectedIndex(item->OpenIconIndex);
   // A loaded node knows its children; the item's answer counts only before that.
-  if (node->Count() == 0) node->SetHasChildren(item->HasChildren);
+  if (node->Count() == 0 && node->HasChildren() != item->HasChildren) node->SetHasChildren(item->HasChildren);
   node->SetCut(item->IsHidden);
   node->SetOverlayIndex(item->OverlayIndex());
 }
@@ -331,6 +363,10 @@ bool TcxCustomInnerShellTreeView::Reconcile(TcxShellTreeItemProducer* producer) 
       auto found = present.find(PidlItemName(items[i]->ItemPidl));
       if (found != present.end() && found->second == items[i]->IsFolder) {
         present.erase(found);
+        // Kept, but read again: its icon, its hidden and link marks may have changed (its children are
+        // looked at again in the background below).
+        items[i]->InfoFetched = false;
+        items[i]->FetchInfo(folder.get(), producer->FolderAbsPidl());
         kept.push_back(std::move(items[i]));
       } else {
         notes.emplace_back(SHM_ITEMREMOVED, static_cast<int32_t>(i) - removed);
@@ -382,6 +418,15 @@ bool TcxCustomInnerShellTreeView::Reconcile(TcxShellTreeItemProducer* producer) 
   for (auto [message, index] : notes) {
     if (message == SHM_ITEMREMOVED) producer->NotifyItemRemoved(index);
     else producer->NotifyItemAdded(index);
+  }
+  // The kept nodes show what was read again; every folder is checked for subfolders in the background
+  // (its expand button follows), as when the folder was first read.
+  TTreeNode* parent = producer->Node();
+  TcxProducerReadLock read(producer);
+  for (int32_t i = 0; i < producer->ItemCount(); ++i) {
+    TcxShellItemInfo* item = producer->Item(i);
+    if (parent && i < parent->Count()) ApplyItem(parent->Item(i), item);
+    if (item->IsFolder && !item->IsRemovable && producer->FetchAllInBackground()) producer->RequestItemInfo(i, false);
   }
   return true;
 }
@@ -790,9 +835,20 @@ void TcxCustomInnerShellTreeView::CMHintShow(TMessage& m) {
   if (!info) return;
   info->HintStr.clear();
   TTreeNode* node = GetNodeAt(info->CursorPos.x, info->CursorPos.y);
-  if (!node || !node->Parent() || !FShowInfoTips) return;
+  if (!node) return;
   // The tip stays while the pointer stays on the node; another node asks again.
-  info->CursorRect = node->DisplayRect(false);
-  info->HintStr = ProducerOf(node->Parent())->GetInfoTip(node->Index(), 1024);
+  if (FShowInfoTips) {
+    if (!node->Parent()) return;
+    info->CursorRect = node->DisplayRect(false);
+    info->HintStr = ProducerOf(node->Parent())->GetInfoTip(node->Index(), 1024);
+    return;
+  }
+  // A label the tree cuts off (at either side) is shown whole, over the label itself.
+  const RECT label = node->DisplayRect(true);
+  if (!FOptions->ShowToolTip() || (label.left >= 0 && label.right <= ClientWidth())) return;
+  if (info->CursorPos.x < label.left || info->CursorPos.x >= label.right) return;
+  info->CursorRect = label;
+  info->HintStr = node->Text();
+  info->HintPos = ClientToScreen(POINT{label.left, label.top});
 }
 

@@ -1,8 +1,9 @@
 // The tree view ("SysTreeView32"): items with texts, images and children given directly or asked for
 // through TVN_GETDISPINFO, expanding and collapsing with TVN_ITEMEXPANDING/ED, the caret selection with
-// TVN_SELCHANGING/ED, keyboard and mouse navigation, hit tests, lines and buttons, scrolling and the
-// start of dragging (TVN_BEGINDRAG), label editing in an "EDIT"; images with their overlays from the
-// normal image list.
+// TVN_SELCHANGING/ED, keyboard and mouse navigation, hit tests, lines and buttons, scrolling up and down
+// and sideways (the widest label on show with its indent sets the width), the hot item under the pointer
+// (TVS_TRACKSELECT) and the start of dragging (TVN_BEGINDRAG), label editing in an "EDIT"; images with
+// their overlays from the normal image list.
 
 #include <algorithm>
 #include <cstring>
@@ -28,6 +29,7 @@ struct Node {
   bool childrenSet = false;
   UINT state = 0;
   LPARAM param = 0;
+  int width = -1;  // of the label as last measured (-1: to measure)
 };
 
 struct Tree {
@@ -36,10 +38,13 @@ struct Tree {
   std::set<Node*> all;
   Node* caret = nullptr;
   Node* drop = nullptr;
-  int top = 0;  // first visible row
+  int top = 0;   // first visible row
+  int left = 0;  // pixels scrolled sideways
   int indent = 19;
   int itemHeight = 0;
   HFONT font = nullptr;
+  HFONT hotFont = nullptr;  // the font underlined, for the hot item (made when first needed)
+  Node* hot = nullptr;      // the item under the pointer with TVS_TRACKSELECT
   HIMAGELIST images = nullptr;
   HIMAGELIST stateImages = nullptr;
   COLORREF bk = CLR_NONE_VALUE;
@@ -112,6 +117,7 @@ TVITEM DispInfo(Tree* t, Node* n, UINT mask, char* buffer, int size) {
     if ((mask & TVIF_TEXT) && di.item.pszText) {
       n->text = di.item.pszText;
       n->textCallback = false;
+      n->width = -1;
     }
     if (mask & TVIF_CHILDREN) n->children = di.item.cChildren;
     if (mask & TVIF_IMAGE) n->image = di.item.iImage;
@@ -160,11 +166,70 @@ int VisibleCount(Tree* t) {
 
 void Redraw(Tree* t) { InvalidateRect(t->hwnd, nullptr, TRUE); }
 
+void UpdateScroll(Tree* t);
+
+// The x where an item's own area (image or text) starts, scrolled sideways.
+int ItemLeft(Tree* t, int depth) {
+  DWORD st = t->Style();
+  int x = depth * t->indent;
+  if ((st & TVS_LINESATROOT) && (st & (TVS_HASLINES | TVS_HASBUTTONS))) x += t->indent;
+  return x + 2 - t->left;
+}
+
+int ImageWidth(Tree* t) { return t->images ? t->IconWidth() + 2 : 0; }
+
+// With a state image list every item keeps room for its state image before the normal one.
+int StateWidth(Tree* t) {
+  int cx = 0, cy = 0;
+  return t->stateImages && ImageList_GetIconSize(t->stateImages, &cx, &cy) ? cx + 2 : 0;
+}
+
+// The label's width with its margins: measured once per text and font (a text asked for each time is
+// measured each time).
+int LabelWidth(Tree* t, Node* n) {
+  if (n->textCallback) return TextWidth(t->font, TextOf(t, n)) + 4;
+  if (n->width < 0) n->width = TextWidth(t->font, n->text) + 4;
+  return n->width;
+}
+
+// The width of what is on show: the right end of the widest label, its indent and images counted.
+int ContentWidth(Tree* t, const std::vector<std::pair<Node*, int>>& rows) {
+  int widest = 0;
+  for (const auto& [n, depth] : rows)
+    widest = std::max(widest, ItemLeft(t, depth) + t->left + StateWidth(t) + ImageWidth(t) + LabelWidth(t, n));
+  return widest;
+}
+
+int ClientWidth(Tree* t) {
+  RECT c{};
+  GetClientRect(t->hwnd, &c);
+  return static_cast<int>(c.right);
+}
+
+// The sideways offset within what the labels leave beyond the client.
+int ClampLeft(Tree* t, int left, const std::vector<std::pair<Node*, int>>& rows) {
+  if (t->Style() & (TVS_NOHSCROLL | TVS_NOSCROLL)) return 0;
+  return std::clamp(left, 0, std::max(0, ContentWidth(t, rows) - ClientWidth(t)));
+}
+
+void UpdateScrollOnce(Tree* t);
+
+// A bar that comes or goes changes the client, which the other bar's page follows: once more then.
 void UpdateScroll(Tree* t) {
   if (t->Style() & TVS_NOSCROLL) return;
-  int n = static_cast<int>(Rows(t).size());
+  RECT before{}, after{};
+  GetClientRect(t->hwnd, &before);
+  UpdateScrollOnce(t);
+  GetClientRect(t->hwnd, &after);
+  if (before.right != after.right || before.bottom != after.bottom) UpdateScrollOnce(t);
+}
+
+void UpdateScrollOnce(Tree* t) {
+  const auto rows = Rows(t);
+  int n = static_cast<int>(rows.size());
   int vis = VisibleCount(t);
   t->top = std::clamp(t->top, 0, std::max(0, n - vis));
+  t->left = ClampLeft(t, t->left, rows);
   SCROLLINFO si{};
   si.cbSize = sizeof(si);
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -173,6 +238,15 @@ void UpdateScroll(Tree* t) {
   si.nPage = static_cast<UINT>(vis);
   si.nPos = t->top;
   SetScrollInfo(t->hwnd, SB_VERT, &si, TRUE);
+  if (t->Style() & TVS_NOHSCROLL) return;
+  // Labels wider than the client: the tree scrolls sideways.
+  SCROLLINFO hi{};
+  hi.cbSize = sizeof(hi);
+  hi.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  hi.nMax = std::max(0, ContentWidth(t, rows) - 1);
+  hi.nPage = static_cast<UINT>(std::max(1, ClientWidth(t)));
+  hi.nPos = t->left;
+  SetScrollInfo(t->hwnd, SB_HORZ, &hi, TRUE);
 }
 
 void SetTop(Tree* t, int top) {
@@ -184,27 +258,18 @@ void SetTop(Tree* t, int top) {
   Redraw(t);
 }
 
-// The x where an item's own area (image or text) starts.
-int ItemLeft(Tree* t, int depth) {
-  DWORD st = t->Style();
-  int x = depth * t->indent;
-  if ((st & TVS_LINESATROOT) && (st & (TVS_HASLINES | TVS_HASBUTTONS))) x += t->indent;
-  return x + 2;
-}
-
-int ImageWidth(Tree* t) { return t->images ? t->IconWidth() + 2 : 0; }
-
-// With a state image list every item keeps room for its state image before the normal one.
-int StateWidth(Tree* t) {
-  int cx = 0, cy = 0;
-  return t->stateImages && ImageList_GetIconSize(t->stateImages, &cx, &cy) ? cx + 2 : 0;
+void SetLeft(Tree* t, int left) {
+  left = ClampLeft(t, left, Rows(t));
+  if (left == t->left) return;
+  t->left = left;
+  UpdateScroll(t);
+  Redraw(t);
 }
 
 RECT LabelRect(Tree* t, Node* n, int row, int depth) {
   int y = (row - t->top) * t->Height();
   int x = ItemLeft(t, depth) + StateWidth(t) + ImageWidth(t);
-  int w = TextWidth(t->font, TextOf(t, n)) + 4;
-  return RECT{x, y, x + w, y + t->Height()};
+  return RECT{x, y, x + LabelWidth(t, n), y + t->Height()};
 }
 
 bool Select(Tree* t, Node* n, UINT action);
@@ -296,6 +361,7 @@ void Delete(Tree* t, Node* n) {
   SendNotify(t, TVN_DELETEITEM, &nm.hdr);
   if (t->caret == n) t->caret = nullptr;
   if (t->drop == n) t->drop = nullptr;
+  if (t->hot == n) t->hot = nullptr;
   if (t->pressed == n) t->pressed = nullptr;
   if (t->editing == n) t->editing = nullptr;
   auto& sib = n->parent->kids;
@@ -483,8 +549,20 @@ void Paint(Tree* t, HDC given) {
       UINT style = ILD_TRANSPARENT | (n->state & TVIS_OVERLAYMASK) | ((n->state & TVIS_CUT) ? ILD_SELECTED : 0);
       ImageList_Draw(t->images, image, dc, left + StateWidth(t), y + (h - t->IconHeight()) / 2, style);
     }
+    // The hot item (TVS_TRACKSELECT): underlined, in the hot-tracking colour unless it is marked.
+    HFONT font = t->font;
+    if (n == t->hot && (st & TVS_TRACKSELECT)) {
+      if (!t->hotFont) {
+        LOGFONT lf{};
+        GetObject(t->font ? t->font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), sizeof lf, &lf);
+        lf.lfUnderline = TRUE;
+        t->hotFont = CreateFontIndirect(&lf);
+      }
+      font = t->hotFont;
+      if (fg == textc) fg = GetSysColor(COLOR_HOTLIGHT);
+    }
     SetTextColor(dc, fg);
-    DrawRun(dc, t->font, label.left + 2, y + (h - LineHeight(t->font)) / 2, TextOf(t, n));
+    DrawRun(dc, font, label.left + 2, y + (h - LineHeight(t->font)) / 2, TextOf(t, n));
     if (t->focused && n == t->caret) DottedFocusRect(dc, label);
   }
   if (!given) EndPaint(t->hwnd, &ps);
@@ -556,7 +634,11 @@ void EndEdit(Tree* t, bool ok) {
   di.item = ItemOf(n, TVIF_HANDLE | TVIF_PARAM | TVIF_TEXT);
   di.item.pszText = ok ? text.data() : nullptr;
   di.item.cchTextMax = static_cast<int>(text.size());
-  if (SendNotify(t, TVN_ENDLABELEDIT, &di.hdr) && ok && !n->textCallback) n->text = text;
+  if (SendNotify(t, TVN_ENDLABELEDIT, &di.hdr) && ok && !n->textCallback) {
+    n->text = text;
+    n->width = -1;
+    UpdateScroll(t);
+  }
   Redraw(t);
 }
 
@@ -614,6 +696,9 @@ LRESULT Handle(Tree* t, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
       t->font = reinterpret_cast<HFONT>(wp);
+      for (Node* n : t->all) n->width = -1;
+      if (t->hotFont) DeleteObject(t->hotFont);
+      t->hotFont = nullptr;
       UpdateScroll(t);
       if (lp) Redraw(t);
       return 0;
@@ -666,7 +751,27 @@ LRESULT Handle(Tree* t, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (msg == WM_LBUTTONDOWN && onItem) Select(t, n, TVC_BYMOUSE);
       return 0;
     }
+    case WM_MOUSELEAVE:
+      if (t->hot) {
+        t->hot = nullptr;
+        Redraw(t);
+      }
+      return 0;
     case WM_MOUSEMOVE:
+      if (t->Style() & TVS_TRACKSELECT) {
+        // The item whose label is under the pointer is hot, until the pointer leaves it.
+        TVHITTESTINFO hi{{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, 0, nullptr};
+        HitTest(t, &hi);
+        Node* hot = (hi.flags & (TVHT_ONITEMLABEL | TVHT_ONITEMICON)) ? N(t, hi.hItem) : nullptr;
+        if (hot != t->hot) {
+          t->hot = hot;
+          Redraw(t);
+          if (hot) {
+            TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, h, 0};
+            TrackMouseEvent(&tme);
+          }
+        }
+      }
       if (t->pressed && !(t->Style() & TVS_DISABLEDRAGDROP)) {
         int dx = GET_X_LPARAM(lp) - t->pressAt.x, dy = GET_Y_LPARAM(lp) - t->pressAt.y;
         if (std::abs(dx) > GetSystemMetrics(SM_CXDRAG) || std::abs(dy) > GetSystemMetrics(SM_CYDRAG)) {
@@ -712,6 +817,21 @@ LRESULT Handle(Tree* t, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_MOUSEWHEEL: SetTop(t, t->top - 3 * GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA); return 0;
+    case WM_HSCROLL: {
+      const int line = std::max(1, LineHeight(t->font)), page = std::max(1, ClientWidth(t) - line);
+      switch (LOWORD(wp)) {
+        case SB_LINELEFT: SetLeft(t, t->left - line); break;
+        case SB_LINERIGHT: SetLeft(t, t->left + line); break;
+        case SB_PAGELEFT: SetLeft(t, t->left - page); break;
+        case SB_PAGERIGHT: SetLeft(t, t->left + page); break;
+        case SB_LEFT: SetLeft(t, 0); break;
+        case SB_RIGHT: SetLeft(t, 1 << 30); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: SetLeft(t, static_cast<int>(HIWORD(wp))); break;
+        default: break;
+      }
+      return 0;
+    }
     case WM_VSCROLL:
       switch (LOWORD(wp)) {
         case SB_LINEUP: SetTop(t, t->top - 1); break;
@@ -774,12 +894,17 @@ LRESULT Handle(Tree* t, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case TVM_GETCOUNT: return static_cast<LRESULT>(t->all.size());
     case TVM_GETINDENT: return t->indent;
-    case TVM_SETINDENT: t->indent = static_cast<int>(std::clamp<WPARAM>(wp, 5, MaxWindowCoord)); Redraw(t); return 0;
+    case TVM_SETINDENT:
+      t->indent = static_cast<int>(std::clamp<WPARAM>(wp, 5, MaxWindowCoord));
+      UpdateScroll(t);
+      Redraw(t);
+      return 0;
     case TVM_GETIMAGELIST: return reinterpret_cast<LRESULT>(wp == TVSIL_STATE ? t->stateImages : t->images);
     case TVM_SETIMAGELIST: {
       HIMAGELIST& slot = wp == TVSIL_STATE ? t->stateImages : t->images;
       HIMAGELIST old = slot;
       slot = reinterpret_cast<HIMAGELIST>(lp);
+      UpdateScroll(t);
       Redraw(t);
       return reinterpret_cast<LRESULT>(old);
     }
@@ -825,6 +950,7 @@ LRESULT Handle(Tree* t, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (it->mask & TVIF_TEXT) {
         n->textCallback = it->pszText == LPSTR_TEXTCALLBACK;
         n->text = n->textCallback || !it->pszText ? "" : it->pszText;
+        n->width = -1;
       }
       if (it->mask & TVIF_IMAGE) n->image = it->iImage;
       if (it->mask & TVIF_SELECTEDIMAGE) n->selImage = it->iSelectedImage;
@@ -837,7 +963,8 @@ LRESULT Handle(Tree* t, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         UINT m = it->stateMask & ~(TVIS_SELECTED | TVIS_DROPHILITED);
         n->state = (n->state & ~m) | (it->state & m);
       }
-      UpdateScroll(t);
+      // Only a new text or a change of what is expanded moves the scroll ranges.
+      if ((it->mask & TVIF_TEXT) || ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_EXPANDED))) UpdateScroll(t);
       Redraw(t);
       return TRUE;
     }
@@ -923,6 +1050,7 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (!t) return DefWindowProc(h, msg, wp, lp);
   if (msg == WM_NCDESTROY) {
     for (Node* n : t->all) delete n;
+    if (t->hotFont) DeleteObject(t->hotFont);
     SetState(h, nullptr);
     delete t;
     return DefWindowProc(h, msg, wp, lp);

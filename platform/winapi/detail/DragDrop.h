@@ -12,8 +12,9 @@ namespace winapi::detail {
 
 // The drag of another program came over our windows offering these formats.
 void ExternalDragEnter(std::vector<std::string> formats);
-// It is at the screen point, allowing the effects: the effect the target there would perform.
-DWORD ExternalDragPosition(POINT screen, DWORD allowed);
+// It is at the screen point, allowing the effects: the effect the target there would perform. A drag that
+// asks the user on the drop (XdndActionAsk) reaches the targets with the right button's key state.
+DWORD ExternalDragPosition(POINT screen, DWORD allowed, bool ask = false);
 // It left our windows, or was cancelled.
 void ExternalDragLeave();
 // The format a drop should fetch: the list of files when offered, else the first format; empty without

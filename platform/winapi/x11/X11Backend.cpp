@@ -373,13 +373,27 @@ private:
   // XDND, both sides.
   bool IsXdndMessage(Atom type) const;
   void HandleXdnd(XClientMessageEvent& m);
-  void SendXdnd(::Window to, Atom type, long l0, long l1, long l2 = 0, long l3 = 0, long l4 = 0);
+  // A client message naming the window `to`, delivered to `via` (a proxy) when given, else to `to`.
+  void SendXdnd(::Window to, Atom type, long l0, long l1, long l2 = 0, long l3 = 0, long l4 = 0, ::Window via = 0);
+  // Our drag's messages to its target (through the target's proxy when it has one).
+  void SendToTarget(Atom type, long l0, long l1, long l2 = 0, long l3 = 0, long l4 = 0);
   void ReceiveDrop(XSelectionEvent& ev);
+  void ReceiveDropChunk();
+  void EndReceiveDrop(bool ok, std::string bytes);
   void ServeDrag(XSelectionRequestEvent& req);
+  void ServeDragChunk();
+  // A property change that belongs to an incremental transfer of a drop (ours or another program's).
+  bool IsXdndTransfer(const XPropertyEvent& ev) const;
+  void XdndPropertyChanged(const XPropertyEvent& ev);
   void SendPosition(POINT pt, Atom action);
   // Handles X events (and nothing else) until done holds or the time is up.
   void PumpUntil(const std::function<bool()>& done, int ms);
   int XdndVersionOf(::Window w);
+  // The window that takes XDND messages for w: its XdndProxy when that is a window pointing to itself,
+  // else 0 (w takes them itself).
+  ::Window XdndProxyOf(::Window w);
+  // The effects of a source's XdndActionList (none when it has none).
+  DWORD XdndActionListOf(::Window source);
   bool IsOurs(::Window w) const;
   std::string AtomName(Atom a);
   Atom ActionOf(DWORD effect) const;
@@ -431,13 +445,16 @@ private:
     int version = 0;
     bool accepted = false;  // our last status accepted it
     Atom format = 0;        // the format being converted after the drop
-    ::Window converting = 0;  // our window that asked for the conversion
+    ::Window converting = 0;  // our window the drop is on, while its conversion goes on (to hidden_)
+    bool incr = false;        // the bytes come in pieces (INCR)
+    std::string bytes;        // the pieces so far
   };
   DropIn in_;
   uint64_t inGeneration_ = 0;  // a new drag makes posted work of the old one void
   // Our drag over another program's window.
   struct DragOut {
     ::Window target = 0;
+    ::Window proxy = 0;  // the window that takes the target's messages (0: the target itself)
     int version = 0;
     const IDataObject* data = nullptr;
     bool sent = false, awaiting = false, pending = false;
@@ -448,6 +465,15 @@ private:
     DWORD finishedEffect = 0;
   };
   DragOut out_;
+  // Our bytes going to another program in pieces (INCR): who asks, into which property, what is left.
+  struct DragIncr {
+    ::Window requestor = 0;  // 0: none going
+    Atom property = 0, type = 0;
+    std::string bytes;
+    size_t sent = 0;
+    uint64_t pieces = 0;  // written so far (a wait for the end goes on while they come)
+  };
+  DragIncr outIncr_;
 
   Atom aClipboard_ = 0, aTargets_ = 0, aUtf8_ = 0, aText_ = 0, aIncr_ = 0, aProtocols_ = 0, aDelete_ = 0,
        aNetName_ = 0, aMotif_ = 0, aType_ = 0, aTypeNormal_ = 0, aTypeDialog_ = 0, aTypeUtility_ = 0,
@@ -456,7 +482,8 @@ private:
        aHidden_ = 0, aWmState_ = 0;
   Atom aXdndAware_ = 0, aXdndEnter_ = 0, aXdndPosition_ = 0, aXdndStatus_ = 0, aXdndLeave_ = 0, aXdndDrop_ = 0,
        aXdndFinished_ = 0, aXdndSelection_ = 0, aXdndTypeList_ = 0, aXdndCopy_ = 0, aXdndMove_ = 0, aXdndLink_ = 0,
-       aXdndProp_ = 0, aUriList_ = 0, aGnomeFiles_ = 0;
+       aXdndProp_ = 0, aUriList_ = 0, aGnomeFiles_ = 0, aXdndAsk_ = 0, aXdndActionList_ = 0,
+       aXdndActionDescription_ = 0, aXdndProxy_ = 0;
 };
 
 X11Backend* gX11 = nullptr;
@@ -521,6 +548,10 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   aXdndMove_ = atom("XdndActionMove");
   aXdndLink_ = atom("XdndActionLink");
   aXdndProp_ = atom("VORN_XDND");
+  aXdndAsk_ = atom("XdndActionAsk");
+  aXdndActionList_ = atom("XdndActionList");
+  aXdndActionDescription_ = atom("XdndActionDescription");
+  aXdndProxy_ = atom("XdndProxy");
   aUriList_ = atom(CFSTR_URILIST);
   aGnomeFiles_ = atom("x-special/gnome-copied-files");
 
@@ -736,6 +767,7 @@ void X11Backend::Handle(XEvent& ev) {
     return ReceiveClipboard(ev.xselection);
   }
   if (ev.type == ClientMessage && IsXdndMessage(ev.xclient.message_type)) return HandleXdnd(ev.xclient);
+  if (ev.type == PropertyNotify && IsXdndTransfer(ev.xproperty)) return XdndPropertyChanged(ev.xproperty);
   if (ev.type == MotionNotify) lastTime_ = ev.xmotion.time;
   if (ev.type == ButtonPress || ev.type == ButtonRelease) lastTime_ = ev.xbutton.time;
   if (ev.type == KeyPress || ev.type == KeyRelease) lastTime_ = ev.xkey.time;
@@ -1663,7 +1695,17 @@ void X11Backend::ReceiveClipboard(XSelectionEvent& ev) {
 // ---- XDND ----------------------------------------------------------------------------------------------
 // Another program's drag over our windows reaches the registered targets through the message loop (a
 // target may run a modal loop: never from inside the event handling); our drag over another program's
-// window speaks to it from the drag loop, which waits for its answers.
+// window speaks to it from the drag loop, which waits for its answers. Lists larger than one piece travel
+// in pieces (INCR) both ways.
+
+namespace {
+
+// The most a drop from another program may bring (a list of files far longer than any folder's).
+constexpr size_t kXdndMaxDropBytes = 64u << 20;
+// Our data goes in pieces of at most this size (and whole when it fits in one).
+constexpr size_t kXdndPieceBytes = 256u << 10;
+
+}  // namespace
 
 bool X11Backend::IsXdndMessage(Atom t) const {
   return t == aXdndEnter_ || t == aXdndPosition_ || t == aXdndStatus_ || t == aXdndLeave_ || t == aXdndDrop_ ||
@@ -1700,7 +1742,26 @@ int X11Backend::XdndVersionOf(::Window w) {
   return v.empty() ? 0 : static_cast<int>(v[0]);
 }
 
-void X11Backend::SendXdnd(::Window to, Atom type, long l0, long l1, long l2, long l3, long l4) {
+::Window X11Backend::XdndProxyOf(::Window w) {
+  auto proxyOf = [&](::Window of) {
+    const std::vector<long> v = Longs(of, aXdndProxy_, XA_WINDOW, 1);
+    return v.empty() ? ::Window{0} : static_cast<::Window>(v[0]);
+  };
+  const ::Window proxy = proxyOf(w);
+  // A proxy must name itself: anything else is left over from a program that ended, and is ignored.
+  return proxy && proxyOf(proxy) == proxy ? proxy : 0;
+}
+
+DWORD X11Backend::XdndActionListOf(::Window source) {
+  DWORD effects = DROPEFFECT_NONE;
+  for (long v : Longs(source, aXdndActionList_, XA_ATOM, 32)) {
+    const auto a = static_cast<Atom>(v);
+    if (a == aXdndCopy_ || a == aXdndMove_ || a == aXdndLink_) effects |= EffectOf(a);
+  }
+  return effects;
+}
+
+void X11Backend::SendXdnd(::Window to, Atom type, long l0, long l1, long l2, long l3, long l4, ::Window via) {
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.display = dpy_;
@@ -1712,8 +1773,12 @@ void X11Backend::SendXdnd(::Window to, Atom type, long l0, long l1, long l2, lon
   e.xclient.data.l[2] = l2;
   e.xclient.data.l[3] = l3;
   e.xclient.data.l[4] = l4;
-  XSendEvent(dpy_, to, False, NoEventMask, &e);
+  XSendEvent(dpy_, via ? via : to, False, NoEventMask, &e);
   XFlush(dpy_);
+}
+
+void X11Backend::SendToTarget(Atom type, long l0, long l1, long l2, long l3, long l4) {
+  SendXdnd(out_.target, type, l0, l1, l2, l3, l4, out_.proxy);
 }
 
 void X11Backend::HandleXdnd(XClientMessageEvent& m) {
@@ -1721,9 +1786,12 @@ void X11Backend::HandleXdnd(XClientMessageEvent& m) {
   const auto from = static_cast<::Window>(m.data.l[0]);
   const ::Window self = m.window;
   if (t == aXdndEnter_) {
+    const int version = static_cast<int>((static_cast<unsigned long>(m.data.l[1]) >> 24) & 0xFF);
+    // A version newer than ours may mean anything: such a drag is not taken.
+    if (version > 5) return;
     in_ = DropIn{};
     in_.source = from;
-    in_.version = static_cast<int>((static_cast<unsigned long>(m.data.l[1]) >> 24) & 0xFF);
+    in_.version = version;
     const uint64_t generation = ++inGeneration_;
     std::vector<Atom> types;
     if (m.data.l[1] & 1) {
@@ -1740,28 +1808,36 @@ void X11Backend::HandleXdnd(XClientMessageEvent& m) {
       if (gX11 == this && inGeneration_ == generation) wd::ExternalDragEnter(names);
     });
   } else if (t == aXdndPosition_) {
-    if (from != in_.source) return;
+    if (!in_.source || from != in_.source) return;
     const auto packed = static_cast<unsigned long>(m.data.l[2]);
     const POINT pt{static_cast<int16_t>((packed >> 16) & 0xFFFF), static_cast<int16_t>(packed & 0xFFFF)};
-    const DWORD allowed = in_.version >= 2 ? EffectOf(static_cast<Atom>(m.data.l[4])) : DROPEFFECT_COPY;
+    const auto action = static_cast<Atom>(m.data.l[4]);
+    // A source that asks offers the effects of its action list (a copy when it names none).
+    const bool ask = in_.version >= 2 && action == aXdndAsk_;
+    DWORD allowed = in_.version >= 2 ? EffectOf(action) : DROPEFFECT_COPY;
+    if (ask) {
+      allowed = XdndActionListOf(from);
+      if (allowed == DROPEFFECT_NONE) allowed = DROPEFFECT_COPY;
+    }
     const uint64_t generation = inGeneration_;
-    wd::PostToMessageLoop([this, generation, from, self, pt, allowed] {
+    wd::PostToMessageLoop([this, generation, from, self, pt, allowed, ask] {
       if (gX11 != this || inGeneration_ != generation) return;
-      const DWORD effect = wd::ExternalDragPosition(pt, allowed);
+      const DWORD effect = wd::ExternalDragPosition(pt, allowed, ask);
       in_.accepted = effect != DROPEFFECT_NONE;
-      // An empty rectangle: a position at every move.
+      // An empty rectangle: a position at every move. A drag that asks hears that it will be asked.
+      const Atom answer = ask ? aXdndAsk_ : ActionOf(effect);
       SendXdnd(from, aXdndStatus_, static_cast<long>(self), in_.accepted ? 3 : 2, 0, 0,
-               in_.accepted ? static_cast<long>(ActionOf(effect)) : static_cast<long>(None));
+               in_.accepted ? static_cast<long>(answer) : static_cast<long>(None));
     });
   } else if (t == aXdndLeave_) {
-    if (from != in_.source) return;
+    if (!in_.source || from != in_.source) return;
     in_ = DropIn{};
     const uint64_t generation = ++inGeneration_;
     wd::PostToMessageLoop([this, generation] {
       if (gX11 == this && inGeneration_ == generation) wd::ExternalDragLeave();
     });
   } else if (t == aXdndDrop_) {
-    if (from != in_.source) return;
+    if (!in_.source || from != in_.source) return;
     const uint64_t generation = inGeneration_;
     const auto time = static_cast<Time>(m.data.l[2]);
     wd::PostToMessageLoop([this, generation, from, self, time] {
@@ -1773,9 +1849,11 @@ void X11Backend::HandleXdnd(XClientMessageEvent& m) {
         in_ = DropIn{};
         return;
       }
+      // The bytes come to the hidden window, which hears the pieces of a long list.
       in_.format = XInternAtom(dpy_, format.c_str(), False);
       in_.converting = self;
-      XConvertSelection(dpy_, aXdndSelection_, in_.format, aXdndProp_, self, time);
+      XDeleteProperty(dpy_, hidden_, aXdndProp_);
+      XConvertSelection(dpy_, aXdndSelection_, in_.format, aXdndProp_, hidden_, time);
       XFlush(dpy_);
     });
   } else if (t == aXdndStatus_) {
@@ -1798,28 +1876,75 @@ void X11Backend::HandleXdnd(XClientMessageEvent& m) {
   }
 }
 
+bool X11Backend::IsXdndTransfer(const XPropertyEvent& ev) const {
+  if (ev.window == hidden_ && ev.atom == aXdndProp_) return in_.converting && in_.incr;
+  return outIncr_.requestor && ev.window == outIncr_.requestor && ev.atom == outIncr_.property;
+}
+
+void X11Backend::XdndPropertyChanged(const XPropertyEvent& ev) {
+  if (ev.window == hidden_) {
+    if (ev.state == PropertyNewValue) ReceiveDropChunk();
+  } else if (ev.state == PropertyDelete) {
+    ServeDragChunk();
+  }
+}
+
 void X11Backend::ReceiveDrop(XSelectionEvent& ev) {
-  if (!in_.converting || ev.requestor != in_.converting) return;
-  const ::Window source = in_.source, self = in_.converting;
+  if (!in_.converting || ev.requestor != hidden_) return;
   const Atom wanted = in_.format;
-  in_.converting = 0;
+  if (ev.property == None) return EndReceiveDrop(false, std::string());
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  // Up to 16 MiB at once; a longer list comes in pieces (INCR), announced by its type.
+  const bool read = XGetWindowProperty(dpy_, hidden_, ev.property, 0, 0x400000, True, AnyPropertyType, &type, &format,
+                                       &count, &after, &data) == Success;
   std::string bytes;
   bool ok = false;
-  if (ev.property != None) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    // Up to 16 MiB; longer lists (and incremental transfers) are refused.
-    if (XGetWindowProperty(dpy_, self, ev.property, 0, 0x400000, True, AnyPropertyType, &type, &format, &count, &after,
-                           &data) == Success &&
-        data && format == 8 && type == wanted && after == 0) {
-      bytes.assign(reinterpret_cast<const char*>(data), count);
-      ok = true;
-    }
+  if (read && type == aIncr_) {
     if (data) XFree(data);
+    // Deleting the property (done by the read) asks for the first piece.
+    in_.incr = true;
+    in_.bytes.clear();
+    XFlush(dpy_);
+    return;
   }
-  const std::string formatName = AtomName(wanted);
+  if (read && data && format == 8 && type == wanted && after == 0) {
+    bytes.assign(reinterpret_cast<const char*>(data), count);
+    ok = true;
+  }
+  if (data) XFree(data);
+  EndReceiveDrop(ok, std::move(bytes));
+}
+
+void X11Backend::ReceiveDropChunk() {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const size_t room = kXdndMaxDropBytes - in_.bytes.size();
+  const bool read = XGetWindowProperty(dpy_, hidden_, aXdndProp_, 0, static_cast<long>(room / 4 + 1), True,
+                                       AnyPropertyType, &type, &format, &count, &after, &data) == Success;
+  const bool piece = read && data && format == 8 && type == in_.format && after == 0 && count <= room;
+  if (piece && count > 0) in_.bytes.append(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  XFlush(dpy_);
+  // Each piece is taken by deleting it; an empty one ends the list. A piece of another kind, or more than
+  // a drop may bring, ends it as a failure.
+  if (!piece) return EndReceiveDrop(false, std::string());
+  if (count == 0) {
+    std::string bytes = std::move(in_.bytes);
+    EndReceiveDrop(true, std::move(bytes));
+  }
+}
+
+void X11Backend::EndReceiveDrop(bool ok, std::string bytes) {
+  const ::Window source = in_.source, self = in_.converting;
+  const std::string formatName = AtomName(in_.format);
+  in_.converting = 0;
+  in_.incr = false;
+  in_.bytes.clear();
   const uint64_t generation = inGeneration_;
   wd::PostToMessageLoop([this, generation, source, self, ok, formatName, bytes = std::move(bytes)]() mutable {
     if (gX11 != this || inGeneration_ != generation) return;
@@ -1847,8 +1972,20 @@ void X11Backend::ServeDrag(XSelectionRequestEvent& req) {
     } else {
       std::string bytes;
       if (out_.data->GetData(AtomName(req.target), bytes)) {
-        XChangeProperty(dpy_, req.requestor, prop, req.target, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+        const long maxRequest = XExtendedMaxRequestSize(dpy_) ? XExtendedMaxRequestSize(dpy_) : XMaxRequestSize(dpy_);
+        const size_t piece = std::min(kXdndPieceBytes, static_cast<size_t>(maxRequest) * 4 - 1024);
+        if (bytes.size() <= piece) {
+          XChangeProperty(dpy_, req.requestor, prop, req.target, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+        } else {
+          // Too long for one piece: the requestor hears INCR with the size, and takes the pieces one by one
+          // (each written once it has deleted the one before).
+          if (outIncr_.requestor) XSelectInput(dpy_, outIncr_.requestor, NoEventMask);
+          outIncr_ = DragIncr{req.requestor, prop, req.target, std::move(bytes), 0, 0};
+          XSelectInput(dpy_, req.requestor, PropertyChangeMask);
+          long size = static_cast<long>(outIncr_.bytes.size());
+          XChangeProperty(dpy_, req.requestor, prop, aIncr_, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
+        }
         reply.property = prop;
       }
     }
@@ -1857,14 +1994,31 @@ void X11Backend::ServeDrag(XSelectionRequestEvent& req) {
   XFlush(dpy_);
 }
 
+void X11Backend::ServeDragChunk() {
+  DragIncr& o = outIncr_;
+  const size_t n = std::min(kXdndPieceBytes, o.bytes.size() - o.sent);
+  XChangeProperty(dpy_, o.requestor, o.property, o.type, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(o.bytes.data() + o.sent), static_cast<int>(n));
+  o.sent += n;
+  ++o.pieces;
+  if (n == 0) {
+    // The empty piece was the last.
+    XSelectInput(dpy_, o.requestor, NoEventMask);
+    const uint64_t pieces = o.pieces;
+    o = DragIncr{};
+    o.pieces = pieces;
+  }
+  XFlush(dpy_);
+}
+
 void X11Backend::SendPosition(POINT pt, Atom action) {
   out_.sent = true;
   out_.awaiting = true;
   out_.sentPt = pt;
   out_.sentAction = action;
-  SendXdnd(out_.target, aXdndPosition_, static_cast<long>(hidden_), 0,
-           static_cast<long>((static_cast<unsigned long>(pt.x & 0xFFFF) << 16) | static_cast<unsigned long>(pt.y & 0xFFFF)),
-           static_cast<long>(lastTime_), static_cast<long>(action));
+  SendToTarget(aXdndPosition_, static_cast<long>(hidden_), 0,
+               static_cast<long>((static_cast<unsigned long>(pt.x & 0xFFFF) << 16) | static_cast<unsigned long>(pt.y & 0xFFFF)),
+               static_cast<long>(lastTime_), static_cast<long>(action));
 }
 
 void X11Backend::PumpUntil(const std::function<bool()>& done, int ms) {
@@ -1888,15 +2042,16 @@ void X11Backend::PumpUntil(const std::function<bool()>& done, int ms) {
 
 uint64_t X11Backend::ForeignDropWindowAt(POINT pt) {
   if (!dpy_ || !OnGuiThread()) return 0;
-  // From the root down through the windows at the point to the first that takes drops; none when the
-  // topmost window there is ours.
+  // From the root down through the windows at the point to the first that takes drops (itself or through
+  // its proxy); none when the topmost window there is ours.
   ::Window w = root_;
   for (int depth = 0; depth < 16; ++depth) {
     int x = 0, y = 0;
     ::Window child = 0;
     if (!XTranslateCoordinates(dpy_, root_, w, pt.x, pt.y, &x, &y, &child) || !child) return 0;
     if (IsOurs(child)) return 0;
-    if (XdndVersionOf(child) >= 3) return child;
+    const ::Window proxy = XdndProxyOf(child);
+    if (XdndVersionOf(proxy ? proxy : child) >= 3) return child;
     w = child;
   }
   return 0;
@@ -1908,7 +2063,8 @@ DWORD X11Backend::ForeignDragOver(uint64_t window, const IDataObject* data, POIN
     if (out_.target) ForeignDragLeave(out_.target);
     out_ = DragOut{};
     out_.target = w;
-    out_.version = std::min(5, XdndVersionOf(w));
+    out_.proxy = XdndProxyOf(w);
+    out_.version = std::min(5, XdndVersionOf(out_.proxy ? out_.proxy : w));
     XSetSelectionOwner(dpy_, aXdndSelection_, hidden_, lastTime_);
     std::vector<Atom> types;
     for (const std::string& f : data->Formats()) types.push_back(XInternAtom(dpy_, f.c_str(), False));
@@ -1916,11 +2072,28 @@ DWORD X11Backend::ForeignDragOver(uint64_t window, const IDataObject* data, POIN
       XChangeProperty(dpy_, hidden_, aXdndTypeList_, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(types.data()), static_cast<int>(types.size()));
     auto typeAt = [&](size_t i) { return i < types.size() ? static_cast<long>(types[i]) : 0L; };
-    SendXdnd(w, aXdndEnter_, static_cast<long>(hidden_),
-             (static_cast<long>(out_.version) << 24) | (types.size() > 3 ? 1 : 0), typeAt(0), typeAt(1), typeAt(2));
+    SendToTarget(aXdndEnter_, static_cast<long>(hidden_),
+                 (static_cast<long>(out_.version) << 24) | (types.size() > 3 ? 1 : 0), typeAt(0), typeAt(1), typeAt(2));
   }
   out_.data = data;
-  const Atom action = ActionOf(wd::ProposedEffect(keyState, okEffects));
+  // A drag with the right button asks the user on the drop, among the actions it allows (listed, with
+  // their descriptions, on our window).
+  const bool ask = (keyState & MK_RBUTTON) != 0 && out_.version >= 2;
+  if (ask && out_.sentAction != aXdndAsk_) {
+    std::vector<Atom> actions;
+    std::string descriptions;
+    for (auto [effect, name] : {std::pair<DWORD, const char*>{DROPEFFECT_COPY, "Copy"}, {DROPEFFECT_MOVE, "Move"},
+                                {DROPEFFECT_LINK, "Link"}})
+      if (okEffects & effect) {
+        actions.push_back(ActionOf(effect));
+        descriptions.append(name).push_back('\0');
+      }
+    XChangeProperty(dpy_, hidden_, aXdndActionList_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(actions.data()), static_cast<int>(actions.size()));
+    XChangeProperty(dpy_, hidden_, aXdndActionDescription_, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(descriptions.data()), static_cast<int>(descriptions.size()));
+  }
+  const Atom action = ask ? aXdndAsk_ : ActionOf(wd::ProposedEffect(keyState, okEffects));
   const bool changed = !out_.sent || pt.x != out_.sentPt.x || pt.y != out_.sentPt.y || action != out_.sentAction;
   if (!out_.awaiting && changed) {
     SendPosition(pt, action);
@@ -1935,7 +2108,7 @@ DWORD X11Backend::ForeignDragOver(uint64_t window, const IDataObject* data, POIN
 
 void X11Backend::ForeignDragLeave(uint64_t window) {
   if (!out_.target || static_cast<::Window>(window) != out_.target) return;
-  SendXdnd(out_.target, aXdndLeave_, static_cast<long>(hidden_), 0);
+  SendToTarget(aXdndLeave_, static_cast<long>(hidden_), 0);
   out_ = DragOut{};
 }
 
@@ -1947,11 +2120,18 @@ DWORD X11Backend::ForeignDrop(uint64_t window, const IDataObject* data) {
     ForeignDragLeave(window);
     return DROPEFFECT_NONE;
   }
-  SendXdnd(out_.target, aXdndDrop_, static_cast<long>(hidden_), 0, static_cast<long>(lastTime_));
-  // The program converts the selection (served from out_.data meanwhile) and says it has finished.
-  PumpUntil([this] { return out_.finished; }, 5000);
+  SendToTarget(aXdndDrop_, static_cast<long>(hidden_), 0, static_cast<long>(lastTime_));
+  // The program converts the selection (served from out_.data meanwhile, in pieces when long) and says it
+  // has finished; the wait goes on while pieces are taken.
+  for (;;) {
+    const uint64_t pieces = outIncr_.pieces;
+    PumpUntil([this] { return out_.finished; }, 5000);
+    if (out_.finished || outIncr_.pieces == pieces) break;
+  }
   const DWORD effect = out_.finished ? out_.finishedEffect : DROPEFFECT_NONE;
   out_ = DragOut{};
+  if (outIncr_.requestor) XSelectInput(dpy_, outIncr_.requestor, NoEventMask);
+  outIncr_ = DragIncr{};
   return effect;
 }
 

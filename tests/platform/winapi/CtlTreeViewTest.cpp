@@ -229,6 +229,96 @@ TEST_F(TreeView, EnsureVisibleExpandsAndScrolls) {
   EXPECT_EQ(SendMessage(tree, TVM_GETCOUNT, 0, 0), 2);
 }
 
+TEST_F(TreeView, ScrollsSidewaysByTheWidestLabelOnShow) {
+  auto horizontal = [&] {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    if (!GetScrollInfo(tree, SB_HORZ, &si)) return std::string("no bar");
+    return std::to_string(si.nMax) + " " + std::to_string(si.nPage) + " " + std::to_string(si.nPos);
+  };
+  auto labelLeft = [&](HTREEITEM h) {
+    RECT r{};
+    TreeItemToRect(h, &r);
+    SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+    return r.left;
+  };
+  auto insert = [&](HTREEITEM parent, const std::string& text) {
+    TVINSERTSTRUCT is{};
+    is.hParent = parent;
+    is.hInsertAfter = TVI_LAST;
+    is.item.mask = TVIF_TEXT;
+    is.item.pszText = const_cast<char*>(text.c_str());
+    return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&is)));
+  };
+  // "папка 1": the indent (19) and 2 pixels, 7 letters of 8 pixels and the label's 4: narrower than the
+  // client, nothing to scroll.
+  EXPECT_EQ(horizontal(), "no bar");
+  SendMessage(tree, WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_EQ(labelLeft(roots[0]), 21);
+  // A label of 40 letters: 21 + 40 * 8 + 4 = 345 pixels wide, 145 more than the client shows.
+  HTREEITEM wide = insert(TVI_ROOT, std::string(40, 'w'));
+  EXPECT_EQ(horizontal(), "344 200 0");
+  struct Step {
+    WPARAM code;
+    int pos;
+  } steps[] = {
+      {SB_LINERIGHT, 16}, {SB_PAGERIGHT, 145}, {SB_LINELEFT, 129}, {MAKEWPARAM(SB_THUMBTRACK, 30), 30},
+      {SB_LEFT, 0},       {SB_RIGHT, 145},
+  };
+  for (const Step& st : steps) {
+    SendMessage(tree, WM_HSCROLL, st.code, 0);
+    EXPECT_EQ(GetScrollPos(tree, SB_HORZ), st.pos) << LOWORD(st.code);
+    EXPECT_EQ(labelLeft(wide), 21 - st.pos);
+  }
+  // The hit test follows: the wide label's right end is at the client's right edge.
+  TVHITTESTINFO hi{{199, 18 * 3 + 5}, 0, nullptr};
+  SendMessage(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hi));
+  EXPECT_EQ(hi.flags, static_cast<UINT>(TVHT_ONITEMLABEL));
+  EXPECT_EQ(hi.hItem, wide);
+  // A wider label inside a collapsed item counts only once it is on show, with its deeper indent.
+  insert(roots[1], std::string(50, 'w'));
+  EXPECT_EQ(horizontal(), "344 200 145");
+  SendMessage(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(roots[1]));
+  EXPECT_EQ(horizontal(), "443 200 145");  // 19 + 21 + 50 * 8 + 4
+  SendMessage(tree, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(roots[1]));
+  EXPECT_EQ(horizontal(), "344 200 145");
+  // Removing the wide label brings the tree back to its left edge.
+  SendMessage(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(wide));
+  EXPECT_EQ(horizontal(), "no bar");
+  EXPECT_EQ(labelLeft(roots[0]), 21);
+  // TVS_NOHSCROLL: no sideways scrolling at all.
+  wide = insert(TVI_ROOT, std::string(40, 'w'));
+  SetWindowLong(tree, GWL_STYLE, GetWindowLong(tree, GWL_STYLE) | TVS_NOHSCROLL);
+  SendMessage(tree, WM_HSCROLL, SB_RIGHT, 0);
+  EXPECT_EQ(labelLeft(wide), 21);
+}
+
+TEST_F(TreeView, TheHotItemIsUnderlinedInTheHotTrackingColour) {
+  SendMessage(tree, TVM_SETITEMHEIGHT, 18, 0);
+  const COLORREF c = GetSysColor(COLOR_HOTLIGHT);
+  const uint32_t hot = (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+  auto hotPixels = [&] {
+    RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    int n = 0;
+    for (int y = 0; y < 18; ++y)
+      for (int x = 21; x < 21 + 7 * 8 + 4; ++x) n += headless::Pixel(tree, x, y) == hot;
+    return n;
+  };
+  const POINT over = Screen(tree, 30, 9), away = Screen(tree, 30, 18 * 5 + 9);
+  headless::MouseMove(over.x, over.y);
+  Run();
+  EXPECT_EQ(hotPixels(), 0);  // without TVS_TRACKSELECT nothing is hot
+  SetWindowLong(tree, GWL_STYLE, GetWindowLong(tree, GWL_STYLE) | TVS_TRACKSELECT);
+  headless::MouseMove(over.x + 1, over.y);
+  Run();
+  // The text and the line under it, in the hot colour: at least the underline's length.
+  EXPECT_GE(hotPixels(), 7 * 8);
+  headless::MouseMove(away.x, away.y);
+  Run();
+  EXPECT_EQ(hotPixels(), 0);
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,10 @@
 // the keys), cancelling, another program's windows as targets and as sources (the XDND messages the
 // headless driver plays), and the text of a list of files.
 
+#include <unistd.h>
+
+#include <cctype>
+
 #include "MutationLoop.h"
 #include "Support.h"
 #include "winapi/DragDrop.h"
@@ -217,6 +221,18 @@ TEST(FileUris, ReadsOnlyLocalFileUris) {
   for (const Case& c : cases) EXPECT_EQ(PathsFromFileUris(c.text), c.paths) << c.text;
   // Longer than the limit: passed over.
   EXPECT_TRUE(PathsFromFileUris("file:///" + std::string(MaxUriPathBytes + 1, 'x')).empty());
+}
+
+TEST(FileUris, ThisMachinesOwnHostNameIsLocal) {
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  ASSERT_NE(host[0], 0);
+  std::string upper = host;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // The host as the machine names itself, in any case; a name that only begins or ends like it is another.
+  const std::string text = "file://" + std::string(host) + "/tmp/a%20b\r\nfile://" + upper + "/c\r\nfile://" +
+                           std::string(host) + "x/d\r\nfile://x" + std::string(host) + "/e\r\n";
+  EXPECT_EQ(PathsFromFileUris(text), (std::vector<std::string>{"/tmp/a b", "/c"}));
 }
 
 TEST(FileUris, DamagedListsAreReadWithinBounds) {

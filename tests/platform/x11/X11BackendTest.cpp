@@ -185,6 +185,19 @@ protected:
     return found;
   }
 
+  // Our window, another program's window beside it that takes drops with its action (through a proxy when
+  // asked), and our drag of the bytes from ours onto it with the button given: the call's result and
+  // effect, what the other program logged, and the bytes it took.
+  struct ForeignDrop {
+    HRESULT hr = E_UNEXPECTED;
+    DWORD effect = 0;
+    std::vector<std::string> log;
+    std::string data;
+  };
+  ForeignDrop DropOnForeign(const char* action, bool proxy, int button, const std::string& bytes, DWORD okEffects);
+  // Our window, shown, that takes drops through the target given.
+  HWND ShowDropWindow(IDropTarget* target);
+
   const char* display_ = nullptr;
   Display* peer_ = nullptr;
 };
@@ -628,19 +641,118 @@ class HoldSource : public IDropSource {
 public:
   HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override {
     if (escape) return DRAGDROP_S_CANCEL;
-    return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+    return (keys & (MK_LBUTTON | MK_RBUTTON)) ? S_OK : DRAGDROP_S_DROP;
   }
   HRESULT GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 };
 
+// A target that notes the keys and effects each call brings, and takes every drop as a copy.
+class KeysTarget : public IDropTarget {
+public:
+  HRESULT DragEnter(IDataObject*, DWORD keys, POINT, DWORD* effect) override { return Note("enter", keys, effect); }
+  HRESULT DragOver(DWORD keys, POINT, DWORD* effect) override { return Note("over", keys, effect); }
+  HRESULT DragLeave() override {
+    Log.push_back("leave");
+    return S_OK;
+  }
+  HRESULT Drop(IDataObject* data, DWORD keys, POINT, DWORD* effect) override {
+    data->GetData(CFSTR_URILIST, Bytes);
+    return Note("drop", keys, effect);
+  }
+  std::vector<std::string> Log;
+  std::string Bytes;
+
+private:
+  HRESULT Note(const char* what, DWORD keys, DWORD* effect) {
+    std::string line = std::string(what) + ((keys & MK_RBUTTON) ? " right" : "") + ((keys & MK_LBUTTON) ? " left" : "");
+    for (auto [e, name] : {std::pair<DWORD, const char*>{DROPEFFECT_COPY, " copy"}, {DROPEFFECT_MOVE, " move"},
+                           {DROPEFFECT_LINK, " link"}})
+      if (*effect & e) line += name;
+    if (Log.empty() || Log.back() != line) Log.push_back(line);
+    *effect &= DROPEFFECT_COPY;
+    return S_OK;
+  }
+};
+
+// A list of files of about the size given, to travel in pieces.
+std::string LongUriList(size_t bytes) {
+  std::string out;
+  for (int i = 0; out.size() < bytes; ++i) out += "file:///tmp/%D0%BE%D1%82%D1%87%D1%91%D1%82-" + std::to_string(i) + ".fbk\r\n";
+  return out;
+}
+
+// Our drag from the window at `from` to the root point `to` with the button given, while another
+// connection moves the pointer, lets go, and steps the other program's window until it has the data.
+HRESULT DragWithButton(const char* display, x11peer::XdndTarget& foreign, int button, POINT from, POINT to,
+                       IDataObject& data, DWORD okEffects, DWORD& effect, Display* peer,
+                       const std::function<bool(const std::function<bool()>&)>& pump) {
+  XTestFakeMotionEvent(peer, DefaultScreen(peer), from.x, from.y, 0);
+  XTestFakeButtonEvent(peer, static_cast<unsigned>(button), True, 0);
+  XFlush(peer);
+  if (!pump([&] { return GetKeyState(button == 3 ? VK_RBUTTON : VK_LBUTTON) < 0; })) return E_UNEXPECTED;
+  std::thread driver([&] {
+    Display* d = XOpenDisplay(display);
+    auto stepFor = [&](int ms) {
+      for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); std::chrono::steady_clock::now() < end;) {
+        foreign.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    };
+    stepFor(200);
+    XTestFakeMotionEvent(d, DefaultScreen(d), to.x, to.y, 0);
+    XFlush(d);
+    stepFor(300);
+    XTestFakeMotionEvent(d, DefaultScreen(d), to.x + 2, to.y + 2, 0);
+    XFlush(d);
+    stepFor(300);
+    XTestFakeButtonEvent(d, static_cast<unsigned>(button), False, 0);
+    XFlush(d);
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+         !foreign.GotData() && std::chrono::steady_clock::now() < end;)
+      stepFor(20);
+    XCloseDisplay(d);
+  });
+  HoldSource source;
+  const HRESULT hr = DoDragDrop(&data, &source, okEffects, &effect);
+  driver.join();
+  return hr;
+}
+
+}  // namespace
+
+HWND X11Test::ShowDropWindow(IDropTarget* target) {
+  Install();
+  HWND h = Create(WS_POPUP | WS_VISIBLE, 0, 100, 100, 200, 150);
+  EXPECT_TRUE(Pump([&] { return RootPixel(150, 150) == Rgb(gColor); }));
+  EXPECT_EQ(RegisterDragDrop(h, target), S_OK);
+  return h;
+}
+
+X11Test::ForeignDrop X11Test::DropOnForeign(const char* action, bool proxy, int button, const std::string& bytes,
+                                            DWORD okEffects) {
+  ForeignDrop out;
+  Install();
+  HWND h = Create(WS_POPUP | WS_VISIBLE, 0, 100, 100, 200, 150);
+  EXPECT_TRUE(Pump([&] { return RootPixel(150, 150) == Rgb(gColor); }));
+  x11peer::XdndTarget foreign(display_, 420, 100, 150, 100, CFSTR_URILIST, action, proxy);
+  EXPECT_TRUE(foreign.Ok());
+  EXPECT_TRUE(Pump([&] { return foreign.Shown(); }));
+  TMemoryDataObject data(CFSTR_URILIST, bytes);
+  out.hr = DragWithButton(display_, foreign, button, POINT{150, 150}, POINT{480, 140}, data, okEffects, out.effect,
+                          peer_, [&](const std::function<bool()>& done) { return Pump(done); });
+  out.log = foreign.Log();
+  out.data = foreign.Data();
+  DestroyWindow(h);
+  return out;
+}
+
+namespace {
+
 }  // namespace
 
 TEST_F(X11Test, AnotherProgramDropsFilesOnARegisteredWindow) {
-  Install();
-  HWND h = Create(WS_POPUP | WS_VISIBLE, 0, 100, 100, 200, 150);
-  ASSERT_TRUE(Pump([&] { return RootPixel(150, 150) == Rgb(gColor); }));
   LoggingTarget target;
-  ASSERT_EQ(RegisterDragDrop(h, &target), S_OK);
+  ShowDropWindow(&target);
   x11peer::XdndSource source(display_);
   ASSERT_TRUE(source.Ok());
   const std::string uris = "file:///tmp/a%20b/%D1%84.txt\r\n";
@@ -652,54 +764,86 @@ TEST_F(X11Test, AnotherProgramDropsFilesOnARegisteredWindow) {
   EXPECT_EQ(target.Log, (std::vector<std::string>{"enter text/uri-list at 150,160", "drop " + uris}));
 }
 
+TEST_F(X11Test, AnotherProgramsDragOfANewerVersionIsNotTaken) {
+  KeysTarget target;
+  ShowDropWindow(&target);
+  x11peer::XdndSource source(display_);
+  source.Start(150, 160, CFSTR_URILIST, "file:///tmp/x\r\n", "copy", 6);
+  // Version 6 may mean anything: no status comes, and the target hears nothing.
+  Pump([] { return false; }, 600, [&] { source.Step(); });
+  EXPECT_FALSE(source.Accepted());
+  EXPECT_TRUE(target.Log.empty());
+  // The same drag of version 5 is taken.
+  x11peer::XdndSource five(display_);
+  five.Start(150, 160, CFSTR_URILIST, "file:///tmp/x\r\n", "copy", 5);
+  EXPECT_TRUE(Pump([&] { return !five.Step(); }, 5000)) << five.Error();
+  EXPECT_EQ(five.FinishedAction(), "copy");
+}
+
+TEST_F(X11Test, AnotherProgramsDragThatAsksReachesTheTargetAsARightButtonDrag) {
+  KeysTarget target;
+  ShowDropWindow(&target);
+  x11peer::XdndSource source(display_);
+  source.Start(150, 160, CFSTR_URILIST, "file:///tmp/x\r\n", "ask", 5, {"copy", "move"});
+  EXPECT_TRUE(Pump([&] { return !source.Step(); }, 5000)) << source.Error();
+  // The effects offered are the source's list; the status says the user will be asked; the drop comes
+  // with the right button as a drag of ours with that button would.
+  EXPECT_EQ(source.StatusAction(), "ask");
+  EXPECT_EQ(source.FinishedAction(), "copy");
+  EXPECT_EQ(target.Log, (std::vector<std::string>{"enter right copy move", "drop right copy move"}));
+}
+
+TEST_F(X11Test, AnotherProgramsLongListComesInPieces) {
+  KeysTarget target;
+  ShowDropWindow(&target);
+  x11peer::XdndSource source(display_);
+  source.SetPieceBytes(64 * 1024);
+  const std::string uris = LongUriList(1000000);
+  source.Start(150, 160, CFSTR_URILIST, uris, "copy");
+  EXPECT_TRUE(Pump([&] { return !source.Step(); }, 10000)) << source.Error();
+  EXPECT_EQ(source.FinishedAction(), "copy");
+  EXPECT_GE(source.Pieces(), 16);
+  EXPECT_EQ(target.Bytes.size(), uris.size());
+  EXPECT_TRUE(target.Bytes == uris);
+}
+
+TEST_F(X11Test, OurDragGoesThroughTheTargetsProxy) {
+  // The other program's window takes drops only through its proxy.
+  const ForeignDrop d = DropOnForeign("copy", true, 1, "file:///tmp/x\r\n", DROPEFFECT_COPY);
+  EXPECT_EQ(d.hr, DRAGDROP_S_DROP);
+  EXPECT_EQ(d.effect, DROPEFFECT_COPY);
+  ASSERT_GE(d.log.size(), 4u);
+  EXPECT_EQ(d.log.front(), "enter text/uri-list");
+  EXPECT_EQ(d.log[1], "position 480,140 copy");
+  EXPECT_EQ(d.log.back(), "data file:///tmp/x\r\n");
+  // Every message named the window under the pointer, not the proxy it went through.
+  EXPECT_EQ(std::count(d.log.begin(), d.log.end(), "not for the target window"), 0);
+}
+
+TEST_F(X11Test, OurLongListGoesInPiecesAndOurRightButtonDragAsks) {
+  // The other program asks its user, and moves.
+  const std::string uris = LongUriList(1500000);
+  const ForeignDrop d = DropOnForeign("move", false, 3, uris, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+  EXPECT_EQ(d.hr, DRAGDROP_S_DROP);
+  EXPECT_EQ(d.effect, DROPEFFECT_MOVE);
+  ASSERT_GE(d.log.size(), 5u);
+  EXPECT_EQ(d.log[1], "position 480,140 ask");
+  EXPECT_EQ(d.log[2], "actions copy move");
+  EXPECT_EQ(d.log[d.log.size() - 2], "drop");
+  EXPECT_EQ(d.log.back().rfind("data " + std::to_string(uris.size()) + " bytes in ", 0), 0u) << d.log.back();
+  EXPECT_TRUE(d.data == uris);
+}
+
 TEST_F(X11Test, OurDragDropsOnAnotherProgramsWindow) {
-  Install();
-  HWND h = Create(WS_POPUP | WS_VISIBLE, 0, 100, 100, 200, 150);
-  ASSERT_TRUE(Pump([&] { return RootPixel(150, 150) == Rgb(gColor); }));
-  x11peer::XdndTarget foreign(display_, 420, 100, 150, 100, CFSTR_URILIST, "copy");
-  ASSERT_TRUE(foreign.Ok());
-  ASSERT_TRUE(Pump([&] { return foreign.Shown(); }));
-  // The button goes down on our window; the drag starts there.
-  XTestFakeMotionEvent(peer_, DefaultScreen(peer_), 150, 150, 0);
-  XTestFakeButtonEvent(peer_, 1, True, 0);
-  XFlush(peer_);
-  ASSERT_TRUE(Pump([&] { return !gRec.mouse.empty() && gRec.mouse.back() == WM_LBUTTONDOWN; }));
-  // Another connection moves the pointer over the other program's window and lets go, stepping that
-  // program meanwhile, while our drag loop runs here.
-  std::thread driver([&] {
-    Display* d = XOpenDisplay(display_);
-    auto stepFor = [&](int ms) {
-      for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); std::chrono::steady_clock::now() < end;) {
-        foreign.Step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    };
-    stepFor(200);
-    XTestFakeMotionEvent(d, DefaultScreen(d), 480, 140, 0);
-    XFlush(d);
-    stepFor(300);
-    XTestFakeMotionEvent(d, DefaultScreen(d), 482, 142, 0);
-    XFlush(d);
-    stepFor(300);
-    XTestFakeButtonEvent(d, 1, False, 0);
-    XFlush(d);
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-         !foreign.GotData() && std::chrono::steady_clock::now() < end;)
-      stepFor(20);
-    XCloseDisplay(d);
-  });
-  TMemoryDataObject data(CFSTR_URILIST, "file:///tmp/x\r\n");
-  HoldSource source;
-  DWORD effect = 0;
-  const HRESULT hr = DoDragDrop(&data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
-  driver.join();
-  EXPECT_EQ(hr, DRAGDROP_S_DROP);
-  EXPECT_EQ(effect, DROPEFFECT_COPY);
-  const std::vector<std::string>& log = foreign.Log();
-  ASSERT_GE(log.size(), 4u);
-  EXPECT_EQ(log.front(), "enter text/uri-list");
-  EXPECT_EQ(log[1], "position 480,140 copy");
-  EXPECT_EQ(log[log.size() - 2], "drop");
-  EXPECT_EQ(log.back(), "data file:///tmp/x\r\n");
-  (void)h;
+  // The button goes down on our window; the drag starts there. Another connection moves the pointer
+  // over the other program's window and lets go, stepping that program meanwhile, while our drag loop
+  // runs here.
+  const ForeignDrop d = DropOnForeign("copy", false, 1, "file:///tmp/x\r\n", DROPEFFECT_COPY | DROPEFFECT_MOVE);
+  EXPECT_EQ(d.hr, DRAGDROP_S_DROP);
+  EXPECT_EQ(d.effect, DROPEFFECT_COPY);
+  ASSERT_GE(d.log.size(), 4u);
+  EXPECT_EQ(d.log.front(), "enter text/uri-list");
+  EXPECT_EQ(d.log[1], "position 480,140 copy");
+  EXPECT_EQ(d.log[d.log.size() - 2], "drop");
+  EXPECT_EQ(d.log.back(), "data file:///tmp/x\r\n");
 }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -223,7 +224,8 @@ XdndSource::~XdndSource() {
   XCloseDisplay(D(display_));
 }
 
-void XdndSource::Start(int x, int y, const std::string& format, const std::string& bytes, const char* action) {
+void XdndSource::Start(int x, int y, const std::string& format, const std::string& bytes, const char* action, int version,
+                       const std::vector<std::string>& asked) {
   Display* d = D(display_);
   format_ = format;
   bytes_ = bytes;
@@ -253,8 +255,15 @@ void XdndSource::Start(int x, int y, const std::string& format, const std::strin
     state_ = 3;
     return;
   }
+  if (!asked.empty()) {
+    std::vector<Atom> list;
+    for (const std::string& name : asked) list.push_back(ActionAtom(d, name.c_str()));
+    XChangeProperty(d, window_, A(d, "XdndActionList"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
+  }
   XSetSelectionOwner(d, A(d, "XdndSelection"), window_, CurrentTime);
-  Send(d, target_, A(d, "XdndEnter"), static_cast<long>(window_), 5L << 24, static_cast<long>(A(d, format.c_str())));
+  Send(d, target_, A(d, "XdndEnter"), static_cast<long>(window_), static_cast<long>(version) << 24,
+       static_cast<long>(A(d, format.c_str())));
   Send(d, target_, A(d, "XdndPosition"), static_cast<long>(window_), 0, (static_cast<long>(x) << 16) | y, CurrentTime,
        static_cast<long>(ActionAtom(d, action)));
   state_ = 1;
@@ -277,15 +286,39 @@ bool XdndSource::Step() {
       reply.time = req.time;
       reply.property = None;
       if (req.target == A(d, format_.c_str())) {
-        XChangeProperty(d, req.requestor, req.property, req.target, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(bytes_.data()), static_cast<int>(bytes_.size()));
+        if (piece_ && bytes_.size() > piece_) {
+          // In pieces: INCR with the size, then a piece at each deletion, and an empty one at the end.
+          XSelectInput(d, req.requestor, PropertyChangeMask);
+          incrRequestor_ = req.requestor;
+          incrProperty_ = req.property;
+          sent_ = 0;
+          long size = static_cast<long>(bytes_.size());
+          XChangeProperty(d, req.requestor, req.property, A(d, "INCR"), 32, PropModeReplace,
+                          reinterpret_cast<unsigned char*>(&size), 1);
+        } else {
+          XChangeProperty(d, req.requestor, req.property, req.target, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(bytes_.data()), static_cast<int>(bytes_.size()));
+        }
         reply.property = req.property;
       }
       XSendEvent(d, req.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
       XFlush(d);
+    } else if (ev.type == PropertyNotify && incrRequestor_ && ev.xproperty.window == incrRequestor_ &&
+               ev.xproperty.atom == incrProperty_ && ev.xproperty.state == PropertyDelete) {
+      const size_t n = std::min(piece_, bytes_.size() - sent_);
+      XChangeProperty(d, incrRequestor_, incrProperty_, A(d, format_.c_str()), 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(bytes_.data() + sent_), static_cast<int>(n));
+      sent_ += n;
+      ++pieces_;
+      if (n == 0) {
+        XSelectInput(d, incrRequestor_, NoEventMask);
+        incrRequestor_ = 0;
+      }
+      XFlush(d);
     } else if (ev.type == ClientMessage && ev.xclient.message_type == A(d, "XdndStatus") &&
                static_cast<Window>(ev.xclient.data.l[0]) == target_ && state_ == 1) {
       accepted_ = (ev.xclient.data.l[1] & 1) != 0;
+      statusAction_ = accepted_ ? ActionWord(d, static_cast<Atom>(ev.xclient.data.l[4])) : "none";
       if (accepted_) {
         Send(d, target_, A(d, "XdndDrop"), static_cast<long>(window_), 0, CurrentTime);
         state_ = 2;
@@ -304,19 +337,30 @@ bool XdndSource::Step() {
   return state_ != 3;
 }
 
-XdndTarget::XdndTarget(const char* display, int x, int y, int w, int h, const std::string& format, const char* action)
+XdndTarget::XdndTarget(const char* display, int x, int y, int w, int h, const std::string& format, const char* action,
+                       bool proxy)
     : display_(XOpenDisplay(display)), format_(format), action_(action) {
   if (!display_) return;
   Display* d = D(display_);
   XSetWindowAttributes a{};
   a.override_redirect = True;
   a.background_pixel = 0x00A0C0E0;
-  a.event_mask = StructureNotifyMask;
+  a.event_mask = StructureNotifyMask | PropertyChangeMask;
   window_ = XCreateWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
                           CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
   long version = 5;
-  XChangeProperty(d, window_, A(d, "XdndAware"), XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&version), 1);
+  if (proxy) {
+    // The proxy takes the messages: it says it takes drops and names itself; the window names it.
+    XSetWindowAttributes pa{};
+    proxy_ = XCreateWindow(d, DefaultRootWindow(d), -20, -20, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, &pa);
+    XChangeProperty(d, proxy_, A(d, "XdndAware"), XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&version), 1);
+    long self = static_cast<long>(proxy_);
+    XChangeProperty(d, proxy_, A(d, "XdndProxy"), XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&self), 1);
+    XChangeProperty(d, window_, A(d, "XdndProxy"), XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&self), 1);
+  } else {
+    XChangeProperty(d, window_, A(d, "XdndAware"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&version), 1);
+  }
   XMapRaised(d, window_);
   XFlush(d);
 }
@@ -324,6 +368,7 @@ XdndTarget::XdndTarget(const char* display, int x, int y, int w, int h, const st
 XdndTarget::~XdndTarget() {
   if (!display_) return;
   if (window_) XDestroyWindow(D(display_), window_);
+  if (proxy_) XDestroyWindow(D(display_), proxy_);
   XCloseDisplay(D(display_));
 }
 
@@ -332,9 +377,28 @@ bool XdndTarget::Shown() {
   return mapped_;
 }
 
+void XdndTarget::Finish() {
+  Display* d = D(display_);
+  gotData_ = true;
+  Send(d, source_, A(d, "XdndFinished"), static_cast<long>(window_), 1, static_cast<long>(ActionAtom(d, action_.c_str())));
+  source_ = 0;
+}
+
 void XdndTarget::Step() {
   if (!Ok()) return;
   Display* d = D(display_);
+  auto take = [&](bool remove, Atom& type, std::string& bytes) {
+    int fmt = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bytes.clear();
+    type = None;
+    if (XGetWindowProperty(d, window_, A(d, "PEER_XDND"), 0, 1 << 24, remove ? True : False, AnyPropertyType, &type,
+                           &fmt, &count, &after, &data) == Success &&
+        data)
+      bytes.assign(reinterpret_cast<const char*>(data), fmt == 32 ? count * sizeof(long) : count);
+    if (data) XFree(data);
+  };
   while (XPending(d)) {
     XEvent ev;
     XNextEvent(d, &ev);
@@ -343,16 +407,34 @@ void XdndTarget::Step() {
     } else if (ev.type == ClientMessage) {
       const Atom t = ev.xclient.message_type;
       const auto from = static_cast<Window>(ev.xclient.data.l[0]);
+      if (ev.xclient.window != window_) log_.push_back("not for the target window");
       if (t == A(d, "XdndEnter")) {
         source_ = from;
+        actionsLogged_ = false;
         std::string line = "enter";
         for (int i = 2; i < 5; ++i)
           if (ev.xclient.data.l[i]) line += " " + NameOf(d, static_cast<Atom>(ev.xclient.data.l[i]));
         log_.push_back(line);
       } else if (t == A(d, "XdndPosition") && from == source_) {
         const auto packed = static_cast<unsigned long>(ev.xclient.data.l[2]);
+        const std::string action = ActionWord(d, static_cast<Atom>(ev.xclient.data.l[4]));
         log_.push_back("position " + std::to_string((packed >> 16) & 0xFFFF) + "," + std::to_string(packed & 0xFFFF) +
-                       " " + ActionWord(d, static_cast<Atom>(ev.xclient.data.l[4])));
+                       " " + action);
+        if (action == "ask" && !actionsLogged_) {
+          actionsLogged_ = true;
+          Atom type = None;
+          int fmt = 0;
+          unsigned long count = 0, after = 0;
+          unsigned char* data = nullptr;
+          std::string line = "actions";
+          if (XGetWindowProperty(d, from, A(d, "XdndActionList"), 0, 16, False, XA_ATOM, &type, &fmt, &count, &after,
+                                 &data) == Success &&
+              data && fmt == 32)
+            for (unsigned long i = 0; i < count; ++i)
+              line += " " + ActionWord(d, static_cast<Atom>(reinterpret_cast<const long*>(data)[i]));
+          if (data) XFree(data);
+          log_.push_back(line);
+        }
         Send(d, from, A(d, "XdndStatus"), static_cast<long>(window_), 3, 0, 0,
              static_cast<long>(ActionAtom(d, action_.c_str())));
       } else if (t == A(d, "XdndLeave") && from == source_) {
@@ -365,23 +447,33 @@ void XdndTarget::Step() {
         XFlush(d);
       }
     } else if (ev.type == SelectionNotify && ev.xselection.requestor == window_) {
+      Atom type = None;
       std::string bytes;
-      if (ev.xselection.property != None) {
-        Atom type = None;
-        int fmt = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, window_, ev.xselection.property, 0, 1 << 20, True, AnyPropertyType, &type, &fmt,
-                               &count, &after, &data) == Success &&
-            data)
-          bytes.assign(reinterpret_cast<const char*>(data), count);
-        if (data) XFree(data);
+      if (ev.xselection.property != None) take(true, type, bytes);
+      XFlush(d);
+      if (type == A(d, "INCR")) {
+        // The pieces follow, each once the one before is taken.
+        incr_ = true;
+        pieces_ = 0;
+        data_.clear();
+        continue;
       }
-      gotData_ = true;
+      data_ = bytes;
       log_.push_back("data " + bytes);
-      Send(d, source_, A(d, "XdndFinished"), static_cast<long>(window_), 1,
-           static_cast<long>(ActionAtom(d, action_.c_str())));
-      source_ = 0;
+      Finish();
+    } else if (ev.type == PropertyNotify && incr_ && ev.xproperty.window == window_ &&
+               ev.xproperty.atom == A(d, "PEER_XDND") && ev.xproperty.state == PropertyNewValue) {
+      Atom type = None;
+      std::string bytes;
+      take(true, type, bytes);
+      XFlush(d);
+      ++pieces_;
+      data_ += bytes;
+      if (bytes.empty()) {
+        incr_ = false;
+        log_.push_back("data " + std::to_string(data_.size()) + " bytes in " + std::to_string(pieces_) + " pieces");
+        Finish();
+      }
     }
   }
 }

@@ -57,9 +57,11 @@ private:
 // Another program's side of XDND, on a connection of its own (used by one thread at a time), stepped by
 // the test while our program runs its loop.
 //
-// The source drags bytes of one format to the window at a root point: XdndEnter and XdndPosition with
-// the action; once the target's status accepts, XdndDrop; it serves the conversion of XdndSelection and
-// ends with the target's XdndFinished (or a refusal, or the time running out).
+// The source drags bytes of one format to the window at a root point: XdndEnter (of the version given)
+// and XdndPosition with the action; once the target's status accepts, XdndDrop; it serves the conversion
+// of XdndSelection (in pieces, INCR, when the bytes are longer than the piece size set) and ends with the
+// target's XdndFinished (or a refusal, or the time running out). The action "ask" lists the actions
+// given on the source's window (XdndActionList).
 class XdndSource {
 public:
   explicit XdndSource(const char* display);
@@ -67,14 +69,21 @@ public:
   XdndSource(const XdndSource&) = delete;
   XdndSource& operator=(const XdndSource&) = delete;
   bool Ok() const { return display_ != nullptr; }
-  // action: "copy", "move" or "link".
-  void Start(int x, int y, const std::string& format, const std::string& bytes, const char* action);
+  // action: "copy", "move", "link" or "ask"; asked: the actions listed for "ask".
+  void Start(int x, int y, const std::string& format, const std::string& bytes, const char* action, int version = 5,
+             const std::vector<std::string>& asked = {});
+  // Bytes longer than this go in pieces (0: always whole).
+  void SetPieceBytes(size_t n) { piece_ = n; }
   // Handles what arrived; false once the drag has ended.
   bool Step();
   bool Accepted() const { return accepted_; }
   bool Finished() const { return finished_; }
+  // The action of the target's last status ("none" before one came).
+  const std::string& StatusAction() const { return statusAction_; }
   // The action the target reported it performed ("none" when it did not succeed).
   const std::string& FinishedAction() const { return finishedAction_; }
+  // Pieces written (the empty last one counted).
+  int Pieces() const { return pieces_; }
   const std::string& Error() const { return error_; }
 
 private:
@@ -83,15 +92,23 @@ private:
   std::string format_, bytes_;
   int state_ = 0;  // 0 idle, 1 waiting for the status, 2 waiting for the end, 3 ended
   bool accepted_ = false, finished_ = false;
-  std::string finishedAction_ = "none", error_;
+  size_t piece_ = 0, sent_ = 0;
+  unsigned long incrRequestor_ = 0, incrProperty_ = 0;
+  int pieces_ = 0;
+  std::string statusAction_ = "none", finishedAction_ = "none", error_;
 };
 
 // A window of another program that takes drops of one format: it answers every position with its action,
-// and on the drop converts the selection and finishes with that action. Log lines: "enter <formats>",
-// "position <x>,<y> <action>", "leave", "drop", "data <bytes>".
+// and on the drop converts the selection (taking it in pieces when it comes so) and finishes with that
+// action. With a proxy, the window itself carries no XdndAware: its XdndProxy names a window of the program
+// that does (and names itself), and every message reaches the program through that one. Log lines:
+// "enter <formats>", "position <x>,<y> <action>", "actions <listed actions>" (once, for a source that
+// asks), "leave", "drop", "data <bytes>" ("data <n> bytes in <p> pieces" for a list that came in pieces),
+// and "not for the target window" for a message whose window field names another.
 class XdndTarget {
 public:
-  XdndTarget(const char* display, int x, int y, int w, int h, const std::string& format, const char* action);
+  XdndTarget(const char* display, int x, int y, int w, int h, const std::string& format, const char* action,
+             bool proxy = false);
   ~XdndTarget();
   XdndTarget(const XdndTarget&) = delete;
   XdndTarget& operator=(const XdndTarget&) = delete;
@@ -101,13 +118,17 @@ public:
   bool Shown();
   const std::vector<std::string>& Log() const { return log_; }
   bool GotData() const { return gotData_; }
+  const std::string& Data() const { return data_; }
 
 private:
+  void Finish();
   void* display_;
-  unsigned long window_ = 0, source_ = 0;
+  unsigned long window_ = 0, proxy_ = 0, source_ = 0;
   std::string format_;
   std::string action_;
-  bool mapped_ = false, gotData_ = false;
+  bool mapped_ = false, gotData_ = false, incr_ = false, actionsLogged_ = false;
+  int pieces_ = 0;
+  std::string data_;
   std::vector<std::string> log_;
 };
 

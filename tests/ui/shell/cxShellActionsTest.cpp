@@ -14,6 +14,7 @@
 #include "ShellSupport.h"
 #include "rtl/ScopeExit.h"
 #include "ui/shell/cxShellControls.h"
+#include "ui/shell/detail/ShellFileOps.h"
 
 using shell_test::ShellTest;
 
@@ -310,7 +311,7 @@ TEST_F(ActionsTest, TreeContextMenuRenamesANode) {
 
 // ---- the trash ----------------------------------------------------------------------------------------------------
 
-TEST_F(ActionsTest, TrashFollowsTheSpecificationAndNeverFollowsALink) {
+TEST_F(ActionsTest, TrashRecordsPathAndDateTakesLinksAsLinksAndRefusesALinkedTrash) {
   EnvScope data("XDG_DATA_HOME", T.Path("data"));
   scratch::Folder elsewhere("vorn-shell-outside");
   Write(elsewhere.File("target.txt"), "keep me");
@@ -485,6 +486,147 @@ TEST_F(ActionsTest, AnotherProgramsDropCopiesTheRightFile) {
   EXPECT_EQ(l->DropHighlightIndex(), -1);
 }
 
+// A drag from a list row to a tree node with the button given, the keys held at the drop.
+void DragRowToNode(TcxCustomInnerShellListView* l, int row, TcxCustomInnerShellTreeView* t, TTreeNode* node,
+                   int button, int key = 0) {
+  const RECT r = l->Items()->Item(row)->DisplayRect(drLabel);
+  const POINT from = l->ClientToScreen(POINT{r.left + 10, (r.top + r.bottom) / 2});
+  const RECT n = node->DisplayRect(true);
+  const POINT to = t->ClientToScreen(POINT{(n.left + n.right) / 2, (n.top + n.bottom) / 2});
+  headless::MouseMove(from.x, from.y);
+  headless::MouseDown(button);
+  headless::MouseMove(from.x + 12, from.y);  // past the drag threshold: the list starts the drag
+  headless::MouseMove(to.x, to.y);
+  if (key) headless::KeyDown(key);
+  headless::MouseUp(button);
+  if (key) headless::KeyUp(key);
+  headless::RunUntilIdle();
+}
+
+// Runs then on the top-level window of the caption once it shows: a step for headless::WhenIdle that
+// comes again (in real time: another thread makes the window come) until it does.
+void WhenWindowShows(const std::string& caption, std::function<void(HWND)> then, int triesLeft = 1000) {
+  headless::WhenIdle([=] {
+    if (HWND w = headless::FindTopLevel(caption.c_str())) {
+      then(w);
+      return;
+    }
+    if (triesLeft <= 0) {
+      ADD_FAILURE() << "no window \"" << caption << "\"";
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WhenWindowShows(caption, then, triesLeft - 1);
+  });
+}
+
+TEST_F(ActionsTest, ADropWithTheRightButtonAsksMoveCopyOrLink) {
+  Write(T.Path("moved.txt"), "moved");
+  auto* t = MakeTree(T.Root());
+  auto* l = MakeList(T.Root());
+  l->Options()->SetTrackShellChanges(false);
+  TTreeNode* docs = Child(t->Items()->GetFirstNode(), "docs");
+  ASSERT_NE(docs, nullptr);
+  struct Case {
+    const char* choice;
+    const char* file;
+    bool copied, moved, linked;
+  };
+  const Case cases[] = {
+      {"Отмена", "notes.txt", false, false, false},
+      {"Копировать сюда", "notes.txt", true, false, false},
+      {"Создать ссылку здесь", "photo.png", false, false, true},
+      {"Переместить сюда", "moved.txt", false, true, false},
+  };
+  bool pictured = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    std::vector<std::string> captions;
+    bool highlighted = false;
+    headless::WhenIdle([&] {
+      captions = shell_test::MenuCaptions();
+      highlighted = t->DropTarget() != nullptr;
+      // The menu over the tree's folder, kept as a picture.
+      if (!pictured) {
+        EXPECT_TRUE(headless::SavePng(nullptr, ArtifactPath("shell-right-drop-menu.png").c_str()));
+      }
+      pictured = true;
+      shell_test::ChooseMenuItem(c.choice);
+    });
+    const std::string before = Read(T.Path(c.file));
+    docs = Child(t->Items()->GetFirstNode(), "docs");
+    DragRowToNode(l, Row(l, c.file), t, docs, VK_RBUTTON);
+    EXPECT_EQ(headless::PendingIdleSteps(), 0);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Переместить сюда", "Копировать сюда", "Создать ссылку здесь", "-",
+                                                  "Отмена"}));
+    EXPECT_TRUE(highlighted);  // the folder stays marked while the menu asks
+    const std::string dest = T.Path(std::string("docs/") + c.file);
+    EXPECT_EQ(Exists(dest), c.copied || c.moved || c.linked);
+    EXPECT_EQ(Exists(T.Path(c.file)), !c.moved);
+    if (c.linked) {
+      EXPECT_TRUE(IsLink(dest));
+    }
+    if (c.copied || c.moved) {
+      EXPECT_EQ(Read(dest), before);
+    }
+    EXPECT_EQ(t->DropTarget(), nullptr);
+    headless::AdvanceClock(1000);  // the next press is no double click
+    l->RefreshContent();
+  }
+  // Into the folder the file is in, a right drop offers no move.
+  std::vector<std::string> captions;
+  headless::WhenIdle([&] {
+    captions = shell_test::MenuCaptions();
+    headless::KeyPress(VK_ESCAPE);
+  });
+  DragRowToNode(l, Row(l, "notes.txt"), t, t->Items()->GetFirstNode(), VK_RBUTTON);
+  EXPECT_EQ(captions, (std::vector<std::string>{"Копировать сюда", "Создать ссылку здесь", "-", "Отмена"}));
+  EXPECT_EQ(Read(T.Path("notes.txt")).size(), 1500u);
+}
+
+TEST_F(ActionsTest, ALongDropCopiesOnItsOwnThreadShowsItsProgressAndCancels) {
+  auto* t = MakeTree(T.Root());
+  auto* l = MakeList(T.Root());
+  l->Options()->SetTrackShellChanges(false);
+  Write(T.Path("big.fbk"), std::string(64 * 65536, 'd'));
+  l->RefreshContent();
+  TTreeNode* docs = Child(t->Items()->GetFirstNode(), "docs");
+  ASSERT_NE(docs, nullptr);
+  // The copy takes its time: a block every 30 ms, counted here (on the copy's thread).
+  std::atomic<int> blocks{0};
+  cx_shell_detail::FileOpsSeams().BlockCopied = [&](uint64_t) {
+    ++blocks;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  };
+  ScopeExit seams([] { cx_shell_detail::FileOpsSeams() = cx_shell_detail::TcxShellFileOpsSeams{}; });
+  bool formRepainted = false;
+  WhenWindowShows("Копирование файлов", [&](HWND w) {
+    // The program's windows handle their messages meanwhile: the form repaints.
+    InvalidateRect(Form->Handle(), nullptr, TRUE);
+    headless::WhenIdle([&, w] {
+      formRepainted = !GetUpdateRect(Form->Handle(), nullptr, FALSE);
+      // How far it is, and the button that stops it, kept as a picture.
+      EXPECT_TRUE(headless::SavePng(w, ArtifactPath("shell-transfer-progress.png").c_str()));
+      EXPECT_TRUE(headless::ClickButton(w, "Отмена"));
+    });
+  });
+  DragRowToNode(l, Row(l, "big.fbk"), t, docs, VK_LBUTTON, VK_CONTROL);
+  EXPECT_EQ(headless::PendingIdleSteps(), 0);
+  EXPECT_TRUE(formRepainted);
+  EXPECT_GT(blocks.load(), 3);
+  EXPECT_LT(blocks.load(), 64);  // stopped before the end
+  // Nothing of the cancelled copy is left, the original is whole, and the window is gone.
+  EXPECT_FALSE(Exists(T.Path("docs/big.fbk")));
+  EXPECT_EQ(Read(T.Path("big.fbk")).size(), 64u * 65536u);
+  EXPECT_EQ(headless::FindTopLevel("Копирование файлов"), nullptr);
+  // The same copy left to run ends with the copy whole, and no window stays.
+  cx_shell_detail::FileOpsSeams().BlockCopied = [](uint64_t) { std::this_thread::sleep_for(std::chrono::milliseconds(8)); };
+  headless::AdvanceClock(1000);
+  DragRowToNode(l, Row(l, "big.fbk"), t, Child(t->Items()->GetFirstNode(), "docs"), VK_LBUTTON, VK_CONTROL);
+  EXPECT_EQ(Read(T.Path("docs/big.fbk")), Read(T.Path("big.fbk")));
+  EXPECT_EQ(headless::FindTopLevel("Копирование файлов"), nullptr);
+}
+
 // ---- info tips, opening -------------------------------------------------------------------------------------------
 
 TEST_F(ActionsTest, InfoTipOfTheRowUnderThePointerCutByCharacters) {
@@ -496,7 +638,7 @@ TEST_F(ActionsTest, InfoTipOfTheRowUnderThePointerCutByCharacters) {
   THintInfo info;
   info.CursorPos = POINT{r.left + 5, (r.top + r.bottom) / 2};
   l->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
-  EXPECT_EQ(info.HintStr.substr(0, info.HintStr.find('\n')), "Type: отчёт File");
+  EXPECT_EQ(info.HintStr.substr(0, info.HintStr.find('\n')), "Тип: отчёт File");
   EXPECT_EQ(info.CursorRect.top, r.top);
   EXPECT_EQ(info.CursorRect.bottom, r.bottom);
   // Below the rows there is no tip.
@@ -504,7 +646,7 @@ TEST_F(ActionsTest, InfoTipOfTheRowUnderThePointerCutByCharacters) {
   l->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
   EXPECT_TRUE(info.HintStr.empty());
   TcxProducerReadLock read(l->Producer());
-  EXPECT_EQ(l->Producer()->GetInfoTip(row, 9), "Type: отч");
+  EXPECT_EQ(l->Producer()->GetInfoTip(row, 9), "Тип: отчё");
   l->Options()->SetShowToolTip(false);
   EXPECT_FALSE(l->ShowHint());
   EXPECT_EQ(l->Producer()->GetInfoTip(row, 9), "");
@@ -555,21 +697,107 @@ TEST_F(ActionsTest, DragFromTheTreeOntoAListFolderMovesTheFolder) {
 
 TEST_F(ActionsTest, TreeInfoTipsAreTheNodesHints) {
   auto* t = MakeTree(T.Root());
+  EXPECT_TRUE(t->ShowHint());  // Options.ShowToolTip: cut-off labels
+  t->Options()->SetShowToolTip(false);
   EXPECT_FALSE(t->ShowHint());
   t->SetShowInfoTips(true);
   EXPECT_TRUE(t->ShowHint());
+  EXPECT_EQ(GetWindowLong(t->Handle(), GWL_STYLE) & (TVS_INFOTIP | TVS_NOTOOLTIPS), TVS_INFOTIP);
   TTreeNode* notes = Child(t->Items()->GetFirstNode(), "notes.txt");
   ASSERT_NE(notes, nullptr);
   const RECT r = notes->DisplayRect(false);
   THintInfo info;
   info.CursorPos = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   t->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
-  EXPECT_EQ(info.HintStr.substr(0, info.HintStr.find('\n')), "Type: Text Document");
-  EXPECT_NE(info.HintStr.find("\nSize: 2 KB"), String::npos);
+  EXPECT_EQ(info.HintStr.substr(0, info.HintStr.find('\n')), "Тип: Text Document");
+  EXPECT_NE(info.HintStr.find("\nРазмер: 2 KB\nДата изменения: "), String::npos);
   EXPECT_EQ(info.CursorRect.top, r.top);
   // The root node has no tip.
   const RECT root = t->Items()->GetFirstNode()->DisplayRect(true);
   info.CursorPos = POINT{root.left + 2, (root.top + root.bottom) / 2};
   t->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
   EXPECT_TRUE(info.HintStr.empty());
+}
+
+TEST_F(ActionsTest, ACutOffNodeShowsItsWholeLabelWhileShowToolTipIsSet) {
+  const std::string name = "Резервные копии базы данных за декабрь";
+  T.Dir(name);
+  auto* t = MakeTree(T.Root());
+  t->SetWidth(150);
+  headless::RunUntilIdle();
+  auto hintAt = [&](TTreeNode* node, int dx) {
+    const RECT r = node->DisplayRect(true);
+    THintInfo info;
+    info.CursorPos = POINT{r.left + dx, (r.top + r.bottom) / 2};
+    t->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    return info;
+  };
+  TTreeNode* cut = Child(t->Items()->GetFirstNode(), name);
+  TTreeNode* whole = Child(t->Items()->GetFirstNode(), "docs");
+  ASSERT_TRUE(cut && whole);
+  ASSERT_GT(cut->DisplayRect(true).right, t->ClientWidth());
+  EXPECT_TRUE(t->ShowHint());
+  THintInfo info = hintAt(cut, 4);
+  EXPECT_EQ(info.HintStr, name);
+  // Over the label itself, and only while the pointer stays on the label.
+  const RECT label = cut->DisplayRect(true);
+  EXPECT_EQ(info.HintPos.x, t->ClientToScreen(POINT{label.left, 0}).x);
+  EXPECT_EQ(info.HintPos.y, t->ClientToScreen(POINT{0, label.top}).y);
+  EXPECT_EQ(info.CursorRect.left, label.left);
+  EXPECT_EQ(info.CursorRect.right, label.right);
+  EXPECT_EQ(hintAt(whole, 4).HintStr, "");  // a label shown whole needs no hint
+  // Scrolled sideways, a label cut at the left shows whole as well.
+  const int shift = whole->DisplayRect(true).left + 4;
+  SendMessage(t->Handle(), WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, shift), 0);
+  ASSERT_EQ(whole->DisplayRect(true).left, -4);
+  EXPECT_EQ(hintAt(whole, 6).HintStr, "docs");
+  SendMessage(t->Handle(), WM_HSCROLL, SB_LEFT, 0);
+  // Without ShowToolTip there is none, and the tree asks for no hints.
+  t->Options()->SetShowToolTip(false);
+  EXPECT_FALSE(t->ShowHint());
+  EXPECT_EQ(hintAt(cut, 4).HintStr, "");
+  EXPECT_EQ(GetWindowLong(t->Handle(), GWL_STYLE) & (TVS_INFOTIP | TVS_NOTOOLTIPS), TVS_NOTOOLTIPS);
+}
+
+TEST_F(ActionsTest, WithDragScrollADragNearAnEdgeScrollsTheView) {
+  for (int i = 0; i < 60; ++i) Write(T.Path("docs/f" + std::to_string(100 + i)), "x");
+  auto* l = MakeList(T.Path("docs"));
+  auto* t = MakeTree(T.Path("docs"));
+  t->Options()->SetShowNonFolders(true);
+  headless::RunUntilIdle();
+  t->Items()->GetFirstNode()->Expand(false);
+  headless::RunUntilIdle();
+  struct Case {
+    const char* name;
+    TWinControl* view;
+    TcxDragDropSettings* settings;
+    std::function<int()> top;
+  };
+  const Case cases[] = {
+      {"list", l, l->DragDropSettings(), [&] { return l->TopItem() ? l->TopItem()->Index() : -1; }},
+      {"tree", t, t->DragDropSettings(), [&] { return t->TopItem() ? t->TopItem()->AbsoluteIndex() : -1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const POINT bottom = c.view->ClientToScreen(POINT{60, c.view->ClientHeight() - 3});
+    auto dragAt = [&](POINT p, int steps) {
+      headless::XdndEnter({CFSTR_URILIST});
+      for (int i = 0; i < steps; ++i) headless::XdndPosition(p.x, p.y + (i % 2), DROPEFFECT_COPY);
+      headless::XdndLeave();
+      headless::RunUntilIdle();
+    };
+    EXPECT_FALSE(c.settings->Scroll());
+    dragAt(bottom, 3);
+    EXPECT_EQ(c.top(), 0);  // not asked for: the view stays
+    c.settings->SetScroll(true);
+    dragAt(bottom, 4);
+    EXPECT_EQ(c.top(), 3);  // a line at each step near the bottom after the one that enters
+    // Near the top of the rows, back up; in the middle, nothing moves.
+    dragAt(c.view->ClientToScreen(POINT{60, c.view->ClientHeight() / 2}), 3);
+    EXPECT_EQ(c.top(), 3);
+    TListItem* first = c.view == l ? l->TopItem() : nullptr;
+    const int rowsTop = first ? first->DisplayRect(drBounds).top : 0;
+    dragAt(c.view->ClientToScreen(POINT{60, rowsTop + 2}), 3);
+    EXPECT_EQ(c.top(), 1);
+  }
 }

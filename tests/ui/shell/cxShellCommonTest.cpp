@@ -269,7 +269,9 @@ TEST_F(ShellTest, DetailsNameSizeTypeModified) {
   EXPECT_FALSE(d[2].empty());
   d = fill("sub");
   ASSERT_EQ(d.size(), 3u);
+  EXPECT_EQ(d[0], "");  // a folder shows no size, not "0 KB"
   EXPECT_EQ(d[1], "File Folder");
+  EXPECT_FALSE(d[2].empty());
   d = fill("broken");  // the link itself: still a row of details, no crash
   ASSERT_EQ(d.size(), 3u);
 }

@@ -106,8 +106,8 @@ TEST_F(ProducerTest, FoldersComeFirstThenNamesIgnoringCase) {
   EXPECT_EQ(p.IndexOfPidl(b.Get()), 3);
   TcxPidlHolder none(CreateItemPidl("none"));
   EXPECT_EQ(p.IndexOfPidl(none.Get()), -1);
-  EXPECT_NE(p.GetInfoTip(3, 200).find("Type: Text Document"), String::npos);
-  EXPECT_EQ(p.GetInfoTip(3, 4), "Type");
+  EXPECT_NE(p.GetInfoTip(3, 200).find("Тип: Text Document"), String::npos);
+  EXPECT_EQ(p.GetInfoTip(3, 3), "Тип");
 }
 
 TEST_F(ProducerTest, BackgroundFetchReachesEveryItem) {

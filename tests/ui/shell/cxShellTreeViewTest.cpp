@@ -245,3 +245,41 @@ TEST_F(TreeViewTest, AChangeInTheSelectedFolderIsReconciledKeepingItsNodes) {
   ASSERT_EQ(p->ItemCount(), big->Count());
   for (int32_t i = 0; i < p->ItemCount(); i += 997) EXPECT_EQ(p->Item(i)->DisplayName, big->Item(i)->Text());
 }
+
+TEST_F(TreeViewTest, ReconcileRefreshesWhatTheKeptEntriesShow) {
+  T.Dir("sub");
+  T.File("run");
+  T.File("x.txt");
+  auto* t = MakeTree(T.Root(), false);
+  t->Options()->SetTrackShellChanges(false);  // read again here, when the case says
+  TTreeNode* root = t->Items()->GetFirstNode();
+  root->Expand(false);
+  ASSERT_TRUE(Settled(t));
+  TTreeNode* sub = Child(root, "sub");
+  TTreeNode* run = Child(root, "run");
+  TTreeNode* x = Child(root, "x.txt");
+  ASSERT_TRUE(sub && run && x);
+  EXPECT_FALSE(sub->HasChildren());
+  EXPECT_EQ(run->ImageIndex(), cxsiFile);
+  EXPECT_EQ(x->OverlayIndex(), -1);
+  // Outside the program: a folder appears in sub, run becomes executable, x.txt becomes a link. Names
+  // and kinds stay: the nodes are kept, and show what changed.
+  T.Dir("sub/new");
+  ASSERT_EQ(chmod(T.Path("run").c_str(), 0755), 0);
+  ASSERT_EQ(unlink(T.Path("x.txt").c_str()), 0);
+  T.File("y.txt");
+  T.Link("y.txt", "x.txt");
+  ASSERT_TRUE(t->Reconcile(t->ProducerOf(root)));
+  ASSERT_TRUE(Settled(t));
+  EXPECT_EQ(Child(root, "sub"), sub);
+  EXPECT_EQ(Child(root, "run"), run);
+  EXPECT_EQ(Child(root, "x.txt"), x);
+  EXPECT_TRUE(sub->HasChildren());
+  EXPECT_EQ(run->ImageIndex(), cxsiExecutable);
+  EXPECT_EQ(x->OverlayIndex(), 1);  // the link arrow
+  // The producer's records say the same.
+  TcxShellTreeItemProducer* p = t->ProducerOf(root);
+  TcxProducerReadLock read(p);
+  EXPECT_TRUE(p->Item(sub->Index())->HasChildren);
+  EXPECT_TRUE(p->Item(x->Index())->IsLink);
+}

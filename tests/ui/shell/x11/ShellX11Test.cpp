@@ -166,3 +166,49 @@ TEST_F(ShellX11Test, RightClickShowsTheContextMenu) {
                                                 "-", "Создать папку"}));
   v.Form->Free();
 }
+
+TEST_F(ShellX11Test, AnotherProgramsDragThatAsksShowsTheDropMenu) {
+  scratch::Folder here("vorn-shell-x11"), elsewhere("vorn-shell-x11-src");
+  mkdir(here.File("docs").c_str(), 0755);
+  const std::string name = "Отчёт за июнь 2024.fbk";
+  Write(elsewhere.File(name), "backup bytes");
+  Views v = MakeForm(here.Path());
+  x11peer::XdndSource source(display_);
+  ASSERT_TRUE(source.Ok());
+  std::vector<std::string> captions;
+  std::vector<x11steps::Step> steps;
+  steps.push_back({"form shown", [&] { return Shown(v, *peer_); },
+                   [&] {
+                     // The other program asks its user's choice, offering copy and move.
+                     const POINT p = v.List->ClientToScreen(POINT{200, 250});
+                     source.Start(p.x, p.y, CFSTR_URILIST, FileUrisFromPaths({elsewhere.File(name)}), "ask", 5,
+                                  {"copy", "move"});
+                   }});
+  steps.push_back({"menu shown",
+                   [&] {
+                     source.Step();
+                     HWND menu = TMenu::OpenLevelCount() > 0 ? TMenu::OpenLevelWindow(0) : nullptr;
+                     return menu && IsWindowVisible(menu);
+                   },
+                   [&] {
+                     TMenuItem* items = TMenu::OpenLevelItem(0);
+                     for (int i = 0; i < items->Count(); ++i) captions.push_back(StripHotkey(items->Items(i)->Caption()));
+                     winapi::FlushX11Backend();
+                     RECT r{}, f{};
+                     GetWindowRect(TMenu::OpenLevelWindow(0), &r);
+                     GetWindowRect(v.Form->Handle(), &f);
+                     UnionRect(&f, &f, &r);
+                     const int w = f.right - f.left, h = f.bottom - f.top;
+                     EXPECT_TRUE(x11peer::SavePng(ArtifactPath("shell-x11-ask-drop-menu.png"), peer_->Grab(f.left, f.top, w, h), w, h));
+                     // "Копировать сюда", the second item.
+                     peer_->Click(r.left + 30, r.top + 1 + TMenu::ItemHeight + TMenu::ItemHeight / 2);
+                   }});
+  steps.push_back({"drop finished", [&] { return !source.Step(); }, [] {}});
+  x11steps::RunSteps(steps);
+  EXPECT_EQ(captions, (std::vector<std::string>{"Переместить сюда", "Копировать сюда", "-", "Отмена"}));
+  EXPECT_EQ(source.StatusAction(), "ask");
+  EXPECT_EQ(source.FinishedAction(), "copy");
+  EXPECT_EQ(Read(here.File(name)), "backup bytes");
+  EXPECT_EQ(Read(elsewhere.File(name)), "backup bytes");
+  v.Form->Free();
+}
