@@ -83,5 +83,30 @@ TEST(UnitsLife, TheWholeSuiteFinishesCleanAndStartsAgain) {
   headless::Shutdown();
 }
 
+// Every name the class registry holds, with the whole suite started, makes an object of that very class
+// through the class's virtual constructor: each class's metaclass is defined, once, in its home source,
+// and an alias leads to the class registered under its own name.
+TEST(RegisteredClasses, EachNameMakesAnObjectOfItsClass) {
+  headless::Init(1024, 768);
+  StartWholeSuite();
+  const std::vector<String> names = RegisteredClassNames();
+  EXPECT_GT(names.size(), 300u);
+  int made = 0;
+  for (const String& name : names) {
+    TClass cls = FindClass(name);
+    EXPECT_EQ(GetClass(cls->ClassName()), cls) << name;
+    if (!cls->HasFactory()) continue;
+    TObject* obj = cls->Create(nullptr);
+    ASSERT_NE(obj, nullptr) << name;
+    EXPECT_EQ(obj->ClassType(), cls) << name;
+    EXPECT_EQ(obj->ClassName(), cls->ClassName()) << name;
+    obj->Free();
+    ++made;
+  }
+  EXPECT_GT(made, 200);
+  FinishUnits();
+  headless::Shutdown();
+}
+
 }  // namespace
 }  // namespace apptest

@@ -440,6 +440,7 @@ public:
     TcxDataController::MarkInfoChanged(AOneItem);
   }
 };
+RTL_DEFINE_CLASS(HookedController)
 
 }  // namespace
 
