@@ -218,6 +218,12 @@ TEST_F(DdBehaviourTest, OnInitPopupRunsBeforeEveryAttemptAndOnCloseQueryMayKeepI
   edit->SetDroppedDown(true);
   Idle();
   EXPECT_EQ(2, inits);
+  // The handlers count into this test's locals, and the form closes the popup only when the fixture tears
+  // down, after they are gone.
+  edit->ActiveProperties()->OnInitPopup = TNotifyEvent();
+  edit->ActiveProperties()->OnPopup = TNotifyEvent();
+  edit->ActiveProperties()->OnCloseUp = TNotifyEvent();
+  edit->ActiveProperties()->OnCloseQuery = TCloseQueryEvent();
 }
 
 // A drop-down editor whose popup takes the focus and holds an edit box of its own.
