@@ -141,9 +141,14 @@ String OwnDatabaseFailureText(const String& path, const Exception& error) {
     reason = "Файл поврежден или не является базой данных.";
   else if (!fib)
     reason = detail;
+  else if (const String said = ErrorText(error); said != detail)
+    reason = said.substr(0, said.find(" : "));  // the Russian sentence of a known failure
+  else
+    reason = "Сервер БД не открыл файл.";
   String text = "Не удается открыть базу данных программы " + path + "!";
   if (!reason.empty()) text += "\r\n" + reason;
-  if (reason != detail && !detail.empty()) text += "\r\n" + detail;
+  // The engine's own words, for an administrator, on a line of their own.
+  if (reason != detail && !detail.empty()) text += "\r\nСообщение сервера БД: " + detail;
   return text;
 }
 
