@@ -610,13 +610,15 @@ void TfmMain::FillReportView() {
   if (!inner || !inner->HandleAllocated()) return;
   SCROLLINFO si{};
   si.cbSize = sizeof si;
-  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.fMask = SIF_RANGE | SIF_PAGE;
   if (!GetScrollInfo(inner->Handle(), SB_VERT, &si) || si.nPage == 0) return;
   // Lines hidden above while the memo shows empty space under the last one: scrolled back until the last
-  // line is at the bottom (a report that was at its end stays there).
+  // line is at the bottom (a report that was at its end stays there). The first shown line is the edit's
+  // own: its scroll bar clamps the position it is given and may show the thumb at the end meanwhile.
+  const auto first = static_cast<int32_t>(SendMessage(inner->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0));
   const int32_t lines = si.nMax - si.nMin + 1;
   const int32_t firstWanted = std::max<int32_t>(0, lines - static_cast<int32_t>(si.nPage));
-  if (si.nPos > firstWanted) SendMessage(inner->Handle(), EM_LINESCROLL, 0, static_cast<LPARAM>(firstWanted - si.nPos));
+  if (first > firstWanted) SendMessage(inner->Handle(), EM_LINESCROLL, 0, static_cast<LPARAM>(firstWanted - first));
 }
 
 void TfmMain::gBackupTBKDATEGetDataText(TcxCustomGridTableItem* Sender, int32_t ARecordIndex, String& AText) {

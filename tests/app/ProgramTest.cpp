@@ -1495,17 +1495,21 @@ TEST_F(Program, AGrowingWindowKeepsTheReportAtItsEndAndTheCheckColumnsNarrow) {
     const RECT r = CellRect(column, 0);
     return r.right - r.left;
   };
+  // The memo's lines, the lines it shows, and its first shown line as the edit itself has it (its scroll
+  // bar's position is clamped by the bar and may say otherwise).
   auto scroll = [] {
     SCROLLINFO si{};
     si.cbSize = sizeof si;
     si.fMask = SIF_ALL;
-    GetScrollInfo(fmMain->meReport->InnerControl()->Handle(), SB_VERT, &si);
+    const HWND edit = fmMain->meReport->InnerControl()->Handle();
+    GetScrollInfo(edit, SB_VERT, &si);
+    si.nPos = static_cast<int>(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
     return si;
   };
   struct Widths {
     int check = 0, name = 0, bkCheck = 0, bkName = 0;
   } before, after;
-  SCROLLINFO atEnd{}, grown{};
+  SCROLLINFO atEnd{}, grown{}, grownAgain{};
   const int code = Run({[] { Login(""); },
                         [&] {
                           headless::KeyPress(VK_F5);
@@ -1519,10 +1523,19 @@ TEST_F(Program, AGrowingWindowKeepsTheReportAtItsEndAndTheCheckColumnsNarrow) {
                           fmMain->Module()->Report().Flush();
                           headless::RunUntilIdle();
                           atEnd = scroll();
+                          // Grown while another page shows, as a user does after a run.
+                          headless::KeyPress(VK_F2);
+                          headless::RunUntilIdle();
                           fmMain->SetBounds(0, 0, fmMain->Width() + 300, fmMain->Height() + 250);
+                          headless::RunUntilIdle();
+                          headless::KeyPress(VK_F8);
                           headless::RunUntilIdle();
                           grown = scroll();
                           Picture(fmMain->Handle(), "app-report-grown.png");
+                          // And once more while it shows.
+                          fmMain->SetBounds(0, 0, fmMain->Width(), fmMain->Height() + 100);
+                          headless::RunUntilIdle();
+                          grownAgain = scroll();
                           headless::KeyPress(VK_F5);
                           after.check = width(fmMain->gDbFilesTcheck);
                           after.name = width(fmMain->gDbFilesTfilename);
@@ -1540,6 +1553,8 @@ TEST_F(Program, AGrowingWindowKeepsTheReportAtItsEndAndTheCheckColumnsNarrow) {
   EXPECT_GT(grown.nPage, atEnd.nPage);
   EXPECT_EQ(grown.nMax, atEnd.nMax);
   EXPECT_EQ(grown.nPos + static_cast<int>(grown.nPage), grown.nMax + 1);
+  EXPECT_GT(grownAgain.nPage, grown.nPage);
+  EXPECT_EQ(grownAgain.nPos + static_cast<int>(grownAgain.nPage), grownAgain.nMax + 1);
   EXPECT_GT(before.check, 0);
   EXPECT_EQ(after.check, before.check);
   EXPECT_EQ(after.bkCheck, before.bkCheck);
