@@ -29,6 +29,7 @@
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCommon.h"
 #include "ui/editors-more/cxDBEdit.h"
 #include "ui/editors-more/cxDBLabel.h"
 #include "ui/editors-more/cxGroupBox.h"
@@ -115,6 +116,13 @@ protected:
     for (TdxBarButton* b : {fmMain->bbProjects, fmMain->bbValidate, fmMain->bbBackup, fmMain->bbRestore, fmMain->bbReport})
       s += b->Down() ? '1' : '0';
     return s;
+  }
+  // A backup of the sample project, its folder holding one backup file.
+  void AddSampleBackup() {
+    ExecOwn("INSERT INTO BACKUPS (ID, BKDATE, IDPROJECT) SELECT GEN_ID(BACKUPS_ID, 1), '2026-12-11 10:20:30', ID FROM PROJECTS");
+    const String folder = BackupFolderOf(BackupsFolder, EncodeDate(2026, 12, 11) + EncodeTime(10, 20, 30, 0));
+    ForceDirectories(folder);
+    std::ofstream(folder + "/a.gdb.gbk") << "x";
   }
   void AddSampleProject() {
     MakeSampleDatabase(DatabasesFolder + "/a.gdb", 20);
@@ -944,11 +952,7 @@ std::vector<uint32_t> ControlPixels(TControl* AControl) {
 // nothing is a stop that shows no focus (page controls without tabs, boxes, labels).
 TEST_F(Program, EveryTabStopOfThePagesShowsItsFocus) {
   AddSampleProject();
-  ExecOwn("INSERT INTO BACKUPS (ID, BKDATE, IDPROJECT) SELECT GEN_ID(BACKUPS_ID, 1), '2026-12-11 10:20:30', ID FROM PROJECTS");
-  // The backup's folder with one backup file.
-  const String folder = BackupFolderOf(BackupsFolder, EncodeDate(2026, 12, 11) + EncodeTime(10, 20, 30, 0));
-  ForceDirectories(folder);
-  std::ofstream(folder + "/a.gdb.gbk") << "x";
+  AddSampleBackup();
   struct Case {
     int key;
     const char* page;
@@ -1349,6 +1353,7 @@ TEST_F(Program, EveryPageByKeyboardWithItsFirstControlFocused) {
                         {VK_F8, mpReport, "btSaveReport", nullptr}};
   std::vector<String> focused, shows;
   String afterRun, dialog;
+  bool menuOpened = false;
   const int code = Run({[] { Login(""); },
                         [&] {
                           const uint32_t selection = PixelOf(clHighlight);
@@ -1367,6 +1372,14 @@ TEST_F(Program, EveryPageByKeyboardWithItsFirstControlFocused) {
                             }
                             Picture(fmMain->Handle(), (std::string("app-keyboard-") + c.first + ".png").c_str());
                           }
+                          // The menus by Alt: Down opens "Программа".
+                          headless::KeyPress(VK_MENU);
+                          headless::KeyPress(VK_DOWN);
+                          headless::RunUntilIdle();
+                          menuOpened = GetActiveBarControl() != nullptr;
+                          headless::KeyPress(VK_ESCAPE);
+                          headless::KeyPress(VK_ESCAPE);
+                          headless::RunUntilIdle();
                           headless::KeyPress(VK_F5);
                           headless::RunUntilIdle();
                           fmMain->btBackupAll->SetFocus();
@@ -1386,6 +1399,7 @@ TEST_F(Program, EveryPageByKeyboardWithItsFirstControlFocused) {
   EXPECT_EQ(LeftSteps, 0);
   EXPECT_EQ(focused, (std::vector<String>{"gProjects", "gBkProjects", "gBkProjects", "gBackup", "btSaveReport"}));
   EXPECT_EQ(shows, focused);
+  EXPECT_TRUE(menuOpened);
   EXPECT_EQ(afterRun, "btSaveReport");
   EXPECT_EQ(dialog, "Сохранить как");
   EXPECT_EQ(OwnValue("SELECT COUNT(*) FROM BACKUPS").AsInteger(), 2) << "the run came from Space on its button";
@@ -1486,10 +1500,7 @@ TEST(LongWords, AreBrokenAfterASlashIntoLinesOfTheLimit) {
 // the check columns of the file lists keep their width while the name columns take the extra width.
 TEST_F(Program, AGrowingWindowKeepsTheReportAtItsEndAndTheCheckColumnsNarrow) {
   AddSampleProject();
-  ExecOwn("INSERT INTO BACKUPS (ID, BKDATE, IDPROJECT) SELECT GEN_ID(BACKUPS_ID, 1), '2026-12-11 10:20:30', ID FROM PROJECTS");
-  const String backup = BackupFolderOf(BackupsFolder, EncodeDate(2026, 12, 11) + EncodeTime(10, 20, 30, 0));
-  ForceDirectories(backup);
-  std::ofstream(backup + "/a.gdb.gbk") << "x";
+  AddSampleBackup();
   auto width = [](TcxGridDBColumn* column) {
     headless::RunUntilIdle();
     const RECT r = CellRect(column, 0);
