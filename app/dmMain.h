@@ -234,8 +234,6 @@ String ServerErrorText(const Exception& error);
 // followed by CR LF; a carriage return or a line feed alone becomes a line end too. The file is replaced;
 // a failure raises EFCreateError, saying in Russian which file and why, and leaves the report as it was.
 void SaveReportToFile(TStrings* lines, const String& fileName);
-// The reason of a failed file operation (an errno value) in Russian.
-String SystemErrorText(int error);
 
 // ---- projects and protocols ----------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/dmMain.h"
+#include "app/mainPaths.h"
 #include "dbaccess/FIBErrors.h"
 #include "dbaccess/pZAZServices.h"
 #include "forms/Dialogs.h"
@@ -297,33 +298,6 @@ String ErrorText(const Exception& error) {
 
 // ---- saving ---------------------------------------------------------------------------------------------------
 
-String SystemErrorText(int error) {
-  switch (error) {
-    case ENOENT: return "нет такого файла или директории";
-    case ENOTDIR: return "часть пути не является директорией";
-    case EISDIR: return "это директория";
-    case EACCES:
-    case EPERM: return "нет прав доступа";
-    case EROFS: return "файловая система доступна только для чтения";
-    case ENOSPC: return "нет места на диске";
-    case EDQUOT: return "превышена дисковая квота";
-    case ENAMETOOLONG: return "слишком длинное имя файла";
-    case EEXIST: return "файл уже существует";
-    case ETXTBSY: return "файл занят";
-    case EBUSY: return "устройство или ресурс занят";
-    case EIO: return "ошибка ввода-вывода";
-    case ELOOP: return "слишком много символических ссылок в пути";
-    case EMFILE:
-    case ENFILE: return "открыто слишком много файлов";
-    case EFBIG: return "файл слишком велик";
-    case EXDEV: return "файлы на разных файловых системах";
-    case EINVAL: return "недопустимый аргумент (файловая система не поддерживает операцию)";
-    case ENOMEM: return "недостаточно памяти";
-    case ENOTEMPTY: return "директория не пуста";
-    default: return "системная ошибка " + IntToStr(error);
-  }
-}
-
 void SaveReportToFile(TStrings* lines, const String& fileName) {
   // The text, not the lines: a memo's lines are the rows it shows, its wraps included. Each line goes
   // without the blanks at its end (the server ends many of its lines with one).
@@ -348,7 +322,12 @@ void SaveReportToFile(TStrings* lines, const String& fileName) {
   if (!text.empty() && text.back() != '\n') endLine();
   // Written directly, so that a failure is said in Russian with its reason.
   const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw EFCreateError("Не удается создать файл " + fileName + " : " + SystemErrorText(errno));
+  if (fd < 0) {
+    // A file that is created is "not found" only for a folder of its path that is missing.
+    const int error = errno;
+    throw EFCreateError("Не удается создать файл " + fileName + " : " +
+                        (error == ENOENT ? String("директория не найдена") : ErrnoText(error)));
+  }
   size_t written = 0;
   int failure = 0;
   while (written < text.size()) {
@@ -361,5 +340,5 @@ void SaveReportToFile(TStrings* lines, const String& fileName) {
     written += static_cast<size_t>(n);
   }
   if (::close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
-  if (failure != 0) throw EFCreateError("Не удается записать файл " + fileName + " : " + SystemErrorText(failure));
+  if (failure != 0) throw EFCreateError("Не удается записать файл " + fileName + " : " + ErrnoText(failure));
 }

@@ -203,10 +203,10 @@ static void BM_ProgramBackupServer(benchmark::State& state) {
 // The program's timing leaves out the one-second pause that gives each run a stamp of its own.
 BENCHMARK(BM_ProgramBackupServer)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole program against the server's tool on a database whose backup takes about a minute (20 million
-// rows; gbak writes a "records written" line every 20,000, so the report takes some 1,060 lines at the rate
-// of a large backup): the program started for each run as its user starts it (app_backup_runner: the main
-// window, the login, the backup page's button, every line into the report memo, the window closed, the
+// The whole program against the server's tool on a database whose backup takes about a minute (30 million
+// rows; gbak writes a "records written" line every 10,000, so the report takes some 3,060 lines, at the
+// rate of a large backup): the program started for each run as its user starts it (app_backup_runner: the
+// main window, the login, the backup page's button, every line into the report memo, the window closed, the
 // engine shut down) and "gbak -b -v -se" started for each run, timed alike from the process's start to its
 // exit.
 //
@@ -214,12 +214,12 @@ BENCHMARK(BM_ProgramBackupServer)->Iterations(5)->Unit(benchmark::kMillisecond)-
 // same folder, verbose, every line handed to the client; each side removes its file before it runs; one
 // untimed run of each first (the server's cache and the file cache warm for both); then pairs, the order
 // of the two sides swapped from pair to pair, so that a drift of the machine's load falls on both. The
-// program's start (its own database opened through the embedded engine, its forms read, about 0.3 s) is
-// in its figure: the user pays it too. "ratio" is the median program run over the median tool run;
-// "pair_ratio_median" and "pair_ratio_max" are the ratios of the pairs.
+// program's start and end (its own database opened through the embedded engine, its forms read, the engine
+// shut down: under a second) are in its figure: the user pays them too. "ratio" is the median program run
+// over the median tool run; "pair_ratio_median" and "pair_ratio_max" are the ratios of the pairs.
 static void BM_ProgramProcessMinute(benchmark::State& state) {
   using namespace benchruns;
-  constexpr int kMinuteRows = 20000000;
+  constexpr int kMinuteRows = 30000000;
   const char* server = nullptr;
   const char* password = nullptr;
   if (!PrivateServer(state, server, password)) return;

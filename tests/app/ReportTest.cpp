@@ -280,7 +280,7 @@ TEST(SaveReport, WritesUtf8WithCrLfAndLoneBreaksBecomeLineEnds) {
     String message;
   } refused[] = {
       {dir.File("нет/отчёт.txt"),
-       "Не удается создать файл " + dir.File("нет/отчёт.txt") + " : нет такого файла или директории"},
+       "Не удается создать файл " + dir.File("нет/отчёт.txt") + " : директория не найдена"},
       {dir.File("файл/отчёт.txt"),
        "Не удается создать файл " + dir.File("файл/отчёт.txt") + " : часть пути не является директорией"},
       {dir.Path(), "Не удается создать файл " + dir.Path() + " : это директория"},
