@@ -373,7 +373,9 @@ void TfmMain::PressPageButton(TdxBarButton* button) {
 
 void TfmMain::ShowCurrentProject() {
   // The current project is the one the user chose last (a click in a projects list), not the first one:
-  // the page's lists and the projects page's name and server fields are made anew for it.
+  // the page's lists and the projects page's name and server fields are made anew for it. A change left
+  // in the editors is posted first, as a move of the dataset would post it.
+  if (FModule->qProjects->Active()) FModule->qProjects->CheckBrowseMode();
   FModule->dsProjectsDataChange(FModule->dsProjects, nullptr);
 }
 

@@ -1283,9 +1283,23 @@ TEST_F(Program, TheChosenProjectStaysCurrentAcrossPageSwitches) {
         serverShown.push_back(fmMain->edServername->Visible() && fmMain->cbProtocol->Visible() && fmMain->edRmPath->Visible());
       }
     });
+  // A change left in edit state is posted by the next page command, which keeps the project current.
+  String renamed;
+  TDataSetState stateAfter = dsInactive;
+  steps.push_back([&] {
+    TDataSet* projects = fmMain->Module()->qProjects;
+    projects->Edit();
+    projects->FieldByName("NAME")->SetAsString("Юг-2");
+    headless::KeyPress(VK_F5);
+    headless::RunUntilIdle();
+    stateAfter = projects->State();
+    renamed = projects->FieldByName("NAME")->AsString();
+  });
   steps.push_back([] { CloseMain(); });
   EXPECT_EQ(Run(steps), 0);
   EXPECT_EQ(LeftSteps, 0);
+  EXPECT_EQ(stateAfter, dsBrowse);
+  EXPECT_EQ(renamed, "Юг-2");
   EXPECT_EQ(current, std::vector<String>(std::size(visits), "Юг"));
   EXPECT_EQ(files, std::vector<String>(3, "юг.gdb"));
   EXPECT_EQ(panel, std::vector<String>(2, "Юг"));
