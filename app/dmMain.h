@@ -104,6 +104,13 @@ public:
   virtual void BackupsChanged(bool hasBackups) = 0;
   // The file list was filled anew: the grid views that show it move to their first row.
   virtual void FileListChanged() = 0;
+  // The names of the file list as the file grid of `page` (the backup page's, which validation shares, or
+  // the restore page's) shows them: in the order of its rows, which a click on a header may have changed.
+  // Empty where no grid shows the list: a run then takes its files by name.
+  virtual std::vector<String> ShownFileOrder(TMainPage page) {
+    (void)page;
+    return {};
+  }
 
 protected:
   ~IMainWindow() = default;
@@ -410,9 +417,9 @@ private:
   void TellOfUnfinishedRestores();
   // The refusal of a backup whose database paths the engine cannot record in a backup ("" when none is).
   String CheckEnginePaths(const TProjectSettings& project, const std::vector<String>& files) const;
-  // The names of the list's rows in the order the file grids show them (ascending by name): every row, or
-  // the checked ones.
-  std::vector<String> ListedFiles(bool all);
+  // The names of the list's rows in the order the file grid of `page` shows them (the window's
+  // ShownFileOrder; by name where it shows none): every row, or the checked ones.
+  std::vector<String> ListedFiles(bool all, TMainPage page);
   // The root of the backups of a project (its backup folder, or the fallback root when empty).
   String BackupRootOf(const TProjectSettings& project) const;
   // The folder of the current backup row; false (folder empty) when the row has no root to join.

@@ -601,6 +601,18 @@ void TfmMain::FileListChanged() {
   for (TcxGridDBTableView* view : {gDbFilesT, gDbFiles1T, gBkFilesT}) view->DataController()->GotoFirst();
 }
 
+std::vector<String> TfmMain::ShownFileOrder(TMainPage page) {
+  TcxGridDBColumn* column = page == mpBackup ? gDbFilesTfilename : page == mpRestore ? gBkFilesTfilename : nullptr;
+  std::vector<String> names;
+  if (!column) return names;
+  // The view's record list is the rows' order as sorted (and grouped) for showing, whether or not a
+  // group is collapsed or the page is on screen.
+  TcxCustomDataController* dc = column->GridView()->DataController();
+  for (const int32_t record : dc->DataControllerInfo()->RecordList())
+    names.push_back(VarToStr(dc->GetValue(record, column->Index())));
+  return names;
+}
+
 void TfmMain::ReportResized(TObject*) {
   // The memo's edit takes its new size after this event: the view is filled from the message queue.
   if (FReportFillPosted || !HandleAllocated()) return;

@@ -79,6 +79,7 @@ public:
   void ProjectsChanged(const TProjectsView& view) override;
   void BackupsChanged(bool hasBackups) override;
   void FileListChanged() override;
+  std::vector<String> ShownFileOrder(TMainPage page) override;
   void UpdateDuringRun() override;
 
   // ---- components of the form resource ----

@@ -361,7 +361,7 @@ void TdmMain::BackupDatabases(intptr_t tag) {
     message(refusal);
     return;
   }
-  const std::vector<String> files = ListedFiles(tag == 0);
+  const std::vector<String> files = ListedFiles(tag == 0, mpBackup);
   if (files.empty()) {
     message(tag == 0 ? RunTexts(rkBackup).NothingAll : RunTexts(rkBackup).NothingMarked);
     return;
@@ -460,7 +460,7 @@ void TdmMain::RestoreDatabases() {
     message(refusal);
     return;
   }
-  const std::vector<String> files = ListedFiles(false);
+  const std::vector<String> files = ListedFiles(false, mpRestore);
   if (files.empty()) {
     message(RunTexts(rkRestore).NothingMarked);
     return;
@@ -617,7 +617,7 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
     message(refusal);
     return;
   }
-  const std::vector<String> files = ListedFiles(tag == 0);
+  const std::vector<String> files = ListedFiles(tag == 0, mpBackup);
   if (files.empty()) {
     message(tag == 0 ? RunTexts(kind).NothingAll : RunTexts(kind).NothingMarked);
     return;

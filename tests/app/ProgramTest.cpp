@@ -712,6 +712,76 @@ TEST_F(Program, ARunTakesTheFilesInTheOrderTheFileGridShowsThem) {
   EXPECT_EQ(handled, shown);
 }
 
+// Clicks the header of a grid column where no filter button sits: the grid sorts by the column, the other
+// way round when it was sorted by it already.
+void ClickHeaderOf(TcxGridDBColumn* AColumn) {
+  auto* info = static_cast<TcxGridTableViewInfo*>(AColumn->GridView()->ViewInfo());
+  TcxGridHeaderViewInfo* header = info->HeaderViewInfo();
+  for (int32_t i = 0; i < header->Count(); ++i) {
+    if (header->Items(i)->Column() != AColumn) continue;
+    const RECT r = header->Items(i)->Bounds();
+    headless::ClickAt(AColumn->GridView()->Site()->Handle(), r.left + 8, (r.top + r.bottom) / 2);
+  }
+  headless::RunUntilIdle();
+}
+
+// The file names of the report's lines that hold `head`, in the report's order; the blanks at the end of
+// each line (the server's lines end with one), then `tail`, are cut off first.
+std::vector<String> ReportedFiles(const String& head, const String& tail = String()) {
+  std::vector<String> names;
+  for (int32_t i = 0; i < fmMain->meReport->Lines()->Count(); ++i) {
+    String line = fmMain->meReport->Lines()->Strings(i);
+    const size_t at = line.find(head);
+    if (at == String::npos) continue;
+    line = line.substr(at + head.size());
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!tail.empty() && line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+      line.resize(line.size() - tail.size());
+    names.push_back(ExtractFileName(line));
+  }
+  return names;
+}
+
+// The user turns the file grids round by a click on their header: the backup and the restore that follow
+// take the files in the new order, so their reports read as the grids do.
+TEST_F(Program, AfterAHeaderClickTheRunsTakeTheFilesInTheGridsNewOrder) {
+  for (const char* name : {"a.gdb", "B.gdb", "в.gdb"}) MakeSampleDatabase(DatabasesFolder + "/" + name, 5);
+  ExecOwn("UPDATE OPTIONS SET EXTENSION = '*.gdb'");
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, 1), "
+          "'Склад', '" + DatabasesFolder + "', '" + BackupsFolder + "', 'F', 'user_name=SYSDBA')");
+  std::vector<String> firstShown, shownBackup, backedUp, shownRestore, restored;
+  TcxDataSortOrder backupOrder = soNone, restoreOrder = soNone;
+  const int code = Run({[] { Login(""); },
+                        [] { headless::KeyPress(VK_F5); },
+                        [&] {
+                          firstShown = ColumnTexts(fmMain->gDbFilesTfilename);
+                          ClickHeaderOf(fmMain->gDbFilesTfilename);
+                          backupOrder = fmMain->gDbFilesTfilename->SortOrder();
+                          shownBackup = ColumnTexts(fmMain->gDbFilesTfilename);
+                          fmMain->btBackupAllClick(fmMain->btBackupAll);
+                          backedUp = ReportedFiles("readied database ", " for backup");
+                        },
+                        [] { headless::KeyPress(VK_F6); },
+                        [&] {
+                          ClickHeaderOf(fmMain->gBkFilesTfilename);
+                          restoreOrder = fmMain->gBkFilesTfilename->SortOrder();
+                          shownRestore = ColumnTexts(fmMain->gBkFilesTfilename);
+                          for (int32_t row = 0; row < static_cast<int32_t>(shownRestore.size()); ++row)
+                            ClickCheckOfRow(fmMain->gBkFilesTcheck, row);
+                          fmMain->btBkResClick(fmMain->btBkRes);
+                          restored = ReportedFiles("Файл БД : ");
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(firstShown, (std::vector<String>{"B.gdb", "a.gdb", "в.gdb"})) << "by name, byte by byte";
+  EXPECT_EQ(backupOrder, soDescending);
+  EXPECT_EQ(shownBackup, (std::vector<String>{"в.gdb", "a.gdb", "B.gdb"}));
+  EXPECT_EQ(backedUp, shownBackup);
+  EXPECT_EQ(restoreOrder, soDescending);
+  ASSERT_EQ(shownRestore, (std::vector<String>{"в.gdb.gbk", "a.gdb.gbk", "B.gdb.gbk"}));
+  EXPECT_EQ(restored, (std::vector<String>{"в.gdb", "a.gdb", "B.gdb"}));
+}
+
 TEST_F(Program, TheBackupPageShowsTheDatabaseFolderOfTheCurrentProject) {
   AddSampleProject();
   const String otherFolder = Root.File("другие базы");
