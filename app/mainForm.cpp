@@ -255,7 +255,7 @@ void TfmMain::FormActivate(TObject*) {
 void TfmMain::WndProc(TMessage& Message) {
   if (Message.Msg == WM_DESKTOPOPENFAILED) {
     for (String failure = TakeDesktopOpenFailure(); !failure.empty(); failure = TakeDesktopOpenFailure())
-      ShowMessageText(failure);
+      SayOpenFailure(failure);
     return;
   }
   if (Message.Msg == WM_FILLREPORTVIEW) {
@@ -442,7 +442,15 @@ void TfmMain::bbExitClick(TObject*) { Close(); }
 void TfmMain::OpenInDesktop(const String& target) {
   HWND window = Handle();
   const String failure = OpenWithDesktop(target, [window] { PostMessage(window, WM_DESKTOPOPENFAILED, 0, 0); });
-  if (!failure.empty()) ShowMessageText(failure);
+  if (!failure.empty()) SayOpenFailure(failure);
+}
+
+void TfmMain::SayOpenFailure(const String& failure) {
+  // Help and the home page stay at hand during a run; a box there would hold the run until it closed.
+  if (FRunning)
+    FModule->Report().Add(failure);
+  else
+    ShowMessageText(failure);
 }
 
 void TfmMain::bbHelpExecClick(TObject*) { OpenInDesktop(IncludeTrailingPathDelimiter(ProgramFolder()) + HelpPageName); }

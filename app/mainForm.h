@@ -246,6 +246,8 @@ private:
 
   // Opens a file or an address with the desktop's handler; a failure, also one reported later, is shown.
   void OpenInDesktop(const String& target);
+  // The opener's failure in a message box; during a run in the report instead.
+  void SayOpenFailure(const String& failure);
   // The report's title during a run: the time the run has taken so far.
   void ShowRunTime();
 

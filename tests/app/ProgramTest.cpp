@@ -1226,6 +1226,7 @@ TEST_F(Program, TheCommandsThatOpenAWindowAreOffDuringARunWhichGoesOn) {
   } seen;
   std::vector<String> enabledAfter;
   String report;
+  scratch::Folder noOpener{"vorn-app-no-opener"};
   auto filesStarted = [] {
     const String text = VarToStr(fmMain->meReport->EditValue());
     int n = 0;
@@ -1268,6 +1269,21 @@ TEST_F(Program, TheCommandsThatOpenAWindowAreOffDuringARunWhichGoesOn) {
                               headless::KeyPress(VK_ESCAPE);
                               headless::RunUntilIdle();
                             }
+                            // Help and the home page stay at hand; with no opener their failure would be a
+                            // box: it goes into the report instead.
+                            const String path = GetEnvironmentVariable("PATH");
+                            setenv("PATH", noOpener.Path().c_str(), 1);
+                            for (TdxBarItem* item : std::initializer_list<TdxBarItem*>{fmMain->bbHelpExec, fmMain->bbWeb}) {
+                              headless::Click(MenuPoint(mainMenu, fmMain->bbHelp).x, MenuPoint(mainMenu, fmMain->bbHelp).y);
+                              headless::RunUntilIdle();
+                              const POINT i = MenuPoint(fmMain->bbHelp->ItemLinks(), item);
+                              attempt(item->Caption().c_str(), [i] { headless::Click(i.x, i.y); });
+                              headless::KeyPress(VK_ESCAPE);
+                              headless::KeyPress(VK_ESCAPE);
+                              headless::RunUntilIdle();
+                            }
+                            attempt("F1", [] { headless::KeyPress(VK_F1); });
+                            setenv("PATH", path.c_str(), 1);
                             headless::KeyPress(VK_F2);
                             headless::RunUntilIdle();
                             seen.pageForPickers = fmMain->VisiblePage();
@@ -1308,6 +1324,10 @@ TEST_F(Program, TheCommandsThatOpenAWindowAreOffDuringARunWhichGoesOn) {
   for (size_t at = report.find("readied database"); at != String::npos; at = report.find("readied database", at + 1)) ++started;
   EXPECT_EQ(started, 5);
   EXPECT_NE(report.find("Резервирование успешно завершено!"), String::npos);
+  int openFailures = 0;
+  for (size_t at = report.find("(нет программы xdg-open)"); at != String::npos; at = report.find("(нет программы xdg-open)", at + 1))
+    ++openFailures;
+  EXPECT_EQ(openFailures, 3) << "help, the home page and F1, said in the report";
   EXPECT_EQ(enabledAfter, (std::vector<String>{"bbOptions", "bbPassword", "bbAbout", "edDBRSFolder", "edDBBKFolder"}));
 }
 
