@@ -232,6 +232,8 @@ void TfmMain::FormCreate(TObject*) {
   for (TcxGridDBTableView* view : {gDbFiles1T, gDbFilesT, gBkFilesT}) view->DataController()->SetDataSource(FModule->dsDbFiles);
   gBackupT->DataController()->SetDataSource(FModule->dsBackups);
   gBackupTBKDATE->OnGetDataText = TcxGridGetDataTextEvent(this, &TfmMain::gBackupTBKDATEGetDataText);
+  for (TcxGridDBTableView* view : {gProjectsT, gBkProjectsT, gDbFiles1T, gDbFilesT, gBkFilesT, gBackupT})
+    view->SetOnFilterDialogShow(TcxGridFilterDialogShowEvent(this, &TfmMain::GridFilterDialogShow));
   if (TWinControl* inner = meReport->InnerControl()) inner->OnResize = TNotifyEvent(this, &TfmMain::ReportResized);
   // Before the login every command is disabled: the page control, which is no Tab stop (it shows no focus),
   // takes the focus at the first activation, so that the window has its activation and the login comes.
@@ -443,6 +445,11 @@ void TfmMain::OpenInDesktop(const String& target) {
   HWND window = Handle();
   const String failure = OpenWithDesktop(target, [window] { PostMessage(window, WM_DESKTOPOPENFAILED, 0, 0); });
   if (!failure.empty()) SayOpenFailure(failure);
+}
+
+void TfmMain::GridFilterDialogShow(TcxCustomGridTableView*, TcxCustomGridTableItem*, bool& ADone) {
+  // The filter dialogs of the grids are modal too: not during a run (their drop-downs filter as before).
+  ADone = FRunning;
 }
 
 void TfmMain::SayOpenFailure(const String& failure) {

@@ -36,6 +36,7 @@ class TcxDBLabel;
 class TcxLabel;
 class TcxGroupBox;
 class TcxCustomGridTableItem;
+class TcxCustomGridTableView;
 class TcxGrid;
 class TcxGridDBColumn;
 class TcxGridDBTableView;
@@ -248,6 +249,8 @@ private:
   void OpenInDesktop(const String& target);
   // The opener's failure in a message box; during a run in the report instead.
   void SayOpenFailure(const String& failure);
+  // A grid's filter dialog or filter builder about to open: refused (done) during a run.
+  void GridFilterDialogShow(TcxCustomGridTableView* Sender, TcxCustomGridTableItem* AItem, bool& ADone);
   // The report's title during a run: the time the run has taken so far.
   void ShowRunTime();
 

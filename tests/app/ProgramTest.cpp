@@ -1284,6 +1284,10 @@ TEST_F(Program, TheCommandsThatOpenAWindowAreOffDuringARunWhichGoesOn) {
                             }
                             attempt("F1", [] { headless::KeyPress(VK_F1); });
                             setenv("PATH", path.c_str(), 1);
+                            // The filter dialog and the filter builder of the grids, as their drop-down's
+                            // custom item and the filter box's button open them.
+                            attempt("filter dialog", [] { fmMain->gDbFilesT->Filtering()->RunCustomizeDialog(fmMain->gDbFilesTfilename); });
+                            attempt("filter builder", [] { fmMain->gBackupT->Filtering()->RunCustomizeDialog(nullptr); });
                             headless::KeyPress(VK_F2);
                             headless::RunUntilIdle();
                             seen.pageForPickers = fmMain->VisiblePage();
