@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 
 #include "BenchBackup.h"
@@ -88,6 +87,25 @@ struct TProgramScratch {
   ~TProgramScratch() { std::filesystem::remove_all(Dir); }
   std::string Dir;
 };
+
+// One start of the program for a backup (app_backup_runner with the program folder `folder`, whose project
+// backs up into `backups`), timed from the process's start to its exit as the tool's runs are. The run
+// alone, as the runner measured it from the button's click to the run's end, goes into `runs`, the
+// report's lines into `lines`. The dated folder goes afterwards, and a second passes so that the next run
+// has a stamp of its own. Empty on success, else why not.
+std::string RunProgramProcess(const std::string& folder, const std::string& backups, const std::string& out,
+                              double& seconds, std::vector<double>& runs, double& lines, int& crashes) {
+  const std::string error = benchruns::RunBackupProgram({VORN_APP_BACKUP_RUNNER, folder}, benchruns::kRunnerEnd,
+                                                        backups + "/none", out + ".window", seconds, crashes);
+  std::ifstream printed(out + ".window");
+  double run = 0;
+  std::string unit;
+  if (printed >> run >> unit >> lines) runs.push_back(run);
+  for (const auto& e : std::filesystem::directory_iterator(backups))
+    if (e.is_directory()) std::filesystem::remove_all(e.path());
+  sleep(1);
+  return error;
+}
 
 }  // namespace
 
@@ -160,17 +178,8 @@ static void BM_ProgramBackupServer(benchmark::State& state) {
        }},
       {"window_process",
        [&](double& s) {
-         // The whole process, start to exit, as the tool's run is timed; the run alone is its printed figure.
-         const std::string error = RunBackupProgram({VORN_APP_BACKUP_RUNNER, windowDir}, kRunnerEnd,
-                                                    windowBackups + "/none", out + ".window", s, crashes);
-         // The run alone, as the runner measured it from the button's click to the run's end.
-         std::ifstream printed(out + ".window");
-         double run = 0;
-         if (printed >> run) windowRuns.push_back(run);
-         for (const auto& e : std::filesystem::directory_iterator(windowBackups))
-           if (e.is_directory()) std::filesystem::remove_all(e.path());
-         sleep(1);
-         return error;
+         double lines = 0;
+         return RunProgramProcess(windowDir, windowBackups, out, s, windowRuns, lines, crashes);
        }},
       {"library",
        [&](double& s) {
@@ -203,12 +212,12 @@ static void BM_ProgramBackupServer(benchmark::State& state) {
 // The program's timing leaves out the one-second pause that gives each run a stamp of its own.
 BENCHMARK(BM_ProgramBackupServer)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole program against the server's tool on a database whose backup takes about a minute (30 million
-// rows; gbak writes a "records written" line every 10,000, so the report takes some 3,060 lines, at the
-// rate of a large backup): the program started for each run as its user starts it (app_backup_runner: the
-// main window, the login, the backup page's button, every line into the report memo, the window closed, the
-// engine shut down) and "gbak -b -v -se" started for each run, timed alike from the process's start to its
-// exit.
+// The whole program against the server's tool on a database whose backup takes most of a minute (30 million
+// rows, some 3 GB: 41 to 58 s for the tool on a shared 8-core machine; gbak writes a "records written"
+// line every 10,000, so the report takes some 3,060 lines, at the rate of a large backup): the program
+// started for each run as its user starts it (app_backup_runner: the main window, the login, the backup
+// page's button, every line into the report memo, the window closed, the engine shut down) and "gbak -b -v
+// -se" started for each run, timed alike from the process's start to its exit.
 //
 // Fair: the same database on the same private server, whose service manager does both backups into the
 // same folder, verbose, every line handed to the client; each side removes its file before it runs; one
@@ -251,22 +260,10 @@ static void BM_ProgramProcessMinute(benchmark::State& state) {
 
   int crashes = 0;
   std::vector<double> runs;
-  std::string reportLines;
+  double reportLines = 0;
   std::vector<TSide> sides{
       {"window_process",
-       [&](double& s) {
-         const std::string error = RunBackupProgram({VORN_APP_BACKUP_RUNNER, windowDir}, kRunnerEnd,
-                                                    windowBackups + "/none", out + ".window", s, crashes);
-         // The run alone as the runner measured it, from the button's click to the run's end.
-         std::ifstream printed(out + ".window");
-         double run = 0;
-         std::string unit;
-         if (printed >> run >> unit >> reportLines) runs.push_back(run);
-         for (const auto& e : std::filesystem::directory_iterator(windowBackups))
-           if (e.is_directory()) std::filesystem::remove_all(e.path());
-         sleep(1);  // a dated folder of its own for the next run
-         return error;
-       }},
+       [&](double& s) { return RunProgramProcess(windowDir, windowBackups, out, s, runs, reportLines, crashes); }},
       {"gbak",
        [&](double& s) {
          const std::string error = RunServerBackupTool(server, password, db, toolGbk, out, s, crashes);
@@ -285,8 +282,8 @@ static void BM_ProgramProcessMinute(benchmark::State& state) {
   state.counters["window_process_min_s"] = program.Times.empty() ? 0 : *std::min_element(program.Times.begin(), program.Times.end());
   state.counters["gbak_min_s"] = tool.Times.empty() ? 0 : *std::min_element(tool.Times.begin(), tool.Times.end());
   state.counters["window_run_s"] = benchdb::Median(runs);
-  state.counters["report_lines"] = std::atof(reportLines.c_str());
+  state.counters["report_lines"] = reportLines;
   state.counters["gbak_crashes"] = crashes;
 }
-// Five pairs after the untimed first runs: about a quarter of an hour.
+// Five pairs after the untimed first runs, with the database made first: about a quarter of an hour.
 BENCHMARK(BM_ProgramProcessMinute)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
