@@ -155,7 +155,16 @@ void CatchSessionEndSignals() {
   action.sa_handler = &OnSessionEndSignal;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    ::sigaction(signal, &action, nullptr);
+    sigaddset(&ending, signal);
+  }
+  // A launcher may start the program with these signals blocked, and the block is inherited: the session's
+  // SIGTERM would then wait unseen while the window goes on. The threads started from here on inherit the
+  // unblocked mask.
+  ::pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
   std::thread(&WatchSessionEndSignals).detach();
 }
 

@@ -141,9 +141,14 @@ String OwnDatabaseFailureText(const String& path, const Exception& error) {
     reason = "Файл поврежден или не является базой данных.";
   else if (!fib)
     reason = detail;
+  else if (const String said = ErrorText(error); said != detail)
+    reason = said.substr(0, said.find(" : "));  // the Russian sentence of a known failure
+  else
+    reason = "Сервер БД не открыл файл.";
   String text = "Не удается открыть базу данных программы " + path + "!";
   if (!reason.empty()) text += "\r\n" + reason;
-  if (reason != detail && !detail.empty()) text += "\r\n" + detail;
+  // The engine's own words, for an administrator, on a line of their own.
+  if (reason != detail && !detail.empty()) text += "\r\nСообщение сервера БД: " + detail;
   return text;
 }
 
@@ -267,7 +272,7 @@ void TdmMain::FillFileList(const String& folder, const String& masks) {
   }
 }
 
-std::vector<String> TdmMain::ListedFiles(bool all) {
+std::vector<String> TdmMain::ListedFiles(bool all, TMainPage page) {
   std::vector<String> names;
   if (!mdDbFiles->Active()) return names;
   mdDbFiles->First();
@@ -277,10 +282,25 @@ std::vector<String> TdmMain::ListedFiles(bool all) {
   }
   mdDbFiles->First();
   // The list holds the files in the reverse of the order the inserts came in; the user sees them in the
-  // grids, sorted by name as their data controllers compare text (byte by byte), and the run handles them
-  // in that order, so that its report reads as the list shows.
+  // grid, and the run handles them in the order its rows show (a header click may have turned it), so
+  // that the report reads as the grid does. Without a grid, and for a name the grid does not show, they
+  // go by name compared byte by byte, the grids' own order until a header is clicked.
   std::sort(names.begin(), names.end());
-  return names;
+  if (!FWindow) return names;
+  std::vector<String> ordered;
+  ordered.reserve(names.size());
+  std::vector<bool> taken(names.size(), false);
+  for (const String& name : FWindow->ShownFileOrder(page)) {
+    const auto at = std::lower_bound(names.begin(), names.end(), name);
+    if (at == names.end() || *at != name) continue;
+    const size_t i = static_cast<size_t>(at - names.begin());
+    if (taken[i]) continue;
+    taken[i] = true;
+    ordered.push_back(name);
+  }
+  for (size_t i = 0; i < names.size(); ++i)
+    if (!taken[i]) ordered.push_back(names[i]);
+  return ordered;
 }
 
 void TdmMain::dsProjectsDataChange(TObject*, TField*) {

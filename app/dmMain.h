@@ -13,7 +13,7 @@
 // The module lives on the main thread. A run hands each call into the database engine (attaching to the
 // service manager, the service's work, a connection that checks a database) to a thread of its own and
 // waits for it while the window stays alive: the report takes the output lines as they come and the
-// window repaints and handles its messages at least every TReport::ThrottleInterval milliseconds, also
+// window repaints and handles its messages at least every TReport::AliveInterval milliseconds, also
 // while the server works without a word (RunAlive). While a run goes on, its commands are disabled and
 // another run is refused (Running()).
 
@@ -104,6 +104,13 @@ public:
   virtual void BackupsChanged(bool hasBackups) = 0;
   // The file list was filled anew: the grid views that show it move to their first row.
   virtual void FileListChanged() = 0;
+  // The names of the file list as the file grid of `page` (the backup page's, which validation shares, or
+  // the restore page's) shows them: in the order of its rows, which a click on a header may have changed.
+  // Empty where no grid shows the list: a run then takes its files by name.
+  virtual std::vector<String> ShownFileOrder(TMainPage page) {
+    (void)page;
+    return {};
+  }
 
 protected:
   ~IMainWindow() = default;
@@ -125,12 +132,15 @@ protected:
 // ---- the report ---------------------------------------------------------------------------------------------
 
 // The report: the lines of meReport, the program's only log. Lines are appended at the end as they come;
-// they are kept back and handed to the memo together at most every ThrottleInterval milliseconds, after
-// which the window repaints and handles its messages, so that a run of ten thousand output lines costs a
-// few hundred updates of the memo instead of ten thousand. Flush hands over what waits at once.
+// they are kept back and handed to the memo together at most every ThrottleInterval milliseconds (a few
+// times a second whatever the line rate), after which the window repaints and handles its messages, so
+// that a run of ten thousand output lines costs a few dozen updates of the memo. Flush hands over what
+// waits at once.
 class TReport {
 public:
-  static constexpr uint32_t ThrottleInterval = 50;
+  static constexpr uint32_t ThrottleInterval = 250;
+  // How often a run lets the window handle its messages while it waits for the engine (KeepAlive).
+  static constexpr uint32_t AliveInterval = 50;
 
   TReport() = default;
   TReport(const TReport&) = delete;
@@ -140,11 +150,14 @@ public:
   void SetLines(TStrings* lines);
   TStrings* Lines() const { return FLines; }
   void SetWindow(IMainWindow* window) { FWindow = window; }
+  IMainWindow* Window() const { return FWindow; }
 
   // Appends one line; a text holding line breaks is appended as one text, as it is.
   void Add(const String& text);
   // Hands the waiting lines to the memo and lets the window update.
   void Flush();
+  // Lets the window handle its messages; the waiting lines go to the memo only once the interval passed.
+  void KeepAlive();
   size_t Pending() const { return FPending.size(); }
 
 private:
@@ -224,9 +237,9 @@ String ErrorText(const Exception& error);
 String ServerErrorText(const Exception& error);
 
 // Writes the report's text to the file as UTF-8 text: the lines as they were appended (a line the memo
-// wraps on screen stays one line; a line the user typed stays), each followed by CR LF; a carriage return
-// or a line feed alone becomes a line end too. The file is replaced; a failure raises the stream error
-// and leaves the report as it was.
+// wraps on screen stays one line; a line the user typed stays) without the blanks at their ends, each
+// followed by CR LF; a carriage return or a line feed alone becomes a line end too. The file is replaced;
+// a failure raises EFCreateError, saying in Russian which file and why, and leaves the report as it was.
 void SaveReportToFile(TStrings* lines, const String& fileName);
 
 // ---- projects and protocols ----------------------------------------------------------------------------
@@ -378,7 +391,7 @@ public:
 
   // Runs work on a thread of its own and returns when it ended, raising what it raised. Meanwhile this
   // thread hands the output lines the services pass to their events (from the work's thread) to the
-  // report, and lets the window repaint and handle its messages at least every ThrottleInterval ms.
+  // report, and lets the window repaint and handle its messages at least every AliveInterval ms.
   void RunAlive(const std::function<void()>& work);
 
   // ---- handlers named by the form resource ----
@@ -404,9 +417,9 @@ private:
   void TellOfUnfinishedRestores();
   // The refusal of a backup whose database paths the engine cannot record in a backup ("" when none is).
   String CheckEnginePaths(const TProjectSettings& project, const std::vector<String>& files) const;
-  // The names of the list's rows in the order the file grids show them (ascending by name): every row, or
-  // the checked ones.
-  std::vector<String> ListedFiles(bool all);
+  // The names of the list's rows in the order the file grid of `page` shows them (the window's
+  // ShownFileOrder; by name where it shows none): every row, or the checked ones.
+  std::vector<String> ListedFiles(bool all, TMainPage page);
   // The root of the backups of a project (its backup folder, or the fallback root when empty).
   String BackupRootOf(const TProjectSettings& project) const;
   // The folder of the current backup row; false (folder empty) when the row has no root to join.

@@ -42,7 +42,7 @@ void TfmLogin::cxButton2Click(TObject*) {
   TdmMain* module = fmMain ? fmMain->Module() : nullptr;
   // A password is wrong only when there was one to compare with.
   if (const String refusal = module ? module->LoginRefusal() : String(); !refusal.empty()) {
-    ShowMessage(refusal);
+    ShowMessage(WrapLongWords(refusal));
     return;
   }
   if (!LoginPasswordMatches(module ? module->qOptions : nullptr, edPassword->Text())) {

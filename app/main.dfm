@@ -421,6 +421,7 @@ object fmMain: TfmMain
                 Properties.ImmediatePost = True
                 Options.Filtering = False
                 Options.Grouping = False
+                Options.HorzSizing = False
                 Width = 24
               end
               object gDbFilesTfilename: TcxGridDBColumn
@@ -597,6 +598,7 @@ object fmMain: TfmMain
                 Properties.ImmediatePost = True
                 Options.Filtering = False
                 Options.Grouping = False
+                Options.HorzSizing = False
                 Width = 24
               end
               object gBkFilesTfilename: TcxGridDBColumn
@@ -684,7 +686,7 @@ object fmMain: TfmMain
           Height = 368
           Anchors = [akLeft, akTop, akRight, akBottom]
           Properties.ScrollBars = ssVertical
-          TabOrder = 0
+          TabOrder = 1
         end
         object btSaveReport: TcxButton
           Left = 480
@@ -693,6 +695,7 @@ object fmMain: TfmMain
           Height = 25
           Caption = 'Сохранить отчет'
           Anchors = [akRight, akBottom]
+          TabOrder = 0
           OnClick = btSaveReportClick
         end
       end
@@ -928,6 +931,7 @@ object fmMain: TfmMain
       Visible = ivAlways
       ButtonStyle = bsChecked
       GroupIndex = 1
+      ShortCut = 119
       OnClick = bbReportClick
     end
   end

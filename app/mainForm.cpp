@@ -1,5 +1,6 @@
 #include "app/mainForm.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/about.h"
@@ -42,11 +43,16 @@ namespace {
 constexpr UINT WM_SHOWLOGIN = WM_APP + 1;
 // Posted by the thread that waits for the desktop's opener (help, home page) when it failed.
 constexpr UINT WM_DESKTOPOPENFAILED = WM_APP + 2;
+// Posted by the report's resize: its view is filled once the memo has its new size.
+constexpr UINT WM_FILLREPORTVIEW = WM_APP + 3;
 
 String& ProgramFolderSetting() {
   static String folder;
   return folder;
 }
+
+// The name the save dialog offers for the report: the moment it is saved, as the backup folders are named.
+String ReportFileName(TDateTime moment) { return "Отчет-" + FormatDateTime("dd-mm-yyyy-hh-nn-ss", moment) + ".txt"; }
 
 void StartMainForm() {
   RegisterClasses({TfmMain::StaticClass(), TcxPageControl::StaticClass(), TcxTabSheet::StaticClass(),
@@ -226,6 +232,9 @@ void TfmMain::FormCreate(TObject*) {
   for (TcxGridDBTableView* view : {gDbFiles1T, gDbFilesT, gBkFilesT}) view->DataController()->SetDataSource(FModule->dsDbFiles);
   gBackupT->DataController()->SetDataSource(FModule->dsBackups);
   gBackupTBKDATE->OnGetDataText = TcxGridGetDataTextEvent(this, &TfmMain::gBackupTBKDATEGetDataText);
+  for (TcxGridDBTableView* view : {gProjectsT, gBkProjectsT, gDbFiles1T, gDbFilesT, gBkFilesT, gBackupT})
+    view->SetOnFilterDialogShow(TcxGridFilterDialogShowEvent(this, &TfmMain::GridFilterDialogShow));
+  if (TWinControl* inner = meReport->InnerControl()) inner->OnResize = TNotifyEvent(this, &TfmMain::ReportResized);
   // Before the login every command is disabled: the page control, which is no Tab stop (it shows no focus),
   // takes the focus at the first activation, so that the window has its activation and the login comes.
   SetActiveControl(pcAll);
@@ -248,7 +257,12 @@ void TfmMain::FormActivate(TObject*) {
 void TfmMain::WndProc(TMessage& Message) {
   if (Message.Msg == WM_DESKTOPOPENFAILED) {
     for (String failure = TakeDesktopOpenFailure(); !failure.empty(); failure = TakeDesktopOpenFailure())
-      ShowMessageText(failure);
+      SayOpenFailure(failure);
+    return;
+  }
+  if (Message.Msg == WM_FILLREPORTVIEW) {
+    FReportFillPosted = false;
+    FillReportView();
     return;
   }
   if (Message.Msg != WM_SHOWLOGIN) {
@@ -297,9 +311,48 @@ void TfmMain::FormClose(TObject*, TCloseAction&) {
   try {
     FModule->CloseOwnDatabase();
   } catch (const Exception& e) {
-    ShowMessageText(ErrorText(e));
+    ShowMessageText("Не удалось сохранить изменения в базе данных программы.\r\n" + ErrorText(e));
   }
 }
+
+String WrapLongWords(const String& text, size_t limit) {
+  // Counted in characters, not bytes: a Cyrillic letter takes two.
+  auto isLead = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+  String out;
+  out.reserve(text.size() + text.size() / 16);
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t end = text.find_first_of(" \t\r\n", i);
+    const size_t wordEnd = end == String::npos ? text.size() : end;
+    // The word in pieces of at most `limit` characters, each ending after its last "/" when it has one.
+    size_t start = i;
+    while (start < wordEnd) {
+      size_t chars = 0, pos = start, cut = String::npos;
+      while (pos < wordEnd) {
+        if (isLead(text[pos])) {
+          if (chars == limit) break;
+          ++chars;
+        }
+        if (text[pos] == '/' || text[pos] == '\\') cut = pos + 1;
+        ++pos;
+      }
+      if (pos >= wordEnd) {
+        out.append(text, start, wordEnd - start);
+        break;
+      }
+      if (cut == String::npos || cut <= start) cut = pos;
+      out.append(text, start, cut - start);
+      out += "\r\n";
+      start = cut;
+    }
+    if (end == String::npos) break;
+    out += text[end];
+    i = end + 1;
+  }
+  return out;
+}
+
+void TfmMain::ShowMessageText(const String& text) { TMainWindowDialogs::ShowMessageText(WrapLongWords(text)); }
 
 // ---- pages ------------------------------------------------------------------------------------------------
 
@@ -320,31 +373,53 @@ void TfmMain::PressPageButton(TdxBarButton* button) {
   if (button && !button->Down()) button->SetDown(true);
 }
 
+void TfmMain::ShowCurrentProject() {
+  // The current project is the one the user chose last (a click in a projects list), not the first one:
+  // the page's lists and the projects page's name and server fields are made anew for it. A change left
+  // in the editors is posted first, as a move of the dataset would post it.
+  if (FModule->qProjects->Active()) FModule->qProjects->CheckBrowseMode();
+  FModule->dsProjectsDataChange(FModule->dsProjects, nullptr);
+}
+
+void TfmMain::FocusPageStart() {
+  TcxTabSheet* page = pcAll->ActivePage();
+  if (!page || !page->Showing()) return;
+  TWinControl* first = page->FindNextControl(nullptr, true, true, false);
+  if (!first || !first->CanFocus()) return;
+  if (Active())
+    first->SetFocus();
+  else
+    SetActiveControl(first);
+}
+
 void TfmMain::bbProjectsClick(TObject*) {
   PressPageButton(bbProjects);
-  FModule->qProjects->First();
   ShowPage(mpProjects);
   pcAll->SetTag(pcProjectsPage);
+  ShowCurrentProject();
+  FocusPageStart();
 }
 
 void TfmMain::bbValidateClick(TObject*) {
   PressPageButton(bbValidate);
-  FModule->qProjects->First();
   gbBackup->SetCaption(" Проверка БД ");
   pcAll->SetTag(pcValidatePage);
   ShowPage(mpBackup);
   pcAll->SetTag(pcValidatePage);
   pcBkVal->SetActivePage(tsValControl);
+  ShowCurrentProject();
+  FocusPageStart();
 }
 
 void TfmMain::bbBackupClick(TObject*) {
   PressPageButton(bbBackup);
-  FModule->qProjects->First();
   gbBackup->SetCaption(" Резервирование БД ");
   pcAll->SetTag(pcBackupPage);
   ShowPage(mpBackup);
   pcAll->SetTag(pcBackupPage);
   pcBkVal->SetActivePage(tsBkControl);
+  ShowCurrentProject();
+  FocusPageStart();
 }
 
 void TfmMain::bbRestoreClick(TObject*) {
@@ -352,12 +427,14 @@ void TfmMain::bbRestoreClick(TObject*) {
   ShowPage(mpRestore);
   FModule->qBackups->First();
   pcAll->SetTag(pcRestorePage);
+  FocusPageStart();
 }
 
 void TfmMain::bbReportClick(TObject*) {
   PressPageButton(bbReport);
   ShowPage(mpReport);
   pcAll->SetTag(pcReportPage);
+  FocusPageStart();
 }
 
 // ---- program and help commands ----------------------------------------------------------------------------
@@ -367,26 +444,42 @@ void TfmMain::bbExitClick(TObject*) { Close(); }
 void TfmMain::OpenInDesktop(const String& target) {
   HWND window = Handle();
   const String failure = OpenWithDesktop(target, [window] { PostMessage(window, WM_DESKTOPOPENFAILED, 0, 0); });
-  if (!failure.empty()) ShowMessageText(failure);
+  if (!failure.empty()) SayOpenFailure(failure);
+}
+
+void TfmMain::GridFilterDialogShow(TcxCustomGridTableView*, TcxCustomGridTableItem*, bool& ADone) {
+  // The filter dialogs of the grids are modal too: not during a run (their drop-downs filter as before).
+  ADone = FRunning;
+}
+
+void TfmMain::SayOpenFailure(const String& failure) {
+  // Help and the home page stay at hand during a run; a box there would hold the run until it closed.
+  if (FRunning)
+    FModule->Report().Add(failure);
+  else
+    ShowMessageText(failure);
 }
 
 void TfmMain::bbHelpExecClick(TObject*) { OpenInDesktop(IncludeTrailingPathDelimiter(ProgramFolder()) + HelpPageName); }
 
 void TfmMain::bbWebClick(TObject*) { OpenInDesktop(HomePageAddress); }
 
+// The dialogs are disabled during a run (SetModalCommandsEnabled); the handlers refuse them too.
 void TfmMain::bbAboutClick(TObject*) {
-  if (fmAbout) fmAbout->ShowModal();
+  if (fmAbout && !FRunning) fmAbout->ShowModal();
 }
 
 void TfmMain::bbPasswordClick(TObject*) {
-  if (fmPassword) fmPassword->ShowModal();
+  if (fmPassword && !FRunning) fmPassword->ShowModal();
 }
 
 void TfmMain::bbLoginClick(TObject*) {
-  if (fmLogin) fmLogin->ShowModal();
+  if (fmLogin && !FRunning) fmLogin->ShowModal();
 }
 
-void TfmMain::bbOptionsClick(TObject*) { ShowOptionsDialog(FModule); }
+void TfmMain::bbOptionsClick(TObject*) {
+  if (!FRunning) ShowOptionsDialog(FModule);
+}
 
 // ---- projects, runs and the report ------------------------------------------------------------------------
 
@@ -400,6 +493,7 @@ void TfmMain::btProjectDelClick(TObject*) { FModule->DeleteProject(); }
 void TfmMain::cxButton1Click(TObject*) { FModule->SaveProject(); }
 
 void TfmMain::PickProjectFolder(TcxDBButtonEdit* editor, const String& title, const String& fieldName) {
+  if (FRunning) return;
   String folder = editor->GetEditText();
   // The platform's windows carry no help context of their own; the dialog gets none.
   if (!BrowseForDirectory(folder, title)) return;
@@ -430,9 +524,16 @@ void TfmMain::btBkResClick(TObject*) { FModule->RestoreDatabases(); }
 void TfmMain::btBkDelClick(TObject*) { FModule->DeleteBackup(); }
 
 void TfmMain::btSaveReportClick(TObject*) {
+  // The dialog opens where the report was saved last, else in the user's home (not in the folder the
+  // program happens to run in), with a name that tells the reports apart.
+  String folder = FReportFolder;
+  if (folder.empty() || !DirectoryExists(folder)) folder = GetEnvironmentVariable("HOME");
+  SaveDialog->SetInitialDir(folder);
+  SaveDialog->SetFileName(ReportFileName(Now()));
   if (!SaveDialog->Execute()) return;
   try {
     SaveReportToFile(meReport->Lines(), SaveDialog->FileName());
+    FReportFolder = ExtractFileDir(SaveDialog->FileName());
   } catch (const Exception& e) {
     ShowMessageText(e.Message());
   }
@@ -446,9 +547,18 @@ void TfmMain::SetRunCommandsEnabled(bool enabled) {
     b->SetEnabled(enabled);
 }
 
+void TfmMain::SetModalCommandsEnabled(bool enabled) {
+  for (TdxBarButton* b : {bbOptions, bbPassword, bbAbout, bbLogin}) b->SetEnabled(enabled);
+  for (TcxDBButtonEdit* picker : {edDBRSFolder, edDBBKFolder})
+    for (int32_t i = 0; i < picker->Properties()->Buttons()->Count(); ++i)
+      picker->Properties()->Buttons()->Items(i)->SetEnabled(enabled);
+}
+
 void TfmMain::RunStateChanged(bool running) {
   FRunning = running;
   SetRunCommandsEnabled(!running);
+  // Runs come only after the login, which enabled every one of them.
+  SetModalCommandsEnabled(!running);
   // The report's title shows that a run goes on and for how long.
   if (running) {
     // Shown from the first update of the run on: a run refused before it starts shows nothing.
@@ -456,9 +566,14 @@ void TfmMain::RunStateChanged(bool running) {
     FRunStart = GetTickCount64();
     FRunSeconds = -1;
     FCloseRefused = false;
-  } else if (!FReportCaption.empty()) {
-    gbReport->SetCaption(FReportCaption);
-    FReportCaption.clear();
+  } else {
+    if (!FReportCaption.empty()) {
+      gbReport->SetCaption(FReportCaption);
+      FReportCaption.clear();
+    }
+    // The run's button was disabled with the focus on it, on a page the run left: the report page's first
+    // control takes the focus, where Space and Enter work.
+    if (VisiblePage() == mpReport) FocusPageStart();
   }
 }
 
@@ -499,6 +614,40 @@ void TfmMain::BackupsChanged(bool hasBackups) {
 void TfmMain::FileListChanged() {
   // A new file list starts at its first row in every grid that shows it.
   for (TcxGridDBTableView* view : {gDbFilesT, gDbFiles1T, gBkFilesT}) view->DataController()->GotoFirst();
+}
+
+std::vector<String> TfmMain::ShownFileOrder(TMainPage page) {
+  TcxGridDBColumn* column = page == mpBackup ? gDbFilesTfilename : page == mpRestore ? gBkFilesTfilename : nullptr;
+  std::vector<String> names;
+  if (!column) return names;
+  // The view's record list is the rows' order as sorted (and grouped) for showing, whether or not a
+  // group is collapsed or the page is on screen.
+  TcxCustomDataController* dc = column->GridView()->DataController();
+  for (const int32_t record : dc->DataControllerInfo()->RecordList())
+    names.push_back(VarToStr(dc->GetValue(record, column->Index())));
+  return names;
+}
+
+void TfmMain::ReportResized(TObject*) {
+  // The memo's edit takes its new size after this event: the view is filled from the message queue.
+  if (FReportFillPosted || !HandleAllocated()) return;
+  FReportFillPosted = PostMessage(Handle(), WM_FILLREPORTVIEW, 0, 0);
+}
+
+void TfmMain::FillReportView() {
+  TWinControl* inner = meReport->InnerControl();
+  if (!inner || !inner->HandleAllocated()) return;
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE;
+  if (!GetScrollInfo(inner->Handle(), SB_VERT, &si) || si.nPage == 0) return;
+  // Lines hidden above while the memo shows empty space under the last one: scrolled back until the last
+  // line is at the bottom (a report that was at its end stays there). The first shown line is the edit's
+  // own: its scroll bar clamps the position it is given and may show the thumb at the end meanwhile.
+  const auto first = static_cast<int32_t>(SendMessage(inner->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0));
+  const int32_t lines = si.nMax - si.nMin + 1;
+  const int32_t firstWanted = std::max<int32_t>(0, lines - static_cast<int32_t>(si.nPage));
+  if (first > firstWanted) SendMessage(inner->Handle(), EM_LINESCROLL, 0, static_cast<LPARAM>(firstWanted - first));
 }
 
 void TfmMain::gBackupTBKDATEGetDataText(TcxCustomGridTableItem* Sender, int32_t ARecordIndex, String& AText) {

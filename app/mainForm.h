@@ -15,6 +15,11 @@ inline constexpr const char* CloseRefusalText =
     "Программу нельзя закрыть, пока идет резервирование, восстановление или проверка БД. Дождитесь окончания "
     "и закройте программу снова.";
 
+// A message box text whose words (paths, mostly) longer than `limit` characters are broken into lines
+// of at most that many, after a "/" where there is one: the box wraps at blanks only and would otherwise
+// grow wider than the screen.
+String WrapLongWords(const String& text, size_t limit = 64);
+
 class TButton;
 class TLabel;
 class TPanel;
@@ -31,6 +36,7 @@ class TcxDBLabel;
 class TcxLabel;
 class TcxGroupBox;
 class TcxCustomGridTableItem;
+class TcxCustomGridTableView;
 class TcxGrid;
 class TcxGridDBColumn;
 class TcxGridDBTableView;
@@ -66,12 +72,15 @@ public:
   void RunPageCommand(TPageCode code);
 
   // ---- IMainWindow ----
+  // A message box, its long paths broken into lines (WrapLongWords).
+  void ShowMessageText(const String& text) override;
   TMainPage VisiblePage() override;
   void ShowPage(TMainPage page) override;
   void RunStateChanged(bool running) override;
   void ProjectsChanged(const TProjectsView& view) override;
   void BackupsChanged(bool hasBackups) override;
   void FileListChanged() override;
+  std::vector<String> ShownFileOrder(TMainPage page) override;
   void UpdateDuringRun() override;
 
   // ---- components of the form resource ----
@@ -220,11 +229,28 @@ public:
 private:
   void PressPageButton(TdxBarButton* button);
   void SetRunCommandsEnabled(bool enabled);
+  // The commands that open a modal window: their loop would run inside the run's message handling and
+  // hold the run (its next file, its report, its clock) until the window closed.
+  void SetModalCommandsEnabled(bool enabled);
+  // The projects data change once more on the page just shown: its lists are rebuilt for the current
+  // project, which stays the one the user chose, and the projects page shows its name and fields.
+  void ShowCurrentProject();
+  // The first control of the visible page takes the focus (only the window's active control while
+  // another window is active: it takes the focus when the window is activated again).
+  void FocusPageStart();
+  // A report that grew taller shows as many lines as fit, its last one at the bottom, instead of empty
+  // space under the last line.
+  void ReportResized(TObject* Sender);
+  void FillReportView();
   // The folder picker of a folder editor: the chosen folder goes into the editor and the project's column.
   void PickProjectFolder(TcxDBButtonEdit* editor, const String& title, const String& fieldName);
 
   // Opens a file or an address with the desktop's handler; a failure, also one reported later, is shown.
   void OpenInDesktop(const String& target);
+  // The opener's failure in a message box; during a run in the report instead.
+  void SayOpenFailure(const String& failure);
+  // A grid's filter dialog or filter builder about to open: refused (done) during a run.
+  void GridFilterDialogShow(TcxCustomGridTableView* Sender, TcxCustomGridTableItem* AItem, bool& ADone);
   // The report's title during a run: the time the run has taken so far.
   void ShowRunTime();
 
@@ -236,6 +262,8 @@ private:
   String FReportCaption;
   uint64_t FRunStart = 0;
   int64_t FRunSeconds = -1;
+  bool FReportFillPosted = false;
+  String FReportFolder;  // where the report was saved last
 };
 
 // The unit of the program's forms: registers the classes their form resources name.

@@ -1,7 +1,12 @@
 // Pages and their codes, the window's standard dialogs, the report, the run protocol and saving the report.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 
 #include "app/dmMain.h"
+#include "app/mainPaths.h"
 #include "dbaccess/FIBErrors.h"
 #include "dbaccess/pZAZServices.h"
 #include "forms/Dialogs.h"
@@ -74,6 +79,15 @@ void TReport::Add(const String& text) {
   if (GetTickCount64() - FLastFlush >= ThrottleInterval) Flush();
 }
 
+void TReport::KeepAlive() {
+  if (!FPending.empty() && GetTickCount64() - FLastFlush >= ThrottleInterval) {
+    Flush();
+    return;
+  }
+  // The memo and its painting wait for the interval; the window's messages do not.
+  if (FWindow) FWindow->UpdateDuringRun();
+}
+
 void TReport::Flush() {
   if (!FPending.empty()) {
     FLastFlush = GetTickCount64();
@@ -117,6 +131,9 @@ String TRunProtocol::TimeLine() {
 }
 
 void TRunProtocol::Begin() {
+  // The run's page comes with its first line: a run refused before (a missing folder, nothing marked)
+  // leaves the user on the page the message is about.
+  if (IMainWindow* window = FReport.Window()) window->ShowPage(mpReport);
   FFailures.clear();
   FFailureNames.clear();
   FNotDone.clear();
@@ -179,6 +196,12 @@ namespace {
 constexpr int32_t kLoginFailed = 335544472;      // the user name and password are not defined
 constexpr int32_t kNetworkError = 335544721;     // unable to complete network request to host
 constexpr int32_t kConnectionRejected = 335544421;  // connection rejected by remote interface
+constexpr int32_t kConnectionShutdown = 335544856;  // connection shutdown
+constexpr int32_t kDatabaseShutdown = 335544528;    // database ... shutdown
+constexpr int32_t kBadTransaction = 335544332;      // invalid transaction handle (expecting explicit transaction start)
+constexpr int32_t kBadDatabase = 335544324;         // invalid database handle (no active connection)
+constexpr int32_t kConnectionLost = 335544648;      // connection lost to pipe server
+constexpr int32_t kDatabaseConnectionLost = 335544741;  // connection lost to database
 
 // Trimmed of blanks, tabs and the "-" the client puts before a continuation line.
 String CleanSentence(const String& line) {
@@ -254,6 +277,16 @@ String ErrorText(const Exception& error) {
       case kNetworkError:
       case kConnectionRejected:
         return "Нет связи с сервером БД : " + server;
+      case kConnectionShutdown:
+        return "Соединение с БД закрыто: программа или сервер БД завершает работу : " + server;
+      case kDatabaseShutdown:
+        return "БД выключена (shutdown) и не принимает подключений : " + server;
+      case kBadTransaction:
+      case kBadDatabase:
+        return "Соединение с БД прервано : " + server;
+      case kConnectionLost:
+      case kDatabaseConnectionLost:
+        return "Связь с сервером БД потеряна : " + server;
       default:
         break;
     }
@@ -266,22 +299,46 @@ String ErrorText(const Exception& error) {
 // ---- saving ---------------------------------------------------------------------------------------------------
 
 void SaveReportToFile(TStrings* lines, const String& fileName) {
-  // The text, not the lines: a memo's lines are the rows it shows, its wraps included.
+  // The text, not the lines: a memo's lines are the rows it shows, its wraps included. Each line goes
+  // without the blanks at its end (the server ends many of its lines with one).
   const String source = lines->Text();
   String text;
   text.reserve(source.size() + source.size() / 16);
+  auto endLine = [&] {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    text += "\r\n";
+  };
   for (size_t k = 0; k < source.size(); ++k) {
     const char c = source[k];
     if (c == '\r') {
-      text += "\r\n";
+      endLine();
       if (k + 1 < source.size() && source[k + 1] == '\n') ++k;
     } else if (c == '\n') {
-      text += "\r\n";
+      endLine();
     } else {
       text += c;
     }
   }
-  if (!text.empty() && text.back() != '\n') text += "\r\n";
-  TFileStream file(fileName, fmCreate);
-  if (!text.empty()) file.WriteBuffer(text.data(), static_cast<int32_t>(text.size()));
+  if (!text.empty() && text.back() != '\n') endLine();
+  // Written directly, so that a failure is said in Russian with its reason.
+  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    // A file that is created is "not found" only for a folder of its path that is missing.
+    const int error = errno;
+    throw EFCreateError("Не удается создать файл " + fileName + " : " +
+                        (error == ENOENT ? String("директория не найдена") : ErrnoText(error)));
+  }
+  size_t written = 0;
+  int failure = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failure = n < 0 ? errno : EIO;
+      break;
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
+  if (failure != 0) throw EFCreateError("Не удается записать файл " + fileName + " : " + ErrnoText(failure));
 }

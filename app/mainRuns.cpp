@@ -216,7 +216,7 @@ void TdmMain::RunAlive(const std::function<void()>& work) {
   });
   // The work uses this frame: whatever ends the waiting here, the thread is waited for.
   ScopeExit join([&] { worker.join(); });
-  const auto interval = std::chrono::milliseconds(TReport::ThrottleInterval);
+  const auto interval = std::chrono::milliseconds(TReport::AliveInterval);
   for (;;) {
     std::vector<String> lines;
     bool finished = false;
@@ -230,7 +230,7 @@ void TdmMain::RunAlive(const std::function<void()>& work) {
     if (finished) break;
     AnnounceSessionEnd();
     // The window repaints and handles its messages also while no line comes.
-    FReport.Flush();
+    FReport.KeepAlive();
   }
   join.Dismiss();
   worker.join();
@@ -337,7 +337,6 @@ void TdmMain::BackupDatabases(intptr_t tag) {
   auto message = [&](const String& text) {
     if (window) window->ShowMessageText(text);
   };
-  if (window) window->ShowPage(mpReport);
   const TDateTime moment = Now();
   const TProjectSettings project = ReadProjectSettings(qProjects);
   String root;
@@ -362,7 +361,7 @@ void TdmMain::BackupDatabases(intptr_t tag) {
     message(refusal);
     return;
   }
-  const std::vector<String> files = ListedFiles(tag == 0);
+  const std::vector<String> files = ListedFiles(tag == 0, mpBackup);
   if (files.empty()) {
     message(tag == 0 ? RunTexts(rkBackup).NothingAll : RunTexts(rkBackup).NothingMarked);
     return;
@@ -447,7 +446,6 @@ void TdmMain::RestoreDatabases() {
   auto message = [&](const String& text) {
     if (window) window->ShowMessageText(text);
   };
-  if (window) window->ShowPage(mpReport);
   const TProjectSettings project = ReadProjectSettings(qBackups, "ID1");
   const String root = BackupRootOf(project);
   if (!DirectoryExists(root)) {
@@ -462,7 +460,7 @@ void TdmMain::RestoreDatabases() {
     message(refusal);
     return;
   }
-  const std::vector<String> files = ListedFiles(false);
+  const std::vector<String> files = ListedFiles(false, mpRestore);
   if (files.empty()) {
     message(RunTexts(rkRestore).NothingMarked);
     return;
@@ -610,7 +608,6 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
   };
   const bool repair = tag >= 2;
   const TRunKind kind = repair ? rkRepair : rkValidation;
-  if (window) window->ShowPage(mpReport);
   const TProjectSettings project = ReadProjectSettings(qProjects);
   if (const String refusal = CheckRunProtocol(project); !refusal.empty()) {
     message(refusal);
@@ -620,7 +617,7 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
     message(refusal);
     return;
   }
-  const std::vector<String> files = ListedFiles(tag == 0);
+  const std::vector<String> files = ListedFiles(tag == 0, mpBackup);
   if (files.empty()) {
     message(tag == 0 ? RunTexts(kind).NothingAll : RunTexts(kind).NothingMarked);
     return;

@@ -134,6 +134,18 @@ inline const char* Env(const char* name) {
   const char* value = std::getenv(name);
   return value && *value ? value : nullptr;
 }
+
+// The private server scripts/bench.sh starts (its name and SYSDBA's password); false, with the benchmark
+// skipped, when there is none.
+inline bool PrivateServer(benchmark::State& state, const char*& server, const char*& password) {
+  server = Env("VORN_FB_SERVER");
+  password = Env("VORN_FB_SERVER_PASSWORD");
+  if (server && password) return true;
+  state.SkipWithError("no private server: run through scripts/bench.sh");
+  for (auto _ : state) {
+  }
+  return false;
+}
 // The server's own verbose backup through the service manager of `server`, as SYSDBA with password.
 inline std::string RunServerBackupTool(const std::string& server, const std::string& password,
                                        const std::string& database, const std::string& backupFile,

@@ -18,6 +18,7 @@
 // forms read), which the tool does not have.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "BenchBackup.h"
@@ -60,6 +61,23 @@ public:
   std::vector<String> Messages;
 };
 
+// The one project of a program folder: the benchmark's database on the private server, backups in `into`.
+void ConfigureProject(TdmMain* m, IMainWindow* window, const std::string& folder, const std::string& into,
+                      const std::string& dbDir, const char* server, const char* password) {
+  m->SetWindow(window);
+  m->OpenOwnDatabase(folder);
+  m->AddProject();
+  m->qProjects->Edit();
+  m->qProjects->FieldByName("RSFOLDER")->SetAsString(dbDir);
+  m->qProjects->FieldByName("RMFOLDER")->SetAsString(dbDir);
+  m->qProjects->FieldByName("BKFOLDER")->SetAsString(into);
+  m->qProjects->FieldByName("ISREMOTE")->SetAsString("T");
+  m->qProjects->FieldByName("PROTOCOL")->SetAsInteger(3);
+  m->qProjects->FieldByName("SERVERNAME")->SetAsString(server);
+  m->qProjects->FieldByName("OPTIONSDB")->SetAsString(std::string("user_name=SYSDBA\r\npassword=") + password);
+  m->SaveProject();
+}
+
 struct TProgramScratch {
   TProgramScratch() {
     char templ[] = "/tmp/vorn-bench-app-XXXXXX";
@@ -70,18 +88,32 @@ struct TProgramScratch {
   std::string Dir;
 };
 
+// One start of the program for a backup (app_backup_runner with the program folder `folder`, whose project
+// backs up into `backups`), timed from the process's start to its exit as the tool's runs are. The run
+// alone, as the runner measured it from the button's click to the run's end, goes into `runs`, the
+// report's lines into `lines`. The dated folder goes afterwards, and a second passes so that the next run
+// has a stamp of its own. Empty on success, else why not.
+std::string RunProgramProcess(const std::string& folder, const std::string& backups, const std::string& out,
+                              double& seconds, std::vector<double>& runs, double& lines, int& crashes) {
+  const std::string error = benchruns::RunBackupProgram({VORN_APP_BACKUP_RUNNER, folder}, benchruns::kRunnerEnd,
+                                                        backups + "/none", out + ".window", seconds, crashes);
+  std::ifstream printed(out + ".window");
+  double run = 0;
+  std::string unit;
+  if (printed >> run >> unit >> lines) runs.push_back(run);
+  for (const auto& e : std::filesystem::directory_iterator(backups))
+    if (e.is_directory()) std::filesystem::remove_all(e.path());
+  sleep(1);
+  return error;
+}
+
 }  // namespace
 
 static void BM_ProgramBackupServer(benchmark::State& state) {
   using namespace benchruns;
-  const char* server = Env("VORN_FB_SERVER");
-  const char* password = Env("VORN_FB_SERVER_PASSWORD");
-  if (!server || !password) {
-    state.SkipWithError("no private server: run through scripts/bench.sh");
-    for (auto _ : state) {
-    }
-    return;
-  }
+  const char* server = nullptr;
+  const char* password = nullptr;
+  if (!PrivateServer(state, server, password)) return;
   PrepareProcessEnvironment();
   TProgramScratch scratch;
   const std::string programDir = scratch.Dir + "/program", dbDir = scratch.Dir + "/databases",
@@ -110,20 +142,8 @@ static void BM_ProgramBackupServer(benchmark::State& state) {
   Application->ProcessMessages();
 
   BenchWindow window;
-  // The one project of a program folder: the benchmark's database on the private server, backups in `into`.
   auto configure = [&](TdmMain* m, const std::string& folder, const std::string& into) {
-    m->SetWindow(&window);
-    m->OpenOwnDatabase(folder);
-    m->AddProject();
-    m->qProjects->Edit();
-    m->qProjects->FieldByName("RSFOLDER")->SetAsString(dbDir);
-    m->qProjects->FieldByName("RMFOLDER")->SetAsString(dbDir);
-    m->qProjects->FieldByName("BKFOLDER")->SetAsString(into);
-    m->qProjects->FieldByName("ISREMOTE")->SetAsString("T");
-    m->qProjects->FieldByName("PROTOCOL")->SetAsInteger(3);
-    m->qProjects->FieldByName("SERVERNAME")->SetAsString(server);
-    m->qProjects->FieldByName("OPTIONSDB")->SetAsString(std::string("user_name=SYSDBA\r\npassword=") + password);
-    m->SaveProject();
+    ConfigureProject(m, &window, folder, into, dbDir, server, password);
   };
   // The program started for each run (app_backup_runner) has a program folder of its own, set up and let go
   // here first: the embedded engine gives a database file to one process at a time.
@@ -158,17 +178,8 @@ static void BM_ProgramBackupServer(benchmark::State& state) {
        }},
       {"window_process",
        [&](double& s) {
-         // The whole process, start to exit, as the tool's run is timed; the run alone is its printed figure.
-         const std::string error = RunBackupProgram({VORN_APP_BACKUP_RUNNER, windowDir}, kRunnerEnd,
-                                                    windowBackups + "/none", out + ".window", s, crashes);
-         // The run alone, as the runner measured it from the button's click to the run's end.
-         std::ifstream printed(out + ".window");
-         double run = 0;
-         if (printed >> run) windowRuns.push_back(run);
-         for (const auto& e : std::filesystem::directory_iterator(windowBackups))
-           if (e.is_directory()) std::filesystem::remove_all(e.path());
-         sleep(1);
-         return error;
+         double lines = 0;
+         return RunProgramProcess(windowDir, windowBackups, out, s, windowRuns, lines, crashes);
        }},
       {"library",
        [&](double& s) {
@@ -200,3 +211,79 @@ static void BM_ProgramBackupServer(benchmark::State& state) {
 }
 // The program's timing leaves out the one-second pause that gives each run a stamp of its own.
 BENCHMARK(BM_ProgramBackupServer)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole program against the server's tool on a database whose backup takes most of a minute (30 million
+// rows, some 3 GB: 41 to 58 s for the tool on a shared 8-core machine; gbak writes a "records written"
+// line every 10,000, so the report takes some 3,060 lines, at the rate of a large backup): the program
+// started for each run as its user starts it (app_backup_runner: the main window, the login, the backup
+// page's button, every line into the report memo, the window closed, the engine shut down) and "gbak -b -v
+// -se" started for each run, timed alike from the process's start to its exit.
+//
+// Fair: the same database on the same private server, whose service manager does both backups into the
+// same folder, verbose, every line handed to the client; each side removes its file before it runs; one
+// untimed run of each first (the server's cache and the file cache warm for both); then pairs, the order
+// of the two sides swapped from pair to pair, so that a drift of the machine's load falls on both. The
+// program's start and end (its own database opened through the embedded engine, its forms read, the engine
+// shut down: under a second) are in its figure: the user pays them too. "ratio" is the median program run
+// over the median tool run; "pair_ratio_median" and "pair_ratio_max" are the ratios of the pairs.
+static void BM_ProgramProcessMinute(benchmark::State& state) {
+  using namespace benchruns;
+  constexpr int kMinuteRows = 30000000;
+  const char* server = nullptr;
+  const char* password = nullptr;
+  if (!PrivateServer(state, server, password)) return;
+  PrepareProcessEnvironment();
+  TProgramScratch scratch;
+  const std::string dbDir = scratch.Dir + "/databases", toolBackups = scratch.Dir + "/backups",
+                    toolGbk = toolBackups + "/tool.gbk", out = scratch.Dir + "/out", windowDir = scratch.Dir + "/window",
+                    windowBackups = scratch.Dir + "/window-backups";
+  for (const std::string& d : {dbDir, toolBackups, windowDir, windowBackups}) {
+    ForceDirectories(d);
+    std::filesystem::permissions(d, std::filesystem::perms::all);
+  }
+  const std::string db = dbDir + "/bench.gdb";
+  benchdb::CreateDatabase(std::string(server) + ":" + db, kMinuteRows, false, password);
+  CreateOwnDatabase(windowDir + "/db.gdb");
+  // The program's folder set up here and let go: the runner's process opens it on its own.
+  headless::Init(1280, 800);
+  StartUnits({&VornUnit});
+  InstallDialogs();
+  {
+    BenchWindow window;
+    TdmMain* own = New<TdmMain>(nullptr);
+    ConfigureProject(own, &window, windowDir, windowBackups, dbDir, server, password);
+    own->Free();
+  }
+  Application->DestroyComponents();
+  FinishUnits();
+  headless::Shutdown();
+
+  int crashes = 0;
+  std::vector<double> runs;
+  double reportLines = 0;
+  std::vector<TSide> sides{
+      {"window_process",
+       [&](double& s) { return RunProgramProcess(windowDir, windowBackups, out, s, runs, reportLines, crashes); }},
+      {"gbak",
+       [&](double& s) {
+         const std::string error = RunServerBackupTool(server, password, db, toolGbk, out, s, crashes);
+         std::filesystem::remove(toolGbk);
+         return error;
+       }},
+  };
+  Measure(state, sides);
+  const TSide& program = sides[0];
+  const TSide& tool = sides[1];
+  std::vector<double> pairs;
+  for (size_t i = 0; i < program.Times.size() && i < tool.Times.size(); ++i) pairs.push_back(program.Times[i] / tool.Times[i]);
+  state.counters["ratio"] = MedianOf(sides, "window_process") / MedianOf(sides, "gbak");
+  state.counters["pair_ratio_median"] = benchdb::Median(pairs);
+  state.counters["pair_ratio_max"] = pairs.empty() ? 0 : *std::max_element(pairs.begin(), pairs.end());
+  state.counters["window_process_min_s"] = program.Times.empty() ? 0 : *std::min_element(program.Times.begin(), program.Times.end());
+  state.counters["gbak_min_s"] = tool.Times.empty() ? 0 : *std::min_element(tool.Times.begin(), tool.Times.end());
+  state.counters["window_run_s"] = benchdb::Median(runs);
+  state.counters["report_lines"] = reportLines;
+  state.counters["gbak_crashes"] = crashes;
+}
+// Five pairs after the untimed first runs, with the database made first: about a quarter of an hour.
+BENCHMARK(BM_ProgramProcessMinute)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();

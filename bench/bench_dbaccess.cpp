@@ -56,14 +56,9 @@ struct TScratch {
 }  // namespace
 
 static void BM_BackupServer(benchmark::State& state) {
-  const char* server = Env("VORN_FB_SERVER");
-  const char* password = Env("VORN_FB_SERVER_PASSWORD");
-  if (!server || !password) {
-    state.SkipWithError("no private server: run through scripts/bench.sh");
-    for (auto _ : state) {
-    }
-    return;
-  }
+  const char* server = nullptr;
+  const char* password = nullptr;
+  if (!PrivateServer(state, server, password)) return;
   TScratch scratch;
   const std::string db = scratch.Dir + "/bench.fdb", gbk = scratch.Dir + "/backup.gbk",
                     out = scratch.Dir + "/output.txt";

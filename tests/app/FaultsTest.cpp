@@ -74,9 +74,12 @@ TEST_F(Faults, EveryRunRefusesAMissingDatabaseFolderBeforeItStarts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Window.Messages.clear();
+    Window.PagesShown.clear();
     c.run();
     EXPECT_EQ(Window.Messages, std::vector<String>{"Не найдена директория с БД!"});
     EXPECT_EQ(Lines->Count(), 0);
+    // The user stays on the page the message is about.
+    EXPECT_TRUE(Window.PagesShown.empty());
   }
   EXPECT_EQ(BackupRows(), rows);
   Clock.Advance(1000);
@@ -104,11 +107,13 @@ TEST_F(Faults, ARunWithNothingToDoSaysSoAndClaimsNoSuccess) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     Window.Messages.clear();
+    Window.PagesShown.clear();
     if (c.backup)
       Module->BackupDatabases(c.tag);
     else
       Module->ValidateDatabases(c.tag);
     EXPECT_EQ(Window.Messages, std::vector<String>{c.message});
+    EXPECT_TRUE(Window.PagesShown.empty());
   }
   EXPECT_EQ(Lines->Count(), 0);
   EXPECT_EQ(Window.Beeps, 0);

@@ -29,6 +29,7 @@
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCommon.h"
 #include "ui/editors-more/cxDBEdit.h"
 #include "ui/editors-more/cxDBLabel.h"
 #include "ui/editors-more/cxGroupBox.h"
@@ -115,6 +116,13 @@ protected:
     for (TdxBarButton* b : {fmMain->bbProjects, fmMain->bbValidate, fmMain->bbBackup, fmMain->bbRestore, fmMain->bbReport})
       s += b->Down() ? '1' : '0';
     return s;
+  }
+  // A backup of the sample project, its folder holding one backup file.
+  void AddSampleBackup() {
+    ExecOwn("INSERT INTO BACKUPS (ID, BKDATE, IDPROJECT) SELECT GEN_ID(BACKUPS_ID, 1), '2026-12-11 10:20:30', ID FROM PROJECTS");
+    const String folder = BackupFolderOf(BackupsFolder, EncodeDate(2026, 12, 11) + EncodeTime(10, 20, 30, 0));
+    ForceDirectories(folder);
+    std::ofstream(folder + "/a.gdb.gbk") << "x";
   }
   void AddSampleProject() {
     MakeSampleDatabase(DatabasesFolder + "/a.gdb", 20);
@@ -704,6 +712,76 @@ TEST_F(Program, ARunTakesTheFilesInTheOrderTheFileGridShowsThem) {
   EXPECT_EQ(handled, shown);
 }
 
+// Clicks the header of a grid column where no filter button sits: the grid sorts by the column, the other
+// way round when it was sorted by it already.
+void ClickHeaderOf(TcxGridDBColumn* AColumn) {
+  auto* info = static_cast<TcxGridTableViewInfo*>(AColumn->GridView()->ViewInfo());
+  TcxGridHeaderViewInfo* header = info->HeaderViewInfo();
+  for (int32_t i = 0; i < header->Count(); ++i) {
+    if (header->Items(i)->Column() != AColumn) continue;
+    const RECT r = header->Items(i)->Bounds();
+    headless::ClickAt(AColumn->GridView()->Site()->Handle(), r.left + 8, (r.top + r.bottom) / 2);
+  }
+  headless::RunUntilIdle();
+}
+
+// The file names of the report's lines that hold `head`, in the report's order; the blanks at the end of
+// each line (the server's lines end with one), then `tail`, are cut off first.
+std::vector<String> ReportedFiles(const String& head, const String& tail = String()) {
+  std::vector<String> names;
+  for (int32_t i = 0; i < fmMain->meReport->Lines()->Count(); ++i) {
+    String line = fmMain->meReport->Lines()->Strings(i);
+    const size_t at = line.find(head);
+    if (at == String::npos) continue;
+    line = line.substr(at + head.size());
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!tail.empty() && line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+      line.resize(line.size() - tail.size());
+    names.push_back(ExtractFileName(line));
+  }
+  return names;
+}
+
+// The user turns the file grids round by a click on their header: the backup and the restore that follow
+// take the files in the new order, so their reports read as the grids do.
+TEST_F(Program, AfterAHeaderClickTheRunsTakeTheFilesInTheGridsNewOrder) {
+  for (const char* name : {"a.gdb", "B.gdb", "в.gdb"}) MakeSampleDatabase(DatabasesFolder + "/" + name, 5);
+  ExecOwn("UPDATE OPTIONS SET EXTENSION = '*.gdb'");
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, 1), "
+          "'Склад', '" + DatabasesFolder + "', '" + BackupsFolder + "', 'F', 'user_name=SYSDBA')");
+  std::vector<String> firstShown, shownBackup, backedUp, shownRestore, restored;
+  TcxDataSortOrder backupOrder = soNone, restoreOrder = soNone;
+  const int code = Run({[] { Login(""); },
+                        [] { headless::KeyPress(VK_F5); },
+                        [&] {
+                          firstShown = ColumnTexts(fmMain->gDbFilesTfilename);
+                          ClickHeaderOf(fmMain->gDbFilesTfilename);
+                          backupOrder = fmMain->gDbFilesTfilename->SortOrder();
+                          shownBackup = ColumnTexts(fmMain->gDbFilesTfilename);
+                          fmMain->btBackupAllClick(fmMain->btBackupAll);
+                          backedUp = ReportedFiles("readied database ", " for backup");
+                        },
+                        [] { headless::KeyPress(VK_F6); },
+                        [&] {
+                          ClickHeaderOf(fmMain->gBkFilesTfilename);
+                          restoreOrder = fmMain->gBkFilesTfilename->SortOrder();
+                          shownRestore = ColumnTexts(fmMain->gBkFilesTfilename);
+                          for (int32_t row = 0; row < static_cast<int32_t>(shownRestore.size()); ++row)
+                            ClickCheckOfRow(fmMain->gBkFilesTcheck, row);
+                          fmMain->btBkResClick(fmMain->btBkRes);
+                          restored = ReportedFiles("Файл БД : ");
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(firstShown, (std::vector<String>{"B.gdb", "a.gdb", "в.gdb"})) << "by name, byte by byte";
+  EXPECT_EQ(backupOrder, soDescending);
+  EXPECT_EQ(shownBackup, (std::vector<String>{"в.gdb", "a.gdb", "B.gdb"}));
+  EXPECT_EQ(backedUp, shownBackup);
+  EXPECT_EQ(restoreOrder, soDescending);
+  ASSERT_EQ(shownRestore, (std::vector<String>{"в.gdb.gbk", "a.gdb.gbk", "B.gdb.gbk"}));
+  EXPECT_EQ(restored, (std::vector<String>{"в.gdb", "a.gdb", "B.gdb"}));
+}
+
 TEST_F(Program, TheBackupPageShowsTheDatabaseFolderOfTheCurrentProject) {
   AddSampleProject();
   const String otherFolder = Root.File("другие базы");
@@ -944,11 +1022,7 @@ std::vector<uint32_t> ControlPixels(TControl* AControl) {
 // nothing is a stop that shows no focus (page controls without tabs, boxes, labels).
 TEST_F(Program, EveryTabStopOfThePagesShowsItsFocus) {
   AddSampleProject();
-  ExecOwn("INSERT INTO BACKUPS (ID, BKDATE, IDPROJECT) SELECT GEN_ID(BACKUPS_ID, 1), '2026-12-11 10:20:30', ID FROM PROJECTS");
-  // The backup's folder with one backup file.
-  const String folder = BackupFolderOf(BackupsFolder, EncodeDate(2026, 12, 11) + EncodeTime(10, 20, 30, 0));
-  ForceDirectories(folder);
-  std::ofstream(folder + "/a.gdb.gbk") << "x";
+  AddSampleBackup();
   struct Case {
     int key;
     const char* page;
@@ -1107,6 +1181,557 @@ TEST_F(Program, TheMemosShowTheirScrollBarsOnceTheirPageIsShown) {
                                              << "," << s.bar.bottom << " strip " << s.strip.left << "," << s.strip.top
                                              << " " << s.strip.right << "," << s.strip.bottom;
   }
+}
+
+// ---- runs and dialogs, the current project, the keyboard -----------------------------------------------------
+
+// The screen point of a main menu's item (the menu open) or of the menu itself on the main menu bar.
+POINT MenuPoint(TdxBarItemLinks* links, TdxBarItem* item) {
+  for (int32_t i = 0; i < links->Count(); ++i) {
+    TdxBarItemLink* link = links->Items(i);
+    if (link->Item() != item) continue;
+    TCustomdxBarControl* bar = link->GetBarControl();
+    if (!bar) break;
+    const RECT r = link->ItemRect();
+    return bar->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  }
+  ADD_FAILURE() << "no shown link of " << item->Name();
+  return POINT{-1, -1};
+}
+
+// The control on a page that has the focus, by the name of the page's control it lies in.
+String FocusedPageControl() {
+  for (TWinControl* c = Screen->ActiveControl(); c; c = c->Parent())
+    for (const char* n : {"gProjects", "btProjectAdd", "btProjectDel", "edDBName", "edDBRSFolder", "edDBBKFolder", "cxDBMemo",
+                          "cbRemote", "gDbFiles1", "cxButton1", "btBackupAll", "btBackupSel", "btValidateFull",
+                          "btValidateSel", "cxButton4", "btBkRes", "btBkDel", "btSaveReport", "meReport", "gBkProjects",
+                          "gDbFiles", "gBackup", "gBkFiles"})
+      if (c->Name() == n) return n;
+  return Screen->ActiveControl() ? "other: " + Screen->ActiveControl()->ClassName() : String("nothing");
+}
+
+// During a backup of five databases the user tries every command that opens a window of its own: the
+// "Программа" menu's "Настройки" and "Смена пароля для входа", the "Помощь" menu's "О программе", and the
+// two folder pickers of the projects page (F2 works during a run). Each is disabled: nothing opens, the run
+// goes on to its next files and ends as usual; afterwards every one works again.
+TEST_F(Program, TheCommandsThatOpenAWindowAreOffDuringARunWhichGoesOn) {
+  AddSampleProject();
+  for (const char* name : {"b", "c", "d", "e"}) MakeSampleDatabase(DatabasesFolder + "/" + name + ".gdb", 2000);
+  struct Seen {
+    bool running = false;
+    std::vector<String> enabled;  // commands found enabled during the run
+    std::vector<String> opened;   // windows that came up during the run
+    int filesStarted = -1;        // when the last attempt was made
+    TMainPage pageForPickers = mpClean;
+  } seen;
+  std::vector<String> enabledAfter;
+  String report;
+  scratch::Folder noOpener{"vorn-app-no-opener"};
+  auto filesStarted = [] {
+    const String text = VarToStr(fmMain->meReport->EditValue());
+    int n = 0;
+    for (size_t at = text.find("readied database"); at != String::npos; at = text.find("readied database", at + 1)) ++n;
+    return n;
+  };
+  // A window that comes up is noted and closed (its modal loop waits for this step).
+  auto attempt = [&](const char* what, const std::function<void()>& act) {
+    headless::WhenIdle([&seen, what] {
+      seen.opened.push_back(what);
+      if (TCustomForm* f = Screen->ActiveForm(); f && f != fmMain) f->SetModalResult(mrCancel);
+    });
+    act();
+    headless::RunUntilIdle();
+    headless::ClearIdleSteps();
+    if (TCustomForm* f = Screen->ActiveForm(); f && f != fmMain) seen.opened.push_back(String(what) + " (still up)");
+  };
+  bool tried = false;
+  const int code = Run({[] { Login(""); },
+                        [] { headless::KeyPress(VK_F5); },
+                        [&] {
+                          // The first message the run handles makes every attempt.
+                          Application->OnMessage = [&](MSG&, bool&) {
+                            if (tried || !fmMain->Module()->Running()) return;
+                            tried = true;
+                            seen.running = true;
+                            for (TdxBarItem* item : std::initializer_list<TdxBarItem*>{
+                                     fmMain->bbOptions, fmMain->bbPassword, fmMain->bbAbout})
+                              if (item->Enabled()) seen.enabled.push_back(item->Name());
+                            TdxBarItemLinks* mainMenu = fmMain->dxBarManager->Bars()->Items(0)->ItemLinks();
+                            for (auto [menu, item] : {std::pair<TdxBarSubItem*, TdxBarItem*>{fmMain->bbProgram, fmMain->bbOptions},
+                                                      {fmMain->bbProgram, fmMain->bbPassword},
+                                                      {fmMain->bbHelp, fmMain->bbAbout}}) {
+                              const POINT m = MenuPoint(mainMenu, menu);
+                              headless::Click(m.x, m.y);
+                              headless::RunUntilIdle();
+                              const POINT i = MenuPoint(menu->ItemLinks(), item);
+                              attempt(item->Caption().c_str(), [i] { headless::Click(i.x, i.y); });
+                              headless::KeyPress(VK_ESCAPE);
+                              headless::KeyPress(VK_ESCAPE);
+                              headless::RunUntilIdle();
+                            }
+                            // Help and the home page stay at hand; with no opener their failure would be a
+                            // box: it goes into the report instead.
+                            const String path = GetEnvironmentVariable("PATH");
+                            setenv("PATH", noOpener.Path().c_str(), 1);
+                            for (TdxBarItem* item : std::initializer_list<TdxBarItem*>{fmMain->bbHelpExec, fmMain->bbWeb}) {
+                              headless::Click(MenuPoint(mainMenu, fmMain->bbHelp).x, MenuPoint(mainMenu, fmMain->bbHelp).y);
+                              headless::RunUntilIdle();
+                              const POINT i = MenuPoint(fmMain->bbHelp->ItemLinks(), item);
+                              attempt(item->Caption().c_str(), [i] { headless::Click(i.x, i.y); });
+                              headless::KeyPress(VK_ESCAPE);
+                              headless::KeyPress(VK_ESCAPE);
+                              headless::RunUntilIdle();
+                            }
+                            attempt("F1", [] { headless::KeyPress(VK_F1); });
+                            setenv("PATH", path.c_str(), 1);
+                            // The filter dialog and the filter builder of the grids, as their drop-down's
+                            // custom item and the filter box's button open them.
+                            attempt("filter dialog", [] { fmMain->gDbFilesT->Filtering()->RunCustomizeDialog(fmMain->gDbFilesTfilename); });
+                            attempt("filter builder", [] { fmMain->gBackupT->Filtering()->RunCustomizeDialog(nullptr); });
+                            headless::KeyPress(VK_F2);
+                            headless::RunUntilIdle();
+                            seen.pageForPickers = fmMain->VisiblePage();
+                            for (TcxDBButtonEdit* picker : {fmMain->edDBRSFolder, fmMain->edDBBKFolder}) {
+                              if (picker->Properties()->Buttons()->Items(0)->Enabled()) seen.enabled.push_back(picker->Name());
+                              const POINT p = CentreOf(picker->EditViewInfo()->Button(0)->Bounds);
+                              attempt(picker->Name().c_str(), [picker, p] { headless::ClickAt(picker->Handle(), p.x, p.y); });
+                            }
+                            seen.filesStarted = filesStarted();
+                          };
+                          fmMain->btBackupAllClick(fmMain->btBackupAll);
+                          Application->OnMessage = nullptr;
+                          report = VarToStr(fmMain->meReport->EditValue());
+                          for (TdxBarItem* item : std::initializer_list<TdxBarItem*>{
+                                   fmMain->bbOptions, fmMain->bbPassword, fmMain->bbAbout})
+                            if (item->Enabled()) enabledAfter.push_back(item->Name());
+                          for (TcxDBButtonEdit* picker : {fmMain->edDBRSFolder, fmMain->edDBBKFolder})
+                            if (picker->Properties()->Buttons()->Items(0)->Enabled()) enabledAfter.push_back(picker->Name());
+                          // Queued only now: the attempts above answer a window that comes up with steps of
+                          // their own and drop what they did not use.
+                          headless::WhenIdle([] { fmMain->bbAbout->Click(); });
+                          headless::WhenIdle([] {
+                            // After the run the box opens again.
+                            EXPECT_EQ(Caption(Active()), "О программе");
+                            headless::ClickWindow(fmAbout->cxButton1->Handle());
+                          });
+                          headless::WhenIdle([] { CloseMain(); });
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  ASSERT_TRUE(seen.running) << "the run handled no message";
+  EXPECT_TRUE(seen.enabled.empty()) << seen.enabled.front();
+  EXPECT_TRUE(seen.opened.empty()) << seen.opened.front();
+  EXPECT_EQ(seen.pageForPickers, mpProjects);
+  // The run went on to its next files after the last attempt and ended as usual.
+  EXPECT_LT(seen.filesStarted, 5);
+  int started = 0;
+  for (size_t at = report.find("readied database"); at != String::npos; at = report.find("readied database", at + 1)) ++started;
+  EXPECT_EQ(started, 5);
+  EXPECT_NE(report.find("Резервирование успешно завершено!"), String::npos);
+  int openFailures = 0;
+  for (size_t at = report.find("(нет программы xdg-open)"); at != String::npos; at = report.find("(нет программы xdg-open)", at + 1))
+    ++openFailures;
+  EXPECT_EQ(openFailures, 3) << "help, the home page and F1, said in the report";
+  EXPECT_EQ(enabledAfter, (std::vector<String>{"bbOptions", "bbPassword", "bbAbout", "edDBRSFolder", "edDBBKFolder"}));
+}
+
+// A project chosen by a click stays the current one through every page command until another is chosen;
+// the projects page shows it (its name, and a network project's server fields), the lists are its own.
+TEST_F(Program, TheChosenProjectStaysCurrentAcrossPageSwitches) {
+  AddSampleProject();
+  const String south = Root.File("юг");
+  ForceDirectories(south);
+  MakeSampleDatabase(south + "/юг.gdb", 5);
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, SERVERNAME, PROTOCOL, RMFOLDER, OPTIONSDB) VALUES "
+          "(GEN_ID(PROJECTS_ID, 1), 'Юг', '" + south + "', '" + BackupsFolder + "', 'T', 'localhost', 3, '" + south +
+          "', 'user_name=SYSDBA')");
+  struct Visit {
+    int key;
+    TMainPage page;
+  };
+  const Visit visits[] = {{VK_F7, mpBackup}, {VK_F2, mpProjects}, {VK_F6, mpRestore}, {VK_F5, mpBackup},
+                          {VK_F8, mpReport}, {VK_F7, mpBackup},   {VK_F2, mpProjects}};
+  std::vector<String> current, files, panel;
+  std::vector<bool> serverShown;
+  std::vector<Step> steps{[] { Login(""); },
+                          [] { headless::KeyPress(VK_F5); },
+                          [] {
+                            ASSERT_EQ(fmMain->Module()->qProjects->FieldByName("NAME")->AsString(), "Склад");
+                            ClickRow(fmMain->gBkProjectsTname, "Юг");
+                          }};
+  for (const Visit& v : visits)
+    steps.push_back([&, v] {
+      headless::KeyPress(v.key);
+      headless::RunUntilIdle();
+      EXPECT_EQ(fmMain->VisiblePage(), v.page);
+      current.push_back(fmMain->Module()->qProjects->FieldByName("NAME")->AsString());
+      if (v.page == mpBackup) {
+        const std::vector<String> names = ColumnTexts(fmMain->gDbFilesTfilename);
+        files.push_back(names.empty() ? String() : names.front());
+        // The list shows the chosen project as its current row.
+        EXPECT_NE(RowPixel(fmMain->gBkProjectsTname, "Юг"), PixelOf(clWindow));
+        EXPECT_EQ(RowPixel(fmMain->gBkProjectsTname, "Склад"), PixelOf(clWindow));
+      }
+      if (v.page == mpProjects) {
+        panel.push_back(fmMain->pnPName->Caption());
+        serverShown.push_back(fmMain->edServername->Visible() && fmMain->cbProtocol->Visible() && fmMain->edRmPath->Visible());
+      }
+    });
+  // A change left in edit state is posted by the next page command, which keeps the project current.
+  String renamed;
+  TDataSetState stateAfter = dsInactive;
+  steps.push_back([&] {
+    TDataSet* projects = fmMain->Module()->qProjects;
+    projects->Edit();
+    projects->FieldByName("NAME")->SetAsString("Юг-2");
+    headless::KeyPress(VK_F5);
+    headless::RunUntilIdle();
+    stateAfter = projects->State();
+    renamed = projects->FieldByName("NAME")->AsString();
+  });
+  steps.push_back([] { CloseMain(); });
+  EXPECT_EQ(Run(steps), 0);
+  EXPECT_EQ(LeftSteps, 0);
+  EXPECT_EQ(stateAfter, dsBrowse);
+  EXPECT_EQ(renamed, "Юг-2");
+  EXPECT_EQ(current, std::vector<String>(std::size(visits), "Юг"));
+  EXPECT_EQ(files, std::vector<String>(3, "юг.gdb"));
+  EXPECT_EQ(panel, std::vector<String>(2, "Юг"));
+  EXPECT_EQ(serverShown, std::vector<bool>(2, true));
+}
+
+// After the login the projects page shows the current project at once: its name over the editors and, for
+// a network project, the server fields; also when the login opened another page and F2 came later.
+TEST_F(Program, AfterTheLoginTheProjectsPageShowsTheCurrentProject) {
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, ISREMOTE, SERVERNAME, PROTOCOL, RMFOLDER, OPTIONSDB) VALUES "
+          "(GEN_ID(PROJECTS_ID, 1), 'Архив', 'T', 'db.example.org', 3, '/srv/db', 'user_name=SYSDBA')");
+  struct Shown {
+    String name;
+    bool server = false;
+  };
+  auto look = [](Shown& into) {
+    into.name = fmMain->pnPName->Caption();
+    into.server = true;
+    for (TControl* c : std::initializer_list<TControl*>{fmMain->lbServername, fmMain->edServername, fmMain->lbProtocol,
+                                                        fmMain->cbProtocol, fmMain->lbRmPath, fmMain->edRmPath})
+      into.server = into.server && c->Visible();
+  };
+  Shown atLogin, afterF2;
+  ASSERT_EQ(Run({[] { Login(""); },
+                 [&] {
+                   ASSERT_EQ(fmMain->VisiblePage(), mpProjects);
+                   look(atLogin);
+                   Picture(fmMain->Handle(), "app-projects-after-login.png");
+                   headless::KeyPress(VK_F5);
+                 },
+                 [] { CloseMain(); }}),
+            0);
+  // The next start opens the backup page (the page left last); F2 then.
+  ASSERT_EQ(Run({[] { Login(""); },
+                 [] {
+                   EXPECT_EQ(fmMain->VisiblePage(), mpBackup);
+                   headless::KeyPress(VK_F2);
+                 },
+                 [&] {
+                   look(afterF2);
+                   CloseMain();
+                 }}),
+            0);
+  EXPECT_EQ(atLogin.name, "Архив");
+  EXPECT_TRUE(atLogin.server);
+  EXPECT_EQ(afterF2.name, "Архив");
+  EXPECT_TRUE(afterF2.server);
+}
+
+// Every page by its key (F2, F5, F7, F6, F8), each with its first control focused and showing the focus; after
+// a run the report's button has it, and Space there opens the save dialog.
+TEST_F(Program, EveryPageByKeyboardWithItsFirstControlFocused) {
+  AddSampleProject();
+  ExecOwn("INSERT INTO BACKUPS (ID, BKDATE, IDPROJECT) SELECT GEN_ID(BACKUPS_ID, 1), '2026-12-11 10:20:30', ID FROM PROJECTS");
+  struct Case {
+    int key;
+    TMainPage page;
+    const char* first;
+    TcxGridDBColumn* TfmMain::*list;  // null: a button
+  };
+  const Case cases[] = {{VK_F2, mpProjects, "gProjects", &TfmMain::gProjectsTNAME},
+                        {VK_F5, mpBackup, "gBkProjects", &TfmMain::gBkProjectsTname},
+                        {VK_F7, mpBackup, "gBkProjects", &TfmMain::gBkProjectsTname},
+                        {VK_F6, mpRestore, "gBackup", &TfmMain::gBackupTNAME},
+                        {VK_F8, mpReport, "btSaveReport", nullptr}};
+  std::vector<String> focused, shows;
+  String afterRun, dialog;
+  bool menuOpened = false;
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          const uint32_t selection = PixelOf(clHighlight);
+                          for (const Case& c : cases) {
+                            headless::KeyPress(c.key);
+                            headless::RunUntilIdle();
+                            EXPECT_EQ(fmMain->VisiblePage(), c.page) << c.first;
+                            focused.push_back(FocusedPageControl());
+                            if (c.list) {
+                              // The current row in the selection colour: the list shows that it has the focus.
+                              if (RowPixel(fmMain->*c.list, "Склад") == selection) shows.push_back(c.first);
+                            } else {
+                              const std::vector<uint32_t> withFocus = ControlPixels(fmMain->btSaveReport);
+                              fmMain->meReport->SetFocus();
+                              if (ControlPixels(fmMain->btSaveReport) != withFocus) shows.push_back(c.first);
+                            }
+                            Picture(fmMain->Handle(), (std::string("app-keyboard-") + c.first + ".png").c_str());
+                          }
+                          // The menus by Alt: Down opens "Программа".
+                          headless::KeyPress(VK_MENU);
+                          headless::KeyPress(VK_DOWN);
+                          headless::RunUntilIdle();
+                          menuOpened = GetActiveBarControl() != nullptr;
+                          headless::KeyPress(VK_ESCAPE);
+                          headless::KeyPress(VK_ESCAPE);
+                          headless::RunUntilIdle();
+                          headless::KeyPress(VK_F5);
+                          headless::RunUntilIdle();
+                          fmMain->btBackupAll->SetFocus();
+                          headless::KeyPress(VK_SPACE);  // the run, from the keyboard too
+                        },
+                        [&] {
+                          afterRun = FocusedPageControl();
+                          Picture(fmMain->Handle(), "app-keyboard-after-run.png");
+                          headless::KeyPress(VK_SPACE);
+                        },
+                        [&] {
+                          dialog = Caption(Active());
+                          headless::ClickButton(Active(), "Отмена");
+                        },
+                        [] { CloseMain(); }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  EXPECT_EQ(focused, (std::vector<String>{"gProjects", "gBkProjects", "gBkProjects", "gBackup", "btSaveReport"}));
+  EXPECT_EQ(shows, focused);
+  EXPECT_TRUE(menuOpened);
+  EXPECT_EQ(afterRun, "btSaveReport");
+  EXPECT_EQ(dialog, "Сохранить как");
+  EXPECT_EQ(OwnValue("SELECT COUNT(*) FROM BACKUPS").AsInteger(), 2) << "the run came from Space on its button";
+}
+
+// A run refused before it starts (nothing marked, no database folder) says why on the page the user is on.
+TEST_F(Program, ARefusedRunStaysOnThePageItWasAskedFrom) {
+  AddSampleProject();
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, 1), 'Юг', '" +
+          Root.File("нет такой") + "', '" + BackupsFolder + "', 'F', 'user_name=SYSDBA')");
+  struct Refusal {
+    String message;
+    TMainPage page = mpClean;
+  };
+  std::vector<Refusal> refusals;
+  auto note = [&] {
+    refusals.push_back({MessageText(), fmMain->VisiblePage()});
+    headless::ClickButton(Active(), "OK");
+  };
+  const int code = Run({[] { Login(""); },
+                        [] { headless::KeyPress(VK_F5); },
+                        [] { headless::ClickWindow(fmMain->btBackupSel->Handle()); },
+                        note,
+                        [] { headless::KeyPress(VK_F7); },
+                        [] { headless::ClickWindow(fmMain->btValidateSel->Handle()); },
+                        note,
+                        [] { ClickRow(fmMain->gBkProjectsTname, "Юг"); },
+                        [] { headless::ClickWindow(fmMain->btValidateFull->Handle()); },
+                        note,
+                        [] { headless::KeyPress(VK_F5); },
+                        [] { headless::ClickWindow(fmMain->btBackupAll->Handle()); },
+                        note,
+                        [] { CloseMain(); }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  ASSERT_EQ(refusals.size(), 4u);
+  const char* const messages[] = {"Не отмечено ни одной БД для резервирования!", "Не отмечено ни одной БД для проверки!",
+                                  "Не найдена директория с БД!", "Не найдена директория с БД!"};
+  for (size_t i = 0; i < refusals.size(); ++i) {
+    EXPECT_EQ(refusals[i].message, messages[i]);
+    EXPECT_EQ(refusals[i].page, mpBackup) << messages[i];
+  }
+}
+
+// The refusal of a backup whose database paths are too long for a backup: the paths are broken into lines
+// so that the box fits the screen, and nothing of them is lost.
+TEST_F(Program, TheLongPathRefusalFitsTheScreen) {
+  String folder = Root.File("базы");
+  for (int i = 0; i < 4; ++i) folder += "/" + String(40, char('a' + i)) + "_каталог";
+  ASSERT_TRUE(ForceDirectories(folder));
+  std::ofstream(folder + "/длинное имя базы данных.gdb") << "";
+  ExecOwn("UPDATE OPTIONS SET EXTENSION = '*.gdb'");
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, 1), 'Длинный', '" +
+          folder + "', '" + BackupsFolder + "', 'F', 'user_name=SYSDBA')");
+  const String path = folder + "/длинное имя базы данных.gdb";
+  ASSERT_GT(path.size(), 255u);
+  String shown;
+  RECT box{}, screen{0, 0, 0, 0};
+  const int code = Run({[] { Login(""); },
+                        [] { headless::KeyPress(VK_F5); },
+                        [] { headless::ClickWindow(fmMain->btBackupAll->Handle()); },
+                        [&] {
+                          shown = MessageText();
+                          GetWindowRect(Active(), &box);
+                          screen = RECT{0, 0, Screen->Width(), Screen->Height()};
+                          Picture(Active(), "app-long-path-refusal.png");
+                          headless::ClickButton(Active(), "OK");
+                        },
+                        [] { CloseMain(); }});
+  EXPECT_EQ(code, 0);
+  EXPECT_GE(box.left, screen.left);
+  EXPECT_LE(box.right, screen.right);
+  EXPECT_LE(box.right - box.left, screen.right / 2 + 100) << "as wide as a box of words";
+  String joined;
+  for (char ch : shown)
+    if (ch != '\r' && ch != '\n') joined += ch;
+  EXPECT_NE(joined.find(path), String::npos) << shown;
+  EXPECT_GT(std::count(shown.begin(), shown.end(), '\n'), 3);
+}
+
+TEST(LongWords, AreBrokenAfterASlashIntoLinesOfTheLimit) {
+  struct Case {
+    String text;
+    size_t limit;
+    String expected;
+  } cases[] = {
+      {"короткий текст без длинных слов", 10, "короткий текст без длинных слов"},
+      {"путь: /aa/bbb/cc/dddd конец", 8, "путь: /aa/bbb/\r\ncc/dddd конец"},
+      {"/абвгд/еёжзи/клмноп", 7, "/абвгд/\r\nеёжзи/\r\nклмноп"},
+      {"xxxxxxxxxxxxxxxxxxxx", 8, "xxxxxxxx\r\nxxxxxxxx\r\nxxxx"},
+      {"строка\r\n/очень/длинный/путь\r\nещё", 9, "строка\r\n/очень/\r\nдлинный/\r\nпуть\r\nещё"},
+      {"", 5, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WrapLongWords(c.text, c.limit), c.expected) << c.text;
+}
+
+// Grown by 300 x 250 pixels: a report that was at its end still shows its last line at the bottom, and
+// the check columns of the file lists keep their width while the name columns take the extra width.
+TEST_F(Program, AGrowingWindowKeepsTheReportAtItsEndAndTheCheckColumnsNarrow) {
+  AddSampleProject();
+  AddSampleBackup();
+  auto width = [](TcxGridDBColumn* column) {
+    headless::RunUntilIdle();
+    const RECT r = CellRect(column, 0);
+    return r.right - r.left;
+  };
+  // The memo's lines, the lines it shows, and its first shown line as the edit itself has it (its scroll
+  // bar's position is clamped by the bar and may say otherwise).
+  auto scroll = [] {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    const HWND edit = fmMain->meReport->InnerControl()->Handle();
+    GetScrollInfo(edit, SB_VERT, &si);
+    si.nPos = static_cast<int>(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
+    return si;
+  };
+  struct Widths {
+    int check = 0, name = 0, bkCheck = 0, bkName = 0;
+  } before, after;
+  SCROLLINFO atEnd{}, grown{}, grownAgain{};
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          headless::KeyPress(VK_F5);
+                          before.check = width(fmMain->gDbFilesTcheck);
+                          before.name = width(fmMain->gDbFilesTfilename);
+                          headless::KeyPress(VK_F6);
+                          before.bkCheck = width(fmMain->gBkFilesTcheck);
+                          before.bkName = width(fmMain->gBkFilesTfilename);
+                          headless::KeyPress(VK_F8);
+                          for (int i = 0; i < 200; ++i) fmMain->Module()->Report().Add("строка отчета " + IntToStr(i));
+                          fmMain->Module()->Report().Flush();
+                          headless::RunUntilIdle();
+                          atEnd = scroll();
+                          // Grown while another page shows, as a user does after a run.
+                          headless::KeyPress(VK_F2);
+                          headless::RunUntilIdle();
+                          fmMain->SetBounds(0, 0, fmMain->Width() + 300, fmMain->Height() + 250);
+                          headless::RunUntilIdle();
+                          headless::KeyPress(VK_F8);
+                          headless::RunUntilIdle();
+                          grown = scroll();
+                          Picture(fmMain->Handle(), "app-report-grown.png");
+                          // And once more while it shows.
+                          fmMain->SetBounds(0, 0, fmMain->Width(), fmMain->Height() + 100);
+                          headless::RunUntilIdle();
+                          grownAgain = scroll();
+                          headless::KeyPress(VK_F5);
+                          after.check = width(fmMain->gDbFilesTcheck);
+                          after.name = width(fmMain->gDbFilesTfilename);
+                          Picture(fmMain->Handle(), "app-backup-page-check-column.png");
+                          headless::KeyPress(VK_F6);
+                          after.bkCheck = width(fmMain->gBkFilesTcheck);
+                          after.bkName = width(fmMain->gBkFilesTfilename);
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  // At its end before: the last line at the bottom.
+  ASSERT_GT(atEnd.nPage, 0u);
+  EXPECT_EQ(atEnd.nPos + static_cast<int>(atEnd.nPage), atEnd.nMax + 1);
+  // Grown: more lines shown, the last one still at the bottom, no empty space under it.
+  EXPECT_GT(grown.nPage, atEnd.nPage);
+  EXPECT_EQ(grown.nMax, atEnd.nMax);
+  EXPECT_EQ(grown.nPos + static_cast<int>(grown.nPage), grown.nMax + 1);
+  EXPECT_GT(grownAgain.nPage, grown.nPage);
+  EXPECT_EQ(grownAgain.nPos + static_cast<int>(grownAgain.nPage), grownAgain.nMax + 1);
+  EXPECT_GT(before.check, 0);
+  EXPECT_EQ(after.check, before.check);
+  EXPECT_EQ(after.bkCheck, before.bkCheck);
+  EXPECT_EQ(after.name - before.name, 300);
+  EXPECT_EQ(after.bkName - before.bkName, 300);
+}
+
+// "Сохранить отчет" offers a dated name in the user's home; the next time, the folder it saved to last.
+TEST_F(Program, TheSaveDialogOpensWhereTheReportWasSavedLastWithADatedName) {
+  const String home = Root.File("дом");
+  const String elsewhere = Root.File("отчеты");
+  ForceDirectories(home);
+  ForceDirectories(elsewhere);
+  const String savedHome = GetEnvironmentVariable("HOME");
+  setenv("HOME", home.c_str(), 1);
+  std::vector<String> offered;
+  auto save = [&](const String& typed) {
+    return [&, typed] {
+      EXPECT_EQ(Caption(Active()), "Сохранить как");
+      HWND name = headless::FindChildById(Active(), idDlgFileName);
+      char text[512] = {};
+      GetWindowText(name, text, sizeof text);
+      offered.push_back(text);
+      if (!typed.empty()) {
+        headless::TypeInto(name, typed.c_str());
+        headless::RunUntilIdle();
+      }
+      headless::ClickButton(Active(), "Сохранить");
+    };
+  };
+  auto click = [] { headless::ClickWindow(fmMain->btSaveReport->Handle()); };
+  const int code = Run({[] { Login(""); },
+                        [] {
+                          headless::KeyPress(VK_F8);
+                          fmMain->Module()->Report().Add("строка");
+                          fmMain->Module()->Report().Flush();
+                          headless::ClickWindow(fmMain->btSaveReport->Handle());
+                        },
+                        save(""), click, save(elsewhere + "/первый.txt"), click, save(""), [] { CloseMain(); }});
+  setenv("HOME", savedHome.c_str(), 1);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  ASSERT_EQ(offered.size(), 3u);
+  auto dated = [](const String& name) {
+    // "Отчет-dd-mm-yyyy-hh-nn-ss.txt"
+    const String prefix = "Отчет-";
+    if (name.rfind(prefix, 0) != 0 || name.size() != prefix.size() + 23) return false;
+    const String stamp = name.substr(prefix.size(), 19);
+    for (size_t i = 0; i < stamp.size(); ++i)
+      if ((i == 2 || i == 5 || i == 10 || i == 13 || i == 16) ? stamp[i] != '-' : !std::isdigit(static_cast<unsigned char>(stamp[i])))
+        return false;
+    return name.substr(prefix.size() + 19) == ".txt";
+  };
+  for (const String& name : offered) EXPECT_TRUE(dated(name)) << name;
+  // The first save went to the home folder, the third to the folder of the second.
+  EXPECT_TRUE(FileExists(IncludeTrailingPathDelimiter(home) + offered[0]));
+  EXPECT_EQ(FileBytes(elsewhere + "/первый.txt"), "строка\r\n");
+  EXPECT_TRUE(FileExists(IncludeTrailingPathDelimiter(elsewhere) + offered[2]));
 }
 }  // namespace
 }  // namespace apptest

@@ -66,6 +66,37 @@ TEST_F(ReportTest, TenThousandLinesOfAMinuteCostAFewHundredUpdates) {
   EXPECT_GE(Window.Updates, 10000 / static_cast<int>(TReport::ThrottleInterval) - 2);
 }
 
+TEST_F(ReportTest, WhileTheEngineWorksTheWindowStaysAliveAndTheMemoTakesLinesAFewTimesASecond) {
+  Report.Add("первая");
+  ASSERT_EQ(Lines.Count(), 1);
+  // Twenty lines a second for ten seconds; the run keeps the window alive at its own pace meanwhile.
+  int handOvers = 0;
+  int32_t seen = Lines.Count();
+  const int updatesBefore = Window.Updates;
+  for (int i = 0; i < 200; ++i) {
+    Clock.Advance(TReport::AliveInterval);
+    Report.Add("gbak: строка " + IntToStr(i));
+    Report.KeepAlive();
+    if (Lines.Count() != seen) {
+      ++handOvers;
+      seen = Lines.Count();
+    }
+  }
+  Report.Flush();
+  EXPECT_EQ(Lines.Count(), 201);
+  EXPECT_EQ(Lines.Strings(200), "gbak: строка 199");
+  // At most one hand-over per interval, whatever the line rate; the window handled its messages each time.
+  EXPECT_LE(handOvers, 200 * static_cast<int>(TReport::AliveInterval) / static_cast<int>(TReport::ThrottleInterval) + 1);
+  EXPECT_GE(Window.Updates - updatesBefore, 200);
+  EXPECT_LE(TReport::ThrottleInterval, 500u) << "the memo still follows the run";
+  EXPECT_GE(TReport::ThrottleInterval, 200u) << "a few times a second";
+  // Quiet: KeepAlive hands nothing over and still lets the window update.
+  const int updates = Window.Updates;
+  Report.KeepAlive();
+  EXPECT_EQ(Lines.Count(), 201);
+  EXPECT_EQ(Window.Updates, updates + 1);
+}
+
 TEST_F(ReportTest, TheRunProtocolFrame) {
   struct Case {
     TRunKind kind;
@@ -184,6 +215,31 @@ TEST(ErrorTexts, NoComponentPathNoGluedSentencesAndTheKnownFailuresInRussian) {
        "Восстановление не завершено: файл резервной копии может быть поврежден или обрезан."},
       {"cut backup", [] { throw EpZAZServiceIncomplete(1, "the backup did not complete"); },
        "Резервирование не завершено: БД может быть повреждена или файл резервной копии записан не полностью."},
+      // The engine's words that reach a user when the engine or the connection went away: Russian first.
+      {"connection shutdown",
+       [] {
+         StatusVector()[1] = 335544856;
+         throw EFIBInterBaseError(-902, "", "connection shutdown.\r\n", nullptr);
+       },
+       "Соединение с БД закрыто: программа или сервер БД завершает работу : connection shutdown."},
+      {"invalid transaction handle",
+       [] {
+         StatusVector()[1] = 335544332;
+         throw EFIBInterBaseError(-901, "", "invalid transaction handle (expecting explicit transaction start)\r\n", nullptr);
+       },
+       "Соединение с БД прервано : invalid transaction handle (expecting explicit transaction start)"},
+      {"database shutdown",
+       [] {
+         StatusVector()[1] = 335544528;
+         throw EFIBInterBaseError(-902, "", "database /x.gdb shutdown\r\n", nullptr);
+       },
+       "БД выключена (shutdown) и не принимает подключений : database /x.gdb shutdown"},
+      {"connection lost",
+       [] {
+         StatusVector()[1] = 335544741;
+         throw EFIBInterBaseError(-902, "", "connection lost to database\r\n", nullptr);
+       },
+       "Связь с сервером БД потеряна : connection lost to database"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,9 +271,38 @@ TEST(SaveReport, WritesUtf8WithCrLfAndLoneBreaksBecomeLineEnds) {
   SaveReportToFile(&empty, dir.File("empty.txt"));
   EXPECT_TRUE(FileExists(dir.File("empty.txt")));
   EXPECT_EQ(FileBytes(dir.File("empty.txt")), "");
-  // A file that cannot be written: the stream error, nothing else changed.
+  // A file that cannot be written: the stream error, saying in Russian what and why; nothing else changed.
   EXPECT_THROW(SaveReportToFile(&lines, dir.File("нет/отчёт.txt")), EFCreateError);
   EXPECT_EQ(lines.Count(), 6);
+  std::ofstream(dir.File("файл")) << "a file, not a folder";
+  struct Refused {
+    String path;
+    String message;
+  } refused[] = {
+      {dir.File("нет/отчёт.txt"),
+       "Не удается создать файл " + dir.File("нет/отчёт.txt") + " : директория не найдена"},
+      {dir.File("файл/отчёт.txt"),
+       "Не удается создать файл " + dir.File("файл/отчёт.txt") + " : часть пути не является директорией"},
+      {dir.Path(), "Не удается создать файл " + dir.Path() + " : это директория"},
+  };
+  for (const Refused& r : refused) {
+    try {
+      SaveReportToFile(&lines, r.path);
+      ADD_FAILURE() << "saved to " << r.path;
+    } catch (const EFCreateError& e) {
+      EXPECT_EQ(e.Message(), r.message);
+    }
+  }
+}
+
+TEST(SaveReport, LinesGoWithoutTheBlanksAtTheirEnds) {
+  scratch::Folder dir("vorn-app-report");
+  TStringList lines;
+  for (const char* l : {"gbak:writing domains ", "  indented stays  ", "tab\t", "Ошибка : текст \r\nдальше \t ", " ", ""})
+    lines.Add(l);
+  const String file = dir.File("отчёт.txt");
+  SaveReportToFile(&lines, file);
+  EXPECT_EQ(FileBytes(file), "gbak:writing domains\r\n  indented stays\r\ntab\r\nОшибка : текст\r\nдальше\r\n\r\n\r\n");
 }
 
 // ---- the report memo and the dialogs on the headless backend ---------------------------------------------------
@@ -284,10 +369,21 @@ TEST_F(HeadlessReport, ABackupRunFillsTheMemoAndTheWindowAnswersBetweenLines) {
       << text;
   EXPECT_NE(text.find("Резервирование успешно завершено!\r\n============== 11.12.2026 6:00:00 ==============\r\n\r\n"),
             String::npos);
-  // Saved from the memo: the same text, CR LF throughout.
+  // Saved from the memo: the same text, CR LF throughout, without the blank the server ends its lines with.
+  String trimmed;
+  int blankEnded = 0;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find("\r\n", start);
+    String line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == ' ') ++blankEnded;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    trimmed += line + "\r\n";
+    start = end + 2;
+  }
+  EXPECT_GT(blankEnded, 0) << "the server's lines end with a blank";
   const String file = Root.File("отчёт.txt");
   SaveReportToFile(Memo->Lines(), file);
-  EXPECT_EQ(FileBytes(file), std::string(text));
+  EXPECT_EQ(FileBytes(file), std::string(trimmed));
   headless::RunUntilIdle();
   headless::SavePng(Form->Handle(), ArtifactPath("AppReportAfterBackup.png").c_str());
 }
@@ -302,7 +398,8 @@ TEST_F(HeadlessReport, TheSavedReportKeepsTheLinesAsAppendedNotAsWrapped) {
   ASSERT_GT(Memo->Lines()->Count(), 3);  // the long line shows on several rows
   const String file = Root.File("отчёт.txt");
   SaveReportToFile(Memo->Lines(), file);
-  EXPECT_EQ(FileBytes(file), "первая\r\n" + longLine + "\r\nпоследняя\r\n");
+  // The line's last blank goes, as every line's does.
+  EXPECT_EQ(FileBytes(file), "первая\r\n" + longLine.substr(0, longLine.size() - 1) + "\r\nпоследняя\r\n");
 }
 
 TEST_F(HeadlessReport, TheStandardDialogsShowTheTextsAndTakeTheAnswer) {

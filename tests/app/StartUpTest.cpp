@@ -7,6 +7,7 @@
 #include "dbaccess/pZAZServices.h"
 #include "rtl/Files.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace apptest {
@@ -118,6 +119,14 @@ TEST_F(StartUp, ADbGdbThatCannotBeOpenedIsSaidSoAndNoPasswordIsCalledWrong) {
     ASSERT_EQ(Window.Messages.size(), 1u);
     const String& message = Window.Messages[0];
     EXPECT_EQ(message.rfind("Не удается открыть базу данных программы " + path + "!\r\n" + c.reason, 0), 0u) << message;
+    // Every line is Russian; the engine's own words follow on a line of their own, said to be its.
+    for (size_t start = 0; start < message.size();) {
+      const size_t end = std::min(message.find("\r\n", start), message.size());
+      const String line = message.substr(start, end - start);
+      EXPECT_TRUE(std::any_of(line.begin(), line.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xE0) == 0xC0; }))
+          << "a line without a Russian word: " << line;
+      start = end + 2;
+    }
     EXPECT_FALSE(Module->qOptions->Active());
     EXPECT_FALSE(Module->OwnDatabaseOpen());
     EXPECT_EQ(Module->LoginRefusal(), "Вход невозможен: база данных программы не открыта!\r\n" + message);

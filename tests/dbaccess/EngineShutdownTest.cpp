@@ -40,6 +40,11 @@ TEST(EngineShutdownDeathTest, StopsTheEngineOfTheLoadedClient) {
 // the first attach failed. The library's shutdown runs on a thread of its own, which a loaded machine may
 // start late, so the look for a shutdown waits long and the look for none watches a good while.
 void SignalThenAttach(const String& db, int signal, bool refuse, int tries) {
+  // The test runner may have started us with the signal blocked; the library's handler must see it.
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
   if (refuse) RefuseEngineShutdownOnSignals();
   try {
     CreateTestDatabase(db, 3);

@@ -71,9 +71,13 @@ protected:
            Tap(XkF6);
          }},
         {"restore page", [] { return fmMain->VisiblePage() == mpRestore; },
-         [this, name] {
+         [this, name, size] {
            Shot(name("restore").c_str());
-           Click(ToolbarPoint(fmMain->bbReport));
+           // The report page by its button once, by its key the other time.
+           if (size == "640x480")
+             Click(ToolbarPoint(fmMain->bbReport));
+           else
+             Tap(XkF8);
          }},
         {"report page", [] { return fmMain->VisiblePage() == mpReport; },
          [this, name] {

@@ -39,7 +39,7 @@ using Step = x11steps::Step;
 // X key symbols.
 inline constexpr unsigned long XkReturn = 0xFF0D, XkSpace = 0x20, XkTab = 0xFF09, XkHome = 0xFF50, XkEnd = 0xFF57,
                                XkShift = 0xFFE1, XkF2 = 0xFFBF, XkF5 = 0xFFC2, XkF6 = 0xFFC3, XkF7 = 0xFFC4,
-                               XkF10 = 0xFFC7;
+                               XkF8 = 0xFFC5, XkF10 = 0xFFC7;
 
 class X11AppSession : public AppTest {
 protected:
