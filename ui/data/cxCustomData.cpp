@@ -370,7 +370,8 @@ void TcxCustomDataProvider::DoInsert(bool AAppend) {
   dc->DoBeforeInsert();
   TcxDataSummaryValues groupValues;
   dc->LockInfo();
-  try {
+  {
+    EndOnExit unlock{[dc] { dc->UnlockInfo(); }};
     int32_t anchor;
     if (dc->UseNewItemRowForEditing()) {
       anchor = dc->GetFocusedRecordIndex();
@@ -461,7 +462,8 @@ void TcxCustomDataProvider::Cancel() {
   TcxCustomDataController* dc = FDataController;
   dc->DoBeforeCancel();
   dc->LockInfo();
-  try {
+  {
+    EndOnExit unlock{[dc] { dc->UnlockInfo(); }};
     if (IsEditing() && (FEditRecord < dc->GetRecordCount() || FEditRecord == dc->GetNewItemRecordIndex())) {
       if (FInserting) {
         const int32_t record = FEditRecord;
@@ -475,11 +477,7 @@ void TcxCustomDataProvider::Cancel() {
         dc->CopyRecordData(FSavedCopyRecord, FEditRecord);
     }
     ResetEditing();
-  } catch (...) {
-    dc->UnlockInfo();
-    throw;
   }
-  dc->UnlockInfo();
   dc->DoAfterCancel();
 }
 
