@@ -407,11 +407,7 @@ void TcxCustomDataProvider::DoInsert(bool AAppend) {
     InitInsertingRecord(FEditRecord, groupValues);
     ResetChanging();
     FInserting = true;
-  } catch (...) {
-    dc->UnlockInfo();
-    throw;
   }
-  dc->UnlockInfo();
   if (!dc->UseNewItemRowForEditing()) dc->ChangeFocusedRecordIndex(FEditRecord);
   dc->DoAfterInsert();
 }
