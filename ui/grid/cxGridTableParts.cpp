@@ -1,5 +1,5 @@
 // The table view's parts (the areas above and below the rows), its custom view info and the navigator site.
-#include "ui/grid/cxGridTableViewInfo.h"
+#include "ui/grid/cxGridTableParts.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,5 +1,5 @@
 // Records as the table view lays them out, and scrolling the picture of the rows.
-#include "ui/grid/cxGridTableViewInfo.h"
+#include "ui/grid/cxGridTableRecords.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,6 +12,8 @@
 #include "ui/grid/cxGridFilterBox.h"
 #include "ui/grid/cxGridLevel.h"
 #include "ui/grid/cxGridMasterDataRow.h"
+#include "ui/grid/cxGridTableController.h"
+#include "ui/grid/cxGridTableViewInfo.h"
 
 // ---- records -----------------------------------------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "ui/grid/cxGridFilterBox.h"
 #include "ui/grid/cxGridLevel.h"
 #include "ui/grid/cxGridMasterDataRow.h"
+#include "ui/grid/cxGridTableController.h"
 
 // ---- the view info and painter -------------------------------------------------------------------------------------
 
