@@ -29,3 +29,6 @@ void TfmAbout::lbAboutAnchorClick(TObject*, const String& Anchor) {
   const String failure = OpenWithDesktop(Anchor);
   if (!failure.empty()) ShowMessage(failure);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TfmAbout)

@@ -50,3 +50,6 @@ void ShowOptionsDialog(TdmMain* data) {
   if (data) form->edExtension->SetText(ReadDatabaseExtensions(data));
   form->ShowModal();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TfmOptions)

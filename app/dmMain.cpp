@@ -373,3 +373,6 @@ void ConnectServiceTo(TpZAZControlAndQueryService* service, const TProjectSettin
     service->SetProtocol(Local);
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdmMain)

@@ -54,3 +54,6 @@ void TfmLogin::cxButton2Click(TObject*) {
 }
 
 void TfmLogin::cxButton1Click(TObject*) { SetModalResult(mrCancel); }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TfmLogin)

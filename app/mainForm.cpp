@@ -505,3 +505,6 @@ void TfmMain::gBackupTBKDATEGetDataText(TcxCustomGridTableItem* Sender, int32_t 
   const Variant value = Sender->GridView()->DataController()->GetValue(ARecordIndex, Sender->Index());
   if (!VarIsNull(value) && !VarIsEmpty(value)) AText = FormatDateTime("dd.mm.yyyy hh:mm:ss", VarToDateTime(value));
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TfmMain)

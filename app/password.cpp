@@ -64,3 +64,6 @@ void TfmPassword::cxButton1Click(TObject*) {
 }
 
 void TfmPassword::cxButton2Click(TObject*) { SetModalResult(mrCancel); }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TfmPassword)

@@ -21,6 +21,7 @@ public:
   int64_t Lines = 0;
   int64_t Bytes = 0;
 };
+RTL_DEFINE_CLASS_INLINE(TLineCounter)
 
 // An empty server name backs up through the embedded engine's service manager; otherwise through the
 // named server's (e.g. "localhost/3055") as SYSDBA with the given password. Returns the lines written.

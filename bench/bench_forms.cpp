@@ -17,6 +17,7 @@ class TBenchForm : public TForm {
 public:
   using TForm::TForm;
 };
+RTL_DEFINE_CLASS(TBenchForm)
 
 // 30 panels stacked at the top, each holding 9 paint boxes: 300 controls.
 String BenchFormText() {

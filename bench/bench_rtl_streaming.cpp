@@ -18,6 +18,7 @@ public:
   String Caption;
   int32_t Width = 64;
 };
+RTL_DEFINE_CLASS(TBenchItem)
 
 class TBenchControl : public TComponent {
   RTL_CLASS(TBenchControl, TComponent)
@@ -37,6 +38,7 @@ public:
   TStringList* Lines;
   TNotifyEvent OnClick;
 };
+RTL_DEFINE_CLASS(TBenchControl)
 
 class TBenchForm : public TComponent {
   RTL_CLASS(TBenchForm, TComponent)
@@ -49,6 +51,7 @@ public:
   }
   void Clicked(TObject*) {}
 };
+RTL_DEFINE_CLASS(TBenchForm)
 
 }  // namespace
 

@@ -99,6 +99,7 @@ int64_t RowSum(int32_t AId, size_t ANameLength, Currency AAmount, double ACreate
 class TPageLink : public TDataLink {
   RTL_CLASS(TPageLink, TDataLink)
 };
+RTL_DEFINE_CLASS(TPageLink)
 
 [[gnu::noinline]] Outcome DataSetPages() {
   const auto t0 = std::chrono::steady_clock::now();

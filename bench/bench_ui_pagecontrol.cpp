@@ -38,6 +38,7 @@ public:
   void DrawPageFrame() override {}
   void DrawTabs() override {}
 };
+RTL_DEFINE_CLASS(TBenchPainter)
 
 // kind 0: lengths spread over 40..100 (about three tabs a row); kind 1: all equal (ties everywhere).
 void BM_MultiLineLayout200Tabs(benchmark::State& state) {

@@ -35,10 +35,14 @@ else()
   option(VORN_BENCH "Build the benchmarks" ON)
 endif()
 
+# ccache caches compiles that use the precompiled headers (below) only with this sloppiness: it cannot see
+# whether a precompiled header uses __TIME__ or __DATE__, nor the macros defined in it. Set here, not in the
+# user's ccache configuration, so that a fresh machine (CI) caches the same way.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
-  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  set(_ccache env CCACHE_SLOPPINESS=pch_defines,time_macros "${CCACHE_PROGRAM}")
+  set(CMAKE_C_COMPILER_LAUNCHER ${_ccache})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_ccache})
 endif()
 
 add_compile_options(-Wall -Wextra)
@@ -70,6 +74,56 @@ function(_vorn_unity target)
   endif()
 endfunction()
 
+# Precompiled headers: the standard library and the runtime for every library and test, and with them the
+# window layer and the forms for those that sit on the forms. Two headers in all, each compiled once, by
+# vorn_rtl and vorn_forms, and reused by every target above them: the flags are the same everywhere, and a
+# test's own macros do not appear in these headers. The X11 sources take none (the X headers' macros
+# clash with the runtime's names: SKIP_PRECOMPILE_HEADERS).
+option(VORN_PCH "Compile libraries and tests with the shared precompiled headers" ON)
+set(VORN_PCH_RTL
+    <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map> <memory> <mutex>
+    <set> <string> <unordered_map> <utility> <vector>
+    <rtl/System.h> <rtl/SysUtils.h> <rtl/Classes.h> <rtl/TypInfo.h> <rtl/Variants.h> <rtl/ScopeExit.h>
+    <rtl/Utf8.h>
+    <rtl/ObjLinks.h>)
+set(VORN_PCH_FORMS ${VORN_PCH_RTL}
+    <winapi/Windows.h> <winapi/Messages.h>
+    <forms/Forms.h> <forms/Controls.h> <forms/Graphics.h> <forms/StdCtrls.h> <forms/ExtCtrls.h> <forms/ImgList.h>
+    <forms/Menus.h>)
+
+# _vorn_pch(<target> <libraries it uses>...): its precompiled header, by the highest layer it uses.
+function(_vorn_pch target)
+  if(NOT VORN_PCH)
+    return()
+  endif()
+  set(_level "")
+  foreach(_lib ${target} ${ARGN})
+    if(_lib STREQUAL "vorn_forms")
+      set(_level forms)
+    elseif(_lib STREQUAL "vorn_rtl" AND _level STREQUAL "")
+      set(_level rtl)
+    elseif(TARGET ${_lib})
+      get_target_property(_l ${_lib} VORN_PCH_LEVEL)
+      if(_l STREQUAL "forms")
+        set(_level forms)
+      elseif(_l STREQUAL "rtl" AND _level STREQUAL "")
+        set(_level rtl)
+      endif()
+    endif()
+  endforeach()
+  if(_level STREQUAL "")
+    return()  # uses no library of ours (the layer checker's tests)
+  endif()
+  set_target_properties(${target} PROPERTIES VORN_PCH_LEVEL ${_level})
+  if(target STREQUAL "vorn_rtl")
+    target_precompile_headers(${target} PRIVATE ${VORN_PCH_RTL})
+  elseif(target STREQUAL "vorn_forms")
+    target_precompile_headers(${target} PRIVATE ${VORN_PCH_FORMS})
+  else()
+    target_precompile_headers(${target} REUSE_FROM vorn_${_level})
+  endif()
+endfunction()
+
 # vorn_library(<target> [DEPS <targets>...] [PUBLIC_LIBS <libs>...])
 # One static library per folder, made of every .cpp in the folder and its detail/ subfolder. Headers are
 # included by folder ("rtl/System.h", "dbaccess/FIBDatabase.h").
@@ -92,6 +146,7 @@ function(vorn_library target)
   file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${_inc}/${_folder}" SYMBOLIC)
   target_include_directories(${target} PUBLIC "${_inc}")
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  _vorn_pch(${target} ${ARG_DEPS})
 endfunction()
 
 # vorn_test_fonts(<target>): the test executable starts with the tests' own fonts, however it is started
@@ -122,6 +177,7 @@ function(vorn_test label)
   vorn_test_fonts(${_exe})
   _vorn_unity(${_exe})
   target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  _vorn_pch(${_exe} ${ARG_LIBS})
   # Every test sees its own folder and the shared helpers (mutation loop, artifacts folder, scratch data).
   target_include_directories(${_exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${VORN_ROOT}/tests/support")
   # Where pictures go when the environment names no folder (see tests/support/Artifacts.h).

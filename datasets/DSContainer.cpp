@@ -123,3 +123,6 @@ const bool kContainerRegistered = [] {
   return true;
 }();
 }  // namespace
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TDataSetsContainer)

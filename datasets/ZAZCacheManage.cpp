@@ -489,3 +489,7 @@ size_t TRecordsCache::MemoryUsed() const {
     if (table) total += table->MemoryUsed();
   return total;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EMemManagerError)
+RTL_DEFINE_CLASS(TRecordsCache)

@@ -1763,3 +1763,18 @@ const bool kZAZDataSetRegistered = [] {
   return true;
 }();
 }  // namespace
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TFIBStringField)
+RTL_DEFINE_CLASS(TFIBWideStringField)
+RTL_DEFINE_CLASS(TFIBIntegerField)
+RTL_DEFINE_CLASS(TFIBSmallIntField)
+RTL_DEFINE_CLASS(TFIBLargeIntField)
+RTL_DEFINE_CLASS(TFIBFloatField)
+RTL_DEFINE_CLASS(TFIBBCDField)
+RTL_DEFINE_CLASS(TFIBDateField)
+RTL_DEFINE_CLASS(TFIBTimeField)
+RTL_DEFINE_CLASS(TFIBDateTimeField)
+RTL_DEFINE_CLASS(TFIBBooleanField)
+RTL_DEFINE_CLASS(TFIBCustomDataSet)
+RTL_DEFINE_CLASS(TFIBDataSet)

@@ -74,6 +74,7 @@ private:
   bool FModified;
   uint32_t FGeneration;
 };
+RTL_DEFINE_CLASS(TFIBDSBlobStream)
 
 // Blob swap keys are worked out only for a connection that keeps swap files.
 bool SwapFolderInUse(TFIBDatabase* db) {
@@ -304,3 +305,6 @@ namespace {
   return true;
 }();
 }  // namespace
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TFIBBlobField)

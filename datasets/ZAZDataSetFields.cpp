@@ -84,3 +84,8 @@ bool BCDValueChanged(TField* field) {
   // Exact decimal comparison: 1.10 and 1.1 are the same value.
   return BcdCompare(field->AsBCD(), VarToBcd(old)) != 0;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TFIBMemoField)
+RTL_DEFINE_CLASS(TFIBArrayField)
+RTL_DEFINE_CLASS(TFIBGuidField)

@@ -897,3 +897,6 @@ void TFIBCustomDataSet::LimitedPost(bool inserting) {
 }
 
 void TFIBCustomDataSet::LimitedDelete() { LimitedRefresh(false, false); }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TCacheModelOptions)

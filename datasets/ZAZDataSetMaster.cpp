@@ -394,3 +394,6 @@ void TFIBCustomDataSet::DoDatabaseFree(TObject* sender) {
 void TFIBCustomDataSet::DoTransactionFree(TObject* sender) {
   if (TransactionFree.Assigned()) TransactionFree(sender);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TFIBDataLink)

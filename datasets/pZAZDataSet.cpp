@@ -582,3 +582,6 @@ void TpZAZDataSet::DoAfterScroll() { ReportEvent(deAfterScroll); TFIBDataSet::Do
 void TpZAZDataSet::DoBeforeRefresh() { ReportEvent(deBeforeRefresh); TFIBDataSet::DoBeforeRefresh(); }
 void TpZAZDataSet::DoAfterRefresh() { ReportEvent(deAfterRefresh); TFIBDataSet::DoAfterRefresh(); }
 void TpZAZDataSet::DoOnCalcFields() { ReportEvent(deOnCalcFields); TFIBDataSet::DoOnCalcFields(); }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TpZAZDataSet)

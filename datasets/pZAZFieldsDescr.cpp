@@ -88,3 +88,6 @@ TFIBRecordLayout BuildRecordLayout(const std::vector<TFIBColumnInfo>& columns, T
   layout.RowSize = rowSize + 4 * blobFieldCount + (cacheCalcFields ? calcFieldsSize : 0);
   return layout;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TFIBFieldDescrList)

@@ -322,3 +322,6 @@ void WriteArrayParam(TFIBXSQLVAR* param, const String& tableName, const String& 
   accessor->Free();
   param->SetAsQuad(id);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TpZAZArray)

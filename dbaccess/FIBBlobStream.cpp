@@ -715,3 +715,7 @@ void StartBlobCacheValidation(TFIBDatabase* database) {
   if (folder.empty() || !DirectoryExists(folder)) return;
   New<TValidateBlobCacheThread>(database)->Start();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TFIBBlobStream)
+RTL_DEFINE_CLASS(TValidateBlobCacheThread)

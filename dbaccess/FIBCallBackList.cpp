@@ -46,3 +46,7 @@ TNotifyEvent TNotifyEventList::GetEvent(int32_t index) const {
   const TMethod* m = Get(index);
   return m ? TNotifyEvent::FromMethod(*m) : TNotifyEvent();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TCallBackList)
+RTL_DEFINE_CLASS(TNotifyEventList)

@@ -340,3 +340,7 @@ void TConditions::WriteData(TWriter* writer) {
   }
   writer->WriteListEnd();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TCondition)
+RTL_DEFINE_CLASS(TConditions)

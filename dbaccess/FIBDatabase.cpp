@@ -1403,3 +1403,8 @@ void AssignSQLObjectParams(ISQLObject* destination, std::initializer_list<ISQLOb
 void AssignSQLObjectParams(ISQLObject* destination, const std::vector<ISQLObject*>& sources) {
   AssignParams(destination, sources.data(), sources.size());
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TFIBDatabase)
+RTL_DEFINE_CLASS(TFIBTransaction)
+RTL_DEFINE_CLASS(TFIBBase)

@@ -225,3 +225,8 @@ void ReallocZeroed(void*& buffer, size_t oldSize, size_t newSize) {
 }
 
 size_t XSQLDALength(int32_t count) { return fbapi::XsqldaLength(count); }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EFIBError)
+RTL_DEFINE_CLASS(EFIBInterBaseError)
+RTL_DEFINE_CLASS(EFIBClientError)

@@ -182,3 +182,8 @@ void TStringCollection::SetCellFromBuffer(int32_t column, int32_t row, int32_t l
   else
     cell->assign(chars, static_cast<size_t>(length));
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TObjStringList)
+RTL_DEFINE_CLASS(TSortedList)
+RTL_DEFINE_CLASS(TStringCollection)

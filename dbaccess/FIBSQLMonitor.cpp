@@ -54,6 +54,7 @@ public:
   String FText;
   TDateTime FTimeStamp;
 };
+RTL_DEFINE_CLASS(TFIBTraceObject)
 
 // Characters a monitor cannot show become "#$" and two hex digits; tab, LF and CR stay.
 String EscapeTraceText(const String& text) {
@@ -174,6 +175,7 @@ private:
   std::deque<TFIBTraceObject*> FQueue;
   std::atomic<bool> FStop{false};
 };
+RTL_DEFINE_CLASS(TMonitorWriterThread)
 
 String ApplicationName() {
   String exe = ParamStr(0);
@@ -427,3 +429,6 @@ void TFIBSQLMonitorHook::TraceFetch(TFIBQuery* statement) {
   if (statement->EofFlag()) text += "\r\n  End of file reached";
   SendTrace(text, tfQFetch);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TFIBSQLMonitorHook)

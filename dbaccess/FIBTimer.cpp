@@ -50,3 +50,6 @@ RTL_PUBLISHED(TFIBTimer) {
   prop("Interval", &T::Interval, &T::SetInterval).Default(1000);
   event("OnTimer", &T::OnTimer, &T::SetOnTimer);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TFIBTimer)

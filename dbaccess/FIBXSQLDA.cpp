@@ -973,3 +973,7 @@ void TFIBXSQLDA::ApplyDeferred() {
   }
   FHasDeferred = false;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TFIBXSQLVAR)
+RTL_DEFINE_CLASS(TFIBXSQLDA)

@@ -294,3 +294,6 @@ String PrepareEmbeddedLockFolder() {
   SetEnvironmentVariable("FIREBIRD_LOCK", dir);
   return dir;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TIBClientLibrary)

@@ -1008,3 +1008,6 @@ String FieldNameByParam(const String& sql, const String& paramName) {
   }
   return String();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TSQLParser)

@@ -1203,3 +1203,6 @@ fbapi::ISC_QUAD TFIBQuery::WriteBlob(const String& data) {
   CheckStatus(lib->isc_close_blob(StatusVector(), &blob), true);
   return id;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TFIBQuery)

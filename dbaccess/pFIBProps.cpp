@@ -389,3 +389,12 @@ RTL_PUBLISHED(TBlobSwapSupport) {
   prop("SwapDir", &T::SwapDir, &T::SetSwapDir).Stored(&T::IsSwapDirStored);
   prop("MinBlobSizeToSwap", &T::MinBlobSizeToSwap, &T::SetMinBlobSizeToSwap).Default(0);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TSQLs)
+RTL_DEFINE_CLASS(TFormatFields)
+RTL_DEFINE_CLASS(TAutoUpdateOptions)
+RTL_DEFINE_CLASS(TConnectParams)
+RTL_DEFINE_CLASS(TDBParams)
+RTL_DEFINE_CLASS(TCacheSchemaOptions)
+RTL_DEFINE_CLASS(TBlobSwapSupport)

@@ -610,6 +610,7 @@ public:
     Entries.clear();
   }
 };
+RTL_DEFINE_CLASS(TRepositoryStatus)
 
 TRepositoryStatus* RepositoryStatus() {
   static TRepositoryStatus* status = New<TRepositoryStatus>();
@@ -664,3 +665,9 @@ TpZAZTableInfoCollect* ListTableInfo() {
   static TpZAZTableInfoCollect* cache = New<TpZAZTableInfoCollect>(nullptr);
   return cache;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TpZAZFieldInfo)
+RTL_DEFINE_CLASS(TpZAZTableInfo)
+RTL_DEFINE_CLASS(TpZAZTableInfoCollect)
+RTL_DEFINE_CLASS(TpStoredProcCollect)

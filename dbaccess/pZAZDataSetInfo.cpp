@@ -380,3 +380,9 @@ TpErrorMessagesCollect* ListErrorMessages() {
   static TpErrorMessagesCollect* store = New<TpErrorMessagesCollect>();
   return store;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TpDataSetInfo)
+RTL_DEFINE_CLASS(TpDataSetInfoCollect)
+RTL_DEFINE_CLASS(TpErrorMessage)
+RTL_DEFINE_CLASS(TpErrorMessagesCollect)

@@ -381,3 +381,7 @@ const bool kRegistered = [] {
   return true;
 }();
 }  // namespace
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TpZAZDatabase)
+RTL_DEFINE_CLASS(TpZAZTransaction)

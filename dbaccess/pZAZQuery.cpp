@@ -174,3 +174,8 @@ void ReleaseCachedQuery(TFIBQuery* query) {
   std::lock_guard<std::recursive_mutex> lock(list->Lock());
   list->PoolOf(query->Database())->Release(query);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TpZAZQuery)
+RTL_DEFINE_CLASS(TCacheQueries)
+RTL_DEFINE_CLASS(TCacheList)

@@ -689,3 +689,14 @@ RTL_PUBLISHED(TpZAZValidationService) {
   prop("GlobalAction", &T::GlobalAction, &T::SetGlobalAction).Default(CommitGlobal);
   event("OnTextNotify", &T::OnTextNotify, &T::SetOnTextNotify);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EpZAZRestoreFailed)
+RTL_DEFINE_CLASS(EpZAZServiceIncomplete)
+RTL_DEFINE_CLASS(TpZAZCustomService)
+RTL_DEFINE_CLASS(TpZAZControlService)
+RTL_DEFINE_CLASS(TpZAZControlAndQueryService)
+RTL_DEFINE_CLASS(TpZAZBackupRestoreService)
+RTL_DEFINE_CLASS(TpZAZBackupService)
+RTL_DEFINE_CLASS(TpZAZRestoreService)
+RTL_DEFINE_CLASS(TpZAZValidationService)

@@ -117,3 +117,6 @@ void TUpdateObjectLists::Execute(TUpdateKind kind, TFIBOrderExecUO order, ISQLOb
   for (TpZAZUpdateObject* object : objects)
     if (object->ExecuteOrder() == order && object->Runnable()) object->Execute(source, startTransaction);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TpZAZUpdateObject)

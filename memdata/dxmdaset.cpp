@@ -341,6 +341,7 @@ private:
   int64_t FPosition = 0;
   bool FModified = false;
 };
+RTL_DEFINE_CLASS(TMemBlobStream)
 
 // ---------------------------------------------------------------------------------------------------
 // TdxMemData: construction
@@ -1445,3 +1446,11 @@ void TdxMemData::ReadDataStream(TStream* stream) {
   }
   finish();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxMemField)
+RTL_DEFINE_CLASS(TdxMemFields)
+RTL_DEFINE_CLASS(TdxMemIndex)
+RTL_DEFINE_CLASS(TdxMemIndexes)
+RTL_DEFINE_CLASS(TdxMemPersistent)
+RTL_DEFINE_CLASS(TdxMemData)

@@ -1414,3 +1414,10 @@ DS_EVENT(DoAfterRefresh, AfterRefresh)
 DS_EVENT(DoOnCalcFields, OnCalcFields)
 DS_EVENT(DoOnNewRecord, OnNewRecord)
 #undef DS_EVENT
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TFieldDef)
+RTL_DEFINE_CLASS(TFieldDefs)
+RTL_DEFINE_CLASS(TFields)
+RTL_DEFINE_CLASS(TDataSet)
+RTL_DEFINE_CLASS(TDetailDataLink)

@@ -694,3 +694,6 @@ Variant ExprConstValue(const std::vector<uint8_t>& data, uint16_t node) {
       DatabaseError("Incorrectly formed filter expression");
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TExprParser)

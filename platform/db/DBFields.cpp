@@ -1273,3 +1273,29 @@ TFieldClass DefaultFieldClass(TFieldType type) {
 
 // Unused-constant guard for the message table above.
 [[maybe_unused]] static const char* const kFieldMessages[] = {SFieldNotFound};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TField)
+RTL_DEFINE_CLASS(TStringField)
+RTL_DEFINE_CLASS(TWideStringField)
+RTL_DEFINE_CLASS(TGuidField)
+RTL_DEFINE_CLASS(TNumericField)
+RTL_DEFINE_CLASS(TIntegerField)
+RTL_DEFINE_CLASS(TSmallintField)
+RTL_DEFINE_CLASS(TWordField)
+RTL_DEFINE_CLASS(TAutoIncField)
+RTL_DEFINE_CLASS(TLargeintField)
+RTL_DEFINE_CLASS(TFloatField)
+RTL_DEFINE_CLASS(TCurrencyField)
+RTL_DEFINE_CLASS(TBooleanField)
+RTL_DEFINE_CLASS(TDateTimeField)
+RTL_DEFINE_CLASS(TDateField)
+RTL_DEFINE_CLASS(TTimeField)
+RTL_DEFINE_CLASS(TBCDField)
+RTL_DEFINE_CLASS(TFMTBCDField)
+RTL_DEFINE_CLASS(TBinaryField)
+RTL_DEFINE_CLASS(TBytesField)
+RTL_DEFINE_CLASS(TVarBytesField)
+RTL_DEFINE_CLASS(TBlobField)
+RTL_DEFINE_CLASS(TMemoField)
+RTL_DEFINE_CLASS(TGraphicField)

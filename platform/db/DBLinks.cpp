@@ -498,3 +498,9 @@ String TParams::ParseSQL(const String& sql, bool doCreate) {
   }
   return out;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TDataSource)
+RTL_DEFINE_CLASS(TDataLink)
+RTL_DEFINE_CLASS(TParam)
+RTL_DEFINE_CLASS(TParams)

@@ -19,3 +19,6 @@ EUpdateError PSDefaultUpdateException(const Exception& error, const EUpdateError
     return EUpdateError(update->Message(), update->Context(), update->ErrorCode(), update->PreviousError());
   return EUpdateError(error.Message(), String(), 0, previous ? previous->ErrorCode() : 0);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EUpdateError)

@@ -291,3 +291,13 @@ void UpdateFormActions(TComponent* form) {
     else if (auto* mi = dynamic_cast<TMenuItem*>(c); mi && mi->ActionLink()) mi->ActionLink()->Update();
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TBasicActionLink)
+RTL_DEFINE_CLASS(TBasicAction)
+RTL_DEFINE_CLASS(TContainedAction)
+RTL_DEFINE_CLASS(TCustomAction)
+RTL_DEFINE_CLASS(TAction)
+RTL_DEFINE_CLASS(TActionList)
+RTL_DEFINE_CLASS(TControlActionLink)
+RTL_DEFINE_CLASS(TMenuActionLink)

@@ -386,3 +386,7 @@ void TSpeedButton::Paint() {
   TButtonState state = !Enabled() ? bsDisabled : FPressed ? bsDown : FDown ? bsExclusive : bsUp;
   DrawFace(FCanvas, face, Caption(), FGlyph, FNumGlyphs, FLayout, FMargin, FSpacing, state, down);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TBitBtn)
+RTL_DEFINE_CLASS(TSpeedButton)

@@ -146,3 +146,6 @@ void TCheckListBox::WMLButtonDblClk(TMessage& m) {
   // The second press of a double click on the box counts as another toggle.
   if (index >= 0 && p.x < CheckWidth()) ToggleClickCheck(index);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TCheckListBox)

@@ -236,3 +236,6 @@ void TClipboard::AssignTo(TPersistent* dest) {
   }
   Close();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TClipboard)

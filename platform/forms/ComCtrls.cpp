@@ -2096,3 +2096,15 @@ void TCustomTreeView::GetSelectedIndex(TTreeNode* node) {
 
 void RegisterComCtrls() { RegisterClasses({TListView::StaticClass(), TTreeView::StaticClass()}); }
 void UnRegisterComCtrls() { UnRegisterClasses({TListView::StaticClass(), TTreeView::StaticClass()}); }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TListColumn)
+RTL_DEFINE_CLASS(TListColumns)
+RTL_DEFINE_CLASS(TListItem)
+RTL_DEFINE_CLASS(TListItems)
+RTL_DEFINE_CLASS(TCustomListView)
+RTL_DEFINE_CLASS(TListView)
+RTL_DEFINE_CLASS(TTreeNode)
+RTL_DEFINE_CLASS(TTreeNodes)
+RTL_DEFINE_CLASS(TCustomTreeView)
+RTL_DEFINE_CLASS(TTreeView)

@@ -2318,3 +2318,14 @@ void TControlCanvas::CreateHandle() {
   }
   SetHandle(FDeviceContext);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TSizeConstraints)
+RTL_DEFINE_CLASS(TDragObject)
+RTL_DEFINE_CLASS(TDragControlObject)
+RTL_DEFINE_CLASS(TMouse)
+RTL_DEFINE_CLASS(TControl)
+RTL_DEFINE_CLASS(TWinControl)
+RTL_DEFINE_CLASS(TCustomControl)
+RTL_DEFINE_CLASS(TGraphicControl)
+RTL_DEFINE_CLASS(TControlCanvas)

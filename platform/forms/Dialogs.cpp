@@ -53,6 +53,7 @@ protected:
     SetId(FHandle, Id);
   }
 };
+RTL_DEFINE_CLASS(TDlgButton)
 
 class TDlgEdit : public TEdit {
   RTL_CLASS(TDlgEdit, TEdit)
@@ -66,6 +67,7 @@ protected:
     SetId(FHandle, Id);
   }
 };
+RTL_DEFINE_CLASS(TDlgEdit)
 
 // A built-in list window ("LISTBOX", "COMBOBOX" or the tree view) with its notifications handed to
 // std::function callbacks.
@@ -111,6 +113,7 @@ private:
   int FId;
   int FDroppedHeight = 0;
 };
+RTL_DEFINE_CLASS(TDlgList)
 RTL_MESSAGE(TDlgList, CN_COMMAND, CNCommand);
 RTL_MESSAGE(TDlgList, CN_NOTIFY, CNNotify);
 
@@ -130,6 +133,7 @@ protected:
       DrawIconEx(FCanvas->Handle(), 0, 0, icon, 32, 32, 0, nullptr, DI_NORMAL);
   }
 };
+RTL_DEFINE_CLASS(TDlgIcon)
 
 // ===================================================================================================
 // Message dialogs
@@ -173,6 +177,7 @@ public:
 protected:
   bool CloseQuery() override { return (Cancellable || FModalResult != mrCancel) && inherited::CloseQuery(); }
 };
+RTL_DEFINE_CLASS(TMessageForm)
 
 SIZE TextSize(TFont* font, const String& text, int maxWidth) {
   HDC dc = GetDC(nullptr);
@@ -802,6 +807,7 @@ private:
   String FFolder;
   String FTypedMask;
 };
+RTL_DEFINE_CLASS(TFileDialogForm)
 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner), FFiles(New<TStringList>()) {}
 
@@ -972,6 +978,7 @@ private:
   std::unique_ptr<FolderTree> FTree;
   BROWSEINFO* FInfo = nullptr;
 };
+RTL_DEFINE_CLASS(TFolderBrowseForm)
 
 PIDLIST_ABSOLUTE BrowseForFolder(BROWSEINFO* bi) {
   if (!Application) return nullptr;
@@ -1021,3 +1028,8 @@ void InstallDialogs() {
   SetMessageBoxHandler(&ShowMessageBox);
   SetBrowseForFolderHandler(&BrowseForFolder);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TCommonDialog)
+RTL_DEFINE_CLASS(TOpenDialog)
+RTL_DEFINE_CLASS(TSaveDialog)

@@ -399,3 +399,13 @@ void TCustomRadioGroup::CMTextChanged(TMessage&) {
   Invalidate();
   ArrangeButtons();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TTimer)
+RTL_DEFINE_CLASS(TCustomPanel)
+RTL_DEFINE_CLASS(TPanel)
+RTL_DEFINE_CLASS(TPaintBox)
+RTL_DEFINE_CLASS(TBevel)
+RTL_DEFINE_CLASS(TImage)
+RTL_DEFINE_CLASS(TCustomRadioGroup)
+RTL_DEFINE_CLASS(TRadioGroup)

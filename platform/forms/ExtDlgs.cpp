@@ -9,3 +9,7 @@ TOpenPictureDialog::TOpenPictureDialog(TComponent* AOwner) : TOpenDialog(AOwner)
 TSavePictureDialog::TSavePictureDialog(TComponent* AOwner) : TSaveDialog(AOwner) {
   SetFilter(GraphicFilter(TGraphic::StaticClass()));
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TOpenPictureDialog)
+RTL_DEFINE_CLASS(TSavePictureDialog)

@@ -143,3 +143,6 @@ void TFileListBox::DrawItem(int32_t index, RECT rect, TOwnerDrawState state) {
   FCanvas->TextOut(x, rect.top, text);
   (void)state;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TFileListBox)

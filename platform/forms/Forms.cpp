@@ -1460,3 +1460,13 @@ void FinishForms() {
 
 constinit const TUnit FormsUnit{"Forms", {}, &StartForms, &FinishForms};
 
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TControlScrollBar)
+RTL_DEFINE_CLASS(TScrollingWinControl)
+RTL_DEFINE_CLASS(TScrollBox)
+RTL_DEFINE_CLASS(TCustomForm)
+RTL_DEFINE_CLASS(TForm)
+RTL_DEFINE_CLASS(TApplication)
+RTL_DEFINE_CLASS(TScreen)
+RTL_DEFINE_CLASS(THintWindow)

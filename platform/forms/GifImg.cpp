@@ -252,3 +252,7 @@ void TGIFImage::LoadFromStream(TStream* stream) {
 void TGIFImage::SaveToStream(TStream* stream) {
   if (!FData.empty()) stream->WriteBuffer(FData.data(), static_cast<int32_t>(FData.size()));
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EGIFError)
+RTL_DEFINE_CLASS(TGIFImage)

@@ -587,6 +587,7 @@ private:
   HDC FDC = nullptr;
   HGDIOBJ FOldBitmap = nullptr;
 };
+RTL_DEFINE_CLASS(TBitmapCanvas)
 
 TBitmap::~TBitmap() {
   FreeImage();
@@ -977,3 +978,14 @@ String GraphicExtension(TGraphicClass graphicClass) {
     if (graphicClass && f.GraphicClass->InheritsFrom(graphicClass)) return f.Extension;
   return String();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TGraphicsObject)
+RTL_DEFINE_CLASS(TFont)
+RTL_DEFINE_CLASS(TPen)
+RTL_DEFINE_CLASS(TBrush)
+RTL_DEFINE_CLASS(TCanvas)
+RTL_DEFINE_CLASS(TGraphic)
+RTL_DEFINE_CLASS(TBitmap)
+RTL_DEFINE_CLASS(TPicture)
+RTL_DEFINE_CLASS(EInvalidGraphic)

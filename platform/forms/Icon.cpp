@@ -235,3 +235,6 @@ void TIcon::SaveToStream(TStream* stream) {
   for (auto& im : FImages) out += im.Data;
   stream->WriteBuffer(out.data(), static_cast<int32_t>(out.size()));
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TIcon)

@@ -159,3 +159,8 @@ void TCustomImageList::Change() {
   for (TChangeLink* l : std::vector<TChangeLink*>(FClients)) l->Change();
   if (OnChange) OnChange(this);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TChangeLink)
+RTL_DEFINE_CLASS(TCustomImageList)
+RTL_DEFINE_CLASS(TImageList)

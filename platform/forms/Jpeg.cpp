@@ -412,3 +412,7 @@ void TJPEGImage::WriteData(TStream* stream) {
   stream->WriteBuffer(&size, 4);
   if (size) stream->WriteBuffer(FData.data(), size);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EJPEG)
+RTL_DEFINE_CLASS(TJPEGImage)

@@ -174,3 +174,6 @@ bool ZAZLoginDialog(const String& databaseName, String& userName, String& passwo
   form->Free();
   return ok;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TfrmDIZIVOdoviVoz)

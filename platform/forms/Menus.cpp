@@ -980,3 +980,10 @@ void TPopupMenu::Popup(int32_t x, int32_t y) {
   gActivePopup = outer;
   if (loop.Chosen) loop.Chosen->Click();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EMenuError)
+RTL_DEFINE_CLASS(TMenuItem)
+RTL_DEFINE_CLASS(TMenu)
+RTL_DEFINE_CLASS(TMainMenu)
+RTL_DEFINE_CLASS(TPopupMenu)

@@ -223,3 +223,7 @@ void TPngImage::SaveToStream(TStream* stream) {
   if (!EncodePng(&job)) throw EPNGError(String("Cannot save the PNG image (") + job.message + ")");
   stream->WriteBuffer(out.data(), static_cast<int32_t>(out.size()));
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EPNGError)
+RTL_DEFINE_CLASS(TPngImage)

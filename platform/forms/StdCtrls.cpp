@@ -1674,3 +1674,21 @@ const std::initializer_list<TClass>& StdControlsClasses() {
 
 void RegisterStdControls() { RegisterClasses(StdControlsClasses()); }
 void UnRegisterStdControls() { UnRegisterClasses(StdControlsClasses()); }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TCustomEdit)
+RTL_DEFINE_CLASS(TEdit)
+RTL_DEFINE_CLASS(TMemoStrings)
+RTL_DEFINE_CLASS(TCustomMemo)
+RTL_DEFINE_CLASS(TMemo)
+RTL_DEFINE_CLASS(TButton)
+RTL_DEFINE_CLASS(TCheckBox)
+RTL_DEFINE_CLASS(TLabel)
+RTL_DEFINE_CLASS(TGroupBox)
+RTL_DEFINE_CLASS(TRadioButton)
+RTL_DEFINE_CLASS(TListBoxStrings)
+RTL_DEFINE_CLASS(TCustomListBox)
+RTL_DEFINE_CLASS(TListBox)
+RTL_DEFINE_CLASS(TComboBoxStrings)
+RTL_DEFINE_CLASS(TCustomComboBox)
+RTL_DEFINE_CLASS(TComboBox)

@@ -78,6 +78,15 @@ TClass GetClass(const String& name) {
   return it == r.Classes.end() ? nullptr : it->second;
 }
 
+std::vector<String> RegisteredClassNames() {
+  TRegistry& r = Registry();
+  std::lock_guard<std::mutex> guard(r.Lock);
+  std::vector<String> names;
+  names.reserve(r.Classes.size());
+  for (const auto& [name, cls] : r.Classes) names.push_back(name);
+  return names;
+}
+
 TClass FindClass(const String& name) {
   TClass cls = GetClass(name);
   if (!cls) throw EClassNotFound("Class " + name + " not found");

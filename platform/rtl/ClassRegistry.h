@@ -3,6 +3,7 @@
 // compare case-insensitively (ASCII), as identifiers do. All functions are thread-safe.
 
 #include <initializer_list>
+#include <vector>
 
 #include "rtl/System.h"
 
@@ -20,3 +21,5 @@ void UnRegisterClasses(std::initializer_list<TClass> classes);
 TClass GetClass(const String& name);
 // The registered class of that name; raises EClassNotFound "Class %s not found" when there is none.
 TClass FindClass(const String& name);
+// Every name the registry holds, aliases included, in name order.
+std::vector<String> RegisteredClassNames();

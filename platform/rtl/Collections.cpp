@@ -222,3 +222,8 @@ String TCollection::PropName() {
     }
   return FPropName;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TCollectionItem)
+RTL_DEFINE_CLASS(TCollection)
+RTL_DEFINE_CLASS(TOwnedCollection)

@@ -340,3 +340,6 @@ TComponent* FindGlobalComponent(const String& name) {
     if (TComponent* c = (*it)(name)) return c;
   return nullptr;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TComponent)

@@ -492,3 +492,7 @@ Variant VarFMTBcdCreate(const String& value, uint16_t precision, uint16_t scale)
   if (!NormalizeBcd(b, n, precision, scale)) throw EBcdOverflowException("BCD overflow");
   return VarFMTBcdCreate(n);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EBcdException)
+RTL_DEFINE_CLASS(EBcdOverflowException)

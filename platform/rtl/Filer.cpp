@@ -2420,3 +2420,9 @@ void TWriter::WriteVariant(const Variant& value) {
       WriteString(value.AsString());
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EParserError)
+RTL_DEFINE_CLASS(TFiler)
+RTL_DEFINE_CLASS(TReader)
+RTL_DEFINE_CLASS(TWriter)

@@ -412,3 +412,8 @@ void TIniFile::DeleteKey(const String& section, const String& ident) {
   TMemIniFile::DeleteKey(section, ident);
   UpdateFile();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TCustomIniFile)
+RTL_DEFINE_CLASS(TMemIniFile)
+RTL_DEFINE_CLASS(TIniFile)

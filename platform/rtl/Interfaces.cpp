@@ -44,3 +44,6 @@ bool Supports(TObject* obj, const TGUID& iid, void** out) {
   if (out) *out = p;
   return p != nullptr;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TInterfacedObject)

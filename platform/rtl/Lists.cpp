@@ -435,3 +435,9 @@ void TInterfaceList::SetCapacity(int32_t newCapacity) {
 void TInterfaceList::Lock() { FList->LockList(); }
 
 void TInterfaceList::Unlock() { FList->UnlockList(); }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TList)
+RTL_DEFINE_CLASS(TObjectList)
+RTL_DEFINE_CLASS(TThreadList)
+RTL_DEFINE_CLASS(TInterfaceList)

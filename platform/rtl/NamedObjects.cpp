@@ -328,3 +328,8 @@ TWaitResult TNamedEvent::WaitFor(uint32_t timeoutMs) {
 bool TNamedEvent::ManualReset() const { return static_cast<EventData*>(FRegion->Data())->ManualReset != 0; }
 bool TNamedEvent::Created() const { return FRegion->Created; }
 bool TNamedEvent::Unlink(const String& name) { return UnlinkShared(name); }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TNamedSharedMemory)
+RTL_DEFINE_CLASS(TNamedMutex)
+RTL_DEFINE_CLASS(TNamedEvent)

@@ -26,3 +26,6 @@ String TPersistent::GetNamePath() {
   }
   return result;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TPersistent)

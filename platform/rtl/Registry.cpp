@@ -721,3 +721,7 @@ void TRegistry::WriteBinaryData(const String& name, const void* buffer, int32_t 
   if (bufSize < 0) SetError(name);
   WriteRaw(name, rdBinary, buffer, static_cast<size_t>(bufSize));
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(ERegistryException)
+RTL_DEFINE_CLASS(TRegistry)

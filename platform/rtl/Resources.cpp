@@ -99,3 +99,6 @@ bool InitInheritedComponent(TComponent* instance, TClass rootAncestor) {
     if (ReadComponentResource(instance, (*it)->ClassName())) found = true;
   return found;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EResNotFound)

@@ -268,3 +268,13 @@ String TStringStream::ReadString(int32_t count) {
 }
 
 void TStringStream::WriteString(const String& s) { Write(s.data(), static_cast<int32_t>(s.size())); }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EFCreateError)
+RTL_DEFINE_CLASS(EFOpenError)
+RTL_DEFINE_CLASS(TStream)
+RTL_DEFINE_CLASS(THandleStream)
+RTL_DEFINE_CLASS(TFileStream)
+RTL_DEFINE_CLASS(TCustomMemoryStream)
+RTL_DEFINE_CLASS(TMemoryStream)
+RTL_DEFINE_CLASS(TStringStream)

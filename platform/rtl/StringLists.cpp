@@ -650,3 +650,7 @@ void TStringList::SetCapacity(int32_t newCapacity) {
     FList.swap(smaller);
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TStrings)
+RTL_DEFINE_CLASS(TStringList)

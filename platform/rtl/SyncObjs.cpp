@@ -123,3 +123,11 @@ void Sleep(uint32_t ms) {
   else
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(ESyncObjectException)
+RTL_DEFINE_CLASS(TSynchroObject)
+RTL_DEFINE_CLASS(TCriticalSection)
+RTL_DEFINE_CLASS(TEvent)
+RTL_DEFINE_CLASS(TSimpleEvent)
+RTL_DEFINE_CLASS(TMultiReadExclusiveWriteSynchronizer)

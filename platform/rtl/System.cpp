@@ -88,3 +88,25 @@ void RaiseLastOSError(int errorCode) {
   throw EOSError(String("System Error.  Code: ") + std::to_string(errorCode) + ".\r\n" + std::strerror(errorCode),
                  errorCode);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(Exception)
+RTL_DEFINE_CLASS(EAbort)
+RTL_DEFINE_CLASS(EConvertError)
+RTL_DEFINE_CLASS(EListError)
+RTL_DEFINE_CLASS(EStringListError)
+RTL_DEFINE_CLASS(EStreamError)
+RTL_DEFINE_CLASS(EFilerError)
+RTL_DEFINE_CLASS(EReadError)
+RTL_DEFINE_CLASS(EWriteError)
+RTL_DEFINE_CLASS(EClassNotFound)
+RTL_DEFINE_CLASS(EInvalidOperation)
+RTL_DEFINE_CLASS(EInvalidCast)
+RTL_DEFINE_CLASS(EOutOfResources)
+RTL_DEFINE_CLASS(EVariantError)
+RTL_DEFINE_CLASS(EComponentError)
+RTL_DEFINE_CLASS(EDatabaseError)
+RTL_DEFINE_CLASS(EMathError)
+RTL_DEFINE_CLASS(EZeroDivide)
+RTL_DEFINE_CLASS(EInvalidPointer)
+RTL_DEFINE_CLASS(EOSError)

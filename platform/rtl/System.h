@@ -87,20 +87,43 @@ template <class T>
 constexpr TMetaClass::PublishedFn PublishedOf();
 }  // namespace rtl_detail
 
-// Declares a class to the runtime; put it first in the class body: RTL_CLASS(TMyClass, TParent)
-#define RTL_CLASS(Self, Parent)                                                                 \
-public:                                                                                         \
-  using inherited = Parent;                                                                     \
-  using rtl_ThisClass = Self;                                                                   \
-  static TClass StaticClass() {                                                                 \
-    static const TMetaClass meta(#Self, Parent::StaticClass(), ::rtl_detail::FactoryOf<Self>(), \
-                                 ::rtl_detail::PublishedOf<Self>());                            \
-    return &meta;                                                                               \
-  }                                                                                             \
-  TClass ClassType() const override { return StaticClass(); }                                   \
-                                                                                                \
-private:                                                                                        \
+// Declares a class to the runtime; put it first in the class body: RTL_CLASS(TMyClass, TParent). The
+// class's home source (the .cpp that defines its members, or the one named after its header) then defines
+// its metaclass once with RTL_DEFINE_CLASS(TMyClass), where the class is complete. Defined there and not
+// inline, the metaclass, the virtual constructor and (ClassType being the class's first virtual function)
+// its vtable are compiled in that source alone instead of in every source that names the class; a class
+// whose definition is missing fails to link.
+#define RTL_CLASS(Self, Parent)                       \
+public:                                               \
+  using inherited = Parent;                           \
+  using rtl_ThisClass = Self;                         \
+  static constexpr const char* rtl_ClassName = #Self; \
+  static TClass StaticClass();                        \
+  TClass ClassType() const override;                  \
+                                                      \
+private:                                              \
   RTL_LIFETIME_MARK(Self)
+
+// Defines the metaclass of a class declared with RTL_CLASS, at namespace scope in its home source (the name
+// may be qualified: RTL_DEFINE_CLASS(grid_test::TRow)). A source's own class that nothing makes leaves
+// these unused, hence maybe_unused.
+#define RTL_DEFINE_CLASS(Self)                                                                         \
+  [[maybe_unused]] TClass Self::StaticClass() {                                                        \
+    static const TMetaClass meta(Self::rtl_ClassName, Self::inherited::StaticClass(),                  \
+                                 ::rtl_detail::FactoryOf<Self>(), ::rtl_detail::PublishedOf<Self>()); \
+    return &meta;                                                                                      \
+  }                                                                                                    \
+  [[maybe_unused]] TClass Self::ClassType() const { return StaticClass(); }
+
+// The same, inline, right after the class in a header that several programs include and no library holds
+// (helpers of the tests and benchmarks).
+#define RTL_DEFINE_CLASS_INLINE(Self)                                                                  \
+  inline TClass Self::StaticClass() {                                                                  \
+    static const TMetaClass meta(Self::rtl_ClassName, Self::inherited::StaticClass(),                  \
+                                 ::rtl_detail::FactoryOf<Self>(), ::rtl_detail::PublishedOf<Self>()); \
+    return &meta;                                                                                      \
+  }                                                                                                    \
+  inline TClass Self::ClassType() const { return StaticClass(); }
 
 // The lifetime checks (the sanitizer build) need the class being constructed even when the object is
 // later destroyed without Free, where a destructor no longer knows its final class. Each class level adds
@@ -354,6 +377,7 @@ private:
   int32_t FHelpContext;
 };
 
+// An exception class that adds nothing to its parent; its home source defines it with RTL_DEFINE_CLASS.
 #define RTL_EXCEPTION(Name, Parent) \
   class Name : public Parent {      \
     RTL_CLASS(Name, Parent)         \

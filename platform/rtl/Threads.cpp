@@ -282,3 +282,7 @@ void TThread::RemoveQueuedEvents(TThread* thread) {
 }
 
 TThread* TThread::CurrentThread() { return tCurrentThread; }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EThread)
+RTL_DEFINE_CLASS(TThread)

@@ -946,3 +946,7 @@ TObject* GetPublishedField(TObject* instance, const String& name) {
   const TPublishedField* f = instance ? FindPublishedField(instance->ClassType(), name) : nullptr;
   return f ? f->Get(instance) : nullptr;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EPropertyError)
+RTL_DEFINE_CLASS(EPropertyConvertError)

@@ -853,3 +853,12 @@ TSQLTimeStamp VarToSQLTimeStamp(const Variant& v) {
   if (v.VType() == kSQLTimeStamp) return TsOf(v);
   return DateTimeToSQLTimeStamp(v.AsDateTime());
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EVariantInvalidOpError)
+RTL_DEFINE_CLASS(EVariantTypeCastError)
+RTL_DEFINE_CLASS(EVariantOverflowError)
+RTL_DEFINE_CLASS(EVariantInvalidArgError)
+RTL_DEFINE_CLASS(EVariantBadVarTypeError)
+RTL_DEFINE_CLASS(EVariantBadIndexError)
+RTL_DEFINE_CLASS(EVariantArrayCreateError)

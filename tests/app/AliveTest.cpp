@@ -52,6 +52,7 @@ protected:
     FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
   }
 };
+RTL_DEFINE_CLASS(TPaintCounter)
 
 // The window's standard parts on real dialogs; the run's start and end noted.
 class TimedWindow : public TMainWindowDialogs {

@@ -83,5 +83,44 @@ TEST(UnitsLife, TheWholeSuiteFinishesCleanAndStartsAgain) {
   headless::Shutdown();
 }
 
+// Every name the class registry holds, with the whole suite started, makes an object of that very class
+// through the class's virtual constructor: each class's metaclass is defined, once, in its home source,
+// and an alias leads to the class registered under its own name.
+TEST(RegisteredClasses, EachNameMakesAnObjectOfItsClass) {
+  headless::Init(1024, 768);
+  StartWholeSuite();
+  const std::vector<String> names = RegisteredClassNames();
+  EXPECT_GT(names.size(), 200u);
+  // Components are made on a form, as the streamer makes them (some insist on a form as their owner).
+  // Bar items join their form's bar manager; a bar manager wants to be its form's only one.
+  auto* form = New<TForm>(Application, 0);
+  New<TdxBarManager>(form);
+  auto* managerForm = New<TForm>(Application, 0);
+  int made = 0;
+  for (const String& name : names) {
+    TClass cls = FindClass(name);
+    EXPECT_EQ(GetClass(cls->ClassName()), cls) << name;
+    if (!cls->HasFactory()) continue;
+    TObject* obj = nullptr;
+    try {
+      TComponent* owner = cls->InheritsFrom(TdxBarManager::StaticClass()) ? managerForm : form;
+      obj = cls->Create(cls->InheritsFrom(TComponent::StaticClass()) ? owner : nullptr);
+    } catch (const Exception& e) {
+      ADD_FAILURE() << name << ": " << e.Message();
+      continue;
+    }
+    ASSERT_NE(obj, nullptr) << name;
+    EXPECT_EQ(obj->ClassType(), cls) << name;
+    EXPECT_EQ(obj->ClassName(), cls->ClassName()) << name;
+    obj->Free();
+    ++made;
+  }
+  EXPECT_GT(made, 150);
+  managerForm->Free();
+  form->Free();
+  FinishUnits();
+  headless::Shutdown();
+}
+
 }  // namespace
 }  // namespace apptest

@@ -60,6 +60,7 @@ public:
   void Timeout(TObject*) { Log.push_back("OnTimeout"); }
   void Raise(TObject*) { throw Exception("handler failed"); }
 };
+RTL_DEFINE_CLASS(DbRecorder)
 
 TEST_F(FIBDatabaseTest, OpenWithoutNameFailsBeforeAnyCallback) {
   auto* db = Own(New<TFIBDatabase>(nullptr));

@@ -16,6 +16,7 @@ public:
   ~TProbe() override { ++*FFreed; }
   int* FFreed;
 };
+RTL_DEFINE_CLASS(TProbe)
 
 // Two different texts of equal hash below 16 characters: moving one unit between neighbours changes
 // the hash by a multiple of 37 minus 1.
@@ -173,6 +174,7 @@ public:
   void A(TObject*) {}
   void B(TObject*) {}
 };
+RTL_DEFINE_CLASS(THandlerOwner)
 }  // namespace
 
 TEST(CallBackList, AddOnceRemoveAndForgetFreedComponents) {

@@ -15,6 +15,7 @@ public:
     LastSender = sender;
   }
 };
+RTL_DEFINE_CLASS(TTickCounter)
 
 class FIBTimerTest : public ::testing::Test {
 protected:

@@ -44,6 +44,7 @@ public:
   void LinkFree(TObject*) { Log.push_back("link free"); }
   void Timeout(TObject*) { Log.push_back("OnTimeout"); }
 };
+RTL_DEFINE_CLASS(TrRecorder)
 
 TEST_F(FIBTransactionTest, StartNeedsConnectionsThatAreOpen) {
   auto* lonely = Own(NewTransaction(nullptr, "Lonely"));

@@ -20,6 +20,7 @@ public:
   TFIBDatabase* DB = nullptr;
   TFIBTransaction* TR = nullptr;
 };
+RTL_DEFINE_CLASS(Host)
 
 class UpdateObjects : public ::testing::Test {
 protected:

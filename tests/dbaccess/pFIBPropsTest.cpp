@@ -45,6 +45,7 @@ public:
 private:
   TStringList* FSQL[5] = {};
 };
+RTL_DEFINE_CLASS(TFakeDataSet)
 
 class TFakeConnection : public TComponent, public IFIBPropsConnection {
   RTL_CLASS(TFakeConnection, TComponent)
@@ -76,6 +77,7 @@ public:
   TBlobSwapSupport* Swap;
   bool HidePassword = false;
 };
+RTL_DEFINE_CLASS(TFakeConnection)
 
 }  // namespace
 
@@ -98,6 +100,7 @@ public:
   using TReader::ReadProperty;
   using TReader::TReader;
 };
+RTL_DEFINE_CLASS(TPropReader)
 
 struct FreedAtEnd {
   TComponent* C;

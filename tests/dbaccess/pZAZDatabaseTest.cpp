@@ -130,6 +130,7 @@ public:
   using TReader::ReadProperty;
   using TReader::TReader;
 };
+RTL_DEFINE_CLASS(TDatabasePropReader)
 
 TEST_F(ExtendedConnection, LegacySaveDBParamsIsReadAndNeverWritten) {
   EXPECT_EQ(DB->About(), "6.25.0 Release");

@@ -80,6 +80,7 @@ public:
     action = Calls <= Retries ? daRetry : daFail;
   }
 };
+RTL_DEFINE_CLASS(ErrorHandler)
 
 TEST_F(PoolTest, ExecuteErrorRetriesThenFails) {
   auto* q = Own(New<TpZAZQuery>(nullptr));

@@ -460,6 +460,7 @@ public:
       if (!Components(i)->HasParent()) proc(Components(i));
   }
 };
+RTL_DEFINE_CLASS(TTestModule)
 
 }  // namespace
 

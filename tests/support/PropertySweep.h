@@ -37,6 +37,7 @@ class TSweepForm : public TForm {
 public:
   using TForm::TForm;
 };
+RTL_DEFINE_CLASS_INLINE(TSweepForm)
 
 inline constexpr int64_t kExtremes[] = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
                                         -1, -100000, 100000};

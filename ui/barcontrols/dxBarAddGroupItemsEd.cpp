@@ -152,3 +152,7 @@ bool AddGroupMembers(TdxBarGroup* AGroup, TList* AList) {
   ScopeExit free([&] { editor->Free(); });
   return editor->ShowModal() == mrOk;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxBarGroupItemsListBox)
+RTL_DEFINE_CLASS(TfrmAddGroupItems)

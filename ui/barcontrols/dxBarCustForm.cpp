@@ -882,3 +882,8 @@ void RemoveBarFromCustomizingForm(TdxBar* ABar) {
 void RefreshBarInCustomizingForm(TdxBar* ABar) {
   if (TdxBarCustomizingForm* form = GetCustomizingForm()) form->RefreshBar(ABar);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TCommandsListBox)
+RTL_DEFINE_CLASS(TdxBarCustomizingTabs)
+RTL_DEFINE_CLASS(TdxBarCustomizingForm)

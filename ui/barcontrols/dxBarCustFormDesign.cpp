@@ -709,3 +709,7 @@ void RefreshCustomizingGroups() {
 void RefreshCustomizingGroupItems() {
   if (TdxBarCustomizingForm* form = GetCustomizingForm()) form->RefreshGroupItems();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TCheckableButton)
+RTL_DEFINE_CLASS(TdxBarAllCommandsListBox)

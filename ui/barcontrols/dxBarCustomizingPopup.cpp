@@ -44,6 +44,7 @@ public:
   }
   TdxBarItemLinks* Links = nullptr;
 };
+RTL_DEFINE_CLASS(TdxBarCustomizingPopupLinks)
 
 namespace {
 
@@ -298,3 +299,6 @@ void ShowCustomizingPopupAt(TdxBarManager* AManager, TdxBarItemLink* ALink, TdxB
   popup->SetBounds(AScreenPoint.x, AScreenPoint.y, popup->Width(), popup->Height());
   popup->ShowAnimated();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxBarCustomizingPopup)

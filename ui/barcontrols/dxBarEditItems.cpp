@@ -1048,3 +1048,15 @@ void TdxBarComboControl::InnerWndProc(TMessage& Message) {
   }
   TCustomdxBarComboControl::InnerWndProc(Message);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxBarWinControl)
+RTL_DEFINE_CLASS(TdxBarEditControl)
+RTL_DEFINE_CLASS(TCustomdxBarComboControl)
+RTL_DEFINE_CLASS(TdxBarComboControl)
+RTL_DEFINE_CLASS(TdxBarWindowItem)
+RTL_DEFINE_CLASS(TdxBarEdit)
+RTL_DEFINE_CLASS(TCustomdxBarCombo)
+RTL_DEFINE_CLASS(TdxBarCustomCombo)
+RTL_DEFINE_CLASS(TdxBarCombo)
+RTL_DEFINE_CLASS(TdxBarDropDownListBox)

@@ -549,3 +549,8 @@ void TdxBarContainerItemControl::Draw(const RECT& R, int32_t APaintType) {
   RECT r = R;
   GetPainter()->DrawItemCaption(this, Parent()->Canvas()->Handle(), r, false, true, false);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxBarButtonControl)
+RTL_DEFINE_CLASS(TdxBarSubItemControl)
+RTL_DEFINE_CLASS(TdxBarContainerItemControl)

@@ -114,3 +114,6 @@ TdxBarItem* AddBarItem(TdxBarManager* AManager, int32_t ACategory) {
   if (editor->ShowModal() != mrOk) return nullptr;
   return editor->CreatedItem();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxBarItemAddEditor)

@@ -488,3 +488,11 @@ void TdxBarListItem::Click() {
   if (FindActiveLink()) return;
   TCustomdxBarContainerItem::Click();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxBarButton)
+RTL_DEFINE_CLASS(TCustomdxBarSubItem)
+RTL_DEFINE_CLASS(TdxBarSubItem)
+RTL_DEFINE_CLASS(TCustomdxBarContainerItem)
+RTL_DEFINE_CLASS(TdxBarListItem)
+RTL_DEFINE_CLASS(TdxBarContainerItem)

@@ -368,3 +368,7 @@ void TdxBarMDIMerger::MergeChildMenu(HWND AChild, bool AMerge, bool AStateChange
     if (!FManager->AlwaysMerge() && !childMenu->Visible()) SetChildMenuVisible(AChild, childMenu, FSavedChildMenuVisible);
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TSystemMenuSubItem)
+RTL_DEFINE_CLASS(TSystemMenuSubItemControl)

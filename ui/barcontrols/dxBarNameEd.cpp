@@ -89,3 +89,6 @@ bool EditBarName(String& AText, int32_t AKind, int32_t AMode, TdxBar* ABar, TdxB
   AText = editor->EName->Text();
   return true;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxBarNameEd)

@@ -183,3 +183,6 @@ void OpenSubMenuEditor(TdxBarItemLinks* ALinks) {
     shown->ShowMenu();
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxBarSubMenuEditor)

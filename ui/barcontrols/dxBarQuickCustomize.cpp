@@ -370,3 +370,11 @@ void TdxBarQuickControl::WndProc(TMessage& Message) {
       TdxBarControl::WndProc(Message);
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxBarQuickSubItem)
+RTL_DEFINE_CLASS(TdxBarQuickCustItem)
+RTL_DEFINE_CLASS(TdxBarQuickCustExtButton)
+RTL_DEFINE_CLASS(TdxBarQuickCustExtButtonControl)
+RTL_DEFINE_CLASS(TdxBarQuickCustItemControl)
+RTL_DEFINE_CLASS(TdxBarQuickControl)

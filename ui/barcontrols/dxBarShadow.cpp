@@ -39,6 +39,7 @@ protected:
     TCustomControl::WndProc(Message);
   }
 };
+RTL_DEFINE_CLASS(TdxBarShadowPart)
 
 int32_t ShadowThickness() { return 2; }
 

@@ -1088,3 +1088,7 @@ void TContainerItemSubMenuControl::BeforeDestruction() {
   if (TCustomdxBarContainerItem* item = FContainer.Get(); item && !item->IsDestroying()) item->MarkStale();
   FContainer.Clear();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxBarSubMenuControl)
+RTL_DEFINE_CLASS(TContainerItemSubMenuControl)

@@ -995,3 +995,6 @@ void TdxBarControl::WndProc(TMessage& Message) {
   }
   TCustomdxBarControl::WndProc(Message);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxBarControl)

@@ -747,3 +747,12 @@ void TdxBarBackgrounds::Assign(TPersistent* Source) {
   }
   TPersistent::Assign(Source);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxBarManagerCategories)
+RTL_DEFINE_CLASS(TdxBarGroup)
+RTL_DEFINE_CLASS(TdxBarPopupMenu)
+RTL_DEFINE_CLASS(TdxBarPopupMenuLink)
+RTL_DEFINE_CLASS(TdxBarPopupMenuLinks)
+RTL_DEFINE_CLASS(TdxBarBackgrounds)
+RTL_DEFINE_CLASS(TdxBarCategoryData)

@@ -920,3 +920,6 @@ void TCustomdxBarControl::BarKeyDown(TMessage& Message) {
   SelectControl(found->Control());
   if (unique && IsBarControlAlive(this) && HandleAllocated()) SendMessage(Handle(), WM_KEYDOWN, VK_RETURN, 0);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TCustomdxBarControl)

@@ -934,3 +934,9 @@ void TdxBarDockControl::WndProc(TMessage& Message) {
       TdxDockControl::WndProc(Message);
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxDockCol)
+RTL_DEFINE_CLASS(TdxDockRow)
+RTL_DEFINE_CLASS(TdxDockControl)
+RTL_DEFINE_CLASS(TdxBarDockControl)

@@ -292,3 +292,6 @@ void FreeBarHintWindow() {
     w->Free();
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxBarHintWindow)

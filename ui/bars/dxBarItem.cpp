@@ -484,3 +484,7 @@ void TdxBarItem::Loaded() {
   TComponent::Loaded();
   if (Action()) ActionChange(Action(), true);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxBarItemActionLink)
+RTL_DEFINE_CLASS(TdxBarItem)

@@ -264,3 +264,6 @@ void TdxBarItemControl::DrawTextOf(HDC DC, const String& AText, const RECT& R, i
                                    bool ASelected, bool AVertical, bool AClip, bool AFlatText) {
   GetPainter()->DrawItemText(this, DC, AText, R, AAlignment, AEnabled, ASelected, AVertical, AClip, AFlatText);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxBarItemControl)

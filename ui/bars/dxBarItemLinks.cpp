@@ -830,3 +830,7 @@ TdxBarItemLink* TdxBarItemLinks::FindAcceleratedLink(uint16_t AKey, TShiftState 
   }
   return nullptr;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxBarItemLink)
+RTL_DEFINE_CLASS(TdxBarItemLinks)

@@ -1244,3 +1244,6 @@ TCustomForm* TdxBarManager::LoadDesignCopy() {
   }
   return form;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxBarManager)

@@ -774,3 +774,7 @@ void TdxBars::RemoveFromDock(TdxBarDockingStyle AStyle, TdxDockControl* ADock, T
   if (!ADock) ADock = DockControls(AStyle);
   if (ADock) ADock->RemoveBar(ABarControl, nullptr, true);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxBar)
+RTL_DEFINE_CLASS(TdxBars)

@@ -444,3 +444,17 @@ void RequestFreeNotification(TComponent* AListener, TComponent* AComponent) {
 void CancelFreeNotification(TComponent* AListener, TComponent* AComponent) {
   if (AComponent) AComponent->RemoveFreeNotification(AListener);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxInterfacedPersistent)
+RTL_DEFINE_CLASS(TcxComponent)
+RTL_DEFINE_CLASS(TcxObjectList)
+RTL_DEFINE_CLASS(TcxRegisteredClassListItemData)
+RTL_DEFINE_CLASS(TcxRegisteredClassList)
+RTL_DEFINE_CLASS(TcxRegisteredClasses)
+RTL_DEFINE_CLASS(TcxAutoWidthItem)
+RTL_DEFINE_CLASS(TcxAutoWidthObject)
+RTL_DEFINE_CLASS(TcxObjectLink)
+RTL_DEFINE_CLASS(TcxFreeNotificator)
+RTL_DEFINE_CLASS(TcxMRUItem)
+RTL_DEFINE_CLASS(TcxMRUItems)

@@ -147,6 +147,7 @@ private:
   TObjectLink<TWinControl> FControl;  // the control may go first
   RECT FBounds;
 };
+RTL_DEFINE_CLASS(cx_detail::TMouseTrackingTimer)
 
 using cx_detail::TMouseTrackingTimer;
 
@@ -412,3 +413,6 @@ constinit const TUnit cxControlsUnit{"cxControls",
                                      {&FormsUnit, &cxClassesUnit, &cxLookAndFeelsUnit, &cxLookAndFeelPaintersUnit},
                                      &StartControls,
                                      &FinishControls};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxTimer)

@@ -1011,3 +1011,13 @@ void TcxControlChildComponent::SetParentComponent(TComponent* Value) {
   inherited::SetParentComponent(Value);
   if (auto* control = dynamic_cast<TcxControl*>(Value)) control->AddChildComponent(this);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxControlScrollBar)
+RTL_DEFINE_CLASS(TcxSizeGrip)
+RTL_DEFINE_CLASS(TcxSettingsController)
+RTL_DEFINE_CLASS(TcxControl)
+RTL_DEFINE_CLASS(TcxDragAndDropObject)
+RTL_DEFINE_CLASS(TcxDragImageList)
+RTL_DEFINE_CLASS(TcxDragControlObject)
+RTL_DEFINE_CLASS(TcxControlChildComponent)

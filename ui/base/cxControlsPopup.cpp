@@ -193,3 +193,6 @@ void TcxPopupWindow::WndProc(TMessage& m) {
   }
   inherited::WndProc(m);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxPopupWindow)

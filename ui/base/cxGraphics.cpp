@@ -466,3 +466,9 @@ TColor NearestScreenColor(TColor AColor) {
 TColor LightPressedColor() { return NearestScreenColor(CalcSystemLightColor(14, 44, 40)); }
 
 TColor LightHotTrackColor() { return NearestScreenColor(CalcSystemLightColor(-2, 30, 72)); }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxRegion)
+RTL_DEFINE_CLASS(TcxCanvas)
+RTL_DEFINE_CLASS(TScreenCanvas)
+RTL_DEFINE_CLASS(TcxScreenCanvas)

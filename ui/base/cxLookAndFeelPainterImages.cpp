@@ -53,6 +53,7 @@ public:
 private:
   void DoChanged();
 };
+RTL_DEFINE_CLASS(TSystemPaletteChangedNotifier)
 
 struct TPainterImages {
   TImageList* Indicators = nullptr;

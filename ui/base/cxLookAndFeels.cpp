@@ -417,3 +417,8 @@ int32_t TcxLookAndFeelController::QueryInterface(const TGUID& iid, void** obj) {
   if (obj) *obj = found;
   return found ? RTL_S_OK : RTL_E_NOINTERFACE;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxSystemPaletteChangedNotifier)
+RTL_DEFINE_CLASS(TcxLookAndFeel)
+RTL_DEFINE_CLASS(TcxLookAndFeelController)

@@ -512,3 +512,6 @@ void TcxScrollBar::WndProc(TMessage& m) {
       inherited::WndProc(m);
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxScrollBar)

@@ -333,3 +333,8 @@ void StreamWriteVariant(TStream* AStream, const Variant& AValue) {
     }
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxFiler)
+RTL_DEFINE_CLASS(TcxReader)
+RTL_DEFINE_CLASS(TcxWriter)

@@ -175,3 +175,6 @@ TdxThemeChangedNotificator::~TdxThemeChangedNotificator() {
   auto& list = m->Notificators;
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxThemeChangedNotificator)

@@ -1337,3 +1337,33 @@ void TcxDataControllerGroups::GetGroupRecords(std::vector<int32_t>& AList, int32
   const int32_t from = g->FirstRecordListIndex(i), to = g->Items(last).LastIndex;
   for (int32_t p = from; p <= to; ++p) AList.push_back(FDataController->DataControllerInfo()->GetRecordListItem(p));
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EcxInvalidDataControllerOperation)
+RTL_DEFINE_CLASS(TcxUpdateControlInfo)
+RTL_DEFINE_CLASS(TcxDataChangedInfo)
+RTL_DEFINE_CLASS(TcxLayoutChangedInfo)
+RTL_DEFINE_CLASS(TcxUpdateRecordInfo)
+RTL_DEFINE_CLASS(TcxFocusedRowChangedInfo)
+RTL_DEFINE_CLASS(TcxFocusedRecordChangedInfo)
+RTL_DEFINE_CLASS(TcxSelectionChangedInfo)
+RTL_DEFINE_CLASS(TcxSearchChangedInfo)
+RTL_DEFINE_CLASS(TcxBookmarkChangedInfo)
+RTL_DEFINE_CLASS(TcxDataListenerLink)
+RTL_DEFINE_CLASS(TcxDataControllerNotifier)
+RTL_DEFINE_CLASS(TcxCustomDataField)
+RTL_DEFINE_CLASS(TcxCustomDataFieldList)
+RTL_DEFINE_CLASS(TcxCustomDataSource)
+RTL_DEFINE_CLASS(TcxCustomDataProvider)
+RTL_DEFINE_CLASS(TcxSortingFieldList)
+RTL_DEFINE_CLASS(TcxGroupingFieldList)
+RTL_DEFINE_CLASS(TcxDataGroups)
+RTL_DEFINE_CLASS(TcxDataFocusingInfo)
+RTL_DEFINE_CLASS(TcxDataExpandingInfos)
+RTL_DEFINE_CLASS(TcxDataSelection)
+RTL_DEFINE_CLASS(TcxKeys)
+RTL_DEFINE_CLASS(TcxSelectedKeys)
+RTL_DEFINE_CLASS(TcxDetailKeys)
+RTL_DEFINE_CLASS(TcxSaveObject)
+RTL_DEFINE_CLASS(TcxDataFooterSummaryItems)
+RTL_DEFINE_CLASS(TcxDataControllerGroups)

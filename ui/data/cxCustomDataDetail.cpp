@@ -577,3 +577,9 @@ void TcxCustomDataController::ForEachDetail(TcxCustomDataRelation* ARelation, co
   }
   for (TcxCustomDataController* detail : level) AProc(AData, detail);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomDataRelation)
+RTL_DEFINE_CLASS(TcxDetailInfoObject)
+RTL_DEFINE_CLASS(TcxDetailObject)
+RTL_DEFINE_CLASS(TcxCustomDataRelationList)

@@ -644,3 +644,9 @@ bool TcxCustomDataController::GetStoredTextRef(int32_t ARecordIndex, TcxCustomDa
   AText.Text = TcxStringValueType::RefText(ref);
   return true;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxDataFilterCriteriaItem)
+RTL_DEFINE_CLASS(TcxDataFilterCriteria)
+RTL_DEFINE_CLASS(TcxDataFilterValueList)
+RTL_DEFINE_CLASS(TcxDataFilterList)

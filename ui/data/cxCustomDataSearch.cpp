@@ -439,3 +439,11 @@ int32_t TcxDataControllerGroupLocateObject::FindRecordIndex() {
   } restore{FDataController, saved};
   return FDataController->LocateRecordByFields(FRecordIndex, FComparedFields);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxDataControllerSearch)
+RTL_DEFINE_CLASS(TcxValueDefUnboundReader)
+RTL_DEFINE_CLASS(TcxValueDefRecordReader)
+RTL_DEFINE_CLASS(TcxDataControllerLocateObject)
+RTL_DEFINE_CLASS(TcxDataControllerKeyLocateObject)
+RTL_DEFINE_CLASS(TcxDataControllerGroupLocateObject)

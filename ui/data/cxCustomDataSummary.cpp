@@ -1041,3 +1041,14 @@ String TcxDataSummary::GetGroupFooterSummaryText(int32_t ARow, int32_t ALevel, i
   if (!items || !IsValidArrayIndex(values, AIndex) || AIndex >= items->Count()) return String();
   return items->Items(AIndex)->FormatValue(values[static_cast<size_t>(AIndex)], true);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomDataSummaryItem)
+RTL_DEFINE_CLASS(TcxDataSummaryItem)
+RTL_DEFINE_CLASS(TcxDataSummaryItems)
+RTL_DEFINE_CLASS(TcxDataGroupSummaryItems)
+RTL_DEFINE_CLASS(TcxDataSummaryGroupItemLink)
+RTL_DEFINE_CLASS(TcxDataSummaryGroupItemLinks)
+RTL_DEFINE_CLASS(TcxDataSummaryGroup)
+RTL_DEFINE_CLASS(TcxDataSummaryGroups)
+RTL_DEFINE_CLASS(TcxDataSummary)

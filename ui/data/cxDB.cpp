@@ -233,3 +233,7 @@ void TcxDBAdapterList::UnregisterAdapter(TClass ADataSetClass, TcxDBAdapterItemC
     }
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxDBAdapterItem)
+RTL_DEFINE_CLASS(TcxDBAdapterList)

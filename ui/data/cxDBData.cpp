@@ -25,6 +25,7 @@ protected:
 private:
   TcxDBDataController* FController;
 };
+RTL_DEFINE_CLASS(TcxDBFieldNotifier)
 
 }  // namespace
 
@@ -546,3 +547,12 @@ void TcxDBDataController::DetailDataChanged(TcxCustomDataRelation* ARelation) {
   for (int32_t i = 0; i < Relations()->Count(); ++i)
     if (auto* relation = dynamic_cast<TcxDBDataRelation*>(Relations()->Items(i))) relation->UpdateMasterDetailKeyFieldNames();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxDBDataModeController)
+RTL_DEFINE_CLASS(TcxDBProviderDetailFilterAdapter)
+RTL_DEFINE_CLASS(TcxDBDataField)
+RTL_DEFINE_CLASS(TcxValueDefDBReader)
+RTL_DEFINE_CLASS(TcxDBDataRelation)
+RTL_DEFINE_CLASS(TcxDBDataSummaryItem)
+RTL_DEFINE_CLASS(TcxDBDataController)

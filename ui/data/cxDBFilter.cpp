@@ -196,3 +196,8 @@ void TcxDBDataFilterCriteria::DoChanged() {
   TcxDataFilterCriteria::DoChanged();
   if (dc->Provider()->IsSyncMode()) dc->FocusFirstRowIfNone();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxDBFilterOperatorAdapter)
+RTL_DEFINE_CLASS(TcxDBDataFilterCriteriaItem)
+RTL_DEFINE_CLASS(TcxDBDataFilterCriteria)

@@ -1148,3 +1148,13 @@ bool TcxLookupList::Find(const Variant& AValue, int32_t& AIndex) const {
 void TcxLookupList::Insert(int32_t AIndex, const Variant& AValue, const String& AText) {
   FItems.insert(FItems.begin() + AIndex, TcxLookupListItem{AValue, AText});
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxValueTypeClassList)
+RTL_DEFINE_CLASS(TcxValueDef)
+RTL_DEFINE_CLASS(TcxInternalValueDef)
+RTL_DEFINE_CLASS(TcxValueDefs)
+RTL_DEFINE_CLASS(TcxInternalValueDefs)
+RTL_DEFINE_CLASS(TcxValueDefReader)
+RTL_DEFINE_CLASS(TcxDataStorage)
+RTL_DEFINE_CLASS(TcxLookupList)

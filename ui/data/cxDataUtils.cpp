@@ -45,3 +45,6 @@ bool TextMatches(const String& AText, const String& APattern, bool APartial) {
   if (!APartial) return s == p;
   return s.size() >= p.size() && s.compare(0, p.size(), p) == 0;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomDataBinding)

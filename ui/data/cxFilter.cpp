@@ -152,6 +152,7 @@ public:
     return result;
   }
 };
+RTL_DEFINE_CLASS(TcxFilterEqualOperator)
 
 class TcxFilterNotEqualOperator : public TcxFilterEqualOperator {
   RTL_CLASS(TcxFilterNotEqualOperator, TcxFilterEqualOperator)
@@ -165,6 +166,7 @@ public:
     return "NOT (" + TcxFilterEqualOperator::GetExpressionText(X) + ")";
   }
 };
+RTL_DEFINE_CLASS(TcxFilterNotEqualOperator)
 
 class TcxFilterLessOperator : public TcxFilterOperator {
   RTL_CLASS(TcxFilterLessOperator, TcxFilterOperator)
@@ -175,6 +177,7 @@ public:
   String Sign() override { return "<"; }
   String DisplayCaption() override { return FilterResourceText("меньше"); }
 };
+RTL_DEFINE_CLASS(TcxFilterLessOperator)
 
 class TcxFilterLessEqualOperator : public TcxFilterOperator {
   RTL_CLASS(TcxFilterLessEqualOperator, TcxFilterOperator)
@@ -185,6 +188,7 @@ public:
   String Sign() override { return "<="; }
   String DisplayCaption() override { return FilterResourceText("меньше или равно"); }
 };
+RTL_DEFINE_CLASS(TcxFilterLessEqualOperator)
 
 class TcxFilterGreaterOperator : public TcxFilterOperator {
   RTL_CLASS(TcxFilterGreaterOperator, TcxFilterOperator)
@@ -195,6 +199,7 @@ public:
   String Sign() override { return ">"; }
   String DisplayCaption() override { return FilterResourceText("больше"); }
 };
+RTL_DEFINE_CLASS(TcxFilterGreaterOperator)
 
 class TcxFilterGreaterEqualOperator : public TcxFilterOperator {
   RTL_CLASS(TcxFilterGreaterEqualOperator, TcxFilterOperator)
@@ -205,6 +210,7 @@ public:
   String Sign() override { return ">="; }
   String DisplayCaption() override { return FilterResourceText("больше или равно"); }
 };
+RTL_DEFINE_CLASS(TcxFilterGreaterEqualOperator)
 
 class TcxFilterLikeOperator : public TcxFilterOperator {
   RTL_CLASS(TcxFilterLikeOperator, TcxFilterOperator)
@@ -252,6 +258,7 @@ private:
   uint32_t FPatternVersion = 0;
   bool FPatternKept = false;
 };
+RTL_DEFINE_CLASS(TcxFilterLikeOperator)
 
 class TcxFilterNotLikeOperator : public TcxFilterLikeOperator {
   RTL_CLASS(TcxFilterNotLikeOperator, TcxFilterLikeOperator)
@@ -265,6 +272,7 @@ public:
     return FilterResourceText(captions[PatternKind()]);
   }
 };
+RTL_DEFINE_CLASS(TcxFilterNotLikeOperator)
 
 class TcxFilterBetweenOperator : public TcxFilterOperator {
   RTL_CLASS(TcxFilterBetweenOperator, TcxFilterOperator)
@@ -302,6 +310,7 @@ public:
 private:
   FilterArrayElements FBounds;
 };
+RTL_DEFINE_CLASS(TcxFilterBetweenOperator)
 
 class TcxFilterNotBetweenOperator : public TcxFilterBetweenOperator {
   RTL_CLASS(TcxFilterNotBetweenOperator, TcxFilterBetweenOperator)
@@ -319,6 +328,7 @@ public:
     return "NOT (" + TcxFilterBetweenOperator::GetExpressionText(X) + ")";
   }
 };
+RTL_DEFINE_CLASS(TcxFilterNotBetweenOperator)
 
 class TcxFilterInListOperator : public TcxFilterOperator {
   RTL_CLASS(TcxFilterInListOperator, TcxFilterOperator)
@@ -360,6 +370,7 @@ public:
 private:
   FilterArrayElements FElements;
 };
+RTL_DEFINE_CLASS(TcxFilterInListOperator)
 
 class TcxFilterNotInListOperator : public TcxFilterInListOperator {
   RTL_CLASS(TcxFilterNotInListOperator, TcxFilterInListOperator)
@@ -372,6 +383,7 @@ public:
     return "NOT (" + TcxFilterInListOperator::GetExpressionText(X) + ")";
   }
 };
+RTL_DEFINE_CLASS(TcxFilterNotInListOperator)
 
 class TcxFilterNullOperator : public TcxFilterEqualOperator {
   RTL_CLASS(TcxFilterNullOperator, TcxFilterEqualOperator)
@@ -384,6 +396,7 @@ public:
     if (Criteria()->Options() & fcoShowOperatorDescription) AText.clear();
   }
 };
+RTL_DEFINE_CLASS(TcxFilterNullOperator)
 
 class TcxFilterNotNullOperator : public TcxFilterNullOperator {
   RTL_CLASS(TcxFilterNotNullOperator, TcxFilterNullOperator)
@@ -393,6 +406,7 @@ public:
   String Sign() override { return "<>"; }
   String DisplayCaption() override { return FilterResourceText("непустой"); }
 };
+RTL_DEFINE_CLASS(TcxFilterNotNullOperator)
 
 TDateTime FirstOfMonth(int32_t AYear, int32_t AMonth) {
   // Month may run one or two past either end of the year.
@@ -440,6 +454,7 @@ private:
   int32_t FOffset;
   const char* FCaption;
 };
+RTL_DEFINE_CLASS(TcxFilterPeriodOperator)
 
 }  // namespace
 
@@ -550,6 +565,7 @@ public:
   using TcxFilterNullOperator::TcxFilterNullOperator;
   String Sign() override { return "IS"; }
 };
+RTL_DEFINE_CLASS(TcxFilterSQLNullOperator)
 
 class TcxFilterSQLNotNullOperator : public TcxFilterNotNullOperator {
   RTL_CLASS(TcxFilterSQLNotNullOperator, TcxFilterNotNullOperator)
@@ -557,6 +573,7 @@ public:
   using TcxFilterNotNullOperator::TcxFilterNotNullOperator;
   String Sign() override { return "IS NOT"; }
 };
+RTL_DEFINE_CLASS(TcxFilterSQLNotNullOperator)
 
 template <class T>
 TcxFilterOperator* Make(TcxFilterCriteriaItem* C) {
@@ -1206,3 +1223,13 @@ int32_t TcxFilterValueList::GetIndexByCriteriaItem(TcxFilterCriteriaItem* AItem)
   if (Find(AItem->Value(), AItem->DisplayValue(), index)) return index;
   return IndexOfKind(fviAll);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomFilterCriteriaItem)
+RTL_DEFINE_CLASS(TcxFilterCriteriaItemList)
+RTL_DEFINE_CLASS(TcxFilterCriteriaItem)
+RTL_DEFINE_CLASS(TcxFilterOperator)
+RTL_DEFINE_CLASS(TcxFilterDateOperator)
+RTL_DEFINE_CLASS(TcxFilterCriteria)
+RTL_DEFINE_CLASS(TcxFilterValueList)
+RTL_DEFINE_CLASS(TFilterWrapper)

@@ -888,3 +888,14 @@ void TcxCustomBlobEdit::FollowStyleInPopup() {
   for (TcxButton* b : {FOKButton, FCancelButton})
     if (b) b->Font()->Assign(font);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomBlobEditProperties)
+RTL_DEFINE_CLASS(TcxBlobEditProperties)
+RTL_DEFINE_CLASS(TcxBlobEditViewInfo)
+RTL_DEFINE_CLASS(TcxBlobEditViewData)
+RTL_DEFINE_CLASS(TcxPopupMemo)
+RTL_DEFINE_CLASS(TcxPopupImage)
+RTL_DEFINE_CLASS(TcxBlobEditPopupWindow)
+RTL_DEFINE_CLASS(TcxCustomBlobEdit)
+RTL_DEFINE_CLASS(TcxBlobEdit)

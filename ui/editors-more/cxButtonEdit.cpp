@@ -99,3 +99,9 @@ void FinishButtonEdit() { UnRegisterClasses({TcxButtonEdit::StaticClass()}); }
 }  // namespace
 
 constinit const TUnit cxButtonEditUnit{"cxButtonEdit", {&cxMaskEditUnit}, &StartButtonEdit, &FinishButtonEdit};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomButtonEditProperties)
+RTL_DEFINE_CLASS(TcxButtonEditProperties)
+RTL_DEFINE_CLASS(TcxCustomButtonEdit)
+RTL_DEFINE_CLASS(TcxButtonEdit)

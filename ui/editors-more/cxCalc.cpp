@@ -1099,3 +1099,12 @@ void FinishCalcEdit() { UnRegisterClasses({TcxCalcEdit::StaticClass()}); }
 }  // namespace
 
 constinit const TUnit cxCalcUnit{"cxCalc", {&cxPopupEditUnit}, &StartCalcEdit, &FinishCalcEdit};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomCalculator)
+RTL_DEFINE_CLASS(TcxPopupCalculator)
+RTL_DEFINE_CLASS(TcxCalcEditPropertiesValues)
+RTL_DEFINE_CLASS(TcxCustomCalcEditProperties)
+RTL_DEFINE_CLASS(TcxCalcEditProperties)
+RTL_DEFINE_CLASS(TcxCustomCalcEdit)
+RTL_DEFINE_CLASS(TcxCalcEdit)

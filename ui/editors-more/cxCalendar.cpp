@@ -1990,3 +1990,17 @@ void FinishCalendar() {
 }  // namespace
 
 constinit const TUnit cxCalendarUnit{"cxCalendar", {&cxPopupEditUnit}, &StartCalendar, &FinishCalendar};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxClock)
+RTL_DEFINE_CLASS(TMonthListBox)
+RTL_DEFINE_CLASS(TcxCustomCalendar)
+RTL_DEFINE_CLASS(TcxCalendar)
+RTL_DEFINE_CLASS(TcxPopupCalendar)
+RTL_DEFINE_CLASS(TcxDateEditPropertiesValues)
+RTL_DEFINE_CLASS(TcxCustomDateEditProperties)
+RTL_DEFINE_CLASS(TcxDateEditProperties)
+RTL_DEFINE_CLASS(TcxDateEditPopupWindow)
+RTL_DEFINE_CLASS(TcxDateEditMaskStandardMode)
+RTL_DEFINE_CLASS(TcxCustomDateEdit)
+RTL_DEFINE_CLASS(TcxDateEdit)

@@ -964,3 +964,14 @@ void TcxCustomCheckBox::WndProc(TMessage& Message) {
   }
   inherited::WndProc(Message);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EcxEditError)
+RTL_DEFINE_CLASS(TcxCustomCheckBoxProperties)
+RTL_DEFINE_CLASS(TcxCheckBoxProperties)
+RTL_DEFINE_CLASS(TcxCheckBoxStyle)
+RTL_DEFINE_CLASS(TcxCustomCheckBoxViewInfo)
+RTL_DEFINE_CLASS(TcxCustomCheckBoxViewData)
+RTL_DEFINE_CLASS(TcxCustomCheckBox)
+RTL_DEFINE_CLASS(TcxCheckBoxActionLink)
+RTL_DEFINE_CLASS(TcxCheckBox)

@@ -875,3 +875,10 @@ void FinishCheckListBox() { UnRegisterClasses({TcxCheckListBox::StaticClass()});
 }  // namespace
 
 constinit const TUnit cxCheckListBoxUnit{"cxCheckListBox", {}, &StartCheckListBox, &FinishCheckListBox};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCheckListBoxItem)
+RTL_DEFINE_CLASS(TcxCheckListBoxItems)
+RTL_DEFINE_CLASS(TcxCustomInnerCheckListBox)
+RTL_DEFINE_CLASS(TcxCustomCheckListBox)
+RTL_DEFINE_CLASS(TcxCheckListBox)

@@ -257,3 +257,9 @@ void TcxCustomCurrencyEdit::PropertiesChanged(TObject* Sender) {
   if (!Focused() && DataBinding()) DataBinding()->UpdateDisplayValue();
   inherited::PropertiesChanged(Sender);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomCurrencyEditProperties)
+RTL_DEFINE_CLASS(TcxCurrencyEditProperties)
+RTL_DEFINE_CLASS(TcxCustomCurrencyEdit)
+RTL_DEFINE_CLASS(TcxCurrencyEdit)

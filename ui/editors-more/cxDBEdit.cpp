@@ -605,3 +605,14 @@ constinit const TUnit cxDBEditUnit{"cxDBEdit",
                                    {&cxButtonEditUnit, &cxMemoUnit, &cxCheckBoxUnit, &cxImageComboBoxUnit},
                                    &StartDBEdit,
                                    &FinishDBEdit};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomDBEditDefaultValuesProvider)
+RTL_DEFINE_CLASS(TcxEditFieldDataLink)
+RTL_DEFINE_CLASS(TcxDBEditDataBinding)
+RTL_DEFINE_CLASS(TcxDBTextEditDataBinding)
+RTL_DEFINE_CLASS(TcxDBTextEdit)
+RTL_DEFINE_CLASS(TcxDBMemo)
+RTL_DEFINE_CLASS(TcxDBButtonEdit)
+RTL_DEFINE_CLASS(TcxDBCheckBox)
+RTL_DEFINE_CLASS(TcxDBImageComboBox)

@@ -44,3 +44,6 @@ void TcxDBLabel::WndProc(TMessage& Message) {
   }
   inherited::WndProc(Message);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxDBLabel)

@@ -346,3 +346,8 @@ bool TcxCustomDBLookupEdit::IsValidChar(char32_t AChar) {
   if (!field || AChar > 0x7F) return true;
   return cx_editors_more_detail::FieldAcceptsChar(field, static_cast<char>(AChar));
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomDBLookupEditProperties)
+RTL_DEFINE_CLASS(TcxCustomDBLookupEditLookupData)
+RTL_DEFINE_CLASS(TcxCustomDBLookupEdit)

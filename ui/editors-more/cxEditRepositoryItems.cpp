@@ -334,3 +334,27 @@ TcxEditDataRegisteredRepositoryItems* EditDataRepositoryItems() {
 TcxEditDBRegisteredRepositoryItems* EditDBRepositoryItems() {
   return gRepositoryRegistries.Exists() ? gRepositoryRegistries->DB : nullptr;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxEditRepositoryTextItem)
+RTL_DEFINE_CLASS(TcxEditRepositoryButtonItem)
+RTL_DEFINE_CLASS(TcxEditRepositoryImageItem)
+RTL_DEFINE_CLASS(TcxEditRepositoryComboBoxItem)
+RTL_DEFINE_CLASS(TcxEditRepositoryMaskItem)
+RTL_DEFINE_CLASS(TcxEditRepositoryPopupItem)
+RTL_DEFINE_CLASS(TcxEditRepositoryCalcItem)
+RTL_DEFINE_CLASS(TcxEditRepositoryCurrencyItem)
+RTL_DEFINE_CLASS(TcxEditRepositoryDateItem)
+RTL_DEFINE_CLASS(TcxEditRepositorySpinItem)
+RTL_DEFINE_CLASS(TcxEditRepositoryMemoItem)
+RTL_DEFINE_CLASS(TcxEditRepositoryBlobItem)
+RTL_DEFINE_CLASS(TcxEditRepositoryCheckBoxItem)
+RTL_DEFINE_CLASS(TcxEditRepositoryTimeItem)
+RTL_DEFINE_CLASS(TcxEditRepositoryHyperLinkItem)
+RTL_DEFINE_CLASS(TcxEditRepositoryRadioGroupItem)
+RTL_DEFINE_CLASS(TcxEditRepositoryImageComboBoxItem)
+RTL_DEFINE_CLASS(TcxEditRepositoryMRUItem)
+RTL_DEFINE_CLASS(TcxEditRepositoryLookupComboBoxItem)
+RTL_DEFINE_CLASS(TcxEditRegisteredRepositoryItems)
+RTL_DEFINE_CLASS(TcxEditDataRegisteredRepositoryItems)
+RTL_DEFINE_CLASS(TcxEditDBRegisteredRepositoryItems)

@@ -945,3 +945,17 @@ void TcxCustomButtonGroup::DoEditKeyDown(uint16_t& Key, TShiftState Shift) {
   }
   inherited::DoEditKeyDown(Key, Shift);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomGroupBoxProperties)
+RTL_DEFINE_CLASS(TcxGroupBoxButtonViewInfo)
+RTL_DEFINE_CLASS(TcxGroupBoxViewInfo)
+RTL_DEFINE_CLASS(TcxGroupBoxViewData)
+RTL_DEFINE_CLASS(TcxCustomGroupBox)
+RTL_DEFINE_CLASS(TcxGroupBox)
+RTL_DEFINE_CLASS(TcxButtonGroupItem)
+RTL_DEFINE_CLASS(TcxButtonGroupItems)
+RTL_DEFINE_CLASS(TcxCustomButtonGroupProperties)
+RTL_DEFINE_CLASS(TcxButtonGroupViewInfo)
+RTL_DEFINE_CLASS(TcxButtonGroupViewData)
+RTL_DEFINE_CLASS(TcxCustomButtonGroup)

@@ -258,3 +258,13 @@ void TcxCustomHyperLinkEdit::MouseLeave(TControl* AControl) {
   SetCursor(FSavedCursor);
   if (InnerControl()) InnerControl()->SetCursor(FSavedCursor);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EcxHyperLinkError)
+RTL_DEFINE_CLASS(TcxHyperLinkStyle)
+RTL_DEFINE_CLASS(TcxCustomHyperLinkEditProperties)
+RTL_DEFINE_CLASS(TcxHyperLinkEditProperties)
+RTL_DEFINE_CLASS(TcxHyperLinkEditViewInfo)
+RTL_DEFINE_CLASS(TcxHyperLinkEditViewData)
+RTL_DEFINE_CLASS(TcxCustomHyperLinkEdit)
+RTL_DEFINE_CLASS(TcxHyperLinkEdit)

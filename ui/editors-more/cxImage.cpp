@@ -1022,3 +1022,12 @@ void TcxCustomImage::DoMenuItemAction(int32_t ATag) {
     }
   });
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxPopupMenuLayout)
+RTL_DEFINE_CLASS(TcxCustomImageProperties)
+RTL_DEFINE_CLASS(TcxImageProperties)
+RTL_DEFINE_CLASS(TcxImageViewInfo)
+RTL_DEFINE_CLASS(TcxImageViewData)
+RTL_DEFINE_CLASS(TcxCustomImage)
+RTL_DEFINE_CLASS(TcxImage)

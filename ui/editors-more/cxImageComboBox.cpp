@@ -633,3 +633,15 @@ void TcxCustomImageComboBox::CalculatePopupSize(SIZE& ASize) {
   if (auto* list = lookup ? dynamic_cast<TcxImageComboBoxListBox*>(lookup->ComboList()) : nullptr)
     ASize.cx = std::max<int32_t>(ASize.cx, list->PreferredWidth());
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxImageComboBoxItem)
+RTL_DEFINE_CLASS(TcxImageComboBoxItems)
+RTL_DEFINE_CLASS(TcxCustomImageComboBoxProperties)
+RTL_DEFINE_CLASS(TcxImageComboBoxProperties)
+RTL_DEFINE_CLASS(TcxImageComboBoxLookupData)
+RTL_DEFINE_CLASS(TcxImageComboBoxListBox)
+RTL_DEFINE_CLASS(TcxImageComboBoxViewInfo)
+RTL_DEFINE_CLASS(TcxImageComboBoxViewData)
+RTL_DEFINE_CLASS(TcxCustomImageComboBox)
+RTL_DEFINE_CLASS(TcxImageComboBox)

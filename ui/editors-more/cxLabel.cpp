@@ -618,3 +618,12 @@ void TcxCustomLabel::WndProc(TMessage& Message) {
   }
   inherited::WndProc(Message);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomLabelProperties)
+RTL_DEFINE_CLASS(TcxLabelProperties)
+RTL_DEFINE_CLASS(TcxLabelEditStyle)
+RTL_DEFINE_CLASS(TcxCustomLabelViewInfo)
+RTL_DEFINE_CLASS(TcxCustomLabelViewData)
+RTL_DEFINE_CLASS(TcxCustomLabel)
+RTL_DEFINE_CLASS(TcxLabel)

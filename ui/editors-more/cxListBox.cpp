@@ -299,3 +299,7 @@ void FinishListBox() { UnRegisterClasses({TcxListBox::StaticClass()}); }
 }  // namespace
 
 constinit const TUnit cxListBoxUnit{"cxListBox", {}, &StartListBox, &FinishListBox};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxInnerListBox)
+RTL_DEFINE_CLASS(TcxListBox)

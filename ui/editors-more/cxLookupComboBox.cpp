@@ -213,3 +213,8 @@ void TcxLookupComboBoxProperties::SetListSource(TDataSource* Value) {
   FGrid->SetDataSource(Value);
   Changed();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxLookupComboBoxProperties)
+RTL_DEFINE_CLASS(TcxCustomLookupComboBox)
+RTL_DEFINE_CLASS(TcxLookupComboBox)

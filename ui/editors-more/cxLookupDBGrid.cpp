@@ -199,3 +199,11 @@ void TcxCustomLookupDBGrid::SetFieldNames(const String& ANames) {
   Columns()->Clear();
   CreateColumnsFromFieldNames(names);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxLookupGridDBDataController)
+RTL_DEFINE_CLASS(TcxLookupDBGridDefaultValuesProvider)
+RTL_DEFINE_CLASS(TcxLookupDBGridColumn)
+RTL_DEFINE_CLASS(TcxLookupDBGridColumns)
+RTL_DEFINE_CLASS(TcxCustomLookupDBGrid)
+RTL_DEFINE_CLASS(TcxLookupDBGrid)

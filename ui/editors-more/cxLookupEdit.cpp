@@ -582,3 +582,8 @@ void TcxCustomLookupEdit::RefreshDisplayFromEditValue() {
   // The inherited refresh already showed the key's text (ConvertToDisplayValue); an open list follows the key.
   if (HasPopupWindow()) lookup->SetCurrentKey(EditValue());
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomLookupEditProperties)
+RTL_DEFINE_CLASS(TcxCustomLookupEditLookupData)
+RTL_DEFINE_CLASS(TcxCustomLookupEdit)

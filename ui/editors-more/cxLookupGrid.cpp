@@ -1171,3 +1171,13 @@ void TcxCustomLookupGrid::DoCloseUp(bool AAccept) {
 void TcxCustomLookupGrid::DoFocusedRowChanged() {
   if (OnFocusedRowChanged) OnFocusedRowChanged(this);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxLookupGridDataController)
+RTL_DEFINE_CLASS(TcxLookupGridDefaultValuesProvider)
+RTL_DEFINE_CLASS(TcxLookupGridColumn)
+RTL_DEFINE_CLASS(TcxLookupGridColumns)
+RTL_DEFINE_CLASS(TcxLookupGridOptions)
+RTL_DEFINE_CLASS(TcxLookupGridViewInfo)
+RTL_DEFINE_CLASS(TcxLookupGridPainter)
+RTL_DEFINE_CLASS(TcxCustomLookupGrid)

@@ -217,3 +217,9 @@ RTL_PUBLISHED(TcxMRUEdit) {
   prop("StyleHot", &TcxMRUEdit::StyleHot, &TcxMRUEdit::SetStyleHot);
   event("OnEditing", &TcxMRUEdit::OnEditing, &TcxMRUEdit::OnEditing);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomMRUEditProperties)
+RTL_DEFINE_CLASS(TcxMRUEditProperties)
+RTL_DEFINE_CLASS(TcxCustomMRUEdit)
+RTL_DEFINE_CLASS(TcxMRUEdit)

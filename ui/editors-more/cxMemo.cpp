@@ -792,3 +792,13 @@ void FinishMemo() { UnRegisterClasses({TcxMemo::StaticClass()}); }
 }  // namespace
 
 constinit const TUnit cxMemoUnit{"cxMemo", {&cxTextEditUnit}, &StartMemo, &FinishMemo};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomMemoProperties)
+RTL_DEFINE_CLASS(TcxMemoProperties)
+RTL_DEFINE_CLASS(TcxCustomMemoViewData)
+RTL_DEFINE_CLASS(TcxCustomMemoViewInfo)
+RTL_DEFINE_CLASS(TcxCustomInnerMemo)
+RTL_DEFINE_CLASS(TcxCustomInnerMemoHelper)
+RTL_DEFINE_CLASS(TcxCustomMemo)
+RTL_DEFINE_CLASS(TcxMemo)

@@ -870,3 +870,15 @@ void TcxCustomRadioGroup::WndProc(TMessage& Message) {
   }
   inherited::WndProc(Message);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxRadioButton)
+RTL_DEFINE_CLASS(TcxCustomRadioGroupButton)
+RTL_DEFINE_CLASS(TcxRadioGroupItem)
+RTL_DEFINE_CLASS(TcxRadioGroupItems)
+RTL_DEFINE_CLASS(TcxCustomRadioGroupProperties)
+RTL_DEFINE_CLASS(TcxRadioGroupProperties)
+RTL_DEFINE_CLASS(TcxCustomRadioGroupViewInfo)
+RTL_DEFINE_CLASS(TcxCustomRadioGroupViewData)
+RTL_DEFINE_CLASS(TcxCustomRadioGroup)
+RTL_DEFINE_CLASS(TcxRadioGroup)

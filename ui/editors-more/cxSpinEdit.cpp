@@ -1232,3 +1232,13 @@ void FinishSpinEdit() { UnRegisterClasses({TcxSpinEdit::StaticClass(), TcxSpinEd
 }  // namespace
 
 constinit const TUnit cxSpinEditUnit{"cxSpinEdit", {&cxMaskEditUnit}, &StartSpinEdit, &FinishSpinEdit};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxSpinEditButtons)
+RTL_DEFINE_CLASS(TcxSpinEditPropertiesValues)
+RTL_DEFINE_CLASS(TcxCustomSpinEditProperties)
+RTL_DEFINE_CLASS(TcxSpinEditProperties)
+RTL_DEFINE_CLASS(TcxSpinEditViewInfo)
+RTL_DEFINE_CLASS(TcxSpinEditViewData)
+RTL_DEFINE_CLASS(TcxCustomSpinEdit)
+RTL_DEFINE_CLASS(TcxSpinEdit)

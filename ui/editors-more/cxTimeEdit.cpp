@@ -769,3 +769,11 @@ void FinishTimeEdit() {
 
 constinit const TUnit cxTimeEditUnit{"cxTimeEdit", {&cxSpinEditUnit, &cxCalendarUnit, &cxFormatsUnit}, &StartTimeEdit,
                                      &FinishTimeEdit};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxTimeEditMaskMode)
+RTL_DEFINE_CLASS(TcxCustomTimeEditProperties)
+RTL_DEFINE_CLASS(TcxTimeEditProperties)
+RTL_DEFINE_CLASS(TcxCustomTimeEdit)
+RTL_DEFINE_CLASS(TcxTimeEdit)
+RTL_DEFINE_CLASS(TcxTimeEditFormatListener)

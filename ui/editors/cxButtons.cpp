@@ -799,3 +799,9 @@ void TcxCustomButton::CMCloseUpPopupMenu(TMessage&) {
   Repaint();
   FLockDown = false;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxButtonColors)
+RTL_DEFINE_CLASS(TcxButtonGlyph)
+RTL_DEFINE_CLASS(TcxCustomButton)
+RTL_DEFINE_CLASS(TcxButton)

@@ -692,3 +692,15 @@ void FinishComboBox() { UnRegisterClasses({TcxComboBox::StaticClass()}); }
 
 constinit const TUnit cxComboBoxUnit{"cxComboBox", {&cxDropDownEditUnit, &cxEditListBoxUnit}, &StartComboBox,
                                      &FinishComboBox};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomComboBoxProperties)
+RTL_DEFINE_CLASS(TcxComboBoxProperties)
+RTL_DEFINE_CLASS(TcxComboBoxLookupData)
+RTL_DEFINE_CLASS(TcxComboBoxListBox)
+RTL_DEFINE_CLASS(TcxComboBoxPopupWindow)
+RTL_DEFINE_CLASS(TcxCustomComboBoxViewInfo)
+RTL_DEFINE_CLASS(TcxCustomComboBoxViewData)
+RTL_DEFINE_CLASS(TcxCustomComboBoxInnerEdit)
+RTL_DEFINE_CLASS(TcxCustomComboBox)
+RTL_DEFINE_CLASS(TcxComboBox)

@@ -1090,3 +1090,7 @@ void TcxContainer::UpdateScrollBars(bool AOnlyPosition) {
     }
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxContainerViewInfo)
+RTL_DEFINE_CLASS(TcxContainer)

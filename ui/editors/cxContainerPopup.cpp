@@ -679,3 +679,6 @@ void TcxCustomPopupWindow::WndProc(TMessage& Message) {
   }
   inherited::WndProc(Message);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomPopupWindow)

@@ -699,3 +699,8 @@ void TcxStyleController::Loaded() {
   inherited::Loaded();
   Changed();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxContainerStyle)
+RTL_DEFINE_CLASS(TcxContainerStyles)
+RTL_DEFINE_CLASS(TcxStyleController)

@@ -40,6 +40,7 @@ protected:
     canvas.SetHandle(nullptr);
   }
 };
+RTL_DEFINE_CLASS(TcxSizingFrameWindow)
 
 // One popup is sized at a time, so the sizing state is shared by all of them.
 struct TcxPopupSizingState {
@@ -1436,3 +1437,13 @@ void TcxCustomDropDownEdit::WndProc(TMessage& Message) {
   }
   inherited::WndProc(Message);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomEditPopupWindowViewInfo)
+RTL_DEFINE_CLASS(TcxCustomEditPopupWindow)
+RTL_DEFINE_CLASS(TcxCustomDropDownEditProperties)
+RTL_DEFINE_CLASS(TcxCustomDropDownEditData)
+RTL_DEFINE_CLASS(TcxEditPopupControlLookAndFeel)
+RTL_DEFINE_CLASS(TcxCustomDropDownInnerEdit)
+RTL_DEFINE_CLASS(TcxCustomDropDownEditViewData)
+RTL_DEFINE_CLASS(TcxCustomDropDownEdit)

@@ -153,3 +153,7 @@ int32_t TcxEditButtons::GetVisibleCount() const {
 void TcxEditButtons::Update(TCollectionItem*) {
   if (OnChange.Assigned()) OnChange(this);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxEditButton)
+RTL_DEFINE_CLASS(TcxEditButtons)

@@ -737,3 +737,8 @@ void TcxCustomEdit::FocusInnerControl() {
   else
     inherited::FocusInnerControl();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomEditData)
+RTL_DEFINE_CLASS(TcxCustomEdit)
+RTL_DEFINE_CLASS(TcxEditChangeEventsCatcher)

@@ -49,3 +49,7 @@ void TcxEditDataBinding::SetInnerDisplayValue(const Variant& Value) { FEdit->Set
 bool TcxEditDataBinding::IsDataAvailable() {
   return !FDefaultValuesProvider || FDefaultValuesProvider->IsDataAvailable();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxEditDataBinding)
+RTL_DEFINE_CLASS(TcxDataBinding)

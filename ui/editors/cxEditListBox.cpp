@@ -427,3 +427,7 @@ void FinishEditListBox() { SetDefaultTextEditLookupDataClass(TcxTextEditLookupDa
 }  // namespace
 
 constinit const TUnit cxEditListBoxUnit{"cxEditListBox", {&cxTextEditUnit}, &StartEditListBox, &FinishEditListBox};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomTextEditLookupData)
+RTL_DEFINE_CLASS(TcxCustomEditListBox)

@@ -387,3 +387,6 @@ String StripHotkeyPrefix(const String& ACaption) {
   StripHotkeyPrefix(ACaption, result);
   return result;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxSolidBrushCache)

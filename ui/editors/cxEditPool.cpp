@@ -84,3 +84,6 @@ TcxCustomEditProperties* TcxInplaceEditList::Properties(int32_t AIndex) const {
   CheckIndex(AIndex);
   return FItems[static_cast<size_t>(AIndex)].Properties;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxInplaceEditList)

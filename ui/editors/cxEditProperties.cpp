@@ -383,3 +383,9 @@ void TcxCustomEditProperties::SetUseLeftAlignmentOnEditing(bool Value) {
   FUseLeftAlignmentOnEditing = Value;
   Changed();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomEditPropertiesValues)
+RTL_DEFINE_CLASS(TcxEditAlignment)
+RTL_DEFINE_CLASS(TcxCustomEditDefaultValuesProvider)
+RTL_DEFINE_CLASS(TcxCustomEditProperties)

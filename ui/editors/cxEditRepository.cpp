@@ -138,3 +138,7 @@ void TcxEditRepository::RemoveItem(TcxEditRepositoryItem* AItem) {
   auto it = std::find(FItems.begin(), FItems.end(), AItem);
   if (it != FItems.end()) FItems.erase(it);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxEditRepositoryItem)
+RTL_DEFINE_CLASS(TcxEditRepository)

@@ -228,3 +228,8 @@ RTL_PUBLISHED(TcxEditStyleController) {
   prop("StyleHot", &TcxEditStyleController::StyleHot, &TcxEditStyleController::SetStyleHot);
   event("OnStyleChanged", &TcxEditStyleController::OnStyleChanged, &TcxEditStyleController::OnStyleChanged);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomEditStyle)
+RTL_DEFINE_CLASS(TcxEditStyle)
+RTL_DEFINE_CLASS(TcxEditStyleController)

@@ -1148,3 +1148,8 @@ void TcxCustomEditProperties::GetEditSize(TcxCanvas* ACanvas, TcxCustomEditStyle
   EndOnExit free([&] { data->Free(); });
   data->GetEditSize(ACanvas, AEditValue, ASize, nullptr, AEditSizeProperties);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxEditButtonViewInfo)
+RTL_DEFINE_CLASS(TcxCustomEditViewInfo)
+RTL_DEFINE_CLASS(TcxCustomEditViewData)

@@ -293,3 +293,6 @@ void TcxCustomInnerListBox::DoContextPopup(POINT MousePos, bool& Handled) {
   POINT screen = (MousePos.x == -1 && MousePos.y == -1) ? ClientToScreen(POINT{0, 0}) : ClientToScreen(MousePos);
   Handled = PopupMenuAtPoint(FContainer, GetPopupMenu(), screen.x, screen.y);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomInnerListBox)

@@ -1649,3 +1649,14 @@ void FinishMaskEdit() { UnRegisterClasses({TcxMaskEdit::StaticClass()}); }
 }  // namespace
 
 constinit const TUnit cxMaskEditUnit{"cxMaskEdit", {&cxTextEditUnit}, &StartMaskEdit, &FinishMaskEdit};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EcxMaskEditError)
+RTL_DEFINE_CLASS(TcxMaskEditCustomMode)
+RTL_DEFINE_CLASS(TcxMaskEditStandardMode)
+RTL_DEFINE_CLASS(TcxMaskEditRegExprMode)
+RTL_DEFINE_CLASS(TcxMaskEditRegExprExMode)
+RTL_DEFINE_CLASS(TcxCustomMaskEditProperties)
+RTL_DEFINE_CLASS(TcxMaskEditProperties)
+RTL_DEFINE_CLASS(TcxCustomMaskEdit)
+RTL_DEFINE_CLASS(TcxMaskEdit)

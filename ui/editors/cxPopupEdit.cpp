@@ -342,3 +342,11 @@ void FinishPopupEdit() { UnRegisterClasses({TcxPopupEdit::StaticClass()}); }
 }  // namespace
 
 constinit const TUnit cxPopupEditUnit{"cxPopupEdit", {&cxDropDownEditUnit}, &StartPopupEdit, &FinishPopupEdit};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxPopupEditPopupWindowViewInfo)
+RTL_DEFINE_CLASS(TcxPopupEditPopupWindow)
+RTL_DEFINE_CLASS(TcxCustomPopupEditProperties)
+RTL_DEFINE_CLASS(TcxPopupEditProperties)
+RTL_DEFINE_CLASS(TcxCustomPopupEdit)
+RTL_DEFINE_CLASS(TcxPopupEdit)

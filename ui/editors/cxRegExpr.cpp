@@ -956,3 +956,6 @@ void TcxRegExpr::SetUpdateOn(bool value) {
   FUpdatesEnabled = value;
   if (FCompiled && value) FAutomat->CompleteLiterals();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EcxRegExprError)

@@ -968,3 +968,10 @@ void TcxCustomTextEditViewData::GetValueContentSize(TcxCanvas* ACanvas, const Va
   ASize.cx = std::max(ASize.cx, inheritedSize.cx);
   ASize.cy = std::max(ASize.cy, inheritedSize.cy);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxTextEditPropertiesValues)
+RTL_DEFINE_CLASS(TcxCustomTextEditProperties)
+RTL_DEFINE_CLASS(TcxTextEditProperties)
+RTL_DEFINE_CLASS(TcxCustomTextEditViewInfo)
+RTL_DEFINE_CLASS(TcxCustomTextEditViewData)

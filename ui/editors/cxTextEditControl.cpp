@@ -1071,3 +1071,7 @@ RTL_PUBLISHED(TcxTextEdit) {
 }
 
 
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomTextEdit)
+RTL_DEFINE_CLASS(TcxTextEdit)

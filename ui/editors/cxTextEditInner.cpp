@@ -287,3 +287,7 @@ void TcxCustomTextEdit::InnerClipboardMessage(TMessage& Message, bool AInnerRead
       break;
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomInnerTextEdit)
+RTL_DEFINE_CLASS(TcxCustomInnerTextEditHelper)

@@ -30,6 +30,7 @@ public:
   explicit TcxFilterItemLinkToken(const Variant& ALink) : Link(ALink) {}
   Variant Link;
 };
+RTL_DEFINE_CLASS(TcxFilterItemLinkToken)
 
 bool SameItemLink(const Variant& A, const Variant& B) {
   if (VarIsNull(A) || VarIsNull(B)) return VarIsNull(A) && VarIsNull(B);
@@ -73,6 +74,7 @@ private:
     return name.empty() ? link->GetCaption(index) : name;
   }
 };
+RTL_DEFINE_CLASS(TcxFilterControlCriteriaItem)
 
 String FilterResText(const char* AText) { return TranslateString(AText); }
 
@@ -830,3 +832,11 @@ void TcxFilterControl::Notification(TComponent* AComponent, TOperation Operation
     if (!ComponentState().Contains(csDestroying)) Clear();
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxFilterControlCriteria)
+RTL_DEFINE_CLASS(TcxCustomRowViewInfo)
+RTL_DEFINE_CLASS(TcxGroupViewInfo)
+RTL_DEFINE_CLASS(TcxConditionViewInfo)
+RTL_DEFINE_CLASS(TcxCustomFilterControl)
+RTL_DEFINE_CLASS(TcxFilterControl)

@@ -192,3 +192,6 @@ bool ShowFilterControlDialog(TComponent* ALinkComponent, TcxLookAndFeel* ALookAn
   return ExecuteFilterControlDialog(TcxFilterControl::StaticClass(), ALinkComponent, ALookAndFeel, AOnApplyFilter,
                                     AOnShow, AColor, AInitialDir);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TfmFilterControlDialog)

@@ -557,3 +557,7 @@ void FinishFilterControlUtils() { FilterEditsControllerState.Free(); }
 
 constinit const TUnit cxFilterControlUtilsUnit{"cxFilterControlUtils", {}, &StartFilterControlUtils,
                                                 &FinishFilterControlUtils};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EcxFilterControlError)
+RTL_DEFINE_CLASS(TcxFilterEditsController)

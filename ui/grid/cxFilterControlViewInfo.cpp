@@ -545,3 +545,6 @@ void TcxCustomFilterControl::Paint() {
   if (FViewInfo == nullptr) return;
   FViewInfo->Paint(Canvas());
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxFilterControlViewInfo)

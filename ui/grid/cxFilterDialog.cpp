@@ -291,3 +291,6 @@ bool IsFilterControlDialogNeeded(TcxFilterCriteria* ACriteria) {
   }
   return false;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxFilterDialog)

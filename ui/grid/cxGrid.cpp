@@ -659,3 +659,13 @@ RTL_PUBLISHED(TcxGrid) {
   event("OnFocusedViewChanged", &C::OnFocusedViewChanged, &C::OnFocusedViewChanged);
   event("OnLayoutChanged", &C::OnLayoutChanged, &C::OnLayoutChanged);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomGridHandler)
+RTL_DEFINE_CLASS(TcxCustomGridDragOpenInfo)
+RTL_DEFINE_CLASS(TcxGridDragOpenInfoTab)
+RTL_DEFINE_CLASS(TcxGridController)
+RTL_DEFINE_CLASS(TcxGridPainter)
+RTL_DEFINE_CLASS(TcxGridViewInfo)
+RTL_DEFINE_CLASS(TcxCustomGrid)
+RTL_DEFINE_CLASS(TcxGrid)

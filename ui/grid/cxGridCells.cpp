@@ -524,3 +524,8 @@ void TcxCustomGridCellPainter::DrawFocusRect() {
   InflateRect(&r, -1, -1);
   FCanvas->DrawFocusRect(r);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomGridCellViewInfo)
+RTL_DEFINE_CLASS(TcxCustomGridViewCellViewInfo)
+RTL_DEFINE_CLASS(TcxCustomGridCellPainter)

@@ -66,3 +66,6 @@ bool StrToBoolean(const String& AText) {
   if (s == "FALSE") return false;
   throw EPropertyConvertError();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EcxHexStringConvertError)

@@ -1766,3 +1766,9 @@ void TcxGridEditingController::EditExit(TObject* Sender) {
     throw;
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxGridDragOpenInfoExpand)
+RTL_DEFINE_CLASS(TcxCustomGridTableController)
+RTL_DEFINE_CLASS(TcxCustomGridTableDragAndDropObject)
+RTL_DEFINE_CLASS(TcxGridEditingController)

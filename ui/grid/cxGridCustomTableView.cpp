@@ -2627,3 +2627,21 @@ void TcxCustomGridTableView::RunButtonAction(int32_t AIndex) {
     default: break;
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomGridTableItemCustomOptions)
+RTL_DEFINE_CLASS(TcxCustomGridTableItemOptions)
+RTL_DEFINE_CLASS(TcxCustomGridTableItemStyles)
+RTL_DEFINE_CLASS(TcxCustomGridTableItem)
+RTL_DEFINE_CLASS(TcxCustomGridTableOptionsBehavior)
+RTL_DEFINE_CLASS(TcxCustomGridTableOptionsCustomize)
+RTL_DEFINE_CLASS(TcxCustomGridTableOptionsData)
+RTL_DEFINE_CLASS(TcxCustomGridTableOptionsSelection)
+RTL_DEFINE_CLASS(TcxCustomGridTableOptionsView)
+RTL_DEFINE_CLASS(TcxGridFilterMRUItem)
+RTL_DEFINE_CLASS(TcxGridFilterMRUItems)
+RTL_DEFINE_CLASS(TcxCustomGridTableFiltering)
+RTL_DEFINE_CLASS(TcxCustomGridTableBackgroundBitmaps)
+RTL_DEFINE_CLASS(TcxGridDataCellPos)
+RTL_DEFINE_CLASS(TcxCustomGridTableViewStyles)
+RTL_DEFINE_CLASS(TcxCustomGridTableView)

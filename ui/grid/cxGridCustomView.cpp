@@ -872,3 +872,23 @@ void TcxCustomGridView::WriteStoredValue(const String& AName, const Variant& AVa
 TObject* TcxCustomGridView::MakeStoredChild(const String&, const String&) { return nullptr; }
 
 void TcxCustomGridView::DropStoredChild(const String&, TObject* AObject) { FreeObject(AObject); }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomGridChange)
+RTL_DEFINE_CLASS(TcxCustomGridViewChange)
+RTL_DEFINE_CLASS(TcxGridLayoutChange)
+RTL_DEFINE_CLASS(TcxGridSizeChange)
+RTL_DEFINE_CLASS(TcxGridViewChange)
+RTL_DEFINE_CLASS(TcxGridControlFocusChange)
+RTL_DEFINE_CLASS(TcxGridViewHandler)
+RTL_DEFINE_CLASS(TcxCustomGridViewData)
+RTL_DEFINE_CLASS(TcxCustomGridOptions)
+RTL_DEFINE_CLASS(TcxCustomGridBackgroundBitmaps)
+RTL_DEFINE_CLASS(TcxCustomGridOptionsBehavior)
+RTL_DEFINE_CLASS(TcxCustomGridOptionsData)
+RTL_DEFINE_CLASS(TcxCustomGridOptionsSelection)
+RTL_DEFINE_CLASS(TcxCustomGridOptionsView)
+RTL_DEFINE_CLASS(TcxCustomGridStyles)
+RTL_DEFINE_CLASS(TcxCustomGridViewStyles)
+RTL_DEFINE_CLASS(TcxGridListenerLink)
+RTL_DEFINE_CLASS(TcxCustomGridView)

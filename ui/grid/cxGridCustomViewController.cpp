@@ -224,3 +224,13 @@ void TcxCustomGridDragAndDropObject::DragDropFinished(bool AAccepted) {
   inherited::DragDropFinished(AAccepted);
   if (AAccepted) Control()->NotifyDesignerModified();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomGridHitTest)
+RTL_DEFINE_CLASS(TcxCustomGridViewHitTest)
+RTL_DEFINE_CLASS(TcxGridNoneHitTest)
+RTL_DEFINE_CLASS(TcxGridViewNoneHitTest)
+RTL_DEFINE_CLASS(TcxGridNavigatorHitTest)
+RTL_DEFINE_CLASS(TGridHitTests)
+RTL_DEFINE_CLASS(TcxCustomGridController)
+RTL_DEFINE_CLASS(TcxCustomGridDragAndDropObject)

@@ -603,3 +603,10 @@ void TcxCustomGridPainter::InvalidateSite() { Site()->Invalidate(); }
 void TcxCustomGridPainter::InvalidateRect(const RECT& R) { Site()->InvalidateRect(R, false); }
 
 void TcxCustomGridPainter::InvalidateRegion(TcxRegion* ARegion) { Site()->InvalidateRegion(ARegion, false); }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomGridViewInfo)
+RTL_DEFINE_CLASS(TcxCustomGridViewInfoCacheItem)
+RTL_DEFINE_CLASS(TcxCustomGridViewInfoCache)
+RTL_DEFINE_CLASS(TcxGridSite)
+RTL_DEFINE_CLASS(TcxCustomGridPainter)

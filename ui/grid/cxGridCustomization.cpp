@@ -559,3 +559,11 @@ void TcxCustomGridTableView::RefreshCustomizationForm() {
   auto* controller = dynamic_cast<TcxCustomGridTableController*>(Controller());
   if (controller && controller->CustomizationForm()) controller->CustomizationForm()->RefreshData();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomGridPopup)
+RTL_DEFINE_CLASS(TcxCustomGridCustomizationPopup)
+RTL_DEFINE_CLASS(TcxCustomGridItemsCustomizationPopup)
+RTL_DEFINE_CLASS(TcxCustomGridTableItemsInnerListBox)
+RTL_DEFINE_CLASS(TcxCustomGridTableItemsListBox)
+RTL_DEFINE_CLASS(TcxCustomGridTableCustomizationForm)

@@ -45,6 +45,7 @@ public:
 private:
   String FFieldName;
 };
+RTL_DEFINE_CLASS(TcxGridDBDefaultValuesProvider)
 
 // ---- TcxGridDBDataController ------------------------------------------------------------------------------------
 
@@ -327,3 +328,7 @@ void FinishGridDBDataDefinitions() { UnRegisterClasses({TcxGridItemDBDataBinding
 
 constinit const TUnit cxGridDBDataDefinitionsUnit{
     "cxGridDBDataDefinitions", {&cxGridUnit}, &StartGridDBDataDefinitions, &FinishGridDBDataDefinitions};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxGridDBDataController)
+RTL_DEFINE_CLASS(TcxGridItemDBDataBinding)

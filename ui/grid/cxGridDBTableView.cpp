@@ -111,3 +111,9 @@ void FinishGridDBTableView() {
 
 constinit const TUnit cxGridDBTableViewUnit{
     "cxGridDBTableView", {&cxGridDBDataDefinitionsUnit}, &StartGridDBTableView, &FinishGridDBTableView};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxGridDBColumn)
+RTL_DEFINE_CLASS(TcxGridDBTableSummaryItem)
+RTL_DEFINE_CLASS(TcxGridDBTableViewInfo)
+RTL_DEFINE_CLASS(TcxGridDBTableView)

@@ -447,3 +447,10 @@ void ItemDataText(IcxGridDataItem* AItem, int32_t ARecordIndex, String& AText) {
 }
 
 }  // namespace cx_grid_dc
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxGridDataController)
+RTL_DEFINE_CLASS(TcxGridFilterMRUValueItem)
+RTL_DEFINE_CLASS(TcxGridFilterMRUValueItems)
+RTL_DEFINE_CLASS(TcxGridItemDataBinding)
+RTL_DEFINE_CLASS(TcxGridDefaultValuesProvider)

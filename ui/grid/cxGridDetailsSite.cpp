@@ -497,3 +497,17 @@ void TcxGridDetailsSiteTabPainter::DrawContent() {
   painter->PaintTab(Canvas(), tab->Bounds(), tab->Borders(), tab->Text(), tab->GetPaintState(), tab->IsVertical(),
                     params.Font, params.TextColor, params.Color);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxGridDetailsSiteTabHitTest)
+RTL_DEFINE_CLASS(TcxCustomGridDetailsSiteViewInfo)
+RTL_DEFINE_CLASS(TcxGridTopDetailsSiteViewInfo)
+RTL_DEFINE_CLASS(TcxGridDetailsSitePainter)
+RTL_DEFINE_CLASS(TcxCustomGridDetailsSiteTabsViewInfo)
+RTL_DEFINE_CLASS(TcxGridDetailsSiteLeftTabsViewInfo)
+RTL_DEFINE_CLASS(TcxGridDetailsSiteTopTabsViewInfo)
+RTL_DEFINE_CLASS(TcxCustomGridDetailsSiteTabViewInfo)
+RTL_DEFINE_CLASS(TcxGridDetailsSiteLeftTabViewInfo)
+RTL_DEFINE_CLASS(TcxGridDetailsSiteTopTabViewInfo)
+RTL_DEFINE_CLASS(TcxGridDetailsSiteTabsPainter)
+RTL_DEFINE_CLASS(TcxGridDetailsSiteTabPainter)

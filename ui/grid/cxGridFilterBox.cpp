@@ -362,3 +362,21 @@ void TcxGridFilterPainter::DrawButtons() {
   for (int32_t i = 0; i < buttons->Count(); ++i)
     if (buttons->Items(i)->GetVisible()) buttons->Items(i)->Paint(Canvas());
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxGridFilterHitTest)
+RTL_DEFINE_CLASS(TcxGridFilterActivateButtonHitTest)
+RTL_DEFINE_CLASS(TcxGridFilterCloseButtonHitTest)
+RTL_DEFINE_CLASS(TcxGridFilterViewInfo)
+RTL_DEFINE_CLASS(TcxGridFilterButtonsViewInfo)
+RTL_DEFINE_CLASS(TcxCustomGridFilterButtonViewInfo)
+RTL_DEFINE_CLASS(TcxGridFilterCloseButtonViewInfo)
+RTL_DEFINE_CLASS(TcxGridFilterActivateButtonViewInfo)
+RTL_DEFINE_CLASS(TcxGridFilterCustomizeButtonViewInfo)
+RTL_DEFINE_CLASS(TcxGridFilterDropDownButtonViewInfo)
+RTL_DEFINE_CLASS(TcxCustomGridFilterButtonPainter)
+RTL_DEFINE_CLASS(TcxGridFilterCloseButtonPainter)
+RTL_DEFINE_CLASS(TcxGridFilterActivateButtonPainter)
+RTL_DEFINE_CLASS(TcxGridFilterDropDownButtonPainter)
+RTL_DEFINE_CLASS(TcxGridFilterCustomizeButtonPainter)
+RTL_DEFINE_CLASS(TcxGridFilterPainter)

@@ -33,6 +33,7 @@ protected:
 private:
   TcxGridPopupListBox* PopupList() const { return dynamic_cast<TcxGridPopupListBox*>(Container()); }
 };
+RTL_DEFINE_CLASS(TcxGridPopupInnerListBox)
 
 namespace {
 
@@ -491,3 +492,9 @@ void FinishGridFilterPopup() {
 
 constinit const TUnit cxGridFilterPopupUnit{"cxGridFilterPopup", {&cxGridUnit}, &StartGridFilterPopup,
                                             &FinishGridFilterPopup};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxGridPopupListBox)
+RTL_DEFINE_CLASS(TcxGridFilterPopupListBox)
+RTL_DEFINE_CLASS(TcxGridFilterPopup)
+RTL_DEFINE_CLASS(TcxGridFilterMRUItemsPopup)

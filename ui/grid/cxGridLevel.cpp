@@ -387,3 +387,8 @@ void TcxGridLevel::CheckHeight(int32_t& AHeight) {
 TClass TcxGridLevel::GetItemClass() { return TcxGridLevel::StaticClass(); }
 
 TClass TcxGridLevel::GetStylesClass() { return TcxGridLevelStyles::StaticClass(); }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxGridLevelOptions)
+RTL_DEFINE_CLASS(TcxGridLevelStyles)
+RTL_DEFINE_CLASS(TcxGridLevel)

@@ -362,3 +362,12 @@ void TcxGridMasterDataRowPainter::Paint() {
   }
   inherited::Paint();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxGridMasterTableViewInfoCacheItem)
+RTL_DEFINE_CLASS(TcxGridDetailsSiteViewInfo)
+RTL_DEFINE_CLASS(TcxGridExpandButtonCellViewInfo)
+RTL_DEFINE_CLASS(TcxGridExpandButtonCellPainter)
+RTL_DEFINE_CLASS(TcxGridDetailsAreaViewInfo)
+RTL_DEFINE_CLASS(TcxGridMasterDataRowViewInfo)
+RTL_DEFINE_CLASS(TcxGridMasterDataRowPainter)

@@ -360,3 +360,16 @@ void TcxGridRecordHitTest::SetGridRecord(TcxCustomGridRecord* Value) {
   FRecordIndex = Value->Index();
   FIsNewItemRecord = Value->IsNewItemRecord();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomGridRecord)
+RTL_DEFINE_CLASS(TcxCustomGridTableViewData)
+RTL_DEFINE_CLASS(TcxGridDataChange)
+RTL_DEFINE_CLASS(TcxGridRecordChange)
+RTL_DEFINE_CLASS(TcxGridFocusedRecordChange)
+RTL_DEFINE_CLASS(TcxGridFilterDropDownButtonHitTest)
+RTL_DEFINE_CLASS(TcxGridFilterCustomizeButtonHitTest)
+RTL_DEFINE_CLASS(TcxGridRecordHitTest)
+RTL_DEFINE_CLASS(TcxGridRecordCellHitTest)
+RTL_DEFINE_CLASS(TcxGridExpandButtonHitTest)
+RTL_DEFINE_CLASS(TcxGridCustomizationFormHitTest)

@@ -662,3 +662,6 @@ void TcxGridTableController::MouseUp(TMouseButton AButton, TShiftState AShift, i
     ColumnHeaderClickSorting(FPressedColumn, AShift);
   if (link->GridView()) SetPressedColumn(nullptr);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxGridTableController)

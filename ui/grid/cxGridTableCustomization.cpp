@@ -161,3 +161,10 @@ void TcxGridTableController::CalculateCustomizationFormBoundsRect(RECT& ABounds)
   const int32_t headerTop = Site()->ClientToScreen(POINT{0, info->HeaderViewInfo()->Bounds().top}).y;
   if (ABounds.top < headerTop) OffsetRect(&ABounds, 0, headerTop - ABounds.top);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxGridTableItemsListBox)
+RTL_DEFINE_CLASS(TcxGridTableColumnsListBox)
+RTL_DEFINE_CLASS(TcxGridTableCustomizationForm)
+RTL_DEFINE_CLASS(TcxGridColumnsCustomizationPopup)
+RTL_DEFINE_CLASS(TcxGridIndicatorHeaderItemViewInfo)

@@ -278,6 +278,7 @@ protected:
 private:
   TBitmap* FPicture = nullptr;
 };
+RTL_DEFINE_CLASS(TcxGridDragOverlayWindow)
 
 namespace {
 
@@ -746,3 +747,16 @@ void TcxGridColumnHeaderMovingObject::DragDropEnding(bool AAccepted) {
   if (column->GroupIndex() != oldGroupIndex) view->MakeFocusedRecordVisible();
   if (changed) view->FireColumnPosChanged(column);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomGridSizingObject)
+RTL_DEFINE_CLASS(TcxCustomGridColumnSizingObject)
+RTL_DEFINE_CLASS(TcxGridColumnHorzSizingObject)
+RTL_DEFINE_CLASS(TcxGridRowSizingObject)
+RTL_DEFINE_CLASS(TcxGridItemContainerZone)
+RTL_DEFINE_CLASS(TcxCustomGridTableMovingObject)
+RTL_DEFINE_CLASS(TcxCustomGridTableItemMovingObject)
+RTL_DEFINE_CLASS(TcxGridColumnHeaderMovingObject)
+RTL_DEFINE_CLASS(TcxGridColumnHeaderHitTest)
+RTL_DEFINE_CLASS(TcxGridColumnHeaderHorzSizingEdgeHitTest)
+RTL_DEFINE_CLASS(TcxGridRowSizingEdgeHitTest)

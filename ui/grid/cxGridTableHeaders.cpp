@@ -762,3 +762,21 @@ void TcxGridGroupByBoxPainter::Paint() {
     Canvas()->FillRect(RECT{b.right - 8, b.bottom + 3, b.right + 4, b.bottom + 4});
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxGridColumnHeaderAreaViewInfo)
+RTL_DEFINE_CLASS(TcxGridColumnHeaderHorzSizingEdgeViewInfo)
+RTL_DEFINE_CLASS(TcxGridColumnHeaderFilterButtonViewInfo)
+RTL_DEFINE_CLASS(TcxGridColumnHeaderSortingMarkViewInfo)
+RTL_DEFINE_CLASS(TcxGridColumnHeaderGlyphViewInfo)
+RTL_DEFINE_CLASS(TcxGridColumnHeaderFilterButtonPainter)
+RTL_DEFINE_CLASS(TcxGridColumnHeaderSortingMarkPainter)
+RTL_DEFINE_CLASS(TcxGridColumnHeaderGlyphPainter)
+RTL_DEFINE_CLASS(TcxGridColumnHeaderViewInfo)
+RTL_DEFINE_CLASS(TcxGridColumnHeaderPainter)
+RTL_DEFINE_CLASS(TcxGridColumnContainerViewInfo)
+RTL_DEFINE_CLASS(TcxGridColumnContainerPainter)
+RTL_DEFINE_CLASS(TcxGridHeaderViewInfo)
+RTL_DEFINE_CLASS(TcxGridHeaderPainter)
+RTL_DEFINE_CLASS(TcxGridGroupByBoxViewInfo)
+RTL_DEFINE_CLASS(TcxGridGroupByBoxPainter)

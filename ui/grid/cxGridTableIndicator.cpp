@@ -257,3 +257,13 @@ void TcxGridIndicatorPainter::Paint() {
   Canvas()->FillRect(info->Bounds());
   if (!first) DrawItems();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomGridIndicatorItemViewInfo)
+RTL_DEFINE_CLASS(TcxGridIndicatorRowItemViewInfo)
+RTL_DEFINE_CLASS(TcxGridIndicatorFooterItemViewInfo)
+RTL_DEFINE_CLASS(TcxGridIndicatorHeaderItemPainter)
+RTL_DEFINE_CLASS(TcxGridIndicatorRowItemPainter)
+RTL_DEFINE_CLASS(TcxGridIndicatorFooterItemPainter)
+RTL_DEFINE_CLASS(TcxGridIndicatorViewInfo)
+RTL_DEFINE_CLASS(TcxGridIndicatorPainter)

@@ -294,3 +294,8 @@ TcxCustomGridHitTest* TcxCustomGridTableViewInfo::GetHitTest(POINT P) {
   }
   return inherited::GetHitTest(P);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomGridPartViewInfo)
+RTL_DEFINE_CLASS(TcxCustomGridTableViewInfo)
+RTL_DEFINE_CLASS(TcxNavigatorSiteViewInfo)

@@ -319,3 +319,9 @@ void TcxCustomGridRecordsViewInfo::Paint(TcxCanvas* ACanvas) {
   ScopeExit freePainter([painter] { painter->Free(); });
   painter->Paint();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomGridRecordViewInfo)
+RTL_DEFINE_CLASS(TcxCustomGridRecordPainter)
+RTL_DEFINE_CLASS(TcxCustomGridRecordsPainter)
+RTL_DEFINE_CLASS(TcxCustomGridRecordsViewInfo)

@@ -1865,3 +1865,30 @@ void TcxGridRowsPainter::Paint() {
   }
   DrawGridLines(lines, rows->TableViewInfo()->GetGridLineColor());
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxGridFooterCellViewInfo)
+RTL_DEFINE_CLASS(TcxGridFooterCellPainter)
+RTL_DEFINE_CLASS(TcxGridFooterViewInfo)
+RTL_DEFINE_CLASS(TcxGridRowFooterViewInfo)
+RTL_DEFINE_CLASS(TcxGridRowFooterCellViewInfo)
+RTL_DEFINE_CLASS(TcxGridFooterPainter)
+RTL_DEFINE_CLASS(TcxCustomGridRowViewInfo)
+RTL_DEFINE_CLASS(TcxCustomGridRowPainter)
+RTL_DEFINE_CLASS(TcxGridTableCellViewInfo)
+RTL_DEFINE_CLASS(TcxGridTableDataCellViewInfo)
+RTL_DEFINE_CLASS(TcxGridTableDataCellPainter)
+RTL_DEFINE_CLASS(TcxGridDataCellViewInfo)
+RTL_DEFINE_CLASS(TcxGridDataRowCellsAreaViewInfo)
+RTL_DEFINE_CLASS(TcxGridPreviewCellViewInfo)
+RTL_DEFINE_CLASS(TcxGridDataCellPainter)
+RTL_DEFINE_CLASS(TcxGridDataRowViewInfo)
+RTL_DEFINE_CLASS(TcxGridDataRowPainter)
+RTL_DEFINE_CLASS(TcxGridNewItemRowViewInfo)
+RTL_DEFINE_CLASS(TcxGridNewItemRowPainter)
+RTL_DEFINE_CLASS(TcxGridGroupCellViewInfo)
+RTL_DEFINE_CLASS(TcxGridGroupCellPainter)
+RTL_DEFINE_CLASS(TcxGridGroupRowViewInfo)
+RTL_DEFINE_CLASS(TcxGridGroupRowPainter)
+RTL_DEFINE_CLASS(TcxGridRowsViewInfo)
+RTL_DEFINE_CLASS(TcxGridRowsPainter)

@@ -588,3 +588,11 @@ void TcxNavigatorViewInfo::ShowHint() {
   OffsetRect(&r, p.x, p.y + GetSystemMetrics(SM_CYCURSOR));
   FHintWindow->ActivateHint(r, text);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxNavigatorControlNotifier)
+RTL_DEFINE_CLASS(TcxNavigatorButton)
+RTL_DEFINE_CLASS(TcxCustomNavigatorButtons)
+RTL_DEFINE_CLASS(TcxNavigatorControlButtons)
+RTL_DEFINE_CLASS(TcxNavigatorButtonViewInfo)
+RTL_DEFINE_CLASS(TcxNavigatorViewInfo)

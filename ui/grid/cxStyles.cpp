@@ -476,3 +476,11 @@ void TcxStyles::ControlFontChanged(TObject* Sender, TFont* AFont) {
     if (defaults.Font == AFont) NotifyValueChanged(index);
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomStyle)
+RTL_DEFINE_CLASS(TcxStyle)
+RTL_DEFINE_CLASS(TcxStyleRepository)
+RTL_DEFINE_CLASS(TcxCustomStyleSheet)
+RTL_DEFINE_CLASS(TcxCustomStyles)
+RTL_DEFINE_CLASS(TcxStyles)

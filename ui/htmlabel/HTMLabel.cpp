@@ -481,3 +481,6 @@ void THTMLabel::CMHintShow(TMessage& m) {
   }
   if (FHintShowFull && !linkHint) info->HintStr = FHTMLHint ? GetLabelHTML() : HTMLToPlainText(GetLabelHTML());
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(THTMLabel)

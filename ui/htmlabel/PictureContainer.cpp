@@ -282,3 +282,11 @@ THTMLPicture* TPictureContainer::LookUpPicture(const String& name) const {
     if (AnsiSameText(FItems->Items(i)->Name(), name)) return FItems->Items(i)->Picture();
   return nullptr;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EHTMLPictureError)
+RTL_DEFINE_CLASS(THTMLPicture)
+RTL_DEFINE_CLASS(THTMLPictureCache)
+RTL_DEFINE_CLASS(TPictureItem)
+RTL_DEFINE_CLASS(TPictureCollection)
+RTL_DEFINE_CLASS(TPictureContainer)

@@ -837,3 +837,9 @@ void TcxCustomTabControl::WriteClientRectBottom(TWriter* Writer) { Writer->Write
 void TcxCustomTabControl::WriteClientRectLeft(TWriter* Writer) { Writer->WriteInteger(GetPageClientRect().left); }
 void TcxCustomTabControl::WriteClientRectRight(TWriter* Writer) { Writer->WriteInteger(GetPageClientRect().right); }
 void TcxCustomTabControl::WriteClientRectTop(TWriter* Writer) { Writer->WriteInteger(GetPageClientRect().top); }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxTab)
+RTL_DEFINE_CLASS(TcxTabs)
+RTL_DEFINE_CLASS(TcxVisibleTabList)
+RTL_DEFINE_CLASS(TcxCustomTabControl)

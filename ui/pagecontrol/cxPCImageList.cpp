@@ -23,6 +23,7 @@ protected:
     if (Operation == opRemove && OnFreed.Assigned()) OnFreed(AComponent);
   }
 };
+RTL_DEFINE_CLASS(TcxPCImageListNotifier)
 
 }  // namespace
 
@@ -139,3 +140,6 @@ void TcxPCImageList::Draw(TcxCanvas* ACanvas, int32_t X, int32_t Y, int32_t AInd
   FBaseImages->Draw(b->Canvas(), 0, 0, AIndex, AEnabled);
   ACanvas->Draw(X, Y, b.get());
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxPCImageList)

@@ -415,3 +415,6 @@ void TcxPCGoDialog::ItemClick(TObject* Sender) {
   auto* item = dynamic_cast<TMenuItem*>(Sender);
   if (item && OnSelect.Assigned()) OnSelect(static_cast<int32_t>(item->Tag()));
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxPCGoDialog)

@@ -432,3 +432,7 @@ void TcxPageControl::GetChildren(TGetChildProc Proc, TComponent* Root) {
 void TcxPageControl::SetChildOrder(TComponent* Child, int32_t Order) {
   if (auto* page = dynamic_cast<TcxTabSheet*>(Child)) page->SetPageIndex(Order);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxTabSheet)
+RTL_DEFINE_CLASS(TcxPageControl)

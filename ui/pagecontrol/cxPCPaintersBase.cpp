@@ -393,3 +393,8 @@ void TcxPCCustomPainter::DrawTabImageAndText(TColor ATextBackgroundColor) {
   }
   if (!native) canvas->ExcludeFromClip(FTextRect);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxPCPainterParentInfo)
+RTL_DEFINE_CLASS(TcxPCCustomPainter)
+RTL_DEFINE_CLASS(TcxPCPaintersFactory)

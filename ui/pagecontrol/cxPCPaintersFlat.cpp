@@ -377,3 +377,6 @@ void TcxPCFlatPainter::RepaintTab(int32_t VisibleIndex, TcxPCTabPropertyChanged 
   if (AKind == tpcIsMainTab && !IsMainTab(VisibleIndex)) InvalidateTabRowArea(VisibleIndex);
   else InvalidateTabRect(VisibleIndex);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxPCFlatPainter)

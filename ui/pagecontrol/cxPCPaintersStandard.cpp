@@ -1060,3 +1060,10 @@ void TcxPCTabsPainter::DrawNavigatorButton(TcxPCNavigatorButton AKind, const REC
     ::DrawThemeParentBackground(Control()->Handle(), Canvas()->Handle(), R);
   DrawThemeBackgroundRect(theme, Canvas()->Handle(), part, state, R);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxPCStandardPainter)
+RTL_DEFINE_CLASS(TcxPCTabsPainter)
+RTL_DEFINE_CLASS(TcxPCButtonedPainter)
+RTL_DEFINE_CLASS(TcxPCButtonsPainter)
+RTL_DEFINE_CLASS(TcxPCFlatButtonsPainter)

@@ -542,3 +542,10 @@ void FinishStatusBar() {
 constinit const TUnit dxStatusBarUnit{"dxStatusBar", {&cxControlsUnit}, &StartStatusBar, &FinishStatusBar};
 
 TcxRegisteredClasses* GetRegisteredStatusBarPanelStyles() { return StatusBarState->PanelStyles; }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxStatusBarPanelStyle)
+RTL_DEFINE_CLASS(TdxStatusBarTextPanelStyle)
+RTL_DEFINE_CLASS(TdxStatusBarPanel)
+RTL_DEFINE_CLASS(TdxStatusBarPanels)
+RTL_DEFINE_CLASS(TdxStatusBar)

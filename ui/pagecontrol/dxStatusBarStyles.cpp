@@ -506,3 +506,14 @@ void TdxStatusBarContainerPanelStyle::DrawContent(TcxCanvas* ACanvas, RECT R, co
 void TdxStatusBarContainerPanelStyle::PanelVisibleChanged() {
   if (FContainer) FContainer->SetVisible(Owner()->Visible());
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TdxStatusBarStateIndicatorItem)
+RTL_DEFINE_CLASS(TdxStatusBarStateIndicators)
+RTL_DEFINE_CLASS(TdxStatusBarStateIndicatorPanelStyle)
+RTL_DEFINE_CLASS(TdxStatusBarKeyStateAppearance)
+RTL_DEFINE_CLASS(TdxStatusBarKeyboardStateWatchedKey)
+RTL_DEFINE_CLASS(TdxStatusBarKeyboardStateNotifier)
+RTL_DEFINE_CLASS(TdxStatusBarKeyboardStatePanelStyle)
+RTL_DEFINE_CLASS(TdxStatusBarContainerControl)
+RTL_DEFINE_CLASS(TdxStatusBarContainerPanelStyle)

@@ -238,3 +238,6 @@ void RegisterDesktopCursors() {
   Screen->SetCursors(crHandCursorEh, LoadCursor(nullptr, IDC_HAND));
   Screen->SetCursors(crDragCursorEh, Screen->Cursors(crDrag));
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TBrowseFolderDlg)

@@ -793,3 +793,9 @@ void TPropReaderEh::ReadPropertyEntry(TPersistent* Target) {
     if (!CanHandleExceptions() || !Error(e.Message())) throw;
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TStoragePropertyInterceptor)
+RTL_DEFINE_CLASS(TFormStoragePropertyInterceptor)
+RTL_DEFINE_CLASS(TPropWriterEh)
+RTL_DEFINE_CLASS(TPropReaderEh)

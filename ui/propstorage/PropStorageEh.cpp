@@ -29,6 +29,7 @@ public:
   void FlushBuffer() override {}
   std::vector<String> Names;
 };
+RTL_DEFINE_CLASS(TDefinePropertyFiler)
 
 
 bool StartsWithText(const String& s, const char* prefix) {
@@ -522,3 +523,9 @@ void TRegPropStorageManEh::WritePropertiesText(TPropStorageEh* PropStorage, cons
   WriteLines(reg, values);
   reg.CloseKey();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TPropertyNamesEh)
+RTL_DEFINE_CLASS(TPropStorageEh)
+RTL_DEFINE_CLASS(TPropStorageManagerEh)
+RTL_DEFINE_CLASS(TRegPropStorageManEh)

@@ -608,3 +608,14 @@ void FinishShellComboBox() {
 
 constinit const TUnit cxShellComboBoxUnit{"cxShellComboBox", {&cxPopupEditUnit, &cxShellListViewUnit},
                                           &StartShellComboBox, &FinishShellComboBox};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxShellComboBoxViewInfo)
+RTL_DEFINE_CLASS(TcxShellComboBoxViewData)
+RTL_DEFINE_CLASS(TcxPopupShellTreeView)
+RTL_DEFINE_CLASS(TcxShellComboBoxLookupData)
+RTL_DEFINE_CLASS(TcxShellComboBoxRoot)
+RTL_DEFINE_CLASS(TcxCustomShellComboBoxProperties)
+RTL_DEFINE_CLASS(TcxShellComboBoxProperties)
+RTL_DEFINE_CLASS(TcxCustomShellComboBox)
+RTL_DEFINE_CLASS(TcxShellComboBox)

@@ -759,3 +759,6 @@ void UnregisterChangeNotification(TcxShellChangeNotification& reg) {
   FreePidl(reg.WatchedPidl);
   reg.WatchedPidl = nullptr;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(EcxShellError)

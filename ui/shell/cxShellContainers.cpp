@@ -336,3 +336,11 @@ RTL_PUBLISHED(TcxShellTreeView) {
   prop("ShowRoot", &TcxShellTreeView::ShowRoot, &TcxShellTreeView::SetShowRoot).Default(true);
   prop("TreeHotTrack", &TcxShellTreeView::TreeHotTrack, &TcxShellTreeView::SetTreeHotTrack).Default(false);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxInnerShellListView)
+RTL_DEFINE_CLASS(TcxCustomShellContainer)
+RTL_DEFINE_CLASS(TcxCustomShellListView)
+RTL_DEFINE_CLASS(TcxInnerShellTreeView)
+RTL_DEFINE_CLASS(TcxCustomShellTreeView)
+RTL_DEFINE_CLASS(TcxShellTreeView)

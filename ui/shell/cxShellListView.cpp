@@ -533,3 +533,9 @@ void TcxCustomInnerShellListView::CMHintShow(TMessage& m) {
   info->HintStr = FProducer->GetInfoTip(item->Index(), 1024);
 }
 
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxShellListViewOptions)
+RTL_DEFINE_CLASS(TcxShellListRoot)
+RTL_DEFINE_CLASS(TcxShellListViewProducer)
+RTL_DEFINE_CLASS(TcxCustomInnerShellListView)

@@ -298,3 +298,6 @@ void TcxCustomItemProducer::NotifyItemRemoved(int32_t index) {
 void TcxCustomItemProducer::NotifyItemAdded(int32_t index) {
   if (OwnerWindowExists()) SendMessage(FOwner->Handle(), SHM_ITEMADDED, static_cast<WPARAM>(index), 0);
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomItemProducer)

@@ -508,3 +508,8 @@ std::mutex& cxShellSortMutex() { return cx_shell_detail::ShellState()->SortMutex
 constinit const TUnit cxShellCommonUnit{
     "cxShellCommon", {&FormsUnit}, [] { cx_shell_detail::gShellState.Create(); },
     [] { cx_shell_detail::gShellState.Free(); }};
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomShellRoot)
+RTL_DEFINE_CLASS(TcxShellOptions)
+RTL_DEFINE_CLASS(TcxDragDropSettings)

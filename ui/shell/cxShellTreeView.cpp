@@ -852,3 +852,9 @@ void TcxCustomInnerShellTreeView::CMHintShow(TMessage& m) {
   info->HintPos = ClientToScreen(POINT{label.left, label.top});
 }
 
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxShellTreeRoot)
+RTL_DEFINE_CLASS(TcxShellTreeItemProducer)
+RTL_DEFINE_CLASS(TcxCustomInnerShellTreeView)
+RTL_DEFINE_CLASS(TcxShellTreeViewOptions)

@@ -300,3 +300,4 @@ private:
   bool FOpen = false;
   TRecordBuffer FFilterBuffer = nullptr;
 };
+RTL_DEFINE_CLASS_INLINE(TArrayDataSet)

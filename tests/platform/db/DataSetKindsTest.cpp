@@ -12,12 +12,14 @@ class TArrayQuery : public TArrayDataSet {
 public:
   using TArrayDataSet::TArrayDataSet;
 };
+RTL_DEFINE_CLASS(TArrayQuery)
 
 class TLowerquerySet : public TArrayDataSet {
   RTL_CLASS(TLowerquerySet, TArrayDataSet)
 public:
   using TArrayDataSet::TArrayDataSet;
 };
+RTL_DEFINE_CLASS(TLowerquerySet)
 
 // A dataset that is re-queried through parameters.
 class TParamArrayDataSet : public TArrayDataSet {
@@ -28,6 +30,7 @@ public:
   TParams* GetDetailParams() const override { return FParams; }
   TParams* FParams = new TParams();
 };
+RTL_DEFINE_CLASS(TParamArrayDataSet)
 
 TEST(DataSetKinds, QueryClassesAreKnownByTheirNameInAnyCase) {
   const struct {

@@ -33,6 +33,7 @@ protected:
 private:
   Log* FLog;
 };
+RTL_DEFINE_CLASS(TLogLink)
 
 class DataSetTest : public ::testing::Test {
 protected:

@@ -31,6 +31,7 @@ public:
   TParams* PSGetParams() override { return nullptr; }
   void PSSetParams(TParams*) override {}
 };
+RTL_DEFINE_CLASS(TProvidedDataSet)
 
 TEST(ProviderSupport, OfferedOnlyByDataSetsThatImplementIt) {
   auto* plain = New<TArrayDataSet>(static_cast<TComponent*>(nullptr));

@@ -106,6 +106,7 @@ public:
   void SetChecked(bool v) override { Checked = v; }
   bool Checked = false;
 };
+RTL_DEFINE_CLASS(TCheckedLink)
 
 class TLinkingControl : public TTestControl {
   RTL_CLASS(TLinkingControl, TTestControl)
@@ -118,6 +119,7 @@ public:
   }
   std::vector<bool> Changes;
 };
+RTL_DEFINE_CLASS(TLinkingControl)
 
 }  // namespace
 

@@ -27,6 +27,7 @@ public:
   }
   TButton* Ok = nullptr;
 };
+RTL_DEFINE_CLASS(TCodeBuiltForm)
 
 class CodeBuiltFormTest : public FormsTest {};
 

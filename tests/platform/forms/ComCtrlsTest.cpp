@@ -67,6 +67,7 @@ public:
   void tvFoldersEdited(TObject*, TTreeNode* node, String& s) { Events.push_back("edited " + NameOf(node) + " -> " + s); }
   void tvFoldersDeletion(TObject*, TTreeNode* node) { Events.push_back("deletion " + NameOf(node)); }
 };
+RTL_DEFINE_CLASS(TViewsForm)
 
 RTL_PUBLISHED(TViewsForm) {
   field("lvFiles", &TViewsForm::lvFiles);

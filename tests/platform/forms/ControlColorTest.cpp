@@ -25,6 +25,7 @@ protected:
     p.Style |= SS_LEFT;
   }
 };
+RTL_DEFINE_CLASS(TStaticWindow)
 
 uint32_t ScreenRgb(TColor c) {
   COLORREF r = ColorToRGB(c);

@@ -43,6 +43,7 @@ public:
   void chCompressClick(TObject*) { Log.push_back(chCompress->Checked() ? "compress on" : "compress off"); }
   void sbHelpClick(TObject*) { Log.push_back("help"); }
 };
+RTL_DEFINE_CLASS(TOptionsDialog)
 
 RTL_PUBLISHED(TOptionsDialog) {
   field("lbName", &TOptionsDialog::lbName);

@@ -46,6 +46,7 @@ public:
   }
   std::vector<std::string>* DestroyedLog = nullptr;
 };
+RTL_DEFINE_CLASS(TLayoutForm)
 
 RTL_PUBLISHED(TLayoutForm) {
   field("pnTop", &TLayoutForm::pnTop);
@@ -272,6 +273,7 @@ class TNoResourceForm : public TForm {
 public:
   using TForm::TForm;
 };
+RTL_DEFINE_CLASS(TNoResourceForm)
 }  // namespace
 
 TEST_F(FormStreamingTest, MissingResourceRaises) {
@@ -311,6 +313,7 @@ public:
     throw EListError("List index out of bounds (" + std::to_string(Value) + ")");
   }
 };
+RTL_DEFINE_CLASS(TRefusingControl)
 }  // namespace
 
 RTL_PUBLISHED(TRefusingControl) { prop("Refused", &TRefusingControl::Refused, &TRefusingControl::SetRefused); }
@@ -321,6 +324,7 @@ class TRefusedForm : public TForm {
 public:
   using TForm::TForm;
 };
+RTL_DEFINE_CLASS(TRefusedForm)
 }  // namespace
 
 TEST_F(FormStreamingTest, FormRefusedWhileLoadingLeavesNoWindow) {

@@ -53,6 +53,7 @@ protected:
     inherited::DoExit();
   }
 };
+RTL_DEFINE_CLASS_INLINE(TTestControl)
 
 class FormsTest : public ::testing::Test {
 protected:

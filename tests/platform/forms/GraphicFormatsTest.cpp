@@ -576,6 +576,7 @@ private:
   TPicture* FPicture = new TPicture();
   TBitmap* FGlyph = new TBitmap();
 };
+RTL_DEFINE_CLASS(TPictureHolder)
 }  // namespace
 
 RTL_PUBLISHED(TPictureHolder) {

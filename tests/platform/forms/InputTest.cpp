@@ -446,6 +446,7 @@ public:
   int ColorChanges = 0;
   int Defaults = 0;
 };
+RTL_DEFINE_CLASS(TMapControl)
 RTL_MESSAGE(TMapControl, CM_COLORCHANGED, CMColorChanged);
 RTL_MESSAGE(TMapControl, WM_USER, WMUser);
 }  // namespace

@@ -21,6 +21,7 @@ public:
     inherited::WndProc(m);
   }
 };
+RTL_DEFINE_CLASS(TMenuForm)
 
 struct MenuFixture {
   TMenuForm* Form;
@@ -510,6 +511,7 @@ public:
   TMenuItem* miOpen = nullptr;
   TScrollBox* sbBox = nullptr;
 };
+RTL_DEFINE_CLASS(TMenuStreamForm)
 
 RTL_PUBLISHED(TMenuStreamForm) {
   field("MainMenu1", &TMenuStreamForm::MainMenu1);

@@ -28,6 +28,7 @@ public:
   void btOkClick(TObject*) { ++Clicks; }
   void cbActiveClick(TObject*) { ++CheckClicks; }
 };
+RTL_DEFINE_CLASS(TStdForm)
 
 RTL_PUBLISHED(TStdForm) {
   field("lbName", &TStdForm::lbName);

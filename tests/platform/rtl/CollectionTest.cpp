@@ -28,6 +28,7 @@ public:
 protected:
   String GetDisplayName() override { return color.empty() ? inherited::GetDisplayName() : color; }
 };
+RTL_DEFINE_CLASS(TColorItem)
 
 class TLogCollection : public TOwnedCollection {
   RTL_CLASS(TLogCollection, TOwnedCollection)
@@ -45,12 +46,14 @@ protected:
     inherited::Notify(item, action);
   }
 };
+RTL_DEFINE_CLASS(TLogCollection)
 
 class TNamed : public TPersistent {
   RTL_CLASS(TNamed, TPersistent)
 public:
   String GetNamePath() override { return "Grid1"; }
 };
+RTL_DEFINE_CLASS(TNamed)
 
 }  // namespace
 

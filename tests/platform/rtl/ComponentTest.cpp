@@ -33,6 +33,7 @@ protected:
     heard.push_back(std::string(op == opInsert ? "+" : "-") + (lc ? lc->Kind() : "?") + ":" + c->Name());
   }
 };
+RTL_DEFINE_CLASS(TLogComp)
 
 class TSpecialComp : public TLogComp {
   RTL_CLASS(TSpecialComp, TLogComp)
@@ -40,6 +41,7 @@ public:
   using TLogComp::TLogComp;
   std::string Kind() const override { return "special"; }
 };
+RTL_DEFINE_CLASS(TSpecialComp)
 
 }  // namespace
 

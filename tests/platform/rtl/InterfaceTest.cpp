@@ -41,6 +41,7 @@ public:
 private:
   int FCount = 0;
 };
+RTL_DEFINE_CLASS(TSpeaker)
 
 // Lists nothing itself: its parent's list still answers.
 class TLoudSpeaker : public TSpeaker {
@@ -48,6 +49,7 @@ class TLoudSpeaker : public TSpeaker {
 public:
   std::string Speak() override { return "HI"; }
 };
+RTL_DEFINE_CLASS(TLoudSpeaker)
 
 }  // namespace
 

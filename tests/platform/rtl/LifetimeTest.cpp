@@ -20,16 +20,19 @@ class TLifeComponent : public TComponent {
 public:
   using TComponent::TComponent;
 };
+RTL_DEFINE_CLASS(TLifeComponent)
 
 class TLifeItem : public TCollectionItem {
   RTL_CLASS(TLifeItem, TCollectionItem)
 public:
   using TCollectionItem::TCollectionItem;
 };
+RTL_DEFINE_CLASS(TLifeItem)
 
 class TLifeInterfaced : public TInterfacedObject {
   RTL_CLASS(TLifeInterfaced, TInterfacedObject)
 };
+RTL_DEFINE_CLASS(TLifeInterfaced)
 
 class TLifeThread : public TThread {
   RTL_CLASS(TLifeThread, TThread)
@@ -39,6 +42,7 @@ public:
 protected:
   void Execute() override {}
 };
+RTL_DEFINE_CLASS(TLifeThread)
 
 // Its constructor fails after the hooked part is built: the parts already made are destroyed while the
 // exception travels, which is no fault of the caller.
@@ -47,6 +51,7 @@ class TThrowingComponent : public TComponent {
 public:
   explicit TThrowingComponent(TComponent* AOwner) : TComponent(AOwner) { throw EComponentError("refused"); }
 };
+RTL_DEFINE_CLASS(TThrowingComponent)
 
 class TFailingAfterConstruction : public TComponent {
   RTL_CLASS(TFailingAfterConstruction, TComponent)
@@ -57,6 +62,7 @@ public:
     throw EComponentError("refused");
   }
 };
+RTL_DEFINE_CLASS(TFailingAfterConstruction)
 
 bool ChecksOn() {
 #ifdef VORN_LIFETIME_CHECKS

@@ -22,6 +22,7 @@ protected:
     log->push_back(std::string(names[action]) + ":" + *static_cast<char*>(ptr));
   }
 };
+RTL_DEFINE_CLASS(TLoggingList)
 
 // An object that reports its destruction.
 class TTracked : public TObject {
@@ -34,12 +35,14 @@ private:
   std::vector<std::string>* FLog;
   std::string FName;
 };
+RTL_DEFINE_CLASS(TTracked)
 
 class TTrackedChild : public TTracked {
   RTL_CLASS(TTrackedChild, TTracked)
 public:
   using TTracked::TTracked;
 };
+RTL_DEFINE_CLASS(TTrackedChild)
 
 std::string Message(const std::function<void()>& fn) {
   try {
@@ -289,6 +292,7 @@ private:
   std::vector<std::string>* FLog;
   std::string FName;
 };
+RTL_DEFINE_CLASS(TNamed)
 
 }  // namespace
 

@@ -13,6 +13,7 @@ public:
   using TCollectionItem::TCollectionItem;
   int32_t Height = 0;
 };
+RTL_DEFINE_CLASS(TNestedRowItem)
 
 class TNestedRowSettings : public TPersistent {
   RTL_CLASS(TNestedRowSettings, TPersistent)
@@ -24,6 +25,7 @@ public:
   void SetRows(TOwnedCollection* v) { Rows->Assign(v); }
   TOwnedCollection* Rows;
 };
+RTL_DEFINE_CLASS(TNestedRowSettings)
 
 class TNestedRowHolder : public TComponent {
   RTL_CLASS(TNestedRowHolder, TComponent)
@@ -35,6 +37,7 @@ public:
   void SetSettings(TNestedRowSettings* v) { Settings->Assign(v); }
   TNestedRowSettings* Settings;
 };
+RTL_DEFINE_CLASS(TNestedRowHolder)
 
 RTL_PUBLISHED(TNestedRowItem) { prop("Height", &TNestedRowItem::Height, &TNestedRowItem::Height).Default(0); }
 RTL_PUBLISHED(TNestedRowSettings) {

@@ -8,6 +8,7 @@ class TTarget : public TObject {
 public:
   int Value = 7;
 };
+RTL_DEFINE_CLASS(TTarget)
 }  // namespace
 
 TEST(TObjectLinkTest, ReadsNullAfterTheTargetIsFreed) {

@@ -27,6 +27,7 @@ private:
   TOwnedThing* FOwner;
   std::string FKindSeen;
 };
+RTL_DEFINE_CLASS(TOwnedThing)
 
 class TSpecialThing : public TOwnedThing {
   RTL_CLASS(TSpecialThing, TOwnedThing)
@@ -34,6 +35,7 @@ public:
   using TOwnedThing::TOwnedThing;
   std::string Kind() const override { return "special"; }
 };
+RTL_DEFINE_CLASS(TSpecialThing)
 
 class TAbstractThing : public TOwnedThing {
   RTL_CLASS(TAbstractThing, TOwnedThing)
@@ -41,10 +43,12 @@ public:
   using TOwnedThing::TOwnedThing;
   virtual void Paint() = 0;
 };
+RTL_DEFINE_CLASS(TAbstractThing)
 
 class TUnrelated : public TObject {
   RTL_CLASS(TUnrelated, TObject)
 };
+RTL_DEFINE_CLASS(TUnrelated)
 
 class TFailingThing : public TOwnedThing {
   RTL_CLASS(TFailingThing, TOwnedThing)
@@ -54,6 +58,7 @@ public:
   ~TFailingThing() override { ++Destroyed; }
   void AfterConstruction() override { throw EInvalidOperation("no"); }
 };
+RTL_DEFINE_CLASS(TFailingThing)
 
 }  // namespace
 

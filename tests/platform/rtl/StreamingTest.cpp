@@ -31,6 +31,7 @@ public:
   TStreamFlags Style;
   void Assign(TPersistent* source) override;
 };
+RTL_DEFINE_CLASS(TStreamFont)
 
 class TStreamItem : public TCollectionItem {
   RTL_CLASS(TStreamItem, TCollectionItem)
@@ -41,6 +42,7 @@ public:
   int32_t Width = 64;
   void Assign(TPersistent* source) override;
 };
+RTL_DEFINE_CLASS(TStreamItem)
 
 class TStreamWidget : public TComponent {
   RTL_CLASS(TStreamWidget, TComponent)
@@ -93,6 +95,7 @@ private:
   void SetLines(TStringList* v) { Lines->Assign(v); }
   String FCaption;
 };
+RTL_DEFINE_CLASS(TStreamWidget)
 
 // A control-like widget: it has a parent (a box or the form) and streams its own children.
 class TStreamBox : public TStreamWidget {
@@ -110,6 +113,7 @@ public:
 private:
   TComponent* FParent = nullptr;
 };
+RTL_DEFINE_CLASS(TStreamBox)
 
 class TStreamForm : public TComponent {
   RTL_CLASS(TStreamForm, TComponent)
@@ -127,6 +131,7 @@ public:
   std::vector<TStreamBox*> Kids;
   String Title;
 };
+RTL_DEFINE_CLASS(TStreamForm)
 
 // The form whose resource is compiled in from data/StreamResForm.dfm.
 class TStreamResForm : public TStreamForm {
@@ -134,6 +139,7 @@ class TStreamResForm : public TStreamForm {
 public:
   using TStreamForm::TStreamForm;
 };
+RTL_DEFINE_CLASS(TStreamResForm)
 
 // Registers the model's classes with the class registry once.
 void RegisterStreamModel();

@@ -51,6 +51,7 @@ public:
 private:
   int32_t FRoom;
 };
+RTL_DEFINE_CLASS(TLimitedStream)
 
 std::string ReadAll(TStream* s) {
   std::string result(static_cast<size_t>(s->Size() - s->Position()), '\0');

@@ -54,6 +54,7 @@ protected:
   String Get(int32_t index) override { return FItems.at(static_cast<size_t>(index)); }
   int32_t GetCount() override { return static_cast<int32_t>(FItems.size()); }
 };
+RTL_DEFINE_CLASS(TVectorStrings)
 
 class TCounted : public TObject {
   RTL_CLASS(TCounted, TObject)
@@ -64,6 +65,7 @@ public:
 private:
   int* FAlive;
 };
+RTL_DEFINE_CLASS(TCounted)
 
 }  // namespace
 

@@ -24,12 +24,14 @@ public:
   }
   virtual std::string Kind() const { return "base"; }
 };
+RTL_DEFINE_CLASS(TBase)
 
 class TDerived : public TBase {
   RTL_CLASS(TDerived, TBase)
 public:
   std::string Kind() const override { return "derived"; }
 };
+RTL_DEFINE_CLASS(TDerived)
 
 }  // namespace
 
@@ -75,6 +77,7 @@ public:
   void Changed(TObject*) { ++Calls; }
   void Other(TObject*) {}
 };
+RTL_DEFINE_CLASS(TListener)
 }  // namespace
 
 TEST(EventTest, EqualByObjectAndMethodAndCallsTheMethod) {

@@ -26,6 +26,7 @@ protected:
 private:
   std::function<void(TFuncThread&)> FBody;
 };
+RTL_DEFINE_CLASS(TFuncThread)
 
 // Drains the main-thread queue until pred holds (or five seconds pass).
 template <class Pred>
@@ -128,6 +129,7 @@ public:
 protected:
   void Execute() override {}
 };
+RTL_DEFINE_CLASS(TSelfFreeing)
 
 TEST(TThread, FreeOnTerminateFreesItselfAfterOnTerminateRanOnTheMainThread) {
   gSelfFreeingDestroyed = false;

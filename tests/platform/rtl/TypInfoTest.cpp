@@ -16,6 +16,7 @@ using TTextEvent = Event<TObject*, const String&>;
 class TFontish : public TPersistent {
   RTL_CLASS(TFontish, TPersistent)
 };
+RTL_DEFINE_CLASS(TFontish)
 
 class TBaseWidget : public TPersistent {
   RTL_CLASS(TBaseWidget, TPersistent)
@@ -37,6 +38,7 @@ private:
   TShade FShade = shMedium;
   TNotifyEvent FOnClick;
 };
+RTL_DEFINE_CLASS(TBaseWidget)
 
 class TWidget : public TBaseWidget {
   RTL_CLASS(TWidget, TBaseWidget)
@@ -64,6 +66,7 @@ private:
   bool IsRatioStored() const { return Ratio != 1.5; }
   int32_t Secret() const { return 42; }
 };
+RTL_DEFINE_CLASS(TWidget)
 
 // Enumerations declare their names in their own namespace.
 RTL_ENUM(TShade, shLight, shMedium, shDark)
@@ -325,12 +328,14 @@ public:
 class TPlug : public TInterfacedObject, public IPlug {
   RTL_CLASS(TPlug, TInterfacedObject)
 };
+RTL_DEFINE_CLASS(TPlug)
 class TSocket : public TPersistent {
   RTL_CLASS(TSocket, TPersistent)
   RTL_PUBLISHED_DECL
 public:
   IPtr<IPlug> Plug;
 };
+RTL_DEFINE_CLASS(TSocket)
 }  // namespace
 
 RTL_PUBLISHED(TSocket) { prop("Plug", &TSocket::Plug, &TSocket::Plug); }
@@ -358,6 +363,7 @@ class TRaced : public TWidget {
 public:
   int32_t Extra = 0;
 };
+RTL_DEFINE_CLASS(TRaced)
 }  // namespace
 
 RTL_PUBLISHED(TRaced) { prop("Extra", &TRaced::Extra, &TRaced::Extra).Default(3); }

@@ -21,6 +21,7 @@ public:
   Currency Money;
   String Text;
 };
+RTL_DEFINE_CLASS(TVarHolder)
 }  // namespace
 
 RTL_PUBLISHED(TVarHolder) {

@@ -36,6 +36,7 @@ public:
   }
   TcxContainer* Container = nullptr;
 };
+RTL_DEFINE_CLASS(TX11InnerEdit)
 
 class TX11EditContainer : public TcxContainer {
   RTL_CLASS(TX11EditContainer, TcxContainer)
@@ -51,6 +52,7 @@ public:
   }
   TX11InnerEdit* Edit = nullptr;
 };
+RTL_DEFINE_CLASS(TX11EditContainer)
 
 class X11ContainerTest : public x11steps::FormsFixture {
 protected:

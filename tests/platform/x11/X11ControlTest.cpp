@@ -81,6 +81,7 @@ protected:
     c->Canvas()->Brush()->SetStyle(bsSolid);
   }
 };
+RTL_DEFINE_CLASS(TSheet)
 
 class X11ControlTest : public x11steps::FormsFixture {
 protected:

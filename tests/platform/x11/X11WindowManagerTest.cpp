@@ -34,6 +34,7 @@ public:
   }
   std::vector<WPARAM> Sizes, Commands;
 };
+RTL_DEFINE_CLASS(TRecordingForm)
 
 bool Has(const std::vector<std::string>& words, const std::string& w) {
   return std::find(words.begin(), words.end(), w) != words.end();

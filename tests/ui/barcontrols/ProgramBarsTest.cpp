@@ -17,6 +17,7 @@ class TfmBarsMain : public TForm {
 public:
   using TForm::TForm;
 };
+RTL_DEFINE_CLASS(TfmBarsMain)
 
 String Button(const char* name, const char* caption, int category, int shortCut, bool enabled, bool page) {
   String s = String("    object ") + name + ": TdxBarButton\n      Caption = '" + caption + "'\n      Category = " +

@@ -37,6 +37,7 @@ protected:
     CalcItemRects();
   }
 };
+RTL_DEFINE_CLASS(TStandInMenu)
 
 class SubItemControlTest : public ToolbarTest {
 protected:

@@ -44,6 +44,7 @@ public:
     TdxBarItem::DoClick();
   }
 };
+RTL_DEFINE_CLASS_INLINE(TTestItem)
 
 // An item with a menu of its own (as a sub-item has), for the menu-chain rules of the links.
 class TTestMenuItem : public TdxBarItem {
@@ -70,6 +71,7 @@ public:
 private:
   TdxBarItemLinks* FMenu = nullptr;
 };
+RTL_DEFINE_CLASS_INLINE(TTestMenuItem)
 
 class TTestItemControl : public TdxBarItemControl {
   RTL_CLASS(TTestItemControl, TdxBarItemControl)
@@ -91,6 +93,7 @@ private:
   void Note(const char* what) { Journal().push_back(FName + ":" + what); }
   std::string FName;
 };
+RTL_DEFINE_CLASS_INLINE(TTestItemControl)
 
 inline int32_t TestLength(TdxBarItemLink* ALink) {
   const intptr_t tag = ALink->Item() ? ALink->Item()->Tag() : 0;
@@ -148,6 +151,7 @@ protected:
     }
   }
 };
+RTL_DEFINE_CLASS_INLINE(TTestBarControl)
 
 class TTestMenuControl : public TCustomdxBarControl {
   RTL_CLASS(TTestMenuControl, TCustomdxBarControl)
@@ -171,6 +175,7 @@ protected:
     Params.WndParent = nullptr;
   }
 };
+RTL_DEFINE_CLASS_INLINE(TTestMenuControl)
 
 class BarsTest : public ::testing::Test {
 protected:

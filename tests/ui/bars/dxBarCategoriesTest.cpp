@@ -181,6 +181,7 @@ public:
   void Popup(int32_t X, int32_t Y) override { Shown.push_back(POINT{X, Y}); }
   std::vector<POINT> Shown;
 };
+RTL_DEFINE_CLASS(TRecordingPopupMenu)
 
 // A popup menu belongs to a manager for as long as it lives: another manager is taken, nil is refused
 // while it runs. It is a popup menu of the suite: the interface is found by its identifier.

@@ -220,6 +220,7 @@ protected:
 private:
   TBitmap* FGlyph;
 };
+RTL_DEFINE_CLASS(TGlyphSheet)
 
 TEST_F(BarCommonTest, GlyphSheetPicture) {
   auto* sheet = New<TGlyphSheet>(Form);
@@ -241,6 +242,7 @@ public:
     TCustomControl::WndProc(m);
   }
 };
+RTL_DEFINE_CLASS(TLeaveCounter)
 
 TEST_F(BarCommonTest, MouseLeavePollingFallback) {
   SetUsesSystemMouseLeaveTracking(false);

@@ -22,6 +22,7 @@ class TBarsStreamForm : public TForm {
 public:
   using TForm::TForm;
 };
+RTL_DEFINE_CLASS(TBarsStreamForm)
 
 const char* const kFormText = R"(object fmBars: TBarsStreamForm
   Left = 10

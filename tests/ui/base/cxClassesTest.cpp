@@ -14,31 +14,40 @@ namespace {
 class TRegC : public TObject {
   RTL_CLASS(TRegC, TObject)
 };
+RTL_DEFINE_CLASS(TRegC)
 class TRegA : public TRegC {
   RTL_CLASS(TRegA, TRegC)
 };
+RTL_DEFINE_CLASS(TRegA)
 class TRegB : public TRegA {
   RTL_CLASS(TRegB, TRegA)
 };
+RTL_DEFINE_CLASS(TRegB)
 class TRegD : public TRegB {
   RTL_CLASS(TRegD, TRegB)
 };
+RTL_DEFINE_CLASS(TRegD)
 class TRegX : public TObject {
   RTL_CLASS(TRegX, TObject)
 };
+RTL_DEFINE_CLASS(TRegX)
 // Stand-ins for what a registration yields (painters, view-info classes).
 class TImplA : public TObject {
   RTL_CLASS(TImplA, TObject)
 };
+RTL_DEFINE_CLASS(TImplA)
 class TImplB : public TObject {
   RTL_CLASS(TImplB, TObject)
 };
+RTL_DEFINE_CLASS(TImplB)
 class TImplC : public TObject {
   RTL_CLASS(TImplC, TObject)
 };
+RTL_DEFINE_CLASS(TImplC)
 class TImplNew : public TObject {
   RTL_CLASS(TImplNew, TObject)
 };
+RTL_DEFINE_CLASS(TImplNew)
 
 std::vector<TClass> ItemOrder(const TcxRegisteredClassList& list) {
   std::vector<TClass> order;
@@ -197,6 +206,7 @@ public:
   bool Matches(TcxMRUItem* AItem) override { return static_cast<TKeyItem*>(AItem)->Key == Key; }
   int Key;
 };
+RTL_DEFINE_CLASS(TKeyItem)
 
 std::vector<int> Keys(TcxMRUItems* items) {
   std::vector<int> keys;
@@ -361,6 +371,7 @@ protected:
     AList->Add(Second);
   }
 };
+RTL_DEFINE_CLASS(TLinkedComponent)
 
 TEST(TcxComponent, FakeLinksFollowTheCollectedComponentsAtDesignTime) {
   auto* owner = New<TComponent>(nullptr);

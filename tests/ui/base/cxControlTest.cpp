@@ -48,6 +48,7 @@ public:
     SetScrollBarInfo(sbVertical, 0, ContentH - 1, 1, r.bottom - r.top, 0, true, AllowHide);
   }
 };
+RTL_DEFINE_CLASS(TTestControl)
 
 // A suite menu that records where it was asked to open.
 class TTestMenu : public TComponent, public IcxPopupMenuSupport {
@@ -64,6 +65,7 @@ public:
   int32_t _Release() override { return -1; }
   std::vector<POINT> At;
 };
+RTL_DEFINE_CLASS(TTestMenu)
 
 class cxControlTest : public ControlTest {
 protected:
@@ -260,6 +262,7 @@ protected:
   }
   void DragDropFinished(bool AAccepted) override { Log().push_back(AAccepted ? "accepted" : "cancelled"); }
 };
+RTL_DEFINE_CLASS(TTestDragObject)
 
 TEST_F(cxControlTest, DragStateMachine) {
   Control->DragAtPress = true;
@@ -368,6 +371,7 @@ public:
   void SetupDefaults() override { Defaults = true; }
   bool Defaults = false;
 };
+RTL_DEFINE_CLASS(TTestChild)
 
 class TTestFontListener : public TInterfacedObject, public IcxFontListener {
   RTL_CLASS(TTestFontListener, TInterfacedObject)
@@ -376,6 +380,7 @@ public:
   void Changed(TObject*, TFont* AFont) override { Sizes.push_back(AFont->Size()); }
   std::vector<int> Sizes;
 };
+RTL_DEFINE_CLASS(TTestFontListener)
 
 TEST_F(cxControlTest, ChildComponentsAndFontListeners) {
   auto* child = TcxControlChildComponent::CreateForControl<TTestChild>(Control);
@@ -436,6 +441,7 @@ public:
     ACanvas->FrameRect(R, clWhite);
   }
 };
+RTL_DEFINE_CLASS(TPictureControl)
 
 TEST_F(cxControlTest, DragPictureIsDrawnOnceADragAndOnlyByControlsThatHaveOne) {
   EXPECT_EQ(Control->GetDragImages(), nullptr) << "the base has no drag picture";

@@ -27,6 +27,7 @@ public:
   int MouseLeaves = 0;
   std::vector<POINT> Moves;
 };
+RTL_DEFINE_CLASS(TTrackedPanel)
 
 class TTestCaller : public TInterfacedObject, public IcxMouseTrackingCaller {
   RTL_CLASS(TTestCaller, TInterfacedObject)
@@ -39,6 +40,7 @@ public:
   int Leaves = 0;
   bool StopItself = false;
 };
+RTL_DEFINE_CLASS(TTestCaller)
 
 // A caller that decides by itself what lies inside.
 class TAreaCaller : public TTestCaller, public IcxMouseTrackingArea {
@@ -52,6 +54,7 @@ public:
   bool Inside = true;
   std::vector<POINT> Asked;
 };
+RTL_DEFINE_CLASS(TAreaCaller)
 
 class cxControlsTest : public ::testing::Test {
 protected:
@@ -302,6 +305,7 @@ public:
   bool ShortCut = true;
   std::vector<POINT> PoppedAt;
 };
+RTL_DEFINE_CLASS(TSuiteMenu)
 
 TEST_F(cxControlsTest, PopupRoutinesAcceptSuiteMenusAndPlatformMenus) {
   auto* suiteMenu = New<TSuiteMenu>(Form);

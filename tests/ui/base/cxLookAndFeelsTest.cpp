@@ -48,6 +48,7 @@ private:
   std::vector<std::string>* FLog;
   std::string FName;
 };
+RTL_DEFINE_CLASS(TestListener)
 
 TcxLookAndFeel* NewLookAndFeel() { return New<TcxLookAndFeel>(static_cast<TPersistent*>(nullptr)); }
 

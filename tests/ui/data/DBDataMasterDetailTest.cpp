@@ -23,6 +23,7 @@ public:
   ~TCloneLink() override { Clone->Free(); }
   TcxDBDataController* Clone;
 };
+RTL_DEFINE_CLASS(TCloneLink)
 
 // A master that makes a clone of its detail level for each expanded record, as a grid view does.
 class TMasterController : public TcxDBDataController {
@@ -42,6 +43,7 @@ public:
     return link ? link->Clone : nullptr;
   }
 };
+RTL_DEFINE_CLASS(TMasterController)
 
 class DBMasterDetail : public scratch::SuiteDatabaseTest {
 protected:

@@ -15,6 +15,7 @@ class TMemQuery : public TdxMemData {
 public:
   using TdxMemData::TdxMemData;
 };
+RTL_DEFINE_CLASS(TMemQuery)
 
 // An in-memory dataset re-queried through a parameter.
 class TParamMemData : public TdxMemData {
@@ -32,6 +33,7 @@ protected:
     TdxMemData::DoAfterOpen();
   }
 };
+RTL_DEFINE_CLASS(TParamMemData)
 
 class DBDataMem : public ::testing::Test {
 protected:
@@ -316,6 +318,7 @@ public:
 protected:
   void FocusControl(TField** AField) override { Seen.push_back(*AField ? (*AField)->FieldName() : String("-")); }
 };
+RTL_DEFINE_CLASS(TFocusWitness)
 
 TEST_F(DBDataMem, AFieldsFocusRequestIsTakenOnlyWhenTheViewStartsEditing) {
   dbdata::BoundController& c = Bind({"ID", "NAME"});

@@ -49,6 +49,7 @@ protected:
     TcxDBDataController::ReadRecords();
   }
 };
+RTL_DEFINE_CLASS_INLINE(TCountingDBDataController)
 
 // A controller with plain items bound by name and a log of what it delivers.
 struct BoundController {

@@ -19,6 +19,7 @@ public:
   ~DetailLink() override { Controller->Free(); }
   TcxDataController* Controller;
 };
+RTL_DEFINE_CLASS(DetailLink)
 
 // A master that makes a detail controller per record and relation.
 class MasterController : public TcxDataController {
@@ -37,6 +38,7 @@ public:
     return link ? link->Controller : nullptr;
   }
 };
+RTL_DEFINE_CLASS(MasterController)
 
 struct Details : ::testing::Test {
   MasterController* M = New<MasterController>(nullptr);
@@ -276,6 +278,7 @@ private:
   std::string FPath;
   TObject FItem;
 };
+RTL_DEFINE_CLASS(KeyedController)
 
 std::string OpenTree(TcxCustomDataController* C) {
   std::vector<std::pair<int32_t, std::string>> open;

@@ -26,6 +26,7 @@ public:
   String GetItemCaption(int32_t AItemIndex) override { return Captions.at(static_cast<size_t>(AItemIndex)); }
   String GetItemFilterName(int32_t AItemIndex) override { return AItemIndex == 0 ? "NAME" : GetItemCaption(AItemIndex); }
 };
+RTL_DEFINE_CLASS(CaptionController)
 
 enum { kName, kAge, kPrice };
 
@@ -421,6 +422,7 @@ public:
   using TcxDataController::TcxDataController;
   TcxValueDef* GetFilterNumberDef(TcxCustomDataField*) override { return nullptr; }
 };
+RTL_DEFINE_CLASS(VariantOnlyController)
 
 }  // namespace filter_tests
 
@@ -530,6 +532,7 @@ public:
     return TextPerRecord ? text + "#" + IntToStr(ARecordIndex % 3) : text;
   }
 };
+RTL_DEFINE_CLASS(TextController)
 
 // The value and blanks entries of a list (type, value, text), which it frees.
 std::vector<std::string> EntriesOf(TcxFilterValueList* AList) {

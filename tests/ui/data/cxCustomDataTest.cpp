@@ -448,6 +448,7 @@ public:
     TcxDataController::MarkInfoChanged(AOneItem);
   }
 };
+RTL_DEFINE_CLASS(HookedController)
 
 }  // namespace
 

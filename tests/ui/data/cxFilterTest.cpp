@@ -21,6 +21,7 @@ public:
   int32_t Id;
   String Name, Caption;
 };
+RTL_DEFINE_CLASS(TestColumn)
 
 class TestCriteria;
 
@@ -34,6 +35,7 @@ public:
   String GetFieldName() override { return Column() ? Column()->Name : String("?"); }
   TestColumn* Column() { return static_cast<TestColumn*>(ItemLink()); }
 };
+RTL_DEFINE_CLASS(TestCondition)
 
 // Records are rows of values by column id.
 class TestCriteria : public TcxFilterCriteria {
@@ -54,6 +56,7 @@ public:
     return New<TestCondition>(AParent, AItemLink, AOperatorKind, AValue, ADisplayValue);
   }
 };
+RTL_DEFINE_CLASS(TestCriteria)
 
 void TestCondition::GetDataValue(int32_t ARecordIndex, Variant& AValue) {
   auto* criteria = static_cast<TestCriteria*>(GetCriteria());
@@ -499,6 +502,7 @@ public:
     return c;
   }
 };
+RTL_DEFINE_CLASS(QueryCondition)
 
 class QueryCriteria : public TestCriteria {
   RTL_CLASS(QueryCriteria, TestCriteria)
@@ -509,6 +513,7 @@ public:
     return New<QueryCondition>(AParent, AItemLink, AOperatorKind, AValue, ADisplayValue);
   }
 };
+RTL_DEFINE_CLASS(QueryCriteria)
 
 }  // namespace
 

@@ -138,6 +138,7 @@ public:
   bool Loading = true;
   bool IsLoading() const override { return Loading; }
 };
+RTL_DEFINE_CLASS(LoadingOwnerController)
 
 // A controller whose first item identifies its records.
 class KeyedController : public TcxDataController {
@@ -146,6 +147,7 @@ public:
   using TcxDataController::TcxDataController;
   std::vector<TcxCustomDataField*> GetKeyFields() override { return {Fields(0)}; }
 };
+RTL_DEFINE_CLASS(KeyedController)
 
 TEST(KeyRestore, SelectedRecordsAreFoundAgainByKeyAfterAReload) {
   FreeingPtr<KeyedController> dc(New<KeyedController>(nullptr));

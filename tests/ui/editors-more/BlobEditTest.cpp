@@ -71,6 +71,7 @@ public:
   uint8_t Kind = 3;
   bool Available = true;
 };
+RTL_DEFINE_CLASS(TBlobKindProvider)
 
 class BlobEditTest : public ::testing::Test {
 protected:
@@ -775,6 +776,7 @@ public:
   bool GetDefaultCanModify() override { return Field && Field->CanModify(); }
   TField* Field = nullptr;
 };
+RTL_DEFINE_CLASS(TBlobFieldProvider)
 
 class TBlobFieldBinding : public TcxEditDataBinding {
   RTL_CLASS(TBlobFieldBinding, TcxEditDataBinding)
@@ -805,6 +807,7 @@ public:
   }
   TField* Field = nullptr;
 };
+RTL_DEFINE_CLASS(TBlobFieldBinding)
 
 class TDBBlobEdit : public TcxBlobEdit {
   RTL_CLASS(TDBBlobEdit, TcxBlobEdit)
@@ -813,6 +816,7 @@ public:
   TClass GetDataBindingClass() const override { return TBlobFieldBinding::StaticClass(); }
   TBlobFieldBinding* Binding() const { return static_cast<TBlobFieldBinding*>(DataBinding()); }
 };
+RTL_DEFINE_CLASS(TDBBlobEdit)
 
 class BlobEditDatabaseTest : public BlobEditTest {
 protected:

@@ -43,6 +43,7 @@ public:
   int32_t Precision = 6;
   bool Formatted = false;
 };
+RTL_DEFINE_CLASS(TCalcEditTestProvider)
 
 class CalcEditTest : public ::testing::Test {
 protected:

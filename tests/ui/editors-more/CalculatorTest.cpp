@@ -43,6 +43,7 @@ public:
     return Painter ? Painter : TcxCustomCalculator::GetButtonPainter();
   }
 };
+RTL_DEFINE_CLASS(TCalcTestCalculator)
 
 uint32_t CalcRgb(TColor c) {
   COLORREF v = ColorToRGB(c);

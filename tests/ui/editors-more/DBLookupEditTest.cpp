@@ -33,6 +33,7 @@ public:
   int Locates = 0;
   TDataSource* Master = nullptr;
 };
+RTL_DEFINE_CLASS(TCountingMemData)
 
 // DB lookup properties whose list columns are the items of their own dataset-bound controller.
 class TTestDBLookupProperties : public TcxCustomDBLookupEditProperties {
@@ -77,6 +78,7 @@ public:
   TcxDBDataController* DC;
   std::vector<std::unique_ptr<TObject>> Items;
 };
+RTL_DEFINE_CLASS(TTestDBLookupProperties)
 
 class TTestDBLookupEdit : public TcxCustomDBLookupEdit {
   RTL_CLASS(TTestDBLookupEdit, TcxCustomDBLookupEdit)
@@ -85,6 +87,7 @@ public:
   TClass GetPropertiesClass() const override { return TTestDBLookupProperties::StaticClass(); }
   TTestDBLookupProperties* Props() const { return static_cast<TTestDBLookupProperties*>(Properties()); }
 };
+RTL_DEFINE_CLASS(TTestDBLookupEdit)
 
 class DBLookupEditTest : public EditorScreenTest {
 protected:

@@ -38,6 +38,7 @@ public:
     for (int i = 0; i < 4; ++i) list->Items()->Add("Item " + IntToStr(i));
   }
 };
+RTL_DEFINE_CLASS(TGlueListContainer)
 
 struct GlueHost {
   const char* Name;

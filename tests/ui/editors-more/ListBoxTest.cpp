@@ -24,6 +24,7 @@ public:
   void Reset() override { ++Resets; }
   int Resets = 0;
 };
+RTL_DEFINE_CLASS(TReadOnlyListBinding)
 
 TcxCustomDataBinding* MakeReadOnlyListBinding(TPersistent* AOwner) { return New<TReadOnlyListBinding>(AOwner, 0); }
 
@@ -33,6 +34,7 @@ public:
   using TcxListBox::TcxListBox;
   TcxListBoxDataBindingClass GetDataBindingClass() const override { return &MakeReadOnlyListBinding; }
 };
+RTL_DEFINE_CLASS(TReadOnlyListBox)
 
 // A binding that holds one text: it supplies it to the list and keeps what the list writes.
 class TTextListBinding : public TcxDataBinding {
@@ -44,6 +46,7 @@ public:
   void UpdateData() override { DoNotify8(0, 0); }
   String Text = "Элемент 2";
 };
+RTL_DEFINE_CLASS(TTextListBinding)
 
 TcxCustomDataBinding* MakeTextListBinding(TPersistent* AOwner) { return New<TTextListBinding>(AOwner, 0); }
 
@@ -53,6 +56,7 @@ public:
   using TcxListBox::TcxListBox;
   TcxListBoxDataBindingClass GetDataBindingClass() const override { return &MakeTextListBinding; }
 };
+RTL_DEFINE_CLASS(TTextListBox)
 
 struct TListDrawCounter : TObject {
   int Count = 0;

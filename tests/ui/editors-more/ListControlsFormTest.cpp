@@ -38,6 +38,7 @@ public:
   }
   void EditValueChanged(TObject*) { Heard.push_back("value"); }
 };
+RTL_DEFINE_CLASS(TListControlsForm)
 
 }  // namespace list_forms_test
 

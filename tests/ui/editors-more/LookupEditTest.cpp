@@ -61,6 +61,7 @@ public:
   int32_t Columns = 2;
   int ChangeCount = 0;
 };
+RTL_DEFINE_CLASS(TTestLookupProperties)
 
 class TTestLookupEdit : public TcxCustomLookupEdit {
   RTL_CLASS(TTestLookupEdit, TcxCustomLookupEdit)
@@ -69,6 +70,7 @@ public:
   TClass GetPropertiesClass() const override { return TTestLookupProperties::StaticClass(); }
   TTestLookupProperties* Props() const { return static_cast<TTestLookupProperties*>(Properties()); }
 };
+RTL_DEFINE_CLASS(TTestLookupEdit)
 
 class LookupEditTest : public EditorScreenTest {
 protected:

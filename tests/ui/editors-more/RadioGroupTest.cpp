@@ -518,6 +518,7 @@ public:
   std::vector<POINT> Shown;
   int ShortCuts = 0;
 };
+RTL_DEFINE_CLASS(TSuiteMenu)
 
 }  // namespace
 

@@ -621,6 +621,7 @@ public:
   using TcxEditRepositoryItem::TcxEditRepositoryItem;
   TClass GetPropertiesClass() const override { return TcxSpinEditProperties::StaticClass(); }
 };
+RTL_DEFINE_CLASS(TSpinTestRepositoryItem)
 
 class TSpinGetValueLog : public TObject {
 public:

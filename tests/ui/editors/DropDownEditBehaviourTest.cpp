@@ -26,6 +26,7 @@ public:
   using TcxCustomTextEditLookupData::TcxCustomTextEditLookupData;
   TClass GetListBoxClass() override { return TcxCustomEditListBox::StaticClass(); }
 };
+RTL_DEFINE_CLASS(TDdBehaviourLookupData)
 
 class TDdBehaviourProperties : public TcxCustomDropDownEditProperties {
   RTL_CLASS(TDdBehaviourProperties, TcxCustomDropDownEditProperties)
@@ -37,6 +38,7 @@ public:
         [](TcxCustomTextEdit* AEdit) -> IcxTextEditLookupData* { return New<TDdBehaviourLookupData>(AEdit); }};
   }
 };
+RTL_DEFINE_CLASS(TDdBehaviourProperties)
 
 // A drop-down editor whose popup is its lookup list (or a fixed area when it has no items).
 class TDdBehaviourEdit : public TcxCustomDropDownEdit {
@@ -53,6 +55,7 @@ public:
   SIZE Content{120, 80};
   int LookAndFeelChanges = 0;
 };
+RTL_DEFINE_CLASS(TDdBehaviourEdit)
 
 class DdBehaviourTest : public ContainerTest {
 protected:
@@ -215,6 +218,12 @@ TEST_F(DdBehaviourTest, OnInitPopupRunsBeforeEveryAttemptAndOnCloseQueryMayKeepI
   edit->SetDroppedDown(true);
   Idle();
   EXPECT_EQ(2, inits);
+  // The handlers count into this test's locals, and the form closes the popup only when the fixture tears
+  // down, after they are gone.
+  edit->ActiveProperties()->OnInitPopup = TNotifyEvent();
+  edit->ActiveProperties()->OnPopup = TNotifyEvent();
+  edit->ActiveProperties()->OnCloseUp = TNotifyEvent();
+  edit->ActiveProperties()->OnCloseQuery = TCloseQueryEvent();
 }
 
 // A drop-down editor whose popup takes the focus and holds an edit box of its own.
@@ -224,6 +233,7 @@ public:
   using TDdBehaviourProperties::TDdBehaviourProperties;
   bool PopupCapturesFocus() override { return true; }
 };
+RTL_DEFINE_CLASS(TDdBehaviourFocusProperties)
 
 class TDdBehaviourFocusEdit : public TDdBehaviourEdit {
   RTL_CLASS(TDdBehaviourFocusEdit, TDdBehaviourEdit)
@@ -240,6 +250,7 @@ public:
   }
   TEdit* Box = nullptr;
 };
+RTL_DEFINE_CLASS(TDdBehaviourFocusEdit)
 
 TEST_F(DdBehaviourTest, ACharacterTypedIntoAFocusTakingPopupsEditorGoesOnToThePopup) {
   auto* edit = New<TDdBehaviourFocusEdit>(Form);
@@ -364,6 +375,7 @@ public:
   using TDdBehaviourProperties::TDdBehaviourProperties;
   bool IsPopupOnlyEditing() override { return true; }
 };
+RTL_DEFINE_CLASS(TDdBehaviourPopupOnlyProperties)
 
 class TDdBehaviourPopupOnlyEdit : public TDdBehaviourEdit {
   RTL_CLASS(TDdBehaviourPopupOnlyEdit, TDdBehaviourEdit)
@@ -371,6 +383,7 @@ public:
   using TDdBehaviourEdit::TDdBehaviourEdit;
   TClass GetPropertiesClass() const override { return TDdBehaviourPopupOnlyProperties::StaticClass(); }
 };
+RTL_DEFINE_CLASS(TDdBehaviourPopupOnlyEdit)
 
 TEST_F(DdBehaviourTest, WhenTheValueComesOnlyFromThePopupAClickOnTheTextOpensIt) {
   auto* edit = New<TDdBehaviourPopupOnlyEdit>(Form);

@@ -14,6 +14,7 @@ public:
   void CalculateContentSize(SIZE& ASize) override { ASize = Content; }
   SIZE Content{200, 100};
 };
+RTL_DEFINE_CLASS(TDropDownTestPopup)
 
 class DropDownPopupTest : public ContainerTest {
 protected:
@@ -422,6 +423,7 @@ public:
   bool CanDropDown() override { return true; }
   void CalculatePopupSize(SIZE& ASize) override { ASize = SIZE{120, 80}; }
 };
+RTL_DEFINE_CLASS(TDropDownTestEdit)
 
 class DropDownEditTest : public ContainerTest {
 protected:

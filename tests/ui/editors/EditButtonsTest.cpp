@@ -30,6 +30,7 @@ public:
 private:
   void ButtonsChanged(TObject*) { ++Changes; }
 };
+RTL_DEFINE_CLASS(TTestButtonsOwner)
 
 class EditButtonsTest : public ::testing::Test {
 protected:

@@ -41,6 +41,7 @@ public:
   }
   TClass GetContainerClass() const override;
 };
+RTL_DEFINE_CLASS_INLINE(TEdCtlProperties)
 
 // Per-activation data of the test editor.
 class TEdCtlEditData : public TcxCustomEditData {
@@ -48,6 +49,7 @@ class TEdCtlEditData : public TcxCustomEditData {
 public:
   using TcxCustomEditData::TcxCustomEditData;
 };
+RTL_DEFINE_CLASS_INLINE(TEdCtlEditData)
 
 class TEdCtlEdit : public TcxCustomEdit {
   RTL_CLASS(TEdCtlEdit, TcxCustomEdit)
@@ -111,6 +113,7 @@ public:
   int EditDataInitCount = 0;
   int PropertiesChangedCount = 0;
 };
+RTL_DEFINE_CLASS_INLINE(TEdCtlEdit)
 
 inline TClass TEdCtlProperties::GetContainerClass() const { return TEdCtlEdit::StaticClass(); }
 

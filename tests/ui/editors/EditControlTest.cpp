@@ -359,6 +359,7 @@ public:
   using TcxEditRepositoryItem::TcxEditRepositoryItem;
   TClass GetPropertiesClass() const override { return TEdCtlProperties::StaticClass(); }
 };
+RTL_DEFINE_CLASS(TEdCtlItem)
 
 }  // namespace
 
@@ -744,6 +745,7 @@ public:
   void SetPublishedEditValue(const Variant& Value) { SetEditValue(Value); }
   bool IsPublishedEditValueStored() const { return IsEditValueStored(); }
 };
+RTL_DEFINE_CLASS(TEdCtlLoadEdit)
 
 }  // namespace
 
@@ -810,6 +812,7 @@ public:
   void SetReadOnly(bool Value) override { TCustomEdit::SetReadOnly(Value); }
   int SafeFocusCount = 0;
 };
+RTL_DEFINE_CLASS(TEdCtlInner)
 
 class TEdCtlInnerEdit : public TcxCustomEdit {
   RTL_CLASS(TEdCtlInnerEdit, TcxCustomEdit)
@@ -821,6 +824,7 @@ public:
   void RefreshDisplayFromEditValue() override { FInnerEdit->SetEditValue(EditValue()); }
   TEdCtlInner* Inner() const { return static_cast<TEdCtlInner*>(InnerControl()); }
 };
+RTL_DEFINE_CLASS(TEdCtlInnerEdit)
 
 }  // namespace
 

@@ -13,6 +13,7 @@ public:
   using TcxCustomEditDefaultValuesProvider::TcxCustomEditDefaultValuesProvider;
   bool IsDataBound() override { return true; }
 };
+RTL_DEFINE_CLASS(TEdBindDCProvider)
 
 // Binds the editor to item 0 of the focused record, as a field binding does: editing starts the
 // controller's edit (which stays pending until posted), posting writes the value and posts the record, and
@@ -42,6 +43,7 @@ public:
   bool RefuseEditing = false;
   int EditRequests = 0;
 };
+RTL_DEFINE_CLASS(TEdBindDCBinding)
 
 class TEdBindDCEdit : public TEdCtlEdit {
   RTL_CLASS(TEdBindDCEdit, TEdCtlEdit)
@@ -50,6 +52,7 @@ public:
   TClass GetDataBindingClass() const override { return TEdBindDCBinding::StaticClass(); }
   TEdBindDCBinding* Binding() const { return static_cast<TEdBindDCBinding*>(DataBinding()); }
 };
+RTL_DEFINE_CLASS(TEdBindDCEdit)
 
 class TEdBindItem : public TcxEditRepositoryItem {
   RTL_CLASS(TEdBindItem, TcxEditRepositoryItem)
@@ -57,6 +60,7 @@ public:
   using TcxEditRepositoryItem::TcxEditRepositoryItem;
   TClass GetPropertiesClass() const override { return TEdCtlProperties::StaticClass(); }
 };
+RTL_DEFINE_CLASS(TEdBindItem)
 
 class EdBindTest : public EdCtlFixture {};
 

@@ -41,6 +41,7 @@ protected:
   bool GetExactMatch() override { return Exact; }
   bool GetImmediateUpdateText() override { return Immediate; }
 };
+RTL_DEFINE_CLASS(TEditListBoxTestLookupData)
 
 const std::vector<String> kFruit = {"Apple", "Apricot", "Banana"};
 
@@ -382,6 +383,7 @@ public:
   using TcxTextEditProperties::TcxTextEditProperties;
   TcxEditEditingStyle GetEditingStyle() override { return esEditList; }
 };
+RTL_DEFINE_CLASS(TEditListBoxTestListProperties)
 
 // A plain text editor that steps through its items by keys, as the drop-down editors do.
 class TEditListBoxTestNavigatingEdit : public TcxTextEdit {
@@ -390,6 +392,7 @@ public:
   using TcxTextEdit::TcxTextEdit;
   bool CanLookupNow(bool) override { return true; }
 };
+RTL_DEFINE_CLASS(TEditListBoxTestNavigatingEdit)
 
 class TEditListBoxTestListEdit : public TcxTextEdit {
   RTL_CLASS(TEditListBoxTestListEdit, TcxTextEdit)
@@ -397,6 +400,7 @@ public:
   using TcxTextEdit::TcxTextEdit;
   TClass GetPropertiesClass() const override { return TEditListBoxTestListProperties::StaticClass(); }
 };
+RTL_DEFINE_CLASS(TEditListBoxTestListEdit)
 
 class EditListBoxTypingTest : public ContainerTest {
 protected:

@@ -20,6 +20,7 @@ public:
   using TcxCustomEditProperties::TcxCustomEditProperties;
   TClass GetContainerClass() const override;
 };
+RTL_DEFINE_CLASS(TPoolTestProperties)
 
 class TPoolTestSubProperties : public TPoolTestProperties {
   RTL_CLASS(TPoolTestSubProperties, TPoolTestProperties)
@@ -27,6 +28,7 @@ public:
   using TPoolTestProperties::TPoolTestProperties;
   TClass GetContainerClass() const override;
 };
+RTL_DEFINE_CLASS(TPoolTestSubProperties)
 
 class TPoolTestEdit : public TcxCustomEdit {
   RTL_CLASS(TPoolTestEdit, TcxCustomEdit)
@@ -39,6 +41,7 @@ public:
     NotifyChange();
   }
 };
+RTL_DEFINE_CLASS(TPoolTestEdit)
 
 class TPoolTestSubEdit : public TPoolTestEdit {
   RTL_CLASS(TPoolTestSubEdit, TPoolTestEdit)
@@ -46,6 +49,7 @@ public:
   using TPoolTestEdit::TPoolTestEdit;
   TClass GetPropertiesClass() const override { return TPoolTestSubProperties::StaticClass(); }
 };
+RTL_DEFINE_CLASS(TPoolTestSubEdit)
 
 TClass TPoolTestProperties::GetContainerClass() const { return TPoolTestEdit::StaticClass(); }
 TClass TPoolTestSubProperties::GetContainerClass() const { return TPoolTestSubEdit::StaticClass(); }
@@ -57,6 +61,7 @@ public:
   void Changed(TObject*) { ++Count; }
   int Count = 0;
 };
+RTL_DEFINE_CLASS(TPoolChangeCounter)
 
 class EditPoolTest : public ContainerTest {
 protected:

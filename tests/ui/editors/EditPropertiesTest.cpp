@@ -22,6 +22,7 @@ public:
   using TcxCustomEditProperties::TcxCustomEditProperties;
   bool NeedsDisplayValueValidation() const override { return true; }
 };
+RTL_DEFINE_CLASS(TValidatingProperties)
 
 // A data source with defaults of its own.
 class TTestProvider : public TcxCustomEditDefaultValuesProvider {
@@ -35,6 +36,7 @@ public:
   bool ReadOnly = false;
   bool CanModifyValue = true;
 };
+RTL_DEFINE_CLASS(TTestProvider)
 
 // The editor side of validation: its properties, an optional repository item and the text it shows.
 class TTestSite : public IcxEditValidationSite {

@@ -33,6 +33,7 @@ private:
   TRepoLog* FLog;
   std::string FName;
 };
+RTL_DEFINE_CLASS(TRepoTestListener)
 
 // An editor that stops using the item as soon as it hears of a change.
 class TRepoLeavingListener : public TRepoTestListener {
@@ -44,12 +45,14 @@ public:
     AItem->RemoveListener(this);
   }
 };
+RTL_DEFINE_CLASS(TRepoLeavingListener)
 
 class TRepoTestProperties : public TcxCustomEditProperties {
   RTL_CLASS(TRepoTestProperties, TcxCustomEditProperties)
 public:
   using TcxCustomEditProperties::TcxCustomEditProperties;
 };
+RTL_DEFINE_CLASS(TRepoTestProperties)
 
 class TRepoTestItem : public TcxEditRepositoryItem {
   RTL_CLASS(TRepoTestItem, TcxEditRepositoryItem)
@@ -57,12 +60,14 @@ public:
   using TcxEditRepositoryItem::TcxEditRepositoryItem;
   TClass GetPropertiesClass() const override { return TRepoTestProperties::StaticClass(); }
 };
+RTL_DEFINE_CLASS(TRepoTestItem)
 
 class TRepoOtherKind : public TcxCustomEditProperties {
   RTL_CLASS(TRepoOtherKind, TcxCustomEditProperties)
 public:
   using TcxCustomEditProperties::TcxCustomEditProperties;
 };
+RTL_DEFINE_CLASS(TRepoOtherKind)
 
 // Receives the children a repository streams.
 class TRepoChildCollector : public TObject {

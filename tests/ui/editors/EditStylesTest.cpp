@@ -18,6 +18,7 @@ public:
   TcxContainerStyleClass GetStyleClass() const override { return TcxContainerStyleClass::Of<TcxEditStyle>(); }
   TcxEditStyle* Style(TcxContainerStyleState s) const { return static_cast<TcxEditStyle*>(Styles()->GetStyle(s)); }
 };
+RTL_DEFINE_CLASS(TTestEditContainer)
 
 // The same as the grid's cell editor: in place, so it follows no controller by default.
 class TTestInplaceEditContainer : public TTestEditContainer {
@@ -26,6 +27,7 @@ public:
   explicit TTestInplaceEditContainer(TComponent* AOwner) : TTestEditContainer(AOwner) {}
   bool IsInplace() const override { return true; }
 };
+RTL_DEFINE_CLASS(TTestInplaceEditContainer)
 
 class EditStylesTest : public cxcontainer_test::ContainerTest {
 protected:

@@ -28,6 +28,7 @@ protected:
     Params.Style |= WS_HSCROLL;
   }
 };
+RTL_DEFINE_CLASS(TInnerListBoxTestWide)
 
 // A container that hosts an inner list box on its client rectangle, as the list editors do.
 class TInnerListBoxTestContainer : public TcxContainer {
@@ -43,6 +44,7 @@ public:
   }
   TcxCustomInnerListBox* List = nullptr;
 };
+RTL_DEFINE_CLASS(TInnerListBoxTestContainer)
 
 // What reached the container.
 struct InnerListBoxTestLog : TObject {
@@ -424,6 +426,7 @@ protected:
     cxCanvas()->FillRect(ARect);
   }
 };
+RTL_DEFINE_CLASS(TInnerListBoxTestDrawn)
 
 TEST_F(InnerListBoxTest, ItemsAreDrawnWithTheHighlightForTheSelectedOne) {
   auto* list = New<TInnerListBoxTestDrawn>(Form);

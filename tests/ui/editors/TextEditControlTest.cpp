@@ -34,6 +34,7 @@ public:
   bool SupportsValueBounds() override { return true; }
   bool IsThousandSeparatorUsed() override { return true; }
 };
+RTL_DEFINE_CLASS(TTextEditCtlNumberProperties)
 
 class TTextEditCtlNumberEdit : public TcxCustomTextEdit {
   RTL_CLASS(TTextEditCtlNumberEdit, TcxCustomTextEdit)
@@ -41,6 +42,7 @@ public:
   using TcxCustomTextEdit::TcxCustomTextEdit;
   TClass GetPropertiesClass() const override { return TTextEditCtlNumberProperties::StaticClass(); }
 };
+RTL_DEFINE_CLASS(TTextEditCtlNumberEdit)
 
 // A list kind: typed text must be one of the lookup items.
 class TTextEditCtlListProperties : public TcxCustomTextEditProperties {
@@ -50,6 +52,7 @@ public:
   TcxEditEditingStyle GetEditingStyle() override { return esEditList; }
   bool UsesLookupData() override { return true; }
 };
+RTL_DEFINE_CLASS(TTextEditCtlListProperties)
 
 class TTextEditCtlListEdit : public TcxCustomTextEdit {
   RTL_CLASS(TTextEditCtlListEdit, TcxCustomTextEdit)
@@ -57,6 +60,7 @@ public:
   using TcxCustomTextEdit::TcxCustomTextEdit;
   TClass GetPropertiesClass() const override { return TTextEditCtlListProperties::StaticClass(); }
 };
+RTL_DEFINE_CLASS(TTextEditCtlListEdit)
 
 // Records what the editor tells the outside world, in order.
 class TTextEditCtlLog : public TObject {

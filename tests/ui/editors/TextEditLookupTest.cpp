@@ -79,6 +79,7 @@ private:
   TNotifyEvent FOnCurrentIndexChanged;
   TNotifyEvent FOnItemChosen;
 };
+RTL_DEFINE_CLASS(TTextEditLookupStandIn)
 
 IcxTextEditLookupData* TextEditLookupStandInCreate(TcxCustomTextEdit* AEdit) {
   return New<TTextEditLookupStandIn>(AEdit);
@@ -91,6 +92,7 @@ public:
   using TcxTextEditProperties::TcxTextEditProperties;
   TcxEditEditingStyle GetEditingStyle() override { return esEditList; }
 };
+RTL_DEFINE_CLASS(TTextEditLookupListProperties)
 
 class TTextEditLookupListEdit : public TcxTextEdit {
   RTL_CLASS(TTextEditLookupListEdit, TcxTextEdit)
@@ -98,6 +100,7 @@ public:
   using TcxTextEdit::TcxTextEdit;
   TClass GetPropertiesClass() const override { return TTextEditLookupListProperties::StaticClass(); }
 };
+RTL_DEFINE_CLASS(TTextEditLookupListEdit)
 
 class TextEditLookupTest : public cxcontainer_test::ContainerTest {
 protected:

@@ -30,6 +30,7 @@ public:
   bool IsThousandSeparatorUsed() override { return Thousands; }
   bool Thousands = false;
 };
+RTL_DEFINE_CLASS(TTextEditNumberProperties)
 
 // A list kind: typed text must be one of the lookup items.
 class TTextEditListProperties : public TcxCustomTextEditProperties {
@@ -40,6 +41,7 @@ public:
   bool UsesLookupData() override { return true; }
   TcxEditEditingStyle Style = esEditList;
 };
+RTL_DEFINE_CLASS(TTextEditListProperties)
 
 class TTextEditChangeCounter : public TObject {
 public:

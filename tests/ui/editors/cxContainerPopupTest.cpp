@@ -22,6 +22,7 @@ public:
   bool CaptionActive = false;
   std::vector<int> SysKeys;
 };
+RTL_DEFINE_CLASS(TCaptionForm)
 
 // Closes itself with Esc the way a drop-down editor's popup does: posted, without accepting.
 class TEscPopup : public TcxCustomPopupWindow {
@@ -38,6 +39,7 @@ protected:
     }
   }
 };
+RTL_DEFINE_CLASS(TEscPopup)
 
 class TShrinkingPopup : public TcxCustomPopupWindow {
   RTL_CLASS(TShrinkingPopup, TcxCustomPopupWindow)
@@ -45,6 +47,7 @@ public:
   using TcxCustomPopupWindow::TcxCustomPopupWindow;
   bool CanShrinkToWorkArea() override { return true; }
 };
+RTL_DEFINE_CLASS(TShrinkingPopup)
 
 class cxPopupTest : public ContainerTest {
 protected:

@@ -15,6 +15,7 @@ public:
   using TcxContainer::TcxContainer;
   bool DefaultParentColor() const override { return true; }
 };
+RTL_DEFINE_CLASS(TParentColoredContainer)
 
 // A container that hides Shadow from its styles.
 class TNoShadowContainer : public TcxContainer {
@@ -23,6 +24,7 @@ public:
   using TcxContainer::TcxContainer;
   TcxContainerStyleValues GetHiddenStyleValues() const override { return {svShadow}; }
 };
+RTL_DEFINE_CLASS(TNoShadowContainer)
 
 // A container serving as a grid cell's editor.
 class TInplaceContainer : public TcxContainer {
@@ -31,6 +33,7 @@ public:
   using TcxContainer::TcxContainer;
   bool IsInplace() const override { return true; }
 };
+RTL_DEFINE_CLASS(TInplaceContainer)
 
 class cxContainerStylesTest : public ContainerTest {
 protected:
@@ -349,6 +352,7 @@ class TPublishedStylesContainer : public TcxContainer {
 public:
   using TcxContainer::TcxContainer;
 };
+RTL_DEFINE_CLASS(TPublishedStylesContainer)
 
 }  // namespace
 

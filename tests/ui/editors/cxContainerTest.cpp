@@ -20,6 +20,7 @@ public:
   }
   TcxContainer* Container = nullptr;
 };
+RTL_DEFINE_CLASS(TInnerEdit)
 
 class TEditContainer : public TcxContainer {
   RTL_CLASS(TEditContainer, TcxContainer)
@@ -35,6 +36,7 @@ public:
   }
   TInnerEdit* Edit = nullptr;
 };
+RTL_DEFINE_CLASS(TEditContainer)
 
 class TParentColorContainer : public TcxContainer {
   RTL_CLASS(TParentColorContainer, TcxContainer)
@@ -42,6 +44,7 @@ public:
   using TcxContainer::TcxContainer;
   bool DefaultParentColor() const override { return true; }
 };
+RTL_DEFINE_CLASS(TParentColorContainer)
 
 constexpr uint32_t kFace = 0xD4D0C8, kWindow = 0xFFFFFF, kFrame = 0x141414, kShadow = 0x808080,
                    kHighlight = 0x0A246A, kDkShadow = 0x404040, kLight = 0xE6E2DC, kBtnHighlight = 0xFAFAFA;
@@ -390,6 +393,7 @@ public:
   }
   TMemo* Memo = nullptr;
 };
+RTL_DEFINE_CLASS(TMemoContainer)
 
 TEST_F(cxContainerTest, PaintedScrollBarsMirrorTheInnerControls) {
   auto* box = New<TMemoContainer>(Form);

@@ -136,6 +136,7 @@ public:
   bool GetMultiLinePainting() override { return Lines; }
   bool GetShowEndEllipsis() override { return Ellipsis; }
 };
+RTL_DEFINE_CLASS(TFlagCell)
 
 TEST_F(CellsTest, TextFlagsTable) {
   struct TCase {
@@ -238,6 +239,7 @@ public:
     return false;
   }
 };
+RTL_DEFINE_CLASS(TCustomDrawnCell)
 
 TEST_F(CellsTest, ACustomDrawHandlerMayChangeTheColoursOfTheDefaultDrawing) {
   std::unique_ptr<TBitmap, FreeDeleter> bitmap(New<TBitmap>());

@@ -23,6 +23,7 @@ public:
     inherited::Run();
   }
 };
+RTL_DEFINE_CLASS(TLoggedLayoutChange)
 
 class TLoggedSizeChange : public TcxGridSizeChange {
   RTL_CLASS(TLoggedSizeChange, TcxGridSizeChange)
@@ -37,6 +38,7 @@ public:
     inherited::Run();
   }
 };
+RTL_DEFINE_CLASS(TLoggedSizeChange)
 
 class TLoggedViewChange : public TcxGridViewChange {
   RTL_CLASS(TLoggedViewChange, TcxGridViewChange)
@@ -50,6 +52,7 @@ public:
     inherited::Run();
   }
 };
+RTL_DEFINE_CLASS(TLoggedViewChange)
 
 class TFailingChange : public TcxCustomGridChange {
   RTL_CLASS(TFailingChange, TcxCustomGridChange)
@@ -61,6 +64,7 @@ public:
     throw EInvalidOperation("the change failed");
   }
 };
+RTL_DEFINE_CLASS(TFailingChange)
 
 class ChangeQueueTest : public GridTest {
 protected:

@@ -28,6 +28,7 @@ public:
     return Target ? New<TcxGridDragOpenInfoTab>(Target) : nullptr;
   }
 };
+RTL_DEFINE_CLASS(TAnyTabController)
 TcxGridLevel* TAnyTabController::Target = nullptr;
 
 class TDragOpenGrid : public TcxGrid {
@@ -36,6 +37,7 @@ public:
   using TcxGrid::TcxGrid;
   TClass GetControllerClass() override { return TAnyTabController::StaticClass(); }
 };
+RTL_DEFINE_CLASS(TDragOpenGrid)
 
 class GridControlTest : public GridTest {};
 

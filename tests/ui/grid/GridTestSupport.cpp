@@ -210,3 +210,15 @@ void GridTest::Fill(TTestView* AView, const std::vector<String>& ATexts) {
 }
 
 }  // namespace grid_test
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(grid_test::TTestItem)
+RTL_DEFINE_CLASS(grid_test::TTestCellHitTest)
+RTL_DEFINE_CLASS(grid_test::TTestCell)
+RTL_DEFINE_CLASS(grid_test::TTestRecord)
+RTL_DEFINE_CLASS(grid_test::TTestViewData)
+RTL_DEFINE_CLASS(grid_test::TTestCacheItem)
+RTL_DEFINE_CLASS(grid_test::TTestViewInfoCache)
+RTL_DEFINE_CLASS(grid_test::TTestViewInfo)
+RTL_DEFINE_CLASS(grid_test::TTestPainter)
+RTL_DEFINE_CLASS(grid_test::TTestView)

@@ -58,6 +58,7 @@ public:
   void SetStoredValue(TcxCustomGridTableItem*, const String&, const Variant&) { Calls.push_back("SetStoredValue"); }
   void UserFiltering(TcxCustomGridTableItem*, const Variant&, const String&) { Calls.push_back("UserFiltering"); }
 };
+RTL_DEFINE_CLASS(TGridEventsForm)
 
 RTL_PUBLISHED(TGridEventsForm) {
   using C = TGridEventsForm;

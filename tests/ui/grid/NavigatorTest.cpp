@@ -73,6 +73,7 @@ protected:
     if (Button == mbLeft) ViewInfo->MouseUp(X, Y);
   }
 };
+RTL_DEFINE_CLASS(TTestNavigatorHost)
 
 // A DB table view of the IDs 1 to 30 in an in-memory dataset, focused on the first.
 class IdGridTest : public GridTest {

@@ -34,6 +34,7 @@ public:
   TcxStyle* Slot1() { return dynamic_cast<TcxStyle*>(GetStyleAt(1)); }
   void SetSlot1(TcxStyle* Value) { SetStyleAt(1, Value); }
 };
+RTL_DEFINE_CLASS(TTestStyles)
 TFont* TTestStyles::FontA = nullptr;
 TFont* TTestStyles::FontB = nullptr;
 
@@ -46,6 +47,7 @@ public:
   TTestStyles* TestStyles() const { return static_cast<TTestStyles*>(StylesObject()); }
   void SetTestStyles(TTestStyles* Value) { SetStylesObject(Value); }
 };
+RTL_DEFINE_CLASS(TTestStyleSheet)
 
 // A component whose styles object a form streams.
 class TStyledComponent : public TComponent {
@@ -67,6 +69,7 @@ public:
 private:
   TTestStyles* FStyles = nullptr;
 };
+RTL_DEFINE_CLASS(TStyledComponent)
 
 // A root that streams every component it owns that has no parent of its own (a data module does).
 class TTestRoot : public TComponent {
@@ -78,6 +81,7 @@ public:
       if (!Components(i)->HasParent() && Components(i)->Owner() == Root) Proc(Components(i));
   }
 };
+RTL_DEFINE_CLASS(TTestRoot)
 
 }  // namespace
 }  // namespace grid_test

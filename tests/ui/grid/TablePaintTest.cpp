@@ -339,6 +339,7 @@ public:
   int32_t CalculateWidth() override { return 10; }
   TClass GetHitTestClass() override { return TcxGridRecordHitTest::StaticClass(); }
 };
+RTL_DEFINE_CLASS(TPlainRecordCell)
 
 TEST_F(TablePaintTest, DrawCellSelectedAsksTheCellWhetherItShowsSelection) {
   View->OptionsSelection()->SetInvertSelect(false);

@@ -30,6 +30,7 @@ class TQueriesMRUItems : public TcxGridFilterMRUItems {
 public:
   using TcxGridFilterMRUItems::TcxGridFilterMRUItems;
 };
+RTL_DEFINE_CLASS(TQueriesMRUItems)
 
 class TQueriesFiltering : public TcxGridTableFiltering {
   RTL_CLASS(TQueriesFiltering, TcxGridTableFiltering)
@@ -37,6 +38,7 @@ public:
   using TcxGridTableFiltering::TcxGridTableFiltering;
   TClass GetMRUItemsClass() override { return TQueriesMRUItems::StaticClass(); }
 };
+RTL_DEFINE_CLASS(TQueriesFiltering)
 
 class TQueriesView : public TcxGridTableView {
   RTL_CLASS(TQueriesView, TcxGridTableView)
@@ -44,6 +46,7 @@ public:
   using TcxGridTableView::TcxGridTableView;
   TClass GetFilteringClass() override { return TQueriesFiltering::StaticClass(); }
 };
+RTL_DEFINE_CLASS(TQueriesView)
 
 namespace {
 

@@ -25,6 +25,7 @@ public:
       if (!Components(i)->HasParent() && Components(i)->Owner() == Root) Proc(Components(i));
   }
 };
+RTL_DEFINE_CLASS(TSummaryTestRoot)
 
 class TableViewSummaryTest : public GridTest {
 protected:

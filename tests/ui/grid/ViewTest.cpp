@@ -188,6 +188,7 @@ public:
     DrawFocusFrame(RECT{10, 2, 60, 18}, HideWhenUnfocused);
   }
 };
+RTL_DEFINE_CLASS(TFocusFramePainter)
 bool TFocusFramePainter::HideWhenUnfocused = false;
 
 class TFramedView : public TTestView {
@@ -196,6 +197,7 @@ public:
   using TTestView::TTestView;
   TClass GetPainterClass() override { return TFocusFramePainter::StaticClass(); }
 };
+RTL_DEFINE_CLASS(TFramedView)
 
 TEST_F(ViewTest, AnUnfocusedGridInvertsTheFocusFrameUnlessHidden) {
   auto* view = New<TFramedView>(Form);

@@ -19,6 +19,7 @@ public:
   using TForm::TForm;
   THTMLabel* lbAbout = nullptr;
 };
+RTL_DEFINE_CLASS(TAboutBoxForm)
 
 const char* const kAboutBox = R"(object AboutBoxForm: TAboutBoxForm
   Left = 100

@@ -18,6 +18,17 @@ public:
   static bool IsDefaultForLookAndFeel(TcxLookAndFeel* L) { return (DefaultKinds >> L->GetKind()) & 1; }
   static bool IsNativeStyleSupported(TcxLookAndFeel* L) { return Native && L->GetNativeStyle(); }
 };
+// A class template defines its metaclass by hand: one per instantiation, all named TFakePainter.
+template <int Id, int DefaultKinds, bool Native>
+TClass TFakePainter<Id, DefaultKinds, Native>::StaticClass() {
+  static const TMetaClass meta(rtl_ClassName, TTestPainter::StaticClass(), rtl_detail::FactoryOf<TFakePainter>(),
+                               rtl_detail::PublishedOf<TFakePainter>());
+  return &meta;
+}
+template <int Id, int DefaultKinds, bool Native>
+TClass TFakePainter<Id, DefaultKinds, Native>::ClassType() const {
+  return StaticClass();
+}
 using TTabsLike = TFakePainter<1, 1 << lfStandard, true>;
 using TButtonsLike = TFakePainter<2, 0, false>;
 using TFlatLike = TFakePainter<5, (1 << lfFlat) | (1 << lfUltraFlat) | (1 << lfOffice11), false>;

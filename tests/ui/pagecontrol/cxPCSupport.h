@@ -233,6 +233,7 @@ public:
   int PaintCount = 0;
   int LayoutCount = 0;
 };
+RTL_DEFINE_CLASS_INLINE(TTestPainter)
 
 inline TTestPainter* TestPainter(TcxCustomTabControl* c) { return dynamic_cast<TTestPainter*>(c->Painter()); }
 

@@ -16,6 +16,7 @@ class TPagesForm : public TForm {
 public:
   using TForm::TForm;
 };
+RTL_DEFINE_CLASS(TPagesForm)
 
 String FormText(const char* activePage, bool twoEnabled) {
   String s = "object PagesForm: TPagesForm\n  Left = 10\n  Top = 10\n  Width = 400\n  Height = 300\n";

@@ -22,6 +22,7 @@ private:
   int32_t FWidth = 64;
   String FCaption;
 };
+RTL_DEFINE_CLASS(TTestColumn)
 
 RTL_PUBLISHED(TTestColumn) {
   prop("Caption", &TTestColumn::Caption, &TTestColumn::SetCaption);
@@ -45,6 +46,7 @@ public:
   int32_t _AddRef() override { return -1; }
   int32_t _Release() override { return -1; }
 };
+RTL_DEFINE_CLASS(TLinkTarget)
 
 // A window with a collection and an interface reference of its own.
 class TGridForm : public TForm {
@@ -71,6 +73,7 @@ private:
   TOwnedCollection* FColumns;
   IPtr<ITestLink> FLink;
 };
+RTL_DEFINE_CLASS(TGridForm)
 
 RTL_PUBLISHED(TGridForm) {
   prop("Columns", &TGridForm::Columns, &TGridForm::SetColumns);

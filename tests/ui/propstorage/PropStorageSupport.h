@@ -38,12 +38,14 @@ class TcxPageControl : public TCustomControl {
 public:
   explicit TcxPageControl(TComponent* AOwner) : TCustomControl(AOwner) {}
 };
+RTL_DEFINE_CLASS_INLINE(TcxPageControl)
 
 class TfmMain : public TForm {
   RTL_CLASS(TfmMain, TForm)
 public:
   explicit TfmMain(TComponent* AOwner) : TForm(AOwner, 0) {}
 };
+RTL_DEFINE_CLASS_INLINE(TfmMain)
 
 class PropStorageTest : public ::testing::Test {
 protected:

@@ -39,6 +39,7 @@ public:
   }
   String Captured;
 };
+RTL_DEFINE_CLASS(TCaptureMan)
 
 class StorageTest : public PropStorageTest {
 protected:

@@ -315,18 +315,21 @@ public:
   using TcxCustomEditDefaultValuesProvider::TcxCustomEditDefaultValuesProvider;
   bool IsDataAvailable() override { return false; }
 };
+RTL_DEFINE_CLASS(TNoDataProvider)
 class TNoDataBinding : public TcxEditDataBinding {
   RTL_CLASS(TNoDataBinding, TcxEditDataBinding)
 public:
   using TcxEditDataBinding::TcxEditDataBinding;
   TClass GetDefaultValuesProviderClass() const override { return TNoDataProvider::StaticClass(); }
 };
+RTL_DEFINE_CLASS(TNoDataBinding)
 class TUnboundShellCombo : public TcxShellComboBox {
   RTL_CLASS(TUnboundShellCombo, TcxShellComboBox)
 public:
   using TcxShellComboBox::TcxShellComboBox;
   TClass GetDataBindingClass() const override { return TNoDataBinding::StaticClass(); }
 };
+RTL_DEFINE_CLASS(TUnboundShellCombo)
 
 }  // namespace
 

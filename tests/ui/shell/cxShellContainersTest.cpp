@@ -270,6 +270,7 @@ public:
   static inline int Updates = 0;
   static inline bool Fail = true;
 };
+RTL_DEFINE_CLASS(TFailingBinding)
 
 class TBoundTree : public TcxShellTreeView {
   RTL_CLASS(TBoundTree, TcxShellTreeView)
@@ -280,6 +281,7 @@ public:
     return [](TPersistent* owner) -> TcxCustomDataBinding* { return New<TFailingBinding>(owner, 0); };
   }
 };
+RTL_DEFINE_CLASS(TBoundTree)
 
 // A binding that notes the actions offered to it and takes those named "binding".
 class TActionBinding : public TcxDataBinding {
@@ -297,6 +299,7 @@ private:
     return action && action->Name() == "binding";
   }
 };
+RTL_DEFINE_CLASS(TActionBinding)
 
 class TActionTree : public TcxShellTreeView {
   RTL_CLASS(TActionTree, TcxShellTreeView)
@@ -306,6 +309,7 @@ public:
     return [](TPersistent* owner) -> TcxCustomDataBinding* { return New<TActionBinding>(owner, 0); };
   }
 };
+RTL_DEFINE_CLASS(TActionTree)
 
 // An action that works on shell trees (as a standard action works on edits).
 class TTreeAction : public TBasicAction {
@@ -317,6 +321,7 @@ public:
   void UpdateTarget(TObject* target) override { Ran.push_back(std::string("update on ") + (target ? "the tree" : "?")); }
   std::vector<std::string> Ran;
 };
+RTL_DEFINE_CLASS(TTreeAction)
 
 }  // namespace
 

@@ -18,6 +18,7 @@ public:
   using TcxCustomInnerShellListView::TcxCustomInnerShellListView;
   using TcxCustomInnerShellListView::Edit;
 };
+RTL_DEFINE_CLASS(TTestShellList)
 
 std::vector<std::string> gExecuted;
 bool RecordExecute(const std::string& path, String&) {

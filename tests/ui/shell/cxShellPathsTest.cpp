@@ -12,6 +12,7 @@ public:
   TPathRoot() : TcxCustomShellRoot(nullptr, nullptr) {}
   void RootUpdated() override {}
 };
+RTL_DEFINE_CLASS(TPathRoot)
 
 }  // namespace
 

@@ -68,6 +68,7 @@ public:
 private:
   TcxShellItemsInfoGatherer* FGatherer;
 };
+RTL_DEFINE_CLASS(TTestProducer)
 
 using Queue = std::vector<std::pair<TcxCustomItemProducer*, int32_t>>;
 

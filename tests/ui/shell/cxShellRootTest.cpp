@@ -16,6 +16,7 @@ public:
   void RootUpdated() override { ++Updates; }
   int Updates = 0;
 };
+RTL_DEFINE_CLASS(TTestRoot)
 
 // Points the XDG folders at the case's tree for its duration.
 class EnvGuard {

@@ -1550,3 +1550,6 @@ void TcxCustomDataController::LoadFromStream(TMemoryStream* AStream) {
   for (int32_t r = 0; r < GetRecordCount(); ++r) FDataStorage->LoadRecord(r, AStream);
   FDataControllerInfo->DataChanged();
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomDataController)

@@ -1357,3 +1357,6 @@ int32_t TcxCustomDataControllerInfo::GetRowIndexByRecordListIndex(int32_t APosit
   const TcxDataGroupInfo& gi = FDataGroups->Items(g);
   return gi.RowIndex + 1 + position - gi.FirstIndex;
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxCustomDataControllerInfo)

@@ -860,3 +860,7 @@ void TcxDBDataProvider::DeleteRecords(const std::vector<int32_t>& AList) {
     FCursorRecord = *it < ds->RecordCount() ? *it : *it - 1;
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxDBDataLink)
+RTL_DEFINE_CLASS(TcxDBDataProvider)

@@ -340,3 +340,6 @@ void TcxDBDataProvider::DeleteSelection() {
     sel->DeleteItem(i);
   }
 }
+
+// The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxDBDataSelection)
