@@ -413,6 +413,8 @@ public:
   bool IsLevelStored() const override { return FLevel > 1; }
   int32_t Step = 5;
 };
+RTL_DEFINE_CLASS(TGauge)
+RTL_DEFINE_CLASS(TFineGauge)
 
 }  // namespace
 
