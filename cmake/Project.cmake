@@ -49,6 +49,12 @@ add_compile_options(-Wall -Wextra)
 # g++ 12 reports false -Wrestrict warnings on std::string assignments at -O2 and above.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-restrict)
+  # Under ThreadSanitizer it inlines std::string's operator+ differently once the standard headers come
+  # from the precompiled header, and then reports a false -Warray-bounds or -Wstringop-overflow on
+  # `std::string(...) + "text"`. The address build, which compiles the same code, keeps both warnings.
+  if(CMAKE_BUILD_TYPE STREQUAL "Tsan")
+    add_compile_options(-Wno-array-bounds -Wno-stringop-overflow)
+  endif()
 endif()
 if(VORN_WERROR)
   add_compile_options(-Werror)

@@ -36,9 +36,10 @@ TEST(EngineShutdownDeathTest, StopsTheEngineOfTheLoadedClient) {
 }
 
 // A signal the client library handles itself (SIGINT, SIGTERM) on a process with an attached database;
-// exits with 0 when the engine still answers a second later, 1 when it shut down, 2 when the first
-// attach failed. The library's shutdown runs on a thread of its own, so the answer is waited for.
-void SignalThenAttach(const String& db, int signal, bool refuse) {
+// exits with 0 when the engine still answers after `tries` looks 50 ms apart, 1 when it shut down, 2 when
+// the first attach failed. The library's shutdown runs on a thread of its own, which a loaded machine may
+// start late, so the look for a shutdown waits long and the look for none watches a good while.
+void SignalThenAttach(const String& db, int signal, bool refuse, int tries) {
   if (refuse) RefuseEngineShutdownOnSignals();
   try {
     CreateTestDatabase(db, 3);
@@ -46,7 +47,7 @@ void SignalThenAttach(const String& db, int signal, bool refuse) {
     std::_Exit(2);
   }
   ::raise(signal);
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < tries; ++i) {
     ::usleep(50 * 1000);
     try {
       CountRows(db);
@@ -63,8 +64,8 @@ TEST(EngineShutdownDeathTest, ASignalStopsTheEngineUnlessShutdownsForSignalsAreR
     SCOPED_TRACE(signal);
     TempDir dir;
     // What the library does on its own: the process goes on, its engine does not.
-    EXPECT_EXIT(SignalThenAttach(dir.File("s.fdb"), signal, false), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(SignalThenAttach(dir.File("r.fdb"), signal, true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(SignalThenAttach(dir.File("s.fdb"), signal, false, 600), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(SignalThenAttach(dir.File("r.fdb"), signal, true, 60), ::testing::ExitedWithCode(0), "");
   }
 }
 
