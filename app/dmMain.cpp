@@ -5,9 +5,10 @@
 
 #include <algorithm>
 
-#include "app/OwnDatabase.h"
 #include "app/dmMain.h"
 #include "app/mainPaths.h"
+#include "app/owndb/OwnDatabase.h"
+#include "app/owndb/OwnDatabaseBuilder.h"
 #include "datasets/pZAZDataSet.h"
 #include "db/DB.h"
 #include "dbaccess/FIBErrors.h"
@@ -21,7 +22,6 @@
 #include "rtl/ScopeExit.h"
 #include "rtl/StringLists.h"
 #include "rtl/TypInfo.h"
-#include "tools/OwnDatabaseBuilder.h"
 
 namespace {
 

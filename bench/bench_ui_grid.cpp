@@ -22,6 +22,7 @@
 #include "ui/base/dxThemeManager.h"
 #include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridLevel.h"
+#include "ui/grid/cxGridTableController.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 #include "winapi/Headless.h"

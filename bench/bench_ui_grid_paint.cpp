@@ -25,6 +25,7 @@
 #include "rtl/Units.h"
 #include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridLevel.h"
+#include "ui/grid/cxGridTableController.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 #include "winapi/Headless.h"

@@ -61,6 +61,12 @@ struct TMethod {
   }
 };
 
+namespace rtl_detail {
+// Raises EInvalidCast for a method bound to an event of another signature. Out of line: every event type
+// checks, and the raise would otherwise be made again in each of them.
+[[noreturn]] void RaiseSignatureMismatch();
+}  // namespace rtl_detail
+
 // The implementation of events of any result type: Event<Args...> for procedures (the common case) and
 // FuncEvent<R, Args...> for handlers that return a value (an unassigned one returns R{}).
 template <class R, class... Args>
@@ -135,7 +141,7 @@ public:
 
 private:
   static void CheckSignature(const std::type_info* sig) {
-    if (!sig || *sig != typeid(TMethodEvent)) throw EInvalidCast("The method does not match the event's signature");
+    if (!sig || *sig != typeid(TMethodEvent)) rtl_detail::RaiseSignatureMismatch();
   }
 
   TObject* FObject = nullptr;

@@ -287,14 +287,86 @@ std::unique_ptr<TPropAccess> MakeInterfaceAccess(TGetFn<IPtr<IInterface>> get, T
 std::unique_ptr<TPropAccess> MakeVariantAccess(TThunk<void(TObject*, Variant&)> get,
                                                TThunk<void(TObject*, const Variant&)> set);
 
-// Reads the property value of V from a T through the getter, erased to category E by conv.
-template <class T, class E, class G, class Conv>
-TGetFn<E> MakeGet(G g, Conv conv) {
-  if constexpr (std::is_null_pointer_v<G>) {
+// A published getter, setter or stored predicate is most often a member of a TObject descendant (a member
+// function or a data member). Such a member is rebound to TObject before it is wrapped: a pointer to a
+// member of a derived class converts to one of its base, and calling it on the object (whose class holds
+// the member) reaches the same member, virtual or not. The wrapper then depends only on the member's type,
+// so the one small function per getter or setter shape and value type is shared by every property of
+// every class instead of being made again for each class. Anything else (a lambda taking T&, a member of
+// a class that is not a TObject) is wrapped as it is. A published class keeps its TObject base first (an
+// interface or helper base comes after it): the sanitizer's check of a call through a member pointer of
+// TObject does not follow a TObject part that lies behind another base, and would stop the call.
+template <class P>
+struct TObjectMember : std::false_type {};
+template <class X, class C>
+  requires(std::is_base_of_v<TObject, C> && requires(X C::*p) { static_cast<X TObject::*>(p); })
+struct TObjectMember<X C::*> : std::true_type {
+  using type = X TObject::*;
+};
+
+template <class P>
+auto OnObject(P p) {
+  if constexpr (TObjectMember<P>::value)
+    return static_cast<typename TObjectMember<P>::type>(p);
+  else
+    return p;
+}
+
+// The class an accessor is called on: TObject for a rebound member (or no accessor at all), else T.
+template <class P>
+struct TIsOnObject : std::is_null_pointer<P> {};
+template <class X>
+struct TIsOnObject<X TObject::*> : std::true_type {};
+template <class T, class P>
+using TCallOwner = std::conditional_t<TIsOnObject<P>::value, TObject, T>;
+
+// A property value of V erased to its category (int64_t for ordinals, double for floats, TMethod for
+// events, ...) and rebuilt from it.
+template <class V>
+auto ToErased(const V& v) {
+  if constexpr (IsOrdinal<V>)
+    return static_cast<int64_t>(v);
+  else if constexpr (std::is_same_v<V, Currency> || std::is_same_v<V, String> || std::is_same_v<V, WideString>)
+    return v;
+  else if constexpr (std::is_floating_point_v<V>)
+    return static_cast<double>(v);
+  else if constexpr (IsObjectPtr<V>)
+    return static_cast<TObject*>(v);
+  else if constexpr (IsEventType<V>::value)
+    return v.ToMethod();
+  else if constexpr (IsSetType<V>::value) {
+    TSetBits bits;
+    for (size_t i = 0; i < 4; ++i) bits.Words[i] = v.Word(i);
+    return bits;
+  } else if constexpr (IsIPtrType<V>::value)
+    return IPtr<IInterface>(v.get());
+  else
+    static_assert(!sizeof(V), "this type cannot be a published property");
+}
+template <class V>
+using TErasedOf = decltype(ToErased(std::declval<const V&>()));
+
+template <class V>
+V FromErased(const TErasedOf<V>& e) {
+  if constexpr (IsEventType<V>::value)
+    return V::FromMethod(e);
+  else if constexpr (IsSetType<V>::value)
+    return V::FromWords(e.Words, 4);
+  else if constexpr (IsIPtrType<V>::value)
+    return V(dynamic_cast<typename IsIPtrType<V>::Interface*>(e.get()));
+  else if constexpr (IsOrdinal<V> || std::is_floating_point_v<V> || IsObjectPtr<V>)
+    return static_cast<V>(e);
+  else
+    return e;
+}
+
+// Reads the property value of V from a T (TObject for a rebound member) through the getter.
+template <class T, class V, class G>
+TGetFn<TErasedOf<V>> MakeGet(G g) {
+  if constexpr (std::is_null_pointer_v<G>)
     return {};
-  } else {
-    return [g = std::move(g), conv](TObject* o) -> E { return conv(std::invoke(g, *static_cast<T*>(o))); };
-  }
+  else
+    return [g](TObject* o) -> TErasedOf<V> { return ToErased<V>(std::invoke(g, *static_cast<T*>(o))); };
 }
 
 // Stores a value of V into a T: a setter called with the value, or a data member assigned.
@@ -306,62 +378,52 @@ void Store(const S& s, TObject* o, V v) {
     std::invoke(s, *static_cast<T*>(o), std::move(v));
 }
 
-template <class T, class V, class E, class S, class Conv>
-TSetFn<E> MakeSet(S s, Conv conv) {
-  if constexpr (std::is_null_pointer_v<S>) {
+template <class T, class V, class S>
+TSetFn<TErasedOf<V>> MakeSet(S s) {
+  if constexpr (std::is_null_pointer_v<S>)
     return {};
-  } else {
-    return [s = std::move(s), conv](TObject* o, const E& v) { Store<T, V>(s, o, conv(v)); };
-  }
+  else
+    return [s](TObject* o, const TErasedOf<V>& v) { Store<T, V>(s, o, FromErased<V>(v)); };
 }
 
 template <class T, class V, class G, class S>
 std::unique_ptr<TPropAccess> MakeAccess(G g, S s) {
-  if constexpr (IsOrdinal<V>) {
-    return MakeOrdAccess(MakeGet<T, int64_t>(std::move(g), [](const V& v) { return static_cast<int64_t>(v); }),
-                         MakeSet<T, V, int64_t>(std::move(s), [](int64_t v) { return static_cast<V>(v); }));
-  } else if constexpr (std::is_same_v<V, Currency>) {
-    auto same = [](const Currency& v) { return v; };
-    return MakeCurrencyAccess(MakeGet<T, Currency>(std::move(g), same), MakeSet<T, V, Currency>(std::move(s), same));
-  } else if constexpr (std::is_floating_point_v<V>) {
-    return MakeFloatAccess(MakeGet<T, double>(std::move(g), [](const V& v) { return static_cast<double>(v); }),
-                           MakeSet<T, V, double>(std::move(s), [](double v) { return static_cast<V>(v); }));
-  } else if constexpr (std::is_same_v<V, String>) {
-    auto same = [](const String& v) -> const String& { return v; };
-    return MakeStrAccess(MakeGet<T, String>(std::move(g), same), MakeSet<T, V, String>(std::move(s), same));
-  } else if constexpr (std::is_same_v<V, WideString>) {
-    auto same = [](const WideString& v) -> const WideString& { return v; };
-    return MakeWideStrAccess(MakeGet<T, WideString>(std::move(g), same),
-                             MakeSet<T, V, WideString>(std::move(s), same));
-  } else if constexpr (IsObjectPtr<V>) {
-    return MakeObjectAccess(MakeGet<T, TObject*>(std::move(g), [](V v) -> TObject* { return v; }),
-                            MakeSet<T, V, TObject*>(std::move(s), [](TObject* v) { return static_cast<V>(v); }));
-  } else if constexpr (IsEventType<V>::value) {
-    return MakeMethodAccess(MakeGet<T, TMethod>(std::move(g), [](const V& v) { return v.ToMethod(); }),
-                            MakeSet<T, V, TMethod>(std::move(s), [](const TMethod& m) { return V::FromMethod(m); }));
-  } else if constexpr (IsSetType<V>::value) {
-    auto toBits = [](const V& v) {
-      TSetBits bits;
-      for (size_t i = 0; i < 4; ++i) bits.Words[i] = v.Word(i);
-      return bits;
-    };
-    return MakeSetAccess(MakeGet<T, TSetBits>(std::move(g), toBits),
-                         MakeSet<T, V, TSetBits>(std::move(s), [](const TSetBits& b) { return V::FromWords(b.Words, 4); }));
-  } else if constexpr (IsIPtrType<V>::value) {
-    using I = typename IsIPtrType<V>::Interface;
-    return MakeInterfaceAccess(
-        MakeGet<T, IPtr<IInterface>>(std::move(g), [](const V& v) { return IPtr<IInterface>(v.get()); }),
-        MakeSet<T, V, IPtr<IInterface>>(std::move(s), [](const IPtr<IInterface>& v) { return V(dynamic_cast<I*>(v.get())); }));
-  } else {
-    static_assert(std::is_same_v<V, Variant>, "this type cannot be a published property");
+  if constexpr (std::is_same_v<V, Variant>) {
     TThunk<void(TObject*, V&)> get;
     TThunk<void(TObject*, const V&)> set;
     if constexpr (!std::is_null_pointer_v<G>)
-      get = [g = std::move(g)](TObject* o, V& out) { out = std::invoke(g, *static_cast<T*>(o)); };
+      get = [g](TObject* o, V& out) { out = std::invoke(g, *static_cast<TCallOwner<T, G>*>(o)); };
     if constexpr (!std::is_null_pointer_v<S>)
-      set = [s = std::move(s)](TObject* o, const V& v) { Store<T, V>(s, o, v); };
+      set = [s](TObject* o, const V& v) { Store<TCallOwner<T, S>, V>(s, o, v); };
     return MakeVariantAccess(std::move(get), std::move(set));
+  } else {
+    auto get = MakeGet<TCallOwner<T, G>, V>(g);
+    auto set = MakeSet<TCallOwner<T, S>, V>(s);
+    if constexpr (IsOrdinal<V>)
+      return MakeOrdAccess(std::move(get), std::move(set));
+    else if constexpr (std::is_same_v<V, Currency>)
+      return MakeCurrencyAccess(std::move(get), std::move(set));
+    else if constexpr (std::is_floating_point_v<V>)
+      return MakeFloatAccess(std::move(get), std::move(set));
+    else if constexpr (std::is_same_v<V, String>)
+      return MakeStrAccess(std::move(get), std::move(set));
+    else if constexpr (std::is_same_v<V, WideString>)
+      return MakeWideStrAccess(std::move(get), std::move(set));
+    else if constexpr (IsObjectPtr<V>)
+      return MakeObjectAccess(std::move(get), std::move(set));
+    else if constexpr (IsEventType<V>::value)
+      return MakeMethodAccess(std::move(get), std::move(set));
+    else if constexpr (IsSetType<V>::value)
+      return MakeSetAccess(std::move(get), std::move(set));
+    else
+      return MakeInterfaceAccess(std::move(get), std::move(set));
   }
+}
+
+// A stored predicate: a member function (bool IsXStored() const) or any callable taking T&.
+template <class T, class F>
+TThunk<bool(TObject*)> MakeStored(F pred) {
+  return [pred](TObject* o) -> bool { return std::invoke(pred, *static_cast<T*>(o)); };
 }
 
 }  // namespace rtl_detail
@@ -430,6 +492,20 @@ namespace rtl_detail {
 [[noreturn]] void RaiseBadDefault(const TPropInfo& info);
 void CheckAlias(const TPropInfo& info, PTypeInfo type);
 
+// Declares a property of V read and written on a T (TObject when both accessors are rebound members, so
+// that every class's property of the same shape shares this function).
+template <class T, class V, class G, class S>
+TPropInfo& AddProp(TPublishedBuilder& builder, const char* name, G get, S set) {
+  return builder.AddProp(name, TypeInfo<V>(), MakeAccess<T, V>(get, set));
+}
+
+// A published field's reader and writer.
+template <class T, class F, class P>
+void MakeFieldAccess(P member, TPublishedField& f) {
+  f.Get = [member](TObject* o) -> TObject* { return static_cast<T*>(o)->*member; };
+  f.Set = [member](TObject* o, TObject* v) { static_cast<T*>(o)->*member = static_cast<F*>(v); };
+}
+
 template <class V, class G, class T>
 struct PropValue {
   using type = V;
@@ -473,7 +549,8 @@ public:
     requires(!std::is_same_v<F, bool>)
   TPropBuilder& Stored(F pred) {
     FInfo.StoredKind = TStoredKind::Function;
-    FInfo.StoredFn = [pred](TObject* o) -> bool { return std::invoke(pred, *static_cast<T*>(o)); };
+    auto member = rtl_detail::OnObject(pred);
+    FInfo.StoredFn = rtl_detail::MakeStored<rtl_detail::TCallOwner<T, decltype(member)>>(member);
     return *this;
   }
   // Names the property's type (TColor, TCursor, TDateTime): an alias of the deduced type.
@@ -497,8 +574,12 @@ public:
   template <class V = void, class G, class S = std::nullptr_t>
   TPropBuilder<T> prop(const char* name, G getter, S setter = nullptr) {
     using Value = typename rtl_detail::PropValue<V, G, T>::type;
-    auto access = rtl_detail::MakeAccess<T, Value>(std::move(getter), std::move(setter));
-    return TPropBuilder<T>(FBuilder.AddProp(name, TypeInfo<Value>(), std::move(access)));
+    auto get = rtl_detail::OnObject(getter);
+    auto set = rtl_detail::OnObject(setter);
+    using Owner = std::conditional_t<rtl_detail::TIsOnObject<decltype(get)>::value &&
+                                         rtl_detail::TIsOnObject<decltype(set)>::value,
+                                     TObject, T>;
+    return TPropBuilder<T>(rtl_detail::AddProp<Owner, Value>(FBuilder, name, get, set));
   }
   // An event property: the same as prop, kept apart so that tables read like the class declaration.
   template <class G, class S = std::nullptr_t>
@@ -520,8 +601,8 @@ public:
     TPublishedField f;
     f.Name = name;
     f.FieldClass = F::StaticClass();
-    f.Get = [member](TObject* o) -> TObject* { return static_cast<T*>(o)->*member; };
-    f.Set = [member](TObject* o, TObject* v) { static_cast<T*>(o)->*member = static_cast<F*>(v); };
+    auto onObject = rtl_detail::OnObject(member);
+    rtl_detail::MakeFieldAccess<rtl_detail::TCallOwner<T, decltype(onObject)>, F>(onObject, f);
     FBuilder.AddField(std::move(f));
   }
 

@@ -15,6 +15,7 @@
 #include "ScratchFolder.h"
 #include "app/dmMain.h"
 #include "app/mainPaths.h"
+#include "app/owndb/OwnDatabaseBuilder.h"
 #include "datasets/pZAZDataSet.h"
 #include "db/DB.h"
 #include "dbaccess/pZAZDatabase.h"
@@ -24,7 +25,6 @@
 #include "rtl/Files.h"
 #include "rtl/StringLists.h"
 #include "rtl/Variants.h"
-#include "tools/OwnDatabaseBuilder.h"
 #include "winapi/Windows.h"
 
 class TdxBarButton;

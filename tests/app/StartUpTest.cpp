@@ -1,9 +1,9 @@
 // Start-up and shutdown over the program's own database, the data module's components as its form
 // resource declares them, the login check and the page codes.
 #include "AppSupport.h"
-#include "app/OwnDatabase.h"
 #include "app/VORN.h"
 #include "app/login.h"
+#include "app/owndb/OwnDatabase.h"
 #include "dbaccess/pZAZServices.h"
 #include "rtl/Files.h"
 

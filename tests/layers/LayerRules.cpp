@@ -13,8 +13,9 @@ namespace layers {
 
 namespace {
 
-// The layer table: each folder and the folders it may use besides itself. "The platform" in a row means
-// rtl, winapi and forms; db is always named on its own.
+// The layer table, bottom to top: each folder and the folders it may use besides itself. "The platform" in
+// a row means rtl, winapi and forms; db is always named on its own. A row that uses everything uses every
+// folder below it, never one above.
 struct Row {
   const char* Folder;
   std::vector<std::string> Uses;
@@ -48,7 +49,7 @@ const std::vector<Row>& Table() {
       {"ui/propstorage", with({"ui/base"}, P)},
       {"ui/htmlabel", with({"ui/base"}, P)},
       {"app", {}, true},
-      // Build-time tools: the program's own database from the program's statements (a header of app).
+      // Build-time tools: the program's own database, made by the program's own builder (app/owndb).
       {"tools", {"app", "dbaccess", "db", "rtl"}},
   };
   return table;
@@ -200,29 +201,37 @@ std::string CMakeCode(const fs::path& file) {
   return code;
 }
 
+// The CMake files of a folder: its own and those of its subfolders (a small library of its own inside the
+// folder belongs to it), in path order.
+std::vector<fs::path> CMakeFiles(const fs::path& dir) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file() && entry.path().filename() == "CMakeLists.txt") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 void CheckCMake(const fs::path& root, const std::map<std::string, std::string>& folders,
                 std::vector<Violation>& out) {
   // Which folder builds which target.
   std::map<std::string, std::string> targetFolder;
-  for (const auto& [folder, dir] : folders) {
-    const fs::path cm = fs::path(dir) / "CMakeLists.txt";
-    if (!fs::exists(cm)) continue;
-    const std::vector<std::string> names = Names(CMakeCode(cm));
-    for (size_t i = 0; i + 1 < names.size(); ++i)
-      if (names[i] == "vorn_library") targetFolder[names[i + 1]] = folder;
-  }
-  for (const auto& [folder, dir] : folders) {
-    const fs::path cm = fs::path(dir) / "CMakeLists.txt";
-    if (!fs::exists(cm)) continue;
-    std::set<std::string> seen;
-    for (const std::string& name : Names(CMakeCode(cm))) {
-      auto t = targetFolder.find(name);
-      if (t == targetFolder.end() || t->second == folder || !seen.insert(t->first).second) continue;
-      if (!Allowed(folder, t->second))
-        out.push_back(Violation{Relative(cm, root), 0, folder, t->second,
-                                "links " + t->first + ", which the layer table does not let " + folder + " use"});
+  for (const auto& [folder, dir] : folders)
+    for (const fs::path& cm : CMakeFiles(dir)) {
+      const std::vector<std::string> names = Names(CMakeCode(cm));
+      for (size_t i = 0; i + 1 < names.size(); ++i)
+        if (names[i] == "vorn_library") targetFolder[names[i + 1]] = folder;
     }
-  }
+  for (const auto& [folder, dir] : folders)
+    for (const fs::path& cm : CMakeFiles(dir)) {
+      std::set<std::string> seen;
+      for (const std::string& name : Names(CMakeCode(cm))) {
+        auto t = targetFolder.find(name);
+        if (t == targetFolder.end() || t->second == folder || !seen.insert(t->first).second) continue;
+        if (!Allowed(folder, t->second))
+          out.push_back(Violation{Relative(cm, root), 0, folder, t->second,
+                                  "links " + t->first + ", which the layer table does not let " + folder + " use"});
+      }
+    }
 }
 
 }  // namespace
@@ -239,8 +248,10 @@ const std::vector<std::string>& Folders() {
 bool Allowed(const std::string& from, const std::string& to) {
   if (from == to) return true;
   const Row* row = FindRow(from);
-  if (!row || !FindRow(to)) return false;
-  return row->UsesEverything || std::find(row->Uses.begin(), row->Uses.end(), to) != row->Uses.end();
+  const Row* target = FindRow(to);
+  if (!row || !target) return false;
+  if (row->UsesEverything) return target < row;  // the table runs bottom to top
+  return std::find(row->Uses.begin(), row->Uses.end(), to) != row->Uses.end();
 }
 
 std::string FolderOf(const std::string& relativePath) {

@@ -38,6 +38,7 @@ TEST(LayerTable, EdgesFollowTheArchitecture) {
       {"ui/grid", "app", false},     {"ui/unknown", "rtl", false},
       {"tools", "dbaccess", true},   {"tools", "app", true},
       {"tools", "forms", false},     {"dbaccess", "tools", false},
+      {"app", "tools", false},
   };
   for (const Case& c : cases) EXPECT_EQ(layers::Allowed(c.From, c.To), c.Allowed) << c.From << " -> " << c.To;
   EXPECT_EQ(layers::Folders().size(), 20u);
@@ -101,6 +102,10 @@ TEST(LayerChecker, FindsEveryForbiddenEdgeAndOnlyThose) {
   tree.Write("platform/rtl/CMakeLists.txt", "vorn_library(vorn_rtl)\n");
   tree.Write("platform/db/CMakeLists.txt", "vorn_library(vorn_db DEPS vorn_rtl)\n");
   tree.Write("platform/winapi/CMakeLists.txt", "vorn_library(vorn_winapi DEPS vorn_rtl)\n");
+  // A tool on a small library inside the program's folder, which the program links too.
+  tree.Write("app/owndb/CMakeLists.txt", "vorn_library(vorn_app_owndb DEPS vorn_dbaccess)\n");
+  tree.Write("tools/CMakeLists.txt", "vorn_library(vorn_tools DEPS vorn_app_owndb)\n");
+  tree.Write("tools/bin/make_db_gdb.cpp", "#include \"app/owndb/OwnDatabaseBuilder.h\"\n");
   // Forbidden ones, one of each kind.
   tree.Write("platform/forms/CMakeLists.txt", "vorn_library(vorn_forms DEPS vorn_winapi vorn_db vorn_rtl)\n");
   tree.Write("dbaccess/FIBTimer.h", "#pragma once\n#include \"rtl/Events.h\"\n#include \"winapi/UtilWindow.h\"\n");
@@ -112,6 +117,10 @@ TEST(LayerChecker, FindsEveryForbiddenEdgeAndOnlyThose) {
   tree.Write("ui/pagecontrol/cxPC.cpp", "#include \"ui/grid/cxGrid.h\"\n");
   tree.Write("ui/mystery/Thing.cpp", "#include \"rtl/System.h\"\n");
   tree.Write("platform/rtl/Clock.cpp", "#include <X11/Xlib.h>\n");
+  // The program uses everything below it, but no tool above it; its subfolders' CMake files count.
+  tree.Write("app/dmMain.cpp", "#include \"app/owndb/OwnDatabase.h\"\n#include \"tools/Builder.h\"\n");
+  tree.Write("app/CMakeLists.txt", "vorn_library(vorn_app DEPS vorn_app_owndb vorn_tools)\n");
+  tree.Write("app/bin/CMakeLists.txt", "target_link_libraries(vorn PRIVATE vorn_app vorn_tools)\n");
 
   std::set<std::tuple<std::string, int, std::string>> found;
   for (const auto& v : layers::CheckTree(tree.Root())) found.insert({v.File, v.Line, v.To});
@@ -127,6 +136,9 @@ TEST(LayerChecker, FindsEveryForbiddenEdgeAndOnlyThose) {
       {"ui/pagecontrol/cxPC.cpp", 1, "ui/grid"},
       {"ui/mystery", 0, ""},
       {"platform/rtl/Clock.cpp", 1, "X11/Xlib.h"},
+      {"app/dmMain.cpp", 2, "tools"},
+      {"app/CMakeLists.txt", 0, "tools"},
+      {"app/bin/CMakeLists.txt", 0, "tools"},
   };
   EXPECT_EQ(found, expected);
 }

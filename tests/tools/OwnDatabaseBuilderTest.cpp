@@ -16,10 +16,10 @@
 #include "EngineTestEnvironment.h"
 #include "ScratchDatabase.h"
 #include "ScratchFolder.h"
-#include "app/OwnDatabase.h"
+#include "app/owndb/OwnDatabase.h"
+#include "app/owndb/OwnDatabaseBuilder.h"
 #include "dbaccess/ZAZQuery.h"
 #include "rtl/Variants.h"
-#include "tools/OwnDatabaseBuilder.h"
 
 extern char** environ;
 

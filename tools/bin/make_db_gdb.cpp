@@ -7,8 +7,8 @@
 #include <clocale>
 #include <cstdio>
 
-#include "tools/OwnDatabaseBuilder.h"
-#include "app/OwnDatabase.h"
+#include "app/owndb/OwnDatabase.h"
+#include "app/owndb/OwnDatabaseBuilder.h"
 #include "dbaccess/IB_Intf.h"
 #include "rtl/Files.h"
 

@@ -235,7 +235,7 @@ struct TClassesState {
   std::vector<TcxObjectLink*> Links;
   int32_t LinkRefCount = 0;
 };
-TUnitState<TClassesState> ClassesState;
+constinit TUnitState<TClassesState> ClassesState;
 }  // namespace
 
 TcxObjectLink* AddObjectLink(TObject* AObject) {

@@ -370,7 +370,8 @@ void TcxCustomDataProvider::DoInsert(bool AAppend) {
   dc->DoBeforeInsert();
   TcxDataSummaryValues groupValues;
   dc->LockInfo();
-  try {
+  {
+    EndOnExit unlock{[dc] { dc->UnlockInfo(); }};
     int32_t anchor;
     if (dc->UseNewItemRowForEditing()) {
       anchor = dc->GetFocusedRecordIndex();
@@ -406,11 +407,7 @@ void TcxCustomDataProvider::DoInsert(bool AAppend) {
     InitInsertingRecord(FEditRecord, groupValues);
     ResetChanging();
     FInserting = true;
-  } catch (...) {
-    dc->UnlockInfo();
-    throw;
   }
-  dc->UnlockInfo();
   if (!dc->UseNewItemRowForEditing()) dc->ChangeFocusedRecordIndex(FEditRecord);
   dc->DoAfterInsert();
 }
@@ -461,7 +458,8 @@ void TcxCustomDataProvider::Cancel() {
   TcxCustomDataController* dc = FDataController;
   dc->DoBeforeCancel();
   dc->LockInfo();
-  try {
+  {
+    EndOnExit unlock{[dc] { dc->UnlockInfo(); }};
     if (IsEditing() && (FEditRecord < dc->GetRecordCount() || FEditRecord == dc->GetNewItemRecordIndex())) {
       if (FInserting) {
         const int32_t record = FEditRecord;
@@ -475,11 +473,7 @@ void TcxCustomDataProvider::Cancel() {
         dc->CopyRecordData(FSavedCopyRecord, FEditRecord);
     }
     ResetEditing();
-  } catch (...) {
-    dc->UnlockInfo();
-    throw;
   }
-  dc->UnlockInfo();
   dc->DoAfterCancel();
 }
 

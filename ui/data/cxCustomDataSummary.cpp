@@ -748,6 +748,9 @@ void TcxDataSummary::RemoveFieldSummaries(TcxCustomDataField* AField) {
   if (FDestroying) return;
   BeginUpdate();
   bool changed = false;
+  bool cleared = false;
+  // A failure part way cancels the bracket, whatever was cleared before it.
+  EndOnExit update{[&] { cleared && changed ? EndUpdate() : CancelUpdate(); }};
   auto clear = [&](TCollection* items) {
     for (int32_t i = 0; i < items->Count(); ++i) {
       auto* item = static_cast<TcxCustomDataSummaryItem*>(items->Items(i));
@@ -757,18 +760,13 @@ void TcxDataSummary::RemoveFieldSummaries(TcxCustomDataField* AField) {
       }
     }
   };
-  try {
-    clear(FFooterSummaryItems);
-    clear(FDefaultGroupSummaryItems);
-    for (int32_t g = 0; g < FSummaryGroups->Count(); ++g) {
-      clear(FSummaryGroups->Items(g)->SummaryItems());
-      clear(FSummaryGroups->Items(g)->Links());
-    }
-  } catch (...) {
-    CancelUpdate();
-    throw;
+  clear(FFooterSummaryItems);
+  clear(FDefaultGroupSummaryItems);
+  for (int32_t g = 0; g < FSummaryGroups->Count(); ++g) {
+    clear(FSummaryGroups->Items(g)->SummaryItems());
+    clear(FSummaryGroups->Items(g)->Links());
   }
-  changed ? EndUpdate() : CancelUpdate();
+  cleared = true;
 }
 
 int32_t TcxDataSummary::GetSummaryRecordIndex(int32_t APosition) {

@@ -906,15 +906,9 @@ TcxFilterCriteriaItem* TcxFilterCriteria::AddItem(TcxFilterCriteriaItemList* APa
                                                   const String& ADisplayValue) {
   if (AParent == nullptr) AParent = FRootGroup;
   BeginUpdate();
-  TcxFilterCriteriaItem* item = nullptr;
-  try {
-    item = CreateItem(AParent, AItemLink, AOperatorKind, AValue, ADisplayValue);
-    AParent->FChildren.push_back(item);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  EndOnExit update([&] { EndUpdate(); });
+  TcxFilterCriteriaItem* item = CreateItem(AParent, AItemLink, AOperatorKind, AValue, ADisplayValue);
+  AParent->FChildren.push_back(item);
   return item;
 }
 
@@ -957,28 +951,23 @@ void TcxFilterCriteria::Clear() {
 void TcxFilterCriteria::RemoveItemByItemLink(TObject* AItemLink) {
   BeginUpdate();
   bool removed = false;
-  try {
-    while (TcxFilterCriteriaItem* item = FindItemByItemLink(AItemLink)) {
-      TcxFilterCriteriaItemList* group = item->Parent();
-      item->Free();
-      removed = true;
-      if (group == FRootGroup) continue;
-      if (group->Count() == 0) {
-        group->Free();
-      } else if (group->Count() == 1) {
-        TcxCustomFilterCriteriaItem* child = group->FChildren.front();
-        group->FChildren.clear();
-        TcxFilterCriteriaItemList* outer = group->Parent();
-        outer->FChildren.push_back(child);
-        child->FParent = outer;
-        group->Free();
-      }
+  EndOnExit update([&] { removed ? EndUpdate() : CancelUpdate(); });
+  while (TcxFilterCriteriaItem* item = FindItemByItemLink(AItemLink)) {
+    TcxFilterCriteriaItemList* group = item->Parent();
+    item->Free();
+    removed = true;
+    if (group == FRootGroup) continue;
+    if (group->Count() == 0) {
+      group->Free();
+    } else if (group->Count() == 1) {
+      TcxCustomFilterCriteriaItem* child = group->FChildren.front();
+      group->FChildren.clear();
+      TcxFilterCriteriaItemList* outer = group->Parent();
+      outer->FChildren.push_back(child);
+      child->FParent = outer;
+      group->Free();
     }
-  } catch (...) {
-    removed ? EndUpdate() : CancelUpdate();
-    throw;
   }
-  removed ? EndUpdate() : CancelUpdate();
 }
 
 bool TcxFilterCriteria::EvaluateRecord(int32_t ARecordIndex) { return EvaluateGroup(FRootGroup, ARecordIndex); }

@@ -20,7 +20,7 @@
 #include "ui/editors/cxEditPool.h"
 #include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridCustomViewInfo.h"
-#include "ui/grid/cxGridTableViewInfo.h"
+#include "ui/grid/cxGridTableRecords.h"
 
 namespace {
 

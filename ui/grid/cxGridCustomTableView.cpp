@@ -21,13 +21,13 @@
 #include "ui/data/cxCustomData.h"
 #include "ui/data/cxFilter.h"
 #include "ui/editors/cxEdit.h"
+#include "ui/grid/cxFilterControlDialog.h"
+#include "ui/grid/cxFilterDialog.h"
 #include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridCommon.h"
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridCustomViewInfo.h"
-#include "ui/grid/cxGridTableViewInfo.h"
-#include "ui/grid/cxFilterControlDialog.h"
-#include "ui/grid/cxFilterDialog.h"
+#include "ui/grid/cxGridTableRows.h"
 
 namespace {
 

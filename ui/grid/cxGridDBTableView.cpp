@@ -9,6 +9,7 @@
 #include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridCommon.h"
 #include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridTableViewInfo.h"
 
 // ---- TcxGridDBColumn ------------------------------------------------------------------------------------------------
 
@@ -50,6 +51,17 @@ void TcxGridDBTableSummaryItem::SetStoredPropertyValue(const String& AName, cons
 
 // ---- TcxGridDBTableViewInfo -------------------------------------------------------------------------------------------
 
+// The DB table view's layout: after each calculation the grid-mode window follows the rows that fit.
+class TcxGridDBTableViewInfo : public TcxGridTableViewInfo {
+  RTL_CLASS(TcxGridDBTableViewInfo, TcxGridTableViewInfo)
+public:
+  using TcxGridTableViewInfo::TcxGridTableViewInfo;
+  void AfterCalculating() override;
+
+private:
+  SIZE FBufferCheckedSize{-1, -1};
+};
+
 void TcxGridDBTableViewInfo::AfterCalculating() {
   inherited::AfterCalculating();
   // The grid-mode window holds the rows the view shows: when the view's size changed, the window is
@@ -78,6 +90,8 @@ TcxGridDBColumn* TcxGridDBTableView::GetColumnByFieldName(const String& AFieldNa
 TCollectionItemClass TcxGridDBTableView::GetSummaryItemClass() {
   return TcxGridDBTableSummaryItem::StaticClass();
 }
+
+TClass TcxGridDBTableView::GetViewInfoClass() { return TcxGridDBTableViewInfo::StaticClass(); }
 
 // ---- unit -------------------------------------------------------------------------------------------------------------
 

@@ -7,7 +7,6 @@
 #include "rtl/Units.h"
 #include "ui/grid/cxGridDBDataDefinitions.h"
 #include "ui/grid/cxGridTableView.h"
-#include "ui/grid/cxGridTableViewInfo.h"
 
 class TcxGridDBTableView;
 
@@ -45,17 +44,6 @@ private:
   TcxCustomGridTableView* GridView();
 };
 
-// The DB table view's layout: after each calculation the grid-mode window follows the rows that fit.
-class TcxGridDBTableViewInfo : public TcxGridTableViewInfo {
-  RTL_CLASS(TcxGridDBTableViewInfo, TcxGridTableViewInfo)
-public:
-  using TcxGridTableViewInfo::TcxGridTableViewInfo;
-  void AfterCalculating() override;
-
-private:
-  SIZE FBufferCheckedSize{-1, -1};
-};
-
 class TcxGridDBTableView : public TcxGridTableView {
   RTL_CLASS(TcxGridDBTableView, TcxGridTableView)
   RTL_PUBLISHED_DECL
@@ -74,7 +62,8 @@ public:
 
   TClass GetDataControllerClass() override { return TcxGridDBDataController::StaticClass(); }
   TClass GetItemClass() override { return TcxGridDBColumn::StaticClass(); }
-  TClass GetViewInfoClass() override { return TcxGridDBTableViewInfo::StaticClass(); }
+  // The DB table view's own layout (cxGridDBTableView.cpp).
+  TClass GetViewInfoClass() override;
   TCollectionItemClass GetSummaryItemClass() override;
 };
 

@@ -4,7 +4,7 @@
 // drop-down arrow listing the recently used filters.
 #include <vector>
 
-#include "ui/grid/cxGridTableViewInfo.h"
+#include "ui/grid/cxGridTableParts.h"
 
 class TcxDataFilterCriteria;
 class TcxCustomGridTableFiltering;

@@ -18,7 +18,7 @@
 #include "ui/grid/cxGridCustomTableView.h"
 #include "ui/grid/cxGridDataController.h"
 #include "ui/grid/cxGridFilterBox.h"
-#include "ui/grid/cxGridTableViewInfo.h"
+#include "ui/grid/cxGridTableHeaders.h"
 
 // The inner list of a grid popup list: it follows the mouse with its selection and picks on release or
 // Enter instead of the native list's press-and-track selection.

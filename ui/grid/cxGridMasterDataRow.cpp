@@ -10,6 +10,7 @@
 #include "ui/grid/cxGridCustomViewController.h"
 #include "ui/grid/cxGridLevel.h"
 #include "ui/grid/cxGridTableView.h"
+#include "ui/grid/cxGridTableViewInfo.h"
 
 namespace {
 // The cache item of a master row (nil while the cache has no place for the row or the view is no master).

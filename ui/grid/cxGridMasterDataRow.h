@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "ui/grid/cxGridDetailsSite.h"
-#include "ui/grid/cxGridTableViewInfo.h"
+#include "ui/grid/cxGridTableRows.h"
 
 class TcxGridMasterDataRow;
 class TcxGridMasterDataRowViewInfo;

@@ -1,5 +1,5 @@
 // The table view's controller: focus and keys over the rows, clicks, drags and sizing started in its cells.
-#include "ui/grid/cxGridTableViewInfo.h"
+#include "ui/grid/cxGridTableController.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,6 +13,7 @@
 #include "ui/grid/cxGridLevel.h"
 #include "ui/grid/cxGridMasterDataRow.h"
 #include "ui/grid/cxGridDetailsSite.h"
+#include "ui/grid/cxGridTableViewInfo.h"
 
 namespace {
 

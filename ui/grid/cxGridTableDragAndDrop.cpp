@@ -12,6 +12,7 @@
 #include "ui/base/cxGraphics.h"
 #include "ui/grid/cxGridCommon.h"
 #include "ui/grid/cxGridCustomization.h"
+#include "ui/grid/cxGridTableController.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 

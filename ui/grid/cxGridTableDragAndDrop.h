@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "ui/grid/cxGridCustomTableController.h"
-#include "ui/grid/cxGridTableViewInfo.h"
+#include "ui/grid/cxGridTableRows.h"
 
 class TcxGridColumn;
 class TcxGridColumnHeaderViewInfo;

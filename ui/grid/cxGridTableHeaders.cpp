@@ -1,6 +1,6 @@
 // The table view's header: header areas (filter button, sort mark, glyph), column header cells, the
 // header row and the group-by box.
-#include "ui/grid/cxGridTableViewInfo.h"
+#include "ui/grid/cxGridTableHeaders.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,6 +13,8 @@
 #include "ui/grid/cxGridFilterBox.h"
 #include "ui/grid/cxGridLevel.h"
 #include "ui/grid/cxGridMasterDataRow.h"
+#include "ui/grid/cxGridTableController.h"
+#include "ui/grid/cxGridTableViewInfo.h"
 #include "ui/grid/detail/TableCellCustomDraw.h"
 
 // ---- column containers -------------------------------------------------------------------------------------------
@@ -778,3 +780,4 @@ RTL_DEFINE_CLASS(TcxGridHeaderViewInfo)
 RTL_DEFINE_CLASS(TcxGridHeaderPainter)
 RTL_DEFINE_CLASS(TcxGridGroupByBoxViewInfo)
 RTL_DEFINE_CLASS(TcxGridGroupByBoxPainter)
+RTL_DEFINE_CLASS(TcxGridColumnHeaderAreaPainter)

@@ -1,5 +1,5 @@
 // The indicator: the column of row marks beside the rows, with its header and footer cells.
-#include "ui/grid/cxGridTableViewInfo.h"
+#include "ui/grid/cxGridTableIndicator.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,6 +12,8 @@
 #include "ui/grid/cxGridFilterBox.h"
 #include "ui/grid/cxGridLevel.h"
 #include "ui/grid/cxGridMasterDataRow.h"
+#include "ui/grid/cxGridTableController.h"
+#include "ui/grid/cxGridTableViewInfo.h"
 #include "ui/grid/detail/TableCellCustomDraw.h"
 
 using cx_grid_table::TableCellCustomDrawScope;
@@ -265,3 +267,4 @@ RTL_DEFINE_CLASS(TcxGridIndicatorRowItemPainter)
 RTL_DEFINE_CLASS(TcxGridIndicatorFooterItemPainter)
 RTL_DEFINE_CLASS(TcxGridIndicatorViewInfo)
 RTL_DEFINE_CLASS(TcxGridIndicatorPainter)
+RTL_DEFINE_CLASS(TcxCustomGridIndicatorItemPainter)

@@ -1,5 +1,5 @@
 // The table view's parts (the areas above and below the rows), its custom view info and the navigator site.
-#include "ui/grid/cxGridTableViewInfo.h"
+#include "ui/grid/cxGridTableParts.h"
 
 #include <algorithm>
 #include <climits>
@@ -299,3 +299,16 @@ TcxCustomGridHitTest* TcxCustomGridTableViewInfo::GetHitTest(POINT P) {
 RTL_DEFINE_CLASS(TcxCustomGridPartViewInfo)
 RTL_DEFINE_CLASS(TcxCustomGridTableViewInfo)
 RTL_DEFINE_CLASS(TcxNavigatorSiteViewInfo)
+RTL_DEFINE_CLASS(TcxCustomGridColumnHitTest)
+RTL_DEFINE_CLASS(TcxGridColumnHeaderFilterButtonHitTest)
+RTL_DEFINE_CLASS(TcxGridRowIndicatorHitTest)
+RTL_DEFINE_CLASS(TcxCustomGridPartPainter)
+RTL_DEFINE_CLASS(TcxNavigatorSitePainter)
+RTL_DEFINE_CLASS(TcxGridGroupByBoxHitTest)
+RTL_DEFINE_CLASS(TcxGridFooterHitTest)
+RTL_DEFINE_CLASS(TcxGridFooterCellHitTest)
+RTL_DEFINE_CLASS(TcxGridGroupFooterHitTest)
+RTL_DEFINE_CLASS(TcxGridGroupFooterCellHitTest)
+RTL_DEFINE_CLASS(TcxGridIndicatorHitTest)
+RTL_DEFINE_CLASS(TcxGridHeaderHitTest)
+RTL_DEFINE_CLASS(TcxGridRowLevelIndentHitTest)

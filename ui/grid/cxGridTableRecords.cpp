@@ -1,5 +1,5 @@
 // Records as the table view lays them out, and scrolling the picture of the rows.
-#include "ui/grid/cxGridTableViewInfo.h"
+#include "ui/grid/cxGridTableRecords.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,6 +12,8 @@
 #include "ui/grid/cxGridFilterBox.h"
 #include "ui/grid/cxGridLevel.h"
 #include "ui/grid/cxGridMasterDataRow.h"
+#include "ui/grid/cxGridTableController.h"
+#include "ui/grid/cxGridTableViewInfo.h"
 
 // ---- records -----------------------------------------------------------------------------------------------------
 
@@ -323,3 +325,4 @@ RTL_DEFINE_CLASS(TcxCustomGridRecordViewInfo)
 RTL_DEFINE_CLASS(TcxCustomGridRecordPainter)
 RTL_DEFINE_CLASS(TcxCustomGridRecordsPainter)
 RTL_DEFINE_CLASS(TcxCustomGridRecordsViewInfo)
+RTL_DEFINE_CLASS(TcxCustomGridTableViewInfoCacheItem)

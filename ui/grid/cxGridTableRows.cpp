@@ -7,7 +7,7 @@
 //   new-item row    TcxGridNewItemRowViewInfo and its painter
 //   group rows      TcxGridGroupCellViewInfo, TcxGridGroupRowViewInfo and their painters
 //   rows view info  TcxGridRowsViewInfo (the visible rows, the closing grid line) and TcxGridRowsPainter
-#include "ui/grid/cxGridTableViewInfo.h"
+#include "ui/grid/cxGridTableRows.h"
 
 #include <algorithm>
 #include <climits>
@@ -23,6 +23,8 @@
 #include "ui/grid/cxGridLevel.h"
 #include "ui/grid/cxGridMasterDataRow.h"
 #include "ui/editors-more/cxExtEditUtils.h"
+#include "ui/grid/cxGridTableController.h"
+#include "ui/grid/cxGridTableViewInfo.h"
 #include "ui/grid/detail/TableCellCustomDraw.h"
 
 namespace {
@@ -1890,3 +1892,4 @@ RTL_DEFINE_CLASS(TcxGridGroupRowViewInfo)
 RTL_DEFINE_CLASS(TcxGridGroupRowPainter)
 RTL_DEFINE_CLASS(TcxGridRowsViewInfo)
 RTL_DEFINE_CLASS(TcxGridRowsPainter)
+RTL_DEFINE_CLASS(TcxGridPreviewHitTest)

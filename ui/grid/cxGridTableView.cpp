@@ -12,6 +12,7 @@
 #include "ui/editors/cxEdit.h"
 #include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridLevel.h"
+#include "ui/grid/cxGridTableController.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 
 namespace {

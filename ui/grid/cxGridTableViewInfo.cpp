@@ -12,6 +12,7 @@
 #include "ui/grid/cxGridFilterBox.h"
 #include "ui/grid/cxGridLevel.h"
 #include "ui/grid/cxGridMasterDataRow.h"
+#include "ui/grid/cxGridTableController.h"
 
 // ---- the view info and painter -------------------------------------------------------------------------------------
 
@@ -432,23 +433,6 @@ void TcxGridTablePainter::DrawRecords() {
 }
 
 // The runtime's metaclasses of the classes whose home is this source.
-RTL_DEFINE_CLASS(TcxCustomGridTableViewInfoCacheItem)
 RTL_DEFINE_CLASS(TcxGridTableViewInfoCache)
-RTL_DEFINE_CLASS(TcxCustomGridColumnHitTest)
-RTL_DEFINE_CLASS(TcxGridGroupByBoxHitTest)
-RTL_DEFINE_CLASS(TcxGridFooterHitTest)
-RTL_DEFINE_CLASS(TcxGridFooterCellHitTest)
-RTL_DEFINE_CLASS(TcxGridGroupFooterHitTest)
-RTL_DEFINE_CLASS(TcxGridGroupFooterCellHitTest)
-RTL_DEFINE_CLASS(TcxGridIndicatorHitTest)
-RTL_DEFINE_CLASS(TcxGridHeaderHitTest)
-RTL_DEFINE_CLASS(TcxGridRowLevelIndentHitTest)
-RTL_DEFINE_CLASS(TcxGridColumnHeaderFilterButtonHitTest)
-RTL_DEFINE_CLASS(TcxGridRowIndicatorHitTest)
-RTL_DEFINE_CLASS(TcxCustomGridPartPainter)
-RTL_DEFINE_CLASS(TcxGridColumnHeaderAreaPainter)
-RTL_DEFINE_CLASS(TcxCustomGridIndicatorItemPainter)
-RTL_DEFINE_CLASS(TcxGridPreviewHitTest)
 RTL_DEFINE_CLASS(TcxGridTableViewInfo)
-RTL_DEFINE_CLASS(TcxNavigatorSitePainter)
 RTL_DEFINE_CLASS(TcxGridTablePainter)

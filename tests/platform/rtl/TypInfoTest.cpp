@@ -380,3 +380,80 @@ TEST(TypInfoTest, FirstQueriesFromSeveralThreadsBuildOneTable) {
   for (const TPropInfo* p : seen) EXPECT_EQ(p, seen[0]);
   EXPECT_EQ(GetPropList(TRaced::StaticClass()).size(), GetPropList(TWidget::StaticClass()).size() + 1);
 }
+
+// Getters, setters and stored predicates named on a base class reach the object's own overrides; members of
+// a base that is no TObject and lambdas reach the same object as well.
+namespace {
+class TLimits {
+public:
+  virtual ~TLimits() = default;
+  int32_t Low = 1;
+  int32_t High() const { return Low + 8; }
+};
+
+class TGauge : public TPersistent {
+  RTL_CLASS(TGauge, TPersistent)
+  RTL_PUBLISHED_DECL
+public:
+  virtual int32_t Level() const { return FLevel; }
+  virtual void SetLevel(int32_t v) { FLevel = v; }
+  virtual bool IsLevelStored() const { return FLevel != 0; }
+  String Unit = "mm";
+
+protected:
+  int32_t FLevel = 0;
+};
+
+class TFineGauge : public TGauge, public TLimits {
+  RTL_CLASS(TFineGauge, TGauge)
+  RTL_PUBLISHED_DECL
+public:
+  int32_t Level() const override { return FLevel * 10; }
+  void SetLevel(int32_t v) override { FLevel = v / 10; }
+  bool IsLevelStored() const override { return FLevel > 1; }
+  int32_t Step = 5;
+};
+RTL_DEFINE_CLASS(TGauge)
+RTL_DEFINE_CLASS(TFineGauge)
+
+}  // namespace
+
+RTL_PUBLISHED(TGauge) {
+  prop("Level", &TGauge::Level, &TGauge::SetLevel).Stored(&TGauge::IsLevelStored);
+  prop("Unit", &TGauge::Unit, &TGauge::Unit);
+}
+RTL_PUBLISHED(TFineGauge) {
+  prop("Low", &TFineGauge::Low, &TFineGauge::Low);
+  prop("High", &TFineGauge::High);
+  prop("Step", &TFineGauge::Step, &TFineGauge::Step).Stored([](TFineGauge& g) { return g.Step != g.Low; });
+  prop("Span", [](TFineGauge& g) { return g.High() - g.Low; }, [](TFineGauge& g, int32_t v) { g.Low = 9 - v; });
+}
+
+TEST(TypInfoTest, AccessorsReachTheObjectsOwnMembers) {
+  TFineGauge* fine = New<TFineGauge>();
+  SetOrdProp(fine, "Level", 40);  // through the override: stored as 4, read back as 40
+  EXPECT_EQ(fine->Level(), 40);
+  EXPECT_EQ(GetOrdProp(fine, "Level"), 40);
+  EXPECT_TRUE(IsStoredProp(fine, "Level"));
+  SetOrdProp(fine, "Level", 10);
+  EXPECT_FALSE(IsStoredProp(fine, "Level"));  // the override's rule, not the base's
+  SetStrProp(fine, "Unit", "cm");
+  EXPECT_EQ(fine->Unit, "cm");
+  SetOrdProp(fine, "Low", 2);
+  EXPECT_EQ(fine->Low, 2);
+  EXPECT_EQ(GetOrdProp(fine, "High"), 10);
+  EXPECT_TRUE(IsStoredProp(fine, "Step"));
+  SetOrdProp(fine, "Step", 2);
+  EXPECT_EQ(fine->Step, 2);
+  EXPECT_FALSE(IsStoredProp(fine, "Step"));
+  EXPECT_EQ(GetOrdProp(fine, "Span"), 8);
+  SetOrdProp(fine, "Span", 6);
+  EXPECT_EQ(fine->Low, 3);
+  fine->Free();
+
+  TGauge* plain = New<TGauge>();
+  SetOrdProp(plain, "Level", 1);
+  EXPECT_EQ(plain->Level(), 1);
+  EXPECT_TRUE(IsStoredProp(plain, "Level"));
+  plain->Free();
+}

@@ -343,6 +343,14 @@ TEST_F(Controller, InsertIntoAGroupTakesTheGroupValuesBeforeOnNewRecord) {
   EXPECT_EQ(VarToStr(seen), "b");
 }
 
+// A handler that raises part way through an insert leaves the controller's bracket closed, so that later
+// changes still reach the rows.
+TEST_F(Controller, AFailingNewRecordHandlerLeavesTheInfoUnlocked) {
+  DC->OnNewRecord = [](TcxCustomDataController*, int32_t) { throw Exception("refused"); };
+  EXPECT_THROW(DC->Insert(), Exception);
+  EXPECT_FALSE(DC->IsInfoLocked());
+}
+
 // The sort keys must order texts exactly as the comparisons they replace.
 TEST(SortKeys, OrderTextsAsTheAnsiComparisons) {
   const std::vector<String> alphabet = {"a", "B", "я", "Я", "е", "ё", "Ё", "Е", "1", "9", " ", "-", "z", "Ж",

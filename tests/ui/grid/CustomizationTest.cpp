@@ -14,6 +14,7 @@
 #include "ui/editors-more/cxCheckListBox.h"
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridCustomization.h"
+#include "ui/grid/cxGridTableController.h"
 #include "ui/grid/cxGridTableCustomization.h"
 #include "ui/grid/cxGridTableDragAndDrop.h"
 #include "ui/grid/cxGridTableView.h"

@@ -24,6 +24,7 @@
 #include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridDBTableView.h"
+#include "ui/grid/cxGridTableViewInfo.h"
 
 namespace grid_test {
 namespace {

@@ -11,6 +11,7 @@
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridFilterBox.h"
 #include "ui/grid/cxGridFilterPopup.h"
+#include "ui/grid/cxGridTableController.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 

@@ -9,6 +9,7 @@
 #include "rtl/ClassRegistry.h"
 #include "rtl/Filer.h"
 #include "rtl/StringLists.h"
+#include "ui/editors/cxEdit.h"
 
 namespace grid_test {
 namespace {

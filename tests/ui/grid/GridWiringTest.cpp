@@ -23,6 +23,7 @@
 #include "ui/grid/cxFilterControl.h"
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridFilterBox.h"
+#include "ui/grid/cxGridTableController.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 #include "ui/grid/cxStyles.h"

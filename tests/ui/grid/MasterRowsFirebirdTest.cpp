@@ -14,6 +14,7 @@
 #include "ui/grid/cxGridDBTableView.h"
 #include "ui/grid/cxGridMasterDataRow.h"
 #include "ui/grid/cxGridTableView.h"
+#include "ui/grid/cxGridTableViewInfo.h"
 
 namespace grid_test {
 namespace {

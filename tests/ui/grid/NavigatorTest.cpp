@@ -13,6 +13,7 @@
 #include "ui/base/cxGraphics.h"
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridDBTableView.h"
+#include "ui/grid/cxGridTableViewInfo.h"
 #include "ui/grid/cxNavigator.h"
 
 namespace grid_test {

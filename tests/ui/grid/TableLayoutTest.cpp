@@ -15,6 +15,7 @@
 #include "ui/data/cxFilter.h"
 #include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridTableController.h"
 #include "ui/grid/cxGridTableCustomization.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"

@@ -16,6 +16,7 @@
 #include "ui/base/dxOffice11.h"
 #include "ui/data/cxCustomData.h"
 #include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridTableController.h"
 #include "ui/grid/cxGridTableDragAndDrop.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"

@@ -18,6 +18,7 @@
 #include "ui/editors/cxTextEdit.h"
 #include "ui/grid/cxFilterControl.h"
 #include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridTableController.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 

@@ -12,6 +12,7 @@
 #include "X11FormsFixture.h"
 #include "X11Peer.h"
 #include "X11Steps.h"
+#include "ui/grid/cxGridTableController.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 

@@ -1,4 +1,4 @@
-#include "tools/OwnDatabaseBuilder.h"
+#include "app/owndb/OwnDatabaseBuilder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/OwnDatabase.h"
+#include "app/owndb/OwnDatabase.h"
 #include "dbaccess/FIBDatabase.h"
 #include "dbaccess/FIBErrors.h"
 #include "dbaccess/IB_Intf.h"

@@ -1,7 +1,8 @@
 #pragma once
-// Makes the program's own database "db.gdb" from the statements in app/OwnDatabase.h, through the
-// project's own database library and the embedded engine. Used by the build (the make-db-gdb tool) and by
-// the program's tests, which need the same database the program runs on.
+// Makes the program's own database "db.gdb" from the statements in OwnDatabase.h, through the project's
+// own database library and the embedded engine. Used by the program (the user's own db.gdb on a first
+// start), by the build (the make-db-gdb tool) and by the program's tests, which need the same database the
+// program runs on.
 
 #include "rtl/System.h"
 
