@@ -63,13 +63,21 @@ void SignalThenAttach(const String& db, int signal, bool refuse, int tries) {
   std::_Exit(0);
 }
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kLibraryHandlesSignals = false;  // the thread sanitizer holds the library's handler back
+#else
+constexpr bool kLibraryHandlesSignals = true;
+#endif
+
 TEST(EngineShutdownDeathTest, ASignalStopsTheEngineUnlessShutdownsForSignalsAreRefused) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
     TempDir dir;
     // What the library does on its own: the process goes on, its engine does not.
-    EXPECT_EXIT(SignalThenAttach(dir.File("s.fdb"), signal, false, 600), ::testing::ExitedWithCode(1), "");
+    if (kLibraryHandlesSignals) {
+      EXPECT_EXIT(SignalThenAttach(dir.File("s.fdb"), signal, false, 600), ::testing::ExitedWithCode(1), "");
+    }
     EXPECT_EXIT(SignalThenAttach(dir.File("r.fdb"), signal, true, 60), ::testing::ExitedWithCode(0), "");
   }
 }
