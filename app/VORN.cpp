@@ -120,7 +120,13 @@ void OnSessionEndSignal(int signal) {
 // On the main thread: the window closes as its own close does, once no run goes on (a run that goes on
 // stops before its next file and said why in its report).
 void CloseForSessionEnd() {
-  if (!Application || Application->Terminated() || !fmMain) return;
+  if (!Application || Application->Terminated()) return;
+  // Before the main window is the application's (a start-up message waits, say for a database that cannot
+  // be opened) there is no window to close: the program ends, and the waiting message with it.
+  if (!fmMain || Application->MainForm() != fmMain) {
+    Application->Terminate();
+    return;
+  }
   if (TdmMain* module = fmMain->Module(); module && module->Running()) {
     if (gSessionEndTimer == 0) gSessionEndTimer = SetMainLoopTimer(100, [] { CloseForSessionEnd(); });
     return;

@@ -399,6 +399,19 @@ std::map<std::string, std::vector<std::string>> BackupFiles(const std::string& r
   return found;
 }
 
+TEST_F(ProgramProcess, ASignalWhileAStartUpMessageWaitsEndsTheProgram) {
+  // The program's own database is damaged: the start says so in a message of its own, before the main
+  // window is the program's (after it the program would go on, unable to check a password). The signal ends
+  // the program as a close does.
+  std::ofstream(ProgramFolder + "/db.gdb", std::ios::binary | std::ios::trunc) << std::string(16384, 'x');
+  Start(Display.c_str());
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(WaitUntil("the message about the program's database", [&] { return Shown(ProductTitle); }));
+  ASSERT_EQ(kill(pid_, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(60), 0) << FileBytes(Log);
+  EXPECT_TRUE(Windows().empty());
+}
+
 TEST_F(ProgramProcess, SigtermDuringABackupOfSeveralFilesEndsTheRunBetweenFilesAndRecordsWhatWasBackedUp) {
   // Four databases of some 40 MB each, so that each backup takes a while.
   const std::string databases = Root.File("databases"), backups = Root.File("backups");
