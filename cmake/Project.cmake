@@ -97,11 +97,9 @@ set(VORN_PCH_FORMS ${VORN_PCH_RTL}
     <forms/Forms.h> <forms/Controls.h> <forms/Graphics.h> <forms/StdCtrls.h> <forms/ExtCtrls.h> <forms/ImgList.h>
     <forms/Menus.h>)
 
-# _vorn_pch(<target> <libraries it uses>...): its precompiled header, by the highest layer it uses.
-function(_vorn_pch target)
-  if(NOT VORN_PCH)
-    return()
-  endif()
+# _vorn_pch_level(<out> <target> <libraries it uses>...): "forms", "rtl" or "" (uses no library of ours), by
+# the highest layer the target or its libraries sit on.
+function(_vorn_pch_level out target)
   set(_level "")
   foreach(_lib ${target} ${ARGN})
     if(_lib STREQUAL "vorn_forms")
@@ -117,6 +115,15 @@ function(_vorn_pch target)
       endif()
     endif()
   endforeach()
+  set(${out} "${_level}" PARENT_SCOPE)
+endfunction()
+
+# _vorn_pch(<target> <libraries it uses>...): its precompiled header, by the highest layer it uses.
+function(_vorn_pch target)
+  if(NOT VORN_PCH)
+    return()
+  endif()
+  _vorn_pch_level(_level ${target} ${ARGN})
   if(_level STREQUAL "")
     return()  # uses no library of ours (the layer checker's tests)
   endif()
@@ -128,6 +135,45 @@ function(_vorn_pch target)
   else()
     target_precompile_headers(${target} REUSE_FROM vorn_${_level})
   endif()
+endfunction()
+
+# The tests' own code is compiled without optimisation in the sanitizer builds. A test source is a row of
+# long functions, each a chain of checks, run once: optimising them was two thirds of the test build's time
+# and bought nothing at run time, where the libraries under test (optimised as before) do the work. The
+# sanitizers instrument it all the same. A precompiled header must be made with the optimisation level of
+# the sources that use it, so the tests have two of their own, the libraries' two with GoogleTest added:
+# vorn_test_pch_rtl and vorn_test_pch_forms, each compiled once and reused by every test executable.
+set(VORN_TEST_OPTIONS $<$<CONFIG:Asan,Tsan>:-O0>)
+
+# vorn_test_options(<target>): what every test executable is compiled with (vorn_test does it for its
+# executables; a test executable declared by hand calls it itself).
+function(vorn_test_options target)
+  target_compile_options(${target} PRIVATE ${VORN_TEST_OPTIONS})
+endfunction()
+
+# _vorn_test_pch(<test executable> <libraries it uses>...)
+function(_vorn_test_pch target)
+  if(NOT VORN_PCH)
+    return()
+  endif()
+  _vorn_pch_level(_level ${target} ${ARGN})
+  if(_level STREQUAL "")
+    return()
+  endif()
+  set(_pch vorn_test_pch_${_level})
+  if(NOT TARGET ${_pch})
+    set(_anchor "${CMAKE_BINARY_DIR}/${_pch}.cpp")
+    file(CONFIGURE OUTPUT "${_anchor}" CONTENT "// The anchor of the tests' precompiled header: no code of its own.\n")
+    add_library(${_pch} OBJECT "${_anchor}")
+    target_link_libraries(${_pch} PRIVATE vorn_${_level} GTest::gtest)
+    vorn_test_options(${_pch})
+    if(_level STREQUAL "rtl")
+      target_precompile_headers(${_pch} PRIVATE ${VORN_PCH_RTL} <gtest/gtest.h>)
+    else()
+      target_precompile_headers(${_pch} PRIVATE ${VORN_PCH_FORMS} <gtest/gtest.h>)
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${_pch})
 endfunction()
 
 # vorn_library(<target> [DEPS <targets>...] [PUBLIC_LIBS <libs>...])
@@ -183,7 +229,8 @@ function(vorn_test label)
   vorn_test_fonts(${_exe})
   _vorn_unity(${_exe})
   target_link_libraries(${_exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  _vorn_pch(${_exe} ${ARG_LIBS})
+  vorn_test_options(${_exe})
+  _vorn_test_pch(${_exe} ${ARG_LIBS})
   # Every test sees its own folder and the shared helpers (mutation loop, artifacts folder, scratch data).
   target_include_directories(${_exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${VORN_ROOT}/tests/support")
   # Where pictures go when the environment names no folder (see tests/support/Artifacts.h).
