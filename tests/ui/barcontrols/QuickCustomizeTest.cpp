@@ -15,6 +15,7 @@
 namespace {
 
 using barcontrols_test::ToolbarTest;
+using barcontrols_test::SaveScreenPart;
 
 class QuickCustomizeTest : public ToolbarTest {
 protected:
