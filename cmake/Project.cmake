@@ -143,12 +143,11 @@ endfunction()
 # sanitizers instrument it all the same. A precompiled header must be made with the optimisation level of
 # the sources that use it, so the tests have two of their own, the libraries' two with GoogleTest added:
 # vorn_test_pch_rtl and vorn_test_pch_forms, each compiled once and reused by every test executable.
-set(VORN_TEST_OPTIONS $<$<CONFIG:Asan,Tsan>:-O0>)
-
+#
 # vorn_test_options(<target>): what every test executable is compiled with (vorn_test does it for its
 # executables; a test executable declared by hand calls it itself).
 function(vorn_test_options target)
-  target_compile_options(${target} PRIVATE ${VORN_TEST_OPTIONS})
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Asan,Tsan>:-O0>)
 endfunction()
 
 # _vorn_test_pch(<test executable> <libraries it uses>...)

@@ -107,23 +107,20 @@ private:                                              \
 // Defines the metaclass of a class declared with RTL_CLASS, at namespace scope in its home source (the name
 // may be qualified: RTL_DEFINE_CLASS(grid_test::TRow)). A source's own class that nothing makes leaves
 // these unused, hence maybe_unused.
-#define RTL_DEFINE_CLASS(Self)                                                                         \
-  [[maybe_unused]] TClass Self::StaticClass() {                                                        \
-    static const TMetaClass meta(Self::rtl_ClassName, Self::inherited::StaticClass(),                  \
-                                 ::rtl_detail::FactoryOf<Self>(), ::rtl_detail::PublishedOf<Self>()); \
-    return &meta;                                                                                      \
-  }                                                                                                    \
-  [[maybe_unused]] TClass Self::ClassType() const { return StaticClass(); }
+#define RTL_DEFINE_CLASS(Self) RTL_DEFINE_CLASS_AS([[maybe_unused]], Self)
 
 // The same, inline, right after the class in a header that several programs include and no library holds
 // (helpers of the tests and benchmarks).
-#define RTL_DEFINE_CLASS_INLINE(Self)                                                                  \
-  inline TClass Self::StaticClass() {                                                                  \
+#define RTL_DEFINE_CLASS_INLINE(Self) RTL_DEFINE_CLASS_AS(inline, Self)
+
+// The definitions both make, each function declared with `Specifier`.
+#define RTL_DEFINE_CLASS_AS(Specifier, Self)                                                           \
+  Specifier TClass Self::StaticClass() {                                                               \
     static const TMetaClass meta(Self::rtl_ClassName, Self::inherited::StaticClass(),                  \
                                  ::rtl_detail::FactoryOf<Self>(), ::rtl_detail::PublishedOf<Self>()); \
     return &meta;                                                                                      \
   }                                                                                                    \
-  inline TClass Self::ClassType() const { return StaticClass(); }
+  Specifier TClass Self::ClassType() const { return StaticClass(); }
 
 // The lifetime checks (the sanitizer build) need the class being constructed even when the object is
 // later destroyed without Free, where a destructor no longer knows its final class. Each class level adds
