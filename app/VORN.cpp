@@ -151,6 +151,13 @@ void WatchSessionEndSignals() {
 
 }  // namespace
 
+void EndProgramForLostDisplay() {
+  // Nothing can be shown or saved of the windows any more; the run that goes on stops after its file and
+  // is recorded, its report kept, and the program's database closed as at a session's end.
+  RequestSessionEnd(SessionEndDisplayLost);
+  CloseForSessionEnd();
+}
+
 void CatchSessionEndSignals() {
   if (gSessionEndPipe[0] >= 0) return;
   if (::pipe2(gSessionEndPipe, O_CLOEXEC) != 0) return;

@@ -30,6 +30,10 @@ void LetGoOfTerminal();
 // shut the embedded engine down under the program, is kept from doing so (RefuseEngineShutdownOnSignals).
 // The program's main calls it once, before the window system and the engine start.
 void CatchSessionEndSignals();
+// The connection to the X server was lost (the server ended, or it closed the program's connection): the
+// program ends as at a session's end (RequestSessionEnd with SessionEndDisplayLost), without a window to
+// show or a window state to save. Called by the X11 backend from the event loop.
+void EndProgramForLostDisplay();
 // Whether the locale's character set is UTF-8 after PrepareProcessEnvironment.
 bool LocaleIsUtf8();
 

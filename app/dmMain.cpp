@@ -11,6 +11,7 @@
 #include "app/owndb/OwnDatabaseBuilder.h"
 #include "datasets/pZAZDataSet.h"
 #include "db/DB.h"
+#include "dbaccess/FIBDatabase.h"
 #include "dbaccess/FIBErrors.h"
 #include "dbaccess/ZAZQuery.h"
 #include "dbaccess/pZAZDatabase.h"
@@ -66,7 +67,9 @@ RTL_PUBLISHED(TdmMain) {
 TdmMain::TdmMain(TComponent* AOwner)
     : TComponent(AOwner), FThread(std::this_thread::get_id()), FWorkerLines(std::make_unique<TWorkerLines>()) {}
 
-TdmMain::~TdmMain() = default;
+TdmMain::~TdmMain() {
+  if (FEngineStart.joinable()) FEngineStart.join();
+}
 
 void TdmMain::AfterConstruction() {
   TComponent::AfterConstruction();
@@ -74,6 +77,7 @@ void TdmMain::AfterConstruction() {
 }
 
 void TdmMain::BeforeDestruction() {
+  LetGoOfEngineConnection();
   // The data sources go quiet before the datasets close with the module: a data change would otherwise
   // reach a handler that reads datasets already freed, or call the window.
   if (dsProjects) dsProjects->OnDataChange = TDataChangeEvent();
@@ -142,7 +146,7 @@ String OwnDatabaseFailureText(const String& path, const Exception& error) {
   else if (!fib)
     reason = detail;
   else if (const String said = ErrorText(error); said != detail)
-    reason = said.substr(0, said.find(" : "));  // the Russian sentence of a known failure
+    reason = said.substr(0, std::min(said.find(" : "), said.find("\r\n")));  // the Russian sentence of a known failure
   else
     reason = "Сервер БД не открыл файл.";
   String text = "Не удается открыть базу данных программы " + path + "!";
@@ -155,15 +159,77 @@ String OwnDatabaseFailureText(const String& path, const Exception& error) {
 }  // namespace
 
 bool TdmMain::OpenOwnDatabase(const String& programFolder) {
+  if (!LocateOwnDatabase(programFolder)) return false;
+  FinishOpeningOwnDatabase();
+  return true;
+}
+
+bool TdmMain::LocateOwnDatabase(const String& programFolder) {
   FOwnDatabaseFailure.clear();
+  FOwnDatabasePath.clear();
+  FOwnDatabasePending = false;
   String path;
   try {
     path = FindOwnDatabase(programFolder, FDataFolder);
     if (path.empty() && !MakeUsersOwnDatabase().empty()) path = FindOwnDatabase(programFolder, FDataFolder);
-    if (path.empty()) {
-      if (FWindow) FWindow->ShowMessageText("Не найдена база данных DB.GDB! Программа будет закрыта.");
-      return false;
+  } catch (const Exception&) {
+    path.clear();
+  }
+  if (path.empty()) {
+    if (FWindow) FWindow->ShowMessageText("Не найдена база данных DB.GDB! Программа будет закрыта.");
+    return false;
+  }
+  FOwnDatabasePath = path;
+  FOwnDatabasePending = true;
+  return true;
+}
+
+void TdmMain::StartEngine(std::function<void()> ready) {
+  if (!FOwnDatabasePending || FEngineStart.joinable()) return;
+  // The engine starts (its libraries load, it looks for its collation library) with a connection of its
+  // own to the program's database, on a thread of its own: the window is shown meanwhile. The connection
+  // stays until the module's own one is open, so that the database stays open in the engine in between.
+  const String path = FOwnDatabasePath;
+  const String params = Database->DBParams()->Text();
+  FEngineStart = std::thread([this, path, params, ready = std::move(ready)] {
+    TFIBDatabase* db = nullptr;
+    try {
+      db = New<TFIBDatabase>(nullptr);
+      db->SetDBName(path);
+      db->DBParams()->SetText(params);
+      db->Open();
+    } catch (...) {
+      // The module's own opening meets the failure again and says it.
+      if (db) db->Free();
+      db = nullptr;
     }
+    FEngineConnection = db;
+    if (ready) ready();
+  });
+}
+
+void TdmMain::WaitForEngine() {
+  if (FEngineStart.joinable()) FEngineStart.join();
+}
+
+void TdmMain::LetGoOfEngineConnection() {
+  WaitForEngine();
+  if (!FEngineConnection) return;
+  try {
+    FEngineConnection->Close();
+  } catch (const Exception&) {
+    // a connection that was only there to start the engine: nothing depends on its end
+  }
+  FEngineConnection->Free();
+  FEngineConnection = nullptr;
+}
+
+void TdmMain::FinishOpeningOwnDatabase() {
+  if (!FOwnDatabasePending) return;
+  FOwnDatabasePending = false;
+  WaitForEngine();
+  const String path = FOwnDatabasePath;
+  try {
     Database->Close();
     Database->SetDBName(path);
     Database->Open();
@@ -171,12 +237,15 @@ bool TdmMain::OpenOwnDatabase(const String& programFolder) {
     qProjects->Open();
     qOptions->Open();
   } catch (const Exception& e) {
+    LetGoOfEngineConnection();
     FOwnDatabaseFailure = OwnDatabaseFailureText(path, e);
     if (FWindow) FWindow->ShowMessageText(FOwnDatabaseFailure);
-    return true;
+    return;
   }
+  LetGoOfEngineConnection();
   TellOfUnfinishedRestores();
-  return true;
+  TellOfUnrecordedBackups();
+  TellOfKeptReports();
 }
 
 void TdmMain::TellOfUnfinishedRestores() {

@@ -36,6 +36,7 @@ class TField;
 class TStringField;
 class TStrings;
 class TdxMemData;
+class TFIBDatabase;
 class TpZAZBackupService;
 class TpZAZDataSet;
 class TpZAZDatabase;
@@ -235,6 +236,11 @@ private:
 String ErrorText(const Exception& error);
 // The same without the Russian sentence before the known failures: what the library or the server said.
 String ServerErrorText(const Exception& error);
+// The Russian sentence of a failure the server says in its own words whatever its code: the disk full
+// ("free disk space exhausted", "No space left on device"), the connection lost ("Error reading data from
+// the connection"), a backup file it cannot open ("cannot open backup file"); "" for any other text.
+// ErrorText puts it first, with the server's text on a line of its own after it.
+String ServerFailureSentence(const String& serverText);
 
 // Writes the report's text to the file as UTF-8 text: the lines as they were appended (a line the memo
 // wraps on screen stays one line; a line the user typed stays) without the blanks at their ends, each
@@ -299,11 +305,18 @@ TValidationFindings ReadValidationFindings(const String& serverText);
 
 // ---- the session's request to end the program ---------------------------------------------------------
 
+// The folder of the reports kept of runs the session's end stopped: $XDG_STATE_HOME/vorn, or
+// ~/.local/state/vorn when the variable is unset or not absolute; dataFolder (the folder of the program's
+// own database) when neither is usable.
+String KeptReportFolder(const String& dataFolder);
+
 // A request of the session to end the program: a signal (SIGTERM from a logout, systemctl, kill or
 // timeout; SIGINT; SIGHUP), made from any thread. While a run goes on, it says so in the report at once and
 // stops before its next file (naming the files it did not handle); the window closes once no run goes on.
 // 0 withdraws the request.
 void RequestSessionEnd(int signal);
+// The request made when the connection to the display was lost (no signal).
+inline constexpr int SessionEndDisplayLost = -1;
 // The signal of the request, 0 when none came.
 int SessionEndSignal();
 
@@ -349,11 +362,25 @@ public:
   // connect or open: the message that the program's database cannot be opened and why
   // (OwnDatabaseFailure), and true (the window comes up with what was opened).
   bool OpenOwnDatabase(const String& programFolder);
+  // OpenOwnDatabase in steps, so that the window is shown while the engine starts: LocateOwnDatabase finds
+  // (or makes) db.gdb, or says that it is missing and returns false; StartEngine starts the engine on a
+  // thread of its own (a connection to db.gdb) and calls `ready` on that thread once it is up;
+  // FinishOpeningOwnDatabase, on the module's thread, waits for the engine and opens the connection and the
+  // datasets as OpenOwnDatabase does (once; later calls do nothing). Without StartEngine it starts the
+  // engine itself.
+  bool LocateOwnDatabase(const String& programFolder);
+  void StartEngine(std::function<void()> ready);
+  void FinishOpeningOwnDatabase();
+  // Whether db.gdb was found and is still to be opened (FinishOpeningOwnDatabase).
+  bool OwnDatabasePending() const { return FOwnDatabasePending; }
   // Whether the program's own database is open and its options row there.
   bool OwnDatabaseOpen() const;
   // "" when a login can be checked; otherwise why it cannot (the program's database is not open, or has
   // no options row): the login says that instead of calling the password wrong.
   String LoginRefusal() const;
+  // The dated folders of the backup roots that hold backup files (*.gbk) and have no BACKUPS row, by root
+  // and name.
+  std::vector<String> UnrecordedBackupFolders();
   // The message of the failed opening ("" when none failed).
   const String& OwnDatabaseFailure() const { return FOwnDatabaseFailure; }
   // The window's close: posts a pending edit of the projects, commits with retaining.
@@ -415,6 +442,16 @@ private:
   // At start: names the files an unfinished restore left in the projects' database folders (a message and
   // the report), saying that they can be deleted.
   void TellOfUnfinishedRestores();
+  // At start: names the dated folders of the backup roots (the projects' and the fallback one) that hold
+  // backup files but have no BACKUPS row (a run that died before it recorded them), a message and the
+  // report.
+  void TellOfUnrecordedBackups();
+  // At start: names the reports kept of runs the session's end stopped (KeepReportOfStoppedRun), once.
+  void TellOfKeptReports();
+  // After a run the session's end stopped (the window closes right after it): the report goes into a file
+  // named by the moment ("Отчет-dd-mm-yyyy-hh-nn-ss.txt") in the folder of kept reports
+  // (KeptReportFolder), and the next start says where it is.
+  void KeepReportOfStoppedRun();
   // The refusal of a backup whose database paths the engine cannot record in a backup ("" when none is).
   String CheckEnginePaths(const TProjectSettings& project, const std::vector<String>& files) const;
   // The names of the list's rows in the order the file grid of `page` shows them (the window's
@@ -425,9 +462,17 @@ private:
   // The folder of the current backup row; false (folder empty) when the row has no root to join.
   String CurrentBackupFolder();
 
+  // The start of the engine beside the window (StartEngine).
+  void WaitForEngine();
+  void LetGoOfEngineConnection();
+
   IMainWindow* FWindow = nullptr;
   TReport FReport;
   String FDataFolder;
+  String FOwnDatabasePath;
+  bool FOwnDatabasePending = false;
+  std::thread FEngineStart;
+  TFIBDatabase* FEngineConnection = nullptr;  // written by FEngineStart, read after it was joined
   String FOwnDatabaseFailure;
   bool FRunning = false;
   bool FSessionEndSaid = false;  // the run that goes on said that the program will close

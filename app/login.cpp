@@ -40,6 +40,8 @@ void TfmLogin::FormActivate(TObject*) {
 
 void TfmLogin::cxButton2Click(TObject*) {
   TdmMain* module = fmMain ? fmMain->Module() : nullptr;
+  // The password waits for the program's database, which opens once the engine started.
+  if (module) module->FinishOpeningOwnDatabase();
   // A password is wrong only when there was one to compare with.
   if (const String refusal = module ? module->LoginRefusal() : String(); !refusal.empty()) {
     ShowMessage(WrapLongWords(refusal));

@@ -45,6 +45,8 @@ constexpr UINT WM_SHOWLOGIN = WM_APP + 1;
 constexpr UINT WM_DESKTOPOPENFAILED = WM_APP + 2;
 // Posted by the report's resize: its view is filled once the memo has its new size.
 constexpr UINT WM_FILLREPORTVIEW = WM_APP + 3;
+// Posted by the thread that starts the database engine once it is up: the program's database opens.
+constexpr UINT WM_OWNDATABASEREADY = WM_APP + 4;
 
 String& ProgramFolderSetting() {
   static String folder;
@@ -240,10 +242,16 @@ void TfmMain::FormCreate(TObject*) {
   SetActiveControl(pcAll);
   String folder = ProgramFolderSetting();
   if (folder.empty()) folder = ProgramFolder();
-  if (!FModule->OpenOwnDatabase(folder)) {
+  if (!FModule->LocateOwnDatabase(folder)) {
     SetProgramExitCode(ExitNoOwnDatabase);
     Application->Terminate();
+    return;
   }
+  // The engine starts beside the window: the window and the login dialog are shown meanwhile, and the
+  // program's database opens once the engine is up (or when the password is checked, whichever comes
+  // first).
+  const HWND window = Handle();
+  FModule->StartEngine([window] { PostMessage(window, WM_OWNDATABASEREADY, 0, 0); });
 }
 
 void TfmMain::FormActivate(TObject*) {
@@ -258,6 +266,10 @@ void TfmMain::WndProc(TMessage& Message) {
   if (Message.Msg == WM_DESKTOPOPENFAILED) {
     for (String failure = TakeDesktopOpenFailure(); !failure.empty(); failure = TakeDesktopOpenFailure())
       SayOpenFailure(failure);
+    return;
+  }
+  if (Message.Msg == WM_OWNDATABASEREADY) {
+    if (FModule && !Application->Terminated()) FModule->FinishOpeningOwnDatabase();
     return;
   }
   if (Message.Msg == WM_FILLREPORTVIEW) {

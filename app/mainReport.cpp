@@ -261,6 +261,16 @@ String ServerErrorText(const Exception& error) {
   return server;
 }
 
+String ServerFailureSentence(const String& serverText) {
+  // Said by the server's backup and restore utility and by the client library, whatever their codes.
+  if (serverText.find("free disk space exhausted") != String::npos || serverText.find("No space left on device") != String::npos)
+    return "Нет свободного места на диске: файл записан не полностью.";
+  if (serverText.find("Error reading data from the connection") != String::npos)
+    return "Связь с сервером БД потеряна.";
+  if (serverText.find("cannot open backup file") != String::npos) return "Не удается открыть файл резервной копии.";
+  return String();
+}
+
 String ErrorText(const Exception& error) {
   if (const auto* incomplete = dynamic_cast<const EpZAZServiceIncomplete*>(&error)) {
     return incomplete->Action() == 2
@@ -269,6 +279,8 @@ String ErrorText(const Exception& error) {
   }
   const auto* fib = dynamic_cast<const EFIBError*>(&error);
   const String server = ServerErrorText(error);
+  // The server's own text on a line of its own after the Russian sentence.
+  if (const String sentence = ServerFailureSentence(server); !sentence.empty()) return sentence + "\r\n" + server;
   if (!fib) return server;
   if (dynamic_cast<const EFIBInterBaseError*>(&error)) {
     switch (fib->IBErrorCode()) {

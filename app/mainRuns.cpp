@@ -8,14 +8,21 @@
 // Every call into the database engine runs on a thread of its own (RunAlive), the services included: a
 // validation says nothing until it ends, a restore nothing while it builds its indexes, and a server that
 // cannot be reached keeps a connection waiting; the window repaints meanwhile.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <exception>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "app/dmMain.h"
 #include "app/mainPaths.h"
@@ -50,6 +57,8 @@ public:
     } catch (...) {
       // the lines that could not be handed over are lost with the failure that ends the run
     }
+    // A run the session's end stopped: the window closes right after it, and its report with it.
+    if (FModule.FSessionEndSaid || SessionEndSignal() != 0) FModule.KeepReportOfStoppedRun();
     FModule.FRunning = false;
     if (FModule.FWindow) FModule.FWindow->RunStateChanged(false);
   }
@@ -151,6 +160,20 @@ private:
 
 std::atomic<int> gSessionEndSignal{0};
 
+// A dated folder made inside a backup root that a server of another account writes into (say root:firebird
+// 2775) must be as open to that account as the root: it gets the root's group and the root's group bits
+// (set-group-id and group write among them) on top of what the program's umask gave it. What cannot be
+// changed (a group the user is no member of) stays as it is; the server then says it cannot open the file.
+void ShareLikeItsRoot(const String& folder) {
+  const String root = ExtractFileDir(ExcludeTrailingPathDelimiter(folder));
+  struct stat rootState {}, state {};
+  if (::stat(root.c_str(), &rootState) != 0 || ::stat(folder.c_str(), &state) != 0) return;
+  if (state.st_gid != rootState.st_gid && ::chown(folder.c_str(), static_cast<uid_t>(-1), rootState.st_gid) != 0) return;
+  const mode_t mode = state.st_mode & 07777;
+  const mode_t wanted = mode | (rootState.st_mode & (S_IRWXG | S_ISGID));
+  if (wanted != mode) ::chmod(folder.c_str(), wanted);
+}
+
 String SignalName(int signal) {
   switch (signal) {
     case SIGTERM:
@@ -159,6 +182,8 @@ String SignalName(int signal) {
       return "SIGINT";
     case SIGHUP:
       return "SIGHUP";
+    case SessionEndDisplayLost:
+      return "потеряно соединение с дисплеем X11";
     default:
       return "сигнал " + IntToStr(static_cast<int64_t>(signal));
   }
@@ -187,6 +212,187 @@ bool TdmMain::StopsForSessionEnd(TRunProtocol& protocol, const std::vector<Strin
   FReport.Add(String());
   for (size_t i = next; i < names.size(); ++i) protocol.NotDone(names[i]);
   return true;
+}
+
+// ---- what a stopped run leaves for the next start ------------------------------------------------------
+
+namespace {
+
+// The list of the reports kept for the next start, one path a line, in the folder of the kept reports.
+constexpr const char* kKeptReportsList = "kept-reports";
+// More than any list of kept reports needs: a longer file is not read.
+constexpr off_t kKeptReportsListLimit = 64 * 1024;
+
+bool IsBackupStamp(const String& name) {
+  // "dd-mm-yyyy-hh-nn-ss"
+  if (name.size() != 19) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const bool dash = i == 2 || i == 5 || i == 10 || i == 13 || i == 16;
+    if (dash ? name[i] != '-' : (name[i] < '0' || name[i] > '9')) return false;
+  }
+  return true;
+}
+
+bool HoldsBackupFiles(const String& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  bool found = false;
+  while (dirent* e = ::readdir(dir)) {
+    const String name = e->d_name;
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".gbk") != 0) continue;
+    struct stat st {};
+    if (::lstat(JoinPath(folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+}  // namespace
+
+String KeptReportFolder(const String& dataFolder) {
+  String base = GetEnvironmentVariable("XDG_STATE_HOME");
+  if (base.empty() || base[0] != '/') {
+    const String home = GetEnvironmentVariable("HOME");
+    if (home.empty() || home[0] != '/') return dataFolder;
+    base = IncludeTrailingPathDelimiter(home) + ".local/state";
+  }
+  return IncludeTrailingPathDelimiter(base) + "vorn";
+}
+
+void TdmMain::KeepReportOfStoppedRun() {
+  TStrings* lines = FReport.Lines();
+  if (!lines) return;
+  String folder = KeptReportFolder(FDataFolder);
+  if (!DirectoryExists(folder)) {
+    if (!ForceDirectories(folder)) folder = FDataFolder;
+    else ::chmod(folder.c_str(), 0700);  // the user's own reports
+  }
+  if (folder.empty()) return;
+  // Named by the moment, as the save command names a report; a second stop in the same second gets a number.
+  const String stamp = "Отчет-" + BackupStamp(Now());
+  String path = JoinPath(folder, stamp + ".txt");
+  for (int n = 2; FileExists(path) && n < 100; ++n) path = JoinPath(folder, stamp + "-" + IntToStr(static_cast<int64_t>(n)) + ".txt");
+  try {
+    SaveReportToFile(lines, path);
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "Vorn: отчет прерванной работы не сохранен: %s\n", e.Message().c_str());
+    return;
+  }
+  const String list = JoinPath(folder, kKeptReportsList);
+  const int fd = ::open(list.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const String entry = path + "\n";
+  [[maybe_unused]] const ssize_t written = ::write(fd, entry.data(), entry.size());
+  ::close(fd);
+}
+
+void TdmMain::TellOfKeptReports() {
+  std::vector<String> kept;
+  for (const String& folder : {KeptReportFolder(FDataFolder), FDataFolder}) {
+    if (folder.empty()) continue;
+    const String list = JoinPath(folder, kKeptReportsList);
+    const int fd = ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    String text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kKeptReportsListLimit) {
+      text.resize(static_cast<size_t>(st.st_size));
+      size_t got = 0;
+      while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      text.resize(got);
+    }
+    ::close(fd);
+    ::unlink(list.c_str());  // said once
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == String::npos) end = text.size();
+      const String path = text.substr(start, end - start);
+      if (!path.empty() && FileExists(path) &&
+          std::find(kept.begin(), kept.end(), path) == kept.end())
+        kept.push_back(path);
+      start = end + 1;
+    }
+  }
+  if (kept.empty()) return;
+  String text = "Работа программы была прервана ее завершением (сигнал или потеря дисплея), отчет о ней сохранен в файле:";
+  for (const String& path : kept) text += "\r\n" + path;
+  FReport.Add(text);
+  FReport.Flush();
+  if (FWindow) FWindow->ShowMessageText(text);
+}
+
+std::vector<String> TdmMain::UnrecordedBackupFolders() {
+  std::vector<String> roots{FallbackBackupRoot()};
+  std::set<std::pair<dev_t, ino_t>> recorded;
+  try {
+    TFIBQuery* q = New<TFIBQuery>(nullptr);
+    ScopeExit freeQuery([&] { q->Free(); });
+    q->SetDatabase(Database);
+    q->SetTransaction(Transaction);
+    q->SQL()->SetText("SELECT DISTINCT BKFOLDER FROM PROJECTS WHERE BKFOLDER IS NOT NULL");
+    q->ExecQuery();
+    while (!q->Eof()) {
+      roots.push_back(q->Fields(0)->GetAsString());
+      q->FetchNext();
+    }
+    q->CloseCursor();
+    // Each row's folder by the rule the restore page finds it with; a deleted project's rows fall back.
+    q->SQL()->SetText("SELECT B.BKDATE, P.BKFOLDER FROM BACKUPS B LEFT JOIN PROJECTS P ON P.ID = B.IDPROJECT");
+    q->ExecQuery();
+    while (!q->Eof()) {
+      TProjectSettings project;
+      if (!q->Fields(1)->GetIsNull()) project.BkFolder = q->Fields(1)->GetAsString();
+      const String folder = BackupFolderOf(BackupRootOf(project), q->Fields(0)->GetAsDateTime());
+      struct stat st {};
+      if (::stat(folder.c_str(), &st) == 0) recorded.emplace(st.st_dev, st.st_ino);
+      q->FetchNext();
+    }
+    q->CloseCursor();
+  } catch (const Exception&) {
+    return {};  // nothing to tell what could not be read
+  }
+  std::vector<String> found;
+  std::set<std::pair<dev_t, ino_t>> seen;
+  for (const String& root : roots) {
+    if (root.empty()) continue;
+    DIR* dir = ::opendir(root.c_str());
+    if (!dir) continue;
+    std::vector<String> names;
+    while (dirent* e = ::readdir(dir))
+      if (IsBackupStamp(e->d_name)) names.push_back(e->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const String& name : names) {
+      const String folder = JoinPath(root, name);
+      struct stat st {};
+      if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+      const std::pair<dev_t, ino_t> id(st.st_dev, st.st_ino);
+      if (recorded.count(id) || !seen.insert(id).second) continue;
+      if (HoldsBackupFiles(folder)) found.push_back(folder);
+    }
+  }
+  return found;
+}
+
+void TdmMain::TellOfUnrecordedBackups() {
+  const std::vector<String> folders = UnrecordedBackupFolders();
+  if (folders.empty()) return;
+  String text =
+      "Найдены резервные копии БД, которых нет в списке резервных копий: резервирование было прервано (программа "
+      "была закрыта или остановлена). Файлы резервных копий остались в директориях:";
+  for (const String& folder : folders) text += "\r\n" + folder;
+  FReport.Add(text);
+  FReport.Flush();
+  if (FWindow) FWindow->ShowMessageText(text);
 }
 
 // ---- keeping the window alive while the engine works ------------------------------------------------
@@ -375,12 +581,32 @@ void TdmMain::BackupDatabases(intptr_t tag) {
     message("Не удается создать файлы резервных копий БД!");
     return;
   }
+  ShareLikeItsRoot(folder);
 
   TRunProtocol protocol(FReport, rkBackup);
   protocol.Begin();
   TDetachAtEnd<TpZAZBackupService> detach{BackupService};
   std::vector<String> backedUp;
   std::vector<String> written;  // what the failed backups left
+  // The row is written as soon as the first file is complete: whatever ends the process afterwards (a
+  // kill, the display gone), what the folder holds stays listed. One attempt: a row that cannot be
+  // written fails every file of the run.
+  bool recorded = false;
+  String recordFailure;
+  auto record = [&] {
+    if (recorded || !recordFailure.empty()) return;
+    try {
+      qBackups->Insert();
+      qBackups->FieldByName("BKDATE")->SetAsDateTime(moment);
+      qBackups->FieldByName("IDPROJECT")->SetAsInteger(project.ID);
+      qBackups->Post();
+      Transaction->CommitRetaining();
+      recorded = true;
+    } catch (const Exception& e) {
+      if (qBackups->State() == dsInsert) qBackups->Cancel();
+      recordFailure = ErrorText(e);
+    }
+  };
   for (size_t next = 0; next < files.size(); ++next) {
     if (StopsForSessionEnd(protocol, files, next)) break;
     const String& file = files[next];
@@ -399,8 +625,11 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       });
       FReport.Add(String());
       backedUp.push_back(file);
+      record();
     } catch (const Exception& e) {
       protocol.Error(file, e);
+      if (ServerErrorText(e).find("cannot open backup file") != String::npos)
+        FReport.Add("Возможно, у учетной записи, под которой работает сервер БД, нет права на запись в директорию " + folder);
       // What a failed backup wrote is no backup: renamed out of the "*.gbk" the restore page lists.
       if (FileExists(target)) {
         if (RenameFile(target, target + ".failed"))
@@ -413,16 +642,9 @@ void TdmMain::BackupDatabases(intptr_t tag) {
   }
   if (window) window->ShowPage(mpReport);
   if (!backedUp.empty()) {
-    // The row first: a backup the program cannot list is no success.
-    try {
-      qBackups->Insert();
-      qBackups->FieldByName("BKDATE")->SetAsDateTime(moment);
-      qBackups->FieldByName("IDPROJECT")->SetAsInteger(project.ID);
-      qBackups->Post();
-      Transaction->CommitRetaining();
-    } catch (const Exception& e) {
-      if (qBackups->State() == dsInsert) qBackups->Cancel();
-      FReport.Add("Произошла ошибка : резервная копия не записана в базу данных программы : " + ErrorText(e));
+    // A backup the program cannot list is no success.
+    if (!recorded) {
+      FReport.Add("Произошла ошибка : резервная копия не записана в базу данных программы : " + recordFailure);
       FReport.Add("Файлы резервной копии остались в директории " + folder);
       for (const String& file : backedUp) protocol.NotDone(file);
     }

@@ -24,6 +24,7 @@
 #include "BenchBackup.h"
 #include "BenchDb.h"
 #include "BenchRuns.h"
+#include "FirstWindow.h"
 #include "app/VORN.h"
 #include "app/dmMain.h"
 #include "app/owndb/OwnDatabaseBuilder.h"
@@ -287,3 +288,59 @@ static void BM_ProgramProcessMinute(benchmark::State& state) {
 }
 // Five pairs after the untimed first runs, with the database made first: about a quarter of an hour.
 BENCHMARK(BM_ProgramProcessMinute)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The program's start as its user sees it, against xmessage: from the process's start to its first
+// painted window on the X server (Xvfb of scripts/bench.sh, or VORN_X11_DISPLAY / DISPLAY). The program is
+// the built executable copied beside a db.gdb of its own, started with its user folders in a scratch
+// folder; its first window is its main window with the login dialog over it (the database engine starts
+// beside them and the password waits for it). xmessage shows one line of text and a button. Both are
+// watched by the same observer (FirstWindow.h: the server's own report of every change to a new
+// top-level window, whose pixels are then looked at), started in alternating order, and ended with
+// SIGTERM before the next start. "ratio" is the program's median over xmessage's (the goal: at most 4).
+static void BM_ProgramFirstWindowAgainstXmessage(benchmark::State& state) {
+  const char* display = std::getenv("VORN_X11_DISPLAY");
+  if (!display || !*display) display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    state.SkipWithError("no X display (set VORN_X11_DISPLAY or DISPLAY, e.g. under Xvfb)");
+    return;
+  }
+  if (!FileExists("/usr/bin/xmessage")) {
+    state.SkipWithError("no /usr/bin/xmessage");
+    return;
+  }
+  PrepareProcessEnvironment();
+  TProgramScratch scratch;
+  const std::string programDir = scratch.Dir + "/program";
+  for (const char* d : {"/program", "/home", "/config", "/data", "/state", "/registry"}) ForceDirectories(scratch.Dir + d);
+  const std::string executable = programDir + "/vorn";
+  std::filesystem::copy_file(VORN_PROGRAM_PATH, executable);
+  CreateOwnDatabase(programDir + "/db.gdb");
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const char* drop : {"DISPLAY=", "HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=", "VORN_REGISTRY_DIR="})
+      replaced = replaced || entry.rfind(drop, 0) == 0;
+    if (!replaced) env.push_back(entry);
+  }
+  env.push_back(std::string("DISPLAY=") + display);
+  env.push_back("HOME=" + scratch.Dir + "/home");
+  env.push_back("XDG_CONFIG_HOME=" + scratch.Dir + "/config");
+  env.push_back("XDG_DATA_HOME=" + scratch.Dir + "/data");
+  env.push_back("XDG_STATE_HOME=" + scratch.Dir + "/state");
+  env.push_back("VORN_REGISTRY_DIR=" + scratch.Dir + "/registry");
+  std::vector<benchruns::TSide> sides{
+      {"program",
+       [&](double& s) { return firstwindow::TimeFirstPaintedWindow(display, {executable}, env, s); }},
+      {"xmessage",
+       [&](double& s) {
+         return firstwindow::TimeFirstPaintedWindow(display, {"/usr/bin/xmessage", "Vorn"}, env, s);
+       }},
+  };
+  benchruns::Measure(state, sides);
+  const double program = benchruns::MedianOf(sides, "program"), xmessage = benchruns::MedianOf(sides, "xmessage");
+  state.counters["program_ms"] = program * 1000;
+  state.counters["xmessage_ms"] = xmessage * 1000;
+  state.counters["ratio"] = xmessage > 0 ? program / xmessage : 0;
+}
+BENCHMARK(BM_ProgramFirstWindowAgainstXmessage)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();

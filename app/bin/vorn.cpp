@@ -15,6 +15,7 @@ int main() {
     std::fprintf(stderr, "%s\n", NoDisplayMessage);
     return ExitNoDisplay;
   }
+  winapi::SetX11DisplayLostHandler(&EndProgramForLostDisplay);
   const int code = RunProgramGuarded([] { return RunProgram(ProgramFolder()); });
   winapi::UninstallX11Backend();
   ShutdownDatabaseEngine();

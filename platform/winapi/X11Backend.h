@@ -16,6 +16,12 @@ void UninstallX11Backend();
 bool X11BackendInstalled();
 // Whether buffers go to the screen through MIT shared memory (else through XPutImage).
 bool X11BackendUsesShm();
+// The connection to the X server may be lost while the program runs (the server ended, or it closed this
+// client). The process then goes on without a screen: every later call on the connection returns at once,
+// and `handler` (null: none) is called once, on the GUI thread from its event loop, so that the program can
+// end in order (its windows can no longer be shown or asked about).
+void SetX11DisplayLostHandler(void (*handler)());
+bool X11DisplayLost();
 // Puts every pending change on the screen and waits until the server has drawn it.
 void FlushX11Backend();
 

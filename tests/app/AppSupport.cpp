@@ -225,6 +225,9 @@ void AppTest::SetUp() {
   DatabasesFolder = Root.File("базы данных");
   BackupsFolder = Root.File("архив");
   for (const String& f : {ProgramFolder, DatabasesFolder, BackupsFolder}) ForceDirectories(f);
+  // The reports kept of stopped runs go into the case's own folder.
+  StateHome = Root.File("state");
+  setenv("XDG_STATE_HOME", StateHome.c_str(), 1);
   Lines = new TStringList();
 }
 

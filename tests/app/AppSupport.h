@@ -172,6 +172,7 @@ protected:
   String ProgramFolder;
   String DatabasesFolder;  // the project's database files
   String BackupsFolder;    // the project's backup root
+  String StateHome;        // XDG_STATE_HOME of the case
   TTestClock Clock{EncodeDate(2026, 12, 11) + EncodeTime(6, 0, 0, 0)};
   std::unique_ptr<TClockInstaller> ClockInstalled;
   TTestWindow Window;

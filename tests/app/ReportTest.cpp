@@ -240,6 +240,34 @@ TEST(ErrorTexts, NoComponentPathNoGluedSentencesAndTheKnownFailuresInRussian) {
          throw EFIBInterBaseError(-902, "", "connection lost to database\r\n", nullptr);
        },
        "Связь с сервером БД потеряна : connection lost to database"},
+      // The server's common failures in its own words, whatever their codes: Russian first, the server's
+      // text on a line of its own.
+      {"disk full",
+       [] {
+         StatusVector()[1] = 336330835;
+         throw EFIBInterBaseError(-901, "", "free disk space exhausted. Exiting before completion due to errors.\r\n", nullptr);
+       },
+       "Нет свободного места на диске: файл записан не полностью.\r\n"
+       "free disk space exhausted. Exiting before completion due to errors."},
+      {"write failed for lack of space",
+       [] {
+         StatusVector()[1] = 335544344;
+         throw EFIBInterBaseError(-902, "", "I/O error during \"write\" operation for file \"/bk/x.gbk\"\r\n-Error while trying to write to file\r\n-No space left on device\r\n", nullptr);
+       },
+       "Нет свободного места на диске: файл записан не полностью.\r\n"
+       "I/O error during \"write\" operation for file \"/bk/x.gbk\" Error while trying to write to file No space left on device"},
+      {"connection read failed",
+       [] {
+         StatusVector()[1] = 335544726;
+         throw EFIBInterBaseError(-902, "", "Error reading data from the connection.\r\n", nullptr);
+       },
+       "Связь с сервером БД потеряна.\r\nError reading data from the connection."},
+      {"backup file not opened",
+       [] {
+         StatusVector()[1] = 336330774;
+         throw EFIBInterBaseError(-901, "", "cannot open backup file /bk/01-01-2026-00-00-00/x.gdb.gbk\r\n", nullptr);
+       },
+       "Не удается открыть файл резервной копии.\r\ncannot open backup file /bk/01-01-2026-00-00-00/x.gdb.gbk"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "AppSupport.h"
 #include "rtl/Files.h"
 
@@ -234,6 +236,105 @@ TEST_F(Runs, ARunStopsBeforeItsNextFileWhenTheSessionEndsTheProgram) {
   EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {"b.gdb", "склад запасов.gdb"}))
       << ReportText();
   EXPECT_EQ(Window.RunStates, (std::vector<bool>{true, false}));
+  // The window closes right after the run: its report is kept in a file named by the moment, in the
+  // user's state folder, and the next start says where.
+  const String kept = StateHome + "/vorn/Отчет-11-12-2026-06-00-00.txt";
+  const String text = FileBytes(kept);
+  EXPECT_NE(text.find("Будет производится резервирование БД\r\n"), String::npos) << text;
+  EXPECT_NE(text.find("Работа остановлена из-за завершения программы, остальные файлы не обработаны.\r\n"), String::npos)
+      << text;
+  Module->Free();
+  Module = nullptr;
+  Window.Messages.clear();
+  Lines->Clear();
+  Module = New<TdmMain>(nullptr);
+  Module->SetWindow(&Window);
+  Module->Report().SetLines(Lines);
+  Module->OpenOwnDatabase(ProgramFolder);
+  const String said =
+      "Работа программы была прервана ее завершением (сигнал или потеря дисплея), отчет о ней сохранен в файле:\r\n" + kept;
+  EXPECT_EQ(Window.Messages, std::vector<String>{said});
+  EXPECT_TRUE(ReportHas(said));
+  // Said once.
+  Module->Free();
+  Module = nullptr;
+  Window.Messages.clear();
+  Module = New<TdmMain>(nullptr);
+  Module->SetWindow(&Window);
+  Module->Report().SetLines(Lines);
+  Module->OpenOwnDatabase(ProgramFolder);
+  EXPECT_TRUE(Window.Messages.empty()) << Window.Messages.front();
+}
+
+TEST_F(Runs, AtStartTheDatedFoldersWithBackupsButNoRowAreNamed) {
+  CheckFiles({"b.gdb"});
+  Module->BackupDatabases(1);  // recorded
+  ASSERT_EQ(BackupRows(), 1);
+  // What runs that died before their rows left: in the project's root and in the fallback root; a dated
+  // folder without backups and a folder of another name are no backups.
+  const String died = BackupsFolder + "/11-12-2026-07-00-00", fallback = ProgramFolder + "/bk/10-12-2026-05-00-00";
+  for (const String& f : {died, fallback, BackupsFolder + "/11-12-2026-08-00-00", BackupsFolder + "/копии"})
+    ASSERT_TRUE(ForceDirectories(f));
+  ASSERT_TRUE(CopyFile(BackupFolder() + "/b.gdb.gbk", died + "/b.gdb.gbk", true));
+  ASSERT_TRUE(CopyFile(BackupFolder() + "/b.gdb.gbk", fallback + "/a.gdb.gbk", true));
+  ASSERT_TRUE(CopyFile(BackupFolder() + "/b.gdb.gbk", BackupsFolder + "/копии/b.gdb.gbk", true));
+  std::ofstream(BackupsFolder + "/11-12-2026-08-00-00/заметки.txt") << "x";
+  Module->Free();
+  Module = nullptr;
+  Window.Messages.clear();
+  Lines->Clear();
+  Module = New<TdmMain>(nullptr);
+  Module->SetWindow(&Window);
+  Module->Report().SetLines(Lines);
+  Module->OpenOwnDatabase(ProgramFolder);
+  const String said =
+      "Найдены резервные копии БД, которых нет в списке резервных копий: резервирование было прервано (программа "
+      "была закрыта или остановлена). Файлы резервных копий остались в директориях:\r\n" + fallback + "\r\n" + died;
+  EXPECT_EQ(Window.Messages, std::vector<String>{said});
+  EXPECT_TRUE(ReportHas(said));
+}
+
+TEST_F(Runs, TheFirstFinishedFileOfABackupIsRecordedBeforeTheNextOneStarts) {
+  // The run dies while the second file is backed up (as with the display gone or a kill): the row of the
+  // backup is already there, committed, for every other program to see.
+  struct TRunDied {};
+  int rowsSeen = -1;
+  Window.OnUpdate = [&] {
+    if (!FileExists(BackupFolder() + "/b.gdb.gbk")) return;
+    rowsSeen = BackupRows();
+    throw TRunDied{};
+  };
+  EXPECT_THROW(Module->BackupDatabases(0), TRunDied);
+  Window.OnUpdate = nullptr;
+  EXPECT_EQ(rowsSeen, 1);
+  EXPECT_EQ(BackupRows(), 1);
+  EXPECT_EQ(OwnValue("SELECT IDPROJECT FROM BACKUPS").AsInteger(), ProjectID);
+  EXPECT_GT(FileSize(BackupFolder() + "/a.gdb.gbk"), 0);
+  EXPECT_FALSE(Module->Running());
+}
+
+TEST_F(Runs, TheDatedFolderTakesTheGroupAndTheGroupBitsOfItsRoot) {
+  // A root a server of another account writes into: set-group-id, group write, the group the server is in
+  // (here the user's own group). The program's umask would leave the group without write.
+  ASSERT_EQ(chown(BackupsFolder.c_str(), static_cast<uid_t>(-1), getegid()), 0);
+  ASSERT_EQ(chmod(BackupsFolder.c_str(), 02775), 0);
+  const mode_t saved = umask(022);
+  CheckFiles({"b.gdb"});
+  Module->BackupDatabases(1);
+  umask(saved);
+  struct stat st {};
+  ASSERT_EQ(stat(BackupFolder().c_str(), &st), 0) << ReportText();
+  EXPECT_EQ(st.st_mode & 07777, 02775u);
+  EXPECT_EQ(st.st_gid, getegid());
+  // A root without them: the folder as the umask made it.
+  ASSERT_EQ(chmod(BackupsFolder.c_str(), 0755), 0);
+  Clock.Advance(1000);
+  const String second = BackupsFolder + "/11-12-2026-06-00-01";
+  umask(022);
+  Module->BackupDatabases(1);
+  umask(saved);
+  ASSERT_EQ(stat(second.c_str(), &st), 0) << ReportText();
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 TEST_F(Runs, TheBackupListShowsTheFilesOfTheSelectedBackupOnTheRestorePageOnly) {

@@ -59,6 +59,19 @@ int IgnoreXError(Display*, XErrorEvent* e) {
   return 0;
 }
 
+// The connection to the X server is gone (the server ended, or it closed this client). Xlib would end the
+// process there and then, in the middle of whatever it does; the connection is marked lost instead, every
+// later call on it returns at once, and the program is told once, from its event loop
+// (SetX11DisplayLostHandler).
+bool gDisplayLost = false;
+bool gDisplayLostTold = false;
+void (*gDisplayLostHandler)() = nullptr;
+int NoteLostDisplay(Display*) {
+  gDisplayLost = true;
+  return 0;
+}
+void StayAfterLostDisplay(Display*, void*) {}
+
 struct Native {
   ::Window xwin = 0;
   // The window's rectangle, frame included, and the part of it the X window shows (screen coordinates),
@@ -504,6 +517,9 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
             ImageByteOrder(dpy_) == LSBFirst;
   gui_ = std::this_thread::get_id();
   oldHandler_ = XSetErrorHandler(IgnoreXError);
+  gDisplayLost = gDisplayLostTold = false;
+  XSetIOErrorHandler(NoteLostDisplay);
+  XSetIOErrorExitHandler(dpy_, StayAfterLostDisplay, nullptr);
   gc_ = XCreateGC(dpy_, root_, 0, nullptr);
   XSetWindowAttributes a{};
   a.event_mask = PropertyChangeMask;
@@ -685,10 +701,15 @@ void X11Backend::WaitEvents(DWORD timeoutMs) {
     return;
   }
   Flush(false);
-  if (XPending(dpy_)) return;
+  if (!gDisplayLost && XPending(dpy_)) return;
+  if (gDisplayLost && !gDisplayLostTold) return;  // ProcessEvents tells the program first
   pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {pipe_[0], POLLIN, 0}};
   int timeout = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
-  poll(fds, pipe_[0] >= 0 ? 2 : 1, timeout);
+  // A lost connection has nothing more to say: only the wakes of other threads and the timeout count.
+  if (gDisplayLost)
+    poll(fds + 1, pipe_[0] >= 0 ? 1 : 0, timeout);
+  else
+    poll(fds, pipe_[0] >= 0 ? 2 : 1, timeout);
   if (pipe_[0] >= 0) {
     char buf[64];
     while (read(pipe_[0], buf, sizeof buf) > 0) {
@@ -731,6 +752,13 @@ HWND X11Backend::FindHwnd(::Window xw) const {
 
 void X11Backend::ProcessEvents() {
   if (!dpy_ || !OnGuiThread() || inEvents_) return;
+  if (gDisplayLost) {
+    if (!gDisplayLostTold) {
+      gDisplayLostTold = true;
+      if (gDisplayLostHandler) gDisplayLostHandler();
+    }
+    return;
+  }
   inEvents_ = true;
   // titles change through SetWindowText, which does not tell the backend
   for (auto& [h, n] : natives_) {
@@ -2158,6 +2186,8 @@ void UninstallX11Backend() {
 }
 
 bool X11BackendInstalled() { return gX11 != nullptr; }
+void SetX11DisplayLostHandler(void (*handler)()) { gDisplayLostHandler = handler; }
+bool X11DisplayLost() { return gX11 && gDisplayLost; }
 bool X11BackendUsesShm() { return gX11 && gX11->shm(); }
 
 void FlushX11Backend() {

@@ -81,6 +81,13 @@ std::vector<TopWindow> Desktop::Windows(const char* instance) {
   return found;
 }
 
+void Desktop::KillClient(unsigned long window) {
+  ::Display* d = D(display_);
+  if (!d) return;
+  XKillClient(d, window);
+  XSync(d, False);
+}
+
 bool Desktop::RequestClose(unsigned long window) {
   ::Display* d = D(display_);
   if (!d) return false;

@@ -31,6 +31,9 @@ public:
   // The window manager's close request: a WM_PROTOCOLS client message naming WM_DELETE_WINDOW, sent to the
   // window itself. False when the window does not take part in that protocol.
   bool RequestClose(unsigned long window);
+  // Closes the connection of the client that made `window` (XKillClient): for that client the display is
+  // gone, as when the X server ends.
+  void KillClient(unsigned long window);
   // The window that has the keyboard (0 when none does or it follows the pointer).
   unsigned long Focused();
 

@@ -298,6 +298,9 @@ protected:
     return WaitForExit();
   }
 
+  bool StartABackupOfFourDatabases(const std::string& backups);
+  void ExpectWhatWasBackedUpRecorded(const std::string& backups);
+
   // The window state the program stored ("" when none).
   std::string Settings() { return FileBytes(Root.File("registry/HKEY_CURRENT_USER.reg")); }
 
@@ -412,9 +415,11 @@ TEST_F(ProgramProcess, ASignalWhileAStartUpMessageWaitsEndsTheProgram) {
   EXPECT_TRUE(Windows().empty());
 }
 
-TEST_F(ProgramProcess, SigtermDuringABackupOfSeveralFilesEndsTheRunBetweenFilesAndRecordsWhatWasBackedUp) {
+// A backup of four databases of some 40 MB each (so that each backup takes a while) started in the
+// program's window, under `backups`; true once its first file appeared.
+bool ProgramProcess::StartABackupOfFourDatabases(const std::string& backups) {
   // Four databases of some 40 MB each, so that each backup takes a while.
-  const std::string databases = Root.File("databases"), backups = Root.File("backups");
+  const std::string databases = Root.File("databases");
   ForceDirectories(databases);
   ForceDirectories(backups);
   const std::string first = databases + "/a.gdb";
@@ -423,14 +428,14 @@ TEST_F(ProgramProcess, SigtermDuringABackupOfSeveralFilesEndsTheRunBetweenFilesA
   ExecOnDatabase(first,
                  "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 10000) DO BEGIN "
                  "INSERT INTO T VALUES (:I, LPAD(:I, 4000, 'x')); I = I + 1; END END");
-  for (const char* name : {"b.gdb", "c.gdb", "d.gdb"}) ASSERT_TRUE(CopyFile(first, databases + "/" + name, true));
+  for (const char* name : {"b.gdb", "c.gdb", "d.gdb"}) EXPECT_TRUE(CopyFile(first, databases + "/" + name, true));
   const String own = ProgramFolder + "/db.gdb";
   ExecOnDatabase(own, "UPDATE OPTIONS SET EXTENSION = '*.gdb'", 1);
   ExecOnDatabase(own,
                  "INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, "
                  "1), 'Склад', '" + databases + "', '" + backups + "', 'F', 'user_name=SYSDBA')",
                  1);
-  ASSERT_TRUE(StartAndLogIn()) << FileBytes(Log);
+  if (!StartAndLogIn()) return false;
   // The backup page by its key, then "Резервировать все БД": the page's buttons sit at its bottom left,
   // below the lists, the path box and the button row's own margin.
   peer_->Key(XkF5, true);
@@ -441,29 +446,40 @@ TEST_F(ProgramProcess, SigtermDuringABackupOfSeveralFilesEndsTheRunBetweenFilesA
       if (w.Title == ProductTitle) return w;
     return desktop::TopWindow{};
   }();
-  ASSERT_NE(main.Id, 0u);
+  EXPECT_NE(main.Id, 0u);
   x11peer::SavePng(ArtifactPath("x11-process-backup-page.png"), peer_->Grab(main.X, main.Y, main.Width, main.Height),
                    main.Width, main.Height);
   peer_->Click(main.X + kBackupAllX, main.Y + main.Height - kBackupAllFromBottom);
-  ASSERT_TRUE(WaitUntil("the first backup file", [&] {
+  const bool started = WaitUntil("the first backup file", [&] {
     for (const auto& [folder, files] : BackupFiles(backups))
       if (!files.empty()) return true;
     return false;
-  })) << "the click at the button did not start the backup; the page is in x11-process-backup-page.png";
-  ASSERT_EQ(kill(pid_, SIGTERM), 0);
-  EXPECT_EQ(WaitForExit(), 0) << FileBytes(Log);
-  EXPECT_TRUE(Windows().empty());
-  // The run ended between files: what it backed up is whole and recorded, nothing failed half-way.
+  });
+  EXPECT_TRUE(started) << "the click at the button did not start the backup; the page is in x11-process-backup-page.png";
+  return started;
+}
+
+// The run ended between files: what it backed up is whole and recorded, its report kept.
+void ProgramProcess::ExpectWhatWasBackedUpRecorded(const std::string& backups) {
+  const String own = ProgramFolder + "/db.gdb";
   const auto folders = BackupFiles(backups);
   ASSERT_EQ(folders.size(), 1u);
   const std::vector<std::string>& files = folders.begin()->second;
-  // The signal came while the first file was backed up, and each backup takes far longer than the
-  // signal's way to the run: the run stopped before the last file.
+  // The end came while the first file was backed up, and each backup takes far longer than the
+  // request's way to the run: the run stopped before the last file.
   EXPECT_GE(files.size(), 1u);
   EXPECT_LT(files.size(), 4u);
   for (const std::string& f : files) EXPECT_EQ(f.size() > 4 ? f.substr(f.size() - 4) : f, ".gbk") << f;
   EXPECT_EQ(DatabaseValue(own, "SELECT COUNT(*) FROM BACKUPS", 1).AsInteger(), 1);
-  EXPECT_NE(Settings().find("\"Pellwick\" \"Vorn\""), std::string::npos) << Settings();
+  // The window closed right after the run; the run's report is kept in the user's state folder.
+  std::vector<std::string> kept;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator d(Root.File("home/.local/state/vorn"), ec), end; !ec && d != end; d.increment(ec))
+    if (d->path().extension() == ".txt") kept.push_back(d->path().string());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(FileBytes(kept[0]).find("Работа остановлена из-за завершения программы, остальные файлы не обработаны."),
+            std::string::npos)
+      << FileBytes(kept[0]);
   // Each backup restores in full.
   for (const std::string& f : files) {
     SCOPED_TRACE(f);
@@ -480,6 +496,26 @@ TEST_F(ProgramProcess, SigtermDuringABackupOfSeveralFilesEndsTheRunBetweenFilesA
     restore->Free();
     EXPECT_EQ(DatabaseValue(restored, "SELECT COUNT(*) FROM T").AsInteger(), 10000);
   }
+}
+
+TEST_F(ProgramProcess, SigtermDuringABackupOfSeveralFilesEndsTheRunBetweenFilesAndRecordsWhatWasBackedUp) {
+  const std::string backups = Root.File("backups");
+  ASSERT_TRUE(StartABackupOfFourDatabases(backups));
+  ASSERT_EQ(kill(pid_, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(), 0) << FileBytes(Log);
+  EXPECT_TRUE(Windows().empty());
+  EXPECT_NE(Settings().find("\"Pellwick\" \"Vorn\""), std::string::npos) << Settings();
+  ExpectWhatWasBackedUpRecorded(backups);
+}
+
+TEST_F(ProgramProcess, ADisplayLostDuringABackupEndsTheRunBetweenFilesAndRecordsWhatWasBackedUp) {
+  const std::string backups = Root.File("backups");
+  ASSERT_TRUE(StartABackupOfFourDatabases(backups));
+  // The X server closes the program's connection: for the program the display is gone.
+  desktop_->KillClient(MainWindow());
+  EXPECT_EQ(WaitForExit(), 0) << FileBytes(Log);
+  EXPECT_TRUE(Windows().empty());
+  ExpectWhatWasBackedUpRecorded(backups);
 }
 
 }  // namespace
