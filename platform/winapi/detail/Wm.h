@@ -108,8 +108,10 @@ struct InputEvent {
   DWORD time = 0;
   int vk = 0;  // the key or button as injected (left/right variants kept)
   bool down = false;
+  bool quiet = false;  // a key for the key state only (see InjectKey)
   uint64_t seq = 0;
-  // resolved once, the first time the queue looks at the event
+  // resolved the first time the queue looks at the event; what goes to the focus (keys, characters, the
+  // wheel) is resolved again each time, so that it reaches the focus of the moment it is taken
   bool resolved = false;
   HWND target = nullptr;
   LRESULT hit = 0;
@@ -169,7 +171,9 @@ int ScrollBarControlHit(Window* w, const RECT& r, bool vertical, POINT client); 
 void InjectMouseMove(int x, int y);
 void InjectMouseButton(int vkButton, bool down);
 void InjectWheel(int delta, bool horizontal);
-void InjectKey(int vk, bool down);
+// A quiet key changes the key state in its place in the queue, and no hook or window hears it (a release
+// whose key went to another program's grab meanwhile).
+void InjectKey(int vk, bool down, bool quiet = false);
 void InjectChar(uint32_t codePoint);
 void ResetInput();
 BYTE* AsyncKeyState();

@@ -455,7 +455,7 @@ void InjectWheel(int delta, bool horizontal) {
   PushInput(e);
 }
 
-void InjectKey(int vk, bool down) {
+void InjectKey(int vk, bool down, bool quiet) {
   bool wasDown = (gWm.asyncKeys[vk] & 0x80) != 0;
   bool altBefore = (gWm.asyncKeys[VK_MENU] & 0x80) != 0;
   UpdateKeyState(gWm.asyncKeys, vk, down);
@@ -480,6 +480,7 @@ void InjectKey(int vk, bool down) {
   e.pt = gWm.cursor;
   e.vk = vk;
   e.down = down;
+  e.quiet = quiet;
   PushInput(e);
 }
 
@@ -584,10 +585,14 @@ BOOL DragDetect(HWND hwnd, POINT pt) {
   POINT s = pt;
   ClientToScreen(hwnd, &s);
   int cx = GetSystemMetrics(SM_CXDRAG), cy = GetSystemMetrics(SM_CYDRAG);
-  while (!gWm.input.empty()) {
-    InputEvent e = gWm.input.front();
-    gWm.input.pop_front();
-    if (e.kind != InputEvent::Mouse) continue;
+  // Keys typed meanwhile stay queued, in their order, for whoever has the focus after it.
+  for (auto it = gWm.input.begin(); it != gWm.input.end();) {
+    if (it->kind != InputEvent::Mouse) {
+      ++it;
+      continue;
+    }
+    InputEvent e = *it;
+    it = gWm.input.erase(it);
     if (e.vk) UpdateKeyState(gWm.syncKeys, e.vk, e.down);
     if (e.msg == WM_LBUTTONUP) return FALSE;
     if (e.msg == WM_MOUSEMOVE && (std::abs(e.pt.x - s.x) > cx || std::abs(e.pt.y - s.y) > cy)) return TRUE;

@@ -126,6 +126,13 @@ std::map<TimerKey, Timer>::iterator FindTimer(HWND h, UINT_PTR id, DWORD thread)
 
 // ---- the queue ---------------------------------------------------------------------------------------
 
+// Keys, characters, buttons and the wheel keep their order among themselves; mouse moves do not need to.
+bool TakenInOrder(const InputEvent& e) { return e.kind != InputEvent::Mouse || e.msg != WM_MOUSEMOVE; }
+
+bool GoesToFocus(const InputEvent& e) {
+  return e.kind != InputEvent::Mouse || e.msg == WM_MOUSEWHEEL || e.msg == WM_MOUSEHWHEEL;
+}
+
 bool Deliverable(MSG* out, UINT remove) {
   if (HasHooks(WH_GETMESSAGE)) CallHooks(WH_GETMESSAGE, HC_ACTION, remove & PM_REMOVE, (LPARAM)out);
   return true;
@@ -176,8 +183,24 @@ BOOL PeekImpl(MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
   }
   // input, on the thread that owns the windows
   if ((qs & QS_INPUT) && gWm.desktop && self == gWm.desktop->thread) {
+    // Input is taken in the order it came: a key, a button or the wheel waits while one of those before it
+    // is still queued (the earlier one may move the focus, as a click or Tab does), and is not even looked
+    // at meanwhile. Only mouse moves, which change no focus, may be taken past them.
+    bool held = false;
     for (size_t i = 0; i < gWm.input.size();) {
+      const bool ordered = TakenInOrder(gWm.input[i]);
+      if (held && ordered) {
+        ++i;
+        continue;
+      }
+      if (gWm.input[i].quiet) {
+        UpdateKeyState(gWm.syncKeys, gWm.input[i].vk, gWm.input[i].down);
+        gWm.input.erase(gWm.input.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
       uint64_t seq = gWm.input[i].seq;
+      // what goes to the focus goes to the focus of the moment it is taken, not of a look before
+      if (GoesToFocus(gWm.input[i])) gWm.input[i].resolved = false;
       ResolveEvent(gWm.input[i]);
       auto it = std::find_if(gWm.input.begin(), gWm.input.end(), [seq](const InputEvent& e) { return e.seq == seq; });
       if (it == gWm.input.end()) {
@@ -193,6 +216,7 @@ BOOL PeekImpl(MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
       }
       MSG im = MessageOf(e);
       if (!matchWnd(im.hwnd) || !MatchRange(im.message, lo, hi)) {
+        held = held || ordered;
         ++i;
         continue;
       }

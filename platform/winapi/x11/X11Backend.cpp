@@ -27,6 +27,7 @@
 #include <thread>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "rtl/Utf8.h"
@@ -343,6 +344,7 @@ private:
   bool OnGuiThread() const { return std::this_thread::get_id() == gui_; }
   void Handle(XEvent& ev);
   void HandleKey(XKeyEvent& ev, bool down);
+  void ReleaseKeysUpMeanwhile();
   void HandleConfigure(HWND h, Native& n, XConfigureEvent& ev);
   void HandleProperty(HWND h, Native& n, XPropertyEvent& ev);
   void CreateNative(HWND h, wd::Window* w, Native& n);
@@ -445,6 +447,9 @@ private:
   ::Cursor blank_ = 0;
   ::Cursor current_ = 0;
   std::unordered_map<unsigned, int> pressedVk_;  // X key code -> the virtual key its press injected
+  // Keys that were down when another client (the window manager, for its own key bindings) took the
+  // keyboard: the key pressed with them went there, so their release is no key of ours (see HandleKey).
+  std::unordered_set<unsigned> grabbedKeys_;
 
   std::string clipText_;
   std::string clipUris_;  // the files on the clipboard, as "text/uri-list" (empty: none)
@@ -664,6 +669,7 @@ void X11Backend::Close() {
     fd = -1;
   }
   pressedVk_.clear();
+  grabbedKeys_.clear();
   lastActive_ = nullptr;
   wm_ = false;
   extents_.clear();
@@ -848,6 +854,7 @@ void X11Backend::Handle(XEvent& ev) {
         PostMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
     case FocusIn:
+      if (ev.xfocus.mode == NotifyUngrab) ReleaseKeysUpMeanwhile();
       if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
       focusLost_ = false;
       if (GetActiveWindow() != h && IsWindowEnabled(h)) SetActiveWindow(h);
@@ -855,6 +862,10 @@ void X11Backend::Handle(XEvent& ev) {
       if (!ownClipboard_) RequestClipboard();  // the user may have copied elsewhere meanwhile
       break;
     case FocusOut:
+      // Another client took the keyboard for a key pressed with the ones held now (the window manager's
+      // Alt+F4): the chord was its, and the held keys' releases are not ours to deliver.
+      if (ev.xfocus.mode == NotifyGrab)
+        for (const auto& pressed : pressedVk_) grabbedKeys_.insert(pressed.first);
       if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
       focusLost_ = true;
       break;
@@ -890,12 +901,15 @@ void X11Backend::Handle(XEvent& ev) {
 }
 
 void X11Backend::HandleKey(XKeyEvent& ev, bool down) {
+  // A key held through another client's grab: its release only sets the key state (Alt let go after the
+  // window manager's Alt+F4 is no "Alt alone" that opens the menus), in its place among the keys.
+  const bool grabbed = grabbedKeys_.erase(ev.keycode) != 0;
   if (!down) {
     auto it = pressedVk_.find(ev.keycode);
     if (it == pressedVk_.end()) return;
     int vk = it->second;
     pressedVk_.erase(it);
-    wd::InjectKey(vk, false);
+    wd::InjectKey(vk, false, grabbed);
     return;
   }
   unsigned int consumed = 0;
@@ -925,6 +939,23 @@ void X11Backend::HandleKey(XKeyEvent& ev, bool down) {
     return;
   }
   pressedVk_[ev.keycode] = vk;
+}
+
+// The keyboard came back from another client's grab: a key let go meanwhile sent its release there. The
+// key state learns it quietly (no window saw the key that went with it).
+void X11Backend::ReleaseKeysUpMeanwhile() {
+  char keys[32] = {};
+  XQueryKeymap(dpy_, keys);
+  for (auto it = pressedVk_.begin(); it != pressedVk_.end();) {
+    const unsigned code = it->first;
+    if (code < 256 && (keys[code / 8] & (1 << (code % 8)))) {
+      ++it;
+      continue;
+    }
+    wd::InjectKey(it->second, false, true);
+    grabbedKeys_.erase(code);
+    it = pressedVk_.erase(it);
+  }
 }
 
 void X11Backend::HandleConfigure(HWND h, Native& n, XConfigureEvent& ev) {

@@ -327,6 +327,68 @@ TEST_F(Input, KeyDataAndKeyStateFollowTheQueue) {
   EXPECT_EQ(state['A'] & 0x80, 0);
 }
 
+// A click and the keys after it wait in the queue together: the click moves the focus as it is taken, and
+// every key goes to the focus of the moment it is taken, even when the program looked at the queue for one
+// window's messages (or messages of another range) in between. No key passes a click or a key before it.
+TEST_F(Input, KeysWaitingBehindAClickGoToTheWindowTheClickFocuses) {
+  HWND f = Make("F", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 300);
+  HWND a = Make("A", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, f);
+  HWND b = Make("B", WS_CHILD | WS_VISIBLE, 10, 50, 100, 20, f);
+  for (const char* name : {"A", "B"})
+    On(name, [](HWND h, UINT m, WPARAM, LPARAM, LRESULT&) {
+      if (m == WM_LBUTTONDOWN) SetFocus(h);  // as an edit takes the focus on the press
+      return false;
+    });
+  struct Look {
+    const char* what;
+    HWND window;
+    UINT lo, hi;
+    UINT remove;
+  };
+  const Look looks[] = {{"nothing", nullptr, 0, 0, 0},
+                        {"A's characters", a, WM_CHAR, WM_CHAR, PM_REMOVE},
+                        {"A's messages", a, 0, 0, PM_NOREMOVE},
+                        {"keys only", nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE},
+                        {"paint only", nullptr, WM_PAINT, WM_PAINT, PM_REMOVE}};
+  for (const Look& look : looks) {
+    SCOPED_TRACE(look.what);
+    SetFocus(a);
+    Run();
+    Log({WM_LBUTTONDOWN, WM_KEYDOWN, WM_CHAR, WM_SETFOCUS});
+    Clear();
+    POINT onB{5, 5};
+    ClientToScreen(b, &onB);
+    headless::Click(onB.x, onB.y);
+    headless::KeyPress('X');
+    headless::TypeText("y");
+    if (look.what != std::string("nothing")) {
+      MSG m{};
+      while (PeekMessage(&m, look.window, look.lo, look.hi, look.remove) && look.remove == PM_REMOVE) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+      }
+    }
+    Run();
+    EXPECT_EQ(Logged(), (Lines{"B LBUTTONDOWN", "B SETFOCUS", "B KEYDOWN", "B CHAR", "B KEYDOWN", "B CHAR"}));
+    EXPECT_EQ(GetFocus(), b);
+  }
+  // A key that moves the focus (as Tab does) takes the keys after it along.
+  On("A", [b](HWND, UINT m, WPARAM w, LPARAM, LRESULT&) {
+    if (m == WM_KEYDOWN && w == VK_TAB) SetFocus(b);
+    return false;
+  });
+  SetFocus(a);
+  Run();
+  Clear();
+  headless::KeyPress(VK_TAB);
+  headless::TypeText("z");
+  MSG m{};
+  EXPECT_FALSE(PeekMessage(&m, a, WM_CHAR, WM_CHAR, PM_REMOVE));
+  EXPECT_TRUE(PeekMessage(&m, a, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) << "the Tab first";
+  Run();
+  EXPECT_EQ(Logged(), (Lines{"A KEYDOWN", "B SETFOCUS", "A CHAR", "B KEYDOWN", "B CHAR"}));
+}
+
 TEST_F(Input, F1AsksForHelpUpTheParentChain) {
   HWND p = Make("P", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200);
   HWND c = Make("C", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, p);
