@@ -197,14 +197,18 @@ bool HandleHookKey(TBarUnitState& S, uint16_t AKey, LPARAM AData) {
       return false;
     }
     S.AltAlone = false;
-    return DispatchShortCut(AKey, shift, M, M2);
+    const bool taken = DispatchShortCut(AKey, shift, M, M2);
+    if (auto* again = BarStateOrNull()) again->ShortCutKey = taken ? AKey : 0;
+    return taken;
   }
+  const bool shortCutKey = S.ShortCutKey == AKey;
+  if (shortCutKey) S.ShortCutKey = 0;
   bool handled = false;
   TdxBar* mainMenu = M2->MainMenuBar();
   TCustomdxBarControl* window = mainMenu ? mainMenu->GetControl() : nullptr;
   if (window && window->HandleAllocated()) {
     const bool altAlone = AKey == VK_MENU && S.AltAlone && !AnyKeyDown();
-    const bool f10 = M2->UseF10ForMenu() && AKey == VK_F10 && shift.Empty();
+    const bool f10 = M2->UseF10ForMenu() && AKey == VK_F10 && shift.Empty() && !shortCutKey;
     if (altAlone || f10) {
       window->EnterMenuMode(nullptr);
       handled = true;
@@ -562,6 +566,7 @@ void RemoveHooks() {
     *h = nullptr;
   }
   S->AltAlone = S->KeySwallowed = false;
+  S->ShortCutKey = 0;
   FreeBarHintWindow();
 }
 

@@ -169,6 +169,8 @@ void Peer::Key(unsigned long keysym, bool down) {
   XFlush(d);
 }
 
+void Peer::Sync() { XSync(D(display_), False); }
+
 // ---- XDND --------------------------------------------------------------------------------------------------
 
 namespace {

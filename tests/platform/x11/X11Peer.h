@@ -47,6 +47,9 @@ public:
   void Type(const char* text);
   // A key of the keyboard pressed or released, by its X key symbol (0xFFE9 Alt_L, 0xFF54 Down, ...).
   void Key(unsigned long keysym, bool down);
+  // Waits until the server has handled every request sent so far (the input above has reached its
+  // windows' queues).
+  void Sync();
   // See ProgramWindowAt.
   bool WindowAt(int x, int y, Area& area) { return ProgramWindowAt(display_, x, y, area); }
 

@@ -22,6 +22,9 @@ struct TBarUnitState {
   // Alt went down with no other key since; a key fed to a menu whose key-up is still to be dropped; every
   // key swallowed (a frame button is tracked); the menu's own loop calls the keyboard hook itself.
   bool AltAlone = false;
+  // The key whose key-down an item took as its shortcut: its key-up opens no menu mode (F10 that is both
+  // a command's shortcut and the menu key leaves no menu behind when the command does nothing).
+  uint16_t ShortCutKey = 0;
   bool KeySwallowed = false;
   uint16_t SwallowedKey = 0;
   bool KeyboardBlocked = false;

@@ -1,0 +1,156 @@
+// Keys under a window manager (openbox, on an Xvfb of the test's own) that takes some of them for itself:
+// its Alt+F4 closes the window (here the close is refused, as the program refuses it during a run) and the
+// Alt released after it is no "Alt alone" that would leave the main menu in menu mode; F10, a command's
+// shortcut and the menu key at once, leaves no menu mode behind when the command does nothing. The page
+// keys work at once after either.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "UnitsEnvironment.h"
+#include "X11Peer.h"
+#include "forms/Forms.h"
+#include "ui/barcontrols/dxBarControls.h"
+#include "ui/barcontrols/dxBarItems.h"
+#include "ui/bars/dxBar.h"
+#include "ui/bars/dxBarCommon.h"
+#include "winapi/X11Backend.h"
+
+namespace {
+
+constexpr unsigned long kAltL = 0xFFE9, kF4 = 0xFFC1, kF5 = 0xFFC2, kF10 = 0xFFC7;
+
+class X11KeyboardGrabTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { server_ = new x11peer::PrivateXServer(1024, 768, true); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (server_->Display().empty()) GTEST_SKIP() << "no Xvfb with openbox of the test's own could be started";
+    peer_ = std::make_unique<x11peer::Peer>(server_->Display().c_str());
+    ASSERT_TRUE(peer_->Ok());
+    ASSERT_TRUE(winapi::InstallX11Backend(server_->Display().c_str()));
+    units_test::StartCaseUnits({&dxBarControlsUnit});
+  }
+  void TearDown() override {
+    if (!peer_) return;
+    units_test::FinishCaseUnits();
+    winapi::UninstallX11Backend();
+    peer_.reset();
+  }
+  // Runs the loop until `done` holds; false when ten seconds pass first.
+  static bool Until(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      Application->ProcessMessages();
+      winapi::FlushX11Backend();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  void Press(unsigned long keysym) {
+    peer_->Key(keysym, true);
+    peer_->Key(keysym, false);
+    peer_->Sync();
+  }
+
+  static x11peer::PrivateXServer* server_;
+  std::unique_ptr<x11peer::Peer> peer_;
+};
+
+x11peer::PrivateXServer* X11KeyboardGrabTest::server_ = nullptr;
+
+TEST_F(X11KeyboardGrabTest, ARefusedCloseByTheWindowManagersKeysOrByF10LeavesNoMenuMode) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetName("fmKeys");
+  form->SetCaption("Keys");
+  form->SetBounds(100, 80, 480, 240);
+  int closeAsked = 0;
+  form->OnCloseQuery = [&](TObject*, bool& canClose) {
+    ++closeAsked;
+    canClose = false;  // as during a run
+  };
+  auto* manager = New<TdxBarManager>(form);
+  manager->SetName("dxBarManager1");
+  manager->SetStyle(bmsFlat);
+  auto* program = New<TdxBarSubItem>(form);
+  program->SetName("bbProgram");
+  program->SetCaption("Программа");
+  program->SetCategory(0);
+  auto* exit = New<TdxBarButton>(form);
+  exit->SetName("bbExit");
+  exit->SetCaption("Выход");
+  exit->SetCategory(0);
+  exit->SetShortCut(VK_F10);
+  exit->OnClick = [form](TObject*) { form->Close(); };
+  program->ItemLinks()->AddItem(exit);
+  auto* page = New<TdxBarButton>(form);
+  page->SetName("bbBackup");
+  page->SetCaption("Резервирование БД");
+  page->SetCategory(0);
+  page->SetShortCut(VK_F5);
+  int pages = 0;
+  page->OnClick = [&](TObject*) { ++pages; };
+  TdxBar* menu = manager->Bars()->Add();
+  menu->SetCaption("Main");
+  menu->ItemLinks()->AddItem(program);
+  menu->SetIsMainMenu(true);
+  menu->SetDockingStyle(dsTop);
+  menu->SetVisible(true);
+  TdxBar* tools = manager->Bars()->Add();
+  tools->SetCaption("Pages");
+  tools->ItemLinks()->AddItem(page);
+  tools->SetDockingStyle(dsTop);
+  tools->SetVisible(true);
+  form->Show();
+  ASSERT_TRUE(Until([&] {
+    TCustomdxBarControl* w = menu->GetControl();
+    return GetActiveWindow() == form->Handle() && w && IsWindowVisible(w->Handle()) && GetFocus();
+  }));
+  // Settle: the window manager has framed the window and given it the keyboard.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(Until([&] { return GetActiveWindow() == form->Handle(); }));
+
+  // The window manager's Alt+F4: it asks the window to close, the window refuses.
+  // At a person's pace: each key is handled before the next comes.
+  for (auto [keysym, down] : {std::pair{kAltL, true}, {kF4, true}, {kF4, false}, {kAltL, false}}) {
+    peer_->Key(keysym, down);
+    peer_->Sync();
+    const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    Until([&] { return std::chrono::steady_clock::now() > next; });
+  }
+  EXPECT_TRUE(Until([&] { return closeAsked == 1 && GetKeyState(VK_MENU) >= 0; }))
+      << "close asked " << closeAsked << " times, Alt " << (GetKeyState(VK_MENU) < 0 ? "down" : "up");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Application->ProcessMessages();
+  EXPECT_EQ(manager->MenuModeBar(), nullptr) << "Alt+F4 left the main menu in menu mode";
+  EXPECT_EQ(GetActiveBarControl(), nullptr);
+  Press(kF5);
+  EXPECT_TRUE(Until([&] { return pages == 1; })) << "F5 after Alt+F4";
+
+  // F10: the exit command runs and is refused; no menu mode follows its release.
+  Press(kF10);
+  EXPECT_TRUE(Until([&] { return closeAsked == 2 && GetKeyState(VK_F10) >= 0; })) << closeAsked;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Application->ProcessMessages();
+  EXPECT_EQ(manager->MenuModeBar(), nullptr) << "F10 left the main menu in menu mode";
+  EXPECT_EQ(GetActiveBarControl(), nullptr);
+  Press(kF5);
+  EXPECT_TRUE(Until([&] { return pages == 2; })) << "F5 after F10";
+
+  // Alt alone still opens the menus.
+  Press(kAltL);
+  EXPECT_TRUE(Until([&] { return manager->MenuModeBar() == menu->GetControl(); }));
+  form->OnCloseQuery = nullptr;
+  form->Free();
+}
+
+}  // namespace
