@@ -1480,7 +1480,13 @@ void TWinControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t he
 void TWinControl::UpdateBounds() {
   if (!FHandle) return;
   RECT r;
-  GetWindowRect(FHandle, &r);
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  // An icon's rectangle is not the control's: a minimised window keeps the bounds it is restored to.
+  if (IsIconic(FHandle) && GetWindowPlacement(FHandle, &placement))
+    r = placement.rcNormalPosition;
+  else
+    GetWindowRect(FHandle, &r);
   HWND parent = GetParent(FHandle);
   if (parent && (GetWindowLong(FHandle, GWL_STYLE) & WS_CHILD)) {
     POINT pts[2] = {{r.left, r.top}, {r.right, r.bottom}};

@@ -526,6 +526,16 @@ void TCustomForm::PaintMenuBar() {
 }
 
 RECT TCustomForm::ClientRect() {
+  if (FHandle && IsIconic(FHandle)) {
+    // A minimised form keeps the client of the bounds it is restored to: the window's own (the icon's)
+    // would lay the form out at a size it never shows.
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLong(FHandle, GWL_STYLE)) & ~WS_MINIMIZE, FALSE,
+                       static_cast<DWORD>(GetWindowLong(FHandle, GWL_EXSTYLE)));
+    int32_t bar = HasMenuBar() ? TMainMenu::BarHeight() : 0;
+    return RECT{0, 0, std::max<int32_t>(0, FWidth - (frame.right - frame.left)),
+                std::max<int32_t>(0, FHeight - (frame.bottom - frame.top) - bar)};
+  }
   RECT r = inherited::ClientRect();
   if (!FHandle && HasMenuBar()) r.bottom = std::max<int32_t>(0, r.bottom - TMainMenu::BarHeight());
   return r;

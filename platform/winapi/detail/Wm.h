@@ -75,6 +75,7 @@ struct Window {
   bool destroyed = false;
   bool created = false;
   RECT normalRect{};  // restored rectangle while maximised or minimised
+  bool restoreMaximized = false;  // minimised from the maximised state: a restore maximises it again
   Window* lastActivePopup = nullptr;
   ScrollBarState scroll[3];  // SB_HORZ, SB_VERT, SB_CTL
   // top-level windows (and the desktop) own the pixels of their whole tree

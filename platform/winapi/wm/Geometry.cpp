@@ -442,6 +442,7 @@ BOOL ShowWindowImpl(Window* w, int cmd) {
       if (!Live(w)) return wasVisible;
       if (!(w->style & WS_MINIMIZE)) {
         if (!(w->style & WS_MAXIMIZE)) w->normalRect = w->rect;
+        w->restoreMaximized = (w->style & WS_MAXIMIZE) != 0;
         w->style = (w->style & ~WS_MAXIMIZE) | WS_MINIMIZE;
         SetWindowPosImpl(w, HWND_TOP, -32000, -32000, GetSystemMetrics(SM_CXMINIMIZED),
                          GetSystemMetrics(SM_CYMINIMIZED), SWP_FRAMECHANGED | SWP_SHOWWINDOW | SWP_NOACTIVATE);
@@ -450,6 +451,9 @@ BOOL ShowWindowImpl(Window* w, int cmd) {
       return wasVisible;
     }
     default: {
+      // A window minimised from the maximised state is restored to it.
+      if (cmd == SW_RESTORE && (w->style & WS_MINIMIZE) && w->restoreMaximized)
+        return ShowWindowImpl(w, SW_SHOWMAXIMIZED);
       bool activate = top && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE;
       if (!wasVisible) Send(w, WM_SHOWWINDOW, TRUE, 0);
       if (!Live(w)) return wasVisible;
@@ -607,7 +611,7 @@ BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
   Window* w = FindWindowObj(hwnd);
   if (!w || !wp) return FALSE;
-  wp->flags = 0;
+  wp->flags = (w->style & WS_MINIMIZE) && w->restoreMaximized ? WPF_RESTORETOMAXIMIZED : 0;
   wp->showCmd = !(w->style & WS_VISIBLE)      ? SW_HIDE
                 : (w->style & WS_MAXIMIZE)   ? SW_SHOWMAXIMIZED
                 : (w->style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
@@ -622,6 +626,7 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
   return Api([&]() -> BOOL {
     Window* w = FindWindowObj(hwnd);
     if (!w || !wp) return FALSE;
+    if (w->style & WS_MINIMIZE) w->restoreMaximized = (wp->flags & WPF_RESTORETOMAXIMIZED) != 0;
     if (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) {
       w->normalRect = wp->rcNormalPosition;
     } else {

@@ -497,7 +497,8 @@ private:
        aNetName_ = 0, aMotif_ = 0, aType_ = 0, aTypeNormal_ = 0, aTypeDialog_ = 0, aTypeUtility_ = 0,
        aTypePopup_ = 0, aClipProp_ = 0, aWorkArea_ = 0, aOpacity_ = 0;
   Atom aWmCheck_ = 0, aFrameExtents_ = 0, aRequestExtents_ = 0, aNetState_ = 0, aMaxVert_ = 0, aMaxHorz_ = 0,
-       aHidden_ = 0, aWmState_ = 0;
+       aHidden_ = 0, aWmState_ = 0, aPid_ = 0;
+  std::string hostName_;  // WM_CLIENT_MACHINE of our windows
   Atom aXdndAware_ = 0, aXdndEnter_ = 0, aXdndPosition_ = 0, aXdndStatus_ = 0, aXdndLeave_ = 0, aXdndDrop_ = 0,
        aXdndFinished_ = 0, aXdndSelection_ = 0, aXdndTypeList_ = 0, aXdndCopy_ = 0, aXdndMove_ = 0, aXdndLink_ = 0,
        aXdndProp_ = 0, aUriList_ = 0, aGnomeFiles_ = 0, aXdndAsk_ = 0, aXdndActionList_ = 0,
@@ -556,6 +557,9 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   aMaxHorz_ = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
   aHidden_ = atom("_NET_WM_STATE_HIDDEN");
   aWmState_ = atom("WM_STATE");
+  aPid_ = atom("_NET_WM_PID");
+  char host[256] = {};
+  hostName_ = gethostname(host, sizeof host - 1) == 0 ? std::string(host) : std::string();
   aXdndAware_ = atom("XdndAware");
   aXdndEnter_ = atom("XdndEnter");
   aXdndPosition_ = atom("XdndPosition");
@@ -1119,7 +1123,7 @@ void X11Backend::SyncStateFromWm(HWND h, Native& n) {
   if (iconic && !localIcon)
     cmd = SW_SHOWMINNOACTIVE;
   else if (!iconic && (localIcon || maximized != localMax))
-    cmd = maximized ? SW_SHOWMAXIMIZED : SW_RESTORE;
+    cmd = maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;  // the manager's state, whatever the window had
   if (cmd < 0) return;
   // The geometry that goes with the state is the window manager's, and comes with its next configure.
   n.takingWmState = true;
@@ -1264,6 +1268,18 @@ void X11Backend::CreateNative(HWND h, wd::Window* w, Native& n) {
   cls->res_class = const_cast<char*>("Vorn");
   XSetClassHint(dpy_, n.xwin, cls);
   XFree(cls);
+  // The process and the machine it runs on: a window manager offers to end a program that stops
+  // answering, and tools find a program's windows by its process.
+  long pid = static_cast<long>(getpid());
+  XChangeProperty(dpy_, n.xwin, aPid_, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+  if (!hostName_.empty()) {
+    XTextProperty machine{};
+    machine.value = reinterpret_cast<unsigned char*>(hostName_.data());
+    machine.encoding = XA_STRING;
+    machine.format = 8;
+    machine.nitems = hostName_.size();
+    XSetWMClientMachine(dpy_, n.xwin, &machine);
+  }
   if (!n.overrideRedirect) {
     Atom protocols[] = {aDelete_};
     XSetWMProtocols(dpy_, n.xwin, protocols, 1);
@@ -1434,8 +1450,9 @@ void X11Backend::TopLevelChanged(HWND h) {
     MoveXWindow(n);
   } else if (byWm) {
     // Minimise, maximise and restore go to the window manager, which answers with the state and the
-    // geometry the window then takes.
-    if (maximized != n.wmMaximized) {
+    // geometry the window then takes. An icon keeps the state it had on the screen: a maximised window
+    // minimised stays maximised for the window manager, which restores it so.
+    if (!iconic && maximized != n.wmMaximized) {
       SendWmState(n, maximized, aMaxVert_, aMaxHorz_);
       n.wmMaximized = maximized;
       n.pendingMaximized = maximized ? 1 : 0;

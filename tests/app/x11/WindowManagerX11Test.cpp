@@ -19,6 +19,7 @@
 #include "forms/ExtCtrls.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
+#include "ui/editors/cxButtons.h"
 #include "ui/pagecontrol/cxPC.h"
 
 namespace apptest {
@@ -231,6 +232,97 @@ TEST_F(UnderAWindowManager, AWindowMovedByTheManagerComesBackAtTheSamePlaceAfter
   EXPECT_EQ(frame.y, 130);
   EXPECT_EQ(frame.width, moved.right - moved.left);
   EXPECT_EQ(frame.height, moved.bottom - moved.top);
+}
+
+TEST_F(UnderAWindowManager, AMinimisedWindowOrDialogComesBackAsItWasAndTheMaximisedStateOutlivesARestart) {
+  unsigned long main = 0, dialog = 0;
+  int l = 0, t = 0, r = 0, b = 0;
+  auto maximised = [&] {
+    RECT area = Screen->WorkAreaRect();
+    return fmMain->WindowState() == wsMaximized && wm_->WmState(main) == 1 && wm_->FrameExtents(main, l, t, r, b) &&
+           fmMain->ClientWidth() == area.right - area.left - l - r &&
+           fmMain->ClientHeight() == area.bottom - area.top - t - b && PagesFill();
+  };
+  // The options dialog as it was laid out when it came up: its client, and its buttons inside it.
+  TfmOptions* options = nullptr;
+  int32_t optionsW = 0, optionsH = 0;
+  auto optionsLaidOut = [&](std::string* why) {
+    auto fail = [&](const std::string& what) {
+      if (why) *why = what;
+      return false;
+    };
+    if (options->ClientWidth() != optionsW || options->ClientHeight() != optionsH)
+      return fail("client " + std::to_string(options->ClientWidth()) + "x" + std::to_string(options->ClientHeight()));
+    if (GetWindowLong(options->Handle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) return fail("scroll bars");
+    for (TControl* button : std::initializer_list<TControl*>{options->btOK, options->btCancel}) {
+      const POINT at = options->ScreenToClient(button->ClientToScreen(POINT{0, 0}));
+      if (at.x < 0 || at.y < 0 || at.x + button->Width() > optionsW || at.y + button->Height() > optionsH)
+        return fail(button->Name() + " outside at " + std::to_string(at.x) + "," + std::to_string(at.y));
+    }
+    return true;
+  };
+  std::string why;
+  std::vector<Step> first = {
+      {"login shown", [] { return fmLogin && fmLogin->Visible() && Top() == fmLogin->Handle(); }, [&] { Tap(XkReturn); }},
+      {"main window framed",
+       [&] { return Top() == fmMain->Handle() && !fmLogin->Visible() && (main = Framed(fmMain, ProductTitle)) != 0; },
+       [&] { wm_->Maximize(main, true); }},
+      {"maximised", maximised, [&] { wm_->Minimize(main); }},
+      {"minimised",
+       [&] {
+         const std::vector<std::string> state = wm_->State(main);
+         return fmMain->WindowState() == wsMinimized && wm_->WmState(main) == 3 && Has(state, "HIDDEN");
+       },
+       [&] {
+         // The icon stays maximised for the manager: nothing of the program undid it.
+         const std::vector<std::string> state = wm_->State(main);
+         EXPECT_TRUE(Has(state, "MAXIMIZED_VERT") && Has(state, "MAXIMIZED_HORZ"));
+         wm_->Activate(main);
+       }},
+      {"back maximised", [&] { return maximised() && Top() == fmMain->Handle(); },
+       [&] {
+         FrameShot("x11-wm-app-main-maximised-after-icon.png", main);
+         Later([] { fmMain->bbOptions->Click(); });
+       }},
+      {"options framed",
+       [&] {
+         options = dynamic_cast<TfmOptions*>(Screen->ActiveForm());
+         return options && (dialog = Framed(options, OptionsTitle)) != 0 && Top() == options->Handle();
+       },
+       [&] {
+         optionsW = options->ClientWidth();
+         optionsH = options->ClientHeight();
+         EXPECT_TRUE(optionsLaidOut(&why)) << why;
+         wm_->Minimize(dialog);
+       }},
+      {"options minimised", [&] { return options->WindowState() == wsMinimized && wm_->WmState(dialog) == 3; },
+       [&] {
+         EXPECT_TRUE(optionsLaidOut(&why)) << "minimised: " << why;
+         wm_->Activate(dialog);
+       }},
+      {"options restored",
+       [&] {
+         return options->WindowState() == wsNormal && wm_->WmState(dialog) == 1 && Top() == options->Handle() &&
+                Framed(options, OptionsTitle) == dialog && optionsLaidOut(nullptr);
+       },
+       [&] {
+         FrameShot("x11-wm-app-options-after-icon.png", dialog);
+         wm_->Close(dialog);
+       }},
+      {"options closed", [] { return !dynamic_cast<TfmOptions*>(Screen->ActiveForm()) && Top() == fmMain->Handle(); },
+       [&] { wm_->Close(main); }},
+  };
+  EXPECT_EQ(Run(first), 0);
+  if (HasFailure()) return;
+  // The state kept at the end is the maximised one the window came back to.
+  std::vector<Step> second = {
+      {"login shown", [] { return fmLogin && fmLogin->Visible() && Top() == fmLogin->Handle(); }, [&] { Tap(XkReturn); }},
+      {"main window framed",
+       [&] { return Top() == fmMain->Handle() && !fmLogin->Visible() && (main = wm_->Find(ProductTitle)) != 0; },
+       [] {}},
+      {"maximised again", maximised, [&] { wm_->Close(main); }},
+  };
+  EXPECT_EQ(Run(second), 0);
 }
 
 }  // namespace

@@ -145,13 +145,13 @@ protected:
   }
   // The window on top: the main form, a dialog or a message box.
   static HWND Top() { return GetActiveWindow(); }
-  // A picture of the window (the one on top when none is given) as the X server shows it.
+  // A picture of the window (the one on top when none is given) as the X server shows it: the part its X
+  // window shows, without the frame a window manager would draw around it.
   void Shot(const char* name, HWND window = nullptr) {
     if (!window) window = Top();
     if (!window) return;
     winapi::FlushX11Backend();
-    RECT area;
-    GetWindowRect(window, &area);
+    const RECT area = x11steps::ShownArea(window);
     const int w = area.right - area.left, h = area.bottom - area.top;
     EXPECT_TRUE(x11peer::SavePng(ArtifactPath(name), peer_->Grab(area.left, area.top, w, h), w, h)) << name;
   }

@@ -165,3 +165,53 @@ TEST_F(FormsTest, FocusBringsTheControlIntoView) {
   EXPECT_EQ(f.TopLeft->Top(), 0);
   f.Form->Free();
 }
+
+TEST_F(FormsTest, AMinimisedFormKeepsItsClientAndItsLayout) {
+  // A dialog whose controls fill its client: a bar of buttons at the bottom, one anchored to the right.
+  auto* form = New<TForm>(Application, 0);
+  form->SetBorderStyle(bsDialog);
+  form->SetBounds(100, 80, 420, 300);
+  auto* buttons = New<TPanel>(form);
+  buttons->SetAlign(alBottom);
+  buttons->SetHeight(40);
+  buttons->SetParent(form);
+  auto* ok = New<TTestControl>(form);
+  ok->SetBounds(form->ClientWidth() - 90, 10, 80, 24);
+  ok->SetAnchors(TAnchors{akRight, akBottom});
+  ok->SetParent(buttons);
+  auto* rest = New<TTestControl>(form);
+  rest->SetBounds(8, 8, form->ClientWidth() - 16, form->ClientHeight() - 56);
+  rest->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
+  rest->SetParent(form);
+  form->Show();
+  Application->ProcessMessages();
+  const int32_t clientW = form->ClientWidth(), clientH = form->ClientHeight();
+  const RECT okAt{ok->Left(), ok->Top(), ok->Left() + ok->Width(), ok->Top() + ok->Height()};
+  const RECT restAt{rest->Left(), rest->Top(), rest->Left() + rest->Width(), rest->Top() + rest->Height()};
+  auto laidOutAsShown = [&](const char* when) {
+    EXPECT_EQ(form->ClientWidth(), clientW) << when;
+    EXPECT_EQ(form->ClientHeight(), clientH) << when;
+    EXPECT_EQ(form->Width(), 420) << when;
+    EXPECT_FALSE(form->HorzScrollBar()->IsScrollBarVisible()) << when;
+    EXPECT_FALSE(form->VertScrollBar()->IsScrollBarVisible()) << when;
+    EXPECT_EQ(GetWindowLong(form->Handle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), 0) << when;
+    EXPECT_EQ(buttons->Width(), clientW) << when;
+    EXPECT_EQ(buttons->Top(), clientH - 40) << when;
+    EXPECT_EQ(ok->Left(), okAt.left) << when;
+    EXPECT_EQ(ok->Top(), okAt.top) << when;
+    EXPECT_EQ(rest->Width(), restAt.right - restAt.left) << when;
+    EXPECT_EQ(rest->Height(), restAt.bottom - restAt.top) << when;
+  };
+  // The icon's rectangle is not the form's: while minimised the form keeps the bounds, the client and
+  // the layout it is restored to.
+  form->SetWindowState(wsMinimized);
+  Application->ProcessMessages();
+  ASSERT_TRUE(IsIconic(form->Handle()));
+  laidOutAsShown("minimised");
+  EXPECT_EQ(form->Left(), 100);
+  form->SetWindowState(wsNormal);
+  Application->ProcessMessages();
+  ASSERT_FALSE(IsIconic(form->Handle()));
+  laidOutAsShown("restored");
+  form->Free();
+}

@@ -320,6 +320,23 @@ TEST_F(WindowTree, MinimiseMaximiseAndRestoreReportTheirSizeKinds) {
   EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
   EXPECT_EQ(wp.rcNormalPosition.left, 10);
   EXPECT_EQ(wp.rcNormalPosition.right, 310);
+
+  // Minimised from the maximised state, a restore maximises it again; the placement says so meanwhile,
+  // and keeps the normal rectangle.
+  kinds.clear();
+  ShowWindow(a, SW_MAXIMIZE);
+  ShowWindow(a, SW_MINIMIZE);
+  GetWindowPlacement(a, &wp);
+  EXPECT_EQ(wp.flags, WPF_RESTORETOMAXIMIZED);
+  EXPECT_EQ(wp.rcNormalPosition.right, 310);
+  ShowWindow(a, SW_RESTORE);
+  EXPECT_TRUE(IsZoomed(a));
+  EXPECT_EQ(kinds, (std::vector<WPARAM>{SIZE_MAXIMIZED, SIZE_MINIMIZED, SIZE_MAXIMIZED}));
+  ShowWindow(a, SW_RESTORE);
+  GetWindowPlacement(a, &wp);
+  EXPECT_FALSE(IsZoomed(a));
+  EXPECT_EQ(wp.flags, 0u);
+  EXPECT_EQ(wp.rcNormalPosition.right, 310);
 }
 
 TEST_F(WindowTree, SetParentMovesAWindowIntoAnotherTreeAndItsPixelsWithIt) {

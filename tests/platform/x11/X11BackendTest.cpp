@@ -3,6 +3,7 @@
 // XTEST, and trades clipboard text.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -378,6 +379,52 @@ TEST_F(X11Test, TitleIsUtf8AndCloseRequestBecomesWmClose) {
   EXPECT_TRUE(Pump([&] { return !IsWindow(h); }));
   EXPECT_EQ(gRec.closes, 1);
   EXPECT_TRUE(Pump([&] { return FindByTitle("Журнал") == 0; }));
+}
+
+TEST_F(X11Test, EveryTopLevelWindowNamesItsProcessAndItsMachine) {
+  Install();
+  HWND main = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 120, 100, 300, 200, nullptr, "Named by its process");
+  HWND popup = Create(WS_POPUP | WS_BORDER, WS_EX_TOOLWINDOW, 160, 150, 100, 50, main);
+  ShowWindow(popup, SW_SHOWNOACTIVATE);
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  const Atom pidAtom = XInternAtom(peer_, "_NET_WM_PID", False);
+  // Our mapped windows (named "vorn" by their class), the framed one and the popup alike.
+  auto ours = [&] {
+    std::vector<::Window> found;
+    ::Window rootRet, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(peer_, DefaultRootWindow(peer_), &rootRet, &parent, &children, &n)) return found;
+    for (unsigned i = 0; i < n; ++i) {
+      XWindowAttributes a;
+      XClassHint hint{};
+      if (!XGetWindowAttributes(peer_, children[i], &a) || a.map_state != IsViewable) continue;
+      if (!XGetClassHint(peer_, children[i], &hint)) continue;
+      if (hint.res_name && std::string(hint.res_name) == "vorn") found.push_back(children[i]);
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+    }
+    if (children) XFree(children);
+    return found;
+  };
+  std::vector<::Window> windows;
+  ASSERT_TRUE(Pump([&] { return (windows = ours()).size() == 2; })) << windows.size();
+  for (::Window xw : windows) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(peer_, xw, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_TRUE(data && format == 32 && count == 1) << "no _NET_WM_PID on " << xw;
+    EXPECT_EQ(*reinterpret_cast<unsigned long*>(data), static_cast<unsigned long>(getpid()));
+    XFree(data);
+    XTextProperty machine{};
+    ASSERT_TRUE(XGetWMClientMachine(peer_, xw, &machine)) << "no WM_CLIENT_MACHINE on " << xw;
+    EXPECT_EQ(machine.encoding, XA_STRING);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(machine.value), machine.nitems), host);
+    XFree(machine.value);
+  }
 }
 
 TEST_F(X11Test, MovesBySomeoneElseBecomeWindowPositions) {

@@ -139,7 +139,7 @@ TEST_F(X11BarsTest, ToolbarButtonsClickedAndABarFloatedAndDockedAgain) {
        },
        [&] {
          RECT fr, br;
-         GetWindowRect(form->Handle(), &fr);
+         fr = x11steps::ShownArea(form->Handle());
          GetWindowRect(edit->GetControl()->Handle(), &br);
          UnionRect(&area, &fr, &br);
          pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);
@@ -270,7 +270,7 @@ TEST_F(X11BarsTest, ProgramMenusOpenedByAltAndByClicks) {
        [&] {
          TCustomdxBarControl* w = help->ItemLinks()->BarControl();
          RECT fr, mr;
-         GetWindowRect(form->Handle(), &fr);
+         fr = x11steps::ShownArea(form->Handle());
          GetWindowRect(w->Handle(), &mr);
          RECT area;
          UnionRect(&area, &fr, &mr);
@@ -343,7 +343,7 @@ TEST_F(X11BarsTest, PopupMenuOpenedByARightClick) {
        [&] {
          TCustomdxBarControl* w = window();
          RECT fr, mr;
-         GetWindowRect(form->Handle(), &fr);
+         fr = x11steps::ShownArea(form->Handle());
          GetWindowRect(w->Handle(), &mr);
          EXPECT_EQ(mr.left, at.x);
          EXPECT_EQ(mr.top, at.y);
@@ -507,8 +507,8 @@ TEST_F(X11BarsTest, CustomizingFormHidesABar) {
        [&] { return manager->SelectedControl() == edit->ItemLinks()->Items(1)->Control(); },
        [&] {
          RECT fr, cr;
-         GetWindowRect(form->Handle(), &fr);
-         GetWindowRect(cust->Handle(), &cr);
+         fr = x11steps::ShownArea(form->Handle());
+         cr = x11steps::ShownArea(cust->Handle());
          RECT area;
          UnionRect(&area, &fr, &cr);
          const auto pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);

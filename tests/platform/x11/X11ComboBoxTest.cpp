@@ -73,7 +73,7 @@ TEST_F(X11ComboBoxTest, ClickOnTheButtonOpensTheListAndAClickOnAnItemTakesIt) {
        },
        [&] {
          RECT wr, pr;
-         GetWindowRect(form->Handle(), &wr);
+         wr = x11steps::ShownArea(form->Handle());
          GetWindowRect(combo->PopupWindow()->Handle(), &pr);
          UnionRect(&area, &wr, &pr);
          pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);

@@ -113,7 +113,7 @@ TEST_F(X11ContainerTest, DropDownUnderAContainerClosesOnAClickOutside) {
        [&] {
          focusKept = box->Edit->Focused();
          RECT wr, pr;
-         GetWindowRect(form->Handle(), &wr);
+         wr = x11steps::ShownArea(form->Handle());
          GetWindowRect(popup->Handle(), &pr);
          UnionRect(&area, &wr, &pr);
          pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);

@@ -152,7 +152,7 @@ TEST_F(X11ControlTest, PaintedBarsScrollWithRealInputBesideAPopup) {
        },
        [&] {
          RECT wr, pr, area;
-         GetWindowRect(form->Handle(), &wr);
+         wr = x11steps::ShownArea(form->Handle());
          GetWindowRect(popup->Handle(), &pr);
          UnionRect(&area, &wr, &pr);
          auto pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);

@@ -132,7 +132,7 @@ TEST_F(X11FormTest, StandardControlsAndMenuTakeRealInputAndDrawOnTheScreen) {
        [&] {
          // The form and its open menu, as the screen shows them.
          RECT wr, pr;
-         GetWindowRect(form->Handle(), &wr);
+         wr = x11steps::ShownArea(form->Handle());
          GetWindowRect(TMenu::OpenLevelWindow(0), &pr);
          UnionRect(&area, &wr, &pr);
          pixels = Grab(area);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -50,6 +51,22 @@ inline void DriveSteps(const std::vector<Step>& steps, size_t& done, std::chrono
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   };
+}
+
+// The part of a top-level window the X server shows: the window less the frame a window manager draws
+// around it (or would draw: without one the screen shows nothing there). What a user sees of the window,
+// and what a picture of it takes. Popups, menus and drop-downs are unframed and show whole.
+inline RECT ShownArea(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  const DWORD style = static_cast<DWORD>(GetWindowLong(window, GWL_STYLE));
+  const DWORD ex = static_cast<DWORD>(GetWindowLong(window, GWL_EXSTYLE));
+  const bool framed = (style & WS_CAPTION) == WS_CAPTION || !((style & WS_POPUP) || (ex & WS_EX_TOOLWINDOW));
+  if (!framed || (style & WS_CHILD)) return r;
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, style & ~(WS_HSCROLL | WS_VSCROLL), FALSE, ex & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
+  return RECT{r.left - frame.left, r.top - frame.top, std::max(r.left - frame.left, r.right - frame.right),
+              std::max(r.top - frame.top, r.bottom - frame.bottom)};
 }
 
 inline void RunSteps(const std::vector<Step>& steps) {

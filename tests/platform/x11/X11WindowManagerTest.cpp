@@ -18,6 +18,7 @@
 #include "X11Peer.h"
 #include "forms/ExtCtrls.h"
 #include "forms/Forms.h"
+#include "forms/StdCtrls.h"
 #include "winapi/X11Backend.h"
 
 namespace {
@@ -291,6 +292,138 @@ TEST_F(X11WindowManagerTest, MaximiseMinimiseAndRestoreComeBackAsTheFormsState) 
   form->Free();
 }
 
+TEST_F(X11WindowManagerTest, AMaximisedFormMinimisedAndRestoredComesBackMaximised) {
+  auto* form = New<TRecordingForm>(Application);
+  form->SetCaption("Maximised, then an icon");
+  form->SetBounds(150, 100, 500, 360);
+  auto* panel = New<TPanel>(form);
+  panel->SetAlign(alClient);
+  panel->SetParent(form);
+  form->Show();
+  const unsigned long w = Framed(form);
+  ASSERT_NE(w, 0u);
+  const RECT normal{form->Left(), form->Top(), form->Left() + form->Width(), form->Top() + form->Height()};
+  const RECT work = Screen->WorkAreaRect();
+  int l = 0, t = 0, r = 0, b = 0;
+  auto maximised = [&] {
+    return form->WindowState() == wsMaximized && wm_->WmState(w) == 1 && wm_->FrameExtents(w, l, t, r, b) &&
+           form->ClientWidth() == (work.right - work.left) - l - r &&
+           form->ClientHeight() == (work.bottom - work.top) - t - b && ClientIsTheXWindow(form, w) &&
+           panel->Width() == form->ClientWidth() && panel->Height() == form->ClientHeight();
+  };
+  auto stillMaximisedForTheManager = [&] {
+    const std::vector<std::string> s = wm_->State(w);
+    return Has(s, "HIDDEN") && Has(s, "MAXIMIZED_VERT") && Has(s, "MAXIMIZED_HORZ");
+  };
+  // Both ways in: the manager's and the program's.
+  for (const bool byTheProgram : {false, true}) {
+    const char* how = byTheProgram ? "by the program" : "by the manager";
+    if (byTheProgram)
+      form->SetWindowState(wsMaximized);
+    else
+      wm_->Maximize(w, true);
+    ASSERT_TRUE(Until(maximised)) << how << ": " << form->ClientWidth() << "x" << form->ClientHeight();
+    if (byTheProgram)
+      form->SetWindowState(wsMinimized);
+    else
+      wm_->Minimize(w);
+    EXPECT_TRUE(Until([&] { return form->WindowState() == wsMinimized && wm_->WmState(w) == 3; })) << how;
+    // The icon stays maximised for the manager (the window answered nothing that undoes it), and the form
+    // keeps its normal bounds meanwhile.
+    EXPECT_TRUE(Until(stillMaximisedForTheManager)) << how << ": " << Joined(wm_->State(w));
+    Until([] { return false; }, 300);
+    EXPECT_TRUE(stillMaximisedForTheManager()) << how << ": " << Joined(wm_->State(w));
+    EXPECT_EQ(form->Width(), normal.right - normal.left) << how;
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    ASSERT_TRUE(GetWindowPlacement(form->Handle(), &placement));
+    EXPECT_EQ(placement.flags, WPF_RESTORETOMAXIMIZED) << how;
+    // Brought back: maximised, as it was, its client filling the work area less the frame.
+    form->Sizes.clear();
+    wm_->Activate(w);
+    EXPECT_TRUE(Until(maximised)) << how << ": " << form->Left() << "," << form->Top() << " " << form->Width() << "x"
+                                  << form->Height() << ", " << Joined(wm_->State(w));
+    ASSERT_FALSE(form->Sizes.empty()) << how;
+    EXPECT_EQ(form->Sizes.back(), static_cast<WPARAM>(SIZE_MAXIMIZED)) << how;
+    // And restored from there to its normal bounds.
+    wm_->Maximize(w, false);
+    EXPECT_TRUE(Until([&] {
+      return form->WindowState() == wsNormal && form->Left() == normal.left && form->Top() == normal.top &&
+             form->Width() == normal.right - normal.left && form->Height() == normal.bottom - normal.top &&
+             ClientIsTheXWindow(form, w);
+    })) << how << ": " << form->Left() << "," << form->Top() << " " << form->Width() << "x" << form->Height();
+  }
+  form->Free();
+}
+
+TEST_F(X11WindowManagerTest, ADialogMinimisedAndRestoredKeepsItsLayout) {
+  auto* main = New<TForm>(Application, 0);
+  main->SetCaption("The dialog's owner");
+  main->SetBounds(40, 40, 400, 300);
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(main);
+  main->Show();
+  ASSERT_NE(Framed(main), 0u);
+  // A dialog laid out to fill its client: a page that scrolls nothing, a bar of buttons at the bottom.
+  auto* dialog = New<TForm>(Application, 0);
+  dialog->SetCaption("Minimised dialog");
+  dialog->SetBorderStyle(bsDialog);
+  dialog->SetBounds(300, 160, 440, 320);
+  auto* bar = New<TPanel>(dialog);
+  bar->SetAlign(alBottom);
+  bar->SetHeight(44);
+  bar->SetParent(dialog);
+  auto* page = New<TPanel>(dialog);
+  page->SetBounds(8, 8, dialog->ClientWidth() - 16, dialog->ClientHeight() - 44 - 16);
+  page->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
+  page->SetParent(dialog);
+  std::vector<TButton*> buttons;
+  for (int i = 0; i < 2; ++i) {
+    auto* button = New<TButton>(dialog);
+    button->SetBounds(dialog->ClientWidth() - 2 * 88 + i * 88, 10, 80, 25);
+    button->SetAnchors(TAnchors{akRight, akBottom});
+    button->SetParent(bar);
+    buttons.push_back(button);
+  }
+  dialog->Show();
+  const unsigned long w = Framed(dialog);
+  ASSERT_NE(w, 0u);
+  const int32_t clientW = dialog->ClientWidth(), clientH = dialog->ClientHeight();
+  auto laidOut = [&](std::string* why) {
+    auto fail = [&](const std::string& what) {
+      if (why) *why = what;
+      return false;
+    };
+    if (dialog->ClientWidth() != clientW || dialog->ClientHeight() != clientH)
+      return fail("client " + std::to_string(dialog->ClientWidth()) + "x" + std::to_string(dialog->ClientHeight()));
+    if (GetWindowLong(dialog->Handle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) return fail("scroll bars");
+    if (bar->Top() + bar->Height() != clientH || bar->Width() != clientW) return fail("the bar");
+    if (page->Width() != clientW - 16 || page->Height() != clientH - 44 - 16) return fail("the page");
+    for (TButton* button : buttons) {
+      const POINT at = dialog->ScreenToClient(button->ClientToScreen(POINT{0, 0}));
+      if (at.x < 0 || at.y < 0 || at.x + button->Width() > clientW || at.y + button->Height() > clientH)
+        return fail("a button outside at " + std::to_string(at.x) + "," + std::to_string(at.y));
+    }
+    return true;
+  };
+  std::string why;
+  ASSERT_TRUE(laidOut(&why)) << why;
+  wm_->Minimize(w);
+  EXPECT_TRUE(Until([&] { return dialog->WindowState() == wsMinimized && wm_->WmState(w) == 3; }));
+  // While an icon the dialog keeps the client it shows: the icon's size is nobody's layout.
+  EXPECT_TRUE(laidOut(&why)) << "minimised: " << why;
+  wm_->Activate(w);
+  EXPECT_TRUE(Until([&] {
+    return dialog->WindowState() == wsNormal && wm_->WmState(w) == 1 && ClientIsTheXWindow(dialog, w) && laidOut(nullptr);
+  }));
+  EXPECT_TRUE(laidOut(&why)) << "restored: " << why;
+  x11peer::Area frame;
+  if (wm_->FrameArea(w, frame)) Shot("x11-wm-dialog-restored.png", frame);
+  dialog->Free();
+  Application->SetMainForm(savedMain);
+  main->Free();
+}
+
 TEST_F(X11WindowManagerTest, AMoveAndAResizeByTheManagerReachTheFormAndItsLayout) {
   auto* form = New<TForm>(Application, 0);
   form->SetCaption("Moved and sized");
@@ -319,13 +452,17 @@ TEST_F(X11WindowManagerTest, AMoveAndAResizeByTheManagerReachTheFormAndItsLayout
   EXPECT_EQ(bottom->Width(), 600);
   EXPECT_EQ(rest->Height(), 360);
 
-  // A position set by the program is the frame's corner too.
+  // A position set by the program is the frame's corner too. The manager moves the frame and sizes the
+  // window in steps of its own, each heard by the form as a configure; the form and its X window agree once
+  // the last has come.
   form->SetBounds(240, 130, 520, 300);
   EXPECT_TRUE(Until([&] {
     x11peer::Area frame;
-    return wm_->FrameArea(w, frame) && frame.x == 240 && frame.y == 130 && frame.width == 520 && frame.height == 300;
+    return wm_->FrameArea(w, frame) && frame.x == 240 && frame.y == 130 && frame.width == 520 && frame.height == 300 &&
+           ClientIsTheXWindow(form, w);
   }));
-  EXPECT_TRUE(ClientIsTheXWindow(form, w));
+  EXPECT_TRUE(SameAsForm(form, x11peer::Area{240, 130, 520, 300}))
+      << form->Left() << "," << form->Top() << " " << form->Width() << "x" << form->Height();
   form->Free();
 }
 

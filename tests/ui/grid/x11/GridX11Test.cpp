@@ -64,7 +64,7 @@ TEST_F(GridX11Test, AnUnboundGridShowsItsRowsAndTakesAClick) {
                    }});
   steps.push_back({"row clicked", [&] { return view->TestViewInfo()->Cells.at(2)->Clicks == 1; },
                    [&] {
-                     GetWindowRect(form->Handle(), &area);
+                     area = x11steps::ShownArea(form->Handle());
                      pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);
                      EXPECT_TRUE(x11peer::SavePng(shot, pixels, area.right - area.left, area.bottom - area.top)) << shot;
                    }});

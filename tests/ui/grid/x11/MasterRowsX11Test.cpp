@@ -55,8 +55,7 @@ void Fill(TcxGridTableView* AView, int32_t ACount, const std::vector<std::string
 }
 
 void Shoot(x11peer::Peer* APeer, TForm* AForm, const std::string& APath, std::vector<uint32_t>& APixels) {
-  RECT area{};
-  GetWindowRect(AForm->Handle(), &area);
+  const RECT area = x11steps::ShownArea(AForm->Handle());
   APixels = APeer->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);
   EXPECT_TRUE(x11peer::SavePng(APath, APixels, area.right - area.left, area.bottom - area.top)) << APath;
   std::printf("screenshot: %s\n", APath.c_str());

@@ -96,7 +96,7 @@ TEST_F(TableViewX11Test, TenThousandRecordsScrollSortAndGroupBySyntheticInput) {
                             dynamic_cast<TcxGridGroupRowViewInfo*>(info()->RowsViewInfo()->Items(0)) != nullptr;
                    },
                    [&] {
-                     GetWindowRect(form->Handle(), &area);
+                     area = x11steps::ShownArea(form->Handle());
                      pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);
                      EXPECT_TRUE(x11peer::SavePng(shot, pixels, area.right - area.left, area.bottom - area.top)) << shot;
                    }});

@@ -98,7 +98,7 @@ TEST_F(PageControlX11Test, TabsOfEachStyleSwitchPagesOnRealClicks) {
                      return page->Showing() && peer_->Pixel(p.x, p.y) == Rgb(GetSysColor(COLOR_BTNFACE));
                    },
                    [&] {
-                     GetWindowRect(form->Handle(), &area);
+                     area = x11steps::ShownArea(form->Handle());
                      pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);
                      EXPECT_TRUE(x11peer::SavePng(shot, pixels, area.right - area.left, area.bottom - area.top)) << shot;
                    }});

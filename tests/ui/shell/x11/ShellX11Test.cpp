@@ -69,8 +69,7 @@ bool Shown(Views& v, x11peer::Peer& peer) {
 }
 
 void Shot(x11peer::Peer& peer, HWND window, const char* name) {
-  RECT r{};
-  GetWindowRect(window, &r);
+  const RECT r = x11steps::ShownArea(window);
   const int w = r.right - r.left, h = r.bottom - r.top;
   EXPECT_TRUE(x11peer::SavePng(ArtifactPath(name), peer.Grab(r.left, r.top, w, h), w, h));
 }
@@ -152,8 +151,7 @@ TEST_F(ShellX11Test, RightClickShowsTheContextMenu) {
                      RECT r{};
                      GetWindowRect(TMenu::OpenLevelWindow(0), &r);
                      // The form and the menu beside it, as the screen shows them.
-                     RECT f{};
-                     GetWindowRect(v.Form->Handle(), &f);
+                     RECT f = x11steps::ShownArea(v.Form->Handle());
                      UnionRect(&f, &f, &r);
                      const int w = f.right - f.left, h = f.bottom - f.top;
                      EXPECT_TRUE(x11peer::SavePng(ArtifactPath("shell-x11-context-menu.png"), peer_->Grab(f.left, f.top, w, h), w, h));
@@ -196,7 +194,7 @@ TEST_F(ShellX11Test, AnotherProgramsDragThatAsksShowsTheDropMenu) {
                      winapi::FlushX11Backend();
                      RECT r{}, f{};
                      GetWindowRect(TMenu::OpenLevelWindow(0), &r);
-                     GetWindowRect(v.Form->Handle(), &f);
+                     f = x11steps::ShownArea(v.Form->Handle());
                      UnionRect(&f, &f, &r);
                      const int w = f.right - f.left, h = f.bottom - f.top;
                      EXPECT_TRUE(x11peer::SavePng(ArtifactPath("shell-x11-ask-drop-menu.png"), peer_->Grab(f.left, f.top, w, h), w, h));
