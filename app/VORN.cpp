@@ -23,6 +23,7 @@
 #include "app/dmMain.h"
 #include "app/mainForm.h"
 #include "app/password.h"
+#include "dbaccess/FIBDatabase.h"
 #include "dbaccess/IB_Intf.h"
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
@@ -70,7 +71,9 @@ constinit const TUnit programControlsUnit{"VornControls",
 
 }  // namespace
 
-constinit const TUnit VornUnit{"VORN", {&programControlsUnit, &mainUnit, &mainFormUnit, &dxBarControlsUnit}, nullptr, nullptr};
+// The connections' unit first: it finishes last, closing what the forms left open.
+constinit const TUnit VornUnit{
+    "VORN", {&FIBDatabaseUnit, &programControlsUnit, &mainUnit, &mainFormUnit, &dxBarControlsUnit}, nullptr, nullptr};
 
 bool LocaleIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);

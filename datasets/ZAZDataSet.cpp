@@ -482,6 +482,7 @@ void TFIBCustomDataSet::InternalClose() {
   FHiddenCount = 0;
   FreeBlobStreams();
   FreeAndNil(FCache);
+  FFilterFields.clear();
   BindFields(false);
   if (DefaultFields()) DestroyFields();
   FDescrs.Clear();
@@ -701,7 +702,25 @@ void TFIBCustomDataSet::InternalFirst() {
 
 void TFIBCustomDataSet::InternalLast() {
   if (LimitedCache()) return LimitedLast();
-  while (FetchRecord()) {
+  if (!FCursorAtEnd && FIsOpen) {
+    TScreenCursorScope cursor(this);
+    try {
+      while (FetchRecord()) {
+      }
+    } catch (...) {
+      // The rows read before the failure stay on show: the buffers the move to the end emptied are
+      // filled again from the last of them backwards before the failure goes on. (A ring that still
+      // holds records was not emptied and keeps them.)
+      FCurrentIndex = FFetchedCount;
+      if (BufferRecordCount() == 0) {
+        try {
+          GetPriorRecord();
+          GetPriorRecords();
+        } catch (...) {
+        }
+      }
+      throw;
+    }
   }
   FCurrentIndex = FFetchedCount;
 }
@@ -747,7 +766,8 @@ bool TFIBCustomDataSet::BookmarkValid(const TBookmark& bookmark) {
 }
 
 int32_t TFIBCustomDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
-  if (a.empty() || b.empty()) return a.empty() && b.empty() ? 0 : (a.empty() ? -1 : 1);
+  // A missing bookmark sorts after every row.
+  if (a.empty() || b.empty()) return a.empty() && b.empty() ? 0 : (a.empty() ? 1 : -1);
   if (LimitedCache()) {
     const int32_t ia = Load<int32_t>(a.data()), ib = Load<int32_t>(b.data());
     return ia < ib ? -1 : ia > ib ? 1 : 0;
@@ -1719,6 +1739,7 @@ RTL_PUBLISHED(TFIBDataSet) {
   prop("RefreshTransactionKind", &T::RefreshTransactionKind, &T::SetRefreshTransactionKind).Default(tkReadTransaction);
   prop("AutoCommit", &T::AutoCommit, &T::SetAutoCommit).Default(false);
   prop("CacheModelOptions", &T::CacheModelOptions, &T::SetCacheModelOptions);
+  prop("Conditions", &T::Conditions, &T::SetConditions);
   prop("UniDirectional", &T::UniDirectional, &T::SetUniDirectional).Default(false);
   event("BeforeFetchRecord", &T::BeforeFetchRecord, &T::BeforeFetchRecord);
   event("AfterFetchRecord", &T::AfterFetchRecord, &T::AfterFetchRecord);
@@ -1743,6 +1764,7 @@ RTL_PUBLISHED(TFIBDataSet) {
   event("BeforeEndUpdateTransaction", &T::BeforeEndUpdateTransaction, &T::BeforeEndUpdateTransaction);
   event("AfterEndUpdateTransaction", &T::AfterEndUpdateTransaction, &T::AfterEndUpdateTransaction);
   event("OnEndScroll", &T::OnEndScroll, &T::SetOnEndScroll);
+  event("OnFillClientBlob", &T::OnFillClientBlob, &T::OnFillClientBlob);
   event("DatabaseDisconnecting", &T::DatabaseDisconnecting, &T::DatabaseDisconnecting);
   event("DatabaseDisconnected", &T::DatabaseDisconnected, &T::DatabaseDisconnected);
   event("DatabaseFree", &T::DatabaseFree, &T::DatabaseFree);

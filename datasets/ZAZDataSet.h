@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <map>
 #include <vector>
 
 #include "datasets/ZAZCacheManage.h"
@@ -830,11 +831,14 @@ protected:
   void DeleteInCache();
   bool CurrentRowIsCachedInsert() const;
 
+  // Runs a modify statement for the current record in the update transaction: parameters, blob and
+  // array identifiers from the record.
+  void ExecModify(TFIBQuery* query);
+
 private:
   void CheckDatabaseAndTransaction();
   int32_t VisibleCount() const { return FFetchedCount - FHiddenCount; }
   int32_t ColumnOf(TField* field) const;
-  void ExecModify(TFIBQuery* query);
   void CreateCache();
   // The calculated area of a cache row when calculated values are kept there; nil otherwise.
   uint8_t* CachedCalcArea(const uint8_t* buffer) const;
@@ -943,6 +947,9 @@ private:
   int32_t FRepositionRecNo = -1;
   int64_t FLocateRowTests = 0;
   TExprParser* FFilterParser = nullptr;
+  // The fields the filter expression names, by upper-cased name: looked up once, not per record. Emptied
+  // when the parser, the field list or the open dataset changes.
+  std::map<String, TField*> FFilterFields;
   std::vector<uint8_t> FFilterBuffer;
   std::vector<int32_t> FFilteredRecords;
   String FFilterParserText;

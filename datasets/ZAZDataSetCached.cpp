@@ -470,6 +470,10 @@ void TpZAZDataSet::PostOnServer(bool inserting) {
     if (Trim(target->Text()) != text) target->SetText(text);
   }
   RunUpdateObjects(kind, oeBeforeDefault);
-  TFIBDataSet::PostOnServer(inserting);
+  ExecModify(inserting ? QInsert() : QUpdate());
+  RunBlobUpdate(inserting);
   RunUpdateObjects(kind, oeAfterDefault);
+  // Applying cached updates commits once, at the end, not after every row; otherwise the record's
+  // statements, its blobs and its update objects end together.
+  if (!CachedUpdates()) AutoCommitUpdate();
 }

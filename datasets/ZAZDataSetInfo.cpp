@@ -274,6 +274,7 @@ String TFIBCustomDataSet::ExpandedSelectText() {
 // --- notifications ------------------------------------------------------------------------------------------
 
 void TFIBCustomDataSet::DataEvent(TDataEvent event, intptr_t info) {
+  if (event == deFieldListChange) FFilterFields.clear();
   if (event == deFieldChange && OnFieldChange.Assigned()) OnFieldChange(reinterpret_cast<TField*>(info));
   TDataSet::DataEvent(event, info);
   // The disabling event comes before the counter rises, the enabling one after it fell back to 0.

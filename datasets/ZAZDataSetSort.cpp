@@ -2,6 +2,7 @@
 // sort in memory over the cached rows, moving a posted row to its place, and the local filter (the
 // filter text through the framework's expression parser, and OnFilterRecord) over the cached rows.
 #include <cstring>
+#include <map>
 #include <utility>
 
 #include "datasets/ZAZDataSet.h"
@@ -39,7 +40,10 @@ String TrimControls(const String& s) {
 // Walks the filter data of the framework's parser against the dataset's current (filter) record.
 class TFilterEvaluator {
 public:
-  TFilterEvaluator(const std::vector<uint8_t>& data, TDataSet* dataSet) : FData(data), FDataSet(dataSet) {}
+  using TDateParser = TDateTime (*)(const String& text, const String& format);
+  TFilterEvaluator(const std::vector<uint8_t>& data, TDataSet* dataSet, std::map<String, TField*>& fields,
+                   TDateParser dateParser)
+      : FData(data), FDataSet(dataSet), FFields(fields), FDateParser(dateParser) {}
 
   bool Matches() {
     const Variant v = Eval(0);
@@ -58,7 +62,7 @@ private:
       case nodeCOMPARE: return Compare(op, node);
       case nodeFIELD: {
         if (op != coFIELD2) BadFilter();
-        TField* f = FDataSet->FieldByName(ExprLiteralString(FData, Op(node, 1)));
+        TField* f = Field(ExprLiteralString(FData, Op(node, 1)));
         if (f->DataType() == ftBCD && f->IsNull()) return Variant::Null();
         return f->AsVariant();
       }
@@ -185,9 +189,13 @@ private:
     }
     if (name == "DATE") {
       const Variant v = Eval(arg);
-      // The form with a text and its format needs a date parser, which the dataset does not supply.
-      if (VarIsArray(v)) BadFilter();
-      return Variant(static_cast<int32_t>(VarToDateTime(v)));
+      if (!VarIsArray(v)) return Variant(static_cast<int32_t>(VarToDateTime(v)));
+      // DATE(text, format): the text read by the given short date format.
+      if (!FDateParser) BadFilter();
+      const int32_t low = VarArrayLowBound(v, 1);
+      if (VarArrayHighBound(v, 1) < low + 1) BadFilter();
+      const String text = VarToStr(VarArrayGet(v, {low}));
+      return Variant::FromDateTime(FDateParser(text, VarToStr(VarArrayGet(v, {low + 1}))));
     }
     if (name == "GETDATE") return Variant::FromDateTime(Now());
     if (name == "SUBSTRING") {
@@ -215,8 +223,20 @@ private:
     ExpressionExpected(rawName);
   }
 
+  // The field of a name, from the cache after its first look-up (FieldByName fails for an unknown name).
+  TField* Field(const String& name) {
+    const String key = AnsiUpperCase(name);
+    auto it = FFields.find(key);
+    if (it != FFields.end()) return it->second;
+    TField* f = FDataSet->FieldByName(name);
+    FFields.emplace(key, f);
+    return f;
+  }
+
   const std::vector<uint8_t>& FData;
   TDataSet* FDataSet;
+  std::map<String, TField*>& FFields;
+  TDateParser FDateParser;
 };
 
 }  // namespace
@@ -636,6 +656,7 @@ void TFIBCustomDataSet::CreateFilterParser(const String& text, TFilterOptions op
   }
   restore();
   FreeAndNil(FFilterParser);
+  FFilterFields.clear();
   FFilterParser = parser;
   FFilterParserText = text;
 }
@@ -688,7 +709,8 @@ bool TFIBCustomDataSet::BufferPassesFilter(uint8_t* b) {
   bool accept = true;
   try {
     GetCalcFields(reinterpret_cast<TRecordBuffer>(b));
-    if (FFilterParser) accept = TFilterEvaluator(FFilterParser->FilterData(), this).Matches();
+    if (FFilterParser)
+      accept = TFilterEvaluator(FFilterParser->FilterData(), this, FFilterFields, &StrToDateTimeFmt).Matches();
     if (accept && OnFilterRecord().Assigned()) OnFilterRecord()(this, accept);
   } catch (...) {
     RestoreState(saved);

@@ -110,7 +110,7 @@ void TpZAZDataSet::Prepare() {
   }
 }
 
-std::vector<TpZAZDataSet::TUpdateColumn> TpZAZDataSet::UpdateColumns() {
+std::vector<TpZAZDataSet::TUpdateColumn> TpZAZDataSet::UpdateColumns(TColumnFilter filter) {
   std::vector<TUpdateColumn> columns;
   const String table = UnquoteIdentifier(FAutoUpdateOptions->GetModifyTable());
   const String alias = UnquoteIdentifier(FAutoUpdateOptions->GetUpdateTableAlias());
@@ -120,6 +120,7 @@ std::vector<TpZAZDataSet::TUpdateColumn> TpZAZDataSet::UpdateColumns() {
   for (int32_t i = 0; i < QSelect()->GetFieldCount(); ++i) {
     TFIBXSQLVAR* v = QSelect()->Fields(i);
     if (v->GetRelationName() != table) continue;
+    if (filter != cfAll && (v->GetSQLType() == SQL_BLOB) != (filter == cfBlob)) continue;
     if (info) {
       TpZAZFieldInfo* f = info->FindFieldInfo(v->GetSQLName());
       if (!f || (f->IsComputed && !PrepareOptions().Contains(psCanEditComputedFields))) continue;
@@ -171,12 +172,14 @@ String TpZAZDataSet::ModifyStatementText(TpZAZStatementKind kind, const std::vec
   return text + CRLF + ")";
 }
 
-String TpZAZDataSet::GenerateSQLText(TpZAZStatementKind kind) {
+String TpZAZDataSet::GenerateSQLText(TpZAZStatementKind kind) { return GenerateSQLText(kind, cfAll); }
+
+String TpZAZDataSet::GenerateSQLText(TpZAZStatementKind kind, TColumnFilter filter) {
   const String table = FAutoUpdateOptions->GetModifyTable();
   if (table.empty()) return String();
   const int32_t dialect = ConnectionSQLDialect();
   const String alias = FAutoUpdateOptions->GetUpdateTableAlias();
-  const std::vector<TUpdateColumn> columns = UpdateColumns();
+  const std::vector<TUpdateColumn> columns = UpdateColumns(filter);
   String where;
   if (kind != skInsert) {
     where = KeyCondition();
@@ -247,12 +250,44 @@ void TpZAZDataSet::GenerateStatements() {
     FAutoUpdateOptions->SetKeyFields(keys);
   }
   const bool canChange = FAutoUpdateOptions->CanChangeSQLs();
+  // With separate blob updates the dataset's own update and insert leave the blob columns to the blob
+  // update object.
+  const TColumnFilter modifyColumns = FAutoUpdateOptions->SeparateBlobUpdate() ? cfNonBlob : cfAll;
   const std::pair<TpZAZStatementKind, TStrings*> targets[] = {
       {skDelete, DeleteSQL()}, {skUpdate, UpdateSQL()}, {skInsert, InsertSQL()}, {skRefresh, RefreshSQL()}};
   for (const auto& [kind, lines] : targets) {
     if (!canChange && !StringsAreBlank(lines)) continue;
-    lines->SetText(GenerateSQLText(kind));
+    lines->SetText(GenerateSQLText(kind, kind == skUpdate || kind == skInsert ? modifyColumns : cfAll));
   }
+  PrepareBlobUpdate();
+}
+
+void TpZAZDataSet::PrepareBlobUpdate() {
+  const std::vector<TUpdateColumn> blobs =
+      FAutoUpdateOptions->SeparateBlobUpdate() ? UpdateColumns(cfBlob) : std::vector<TUpdateColumn>();
+  if (blobs.empty()) {
+    if (FBlobUpdate) FBlobUpdate->SetActive(false);
+    return;
+  }
+  if (!FBlobUpdate) {
+    FBlobUpdate = New<TpZAZUpdateObject>(this);
+    FBlobUpdate->SetExecuteOrder(oeAfterDefault);
+  }
+  FBlobUpdate->SetKindUpdate(ukModify);
+  FBlobUpdate->SetDatabase(Database());
+  FBlobUpdate->SetTransaction(UpdateTransaction());
+  const String text = ModifyStatementText(skUpdate, blobs, KeyCondition());
+  FBlobUpdate->SQL()->SetText(text);
+  FBlobUpdate->SetActive(text != "No Action");
+}
+
+void TpZAZDataSet::RunBlobUpdate(bool inserting) {
+  if (!FBlobUpdate || !FBlobUpdate->Runnable()) return;
+  // It writes the blobs of the record just posted, whichever kind the post was.
+  FBlobUpdate->SetKindUpdate(inserting ? ukInsert : ukModify);
+  if (FBlobUpdate->Database() != Database()) FBlobUpdate->SetDatabase(Database());
+  if (FBlobUpdate->Transaction() != UpdateTransaction()) FBlobUpdate->SetTransaction(UpdateTransaction());
+  ExecModify(FBlobUpdate);
 }
 
 void TpZAZDataSet::AssignGeneratorValue() {
@@ -559,7 +594,32 @@ void TpZAZDataSet::ReceiveUserEvent(TObject* sender, const String& eventName, Va
 }
 
 void TpZAZDataSet::DoBeforeOpen() { ReportEvent(deBeforeOpen); TFIBDataSet::DoBeforeOpen(); }
-void TpZAZDataSet::DoAfterOpen() { ReportEvent(deAfterOpen); TFIBDataSet::DoAfterOpen(); }
+void TpZAZDataSet::DoAfterOpen() {
+  // Once per preparation of the select: a reopen with the same statement finds the same comparisons.
+  if (FAutoUpdateOptions->AutoParamsToFields() && QSelect()->PrepareCount() != FParamsLinkedAt) {
+    FParamsLinkedAt = QSelect()->PrepareCount();
+    LinkParamsToFields();
+  }
+  ReportEvent(deAfterOpen);
+  TFIBDataSet::DoAfterOpen();
+}
+
+void TpZAZDataSet::LinkParamsToFields() {
+  TStrings* links = FAutoUpdateOptions->ParamsToFieldsLinks();
+  const String select = SelectSQL()->Text();
+  for (int32_t i = 0; i < QSelect()->ParamCount(); ++i) {
+    const String param = QSelect()->ParamName(i);
+    const String column = FieldNameByParam(select, param);
+    if (column.empty()) continue;
+    // The column as written (alias.column), else without its table alias.
+    TField* f = FindField(UnquoteIdentifier(column));
+    if (!f) {
+      const size_t dot = column.rfind('.');
+      if (dot != String::npos) f = FindField(UnquoteIdentifier(column.substr(dot + 1)));
+    }
+    if (f) links->SetValues(f->FieldName(), param);
+  }
+}
 void TpZAZDataSet::DoBeforeClose() { ReportEvent(deBeforeClose); TFIBDataSet::DoBeforeClose(); }
 void TpZAZDataSet::DoAfterClose() { ReportEvent(deAfterClose); TFIBDataSet::DoAfterClose(); }
 void TpZAZDataSet::DoBeforeInsert() { ReportEvent(deBeforeInsert); TFIBDataSet::DoBeforeInsert(); }

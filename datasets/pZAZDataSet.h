@@ -68,6 +68,9 @@ public:
   // The text of the lock statement for the current settings (built as LockRecord builds it).
   String LockSQLText();
   TFIBQuery* QLock() const { return FLockQuery; }
+  // The update object of the blob columns with SeparateBlobUpdate (nil until statements were generated
+  // for a select with blob columns).
+  TpZAZUpdateObject* BlobUpdateObject() const { return FBlobUpdate; }
   TLockErrorEvent OnLockError;
 
   // --- Provider support (pZAZDataSetProvider.cpp) ---
@@ -140,13 +143,21 @@ private:
     String Column;
     String FieldName;
   };
-  std::vector<TUpdateColumn> UpdateColumns();
+  // Which columns of the update table a generated statement writes.
+  enum TColumnFilter : uint8_t { cfAll, cfNonBlob, cfBlob };
+  std::vector<TUpdateColumn> UpdateColumns(TColumnFilter filter = cfAll);
   String KeyCondition();
+  String GenerateSQLText(TpZAZStatementKind kind, TColumnFilter filter);
+  // SeparateBlobUpdate: the update object that writes the blob columns after the dataset's own statement.
+  void PrepareBlobUpdate();
+  void RunBlobUpdate(bool inserting);
   // The update (with its key condition) or insert statement writing the columns; "No Action" without any.
   String ModifyStatementText(TpZAZStatementKind kind, const std::vector<TUpdateColumn>& columns, const String& where);
   void GenerateStatements();
   void ReportEvent(TKindDataSetEvent event);
   void ApplyDefaultValues();
+  // AutoParamsToFields: links each select parameter to the field its WHERE clause compares it with.
+  void LinkParamsToFields();
 
   TAutoUpdateOptions* FAutoUpdateOptions = nullptr;
   int32_t FDataSet_ID = 0;
@@ -154,8 +165,10 @@ private:
   String FDescription;
   TFormatFields* FDefaultFormats = nullptr;
   String FGeneratedFor;  // the select text the stored statements were generated for
+  int32_t FParamsLinkedAt = 0;  // the select's prepare count the parameter links were made for
   TStrings* FReceiveEvents = nullptr;
   TFIBQuery* FCountQuery = nullptr;
+  TpZAZUpdateObject* FBlobUpdate = nullptr;  // made on demand, owned
   int32_t FServerRecordCount = 0;
   int32_t FDeletedSinceCount = 0;  // rows deleted since the server count was taken
   bool AllowedBeyondStatements(TUpdateKind kind) const;

@@ -646,6 +646,8 @@ void CloseAllDatabases() {
   for (TFIBDatabase* db : copy) db->Close();
 }
 
+constinit const TUnit FIBDatabaseUnit{"FIBDatabase", {}, nullptr, &CloseAllDatabases};
+
 // --- server information --------------------------------------------------------------------------
 
 int32_t TFIBDatabase::InfoRequest(uint8_t item, char* answer, int16_t size) {

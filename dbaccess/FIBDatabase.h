@@ -17,6 +17,7 @@
 #include "rtl/Events.h"
 #include "rtl/Interfaces.h"
 #include "rtl/Sets.h"
+#include "rtl/Units.h"
 #include "rtl/Variants.h"
 
 class TFIBDatabase;
@@ -298,8 +299,11 @@ private:
 
 // The process-wide default database (ddoIsDefaultDatabase); nullptr when none.
 TFIBDatabase* GetDefaultDatabase();
-// Closes (not forced) every live connection; the application calls it at shutdown.
+// Closes (not forced) every live connection; the connection unit's finish calls it at shutdown.
 void CloseAllDatabases();
+// The connections' unit: started with the program, its finish closes every connection still listed
+// (after the forms, which close their own, are gone).
+extern const TUnit FIBDatabaseUnit;
 // The number of live connections.
 int32_t DatabaseCount();
 

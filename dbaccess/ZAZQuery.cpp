@@ -13,9 +13,11 @@
 #include "dbaccess/SqlTxtRtns.h"
 #include "dbaccess/StrUtil.h"
 #include "rtl/Clock.h"
+#include "rtl/Filer.h"
 #include "rtl/Streams.h"
 #include "rtl/StringLists.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TypInfo.h"
 
 namespace {
 
@@ -758,6 +760,7 @@ void TFIBQuery::Prepare() {
       default: FSQLRecord->SetCount(0); break;
     }
     FPrepared = true;
+    ++FPrepareCount;
     FLibrary = lib;
     if (TFIBSQLMonitorHook* hook = MonitorHook()) hook->TracePrepare(this);
   } catch (const Exception& e) {
@@ -1205,4 +1208,55 @@ fbapi::ISC_QUAD TFIBQuery::WriteBlob(const String& data) {
 }
 
 // The runtime's metaclasses of the classes whose home is this source.
+// --- streaming ----------------------------------------------------------------------------------------------
+
+namespace {
+struct TStoredQueryOption {
+  const char* Name;
+  TpZAZQueryOption Option;
+};
+constexpr TStoredQueryOption StoredQueryOptions[] = {{"qoAutoCommit", qoAutoCommit},
+                                                     {"qoStartTransaction", qoStartTransaction},
+                                                     {"qoTrimCharFields", qoTrimCharFields},
+                                                     {"qoNoForceIsNull", qoNoForceIsNull}};
+}  // namespace
+
+void TFIBQuery::DefineProperties(TFiler* filer) {
+  TComponent::DefineProperties(filer);
+  const bool reading = dynamic_cast<TReader*>(filer) != nullptr;
+  // A statement read in the designer starts from no options: the stored ones are all it has.
+  if (reading && ComponentState().Contains(csDesigning) && !FDesignOptionsReset) {
+    FOptions = TpZAZQueryOptions();
+    FDesignOptionsReset = true;
+  }
+  auto* ancestor = dynamic_cast<TFIBQuery*>(filer->Ancestor());
+  for (const TStoredQueryOption& o : StoredQueryOptions) {
+    const bool set = FOptions.Contains(o.Option);
+    const bool hasData = ancestor ? ancestor->FOptions.Contains(o.Option) != set : set;
+    const TpZAZQueryOption option = o.Option;
+    filer->DefineProperty(
+        o.Name, TReaderProc([this, option](TReader* r) {
+          if (r->ReadBoolean()) FOptions.Include(option);
+          else FOptions.Exclude(option);
+        }),
+        TWriterProc([this, option](TWriter* w) { w->WriteBoolean(FOptions.Contains(option)); }), hasData);
+  }
+}
+
+RTL_PUBLISHED(TFIBQuery) {
+  using T = TFIBQuery;
+  prop("Database", &T::Database, [](T& q, TFIBDatabase* v) { q.SetDatabase(v); });
+  prop("Transaction", &T::Transaction, &T::SetTransaction);
+  prop("SQL", &T::SQL, &T::SetSQL);
+  prop("ParamCheck", &T::ParamCheck, &T::SetParamCheck).Default(true);
+  prop("GoToFirstRecordOnExecute", &T::GoToFirstRecordOnExecute, &T::SetGoToFirstRecordOnExecute).Default(true);
+  prop("Options", &T::Options, &T::SetOptions).Stored(false);
+  prop("Conditions", &T::Conditions, &T::SetConditions);
+  event("OnSQLChanging", &T::OnSQLChanging, &T::OnSQLChanging);
+  event("TransactionEnding", &T::TransactionEnding, &T::TransactionEnding);
+  event("TransactionEnded", &T::TransactionEnded, &T::TransactionEnded);
+  event("OnBatching", &T::OnBatching, &T::OnBatching);
+  event("OnBatchError", &T::OnBatchError, &T::OnBatchError);
+}
+
 RTL_DEFINE_CLASS(TFIBQuery)

@@ -59,6 +59,7 @@ using TOnBatchError = Event<EFIBError&, TBatchErrorAction&>;
 
 class TFIBQuery : public TComponent, public ISQLObject {
   RTL_CLASS(TFIBQuery, TComponent)
+  RTL_PUBLISHED_DECL
   RTL_INTERFACES(ISQLObject)
 public:
   explicit TFIBQuery(TComponent* AOwner);
@@ -129,6 +130,8 @@ public:
   bool EofFlag() const { return FEOF || !FOpen; }
   bool Open() const { return FOpen; }
   bool Prepared() const { return FPrepared; }
+  // How often the statement was prepared on the server: a change tells a caller that it was prepared anew.
+  int32_t PrepareCount() const { return FPrepareCount; }
   int32_t GetRecordCount() const { return FRecordCount; }
   int32_t RecordCount() const { return FRecordCount; }
   int32_t GetRowsAffected();
@@ -195,6 +198,9 @@ public:
 
 protected:
   void Notification(TComponent* component, TOperation operation) override;
+  // Options travel as one Boolean pseudo-property per stored option (qoAutoCommit, qoStartTransaction,
+  // qoTrimCharFields, qoNoForceIsNull); qoFreeHandleAfterExecute is never stored.
+  void DefineProperties(TFiler* filer) override;
 
 private:
   friend class TFIBXSQLVAR;
@@ -251,4 +257,6 @@ private:
   bool FParamCheck = true;
   bool FGoToFirstRecordOnExecute = true;
   bool FHoldValuesChanged = false;
+  bool FDesignOptionsReset = false;
+  int32_t FPrepareCount = 0;
 };

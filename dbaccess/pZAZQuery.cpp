@@ -5,8 +5,10 @@
 #include "dbaccess/FIBDatabase.h"
 #include "dbaccess/FIBErrors.h"
 #include "dbaccess/StrUtil.h"
+#include "rtl/ClassRegistry.h"
 #include "rtl/StringLists.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TypInfo.h"
 
 // --- TpZAZQuery ------------------------------------------------------------------------------------------
 
@@ -176,6 +178,23 @@ void ReleaseCachedQuery(TFIBQuery* query) {
 }
 
 // The runtime's metaclasses of the classes whose home is this source.
+RTL_PUBLISHED(TpZAZQuery) {
+  using T = TpZAZQuery;
+  prop("Description", &T::Description, &T::SetDescription);
+  event("OnExecuteError", &T::OnExecuteError, &T::OnExecuteError);
+  prop("About", &T::About, &T::SetAbout).Stored(false);
+  event("BeforeExecute", &T::BeforeExecute, &T::BeforeExecute);
+  event("AfterExecute", &T::AfterExecute, &T::AfterExecute);
+}
+
+namespace {
+// Form resources find the statement components by their class names.
+const bool kQueryClassesRegistered = [] {
+  RegisterClasses({TFIBQuery::StaticClass(), TpZAZQuery::StaticClass()});
+  return true;
+}();
+}  // namespace
+
 RTL_DEFINE_CLASS(TpZAZQuery)
 RTL_DEFINE_CLASS(TCacheQueries)
 RTL_DEFINE_CLASS(TCacheList)

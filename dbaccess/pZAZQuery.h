@@ -22,6 +22,7 @@ using TFIBQueryErrorEvent = Event<TpZAZQuery*, EFIBError&, TDataAction&>;
 
 class TpZAZQuery : public TFIBQuery {
   RTL_CLASS(TpZAZQuery, TFIBQuery)
+  RTL_PUBLISHED_DECL
 public:
   explicit TpZAZQuery(TComponent* AOwner) : TFIBQuery(AOwner) {}
   // Runs the statement; an EFIBError goes to OnExecuteError, whose action fails (raises again), aborts

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -196,8 +197,18 @@ IIBClientLibrary* TpZAZCustomService::ClientLibrary() {
 void TpZAZCustomService::ServiceCallFailed() {
   isc_svc_handle handle = FHandle;
   FHandle = 0;
-  // The component counts as detached now; let the server drop its side too, without touching the
-  // status vector that the error is built from.
+  SetFPUExtendedPrecision();
+  // The error is built first: the texts of the status vector live in the client library's own buffer,
+  // which the next calls of this thread overwrite (their own failures put their texts there), so read
+  // after the clean-up below they would name what a later call said.
+  std::exception_ptr failure;
+  try {
+    RaiseServerError(FLibrary.get(), this);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The component counts as detached now; let the server drop its side too, with a status vector of
+  // its own.
   if (handle != 0 && FLibrary) {
     ISC_STATUS scratch[StatusVectorLength] = {};
     try {
@@ -205,9 +216,9 @@ void TpZAZCustomService::ServiceCallFailed() {
       FLibrary->isc_service_detach(scratch, &handle);
     } catch (const Exception&) {
     }
+    SetFPUExtendedPrecision();
   }
-  SetFPUExtendedPrecision();
-  RaiseServerError(FLibrary.get(), this);
+  std::rethrow_exception(failure);
 }
 
 String TpZAZCustomService::ServiceName() const {

@@ -148,11 +148,12 @@ public:
 
 protected:
   IIBClientLibrary* ClientLibrary();
-  // Sets the handle to 0 after a failed call, detaches it and raises the server error of the calling
-  // thread. Before the detach, SettleFailedHandle lets the service manager finish what still runs on it.
+  // Sets the handle to 0 after a failed call, builds the server error of the calling thread, detaches
+  // the handle and raises the error. Before the detach, SettleFailedHandle lets the service manager
+  // finish what still runs on it.
   [[noreturn]] void ServiceCallFailed();
-  // Called by ServiceCallFailed with the handle about to be detached; the calling thread's status vector
-  // holds the failure and must be left as it is. Empty here.
+  // Called by ServiceCallFailed with the handle about to be detached, after the error was built. Empty
+  // here.
   virtual void SettleFailedHandle(isc_svc_handle handle) { (void)handle; }
   // Index of the first Params line whose first occurrence of name starts at 1 or behind "isc_spb_".
   int32_t IndexOfParam(const String& name) const;

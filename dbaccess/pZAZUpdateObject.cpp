@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "db/DBProvider.h"
 #include "dbaccess/FIBDatabase.h"
 #include "dbaccess/FIBMiscellaneous.h"
 #include "dbaccess/StrUtil.h"
+#include "rtl/ClassRegistry.h"
 #include "rtl/StringLists.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TypInfo.h"
 
 // --- TpZAZUpdateObject -------------------------------------------------------------------------------------
 
@@ -119,4 +122,21 @@ void TUpdateObjectLists::Execute(TUpdateKind kind, TFIBOrderExecUO order, ISQLOb
 }
 
 // The runtime's metaclasses of the classes whose home is this source.
+RTL_PUBLISHED(TpZAZUpdateObject) {
+  using T = TpZAZUpdateObject;
+  prop("DataSet", &T::DataSet, &T::SetDataSet);
+  prop("OrderInList", &T::OrderInList, &T::SetOrderInList).Default(0);
+  prop("KindUpdate", &T::KindUpdate, &T::SetKindUpdate).Default(ukModify);
+  prop("Active", &T::Active, &T::SetActive).Default(true);
+  prop("ExecuteOrder", &T::ExecuteOrder, &T::SetExecuteOrder).Default(oeBeforeDefault);
+}
+
+namespace {
+// Form resources find the update object by its class name.
+const bool kUpdateObjectRegistered = [] {
+  RegisterClasses({TpZAZUpdateObject::StaticClass()});
+  return true;
+}();
+}  // namespace
+
 RTL_DEFINE_CLASS(TpZAZUpdateObject)

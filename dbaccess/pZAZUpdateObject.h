@@ -15,6 +15,7 @@
 class TpZAZUpdateObject;
 
 enum TFIBOrderExecUO : uint8_t { oeBeforeDefault, oeAfterDefault };
+RTL_ENUM(TFIBOrderExecUO, oeBeforeDefault, oeAfterDefault)
 
 class IUpdateObjectHost {
 public:
@@ -31,6 +32,7 @@ protected:
 
 class TpZAZUpdateObject : public TpZAZQuery {
   RTL_CLASS(TpZAZUpdateObject, TpZAZQuery)
+  RTL_PUBLISHED_DECL
 public:
   explicit TpZAZUpdateObject(TComponent* AOwner);
   ~TpZAZUpdateObject() override;

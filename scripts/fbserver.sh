@@ -14,20 +14,36 @@ case "$cmd" in
 start)
   root="$(mktemp -d)"
   pass="vorn-test-$$"
+  # Servers started at the same moment (several test runs on one machine) would pick the same free port;
+  # the choice is made under a machine-wide lock, held until this server answers on its port.
+  exec 9>"${TMPDIR:-/tmp}/vorn-fbserver-start.lock"
+  flock 9
   port=3050
   if ! port_free "$port"; then
     port=3055
     while ! port_free "$port"; do port=$((port + 1)); done
   fi
   mkdir -p "$root/intl" "$root/lock"
-  printf 'RemoteBindAddress = 127.0.0.1\nRemoteServicePort = %s\nSecurityDatabase = %s/security3.fdb\n' \
+  # Providers = Engine12: what the server attaches for itself (the security database its user mapping
+  # reads, the databases of a backup or restore it runs) is opened by its own engine only. With the
+  # default list a local open that fails under load falls through to the loopback provider, and the
+  # server then talks to itself, or to another server on the machine, over the network.
+  printf 'RemoteBindAddress = 127.0.0.1\nRemoteServicePort = %s\nSecurityDatabase = %s/security3.fdb\nProviders = Engine12\n' \
     "$port" "$root" >"$root/firebird.conf"
   ln -s "$lib/firebird.msg" "$root/firebird.msg"
   cp "$lib/intl/libfbintl.so" "$root/intl/"   # a copy: a symlink breaks every character set
   [ -f "$lib/intl/fbintl.conf" ] && cp "$lib/intl/fbintl.conf" "$root/intl/"
-  printf "create database '%s/security3.fdb';\ncreate user SYSDBA password '%s';\ncommit;\n" "$root" "$pass" |
-    FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" isql-fb -q -user SYSDBA >"$root/isql.log" 2>&1
-  FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" setsid /usr/sbin/firebird >"$root/server.log" 2>&1 </dev/null &
+  # The security database is complete (created, its user committed, the creating engine gone) before
+  # the server starts: a server that opens it half made fails its first logins.
+  if ! printf "create database '%s/security3.fdb';\ncreate user SYSDBA password '%s';\ncommit;\n" "$root" "$pass" |
+    FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" isql-fb -q -bail -user SYSDBA >"$root/isql.log" 2>&1 ||
+    [ ! -s "$root/security3.fdb" ]; then
+    echo "fbserver: the security database of the private server could not be made:" >&2
+    cat "$root/isql.log" >&2 || true
+    rm -rf "$root"
+    exit 1
+  fi
+  FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" setsid /usr/sbin/firebird >"$root/server.log" 2>&1 </dev/null 9>&- &
   pid=$!
   if [ "$port" = 3050 ]; then server=localhost; else server="localhost/$port"; fi
   ok=0
@@ -42,6 +58,8 @@ start)
     echo "VORN_FB_SERVER_PORT=$port"
     echo "VORN_FB_SERVER_PASSWORD=$pass"
   } >"$state"
+  flock -u 9
+  exec 9>&-
   if [ "$ok" != 1 ]; then
     echo "fbserver: the private Firebird server did not answer; its log:" >&2
     cat "$root/server.log" >&2 || true

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "datasets/ZAZDataSet.h"
+#include "datasets/pZAZDataSet.h"
+#include "dbaccess/pFIBProps.h"
 #include "dbaccess/FIBBlobStream.h"
 #include "dbaccess/FIBErrors.h"
 #include "dbaccess/IB_Intf.h"
@@ -113,6 +115,62 @@ TEST_F(BlobFields, InsertEditPostAndRefreshRoundTrip) {
   EXPECT_EQ(F("ID")->AsInteger(), 10);
   EXPECT_EQ(F("NOTE")->AsString(), text);
   EXPECT_TRUE(Same(F("DATA")->AsString(), second));
+}
+
+// With SeparateBlobUpdate the generated update and insert leave the blob columns out; an update object
+// run after the record's own statement writes them, for an edit and for an insert alike.
+TEST_F(BlobFields, SeparateBlobUpdateWritesTheBlobsAfterTheRecordsOwnStatement) {
+  const String text = "отдельно записанный текст";
+  const String data = Pattern(70 * 1024, 3);
+  for (const bool separate : {false, true}) {
+    SCOPED_TRACE(separate ? "separate blob update" : "blobs in the statements");
+    FreeingPtr<TpZAZDataSet> ds(New<TpZAZDataSet>(nullptr));
+    ds->SetName("qSeparate");
+    ds->SetDatabase(DB);
+    ds->SetTransaction(TR);
+    ds->SelectSQL()->SetText("SELECT ID, NOTE, DATA FROM DOCS ORDER BY ID");
+    TAutoUpdateOptions* a = ds->AutoUpdateOptions();
+    a->SetUpdateTableName("DOCS");
+    a->SetKeyFields("ID");
+    a->SetAutoReWriteSqls(true);
+    a->SetSeparateBlobUpdate(separate);
+    ds->Open();
+    for (TStrings* statement : {ds->UpdateSQL(), ds->InsertSQL()}) {
+      EXPECT_NE(statement->Text().find("ID"), String::npos) << statement->Text();
+      EXPECT_EQ(statement->Text().find("NOTE") != String::npos, !separate) << statement->Text();
+      EXPECT_EQ(statement->Text().find("DATA") != String::npos, !separate) << statement->Text();
+    }
+    TpZAZUpdateObject* blobs = ds->BlobUpdateObject();
+    EXPECT_EQ(blobs != nullptr, separate);
+    if (blobs) {
+      EXPECT_NE(blobs->SQL()->Text().find("NOTE=?NEW_NOTE"), String::npos) << blobs->SQL()->Text();
+      EXPECT_NE(blobs->SQL()->Text().find("DATA=?NEW_DATA"), String::npos) << blobs->SQL()->Text();
+      EXPECT_EQ(blobs->ExecuteOrder(), oeAfterDefault);
+      EXPECT_TRUE(blobs->Active());
+    }
+    // An insert: the blobs can only be written once the row exists.
+    const int32_t id = separate ? 21 : 20;
+    ds->Insert();
+    ds->FieldByName("ID")->SetAsInteger(id);
+    ds->FieldByName("NOTE")->SetAsString(text);
+    ds->FieldByName("DATA")->SetAsString(data);
+    ds->Post();
+    EXPECT_EQ(ServerValue(id, "NOTE"), text);
+    EXPECT_TRUE(Same(ServerValue(id, "DATA"), data));
+    if (blobs) {
+      EXPECT_EQ(blobs->KindUpdate(), ukInsert);
+    }
+    // An edit of a blob alone.
+    ASSERT_TRUE(ds->Locate("ID", Variant(1), {}));
+    ds->Edit();
+    ds->FieldByName("NOTE")->SetAsString(text + " " + std::to_string(id));
+    ds->Post();
+    EXPECT_EQ(ServerValue(1, "NOTE"), text + " " + std::to_string(id));
+    EXPECT_EQ(ServerValue(1, "DATA"), "<null>");
+    if (blobs) {
+      EXPECT_EQ(blobs->KindUpdate(), ukModify);
+    }
+  }
 }
 
 TEST_F(BlobFields, NullBlobReadsEmptyAndMakesNoStream) {

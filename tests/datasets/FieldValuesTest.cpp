@@ -106,4 +106,42 @@ TEST_F(FieldValues, EditedValuesReachTheServer) {
   EXPECT_FALSE(DS->FieldByName("B")->AsBoolean());
 }
 
+// A float field on a column of scale -2 rounds what is written to two places; one on a column without a
+// scale keeps every digit. A Boolean field reads and writes its own texts for true and false.
+TEST_F(FieldValues, FloatRoundingAndBooleanTextsFollowTheFieldsSettings) {
+  DS->Open();
+  auto* n2 = dynamic_cast<TFIBFloatField*>(DS->FieldByName("N2"));
+  auto* b = dynamic_cast<TFIBBooleanField*>(DS->FieldByName("B"));
+  ASSERT_TRUE(n2 && b);
+  EXPECT_TRUE(n2->RoundByScale());
+  DS->Edit();
+  n2->SetAsFloat(1.006);
+  EXPECT_DOUBLE_EQ(n2->AsFloat(), 1.01);
+  n2->SetAsFloat(-2.3449);
+  EXPECT_DOUBLE_EQ(n2->AsFloat(), -2.34);
+  // A column without scale is never rounded.
+  auto* d = dynamic_cast<TFIBFloatField*>(DS->FieldByName("D"));
+  ASSERT_NE(d, nullptr);
+  d->SetAsFloat(1.006);
+  EXPECT_DOUBLE_EQ(d->AsFloat(), 1.006);
+
+  b->SetStringTrue("Yes");
+  b->SetStringFalse("No");
+  const struct {
+    const char* Text;
+    bool Value;
+  } writes[] = {{"yes", true}, {"0", false}, {"YES", true}, {"No", false}, {"1", true}, {"no", false}};
+  for (const auto& w : writes) {
+    b->SetAsString(w.Text);
+    EXPECT_EQ(b->AsBoolean(), w.Value) << w.Text;
+    EXPECT_EQ(b->AsString(), w.Value ? "Yes" : "No") << w.Text;
+  }
+  EXPECT_THROW(b->SetAsString("perhaps"), Exception);
+  DS->Post();
+  DS->Close();
+  DS->Open();
+  EXPECT_FALSE(DS->FieldByName("B")->AsBoolean());
+  EXPECT_DOUBLE_EQ(DS->FieldByName("N2")->AsFloat(), 1.01);
+}
+
 }  // namespace

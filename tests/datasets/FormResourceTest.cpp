@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "datasets/pZAZDataSet.h"
+#include "dbaccess/FIBConditions.h"
 #include "dbaccess/FIBErrors.h"
 #include "dbaccess/IB_Intf.h"
 #include "dbaccess/ZAZQuery.h"
@@ -13,8 +14,31 @@
 #include "dbaccess/pZAZDatabase.h"
 #include "rtl/Filer.h"
 #include "rtl/StringLists.h"
+#include "rtl/TypInfo.h"
 
 #include "ScratchFolder.h"
+
+namespace form_resource_test {
+// A form whose handler fills the client blobs of its datasets.
+class TBlobForm : public TComponent {
+  RTL_CLASS(TBlobForm, TComponent)
+  RTL_PUBLISHED_DECL
+public:
+  using TComponent::TComponent;
+  // Its components are stored with it, as a form's are.
+  void GetChildren(TGetChildProc Proc, TComponent* Root) override {
+    for (int32_t i = 0; i < ComponentCount(); ++i)
+      if (!Components(i)->HasParent() && Components(i)->Owner() == Root) Proc(Components(i));
+  }
+  int32_t Fills = 0;
+  void FillBlob(TDataSet*, TField*, TStream*) { ++Fills; }
+};
+RTL_DEFINE_CLASS(TBlobForm)
+}  // namespace form_resource_test
+
+using form_resource_test::TBlobForm;
+
+RTL_PUBLISHED(TBlobForm) { method("FillBlob", &TBlobForm::FillBlob); }
 
 namespace {
 
@@ -152,6 +176,38 @@ TEST(FormResource, MainFormDataComponentsLinkAndOpen) {
   ds->Close();
   if (tr->Active()) tr->Commit();
   db->Close();
+}
+
+// The select's conditions and the client blob handler are stored with the dataset and work when read.
+TEST(FormResource, ConditionsAndTheClientBlobHandlerTravelWithTheDataSet) {
+  FreeingPtr<TBlobForm> written(New<TBlobForm>(nullptr));
+  written->SetName("Form1");
+  auto* ds = New<TpZAZDataSet>(written.get());
+  ds->SetName("qRows");
+  ds->SelectSQL()->SetText("SELECT ID, NAME FROM T");
+  ds->Conditions()->AddCondition("Small", "ID < 3", true);
+  ds->Conditions()->AddCondition("Named", "NAME IS NOT NULL", false);
+  ds->OnFillClientBlob = TFIBFillClientBlobEvent(written.get(), &TBlobForm::FillBlob);
+  const String text = ComponentToText(written.get());
+  EXPECT_NE(text.find("Conditions.Data = {"), String::npos) << text;
+  EXPECT_NE(text.find("OnFillClientBlob = FillBlob"), String::npos) << text;
+
+  FreeingPtr<TBlobForm> read(New<TBlobForm>(nullptr));
+  ReadComponentFromText(text, read.get());
+  EXPECT_EQ(ComponentToText(read.get()), text);
+  auto* rds = dynamic_cast<TpZAZDataSet*>(read->FindComponent("qRows"));
+  ASSERT_NE(rds, nullptr);
+  ASSERT_EQ(rds->Conditions()->Count(), 2);
+  EXPECT_TRUE(rds->Conditions()->FindCondition("Small")->Enabled());
+  EXPECT_FALSE(rds->Conditions()->FindCondition("Named")->Enabled());
+  // Applied, the enabled condition read restricts the select; the handler read is the form's.
+  rds->Conditions()->Apply();
+  EXPECT_NE(rds->SelectSQL()->Text().find("ID < 3"), String::npos) << rds->SelectSQL()->Text();
+  EXPECT_EQ(rds->SelectSQL()->Text().find("NAME IS NOT NULL"), String::npos) << rds->SelectSQL()->Text();
+  ASSERT_TRUE(rds->OnFillClientBlob.Assigned());
+  rds->OnFillClientBlob(rds, nullptr, nullptr);
+  EXPECT_EQ(read->Fills, 1);
+  EXPECT_EQ(written->Fills, 0);
 }
 
 }  // namespace

@@ -390,6 +390,36 @@ TEST_F(LimitedCacheTest, AFailureWhileReadingTheEndIsRaised) {
   EXPECT_THROW(ds->Last(), EFIBError);
 }
 
+// A fetch failing on the way to the end leaves the rows read before it on show, the last of them current.
+TEST_F(LimitedCacheTest, AFailureWhileFetchingToTheEndKeepsTheRowsReadOnShow) {
+  auto* ds = NewDataSet("SELECT ID, 100 / (ID - 200) AS Q FROM L ORDER BY ID");
+  ds->Open();
+  EXPECT_THROW(ds->Last(), EFIBError);
+  EXPECT_FALSE(ds->IsEmpty());
+  EXPECT_EQ(ds->RecordCount(), 99);
+  EXPECT_EQ(Id(ds), 198);
+  EXPECT_TRUE(ds->Eof());
+  EXPECT_GE(ds->BufferRecordCount(), 1);
+  ds->Prior();
+  EXPECT_EQ(Id(ds), 196);
+}
+
+// A missing bookmark sorts after every row; rows compare by their place.
+TEST_F(LimitedCacheTest, BookmarksCompareByPlaceAndAMissingOneComesLast) {
+  auto* ds = NewDataSet("SELECT ID FROM L WHERE ID <= 20 ORDER BY ID");
+  ds->Open();
+  const TBookmark first = ds->GetBookmark();
+  ds->Next();
+  const TBookmark second = ds->GetBookmark();
+  const TBookmark none;
+  EXPECT_EQ(ds->CompareBookmarks(first, second), -1);
+  EXPECT_EQ(ds->CompareBookmarks(second, first), 1);
+  EXPECT_EQ(ds->CompareBookmarks(first, first), 0);
+  EXPECT_EQ(ds->CompareBookmarks(none, first), 1);
+  EXPECT_EQ(ds->CompareBookmarks(first, none), -1);
+  EXPECT_EQ(ds->CompareBookmarks(none, none), 0);
+}
+
 // --- unidirectional ring and fetch events ------------------------------------------------------------------
 
 TEST_F(LimitedCacheTest, UniDirectionalRecordCountStaysWithinTheRing) {

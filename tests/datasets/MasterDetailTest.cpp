@@ -143,6 +143,30 @@ TEST_F(MasterDetailTest, NewDetailRowTakesTheMasterKey) {
   EXPECT_EQ(Committed("SELECT T_ID FROM U WHERE ID = 100").AsInteger(), 3);
 }
 
+// With AutoParamsToFields the links come from the WHERE clause when the select is prepared: a new detail
+// row takes the master's key without a link written by hand.
+TEST_F(MasterDetailTest, AutoLinkedParametersGiveNewDetailRowsTheMasterKey) {
+  TpZAZDataSet* master = NewMaster();
+  TpZAZDataSet* detail = NewDetail("U.T_ID = ?MAS_ID AND ID > ?LOW_ID");
+  detail->AutoUpdateOptions()->SetAutoParamsToFields(true);
+  master->Open();
+  detail->Open();
+  EXPECT_EQ(detail->AutoUpdateOptions()->ParamsToFieldsLinks()->Values("T_ID"), "MAS_ID");
+  EXPECT_EQ(detail->AutoUpdateOptions()->ParamsToFieldsLinks()->Values("ID"), "LOW_ID");
+  ASSERT_TRUE(GoTo(master, 4));
+  detail->Append();
+  detail->FieldByName("ID")->SetAsInteger(101);
+  EXPECT_EQ(detail->FieldByName("T_ID")->AsInteger(), 4);
+  detail->FieldByName("LABEL")->SetAsString("auto");
+  detail->Post();
+  TR->Commit();
+  EXPECT_EQ(Committed("SELECT T_ID FROM U WHERE ID = 101").AsInteger(), 4);
+  // Without the option nothing is linked.
+  TpZAZDataSet* plain = NewDetail();
+  plain->Open();
+  EXPECT_EQ(plain->AutoUpdateOptions()->ParamsToFieldsLinks()->Count(), 0);
+}
+
 TEST_F(MasterDetailTest, DeletingInTheDetailRefreshesTheMasterWhenAsked) {
   for (bool force : {false, true}) {
     SCOPED_TRACE(force ? "dcForceMasterRefresh" : "no master refresh");

@@ -37,6 +37,35 @@ TEST_F(ServicesTest, RefreshRereadsOnlyTheCurrentRecordAndKeepsPendingCachedChan
   ds->Close();
 }
 
+// A record the refresh statement no longer finds leaves the cache with poRefreshDeletedRecord, with the
+// after-refresh event; without the option it stays as it was.
+TEST_F(ServicesTest, ARefreshThatFindsNoRowRemovesTheRecordOnlyWhenAsked) {
+  for (const bool remove : {false, true}) {
+    SCOPED_TRACE(remove ? "poRefreshDeletedRecord" : "default options");
+    auto* ds = NewDataSet<TFIBDataSet>();
+    TpZAZDsOptions options = ds->Options();
+    if (remove) options.Include(poRefreshDeletedRecord);
+    ds->SetOptions(options);
+    int32_t afterRefresh = 0;
+    ds->AfterRefresh = TDataSetNotifyEvent([&](TDataSet*) { ++afterRefresh; });
+    ds->Open();
+    ds->FetchAll();
+    ASSERT_TRUE(ds->Locate("ID", Variant(3), {}));
+    Exec("DELETE FROM T WHERE ID = 3");
+    ds->Refresh();
+    EXPECT_EQ(ds->RecordCount(), remove ? 4 : 5);
+    EXPECT_EQ(afterRefresh, 1);
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger() == 3, !remove);
+    EXPECT_EQ(ds->Locate("ID", Variant(3), {}), !remove);
+    if (!remove) {
+      EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "row3");
+    }
+    ds->Close();
+    TR->Rollback();
+    TR->StartTransaction();
+  }
+}
+
 TEST_F(ServicesTest, CloseOpenReadsEveryRowAndKeepsTheFieldObjects) {
   auto* ds = NewDataSet<TFIBDataSet>();
   ds->Open();

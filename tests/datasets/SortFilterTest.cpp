@@ -5,6 +5,8 @@
 
 #include "DataSetServicesSupport.h"
 #include "db/DBCommon.h"
+#include "rtl/FormatSettings.h"
+#include "rtl/SysUtils.h"
 
 namespace {
 
@@ -103,6 +105,23 @@ TEST_F(SortFilterTest, OrderInformationComesFromTheSelect) {
   EXPECT_EQ(byGroup->FieldByName("ID")->AsInteger(), 5);
   ASSERT_TRUE(byGroup->LocateExt("GRP;NAME", VarArrayOf({Variant::Null(), Variant("y")}), {LocateInSortOrder}));
   EXPECT_EQ(byGroup->FieldByName("ID")->AsInteger(), 6);
+
+  // A column number without a field of that number (the dataset's fields stop at two) is named so.
+  TFIBDataSet* two = NewDataSet<TFIBDataSet>("SELECT ID, GRP, NAME FROM S ORDER BY 3 DESC, 2");
+  for (const char* name : {"ID", "GRP"}) {
+    auto* f = New<TFIBIntegerField>(two);
+    f->SetFieldName(name);
+    f->SetDataSet(two);
+  }
+  two->Open();
+  ASSERT_EQ(two->OrderFieldCount(), 2);
+  two->GetSortFieldInfo(1, info);
+  EXPECT_EQ(info.SortField, "NotPresented");
+  EXPECT_EQ(info.FieldIndex, -1);
+  EXPECT_FALSE(info.Ascending);
+  two->GetSortFieldInfo(2, info);
+  EXPECT_EQ(info.SortField, "GRP");
+  EXPECT_EQ(info.FieldIndex, 1);
 
   // Without psGetOrderInfo there is none.
   auto* other = NewDataSet<TFIBDataSet>("SELECT ID FROM S ORDER BY ID");
@@ -294,10 +313,18 @@ TEST_F(SortFilterTest, APostedRowWithAnEqualKeyStaysNearItsTwin) {
 
 TEST_F(SortFilterTest, FilterFunctions) {
   struct Case {
-    const char* Text;
+    String Text;
     std::vector<int32_t> Ids;
   };
+  Exec("UPDATE T SET CREATED = '2026-05-04 13:45:10' WHERE ID IN (2, 4)");
+  Exec("UPDATE T SET CREATED = '2026-05-04 00:00:00' WHERE ID = 3");
+  Exec("UPDATE T SET CREATED = '2026-05-05 00:00:00' WHERE ID = 5");
+  const char sep = FormatSettings().DateSeparator;
+  const String may4 = String("04") + sep + "05" + sep + "2026";
   const Case cases[] = {
+      // A day read from a text by its format takes every time of that day.
+      {"DATE(CREATED) = DATE('" + may4 + "', 'dd/mm/yyyy')", {2, 3, 4}},
+      {"DATE(DAY_) = DATE('" + may4 + "', 'dd/mm/yyyy') AND ID < 3", {1, 2}},
       {"YEAR(DAY_) = 2026 AND MONTH(DAY_) = 5 AND DAY(DAY_) = 4", {1, 2, 3, 4, 5}},
       {"SUBSTRING(NAME, 4, 1) = '3'", {3}},
       {"SUBSTRING(NAME, '4,1') = '2'", {2}},
@@ -306,11 +333,11 @@ TEST_F(SortFilterTest, FilterFunctions) {
       {"QTY * 2 - 1 >= 7", {4, 5}},
       {"NOT (QTY IN (2, 3))", {1, 4, 5}},
   };
-  auto* ds = NewDataSet<TFIBDataSet>("SELECT ID, NAME, QTY, NOTE, DAY_ FROM T ORDER BY ID");
+  auto* ds = NewDataSet<TFIBDataSet>("SELECT ID, NAME, QTY, NOTE, DAY_, CREATED FROM T ORDER BY ID");
   ds->Open();
   ds->SetFiltered(true);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Text);
+    SCOPED_TRACE(c.Text.c_str());
     ds->SetFilter(c.Text);
     EXPECT_EQ(Ids(ds), c.Ids);
   }
@@ -321,6 +348,19 @@ TEST_F(SortFilterTest, FilterFunctions) {
   } catch (const EDatabaseError& e) {
     EXPECT_NE(e.Message().find("FOO"), String::npos) << e.Message();
   }
+  // A text the format cannot read fails with the conversion's own error.
+  EXPECT_THROW(
+      {
+        ds->SetFilter("DATE(CREATED) = DATE('soon', 'dd/mm/yyyy')");
+        Ids(ds);
+      },
+      EConvertError);
+  // The fields the filter names are looked up again after the dataset made new ones.
+  ds->SetFilter("QTY > 3");
+  EXPECT_EQ(Ids(ds), (std::vector<int32_t>{4, 5}));
+  ds->Close();
+  ds->Open();
+  EXPECT_EQ(Ids(ds), (std::vector<int32_t>{4, 5}));
 }
 
 }  // namespace

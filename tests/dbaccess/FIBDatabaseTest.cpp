@@ -353,6 +353,43 @@ TEST_F(FIBDatabaseTest, DestroyingTellsLinksAndHandlersLastFirst) {
   EXPECT_EQ(tr->GetDatabaseCount(), 0);
 }
 
+TEST_F(FIBDatabaseTest, FinishingTheConnectionUnitClosesEveryConnectionStillOpen) {
+  auto* rec = Own(New<DbRecorder>(nullptr));
+  auto* a = Own(NewDatabase(Dialect3(), "A"));
+  auto* b = Own(NewDatabase(Dialect3(), "B"));
+  auto* idle = Own(NewDatabase(Dialect3(), "Idle"));
+  a->SetBeforeDisconnect(TNotifyEvent(rec, &DbRecorder::BeforeDisconnect));
+  StartUnits({&FIBDatabaseUnit});
+  a->Open();
+  b->Open();
+  FinishUnits();
+  EXPECT_FALSE(a->Connected());
+  EXPECT_FALSE(b->Connected());
+  EXPECT_FALSE(idle->Connected());
+  // A normal close, with its events; the components themselves stay their owners'.
+  EXPECT_EQ(rec->Log, std::vector<String>{"BeforeDisconnect"});
+  EXPECT_FALSE(UnitStarted(FIBDatabaseUnit));
+}
+
+TEST_F(FIBDatabaseTest, NotSavePasswordKeepsThePasswordOutOfTheFormOnly) {
+  for (const bool hide : {false, true}) {
+    SCOPED_TRACE(hide ? "ddoNotSavePassword" : "default options");
+    auto* db = Own(NewDatabase(Dialect3(), "Stored"));
+    db->DBParams()->SetValues("password", "plumtrove");
+    if (hide) db->SetDesignDBOptions({ddoStoreConnected, ddoNotSavePassword});
+    const String text = ComponentToText(db);
+    EXPECT_EQ(text.find("plumtrove") != String::npos, !hide) << text;
+    EXPECT_NE(text.find("user_name=SYSDBA"), String::npos) << text;
+    // The connection in memory still has it and still connects with it.
+    EXPECT_EQ(db->ConnectParams()->Password(), "plumtrove");
+    auto* read = Own(New<TFIBDatabase>(nullptr));
+    ReadComponentFromText(text, read);
+    EXPECT_EQ(read->ConnectParams()->Password(), hide ? "" : "plumtrove");
+    EXPECT_EQ(read->ConnectParams()->UserName(), "SYSDBA");
+    EXPECT_EQ(read->DesignDBOptions().Contains(ddoNotSavePassword), hide);
+  }
+}
+
 TEST_F(FIBDatabaseTest, DefaultTransactionJoinsBothSides) {
   auto* db = Own(NewDatabase(Dialect3()));
   auto* tr = Own(New<TFIBTransaction>(nullptr));

@@ -33,6 +33,8 @@ TEST(ClientErrors, TextsByNumber) {
       {0, {}, "Unknown error."},
       {13, {}, "Cannot perform operation -- DB is currently open."},
       {12, {"Form1.Database1"}, "Form1.Database1: Cannot perform operation -- DB is not open."},
+      {23, {}, "XSQLDA index out of range."},
+      {24, {"NAME"}, "XSQLDA name does not exist (NAME)."},
       {38, {}, "Can't \"open\" a non-select statement. Use ExecQuery."},
       {51, {"X", "Y"}, "SQL Parse Error in :X \r\n\r\nY"},
       {55, {5, 255}, "Windows API error. (Windows error 5 [$000000FF])"},

@@ -5,6 +5,7 @@
 // and leave the objects usable: the same operation run again without a failure succeeds on them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -31,6 +32,8 @@ public:
   int& Calls() const { return Var("fault_calls"); }
   int& FailAt() const { return Var("fault_fail_at"); }
   int& OpenHandles() const { return Var("fault_open_handles"); }
+  intptr_t& ErrorCode() const { return *static_cast<intptr_t*>(GetProcAddress(FModule, "fault_error_code")); }
+  char* ErrorText() const { return static_cast<char*>(GetProcAddress(FModule, "fault_error_text")); }
 
 private:
   int& Var(const char* name) const { return *static_cast<int*>(GetProcAddress(FModule, name)); }
@@ -302,5 +305,41 @@ TEST_P(FaultSweep, EachFailedCallIsReportedAndRecoverable) {
 
 INSTANTIATE_TEST_SUITE_P(Operations, FaultSweep, ::testing::ValuesIn(kOperations),
                          [](const ::testing::TestParamInfo<Operation>& info) { return info.param.name; });
+
+// A failed service call is reported with the texts it failed with, although clearing up after it (the
+// queries that let the action end, the detach) makes more calls, which reuse the client's text buffer.
+TEST(ServiceFailure, TheErrorKeepsTheTextsOfTheFailedCall) {
+  Faulting fake;
+  TempDir dir;
+  const String db = dir.File("s.fdb");
+  CreateTestDatabase(db, kRows);
+  FreeingPtr<TpZAZBackupService> svc(New<TpZAZBackupService>(nullptr));
+  svc->SetLibraryName(FAKEFBFAULTING_PATH);
+  svc->SetLoginPrompt(false);
+  svc->Params()->Add("user_name=SYSDBA");
+  svc->SetDatabaseName(db);
+  svc->BackupFile()->Add(dir.File("s.gbk"));
+  svc->SetVerbose(true);
+  svc->Attach();
+  // The first line query after the start fails with a text of its own ("@1" is the whole message).
+  const intptr_t savedCode = fake.ErrorCode();
+  fake.ErrorCode() = 335544382;
+  std::snprintf(fake.ErrorText(), 128, "%s", "the text of the failed query");
+  fake.Calls() = 0;
+  fake.FailAt() = 2;
+  try {
+    svc->ServiceStart();
+    ADD_FAILURE() << "the failed query went unnoticed";
+  } catch (const EFIBInterBaseError& e) {
+    EXPECT_EQ(e.IBErrorCode(), 335544382);
+    EXPECT_NE(e.Message().find("the text of the failed query"), String::npos) << e.Message();
+    EXPECT_EQ(e.Message().find("overwritten"), String::npos) << e.Message();
+  }
+  EXPECT_GT(fake.Calls(), 2) << "no clean-up calls followed the failure";
+  EXPECT_FALSE(svc->Active());
+  fake.FailAt() = 0;
+  fake.ErrorText()[0] = 0;
+  fake.ErrorCode() = savedCode;
+}
 
 }  // namespace

@@ -21,9 +21,11 @@
 #include "rtl/StringLists.h"
 
 namespace {
+// Services are held by a freeing pointer: a test that fails half way (an assertion, an exception from the
+// engine) still frees the service it made.
 template <class T>
-T* EmbeddedService() {
-  T* svc = New<T>(nullptr);
+FreeingPtr<T> EmbeddedService() {
+  FreeingPtr<T> svc(New<T>(nullptr));
   svc->SetLoginPrompt(false);
   svc->Params()->Add("user_name=SYSDBA");
   return svc;
@@ -42,25 +44,19 @@ struct Output {
 };
 
 void Backup(const String& db, const String& gbk, Output* out) {
-  auto* svc = EmbeddedService<TpZAZBackupService>();
+  auto svc = EmbeddedService<TpZAZBackupService>();
   svc->SetDatabaseName(db);
   svc->BackupFile()->Add(gbk);
   svc->SetVerbose(out != nullptr);
   if (out) svc->SetOnTextNotify(out->Handler());
-  try {
-    svc->SetActive(true);
-    svc->ServiceStart();
-    svc->SetActive(false);
-  } catch (...) {
-    svc->Free();
-    throw;
-  }
-  svc->Free();
+  svc->SetActive(true);
+  svc->ServiceStart();
+  svc->SetActive(false);
 }
 
 void Restore(const String& gbk, const String& db, TRestoreOptions options, Output* out,
              const TestServer* server = nullptr) {
-  auto* svc = EmbeddedService<TpZAZRestoreService>();
+  auto svc = EmbeddedService<TpZAZRestoreService>();
   if (server) {
     svc->SetProtocol(TCP);
     svc->SetServerName(server->Server);
@@ -71,15 +67,9 @@ void Restore(const String& gbk, const String& db, TRestoreOptions options, Outpu
   svc->SetOptions(options);
   svc->SetVerbose(true);
   if (out) svc->SetOnTextNotify(out->Handler());
-  try {
-    svc->Attach();
-    svc->ServiceStart();
-    svc->Detach();
-  } catch (...) {
-    svc->Free();
-    throw;
-  }
-  svc->Free();
+  svc->Attach();
+  svc->ServiceStart();
+  svc->Detach();
 }
 }  // namespace
 
@@ -274,7 +264,7 @@ TEST(ServiceRun, ValidationOfACleanDatabaseSucceedsSilently) {
     TValidateOptions options;
   } cases[] = {{{ValidateDB, ValidateFull}}, {{ValidateDB, CheckDB}}, {{SweepDB}}};
   for (const Case& c : cases) {
-    auto* svc = EmbeddedService<TpZAZValidationService>();
+    auto svc = EmbeddedService<TpZAZValidationService>();
     Output out;
     svc->SetOnTextNotify(out.Handler());
     svc->SetDatabaseName(db);
@@ -282,26 +272,24 @@ TEST(ServiceRun, ValidationOfACleanDatabaseSucceedsSilently) {
     svc->Attach();
     EXPECT_NO_THROW(svc->ServiceStart());
     EXPECT_EQ(out.lines, std::vector<String>{""});
-    svc->Free();
   }
 }
 
 TEST(ServiceRun, ValidationOfAMissingFileFailsAtStart) {
   TempDir dir;
-  auto* svc = EmbeddedService<TpZAZValidationService>();
+  auto svc = EmbeddedService<TpZAZValidationService>();
   svc->SetDatabaseName(dir.File("missing.fdb"));
   svc->SetOptions({ValidateDB});
   svc->Attach();
   EXPECT_THROW(svc->ServiceStart(), EFIBInterBaseError);
   EXPECT_FALSE(svc->Active());
-  svc->Free();
 }
 
 TEST(ServiceRun, IncompatibleRepairOptionsAreRefusedByTheServer) {
   TempDir dir;
   String db = dir.File("m.fdb");
   CreateTestDatabase(db, 1);
-  auto* svc = EmbeddedService<TpZAZValidationService>();
+  auto svc = EmbeddedService<TpZAZValidationService>();
   svc->SetDatabaseName(db);
   svc->SetOptions({MendDB, ValidateDB});
   svc->Attach();
@@ -311,7 +299,6 @@ TEST(ServiceRun, IncompatibleRepairOptionsAreRefusedByTheServer) {
   } catch (const EFIBInterBaseError& e) {
     EXPECT_EQ(e.IBErrorCode(), 335740932) << e.Message();
   }
-  svc->Free();
 }
 
 TEST(ServiceRun, LoopbackServerBackupAndWrongPassword) {
@@ -321,7 +308,7 @@ TEST(ServiceRun, LoopbackServerBackupAndWrongPassword) {
   String db = dir.File("remote.fdb"), gbk = dir.File("remote.gbk");
   CreateTestDatabase(server.Server + ":" + db, 300, "SYSDBA", server.Password);
 
-  auto* svc = New<TpZAZBackupService>(nullptr);
+  FreeingPtr<TpZAZBackupService> svc(New<TpZAZBackupService>(nullptr));
   svc->SetLoginPrompt(false);
   svc->SetProtocol(TCP);
   svc->SetServerName(server.Server);
@@ -347,7 +334,6 @@ TEST(ServiceRun, LoopbackServerBackupAndWrongPassword) {
     EXPECT_EQ(e.IBErrorCode(), 335544472) << e.Message();
     EXPECT_FALSE(svc->Active());
   }
-  svc->Free();
 }
 
 TEST(ServiceRun, DamagedDatabaseFileGivesTheServersError) {
@@ -376,7 +362,7 @@ TEST(ServiceRun, ValidationReportsDamagedDataPages) {
     f.seekp(size / 2 / 8192 * 8192);
     f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
   }
-  auto* svc = EmbeddedService<TpZAZValidationService>();
+  auto svc = EmbeddedService<TpZAZValidationService>();
   svc->SetDatabaseName(db);
   svc->SetOptions({ValidateDB, ValidateFull});
   svc->Attach();
@@ -387,5 +373,4 @@ TEST(ServiceRun, ValidationReportsDamagedDataPages) {
     EXPECT_EQ(e.IBErrorCode(), 335740952) << e.Message();
     EXPECT_NE(e.IBMessage().find("Summary of validation errors"), String::npos) << e.Message();
   }
-  svc->Free();
 }

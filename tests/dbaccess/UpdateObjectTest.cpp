@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "FIBDatabaseTest.h"
+#include "dbaccess/FIBConditions.h"
 #include "dbaccess/ZAZQuery.h"
+#include "dbaccess/pZAZDatabase.h"
 #include "dbaccess/pZAZUpdateObject.h"
+#include "rtl/ClassRegistry.h"
+#include "rtl/Filer.h"
+#include "rtl/TypInfo.h"
 
 namespace {
 
@@ -21,6 +26,38 @@ public:
   TFIBTransaction* TR = nullptr;
 };
 RTL_DEFINE_CLASS(Host)
+
+// The form the statements are stored with; its handlers note what they hear.
+class TStatementsForm : public TComponent {
+  RTL_CLASS(TStatementsForm, TComponent)
+  RTL_PUBLISHED_DECL
+public:
+  using TComponent::TComponent;
+  // Its components are stored with it, as a form's are.
+  void GetChildren(TGetChildProc Proc, TComponent* Root) override {
+    for (int32_t i = 0; i < ComponentCount(); ++i)
+      if (!Components(i)->HasParent() && Components(i)->Owner() == Root) Proc(Components(i));
+  }
+  std::vector<String> Heard;
+  void QueryBeforeExecute(TObject*) { Heard.push_back("before execute"); }
+  void QueryAfterExecute(TObject*) { Heard.push_back("after execute"); }
+  void QuerySQLChanging(TObject*) { Heard.push_back("sql changing"); }
+  void QueryExecuteError(TpZAZQuery*, EFIBError&, TDataAction& action) {
+    Heard.push_back("execute error");
+    action = daAbort;
+  }
+};
+RTL_DEFINE_CLASS(TStatementsForm)
+}  // namespace
+
+RTL_PUBLISHED(TStatementsForm) {
+  method("QueryBeforeExecute", &TStatementsForm::QueryBeforeExecute);
+  method("QueryAfterExecute", &TStatementsForm::QueryAfterExecute);
+  method("QuerySQLChanging", &TStatementsForm::QuerySQLChanging);
+  method("QueryExecuteError", &TStatementsForm::QueryExecuteError);
+}
+
+namespace {
 
 class UpdateObjects : public ::testing::Test {
 protected:
@@ -183,6 +220,107 @@ TEST_F(UpdateObjects, ExecutionErrorsReachTheObjectsHandler) {
   EXPECT_EQ(Rows(), "1:dup ");
   EXPECT_THROW(H->Lists.Execute(ukInsert, oeBeforeDefault, source, true), EFIBError);
   EXPECT_EQ(calls, 2);
+}
+
+// A form with a connection, a statement and an update object is written and read back; the components
+// read behave by what was stored.
+// A form with a connection, a statement and an update object is written and read back; the components
+// read behave by what was stored.
+TEST_F(UpdateObjects, StatementsAndUpdateObjectsTravelInForms) {
+  RegisterClasses({Host::StaticClass()});
+  auto* written = Own(New<TStatementsForm>(nullptr));
+  written->SetName("Form1");
+  auto* db = New<TpZAZDatabase>(written);
+  db->SetName("Database");
+  db->SetDBName(DB->DBName());
+  db->DBParams()->Assign(DB->DBParams());
+  auto* tr = New<TpZAZTransaction>(written);
+  tr->SetName("Transaction");
+  tr->SetDefaultDatabase(db);
+  auto* host = New<Host>(written);
+  host->SetName("Host1");
+  auto* q = New<TpZAZQuery>(written);
+  q->SetName("Query");
+  q->SetDatabase(db);
+  q->SetTransaction(tr);
+  q->SQL()->SetText("SELECT ID, NAME FROM T");
+  q->Conditions()->AddCondition("Second", "ID = 2", true);
+  q->SetGoToFirstRecordOnExecute(false);
+  q->SetOptions({qoStartTransaction, qoAutoCommit, qoFreeHandleAfterExecute});
+  q->SetDescription("rows of T");
+  q->BeforeExecute = TNotifyEvent(written, &TStatementsForm::QueryBeforeExecute);
+  q->AfterExecute = TNotifyEvent(written, &TStatementsForm::QueryAfterExecute);
+  q->OnSQLChanging = TNotifyEvent(written, &TStatementsForm::QuerySQLChanging);
+  q->OnExecuteError = TFIBQueryErrorEvent(written, &TStatementsForm::QueryExecuteError);
+  auto* upd = New<TpZAZUpdateObject>(written);
+  upd->SetName("Upd");
+  upd->SetDatabase(db);
+  upd->SetTransaction(tr);
+  upd->SetDataSet(host);
+  upd->SetKindUpdate(ukInsert);
+  upd->SetExecuteOrder(oeAfterDefault);
+  upd->SetParamCheck(false);
+  upd->SQL()->SetText("INSERT INTO T VALUES (7, 'seven')");
+
+  const String text = ComponentToText(written);
+  for (const char* line : {"Database = Database", "Transaction = Transaction", "SQL.Strings = (", "qoAutoCommit = True",
+                           "qoStartTransaction = True", "GoToFirstRecordOnExecute = False", "Conditions.Data = (",
+                           "Description = 'rows of T'", "OnExecuteError = QueryExecuteError",
+                           "BeforeExecute = QueryBeforeExecute", "OnSQLChanging = QuerySQLChanging",
+                           "DataSet = Host1", "KindUpdate = ukInsert", "ExecuteOrder = oeAfterDefault",
+                           "ParamCheck = False"})
+    EXPECT_NE(text.find(line), String::npos) << line << "\n" << text;
+  // Defaults, the unstored option and the version text stay out.
+  for (const char* absent : {"qoFreeHandleAfterExecute", "qoTrimCharFields", "About", "OrderInList", "Active = "})
+    EXPECT_EQ(text.find(absent), String::npos) << absent << "\n" << text;
+
+  auto* read = Own(New<TStatementsForm>(nullptr));
+  ReadComponentFromText(text, read);
+  UnRegisterClasses({Host::StaticClass()});
+  EXPECT_EQ(ComponentToText(read), text);
+  auto* rdb = dynamic_cast<TpZAZDatabase*>(read->FindComponent("Database"));
+  auto* rtr = dynamic_cast<TpZAZTransaction*>(read->FindComponent("Transaction"));
+  auto* rhost = dynamic_cast<Host*>(read->FindComponent("Host1"));
+  auto* rq = dynamic_cast<TpZAZQuery*>(read->FindComponent("Query"));
+  auto* rupd = dynamic_cast<TpZAZUpdateObject*>(read->FindComponent("Upd"));
+  ASSERT_TRUE(rdb && rtr && rhost && rq && rupd);
+  EXPECT_EQ(rq->Database(), rdb);
+  EXPECT_EQ(rq->Transaction(), rtr);
+  EXPECT_EQ(rq->Options(), (TpZAZQueryOptions{qoStartTransaction, qoAutoCommit}));
+  EXPECT_EQ(rq->Description(), "rows of T");
+  ASSERT_NE(rq->Conditions()->FindCondition("Second"), nullptr);
+  EXPECT_EQ(rq->Conditions()->FindCondition("Second")->Enabled(), true);
+  EXPECT_EQ(rhost->Lists.Items(ukInsert), std::vector<TpZAZUpdateObject*>{rupd});
+  EXPECT_EQ(rupd->ExecuteOrder(), oeAfterDefault);
+  EXPECT_EQ(rupd->Database(), rdb);
+  EXPECT_FALSE(rupd->ParamCheck());
+
+  // The statement read runs as stored: its transaction started for it and committed after it, the
+  // first row left unfetched, the stored conditions applied, the form's handlers heard.
+  TR->Commit();
+  rdb->Open();
+  rq->Conditions()->Apply();
+  EXPECT_EQ(read->Heard, std::vector<String>{"sql changing"});
+  rq->ExecQuery();
+  EXPECT_FALSE(rtr->InTransaction());
+  EXPECT_EQ(read->Heard, (std::vector<String>{"sql changing", "before execute", "after execute"}));
+  rtr->StartTransaction();
+  rq->SQL()->SetText("SELECT NOPE FROM T");
+  read->Heard.clear();
+  EXPECT_THROW(rq->ExecQuery(), EAbort);
+  EXPECT_EQ(read->Heard, (std::vector<String>{"before execute", "execute error"}));
+  // The update object runs with its host's inserts, after the host's own statement.
+  TFIBQuery* source = Own(New<TFIBQuery>(nullptr));
+  source->SetDatabase(rdb);
+  source->SetTransaction(rtr);
+  source->SQL()->SetText("SELECT 1 AS ID FROM RDB$DATABASE");
+  source->ExecQuery();
+  rhost->Lists.Execute(ukInsert, oeBeforeDefault, source, true);
+  rhost->Lists.Execute(ukInsert, oeAfterDefault, source, true);
+  rtr->Commit();
+  TR->StartTransaction();
+  EXPECT_EQ(Rows(), "1:one 7:seven ");
+  rdb->Close();
 }
 
 }  // namespace

@@ -396,6 +396,29 @@ TEST_P(QueryTest, EmptyTextByServerType) {
   EXPECT_EQ(sel->Fields(2)->GetAsString(), "");
 }
 
+// A text longer than a VARCHAR can carry (32767 bytes) stored into a parameter the server described as
+// a VARCHAR is held as blob contents.
+TEST_P(QueryTest, TextsBeyondTheVarcharLimitTravelAsBlobContents) {
+  TFIBQuery* ins = NewQuery("insert into ALLT (ID, VC) values (1, :VC)");
+  ins->Prepare();
+  ASSERT_EQ(ins->ParamByName("VC")->GetSQLType(), SQL_VARYING);
+  const String longest(32767, 'a');
+  ins->ParamByName("VC")->SetAsString(longest);
+  EXPECT_EQ(ins->ParamByName("VC")->GetSQLType(), SQL_TEXT);
+  const String beyond = String(32767, 'b') + "z";
+  ins->ParamByName("VC")->SetAsString(beyond);
+  EXPECT_EQ(ins->ParamByName("VC")->GetSQLType(), SQL_BLOB);
+  EXPECT_EQ(ins->ParamByName("VC")->GetAsString(), beyond);
+
+  // A shorter text afterwards is a plain text again.
+  ins->ParamByName("VC")->SetAsString("short");
+  EXPECT_EQ(ins->ParamByName("VC")->GetSQLType(), SQL_TEXT);
+  ins->ExecQuery();
+  TFIBQuery* sel = NewQuery("select VC from ALLT where ID = 1");
+  sel->ExecQuery();
+  EXPECT_EQ(sel->Fields(0)->GetAsString(), "short");
+}
+
 TEST_P(QueryTest, StartsItsTransactionRunsDDLAndKeepsConditionsAcrossOrderChanges) {
   TR->Commit();
   TFIBQuery* ddl = NewQuery("create table EXTRA (K integer)");

@@ -5,6 +5,7 @@
 #include "db/DBDataSetKinds.h"
 #include "rtl/EndOnExit.h"
 #include "rtl/ScopeExit.h"
+#include "rtl/TypInfo.h"
 #include "ui/base/cxVariants.h"
 #include "ui/data/detail/cxDBDataState.h"
 
@@ -47,6 +48,18 @@ void TcxDBDataModeController::Assign(TPersistent* ASource) {
   SetSyncMode(source->FSyncMode);
   OnDetailFirst = source->OnDetailFirst;
   OnDetailIsCurrentQuery = source->OnDetailIsCurrentQuery;
+}
+
+// What a stored form sets: the view's data controller writes these under DataModeController.
+RTL_PUBLISHED(TcxDBDataModeController) {
+  using T = TcxDBDataModeController;
+  prop("DetailInSQLMode", &T::DetailInSQLMode, &T::SetDetailInSQLMode).Default(false);
+  prop("GridMode", &T::GridMode, &T::SetGridMode).Default(false);
+  prop("GridModeBufferCount", &T::GridModeBufferCount, &T::SetGridModeBufferCount).Default(0);
+  prop("SmartRefresh", &T::SmartRefresh, &T::SetSmartRefresh).Default(false);
+  prop("SyncMode", &T::SyncMode, &T::SetSyncMode).Default(true);
+  event("OnDetailFirst", &T::OnDetailFirst, &T::OnDetailFirst);
+  event("OnDetailIsCurrentQuery", &T::OnDetailIsCurrentQuery, &T::OnDetailIsCurrentQuery);
 }
 
 bool TcxDBDataModeController::DetailIsCurrentQuery(const String& AMasterDetailKeyFieldNames,

@@ -34,6 +34,7 @@ using TcxDBDataModeControllerDetailIsCurrentQueryEvent =
 
 class TcxDBDataModeController : public TPersistent {
   RTL_CLASS(TcxDBDataModeController, TPersistent)
+  RTL_PUBLISHED_DECL
 public:
   explicit TcxDBDataModeController(TcxDBDataController* AController) : FOwnerController(AController) {}
   void Assign(TPersistent* ASource) override;

@@ -71,6 +71,12 @@ RTL_PUBLISHED(TcxDBDataFilterCriteria) {
   prop("IgnoreOrigin", &TcxDBDataFilterCriteria::IgnoreOrigin, &TcxDBDataFilterCriteria::SetIgnoreOrigin).Default(true);
   prop("TranslateBetween", &TcxDBDataFilterCriteria::TranslateBetween, &TcxDBDataFilterCriteria::SetTranslateBetween)
       .Default(false);
+  prop("TranslateIn", &TcxDBDataFilterCriteria::TranslateIn, &TcxDBDataFilterCriteria::SetTranslateIn).Default(false);
+  prop("SupportedLike", &TcxDBDataFilterCriteria::SupportedLike, &TcxDBDataFilterCriteria::SetSupportedLike)
+      .Default(true);
+  event("OnBeforeChange", &TcxDBDataFilterCriteria::OnBeforeChange, &TcxDBDataFilterCriteria::OnBeforeChange);
+  event("OnFormatFilterTextValue", &TcxDBDataFilterCriteria::OnFormatFilterTextValue,
+        &TcxDBDataFilterCriteria::OnFormatFilterTextValue);
 }
 
 TcxDBDataFilterCriteria::TcxDBDataFilterCriteria(TcxDBDataController* AController) : TcxDataFilterCriteria(AController) {}

@@ -48,14 +48,29 @@ static Entry resolve(Entry* slot, const char* name) {
   return *slot;
 }
 
+/* When not empty, the failed call's error carries this text as its string argument. The client keeps
+   the texts of a status vector in a buffer of its own that later calls of the thread write over; the
+   stand-in does the same with one buffer that every later call with a status vector overwrites. */
+EXPORT char fault_error_text[128];
+static char status_text[128];
+
 /* Counts a call with a status vector; fails it when its number is the chosen one. */
 static int inject(intptr_t status) {
   ++fault_calls;
-  if (fault_calls != fault_fail_at) return 0;
+  if (fault_calls != fault_fail_at) {
+    if (status_text[0]) snprintf(status_text, sizeof status_text, "%s", "overwritten by a later call");
+    return 0;
+  }
   intptr_t* s = (intptr_t*)status;
   s[0] = 1;
   s[1] = fault_error_code;
   s[2] = 0;
+  if (fault_error_text[0]) {
+    snprintf(status_text, sizeof status_text, "%s", fault_error_text);
+    s[2] = 2; /* a string argument follows */
+    s[3] = (intptr_t)status_text;
+    s[4] = 0;
+  }
   return 1;
 }
 

@@ -3,6 +3,66 @@
 #include <gtest/gtest.h>
 
 #include "DBDataSupport.h"
+#include "rtl/ClassRegistry.h"
+#include "rtl/Filer.h"
+#include "rtl/TypInfo.h"
+
+namespace grid_mode_form_test {
+
+// The form a view's data controller is stored with; its handlers note what they hear.
+class TModeForm : public TComponent {
+  RTL_CLASS(TModeForm, TComponent)
+  RTL_PUBLISHED_DECL
+public:
+  using TComponent::TComponent;
+  // Its components are stored with it, as a form's are.
+  void GetChildren(TGetChildProc Proc, TComponent* Root) override {
+    for (int32_t i = 0; i < ComponentCount(); ++i)
+      if (!Components(i)->HasParent() && Components(i)->Owner() == Root) Proc(Components(i));
+  }
+  std::vector<String> Heard;
+  void DetailIsCurrent(TcxDBDataModeController*, TDataSet*, const String& AKeys, const Variant&, bool& AResult) {
+    Heard.push_back("is current " + AKeys);
+    AResult = true;
+  }
+  void DetailFirst(TcxDBDataModeController*, TDataSet*, const String& AKeys, const Variant&, bool& AReopened) {
+    Heard.push_back("first " + AKeys);
+    AReopened = true;
+  }
+  void FilterChanging(TcxDBDataFilterCriteria*, TDataSet*, const String& AText) { Heard.push_back("filter " + AText); }
+  void FilterValue(TcxDBDataFilterCriteria*, const Variant&, String& AText) { AText = "UPPER(" + AText + ")"; }
+};
+RTL_DEFINE_CLASS(TModeForm)
+
+// Stores a dataset-bound controller's mode and filter as a view stores its data controller's.
+class TControllerHolder : public TComponent {
+  RTL_CLASS(TControllerHolder, TComponent)
+  RTL_PUBLISHED_DECL
+public:
+  using TComponent::TComponent;
+  std::unique_ptr<dbdata::BoundController> C = std::make_unique<dbdata::BoundController>();
+};
+RTL_DEFINE_CLASS(TControllerHolder)
+
+}  // namespace grid_mode_form_test
+
+using grid_mode_form_test::TControllerHolder;
+using grid_mode_form_test::TModeForm;
+
+RTL_PUBLISHED(TModeForm) {
+  method("DetailIsCurrent", &TModeForm::DetailIsCurrent);
+  method("DetailFirst", &TModeForm::DetailFirst);
+  method("FilterChanging", &TModeForm::FilterChanging);
+  method("FilterValue", &TModeForm::FilterValue);
+}
+
+RTL_PUBLISHED(TControllerHolder) {
+  using T = TControllerHolder;
+  prop("DataModeController", [](T& h) { return h.C->DC->DataModeController(); },
+       [](T& h, TcxDBDataModeController* v) { h.C->DC->DataModeController()->Assign(v); });
+  prop("Filter", [](T& h) { return h.C->DC->Filter(); },
+       [](T& h, TcxDBDataFilterCriteria* v) { h.C->DC->Filter()->Assign(v); });
+}
 
 namespace {
 
@@ -185,6 +245,77 @@ TEST_F(DBDataGridMode, AStructureChangeTheViewPutsOffIsAppliedOnceAtTheFlush) {
     EXPECT_EQ(c.DC->Reads, reads + 1) << defer;
     EXPECT_EQ(c.DC->GetRecordCount(), 20);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A form that puts the controller in grid mode with its window, its detail handlers and its filter
+// settings loads, and the controller read works by them.
+TEST_F(DBDataGridMode, ModeAndFilterSettingsTravelInForms) {
+  RegisterClasses({TControllerHolder::StaticClass()});
+  auto* written = New<TModeForm>(nullptr);
+  written->SetName("Form1");
+  auto* holder = New<TControllerHolder>(written);
+  holder->SetName("View");
+  TcxDBDataModeController* mode = holder->C->DC->DataModeController();
+  mode->SetGridMode(true);
+  mode->SetGridModeBufferCount(20);
+  mode->SetSmartRefresh(true);
+  mode->SetDetailInSQLMode(true);
+  mode->SetSyncMode(true);
+  mode->OnDetailFirst = TcxDBDataModeControllerDetailFirstEvent(written, &TModeForm::DetailFirst);
+  mode->OnDetailIsCurrentQuery =
+      TcxDBDataModeControllerDetailIsCurrentQueryEvent(written, &TModeForm::DetailIsCurrent);
+  TcxDBDataFilterCriteria* filter = holder->C->DC->Filter();
+  filter->SetSupportedLike(false);
+  filter->SetTranslateIn(true);
+  filter->OnBeforeChange = TcxDBDataFilterBeforeChangeEvent(written, &TModeForm::FilterChanging);
+  filter->OnFormatFilterTextValue = TcxDBDataFilterFormatFilterTextValueEvent(written, &TModeForm::FilterValue);
+
+  const String text = ComponentToText(written);
+  for (const char* line : {"DataModeController.DetailInSQLMode = True", "DataModeController.GridMode = True",
+                           "DataModeController.GridModeBufferCount = 20", "DataModeController.SmartRefresh = True",
+                           "DataModeController.OnDetailFirst = DetailFirst",
+                           "DataModeController.OnDetailIsCurrentQuery = DetailIsCurrent",
+                           "Filter.TranslateIn = True", "Filter.SupportedLike = False",
+                           "Filter.OnBeforeChange = FilterChanging", "Filter.OnFormatFilterTextValue = FilterValue"})
+    EXPECT_NE(text.find(line), String::npos) << line << "\n" << text;
+  EXPECT_EQ(text.find("SyncMode"), String::npos) << text;  // the default stays out
+
+  auto* read = New<TModeForm>(nullptr);
+  ReadComponentFromText(text, read);
+  UnRegisterClasses({TControllerHolder::StaticClass()});
+  EXPECT_EQ(ComponentToText(read), text);
+  auto* rholder = dynamic_cast<TControllerHolder*>(read->FindComponent("View"));
+  ASSERT_NE(rholder, nullptr);
+  dbdata::BoundController& c = *rholder->C;
+  TcxDBDataModeController* rmode = c.DC->DataModeController();
+  EXPECT_TRUE(rmode->DetailInSQLMode());
+  EXPECT_TRUE(rmode->SmartRefresh());
+  EXPECT_FALSE(c.DC->Filter()->SupportedLike());
+  EXPECT_TRUE(c.DC->Filter()->TranslateIn());
+
+  // Bound to a dataset, the controller read shows the stored window of the dataset's records.
+  OpenDataSet();
+  for (const char* f : {"ID", "NAME", "QTY"}) c.Bind(f);
+  c.DC->SetDataSource(Source);
+  EXPECT_TRUE(c.DC->IsGridMode());
+  EXPECT_EQ(c.DC->GetRecordCount(), 20);
+  // The detail questions go to the form's handlers.
+  EXPECT_TRUE(rmode->DetailIsCurrentQuery("ID", Variant(3)));
+  bool reopened = false;
+  rmode->DetailFirst("ID", Variant(3), reopened);
+  EXPECT_TRUE(reopened);
+  // A condition passes the form's value formatting and its change handler hears the text.
+  TcxDBDataFilterCriteria* rfilter = c.DC->Filter();
+  rfilter->AddItem(rfilter->Root(), c.Items[1].get(), foEqual, Variant("name3"), "name3");
+  rfilter->SetActive(true);
+  EXPECT_EQ(read->Heard, (std::vector<String>{"is current ID", "first ID", "filter (NAME = UPPER('name3'))"}));
+  c.DC->SetDataSource(nullptr);
+  read->Free();
+  written->Free();
 }
 
 }  // namespace
