@@ -210,9 +210,9 @@ void TcxOffice11LookAndFeelPainter::PaintHeaderControlSection(TcxCanvas* ACanvas
 
 void TcxOffice11LookAndFeelPainter::PaintSortingMark(TcxCanvas* ACanvas, const RECT& R,
                                                      bool AAscendingSorting) const {
-  // The scheme's light colour is as light as the header face it lies on: its edges would vanish and leave
-  // a slash. The mark is outlined in the dark colour all round.
-  PaintSortTriangle(ACanvas, R, SchemeColor151(), SchemeColor151(), AAscendingSorting);
+  // Engraved like the header's own divider: the dark frame colour on the shaded sides, the header's light
+  // line colour on the lit ones.
+  PaintSortTriangle(ACanvas, R, SchemeColor151(), SchemeColor152(), AAscendingSorting);
 }
 
 TcxBorders TcxOffice11LookAndFeelPainter::HeaderFrameSides(TcxBorders ANeighbors) const {

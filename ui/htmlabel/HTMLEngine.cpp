@@ -8,6 +8,7 @@
 
 #include "rtl/Math.h"
 #include "rtl/SysUtils.h"
+#include "ui/htmlabel/detail/HTMLSystemIcons.h"
 
 namespace {
 
@@ -766,6 +767,7 @@ void TRenderer::Image(const TTag& t, TLineRun& l, size_t& pos, size_t tagStart) 
   struct TSource {
     THTMLPicture* Picture = nullptr;
     int32_t Index = -1;
+    std::shared_ptr<TPngImage> Icon;  // a desktop icon, drawn in the W x H box
     int32_t W = 0, H = 0;
   };
   auto resolve = [&](const String& s) {
@@ -780,7 +782,18 @@ void TRenderer::Image(const TTag& t, TLineRun& l, size_t& pos, size_t tagStart) 
       }
       return r;
     }
-    if (upper.rfind("SSYS:", 0) == 0 || upper.rfind("LSYS:", 0) == 0) return r;  // no system image list here
+    if (upper.rfind("SSYS:", 0) == 0 || upper.rfind("LSYS:", 0) == 0) {
+      // The desktop's icon for the name's kind, small (16) or large (32), scaled to the device.
+      int32_t side = MulDiv(upper[0] == 'S' ? 16 : 32, Ppi(), 96);
+      if (FIn.ScaleImages && FIn.ResFactor > 0 && FIn.ResFactor < 64)
+        side = std::clamp(static_cast<int32_t>(std::lround(side * FIn.ResFactor)), 1, kMaxPictureSide);
+      std::unique_ptr<TPngImage> icon = htmlabel_detail::LoadSystemIcon(s.substr(5), side);
+      if (icon) {
+        r.Icon = std::move(icon);
+        r.W = r.H = side;
+      }
+      return r;
+    }
     r.Picture = FindPicture(s);
     if (r.Picture && !r.Picture->Empty()) {
       r.W = MulDiv(stretched ? reqW : r.Picture->GetFullWidth(), Ppi(), 96);
@@ -819,12 +832,15 @@ void TRenderer::Image(const TTag& t, TLineRun& l, size_t& pos, size_t tagStart) 
       String alt;
       if (t.Value("ALT", alt)) {
         TSource other = resolve(alt);
-        if (other.Picture || other.Index >= 0) img.Picture = other.Picture, img.Index = other.Index;
+        if (other.Picture || other.Index >= 0 || other.Icon)
+          img.Picture = other.Picture, img.Index = other.Index, img.Icon = other.Icon;
       }
     }
     if (Drawing(l)) {
       if (img.Index >= 0) {
         FIn.Images->Draw(FC, l.X, top, img.Index);
+      } else if (img.Icon) {
+        img.Icon->Draw(FC, RECT{l.X, top, l.X + img.W, top + img.H});
       } else if (img.Picture) {
         if (stretched) {
           const bool keep = img.Picture->Stretch();

@@ -23,6 +23,7 @@ public:
   int ContentW = 0, ContentH = 0;
   bool AllowHide = true;
   bool HideBoth = false;
+  bool Reserves = false;      // leaves room for a bar the other kind does not show yet
   bool Refuses = false;       // focus never arrives
   bool Unfocused = false;     // AllowUnfocusedMouseDown
   bool Oscillates = false;    // needs a vertical bar only while it has none
@@ -44,8 +45,11 @@ public:
       SetScrollBarInfo(sbVertical, 0, 49, 1, page, 0, true, true);
       return;
     }
-    SetScrollBarInfo(sbHorizontal, 0, ContentW - 1, 1, r.right - r.left, 0, true, AllowHide);
-    SetScrollBarInfo(sbVertical, 0, ContentH - 1, 1, r.bottom - r.top, 0, true, AllowHide);
+    const int w = r.right - r.left - (Reserves && !GetVScrollBarVisible() ? VScrollBar()->Width() : 0);
+    SetScrollBarInfo(sbHorizontal, 0, ContentW - 1, 1, w, 0, true, AllowHide);
+    r = ContentRect();
+    const int h = r.bottom - r.top - (Reserves && !GetHScrollBarVisible() ? HScrollBar()->Height() : 0);
+    SetScrollBarInfo(sbVertical, 0, ContentH - 1, 1, h, 0, true, AllowHide);
   }
 };
 RTL_DEFINE_CLASS(TTestControl)
@@ -157,21 +161,29 @@ TEST_F(cxControlTest, BarsAppearFitAndLeaveTheContentTheRestOfTheClientArea) {
     int w, h;
     TScrollStyle style;
     bool hideBoth;
+    bool reserves;
     bool hVisible, vVisible, grip;
   } cases[] = {
-      {100, 100, ssBoth, false, false, false, false},
-      {100, 400, ssBoth, false, false, true, false},
-      {400, 100, ssBoth, false, true, false, false},
-      {400, 400, ssBoth, false, true, true, true},
-      {400, 400, ssVertical, false, false, true, false},
+      {100, 100, ssBoth, false, false, false, false, false},
+      {100, 400, ssBoth, false, false, false, true, false},
+      {400, 100, ssBoth, false, false, true, false, false},
+      {400, 400, ssBoth, false, false, true, true, true},
+      {400, 400, ssVertical, false, false, false, true, false},
       // The horizontal bar takes the room that makes the vertical one necessary.
-      {210, 140, ssBoth, false, true, true, true},
-      {100, 140, ssBoth, false, false, false, false},
+      {210, 140, ssBoth, false, false, true, true, true},
+      {100, 140, ssBoth, false, false, false, false, false},
+      // A descendant that keeps room for the other bar asks for both where neither is needed once the
+      // other is gone: with hiding both allowed they go together, unless one is needed on its own.
+      {190, 140, ssBoth, false, true, true, true, true},
+      {190, 140, ssBoth, true, true, false, false, false},
+      {210, 140, ssBoth, true, true, true, true, true},
+      {190, 160, ssBoth, true, true, true, true, true},
   };
   for (const Case& c : cases) {
     Control->ContentW = c.w;
     Control->ContentH = c.h;
     Control->HideBoth = c.hideBoth;
+    Control->Reserves = c.reserves;
     Control->SetScrollBars(c.style);
     Control->ClientAreaChanged();
     EXPECT_EQ(Control->HScrollBar()->Visible(), c.hVisible) << c.w << "x" << c.h;

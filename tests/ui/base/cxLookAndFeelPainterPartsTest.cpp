@@ -5,6 +5,8 @@
 
 #include "cxPainterSupport.h"
 #include "forms/ImgList.h"
+#include "rtl/ScopeExit.h"
+#include "winapi/UxTheme.h"
 
 using namespace uibase_test;
 
@@ -452,6 +454,65 @@ TEST_F(PainterPartsTest, Office11HeaderBackgroundIgnoresStyleAndHandler) {
   EXPECT_EQ(s(0, 5), Rgb(Office11()->SchemeColor152()));
   EXPECT_EQ(s(39, 5), Rgb(Office11()->SchemeColor151()));
   EXPECT_EQ(s(39, 0), Rgb(MixColorsPercent(A, Office11()->SchemeColor151(), 50)));
+}
+
+// The sorting mark on an Office11 header, in the colours of the system and of the three Luna schemes, both
+// ways: the shaded sides in the dark frame colour, the lit sides in the header's light line colour, which
+// stands out from the header face in every scheme. The picture (four rows of schemes, ascending then
+// descending) goes to the artifacts folder.
+TEST_F(PainterPartsTest, Office11SortingMarkHasALitAndAShadedSide) {
+  const char* const schemes[] = {nullptr, "NormalColor", "homestead", "METALLIC"};
+  constexpr int W = 40, H = 20;
+  Surface sheet(2 * W, 4 * H, clRed);
+  ScopeExit restore([] {
+    winapi::SetThemeActive(false);
+    Office11ColorsRecalc();
+  });
+  for (int row = 0; row < 4; ++row) {
+    if (schemes[row]) {
+      winapi::SetThemeName("themes/Luna/luna.msstyles", schemes[row], "NormalSize");
+      winapi::SetThemeActive(true);
+    } else {
+      winapi::SetThemeActive(false);
+    }
+    Office11ColorsRecalc();
+    const uint32_t light = Rgb(Office11()->SchemeColor152()), dark = Rgb(Office11()->SchemeColor151());
+    const uint32_t face = Rgb(Office11()->SchemeColor153());
+    for (int col = 0; col < 2; ++col) {
+      const bool ascending = col == 0;
+      const std::string what = std::string(schemes[row] ? schemes[row] : "system") + (ascending ? " up" : " down");
+      const RECT header{col * W, row * H, col * W + W, row * H + H};
+      Office11()->PaintHeader(sheet.canvas, header, header, {}, cxBordersAll, cxbsNormal, taLeftJustify, vaCenter,
+                              false, false, "", nullptr, clBlack, clRed, nullptr);
+      const RECT area{header.right - 18, header.top, header.right - 2, header.bottom};
+      Office11()->PaintSortingMark(sheet.canvas, area, ascending);
+      // The mark's box: the pixels inside the area that are not the header's face or its gradient.
+      RECT box{area.right, area.bottom, area.left, area.top};
+      int lights = 0, darks = 0;
+      for (int y = area.top + 1; y < area.bottom - 4; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+          const uint32_t p = sheet(x, y);
+          if (p == face) continue;
+          EXPECT_TRUE(p == light || p == dark) << what << " at " << x << "," << y;
+          lights += p == light;
+          darks += p == dark;
+          box.left = std::min<LONG>(box.left, x), box.top = std::min<LONG>(box.top, y);
+          box.right = std::max<LONG>(box.right, x + 1), box.bottom = std::max<LONG>(box.bottom, y + 1);
+        }
+      EXPECT_NE(light, face) << what << ": the lit side would vanish";
+      EXPECT_GE(lights, 4) << what;
+      EXPECT_GE(darks, 4) << what;
+      // Lit on the right, shaded on the left.
+      int litRight = 0;
+      for (int y = box.top; y < box.bottom; ++y) {
+        const uint32_t left = sheet(box.left, y);
+        EXPECT_TRUE(left == face || left == dark) << what << " left edge at " << y;
+        litRight += sheet(box.right - 1, y) == light;
+      }
+      EXPECT_GT(litRight, 0) << what;
+    }
+  }
+  WriteArtifact(sheet.get(), "ui-base-office11-sorting-marks", 6);
 }
 
 TEST_F(PainterPartsTest, Office11HotHeaderAndFooter) {

@@ -3,8 +3,14 @@
 
 #include "HTMLabelSupport.h"
 #include "../../support/MutationLoop.h"
+#include "../../support/ScratchFolder.h"
 #include "forms/ImgList.h"
+#include "forms/PngImage.h"
 #include "rtl/Streams.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 using namespace htmlabel_test;
 
@@ -385,7 +391,6 @@ TEST_F(EngineTest, ImageListPicturesByIndex) {
       {"<IMG src=\"idx:1\">", 0, Lh, false},   // no such image: nothing, no room
       {"<IMG src=\"idx:-1\">", 0, Lh, false},
       {"<IMG src=\"idx:x\">", 0, Lh, false},
-      {"<IMG src=\"ssys:1\">", 0, Lh, false},  // no shell icons here
   };
   ASSERT_LT(Lh, 20);
   for (const Case& c : cases) {
@@ -398,4 +403,118 @@ TEST_F(EngineTest, ImageListPicturesByIndex) {
     EXPECT_EQ(out.YSize, c.YSize);
     EXPECT_EQ(Px(10, 10) == Rgb(255, 0, 0), c.Drawn);
   }
+}
+
+namespace {
+
+// A desktop of its own for the icon tests: data, settings and home in a scratch folder, so that the
+// machine's icon themes play no part; the environment comes back afterwards.
+class IconDesktop {
+public:
+  IconDesktop() {
+    for (const char* name : kVars) {
+      const char* v = getenv(name);
+      FSaved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    setenv("HOME", (Root() + "/home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (Root() + "/home/.local/share").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (Root() + "/data1:" + Root() + "/data2").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (Root() + "/config").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (Root() + "/etc").c_str(), 1);
+  }
+  ~IconDesktop() {
+    for (const auto& [name, v] : FSaved) {
+      if (v)
+        setenv(name, v->c_str(), 1);
+      else
+        unsetenv(name);
+    }
+  }
+  String Root() const { return FFolder.Path(); }
+  void Write(const String& path, const String& text) const {
+    std::filesystem::create_directories(std::filesystem::path(Root() + "/" + path).parent_path());
+    std::ofstream(Root() + "/" + path) << text;
+  }
+  // A square PNG of one colour.
+  void Icon(const String& path, int side, TColor color) const {
+    std::filesystem::create_directories(std::filesystem::path(Root() + "/" + path).parent_path());
+    Owned<TBitmap> b(New<TBitmap>());
+    b->SetSize(side, side);
+    b->Canvas()->Brush()->SetColor(color);
+    b->Canvas()->FillRect(RECT{0, 0, side, side});
+    TPngImage png;
+    png.Assign(b.get());
+    png.SaveToFile(Root() + "/" + path);
+  }
+
+private:
+  static constexpr const char* kVars[] = {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME",
+                                          "XDG_CONFIG_DIRS"};
+  scratch::Folder FFolder{"vorn-icons"};
+  std::vector<std::pair<const char*, std::optional<std::string>>> FSaved;
+};
+
+}  // namespace
+
+// "SSYS:" and "LSYS:" pictures come from the desktop's icon theme: the theme the settings name, its
+// folders in every data folder, the themes it inherits from, then "hicolor"; the exact size first, else
+// the nearest, drawn in the icon's box (16 or 32 pixels).
+TEST_F(EngineTest, ShellIconsComeFromTheDesktopIconTheme) {
+  IconDesktop d;
+  d.Write("config/gtk-3.0/settings.ini", "[Settings]\ngtk-icon-theme-name=Mine\n");
+  // "Mine" in the user's data folder, inheriting "Base"; a second layer of it in another data folder.
+  d.Write("home/.local/share/icons/Mine/index.theme",
+          "[Icon Theme]\nName=Mine\nInherits=Base\nDirectories=16x16/mimetypes,16x16/places\n\n"
+          "[16x16/mimetypes]\nSize=16\nType=Fixed\n\n[16x16/places]\nSize=16\nType=Fixed\n");
+  d.Icon("home/.local/share/icons/Mine/16x16/mimetypes/text-x-generic.png", 16, clBlue);
+  d.Icon("data2/icons/Mine/16x16/mimetypes/image-x-generic.png", 16, clLime);
+  d.Write("data1/icons/Base/index.theme",
+          "[Icon Theme]\nName=Base\nInherits=hicolor\nDirectories=16x16/places,24x24/places\n\n"
+          "[16x16/places]\nSize=16\nType=Threshold\n\n[24x24/places]\nSize=24\nType=Fixed\n");
+  d.Icon("data1/icons/Base/16x16/places/folder.png", 16, clRed);
+  d.Icon("data1/icons/Base/24x24/places/drive-harddisk.png", 24, clFuchsia);
+  d.Write("data2/icons/hicolor/index.theme",
+          "[Icon Theme]\nName=Hicolor\nDirectories=32x32/mimetypes\n\n[32x32/mimetypes]\nSize=32\nType=Fixed\n");
+  d.Icon("data2/icons/hicolor/32x32/mimetypes/package-x-generic.png", 32, clYellow);
+  // A theme the settings do not name is not used.
+  d.Write("data1/icons/Other/index.theme",
+          "[Icon Theme]\nName=Other\nDirectories=16x16\n\n[16x16]\nSize=16\nType=Fixed\n");
+  d.Icon("data1/icons/Other/16x16/application-x-generic.png", 16, clAqua);
+  std::filesystem::create_directories((d.Root() + "/home/folder").c_str());
+
+  struct Case {
+    String In;
+    int Side;        // 0: nothing shown, no room taken
+    uint32_t Color;  // the icon's colour in the middle of its box
+  };
+  const Case cases[] = {
+      {"SSYS:notes.txt", 16, Rgb(0, 0, 255)},             // the theme itself
+      {"ssys:PICTURE.PNG", 16, Rgb(0, 255, 0)},           // its second layer
+      {"SSYS:" + d.Root() + "/home/folder", 16, Rgb(255, 0, 0)},  // an existing folder: inherited
+      {"LSYS:backup.zip", 32, Rgb(255, 255, 0)},          // "hicolor" at the end of the chain
+      {"LSYS:notes.txt", 32, Rgb(0, 0, 255)},             // the nearest size, stretched to the box
+      {"SSYS:3", 16, Rgb(0, 0, 255)},                     // an icon number: 3 is a text
+      {"SSYS:9", 16, Rgb(255, 0, 255)},                   // 9 a drive, 24 pixels the nearest
+      {"SSYS:unknown.bin", 16, Rgb(0, 0, 255)},           // any file: the generic names in order
+      {"SSYS:99", 0, 0},                                  // no such number
+      {"SSYS:8", 0, 0},                                   // a broken link: in no theme of the chain
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.In);
+    Clear();
+    const auto out = Run(Input("<IMG SRC=\"" + c.In + "\">x", 20));
+    EXPECT_EQ(out.XSize, c.Side + Cw);
+    if (c.Side > 0) {
+      EXPECT_EQ(out.YSize, std::max(c.Side, Lh));
+      const int top = std::max(c.Side, Lh) - c.Side;
+      EXPECT_EQ(Px(c.Side / 2, top + c.Side / 2), c.Color);
+      EXPECT_EQ(Px(0, top), c.Color);
+      EXPECT_EQ(Px(c.Side - 1, top + c.Side - 1), c.Color);
+    }
+  }
+  // The settings name no theme: "hicolor" alone.
+  d.Write("config/gtk-3.0/settings.ini", "[Settings]\n");
+  Clear();
+  EXPECT_EQ(Run(Input("<IMG SRC=\"SSYS:notes.txt\">", 20)).XSize, 0);
+  EXPECT_EQ(Run(Input("<IMG SRC=\"LSYS:a.tar\">", 20)).XSize, 32);
 }

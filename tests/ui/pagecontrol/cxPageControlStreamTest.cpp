@@ -18,6 +18,23 @@ public:
 };
 RTL_DEFINE_CLASS(TPagesForm)
 
+// A page that notes the client rectangle its page control offers while the form is still being read.
+class TProbeSheet : public TcxTabSheet {
+  RTL_CLASS(TProbeSheet, TcxTabSheet)
+public:
+  using TcxTabSheet::TcxTabSheet;
+  void ReadState(TReader* Reader) override {
+    TcxTabSheet::ReadState(Reader);
+    if (PageControl() && PageControl()->ComponentState().Contains(csLoading)) {
+      LoadingRect = PageControl()->GetPageClientRect();
+      ++LoadingReads;
+    }
+  }
+  RECT LoadingRect{};
+  int LoadingReads = 0;
+};
+RTL_DEFINE_CLASS(TProbeSheet)
+
 String FormText(const char* activePage, bool twoEnabled) {
   String s = "object PagesForm: TPagesForm\n  Left = 10\n  Top = 10\n  Width = 400\n  Height = 300\n";
   s += "  object pcAll: TcxPageControl\n    Left = 0\n    Top = 0\n    Width = 300\n    Height = 200\n";
@@ -39,6 +56,7 @@ protected:
     RegisterClass(TcxPageControl::StaticClass());
     RegisterClass(TcxTabSheet::StaticClass());
     RegisterClass(TPanel::StaticClass());
+    RegisterClass(TProbeSheet::StaticClass());
   }
   void TearDown() override {
     UnregisterFormResource("TPagesForm");
@@ -73,6 +91,41 @@ TEST_F(PageControlStreamTest, DisabledActivePageIsDroppedAfterLoading) {
   ASSERT_NE(pc, nullptr);
   EXPECT_EQ(pc->ActivePage(), nullptr);
   EXPECT_EQ(pc->ActivePageIndex(), -1);
+}
+
+// While the form is read, the pages are offered the client rectangle the form stored; a form that stores no
+// "ClientRectTop" (the other three present) has no stored rectangle, and the pages get the whole control.
+TEST_F(PageControlStreamTest, PagesReadWithoutAStoredTopTakeTheWholeControlWhileLoading) {
+  struct Case {
+    bool top;
+    const char* whileLoading;
+  } cases[] = {{true, "4,24,296,190"}, {false, "0,0,300,200"}};
+  String after;
+  for (const Case& c : cases) {
+    String text = "object PagesForm: TPagesForm\n  Left = 10\n  Top = 10\n  Width = 400\n  Height = 300\n"
+                  "  object pcAll: TcxPageControl\n    Left = 0\n    Top = 0\n    Width = 300\n    Height = 200\n"
+                  "    ActivePage = tsOne\n    LookAndFeel.Kind = lfUltraFlat\n"
+                  "    ClientRectBottom = 190\n    ClientRectLeft = 4\n    ClientRectRight = 296\n";
+    if (c.top) text += "    ClientRectTop = 24\n";
+    text += "    object tsOne: TProbeSheet\n      Caption = 'One'\n    end\n  end\nend\n";
+    RegisterFormResource("TPagesForm", text);
+    auto* form = New<TPagesForm>(Application);
+    form->Show();
+    Idle();
+    auto* pc = dynamic_cast<TcxPageControl*>(form->FindComponent("pcAll"));
+    auto* sheet = dynamic_cast<TProbeSheet*>(form->FindComponent("tsOne"));
+    ASSERT_TRUE(pc && sheet);
+    EXPECT_EQ(sheet->LoadingReads, 1) << c.top;
+    EXPECT_EQ(RectStr(sheet->LoadingRect), c.whileLoading) << c.top;
+    // Once loaded the page lies where the control's look puts it, whatever the form stored.
+    EXPECT_EQ(RectStr(sheet->BoundsRect()), RectStr(pc->GetPageClientRect())) << c.top;
+    if (after.empty())
+      after = RectStr(sheet->BoundsRect());
+    else
+      EXPECT_EQ(RectStr(sheet->BoundsRect()), after);
+    form->Free();
+    Idle();
+  }
 }
 
 TEST_F(PageControlStreamTest, WrittenFormKeepsPagesInOrderAndTheClientRectangle) {
