@@ -1,5 +1,7 @@
 #include "datasets/ZAZCacheManage.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +9,7 @@
 
 #include "rtl/Assert.h"
 #include "rtl/PageMemory.h"
+#include "rtl/SysUtils.h"
 
 namespace {
 
@@ -15,6 +18,14 @@ const char* const SCantReadBuffer = "Can't read Buffer.Incorrect RecordNo";
 const char* const SCantReadLogBuffer = "Can't read LogBuffer.Incorrect RecordNo";
 const char* const SCantWriteBuffer = "Can't write to Buffer.Incorrect RecordNo";
 const char* const SCantReadFieldData = "Can't read  FieldData .Incorrect RecordNo";
+const char* const STooLargeBlock = "Records cache too large: a block of %d rows of %d bytes needs %d bytes";
+
+// The largest block: a block's size is a 32-bit number, and no block may be more than the machine's memory.
+int64_t MaxBlockBytes() {
+  const auto pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  const int64_t memory = pages > 0 && pageSize > 0 ? int64_t{pages} * pageSize : INT64_MAX;
+  return std::min<int64_t>(INT32_MAX, memory);
+}
 
 int32_t ReadInt32(const uint8_t* p) {
   int32_t v;
@@ -29,12 +40,16 @@ void WriteInt32(uint8_t* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
 TRecordsCache::TRecordsCache(int32_t rowsPerChunk, int32_t longColumnCount, int32_t rowSize,
                              int32_t fullBufferSize)
     : FRowSize(rowSize), FFullBufferSize(fullBufferSize) {
-  int32_t blockSize = rowSize * rowsPerChunk;
+  // Rows per chunk come from a stored setting: the product is taken in 64 bits and a block the machine
+  // cannot give is refused before anything is allocated.
+  int64_t blockSize = int64_t{rowSize} * rowsPerChunk;
   // Small blocks are rounded so that a record buffer's worth of bytes always fits beyond 1 KB.
-  if (blockSize < 1024 && fullBufferSize > 0) blockSize = 1024 + fullBufferSize - (1024 % fullBufferSize);
+  if (blockSize < 1024 && fullBufferSize > 0) blockSize = 1024 + int64_t{fullBufferSize} - (1024 % fullBufferSize);
   if (blockSize < rowSize || rowSize <= 0) throw EMemManagerError(SIncompatibleSizes);
-  FBlockSize = blockSize;
-  FRowsPerBlock = blockSize / rowSize;
+  if (blockSize > MaxBlockBytes())
+    throw EMemManagerError(Format(STooLargeBlock, {rowsPerChunk, rowSize, blockSize}));
+  FBlockSize = static_cast<int32_t>(blockSize);
+  FRowsPerBlock = FBlockSize / rowSize;
   VORN_ASSERT(FRowsPerBlock >= 1 && static_cast<int64_t>(FRowsPerBlock) * FRowSize <= FBlockSize);
   FScratch.assign(static_cast<size_t>(std::max(fullBufferSize, rowSize)), 1);
   if (longColumnCount > 0) {

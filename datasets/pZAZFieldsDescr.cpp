@@ -2,6 +2,11 @@
 
 #include <ibase.h>
 
+#include <algorithm>
+
+#include "datasets/ZAZCacheManage.h"
+#include "rtl/SysUtils.h"
+
 TFIBFieldDescrList::~TFIBFieldDescrList() { Clear(); }
 
 TFIBFieldDescr* TFIBFieldDescrList::Add(int16_t sqlType, int16_t scale, int16_t dataSize, uint8_t nullable,
@@ -82,9 +87,15 @@ TFIBRecordLayout BuildRecordLayout(const std::vector<TFIBColumnInfo>& columns, T
     d->Offset = offset;
     offset += d->DataSize + 4;
   }
+  // The calculated fields' size comes from the fields' stored sizes: the totals are taken in 64 bits and a
+  // record beyond a 32-bit size is refused.
+  const int64_t calcOffset = int64_t{offset} + int64_t{4} * std::max(blobFieldCount, 0);
+  const int64_t bufferSize = calcOffset + std::max(calcFieldsSize, 0);
+  if (bufferSize > INT32_MAX)
+    throw EMemManagerError(Format("Records cache too large: a record of %d bytes", {bufferSize}));
   layout.BlobSlotsOffset = offset;
-  layout.CalcFieldsOffset = offset + 4 * blobFieldCount;
-  layout.RecordBufferSize = layout.CalcFieldsOffset + calcFieldsSize;
+  layout.CalcFieldsOffset = static_cast<int32_t>(calcOffset);
+  layout.RecordBufferSize = static_cast<int32_t>(bufferSize);
   layout.RowSize = rowSize + 4 * blobFieldCount + (cacheCalcFields ? calcFieldsSize : 0);
   return layout;
 }

@@ -1,5 +1,8 @@
 #include "dbaccess/FIBArray.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -72,18 +75,55 @@ TpZAZArray::TpZAZArray(IIBClientLibrary* clientLibrary, fbapi::XSQLVAR* xsqlvar,
 std::pair<int32_t, int32_t> TpZAZArray::DimensionBounds(int32_t index) const {
   if (index < 0 || index >= FDesc.array_desc_dimensions)
     RaiseClientError(feDimensionMissing, {index, ColumnText(FTableName, FFieldName)});
-  return {FDesc.array_desc_bounds[index].array_bound_lower, FDesc.array_desc_bounds[index].array_bound_upper};
+  const int32_t lower = FDesc.array_desc_bounds[index].array_bound_lower;
+  int32_t upper = FDesc.array_desc_bounds[index].array_bound_upper;
+  if (upper < lower) upper = static_cast<uint16_t>(upper);
+  return {lower, upper};
 }
 
 int32_t TpZAZArray::ElementStride() const {
   return FDesc.array_desc_length + (FDesc.array_desc_dtype == etVarying ? 2 : 0);
 }
 
-int32_t TpZAZArray::SliceSize() const {
-  int32_t count = 1;
-  for (int32_t i = 0; i < FDesc.array_desc_dimensions; ++i)
-    count *= FDesc.array_desc_bounds[i].array_bound_upper - FDesc.array_desc_bounds[i].array_bound_lower + 1;
-  return ElementStride() * count + (FDesc.array_desc_dtype == etVarying ? 2 : 0);
+int64_t TpZAZArray::ElementCount() const {
+  int64_t count = 1;
+  for (int32_t i = 0; i < std::clamp<int32_t>(FDesc.array_desc_dimensions, 0, 16); ++i) {
+    const auto [lower, upper] = DimensionBounds(i);
+    // A descriptor of the engine never has an empty dimension; a damaged one holds nothing.
+    const int64_t extent = std::max<int64_t>(int64_t{upper} - lower + 1, 0);
+    if (__builtin_mul_overflow(count, extent, &count)) return INT64_MAX;
+  }
+  return count;
+}
+
+int64_t TpZAZArray::SliceSize() const {
+  const int64_t extra = FDesc.array_desc_dtype == etVarying ? 2 : 0;
+  int64_t bytes;
+  if (__builtin_mul_overflow(ElementCount(), int64_t{ElementStride()}, &bytes) || bytes > INT64_MAX - extra)
+    return INT64_MAX;
+  return bytes + extra;
+}
+
+void TpZAZArray::CheckSliceFits(bool asVariants) const {
+  const int64_t bytes = SliceSize();
+  // The client's slice calls take a 32-bit length, and the buffer has one byte more.
+  bool fits = bytes < INT32_MAX;
+  if (fits && asVariants) {
+    // Every element becomes a variant beside the slice.
+    const auto pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    const int64_t memory = pages > 0 && pageSize > 0 ? int64_t{pages} * pageSize : INT64_MAX;
+    fits = ElementCount() <= (memory - bytes) / static_cast<int64_t>(sizeof(Variant));
+  }
+  if (!fits)
+    RaiseClientErrorMsg("Array %s is too large to be held: its slice has %s bytes",
+                        {ColumnText(FTableName, FFieldName),
+                         bytes == INT64_MAX ? String("more than 9223372036854775806") : IntToStr(bytes)});
+  // The slice calls describe the slice by the descriptor's 16-bit bounds: a bound that wrapped would ask
+  // the server for another slice (nothing, for an upper bound below the lower), so the call is not made.
+  for (int32_t i = 0; i < std::clamp<int32_t>(FDesc.array_desc_dimensions, 0, 16); ++i)
+    if (FDesc.array_desc_bounds[i].array_bound_upper < FDesc.array_desc_bounds[i].array_bound_lower)
+      RaiseClientErrorMsg("Array %s has bounds beyond what the client's slice calls describe: %d to %d",
+                          {ColumnText(FTableName, FFieldName), DimensionBounds(i).first, DimensionBounds(i).second});
 }
 
 Variant TpZAZArray::ElementToVariant(const uint8_t* element, bool isNull) const {
@@ -200,16 +240,17 @@ void TpZAZArray::VariantToElement(const Variant& value, uint8_t* element) const 
 
 void TpZAZArray::ReadSlice(const fbapi::ISC_QUAD& arrayId, Variant& values, isc_db_handle* dbHandle,
                            isc_tr_handle* trHandle) {
+  CheckSliceFits(true);
   std::vector<int32_t> bounds;
   for (int32_t i = 0; i < DimensionCount(); ++i) {
     const auto [lo, hi] = DimensionBounds(i);
-    bounds.push_back(static_cast<int16_t>(lo));
-    bounds.push_back(static_cast<int16_t>(hi));
+    bounds.push_back(lo);
+    bounds.push_back(hi);
   }
   VarArrayCreateDims(bounds, varVariant, values, DimensionCount());
-  const int32_t size = SliceSize();
+  const int64_t size = SliceSize();
   std::vector<uint8_t> buffer(static_cast<size_t>(size) + 1, 0);
-  ISC_LONG length = size;
+  auto length = static_cast<ISC_LONG>(size);
   fbapi::ISC_QUAD id = arrayId;
   // A zero identifier is a null column: the server is not asked.
   if (id.gds_quad_high != 0 || id.gds_quad_low != 0) {
@@ -232,12 +273,14 @@ void TpZAZArray::FillSlice(const Variant& values, void*& buffer) const {
   if (!VarIsArray(values)) return;
   const int32_t dims = VarArrayDimCount(values);
   if (dims > DimensionCount()) RaiseClientError(feDimensionMissing, {dims, ColumnText(FTableName, FFieldName)});
-  const int32_t size = SliceSize();
+  CheckSliceFits(false);
+  const int64_t size = SliceSize();
   const size_t stride = static_cast<size_t>(ElementStride());
-  const size_t capacity = stride == 0 ? 0 : static_cast<size_t>(size) / stride;
-  size_t count = 1;
+  const auto capacity = static_cast<uint64_t>(ElementCount());
+  uint64_t count = 1;
   for (int32_t d = 1; d <= dims; ++d)
-    count *= static_cast<size_t>(VarArrayHighBound(values, d) - VarArrayLowBound(values, d) + 1);
+    count *= static_cast<uint64_t>(std::max<int64_t>(
+        int64_t{VarArrayHighBound(values, d)} - VarArrayLowBound(values, d) + 1, 0));
   // More elements than the column holds would write past the slice.
   if (count > capacity)
     RaiseClientErrorMsg("Too many elements for array %s", {ColumnText(FTableName, FFieldName)});
@@ -251,13 +294,15 @@ void TpZAZArray::FillSlice(const Variant& values, void*& buffer) const {
 }
 
 void TpZAZArray::WriteSlice(void* buffer, fbapi::ISC_QUAD& arrayId, isc_db_handle* dbHandle, isc_tr_handle* trHandle) {
-  ISC_LONG length = SliceSize();
+  CheckSliceFits(false);
+  auto length = static_cast<ISC_LONG>(SliceSize());
   if (FClientLibrary->isc_array_put_slice(StatusVector(), dbHandle, trHandle, &arrayId, &FDesc, buffer, &length))
     RaiseServerError(FClientLibrary.get(), this);
 }
 
 void TpZAZArray::PutValues(const Variant& values, fbapi::ISC_QUAD& arrayId, isc_db_handle* dbHandle,
                            isc_tr_handle* trHandle) {
+  CheckSliceFits(false);
   void* buffer = nullptr;
   ReallocZeroed(buffer, 0, static_cast<size_t>(SliceSize()) + 1);
   try {

@@ -28,10 +28,19 @@ public:
   TFieldType ElementFieldType() const { return FFieldType; }
   int32_t DimensionCount() const { return FDesc.array_desc_dimensions; }
   // Lower and upper bound of dimension `index` (0-based); client error 60 outside the column's dimensions.
+  // The descriptor carries bounds in 16 bits while the engine keeps 32: an upper bound that came below
+  // its lower one wrapped, and is read unsigned (a column declared [40000] has bounds 1 to 40000).
   std::pair<int32_t, int32_t> DimensionBounds(int32_t index) const;
   // Bytes of one element in a slice: the element length, plus 2 for varying text.
   int32_t ElementStride() const;
-  int32_t SliceSize() const;
+  // Elements of the whole array, and bytes of its slice: computed in 64 bits, INT64_MAX when even that
+  // overflows (16 dimensions of 65536 each).
+  int64_t ElementCount() const;
+  int64_t SliceSize() const;
+  // Raises a client error naming the column and its size when the whole slice cannot be held: more than
+  // the client's calls carry (a 32-bit length), or, read into variants, more than the machine's memory;
+  // and one naming the bounds when a bound is beyond what the descriptor's 16 bits describe to the calls.
+  void CheckSliceFits(bool asVariants) const;
 
   // The slice of the array `arrayId` as a variant array with the column's bounds (varVariant elements).
   // A slice that comes back empty (a null column) gives Null elements.

@@ -236,6 +236,8 @@ void TFIBBlobStream::LoadFromServer() {
   try {
     int32_t total = 0;
     GetBlobInfo(lib, &FHandle, FNumSegments, FMaxSegmentSize, total, FBlobType);
+    // The server's 32-bit length: one that came negative is a blob beyond what a stream holds.
+    if (total < 0) RaiseClientErrorMsg("A blob of %d bytes is too large to be held", {int64_t{total} + 0x100000000});
     SetSize(total);
     if (SwapUsable()) {
       String fileName = SwapFileName(false);
@@ -276,7 +278,7 @@ int32_t TFIBBlobStream::Read(void* buffer, int32_t count) {
   CheckReadable();
   EnsureLoaded();
   if (count <= 0 || FPosition < 0 || FPosition >= FSize) return 0;
-  const int32_t n = std::min(count, FSize - FPosition);
+  const auto n = static_cast<int32_t>(std::min<int64_t>(count, FSize - FPosition));
   std::memcpy(buffer, FBuffer + FPosition, static_cast<size_t>(n));
   FPosition += n;
   return n;
@@ -288,7 +290,8 @@ int32_t TFIBBlobStream::Write(const void* buffer, int32_t count) {
   if (FSaveOldOnChange) SaveOldValue();
   if (count <= 0) return count;
   if (FPosition < 0) RaiseClientErrorMsg("Blob stream position is negative.");
-  if (FPosition + count > FSize) SetSize(static_cast<int64_t>(FPosition) + count);
+  const int64_t end = FPosition > INT64_MAX - count ? INT64_MAX : FPosition + count;
+  if (end > FSize) SetSize(end);
   std::memcpy(FBuffer + FPosition, buffer, static_cast<size_t>(count));
   FPosition += count;
   FModified = true;
@@ -298,15 +301,22 @@ int32_t TFIBBlobStream::Write(const void* buffer, int32_t count) {
 int64_t TFIBBlobStream::Seek(int64_t offset, TSeekOrigin origin) {
   EnsureLoaded();
   switch (origin) {
-    case soBeginning: FPosition = static_cast<int32_t>(offset); break;
-    case soCurrent: FPosition += static_cast<int32_t>(offset); break;
-    case soEnd: FPosition = FSize + static_cast<int32_t>(offset); break;
+    case soBeginning: FPosition = offset; break;
+    // Saturated: a position beyond any contents reads nothing and cannot be written to either way.
+    case soCurrent:
+      if (__builtin_add_overflow(FPosition, offset, &FPosition)) FPosition = offset < 0 ? INT64_MIN : INT64_MAX;
+      break;
+    case soEnd:
+      if (__builtin_add_overflow(int64_t{FSize}, offset, &FPosition)) FPosition = INT64_MAX;
+      break;
   }
   return FPosition;
 }
 
 void TFIBBlobStream::SetSize(int64_t newSize) {
-  const auto size = static_cast<int32_t>(newSize);
+  // The contents are one buffer with a 32-bit size, as the segment calls that carry them count.
+  if (newSize > INT32_MAX) RaiseClientErrorMsg("A blob of %d bytes is too large to be held", {newSize});
+  const auto size = static_cast<int32_t>(std::max<int64_t>(newSize, 0));
   if (size == FSize) return;
   void* p = FBuffer;
   ReallocZeroed(p, static_cast<size_t>(FSize), static_cast<size_t>(std::max(size, 0)));

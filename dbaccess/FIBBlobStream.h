@@ -125,7 +125,7 @@ private:
   isc_blob_handle FHandle = 0;
   uint8_t FMode = bmsRead;
   bool FModified = false;
-  int32_t FPosition = 0;
+  int64_t FPosition = 0;  // not bounded by Seek; the contents themselves stay below 2 GB
   TFIBBlobStreamList* FOwnerList = nullptr;
   int32_t FIndexInOwner = -1;
   int32_t FFieldNo = -1;

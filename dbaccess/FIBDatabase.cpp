@@ -663,6 +663,11 @@ bool TFIBDatabase::DatabaseInfoInteger(uint8_t item, int32_t& value) {
   IIBClientLibrary* lib = ClientLibrary();
   const bool answered = static_cast<uint8_t>(answer[0]) == item;
   const ISC_LONG length = lib->isc_vax_integer(answer + 1, static_cast<short>(2));
+  // An integer is at most 8 bytes; a longer length would read past the answer.
+  if (length < 0 || length > 8) {
+    value = 0;
+    return false;
+  }
   value = lib->isc_vax_integer(answer + 3, static_cast<short>(length));
   return answered;
 }

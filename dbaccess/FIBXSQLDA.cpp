@@ -713,7 +713,7 @@ void TFIBXSQLVAR::SetArrayValue(const Variant& v) {
   SetAsQuad(id);
 }
 
-int32_t TFIBXSQLVAR::GetArraySize() const {
+int64_t TFIBXSQLVAR::GetArraySize() const {
   if (!FArray) NotArrayError();
   return FArray->SliceSize();
 }

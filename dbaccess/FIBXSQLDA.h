@@ -119,7 +119,7 @@ public:
   // The accessor of an ARRAY result column, made when its statement is prepared; nil for any other entry.
   TpZAZArray* ArrayAccessor() const { return FArray; }
   // The bytes of the column's whole array as the client reads it; client error 59 without an accessor.
-  int32_t GetArraySize() const;
+  int64_t GetArraySize() const;
   // Copies another entry's value, also across connections (blobs are copied into new blobs).
   void Assign(TFIBXSQLVAR* source);
 

@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "dbaccess/FIBConditions.h"
@@ -740,6 +741,7 @@ void TFIBQuery::Prepare() {
     CheckStatus(lib->isc_dsql_sql_info(StatusVector(), &FHandle, 1, &item, sizeof buffer, buffer), true);
     if (buffer[0] != isc_info_sql_stmt_type) RaiseClientError(0);
     const int16_t length = static_cast<int16_t>(VaxInteger(lib, buffer + 1, 2));
+    if (length < 0 || length > static_cast<int16_t>(sizeof buffer - 3)) RaiseClientError(0);
     FSQLType = static_cast<TFIBSQLTypes>(VaxInteger(lib, buffer + 3, length));
     if (FSQLType == SQLSelectForUpdate) {
       if (FCursorName.empty()) FCursorName = RandomDigits(10);
@@ -1065,7 +1067,9 @@ int32_t TFIBQuery::GetRowsAffected() {
     const char* end = buffer + sizeof buffer;
     while (p < end && *p != isc_info_end) {
       const char what = *p;
+      if (end - p < 3) RaiseClientError(0);
       const int16_t length = static_cast<int16_t>(VaxInteger(lib, p + 1, 2));
+      if (length < 0 || length > end - p - 3) RaiseClientError(0);
       const int64_t value = VaxInteger(lib, p + 3, length);
       switch (what) {
         case isc_info_req_select_count: selected = value; break;
@@ -1098,7 +1102,9 @@ String TFIBQuery::GetPlan() {
               true);
   if (buffer[0] != isc_info_sql_get_plan) return String();
   const int16_t length = static_cast<int16_t>(VaxInteger(lib, buffer.data() + 1, 2));
-  return TrimStr(String(buffer.data() + 3, static_cast<size_t>(length)));
+  // The answer's own length, kept within what came.
+  const size_t taken = std::min(static_cast<size_t>(std::max<int16_t>(length, 0)), buffer.size() - 3);
+  return TrimStr(String(buffer.data() + 3, taken));
 }
 
 void TFIBQuery::FillRelationAliases() {
@@ -1120,8 +1126,11 @@ void TFIBQuery::FillRelationAliases() {
     while (p < end && *p != isc_info_end && *p != isc_info_truncated) {
       const char what = *p++;
       if (what == isc_info_sql_select || what == isc_info_sql_describe_end) continue;
+      if (end - p < 2) break;
       const int16_t length = static_cast<int16_t>(VaxInteger(lib, p, 2));
       p += 2;
+      // A length beyond the answer ends the reading (and a negative one would walk back).
+      if (length < 0 || length > end - p) break;
       if (what == isc_info_sql_sqlda_seq) seq = static_cast<int32_t>(VaxInteger(lib, p, length));
       else if (what == isc_info_sql_relation_alias && seq >= 1 && seq <= n)
         FRelationAliases[static_cast<size_t>(seq - 1)] = String(p, static_cast<size_t>(std::min<int16_t>(length, 31)));

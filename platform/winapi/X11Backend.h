@@ -24,5 +24,8 @@ void SetX11DisplayLostHandler(void (*handler)());
 bool X11DisplayLost();
 // Puts every pending change on the screen and waits until the server has drawn it.
 void FlushX11Backend();
+// How long (ms) another program's drop may bring no new bytes before it is ended as refused (5000 unless
+// set); answers the value before. Tests shorten it.
+unsigned SetX11DropStallTimeout(unsigned ms);
 
 }  // namespace winapi

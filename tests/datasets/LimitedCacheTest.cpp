@@ -6,6 +6,7 @@
 
 #include "MutationLoop.h"
 #include "ScratchDatabase.h"
+#include "datasets/ZAZCacheManage.h"
 #include "datasets/pZAZDataSet.h"
 #include "dbaccess/FIBErrors.h"
 #include "dbaccess/SqlTxtRtns.h"
@@ -118,6 +119,28 @@ TEST_F(LimitedCacheTest, BufferChunksFollowTheRulesOfTheModel) {
   EXPECT_NE(ds->CacheWindow(), nullptr);
   ds->CacheModelOptions()->SetCacheModelKind(cmkStandard);
   EXPECT_EQ(ds->CacheWindow(), nullptr);
+}
+
+TEST_F(LimitedCacheTest, ACacheTheMachineCannotHoldIsRefusedWhenOpening) {
+  // A stored ring of 2^31 - 1 rows: a block of that many rows is more than a block can be, in either model.
+  for (const bool limited : {false, true}) {
+    SCOPED_TRACE(limited);
+    auto* ds = NewDataSet("SELECT ID, NAME, GRP FROM L ORDER BY ID", limited);
+    ds->SetBufferChunks(INT32_MAX);
+    EXPECT_EQ(ds->BufferChunks(), INT32_MAX);
+    try {
+      ds->Open();
+      ADD_FAILURE() << "opened";
+    } catch (const EMemManagerError& e) {
+      EXPECT_EQ(e.Message().rfind("Records cache too large: a block of 2147483647 rows of ", 0), 0u) << e.Message();
+    }
+    EXPECT_FALSE(ds->Active());
+    // A ring the machine holds opens the same dataset.
+    ds->SetBufferChunks(100);
+    ds->Open();
+    EXPECT_EQ(Id(ds), 2);
+    ds->Close();
+  }
 }
 
 TEST_F(LimitedCacheTest, OptionsTravelInFormResources) {

@@ -40,6 +40,13 @@ TEST(RecordsCache, BlockSizing) {
   } catch (const EMemManagerError& e) {
     EXPECT_EQ(e.Message(), "Incompatible Sizes");
   }
+  // A block beyond 32 bits is refused with its sizes, before anything is allocated.
+  try {
+    New<TRecordsCache>(INT32_MAX, 0, 40, 200);
+    FAIL();
+  } catch (const EMemManagerError& e) {
+    EXPECT_EQ(e.Message(), "Records cache too large: a block of 2147483647 rows of 40 bytes needs 85899345880 bytes");
+  }
 }
 
 // Columns: INTEGER, VARCHAR(20) long, CHAR(4) inline, CHAR(20) long; one blob field.
@@ -123,6 +130,18 @@ TEST_F(CacheWithLongColumns, LayoutPutsLongTextsAfterInlineValues) {
   EXPECT_EQ(layout.BlobSlotsOffset, 66);
   EXPECT_EQ(layout.RecordBufferSize, 70);
   EXPECT_EQ(layout.RowSize, 1 + 4 + 4 + 4 + 4);  // status, nulls, ID, CODE, blob slot
+}
+
+TEST(FieldsDescr, ARecordBeyondThirtyTwoBitsIsRefused) {
+  // Calculated fields whose stored sizes add up to nearly 2 GB, behind one column and two blob slots.
+  TFIBFieldDescrList list;
+  const std::vector<TFIBColumnInfo> columns = {{SQL_LONG, 0, 4, "ID", ftInteger}};
+  try {
+    BuildRecordLayout(columns, list, 2, INT32_MAX - 8, true);
+    FAIL();
+  } catch (const EMemManagerError& e) {
+    EXPECT_EQ(e.Message(), "Records cache too large: a record of 2147483658 bytes");
+  }
 }
 
 TEST(FieldsDescr, GuidTextStaysInlineAndDbKeyIsCaseSensitive) {

@@ -238,6 +238,70 @@ TEST_F(ArrayColumnsTest, ValuesTheColumnCannotHoldAreRefusedBeforeAnyWrite) {
   EXPECT_EQ(id.gds_quad_low, 0u);
 }
 
+TEST_F(ArrayColumnsTest, ArraysBeyondTheDescriptorsSixteenBitsAreSizedAsTheEngineMeansThem) {
+  ExecSQL(DB, TR,
+          "CREATE TABLE HUGE (ID INTEGER NOT NULL PRIMARY KEY, WRAP INTEGER[40000], SQUARE INTEGER[40000, 40000], "
+          "WIDE CHAR(32767)[32767, 32767] CHARACTER SET NONE, "
+          "CUBE INTEGER[-32768:32767, -32768:32767, 1:4])");
+  TR->Commit();
+  TR->StartTransaction();
+  ExecSQL(DB, TR, "INSERT INTO HUGE (ID) VALUES (1)");
+  auto accessor = [&](const char* column) {
+    return Own(New<TpZAZArray>(DB->ClientLibrary(), nullptr, DB->HandleAddress(), TR->HandleAddress(),
+                               String("HUGE"), String(column)));
+  };
+  // 40000 comes in the descriptor's 16 bits as -25536.
+  TpZAZArray* wrap = accessor("WRAP");
+  EXPECT_EQ(wrap->DimensionBounds(0), std::make_pair(1, 40000));
+  EXPECT_EQ(wrap->SliceSize(), 160000);
+  // Its slice fits, but the client's slice calls would describe it by those 16 bits: refused, with nothing
+  // asked of the server and no identifier given.
+  {
+    const String refused = "Array HUGE.WRAP has bounds beyond what the client's slice calls describe: 1 to 40000";
+    Variant values;
+    EXPECT_EQ(RaisedMessage([&] { wrap->ReadSlice(fbapi::ISC_QUAD{}, values, DB->HandleAddress(), TR->HandleAddress()); }),
+              refused);
+    fbapi::ISC_QUAD id{};
+    EXPECT_EQ(RaisedMessage([&] { wrap->PutValues(VarArrayOf({7}), id, DB->HandleAddress(), TR->HandleAddress()); }),
+              refused);
+    EXPECT_EQ(id.gds_quad_high, 0);
+  }
+  const struct {
+    const char* Column;
+    std::vector<std::pair<int32_t, int32_t>> Bounds;
+    int64_t SliceSize;
+  } cases[] = {
+      {"SQUARE", {{1, 40000}, {1, 40000}}, int64_t{4} * 40000 * 40000},
+      {"WIDE", {{1, 32767}, {1, 32767}}, int64_t{32767} * 32767 * 32767},
+      {"CUBE", {{-32768, 32767}, {-32768, 32767}, {1, 4}}, int64_t{4} * 65536 * 65536 * 4},
+  };
+  TFIBQuery* q = NewQuery("SELECT SQUARE, WIDE, CUBE FROM HUGE WHERE ID = 1");
+  q->ExecQuery();
+  for (int32_t i = 0; i < 3; ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.Column);
+    TpZAZArray* a = accessor(c.Column);
+    ASSERT_EQ(a->DimensionCount(), static_cast<int32_t>(c.Bounds.size()));
+    for (size_t d = 0; d < c.Bounds.size(); ++d) EXPECT_EQ(a->DimensionBounds(static_cast<int32_t>(d)), c.Bounds[d]);
+    EXPECT_EQ(a->SliceSize(), c.SliceSize);
+    EXPECT_EQ(q->Fields(i)->GetArraySize(), c.SliceSize);
+    // No slice of that size can be carried: reading and writing are refused with the column and its size
+    // before anything is allocated or sent.
+    const String expected = "Array HUGE." + String(c.Column) + " is too large to be held: its slice has " +
+                            std::to_string(c.SliceSize) + " bytes";
+    EXPECT_EQ(RaisedMessage([&] { ReadArrayColumn(q->Fields(i)); }), expected);
+    Variant values;
+    EXPECT_EQ(RaisedMessage([&] { a->ReadSlice(fbapi::ISC_QUAD{}, values, DB->HandleAddress(), TR->HandleAddress()); }),
+              expected);
+    fbapi::ISC_QUAD id{};
+    EXPECT_EQ(RaisedMessage([&] { a->PutValues(VarArrayOf({1}), id, DB->HandleAddress(), TR->HandleAddress()); }),
+              expected);
+    EXPECT_EQ(id.gds_quad_high, 0);
+    EXPECT_EQ(id.gds_quad_low, 0u);
+  }
+  q->CloseCursor();
+}
+
 }  // namespace
 
 namespace {

@@ -121,6 +121,28 @@ TEST_F(BlobStreamTest, ChangeKeepsOldContentsUntilRevert) {
   EXPECT_EQ(fresh->ReadAsString(), "0123456789");
 }
 
+TEST_F(BlobStreamTest, PositionsBeyondThirtyTwoBitsAreKeptAndNeverWrittenAt) {
+  TFIBBlobStream* s = NewStream(bmsReadWrite);
+  s->WriteBuffer("abc", 3);
+  const int64_t far = (int64_t{1} << 32) + 1;
+  EXPECT_EQ(s->Seek(far, soBeginning), far);
+  char c = 0;
+  EXPECT_EQ(s->Read(&c, 1), 0);
+  const String tooLarge = "A blob of 4294967298 bytes is too large to be held";
+  EXPECT_EQ(RaisedMessage([&] { s->Write("x", 1); }), tooLarge);
+  // Just past what a blob's 32-bit size holds, and positions added up beyond 64 bits.
+  s->Seek(INT32_MAX - 1, soBeginning);
+  EXPECT_EQ(RaisedMessage([&] { s->Write("xyz", 3); }), "A blob of 2147483649 bytes is too large to be held");
+  EXPECT_EQ(s->Seek(INT64_MAX, soCurrent), INT64_MAX);
+  EXPECT_EQ(s->Seek(INT64_MAX, soEnd), INT64_MAX);
+  EXPECT_NE(RaisedMessage([&] { s->Write("x", 1); }), "");
+  EXPECT_EQ(s->Size(), 3);
+  s->Seek(0, soBeginning);
+  char back[3] = {};
+  EXPECT_EQ(s->Read(back, 3), 3);
+  EXPECT_EQ(String(back, 3), "abc");
+}
+
 TEST_F(BlobStreamTest, AccessModesAndClosedTransactionRaiseTheLibraryErrors) {
   StoreRow(1, "TXT", "text");
   const fbapi::ISC_QUAD id = IdOf(1, "TXT");

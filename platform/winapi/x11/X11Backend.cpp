@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -464,11 +465,18 @@ private:
     bool accepted = false;  // our last status accepted it
     Atom format = 0;        // the format being converted after the drop
     ::Window converting = 0;  // our window the drop is on, while its conversion goes on (to hidden_)
+    Atom property = 0;        // the property of hidden_ the bytes come in: one of its own per transfer
     bool incr = false;        // the bytes come in pieces (INCR)
     std::string bytes;        // the pieces so far
+    std::chrono::steady_clock::time_point progress{};  // the conversion's start or its last piece
   };
   DropIn in_;
   uint64_t inGeneration_ = 0;  // a new drag makes posted work of the old one void
+  uint64_t inTransfers_ = 0;   // numbers the properties of the drops' transfers
+  // Ends a drop's transfer that has brought nothing new for the stall time as a refused drop; the wait
+  // (ms) left before that happens.
+  void EndStalledDrop();
+  DWORD StalledDropWait() const;
   // Our drag over another program's window.
   struct DragOut {
     ::Window target = 0;
@@ -501,7 +509,7 @@ private:
   std::string hostName_;  // WM_CLIENT_MACHINE of our windows
   Atom aXdndAware_ = 0, aXdndEnter_ = 0, aXdndPosition_ = 0, aXdndStatus_ = 0, aXdndLeave_ = 0, aXdndDrop_ = 0,
        aXdndFinished_ = 0, aXdndSelection_ = 0, aXdndTypeList_ = 0, aXdndCopy_ = 0, aXdndMove_ = 0, aXdndLink_ = 0,
-       aXdndProp_ = 0, aUriList_ = 0, aGnomeFiles_ = 0, aXdndAsk_ = 0, aXdndActionList_ = 0,
+       aUriList_ = 0, aGnomeFiles_ = 0, aXdndAsk_ = 0, aXdndActionList_ = 0,
        aXdndActionDescription_ = 0, aXdndProxy_ = 0;
 };
 
@@ -572,7 +580,6 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   aXdndCopy_ = atom("XdndActionCopy");
   aXdndMove_ = atom("XdndActionMove");
   aXdndLink_ = atom("XdndActionLink");
-  aXdndProp_ = atom("VORN_XDND");
   aXdndAsk_ = atom("XdndActionAsk");
   aXdndActionList_ = atom("XdndActionList");
   aXdndActionDescription_ = atom("XdndActionDescription");
@@ -714,6 +721,8 @@ void X11Backend::WaitEvents(DWORD timeoutMs) {
   if (!gDisplayLost && XPending(dpy_)) return;
   if (gDisplayLost && !gDisplayLostTold) return;  // ProcessEvents tells the program first
   pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {pipe_[0], POLLIN, 0}};
+  // A drop's transfer going on is given up at its limit even when nothing else happens.
+  if (in_.converting) timeoutMs = std::min(timeoutMs, StalledDropWait());
   int timeout = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
   // A lost connection has nothing more to say: only the wakes of other threads and the timeout count.
   if (gDisplayLost)
@@ -781,6 +790,7 @@ void X11Backend::ProcessEvents() {
     XNextEvent(dpy_, &ev);
     Handle(ev);
   }
+  EndStalledDrop();
   if (focusLost_) {
     focusLost_ = false;
     ::Window focus = 0;
@@ -1780,6 +1790,9 @@ namespace {
 constexpr size_t kXdndMaxDropBytes = 64u << 20;
 // Our data goes in pieces of at most this size (and whole when it fits in one).
 constexpr size_t kXdndPieceBytes = 256u << 10;
+// How long a drop's transfer may go without progress (the answer to the conversion, or the next piece)
+// before it is ended as refused: a source that stops half way must not hold the target and itself for ever.
+std::atomic<unsigned> gDropStallMs{5000};
 
 }  // namespace
 
@@ -1925,11 +1938,13 @@ void X11Backend::HandleXdnd(XClientMessageEvent& m) {
         in_ = DropIn{};
         return;
       }
-      // The bytes come to the hidden window, which hears the pieces of a long list.
+      // The bytes come to the hidden window, which hears the pieces of a long list, in a property of this
+      // transfer's own: the late pieces of a source that was given up land beside it and are not heard.
       in_.format = XInternAtom(dpy_, format.c_str(), False);
       in_.converting = self;
-      XDeleteProperty(dpy_, hidden_, aXdndProp_);
-      XConvertSelection(dpy_, aXdndSelection_, in_.format, aXdndProp_, hidden_, time);
+      in_.property = XInternAtom(dpy_, ("VORN_XDND_" + std::to_string(++inTransfers_)).c_str(), False);
+      in_.progress = std::chrono::steady_clock::now();
+      XConvertSelection(dpy_, aXdndSelection_, in_.format, in_.property, hidden_, time);
       XFlush(dpy_);
     });
   } else if (t == aXdndStatus_) {
@@ -1953,7 +1968,7 @@ void X11Backend::HandleXdnd(XClientMessageEvent& m) {
 }
 
 bool X11Backend::IsXdndTransfer(const XPropertyEvent& ev) const {
-  if (ev.window == hidden_ && ev.atom == aXdndProp_) return in_.converting && in_.incr;
+  if (ev.window == hidden_ && ev.atom == in_.property) return in_.converting && in_.incr;
   return outIncr_.requestor && ev.window == outIncr_.requestor && ev.atom == outIncr_.property;
 }
 
@@ -1969,6 +1984,9 @@ void X11Backend::ReceiveDrop(XSelectionEvent& ev) {
   if (!in_.converting || ev.requestor != hidden_) return;
   const Atom wanted = in_.format;
   if (ev.property == None) return EndReceiveDrop(false, std::string());
+  // The answer to a conversion given up before.
+  if (ev.property != in_.property) return;
+  in_.progress = std::chrono::steady_clock::now();
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
@@ -2000,10 +2018,11 @@ void X11Backend::ReceiveDropChunk() {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   const size_t room = kXdndMaxDropBytes - in_.bytes.size();
-  const bool read = XGetWindowProperty(dpy_, hidden_, aXdndProp_, 0, static_cast<long>(room / 4 + 1), True,
+  const bool read = XGetWindowProperty(dpy_, hidden_, in_.property, 0, static_cast<long>(room / 4 + 1), True,
                                        AnyPropertyType, &type, &format, &count, &after, &data) == Success;
   const bool piece = read && data && format == 8 && type == in_.format && after == 0 && count <= room;
   if (piece && count > 0) in_.bytes.append(reinterpret_cast<const char*>(data), count);
+  in_.progress = std::chrono::steady_clock::now();
   if (data) XFree(data);
   XFlush(dpy_);
   // Each piece is taken by deleting it; an empty one ends the list. A piece of another kind, or more than
@@ -2019,6 +2038,7 @@ void X11Backend::EndReceiveDrop(bool ok, std::string bytes) {
   const ::Window source = in_.source, self = in_.converting;
   const std::string formatName = AtomName(in_.format);
   in_.converting = 0;
+  in_.property = 0;  // later pieces of this transfer are not heard
   in_.incr = false;
   in_.bytes.clear();
   const uint64_t generation = inGeneration_;
@@ -2033,6 +2053,19 @@ void X11Backend::EndReceiveDrop(bool ok, std::string bytes) {
     SendXdnd(source, aXdndFinished_, static_cast<long>(self), effect != DROPEFFECT_NONE ? 1 : 0,
              effect != DROPEFFECT_NONE ? static_cast<long>(ActionOf(effect)) : static_cast<long>(None));
   });
+}
+
+void X11Backend::EndStalledDrop() {
+  if (!in_.converting) return;
+  if (StalledDropWait() == 0) EndReceiveDrop(false, std::string());
+}
+
+DWORD X11Backend::StalledDropWait() const {
+  const auto limit = std::chrono::milliseconds(gDropStallMs.load());
+  const auto idle = std::chrono::steady_clock::now() - in_.progress;
+  if (idle >= limit) return 0;
+  // Rounded up: a wait that ends just before the limit would only wait again.
+  return static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(limit - idle).count());
 }
 
 void X11Backend::ServeDrag(XSelectionRequestEvent& req) {
@@ -2214,6 +2247,8 @@ DWORD X11Backend::ForeignDrop(uint64_t window, const IDataObject* data) {
 }  // namespace
 
 namespace winapi {
+
+unsigned SetX11DropStallTimeout(unsigned ms) { return gDropStallMs.exchange(ms); }
 
 bool InstallX11Backend(const char* display, bool sharedMemory) {
   if (gX11) UninstallX11Backend();

@@ -854,6 +854,62 @@ TEST_F(X11Test, AnotherProgramsLongListComesInPieces) {
   EXPECT_TRUE(target.Bytes == uris);
 }
 
+namespace {
+
+// Shortens the time a drop may go without a new piece, for one test.
+struct DropStallTimeout {
+  explicit DropStallTimeout(unsigned ms) : before(winapi::SetX11DropStallTimeout(ms)) {}
+  ~DropStallTimeout() { winapi::SetX11DropStallTimeout(before); }
+  unsigned before;
+};
+
+}  // namespace
+
+TEST_F(X11Test, AnotherProgramsDropThatStopsHalfWayIsEndedAsRefused) {
+  KeysTarget target;
+  ShowDropWindow(&target);
+  DropStallTimeout stall(300);
+  x11peer::XdndSource source(display_);
+  source.SetPieceBytes(64 * 1024);
+  source.SetStallAfter(2);
+  source.Start(150, 160, CFSTR_URILIST, LongUriList(1000000), "copy");
+  // The source hears that nothing was done; the target hears the drag leave and no drop.
+  EXPECT_TRUE(Pump([&] { return !source.Step(); }, 10000)) << source.Error();
+  EXPECT_TRUE(source.Finished());
+  EXPECT_EQ(source.FinishedAction(), "none");
+  EXPECT_EQ(source.Pieces(), 2);
+  EXPECT_TRUE(Pump([&] { return !target.Log.empty() && target.Log.back() == "leave"; }));
+  EXPECT_TRUE(target.Bytes.empty());
+}
+
+TEST_F(X11Test, LatePiecesOfAStalledDropDoNotReachTheNextOne) {
+  KeysTarget target;
+  ShowDropWindow(&target);
+  x11peer::XdndSource stalled(display_);
+  {
+    DropStallTimeout stall(300);
+    stalled.SetPieceBytes(64 * 1024);
+    stalled.SetStallAfter(1);
+    stalled.Start(150, 160, CFSTR_URILIST, LongUriList(200000), "copy");
+    ASSERT_TRUE(Pump([&] { return !stalled.Step(); }, 10000)) << stalled.Error();
+    EXPECT_EQ(stalled.FinishedAction(), "none");
+  }
+  // The next program's list in pieces; while it comes, the stalled one writes where its pieces went.
+  x11peer::XdndSource next(display_);
+  next.SetPieceBytes(16 * 1024);
+  const std::string uris = LongUriList(300000);
+  next.Start(150, 160, CFSTR_URILIST, uris, "copy");
+  bool late = false;
+  EXPECT_TRUE(Pump([&] {
+    if (!late && next.Pieces() >= 2) late = stalled.WriteLatePiece("file:///tmp/late\r\n");
+    return !next.Step();
+  }, 10000)) << next.Error();
+  EXPECT_TRUE(late);
+  EXPECT_EQ(next.FinishedAction(), "copy");
+  EXPECT_EQ(target.Bytes.size(), uris.size());
+  EXPECT_TRUE(target.Bytes == uris);
+}
+
 TEST_F(X11Test, OurDragGoesThroughTheTargetsProxy) {
   // The other program's window takes drops only through its proxy.
   const ForeignDrop d = DropOnForeign("copy", true, 1, "file:///tmp/x\r\n", DROPEFFECT_COPY);

@@ -291,8 +291,8 @@ bool XdndSource::Step() {
         if (piece_ && bytes_.size() > piece_) {
           // In pieces: INCR with the size, then a piece at each deletion, and an empty one at the end.
           XSelectInput(d, req.requestor, PropertyChangeMask);
-          incrRequestor_ = req.requestor;
-          incrProperty_ = req.property;
+          incrRequestor_ = lateRequestor_ = req.requestor;
+          incrProperty_ = lateProperty_ = req.property;
           sent_ = 0;
           long size = static_cast<long>(bytes_.size());
           XChangeProperty(d, req.requestor, req.property, A(d, "INCR"), 32, PropModeReplace,
@@ -307,6 +307,7 @@ bool XdndSource::Step() {
       XFlush(d);
     } else if (ev.type == PropertyNotify && incrRequestor_ && ev.xproperty.window == incrRequestor_ &&
                ev.xproperty.atom == incrProperty_ && ev.xproperty.state == PropertyDelete) {
+      if (stallAfter_ >= 0 && pieces_ >= stallAfter_) continue;
       const size_t n = std::min(piece_, bytes_.size() - sent_);
       XChangeProperty(d, incrRequestor_, incrProperty_, A(d, format_.c_str()), 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(bytes_.data() + sent_), static_cast<int>(n));
@@ -337,6 +338,15 @@ bool XdndSource::Step() {
     }
   }
   return state_ != 3;
+}
+
+bool XdndSource::WriteLatePiece(const std::string& bytes) {
+  if (!lateRequestor_) return false;
+  Display* d = D(display_);
+  XChangeProperty(d, lateRequestor_, lateProperty_, A(d, format_.c_str()), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  XFlush(d);
+  return true;
 }
 
 XdndTarget::XdndTarget(const char* display, int x, int y, int w, int h, const std::string& format, const char* action,

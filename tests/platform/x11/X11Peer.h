@@ -77,6 +77,11 @@ public:
              const std::vector<std::string>& asked = {});
   // Bytes longer than this go in pieces (0: always whole).
   void SetPieceBytes(size_t n) { piece_ = n; }
+  // A source that stops half way: after this many pieces no more are written (-1: all of them).
+  void SetStallAfter(int pieces) { stallAfter_ = pieces; }
+  // A late piece of a stalled transfer, written where its pieces went (even after the drag has ended);
+  // false when no transfer in pieces was started.
+  bool WriteLatePiece(const std::string& bytes);
   // Handles what arrived; false once the drag has ended.
   bool Step();
   bool Accepted() const { return accepted_; }
@@ -97,7 +102,8 @@ private:
   bool accepted_ = false, finished_ = false;
   size_t piece_ = 0, sent_ = 0;
   unsigned long incrRequestor_ = 0, incrProperty_ = 0;
-  int pieces_ = 0;
+  unsigned long lateRequestor_ = 0, lateProperty_ = 0;
+  int pieces_ = 0, stallAfter_ = -1;
   std::string statusAction_ = "none", finishedAction_ = "none", error_;
 };
 
