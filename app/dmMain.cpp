@@ -249,7 +249,7 @@ void TdmMain::FinishOpeningOwnDatabase() {
 }
 
 void TdmMain::TellOfUnfinishedRestores() {
-  std::vector<String> left;
+  std::vector<TUnfinishedRestoreFile> left;
   try {
     TFIBQuery* q = New<TFIBQuery>(nullptr);
     ScopeExit freeQuery([&] { q->Free(); });
@@ -258,7 +258,8 @@ void TdmMain::TellOfUnfinishedRestores() {
     q->SQL()->SetText("SELECT DISTINCT RSFOLDER FROM PROJECTS WHERE RSFOLDER IS NOT NULL");
     q->ExecQuery();
     while (!q->Eof()) {
-      for (const String& file : UnfinishedRestoreFiles(q->Fields(0)->GetAsString())) left.push_back(file);
+      for (const TUnfinishedRestoreFile& file : UnfinishedRestoreLeftovers(q->Fields(0)->GetAsString()))
+        left.push_back(file);
       q->FetchNext();
     }
     q->CloseCursor();
@@ -266,10 +267,9 @@ void TdmMain::TellOfUnfinishedRestores() {
     return;  // nothing to tell what could not be read; the program works on as before
   }
   if (left.empty()) return;
-  String text =
-      "Найдены файлы незавершенного восстановления БД: восстановление было прервано (программа была закрыта "
-      "или остановлена). БД остались такими, какими были до него, эти файлы можно удалить:";
-  for (const String& file : left) text += "\r\n" + file;
+  // Each file with what it is: a copy that may be the only earlier state of its database is never called
+  // deletable.
+  const String text = UnfinishedRestoresText(left);
   FReport.Add(text);
   FReport.Flush();
   if (FWindow) FWindow->ShowMessageText(text);

@@ -121,6 +121,34 @@ String ErrnoText(int error) {
   }
 }
 
+// ---- the tests' seams ------------------------------------------------------------------------------------
+
+TFileSystemSeams& FileSystemSeams() {
+  static TFileSystemSeams seams;
+  return seams;
+}
+
+namespace {
+
+// renameat2 with flags, refused as a file system that does not know them refuses it when the tests ask.
+int RenameWithFlags(const String& from, const String& to, unsigned flags) {
+  if (FileSystemSeams().RenameFlagsRefused) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
+}
+
+// The identity of what path names (a link itself, not what it leads to); false with errno set.
+bool IdentityOf(const String& path, TFileIdentity& id) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  id = TFileIdentity{st.st_dev, st.st_ino};
+  return true;
+}
+
+}  // namespace
+
 // ---- the side copy ------------------------------------------------------------------------------------------
 
 namespace {
@@ -130,21 +158,109 @@ String SideCopySuffix(unsigned number) {
   return "~." + IntToStr(static_cast<int64_t>(getpid())) + "." + IntToStr(static_cast<int64_t>(number));
 }
 
+// Whether link refused a file it could copy: another file system, none of hard links, too many links, a
+// file of another user the system protects from links.
+bool LinkRefused(int error) {
+  return error == EPERM || error == EXDEV || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+}
+
+// Copies the open file in (described by src) into a new file target, created here and never over
+// another: 0 when done; EEXIST when the name is taken (nothing made); otherwise the errno, with what was
+// made deleted.
+int CopyIntoNewFile(int in, const struct stat& src, const String& target) {
+  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, src.st_mode & 07777);
+  if (out < 0) return errno;
+  int failure = 0;
+  // The kernel copies within itself where it can; plain reads and writes where it cannot.
+  bool kernelCopy = true;
+  off_t copied = 0;
+  while (copied < src.st_size && kernelCopy) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(src.st_size - copied), 0);
+    if (n > 0) {
+      copied += n;
+    } else if (n == 0) {
+      break;  // the file ended early (it shrank meanwhile)
+    } else if (errno == EINTR) {
+      continue;
+    } else if (copied == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+      kernelCopy = false;
+    } else {
+      failure = errno;
+      break;
+    }
+  }
+  if (!kernelCopy) {
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+      const ssize_t n = ::read(in, buffer.data(), buffer.size());
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        failure = errno;
+        break;
+      }
+      for (ssize_t done = 0; done < n && failure == 0;) {
+        const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+        if (w >= 0) done += w;
+        else if (errno != EINTR) failure = errno;
+      }
+      if (failure != 0) break;
+    }
+  }
+  if (failure == 0) {
+    ::fchmod(out, src.st_mode & 07777);  // the umask took bits off at the creation
+    // The database's times: a copy of a database that stays as it was is told from one that was changed.
+    const timespec times[2] = {src.st_atim, src.st_mtim};
+    ::futimens(out, times);
+  }
+  if (::close(out) != 0 && failure == 0) failure = errno;
+  if (failure != 0) ::unlink(target.c_str());  // made by this call
+  return failure;
+}
+
 }  // namespace
 
-String MakeSideCopy(const String& file, String& error) {
+String MakeSideCopy(const String& file, String& error, TFileIdentity* source) {
   static std::atomic<unsigned> counter{0};
   error.clear();
-  const String temporary = file + SideCopySuffix(counter++);
-  errno = 0;
-  if (!CopyFile(file, temporary, true)) {
-    const int reason = errno;
-    ::unlink(temporary.c_str());
+  auto fail = [&](int reason) {
     error = "Не удается создать копию файла " + file + "~ : " +
             (reason != 0 ? ErrnoText(reason) : String("файл не скопирован"));
     return String();
+  };
+  // A name another file has is skipped: that file is not this copy's to replace or delete.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const String temporary = file + SideCopySuffix(counter++);
+    // A second link to the file the name leads to (through a link to it as well).
+    const bool linked = !FileSystemSeams().HardLinksRefused &&
+                        ::linkat(AT_FDCWD, file.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (linked) {
+      TFileIdentity id;
+      if (!IdentityOf(temporary, id)) {
+        const int reason = errno;
+        ::unlink(temporary.c_str());
+        return fail(reason);
+      }
+      if (source) *source = id;
+      return temporary;
+    }
+    const int linkError = FileSystemSeams().HardLinksRefused ? EPERM : errno;
+    if (linkError == EEXIST) continue;
+    if (!LinkRefused(linkError)) return fail(linkError);
+    // No link here: a copy of the file, whose identity is that of the file read.
+    const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (in < 0) return fail(errno);
+    ScopeExit closeSource([&] { ::close(in); });
+    struct stat src {};
+    if (::fstat(in, &src) != 0) return fail(errno);
+    if (!S_ISREG(src.st_mode)) return fail(EINVAL);
+    const int copied = CopyIntoNewFile(in, src, temporary);
+    if (copied == EEXIST) continue;
+    if (copied != 0) return fail(copied);
+    if (source) *source = TFileIdentity{src.st_dev, src.st_ino};
+    return temporary;
   }
-  return temporary;
+  return fail(EEXIST);
 }
 
 bool KeepSideCopy(const String& copy, const String& file, String& error) {
@@ -156,6 +272,9 @@ bool KeepSideCopy(const String& copy, const String& file, String& error) {
     error = "Не удается переименовать " + copy + " в " + target + " : " + ErrnoText(errno);
     return false;
   }
+  // Two names of one file: the rename leaves both, and the temporary one is not needed.
+  TFileIdentity a, b;
+  if (IdentityOf(copy, a) && IdentityOf(target, b) && a == b) ::unlink(copy.c_str());
   return true;
 }
 
@@ -182,9 +301,9 @@ int RenameByLink(const String& from, const String& to) {
 }
 
 int RenameNoReplace(const String& from, const String& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (RenameWithFlags(from, to, RENAME_NOREPLACE) == 0) return 0;
   const int error = errno;
-  // NFS and some other file systems do not know the flag.
+  // NFS, some FUSE mounts and other file systems do not know the flag.
   if (error == EINVAL || error == ENOSYS) return RenameByLink(from, to);
   return error;
 }
@@ -218,12 +337,47 @@ bool HeldByAnEngine(const String& path) {
 
 }  // namespace
 
-std::vector<String> UnfinishedRestoreFiles(const String& folder) {
-  std::vector<String> found;
+namespace {
+
+// What a leftover side copy is, told from its database as it is now.
+TUnfinishedRestoreFile DescribeSideCopy(const String& path, const String& database, bool restoringLeft) {
+  TUnfinishedRestoreFile f{path, String(), false};
+  struct stat copy {}, db {};
+  if (::lstat(path.c_str(), &copy) != 0) return f;
+  if (::stat(database.c_str(), &db) != 0) {
+    f.Meaning = "копия БД " + database + " до восстановления, а файла БД нет: это единственное прежнее состояние БД, "
+                "не удаляйте этот файл (его можно переименовать в " + database + ")";
+    return f;
+  }
+  if (db.st_dev == copy.st_dev && db.st_ino == copy.st_ino) {
+    f.Meaning = "второе имя самого файла БД " + database + " (не копия): БД не изменена, это имя можно удалить";
+    f.Deletable = true;
+    return f;
+  }
+  if (db.st_size == copy.st_size && db.st_mtim.tv_sec == copy.st_mtim.tv_sec &&
+      db.st_mtim.tv_nsec == copy.st_mtim.tv_nsec) {
+    f.Meaning = "копия БД " + database + ", а БД с тех пор не изменена: этот файл можно удалить";
+    f.Deletable = true;
+    return f;
+  }
+  f.Meaning = restoringLeft
+                  ? "копия БД " + database + " до восстановления; восстановление прервано до замены файла БД, но "
+                    "файл БД с тех пор изменен: копия может быть единственным прежним состоянием БД, не удаляйте ее"
+                  : "копия БД " + database + " до восстановления, а файл БД заменен восстановленной БД: это "
+                    "единственное прежнее состояние БД, не удаляйте этот файл (его можно переименовать в " +
+                        database + "~)";
+  return f;
+}
+
+}  // namespace
+
+std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& folder) {
+  std::vector<TUnfinishedRestoreFile> found;
   if (folder.empty()) return found;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return found;
   static const String restoring = ".restoring";
+  std::vector<std::pair<String, String>> restoredFiles, copies;  // path and database
   while (dirent* e = ::readdir(dir)) {
     const String name = e->d_name;
     const String path = JoinPath(folder, name);
@@ -232,32 +386,96 @@ std::vector<String> UnfinishedRestoreFiles(const String& folder) {
     pid_t pid = 0;
     if (name.size() > restoring.size() &&
         name.compare(name.size() - restoring.size(), restoring.size(), restoring) == 0) {
-      if (!HeldByAnEngine(path)) found.push_back(path);
+      if (!HeldByAnEngine(path)) restoredFiles.emplace_back(path, path.substr(0, path.size() - restoring.size()));
     } else if (IsTemporarySideCopy(name, pid)) {
       if (pid == getpid() || (pid > 0 && ::kill(pid, 0) == 0)) continue;  // its restore goes on
-      found.push_back(path);
+      copies.emplace_back(path, JoinPath(folder, name.substr(0, name.rfind("~."))));
     }
   }
   ::closedir(dir);
-  std::sort(found.begin(), found.end());
+  for (const auto& [path, database] : copies) {
+    // A restored file left beside the database: the restore stopped before the swap (unless that name holds
+    // this copy's own file, as after the exchange).
+    TFileIdentity copyId, restoredId;
+    const bool known = IdentityOf(path, copyId);
+    const bool restoringLeft = std::any_of(restoredFiles.begin(), restoredFiles.end(), [&](const auto& r) {
+      return r.second == database && !(known && IdentityOf(r.first, restoredId) && restoredId == copyId);
+    });
+    found.push_back(DescribeSideCopy(path, database, restoringLeft));
+  }
+  for (const auto& [path, database] : restoredFiles) {
+    TUnfinishedRestoreFile f{path, String(), true};
+    // A restore stopped between the swap and its end leaves the database's earlier file under this name,
+    // as the side copy holds it.
+    TFileIdentity id, copyId;
+    String sameAs;
+    if (IdentityOf(path, id))
+      for (const auto& [copy, copyDatabase] : copies)
+        if (copyDatabase == database && IdentityOf(copy, copyId) && copyId == id) sameAs = copy;
+    f.Meaning = sameAs.empty() ? "восстановленная БД, которая не заняла место файла БД " + database +
+                                     " (восстановление прервано): файл БД ею не изменен, этот файл можно удалить"
+                               : "прежний файл БД " + database + ", тот же файл, что и " + sameAs +
+                                     ": это имя можно удалить, прежнее состояние БД хранит " + sameAs;
+    found.push_back(f);
+  }
+  std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.Path < y.Path; });
   return found;
 }
 
-TReplaceResult ReplaceDatabaseFile(const String& restored, const String& database, String& error) {
+std::vector<String> UnfinishedRestoreFiles(const String& folder) {
+  std::vector<String> paths;
+  for (const TUnfinishedRestoreFile& f : UnfinishedRestoreLeftovers(folder)) paths.push_back(f.Path);
+  return paths;
+}
+
+String UnfinishedRestoresText(const std::vector<TUnfinishedRestoreFile>& files) {
+  if (files.empty()) return String();
+  const bool allDeletable =
+      std::all_of(files.begin(), files.end(), [](const TUnfinishedRestoreFile& f) { return f.Deletable; });
+  String text = "Найдены файлы незавершенного восстановления БД (восстановление было прервано: программа была "
+                "закрыта или остановлена, или копия БД до восстановления не получила свое имя)";
+  text += allDeletable ? String(". Они не нужны, их можно удалить:")
+                       : String(". Среди них есть единственные копии прежнего состояния БД, не удаляйте их:");
+  for (const TUnfinishedRestoreFile& f : files) text += "\r\n" + f.Path + " — " + f.Meaning;
+  return text;
+}
+
+TReplaceResult ReplaceDatabaseFile(const String& restored, const String& database, const TFileIdentity* seen,
+                                   String& error) {
   error.clear();
+  TFileIdentity restoredId;
+  if (!IdentityOf(restored, restoredId)) {
+    error = "Не удается прочитать свойства файла " + restored + " : " + ErrnoText(errno);
+    return rrFailed;
+  }
+  const String appeared = "за время восстановления появился файл " + database + ", он не заменен";
+  // The name leads to a file the run did not see: it stays, and the restored file goes (only while it
+  // still is the one restored).
+  auto refuse = [&] {
+    error = appeared;
+    TFileIdentity id;
+    if (IdentityOf(restored, id) && id == restoredId) ::unlink(restored.c_str());
+    return rrRefused;
+  };
+  const auto& beforeSwap = FileSystemSeams().BeforeSwap;
   struct stat st {};
   if (::lstat(database.c_str(), &st) != 0) {
     if (errno != ENOENT) {
       error = "Не удается прочитать свойства файла " + database + " : " + ErrnoText(errno);
       return rrFailed;
     }
-    // No database: the restored file becomes it, unless one appeared meanwhile.
-    if (const int failed = RenameNoReplace(restored, database); failed != 0) {
+    // No database (none at the start, or the one seen went away meanwhile: nothing of it is lost, its side
+    // copy holds it): the restored file becomes it, never over a file that appeared meanwhile.
+    if (beforeSwap) beforeSwap(database);
+    const int failed = RenameNoReplace(restored, database);
+    if (failed == EEXIST) return refuse();
+    if (failed != 0) {
       error = "Не удается переименовать " + restored + " в " + database + " : " + ErrnoText(failed);
       return rrFailed;
     }
     return rrReplaced;
   }
+  if (!seen) return refuse();  // there was no database at the start
   // The file a link leads to is replaced, the link stays.
   char* real = ::realpath(database.c_str(), nullptr);
   if (!real) {
@@ -273,6 +491,11 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
     return rrFailed;
   }
   ScopeExit closeDatabase([&] { ::close(fd); });
+  if (::fstat(fd, &st) != 0) {
+    error = "Не удается прочитать свойства файла " + target + " : " + ErrnoText(errno);
+    return rrFailed;
+  }
+  if (!(TFileIdentity{st.st_dev, st.st_ino} == *seen)) return refuse();
   // An engine that has the database open holds this lock for as long as it keeps the file. One that
   // has just let go (the last connection closed a moment ago) may still be closing it: a second's
   // patience before the database counts as in use.
@@ -288,7 +511,31 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
     }
   }
   if (!locked) return rrInUse;
-  if (::fstat(fd, &st) == 0) ::chmod(restored.c_str(), st.st_mode & 07777);  // as the database was; best effort
+  ::chmod(restored.c_str(), st.st_mode & 07777);  // as the database seen was; best effort
+  if (beforeSwap) beforeSwap(database);
+  // The exchange leaves no moment in which another file could take the name unseen: what came out is
+  // looked at, and goes back when it is not the file seen.
+  if (RenameWithFlags(restored, target, RENAME_EXCHANGE) == 0) {
+    TFileIdentity out;
+    if (IdentityOf(restored, out) && out == *seen) {
+      ::unlink(restored.c_str());  // the database's earlier file: its side copy holds it
+      return rrReplaced;
+    }
+    if (RenameWithFlags(restored, target, RENAME_EXCHANGE) == 0) return refuse();
+    const int backError = errno;
+    error = appeared + ": вернуть его на место не удалось (" + ErrnoText(backError) + "), он сохранен под именем " +
+            restored + ", а восстановленная БД записана в " + target;
+    return rrRefused;
+  }
+  const int exchangeError = errno;
+  if (exchangeError != EINVAL && exchangeError != ENOSYS) {
+    error = "Не удается переименовать " + restored + " в " + target + " : " + ErrnoText(exchangeError);
+    return rrFailed;
+  }
+  // The file system cannot exchange (some FUSE mounts, NFS): the name is looked at just before the rename;
+  // a file that takes it between the two is the one case left open there.
+  TFileIdentity now;
+  if (!IdentityOf(target, now) || !(now == *seen)) return refuse();
   if (::rename(restored.c_str(), target.c_str()) != 0) {
     error = "Не удается переименовать " + restored + " в " + target + " : " + ErrnoText(errno);
     return rrFailed;

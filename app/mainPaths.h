@@ -3,8 +3,11 @@
 // database a backup file was made of, listing a folder by masks, the side copy of a database and the
 // deletion of a backup's folder tree. They touch no dataset and no window.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "rtl/DateTime.h"
@@ -40,17 +43,40 @@ inline constexpr size_t EnginePathLimit = 255;
 // The file a restore writes before it takes the database's place: the database's path and ".restoring".
 String RestoreWorkFile(const String& database);
 
+// What a name leads to at one moment: the device and the inode of the file.
+struct TFileIdentity {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  bool operator==(const TFileIdentity&) const = default;
+};
+
 enum TReplaceResult : uint8_t {
   rrReplaced,  // the restored file is in place
   rrInUse,     // the database is open in a database engine: nothing was changed
-  rrFailed     // nothing was changed; error says why
+  rrFailed,    // nothing was changed; error says why
+  rrRefused    // the name leads to a file the run did not see: it stays, the restored file is deleted
 };
 // Puts the restored file in the place of database (of the file a link there leads to), with the
-// database's permission bits. While a database engine holds the database open (its file lock, taken by
-// the embedded engine and by a server on this computer) nothing is changed; the lock is held here across
-// the rename, so no engine opens the old file meanwhile. A database that is not there is created by the
-// rename, never over a file that appeared meanwhile.
-TReplaceResult ReplaceDatabaseFile(const String& restored, const String& database, String& error);
+// permission bits of the database the run saw. It replaces only that file: seen is its identity as the
+// run found it at its start, or null when there was no database then. A file that took the name
+// meanwhile is never replaced (rrRefused: "за время восстановления появился файл …, он не заменен").
+// No database at the start: a rename that never replaces. A database: the two files are exchanged in
+// one step and what came out is checked; a file that is not the one seen goes back at once. Where the
+// file system cannot exchange, the name is checked just before a plain rename. While a database engine
+// holds the database open (its file lock, taken by the embedded engine and by a server on this computer)
+// nothing is changed; the lock is held here across the swap, so no engine opens the old file meanwhile.
+TReplaceResult ReplaceDatabaseFile(const String& restored, const String& database, const TFileIdentity* seen,
+                                   String& error);
+
+// The tests' way into the file operations of a restore: a call just before a restored file takes a
+// database's place (given the database's path), and the refusals of file systems that do not know a
+// kernel call (the rename with flags answered EINVAL as on some FUSE mounts, hard links answered EPERM).
+struct TFileSystemSeams {
+  std::function<void(const String& database)> BeforeSwap;
+  bool RenameFlagsRefused = false;
+  bool HardLinksRefused = false;
+};
+TFileSystemSeams& FileSystemSeams();
 
 // Deletes a folder tree by its path, never changing the process's current folder and never following a
 // symbolic link: a link (to a file or a folder, inside the tree or the tree's own path) is removed, not
@@ -59,12 +85,16 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
 // stays) and returns false.
 bool DeleteFolderTree(const String& path, String& message);
 
-// The side copy of a database made before a restore. The database is copied beside it under a temporary
-// name (file + "~." + the process id + "." + a number), which takes the place of file + "~" only once the
+// The side copy of a database made before a restore, under a temporary name beside it (file + "~." +
+// the process id + "." + a number; a name another file already has is skipped, never replaced). It is a
+// second hard link to the database where the file system allows it: the restore writes a new file and
+// renames it over the database, so the old file lives on under this name at no cost, exactly as it was
+// replaced. Where a link is refused (another file system, no hard links, a foreign file) the database is
+// copied, with its permission bits and times. The copy takes the place of file + "~" only once the
 // restore it guards succeeded (KeepSideCopy): a restore that fails or is refused drops it, and an older
-// side copy stays as it was. Returns the temporary copy's path; "" when the copy could not be made, with
-// error saying why (the system's reason in Russian).
-String MakeSideCopy(const String& file, String& error);
+// side copy stays as it was. Returns the temporary copy's path, and in source the identity of the file it
+// holds; "" when the copy could not be made, with error saying why (the system's reason in Russian).
+String MakeSideCopy(const String& file, String& error, TFileIdentity* source = nullptr);
 // Puts a copy MakeSideCopy made in the place of file + "~", replacing an older side copy (a link there is
 // replaced, not written through); false with error saying why when it could not.
 bool KeepSideCopy(const String& copy, const String& file, String& error);
@@ -83,5 +113,17 @@ int RenameByLink(const String& from, const String& to);
 // What an unfinished restore left in a database folder: files "<db>.restoring" (a restored database that
 // never took its database's place) and the side copies such a restore made under a temporary name. A file
 // a database engine holds open, and a copy of a process that still runs, belong to a restore that goes on
-// and are left out. Sorted by name.
+// and are left out. Each is told from what is on disk: a copy that is the database's own file (a second
+// link) or a copy of it as it still is can go; a copy of a database that was replaced or changed since, or
+// that is no longer there, may be the only earlier state of that database and is never called deletable.
+struct TUnfinishedRestoreFile {
+  String Path;
+  String Meaning;  // what the file is, in the program's words
+  bool Deletable = false;
+};
+// Sorted by path.
+std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& folder);
+// Their paths alone.
 std::vector<String> UnfinishedRestoreFiles(const String& folder);
+// The start-up message that names them, each with what it is; "" when there are none.
+String UnfinishedRestoresText(const std::vector<TUnfinishedRestoreFile>& files);

@@ -706,6 +706,8 @@ void TdmMain::RestoreDatabases() {
     String database, sideCopy, work;
     bool existed = false;
     bool olderSideCopy = false;
+    // The database as this run found it: only that file is ever replaced.
+    TFileIdentity seen;
     try {
       if (name.empty()) throw Exception("Имя файла " + file + " не называет БД");
       database = JoinPath(project.RsFolder, name);
@@ -716,9 +718,8 @@ void TdmMain::RestoreDatabases() {
         // Made under a temporary name: it replaces an older side copy only once the restore succeeded.
         olderSideCopy = ::lstat((database + "~").c_str(), &st) == 0;
         String copyError;
-        sideCopy = MakeSideCopy(database, copyError);
+        sideCopy = MakeSideCopy(database, copyError, &seen);
         if (sideCopy.empty()) throw Exception(copyError);
-        FReport.Add("Создана копия файла : " + database + "~");
       } else {
         FReport.Add("Файл БД не найден, он будет создан : " + database);
       }
@@ -759,7 +760,7 @@ void TdmMain::RestoreDatabases() {
               oldUnusable = ErrorText(e);
             }
           }
-          if (others == 0) replaced = ReplaceDatabaseFile(work, database, replaceError);
+          if (others == 0) replaced = ReplaceDatabaseFile(work, database, existed ? &seen : nullptr, replaceError);
         });
       } catch (const EpZAZRestoreFailed& e) {
         String lines;
@@ -772,12 +773,15 @@ void TdmMain::RestoreDatabases() {
       if (!oldUnusable.empty()) FReport.Add("Прежний файл БД не открывается, он заменен : " + oldUnusable);
       if (others > 0 || replaced == rrInUse)
         throw Exception("БД открыта другим подключением, файл БД не заменен");
+      if (replaced == rrRefused) work.clear();  // gone already, or the name of the file that appeared
       if (replaced != rrReplaced) throw Exception(replaceError);
       work.clear();
       // The restore succeeded: its side copy replaces the older one.
       if (!sideCopy.empty()) {
         String keepError;
-        if (!KeepSideCopy(sideCopy, database, keepError))
+        if (KeepSideCopy(sideCopy, database, keepError))
+          FReport.Add("Создана копия файла : " + database + "~");
+        else
           FReport.Add("Копия файла до восстановления сохранена под именем " + sideCopy + " : " + keepError);
         sideCopy.clear();
       }
@@ -786,11 +790,17 @@ void TdmMain::RestoreDatabases() {
       protocol.Error(name.empty() ? file : name, e);
       if (!work.empty()) ::unlink(work.c_str());
       if (!database.empty()) FReport.Add((existed ? "Файл БД не изменен : " : "Файл БД не создан : ") + database);
-      // The database is as it was: the copy made for this restore goes, an older one stays.
+      // The database is as it was: the copy made for this restore goes, an older one stays. A copy of a
+      // database whose name now leads to another file may hold the only state left of the one seen: kept.
       if (!sideCopy.empty()) {
-        ::unlink(sideCopy.c_str());
-        FReport.Add(olderSideCopy ? "Новая копия файла удалена (БД не изменена), прежняя копия сохранена : " + database + "~"
-                                  : String("Новая копия файла удалена: БД не изменена"));
+        struct stat now {};
+        if (::stat(database.c_str(), &now) == 0 && TFileIdentity{now.st_dev, now.st_ino} == seen) {
+          ::unlink(sideCopy.c_str());
+          FReport.Add(olderSideCopy ? "Новая копия файла удалена (БД не изменена), прежняя копия сохранена : " + database + "~"
+                                    : String("Новая копия файла удалена: БД не изменена"));
+        } else {
+          FReport.Add("Копия файла БД, какой она была в начале восстановления, сохранена под именем " + sideCopy);
+        }
       }
       FReport.Add(String());
     }

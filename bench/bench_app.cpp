@@ -1,4 +1,5 @@
-// The program's backup run against the server's own backup tool on a database of 200,000 rows.
+// The program's backup run against the server's own backup tool on a database of 200,000 rows, and its
+// restore run against the server's restore tool (at the end).
 //
 // Fair: both are clients of the private loopback server (started by scripts/bench.sh) whose service
 // manager does the backup into a file in the same folder, verbose, with every output line handed to the
@@ -17,6 +18,7 @@
 // what the program does before any backup (its own database opened through the embedded engine, the
 // forms read), which the tool does not have.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -344,3 +346,120 @@ static void BM_ProgramFirstWindowAgainstXmessage(benchmark::State& state) {
   state.counters["ratio"] = xmessage > 0 ? program / xmessage : 0;
 }
 BENCHMARK(BM_ProgramFirstWindowAgainstXmessage)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The program's restore run against the server's own restore tool ("gbak -c -v -se") on the database of
+// the backup benchmark: 2,000,000 rows (some 470 MB, a restore of 10 to 20 s here), and the 30,000,000 rows
+// of the minute-long backup for a restore of about a minute (its database takes long to build; run it on
+// its own with --benchmark_filter).
+//
+// Fair: the same backup file, made once by the program (its dated folder and BACKUPS row), restored by
+// the same private server's service manager, verbose, every line handed to the client, into the same
+// folder. The tool creates a new database (its file removed before each run); the program's run is the
+// whole restore as the button starts it: the side copy of the database (a second link to it, nothing
+// copied), the restore into "<db>.restoring" with every line into the report memo of a shown window,
+// the check that the restored database opens and is online and that nobody else holds the old one, the
+// swap, the side copy taking the name "<db>~" (the older one replaced) and the protocol's end. One untimed
+// run of each first, then pairs with the order of the sides swapped from pair to pair. "ratio" is the
+// median program run over the median tool run; "pair_ratio_median" and "pair_ratio_max" those of the
+// pairs; "side_copy_linked" is 1 when the side copy after the last run is the database's earlier file
+// itself.
+static void BM_ProgramRestore(benchmark::State& state) {
+  using namespace benchruns;
+  const int rows = static_cast<int>(state.range(0));
+  const char* server = nullptr;
+  const char* password = nullptr;
+  if (!PrivateServer(state, server, password)) return;
+  PrepareProcessEnvironment();
+  TProgramScratch scratch;
+  const std::string programDir = scratch.Dir + "/program", dbDir = scratch.Dir + "/databases",
+                    backups = scratch.Dir + "/backups", toolDir = scratch.Dir + "/tool", out = scratch.Dir + "/out";
+  for (const std::string& d : {programDir, dbDir, backups, toolDir}) {
+    ForceDirectories(d);
+    std::filesystem::permissions(d, std::filesystem::perms::all);
+  }
+  const std::string db = dbDir + "/bench.gdb", toolDb = toolDir + "/bench.gdb";
+  benchdb::CreateDatabase(std::string(server) + ":" + db, rows, false, password);
+  CreateOwnDatabase(programDir + "/db.gdb");
+
+  headless::Init(1280, 800);
+  SetClock(nullptr);
+  StartUnits({&VornUnit});
+  InstallDialogs();
+  auto* form = New<TForm>(Application, 0);
+  form->SetBounds(0, 0, 800, 600);
+  auto* memo = New<TcxMemo>(form);
+  memo->SetParent(form);
+  memo->SetAlign(alClient);
+  memo->Properties()->SetScrollBars(ssVertical);
+  form->Show();
+  Application->ProcessMessages();
+
+  BenchWindow window;
+  TdmMain* module = New<TdmMain>(nullptr);
+  ConfigureProject(module, &window, programDir, backups, dbDir, server, password);
+  module->Report().SetLines(memo->Lines());
+  // The backup both sides restore, made by the program; its file checked on the restore list.
+  module->BackupDatabases(0);
+  std::string gbk, setupError;
+  for (const auto& e : std::filesystem::directory_iterator(backups))
+    if (e.is_directory()) gbk = e.path().string() + "/bench.gdb.gbk";
+  if (gbk.empty() || !std::filesystem::exists(gbk) || !window.Messages.empty()) {
+    setupError = "the backup for the restores was not made";
+  } else {
+    module->qBackups->First();
+    module->FillFileList(ExtractFileDir(gbk), "*.gbk");
+    module->mdDbFiles->First();
+    module->mdDbFiles->Edit();
+    module->mdDbFiles->FieldByName("check")->SetAsBoolean(true);
+    module->mdDbFiles->Post();
+  }
+
+  int crashes = 0;
+  ino_t earlier = 0;
+  std::vector<TSide> sides{
+      {"program",
+       [&](double& s) {
+         if (!setupError.empty()) return setupError;
+         memo->Lines()->Clear();
+         struct stat st {};
+         ::stat(db.c_str(), &st);
+         earlier = st.st_ino;
+         const auto t0 = std::chrono::steady_clock::now();
+         module->RestoreDatabases();
+         s = Seconds(t0);
+         if (!window.Messages.empty()) return std::string("the run said: ") + window.Messages.front();
+         const String text = VarToStr(memo->EditValue());
+         if (text.find("Восстановление успешно завершено!") == String::npos ||
+             text.find("gbak:finishing, closing, and going home") == String::npos)
+           return "the restore failed: " + text.substr(0, 600);
+         return std::string();
+       }},
+      {"gbak",
+       [&](double& s) {
+         const std::string error = RunBackupProgram(
+             {"gbak", "-c", "-v", "-se", std::string(server) + ":service_mgr", gbk, toolDb, "-user", "SYSDBA",
+              "-password", password},
+             "finishing, closing, and going home", toolDb, out, s, crashes);
+         std::filesystem::remove(toolDb);
+         return error;
+       }},
+  };
+  Measure(state, sides);
+  const TSide& program = sides[0];
+  const TSide& tool = sides[1];
+  std::vector<double> pairs;
+  for (size_t i = 0; i < program.Times.size() && i < tool.Times.size(); ++i) pairs.push_back(program.Times[i] / tool.Times[i]);
+  state.counters["ratio"] = MedianOf(sides, "program") / MedianOf(sides, "gbak");
+  state.counters["pair_ratio_median"] = benchdb::Median(pairs);
+  state.counters["pair_ratio_max"] = pairs.empty() ? 0 : *std::max_element(pairs.begin(), pairs.end());
+  struct stat copy {};
+  state.counters["side_copy_linked"] = ::stat((db + "~").c_str(), &copy) == 0 && copy.st_ino == earlier ? 1 : 0;
+  state.counters["gbak_crashes"] = crashes;
+
+  module->Free();
+  Application->DestroyComponents();
+  FinishUnits();
+  headless::Shutdown();
+}
+BENCHMARK(BM_ProgramRestore)->Arg(2000000)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ProgramRestore)->Arg(30000000)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();

@@ -1,6 +1,7 @@
 // The runs under faults, against real databases on the embedded engine (and the private loopback server
 // where a path needs one): a missing database folder, nothing to do, a restore over a deleted database and
-// over one another connection holds, links that lead nowhere, a path the engine cannot record, a row that
+// over one another connection holds, a file that takes the database's name while a restore runs, links
+// that lead nowhere, a path the engine cannot record, a row that
 // cannot be written, an unreachable server and a wrong service password.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,6 +17,7 @@
 #include "AppSupport.h"
 #include "dbaccess/pZAZServices.h"
 #include "rtl/Files.h"
+#include "rtl/ScopeExit.h"
 
 namespace apptest {
 namespace {
@@ -132,6 +134,76 @@ TEST_F(Faults, ARestoreBringsBackADatabaseWhoseFileIsGone) {
   EXPECT_FALSE(PathExists(database + ".restoring"));
   EXPECT_TRUE(ReportHas("Файл БД не найден, он будет создан : " + database)) << ReportText();
   EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+}
+
+// Another program writes a file under the database's name while the restore runs (just before the
+// restored file would take its place): where there was no database it appears in the free name, where
+// there was one a new file is moved over it. That file is never replaced and the run claims no success;
+// the same where the file system can neither rename without replacing nor exchange (EINVAL).
+TEST_F(Faults, ARestoreNeverReplacesAFileThatTookTheDatabasesNameMeanwhile) {
+  BackUpAndChooseTheBackup();
+  const String database = DatabasesFolder + "/a.gdb";
+  const String original = Root.File("a.gdb.original");
+  std::filesystem::copy_file(database, original);
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  FileSystemSeams().BeforeSwap = [](const String& db) {
+    // Written elsewhere and moved in: a new file under the name.
+    std::ofstream(db + ".other", std::ios::binary) << "another program's file";
+    std::filesystem::rename(db + ".other", db);
+  };
+  const struct Case {
+    const char* name;
+    bool databaseAtStart;
+    bool flagsRefused;
+  } cases[] = {{"appears", false, false},
+               {"replaced", true, false},
+               {"appears, no rename flags", false, true},
+               {"replaced, no rename flags", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& e : std::filesystem::directory_iterator(DatabasesFolder)) std::filesystem::remove(e.path());
+    if (c.databaseAtStart) std::filesystem::copy_file(original, database);
+    FileSystemSeams().RenameFlagsRefused = c.flagsRefused;
+    Lines->Clear();
+    Module->RestoreDatabases();
+    EXPECT_EQ(FileBytes(database), "another program's file");
+    EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : за время восстановления появился файл " + database +
+                                     ", он не заменен"),
+              1)
+        << ReportText();
+    EXPECT_TRUE(ReportHasList("Восстановление завершено c ошибками! Не восстановлены файлы:", {"a.gdb"})) << ReportText();
+    EXPECT_FALSE(ReportHas("Восстановление успешно завершено!"));
+    EXPECT_FALSE(PathExists(database + ".restoring"));
+    EXPECT_FALSE(PathExists(database + "~"));  // no older side copy is replaced after a failure
+    EXPECT_EQ(CountLinesStartingWith("Создана копия файла"), 0);
+    // The database the run saw lives on in the copy made for this restore: the newcomer took its name.
+    std::vector<String> copies;
+    for (const auto& e : std::filesystem::directory_iterator(DatabasesFolder))
+      if (e.path().filename().string().rfind("a.gdb~.", 0) == 0) copies.push_back(e.path().string());
+    if (c.databaseAtStart) {
+      ASSERT_EQ(copies.size(), 1u);
+      EXPECT_TRUE(ReportHas("Копия файла БД, какой она была в начале восстановления, сохранена под именем " +
+                            copies[0]))
+          << ReportText();
+      EXPECT_TRUE(FileBytes(copies[0]) == FileBytes(original));
+    } else {
+      EXPECT_TRUE(copies.empty());
+      EXPECT_TRUE(ReportHas("Файл БД не создан : " + database)) << ReportText();
+    }
+  }
+  // Nothing took the name: the same file system refusals restore both ways.
+  FileSystemSeams().BeforeSwap = nullptr;
+  for (bool databaseAtStart : {false, true}) {
+    SCOPED_TRACE(databaseAtStart);
+    for (const auto& e : std::filesystem::directory_iterator(DatabasesFolder)) std::filesystem::remove(e.path());
+    if (databaseAtStart) std::filesystem::copy_file(original, database);
+    Lines->Clear();
+    Module->RestoreDatabases();
+    EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+    EXPECT_EQ(CountSampleRows(database), 300);
+    EXPECT_FALSE(PathExists(database + ".restoring"));
+    EXPECT_EQ(PathExists(database + "~"), databaseAtStart);
+  }
 }
 
 TEST_F(Faults, ARestoreReplacesTheFileALinkLeadsToAndKeepsTheLink) {

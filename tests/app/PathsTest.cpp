@@ -10,6 +10,7 @@
 #include "AppSupport.h"
 #include "dbaccess/pZAZServices.h"
 #include "rtl/Files.h"
+#include "rtl/ScopeExit.h"
 
 namespace apptest {
 namespace {
@@ -117,8 +118,10 @@ TEST_F(FolderTest, TheSideCopyReplacesAnOlderOneOnlyWhenKeptAndNeverWritesThroug
   ASSERT_TRUE(KeepSideCopy(copy, db, error)) << error;
   EXPECT_FALSE(PathExists(copy));
   EXPECT_EQ(FileBytes(db + "~"), "first");
-  // A copy that is not kept leaves the older one as it was.
-  Write(db, "second");
+  // A copy that is not kept leaves the older one as it was. (The database is a new file, as a restore
+  // leaves it: the side copy may be the earlier file itself.)
+  Write(db + ".new", "second");
+  ASSERT_EQ(rename((db + ".new").c_str(), db.c_str()), 0);
   copy = MakeSideCopy(db, error);
   ASSERT_FALSE(copy.empty()) << error;
   EXPECT_EQ(FileBytes(db + "~"), "first");
@@ -138,6 +141,113 @@ TEST_F(FolderTest, TheSideCopyReplacesAnOlderOneOnlyWhenKeptAndNeverWritesThroug
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(Dir.Path())) ++entries;
   EXPECT_EQ(entries, 2);
+}
+
+// The side copy is a second link to the database (the same file, nothing copied) where the file system
+// allows it, a copy with the database's permission bits and times where it refuses links; either way it
+// names the file it holds. A temporary name another file already has is skipped: that file stays.
+TEST_F(FolderTest, TheSideCopyIsALinkWhereItCanBeAndNeverTakesAnothersName) {
+  const String db = Dir.File("a.gdb");
+  Write(db, "the database");
+  chmod(db.c_str(), 0640);
+  struct stat dbSt {};
+  ASSERT_EQ(stat(db.c_str(), &dbSt), 0);
+  const TFileIdentity dbId{dbSt.st_dev, dbSt.st_ino};
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  for (bool linksRefused : {false, true}) {
+    SCOPED_TRACE(linksRefused);
+    FileSystemSeams().HardLinksRefused = linksRefused;
+    String error;
+    TFileIdentity source;
+    const String copy = MakeSideCopy(db, error, &source);
+    ASSERT_FALSE(copy.empty()) << error;
+    EXPECT_TRUE(source == dbId);
+    struct stat st {};
+    ASSERT_EQ(stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(FileBytes(copy), "the database");
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_ino == dbSt.st_ino, !linksRefused);
+    EXPECT_EQ(st.st_nlink, linksRefused ? 1u : 2u);
+    EXPECT_EQ(st.st_mtim.tv_sec, dbSt.st_mtim.tv_sec);
+    EXPECT_EQ(st.st_mtim.tv_nsec, dbSt.st_mtim.tv_nsec);
+    // The next temporary names taken by files of others: skipped, and those files stay as they were.
+    const size_t dot = copy.rfind('.');
+    const int64_t number = StrToInt64(copy.substr(dot + 1));
+    const String taken1 = copy.substr(0, dot + 1) + IntToStr(number + 1);
+    const String taken2 = copy.substr(0, dot + 1) + IntToStr(number + 2);
+    Write(taken1, "another's");
+    Write(taken2, "another's too");
+    const String next = MakeSideCopy(db, error);
+    ASSERT_FALSE(next.empty()) << error;
+    EXPECT_EQ(next, copy.substr(0, dot + 1) + IntToStr(number + 3));
+    EXPECT_EQ(FileBytes(taken1), "another's");
+    EXPECT_EQ(FileBytes(taken2), "another's too");
+    EXPECT_EQ(FileBytes(next), "the database");
+    for (const String& f : {copy, taken1, taken2, next}) DeleteFile(f);
+  }
+  // A database reached through a link: the file it leads to is the one held.
+  Write(Outside.File("real.gdb"), "elsewhere");
+  symlink(Outside.File("real.gdb").c_str(), Dir.File("b.gdb").c_str());
+  String error;
+  TFileIdentity source;
+  const String copy = MakeSideCopy(Dir.File("b.gdb"), error, &source);
+  ASSERT_FALSE(copy.empty()) << error;
+  EXPECT_EQ(FileBytes(copy), "elsewhere");
+  struct stat real {}, st {};
+  ASSERT_EQ(stat(Outside.File("real.gdb").c_str(), &real), 0);
+  ASSERT_EQ(lstat(copy.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_TRUE(source == (TFileIdentity{real.st_dev, real.st_ino}));
+}
+
+// What an unfinished restore left is told from the disk: a copy that is the database's own file or a copy
+// of it as it still is can go; one whose database was replaced, changed or is gone is the earlier state
+// and never called deletable.
+TEST_F(FolderTest, ALeftoverThatIsTheOnlyEarlierStateIsNeverCalledDeletable) {
+  const String dead = "~.999999999.";
+  // a: the copy is a second link of the database (a restore cut off before the swap).
+  Write(Dir.File("a.gdb"), "a");
+  ASSERT_EQ(link(Dir.File("a.gdb").c_str(), Dir.File("a.gdb" + dead + "1").c_str()), 0);
+  Write(Dir.File("a.gdb.restoring"), "half restored");
+  // b: a copy of the database as it still is (size and times alike).
+  Write(Dir.File("b.gdb"), "b");
+  ASSERT_TRUE(CopyFile(Dir.File("b.gdb"), Dir.File("b.gdb" + dead + "1"), true));
+  // c: the database was replaced by the restored one, the copy is the earlier file (a failed keep).
+  Write(Dir.File("c.gdb"), "earlier");
+  ASSERT_EQ(link(Dir.File("c.gdb").c_str(), Dir.File("c.gdb" + dead + "1").c_str()), 0);
+  Write(Dir.File("c.gdb.new"), "restored");
+  ASSERT_EQ(rename(Dir.File("c.gdb.new").c_str(), Dir.File("c.gdb").c_str()), 0);
+  // d: a copy whose database is gone.
+  Write(Dir.File("d.gdb" + dead + "1"), "d");
+  // e: stopped between the exchange and its end: the earlier file under both the copy's and the
+  // restoring name.
+  Write(Dir.File("e.gdb"), "restored");
+  Write(Dir.File("e.gdb.restoring"), "earlier");
+  ASSERT_EQ(link(Dir.File("e.gdb.restoring").c_str(), Dir.File("e.gdb" + dead + "1").c_str()), 0);
+  const std::vector<TUnfinishedRestoreFile> found = UnfinishedRestoreLeftovers(Dir.Path());
+  std::vector<std::pair<String, bool>> verdicts;
+  for (const TUnfinishedRestoreFile& f : found) verdicts.emplace_back(ExtractFileName(f.Path), f.Deletable);
+  EXPECT_EQ(verdicts, (std::vector<std::pair<String, bool>>{{"a.gdb.restoring", true},
+                                                            {"a.gdb" + dead + "1", true},
+                                                            {"b.gdb" + dead + "1", true},
+                                                            {"c.gdb" + dead + "1", false},
+                                                            {"d.gdb" + dead + "1", false},
+                                                            {"e.gdb.restoring", true},
+                                                            {"e.gdb" + dead + "1", false}}));
+  const String text = UnfinishedRestoresText(found);
+  EXPECT_NE(text.find("не удаляйте их"), String::npos) << text;
+  for (const TUnfinishedRestoreFile& f : found) {
+    const size_t at = text.find("\r\n" + f.Path + " — ");
+    ASSERT_NE(at, String::npos) << f.Path;
+    const size_t end = text.find("\r\n", at + 2);
+    const String line = text.substr(at + 2, end == String::npos ? String::npos : end - at - 2);
+    EXPECT_EQ(line.find("можно удалить") != String::npos, f.Deletable) << line;
+    if (!f.Deletable) {
+      EXPECT_NE(line.find("прежн"), String::npos) << line;
+    }
+  }
+  EXPECT_NE(text.find("файл БД заменен восстановленной БД"), String::npos) << text;
+  EXPECT_EQ(UnfinishedRestoresText({}), "");
 }
 
 TEST_F(FolderTest, ASideCopyThatCannotBeMadeSaysWhy) {

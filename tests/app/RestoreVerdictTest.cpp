@@ -197,8 +197,14 @@ TEST_F(RestoreVerdict, WhatAnUnfinishedRestoreLeftIsNamedAtStart) {
   ASSERT_EQ(Window.Messages.size(), 1u);
   const String& text = Window.Messages[0];
   EXPECT_EQ(text.rfind("Найдены файлы незавершенного восстановления БД", 0), 0u) << text;
-  EXPECT_NE(text.find("эти файлы можно удалить"), String::npos) << text;
-  EXPECT_NE(text.find("\r\n" + restoring + "\r\n" + copy), String::npos) << text;
+  // The restored file that never took the database's place can go; the copy is of a database that has
+  // changed since (another file): it may be its only earlier state.
+  EXPECT_NE(text.find("\r\n" + restoring + " — восстановленная БД, которая не заняла место файла БД " +
+                      DatabasesFolder + "/long.gdb (восстановление прервано): файл БД ею не изменен, этот файл "
+                      "можно удалить\r\n" + copy + " — копия БД " + DatabasesFolder + "/long.gdb до восстановления;"),
+            String::npos)
+      << text;
+  EXPECT_NE(text.find("не удаляйте их"), String::npos) << text;
   EXPECT_NE(ReportText().find(restoring), String::npos);
   // Named, never deleted by the program itself.
   EXPECT_TRUE(PathExists(restoring));
@@ -211,6 +217,43 @@ TEST_F(RestoreVerdict, WhatAnUnfinishedRestoreLeftIsNamedAtStart) {
   Window.Messages.clear();
   OpenModule(false);
   EXPECT_TRUE(Window.Messages.empty());
+}
+
+// The side copy cannot take the name "~" after a successful restore (a folder is in the way): it stays under
+// its temporary name, no report line claims a copy under "~", and at the next start that copy, the only
+// earlier state of the database, is named as such and never called deletable.
+TEST_F(RestoreVerdict, ACopyThatCouldNotBeKeptIsNamedAsTheOnlyEarlierStateAtTheNextStart) {
+  BackUpAndChoose({"long.gdb"});
+  const String database = DatabasesFolder + "/long.gdb";
+  ExecOnDatabase(database, "DELETE FROM T WHERE ID = 1");  // the earlier state differs from the backup
+  ForceDirectories(database + "~/inside");
+  Module->RestoreDatabases();
+  EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+  EXPECT_EQ(CountLinesStartingWith("Создана копия файла"), 0) << ReportText();
+  std::vector<String> copies;
+  for (const auto& e : std::filesystem::directory_iterator(DatabasesFolder))
+    if (e.path().filename().string().rfind("long.gdb~.", 0) == 0) copies.push_back(e.path().string());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(CountLinesStartingWith("Копия файла до восстановления сохранена под именем " + copies[0] + " : "), 1)
+      << ReportText();
+  EXPECT_EQ(Rows(database), kLongKeyRows);
+  EXPECT_EQ(Rows(copies[0]), kLongKeyRows - 1);
+  // The next start, as another process finds the copy (its own process gone).
+  const String left = DatabasesFolder + "/long.gdb~.999999999.7";
+  ASSERT_EQ(rename(copies[0].c_str(), left.c_str()), 0);
+  Module->Free();
+  Module = nullptr;
+  Window.Messages.clear();
+  OpenModule(false);
+  ASSERT_EQ(Window.Messages.size(), 1u);
+  const String& text = Window.Messages[0];
+  EXPECT_EQ(text.find("можно удалить"), String::npos) << text;
+  EXPECT_NE(text.find("\r\n" + left + " — копия БД " + database +
+                      " до восстановления, а файл БД заменен восстановленной БД: это единственное прежнее состояние "
+                      "БД, не удаляйте этот файл"),
+            String::npos)
+      << text;
+  EXPECT_TRUE(PathExists(left));
 }
 
 TEST_F(RestoreVerdict, ARunTakesTheFilesInTheOrderTheListShowsThem) {

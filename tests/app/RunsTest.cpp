@@ -8,6 +8,8 @@
 
 #include <fstream>
 
+#include <algorithm>
+
 #include "AppSupport.h"
 #include "rtl/Files.h"
 
@@ -376,12 +378,19 @@ TEST_F(Runs, RestoreMakesTheSideCopyFirstAndBringsTheBackupsRowsBack) {
     db->Free();
   }
   const std::string before = FileBytes(database);
+  struct stat st {};
+  ASSERT_EQ(stat(database.c_str(), &st), 0);
+  const ino_t earlier = st.st_ino;
   Lines->Clear();
   ShowRestorePage();
   CheckFiles({"склад запасов.gdb.gbk"});
   Module->RestoreDatabases();
   EXPECT_TRUE(Window.Messages.empty());
   EXPECT_EQ(FileBytes(database + "~"), before);
+  // The side copy is the earlier file itself under its new name: nothing was copied.
+  ASSERT_EQ(stat((database + "~").c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, earlier);
+  EXPECT_EQ(st.st_nlink, 1u);
   EXPECT_EQ(CountSampleRows(database), 1500);
   EXPECT_EQ(CountSampleRows(database + "~"), 1501);
   EXPECT_FALSE(PathExists(database + ".restoring"));
@@ -390,10 +399,16 @@ TEST_F(Runs, RestoreMakesTheSideCopyFirstAndBringsTheBackupsRowsBack) {
   EXPECT_EQ(lines[0], kTimeLine);
   EXPECT_EQ(lines[1], "Будет производится восстановление БД");
   EXPECT_EQ(lines[2], "");
-  EXPECT_EQ(lines[3], "Создана копия файла : " + database + "~");
-  EXPECT_EQ(lines[4], "Файл архива : " + BackupFolder() + "/склад запасов.gdb.gbk");
-  EXPECT_EQ(lines[5], "Файл БД : " + database);
-  EXPECT_EQ(lines[6], "");
+  EXPECT_EQ(lines[3], "Файл архива : " + BackupFolder() + "/склад запасов.gdb.gbk");
+  EXPECT_EQ(lines[4], "Файл БД : " + database);
+  EXPECT_EQ(lines[5], "");
+  // Said once the copy has its name, after the restore.
+  const auto copied = std::find(lines.begin(), lines.end(), "Создана копия файла : " + database + "~");
+  ASSERT_NE(copied, lines.end()) << ReportText();
+  const auto finished = std::find_if(lines.begin(), lines.end(), [](const String& l) {
+    return l.rfind("gbak:finishing, closing, and going home", 0) == 0;
+  });
+  EXPECT_GT(copied - finished, 0) << ReportText();
   EXPECT_EQ(lines[lines.size() - 3], "Восстановление успешно завершено!");
   EXPECT_EQ(CountLinesStartingWith("gbak:finishing, closing, and going home"), 1);
   // A second restore replaces the older side copy.
