@@ -868,7 +868,7 @@ struct DropStallTimeout {
 TEST_F(X11Test, AnotherProgramsDropThatStopsHalfWayIsEndedAsRefused) {
   KeysTarget target;
   ShowDropWindow(&target);
-  DropStallTimeout stall(300);
+  DropStallTimeout stall(1000);
   x11peer::XdndSource source(display_);
   source.SetPieceBytes(64 * 1024);
   source.SetStallAfter(2);
@@ -887,7 +887,7 @@ TEST_F(X11Test, LatePiecesOfAStalledDropDoNotReachTheNextOne) {
   ShowDropWindow(&target);
   x11peer::XdndSource stalled(display_);
   {
-    DropStallTimeout stall(300);
+    DropStallTimeout stall(1000);
     stalled.SetPieceBytes(64 * 1024);
     stalled.SetStallAfter(1);
     stalled.Start(150, 160, CFSTR_URILIST, LongUriList(200000), "copy");
