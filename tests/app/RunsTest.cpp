@@ -291,7 +291,8 @@ TEST_F(Runs, AtStartTheDatedFoldersWithBackupsButNoRowAreNamed) {
   Module->OpenOwnDatabase(ProgramFolder);
   const String said =
       "Найдены резервные копии БД, которых нет в списке резервных копий: резервирование было прервано (программа "
-      "была закрыта или остановлена). Файлы резервных копий остались в директориях:\r\n" + fallback + "\r\n" + died;
+      "была закрыта или остановлена), последний файл в директории может быть записан не полностью. Файлы "
+      "резервных копий остались в директориях:\r\n" + fallback + "\r\n" + died;
   EXPECT_EQ(Window.Messages, std::vector<String>{said});
   EXPECT_TRUE(ReportHas(said));
 }
