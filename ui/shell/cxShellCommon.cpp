@@ -492,17 +492,29 @@ String cxShellTypeName(const std::string& name, bool isFolder) {
   return upper + " File";
 }
 
-String cxShellSizeText(uint64_t size) {
-  // Rounded up in whole numbers: a double would lose the last kilobyte of very large files.
+namespace {
+
+// The byte size in kilobytes, rounded up in whole numbers (a double would lose the last kilobyte of very
+// large files), its digits grouped by three from the right.
+std::string GroupedKilobytes(uint64_t size) {
   const uint64_t kb = size / 1024 + (size % 1024 != 0 ? 1 : 0);
-  // The number laid from the right onto "### ### ###" (the leading form of the mask "!### ### ### KB;0;*",
-  // blank places shown as spaces). A number longer than the mask keeps all its digits instead of losing
-  // the leading ones: a file of a terabyte or more shows its true size.
   std::string digits = std::to_string(kb), grouped;
   for (size_t i = 0; i < digits.size(); ++i) {
     if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ' ';
     grouped += digits[i];
   }
+  return grouped;
+}
+
+}  // namespace
+
+String cxShellKilobytesText(uint64_t size) { return GroupedKilobytes(size) + " " + cxSKilobytes; }
+
+String cxShellSizeText(uint64_t size) {
+  // The number laid from the right onto "### ### ###" (the leading form of the mask "!### ### ### KB;0;*",
+  // blank places shown as spaces). A number longer than the mask keeps all its digits instead of losing
+  // the leading ones: a file of a terabyte or more shows its true size.
+  std::string grouped = GroupedKilobytes(size);
   const size_t width = 11;  // "### ### ###"
   if (grouped.size() < width) grouped.insert(0, width - grouped.size(), ' ');
   return grouped + " KB";

@@ -192,6 +192,9 @@ HIMAGELIST cxShellLargeImages();
 
 // The size detail: the byte size in kilobytes rounded up, through the mask "!### ### ### KB;0;*".
 String cxShellSizeText(uint64_t size);
+// The same size in the program's own texts (a transfer's progress, an item's info tip): the kilobytes
+// grouped by three and the program's unit, "4 096 КБ".
+String cxShellKilobytesText(uint64_t size);
 
 // ---- one item -----------------------------------------------------------------------------------------------
 
@@ -480,6 +483,7 @@ inline constexpr char cxSDropMenuCancel[] = "&Отмена";
 inline constexpr char cxSTransferCopying[] = "Копирование файлов";
 inline constexpr char cxSTransferMoving[] = "Перемещение файлов";
 inline constexpr char cxSTransferDone[] = "Скопировано %s из %s";
+inline constexpr char cxSKilobytes[] = "КБ";
 inline constexpr char cxSTransferCancel[] = "Отмена";
 // The info tip of an item.
 inline constexpr char cxSInfoTipType[] = "Тип: ";

@@ -465,7 +465,7 @@ public:
     if (done != FShownDone || total != FShownTotal) {
       FShownDone = done;
       FShownTotal = total;
-      FText->SetCaption(Format(cxSTransferDone, {Trim(cxShellSizeText(done)), Trim(cxShellSizeText(total))}));
+      FText->SetCaption(Format(cxSTransferDone, {cxShellKilobytesText(done), cxShellKilobytesText(total)}));
       FBar->Invalidate();
     }
     if (FCancel->Enabled() == FProgress.Cancel) FCancel->SetEnabled(!FProgress.Cancel);

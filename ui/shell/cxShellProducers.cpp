@@ -279,7 +279,11 @@ String TcxCustomItemProducer::GetInfoTip(int32_t index, int32_t maxLen) {
   String tip;
   if (probe.Details->Count() == 3) {
     tip = cxSInfoTipType + probe.Details->Strings(1);
-    if (!item->IsFolder) tip += "\n" + String(cxSInfoTipSize) + Trim(probe.Details->Strings(0));
+    // The size in the tip's language (the detail column keeps its own unit).
+    struct stat st {};
+    const std::string path = FFolderInterface->ItemPath(item->ItemPidl);
+    if (!item->IsFolder && (stat(path.c_str(), &st) == 0 || lstat(path.c_str(), &st) == 0))
+      tip += "\n" + String(cxSInfoTipSize) + cxShellKilobytesText(static_cast<uint64_t>(st.st_size));
     tip += "\n" + String(cxSInfoTipModified) + probe.Details->Strings(2);
   }
   // Cut by characters: a name in Cyrillic is never cut in the middle of a letter.

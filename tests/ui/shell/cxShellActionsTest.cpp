@@ -12,6 +12,7 @@
 
 #include "Artifacts.h"
 #include "ShellSupport.h"
+#include "forms/StdCtrls.h"
 #include "rtl/ScopeExit.h"
 #include "ui/shell/cxShellControls.h"
 #include "ui/shell/detail/ShellFileOps.h"
@@ -600,11 +601,15 @@ TEST_F(ActionsTest, ALongDropCopiesOnItsOwnThreadShowsItsProgressAndCancels) {
   };
   ScopeExit seams([] { cx_shell_detail::FileOpsSeams() = cx_shell_detail::TcxShellFileOpsSeams{}; });
   bool formRepainted = false;
+  String progress;
   WhenWindowShows("Копирование файлов", [&](HWND w) {
     // The program's windows handle their messages meanwhile: the form repaints.
     InvalidateRect(Form->Handle(), nullptr, TRUE);
     headless::WhenIdle([&, w] {
       formRepainted = !GetUpdateRect(Form->Handle(), nullptr, FALSE);
+      if (auto* window = dynamic_cast<TWinControl*>(FindControl(w)))
+        for (int32_t i = 0; i < window->ControlCount(); ++i)
+          if (auto* label = dynamic_cast<TLabel*>(window->Controls(i))) progress = label->Caption();
       // How far it is, and the button that stops it, kept as a picture.
       EXPECT_TRUE(headless::SavePng(w, ArtifactPath("shell-transfer-progress.png").c_str()));
       EXPECT_TRUE(headless::ClickButton(w, "Отмена"));
@@ -613,6 +618,9 @@ TEST_F(ActionsTest, ALongDropCopiesOnItsOwnThreadShowsItsProgressAndCancels) {
   DragRowToNode(l, Row(l, "big.fbk"), t, docs, VK_LBUTTON, VK_CONTROL);
   EXPECT_EQ(headless::PendingIdleSteps(), 0);
   EXPECT_TRUE(formRepainted);
+  // How far, in the program's language: "Скопировано 960 КБ из 4 096 КБ".
+  EXPECT_EQ(progress.rfind("Скопировано ", 0), 0u) << progress;
+  EXPECT_NE(progress.find(" КБ из 4 096 КБ"), String::npos) << progress;
   EXPECT_GT(blocks.load(), 3);
   EXPECT_LT(blocks.load(), 64);  // stopped before the end
   // Nothing of the cancelled copy is left, the original is whole, and the window is gone.
@@ -710,7 +718,7 @@ TEST_F(ActionsTest, TreeInfoTipsAreTheNodesHints) {
   info.CursorPos = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   t->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
   EXPECT_EQ(info.HintStr.substr(0, info.HintStr.find('\n')), "Тип: Text Document");
-  EXPECT_NE(info.HintStr.find("\nРазмер: 2 KB\nДата изменения: "), String::npos);
+  EXPECT_NE(info.HintStr.find("\nРазмер: 2 КБ\nДата изменения: "), String::npos);
   EXPECT_EQ(info.CursorRect.top, r.top);
   // The root node has no tip.
   const RECT root = t->Items()->GetFirstNode()->DisplayRect(true);

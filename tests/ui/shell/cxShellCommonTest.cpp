@@ -130,6 +130,17 @@ TEST(cxShellText, SizeIsRoundedUpToKilobytes) {
   }
 }
 
+// The program's own texts name the unit in its language; the detail column keeps the mask's "KB".
+TEST(cxShellText, TheTransferProgressAndTheInfoTipSayKilobytesInRussian) {
+  EXPECT_EQ(cxShellKilobytesText(0), "0 КБ");
+  EXPECT_EQ(cxShellKilobytesText(1025), "2 КБ");
+  EXPECT_EQ(cxShellKilobytesText(960 * 1024), "960 КБ");
+  EXPECT_EQ(cxShellKilobytesText(4096 * 1024), "4 096 КБ");
+  EXPECT_EQ(cxShellKilobytesText(uint64_t{1} << 50), "1 099 511 627 776 КБ");
+  EXPECT_EQ(Format(cxSTransferDone, {cxShellKilobytesText(960 * 1024), cxShellKilobytesText(4096 * 1024)}),
+            "Скопировано 960 КБ из 4 096 КБ");
+}
+
 TEST(cxShellText, TypeNamesAndIcons) {
   EXPECT_EQ(cxShellTypeName("notes.TXT", false), "Text Document");
   EXPECT_EQ(cxShellTypeName("db.fdb", false), "Firebird Database");
