@@ -251,12 +251,20 @@ void TScrollingWinControl::AdjustClientRect(RECT& rect) {
 
 void TScrollingWinControl::AlignControls(TControl* control, RECT& rect) {
   RECT before = ClientRect();
+  // The area the aligned children took: over the scrolled area the ranges of the last layout gave.
+  RECT laidOver = before;
+  AdjustClientRect(laidOver);
   inherited::AlignControls(control, rect);
   if (FUpdatingScrollBars) return;
   UpdateScrollBars();
-  // A bar that came or went changed the client area: the aligned children follow.
+  // A bar that came or went changed the client area, or the ranges changed the scrolled area (anchored
+  // children that shrank with the client no longer reach past it): the aligned children follow.
   RECT after = ClientRect();
-  if (after.right != before.right || after.bottom != before.bottom) {
+  RECT layOver = after;
+  AdjustClientRect(layOver);
+  if (after.right != before.right || after.bottom != before.bottom ||
+      layOver.right - layOver.left != laidOver.right - laidOver.left ||
+      layOver.bottom - layOver.top != laidOver.bottom - laidOver.top) {
     FUpdatingScrollBars = true;
     try {
       inherited::AlignControls(control, after);
@@ -463,7 +471,9 @@ TWindowState TCustomForm::WindowState() const {
 void TCustomForm::SetWindowState(TWindowState v) {
   FWindowState = v;
   if (FHandle && FShowing) {
-    static const int cmds[] = {SW_RESTORE, SW_MINIMIZE, SW_SHOWMAXIMIZED};
+    // wsNormal is the normal state even for a form minimised from the maximised one (a restore would
+    // maximise it again).
+    static const int cmds[] = {SW_SHOWNORMAL, SW_MINIMIZE, SW_SHOWMAXIMIZED};
     ShowWindow(FHandle, cmds[v]);
   }
 }

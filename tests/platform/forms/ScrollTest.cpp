@@ -213,5 +213,21 @@ TEST_F(FormsTest, AMinimisedFormKeepsItsClientAndItsLayout) {
   Application->ProcessMessages();
   ASSERT_FALSE(IsIconic(form->Handle()));
   laidOutAsShown("restored");
+  // Back from the maximised state, the children that reached across the larger client shrink with it,
+  // and the bar aligned over them follows: nothing reaches past the client, no bar scrolls.
+  form->SetWindowState(wsMaximized);
+  Application->ProcessMessages();
+  EXPECT_EQ(buttons->Width(), form->ClientWidth());
+  form->SetWindowState(wsNormal);
+  Application->ProcessMessages();
+  laidOutAsShown("restored from the maximised state");
+  // Minimised from the maximised state, a form asked for the normal state takes it (the window's own
+  // restore would maximise it again).
+  form->SetWindowState(wsMaximized);
+  form->SetWindowState(wsMinimized);
+  form->SetWindowState(wsNormal);
+  Application->ProcessMessages();
+  EXPECT_EQ(form->WindowState(), wsNormal);
+  laidOutAsShown("normal after a maximised icon");
   form->Free();
 }

@@ -389,18 +389,20 @@ TEST_F(X11Test, EveryTopLevelWindowNamesItsProcessAndItsMachine) {
   char host[256] = {};
   ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
   const Atom pidAtom = XInternAtom(peer_, "_NET_WM_PID", False);
-  // Our mapped windows (named "vorn" by their class), the framed one and the popup alike.
-  auto ours = [&] {
-    std::vector<::Window> found;
+  // The framed window by its title, and the popup: the override-redirect window of ours at its place (other
+  // programs may show windows on the same server meanwhile).
+  auto popupWindow = [&] {
+    ::Window found = 0;
     ::Window rootRet, parent, *children = nullptr;
     unsigned n = 0;
     if (!XQueryTree(peer_, DefaultRootWindow(peer_), &rootRet, &parent, &children, &n)) return found;
-    for (unsigned i = 0; i < n; ++i) {
+    for (unsigned i = n; i-- > 0 && !found;) {
       XWindowAttributes a;
       XClassHint hint{};
-      if (!XGetWindowAttributes(peer_, children[i], &a) || a.map_state != IsViewable) continue;
-      if (!XGetClassHint(peer_, children[i], &hint)) continue;
-      if (hint.res_name && std::string(hint.res_name) == "vorn") found.push_back(children[i]);
+      if (!XGetWindowAttributes(peer_, children[i], &a) || a.map_state != IsViewable || !a.override_redirect ||
+          a.x != 160 || a.y != 150 || a.width != 100 || a.height != 50 || !XGetClassHint(peer_, children[i], &hint))
+        continue;
+      if (hint.res_name && std::string(hint.res_name) == "vorn") found = children[i];
       if (hint.res_name) XFree(hint.res_name);
       if (hint.res_class) XFree(hint.res_class);
     }
@@ -408,7 +410,11 @@ TEST_F(X11Test, EveryTopLevelWindowNamesItsProcessAndItsMachine) {
     return found;
   };
   std::vector<::Window> windows;
-  ASSERT_TRUE(Pump([&] { return (windows = ours()).size() == 2; })) << windows.size();
+  ASSERT_TRUE(Pump([&] {
+    const ::Window framed = FindByTitle("Named by its process"), popupX = popupWindow();
+    windows = {framed, popupX};
+    return framed && popupX;
+  }));
   for (::Window xw : windows) {
     Atom type = 0;
     int format = 0;
