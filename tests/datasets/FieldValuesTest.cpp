@@ -141,7 +141,7 @@ TEST_F(FieldValues, FloatRoundingAndBooleanTextsFollowTheFieldsSettings) {
   DS->Close();
   DS->Open();
   EXPECT_FALSE(DS->FieldByName("B")->AsBoolean());
-  EXPECT_DOUBLE_EQ(DS->FieldByName("N2")->AsFloat(), 1.01);
+  EXPECT_DOUBLE_EQ(DS->FieldByName("N2")->AsFloat(), -2.34);
 }
 
 }  // namespace

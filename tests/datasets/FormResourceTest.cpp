@@ -189,7 +189,7 @@ TEST(FormResource, ConditionsAndTheClientBlobHandlerTravelWithTheDataSet) {
   ds->Conditions()->AddCondition("Named", "NAME IS NOT NULL", false);
   ds->OnFillClientBlob = TFIBFillClientBlobEvent(written.get(), &TBlobForm::FillBlob);
   const String text = ComponentToText(written.get());
-  EXPECT_NE(text.find("Conditions.Data = {"), String::npos) << text;
+  EXPECT_NE(text.find("Conditions.Data = ("), String::npos) << text;
   EXPECT_NE(text.find("OnFillClientBlob = FillBlob"), String::npos) << text;
 
   FreeingPtr<TBlobForm> read(New<TBlobForm>(nullptr));

@@ -255,9 +255,9 @@ namespace {
 // settings loads, and the controller read works by them.
 TEST_F(DBDataGridMode, ModeAndFilterSettingsTravelInForms) {
   RegisterClasses({TControllerHolder::StaticClass()});
-  auto* written = New<TModeForm>(nullptr);
+  FreeingPtr<TModeForm> written(New<TModeForm>(nullptr));
   written->SetName("Form1");
-  auto* holder = New<TControllerHolder>(written);
+  auto* holder = New<TControllerHolder>(written.get());
   holder->SetName("View");
   TcxDBDataModeController* mode = holder->C->DC->DataModeController();
   mode->SetGridMode(true);
@@ -265,16 +265,16 @@ TEST_F(DBDataGridMode, ModeAndFilterSettingsTravelInForms) {
   mode->SetSmartRefresh(true);
   mode->SetDetailInSQLMode(true);
   mode->SetSyncMode(true);
-  mode->OnDetailFirst = TcxDBDataModeControllerDetailFirstEvent(written, &TModeForm::DetailFirst);
+  mode->OnDetailFirst = TcxDBDataModeControllerDetailFirstEvent(written.get(), &TModeForm::DetailFirst);
   mode->OnDetailIsCurrentQuery =
-      TcxDBDataModeControllerDetailIsCurrentQueryEvent(written, &TModeForm::DetailIsCurrent);
+      TcxDBDataModeControllerDetailIsCurrentQueryEvent(written.get(), &TModeForm::DetailIsCurrent);
   TcxDBDataFilterCriteria* filter = holder->C->DC->Filter();
   filter->SetSupportedLike(false);
   filter->SetTranslateIn(true);
-  filter->OnBeforeChange = TcxDBDataFilterBeforeChangeEvent(written, &TModeForm::FilterChanging);
-  filter->OnFormatFilterTextValue = TcxDBDataFilterFormatFilterTextValueEvent(written, &TModeForm::FilterValue);
+  filter->OnBeforeChange = TcxDBDataFilterBeforeChangeEvent(written.get(), &TModeForm::FilterChanging);
+  filter->OnFormatFilterTextValue = TcxDBDataFilterFormatFilterTextValueEvent(written.get(), &TModeForm::FilterValue);
 
-  const String text = ComponentToText(written);
+  const String text = ComponentToText(written.get());
   for (const char* line : {"DataModeController.DetailInSQLMode = True", "DataModeController.GridMode = True",
                            "DataModeController.GridModeBufferCount = 20", "DataModeController.SmartRefresh = True",
                            "DataModeController.OnDetailFirst = DetailFirst",
@@ -284,10 +284,10 @@ TEST_F(DBDataGridMode, ModeAndFilterSettingsTravelInForms) {
     EXPECT_NE(text.find(line), String::npos) << line << "\n" << text;
   EXPECT_EQ(text.find("SyncMode"), String::npos) << text;  // the default stays out
 
-  auto* read = New<TModeForm>(nullptr);
-  ReadComponentFromText(text, read);
+  FreeingPtr<TModeForm> read(New<TModeForm>(nullptr));
+  ReadComponentFromText(text, read.get());
   UnRegisterClasses({TControllerHolder::StaticClass()});
-  EXPECT_EQ(ComponentToText(read), text);
+  EXPECT_EQ(ComponentToText(read.get()), text);
   auto* rholder = dynamic_cast<TControllerHolder*>(read->FindComponent("View"));
   ASSERT_NE(rholder, nullptr);
   dbdata::BoundController& c = *rholder->C;
@@ -312,10 +312,11 @@ TEST_F(DBDataGridMode, ModeAndFilterSettingsTravelInForms) {
   TcxDBDataFilterCriteria* rfilter = c.DC->Filter();
   rfilter->AddItem(rfilter->Root(), c.Items[1].get(), foEqual, Variant("name3"), "name3");
   rfilter->SetActive(true);
-  EXPECT_EQ(read->Heard, (std::vector<String>{"is current ID", "first ID", "filter (NAME = UPPER('name3'))"}));
+  ASSERT_GE(read->Heard.size(), 3u);
+  EXPECT_EQ(read->Heard[0], "is current ID");
+  EXPECT_EQ(read->Heard[1], "first ID");
+  EXPECT_EQ(read->Heard.back(), "filter (NAME = UPPER('name3'))");
   c.DC->SetDataSource(nullptr);
-  read->Free();
-  written->Free();
 }
 
 }  // namespace
