@@ -359,6 +359,10 @@ public:
   void SetHintHidePause(int32_t v) { FHintHidePause = v; }
   int32_t HintShortPause() const { return FHintShortPause; }
   void SetHintShortPause(int32_t v) { FHintShortPause = v; }
+  // Hints of commands with a shortcut end in the shortcut's text, in parentheses, where the hint's owner
+  // offers it.
+  bool HintShortCuts() const { return FHintShortCuts; }
+  void SetHintShortCuts(bool v) { FHintShortCuts = v; }
   bool ShowHint() const { return FShowHint; }
   void SetShowHint(bool v) { FShowHint = v; }
   String Hint() const { return FHint; }
@@ -404,6 +408,7 @@ private:
   int32_t FHintPause = 500;
   int32_t FHintHidePause = 2500;
   int32_t FHintShortPause = 50;
+  bool FHintShortCuts = false;
   bool FShowHint = true;
   String FHint;
   bool FTerminated = false;

@@ -247,7 +247,7 @@ void TdxBarManager::ShowHintNow() {
     UpdateHint(false, String());
     return;
   }
-  if (explicitText.empty() && FShowShortCutInHint) {
+  if (explicitText.empty() && (FShowShortCutInHint || (Application && Application->HintShortCuts()))) {
     const String shortCut = ShortCutToText(control->GetShortCut());
     if (!shortCut.empty()) text += " (" + shortCut + ")";
   }

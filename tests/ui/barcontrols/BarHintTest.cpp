@@ -3,6 +3,7 @@
 // no item hints in open menus, and the menu's own hints for the expand button.
 
 #include "BarControlsSupport.h"
+#include "rtl/ScopeExit.h"
 #include "ui/barcontrols/dxBarSubMenu.h"
 #include "ui/bars/dxBarCommon.h"
 
@@ -87,18 +88,23 @@ TEST_F(BarHintTest, NextButtonReplacesTheHintAtOnceAndTheQuickWindowLastsFourHun
 TEST_F(BarHintTest, TextFollowsTheShortcutAndDisabledSettings) {
   struct Case {
     bool ShowShortCut;
+    bool AppShortCuts;  // the application's switch for every hint
     bool Enabled;
     bool ForDisabled;
     const char* Expected;  // nullptr: no hint
   };
   const Case cases[] = {
-      {true, true, true, "Open a file (F3)"},
-      {false, true, true, "Open a file"},
-      {false, false, true, "Open a file"},
-      {false, false, false, nullptr},
+      {true, false, true, true, "Open a file (F3)"},
+      {false, false, true, true, "Open a file"},
+      {false, true, true, true, "Open a file (F3)"},
+      {true, true, true, true, "Open a file (F3)"},
+      {false, false, false, true, "Open a file"},
+      {false, false, false, false, nullptr},
   };
+  ScopeExit restore([] { Application->SetHintShortCuts(false); });
   for (const Case& c : cases) {
     Manager->SetShowShortCutInHint(c.ShowShortCut);
+    Application->SetHintShortCuts(c.AppShortCuts);
     Manager->SetShowHintForDisabledItems(c.ForDisabled);
     Open->SetEnabled(c.Enabled);
     Idle();
@@ -107,7 +113,7 @@ TEST_F(BarHintTest, TextFollowsTheShortcutAndDisabledSettings) {
     if (c.Expected) {
       EXPECT_TRUE(HintShown()) << c.Expected;
       if (HintShown()) {
-        EXPECT_EQ(HintText(), c.Expected);
+        EXPECT_EQ(HintText(), c.Expected) << c.ShowShortCut << c.AppShortCuts;
       }
     } else {
       EXPECT_FALSE(HintShown());
@@ -115,6 +121,12 @@ TEST_F(BarHintTest, TextFollowsTheShortcutAndDisabledSettings) {
     MoveTo(POINT{600, 250});
     Wait(500);
   }
+  // A button without a shortcut gets nothing appended by either switch.
+  Application->SetHintShortCuts(true);
+  MoveTo(Centre(Bar, 1));
+  Wait(1001);
+  ASSERT_TRUE(HintShown());
+  EXPECT_EQ(HintText(), "Save the file");
 }
 
 TEST_F(BarHintTest, NearTheBottomOfTheWorkAreaTheHintGoesAboveTheCursor) {
