@@ -335,10 +335,6 @@ bool HeldByAnEngine(const String& path) {
   return held;
 }
 
-}  // namespace
-
-namespace {
-
 // What a leftover side copy is, told from its database as it is now.
 TUnfinishedRestoreFile DescribeSideCopy(const String& path, const String& database, bool restoringLeft) {
   TUnfinishedRestoreFile f{path, String(), false};

@@ -34,6 +34,7 @@
 #include "db/DB.h"
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
+#include "memdata/dxmdaset.h"
 #include "rtl/Clock.h"
 #include "rtl/Files.h"
 #include "rtl/StringLists.h"

@@ -181,7 +181,8 @@ TEST_F(Faults, ARestoreNeverReplacesAFileThatTookTheDatabasesNameMeanwhile) {
     for (const auto& e : std::filesystem::directory_iterator(DatabasesFolder))
       if (e.path().filename().string().rfind("a.gdb~.", 0) == 0) copies.push_back(e.path().string());
     if (c.databaseAtStart) {
-      ASSERT_EQ(copies.size(), 1u);
+      EXPECT_EQ(copies.size(), 1u);
+      if (copies.size() != 1) continue;
       EXPECT_TRUE(ReportHas("Копия файла БД, какой она была в начале восстановления, сохранена под именем " +
                             copies[0]))
           << ReportText();
