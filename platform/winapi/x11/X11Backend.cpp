@@ -777,6 +777,11 @@ void X11Backend::Handle(XEvent& ev) {
   if (ev.type == MotionNotify) lastTime_ = ev.xmotion.time;
   if (ev.type == ButtonPress || ev.type == ButtonRelease) lastTime_ = ev.xbutton.time;
   if (ev.type == KeyPress || ev.type == KeyRelease) lastTime_ = ev.xkey.time;
+  // The input takes its place by the server's time: a click the window manager held and replayed comes
+  // after the keys typed behind it, and goes before them (see SetInputDeviceTime).
+  const bool input = ev.type == MotionNotify || ev.type == ButtonPress || ev.type == ButtonRelease ||
+                     ev.type == KeyPress || ev.type == KeyRelease;
+  wd::SetInputDeviceTime(input ? static_cast<uint32_t>(lastTime_) : 0);
   if (ev.type == SelectionClear) {
     if (ev.xselectionclear.selection == aClipboard_ && ev.xselectionclear.window == hidden_) {
       ownClipboard_ = false;
