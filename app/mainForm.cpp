@@ -284,6 +284,9 @@ void TfmMain::WndProc(TMessage& Message) {
   if (FLoginShown || Application->Terminated()) return;
   FLoginShown = true;
   if (fmLogin) fmLogin->ShowModal();
+  // The focus the window had before the dialog (the page control, which hands it to its page's first
+  // list) is not what the page command chose: the page's first stop takes it and shows it at once.
+  if (!Application->Terminated()) FocusPageStart();
 }
 
 void TfmMain::LoginAccepted() {
@@ -393,10 +396,31 @@ void TfmMain::ShowCurrentProject() {
   FModule->dsProjectsDataChange(FModule->dsProjects, nullptr);
 }
 
+namespace {
+
+// A list shows the focus on its current row: one with no rows shows none.
+bool ShowsItsFocus(TWinControl* control) {
+  // The stop is the list's view site, inside the grid.
+  TcxGrid* grid = nullptr;
+  for (TWinControl* c = control; c && !grid; c = c->Parent()) grid = dynamic_cast<TcxGrid*>(c);
+  if (!grid) return true;
+  TcxCustomGridView* view = grid->FocusedView() ? grid->FocusedView() : grid->ActiveView();
+  return !view || view->DataController()->GetRecordCount() > 0;
+}
+
+}  // namespace
+
 void TfmMain::FocusPageStart() {
   TcxTabSheet* page = pcAll->ActivePage();
   if (!page || !page->Showing()) return;
+  // The page's first stop that shows the focus takes it (with no project yet the projects list is empty, and
+  // "Добавить" comes first).
   TWinControl* first = page->FindNextControl(nullptr, true, true, false);
+  for (TWinControl* c = first; c && !ShowsItsFocus(c);) {
+    c = page->FindNextControl(c, true, true, false);
+    if (c == first) break;
+    if (c && ShowsItsFocus(c)) first = c;
+  }
   if (!first || !first->CanFocus()) return;
   if (Active())
     first->SetFocus();

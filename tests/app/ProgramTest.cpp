@@ -1513,6 +1513,113 @@ TEST_F(Program, EveryPageByKeyboardWithItsFirstControlFocused) {
   EXPECT_EQ(OwnValue("SELECT COUNT(*) FROM BACKUPS").AsInteger(), 2) << "the run came from Space on its button";
 }
 
+// During a run "Выход" is refused. F10, its shortcut and the menu key at once, and Alt+F4 leave no menu mode
+// behind the refusal: the page keys work at once, during the run and after it.
+TEST_F(Program, ARefusedExitLeavesNoMenuModeAndThePageKeysWork) {
+  AddSampleProject();
+  for (const char* name : {"b", "c", "d"}) MakeSampleDatabase(DatabasesFolder + "/" + name + ".gdb", 2000);
+  std::vector<String> seen;
+  auto note = [&](const char* after) {
+    headless::RunUntilIdle();
+    const bool menuMode = fmMain->dxBarManager->MenuModeBar() != nullptr || GetActiveBarControl() != nullptr;
+    seen.push_back(String(after) + (menuMode ? ": menu mode" : ": keys") + " page " + std::to_string(fmMain->VisiblePage()));
+  };
+  bool tried = false, running = false;
+  const int code = Run({[] { Login(""); },
+                        [] { headless::KeyPress(VK_F5); },
+                        [&] {
+                          Application->OnMessage = [&](MSG&, bool&) {
+                            if (tried || !fmMain->Module()->Running()) return;
+                            tried = true;
+                            running = true;
+                            headless::KeyPress(VK_F10);
+                            note("F10");
+                            headless::KeyPress(VK_F2);
+                            note("F2");
+                            headless::KeyDown(VK_MENU);
+                            headless::KeyPress(VK_F4);
+                            headless::KeyUp(VK_MENU);
+                            note("Alt+F4");
+                            headless::KeyPress(VK_F10);
+                            note("F10");
+                            running = fmMain->Module()->Running();
+                          };
+                          fmMain->btBackupAllClick(fmMain->btBackupAll);
+                          Application->OnMessage = nullptr;
+                          note("run");
+                          headless::KeyPress(VK_F6);
+                          note("F6");
+                          headless::KeyPress(VK_F5);
+                          note("F5");
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  EXPECT_TRUE(running) << "the keys came after the run";
+  const std::string projects = std::to_string(mpProjects), report = std::to_string(mpReport);
+  EXPECT_EQ(seen, (std::vector<String>{"F10: keys page " + report, "F2: keys page " + projects,
+                                       "Alt+F4: keys page " + projects, "F10: keys page " + projects,
+                                       "run: keys page " + report, "F6: keys page " + std::to_string(mpRestore),
+                                       "F5: keys page " + std::to_string(mpBackup)}));
+}
+
+// A new project's name typed, a click into "Директория с БД" and its path typed at once, faster than the
+// program handles them (a busy machine): the path goes into the clicked editor, the name stays the name; the
+// same for the backup folder's editor after it.
+TEST_F(Program, TheKeysAfterAClickOnTheProjectsEditorsGoIntoTheClickedEditor) {
+  String name, databases, backups;
+  const int code = Run({[] { Login(""); },
+                        [] { headless::ClickWindow(fmMain->btProjectAdd->Handle()); },
+                        [&] {
+                          ASSERT_TRUE(fmMain->edDBName->IsEditFocused());
+                          fmMain->edDBName->SelectAll();
+                          auto clickInto = [](TcxCustomEdit* e) {
+                            const POINT p = e->ClientToScreen(POINT{20, e->Height() / 2});
+                            headless::Click(p.x, p.y);
+                          };
+                          headless::TypeText("Sklad");
+                          clickInto(fmMain->edDBRSFolder);
+                          headless::TypeText("/srv/db");
+                          clickInto(fmMain->edDBBKFolder);
+                          headless::TypeText("/srv/bk");
+                          headless::RunUntilIdle();
+                          name = fmMain->edDBName->Text();
+                          databases = fmMain->edDBRSFolder->Text();
+                          backups = fmMain->edDBBKFolder->Text();
+                          CloseMain();
+                        },
+                        [] {
+                          // The close asks whether to keep the new project.
+                          if (Screen->ActiveForm() != fmMain) headless::KeyPress(VK_ESCAPE);
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(name, "Sklad");
+  EXPECT_EQ(databases, "/srv/db");
+  EXPECT_EQ(backups, "/srv/bk");
+}
+
+// After the login with no project yet the projects page's first control has the focus and shows it.
+TEST_F(Program, AfterTheLoginWithNoProjectTheFirstControlShowsTheFocus) {
+  String focused;
+  bool shows = false;
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          headless::RunUntilIdle();
+                          EXPECT_EQ(fmMain->VisiblePage(), mpProjects);
+                          focused = FocusedPageControl();
+                          Picture(fmMain->Handle(), "app-first-login-focus.png");
+                          if (auto* control = dynamic_cast<TWinControl*>(fmMain->FindComponent(focused))) {
+                            const std::vector<uint32_t> withFocus = ControlPixels(control);
+                            ::SetFocus(fmMain->Handle());
+                            shows = ControlPixels(control) != withFocus;
+                          }
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(focused, "btProjectAdd");
+  EXPECT_TRUE(shows) << focused;
+}
+
 // A run refused before it starts (nothing marked, no database folder) says why on the page the user is on.
 TEST_F(Program, ARefusedRunStaysOnThePageItWasAskedFrom) {
   AddSampleProject();

@@ -197,8 +197,11 @@ bool HandleHookKey(TBarUnitState& S, uint16_t AKey, LPARAM AData) {
       return false;
     }
     S.AltAlone = false;
+    // Set before the dispatch: a command that handles messages meanwhile (a run's window refusing to
+    // close) may see the key's own release before it returns.
+    S.ShortCutKey = AKey;
     const bool taken = DispatchShortCut(AKey, shift, M, M2);
-    if (auto* again = BarStateOrNull()) again->ShortCutKey = taken ? AKey : 0;
+    if (auto* again = BarStateOrNull(); again && !taken && again->ShortCutKey == AKey) again->ShortCutKey = 0;
     return taken;
   }
   const bool shortCutKey = S.ShortCutKey == AKey;

@@ -110,6 +110,7 @@ struct InputEvent {
   int vk = 0;  // the key or button as injected (left/right variants kept)
   bool down = false;
   bool quiet = false;  // a key for the key state only (see InjectKey)
+  uint32_t deviceTime = 0;  // when the device made it (the X server's time), 0 when not known
   uint64_t seq = 0;
   // resolved the first time the queue looks at the event; what goes to the focus (keys, characters, the
   // wheel) is resolved again each time, so that it reaches the focus of the moment it is taken
@@ -176,6 +177,10 @@ void InjectWheel(int delta, bool horizontal);
 // whose key went to another program's grab meanwhile).
 void InjectKey(int vk, bool down, bool quiet = false);
 void InjectChar(uint32_t codePoint);
+// The device's own time (milliseconds, wrapping) of the input injected next, 0 when unknown. A click that
+// reaches the program late (an X server replays it only once the window manager let go of the pointer,
+// while the keys typed after it came at once) takes its place before the queued keys made after it.
+void SetInputDeviceTime(uint32_t time);
 void ResetInput();
 BYTE* AsyncKeyState();
 

@@ -111,6 +111,7 @@ struct WmState {
   // devices have them now (async)
   std::deque<InputEvent> input;
   uint64_t inputSeq = 0;
+  uint32_t inputDeviceTime = 0;  // the device time of the input being injected (see SetInputDeviceTime)
   BYTE syncKeys[256] = {};
   BYTE asyncKeys[256] = {};
   POINT cursor{0, 0};

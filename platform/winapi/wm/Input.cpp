@@ -264,6 +264,23 @@ int GenericVk(int vk) {
 void PushInput(InputEvent e) {
   e.seq = ++gWm.inputSeq;
   e.time = GetTickCount();
+  e.deviceTime = gWm.inputDeviceTime;
+  if (e.kind == InputEvent::Mouse && e.deviceTime) {
+    // Mouse input made before keys already queued goes before them, in the order the device made it.
+    auto at = gWm.input.end();
+    while (at != gWm.input.begin()) {
+      const InputEvent& prev = *(at - 1);
+      if (prev.kind == InputEvent::Mouse || !prev.deviceTime ||
+          static_cast<int32_t>(prev.deviceTime - e.deviceTime) <= 0)
+        break;
+      --at;
+    }
+    if (at != gWm.input.end()) {
+      gWm.input.insert(at, e);
+      Wake();
+      return;
+    }
+  }
   if (e.kind == InputEvent::Mouse && e.msg == WM_MOUSEMOVE && !gWm.input.empty()) {
     InputEvent& last = gWm.input.back();
     if (last.kind == InputEvent::Mouse && last.msg == WM_MOUSEMOVE && !last.resolved) {
@@ -494,8 +511,11 @@ void InjectChar(uint32_t cp) {
   PushInput(e);
 }
 
+void SetInputDeviceTime(uint32_t time) { gWm.inputDeviceTime = time; }
+
 void ResetInput() {
   gWm.input.clear();
+  gWm.inputDeviceTime = 0;
   std::memset(gWm.syncKeys, 0, sizeof gWm.syncKeys);
   std::memset(gWm.asyncKeys, 0, sizeof gWm.asyncKeys);
   gWm.lastClick = Click{};

@@ -346,6 +346,7 @@ private:
   void Handle(XEvent& ev);
   void HandleKey(XKeyEvent& ev, bool down);
   void ReleaseKeysUpMeanwhile();
+  void ReleaseHeldKeys();
   void HandleConfigure(HWND h, Native& n, XConfigureEvent& ev);
   void HandleProperty(HWND h, Native& n, XPropertyEvent& ev);
   void CreateNative(HWND h, wd::Window* w, Native& n);
@@ -451,6 +452,12 @@ private:
   // Keys that were down when another client (the window manager, for its own key bindings) took the
   // keyboard: the key pressed with them went there, so their release is no key of ours (see HandleKey).
   std::unordered_set<unsigned> grabbedKeys_;
+  // Keys made while a button was down that we have not seen pressed: the window manager holds that press
+  // (it focuses and raises on it) and replays it later. The keys wait for it (or for a moment at most), so
+  // that the click goes first.
+  std::vector<XKeyEvent> heldKeys_;
+  std::chrono::steady_clock::time_point heldSince_;
+  unsigned buttonsDown_ = 0;
 
   std::string clipText_;
   std::string clipUris_;  // the files on the clipboard, as "text/uri-list" (empty: none)
@@ -681,6 +688,8 @@ void X11Backend::Close() {
   }
   pressedVk_.clear();
   grabbedKeys_.clear();
+  heldKeys_.clear();
+  buttonsDown_ = 0;
   lastActive_ = nullptr;
   wm_ = false;
   extents_.clear();
@@ -724,6 +733,7 @@ void X11Backend::WaitEvents(DWORD timeoutMs) {
   // A drop's transfer going on is given up at its limit even when nothing else happens.
   if (in_.converting) timeoutMs = std::min(timeoutMs, StalledDropWait());
   int timeout = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
+  if (!heldKeys_.empty() && (timeout < 0 || timeout > 310)) timeout = 310;  // the held keys go then
   // A lost connection has nothing more to say: only the wakes of other threads and the timeout count.
   if (gDisplayLost)
     poll(fds + 1, pipe_[0] >= 0 ? 1 : 0, timeout);
@@ -791,6 +801,9 @@ void X11Backend::ProcessEvents() {
     Handle(ev);
   }
   EndStalledDrop();
+  // A press that never comes (another client kept it) holds the keys no longer than a moment.
+  if (!heldKeys_.empty() && std::chrono::steady_clock::now() - heldSince_ > std::chrono::milliseconds(300))
+    ReleaseHeldKeys();
   if (focusLost_) {
     focusLost_ = false;
     ::Window focus = 0;
@@ -819,6 +832,11 @@ void X11Backend::Handle(XEvent& ev) {
   if (ev.type == MotionNotify) lastTime_ = ev.xmotion.time;
   if (ev.type == ButtonPress || ev.type == ButtonRelease) lastTime_ = ev.xbutton.time;
   if (ev.type == KeyPress || ev.type == KeyRelease) lastTime_ = ev.xkey.time;
+  // The input takes its place by the server's time: a click the window manager held and replayed comes
+  // after the keys typed behind it, and goes before them (see SetInputDeviceTime).
+  const bool input = ev.type == MotionNotify || ev.type == ButtonPress || ev.type == ButtonRelease ||
+                     ev.type == KeyPress || ev.type == KeyRelease;
+  wd::SetInputDeviceTime(input ? static_cast<uint32_t>(lastTime_) : 0);
   if (ev.type == SelectionClear) {
     if (ev.xselectionclear.selection == aClipboard_ && ev.xselectionclear.window == hidden_) {
       ownClipboard_ = false;
@@ -887,6 +905,11 @@ void X11Backend::Handle(XEvent& ev) {
     case ButtonPress:
     case ButtonRelease: {
       bool down = ev.type == ButtonPress;
+      const unsigned mask = ev.xbutton.button == Button1   ? Button1Mask
+                            : ev.xbutton.button == Button2 ? Button2Mask
+                            : ev.xbutton.button == Button3 ? Button3Mask
+                                                           : 0;
+      buttonsDown_ = down ? buttonsDown_ | mask : buttonsDown_ & ~mask;
       wd::InjectMouseMove(ev.xbutton.x_root, ev.xbutton.y_root);
       switch (ev.xbutton.button) {
         case Button1: wd::InjectMouseButton(VK_LBUTTON, down); break;
@@ -906,12 +929,32 @@ void X11Backend::Handle(XEvent& ev) {
           break;
         default: break;
       }
+      if (down && !heldKeys_.empty()) ReleaseHeldKeys();  // the press they waited for
       break;
     }
-    case KeyPress: HandleKey(ev.xkey, true); break;
-    case KeyRelease: HandleKey(ev.xkey, false); break;
+    case KeyPress:
+    case KeyRelease: {
+      const unsigned buttons = ev.xkey.state & (Button1Mask | Button2Mask | Button3Mask);
+      if (!heldKeys_.empty() || (buttons & ~buttonsDown_)) {
+        if (heldKeys_.empty()) heldSince_ = std::chrono::steady_clock::now();
+        heldKeys_.push_back(ev.xkey);
+        break;
+      }
+      HandleKey(ev.xkey, ev.type == KeyPress);
+      break;
+    }
     default: break;
   }
+}
+
+void X11Backend::ReleaseHeldKeys() {
+  std::vector<XKeyEvent> keys;
+  keys.swap(heldKeys_);
+  for (XKeyEvent& k : keys) {
+    wd::SetInputDeviceTime(static_cast<uint32_t>(k.time));
+    HandleKey(k, k.type == KeyPress);
+  }
+  wd::SetInputDeviceTime(0);
 }
 
 void X11Backend::HandleKey(XKeyEvent& ev, bool down) {

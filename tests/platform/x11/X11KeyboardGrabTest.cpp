@@ -1,4 +1,6 @@
-// Keys under a window manager (openbox, on an Xvfb of the test's own) that takes some of them for itself:
+// Input under a window manager (openbox, on an Xvfb of the test's own) that takes some of it first. A click
+// on a window reaches the program only once the window manager replays it (it focuses and raises the window
+// on the press), after the keys typed behind it: the click still goes first. The keys it takes for itself:
 // its Alt+F4 closes the window (here the close is refused, as the program refuses it during a run) and the
 // Alt released after it is no "Alt alone" that would leave the main menu in menu mode; F10, a command's
 // shortcut and the menu key at once, leaves no menu mode behind when the command does nothing. The page
@@ -15,6 +17,7 @@
 #include "UnitsEnvironment.h"
 #include "X11Peer.h"
 #include "forms/Forms.h"
+#include "forms/StdCtrls.h"
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
@@ -45,9 +48,9 @@ protected:
     winapi::UninstallX11Backend();
     peer_.reset();
   }
-  // Runs the loop until `done` holds; false when ten seconds pass first.
-  static bool Until(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Runs the loop until `done` holds; false when the time (ten seconds) passes first.
+  static bool Until(const std::function<bool()>& done, int ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
       Application->ProcessMessages();
       winapi::FlushX11Backend();
@@ -150,6 +153,40 @@ TEST_F(X11KeyboardGrabTest, ARefusedCloseByTheWindowManagersKeysOrByF10LeavesNoM
   Press(kAltL);
   EXPECT_TRUE(Until([&] { return manager->MenuModeBar() == menu->GetControl(); }));
   form->OnCloseQuery = nullptr;
+  form->Free();
+}
+
+// A program that lags behind its user finds a click and the keys after it waiting together, the click (held
+// by the window manager and replayed) behind the keys: it takes them in the order they were made.
+TEST_F(X11KeyboardGrabTest, AClickTheWindowManagerReplaysGoesBeforeTheKeysTypedAfterIt) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Click and type");
+  form->SetBounds(120, 100, 360, 160);
+  auto* first = New<TEdit>(form);
+  first->SetParent(form);
+  first->SetBounds(10, 10, 200, 24);
+  auto* second = New<TEdit>(form);
+  second->SetParent(form);
+  second->SetBounds(10, 60, 200, 24);
+  form->Show();
+  ASSERT_TRUE(Until([&] { return GetActiveWindow() == form->Handle(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (const char* text : {"path", "dir"}) {
+    first->SetText("");
+    second->SetText("");
+    first->SetFocus();
+    ASSERT_TRUE(Until([&] { return first->Focused(); }));
+    const POINT p = second->ClientToScreen(POINT{20, 12});
+    peer_->Click(p.x, p.y);
+    peer_->Type(text);
+    peer_->Sync();
+    // The program is busy meanwhile: everything has arrived before it looks.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(Until([&] { return second->Text() == text || first->Text().size() + second->Text().size() >= std::string(text).size(); }));
+    Until([] { return false; }, 200);
+    EXPECT_EQ(second->Text(), text);
+    EXPECT_EQ(first->Text(), "");
+  }
   form->Free();
 }
 
