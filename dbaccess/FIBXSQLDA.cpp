@@ -603,11 +603,20 @@ void TFIBXSQLVAR::StoreString(const String& value, bool resolving) {
   }
   // Text already is UTF-8; encoding only marks it as such.
   const int32_t length = static_cast<int32_t>(value.size());
-  if (length > 32767) t = SQLTypeBlob;
+  if (length > 32767 && t != SQLTypeBlob) {
+    // Too long for a VARCHAR: the text travels as the contents of a text blob. Its subtype is the text
+    // subtype, not the entry's character set, which a described VARCHAR keeps in the same place; a blob
+    // of the character set's number as subtype is one the server has no filter to read as text.
+    t = SQLTypeBlob;
+    cs = 1;
+  }
   if (t == SQLTypeBlob && !IsMacro) {
     StoreBlobText(value, cs);
     return;
   }
+  // A text that fits replaces the blob contents a longer one left: those would be sent instead.
+  delete BlobContents;
+  BlobContents = nullptr;
   int32_t storeType = SQLTypeText;
   int32_t storeLength = length;
   const String sqlName = SQLNameOf(FXSQLVAR->sqlname, FXSQLVAR->sqlname_length);

@@ -397,7 +397,7 @@ TEST_P(QueryTest, EmptyTextByServerType) {
 }
 
 // A text longer than a VARCHAR can carry (32767 bytes) stored into a parameter the server described as
-// a VARCHAR is held as blob contents.
+// a VARCHAR is held as the contents of a text blob.
 TEST_P(QueryTest, TextsBeyondTheVarcharLimitTravelAsBlobContents) {
   TFIBQuery* ins = NewQuery("insert into ALLT (ID, VC) values (1, :VC)");
   ins->Prepare();
@@ -406,6 +406,18 @@ TEST_P(QueryTest, TextsBeyondTheVarcharLimitTravelAsBlobContents) {
   ins->ParamByName("VC")->SetAsString(beyond);
   EXPECT_EQ(ins->ParamByName("VC")->GetSQLType(), SQL_BLOB);
   EXPECT_EQ(ins->ParamByName("VC")->GetAsString(), beyond);
+  // The server reads it as text: compared with a VARCHAR column it matches nothing, without an error.
+  TFIBQuery* cmp = NewQuery("select count(*) from ALLT where VC = :VC");
+  cmp->Prepare();
+  cmp->ParamByName("VC")->SetAsString(beyond);
+  cmp->ExecQuery();
+  EXPECT_EQ(cmp->Fields(0)->GetAsInteger(), 0);
+  // A shorter text stored afterwards reaches the VARCHAR column: nothing of the long one is sent.
+  ins->ParamByName("VC")->SetAsString("short");
+  ins->ExecQuery();
+  TFIBQuery* sel = NewQuery("select VC from ALLT where ID = 1");
+  sel->ExecQuery();
+  EXPECT_EQ(sel->Fields(0)->GetAsString(), "short");
   // The longest text a VARCHAR carries stays a text.
   TFIBQuery* longest = NewQuery("insert into ALLT (ID, VC) values (2, :VC)");
   longest->Prepare();
