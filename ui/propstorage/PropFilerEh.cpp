@@ -128,7 +128,7 @@ RTL_PUBLISHED(TFormStoragePropertyInterceptor) {
   prop<int32_t>("PixelsPerInch", nullptr, &TFormStoragePropertyInterceptor::SetPixelsPerInch);
   prop("Top", &TFormStoragePropertyInterceptor::Top, &TFormStoragePropertyInterceptor::SetTop);
   prop("Width", &TFormStoragePropertyInterceptor::Width, &TFormStoragePropertyInterceptor::SetWidth);
-  prop<TWindowState>("WindowState", nullptr, &TFormStoragePropertyInterceptor::SetWindowState);
+  prop("WindowState", &TFormStoragePropertyInterceptor::WindowState, &TFormStoragePropertyInterceptor::SetWindowState);
 }
 
 TFormStoragePropertyInterceptor::TFormStoragePropertyInterceptor(TPersistent* ATarget)
@@ -154,6 +154,18 @@ int32_t TFormStoragePropertyInterceptor::Top() const { return GetFormNormalBound
 int32_t TFormStoragePropertyInterceptor::Width() const {
   RECT r = GetFormNormalBounds(Form());
   return r.right - r.left;
+}
+
+TWindowState TFormStoragePropertyInterceptor::WindowState() const {
+  TCustomForm* form = Form();
+  const TWindowState state = form->WindowState();
+  if (state != wsMinimized) return state;
+  if (form->HandleAllocated()) {
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof(wp);
+    if (GetWindowPlacement(form->Handle(), &wp) && (wp.flags & WPF_RESTORETOMAXIMIZED)) return wsMaximized;
+  }
+  return wsNormal;
 }
 
 void TFormStoragePropertyInterceptor::SetLeft(int32_t v) {

@@ -52,6 +52,9 @@ public:
   int32_t Left() const;
   int32_t Top() const;
   int32_t Width() const;
+  // The state the form comes back in: a minimised form stores the state it had before, so a program
+  // closed while it is an icon starts again as its user last saw it.
+  TWindowState WindowState() const;
 
   void SetActiveControl(TWinControl* v) { FActiveControl = v; }
   void SetHeight(int32_t v) { FHeight = v; }

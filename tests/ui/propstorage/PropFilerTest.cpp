@@ -155,6 +155,27 @@ TEST_F(PropFilerTest, MaximizedWindowStoresItsRestoredBoundsAndComesBackMaximize
   form->Free();
 }
 
+TEST_F(PropFilerTest, AMinimisedWindowStoresTheStateItHadBeforeTheMinimise) {
+  struct Case {
+    TWindowState before;
+    const char* stored;
+  };
+  for (const Case& c : {Case{wsNormal, "WindowState = wsNormal"}, Case{wsMaximized, "WindowState = wsMaximized"}}) {
+    TfmMain* form = MakeMain();
+    form->Show();
+    form->SetBounds(100, 80, 500, 400);
+    form->SetWindowState(c.before);
+    form->SetWindowState(wsMinimized);
+    ASSERT_EQ(form->WindowState(), wsMinimized);
+    const String text =
+        Text(Write(form, {"<P>.Height", "<P>.Left", "<P>.Top", "<P>.Width", "<P>.WindowState"}));
+    EXPECT_NE(text.find(c.stored), String::npos) << text;
+    for (const char* line : {"Left = 100", "Top = 80", "Width = 500", "Height = 400"})
+      EXPECT_NE(text.find(line), String::npos) << line;
+    form->Free();
+  }
+}
+
 TEST_F(PropFilerTest, StoredBoundsFollowTheScreenResolution) {
   struct Case {
     int32_t storedPpi, screenPpi;
