@@ -448,7 +448,9 @@ void TcxCustomLookupEditLookupData::Navigate(TcxEditLookupNavigation ADirection,
     properties->BeginListUpdate();
     ScopeExit endUpdate([&] { properties->EndListUpdate(); });
     const int32_t last = controller->GetRowCount() - 1;
-    const int32_t page = std::max(properties->DropDownRows(), 1);
+    // A page is never more rows than the list has: a stored DropDownRows may be as large as the
+    // integer allows.
+    const int32_t page = std::clamp(properties->DropDownRows(), 1, std::max(last + 1, 1));
     if (ADirection == lnFirst) {
       controller->ChangeFocusedRowIndex(0);
     } else if (ADirection == lnLast) {
@@ -460,8 +462,8 @@ void TcxCustomLookupEditLookupData::Navigate(TcxEditLookupNavigation ADirection,
         if (row >= last && AWrap)
           controller->ChangeFocusedRowIndex(0);
         else
-          controller->ChangeFocusedRowIndex(
-              std::min(last, row < 0 ? 0 : row + (ADirection == lnNext ? 1 : page)));
+          controller->ChangeFocusedRowIndex(static_cast<int32_t>(
+              std::min<int64_t>(last, row < 0 ? 0 : int64_t{row} + (ADirection == lnNext ? 1 : page))));
       } else {
         if (row <= 0 && row != -1 && AWrap)
           controller->ChangeFocusedRowIndex(last);

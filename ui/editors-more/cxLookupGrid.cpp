@@ -836,7 +836,9 @@ int32_t TcxCustomLookupGrid::HeaderHeight() {
 }
 int32_t TcxCustomLookupGrid::VisibleRowCount() { return FViewInfo->VisibleRowCount; }
 
-int32_t TcxCustomLookupGrid::GetHeightForRows(int32_t ARows) { return ARows * RowHeight() + HeaderHeight(); }
+int32_t TcxCustomLookupGrid::GetHeightForRows(int32_t ARows) {
+  return ClampWindowSize(int64_t{ARows} * RowHeight() + HeaderHeight());
+}
 
 int32_t TcxCustomLookupGrid::FitHeightToRows(int32_t AHeight) {
   const int32_t header = HeaderHeight();

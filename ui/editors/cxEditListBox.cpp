@@ -181,7 +181,9 @@ void TcxCustomTextEditLookupData::Navigate(TcxEditLookupNavigation ADirection, b
   const int32_t count = GetItemCount();
   if (count == 0) return;
   const int32_t start = FItemIndex != -1 ? FItemIndex : FCurrentKey;
-  const int32_t rows = GetDropDownRowCount();
+  // A page is never more rows than there are items: a stored DropDownRows may be as large as the integer
+  // allows.
+  const int32_t rows = std::clamp(GetDropDownRowCount(), 1, count);
   int32_t target = start;
   switch (ADirection) {
     case lnFirst: target = 0; break;
@@ -208,7 +210,7 @@ void TcxCustomTextEditLookupData::Navigate(TcxEditLookupNavigation ADirection, b
       if (start == -1) {
         target = rows - 1;
       } else {
-        target = start + rows - 1;
+        target = static_cast<int32_t>(std::min<int64_t>(int64_t{start} + rows - 1, count - 1));
         if (start == count - 1 && ACycle) target = 0;
       }
       if (target > count - 1) target = count - 1;

@@ -6,6 +6,7 @@
 // column's place stays inside the list's header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <random>
 #include <vector>
@@ -217,6 +218,77 @@ TEST_F(LookupStoredWidthsTest, SeededWidths) {
     }
     Use(columns, "seeded form " + std::to_string(round) + ": " + Describe(columns));
     if (HasFatalFailure()) return;
+  }
+}
+
+
+// A lookup combo box read from a form whose other stored integers lie at the ends of the range: the list
+// drops down over forty rows and pages through them by keys, open and closed, a page being never more
+// than the rows there are (a DropDownRows of INT_MAX added to a row overflowed).
+TEST_F(LookupStoredWidthsTest, ComboBoxIntegersAtTheEndsOfTheRangePageThroughTheRows) {
+  struct Case {
+    const char* Lines;
+    int32_t Page;  // rows a Page Down moves in the open list, at most to the last
+  };
+  const Case cases[] = {
+      {"      DropDownRows = 2147483647\n", 40},
+      {"      DropDownRows = 100000\n", 40},
+      {"      DropDownRows = 39\n", 39},
+      {"      DropDownRows = -2147483648\n", 8},
+      {"      DropDownRows = 2147483647\n      DropDownHeight = 2147483647\n      DropDownWidth = 2147483647\n"
+       "      ListFieldIndex = 2147483647\n      MaxLength = 2147483647\n", 40},
+      {"      DropDownRows = 2147483647\n      DropDownHeight = -2147483648\n      DropDownWidth = -2147483648\n"
+       "      ListFieldIndex = -2147483648\n      MaxLength = -2147483648\n", 40},
+  };
+  RegisterClasses({TcxLookupComboBox::StaticClass()});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Lines);
+    String text = "object SweepForm: TSweepForm\n  Left = 20\n  Top = 20\n  Width = 420\n  Height = 320\n"
+                  "  object Source: TDataSource\n  end\n"
+                  "  object Combo: TcxLookupComboBox\n    Left = 8\n    Top = 8\n    Width = 200\n"
+                  "    Properties.KeyFieldNames = 'ID'\n    Properties.ListColumns = <\n      item\n"
+                  "        FieldName = 'NAME'\n      end>\n    Properties.ListSource = Source\n";
+    String properties = c.Lines;
+    for (size_t at = 0; (at = properties.find("      ", at)) != String::npos; at += 15) properties.replace(at, 6, "    Properties.");
+    text += properties + "  end\nend\n";
+    sweep::TSweepForm* form = Load(text);
+    ASSERT_NE(form, nullptr);
+    auto* combo = static_cast<TcxLookupComboBox*>(form->FindComponent("Combo"));
+    auto* source = static_cast<TDataSource*>(form->FindComponent("Source"));
+    ASSERT_TRUE(combo && source);
+    source->SetDataSet(Data);
+    form->Show();
+    Idle();
+    combo->SetFocus();
+    Idle();
+    TcxCustomDataController* dc = combo->Properties()->Grid()->DataController();
+    ASSERT_EQ(dc->GetRowCount(), 40);
+    combo->DropDown();
+    Idle();
+    ASSERT_TRUE(combo->DroppedDown());
+    for (int i = 0; i < 3 && dc->GetFocusedRowIndex() < 1; ++i) {
+      headless::KeyPress(VK_DOWN);
+      Idle();
+    }
+    ASSERT_EQ(dc->GetFocusedRowIndex(), 1);
+    int32_t row = 1;
+    for (uint16_t key : {VK_NEXT, VK_NEXT, VK_PRIOR, VK_PRIOR}) {
+      row = key == VK_NEXT ? std::min(row + c.Page, 39) : std::max(row - c.Page, 0);
+      headless::KeyPress(key);
+      Idle();
+      EXPECT_EQ(dc->GetFocusedRowIndex(), row) << key;
+    }
+    headless::KeyPress(VK_ESCAPE);
+    Idle();
+    // Closed: the same keys move the editor's value through the rows.
+    for (uint16_t key : {VK_DOWN, VK_DOWN, VK_NEXT, VK_NEXT, VK_PRIOR}) {
+      headless::KeyPress(key);
+      Idle();
+      EXPECT_GE(dc->GetFocusedRowIndex(), 0) << key;
+      EXPECT_LE(dc->GetFocusedRowIndex(), 39) << key;
+    }
+    form->Free();
+    Idle();
   }
 }
 

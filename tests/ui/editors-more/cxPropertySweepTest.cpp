@@ -1,6 +1,6 @@
 // The more editors' published integer properties (their own and their Properties') read from a form's text
-// at the extremes of their type: each form loads, shows, lays out, paints and drops its popup down without
-// overflowing arithmetic, and the geometry values read back in their ranges.
+// at the extremes of their type: each form loads, shows, lays out, paints, drops its popup down and pages
+// through a list by keys without overflowing arithmetic, and the geometry values read back in their ranges.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -17,6 +17,7 @@
 #include "ui/editors-more/cxImage.h"
 #include "ui/editors-more/cxListBox.h"
 #include "ui/editors-more/cxLookupComboBox.h"
+#include "ui/editors-more/cxMRUEdit.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/editors-more/cxSpinEdit.h"
 #include "ui/editors-more/cxTimeEdit.h"
@@ -36,9 +37,29 @@ protected:
       run.Class = c;
       run.Ranges = sweep::ControlRanges();
       run.Idle = [] { headless::RunUntilIdle(); };
+      if (c == TcxMRUEdit::StaticClass())
+        run.Extra = "    Properties.LookupItems.Strings = (\n      'one'\n      'two'\n      'three')\n";
       if (c->InheritsFrom(TcxCustomDropDownEdit::StaticClass()))
         run.Exercise = [](TComponent* e) {
-          sweep::OpenAndEscape([e] { static_cast<TcxCustomDropDownEdit*>(e)->SetDroppedDown(true); });
+          auto* edit = static_cast<TcxCustomDropDownEdit*>(e);
+          sweep::OpenAndEscape([edit] { edit->SetDroppedDown(true); });
+          // The keys that move through a list by rows and pages, in the open popup (a modal one included) and
+          // in the closed editor.
+          if (!edit->CanFocus()) return;
+          edit->SetFocus();
+          static constexpr uint16_t kKeys[] = {VK_DOWN, VK_NEXT, VK_DOWN, VK_NEXT, VK_PRIOR, VK_UP, VK_PRIOR};
+          headless::WhenIdle([] {
+            for (uint16_t key : kKeys) headless::KeyPress(key);
+            headless::KeyPress(VK_ESCAPE);
+          });
+          edit->SetDroppedDown(true);
+          headless::RunUntilIdle();
+          headless::ClearIdleSteps();
+          if (edit->DroppedDown()) edit->SetDroppedDown(false);
+          for (uint16_t key : kKeys) {
+            headless::KeyPress(key);
+            headless::RunUntilIdle();
+          }
         };
       run.Run();
     }
@@ -52,9 +73,11 @@ TEST_F(MorePropertySweepTest, ExtremeStoredValues) {
 }
 
 // The list controls that publish their settings: every integer a form can give them (ItemHeight, Columns,
-// TabWidth, ScrollWidth, GlyphCount, the lookup's DropDownRows, ListFieldIndex and its columns' widths).
+// TabWidth, ScrollWidth, GlyphCount, the lookup's DropDownRows, ListFieldIndex and its columns' widths, the
+// recent-values list's rows and count).
 TEST_F(MorePropertySweepTest, ListControlsExtremeStoredValues) {
-  Sweep({TcxListBox::StaticClass(), TcxCheckListBox::StaticClass(), TcxLookupComboBox::StaticClass()});
+  Sweep({TcxListBox::StaticClass(), TcxCheckListBox::StaticClass(), TcxLookupComboBox::StaticClass(),
+         TcxMRUEdit::StaticClass()});
 }
 
 }  // namespace

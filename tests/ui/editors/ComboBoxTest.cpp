@@ -300,6 +300,30 @@ TEST_F(ComboBoxTest, HugeRowHeightsAreCutToTheWindowRange) {
   Key(VK_ESCAPE);
 }
 
+// A stored DropDownRows as large as the integer allows: a page is all the items there are, in the open
+// list and in the closed editor, and never further than the last item.
+TEST_F(ComboBoxTest, HugeDropDownRowsPageToTheEndsOfTheItems) {
+  TcxComboBox* combo = Make(20);
+  combo->Properties()->SetDropDownRows(INT32_MAX);
+  combo->SetItemIndex(1);
+  Key(VK_F4);
+  ASSERT_TRUE(combo->HasPopupWindow());
+  const std::pair<int, int> open[] = {{VK_NEXT, 19}, {VK_PRIOR, 0}, {VK_DOWN, 1}, {VK_NEXT, 19}, {VK_NEXT, 19},
+                                      {VK_UP, 18}, {VK_PRIOR, 0}};
+  for (const auto& [key, item] : open) {
+    Key(key);
+    EXPECT_EQ(item, List(combo)->ItemIndex()) << key;
+  }
+  Key(VK_ESCAPE);
+  ASSERT_FALSE(combo->HasPopupWindow());
+  EXPECT_EQ(1, combo->ItemIndex());
+  const std::pair<int, int> closed[] = {{VK_NEXT, 19}, {VK_PRIOR, 0}, {VK_DOWN, 1}, {VK_NEXT, 19}, {VK_NEXT, 19}};
+  for (const auto& [key, item] : closed) {
+    Key(key);
+    EXPECT_EQ(item, combo->ItemIndex()) << key;
+  }
+}
+
 TEST_F(ComboBoxTest, ResizingTheListSnapsToWholeRows) {
   TcxComboBox* combo = Make(20);
   combo->Properties()->SetDropDownSizeable(true);

@@ -1,6 +1,6 @@
 // The editors' published integer properties (their own and their Properties' and Style's) read from a
 // form's text at the extremes of their type: each form loads, shows, lays out, paints and drops its list
-// down without overflowing arithmetic, and the geometry values read back in their ranges.
+// down and pages through it by keys without overflowing arithmetic, and the geometry values read back in their ranges.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -34,7 +34,25 @@ TEST_F(EditorsPropertySweepTest, ExtremeStoredValues) {
       run.Extra = "    Properties.Items.Strings = (\n      'one'\n      'two')\n";
     if (c->InheritsFrom(TcxCustomDropDownEdit::StaticClass()))
       run.Exercise = [](TComponent* e) {
-        sweep::OpenAndEscape([e] { static_cast<TcxCustomDropDownEdit*>(e)->SetDroppedDown(true); });
+        auto* edit = static_cast<TcxCustomDropDownEdit*>(e);
+        sweep::OpenAndEscape([edit] { edit->SetDroppedDown(true); });
+        // The keys that move through a list by rows and pages, in the open popup (a modal one included) and
+        // in the closed editor.
+        if (!edit->CanFocus()) return;
+        edit->SetFocus();
+        static constexpr uint16_t kKeys[] = {VK_DOWN, VK_NEXT, VK_DOWN, VK_NEXT, VK_PRIOR, VK_UP, VK_PRIOR};
+        headless::WhenIdle([] {
+          for (uint16_t key : kKeys) headless::KeyPress(key);
+          headless::KeyPress(VK_ESCAPE);
+        });
+        edit->SetDroppedDown(true);
+        headless::RunUntilIdle();
+        headless::ClearIdleSteps();
+        if (edit->DroppedDown()) edit->SetDroppedDown(false);
+        for (uint16_t key : kKeys) {
+          headless::KeyPress(key);
+          headless::RunUntilIdle();
+        }
       };
     run.Run();
   }
