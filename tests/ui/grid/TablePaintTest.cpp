@@ -298,7 +298,7 @@ TEST_F(TablePaintTest, RowsScrolledUnderASizingDragLeaveNoMarkBehind) {
       for (int32_t x = area.left; x < area.right; ++x) APixels.push_back(Pixel(x, y));
   };
   // The cases: records scrolled under the drag (the sized row stays in view, or scrolls away).
-  for (int32_t delta : {1, 3}) {
+  for (int32_t delta : {1, 2}) {
     SCOPED_TRACE(delta);
     Controller()->SetTopRecordIndex(0);
     Idle();
