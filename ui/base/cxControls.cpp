@@ -361,7 +361,13 @@ bool IsNumericChar(char ACh, int32_t AKind) {
   return AKind == 2 && (ACh == 'e' || ACh == 'E');
 }
 
-bool IsPrintableChar(char32_t ACh) { return ACh >= 32; }
+bool IsPrintableChar(char32_t ACh) {
+  // Keys arrive as code points: everything past the control ranges (C0, DEL, C1) is a character a person
+  // typed, up to the last code point; the surrogate halves never stand for one on their own.
+  if (ACh < 0x20 || (ACh >= 0x7F && ACh < 0xA0)) return false;
+  if (ACh >= 0xD800 && ACh <= 0xDFFF) return false;
+  return ACh <= 0x10FFFF;
+}
 
 uint16_t TranslateKey(uint16_t AKey) { return AKey; }
 

@@ -133,6 +133,7 @@ bool IsCtrlPressed();
 bool IsWithinDragThreshold(POINT P, int32_t X, int32_t Y);
 // Digits, "+" and "-"; kind 1 adds the decimal separator, kind 2 that and "e"/"E".
 bool IsNumericChar(char ACh, int32_t AKind);
+// A typed character that is text: no control character (C0, DEL, C1), no lone surrogate.
 bool IsPrintableChar(char32_t ACh);
 uint16_t TranslateKey(uint16_t AKey);
 bool IsLoadingComponent(TComponent* AComponent);

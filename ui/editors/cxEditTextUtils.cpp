@@ -240,6 +240,8 @@ void GetEditTextParamsOnCanvas(TCanvas* ACanvas, uint32_t AFlags, TcxEditTextPar
 
 namespace {
 
+uint64_t gBrokenBytes = 0;
+
 // BreakEditTextRows, also telling whether text was left after the last row.
 bool BreakRows(HDC ADC, const String& AText, const RECT& ARect, int32_t AMaxLineCount, int32_t& ARowCount,
                TcxTextRows& ARows, const TcxEditTextParams& AParams, bool& ATextLeft) {
@@ -261,6 +263,7 @@ bool BreakRows(HDC ADC, const String& AText, const RECT& ARect, int32_t AMaxLine
     row.Width = sz.cx;
     row.Height = sz.cy;
     ARowCount = 1;
+    gBrokenBytes += AText.size();
     return true;
   }
   const int32_t textBytes = static_cast<int32_t>(AText.size());
@@ -291,10 +294,13 @@ bool BreakRows(HDC ADC, const String& AText, const RECT& ARect, int32_t AMaxLine
     if (pos >= textBytes) last = true;
   }
   ATextLeft = pos < textBytes;
+  gBrokenBytes += static_cast<uint64_t>(pos);
   return !(!P.SingleLine && !P.CalcRect && AMaxLineCount > 0 && ARowCount >= AMaxLineCount && pos < textBytes);
 }
 
 }  // namespace
+
+uint64_t EditTextBrokenBytes() { return gBrokenBytes; }
 
 bool BreakEditTextRows(HDC ADC, const String& AText, const RECT& ARect, int32_t AMaxLineCount,
                        int32_t& ARowCount, TcxTextRows& ARows, const TcxEditTextParams& AParams) {

@@ -88,6 +88,9 @@ bool BreakEditTextRows(HDC ADC, const String& AText, const RECT& ARect, int32_t 
                        int32_t& ARowCount, TcxTextRows& ARows, const TcxEditTextParams& AParams);
 bool BreakEditTextRowsOnCanvas(TCanvas* ACanvas, const String& AText, const RECT& ARect, int32_t AMaxLineCount,
                                int32_t& ARowCount, TcxTextRows& ARows, const TcxEditTextParams& AParams);
+// Bytes of text broken into rows since the program started: what layouts cost, for checking that a long
+// text is laid out only as far as it is shown.
+uint64_t EditTextBrokenBytes();
 // Sets each row's Left and Top; answers the row count.
 int32_t PlaceEditTextRows(HDC ADC, const RECT& ARect, const TcxEditTextParams& AParams, TcxTextRows& ARows,
                           int32_t ARowCount);

@@ -20,6 +20,14 @@
 
 namespace {
 
+// The height of a layout rectangle that holds exactly ALines rows of the canvas's font with AFlags: a layout
+// breaks no rows past its rectangle, so a row count limited this way reads no more of a long text.
+int32_t LimitedLayoutHeight(TcxCanvas* ACanvas, uint32_t AFlags, int32_t ALines) {
+  TcxEditTextParams params;
+  GetEditTextParamsOnCanvas(ACanvas->Canvas(), AFlags, params);
+  return static_cast<int32_t>(std::min<int64_t>(int64_t(std::max(params.RowStep, 1)) * ALines, cxEditUnlimitedWidth));
+}
+
 const char* const cxSEditValueOutOfBounds = "Значение выходит за допустимые границы";
 const char* const cxSEditNumericValueConvertError = "Не могу преобразовать в число";
 
@@ -738,6 +746,9 @@ bool TcxCustomTextEditViewInfo::NeedShowHintInRect(TcxCanvas* ACanvas, POINT P, 
   if (!wraps) layout.right = cxEditUnlimitedWidth;
   TcxEditTextParams params;
   GetEditTextParams(dc, flags, params);
+  // A row below the visible bounds asks for the hint whatever follows it: the layout stops just past them.
+  if (limited && wraps && AVisibleBounds.bottom < layout.bottom - 2 * params.RowStep)
+    layout.bottom = std::max(AVisibleBounds.bottom, layout.top) + 2 * std::max(params.RowStep, 1);
   TcxTextRows rows;
   int32_t rowCount = 0;
   bool allFit = BreakEditTextRows(dc, Text, layout, 0, rowCount, rows, params);
@@ -836,12 +847,16 @@ void TcxCustomTextEditViewData::CalculateTextFlags(TcxCanvas* ACanvas, TcxCustom
                         (HorzAlignment == taRightJustify ? 1 : 0);
         ACanvas->Font()->Assign(font);
         RECT r{0, 0, std::max(width, 0), cxEditUnlimitedWidth};
-        int32_t rows = EditTextOutOnCanvas(ACanvas->Canvas(), AViewInfo->Text, r, 0, 0, 0,
-                                           (flags & ~TOF_SINGLELINE) | TOF_WORDBREAK | TOF_FULLROWS |
-                                               TOF_CALCROWCOUNT);
+        // Only whether the text takes more than one row, and more than the rows that fit, matters here: the
+        // layout stops one row past what fits.
+        const int32_t rowHeight = std::max(ACanvas->TextHeight("Zg"), 1);
+        const int32_t fitting = std::max(AViewInfo->TextOutRect.bottom - AViewInfo->TextOutRect.top, 0) / rowHeight;
+        const int32_t counted = std::max(fitting + 1, 2);
+        const uint32_t countFlags = (flags & ~TOF_SINGLELINE) | TOF_WORDBREAK | TOF_FULLROWS | TOF_CALCROWCOUNT;
+        r.bottom = LimitedLayoutHeight(ACanvas, countFlags, counted);
+        int32_t rows = EditTextOutOnCanvas(ACanvas->Canvas(), AViewInfo->Text, r, 0, 0, counted, countFlags);
         if (rows > 1) {
           flags = (flags & ~TOF_SINGLELINE) | TOF_WORDBREAK | TOF_FULLROWS;
-          int32_t rowHeight = ACanvas->TextHeight("Zg");
           if (rows * rowHeight > AViewInfo->TextOutRect.bottom - AViewInfo->TextOutRect.top)
             flags &= ~TOF_VERT_MASK;
         }
@@ -939,7 +954,9 @@ void TcxCustomTextEditViewData::GetValueContentSize(TcxCanvas* ACanvas, const Va
       RECT r{0, 0, cxEditUnlimitedWidth, cxEditUnlimitedWidth};
       TcxTextRows rows;
       int32_t rowCount = 0;
-      BreakEditTextRowsOnCanvas(ACanvas->Canvas(), text, r, 0, rowCount, rows, params);
+      // Rows past the line limit are never shown: they are not laid out either.
+      BreakEditTextRowsOnCanvas(ACanvas->Canvas(), text, r, std::max(ASizeRequest.MaxLineCount, 0), rowCount, rows,
+                                params);
       if (ASizeRequest.MaxLineCount > 0) rowCount = std::min(rowCount, ASizeRequest.MaxLineCount);
       width = GetEditTextRowsMaxWidth(rows, rowCount);
     }
@@ -954,7 +971,10 @@ void TcxCustomTextEditViewData::GetValueContentSize(TcxCanvas* ACanvas, const Va
       if (f & TOF_SINGLELINE) f = (f & ~TOF_SINGLELINE) | TOF_WORDBREAK | TOF_FULLROWS;
       f &= ~TOF_VERT_MASK;
       RECT r{0, 0, layoutWidth, cxEditUnlimitedWidth};
-      int32_t rows = EditTextOutOnCanvas(ACanvas->Canvas(), text, r, 0, 0, 0, f);
+      // With a line limit (a host that shows no more lines) the layout stops there: a long text costs no
+      // more than the lines that count.
+      if (ASizeRequest.MaxLineCount > 0) r.bottom = LimitedLayoutHeight(ACanvas, f, ASizeRequest.MaxLineCount);
+      int32_t rows = EditTextOutOnCanvas(ACanvas->Canvas(), text, r, 0, 0, std::max(ASizeRequest.MaxLineCount, 0), f);
       if (ASizeRequest.MaxLineCount > 0) rows = std::min(rows, ASizeRequest.MaxLineCount);
       ASize.cy = rows * rowHeight;
     } else if (text.empty()) {

@@ -4,8 +4,11 @@
 #include "ui/grid/cxGridCells.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "rtl/ScopeExit.h"
+#include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridCustomViewController.h"
 #include "ui/grid/cxGridCustomViewInfo.h"
 #include "winapi/WinGdi.h"
@@ -17,7 +20,131 @@ constexpr uint32_t kCellVertAlignFlags = tfAlignTop | tfAlignBottom | tfAlignVCe
 int32_t RectWidth(const RECT& R) { return R.right - R.left; }
 int32_t RectHeight(const RECT& R) { return R.bottom - R.top; }
 
+// ---- wrapped text, measured as far as it can be shown ----
+
+uint64_t gWrappedTextBytesMeasured = 0;
+
+uint64_t HashBytes(const char* AData, size_t ASize) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ ASize;
+  size_t i = 0;
+  for (; i + 8 <= ASize; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, AData + i, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  for (; i < ASize; ++i) h = (h ^ static_cast<unsigned char>(AData[i])) * 0x100000001B3ull;
+  return h ^ (h >> 29);
+}
+
+// What decides a measured height besides the text: the width, the flags, the limit and the font.
+struct TWrappedTextKey {
+  int32_t Width = 0;
+  uint32_t Flags = 0;
+  int32_t Limit = 0;
+  String FontName;
+  int32_t FontHeight = 0;
+  uint64_t FontStyle = 0;
+  int32_t FontPitch = 0;
+  int32_t FontCharset = 0;
+  int32_t FontOrientation = 0;
+  bool operator==(const TWrappedTextKey&) const = default;
+};
+
+// A measured height remembers the bytes it read: a text that starts with the same bytes has the same height
+// when those reached the limit, and only the whole same text has it otherwise.
+struct TWrappedTextEntry {
+  TWrappedTextKey Key;
+  size_t Measured = 0;
+  bool Whole = false;
+  uint64_t Hash = 0;
+  int32_t Height = 0;
+};
+
+constexpr size_t kWrappedTextCacheSize = 256;
+thread_local std::vector<TWrappedTextEntry> gWrappedTextCache;
+thread_local size_t gWrappedTextCacheNext = 0;
+
+// The end of a prefix of at most ABytes bytes: never inside a UTF-8 sequence, never between CR and LF.
+size_t WrappedTextPrefixEnd(const String& AText, size_t ABytes) {
+  if (ABytes >= AText.size()) return AText.size();
+  size_t n = ABytes;
+  while (n > 0 && (static_cast<unsigned char>(AText[n]) & 0xC0) == 0x80) --n;
+  if (n > 0 && AText[n - 1] == '\r' && AText[n] == '\n') --n;
+  return n;
+}
+
+int32_t MeasurePrefix(TcxCanvas* ACanvas, const String& AText, size_t ABytes, int32_t AWidth, uint32_t AFlags) {
+  RECT r{0, 0, AWidth, 0};
+  gWrappedTextBytesMeasured += ABytes;
+  if (ABytes >= AText.size())
+    ACanvas->MeasureTextRect(AText, r, AFlags);
+  else
+    ACanvas->MeasureTextRect(String(AText.data(), ABytes), r, AFlags);
+  return RectHeight(r);
+}
+
 }  // namespace
+
+uint64_t GridWrappedTextBytesMeasured() { return gWrappedTextBytesMeasured; }
+
+int32_t MeasureGridWrappedTextHeight(TcxCanvas* ACanvas, const String& AText, int32_t AWidth, uint32_t AFlags,
+                                     int32_t ALimit) {
+  AFlags = (AFlags & ~kCellVertAlignFlags) | tfAlignTop;
+  if (AText.empty()) return 0;
+  const bool wraps = (AFlags & tfWordBreak) && !(AFlags & tfSingleLine);
+  if (!wraps) {
+    // One line whatever it holds: its height is the font's, which the first characters tell as well.
+    RECT r{0, 0, AWidth, 0};
+    size_t bytes = WrappedTextPrefixEnd(AText, 64);
+    if (bytes == 0) bytes = std::min<size_t>(AText.size(), 64);
+    ACanvas->MeasureTextRect(bytes >= AText.size() ? AText : String(AText.data(), bytes), r, AFlags);
+    return RectHeight(r);
+  }
+  if (ALimit <= 0) return MeasurePrefix(ACanvas, AText, AText.size(), AWidth, AFlags);
+  TWrappedTextKey key;
+  key.Width = AWidth;
+  key.Flags = AFlags;
+  key.Limit = ALimit;
+  if (TFont* font = ACanvas->Font()) {
+    key.FontName = font->Name();
+    key.FontHeight = font->Height();
+    key.FontStyle = font->Style().ToInt();
+    key.FontPitch = static_cast<int32_t>(font->Pitch());
+    key.FontCharset = static_cast<int32_t>(font->Charset());
+    key.FontOrientation = font->Orientation();
+  }
+  for (const TWrappedTextEntry& entry : gWrappedTextCache) {
+    if (!(entry.Key == key)) continue;
+    if (entry.Whole ? AText.size() != entry.Measured : AText.size() < entry.Measured) continue;
+    if (HashBytes(AText.data(), entry.Measured) == entry.Hash) return entry.Height;
+  }
+  // A prefix wraps into no more lines than the whole text: once a prefix reaches the limit, the text is
+  // taller than anything that can be shown and the rest of it is never read. The prefixes grow by
+  // doubling, so that what is read stays within twice what had to be.
+  size_t bytes = 8192;
+  size_t measured = 0;
+  int32_t height = 0;
+  for (;;) {
+    measured = WrappedTextPrefixEnd(AText, bytes);
+    if (measured == 0) measured = std::min(AText.size(), bytes);
+    height = MeasurePrefix(ACanvas, AText, measured, AWidth, AFlags);
+    if (height >= ALimit) {
+      height = ALimit;
+      break;
+    }
+    if (measured >= AText.size()) break;
+    bytes = measured * 2;
+  }
+  TWrappedTextEntry entry{key, measured, measured >= AText.size(), HashBytes(AText.data(), measured), height};
+  if (gWrappedTextCache.size() < kWrappedTextCacheSize) {
+    gWrappedTextCache.push_back(std::move(entry));
+  } else {
+    gWrappedTextCache[gWrappedTextCacheNext] = std::move(entry);
+    gWrappedTextCacheNext = (gWrappedTextCacheNext + 1) % kWrappedTextCacheSize;
+  }
+  return height;
+}
 
 // ---- TcxCustomGridCellViewInfo -------------------------------------------------------------------------------------
 
@@ -180,9 +307,13 @@ int32_t TcxCustomGridCellViewInfo::TextWidth() {
 int32_t TcxCustomGridCellViewInfo::TextHeight() {
   TcxCanvas* canvas = GetCanvas();
   if (FParams.Font) canvas->SetFont(FParams.Font);
-  RECT r = TextAreaBounds();
-  canvas->MeasureTextRect(FText, r, (GetTextFlags(false) & ~kCellVertAlignFlags) | tfAlignTop);
-  return RectHeight(r);
+  return MeasureGridWrappedTextHeight(canvas, FText, RectWidth(TextAreaBounds()), GetTextFlags(false),
+                                      GetTextHeightLimit());
+}
+
+int32_t TcxCustomGridCellViewInfo::GetTextHeightLimit() {
+  // Nothing is taller than the screen shows; the cells of a view know their grid.
+  return std::max(GetSystemMetrics(SM_CYVIRTUALSCREEN), GetSystemMetrics(SM_CYSCREEN));
 }
 
 void TcxCustomGridCellViewInfo::GetTextBounds(RECT& R) {
@@ -351,6 +482,14 @@ TcxCanvas* TcxCustomGridViewCellViewInfo::GetCanvas() { return FGridViewInfo->Ca
 
 TcxControl* TcxCustomGridViewCellViewInfo::GetControl() { return FGridViewInfo->Site(); }
 
+int32_t TcxCustomGridViewCellViewInfo::GetTextHeightLimit() {
+  // A cell is never taller than the grid that shows it (a detail's view lies inside its master's grid).
+  TcxCustomGridView* view = FGridViewInfo ? FGridViewInfo->GridView() : nullptr;
+  TcxCustomGrid* grid = view ? view->Control() : nullptr;
+  const int32_t height = grid ? grid->ClientHeight() : 0;
+  return height > 0 ? height : inherited::GetTextHeightLimit();
+}
+
 void TcxCustomGridViewCellViewInfo::Invalidate() { GridView()->InvalidateRect(FBounds); }
 
 void TcxCustomGridViewCellViewInfo::InvalidateForState() {
@@ -408,9 +547,10 @@ bool TcxCustomGridViewCellViewInfo::NeedsHint(POINT P, String& AText, RECT& ATex
   ATextArea = TextAreaBounds();
   TcxCanvas* canvas = GetCanvas();
   if (Params().Font) canvas->SetFont(Params().Font);
-  RECT measured = ATextArea;
-  canvas->MeasureTextRect(Text(), measured, (GetTextFlags(true) & ~kCellVertAlignFlags) | tfAlignTop);
-  bool fits = RectHeight(ATextArea) >= RectHeight(measured) && (MultiLinePainting() || RectWidth(ATextArea) >= TextWidth());
+  // Measured only as far as to tell whether it is taller than its area.
+  const int32_t measured = MeasureGridWrappedTextHeight(canvas, Text(), RectWidth(ATextArea), GetTextFlags(true),
+                                                        std::max(RectHeight(ATextArea), 0) + 1);
+  bool fits = RectHeight(ATextArea) >= measured && (MultiLinePainting() || RectWidth(ATextArea) >= TextWidth());
   if (fits) {
     RECT textBounds, inside;
     GetTextBounds(textBounds);

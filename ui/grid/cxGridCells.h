@@ -28,6 +28,15 @@ class TcxCustomGridViewInfo;
 
 enum TcxGridCellState : uint8_t { gcsNormal, gcsHot, gcsPressed };
 
+// The height of AText wrapped at AWidth with AFlags (TcxCanvas::MeasureTextRect's, on ACanvas's font), read
+// only as far as ALimit: a text at least ALimit high answers ALimit, however long it is (a cell is never
+// taller than its grid). Single-line flags or no limit (0) measure the whole text. Heights are kept for
+// the texts measured last, keyed by the bytes read, the width, the flags, the limit and the font.
+int32_t MeasureGridWrappedTextHeight(TcxCanvas* ACanvas, const String& AText, int32_t AWidth, uint32_t AFlags,
+                                     int32_t ALimit);
+// Bytes of text measured for wrapping by the above since the program started (what long texts cost).
+uint64_t GridWrappedTextBytesMeasured();
+
 using TcxCustomGridCellPainterClass = TcxGridClassRef<TcxCustomGridCellPainter, TcxCanvas*, TcxCustomGridCellViewInfo*>;
 
 // ---- the cell base -------------------------------------------------------------------------------------------
@@ -76,6 +85,8 @@ public:
   virtual int32_t GetBorderWidth(TcxBorder ABorder) { (void)ABorder; return 0; }
   virtual TcxCanvas* GetCanvas() = 0;
   virtual int32_t GetHeightForTextHeight(int32_t ATextHeight, TObject* AContext) { (void)AContext; return ATextHeight + 4; }
+  // The tallest text the cell measures: what its grid (or, without one, the screen) can show.
+  virtual int32_t GetTextHeightLimit();
   virtual int32_t GetContentHeight();
   virtual int32_t GetContentWidth();
   // The control whose canvas GetCanvas wraps, or nil.
@@ -206,6 +217,7 @@ public:
 
   TcxCanvas* GetCanvas() override;
   TcxControl* GetControl() override;
+  int32_t GetTextHeightLimit() override;
   // Repaints through the view's change queue.
   void Invalidate() override;
   void InvalidateForState() override;

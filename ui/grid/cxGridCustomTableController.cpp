@@ -21,6 +21,7 @@
 #include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridCustomViewInfo.h"
 #include "ui/grid/cxGridTableRecords.h"
+#include "ui/grid/cxGridTableRows.h"
 
 namespace {
 
@@ -1439,6 +1440,7 @@ void TcxGridEditingController::UnbindEdit() {
   FEdit->OnKeyDown = TKeyEvent();
   FEdit->OnKeyPress = TKeyPressEvent();
   FEdit->OnKeyUp = TKeyEvent();
+  FEdit->OnFocusChanged = TNotifyEvent();
   if (TcxCustomEditProperties* properties = FEdit->Properties()) {
     properties->OnChange = FSavedOnChange;
     properties->OnEditValueChanged = FSavedOnEditValueChanged;
@@ -1514,9 +1516,12 @@ bool TcxGridEditingController::PrepareEdit(TcxCustomGridTableItem* AItem, bool A
 void TcxGridEditingController::PlaceEdit() {
   if (!FEdit || !FEditingItem) return;
   const RECT r = FController->GetEditBounds(FEditingItem);
-  if (r.right > r.left && r.bottom > r.top)
+  if (r.right > r.left && r.bottom > r.top) {
     FEdit->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
-  else
+    // The editor looks as the cell under it: its font and colours (a column's own content style too).
+    if (TcxGridTableDataCellViewInfo* cell = FEditingItem->GetFocusedCellViewInfo())
+      if (TcxCustomEditStyle* style = cell->GetEditStyle()) FEdit->TcxContainer::SetStyle(style);
+  } else
     // Its cell went out of view: the editor waits far to the right, keeping its value and the focus.
     FEdit->SetBounds(kEditParkedLeft, FEdit->Top(), FEdit->Width(), FEdit->Height());
 }
@@ -1538,6 +1543,7 @@ void TcxGridEditingController::InitEdit() {
   FEdit->OnKeyDown = TKeyEvent(this, &TcxGridEditingController::EditKeyDown);
   FEdit->OnKeyPress = TKeyPressEvent(this, &TcxGridEditingController::EditKeyPress);
   FEdit->OnKeyUp = TKeyEvent(this, &TcxGridEditingController::EditKeyUp);
+  FEdit->OnFocusChanged = TNotifyEvent(this, &TcxGridEditingController::EditFocusChanged);
   GridView()->DoInitEdit(FEditingItem, FEdit);
 }
 
@@ -1614,6 +1620,8 @@ void TcxGridEditingController::HideEdit(bool AAccept) {
   FEditingItem = nullptr;
   if (hadFocus) {
     FEdit->SetModified(false);
+    // The site takes the focus back itself: the editor's losing it is no focus change of the grid's.
+    FEdit->OnFocusChanged = TNotifyEvent();
     if (!view->IsDestroying() && view->Site() && view->Site()->CanFocus()) view->Site()->SetFocus();
   } else if (TcxCustomGridRecord* record = view->GetFocusedRecord()) {
     record->Invalidate();
@@ -1751,6 +1759,13 @@ void TcxGridEditingController::EditValueChanged(TObject* Sender) {
 void TcxGridEditingController::EditPostEditValue(TObject* Sender) {
   (void)Sender;
   UpdateValue();
+}
+
+void TcxGridEditingController::EditFocusChanged(TObject* Sender) {
+  (void)Sender;
+  // The editor is the grid's: its focus coming or going is the site's, which tells the grid (the view's
+  // selection turns inactive when the focus leaves the grid from the editor).
+  if (TcxGridSite* site = GridView()->Site()) site->FocusChanged();
 }
 
 void TcxGridEditingController::EditExit(TObject* Sender) {

@@ -391,6 +391,7 @@ protected:
   virtual void EditValueChanged(TObject* Sender);
   virtual void EditPostEditValue(TObject* Sender);
   virtual void EditExit(TObject* Sender);
+  virtual void EditFocusChanged(TObject* Sender);
 
 private:
   // Runs one of the editor's activations with the editing item's edit data, which the item keeps.

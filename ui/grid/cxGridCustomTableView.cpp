@@ -27,6 +27,7 @@
 #include "ui/grid/cxGridCommon.h"
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridCustomViewInfo.h"
+#include "ui/grid/cxGridFilterPopup.h"
 #include "ui/grid/cxGridTableRows.h"
 
 namespace {
@@ -2103,6 +2104,9 @@ void TcxCustomGridTableView::FocusedRecordChanged(int32_t APrevFocusedRowIndex, 
   TcxCustomDataController* dc = DataController();
   if (!dc->IsSelectionAnchorSet() && AFocusedRowIndex != -1) dc->SetSelectionAnchor(AFocusedRowIndex);
   AddChange(New<TcxGridFocusedRecordChange>(this, APrevFocusedRowIndex, AFocusedRowIndex, ANewItemRecordFocusingChanged));
+  // In grid mode the scroll bar follows the dataset's cursor, which the focus has just moved: the ends
+  // (first or last record reached) and the position change with it, without any layout.
+  if (dc->IsGridMode() && controller && Site() && Site()->HandleAllocated()) controller->UpdateScrollBars();
   if (controller) {
     controller->FocusedRecordChanged(APrevFocusedRowIndex, AFocusedRowIndex);
     controller->EditingController()->UpdateEditValue();
@@ -2293,7 +2297,12 @@ bool TcxCustomGridTableView::IsLastRecordFocused() { return Controller() && Cont
 bool TcxCustomGridTableView::IsControlFocused() {
   TcxCustomGridTableController* controller = Controller();
   if (GridHasFocus()) return true;
-  return controller && controller->EditingController()->EditHasFocus();
+  if (!controller) return false;
+  if (controller->EditingController()->EditHasFocus()) return true;
+  // The user works in one of the view's drop-downs: the view keeps its active look meanwhile.
+  return (controller->HasFilterPopup() && controller->FilterPopup()->Visible()) ||
+         (controller->HasFilterMRUItemsPopup() && controller->FilterMRUItemsPopup()->Visible()) ||
+         controller->IsItemsCustomizationPopupVisible();
 }
 
 bool TcxCustomGridTableView::DrawRecordFocused(TcxCustomGridRecord* ARecord) {

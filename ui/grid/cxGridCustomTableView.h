@@ -843,7 +843,7 @@ public:
   virtual void DoTopRecordIndexChanged();
   // Whether a scroll by ARecordCountDelta records can move the painted picture instead of laying out and
   // painting everything again; Offset moves the layout and the picture (both in the table view info's unit).
-  bool CanOffset(int32_t ARecordCountDelta);
+  virtual bool CanOffset(int32_t ARecordCountDelta);
   // Whether every record takes one height, so that a scroll position can stand for a record number.
   virtual bool AllowsRecNoScrolling();
   void Offset(int32_t ARecordCountDelta, int32_t DX, int32_t DY);

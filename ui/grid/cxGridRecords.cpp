@@ -124,7 +124,7 @@ void TcxCustomGridRecord::KeyDown(uint16_t& AKey, TShiftState AShift) {
 }
 
 void TcxCustomGridRecord::KeyPress(char32_t& AKey) {
-  const bool typed = AKey == kBackspace || AKey == kCtrlV || AKey == kCtrlX || (AKey >= 32 && AKey <= 255);
+  const bool typed = AKey == kBackspace || AKey == kCtrlV || AKey == kCtrlX || IsPrintableChar(AKey);
   if (!typed) return;
   IcxGridDataOwner* owner = DataOwner();
   if (GetHasCells() && owner && owner->HasFocusedItem()) {

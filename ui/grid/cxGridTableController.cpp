@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "rtl/EndOnExit.h"
 #include "rtl/ScopeExit.h"
 #include "ui/base/cxClasses.h"
 #include "ui/base/cxControls.h"
@@ -92,14 +93,19 @@ void TcxGridTableController::SetLeftPos(int32_t Value) {
     GridView()->InvalidateLayout(true);
     return;
   }
-  // The picture moves; only the uncovered strip is painted anew.
+  // The picture moves; only the uncovered strip is painted anew. The marks of a drag in progress go with
+  // the old layout and come back with the new one (see the rows' vertical offset).
   TcxGridTableViewInfo* info = ViewInfo();
-  info->OffsetHorizontally(delta);
-  RECT scrollBounds{}, updateBounds{};
-  info->GetHorzScrollRects(delta, scrollBounds, updateBounds);
   TcxGridSite* site = GridView()->Site();
-  site->ScrollWindow(delta, 0, scrollBounds);
-  InvalidateRect(site->Handle(), &updateBounds, TRUE);
+  BeforePaint();
+  {
+    EndOnExit afterPaint([this] { AfterPaint(); });
+    info->OffsetHorizontally(delta);
+    RECT scrollBounds{}, updateBounds{};
+    info->GetHorzScrollRects(delta, scrollBounds, updateBounds);
+    site->ScrollWindow(delta, 0, scrollBounds);
+    InvalidateRect(site->Handle(), &updateBounds, TRUE);
+  }
   info->InvalidateFocusFrame();
   UpdateScrollBars();
   EditingController()->PlaceEdit();

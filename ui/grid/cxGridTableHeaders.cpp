@@ -423,9 +423,8 @@ int32_t TcxGridColumnHeaderViewInfo::MeasureWrappedTextHeight(int32_t AWidth) {
   if (Text().empty()) return 0;
   TcxCanvas* canvas = GetCanvas();
   if (Params().Font) canvas->SetFont(Params().Font);
-  RECT r{0, 0, std::max(1, AWidth), 0};
-  canvas->MeasureTextRect(Text(), r, tfAlignLeft | tfAlignTop | tfWordBreak);
-  return r.bottom - r.top;
+  return MeasureGridWrappedTextHeight(canvas, Text(), std::max(1, AWidth), tfAlignLeft | tfAlignTop | tfWordBreak,
+                                      GetTextHeightLimit());
 }
 
 bool TcxGridColumnHeaderViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "rtl/EndOnExit.h"
 #include "rtl/ScopeExit.h"
 #include "ui/base/cxClasses.h"
 #include "ui/base/cxControls.h"
@@ -242,18 +243,25 @@ bool TcxCustomGridTableView::AllowsRecNoScrolling() {
 void TcxCustomGridTableView::Offset(int32_t ARecordCountDelta, int32_t DX, int32_t DY) {
   auto* info = static_cast<TcxCustomGridTableViewInfo*>(ViewInfo());
   TcxCustomGridRecordsViewInfo* records = info->RecordsViewInfo();
-  records->OffsetRecords(ARecordCountDelta);
-  if (ARecordCountDelta != 0) DY = ARecordCountDelta > 0 ? -records->ItemsOffset() : records->ItemsOffset();
-  // Only the rows with the indicator column beside them move, and only within their area: the header, the
-  // footer and the group-by box keep their pixels. What the move uncovers is painted anew.
-  TcxGridSite* site = Site();
-  if (auto* table = dynamic_cast<TcxGridTableViewInfo*>(info)) {
-    RECT scrollBounds{}, updateBounds{};
-    table->GetVertScrollRects(DY, scrollBounds, updateBounds);
-    site->ScrollWindow(DX, DY, scrollBounds);
-    site->InvalidateRect(updateBounds, true);
-  } else {
-    site->InvalidateRect(site->ClientRect(), true);
+  // Moving the picture is painting: the marks of a drag in progress (a sizing line) go while the layout is
+  // the old one and come back once the pixels moved, where the new layout puts them, instead of travelling
+  // with the pixels (a row scrolled away would leave its sizing line behind).
+  Controller()->BeforePaint();
+  {
+    EndOnExit afterPaint([this] { Controller()->AfterPaint(); });
+    records->OffsetRecords(ARecordCountDelta);
+    if (ARecordCountDelta != 0) DY = ARecordCountDelta > 0 ? -records->ItemsOffset() : records->ItemsOffset();
+    // Only the rows with the indicator column beside them move, and only within their area: the header, the
+    // footer and the group-by box keep their pixels. What the move uncovers is painted anew.
+    TcxGridSite* site = Site();
+    if (auto* table = dynamic_cast<TcxGridTableViewInfo*>(info)) {
+      RECT scrollBounds{}, updateBounds{};
+      table->GetVertScrollRects(DY, scrollBounds, updateBounds);
+      site->ScrollWindow(DX, DY, scrollBounds);
+      site->InvalidateRect(updateBounds, true);
+    } else {
+      site->InvalidateRect(site->ClientRect(), true);
+    }
   }
   info->InvalidateFocusFrame();
   Controller()->UpdateScrollBars();

@@ -546,6 +546,17 @@ void TcxGridTableDataCellViewInfo::TakeProperties() {
   FEditViewInfo = CreateAs<TcxCustomEditViewInfo>(FProperties->GetViewInfoClass());
 }
 
+TcxCustomEditStyle* TcxGridTableDataCellViewInfo::GetEditStyle() {
+  if (!FProperties || !FEditStyle) return nullptr;
+  // The colours follow the cell's state now (an edited cell shows no selection), not those of its last
+  // layout.
+  TcxCustomGridCellViewInfo::BeforeRecalculation();
+  EnsureParamsCalculated();
+  auto* view = static_cast<TcxCustomGridTableView*>(GridView());
+  FItem->InitStyle(FEditStyle, Params(), view->DrawRecordFocused(GridRecord()));
+  return FEditStyle;
+}
+
 void TcxGridTableDataCellViewInfo::PutValueInto(TcxCustomEditViewInfo* AEditViewInfo) {
   bool isNew = false;
   TcxCustomEditViewData* data = FItem->GetCellEditViewData(FProperties, isNew, GridRecord());
@@ -931,6 +942,11 @@ int32_t TcxGridDataCellViewInfo::MeasureHeight() {
   data->MaxLineCount = view->OptionsView()->CellTextMaxLineCount();
   TcxEditSizeProperties request;
   request.MaxLineCount = data->MaxLineCount;
+  // A row is never taller than its grid: the editor lays out no more lines than the grid can show, however
+  // long the text (one more, so that a text that fills the grid still reaches its edge).
+  const int32_t lineHeight = std::max(GridViewInfo()->GetFontHeight(Params().Font), 1);
+  const int32_t shownLines = GetTextHeightLimit() / lineHeight + 1;
+  if (request.MaxLineCount <= 0 || request.MaxLineCount > shownLines) request.MaxLineCount = shownLines;
   const int32_t index = Column()->VisibleIndex();
   request.Width = std::max(FRow->GetCellWidth(index) - GetBorderWidth(bRight) - 4 + 2, 0);
   SIZE size{0, 0};
@@ -1008,9 +1024,12 @@ int32_t TcxGridPreviewCellViewInfo::CalculateHeight() {
     TcxCanvas* canvas = GetCanvas();
     if (Params().Font) canvas->SetFont(Params().Font);
     const int64_t room = int64_t(CalculateWidth()) - BoundedExtent(preview->LeftIndent()) - BoundedExtent(preview->RightIndent()) + 4;
-    RECT r{0, 0, static_cast<int32_t>(std::max<int64_t>(1, room)), 0};
-    canvas->MeasureTextRect(Text(), r, tfAlignLeft | tfAlignTop | tfWordBreak);
-    int32_t textHeight = r.bottom - r.top;
+    // Read only as far as the lines the preview may take and the grid can show.
+    int32_t limit = GetTextHeightLimit();
+    if (preview->MaxLineCount() > 0)
+      limit = static_cast<int32_t>(std::min<int64_t>(limit, int64_t(lineHeight) * preview->MaxLineCount()));
+    int32_t textHeight = MeasureGridWrappedTextHeight(canvas, Text(), static_cast<int32_t>(std::max<int64_t>(1, room)),
+                                                      tfAlignLeft | tfAlignTop | tfWordBreak, limit);
     if (preview->MaxLineCount() > 0)
       textHeight = static_cast<int32_t>(std::min<int64_t>(textHeight, int64_t(lineHeight) * preview->MaxLineCount()));
     height = textHeight + 4;

@@ -240,6 +240,9 @@ public:
   // The record's editor properties of the item, taken when the cell was made (nullptr: plain text cell).
   TcxCustomEditProperties* Properties() const { return FProperties; }
   TcxCustomEditViewInfo* EditViewInfo() const { return FEditViewInfo; }
+  // The item's edit style holding this cell's font and colours as they are now (an in-place editor over
+  // the cell takes them); nullptr for a plain text cell.
+  TcxCustomEditStyle* GetEditStyle();
 
   virtual void CalculateEditViewInfo(TcxCustomEditViewInfo* AEditViewInfo, POINT AMousePos);
   virtual bool CanShowEditor() { return true; }

@@ -1359,6 +1359,10 @@ bool TcxGridTableView::AllowsRecNoScrolling() {
   return !FPreview->Active() && GroupedColumnCount() == 0 && !IsMasterView();
 }
 
+bool TcxGridTableView::CanOffset(int32_t ARecordCountDelta) {
+  return inherited::CanOffset(ARecordCountDelta) && !IsMasterView();
+}
+
 bool TcxGridTableView::CanShowDetail(TcxCustomGridView* ADetailView) {
   if (!ViewData() || !ADetailView) return false;
   TcxCustomGridRecord* record = ViewData()->GetRecordByRecordIndex(ADetailView->MasterRecordIndex());

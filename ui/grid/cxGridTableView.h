@@ -655,6 +655,9 @@ public:
   virtual bool AllowsCellMerging();
   // Rows of one height besides: no closing grid line under the last row, no preview, no grouping, no details.
   bool AllowsRecNoScrolling() override;
+  // A master view never moves its picture: the details open under its rows are views of their own, laid
+  // out and painted by themselves.
+  bool CanOffset(int32_t ARecordCountDelta) override;
   bool HasCellMergingColumns();
   virtual void FireColumnHeaderClick(TcxGridColumn* AColumn);
   virtual void FireColumnPosChanged(TcxGridColumn* AColumn);

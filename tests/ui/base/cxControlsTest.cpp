@@ -387,6 +387,9 @@ TEST_F(cxControlsTest, CharacterKindsAndDragThreshold) {
   EXPECT_TRUE(IsPrintableChar(U' '));
   EXPECT_FALSE(IsPrintableChar(U'\t'));
   EXPECT_TRUE(IsPrintableChar(U'я'));
+  for (char32_t c : {U'\u00e9', U'\u00a0', U'\u0416', U'\U0001F600', U'\uFFFD'}) EXPECT_TRUE(IsPrintableChar(c)) << uint32_t(c);
+  for (char32_t c : {char32_t(0x7F), char32_t(0x85), char32_t(0x9F), char32_t(0xD800), char32_t(0x110000)})
+    EXPECT_FALSE(IsPrintableChar(c)) << uint32_t(c);
   EXPECT_EQ(TranslateKey(VK_RETURN), VK_RETURN);
 
   Mouse->SetDragThreshold(5);

@@ -452,6 +452,58 @@ TEST_F(DBTableViewMemGridMode, ATallerViewWidensTheWindowOnceTheLayoutHasSettled
   EXPECT_FALSE(Controller()->IsGridModeBufferCountUpdatePending());
 }
 
+// A dataset that cannot tell the number of the record it stands on (as a server's windowed cursor): the
+// grid-mode scroll bar then says only whether records lie before and after the window.
+class TUnnumberedMemData : public TdxMemData {
+  RTL_CLASS(TUnnumberedMemData, TdxMemData)
+public:
+  using TdxMemData::TdxMemData;
+  bool IsSequenced() override { return false; }
+};
+RTL_DEFINE_CLASS(TUnnumberedMemData)
+
+TEST_F(DBTableViewMem, InGridModeEveryFocusMoveUpdatesTheScrollBarOfADataSetWithoutRecordNumbers) {
+  View->DataController()->SetDataSource(nullptr);
+  auto* data = New<TUnnumberedMemData>(Form);
+  AddFieldTo<TIntegerField>(data, "ID");
+  data->Open();
+  for (int i = 1; i <= 100; ++i) {
+    data->Append();
+    data->FieldByName("ID")->SetAsInteger(i);
+    data->Post();
+  }
+  data->First();
+  Source->SetDataSet(data);
+  Bind("ID");
+  View->DataController()->DataModeController()->SetGridMode(true);
+  View->DataController()->SetDataSource(Source);
+  Idle();
+  Advance(20);
+  auto* controller = static_cast<TcxCustomGridTableController*>(View->Controller());
+  TcxScrollBar* bar = View->Site()->VScrollBar();
+  const int32_t window = View->DataController()->GetRecordCount();
+  ASSERT_GT(window, 3);
+  controller->FocusFirstRecord();
+  Idle();
+  ASSERT_TRUE(View->DataController()->IsBOF());
+  EXPECT_EQ(bar->Position(), 0);
+  const int32_t max = bar->Max();
+  // One record on inside the window: the dataset left its first record, so there is a step before the
+  // window now, and the bar shows it without any new layout.
+  controller->GoToNext(false, false);
+  Idle();
+  ASSERT_EQ(controller->FocusedRecordIndex(), 1);
+  ASSERT_FALSE(View->DataController()->IsBOF());
+  EXPECT_EQ(bar->Position(), 1);
+  EXPECT_EQ(bar->Max(), max + 1);
+  // To the dataset's last record: no step after the window is left.
+  controller->FocusLastRecord();
+  Idle();
+  ASSERT_TRUE(View->DataController()->IsEOF());
+  EXPECT_EQ(bar->Max(), controller->GetScrollBarRange() - 1);
+  EXPECT_EQ(bar->Position(), controller->GetScrollBarPos());
+}
+
 // ---- over an SQL dataset on the embedded engine -------------------------------------------------------------------
 
 class DBTableViewFirebird : public GridTest {

@@ -11,15 +11,18 @@
 
 #include "Artifacts.h"
 #include "GridTestSupport.h"
+#include "forms/StdCtrls.h"
 #include "ui/data/cxCustomData.h"
 #include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxRadioGroup.h"
+#include "ui/editors/cxEditTextUtils.h"
 #include "ui/editors/cxTextEdit.h"
 #include "memdata/dxmdaset.h"
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridDBTableView.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
+#include "ui/grid/cxStyles.h"
 
 namespace grid_test {
 namespace {
@@ -182,6 +185,33 @@ TEST_F(DataCellEditorTest, WithCellAutoHeightEachRowIsAsHighAsItsTallestCellAndT
   View->OptionsView()->SetCellAutoHeight(false);
   Idle();
   EXPECT_EQ(Info()->RowsViewInfo()->DataRows(1)->GetHeight(), common);
+}
+
+TEST_F(DataCellEditorTest, WithCellAutoHeightAHugeTextMakesARowAsHighAsTheGridAndIsLaidOutOnlyThatFar) {
+  String huge;
+  while (huge.size() < 2u * 1024 * 1024) huge += "lorem ipsum dolor sit amet ";
+  const String long40k = huge.substr(0, 40 * 1024);
+  Text->SetWidth(80);
+  View->OptionsView()->SetCellAutoHeight(true);
+  TcxCustomDataController* dc = View->DataController();
+  dc->SetValue(1, Text->Index(), long40k);
+  Idle();
+  TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();
+  const int32_t capped = rows->DataRows(1)->GetHeight();
+  const int32_t grid = Grid->ClientHeight();
+  // Forty kilobytes in 80 pixels are thousands of lines: the row takes the lines the grid can show.
+  EXPECT_GE(capped, grid);
+  EXPECT_LT(capped, grid + 3 * Info()->GetFontHeight(Cell(1, Text)->Params().Font));
+  const uint64_t before = EditTextBrokenBytes();
+  dc->SetValue(1, Text->Index(), huge);
+  Idle();
+  Paint();
+  EXPECT_EQ(Info()->RowsViewInfo()->DataRows(1)->GetHeight(), capped) << "two megabytes: the same height";
+  EXPECT_LT(EditTextBrokenBytes() - before, 256u * 1024) << "laid out only as far as it can be shown";
+  // A text that fits keeps its own height.
+  dc->SetValue(1, Text->Index(), String("a long name that needs several lines here"));
+  Idle();
+  EXPECT_LT(Info()->RowsViewInfo()->DataRows(1)->GetHeight(), grid / 2);
 }
 
 // ---- custom drawing ---------------------------------------------------------------------------------------------
@@ -470,6 +500,73 @@ TEST_F(DataCellEditingMemTest, AClickOnATextCellOpensTheEditorOverItTypingAndEnt
   EXPECT_EQ(Data->State(), dsBrowse) << "Enter posted the row";
   EXPECT_EQ(FieldAt(3, "NAME"), String("db3x"));
   EXPECT_EQ(Cell(2, Name)->Text(), String("db3x"));
+}
+
+TEST_F(DataCellEditingMemTest, AnyTypedLetterOpensTheEditorWithItAndControlCharactersOpenNone) {
+  // Keys arrive as code points: a Russian letter opens the editor as a Latin one does, whatever its value.
+  struct Case {
+    const char* Typed;
+    bool Opens;
+  };
+  const Case cases[] = {{"x", true},          {"Ж", true},        {"ё", true},         {"é", true},
+                        {"\u00c5", true},     {"\U0001F600", true}, {"\u00a0", true},  {"\x7f", false},
+                        {"\u0085", false},    {"\u009f", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    View->Site()->SetFocus();
+    Controller()->SetFocusedRecordIndex(1);
+    Name->SetFocused(true);
+    Idle();
+    ASSERT_FALSE(Name->Editing());
+    headless::TypeText(c.Typed);
+    Idle();
+    EXPECT_EQ(Name->Editing(), c.Opens);
+    if (!c.Opens) continue;
+    TcxCustomEdit* edit = Editing()->Edit();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->DisplayText(), String(c.Typed)) << "the letter is the editor's first input";
+    headless::KeyPress(VK_ESCAPE);
+    Idle();
+    headless::KeyPress(VK_ESCAPE);
+    Idle();
+    ASSERT_FALSE(Name->Editing());
+  }
+  EXPECT_EQ(FieldAt(2, "NAME"), String("db2")) << "nothing was posted";
+}
+
+TEST_F(DataCellEditingMemTest, TheEditorLooksAsItsCellAndTheFocusLeavingItLeavesTheGrid) {
+  // The column's own content style: the editor over its cell shows the same colours and font.
+  auto* repository = New<TcxStyleRepository>(Form);
+  auto* content = static_cast<TcxStyle*>(repository->CreateStyle(TcxStyle::StaticClass()));
+  content->SetColor(clYellow);
+  content->SetTextColor(clMaroon);
+  TFont bold;
+  bold.Assign(Grid->Font());
+  bold.SetStyle(TFontStyles{fsBold});
+  content->SetFont(&bold);
+  Name->Styles()->SetContent(content);
+  auto* other = New<TEdit>(Form);
+  other->SetParent(Form);
+  other->SetBounds(10, 230, 100, 22);
+  Idle();
+  ClickCell(2, Name);
+  ASSERT_TRUE(Name->Editing());
+  TcxCustomEdit* edit = Editing()->Edit();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->Style()->Color(), clYellow) << "the cell's colour, not the selection's";
+  EXPECT_EQ(edit->Style()->GetVisibleFont()->Color(), clMaroon);
+  EXPECT_TRUE(edit->Style()->GetVisibleFont()->Style().Contains(fsBold));
+  ASSERT_TRUE(edit->Focused());
+  ASSERT_TRUE(Grid->ReportedFocus());
+  EXPECT_TRUE(View->IsControlFocused());
+
+  // The focus goes from the editor to the next control of the form: the grid hears of it and the view
+  // paints its selection inactive.
+  other->SetFocus();
+  Idle();
+  EXPECT_FALSE(Name->Editing());
+  EXPECT_FALSE(Grid->ReportedFocus()) << "the editor's focus change reached the grid";
+  EXPECT_FALSE(View->IsControlFocused());
 }
 
 TEST_F(DataCellEditingMemTest, EscapeCancelsTheTypedText) {

@@ -123,6 +123,23 @@ TEST_F(FilterPopupTest, TheButtonOpensTheColumnsValuesRightAlignedUnderTheHeader
   EXPECT_EQ(Button(1)->PaintState(), cxbsNormal);
 }
 
+TEST_F(FilterPopupTest, WhileItsDropDownIsOpenTheViewCountsAsFocusedAndKeepsItsActiveSelection) {
+  View->Site()->SetFocus();
+  Controller()->SetFocusedRecordIndex(2);
+  Idle();
+  TcxCustomGridRecord* record = Controller()->FocusedRecord();
+  ASSERT_TRUE(View->IsControlFocused());
+  OpenDropDown(1);
+  ASSERT_TRUE(Popup()->Visible());
+  // The user works in the view's own drop-down: its selection keeps the active colours meanwhile.
+  EXPECT_TRUE(View->IsControlFocused());
+  EXPECT_TRUE(View->DrawRecordActive(record));
+  headless::KeyPress(VK_ESCAPE);
+  Idle();
+  EXPECT_FALSE(Popup()->Visible());
+  EXPECT_TRUE(View->IsControlFocused()) << "the grid has the focus again";
+}
+
 TEST_F(FilterPopupTest, PickingEntriesFiltersByEqualityBlanksAndAllAndRemembersTheValues) {
   OpenDropDown(1);
   PickLine(LineOf("Riga"));

@@ -528,6 +528,52 @@ TEST_F(GridWiringTest, HeaderAutoHeightGrowsTheHeaderToAWrappedCaption) {
   EXPECT_TRUE(Info()->FooterViewInfo()->Items(0)->MultiLinePainting());
 }
 
+TEST_F(GridWiringTest, AVeryLongCaptionOrSummaryIsMeasuredOnlyAsFarAsTheGridCanShowIt) {
+  // 20,000 words: wrapped in a column of 60 pixels they would be tens of thousands of pixels high.
+  String words;
+  for (int32_t i = 0; i < 20000; ++i) words += i % 7 == 0 ? "word\n" : "words ";
+  View->Columns(0)->SetWidth(60);
+  View->OptionsView()->SetFooter(true);
+  auto* sum = static_cast<TcxGridTableSummaryItem*>(View->DataController()->Summary()->FooterSummaryItems()->Add());
+  sum->SetColumn(View->Columns(0));
+  sum->SetKind(skCount);
+  sum->OnGetText = TcxDataSummaryItemGetTextEvent([&](TcxDataSummaryItem*, const Variant&, bool, String& AText) { AText = words; });
+  View->OptionsView()->SetItemCaptionAutoHeight(true);
+  View->OptionsView()->SetFooterAutoHeight(true);
+  View->Columns(0)->SetCaption(words);
+  const uint64_t before = GridWrappedTextBytesMeasured();
+  FillRows(3);
+  const uint64_t read = GridWrappedTextBytesMeasured() - before;
+  EXPECT_LT(read, words.size() / 2) << "the texts are read only as far as the grid's height";
+  // Each is exactly as high as the grid: no part taller than its grid is ever shown.
+  const int32_t limit = Grid->ClientHeight();
+  TcxGridColumnHeaderViewInfo* header = Info()->HeaderViewInfo()->Items(0);
+  EXPECT_EQ(header->MeasureWrappedTextHeight(60), limit);
+  EXPECT_EQ(Info()->HeaderViewInfo()->Height(), header->GetHeightForTextHeight(limit, nullptr));
+  TcxGridColumnHeaderViewInfo* footer = Info()->FooterViewInfo()->Items(0);
+  EXPECT_TRUE(footer->Text() == words) << "the summary's text";
+  EXPECT_EQ(footer->MeasureWrappedTextHeight(60), limit);
+
+  // What was measured is kept: a new layout reads nothing again; a changed text or width is measured anew.
+  uint64_t mark = GridWrappedTextBytesMeasured();
+  View->Changed(vcSize);
+  Idle();
+  EXPECT_EQ(GridWrappedTextBytesMeasured(), mark) << "the same texts, widths and fonts";
+  View->Columns(0)->SetCaption("Short " + words);
+  Idle();
+  EXPECT_GT(GridWrappedTextBytesMeasured(), mark) << "a changed caption";
+  mark = GridWrappedTextBytesMeasured();
+  View->Columns(0)->SetWidth(90);
+  Idle();
+  EXPECT_GT(GridWrappedTextBytesMeasured(), mark) << "a changed width";
+  EXPECT_EQ(Info()->HeaderViewInfo()->Items(0)->MeasureWrappedTextHeight(90), limit);
+  // A short text is measured whole, as before.
+  View->Columns(0)->SetCaption("one two three four five six");
+  Idle();
+  const int32_t line = Info()->GetFontHeight(Info()->HeaderViewInfo()->Items(0)->Params().Font);
+  EXPECT_LT(Info()->HeaderViewInfo()->Items(0)->MeasureWrappedTextHeight(90), 6 * line);
+}
+
 TEST_F(GridWiringTest, LevelIndentBandsTakeTheGroupStyleOfTheirLevel) {
   View->Columns(2)->SetGroupIndex(0);
   FillRows(9);

@@ -278,6 +278,73 @@ TEST_F(TablePaintTest, DraggingAGroupRowsEdgeStoresTheCaptionHeightWhenGroupRowS
   EXPECT_EQ(View->OptionsView()->GroupRowHeight(), Info()->RowsViewInfo()->CalculateGroupRowDefaultHeight(true));
 }
 
+TEST_F(TablePaintTest, RowsScrolledUnderASizingDragLeaveNoMarkBehind) {
+  View->OptionsView()->SetIndicator(true);
+  View->OptionsCustomize()->SetDataRowSizing(true);
+  FillRows(40);
+  Grid->SetFocus();
+  Idle();
+  Repaint();
+  std::vector<uint32_t> fresh;
+  // Right of the indicator column (its focused-row glyph follows the focus, not the drag), where the
+  // sizing line runs across the rows.
+  const int32_t right = static_cast<TcxGridDataRowViewInfo*>(Row(0))->IndicatorItem()->Bounds().right;
+  RECT area{};
+  GetClientRect(Site(), &area);
+  area.left = right;
+  auto grab = [&](std::vector<uint32_t>& APixels) {
+    APixels.clear();
+    for (int32_t y = area.top; y < area.bottom; ++y)
+      for (int32_t x = area.left; x < area.right; ++x) APixels.push_back(Pixel(x, y));
+  };
+  // The cases: records scrolled under the drag (the sized row stays in view, or scrolls away).
+  for (int32_t delta : {1, 2}) {
+    SCOPED_TRACE(delta);
+    Controller()->SetTopRecordIndex(0);
+    Idle();
+    Repaint();
+    TcxCustomGridRowViewInfo* row = Row(1);
+    const RECT indicator = static_cast<TcxGridDataRowViewInfo*>(row)->IndicatorItem()->Bounds();
+    const int32_t x = (indicator.left + indicator.right) / 2;
+    const int32_t bottom = row->Bounds().bottom;
+    Advance(1000);
+    MoveTo(View->Site(), x, bottom - 1);
+    headless::MouseDown(VK_LBUTTON);
+    Idle();
+    MoveTo(View->Site(), x, bottom - 1 + 12);
+    ASSERT_NE(dynamic_cast<TcxGridRowSizingObject*>(View->Site()->DragAndDropObject()), nullptr);
+    // The rows move under the drag (a new record, a key): the picture is moved, not painted anew.
+    ASSERT_TRUE(View->CanOffset(delta));
+    Controller()->SetTopRecordIndex(delta);
+    UpdateWindow(Site());
+    Idle();
+    // The drag is cancelled: its mark goes from where it is drawn, and nothing of it stays.
+    headless::KeyPress(VK_ESCAPE);
+    Idle();
+    headless::MouseUp(VK_LBUTTON);
+    Idle();
+    ASSERT_EQ(View->Site()->DragAndDropState(), ddIdle);
+    std::vector<uint32_t> left;
+    grab(left);
+    Repaint();
+    grab(fresh);
+    ASSERT_EQ(left.size(), fresh.size());
+    size_t differing = 0;
+    RECT where{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    const size_t width = static_cast<size_t>(area.right - area.left);
+    for (size_t i = 0; i < left.size(); ++i) {
+      if (left[i] == fresh[i]) continue;
+      ++differing;
+      const int32_t px = area.left + static_cast<int32_t>(i % width);
+      const int32_t py = area.top + static_cast<int32_t>(i / width);
+      where = RECT{std::min(where.left, px), std::min(where.top, py), std::max(where.right, px + 1), std::max(where.bottom, py + 1)};
+    }
+    EXPECT_EQ(differing, 0u) << "the pixels after the drag are those of a fresh painting; they differ in (" << where.left
+                             << ", " << where.top << ")-(" << where.right << ", " << where.bottom << ")";
+    EXPECT_EQ(View->OptionsView()->DataRowHeight(), 0) << "a cancelled drag sizes nothing";
+  }
+}
+
 // ---- the painters' order ---------------------------------------------------------------------------------------------
 
 TEST_F(TablePaintTest, HeaderFooterAndIndicatorPaintTheirCellsFirstAsTheLookAndFeelSays) {

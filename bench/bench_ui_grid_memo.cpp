@@ -1,0 +1,171 @@
+// Long memo texts in a table view with CellAutoHeight: a DB table view over an in-memory table of 60 rows
+// whose memo field holds 100 KB of text each, against the same grid over 1 KB memos, in a grid of
+// 1280 x 800 on the headless backend. One frame is a page down (a page up once the end is reached), the
+// layout of the new page with every row measured for its height, and the repaint of the whole view.
+// Target: the 100 KB frame within twice the 1 KB one, because a row is never taller than the grid: the
+// text is laid out only as far as the grid shows it, however long it is.
+//
+// The check after each run: every frame moved the top record, the first row shown is the record at the
+// top record index, no row is taller than the grid (plus its padding), and the rows show the whole texts.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+#include "forms/Forms.h"
+#include "memdata/dxmdaset.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Units.h"
+#include "ui/editors-more/cxMemo.h"
+#include "ui/grid/cxGrid.h"
+#include "ui/grid/cxGridDBTableView.h"
+#include "ui/grid/cxGridLevel.h"
+#include "ui/grid/cxGridTableController.h"
+#include "ui/grid/cxGridTableViewInfo.h"
+#include "winapi/Headless.h"
+
+namespace {
+
+constexpr int32_t kRows = 60;
+
+// Paragraphs of words up to ABytes bytes: what a long note holds.
+String MemoText(int32_t ARow, size_t ABytes) {
+  static const char* const kWords[] = {"backup", "database", "restore", "server", "file", "copy", "check", "log"};
+  String text = "Note " + IntToStr(ARow) + ": ";
+  for (size_t i = 0; text.size() < ABytes; ++i) {
+    text += kWords[(i + ARow) % 8];
+    text += i % 13 == 12 ? "\r\n" : " ";
+  }
+  text.resize(ABytes);
+  return text;
+}
+
+struct MemoScene {
+  TForm* Form = nullptr;
+  TcxGrid* Grid = nullptr;
+  TcxGridDBTableView* View = nullptr;
+  TdxMemData* Data = nullptr;
+  TDataSource* Source = nullptr;
+  size_t TextBytes = 0;
+
+  explicit MemoScene(size_t ATextBytes) : TextBytes(ATextBytes) {
+    Form = New<TForm>(Application, 0);
+    Form->SetBounds(0, 0, 1280, 800);
+    Form->Show();
+    Data = New<TdxMemData>(Form);
+    auto* id = New<TIntegerField>(Data);
+    id->SetFieldName("ID");
+    id->SetDataSet(Data);
+    auto* note = New<TMemoField>(Data);
+    note->SetFieldName("NOTE");
+    note->SetDataSet(Data);
+    Data->Open();
+    for (int32_t r = 0; r < kRows; ++r) {
+      Data->Append();
+      Data->FieldByName("ID")->SetAsInteger(r);
+      Data->FieldByName("NOTE")->SetAsString(MemoText(r, ATextBytes));
+      Data->Post();
+    }
+    Data->First();
+    Source = New<TDataSource>(Form);
+    Source->SetDataSet(Data);
+    Grid = New<TcxGrid>(Form);
+    Grid->SetParent(Form);
+    Grid->SetBounds(0, 0, 1280, 800);
+    View = New<TcxGridDBTableView>(Form);
+    View->SetParentComponent(Grid);
+    TcxGridDBColumn* idColumn = View->CreateColumn();
+    idColumn->DataBinding()->SetFieldName("ID");
+    idColumn->SetWidth(80);
+    TcxGridDBColumn* noteColumn = View->CreateColumn();
+    noteColumn->DataBinding()->SetFieldName("NOTE");
+    noteColumn->SetPropertiesClass(TcxMemoProperties::StaticClass());
+    noteColumn->SetWidth(1100);
+    View->OptionsView()->SetIndicator(true);
+    View->OptionsView()->SetCellAutoHeight(true);
+    auto* level = New<TcxGridLevel>(Form);
+    level->SetParentComponent(Grid);
+    level->SetGridView(View);
+    View->DataController()->SetDataSource(Source);
+    headless::RunUntilIdle();
+    UpdateWindow(View->Site()->Handle());
+  }
+  ~MemoScene() { Form->Free(); }
+
+  TcxGridTableController* Controller() { return static_cast<TcxGridTableController*>(View->Controller()); }
+  TcxGridTableViewInfo* Info() { return static_cast<TcxGridTableViewInfo*>(View->ViewInfo()); }
+
+  // One frame: a page on (back once the end is reached), the new layout and a full repaint. Answers whether
+  // the top record moved.
+  bool Frame(bool& ADown) {
+    TcxGridTableController* controller = Controller();
+    const int32_t before = controller->TopRecordIndex();
+    if (ADown)
+      controller->ShowNextPage();
+    else
+      controller->ShowPrevPage();
+    if (controller->TopRecordIndex() == before) {
+      ADown = !ADown;
+      if (ADown)
+        controller->ShowNextPage();
+      else
+        controller->ShowPrevPage();
+    }
+    headless::RunUntilIdle();
+    HWND site = View->Site()->Handle();
+    InvalidateRect(site, nullptr, FALSE);
+    UpdateWindow(site);
+    return controller->TopRecordIndex() != before;
+  }
+
+  bool Consistent() {
+    TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();
+    if (rows->Count() == 0 || rows->Items(0)->GridRecord()->Index() != Controller()->TopRecordIndex()) return false;
+    const int32_t tallest = Grid->ClientHeight() + 3 * Info()->GetFontHeight(Grid->Font()) + 16;
+    for (int32_t i = 0; i < rows->Count(); ++i) {
+      if (rows->Items(i)->GetHeight() > tallest) return false;
+      const String text = VarToStr(rows->Items(i)->GridRecord()->GetValue(1));
+      if (text.size() != TextBytes) return false;
+    }
+    return true;
+  }
+};
+
+struct Environment {
+  Environment() {
+    headless::Init(1280, 800);
+    StartUnits({&FormsUnit, &cxGridDBTableViewUnit});
+  }
+  ~Environment() {
+    Scenes.clear();
+    if (Application) Application->DestroyComponents();
+    FinishUnits();
+    headless::Shutdown();
+  }
+  MemoScene& Scene(size_t ABytes) {
+    auto& scene = Scenes[ABytes];
+    if (!scene) scene = std::make_unique<MemoScene>(ABytes);
+    return *scene;
+  }
+  std::map<size_t, std::unique_ptr<MemoScene>> Scenes;
+};
+
+Environment& Env() {
+  static Environment env;
+  return env;
+}
+
+void BM_MemoPageDownAndRepaint(benchmark::State& state) {
+  MemoScene& scene = Env().Scene(static_cast<size_t>(state.range(0)) * 1024);
+  bool down = true;
+  int64_t still = 0;
+  for (auto _ : state) still += !scene.Frame(down);
+  if (still != 0) state.SkipWithError("the page did not move");
+  if (!scene.Consistent()) state.SkipWithError("a row is taller than the grid or does not show its text");
+  state.counters["memo_kb"] = static_cast<double>(state.range(0));
+  state.counters["rows_shown"] = scene.Info()->RowsViewInfo()->Count();
+}
+
+}  // namespace
+
+BENCHMARK(BM_MemoPageDownAndRepaint)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(1.0);
