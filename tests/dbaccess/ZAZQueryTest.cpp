@@ -406,12 +406,19 @@ TEST_P(QueryTest, TextsBeyondTheVarcharLimitTravelAsBlobContents) {
   ins->ParamByName("VC")->SetAsString(beyond);
   EXPECT_EQ(ins->ParamByName("VC")->GetSQLType(), SQL_BLOB);
   EXPECT_EQ(ins->ParamByName("VC")->GetAsString(), beyond);
-  // The server reads it as text: compared with a VARCHAR column it matches nothing, without an error.
+  // The server reads it as text: compared with a VARCHAR column it matches nothing, or (the engine's
+  // choice, by the connection's character set) refuses the text as too long for the column; never as a
+  // blob it has no filter to read as text.
   TFIBQuery* cmp = NewQuery("select count(*) from ALLT where VC = :VC");
   cmp->Prepare();
   cmp->ParamByName("VC")->SetAsString(beyond);
-  cmp->ExecQuery();
-  EXPECT_EQ(cmp->Fields(0)->GetAsInteger(), 0);
+  try {
+    cmp->ExecQuery();
+    EXPECT_EQ(cmp->Fields(0)->GetAsInteger(), 0);
+  } catch (const EFIBError& e) {
+    EXPECT_EQ(e.Message().find("filter not found"), String::npos) << e.Message();
+    EXPECT_NE(e.Message().find("truncation"), String::npos) << e.Message();
+  }
   // A shorter text stored afterwards reaches the VARCHAR column: nothing of the long one is sent.
   ins->ParamByName("VC")->SetAsString("short");
   ins->ExecQuery();
