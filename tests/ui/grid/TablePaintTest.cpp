@@ -696,11 +696,13 @@ TEST_F(TablePaintTest, AnOffice11SortingMarkShowsBothItsEdges) {
   auto* office11 = dynamic_cast<const TcxOffice11LookAndFeelPainter*>(View->LookAndFeelPainter());
   ASSERT_NE(office11, nullptr);
   const uint32_t dark = Rgb(office11->SchemeColor151());
+  const uint32_t light = Rgb(office11->SchemeColor152());
   for (int32_t i : {0, 1}) {
     SCOPED_TRACE(i);
     const RECT mark = Info()->HeaderViewInfo()->Items(i)->SortingMarkBounds();
     const int32_t middle = (mark.left + mark.right) / 2;
-    // The edges that rise to the apex: dark pixels left and right of the middle, on rows other than the base.
+    // The edges that rise to the apex, on rows other than the base: the shaded one dark left of the middle,
+    // the lit one in the header's light line colour right of it, which stands out from the header's face.
     std::vector<int32_t> rows;
     for (int32_t y = mark.top; y < mark.bottom; ++y)
       for (int32_t x = mark.left; x < mark.right; ++x)
@@ -714,10 +716,11 @@ TEST_F(TablePaintTest, AnOffice11SortingMarkShowsBothItsEdges) {
     for (int32_t y = mark.top; y < mark.bottom; ++y) {
       if (y == base) continue;
       for (int32_t x = mark.left; x < mark.right; ++x)
-        if (Pixel(x, y) == dark) (x < middle ? left : right) += 1;
+        if (Pixel(x, y) == (x < middle ? dark : light)) (x < middle ? left : right) += 1;
     }
     EXPECT_GE(left, 3);
-    EXPECT_GE(right, 3) << "the light edge of the scheme would vanish here";
+    EXPECT_GE(right, 3) << "the lit edge is missing";
+    EXPECT_NE(Pixel(mark.left, mark.top), light) << "the lit edge would vanish into the face";
   }
   EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-office11-sorting-marks.png").c_str()));
 }
