@@ -360,8 +360,11 @@ TUnfinishedRestoreFile DescribeSideCopy(const String& path, const String& databa
                   ? "копия БД " + database + " до восстановления; восстановление прервано до замены файла БД, но "
                     "файл БД с тех пор изменен: копия может быть единственным прежним состоянием БД, не удаляйте ее"
                   : "копия БД " + database + " до восстановления, а файл БД заменен восстановленной БД: это "
-                    "единственное прежнее состояние БД, не удаляйте этот файл (его можно переименовать в " +
-                        database + "~)";
+                    "единственное прежнее состояние БД, не удаляйте этот файл";
+  // The usual name of a side copy is offered only while it is free: a later restore's copy may hold it.
+  struct stat kept {};
+  if (!restoringLeft && ::lstat((database + "~").c_str(), &kept) != 0 && errno == ENOENT)
+    f.Meaning += " (его можно переименовать в " + database + "~)";
   return f;
 }
 

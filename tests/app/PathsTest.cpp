@@ -224,6 +224,12 @@ TEST_F(FolderTest, ALeftoverThatIsTheOnlyEarlierStateIsNeverCalledDeletable) {
   Write(Dir.File("e.gdb"), "restored");
   Write(Dir.File("e.gdb.restoring"), "earlier");
   ASSERT_EQ(link(Dir.File("e.gdb.restoring").c_str(), Dir.File("e.gdb" + dead + "1").c_str()), 0);
+  // f: as c, with the side copy's usual name held by a later restore's copy, which a rename would replace.
+  Write(Dir.File("f.gdb"), "earlier");
+  ASSERT_EQ(link(Dir.File("f.gdb").c_str(), Dir.File("f.gdb" + dead + "1").c_str()), 0);
+  Write(Dir.File("f.gdb.new"), "restored");
+  ASSERT_EQ(rename(Dir.File("f.gdb.new").c_str(), Dir.File("f.gdb").c_str()), 0);
+  Write(Dir.File("f.gdb~"), "a later restore's copy");
   const std::vector<TUnfinishedRestoreFile> found = UnfinishedRestoreLeftovers(Dir.Path());
   std::vector<std::pair<String, bool>> verdicts;
   for (const TUnfinishedRestoreFile& f : found) verdicts.emplace_back(ExtractFileName(f.Path), f.Deletable);
@@ -233,7 +239,8 @@ TEST_F(FolderTest, ALeftoverThatIsTheOnlyEarlierStateIsNeverCalledDeletable) {
                                                             {"c.gdb" + dead + "1", false},
                                                             {"d.gdb" + dead + "1", false},
                                                             {"e.gdb.restoring", true},
-                                                            {"e.gdb" + dead + "1", false}}));
+                                                            {"e.gdb" + dead + "1", false},
+                                                            {"f.gdb" + dead + "1", false}}));
   const String text = UnfinishedRestoresText(found);
   EXPECT_NE(text.find("не удаляйте их"), String::npos) << text;
   for (const TUnfinishedRestoreFile& f : found) {
@@ -245,6 +252,10 @@ TEST_F(FolderTest, ALeftoverThatIsTheOnlyEarlierStateIsNeverCalledDeletable) {
     if (!f.Deletable) {
       EXPECT_NE(line.find("прежн"), String::npos) << line;
     }
+    // Renaming to the usual side copy's name is offered only while that name is free.
+    const String name = ExtractFileName(f.Path);
+    if (name == "c.gdb" + dead + "1" || name == "f.gdb" + dead + "1")
+      EXPECT_EQ(line.find("переименовать") != String::npos, name[0] == 'c') << line;
   }
   EXPECT_NE(text.find("файл БД заменен восстановленной БД"), String::npos) << text;
   EXPECT_EQ(UnfinishedRestoresText({}), "");
