@@ -332,7 +332,8 @@ private:
   void Handle(XEvent& ev);
   void HandleKey(XKeyEvent& ev, bool down);
   void ReleaseKeysUpMeanwhile();
-  void ReleaseHeldKeys();
+  void ReleaseHeldKeys(const XButtonEvent* before = nullptr);
+  void SettleHeldKeys();
   void HandleConfigure(HWND h, Native& n, XConfigureEvent& ev);
   void HandleProperty(HWND h, Native& n, XPropertyEvent& ev);
   void CreateNative(HWND h, wd::Window* w, Native& n);
@@ -439,11 +440,14 @@ private:
   // keyboard: the key pressed with them went there, so their release is no key of ours (see HandleKey).
   std::unordered_set<unsigned> grabbedKeys_;
   // Keys made while a button was down that we have not seen pressed: the window manager holds that press
-  // (it focuses and raises on it) and replays it later. The keys wait for it (or for a moment at most), so
-  // that the click goes first.
+  // (it focuses and raises on it) and replays it later, and holds the next click's press again until it
+  // has replayed the first one, while the keys typed after both came at once. The keys wait until the
+  // server has no press for us left behind them (see SettleHeldKeys), and each goes in its place among the
+  // clicks.
   std::vector<XKeyEvent> heldKeys_;
   std::chrono::steady_clock::time_point heldSince_;
   unsigned buttonsDown_ = 0;
+  unsigned awaitedButtons_ = 0;  // the buttons the held keys' state shows down, whose press has not come
 
   std::string clipText_;
   std::string clipUris_;  // the files on the clipboard, as "text/uri-list" (empty: none)
@@ -663,6 +667,7 @@ void X11Backend::Close() {
   grabbedKeys_.clear();
   heldKeys_.clear();
   buttonsDown_ = 0;
+  awaitedButtons_ = 0;
   lastActive_ = nullptr;
   wm_ = false;
   extents_.clear();
@@ -703,7 +708,7 @@ void X11Backend::WaitEvents(DWORD timeoutMs) {
   if (XPending(dpy_)) return;
   pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {pipe_[0], POLLIN, 0}};
   int timeout = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
-  if (!heldKeys_.empty() && (timeout < 0 || timeout > 310)) timeout = 310;  // the held keys go then
+  if (!heldKeys_.empty() && (timeout < 0 || timeout > 50)) timeout = 50;  // to look at the pointer again
   poll(fds, pipe_[0] >= 0 ? 2 : 1, timeout);
   if (pipe_[0] >= 0) {
     char buf[64];
@@ -759,9 +764,7 @@ void X11Backend::ProcessEvents() {
     XNextEvent(dpy_, &ev);
     Handle(ev);
   }
-  // A press that never comes (another client kept it) holds the keys no longer than a moment.
-  if (!heldKeys_.empty() && std::chrono::steady_clock::now() - heldSince_ > std::chrono::milliseconds(300))
-    ReleaseHeldKeys();
+  SettleHeldKeys();
   if (focusLost_) {
     focusLost_ = false;
     ::Window focus = 0;
@@ -868,6 +871,12 @@ void X11Backend::Handle(XEvent& ev) {
                             : ev.xbutton.button == Button3 ? Button3Mask
                                                            : 0;
       buttonsDown_ = down ? buttonsDown_ | mask : buttonsDown_ & ~mask;
+      if (!heldKeys_.empty()) {
+        if (down && (awaitedButtons_ & mask))
+          awaitedButtons_ = 0;  // the press they waited for: their state shows they came after it
+        else
+          ReleaseHeldKeys(&ev.xbutton);  // those made before this one go first
+      }
       wd::InjectMouseMove(ev.xbutton.x_root, ev.xbutton.y_root);
       switch (ev.xbutton.button) {
         case Button1: wd::InjectMouseButton(VK_LBUTTON, down); break;
@@ -887,14 +896,16 @@ void X11Backend::Handle(XEvent& ev) {
           break;
         default: break;
       }
-      if (down && !heldKeys_.empty()) ReleaseHeldKeys();  // the press they waited for
       break;
     }
     case KeyPress:
     case KeyRelease: {
       const unsigned buttons = ev.xkey.state & (Button1Mask | Button2Mask | Button3Mask);
       if (!heldKeys_.empty() || (buttons & ~buttonsDown_)) {
-        if (heldKeys_.empty()) heldSince_ = std::chrono::steady_clock::now();
+        if (heldKeys_.empty()) {
+          heldSince_ = std::chrono::steady_clock::now();
+          awaitedButtons_ = buttons & ~buttonsDown_;
+        }
         heldKeys_.push_back(ev.xkey);
         break;
       }
@@ -905,14 +916,57 @@ void X11Backend::Handle(XEvent& ev) {
   }
 }
 
-void X11Backend::ReleaseHeldKeys() {
-  std::vector<XKeyEvent> keys;
-  keys.swap(heldKeys_);
+// Whether a held key was made before the button event: by the server's times, which count milliseconds, so
+// that a click and the keys after it sent at once by a program share one. On such a tie with a press, a
+// key made where the press was is taken to come after it (the pointer went there for the click, and the
+// keys typed before that click were made where it was before); a key made elsewhere came before it.
+static bool KeyBefore(const XKeyEvent& k, const XButtonEvent& b) {
+  const auto d = static_cast<int32_t>(static_cast<uint32_t>(k.time) - static_cast<uint32_t>(b.time));
+  if (d != 0) return d < 0;
+  return b.type == ButtonPress && (k.x_root != b.x_root || k.y_root != b.y_root);
+}
+
+// The held keys go (those made before `before` only, when given), in their order.
+void X11Backend::ReleaseHeldKeys(const XButtonEvent* before) {
+  size_t n = 0;
+  while (n < heldKeys_.size() && (!before || KeyBefore(heldKeys_[n], *before))) ++n;
+  if (n == 0) return;
+  std::vector<XKeyEvent> keys(heldKeys_.begin(), heldKeys_.begin() + static_cast<std::ptrdiff_t>(n));
+  heldKeys_.erase(heldKeys_.begin(), heldKeys_.begin() + static_cast<std::ptrdiff_t>(n));
+  if (heldKeys_.empty()) awaitedButtons_ = 0;
   for (XKeyEvent& k : keys) {
     wd::SetInputDeviceTime(static_cast<uint32_t>(k.time));
     HandleKey(k, k.type == KeyPress);
   }
-  wd::SetInputDeviceTime(0);
+  wd::SetInputDeviceTime(before ? static_cast<uint32_t>(before->time) : 0);
+}
+
+// Once everything the server sent is handled, the held keys go unless a press is still held for us: the
+// pointer shows a button down that we have not seen pressed (the window manager has it, to replay it). A
+// round trip makes sure that the events sent before the answer are read and handled first. A press that
+// another client keeps for good (a click on the frame, a drag of the window) holds them no longer than
+// the button stays down, and two seconds at most.
+void X11Backend::SettleHeldKeys() {
+  while (!heldKeys_.empty()) {
+    if (std::chrono::steady_clock::now() - heldSince_ > std::chrono::seconds(2)) {
+      ReleaseHeldKeys();
+      return;
+    }
+    ::Window rootAt = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(dpy_, root_, &rootAt, &child, &rx, &ry, &wx, &wy, &mask);
+    if (XPending(dpy_)) {
+      while (XPending(dpy_)) {
+        XEvent ev;
+        XNextEvent(dpy_, &ev);
+        Handle(ev);
+      }
+      continue;
+    }
+    if (mask & (Button1Mask | Button2Mask | Button3Mask) & ~buttonsDown_) return;  // its press is coming
+    ReleaseHeldKeys();
+  }
 }
 
 void X11Backend::HandleKey(XKeyEvent& ev, bool down) {

@@ -190,4 +190,50 @@ TEST_F(X11KeyboardGrabTest, AClickTheWindowManagerReplaysGoesBeforeTheKeysTypedA
   form->Free();
 }
 
+// Two clicks, each with the keys typed after it, all waiting together: the window manager holds the second
+// press until it has replayed the first, and every key came with a button down; each key goes where the
+// last click before it was made, whichever of the two presses is still held when the program looks.
+TEST_F(X11KeyboardGrabTest, TwoClicksEachFollowedByKeysInOneBatchGiveEachEditorItsKeys) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Two clicks");
+  form->SetBounds(120, 100, 360, 200);
+  TEdit* edits[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    edits[i] = New<TEdit>(form);
+    edits[i]->SetParent(form);
+    edits[i]->SetBounds(10, 10 + 50 * i, 200, 24);
+  }
+  form->Show();
+  ASSERT_TRUE(Until([&] { return GetActiveWindow() == form->Handle(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  struct Case {
+    const char* texts[3];
+    int busyMs;  // how long the program looks away once the batch is sent
+  };
+  for (const Case& c : {Case{{"Sklad", "/srv/db", "/srv/bk"}, 400}, Case{{"n", "d", "b"}, 0},
+                        Case{{"name", "db", "bk"}, 1000}}) {
+    for (TEdit* e : edits) e->SetText("");
+    edits[0]->SetFocus();
+    ASSERT_TRUE(Until([&] { return edits[0]->Focused(); }));
+    size_t total = 0;
+    peer_->Type(c.texts[0]);
+    for (int i = 1; i < 3; ++i) {
+      const POINT p = edits[i]->ClientToScreen(POINT{20, 12});
+      peer_->Click(p.x, p.y);
+      peer_->Type(c.texts[i]);
+    }
+    for (const char* t : c.texts) total += std::string(t).size();
+    peer_->Sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.busyMs));
+    EXPECT_TRUE(Until([&] {
+      size_t got = 0;
+      for (TEdit* e : edits) got += e->Text().size();
+      return got >= total && edits[2]->Focused();
+    }));
+    Until([] { return false; }, 200);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(edits[i]->Text(), c.texts[i]) << "editor " << i << " of " << c.texts[2];
+  }
+  form->Free();
+}
+
 }  // namespace
