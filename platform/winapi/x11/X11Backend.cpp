@@ -334,6 +334,7 @@ private:
   void ReleaseKeysUpMeanwhile();
   void ReleaseHeldKeys(const XButtonEvent* before = nullptr);
   void SettleHeldKeys();
+  bool KeyBefore(const XKeyEvent& k, const XButtonEvent& b) const;
   void HandleConfigure(HWND h, Native& n, XConfigureEvent& ev);
   void HandleProperty(HWND h, Native& n, XPropertyEvent& ev);
   void CreateNative(HWND h, wd::Window* w, Native& n);
@@ -448,6 +449,8 @@ private:
   std::chrono::steady_clock::time_point heldSince_;
   unsigned buttonsDown_ = 0;
   unsigned awaitedButtons_ = 0;  // the buttons the held keys' state shows down, whose press has not come
+  // Where the keys typed after the last press were made, as far as known (see KeyBefore).
+  int clickX_ = 0, clickY_ = 0;
 
   std::string clipText_;
   std::string clipUris_;  // the files on the clipboard, as "text/uri-list" (empty: none)
@@ -871,13 +874,24 @@ void X11Backend::Handle(XEvent& ev) {
                             : ev.xbutton.button == Button3 ? Button3Mask
                                                            : 0;
       buttonsDown_ = down ? buttonsDown_ | mask : buttonsDown_ & ~mask;
-      if (!heldKeys_.empty()) {
-        if (down && (awaitedButtons_ & mask))
-          awaitedButtons_ = 0;  // the press they waited for: their state shows they came after it
-        else
-          ReleaseHeldKeys(&ev.xbutton);  // those made before this one go first
+      const bool awaited = down && (awaitedButtons_ & mask);
+      if (awaited)
+        awaitedButtons_ = 0;  // the press the held keys waited for: their state shows they came after it
+      else if (!heldKeys_.empty())
+        ReleaseHeldKeys(&ev.xbutton);  // those made before this one go first
+      int x = ev.xbutton.x_root, y = ev.xbutton.y_root;
+      if (down) {
+        // A press the window manager held has the place it was made at; one the server kept queued behind
+        // it comes with the pointer's place of the moment it is delivered (the pointer may have gone on to
+        // the next click meanwhile). Keys typed after it in the same millisecond show where it was made.
+        if (!awaited && !heldKeys_.empty() && heldKeys_.front().time == ev.xbutton.time) {
+          x = heldKeys_.front().x_root;
+          y = heldKeys_.front().y_root;
+        }
+        clickX_ = x;
+        clickY_ = y;
       }
-      wd::InjectMouseMove(ev.xbutton.x_root, ev.xbutton.y_root);
+      wd::InjectMouseMove(x, y);
       switch (ev.xbutton.button) {
         case Button1: wd::InjectMouseButton(VK_LBUTTON, down); break;
         case Button2: wd::InjectMouseButton(VK_MBUTTON, down); break;
@@ -917,13 +931,13 @@ void X11Backend::Handle(XEvent& ev) {
 }
 
 // Whether a held key was made before the button event: by the server's times, which count milliseconds, so
-// that a click and the keys after it sent at once by a program share one. On such a tie with a press, a
-// key made where the press was is taken to come after it (the pointer went there for the click, and the
-// keys typed before that click were made where it was before); a key made elsewhere came before it.
-static bool KeyBefore(const XKeyEvent& k, const XButtonEvent& b) {
+// that clicks and the keys between them sent at once by a program share one. On such a tie with a press,
+// the keys made where the pointer was for the click before it (the pointer moves for a click elsewhere)
+// were typed before it; a key made elsewhere came after the move to it.
+bool X11Backend::KeyBefore(const XKeyEvent& k, const XButtonEvent& b) const {
   const auto d = static_cast<int32_t>(static_cast<uint32_t>(k.time) - static_cast<uint32_t>(b.time));
   if (d != 0) return d < 0;
-  return b.type == ButtonPress && (k.x_root != b.x_root || k.y_root != b.y_root);
+  return b.type == ButtonPress && k.x_root == clickX_ && k.y_root == clickY_;
 }
 
 // The held keys go (those made before `before` only, when given), in their order.
