@@ -346,7 +346,9 @@ private:
   void Handle(XEvent& ev);
   void HandleKey(XKeyEvent& ev, bool down);
   void ReleaseKeysUpMeanwhile();
-  void ReleaseHeldKeys();
+  void ReleaseHeldKeys(const XButtonEvent* before = nullptr);
+  void SettleHeldKeys();
+  bool KeyBefore(const XKeyEvent& k, const XButtonEvent& b) const;
   void HandleConfigure(HWND h, Native& n, XConfigureEvent& ev);
   void HandleProperty(HWND h, Native& n, XPropertyEvent& ev);
   void CreateNative(HWND h, wd::Window* w, Native& n);
@@ -453,11 +455,16 @@ private:
   // keyboard: the key pressed with them went there, so their release is no key of ours (see HandleKey).
   std::unordered_set<unsigned> grabbedKeys_;
   // Keys made while a button was down that we have not seen pressed: the window manager holds that press
-  // (it focuses and raises on it) and replays it later. The keys wait for it (or for a moment at most), so
-  // that the click goes first.
+  // (it focuses and raises on it) and replays it later, and holds the next click's press again until it
+  // has replayed the first one, while the keys typed after both came at once. The keys wait until the
+  // server has no press for us left behind them (see SettleHeldKeys), and each goes in its place among the
+  // clicks.
   std::vector<XKeyEvent> heldKeys_;
   std::chrono::steady_clock::time_point heldSince_;
   unsigned buttonsDown_ = 0;
+  unsigned awaitedButtons_ = 0;  // the buttons the held keys' state shows down, whose press has not come
+  // Where the keys typed after the last press were made, as far as known (see KeyBefore).
+  int clickX_ = 0, clickY_ = 0;
 
   std::string clipText_;
   std::string clipUris_;  // the files on the clipboard, as "text/uri-list" (empty: none)
@@ -690,6 +697,7 @@ void X11Backend::Close() {
   grabbedKeys_.clear();
   heldKeys_.clear();
   buttonsDown_ = 0;
+  awaitedButtons_ = 0;
   lastActive_ = nullptr;
   wm_ = false;
   extents_.clear();
@@ -733,7 +741,7 @@ void X11Backend::WaitEvents(DWORD timeoutMs) {
   // A drop's transfer going on is given up at its limit even when nothing else happens.
   if (in_.converting) timeoutMs = std::min(timeoutMs, StalledDropWait());
   int timeout = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
-  if (!heldKeys_.empty() && (timeout < 0 || timeout > 310)) timeout = 310;  // the held keys go then
+  if (!heldKeys_.empty() && (timeout < 0 || timeout > 50)) timeout = 50;  // to look at the pointer again
   // A lost connection has nothing more to say: only the wakes of other threads and the timeout count.
   if (gDisplayLost)
     poll(fds + 1, pipe_[0] >= 0 ? 1 : 0, timeout);
@@ -801,9 +809,7 @@ void X11Backend::ProcessEvents() {
     Handle(ev);
   }
   EndStalledDrop();
-  // A press that never comes (another client kept it) holds the keys no longer than a moment.
-  if (!heldKeys_.empty() && std::chrono::steady_clock::now() - heldSince_ > std::chrono::milliseconds(300))
-    ReleaseHeldKeys();
+  if (!gDisplayLost) SettleHeldKeys();
   if (focusLost_) {
     focusLost_ = false;
     ::Window focus = 0;
@@ -910,7 +916,24 @@ void X11Backend::Handle(XEvent& ev) {
                             : ev.xbutton.button == Button3 ? Button3Mask
                                                            : 0;
       buttonsDown_ = down ? buttonsDown_ | mask : buttonsDown_ & ~mask;
-      wd::InjectMouseMove(ev.xbutton.x_root, ev.xbutton.y_root);
+      const bool awaited = down && (awaitedButtons_ & mask);
+      if (awaited)
+        awaitedButtons_ = 0;  // the press the held keys waited for: their state shows they came after it
+      else if (!heldKeys_.empty())
+        ReleaseHeldKeys(&ev.xbutton);  // those made before this one go first
+      int x = ev.xbutton.x_root, y = ev.xbutton.y_root;
+      if (down) {
+        // A press the window manager held has the place it was made at; one the server kept queued behind
+        // it comes with the pointer's place of the moment it is delivered (the pointer may have gone on to
+        // the next click meanwhile). Keys typed after it in the same millisecond show where it was made.
+        if (!awaited && !heldKeys_.empty() && heldKeys_.front().time == ev.xbutton.time) {
+          x = heldKeys_.front().x_root;
+          y = heldKeys_.front().y_root;
+        }
+        clickX_ = x;
+        clickY_ = y;
+      }
+      wd::InjectMouseMove(x, y);
       switch (ev.xbutton.button) {
         case Button1: wd::InjectMouseButton(VK_LBUTTON, down); break;
         case Button2: wd::InjectMouseButton(VK_MBUTTON, down); break;
@@ -929,14 +952,16 @@ void X11Backend::Handle(XEvent& ev) {
           break;
         default: break;
       }
-      if (down && !heldKeys_.empty()) ReleaseHeldKeys();  // the press they waited for
       break;
     }
     case KeyPress:
     case KeyRelease: {
       const unsigned buttons = ev.xkey.state & (Button1Mask | Button2Mask | Button3Mask);
       if (!heldKeys_.empty() || (buttons & ~buttonsDown_)) {
-        if (heldKeys_.empty()) heldSince_ = std::chrono::steady_clock::now();
+        if (heldKeys_.empty()) {
+          heldSince_ = std::chrono::steady_clock::now();
+          awaitedButtons_ = buttons & ~buttonsDown_;
+        }
         heldKeys_.push_back(ev.xkey);
         break;
       }
@@ -947,14 +972,57 @@ void X11Backend::Handle(XEvent& ev) {
   }
 }
 
-void X11Backend::ReleaseHeldKeys() {
-  std::vector<XKeyEvent> keys;
-  keys.swap(heldKeys_);
+// Whether a held key was made before the button event: by the server's times, which count milliseconds, so
+// that clicks and the keys between them sent at once by a program share one. On such a tie with a press,
+// the keys made where the pointer was for the click before it (the pointer moves for a click elsewhere)
+// were typed before it; a key made elsewhere came after the move to it.
+bool X11Backend::KeyBefore(const XKeyEvent& k, const XButtonEvent& b) const {
+  const auto d = static_cast<int32_t>(static_cast<uint32_t>(k.time) - static_cast<uint32_t>(b.time));
+  if (d != 0) return d < 0;
+  return b.type == ButtonPress && k.x_root == clickX_ && k.y_root == clickY_;
+}
+
+// The held keys go (those made before `before` only, when given), in their order.
+void X11Backend::ReleaseHeldKeys(const XButtonEvent* before) {
+  size_t n = 0;
+  while (n < heldKeys_.size() && (!before || KeyBefore(heldKeys_[n], *before))) ++n;
+  if (n == 0) return;
+  std::vector<XKeyEvent> keys(heldKeys_.begin(), heldKeys_.begin() + static_cast<std::ptrdiff_t>(n));
+  heldKeys_.erase(heldKeys_.begin(), heldKeys_.begin() + static_cast<std::ptrdiff_t>(n));
+  if (heldKeys_.empty()) awaitedButtons_ = 0;
   for (XKeyEvent& k : keys) {
     wd::SetInputDeviceTime(static_cast<uint32_t>(k.time));
     HandleKey(k, k.type == KeyPress);
   }
-  wd::SetInputDeviceTime(0);
+  wd::SetInputDeviceTime(before ? static_cast<uint32_t>(before->time) : 0);
+}
+
+// Once everything the server sent is handled, the held keys go unless a press is still held for us: the
+// pointer shows a button down that we have not seen pressed (the window manager has it, to replay it). A
+// round trip makes sure that the events sent before the answer are read and handled first. A press that
+// another client keeps for good (a click on the frame, a drag of the window) holds them no longer than
+// the button stays down, and two seconds at most.
+void X11Backend::SettleHeldKeys() {
+  while (!heldKeys_.empty()) {
+    if (std::chrono::steady_clock::now() - heldSince_ > std::chrono::seconds(2)) {
+      ReleaseHeldKeys();
+      return;
+    }
+    ::Window rootAt = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(dpy_, root_, &rootAt, &child, &rx, &ry, &wx, &wy, &mask);
+    if (XPending(dpy_)) {
+      while (XPending(dpy_)) {
+        XEvent ev;
+        XNextEvent(dpy_, &ev);
+        Handle(ev);
+      }
+      continue;
+    }
+    if (mask & (Button1Mask | Button2Mask | Button3Mask) & ~buttonsDown_) return;  // its press is coming
+    ReleaseHeldKeys();
+  }
 }
 
 void X11Backend::HandleKey(XKeyEvent& ev, bool down) {

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "UnitsEnvironment.h"
 #include "X11Peer.h"
@@ -186,6 +188,64 @@ TEST_F(X11KeyboardGrabTest, AClickTheWindowManagerReplaysGoesBeforeTheKeysTypedA
     Until([] { return false; }, 200);
     EXPECT_EQ(second->Text(), text);
     EXPECT_EQ(first->Text(), "");
+  }
+  form->Free();
+}
+
+// Two clicks, each with the keys typed after it, all waiting together: the window manager holds the second
+// press until it has replayed the first, and every key came with a button down; each key goes where the
+// last click before it was made, whichever of the two presses is still held when the program looks.
+TEST_F(X11KeyboardGrabTest, ClicksEachFollowedByKeysInOneBatchGiveEachEditorItsKeys) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Two clicks");
+  form->SetBounds(120, 100, 360, 200);
+  TEdit* edits[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    edits[i] = New<TEdit>(form);
+    edits[i]->SetParent(form);
+    edits[i]->SetBounds(10, 10 + 50 * i, 200, 24);
+  }
+  form->Show();
+  ASSERT_TRUE(Until([&] { return GetActiveWindow() == form->Handle(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Each step: the editor clicked (-1: none, the keys go to the first, focused at the start) and the keys
+  // typed after it; the program looks away for a while once the whole batch is sent.
+  struct Case {
+    std::vector<std::pair<int, std::string>> steps;
+    int busyMs;
+  };
+  const Case cases[] = {{{{-1, "Sklad"}, {1, "/srv/db"}, {2, "/srv/bk"}}, 400},
+                        {{{-1, "n"}, {1, "d"}, {2, "b"}}, 0},
+                        {{{-1, "name"}, {1, "db"}, {2, "bk"}}, 1000},
+                        // three clicks: the last two are held behind the first, and reported where the
+                        // pointer is once the first is replayed
+                        {{{2, "/b"}, {1, "/d"}, {0, "x"}}, 400}};
+  for (const Case& c : cases) {
+    for (TEdit* e : edits) e->SetText("");
+    edits[0]->SetFocus();
+    ASSERT_TRUE(Until([&] { return edits[0]->Focused(); }));
+    std::string expected[3];
+    size_t total = 0;
+    int last = 0;
+    for (const auto& [clicked, text] : c.steps) {
+      if (clicked >= 0) {
+        const POINT p = edits[clicked]->ClientToScreen(POINT{20, 12});
+        peer_->Click(p.x, p.y);
+        last = clicked;
+      }
+      peer_->Type(text.c_str());
+      expected[last] += text;
+      total += text.size();
+    }
+    peer_->Sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.busyMs));
+    EXPECT_TRUE(Until([&] {
+      size_t got = 0;
+      for (TEdit* e : edits) got += e->Text().size();
+      return got >= total && edits[last]->Focused();
+    }));
+    Until([] { return false; }, 200);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(edits[i]->Text(), expected[i]) << "editor " << i << " of " << c.steps.back().second;
   }
   form->Free();
 }
