@@ -955,6 +955,13 @@ private:
   String FFilterParserText;
   int32_t FNearestIndex = -1;
   bool BufferPassesFilter(uint8_t* buffer);
+
+protected:
+  // A descendant's last word on a record that the filter expression and OnFilterRecord accepted (the
+  // filter state's current record); empty here.
+  virtual void FilterRecordHook(bool& accept) { (void)accept; }
+
+private:
   TFIBUpdateRecordTypes FUpdateRecordTypes{cusUnmodified, cusModified, cusInserted};
   int32_t FPendingChanges = 0;
   bool FCachedUpdates = false;

@@ -712,6 +712,7 @@ bool TFIBCustomDataSet::BufferPassesFilter(uint8_t* b) {
     if (FFilterParser)
       accept = TFilterEvaluator(FFilterParser->FilterData(), this, FFilterFields, &StrToDateTimeFmt).Matches();
     if (accept && OnFilterRecord().Assigned()) OnFilterRecord()(this, accept);
+    if (accept) FilterRecordHook(accept);
   } catch (...) {
     RestoreState(saved);
     throw;

@@ -213,6 +213,32 @@ TEST_F(SortFilterTest, OnFilterRecordAndTheTextBothDecide) {
   EXPECT_EQ(ds->RecordCount(), 1);
 }
 
+// A descendant that has the last word on the records the filter accepted: it keeps every other one.
+class TEveryOtherDataSet : public TFIBDataSet {
+public:
+  using TFIBDataSet::TFIBDataSet;
+  int32_t Asked = 0;
+
+protected:
+  void FilterRecordHook(bool& accept) override {
+    EXPECT_TRUE(accept);
+    accept = Asked++ % 2 == 0;
+  }
+};
+
+TEST_F(SortFilterTest, ADescendantHasTheLastWordOnTheRecordsTheFilterAccepted) {
+  auto* ds = NewDataSet<TEveryOtherDataSet>("SELECT ID, GRP, NAME FROM S ORDER BY ID");
+  ds->Open();
+  EXPECT_EQ(ds->Asked, 0) << "asked only while filtering";
+  ds->SetOnFilterRecord(TFilterRecordEvent([](TDataSet* d, bool& accept) {
+    accept = d->FieldByName("ID")->AsInteger() % 2 == 0;
+  }));
+  ds->SetFiltered(true);
+  // Of the even rows 2, 4 and 6 the hook is asked in order and keeps the first and the third.
+  EXPECT_EQ(Ids(ds), (std::vector<int32_t>{2, 6}));
+  EXPECT_EQ(ds->Asked, 3);
+}
+
 TEST_F(SortFilterTest, AFilterAppliesAtOpenAndWithCachedUpdates) {
   auto* ds = NewDataSet<TFIBDataSet>("SELECT ID, GRP, NAME FROM S ORDER BY ID");
   ds->DeleteSQL()->SetText("DELETE FROM S WHERE ID = ?OLD_ID");
