@@ -1,6 +1,7 @@
 // The text editor's settings and the view that measures and paints its text.
 
 #include <algorithm>
+#include <utility>
 
 #include "rtl/DateTime.h"
 #include "rtl/EndOnExit.h"
@@ -19,6 +20,15 @@
 #include "ui/editors/cxTextEdit.h"
 
 namespace {
+
+// The text of a String value, read where it is stored.
+const String& VariantString(const Variant& AValue) { return *static_cast<const String*>(AValue.RawData().p); }
+
+// The text of a value that is dropped next: a String value hands its text over instead of copying it.
+String TakeVariantText(Variant& AValue) {
+  if (AValue.VType() == varString) return std::move(*static_cast<String*>(AValue.RawData().p));
+  return VarToStr(AValue);
+}
 
 // The height of a layout rectangle that holds exactly ALines rows of the canvas's font with AFlags: a layout
 // breaks no rows past its rectangle, so a row count limited this way reads no more of a long text.
@@ -389,16 +399,21 @@ void TcxCustomTextEditProperties::ApplyEchoModeAndCharCase(String& AText) {
 }
 
 bool TcxCustomTextEditProperties::NormalizeEditValue(Variant& AValue, bool) {
-  String text = VarToStr(AValue);
+  // A String value is checked where it is and kept unless its case changes: a long text is not copied.
+  const bool isString = AValue.VType() == varString;
+  String converted;
+  if (!isString) converted = VarToStr(AValue);
+  const String& text = isString ? VariantString(AValue) : converted;
   if (!text.empty()) {
     TcxEditEditingStyle style = GetEditingStyle();
     if ((style == esEditList || style == esFixedList) && UsesLookupData() && !FindLookupText(text)) return false;
   }
   if (FCharCase == ecUpperCase)
-    text = Utf8UpperCase(text);
+    AValue = Variant(Utf8UpperCase(text));
   else if (FCharCase == ecLowerCase)
-    text = Utf8LowerCase(text);
-  AValue = Variant(text);
+    AValue = Variant(Utf8LowerCase(text));
+  else if (!isString)
+    AValue = Variant(std::move(converted));
   return true;
 }
 
@@ -425,7 +440,7 @@ String TcxCustomTextEditProperties::GetDisplayTextFor(const Variant& AEditValue,
       display = Variant(DateTimeToStr(VarToDateTime(AEditValue)));
     else
       display = Variant(VarToStr(AEditValue));
-    text = VarToStr(display);
+    text = TakeVariantText(display);
   }
   ApplyEchoModeAndCharCase(text);
   return text;
@@ -656,6 +671,11 @@ void TcxCustomTextEditViewInfo::SetText(const String& AText) {
   InvalidateTextOut();
 }
 
+void TcxCustomTextEditViewInfo::SetText(String&& AText) {
+  Text = std::move(AText);
+  InvalidateTextOut();
+}
+
 void TcxCustomTextEditViewInfo::PaintBackground(TcxCanvas* ACanvas) {
   int32_t comboMode = !ComboBoxStyle ? 0 : (EditingStyle == esFixedList || EditingStyle == esNoEdit) ? 2 : 1;
   PaintEditButtons(ACanvas, !Transparent && !DrawSelectionBar, comboMode);
@@ -799,7 +819,7 @@ void TcxCustomTextEditViewData::EditValueToDisplayText(const Variant& AEditValue
       display = Variant(DateTimeToStr(VarToDateTime(AEditValue)));
     else
       display = Variant(VarToStr(AEditValue));
-    AText = VarToStr(display);
+    AText = TakeVariantText(display);
   }
 }
 
@@ -901,7 +921,7 @@ void TcxCustomTextEditViewData::SetDrawTextFromValue(const Variant& AEditValue,
                                                      TcxCustomTextEditViewInfo* AViewInfo) {
   String text;
   GetValueDisplayText(AEditValue, text);
-  AViewInfo->SetText(text);
+  AViewInfo->SetText(std::move(text));
   InitSelectionColors(AViewInfo);
 }
 

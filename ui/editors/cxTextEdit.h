@@ -365,6 +365,7 @@ public:
                           bool& AIsMultiLine, RECT& ATextRect) override;
   // Sets the text to paint and drops the cached layout.
   void SetText(const String& AText);
+  void SetText(String&& AText);
   // Drops the cached layout (the edit rectangles or the text changed).
   void InvalidateTextOut() { TextOutData.Initialized = false; }
 

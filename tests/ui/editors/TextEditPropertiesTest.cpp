@@ -201,6 +201,31 @@ TEST_F(TextEditPropertiesTest, ListStylesAcceptOnlyLookupItems) {
   }
 }
 
+// Values of other kinds than String come out of the normalisation as their text, cased; a String keeps its text.
+TEST_F(TextEditPropertiesTest, NormalizedValuesAreStrings) {
+  struct Case {
+    Variant value;
+    TEditCharCase charCase;
+    const char* result;
+  };
+  const std::vector<Case> cases = {
+      {Variant(42), ecNormal, "42"},
+      {Variant(WideString(u"Ёлка")), ecNormal, "Ёлка"},
+      {Variant(WideString(u"Ёлка")), ecUpperCase, "ЁЛКА"},
+      {Variant(String("Mixed")), ecLowerCase, "mixed"},
+      {Variant(String("Mixed")), ecNormal, "Mixed"},
+  };
+  for (const Case& c : cases) {
+    Owned<TTextEditListProperties> p(New<TTextEditListProperties>(nullptr));
+    p->Style = esEdit;
+    p->SetCharCase(c.charCase);
+    Variant value = c.value;
+    EXPECT_TRUE(p->NormalizeEditValue(value, false)) << c.result;
+    EXPECT_EQ(VarType(value), varString) << c.result;
+    EXPECT_EQ(VarToStr(value), String(c.result));
+  }
+}
+
 TEST_F(TextEditPropertiesTest, AssignedValuesAndEffectiveSettings) {
   Owned<TTextEditNumberProperties> p(New<TTextEditNumberProperties>(nullptr));
   TTextEditChangeCounter counter;
