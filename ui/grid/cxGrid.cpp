@@ -654,6 +654,7 @@ RTL_PUBLISHED(TcxGrid) {
   prop("LookAndFeel", &C::LookAndFeel, &C::SetLookAndFeel);
   prop("RootLevelOptions", &C::RootLevelOptions, &C::SetRootLevelOptions);
   prop("RootLevelStyles", &C::RootLevelStyles, &C::SetRootLevelStyles);
+  event("RootLevelStylesEvents", &C::RootLevelStylesEvents, &C::RootLevelStylesEvents);
   prop("TabStop", &C::TabStop, &C::SetTabStop).Default(true);
   event("OnActiveTabChanged", &C::OnActiveTabChanged, &C::OnActiveTabChanged);
   event("OnFocusedViewChanged", &C::OnFocusedViewChanged, &C::OnFocusedViewChanged);

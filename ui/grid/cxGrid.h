@@ -236,6 +236,8 @@ public:
   TcxGridActiveTabChangedEvent OnActiveTabChanged;
   TcxGridFocusedViewChangedEvent OnFocusedViewChanged;
   TcxGridLayoutChangedEvent OnLayoutChanged;
+  // A stored slot that only the form designer fills; nothing here reads it.
+  TNotifyEvent RootLevelStylesEvents;
 
   // ---- the overridable behaviour ----
   virtual void CreateHandlers();

@@ -253,6 +253,8 @@ RTL_PUBLISHED(TcxCustomGridTableItem) {
   prop("Properties", &C::Properties, &C::SetProperties);
   prop("RepositoryItem", &C::RepositoryItem, &C::SetRepositoryItem);
   prop("Visible", &C::Visible, &C::SetVisible).Stored(&C::IsVisibleStoredProp);
+  event("PropertiesEvents", &C::PropertiesEvents, &C::PropertiesEvents);
+  event("StylesEvents", &C::StylesEvents, &C::StylesEvents);
   prop("Tag", &C::Tag, &C::SetTag).Default(0);
   event("OnCustomDrawCell", &C::OnCustomDrawCell, ItemEventSetter(&C::OnCustomDrawCell));
   event("OnGetDataText", &C::OnGetDataText, ItemEventSetter(&C::OnGetDataText));

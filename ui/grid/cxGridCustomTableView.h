@@ -233,6 +233,9 @@ public:
   TcxGridItemGetStoredPropertyValueEvent OnGetStoredPropertyValue;
   TcxGridItemSetStoredPropertyValueEvent OnSetStoredPropertyValue;
   TcxGridUserFilteringEvent OnUserFiltering;
+  // Stored slots that only the form designer fills; nothing here reads them.
+  TNotifyEvent PropertiesEvents;
+  TNotifyEvent StylesEvents;
 
   // ---- state ----
   bool Focused() const;

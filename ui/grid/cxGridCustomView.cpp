@@ -329,6 +329,8 @@ RTL_PUBLISHED(TcxCustomGridView) {
   prop("PopupMenu", &C::PopupMenu, &C::SetPopupMenu);
   prop("Synchronization", &C::Synchronization, &C::SetSynchronization).Default(true);
   CX_GRID_VIEW_SITE_EVENTS(CX_GRID_VIEW_PUBLISH_SITE_EVENT)
+  event("DataControllerEvents", &C::DataControllerEvents, &C::DataControllerEvents);
+  event("StylesEvents", &C::StylesEvents, &C::StylesEvents);
   event("OnGetStoredProperties", &C::OnGetStoredProperties, &C::SetOnGetStoredProperties);
   event("OnGetStoredPropertyValue", &C::OnGetStoredPropertyValue, &C::SetOnGetStoredPropertyValue);
   event("OnSetStoredPropertyValue", &C::OnSetStoredPropertyValue, &C::SetOnSetStoredPropertyValue);

@@ -417,6 +417,9 @@ public:
   void SetOnSetStoredPropertyValue(TcxGridSetStoredPropertyValueEvent Value);
   const String& StorageName() const { return FStorageName; }
   void SetStorageName(const String& Value) { FStorageName = Value; }
+  // Stored slots that only the form designer fills; nothing here reads them.
+  TNotifyEvent DataControllerEvents;
+  TNotifyEvent StylesEvents;
 
   // ---- update bracket and changes ----
   void BeginUpdate();

@@ -131,6 +131,7 @@ RTL_PUBLISHED(TcxGridLevel) {
   prop("Options", &C::Options, &C::SetOptions);
   prop("Styles", &C::Styles, &C::SetStyles);
   prop("Visible", &C::Visible, &C::SetVisible).Default(true);
+  event("StylesEvents", &C::StylesEvents, &C::StylesEvents);
   event("OnGetGridView", &C::OnGetGridView, &C::OnGetGridView);
 }
 

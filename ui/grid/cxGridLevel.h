@@ -134,6 +134,8 @@ public:
   bool Visible() const { return FVisible; }
   void SetVisible(bool Value);
   TcxGridLevelGetGridViewEvent OnGetGridView;
+  // A stored slot that only the form designer fills; nothing here reads it.
+  TNotifyEvent StylesEvents;
 
   // ---- the overridable behaviour ----
   // The clone that shows the detail of one master record, or nil.

@@ -57,6 +57,22 @@ public:
   void StoredValue(TcxCustomGridTableItem*, const String&, Variant&) { Calls.push_back("StoredValue"); }
   void SetStoredValue(TcxCustomGridTableItem*, const String&, const Variant&) { Calls.push_back("SetStoredValue"); }
   void UserFiltering(TcxCustomGridTableItem*, const Variant&, const String&) { Calls.push_back("UserFiltering"); }
+  // The wheel handlers record their sender; the down and up ones take the wheel so the rows stay put.
+  std::vector<TObject*> WheelSenders;
+  void MouseWheel(TObject* ASender, TShiftState, int32_t, POINT, bool&) {
+    Calls.push_back("MouseWheel");
+    WheelSenders.push_back(ASender);
+  }
+  void MouseWheelDown(TObject* ASender, TShiftState, POINT, bool& AHandled) {
+    Calls.push_back("MouseWheelDown");
+    WheelSenders.push_back(ASender);
+    AHandled = true;
+  }
+  void MouseWheelUp(TObject* ASender, TShiftState, POINT, bool& AHandled) {
+    Calls.push_back("MouseWheelUp");
+    WheelSenders.push_back(ASender);
+    AHandled = true;
+  }
 };
 RTL_DEFINE_CLASS(TGridEventsForm)
 
@@ -80,6 +96,9 @@ RTL_PUBLISHED(TGridEventsForm) {
   method("StoredValue", &C::StoredValue);
   method("SetStoredValue", &C::SetStoredValue);
   method("UserFiltering", &C::UserFiltering);
+  method("MouseWheel", &C::MouseWheel);
+  method("MouseWheelDown", &C::MouseWheelDown);
+  method("MouseWheelUp", &C::MouseWheelUp);
 }
 
 namespace grid_test {
@@ -391,6 +410,49 @@ TEST_F(GridWiringTest, WheelScrollingMovesOnlyTheRowsAndLeavesHeaderAndFooterAsA
   EXPECT_EQ(FirstDifferentLine(back, Picture()), -1) << "after a scroll up";
 }
 
+TEST_F(GridWiringTest, TheViewsWheelHandlersRunOnTheSiteAndATakenWheelLeavesTheRows) {
+  FillRows(1000);
+  View->Site()->SetFocus();
+  Repaint();
+  std::vector<std::string> calls;
+  bool takeInWheel = false;
+  View->SetOnMouseWheel(TMouseWheelEvent([&](TObject* ASender, TShiftState, int32_t ADelta, POINT, bool& AHandled) {
+    calls.push_back(ASender == View->Site() ? (ADelta < 0 ? "wheel -" : "wheel +") : "wheel from elsewhere");
+    AHandled = takeInWheel;
+  }));
+  View->SetOnMouseWheelDown(TMouseWheelUpDownEvent([&](TObject* ASender, TShiftState, POINT, bool& AHandled) {
+    calls.push_back(ASender == View->Site() ? "down" : "down from elsewhere");
+    AHandled = true;
+  }));
+  View->SetOnMouseWheelUp(TMouseWheelUpDownEvent([&](TObject* ASender, TShiftState, POINT, bool&) {
+    calls.push_back(ASender == View->Site() ? "up" : "up from elsewhere");
+  }));
+  EXPECT_EQ(View->Site()->OnMouseWheel, View->OnMouseWheel()) << "the handler lives on the site";
+  MoveTo(View->Site(), 150, 60);
+  // Taken by the down handler: the rows stay.
+  headless::Wheel(-WHEEL_DELTA);
+  Idle();
+  EXPECT_EQ(Controller()->TopRecordIndex(), 0);
+  // Taken by the wheel handler: neither the up handler runs nor do the rows move.
+  takeInWheel = true;
+  headless::Wheel(WHEEL_DELTA);
+  Idle();
+  EXPECT_EQ(Controller()->TopRecordIndex(), 0);
+  // Left by both the wheel and the up handler, a wheel up at the top scrolls nothing either.
+  takeInWheel = false;
+  headless::Wheel(WHEEL_DELTA);
+  Idle();
+  EXPECT_EQ(calls, (std::vector<std::string>{"wheel -", "down", "wheel +", "wheel +", "up"}));
+  // Cleared, the wheel scrolls the rows again.
+  View->SetOnMouseWheel(TMouseWheelEvent());
+  View->SetOnMouseWheelDown(TMouseWheelUpDownEvent());
+  EXPECT_FALSE(View->Site()->OnMouseWheelDown);
+  headless::Wheel(-WHEEL_DELTA);
+  Idle();
+  EXPECT_GT(Controller()->TopRecordIndex(), 0);
+  EXPECT_EQ(calls.size(), 5u);
+}
+
 // ---- texts and hints ----------------------------------------------------------------------------------------------
 
 TEST_F(GridWiringTest, AnItemsDisplayTextEventChangesWhatItsCellsShowForTheirRecords) {
@@ -622,7 +684,10 @@ const std::vector<std::pair<std::string, std::string>> kViewEvents = {
     {"OnCustomDrawFooterCell", "DrawHeader"},   {"OnCustomDrawGroupCell", "DrawGroupCell"},
     {"OnCustomDrawIndicatorCell", "DrawIndicatorCell"}, {"OnLeftPosChanged", "Notify"},
     {"OnCustomization", "Notify"},              {"OnFilterControlDialogShow", "Notify"},
-    {"OnFilterCustomization", "FilterCustomization"}, {"OnFilterDialogShow", "FilterDialogShow"}};
+    {"OnFilterCustomization", "FilterCustomization"}, {"OnFilterDialogShow", "FilterDialogShow"},
+    {"OnMouseWheel", "MouseWheel"},             {"OnMouseWheelDown", "MouseWheelDown"},
+    {"OnMouseWheelUp", "MouseWheelUp"},         {"DataControllerEvents", "Notify"},
+    {"StylesEvents", "Notify"}};
 const std::vector<std::pair<std::string, std::string>> kColumnEvents = {
     {"OnCompareValuesForCellMerging", "CompareValues"}, {"OnCustomDrawFooterCell", "DrawHeader"},
     {"OnCustomDrawHeader", "DrawHeader"},              {"OnHeaderClick", "Notify"},
@@ -630,16 +695,19 @@ const std::vector<std::pair<std::string, std::string>> kColumnEvents = {
     {"OnCustomDrawCell", "DrawCell"},                  {"OnGetDataText", "DataText"},
     {"OnGetDisplayText", "DisplayText"},               {"OnGetProperties", "Properties"},
     {"OnGetStoredProperties", "StoredProperties"},     {"OnGetStoredPropertyValue", "StoredValue"},
-    {"OnSetStoredPropertyValue", "SetStoredValue"},    {"OnUserFiltering", "UserFiltering"}};
+    {"OnSetStoredPropertyValue", "SetStoredValue"},    {"OnUserFiltering", "UserFiltering"},
+    {"PropertiesEvents", "Notify"},                    {"StylesEvents", "Notify"}};
 
 String EventsFormText() {
   std::string text = "object GridEventsForm: TGridEventsForm\n  Left = 0\n  Top = 0\n  Width = 300\n  Height = 200\n"
                      "  object gEvents: TcxGrid\n    Left = 0\n    Top = 0\n    Width = 300\n    Height = 200\n"
+                     "    RootLevelStylesEvents = Notify\n"
                      "    object gEventsT: TcxGridTableView\n";
   for (const auto& [event, handler] : kViewEvents) text += "      " + event + " = " + handler + "\n";
   text += "      object gEventsTname: TcxGridColumn\n        Caption = 'Name'\n";
   for (const auto& [event, handler] : kColumnEvents) text += "        " + event + " = " + handler + "\n";
-  text += "      end\n    end\n    object gEventsL: TcxGridLevel\n      GridView = gEventsT\n    end\n  end\nend\n";
+  text += "      end\n    end\n    object gEventsL: TcxGridLevel\n      GridView = gEventsT\n      StylesEvents = Notify\n"
+          "    end\n  end\nend\n";
   return String(text);
 }
 
@@ -660,6 +728,24 @@ TEST_F(GridWiringTest, AStoredFormNamesTheEventsOfTheViewItsColumnsAndTheirItems
   String text;
   column->OnGetDisplayText(column, nullptr, text);
   EXPECT_EQ(form->Calls, (std::vector<std::string>{"ColumnEvent", "Notify", "Notify", "ColumnEvent", "DrawHeader", "DisplayText"}));
+  // The wheel handlers live on the site: a wheel message there reaches them with the site as the sender.
+  form->Calls.clear();
+  ASSERT_NE(view->Site(), nullptr);
+  EXPECT_NE(view->Site()->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0), 0);
+  EXPECT_NE(view->Site()->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA)), 0), 0);
+  EXPECT_EQ(form->Calls, (std::vector<std::string>{"MouseWheel", "MouseWheelDown", "MouseWheel", "MouseWheelUp"}));
+  EXPECT_EQ(form->WheelSenders, std::vector<TObject*>(4, view->Site()));
+  // The designer's slots load and hold what they read; nothing runs them.
+  auto* grid = dynamic_cast<TcxGrid*>(form->FindComponent("gEvents"));
+  auto* level = dynamic_cast<TcxGridLevel*>(form->FindComponent("gEventsL"));
+  ASSERT_NE(grid, nullptr);
+  ASSERT_NE(level, nullptr);
+  EXPECT_TRUE(grid->RootLevelStylesEvents);
+  EXPECT_TRUE(level->StylesEvents);
+  EXPECT_TRUE(view->DataControllerEvents);
+  EXPECT_TRUE(view->StylesEvents);
+  EXPECT_TRUE(column->PropertiesEvents);
+  EXPECT_TRUE(column->StylesEvents);
   for (const auto& [event, handler] : kViewEvents) {
     const TPropInfo* info = GetPropInfo(view, String(event));
     ASSERT_NE(info, nullptr) << event;
@@ -674,6 +760,8 @@ TEST_F(GridWiringTest, AStoredFormNamesTheEventsOfTheViewItsColumnsAndTheirItems
     EXPECT_NE(back.find("      " + event + " = " + handler + "\n"), std::string::npos) << event;
   for (const auto& [event, handler] : kColumnEvents)
     EXPECT_NE(back.find("        " + event + " = " + handler + "\n"), std::string::npos) << event;
+  EXPECT_NE(back.find("    RootLevelStylesEvents = Notify\n"), std::string::npos);
+  EXPECT_NE(back.find("      StylesEvents = Notify\n    end\n  end\nend"), std::string::npos) << "the level's";
   form->Free();
 }
 
