@@ -254,8 +254,9 @@ TEST_F(FolderTest, ALeftoverThatIsTheOnlyEarlierStateIsNeverCalledDeletable) {
     }
     // Renaming to the usual side copy's name is offered only while that name is free.
     const String name = ExtractFileName(f.Path);
-    if (name == "c.gdb" + dead + "1" || name == "f.gdb" + dead + "1")
+    if (name == "c.gdb" + dead + "1" || name == "f.gdb" + dead + "1") {
       EXPECT_EQ(line.find("переименовать") != String::npos, name[0] == 'c') << line;
+    }
   }
   EXPECT_NE(text.find("файл БД заменен восстановленной БД"), String::npos) << text;
   EXPECT_EQ(UnfinishedRestoresText({}), "");
