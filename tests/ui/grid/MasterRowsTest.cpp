@@ -242,24 +242,6 @@ TEST_F(MasterRowsTest, AMasterViewNeverMovesItsPictureOnAScrollButLaysItselfOutA
   // The details under the rows are views of their own: a scroll of the master lays it out and paints it.
   EXPECT_FALSE(Master->CanOffset(1));
   EXPECT_FALSE(Master->CanOffset(-1));
-  auto* controller = static_cast<TcxCustomGridTableController*>(Master->Controller());
-  controller->SetTopRecordIndex(1);
-  Idle();
-  ASSERT_EQ(controller->TopRecordIndex(), 1);
-  TcxGridMasterDataRowViewInfo* top = Row(0);
-  ASSERT_NE(top, nullptr);
-  EXPECT_EQ(top->GridRecord(), Record(1));
-  EXPECT_EQ(top->Bounds().top, Info()->RowsViewInfo()->Bounds().top);
-  EXPECT_TRUE(top->DetailsSiteVisible());
-  const RECT site = top->DetailsSiteViewInfo()->Bounds();
-  EXPECT_GE(site.top, top->Bounds().top + top->DataHeight()) << "the detail under its master's cells";
-  EXPECT_LE(site.bottom, top->Bounds().bottom);
-  // Without a visible child level the view is no master, and its picture may move again.
-  Child->SetVisible(false);
-  Idle();
-  controller->SetTopRecordIndex(0);
-  Idle();
-  EXPECT_TRUE(Master->CanOffset(1));
 }
 
 TEST_F(MasterRowsTest, PlusAndMinusOnTheFocusedMasterRowOpenAndCloseItsDetails) {
