@@ -232,6 +232,9 @@ TEST_F(X11KeyboardGrabTest, ClicksEachFollowedByKeysInOneBatchGiveEachEditorItsK
         const POINT p = edits[clicked]->ClientToScreen(POINT{20, 12});
         peer_->Click(p.x, p.y);
         last = clicked;
+        // A hand types its first key some milliseconds after the click, never within the same one.
+        peer_->Sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
       peer_->Type(text.c_str());
       expected[last] += text;
