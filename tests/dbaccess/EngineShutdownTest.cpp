@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -36,10 +37,11 @@ TEST(EngineShutdownDeathTest, StopsTheEngineOfTheLoadedClient) {
 }
 
 // A signal the client library handles itself (SIGINT, SIGTERM) on a process with an attached database;
-// exits with 0 when the engine still answers after `tries` looks 50 ms apart, 1 when it shut down, 2 when
-// the first attach failed. The library's shutdown runs on a thread of its own, which a loaded machine may
-// start late, so the look for a shutdown waits long and the look for none watches a good while.
-void SignalThenAttach(const String& db, int signal, bool refuse, int tries) {
+// exits with 0 when the engine still answers after looking every 50 ms for `seconds`, 1 when it shut down,
+// 2 when the first attach failed. The library's shutdown runs on a thread of its own, which a loaded machine
+// may start late (each look is an attach, slow there too), so the look for a shutdown waits long, by the
+// clock rather than by a count of looks, and the look for none watches a good while.
+void SignalThenAttach(const String& db, int signal, bool refuse, int seconds) {
   // The test runner may have started us with the signal blocked; the library's handler must see it.
   sigset_t one;
   sigemptyset(&one);
@@ -52,7 +54,8 @@ void SignalThenAttach(const String& db, int signal, bool refuse, int tries) {
     std::_Exit(2);
   }
   ::raise(signal);
-  for (int i = 0; i < tries; ++i) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
     ::usleep(50 * 1000);
     try {
       CountRows(db);
@@ -76,9 +79,9 @@ TEST(EngineShutdownDeathTest, ASignalStopsTheEngineUnlessShutdownsForSignalsAreR
     TempDir dir;
     // What the library does on its own: the process goes on, its engine does not.
     if (kLibraryHandlesSignals) {
-      EXPECT_EXIT(SignalThenAttach(dir.File("s.fdb"), signal, false, 600), ::testing::ExitedWithCode(1), "");
+      EXPECT_EXIT(SignalThenAttach(dir.File("s.fdb"), signal, false, 240), ::testing::ExitedWithCode(1), "");
     }
-    EXPECT_EXIT(SignalThenAttach(dir.File("r.fdb"), signal, true, 60), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(SignalThenAttach(dir.File("r.fdb"), signal, true, 3), ::testing::ExitedWithCode(0), "");
   }
 }
 
