@@ -258,8 +258,8 @@ TEST_F(MasterRowsTest, AMasterViewNeverMovesItsPictureOnAScrollButLaysItselfOutA
   ASSERT_NE(DetailOf(1), nullptr);
   EXPECT_EQ(DetailOf(1)->Site()->Top(), site.top + 1);
   EXPECT_EQ(Rgb(Child->Options()->GetDetailFrameColor()), Pixel(site.left, site.top + 5)) << "the frame's left edge";
-  // Without a visible child level the view is no master, and its picture may move again. The open
-  // detail's view goes with the master record's detail state.
+  // Without a visible child level the view is no master, and its picture may move again; the open
+  // detail's view and every record's detail state go (nothing of them is left behind).
   ASSERT_EQ(Detail->CloneCount(), 1);
   Child->SetVisible(false);
   Idle();
