@@ -146,8 +146,10 @@ TcxDetailObject* TcxCustomDataRelationList::GetDetailObject(int32_t ARecordIndex
       if (TObject* link = object->LinkObjects(i))
         if (TcxCustomDataController* detail = FDataController->GetDetailDataControllerByLinkObject(link))
           detail->SetMasterRelation(nullptr, -1);
-    // The storage frees the object it held when the value is replaced.
+    // Storing a reference never frees the one it replaces (only a Null or the record's release does): the
+    // record lets go of its object first, so that nothing reaches it while it goes, and then it is freed.
     FDataController->DataStorage()->PutRecordValue(ARecordIndex, def, Variant(int64_t(0)));
+    object->Free();
   }
   return nullptr;
 }

@@ -16,8 +16,12 @@ class DetailLink : public TObject {
   RTL_CLASS(DetailLink, TObject)
 public:
   explicit DetailLink(TcxDataController* AController) : Controller(AController) {}
-  ~DetailLink() override { Controller->Free(); }
+  ~DetailLink() override {
+    Controller->Free();
+    ++Freed;
+  }
   TcxDataController* Controller;
+  inline static int Freed = 0;
 };
 RTL_DEFINE_CLASS(DetailLink)
 
@@ -200,6 +204,32 @@ TEST_F(Details, MasterGoesFirstWithItsDetailControllers) {
   M->Free();  // frees the records' detail objects, their clones, then the relation
   M = New<MasterController>(nullptr);
   EXPECT_EQ(Pattern->GetMasterRelation(), nullptr);
+}
+
+TEST_F(Details, WithoutADetailControllerLeftTheRecordsLetTheirDetailObjectsAndLinksGo) {
+  TcxCustomDataRelation* rel = Relate();
+  for (int32_t r = 0; r < 3; ++r) ASSERT_NE(M->GetDetailDataController(r, 0), nullptr);
+  ASSERT_TRUE(M->ChangeDetailExpanding(1, true));
+  for (int32_t r = 3; r < 10; ++r) ASSERT_NE(M->GetRelations()->GetDetailObject(r), nullptr);  // no link
+  // The pattern leaves its relation (a hidden level): the next request for each record's detail object
+  // frees it, with its links and their detail controllers.
+  Pattern->SetMasterRelation(nullptr, -1);
+  ASSERT_TRUE(M->GetRelations()->HasNoDetailControllers());
+  const int freedBefore = DetailLink::Freed;
+  for (int32_t r = 0; r < 10; ++r) {
+    EXPECT_EQ(M->GetRelations()->GetDetailObject(r), nullptr) << r;
+    EXPECT_EQ(M->GetRelations()->PeekDetailObject(r), nullptr) << r;
+  }
+  EXPECT_EQ(DetailLink::Freed - freedBefore, 3);
+  EXPECT_FALSE(M->GetDetailExpanding(1));
+  // Bound again, the records start over: closed, with detail controllers made anew.
+  Pattern->SetMasterRelation(rel, -1);
+  EXPECT_FALSE(M->GetDetailExpanding(1));
+  const int created = M->Created;
+  TcxCustomDataController* again = M->GetDetailDataController(1, 0);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(M->Created, created + 1);
+  EXPECT_EQ(again->GetMasterRecordIndex(), 1);
 }
 
 TEST_F(Details, ExtraFiltersLeaveTheirListWhenFreed) {

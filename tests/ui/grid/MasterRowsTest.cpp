@@ -242,6 +242,35 @@ TEST_F(MasterRowsTest, AMasterViewNeverMovesItsPictureOnAScrollButLaysItselfOutA
   // The details under the rows are views of their own: a scroll of the master lays it out and paints it.
   EXPECT_FALSE(Master->CanOffset(1));
   EXPECT_FALSE(Master->CanOffset(-1));
+  auto* controller = static_cast<TcxCustomGridTableController*>(Master->Controller());
+  controller->SetTopRecordIndex(1);
+  Idle();
+  ASSERT_EQ(controller->TopRecordIndex(), 1);
+  TcxGridMasterDataRowViewInfo* top = Row(0);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->GridRecord(), Record(1));
+  EXPECT_EQ(top->Bounds().top, Info()->RowsViewInfo()->Bounds().top);
+  EXPECT_TRUE(top->DetailsSiteVisible());
+  const RECT site = top->DetailsSiteViewInfo()->Bounds();
+  EXPECT_GE(site.top, top->Bounds().top + top->DataHeight()) << "the detail under its master's cells";
+  EXPECT_LE(site.bottom, top->Bounds().bottom);
+  // The detail's window went along with its site, and the picture shows the frame there.
+  ASSERT_NE(DetailOf(1), nullptr);
+  EXPECT_EQ(DetailOf(1)->Site()->Top(), site.top + 1);
+  EXPECT_EQ(Rgb(Child->Options()->GetDetailFrameColor()), Pixel(site.left, site.top + 5)) << "the frame's left edge";
+  // Without a visible child level the view is no master, and its picture may move again; the open
+  // detail's view and every record's detail state go (nothing of them is left behind).
+  ASSERT_EQ(Detail->CloneCount(), 1);
+  Child->SetVisible(false);
+  Idle();
+  EXPECT_EQ(Detail->CloneCount(), 0) << "the detail view of the open master is freed";
+  ASSERT_GT(Info()->RowsViewInfo()->Count(), 0);
+  EXPECT_EQ(Height(Info()->RowsViewInfo()->Items(0)->Bounds()), Info()->RowsViewInfo()->DataRowHeight())
+      << "no details under the row";
+  controller->SetTopRecordIndex(0);
+  Idle();
+  EXPECT_EQ(controller->TopRecordIndex(), 0);
+  EXPECT_TRUE(Master->CanOffset(1));
 }
 
 TEST_F(MasterRowsTest, PlusAndMinusOnTheFocusedMasterRowOpenAndCloseItsDetails) {
