@@ -140,13 +140,12 @@ void TpZAZArray::LookupEngineBounds(isc_db_handle* dbHandle, isc_tr_handle* trHa
     }
     if (!FClientLibrary->isc_dsql_execute(status, trHandle, &stmt, static_cast<unsigned short>(1),
                                           static_cast<const fbapi::XSQLDA*>(nullptr))) {
-      ISC_STATUS fetched;
-      // More rows than dimensions cannot be right: the reading stops there.
-      while ((fetched = FClientLibrary->isc_dsql_fetch(status, &stmt, static_cast<unsigned short>(1), out)) == 0 &&
-             rows.size() <= static_cast<size_t>(dims)) {
-        if (nulls[0] || nulls[1] || nulls[2]) break;
+      // A null or more rows than dimensions cannot be right: the reading stops there, unfinished.
+      ISC_STATUS fetched = 0;
+      while (rows.size() <= static_cast<size_t>(dims) &&
+             (fetched = FClientLibrary->isc_dsql_fetch(status, &stmt, static_cast<unsigned short>(1), out)) == 0 &&
+             !nulls[0] && !nulls[1] && !nulls[2])
         rows.push_back(row);
-      }
       read = fetched == 100;
     }
   }

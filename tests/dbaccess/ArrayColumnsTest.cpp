@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "FIBDatabaseTest.h"
+#include "MutationLoop.h"
 #include "dbaccess/FIBArray.h"
 #include "dbaccess/ZAZQuery.h"
 #include "rtl/DateTime.h"
@@ -449,6 +451,61 @@ TEST_F(ArrayColumnsTest, SliceDescriptionsAreTheClientsOwnForOrdinaryBounds) {
   // do1 over dimension 0 to the long literal 40000 (low byte first), where the client's has -25536.
   const std::vector<uint8_t> loop = {isc_sdl_do1, 0, isc_sdl_long_integer, 0x40, 0x9c, 0x00, 0x00};
   EXPECT_NE(std::search(sdl.begin(), sdl.end(), loop.begin(), loop.end()), sdl.end());
+}
+
+// The engine's catalogue rows give the bounds only when they are the descriptor's dimensions, once each,
+// agreeing with what its 16 bits carry.
+TEST(EngineArrayBounds, TakenOnlyWhenTheyAreTheDescriptorsDimensions) {
+  fbapi::ISC_ARRAY_DESC desc{};
+  desc.array_desc_dimensions = 2;
+  desc.array_desc_bounds[0] = {1, -25536};   // [1:40000]
+  desc.array_desc_bounds[1] = {25536, 1};    // [-40000:1]
+  using Rows = std::vector<std::array<int32_t, 3>>;
+  using Bounds = std::vector<std::pair<int32_t, int32_t>>;
+  const struct {
+    const char* Name;
+    Rows Catalogue;
+    Bounds Expected;
+  } cases[] = {
+      {"both", {{0, 1, 40000}, {1, -40000, 1}}, {{1, 40000}, {-40000, 1}}},
+      {"any order", {{1, -40000, 1}, {0, 1, 40000}}, {{1, 40000}, {-40000, 1}}},
+      {"one missing", {{0, 1, 40000}}, {}},
+      {"one more", {{0, 1, 40000}, {1, -40000, 1}, {2, 1, 1}}, {}},
+      {"twice", {{0, 1, 40000}, {0, 1, 40000}}, {}},
+      {"beyond the dimensions", {{0, 1, 40000}, {2, -40000, 1}}, {}},
+      {"negative dimension", {{0, 1, 40000}, {-1, -40000, 1}}, {}},
+      {"other low bits", {{0, 1, 40001}, {1, -40000, 1}}, {}},
+      {"lower above upper", {{0, 40000, 1}, {1, -40000, 1}}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EngineArrayBounds(desc, c.Catalogue), c.Expected) << c.Name;
+  desc.array_desc_dimensions = 17;
+  EXPECT_TRUE(EngineArrayBounds(desc, Rows(17, {0, 1, 1})).empty());
+  desc.array_desc_dimensions = 0;
+  EXPECT_TRUE(EngineArrayBounds(desc, Rows{}).empty());
+}
+
+// Damaged catalogue rows (each three 32-bit numbers): taken or refused, never bounds the descriptor
+// does not carry.
+TEST(EngineArrayBounds, DamagedRowsNeverGiveOtherBounds) {
+  fbapi::ISC_ARRAY_DESC desc{};
+  desc.array_desc_dimensions = 3;
+  desc.array_desc_bounds[0] = {1, -25536};
+  desc.array_desc_bounds[1] = {25536, 1};
+  desc.array_desc_bounds[2] = {-32768, 32767};
+  const int32_t valid[] = {0, 1, 40000, 1, -40000, 1, 2, -32768, 32767};
+  const std::string bytes(reinterpret_cast<const char*>(valid), sizeof valid);
+  mutation::Run(bytes, [&](const std::string& input) {
+    std::vector<std::array<int32_t, 3>> rows(input.size() / 12);
+    if (!rows.empty()) std::memcpy(rows.data(), input.data(), rows.size() * 12);
+    const auto bounds = EngineArrayBounds(desc, rows);
+    if (bounds.empty()) return;
+    ASSERT_EQ(bounds.size(), 3u);
+    for (size_t d = 0; d < 3; ++d) {
+      EXPECT_LE(bounds[d].first, bounds[d].second);
+      EXPECT_EQ(static_cast<int16_t>(bounds[d].first), desc.array_desc_bounds[d].array_bound_lower);
+      EXPECT_EQ(static_cast<int16_t>(bounds[d].second), desc.array_desc_bounds[d].array_bound_upper);
+    }
+  });
 }
 
 }  // namespace
