@@ -487,6 +487,23 @@ void TpZAZArray::PutValues(const Variant& values, fbapi::ISC_QUAD& arrayId, isc_
   ReallocZeroed(buffer, 0, 0);
 }
 
+void TpZAZArray::GetFieldArrayValues(TField* field, Variant& values, isc_db_handle* dbHandle,
+                                     isc_tr_handle* trHandle) {
+  fbapi::ISC_QUAD id{};
+  if (!field->GetData(&id)) id = fbapi::ISC_QUAD{};
+  ReadSlice(id, values, dbHandle, trHandle);
+}
+
+void TpZAZArray::SetFieldArrayValues(const Variant& values, TField* field, isc_db_handle* dbHandle,
+                                     isc_tr_handle* trHandle) {
+  // Always a new array, from a zero identifier: the whole slice is written anyway, and the field may
+  // still hold the identifier a post gave the server, which no longer names an array once the row has
+  // stored it (the server answers "invalid blob id").
+  fbapi::ISC_QUAD id{};
+  PutValues(values, id, dbHandle, trHandle);
+  field->SetData(&id);
+}
+
 Variant ReadArrayColumn(const TFIBXSQLVAR* column) {
   TFIBQuery* query = column->Query();
   const String rel = column->GetRelationName();

@@ -55,6 +55,12 @@ public:
   // writes them, so that for an ordinary column both describe the same slice byte for byte.
   std::vector<uint8_t> SliceDescription() const;
 
+  // The slice of a dataset field's array (the field's data is the array identifier; a field without data
+  // reads as a null array: Null elements).
+  void GetFieldArrayValues(TField* field, Variant& values, isc_db_handle* dbHandle, isc_tr_handle* trHandle);
+  // Writes `values` as a new array for the field; its identifier becomes the field's data.
+  void SetFieldArrayValues(const Variant& values, TField* field, isc_db_handle* dbHandle, isc_tr_handle* trHandle);
+
   // The slice of the array `arrayId` as a variant array with the column's bounds (varVariant elements).
   // A slice that comes back empty (a null column) gives Null elements.
   void ReadSlice(const fbapi::ISC_QUAD& arrayId, Variant& values, isc_db_handle* dbHandle, isc_tr_handle* trHandle);

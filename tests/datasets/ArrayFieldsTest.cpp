@@ -147,6 +147,23 @@ TEST_F(ArrayFields, ArraysBeyondSixteenBitBoundsArePostedAndReadBack) {
   EXPECT_EQ(VarArrayGet(vBack, {32760}).AsString(), "Ёж");
   EXPECT_EQ(VarArrayGet(vBack, {40000}).AsString(), "край");
   EXPECT_EQ(VarArrayGet(vBack, {32768}).AsString(), "");
+
+  // Written again over the array it holds, twice, the second time right after the first post: the field
+  // takes a whole new array each time.
+  Variant again = VarArrayCreate({1, 40000}, varVariant);
+  for (int32_t value : {7, 8}) {
+    VarArrayPut(again, value, {40000});
+    DS->Edit();
+    DS->SetArrayFieldValues(DS->FieldByName("W"), again);
+    DS->Post();
+    TR->CommitRetaining();
+  }
+  DS->Close();
+  DS->Open();
+  const Variant wAgain = Values("W");
+  EXPECT_EQ(VarArrayGet(wAgain, {40000}).AsInteger(), 8);
+  EXPECT_EQ(VarArrayGet(wAgain, {1}).AsInteger(), 0);
+  EXPECT_EQ(VarArrayGet(Values("M"), {2, 40000}).AsInteger(), -40000);
 }
 
 }  // namespace
