@@ -33,7 +33,7 @@ void TFIBCustomDataSet::GetArrayFieldValues(TField* field, Variant& values) {
       New<TpZAZArray>(Database()->ClientLibrary(), column->GetXSQLVAR(), Database()->HandleAddress(),
                       Transaction()->HandleAddress(), column->GetRelationName(), column->GetSQLName());
   try {
-    accessor->ReadSlice(ArrayIdOf(field), values, Database()->HandleAddress(), Transaction()->HandleAddress());
+    accessor->GetFieldArrayValues(field, values, Database()->HandleAddress(), Transaction()->HandleAddress());
   } catch (...) {
     accessor->Free();
     throw;
@@ -55,15 +55,13 @@ void TFIBCustomDataSet::SetArrayFieldValues(TField* field, const Variant& values
   TpZAZArray* accessor =
       New<TpZAZArray>(Database()->ClientLibrary(), column->GetXSQLVAR(), Database()->HandleAddress(),
                       tr->HandleAddress(), column->GetRelationName(), column->GetSQLName());
-  fbapi::ISC_QUAD id{};
   try {
-    accessor->PutValues(values, id, Database()->HandleAddress(), tr->HandleAddress());
+    accessor->SetFieldArrayValues(values, field, Database()->HandleAddress(), tr->HandleAddress());
   } catch (...) {
     accessor->Free();
     throw;
   }
   accessor->Free();
-  field->SetData(&id);
 }
 
 void TFIBCustomDataSet::AssignArrayParams(TFIBQuery* query) {

@@ -251,7 +251,11 @@ struct USER_SEC_DATA {
   X(isc_get_client_minor_version, int)                                                                         \
   X(isc_portable_integer, ISC_INT64, const ISC_UCHAR*, short)                                                 \
   X(fb_shutdown, int, unsigned int, int)                                                                        \
-  X(fb_shutdown_callback, ISC_STATUS, ISC_STATUS*, FB_SHUTDOWN_CALLBACK, int, void*)
+  X(fb_shutdown_callback, ISC_STATUS, ISC_STATUS*, FB_SHUTDOWN_CALLBACK, int, void*)                        \
+  X(isc_get_slice, ISC_STATUS, ISC_STATUS*, isc_db_handle*, isc_tr_handle*, ISC_QUAD*, short, const ISC_SCHAR*, \
+    short, const ISC_LONG*, ISC_LONG, void*, ISC_LONG*)                                                       \
+  X(isc_put_slice, ISC_STATUS, ISC_STATUS*, isc_db_handle*, isc_tr_handle*, ISC_QUAD*, short, const ISC_SCHAR*, \
+    short, const ISC_LONG*, ISC_LONG, void*)
 
 #define FBAPI_ENTRY_TYPE(name, result, ...) using name##_t = result(__VA_ARGS__);
 FBAPI_ENTRY_TYPES(FBAPI_ENTRY_TYPE)

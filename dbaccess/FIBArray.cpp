@@ -1,5 +1,6 @@
 #include "dbaccess/FIBArray.h"
 
+#include <ibase.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,17 +69,96 @@ TpZAZArray::TpZAZArray(IIBClientLibrary* clientLibrary, fbapi::XSQLVAR* xsqlvar,
     RaiseServerError(FClientLibrary.get(), this);
   }
   if (status) RaiseServerError(FClientLibrary.get(), this);
+  LookupEngineBounds(dbHandle, trHandle);
   FFieldType = FieldTypeOf(FDesc.array_desc_dtype);
   if (FDesc.array_desc_scale != 0 && (FFieldType == ftSmallint || FFieldType == ftInteger)) FFieldType = ftBCD;
 }
 
+std::vector<std::pair<int32_t, int32_t>> EngineArrayBounds(const fbapi::ISC_ARRAY_DESC& desc,
+                                                           const std::vector<std::array<int32_t, 3>>& rows) {
+  const int32_t dims = desc.array_desc_dimensions;
+  if (dims < 1 || dims > 16 || rows.size() != static_cast<size_t>(dims)) return {};
+  std::vector<std::pair<int32_t, int32_t>> bounds(static_cast<size_t>(dims));
+  std::vector<bool> seen(static_cast<size_t>(dims), false);
+  for (const auto& [dimension, lower, upper] : rows) {
+    if (dimension < 0 || dimension >= dims || seen[static_cast<size_t>(dimension)] || lower > upper) return {};
+    const fbapi::ISC_ARRAY_BOUND& carried = desc.array_desc_bounds[dimension];
+    if (static_cast<int16_t>(lower) != carried.array_bound_lower ||
+        static_cast<int16_t>(upper) != carried.array_bound_upper)
+      return {};
+    seen[static_cast<size_t>(dimension)] = true;
+    bounds[static_cast<size_t>(dimension)] = {lower, upper};
+  }
+  return bounds;
+}
+
+void TpZAZArray::LookupEngineBounds(isc_db_handle* dbHandle, isc_tr_handle* trHandle) {
+  const int32_t dims = std::clamp<int32_t>(FDesc.array_desc_dimensions, 0, 16);
+  FBounds.clear();
+  for (int32_t i = 0; i < dims; ++i) {
+    const int32_t lower = FDesc.array_desc_bounds[i].array_bound_lower;
+    int32_t upper = FDesc.array_desc_bounds[i].array_bound_upper;
+    if (upper < lower) upper = static_cast<uint16_t>(upper);
+    FBounds.emplace_back(lower, upper);
+  }
+  if (dims == 0) return;
+  // The descriptor's names, as the engine matched them.
+  auto name = [](const ISC_SCHAR* text, size_t capacity) {
+    size_t length = strnlen(text, capacity);
+    while (length > 0 && text[length - 1] == ' ') --length;
+    String quoted;
+    for (size_t i = 0; i < length; ++i) quoted += text[i] == '\'' ? String("''") : String(1, text[i]);
+    return "'" + quoted + "'";
+  };
+  const String sql =
+      "SELECT CAST(D.RDB$DIMENSION AS INTEGER), CAST(D.RDB$LOWER_BOUND AS INTEGER), "
+      "CAST(D.RDB$UPPER_BOUND AS INTEGER) FROM RDB$RELATION_FIELDS F JOIN RDB$FIELD_DIMENSIONS D "
+      "ON D.RDB$FIELD_NAME = F.RDB$FIELD_SOURCE WHERE F.RDB$RELATION_NAME = " +
+      name(FDesc.array_desc_relation_name, sizeof FDesc.array_desc_relation_name) +
+      " AND F.RDB$FIELD_NAME = " + name(FDesc.array_desc_field_name, sizeof FDesc.array_desc_field_name);
+  // A status of its own: a failed read leaves the descriptor's bounds and the thread's last error alone.
+  ISC_STATUS status[ISC_STATUS_LENGTH] = {};
+  isc_stmt_handle stmt = 0;
+  std::array<int32_t, 3> row{};
+  std::array<short, 3> nulls{};
+  std::vector<uint8_t> area(fbapi::XsqldaLength(3), 0);
+  auto* out = reinterpret_cast<fbapi::XSQLDA*>(area.data());
+  out->version = SQLDA_VERSION1;
+  out->sqln = 3;
+  std::vector<std::array<int32_t, 3>> rows;
+  bool read = false;
+  if (!FClientLibrary->isc_dsql_alloc_statement2(status, dbHandle, &stmt) &&
+      !FClientLibrary->isc_dsql_prepare(status, trHandle, &stmt, static_cast<unsigned short>(0), sql.c_str(),
+                                        static_cast<unsigned short>(1), out) &&
+      out->sqld == 3) {
+    for (int i = 0; i < 3; ++i) {
+      out->sqlvar[i].sqltype = SQL_LONG + 1;
+      out->sqlvar[i].sqlscale = 0;
+      out->sqlvar[i].sqllen = sizeof(int32_t);
+      out->sqlvar[i].sqldata = reinterpret_cast<ISC_SCHAR*>(&row[static_cast<size_t>(i)]);
+      out->sqlvar[i].sqlind = &nulls[static_cast<size_t>(i)];
+    }
+    if (!FClientLibrary->isc_dsql_execute(status, trHandle, &stmt, static_cast<unsigned short>(1),
+                                          static_cast<const fbapi::XSQLDA*>(nullptr))) {
+      // A null or more rows than dimensions cannot be right: the reading stops there, unfinished.
+      ISC_STATUS fetched = 0;
+      while (rows.size() <= static_cast<size_t>(dims) &&
+             (fetched = FClientLibrary->isc_dsql_fetch(status, &stmt, static_cast<unsigned short>(1), out)) == 0 &&
+             !nulls[0] && !nulls[1] && !nulls[2])
+        rows.push_back(row);
+      read = fetched == 100;
+    }
+  }
+  if (stmt) FClientLibrary->isc_dsql_free_statement(status, &stmt, static_cast<unsigned short>(DSQL_drop));
+  if (!read) return;
+  std::vector<std::pair<int32_t, int32_t>> bounds = EngineArrayBounds(FDesc, rows);
+  if (!bounds.empty()) FBounds = std::move(bounds);
+}
+
 std::pair<int32_t, int32_t> TpZAZArray::DimensionBounds(int32_t index) const {
-  if (index < 0 || index >= FDesc.array_desc_dimensions)
+  if (index < 0 || index >= FDesc.array_desc_dimensions || static_cast<size_t>(index) >= FBounds.size())
     RaiseClientError(feDimensionMissing, {index, ColumnText(FTableName, FFieldName)});
-  const int32_t lower = FDesc.array_desc_bounds[index].array_bound_lower;
-  int32_t upper = FDesc.array_desc_bounds[index].array_bound_upper;
-  if (upper < lower) upper = static_cast<uint16_t>(upper);
-  return {lower, upper};
+  return FBounds[static_cast<size_t>(index)];
 }
 
 int32_t TpZAZArray::ElementStride() const {
@@ -118,12 +198,107 @@ void TpZAZArray::CheckSliceFits(bool asVariants) const {
     RaiseClientErrorMsg("Array %s is too large to be held: its slice has %s bytes",
                         {ColumnText(FTableName, FFieldName),
                          bytes == INT64_MAX ? String("more than 9223372036854775806") : IntToStr(bytes)});
-  // The slice calls describe the slice by the descriptor's 16-bit bounds: a bound that wrapped would ask
-  // the server for another slice (nothing, for an upper bound below the lower), so the call is not made.
-  for (int32_t i = 0; i < std::clamp<int32_t>(FDesc.array_desc_dimensions, 0, 16); ++i)
-    if (FDesc.array_desc_bounds[i].array_bound_upper < FDesc.array_desc_bounds[i].array_bound_lower)
-      RaiseClientErrorMsg("Array %s has bounds beyond what the client's slice calls describe: %d to %d",
-                          {ColumnText(FTableName, FFieldName), DimensionBounds(i).first, DimensionBounds(i).second});
+}
+
+bool TpZAZArray::BoundsBeyondDescriptor() const {
+  for (int32_t i = 0; i < std::clamp<int32_t>(FDesc.array_desc_dimensions, 0, 16); ++i) {
+    const auto [lower, upper] = DimensionBounds(i);
+    if (lower != FDesc.array_desc_bounds[i].array_bound_lower || upper != FDesc.array_desc_bounds[i].array_bound_upper)
+      return true;
+  }
+  return false;
+}
+
+std::vector<uint8_t> TpZAZArray::SliceDescription() const {
+  std::vector<uint8_t> sdl;
+  auto word = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) sdl.push_back(static_cast<uint8_t>(v >> (8 * i)));  // low byte first
+  };
+  auto literal = [&](int32_t v) {
+    if (v >= INT8_MIN && v <= INT8_MAX) {
+      sdl.push_back(isc_sdl_tiny_integer);
+      word(static_cast<uint32_t>(v), 1);
+    } else if (v >= INT16_MIN && v <= INT16_MAX) {
+      sdl.push_back(isc_sdl_short_integer);
+      word(static_cast<uint32_t>(v), 2);
+    } else {
+      sdl.push_back(isc_sdl_long_integer);
+      word(static_cast<uint32_t>(v), 4);
+    }
+  };
+  // A name of the descriptor: up to its first zero byte, without the blanks that pad it.
+  auto name = [&](uint8_t verb, const ISC_SCHAR* text, size_t capacity) {
+    size_t length = strnlen(text, capacity);
+    while (length > 0 && text[length - 1] == ' ') --length;
+    sdl.push_back(verb);
+    sdl.push_back(static_cast<uint8_t>(length));
+    sdl.insert(sdl.end(), text, text + length);
+  };
+  const int32_t dims = std::clamp<int32_t>(FDesc.array_desc_dimensions, 0, 16);
+  sdl.push_back(isc_sdl_version1);
+  sdl.push_back(isc_sdl_struct);
+  sdl.push_back(1);
+  sdl.push_back(FDesc.array_desc_dtype);
+  switch (FDesc.array_desc_dtype) {
+    case blr_short: case blr_long: case blr_int64: case blr_quad:
+      sdl.push_back(static_cast<uint8_t>(FDesc.array_desc_scale));
+      break;
+    case blr_text: case blr_cstring: case blr_varying:
+      word(FDesc.array_desc_length, 2);
+      break;
+    default: break;
+  }
+  name(isc_sdl_relation, FDesc.array_desc_relation_name, sizeof FDesc.array_desc_relation_name);
+  name(isc_sdl_field, FDesc.array_desc_field_name, sizeof FDesc.array_desc_field_name);
+  for (int32_t i = 0; i < dims; ++i) {
+    const auto [lower, upper] = DimensionBounds(i);
+    if (lower == 1) {
+      sdl.push_back(isc_sdl_do1);
+      sdl.push_back(static_cast<uint8_t>(i));
+    } else {
+      sdl.push_back(isc_sdl_do2);
+      sdl.push_back(static_cast<uint8_t>(i));
+      literal(lower);
+    }
+    literal(upper);
+  }
+  // One element: field 0 of the structure, subscripted by the loop variables in dimension order (the
+  // last dimension fastest, as the descriptor calls lay slices out).
+  sdl.push_back(isc_sdl_element);
+  sdl.push_back(1);
+  sdl.push_back(isc_sdl_scalar);
+  sdl.push_back(0);
+  sdl.push_back(static_cast<uint8_t>(dims));
+  for (int32_t i = 0; i < dims; ++i) {
+    sdl.push_back(isc_sdl_variable);
+    sdl.push_back(static_cast<uint8_t>(i));
+  }
+  sdl.push_back(isc_sdl_eoc);
+  return sdl;
+}
+
+ISC_STATUS TpZAZArray::GetSlice(fbapi::ISC_QUAD& arrayId, void* buffer, ISC_LONG& length, isc_db_handle* dbHandle,
+                                isc_tr_handle* trHandle) const {
+  if (!BoundsBeyondDescriptor())
+    return FClientLibrary->isc_array_get_slice(StatusVector(), dbHandle, trHandle, &arrayId, &FDesc, buffer, &length);
+  const std::vector<uint8_t> sdl = SliceDescription();
+  ISC_LONG returned = 0;
+  const ISC_STATUS status = FClientLibrary->isc_get_slice(
+      StatusVector(), dbHandle, trHandle, &arrayId, static_cast<short>(sdl.size()),
+      reinterpret_cast<const ISC_SCHAR*>(sdl.data()), static_cast<short>(0), static_cast<const ISC_LONG*>(nullptr),
+      length, buffer, &returned);
+  if (!status) length = returned;
+  return status;
+}
+
+ISC_STATUS TpZAZArray::PutSlice(fbapi::ISC_QUAD& arrayId, void* buffer, ISC_LONG& length, isc_db_handle* dbHandle,
+                                isc_tr_handle* trHandle) const {
+  if (!BoundsBeyondDescriptor())
+    return FClientLibrary->isc_array_put_slice(StatusVector(), dbHandle, trHandle, &arrayId, &FDesc, buffer, &length);
+  const std::vector<uint8_t> sdl = SliceDescription();
+  return FClientLibrary->isc_put_slice(StatusVector(), dbHandle, trHandle, &arrayId, static_cast<short>(sdl.size()),
+                                       reinterpret_cast<const ISC_SCHAR*>(sdl.data()), static_cast<short>(0),
+                                       static_cast<const ISC_LONG*>(nullptr), length, buffer);
 }
 
 Variant TpZAZArray::ElementToVariant(const uint8_t* element, bool isNull) const {
@@ -254,9 +429,7 @@ void TpZAZArray::ReadSlice(const fbapi::ISC_QUAD& arrayId, Variant& values, isc_
   fbapi::ISC_QUAD id = arrayId;
   // A zero identifier is a null column: the server is not asked.
   if (id.gds_quad_high != 0 || id.gds_quad_low != 0) {
-    if (FClientLibrary->isc_array_get_slice(StatusVector(), dbHandle, trHandle, &id, &FDesc, buffer.data(),
-                                            &length))
-      RaiseServerError(FClientLibrary.get(), this);
+    if (GetSlice(id, buffer.data(), length, dbHandle, trHandle)) RaiseServerError(FClientLibrary.get(), this);
   } else {
     length = 0;
   }
@@ -296,8 +469,7 @@ void TpZAZArray::FillSlice(const Variant& values, void*& buffer) const {
 void TpZAZArray::WriteSlice(void* buffer, fbapi::ISC_QUAD& arrayId, isc_db_handle* dbHandle, isc_tr_handle* trHandle) {
   CheckSliceFits(false);
   auto length = static_cast<ISC_LONG>(SliceSize());
-  if (FClientLibrary->isc_array_put_slice(StatusVector(), dbHandle, trHandle, &arrayId, &FDesc, buffer, &length))
-    RaiseServerError(FClientLibrary.get(), this);
+  if (PutSlice(arrayId, buffer, length, dbHandle, trHandle)) RaiseServerError(FClientLibrary.get(), this);
 }
 
 void TpZAZArray::PutValues(const Variant& values, fbapi::ISC_QUAD& arrayId, isc_db_handle* dbHandle,
@@ -313,6 +485,23 @@ void TpZAZArray::PutValues(const Variant& values, fbapi::ISC_QUAD& arrayId, isc_
     throw;
   }
   ReallocZeroed(buffer, 0, 0);
+}
+
+void TpZAZArray::GetFieldArrayValues(TField* field, Variant& values, isc_db_handle* dbHandle,
+                                     isc_tr_handle* trHandle) {
+  fbapi::ISC_QUAD id{};
+  if (!field->GetData(&id)) id = fbapi::ISC_QUAD{};
+  ReadSlice(id, values, dbHandle, trHandle);
+}
+
+void TpZAZArray::SetFieldArrayValues(const Variant& values, TField* field, isc_db_handle* dbHandle,
+                                     isc_tr_handle* trHandle) {
+  // Always a new array, from a zero identifier: the whole slice is written anyway, and the field may
+  // still hold the identifier a post gave the server, which no longer names an array once the row has
+  // stored it (the server answers "invalid blob id").
+  fbapi::ISC_QUAD id{};
+  PutValues(values, id, dbHandle, trHandle);
+  field->SetData(&id);
 }
 
 Variant ReadArrayColumn(const TFIBXSQLVAR* column) {

@@ -3,8 +3,10 @@
 // conversion of a whole slice to a multi-dimensional variant array (reading) and back (writing, which
 // gives the column a new array identifier).
 
+#include <array>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "db/DB.h"
 #include "dbaccess/IB_Intf.h"
@@ -28,8 +30,10 @@ public:
   TFieldType ElementFieldType() const { return FFieldType; }
   int32_t DimensionCount() const { return FDesc.array_desc_dimensions; }
   // Lower and upper bound of dimension `index` (0-based); client error 60 outside the column's dimensions.
-  // The descriptor carries bounds in 16 bits while the engine keeps 32: an upper bound that came below
-  // its lower one wrapped, and is read unsigned (a column declared [40000] has bounds 1 to 40000).
+  // The descriptor carries bounds in 16 bits while the engine keeps 32 (40000 comes as -25536, 70000 as
+  // 4464): the bounds are the engine's own, read from its catalogue when the accessor is made. Where that
+  // read fails or disagrees with the descriptor, the descriptor's are taken, an upper bound below its
+  // lower one read unsigned (a column declared [40000] has bounds 1 to 40000).
   std::pair<int32_t, int32_t> DimensionBounds(int32_t index) const;
   // Bytes of one element in a slice: the element length, plus 2 for varying text.
   int32_t ElementStride() const;
@@ -38,9 +42,24 @@ public:
   int64_t ElementCount() const;
   int64_t SliceSize() const;
   // Raises a client error naming the column and its size when the whole slice cannot be held: more than
-  // the client's calls carry (a 32-bit length), or, read into variants, more than the machine's memory;
-  // and one naming the bounds when a bound is beyond what the descriptor's 16 bits describe to the calls.
+  // the client's calls carry (a 32-bit length), or, read into variants, more than the machine's memory.
   void CheckSliceFits(bool asVariants) const;
+  // Whether a dimension's bounds are beyond what the descriptor's 16 bits carry. The client's descriptor
+  // calls would describe such a slice by the wrapped bounds (another slice, or none), so the accessor
+  // describes it to the server itself (SliceDescription) and moves it with the calls that take a
+  // description. Other arrays keep the descriptor calls.
+  bool BoundsBeyondDescriptor() const;
+  // The whole array as a slice description of the server's slice language, bounds in 32 bits: the element
+  // as the descriptor gives it, the relation and the column, one loop per dimension over its bounds, and
+  // the element those loops address. Bounds take the shortest literal, as the client's own generator
+  // writes them, so that for an ordinary column both describe the same slice byte for byte.
+  std::vector<uint8_t> SliceDescription() const;
+
+  // The slice of a dataset field's array (the field's data is the array identifier; a field without data
+  // reads as a null array: Null elements).
+  void GetFieldArrayValues(TField* field, Variant& values, isc_db_handle* dbHandle, isc_tr_handle* trHandle);
+  // Writes `values` as a new array for the field; its identifier becomes the field's data.
+  void SetFieldArrayValues(const Variant& values, TField* field, isc_db_handle* dbHandle, isc_tr_handle* trHandle);
 
   // The slice of the array `arrayId` as a variant array with the column's bounds (varVariant elements).
   // A slice that comes back empty (a null column) gives Null elements.
@@ -61,10 +80,27 @@ private:
   String FTableName;
   String FFieldName;
   fbapi::ISC_ARRAY_DESC FDesc{};
+  // The bounds of every dimension of the descriptor, in 32 bits.
+  std::vector<std::pair<int32_t, int32_t>> FBounds;
 
+  // Fills FBounds: the engine's bounds of the column, or the descriptor's.
+  void LookupEngineBounds(isc_db_handle* dbHandle, isc_tr_handle* trHandle);
+
+  // The slice calls: by the descriptor, or by SliceDescription for bounds beyond it. Each returns the
+  // call's status.
+  ISC_STATUS GetSlice(fbapi::ISC_QUAD& arrayId, void* buffer, ISC_LONG& length, isc_db_handle* dbHandle,
+                      isc_tr_handle* trHandle) const;
+  ISC_STATUS PutSlice(fbapi::ISC_QUAD& arrayId, void* buffer, ISC_LONG& length, isc_db_handle* dbHandle,
+                      isc_tr_handle* trHandle) const;
   Variant ElementToVariant(const uint8_t* element, bool isNull) const;
   void VariantToElement(const Variant& value, uint8_t* element) const;
 };
+
+// The bounds of an array of the descriptor `desc` from the engine's catalogue rows (dimension number,
+// lower bound, upper bound): one row for each of the descriptor's dimensions, each bound agreeing with the
+// descriptor's in its low 16 bits, lower not above upper. Empty when the rows are not that.
+std::vector<std::pair<int32_t, int32_t>> EngineArrayBounds(const fbapi::ISC_ARRAY_DESC& desc,
+                                                           const std::vector<std::array<int32_t, 3>>& rows);
 
 class TFIBXSQLVAR;
 

@@ -180,6 +180,10 @@ TIBClientLibrary::TIBClientLibrary(const String& libraryName) : FLibraryName(lib
     }
     Bind(ep_fb_shutdown, false);
     Bind(ep_fb_shutdown_callback, false);
+    // The slice calls that take a slice description; the array accessor needs them only for bounds the
+    // array descriptor's 16 bits cannot carry.
+    Bind(ep_isc_get_slice, false);
+    Bind(ep_isc_put_slice, false);
   } catch (...) {
     FreeClientLibrary();
     throw;

@@ -35,7 +35,7 @@ inline constexpr const char* DefaultClientLibraryName = "libfbclient.so.2";
   X(BLOB_put) X(BLOB_get) X(isc_service_attach) X(isc_service_detach) X(isc_service_query)              \
   X(isc_service_start) X(isc_get_client_version) X(isc_get_client_major_version)                        \
   X(isc_get_client_minor_version) X(isc_portable_integer) X(fb_shutdown)       \
-  X(fb_shutdown_callback)
+  X(fb_shutdown_callback) X(isc_get_slice) X(isc_put_slice)
 #define FIB_CLIENT_ENTRIES(X) FIB_CLIENT_ENTRIES_1(X) X(isc_event_block) FIB_CLIENT_ENTRIES_2(X)
 
 namespace fbapi {

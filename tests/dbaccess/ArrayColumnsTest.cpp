@@ -4,9 +4,15 @@
 
 #include <ibase.h>
 
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "FIBDatabaseTest.h"
+#include "MutationLoop.h"
 #include "dbaccess/FIBArray.h"
 #include "dbaccess/ZAZQuery.h"
 #include "rtl/DateTime.h"
@@ -16,6 +22,8 @@ namespace {
 class ArrayColumnsTest : public scratch::DatabaseTest {
 protected:
   Owned Own;
+  // The table the helpers below work on; its row 1 is the one written and read.
+  String Table = "ARR";
 
   void SetUp() override {
     OpenScratch("a.fdb");
@@ -28,8 +36,8 @@ protected:
   }
 
   TpZAZArray* Accessor(const String& column) {
-    return Own(New<TpZAZArray>(DB->ClientLibrary(), nullptr, DB->HandleAddress(), TR->HandleAddress(),
-                               String("ARR"), column));
+    return Own(New<TpZAZArray>(DB->ClientLibrary(), nullptr, DB->HandleAddress(), TR->HandleAddress(), Table,
+                               column));
   }
 
   // Writes the value as a new slice and stores its identifier in row 1 (a parameter of the array type,
@@ -43,7 +51,7 @@ protected:
     in->sqlvar[0].sqltype = SQL_ARRAY;
     in->sqlvar[0].sqllen = sizeof id;
     in->sqlvar[0].sqldata = reinterpret_cast<ISC_SCHAR*>(&id);
-    const String sql = "UPDATE ARR SET " + a->FieldName() + " = ? WHERE ID = 1";
+    const String sql = "UPDATE " + Table + " SET " + a->FieldName() + " = ? WHERE ID = 1";
     const ISC_STATUS status = DB->ClientLibrary()->isc_dsql_execute_immediate(
         StatusVector(), DB->HandleAddress(), TR->HandleAddress(), static_cast<unsigned short>(0), sql.c_str(),
         static_cast<unsigned short>(3), in);
@@ -54,7 +62,7 @@ protected:
 
   // Row 1's column as read from the server through a fresh accessor.
   Variant Load(const String& column, bool* isNull = nullptr) {
-    TFIBQuery* q = NewQuery("SELECT " + column + " FROM ARR WHERE ID = 1");
+    TFIBQuery* q = NewQuery("SELECT " + column + " FROM " + Table + " WHERE ID = 1");
     q->ExecQuery();
     const fbapi::ISC_QUAD id = q->Fields(0)->GetAsQuad();
     if (isNull) *isNull = q->Fields(0)->GetIsNull();
@@ -254,17 +262,16 @@ TEST_F(ArrayColumnsTest, ArraysBeyondTheDescriptorsSixteenBitsAreSizedAsTheEngin
   TpZAZArray* wrap = accessor("WRAP");
   EXPECT_EQ(wrap->DimensionBounds(0), std::make_pair(1, 40000));
   EXPECT_EQ(wrap->SliceSize(), 160000);
-  // Its slice fits, but the client's slice calls would describe it by those 16 bits: refused, with nothing
-  // asked of the server and no identifier given.
+  // Its slice fits, and moves whole although the descriptor's 16 bits cannot describe it.
+  EXPECT_TRUE(wrap->BoundsBeyondDescriptor());
   {
-    const String refused = "Array HUGE.WRAP has bounds beyond what the client's slice calls describe: 1 to 40000";
-    Variant values;
-    EXPECT_EQ(RaisedMessage([&] { wrap->ReadSlice(fbapi::ISC_QUAD{}, values, DB->HandleAddress(), TR->HandleAddress()); }),
-              refused);
-    fbapi::ISC_QUAD id{};
-    EXPECT_EQ(RaisedMessage([&] { wrap->PutValues(VarArrayOf({7}), id, DB->HandleAddress(), TR->HandleAddress()); }),
-              refused);
-    EXPECT_EQ(id.gds_quad_high, 0);
+    Variant values = VarArrayCreate({1, 40000}, varVariant);
+    VarArrayPut(values, 7, {40000});
+    Table = "HUGE";
+    Store(wrap, values);
+    const Variant back = Load("WRAP");
+    EXPECT_EQ(VarArrayHighBound(back, 1), 40000);
+    EXPECT_EQ(VarArrayGet(back, {40000}).AsInteger(), 7);
   }
   const struct {
     const char* Column;
@@ -300,6 +307,205 @@ TEST_F(ArrayColumnsTest, ArraysBeyondTheDescriptorsSixteenBitsAreSizedAsTheEngin
     EXPECT_EQ(id.gds_quad_low, 0u);
   }
   q->CloseCursor();
+}
+
+// Columns whose bounds go past what the descriptor's 16 bits carry (40000 comes as -25536, 70000 as 4464,
+// -40000 as 25536): the accessor has the engine's bounds, and elements written at the ends and across the
+// 16-bit edges land at the indices the engine means, as its own subscripts show, and read back there; the
+// elements between stay zero.
+TEST_F(ArrayColumnsTest, BoundsBeyondTheDescriptorMoveTheElementsTheEngineHolds) {
+  ExecSQL(DB, TR,
+          "CREATE TABLE WRAPS (ID INTEGER NOT NULL PRIMARY KEY, W INTEGER[40000], S SMALLINT[1:40000], "
+          "M INTEGER[2, 40000], C CHAR(3)[32760:40000], V VARCHAR(5)[40000], N NUMERIC(9,2)[32768:40000], "
+          "F DOUBLE PRECISION[0:40000, 1:2], D DATE[40000], B INTEGER[70000], G INTEGER[-40000:-32769])");
+  TR->Commit();
+  TR->StartTransaction();
+  ExecSQL(DB, TR, "INSERT INTO WRAPS (ID) VALUES (1)");
+  Table = "WRAPS";
+  struct Element {
+    std::vector<int32_t> Index;
+    Variant Value;     // Empty: not written
+    Variant Expected;  // as the engine's subscript gives it, and as read back
+  };
+  struct Case {
+    const char* Column;
+    std::vector<std::pair<int32_t, int32_t>> Bounds;
+    std::vector<Element> Elements;
+    Variant Fill = Variant();  // written to every element first when not Empty
+  };
+  const Variant day = Variant::FromDateTime(EncodeDate(2024, 2, 29));
+  const Case cases[] = {
+      {"W", {{1, 40000}},
+       {{{1}, 1, 1}, {{32767}, -32767, -32767}, {{32768}, 32768, 32768}, {{40000}, 2147483647, 2147483647},
+        {{2}, Variant(), 0}, {{39999}, Variant(), 0}}},
+      {"S", {{1, 40000}}, {{{1}, -1, -1}, {{32767}, 32767, 32767}, {{32768}, -32768, -32768}, {{40000}, 40, 40}}},
+      {"M", {{1, 2}, {1, 40000}},
+       {{{1, 1}, 11, 11}, {{1, 40000}, 140000, 140000}, {{2, 1}, 21, 21}, {{2, 32767}, 232767, 232767},
+        {{2, 32768}, 232768, 232768}, {{2, 40000}, 240000, 240000}, {{1, 32768}, Variant(), 0}}},
+      // The server takes a UTF8 CHAR(3) element's 12 bytes as that many characters, zero bytes too: every
+      // element is written in full, with four-byte characters.
+      {"C", {{32760, 40000}},
+       {{{32760}, "𝔞𝔟𝔠", "𝔞𝔟𝔠"}, {{32767}, "𝔡𝔢𝔣", "𝔡𝔢𝔣"}, {{32768}, "𝔤𝔥𝔦", "𝔤𝔥𝔦"}, {{40000}, "𝔵𝔶𝔷", "𝔵𝔶𝔷"},
+        {{32769}, Variant(), "𝔬𝔬𝔬"}},
+       "𝔬𝔬𝔬"},
+      {"V", {{1, 40000}}, {{{1}, "Ёж", "Ёж"}, {{32767}, "12345", "12345"}, {{32768}, "мир", "мир"}, {{40000}, "край", "край"}}},
+      {"N", {{32768, 40000}}, {{{32768}, 12.34, 12.34}, {{40000}, -0.5, -0.5}, {{32769}, Variant(), 0}}},
+      {"F", {{0, 40000}, {1, 2}}, {{{0, 1}, 0.25, 0.25}, {{32768, 2}, -1.5, -1.5}, {{40000, 2}, 3.0, 3.0}}},
+      {"D", {{1, 40000}}, {{{32768}, day, day}, {{40000}, day, day}}},
+      {"B", {{1, 70000}}, {{{4464}, 4464, 4464}, {{4465}, 4465, 4465}, {{70000}, 70000, 70000}}},
+      {"G", {{-40000, -32769}}, {{{-40000}, -40000, -40000}, {{-32769}, -32769, -32769}, {{-32768 - 1000}, Variant(), 0}}},
+  };
+  auto same = [](const Variant& got, const Variant& expected) {
+    if (VarIsStr(expected)) return got.AsString() == expected.AsString();
+    if (VarType(expected) == varDate) return got.AsDateTime() == expected.AsDateTime();
+    return std::abs(got.AsDouble() - expected.AsDouble()) < 1e-9;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Column);
+    TpZAZArray* a = Accessor(c.Column);
+    ASSERT_EQ(a->DimensionCount(), static_cast<int32_t>(c.Bounds.size()));
+    for (size_t d = 0; d < c.Bounds.size(); ++d) EXPECT_EQ(a->DimensionBounds(static_cast<int32_t>(d)), c.Bounds[d]);
+    EXPECT_TRUE(a->BoundsBeyondDescriptor());
+    std::vector<int32_t> flat;
+    for (const auto& [lower, upper] : c.Bounds) flat.insert(flat.end(), {lower, upper});
+    Variant values = VarArrayCreate(flat, varVariant);
+    if (!VarIsEmpty(c.Fill))
+      for (int32_t i = c.Bounds[0].first; i <= c.Bounds[0].second; ++i) VarArrayPut(values, c.Fill, {i});
+    for (const Element& e : c.Elements)
+      if (!VarIsEmpty(e.Value)) VarArrayPut(values, e.Value, e.Index);
+    Store(a, values);
+
+    // The engine's own subscripts, in 32 bits.
+    String sql = "SELECT ";
+    for (size_t i = 0; i < c.Elements.size(); ++i) {
+      String index;
+      for (int32_t k : c.Elements[i].Index) index += (index.empty() ? "" : ", ") + IntToStr(k);
+      sql += (i ? ", " : "") + String(c.Column) + "[" + index + "]";
+    }
+    TFIBQuery* q = NewQuery(sql + " FROM WRAPS WHERE ID = 1");
+    q->ExecQuery();
+    for (size_t i = 0; i < c.Elements.size(); ++i) {
+      const Variant got = q->Fields(static_cast<int32_t>(i))->GetAsVariant();
+      EXPECT_TRUE(same(got, c.Elements[i].Expected)) << i << ": " << VarToStr(got);
+    }
+    q->CloseCursor();
+
+    // Read back whole, with the column's bounds.
+    const Variant back = Load(c.Column);
+    ASSERT_EQ(VarArrayDimCount(back), static_cast<int32_t>(c.Bounds.size()));
+    for (size_t d = 0; d < c.Bounds.size(); ++d) {
+      EXPECT_EQ(VarArrayLowBound(back, static_cast<int32_t>(d) + 1), c.Bounds[d].first);
+      EXPECT_EQ(VarArrayHighBound(back, static_cast<int32_t>(d) + 1), c.Bounds[d].second);
+    }
+    for (size_t i = 0; i < c.Elements.size(); ++i) {
+      const Variant got = VarArrayGet(back, c.Elements[i].Index);
+      EXPECT_TRUE(same(got, c.Elements[i].Expected)) << i << ": " << VarToStr(got);
+    }
+  }
+
+  // A statement's result column reads it through its own accessor; a parameter writes it for its column.
+  TFIBQuery* update = NewQuery("UPDATE WRAPS SET W = :W WHERE ID = 1");
+  Variant w = VarArrayCreate({1, 40000}, varVariant);
+  VarArrayPut(w, 5, {32768});
+  WriteArrayParam(update->ParamByName("W"), "WRAPS", "W", w);
+  update->ExecQuery();
+  TFIBQuery* q = NewQuery("SELECT W, W[32768] FROM WRAPS WHERE ID = 1");
+  q->ExecQuery();
+  EXPECT_EQ(q->Fields(1)->GetAsInteger(), 5);
+  EXPECT_EQ(q->Fields(0)->GetArraySize(), 160000);
+  const Variant column = ReadArrayColumn(q->Fields(0));
+  EXPECT_EQ(VarArrayGet(column, {32768}).AsInteger(), 5);
+  EXPECT_EQ(VarArrayGet(column, {1}).AsInteger(), 0);
+  q->CloseCursor();
+}
+
+// The slice description the accessor writes for bounds beyond the descriptor is the one the client itself
+// generates from a descriptor, byte for byte, for every ordinary column; and for a wrapped bound it carries
+// the bound in 32 bits where the client's carries the wrapped one.
+TEST_F(ArrayColumnsTest, SliceDescriptionsAreTheClientsOwnForOrdinaryBounds) {
+  using GenSdl = ISC_STATUS (*)(ISC_STATUS*, const fbapi::ISC_ARRAY_DESC*, ISC_SHORT*, ISC_UCHAR*, ISC_SHORT*);
+  void* client = dlopen(DB->ClientLibrary()->GetLibraryName().c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(client, nullptr);
+  auto gen = reinterpret_cast<GenSdl>(dlsym(client, "isc_array_gen_sdl"));
+  ASSERT_NE(gen, nullptr);
+  auto clients = [&](const TpZAZArray* a) {
+    std::vector<uint8_t> sdl(512);
+    ISC_SHORT capacity = static_cast<ISC_SHORT>(sdl.size()), length = 0;
+    if (gen(StatusVector(), &a->Descriptor(), &capacity, sdl.data(), &length)) ADD_FAILURE() << "isc_array_gen_sdl";
+    sdl.resize(static_cast<size_t>(length));
+    return sdl;
+  };
+  for (const char* column : {"IA", "NA", "VA", "BA", "DA", "TA", "IM"}) {
+    SCOPED_TRACE(column);
+    TpZAZArray* a = Accessor(column);
+    EXPECT_FALSE(a->BoundsBeyondDescriptor());
+    EXPECT_EQ(a->SliceDescription(), clients(a));
+  }
+  dlclose(client);
+
+  ExecSQL(DB, TR, "CREATE TABLE WRAPS (ID INTEGER NOT NULL PRIMARY KEY, W INTEGER[40000])");
+  TR->Commit();
+  TR->StartTransaction();
+  Table = "WRAPS";
+  const std::vector<uint8_t> sdl = Accessor("W")->SliceDescription();
+  // do1 over dimension 0 to the long literal 40000 (low byte first), where the client's has -25536.
+  const std::vector<uint8_t> loop = {isc_sdl_do1, 0, isc_sdl_long_integer, 0x40, 0x9c, 0x00, 0x00};
+  EXPECT_NE(std::search(sdl.begin(), sdl.end(), loop.begin(), loop.end()), sdl.end());
+}
+
+// The engine's catalogue rows give the bounds only when they are the descriptor's dimensions, once each,
+// agreeing with what its 16 bits carry.
+TEST(EngineArrayBounds, TakenOnlyWhenTheyAreTheDescriptorsDimensions) {
+  fbapi::ISC_ARRAY_DESC desc{};
+  desc.array_desc_dimensions = 2;
+  desc.array_desc_bounds[0] = {1, -25536};   // [1:40000]
+  desc.array_desc_bounds[1] = {25536, 1};    // [-40000:1]
+  using Rows = std::vector<std::array<int32_t, 3>>;
+  using Bounds = std::vector<std::pair<int32_t, int32_t>>;
+  const struct {
+    const char* Name;
+    Rows Catalogue;
+    Bounds Expected;
+  } cases[] = {
+      {"both", {{0, 1, 40000}, {1, -40000, 1}}, {{1, 40000}, {-40000, 1}}},
+      {"any order", {{1, -40000, 1}, {0, 1, 40000}}, {{1, 40000}, {-40000, 1}}},
+      {"one missing", {{0, 1, 40000}}, {}},
+      {"one more", {{0, 1, 40000}, {1, -40000, 1}, {2, 1, 1}}, {}},
+      {"twice", {{0, 1, 40000}, {0, 1, 40000}}, {}},
+      {"beyond the dimensions", {{0, 1, 40000}, {2, -40000, 1}}, {}},
+      {"negative dimension", {{0, 1, 40000}, {-1, -40000, 1}}, {}},
+      {"other low bits", {{0, 1, 40001}, {1, -40000, 1}}, {}},
+      {"lower above upper", {{0, 40000, 1}, {1, -40000, 1}}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EngineArrayBounds(desc, c.Catalogue), c.Expected) << c.Name;
+  desc.array_desc_dimensions = 17;
+  EXPECT_TRUE(EngineArrayBounds(desc, Rows(17, {0, 1, 1})).empty());
+  desc.array_desc_dimensions = 0;
+  EXPECT_TRUE(EngineArrayBounds(desc, Rows{}).empty());
+}
+
+// Damaged catalogue rows (each three 32-bit numbers): taken or refused, never bounds the descriptor
+// does not carry.
+TEST(EngineArrayBounds, DamagedRowsNeverGiveOtherBounds) {
+  fbapi::ISC_ARRAY_DESC desc{};
+  desc.array_desc_dimensions = 3;
+  desc.array_desc_bounds[0] = {1, -25536};
+  desc.array_desc_bounds[1] = {25536, 1};
+  desc.array_desc_bounds[2] = {-32768, 32767};
+  const int32_t valid[] = {0, 1, 40000, 1, -40000, 1, 2, -32768, 32767};
+  const std::string bytes(reinterpret_cast<const char*>(valid), sizeof valid);
+  mutation::Run(bytes, [&](const std::string& input) {
+    std::vector<std::array<int32_t, 3>> rows(input.size() / 12);
+    if (!rows.empty()) std::memcpy(rows.data(), input.data(), rows.size() * 12);
+    const auto bounds = EngineArrayBounds(desc, rows);
+    if (bounds.empty()) return;
+    ASSERT_EQ(bounds.size(), 3u);
+    for (size_t d = 0; d < 3; ++d) {
+      EXPECT_LE(bounds[d].first, bounds[d].second);
+      EXPECT_EQ(static_cast<int16_t>(bounds[d].first), desc.array_desc_bounds[d].array_bound_lower);
+      EXPECT_EQ(static_cast<int16_t>(bounds[d].second), desc.array_desc_bounds[d].array_bound_upper);
+    }
+  });
 }
 
 }  // namespace
