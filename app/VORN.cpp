@@ -291,16 +291,31 @@ int RunProgramGuarded(const std::function<int()>& program) {
   return code;
 }
 
+namespace {
+
+// The main window is the application's (the first form made through CreateForm); its creation finds the
+// program's database and starts the engine beside the windows.
+void BuildMainWindow() {
+  Application->CreateForm(fmMain);
+  if (Application->Terminated()) return;
+  Application->CreateForm(fmAbout);
+  Application->CreateForm(fmPassword);
+  fmMain->ShowBeneathLogin();
+}
+
+}  // namespace
+
 int RunProgram(const String& programFolder) {
   gExitCode = 0;
   TfmMain::SetProgramFolder(programFolder);
   Application->Initialize();
   Application->SetTitle(ProductTitle);
   Application->SetHelpFile(HelpPageName);
-  Application->CreateForm(fmMain);
-  Application->CreateForm(fmAbout);
-  Application->CreateForm(fmPassword);
-  Application->CreateForm(fmLogin);
+  // The login dialog is the first window: building the main window takes the longest part of the start,
+  // and it is built beneath the dialog once the dialog shows.
+  New<TfmLogin>(Application)->ShowAtStart(&BuildMainWindow);
+  if (fmLogin && !Application->Terminated()) fmLogin->BuildMainWindow();  // the dialog closed before
+  if (fmMain && !Application->Terminated()) fmMain->LoginAtStartClosed();
   if (!Application->Terminated()) Application->Run();
   // The windows close with the program: a second run in this process starts from new forms.
   for (TComponent* form : {static_cast<TComponent*>(fmLogin), static_cast<TComponent*>(fmPassword),

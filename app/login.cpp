@@ -11,6 +11,13 @@
 
 TfmLogin* fmLogin = nullptr;
 
+namespace {
+
+// Posted by ShowAtStart before the dialog shows: the first message its modal loop takes.
+constexpr UINT WM_BUILDMAINWINDOW = WM_APP + 1;
+
+}  // namespace
+
 bool LoginPasswordMatches(TDataSet* options, const String& entered) {
   if (!options || !options->Active() || options->IsEmpty()) return false;
   return options->FieldByName("PASS")->AsString() == entered;
@@ -34,11 +41,43 @@ void TfmLogin::BeforeDestruction() {
   TForm::BeforeDestruction();
 }
 
+TModalResult TfmLogin::ShowAtStart(std::function<void()> buildMainWindow) {
+  FBuildMainWindow = std::move(buildMainWindow);
+  PostMessage(Handle(), WM_BUILDMAINWINDOW, 0, 0);
+  return ShowModal();
+}
+
+void TfmLogin::WndProc(TMessage& Message) {
+  if (Message.Msg != WM_BUILDMAINWINDOW) {
+    TForm::WndProc(Message);
+    return;
+  }
+  if (!FBuildMainWindow) return;
+  // The dialog paints in full and reaches the screen before the main window is built: that takes a while,
+  // and the dialog would stay blank meanwhile.
+  if (Visible()) {
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    MSG pending;
+    PeekMessage(&pending, nullptr, 0, 0, PM_NOREMOVE);  // the display takes what was painted
+  }
+  BuildMainWindow();
+}
+
+void TfmLogin::BuildMainWindow() {
+  if (!FBuildMainWindow) return;
+  const std::function<void()> build = std::move(FBuildMainWindow);
+  FBuildMainWindow = nullptr;
+  build();
+}
+
 void TfmLogin::FormActivate(TObject*) {
   if (edPassword->CanFocus()) edPassword->SetFocus();
 }
 
 void TfmLogin::cxButton2Click(TObject*) {
+  // An answer given before the main window was built (the keys typed while the program started): the
+  // password is checked against the main window's data.
+  BuildMainWindow();
   TdmMain* module = fmMain ? fmMain->Module() : nullptr;
   // The password waits for the program's database, which opens once the engine started.
   if (module) module->FinishOpeningOwnDatabase();

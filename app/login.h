@@ -1,6 +1,8 @@
 #pragma once
 // The login dialog's check: the password entered against the one stored in the options row.
 
+#include <functional>
+
 #include "forms/Forms.h"
 #include "rtl/System.h"
 
@@ -29,6 +31,15 @@ class TfmLogin : public TForm {
 public:
   explicit TfmLogin(TComponent* AOwner);
   void BeforeDestruction() override;
+  void WndProc(TMessage& Message) override;
+
+  // The login of the program's start, the first window it shows: modal at once, and as soon as it is on
+  // the screen `buildMainWindow` builds the main window beneath it (it takes the longest part of the
+  // start). The dialog's modal result.
+  TModalResult ShowAtStart(std::function<void()> buildMainWindow);
+  // Builds the main window of ShowAtStart now, when it is still to be built (an answer given before, or
+  // the dialog closed before it was).
+  void BuildMainWindow();
 
   TLabel* lbPassword = nullptr;
   TcxTextEdit* edPassword = nullptr;
@@ -38,6 +49,9 @@ public:
   void cxButton2Click(TObject* Sender);
   void cxButton1Click(TObject* Sender);
   void FormActivate(TObject* Sender);
+
+private:
+  std::function<void()> FBuildMainWindow;
 };
 
 // The dialog's caption and label (the program's own texts).

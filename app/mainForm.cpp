@@ -289,6 +289,27 @@ void TfmMain::WndProc(TMessage& Message) {
   if (!Application->Terminated()) FocusPageStart();
 }
 
+void TfmMain::ShowBeneathLogin() {
+  FLoginShown = true;
+  if (!fmLogin || !fmLogin->Visible() || Application->Terminated()) return;  // the application shows the window
+  SetWindowLongPtr(fmLogin->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(Handle()));
+  EnableWindow(Handle(), FALSE);
+  FDisabledForLogin = true;
+  Show();
+  // Showing the window activated it; the dialog, its keyboard and its password editor have it again.
+  if (fmLogin && fmLogin->Visible()) SetActiveWindow(fmLogin->Handle());
+}
+
+void TfmMain::LoginAtStartClosed() {
+  if (FDisabledForLogin) {
+    FDisabledForLogin = false;
+    EnableWindow(Handle(), TRUE);
+  }
+  if (!Visible() || Application->Terminated()) return;
+  SetActiveWindow(Handle());
+  FocusPageStart();
+}
+
 void TfmMain::LoginAccepted() {
   for (TdxBarButton* b : {bbProjects, bbPassword, bbBackup, bbRestore, bbValidate, bbOptions, bbReport})
     b->SetEnabled(true);

@@ -66,6 +66,12 @@ public:
 
   TdmMain* Module() const { return FModule; }
   bool LoginShown() const { return FLoginShown; }
+  // The login of the program's start comes before the window is built (TfmLogin::ShowAtStart): it is the
+  // one of the first activation. The window is shown beneath it, disabled while it is up as under any
+  // modal dialog, and becomes its owner; once it is closed the window is enabled and activated and its
+  // page's first control takes the focus.
+  void ShowBeneathLogin();
+  void LoginAtStartClosed();
   // A successful login: the commands enabled, the login item hidden, the page of the stored code opened.
   void LoginAccepted();
   // The page command of a page code (LoginPageCommand's codes); pcNoPage does nothing.
@@ -257,6 +263,7 @@ private:
   TdmMain* FModule = nullptr;
   bool FLoginShown = false;
   bool FLoginPosted = false;
+  bool FDisabledForLogin = false;  // disabled by ShowBeneathLogin
   bool FRunning = false;
   bool FCloseRefused = false;  // a close request came during the run that goes on
   String FReportCaption;

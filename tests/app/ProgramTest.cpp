@@ -69,9 +69,11 @@ protected:
 
   // One start of the program on a fresh window system: the steps answer whatever waits for input, in
   // order (the login dialog first); the last one should close the main window.
-  int Run(const std::vector<Step>& steps) {
+  // `started` runs once the units are up, before the program block.
+  int Run(const std::vector<Step>& steps, const Step& started = nullptr) {
     headless::Init(1024, 768);
     StartProgramUnits();
+    if (started) started();
     for (const Step& s : steps) headless::WhenIdle(s);
     int code = -1;
     try {
@@ -224,6 +226,71 @@ TEST_F(Program, CancellingTheLoginLeavesTheCommandsDisabled) {
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(enabled);
   EXPECT_EQ(page, mpClean);
+}
+
+// Whether a window shows painted content: its client area is no longer all of one colour, the one a new
+// window starts with.
+bool ShowsPaintedContent(HWND window) {
+  RECT r{};
+  if (!window || !IsWindowVisible(window) || !GetClientRect(window, &r)) return false;
+  const uint32_t first = headless::Pixel(window, 0, 0);
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x)
+      if (headless::Pixel(window, x, y) != first) return true;
+  return false;
+}
+
+// The login dialog is the first window, painted before the main window is built (which takes the longest
+// part of the start); the main window then shows beneath it, disabled and its owner, as under the dialog
+// it shows itself, and takes the keyboard once the dialog closes.
+TEST_F(Program, TheLoginIsTheFirstWindowAndTheMainWindowIsBuiltBeneathIt) {
+  struct Activation {
+    String form;
+    bool mainBuilt = false;
+    bool loginPainted = false;
+  };
+  std::vector<Activation> activations;
+  bool loginActive = false, focusInPassword = false, mainShown = false, mainEnabled = true, loginOwned = false,
+       loginAbove = false, mainActiveAfter = false, mainEnabledAfter = false;
+  const int code = Run(
+      {[&] {
+         loginActive = Active() == fmLogin->Handle();
+         focusInPassword = GetFocus() == fmLogin->edPassword->InnerControl()->Handle();
+         mainShown = fmMain->Visible() && IsWindowVisible(fmMain->Handle());
+         mainEnabled = IsWindowEnabled(fmMain->Handle());
+         loginOwned = reinterpret_cast<HWND>(GetWindowLongPtr(fmLogin->Handle(), GWLP_HWNDPARENT)) == fmMain->Handle();
+         for (HWND w = GetWindow(fmLogin->Handle(), GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+           if (w == fmMain->Handle()) loginAbove = true;
+         Login("");
+       },
+       [&] {
+         mainActiveAfter = Active() == fmMain->Handle();
+         mainEnabledAfter = IsWindowEnabled(fmMain->Handle()) && fmMain->bbProjects->Enabled();
+         CloseMain();
+       }},
+      [&] {
+        Screen->OnActiveFormChange = [&](TObject*) {
+          TCustomForm* form = Screen->ActiveForm();
+          activations.push_back({form ? form->Name() : String("(none)"), fmMain != nullptr,
+                                 fmLogin && ShowsPaintedContent(fmLogin->Handle())});
+        };
+      });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  ASSERT_FALSE(activations.empty());
+  EXPECT_EQ(activations.front().form, "fmLogin");
+  EXPECT_FALSE(activations.front().mainBuilt) << "the main window was built before the login showed";
+  const auto built = std::find_if(activations.begin(), activations.end(), [](const Activation& a) { return a.mainBuilt; });
+  ASSERT_NE(built, activations.end());
+  EXPECT_TRUE(built->loginPainted) << "the main window was built before the login was painted";
+  EXPECT_TRUE(loginActive);
+  EXPECT_TRUE(focusInPassword);
+  EXPECT_TRUE(mainShown);
+  EXPECT_FALSE(mainEnabled);
+  EXPECT_TRUE(loginOwned);
+  EXPECT_TRUE(loginAbove);
+  EXPECT_TRUE(mainActiveAfter);
+  EXPECT_TRUE(mainEnabledAfter);
 }
 
 TEST_F(Program, FunctionKeysAndToolbarButtonsRunThePageCommands) {

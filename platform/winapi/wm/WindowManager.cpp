@@ -839,6 +839,9 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
         if (w->IsTopLevel()) {
           Window* o = FindWindowObj(reinterpret_cast<HWND>(value));
           w->owner = o ? Root(o) : nullptr;
+          // An owned window stays above its owner, and the native one tells its window manager whose it is.
+          if (w->owner) BringOwnedAbove(w->owner);
+          if (gWm.backend) gWm.backend->TopLevelChanged(hwnd);
         }
         break;
       case GWLP_ID: w->id = value; break;

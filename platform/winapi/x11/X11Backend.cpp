@@ -100,6 +100,8 @@ struct Native {
   long sizeHints[4] = {-1, -1, -1, -1};
   // The opacity the X window was given (_NET_WM_WINDOW_OPACITY; fully opaque: the property is absent).
   uint32_t opacity = 0xFFFFFFFFu;
+  // The X window of the owner the window manager was told of (WM_TRANSIENT_FOR; 0: none).
+  ::Window transientFor = 0;
   std::string title;
   bool dirty = false;
   RECT damage{};  // window coordinates
@@ -352,6 +354,9 @@ private:
   void HandleConfigure(HWND h, Native& n, XConfigureEvent& ev);
   void HandleProperty(HWND h, Native& n, XPropertyEvent& ev);
   void CreateNative(HWND h, wd::Window* w, Native& n);
+  // Tells the window manager the window's owner as it is now (a window may be given one after it was
+  // shown, or before its owner's X window exists): the transient hint and the dialog kind.
+  void SyncOwner(wd::Window* w, Native& n);
   // ---- the window manager ----
   bool ManagedByWm(const Native& n) const { return wm_ && !n.overrideRedirect; }
   bool ReadWmPresent();
@@ -1409,7 +1414,10 @@ void X11Backend::CreateNative(HWND h, wd::Window* w, Native& n) {
              (ex & WS_EX_TOOLWINDOW) ? aTypeUtility_ : w->owner ? aTypeDialog_ : aTypeNormal_);
     if (w->owner) {
       auto it = natives_.find(w->owner->handle);
-      if (it != natives_.end() && it->second.xwin) XSetTransientForHint(dpy_, n.xwin, it->second.xwin);
+      if (it != natives_.end() && it->second.xwin) {
+        XSetTransientForHint(dpy_, n.xwin, it->second.xwin);
+        n.transientFor = it->second.xwin;
+      }
     }
     SetTitle(n, w->text);
   } else {
@@ -1421,6 +1429,21 @@ void X11Backend::CreateNative(HWND h, wd::Window* w, Native& n) {
   long version = 5;
   XChangeProperty(dpy_, n.xwin, aXdndAware_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&version), 1);
   (void)h;
+}
+
+void X11Backend::SyncOwner(wd::Window* w, Native& n) {
+  if (!n.xwin || n.overrideRedirect) return;
+  ::Window owner = 0;
+  if (w->owner)
+    if (auto it = natives_.find(w->owner->handle); it != natives_.end()) owner = it->second.xwin;
+  if (owner == n.transientFor) return;
+  n.transientFor = owner;
+  if (owner)
+    XSetTransientForHint(dpy_, n.xwin, owner);
+  else
+    XDeleteProperty(dpy_, n.xwin, XA_WM_TRANSIENT_FOR);
+  SetDecor(n.xwin, DecorFor(w->style, w->exStyle),
+           (w->exStyle & WS_EX_TOOLWINDOW) ? aTypeUtility_ : w->owner ? aTypeDialog_ : aTypeNormal_);
 }
 
 // The part of the window the X window shows: the window less the frame the window manager draws (or would
@@ -1535,8 +1558,12 @@ void X11Backend::TopLevelChanged(HWND h) {
   if (it == natives_.end()) {
     it = natives_.emplace(h, Native{}).first;
     CreateNative(h, w, it->second);
+    // Windows given this one as their owner before it had an X window belong to it now.
+    for (auto& [owned, on] : natives_)
+      if (wd::Window* o = wd::FindWindowObj(owned); o && o->owner == w && owned != h) SyncOwner(o, on);
   }
   Native& n = it->second;
+  SyncOwner(w, n);
   SetShape(n, w);
   SetOpacity(n, w);
   // While minimised the rectangle is the platform's icon place. While the window manager maximises the

@@ -200,6 +200,51 @@ TEST_F(X11WindowManagerTest, TheFrameCarriesTheButtonsTheBorderIconsAllow) {
   main->Free();
 }
 
+// A window shown before the one that owns it exists (a program's first dialog, its main window built
+// beneath it) is given its owner later: the manager learns it then, as soon as the owner has a window of
+// its own, and keeps the dialog above it; given an owner that is on the screen already, at once.
+TEST_F(X11WindowManagerTest, AWindowGivenItsOwnerAfterItShowsBecomesItsDialog) {
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(nullptr);
+  auto make = [](const char* caption, TBorderStyle style, int left) {
+    auto* form = New<TForm>(Application, 0);
+    form->SetCaption(caption);
+    form->SetBorderStyle(style);
+    form->SetBounds(left, 200, 300, 160);
+    return form;
+  };
+  TForm* first = make("Shown first", bsDialog, 400);
+  first->Show();
+  const unsigned long dialog = Framed(first);
+  ASSERT_NE(dialog, 0u);
+  EXPECT_EQ(wm_->Type(dialog), "NORMAL");
+  EXPECT_EQ(wm_->TransientFor(dialog), 0u);
+  // Its owner is made hidden and shown after it was given the dialog.
+  TForm* owner = make("Owner shown later", bsSizeable, 100);
+  SetWindowLongPtr(first->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner->Handle()));
+  owner->Show();
+  const unsigned long ownerWindow = Framed(owner);
+  ASSERT_NE(ownerWindow, 0u);
+  EXPECT_TRUE(Until([&] { return wm_->TransientFor(dialog) == ownerWindow && wm_->Type(dialog) == "DIALOG"; }))
+      << wm_->TransientFor(dialog) << " " << wm_->Type(dialog);
+  EXPECT_EQ(wm_->Type(ownerWindow), "NORMAL");
+  bool above = false;
+  for (HWND w = GetWindow(first->Handle(), GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT)) above = above || w == owner->Handle();
+  EXPECT_TRUE(above) << "the dialog is below its owner";
+  // Given an owner on the screen already.
+  TForm* second = make("Given a shown owner", bsDialog, 700);
+  second->Show();
+  const unsigned long other = Framed(second);
+  ASSERT_NE(other, 0u);
+  SetWindowLongPtr(second->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner->Handle()));
+  EXPECT_TRUE(Until([&] { return wm_->TransientFor(other) == ownerWindow && wm_->Type(other) == "DIALOG"; }))
+      << wm_->TransientFor(other) << " " << wm_->Type(other);
+  second->Free();
+  first->Free();
+  owner->Free();
+  Application->SetMainForm(savedMain);
+}
+
 TEST_F(X11WindowManagerTest, TheFramesCloseIsTheSystemMenusClose) {
   auto* form = New<TRecordingForm>(Application);
   form->SetCaption("Closed by its frame");
