@@ -882,6 +882,10 @@ void X11Backend::Handle(XEvent& ev) {
     }
     case MapNotify:
       n.viewable = true;
+      // A window manager takes a window as another's dialog only while that other is one it manages: a
+      // window given this one as its owner before it was on the screen says so again now.
+      for (auto& [owned, on] : natives_)
+        if (owned != h && on.xwin && n.xwin && on.transientFor == n.xwin) XSetTransientForHint(dpy_, on.xwin, n.xwin);
       lastActive_ = nullptr;  // hand the keyboard to the active window now that it can take it
       SyncActivation();
       break;

@@ -670,6 +670,12 @@ unsigned long WmPeer::TransientFor(unsigned long window) {
   return XGetTransientForHint(D(display_), window, &owner) ? owner : 0;
 }
 
+std::vector<unsigned long> WmPeer::Stacking() {
+  Display* d = D(display_);
+  std::vector<long> v = Longs(d, DefaultRootWindow(d), "_NET_CLIENT_LIST_STACKING", XA_WINDOW, 1024);
+  return std::vector<unsigned long>(v.begin(), v.end());
+}
+
 bool WmPeer::SizeHints(unsigned long window, int& minWidth, int& minHeight, int& maxWidth, int& maxHeight) {
   XSizeHints h{};
   long supplied = 0;

@@ -165,6 +165,8 @@ public:
   // The window's kind (_NET_WM_WINDOW_TYPE: "NORMAL", "DIALOG", "UTILITY") and the window it belongs to.
   std::string Type(unsigned long window);
   unsigned long TransientFor(unsigned long window);
+  // The managed windows from bottom to top, as the window manager stacks them (_NET_CLIENT_LIST_STACKING).
+  std::vector<unsigned long> Stacking();
   // What the window asks the window manager to offer and to draw (_MOTIF_WM_HINTS functions and
   // decorations); false when it asks nothing.
   bool MotifHints(unsigned long window, long& functions, long& decorations);

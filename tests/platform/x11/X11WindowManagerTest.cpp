@@ -231,6 +231,17 @@ TEST_F(X11WindowManagerTest, AWindowGivenItsOwnerAfterItShowsBecomesItsDialog) {
   bool above = false;
   for (HWND w = GetWindow(first->Handle(), GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT)) above = above || w == owner->Handle();
   EXPECT_TRUE(above) << "the dialog is below its owner";
+  // The manager knows it as the owner's: the owner minimised and brought back keeps the dialog above it.
+  auto dialogOnTop = [&] {
+    const std::vector<unsigned long> order = wm_->Stacking();
+    const auto d = std::find(order.begin(), order.end(), dialog), o = std::find(order.begin(), order.end(), ownerWindow);
+    return d != order.end() && o != order.end() && d > o;
+  };
+  wm_->Minimize(ownerWindow);
+  EXPECT_TRUE(Until([&] { return wm_->WmState(ownerWindow) == 3; }));
+  wm_->Activate(ownerWindow);
+  EXPECT_TRUE(Until([&] { return wm_->WmState(ownerWindow) == 1 && dialogOnTop(); }) && !Until([&] { return !dialogOnTop(); }, 500))
+      << "the window manager put the owner over its dialog";
   // Given an owner on the screen already.
   TForm* second = make("Given a shown owner", bsDialog, 700);
   second->Show();
