@@ -250,8 +250,9 @@ public:
   virtual Variant GetDisplayValue();
   // GetDisplayValue read once in a calculation of the view: the cell's height, its parameters and its editor
   // picture in one layout take the value from the data once (a long text is copied once, not three times).
-  // Outside a calculation it is read again each time.
-  const Variant& ShownValue();
+  // Outside a calculation it is read again each time, into AHolder (which the caller keeps while it uses
+  // the answer).
+  const Variant& ShownValue(Variant& AHolder);
   // The cell inside its grid lines: what the editor picture fills.
   virtual RECT GetEditCellBounds();
   // Where an in-place editor goes: the cell inside its grid lines, 1 pixel in on each side.
