@@ -3,11 +3,12 @@
 // 1280 x 800 on the headless backend. One frame is a page down (a page up once the end is reached), the
 // layout of the new page with every row measured for its height, and the repaint of the whole view.
 // Target: the 100 KB frame within twice the 1 KB one, because a row is never taller than the grid: the
-// text is laid out only as far as the grid shows it, however long it is. The layout still copies each
-// shown value a few times on its way to the editor's text (the value read from the data, the validity
-// check's copy, the display text): with the C library's default heap, freeing such a 100 KB copy at the
-// heap's top gives memory back that the next copy asks for again, a good part of the frame: run with
-// MALLOC_TRIM_THRESHOLD_=67108864 to see the grid's own share.
+// text is laid out only as far as the grid shows it, however long it is (a text whose line ends alone fill
+// the grid is not laid out at all to find its height). A cell reads its value from the data once per layout
+// and the editor checks it where it is; a page of one tall row moves on without laying out the view's end.
+// What copies are left (the display texts) still cost more with the C library's default heap, which gives
+// memory back when a 100 KB copy at the heap's top is freed: run with MALLOC_TRIM_THRESHOLD_=67108864 to
+// see the grid's own share.
 //
 // The check after each run: every frame moved the top record, the first row shown is the record at the
 // top record index, no row is taller than the grid (plus its padding), and the rows show the whole texts.

@@ -61,7 +61,7 @@ public:
   bool IsPopupOnlyEditing() override { return true; }
   uint8_t GetDisplayFormatOptions() const override { return 0; }
   bool FiresOwnChangeEvent() const override { return false; }
-  bool IsEditValueValid(Variant&, bool) override { return true; }
+  bool IsEditValueValidAsIs(const Variant&, bool) override { return true; }
   bool AreEditValuesEqual(const Variant& AEditValue1, const Variant& AEditValue2) override;
   int32_t GetEditValueSource(bool AEditFocused) const override;
   WideString GetDisplayText(const Variant& AEditValue, bool AFullText = false, bool AIsInplace = true) override;

@@ -873,7 +873,7 @@ String TcxCustomCalcEditProperties::NumberToText(double AValue) {
   return text;
 }
 
-bool TcxCustomCalcEditProperties::IsEditValueValid(Variant& AEditValue, bool AEditFocused) {
+bool TcxCustomCalcEditProperties::IsEditValueValidAsIs(const Variant& AEditValue, bool AEditFocused) {
   (void)AEditFocused;
   if (VarIsNull(AEditValue) || VarIsNumeric(AEditValue)) return true;
   if (VarIsStr(AEditValue)) {

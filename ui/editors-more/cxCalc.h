@@ -233,7 +233,7 @@ public:
   // ---- the core's questions ----
   TClass GetAssignedValuesClass() const override { return TcxCalcEditPropertiesValues::StaticClass(); }
   TClass GetContainerClass() const override;
-  bool IsEditValueValid(Variant& AEditValue, bool AEditFocused) override;
+  bool IsEditValueValidAsIs(const Variant& AEditValue, bool AEditFocused) override;
   void ConvertToDisplayValue(const Variant& AEditValue, Variant& ADisplayValue, bool AEditFocused) override;
   void CheckDisplayValue(Variant& ADisplayValue, String& AErrorText, IcxEditValidationSite* AEdit,
                          bool& AError) override;

@@ -1529,7 +1529,7 @@ String TcxCustomDateEditProperties::DateToText(TDateTime ADate, bool AEditing) {
   return TrimRight(text);
 }
 
-bool TcxCustomDateEditProperties::IsEditValueValid(Variant& AEditValue, bool) {
+bool TcxCustomDateEditProperties::IsEditValueValidAsIs(const Variant& AEditValue, bool) {
   if (VarIsStr(AEditValue)) {
     try {
       return TextToDate(VarToStr(AEditValue)) != NullDate;

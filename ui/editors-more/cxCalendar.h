@@ -410,7 +410,7 @@ public:
   int32_t GetEditValueSource(bool AEditFocused) const override;
   void DisplayFormatChanged() override { Changed(); }
   TcxMaskEditModeClass GetModeClass(TcxEditMaskKind AKind) override;
-  bool IsEditValueValid(Variant& AEditValue, bool AEditFocused) override;
+  bool IsEditValueValidAsIs(const Variant& AEditValue, bool AEditFocused) override;
   bool NormalizeEditValue(Variant& AValue, bool AEditFocused) override;
   void ConvertToDisplayValue(const Variant& AEditValue, Variant& ADisplayValue, bool AEditFocused) override;
   void CheckDisplayValue(Variant& ADisplayValue, String& AErrorText, IcxEditValidationSite* AEdit,

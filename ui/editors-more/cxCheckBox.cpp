@@ -476,8 +476,8 @@ WideString TcxCustomCheckBoxProperties::GetDisplayText(const Variant& AEditValue
   }
 }
 
-bool TcxCustomCheckBoxProperties::IsEditValueValid(Variant& AEditValue, bool AEditFocused) {
-  return inherited::IsEditValueValid(AEditValue, AEditFocused) && IsOneOfValues(AEditValue);
+bool TcxCustomCheckBoxProperties::IsEditValueValidAsIs(const Variant& AEditValue, bool AEditFocused) {
+  return inherited::IsEditValueValidAsIs(AEditValue, AEditFocused) && IsOneOfValues(AEditValue);
 }
 
 void TcxCustomCheckBoxProperties::ConvertToDisplayValue(const Variant& AEditValue, Variant& ADisplayValue, bool) {

@@ -101,7 +101,7 @@ public:
   WideString GetDisplayText(const Variant& AEditValue, bool AFullText = false, bool AIsInplace = true) override;
   // Single clicks with hot-tracking (1), filtering (4), buttons (16), sorting and grouping (128).
   uint32_t GetSupportedOperations() override { return 149; }
-  bool IsEditValueValid(Variant& AEditValue, bool AEditFocused) override;
+  bool IsEditValueValidAsIs(const Variant& AEditValue, bool AEditFocused) override;
   void ConvertToDisplayValue(const Variant& AEditValue, Variant& ADisplayValue, bool AEditFocused) override;
 
   // ---- new operations ----

@@ -147,7 +147,7 @@ int32_t TcxCustomCurrencyEditProperties::GetEditValueSource(bool AEditFocused) c
   return provider && provider->HasDisplayFormatWithoutPattern() ? 1 : 0;
 }
 
-bool TcxCustomCurrencyEditProperties::NormalizeEditValue(Variant& AValue, bool) {
+bool TcxCustomCurrencyEditProperties::IsCurrencyValue(const Variant& AValue) {
   if (!EditFormat().empty()) return true;
   try {
     double value = 0;
@@ -155,6 +155,14 @@ bool TcxCustomCurrencyEditProperties::NormalizeEditValue(Variant& AValue, bool) 
   } catch (const Exception&) {
     return false;
   }
+}
+
+bool TcxCustomCurrencyEditProperties::NormalizeEditValue(Variant& AValue, bool) { return IsCurrencyValue(AValue); }
+
+// What NormalizeEditValue answers for a text (it leaves the value as it is).
+bool TcxCustomCurrencyEditProperties::IsEditValueValidAsIs(const Variant& AEditValue, bool) {
+  if (VarIsNull(AEditValue) || !VarIsStr(AEditValue)) return true;
+  return IsCurrencyValue(AEditValue);
 }
 
 // ---- the editor -------------------------------------------------------------------------------------------------

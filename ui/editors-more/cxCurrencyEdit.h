@@ -28,6 +28,7 @@ public:
   bool IsThousandSeparatorUsed() override { return FUseThousandSeparator; }
   bool SupportsValueBounds() override { return true; }
   bool NormalizeEditValue(Variant& AValue, bool AEditFocused) override;
+  bool IsEditValueValidAsIs(const Variant& AEditValue, bool AEditFocused) override;
 
   int32_t DecimalPlaces() const { return FDecimalPlaces; }
   void SetDecimalPlaces(int32_t Value);
@@ -39,6 +40,8 @@ public:
   void SetUseThousandSeparator(bool Value);
 
 private:
+  // The currency check of a typed text (any text while an edit format applies).
+  bool IsCurrencyValue(const Variant& AValue);
   int32_t FDecimalPlaces = 2;
   bool FNullable = true;
   String FNullString;

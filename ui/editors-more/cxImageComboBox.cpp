@@ -269,7 +269,7 @@ uint32_t TcxCustomImageComboBoxProperties::GetSupportedOperations() {
   return result;
 }
 
-bool TcxCustomImageComboBoxProperties::IsEditValueValid(Variant&, bool) { return true; }
+bool TcxCustomImageComboBoxProperties::IsEditValueValidAsIs(const Variant&, bool) { return true; }
 
 void TcxCustomImageComboBoxProperties::ConvertToDisplayValue(const Variant& AEditValue, Variant& ADisplayValue,
                                                              bool) {

@@ -81,7 +81,7 @@ public:
   bool AreEditValuesEqual(const Variant& AEditValue1, const Variant& AEditValue2) override;
   WideString GetDisplayText(const Variant& AEditValue, bool AFullText = false, bool AIsInplace = true) override;
   uint32_t GetSupportedOperations() override;
-  bool IsEditValueValid(Variant& AEditValue, bool AEditFocused) override;
+  bool IsEditValueValidAsIs(const Variant& AEditValue, bool AEditFocused) override;
   void ConvertToDisplayValue(const Variant& AEditValue, Variant& ADisplayValue, bool AEditFocused) override;
   int32_t GetEditValueSource(bool AEditFocused) const override {
     (void)AEditFocused;

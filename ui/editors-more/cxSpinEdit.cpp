@@ -523,16 +523,18 @@ Variant TcxCustomSpinEditProperties::NormalizeEditValue(const Variant& AValue) {
   return ToValueType(AValue);
 }
 
-bool TcxCustomSpinEditProperties::IsEditValueValid(Variant& AEditValue, bool) {
+bool TcxCustomSpinEditProperties::CheckEditValue(const Variant& AEditValue, Variant* ANormalized) {
   try {
     if (VarIsStr(AEditValue) || IsNumericVariant(AEditValue)) {
       Variant parsed;
       if (!ParseNumber(VarToStr(AEditValue), parsed)) return false;
-      AEditValue = NormalizeEditValue(parsed);
+      Variant normalized = NormalizeEditValue(parsed);
+      if (ANormalized) *ANormalized = std::move(normalized);
       return true;
     }
     if (VarIsNull(AEditValue) || IsDateTimeVariant(AEditValue)) {
-      AEditValue = NormalizeEditValue(AEditValue);
+      Variant normalized = NormalizeEditValue(AEditValue);
+      if (ANormalized) *ANormalized = std::move(normalized);
       return true;
     }
   } catch (const EAbort&) {
@@ -541,6 +543,17 @@ bool TcxCustomSpinEditProperties::IsEditValueValid(Variant& AEditValue, bool) {
     return false;
   }
   return false;
+}
+
+bool TcxCustomSpinEditProperties::IsEditValueValid(Variant& AEditValue, bool) {
+  Variant normalized;
+  if (!CheckEditValue(AEditValue, &normalized)) return false;
+  AEditValue = std::move(normalized);
+  return true;
+}
+
+bool TcxCustomSpinEditProperties::IsEditValueValidAsIs(const Variant& AEditValue, bool) {
+  return CheckEditValue(AEditValue, nullptr);
 }
 
 bool TcxCustomSpinEditProperties::NormalizeEditValue(Variant& AValue, bool AEditFocused) {

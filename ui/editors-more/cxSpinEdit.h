@@ -122,7 +122,9 @@ public:
   bool SupportsValueBounds() override { return true; }
   int32_t GetEditValueSource(bool AEditFocused) const override;
   Variant GetEmptyDisplayValue() override;
+  // A text or number that parses, Null or a date: the value becomes a number of the value type.
   bool IsEditValueValid(Variant& AEditValue, bool AEditFocused) override;
+  bool IsEditValueValidAsIs(const Variant& AEditValue, bool AEditFocused) override;
   bool NormalizeEditValue(Variant& AValue, bool AEditFocused) override;
   void ConvertToDisplayValue(const Variant& AEditValue, Variant& ADisplayValue, bool AEditFocused) override;
   void CheckDisplayValue(Variant& ADisplayValue, String& AErrorText, IcxEditValidationSite* AEdit,
@@ -187,6 +189,8 @@ public:
   TcxSpinEditGetValueEvent OnGetValue;
 
 private:
+  // The check of IsEditValueValid; the value in the form the editor keeps goes to ANormalized when one is given.
+  bool CheckEditValue(const Variant& AEditValue, Variant* ANormalized);
   void UpdateButtonCount();
   bool FCanEdit = true;
   bool FCircular = false;

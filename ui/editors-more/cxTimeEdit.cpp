@@ -492,6 +492,10 @@ bool TcxCustomTimeEditProperties::NormalizeEditValue(Variant& AValue, bool) {
 }
 
 bool TcxCustomTimeEditProperties::IsEditValueValid(Variant& AEditValue, bool AEditFocused) {
+  return IsEditValueValidAsIs(AEditValue, AEditFocused);
+}
+
+bool TcxCustomTimeEditProperties::IsEditValueValidAsIs(const Variant& AEditValue, bool AEditFocused) {
   if (VarIsNull(AEditValue) || VarIsEmpty(AEditValue)) return true;
   if (VarIsStr(AEditValue)) {
     Variant value = AEditValue;

@@ -122,7 +122,9 @@ public:
   void ConvertToDisplayValue(const Variant& AEditValue, Variant& ADisplayValue, bool AEditFocused) override;
   Variant GetEmptyDisplayValue() override;
   bool NormalizeEditValue(Variant& AValue, bool AEditFocused) override;
+  // Only the check: the time editor's value is not brought to a number as the spin editor's is.
   bool IsEditValueValid(Variant& AEditValue, bool AEditFocused) override;
+  bool IsEditValueValidAsIs(const Variant& AEditValue, bool AEditFocused) override;
   void CheckDisplayValue(Variant& ADisplayValue, String& AErrorText, IcxEditValidationSite* AEdit,
                          bool& AError) override;
   int32_t GetEditValueSource(bool AEditFocused) const override;

@@ -465,7 +465,12 @@ public:
   virtual WideString GetDisplayText(const Variant& AEditValue, bool AFullText = false, bool AIsInplace = true);
   // A bit set the grid reads; 16: the kind has buttons.
   virtual uint32_t GetSupportedOperations();
+  // Whether the value is one the editor takes; a kind may bring the value to its own form on the way (a spin
+  // editor keeps numbers of its value type). The base asks IsEditValueValidAsIs.
   virtual bool IsEditValueValid(Variant& AEditValue, bool AEditFocused);
+  // The same answer with the value left as it is and not copied: the display paths ask it for every cell
+  // they show, whatever the length of its text.
+  virtual bool IsEditValueValidAsIs(const Variant& AEditValue, bool AEditFocused);
   virtual bool CanResetEditValue() const { return false; }
   virtual void ConvertToDisplayValue(const Variant& AEditValue, Variant& ADisplayValue, bool AEditFocused);
   virtual void RestoreDefaults();

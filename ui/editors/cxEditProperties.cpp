@@ -271,7 +271,11 @@ WideString TcxCustomEditProperties::GetDisplayText(const Variant&, bool, bool) {
 
 uint32_t TcxCustomEditProperties::GetSupportedOperations() { return FButtons->Count() > 0 ? 16u : 0u; }
 
-bool TcxCustomEditProperties::IsEditValueValid(Variant&, bool) { return true; }
+bool TcxCustomEditProperties::IsEditValueValid(Variant& AEditValue, bool AEditFocused) {
+  return IsEditValueValidAsIs(AEditValue, AEditFocused);
+}
+
+bool TcxCustomEditProperties::IsEditValueValidAsIs(const Variant&, bool) { return true; }
 
 void TcxCustomEditProperties::ConvertToDisplayValue(const Variant& AEditValue, Variant& ADisplayValue, bool) {
   ADisplayValue = AEditValue;

@@ -302,6 +302,20 @@ bool BreakRows(HDC ADC, const String& AText, const RECT& ARect, int32_t AMaxLine
 
 uint64_t EditTextBrokenBytes() { return gBrokenBytes; }
 
+bool EditTextHasLineEnds(const String& AText, int32_t ACount) {
+  if (ACount <= 0) return true;
+  const char* p = AText.data();
+  const char* const end = p + AText.size();
+  int32_t found = 0;
+  while (p < end) {
+    const char c = *p++;
+    if (c != '\r' && c != '\n') continue;
+    if (c == '\r' && p < end && *p == '\n') ++p;
+    if (++found >= ACount) return true;
+  }
+  return false;
+}
+
 bool BreakEditTextRows(HDC ADC, const String& AText, const RECT& ARect, int32_t AMaxLineCount,
                        int32_t& ARowCount, TcxTextRows& ARows, const TcxEditTextParams& AParams) {
   bool textLeft = false;

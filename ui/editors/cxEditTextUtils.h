@@ -91,6 +91,11 @@ bool BreakEditTextRowsOnCanvas(TCanvas* ACanvas, const String& AText, const RECT
 // Bytes of text broken into rows since the program started: what layouts cost, for checking that a long
 // text is laid out only as far as it is shown.
 uint64_t EditTextBrokenBytes();
+// Whether AText holds ACount line ends at least (a CR LF pair, a lone CR or a lone LF each). Every line end
+// ends a row of a text broken into several (or is taken with the row a wrap ended just before it), so such
+// a text lays out in ACount rows at least, whatever the width: a height limited to ACount rows needs no
+// breaking. Only as much of the text is looked at as holds the line ends.
+bool EditTextHasLineEnds(const String& AText, int32_t ACount);
 // Sets each row's Left and Top; answers the row count.
 int32_t PlaceEditTextRows(HDC ADC, const RECT& ARect, const TcxEditTextParams& AParams, TcxTextRows& ARows,
                           int32_t ARowCount);

@@ -1158,9 +1158,9 @@ uint8_t TcxCustomMaskEditProperties::GetDisplayFormatOptions() const {
   return inherited::GetDisplayFormatOptions();
 }
 
-bool TcxCustomMaskEditProperties::IsEditValueValid(Variant& AEditValue, bool AEditFocused) {
+bool TcxCustomMaskEditProperties::IsEditValueValidAsIs(const Variant& AEditValue, bool AEditFocused) {
   if (IsMasked()) return true;
-  return inherited::IsEditValueValid(AEditValue, AEditFocused);
+  return inherited::IsEditValueValidAsIs(AEditValue, AEditFocused);
 }
 
 bool TcxCustomMaskEditProperties::UsesLookupData() { return !IsMasked() && inherited::UsesLookupData(); }

@@ -404,10 +404,7 @@ bool TcxCustomTextEditProperties::NormalizeEditValue(Variant& AValue, bool) {
   String converted;
   if (!isString) converted = VarToStr(AValue);
   const String& text = isString ? VariantString(AValue) : converted;
-  if (!text.empty()) {
-    TcxEditEditingStyle style = GetEditingStyle();
-    if ((style == esEditList || style == esFixedList) && UsesLookupData() && !FindLookupText(text)) return false;
-  }
+  if (!IsTextInLookup(text)) return false;
   if (FCharCase == ecUpperCase)
     AValue = Variant(Utf8UpperCase(text));
   else if (FCharCase == ecLowerCase)
@@ -415,6 +412,12 @@ bool TcxCustomTextEditProperties::NormalizeEditValue(Variant& AValue, bool) {
   else if (!isString)
     AValue = Variant(std::move(converted));
   return true;
+}
+
+bool TcxCustomTextEditProperties::IsTextInLookup(const String& AText) {
+  if (AText.empty()) return true;
+  const TcxEditEditingStyle style = GetEditingStyle();
+  return !((style == esEditList || style == esFixedList) && UsesLookupData() && !FindLookupText(AText));
 }
 
 bool TcxCustomTextEditProperties::IsDataFormatted(bool AEditFocused) {
@@ -432,9 +435,8 @@ String TcxCustomTextEditProperties::GetDisplayTextFor(const Variant& AEditValue,
   if (IsDataFormatted(AEditFocused)) {
     text = VarToStr(AEditValue);
   } else {
-    Variant value = AEditValue;
     Variant display;
-    if (IsEditValueValid(value, AEditFocused))
+    if (IsEditValueValidAsIs(AEditValue, AEditFocused))
       ConvertToDisplayValue(AEditValue, display, AEditFocused);
     else if (VarType(AEditValue) == varDate)
       display = Variant(DateTimeToStr(VarToDateTime(AEditValue)));
@@ -450,11 +452,11 @@ WideString TcxCustomTextEditProperties::GetDisplayText(const Variant& AEditValue
   return Utf8ToUtf16(GetDisplayTextFor(AEditValue, false));
 }
 
-// Only the check: the value handed in is left as it is.
-bool TcxCustomTextEditProperties::IsEditValueValid(Variant& AEditValue, bool AEditFocused) {
+// What NormalizeEditValue answers for the value, on its text where it is.
+bool TcxCustomTextEditProperties::IsEditValueValidAsIs(const Variant& AEditValue, bool) {
   if (VarIsNull(AEditValue) || !VarIsStr(AEditValue)) return true;
-  Variant value = AEditValue;
-  return NormalizeEditValue(value, AEditFocused);
+  if (AEditValue.VType() == varString) return IsTextInLookup(VariantString(AEditValue));
+  return IsTextInLookup(VarToStr(AEditValue));
 }
 
 void TcxCustomTextEditProperties::ConvertToDisplayValue(const Variant& AEditValue, Variant& ADisplayValue,
@@ -811,9 +813,8 @@ void TcxCustomTextEditViewData::EditValueToDisplayText(const Variant& AEditValue
   if (IsValueFormattedByData) {
     AText = VarToStr(AEditValue);
   } else {
-    Variant value = AEditValue;
     Variant display;
-    if (properties->IsEditValueValid(value, focused))
+    if (properties->IsEditValueValidAsIs(AEditValue, focused))
       properties->ConvertToDisplayValue(AEditValue, display, focused);
     else if (VarType(AEditValue) == varDate)
       display = Variant(DateTimeToStr(VarToDateTime(AEditValue)));
@@ -993,9 +994,15 @@ void TcxCustomTextEditViewData::GetValueContentSize(TcxCanvas* ACanvas, const Va
       RECT r{0, 0, layoutWidth, cxEditUnlimitedWidth};
       // With a line limit (a host that shows no more lines) the layout stops there: a long text costs no
       // more than the lines that count.
-      if (ASizeRequest.MaxLineCount > 0) r.bottom = LimitedLayoutHeight(ACanvas, f, ASizeRequest.MaxLineCount);
-      int32_t rows = EditTextOutOnCanvas(ACanvas->Canvas(), text, r, 0, 0, std::max(ASizeRequest.MaxLineCount, 0), f);
-      if (ASizeRequest.MaxLineCount > 0) rows = std::min(rows, ASizeRequest.MaxLineCount);
+      // The line ends alone make as many rows as that: then the text is not laid out at all.
+      int32_t rows = 0;
+      if (ASizeRequest.MaxLineCount > 0 && EditTextHasLineEnds(text, ASizeRequest.MaxLineCount)) {
+        rows = ASizeRequest.MaxLineCount;
+      } else {
+        if (ASizeRequest.MaxLineCount > 0) r.bottom = LimitedLayoutHeight(ACanvas, f, ASizeRequest.MaxLineCount);
+        rows = EditTextOutOnCanvas(ACanvas->Canvas(), text, r, 0, 0, std::max(ASizeRequest.MaxLineCount, 0), f);
+        if (ASizeRequest.MaxLineCount > 0) rows = std::min(rows, ASizeRequest.MaxLineCount);
+      }
       ASize.cy = rows * rowHeight;
     } else if (text.empty()) {
       ASize.cy = allowZeroHeight ? 0 : rowHeight;

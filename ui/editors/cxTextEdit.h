@@ -219,7 +219,7 @@ public:
   void RestoreDefaultAlignment(TObject* Sender) override;
   void SetAlignment(TcxEditAlignment* Value) override;
   WideString GetDisplayText(const Variant& AEditValue, bool AFullText = false, bool AIsInplace = true) override;
-  bool IsEditValueValid(Variant& AEditValue, bool AEditFocused) override;
+  bool IsEditValueValidAsIs(const Variant& AEditValue, bool AEditFocused) override;
   void ConvertToDisplayValue(const Variant& AEditValue, Variant& ADisplayValue, bool AEditFocused) override;
   void CheckDisplayValue(Variant& ADisplayValue, String& AErrorText, IcxEditValidationSite* AEdit,
                          bool& AError) override;
@@ -297,6 +297,8 @@ protected:
 
 private:
   void ReadIsDisplayFormatAssigned(TReader* Reader);
+  // In the list editing styles a text other than the empty one is taken only when it is a lookup item.
+  bool IsTextInLookup(const String& AText);
 
   TEditCharCase FCharCase = ecNormal;
   String FDisplayFormat;

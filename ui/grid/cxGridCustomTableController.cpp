@@ -574,6 +574,9 @@ void TcxCustomGridTableController::CheckTopRecordIndex(int32_t& AIndex) {
     AIndex = std::max(0, GridView()->ViewData()->RecordCount() - 1);
   }
   if (AIndex <= 0) return;
+  // Within what the layout on screen already proves to be reachable the maximum is not worked out (with rows
+  // of their own heights that is a layout of the view's end).
+  if (AIndex <= GetMaxTopRecordIndexFloor()) return;
   int32_t maximum = GetMaxTopRecordIndex();
   if (AIndex <= maximum) return;
   if (gridMode && !FPullFocusingScrolling && !dc->IsEOF() && !inserting) {

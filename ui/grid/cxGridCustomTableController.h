@@ -93,6 +93,8 @@ public:
   // Records shown in a page from ARecordIndex (the view infos of the rows answer; a fixed guess until then).
   virtual int32_t GetPageRecordCount(int32_t ARecordIndex, bool ADownwards);
   virtual int32_t GetMaxTopRecordIndex();
+  // A top record index known to be no more than GetMaxTopRecordIndex without working it out, -1 for none.
+  virtual int32_t GetMaxTopRecordIndexFloor() { return -1; }
   // Whether records are left out of view (the records' view infos count what shows).
   bool CanScrollRecords();
   void CheckFocusedRecordVisible() { MakeRecordVisible(FocusedRecord()); }

@@ -601,6 +601,7 @@ void TcxCustomGridView::CancelUpdate() {
 }
 
 bool TcxCustomGridView::AddChange(TcxCustomGridChange* AChange) {
+  ++FChangeCount;
   if (IsLoading() || IsDestroying() || !FViewInfo || FViewInfo->IsCalculating()) {
     AChange->Free();
     return false;

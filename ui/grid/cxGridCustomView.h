@@ -430,6 +430,10 @@ public:
   // Hands AChange to the grid (or runs it at once without a grid); false, with the change freed, while the
   // view loads, is destroyed, has no view info or is in its main calculation.
   bool AddChange(TcxCustomGridChange* AChange);
+  // Counts the changes handed to AddChange (taken or not) and the pictures moved without a layout: a layout
+  // made while the count stood still stands for the view as it is.
+  uint32_t ChangeCount() const { return FChangeCount; }
+  void NoteLayoutMoved() { ++FChangeCount; }
   // The reaction of every property setter of the view and its options.
   void Changed(TcxGridViewChangeKind AChangeKind);
   // OwnOnly: this view's layout; otherwise the whole grid's.
@@ -567,6 +571,7 @@ private:
   bool FSyncPending = false;
   bool FSyncPostponed = false;
   int32_t FUpdateCount = 0;
+  uint32_t FChangeCount = 0;
   std::vector<TcxGridListenerLink*> FListenerLinks;
   String FStorageName;
   TcxGridGetStoredPropertiesEvent FOnGetStoredProperties;

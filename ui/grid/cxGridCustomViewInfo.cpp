@@ -112,6 +112,10 @@ bool TcxCustomGridViewInfo::IsSiteParked() const { return FSite->Left() == Parke
 
 void TcxCustomGridViewInfo::MainCalculate(const RECT& ABounds) {
   if (FIsCalculating) return;
+  FLayoutCurrent = false;
+  if (++FCalculationCount == 0) FCalculationCount = 1;
+  FLayoutChangeCount = GridView()->ChangeCount();
+  FLayoutBounds = ABounds;
   BeforeCalculating();
   FIsCalculating = true;
   // A failed calculation still leaves the view consistent: the flag cleared, the scroll bars and the site
@@ -125,12 +129,19 @@ void TcxCustomGridViewInfo::MainCalculate(const RECT& ABounds) {
     failure = std::current_exception();
   }
   FIsCalculating = false;
+  FLayoutCurrent = !failure && !FMeasuringSize && !IsInternalUseInChain();
   AfterCalculating();
   UpdateSiteVisibility(true);
   if (failure) std::rethrow_exception(failure);
 }
 
 void TcxCustomGridViewInfo::Recalculate() { MainCalculate(FSite->BoundsRect()); }
+
+bool TcxCustomGridViewInfo::IsLayoutCurrent() const {
+  if (!FLayoutCurrent || FIsCalculating || FLayoutChangeCount != GridView()->ChangeCount()) return false;
+  const RECT bounds = FSite->BoundsRect();
+  return EqualRect(&bounds, &FLayoutBounds);
+}
 
 void TcxCustomGridViewInfo::UpdateSiteVisibility(bool ACheckVisible) {
   if (IsInternalUseInChain() || FMeasuringSize) return;

@@ -72,6 +72,12 @@ public:
   void FixClientBounds(const RECT& R);
   void UnfixClientBounds() { FClientBoundsFixed = false; }
   bool IsCalculating() const { return FIsCalculating; }
+  // Numbers the calculations (MainCalculate), from 1; wraps past 0 to 1.
+  uint32_t CalculationCount() const { return FCalculationCount; }
+  // The last calculation laid the view out in its site where the site still is (not measuring, not in
+  // internal use), ended normally, and no change came (ChangeCount) since it began: its view infos stand
+  // for the view now.
+  bool IsLayoutCurrent() const;
   bool UpdatingSiteParent() const { return FUpdatingSiteParent; }
   bool MeasuringSize() const { return FMeasuringSize; }
   POINT MousePos() const { return FMousePos; }
@@ -92,6 +98,10 @@ private:
   bool FIsCalculating = false;
   bool FUpdatingSiteParent = false;
   bool FMeasuringSize = false;
+  bool FLayoutCurrent = false;
+  uint32_t FCalculationCount = 0;
+  uint32_t FLayoutChangeCount = 0;
+  RECT FLayoutBounds{};
   POINT FMousePos = NoMousePos;
   std::vector<TcxCustomGridCellViewInfo*> FRegisteredCells;
 };

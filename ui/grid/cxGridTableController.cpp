@@ -257,6 +257,22 @@ int32_t TcxGridTableController::GetMaxTopRecordIndex() {
   return inherited::GetMaxTopRecordIndex();
 }
 
+int32_t TcxGridTableController::GetMaxTopRecordIndexFloor() {
+  TcxGridTableView* view = GridView();
+  TcxGridTableViewInfo* info = ViewInfo();
+  // Only the layout of rows of their own heights, as the page count would lay them out (a master's last row
+  // may answer otherwise).
+  if (!info || !info->RowsViewInfo() || !view->Site() || view->IsMasterView() || view->AllowsRecNoScrolling())
+    return -1;
+  if ((view->Control() && view->Control()->IsUpdating()) || !info->IsLayoutCurrent()) return -1;
+  TcxGridRowsViewInfo* rows = info->RowsViewInfo();
+  const int32_t top = TopRecordIndex();
+  if (top < 0 || rows->Count() == 0 || !rows->Items(0)->GridRecord() || rows->Items(0)->GridRecord()->Index() != top)
+    return -1;
+  const int32_t lastWhole = top + std::max(1, rows->FullyVisibleCount()) - 1;
+  return lastWhole < view->ViewData()->RecordCount() - 1 ? top + 1 : -1;
+}
+
 int32_t TcxGridTableController::GetScrollBarRange() {
   return inherited::GetScrollBarRange() + (IsLastRowDetailPartlyVisible() ? 1 : 0);
 }

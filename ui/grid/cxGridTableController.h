@@ -50,6 +50,9 @@ public:
 
   int32_t GetPageRecordCount(int32_t ARecordIndex, bool ADownwards) override;
   int32_t GetMaxTopRecordIndex() override;
+  // The layout on screen shows whole rows from the top record down to one above the last record: the rows to
+  // the end do not fit below the top record, so the maximum lies past it.
+  int32_t GetMaxTopRecordIndexFloor() override;
   int32_t GetScrollBarRange() override;
   void CheckTopRecordIndex(int32_t& AIndex) override;
   RECT GetEditBounds(TcxCustomGridTableItem* AItem) override;

@@ -247,6 +247,7 @@ void TcxCustomGridTableView::Offset(int32_t ARecordCountDelta, int32_t DX, int32
   // the old one and come back once the pixels moved, where the new layout puts them, instead of travelling
   // with the pixels (a row scrolled away would leave its sizing line behind).
   Controller()->BeforePaint();
+  NoteLayoutMoved();
   {
     EndOnExit afterPaint([this] { Controller()->AfterPaint(); });
     records->OffsetRecords(ARecordCountDelta);

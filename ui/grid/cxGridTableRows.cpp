@@ -564,7 +564,8 @@ void TcxGridTableDataCellViewInfo::PutValueInto(TcxCustomEditViewInfo* AEditView
   ScopeExit release([&] { FItem->ReleaseCellEditViewData(data, isNew); });
   // The value goes to the editor picture as the kind of editor shows it (text, check state, chosen radio
   // item, picture).
-  SetEditViewInfoValue(data, GetCanvas(), GetDisplayValue(), AEditViewInfo);
+  Variant holder;
+  SetEditViewInfoValue(data, GetCanvas(), ShownValue(holder), AEditViewInfo);
 }
 
 void TcxGridTableDataCellViewInfo::BeforeDestruction() {
@@ -600,6 +601,25 @@ RECT TcxGridTableDataCellViewInfo::GetEditBounds() {
     r.bottom = std::min(r.bottom, visible.bottom);
   }
   return r;
+}
+
+const Variant& TcxGridTableDataCellViewInfo::ShownValue(Variant& AHolder) {
+  TcxCustomGridViewInfo* info = GridViewInfo();
+  const uint32_t calculation = info->IsCalculating() ? info->CalculationCount() : 0;
+  if (calculation != 0 && calculation == FShownValueCalculation && FShownValueProperties == FProperties)
+    return FShownValue;
+  // Outside a calculation, or for other properties within the one that read the kept value (a caller may
+  // still hold that), the value goes to the caller's holder.
+  if (calculation == 0 || calculation == FShownValueCalculation) {
+    AHolder = GetDisplayValue();
+    return AHolder;
+  }
+  // Marked unread while the data is asked, so that a failure leaves no stale value behind.
+  FShownValueCalculation = 0;
+  FShownValue = GetDisplayValue();
+  FShownValueCalculation = calculation;
+  FShownValueProperties = FProperties;
+  return FShownValue;
 }
 
 Variant TcxGridTableDataCellViewInfo::GetDisplayValue() {
@@ -653,7 +673,8 @@ void TcxGridTableDataCellViewInfo::CalculateEditViewInfo(TcxCustomEditViewInfo* 
   data->Focused = false;
   // The value goes to the editor picture as the kind of editor shows it (text, check state, chosen radio
   // item, picture).
-  SetEditViewInfoValue(data, GetCanvas(), GetDisplayValue(), AEditViewInfo);
+  Variant holder;
+  SetEditViewInfoValue(data, GetCanvas(), ShownValue(holder), AEditViewInfo);
   data->CalculateEditRects(GetCanvas(), GetEditCellBounds(), false, AEditViewInfo, TShiftState{}, mbLeft, AMousePos);
 }
 
@@ -950,7 +971,8 @@ int32_t TcxGridDataCellViewInfo::MeasureHeight() {
   const int32_t index = Column()->VisibleIndex();
   request.Width = std::max(FRow->GetCellWidth(index) - GetBorderWidth(bRight) - 4 + 2, 0);
   SIZE size{0, 0};
-  data->GetEditSize(GetCanvas(), GetDisplayValue(), size, nullptr, request);
+  Variant holder;
+  data->GetEditSize(GetCanvas(), ShownValue(holder), size, nullptr, request);
   if (size.cy == 0) return 0;
   return size.cy + 2 + (GetBorders().Contains(bBottom) ? GetBorderWidth(bBottom) : 0);
 }

@@ -248,6 +248,11 @@ public:
   virtual bool CanShowEditor() { return true; }
   virtual bool CanShowEditorOnMouseDown();
   virtual Variant GetDisplayValue();
+  // GetDisplayValue read once in a calculation of the view: the cell's height, its parameters and its editor
+  // picture in one layout take the value from the data once (a long text is copied once, not three times).
+  // Outside a calculation it is read again each time, into AHolder (which the caller keeps while it uses
+  // the answer).
+  const Variant& ShownValue(Variant& AHolder);
   // The cell inside its grid lines: what the editor picture fills.
   virtual RECT GetEditCellBounds();
   // Where an in-place editor goes: the cell inside its grid lines, 1 pixel in on each side.
@@ -309,6 +314,10 @@ private:
     TFont* Font = nullptr;
   } FSavedEditParams;
   bool FWasFocusedBeforeClick = false;
+  Variant FShownValue;
+  // The calculation FShownValue was read in, with the properties it was read for; 0 for none.
+  uint32_t FShownValueCalculation = 0;
+  TcxCustomEditProperties* FShownValueProperties = nullptr;
 };
 
 // Paints a data cell: the editor picture over the cell's background, then the borders, then the frame of

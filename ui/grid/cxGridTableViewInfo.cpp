@@ -213,7 +213,18 @@ int32_t TcxGridTableViewInfo::CountFullyVisibleUpTo(int32_t ARecordIndex) {
   // Every row takes a pixel at least: no first row lies farther up than the rows area is high.
   const int32_t height = std::max(1, FRowsClientBounds.bottom - FRowsClientBounds.top);
   int32_t low = std::max(0, ARecordIndex - height), high = ARecordIndex;
-  // The first row from which the rows down to ARecordIndex all show whole.
+  // The first row from which the rows down to ARecordIndex all show whole. The steps up from ARecordIndex
+  // double until a row is too far up, so that a page of a few rows (tall ones) takes as many layouts as
+  // its rows take bits, whatever the rows area's height; then the halving between the last two steps.
+  for (int32_t step = 1; low < high; step = step < height ? step * 2 : step) {
+    const int32_t probe = std::max(low, high - step);
+    if (probe + fullyVisibleFrom(probe) - 1 >= ARecordIndex) {
+      high = probe;
+    } else {
+      low = probe + 1;
+      break;
+    }
+  }
   while (low < high) {
     const int32_t middle = low + (high - low) / 2;
     if (middle + fullyVisibleFrom(middle) - 1 >= ARecordIndex)

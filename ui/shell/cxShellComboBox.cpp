@@ -54,7 +54,7 @@ void TcxCustomShellComboBoxProperties::Assign(TPersistent* Source) {
   FViewOptions = src->FViewOptions;
 }
 
-bool TcxCustomShellComboBoxProperties::IsEditValueValid(Variant&, bool) { return true; }
+bool TcxCustomShellComboBoxProperties::IsEditValueValidAsIs(const Variant&, bool) { return true; }
 
 uint32_t TcxCustomShellComboBoxProperties::ViewFlags() const {
   return (FViewOptions.Contains(scvoShowFiles) ? cxsvfFolders | cxsvfNonFolders : cxsvfFolders) |

@@ -112,7 +112,7 @@ public:
   TClass GetContainerClass() const override;
   TcxCustomEditViewDataClass GetViewDataClass() const override;
   TClass GetViewInfoClass() const override { return TcxShellComboBoxViewInfo::StaticClass(); }
-  bool IsEditValueValid(Variant& AEditValue, bool AEditFocused) override;
+  bool IsEditValueValidAsIs(const Variant& AEditValue, bool AEditFocused) override;
   void ConvertToDisplayValue(const Variant& AEditValue, Variant& ADisplayValue, bool AEditFocused) override;
 
   // The list a stored value names (below the root), or nil.

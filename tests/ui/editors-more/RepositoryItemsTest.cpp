@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "UnitsEnvironment.h"
 #include "db/DB.h"
 #include "winapi/Headless.h"
 #include "rtl/ClassRegistry.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/Units.h"
 #include "ui/base/cxControls.h"
+#include "ui/editors-more/cxCurrencyEdit.h"
 #include "ui/editors-more/cxEditRepositoryItems.h"
 #include "ui/editors-more/cxLookupComboBox.h"
+#include "ui/editors-more/cxSpinEdit.h"
+#include "ui/editors/cxComboBox.h"
+#include "ui/editors/cxMaskEdit.h"
 #include "winapi/UtilWindow.h"
 
 class RepositoryItemsTest : public ::testing::Test {
@@ -213,6 +220,59 @@ uintptr_t ProbeHandle() {
 // Starting the default items makes no window of any kind: a window made then would belong to whatever window
 // system runs at that moment and outlive it when a case restarts the window system under started units.
 // The units below the items keep their own hidden windows; they are started first.
+// The check the display paths ask, on the value as it is, answers as the check that may bring the value to
+// the kind's own form (a spin editor's number), for every registered kind, the list, mask, currency-format and
+// float settings that change the answers, and values of every sort.
+TEST_F(RepositoryItemsTest, EveryKindChecksAValueAsIsAsItsCheckDoes) {
+  const Variant values[] = {Variant(),
+                            Variant::Null(),
+                            Variant(String()),
+                            Variant(String("12")),
+                            Variant(String("2.5")),
+                            Variant(String("1e400")),
+                            Variant(String("plum")),
+                            Variant(String("PLUM")),
+                            Variant(String("12:30")),
+                            Variant(String("01.02.2024")),
+                            Variant(WideString(u"7")),
+                            Variant(3),
+                            Variant(2.5),
+                            Variant(true),
+                            Variant(false),
+                            Variant::FromDateTime(45000.5)};
+  std::vector<std::pair<String, TcxCustomEditProperties*>> kinds;
+  ScopeExit freeKinds([&] {
+    for (auto& k : kinds) k.second->Free();
+  });
+  TcxRegisteredClasses* registered = GetRegisteredEditProperties();
+  ASSERT_GE(registered->Count(), 10);
+  for (int32_t i = 0; i < registered->Count(); ++i)
+    kinds.emplace_back(registered->Items(i)->ClassName(),
+                       CreateAs<TcxCustomEditProperties>(registered->Items(i)));
+  auto* list = New<TcxComboBoxProperties>(nullptr);
+  kinds.emplace_back("fixed list", list);
+  list->SetDropDownListStyle(lsFixedList);
+  list->Items()->Add("plum");
+  list->Items()->Add("12");
+  auto* masked = New<TcxMaskEditProperties>(nullptr);
+  kinds.emplace_back("masked", masked);
+  masked->SetMaskKind(emkStandard);
+  masked->SetEditMask("99");
+  auto* currency = New<TcxCurrencyEditProperties>(nullptr);
+  kinds.emplace_back("currency with an edit format", currency);
+  currency->SetEditFormat("0.00");
+  auto* spin = New<TcxSpinEditProperties>(nullptr);
+  kinds.emplace_back("float spin", spin);
+  spin->SetValueType(vtFloat);
+  for (auto& [name, properties] : kinds)
+    for (bool focused : {false, true})
+      for (const Variant& value : values) {
+        Variant changed = value;
+        EXPECT_EQ(properties->IsEditValueValidAsIs(value, focused), properties->IsEditValueValid(changed, focused))
+            << name << " " << VarToStr(value) << (focused ? " focused" : "");
+      }
+}
+
 TEST(RepositoryItemsStartup, StartingTheDefaultItemsMakesNoWindow) {
   headless::Init(320, 240);
   units_test::StartCaseUnits({&cxEditRepositoryItemsUnit, &cxTextEditUnit, &cxMaskEditUnit, &cxCalendarUnit,

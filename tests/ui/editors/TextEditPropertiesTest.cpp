@@ -12,6 +12,7 @@
 #include "rtl/FormatSettings.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
+#include "ui/editors/cxEditTextUtils.h"
 #include "ui/editors/cxTextEdit.h"
 #include "winapi/Headless.h"
 
@@ -198,6 +199,7 @@ TEST_F(TextEditPropertiesTest, ListStylesAcceptOnlyLookupItems) {
     EXPECT_EQ(VarToStr(value), String(c.result)) << c.name;
     Variant check{String(c.typed)};
     EXPECT_EQ(p->IsEditValueValid(check, true), c.accepted) << c.name;
+    EXPECT_EQ(p->IsEditValueValidAsIs(Variant{String(c.typed)}, true), c.accepted) << c.name;
   }
 }
 
@@ -482,6 +484,37 @@ TEST_F(TextEditViewTest, MeasuresOneRowOfText) {
   data->GetValueContentSize(Canvas.get(), Variant(String("ab ab ab")), size, TcxEditSizeProperties{0, width});
   EXPECT_EQ(size.cx, width);
   EXPECT_EQ(size.cy, 3 * rowHeight + data->GetTextOffsets().y);
+}
+
+// With a line limit, a text whose line ends alone make the rows of the limit (a CR LF pair, a lone CR or LF
+// each) is as high as the limit without being laid out; the height is the one the whole layout gives, cut
+// at the limit, whatever the kinds of line ends and the rows that wrap before them.
+TEST_F(TextEditViewTest, ALineLimitedHeightOfATextOfManyLinesLaysNothingOut) {
+  Owned<TcxCustomEditViewData> data(Properties->CreateViewData(Style.get(), false));
+  A->Canvas()->Font()->Assign(Style->GetVisibleFont());
+  const int32_t rowHeight = A->Canvas()->TextHeight("Zg");
+  const int32_t offset = data->GetTextOffsets().y;
+  const int32_t width = A->Canvas()->TextWidth("ab ab") + 1;
+  struct Case {
+    const char* text;
+    int32_t limit;
+    bool laidOut;
+  } cases[] = {
+      {"a\r\nb\nc\rd", 3, false},       {"a\r\nb\nc\rd", 2, false},        {"a\r\nb\nc\rd", 5, true},
+      {"\n\r\n\r", 3, false},           {"\n\r\n\r", 4, true},             {"\r\r\n\n", 3, false},
+      {"ab ab ab ab\nab", 2, true},     {"ab ab ab ab\nab\nab", 2, false}, {"ab ab ab\r\nab ab\r\n\r\nab", 3, false},
+      {"ab ab ab ab ab ab", 2, true},
+  };
+  for (const Case& c : cases) {
+    SIZE whole{};
+    data->GetValueContentSize(Canvas.get(), Variant(String(c.text)), whole, TcxEditSizeProperties{0, width});
+    const int32_t rows = (whole.cy - offset) / rowHeight;
+    SIZE size{};
+    const uint64_t before = EditTextBrokenBytes();
+    data->GetValueContentSize(Canvas.get(), Variant(String(c.text)), size, TcxEditSizeProperties{c.limit, width});
+    EXPECT_EQ(size.cy, std::min(rows, c.limit) * rowHeight + offset) << c.text << " / " << c.limit;
+    EXPECT_EQ(EditTextBrokenBytes() != before, c.laidOut) << c.text << " / " << c.limit;
+  }
 }
 
 }  // namespace

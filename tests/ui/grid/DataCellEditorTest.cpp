@@ -20,6 +20,7 @@
 #include "memdata/dxmdaset.h"
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridDBTableView.h"
+#include "ui/grid/cxGridTableController.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 #include "ui/grid/cxStyles.h"
@@ -212,6 +213,42 @@ TEST_F(DataCellEditorTest, WithCellAutoHeightAHugeTextMakesARowAsHighAsTheGridAn
   dc->SetValue(1, Text->Index(), String("a long name that needs several lines here"));
   Idle();
   EXPECT_LT(Info()->RowsViewInfo()->DataRows(1)->GetHeight(), grid / 2);
+}
+
+// Rows taller than the grid page one by one. A page down lays the view out once: what shows proves that the
+// rows to the end do not fit below the top record, so they are not laid out to check the new top. A page
+// up lays out the rows above only as far as they fit, not back to the view's end. The top still stops at
+// the last row.
+TEST_F(DataCellEditorTest, WithCellAutoHeightAPageOfOneTallRowLaysTheViewOutOnlyAsFarAsItNeeds) {
+  String tall;
+  while (tall.size() < 8 * 1024) tall += "lorem ipsum dolor sit amet ";
+  Text->SetWidth(80);
+  View->OptionsView()->SetCellAutoHeight(true);
+  TcxCustomDataController* dc = View->DataController();
+  for (int32_t r = 0; r < 4; ++r) dc->SetValue(r, Text->Index(), tall);
+  Idle();
+  auto* controller = static_cast<TcxGridTableController*>(View->Controller());
+  ASSERT_EQ(controller->TopRecordIndex(), 0);
+  ASSERT_EQ(Info()->RowsViewInfo()->FullyVisibleCount(), 1);
+  for (int32_t top = 1; top <= 3; ++top) {
+    const uint32_t before = Info()->CalculationCount();
+    controller->ShowNextPage();
+    Idle();
+    EXPECT_EQ(controller->TopRecordIndex(), top);
+    EXPECT_EQ(Info()->CalculationCount() - before, 1u) << "down to " << top;
+  }
+  controller->ShowNextPage();
+  Idle();
+  EXPECT_EQ(controller->TopRecordIndex(), 3) << "the last row stays on top";
+  controller->ShowPrevPage();
+  Idle();
+  ASSERT_EQ(controller->TopRecordIndex(), 2);
+  const uint32_t before = Info()->CalculationCount();
+  controller->ShowPrevPage();
+  Idle();
+  EXPECT_EQ(controller->TopRecordIndex(), 1);
+  // The row above, the layout back at the top row, and the layout of the new page.
+  EXPECT_LE(Info()->CalculationCount() - before, 3u);
 }
 
 // ---- custom drawing ---------------------------------------------------------------------------------------------
