@@ -188,11 +188,16 @@ void TcxCustomMemoViewInfo::DrawText(TcxCanvas* ACanvas) {
     data.ForceEndEllipsis = MaxLineCount > 0 && data.RowCount >= MaxLineCount && !allFit && data.TextParams.EndEllipsis;
     data.Initialized = true;
   }
-  int32_t length = Utf8Length(Text);
   data.SelStart = SelStart;
   data.SelLength = SelLength;
-  if (data.SelStart < 0 || data.SelStart > length) data.SelLength = 0;
-  if (data.SelStart + data.SelLength > length) data.SelLength = length - data.SelStart;
+  // A selection that ends within the text's first quarter (no character takes more than four bytes) needs
+  // no count of the characters: a walk through all of a long text.
+  if (data.SelStart < 0 || static_cast<size_t>(data.SelStart) + static_cast<size_t>(std::max(data.SelLength, 0)) >
+                               Text.size() / 4) {
+    const int32_t length = Utf8Length(Text);
+    if (data.SelStart < 0 || data.SelStart > length) data.SelLength = 0;
+    if (data.SelStart + data.SelLength > length) data.SelLength = length - data.SelStart;
+  }
   data.SelTextColor = SelTextColor;
   data.SelBkColor = SelBackgroundColor;
   DrawEditTextRows(dc, data.TextRect, data.TextParams, data.ForceEndEllipsis, data.SelTextColor, data.SelBkColor,

@@ -1,6 +1,7 @@
 #include "ui/editors/cxEditTextUtils.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "rtl/Utf8.h"
 #include "winapi/WinGdi.h"
@@ -79,6 +80,8 @@ int32_t ExtentWidth(HDC ADC, const char* s, int32_t bytes, bool AExpandTabs) {
   return sz.cx;
 }
 
+uint64_t gMeasuredBytes = 0;
+
 void AppendRow(TcxTextRows& ARows, int32_t ACount) {
   if (static_cast<int32_t>(ARows.size()) < ACount) {
     size_t size = ARows.size();
@@ -88,9 +91,10 @@ void AppendRow(TcxTextRows& ARows, int32_t ACount) {
 }
 
 // Cuts one row from APos (a byte index into AText) for the width AWidth; APos moves past the row and the
-// line end or blanks that follow it.
+// line end or blanks that follow it. AReach is how far the previous row was measured (0 for the first one)
+// and becomes how far this one was: with expanded tabs, about as much is measured at once for the next row.
 void CutRow(HDC ADC, const String& AText, int32_t& APos, int32_t AWidth, bool AIsLast, const TcxEditTextParams& P,
-            TcxEditTextRow& ARow) {
+            TcxEditTextRow& ARow, int32_t& AReach) {
   const char* text = AText.data();
   const char* end = text + AText.size();
   const bool justified = IsJustified(P);
@@ -106,6 +110,10 @@ void CutRow(HDC ADC, const String& AText, int32_t& APos, int32_t AWidth, bool AI
   const char* lastBreakEnd = nullptr;  // just after the last break character of the row
   int32_t breaksAtLastBreak = 0;
   bool endedByLineEnd = false;
+  std::vector<int> extents;  // partial extents of [start, start + measured) when tabs are expanded
+  int32_t measured = 0;
+  int32_t reach = 0;
+  bool byPrefix = false;
   while (p < end) {
     int32_t len = 1;
     const char32_t c = CharAt(p, end, len);
@@ -122,10 +130,32 @@ void CutRow(HDC ADC, const String& AText, int32_t& APos, int32_t AWidth, bool AI
       p += len;
       continue;
     }
-    if (P.ExpandTabs)
-      width = ExtentWidth(ADC, start, static_cast<int32_t>(p + len - start), true);
-    else
+    if (P.ExpandTabs) {
+      const auto upTo = static_cast<int32_t>(p + len - start);
+      if (c == U'\t') byPrefix = true;
+      if (!byPrefix && upTo > measured) {
+        // The partial extents of the row's text so far, measured at once in doubling stretches: the
+        // extent up to a code point is the one of the whole prefix, as a separate measure of it gives.
+        const int32_t guess = measured > 0 ? 2 * measured : AReach > 0 ? AReach + AReach / 4 + 8 : 64;
+        measured = static_cast<int32_t>(std::min<ptrdiff_t>(end - start, std::max(guess, upTo)));
+        extents.resize(static_cast<size_t>(measured));
+        SIZE sz{0, 0};
+        if (!GetTextExtentExPoint(ADC, start, measured, 0, nullptr, extents.data(), &sz)) byPrefix = true;
+        gMeasuredBytes += static_cast<uint64_t>(measured);
+      }
+      // A tab's stop depends on what comes before it: from the first one on, each prefix is measured whole.
+      // A tabbed extent gives the width in a word; so does the one taken from the partial extents.
+      reach = upTo;
+      if (byPrefix) {
+        width = ExtentWidth(ADC, start, upTo, true);
+        gMeasuredBytes += static_cast<uint64_t>(upTo);
+      } else {
+        width = static_cast<int32_t>(static_cast<WORD>(extents[static_cast<size_t>(upTo - 1)]));
+      }
+    } else {
       width += ExtentWidth(ADC, p, len, false);
+      gMeasuredBytes += static_cast<uint64_t>(len);
+    }
     if (width <= AWidth) {
       if (isBreak) {
         ++breaks;
@@ -172,12 +202,14 @@ void CutRow(HDC ADC, const String& AText, int32_t& APos, int32_t AWidth, bool AI
     }
   }
 
+  if (reach > 0) AReach = reach;
   ARow.Start = start;
   ARow.ByteLength = static_cast<int32_t>(rowEnd - start);
   ARow.Length = CodePointCount(start, ARow.ByteLength);
   ARow.Breaks = breaks;
   SIZE sz{0, 0};
   GetEditTextExtent(ADC, start, ARow.ByteLength, sz, P.ExpandTabs);
+  gMeasuredBytes += static_cast<uint64_t>(ARow.ByteLength);
   ARow.Width = sz.cx;
   ARow.Height = sz.cy;
 
@@ -271,6 +303,7 @@ bool BreakRows(HDC ADC, const String& AText, const RECT& ARect, int32_t AMaxLine
   int32_t pos = 0;
   int32_t height = 0;
   int32_t offset = 0;
+  int32_t reach = 0;
   bool last = false;
   while (pos < textBytes && !last) {
     ++ARowCount;
@@ -288,7 +321,7 @@ bool BreakRows(HDC ADC, const String& AText, const RECT& ARect, int32_t AMaxLine
     AppendRow(ARows, ARowCount);
     TcxEditTextRow& row = ARows[ARowCount - 1];
     const int32_t rowPos = pos;
-    CutRow(ADC, AText, pos, RectWidth(ARect), last, P, row);
+    CutRow(ADC, AText, pos, RectWidth(ARect), last, P, row, reach);
     row.Offset = offset;
     offset += CodePointCount(AText.data() + rowPos, pos - rowPos);
     if (pos >= textBytes) last = true;
@@ -301,6 +334,8 @@ bool BreakRows(HDC ADC, const String& AText, const RECT& ARect, int32_t AMaxLine
 }  // namespace
 
 uint64_t EditTextBrokenBytes() { return gBrokenBytes; }
+
+uint64_t EditTextMeasuredBytes() { return gMeasuredBytes; }
 
 bool EditTextHasLineEnds(const String& AText, int32_t ACount) {
   if (ACount <= 0) return true;
@@ -518,9 +553,12 @@ int32_t EditTextOut(HDC ADC, const String& AText, RECT& ARect, int32_t ARightInd
     } else if (textLeft && EllipsisCutApplies(P)) {
       forceEllipsis = true;
     }
-    const int32_t textLength = Utf8Length(AText);
-    if (ASelStart < 0 || ASelStart > textLength) ASelLength = 0;
-    if (ASelLength > 0 && ASelStart + ASelLength > textLength) ASelLength = textLength - ASelStart;
+    // Only a selection needs the text's length (a walk through all of a long text).
+    if (ASelLength > 0) {
+      const int32_t textLength = Utf8Length(AText);
+      if (ASelStart < 0 || ASelStart > textLength) ASelLength = 0;
+      if (ASelLength > 0 && ASelStart + ASelLength > textLength) ASelLength = textLength - ASelStart;
+    }
     PlaceEditTextRows(ADC, R, P, rows, rowCount);
     DrawEditTextRows(ADC, R, P, forceEllipsis, ASelTextColor, ASelBkColor, ASelLength, ASelStart, rowCount, rows);
   }

@@ -91,6 +91,9 @@ bool BreakEditTextRowsOnCanvas(TCanvas* ACanvas, const String& AText, const RECT
 // Bytes of text broken into rows since the program started: what layouts cost, for checking that a long
 // text is laid out only as far as it is shown.
 uint64_t EditTextBrokenBytes();
+// Bytes measured to break text into rows since the program started: a row is measured in about as many
+// bytes as it holds, however long the text, also with expanded tabs.
+uint64_t EditTextMeasuredBytes();
 // Whether AText holds ACount line ends at least (a CR LF pair, a lone CR or a lone LF each). Every line end
 // ends a row of a text broken into several (or is taken with the row a wrap ended just before it), so such
 // a text lays out in ACount rows at least, whatever the width: a height limited to ACount rows needs no

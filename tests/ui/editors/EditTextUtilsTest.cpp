@@ -121,6 +121,36 @@ TEST_F(EditTextTest, ExpandedTabsAreMeasuredAtTheTabStops) {
   EXPECT_EQ(FRows[0].Width, 8 * tm.tmAveCharWidth + Cw);
 }
 
+// A long paragraph broken with expanded tabs is measured in about the bytes of its rows, not once per
+// character from the row's start, and gives the rows that breaking without tabs gives (the text has none):
+// Latin and Cyrillic words, stray bytes, long words that overflow a row, with and without extra spacing.
+TEST_F(EditTextTest, ExpandedTabsMeasureALongParagraphRowByRowAlike) {
+  const char* words[] = {"backup", "ж", "database", "ёёё", "\xC3", "\x80", "restore", "a", "serverserverserverserver"};
+  for (int extra : {0, 1, -1}) {
+    SCOPED_TRACE(extra);
+    String text;
+    for (size_t i = 0; text.size() < 20000; ++i) {
+      text += words[(i * 7 + i / 5) % std::size(words)];
+      text += i % 11 == 10 ? "  " : " ";
+    }
+    SetTextCharacterExtra(DC(), extra);
+    const RECT r = Rect(60, 1);
+    const std::vector<std::string> plain = Rows(text, r, TOF_CALCRECT | TOF_WORDBREAK);
+    const TcxTextRows plainRows = FRows;
+    const uint64_t before = EditTextMeasuredBytes();
+    const std::vector<std::string> tabbed = Rows(text, r, TOF_CALCRECT | TOF_WORDBREAK | TOF_EXPANDTABS);
+    const uint64_t measured = EditTextMeasuredBytes() - before;
+    SetTextCharacterExtra(DC(), 0);
+    ASSERT_GT(plain.size(), 200u);
+    ASSERT_EQ(tabbed, plain);
+    for (size_t i = 0; i < plain.size(); ++i) {
+      EXPECT_EQ(FRows[i].Width, plainRows[i].Width) << i;
+      EXPECT_EQ(FRows[i].Breaks, plainRows[i].Breaks) << i;
+    }
+    EXPECT_LT(measured, 4 * text.size());
+  }
+}
+
 // Which rows are made for a rectangle two rows high (or the max line count), and whether all text fitted.
 TEST_F(EditTextTest, LastRowTable) {
   struct Case {
