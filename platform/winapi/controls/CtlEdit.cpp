@@ -259,9 +259,8 @@ POINT PosOf(const Edit* e, int pos) {
   return POINT{LineLeft(e, line) + Width(e, line, std::min(pos, e->LineEnd(line))), y};
 }
 
-int CharFromPoint(const Edit* e, int x, int y) {
-  int line = e->firstLine + (y - e->rect.top) / e->LineHeightPx();
-  if (y < e->rect.top) line = e->firstLine - 1;
+// The character of the given line nearest to x.
+int CharOnLine(const Edit* e, int line, int x) {
   line = std::clamp(line, 0, e->Lines() - 1);
   int left = LineLeft(e, line);
   int start = e->LineStart(line), end = e->CaretEnd(line);
@@ -272,6 +271,13 @@ int CharFromPoint(const Edit* e, int x, int y) {
     prev = next;
   }
   return end;
+}
+
+// A point above the text (a drag past its top) means the line just above the view.
+int CharFromPoint(const Edit* e, int x, int y) {
+  int line = e->firstLine + (y - e->rect.top) / e->LineHeightPx();
+  if (y < e->rect.top) line = e->firstLine - 1;
+  return CharOnLine(e, line, x);
 }
 
 void Rewrap(Edit* e) {
@@ -502,12 +508,8 @@ int Next(const Edit* e, int p) {
 int LineMove(Edit* e, int lines) {
   int line = e->LineOf(e->caret);
   if (e->caretX < 0) e->caretX = PosOf(e, e->caret).x;
-  int target = std::clamp(line + lines, 0, e->Lines() - 1);
-  int y = e->rect.top + (target - e->firstLine) * e->LineHeightPx();
-  int keep = e->caretX;
-  int p = CharFromPoint(e, keep, y);
-  // CharFromPoint works on visible rows; rows off screen are measured the same way
-  return p;
+  // The target line itself, also where it is above or below the view.
+  return CharOnLine(e, line + lines, e->caretX);
 }
 
 bool KeyDown(Edit* e, int vk) {

@@ -294,6 +294,28 @@ TEST_F(Edit, MultiLineEnterUpDownAndScrolling) {
   EXPECT_EQ(SendMessage(m, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 }
 
+TEST_F(Edit, PageKeysMoveTheCaretAPageAlsoAboveTheView) {
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += (i ? "\r\n" : "") + std::string("line ") + std::to_string(i);
+  HWND m = Memo(text.c_str());  // three visible lines
+  Chord(VK_CONTROL, VK_END);
+  ASSERT_EQ(SendMessage(m, EM_GETFIRSTVISIBLELINE, 0, 0), 17);
+  // Each key: the caret's line and the first visible line after it. A page up from the top line goes a
+  // whole page above the view, not one line.
+  const struct {
+    WORD key;
+    int line, first;
+  } steps[] = {{VK_PRIOR, 16, 16}, {VK_PRIOR, 13, 13}, {VK_PRIOR, 10, 10}, {VK_NEXT, 13, 11},
+               {VK_NEXT, 16, 14},  {VK_UP, 15, 14},    {VK_PRIOR, 12, 12}, {VK_PRIOR, 9, 9}};
+  for (const auto& step : steps) {
+    Key(step.key);
+    EXPECT_EQ(SendMessage(m, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0), step.line) << step.key << " to " << step.line;
+    EXPECT_EQ(SendMessage(m, EM_GETFIRSTVISIBLELINE, 0, 0), step.first) << step.key << " to " << step.line;
+  }
+  // The column goes with the caret.
+  EXPECT_EQ(Sel(m).first, static_cast<int>(SendMessage(m, EM_LINEINDEX, 9, 0)) + 6);
+}
+
 TEST_F(Edit, AppendingManyLinesKeepsTheLineTableRight) {
   HWND m = Memo("", 48, ES_AUTOVSCROLL | WS_VSCROLL);
   std::string expect;
