@@ -437,10 +437,13 @@ void TfmMain::FocusPageStart() {
   // The page's first stop that shows the focus takes it (with no project yet the projects list is empty, and
   // "Добавить" comes first).
   TWinControl* first = page->FindNextControl(nullptr, true, true, false);
-  for (TWinControl* c = first; c && !ShowsItsFocus(c);) {
+  for (TWinControl* c = first; c;) {
+    if (ShowsItsFocus(c)) {
+      first = c;
+      break;
+    }
     c = page->FindNextControl(c, true, true, false);
-    if (c == first) break;
-    if (c && ShowsItsFocus(c)) first = c;
+    if (c == first) break;  // none shows it: the first stop
   }
   if (!first || !first->CanFocus()) return;
   if (Active())

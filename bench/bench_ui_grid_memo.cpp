@@ -22,6 +22,7 @@
 #include <utility>
 #include <memory>
 
+#include "GridPaging.h"
 #include "forms/Forms.h"
 #include "memdata/dxmdaset.h"
 #include "rtl/SysUtils.h"
@@ -106,28 +107,7 @@ struct MemoScene {
   TcxGridTableController* Controller() { return static_cast<TcxGridTableController*>(View->Controller()); }
   TcxGridTableViewInfo* Info() { return static_cast<TcxGridTableViewInfo*>(View->ViewInfo()); }
 
-  // One frame: a page on (back once the end is reached), the new layout and a full repaint. Answers whether
-  // the top record moved.
-  bool Frame(bool& ADown) {
-    TcxGridTableController* controller = Controller();
-    const int32_t before = controller->TopRecordIndex();
-    if (ADown)
-      controller->ShowNextPage();
-    else
-      controller->ShowPrevPage();
-    if (controller->TopRecordIndex() == before) {
-      ADown = !ADown;
-      if (ADown)
-        controller->ShowNextPage();
-      else
-        controller->ShowPrevPage();
-    }
-    headless::RunUntilIdle();
-    HWND site = View->Site()->Handle();
-    InvalidateRect(site, nullptr, FALSE);
-    UpdateWindow(site);
-    return controller->TopRecordIndex() != before;
-  }
+  bool Frame(bool& ADown) { return gridbench::PageFrame(View, ADown); }
 
   bool Consistent() {
     TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 
+#include "GridPaging.h"
 #include "forms/Forms.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Units.h"
@@ -32,28 +33,7 @@
 
 namespace {
 
-// One frame: a page on (back once the end is reached), the new layout and a full repaint. Answers whether the
-// top record moved (a run of frames may end where it began: paging down and back up).
-bool PageFrame(TcxGridTableView* AView, bool& ADown) {
-  auto* controller = static_cast<TcxGridTableController*>(AView->Controller());
-  const int32_t before = controller->TopRecordIndex();
-  if (ADown)
-    controller->ShowNextPage();
-  else
-    controller->ShowPrevPage();
-  if (controller->TopRecordIndex() == before) {
-    ADown = !ADown;
-    if (ADown)
-      controller->ShowNextPage();
-    else
-      controller->ShowPrevPage();
-  }
-  headless::RunUntilIdle();
-  HWND site = AView->Site()->Handle();
-  InvalidateRect(site, nullptr, FALSE);
-  UpdateWindow(site);
-  return controller->TopRecordIndex() != before;
-}
+using gridbench::PageFrame;
 
 struct PaintScene {
   TForm* Form = nullptr;

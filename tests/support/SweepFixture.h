@@ -3,6 +3,7 @@
 // the step that opens a popup or dialog and closes it again.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
 #include "UnitsEnvironment.h"
@@ -31,6 +32,29 @@ inline void OpenAndEscape(const std::function<void()>& open) {
   open();
   headless::RunUntilIdle();
   headless::ClearIdleSteps();
+}
+
+// A drop-down editor's popup opened and closed, then the keys that move through a list by rows and pages,
+// in the open popup (a modal one included) and in the closed editor. A template so that sweeps without
+// drop-down editors need none of their library.
+template <class TDropDownEdit>
+void PageThroughDropDown(TDropDownEdit* AEdit) {
+  OpenAndEscape([AEdit] { AEdit->SetDroppedDown(true); });
+  if (!AEdit->CanFocus()) return;
+  AEdit->SetFocus();
+  static constexpr uint16_t kKeys[] = {VK_DOWN, VK_NEXT, VK_DOWN, VK_NEXT, VK_PRIOR, VK_UP, VK_PRIOR};
+  headless::WhenIdle([] {
+    for (uint16_t key : kKeys) headless::KeyPress(key);
+    headless::KeyPress(VK_ESCAPE);
+  });
+  AEdit->SetDroppedDown(true);
+  headless::RunUntilIdle();
+  headless::ClearIdleSteps();
+  if (AEdit->DroppedDown()) AEdit->SetDroppedDown(false);
+  for (uint16_t key : kKeys) {
+    headless::KeyPress(key);
+    headless::RunUntilIdle();
+  }
 }
 
 }  // namespace sweep

@@ -4,7 +4,8 @@
 #include "ui/grid/cxGridCells.h"
 
 #include <algorithm>
-#include <cstring>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "rtl/ScopeExit.h"
@@ -24,18 +25,7 @@ int32_t RectHeight(const RECT& R) { return R.bottom - R.top; }
 
 uint64_t gWrappedTextBytesMeasured = 0;
 
-uint64_t HashBytes(const char* AData, size_t ASize) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ ASize;
-  size_t i = 0;
-  for (; i + 8 <= ASize; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, AData + i, 8);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 32;
-  }
-  for (; i < ASize; ++i) h = (h ^ static_cast<unsigned char>(AData[i])) * 0x100000001B3ull;
-  return h ^ (h >> 29);
-}
+uint64_t HashBytes(const char* AData, size_t ASize) { return std::hash<std::string_view>{}(std::string_view(AData, ASize)); }
 
 // What decides a measured height besides the text: the width, the flags, the limit and the font.
 struct TWrappedTextKey {

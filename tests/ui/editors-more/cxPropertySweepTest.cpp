@@ -40,27 +40,7 @@ protected:
       if (c == TcxMRUEdit::StaticClass())
         run.Extra = "    Properties.LookupItems.Strings = (\n      'one'\n      'two'\n      'three')\n";
       if (c->InheritsFrom(TcxCustomDropDownEdit::StaticClass()))
-        run.Exercise = [](TComponent* e) {
-          auto* edit = static_cast<TcxCustomDropDownEdit*>(e);
-          sweep::OpenAndEscape([edit] { edit->SetDroppedDown(true); });
-          // The keys that move through a list by rows and pages, in the open popup (a modal one included) and
-          // in the closed editor.
-          if (!edit->CanFocus()) return;
-          edit->SetFocus();
-          static constexpr uint16_t kKeys[] = {VK_DOWN, VK_NEXT, VK_DOWN, VK_NEXT, VK_PRIOR, VK_UP, VK_PRIOR};
-          headless::WhenIdle([] {
-            for (uint16_t key : kKeys) headless::KeyPress(key);
-            headless::KeyPress(VK_ESCAPE);
-          });
-          edit->SetDroppedDown(true);
-          headless::RunUntilIdle();
-          headless::ClearIdleSteps();
-          if (edit->DroppedDown()) edit->SetDroppedDown(false);
-          for (uint16_t key : kKeys) {
-            headless::KeyPress(key);
-            headless::RunUntilIdle();
-          }
-        };
+        run.Exercise = [](TComponent* e) { sweep::PageThroughDropDown(static_cast<TcxCustomDropDownEdit*>(e)); };
       run.Run();
     }
   }
