@@ -133,15 +133,10 @@ RTL_MESSAGE(TGroupBox, CM_DIALOGCHAR, CMDialogChar);
 
 namespace {
 
-// Byte offset of the code point at index cp in s (s.size() past the end).
-size_t CodePointOffset(const String& s, int32_t cp) {
-  for (size_t i = 0; i < s.size(); ++i)
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && cp-- == 0) return i;
-  return s.size();
-}
-
+// The characters [start, start + len) of s, counted as the edit control counts its positions (an invalid
+// byte is one character).
 String CodePointSlice(const String& s, int32_t start, int32_t len) {
-  size_t a = CodePointOffset(s, start), b = CodePointOffset(s, start + len);
+  size_t a = Utf8ByteOffset(s, start), b = Utf8ByteOffset(s, start + len);
   return s.substr(a, b - a);
 }
 

@@ -3,8 +3,14 @@
 //
 // Byte offsets and code-point indexes here are 0-based (caret positions); the Pascal-style routines of
 // SysUtils.h stay 1-based. A byte that does not start a well-formed sequence (stray continuation byte,
-// truncated or overlong sequence, surrogate) counts as one unit of its own and reads as U+FFFD, so no
-// helper ever splits a well-formed sequence and every byte belongs to exactly one unit.
+// cut sequence, overlong form, surrogate, value above U+10FFFF, a byte never valid) counts as one unit of
+// its own and reads as U+FFFD, so no helper ever splits a well-formed sequence and every byte belongs to
+// exactly one unit.
+//
+// This is the one decoder of the text layer: drawing and measuring, row breaking, caret movement and the
+// grid's wrapped-text cache all read text through it, so that an invalid byte is the same one character
+// everywhere (an overlong form of a line end, say, is never a line end for one of them and a character
+// for another).
 
 #include <cstddef>
 #include <cstdint>

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "rtl/Clock.h"
+#include "rtl/Utf8.h"
 #include "winapi/Backend.h"
 #include "winapi/DragDrop.h"
 #include "winapi/Messages.h"
@@ -218,31 +219,6 @@ bool WritePng(const char* path, const uint32_t* px, int w, int h, int stride) {
   return std::fclose(f) == 0;
 }
 
-void DecodeUtf8(const char* s, std::vector<uint32_t>* out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s);
-  while (*p) {
-    uint32_t cp;
-    int len;
-    if (*p < 0x80) {
-      cp = *p;
-      len = 1;
-    } else if ((*p >> 5) == 6) {
-      cp = *p & 0x1F;
-      len = 2;
-    } else if ((*p >> 4) == 14) {
-      cp = *p & 0x0F;
-      len = 3;
-    } else {
-      cp = *p & 0x07;
-      len = 4;
-    }
-    int k = 1;
-    for (; k < len && p[k]; ++k) cp = (cp << 6) | (p[k] & 0x3F);
-    p += k;
-    out->push_back(cp);
-  }
-}
-
 }  // namespace
 
 namespace headless {
@@ -295,9 +271,9 @@ void KeyPress(int vk) {
 
 void TypeText(const char* utf8) {
   if (!utf8) return;
-  std::vector<uint32_t> cps;
-  DecodeUtf8(utf8, &cps);
-  for (uint32_t cp : cps) {
+  // Read as every text is read (an invalid byte types U+FFFD).
+  for (char32_t c : Utf8ToCodePoints(utf8)) {
+    const auto cp = static_cast<uint32_t>(c);
     SHORT k = VkKeyScanExW(cp, nullptr);
     if (k == -1) {
       InjectChar(cp);

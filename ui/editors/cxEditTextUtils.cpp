@@ -31,18 +31,15 @@ bool IsJustified(const TcxEditTextParams& P) {
   return P.HorzAlignment == TOF_JUSTIFY || P.HorzAlignment == TOF_DISTRIBUTE;
 }
 
-// One code point of [s, end) at s; an invalid or truncated sequence counts as one byte.
+// One character of [s, end) at s, as the runtime's decoder reads it (the one that measuring, drawing and
+// caret movement read with): a byte that starts no well-formed sequence (a cut or overlong one, a
+// surrogate, a value above U+10FFFF, a stray continuation byte) is a character of one byte, U+FFFD. An
+// overlong form of a line end is thus no line end here either.
 char32_t CharAt(const char* s, const char* end, int32_t& len) {
-  const auto c = static_cast<unsigned char>(*s);
-  int32_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-  if (n > end - s) n = 1;
-  for (int32_t i = 1; i < n; ++i)
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) n = 1;
-  len = n;
-  if (n == 1) return c;
-  char32_t cp = c & (0x7F >> n);
-  for (int32_t i = 1; i < n; ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-  return cp;
+  size_t n = 0;
+  const char32_t c = Utf8CodePointAt(s, static_cast<size_t>(end - s), 0, &n);
+  len = n > 0 ? static_cast<int32_t>(n) : 1;
+  return c;
 }
 
 int32_t CodePointCount(const char* s, int32_t bytes) {
@@ -113,7 +110,9 @@ void CutRow(HDC ADC, const String& AText, int32_t& APos, int32_t AWidth, bool AI
   std::vector<int> extents;  // partial extents of [start, start + measured) when tabs are expanded
   int32_t measured = 0;
   int32_t reach = 0;
-  bool byPrefix = false;
+  bool byPrefix = false;      // no partial extents to be had: each prefix is measured whole
+  int32_t plainBefore = 0;    // the partial extent before the current character
+  int32_t tabInterval = 0;    // the distance of the tab stops, read at the row's first tab
   while (p < end) {
     int32_t len = 1;
     const char32_t c = CharAt(p, end, len);
@@ -132,7 +131,6 @@ void CutRow(HDC ADC, const String& AText, int32_t& APos, int32_t AWidth, bool AI
     }
     if (P.ExpandTabs) {
       const auto upTo = static_cast<int32_t>(p + len - start);
-      if (c == U'\t') byPrefix = true;
       if (!byPrefix && upTo > measured) {
         // The partial extents of the row's text so far, measured at once in doubling stretches: the
         // extent up to a code point is the one of the whole prefix, as a separate measure of it gives.
@@ -143,14 +141,24 @@ void CutRow(HDC ADC, const String& AText, int32_t& APos, int32_t AWidth, bool AI
         if (!GetTextExtentExPoint(ADC, start, measured, 0, nullptr, extents.data(), &sz)) byPrefix = true;
         gMeasuredBytes += static_cast<uint64_t>(measured);
       }
-      // A tab's stop depends on what comes before it: from the first one on, each prefix is measured whole.
-      // A tabbed extent gives the width in a word; so does the one taken from the partial extents.
       reach = upTo;
       if (byPrefix) {
         width = ExtentWidth(ADC, start, upTo, true);
         gMeasuredBytes += static_cast<uint64_t>(upTo);
       } else {
-        width = static_cast<int32_t>(static_cast<WORD>(extents[static_cast<size_t>(upTo - 1)]));
+        // The tabbed extent of the row so far, grown by this character: a tab goes on to the next stop
+        // after what comes before it (the stops are a fixed distance apart from the row's start, as
+        // GetTabbedTextExtent without stops places them); any other character adds its own advance, the
+        // step of the partial extents at it. One measure thus serves the whole row, tabs or not.
+        const int32_t plainAfter = extents[static_cast<size_t>(upTo - 1)];
+        if (c == U'\t') {
+          if (tabInterval == 0)
+            tabInterval = std::max<int32_t>(1, LOWORD(GetTabbedTextExtent(ADC, "\t", 1, 0, nullptr)));
+          width = (width / tabInterval + 1) * tabInterval;
+        } else {
+          width += plainAfter - plainBefore;
+        }
+        plainBefore = plainAfter;
       }
     } else {
       width += ExtentWidth(ADC, p, len, false);
@@ -213,15 +221,17 @@ void CutRow(HDC ADC, const String& AText, int32_t& APos, int32_t AWidth, bool AI
   ARow.Width = sz.cx;
   ARow.Height = sz.cy;
 
-  // Past the row: the blanks of the break, one tab, one carriage return, one line feed.
-  while (p < end && P.FontBreakChar < 0x80 && static_cast<unsigned char>(*p) == P.FontBreakChar) ++p;
-  if (p < end && *p == '\t') ++p;
+  // Past the row: the blanks of the break, one tab, one carriage return, one line feed, read as characters
+  // by the decoder that cut the row, so that the line end that ended it is the one stepped over.
+  int32_t len = 1;
+  while (p < end && CharAt(p, end, len) == P.FontBreakChar) p += len;
+  if (p < end && CharAt(p, end, len) == U'\t') p += len;
   bool skippedCR = false;
-  if (p < end && *p == '\r') {
-    ++p;
+  if (p < end && CharAt(p, end, len) == U'\r') {
+    p += len;
     skippedCR = true;
   }
-  if (p < end && *p == '\n') ++p;
+  if (p < end && CharAt(p, end, len) == U'\n') p += len;
   if ((skippedCR || p >= end) && P.HorzAlignment == TOF_JUSTIFY) ARow.Breaks = 0;
   APos = static_cast<int32_t>(p - text);
 }
@@ -322,6 +332,10 @@ bool BreakRows(HDC ADC, const String& AText, const RECT& ARect, int32_t AMaxLine
     TcxEditTextRow& row = ARows[ARowCount - 1];
     const int32_t rowPos = pos;
     CutRow(ADC, AText, pos, RectWidth(ARect), last, P, row, reach);
+    // Every row moves on by one byte at least. A row that took nothing (a character that ended the row
+    // but was not stepped over after it) would be cut again at the same place, row after row, until the
+    // rows took all memory; that character is passed over instead.
+    if (pos <= rowPos) pos = rowPos + static_cast<int32_t>(std::max<size_t>(1, Utf8UnitLength(AText, rowPos)));
     row.Offset = offset;
     offset += CodePointCount(AText.data() + rowPos, pos - rowPos);
     if (pos >= textBytes) last = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rtl/ScopeExit.h"
+#include "rtl/Utf8.h"
 #include "ui/grid/cxGrid.h"
 #include "ui/grid/cxGridCustomViewController.h"
 #include "ui/grid/cxGridCustomViewInfo.h"
@@ -55,11 +56,12 @@ constexpr size_t kWrappedTextCacheSize = 256;
 thread_local std::vector<TWrappedTextEntry> gWrappedTextCache;
 thread_local size_t gWrappedTextCacheNext = 0;
 
-// The end of a prefix of at most ABytes bytes: never inside a UTF-8 sequence, never between CR and LF.
+// The end of a prefix of at most ABytes bytes: never inside a character, never between CR and LF. The
+// characters are the text layer's (the runtime's decoder): a stray continuation byte is one of its own, so
+// the end moves back by three bytes at most, and a run of such bytes cannot pull it back to the start.
 size_t WrappedTextPrefixEnd(const String& AText, size_t ABytes) {
   if (ABytes >= AText.size()) return AText.size();
-  size_t n = ABytes;
-  while (n > 0 && (static_cast<unsigned char>(AText[n]) & 0xC0) == 0x80) --n;
+  size_t n = Utf8AlignBoundary(AText, ABytes);
   if (n > 0 && AText[n - 1] == '\r' && AText[n] == '\n') --n;
   return n;
 }
@@ -116,8 +118,11 @@ int32_t MeasureGridWrappedTextHeight(TcxCanvas* ACanvas, const String& AText, in
   size_t measured = 0;
   int32_t height = 0;
   for (;;) {
+    // Each prefix is longer than the one before (by half at least): a prefix end that moved back to
+    // where the last one was would measure the same prefix for ever.
+    const size_t previous = measured;
     measured = WrappedTextPrefixEnd(AText, bytes);
-    if (measured == 0) measured = std::min(AText.size(), bytes);
+    if (measured <= previous) measured = std::min(AText.size(), std::max(bytes, previous + 1));
     height = MeasurePrefix(ACanvas, AText, measured, AWidth, AFlags);
     if (height >= ALimit) {
       height = ALimit;

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "rtl/Utf8.h"
@@ -180,24 +182,36 @@ int Width(const Edit* e, int line, int pos) {
   return x + TextWidth(e->font, ShownText(e, run, pos));
 }
 
-// Width of [from, to) of one line starting at lineStart, tabs expanded from the line's start.
-int RunWidth(const Edit* e, int lineStart, int to) {
-  int x = 0, run = lineStart;
-  for (int i = lineStart; i < to; ++i) {
-    if (e->text[static_cast<size_t>(i)] == U'\t' && !e->password) {
-      x += TextWidth(e->font, ShownText(e, run, i));
-      int tw = TabWidth(e);
-      x = (x / tw + 1) * tw;
-      run = i + 1;
-    }
-  }
-  return x + TextWidth(e->font, ShownText(e, run, to));
-}
-
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
+
+// The widths of single characters in the control's font, each measured once in a wrap pass: a long
+// paragraph is walked character by character, and most of its characters are the same few.
+class CharWidths {
+public:
+  explicit CharWidths(const Edit* e) : e_(e) { std::fill(std::begin(ascii_), std::end(ascii_), -1); }
+  int Of(char32_t c) {
+    if (e_->password) c = e_->password;
+    if (c < 128) {
+      int& w = ascii_[c];
+      if (w < 0) w = Measure(c);
+      return w;
+    }
+    auto it = other_.find(c);
+    if (it == other_.end()) it = other_.emplace(c, Measure(c)).first;
+    return it->second;
+  }
+
+private:
+  int Measure(char32_t c) const { return TextWidth(e_->font, ToUtf8(&c, 1)); }
+  const Edit* e_;
+  int ascii_[128];
+  std::unordered_map<char32_t, int> other_;
+};
 
 void WrapRange(const Edit* e, int from, int to, std::vector<int>& out) {
   int room = std::max(1, static_cast<int>(e->rect.right - e->rect.left));
+  CharWidths widths(e);
+  const int tw = TabWidth(e);
   int p = from;
   while (p < to) {
     // the paragraph: up to its CR LF (or the end)
@@ -207,24 +221,23 @@ void WrapRange(const Edit* e, int from, int to, std::vector<int>& out) {
       ++end;
     int ls = p;
     while (ls < end) {
-      // Most lines fit whole: one measure. Otherwise grow the line a character at a time (widths
-      // added up, tabs to their stops) while it fits; blanks may hang past the edge.
-      if (RunWidth(e, ls, end) <= room) break;
+      // Grow the line a character at a time (widths added up, tabs to their stops) while it fits; blanks
+      // may hang past the edge. Only the line's own characters are walked (and the word that did not
+      // fit, again on the next line), so a paragraph wraps in time linear in its length.
       int lastFit = ls + 1;
       int x = 0;
       for (int i = ls; i < end; ++i) {
         char32_t c = e->text[static_cast<size_t>(i)];
-        if (c == U'\t' && !e->password) {
-          int tw = TabWidth(e);
+        if (c == U'\t' && !e->password)
           x = (x / tw + 1) * tw;
-        } else {
-          x += TextWidth(e->font, ShownText(e, i, i + 1));
-        }
+        else
+          x += widths.Of(c);
         if (i > ls && !IsBlank(c) && x > room) break;
         lastFit = i + 1;
       }
       if (lastFit >= end) break;
-      // break after the last blank run before the first character that did not fit
+      // break after the last blank run before the first character that did not fit; a line holds one
+      // character at least, so every line moves on
       int brk = lastFit;
       for (int j = lastFit; j > ls; --j)
         if (IsBlank(e->text[static_cast<size_t>(j) - 1]) && !IsBlank(e->text[static_cast<size_t>(j)])) {

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "InvalidUtf8.h"
 #include "rtl/Utf8.h"
 
 namespace {
@@ -62,6 +63,23 @@ TEST(Utf8, InvalidBytesAreUnitsOfTheirOwn) {
   EXPECT_TRUE(Utf8IsValid("Ёлка 𝄞"));
   const String mixed = "Ё\x80€";
   EXPECT_EQ(ForwardBoundaries(mixed), (std::vector<size_t>{0, 2, 3, 6}));
+}
+
+// The text layer's one rule: every byte of an overlong form, a surrogate, a value above U+10FFFF or a cut
+// sequence is a character of its own that reads as U+FFFD, and a line end after one stays a line end.
+TEST(Utf8, InvalidSequencesReadAsOneReplacementCharacterPerByte) {
+  for (const invalid_utf8::Case& c : invalid_utf8::Cases()) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Utf8FromCodePoints(Utf8ToCodePoints(c.Text)), c.Shown);
+    EXPECT_EQ(Utf8Length(c.Text), Utf8Length(c.Shown));
+    for (size_t p = 0; p < c.Text.size(); p = Utf8NextBoundary(c.Text, p)) {
+      size_t len = 0;
+      const char32_t cp = Utf8CodePointAt(c.Text, p, &len);
+      if (cp == 0xFFFD) {
+        EXPECT_EQ(len, 1u) << p;
+      }
+    }
+  }
 }
 
 TEST(Utf8, RandomBytesWalkTheSameBoundariesBothWays) {

@@ -1,6 +1,11 @@
 // The "EDIT" class: typing, caret and selection, undo, notifications, clipboard, multi-line layout.
 
+#include <utility>
+#include <vector>
+
 #include "CtlSupport.h"
+#include "InvalidUtf8.h"
+#include "rtl/Utf8.h"
 
 using namespace wt;
 
@@ -342,6 +347,98 @@ TEST_F(Edit, AppendingManyLinesKeepsTheLineTableRight) {
   EXPECT_EQ(si.nMax, 300);
   EXPECT_EQ(si.nPage, 3u);
   EXPECT_EQ(si.nPos, 298);
+}
+
+// The caret walks an invalid byte as one character, as it walks U+FFFD: the same positions, the same
+// caret points and the same lines as the text with each invalid byte replaced, and an overlong line end
+// never breaks a line.
+TEST_F(Edit, CaretStepsOverEachInvalidByteAsOneCharacter) {
+  struct Walk {
+    std::vector<std::pair<int, int>> sels;
+    std::vector<std::pair<int, int>> carets;
+    LRESULT lines = 0;
+  };
+  auto walk = [&](const std::string& text, DWORD style) {
+    Walk w;
+    HWND m = Memo(text.c_str(), 64, style);
+    w.lines = SendMessage(m, EM_GETLINECOUNT, 0, 0);
+    Chord(VK_CONTROL, VK_HOME);
+    for (int i = 0; i < 40; ++i) {
+      w.sels.push_back(Sel(m));
+      w.carets.emplace_back(Caret().x, Caret().y);
+      Key(VK_RIGHT);
+    }
+    for (int i = 0; i < 40; ++i) {
+      Key(VK_LEFT);
+      w.sels.push_back(Sel(m));
+      w.carets.emplace_back(Caret().x, Caret().y);
+    }
+    DestroyWindow(m);
+    return w;
+  };
+  for (DWORD style : {DWORD(ES_AUTOHSCROLL), DWORD(0)}) {  // scrolled and wrapped
+    for (const invalid_utf8::Case& c : invalid_utf8::Cases()) {
+      SCOPED_TRACE(c.Name);
+      const Walk got = walk(c.Text, style), want = walk(c.Shown, style);
+      EXPECT_EQ(got.sels, want.sels);
+      EXPECT_EQ(got.carets, want.carets);
+      EXPECT_EQ(got.lines, want.lines);
+      int lineEnds = 0;
+      for (size_t i = 0; i + 1 < c.Shown.size(); ++i) lineEnds += c.Shown[i] == '\r' && c.Shown[i + 1] == '\n';
+      EXPECT_EQ(got.lines, 1 + lineEnds);
+      // The end is as many steps away as the text has characters (a CR LF is one step).
+      const int characters = Utf8Length(c.Shown) - lineEnds;
+      EXPECT_EQ(got.sels[static_cast<size_t>(characters)].first, Utf8Length(c.Shown));
+      EXPECT_NE(got.sels[static_cast<size_t>(characters) - 1].first, Utf8Length(c.Shown));
+    }
+  }
+}
+
+// Wrapping a long paragraph measures each line's characters, not the rest of the paragraph for every
+// line: the bytes measured stay within a few times the text's, however many lines it wraps into.
+namespace measured {
+size_t gBytes = 0;
+winapi::ControlTextExtent Counting(HFONT font, const char* s, int n) {
+  gBytes += static_cast<size_t>(n);
+  return FixedMeasure(font, s, n);
+}
+}  // namespace measured
+
+TEST_F(Edit, WrappingALongParagraphMeasuresItsLinesOnce) {
+  std::string text;
+  const char* words[] = {"backup", "база", "restore", "\t", "сервер", "file"};
+  for (size_t i = 0; text.size() < 40000; ++i) text += std::string(words[i % 6]) + (i % 5 == 4 ? "  " : " ");
+  winapi::SetControlTextMeasure(measured::Counting);
+  measured::gBytes = 0;
+  HWND m = Memo(text.c_str(), 64, 0);
+  const size_t bytes = measured::gBytes;
+  const LRESULT lines = SendMessage(m, EM_GETLINECOUNT, 0, 0);
+  winapi::SetControlTextMeasure(FixedMeasure);
+  EXPECT_GT(lines, 1000);
+  EXPECT_LT(bytes, 4 * text.size());
+  // The lines are those of the rule: each as long as fits (8 pixels a character, tabs to stops 64 pixels
+  // apart), broken after the blanks that end a word, so that the next line's first word would not fit.
+  RECT room{};
+  SendMessage(m, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
+  const std::u32string all = Utf8ToCodePoints(Text(m));
+  auto width = [](const std::u32string& t) {
+    int x = 0;
+    for (char32_t c : t) x = c == U'\t' ? (x / 64 + 1) * 64 : x + 8;
+    return x;
+  };
+  auto blank = [](char32_t c) { return c == U' ' || c == U'\t'; };
+  for (LRESULT line = 0; line + 1 < lines; ++line) {
+    const auto start = static_cast<size_t>(SendMessage(m, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+    const auto next = static_cast<size_t>(SendMessage(m, EM_LINEINDEX, static_cast<WPARAM>(line + 1), 0));
+    ASSERT_GT(next, start) << line;
+    std::u32string shown = all.substr(start, next - start);
+    size_t word = next;
+    while (word < all.size() && !blank(all[word])) ++word;
+    const std::u32string withNext = shown + all.substr(next, word - next);
+    while (!shown.empty() && blank(shown.back())) shown.pop_back();
+    EXPECT_LE(width(shown), room.right - room.left) << line;
+    EXPECT_GT(width(withNext), room.right - room.left) << line;
+  }
 }
 
 TEST_F(Edit, MouseSetsCaretDragsASelectionAndDoubleClickPicksAWord) {

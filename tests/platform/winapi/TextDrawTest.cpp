@@ -1,6 +1,10 @@
 // DrawText geometry: measured rectangles, line and word breaks, ellipses, prefixes, tabs and alignment.
 
+#include <vector>
+
+#include "InvalidUtf8.h"
 #include "TextSupport.h"
+#include "rtl/Utf8.h"
 
 namespace tt {
 namespace {
@@ -150,6 +154,57 @@ TEST_F(DrawTextTest, Tabs) {
   DrawTextEx(dc, text, -1, &q, DT_SINGLELINE | DT_EXPANDTABS | DT_CALCRECT, &p);
   EXPECT_EQ(q.right, 5 + 2 * ave + W("b") + 3);
   EXPECT_EQ(p.uiLengthDrawn, 3u);
+}
+
+// Measuring, line breaking and drawing read an invalid byte as one character, U+FFFD: every text of the
+// table measures, breaks and draws as the text with each invalid byte replaced does.
+TEST_F(DrawTextTest, InvalidBytesMeasureBreakAndDrawAsOneReplacementCharacterEach) {
+  auto pixels = [&] {
+    std::vector<uint32_t> out;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 400; ++x) out.push_back(Px(x, y));
+    return out;
+  };
+  auto n = [](const std::string& s) { return static_cast<int>(s.size()); };
+  for (const invalid_utf8::Case& c : invalid_utf8::Cases()) {
+    SCOPED_TRACE(c.Name);
+    const std::string &t = c.Text, &r = c.Shown;
+    SIZE a{}, b{};
+    GetTextExtentPoint32(dc, t.data(), n(t), &a);
+    GetTextExtentPoint32(dc, r.data(), n(r), &b);
+    EXPECT_EQ(a.cx, b.cx);
+    EXPECT_EQ(GetTabbedTextExtent(dc, t.data(), n(t), 0, nullptr), GetTabbedTextExtent(dc, r.data(), n(r), 0, nullptr));
+    // The partial extents at each character's end, and how many bytes fit in a part of the width.
+    std::vector<int> dxa(t.size()), dxb(r.size());
+    int fitA = 0, fitB = 0;
+    GetTextExtentExPoint(dc, t.data(), n(t), b.cx / 2, &fitA, dxa.data(), &a);
+    GetTextExtentExPoint(dc, r.data(), n(r), b.cx / 2, &fitB, dxb.data(), &b);
+    std::vector<int> endsA, endsB;
+    for (size_t i = 0; i < t.size(); i = Utf8NextBoundary(t, i)) endsA.push_back(dxa[Utf8NextBoundary(t, i) - 1]);
+    for (size_t i = 0; i < r.size(); i = Utf8NextBoundary(r, i)) endsB.push_back(dxb[Utf8NextBoundary(r, i) - 1]);
+    EXPECT_EQ(endsA, endsB);
+    EXPECT_EQ(Utf8CodePointIndex(t, static_cast<size_t>(fitA)), Utf8CodePointIndex(r, static_cast<size_t>(fitB)));
+    // Lines: as many, as wide, wrapped or not; an overlong line end breaks none.
+    for (UINT flags : {0u, UINT(DT_SINGLELINE), UINT(DT_WORDBREAK), UINT(DT_WORDBREAK | DT_EDITCONTROL)}) {
+      for (int width : {0, W("ab"), W("one two")}) {
+        if (!(flags & DT_WORDBREAK) && width > 0) continue;
+        EXPECT_EQ(Calc(t.c_str(), flags, width).cy, Calc(r.c_str(), flags, width).cy) << flags << " " << width;
+        EXPECT_EQ(Calc(t.c_str(), flags, width).cx, Calc(r.c_str(), flags, width).cx) << flags << " " << width;
+      }
+    }
+    // Drawn alike, by DrawText and by ExtTextOut.
+    Clear();
+    RECT box{5, 5, 5 + W("one two"), 100};
+    DrawText(dc, t.c_str(), n(t), &box, DT_WORDBREAK | DT_NOPREFIX);
+    ExtTextOut(dc, 5, 120, 0, nullptr, t.data(), static_cast<UINT>(t.size()), nullptr);
+    const std::vector<uint32_t> drawn = pixels();
+    Clear();
+    box = RECT{5, 5, 5 + W("one two"), 100};
+    DrawText(dc, r.c_str(), n(r), &box, DT_WORDBREAK | DT_NOPREFIX);
+    ExtTextOut(dc, 5, 120, 0, nullptr, r.data(), static_cast<UINT>(r.size()), nullptr);
+    EXPECT_TRUE(drawn == pixels());
+    EXPECT_FALSE(Ink().right == 0);
+  }
 }
 
 TEST_F(DrawTextTest, Alignment) {

@@ -8,8 +8,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "Artifacts.h"
+#include "InvalidUtf8.h"
 #include "UnitsEnvironment.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
@@ -263,6 +265,29 @@ TEST_F(MemoCellPaintTest, WordWrapBreaksRowsAtTheCellWidthFromTheTop) {
     // Nothing is painted outside the cell.
     EXPECT_TRUE(MemoInkBands(Bitmap, RECT{0, cell.bottom, W, H}).empty()) << c.artifact;
     EXPECT_TRUE(MemoInkBands(Bitmap, RECT{cell.right, 0, W, H}).empty()) << c.artifact;
+  }
+}
+
+// A memo cell shows each invalid byte as one character, U+FFFD: every text of the table paints the pixels
+// of the text with each invalid byte replaced, wrapped or not (an overlong line end in a cell once broke
+// the rows without ever moving past it).
+TEST_F(MemoCellPaintTest, InvalidBytesPaintAsOneReplacementCharacterEach) {
+  const RECT cell{10, 10, 70, 110};
+  for (bool wrap : {true, false}) {
+    Properties->SetWordWrap(wrap);
+    for (const invalid_utf8::Case& c : invalid_utf8::Cases()) {
+      SCOPED_TRACE(c.Name);
+      PaintCell(cell, c.Shown);
+      std::vector<uint32_t> want;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) want.push_back(Bitmap->ScanLine(y)[x] & 0xFFFFFF);
+      PaintCell(cell, c.Text);
+      std::vector<uint32_t> got;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) got.push_back(Bitmap->ScanLine(y)[x] & 0xFFFFFF);
+      EXPECT_TRUE(got == want) << wrap;
+      EXPECT_FALSE(MemoInkBands(Bitmap, cell).empty());
+    }
   }
 }
 

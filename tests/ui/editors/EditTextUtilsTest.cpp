@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "EditSupport.h"
+#include "InvalidUtf8.h"
+#include "MutationLoop.h"
 #include "rtl/Utf8.h"
 #include "ui/editors/cxEditTextUtils.h"
 
@@ -541,6 +543,197 @@ TEST_F(EditTextTest, RandomTextsBreakIntoConsistentRows) {
     EditTextOut(DC(), text, out, 0, 0, maxLines, clWhite, clBlue, static_cast<int32_t>(rng() % 5),
                 static_cast<int32_t>(rng() % 8) - 2, flags);
   }
+}
+
+// An overlong carriage return or line feed (the bytes C0 8D, C0 8A) inside a line is no line end: "a", the
+// two bytes, "b" is one row of four characters in every mode (it was a line end that the step past the row
+// did not know, and the rows went on at the same place until memory ran out).
+TEST_F(EditTextTest, AnOverlongLineEndIsTwoCharactersOfARow) {
+  const uint32_t modes[] = {0, TOF_WORDBREAK, TOF_WORDBREAK | TOF_EXPANDTABS, TOF_END_ELLIPSIS,
+                            TOF_JUSTIFY | TOF_WORDBREAK, TOF_CALCRECT | TOF_WORDBREAK, TOF_WORDBREAK | TOF_FULLROWS};
+  for (const char* text : {"a\xC0\x8D" "b", "a\xC0\x8A" "b"}) {
+    for (uint32_t flags : modes) {
+      SCOPED_TRACE(flags);
+      bool fitted = false;
+      EXPECT_EQ(Rows(text, Rect(20, 3), flags, 0, &fitted), std::vector<std::string>{text});
+      EXPECT_TRUE(fitted);
+      EXPECT_EQ(FRows[0].Length, 4);
+    }
+  }
+}
+
+// Row breaking, measuring and drawing read every invalid byte as one character, U+FFFD, as the platform's
+// measuring and drawing do: each text of the table breaks into the rows (as many characters each, as
+// wide, with as many breaks, at the same offsets) and draws the pixels of the text with each invalid byte
+// replaced, in every mode, at narrow and wide widths and with few rows.
+TEST_F(EditTextTest, InvalidBytesBreakMeasureAndDrawAsOneReplacementCharacterEach) {
+  const uint32_t modes[] = {0,
+                            TOF_WORDBREAK,
+                            TOF_WORDBREAK | TOF_CHARBREAK,
+                            TOF_JUSTIFY | TOF_WORDBREAK,
+                            TOF_SINGLELINE | TOF_END_ELLIPSIS,
+                            TOF_WORDBREAK | TOF_END_ELLIPSIS,
+                            TOF_WORDBREAK | TOF_EXPANDTABS | TOF_CHARBREAK,
+                            TOF_CALCRECT | TOF_WORDBREAK,
+                            TOF_WORDBREAK | TOF_CENTER_VERT | TOF_FULLROWS};
+  for (const invalid_utf8::Case& c : invalid_utf8::Cases()) {
+    SCOPED_TRACE(c.Name);
+    for (uint32_t flags : modes) {
+      for (int width : {2, 5, 12}) {
+        for (int rows : {1, 3, 10}) {
+          SCOPED_TRACE(::testing::Message() << flags << " " << width << "x" << rows);
+          const std::vector<std::string> got = Rows(c.Text, Rect(width, rows), flags, rows == 3 ? 2 : 0);
+          const TcxTextRows gotRows = FRows;
+          const std::vector<std::string> want = Rows(c.Shown, Rect(width, rows), flags, rows == 3 ? 2 : 0);
+          ASSERT_EQ(got.size(), want.size());
+          for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(gotRows[i].Length, FRows[i].Length) << i;
+            EXPECT_EQ(gotRows[i].Offset, FRows[i].Offset) << i;
+            EXPECT_EQ(gotRows[i].Width, FRows[i].Width) << i;
+            EXPECT_EQ(gotRows[i].Breaks, FRows[i].Breaks) << i;
+            EXPECT_EQ(Utf8Length(got[i]), Utf8Length(want[i])) << i;
+          }
+          // Drawn (or measured) alike, with a selection inside the invalid bytes.
+          Clear(A.get());
+          Clear(B.get());
+          RECT a = Rect(width, rows), b = Rect(width, rows);
+          const int32_t ha = EditTextOut(DC(), c.Text, a, 0, 0, rows == 3 ? 2 : 0, clWhite, clNavy, 2, 2, flags);
+          const int32_t hb = EditTextOut(RefDC(), c.Shown, b, 0, 0, rows == 3 ? 2 : 0, clWhite, clNavy, 2, 2, flags);
+          EXPECT_EQ(ha, hb);
+          EXPECT_TRUE(EqualRect(&a, &b));
+          EXPECT_EQ(FirstDifference().x, -1);
+        }
+      }
+    }
+  }
+}
+
+// The rows of word breaking with expanded tabs by their definition: a row grows while the tabbed extent of
+// the row so far, measured whole at each character, fits; it ends after its last break character (or, a
+// word wider than the row, where the word ends), and the next starts past the blanks, one tab and the
+// line end that follow.
+std::vector<std::string> TabbedRowsByDefinition(HDC ADC, const String& AText, int AWidth) {
+  std::vector<std::string> rows;
+  size_t pos = 0;
+  while (pos < AText.size()) {
+    const size_t start = pos;
+    size_t p = pos, lastBreakEnd = 0;
+    while (p < AText.size()) {
+      size_t len = 1;
+      const char32_t c = Utf8CodePointAt(AText, p, &len);
+      if (c == U'\r' || c == U'\n') break;
+      const int w = LOWORD(GetTabbedTextExtent(ADC, AText.data() + start, static_cast<int>(p + len - start), 0, nullptr));
+      const bool isBreak = c == U' ' || c == U'\t';
+      if (w <= AWidth) {
+        if (isBreak) lastBreakEnd = p + len;
+        p += len;
+        continue;
+      }
+      if (isBreak) {
+        p += len;
+        break;
+      }
+      if (lastBreakEnd) {
+        p = lastBreakEnd;
+        break;
+      }
+      p += len;
+    }
+    rows.push_back(AText.substr(start, p - start));
+    while (p < AText.size() && AText[p] == ' ') ++p;
+    if (p < AText.size() && AText[p] == '\t') ++p;
+    if (p < AText.size() && AText[p] == '\r') ++p;
+    if (p < AText.size() && AText[p] == '\n') ++p;
+    pos = p;
+  }
+  return rows;
+}
+
+// A paragraph with tabs among its words breaks into the rows of the definition above, and is measured in
+// about the bytes of its rows (one measure of a row's stretch serves all of its characters, tabs
+// included), not once per character from the row's start: with and without extra spacing.
+TEST_F(EditTextTest, TabbedParagraphBreaksByTheDefinitionMeasuringEachRowOnce) {
+  const char* words[] = {"backup", "ж", "database", "\t", "ёёё", "\xC3", "restore", "a\tb", "serverserverserverserver"};
+  for (int extra : {0, 1, -1}) {
+    SCOPED_TRACE(extra);
+    String text;
+    for (size_t i = 0; text.size() < 3000; ++i) {
+      text += words[(i * 7 + i / 5) % std::size(words)];
+      text += i % 13 == 12 ? "\t " : i % 11 == 10 ? "  " : " ";
+    }
+    SetTextCharacterExtra(DC(), extra);
+    const uint64_t before = EditTextMeasuredBytes();
+    const std::vector<std::string> rows = Rows(text, Rect(40, 1), TOF_CALCRECT | TOF_WORDBREAK | TOF_EXPANDTABS);
+    const uint64_t measured = EditTextMeasuredBytes() - before;
+    const std::vector<std::string> defined = TabbedRowsByDefinition(DC(), text, 40 * Cw);
+    SetTextCharacterExtra(DC(), 0);
+    ASSERT_GT(rows.size(), 40u);
+    EXPECT_EQ(rows, defined);
+    EXPECT_LT(measured, 4 * text.size());
+  }
+}
+
+// Random bytes (a text with line ends, tabs, Cyrillic and invalid sequences, damaged by the seeded
+// mutation loop) broken, measured and drawn at random widths, heights and line limits in every mode,
+// by the editors' layout, the platform's DrawText and the platform's edit control: every layout ends, in
+// bounded time and memory, with rows that follow each other through the text and move on by one byte at
+// least, on character boundaries, counting their offsets in characters.
+TEST_F(EditTextTest, MutatedBytesLayOutInBoundedTimeAndMemory) {
+  const std::string valid =
+      "Отчёт: a\xC0\x8D" "b\tc d\r\ne\xE2\x82 f\r\n\r\n\xED\xA0\x80 ggg hhhh\xF4\x90\x80\x80 iiiii\tjjjj\xC0\x8A"
+      "kk \x80\x80 lll\rmm\n nn\xF0\x9F\x98\x80 ooooooooooooooooooo p\xE0\x80\x8D" "q\tr";
+  const uint32_t modes[] = {0,
+                            TOF_WORDBREAK,
+                            TOF_WORDBREAK | TOF_CHARBREAK,
+                            TOF_JUSTIFY | TOF_WORDBREAK,
+                            TOF_DISTRIBUTE | TOF_WORDBREAK | TOF_DISTRIBUTE_VERT,
+                            TOF_SINGLELINE | TOF_END_ELLIPSIS,
+                            TOF_WORDBREAK | TOF_END_ELLIPSIS,
+                            TOF_WORDBREAK | TOF_FULLROWS | TOF_CENTER_VERT | TOF_END_ELLIPSIS,
+                            TOF_WORDBREAK | TOF_EXPANDTABS | TOF_CHARBREAK,
+                            TOF_WORDBREAK | TOF_EXPANDTABS | TOF_NOCLIP,
+                            TOF_CALCRECT | TOF_WORDBREAK | TOF_EXPANDTABS};
+  HWND edit = CreateWindowEx(0, "EDIT", "", WS_POPUP | ES_MULTILINE, 0, 0, 120, 60, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  std::mt19937 rng(20261213);
+  mutation::Limits limits;
+  limits.Inputs = 1500;
+  mutation::Run(
+      valid,
+      [&](const std::string& text) {
+        const uint32_t flags = modes[rng() % std::size(modes)];
+        const RECT r{0, 0, static_cast<LONG>(rng() % (16 * Cw)), static_cast<LONG>(rng() % (8 * Fh))};
+        const int maxLines = static_cast<int>(rng() % 4);
+        const TcxEditTextParams p = Params(flags);
+        int32_t count = 0;
+        BreakEditTextRows(DC(), text, r, maxLines, count, FRows, p);
+        ASSERT_LE(count, static_cast<int32_t>(text.size()));
+        const char* next = text.data();
+        for (int32_t i = 0; i < count; ++i) {
+          const TcxEditTextRow& row = FRows[i];
+          const auto start = static_cast<size_t>(row.Start - text.data());
+          ASSERT_GE(row.Start, next) << i;
+          ASSERT_LE(start + static_cast<size_t>(row.ByteLength), text.size()) << i;
+          ASSERT_TRUE(Utf8IsBoundary(text, start)) << i;
+          ASSERT_TRUE(Utf8IsBoundary(text, start + static_cast<size_t>(row.ByteLength))) << i;
+          ASSERT_EQ(row.Offset, Utf8CodePointIndex(text, start)) << i;
+          ASSERT_EQ(row.Length, Utf8Length(String(row.Start, static_cast<size_t>(row.ByteLength)))) << i;
+          next = row.Start + std::max<int32_t>(row.ByteLength, 1);
+        }
+        RECT out = r;
+        EditTextOut(DC(), text, out, 0, 0, maxLines, clWhite, clBlue, static_cast<int32_t>(rng() % 5),
+                    static_cast<int32_t>(rng() % 8) - 2, flags);
+        RECT dt{0, 0, r.right, r.bottom};
+        DrawText(DC(), text.data(), static_cast<int>(text.size()), &dt,
+                 DT_NOPREFIX | ((flags & TOF_WORDBREAK) ? DT_WORDBREAK : 0) | ((flags & TOF_CALCRECT) ? DT_CALCRECT : 0) |
+                     ((flags & TOF_EXPANDTABS) ? DT_EXPANDTABS : 0) | ((flags & TOF_END_ELLIPSIS) ? DT_END_ELLIPSIS : 0));
+        SetWindowText(edit, text.c_str());
+        SetWindowPos(edit, nullptr, 0, 0, 8 + static_cast<int>(rng() % (16 * Cw)), 60, SWP_NOMOVE | SWP_NOZORDER);
+        SendMessage(edit, EM_SETSEL, rng() % (text.size() + 1), rng() % (text.size() + 1));
+        ASSERT_GE(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 1);
+      },
+      limits);
+  DestroyWindow(edit);
 }
 
 // A board of layouts, framed, for a person to look at: word wrap, right alignment, justification, an end

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "GridTestSupport.h"
+#include "InvalidUtf8.h"
 
 namespace grid_test {
 namespace {
@@ -226,6 +227,30 @@ TEST_F(CellsTest, AHintFollowsTheMouseOverTextsThatDoNotFitAndGoesWhenItLeaves) 
   Advance(120);
   EXPECT_FALSE(controller->HintWindow()->IsHintVisible());
   EXPECT_FALSE(controller->HintTimerRunning());
+}
+
+// The wrapped-text cache reads invalid bytes as the whole text layer does, one character of one byte each:
+// a text of the table is exactly as high as the text with each invalid byte replaced, at every width and
+// limit. A long run of stray continuation bytes (a binary value shown as text) is read in growing prefixes
+// to its end: no prefix is cut back to where the one before ended, which would read the same few bytes
+// for ever.
+TEST_F(CellsTest, WrappedTextHeightsReadInvalidBytesAsTheTextLayerDoes) {
+  TcxCanvas* canvas = View->ViewInfo()->Canvas();
+  canvas->SetFont(Grid->Font());
+  for (const invalid_utf8::Case& c : invalid_utf8::Cases()) {
+    SCOPED_TRACE(c.Name);
+    for (int32_t width : {8, 40, 300})
+      for (int32_t limit : {0, 20, 1000})
+        EXPECT_EQ(MeasureGridWrappedTextHeight(canvas, c.Text, width, tfWordBreak, limit),
+                  MeasureGridWrappedTextHeight(canvas, c.Shown, width, tfWordBreak, limit))
+            << width << " " << limit;
+  }
+  for (const String& binary : {"ab" + String(20000, '\x80'), "a\xC0\x8D" + String(30000, '\xBF') + " b"}) {
+    const int32_t whole = MeasureGridWrappedTextHeight(canvas, binary, 60, tfWordBreak, 0);
+    const uint64_t before = GridWrappedTextBytesMeasured();
+    EXPECT_EQ(MeasureGridWrappedTextHeight(canvas, binary, 60, tfWordBreak, 100000), whole);
+    EXPECT_LT(GridWrappedTextBytesMeasured() - before, 3 * binary.size()) << "prefixes that double";
+  }
 }
 
 // Draws with the colour its custom-draw handler put on the canvas, without drawing itself.
