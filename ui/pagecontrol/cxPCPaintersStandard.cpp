@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "rtl/Utf8.h"
 #include "ui/base/dxThemeManager.h"
 
 namespace cxpc_standard_detail {
@@ -26,15 +27,12 @@ const POINT kTabsSpacing[3] = {{0, 0}, {3, 3}, {10, 3}};
 bool IsFlippedVariant(int32_t AVariant) { return AVariant == 5 || AVariant == 7 || AVariant == 10; }
 bool IsSwappedMarginsVariant(int32_t AVariant) { return AVariant == 3 || AVariant == 6 || AVariant == 11; }
 
-// A caption as units the user sees: "&&" is one "&", "&x" is an underlined x, anything else one character.
+// A caption as units the user sees: "&&" is one "&", "&x" is an underlined x, anything else one character
+// (as the text layer reads characters: an invalid byte is one of its own).
 std::vector<std::pair<size_t, size_t>> CaptionUnits(const String& S) {
   std::vector<std::pair<size_t, size_t>> units;  // (start, byte length)
   size_t i = 0;
-  auto cpLen = [&](size_t at) {
-    const auto c = static_cast<unsigned char>(S[at]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    return std::min(n, S.size() - at);
-  };
+  auto cpLen = [&](size_t at) { return Utf8UnitLength(S, at); };
   while (i < S.size()) {
     size_t n = cpLen(i);
     if (S[i] == '&' && i + 1 < S.size()) n = 1 + cpLen(i + 1);

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "Artifacts.h"
+#include "InvalidUtf8.h"
 #include "cxPCSupport.h"
 #include "forms/ImgList.h"
+#include "rtl/Utf8.h"
 #include "ui/pagecontrol/cxPCPaintersStandard.h"
 
 using namespace pc_test;
@@ -322,6 +324,23 @@ TEST_F(StandardPaintersTest, ACaptionTooWideForItsTabEndsInAnEllipsis) {
   // Accelerator marks stay in the text and count as what they show.
   const String withAccel = p->ShortenCaption("&Backups of the main database", TextWidth(c, "Backups..."));
   EXPECT_EQ(withAccel, "&Backups...");
+}
+
+// A shortened caption reads its characters as the text layer does: an invalid byte is one character of
+// its own (a lead byte never takes the bytes after it), so a caption with invalid bytes keeps as many
+// characters as the caption with each invalid byte replaced, and never ends inside a character.
+TEST_F(StandardPaintersTest, AShortenedCaptionCountsEachInvalidByteAsOneCharacter) {
+  TcxCustomTabControl* c = Make(1, 300, 100, {"x"});
+  auto* p = dynamic_cast<TcxPCStandardPainter*>(c->Painter());
+  for (const invalid_utf8::Case& t : invalid_utf8::Cases()) {
+    SCOPED_TRACE(t.Name);
+    for (int width : {3, 20, 30, 45, 60}) {
+      const String got = p->ShortenCaption(t.Text, width), want = p->ShortenCaption(t.Shown, width);
+      EXPECT_EQ(Utf8Length(got), Utf8Length(want)) << width;
+      const size_t kept = got.size() >= 3 && got.compare(got.size() - 3, 3, "...") == 0 ? got.size() - 3 : got.size();
+      EXPECT_TRUE(Utf8IsBoundary(t.Text, kept)) << width;
+    }
+  }
 }
 
 TEST_F(StandardPaintersTest, ANarrowTabDrawsItsShortenedCaption) {
