@@ -25,6 +25,7 @@
 #include "app/password.h"
 #include "dbaccess/FIBDatabase.h"
 #include "dbaccess/IB_Intf.h"
+#include "dbaccess/RegUtils.h"
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
 #include "forms/LoginDialog.h"
@@ -71,9 +72,13 @@ constinit const TUnit programControlsUnit{"VornControls",
 
 }  // namespace
 
-// The connections' unit first: it finishes last, closing what the forms left open.
-constinit const TUnit VornUnit{
-    "VORN", {&FIBDatabaseUnit, &programControlsUnit, &mainUnit, &mainFormUnit, &dxBarControlsUnit}, nullptr, nullptr};
+// The connections' unit first: it finishes last, closing what the forms left open. The registry value lists
+// serve a connection that names an alias.
+constinit const TUnit VornUnit{"VORN",
+                               {&FIBDatabaseUnit, &RegUtilsUnit, &programControlsUnit, &mainUnit, &mainFormUnit,
+                                &dxBarControlsUnit},
+                               nullptr,
+                               nullptr};
 
 bool LocaleIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);

@@ -48,8 +48,11 @@ void TFIBCustomDataSet::SetCachedUpdates(bool value) {
     if (FCache) FCache->SetLogOldValues(false);
     return;
   }
-  if (!ComponentState().Contains(csReading) && Active())
-    RaiseClientError(28, {" change CachedUpdates mode ", FullComponentName(this)});
+  if (!ComponentState().Contains(csReading)) {
+    if (Active()) RaiseClientError(28, {" change CachedUpdates mode ", FullComponentName(this)});
+    // The limited model drops rows that leave its window: cached changes would go with them.
+    if (LimitedCache()) RaiseClientError(75, {FullComponentName(this)});
+  }
   FCachedUpdates = true;
   if (FCache) FCache->SetLogOldValues(true);
 }

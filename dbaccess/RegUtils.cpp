@@ -2,10 +2,21 @@
 
 namespace {
 
-TRegistry& Registry() {
-  static TRegistry* registry = New<TRegistry>();
-  return *registry;
-}
+// The unit's state: the one registry object every routine works through.
+struct TRegUtilsState {
+  TRegistry* Registry = New<TRegistry>();
+  TRegUtilsState() = default;
+  TRegUtilsState(const TRegUtilsState&) = delete;
+  TRegUtilsState& operator=(const TRegUtilsState&) = delete;
+  ~TRegUtilsState() { Registry->Free(); }
+};
+
+constinit TUnitState<TRegUtilsState> RegUtilsState;
+
+TRegistry& Registry() { return *RegUtilsState->Registry; }
+
+void StartRegUtils() { RegUtilsState.Create(); }
+void FinishRegUtils() { RegUtilsState.Free(); }
 
 // Opens the keys of the path in turn, each relative to the one before.
 bool OpenPath(TRegistry& reg, HKEY rootKey, const std::vector<String>& keyPath, bool canCreate) {
@@ -14,6 +25,14 @@ bool OpenPath(TRegistry& reg, HKEY rootKey, const std::vector<String>& keyPath, 
     if (!reg.OpenKey(key, canCreate)) return false;
   return true;
 }
+
+}  // namespace
+
+constinit const TUnit RegUtilsUnit{"RegUtils", {}, &StartRegUtils, &FinishRegUtils};
+
+TRegistry* RegUtilsRegistry() { return RegUtilsState.Exists() ? RegUtilsState->Registry : nullptr; }
+
+namespace {
 
 struct KeyCloser {
   TRegistry& reg;

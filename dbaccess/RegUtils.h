@@ -1,13 +1,20 @@
 #pragma once
 // Groups of named registry values read and written in one call, carried as variants. The extended
 // connection keeps its aliases this way and the extended transaction looks up its transaction kinds.
-// All routines share one process-wide TRegistry and are meant for the main thread.
+// All routines share one process-wide TRegistry, made when RegUtilsUnit starts and freed when it
+// finishes: a program that may reach them (a connection with an alias) starts the unit. They are meant for
+// the main thread.
 
 #include <vector>
 
 #include "rtl/Registry.h"
 #include "rtl/System.h"
+#include "rtl/Units.h"
 #include "rtl/Variants.h"
+
+extern const TUnit RegUtilsUnit;
+// The shared registry object; null while the unit is not started.
+TRegistry* RegUtilsRegistry();
 
 // Opens the keys of the path one after the other (creating missing ones) and writes value i under name i
 // for every i within both lists. Integers (small and 32-bit), floats, currency, dates, Booleans and strings

@@ -53,6 +53,13 @@ String QuotedMacroValue(const String& value) {
   return out;
 }
 
+// The component or one of its owners is being read from a stream.
+bool LoadingWithOwners(const TComponent* c) {
+  for (; c; c = c->Owner())
+    if (c->ComponentState().Contains(csLoading)) return true;
+  return false;
+}
+
 int64_t VaxInteger(IIBClientLibrary* lib, const char* p, int16_t length) {
   return lib->isc_vax_integer(p, length);
 }
@@ -78,6 +85,13 @@ void TFIBQuery::AfterConstruction() {
   FParser = New<TSQLParser>();
   if (auto* db = dynamic_cast<TFIBDatabase*>(Owner())) SetDatabase(db);
   if (auto* tr = dynamic_cast<TFIBTransaction*>(Owner())) SetTransaction(tr);
+  // A statement newly placed in a designer starts from the library's design-time defaults; one read from a
+  // stream gets what was stored, and one made by code keeps the published defaults.
+  if (ComponentState().Contains(csDesigning) && !LoadingWithOwners(this)) {
+    SetParamCheck(DefaultParamCheck);
+    FGoToFirstRecordOnExecute = DefaultGoToFirstRecordOnExecute;
+    FOptions = DefaultQueryOptions;
+  }
 }
 
 void TFIBQuery::BeforeDestruction() {

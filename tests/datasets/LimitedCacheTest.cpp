@@ -202,6 +202,37 @@ TEST_F(LimitedCacheTest, TheLimitedModelIsRefusedWhereItCannotWork) {
   }
 }
 
+// The limited model keeps only a window of rows: cached updates are refused whichever is chosen first, with
+// the text that names what the model needs. A stream takes both as stored.
+TEST_F(LimitedCacheTest, CachedUpdatesAreRefusedInTheLimitedModel) {
+  auto* ds = NewDataSet("SELECT ID FROM L ORDER BY ID", true);
+  try {
+    ds->SetCachedUpdates(true);
+    ADD_FAILURE() << "CachedUpdates switched on in the limited model";
+  } catch (const EFIBClientError& e) {
+    EXPECT_EQ(e.Message().find(ds->Name() + ". Can't use limited cache"), 0u) << e.Message();
+    EXPECT_NE(e.Message().find("CachedUpdates must be False"), String::npos) << e.Message();
+  }
+  EXPECT_FALSE(ds->CachedUpdates());
+  ds->Open();
+  EXPECT_EQ(Id(ds), 2);
+  ds->Close();
+  // Back in the standard model the switch is taken.
+  ds->CacheModelOptions()->SetCacheModelKind(cmkStandard);
+  ds->SetCachedUpdates(true);
+  EXPECT_TRUE(ds->CachedUpdates());
+
+  auto* read = NewDataSet("SELECT ID FROM L ORDER BY ID");
+  ReadComponentFromText(
+      "object qStored: TpZAZDataSet\n"
+      "  CacheModelOptions.CacheModelKind = cmkLimitedBufferSize\n"
+      "  CachedUpdates = True\n"
+      "end\n",
+      read);
+  EXPECT_TRUE(read->CachedUpdates());
+  EXPECT_EQ(read->CacheModelOptions()->CacheModelKind(), cmkLimitedBufferSize);
+}
+
 // --- scrolling --------------------------------------------------------------------------------------------
 
 TEST_F(LimitedCacheTest, ScrollsTenThousandRowsBothWaysWithinTheWindow) {

@@ -3,13 +3,20 @@
 #include "TestDb.h"
 #include "dbaccess/RegUtils.h"
 #include "rtl/Registry.h"
+#include "rtl/Units.h"
 
 namespace {
 
 class RegUtils : public ::testing::Test {
 protected:
-  void SetUp() override { SetRegistryRoot(dir.Path()); }
-  void TearDown() override { SetRegistryRoot(String()); }
+  void SetUp() override {
+    SetRegistryRoot(dir.Path());
+    StartUnits({&RegUtilsUnit});
+  }
+  void TearDown() override {
+    FinishUnits();
+    SetRegistryRoot(String());
+  }
   TempDir dir;
 };
 
@@ -59,6 +66,30 @@ TEST_F(RegUtils, KeyNamesAndFindByValueWithLetterCase) {
   EXPECT_EQ(FindRegKeyByValue("Kinds", "Name", "write"), "Beta");
   EXPECT_EQ(FindRegKeyByValue("Kinds", "Name", "none"), "");
   EXPECT_EQ(FindRegKeyByValue("NoSuchKey", "Name", "Read"), "");
+}
+
+// The routines share one registry object that lives from the unit's start to its finish; a second start
+// makes a new one, which works as the first did.
+TEST(RegUtilsUnitLife, TheSharedRegistryLivesFromTheUnitsStartToItsFinish) {
+  TempDir dir;
+  SetRegistryRoot(dir.Path());
+  ASSERT_FALSE(UnitStarted(RegUtilsUnit));
+  EXPECT_EQ(RegUtilsRegistry(), nullptr);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    StartUnits({&RegUtilsUnit});
+    TRegistry* shared = RegUtilsRegistry();
+    ASSERT_NE(shared, nullptr);
+    WriteRegValuesHKCU({"Software", "Vorn", "Round"}, {"N"}, {Variant(int32_t{round})});
+    const Variant v = ReadRegValuesHKCU({"Software", "Vorn", "Round"}, {"N"});
+    ASSERT_EQ(VarArrayDimCount(v), 2);
+    EXPECT_EQ(VarArrayGet(v, {0, 0}).AsInteger(), round);
+    EXPECT_EQ(RegUtilsRegistry(), shared);  // every call went through the one object
+    EXPECT_FALSE(shared->HasCurrentKey());  // and left no key open
+    FinishUnits();
+    EXPECT_EQ(RegUtilsRegistry(), nullptr);
+  }
+  SetRegistryRoot(String());
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "dbaccess/StrUtil.h"
 #include "dbaccess/ZAZQuery.h"
 #include "rtl/DateTime.h"
+#include "rtl/Filer.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -479,6 +481,53 @@ TEST_P(QueryTest, ParametersFilledFromAnotherStatementsFields) {
   int32_t index = -1;
   EXPECT_TRUE(result->FieldExist("VC", index));
   EXPECT_EQ(index, 1);
+}
+
+// The library's statement defaults reach only a statement newly placed in a designer: one made by code keeps
+// the published defaults, and one read from a stream (in the designer too) what was stored.
+TEST(StatementDefaults, OnlyANewStatementInTheDesignerTakesThem) {
+  const bool paramCheck = DefaultParamCheck, firstRecord = DefaultGoToFirstRecordOnExecute;
+  const TpZAZQueryOptions options = DefaultQueryOptions;
+  ScopeExit restore{[&] {
+    DefaultParamCheck = paramCheck;
+    DefaultGoToFirstRecordOnExecute = firstRecord;
+    DefaultQueryOptions = options;
+  }};
+  DefaultParamCheck = false;
+  DefaultGoToFirstRecordOnExecute = false;
+  DefaultQueryOptions = {qoAutoCommit, qoNoForceIsNull};
+  enum Way { MadeByCode, PlacedInDesigner, ReadInDesigner };
+  struct Case {
+    Way How;
+    bool ParamCheck, FirstRecord;
+    TpZAZQueryOptions Options;
+  } const cases[] = {
+      {MadeByCode, true, true, {}},
+      {PlacedInDesigner, false, false, {qoAutoCommit, qoNoForceIsNull}},
+      {ReadInDesigner, true, true, {qoTrimCharFields}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.How));
+    TComponent* form = New<TComponent>(nullptr);
+    ScopeExit freeForm{[&] { form->Free(); }};
+    if (c.How != MadeByCode) form->SetDesigning(true);
+    TFIBQuery* q = nullptr;
+    if (c.How == ReadInDesigner) {
+      ReadComponentFromText("object Form1: TComponent\n  object Q1: TFIBQuery\n    qoTrimCharFields = True\n  end\nend\n",
+                            form);
+      q = dynamic_cast<TFIBQuery*>(form->FindComponent("Q1"));
+      ASSERT_NE(q, nullptr);
+      ASSERT_TRUE(q->ComponentState().Contains(csDesigning));
+    } else {
+      q = New<TFIBQuery>(form);
+    }
+    EXPECT_EQ(q->ParamCheck(), c.ParamCheck);
+    EXPECT_EQ(q->GoToFirstRecordOnExecute(), c.FirstRecord);
+    EXPECT_EQ(q->Options(), c.Options);
+    // The scan follows ParamCheck: a statement without it takes its text as it stands.
+    q->SQL()->SetText("select 1 from RDB$DATABASE where 1 = :P");
+    EXPECT_EQ(q->Params()->Count(), c.ParamCheck ? 1 : 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, QueryTest, ::testing::Values(1, 3),

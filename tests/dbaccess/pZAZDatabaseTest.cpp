@@ -20,6 +20,8 @@ class ExtendedConnection : public ::testing::Test {
 protected:
   void SetUp() override {
     SetRegistryRoot(Dir.Path());
+    // Aliases and transaction kinds live in the registry value lists.
+    StartUnits({&RegUtilsUnit});
     Path = Dir.File("x.fdb");
     CreateTestDatabase(Path, 3);
     DB = New<TpZAZDatabase>(nullptr);
@@ -33,6 +35,7 @@ protected:
   void TearDown() override {
     DB->Close();
     DB->Free();
+    FinishUnits();
     SetRegistryRoot(String());
   }
   TempDir Dir;

@@ -7,6 +7,7 @@
 #include "forms/Forms.h"
 #include "rtl/ScopeExit.h"
 #include "ui/barcontrols/detail/dxBarControlsState.h"
+#include "ui/barcontrols/dxBarToolbarsPopup.h"
 #include "ui/bars/dxBarCommon.h"
 #include "ui/base/cxClasses.h"
 
@@ -275,13 +276,17 @@ void TdxBarQuickControl::BuildQuickMenu() {
       entry->SetData(source);
     }
   TdxBar* owner = FOwnerToolbar->Bar();
-  if (manager->CanReset() && owner && owner->CanReset()) {
+  const bool canReset = manager->CanReset() && owner && owner->CanReset();
+  if (canReset) {
     auto* reset = New<TdxBarQuickCustExtButton>(manager->OwnerForm());
     AddTemporaryItem(reset);
     reset->SetCaption(TranslateString(sdxBarResetToolbar));
     reset->OnClick = TNotifyEvent([owner](TObject*) { owner->ConfirmAndReset(); });
     menu->AddItem(reset, true);
   }
+  // The way from the menu into the customizing form; it opens the group of the menu's commands unless the
+  // reset entry already did.
+  AddCustomizeEntry(manager, menu, !canReset, TdxBarQuickCustExtButton::StaticClass());
 }
 
 void TdxBarQuickControl::BeforeDestruction() {

@@ -1920,7 +1920,8 @@ public:
   virtual bool IsDestroying() const;
   bool IsReading() const;
   void SetPatternMode(bool AValue);
-  int32_t GetPatternKind() const { return FPatternMode ? 1 : 0; }
+  // 0 a plain controller, 1 a pattern, 2 a clone (a detail controller made for one master record).
+  int32_t GetPatternKind() const { return FPatternMode ? 1 : (FMasterRelation && FMasterRecordIndex != -1 ? 2 : 0); }
   bool IsPattern() const { return GetPatternKind() == 1; }
   TcxCustomDataProvider* Provider() const { return FProvider; }
   TcxCustomDataField* RecordHandleField() const { return FRecordHandleField; }
@@ -2127,6 +2128,9 @@ protected:
   TcxCustomDataField* AddField();
   TcxCustomDataField* AddInternalField();
   void FlushChanges();
+  // A descendant that lets go of its data before the base's BeforeDestruction runs counts as destroying
+  // from then on.
+  void BeginDestroying() { FDestroying = true; }
   void NotifyDataChangedInfo();
   void NotifyFocusChanged();
   void NotifySelectionChanged();

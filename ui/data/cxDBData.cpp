@@ -323,6 +323,8 @@ void TcxDBDataController::AfterConstruction() {
 }
 
 void TcxDBDataController::BeforeDestruction() {
+  // Letting go of the dataset reloads the (now empty) records: nothing may take that for a change to follow.
+  BeginDestroying();
   if (TcxDBDataProvider* p = DBProvider()) p->DataLink()->SetDataSource(nullptr);
   if (FKeyDataField) {
     TcxDBDataField* key = FKeyDataField;

@@ -7,6 +7,7 @@
 #include "forms/Forms.h"
 #include "forms/PngImage.h"
 #include "winapi/UxTheme.h"
+#include "rtl/Filer.h"
 #include "rtl/SysUtils.h"
 #include "ui/barcontrols/dxBarQuickCustomize.h"
 #include "ui/barcontrols/dxBarSubMenu.h"
@@ -111,8 +112,10 @@ TEST_F(QuickCustomizeTest, MenuListsEveryButtonAndUncheckingHidesItAtOnce) {
   ASSERT_NE(menu, nullptr);
   ASSERT_TRUE(IsWindowVisible(menu->Handle()));
   TdxBarItemLinks* entries = ActiveQuickControl()->QuickSubItem()->ItemLinks();
-  // Ten check entries, one per button, all checked; no reset entry for a bar that was not streamed.
-  ASSERT_EQ(entries->Count(), 10);
+  // Ten check entries, one per button, all checked; no reset entry for a bar that was not streamed; then
+  // the customize entry.
+  ASSERT_EQ(entries->Count(), 11);
+  EXPECT_EQ(entries->Items(10)->Item()->Caption(), "&Настроить...");
   for (int i = 0; i < 10; ++i) {
     auto* control = dynamic_cast<TdxBarQuickCustItemControl*>(entries->Items(i)->Control());
     ASSERT_NE(control, nullptr) << i;
@@ -132,6 +135,81 @@ TEST_F(QuickCustomizeTest, MenuListsEveryButtonAndUncheckingHidesItAtOnce) {
   ClickAt(LinkCentre(menu, entries->Items(1)));
   EXPECT_TRUE(bar->ItemLinks()->Items(1)->Visible());
   EXPECT_EQ(ItemRect(bar, 2).left, before.left);
+}
+
+// The last line of the menu leads into the customizing form: it opens a group of its own (the bar offers no
+// reset) and is there only while the manager may be customized.
+TEST_F(QuickCustomizeTest, CustomizeEntryEndsTheMenuAndOpensTheCustomizingForm) {
+  TdxBar* bar = TruncatedBar(3);
+  struct Case {
+    bool CanCustomize;
+    int32_t Entries;
+  };
+  for (const Case& c : {Case{false, 10}, Case{true, 11}}) {
+    SCOPED_TRACE(c.CanCustomize);
+    Manager->SetCanCustomize(c.CanCustomize);
+    TCustomdxBarControl* menu = OpenQuickMenu(bar);
+    ASSERT_NE(menu, nullptr);
+    TdxBarItemLinks* entries = ActiveQuickControl()->QuickSubItem()->ItemLinks();
+    ASSERT_EQ(entries->Count(), c.Entries);
+    int customize = -1;
+    for (int i = 0; i < entries->Count(); ++i)
+      if (entries->Items(i)->Item()->Caption() == "&Настроить...") customize = i;
+    if (!c.CanCustomize) {
+      EXPECT_EQ(customize, -1);
+      Window(bar)->SetMarkState(0);
+      Idle();
+      continue;
+    }
+    ASSERT_EQ(customize, 10);
+    TdxBarItemLink* link = entries->Items(customize);
+    EXPECT_TRUE(link->BeginGroup());
+    EXPECT_TRUE(link->Item()->Enabled());
+    EXPECT_EQ(link->Item()->ClassType(), TdxBarQuickCustExtButton::StaticClass());
+    EXPECT_NE(dynamic_cast<TdxBarQuickCustExtButtonControl*>(link->Control()), nullptr);
+    ASSERT_EQ(GetBarCustomizingForm(), nullptr);
+    // A click on the line closes the menus and the quick bar and opens the customizing form.
+    ClickAt(LinkCentre(menu, link));
+    EXPECT_TRUE(Manager->IsCustomizing());
+    TCustomForm* form = GetBarCustomizingForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->HandleAllocated() && IsWindowVisible(form->Handle()));
+    EXPECT_FALSE(IsBarControlAlive(menu));
+    EXPECT_EQ(ActiveQuickControl(), nullptr);
+    Manager->SetCustomizing(false);
+    Idle();
+    EXPECT_EQ(GetBarCustomizingForm(), nullptr);
+  }
+}
+
+// A bar read from its form may be reset: the reset entry opens the last group and the customize entry
+// follows it there.
+TEST_F(QuickCustomizeTest, AfterTheResetEntryTheCustomizeEntryStaysInItsGroup) {
+  Buttons = GlyphButtons(10);
+  Toolbar("Quick", Buttons);
+  const String text = ComponentToText(Form);
+  Form->DestroyComponents();
+  ReadComponentFromText(text, Form);
+  Manager = dynamic_cast<TdxBarManager*>(Form->FindComponent("dxBarManager1"));
+  ASSERT_NE(Manager, nullptr);
+  ASSERT_TRUE(Manager->CanReset());
+  TdxBar* bar = Manager->Bars()->Items(0);
+  ASSERT_TRUE(bar->CanReset());
+  for (int width = 120; width < 400 && HiddenCount(bar) != 3; width += 2) {
+    Form->SetClientWidth(width);
+    Idle();
+  }
+  ASSERT_EQ(HiddenCount(bar), 3);
+  TCustomdxBarControl* menu = OpenQuickMenu(bar);
+  ASSERT_NE(menu, nullptr);
+  TdxBarItemLinks* entries = ActiveQuickControl()->QuickSubItem()->ItemLinks();
+  ASSERT_EQ(entries->Count(), 12);
+  EXPECT_EQ(entries->Items(10)->Item()->Caption(), "Сбросить панель инструментов");
+  EXPECT_TRUE(entries->Items(10)->BeginGroup());
+  EXPECT_EQ(entries->Items(11)->Item()->Caption(), "&Настроить...");
+  EXPECT_FALSE(entries->Items(11)->BeginGroup());
+  Window(bar)->SetMarkState(0);
+  Idle();
 }
 
 TEST_F(QuickCustomizeTest, PressOutsideClosesTheOpenMenuAndTheBar) {

@@ -183,6 +183,35 @@ TEST_F(DBMasterDetail, ClonesReadTheirMastersRowsAndChildrenAreAskedOfTheDetailD
   EXPECT_EQ(asked, (std::vector<String>{"MID=3", "MID=1"}));
 }
 
+// A detail's data change makes the master forget its cached answers to "has this record children?": a row
+// that reached master 3 behind the datasets' back shows there once a clone posts a row of its own. While
+// the clone edits its row, the answers stay.
+TEST_F(DBMasterDetail, ADetailsPostedRowRefreshesTheMastersChildrenAnswers) {
+  Build();
+  TcxDBDataController* first = Clone(0);  // master 1
+  ASSERT_EQ(Ids(first), (std::vector<int>{11, 12, 13}));
+  int asked = 0;
+  // Answered from the table, as the server sees it now.
+  Master->OnDetailHasChildren = [&](TcxDBDataController*, int32_t, int32_t, const String&, const Variant& keys, bool& has) {
+    ++asked;
+    has = Value("SELECT COUNT(*) FROM D WHERE MID = " + VarToStr(keys)).AsInteger() > 0;
+  };
+  EXPECT_FALSE(Master->GetDetailHasChildren(2, 0));  // master 3: no rows
+  scratch::Exec(DB, TR, "INSERT INTO D VALUES (32, 3, 'aside')");
+  EXPECT_FALSE(Master->GetDetailHasChildren(2, 0));  // the answer is kept
+  EXPECT_EQ(asked, 1);
+  first->Append();
+  ASSERT_TRUE(first->SetEditValue(0, 14, evsValue));
+  ASSERT_TRUE(first->SetEditValue(2, Variant("new"), evsValue));
+  EXPECT_FALSE(Master->GetDetailHasChildren(2, 0));
+  EXPECT_EQ(asked, 1);  // the row is not posted yet
+  first->Post();
+  EXPECT_EQ(Value("SELECT MID FROM D WHERE ID = 14").AsInteger(), 1);
+  ASSERT_FALSE(Master->HasDetailDataController(2, 0));
+  EXPECT_TRUE(Master->GetDetailHasChildren(2, 0));
+  EXPECT_EQ(asked, 2);
+}
+
 TEST_F(DBMasterDetail, ANewDetailRowTakesItsMastersKey) {
   Build();
   TcxDBDataController* second = Clone(1);  // master 2

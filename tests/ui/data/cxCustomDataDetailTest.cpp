@@ -232,6 +232,53 @@ TEST_F(Details, WithoutADetailControllerLeftTheRecordsLetTheirDetailObjectsAndLi
   EXPECT_EQ(again->GetMasterRecordIndex(), 1);
 }
 
+// A pattern that counts how often it looked at its focus.
+class FocusCountingPattern : public TcxDataController {
+  RTL_CLASS(FocusCountingPattern, TcxDataController)
+public:
+  using TcxDataController::TcxDataController;
+  int Checks = 0;
+  void CheckFocusing() override {
+    ++Checks;
+    TcxDataController::CheckFocusing();
+  }
+};
+RTL_DEFINE_CLASS(FocusCountingPattern)
+
+// New rows loaded into a clone make its level's pattern look at its focus again, once the change is
+// delivered; what a pattern or a plain controller loads does not.
+TEST_F(Details, ALoadedCloneHasItsPatternCheckItsFocus) {
+  auto* pattern = New<FocusCountingPattern>(nullptr);
+  TcxCustomDataRelation* rel = M->GetRelations()->Add(&Level);
+  pattern->SetMasterRelation(rel, -1);
+  TcxCustomDataController* clone = M->GetDetailDataController(2, 0);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->GetPatternKind(), 2);
+  EXPECT_EQ(pattern->GetPatternKind(), 0);  // a detail controller of record -1 without the pattern flag
+  EXPECT_EQ(M->GetPatternKind(), 0);
+  EXPECT_EQ(clone->GetPatternDataController(), pattern);
+  struct Case {
+    TcxCustomDataController* Loaded;
+    bool Locked;
+    int Checks;
+  } const cases[] = {{clone, false, 1}, {clone, true, 1}, {pattern, false, 0}, {M, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Loaded->GetPatternKind() * 10 + c.Locked);
+    pattern->Checks = 0;
+    if (c.Locked) {
+      c.Loaded->BeginUpdate();
+      c.Loaded->DataLoaded();
+      EXPECT_EQ(pattern->Checks, 0);  // waits for the outermost unlock
+      c.Loaded->EndUpdate();
+    } else {
+      c.Loaded->DataLoaded();
+    }
+    EXPECT_EQ(pattern->Checks, c.Checks);
+  }
+  M->ClearDetailLinkObjects();
+  pattern->Free();
+}
+
 TEST_F(Details, ExtraFiltersLeaveTheirListWhenFreed) {
   TcxDataFilterCriteria* extra = M->GetFilterList()->AddFilter();
   TcxDataFilterCriteria* other = M->GetFilterList()->AddFilter();

@@ -1227,7 +1227,12 @@ void TcxCustomDataController::ReloadStorage() {
   DataLoaded();
 }
 
-void TcxCustomDataController::DataLoaded() { DoDataLoaded(); }
+void TcxCustomDataController::DataLoaded() {
+  // A clone's new rows may have moved what its pattern follows (a shared dataset): the pattern looks at its
+  // focus again when the change is delivered.
+  if (GetPatternKind() == 2) Change(dccSyncMasterFocus);
+  DoDataLoaded();
+}
 
 void TcxCustomDataController::BeginReadRecords() {
   FProvider->LockNotify();
@@ -1316,6 +1321,10 @@ void TcxCustomDataController::FlushChanges() {
     EndOnExit guard{[this] { FSortingEventGuard = false; }};
     OnSortingChanged(this);
   }
+  // A clone that is being freed does not send its pattern after the masters: their focused record's detail
+  // would be made again while this one goes.
+  if ((changes & dccSyncMasterFocus) && GetPatternKind() == 2 && !IsDestroying())
+    if (TcxCustomDataController* pattern = GetPatternDataController(); pattern && pattern != this) pattern->CheckFocusing();
 }
 
 void TcxCustomDataController::ResetDataChangeInfo() {
@@ -1357,6 +1366,10 @@ void TcxCustomDataController::DataChanged(TcxDataChange AKind, int32_t AItemInde
     if (AKind == dcNew || AKind == dcDeleted) FDataControllerInfo->MarkFocusedRecordChanged(false);
     FDataControllerInfo->DataChanged();
   }
+  // The master's cached answers to "has this record children?" may be stale now; not while a row is being
+  // edited here, whose changes are not the detail's records yet.
+  if (TcxCustomDataController* master = GetMasterDataController())
+    if ((GetEditState() & (dceEdit | dceInsert)) == 0) master->ResetDetailHasChildren();
   CheckChanges();
 }
 
