@@ -198,6 +198,10 @@ void TpZAZArray::CheckSliceFits(bool asVariants) const {
     RaiseClientErrorMsg("Array %s is too large to be held: its slice has %s bytes",
                         {ColumnText(FTableName, FFieldName),
                          bytes == INT64_MAX ? String("more than 9223372036854775806") : IntToStr(bytes)});
+  // Read, the elements become one variant array, which has a limit of its own.
+  if (asVariants && ElementCount() > VarArrayMaxElements)
+    RaiseClientErrorMsg("Array %s is too large to be held: it has %s elements, a variant array holds at most %s",
+                        {ColumnText(FTableName, FFieldName), IntToStr(ElementCount()), IntToStr(VarArrayMaxElements)});
 }
 
 bool TpZAZArray::BoundsBeyondDescriptor() const {

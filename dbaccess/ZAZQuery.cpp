@@ -1054,39 +1054,46 @@ void TFIBQuery::DoBeforeTransactionEnd(TObject*) {
 
 // --- server information -------------------------------------------------------------------------------------
 
+TFIBRecordsInfo ParseRecordsInfo(IIBClientLibrary* lib, const char* answer, size_t size) {
+  TFIBRecordsInfo counts;
+  if (size == 0 || answer[0] == isc_info_end) return counts;
+  if (answer[0] != isc_info_sql_records) RaiseClientError(0);
+  // The item's own length (two bytes after it) is not needed: the counts follow up to the end item.
+  const char* p = answer + std::min<size_t>(size, 3);
+  const char* end = answer + size;
+  while (p < end && *p != isc_info_end) {
+    const char what = *p;
+    // Each count is an item, a length of two bytes and that many bytes of number: a length is read only
+    // where it lies within the answer, and a number only where it ends within it.
+    if (end - p < 3) RaiseClientError(0);
+    const int16_t length = static_cast<int16_t>(VaxInteger(lib, p + 1, 2));
+    if (length < 0 || length > end - p - 3) RaiseClientError(0);
+    const int64_t value = VaxInteger(lib, p + 3, length);
+    switch (what) {
+      case isc_info_req_select_count: counts.Selected = value; break;
+      case isc_info_req_insert_count: counts.Inserted = value; break;
+      case isc_info_req_update_count: counts.Updated = value; break;
+      case isc_info_req_delete_count: counts.Deleted = value; break;
+      default: RaiseClientError(0);
+    }
+    p += 3 + length;
+  }
+  return counts;
+}
+
 int32_t TFIBQuery::GetRowsAffected() {
   if (!FPrepared) Prepare();
   IIBClientLibrary* lib = ClientLibrary();
   char item = isc_info_sql_records;
   char buffer[255] = {};
   CheckStatus(lib->isc_dsql_sql_info(StatusVector(), &FHandle, 1, &item, sizeof buffer, buffer), true);
-  int64_t selected = 0, inserted = 0, updated = 0, deleted = 0;
-  if (buffer[0] != isc_info_end) {
-    if (buffer[0] != isc_info_sql_records) RaiseClientError(0);
-    const char* p = buffer + 3;
-    const char* end = buffer + sizeof buffer;
-    while (p < end && *p != isc_info_end) {
-      const char what = *p;
-      if (end - p < 3) RaiseClientError(0);
-      const int16_t length = static_cast<int16_t>(VaxInteger(lib, p + 1, 2));
-      if (length < 0 || length > end - p - 3) RaiseClientError(0);
-      const int64_t value = VaxInteger(lib, p + 3, length);
-      switch (what) {
-        case isc_info_req_select_count: selected = value; break;
-        case isc_info_req_insert_count: inserted = value; break;
-        case isc_info_req_update_count: updated = value; break;
-        case isc_info_req_delete_count: deleted = value; break;
-        default: RaiseClientError(0);
-      }
-      p += 3 + length;
-    }
-  }
+  const TFIBRecordsInfo counts = ParseRecordsInfo(lib, buffer, sizeof buffer);
   switch (FSQLType) {
-    case SQLSelect: return static_cast<int32_t>(selected);
-    case SQLInsert: return static_cast<int32_t>(inserted);
-    case SQLUpdate: return static_cast<int32_t>(updated);
-    case SQLDelete: return static_cast<int32_t>(deleted);
-    default: return static_cast<int32_t>(selected + inserted + updated + deleted);
+    case SQLSelect: return static_cast<int32_t>(counts.Selected);
+    case SQLInsert: return static_cast<int32_t>(counts.Inserted);
+    case SQLUpdate: return static_cast<int32_t>(counts.Updated);
+    case SQLDelete: return static_cast<int32_t>(counts.Deleted);
+    default: return static_cast<int32_t>(counts.Selected + counts.Inserted + counts.Updated + counts.Deleted);
   }
 }
 

@@ -41,6 +41,14 @@ enum TFIBSQLTypes : uint8_t {
   SQLSavePointOperation,
 };
 
+// The counts of the server's answer to isc_info_sql_records, as GetRowsAffected reads them from `size` bytes:
+// zeros for an answer that holds only the end item; client error 0 for another answer, an item that is not
+// a count, or an item whose length or number reaches past the answer.
+struct TFIBRecordsInfo {
+  int64_t Selected = 0, Inserted = 0, Updated = 0, Deleted = 0;
+};
+TFIBRecordsInfo ParseRecordsInfo(IIBClientLibrary* lib, const char* answer, size_t size);
+
 // The options (TpZAZQueryOptions) are declared with the property classes in pFIBProps.h.
 
 // Batch runs of a statement over many rows (input: rows executed from a source; output: rows fetched to a

@@ -1210,7 +1210,11 @@ public:
   int32_t ActiveRecord() const;
   void SetActiveRecord(int32_t value);
   int32_t BufferCount() const { return FBufferCount; }
+  // Taken between 1 and MaxBufferCount.
   void SetBufferCount(int32_t value);
+  // The largest window a link keeps: the dataset allocates one record buffer per row of it and fills them
+  // all at once, and no window is tall enough to show more rows (32767 pixels at a pixel a row).
+  static constexpr int32_t MaxBufferCount = 65536;
   int32_t RecordCount() const;
   bool Bof() const;
   bool Eof() const;

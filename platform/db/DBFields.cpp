@@ -1099,8 +1099,8 @@ void TBinaryField::SetVarValue(const Variant& v) {
   if (VarClears(this, v)) return;
   if (VarIsArray(v)) {
     std::vector<uint8_t> b;
-    for (int32_t i = VarArrayLowBound(v, 1); i <= VarArrayHighBound(v, 1); ++i)
-      b.push_back(static_cast<uint8_t>(VarArrayGet(v, {i}).AsInteger()));
+    for (int64_t i = VarArrayLowBound(v, 1); i <= VarArrayHighBound(v, 1); ++i)
+      b.push_back(static_cast<uint8_t>(VarArrayGet(v, {static_cast<int32_t>(i)}).AsInteger()));
     SetAsBytes(b);
   } else {
     SetAsString(VarToStr(v));
@@ -1216,8 +1216,8 @@ void TBlobField::SetVarValue(const Variant& v) {
   }
   if (VarIsArray(v)) {
     std::vector<uint8_t> b;
-    for (int32_t i = VarArrayLowBound(v, 1); i <= VarArrayHighBound(v, 1); ++i)
-      b.push_back(static_cast<uint8_t>(VarArrayGet(v, {i}).AsInteger()));
+    for (int64_t i = VarArrayLowBound(v, 1); i <= VarArrayHighBound(v, 1); ++i)
+      b.push_back(static_cast<uint8_t>(VarArrayGet(v, {static_cast<int32_t>(i)}).AsInteger()));
     SetAsBytes(b);
   } else {
     SetAsString(VarToStr(v));

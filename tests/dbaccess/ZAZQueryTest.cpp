@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "FIBDatabaseTest.h"
+#include "MutationLoop.h"
 #include "dbaccess/FIBConditions.h"
 #include "dbaccess/FIBDecimals.h"
 #include "dbaccess/StrUtil.h"
@@ -311,6 +312,87 @@ TEST_P(QueryTest, AliasesNamesPlanAndRowsAffected) {
   d->ExecQuery();
   EXPECT_EQ(d->GetRowsAffected(), 1);
   EXPECT_EQ(NewQuery("update ALLT set I = 1")->GetMainTable(), "ALLT");
+}
+
+// The server's answer about the rows a statement touched, read from the bytes it gave and from damaged
+// copies of them. Each answer lies in a buffer of its own size, so that a read past it is seen.
+class RecordsInfoTest : public scratch::DatabaseTest {
+protected:
+  void SetUp() override {
+    OpenScratch("ri.fdb");
+    Exec("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, I INTEGER)");
+    TR->Commit();
+    TR->StartTransaction();
+    for (int i = 1; i <= 5; ++i) Exec("INSERT INTO T (ID, I) VALUES (" + IntToStr(i) + ", 0)");
+  }
+
+  // The answer to isc_info_sql_records for an executed statement, up to and with its end item.
+  std::string RealAnswer(TFIBQuery* q) {
+    char item = isc_info_sql_records;
+    char buffer[255] = {};
+    isc_stmt_handle handle = q->Handle();
+    if (DB->ClientLibrary()->isc_dsql_sql_info(StatusVector(), &handle, 1, &item, sizeof buffer, buffer))
+      RaiseServerError(DB->ClientLibrary(), nullptr);
+    size_t n = 3;
+    while (n < sizeof buffer && buffer[n] != isc_info_end) n += 3 + static_cast<uint8_t>(buffer[n + 1]);
+    return std::string(buffer, std::min(n + 1, sizeof buffer));
+  }
+
+  TFIBRecordsInfo Parse(const std::string& answer) {
+    std::vector<char> own(answer.begin(), answer.end());
+    return ParseRecordsInfo(DB->ClientLibrary(), own.data(), own.size());
+  }
+};
+
+TEST_F(RecordsInfoTest, CountsAreReadFromTheServersAnswerAndDamagedAnswersRefused) {
+  TFIBQuery* u = NewQuery("UPDATE T SET I = 1 WHERE ID > 2");
+  u->ExecQuery();
+  EXPECT_EQ(u->GetRowsAffected(), 3);
+  const std::string real = RealAnswer(u);
+  ASSERT_EQ(real[0], isc_info_sql_records);
+  ASSERT_EQ(real.back(), isc_info_end);
+  const TFIBRecordsInfo counts = Parse(real);
+  EXPECT_EQ(counts.Updated, 3);
+  EXPECT_EQ(counts.Inserted, 0);
+  EXPECT_EQ(counts.Deleted, 0);
+
+  // 23 (records), the answer's own length, then items of 13 to 16: a length of two bytes and the number.
+  const std::string head("\x17\x00\x00", 3);
+  const std::string updated3("\x0F\x04\x00\x03\x00\x00\x00", 7);
+  const struct {
+    const char* What;
+    std::string Answer;
+    int64_t Updated;  // -1: refused with client error 0
+  } cases[] = {
+      {"only the end", std::string(1, isc_info_end), 0},
+      {"nothing at all", std::string(), 0},
+      {"one count and the end", head + updated3 + "\x01", 3},
+      {"one count filling the answer", head + updated3, 3},
+      {"a count of one byte", head + std::string("\x0F\x01\x00\x09\x01", 5), 9},
+      {"another answer", std::string("\x16\x00\x00\x01", 4), -1},
+      {"an item that is not a count", head + std::string("\x11\x04\x00\x03\x00\x00\x00\x01", 8), -1},
+      {"a number cut short", head + updated3.substr(0, 5), -1},
+      {"a number one byte short", head + updated3.substr(0, 6), -1},
+      {"a length past the answer", head + std::string("\x0F\xC8\x00\x03\x00\x00\x00\x01", 8), -1},
+      {"a negative length", head + std::string("\x0F\xFF\xFF\x03\x00\x00\x00\x01", 8), -1},
+      {"an item without its length", head + updated3 + "\x0E", -1},
+      {"an item with half its length", head + updated3 + std::string("\x0E\x04", 2), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.Updated >= 0) {
+      EXPECT_EQ(Parse(c.Answer).Updated, c.Updated);
+    } else {
+      EXPECT_THROW(Parse(c.Answer), EFIBClientError);
+      EXPECT_EQ(RaisedMessage([&] { Parse(c.Answer); }), "Unknown error.");
+    }
+  }
+
+  // Damaged copies of the server's own answers are read or refused, never read past.
+  TFIBQuery* d = NewQuery("DELETE FROM T WHERE ID = 1");
+  d->ExecQuery();
+  for (const std::string& answer : {real, RealAnswer(d)})
+    mutation::Run(answer, [&](const std::string& input) { Parse(input); }, {2000});
 }
 
 TEST_P(QueryTest, TextChangeWhileOpenRefusedAndCursorRules) {
