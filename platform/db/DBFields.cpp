@@ -452,6 +452,12 @@ TGuidField::TGuidField(TComponent* AOwner) : TStringField(AOwner) {
   FSize = 38;
 }
 
+void TStringField::SetSize(int32_t value) {
+  // A size read from a stored form may be any integer; the end byte is added to it for the buffer.
+  if (value < 0 || value > MaxDataFieldSize) DatabaseError("Invalid field size", FDataSet);
+  TField::SetSize(value);
+}
+
 void TGuidField::SetSize(int32_t value) {
   if (value != 38 && value != 0) DatabaseError("Invalid field size", FDataSet);
   TField::SetSize(38);
@@ -1055,6 +1061,11 @@ void TFMTBCDField::GetText(String& text, bool displayText) const {
 // Binary fields
 
 TBinaryField::TBinaryField(TComponent* AOwner) : TField(AOwner) { FSize = 16; }
+
+void TBinaryField::SetSize(int32_t value) {
+  if (value < 0 || value > MaxDataFieldSize) DatabaseError("Invalid field size", FDataSet);
+  TField::SetSize(value);
+}
 
 std::vector<uint8_t> TBinaryField::AsBytes() const {
   std::vector<uint8_t> buf(static_cast<size_t>(DataSize()));

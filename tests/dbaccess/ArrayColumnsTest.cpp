@@ -252,7 +252,7 @@ TEST_F(ArrayColumnsTest, ValuesTheColumnCannotHoldAreRefusedBeforeAnyWrite) {
 TEST_F(ArrayColumnsTest, BoundsAtTheTopOfTheIntegerRangeAreReadAndWritten) {
   ExecSQL(DB, TR,
           "CREATE TABLE TOPS (ID INTEGER NOT NULL PRIMARY KEY, T INTEGER[2147483645:2147483647], "
-          "B INTEGER[-2147483648:-2147483647, 2147483646:2147483647])");
+          "B INTEGER[-2147483647:-2147483646, 2147483646:2147483647])");
   TR->Commit();
   TR->StartTransaction();
   ExecSQL(DB, TR, "INSERT INTO TOPS (ID) VALUES (1)");
@@ -272,12 +272,13 @@ TEST_F(ArrayColumnsTest, BoundsAtTheTopOfTheIntegerRangeAreReadAndWritten) {
   VarArrayPut(v, 45, {2147483645});
   VarArrayPut(v, 47, {2147483647});
   Store(t, v);
-  Variant b = VarArrayCreate({INT32_MIN, INT32_MIN + 1, 2147483646, 2147483647}, varVariant);
-  VarArrayPut(b, -1, {INT32_MIN, 2147483647});
-  VarArrayPut(b, -2, {INT32_MIN + 1, 2147483646});
+  // The engine's lowest subscript is -2147483647: 2147483648 is not a literal it takes.
+  Variant b = VarArrayCreate({-2147483647, -2147483646, 2147483646, 2147483647}, varVariant);
+  VarArrayPut(b, -1, {-2147483647, 2147483647});
+  VarArrayPut(b, -2, {-2147483646, 2147483646});
   Store(Accessor("B"), b);
-  TFIBQuery* q = NewQuery("SELECT T[2147483645], T[2147483646], T[2147483647], B[-2147483648, 2147483647], "
-                          "B[-2147483647, 2147483646], B[-2147483648, 2147483646] FROM TOPS WHERE ID = 1");
+  TFIBQuery* q = NewQuery("SELECT T[2147483645], T[2147483646], T[2147483647], B[-2147483647, 2147483647], "
+                          "B[-2147483646, 2147483646], B[-2147483647, 2147483646] FROM TOPS WHERE ID = 1");
   q->ExecQuery();
   const int32_t expected[] = {45, 0, 47, -1, -2, 0};
   for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(q->Fields(i)->GetAsInteger(), expected[i]) << i;
@@ -287,10 +288,11 @@ TEST_F(ArrayColumnsTest, BoundsAtTheTopOfTheIntegerRangeAreReadAndWritten) {
   EXPECT_EQ(VarArrayGet(back, {2147483647}).AsInteger(), 47);
   EXPECT_EQ(VarArrayGet(back, {2147483646}).AsInteger(), 0);
   const Variant bBack = Load("B");
-  EXPECT_EQ(VarArrayHighBound(bBack, 1), INT32_MIN + 1);
+  EXPECT_EQ(VarArrayLowBound(bBack, 1), -2147483647);
+  EXPECT_EQ(VarArrayHighBound(bBack, 1), -2147483646);
   EXPECT_EQ(VarArrayHighBound(bBack, 2), 2147483647);
-  EXPECT_EQ(VarArrayGet(bBack, {INT32_MIN, 2147483647}).AsInteger(), -1);
-  EXPECT_EQ(VarArrayGet(bBack, {INT32_MIN + 1, 2147483646}).AsInteger(), -2);
+  EXPECT_EQ(VarArrayGet(bBack, {-2147483647, 2147483647}).AsInteger(), -1);
+  EXPECT_EQ(VarArrayGet(bBack, {-2147483646, 2147483646}).AsInteger(), -2);
 
   // A statement's parameter writes it for its column, and its result column reads it.
   TFIBQuery* update = NewQuery("UPDATE TOPS SET T = :T WHERE ID = 1");

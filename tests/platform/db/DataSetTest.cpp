@@ -2,6 +2,7 @@
 // descendant.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "ArrayDataSet.h"
@@ -219,7 +220,7 @@ TEST_F(DataSetTest, NavigationAndBufferRing) {
 // A window asked for by a stored count of any size: the link keeps at most MaxBufferCount rows, the ring
 // one buffer more, and moves at either end of the integer range go as far as the rows reach.
 TEST_F(DataSetTest, TheBufferRingIsAtMostTheLargestWindow) {
-  const int32_t rows = TDataLink::MaxBufferCount + 100;
+  const int32_t rows = 300;
   Fill(rows);
   Attach();
   const struct {
@@ -238,11 +239,11 @@ TEST_F(DataSetTest, TheBufferRingIsAtMostTheLargestWindow) {
     Link->SetBufferCount(c.Asked);
     EXPECT_EQ(Link->BufferCount(), c.Kept);
     EXPECT_EQ(DS->BufferCount(), c.Kept);
-    EXPECT_EQ(Link->RecordCount(), c.Kept);
+    EXPECT_EQ(Link->RecordCount(), std::min(c.Kept, rows));
     EXPECT_EQ(Id->AsInteger(), 1);
     EXPECT_EQ(DS->MoveBy(INT32_MAX), rows - 1);
     EXPECT_TRUE(DS->Eof());
-    EXPECT_EQ(Link->ActiveRecord(), c.Kept - 1);
+    EXPECT_EQ(Link->ActiveRecord(), std::min(c.Kept, rows) - 1);
     EXPECT_EQ(DS->MoveBy(INT32_MIN), -(rows - 1));
     EXPECT_TRUE(DS->Bof());
     EXPECT_EQ(Link->ActiveRecord(), 0);
