@@ -1066,7 +1066,9 @@ TFIBRecordsInfo ParseRecordsInfo(IIBClientLibrary* lib, const char* answer, size
     // Each count is an item, a length of two bytes and that many bytes of number: a length is read only
     // where it lies within the answer, and a number only where it ends within it.
     if (end - p < 3) RaiseClientError(0);
-    const int16_t length = static_cast<int16_t>(VaxInteger(lib, p + 1, 2));
+    // The length's two bytes, low first, read here rather than by the client library, whose reads a
+    // sanitizer does not see.
+    const auto length = static_cast<int16_t>(static_cast<uint8_t>(p[1]) | static_cast<uint8_t>(p[2]) << 8);
     if (length < 0 || length > end - p - 3) RaiseClientError(0);
     const int64_t value = VaxInteger(lib, p + 3, length);
     switch (what) {

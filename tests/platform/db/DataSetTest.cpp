@@ -225,10 +225,10 @@ TEST_F(DataSetTest, TheBufferRingIsAtMostTheLargestWindow) {
   Attach();
   const struct {
     int32_t Asked, Kept;
-  } cases[] = {{INT32_MAX, TDataLink::MaxBufferCount},
+  } cases[] = {{TDataLink::MaxBufferCount + 1, TDataLink::MaxBufferCount},
+               {INT32_MAX, TDataLink::MaxBufferCount},
                {942946303, TDataLink::MaxBufferCount},
                {10000000, TDataLink::MaxBufferCount},
-               {TDataLink::MaxBufferCount + 1, TDataLink::MaxBufferCount},
                {TDataLink::MaxBufferCount, TDataLink::MaxBufferCount},
                {7, 7},
                {0, 1},

@@ -276,7 +276,7 @@ TEST(DBStreaming, PersistentFieldsAndDataSourceReadFromAFormResource) {
 TEST(FieldSizes, TextAndBytesSizesBeyondARecordAreRefused) {
   RegisterClass(TArrayDataSet::StaticClass());
   for (const char* cls : {"TStringField", "TBytesField", "TVarBytesField"}) {
-    for (const int64_t size : {int64_t{INT32_MAX}, int64_t{942946303}, int64_t{MaxDataFieldSize} + 1, int64_t{-1},
+    for (const int64_t size : {int64_t{MaxDataFieldSize} + 1, int64_t{-1}, int64_t{INT32_MAX}, int64_t{942946303},
                                int64_t{INT32_MIN}, int64_t{MaxDataFieldSize}}) {
       SCOPED_TRACE(String(cls) + " " + IntToStr(size));
       const String text = "object Root: TComponent\n"

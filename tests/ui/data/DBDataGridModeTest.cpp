@@ -100,7 +100,7 @@ TEST_F(DBDataGridMode, TheWindowHoldsTheBufferCount) {
 // to the dataset's ends.
 TEST_F(DBDataGridMode, AStoredWindowOfAnySizeIsAtMostTheLargestALinkKeeps) {
   TpZAZDataSet* ds = OpenDataSet();
-  for (const int32_t stored : {INT32_MAX, 942946303, 10000000, TDataLink::MaxBufferCount + 1}) {
+  for (const int32_t stored : {TDataLink::MaxBufferCount + 1, INT32_MAX, 942946303, 10000000}) {
     SCOPED_TRACE(stored);
     dbdata::BoundController& c = GridController(stored);
     EXPECT_EQ(c.DC->DataModeController()->GridModeBufferCount(), stored);
