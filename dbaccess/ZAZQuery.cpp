@@ -1057,9 +1057,21 @@ void TFIBQuery::DoBeforeTransactionEnd(TObject*) {
 TFIBRecordsInfo ParseRecordsInfo(IIBClientLibrary* lib, const char* answer, size_t size) {
   TFIBRecordsInfo counts;
   if (size == 0 || answer[0] == isc_info_end) return counts;
+  // The server marks an answer that its buffer could not hold; more room is the only remedy.
+  if (answer[0] == isc_info_truncated) {
+    counts.Wanted = size + 1;
+    return counts;
+  }
   if (answer[0] != isc_info_sql_records) RaiseClientError(0);
-  // The item's own length (two bytes after it) is not needed: the counts follow up to the end item.
-  const char* p = answer + std::min<size_t>(size, 3);
+  // The records item announces its length in the two bytes after it (low first): an item longer than the
+  // buffer was cut, and is asked for again with the room it announced and the end item after it.
+  const size_t announced =
+      size < 3 ? 0 : static_cast<size_t>(static_cast<uint8_t>(answer[1]) | static_cast<uint8_t>(answer[2]) << 8);
+  if (size < 3 || 3 + announced > size) {
+    counts.Wanted = std::max(size + 1, 3 + announced + 1);
+    return counts;
+  }
+  const char* p = answer + 3;
   const char* end = answer + size;
   while (p < end && *p != isc_info_end) {
     const char what = *p;
@@ -1083,13 +1095,27 @@ TFIBRecordsInfo ParseRecordsInfo(IIBClientLibrary* lib, const char* answer, size
   return counts;
 }
 
+TFIBRecordsInfo ReadRecordsInfo(IIBClientLibrary* lib, size_t first,
+                                const std::function<void(char* buffer, size_t size)>& ask) {
+  std::vector<char> buffer(std::clamp<size_t>(first, 1, kLargestInfoAnswer), 0);
+  for (;;) {
+    ask(buffer.data(), buffer.size());
+    const TFIBRecordsInfo counts = ParseRecordsInfo(lib, buffer.data(), buffer.size());
+    if (counts.Wanted == 0) return counts;
+    // Every new ask at least doubles the buffer, up to the largest an information call takes: a server that
+    // keeps saying its answer does not fit is refused after a few asks, whatever length it announces.
+    if (buffer.size() >= kLargestInfoAnswer) RaiseClientError(0);
+    buffer.assign(std::min(std::max(counts.Wanted, buffer.size() * 2), kLargestInfoAnswer), 0);
+  }
+}
+
 int32_t TFIBQuery::GetRowsAffected() {
   if (!FPrepared) Prepare();
   IIBClientLibrary* lib = ClientLibrary();
   char item = isc_info_sql_records;
-  char buffer[255] = {};
-  CheckStatus(lib->isc_dsql_sql_info(StatusVector(), &FHandle, 1, &item, sizeof buffer, buffer), true);
-  const TFIBRecordsInfo counts = ParseRecordsInfo(lib, buffer, sizeof buffer);
+  const TFIBRecordsInfo counts = ReadRecordsInfo(lib, 255, [&](char* buffer, size_t size) {
+    CheckStatus(lib->isc_dsql_sql_info(StatusVector(), &FHandle, 1, &item, static_cast<short>(size), buffer), true);
+  });
   switch (FSQLType) {
     case SQLSelect: return static_cast<int32_t>(counts.Selected);
     case SQLInsert: return static_cast<int32_t>(counts.Inserted);
