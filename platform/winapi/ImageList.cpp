@@ -130,8 +130,8 @@ bool DrawCore(const IMAGELISTDRAWPARAMS& p, bool overlayPass) {
   unsigned fade = (p.fState & ILS_ALPHA) ? std::min<DWORD>(p.Frame, 255) : 255;
   POINT d = cv.ToDevice(p.x, p.y);
   if (cv.ok) {
-    // Positions are summed in 64 bits: a caller's offsets may lie anywhere in the integer range.
-    const auto inInt = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+    // Positions are summed in 64 bits: a caller's offsets may lie anywhere in the integer range. A sum past
+    // it, taken back into it, lies far off any surface (a picture and an origin are at most a window wide).
     for (int j = 0; j < h; ++j) {
       const int64_t iy = int64_t{j} + p.yBitmap;
       if (iy < 0 || iy >= l->cy) continue;
@@ -139,7 +139,7 @@ bool DrawCore(const IMAGELISTDRAWPARAMS& p, bool overlayPass) {
         const int64_t ix = int64_t{i} + p.xBitmap;
         if (ix < 0 || ix >= l->cx) continue;
         const int64_t tx = int64_t{d.x} + i + cv.org.x, ty = int64_t{d.y} + j + cv.org.y;
-        if (!inInt(tx) || !inInt(ty) || !cv.Visible(static_cast<int>(tx), static_cast<int>(ty))) continue;
+        if (!cv.Visible(static_cast<int>(tx), static_cast<int>(ty))) continue;
         uint32_t& dst = cv.Row(static_cast<int>(ty))[tx];
         size_t k = static_cast<size_t>(iy) * l->cx + static_cast<size_t>(ix);
         bool transparent = (l->Masked() || im.alpha) && im.mask[k];

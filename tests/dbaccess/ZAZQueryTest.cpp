@@ -482,6 +482,8 @@ TEST_F(RecordsInfoTest, AskingAgainIsBounded) {
     SCOPED_TRACE(s.What);
     std::vector<size_t> sizes;
     auto ask = [&](char* buffer, size_t size) {
+      // Were the asking unbounded, the test ends here rather than never.
+      if (sizes.size() >= 100) throw Exception("asked 100 times");
       sizes.push_back(size);
       const std::string answer = s.Answer(size);
       std::memcpy(buffer, answer.data(), std::min(size, answer.size()));

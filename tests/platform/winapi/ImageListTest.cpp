@@ -315,19 +315,20 @@ TEST_F(ImageList, WidePositionsAndScales) {
 
   HIMAGELIST list = MakeList();
   Surface t(4, 4, kGreen);
-  for (int x : {INT_MAX, INT_MAX - 2, INT_MIN, INT_MIN + 2}) {
-    SCOPED_TRACE(x);
-    EXPECT_TRUE(ImageList_Draw(list, 0, t.dc, x, x, ILD_NORMAL));
-    IMAGELISTDRAWPARAMS p{};
-    p.cbSize = sizeof p;
-    p.himl = list;
-    p.hdcDst = t.dc;
-    p.xBitmap = x;
-    p.yBitmap = x;
-    p.rgbBk = CLR_DEFAULT;
-    p.rgbFg = CLR_DEFAULT;
-    EXPECT_TRUE(ImageList_DrawIndirect(&p));
-  }
+  for (int v : {INT_MAX, INT_MAX - 2, INT_MIN, INT_MIN + 2})
+    for (POINT at : {POINT{v, 0}, POINT{0, v}}) {
+      SCOPED_TRACE(std::to_string(at.x) + ", " + std::to_string(at.y));
+      EXPECT_TRUE(ImageList_Draw(list, 0, t.dc, at.x, at.y, ILD_NORMAL));
+      IMAGELISTDRAWPARAMS p{};
+      p.cbSize = sizeof p;
+      p.himl = list;
+      p.hdcDst = t.dc;
+      p.xBitmap = at.x;
+      p.yBitmap = at.y;
+      p.rgbBk = CLR_DEFAULT;
+      p.rgbFg = CLR_DEFAULT;
+      EXPECT_TRUE(ImageList_DrawIndirect(&p));
+    }
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(t.At(x, y), kGreen) << x << ", " << y;
   // A part from (1, 1) on, drawn at (0, 0), is the image moved up and left by one.
