@@ -58,8 +58,8 @@ bool HasPrefix(const String& name, const char* prefix) {
 std::vector<Variant> KeyValueList(const Variant& keyValues) {
   std::vector<Variant> keys;
   if (VarIsArray(keyValues)) {
-    for (int32_t i = VarArrayLowBound(keyValues, 1); i <= VarArrayHighBound(keyValues, 1); ++i)
-      keys.push_back(VarArrayGet(keyValues, {i}));
+    for (int64_t i = VarArrayLowBound(keyValues, 1); i <= VarArrayHighBound(keyValues, 1); ++i)
+      keys.push_back(VarArrayGet(keyValues, {static_cast<int32_t>(i)}));
   } else {
     keys.push_back(keyValues);
   }
@@ -272,8 +272,8 @@ void TFIBCustomDataSet::OpenCacheModel() {
   // must be a field: its value is the key the next page continues after.
   const Variant order = OrderByToVariantArray(SelectSQL()->Text());
   if (VarIsArray(order))
-    for (int32_t i = VarArrayLowBound(order, 1); i <= VarArrayHighBound(order, 1); ++i) {
-      const String name = VarToStr(VarArrayGet(order, {i, 0}));
+    for (int64_t i = VarArrayLowBound(order, 1); i <= VarArrayHighBound(order, 1); ++i) {
+      const String name = VarToStr(VarArrayGet(order, {static_cast<int32_t>(i), 0}));
       bool number = !name.empty();
       for (char c : name) number = number && c >= '0' && c <= '9';
       if (number ? !FieldByNumber(StrToIntDef(name, 0)) : !FindField(name))

@@ -21,8 +21,8 @@ bool IsNullish(const Variant& v) { return VarIsNull(v) || VarIsEmpty(v); }
 std::vector<Variant> KeyList(const Variant& keyValues) {
   std::vector<Variant> keys;
   if (VarIsArray(keyValues)) {
-    for (int32_t i = VarArrayLowBound(keyValues, 1); i <= VarArrayHighBound(keyValues, 1); ++i)
-      keys.push_back(VarArrayGet(keyValues, {i}));
+    for (int64_t i = VarArrayLowBound(keyValues, 1); i <= VarArrayHighBound(keyValues, 1); ++i)
+      keys.push_back(VarArrayGet(keyValues, {static_cast<int32_t>(i)}));
   } else {
     keys.push_back(keyValues);
   }

@@ -74,8 +74,8 @@ private:
         for (int i = 0; i < Op(node, 0); ++i) {
           const Variant v = Eval(Op(node, 1 + i));
           if (VarIsArray(v)) {
-            for (int32_t k = VarArrayLowBound(v, 1); k <= VarArrayHighBound(v, 1); ++k) {
-              const Variant e = VarArrayGet(v, {k});
+            for (int64_t k = VarArrayLowBound(v, 1); k <= VarArrayHighBound(v, 1); ++k) {
+              const Variant e = VarArrayGet(v, {static_cast<int32_t>(k)});
               if (VarIsEmpty(e)) break;
               values.push_back(e);
             }
@@ -131,8 +131,8 @@ private:
       case coLIKE: return Variant(SQLLikeMatch(VarToStr(l), VarToStr(r)));
       case coIN: {
         if (!VarIsArray(r)) return Variant(l == r);
-        for (int32_t k = VarArrayLowBound(r, 1); k <= VarArrayHighBound(r, 1); ++k) {
-          const Variant e = VarArrayGet(r, {k});
+        for (int64_t k = VarArrayLowBound(r, 1); k <= VarArrayHighBound(r, 1); ++k) {
+          const Variant e = VarArrayGet(r, {static_cast<int32_t>(k)});
           if (VarIsEmpty(e)) break;
           if (l == e) return Variant(true);
         }
@@ -193,9 +193,9 @@ private:
       // DATE(text, format): the text read by the given short date format.
       if (!FDateParser) BadFilter();
       const int32_t low = VarArrayLowBound(v, 1);
-      if (VarArrayHighBound(v, 1) < low + 1) BadFilter();
+      if (int64_t{VarArrayHighBound(v, 1)} < int64_t{low} + 1) BadFilter();
       const String text = VarToStr(VarArrayGet(v, {low}));
-      return Variant::FromDateTime(FDateParser(text, VarToStr(VarArrayGet(v, {low + 1}))));
+      return Variant::FromDateTime(FDateParser(text, VarToStr(VarArrayGet(v, {VarArrayIndexAt(v, 1, 1)}))));
     }
     if (name == "GETDATE") return Variant::FromDateTime(Now());
     if (name == "SUBSTRING") {
@@ -203,12 +203,13 @@ private:
       if (!VarIsArray(v)) BadFilter();
       const int32_t low = VarArrayLowBound(v, 1);
       const String text = VarToStr(VarArrayGet(v, {low}));
-      const Variant second = VarArrayGet(v, {low + 1});
+      const Variant second = VarArrayGet(v, {VarArrayIndexAt(v, 1, 1)});
       int32_t start;
       int32_t length;
       if (VarIsType(second, {varSmallint, varInteger, varSingle, varDouble})) {
         start = second.AsInteger();
-        length = VarArrayHighBound(v, 1) >= low + 2 ? VarArrayGet(v, {low + 2}).AsInteger() : INT32_MAX;
+        length = int64_t{VarArrayHighBound(v, 1)} >= int64_t{low} + 2 ? VarArrayGet(v, {VarArrayIndexAt(v, 1, 2)}).AsInteger()
+                                                                   : INT32_MAX;
       } else {
         const String range = VarToStr(second);
         const size_t comma = range.find(',');

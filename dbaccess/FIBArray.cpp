@@ -198,6 +198,10 @@ void TpZAZArray::CheckSliceFits(bool asVariants) const {
     RaiseClientErrorMsg("Array %s is too large to be held: its slice has %s bytes",
                         {ColumnText(FTableName, FFieldName),
                          bytes == INT64_MAX ? String("more than 9223372036854775806") : IntToStr(bytes)});
+  // Read, the elements become one variant array, which has a limit of its own.
+  if (asVariants && ElementCount() > VarArrayMaxElements)
+    RaiseClientErrorMsg("Array %s is too large to be held: it has %s elements, a variant array holds at most %s",
+                        {ColumnText(FTableName, FFieldName), IntToStr(ElementCount()), IntToStr(VarArrayMaxElements)});
 }
 
 bool TpZAZArray::BoundsBeyondDescriptor() const {
@@ -250,17 +254,23 @@ std::vector<uint8_t> TpZAZArray::SliceDescription() const {
   }
   name(isc_sdl_relation, FDesc.array_desc_relation_name, sizeof FDesc.array_desc_relation_name);
   name(isc_sdl_field, FDesc.array_desc_field_name, sizeof FDesc.array_desc_field_name);
+  // The engine's loop steps its variable past the upper bound to end: a dimension that ends at the top of
+  // the integer range would overflow it and never end. Such a dimension runs its variable one lower, from
+  // lower - 1 to upper - 1, and subscripts by the variable plus one.
+  std::vector<bool> shifted(static_cast<size_t>(dims), false);
   for (int32_t i = 0; i < dims; ++i) {
     const auto [lower, upper] = DimensionBounds(i);
-    if (lower == 1) {
+    shifted[static_cast<size_t>(i)] = upper == INT32_MAX && lower > INT32_MIN;
+    const int32_t shift = shifted[static_cast<size_t>(i)] ? 1 : 0;
+    if (lower - shift == 1) {
       sdl.push_back(isc_sdl_do1);
       sdl.push_back(static_cast<uint8_t>(i));
     } else {
       sdl.push_back(isc_sdl_do2);
       sdl.push_back(static_cast<uint8_t>(i));
-      literal(lower);
+      literal(lower - shift);
     }
-    literal(upper);
+    literal(upper - shift);
   }
   // One element: field 0 of the structure, subscripted by the loop variables in dimension order (the
   // last dimension fastest, as the descriptor calls lay slices out).
@@ -270,6 +280,13 @@ std::vector<uint8_t> TpZAZArray::SliceDescription() const {
   sdl.push_back(0);
   sdl.push_back(static_cast<uint8_t>(dims));
   for (int32_t i = 0; i < dims; ++i) {
+    if (shifted[static_cast<size_t>(i)]) {
+      sdl.push_back(isc_sdl_add);
+      sdl.push_back(isc_sdl_variable);
+      sdl.push_back(static_cast<uint8_t>(i));
+      literal(1);
+      continue;
+    }
     sdl.push_back(isc_sdl_variable);
     sdl.push_back(static_cast<uint8_t>(i));
   }

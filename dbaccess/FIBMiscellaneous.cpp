@@ -158,8 +158,8 @@ int64_t VariantArrayToStream(const Variant& v, TMemoryStream* stream) {
   std::vector<int32_t> index(static_cast<size_t>(VarArrayDimCount(v)));
   for (size_t d = 0; d < index.size(); ++d) index[d] = VarArrayLowBound(v, static_cast<int32_t>(d + 1));
   String bytes;
-  for (int32_t i = lo; i <= hi; ++i) {
-    index[0] = i;
+  for (int64_t i = lo; i <= hi; ++i) {
+    index[0] = static_cast<int32_t>(i);
     AppendElement(bytes, VarArrayGet(v, index), t);
   }
   stream->SetSize(static_cast<int64_t>(bytes.size()));

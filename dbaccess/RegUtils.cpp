@@ -136,8 +136,8 @@ String FindRegKeyByValue(const String& keyPath, const String& valueName, const S
   if (VarArrayDimCount(names) != 1) return String();
   TRegistry& reg = Registry();
   KeyCloser closer{reg};
-  for (int32_t i = 0; i <= VarArrayHighBound(names, 1); ++i) {
-    const String subKey = VarArrayGet(names, {i}).AsString();
+  for (int64_t i = VarArrayLowBound(names, 1); i <= VarArrayHighBound(names, 1); ++i) {
+    const String subKey = VarArrayGet(names, {static_cast<int32_t>(i)}).AsString();
     reg.SetRootKey(HKEY_CURRENT_USER);
     if (!reg.OpenKey(keyPath + "\\" + subKey, false)) continue;
     // Only a text value can match; other kinds are passed over rather than failing the search.

@@ -1068,39 +1068,74 @@ void TFIBQuery::DoBeforeTransactionEnd(TObject*) {
 
 // --- server information -------------------------------------------------------------------------------------
 
+TFIBRecordsInfo ParseRecordsInfo(IIBClientLibrary* lib, const char* answer, size_t size) {
+  TFIBRecordsInfo counts;
+  if (size == 0 || answer[0] == isc_info_end) return counts;
+  // The server marks an answer that its buffer could not hold; more room is the only remedy.
+  if (answer[0] == isc_info_truncated) {
+    counts.Wanted = size + 1;
+    return counts;
+  }
+  if (answer[0] != isc_info_sql_records) RaiseClientError(0);
+  // The records item announces its length in the two bytes after it (low first): an item longer than the
+  // buffer was cut, and is asked for again with the room it announced and the end item after it.
+  const size_t announced =
+      size < 3 ? 0 : static_cast<size_t>(static_cast<uint8_t>(answer[1]) | static_cast<uint8_t>(answer[2]) << 8);
+  if (size < 3 || 3 + announced > size) {
+    counts.Wanted = std::max(size + 1, 3 + announced + 1);
+    return counts;
+  }
+  const char* p = answer + 3;
+  const char* end = answer + size;
+  while (p < end && *p != isc_info_end) {
+    const char what = *p;
+    // Each count is an item, a length of two bytes and that many bytes of number: a length is read only
+    // where it lies within the answer, and a number only where it ends within it.
+    if (end - p < 3) RaiseClientError(0);
+    // The length's two bytes, low first, read here rather than by the client library, whose reads a
+    // sanitizer does not see.
+    const auto length = static_cast<int16_t>(static_cast<uint8_t>(p[1]) | static_cast<uint8_t>(p[2]) << 8);
+    if (length < 0 || length > end - p - 3) RaiseClientError(0);
+    const int64_t value = VaxInteger(lib, p + 3, length);
+    switch (what) {
+      case isc_info_req_select_count: counts.Selected = value; break;
+      case isc_info_req_insert_count: counts.Inserted = value; break;
+      case isc_info_req_update_count: counts.Updated = value; break;
+      case isc_info_req_delete_count: counts.Deleted = value; break;
+      default: RaiseClientError(0);
+    }
+    p += 3 + length;
+  }
+  return counts;
+}
+
+TFIBRecordsInfo ReadRecordsInfo(IIBClientLibrary* lib, size_t first,
+                                const std::function<void(char* buffer, size_t size)>& ask) {
+  std::vector<char> buffer(std::clamp<size_t>(first, 1, kLargestInfoAnswer), 0);
+  for (;;) {
+    ask(buffer.data(), buffer.size());
+    const TFIBRecordsInfo counts = ParseRecordsInfo(lib, buffer.data(), buffer.size());
+    if (counts.Wanted == 0) return counts;
+    // Every new ask at least doubles the buffer, up to the largest an information call takes: a server that
+    // keeps saying its answer does not fit is refused after a few asks, whatever length it announces.
+    if (buffer.size() >= kLargestInfoAnswer) RaiseClientError(0);
+    buffer.assign(std::min(std::max(counts.Wanted, buffer.size() * 2), kLargestInfoAnswer), 0);
+  }
+}
+
 int32_t TFIBQuery::GetRowsAffected() {
   if (!FPrepared) Prepare();
   IIBClientLibrary* lib = ClientLibrary();
   char item = isc_info_sql_records;
-  char buffer[255] = {};
-  CheckStatus(lib->isc_dsql_sql_info(StatusVector(), &FHandle, 1, &item, sizeof buffer, buffer), true);
-  int64_t selected = 0, inserted = 0, updated = 0, deleted = 0;
-  if (buffer[0] != isc_info_end) {
-    if (buffer[0] != isc_info_sql_records) RaiseClientError(0);
-    const char* p = buffer + 3;
-    const char* end = buffer + sizeof buffer;
-    while (p < end && *p != isc_info_end) {
-      const char what = *p;
-      if (end - p < 3) RaiseClientError(0);
-      const int16_t length = static_cast<int16_t>(VaxInteger(lib, p + 1, 2));
-      if (length < 0 || length > end - p - 3) RaiseClientError(0);
-      const int64_t value = VaxInteger(lib, p + 3, length);
-      switch (what) {
-        case isc_info_req_select_count: selected = value; break;
-        case isc_info_req_insert_count: inserted = value; break;
-        case isc_info_req_update_count: updated = value; break;
-        case isc_info_req_delete_count: deleted = value; break;
-        default: RaiseClientError(0);
-      }
-      p += 3 + length;
-    }
-  }
+  const TFIBRecordsInfo counts = ReadRecordsInfo(lib, 255, [&](char* buffer, size_t size) {
+    CheckStatus(lib->isc_dsql_sql_info(StatusVector(), &FHandle, 1, &item, static_cast<short>(size), buffer), true);
+  });
   switch (FSQLType) {
-    case SQLSelect: return static_cast<int32_t>(selected);
-    case SQLInsert: return static_cast<int32_t>(inserted);
-    case SQLUpdate: return static_cast<int32_t>(updated);
-    case SQLDelete: return static_cast<int32_t>(deleted);
-    default: return static_cast<int32_t>(selected + inserted + updated + deleted);
+    case SQLSelect: return static_cast<int32_t>(counts.Selected);
+    case SQLInsert: return static_cast<int32_t>(counts.Inserted);
+    case SQLUpdate: return static_cast<int32_t>(counts.Updated);
+    case SQLDelete: return static_cast<int32_t>(counts.Deleted);
+    default: return static_cast<int32_t>(counts.Selected + counts.Inserted + counts.Updated + counts.Deleted);
   }
 }
 

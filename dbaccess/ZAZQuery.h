@@ -4,6 +4,7 @@
 // its descriptor blocks, walks the cursor of a select, and closes and drops the server statement.
 
 #include <cstdint>
+#include <functional>
 
 #include "dbaccess/FIBDatabase.h"
 #include "dbaccess/FIBXSQLDA.h"
@@ -40,6 +41,25 @@ enum TFIBSQLTypes : uint8_t {
   SQLSetGenerator,
   SQLSavePointOperation,
 };
+
+// The counts of the server's answer to isc_info_sql_records, as GetRowsAffected reads them from `size` bytes:
+// zeros for an answer that holds only the end item; client error 0 for another answer, an item that is not
+// a count, or an item whose length or number reaches past the answer. An answer that did not fit (the
+// server's truncation mark, or a records item announcing more bytes than the buffer holds after it) gives
+// no counts but Wanted: the size to ask again with, larger than `size`.
+struct TFIBRecordsInfo {
+  int64_t Selected = 0, Inserted = 0, Updated = 0, Deleted = 0;
+  size_t Wanted = 0;
+};
+TFIBRecordsInfo ParseRecordsInfo(IIBClientLibrary* lib, const char* answer, size_t size);
+
+// The counts as GetRowsAffected asks for them: `ask` fills a buffer of the given size with the server's
+// answer; the first is `first` bytes, and while the answer does not fit it asks again into a buffer at
+// least twice as large and at least the size wanted, up to the largest an information call takes
+// (kLargestInfoAnswer). An answer that does not fit even then is refused with client error 0.
+constexpr size_t kLargestInfoAnswer = 32767;
+TFIBRecordsInfo ReadRecordsInfo(IIBClientLibrary* lib, size_t first,
+                                const std::function<void(char* buffer, size_t size)>& ask);
 
 // The options (TpZAZQueryOptions) are declared with the property classes in pFIBProps.h.
 

@@ -1101,7 +1101,7 @@ int32_t TdxMemData::LocateRecord(const String& keyFields, const Variant& keyValu
     TdxMemField* mf = FData->IndexOf(fields[i]);
     if (!mf) return -1;  // blob keys never match
     cols[i] = &FStore->Column(mf->Index());
-    Variant v = VarIsArray(keyValues) ? keyValues[VarArrayLowBound(keyValues, 1) + static_cast<int32_t>(i)]
+    Variant v = VarIsArray(keyValues) ? keyValues[VarArrayIndexAt(keyValues, 1, static_cast<int64_t>(i))]
                                       : keyValues;
     memdata::MakeKeySlot(*cols[i], v, keys[i]);
   }

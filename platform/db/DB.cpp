@@ -779,6 +779,8 @@ void TDataSet::SetBufListSize(int32_t value) {
 }
 
 void TDataSet::SetBufferCount(int32_t value) {
+  // The ring is the largest window of its links, with one buffer more for temporary use.
+  value = std::clamp(value, 1, TDataLink::MaxBufferCount);
   if (FBufferCount == value) return;
   auto adjustFirst = [this](int32_t delta) {
     if (!delta) return;

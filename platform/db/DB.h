@@ -387,6 +387,10 @@ protected:
 
 using TFieldClass = const TMetaClass*;
 
+// The largest size of a text or bytes field that a record holds in place: the engine's longest text
+// column (CHAR of 32767 bytes).
+inline constexpr int32_t MaxDataFieldSize = 32767;
+
 class TStringField : public TField {
   RTL_CLASS(TStringField, TField)
   RTL_PUBLISHED_DECL
@@ -399,6 +403,9 @@ public:
   void SetAsBoolean(bool v) override;
   void SetAsDateTime(TDateTime v) override;
   int32_t GetDataSize() const override { return FSize + 1; }
+  // "Invalid field size" outside 0..MaxDataFieldSize: a record holds the value in place, and each read
+  // makes a buffer of its size.
+  void SetSize(int32_t value) override;
   bool FixedChar() const { return FFixedChar; }
   void SetFixedChar(bool v) { FFixedChar = v; }
   bool Transliterate() const { return FTransliterate; }
@@ -723,6 +730,8 @@ class TBinaryField : public TField {
   RTL_PUBLISHED_DECL
 public:
   explicit TBinaryField(TComponent* AOwner);
+  // "Invalid field size" outside 0..MaxDataFieldSize, as for a text field.
+  void SetSize(int32_t value) override;
   void SetAsString(const String& v) override;
   std::vector<uint8_t> AsBytes() const;
   void SetAsBytes(const std::vector<uint8_t>& v);
@@ -1210,7 +1219,11 @@ public:
   int32_t ActiveRecord() const;
   void SetActiveRecord(int32_t value);
   int32_t BufferCount() const { return FBufferCount; }
+  // Taken between 1 and MaxBufferCount.
   void SetBufferCount(int32_t value);
+  // The largest window a link keeps: the dataset allocates one record buffer per row of it and fills them
+  // all at once, and no window is tall enough to show more rows (32767 pixels at a pixel a row).
+  static constexpr int32_t MaxBufferCount = 65536;
   int32_t RecordCount() const;
   bool Bof() const;
   bool Eof() const;

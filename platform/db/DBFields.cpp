@@ -452,6 +452,12 @@ TGuidField::TGuidField(TComponent* AOwner) : TStringField(AOwner) {
   FSize = 38;
 }
 
+void TStringField::SetSize(int32_t value) {
+  // A size read from a stored form may be any integer; the end byte is added to it for the buffer.
+  if (value < 0 || value > MaxDataFieldSize) DatabaseError("Invalid field size", FDataSet);
+  TField::SetSize(value);
+}
+
 void TGuidField::SetSize(int32_t value) {
   if (value != 38 && value != 0) DatabaseError("Invalid field size", FDataSet);
   TField::SetSize(38);
@@ -1056,6 +1062,11 @@ void TFMTBCDField::GetText(String& text, bool displayText) const {
 
 TBinaryField::TBinaryField(TComponent* AOwner) : TField(AOwner) { FSize = 16; }
 
+void TBinaryField::SetSize(int32_t value) {
+  if (value < 0 || value > MaxDataFieldSize) DatabaseError("Invalid field size", FDataSet);
+  TField::SetSize(value);
+}
+
 std::vector<uint8_t> TBinaryField::AsBytes() const {
   std::vector<uint8_t> buf(static_cast<size_t>(DataSize()));
   if (!GetData(buf.data())) return {};
@@ -1099,8 +1110,8 @@ void TBinaryField::SetVarValue(const Variant& v) {
   if (VarClears(this, v)) return;
   if (VarIsArray(v)) {
     std::vector<uint8_t> b;
-    for (int32_t i = VarArrayLowBound(v, 1); i <= VarArrayHighBound(v, 1); ++i)
-      b.push_back(static_cast<uint8_t>(VarArrayGet(v, {i}).AsInteger()));
+    for (int64_t i = VarArrayLowBound(v, 1); i <= VarArrayHighBound(v, 1); ++i)
+      b.push_back(static_cast<uint8_t>(VarArrayGet(v, {static_cast<int32_t>(i)}).AsInteger()));
     SetAsBytes(b);
   } else {
     SetAsString(VarToStr(v));
@@ -1216,8 +1227,8 @@ void TBlobField::SetVarValue(const Variant& v) {
   }
   if (VarIsArray(v)) {
     std::vector<uint8_t> b;
-    for (int32_t i = VarArrayLowBound(v, 1); i <= VarArrayHighBound(v, 1); ++i)
-      b.push_back(static_cast<uint8_t>(VarArrayGet(v, {i}).AsInteger()));
+    for (int64_t i = VarArrayLowBound(v, 1); i <= VarArrayHighBound(v, 1); ++i)
+      b.push_back(static_cast<uint8_t>(VarArrayGet(v, {static_cast<int32_t>(i)}).AsInteger()));
     SetAsBytes(b);
   } else {
     SetAsString(VarToStr(v));

@@ -200,7 +200,7 @@ void TDataLink::SetActiveRecord(int32_t value) {
 }
 
 void TDataLink::SetBufferCount(int32_t value) {
-  if (value < 1) value = 1;
+  value = std::clamp(value, 1, MaxBufferCount);
   if (FBufferCount == value) return;
   FBufferCount = value;
   if (FActive) {

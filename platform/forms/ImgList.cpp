@@ -49,14 +49,18 @@ HIMAGELIST TCustomImageList::Handle() {
 
 int32_t TCustomImageList::Count() { return FHandle ? ImageList_GetImageCount(FHandle) : 0; }
 
-// A size or mask change starts over with an empty list, as the platform's image list does.
+// A size or mask change starts over with an empty list, as the platform's image list does. A size is kept
+// within a window's (ClampWindowSize), whoever sets it: the controls add and multiply it into their layout,
+// and a stored size at the limits of its type cannot make that arithmetic wrap.
 void TCustomImageList::SetWidth(int32_t v) {
+  v = ClampWindowSize(v);
   if (v == FWidth) return;
   FWidth = v;
   FreeHandle();
   Change();
 }
 void TCustomImageList::SetHeight(int32_t v) {
+  v = ClampWindowSize(v);
   if (v == FHeight) return;
   FHeight = v;
   FreeHandle();

@@ -254,3 +254,9 @@ Variant VarArrayGet(const Variant& a, const std::vector<int32_t>& indices);
 void VarArrayPut(Variant& a, const Variant& value, const std::vector<int32_t>& indices);
 // Changes the high bound of the last dimension, keeping the elements that stay in range.
 void VarArrayRedim(Variant& a, int32_t highBound);
+// The most elements one array holds (all dimensions together); bounds with more are refused when creating.
+// A high bound may be INT32_MAX: a loop up to it inclusive must count in 64 bits.
+inline constexpr int64_t VarArrayMaxElements = int64_t{1} << 28;
+// The subscript `offset` places after the low bound of dimension `dim`, counted wide: EVariantBadIndexError
+// when it lies beyond the high bound (or before the low one), as reading that element would.
+int32_t VarArrayIndexAt(const Variant& a, int32_t dim, int64_t offset);

@@ -8,7 +8,7 @@ using namespace rtl_variant;
 namespace {
 
 constexpr size_t kMaxDims = 64;
-constexpr int64_t kMaxElements = int64_t(1) << 28;
+constexpr int64_t kMaxElements = VarArrayMaxElements;
 
 bool ValidElementType(TVarType t) {
   switch (t) {
@@ -98,7 +98,14 @@ int32_t VarArrayLowBound(const Variant& a, int32_t dim) { return Dim(a, dim).fir
 
 int32_t VarArrayHighBound(const Variant& a, int32_t dim) {
   const auto& b = Dim(a, dim);
-  return b.first + b.second - 1;
+  // Taken wide: low + count overflows for a dimension that ends at INT32_MAX, although the bound itself fits.
+  return static_cast<int32_t>(int64_t{b.first} + b.second - 1);
+}
+
+int32_t VarArrayIndexAt(const Variant& a, int32_t dim, int64_t offset) {
+  const auto& b = Dim(a, dim);
+  if (offset < 0 || offset >= b.second) VariantBadIndex();
+  return static_cast<int32_t>(b.first + offset);
 }
 
 TVarType VarArrayElementType(const Variant& a) { return Data(a).ElementType; }

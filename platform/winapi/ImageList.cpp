@@ -1,6 +1,7 @@
 // Image lists: images kept as 0xAARRGGBB pixels with a transparency mask, drawn pixel by pixel.
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "winapi/Windows.h"
@@ -29,6 +30,22 @@ struct ImageList : GdiObject {
 };
 
 ImageList* AsList(HIMAGELIST h) { return dynamic_cast<ImageList*>(FindObject(h, 0)); }
+
+// An image is at most as large as a window (1..MaxWindowCoord on each side): making or resizing a list to
+// another size fails. All images of a list together hold at most kMaxListPixels pixels (an image of cx × cy
+// counts cx * cy): adding or making room for more fails (-1 or FALSE) before anything is made and leaves the
+// list as it was, as the platform's list does when memory runs out. The limit is the largest picture the
+// platform decodes.
+constexpr int64_t kMaxListPixels = int64_t{1} << 26;
+
+bool SizeFits(int cx, int cy) { return cx > 0 && cy > 0 && cx <= MaxWindowCoord && cy <= MaxWindowCoord; }
+
+// Whether `more` images can join the list's: the count the pixel limit allows, divided out rather than
+// multiplied up, so that no product can wrap.
+bool HasRoomFor(const ImageList* l, uint64_t more) {
+  const auto allowed = static_cast<uint64_t>(kMaxListPixels / (int64_t{l->cx} * l->cy));
+  return l->images.size() <= allowed && more <= allowed - l->images.size();
+}
 
 HIMAGELIST Handle(ImageList* l) { return reinterpret_cast<HIMAGELIST>(static_cast<GdiObject*>(l)); }
 
@@ -80,6 +97,8 @@ int AddStrip(ImageList* l, HBITMAP image, HBITMAP mask, bool useColor, COLORREF 
   if (!l || !bm) return -1;
   Bitmap* m = mask ? AsBitmap(mask) : nullptr;
   int n = std::max(1, bm->width / l->cx);
+  // A strip can make many images of a tall list from a low picture: they are counted before any is made.
+  if (!HasRoomFor(l, static_cast<uint64_t>(n))) return -1;
   int first = static_cast<int>(l->images.size());
   for (int k = 0; k < n; ++k) l->images.push_back(Cut(l, bm, k, m, useColor, maskColor));
   return first;
@@ -111,16 +130,18 @@ bool DrawCore(const IMAGELISTDRAWPARAMS& p, bool overlayPass) {
   unsigned fade = (p.fState & ILS_ALPHA) ? std::min<DWORD>(p.Frame, 255) : 255;
   POINT d = cv.ToDevice(p.x, p.y);
   if (cv.ok) {
+    // Positions are summed in 64 bits: a caller's offsets may lie anywhere in the integer range. A sum past
+    // it, taken back into it, lies far off any surface (a picture and an origin are at most a window wide).
     for (int j = 0; j < h; ++j) {
-      int iy = j + p.yBitmap;
+      const int64_t iy = int64_t{j} + p.yBitmap;
       if (iy < 0 || iy >= l->cy) continue;
       for (int i = 0; i < w; ++i) {
-        int ix = i + p.xBitmap;
+        const int64_t ix = int64_t{i} + p.xBitmap;
         if (ix < 0 || ix >= l->cx) continue;
-        int tx = d.x + i + cv.org.x, ty = d.y + j + cv.org.y;
-        if (!cv.Visible(tx, ty)) continue;
-        uint32_t& dst = cv.Row(ty)[tx];
-        size_t k = static_cast<size_t>(iy) * l->cx + ix;
+        const int64_t tx = int64_t{d.x} + i + cv.org.x, ty = int64_t{d.y} + j + cv.org.y;
+        if (!cv.Visible(static_cast<int>(tx), static_cast<int>(ty))) continue;
+        uint32_t& dst = cv.Row(static_cast<int>(ty))[tx];
+        size_t k = static_cast<size_t>(iy) * l->cx + static_cast<size_t>(ix);
         bool transparent = (l->Masked() || im.alpha) && im.mask[k];
         if (style & ILD_MASK) {
           // The mask as a monochrome picture in the DC's colours: transparent is the set (background) bit.
@@ -165,7 +186,7 @@ bool DrawCore(const IMAGELISTDRAWPARAMS& p, bool overlayPass) {
 using namespace winapi::detail;
 
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int, int) {
-  if (cx <= 0 || cy <= 0) return nullptr;
+  if (!SizeFits(cx, cy)) return nullptr;
   auto* l = new ImageList();
   l->cx = cx;
   l->cy = cy;
@@ -193,10 +214,13 @@ int ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON icon) {
   ImageList* l = AsList(himl);
   Icon* ic = AsIcon(icon);
   if (!l || !ic || i < -1 || i >= static_cast<int>(l->images.size())) return -1;
+  if (i == -1 && !HasRoomFor(l, 1)) return -1;
   Image im = BlankImage(l);
   for (int y = 0; y < l->cy; ++y)
     for (int x = 0; x < l->cx; ++x) {
-      int sx = x * ic->width / l->cx, sy = y * ic->height / l->cy;
+      // The icon's pixel under each of the image's, scaled in 64 bits (a wide icon times a wide image).
+      const auto sx = static_cast<int>(int64_t{x} * ic->width / l->cx);
+      const auto sy = static_cast<int>(int64_t{y} * ic->height / l->cy);
       size_t k = static_cast<size_t>(sy) * ic->width + sx, t = static_cast<size_t>(y) * l->cx + x;
       im.px[t] = ic->hasAlpha ? ic->color[k] : (ic->color[k] | 0xFF000000u);
       im.mask[t] = ic->mask[k];
@@ -245,6 +269,12 @@ int ImageList_GetImageCount(HIMAGELIST himl) {
 BOOL ImageList_SetImageCount(HIMAGELIST himl, UINT count) {
   ImageList* l = AsList(himl);
   if (!l) return FALSE;
+  // A blank image is made only when the list grows.
+  if (count <= l->images.size()) {
+    l->images.resize(count);
+    return TRUE;
+  }
+  if (!HasRoomFor(l, count - l->images.size())) return FALSE;
   l->images.resize(count, BlankImage(l));
   return TRUE;
 }
@@ -259,7 +289,7 @@ BOOL ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy) {
 
 BOOL ImageList_SetIconSize(HIMAGELIST himl, int cx, int cy) {
   ImageList* l = AsList(himl);
-  if (!l || cx <= 0 || cy <= 0) return FALSE;
+  if (!l || !SizeFits(cx, cy)) return FALSE;
   l->cx = cx;
   l->cy = cy;
   ImageList_Remove(himl, -1);

@@ -166,4 +166,45 @@ TEST_F(ArrayFields, ArraysBeyondSixteenBitBoundsArePostedAndReadBack) {
   EXPECT_EQ(VarArrayGet(Values("M"), {2, 40000}).AsInteger(), -40000);
 }
 
+// A column whose dimension ends at the top of the integer range: its null array reads with those bounds,
+// and an array written while editing is posted and read back at the last subscript.
+TEST_F(ArrayFields, BoundsAtTheTopOfTheIntegerRangeArePostedAndReadBack) {
+  Exec("CREATE TABLE TOPS (ID INTEGER NOT NULL PRIMARY KEY, T INTEGER[2147483645:2147483647])");
+  TR->Commit();
+  TR->StartTransaction();
+  Exec("INSERT INTO TOPS (ID) VALUES (1)");
+  TR->CommitRetaining();
+  DS->SelectSQL()->SetText("SELECT ID, T FROM TOPS");
+  DS->UpdateSQL()->SetText("UPDATE TOPS SET T = ?T WHERE ID = ?OLD_ID");
+  DS->Open();
+  const Variant empty = Values("T");
+  ASSERT_EQ(VarArrayDimCount(empty), 1);
+  EXPECT_EQ(VarArrayLowBound(empty, 1), 2147483645);
+  EXPECT_EQ(VarArrayHighBound(empty, 1), 2147483647);
+  EXPECT_TRUE(VarIsNull(VarArrayGet(empty, {2147483647})));
+  Variant t = VarArrayCreate({2147483645, 2147483647}, varVariant);
+  VarArrayPut(t, 5, {2147483645});
+  VarArrayPut(t, 7, {2147483647});
+  DS->Edit();
+  DS->SetArrayFieldValues(DS->FieldByName("T"), t);
+  DS->Post();
+  TR->CommitRetaining();
+  auto* q = New<TFIBQuery>(nullptr);
+  q->SetDatabase(DB);
+  q->SetTransaction(TR);
+  q->SQL()->SetText("SELECT T[2147483645], T[2147483646], T[2147483647] FROM TOPS WHERE ID = 1");
+  q->ExecQuery();
+  EXPECT_EQ(q->Fields(0)->GetAsInteger(), 5);
+  EXPECT_EQ(q->Fields(1)->GetAsInteger(), 0);
+  EXPECT_EQ(q->Fields(2)->GetAsInteger(), 7);
+  q->CloseCursor();
+  q->Free();
+  DS->Close();
+  DS->Open();
+  const Variant back = Values("T");
+  EXPECT_EQ(VarArrayHighBound(back, 1), 2147483647);
+  EXPECT_EQ(VarArrayGet(back, {2147483647}).AsInteger(), 7);
+  EXPECT_EQ(VarArrayGet(back, {2147483646}).AsInteger(), 0);
+}
+
 }  // namespace

@@ -122,19 +122,32 @@ TEST_F(LimitedCacheTest, BufferChunksFollowTheRulesOfTheModel) {
 }
 
 TEST_F(LimitedCacheTest, ACacheTheMachineCannotHoldIsRefusedWhenOpening) {
-  // A stored ring of 2^31 - 1 rows: a block of that many rows is more than a block can be, in either model.
+  // Stored rings too large for a block, in either model: 2^31 - 1 rows, and a count whose block taken in
+  // 32 bits would wrap to a few rows' worth (so that only the refusal, not a broken block, can stop it).
   for (const bool limited : {false, true}) {
     SCOPED_TRACE(limited);
     auto* ds = NewDataSet("SELECT ID, NAME, GRP FROM L ORDER BY ID", limited);
-    ds->SetBufferChunks(INT32_MAX);
-    EXPECT_EQ(ds->BufferChunks(), INT32_MAX);
-    try {
-      ds->Open();
-      ADD_FAILURE() << "opened";
-    } catch (const EMemManagerError& e) {
-      EXPECT_EQ(e.Message().rfind("Records cache too large: a block of 2147483647 rows of ", 0), 0u) << e.Message();
+    ds->SetBufferChunks(100);
+    ds->Open();
+    ASSERT_NE(ds->RecordsCache(), nullptr);
+    const int64_t rowSize = ds->RecordsCache()->RowSize();
+    ds->Close();
+    const int64_t wrapping = ((int64_t{1} << 32) + rowSize - 1) / rowSize + 64;
+    ASSERT_LT(wrapping, INT32_MAX);
+    for (const int64_t chunks : {wrapping, int64_t{INT32_MAX}}) {
+      SCOPED_TRACE(chunks);
+      ds->SetBufferChunks(static_cast<int32_t>(chunks));
+      EXPECT_EQ(ds->BufferChunks(), chunks);
+      try {
+        ds->Open();
+        ADD_FAILURE() << "opened";
+      } catch (const EMemManagerError& e) {
+        EXPECT_EQ(e.Message(), "Records cache too large: a block of " + IntToStr(chunks) + " rows of " +
+                                   IntToStr(rowSize) + " bytes needs " + IntToStr(chunks * rowSize) + " bytes");
+      }
+      EXPECT_FALSE(ds->Active());
+      ds->Close();
     }
-    EXPECT_FALSE(ds->Active());
     // A ring the machine holds opens the same dataset.
     ds->SetBufferChunks(100);
     ds->Open();

@@ -40,12 +40,28 @@ TEST(RecordsCache, BlockSizing) {
   } catch (const EMemManagerError& e) {
     EXPECT_EQ(e.Message(), "Incompatible Sizes");
   }
-  // A block beyond 32 bits is refused with its sizes, before anything is allocated.
-  try {
-    New<TRecordsCache>(INT32_MAX, 0, 40, 200);
-    FAIL();
-  } catch (const EMemManagerError& e) {
-    EXPECT_EQ(e.Message(), "Records cache too large: a block of 2147483647 rows of 40 bytes needs 85899345880 bytes");
+  // A block beyond 32 bits is refused with its sizes, before anything is allocated. The first ones taken in
+  // 32 bits would look like small, sound blocks (2^32 + 1024 bytes, 1024 in 32 bits), so that nothing but
+  // the refusal stops them; the others would wrap to negative sizes.
+  const struct {
+    int32_t Rows, RowSize;
+    const char* Message;
+  } tooLarge[] = {
+      {67108880, 64, "Records cache too large: a block of 67108880 rows of 64 bytes needs 4294968320 bytes"},
+      {33554440, 128, "Records cache too large: a block of 33554440 rows of 128 bytes needs 4294968320 bytes"},
+      {1073741824, 2, "Records cache too large: a block of 1073741824 rows of 2 bytes needs 2147483648 bytes"},
+      {INT32_MAX, 40, "Records cache too large: a block of 2147483647 rows of 40 bytes needs 85899345880 bytes"},
+  };
+  for (const auto& c : tooLarge) {
+    SCOPED_TRACE(c.Rows);
+    TRecordsCache* cache = nullptr;
+    try {
+      cache = New<TRecordsCache>(c.Rows, 0, c.RowSize, c.RowSize);
+      ADD_FAILURE() << "made, with blocks of " << cache->BlockSize() << " bytes";
+      cache->Free();
+    } catch (const EMemManagerError& e) {
+      EXPECT_EQ(e.Message(), c.Message);
+    }
   }
 }
 

@@ -246,6 +246,86 @@ TEST_F(ArrayColumnsTest, ValuesTheColumnCannotHoldAreRefusedBeforeAnyWrite) {
   EXPECT_EQ(id.gds_quad_low, 0u);
 }
 
+// A dimension that ends at the top of the integer range (the engine takes INTEGER[2147483645:2147483647]):
+// a null column reads as Null elements with those bounds, a written one reads back where the engine's own
+// subscripts find it, through an accessor and through a statement's column and parameter.
+TEST_F(ArrayColumnsTest, BoundsAtTheTopOfTheIntegerRangeAreReadAndWritten) {
+  ExecSQL(DB, TR,
+          "CREATE TABLE TOPS (ID INTEGER NOT NULL PRIMARY KEY, T INTEGER[2147483645:2147483647], "
+          "B INTEGER[-2147483647:-2147483646, 2147483646:2147483647])");
+  TR->Commit();
+  TR->StartTransaction();
+  ExecSQL(DB, TR, "INSERT INTO TOPS (ID) VALUES (1)");
+  Table = "TOPS";
+  TpZAZArray* t = Accessor("T");
+  EXPECT_EQ(t->DimensionBounds(0), std::make_pair(2147483645, 2147483647));
+  EXPECT_EQ(t->ElementCount(), 3);
+  bool isNull = false;
+  const Variant empty = Load("T", &isNull);
+  EXPECT_TRUE(isNull);
+  ASSERT_EQ(VarArrayDimCount(empty), 1);
+  EXPECT_EQ(VarArrayLowBound(empty, 1), 2147483645);
+  EXPECT_EQ(VarArrayHighBound(empty, 1), 2147483647);
+  for (int32_t i : {2147483645, 2147483646, 2147483647}) EXPECT_TRUE(VarIsNull(VarArrayGet(empty, {i})));
+
+  Variant v = VarArrayCreate({2147483645, 2147483647}, varVariant);
+  VarArrayPut(v, 45, {2147483645});
+  VarArrayPut(v, 47, {2147483647});
+  Store(t, v);
+  // The engine's lowest subscript is -2147483647: 2147483648 is not a literal it takes.
+  Variant b = VarArrayCreate({-2147483647, -2147483646, 2147483646, 2147483647}, varVariant);
+  VarArrayPut(b, -1, {-2147483647, 2147483647});
+  VarArrayPut(b, -2, {-2147483646, 2147483646});
+  Store(Accessor("B"), b);
+  TFIBQuery* q = NewQuery("SELECT T[2147483645], T[2147483646], T[2147483647], B[-2147483647, 2147483647], "
+                          "B[-2147483646, 2147483646], B[-2147483647, 2147483646] FROM TOPS WHERE ID = 1");
+  q->ExecQuery();
+  const int32_t expected[] = {45, 0, 47, -1, -2, 0};
+  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(q->Fields(i)->GetAsInteger(), expected[i]) << i;
+  q->CloseCursor();
+  const Variant back = Load("T");
+  EXPECT_EQ(VarArrayHighBound(back, 1), 2147483647);
+  EXPECT_EQ(VarArrayGet(back, {2147483647}).AsInteger(), 47);
+  EXPECT_EQ(VarArrayGet(back, {2147483646}).AsInteger(), 0);
+  const Variant bBack = Load("B");
+  EXPECT_EQ(VarArrayLowBound(bBack, 1), -2147483647);
+  EXPECT_EQ(VarArrayHighBound(bBack, 1), -2147483646);
+  EXPECT_EQ(VarArrayHighBound(bBack, 2), 2147483647);
+  EXPECT_EQ(VarArrayGet(bBack, {-2147483647, 2147483647}).AsInteger(), -1);
+  EXPECT_EQ(VarArrayGet(bBack, {-2147483646, 2147483646}).AsInteger(), -2);
+
+  // A statement's parameter writes it for its column, and its result column reads it.
+  TFIBQuery* update = NewQuery("UPDATE TOPS SET T = :T WHERE ID = 1");
+  Variant w = VarArrayCreate({2147483645, 2147483647}, varVariant);
+  VarArrayPut(w, 7, {2147483646});
+  WriteArrayParam(update->ParamByName("T"), "TOPS", "T", w);
+  update->ExecQuery();
+  TFIBQuery* read = NewQuery("SELECT T FROM TOPS WHERE ID = 1");
+  read->ExecQuery();
+  EXPECT_EQ(read->Fields(0)->GetArraySize(), 12);
+  const Variant column = ReadArrayColumn(read->Fields(0));
+  EXPECT_EQ(VarArrayGet(column, {2147483646}).AsInteger(), 7);
+  EXPECT_EQ(VarArrayGet(column, {2147483647}).AsInteger(), 0);
+  read->CloseCursor();
+}
+
+// An array whose slice the client carries but whose elements are more than one variant array holds is
+// refused by name and size before anything is read.
+TEST_F(ArrayColumnsTest, MoreElementsThanAVariantArrayHoldsAreRefusedByName) {
+  ExecSQL(DB, TR, "CREATE TABLE LONGS (ID INTEGER NOT NULL PRIMARY KEY, L SMALLINT[1:300000000])");
+  TR->Commit();
+  TR->StartTransaction();
+  ExecSQL(DB, TR, "INSERT INTO LONGS (ID) VALUES (1)");
+  Table = "LONGS";
+  TpZAZArray* l = Accessor("L");
+  EXPECT_EQ(l->SliceSize(), 600000000);
+  Variant values;
+  EXPECT_EQ(RaisedMessage([&] { l->ReadSlice(fbapi::ISC_QUAD{}, values, DB->HandleAddress(), TR->HandleAddress()); }),
+            "Array LONGS.L is too large to be held: it has 300000000 elements, a variant array holds at most "
+            "268435456");
+  EXPECT_TRUE(VarIsEmpty(values));
+}
+
 TEST_F(ArrayColumnsTest, ArraysBeyondTheDescriptorsSixteenBitsAreSizedAsTheEngineMeansThem) {
   ExecSQL(DB, TR,
           "CREATE TABLE HUGE (ID INTEGER NOT NULL PRIMARY KEY, WRAP INTEGER[40000], SQUARE INTEGER[40000, 40000], "

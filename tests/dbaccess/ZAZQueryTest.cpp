@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "FIBDatabaseTest.h"
+#include "MutationLoop.h"
 #include "dbaccess/FIBConditions.h"
 #include "dbaccess/FIBDecimals.h"
 #include "dbaccess/StrUtil.h"
@@ -313,6 +317,197 @@ TEST_P(QueryTest, AliasesNamesPlanAndRowsAffected) {
   d->ExecQuery();
   EXPECT_EQ(d->GetRowsAffected(), 1);
   EXPECT_EQ(NewQuery("update ALLT set I = 1")->GetMainTable(), "ALLT");
+}
+
+// The server's answer about the rows a statement touched, read from the bytes it gave and from damaged
+// copies of them. Each answer lies in a buffer of its own size, so that a read past it is seen.
+class RecordsInfoTest : public scratch::DatabaseTest {
+protected:
+  void SetUp() override {
+    OpenScratch("ri.fdb");
+    Exec("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, I INTEGER)");
+    TR->Commit();
+    TR->StartTransaction();
+    for (int i = 1; i <= 5; ++i) Exec("INSERT INTO T (ID, I) VALUES (" + IntToStr(i) + ", 0)");
+  }
+
+  // The answer to isc_info_sql_records for an executed statement, up to and with its end item.
+  std::string RealAnswer(TFIBQuery* q) {
+    char item = isc_info_sql_records;
+    char buffer[255] = {};
+    isc_stmt_handle handle = q->Handle();
+    if (DB->ClientLibrary()->isc_dsql_sql_info(StatusVector(), &handle, 1, &item, sizeof buffer, buffer))
+      RaiseServerError(DB->ClientLibrary(), nullptr);
+    size_t n = 3;
+    while (n < sizeof buffer && buffer[n] != isc_info_end) n += 3 + static_cast<uint8_t>(buffer[n + 1]);
+    return std::string(buffer, std::min(n + 1, sizeof buffer));
+  }
+
+  TFIBRecordsInfo Parse(const std::string& answer) {
+    std::vector<char> own(answer.begin(), answer.end());
+    return ParseRecordsInfo(DB->ClientLibrary(), own.data(), own.size());
+  }
+
+  // Asks the server about an executed statement as GetRowsAffected does, starting with `first` bytes; the
+  // sizes asked for and the first byte of each answer are kept.
+  TFIBRecordsInfo AskServer(TFIBQuery* q, size_t first, std::vector<std::pair<size_t, char>>& asks) {
+    isc_stmt_handle handle = q->Handle();
+    IIBClientLibrary* lib = DB->ClientLibrary();
+    return ReadRecordsInfo(lib, first, [&](char* buffer, size_t size) {
+      char item = isc_info_sql_records;
+      if (lib->isc_dsql_sql_info(StatusVector(), &handle, 1, &item, static_cast<short>(size), buffer))
+        RaiseServerError(lib, nullptr);
+      asks.emplace_back(size, buffer[0]);
+    });
+  }
+};
+
+TEST_F(RecordsInfoTest, CountsAreReadFromTheServersAnswerAndDamagedAnswersRefused) {
+  TFIBQuery* u = NewQuery("UPDATE T SET I = 1 WHERE ID > 2");
+  u->ExecQuery();
+  EXPECT_EQ(u->GetRowsAffected(), 3);
+  const std::string real = RealAnswer(u);
+  ASSERT_EQ(real[0], isc_info_sql_records);
+  ASSERT_EQ(real.back(), isc_info_end);
+  const TFIBRecordsInfo counts = Parse(real);
+  EXPECT_EQ(counts.Updated, 3);
+  EXPECT_EQ(counts.Inserted, 0);
+  EXPECT_EQ(counts.Deleted, 0);
+
+  // 23 (records), the answer's own length, then items of 13 to 16: a length of two bytes and the number.
+  const std::string head("\x17\x00\x00", 3);
+  const std::string updated3("\x0F\x04\x00\x03\x00\x00\x00", 7);
+  const struct {
+    const char* What;
+    std::string Answer;
+    int64_t Updated;  // -1: refused with client error 0
+  } cases[] = {
+      {"only the end", std::string(1, isc_info_end), 0},
+      {"nothing at all", std::string(), 0},
+      {"one count and the end", head + updated3 + "\x01", 3},
+      {"one count filling the answer", head + updated3, 3},
+      {"a count of one byte", head + std::string("\x0F\x01\x00\x09\x01", 5), 9},
+      {"another answer", std::string("\x16\x00\x00\x01", 4), -1},
+      {"an item that is not a count", head + std::string("\x11\x04\x00\x03\x00\x00\x00\x01", 8), -1},
+      {"a number cut short", head + updated3.substr(0, 5), -1},
+      {"a number one byte short", head + updated3.substr(0, 6), -1},
+      {"a length past the answer", head + std::string("\x0F\xC8\x00\x03\x00\x00\x00\x01", 8), -1},
+      {"a negative length", head + std::string("\x0F\xFF\xFF\x03\x00\x00\x00\x01", 8), -1},
+      {"an item without its length", head + updated3 + "\x0E", -1},
+      {"an item with half its length", head + updated3 + std::string("\x0E\x04", 2), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.Updated >= 0) {
+      EXPECT_EQ(Parse(c.Answer).Updated, c.Updated);
+      EXPECT_EQ(Parse(c.Answer).Wanted, 0u);
+    } else {
+      EXPECT_THROW(Parse(c.Answer), EFIBClientError);
+      EXPECT_EQ(RaisedMessage([&] { Parse(c.Answer); }), "Unknown error.");
+    }
+  }
+
+  // Damaged copies of the server's own answers are read, refused or asked for again, never read past.
+  TFIBQuery* d = NewQuery("DELETE FROM T WHERE ID = 1");
+  d->ExecQuery();
+  for (const std::string& answer : {real, RealAnswer(d)})
+    mutation::Run(answer, [&](const std::string& input) { Parse(input); }, {2000});
+}
+
+// An answer that did not fit its buffer gives no counts, only the size to ask again with: the server's
+// truncation mark, or a records item that announces more than the buffer holds after it.
+TEST_F(RecordsInfoTest, AnswersThatDidNotFitAskForMoreRoom) {
+  const struct {
+    const char* What;
+    std::string Answer;
+    size_t Wanted;  // 0: the size plus one at least
+  } cases[] = {
+      {"the truncation mark alone", std::string(1, isc_info_truncated), 0},
+      {"the truncation mark in a buffer", std::string("\x02\x00\x00\x00\x00\x00\x00\x00", 8), 0},
+      {"a records item without its length", std::string(1, isc_info_sql_records), 0},
+      {"a records item with half its length", std::string("\x17\x1C", 2), 0},
+      {"a records item cut after its first count", std::string("\x17\x1C\x00\x0D\x04\x00\x00\x00\x00\x00", 10), 32},
+      {"a records item one byte short", std::string("\x17\x08\x00\x0F\x04\x00\x03\x00\x00\x00", 10), 12},
+      {"the largest length announced", std::string("\x17\xFF\xFF\x0F\x04\x00\x03\x00\x00\x00\x01", 11), 65539},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TFIBRecordsInfo counts = Parse(c.Answer);
+    EXPECT_EQ(counts.Updated, 0);
+    if (c.Wanted == 0)
+      EXPECT_GT(counts.Wanted, c.Answer.size());
+    else
+      EXPECT_EQ(counts.Wanted, c.Wanted);
+  }
+  // The same count with the room it announced is read.
+  EXPECT_EQ(Parse(std::string("\x17\x07\x00\x0F\x04\x00\x03\x00\x00\x00\x01", 11)).Updated, 3);
+}
+
+// The server itself, asked into a buffer too small for its answer, marks the answer as cut; the counts are
+// asked for again into larger buffers until the answer fits.
+TEST_F(RecordsInfoTest, ServersCutAnswerIsAskedForAgain) {
+  TFIBQuery* u = NewQuery("UPDATE T SET I = 2 WHERE ID <= 4");
+  u->ExecQuery();
+  EXPECT_EQ(u->GetRowsAffected(), 4);
+  std::vector<std::pair<size_t, char>> asks;
+  const TFIBRecordsInfo counts = AskServer(u, 8, asks);
+  EXPECT_EQ(counts.Updated, 4);
+  EXPECT_EQ(counts.Inserted, 0);
+  ASSERT_GE(asks.size(), 2u);
+  EXPECT_EQ(asks.front(), (std::pair<size_t, char>{8, isc_info_truncated}));
+  EXPECT_EQ(asks.back().second, isc_info_sql_records);
+  for (size_t i = 1; i < asks.size(); ++i) EXPECT_GE(asks[i].first, 2 * asks[i - 1].first);
+  // From a buffer of one byte on, too.
+  asks.clear();
+  EXPECT_EQ(AskServer(u, 1, asks).Updated, 4);
+  EXPECT_EQ(asks.back().second, isc_info_sql_records);
+}
+
+// A server that keeps saying its answer does not fit is asked a few times into growing buffers, never more
+// than an information call takes, and then refused with the clear error; an announced length is asked for
+// at once.
+TEST_F(RecordsInfoTest, AskingAgainIsBounded) {
+  IIBClientLibrary* lib = DB->ClientLibrary();
+  const std::string complete("\x17\x07\x00\x0F\x04\x00\x09\x00\x00\x00\x01", 11);
+  const struct {
+    const char* What;
+    std::function<std::string(size_t)> Answer;  // the answer to an ask of that size
+  } servers[] = {
+      {"always the truncation mark", [](size_t) { return std::string(1, isc_info_truncated); }},
+      {"always the largest length", [](size_t) { return std::string("\x17\xFF\xFF\x01", 4); }},
+      {"always a little more than the room", [](size_t size) {
+         const size_t more = size - 2;
+         return std::string{isc_info_sql_records, static_cast<char>(more & 0xFF), static_cast<char>(more >> 8)};
+       }},
+  };
+  for (const auto& s : servers) {
+    SCOPED_TRACE(s.What);
+    std::vector<size_t> sizes;
+    auto ask = [&](char* buffer, size_t size) {
+      // Were the asking unbounded, the test ends here rather than never.
+      if (sizes.size() >= 100) throw Exception("asked 100 times");
+      sizes.push_back(size);
+      const std::string answer = s.Answer(size);
+      std::memcpy(buffer, answer.data(), std::min(size, answer.size()));
+    };
+    EXPECT_EQ(RaisedMessage([&] { ReadRecordsInfo(lib, 255, ask); }), "Unknown error.");
+    EXPECT_THROW(ReadRecordsInfo(lib, 255, ask), EFIBClientError);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_LE(sizes.size(), 2 * 9u);
+    EXPECT_EQ(*std::max_element(sizes.begin(), sizes.end()), kLargestInfoAnswer);
+  }
+  // A first answer that announces more than twice what a buffer of 255 holds: the next ask has room for it.
+  std::vector<size_t> sizes;
+  EXPECT_EQ(ReadRecordsInfo(lib, 255,
+                            [&](char* buffer, size_t size) {
+                              sizes.push_back(size);
+                              const std::string answer =
+                                  sizes.size() == 1 ? std::string("\x17\x00\x03", 3) : complete;
+                              std::memcpy(buffer, answer.data(), answer.size());
+                            })
+                .Updated,
+            9);
+  EXPECT_EQ(sizes, (std::vector<size_t>{255, 3 + 768 + 1}));
 }
 
 TEST_P(QueryTest, TextChangeWhileOpenRefusedAndCursorRules) {

@@ -59,11 +59,12 @@ int32_t CompareVariantArrays(const Variant& V1, const Variant& V2) {
   if (!array1 && array2) return -1;
   if (!array1) return CompareVariantValues(V1, V2);
   const int32_t high1 = VarArrayHighBound(V1, 1), high2 = VarArrayHighBound(V2, 1);
-  if (high1 != high2) return high1 - high2;
+  if (high1 != high2) return high1 < high2 ? -1 : 1;
   // Arrays of this suite start at 0; an array that starts later is compared from its first element on.
   const int32_t low = std::max({0, VarArrayLowBound(V1, 1), VarArrayLowBound(V2, 1)});
-  for (int32_t i = low; i <= high1; ++i) {
-    int32_t r = CompareVariantValues(VarArrayGet(V1, {i}), VarArrayGet(V2, {i}));
+  for (int64_t i = low; i <= high1; ++i) {
+    const auto at = static_cast<int32_t>(i);
+    int32_t r = CompareVariantValues(VarArrayGet(V1, {at}), VarArrayGet(V2, {at}));
     if (r != 0) return r;
   }
   return 0;
@@ -289,7 +290,7 @@ void StreamWriteVariant(TStream* AStream, const Variant& AValue) {
     const int32_t low = VarArrayLowBound(AValue, 1), high = VarArrayHighBound(AValue, 1);
     WriteTag(AStream, cxvtList);
     WriteTaggedInteger(AStream, static_cast<int64_t>(high) - low + 1);
-    for (int32_t i = low; i <= high; ++i) StreamWriteVariant(AStream, VarArrayGet(AValue, {i}));
+    for (int64_t i = low; i <= high; ++i) StreamWriteVariant(AStream, VarArrayGet(AValue, {static_cast<int32_t>(i)}));
     return;
   }
   switch (VarType(AValue) & varTypeMask) {

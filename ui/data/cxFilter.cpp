@@ -93,7 +93,8 @@ public:
     if (FKept && AItem->IsPreparedValue(C, FVersion)) return FElements;
     FElements.clear();
     if (VarIsArray(C))
-      for (int32_t i = VarArrayLowBound(C, 1); i <= VarArrayHighBound(C, 1); ++i) FElements.push_back(C[i]);
+      for (int64_t i = VarArrayLowBound(C, 1); i <= VarArrayHighBound(C, 1); ++i)
+        FElements.push_back(C[static_cast<int32_t>(i)]);
     else
       FElements.push_back(C);
     FVersion = AItem->PreparedVersion();
@@ -144,10 +145,11 @@ public:
     if (!VarIsArray(X)) return FormatValue(X);
     const std::vector<String> names = SplitNames(Condition()->GetFieldName());
     String result;
-    for (int32_t i = LowBound(X), n = 0; i <= HighBound(X); ++i, ++n) {
+    int32_t n = 0;
+    for (int64_t i = LowBound(X); i <= HighBound(X); ++i, ++n) {
       if (n > 0) result += " AND ";
       const String name = n < static_cast<int32_t>(names.size()) ? names[n] : String();
-      result += "(" + name + " = " + FormatValue(X[i]) + ")";
+      result += "(" + name + " = " + FormatValue(X[static_cast<int32_t>(i)]) + ")";
     }
     return result;
   }
@@ -281,7 +283,7 @@ public:
   bool Matches(const Variant& R, const Variant& C) override {
     if (!VarIsArray(C)) (void)C[LowBound(C)];  // not a pair: the variant error of reading one
     const std::vector<Variant>& bounds = FBounds.Of(Condition(), C);
-    if (bounds.size() < 2) (void)C[LowBound(C) + 1];
+    if (bounds.size() < 2) (void)C[VarArrayIndexAt(C, 1, 1)];
     return CompareFilterValues(bounds[0], R) <= 0 && CompareFilterValues(R, bounds[1]) <= 0;
   }
   bool NumberTest(const Variant& C, TcxFilterNumberTest& ATest) override {
@@ -297,13 +299,13 @@ public:
   bool IsExpression() override { return Criteria()->TranslateBetween(); }
   bool FormatArray(const Variant& X, String& AText) override {
     if (!VarIsArray(X)) return false;
-    AText = FormatValue(X[LowBound(X)]) + " AND " + FormatValue(X[LowBound(X) + 1]);
+    AText = FormatValue(X[LowBound(X)]) + " AND " + FormatValue(X[VarArrayIndexAt(X, 1, 1)]);
     return true;
   }
   String GetExpressionText(const Variant& X) override {
     const String name = Condition()->GetFieldName();
     return "(" + name + " >= " + FormatValue(X[LowBound(X)]) + ") AND (" + name + " <= " +
-           FormatValue(X[LowBound(X) + 1]) + ")";
+           FormatValue(X[VarArrayIndexAt(X, 1, 1)]) + ")";
   }
   void AdjustDisplayValue(String& AText) override { AText = BetweenDisplayText(ParseBetweenText(AText)); }
 
@@ -348,9 +350,9 @@ public:
   bool FormatArray(const Variant& X, String& AText) override {
     if (!VarIsArray(X)) return false;
     AText = "(";
-    for (int32_t i = LowBound(X); i <= HighBound(X); ++i) {
+    for (int64_t i = LowBound(X); i <= HighBound(X); ++i) {
       if (i > LowBound(X)) AText += ", ";
-      AText += FormatValue(X[i]);
+      AText += FormatValue(X[static_cast<int32_t>(i)]);
     }
     AText += ")";
     return true;
@@ -359,9 +361,9 @@ public:
     if (!VarIsArray(X)) return FormatValue(X);
     const String name = Condition()->GetFieldName();
     String result;
-    for (int32_t i = LowBound(X); i <= HighBound(X); ++i) {
+    for (int64_t i = LowBound(X); i <= HighBound(X); ++i) {
       if (i > LowBound(X)) result += " OR ";
-      result += "(" + name + " = " + FormatValue(X[i]) + ")";
+      result += "(" + name + " = " + FormatValue(X[static_cast<int32_t>(i)]) + ")";
     }
     return result;
   }
@@ -513,15 +515,16 @@ String ValueDisplayText(const Variant& X) { return VarIsNull(X) ? FilterResource
 String BetweenDisplayText(const Variant& APair) {
   if (!VarIsArray(APair)) return ValueDisplayText(APair);
   const int32_t low = LowBound(APair);
-  return ValueDisplayText(APair[low]) + " " + FilterResourceText(sAndWord) + " " + ValueDisplayText(APair[low + 1]);
+  return ValueDisplayText(APair[low]) + " " + FilterResourceText(sAndWord) + " " +
+         ValueDisplayText(APair[VarArrayIndexAt(APair, 1, 1)]);
 }
 
 String ListDisplayText(const Variant& AArray) {
   if (!VarIsArray(AArray)) return "(" + ValueDisplayText(AArray) + ")";
   String result = "(";
-  for (int32_t i = LowBound(AArray); i <= HighBound(AArray); ++i) {
+  for (int64_t i = LowBound(AArray); i <= HighBound(AArray); ++i) {
     if (i > LowBound(AArray)) result += ", ";
-    result += ValueDisplayText(AArray[i]);
+    result += ValueDisplayText(AArray[static_cast<int32_t>(i)]);
   }
   return result + ")";
 }

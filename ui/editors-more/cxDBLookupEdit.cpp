@@ -54,8 +54,8 @@ void DBLookupCheckCircular(TField* ALookupField, TDataSet* AListDataSet) {
 bool DBLookupIsNullKey(const Variant& AKey) {
   if (VarIsNull(AKey) || VarIsEmpty(AKey)) return true;
   if (!VarIsArray(AKey)) return false;
-  for (int32_t i = VarArrayLowBound(AKey, 1); i <= VarArrayHighBound(AKey, 1); ++i)
-    if (!VarIsNull(VarArrayGet(AKey, {i}))) return false;
+  for (int64_t i = VarArrayLowBound(AKey, 1); i <= VarArrayHighBound(AKey, 1); ++i)
+    if (!VarIsNull(VarArrayGet(AKey, {static_cast<int32_t>(i)}))) return false;
   return true;
 }
 

@@ -606,9 +606,9 @@ void TcxCustomFilterControl::AddRowsOf(TcxCustomFilterCriteriaItem* ANode, TcxGr
     if (VarIsArray(value)) {
       const int32_t low = VarArrayLowBound(value, 1);
       const int32_t high = VarArrayHighBound(value, 1);
-      for (int32_t i = low; i <= high; ++i) {
-        const size_t k = static_cast<size_t>(i - low);
-        row->AddValue(value[i], k < texts.size() ? texts[k] : String());
+      for (int64_t i = low; i <= high; ++i) {
+        const auto k = static_cast<size_t>(i - low);
+        row->AddValue(value[static_cast<int32_t>(i)], k < texts.size() ? texts[k] : String());
       }
     } else {
       row->AddValue(value, display);

@@ -2,6 +2,7 @@
 // descendant.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "ArrayDataSet.h"
@@ -214,6 +215,39 @@ TEST_F(DataSetTest, NavigationAndBufferRing) {
   DS->Prior();
   EXPECT_TRUE(DS->Bof());
   EXPECT_EQ(DS->RecordCount(), 10);
+}
+
+// A window asked for by a stored count of any size: the link keeps at most MaxBufferCount rows, the ring
+// one buffer more, and moves at either end of the integer range go as far as the rows reach.
+TEST_F(DataSetTest, TheBufferRingIsAtMostTheLargestWindow) {
+  const int32_t rows = 300;
+  Fill(rows);
+  Attach();
+  const struct {
+    int32_t Asked, Kept;
+  } cases[] = {{TDataLink::MaxBufferCount + 1, TDataLink::MaxBufferCount},
+               {INT32_MAX, TDataLink::MaxBufferCount},
+               {942946303, TDataLink::MaxBufferCount},
+               {10000000, TDataLink::MaxBufferCount},
+               {TDataLink::MaxBufferCount, TDataLink::MaxBufferCount},
+               {7, 7},
+               {0, 1},
+               {INT32_MIN, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Asked);
+    DS->First();
+    Link->SetBufferCount(c.Asked);
+    EXPECT_EQ(Link->BufferCount(), c.Kept);
+    EXPECT_EQ(DS->BufferCount(), c.Kept);
+    EXPECT_EQ(Link->RecordCount(), std::min(c.Kept, rows));
+    EXPECT_EQ(Id->AsInteger(), 1);
+    EXPECT_EQ(DS->MoveBy(INT32_MAX), rows - 1);
+    EXPECT_TRUE(DS->Eof());
+    EXPECT_EQ(Link->ActiveRecord(), std::min(c.Kept, rows) - 1);
+    EXPECT_EQ(DS->MoveBy(INT32_MIN), -(rows - 1));
+    EXPECT_TRUE(DS->Bof());
+    EXPECT_EQ(Link->ActiveRecord(), 0);
+  }
 }
 
 TEST_F(DataSetTest, NestedDisableControlsDefersOneNotificationToTheOuterEnable) {

@@ -271,4 +271,49 @@ TEST(DBStreaming, PersistentFieldsAndDataSourceReadFromAFormResource) {
   root->Free();
 }
 
+// The size of a text or bytes field, as a stored form gives it: refused outside what a record holds, before
+// anything is sized by it; the largest is kept.
+TEST(FieldSizes, TextAndBytesSizesBeyondARecordAreRefused) {
+  RegisterClass(TArrayDataSet::StaticClass());
+  for (const char* cls : {"TStringField", "TBytesField", "TVarBytesField"}) {
+    for (const int64_t size : {int64_t{MaxDataFieldSize} + 1, int64_t{-1}, int64_t{INT32_MAX}, int64_t{942946303},
+                               int64_t{INT32_MIN}, int64_t{MaxDataFieldSize}}) {
+      SCOPED_TRACE(String(cls) + " " + IntToStr(size));
+      const String text = "object Root: TComponent\n"
+                          "  object Table: TArrayDataSet\n"
+                          "    object TableV: " + String(cls) + "\n"
+                          "      FieldName = 'V'\n"
+                          "      Size = " + IntToStr(size) + "\n"
+                          "    end\n"
+                          "  end\n"
+                          "end\n";
+      TComponent* root = New<TComponent>(static_cast<TComponent*>(nullptr));
+      String error;
+      try {
+        ReadComponentFromText(text, root);
+      } catch (const Exception& e) {
+        error = e.Message();
+      }
+      if (size == MaxDataFieldSize) {
+        EXPECT_EQ(error, "");
+        auto* table = static_cast<TDataSet*>(root->FindComponent("Table"));
+        ASSERT_NE(table, nullptr);
+        table->Open();
+        TField* v = table->FieldByName("V");
+        EXPECT_EQ(v->Size(), MaxDataFieldSize);
+        EXPECT_EQ(v->DataSize(), MaxDataFieldSize + (String(cls) == "TStringField" ? 1 : String(cls) == "TBytesField" ? 0 : 2));
+        if (String(cls) == "TStringField") {
+          table->Append();
+          v->SetAsString(String(40000, 'x'));
+          EXPECT_EQ(v->AsString().size(), static_cast<size_t>(MaxDataFieldSize));
+          table->Cancel();
+        }
+      } else {
+        EXPECT_NE(error.find("Invalid field size"), String::npos) << error;
+      }
+      root->Free();
+    }
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "forms/ComCtrls.h"
 #include "forms/ExtCtrls.h"
 #include "forms/FileCtrl.h"
+#include "forms/ImgList.h"
 #include "forms/StdCtrls.h"
 
 namespace {
@@ -32,7 +33,9 @@ std::vector<sweep::Range> FormsRanges() {
                      {"DropDownCount", 1, m, TCustomComboBox::StaticClass()},
                      {"Columns", 1, 16, TCustomRadioGroup::StaticClass()},
                      {"Columns[].Width", 0, m, TCustomListView::StaticClass()},
-                     {"Indent", 0, m, TCustomTreeView::StaticClass()}});
+                     {"Indent", 0, m, TCustomTreeView::StaticClass()},
+                     {"Width", 0, m, TCustomImageList::StaticClass()},
+                     {"Height", 0, m, TCustomImageList::StaticClass()}});
   return r;
 }
 
@@ -60,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TTimer::StaticClass(), TPanel::StaticClass(), TRadioGroup::StaticClass(),
                       TPaintBox::StaticClass(), TBevel::StaticClass(), TImage::StaticClass(),
                       TListView::StaticClass(), TTreeView::StaticClass(), TMainMenu::StaticClass(),
-                      TPopupMenu::StaticClass(), TActionList::StaticClass()),
+                      TPopupMenu::StaticClass(), TActionList::StaticClass(), TImageList::StaticClass()),
     [](const ::testing::TestParamInfo<TClass>& i) { return std::string(i.param->ClassName()); });
 
 }  // namespace

@@ -69,6 +69,43 @@ TEST(VariantArray, SixtyFourDimensionsAtMostAndEmptyRanges) {
   EXPECT_EQ(VarArrayHighBound(empty, 1), -1);
 }
 
+// Dimensions at either end of the integer range: the bounds come back as created, every element is reached,
+// positions past the high bound are refused as indexes are, and counts the array cannot hold are refused.
+TEST(VariantArray, BoundsAtTheEndsOfTheIntegerRange) {
+  const char* bounds = "Variant or safe array index out of bounds";
+  Variant top = VarArrayCreate({INT32_MAX - 2, INT32_MAX, INT32_MIN, INT32_MIN + 1}, varInteger);
+  EXPECT_EQ(VarArrayLowBound(top, 1), INT32_MAX - 2);
+  EXPECT_EQ(VarArrayHighBound(top, 1), INT32_MAX);
+  EXPECT_EQ(VarArrayLowBound(top, 2), INT32_MIN);
+  EXPECT_EQ(VarArrayHighBound(top, 2), INT32_MIN + 1);
+  int32_t n = 0;
+  for (int64_t i = VarArrayLowBound(top, 1); i <= VarArrayHighBound(top, 1); ++i)
+    for (int64_t j = VarArrayLowBound(top, 2); j <= VarArrayHighBound(top, 2); ++j)
+      VarArrayPut(top, ++n, {static_cast<int32_t>(i), static_cast<int32_t>(j)});
+  EXPECT_EQ(n, 6);
+  EXPECT_EQ(VarArrayGet(top, {INT32_MAX, INT32_MIN + 1}).AsInteger(), 6);
+  EXPECT_EQ(VarArrayIndexAt(top, 1, 0), INT32_MAX - 2);
+  EXPECT_EQ(VarArrayIndexAt(top, 1, 2), INT32_MAX);
+  EXPECT_EQ(VarArrayIndexAt(top, 2, 1), INT32_MIN + 1);
+  ExpectThrowText<EVariantBadIndexError>([&] { VarArrayIndexAt(top, 1, 3); }, bounds);
+  ExpectThrowText<EVariantBadIndexError>([&] { VarArrayIndexAt(top, 2, -1); }, bounds);
+  ExpectThrowText<EVariantBadIndexError>([&] { VarArrayIndexAt(top, 3, 0); }, bounds);
+  Variant one = VarArrayCreate({INT32_MAX, INT32_MAX}, varVariant);
+  EXPECT_EQ(VarArrayHighBound(one, 1), INT32_MAX);
+  ExpectThrowText<EVariantBadIndexError>([&] { VarArrayIndexAt(one, 1, 1); }, bounds);
+  // The last dimension grows up to the top of the range and no further than the array holds.
+  VarArrayRedim(one, INT32_MAX);
+  Variant grown = VarArrayCreate({INT32_MAX - 10, INT32_MAX - 5}, varByte);
+  VarArrayRedim(grown, INT32_MAX);
+  EXPECT_EQ(VarArrayHighBound(grown, 1), INT32_MAX);
+  EXPECT_EQ(VarArrayLowBound(grown, 1), INT32_MAX - 10);
+  const char* create = "Error creating variant or safe array";
+  ExpectThrowText<EVariantArrayCreateError>([&] { VarArrayCreate({INT32_MIN, INT32_MAX}, varByte); }, create);
+  ExpectThrowText<EVariantArrayCreateError>(
+      [&] { VarArrayCreate({0, static_cast<int32_t>(VarArrayMaxElements)}, varByte); }, create);
+  ExpectThrowText<EVariantBadIndexError>([&] { VarArrayRedim(grown, INT32_MIN); }, bounds);
+}
+
 TEST(VariantArray, VarArrayOfKeepsElementTypesAndCopiesByValue) {
   Variant a = VarArrayOf({1, "two", 3.5, Null()});
   EXPECT_EQ(VarType(a), varArray | varVariant);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "GdiSupport.h"
 #include "winapi/Windows.h"
 
@@ -214,4 +219,129 @@ TEST_F(ImageList, RadioButtonMeasuredFromTheCheckBoxSheet) {
   DrawFrameControl(cell.dc, &r, DFC_BUTTON, DFCS_BUTTONRADIOIMAGE | DFCS_CHECKED | DFCS_FLAT);
   EXPECT_EQ(cell.At(cw / 2, ch / 2), kBlack);  // the dot
   EXPECT_NE(cell.At(cw / 2, 2), kBlack);       // the body around it
+}
+
+// A list's images are at most as large as a window: other sizes are refused when a list is made or resized
+// (2^32 pixels, 0 in 32 bits, among them). All images of a list together hold at most 2^26 pixels, counted
+// in 64 bits, however they come (a strip, an icon, a count): what would pass it is refused
+// before anything is made and the list stays as it was.
+TEST_F(ImageList, SizesAndPixelCountsAreBounded) {
+  const int m = MaxWindowCoord;
+  const struct {
+    int cx, cy;
+    bool made;
+  } sizes[] = {{16, 16, true},         {m, m, true},         {1, 1, true},          {0, 16, false},
+               {16, -1, false},        {m + 1, 1, false},    {1, m + 1, false},     {65536, 65536, false},
+               {100000, 100000, false}, {INT_MAX, INT_MAX, false}, {INT_MIN, INT_MIN, false}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.cx) + " x " + std::to_string(s.cy));
+    HIMAGELIST il = ImageList_Create(s.cx, s.cy, ILC_COLOR32 | ILC_MASK, 4, 4);
+    EXPECT_EQ(il != nullptr, s.made);
+    if (il) ImageList_Destroy(il);
+    HIMAGELIST resized = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 4);
+    EXPECT_EQ(ImageList_SetIconSize(resized, s.cx, s.cy) != FALSE, s.made);
+    int cx = 0, cy = 0;
+    ImageList_GetIconSize(resized, &cx, &cy);
+    EXPECT_EQ(cx, s.made ? s.cx : 16);
+    EXPECT_EQ(cy, s.made ? s.cy : 16);
+    ImageList_Destroy(resized);
+  }
+
+  Surface picture(16, 16, kRed);
+  SelectObject(picture.dc, picture.old);  // a bitmap is added while no DC holds it
+  HBITMAP iconMask = CreateBitmap(16, 16, 1, 1, nullptr);
+  ICONINFO ii{TRUE, 0, 0, iconMask, picture.bmp};
+  HICON icon = CreateIconIndirect(&ii);
+  ASSERT_NE(icon, nullptr);
+  // One picture of m × m is 2^30 pixels: more than a list holds, whichever way it comes.
+  HIMAGELIST huge = ImageList_Create(m, m, ILC_COLOR32 | ILC_MASK, 4, 4);
+  ASSERT_NE(huge, nullptr);
+  EXPECT_EQ(ImageList_Add(huge, picture.bmp, nullptr), -1);
+  EXPECT_EQ(ImageList_AddMasked(huge, picture.bmp, kMagenta), -1);
+  EXPECT_EQ(ImageList_AddIcon(huge, icon), -1);
+  EXPECT_FALSE(ImageList_SetImageCount(huge, 1));
+  EXPECT_TRUE(ImageList_SetImageCount(huge, 0));  // as many as it has: nothing to make
+  EXPECT_EQ(ImageList_GetImageCount(huge), 0);
+  ImageList_Destroy(huge);
+  // Sixteen pictures of 2^14 × 2^14 are 2^32 pixels, 0 in 32 bits; a count near the top of its type is refused
+  // as well.
+  HIMAGELIST wide = ImageList_Create(16384, 16384, ILC_COLOR32, 4, 4);
+  EXPECT_FALSE(ImageList_SetImageCount(wide, 16));
+  EXPECT_FALSE(ImageList_SetImageCount(wide, UINT32_MAX));
+  EXPECT_EQ(ImageList_GetImageCount(wide), 0);
+  ImageList_Destroy(wide);
+  // A list of 1 × 2^14 holds 4096 images. With 4 in it, a strip that would make 4093 more of a low picture
+  // and a count of 4097 are each one too many: the list keeps what it had, and takes an icon after them.
+  HIMAGELIST tall = ImageList_Create(1, 16384, ILC_COLOR32, 4, 4);
+  HBITMAP four = CreateBitmap(4, 1, 1, 32, nullptr);
+  HBITMAP strip = CreateBitmap(4093, 1, 1, 32, nullptr);
+  EXPECT_EQ(ImageList_Add(tall, four, nullptr), 0);
+  EXPECT_EQ(ImageList_Add(tall, strip, nullptr), -1);
+  EXPECT_EQ(ImageList_GetImageCount(tall), 4);
+  EXPECT_FALSE(ImageList_SetImageCount(tall, 4097));
+  EXPECT_EQ(ImageList_GetImageCount(tall), 4);
+  EXPECT_EQ(ImageList_AddIcon(tall, icon), 4);
+  EXPECT_EQ(ImageList_GetImageCount(tall), 5);
+  ImageList_Destroy(tall);
+  DeleteObject(four);
+  DeleteObject(strip);
+  DestroyIcon(icon);
+  DeleteObject(iconMask);
+  picture.old = SelectObject(picture.dc, picture.bmp);
+}
+
+// Positions and scales are taken wide: an icon far wider than the list's images is scaled down to them, and
+// a picture drawn at the ends of the integer range, or from a part of it there, draws what lies on the
+// surface and nothing else.
+TEST_F(ImageList, WidePositionsAndScales) {
+  const int wide = 1 << 21;
+  HBITMAP color = CreateBitmap(wide, 1, 1, 32, nullptr);
+  HBITMAP mask = CreateBitmap(wide, 1, 1, 1, nullptr);
+  std::vector<uint32_t> red(wide, 0x00FF0000);
+  SetBitmapBits(color, static_cast<LONG>(red.size() * 4), red.data());
+  ICONINFO ii{TRUE, 0, 0, mask, color};
+  HICON icon = CreateIconIndirect(&ii);
+  ASSERT_NE(icon, nullptr);
+  HIMAGELIST il = ImageList_Create(4096, 1, ILC_COLOR32 | ILC_MASK, 1, 1);
+  EXPECT_EQ(ImageList_AddIcon(il, icon), 0);
+  Surface s(4096, 1, kGreen);
+  ImageList_Draw(il, 0, s.dc, 0, 0, ILD_NORMAL);
+  EXPECT_EQ(s.At(0, 0), kRed);
+  EXPECT_EQ(s.At(4095, 0), kRed);
+  ImageList_Destroy(il);
+  DestroyIcon(icon);
+  DeleteObject(color);
+  DeleteObject(mask);
+
+  HIMAGELIST list = MakeList();
+  Surface t(4, 4, kGreen);
+  for (int v : {INT_MAX, INT_MAX - 2, INT_MIN, INT_MIN + 2})
+    for (POINT at : {POINT{v, 0}, POINT{0, v}}) {
+      SCOPED_TRACE(std::to_string(at.x) + ", " + std::to_string(at.y));
+      EXPECT_TRUE(ImageList_Draw(list, 0, t.dc, at.x, at.y, ILD_NORMAL));
+      IMAGELISTDRAWPARAMS p{};
+      p.cbSize = sizeof p;
+      p.himl = list;
+      p.hdcDst = t.dc;
+      p.xBitmap = at.x;
+      p.yBitmap = at.y;
+      p.rgbBk = CLR_DEFAULT;
+      p.rgbFg = CLR_DEFAULT;
+      EXPECT_TRUE(ImageList_DrawIndirect(&p));
+    }
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(t.At(x, y), kGreen) << x << ", " << y;
+  // A part from (1, 1) on, drawn at (0, 0), is the image moved up and left by one.
+  IMAGELISTDRAWPARAMS p{};
+  p.cbSize = sizeof p;
+  p.himl = list;
+  p.hdcDst = t.dc;
+  p.xBitmap = 1;
+  p.yBitmap = 1;
+  p.rgbBk = CLR_DEFAULT;
+  p.rgbFg = CLR_DEFAULT;
+  EXPECT_TRUE(ImageList_DrawIndirect(&p));
+  EXPECT_EQ(t.At(0, 0), kRed);
+  EXPECT_EQ(t.At(3, 3), kGreen);
+  ImageList_Destroy(list);
 }

@@ -349,7 +349,11 @@ TEST_F(Input, KeysWaitingBehindAClickGoToTheWindowTheClickFocuses) {
                         {"A's characters", a, WM_CHAR, WM_CHAR, PM_REMOVE},
                         {"A's messages", a, 0, 0, PM_NOREMOVE},
                         {"keys only", nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE},
-                        {"paint only", nullptr, WM_PAINT, WM_PAINT, PM_REMOVE}};
+                        {"paint only", nullptr, WM_PAINT, WM_PAINT, PM_REMOVE},
+                        // Taking keys while the click waits: the keys stay behind it, for the window it focuses.
+                        {"keys taken", nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE},
+                        {"A's keys taken", a, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE},
+                        {"A's key downs taken", a, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE}};
   for (const Look& look : looks) {
     SCOPED_TRACE(look.what);
     SetFocus(a);

@@ -95,6 +95,33 @@ TEST_F(DBDataGridMode, TheWindowHoldsTheBufferCount) {
   EXPECT_EQ(c.DC->GetRecordCount(), 300);
 }
 
+// A stored window of any size: the controller holds the dataset's rows up to the largest window a data
+// link keeps, the stored count reads back as it was stored, and moves of nearly the whole integer range go
+// to the dataset's ends.
+TEST_F(DBDataGridMode, AStoredWindowOfAnySizeIsAtMostTheLargestALinkKeeps) {
+  TpZAZDataSet* ds = OpenDataSet();
+  for (const int32_t stored : {TDataLink::MaxBufferCount + 1, INT32_MAX, 942946303, 10000000}) {
+    SCOPED_TRACE(stored);
+    dbdata::BoundController& c = GridController(stored);
+    EXPECT_EQ(c.DC->DataModeController()->GridModeBufferCount(), stored);
+    EXPECT_EQ(c.DC->GridModeBufferCountValue(), TDataLink::MaxBufferCount);
+    EXPECT_EQ(ds->BufferCount(), TDataLink::MaxBufferCount);
+    EXPECT_EQ(c.DC->GetRecordCount(), 300);
+    EXPECT_EQ(c.Column(0).back(), "300");
+    c.ClearLog();
+    c.DC->CheckGridModeBufferCount();  // the window it has
+    EXPECT_TRUE(c.Log.empty());
+    c.DC->Provider()->Scroll(INT32_MAX);
+    EXPECT_EQ(Id(ds), "300");
+    c.DC->Provider()->Scroll(INT32_MIN);
+    EXPECT_EQ(Id(ds), "1");
+    c.DC->DataModeController()->SetGridModeBufferCount(20);
+    EXPECT_EQ(c.DC->GetRecordCount(), 20);
+    EXPECT_EQ(ds->BufferCount(), 20);
+    c.DC->DataModeController()->SetGridMode(false);
+  }
+}
+
 TEST_F(DBDataGridMode, GroupingSuspendsTheWindow) {
   OpenDataSet();
   dbdata::BoundController& c = GridController(20);

@@ -449,7 +449,8 @@ int32_t TcxDBDataController::FindRecordIndexByKey(const Variant& AKeyValue) {
     wanted.push_back(AKeyValue);
   else {
     if (!VarIsArray(AKeyValue)) return -1;
-    for (int32_t i = 0; i <= VarArrayHighBound(AKeyValue, 1); ++i) wanted.push_back(VarArrayGet(AKeyValue, {i}));
+    for (int64_t i = 0; i <= VarArrayHighBound(AKeyValue, 1); ++i)
+      wanted.push_back(VarArrayGet(AKeyValue, {static_cast<int32_t>(i)}));
     if (wanted.size() != keys.size()) return -1;
   }
   const int32_t count = GetRecordCount();
@@ -598,8 +599,10 @@ void TcxDBDataController::DoDeferredNotifications() {
 // Structure and loading
 
 int32_t TcxDBDataController::GridModeBufferCountValue() {
+  // A stored count may be any integer: the window is at most what a data link keeps (each record of it is a
+  // buffer filled at once), which is more than any view shows.
   const int32_t count = FDataModeController->GridModeBufferCount();
-  return count > 0 ? count : GetDefaultBufferCount();
+  return std::clamp(count > 0 ? count : GetDefaultBufferCount(), 1, TDataLink::MaxBufferCount);
 }
 
 void TcxDBDataController::UpdateStructure() {

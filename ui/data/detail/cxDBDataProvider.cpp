@@ -389,10 +389,10 @@ void TcxDBDataProvider::MoveBy(int32_t ADistance) {
 void TcxDBDataProvider::Scroll(int32_t ADistance) {
   if (ADistance == 0 || !IsGridMode() || !IsActive()) return;
   TDataSet* ds = DataSet();
-  if (ADistance < 0)
-    ds->MoveBy(ADistance - FDataLink->ActiveRecord());
-  else
-    ds->MoveBy(ADistance + FDataLink->RecordCount() - FDataLink->ActiveRecord() - 1);
+  // Counted wide: a move by nearly the whole integer range goes as far as the dataset allows.
+  const int64_t by = ADistance < 0 ? int64_t{ADistance} - FDataLink->ActiveRecord()
+                                   : int64_t{ADistance} + FDataLink->RecordCount() - FDataLink->ActiveRecord() - 1;
+  ds->MoveBy(static_cast<int32_t>(std::clamp<int64_t>(by, INT32_MIN, INT32_MAX)));
   DBController()->SetFocusedSelected(true);
 }
 
