@@ -753,7 +753,7 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
       const bool restoringLeft = std::any_of(restoredFiles.begin(), restoredFiles.end(), [&](const TCandidate& r) {
         return r.Database == c.Database && r.Known && r.Entry->Kind == mfRestoredFile && !(r.Identity == c.Identity);
       });
-      f = DescribeSideCopy(c.Path, c.Database, restoringLeft, *c.Entry);
+      f = DescribeSideCopy(c.Path, c.Database, restoringLeft, c.Entry ? *c.Entry : TMadeFile{});
     }
     if (const String link = LinkLeadingTo(links, c.Path, c.Database); !link.empty()) {
       f.Meaning = f.Known ? LinkedFileMeaning(link, c.Database) : f.Meaning + "; " + LinkedFileMeaning(link, c.Database);
