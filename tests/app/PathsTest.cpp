@@ -770,8 +770,17 @@ TEST_F(FolderTest, TheDatedFolderIsSharedThroughItselfNeverThroughALink) {
   struct stat st {};
   ASSERT_EQ(stat(privateFolder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);
-  // The folder itself takes the root's group bits.
+  // Another user's folder put under the name (the administrator can make one) stays as it is too.
   DeleteFile(dated);
+  if (geteuid() == 0) {
+    ASSERT_EQ(mkdir(dated.c_str(), 0700), 0);
+    ASSERT_EQ(chown(dated.c_str(), 54321, static_cast<gid_t>(-1)), 0);
+    ShareLikeItsRoot(dated);
+    ASSERT_EQ(stat(dated.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(rmdir(dated.c_str()), 0);
+  }
+  // The folder itself takes the root's group bits.
   ASSERT_EQ(mkdir(dated.c_str(), 0700), 0);
   ShareLikeItsRoot(dated);
   ASSERT_EQ(stat(dated.c_str(), &st), 0);
