@@ -585,6 +585,29 @@ TEST_F(Faults, AfterARefusedSwapTheNextStartSaysTheNameHoldsAnotherFile) {
   EXPECT_EQ(text.find("можно удалить"), String::npos) << text;
 }
 
+// A backup file under its temporary name is named at start as unfinished, unless the process that writes
+// it still runs (a backup of another copy of the program that goes on).
+TEST_F(Faults, ABackupFileStillBeingWrittenIsNotNamedAsUnfinished) {
+  const String folder = BackupsFolder + "/10-12-2026-05-00-00", partial = folder + "/a.gdb.gbk.part";
+  ASSERT_TRUE(ForceDirectories(folder));
+  std::ofstream(partial, std::ios::binary) << "part of a backup";
+  ASSERT_TRUE(RecordExistingFile(mfPartialBackup, partial, IdentityOfPath(partial)));  // this process writes it
+  auto messagesAtStart = [&] {
+    Module->Free();
+    Module = nullptr;
+    Window.Messages.clear();
+    OpenModule(false);
+    return Window.Messages;
+  };
+  EXPECT_TRUE(messagesAtStart().empty());
+  MakersGone();
+  const std::vector<String> said = messagesAtStart();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("запись которых не была завершена"), String::npos) << said[0];
+  EXPECT_NE(said[0].find("\r\n" + partial), String::npos) << said[0];
+  EXPECT_EQ(FileBytes(partial), "part of a backup");
+}
+
 // Validation and repair of a database another connection holds: the server's refusal said in Russian
 // first, its own text on a line of its own after it.
 TEST_F(Faults, ValidatingADatabaseAnotherConnectionHoldsSaysSoInRussian) {
