@@ -887,19 +887,20 @@ void TdmMain::RestoreDatabases() {
         else
           FReport.Add("Файл восстановления не удален : " + removeError);
       }
-      // What is under the database's name now, as it is.
+      // What is under the database's name now, as it is. A restore refused before it took the database
+      // (no name, another restore of it going on) says nothing of it: its refusal says why.
       struct stat now {};
       const bool stillSeen = ::stat(database.c_str(), &now) == 0 && TFileIdentity{now.st_dev, now.st_ino} == seen;
-      if (replacedDatabase)
+      if (replacedDatabase) {
         FReport.Add("Файл БД заменен восстановленной БД : " + database);
-      else if (database.empty() || !lock.Held())
-        ;  // refused before the run touched anything of the database: its refusal says so
-      else if (!existed)
-        FReport.Add("Файл БД не создан : " + database);
-      else if (sideCopy.empty() || stillSeen)
-        FReport.Add("Файл БД не изменен : " + database);
-      else
-        FReport.Add("Файл БД не изменен, но под его именем теперь другой файл : " + database);
+      } else if (!database.empty() && lock.Held()) {
+        if (!existed)
+          FReport.Add("Файл БД не создан : " + database);
+        else if (sideCopy.empty() || stillSeen)
+          FReport.Add("Файл БД не изменен : " + database);
+        else
+          FReport.Add("Файл БД не изменен, но под его именем теперь другой файл : " + database);
+      }
       if (!sideCopy.empty()) {
         if (replacedDatabase) {
           // The database was replaced: its copy is its earlier state, kept as after a restore that succeeded.
