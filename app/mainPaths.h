@@ -74,8 +74,9 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
                                    String& error);
 
 // The tests' way into the file operations of a restore: calls before a restored file takes a database's
-// place (given the database's path), and the refusals of file systems that do not know a
-// kernel call (the rename with flags answered EINVAL as on some FUSE mounts, hard links answered EPERM).
+// place (given the database's path), the refusals of file systems that do not know a kernel call (the
+// rename with flags answered EINVAL as on some FUSE mounts, hard links answered EPERM), and an exchange
+// back that fails.
 struct TFileSystemSeams {
   // Before the database's name is looked at for the swap, and just before the swap itself.
   std::function<void(const String& database)> BeforeReplace;
@@ -96,10 +97,9 @@ bool DeleteFolderTree(const String& path, String& message);
 
 // The side copy of a database made before a restore, under a temporary name beside it (file + "~." +
 // the process id + "." + a number; a name another file already has is skipped, never replaced), recorded
-// as the program's before it is made (madeFiles.h). It is a
-// second hard link to the database where the file system allows it: the restore writes a new file and
-// renames it over the database, so the old file lives on under this name at no cost, exactly as it was
-// replaced. Where a link is refused (another file system, no hard links, a foreign file) the database is
+// as the program's before it is made (madeFiles.h). It is a second hard link to the database where the
+// file system allows it: the restore writes a new file and renames it over the database, so the old file
+// lives on under this name at no cost, exactly as it was replaced. Where a link is refused (another file system, no hard links, a foreign file) the database is
 // copied, with its permission bits and times. The copy takes the place of file + "~" only once the
 // restore it guards succeeded (KeepSideCopy): a restore that fails or is refused drops it, and an older
 // side copy stays as it was. Returns the temporary copy's path, and in source the identity of the file it
