@@ -775,9 +775,11 @@ TEST_F(FolderTest, TheDatedFolderIsSharedThroughItselfNeverThroughALink) {
   if (geteuid() == 0) {
     ASSERT_EQ(mkdir(dated.c_str(), 0700), 0);
     ASSERT_EQ(chown(dated.c_str(), 54321, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(stat(dated.c_str(), &st), 0);
+    const mode_t before = st.st_mode & 07777;  // the set-group-id bit comes from the root at mkdir
     ShareLikeItsRoot(dated);
     ASSERT_EQ(stat(dated.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_mode & 07777, before);
     ASSERT_EQ(rmdir(dated.c_str()), 0);
   }
   // The folder itself takes the root's group bits.
