@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/dmMain.h"
+#include "app/madeFiles.h"
 #include "app/mainPaths.h"
 #include "app/owndb/OwnDatabase.h"
 #include "app/owndb/OwnDatabaseBuilder.h"
@@ -181,6 +182,9 @@ bool TdmMain::LocateOwnDatabase(const String& programFolder) {
   }
   FOwnDatabasePath = path;
   FOwnDatabasePending = true;
+  // The record of the files the program makes beside the user's databases lives with the kept reports:
+  // shared by every copy of the program of this user, whatever db.gdb it uses.
+  SetMadeFilesFolder(KeptReportFolder(FDataFolder));
   return true;
 }
 
@@ -269,10 +273,10 @@ void TdmMain::TellOfUnfinishedRestores() {
   if (left.empty()) return;
   // Each file with what it is: a copy that may be the only earlier state of its database is never called
   // deletable.
-  const String text = UnfinishedRestoresText(left);
-  FReport.Add(text);
+  FReport.Add(UnfinishedRestoresText(left));
   FReport.Flush();
-  if (FWindow) FWindow->ShowMessageText(text);
+  // The message box names a few, whatever their number: it has to stay on the screen.
+  if (FWindow) FWindow->ShowMessageText(UnfinishedRestoresText(left, MessageListShown));
 }
 
 bool TdmMain::OwnDatabaseOpen() const { return qOptions && qOptions->Active() && !qOptions->IsEmpty(); }

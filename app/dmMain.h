@@ -238,7 +238,9 @@ String ErrorText(const Exception& error);
 String ServerErrorText(const Exception& error);
 // The Russian sentence of a failure the server says in its own words whatever its code: the disk full
 // ("free disk space exhausted", "No space left on device"), the connection lost ("Error reading data from
-// the connection"), a backup file it cannot open ("cannot open backup file"); "" for any other text.
+// the connection"), a backup file it cannot open ("cannot open backup file"), a validation or repair of a
+// database another connection holds ("secondary server attachments cannot validate databases"); "" for
+// any other text.
 // ErrorText puts it first, with the server's text on a line of its own after it.
 String ServerFailureSentence(const String& serverText);
 
@@ -379,8 +381,10 @@ public:
   // no options row): the login says that instead of calling the password wrong.
   String LoginRefusal() const;
   // The dated folders of the backup roots that hold backup files (*.gbk) and have no BACKUPS row, by root
-  // and name.
+  // and name; and in partial the backup files of the dated folders that were never complete (left under
+  // their temporary name by a backup that was cut off, unless the process that writes them still runs).
   std::vector<String> UnrecordedBackupFolders();
+  std::vector<String> UnrecordedBackupFolders(std::vector<String>& partial);
   // The message of the failed opening ("" when none failed).
   const String& OwnDatabaseFailure() const { return FOwnDatabaseFailure; }
   // The window's close: posts a pending edit of the projects, commits with retaining.
@@ -439,12 +443,12 @@ private:
   bool StopsForSessionEnd(TRunProtocol& protocol, const std::vector<String>& names, size_t next);
   // Says once in a run's report that the program will close once the file at hand is done.
   void AnnounceSessionEnd();
-  // At start: names the files an unfinished restore left in the projects' database folders (a message and
-  // the report), saying that they can be deleted.
+  // At start: names the files an unfinished restore left in the projects' database folders, each with what
+  // it is (the report all of them, the message a few and their number).
   void TellOfUnfinishedRestores();
   // At start: names the dated folders of the backup roots (the projects' and the fallback one) that hold
-  // backup files but have no BACKUPS row (a run that died before it recorded them), a message and the
-  // report.
+  // backup files but have no BACKUPS row (a run that died before it recorded them), and the backup files
+  // a run that was cut off left under their temporary name, a message and the report.
   void TellOfUnrecordedBackups();
   // At start: names the reports kept of runs the session's end stopped (KeepReportOfStoppedRun), once.
   void TellOfKeptReports();

@@ -4,17 +4,21 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/mainPaths.h"
+#include "app/madeFiles.h"
 #include "db/DB.h"
 #include "dbaccess/pZAZServices.h"
 #include "rtl/DateTime.h"
@@ -121,6 +125,20 @@ String ErrnoText(int error) {
   }
 }
 
+namespace {
+
+// What a name holds that is no regular file, in the report's words.
+String FileKindText(mode_t mode) {
+  if (S_ISFIFO(mode)) return "именованный канал (fifo)";
+  if (S_ISSOCK(mode)) return "сокет";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "устройство";
+  if (S_ISDIR(mode)) return "директория";
+  if (S_ISLNK(mode)) return "символическая ссылка";
+  return "не обычный файл";
+}
+
+}  // namespace
+
 // ---- the tests' seams ------------------------------------------------------------------------------------
 
 TFileSystemSeams& FileSystemSeams() {
@@ -220,7 +238,7 @@ int CopyIntoNewFile(int in, const struct stat& src, const String& target) {
 
 }  // namespace
 
-String MakeSideCopy(const String& file, String& error, TFileIdentity* source) {
+String MakeSideCopy(const String& file, String& error, TFileIdentity* source, TFileIdentity* made) {
   static std::atomic<unsigned> counter{0};
   error.clear();
   auto fail = [&](int reason) {
@@ -231,32 +249,82 @@ String MakeSideCopy(const String& file, String& error, TFileIdentity* source) {
   // A name another file has is skipped: that file is not this copy's to replace or delete.
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const String temporary = file + SideCopySuffix(counter++);
+    struct stat taken {};
+    if (::lstat(temporary.c_str(), &taken) == 0) continue;
+    // Recorded before it is made: a program killed from here on leaves a file the next start knows.
+    const bool recorded = RecordMadeFile(mfSideCopy, temporary);
+    if (!recorded && !MadeFilesFolder().empty() && ::lstat(temporary.c_str(), &taken) == 0) continue;
+    auto forget = [&] {
+      if (recorded) ForgetMadeFile(temporary);
+    };
     // A second link to the file the name leads to (through a link to it as well).
     const bool linked = !FileSystemSeams().HardLinksRefused &&
                         ::linkat(AT_FDCWD, file.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
     if (linked) {
-      TFileIdentity id;
-      if (!IdentityOf(temporary, id)) {
+      struct stat st {};
+      if (::lstat(temporary.c_str(), &st) != 0) {
         const int reason = errno;
-        ::unlink(temporary.c_str());
+        forget();
         return fail(reason);
       }
+      const TFileIdentity id{st.st_dev, st.st_ino};
+      if (!S_ISREG(st.st_mode)) {
+        // The name led to something that is no file (a named pipe put there meanwhile): not copied.
+        String ignored;
+        RemoveIfSame(temporary, id, ignored);
+        forget();
+        error = "Не удается создать копию файла " + file + "~ : " + file + " не является файлом";
+        return String();
+      }
+      if (recorded) ConfirmMadeFile(temporary, id);
       if (source) *source = id;
+      if (made) *made = id;
       return temporary;
     }
     const int linkError = FileSystemSeams().HardLinksRefused ? EPERM : errno;
-    if (linkError == EEXIST) continue;
-    if (!LinkRefused(linkError)) return fail(linkError);
-    // No link here: a copy of the file, whose identity is that of the file read.
-    const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (in < 0) return fail(errno);
+    if (linkError == EEXIST) {
+      forget();
+      continue;
+    }
+    if (!LinkRefused(linkError)) {
+      forget();
+      return fail(linkError);
+    }
+    // No link here: a copy of the file, whose identity is that of the file read. Opened without waiting
+    // (a named pipe put under the name would hold the run for ever) and copied only when it is a file.
+    const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (in < 0) {
+      const int reason = errno;
+      forget();
+      return fail(reason);
+    }
     ScopeExit closeSource([&] { ::close(in); });
     struct stat src {};
-    if (::fstat(in, &src) != 0) return fail(errno);
-    if (!S_ISREG(src.st_mode)) return fail(EINVAL);
+    if (::fstat(in, &src) != 0) {
+      const int reason = errno;
+      forget();
+      return fail(reason);
+    }
+    if (!S_ISREG(src.st_mode)) {
+      forget();
+      error = "Не удается создать копию файла " + file + "~ : " + file + " не является файлом";
+      return String();
+    }
     const int copied = CopyIntoNewFile(in, src, temporary);
-    if (copied == EEXIST) continue;
-    if (copied != 0) return fail(copied);
+    if (copied == EEXIST) {
+      forget();
+      continue;
+    }
+    if (copied != 0) {
+      forget();
+      return fail(copied);
+    }
+    struct stat out {};
+    if (::lstat(temporary.c_str(), &out) == 0) {
+      const TFileIdentity id{out.st_dev, out.st_ino};
+      if (recorded) ConfirmMadeFile(temporary, id);
+      if (made) *made = id;
+    }
     if (source) *source = TFileIdentity{src.st_dev, src.st_ino};
     return temporary;
   }
@@ -274,8 +342,176 @@ bool KeepSideCopy(const String& copy, const String& file, String& error) {
   }
   // Two names of one file: the rename leaves both, and the temporary one is not needed.
   TFileIdentity a, b;
-  if (IdentityOf(copy, a) && IdentityOf(target, b) && a == b) ::unlink(copy.c_str());
+  if (IdentityOf(copy, a) && IdentityOf(target, b) && a == b) {
+    String ignored;
+    RemoveIfSame(copy, a, ignored);
+  }
+  ForgetMadeFile(copy);
   return true;
+}
+
+bool RemoveIfSame(const String& path, const TFileIdentity& identity, String& error) {
+  static std::atomic<unsigned> counter{0};
+  error.clear();
+  TFileIdentity now;
+  if (!IdentityOf(path, now)) {
+    if (errno == ENOENT) return true;
+    error = "Не удается прочитать свойства файла " + path + " : " + ErrnoText(errno);
+    return false;
+  }
+  if (!(now == identity)) {
+    error = "под именем " + path + " теперь другой файл, он не удален";
+    return false;
+  }
+  // Moved aside in one step, then looked at where nobody else puts files: what is removed is the file
+  // that was looked at. A file that took the name between the look and the move goes back.
+  const String aside = path + ".removing." + IntToStr(static_cast<int64_t>(getpid())) + "." +
+                       IntToStr(static_cast<int64_t>(counter++));
+  if (RenameWithFlags(path, aside, RENAME_NOREPLACE) != 0) {
+    const int moveError = errno;
+    if (moveError == ENOENT) return true;
+    if (moveError != EINVAL && moveError != ENOSYS) {
+      error = "Не удается удалить файл " + path + " : " + ErrnoText(moveError);
+      return false;
+    }
+    // The file system cannot rename without replacing: the look just before the removal has to do.
+    if (IdentityOf(path, now) && !(now == identity)) {
+      error = "под именем " + path + " теперь другой файл, он не удален";
+      return false;
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      error = "Не удается удалить файл " + path + " : " + ErrnoText(errno);
+      return false;
+    }
+    return true;
+  }
+  if (IdentityOf(aside, now) && now == identity) {
+    if (::unlink(aside.c_str()) != 0) {
+      error = "Не удается удалить файл " + aside + " : " + ErrnoText(errno);
+      return false;
+    }
+    return true;
+  }
+  if (RenameWithFlags(aside, path, RENAME_NOREPLACE) != 0) {
+    error = "под именем " + path + " появился другой файл, он сохранен под именем " + aside;
+    return false;
+  }
+  error = "под именем " + path + " теперь другой файл, он не удален";
+  return false;
+}
+
+String PartialBackupFile(const String& backupFile) { return backupFile + ".part"; }
+
+bool ProcessRuns(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+// ---- a restore's lock on a database ---------------------------------------------------------------------
+
+namespace {
+
+uint64_t NameHash(const String& name, uint64_t seed) {
+  uint64_t h = seed;
+  for (const char c : name) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+String Hex64(uint64_t v) {
+  static const char digits[] = "0123456789abcdef";
+  String s(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) s[static_cast<size_t>(i)] = digits[v & 15];
+  return s;
+}
+
+// The lock's name for a file name in a folder: the folder's identity (whatever path leads to it) and the
+// name's bytes, hashed twice (the socket's name is short).
+bool LockNameOf(const String& path, String& name, int& error) {
+  const String folder = ExtractFileDir(path);
+  struct stat st {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) {
+    error = errno;
+    return false;
+  }
+  const String file = ExtractFileName(path);
+  name = "vorn-restore:" + Hex64(static_cast<uint64_t>(st.st_dev)) + ":" + Hex64(static_cast<uint64_t>(st.st_ino)) +
+         ":" + Hex64(NameHash(file, 14695981039346656037ull)) + Hex64(NameHash(file, 0x9E3779B97F4A7C15ull));
+  return true;
+}
+
+}  // namespace
+
+String TRestoreLock::Take(const String& database) {
+  Release();
+  std::vector<String> names;
+  String name;
+  int error = 0;
+  if (!LockNameOf(database, name, error))
+    return "Не удается заблокировать БД для восстановления : " + database + " : " + ErrnoText(error);
+  names.push_back(name);
+  // A link under the database's name: the file it leads to is what the restore replaces.
+  struct stat st {};
+  if (::lstat(database.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(database.c_str(), nullptr)) {
+      const String target = real;
+      std::free(real);
+      if (LockNameOf(target, name, error) && name != names.front()) names.push_back(name);
+    }
+  }
+  for (const String& n : names) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+      const int reason = errno;
+      Release();
+      return "Не удается заблокировать БД для восстановления : " + database + " : " + ErrnoText(reason);
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // An abstract name: it starts with a zero byte and names no file.
+    std::memcpy(address.sun_path + 1, n.data(), std::min(n.size(), sizeof address.sun_path - 1));
+    const socklen_t length =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + std::min(n.size(), sizeof address.sun_path - 1));
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+      const int reason = errno;
+      ::close(fd);
+      Release();
+      if (reason == EADDRINUSE)
+        return "БД уже восстанавливается (другой копией программы), это восстановление не начато, ничего не "
+               "изменено : " + database;
+      return "Не удается заблокировать БД для восстановления : " + database + " : " + ErrnoText(reason);
+    }
+    FSockets.push_back(fd);
+  }
+  return String();
+}
+
+void TRestoreLock::Release() {
+  for (const int fd : FSockets) ::close(fd);
+  FSockets.clear();
+}
+
+// ---- the dated folder of a backup ---------------------------------------------------------------------------
+
+void ShareLikeItsRoot(const String& folder) {
+  const String path = ExcludeTrailingPathDelimiter(folder);
+  const String root = ExtractFileDir(path);
+  const String name = ExtractFileName(path);
+  if (root.empty() || name.empty()) return;
+  // The root as the user chose it (a link to it is the user's own choice); the folder inside it only as
+  // what is under its name, never through a link, and only when it is the user's own.
+  const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (rootFd < 0) return;
+  ScopeExit closeRoot([&] { ::close(rootFd); });
+  const int fd = ::openat(rootFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  ScopeExit closeFolder([&] { ::close(fd); });
+  struct stat rootState {}, state {};
+  if (::fstat(rootFd, &rootState) != 0 || ::fstat(fd, &state) != 0) return;
+  if (!S_ISDIR(state.st_mode) || state.st_uid != ::geteuid()) return;
+  if (state.st_gid != rootState.st_gid && ::fchown(fd, static_cast<uid_t>(-1), rootState.st_gid) != 0) return;
+  const mode_t mode = state.st_mode & 07777;
+  const mode_t wanted = mode | (rootState.st_mode & (S_IRWXG | S_ISGID));
+  if (wanted != mode) ::fchmod(fd, wanted);
 }
 
 // ---- putting a restored database in place -------------------------------------------------------------
@@ -326,46 +562,142 @@ bool IsTemporarySideCopy(const String& name, pid_t& pid) {
   return true;
 }
 
-// Whether a database engine holds the file open (its lock on the file).
+// Whether a database engine holds the file open (its lock on the file). Opened without waiting and
+// without following a link: only a regular file is looked at.
 bool HeldByAnEngine(const String& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
-  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  struct stat st {};
+  const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0 &&
+                    errno == EWOULDBLOCK;
   ::close(fd);  // lets the lock go, if it was taken
   return held;
 }
 
-// What a leftover side copy is, told from its database as it is now.
-TUnfinishedRestoreFile DescribeSideCopy(const String& path, const String& database, bool restoringLeft) {
-  TUnfinishedRestoreFile f{path, String(), false};
+// The path of what path leads to, with every link resolved; "" when it leads nowhere.
+String RealPathOf(const String& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return String();
+  const String result = real;
+  std::free(real);
+  return result;
+}
+
+// The symbolic links of a folder, each with what it leads to (RealPathOf).
+using TFolderLinks = std::vector<std::pair<String, String>>;
+TFolderLinks FolderLinks(const String& folder) {
+  TFolderLinks links;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return links;
+  while (dirent* e = ::readdir(dir)) {
+    const String path = JoinPath(folder, e->d_name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      const String target = RealPathOf(path);
+      if (!target.empty()) links.emplace_back(path, target);
+    }
+  }
+  ::closedir(dir);
+  std::sort(links.begin(), links.end());
+  return links;
+}
+
+// A link of links that leads to the file under path ("" when none does); the database's own name first.
+String LinkLeadingTo(const TFolderLinks& links, const String& path, const String& database) {
+  const String real = RealPathOf(path);
+  if (real.empty()) return String();
+  String found;
+  for (const auto& [link, target] : links) {
+    if (target != real) continue;
+    if (link == database) return link;
+    if (found.empty()) found = link;
+  }
+  return found;
+}
+
+// What a file that a link leads to is, in the program's words: never deletable.
+String LinkedFileMeaning(const String& link, const String& database) {
+  if (link == database)
+    return "имя БД " + database + " — ссылка на этот файл: это и есть файл БД, не удаляйте его";
+  return "на этот файл ведет ссылка " + link + ": не удаляйте его, пока она на него ведет";
+}
+
+// What a leftover side copy the program made is, told from its database as it is now.
+TUnfinishedRestoreFile DescribeSideCopy(const String& path, const String& database, bool restoringLeft,
+                                        const TMadeFile& entry) {
+  TUnfinishedRestoreFile f{path, String(), false, true};
   struct stat copy {}, db {};
   if (::lstat(path.c_str(), &copy) != 0) return f;
+  f.EarlierState = true;  // unless what follows finds otherwise
   if (::stat(database.c_str(), &db) != 0) {
     f.Meaning = "копия БД " + database + " до восстановления, а файла БД нет: это единственное прежнее состояние БД, "
                 "не удаляйте этот файл (его можно переименовать в " + database + ")";
     return f;
   }
-  if (db.st_dev == copy.st_dev && db.st_ino == copy.st_ino) {
+  const TFileIdentity now{db.st_dev, db.st_ino};
+  if (now == TFileIdentity{copy.st_dev, copy.st_ino}) {
     f.Meaning = "второе имя самого файла БД " + database + " (не копия): БД не изменена, это имя можно удалить";
     f.Deletable = true;
+    f.EarlierState = false;
     return f;
   }
   if (db.st_size == copy.st_size && db.st_mtim.tv_sec == copy.st_mtim.tv_sec &&
       db.st_mtim.tv_nsec == copy.st_mtim.tv_nsec) {
     f.Meaning = "копия БД " + database + ", а БД с тех пор не изменена: этот файл можно удалить";
     f.Deletable = true;
+    f.EarlierState = false;
     return f;
   }
-  f.Meaning = restoringLeft
-                  ? "копия БД " + database + " до восстановления; восстановление прервано до замены файла БД, но "
-                    "файл БД с тех пор изменен: копия может быть единственным прежним состоянием БД, не удаляйте ее"
-                  : "копия БД " + database + " до восстановления, а файл БД заменен восстановленной БД: это "
-                    "единственное прежнее состояние БД, не удаляйте этот файл";
-  // The usual name of a side copy is offered only while it is free: a later restore's copy may hold it.
+  // The same file as the side copy under its usual name (a later restore kept its copy of the same file).
   struct stat kept {};
+  if (::lstat((database + "~").c_str(), &kept) == 0 && S_ISREG(kept.st_mode) && kept.st_dev == copy.st_dev &&
+      kept.st_ino == copy.st_ino) {
+    f.Meaning = "второе имя копии " + database + "~ (тот же файл): это имя можно удалить, прежнее состояние БД "
+                "хранит " + database + "~";
+    f.Deletable = true;
+    f.EarlierState = false;
+    return f;
+  }
+  // What is under the database's name now: the restored file that took its place (the record knows
+  // it), or a file that took the name otherwise.
+  const bool restored = !(entry.Restored == TFileIdentity{}) && entry.Restored == now;
+  if (restoringLeft)
+    f.Meaning = "копия БД " + database + " до восстановления; восстановление прервано до замены файла БД, но "
+                "файл БД с тех пор изменен: копия может быть единственным прежним состоянием БД, не удаляйте ее";
+  else if (restored)
+    f.Meaning = "копия БД " + database + " до восстановления, а файл БД заменен восстановленной БД: это "
+                "единственное прежнее состояние БД, не удаляйте этот файл";
+  else
+    f.Meaning = "копия БД " + database + ", какой она была в начале восстановления, а под именем БД теперь другой "
+                "файл: копия может быть единственным прежним состоянием БД, не удаляйте ее";
+  // The usual name of a side copy is offered only while it is free: a later restore's copy may hold it.
   if (!restoringLeft && ::lstat((database + "~").c_str(), &kept) != 0 && errno == ENOENT)
     f.Meaning += " (его можно переименовать в " + database + "~)";
   return f;
+}
+
+// The file a side copy or a restored file of folder was made for.
+String DatabaseOfSideCopy(const String& folder, const String& name) { return JoinPath(folder, name.substr(0, name.rfind("~."))); }
+
+constexpr const char* kRestoring = ".restoring";
+
+bool IsRestoredFileName(const String& name) {
+  const size_t n = std::strlen(kRestoring);
+  return name.size() > n && name.compare(name.size() - n, n, kRestoring) == 0;
+}
+
+// A character of UTF-8 text starts at a byte that is no continuation byte.
+bool StartsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// A line of at most limit characters: a longer one keeps its start and its end (where a message's verdict
+// stands) with "…" between them.
+String CutLine(const String& line, size_t limit) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < line.size(); ++i)
+    if (StartsCharacter(line[i])) starts.push_back(i);
+  if (starts.size() <= limit || limit < 3) return line;
+  const size_t head = limit * 2 / 3, tail = limit - head - 1;
+  return line.substr(0, starts[head]) + "…" + line.substr(starts[starts.size() - tail]);
 }
 
 }  // namespace
@@ -375,46 +707,87 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
   if (folder.empty()) return found;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return found;
-  static const String restoring = ".restoring";
-  std::vector<std::pair<String, String>> restoredFiles, copies;  // path and database
+  const std::vector<TMadeFile> record = ReadMadeFiles();
+  struct TCandidate {
+    String Path;
+    String Database;
+    const TMadeFile* Entry;  // the record's entry of the name, if any
+    bool Known;              // the file under the name is the one the program made
+    TFileIdentity Identity;
+  };
+  std::vector<TCandidate> restoredFiles, copies;
   while (dirent* e = ::readdir(dir)) {
     const String name = e->d_name;
     const String path = JoinPath(folder, name);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const TFileIdentity id{st.st_dev, st.st_ino};
+    const TMadeFile* entry = FindMadeFile(record, path);
+    // A file whose maker still runs belongs to a restore that goes on.
+    if (entry && MakerAlive(entry->Maker)) continue;
+    const bool known = entry && (!entry->Made() || entry->Identity == id);
     pid_t pid = 0;
-    if (name.size() > restoring.size() &&
-        name.compare(name.size() - restoring.size(), restoring.size(), restoring) == 0) {
-      if (!HeldByAnEngine(path)) restoredFiles.emplace_back(path, path.substr(0, path.size() - restoring.size()));
+    if (IsRestoredFileName(name)) {
+      if (HeldByAnEngine(path)) continue;
+      restoredFiles.push_back({path, path.substr(0, path.size() - std::strlen(kRestoring)), entry, known, id});
     } else if (IsTemporarySideCopy(name, pid)) {
-      if (pid == getpid() || (pid > 0 && ::kill(pid, 0) == 0)) continue;  // its restore goes on
-      copies.emplace_back(path, JoinPath(folder, name.substr(0, name.rfind("~."))));
+      // A file the record does not know, of a process that runs (another user's copy, say): a restore
+      // that goes on.
+      if (!entry && (pid == getpid() || ProcessRuns(pid))) continue;
+      copies.push_back({path, DatabaseOfSideCopy(folder, name), entry, known && entry->Kind == mfSideCopy, id});
     }
   }
   ::closedir(dir);
-  for (const auto& [path, database] : copies) {
-    // A restored file left beside the database: the restore stopped before the swap (unless that name holds
-    // this copy's own file, as after the exchange).
-    TFileIdentity copyId, restoredId;
-    const bool known = IdentityOf(path, copyId);
-    const bool restoringLeft = std::any_of(restoredFiles.begin(), restoredFiles.end(), [&](const auto& r) {
-      return r.second == database && !(known && IdentityOf(r.first, restoredId) && restoredId == copyId);
-    });
-    found.push_back(DescribeSideCopy(path, database, restoringLeft));
+  const TFolderLinks links = FolderLinks(folder);
+  auto unknown = [](const String& path, const String& text) {
+    return TUnfinishedRestoreFile{path, text, false, false};
+  };
+  for (const TCandidate& c : copies) {
+    TUnfinishedRestoreFile f;
+    if (!c.Known) {
+      f = unknown(c.Path, "файл с именем временной копии БД " + c.Database +
+                              ", но программа его не создавала: что в нем, она не знает, и она его не трогает");
+    } else {
+      // A restored file left beside the database (one the program made): the restore stopped before the
+      // swap (unless that name holds this copy's own file, as after the exchange).
+      const bool restoringLeft = std::any_of(restoredFiles.begin(), restoredFiles.end(), [&](const TCandidate& r) {
+        return r.Database == c.Database && r.Known && r.Entry->Kind == mfRestoredFile && !(r.Identity == c.Identity);
+      });
+      f = DescribeSideCopy(c.Path, c.Database, restoringLeft, c.Entry ? *c.Entry : TMadeFile{});
+    }
+    if (const String link = LinkLeadingTo(links, c.Path, c.Database); !link.empty()) {
+      f.Meaning = f.Known ? LinkedFileMeaning(link, c.Database) : f.Meaning + "; " + LinkedFileMeaning(link, c.Database);
+      f.Deletable = false;
+      f.EarlierState = false;
+    }
+    found.push_back(f);
   }
-  for (const auto& [path, database] : restoredFiles) {
-    TUnfinishedRestoreFile f{path, String(), true};
+  for (const TCandidate& r : restoredFiles) {
+    TUnfinishedRestoreFile f{r.Path, String(), true, true};
     // A restore stopped between the swap and its end leaves the database's earlier file under this name,
     // as the side copy holds it.
-    TFileIdentity id, copyId;
     String sameAs;
-    if (IdentityOf(path, id))
-      for (const auto& [copy, copyDatabase] : copies)
-        if (copyDatabase == database && IdentityOf(copy, copyId) && copyId == id) sameAs = copy;
-    f.Meaning = sameAs.empty() ? "восстановленная БД, которая не заняла место файла БД " + database +
-                                     " (восстановление прервано): файл БД ею не изменен, этот файл можно удалить"
-                               : "прежний файл БД " + database + ", тот же файл, что и " + sameAs +
-                                     ": это имя можно удалить, прежнее состояние БД хранит " + sameAs;
+    for (const TCandidate& c : copies)
+      if (c.Database == r.Database && c.Known && c.Identity == r.Identity) sameAs = c.Path;
+    if (r.Known && r.Entry->Kind == mfKeptOther) {
+      f.Meaning = "файл, который занял имя БД " + r.Database + " во время восстановления: программа не смогла вернуть "
+                  "его на место и сохранила под этим именем; это не ее файл, не удаляйте его, не проверив, что в нем";
+      f.Deletable = false;
+    } else if (!sameAs.empty() && r.Entry && r.Entry->Kind == mfRestoredFile) {
+      f.Meaning = "прежний файл БД " + r.Database + ", тот же файл, что и " + sameAs +
+                  ": это имя можно удалить, прежнее состояние БД хранит " + sameAs;
+    } else if (r.Known && r.Entry->Kind == mfRestoredFile) {
+      f.Meaning = "восстановленная БД, которая не заняла место файла БД " + r.Database +
+                  " (восстановление прервано): файл БД ею не изменен, этот файл можно удалить";
+    } else {
+      f = unknown(r.Path, "файл с именем файла восстановления БД " + r.Database +
+                              ", но программа его не создавала: что в нем, она не знает, и она его не трогает; пока он "
+                              "здесь, эта БД не восстанавливается");
+    }
+    if (const String link = LinkLeadingTo(links, r.Path, r.Database); !link.empty()) {
+      f.Meaning = f.Known ? LinkedFileMeaning(link, r.Database) : f.Meaning + "; " + LinkedFileMeaning(link, r.Database);
+      f.Deletable = false;
+    }
     found.push_back(f);
   }
   std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.Path < y.Path; });
@@ -427,21 +800,94 @@ std::vector<String> UnfinishedRestoreFiles(const String& folder) {
   return paths;
 }
 
-String UnfinishedRestoresText(const std::vector<TUnfinishedRestoreFile>& files) {
-  if (files.empty()) return String();
-  const bool allDeletable =
-      std::all_of(files.begin(), files.end(), [](const TUnfinishedRestoreFile& f) { return f.Deletable; });
-  String text = "Найдены файлы незавершенного восстановления БД (восстановление было прервано: программа была "
-                "закрыта или остановлена, или копия БД до восстановления не получила свое имя)";
-  text += allDeletable ? String(". Они не нужны, их можно удалить:")
-                       : String(". Среди них есть единственные копии прежнего состояния БД, не удаляйте их:");
-  for (const TUnfinishedRestoreFile& f : files) text += "\r\n" + f.Path + " — " + f.Meaning;
+String BoundedLines(const std::vector<String>& lines, size_t shown, size_t limit) {
+  String text;
+  const size_t n = std::min(shown, lines.size());
+  for (size_t i = 0; i < n; ++i) text += "\r\n" + (shown == SIZE_MAX ? lines[i] : CutLine(lines[i], limit));
+  if (n < lines.size())
+    text += "\r\n…и еще " + IntToStr(static_cast<int64_t>(lines.size() - n)) + " (весь список — на странице «Отчет»)";
   return text;
+}
+
+String UnfinishedRestoresText(const std::vector<TUnfinishedRestoreFile>& files, size_t shown) {
+  if (files.empty()) return String();
+  auto all = [&](auto&& pred) { return std::all_of(files.begin(), files.end(), pred); };
+  auto any = [&](auto&& pred) { return std::any_of(files.begin(), files.end(), pred); };
+  String text;
+  if (any([](const TUnfinishedRestoreFile& f) { return f.Known; })) {
+    text = "Найдены файлы незавершенного восстановления БД (восстановление было прервано: программа была "
+           "закрыта или остановлена, или копия БД до восстановления не получила свое имя)";
+    if (all([](const TUnfinishedRestoreFile& f) { return f.Deletable; })) {
+      text += ". Они не нужны, их можно удалить:";
+    } else {
+      if (any([](const TUnfinishedRestoreFile& f) { return f.Known && f.EarlierState; }))
+        text += ". Среди них есть единственные копии прежнего состояния БД, не удаляйте их";
+      if (any([](const TUnfinishedRestoreFile& f) { return f.Known && !f.Deletable && !f.EarlierState; }))
+        text += ". Среди них есть файлы, которые нельзя удалять (что с каждым, сказано после его имени)";
+      if (any([](const TUnfinishedRestoreFile& f) { return !f.Known; }))
+        text += ". Среди них есть файлы, которых программа не создавала: она их не трогает";
+      text += ":";
+    }
+  } else {
+    text = "Найдены файлы с такими именами, какие программа дает файлам восстановления БД, но программа их не "
+           "создавала: она их не трогает и не знает, что в них:";
+  }
+  std::vector<const TUnfinishedRestoreFile*> order;
+  for (const TUnfinishedRestoreFile& f : files) order.push_back(&f);
+  // A message box that cannot show every file shows first what must not be lost, then what the program
+  // does not know, then what can go.
+  if (shown < files.size()) {
+    auto rank = [](const TUnfinishedRestoreFile* f) {
+      return f->EarlierState ? 0 : f->Deletable ? 3 : f->Known ? 1 : 2;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](auto* x, auto* y) { return rank(x) < rank(y); });
+  }
+  std::vector<String> lines;
+  for (const TUnfinishedRestoreFile* f : order) lines.push_back(f->Path + " — " + f->Meaning);
+  return text + BoundedLines(lines, shown, 600);
+}
+
+String ClearRestoreWorkFile(const String& work, const String& database, bool& removed) {
+  removed = false;
+  struct stat st {};
+  if (::lstat(work.c_str(), &st) != 0) {
+    if (errno == ENOENT) return String();
+    return "Не удается прочитать свойства файла " + work + " : " + ErrnoText(errno);
+  }
+  const String notStarted = ": восстановление этой БД не начато, ничего не изменено";
+  if (!S_ISREG(st.st_mode)) return "Под именем " + work + " находится " + FileKindText(st.st_mode) + notStarted;
+  const TFileIdentity id{st.st_dev, st.st_ino};
+  const std::vector<TMadeFile> record = ReadMadeFiles();
+  const TMadeFile* entry = FindMadeFile(record, work);
+  // A restored file a restore of the program left, as it left it (or while the engine wrote it).
+  bool ours = entry && entry->Kind == mfRestoredFile && !MakerAlive(entry->Maker) && (!entry->Made() || entry->Identity == id);
+  // After the exchange: the database's earlier file, which a side copy the program made holds as well.
+  if (!ours && entry && entry->Kind == mfRestoredFile && !MakerAlive(entry->Maker)) {
+    for (const TMadeFile& f : record) {
+      TFileIdentity copyId;
+      if (f.Kind == mfSideCopy && f.Identity == id && IdentityOf(f.Path, copyId) && copyId == id &&
+          DatabaseOfSideCopy(ExtractFileDir(f.Path), ExtractFileName(f.Path)) == database)
+        ours = true;
+    }
+  }
+  if (!ours)
+    return "Под именем " + work + " есть файл, которого программа не создавала или который еще нужен" + notStarted +
+           ". Если этот файл не нужен, удалите или переименуйте его";
+  if (HeldByAnEngine(work)) return "Файл " + work + " открыт другой программой" + notStarted;
+  if (const String link = LinkLeadingTo(FolderLinks(ExtractFileDir(work)), work, database); !link.empty())
+    return "На файл " + work + " ведет ссылка " + link + notStarted;
+  String error;
+  if (!RemoveIfSame(work, id, error))
+    return "Не удается удалить файл " + work + ", оставленный прерванным восстановлением : " + error + notStarted;
+  ForgetMadeFile(work);
+  removed = true;
+  return String();
 }
 
 TReplaceResult ReplaceDatabaseFile(const String& restored, const String& database, const TFileIdentity* seen,
                                    String& error) {
   error.clear();
+  if (const auto& beforeReplace = FileSystemSeams().BeforeReplace) beforeReplace(database);
   TFileIdentity restoredId;
   if (!IdentityOf(restored, restoredId)) {
     error = "Не удается прочитать свойства файла " + restored + " : " + ErrnoText(errno);
@@ -451,9 +897,9 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
   // The name leads to a file the run did not see: it stays, and the restored file goes (only while it
   // still is the one restored).
   auto refuse = [&] {
-    error = appeared;
-    TFileIdentity id;
-    if (IdentityOf(restored, id) && id == restoredId) ::unlink(restored.c_str());
+    if (error.empty()) error = appeared;
+    String ignored;
+    RemoveIfSame(restored, restoredId, ignored);
     return rrRefused;
   };
   const auto& beforeSwap = FileSystemSeams().BeforeSwap;
@@ -484,8 +930,11 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
   }
   const String target = real;
   std::free(real);
-  const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Opened without waiting and without following a link put there meanwhile: a named pipe under the name
+  // would otherwise hold the run until another program writes into it.
+  const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
+    if (errno == ELOOP) return refuse();  // a link took the file's name
     error = "Не удается открыть файл " + target + " : " + ErrnoText(errno);
     return rrFailed;
   }
@@ -493,6 +942,11 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
   if (::fstat(fd, &st) != 0) {
     error = "Не удается прочитать свойства файла " + target + " : " + ErrnoText(errno);
     return rrFailed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = "за время восстановления под именем " + database + " появился не файл БД, а " + FileKindText(st.st_mode) +
+            ", он не заменен";
+    return refuse();
   }
   if (!(TFileIdentity{st.st_dev, st.st_ino} == *seen)) return refuse();
   // An engine that has the database open holds this lock for as long as it keeps the file. One that
@@ -517,14 +971,15 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
   if (RenameWithFlags(restored, target, RENAME_EXCHANGE) == 0) {
     TFileIdentity out;
     if (IdentityOf(restored, out) && out == *seen) {
-      ::unlink(restored.c_str());  // the database's earlier file: its side copy holds it
+      String ignored;
+      RemoveIfSame(restored, *seen, ignored);  // the database's earlier file: its side copy holds it
       return rrReplaced;
     }
-    if (RenameWithFlags(restored, target, RENAME_EXCHANGE) == 0) return refuse();
-    const int backError = errno;
-    error = appeared + ": вернуть его на место не удалось (" + ErrnoText(backError) + "), он сохранен под именем " +
-            restored + ", а восстановленная БД записана в " + target;
-    return rrRefused;
+    const int backError = FileSystemSeams().ExchangeBackError;
+    if (backError == 0 && RenameWithFlags(restored, target, RENAME_EXCHANGE) == 0) return refuse();
+    error = appeared + ": вернуть его на место не удалось (" + ErrnoText(backError != 0 ? backError : errno) +
+            "), он сохранен под именем " + restored + ", а восстановленная БД записана в " + target;
+    return rrReplacedKeptOther;
   }
   const int exchangeError = errno;
   if (exchangeError != EINVAL && exchangeError != ENOSYS) {

@@ -54,27 +54,37 @@ enum TReplaceResult : uint8_t {
   rrReplaced,  // the restored file is in place
   rrInUse,     // the database is open in a database engine: nothing was changed
   rrFailed,    // nothing was changed; error says why
-  rrRefused    // the name leads to a file the run did not see: it stays, the restored file is deleted
+  rrRefused,   // the name leads to a file the run did not see: it stays, the restored file is deleted
+  // The restored file is in place, but the file that had taken the database's name meanwhile (and came
+  // out of the exchange) could not be put back: it is kept under the restored file's name; error says so.
+  rrReplacedKeptOther
 };
 // Puts the restored file in the place of database (of the file a link there leads to), with the
 // permission bits of the database the run saw. It replaces only that file: seen is its identity as the
 // run found it at its start, or null when there was no database then. A file that took the name
-// meanwhile is never replaced (rrRefused: "за время восстановления появился файл …, он не заменен").
-// No database at the start: a rename that never replaces. A database: the two files are exchanged in
-// one step and what came out is checked; a file that is not the one seen goes back at once. Where the
-// file system cannot exchange, the name is checked just before a plain rename. While a database engine
-// holds the database open (its file lock, taken by the embedded engine and by a server on this computer)
-// nothing is changed; the lock is held here across the swap, so no engine opens the old file meanwhile.
+// meanwhile is never replaced (rrRefused: "за время восстановления появился файл …, он не заменен"), and
+// what is not a regular file (a named pipe, a device) is never opened for a look: nothing here waits on
+// another program's file. No database at the start: a rename that never replaces. A database: the two
+// files are exchanged in one step and what came out is checked; a file that is not the one seen goes back
+// at once. Where the file system cannot exchange, the name is checked just before a plain rename. While
+// a database engine holds the database open (its file lock, taken by the embedded engine and by a server
+// on this computer) nothing is changed; the lock is held here across the swap, so no engine opens the old
+// file meanwhile.
 TReplaceResult ReplaceDatabaseFile(const String& restored, const String& database, const TFileIdentity* seen,
                                    String& error);
 
-// The tests' way into the file operations of a restore: a call just before a restored file takes a
-// database's place (given the database's path), and the refusals of file systems that do not know a
-// kernel call (the rename with flags answered EINVAL as on some FUSE mounts, hard links answered EPERM).
+// The tests' way into the file operations of a restore: calls before a restored file takes a database's
+// place (given the database's path), the refusals of file systems that do not know a kernel call (the
+// rename with flags answered EINVAL as on some FUSE mounts, hard links answered EPERM), and an exchange
+// back that fails.
 struct TFileSystemSeams {
+  // Before the database's name is looked at for the swap, and just before the swap itself.
+  std::function<void(const String& database)> BeforeReplace;
   std::function<void(const String& database)> BeforeSwap;
   bool RenameFlagsRefused = false;
   bool HardLinksRefused = false;
+  // Not 0: the exchange that would put a file that took the database's name back fails with this errno.
+  int ExchangeBackError = 0;
 };
 TFileSystemSeams& FileSystemSeams();
 
@@ -86,18 +96,66 @@ TFileSystemSeams& FileSystemSeams();
 bool DeleteFolderTree(const String& path, String& message);
 
 // The side copy of a database made before a restore, under a temporary name beside it (file + "~." +
-// the process id + "." + a number; a name another file already has is skipped, never replaced). It is a
-// second hard link to the database where the file system allows it: the restore writes a new file and
-// renames it over the database, so the old file lives on under this name at no cost, exactly as it was
-// replaced. Where a link is refused (another file system, no hard links, a foreign file) the database is
+// the process id + "." + a number; a name another file already has is skipped, never replaced), recorded
+// as the program's before it is made (madeFiles.h). It is a second hard link to the database where the
+// file system allows it: the restore writes a new file and renames it over the database, so the old file
+// lives on under this name at no cost, exactly as it was replaced. Where a link is refused (another file system, no hard links, a foreign file) the database is
 // copied, with its permission bits and times. The copy takes the place of file + "~" only once the
 // restore it guards succeeded (KeepSideCopy): a restore that fails or is refused drops it, and an older
 // side copy stays as it was. Returns the temporary copy's path, and in source the identity of the file it
-// holds; "" when the copy could not be made, with error saying why (the system's reason in Russian).
-String MakeSideCopy(const String& file, String& error, TFileIdentity* source = nullptr);
+// holds, and in made the identity of the copy itself; "" when the copy could not be made, with error
+// saying why (the system's reason in Russian). Only a regular file is copied or linked.
+String MakeSideCopy(const String& file, String& error, TFileIdentity* source = nullptr, TFileIdentity* made = nullptr);
 // Puts a copy MakeSideCopy made in the place of file + "~", replacing an older side copy (a link there is
 // replaced, not written through); false with error saying why when it could not.
 bool KeepSideCopy(const String& copy, const String& file, String& error);
+
+// Removes the file under path only while it is the file identity names: the name is moved aside in one
+// step and the file looked at there, and anything else that took the name goes back. True when it was
+// removed or nothing is under the name; false with error saying why (and where another file was left).
+bool RemoveIfSame(const String& path, const TFileIdentity& identity, String& error);
+
+// The name a restore writes its file under must be free: "" when it is, or when what is there is a
+// restored file the program left earlier (a restore that was cut off; removed here, and removed says so).
+// Otherwise the refusal of the database's restore, in the report's words: nothing is touched then,
+// neither the file under the name nor the database (a file the program never made, a file still in use,
+// a file that a name of the database's folder leads to, or something that is no regular file).
+String ClearRestoreWorkFile(const String& work, const String& database, bool& removed);
+
+// A restore's lock on one database: taken before the restore touches anything and held until it is done
+// with the database. While it is held, a second restore of the same database (its folder and name, and
+// the file a link under its name leads to) by any copy of the program on this computer, of any user, is
+// refused. It is an abstract local socket bound to a name made of the database's folder's identity and
+// its name: it leaves no file behind and goes with the process, however that ends.
+class TRestoreLock {
+public:
+  TRestoreLock() = default;
+  ~TRestoreLock() { Release(); }
+  TRestoreLock(const TRestoreLock&) = delete;
+  TRestoreLock& operator=(const TRestoreLock&) = delete;
+  // "" when taken; otherwise the refusal in the report's words (nothing is held then).
+  String Take(const String& database);
+  void Release();
+  bool Held() const { return !FSockets.empty(); }
+
+private:
+  std::vector<int> FSockets;
+};
+
+// The name a backup file is written under until its run's end line arrived: the backup file's path and
+// ".part" (out of the "*.gbk" the restore page lists).
+String PartialBackupFile(const String& backupFile);
+
+// A dated folder made inside a backup root that a server of another account writes into (say
+// root:firebird 2775) must be as open to that account as the root: it gets the root's group and the
+// root's group bits (set-group-id and group write among them) on top of what the program's umask gave it.
+// The folder is changed through a descriptor opened without following a link, and only when it is the
+// user's own: a link or another's folder put under its name stays as it is. What cannot be changed (a
+// group the user is no member of) stays as it is; the server then says it cannot open the file.
+void ShareLikeItsRoot(const String& folder);
+
+// Whether a process runs (also one of another user, which the program may not signal).
+bool ProcessRuns(pid_t pid);
 
 // The system's reason for a failed file operation (an errno value) in the program's language.
 String ErrnoText(int error);
@@ -112,18 +170,31 @@ int RenameByLink(const String& from, const String& to);
 
 // What an unfinished restore left in a database folder: files "<db>.restoring" (a restored database that
 // never took its database's place) and the side copies such a restore made under a temporary name. A file
-// a database engine holds open, and a copy of a process that still runs, belong to a restore that goes on
-// and are left out. Each is told from what is on disk: a copy that is the database's own file (a second
-// link) or a copy of it as it still is can go; a copy of a database that was replaced or changed since, or
-// that is no longer there, may be the only earlier state of that database and is never called deletable.
+// a database engine holds open, and a file of a process that still runs, belong to a restore that goes on
+// and are left out. The files the program made (the record of madeFiles.h) are told from what is on disk:
+// a copy that is the database's own file (a second link) or a copy of it as it still is can go; a copy of
+// a database that was replaced or changed since, or that is no longer there, may be the only earlier state
+// of that database and is never called deletable; nor is a file that a link in its folder (the
+// database's own name among them) leads to. A file of such a name the program never made is described as
+// that, and nothing more is said of it.
 struct TUnfinishedRestoreFile {
   String Path;
   String Meaning;  // what the file is, in the program's words
   bool Deletable = false;
+  bool Known = true;          // made by the program
+  bool EarlierState = false;  // may be the only earlier state of its database
 };
 // Sorted by path.
 std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& folder);
 // Their paths alone.
 std::vector<String> UnfinishedRestoreFiles(const String& folder);
-// The start-up message that names them, each with what it is; "" when there are none.
-String UnfinishedRestoresText(const std::vector<TUnfinishedRestoreFile>& files);
+// The start-up message that names them, each with what it is; "" when there are none. With shown, the
+// message box's text: the first files of most concern (earlier states of databases first), at most shown
+// of them, each cut to a few lines, then how many more there are and that the report lists them all.
+String UnfinishedRestoresText(const std::vector<TUnfinishedRestoreFile>& files, size_t shown = SIZE_MAX);
+
+// A list for a message box: at most shown of the lines, each cut to at most limit characters (the middle
+// of a long one left out), then how many more the report names. All of them when shown is SIZE_MAX.
+String BoundedLines(const std::vector<String>& lines, size_t shown, size_t limit = 240);
+// How many lines of a list a start-up message box shows.
+inline constexpr size_t MessageListShown = 3;

@@ -268,6 +268,9 @@ String ServerFailureSentence(const String& serverText) {
   if (serverText.find("Error reading data from the connection") != String::npos)
     return "Связь с сервером БД потеряна.";
   if (serverText.find("cannot open backup file") != String::npos) return "Не удается открыть файл резервной копии.";
+  // The server validates and mends only a database nobody else is connected to.
+  if (serverText.find("secondary server attachments cannot validate databases") != String::npos)
+    return "БД открыта другим подключением: проверить или исправить БД можно, только когда к ней никто не подключен.";
   return String();
 }
 

@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "app/dmMain.h"
+#include "app/madeFiles.h"
 #include "app/mainPaths.h"
 #include "datasets/pZAZDataSet.h"
 #include "db/DB.h"
@@ -160,20 +161,6 @@ private:
 
 std::atomic<int> gSessionEndSignal{0};
 
-// A dated folder made inside a backup root that a server of another account writes into (say root:firebird
-// 2775) must be as open to that account as the root: it gets the root's group and the root's group bits
-// (set-group-id and group write among them) on top of what the program's umask gave it. What cannot be
-// changed (a group the user is no member of) stays as it is; the server then says it cannot open the file.
-void ShareLikeItsRoot(const String& folder) {
-  const String root = ExtractFileDir(ExcludeTrailingPathDelimiter(folder));
-  struct stat rootState {}, state {};
-  if (::stat(root.c_str(), &rootState) != 0 || ::stat(folder.c_str(), &state) != 0) return;
-  if (state.st_gid != rootState.st_gid && ::chown(folder.c_str(), static_cast<uid_t>(-1), rootState.st_gid) != 0) return;
-  const mode_t mode = state.st_mode & 07777;
-  const mode_t wanted = mode | (rootState.st_mode & (S_IRWXG | S_ISGID));
-  if (wanted != mode) ::chmod(folder.c_str(), wanted);
-}
-
 String SignalName(int signal) {
   switch (signal) {
     case SIGTERM:
@@ -233,20 +220,34 @@ bool IsBackupStamp(const String& name) {
   return true;
 }
 
-bool HoldsBackupFiles(const String& folder) {
+bool EndsWith(const String& name, const String& end) {
+  return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+}
+
+// Whether a dated folder holds backup files ("*.gbk"); the backup files it holds that were never
+// complete (their temporary name) are added to partial, unless the process that writes them still runs.
+bool HoldsBackupFiles(const String& folder, const std::vector<TMadeFile>& record, std::vector<String>& partial) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return false;
   bool found = false;
+  std::vector<String> unfinished;
   while (dirent* e = ::readdir(dir)) {
     const String name = e->d_name;
-    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".gbk") != 0) continue;
+    const bool backup = EndsWith(name, ".gbk");
+    if (!backup && !EndsWith(name, PartialBackupFile(".gbk"))) continue;
+    const String path = JoinPath(folder, name);
     struct stat st {};
-    if (::lstat(JoinPath(folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (backup) {
       found = true;
-      break;
+    } else {
+      const TMadeFile* entry = FindMadeFile(record, path);
+      if (!entry || !MakerAlive(entry->Maker)) unfinished.push_back(path);
     }
   }
   ::closedir(dir);
+  std::sort(unfinished.begin(), unfinished.end());
+  partial.insert(partial.end(), unfinished.begin(), unfinished.end());
   return found;
 }
 
@@ -294,7 +295,7 @@ void TdmMain::TellOfKeptReports() {
   for (const String& folder : {KeptReportFolder(FDataFolder), FDataFolder}) {
     if (folder.empty()) continue;
     const String list = JoinPath(folder, kKeptReportsList);
-    const int fd = ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(list.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) continue;
     struct stat st {};
     String text;
@@ -323,14 +324,19 @@ void TdmMain::TellOfKeptReports() {
     }
   }
   if (kept.empty()) return;
-  String text = "Работа программы была прервана ее завершением (сигнал или потеря дисплея), отчет о ней сохранен в файле:";
-  for (const String& path : kept) text += "\r\n" + path;
-  FReport.Add(text);
+  const String text = "Работа программы была прервана ее завершением (сигнал или потеря дисплея), отчет о ней сохранен в файле:";
+  FReport.Add(text + BoundedLines(kept, SIZE_MAX));
   FReport.Flush();
-  if (FWindow) FWindow->ShowMessageText(text);
+  if (FWindow) FWindow->ShowMessageText(text + BoundedLines(kept, MessageListShown));
 }
 
 std::vector<String> TdmMain::UnrecordedBackupFolders() {
+  std::vector<String> partial;
+  return UnrecordedBackupFolders(partial);
+}
+
+std::vector<String> TdmMain::UnrecordedBackupFolders(std::vector<String>& partial) {
+  partial.clear();
   std::vector<String> roots{FallbackBackupRoot()};
   std::set<std::pair<dev_t, ino_t>> recorded;
   try {
@@ -362,6 +368,7 @@ std::vector<String> TdmMain::UnrecordedBackupFolders() {
   }
   std::vector<String> found;
   std::set<std::pair<dev_t, ino_t>> seen;
+  const std::vector<TMadeFile> record = ReadMadeFiles();
   for (const String& root : roots) {
     if (root.empty()) continue;
     DIR* dir = ::opendir(root.c_str());
@@ -376,24 +383,36 @@ std::vector<String> TdmMain::UnrecordedBackupFolders() {
       struct stat st {};
       if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
       const std::pair<dev_t, ino_t> id(st.st_dev, st.st_ino);
-      if (recorded.count(id) || !seen.insert(id).second) continue;
-      if (HoldsBackupFiles(folder)) found.push_back(folder);
+      if (!seen.insert(id).second) continue;
+      if (HoldsBackupFiles(folder, record, partial) && !recorded.count(id)) found.push_back(folder);
     }
   }
   return found;
 }
 
 void TdmMain::TellOfUnrecordedBackups() {
-  const std::vector<String> folders = UnrecordedBackupFolders();
-  if (folders.empty()) return;
-  String text =
-      "Найдены резервные копии БД, которых нет в списке резервных копий: резервирование было прервано (программа "
-      "была закрыта или остановлена), последний файл в директории может быть записан не полностью. Файлы "
-      "резервных копий остались в директориях:";
-  for (const String& folder : folders) text += "\r\n" + folder;
-  FReport.Add(text);
+  std::vector<String> partial;
+  const std::vector<String> folders = UnrecordedBackupFolders(partial);
+  if (folders.empty() && partial.empty()) return;
+  // The report names every folder and file; the message box a few, whatever their number, so that it
+  // stays on the screen.
+  auto text = [&](size_t shown) {
+    String said;
+    if (!folders.empty())
+      said = "Найдены резервные копии БД, которых нет в списке резервных копий: резервирование было прервано (программа "
+             "была закрыта или остановлена), последний файл в директории может быть записан не полностью. Файлы "
+             "резервных копий остались в директориях:" + BoundedLines(folders, shown);
+    if (!partial.empty())
+      said += (said.empty() ? "" : "\r\n") +
+              String("Найдены файлы резервных копий, запись которых не была завершена (резервирование было прервано "
+                     "или еще идет в другой копии программы): это не резервные копии, программа не предлагает их для "
+                     "восстановления:") +
+              BoundedLines(partial, shown);
+    return said;
+  };
+  FReport.Add(text(SIZE_MAX));
   FReport.Flush();
-  if (FWindow) FWindow->ShowMessageText(text);
+  if (FWindow) FWindow->ShowMessageText(text(MessageListShown));
 }
 
 // ---- keeping the window alive while the engine works ------------------------------------------------
@@ -612,18 +631,35 @@ void TdmMain::BackupDatabases(intptr_t tag) {
     if (StopsForSessionEnd(protocol, files, next)) break;
     const String& file = files[next];
     const String target = JoinPath(folder, file + ".gbk");
+    // The server writes the backup under a temporary name, which becomes its name once the backup's end
+    // line arrived: a backup that is cut off (the program killed, the server gone) is never under a name
+    // the restore page lists.
+    const String partial = PartialBackupFile(target);
+    bool complete = false;
     try {
       if (const String problem = RegularFileProblem(JoinPath(project.RsFolder, file)); !problem.empty())
         throw Exception(problem);
       const String database = EnginePathOf(project, file);
+      RecordMadeFile(mfPartialBackup, partial);
       RunAlive([&] {
         ConnectServiceTo(BackupService, project);
         BackupService->SetDatabaseName(database);
         BackupService->BackupFile()->Clear();
-        BackupService->BackupFile()->Add(target);
+        BackupService->BackupFile()->Add(partial);
         BackupService->SetActive(true);
         BackupService->ServiceStart();
       });
+      complete = true;
+      if (const int failed = RenameNoReplace(partial, target); failed != 0) {
+        ForgetMadeFile(partial);
+        throw Exception(failed == ENOENT
+                            ? "Резервная копия записана сервером БД под именем " + partial +
+                                  ", но программа не видит этого файла и не может дать ему имя " + target
+                            : "Резервная копия записана полностью, но не получила свое имя: не удается переименовать " +
+                                  partial + " в " + target + " : " + ErrnoText(failed) + "; она осталась под именем " +
+                                  partial);
+      }
+      ForgetMadeFile(partial);
       FReport.Add(String());
       backedUp.push_back(file);
       record();
@@ -631,13 +667,14 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       protocol.Error(file, e);
       if (ServerErrorText(e).find("cannot open backup file") != String::npos)
         FReport.Add("Возможно, у учетной записи, под которой работает сервер БД, нет права на запись в директорию " + folder);
-      // What a failed backup wrote is no backup: renamed out of the "*.gbk" the restore page lists.
-      if (FileExists(target)) {
-        if (RenameFile(target, target + ".failed"))
+      // What a failed backup wrote is no backup: it keeps a name the restore page does not list.
+      if (!complete && FileExists(partial)) {
+        if (RenameFile(partial, target + ".failed"))
           written.push_back(target + ".failed");
         else
-          written.push_back(target);
+          written.push_back(partial);
       }
+      if (!complete) ForgetMadeFile(partial);
     }
     FReport.Flush();
   }
@@ -707,36 +744,70 @@ void TdmMain::RestoreDatabases() {
     String database, sideCopy, work;
     bool existed = false;
     bool olderSideCopy = false;
-    // The database as this run found it: only that file is ever replaced.
-    TFileIdentity seen;
+    // The file under the restore's name is the one the engine wrote for this run (removed when the run
+    // fails), and whether the database's name now holds the restored file.
+    bool workOurs = false;
+    bool replacedDatabase = false;
+    // The database as this run found it: only that file is ever replaced. The copy made of it, and the
+    // file the engine wrote, by their identities: only these are ever removed.
+    TFileIdentity seen, copyId, workId;
+    // No other restore of this database, by any copy of the program, while this one works on it.
+    TRestoreLock lock;
     try {
       if (name.empty()) throw Exception("Имя файла " + file + " не называет БД");
-      database = JoinPath(project.RsFolder, name);
+      const String path = JoinPath(project.RsFolder, name);
+      if (const String refusal = lock.Take(path); !refusal.empty()) throw Exception(refusal);
+      database = path;
       struct stat st {};
       existed = ::lstat(database.c_str(), &st) == 0;
       if (existed) {
         if (const String problem = RegularFileProblem(database); !problem.empty()) throw Exception(problem);
+      }
+      const String backupFile = JoinPath(folder, file);
+      // The engine reads only a regular file: a named pipe under the backup's name would hold it for ever.
+      if (::stat(backupFile.c_str(), &st) != 0)
+        throw Exception("Не удается найти файл архива " + backupFile + " : " + ErrnoText(errno));
+      if (!S_ISREG(st.st_mode)) throw Exception("Файл архива " + backupFile + " не является файлом");
+      // The name the restored file is written under must be free; what an earlier restore of the program
+      // left there goes, anything else stays and this database is not restored.
+      work = RestoreWorkFile(database);
+      bool leftoverRemoved = false;
+      if (const String refusal = ClearRestoreWorkFile(work, database, leftoverRemoved); !refusal.empty())
+        throw Exception(refusal);
+      if (leftoverRemoved) FReport.Add("Удален файл, оставшийся от прерванного восстановления : " + work);
+      if (existed) {
         // Made under a temporary name: it replaces an older side copy only once the restore succeeded.
         olderSideCopy = ::lstat((database + "~").c_str(), &st) == 0;
         String copyError;
-        sideCopy = MakeSideCopy(database, copyError, &seen);
+        sideCopy = MakeSideCopy(database, copyError, &seen, &copyId);
         if (sideCopy.empty()) throw Exception(copyError);
       } else {
         FReport.Add("Файл БД не найден, он будет создан : " + database);
       }
-      const String backupFile = JoinPath(folder, file);
       FReport.Add("Файл архива : " + backupFile);
       FReport.Add("Файл БД : " + database);
       FReport.Add(String());
       // The backup is restored into a new file beside the database, which takes the database's place
-      // only once the restore succeeded: a failed restore never touches the database.
-      work = RestoreWorkFile(database);
-      ::unlink(work.c_str());  // left by a restore that was cut off
+      // only once the restore succeeded: a failed restore never touches the database. The file is recorded
+      // as the program's before the engine makes it.
+      RecordMadeFile(mfRestoredFile, work);
+      if (::lstat(work.c_str(), &st) == 0) {
+        ForgetMadeFile(work);
+        throw Exception("За время подготовки восстановления появился файл " + work + ", восстановление этой БД не начато");
+      }
+      workOurs = true;
       const String engineWork = RestoreWorkFile(EnginePathOf(project, name));
       TReplaceResult replaced = rrFailed;
       String replaceError;
       int32_t others = 0;
       String oldUnusable;
+      // The identity of what the engine wrote, recorded as soon as it is known.
+      auto confirmWork = [&] {
+        struct stat made {};
+        if (!(workId == TFileIdentity{}) || ::lstat(work.c_str(), &made) != 0 || !S_ISREG(made.st_mode)) return;
+        workId = TFileIdentity{made.st_dev, made.st_ino};
+        ConfirmMadeFile(work, workId);
+      };
       try {
         RunAlive([&] {
           ConnectServiceTo(RestoreService, project);
@@ -745,7 +816,13 @@ void TdmMain::RestoreDatabases() {
           RestoreService->BackupFile()->Clear();
           RestoreService->BackupFile()->Add(backupFile);
           RestoreService->SetActive(true);
-          RestoreService->ServiceStart();
+          try {
+            RestoreService->ServiceStart();
+          } catch (...) {
+            confirmWork();
+            throw;
+          }
+          confirmWork();
           RestoreService->SetActive(false);
           // The server may finish without an error and still leave a database nobody can use: it has to
           // open, and be online, before it takes the database's place.
@@ -774,9 +851,19 @@ void TdmMain::RestoreDatabases() {
       if (!oldUnusable.empty()) FReport.Add("Прежний файл БД не открывается, он заменен : " + oldUnusable);
       if (others > 0 || replaced == rrInUse)
         throw Exception("БД открыта другим подключением, файл БД не заменен");
-      if (replaced == rrRefused) work.clear();  // gone already, or the name of the file that appeared
+      if (replaced == rrReplaced || replaced == rrReplacedKeptOther) {
+        replacedDatabase = true;
+        workOurs = false;
+        // The restored file is the database now: the next start tells its side copy by it.
+        if (!sideCopy.empty()) SetRestoredOf(sideCopy, workId);
+        struct stat left {};
+        if (replaced == rrReplacedKeptOther && ::lstat(work.c_str(), &left) == 0)
+          // Another program's file, kept under the restore's name: the next start names it as such.
+          RecordExistingFile(mfKeptOther, work, TFileIdentity{left.st_dev, left.st_ino});
+        else
+          ForgetMadeFile(work);
+      }
       if (replaced != rrReplaced) throw Exception(replaceError);
-      work.clear();
       // The restore succeeded: its side copy replaces the older one.
       if (!sideCopy.empty()) {
         String keepError;
@@ -789,17 +876,51 @@ void TdmMain::RestoreDatabases() {
       FReport.Add(String());
     } catch (const Exception& e) {
       protocol.Error(name.empty() ? file : name, e);
-      if (!work.empty()) ::unlink(work.c_str());
-      if (!database.empty()) FReport.Add((existed ? "Файл БД не изменен : " : "Файл БД не создан : ") + database);
-      // The database is as it was: the copy made for this restore goes, an older one stays. A copy of a
-      // database whose name now leads to another file may hold the only state left of the one seen: kept.
+      // What the engine wrote for this run goes (only while it is that file).
+      if (workOurs) {
+        struct stat made {};
+        if (workId == TFileIdentity{} && ::lstat(work.c_str(), &made) == 0 && S_ISREG(made.st_mode))
+          workId = TFileIdentity{made.st_dev, made.st_ino};
+        String removeError;
+        if (workId == TFileIdentity{} || RemoveIfSame(work, workId, removeError))
+          ForgetMadeFile(work);
+        else
+          FReport.Add("Файл восстановления не удален : " + removeError);
+      }
+      // What is under the database's name now, as it is. A restore refused before it took the database
+      // (no name, another restore of it going on) says nothing of it: its refusal says why.
+      struct stat now {};
+      const bool stillSeen = ::stat(database.c_str(), &now) == 0 && TFileIdentity{now.st_dev, now.st_ino} == seen;
+      if (replacedDatabase) {
+        FReport.Add("Файл БД заменен восстановленной БД : " + database);
+      } else if (!database.empty() && lock.Held()) {
+        if (!existed)
+          FReport.Add("Файл БД не создан : " + database);
+        else if (sideCopy.empty() || stillSeen)
+          FReport.Add("Файл БД не изменен : " + database);
+        else
+          FReport.Add("Файл БД не изменен, но под его именем теперь другой файл : " + database);
+      }
       if (!sideCopy.empty()) {
-        struct stat now {};
-        if (::stat(database.c_str(), &now) == 0 && TFileIdentity{now.st_dev, now.st_ino} == seen) {
-          ::unlink(sideCopy.c_str());
-          FReport.Add(olderSideCopy ? "Новая копия файла удалена (БД не изменена), прежняя копия сохранена : " + database + "~"
-                                    : String("Новая копия файла удалена: БД не изменена"));
+        if (replacedDatabase) {
+          // The database was replaced: its copy is its earlier state, kept as after a restore that succeeded.
+          String keepError;
+          if (KeepSideCopy(sideCopy, database, keepError))
+            FReport.Add("Создана копия файла : " + database + "~");
+          else
+            FReport.Add("Копия файла до восстановления сохранена под именем " + sideCopy + " : " + keepError);
+        } else if (stillSeen) {
+          // The database is as it was: the copy made for this restore goes, an older one stays.
+          String removeError;
+          if (RemoveIfSame(sideCopy, copyId, removeError)) {
+            ForgetMadeFile(sideCopy);
+            FReport.Add(olderSideCopy ? "Новая копия файла удалена (БД не изменена), прежняя копия сохранена : " + database + "~"
+                                      : String("Новая копия файла удалена: БД не изменена"));
+          } else {
+            FReport.Add("Новая копия файла не удалена : " + removeError);
+          }
         } else {
+          // The database's name leads to another file: the copy may hold the only state left of the one seen.
           FReport.Add("Копия файла БД, какой она была в начале восстановления, сохранена под именем " + sideCopy);
         }
       }

@@ -16,6 +16,8 @@ packages=(
   xdg-utils
   # the X11 backend and its tests (openbox: the window manager some of them run under, on an Xvfb of their own)
   libx11-dev libxext-dev libxtst-dev xvfb x11-xserver-utils openbox
+  # driving the program by hand on a display of one's own (keys, clicks, moving windows)
+  xdotool
   # Firebird: client library, embedded engine, tools, server (started privately by the tests), headers
   libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server firebird-dev
 )

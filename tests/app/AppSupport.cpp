@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <stdlib.h>
@@ -18,6 +20,7 @@
 #include "dbaccess/ZAZQuery.h"
 #include "forms/Forms.h"
 #include "rtl/Files.h"
+#include "rtl/NamedObjects.h"
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
@@ -234,6 +237,7 @@ void AppTest::SetUp() {
 void AppTest::TearDown() {
   if (Module) Module->Free();
   Module = nullptr;
+  SetMadeFilesFolder(String());
   delete Lines;
   ClockInstalled.reset();
   FinishUnits();
@@ -312,6 +316,102 @@ void AppTest::CheckFiles(std::initializer_list<const char*> names) {
     md->Post();
   }
 }
+
+TFileIdentity IdentityOfPath(const String& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return TFileIdentity{};
+  return TFileIdentity{st.st_dev, st.st_ino};
+}
+
+void MakersGone() {
+  const String path = JoinPath(MadeFilesFolder(), "made-files");
+  std::vector<TMadeFile> files = DecodeMadeFiles(FileBytes(path));
+  // A process id no process has (above the kernel's limit), of this boot.
+  for (TMadeFile& f : files) f.Maker = TMakerStamp{0x7FFFFFF0, 1, ThisProcessStamp().Boot};
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << EncodeMadeFiles(files);
+}
+
+void RecordLeftover(TMadeFileKind kind, const String& path, const TFileIdentity& restored) {
+  ASSERT_FALSE(MadeFilesFolder().empty());
+  ASSERT_TRUE(RecordExistingFile(kind, path, IdentityOfPath(path))) << path;
+  if (!(restored == TFileIdentity{})) {
+    ASSERT_TRUE(SetRestoredOf(path, restored));
+  }
+  MakersGone();
+}
+
+TSecondCopy::TSecondCopy(const String& role, const String& programFolder, const String& databases,
+                         const String& backups, const String& state, const String& log)
+    : FLog(log) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
+  // The end the copy writes into goes to its descriptor 3: kept away from 3 here, so that the copy's
+  // duplicate is a new descriptor (one that the exec keeps).
+  const int writeEnd = fcntl(pipeFds[1], F_DUPFD_CLOEXEC, 10);
+  close(pipeFds[1]);
+  pipeFds[1] = writeEnd;
+  if (writeEnd < 0) {
+    close(pipeFds[0]);
+    return;
+  }
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back(std::string(RoleVariable) + "=" + role);
+  env.push_back("VORN_SECOND_COPY_PROGRAM=" + programFolder);
+  env.push_back("VORN_SECOND_COPY_DATABASES=" + databases);
+  env.push_back("VORN_SECOND_COPY_BACKUPS=" + backups);
+  env.push_back("VORN_SECOND_COPY_STATE=" + state);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string exe = "/proc/self/exe", filter = "--gtest_filter=SecondCopy.ActsWhenAsked";
+  char* argv[] = {exe.data(), filter.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], StoppedFd);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (spawned != 0) {
+    close(pipeFds[0]);
+    return;
+  }
+  FPid = pid;
+  FStopped = pipeFds[0];
+}
+
+TSecondCopy::~TSecondCopy() {
+  Kill();
+  if (FStopped >= 0) close(FStopped);
+}
+
+bool TSecondCopy::WaitStopped(int seconds) {
+  if (FStopped < 0) return false;
+  pollfd p{FStopped, POLLIN, 0};
+  if (poll(&p, 1, seconds * 1000) != 1) return false;
+  char c = 0;
+  return read(FStopped, &c, 1) == 1;  // end of input: the copy ended without getting there
+}
+
+void TSecondCopy::Kill() {
+  if (FPid <= 0) return;
+  kill(FPid, SIGKILL);
+  int status = 0;
+  waitpid(FPid, &status, 0);
+  // What its engine environment would have removed at its end.
+  const String channel = "VORN.APP.TEST." + IntToStr(static_cast<int64_t>(FPid));
+  TNamedSharedMemory::Unlink(channel + ".SharedMem");
+  TNamedMutex::Unlink(channel + ".Mutex");
+  for (const char* e : {".WriteEvent", ".WriteFinishedEvent", ".ReadEvent", ".ReadFinishedEvent"})
+    TNamedEvent::Unlink(channel + e);
+  FPid = -1;
+}
+
+std::string TSecondCopy::Output() const { return FileBytes(FLog); }
 
 POINT ToolbarPoint(TdxBarButton* item) {
   TdxBar* bar = fmMain->dxBarManager->Bars()->Items(1);

@@ -14,6 +14,7 @@
 #include "ScratchDatabase.h"
 #include "ScratchFolder.h"
 #include "app/dmMain.h"
+#include "app/madeFiles.h"
 #include "app/mainPaths.h"
 #include "app/owndb/OwnDatabaseBuilder.h"
 #include "datasets/pZAZDataSet.h"
@@ -41,6 +42,7 @@ public:
   void ShowPage(TMainPage page) override {
     Page = page;
     PagesShown.push_back(page);
+    if (OnShowPage) OnShowPage(page);
   }
   void ShowMessageText(const String& text) override { Messages.push_back(text); }
   bool ConfirmYesNo(const String& text) override {
@@ -71,6 +73,7 @@ public:
   int Beeps = 0;
   int Updates = 0;
   std::function<void()> OnUpdate;
+  std::function<void(TMainPage)> OnShowPage;
   std::vector<bool> RunStates;
   TProjectsView Projects;
   int ProjectsChanges = 0;
@@ -142,6 +145,44 @@ void ExecOnDatabase(const String& path, const String& sql, int dialect = 3);
 Variant DatabaseValue(const String& path, const String& sql, int dialect = 3);
 // The program's own database made once per process, copied for each test.
 const String& TemplateOwnDatabase();
+
+// The program's record of the files it made (madeFiles.h), as a killed program leaves it: every file in it
+// made by a process that is gone. RecordLeftover records the file under path that way, as what it is now
+// (and, for a side copy, the restored file that took its database's place).
+void MakersGone();
+void RecordLeftover(TMadeFileKind kind, const String& path, const TFileIdentity& restored = TFileIdentity{});
+// The identity of what path names (a link itself); {0, 0} when nothing is there.
+TFileIdentity IdentityOfPath(const String& path);
+
+// Another copy of the program in a process of its own: this test executable run again with the one case
+// SecondCopy.ActsWhenAsked, which opens the program's data module on programFolder (with the databases,
+// backups and state folders given), does the work the role names and stops where the role says, telling
+// this process so; it waits there until it is killed. Roles: "restore" (of a.gdb from the backup of the
+// case's moment, stopped just before the restored file takes the database's place) and "backup" (of every
+// database, stopped while the server writes b.gdb).
+class TSecondCopy {
+public:
+  TSecondCopy(const String& role, const String& programFolder, const String& databases, const String& backups,
+              const String& state, const String& log);
+  ~TSecondCopy();
+  TSecondCopy(const TSecondCopy&) = delete;
+  TSecondCopy& operator=(const TSecondCopy&) = delete;
+  // Waits until the copy stopped where its role says; false when it ended or did not get there in time.
+  bool WaitStopped(int seconds);
+  // Ends it as a kill -9 does, and waits for it.
+  void Kill();
+  pid_t Pid() const { return FPid; }
+  // What it wrote.
+  std::string Output() const;
+
+  static constexpr const char* RoleVariable = "VORN_SECOND_COPY";
+  static constexpr int StoppedFd = 3;
+
+private:
+  pid_t FPid = -1;
+  int FStopped = -1;
+  String FLog;
+};
 
 // The module over a fresh db.gdb in a program folder of its own, on a manual clock.
 class AppTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 // that lead nowhere, a path the engine cannot record, a row that
 // cannot be written, an unreachable server and a wrong service password.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,6 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "AppSupport.h"
@@ -353,6 +357,302 @@ TEST_F(Faults, ARowThatCannotBeWrittenFailsTheBackupBeforeAnySuccessIsClaimed) {
   EXPECT_TRUE(ReportHas("Файлы резервной копии остались в директории " + BackupFolder()));
   EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {"a.gdb"}));
   EXPECT_NE(Module->qBackups->State(), dsInsert);
+}
+
+// The side copies of a.gdb the runs left under their temporary names.
+std::vector<String> TemporaryCopies(const String& folder) {
+  std::vector<String> copies;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string().rfind("a.gdb~.", 0) == 0) copies.push_back(e.path().string());
+  std::sort(copies.begin(), copies.end());
+  return copies;
+}
+
+// Runs work while a watchdog waits: a run that waits on a named pipe for longer than a minute is freed by
+// a writer opening each pipe of pipes (the test then fails instead of hanging). True when it had to.
+bool RunsWaitedOnAPipe(const std::vector<String>& pipes, const std::function<void()>& work) {
+  std::atomic<bool> done{false}, hung{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 600 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (!done) {
+      hung = true;
+      for (const String& p : pipes) {
+        const int fd = open(p.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  work();
+  done = true;
+  watchdog.join();
+  return hung;
+}
+
+// A named pipe under one of the names a restore reads or writes: under the database's name while the
+// restore runs (before the name is looked at for the swap), under the name the restored file is written
+// under, under the backup file's name. Nothing opens it (which would wait for a writer for ever), nothing
+// replaces it; the run ends with its reason in Russian and leaves the database as it was.
+TEST_F(Faults, ANamedPipeUnderANameOfTheRestoreEndsTheRunWithItsReasonAndNoWait) {
+  BackUpAndChooseTheBackup();
+  const String database = DatabasesFolder + "/a.gdb", backupFile = BackupFolder() + "/a.gdb.gbk";
+  const String moved = Root.File("a.gdb.moved"), backupKept = Root.File("a.gdb.gbk.kept");
+  const std::string before = FileBytes(database);
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  auto pipeAt = [](const String& path, const String& keep) {
+    if (!keep.empty()) std::filesystem::rename(path, keep);
+    return mkfifo(path.c_str(), 0600) == 0;
+  };
+  const struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::function<void()> restore;
+    String pipe;
+    String reason;
+    bool copyKept;
+  } cases[] = {
+      {"the database's name during the restore",
+       [&] { FileSystemSeams().BeforeReplace = [&](const String& db) { ASSERT_TRUE(pipeAt(db, moved)); }; },
+       [&] {
+         FileSystemSeams().BeforeReplace = nullptr;
+         std::filesystem::remove(database);
+         std::filesystem::rename(moved, database);
+       },
+       database,
+       "за время восстановления под именем " + database + " появился не файл БД, а именованный канал (fifo), он не "
+       "заменен",
+       true},
+      {"the restored file's name", [&] { ASSERT_TRUE(pipeAt(database + ".restoring", String())); },
+       [&] { std::filesystem::remove(database + ".restoring"); }, database + ".restoring",
+       "Под именем " + database + ".restoring находится именованный канал (fifo): восстановление этой БД не начато, "
+       "ничего не изменено",
+       false},
+      {"the backup file's name", [&] { ASSERT_TRUE(pipeAt(backupFile, backupKept)); },
+       [&] {
+         std::filesystem::remove(backupFile);
+         std::filesystem::rename(backupKept, backupFile);
+       },
+       backupFile, "Файл архива " + backupFile + " не является файлом", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lines->Clear();
+    const int beeps = Window.Beeps;
+    c.arrange();
+    EXPECT_FALSE(RunsWaitedOnAPipe({c.pipe}, [&] { Module->RestoreDatabases(); })) << "the run waited on the pipe";
+    EXPECT_EQ(Window.Beeps, beeps + 1);  // the run ended
+    EXPECT_FALSE(Module->Running());
+    EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : " + c.reason), 1) << ReportText();
+    EXPECT_TRUE(ReportHasList("Восстановление завершено c ошибками! Не восстановлены файлы:", {"a.gdb"}));
+    struct stat st {};
+    ASSERT_EQ(lstat(c.pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));  // neither replaced nor removed
+    const std::vector<String> copies = TemporaryCopies(DatabasesFolder);
+    if (c.copyKept) {
+      // The database the run saw lives on in its copy: the pipe took its name.
+      ASSERT_EQ(copies.size(), 1u);
+      EXPECT_TRUE(ReportHas("Копия файла БД, какой она была в начале восстановления, сохранена под именем " + copies[0]))
+          << ReportText();
+      EXPECT_TRUE(FileBytes(copies[0]) == before);
+      std::filesystem::remove(copies[0]);
+    } else {
+      EXPECT_TRUE(copies.empty());
+      EXPECT_TRUE(ReportHas("Файл БД не изменен : " + database)) << ReportText();
+    }
+    c.restore();
+    EXPECT_TRUE(FileBytes(database) == before);
+    EXPECT_FALSE(PathExists(database + ".restoring") && c.pipe != database + ".restoring");
+  }
+  // Each name free again: the same restore goes through.
+  Lines->Clear();
+  Module->RestoreDatabases();
+  EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+}
+
+// What is under the restore's own name before it starts: the restored file a killed restore of the program
+// left goes (the record says the program made it, and its process is gone); a file the program never made
+// stays, and that database is not restored, touching nothing.
+TEST_F(Faults, ARestoreRemovesOnlyTheRestoredFileTheProgramLeftUnderItsName) {
+  BackUpAndChooseTheBackup();
+  const String database = DatabasesFolder + "/a.gdb", work = database + ".restoring";
+  const std::string before = FileBytes(database);
+  std::ofstream(work, std::ios::binary) << "another program's file";
+  Module->RestoreDatabases();
+  EXPECT_EQ(FileBytes(work), "another program's file");
+  EXPECT_TRUE(FileBytes(database) == before);
+  EXPECT_TRUE(TemporaryCopies(DatabasesFolder).empty());
+  EXPECT_FALSE(PathExists(database + "~"));
+  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : Под именем " + work +
+                                   " есть файл, которого программа не создавала или который еще нужен: восстановление "
+                                   "этой БД не начато, ничего не изменено"),
+            1)
+      << ReportText();
+  EXPECT_TRUE(ReportHas("Файл БД не изменен : " + database));
+  EXPECT_TRUE(ReportHasList("Восстановление завершено c ошибками! Не восстановлены файлы:", {"a.gdb"}));
+  // The same file as a killed restore of the program left it.
+  RecordLeftover(mfRestoredFile, work);
+  Lines->Clear();
+  Module->RestoreDatabases();
+  EXPECT_TRUE(ReportHas("Удален файл, оставшийся от прерванного восстановления : " + work)) << ReportText();
+  EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+  EXPECT_FALSE(PathExists(work));
+  EXPECT_EQ(CountSampleRows(database), 300);
+  EXPECT_TRUE(FileBytes(database + "~") == before);
+}
+
+// The exchange put the restored file in place and brought out a file another program had moved over the
+// database; putting that file back failed. The report says what is on disk: the database was replaced,
+// the other file is kept under the restore's name. The next start names that file as what it is, and the
+// next restore leaves it alone.
+TEST_F(Faults, AFileThatCouldNotBePutBackIsNamedAsKeptAndTheDatabaseAsReplaced) {
+  BackUpAndChooseTheBackup();
+  const String database = DatabasesFolder + "/a.gdb", work = database + ".restoring";
+  const std::string before = FileBytes(database);
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  FileSystemSeams().BeforeSwap = [](const String& db) {
+    std::ofstream(db + ".other", std::ios::binary) << "another program's file";
+    std::filesystem::rename(db + ".other", db);
+  };
+  FileSystemSeams().ExchangeBackError = EBUSY;
+  Module->RestoreDatabases();
+  FileSystemSeams() = TFileSystemSeams{};
+  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : за время восстановления появился файл " + database +
+                                   ", он не заменен: вернуть его на место не удалось (файл занят), он сохранен под "
+                                   "именем " + work + ", а восстановленная БД записана в " + database),
+            1)
+      << ReportText();
+  EXPECT_TRUE(ReportHas("Файл БД заменен восстановленной БД : " + database)) << ReportText();
+  EXPECT_FALSE(ReportHas("Файл БД не изменен : " + database)) << ReportText();
+  EXPECT_TRUE(ReportHas("Создана копия файла : " + database + "~")) << ReportText();
+  EXPECT_TRUE(ReportHasList("Восстановление завершено c ошибками! Не восстановлены файлы:", {"a.gdb"}));
+  EXPECT_EQ(CountSampleRows(database), 300);
+  EXPECT_EQ(FileBytes(work), "another program's file");
+  EXPECT_TRUE(FileBytes(database + "~") == before);
+  // The next start (this process gone, as far as the record goes).
+  MakersGone();
+  Module->Free();
+  Module = nullptr;
+  Window.Messages.clear();
+  OpenModule(false);
+  ASSERT_EQ(Window.Messages.size(), 1u);
+  EXPECT_NE(Window.Messages[0].find("\r\n" + work + " — файл, который занял имя БД " + database +
+                                    " во время восстановления: программа не смогла вернуть его на место и сохранила "
+                                    "под этим именем; это не ее файл, не удаляйте его, не проверив, что в нем"),
+            String::npos)
+      << Window.Messages[0];
+  EXPECT_EQ(Window.Messages[0].find("можно удалить"), String::npos) << Window.Messages[0];
+  // The next restore: the file stays, the database is not restored.
+  Window.Page = mpRestore;
+  Module->qBackups->First();
+  CheckFiles({"a.gdb.gbk"});
+  Lines->Clear();
+  Module->RestoreDatabases();
+  EXPECT_EQ(FileBytes(work), "another program's file");
+  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : Под именем " + work + " есть файл"), 1) << ReportText();
+}
+
+// After a swap that was refused (another file took the database's name), the next start says what is on
+// disk: the copy is the database as the restore found it, and the name holds another file, not a restored
+// database.
+TEST_F(Faults, AfterARefusedSwapTheNextStartSaysTheNameHoldsAnotherFile) {
+  BackUpAndChooseTheBackup();
+  const String database = DatabasesFolder + "/a.gdb";
+  const std::string before = FileBytes(database);
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  FileSystemSeams().BeforeSwap = [](const String& db) {
+    std::ofstream(db + ".other", std::ios::binary) << "another program's file";
+    std::filesystem::rename(db + ".other", db);
+  };
+  Module->RestoreDatabases();
+  FileSystemSeams() = TFileSystemSeams{};
+  EXPECT_TRUE(ReportHas("Файл БД не изменен, но под его именем теперь другой файл : " + database)) << ReportText();
+  const std::vector<String> copies = TemporaryCopies(DatabasesFolder);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(FileBytes(copies[0]) == before);
+  MakersGone();
+  Module->Free();
+  Module = nullptr;
+  Window.Messages.clear();
+  OpenModule(false);
+  ASSERT_EQ(Window.Messages.size(), 1u);
+  const String& text = Window.Messages[0];
+  EXPECT_NE(text.find("\r\n" + copies[0] + " — копия БД " + database + ", какой она была в начале восстановления, а под "
+                      "именем БД теперь другой файл: копия может быть единственным прежним состоянием БД, не удаляйте "
+                      "ее"),
+            String::npos)
+      << text;
+  EXPECT_EQ(text.find("заменен восстановленной БД"), String::npos) << text;
+  EXPECT_EQ(text.find("можно удалить"), String::npos) << text;
+}
+
+// A backup file under its temporary name is named at start as unfinished, unless the process that writes
+// it still runs (a backup of another copy of the program that goes on).
+TEST_F(Faults, ABackupFileStillBeingWrittenIsNotNamedAsUnfinished) {
+  const String folder = BackupsFolder + "/10-12-2026-05-00-00", partial = folder + "/a.gdb.gbk.part";
+  ASSERT_TRUE(ForceDirectories(folder));
+  std::ofstream(partial, std::ios::binary) << "part of a backup";
+  ASSERT_TRUE(RecordExistingFile(mfPartialBackup, partial, IdentityOfPath(partial)));  // this process writes it
+  auto messagesAtStart = [&] {
+    Module->Free();
+    Module = nullptr;
+    Window.Messages.clear();
+    OpenModule(false);
+    return Window.Messages;
+  };
+  EXPECT_TRUE(messagesAtStart().empty());
+  MakersGone();
+  const std::vector<String> said = messagesAtStart();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("запись которых не была завершена"), String::npos) << said[0];
+  EXPECT_NE(said[0].find("\r\n" + partial), String::npos) << said[0];
+  EXPECT_EQ(FileBytes(partial), "part of a backup");
+}
+
+// Validation and repair of a database another connection holds: the server's refusal said in Russian
+// first, its own text on a line of its own after it.
+TEST_F(Faults, ValidatingADatabaseAnotherConnectionHoldsSaysSoInRussian) {
+  const String database = DatabasesFolder + "/a.gdb";
+  TFIBDatabase* db = New<TFIBDatabase>(nullptr);
+  scratch::Configure(db, database, 3);
+  db->Open();
+  for (intptr_t tag : {intptr_t{1}, intptr_t{2}}) {
+    SCOPED_TRACE(tag);
+    Lines->Clear();
+    CheckFiles({"a.gdb"});
+    Module->ValidateDatabases(tag);
+    const String text = ReportText();
+    const String said = "Произошла ошибка : БД открыта другим подключением: проверить или исправить БД можно, только "
+                        "когда к ней никто не подключен.\r\n";
+    const size_t at = text.find(said);
+    ASSERT_NE(at, String::npos) << text;
+    // The server's own words, the whole next line.
+    const size_t end = text.find("\r\n", at + said.size());
+    const String serverLine = text.substr(at + said.size(), end - at - said.size());
+    EXPECT_NE(serverLine.find("secondary server attachments cannot validate databases"), String::npos) << text;
+    EXPECT_EQ(serverLine.find("БД"), String::npos) << serverLine;
+  }
+  db->Close();
+  db->Free();
+}
+
+// The server cannot open the backup file in the dated folder (here a folder nothing may write into, as a
+// server's account without write access finds it): the report says so and adds the likely reason.
+TEST_F(Faults, ABackupFileTheServerCannotOpenIsExplainedWithTheLikelyReason) {
+  bool protectedFolder = false;
+  Window.OnShowPage = [&](TMainPage) {
+    if (!protectedFolder && DirectoryExists(BackupFolder())) protectedFolder = ProtectFolderFromNewFiles(BackupFolder(), true);
+  };
+  CheckFiles({"a.gdb"});
+  Module->BackupDatabases(1);
+  Window.OnShowPage = nullptr;
+  if (protectedFolder) ProtectFolderFromNewFiles(BackupFolder(), false);
+  if (!protectedFolder) GTEST_SKIP() << "no way to protect a folder here";
+  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : Не удается открыть файл резервной копии.\r\n"), 1) << ReportText();
+  EXPECT_TRUE(ReportHas("Возможно, у учетной записи, под которой работает сервер БД, нет права на запись в директорию " +
+                        BackupFolder()))
+      << ReportText();
+  EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {"a.gdb"}));
+  EXPECT_EQ(BackupRows(), 0);
 }
 
 // ---- a network project whose server cannot be reached or refuses the password ----------------------------

@@ -5,9 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #include "AppSupport.h"
+#include "MutationLoop.h"
 #include "dbaccess/pZAZServices.h"
 #include "rtl/Files.h"
 #include "rtl/ScopeExit.h"
@@ -89,8 +94,12 @@ TEST(Paths, TheProtocolOfANetworkProject) {
 
 class FolderTest : public ::testing::Test {
 protected:
+  // The record of the files the program made lives in a folder of the case's own.
+  void SetUp() override { SetMadeFilesFolder(Record.Path()); }
+  void TearDown() override { SetMadeFilesFolder(String()); }
   scratch::Folder Dir{"vorn-app-paths"};
   scratch::Folder Outside{"vorn-app-outside"};
+  scratch::Folder Record{"vorn-app-record"};
   void Write(const String& path, const char* text = "x") { std::ofstream(path, std::ios::binary) << text; }
 };
 
@@ -230,6 +239,14 @@ TEST_F(FolderTest, ALeftoverThatIsTheOnlyEarlierStateIsNeverCalledDeletable) {
   Write(Dir.File("f.gdb.new"), "restored");
   ASSERT_EQ(rename(Dir.File("f.gdb.new").c_str(), Dir.File("f.gdb").c_str()), 0);
   Write(Dir.File("f.gdb~"), "a later restore's copy");
+  // Each left by a restore of the program that was killed: the record knows them (and, for c and f, the
+  // restored file that took the database's place).
+  for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+    const String copy = Dir.File(String(name) + ".gdb" + dead + "1");
+    const bool replaced = name[0] == 'c' || name[0] == 'f';
+    RecordLeftover(mfSideCopy, copy, replaced ? IdentityOfPath(Dir.File(String(name) + ".gdb")) : TFileIdentity{});
+  }
+  for (const char* name : {"a", "e"}) RecordLeftover(mfRestoredFile, Dir.File(String(name) + ".gdb.restoring"));
   const std::vector<TUnfinishedRestoreFile> found = UnfinishedRestoreLeftovers(Dir.Path());
   std::vector<std::pair<String, bool>> verdicts;
   for (const TUnfinishedRestoreFile& f : found) verdicts.emplace_back(ExtractFileName(f.Path), f.Deletable);
@@ -377,6 +394,399 @@ TEST_F(FolderTest, AFileThatCannotBeDeletedStopsTheDeletionWithItsName) {
   EXPECT_FALSE(deleted);
   EXPECT_EQ(message, "Не могу удалить файл: a.gbk");
   EXPECT_TRUE(FileExists(tree + "/locked/a.gbk"));
+}
+
+
+// ---- the record of the files the program made ------------------------------------------------------------
+
+std::vector<TMadeFile> SampleRecord() {
+  std::vector<TMadeFile> files(3);
+  files[0].Kind = mfSideCopy;
+  files[0].Path = "/базы/склад.gdb~.4242.0";
+  files[0].Maker = TMakerStamp{4242, 123456789, 0xABCDEF0123456789ull};
+  files[0].Identity = TFileIdentity{2049, 77};
+  files[0].Restored = TFileIdentity{2049, 78};
+  files[1].Kind = mfRestoredFile;
+  files[1].Path = "/базы/склад.gdb.restoring";
+  files[1].Maker = files[0].Maker;
+  files[2].Kind = mfPartialBackup;
+  files[2].Path = "/архив/11-12-2026-06-00-00/склад.gdb.gbk.part";
+  files[2].Maker = TMakerStamp{7, 1, 2};
+  files[2].Identity = TFileIdentity{static_cast<dev_t>(~0ull), static_cast<ino_t>(~0ull)};
+  return files;
+}
+
+TEST(MadeFiles, TheRecordReadsBackWhatItWrote) {
+  const std::vector<TMadeFile> files = SampleRecord();
+  const std::vector<TMadeFile> back = DecodeMadeFiles(EncodeMadeFiles(files));
+  ASSERT_EQ(back.size(), files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back[i].Kind, files[i].Kind);
+    EXPECT_EQ(back[i].Path, files[i].Path);
+    EXPECT_TRUE(back[i].Maker == files[i].Maker);
+    EXPECT_TRUE(back[i].Identity == files[i].Identity);
+    EXPECT_TRUE(back[i].Restored == files[i].Restored);
+  }
+  EXPECT_TRUE(DecodeMadeFiles(EncodeMadeFiles({})).empty());
+}
+
+// Every count and length is checked against what is left before anything is reserved or read: a damaged
+// record is refused with the clear error in bounded time and memory.
+TEST(MadeFiles, ADamagedRecordIsRefusedInBoundedTimeAndMemory) {
+  const std::string valid = EncodeMadeFiles(SampleRecord());
+  auto put32 = [](std::string s, size_t at, uint32_t v) {
+    for (int b = 0; b < 4; ++b) s[at + b] = static_cast<char>(v >> (8 * b));
+    return s;
+  };
+  const size_t firstPathLength = 8 + 4 + 1 + 4 + 8 * 6;
+  const struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"another file", "#!/bin/sh\n"},
+      {"a count past the bytes", put32(valid, 8, 0xFFFFFFFFu)},
+      {"a count past the limit", put32(valid, 8, MadeFilesLimit + 1)},
+      {"a path length past the bytes", put32(valid, firstPathLength, 0x7FFFFFFFu)},
+      {"a path length past the limit", put32(valid, firstPathLength, MadeFilePathLimit + 1)},
+      {"an empty path", put32(valid, firstPathLength, 0)},
+      {"an unknown kind", [&] { std::string s = valid; s[12] = 9; return s; }()},
+      {"cut short", valid.substr(0, valid.size() - 3)},
+      {"a byte more", valid + "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      DecodeMadeFiles(c.bytes);
+      ADD_FAILURE() << "read";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Запись о файлах, созданных программой, повреждена");
+    }
+  }
+  mutation::Run(valid, [](const std::string& input) { DecodeMadeFiles(input); });
+}
+
+TEST_F(FolderTest, TheRecordKeepsWhatIsMadeUntilItIsGoneAndNeverTakesOverAnotherFilesName) {
+  const String file = Dir.File("a.gdb.restoring");
+  ASSERT_TRUE(RecordMadeFile(mfRestoredFile, file));
+  std::vector<TMadeFile> files = ReadMadeFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_FALSE(files[0].Made());
+  EXPECT_TRUE(files[0].Maker == ThisProcessStamp());
+  EXPECT_TRUE(MakerAlive(files[0].Maker));
+  Write(file);
+  ASSERT_TRUE(ConfirmMadeFile(file, IdentityOfPath(file)));
+  ASSERT_NE(FindMadeFile(ReadMadeFiles(), file), nullptr);
+  EXPECT_TRUE(FindMadeFile(ReadMadeFiles(), file)->Identity == IdentityOfPath(file));
+  // Its maker gone, the file stays known while it is there; a name whose file is there is not taken over.
+  MakersGone();
+  EXPECT_FALSE(MakerAlive(ReadMadeFiles()[0].Maker));
+  EXPECT_FALSE(RecordMadeFile(mfRestoredFile, file));
+  // Gone from the disk: the entry goes with the next change.
+  DeleteFile(file);
+  ASSERT_TRUE(RecordMadeFile(mfSideCopy, Dir.File("b.gdb~.1.0")));
+  files = ReadMadeFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].Path, Dir.File("b.gdb~.1.0"));
+  ASSERT_TRUE(ForgetMadeFile(Dir.File("b.gdb~.1.0")));
+  EXPECT_TRUE(ReadMadeFiles().empty());
+  // A damaged record knows nothing (every file is unknown then) and is replaced by the next change.
+  std::ofstream(Record.File("made-files"), std::ios::binary) << "VORNMF1\n" << std::string(40, '\xFF');
+  EXPECT_TRUE(ReadMadeFiles().empty());
+  ASSERT_TRUE(RecordMadeFile(mfPartialBackup, Dir.File("c.gbk.part")));
+  EXPECT_EQ(ReadMadeFiles().size(), 1u);
+}
+
+// ---- what a restore leaves, and the names of a database ------------------------------------------------------
+
+// The database's name is a link to the side copy a killed restore left (the database's earlier file):
+// deleting the copy would lose the database. No file that a link in the folder leads to is deletable.
+TEST_F(FolderTest, AFileThatAnyNameOfTheDatabaseLeadsToIsNeverCalledDeletable) {
+  const String dead = "~.999999999.1";
+  // a: the name a.gdb is a link to the copy.
+  Write(Dir.File("a.gdb" + dead), "the database");
+  ASSERT_EQ(symlink(("a.gdb" + dead).c_str(), Dir.File("a.gdb").c_str()), 0);
+  // b: the name b.gdb is a link to the restored file a restore left.
+  Write(Dir.File("b.gdb.restoring"), "restored");
+  ASSERT_EQ(symlink("b.gdb.restoring", Dir.File("b.gdb").c_str()), 0);
+  // c: a second link of the database (deletable by itself) that another name of the folder leads to.
+  Write(Dir.File("c.gdb"), "c");
+  ASSERT_EQ(link(Dir.File("c.gdb").c_str(), Dir.File("c.gdb" + dead).c_str()), 0);
+  ASSERT_EQ(symlink(Dir.File("c.gdb" + dead).c_str(), Dir.File("alias.gdb").c_str()), 0);
+  for (const char* name : {"a", "c"}) RecordLeftover(mfSideCopy, Dir.File(String(name) + ".gdb" + dead));
+  RecordLeftover(mfRestoredFile, Dir.File("b.gdb.restoring"));
+  const std::vector<TUnfinishedRestoreFile> found = UnfinishedRestoreLeftovers(Dir.Path());
+  ASSERT_EQ(found.size(), 3u);
+  const std::pair<String, String> expected[] = {
+      {Dir.File("a.gdb" + dead), "имя БД " + Dir.File("a.gdb") + " — ссылка на этот файл: это и есть файл БД, не удаляйте его"},
+      {Dir.File("b.gdb.restoring"), "имя БД " + Dir.File("b.gdb") + " — ссылка на этот файл: это и есть файл БД, не удаляйте его"},
+      {Dir.File("c.gdb" + dead), "на этот файл ведет ссылка " + Dir.File("alias.gdb") + ": не удаляйте его, пока она на него ведет"}};
+  for (size_t i = 0; i < found.size(); ++i) {
+    SCOPED_TRACE(found[i].Path);
+    EXPECT_EQ(found[i].Path, expected[i].first);
+    EXPECT_EQ(found[i].Meaning, expected[i].second);
+    EXPECT_FALSE(found[i].Deletable);
+  }
+  const String text = UnfinishedRestoresText(found);
+  EXPECT_EQ(text.find("можно удалить"), String::npos) << text;
+  EXPECT_NE(text.find("Среди них есть файлы, которые нельзя удалять"), String::npos) << text;
+}
+
+// Files of the names a restore gives its files, which the program never made: each is named as that, never
+// as an earlier state of a database nor as deletable; the message box names a few and their number,
+// whatever their number, the report all of them.
+TEST_F(FolderTest, FilesOfTheSameNamesTheProgramNeverMadeAreNamedAsSuchAndTheMessageBoxStaysSmall) {
+  Write(Dir.File("a.gdb"), "a");
+  std::vector<String> names;
+  for (int i = 0; i < 301; ++i) {
+    names.push_back(Dir.File("a.gdb~.999999999." + IntToStr(i)));
+    Write(names.back(), "another program's");
+  }
+  Write(Dir.File("b.gdb.restoring"), "another program's");
+  const std::vector<TUnfinishedRestoreFile> found = UnfinishedRestoreLeftovers(Dir.Path());
+  ASSERT_EQ(found.size(), 302u);
+  for (const TUnfinishedRestoreFile& f : found) {
+    SCOPED_TRACE(f.Path);
+    EXPECT_FALSE(f.Known);
+    EXPECT_FALSE(f.Deletable);
+    EXPECT_NE(f.Meaning.find("программа его не создавала"), String::npos) << f.Meaning;
+    EXPECT_EQ(f.Meaning.find("прежн"), String::npos) << f.Meaning;
+  }
+  const String full = UnfinishedRestoresText(found);
+  EXPECT_EQ(full.rfind("Найдены файлы с такими именами, какие программа дает файлам восстановления БД, но программа их "
+                       "не создавала", 0),
+            0u)
+      << full.substr(0, 400);
+  EXPECT_EQ(full.find("единственн"), String::npos);
+  for (const String& n : names) EXPECT_NE(full.find("\r\n" + n + " — "), String::npos) << n;
+  const String shown = UnfinishedRestoresText(found, MessageListShown);
+  int lines = 1;
+  for (size_t at = shown.find("\r\n"); at != String::npos; at = shown.find("\r\n", at + 2)) ++lines;
+  EXPECT_EQ(lines, 1 + static_cast<int>(MessageListShown) + 1) << shown;
+  EXPECT_NE(shown.find("\r\n…и еще 299 (весь список — на странице «Отчет»)"), String::npos) << shown;
+  EXPECT_LT(shown.size(), 2000u);
+}
+
+TEST(Paths, ALongLineOfAMessageBoxKeepsItsStartAndItsEnd) {
+  String path = "/";
+  for (int i = 0; i < 100; ++i) path += "каталог/";
+  const String line = path + "a.gdb~.1.0 — копия БД, не удаляйте ее";
+  const String shown = BoundedLines({line}, 3, 240);
+  EXPECT_EQ(shown.rfind("\r\n/каталог/", 0), 0u) << shown;
+  EXPECT_NE(shown.find("…"), String::npos);
+  EXPECT_EQ(shown.substr(shown.size() - std::strlen("не удаляйте ее")), "не удаляйте ее");
+  size_t characters = 0;
+  for (const char c : shown) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  EXPECT_LE(characters, 2u + 240u);
+  EXPECT_EQ(BoundedLines({line}, SIZE_MAX), "\r\n" + line);
+  EXPECT_EQ(BoundedLines({"a", "b", "c", "d"}, 2), "\r\na\r\nb\r\n…и еще 2 (весь список — на странице «Отчет»)");
+}
+
+// ---- a restore's lock, the name it writes under, and what it removes ---------------------------------------
+
+TEST_F(FolderTest, ARestoreLockRefusesASecondRestoreOfTheSameDatabaseByAnyOfItsNames) {
+  Write(Dir.File("a.gdb"), "a");
+  Write(Dir.File("b.gdb"), "b");
+  ASSERT_EQ(symlink(Dir.Path().c_str(), Outside.File("via").c_str()), 0);
+  ASSERT_EQ(symlink("a.gdb", Dir.File("alias.gdb").c_str()), 0);
+  TRestoreLock first;
+  ASSERT_EQ(first.Take(Dir.File("a.gdb")), "");
+  EXPECT_TRUE(first.Held());
+  const struct Case {
+    String path;
+    bool refused;
+  } cases[] = {{Dir.File("a.gdb"), true},
+               {Outside.File("via") + "/a.gdb", true},  // its folder through a link
+               {Dir.File("alias.gdb"), true},           // a link to it
+               {Dir.File("b.gdb"), false},
+               {Dir.File("new.gdb"), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TRestoreLock second;
+    const String refusal = second.Take(c.path);
+    if (c.refused) {
+      EXPECT_EQ(refusal, "БД уже восстанавливается (другой копией программы), это восстановление не начато, ничего не "
+                         "изменено : " + c.path);
+      EXPECT_FALSE(second.Held());
+    } else {
+      EXPECT_EQ(refusal, "");
+    }
+  }
+  // Let go, it is free for the next restore; it leaves nothing on the disk.
+  first.Release();
+  TRestoreLock again;
+  EXPECT_EQ(again.Take(Dir.File("alias.gdb")), "");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(Dir.Path())) ++entries;
+  EXPECT_EQ(entries, 3);
+}
+
+TEST_F(FolderTest, AFileIsRemovedOnlyWhileItIsTheFileLookedAt) {
+  const String file = Dir.File("a.gdb.restoring"), kept = Outside.File("kept");
+  Write(file, "restored");
+  const TFileIdentity id = IdentityOfPath(file);
+  // Another file under the name stays (the first one lives on elsewhere, so that its number is not reused).
+  ASSERT_EQ(rename(file.c_str(), kept.c_str()), 0);
+  Write(file, "another program's");
+  String error;
+  EXPECT_FALSE(RemoveIfSame(file, id, error));
+  EXPECT_EQ(error, "под именем " + file + " теперь другой файл, он не удален");
+  EXPECT_EQ(FileBytes(file), "another program's");
+  // The file looked at goes.
+  DeleteFile(file);
+  ASSERT_EQ(rename(kept.c_str(), file.c_str()), 0);
+  EXPECT_TRUE(RemoveIfSame(file, id, error)) << error;
+  EXPECT_FALSE(PathExists(file));
+  EXPECT_TRUE(RemoveIfSame(file, id, error));  // nothing there: nothing to do
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(Dir.Path())) ++entries;
+  EXPECT_EQ(entries, 0);
+}
+
+TEST_F(FolderTest, TheNameARestoreWritesUnderIsClearedOnlyOfWhatTheProgramLeftThere) {
+  const String db = Dir.File("a.gdb"), work = Dir.File("a.gdb.restoring");
+  Write(db, "the database");
+  auto clear = [&](bool& removed) { return ClearRestoreWorkFile(work, db, removed); };
+  const String notStarted = ": восстановление этой БД не начато, ничего не изменено";
+  bool removed = true;
+  EXPECT_EQ(clear(removed), "");  // a free name
+  EXPECT_FALSE(removed);
+  // A named pipe: never opened, never removed.
+  ASSERT_EQ(mkfifo(work.c_str(), 0600), 0);
+  EXPECT_EQ(clear(removed), "Под именем " + work + " находится именованный канал (fifo)" + notStarted);
+  struct stat st {};
+  ASSERT_EQ(lstat(work.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  DeleteFile(work);
+  // A file the program never made.
+  Write(work, "another program's");
+  const String foreign = "Под именем " + work + " есть файл, которого программа не создавала или который еще нужен" +
+                         notStarted + ". Если этот файл не нужен, удалите или переименуйте его";
+  EXPECT_EQ(clear(removed), foreign);
+  EXPECT_EQ(FileBytes(work), "another program's");
+  // The restored file of a restore that goes on (its process runs): not this restore's to remove.
+  ASSERT_TRUE(RecordExistingFile(mfRestoredFile, work, IdentityOfPath(work)));
+  EXPECT_EQ(clear(removed), foreign);
+  // Left by a restore of the program that was killed, the database's name a link to it: it stays.
+  MakersGone();
+  ASSERT_EQ(rename(db.c_str(), Dir.File("a.gdb.old").c_str()), 0);
+  ASSERT_EQ(symlink("a.gdb.restoring", db.c_str()), 0);
+  EXPECT_EQ(clear(removed), "На файл " + work + " ведет ссылка " + db + notStarted);
+  EXPECT_TRUE(PathExists(work));
+  DeleteFile(db);
+  ASSERT_EQ(rename(Dir.File("a.gdb.old").c_str(), db.c_str()), 0);
+  // Another file took the name since: it stays.
+  ASSERT_EQ(rename(work.c_str(), Dir.File("moved").c_str()), 0);
+  Write(work, "newer");
+  EXPECT_EQ(clear(removed), foreign);
+  EXPECT_EQ(FileBytes(work), "newer");
+  DeleteFile(work);
+  ASSERT_EQ(rename(Dir.File("moved").c_str(), work.c_str()), 0);
+  // As it was left: removed, and the record forgets it.
+  EXPECT_EQ(clear(removed), "");
+  EXPECT_TRUE(removed);
+  EXPECT_FALSE(PathExists(work));
+  EXPECT_EQ(FindMadeFile(ReadMadeFiles(), work), nullptr);
+  EXPECT_EQ(FileBytes(db), "the database");
+}
+
+// A named pipe put under the database's name while the restore ran: never opened (which would wait for a
+// writer for ever), never replaced; the run says what is there. A watchdog that writes into the pipe ends
+// a run that waits, so that the test fails instead of hanging.
+TEST_F(FolderTest, ANamedPipeUnderTheDatabasesNameIsNeitherOpenedNorReplaced) {
+  const String db = Dir.File("a.gdb"), restored = Dir.File("a.gdb.restoring");
+  Write(db, "the database");
+  Write(restored, "restored");
+  const TFileIdentity seen = IdentityOfPath(db);
+  ASSERT_EQ(rename(db.c_str(), Dir.File("a.gdb.moved").c_str()), 0);
+  ASSERT_EQ(mkfifo(db.c_str(), 0600), 0);
+  std::atomic<bool> done{false}, hung{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (done) return;
+    hung = true;
+    const int fd = open(db.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) close(fd);
+  });
+  String error;
+  const TReplaceResult result = ReplaceDatabaseFile(restored, db, &seen, error);
+  done = true;
+  watchdog.join();
+  EXPECT_FALSE(hung) << "the restore waited on the named pipe";
+  EXPECT_EQ(result, rrRefused);
+  EXPECT_EQ(error, "за время восстановления под именем " + db + " появился не файл БД, а именованный канал (fifo), он не "
+                   "заменен");
+  struct stat st {};
+  ASSERT_EQ(lstat(db.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_FALSE(PathExists(restored));
+  EXPECT_EQ(FileBytes(Dir.File("a.gdb.moved")), "the database");
+}
+
+// A named pipe under the database's name when the side copy is made: neither linked as a copy nor opened
+// (which would wait for a writer), whether the file system gives hard links or not.
+TEST_F(FolderTest, ANamedPipeIsNeverTakenForTheDatabaseItsSideCopyHolds) {
+  const String db = Dir.File("a.gdb");
+  ASSERT_EQ(mkfifo(db.c_str(), 0600), 0);
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  for (bool linksRefused : {false, true}) {
+    SCOPED_TRACE(linksRefused);
+    FileSystemSeams().HardLinksRefused = linksRefused;
+    std::atomic<bool> done{false}, hung{false};
+    std::thread watchdog([&] {
+      for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (done) return;
+      hung = true;
+      const int fd = open(db.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd >= 0) close(fd);
+    });
+    String error;
+    const String copy = MakeSideCopy(db, error);
+    done = true;
+    watchdog.join();
+    EXPECT_FALSE(hung) << "the copy waited on the named pipe";
+    EXPECT_EQ(copy, "");
+    EXPECT_EQ(error, "Не удается создать копию файла " + db + "~ : " + db + " не является файлом");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(Dir.Path())) ++entries;
+    EXPECT_EQ(entries, 1);
+    EXPECT_TRUE(ReadMadeFiles().empty());
+  }
+}
+
+// The dated folder is opened without following a link: a link put under its name (by the server's account,
+// which may write into the root) leaves the folder it leads to as it was.
+TEST_F(FolderTest, TheDatedFolderIsSharedThroughItselfNeverThroughALink) {
+  const String root = Dir.File("архив");
+  ASSERT_TRUE(ForceDirectories(root));
+  ASSERT_EQ(chmod(root.c_str(), 02775), 0);
+  const String privateFolder = Outside.File("личное");
+  ASSERT_TRUE(ForceDirectories(privateFolder));
+  ASSERT_EQ(chmod(privateFolder.c_str(), 0700), 0);
+  const String dated = root + "/11-12-2026-06-00-00";
+  ASSERT_EQ(symlink(privateFolder.c_str(), dated.c_str()), 0);
+  ShareLikeItsRoot(dated);
+  struct stat st {};
+  ASSERT_EQ(stat(privateFolder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  // Another user's folder put under the name (the administrator can make one) stays as it is too.
+  DeleteFile(dated);
+  if (geteuid() == 0) {
+    ASSERT_EQ(mkdir(dated.c_str(), 0700), 0);
+    ASSERT_EQ(chown(dated.c_str(), 54321, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(stat(dated.c_str(), &st), 0);
+    const mode_t before = st.st_mode & 07777;  // the set-group-id bit comes from the root at mkdir
+    ShareLikeItsRoot(dated);
+    ASSERT_EQ(stat(dated.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, before);
+    ASSERT_EQ(rmdir(dated.c_str()), 0);
+  }
+  // The folder itself takes the root's group bits.
+  ASSERT_EQ(mkdir(dated.c_str(), 0700), 0);
+  ShareLikeItsRoot(dated);
+  ASSERT_EQ(stat(dated.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 02770u);
 }
 
 }  // namespace

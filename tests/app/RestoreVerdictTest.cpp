@@ -12,8 +12,13 @@
 #include <fstream>
 
 #include "AppSupport.h"
+#include "app/VORN.h"
+#include "app/mainForm.h"
+#include "forms/Dialogs.h"
+#include "forms/Forms.h"
 #include "dbaccess/pZAZServices.h"
 #include "rtl/Files.h"
+#include "winapi/Headless.h"
 
 namespace apptest {
 namespace {
@@ -190,6 +195,9 @@ TEST_F(RestoreVerdict, WhatAnUnfinishedRestoreLeftIsNamedAtStart) {
   const String copy = DatabasesFolder + "/long.gdb~.999999999.1";
   std::ofstream(restoring, std::ios::binary) << "cut off";
   std::ofstream(copy, std::ios::binary) << "cut off";
+  // As a restore of the program that was killed left them: the record knows them.
+  RecordLeftover(mfRestoredFile, restoring);
+  RecordLeftover(mfSideCopy, copy);
   Module->Free();
   Module = nullptr;
   Window.Messages.clear();
@@ -239,8 +247,8 @@ TEST_F(RestoreVerdict, ACopyThatCouldNotBeKeptIsNamedAsTheOnlyEarlierStateAtTheN
   EXPECT_EQ(Rows(database), kLongKeyRows);
   EXPECT_EQ(Rows(copies[0]), kLongKeyRows - 1);
   // The next start, as another process finds the copy (its own process gone).
-  const String left = DatabasesFolder + "/long.gdb~.999999999.7";
-  ASSERT_EQ(rename(copies[0].c_str(), left.c_str()), 0);
+  const String left = copies[0];
+  MakersGone();
   Module->Free();
   Module = nullptr;
   Window.Messages.clear();
@@ -254,6 +262,30 @@ TEST_F(RestoreVerdict, ACopyThatCouldNotBeKeptIsNamedAsTheOnlyEarlierStateAtTheN
             String::npos)
       << text;
   EXPECT_TRUE(PathExists(left));
+}
+
+// The database's name was turned into a link to the side copy a killed restore left (the database's file):
+// the next start never calls that copy deletable.
+TEST_F(RestoreVerdict, ASideCopyTheDatabasesNameLeadsToIsNeverCalledDeletableAtStart) {
+  const String database = DatabasesFolder + "/long.gdb";
+  String error;
+  const String copy = MakeSideCopy(database, error);
+  ASSERT_FALSE(copy.empty()) << error;
+  MakersGone();  // the restore that made it was killed
+  ASSERT_EQ(unlink(database.c_str()), 0);
+  ASSERT_EQ(symlink(ExtractFileName(copy).c_str(), database.c_str()), 0);
+  ASSERT_EQ(Rows(database), kLongKeyRows);  // the database, through the link
+  Module->Free();
+  Module = nullptr;
+  Window.Messages.clear();
+  OpenModule(false);
+  ASSERT_EQ(Window.Messages.size(), 1u);
+  const String& text = Window.Messages[0];
+  EXPECT_NE(text.find("\r\n" + copy + " — имя БД " + database + " — ссылка на этот файл: это и есть файл БД, не удаляйте его"),
+            String::npos)
+      << text;
+  EXPECT_EQ(text.find("можно удалить"), String::npos) << text;
+  EXPECT_TRUE(PathExists(copy));
 }
 
 TEST_F(RestoreVerdict, ARunTakesTheFilesInTheOrderTheListShowsThem) {
@@ -271,6 +303,69 @@ TEST_F(RestoreVerdict, ARunTakesTheFilesInTheOrderTheListShowsThem) {
   for (const String& line : ReportLines())
     if (line.rfind("Будет обрбатываться ", 0) == 0) handled.push_back(ExtractFileName(line.substr(std::strlen("Будет обрбатываться "))));
   EXPECT_EQ(handled, (std::vector<String>{"B.gdb", "a.gdb", "Г.gdb", "в.gdb"})) << ReportText();
+}
+
+// The start-up message over the platform's real message box on the headless backend.
+class StartMessage : public AppTest {
+protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    // The backend brings a clock of its own; the test's goes back on top of it.
+    ClockInstalled.reset();
+    headless::Init(1024, 768);
+    ClockInstalled = std::make_unique<TClockInstaller>(Clock);
+    StartUnits({&VornUnit});
+    InstallDialogs();
+    OpenModule();
+    AddLocalProject("Склад", DatabasesFolder, BackupsFolder);
+  }
+  void TearDown() override {
+    if (Module) Module->Free();
+    Module = nullptr;
+    if (Application) Application->DestroyComponents();
+    AppTest::TearDown();
+    headless::Shutdown();
+  }
+};
+
+// Hundreds of files of the side copy's name that the program never made: the message box names three and
+// their number and stays on the screen, as small as with three files; the report names them all.
+TEST_F(StartMessage, ManyFilesTheProgramNeverMadeKeepItOnTheScreen) {
+  auto messageAtStart = [&] {
+    Module->Free();
+    Module = nullptr;
+    Window.Messages.clear();
+    Lines->Clear();
+    OpenModule(false);
+    return Window.Messages.size() == 1 ? Window.Messages[0] : String();
+  };
+  auto boxHeight = [](const String& text) {
+    TForm* box = CreateMessageDialog(WrapLongWords(text), mtInformation, TMsgDlgButtons{mbOK});
+    const int32_t height = box->Height();
+    box->Free();
+    return height;
+  };
+  std::vector<String> names;
+  for (int i = 0; i < 301; ++i) {
+    names.push_back(DatabasesFolder + "/long.gdb~.999999999." + IntToStr(1000 + i));
+    std::ofstream(names.back(), std::ios::binary) << "another program's";
+  }
+  const String many = messageAtStart();
+  ASSERT_FALSE(many.empty());
+  EXPECT_EQ(many.rfind("Найдены файлы с такими именами, какие программа дает файлам восстановления БД, но программа их "
+                       "не создавала: она их не трогает и не знает, что в них:", 0),
+            0u)
+      << many;
+  EXPECT_NE(many.find("\r\n…и еще 298 (весь список — на странице «Отчет»)"), String::npos) << many;
+  const String report = ReportText();
+  for (const String& n : names) EXPECT_NE(report.find(n + " — файл с именем временной копии БД"), String::npos) << n;
+  for (size_t i = 3; i < names.size(); ++i) DeleteFile(names[i]);
+  const String three = messageAtStart();
+  ASSERT_FALSE(three.empty());
+  const int32_t manyHeight = boxHeight(many), threeHeight = boxHeight(three);
+  EXPECT_LE(manyHeight, threeHeight + 40);
+  EXPECT_LE(manyHeight, Screen->Height() * 2 / 3);
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(PathExists(names[i]));  // never touched
 }
 
 }  // namespace

@@ -95,10 +95,11 @@ TEST_F(Runs, NothingToBackUpIsRefusedBeforeTheRun) {
 TEST_F(Runs, WhenEveryFileFailsNoRowClaimsABackup) {
   std::ofstream(DatabasesFolder + "/a.gdb", std::ios::binary | std::ios::trunc) << String(65536, 'Z');
   CheckFiles({"a.gdb"});
-  // A backup cut off by its server leaves part of its file behind: one is there as the run goes on.
-  const String partial = BackupFolder() + "/a.gdb.gbk";
+  // A backup cut off by its server leaves part of its file behind (under the temporary name the server
+  // writes it under): one is there as the run goes on.
+  const String partial = BackupFolder() + "/a.gdb.gbk.part";
   Window.OnUpdate = [&] {
-    if (DirectoryExists(BackupFolder()) && !PathExists(partial) && !PathExists(partial + ".failed"))
+    if (DirectoryExists(BackupFolder()) && !PathExists(partial) && !PathExists(BackupFolder() + "/a.gdb.gbk.failed"))
       std::ofstream(partial, std::ios::binary) << String(4096, 'g');
   };
   Module->BackupDatabases(1);

@@ -1,0 +1,382 @@
+// The record of the files the program made (madeFiles.h): the stamp of a process, the record's bytes and
+// its file in the program's state folder.
+#include "app/madeFiles.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+
+#include "rtl/Files.h"
+#include "rtl/ScopeExit.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+// ---- the process that made a file ----------------------------------------------------------------------
+
+// A small system file read whole: at most limit bytes ("" when it cannot be read).
+std::string ReadSmallFile(const char* path, size_t limit) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::string();
+  std::string text(limit, '\0');
+  size_t got = 0;
+  while (got < limit) {
+    const ssize_t n = ::read(fd, text.data() + got, limit - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  text.resize(got);
+  return text;
+}
+
+uint64_t Fnv64(const std::string& bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (const char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+uint64_t BootHash() {
+  static const uint64_t boot = [] {
+    const std::string id = ReadSmallFile("/proc/sys/kernel/random/boot_id", 64);
+    return id.empty() ? uint64_t{1} : Fnv64(id);
+  }();
+  return boot;
+}
+
+// The start of a process (field 22 of /proc/<pid>/stat, after the command in parentheses, which may hold
+// blanks and parentheses itself); 0 when the process is not there.
+uint64_t ProcessStart(int32_t pid) {
+  if (pid <= 0) return 0;
+  const String path = "/proc/" + IntToStr(static_cast<int64_t>(pid)) + "/stat";
+  const std::string stat = ReadSmallFile(path.c_str(), 4096);
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  size_t at = close + 1;
+  // Fields 3 to 22: the start is the twentieth after the parenthesis.
+  for (int field = 3; field < 22; ++field) {
+    at = stat.find(' ', at + 1);
+    if (at == std::string::npos) return 0;
+  }
+  uint64_t start = 0;
+  size_t digits = 0;
+  for (size_t i = at + 1; i < stat.size() && stat[i] >= '0' && stat[i] <= '9' && digits < 19; ++i, ++digits)
+    start = start * 10 + static_cast<uint64_t>(stat[i] - '0');
+  return digits == 0 ? 0 : start;
+}
+
+// ---- the record's bytes ------------------------------------------------------------------------------------
+
+constexpr char kMagic[8] = {'V', 'O', 'R', 'N', 'M', 'F', '1', '\n'};
+// kind, pid, start, boot, identity (device, inode), restored (device, inode), path length
+constexpr size_t kEntryFixed = 1 + 4 + 8 * 6 + 4;
+// The longest record: every entry with the longest path.
+constexpr size_t kRecordLimit = sizeof kMagic + 4 + MadeFilesLimit * (kEntryFixed + MadeFilePathLimit);
+
+void Put(std::string& out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+class TRecordReader {
+public:
+  explicit TRecordReader(const std::string& bytes) : FBytes(bytes) {}
+  size_t Left() const { return FBytes.size() - FAt; }
+  uint64_t Get(int bytes) {
+    if (Left() < static_cast<size_t>(bytes)) Damaged();
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(FBytes[FAt + i])) << (8 * i);
+    FAt += static_cast<size_t>(bytes);
+    return v;
+  }
+  std::string Take(size_t length) {
+    if (Left() < length) Damaged();
+    std::string s = FBytes.substr(FAt, length);
+    FAt += length;
+    return s;
+  }
+  [[noreturn]] static void Damaged() { throw Exception("Запись о файлах, созданных программой, повреждена"); }
+
+private:
+  const std::string& FBytes;
+  size_t FAt = 0;
+};
+
+// ---- the record's file ---------------------------------------------------------------------------------------
+
+String& RecordFolder() {
+  static String folder;
+  return folder;
+}
+
+constexpr const char* kRecordName = "made-files";
+
+String RecordPath() { return JoinPath(RecordFolder(), kRecordName); }
+
+// The record's own lock: held for the few moments of one change.
+class TRecordLock {
+public:
+  TRecordLock() {
+    const String path = JoinPath(RecordFolder(), String(kRecordName) + ".lock");
+    FFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    if (FFd < 0) return;
+    struct stat st {};
+    if (::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      Drop();
+      return;
+    }
+    // Another copy holds it for a moment only; one that holds it for seconds is stuck, and the change
+    // is given up rather than waited for.
+    for (int attempt = 0; attempt < 300; ++attempt) {
+      if (::flock(FFd, LOCK_EX | LOCK_NB) == 0) {
+        FLocked = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) break;
+      ::usleep(10 * 1000);
+    }
+    Drop();
+  }
+  ~TRecordLock() { Drop(); }
+  TRecordLock(const TRecordLock&) = delete;
+  TRecordLock& operator=(const TRecordLock&) = delete;
+  bool Locked() const { return FLocked; }
+
+private:
+  void Drop() {
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
+    FLocked = false;
+  }
+  int FFd = -1;
+  bool FLocked = false;
+};
+
+// The record as stored; none when there is none or it cannot be read (a damaged record is replaced by the
+// next change, and the files it knew of are unknown from then on).
+std::vector<TMadeFile> ReadRecordFile() {
+  const String path = RecordPath();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return {};
+  ScopeExit closeFile([&] { ::close(fd); });
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+      static_cast<uint64_t>(st.st_size) > kRecordLimit)
+    return {};
+  std::string bytes(static_cast<size_t>(st.st_size), '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  try {
+    return DecodeMadeFiles(bytes);
+  } catch (const Exception&) {
+    return {};
+  }
+}
+
+bool WriteRecordFile(const std::vector<TMadeFile>& files) {
+  const String path = RecordPath();
+  if (files.empty()) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  const std::string bytes = EncodeMadeFiles(files);
+  const String temporary = path + "." + IntToStr(static_cast<int64_t>(getpid())) + ".tmp";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; done < bytes.size() && ok;) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += static_cast<size_t>(n);
+    else if (n < 0 && errno == EINTR) continue;
+    else ok = false;
+  }
+  // On the disk before it takes the record's name: a crash of the system leaves the old record or the
+  // new one, never a part.
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(temporary.c_str());
+  return ok;
+}
+
+// Reads the record, lets change alter it and writes it back, under the record's lock. An entry whose
+// process is gone and whose file is gone is dropped on the way: nothing is left to tell of it.
+bool ChangeRecord(const std::function<bool(std::vector<TMadeFile>&)>& change) {
+  if (RecordFolder().empty()) return false;
+  if (!DirectoryExists(RecordFolder())) {
+    if (!ForceDirectories(RecordFolder())) return false;
+    ::chmod(RecordFolder().c_str(), 0700);  // the user's own
+  }
+  TRecordLock lock;
+  if (!lock.Locked()) return false;
+  std::vector<TMadeFile> files = ReadRecordFile();
+  if (!change(files)) return false;
+  files.erase(std::remove_if(files.begin(), files.end(),
+                             [](const TMadeFile& f) {
+                               struct stat st {};
+                               return ::lstat(f.Path.c_str(), &st) != 0 && errno == ENOENT && !MakerAlive(f.Maker);
+                             }),
+              files.end());
+  return WriteRecordFile(files);
+}
+
+TMadeFile* FindEntry(std::vector<TMadeFile>& files, const String& path) {
+  for (TMadeFile& f : files)
+    if (f.Path == path) return &f;
+  return nullptr;
+}
+
+}  // namespace
+
+TMakerStamp ThisProcessStamp() {
+  TMakerStamp stamp;
+  stamp.Pid = static_cast<int32_t>(getpid());
+  stamp.Start = ProcessStart(stamp.Pid);
+  stamp.Boot = BootHash();
+  return stamp;
+}
+
+bool MakerAlive(const TMakerStamp& maker) {
+  if (maker.Pid <= 0 || maker.Start == 0 || maker.Boot != BootHash()) return false;
+  return ProcessStart(maker.Pid) == maker.Start;
+}
+
+std::string EncodeMadeFiles(const std::vector<TMadeFile>& files) {
+  std::string out(kMagic, sizeof kMagic);
+  Put(out, files.size(), 4);
+  for (const TMadeFile& f : files) {
+    Put(out, f.Kind, 1);
+    Put(out, static_cast<uint32_t>(f.Maker.Pid), 4);
+    Put(out, f.Maker.Start, 8);
+    Put(out, f.Maker.Boot, 8);
+    Put(out, static_cast<uint64_t>(f.Identity.Device), 8);
+    Put(out, static_cast<uint64_t>(f.Identity.Inode), 8);
+    Put(out, static_cast<uint64_t>(f.Restored.Device), 8);
+    Put(out, static_cast<uint64_t>(f.Restored.Inode), 8);
+    Put(out, f.Path.size(), 4);
+    out += f.Path;
+  }
+  return out;
+}
+
+std::vector<TMadeFile> DecodeMadeFiles(const std::string& bytes) {
+  TRecordReader in(bytes);
+  if (in.Take(sizeof kMagic) != std::string(kMagic, sizeof kMagic)) TRecordReader::Damaged();
+  const uint64_t count = in.Get(4);
+  // Every entry takes its fixed part at least: a count the bytes cannot hold is refused before anything
+  // is reserved for it.
+  if (count > MadeFilesLimit || count * kEntryFixed > in.Left()) TRecordReader::Damaged();
+  std::vector<TMadeFile> files;
+  files.reserve(static_cast<size_t>(count));
+  for (uint64_t i = 0; i < count; ++i) {
+    TMadeFile f;
+    const uint64_t kind = in.Get(1);
+    if (kind < mfSideCopy || kind > mfPartialBackup) TRecordReader::Damaged();
+    f.Kind = static_cast<TMadeFileKind>(kind);
+    f.Maker.Pid = static_cast<int32_t>(in.Get(4));
+    f.Maker.Start = in.Get(8);
+    f.Maker.Boot = in.Get(8);
+    f.Identity.Device = static_cast<dev_t>(in.Get(8));
+    f.Identity.Inode = static_cast<ino_t>(in.Get(8));
+    f.Restored.Device = static_cast<dev_t>(in.Get(8));
+    f.Restored.Inode = static_cast<ino_t>(in.Get(8));
+    const uint64_t length = in.Get(4);
+    if (length == 0 || length > MadeFilePathLimit || length > in.Left()) TRecordReader::Damaged();
+    f.Path = in.Take(static_cast<size_t>(length));
+    if (f.Path.find('\0') != String::npos || f.Path[0] != '/') TRecordReader::Damaged();
+    files.push_back(std::move(f));
+  }
+  if (in.Left() != 0) TRecordReader::Damaged();
+  return files;
+}
+
+void SetMadeFilesFolder(const String& folder) { RecordFolder() = folder; }
+const String& MadeFilesFolder() { return RecordFolder(); }
+
+bool RecordMadeFile(TMadeFileKind kind, const String& path) {
+  return ChangeRecord([&](std::vector<TMadeFile>& files) {
+    if (TMadeFile* old = FindEntry(files, path)) {
+      // An earlier entry of the name: its file still there is not this one's to take over.
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT || MakerAlive(old->Maker)) return false;
+      *old = TMadeFile{};
+      old->Kind = kind;
+      old->Path = path;
+      old->Maker = ThisProcessStamp();
+      return true;
+    }
+    if (files.size() >= MadeFilesLimit) return false;
+    TMadeFile f;
+    f.Kind = kind;
+    f.Path = path;
+    f.Maker = ThisProcessStamp();
+    files.push_back(std::move(f));
+    return true;
+  });
+}
+
+bool RecordExistingFile(TMadeFileKind kind, const String& path, const TFileIdentity& identity) {
+  return ChangeRecord([&](std::vector<TMadeFile>& files) {
+    TMadeFile* f = FindEntry(files, path);
+    if (!f) {
+      if (files.size() >= MadeFilesLimit) return false;
+      files.emplace_back();
+      f = &files.back();
+    }
+    *f = TMadeFile{};
+    f->Kind = kind;
+    f->Path = path;
+    f->Maker = ThisProcessStamp();
+    f->Identity = identity;
+    return true;
+  });
+}
+
+bool ConfirmMadeFile(const String& path, const TFileIdentity& identity) {
+  return ChangeRecord([&](std::vector<TMadeFile>& files) {
+    TMadeFile* f = FindEntry(files, path);
+    if (!f) return false;
+    f->Identity = identity;
+    return true;
+  });
+}
+
+bool SetRestoredOf(const String& sideCopy, const TFileIdentity& restored) {
+  return ChangeRecord([&](std::vector<TMadeFile>& files) {
+    TMadeFile* f = FindEntry(files, sideCopy);
+    if (!f) return false;
+    f->Restored = restored;
+    return true;
+  });
+}
+
+bool ForgetMadeFile(const String& path) {
+  return ChangeRecord([&](std::vector<TMadeFile>& files) {
+    const auto end = std::remove_if(files.begin(), files.end(), [&](const TMadeFile& f) { return f.Path == path; });
+    if (end == files.end()) return false;
+    files.erase(end, files.end());
+    return true;
+  });
+}
+
+std::vector<TMadeFile> ReadMadeFiles() {
+  if (RecordFolder().empty()) return {};
+  return ReadRecordFile();
+}
+
+const TMadeFile* FindMadeFile(const std::vector<TMadeFile>& files, const String& path) {
+  for (const TMadeFile& f : files)
+    if (f.Path == path) return &f;
+  return nullptr;
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The record of the files the program makes beside a user's database or in a backup folder, which a
+// program that is killed would leave behind: the temporary side copy of a database, the file a restore
+// writes before it takes the database's place, a file that took a database's name during a restore and
+// was kept under the restore's name, and a backup file written under its temporary name. Each is
+// recorded before it is made and forgotten once the program removed it or gave it its final name, so
+// that a later start (of this or of any other copy of the program of the same user) tells the files the
+// program made from files of the same names it never made, and a restore removes only what the program
+// made.
+//
+// The record is one small file in the program's state folder (the folder of the kept reports,
+// $XDG_STATE_HOME/vorn): it outlives a killed program, every copy of the program of the user finds it
+// whatever database of its own it uses, and nothing is added to the folders of the user's databases. It
+// is replaced whole (written under a temporary name and renamed over the old one) while a lock file of
+// its own is held: a writer that is killed leaves the previous record, and two copies never lose each
+// other's entries. A record that cannot be read or written leaves the files unknown, which is the safe
+// side: an unknown file is never removed and never called deletable.
+
+#include <cstdint>
+#include <vector>
+
+#include "app/mainPaths.h"
+
+enum TMadeFileKind : uint8_t {
+  mfSideCopy = 1,       // the side copy of a database under its temporary name
+  mfRestoredFile = 2,   // the file a restore writes beside the database ("<db>.restoring")
+  mfKeptOther = 3,      // a file that took the database's name during a restore, kept under the restore's name
+  mfPartialBackup = 4,  // a backup file while the server writes it ("<name>.gbk.part")
+};
+
+// The process that made a file: its id, its start (clock ticks after the boot) and the boot (a hash of
+// the kernel's boot id), so that a process id used again by another process is not taken for it.
+struct TMakerStamp {
+  int32_t Pid = 0;
+  uint64_t Start = 0;
+  uint64_t Boot = 0;
+  bool operator==(const TMakerStamp&) const = default;
+};
+TMakerStamp ThisProcessStamp();
+// Whether the process of the stamp still runs.
+bool MakerAlive(const TMakerStamp& maker);
+
+struct TMadeFile {
+  TMadeFileKind Kind = mfSideCopy;
+  String Path;
+  TMakerStamp Maker;
+  TFileIdentity Identity;  // {0, 0} while the file is being made
+  TFileIdentity Restored;  // a side copy: the restored file that took its database's place
+  bool Made() const { return !(Identity == TFileIdentity{}); }
+};
+
+// The folder of the record ("" records nothing). The program sets it when it has found its own database.
+void SetMadeFilesFolder(const String& folder);
+const String& MadeFilesFolder();
+
+// Records a file this process is about to make under path. False when it could not be recorded, or when
+// the record holds a file under that name already that is still there (the name is not free).
+bool RecordMadeFile(TMadeFileKind kind, const String& path);
+// The identity of the file made (when known), and for a side copy the restored file that took its
+// database's place.
+bool ConfirmMadeFile(const String& path, const TFileIdentity& identity);
+bool SetRestoredOf(const String& sideCopy, const TFileIdentity& restored);
+// Records a file under path as what it is now (kind and identity), made by this process.
+bool RecordExistingFile(TMadeFileKind kind, const String& path, const TFileIdentity& identity);
+// Forgets the entry of path (of any maker).
+bool ForgetMadeFile(const String& path);
+// The record's entries (none when there is no record or it cannot be read).
+std::vector<TMadeFile> ReadMadeFiles();
+// The entry of path in files, null when there is none.
+const TMadeFile* FindMadeFile(const std::vector<TMadeFile>& files, const String& path);
+
+// The record's bytes, and the reader of them: damaged bytes raise Exception, in bounded time and memory.
+std::string EncodeMadeFiles(const std::vector<TMadeFile>& files);
+std::vector<TMadeFile> DecodeMadeFiles(const std::string& bytes);
+// More entries than any record needs: a longer record is refused (and an entry that would pass it).
+inline constexpr uint32_t MadeFilesLimit = 1024;
+// The longest path an entry holds (the system's own limit).
+inline constexpr uint32_t MadeFilePathLimit = 4096;

@@ -1,0 +1,177 @@
+// Two copies of the program at once, each in a process of its own (the second one is this executable run
+// again, TSecondCopy): a restore of a database that another copy is restoring is refused at once and
+// touches nothing, and the refusal goes with the process that held the database; a backup killed while
+// the server writes its second file leaves nothing that the restore page offers as a backup, and the
+// next start names what it left.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "AppSupport.h"
+#include "rtl/Files.h"
+#include "rtl/ScopeExit.h"
+
+namespace apptest {
+namespace {
+
+const char* const kCopyStamp = "11-12-2026-06-00-00";
+
+class SecondCopy : public AppTest {
+protected:
+  String BackupFolder() const { return BackupsFolder + "/" + kCopyStamp; }
+  // A program folder of its own for the other copy, its db.gdb holding the case's project (and, for a
+  // restore, the backup of the case's moment).
+  String OtherProgramFolder(bool withBackup) {
+    const String folder = Root.File("другая копия");
+    ForceDirectories(folder + "/bk");
+    EXPECT_TRUE(CopyFile(TemplateOwnDatabase(), folder + "/db.gdb", true));
+    const String db = folder + "/db.gdb";
+    ExecOnDatabase(db,
+                   "INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (1, 'Склад', '" +
+                       DatabasesFolder + "', '" + BackupsFolder + "', 'F', 'user_name=SYSDBA')",
+                   1);
+    if (withBackup) ExecOnDatabase(db, "INSERT INTO BACKUPS (ID, BKDATE, IDPROJECT) VALUES (1, '2026-12-11 06:00:00', 1)", 1);
+    return folder;
+  }
+  std::vector<String> TemporaryCopiesOf(const String& name) {
+    std::vector<String> copies;
+    for (const auto& e : std::filesystem::directory_iterator(DatabasesFolder))
+      if (e.path().filename().string().rfind(name + "~.", 0) == 0) copies.push_back(e.path().string());
+    std::sort(copies.begin(), copies.end());
+    return copies;
+  }
+};
+
+// The other copy (run by TSecondCopy only): does its role's work and stops where the role says.
+TEST_F(SecondCopy, ActsWhenAsked) {
+  const char* role = std::getenv(TSecondCopy::RoleVariable);
+  if (!role) GTEST_SKIP() << "the second copy of the program, run by the other cases of this suite";
+  ProgramFolder = std::getenv("VORN_SECOND_COPY_PROGRAM");
+  DatabasesFolder = std::getenv("VORN_SECOND_COPY_DATABASES");
+  BackupsFolder = std::getenv("VORN_SECOND_COPY_BACKUPS");
+  StateHome = std::getenv("VORN_SECOND_COPY_STATE");
+  setenv("XDG_STATE_HOME", StateHome.c_str(), 1);
+  // Tells the first copy that it stopped where asked, and waits there for its end.
+  auto stopHere = [] {
+    const char c = 's';
+    [[maybe_unused]] const ssize_t written = write(TSecondCopy::StoppedFd, &c, 1);
+    for (;;) pause();
+  };
+  OpenModule(false);
+  ASSERT_TRUE(Module->OwnDatabaseOpen());
+  if (String(role) == "restore") {
+    Window.Page = mpRestore;
+    Module->qBackups->First();
+    CheckFiles({"a.gdb.gbk"});
+    // The restored file written, the side copy made, the database about to be replaced.
+    FileSystemSeams().BeforeSwap = [&](const String&) { stopHere(); };
+    Module->RestoreDatabases();
+  } else if (String(role) == "backup") {
+    Module->qProjects->First();
+    // The server writes the second file.
+    const String partial = BackupFolder() + "/b.gdb.gbk.part";
+    Window.OnUpdate = [&] {
+      if (PathExists(partial)) stopHere();
+    };
+    Module->BackupDatabases(0);
+  }
+  ADD_FAILURE() << "the run ended without stopping where asked:\n" << ReportText();
+}
+
+TEST_F(SecondCopy, ARestoreOfADatabaseAnotherCopyRestoresIsRefusedAtOnceUntilThatCopyIsGone) {
+  MakeSampleDatabase(DatabasesFolder + "/a.gdb", 300);
+  OpenModule();
+  AddLocalProject("Склад", DatabasesFolder, BackupsFolder);
+  CheckFiles({"a.gdb"});
+  Module->BackupDatabases(1);
+  ASSERT_GT(FileSize(BackupFolder() + "/a.gdb.gbk"), 0) << ReportText();
+  Window.Page = mpRestore;
+  Module->qBackups->First();
+  CheckFiles({"a.gdb.gbk"});
+  const String database = DatabasesFolder + "/a.gdb", work = database + ".restoring";
+  const std::string before = FileBytes(database);
+
+  TSecondCopy other("restore", OtherProgramFolder(true), DatabasesFolder, BackupsFolder, StateHome,
+                    Root.File("second-copy.log"));
+  ASSERT_TRUE(other.WaitStopped(300)) << other.Output();
+  // The other copy is in the middle of its restore: its restored file written, its side copy made.
+  const std::vector<String> itsCopies = TemporaryCopiesOf("a.gdb");
+  ASSERT_EQ(itsCopies.size(), 1u);
+  const TFileIdentity itsWork = IdentityOfPath(work), itsCopy = IdentityOfPath(itsCopies[0]);
+  ASSERT_FALSE(itsWork == TFileIdentity{});
+
+  Lines->Clear();
+  Module->RestoreDatabases();
+  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : БД уже восстанавливается (другой копией программы), это "
+                                   "восстановление не начато, ничего не изменено : " + database),
+            1)
+      << ReportText();
+  EXPECT_TRUE(ReportHasList("Восстановление завершено c ошибками! Не восстановлены файлы:", {"a.gdb"})) << ReportText();
+  EXPECT_FALSE(ReportHas("Файл БД не изменен : " + database)) << ReportText();
+  // Nothing of the other copy's work and nothing of the database was touched.
+  EXPECT_TRUE(FileBytes(database) == before);
+  EXPECT_TRUE(IdentityOfPath(work) == itsWork);
+  EXPECT_EQ(TemporaryCopiesOf("a.gdb"), itsCopies);
+  EXPECT_TRUE(IdentityOfPath(itsCopies[0]) == itsCopy);
+  EXPECT_FALSE(PathExists(database + "~"));
+
+  // The lock went with the process: the restore goes through and takes away what the other copy's
+  // restore wrote (the record shared by the copies says the program made it).
+  other.Kill();
+  Lines->Clear();
+  Module->RestoreDatabases();
+  EXPECT_TRUE(ReportHas("Удален файл, оставшийся от прерванного восстановления : " + work)) << ReportText();
+  EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+  EXPECT_EQ(CountSampleRows(database), 300);
+  EXPECT_TRUE(FileBytes(database + "~") == before);
+  // The other copy's side copy stays, named at the next start as the same file as the kept copy.
+  EXPECT_TRUE(IdentityOfPath(itsCopies[0]) == itsCopy);
+  Module->Free();
+  Module = nullptr;
+  Window.Messages.clear();
+  OpenModule(false);
+  ASSERT_EQ(Window.Messages.size(), 1u);
+  EXPECT_NE(Window.Messages[0].find(itsCopies[0] + " — второе имя копии " + database + "~ (тот же файл): это имя можно "
+                                                   "удалить"),
+            String::npos)
+      << Window.Messages[0];
+}
+
+TEST_F(SecondCopy, ABackupKilledWhileTheServerWritesItsSecondFileLeavesNoFileOfferedAsABackup) {
+  MakeSampleDatabase(DatabasesFolder + "/a.gdb", 300);
+  MakeSampleDatabase(DatabasesFolder + "/b.gdb", 3000);
+  // The program folder of the case, with the project, for the copy that is killed; then this process
+  // starts on it, as the user does after the kill.
+  ASSERT_TRUE(CopyFile(TemplateOwnDatabase(), ProgramFolder + "/db.gdb", true));
+  ForceDirectories(ProgramFolder + "/bk");
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (1, 'Склад', '" +
+          DatabasesFolder + "', '" + BackupsFolder + "', 'F', 'user_name=SYSDBA')");
+  {
+    TSecondCopy killed("backup", ProgramFolder, DatabasesFolder, BackupsFolder, StateHome, Root.File("killed.log"));
+    ASSERT_TRUE(killed.WaitStopped(300)) << killed.Output();
+    killed.Kill();
+  }
+  const String partial = BackupFolder() + "/b.gdb.gbk.part";
+  EXPECT_GT(FileSize(BackupFolder() + "/a.gdb.gbk"), 0);
+  EXPECT_TRUE(PathExists(partial));
+  EXPECT_FALSE(PathExists(BackupFolder() + "/b.gdb.gbk"));
+  OpenModule(false);
+  // The backup is listed (its first file was complete before the second began) with that file only.
+  EXPECT_EQ(OwnValue("SELECT COUNT(*) FROM BACKUPS").AsInteger(), 1);
+  Window.Page = mpRestore;
+  Module->qBackups->First();
+  EXPECT_EQ(FileList(), std::vector<String>{"a.gdb.gbk"});
+  // The start named what the killed backup left.
+  ASSERT_EQ(Window.Messages.size(), 1u);
+  EXPECT_EQ(Window.Messages[0],
+            "Найдены файлы резервных копий, запись которых не была завершена (резервирование было прервано или еще "
+            "идет в другой копии программы): это не резервные копии, программа не предлагает их для восстановления:\r\n" +
+                partial);
+  EXPECT_TRUE(ReportHas(Window.Messages[0]));
+}
+
+}  // namespace
+}  // namespace apptest
