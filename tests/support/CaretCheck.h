@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "winapi/Headless.h"
@@ -90,6 +91,41 @@ inline ::testing::AssertionResult ShowsNoCaret(HWND h) {
     return ::testing::AssertionFailure() << "a caret at " << s.bar.left << "," << s.bar.top << "-" << s.bar.right
                                          << "," << s.bar.bottom;
   return ::testing::AssertionSuccess();
+}
+
+// Takes the focused text window through what a user does, checking the caret after each step: typing
+// `typed`, three Left keys, a click halfway into the typed text, Shift+End. `idle` runs the program's loop.
+inline void WalkTyping(HWND inner, const char* typed, const std::function<void()>& idle) {
+  ASSERT_EQ(GetFocus(), inner);
+  EXPECT_TRUE(ShowsCaret(inner)) << "entered";
+  headless::TypeText(typed);
+  idle();
+  EXPECT_TRUE(ShowsCaret(inner)) << "typed";
+  POINT end{};
+  GetCaretPos(&end);
+  for (int i = 0; i < 3; ++i) headless::KeyPress(VK_LEFT);
+  idle();
+  EXPECT_TRUE(ShowsCaret(inner)) << "moved";
+  POINT moved{};
+  GetCaretPos(&moved);
+  EXPECT_LT(moved.x, end.x) << "moved";
+  // a click into the middle of the text puts the caret there
+  RECT r{};
+  GetClientRect(inner, &r);
+  POINT middle{end.x / 2, std::min<int>(end.y + 4, r.bottom - 1)};
+  ClientToScreen(inner, &middle);
+  headless::Click(middle.x, middle.y);
+  idle();
+  EXPECT_TRUE(ShowsCaret(inner)) << "clicked";
+  POINT clicked{};
+  GetCaretPos(&clicked);
+  EXPECT_GT(clicked.x, 2) << "clicked";
+  EXPECT_LT(clicked.x, end.x) << "clicked";
+  headless::KeyDown(VK_SHIFT);
+  headless::KeyPress(VK_END);
+  headless::KeyUp(VK_SHIFT);
+  idle();
+  EXPECT_TRUE(ShowsCaret(inner)) << "selected";
 }
 
 }  // namespace caret_check
