@@ -314,9 +314,14 @@ TEST_F(Program, TheFieldsShowTheCaretWhereTypingGoes) {
                           const HWND folder = fmMain->edDBRSFolder->InnerControl()->Handle();
                           RECT r{};
                           GetClientRect(folder, &r);
-                          folderEnd = static_cast<int>(SendMessage(folder, EM_POSFROMCHAR,
-                                                                  static_cast<WPARAM>(GetWindowTextLength(folder) - 1), 0) &
-                                                      0xFFFF);
+                          headless::ClickAt(folder, r.right - 4, r.bottom / 2);
+                          headless::RunUntilIdle();
+                          EXPECT_EQ(fmMain->edDBRSFolder->Text(), DatabasesFolder);
+                          // where the path's last character lies, or the field's right edge for a longer path
+                          const LRESULT chars = SendMessage(folder, EM_LINELENGTH, 0, 0);
+                          const LRESULT last = SendMessage(folder, EM_POSFROMCHAR, static_cast<WPARAM>(chars - 1), 0);
+                          folderEnd = std::min<int>(static_cast<int>(static_cast<short>(LOWORD(last))), r.right);
+                          headless::AdvanceClock(1000);  // two clicks, not a double click
                           headless::ClickAt(folder, folderEnd / 2, r.bottom / 2);
                           headless::RunUntilIdle();
                           GetCaretPos(&folderCaret);
