@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Artifacts.h"
 #include "CaretCheck.h"
 #include "GridTestSupport.h"
 #include "rtl/Variants.h"
@@ -81,6 +82,14 @@ TEST_F(CellEditorCaretTest, CellEditorsShowTheCaretAndLeaveNoTrailWhenTheyClose)
     headless::KeyUp(VK_CONTROL);
     Idle();
     caret_check::WalkTyping(inner, c.typed, [] { Idle(); });
+    if (c.column == 0) {
+      // a picture of the open editor with the caret inside its text
+      headless::KeyPress(VK_HOME);
+      for (int i = 0; i < 4; ++i) headless::KeyPress(VK_RIGHT);
+      Idle();
+      EXPECT_TRUE(caret_check::ShowsCaret(inner)) << "inside the text";
+      EXPECT_TRUE(headless::SavePng(Form->Handle(), ArtifactPath("grid-cell-editor-caret.png").c_str()));
+    }
     headless::KeyPress(VK_ESCAPE);
     Idle();
     EXPECT_FALSE(View->Controller()->EditingController()->IsEditing());
