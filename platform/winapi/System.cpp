@@ -116,7 +116,6 @@ std::map<uintptr_t, Cursor*>& StockCursors() {
 HCURSOR gCursor = nullptr;
 int gShowCursor = 0;
 
-
 // ---- clipboard ---------------------------------------------------------------------------------------
 struct GlobalBlock {
   std::vector<char> bytes;

@@ -30,10 +30,10 @@ struct CaretState {
   POINT pos{};
   int hidden = 1;  // ShowCaret calls still owed
   UINT blink = kDefaultBlink;
-  bool lit = true;          // the blink's phase
-  uint64_t flipDue = 0;     // when the phase turns next
-  bool mayShow = false;     // at the last look: the caret's window has the focus, is shown, not hidden
-  bool stale = false;       // taken out since it was last put in place
+  bool lit = true;       // the blink's phase
+  uint64_t flipDue = 0;  // when the phase turns next
+  bool mayShow = false;  // at the last look: the caret's window has the focus, is shown, not hidden
+  bool stale = false;    // taken out since it was last put in place
   // what is drawn: the boxes in the top-level buffer and the pixels they covered, box by box, row by row
   HWND top = nullptr;
   std::vector<pixman_box32_t> boxes;
@@ -143,9 +143,10 @@ Window* WantedBoxes(std::vector<pixman_box32_t>& out) {
 }
 
 bool SameBoxes(const std::vector<pixman_box32_t>& a, const std::vector<pixman_box32_t>& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const pixman_box32_t& x, const pixman_box32_t& y) {
-           return x.x1 == y.x1 && x.y1 == y.y1 && x.x2 == y.x2 && x.y2 == y.y2;
-         });
+  auto same = [](const pixman_box32_t& x, const pixman_box32_t& y) {
+    return x.x1 == y.x1 && x.y1 == y.y1 && x.x2 == y.x2 && x.y2 == y.y2;
+  };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
 }
 
 }  // namespace

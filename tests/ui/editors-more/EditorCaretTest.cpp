@@ -90,7 +90,7 @@ protected:
 };
 
 TEST_F(LookupCaretTest, LookupComboBoxShowsTheCaretWhereTypingGoes) {
-  FillCityTable(List, {{"ARH", "Архангельск"}, {"MSK", "Москва"}, {"OMS", "Омск"}, {"PRM", "Пермь"}});
+  FillCityTable(List, {{"ARH", "Архангельск"}, {"MSK", "Москва"}, {"OMS", "Омск"}});
   MakeCombo("NAME", 180);
   P()->SetDropDownListStyle(lsEditList);
   auto* other = New<TEdit>(Form);
