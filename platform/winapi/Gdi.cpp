@@ -48,6 +48,7 @@ DC::~DC() {
 
 bool DC::Target(PixelBuffer* out, POINT* origin) const {
   if (hwnd) {
+    CaretBeforePixels(hwnd);
     POINT corner{};
     if (!GetWindowBuffer(hwnd, out, &corner)) return false;
     Window* w = FindWindowObj(hwnd);

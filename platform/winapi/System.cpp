@@ -1,5 +1,5 @@
 // System values (metrics, the classic colour table, parameters, the monitor), rectangles, the beep,
-// cursors, the caret, the clipboard and global memory blocks.
+// cursors, the clipboard and global memory blocks.
 
 #include <algorithm>
 #include <cstring>
@@ -103,7 +103,7 @@ NONCLIENTMETRICS gNonClient = DefaultNonClient();
 int gBeeps = 0;
 std::mutex gBeepMutex;
 
-// ---- cursors and the caret ---------------------------------------------------------------------------
+// ---- cursors -----------------------------------------------------------------------------------------
 struct Cursor : GdiObject {
   Cursor() : GdiObject(0) {}
   uintptr_t id = 0;
@@ -115,16 +115,6 @@ std::map<uintptr_t, Cursor*>& StockCursors() {
 }
 HCURSOR gCursor = nullptr;
 int gShowCursor = 0;
-
-struct Caret {
-  HWND hwnd = nullptr;
-  int width = 0;
-  int height = 0;
-  POINT pos{};
-  int hidden = 1;
-  UINT blink = 530;
-};
-Caret gCaret;
 
 // ---- clipboard ---------------------------------------------------------------------------------------
 struct GlobalBlock {
@@ -197,7 +187,7 @@ void ResetClipboard() {
 }
 
 void ResetCaretAndCursor() {
-  gCaret = Caret{};
+  ResetCaret();
   gCursor = StockCursor(IDC_ARROW);
   gShowCursor = 0;
 }
@@ -559,49 +549,6 @@ BOOL SetCursorPos(int x, int y) {
 
 BOOL DestroyCursor(HCURSOR cursor) { return FindObject(cursor, 0) ? TRUE : FALSE; }
 BOOL ClipCursor(const RECT*) { return TRUE; }
-
-// ---- caret -------------------------------------------------------------------------------------------
-BOOL CreateCaret(HWND hwnd, HBITMAP, int width, int height) {
-  if (!IsWindow(hwnd)) return FALSE;
-  gCaret = Caret{hwnd, width ? width : 1, height ? height : 16, POINT{0, 0}, 1, gCaret.blink};
-  return TRUE;
-}
-
-BOOL DestroyCaret() {
-  if (!gCaret.hwnd) return FALSE;
-  gCaret = Caret{nullptr, 0, 0, POINT{0, 0}, 1, gCaret.blink};
-  return TRUE;
-}
-
-BOOL ShowCaret(HWND hwnd) {
-  if (!gCaret.hwnd || (hwnd && hwnd != gCaret.hwnd) || gCaret.hidden == 0) return FALSE;
-  --gCaret.hidden;
-  return TRUE;
-}
-
-BOOL HideCaret(HWND hwnd) {
-  if (!gCaret.hwnd || (hwnd && hwnd != gCaret.hwnd)) return FALSE;
-  ++gCaret.hidden;
-  return TRUE;
-}
-
-BOOL SetCaretPos(int x, int y) {
-  if (!gCaret.hwnd) return FALSE;
-  gCaret.pos = POINT{x, y};
-  return TRUE;
-}
-
-BOOL GetCaretPos(POINT* pt) {
-  if (!pt) return FALSE;
-  *pt = gCaret.pos;
-  return TRUE;
-}
-
-UINT GetCaretBlinkTime() { return gCaret.blink; }
-BOOL SetCaretBlinkTime(UINT ms) {
-  gCaret.blink = ms;
-  return TRUE;
-}
 
 // ---- global memory -----------------------------------------------------------------------------------
 HGLOBAL GlobalAlloc(UINT, size_t bytes) {

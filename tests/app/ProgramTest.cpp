@@ -12,6 +12,7 @@
 
 #include "Artifacts.h"
 #include "AppSupport.h"
+#include "CaretCheck.h"
 #include "app/VORN.h"
 #include "app/about.h"
 #include "app/bkOptions.h"
@@ -291,6 +292,57 @@ TEST_F(Program, TheLoginIsTheFirstWindowAndTheMainWindowIsBuiltBeneathIt) {
   EXPECT_TRUE(loginAbove);
   EXPECT_TRUE(mainActiveAfter);
   EXPECT_TRUE(mainEnabledAfter);
+}
+
+// Every field the user types into shows where the typing goes: the login's password, a folder of the
+// project clicked in the middle of its path, and the report.
+TEST_F(Program, TheFieldsShowTheCaretWhereTypingGoes) {
+  AddSampleProject();
+  bool passwordShown = false, folderShown = false, reportShown = false;
+  POINT folderCaret{};
+  int folderEnd = 0;
+  const int code = Run({[&] {
+                          const HWND password = fmLogin->edPassword->InnerControl()->Handle();
+                          headless::TypeText("abc");
+                          headless::RunUntilIdle();
+                          passwordShown = caret_check::ShowsCaret(password);
+                          Picture(fmLogin->Handle(), "app-login-caret.png");
+                          Login("");
+                        },
+                        [] { headless::KeyPress(VK_F2); },
+                        [&] {
+                          const HWND folder = fmMain->edDBRSFolder->InnerControl()->Handle();
+                          RECT r{};
+                          GetClientRect(folder, &r);
+                          headless::ClickAt(folder, r.right - 4, r.bottom / 2);
+                          headless::RunUntilIdle();
+                          EXPECT_EQ(fmMain->edDBRSFolder->Text(), DatabasesFolder);
+                          // where the path's last character lies, or the field's right edge for a longer path
+                          const LRESULT chars = SendMessage(folder, EM_LINELENGTH, 0, 0);
+                          const LRESULT last = SendMessage(folder, EM_POSFROMCHAR, static_cast<WPARAM>(chars - 1), 0);
+                          folderEnd = std::min<int>(static_cast<int>(static_cast<short>(LOWORD(last))), r.right);
+                          headless::AdvanceClock(1000);  // two clicks, not a double click
+                          headless::ClickAt(folder, folderEnd / 2, r.bottom / 2);
+                          headless::RunUntilIdle();
+                          GetCaretPos(&folderCaret);
+                          folderShown = GetFocus() == folder && caret_check::ShowsCaret(folder);
+                          Picture(fmMain->Handle(), "app-projects-folder-caret.png");
+                          headless::KeyPress(VK_F8);
+                        },
+                        [&] {
+                          const HWND report = fmMain->meReport->InnerControl()->Handle();
+                          headless::ClickWindow(report);
+                          headless::RunUntilIdle();
+                          reportShown = GetFocus() == report && caret_check::ShowsCaret(report);
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  EXPECT_TRUE(passwordShown);
+  EXPECT_TRUE(folderShown);
+  EXPECT_GT(folderCaret.x, folderEnd / 4);
+  EXPECT_LT(folderCaret.x, folderEnd * 3 / 4);
+  EXPECT_TRUE(reportShown);
 }
 
 TEST_F(Program, FunctionKeysAndToolbarButtonsRunThePageCommands) {

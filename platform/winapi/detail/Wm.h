@@ -196,6 +196,10 @@ void ResetKeyboardLayout();
 void ResetSystemValues();
 void ResetClipboard();
 void ResetCaretAndCursor();
+void ResetCaret();
+// Takes the caret out of the pixels of the window's top-level buffer before a device context of the
+// window reads or writes them (it goes back once the painting is over).
+void CaretBeforePixels(HWND hwnd);
 HCURSOR StockCursor(LPCSTR id);
 void BeepRecorded(UINT type);
 int BeepCounter();

@@ -294,6 +294,24 @@ void SendNcPaint(Window* w);
 void UpdateNow(Window* w, ChildMode mode);
 void InvalidateParentArea(Window* w, const RECT& oldRect);
 
+// ---- the caret (Caret.cpp) -----------------------------------------------------------------------------
+// Puts the caret where it belongs now (or takes it away): after a change of the caret, of a window's
+// place, shape or visibility, of the focus or the activation.
+void CaretRefresh();
+// Takes the caret out of the top-level window's buffer when it is drawn there, before its pixels are
+// read, written, moved or resized.
+void CaretTakeOut(Window* top);
+// Puts back a caret taken out (the end of a paint or a scroll).
+void CaretPutBack();
+// The queue looks for work: the blink's phase turns when due, a caret taken out goes back.
+void CaretIdle();
+// When the blink turns next (UINT64_MAX: no blink pending).
+uint64_t CaretFlipDue();
+// A window is destroyed: a caret it owns goes with it, one drawn in its buffer is taken out.
+void CaretWindowGone(Window* w);
+// The windows are gone (a reset): what was drawn is forgotten.
+void CaretForget();
+
 // ---- input, focus, activation and capture (Input.cpp) -------------------------------------------------
 void SetCursorPoint(POINT p);
 POINT SharedCursor();

@@ -145,6 +145,7 @@ void EnsureBuffer(Window* top) {
   int w = std::max(0, top->Width());
   int h = std::max(0, top->Height());
   if (w == top->bufWidth && h == top->bufHeight) return;
+  CaretTakeOut(top);
   std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h), UnpaintedPixel(top));
   int cw = std::min(w, top->bufWidth), ch = std::min(h, top->bufHeight);
   for (int y = 0; y < ch; ++y)
@@ -157,6 +158,7 @@ void EnsureBuffer(Window* top) {
 }
 
 void ReleaseBuffer(Window* w) {
+  CaretTakeOut(w);
   std::vector<uint32_t>().swap(w->pixels);
   w->bufWidth = w->bufHeight = 0;
 }
@@ -299,6 +301,10 @@ void CheckChildList([[maybe_unused]] const Window* parent) {
 // ---- window positions --------------------------------------------------------------------------------
 BOOL SetWindowPosImpl(Window* w, HWND after, int x, int y, int cx, int cy, UINT flags) {
   if (!w || w == gWm.desktop || w->destroyed) return FALSE;
+  // the caret follows its window, and goes with it when hidden or covered
+  struct CaretFollows {
+    ~CaretFollows() { CaretRefresh(); }
+  } caretFollows;
   HWND h = w->handle;
   bool wasVisible = (w->style & WS_VISIBLE) != 0;
   if ((flags & SWP_SHOWWINDOW) && wasVisible) flags &= ~SWP_SHOWWINDOW;
@@ -660,6 +666,7 @@ HWND SetParent(HWND child, HWND newParent) {
     }
     if (wasVisible) InvalidateTree(w, nullptr, true, true, ChildrenAll);
     if (w->IsTopLevel() && gWm.backend) gWm.backend->TopLevelChanged(w->handle);
+    CaretRefresh();
     return old == gWm.desktop ? nullptr : H(old);
   });
 }

@@ -60,6 +60,10 @@ void SendToAllTopLevels(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void ActivateImpl(Window* w, WORD how) {
+  // the caret shows only in the active window
+  struct CaretFollowsActivation {
+    ~CaretFollowsActivation() { CaretRefresh(); }
+  } caretFollows;
   Window* old = Live(gWm.active);
   if (old == w) return;
   if (w && w->destroyed) return;
@@ -108,8 +112,10 @@ HWND SetFocusImpl(Window* w) {
   Window* old = Live(gWm.focus);
   if (w == old) return H(prev);
   gWm.focus = w;
+  CaretRefresh();  // the caret shows only in the focused window
   if (old) Send(old, WM_KILLFOCUS, (WPARAM)H(w), 0);
   if (w && gWm.focus == w && !w->destroyed) Send(w, WM_SETFOCUS, (WPARAM)H(old), 0);
+  CaretRefresh();
   return H(prev);
 }
 

@@ -289,6 +289,8 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     pixman_region32_translate(&dest.r, dx, dy);
     pixman_region32_intersect(&dest.r, &dest.r, &clipR.r);
     pixman_region32_intersect(&dest.r, &dest.r, &vis.r);
+    // the caret stays where it is while the pixels under it move
+    CaretTakeOut(TopLevelOf(w));
     winapi::PixelBuffer buf{};
     POINT org{};
     if (winapi::GetWindowBuffer(hwnd, &buf, &org)) {
@@ -345,6 +347,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
       *updateRect = uncovered.Empty() ? RECT{0, 0, 0, 0} : RECT{e->x1, e->y1, e->x2, e->y2};
     }
     NotifyPainted(w, &vis.r, false);
+    CaretRefresh();
     return RegionType(&uncovered.r);
   });
 }
@@ -396,6 +399,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   NotifyPainted(FindWindowObj(hwnd), &dc->vis, false);
   UnregisterObject(dc);
   delete dc;
+  CaretPutBack();
   return TRUE;
 }
 
@@ -430,6 +434,7 @@ int ReleaseDC(HWND, HDC hdc) {
   if (dc->hwnd) NotifyPainted(FindWindowObj(dc->hwnd), &dc->vis, dc->windowDC);
   UnregisterObject(dc);
   delete dc;
+  CaretPutBack();
   return 1;
 }
 

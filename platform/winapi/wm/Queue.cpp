@@ -148,6 +148,7 @@ BOOL PeekImpl(MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
   if (hwnd && !onlyNull && !FindWindowObj(hwnd)) return FALSE;
   auto matchWnd = [&](HWND h) { return onlyNull ? h == nullptr : (!hwnd || h == hwnd); };
   DWORD self = q->thread;
+  if (OnMainThread()) CaretIdle();
   MSG m{};
   // posted messages
   if (qs & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) {
@@ -289,14 +290,19 @@ BOOL PeekImpl(MSG* out, HWND hwnd, UINT lo, UINT hi, UINT flags) {
 
 DWORD NextTimerWait(DWORD self) {
   uint64_t now = Now();
+  uint64_t due = UINT64_MAX;
   for (auto& [key, t] : gWm.timers) {
     if (t.thread != self) continue;
-    if (key.first <= now) return 0;
-    // a manual clock moves only when told to: sleeping for it would never end
-    if (CurrentClock().IsManual()) return INFINITE;
-    return static_cast<DWORD>(std::min<uint64_t>(key.first - now, 0x7FFFFFFF));
+    due = key.first;
+    break;
   }
-  return INFINITE;
+  // the caret's blink is a timer of the window layer on the main thread
+  if (self == CurrentThread() && OnMainThread()) due = std::min(due, CaretFlipDue());
+  if (due == UINT64_MAX) return INFINITE;
+  if (due <= now) return 0;
+  // a manual clock moves only when told to: sleeping for it would never end
+  if (CurrentClock().IsManual()) return INFINITE;
+  return static_cast<DWORD>(std::min<uint64_t>(due - now, 0x7FFFFFFF));
 }
 
 void WaitForEvents(DWORD timeout) {
@@ -335,6 +341,7 @@ uint64_t NextTimerDue() {
       break;
     }
   if (gWm.track.hwnd && (gWm.track.flags & TME_HOVER)) best = std::min(best, gWm.track.hoverDue);
+  if (OnMainThread()) best = std::min(best, CaretFlipDue());
   return best;
 }
 

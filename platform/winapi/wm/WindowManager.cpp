@@ -156,6 +156,7 @@ void FinishDestroy(Window* w) {
   if (gWm.track.hwnd == h) gWm.track = Tracking{};
   if (gWm.lastClick.hwnd == h) gWm.lastClick = Click{};
   if (gWm.ncPressWindow == h) gWm.ncPressWindow = nullptr;
+  CaretWindowGone(w);
   for (Window* t : gWm.desktop->children) {
     if (t->owner == w) t->owner = nullptr;
     if (t->lastActivePopup == w) t->lastActivePopup = nullptr;
@@ -463,6 +464,7 @@ void ResetWindowManager(int w, int h) {
   }
   ResetInput();
   ResetDragDrop();
+  CaretForget();
   gWm.focus = gWm.active = gWm.capture = nullptr;
   gWm.appActive = false;
   gWm.maybeDirty = false;
@@ -935,6 +937,7 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
       InvalidateTree(w, nullptr, true, true, ChildrenAll);
     }
     if (w->IsTopLevel() && gWm.backend) gWm.backend->TopLevelChanged(hwnd);
+    CaretRefresh();
     return 1;
   });
 }

@@ -44,6 +44,9 @@ TEST_F(FormsTest, EditTextAndButtonCaptionReachTheScreen) {
   button->SetParent(form);
   form->Show();
   Pump();
+  // the focused edit's caret is a dark bar too: the text is counted without it
+  ASSERT_EQ(GetFocus(), edit->Handle());
+  HideCaret(edit->Handle());
   EXPECT_EQ(DarkPixels(edit), 0);
   edit->SetText("hello");
   button->SetCaption("Press");
@@ -103,6 +106,7 @@ TEST_F(FormsTest, EditAndMemoWithTheDefaultBorderShowTheSunkenClientEdge) {
   TWinControl* memo = Place<TMemo>(form, 20, 60, 240, 120);
   form->Show();
   Pump();
+  HideCaret(nullptr);  // the focused edit's caret stands on the client area's first column
   for (TWinControl* c : {edit, memo}) {
     SCOPED_TRACE(c->ClassName());
     EXPECT_EQ(c->ClientWidth(), c->Width() - 4);
