@@ -272,7 +272,7 @@ TEST_F(Windows, AnOwnerThatWouldCloseACircleIsRefused) {
   HWND c = Make("C", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 40, 100, 100, b);
   for (HWND owner : {c, b, a}) {
     SetWindowLongPtr(a, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
-    EXPECT_EQ(GetWindow(a, GW_OWNER), nullptr);
+    ASSERT_EQ(GetWindow(a, GW_OWNER), nullptr);  // (a circle would hang the activation below)
   }
   SetActiveWindow(a);
   EXPECT_EQ(GetActiveWindow(), a);

@@ -780,10 +780,11 @@ TEST_F(X11WindowManagerTest, EveryWindowCarriesTheApplicationsIconOrItsOwn) {
   Application->Icon()->Assign(nullptr);
 }
 
-// A form shows the client its form gives it, also when made after another window of its kind went off the
-// screen (openbox reports no frame for a window it lets go) or while one is maximised (openbox drops a
-// maximised window's borders): neither is the frame a new window of the kind gets.
-TEST_F(X11WindowManagerTest, AFormMadeAfterAnotherOfItsKindClosedOrMaximisedShowsItsDesignedClient) {
+// A form shows the client its form gives it, also when it is shown after another window of its kind went
+// off the screen (openbox reports no frame for a window it lets go) or was maximised (openbox drops a
+// maximised window's borders): neither is the frame a window of the kind gets. (The program's dialogs are
+// made at its start and shown later.)
+TEST_F(X11WindowManagerTest, AFormShownAfterAnotherOfItsKindClosedOrMaximisedShowsItsDesignedClient) {
   auto make = [](const char* caption, TBorderStyle style, int left) {
     auto* form = New<TForm>(Application, 0);
     form->SetCaption(caption);
@@ -795,20 +796,21 @@ TEST_F(X11WindowManagerTest, AFormMadeAfterAnotherOfItsKindClosedOrMaximisedShow
     return form;
   };
   TForm* first = make("First dialog", bsDialog, 100);
-  first->Show();
-  ASSERT_NE(Framed(first), 0u);
-  first->Hide();
-  EXPECT_TRUE(Until([&] { return wm_->Find("First dialog") == 0; }));
-  Until([] { return false; }, 300);  // the manager's last word on the window it let go
   TForm* sizeable = make("Maximised", bsSizeable, 50);
+  first->Show();
   sizeable->Show();
+  ASSERT_NE(Framed(first), 0u);
   const unsigned long sizeableWindow = Framed(sizeable);
   ASSERT_NE(sizeableWindow, 0u);
+  // Made now, shown once the others are gone or maximised.
+  TForm* seconds[] = {make("Second dialog", bsDialog, 400), make("Second sizeable", bsSizeable, 420)};
+  first->Hide();
+  EXPECT_TRUE(Until([&] { return wm_->Find("First dialog") == 0; }));
   wm_->Maximize(sizeableWindow, true);
   EXPECT_TRUE(Until([&] { return sizeable->WindowState() == wsMaximized; }));
-  Until([] { return false; }, 300);
-  for (auto [caption, style] : {std::pair<const char*, TBorderStyle>{"Second dialog", bsDialog}, {"Second sizeable", bsSizeable}}) {
-    TForm* second = make(caption, style, 400);
+  Until([] { return false; }, 300);  // the manager's last words on the windows
+  for (TForm* second : seconds) {
+    const String caption = second->Caption();
     EXPECT_EQ(second->ClientWidth(), 297) << caption << " before it shows";
     EXPECT_EQ(second->ClientHeight(), 137) << caption << " before it shows";
     second->Show();
