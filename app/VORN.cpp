@@ -28,6 +28,7 @@
 #include "dbaccess/RegUtils.h"
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
+#include "forms/Graphics.h"
 #include "forms/LoginDialog.h"
 #include "ui/grid/cxFilterShellComboBoxHelper.h"
 #include "ui/grid/cxGridDBTableView.h"
@@ -106,6 +107,34 @@ void PrepareProcessEnvironment() {
 }
 
 String ProgramFolder() { return ExtractFileDir(ProgramFilePath()); }
+
+void SetProgramIcon() {
+  // An icon file of PNG images: its header, one directory entry for each image, and the images.
+  const std::vector<std::string_view> images = ProgramIconImages();
+  String file;
+  auto le16 = [&file](uint32_t v) { file.append({static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}); };
+  auto le32 = [&](uint32_t v) {
+    le16(v & 0xFFFF);
+    le16(v >> 16);
+  };
+  le16(0);
+  le16(1);
+  le16(static_cast<uint32_t>(images.size()));
+  size_t offset = 6 + 16 * images.size();
+  for (std::string_view png : images) {
+    // The sizes in the directory are hints (the reader takes them from the images): 0 stands for 256.
+    file.append(4, '\0');
+    le16(1);
+    le16(32);
+    le32(static_cast<uint32_t>(png.size()));
+    le32(static_cast<uint32_t>(offset));
+    offset += png.size();
+  }
+  for (std::string_view png : images) file.append(png.data(), png.size());
+  auto* stream = New<TStringStream>(file);
+  ScopeExit freeStream([stream] { stream->Free(); });
+  Application->Icon()->LoadFromStream(stream);
+}
 
 // ---- the session's requests to end the program ----------------------------------------------------------
 
@@ -315,6 +344,7 @@ int RunProgram(const String& programFolder) {
   TfmMain::SetProgramFolder(programFolder);
   Application->Initialize();
   Application->SetTitle(ProductTitle);
+  SetProgramIcon();
   Application->SetHelpFile(HelpPageName);
   // The login dialog is the first window: building the main window takes the longest part of the start,
   // and it is built beneath the dialog once the dialog shows.

@@ -3,6 +3,8 @@
 // and the program's folder. The main window's creation and the message loop join them with the forms.
 
 #include <functional>
+#include <string_view>
+#include <vector>
 
 #include "rtl/System.h"
 #include "rtl/Units.h"
@@ -39,6 +41,11 @@ bool LocaleIsUtf8();
 
 // The folder of the program's file, without a trailing separator.
 String ProgramFolder();
+
+// The program's icon (desktop/vorn.svg as PNG images of 16, 32, 48 and 64 pixels, built into the program),
+// and the application's icon made of them, which every window of the program shows.
+std::vector<std::string_view> ProgramIconImages();
+void SetProgramIcon();
 
 // Ends the embedded engine after the last database closed, before the process exits: its threads must
 // not run on while the process tears down (a quit would then crash). The engine cannot start again

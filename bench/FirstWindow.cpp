@@ -101,6 +101,17 @@ bool Painted(Display* dpy, Window w) {
   return varied;
 }
 
+// A busy server may turn a connection away for a moment (its queue of new connections full while it
+// works): the observer asks again, a little later each time, for up to 30 s before it gives up.
+Display* OpenDisplayPatiently(const std::string& display) {
+  const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (int pause = 10;; pause = std::min(pause * 2, 500)) {
+    if (Display* dpy = XOpenDisplay(display.c_str())) return dpy;
+    if (std::chrono::steady_clock::now() > due) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+  }
+}
+
 void EndProgram(pid_t pid) {
   kill(pid, SIGTERM);
   const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -121,8 +132,8 @@ std::string TimeFirstPaintedWindow(const std::string& display, const std::vector
                                    const std::vector<std::string>& env, double& seconds) {
   DamageLibrary& damage = Library();
   if (!damage.Load()) return "no libXdamage.so.1";
-  Display* dpy = XOpenDisplay(display.c_str());
-  if (!dpy) return "cannot open display " + display;
+  Display* dpy = OpenDisplayPatiently(display);
+  if (!dpy) return "cannot open display " + display + " (tried for 30 s)";
   int eventBase = 0, errorBase = 0;
   if (!damage.QueryExtension(dpy, &eventBase, &errorBase)) {
     XCloseDisplay(dpy);
@@ -139,57 +150,71 @@ std::string TimeFirstPaintedWindow(const std::string& display, const std::vector
   argp.push_back(nullptr);
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  const int failed = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argp.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  // The program too may be turned away by a busy server: one that ends before it made any window is
+  // started again (twice at most), its time counted from its last start.
   std::string error;
-  if (failed != 0) error = "cannot start " + args[0] + ": " + std::strerror(failed);
-
-  std::map<Window, Damage> watched;
+  pid_t pid = -1;
   bool painted = false;
-  const auto due = start + std::chrono::seconds(60);
-  while (error.empty() && !painted) {
-    if (XPending(dpy) == 0) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        error = "the program ended before it showed a window";
-        break;
+  for (int attempt = 0; attempt < 3 && !painted; ++attempt) {
+    error.clear();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    const int failed = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+      pid = -1;
+      error = "cannot start " + args[0] + ": " + std::strerror(failed);
+      break;
+    }
+
+    std::map<Window, Damage> watched;
+    bool madeWindow = false;
+    const auto due = start + std::chrono::seconds(60);
+    while (error.empty() && !painted) {
+      if (XPending(dpy) == 0) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+          pid = -1;
+          error = "the program ended before it showed a window";
+          if (!madeWindow) error += " (it made none: the display turned it away?)";
+          break;
+        }
+        if (std::chrono::steady_clock::now() > due) {
+          error = "no painted window within 60 s";
+          break;
+        }
+        pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+        poll(&p, 1, 20);
+        continue;
       }
-      if (std::chrono::steady_clock::now() > due) {
-        error = "no painted window within 60 s";
-        break;
+      XEvent e;
+      XNextEvent(dpy, &e);
+      Window check = 0;
+      if (e.type == CreateNotify && e.xcreatewindow.parent == root) {
+        const Window w = e.xcreatewindow.window;
+        madeWindow = true;
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(dpy, w, &a) && a.c_class == InputOutput && !watched.count(w))
+          watched[w] = damage.Create(dpy, w, kReportNonEmpty);
+        check = w;
+      } else if (e.type == MapNotify && e.xmap.event == root) {
+        check = e.xmap.window;
+      } else if (e.type == eventBase) {
+        const auto& d = reinterpret_cast<const DamageNotifyEvent&>(e);
+        damage.Subtract(dpy, d.damage, None, None);  // told again at the next change
+        check = d.drawable;
       }
-      pollfd p{ConnectionNumber(dpy), POLLIN, 0};
-      poll(&p, 1, 20);
-      continue;
+      if (check && watched.count(check) && Painted(dpy, check)) {
+        painted = true;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      }
     }
-    XEvent e;
-    XNextEvent(dpy, &e);
-    Window check = 0;
-    if (e.type == CreateNotify && e.xcreatewindow.parent == root) {
-      const Window w = e.xcreatewindow.window;
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(dpy, w, &a) && a.c_class == InputOutput && !watched.count(w))
-        watched[w] = damage.Create(dpy, w, kReportNonEmpty);
-      check = w;
-    } else if (e.type == MapNotify && e.xmap.event == root) {
-      check = e.xmap.window;
-    } else if (e.type == eventBase) {
-      const auto& d = reinterpret_cast<const DamageNotifyEvent&>(e);
-      damage.Subtract(dpy, d.damage, None, None);  // told again at the next change
-      check = d.drawable;
-    }
-    if (check && watched.count(check) && Painted(dpy, check)) {
-      painted = true;
-      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
+    if (painted || madeWindow || pid > 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   if (pid > 0) EndProgram(pid);
   XSelectInput(dpy, root, NoEventMask);

@@ -369,9 +369,16 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TScrollingWinControl(AOwner) {
   FWidth = 320;
   FHeight = 240;
   if (Screen) FPixelsPerInch = Screen->PixelsPerInch();
+  FIcon->OnChange = [this](TObject*) { UpdateIcons(); };
 }
 TCustomForm::TCustomForm(TComponent* AOwner, int) : TCustomForm(AOwner) { FStreamed = false; }
-TCustomForm::~TCustomForm() { FreeAndNil(FIcon); }
+TCustomForm::~TCustomForm() {
+  FreeAndNil(FIcon);
+  for (HICON& icon : FIconHandles) {
+    if (icon) DestroyIcon(icon);
+    icon = nullptr;
+  }
+}
 
 void TCustomForm::AfterConstruction() {
   inherited::AfterConstruction();
@@ -664,10 +671,7 @@ void TCustomForm::CreateParams(TCreateParams& p) {
   }
   p.Style &= ~(WS_CHILD | WS_CLIPSIBLINGS);
   p.Style |= WS_CLIPCHILDREN;
-  p.WndParent = nullptr;
-  if (Application && Application->MainForm() && Application->MainForm() != this &&
-      Application->MainForm()->HandleAllocated())
-    p.WndParent = Application->MainForm()->Handle();
+  p.WndParent = DefaultOwnerWindow();
   TBorderIcons icons = FBorderIcons;
   switch (FBorderStyle) {
     case bsNone: p.Style |= WS_POPUP; icons = {}; break;
@@ -699,6 +703,70 @@ void TCustomForm::CreateParams(TCreateParams& p) {
 
 void TCustomForm::CreateWnd() {
   inherited::CreateWnd();
+  UpdateIcons();
+}
+
+void TCustomForm::UpdateIcons() {
+  if (!FHandle || Parent() || ComponentState().Contains(csDestroying)) return;
+  TIcon* source = FIcon && !FIcon->Empty() ? FIcon : Application ? Application->Icon() : nullptr;
+  HICON made[2] = {nullptr, nullptr};
+  if (source && !source->Empty()) {
+    // The image nearest to each of the window system's two icon sizes.
+    const SIZE sizes[2] = {{GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)},
+                           {GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)}};
+    for (int kind = 0; kind < 2; ++kind) {
+      TIcon* picked = New<TIcon>();
+      try {
+        picked->Assign(source);
+        picked->SetSize(sizes[kind].cx, sizes[kind].cy);
+        made[kind] = picked->ReleaseHandle();
+      } catch (...) {
+        picked->Free();
+        if (made[0]) DestroyIcon(made[0]);
+        throw;
+      }
+      picked->Free();
+    }
+  }
+  for (int kind = 0; kind < 2; ++kind) {
+    SendMessage(FHandle, WM_SETICON, kind == 0 ? ICON_SMALL : ICON_BIG, reinterpret_cast<LPARAM>(made[kind]));
+    if (FIconHandles[kind]) DestroyIcon(FIconHandles[kind]);
+    FIconHandles[kind] = made[kind];
+  }
+}
+
+namespace {
+// The forms whose modal loops run, the innermost last.
+std::vector<TCustomForm*> gModalForms;
+}  // namespace
+
+// A form belongs to the innermost form whose modal loop runs: a window shown while a modal window is up
+// (a message box over a dialog, a dialog's own dialog) is that window's, which the window manager then
+// keeps above it and minimises and restores with it. Otherwise it belongs to the application's main form,
+// which belongs to none; nor does a form become the modal form's that the modal form itself belongs to.
+HWND TCustomForm::DefaultOwnerWindow() {
+  // Before the application has its main form, the form made may be that one, which belongs to none.
+  if (!Application || !Application->MainForm() || Application->MainForm() == this) return nullptr;
+  for (auto it = gModalForms.rbegin(); it != gModalForms.rend(); ++it) {
+    TCustomForm* modal = *it;
+    if (modal == this || !modal->HandleAllocated() || !IsWindowVisible(modal->FHandle)) continue;
+    bool ownsModal = false;
+    for (HWND o = GetWindow(modal->FHandle, GW_OWNER); o && FHandle && !ownsModal; o = GetWindow(o, GW_OWNER))
+      ownsModal = o == FHandle;
+    if (!ownsModal) return modal->FHandle;
+  }
+  TCustomForm* main = Application->MainForm();
+  return main->HandleAllocated() ? main->Handle() : nullptr;
+}
+
+// A form made before it is shown (most dialogs are made with the program) takes the owner it would be made
+// with now: the modal window up at this moment, if any.
+void TCustomForm::UpdateOwnerWindow() {
+  if (!FHandle || Parent() || ParentWindow()) return;
+  TCreateParams p;
+  CreateParams(p);
+  if (p.WndParent != FHandle && GetWindow(FHandle, GW_OWNER) != p.WndParent)
+    SetWindowLongPtr(FHandle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(p.WndParent));
 }
 
 void TCustomForm::SetActiveControl(TWinControl* v) {
@@ -841,6 +909,7 @@ TModalResult TCustomForm::ShowModal() {
     ReleaseCapture();
   }
   FFormState.Include(fsModal);
+  gModalForms.push_back(this);
   HWND activeWindow = GetActiveWindow();
   // Every other top-level window of ours is disabled while the modal form runs.
   std::vector<HWND> disabled;
@@ -855,6 +924,7 @@ TModalResult TCustomForm::ShowModal() {
       if (IsWindow(h)) EnableWindow(h, TRUE);
     if (activeWindow && IsWindow(activeWindow)) SetActiveWindow(activeWindow);
     FFormState.Exclude(fsModal);
+    gModalForms.erase(std::remove(gModalForms.begin(), gModalForms.end(), this), gModalForms.end());
   };
   TModalResult result = mrNone;
   try {
@@ -976,6 +1046,7 @@ void TCustomForm::CMShowingChanged(TMessage&) {
       SetBounds(left, top, FWidth, FHeight);
       FPosition = poDesigned;
     }
+    UpdateOwnerWindow();
     static const int cmds[] = {SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED};
     ShowWindow(FHandle, cmds[FWindowState]);
     FFormState.Include(fsVisible);
@@ -1002,7 +1073,14 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
 TApplication::~TApplication() { FreeAndNil(FIcon); }
 
 TIcon* TApplication::Icon() {
-  if (!FIcon) FIcon = New<TIcon>();
+  if (!FIcon) {
+    FIcon = New<TIcon>();
+    // The forms without an icon of their own show the application's.
+    FIcon->OnChange = [](TObject*) {
+      if (Screen)
+        for (TCustomForm* f : Screen->FForms) f->UpdateIcons();
+    };
+  }
   return FIcon;
 }
 

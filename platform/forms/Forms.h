@@ -265,6 +265,12 @@ protected:
   void CloseModal();
   void SetWindowToMonitor();
   void UpdateWindowState();
+  // The window a top-level form belongs to, and the owner of a form's window brought up to date as it shows.
+  HWND DefaultOwnerWindow();
+  void UpdateOwnerWindow();
+  // The window's small and big icons (WM_SETICON) made again from Icon, or the application's when the
+  // form has none of its own.
+  void UpdateIcons();
   void SetActive(bool v);
 
   TBorderStyle FBorderStyle = bsSizeable;
@@ -283,6 +289,7 @@ protected:
   bool FStreamed = true;  // stream from the class's resource in AfterConstruction
   TMainMenu* FMenu = nullptr;
   TIcon* FIcon = New<TIcon>();
+  HICON FIconHandles[2] = {nullptr, nullptr};  // ICON_SMALL, ICON_BIG as the window has them (owned)
   int32_t FClientWidth = -1, FClientHeight = -1;
 };
 

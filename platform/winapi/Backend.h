@@ -42,6 +42,8 @@ public:
     (void)hwnd, (void)style, (void)exStyle;
     return {};
   }
+  // A top-level window was given another icon (WM_SETICON).
+  virtual void IconChanged(HWND hwnd) { (void)hwnd; }
   virtual void CursorChanged(HCURSOR cursor) { (void)cursor; }
   virtual void Beep(UINT type) { (void)type; }
   // The clipboard's content changed (after CloseClipboard).

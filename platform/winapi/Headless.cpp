@@ -65,6 +65,22 @@ public:
   void CursorChanged(HCURSOR c) override { cursor_ = c; }
   HCURSOR cursor_ = nullptr;
 
+  // A window manager's frame around the windows with a caption and those that are neither popups nor tool
+  // windows (the windows an X11 window manager frames).
+  bool framing_ = false;
+  RECT frame_{};
+  NativeFrame FrameOf(HWND, DWORD style, DWORD ex) override {
+    NativeFrame f;
+    const bool captioned = (style & WS_CAPTION) == WS_CAPTION;
+    if (!framing_ || (!captioned && ((style & WS_POPUP) || (ex & WS_EX_TOOLWINDOW)))) return f;
+    f.framed = f.known = true;
+    f.left = frame_.left;
+    f.top = frame_.top;
+    f.right = frame_.right;
+    f.bottom = frame_.bottom;
+    return f;
+  }
+
   // Other programs' windows that take drops, in the order added (the last is the topmost), and what
   // they were sent.
   struct Foreign {
@@ -235,6 +251,7 @@ void Init(int width, int height) {
   gBackend.foreign_.clear();
   gBackend.foreignLog_.clear();
   gBackend.entered_ = 0;
+  gBackend.framing_ = false;
   gBackend.guiThread_ = std::this_thread::get_id();
   winapi::SetBackend(&gBackend, width, height);
   winapi::InstallMainLoopServices(true);
@@ -250,6 +267,11 @@ void Shutdown() {
 }
 
 void ResizeScreen(int width, int height) { winapi::detail::ResizeScreen(width, height); }
+
+void SetWindowManagerFrame(const RECT* frame) {
+  gBackend.framing_ = frame != nullptr;
+  gBackend.frame_ = frame ? *frame : RECT{};
+}
 
 void MouseMove(int x, int y) { InjectMouseMove(x, y); }
 void MouseDown(int button) { InjectMouseButton(button, true); }

@@ -17,6 +17,11 @@ namespace headless {
 
 void Init(int width, int height);
 void Shutdown();
+// A window manager that frames the top-level windows with a caption (as the X11 backend's does): its frame
+// reaches `frame` (left, top, right, bottom) around what the window shows, and the window's own caption
+// and borders are neither painted nor counted. Null: no window manager (the windows frame themselves, the
+// default after Init).
+void SetWindowManagerFrame(const RECT* frame);
 // A new screen size, as a display change: windows stay and hear WM_DISPLAYCHANGE, then the work area change.
 void ResizeScreen(int width, int height);
 

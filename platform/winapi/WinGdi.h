@@ -351,8 +351,9 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int w, int h, UINT step, HBRUSH flicker, UINT flags);
 HICON LoadIcon(HINSTANCE instance, LPCSTR name);
 namespace winapi {
-// The picture of a cursor (stock or made with CreateIconIndirect) for the backends: premultiplication-free
-// 0xAARRGGBB pixels, `argb` sized width × height (32 × 32 for the stock cursors) or null to ask the size.
+// The picture of a cursor or an icon (stock or made with CreateIconIndirect) for the backends:
+// premultiplication-free 0xAARRGGBB pixels, `argb` sized width × height (32 × 32 for the stock cursors) or
+// null to ask the size.
 bool GetCursorImage(HCURSOR cursor, int* width, int* height, POINT* hotspot, uint32_t* argb);
 }  // namespace winapi
 inline LPCSTR const IDI_APPLICATION = reinterpret_cast<LPCSTR>(32512);

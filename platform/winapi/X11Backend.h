@@ -5,6 +5,8 @@
 // Install it once on the GUI thread before the first window is created; the thread that installs it is
 // the one that talks to the X server (other threads may post and wait; they never touch the connection).
 
+#include "winapi/Windows.h"
+
 namespace winapi {
 
 // Connects to `display` (null: the DISPLAY variable) and makes it the backend; the screen takes the X
@@ -27,5 +29,8 @@ void FlushX11Backend();
 // How long (ms) another program's drop may bring no new bytes before it is ended as refused (5000 unless
 // set); answers the value before. Tests shorten it.
 unsigned SetX11DropStallTimeout(unsigned ms);
+// Called (on the GUI thread) each time a part of a top-level window's buffer goes to the screen, with that
+// part in window coordinates; null: nothing is called. Tests watch what reaches the screen, and when.
+void SetX11PresentObserver(void (*observer)(HWND window, const RECT& part));
 
 }  // namespace winapi

@@ -195,17 +195,31 @@ void TFormStoragePropertyInterceptor::ApplyToTarget() {
   FWidth = ClampWindowSize(FWidth);
   FHeight = ClampWindowSize(FHeight);
   // Bounds stored on another screen layout (a monitor since removed, a larger resolution) are brought
-  // onto the work area of the nearest monitor, shrunk first when they do not fit.
+  // onto the work area of the nearest monitor, shrunk first when they do not fit; and bounds stored
+  // under other constraints (or where a window manager's frame took another share of them) are brought
+  // within the form's own: its least size outweighs the screen's, as it does for a size the user drags.
   RECT wanted{FLeft, FTop, FLeft + FWidth, FTop + FHeight};
   MONITORINFO mi{};
   mi.cbSize = sizeof(mi);
-  if (GetMonitorInfo(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &mi)) {
+  const bool onMonitor = GetMonitorInfo(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &mi) != FALSE;
+  if (onMonitor) {
     const RECT& work = mi.rcWork;
     FWidth = std::clamp<int32_t>(FWidth, 0, work.right - work.left);
     FHeight = std::clamp<int32_t>(FHeight, 0, work.bottom - work.top);
-    FLeft = std::clamp<int32_t>(FLeft, work.left, work.right - FWidth);
-    FTop = std::clamp<int32_t>(FTop, work.top, work.bottom - FHeight);
   }
+  const TSizeConstraints* limits = form->Constraints();
+  if (limits->MaxWidth() > 0) FWidth = std::min(FWidth, limits->MaxWidth());
+  if (limits->MaxHeight() > 0) FHeight = std::min(FHeight, limits->MaxHeight());
+  FWidth = std::max(FWidth, limits->MinWidth());
+  FHeight = std::max(FHeight, limits->MinHeight());
+  if (onMonitor) {
+    const RECT& work = mi.rcWork;
+    FLeft = std::clamp<int32_t>(FLeft, work.left, std::max<int32_t>(work.left, work.right - FWidth));
+    FTop = std::clamp<int32_t>(FTop, work.top, std::max<int32_t>(work.top, work.bottom - FHeight));
+  }
+  // The normal bounds come first: a window that shows maximised starts from them, and a window manager
+  // keeps them as the place it restores it to.
+  if (form->WindowState() == wsNormal) form->SetBounds(FLeft, FTop, FWidth, FHeight);
   form->SetWindowState(FWindowState);
   FormAccess::SetActiveControlField(form, FActiveControl);
   const TWindowState state = form->WindowState();

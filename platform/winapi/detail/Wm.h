@@ -77,6 +77,8 @@ struct Window {
   RECT normalRect{};  // restored rectangle while maximised or minimised
   bool restoreMaximized = false;  // minimised from the maximised state: a restore maximises it again
   Window* lastActivePopup = nullptr;
+  // The icons given by WM_SETICON, by ICON_SMALL and ICON_BIG (not owned: the caller keeps them alive).
+  HICON icons[2] = {nullptr, nullptr};
   ScrollBarState scroll[3];  // SB_HORZ, SB_VERT, SB_CTL
   // top-level windows (and the desktop) own the pixels of their whole tree
   std::vector<uint32_t> pixels;
@@ -154,6 +156,9 @@ POINT BufferOffset(const Window* w);  // w's corner in its top-level buffer
 // The pixel (0x00RRGGBB) a top-level window shows where nothing has painted yet: its class brush, else the
 // face colour. A buffer is filled with it before any paint, and the screen shows it first.
 uint32_t UnpaintedPixel(const Window* top);
+// Whether a window of the top-level window's tree still has a paint to come (an update region, a pending
+// frame): what its buffer holds is then a mix of the old picture and the new.
+bool PaintPending(Window* top);
 // What a frame drawn by the window system covers of a top-level window, per side, in the numbers the
 // window manager works with (what the backend reported, or the platform's metrics until then); all zero
 // for a window that draws its own frame. The rest of the window is what the backend shows.

@@ -158,6 +158,17 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return static_cast<LRESULT>(n);
       }
       case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+      case WM_SETICON: {
+        if (wp != ICON_SMALL && wp != ICON_BIG) return 0;
+        HICON old = w->icons[wp];
+        w->icons[wp] = reinterpret_cast<HICON>(lp);
+        // The window system shows a top-level window's icons (a window manager's frame, its task list).
+        if (old != w->icons[wp] && w->IsTopLevel() && gWm.backend) gWm.backend->IconChanged(hwnd);
+        return reinterpret_cast<LRESULT>(old);
+      }
+      case WM_GETICON:
+        if (wp == ICON_SMALL2) return reinterpret_cast<LRESULT>(w->icons[ICON_SMALL] ? w->icons[ICON_SMALL] : w->icons[ICON_BIG]);
+        return wp == ICON_SMALL || wp == ICON_BIG ? reinterpret_cast<LRESULT>(w->icons[wp]) : 0;
       case WM_CLOSE: DestroyWindowImpl(w); return 0;
       case WM_SYSCOMMAND:
         switch (wp & 0xFFF0) {

@@ -115,6 +115,8 @@ void InvalidateParentArea(Window* w, const RECT& oldRect) {
 namespace winapi::detail {
 using namespace wm;
 
+bool PaintPending(Window* top) { return gWm.maybeDirty && top && FindDirty(top, top->thread, nullptr) != nullptr; }
+
 void RedrawAll() {
   if (!gWm.desktop) return;
   for (Window* t : gWm.desktop->children) InvalidateTree(t, nullptr, true, true, ChildrenAll);

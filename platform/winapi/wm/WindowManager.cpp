@@ -840,7 +840,10 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
       case GWLP_HWNDPARENT:
         if (w->IsTopLevel()) {
           Window* o = FindWindowObj(reinterpret_cast<HWND>(value));
-          w->owner = o ? Root(o) : nullptr;
+          if (o) o = Root(o);
+          // An owner that the window owns itself (or is) would make the chain of owners a circle.
+          if (o && (o == w || IsDescendantOwner(o, w))) break;
+          w->owner = o;
           // An owned window stays above its owner, and the native one tells its window manager whose it is.
           if (w->owner) BringOwnedAbove(w->owner);
           if (gWm.backend) gWm.backend->TopLevelChanged(hwnd);

@@ -65,6 +65,8 @@ int IgnoreXError(Display*, XErrorEvent* e) {
 // process there and then, in the middle of whatever it does; the connection is marked lost instead, every
 // later call on it returns at once, and the program is told once, from its event loop
 // (SetX11DisplayLostHandler).
+void (*gPresentObserver)(HWND, const RECT&) = nullptr;
+
 bool gDisplayLost = false;
 bool gDisplayLostTold = false;
 void (*gDisplayLostHandler)() = nullptr;
@@ -96,6 +98,9 @@ struct Native {
   bool takingWmState = false;  // the window is taking a state the window manager gave it
   int pendingMaximized = -1, pendingIconic = -1;
   std::chrono::steady_clock::time_point pendingSince{};
+  // The window's normal rectangle as the window manager keeps it for a maximised window (what it restores
+  // the window to): the program may change its own meanwhile (SetWindowPlacement).
+  RECT wmNormal{};
   // The size hints last given (min width, min height, max width, max height; 0: none).
   long sizeHints[4] = {-1, -1, -1, -1};
   // The opacity the X window was given (_NET_WM_WINDOW_OPACITY; fully opaque: the property is absent).
@@ -105,6 +110,9 @@ struct Native {
   std::string title;
   bool dirty = false;
   RECT damage{};  // window coordinates
+  // Since when the damage waits for the paints still to come in the window's tree (see Flush).
+  bool held = false;
+  std::chrono::steady_clock::time_point heldSince{};
 };
 
 // What the window manager is asked for (_MOTIF_WM_HINTS): the functions it offers and the decorations it
@@ -332,6 +340,7 @@ public:
   void TopLevelChanged(HWND hwnd) override;
   void TopLevelPainted(HWND hwnd, const RECT& rect) override;
   NativeFrame FrameOf(HWND hwnd, DWORD style, DWORD exStyle) override;
+  void IconChanged(HWND hwnd) override;
   void CursorChanged(HCURSOR cursor) override;
   void Beep(UINT type) override;
   void ClipboardChanged() override;
@@ -379,6 +388,8 @@ private:
   void DestroyNative(HWND h);
   void SetTitle(Native& n, const std::string& text);
   void SetOpacity(Native& n, wd::Window* w);
+  // The window's icons (_NET_WM_ICON): its own (WM_SETICON), else its class's, else its owner's.
+  void SetIcons(Native& n, wd::Window* w);
   void SetShape(Native& n, wd::Window* w);
   void Present(Native& n, wd::Window* w, RECT r);
   void PutRows(Native& n, wd::Window* w, const RECT& r);
@@ -483,15 +494,36 @@ private:
     int version = 0;
     bool accepted = false;  // our last status accepted it
     Atom format = 0;        // the format being converted after the drop
+    ::Window target = 0;    // our window it is over (the one its messages name)
+    bool dropped = false;   // it dropped, and has not heard XdndFinished yet
     ::Window converting = 0;  // our window the drop is on, while its conversion goes on (to hidden_)
-    Atom property = 0;        // the property of hidden_ the bytes come in: one of its own per transfer
+    Atom property = 0;        // the property of hidden_ the bytes come in (one of the transfer slots)
+    int slot = -1;
+    uint64_t transfer = 0;    // the transfer's number, which its slot holds while it goes on
     bool incr = false;        // the bytes come in pieces (INCR)
     std::string bytes;        // the pieces so far
     std::chrono::steady_clock::time_point progress{};  // the conversion's start or its last piece
   };
   DropIn in_;
   uint64_t inGeneration_ = 0;  // a new drag makes posted work of the old one void
-  uint64_t inTransfers_ = 0;   // numbers the properties of the drops' transfers
+  uint64_t inTransfers_ = 0;   // numbers the drops' transfers
+  // The properties of hidden_ that the drops' bytes come in: a few, interned once, taken in turn (the one
+  // free the longest), so that a source given up on, which may still write one more piece where its
+  // transfer went, writes it where no transfer goes for a while; each holds the number of the transfer
+  // it serves (0: none), and what comes in a slot that no transfer holds is left alone (not even deleted,
+  // which would ask its source for more).
+  static constexpr int kDropSlots = 4;
+  struct DropSlot {
+    Atom property = 0;
+    uint64_t transfer = 0;
+    std::chrono::steady_clock::time_point freed{};
+  };
+  DropSlot slots_[kDropSlots];
+  int TakeDropSlot();
+  void FreeDropSlot();
+  // A new drag comes while another program's drop still waits for its XdndFinished (its bytes on the way):
+  // that program hears that nothing was done, and its transfer is given up.
+  void GiveUpDrop();
   // Ends a drop's transfer that has brought nothing new for the stall time as a refused drop; the wait
   // (ms) left before that happens.
   void EndStalledDrop();
@@ -524,7 +556,7 @@ private:
        aNetName_ = 0, aMotif_ = 0, aType_ = 0, aTypeNormal_ = 0, aTypeDialog_ = 0, aTypeUtility_ = 0,
        aTypePopup_ = 0, aClipProp_ = 0, aWorkArea_ = 0, aOpacity_ = 0;
   Atom aWmCheck_ = 0, aFrameExtents_ = 0, aRequestExtents_ = 0, aNetState_ = 0, aMaxVert_ = 0, aMaxHorz_ = 0,
-       aHidden_ = 0, aWmState_ = 0, aPid_ = 0;
+       aHidden_ = 0, aWmState_ = 0, aPid_ = 0, aNetIcon_ = 0;
   std::string hostName_;  // WM_CLIENT_MACHINE of our windows
   Atom aXdndAware_ = 0, aXdndEnter_ = 0, aXdndPosition_ = 0, aXdndStatus_ = 0, aXdndLeave_ = 0, aXdndDrop_ = 0,
        aXdndFinished_ = 0, aXdndSelection_ = 0, aXdndTypeList_ = 0, aXdndCopy_ = 0, aXdndMove_ = 0, aXdndLink_ = 0,
@@ -585,6 +617,7 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   aHidden_ = atom("_NET_WM_STATE_HIDDEN");
   aWmState_ = atom("WM_STATE");
   aPid_ = atom("_NET_WM_PID");
+  aNetIcon_ = atom("_NET_WM_ICON");
   char host[256] = {};
   hostName_ = gethostname(host, sizeof host - 1) == 0 ? std::string(host) : std::string();
   aXdndAware_ = atom("XdndAware");
@@ -605,6 +638,7 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   aXdndProxy_ = atom("XdndProxy");
   aUriList_ = atom(CFSTR_URILIST);
   aGnomeFiles_ = atom("x-special/gnome-copied-files");
+  for (int i = 0; i < kDropSlots; ++i) slots_[i] = DropSlot{atom(("VORN_XDND_" + std::to_string(i)).c_str()), 0, {}};
 
   int xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
   XkbLibraryVersion(&xkbMajor, &xkbMinor);
@@ -745,6 +779,9 @@ void X11Backend::WaitEvents(DWORD timeoutMs) {
   pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {pipe_[0], POLLIN, 0}};
   // A drop's transfer going on is given up at its limit even when nothing else happens.
   if (in_.converting) timeoutMs = std::min(timeoutMs, StalledDropWait());
+  // Held damage goes out at its limit even when the loop does not paint meanwhile (see Flush).
+  for (const auto& [h, n] : natives_)
+    if (n.dirty && n.held) timeoutMs = std::min<DWORD>(timeoutMs, 50);
   int timeout = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
   if (!heldKeys_.empty() && (timeout < 0 || timeout > 50)) timeout = 50;  // to look at the pointer again
   // A lost connection has nothing more to say: only the wakes of other threads and the timeout count.
@@ -1255,11 +1292,32 @@ void X11Backend::SyncStateFromWm(HWND h, Native& n) {
   else if (!iconic && (localIcon || maximized != localMax))
     cmd = maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;  // the manager's state, whatever the window had
   if (cmd < 0) return;
-  // The geometry that goes with the state is the window manager's, and comes with its next configure.
+  // The geometry that goes with the state is the window manager's, and comes with its next configure; but
+  // a window restored from maximised whose normal rectangle the program changed meanwhile goes where the
+  // program put it, not where the window manager remembers it.
+  const RECT normal = w->normalRect;
+  const bool replace = cmd == SW_SHOWNORMAL && localMax && !SameRect(normal, n.wmNormal);
   n.takingWmState = true;
   ShowWindow(h, cmd);
   auto it = natives_.find(h);
-  if (it != natives_.end()) it->second.takingWmState = false;
+  if (it == natives_.end()) return;
+  it->second.takingWmState = false;
+  w = wd::FindWindowObj(h);
+  if (!w) return;
+  if (cmd == SW_SHOWMAXIMIZED) it->second.wmNormal = w->normalRect;
+  if (replace && !(w->style & (WS_MAXIMIZE | WS_MINIMIZE))) {
+    // What the X window shows of that rectangle is measured with the frame of a window of its kind that is
+    // not maximised: the one it is about to get back.
+    Native& r = it->second;
+    RECT in = wd::NativeFrameInsets(w);
+    if (auto known = extents_.find(DecorFor(w->style, w->exStyle)); known != extents_.end() && known->second.first)
+      in = known->second.second;
+    const RECT& rect = w->rect;
+    r.rect = rect;
+    r.area = RECT{rect.left + in.left, rect.top + in.top, std::max(rect.left + in.left, rect.right - in.right),
+                  std::max(rect.top + in.top, rect.bottom - in.bottom)};
+    MoveXWindow(r);
+  }
 }
 
 bool X11Backend::ReadExtents(::Window xw, RECT* ext) {
@@ -1275,13 +1333,20 @@ bool X11Backend::ReadExtents(::Window xw, RECT* ext) {
 // frame around it.
 void X11Backend::ExtentsChanged(HWND h, Native& n) {
   RECT ext{};
-  if (!ManagedByWm(n) || !ReadExtents(n.xwin, &ext)) return;
+  // A window taken off the screen hears the manager drop its frame (openbox reports none then, also when
+  // the report is read after the window came back): that is no frame of the window, which keeps the one
+  // it had for its next showing, nor of its kind.
+  if (!ManagedByWm(n) || !n.mapped || !ReadExtents(n.xwin, &ext)) return;
   wd::Window* w = wd::FindWindowObj(h);
   if (!w) return;
+  const Decor decor = DecorFor(w->style, w->exStyle);
+  if (SameRect(ext, RECT{0, 0, 0, 0}) && (decor.decorations & kDecorTitle)) return;
   RECT before = wd::NativeFrameInsets(w);
   n.ext = ext;
   n.extKnown = true;
-  extents_[DecorFor(w->style, w->exStyle)] = {true, ext};
+  // The frame of a window in its normal state stands for its kind, and sizes the windows of the kind made
+  // later; a maximised window's is its own (openbox drops its borders then).
+  if (!(w->style & (WS_MAXIMIZE | WS_MINIMIZE)) && !n.wmMaximized && !n.wmIconic) extents_[decor] = {true, ext};
   if (SameRect(before, ext)) return;
   UINT flags = SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
   if (n.reparented && !(w->style & WS_MINIMIZE)) {
@@ -1424,6 +1489,7 @@ void X11Backend::CreateNative(HWND h, wd::Window* w, Native& n) {
       }
     }
     SetTitle(n, w->text);
+    SetIcons(n, w);
   } else {
     Atom type = aTypePopup_;
     XChangeProperty(dpy_, n.xwin, aType_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
@@ -1448,6 +1514,7 @@ void X11Backend::SyncOwner(wd::Window* w, Native& n) {
     XDeleteProperty(dpy_, n.xwin, XA_WM_TRANSIENT_FOR);
   SetDecor(n.xwin, DecorFor(w->style, w->exStyle),
            (w->exStyle & WS_EX_TOOLWINDOW) ? aTypeUtility_ : w->owner ? aTypeDialog_ : aTypeNormal_);
+  if (!w->icons[ICON_BIG] && !w->icons[ICON_SMALL]) SetIcons(n, w);  // it may show its new owner's
 }
 
 // The part of the window the X window shows: the window less the frame the window manager draws (or would
@@ -1504,6 +1571,47 @@ void X11Backend::SetTitle(Native& n, const std::string& text) {
   } else {
     XChangeProperty(dpy_, n.xwin, XA_WM_NAME, aUtf8_, 8, PropModeReplace, bytes, len);
   }
+}
+
+void X11Backend::SetIcons(Native& n, wd::Window* w) {
+  if (!n.xwin || n.overrideRedirect) return;
+  HICON icons[2] = {nullptr, nullptr};
+  for (const wd::Window* o = w; o && !icons[0] && !icons[1]; o = o->owner) {
+    icons[0] = o->icons[ICON_BIG] ? o->icons[ICON_BIG] : o->cls ? o->cls->icon : nullptr;
+    icons[1] = o->icons[ICON_SMALL] ? o->icons[ICON_SMALL] : o->cls ? o->cls->iconSm : nullptr;
+  }
+  // Each image as its width, its height and its pixels (0xAARRGGBB, one a long), larger first.
+  std::vector<long> data;
+  std::vector<int> sizes;
+  for (HICON icon : icons) {
+    int width = 0, height = 0;
+    if (!icon || !winapi::GetCursorImage(icon, &width, &height, nullptr, nullptr)) continue;
+    if (width <= 0 || height <= 0 || width > 1024 || height > 1024) continue;
+    if (std::find(sizes.begin(), sizes.end(), width * 4096 + height) != sizes.end()) continue;
+    sizes.push_back(width * 4096 + height);
+    std::vector<uint32_t> argb(static_cast<size_t>(width) * static_cast<size_t>(height));
+    winapi::GetCursorImage(icon, &width, &height, nullptr, argb.data());
+    data.push_back(width);
+    data.push_back(height);
+    data.insert(data.end(), argb.begin(), argb.end());
+  }
+  if (data.empty())
+    XDeleteProperty(dpy_, n.xwin, aNetIcon_);
+  else
+    XChangeProperty(dpy_, n.xwin, aNetIcon_, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+}
+
+void X11Backend::IconChanged(HWND h) {
+  if (!dpy_ || !OnGuiThread()) return;
+  auto it = natives_.find(h);
+  wd::Window* w = wd::FindWindowObj(h);
+  if (it == natives_.end() || !w) return;
+  SetIcons(it->second, w);
+  // The windows that show their owner's icon show this one's now.
+  for (auto& [owned, on] : natives_)
+    if (wd::Window* o = wd::FindWindowObj(owned); o && o->owner == w && !o->icons[ICON_BIG] && !o->icons[ICON_SMALL])
+      SetIcons(on, o);
 }
 
 // A layered window's opacity goes to the compositing manager: 0xFFFFFFFF is opaque, 0 transparent.
@@ -1590,9 +1698,11 @@ void X11Backend::TopLevelChanged(HWND h) {
       XSetWMHints(dpy_, n.xwin, hints);
       XFree(hints);
       Atom states[2] = {aMaxVert_, aMaxHorz_};
-      if (maximized && byWm)
+      if (maximized && byWm) {
         XChangeProperty(dpy_, n.xwin, aNetState_, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(states), 2);
+        n.wmNormal = w->normalRect;
+      }
       else
         XDeleteProperty(dpy_, n.xwin, aNetState_);
     }
@@ -1605,6 +1715,7 @@ void X11Backend::TopLevelChanged(HWND h) {
     // geometry the window then takes. An icon keeps the state it had on the screen: a maximised window
     // minimised stays maximised for the window manager, which restores it so.
     if (!iconic && maximized != n.wmMaximized) {
+      if (maximized) n.wmNormal = w->normalRect;
       SendWmState(n, maximized, aMaxVert_, aMaxHorz_);
       n.wmMaximized = maximized;
       n.pendingMaximized = maximized ? 1 : 0;
@@ -1671,12 +1782,25 @@ void X11Backend::TopLevelPainted(HWND h, const RECT& r) {
   }
 }
 
+// A window goes to the screen once everything in it has painted: a size change (or any change that
+// repaints several controls) shows in one piece, never as the new parts over the old. A tree that keeps
+// repainting itself goes out at least every kMaxHoldMs all the same.
 void X11Backend::Flush(bool sync) {
   if (!dpy_) return;
+  constexpr int kMaxHoldMs = 200;
+  const auto now = std::chrono::steady_clock::now();
   for (auto& [h, n] : natives_) {
     if (!n.dirty) continue;
-    n.dirty = false;
     wd::Window* w = wd::FindWindowObj(h);
+    if (w && n.mapped && wd::PaintPending(w)) {
+      if (!n.held) {
+        n.held = true;
+        n.heldSince = now;
+      }
+      if (now - n.heldSince < std::chrono::milliseconds(kMaxHoldMs)) continue;
+    }
+    n.dirty = false;
+    n.held = false;
     if (w && n.mapped) Present(n, w, n.damage);
   }
   if (sync)
@@ -1693,6 +1817,7 @@ void X11Backend::Present(Native& n, wd::Window* w, RECT r) {
   r.right = std::min<LONG>({r.right, w->bufWidth, n.shown.x + (n.area.right - n.area.left)});
   r.bottom = std::min<LONG>({r.bottom, w->bufHeight, n.shown.y + (n.area.bottom - n.area.top)});
   if (r.left >= r.right || r.top >= r.bottom) return;
+  if (gPresentObserver) gPresentObserver(w->handle, r);
   if (!shm_) return PutRows(n, w, r);
   // bands the size of the shared image; the server must be done with one before the next is written
   int maxW = shmImage_->width, maxH = shmImage_->height;
@@ -2020,8 +2145,10 @@ void X11Backend::HandleXdnd(XClientMessageEvent& m) {
     const int version = static_cast<int>((static_cast<unsigned long>(m.data.l[1]) >> 24) & 0xFF);
     // A version newer than ours may mean anything: such a drag is not taken.
     if (version > 5) return;
+    GiveUpDrop();
     in_ = DropIn{};
     in_.source = from;
+    in_.target = self;
     in_.version = version;
     const uint64_t generation = ++inGeneration_;
     std::vector<Atom> types;
@@ -2061,14 +2188,16 @@ void X11Backend::HandleXdnd(XClientMessageEvent& m) {
                in_.accepted ? static_cast<long>(answer) : static_cast<long>(None));
     });
   } else if (t == aXdndLeave_) {
-    if (!in_.source || from != in_.source) return;
+    if (!in_.source || from != in_.source || in_.dropped) return;
     in_ = DropIn{};
     const uint64_t generation = ++inGeneration_;
     wd::PostToMessageLoop([this, generation] {
       if (gX11 == this && inGeneration_ == generation) wd::ExternalDragLeave();
     });
   } else if (t == aXdndDrop_) {
-    if (!in_.source || from != in_.source) return;
+    if (!in_.source || from != in_.source || in_.dropped) return;
+    in_.dropped = true;
+    in_.target = self;
     const uint64_t generation = inGeneration_;
     const auto time = static_cast<Time>(m.data.l[2]);
     wd::PostToMessageLoop([this, generation, from, self, time] {
@@ -2080,11 +2209,14 @@ void X11Backend::HandleXdnd(XClientMessageEvent& m) {
         in_ = DropIn{};
         return;
       }
-      // The bytes come to the hidden window, which hears the pieces of a long list, in a property of this
-      // transfer's own: the late pieces of a source that was given up land beside it and are not heard.
+      // The bytes come to the hidden window, which hears the pieces of a long list, in a transfer slot
+      // that no transfer used for the longest time: the late pieces of a source that was given up land
+      // in another and are not heard.
       in_.format = XInternAtom(dpy_, format.c_str(), False);
       in_.converting = self;
-      in_.property = XInternAtom(dpy_, ("VORN_XDND_" + std::to_string(++inTransfers_)).c_str(), False);
+      in_.slot = TakeDropSlot();
+      in_.property = slots_[in_.slot].property;
+      in_.transfer = slots_[in_.slot].transfer;
       in_.progress = std::chrono::steady_clock::now();
       XConvertSelection(dpy_, aXdndSelection_, in_.format, in_.property, hidden_, time);
       XFlush(dpy_);
@@ -2110,23 +2242,53 @@ void X11Backend::HandleXdnd(XClientMessageEvent& m) {
 }
 
 bool X11Backend::IsXdndTransfer(const XPropertyEvent& ev) const {
-  if (ev.window == hidden_ && ev.atom == in_.property) return in_.converting && in_.incr;
+  if (ev.window == hidden_)
+    return std::any_of(std::begin(slots_), std::end(slots_), [&](const DropSlot& s) { return s.property == ev.atom; });
   return outIncr_.requestor && ev.window == outIncr_.requestor && ev.atom == outIncr_.property;
 }
 
 void X11Backend::XdndPropertyChanged(const XPropertyEvent& ev) {
   if (ev.window == hidden_) {
-    if (ev.state == PropertyNewValue) ReceiveDropChunk();
+    // A piece counts only in the slot of the transfer that goes on, and only while that transfer holds it.
+    if (ev.state == PropertyNewValue && in_.converting && in_.incr && in_.slot >= 0 && ev.atom == in_.property &&
+        slots_[in_.slot].transfer == in_.transfer)
+      ReceiveDropChunk();
   } else if (ev.state == PropertyDelete) {
     ServeDragChunk();
   }
+}
+
+int X11Backend::TakeDropSlot() {
+  int best = 0;
+  for (int i = 1; i < kDropSlots; ++i)
+    if (slots_[i].freed < slots_[best].freed) best = i;
+  slots_[best].transfer = ++inTransfers_;
+  return best;
+}
+
+void X11Backend::FreeDropSlot() {
+  if (in_.slot >= 0 && slots_[in_.slot].transfer == in_.transfer) {
+    slots_[in_.slot].transfer = 0;
+    slots_[in_.slot].freed = std::chrono::steady_clock::now();
+  }
+  in_.slot = -1;
+  in_.transfer = 0;
+  in_.property = 0;
+}
+
+void X11Backend::GiveUpDrop() {
+  if (!in_.source || !in_.dropped) return;
+  SendXdnd(in_.source, aXdndFinished_, static_cast<long>(in_.target), 0, static_cast<long>(None));
+  FreeDropSlot();
+  in_.converting = 0;
+  in_.dropped = false;
 }
 
 void X11Backend::ReceiveDrop(XSelectionEvent& ev) {
   if (!in_.converting || ev.requestor != hidden_) return;
   const Atom wanted = in_.format;
   if (ev.property == None) return EndReceiveDrop(false, std::string());
-  // The answer to a conversion given up before.
+  // The answer to a conversion given up before (it came into another slot).
   if (ev.property != in_.property) return;
   in_.progress = std::chrono::steady_clock::now();
   Atom type = None;
@@ -2180,7 +2342,7 @@ void X11Backend::EndReceiveDrop(bool ok, std::string bytes) {
   const ::Window source = in_.source, self = in_.converting;
   const std::string formatName = AtomName(in_.format);
   in_.converting = 0;
-  in_.property = 0;  // later pieces of this transfer are not heard
+  FreeDropSlot();  // later pieces of this transfer are not heard
   in_.incr = false;
   in_.bytes.clear();
   const uint64_t generation = inGeneration_;
@@ -2391,6 +2553,7 @@ DWORD X11Backend::ForeignDrop(uint64_t window, const IDataObject* data) {
 namespace winapi {
 
 unsigned SetX11DropStallTimeout(unsigned ms) { return gDropStallMs.exchange(ms); }
+void SetX11PresentObserver(void (*observer)(HWND window, const RECT& part)) { gPresentObserver = observer; }
 
 bool InstallX11Backend(const char* display, bool sharedMemory) {
   if (gX11) UninstallX11Backend();

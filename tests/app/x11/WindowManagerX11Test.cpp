@@ -63,12 +63,53 @@ protected:
                ? w
                : 0;
   }
+  // Whether the manager's frame holds the whole window: not while it animates a minimise or a restore
+  // (openbox shrinks the frame to its title bar then).
+  bool FrameHoldsWindow(unsigned long w) {
+    x11peer::Area frame, window;
+    return wm_->FrameArea(w, frame) && wm_->WindowArea(w, window) && frame.x <= window.x && frame.y <= window.y &&
+           frame.x + frame.width >= window.x + window.width && frame.y + frame.height >= window.y + window.height;
+  }
   // A picture of the window with the frame the manager drew around it.
   void FrameShot(const char* name, unsigned long w) {
     winapi::FlushX11Backend();
+    EXPECT_TRUE(FrameHoldsWindow(w)) << name << ": the frame does not hold the window";
     x11peer::Area a;
     ASSERT_TRUE(wm_->FrameArea(w, a));
     EXPECT_TRUE(x11peer::SavePng(ArtifactPath(name), peer_->Grab(a.x, a.y, a.width, a.height), a.width, a.height));
+  }
+  // The X window that shows the form's client (a message box's title is the program's, as the main window's).
+  unsigned long XWindowOf(TCustomForm* form) {
+    if (!form || !form->HandleAllocated()) return 0;
+    const POINT c = form->ClientToScreen(POINT{0, 0});
+    for (unsigned long w : wm_->Clients()) {
+      x11peer::Area a;
+      if (wm_->WindowArea(w, a) && a.x == c.x && a.y == c.y && a.width == form->ClientWidth() &&
+          a.height == form->ClientHeight())
+        return w;
+    }
+    return 0;
+  }
+  // A dialog shows its client at the size its form file gives it: the form's and the X window's.
+  void ExpectDesignedClient(TCustomForm* form, unsigned long w, int width, int height, const char* what) {
+    EXPECT_EQ(form->ClientWidth(), width) << what;
+    EXPECT_EQ(form->ClientHeight(), height) << what;
+    x11peer::Area a;
+    ASSERT_TRUE(wm_->WindowArea(w, a)) << what;
+    EXPECT_EQ(a.width, width) << what;
+    EXPECT_EQ(a.height, height) << what;
+  }
+  // The window carries the program's icon (the manager shows it in its frame and its task list): a small
+  // and a big image, each with its picture drawn.
+  void ExpectIcon(unsigned long w, const std::string& what) {
+    bool small = false, big = false;
+    const std::vector<x11peer::WmPeer::IconImage> icons = wm_->Icons(w);
+    for (const x11peer::WmPeer::IconImage& i : icons) {
+      EXPECT_GT(i.width, 0) << what << ": the icon property is not made of images";
+      small = small || (i.width == 16 && i.height == 16 && i.opaque > 16 * 16 / 3);
+      big = big || (i.width == 32 && i.height == 32 && i.opaque > 32 * 32 / 3);
+    }
+    EXPECT_TRUE(small && big) << what << ": " << icons.size() << " images";
   }
   // A dialog's frame: moved and closed, neither resized nor maximised.
   void ExpectDialogFrame(unsigned long w, const char* what) {
@@ -111,6 +152,8 @@ TEST_F(UnderAWindowManager, EveryWindowWearsTheFrameItsBorderIconsAllowAndCloses
       {"login framed", [&] { return (dialog = Framed(fmLogin, LoginTitle)) != 0 && Top() == fmLogin->Handle(); },
        [&] {
          ExpectDialogFrame(dialog, "login");
+         ExpectDesignedClient(fmLogin, dialog, 265, 97, "login");
+         ExpectIcon(dialog, "login");
          EXPECT_EQ(wm_->TransientFor(dialog), wm_->Find(ProductTitle));
          FrameShot("x11-wm-app-login.png", dialog);
          Tap(XkReturn);
@@ -131,12 +174,15 @@ TEST_F(UnderAWindowManager, EveryWindowWearsTheFrameItsBorderIconsAllowAndCloses
          EXPECT_EQ(minW, 640 - l - r);
          EXPECT_EQ(minH, 480 - t - b);
          EXPECT_TRUE(PagesFill());
+         ExpectIcon(main, "main window");
          FrameShot("x11-wm-app-main.png", main);
          Later([] { fmMain->bbAbout->Click(); });
        }},
       {"about framed", [&] { return (dialog = Framed(fmAbout, AboutTitle)) != 0 && Top() == fmAbout->Handle(); },
        [&] {
          ExpectDialogFrame(dialog, "about");
+         ExpectDesignedClient(fmAbout, dialog, 337, 201, "about");
+         ExpectIcon(dialog, "about");
          FrameShot("x11-wm-app-about.png", dialog);
          wm_->Close(dialog);
        }},
@@ -145,6 +191,8 @@ TEST_F(UnderAWindowManager, EveryWindowWearsTheFrameItsBorderIconsAllowAndCloses
       {"password framed", [&] { return (dialog = Framed(fmPassword, PasswordTitle)) != 0 && Top() == fmPassword->Handle(); },
        [&] {
          ExpectDialogFrame(dialog, "password");
+         ExpectDesignedClient(fmPassword, dialog, 297, 137, "password");
+         ExpectIcon(dialog, "password");
          FrameShot("x11-wm-app-password.png", dialog);
          wm_->Close(dialog);
        }},
@@ -157,6 +205,9 @@ TEST_F(UnderAWindowManager, EveryWindowWearsTheFrameItsBorderIconsAllowAndCloses
        },
        [&] {
          ExpectDialogFrame(dialog, "options");
+         ExpectDesignedClient(Screen->ActiveForm(), dialog, 313, 93, "options");
+         // Every window the manager has of the program by now.
+         for (unsigned long w : wm_->Clients()) ExpectIcon(w, "window " + std::to_string(w));
          FrameShot("x11-wm-app-options.png", dialog);
          wm_->Close(dialog);
        }},
@@ -246,6 +297,9 @@ TEST_F(UnderAWindowManager, AMinimisedWindowOrDialogComesBackAsItWasAndTheMaximi
   // The options dialog as it was laid out when it came up: its client, and its buttons inside it.
   TfmOptions* options = nullptr;
   int32_t optionsW = 0, optionsH = 0;
+  TCustomForm* box = nullptr;
+  unsigned long boxWindow = 0;
+  RECT normal{};
   auto optionsLaidOut = [&](std::string* why) {
     auto fail = [&](const std::string& what) {
       if (why) *why = what;
@@ -266,7 +320,10 @@ TEST_F(UnderAWindowManager, AMinimisedWindowOrDialogComesBackAsItWasAndTheMaximi
       {"login shown", [] { return fmLogin && fmLogin->Visible() && Top() == fmLogin->Handle(); }, [&] { Tap(XkReturn); }},
       {"main window framed",
        [&] { return Top() == fmMain->Handle() && !fmLogin->Visible() && (main = Framed(fmMain, ProductTitle)) != 0; },
-       [&] { wm_->Maximize(main, true); }},
+       [&] {
+         GetWindowRect(fmMain->Handle(), &normal);
+         wm_->Maximize(main, true);
+       }},
       {"maximised", maximised, [&] { wm_->Minimize(main); }},
       {"minimised",
        [&] {
@@ -279,7 +336,7 @@ TEST_F(UnderAWindowManager, AMinimisedWindowOrDialogComesBackAsItWasAndTheMaximi
          EXPECT_TRUE(Has(state, "MAXIMIZED_VERT") && Has(state, "MAXIMIZED_HORZ"));
          wm_->Activate(main);
        }},
-      {"back maximised", [&] { return maximised() && Top() == fmMain->Handle(); },
+      {"back maximised", [&] { return maximised() && Top() == fmMain->Handle() && FrameHoldsWindow(main); },
        [&] {
          FrameShot("x11-wm-app-main-maximised-after-icon.png", main);
          Later([] { fmMain->bbOptions->Click(); });
@@ -310,6 +367,34 @@ TEST_F(UnderAWindowManager, AMinimisedWindowOrDialogComesBackAsItWasAndTheMaximi
          wm_->Close(dialog);
        }},
       {"options closed", [] { return !dynamic_cast<TfmOptions*>(Screen->ActiveForm()) && Top() == fmMain->Handle(); },
+       [] { Later([] { fmMain->bbPassword->Click(); }); }},
+      // The password dialog's message box belongs to the dialog: minimised and restored with it, it comes
+      // back above it, and the dialog's OK closes both.
+      {"password framed", [&] { return (dialog = Framed(fmPassword, PasswordTitle)) != 0 && Top() == fmPassword->Handle(); },
+       [&] { Tap(XkReturn); }},
+      {"its message box framed",
+       [&] {
+         box = Screen->ActiveForm() != fmPassword ? Screen->ActiveForm() : nullptr;
+         return box && (boxWindow = XWindowOf(box)) != 0 && Top() == box->Handle();
+       },
+       [&] {
+         EXPECT_EQ(wm_->TransientFor(boxWindow), dialog);
+         wm_->Minimize(dialog);
+       }},
+      {"the dialog minimised", [&] { return fmPassword->WindowState() == wsMinimized && wm_->WmState(dialog) == 3; },
+       [&] { wm_->Activate(dialog); }},
+      {"the dialog restored, its box above it",
+       [&] {
+         const std::vector<unsigned long> order = wm_->Stacking();
+         const auto b = std::find(order.begin(), order.end(), boxWindow), d = std::find(order.begin(), order.end(), dialog);
+         return wm_->WmState(dialog) == 1 && wm_->WmState(boxWindow) == 1 && b != order.end() && d != order.end() &&
+                b > d && Top() == box->Handle() && FrameHoldsWindow(dialog);
+       },
+       [&] {
+         FrameShot("x11-wm-app-password-box-after-icon.png", dialog);
+         Tap(XkReturn);
+       }},
+      {"box and dialog closed", [] { return !fmPassword->Visible() && Top() == fmMain->Handle(); },
        [&] { wm_->Close(main); }},
   };
   EXPECT_EQ(Run(first), 0);
@@ -320,7 +405,19 @@ TEST_F(UnderAWindowManager, AMinimisedWindowOrDialogComesBackAsItWasAndTheMaximi
       {"main window framed",
        [&] { return Top() == fmMain->Handle() && !fmLogin->Visible() && (main = wm_->Find(ProductTitle)) != 0; },
        [] {}},
-      {"maximised again", maximised, [&] { wm_->Close(main); }},
+      {"maximised again", maximised, [&] { wm_->Maximize(main, false); }},
+      // Restored by the manager: to the normal place and size it had, not to the screen's corner.
+      {"restored to its normal place",
+       [&] {
+         RECT r{};
+         GetWindowRect(fmMain->Handle(), &r);
+         return fmMain->WindowState() == wsNormal && r.left == normal.left && r.top == normal.top &&
+                r.right == normal.right && r.bottom == normal.bottom && Framed(fmMain, ProductTitle) == main;
+       },
+       [&] {
+         FrameShot("x11-wm-app-main-restored-after-restart.png", main);
+         wm_->Close(main);
+       }},
   };
   EXPECT_EQ(Run(second), 0);
 }

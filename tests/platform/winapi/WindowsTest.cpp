@@ -264,6 +264,26 @@ TEST_F(Windows, ZOrderKeepsTopmostWindowsAndOwnedWindowsAbove) {
   EXPECT_EQ(order(), (std::vector<HWND>{t, b, o, a}));
 }
 
+// An owner given later may not close a circle of owners (a window owning, through others, its own owner):
+// such a change is refused, and activation, which walks the owners, still ends.
+TEST_F(Windows, AnOwnerThatWouldCloseACircleIsRefused) {
+  HWND a = Make("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+  HWND b = Make("B", WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20, 100, 100, a);
+  HWND c = Make("C", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 40, 100, 100, b);
+  for (HWND owner : {c, b, a}) {
+    SetWindowLongPtr(a, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+    ASSERT_EQ(GetWindow(a, GW_OWNER), nullptr);  // (a circle would hang the activation below)
+  }
+  SetActiveWindow(a);
+  EXPECT_EQ(GetActiveWindow(), a);
+  // Another owner that closes nothing is taken, and can be taken away again.
+  HWND d = Make("D", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+  SetWindowLongPtr(c, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(d));
+  EXPECT_EQ(GetWindow(c, GW_OWNER), d);
+  SetWindowLongPtr(c, GWLP_HWNDPARENT, 0);
+  EXPECT_EQ(GetWindow(c, GW_OWNER), nullptr);
+}
+
 TEST_F(Windows, LongsSubclassingPropertiesAndText) {
   HWND a = Make("A", WS_POPUP, 0, 0, 10, 10);
   static WNDPROC previous = nullptr;

@@ -916,6 +916,54 @@ TEST_F(X11Test, LatePiecesOfAStalledDropDoNotReachTheNextOne) {
   EXPECT_TRUE(target.Bytes == uris);
 }
 
+// A second program drags over our window while the first one's drop is still coming in pieces: the first
+// hears at once that nothing was done (not after the stall time), and the second's drop is taken whole.
+TEST_F(X11Test, ASecondProgramsDragEndsTheFirstOnesDropWithNoAction) {
+  KeysTarget target;
+  ShowDropWindow(&target);
+  DropStallTimeout stall(60000);
+  x11peer::XdndSource first(display_);
+  first.SetPieceBytes(16 * 1024);
+  first.SetStallAfter(1);
+  first.Start(150, 160, CFSTR_URILIST, LongUriList(200000), "copy");
+  ASSERT_TRUE(Pump([&] { first.Step(); return first.Pieces() == 1; }, 5000)) << first.Error();
+  Pump([] { return false; }, 200, [&] { first.Step(); });
+  ASSERT_FALSE(first.Finished());
+  x11peer::XdndSource second(display_);
+  second.SetPieceBytes(16 * 1024);
+  const std::string uris = LongUriList(100000);
+  second.Start(150, 160, CFSTR_URILIST, uris, "copy");
+  EXPECT_TRUE(Pump([&] { return first.Finished(); }, 3000, [&] { first.Step(); second.Step(); }));
+  EXPECT_EQ(first.FinishedAction(), "none");
+  EXPECT_EQ(first.Pieces(), 1);
+  EXPECT_TRUE(Pump([&] { first.Step(); return !second.Step(); }, 10000)) << second.Error();
+  EXPECT_EQ(second.FinishedAction(), "copy");
+  std::string log;
+  for (const std::string& line : target.Log) log += line + "; ";
+  EXPECT_TRUE(target.Bytes == uris) << target.Bytes.size() << ": " << log;
+}
+
+// However many programs drop on us, the drops' transfers intern no atoms of their own in the X server (its
+// atoms live as long as the server).
+TEST_F(X11Test, DropsInternABoundedSetOfAtoms) {
+  KeysTarget target;
+  ShowDropWindow(&target);
+  auto drop = [&](size_t bytes) {
+    x11peer::XdndSource source(display_);
+    source.SetPieceBytes(16 * 1024);
+    source.Start(150, 160, CFSTR_URILIST, LongUriList(bytes), "copy");
+    EXPECT_TRUE(Pump([&] { return !source.Step(); }, 10000)) << source.Error();
+    EXPECT_EQ(source.FinishedAction(), "copy");
+  };
+  drop(100);
+  // A new atom's number is one past the last one made: the count of atoms made between two probes.
+  const std::string probe = "VORN_TEST_ATOM_PROBE_" + std::to_string(getpid()) + "_";
+  const Atom before = XInternAtom(peer_, (probe + "A").c_str(), False);
+  for (int i = 0; i < 12; ++i) drop(i % 2 ? 100 : 60000);
+  const Atom after = XInternAtom(peer_, (probe + "B").c_str(), False);
+  EXPECT_EQ(after - before, 1u);
+}
+
 TEST_F(X11Test, OurDragGoesThroughTheTargetsProxy) {
   // The other program's window takes drops only through its proxy.
   const ForeignDrop d = DropOnForeign("copy", true, 1, "file:///tmp/x\r\n", DROPEFFECT_COPY);

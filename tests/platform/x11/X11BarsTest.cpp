@@ -6,6 +6,7 @@
 #include "Artifacts.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -37,6 +38,25 @@ protected:
     if (!peer_) return;
     // The bar controls beside the editors the other cases use; the fixture finishes them all.
     units_test::StartCaseUnits({&dxBarControlsUnit});
+  }
+  // A picture of the screen's rectangles side by side, top-aligned, 8 pixels apart on a grey ground.
+  bool SaveSideBySide(const std::string& path, std::initializer_list<RECT> areas) {
+    int width = -8, height = 0;
+    for (const RECT& r : areas) {
+      width += (r.right - r.left) + 8;
+      height = std::max<int>(height, r.bottom - r.top);
+    }
+    if (width <= 0 || height <= 0) return false;
+    std::vector<uint32_t> picture(static_cast<size_t>(width) * height, 0x808080);
+    int x = 0;
+    for (const RECT& r : areas) {
+      const int w = r.right - r.left, h = r.bottom - r.top;
+      const std::vector<uint32_t> part = peer_->Grab(r.left, r.top, w, h);
+      for (int row = 0; row < h && part.size() == static_cast<size_t>(w) * h; ++row)
+        std::copy_n(part.begin() + static_cast<ptrdiff_t>(row) * w, w, picture.begin() + static_cast<ptrdiff_t>(row) * width + x);
+      x += w + 8;
+    }
+    return x11peer::SavePng(path, picture, width, height);
   }
   static POINT CentreOf(TdxBar* ABar, int AIndex) {
     TCustomdxBarControl* window = ABar->GetControl();
@@ -429,7 +449,17 @@ TEST_F(X11BarsTest, DropDownButtonMenuOpenedByItsArrow) {
          GetWindowRect(w->Handle(), &m);
          EXPECT_EQ(m.left, b.left);
          EXPECT_EQ(m.top, b.bottom);
-         RECT area{b.left - 10, b.top - 10, m.right + 12, m.bottom + 12};
+         // The button and its menu with a margin of the form around them, and nothing beyond the form and
+         // the menu (the bare screen around them is no part of what the step checks).
+         const RECT shown = x11steps::ShownArea(form->Handle());
+         RECT area{std::max(b.left - 10, shown.left), std::max(b.top - 10, shown.top),
+                   std::min(m.right + 12, std::max(shown.right, m.right)), std::min(m.bottom + 12, std::max(shown.bottom, m.bottom))};
+         for (POINT corner : {POINT{area.left, area.top}, POINT{area.right - 1, area.top}, POINT{area.left, area.bottom - 1},
+                              POINT{area.right - 1, area.bottom - 1}}) {
+           x11peer::Area on;
+           EXPECT_TRUE(peer_->WindowAt(corner.x, corner.y, on)) << "the picture reaches past the windows at "
+                                                                 << corner.x << "," << corner.y;
+         }
          const auto pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);
          EXPECT_TRUE(x11peer::SavePng(shot, pixels, area.right - area.left, area.bottom - area.top)) << shot;
          const RECT line = menu->ItemLinks()->Items(2)->ItemRect();
@@ -506,13 +536,10 @@ TEST_F(X11BarsTest, CustomizingFormHidesABar) {
       {"button selected on the disabled form",
        [&] { return manager->SelectedControl() == edit->ItemLinks()->Items(1)->Control(); },
        [&] {
-         RECT fr, cr;
-         fr = x11steps::ShownArea(form->Handle());
-         cr = x11steps::ShownArea(cust->Handle());
-         RECT area;
-         UnionRect(&area, &fr, &cr);
-         const auto pixels = peer_->Grab(area.left, area.top, area.right - area.left, area.bottom - area.top);
-         EXPECT_TRUE(x11peer::SavePng(shot, pixels, area.right - area.left, area.bottom - area.top)) << shot;
+         // The two windows side by side, each as the screen shows it (a grab of the rectangle around both
+         // would take the bare screen between them).
+         EXPECT_TRUE(SaveSideBySide(shot, {x11steps::ShownArea(form->Handle()), x11steps::ShownArea(cust->Handle())}))
+             << shot;
          cust->Close();
        }},
       {"customizing over", [&] { return !GetCustomizingForm() && IsWindowEnabled(form->Handle()); }, [] {}},

@@ -665,6 +665,29 @@ bool WmPeer::MotifHints(unsigned long window, long& functions, long& decorations
   return true;
 }
 
+std::vector<WmPeer::IconImage> WmPeer::Icons(unsigned long window) {
+  const std::vector<long> v = Longs(D(display_), window, "_NET_WM_ICON", XA_CARDINAL, 1 << 20);
+  std::vector<IconImage> out;
+  for (size_t i = 0; i < v.size();) {
+    if (v.size() - i < 2 || v[i] <= 0 || v[i + 1] <= 0 || v[i] > 4096 || v[i + 1] > 4096 ||
+        static_cast<size_t>(v[i] * v[i + 1]) > v.size() - i - 2)
+      return {IconImage{-1, -1, 0}};
+    IconImage image{static_cast<int>(v[i]), static_cast<int>(v[i + 1]), 0};
+    const size_t pixels = static_cast<size_t>(v[i] * v[i + 1]);
+    for (size_t k = 0; k < pixels; ++k)
+      if ((static_cast<unsigned long>(v[i + 2 + k]) >> 24) & 0xFF) ++image.opaque;
+    out.push_back(image);
+    i += 2 + pixels;
+  }
+  return out;
+}
+
+std::vector<unsigned long> WmPeer::Clients() {
+  Display* d = D(display_);
+  const std::vector<long> v = Longs(d, DefaultRootWindow(d), "_NET_CLIENT_LIST", XA_WINDOW, 1024);
+  return std::vector<unsigned long>(v.begin(), v.end());
+}
+
 unsigned long WmPeer::TransientFor(unsigned long window) {
   ::Window owner = 0;
   return XGetTransientForHint(D(display_), window, &owner) ? owner : 0;

@@ -174,6 +174,15 @@ public:
   bool SizeHints(unsigned long window, int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
   // ICCCM's WM_STATE: 1 normal, 3 an icon (0 when not set).
   long WmState(unsigned long window);
+  // The images of the window's icon (_NET_WM_ICON: width, height, then as many pixels), each as its size
+  // and the count of its pixels that are not transparent; empty when it has none, and one of size -1 x -1
+  // when the property is not made of such images (a count that runs past its end).
+  struct IconImage {
+    int width = 0, height = 0, opaque = 0;
+  };
+  std::vector<IconImage> Icons(unsigned long window);
+  // The windows the manager manages (_NET_CLIENT_LIST), in the order it mapped them.
+  std::vector<unsigned long> Clients();
   // Requests: close (_NET_CLOSE_WINDOW), maximise or restore (_NET_WM_STATE), minimise (WM_CHANGE_STATE),
   // bring forward (_NET_ACTIVE_WINDOW), and move and size (_NET_MOVERESIZE_WINDOW: the frame's corner at
   // x, y, the window's size).

@@ -16,6 +16,8 @@
 #include "Artifacts.h"
 #include "UnitsEnvironment.h"
 #include "X11Peer.h"
+#include "X11Steps.h"
+#include "forms/Dialogs.h"
 #include "forms/ExtCtrls.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
@@ -91,6 +93,14 @@ protected:
     })) << form->Caption() << ": frame " << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height
         << ", form " << form->Left() << "," << form->Top() << " " << form->Width() << "x" << form->Height();
     return w;
+  }
+  // The same without waiting: 0 while the form is not framed so (for steps of a modal loop).
+  unsigned long FramedNow(TCustomForm* form) {
+    if (!form->HandleAllocated()) return 0;
+    const unsigned long w = wm_->Find(form->Caption());
+    int l = 0, t = 0, r = 0, b = 0;
+    x11peer::Area frame;
+    return w && wm_->FrameExtents(w, l, t, r, b) && wm_->FrameArea(w, frame) && SameAsForm(form, frame) ? w : 0;
   }
   static bool SameAsForm(TCustomForm* f, const x11peer::Area& a) {
     return f->Left() == a.x && f->Top() == a.y && f->Width() == a.width && f->Height() == a.height;
@@ -551,3 +561,306 @@ TEST_F(X11WindowManagerTest, ConstraintsAreTheManagersSizeHints) {
   form->Free();
 }
 
+
+// A message box shown while a modal dialog is up belongs to that dialog (its transient window), not to the
+// main window: the manager keeps it above the dialog, and a minimise and a restore of the dialog bring it
+// back with the dialog, above it.
+TEST_F(X11WindowManagerTest, AMessageBoxOverAModalDialogBelongsToTheDialog) {
+  auto* main = New<TForm>(Application, 0);
+  main->SetCaption("Main of the boxes");
+  main->SetBounds(40, 40, 600, 450);
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(main);
+  auto* dialog = New<TForm>(Application, 0);
+  dialog->SetCaption("The modal dialog");
+  dialog->SetBorderStyle(bsDialog);
+  dialog->SetBounds(200, 150, 360, 220);
+  TCustomForm* box = nullptr;
+  unsigned long mainWindow = 0, dialogWindow = 0, boxWindow = 0;
+  auto later = [](std::function<void()> what) {
+    auto* timer = New<TTimer>(Application);
+    timer->SetInterval(1);
+    timer->SetOnTimer([timer, what](TObject*) {
+      timer->SetEnabled(false);
+      what();
+    });
+  };
+  auto boxAboveDialog = [&] {
+    const std::vector<unsigned long> order = wm_->Stacking();
+    const auto b = std::find(order.begin(), order.end(), boxWindow), d = std::find(order.begin(), order.end(), dialogWindow);
+    return b != order.end() && d != order.end() && b > d;
+  };
+  int boxResult = -1;
+  std::chrono::steady_clock::time_point settled{};
+  x11steps::RunSteps({
+      {"main window framed", [&] { return main->Visible() && (mainWindow = FramedNow(main)) != 0; },
+       [&] { later([&] { dialog->ShowModal(); }); }},
+      {"dialog framed", [&] { return dialog->Visible() && (dialogWindow = FramedNow(dialog)) != 0; },
+       [&] {
+         EXPECT_EQ(wm_->TransientFor(dialogWindow), mainWindow);
+         later([&] { boxResult = MessageDlg("Пароль успешно изменен!", mtInformation, TMsgDlgButtons{mbOK}, 0); });
+       }},
+      {"box framed",
+       [&] {
+         box = Screen->ActiveForm() != dialog && Screen->ActiveForm() != main ? Screen->ActiveForm() : nullptr;
+         return box && (boxWindow = FramedNow(box)) != 0;
+       },
+       [&] {
+         EXPECT_EQ(wm_->TransientFor(boxWindow), dialogWindow);
+         EXPECT_EQ(wm_->Type(boxWindow), "DIALOG");
+         wm_->Minimize(dialogWindow);
+       }},
+      {"dialog minimised", [&] { return wm_->WmState(dialogWindow) == 3; }, [&] { wm_->Activate(dialogWindow); }},
+      {"dialog restored with the box above it",
+       [&] { return wm_->WmState(dialogWindow) == 1 && wm_->WmState(boxWindow) == 1 && boxAboveDialog(); },
+       [&] { settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(400); }},
+      {"settled", [&] { return std::chrono::steady_clock::now() > settled; },
+       [&] {
+         EXPECT_TRUE(boxAboveDialog()) << "the manager put the dialog over its box";
+         EXPECT_EQ(GetActiveWindow(), box->Handle());
+         box->SetModalResult(mrOk);
+       }},
+      {"box closed", [&] { return boxResult == mrOk && GetActiveWindow() == dialog->Handle(); },
+       [&] { dialog->SetModalResult(mrCancel); }},
+      {"dialog closed", [&] { return !dialog->Visible(); }, [] {}},
+  });
+  dialog->Free();
+  Application->SetMainForm(savedMain);
+  main->Free();
+}
+
+namespace {
+
+// What went to the screen of one form: each put of its buffer, and those made while a window of the form
+// still had a paint to come (a torn picture: the new parts beside the old).
+struct PutLog {
+  HWND form = nullptr;
+  int puts = 0, torn = 0;
+};
+PutLog gPuts;
+
+bool TreeAwaitsPaint(HWND w) {
+  RECT r{};
+  if (IsWindowVisible(w) && GetUpdateRect(w, &r, FALSE)) return true;
+  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (TreeAwaitsPaint(c)) return true;
+  return false;
+}
+
+void NotePut(HWND window, const RECT&) {
+  if (window != gPuts.form) return;
+  ++gPuts.puts;
+  if (TreeAwaitsPaint(window)) ++gPuts.torn;
+}
+
+}  // namespace
+
+// A form sized by the manager (and by the program) goes to the screen once its every control has painted
+// at the new size: each size change is one put of the form's buffer, never one with controls still to
+// paint over the old picture.
+TEST_F(X11WindowManagerTest, ASizeChangeReachesTheScreenInOnePiece) {
+  auto* form = New<TRecordingForm>(Application);
+  form->SetCaption("Sized in one piece");
+  form->SetBounds(80, 60, 480, 320);
+  auto* top = New<TPanel>(form);
+  top->SetAlign(alTop);
+  top->SetHeight(40);
+  top->SetParent(form);
+  auto* left = New<TPanel>(form);
+  left->SetAlign(alLeft);
+  left->SetWidth(120);
+  left->SetParent(form);
+  auto* rest = New<TPanel>(form);
+  rest->SetAlign(alClient);
+  rest->SetParent(form);
+  for (int i = 0; i < 6; ++i) {
+    auto* button = New<TButton>(form);
+    button->SetCaption("Кнопка " + std::to_string(i));
+    button->SetBounds(10 + 90 * (i % 3), 10 + 40 * (i / 3), 80, 28);
+    button->SetAnchors(TAnchors{akRight, akBottom});
+    button->SetParent(rest);
+  }
+  form->Show();
+  const unsigned long w = Framed(form);
+  ASSERT_NE(w, 0u);
+  gPuts = PutLog{form->Handle(), 0, 0};
+  winapi::SetX11PresentObserver(&NotePut);
+  struct Change {
+    const char* how;
+    int width, height;
+  };
+  for (const Change& c : {Change{"by the manager", 900, 600}, Change{"by the program", 640, 420},
+                          Change{"by the manager", 500, 330}}) {
+    Until([] { return false; }, 300);  // every earlier put is done
+    gPuts.puts = gPuts.torn = 0;
+    form->Sizes.clear();
+    if (std::string(c.how) == "by the manager")
+      wm_->MoveResize(w, 80, 60, c.width, c.height);
+    else
+      form->SetClientSize(c.width, c.height);
+    EXPECT_TRUE(Until([&] { return form->ClientWidth() == c.width && form->ClientHeight() == c.height && ClientIsTheXWindow(form, w); }))
+        << c.how;
+    Until([] { return false; }, 500);
+    EXPECT_EQ(gPuts.torn, 0) << c.how << ": " << gPuts.puts << " puts";
+    EXPECT_GE(gPuts.puts, 1) << c.how;
+    EXPECT_LE(gPuts.puts, static_cast<int>(form->Sizes.size())) << c.how << ": " << form->Sizes.size() << " size changes";
+  }
+  winapi::SetX11PresentObserver(nullptr);
+  form->Free();
+}
+
+namespace {
+
+// An icon of one opaque colour (0xAARRGGBB with alpha) and the given size.
+HICON SolidIcon(int size, uint32_t argb) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = size;
+  bi.bmiHeader.biHeight = -size;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* color = nullptr;
+  void* mask = nullptr;
+  HBITMAP hc = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &color, nullptr, 0);
+  HBITMAP hm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &mask, nullptr, 0);
+  for (int k = 0; k < size * size; ++k) {
+    static_cast<uint32_t*>(color)[k] = argb;
+    static_cast<uint32_t*>(mask)[k] = 0;
+  }
+  ICONINFO info{TRUE, 0, 0, hm, hc};
+  HICON icon = CreateIconIndirect(&info);
+  DeleteObject(hc);
+  DeleteObject(hm);
+  return icon;
+}
+
+std::string Sizes(const std::vector<x11peer::WmPeer::IconImage>& icons) {
+  std::string s;
+  for (const auto& i : icons) s += (s.empty() ? "" : " ") + std::to_string(i.width) + "x" + std::to_string(i.height) + ":" + std::to_string(i.opaque);
+  return s;
+}
+
+}  // namespace
+
+// Every framed window carries an icon for the manager to show: a form its own, else the application's (a
+// change of either reaches the window), and a window without one its owner's.
+TEST_F(X11WindowManagerTest, EveryWindowCarriesTheApplicationsIconOrItsOwn) {
+  Application->Icon()->SetHandle(SolidIcon(32, 0xFF3366CCu));
+  auto* plain = New<TForm>(Application, 0);
+  plain->SetCaption("Application's icon");
+  plain->SetBounds(60, 60, 300, 200);
+  plain->Show();
+  auto* own = New<TForm>(Application, 0);
+  own->SetCaption("Own icon");
+  own->SetBounds(420, 60, 300, 200);
+  own->Icon()->SetHandle(SolidIcon(16, 0xFFCC3333u));
+  own->Show();
+  const unsigned long plainWindow = Framed(plain), ownWindow = Framed(own);
+  ASSERT_NE(plainWindow, 0u);
+  ASSERT_NE(ownWindow, 0u);
+  EXPECT_EQ(Sizes(wm_->Icons(plainWindow)), "32x32:1024");
+  EXPECT_EQ(Sizes(wm_->Icons(ownWindow)), "16x16:256");
+  // A window of the window system's own, with a caption and an owner but no icon: its owner's.
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "IconlessWindow";
+  RegisterClass(&wc);
+  HWND bare = CreateWindowEx(0, "IconlessWindow", "Iconless", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 320, 300, 180,
+                             own->Handle(), nullptr, nullptr, nullptr);
+  unsigned long bareWindow = 0;
+  EXPECT_TRUE(Until([&] { return (bareWindow = wm_->Find("Iconless")) != 0 && !wm_->Icons(bareWindow).empty(); }));
+  EXPECT_EQ(Sizes(wm_->Icons(bareWindow)), "16x16:256");
+  // The application's icon changes: the form without its own shows the new one.
+  Application->Icon()->SetHandle(SolidIcon(48, 0x80339933u));
+  EXPECT_TRUE(Until([&] { return Sizes(wm_->Icons(plainWindow)) == "48x48:2304"; })) << Sizes(wm_->Icons(plainWindow));
+  EXPECT_EQ(Sizes(wm_->Icons(ownWindow)), "16x16:256");
+  DestroyWindow(bare);
+  own->Free();
+  plain->Free();
+  Application->Icon()->Assign(nullptr);
+}
+
+// A form shows the client its form gives it, also when it is shown after another window of its kind went
+// off the screen (openbox reports no frame for a window it lets go) or was maximised (openbox drops a
+// maximised window's borders): neither is the frame a window of the kind gets. (The program's dialogs are
+// made at its start and shown later.)
+TEST_F(X11WindowManagerTest, AFormShownAfterAnotherOfItsKindClosedOrMaximisedShowsItsDesignedClient) {
+  auto make = [](const char* caption, TBorderStyle style, int left) {
+    auto* form = New<TForm>(Application, 0);
+    form->SetCaption(caption);
+    form->SetBorderStyle(style);
+    form->SetLeft(left);
+    form->SetTop(120);
+    form->SetClientWidth(297);
+    form->SetClientHeight(137);
+    return form;
+  };
+  TForm* first = make("First dialog", bsDialog, 100);
+  TForm* sizeable = make("Maximised", bsSizeable, 50);
+  first->Show();
+  sizeable->Show();
+  ASSERT_NE(Framed(first), 0u);
+  const unsigned long sizeableWindow = Framed(sizeable);
+  ASSERT_NE(sizeableWindow, 0u);
+  // Made now, shown once the others are gone or maximised.
+  TForm* seconds[] = {make("Second dialog", bsDialog, 400), make("Second sizeable", bsSizeable, 420)};
+  first->Hide();
+  EXPECT_TRUE(Until([&] { return wm_->Find("First dialog") == 0; }));
+  wm_->Maximize(sizeableWindow, true);
+  EXPECT_TRUE(Until([&] { return sizeable->WindowState() == wsMaximized; }));
+  Until([] { return false; }, 300);  // the manager's last words on the windows
+  for (TForm* second : seconds) {
+    const String caption = second->Caption();
+    EXPECT_EQ(second->ClientWidth(), 297) << caption << " before it shows";
+    EXPECT_EQ(second->ClientHeight(), 137) << caption << " before it shows";
+    second->Show();
+    const unsigned long w = Framed(second);
+    ASSERT_NE(w, 0u) << caption;
+    x11peer::Area a;
+    ASSERT_TRUE(wm_->WindowArea(w, a));
+    EXPECT_EQ(a.width, 297) << caption;
+    EXPECT_EQ(a.height, 137) << caption;
+    EXPECT_EQ(second->ClientWidth(), 297) << caption;
+    EXPECT_EQ(second->ClientHeight(), 137) << caption;
+    second->Free();
+  }
+  // And the first, shown again, has the frame it had.
+  first->Show();
+  const unsigned long again = Framed(first);
+  ASSERT_NE(again, 0u);
+  EXPECT_TRUE(ClientIsTheXWindow(first, again));
+  EXPECT_EQ(first->ClientWidth(), 297);
+  EXPECT_EQ(first->ClientHeight(), 137);
+  sizeable->Free();
+  first->Free();
+}
+
+// A maximised window whose normal place the program changes (a stored state applied to a window that is
+// already maximised) goes there when the manager restores it, not where the manager saw it last.
+TEST_F(X11WindowManagerTest, AMaximisedWindowRestoredByTheManagerGoesToTheNormalPlaceTheProgramGaveIt) {
+  auto* form = New<TRecordingForm>(Application);
+  form->SetCaption("Placed while maximised");
+  form->SetBounds(0, 0, 420, 300);
+  form->SetWindowState(wsMaximized);
+  form->Show();
+  int l = 0, t = 0, r = 0, b = 0;
+  unsigned long w = 0;
+  EXPECT_TRUE(Until([&] { return (w = wm_->Find("Placed while maximised")) != 0 && wm_->FrameExtents(w, l, t, r, b) &&
+                                 Has(wm_->State(w), "MAXIMIZED_VERT") && form->WindowState() == wsMaximized; }))
+      << w << " " << Joined(wm_->State(w)) << " " << form->WindowState();
+  ASSERT_NE(w, 0u);
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  ASSERT_TRUE(GetWindowPlacement(form->Handle(), &placement));
+  placement.rcNormalPosition = RECT{260, 170, 260 + 520, 170 + 380};
+  placement.showCmd = SW_SHOWMAXIMIZED;
+  ASSERT_TRUE(SetWindowPlacement(form->Handle(), &placement));
+  Until([] { return false; }, 300);
+  wm_->Maximize(w, false);
+  EXPECT_TRUE(Until([&] {
+    x11peer::Area frame;
+    return form->WindowState() == wsNormal && wm_->FrameArea(w, frame) && SameAsForm(form, frame) && form->Left() == 260 &&
+           form->Top() == 170 && form->Width() == 520 && form->Height() == 380 && ClientIsTheXWindow(form, w);
+  })) << form->Left() << "," << form->Top() << " " << form->Width() << "x" << form->Height();
+  form->Free();
+}

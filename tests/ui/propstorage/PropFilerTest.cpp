@@ -226,6 +226,69 @@ TEST_F(PropFilerTest, StoredBoundsAreClampedOntoTheWorkArea) {
   }
 }
 
+// A state stored under one window manager (or with other constraints) is restored within the form's own
+// constraints and the work area, whatever frame the window manager of the day draws: the window is never
+// smaller than its least size, which is also what that manager is told the window may take (its least
+// size less its frame), in either state.
+TEST_F(PropFilerTest, StoredBoundsAreFittedToTheFormsConstraintsUnderAnyFrame) {
+  RECT work{0, 0, 1024, 740};
+  SystemParametersInfo(SPI_SETWORKAREA, 0, &work, 0);
+  struct Frame {
+    const char* name;
+    bool framed;
+    RECT frame;
+  };
+  const Frame frames[] = {{"own frame", false, {}}, {"thin", true, {1, 21, 1, 1}}, {"thick", true, {5, 29, 5, 5}}};
+  struct Case {
+    const char* name;
+    RECT stored;
+    TWindowState state;
+    RECT expected;
+  };
+  // Constraints: 640 x 480 at least, 900 x 700 at most.
+  const Case cases[] = {
+      {"below the least size", {100, 100, 732, 571}, wsNormal, {100, 100, 740, 580}},
+      {"below it, maximised", {100, 100, 732, 571}, wsMaximized, {100, 100, 740, 580}},
+      {"below it at the screen's edge", {700, 500, 1020, 700}, wsNormal, {384, 260, 1024, 740}},
+      {"above the greatest size", {20, 10, 1020, 730}, wsMaximized, {20, 10, 920, 710}},
+      {"within", {50, 60, 850, 660}, wsNormal, {50, 60, 850, 660}},
+  };
+  for (const Frame& f : frames) {
+    headless::SetWindowManagerFrame(f.framed ? &f.frame : nullptr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(f.name) + ": " + c.name);
+      TfmMain* form = MakeMain();
+      // The stored values as another session wrote them, whatever this form allows.
+      const String stream = Binary(String("object fmMain: TfmMain\r\n") + "  Left = " + std::to_string(c.stored.left) +
+                                   "\r\n  Top = " + std::to_string(c.stored.top) + "\r\n  Width = " +
+                                   std::to_string(c.stored.right - c.stored.left) + "\r\n  Height = " +
+                                   std::to_string(c.stored.bottom - c.stored.top) + "\r\n  WindowState = " +
+                                   (c.state == wsMaximized ? "wsMaximized" : "wsNormal") + "\r\nend\r\n");
+      form->Constraints()->SetMinWidth(640);
+      form->Constraints()->SetMinHeight(480);
+      form->Constraints()->SetMaxWidth(900);
+      form->Constraints()->SetMaxHeight(700);
+      form->SetBounds(200, 150, 700, 520);
+      form->Show();
+      Read(form, stream);
+      EXPECT_EQ(form->WindowState(), c.state);
+      EXPECT_EQ(GetFormNormalBounds(form), c.expected);
+      form->SetWindowState(wsNormal);
+      EXPECT_EQ(form->BoundsRect(), c.expected);
+      // The window manager's least size for what it shows is the least size less its frame: the restored
+      // window shows no less.
+      const int32_t frameW = f.framed ? f.frame.left + f.frame.right : form->Width() - form->ClientWidth();
+      const int32_t frameH = f.framed ? f.frame.top + f.frame.bottom : form->Height() - form->ClientHeight();
+      EXPECT_EQ(form->ClientWidth(), form->Width() - frameW);
+      EXPECT_EQ(form->ClientHeight(), form->Height() - frameH);
+      EXPECT_GE(form->ClientWidth(), 640 - frameW);
+      EXPECT_GE(form->ClientHeight(), 480 - frameH);
+      form->Free();
+    }
+  }
+  headless::SetWindowManagerFrame(nullptr);
+}
+
 TEST_F(PropFilerTest, CentredFormKeepsTheStoredPlaceOnlyWhenAPlaceWasRead) {
   TfmMain* form = MakeMain();
   form->SetPosition(poScreenCenter);
