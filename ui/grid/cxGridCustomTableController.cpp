@@ -937,6 +937,9 @@ void TcxCustomGridTableController::DoFocusEnter() {
 void TcxCustomGridTableController::ControlFocusChanged() {
   inherited::ControlFocusChanged();
   InvalidateSelection();
+  // An empty records area shows the focus itself (it has no record to do so).
+  if (auto* info = dynamic_cast<TcxCustomGridTableViewInfo*>(ViewInfo()); info && info->IsRecordsAreaEmpty())
+    GridView()->InvalidateRect(info->GetRecordsAreaBounds());
 }
 
 void TcxCustomGridTableController::CancelMouseOperations() {
