@@ -1156,6 +1156,64 @@ TEST_F(Program, EveryTabStopOfThePagesShowsItsFocus) {
   }
 }
 
+// A project whose folder holds no database: its empty file list is a Tab stop like the others and shows its
+// focus (a dotted frame just inside the list's rows area), which goes again with the next Tab.
+TEST_F(Program, AnEmptyFileListShowsItsFocusWhenTabbedTo) {
+  ExecOwn("UPDATE OPTIONS SET EXTENSION = '*.gdb'");
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, 1), "
+          "'Пусто', '" + DatabasesFolder + "', '" + BackupsFolder + "', 'F', 'user_name=SYSDBA')");
+  int records = -1;
+  bool reached = false, left = false;
+  std::vector<uint32_t> before, focused, after;
+  RECT frame{};
+  int gridWidth = 1;
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          headless::KeyPress(VK_F2);
+                          headless::RunUntilIdle();
+                          records = fmMain->gDbFiles1T->DataController()->GetRecordCount();
+                          fmMain->cbRemote->SetFocus();
+                          headless::RunUntilIdle();
+                          gridWidth = fmMain->gDbFiles1->Width();
+                          before = ControlPixels(fmMain->gDbFiles1);
+                          headless::KeyPress(VK_TAB);
+                          Application->ProcessMessages();  // the form's dialog keys
+                          reached = fmMain->gDbFiles1->HasFocus();
+                          focused = ControlPixels(fmMain->gDbFiles1);
+                          // The frame in the grid's own coordinates.
+                          auto* info = static_cast<TcxGridTableViewInfo*>(fmMain->gDbFiles1T->ViewInfo());
+                          frame = info->RowsClientBounds();
+                          InflateRect(&frame, -1, -1);
+                          const POINT site = fmMain->gDbFiles1T->Site()->ClientToScreen(POINT{0, 0});
+                          const POINT grid = fmMain->gDbFiles1->ClientToScreen(POINT{0, 0});
+                          OffsetRect(&frame, site.x - grid.x, site.y - grid.y);
+                          headless::KeyPress(VK_TAB);
+                          Application->ProcessMessages();
+                          left = !fmMain->gDbFiles1->HasFocus();
+                          after = ControlPixels(fmMain->gDbFiles1);
+                          Picture(fmMain->Handle(), "app-projects-empty-file-list-tabbed.png");
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(records, 0);
+  EXPECT_TRUE(reached);
+  EXPECT_TRUE(left);
+  ASSERT_EQ(before.size(), focused.size());
+  // Every pixel that the focus changed lies on the frame, and every other pixel of the frame's edges did.
+  EXPECT_NE(focused, before) << "the Tab changed nothing on the screen";
+  int onFrame = 0, offFrame = 0;
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i] == focused[i]) continue;
+    const int x = static_cast<int>(i) % gridWidth, y = static_cast<int>(i) / gridWidth;
+    const bool edge = ((y == frame.top || y == frame.bottom - 1) && x >= frame.left && x < frame.right) ||
+                      ((x == frame.left || x == frame.right - 1) && y >= frame.top && y < frame.bottom);
+    (edge ? onFrame : offFrame)++;
+  }
+  EXPECT_EQ(offFrame, 0);
+  EXPECT_GE(onFrame, (frame.right - frame.left) + (frame.bottom - frame.top) - 4);
+  EXPECT_EQ(after, before) << "the frame stays after the focus left";
+}
+
 // The page control is ultra-flat by its own setting; every group box of the pages is the suite's group box
 // and draws the same frame: the backup page's title box beside its " Путь до БД " box, the restore page's
 // " Восстановление БД " box (holding the page's lists, folders and buttons) beside its folders' box, the
