@@ -43,6 +43,7 @@
 #include "ui/grid/cxGridCustomTableView.h"
 #include "ui/grid/cxGridCustomViewInfo.h"
 #include "ui/grid/cxGridDBTableView.h"
+#include "ui/grid/cxGridTableRows.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 #include "ui/pagecontrol/cxPC.h"
 #include "winapi/Headless.h"
@@ -1212,6 +1213,56 @@ TEST_F(Program, AnEmptyFileListShowsItsFocusWhenTabbedTo) {
   EXPECT_EQ(offFrame, 0);
   EXPECT_GE(onFrame, (frame.right - frame.left) + (frame.bottom - frame.top) - 4);
   EXPECT_EQ(after, before) << "the frame stays after the focus left";
+}
+
+// The restore page's backup list scrolled to its end stays at its end when the window is maximised: the rows
+// above come into view and the list is filled down to its last backup (it kept its top row before, leaving
+// most of the list empty).
+TEST_F(Program, BackupListAtItsEndStaysFilledWhenTheWindowIsMaximised) {
+  AddSampleProject();
+  ExecOwn("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 301) DO BEGIN "
+          "INSERT INTO BACKUPS (ID, BKDATE, IDPROJECT) SELECT GEN_ID(BACKUPS_ID, 1), "
+          "DATEADD(:I MINUTE TO TIMESTAMP '2026-01-01 10:00:00'), ID FROM PROJECTS; I = I + 1; END END");
+  int records = 0, topBefore = -1, topAfter = -1, fully = 0, lastShown = -1, roomLeft = -1, rowHeight = 0;
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          headless::KeyPress(VK_F6);
+                          headless::RunUntilIdle();
+                          fmMain->gBackup->SetFocus();
+                          headless::RunUntilIdle();
+                          headless::KeyDown(VK_CONTROL);
+                          headless::KeyPress(VK_END);
+                          headless::KeyUp(VK_CONTROL);
+                          headless::RunUntilIdle();
+                          auto* controller = static_cast<TcxCustomGridTableController*>(fmMain->gBackupT->Controller());
+                          records = fmMain->gBackupT->ViewData()->RecordCount();
+                          topBefore = controller->TopRecordIndex();
+                          fmMain->SetWindowState(wsMaximized);
+                          headless::RunUntilIdle();
+                          topAfter = controller->TopRecordIndex();
+                          auto* info = static_cast<TcxGridTableViewInfo*>(fmMain->gBackupT->ViewInfo());
+                          const RECT area = info->RowsClientBounds();
+                          TcxGridRowsViewInfo* rows = info->RowsViewInfo();
+                          rowHeight = rows->DataRowHeight();
+                          fully = rowHeight > 0 ? (area.bottom - area.top) / rowHeight : 0;
+                          if (rows->Count() > 0) {
+                            TcxCustomGridRecordViewInfo* last = rows->Items(rows->Count() - 1);
+                            lastShown = last->GridRecord()->Index();
+                            roomLeft = area.bottom - last->Bounds().bottom;
+                          }
+                          Picture(fmMain->Handle(), "app-restore-maximised-at-end.png");
+                          fmMain->SetWindowState(wsNormal);
+                          headless::RunUntilIdle();
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(records, 301);
+  EXPECT_GT(topBefore, 0);
+  EXPECT_GT(fully, records - topBefore) << "the window grew enough to show more rows";
+  EXPECT_EQ(topAfter, records - fully);
+  EXPECT_EQ(lastShown, records - 1);
+  EXPECT_GE(roomLeft, 0);
+  EXPECT_LT(roomLeft, rowHeight);
 }
 
 // The page control is ultra-flat by its own setting; every group box of the pages is the suite's group box
