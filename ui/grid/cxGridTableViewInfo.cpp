@@ -368,7 +368,9 @@ void TcxGridTablePainter::DrawBackground() {
 
 void TcxGridTablePainter::DrawEmptyFocusFrame() {
   // Without a record there is no record to frame: the focus frames the empty records area instead, so that
-  // a Tab onto an empty list shows where the focus went.
+  // a Tab onto an empty list shows where the focus went (only the grid's focused view: an empty detail
+  // under a focused master row shows none).
+  if (!GridView()->Focused()) return;
   RECT r = static_cast<TcxGridTableViewInfo*>(ViewInfo())->RowsClientBounds();
   InflateRect(&r, -1, -1);
   if (r.right > r.left && r.bottom > r.top) DrawFocusFrame(r, true);
