@@ -44,6 +44,7 @@
 #include "ui/grid/cxGridCustomTableView.h"
 #include "ui/grid/cxGridCustomViewInfo.h"
 #include "ui/grid/cxGridDBTableView.h"
+#include "ui/grid/cxGridTableRows.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 #include "ui/pagecontrol/cxPC.h"
 #include "winapi/Headless.h"
@@ -1206,6 +1207,114 @@ TEST_F(Program, EveryTabStopOfThePagesShowsItsFocus) {
     EXPECT_EQ(walked[i], expected) << cases[i].page;
     EXPECT_TRUE(invisible[i].empty()) << cases[i].page << ": " << invisible[i].front();
   }
+}
+
+// A project whose folder holds no database: its empty file list is a Tab stop like the others and shows its
+// focus (a dotted frame just inside the list's rows area), which goes again with the next Tab.
+TEST_F(Program, AnEmptyFileListShowsItsFocusWhenTabbedTo) {
+  ExecOwn("UPDATE OPTIONS SET EXTENSION = '*.gdb'");
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, 1), "
+          "'Пусто', '" + DatabasesFolder + "', '" + BackupsFolder + "', 'F', 'user_name=SYSDBA')");
+  int records = -1;
+  bool reached = false, left = false;
+  std::vector<uint32_t> before, focused, after;
+  RECT frame{};
+  int gridWidth = 1;
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          headless::KeyPress(VK_F2);
+                          headless::RunUntilIdle();
+                          records = fmMain->gDbFiles1T->DataController()->GetRecordCount();
+                          fmMain->cbRemote->SetFocus();
+                          headless::RunUntilIdle();
+                          gridWidth = fmMain->gDbFiles1->Width();
+                          before = ControlPixels(fmMain->gDbFiles1);
+                          headless::KeyPress(VK_TAB);
+                          Application->ProcessMessages();  // the form's dialog keys
+                          reached = fmMain->gDbFiles1->HasFocus();
+                          focused = ControlPixels(fmMain->gDbFiles1);
+                          // The frame in the grid's own coordinates.
+                          auto* info = static_cast<TcxGridTableViewInfo*>(fmMain->gDbFiles1T->ViewInfo());
+                          frame = info->RowsClientBounds();
+                          InflateRect(&frame, -1, -1);
+                          const POINT site = fmMain->gDbFiles1T->Site()->ClientToScreen(POINT{0, 0});
+                          const POINT grid = fmMain->gDbFiles1->ClientToScreen(POINT{0, 0});
+                          OffsetRect(&frame, site.x - grid.x, site.y - grid.y);
+                          headless::KeyPress(VK_TAB);
+                          Application->ProcessMessages();
+                          left = !fmMain->gDbFiles1->HasFocus();
+                          after = ControlPixels(fmMain->gDbFiles1);
+                          Picture(fmMain->Handle(), "app-projects-empty-file-list-tabbed.png");
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(records, 0);
+  EXPECT_TRUE(reached);
+  EXPECT_TRUE(left);
+  ASSERT_EQ(before.size(), focused.size());
+  // Every pixel that the focus changed lies on the frame, and every other pixel of the frame's edges did.
+  EXPECT_NE(focused, before) << "the Tab changed nothing on the screen";
+  int onFrame = 0, offFrame = 0;
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i] == focused[i]) continue;
+    const int x = static_cast<int>(i) % gridWidth, y = static_cast<int>(i) / gridWidth;
+    const bool edge = ((y == frame.top || y == frame.bottom - 1) && x >= frame.left && x < frame.right) ||
+                      ((x == frame.left || x == frame.right - 1) && y >= frame.top && y < frame.bottom);
+    (edge ? onFrame : offFrame)++;
+  }
+  EXPECT_EQ(offFrame, 0);
+  EXPECT_GE(onFrame, (frame.right - frame.left) + (frame.bottom - frame.top) - 4);
+  EXPECT_EQ(after, before) << "the frame stays after the focus left";
+}
+
+// The restore page's backup list scrolled to its end stays at its end when the window is maximised: the rows
+// above come into view and the list is filled down to its last backup (it kept its top row before, leaving
+// most of the list empty).
+TEST_F(Program, BackupListAtItsEndStaysFilledWhenTheWindowIsMaximised) {
+  AddSampleProject();
+  ExecOwn("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 301) DO BEGIN "
+          "INSERT INTO BACKUPS (ID, BKDATE, IDPROJECT) SELECT GEN_ID(BACKUPS_ID, 1), "
+          "DATEADD(:I MINUTE TO TIMESTAMP '2026-01-01 10:00:00'), ID FROM PROJECTS; I = I + 1; END END");
+  int records = 0, topBefore = -1, topAfter = -1, fully = 0, lastShown = -1, roomLeft = -1, rowHeight = 0;
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          headless::KeyPress(VK_F6);
+                          headless::RunUntilIdle();
+                          fmMain->gBackup->SetFocus();
+                          headless::RunUntilIdle();
+                          headless::KeyDown(VK_CONTROL);
+                          headless::KeyPress(VK_END);
+                          headless::KeyUp(VK_CONTROL);
+                          headless::RunUntilIdle();
+                          auto* controller = static_cast<TcxCustomGridTableController*>(fmMain->gBackupT->Controller());
+                          records = fmMain->gBackupT->ViewData()->RecordCount();
+                          topBefore = controller->TopRecordIndex();
+                          fmMain->SetWindowState(wsMaximized);
+                          headless::RunUntilIdle();
+                          topAfter = controller->TopRecordIndex();
+                          auto* info = static_cast<TcxGridTableViewInfo*>(fmMain->gBackupT->ViewInfo());
+                          const RECT area = info->RowsClientBounds();
+                          TcxGridRowsViewInfo* rows = info->RowsViewInfo();
+                          rowHeight = rows->DataRowHeight();
+                          fully = rowHeight > 0 ? (area.bottom - area.top) / rowHeight : 0;
+                          if (rows->Count() > 0) {
+                            TcxCustomGridRecordViewInfo* last = rows->Items(rows->Count() - 1);
+                            lastShown = last->GridRecord()->Index();
+                            roomLeft = area.bottom - last->Bounds().bottom;
+                          }
+                          Picture(fmMain->Handle(), "app-restore-maximised-at-end.png");
+                          fmMain->SetWindowState(wsNormal);
+                          headless::RunUntilIdle();
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(records, 301);
+  EXPECT_GT(topBefore, 0);
+  EXPECT_GT(fully, records - topBefore) << "the window grew enough to show more rows";
+  EXPECT_EQ(topAfter, records - fully);
+  EXPECT_EQ(lastShown, records - 1);
+  EXPECT_GE(roomLeft, 0);
+  EXPECT_LT(roomLeft, rowHeight);
 }
 
 // The page control is ultra-flat by its own setting; every group box of the pages is the suite's group box

@@ -499,7 +499,14 @@ void TdxBarSubItemControl::PrepareClick(bool AByMouse) {
     return;
   }
   Activate(true);
-  (void)AByMouse;
+  if (AByMouse) return;
+  // A menu the keyboard opened shows at once where the next key acts: on its first line. The open may
+  // have closed or rebuilt the windows meanwhile.
+  if (!IsBarControlAlive(parent) || !parent->OwnsControl(this)) return;
+  TCustomdxBarControl* menu = GetSubMenu();
+  if (!menu || !IsBarControlAlive(menu) || !menu->ItemLinks() || menu->SelectedControl()) return;
+  if (TdxBarItemLink* first = menu->ItemLinks()->GetFirstSelectableLink(); first && first->Control())
+    menu->SelectControl(first->Control());
 }
 
 void TdxBarSubItemControl::Draw(const RECT& R, int32_t APaintType) {

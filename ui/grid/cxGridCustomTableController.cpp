@@ -925,18 +925,26 @@ void TcxCustomGridTableController::FocusLeave() {
   inherited::FocusLeave();
   UnselectFocusedRecordOnExit();
   if (TcxCustomGridRecord* record = FocusedRecord()) record->Invalidate();
+  InvalidateEmptyRecordsArea();
 }
 
 void TcxCustomGridTableController::DoFocusEnter() {
   if (!FEditingController->CanGridTakeFocus()) return;
   inherited::DoFocusEnter();
   if (TcxCustomGridRecord* record = FocusedRecord()) record->Invalidate();
+  InvalidateEmptyRecordsArea();
   FEditCheckPending = true;
 }
 
 void TcxCustomGridTableController::ControlFocusChanged() {
   inherited::ControlFocusChanged();
   InvalidateSelection();
+  InvalidateEmptyRecordsArea();
+}
+
+void TcxCustomGridTableController::InvalidateEmptyRecordsArea() {
+  auto* info = dynamic_cast<TcxCustomGridTableViewInfo*>(ViewInfo());
+  if (info && !info->IsCalculating() && info->IsRecordsAreaEmpty()) GridView()->InvalidateRect(info->GetRecordsAreaBounds());
 }
 
 void TcxCustomGridTableController::CancelMouseOperations() {

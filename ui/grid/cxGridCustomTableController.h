@@ -220,6 +220,8 @@ public:
   virtual bool SupportsRecordSelectionToggling() { return true; }
   void InvalidateFocusedRecord();
   void InvalidateSelection();
+  // Without records the records area shows the focus itself: it repaints when the focus comes or goes.
+  void InvalidateEmptyRecordsArea();
   virtual void DoNormalSelection();
   virtual void DoRangeSelection(bool AReplace);
   virtual void SelectFocusedRecordOnly();

@@ -245,6 +245,7 @@ TcxCustomGridViewInfoCacheItemClass TcxGridTableViewInfoCache::GetItemClass(int3
 void TcxGridTableViewInfo::AfterCalculating() {
   inherited::AfterCalculating();
   if (MeasuringSize() || IsInternalUseInChain()) return;
+  CheckTopRecordForSize();
   TcxGridTableView* view = GridView();
   TcxGridLevel* level = view->Level();
   if (!level || view->IsDestroying()) return;
@@ -257,6 +258,21 @@ void TcxGridTableViewInfo::AfterCalculating() {
       if (clone->Site()->Parent() == Site() && !clone->IsVisible()) clone->ViewInfo()->UpdateSiteVisibility(true);
     }
   }
+}
+
+void TcxGridTableViewInfo::CheckTopRecordForSize() {
+  const SIZE size{FRowsClientBounds.right - FRowsClientBounds.left, FRowsClientBounds.bottom - FRowsClientBounds.top};
+  const bool changed = FCheckedRowsSize.cx >= 0 && (size.cx != FCheckedRowsSize.cx || size.cy != FCheckedRowsSize.cy);
+  FCheckedRowsSize = size;
+  TcxGridTableView* view = GridView();
+  // In grid mode the record window is read again for the new size instead (the grid-mode buffer).
+  if (!changed || view->IsDestroying() || view->DataController()->IsGridMode()) return;
+  auto* controller = dynamic_cast<TcxCustomGridTableController*>(view->Controller());
+  if (!controller || controller->TopRecordIndex() <= 0) return;
+  // The rows were laid out from the top record they had: checked against the new size as after any other
+  // change, a view that showed its end and grew takes the rows above into view instead of leaving the room
+  // under its last row empty; an index whose rows still fill the view stays.
+  controller->SetTopRecordIndex(controller->TopRecordIndex());
 }
 
 void TcxGridTableViewInfo::GetSiteHeight(SIZE AMaxSize, int32_t& AHeight, bool& AFullyVisible) {
@@ -345,7 +361,19 @@ TcxCustomGridHitTest* TcxGridTableViewInfo::GetHitTest(POINT P) {
 void TcxGridTablePainter::DrawBackground() {
   inherited::DrawBackground();
   auto* info = static_cast<TcxGridTableViewInfo*>(ViewInfo());
-  if (info->IsRecordsAreaEmpty()) DrawNoDataText();
+  if (!info->IsRecordsAreaEmpty()) return;
+  DrawNoDataText();
+  DrawEmptyFocusFrame();
+}
+
+void TcxGridTablePainter::DrawEmptyFocusFrame() {
+  // Without a record there is no record to frame: the focus frames the empty records area instead, so that
+  // a Tab onto an empty list shows where the focus went (only the grid's focused view: an empty detail
+  // under a focused master row shows none).
+  if (!GridView()->Focused()) return;
+  RECT r = static_cast<TcxGridTableViewInfo*>(ViewInfo())->RowsClientBounds();
+  InflateRect(&r, -1, -1);
+  if (r.right > r.left && r.bottom > r.top) DrawFocusFrame(r, true);
 }
 
 void TcxGridTablePainter::DrawNoDataText() {

@@ -56,6 +56,7 @@ public:
   void GetSiteHeight(SIZE AMaxSize, int32_t& AHeight, bool& AFullyVisible) override;
   void GetSiteWidth(SIZE AMaxSize, int32_t& AWidth) override;
   // Detail views whose master rows are no longer laid out with open details leave the view's site.
+  // The top record is checked against a records area whose size changed (see CheckTopRecordForSize).
   void AfterCalculating() override;
 
   TcxGridGroupByBoxViewInfo* GroupByBoxViewInfo() const { return FGroupByBoxViewInfo; }
@@ -92,11 +93,15 @@ public:
   TcxGridTableDataCellViewInfo* FindDataCell(TcxCustomGridRecord* ARecord, TcxCustomGridTableItem* AItem);
 
 private:
+  void CheckTopRecordForSize();
+
   TcxGridGroupByBoxViewInfo* FGroupByBoxViewInfo = nullptr;
   TcxGridHeaderViewInfo* FHeaderViewInfo = nullptr;
   TcxGridFooterViewInfo* FFooterViewInfo = nullptr;
   TcxGridIndicatorViewInfo* FIndicatorViewInfo = nullptr;
   RECT FRowsClientBounds{};
+  // The records area's size at the last layout for the screen (-1: none yet).
+  SIZE FCheckedRowsSize{-1, -1};
   int32_t FDataWidth = 0;
   int32_t FLevelIndent = 0;
 };
@@ -120,6 +125,8 @@ public:
   void DrawBackground() override;
   void PaintContent() override;
   virtual void DrawNoDataText();
+  // The focus frame of a focused view that has no record to show.
+  virtual void DrawEmptyFocusFrame();
 };
 
 // The text an empty records area shows.

@@ -4,8 +4,10 @@
 // asks. Pictures of the joined menu in every style.
 
 #include "BarControlsSupport.h"
+#include "rtl/ScopeExit.h"
 #include "ui/barcontrols/dxBarShadow.h"
 #include "ui/barcontrols/dxBarSubMenu.h"
+#include "ui/base/cxClasses.h"
 
 using namespace barcontrols_test;
 
@@ -190,10 +192,13 @@ TEST_F(DropDownButtonTest, BarMadeAgainWhileTheMenuIsOpen) {
   Press(ArrowPoint());
   Release();
   ASSERT_NE(Menu(), nullptr);
-  TdxBarItemControl* before = Control(Bar, 1);
+  // A weak link tells that the old control is gone (a new one may well take its address).
+  TcxObjectLink* before = AddObjectLink(Control(Bar, 1));
+  ScopeExit release([before] { RemoveObjectLink(before); });
   Paste->SetPaintStyle(psCaptionGlyph);  // the bar makes its controls again
   Idle();
-  ASSERT_NE(Control(Bar, 1), before);
+  ASSERT_EQ(before->Target(), nullptr);
+  ASSERT_NE(Control(Bar, 1), nullptr);
   if (TdxBarSubMenuControl* menu = Menu()) {
     EXPECT_EQ(menu->DropDownControl, nullptr);
   }

@@ -68,10 +68,9 @@ TEST_F(MenuWindowTest, KeysOpenNavigateAndPerformAndEscapeClosesOneLevel) {
   ASSERT_TRUE(Shown(File));
   TdxBarSubMenuControl* menu = MenuOf(File);
   EXPECT_EQ(GetActiveBarControl(), menu);
-  EXPECT_EQ(menu->SelectedControl(), nullptr);
-  Press(VK_DOWN);
   EXPECT_EQ(menu->SelectedControl(), File->ItemLinks()->Items(0)->Control());
   Press(VK_DOWN);
+  EXPECT_EQ(menu->SelectedControl(), File->ItemLinks()->Items(1)->Control());
   Press(VK_DOWN);  // onto the sub-item after the group line
   EXPECT_EQ(menu->SelectedControl(), File->ItemLinks()->Items(2)->Control());
   Press(VK_RIGHT);  // a sub-item line opens its menu at once from the keyboard
@@ -88,11 +87,75 @@ TEST_F(MenuWindowTest, KeysOpenNavigateAndPerformAndEscapeClosesOneLevel) {
   // Enter on a line runs its item and closes the whole chain.
   OpenFileByKeys();
   Press(VK_DOWN);
-  Press(VK_DOWN);
   Press(VK_RETURN);
   EXPECT_EQ(Clicked, std::vector<std::string>{"bbOpen"});
   EXPECT_FALSE(Shown(File));
   EXPECT_EQ(GetActiveBarControl(), nullptr);
+}
+
+// Every way the keyboard opens a menu (Alt or F10 into the main menu, then Down or Enter on its item, and
+// Right on a sub-item's line) shows the menu with its first line selected and painted highlighted, so that
+// the user sees where the next key acts; a disabled first line is selected as the arrow keys reach it. The
+// mouse opens a menu with nothing selected.
+TEST_F(MenuWindowTest, KeyboardOpensAMenuWithItsFirstLineSelectedAndHighlighted) {
+  struct Case {
+    int Enter, Open;
+    bool FirstDisabled;
+  };
+  const Case cases[] = {
+      {VK_MENU, VK_DOWN, false},  {VK_MENU, VK_RETURN, false}, {VK_F10, VK_DOWN, false},
+      {VK_F10, VK_RETURN, false}, {VK_MENU, VK_DOWN, true},    {VK_F10, VK_RETURN, true},
+  };
+  const uint32_t highlight = BrushColor(Manager->FlatBrush(4));
+  // A spot inside a line, past the glyph column and clear of its caption.
+  auto linePixel = [](TdxBarSubMenuControl* AMenu, TCustomdxBarSubItem* AItem, int AIndex) {
+    const RECT r = AItem->ItemLinks()->Items(AIndex)->ItemRect();
+    return headless::Pixel(AMenu->Handle(), r.right - 4, (r.top + r.bottom) / 2);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Enter) + " " + std::to_string(c.Open) + (c.FirstDisabled ? " disabled" : ""));
+    Lines[0]->SetEnabled(!c.FirstDisabled);
+    Idle();
+    Press(c.Enter);
+    Press(c.Open);
+    ASSERT_TRUE(Shown(File));
+    TdxBarSubMenuControl* menu = MenuOf(File);
+    EXPECT_EQ(GetActiveBarControl(), menu);
+    TdxBarItemControl* first = File->ItemLinks()->Items(0)->Control();
+    EXPECT_EQ(menu->SelectedControl(), first);
+    EXPECT_TRUE(first->IsHighlighted());
+    EXPECT_EQ(linePixel(menu, File, 0), highlight);
+    EXPECT_NE(linePixel(menu, File, 1), highlight);
+    // The next Down goes on from there.
+    Press(VK_DOWN);
+    EXPECT_EQ(menu->SelectedControl(), File->ItemLinks()->Items(1)->Control());
+    EXPECT_NE(linePixel(menu, File, 0), highlight);
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+    ASSERT_EQ(GetActiveBarControl(), nullptr);
+  }
+  Lines[0]->SetEnabled(true);
+  // Right on a sub-item's line: its menu opens on its first line.
+  Press(VK_MENU);
+  Press(VK_DOWN);
+  Press(VK_DOWN);
+  Press(VK_DOWN);
+  ASSERT_EQ(MenuOf(File)->SelectedControl(), File->ItemLinks()->Items(2)->Control());
+  Press(VK_RIGHT);
+  ASSERT_TRUE(Shown(More));
+  EXPECT_EQ(MenuOf(More)->SelectedControl(), More->ItemLinks()->Items(0)->Control());
+  EXPECT_EQ(linePixel(MenuOf(More), More, 0), highlight);
+  Press(VK_ESCAPE);
+  Press(VK_ESCAPE);
+  Press(VK_ESCAPE);
+  ASSERT_EQ(GetActiveBarControl(), nullptr);
+  // A click opens the menu with no line selected: the pointer chooses.
+  const POINT p = Centre(MainMenu, 0);
+  headless::Click(p.x, p.y);
+  Idle();
+  ASSERT_TRUE(Shown(File));
+  EXPECT_EQ(MenuOf(File)->SelectedControl(), nullptr);
+  EXPECT_NE(linePixel(MenuOf(File), File, 0), highlight);
 }
 
 TEST_F(MenuWindowTest, MenuHangsBelowItsItemWithLinesInOrderAndAGroupSeparator) {
@@ -201,8 +264,7 @@ TEST_F(MenuWindowTest, CollapsedRecentItemsMenuExpandsByCtrlDownAndByDownOnTheLa
       EXPECT_EQ(File->ItemLinks()->VisibleItemCount(), 4);
       EXPECT_FALSE(menu->HasMark());
     } else {
-      Press(VK_DOWN);
-      Press(VK_DOWN);  // on the last shown line
+      Press(VK_DOWN);  // from the first line onto the last shown line
       EXPECT_EQ(menu->SelectedControl(), File->ItemLinks()->Items(2)->Control());
       Press(VK_DOWN);  // expands, and the selection moves on in the full menu
       EXPECT_EQ(File->ItemLinks()->VisibleItemCount(), 4);
@@ -220,7 +282,11 @@ TEST_F(MenuWindowTest, UntouchedRecentItemsMenuExpandsAfterTheDelay) {
   Manager->SetMenusShowRecentItemsFirst(true);
   Manager->SetShowFullMenusAfterDelay(true);
   File->ItemLinks()->Items(1)->SetMostRecentlyUsed(false);
-  OpenFileByKeys();
+  // Opened by a click, with the pointer resting on the main menu's item.
+  const POINT p = Centre(MainMenu, 0);
+  headless::Click(p.x, p.y);
+  Idle();
+  ASSERT_TRUE(Shown(File));
   EXPECT_EQ(File->ItemLinks()->VisibleItemCount(), 3);
   headless::AdvanceClock(3990);
   Idle();
@@ -228,13 +294,25 @@ TEST_F(MenuWindowTest, UntouchedRecentItemsMenuExpandsAfterTheDelay) {
   headless::AdvanceClock(20);
   Idle();
   EXPECT_EQ(File->ItemLinks()->VisibleItemCount(), 4);
+  Press(VK_ESCAPE);
+  Press(VK_ESCAPE);
+  ASSERT_EQ(GetActiveBarControl(), nullptr);
+  // Opened by the keyboard the menu selects its first line: the delay counts from that selection and
+  // turns the expand button hot, pointing at the rest of the menu.
+  OpenFileByKeys();
+  TdxBarSubMenuControl* menu = MenuOf(File);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->HasMark());
+  EXPECT_EQ(menu->SelectedControl(), File->ItemLinks()->Items(0)->Control());
+  headless::AdvanceClock(4010);
+  Idle();
+  EXPECT_EQ(menu->MarkState(), 1);
 }
 
 TEST_F(MenuWindowTest, SubMenuThatDoesNotFitOnTheRightOpensOnTheLeftOfItsLine) {
   Form->SetBounds(1000 - 200, 20, 200, 300);
   Idle();
   OpenFileByKeys();
-  Press(VK_DOWN);
   Press(VK_DOWN);
   Press(VK_DOWN);
   Press(VK_RIGHT);
@@ -339,7 +417,6 @@ TEST_F(MenuWindowTest, PictureOfAnOpenSubMenu) {
   OpenFileByKeys();
   Press(VK_DOWN);
   Press(VK_DOWN);
-  Press(VK_DOWN);
   Press(VK_RIGHT);
   ASSERT_TRUE(Shown(More));
   Press(VK_DOWN);
@@ -357,7 +434,6 @@ TEST_F(MenuWindowTest, PicturesOfTheMenuInTheOtherStyles) {
     Manager->SetStyle(style);
     Idle();
     OpenFileByKeys();
-    Press(VK_DOWN);
     Press(VK_DOWN);
     ASSERT_TRUE(Shown(File));
     ASSERT_TRUE(headless::SavePng(nullptr, Artifact(name).c_str()));

@@ -232,6 +232,41 @@ TEST_F(MasterRowsTest, ClickingTheExpandButtonShowsTheDetailViewOfThatMasterInAF
   EXPECT_EQ(Height(Row(0)->Bounds()), rowHeight);
 }
 
+// An empty detail (master 3 has none) shows the focus frame inside its rows area only while it is the
+// grid's focused view: not while the focus is on its master.
+TEST_F(MasterRowsTest, AnEmptyDetailFramesItsRowsOnlyWhileItHasTheFocus) {
+  ClickAt(Master->Site(), Center(Row(2)->ExpandButtonRect()));
+  ASSERT_TRUE(Record(2)->GetExpanded());
+  TcxGridDBTableView* detail = DetailOf(2);
+  ASSERT_NE(detail, nullptr);
+  auto* detailInfo = static_cast<TcxGridTableViewInfo*>(detail->ViewInfo());
+  ASSERT_TRUE(detailInfo->IsRecordsAreaEmpty());
+  // The pixels of the frame's top edge that differ from the detail's background.
+  auto dots = [&] {
+    HWND site = detail->Site()->Handle();
+    UpdateWindow(Master->Site()->Handle());
+    UpdateWindow(site);
+    Idle();
+    const RECT area = detailInfo->RowsClientBounds();
+    const uint32_t background = Rgb(detail->LookAndFeelPainter()->DefaultContentColor());
+    int n = 0;
+    for (int32_t x = area.left + 1; x < area.right - 1; ++x) n += headless::Pixel(site, x, area.top + 1) != background;
+    return n;
+  };
+  const RECT area = detailInfo->RowsClientBounds();
+  const int32_t width = area.right - area.left - 2;
+  ASSERT_TRUE(Grid->HasFocus());
+  ASSERT_TRUE(Master->Focused());
+  EXPECT_EQ(dots(), 0) << "the master has the focus";
+  detail->SetFocused(true);
+  Idle();
+  ASSERT_TRUE(detail->Focused());
+  EXPECT_GE(dots(), width / 2 - 1) << "the detail has the focus";
+  Master->SetFocused(true);
+  Idle();
+  EXPECT_EQ(dots(), 0) << "back on the master";
+}
+
 TEST_F(MasterRowsTest, AMasterViewNeverMovesItsPictureOnAScrollButLaysItselfOutAgain) {
   // Low enough that the rows and the open detail do not all fit.
   Grid->SetBounds(Grid->Left(), Grid->Top(), Grid->Width(), 120);

@@ -10,6 +10,7 @@
 
 #include "Artifacts.h"
 #include "GridTestSupport.h"
+#include "forms/StdCtrls.h"
 #include "rtl/ScopeExit.h"
 #include "ui/data/cxCustomData.h"
 #include "ui/data/cxFilter.h"
@@ -361,6 +362,63 @@ TEST_F(TableLayoutTest, PagesAreMeasuredAndScrollingKeepsTheFocusedRowInView) {
   controller->Scroll(sbVertical, scPageUp, pos);
   Idle();
   EXPECT_EQ(pos, 100 - fully - (fully - 1));
+}
+
+// A view scrolled to its end stays at its end when the grid grows: the rows above come into view and the
+// records area stays filled at every size (until every row fits and the first row is the top one). Shrinking
+// keeps the top record. The sizes run as a window maximised and restored would take them.
+TEST_F(TableLayoutTest, ViewAtItsEndFillsTheRecordsAreaWhenTheGridGrows) {
+  constexpr int32_t kRows = 301;
+  FillRows(kRows);
+  Key(VK_END, TShiftState{ssCtrl});
+  ASSERT_EQ(Controller()->FocusedRecordIndex(), kRows - 1);
+  const int32_t rowHeight = Info()->RowsViewInfo()->DataRowHeight();
+  struct Case {
+    int32_t Height;
+    bool Grows;
+  };
+  const Case cases[] = {{400, true}, {700, true}, {2000, true}, {1000, false}, {rowHeight * kRows + 200, true},
+                        {300, false}};
+  int32_t previousTop = Controller()->TopRecordIndex();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Height);
+    Grid->SetBounds(10, 10, 400, c.Height);
+    Idle();
+    TcxGridRowsViewInfo* rows = Info()->RowsViewInfo();
+    const RECT area = Info()->RowsClientBounds();
+    const int32_t fully = rows->FullyVisibleCount();
+    ASSERT_GT(fully, 0);
+    if (c.Grows) {
+      EXPECT_EQ(fully, std::min(kRows, (area.bottom - area.top) / rowHeight));
+      EXPECT_EQ(Controller()->TopRecordIndex(), std::max(0, kRows - fully));
+      // The last row shows whole, and no room for another row is left below it (unless all rows fit).
+      TcxGridDataRowViewInfo* last = rows->DataRows(rows->Count() - 1);
+      ASSERT_NE(last, nullptr);
+      EXPECT_EQ(last->GridRecord()->Index(), kRows - 1);
+      EXPECT_LE(last->Bounds().bottom, area.bottom);
+      if (Controller()->TopRecordIndex() > 0) {
+        EXPECT_LT(area.bottom - last->Bounds().bottom, rowHeight);
+      }
+    } else {
+      EXPECT_EQ(Controller()->TopRecordIndex(), previousTop);
+    }
+    EXPECT_EQ(rows->Items(0)->GridRecord()->Index(), Controller()->TopRecordIndex()) << "the rows follow the top record";
+    // What the size change painted is what the layout paints whole (no pixels of the old picture left).
+    const RECT shown{0, 0, View->Site()->ClientWidth(), std::min(View->Site()->ClientHeight(), 800)};
+    UpdateWindow(Site());
+    Idle();
+    std::vector<uint32_t> painted;
+    for (int32_t y = shown.top; y < shown.bottom; y += 3)
+      for (int32_t x = shown.left; x < shown.right; x += 3) painted.push_back(headless::Pixel(Site(), x, y));
+    InvalidateRect(Site(), nullptr, TRUE);
+    UpdateWindow(Site());
+    Idle();
+    size_t i = 0, differ = 0;
+    for (int32_t y = shown.top; y < shown.bottom; y += 3)
+      for (int32_t x = shown.left; x < shown.right; x += 3) differ += headless::Pixel(Site(), x, y) != painted[i++];
+    EXPECT_EQ(differ, 0u);
+    previousTop = Controller()->TopRecordIndex();
+  }
 }
 
 TEST_F(TableLayoutTest, HorizontalScrollingMovesHeaderAndRowsButNotTheGroupByBox) {
@@ -784,6 +842,70 @@ TEST_F(TableLayoutTest, AnEmptyViewSaysSoInTheMiddleOfTheRowsArea) {
   FillRows(1);
   EXPECT_FALSE(Info()->IsRecordsAreaEmpty());
   EXPECT_EQ(InkPixels(RECT{area.left + 200, midY - 10, area.right, midY + 10}, background), 0);
+}
+
+// A focused view without records shows where the focus is: a dotted frame one pixel inside the rows area
+// (every other pixel inverted), drawn when the focus comes by Tab or by a click, gone when it leaves, and
+// never with OptionsView.FocusRect off.
+TEST_F(TableLayoutTest, AnEmptyViewShowsItsFocusInsideTheRowsArea) {
+  auto* other = New<TEdit>(Form);
+  other->SetParent(Form);
+  other->SetBounds(450, 10, 80, 22);
+  Idle();
+  ASSERT_TRUE(Info()->IsRecordsAreaEmpty());
+  const RECT area = Info()->RowsClientBounds();
+  const RECT frame{area.left + 1, area.top + 1, area.right - 1, area.bottom - 1};
+  const uint32_t background = Rgb(View->LookAndFeelPainter()->DefaultContentColor());
+  // The pixels on the frame's edges and on the lines just outside and inside it that are not as expected.
+  auto wrongPixels = [&](bool AShown) {
+    UpdateWindow(Site());
+    Idle();
+    int wrong = 0;
+    auto check = [&](int32_t x, int32_t y, bool onFrame) {
+      const bool dot = AShown && onFrame && ((x + y) & 1) == 0;
+      wrong += headless::Pixel(Site(), x, y) != (dot ? (background ^ 0xFFFFFFu) : background);
+    };
+    for (int32_t x = frame.left; x < frame.right; ++x) {
+      check(x, frame.top, true);
+      check(x, frame.bottom - 1, true);
+      check(x, frame.bottom, false);
+      check(x, frame.bottom - 2, x > frame.left && x < frame.right - 1 ? false : true);
+    }
+    for (int32_t y = frame.top + 1; y < frame.bottom - 1; ++y) {
+      check(frame.left, y, true);
+      check(frame.right - 1, y, true);
+      check(frame.left - 1, y, false);
+      check(frame.right, y, false);
+    }
+    return wrong;
+  };
+  EXPECT_EQ(wrongPixels(false), 0) << "unfocused: no frame";
+  struct Step {
+    const char* What;
+    std::function<void()> Do;
+    bool Shown;
+  };
+  const Step steps[] = {
+      {"the grid focused", [&] { View->Site()->SetFocus(); }, true},
+      {"the focus elsewhere", [&] { other->SetFocus(); }, false},
+      {"a Tab back",
+       [&] {
+         headless::KeyPress(VK_TAB);
+         Application->ProcessMessages();  // the form's dialog keys
+         EXPECT_TRUE(View->Site()->Focused());
+       },
+       true},
+      {"a click elsewhere", [&] { ClickAt(other, 5, 5); }, false},
+      {"a click into the empty area", [&] { ClickAt(View->Site(), (area.left + area.right) / 2, area.bottom - 10); }, true},
+      {"FocusRect off", [&] { View->OptionsView()->SetFocusRect(false); }, false},
+      {"FocusRect on again", [&] { View->OptionsView()->SetFocusRect(true); }, true},
+  };
+  for (const Step& step : steps) {
+    step.Do();
+    Idle();
+    EXPECT_EQ(wrongPixels(step.Shown), 0) << step.What;
+  }
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("table-view-empty-focused.png").c_str()));
 }
 
 TEST_F(TableLayoutTest, FooterCellsShowTheFooterSummariesUnderTheirColumns) {
