@@ -738,6 +738,8 @@ RTL_PUBLISHED(TcxCheckBox) {
   event("OnEditing", &TcxCheckBox::OnEditing, &TcxCheckBox::OnEditing);
   event("OnMouseEnter", &TcxCheckBox::OnMouseEnterControl, &TcxCheckBox::OnMouseEnterControl);
   event("OnMouseLeave", &TcxCheckBox::OnMouseLeaveControl, &TcxCheckBox::OnMouseLeaveControl);
+  prop("DragKind", &TcxCheckBox::DragKind, &TcxCheckBox::SetDragKind).Default(dkDrag);
+  prop("ParentBackground", &TcxCheckBox::ParentBackground, &TcxCheckBox::SetParentBackground).Default(true);
 }
 
 TcxContainerStyleValues TcxCustomCheckBox::GetHiddenStyleValues() const {
@@ -748,6 +750,8 @@ TcxContainerStyleValues TcxCustomCheckBox::GetHiddenStyleValues() const {
 void TcxCustomCheckBox::InitializeEdit() {
   inherited::InitializeEdit();
   SetControlStyle(ControlStyle() - csDoubleClicks);
+  // Under native painting a stand-alone check box shows its parent's background by default.
+  SetParentBackground(true);
   SetWidth(121);
   FEditValue = ActiveProperties()->GetEditValueOfState(cbsUnchecked);
 }

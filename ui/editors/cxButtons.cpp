@@ -40,6 +40,10 @@ RTL_PUBLISHED(TcxButton) {
   prop("PopupAlignment", &TcxButton::PopupAlignment, &TcxButton::SetPopupAlignment).Default(paLeft);
   prop("Spacing", &TcxButton::Spacing, &TcxButton::SetSpacing).Default(4);
   prop("UseSystemPaint", &TcxButton::UseSystemPaint, &TcxButton::SetUseSystemPaint).Default(false);
+  prop("BiDiMode", &TcxButton::BiDiMode, &TcxButton::SetBiDiMode).Stored(&TcxButton::IsBiDiModeStored);
+  prop("ParentBiDiMode", &TcxButton::ParentBiDiMode, &TcxButton::SetParentBiDiMode).Default(true);
+  event("OnDropDownMenuPopup", &TcxButton::OnDropDownMenuPopup, &TcxButton::OnDropDownMenuPopup);
+  event("OnGetDrawParams", &TcxButton::OnGetDrawParams, &TcxButton::OnGetDrawParams);
 }
 
 RTL_MESSAGE(TcxCustomButton, CN_DRAWITEM, CNDrawItem);
