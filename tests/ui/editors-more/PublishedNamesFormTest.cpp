@@ -297,7 +297,7 @@ TEST_F(PublishedNamesFormTest, CalcEditGivesItsReadingOrderToItsPopup) {
 }
 
 // A docking drag that starts while the editor's popup is open closes the popup first.
-TEST_F(PublishedNamesFormTest, DockingDragClosesAnOpenPopupWithoutTakingItsValue) {
+TEST_F(PublishedNamesFormTest, DockingDragClosesAnOpenPopupFirst) {
   auto* calc = New<TcxCalcEdit>(Form);
   calc->SetParent(Form);
   calc->SetBounds(20, 20, 160, 21);
@@ -318,6 +318,35 @@ TEST_F(PublishedNamesFormTest, DockingDragClosesAnOpenPopupWithoutTakingItsValue
   EXPECT_FALSE(calc->HasPopupWindow());
   CancelDrag();
   Idle();
+}
+
+}  // namespace published_names_test
+
+namespace published_names_test {
+
+// A stand-alone check box shows its parent's background unless told otherwise: a form that leaves the
+// setting alone stores nothing for it and reads back with it on.
+TEST_F(PublishedNamesFormTest, CheckBoxesTakeTheParentBackgroundByDefault) {
+  for (TClass cls : {TcxCheckBox::StaticClass(), TcxDBCheckBox::StaticClass()}) {
+    SCOPED_TRACE(cls->ClassName());
+    Written = New<TNamesForm>(Application, 0);
+    Written->SetName("Names");
+    auto* box = CreateAs<TcxCustomCheckBox>(cls, Written);
+    box->SetName("Box");
+    box->SetParent(Written);
+    EXPECT_TRUE(box->ParentBackground());
+    const String text = ComponentToText(Written);
+    EXPECT_EQ(text.find("ParentBackground"), String::npos) << text;
+    Read = New<TNamesForm>(nullptr, 0);
+    ReadComponentFromText(text, Read);
+    auto* read = dynamic_cast<TcxCustomCheckBox*>(Read->FindComponent("Box"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->ParentBackground());
+    Read->Free();
+    Read = nullptr;
+    Written->Free();
+    Written = nullptr;
+  }
 }
 
 }  // namespace published_names_test
