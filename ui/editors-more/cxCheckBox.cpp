@@ -750,8 +750,6 @@ TcxContainerStyleValues TcxCustomCheckBox::GetHiddenStyleValues() const {
 void TcxCustomCheckBox::InitializeEdit() {
   inherited::InitializeEdit();
   SetControlStyle(ControlStyle() - csDoubleClicks);
-  // Under native painting a stand-alone check box shows its parent's background by default.
-  SetParentBackground(true);
   SetWidth(121);
   FEditValue = ActiveProperties()->GetEditValueOfState(cbsUnchecked);
 }
