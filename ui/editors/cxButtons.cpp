@@ -551,6 +551,8 @@ void TcxCustomButton::CNDrawItem(TMessage& m) {
     const int32_t fw = painter->ButtonFrameWidth(state);
     InflateRect(&clip, -fw, -fw);
     ::IntersectClipRect(d.hDC, clip.left, clip.top, clip.right, clip.bottom);
+    // No right-to-left text flags: the reading order (BiDiMode) turns text only on a system whose
+    // language reads right to left, and this one's does not.
     FGlyph->Draw(FCanvas, r, offset, Caption(), FLayout, FMargin, FSpacing, state, 0, native, FWordWrap);
   }
   if (FKind == cxbkDropDownButton) {
