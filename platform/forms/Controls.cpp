@@ -71,6 +71,7 @@ RTL_MESSAGE(TControl, CM_COLORCHANGED, CMColorChanged);
 RTL_MESSAGE(TControl, CM_PARENTFONTCHANGED, CMParentFontChanged);
 RTL_MESSAGE(TControl, CM_PARENTCOLORCHANGED, CMParentColorChanged);
 RTL_MESSAGE(TControl, CM_PARENTSHOWHINTCHANGED, CMParentShowHintChanged);
+RTL_MESSAGE(TControl, CM_PARENTBIDIMODECHANGED, CMParentBiDiModeChanged);
 RTL_MESSAGE(TControl, CM_MOUSEENTER, CMMouseEnter);
 RTL_MESSAGE(TControl, CM_MOUSELEAVE, CMMouseLeave);
 RTL_MESSAGE(TControl, CM_HITTEST, CMHitTest);
@@ -112,6 +113,7 @@ RTL_MESSAGE(TWinControl, CM_FONTCHANGED, CMFontChanged);
 RTL_MESSAGE(TWinControl, CM_COLORCHANGED, CMColorChanged);
 RTL_MESSAGE(TWinControl, CM_TEXTCHANGED, CMTextChanged);
 RTL_MESSAGE(TWinControl, CM_RECREATEWND, CMRecreateWnd);
+RTL_MESSAGE(TWinControl, CM_BIDIMODECHANGED, CMBiDiModeChanged);
 
 namespace {
 // Owner-draw requests and Alt+letter reach the control they belong to: a child's drawing and measuring
@@ -414,6 +416,7 @@ struct TDragState_ {
   int32_t Threshold = 5;
   TControl* Target = nullptr;
   HWND CaptureWnd = nullptr;
+  bool Docking = false;  // a docking drag: no control here is a dock site, so it meets no target
 };
 TDragState_ gDrag;
 
@@ -447,9 +450,16 @@ void StartDrag() {
   gDrag.Pending = false;
   TDragObject* obj = nullptr;
   TControl* control = gDrag.Control;
-  control->DoStartDragPublic(obj);
+  gDrag.Docking = control->DragKind() == dkDock;
+  if (gDrag.Docking) {
+    TDragDockObject* dock = nullptr;
+    control->DoStartDockPublic(dock);
+    obj = dock;
+  } else {
+    control->DoStartDragPublic(obj);
+  }
   if (!obj) {
-    obj = New<TDragControlObject>(control);
+    obj = gDrag.Docking ? New<TDragDockObject>(control) : New<TDragControlObject>(control);
     gDrag.Internal = true;
   } else {
     gDrag.Internal = false;
@@ -466,6 +476,7 @@ void FreeDrag() {
   gDrag.Pending = false;
   gDrag.Control = nullptr;
   gDrag.Target = nullptr;
+  gDrag.Docking = false;
 }
 
 LRESULT DragCaptureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -512,7 +523,7 @@ bool Dragging() { return gDrag.Active || gDrag.Pending; }
 
 void DragTo(const POINT& pos) {
   if (!gDrag.Active) return;
-  TControl* target = FindDragTarget(pos, false);
+  TControl* target = gDrag.Docking ? nullptr : FindDragTarget(pos, false);
   if (target != gDrag.Target) {
     if (gDrag.Target) DragMessage(gDrag.Target, dmDragLeave, pos);
     gDrag.Target = target;
@@ -573,6 +584,13 @@ TCursor TDragControlObject::GetDragCursor(bool accepted, int32_t x, int32_t y) {
 void TDragControlObject::Finished(TObject* target, int32_t x, int32_t y, bool accepted) {
   (void)accepted;
   if (FControl) FControl->DoEndDragPublic(target, x, y);
+}
+
+TCursor TDragDockObject::GetDragCursor(bool, int32_t, int32_t) { return crDefault; }
+
+void TDragDockObject::Finished(TObject* target, int32_t x, int32_t y, bool accepted) {
+  (void)accepted;
+  if (Control()) Control()->DoEndDockPublic(target, x, y);
 }
 
 // ===================================================================================================
@@ -844,6 +862,18 @@ void TControl::SetParentShowHint(bool v) {
   if (FParent && v) Perform(CM_PARENTSHOWHINTCHANGED);
 }
 
+void TControl::SetBiDiMode(TBiDiMode v) {
+  if (FBiDiMode == v) return;
+  FBiDiMode = v;
+  FParentBiDiMode = false;
+  Perform(CM_BIDIMODECHANGED);
+}
+void TControl::SetParentBiDiMode(bool v) {
+  if (FParentBiDiMode == v) return;
+  FParentBiDiMode = v;
+  if (FParent && !ComponentState().Contains(csReading)) Perform(CM_PARENTBIDIMODECHANGED);
+}
+
 void TControl::SetPopupMenu(TPopupMenu* v) {
   FPopupMenu = v;
   if (v) v->FreeNotification(this);
@@ -940,7 +970,7 @@ void TControl::BeginDrag(bool immediate, int32_t threshold) {
   if (::Dragging()) return;
   if (threshold < 0) threshold = Mouse->DragThreshold();
   if (MouseCapture()) SetMouseCapture(false);
-  gDrag = TDragState_{nullptr, false, true, false, this, Mouse->CursorPos(), threshold, nullptr, gDrag.CaptureWnd};
+  gDrag = TDragState_{nullptr, false, true, false, this, Mouse->CursorPos(), threshold, nullptr, gDrag.CaptureWnd, false};
   ::SetCapture(DragCaptureWindow());
   if (immediate) {
     StartDrag();
@@ -961,6 +991,12 @@ void TControl::DoEndDrag(TObject* target, int32_t x, int32_t y) {
   if (OnEndDrag) OnEndDrag(this, target, x, y);
 }
 void TControl::DoEndDragPublic(TObject* target, int32_t x, int32_t y) { DoEndDrag(target, x, y); }
+void TControl::DoStartDock(TDragDockObject*& dragObject) {
+  if (OnStartDock) OnStartDock(this, dragObject);
+}
+void TControl::DoEndDock(TObject* target, int32_t x, int32_t y) {
+  if (OnEndDock) OnEndDock(this, target, x, y);
+}
 
 void TControl::DragOver(TObject* source, int32_t x, int32_t y, TDragState state, bool& accept) {
   accept = false;
@@ -1189,6 +1225,12 @@ void TControl::CMParentShowHintChanged(TMessage&) {
   if (FParentShowHint && FParent) {
     FShowHint = FParent->ShowHint();
   }
+}
+
+void TControl::CMParentBiDiModeChanged(TMessage&) {
+  if (!FParentBiDiMode || !FParent) return;
+  SetBiDiMode(FParent->BiDiMode());
+  FParentBiDiMode = true;  // the setter cleared it
 }
 
 void TControl::CMMouseEnter(TMessage&) {
@@ -1568,6 +1610,7 @@ void TWinControl::InsertControl(TControl* c) {
     c->Perform(CM_PARENTCOLORCHANGED, 0, 0);
     c->Perform(CM_PARENTFONTCHANGED, 0, 0);
     c->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
+    c->Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
     if (auto* w = dynamic_cast<TWinControl*>(c)) {
       if (FHandle && w->FHandle) ::SetParent(w->FHandle, FHandle);
       w->UpdateControlState();
@@ -1852,6 +1895,8 @@ void TWinControl::Broadcast(TMessage& m) {
     if (m.Result != 0) return;
   }
 }
+
+void TWinControl::CMBiDiModeChanged(TMessage&) { NotifyControls(CM_PARENTBIDIMODECHANGED); }
 
 void TWinControl::NotifyControls(UINT msg) {
   TMessage m{msg, 0, 0, 0};
@@ -2329,6 +2374,7 @@ void TControlCanvas::CreateHandle() {
 RTL_DEFINE_CLASS(TSizeConstraints)
 RTL_DEFINE_CLASS(TDragObject)
 RTL_DEFINE_CLASS(TDragControlObject)
+RTL_DEFINE_CLASS(TDragDockObject)
 RTL_DEFINE_CLASS(TMouse)
 RTL_DEFINE_CLASS(TControl)
 RTL_DEFINE_CLASS(TWinControl)

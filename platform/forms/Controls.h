@@ -123,6 +123,24 @@ RTL_ENUM(TShiftStateItem, ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssD
 using TShiftState = Set<TShiftStateItem>;
 enum TDragMode : uint8_t { dmManual, dmAutomatic };
 RTL_ENUM(TDragMode, dmManual, dmAutomatic)
+// What dragging a control does: an ordinary drag to a drop target, or a docking drag. Nothing here is a
+// dock site and there are no floating dock windows, so a docking drag is tracked and reported (OnStartDock,
+// OnEndDock without a target) and leaves the control where it was.
+enum TDragKind : uint8_t { dkDrag, dkDock };
+RTL_ENUM(TDragKind, dkDrag, dkDock)
+// Reading order and alignment of a control's text. The platform turns text right to left only on a system
+// whose language reads that way; the locale here is Russian and the window system lays text out left to
+// right, so the mode is kept, follows the parent (ParentBiDiMode) and changes no drawing.
+enum TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+RTL_ENUM(TBiDiMode, bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly)
+// The input-method settings of a windowed control. The platform applies them only on an East Asian system
+// locale; here the keyboard layout delivers composed text and there is no per-window input method to
+// open, close or choose, so they are kept and handed on (an editor passes them to its inner edit).
+enum TImeMode : uint8_t { imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata,
+                          imChinese, imSHanguel, imHanguel };
+RTL_ENUM(TImeMode, imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata, imChinese,
+         imSHanguel, imHanguel)
+using TImeName = String;
 enum TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
 enum TDragMessage : uint8_t { dmDragEnter, dmDragLeave, dmDragMove, dmDragDrop, dmDragCancel, dmFindTarget };
 enum TBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -149,6 +167,8 @@ using TDragOverEvent = Event<TObject*, TObject*, int32_t, int32_t, TDragState, b
 using TDragDropEvent = Event<TObject*, TObject*, int32_t, int32_t>;
 using TStartDragEvent = Event<TObject*, TDragObject*&>;
 using TEndDragEvent = Event<TObject*, TObject*, int32_t, int32_t>;
+class TDragDockObject;
+using TStartDockEvent = Event<TObject*, TDragDockObject*&>;
 using TContextPopupEvent = Event<TObject*, POINT, bool&>;
 using TMouseWheelEvent = Event<TObject*, TShiftState, int32_t, POINT, bool&>;
 using TMouseWheelUpDownEvent = Event<TObject*, TShiftState, POINT, bool&>;
@@ -220,6 +240,18 @@ public:
 
 private:
   TControl* FControl = nullptr;
+};
+
+// What a docking drag carries (a control whose DragKind is dkDock). No control is a dock site here, so
+// the drag meets no target: the cursor stays the ordinary one and the end reaches the control's
+// DoEndDock without a target.
+class TDragDockObject : public TDragControlObject {
+  RTL_CLASS(TDragDockObject, TDragControlObject)
+public:
+  explicit TDragDockObject(TControl* control) : TDragControlObject(control) {}
+  TDragDockObject() = default;
+  TCursor GetDragCursor(bool accepted, int32_t x, int32_t y) override;
+  void Finished(TObject* target, int32_t x, int32_t y, bool accepted) override;
 };
 
 // The record of a CM_DRAG message: LParam points at it.
@@ -398,6 +430,15 @@ public:
   virtual void ActionChange(TObject* Sender, bool CheckDefaults);
   TCursor DragCursor() const { return FDragCursor; }
   void SetDragCursor(TCursor v) { FDragCursor = v; }
+  // Published by the controls that offer them (not by every control).
+  TDragKind DragKind() const { return FDragKind; }
+  virtual void SetDragKind(TDragKind v) { FDragKind = v; }
+  TBiDiMode BiDiMode() const { return FBiDiMode; }
+  // Setting a mode of its own stops following the parent (CM_BIDIMODECHANGED tells the control).
+  void SetBiDiMode(TBiDiMode v);
+  bool ParentBiDiMode() const { return FParentBiDiMode; }
+  void SetParentBiDiMode(bool v);
+  bool IsBiDiModeStored() const { return !FParentBiDiMode; }
 
   TControlStyle ControlStyle() const { return FControlStyle; }
   void SetControlStyle(TControlStyle v) { FControlStyle = v; }
@@ -439,6 +480,8 @@ public:
   TMouseWheelEvent OnMouseWheel;
   TMouseWheelUpDownEvent OnMouseWheelDown;
   TMouseWheelUpDownEvent OnMouseWheelUp;
+  TStartDockEvent OnStartDock;
+  TEndDragEvent OnEndDock;
 
   // Message handlers (registered in the message map).
   void WMLButtonDown(TMessage& m);
@@ -455,6 +498,7 @@ public:
   void CMParentFontChanged(TMessage& m);
   void CMParentColorChanged(TMessage& m);
   void CMParentShowHintChanged(TMessage& m);
+  void CMParentBiDiModeChanged(TMessage& m);
   void CMMouseEnter(TMessage& m);
   void CMMouseLeave(TMessage& m);
   void CMHitTest(TMessage& m);
@@ -472,6 +516,8 @@ public:
   // Entry points for the drag loop and the mouse routing (the virtuals stay protected).
   void DoStartDragPublic(TDragObject*& dragObject);
   void DoEndDragPublic(TObject* target, int32_t x, int32_t y);
+  void DoStartDockPublic(TDragDockObject*& dragObject) { DoStartDock(dragObject); }
+  void DoEndDockPublic(TObject* target, int32_t x, int32_t y) { DoEndDock(target, x, y); }
   void MouseDownPublic(TMouseButton b, TShiftState s, int32_t x, int32_t y);
   void MouseUpPublic(TMouseButton b, TShiftState s, int32_t x, int32_t y);
   void ValidateContainerPublic(TComponent* c) { ValidateContainer(c); }
@@ -489,6 +535,9 @@ protected:
   virtual void DoStartDrag(TDragObject*& dragObject);
   virtual void DragOver(TObject* source, int32_t x, int32_t y, TDragState state, bool& accept);
   virtual void DoEndDrag(TObject* target, int32_t x, int32_t y);
+  // A docking drag starts (OnStartDock may hand its own drag object) and ends (OnEndDock).
+  virtual void DoStartDock(TDragDockObject*& dragObject);
+  virtual void DoEndDock(TObject* target, int32_t x, int32_t y);
   virtual void Resize();
   virtual void Loaded() override;
   virtual String GetText() const { return FText; }
@@ -525,6 +574,9 @@ protected:
   TPopupMenu* FPopupMenu = nullptr;
   TDragMode FDragMode = dmManual;
   TCursor FDragCursor = crDrag;
+  TDragKind FDragKind = dkDrag;
+  TBiDiMode FBiDiMode = bdLeftToRight;
+  bool FParentBiDiMode = true;
   TControlStyle FControlStyle;
   TControlState FControlState;
   bool FMouseInControl = false;
@@ -603,6 +655,11 @@ public:
   void SetParentBackground(bool v);
   // The brush of the control's Color, handed to the classic window it wraps for its background.
   TBrush* Brush();
+  // Published by the controls that offer them.
+  TImeMode ImeMode() const { return FImeMode; }
+  void SetImeMode(TImeMode v) { FImeMode = v; }
+  TImeName ImeName() const { return FImeName; }
+  void SetImeName(const TImeName& v) { FImeName = v; }
 
   void Invalidate() override;
   void Update() override;
@@ -652,6 +709,7 @@ public:
   void CMSysColorChange(TMessage& m);
   void CMFocusChanged(TMessage& m);
   void CMInvalidate(TMessage& m);
+  void CMBiDiModeChanged(TMessage& m);
 
   // Finds the control behind a window of ours; nullptr for foreign windows.
   static TWinControl* FindControl(HWND hwnd);
@@ -713,6 +771,8 @@ protected:
   bool FAligningNow = false;
   bool FDoubleBuffered = false;
   TBrush* FBrush = nullptr;  // made on first use
+  TImeMode FImeMode = imDontCare;
+  TImeName FImeName;
 
   String GetText() const override;
   void SetTextBuf(const String& v) override;

@@ -184,6 +184,15 @@ void TCustomdxBarCombo::CloseUp() {
   if (OnCloseUp) OnCloseUp(this);
 }
 
+RTL_PUBLISHED(TCustomdxBarCombo) {
+  using C = TCustomdxBarCombo;
+  prop("ShowEditor", &C::ShowEditor, &C::SetShowEditor).Default(true);
+  event("OnCheckKeyForDropDownWindow", &C::OnCheckKeyForDropDownWindow, &C::OnCheckKeyForDropDownWindow);
+  event("OnCloseUp", &C::OnCloseUp, &C::OnCloseUp);
+  event("OnDropDown", &C::OnDropDown, &C::OnDropDown);
+  event("OnGetDropDownWindow", &C::OnGetDropDownWindow, &C::OnGetDropDownWindow);
+}
+
 // ---- TdxBarCustomCombo ---------------------------------------------------------------------------------------------
 
 RTL_PUBLISHED(TdxBarCombo) {
@@ -194,7 +203,6 @@ RTL_PUBLISHED(TdxBarCombo) {
   prop("Items", &C::Items, [](C& c, TStringList* v) { c.SetItems(v); });
   prop("Sorted", &C::Sorted, &C::SetSorted).Default(false);
   prop("ItemIndex", &C::ItemIndex, [](C& c, int32_t v) { c.SetItemIndex(v); }).Default(-1);
-  prop("ShowEditor", &C::ShowEditor, &C::SetShowEditor).Default(true);
 }
 
 TdxBarCustomCombo::TdxBarCustomCombo(TComponent* AOwner) : TCustomdxBarCombo(AOwner) {}

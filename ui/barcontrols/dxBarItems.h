@@ -299,6 +299,7 @@ using TdxBarGetDropDownWindowEvent = Event<TObject*, HWND&>;
 // An edit with a drop-down window below it.
 class TCustomdxBarCombo : public TdxBarEdit {
   RTL_CLASS(TCustomdxBarCombo, TdxBarEdit)
+  RTL_PUBLISHED_DECL
 public:
   explicit TCustomdxBarCombo(TComponent* AOwner) : TdxBarEdit(AOwner) {}
   bool ShowEditor() const { return !FNoEditor; }

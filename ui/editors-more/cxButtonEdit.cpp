@@ -79,6 +79,11 @@ RTL_PUBLISHED(TcxButtonEdit) {
   // editor or its inner edit).
   event("OnMouseEnter", &TcxButtonEdit::OnMouseEnterControl, &TcxButtonEdit::OnMouseEnterControl);
   event("OnMouseLeave", &TcxButtonEdit::OnMouseLeaveControl, &TcxButtonEdit::OnMouseLeaveControl);
+  prop("DragKind", &TcxButtonEdit::DragKind, &TcxButtonEdit::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &TcxButtonEdit::ImeMode, &TcxButtonEdit::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxButtonEdit::ImeName, &TcxButtonEdit::SetImeName);
+  event("OnEndDock", &TcxButtonEdit::OnEndDock, &TcxButtonEdit::OnEndDock);
+  event("OnStartDock", &TcxButtonEdit::OnStartDock, &TcxButtonEdit::OnStartDock);
 }
 
 void TcxButtonEdit::ReadState(TReader* Reader) {

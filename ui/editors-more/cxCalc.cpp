@@ -929,6 +929,14 @@ RTL_PUBLISHED(TcxCalcEdit) {
   prop("StyleHot", &TcxCalcEdit::StyleHot, &TcxCalcEdit::SetStyleHot);
   prop("Value", &TcxCalcEdit::Value, &TcxCalcEdit::SetValue).Stored(false);
   event("OnEditing", &TcxCalcEdit::OnEditing, &TcxCalcEdit::OnEditing);
+  prop("EditValue", &TcxCalcEdit::EditValue, &TcxCalcEdit::SetEditValue).Stored(&TcxCalcEdit::IsEditValueStored);
+  prop("DragKind", &TcxCalcEdit::DragKind, &TcxCalcEdit::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &TcxCalcEdit::ImeMode, &TcxCalcEdit::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxCalcEdit::ImeName, &TcxCalcEdit::SetImeName);
+  prop("BiDiMode", &TcxCalcEdit::BiDiMode, &TcxCalcEdit::SetBiDiMode).Stored(&TcxCalcEdit::IsBiDiModeStored);
+  prop("ParentBiDiMode", &TcxCalcEdit::ParentBiDiMode, &TcxCalcEdit::SetParentBiDiMode).Default(true);
+  event("OnEndDock", &TcxCalcEdit::OnEndDock, &TcxCalcEdit::OnEndDock);
+  event("OnStartDock", &TcxCalcEdit::OnStartDock, &TcxCalcEdit::OnStartDock);
 }
 
 TcxCustomCalcEdit::TcxCustomCalcEdit(TComponent* AOwner) : TcxCustomPopupEdit(AOwner) {}

@@ -738,6 +738,8 @@ RTL_PUBLISHED(TcxCheckBox) {
   event("OnEditing", &TcxCheckBox::OnEditing, &TcxCheckBox::OnEditing);
   event("OnMouseEnter", &TcxCheckBox::OnMouseEnterControl, &TcxCheckBox::OnMouseEnterControl);
   event("OnMouseLeave", &TcxCheckBox::OnMouseLeaveControl, &TcxCheckBox::OnMouseLeaveControl);
+  prop("DragKind", &TcxCheckBox::DragKind, &TcxCheckBox::SetDragKind).Default(dkDrag);
+  prop("ParentBackground", &TcxCheckBox::ParentBackground, &TcxCheckBox::SetParentBackground).Default(true);
 }
 
 TcxContainerStyleValues TcxCustomCheckBox::GetHiddenStyleValues() const {

@@ -75,6 +75,8 @@ RTL_PUBLISHED(TcxCurrencyEditProperties) {
   event("OnEditValueChanged", &TcxCurrencyEditProperties::OnEditValueChanged,
         &TcxCurrencyEditProperties::OnEditValueChanged);
   event("OnValidate", &TcxCurrencyEditProperties::OnValidate, &TcxCurrencyEditProperties::OnValidate);
+  prop("ImeMode", &TcxCurrencyEditProperties::ImeMode, &TcxCurrencyEditProperties::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxCurrencyEditProperties::ImeName, &TcxCurrencyEditProperties::SetImeName);
 }
 
 TcxCustomCurrencyEditProperties::TcxCustomCurrencyEditProperties(TPersistent* AOwner)
@@ -179,6 +181,11 @@ RTL_PUBLISHED(TcxCurrencyEdit) {
   prop("StyleHot", &TcxCurrencyEdit::StyleHot, &TcxCurrencyEdit::SetStyleHot);
   prop("Value", &TcxCurrencyEdit::Value, &TcxCurrencyEdit::SetValue).Stored(false);
   event("OnEditing", &TcxCurrencyEdit::OnEditing, &TcxCurrencyEdit::OnEditing);
+  prop("BiDiMode", &TcxCurrencyEdit::BiDiMode, &TcxCurrencyEdit::SetBiDiMode).Stored(&TcxCurrencyEdit::IsBiDiModeStored);
+  prop("DragKind", &TcxCurrencyEdit::DragKind, &TcxCurrencyEdit::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &TcxCurrencyEdit::ImeMode, &TcxCurrencyEdit::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxCurrencyEdit::ImeName, &TcxCurrencyEdit::SetImeName);
+  prop("ParentBiDiMode", &TcxCurrencyEdit::ParentBiDiMode, &TcxCurrencyEdit::SetParentBiDiMode).Default(true);
 }
 
 double TcxCustomCurrencyEdit::Value() {

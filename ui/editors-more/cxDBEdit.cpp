@@ -522,6 +522,11 @@ RTL_PUBLISHED(TcxDBTextEdit) {
   event("OnEditing", &TcxDBTextEdit::OnEditing, &TcxDBTextEdit::OnEditing);
   event("OnMouseEnter", &TcxDBTextEdit::OnMouseEnterControl, &TcxDBTextEdit::OnMouseEnterControl);
   event("OnMouseLeave", &TcxDBTextEdit::OnMouseLeaveControl, &TcxDBTextEdit::OnMouseLeaveControl);
+  prop("DragKind", &TcxDBTextEdit::DragKind, &TcxDBTextEdit::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &TcxDBTextEdit::ImeMode, &TcxDBTextEdit::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxDBTextEdit::ImeName, &TcxDBTextEdit::SetImeName);
+  event("OnEndDock", &TcxDBTextEdit::OnEndDock, &TcxDBTextEdit::OnEndDock);
+  event("OnStartDock", &TcxDBTextEdit::OnStartDock, &TcxDBTextEdit::OnStartDock);
 }
 
 RTL_PUBLISHED(TcxDBMemo) {
@@ -534,6 +539,11 @@ RTL_PUBLISHED(TcxDBMemo) {
   event("OnEditing", &TcxDBMemo::OnEditing, &TcxDBMemo::OnEditing);
   event("OnMouseEnter", &TcxDBMemo::OnMouseEnterControl, &TcxDBMemo::OnMouseEnterControl);
   event("OnMouseLeave", &TcxDBMemo::OnMouseLeaveControl, &TcxDBMemo::OnMouseLeaveControl);
+  prop("DragKind", &TcxDBMemo::DragKind, &TcxDBMemo::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &TcxDBMemo::ImeMode, &TcxDBMemo::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxDBMemo::ImeName, &TcxDBMemo::SetImeName);
+  event("OnEndDock", &TcxDBMemo::OnEndDock, &TcxDBMemo::OnEndDock);
+  event("OnStartDock", &TcxDBMemo::OnStartDock, &TcxDBMemo::OnStartDock);
 }
 
 RTL_PUBLISHED(TcxDBButtonEdit) {
@@ -548,6 +558,11 @@ RTL_PUBLISHED(TcxDBButtonEdit) {
   event("OnEditing", &TcxDBButtonEdit::OnEditing, &TcxDBButtonEdit::OnEditing);
   event("OnMouseEnter", &TcxDBButtonEdit::OnMouseEnterControl, &TcxDBButtonEdit::OnMouseEnterControl);
   event("OnMouseLeave", &TcxDBButtonEdit::OnMouseLeaveControl, &TcxDBButtonEdit::OnMouseLeaveControl);
+  prop("DragKind", &TcxDBButtonEdit::DragKind, &TcxDBButtonEdit::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &TcxDBButtonEdit::ImeMode, &TcxDBButtonEdit::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxDBButtonEdit::ImeName, &TcxDBButtonEdit::SetImeName);
+  event("OnEndDock", &TcxDBButtonEdit::OnEndDock, &TcxDBButtonEdit::OnEndDock);
+  event("OnStartDock", &TcxDBButtonEdit::OnStartDock, &TcxDBButtonEdit::OnStartDock);
 }
 
 // A new editor has one ellipsis button; one read from a form has exactly the stored buttons.
@@ -573,6 +588,10 @@ RTL_PUBLISHED(TcxDBCheckBox) {
   event("OnEditing", &TcxDBCheckBox::OnEditing, &TcxDBCheckBox::OnEditing);
   event("OnMouseEnter", &TcxDBCheckBox::OnMouseEnterControl, &TcxDBCheckBox::OnMouseEnterControl);
   event("OnMouseLeave", &TcxDBCheckBox::OnMouseLeaveControl, &TcxDBCheckBox::OnMouseLeaveControl);
+  prop("DragKind", &TcxDBCheckBox::DragKind, &TcxDBCheckBox::SetDragKind).Default(dkDrag);
+  prop("ParentBackground", &TcxDBCheckBox::ParentBackground, &TcxDBCheckBox::SetParentBackground).Default(true);
+  event("OnEndDock", &TcxDBCheckBox::OnEndDock, &TcxDBCheckBox::OnEndDock);
+  event("OnStartDock", &TcxDBCheckBox::OnStartDock, &TcxDBCheckBox::OnStartDock);
 }
 
 RTL_PUBLISHED(TcxDBImageComboBox) {
@@ -586,6 +605,9 @@ RTL_PUBLISHED(TcxDBImageComboBox) {
   prop("StyleFocused", &E::StyleFocused, &E::SetStyleFocused);
   prop("StyleHot", &E::StyleHot, &E::SetStyleHot);
   event("OnEditing", &E::OnEditing, &E::OnEditing);
+  prop("DragKind", &E::DragKind, &E::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &E::ImeMode, &E::SetImeMode).Default(imDontCare);
+  prop("ImeName", &E::ImeName, &E::SetImeName);
 }
 
 // ---- registration -------------------------------------------------------------------------------------------

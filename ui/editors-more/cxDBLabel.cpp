@@ -23,6 +23,13 @@ RTL_PUBLISHED(TcxDBLabel) {
   prop("StyleHot", &TcxDBLabel::StyleHot, &TcxDBLabel::SetStyleHot);
   prop("TabStop", &TcxDBLabel::TabStop, &TcxDBLabel::SetTabStop).Default(false);
   event("OnClick", &TcxDBLabel::OnClick, &TcxDBLabel::OnClick);
+  prop("DragKind", &TcxDBLabel::DragKind, &TcxDBLabel::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &TcxDBLabel::ImeMode, &TcxDBLabel::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxDBLabel::ImeName, &TcxDBLabel::SetImeName);
+  event("OnEndDock", &TcxDBLabel::OnEndDock, &TcxDBLabel::OnEndDock);
+  event("OnStartDock", &TcxDBLabel::OnStartDock, &TcxDBLabel::OnStartDock);
+  event("OnMouseEnter", &TcxDBLabel::OnMouseEnterControl, &TcxDBLabel::OnMouseEnterControl);
+  event("OnMouseLeave", &TcxDBLabel::OnMouseLeaveControl, &TcxDBLabel::OnMouseLeaveControl);
 }
 
 void TcxDBLabel::InitializeEdit() {

@@ -70,6 +70,8 @@ RTL_PUBLISHED(TcxHyperLinkEditProperties) {
       .Default(false);
   prop("StartKey", &TcxHyperLinkEditProperties::StartKey, &TcxHyperLinkEditProperties::SetStartKey).Default(16397);
   event("OnStartClick", &TcxHyperLinkEditProperties::OnStartClick, &TcxHyperLinkEditProperties::OnStartClick);
+  prop("ImeMode", &TcxHyperLinkEditProperties::ImeMode, &TcxHyperLinkEditProperties::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxHyperLinkEditProperties::ImeName, &TcxHyperLinkEditProperties::SetImeName);
 }
 
 TcxCustomHyperLinkEditProperties::TcxCustomHyperLinkEditProperties(TPersistent* AOwner)
@@ -188,6 +190,11 @@ RTL_PUBLISHED(TcxHyperLinkEdit) {
   prop("StyleHot", &TcxHyperLinkEdit::StyleHot, &TcxHyperLinkEdit::SetStyleHot);
   prop("Text", &TcxHyperLinkEdit::Text, &TcxHyperLinkEdit::SetText);
   event("OnEditing", &TcxHyperLinkEdit::OnEditing, &TcxHyperLinkEdit::OnEditing);
+  prop("BiDiMode", &TcxHyperLinkEdit::BiDiMode, &TcxHyperLinkEdit::SetBiDiMode).Stored(&TcxHyperLinkEdit::IsBiDiModeStored);
+  prop("DragKind", &TcxHyperLinkEdit::DragKind, &TcxHyperLinkEdit::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &TcxHyperLinkEdit::ImeMode, &TcxHyperLinkEdit::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxHyperLinkEdit::ImeName, &TcxHyperLinkEdit::SetImeName);
+  prop("ParentBiDiMode", &TcxHyperLinkEdit::ParentBiDiMode, &TcxHyperLinkEdit::SetParentBiDiMode).Default(true);
 }
 
 void TcxCustomHyperLinkEdit::StartLink() {

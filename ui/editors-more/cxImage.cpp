@@ -627,6 +627,9 @@ RTL_PUBLISHED(TcxImage) {
   prop("StyleHot", &TcxImage::StyleHot, &TcxImage::SetStyleHot);
   event("OnEditing", &TcxImage::OnEditing, &TcxImage::OnEditing);
   event("OnGetGraphicClass", &TcxImage::OnGetGraphicClass, &TcxImage::OnGetGraphicClass);
+  prop("DragKind", &TcxImage::DragKind, &TcxImage::SetDragKind).Default(dkDrag);
+  event("OnEndDock", &TcxImage::OnEndDock, &TcxImage::OnEndDock);
+  event("OnStartDock", &TcxImage::OnStartDock, &TcxImage::OnStartDock);
 }
 
 TcxCustomImage::TcxCustomImage(TComponent* AOwner) : TcxCustomEdit(AOwner) {}

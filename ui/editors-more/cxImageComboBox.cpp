@@ -165,6 +165,8 @@ RTL_PUBLISHED(TcxImageComboBoxProperties) {
   event("OnInitPopup", &P::OnInitPopup, &P::OnInitPopup);
   event("OnPopup", &P::OnPopup, &P::OnPopup);
   event("OnValidate", &P::OnValidate, &P::OnValidate);
+  prop("ImeMode", &P::ImeMode, &P::SetImeMode).Default(imDontCare);
+  prop("ImeName", &P::ImeName, &P::SetImeName);
 }
 
 TcxCustomImageComboBoxProperties::TcxCustomImageComboBoxProperties(TPersistent* AOwner)
@@ -587,6 +589,9 @@ RTL_PUBLISHED(TcxImageComboBox) {
   prop("StyleFocused", &TcxImageComboBox::StyleFocused, &TcxImageComboBox::SetStyleFocused);
   prop("StyleHot", &TcxImageComboBox::StyleHot, &TcxImageComboBox::SetStyleHot);
   event("OnEditing", &TcxImageComboBox::OnEditing, &TcxImageComboBox::OnEditing);
+  prop("DragKind", &TcxImageComboBox::DragKind, &TcxImageComboBox::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &TcxImageComboBox::ImeMode, &TcxImageComboBox::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxImageComboBox::ImeName, &TcxImageComboBox::SetImeName);
 }
 
 int32_t TcxCustomImageComboBox::CurrentItemIndex() {

@@ -505,6 +505,11 @@ RTL_PUBLISHED(TcxLabel) {
   prop("StyleFocused", &TcxLabel::StyleFocused, &TcxLabel::SetStyleFocused);
   prop("StyleHot", &TcxLabel::StyleHot, &TcxLabel::SetStyleHot);
   event("OnClick", &TcxLabel::OnClick, &TcxLabel::OnClick);
+  prop("DragKind", &TcxLabel::DragKind, &TcxLabel::SetDragKind).Default(dkDrag);
+  event("OnEndDock", &TcxLabel::OnEndDock, &TcxLabel::OnEndDock);
+  event("OnStartDock", &TcxLabel::OnStartDock, &TcxLabel::OnStartDock);
+  event("OnMouseEnter", &TcxLabel::OnMouseEnterControl, &TcxLabel::OnMouseEnterControl);
+  event("OnMouseLeave", &TcxLabel::OnMouseLeaveControl, &TcxLabel::OnMouseLeaveControl);
 }
 
 void TcxCustomLabel::BeforeDestruction() {

@@ -38,6 +38,9 @@ RTL_PUBLISHED(TcxLookupComboBox) {
   prop("StyleFocused", &TcxLookupComboBox::StyleFocused, &TcxLookupComboBox::SetStyleFocused);
   prop("StyleHot", &TcxLookupComboBox::StyleHot, &TcxLookupComboBox::SetStyleHot);
   event("OnEditing", &TcxLookupComboBox::OnEditing, &TcxLookupComboBox::OnEditing);
+  prop("DragKind", &TcxLookupComboBox::DragKind, &TcxLookupComboBox::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &TcxLookupComboBox::ImeMode, &TcxLookupComboBox::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxLookupComboBox::ImeName, &TcxLookupComboBox::SetImeName);
 }
 
 constinit const TUnit cxLookupComboBoxUnit{"cxLookupComboBox", {&cxComboBoxUnit}, &StartLookupComboBox,

@@ -784,6 +784,9 @@ RTL_PUBLISHED(TcxMemo) {
   prop("StyleFocused", &TcxMemo::StyleFocused, &TcxMemo::SetStyleFocused);
   prop("StyleHot", &TcxMemo::StyleHot, &TcxMemo::SetStyleHot);
   event("OnEditing", &TcxMemo::OnEditing, &TcxMemo::OnEditing);
+  prop("DragKind", &TcxMemo::DragKind, &TcxMemo::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &TcxMemo::ImeMode, &TcxMemo::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxMemo::ImeName, &TcxMemo::SetImeName);
 }
 
 // ---- registration -------------------------------------------------------------------------------------------

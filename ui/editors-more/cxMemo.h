@@ -171,15 +171,16 @@ public:
   bool GetAutoSelect() override { return FEdit->MemoAutoSelect(); }
   TcxEditEchoMode GetEchoMode() override { return eemNormal; }
   char GetImeLastChar() override { return 0; }
-  TImeMode GetImeMode() override { return imDontCare; }
-  TImeName GetImeName() override { return TImeName(); }
+  // The input-method settings live on the native memo, as on the single-line inner edit.
+  TImeMode GetImeMode() override { return FEdit->ImeMode(); }
+  TImeName GetImeName() override { return FEdit->ImeName(); }
   bool GetMultiLine() override { return true; }
   char GetPasswordChar() override { return 0; }
   void SetAlignment(TAlignment Value) override { FEdit->SetAlignment(Value); }
   void SetAutoSelect(bool Value) override { FEdit->SetMemoAutoSelect(Value); }
   void SetEchoMode(TcxEditEchoMode) override {}
-  void SetImeMode(TImeMode) override {}
-  void SetImeName(const TImeName&) override {}
+  void SetImeMode(TImeMode Value) override { FEdit->SetImeMode(Value); }
+  void SetImeName(const TImeName& Value) override { FEdit->SetImeName(Value); }
   void SetPasswordChar(char) override {}
   // IcxInnerMemo
   POINT GetCaretPos() override;

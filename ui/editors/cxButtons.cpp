@@ -40,6 +40,10 @@ RTL_PUBLISHED(TcxButton) {
   prop("PopupAlignment", &TcxButton::PopupAlignment, &TcxButton::SetPopupAlignment).Default(paLeft);
   prop("Spacing", &TcxButton::Spacing, &TcxButton::SetSpacing).Default(4);
   prop("UseSystemPaint", &TcxButton::UseSystemPaint, &TcxButton::SetUseSystemPaint).Default(false);
+  prop("BiDiMode", &TcxButton::BiDiMode, &TcxButton::SetBiDiMode).Stored(&TcxButton::IsBiDiModeStored);
+  prop("ParentBiDiMode", &TcxButton::ParentBiDiMode, &TcxButton::SetParentBiDiMode).Default(true);
+  event("OnDropDownMenuPopup", &TcxButton::OnDropDownMenuPopup, &TcxButton::OnDropDownMenuPopup);
+  event("OnGetDrawParams", &TcxButton::OnGetDrawParams, &TcxButton::OnGetDrawParams);
 }
 
 RTL_MESSAGE(TcxCustomButton, CN_DRAWITEM, CNDrawItem);
@@ -547,6 +551,8 @@ void TcxCustomButton::CNDrawItem(TMessage& m) {
     const int32_t fw = painter->ButtonFrameWidth(state);
     InflateRect(&clip, -fw, -fw);
     ::IntersectClipRect(d.hDC, clip.left, clip.top, clip.right, clip.bottom);
+    // No right-to-left text flags: the reading order (BiDiMode) turns text only on a system whose
+    // language reads right to left, and this one's does not.
     FGlyph->Draw(FCanvas, r, offset, Caption(), FLayout, FMargin, FSpacing, state, 0, native, FWordWrap);
   }
   if (FKind == cxbkDropDownButton) {

@@ -892,7 +892,10 @@ void TcxContainer::SetDragMode(TDragMode Value) {
   if (FInnerControl) FInnerControl->SetDragMode(Value);
 }
 
-void TcxContainer::SetDragKind(TDragKind Value) { FDragKind = Value; }
+void TcxContainer::SetDragKind(TDragKind Value) {
+  TControl::SetDragKind(Value);
+  if (FInnerControl) FInnerControl->SetDragKind(Value);
+}
 
 // ---- messages -------------------------------------------------------------------------------------------
 

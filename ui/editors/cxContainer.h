@@ -340,10 +340,6 @@ void SetDefaultStyleController(TcxStyleController* AValue);
 // The names of the ten container style values, in index order.
 const char* cxContainerStyleValueName(int32_t AIndex);
 
-// How a control is dragged off; the platform's controls have no docking, so only the kind is kept.
-enum TDragKind : uint8_t { dkDrag, dkDock };
-RTL_ENUM(TDragKind, dkDrag, dkDock)
-
 // ---- the view info -----------------------------------------------------------------------------------------
 
 // Geometry and paint state of a container; the editors' view info extends it.
@@ -477,7 +473,8 @@ public:
   virtual bool IsScrollBarVisible(const SCROLLBARINFO& AInfo);
   virtual bool IsNativeStyle();
   virtual void FocusInnerControl();
-  virtual void SetDragKind(TDragKind Value);
+  // Stores the kind and copies it to the inner control.
+  void SetDragKind(TDragKind Value) override;
   virtual void SetScrollBarVisible(TcxScrollBar* AScrollBar, bool AVisible);
   virtual void InvalidateInnerControlBounds() { FInnerControlBounds.IsEmpty = true; }
   virtual void GetVisibleBounds(RECT& R);
@@ -495,7 +492,6 @@ public:
   bool IsCreating() const { return FIsCreating; }
   void LockAlignControls(bool ALock);
   void LockPopupMenu(bool ALock);
-  TDragKind DragKind() const { return FDragKind; }
   TWinControl* InnerControl() const { return FInnerControl; }
   TcxContainerViewInfo* ViewInfo() const { return FViewInfo; }
   TcxContainerInnerControlBounds LastInnerControlBounds() const { return FInnerControlBounds; }
@@ -564,7 +560,6 @@ private:
   bool FScrollBarsCalculating = false;
   bool FInternalSetting = false;
   bool FIsCreating = true;
-  TDragKind FDragKind = dkDrag;
 };
 
 // ---- routines of the unit ----------------------------------------------------------------------------------

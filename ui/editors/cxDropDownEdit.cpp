@@ -907,6 +907,7 @@ void TcxCustomDropDownEdit::CreatePopupWindow() {
   // loop until it closed, so the editor's popups keep the caller's loop.
   FPopupWindow->SetIsModal(false);
   FPopupWindow->SetTopMostAsOwner(!IsInplace());
+  FPopupWindow->SetBiDiMode(BiDiMode());
   FPopupWindow->OnClosed = TNotifyEvent(this, &TcxCustomDropDownEdit::PopupWindowClosed);
   FPopupWindow->OnClosing = TNotifyEvent(this, &TcxCustomDropDownEdit::PopupWindowClosing);
   FPopupWindow->OnShowed = TNotifyEvent(this, &TcxCustomDropDownEdit::PopupWindowShowed);
@@ -1347,6 +1348,13 @@ void TcxCustomDropDownEdit::DoExit() {
   inherited::DoExit();
 }
 
+void TcxCustomDropDownEdit::DoStartDock(TDragDockObject*& ADragObject) {
+  cx_edit_detail::TAliveLink alive(this);
+  if (HasPopupWindow()) ClosePopup(false);
+  if (!alive) return;
+  inherited::DoStartDock(ADragObject);
+}
+
 // ---- in-place activation ----
 
 void TcxCustomDropDownEdit::InitializeEditData() {
@@ -1433,6 +1441,10 @@ void TcxCustomDropDownEdit::WndProc(TMessage& Message) {
         return;
       }
       break;
+    case CM_BIDIMODECHANGED:
+      inherited::WndProc(Message);
+      if (FPopupWindow) FPopupWindow->SetBiDiMode(BiDiMode());
+      return;
     default: break;
   }
   inherited::WndProc(Message);

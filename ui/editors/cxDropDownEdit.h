@@ -413,6 +413,8 @@ protected:
   void DoEditKeyPress(char32_t& Key) override;
   void DoButtonDown(int32_t AVisibleIndex) override;
   void DoExit() override;
+  // A docking drag closes the popup without taking its value, as leaving the editor does.
+  void DoStartDock(TDragDockObject*& ADragObject) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, POINT MousePos) override;
 

@@ -49,14 +49,6 @@ RTL_ENUM(TcxTextEditViewStyle, vsNormal, vsHideCursor, vsButtonsOnly, vsButtonsA
 enum TcxEditEditingStyle : uint8_t { esEdit, esEditList, esFixedList, esNoEdit };
 RTL_ENUM(TcxEditEditingStyle, esEdit, esEditList, esFixedList, esNoEdit)
 
-// The input-method settings the editors carry for the form designer and for platforms with an input
-// method; this platform has none, so they are only stored and passed on.
-enum TImeMode : uint8_t { imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata,
-                          imChinese, imSHanguel, imHanguel };
-RTL_ENUM(TImeMode, imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata, imChinese,
-         imSHanguel, imHanguel)
-using TImeName = String;
-
 // Sender (the editor), the typed text that is not a lookup item.
 using TcxNewLookupDisplayTextEvent = Event<TObject*, const String&>;
 
@@ -627,10 +619,6 @@ public:
   // 0 stands for "*".
   char EditPasswordChar() const { return FPasswordChar; }
   void SetEditPasswordChar(char Value);
-  TImeMode ImeMode() const { return FImeMode; }
-  void SetImeMode(TImeMode Value) { FImeMode = Value; }
-  TImeName ImeName() const { return FImeName; }
-  void SetImeName(const TImeName& Value) { FImeName = Value; }
   int32_t ImeCharCount() const { return FImeCharCount; }
   uint8_t ImeLastChar() const { return FImeLastChar; }
   // The selection as the native control has it (the helper may answer a saved one instead).
@@ -657,8 +645,6 @@ private:
   int32_t FImeCharCount = 0;
   uint8_t FImeLastChar = 0;
   char FPasswordChar = 0;
-  TImeMode FImeMode = imDontCare;
-  TImeName FImeName;
 };
 
 // Implements the editor's contract on the inner edit's behalf.

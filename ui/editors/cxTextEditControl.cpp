@@ -362,6 +362,9 @@ void TcxCustomTextEdit::PropertiesChanged(TObject* Sender) {
   }
   if (inner && !NeedsInnerEdit()) UpdateDrawValue();
   if (inner) {
+    // The editor's own input-method settings mirror its properties'; the inner edit gets them as well.
+    SetImeMode(properties->ImeMode());
+    SetImeName(properties->ImeName());
     inner->SetAlignment(properties->Alignment()->Horz());
     inner->SetAutoSelect(properties->AutoSelect() && !IsInplace());
     inner->SetCharCase(properties->CharCase());
@@ -1067,6 +1070,9 @@ RTL_PUBLISHED(TcxTextEdit) {
   prop("StyleFocused", &TcxTextEdit::StyleFocused, &TcxTextEdit::SetStyleFocused);
   prop("StyleHot", &TcxTextEdit::StyleHot, &TcxTextEdit::SetStyleHot);
   prop("Text", &TcxTextEdit::Text, &TcxTextEdit::SetText).Stored(false);
+  prop("DragKind", &TcxTextEdit::DragKind, &TcxTextEdit::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &TcxTextEdit::ImeMode, &TcxTextEdit::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxTextEdit::ImeName, &TcxTextEdit::SetImeName);
   event("OnEditing", &TcxTextEdit::OnEditing, &TcxTextEdit::OnEditing);
 }
 

@@ -590,6 +590,13 @@ RTL_PUBLISHED(TcxShellComboBox) {
   prop("StyleHot", &TcxShellComboBox::StyleHot, &TcxShellComboBox::SetStyleHot);
   prop("EditValue", &TcxShellComboBox::EditValue, &TcxShellComboBox::SetEditValue).Stored(&TcxShellComboBox::IsEditValueStored);
   event("OnEditing", &TcxShellComboBox::OnEditing, &TcxShellComboBox::OnEditing);
+  prop("DragKind", &TcxShellComboBox::DragKind, &TcxShellComboBox::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &TcxShellComboBox::ImeMode, &TcxShellComboBox::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxShellComboBox::ImeName, &TcxShellComboBox::SetImeName);
+  event("OnEndDock", &TcxShellComboBox::OnEndDock, &TcxShellComboBox::OnEndDock);
+  event("OnStartDock", &TcxShellComboBox::OnStartDock, &TcxShellComboBox::OnStartDock);
+  event("OnMouseEnter", &TcxShellComboBox::OnMouseEnterControl, &TcxShellComboBox::OnMouseEnterControl);
+  event("OnMouseLeave", &TcxShellComboBox::OnMouseLeaveControl, &TcxShellComboBox::OnMouseLeaveControl);
 }
 
 // ---- the unit ---------------------------------------------------------------------------------------------------

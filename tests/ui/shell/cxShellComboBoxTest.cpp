@@ -2,7 +2,10 @@
 // links, registration, and the popup tree open.
 #include "Artifacts.h"
 #include "ShellSupport.h"
+#include "rtl/ClassRegistry.h"
 #include "rtl/Filer.h"
+#include "rtl/TypInfo.h"
+#include "rtl/Variants.h"
 #include "ui/shell/cxShellComboBox.h"
 
 using shell_test::ShellTest;
@@ -347,4 +350,115 @@ TEST_F(ComboBoxTest, AFieldWithoutDataShowsNoIconAndChangesNoValue) {
   Variant value = Variant(String("before"));
   c->DisplayToEditValue(Variant(String("docs")), value);
   EXPECT_TRUE(VarIsNull(value) || VarIsEmpty(value) || VarToStr(value).empty());
+}
+
+namespace {
+
+// The form a shell combo box is streamed with; its handlers write what they hear.
+class TShellNamesForm : public TForm {
+  RTL_CLASS(TShellNamesForm, TForm)
+  RTL_PUBLISHED_DECL
+public:
+  using TForm::TForm;
+  std::vector<std::string> Heard;
+  void StartDock(TObject*, TDragDockObject*&) { Heard.push_back("start dock"); }
+  void EndDock(TObject*, TObject* ATarget, int32_t, int32_t) {
+    Heard.push_back(ATarget ? "end dock on a target" : "end dock");
+  }
+  void MouseEnter(TObject*, TControl*) { Heard.push_back("enter"); }
+  void MouseLeave(TObject*, TControl*) { Heard.push_back("leave"); }
+};
+RTL_DEFINE_CLASS(TShellNamesForm)
+
+}  // namespace
+
+RTL_PUBLISHED(TShellNamesForm) {
+  method("StartDock", &TShellNamesForm::StartDock);
+  method("EndDock", &TShellNamesForm::EndDock);
+  method("MouseEnter", &TShellNamesForm::MouseEnter);
+  method("MouseLeave", &TShellNamesForm::MouseLeave);
+}
+
+// Docking, input-method and mouse enter/leave names go through a form and back; the read combo box passes
+// its input-method settings to its inner edit, reports a docking drag by the mouse and hears the mouse
+// come and go.
+TEST_F(ComboBoxTest, DockingInputMethodAndMouseNamesGoThroughAForm) {
+  RegisterClass(TShellNamesForm::StaticClass());
+  auto* written = New<TShellNamesForm>(Application, 0);
+  written->SetName("ShellNames");
+  written->SetBounds(40, 40, 400, 300);
+  auto* combo = New<TcxShellComboBox>(written);
+  combo->SetName("Folder");
+  combo->SetParent(written);
+  combo->SetBounds(20, 20, 260, 21);
+  combo->Properties()->Root()->SetBrowseFolder(bfCustomPath);
+  combo->Properties()->Root()->SetCustomPath(T.Root());
+  {
+    TcxPidlHolder docs(T.Pidl("docs"));
+    combo->SetValueFromPidl(docs.Get());
+  }
+  combo->SetDragMode(dmAutomatic);
+  combo->SetDragKind(dkDock);
+  combo->Properties()->SetImeMode(imOpen);
+  combo->Properties()->SetImeName("Hangul");
+  const struct {
+    const char* Event;
+    const char* Method;
+  } handlers[] = {{"OnStartDock", "StartDock"},
+                  {"OnEndDock", "EndDock"},
+                  {"OnMouseEnter", "MouseEnter"},
+                  {"OnMouseLeave", "MouseLeave"}};
+  for (const auto& h : handlers) SetMethodProp(combo, h.Event, FindMethod(written, h.Method));
+
+  const String text = ComponentToText(written);
+  for (const char* line : {"DragKind = dkDock", "ImeMode = imOpen", "ImeName = 'Hangul'",
+                           "OnStartDock = StartDock", "OnEndDock = EndDock", "OnMouseEnter = MouseEnter",
+                           "OnMouseLeave = MouseLeave"})
+    EXPECT_NE(text.find(line), String::npos) << line << "\n" << text;
+  auto* read = New<TShellNamesForm>(nullptr, 0);
+  ReadComponentFromText(text, read);
+  EXPECT_EQ(ComponentToText(read), text);
+  auto* copy = dynamic_cast<TcxShellComboBox*>(read->FindComponent("Folder"));
+  ASSERT_NE(copy, nullptr);
+  for (const char* name : {"DragKind", "ImeMode", "ImeName"})
+    EXPECT_EQ(GetPropValue(copy, name), GetPropValue(combo, name)) << name;
+  for (const auto& h : handlers) EXPECT_TRUE(GetMethodProp(copy, h.Event) == FindMethod(read, h.Method)) << h.Event;
+  ASSERT_NE(copy->GetInnerTextEdit(), nullptr);
+  EXPECT_EQ(copy->GetInnerTextEdit()->GetImeMode(), imOpen);
+  EXPECT_EQ(copy->GetInnerTextEdit()->GetImeName(), "Hangul");
+
+  read->Show();
+  headless::RunUntilIdle();
+  Application->ProcessMessages();
+  // The mouse comes over the combo box and goes away; the program's idle step reports it.
+  const POINT inside = copy->ClientToScreen(POINT{2, 2});
+  Application->OnIdle = [](TObject*, bool& done) { done = false; };
+  headless::MouseMove(inside.x, inside.y);
+  Application->ProcessMessages();
+  headless::RunUntilIdle();
+  Application->Idle(MSG{});
+  headless::MouseMove(inside.x, inside.y + 200);
+  Application->ProcessMessages();
+  headless::RunUntilIdle();
+  Application->Idle(MSG{});
+  Application->OnIdle = nullptr;
+  EXPECT_EQ(read->Heard, (std::vector<std::string>{"enter", "leave"}));
+
+  // A press on the text and a move: a docking drag, reported without a target.
+  read->Heard.clear();
+  const POINT from = copy->ClientToScreen(POINT{10, 8});
+  headless::MouseMove(from.x, from.y);
+  headless::MouseDown();
+  headless::MouseMove(from.x + 30, from.y + 30);
+  Application->ProcessMessages();
+  headless::RunUntilIdle();
+  headless::MouseUp();
+  Application->ProcessMessages();
+  headless::RunUntilIdle();
+  EXPECT_EQ(read->Heard, (std::vector<std::string>{"start dock", "end dock"}));
+  EXPECT_EQ(copy->Left(), 20);
+
+  read->Free();
+  written->Free();
+  UnRegisterClass(TShellNamesForm::StaticClass());
 }
