@@ -1712,6 +1712,15 @@ RTL_PUBLISHED(TFIBBooleanField) {
       .Stored(&TFIBBooleanField::IsStringFalseStored);
 }
 
+// Every dataset of this family publishes its three option sets; the sets travel as the Boolean
+// pseudo-properties of DefineProperties, never as sets.
+RTL_PUBLISHED(TFIBCustomDataSet) {
+  using T = TFIBCustomDataSet;
+  prop("Options", &T::Options, &T::SetOptions).Stored(false);
+  prop("PrepareOptions", &T::PrepareOptions, &T::SetPrepareOptions).Stored(false);
+  prop("DetailConditions", &T::DetailConditions, &T::SetDetailConditions).Stored(false);
+}
+
 // The statement texts are edited in place: a streamed list is copied into the statement's own.
 RTL_PUBLISHED(TFIBDataSet) {
   using T = TFIBDataSet;
@@ -1731,10 +1740,6 @@ RTL_PUBLISHED(TFIBDataSet) {
   event("OnUpdateRecord", &T::OnUpdateRecord, &T::OnUpdateRecord);
   prop("Database", &T::Database, &T::SetDatabase);
   prop("Transaction", &T::Transaction, &T::SetTransaction);
-  // The sets travel as the Boolean pseudo-properties of DefineProperties.
-  prop("Options", &T::Options, &T::SetOptions).Stored(false);
-  prop("PrepareOptions", &T::PrepareOptions, &T::SetPrepareOptions).Stored(false);
-  prop("DetailConditions", &T::DetailConditions, &T::SetDetailConditions).Stored(false);
   prop("UpdateTransaction", &T::UpdateTransaction, &T::SetUpdateTransaction).Stored(&T::IsUpdateTransactionStored);
   prop("RefreshTransactionKind", &T::RefreshTransactionKind, &T::SetRefreshTransactionKind).Default(tkReadTransaction);
   prop("AutoCommit", &T::AutoCommit, &T::SetAutoCommit).Default(false);

@@ -337,6 +337,7 @@ struct TCacheWindow {
 class TFIBCustomDataSet : public TDataSet, public ISQLObject, public IFIBPropsDataSet {
   RTL_CLASS(TFIBCustomDataSet, TDataSet)
   RTL_INTERFACES(ISQLObject)
+  RTL_PUBLISHED_DECL
 public:
   explicit TFIBCustomDataSet(TComponent* AOwner);
   ~TFIBCustomDataSet() override;

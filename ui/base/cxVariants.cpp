@@ -59,7 +59,9 @@ int32_t CompareVariantArrays(const Variant& V1, const Variant& V2) {
   if (!array1 && array2) return -1;
   if (!array1) return CompareVariantValues(V1, V2);
   const int32_t high1 = VarArrayHighBound(V1, 1), high2 = VarArrayHighBound(V2, 1);
-  if (high1 != high2) return high1 < high2 ? -1 : 1;
+  // The difference of the high bounds, kept within the result's range so that its sign never turns.
+  if (high1 != high2)
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{high1} - high2, -INT32_MAX, INT32_MAX));
   // Arrays of this suite start at 0; an array that starts later is compared from its first element on.
   const int32_t low = std::max({0, VarArrayLowBound(V1, 1), VarArrayLowBound(V2, 1)});
   for (int64_t i = low; i <= high1; ++i) {

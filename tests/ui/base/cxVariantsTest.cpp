@@ -258,6 +258,11 @@ TEST(cxVariantsCompare, ThreeWayResults) {
       {"a number against text that is no number", Variant(5), Variant("abc"), -1},
       {"[1,2] vs [1,2,3]", VarArrayOf({1, 2}), VarArrayOf({1, 2, 3}), -1},
       {"[1,2,3,4] vs [1]", VarArrayOf({1, 2, 3, 4}), VarArrayOf({1}), 3},
+      // High bounds at the two ends of the integer range: their difference keeps its sign.
+      {"ends at the top vs ends below zero", VarArrayCreate({INT32_MAX, INT32_MAX}, varVariant),
+       VarArrayCreate({INT32_MIN, INT32_MIN + 1}, varVariant), INT32_MAX},
+      {"ends below zero vs ends at the top", VarArrayCreate({INT32_MIN, INT32_MIN + 1}, varVariant),
+       VarArrayCreate({INT32_MAX, INT32_MAX}, varVariant), -INT32_MAX},
       {"[1,3] vs [1,2]", VarArrayOf({1, 3}), VarArrayOf({1, 2}), 1},
       {"[1,2] vs [1,2]", VarArrayOf({1, 2}), VarArrayOf({1, 2}), 0},
       {"array vs scalar", VarArrayOf({1}), Variant(1), 1},
