@@ -56,6 +56,9 @@ void TfmLogin::WndProc(TMessage& Message) {
   // The dialog paints in full and reaches the screen before the main window is built: that takes a while,
   // and the dialog would stay blank meanwhile.
   if (Visible()) {
+    // The password field takes the keyboard first, so that its caret shows while the main window is built
+    // (the dialog's activation may reach the field only after this message).
+    if (GetActiveWindow() == Handle() && edPassword->CanFocus() && !edPassword->Focused()) edPassword->SetFocus();
     RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     MSG pending;
     PeekMessage(&pending, nullptr, 0, 0, PM_NOREMOVE);  // the display takes what was painted

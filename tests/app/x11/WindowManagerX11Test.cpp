@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "X11AppSession.h"
+#include "CaretCheck.h"
 #include "app/about.h"
 #include "app/bkOptions.h"
 #include "app/password.h"
@@ -240,6 +241,40 @@ TEST_F(UnderAWindowManager, EveryWindowWearsTheFrameItsBorderIconsAllowAndCloses
        [&] { wm_->Close(main); }},
   };
   EXPECT_EQ(Run(steps), 0);
+}
+
+// Under a window manager the login is active, its password field focused and showing the caret, before the
+// main window is built beneath it, so that the field shows where the keys go from the start.
+TEST_F(UnderAWindowManager, TheLoginIsActiveWithTheCaretInItsFieldBeforeTheMainWindowIsBuilt) {
+  struct Activation {
+    String form;
+    bool mainBuilt = false;
+  };
+  std::vector<Activation> activations;
+  bool caretShown = false;
+  std::vector<Step> steps = {
+      {"login framed and the main window built",
+       [&] { return Framed(fmLogin, LoginTitle) != 0 && Top() == fmLogin->Handle() && fmMain != nullptr; },
+       [&] {
+         const HWND password = fmLogin->edPassword->InnerControl()->Handle();
+         caretShown = GetFocus() == password && caret_check::ShowsCaret(password);
+         Tap(XkReturn);
+       }},
+      {"main window shown", [] { return Top() == fmMain->Handle() && !fmLogin->Visible(); },
+       [] { fmMain->Close(); }},
+  };
+  EXPECT_EQ(Run(steps,
+                [&] {
+                  Screen->OnActiveFormChange = [&](TObject*) {
+                    TCustomForm* form = Screen->ActiveForm();
+                    activations.push_back({form ? form->Name() : String("(none)"), fmMain != nullptr});
+                  };
+                }),
+            0);
+  ASSERT_FALSE(activations.empty());
+  EXPECT_EQ(activations.front().form, "fmLogin");
+  EXPECT_FALSE(activations.front().mainBuilt) << "the main window was built before the manager activated the login";
+  EXPECT_TRUE(caretShown);
 }
 
 TEST_F(UnderAWindowManager, AWindowMovedByTheManagerComesBackAtTheSamePlaceAfterARestart) {

@@ -68,9 +68,11 @@ protected:
 
   // One start of the program as its executable starts it; the steps run from the program's idle time,
   // each once its condition holds (a step that waits too long fails the test). The exit status.
-  int Run(std::vector<Step> steps) {
+  // `beforeStart` runs once the program's units started, before the program does.
+  int Run(std::vector<Step> steps, const std::function<void()>& beforeStart = nullptr) {
     EXPECT_TRUE(winapi::InstallX11Backend(display_));
     StartProgramUnits();
+    if (beforeStart) beforeStart();
     size_t i = 0;
     x11steps::DriveSteps(steps, i, std::chrono::seconds(30), false, [this](size_t stuck) {
       Shot((std::string("x11-app-stuck-") + std::to_string(stuck) + ".png").c_str());

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Artifacts.h"
@@ -90,5 +92,43 @@ TEST_F(X11CaretTest, AFieldClickedInTheMiddleShowsABlinkingCaretThere) {
        [] {}},
   });
   EXPECT_NE(field->Text().find(" x "), String::npos);
+  form->Free();
+}
+
+// A program that repaints a form, peeks once so that the display takes the pixels, and then works a while
+// without its loop (the program builds its main window so under the login): the caret of the focused field
+// is on the screen all that while, not only once the loop runs again.
+TEST_F(X11CaretTest, APaintShownByOnePeekShowsTheCaretWhileTheProgramWorks) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Caret test");
+  form->SetBounds(120, 90, 360, 100);
+  auto* field = New<TcxTextEdit>(form);
+  field->SetBounds(16, 20, 320, 24);
+  field->SetParent(form);
+  field->SetText("/srv/firebird/main.fdb");
+  form->Show();
+  const UINT blink = GetCaretBlinkTime();
+  SetCaretBlinkTime(INFINITE);  // steady: the bar is lit whenever it shows
+  HWND inner = nullptr;
+  bool shownWhileWorking = false;
+  Run({
+      {"the field focused, its caret on the screen",
+       [&] {
+         field->SetFocus();
+         inner = GetFocus();
+         return inner && IsChild(field->Handle(), inner) && GetActiveWindow() == form->Handle() &&
+                BarOnScreen(inner, true);
+       },
+       [&] {
+         RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+         MSG pending;
+         PeekMessage(&pending, nullptr, 0, 0, PM_NOREMOVE);
+         // the work: the loop does not run meanwhile
+         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+         shownWhileWorking = BarOnScreen(inner, true);
+       }},
+  });
+  SetCaretBlinkTime(blink);
+  EXPECT_TRUE(shownWhileWorking);
   form->Free();
 }
