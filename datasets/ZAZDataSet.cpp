@@ -1403,18 +1403,21 @@ void TFIBCustomDataSet::RefreshRecord() {
     }
   } closer{FRefresh};
   auto* b = reinterpret_cast<uint8_t*>(ActiveBuffer());
+  bool hidden = false;
   if (TFIBXSQLDA* row = FRefresh->FetchNext()) {
     ReadRowFromStatement(row, b, true);
     b[CacheRowOffset] &= static_cast<uint8_t>(~CalcValuesCachedBit);  // the kept calculated values are stale
     FCache->WriteRow(CacheRowOf(FCurrentIndex), b + CacheRowOffset, false);
-  } else if (FOptions.Contains(poRefreshDeletedRecord) && !LimitedCache()) {
-    FCache->RowAddress(FCurrentIndex + 1)[0] = cusDeletedApplied;
-    ++FHiddenCount;
+  } else if (FOptions.Contains(poRefreshDeletedRecord) && !LimitedCache() && !FUniDirectional) {
+    // Gone on the server: the row leaves the view as RemoveCurrentFromCache takes it out (this may run
+    // in the middle of a post, where that operation is refused).
+    HideActiveRow();
+    hidden = true;
   }
   // On the way out of a failure the closer above closes the cursor quietly; here its close is an
   // error like any other.
   if (FRefresh->Open()) FRefresh->CloseCursor();
-  if (State() == dsBrowse) Resync({});
+  if (!hidden && State() == dsBrowse) Resync({});
 }
 
 void TFIBCustomDataSet::InternalDelete() {

@@ -577,6 +577,10 @@ public:
   virtual void CancelUpdates();
   // Undoes the cached change of the current row.
   void RevertRecord();
+  // Drops the current row from view without touching the server (a row that is gone there): it stays in
+  // the cache as deleted, RecordCount loses it and the next row becomes current. Only in browse mode of
+  // the standard model: the limited and unidirectional models keep no hidden rows.
+  void RemoveCurrentFromCache();
   TFIBUpdateRecordEvent OnUpdateRecord;
   TFIBUpdateErrorEvent OnUpdateError;
   // Loads what a cached row needs from the server (blob contents) while the dataset may be disconnected:
@@ -901,6 +905,9 @@ private:
   int32_t ActivePosition() const;
   void SetRowStatus(int32_t position0, uint8_t status);
   bool RevertRowAt(int32_t position0);
+  // Marks the active record's row deleted-applied and, in browse mode, re-reads the buffers around it;
+  // also the refresh path's removal, which may run in the middle of a post.
+  void HideActiveRow();
   void LoadRowForApply(int32_t position0, TUpdateKind kind);
   bool ApplyRow(int32_t position0, TUpdateKind kind);
   void RecountHidden();

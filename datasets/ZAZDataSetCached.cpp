@@ -235,6 +235,43 @@ void TFIBCustomDataSet::RevertRecord() {
   ResyncAfterCachedChange();
 }
 
+void TFIBCustomDataSet::RemoveCurrentFromCache() {
+  const char* const operation = " do delete from cache ";
+  if (State() == dsInactive) RaiseClientError(29, {operation, FullComponentName(this)});
+  // A ring or a window of rows re-read from the server has no place for a row that is kept but not shown.
+  if (FUniDirectional) RaiseClientError(53);
+  if (LimitedCache())
+    RaiseClientErrorMsg("Can't %s because %s dataset uses the limited cache.", {operation, FullComponentName(this)});
+  // An edit in progress would post into the hidden row (or an insert buffer name a row it is not): the
+  // caller ends the edit first.
+  if (State() != dsBrowse)
+    RaiseClientErrorMsg("Can't %s because %s dataset is not in browse mode.", {operation, FullComponentName(this)});
+  if (IsEmpty()) return;
+  HideActiveRow();
+}
+
+void TFIBCustomDataSet::HideActiveRow() {
+  const int32_t position = ActivePosition();
+  if (position < 0 || position >= FFetchedCount) return;
+  DisableControls();
+  try {
+    // Counted as hidden only when the new state is not shown, so that RecordCount stays true whatever
+    // UpdateRecordTypes shows.
+    SetRowStatus(position, cusDeletedApplied);
+    auto* b = reinterpret_cast<uint8_t*>(ActiveBuffer());
+    b[CacheRowOffset] = static_cast<uint8_t>((b[CacheRowOffset] & ~7) | cusDeletedApplied);
+    // In the middle of a post the platform re-reads the buffers once the post is over.
+    if (State() == dsBrowse) {
+      SetCurrentRecord(ActiveRecord());
+      Resync({});
+    }
+  } catch (...) {
+    EnableControls();
+    throw;
+  }
+  EnableControls();
+}
+
 void TFIBCustomDataSet::CommitUpdates() {
   if (!Active() || !FCache) return;
   CheckBrowseMode();
