@@ -15,7 +15,9 @@ endif()
 set(_san "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
 set(CMAKE_C_FLAGS_ASAN "-O1 -g1 ${_san}" CACHE STRING "" FORCE)
 set(CMAKE_CXX_FLAGS_ASAN "-O1 -g1 ${_san}" CACHE STRING "" FORCE)
-set(CMAKE_EXE_LINKER_FLAGS_ASAN "${_san}" CACHE STRING "" FORCE)
+# Its executables are linked at a fixed address (-no-pie): a position-independent one of this size spends
+# half a second at every start applying its relocations, and the suite starts an executable per CTest entry.
+set(CMAKE_EXE_LINKER_FLAGS_ASAN "${_san} -no-pie" CACHE STRING "" FORCE)
 set(CMAKE_SHARED_LINKER_FLAGS_ASAN "${_san}" CACHE STRING "" FORCE)
 
 # The thread build: ThreadSanitizer over the tests whose code starts threads (scripts/tsan.sh names them),

@@ -142,7 +142,9 @@ TEST_F(SecondCopy, ARestoreOfADatabaseAnotherCopyRestoresIsRefusedAtOnceUntilTha
 
 TEST_F(SecondCopy, ABackupKilledWhileTheServerWritesItsSecondFileLeavesNoFileOfferedAsABackup) {
   MakeSampleDatabase(DatabasesFolder + "/a.gdb", 300);
-  MakeSampleDatabase(DatabasesFolder + "/b.gdb", 3000);
+  // Large enough that the server writes it for longer than the report's update interval on a fast machine:
+  // the killed copy looks for the second file at its window's updates.
+  MakeSampleDatabase(DatabasesFolder + "/b.gdb", 200000);
   // The program folder of the case, with the project, for the copy that is killed; then this process
   // starts on it, as the user does after the kill.
   ASSERT_TRUE(CopyFile(TemplateOwnDatabase(), ProgramFolder + "/db.gdb", true));
