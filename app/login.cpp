@@ -58,7 +58,7 @@ void TfmLogin::WndProc(TMessage& Message) {
   if (Visible()) {
     // The password field takes the keyboard first, so that its caret shows while the main window is built
     // (the dialog's activation may reach the field only after this message).
-    if (GetActiveWindow() == Handle() && edPassword->CanFocus() && !edPassword->Focused()) edPassword->SetFocus();
+    if (GetActiveWindow() == Handle()) FormActivate(this);
     RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     MSG pending;
     PeekMessage(&pending, nullptr, 0, 0, PM_NOREMOVE);  // the display takes what was painted
