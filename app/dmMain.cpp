@@ -457,6 +457,10 @@ String EnginePathOf(const TProjectSettings& project, const String& fileName) {
 
 void ConnectServiceTo(TpZAZControlAndQueryService* service, const TProjectSettings& project) {
   service->SetActive(false);
+  // A restore sends its backup file to the service itself: a server that reads a cut backup file by its
+  // name asks for the next volume on descriptors that are its own files and sockets, and then refuses
+  // attaches for a while; and a backup file's name need not be one the server takes.
+  if (auto* restore = dynamic_cast<TpZAZRestoreService*>(service)) restore->SetSendBackupFile(true);
   service->Params()->SetText(project.OptionsDB);
   if (project.IsRemote) {
     service->SetServerName(project.ServerName);

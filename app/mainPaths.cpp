@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "app/mainPaths.h"
+#include "app/fileNames.h"
 #include "app/madeFiles.h"
 #include "db/DB.h"
 #include "dbaccess/pZAZServices.h"
@@ -400,7 +401,7 @@ bool RemoveIfSame(const String& path, const TFileIdentity& identity, String& err
   return false;
 }
 
-String PartialBackupFile(const String& backupFile) { return backupFile + ".part"; }
+String PartialBackupFile(const String& backupFile) { return EngineFileName(backupFile + ".part"); }
 
 bool ProcessRuns(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
@@ -516,7 +517,8 @@ void ShareLikeItsRoot(const String& folder) {
 
 // ---- putting a restored database in place -------------------------------------------------------------
 
-String RestoreWorkFile(const String& database) { return database + ".restoring"; }
+// The engine makes this file: a database's name that is not UTF-8 gives one the engine takes.
+String RestoreWorkFile(const String& database) { return EngineFileName(database + ".restoring"); }
 
 int RenameByLink(const String& from, const String& to) {
   if (::link(from.c_str(), to.c_str()) == 0) {

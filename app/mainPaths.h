@@ -40,7 +40,8 @@ String RegularFileProblem(const String& path);
 // database under a longer path cannot be restored.
 inline constexpr size_t EnginePathLimit = 255;
 
-// The file a restore writes before it takes the database's place: the database's path and ".restoring".
+// The file a restore writes before it takes the database's place: the database's path and ".restoring"
+// (the engine makes it, so a last part that is not UTF-8 is written as EngineFileName writes it).
 String RestoreWorkFile(const String& database);
 
 // What a name leads to at one moment: the device and the inode of the file.
@@ -143,7 +144,8 @@ private:
 };
 
 // The name a backup file is written under until its run's end line arrived: the backup file's path and
-// ".part" (out of the "*.gbk" the restore page lists).
+// ".part" (out of the "*.gbk" the restore page lists); the server makes it, so a last part that is not
+// UTF-8 is written as EngineFileName writes it.
 String PartialBackupFile(const String& backupFile);
 
 // A dated folder made inside a backup root that a server of another account writes into (say

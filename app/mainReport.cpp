@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/dmMain.h"
+#include "app/fileNames.h"
 #include "app/mainPaths.h"
 #include "dbaccess/FIBErrors.h"
 #include "dbaccess/pZAZServices.h"
@@ -54,7 +55,7 @@ TPageCode PageCodeOfShownPage(TMainPage shown, intptr_t previousCode) {
 
 // ---- the standard dialogs -----------------------------------------------------------------------------------
 
-void TMainWindowDialogs::ShowMessageText(const String& text) { ShowMessage(text); }
+void TMainWindowDialogs::ShowMessageText(const String& text) { ShowMessage(Utf8Line(text)); }
 
 bool TMainWindowDialogs::ConfirmYesNo(const String& text) {
   return MessageDlg(text, mtConfirmation, mbYesNo, 0) == mrYes;
@@ -74,7 +75,8 @@ void TReport::SetLines(TStrings* lines) {
 }
 
 void TReport::Add(const String& text) {
-  FPending.push_back(text);
+  // Valid UTF-8 whatever it quotes: a server's line may name a file in bytes of another encoding.
+  FPending.push_back(Utf8Line(text));
   // The first line after a quiet spell shows at once; the ones that follow wait for the interval.
   if (GetTickCount64() - FLastFlush >= ThrottleInterval) Flush();
 }
@@ -144,13 +146,13 @@ void TRunProtocol::Begin() {
 }
 
 void TRunProtocol::Failed(const String& name) {
-  FFailures += name + "\r";
-  FFailureNames.push_back(name);
+  FFailures += NameText(name) + "\r";
+  FFailureNames.push_back(NameText(name));
 }
 
 void TRunProtocol::NotDone(const String& name) {
   if (KeepsApart())
-    FNotDone.push_back(name);
+    FNotDone.push_back(NameText(name));
   else
     Failed(name);
 }
@@ -160,7 +162,7 @@ void TRunProtocol::Error(const String& name, const Exception& error) {
   FReport.Add("Произошла ошибка : " + ErrorText(error));
 }
 
-void TRunProtocol::Damaged(const String& name) { FDamaged.push_back(name); }
+void TRunProtocol::Damaged(const String& name) { FDamaged.push_back(NameText(name)); }
 
 void TRunProtocol::AddList(const char* line, const std::vector<String>& names) {
   if (names.empty()) return;
@@ -268,6 +270,8 @@ String ServerFailureSentence(const String& serverText) {
   if (serverText.find("Error reading data from the connection") != String::npos)
     return "Связь с сервером БД потеряна.";
   if (serverText.find("cannot open backup file") != String::npos) return "Не удается открыть файл резервной копии.";
+  if (serverText.find("is not a valid database") != String::npos)
+    return "Файл не является базой данных Firebird (или его начало повреждено).";
   // The server validates and mends only a database nobody else is connected to.
   if (serverText.find("secondary server attachments cannot validate databases") != String::npos)
     return "БД открыта другим подключением: проверить или исправить БД можно, только когда к ней никто не подключен.";

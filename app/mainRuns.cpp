@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "app/dmMain.h"
+#include "app/fileNames.h"
 #include "app/madeFiles.h"
 #include "app/mainPaths.h"
 #include "datasets/pZAZDataSet.h"
@@ -639,7 +640,9 @@ void TdmMain::BackupDatabases(intptr_t tag) {
     try {
       if (const String problem = RegularFileProblem(JoinPath(project.RsFolder, file)); !problem.empty())
         throw Exception(problem);
-      const String database = EnginePathOf(project, file);
+      const TEngineName engineName(project.RsFolder, file);
+      if (!engineName.Problem().empty()) throw Exception(engineName.Problem());
+      const String database = EnginePathOf(project, engineName.Name());
       RecordMadeFile(mfPartialBackup, partial);
       RunAlive([&] {
         ConnectServiceTo(BackupService, project);
@@ -653,11 +656,11 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       if (const int failed = RenameNoReplace(partial, target); failed != 0) {
         ForgetMadeFile(partial);
         throw Exception(failed == ENOENT
-                            ? "Резервная копия записана сервером БД под именем " + partial +
-                                  ", но программа не видит этого файла и не может дать ему имя " + target
+                            ? "Резервная копия записана сервером БД под именем " + NameText(partial) +
+                                  ", но программа не видит этого файла и не может дать ему имя " + NameText(target)
                             : "Резервная копия записана полностью, но не получила свое имя: не удается переименовать " +
-                                  partial + " в " + target + " : " + ErrnoText(failed) + "; она осталась под именем " +
-                                  partial);
+                                  NameText(partial) + " в " + NameText(target) + " : " + ErrnoText(failed) +
+                                  "; она осталась под именем " + NameText(partial));
       }
       ForgetMadeFile(partial);
       FReport.Add(String());
@@ -666,7 +669,7 @@ void TdmMain::BackupDatabases(intptr_t tag) {
     } catch (const Exception& e) {
       protocol.Error(file, e);
       if (ServerErrorText(e).find("cannot open backup file") != String::npos)
-        FReport.Add("Возможно, у учетной записи, под которой работает сервер БД, нет права на запись в директорию " + folder);
+        FReport.Add("Возможно, у учетной записи, под которой работает сервер БД, нет права на запись в директорию " + NameText(folder));
       // What a failed backup wrote is no backup: it keeps a name the restore page does not list.
       if (!complete && FileExists(partial)) {
         if (RenameFile(partial, target + ".failed"))
@@ -683,7 +686,7 @@ void TdmMain::BackupDatabases(intptr_t tag) {
     // A backup the program cannot list is no success.
     if (!recorded) {
       FReport.Add("Произошла ошибка : резервная копия не записана в базу данных программы : " + recordFailure);
-      FReport.Add("Файлы резервной копии остались в директории " + folder);
+      FReport.Add("Файлы резервной копии остались в директории " + NameText(folder));
       for (const String& file : backedUp) protocol.NotDone(file);
     }
   } else {
@@ -754,7 +757,7 @@ void TdmMain::RestoreDatabases() {
     // No other restore of this database, by any copy of the program, while this one works on it.
     TRestoreLock lock;
     try {
-      if (name.empty()) throw Exception("Имя файла " + file + " не называет БД");
+      if (name.empty()) throw Exception("Имя файла " + NameText(file) + " не называет БД");
       const String path = JoinPath(project.RsFolder, name);
       if (const String refusal = lock.Take(path); !refusal.empty()) throw Exception(refusal);
       database = path;
@@ -766,15 +769,15 @@ void TdmMain::RestoreDatabases() {
       const String backupFile = JoinPath(folder, file);
       // The engine reads only a regular file: a named pipe under the backup's name would hold it for ever.
       if (::stat(backupFile.c_str(), &st) != 0)
-        throw Exception("Не удается найти файл архива " + backupFile + " : " + ErrnoText(errno));
-      if (!S_ISREG(st.st_mode)) throw Exception("Файл архива " + backupFile + " не является файлом");
+        throw Exception("Не удается найти файл архива " + NameText(backupFile) + " : " + ErrnoText(errno));
+      if (!S_ISREG(st.st_mode)) throw Exception("Файл архива " + NameText(backupFile) + " не является файлом");
       // The name the restored file is written under must be free; what an earlier restore of the program
       // left there goes, anything else stays and this database is not restored.
       work = RestoreWorkFile(database);
       bool leftoverRemoved = false;
       if (const String refusal = ClearRestoreWorkFile(work, database, leftoverRemoved); !refusal.empty())
         throw Exception(refusal);
-      if (leftoverRemoved) FReport.Add("Удален файл, оставшийся от прерванного восстановления : " + work);
+      if (leftoverRemoved) FReport.Add("Удален файл, оставшийся от прерванного восстановления : " + NameText(work));
       if (existed) {
         // Made under a temporary name: it replaces an older side copy only once the restore succeeded.
         olderSideCopy = ::lstat((database + "~").c_str(), &st) == 0;
@@ -782,10 +785,10 @@ void TdmMain::RestoreDatabases() {
         sideCopy = MakeSideCopy(database, copyError, &seen, &copyId);
         if (sideCopy.empty()) throw Exception(copyError);
       } else {
-        FReport.Add("Файл БД не найден, он будет создан : " + database);
+        FReport.Add("Файл БД не найден, он будет создан : " + NameText(database));
       }
-      FReport.Add("Файл архива : " + backupFile);
-      FReport.Add("Файл БД : " + database);
+      FReport.Add("Файл архива : " + NameText(backupFile));
+      FReport.Add("Файл БД : " + NameText(database));
       FReport.Add(String());
       // The backup is restored into a new file beside the database, which takes the database's place
       // only once the restore succeeded: a failed restore never touches the database. The file is recorded
@@ -793,7 +796,8 @@ void TdmMain::RestoreDatabases() {
       RecordMadeFile(mfRestoredFile, work);
       if (::lstat(work.c_str(), &st) == 0) {
         ForgetMadeFile(work);
-        throw Exception("За время подготовки восстановления появился файл " + work + ", восстановление этой БД не начато");
+        throw Exception("За время подготовки восстановления появился файл " + NameText(work) +
+                        ", восстановление этой БД не начато");
       }
       workOurs = true;
       const String engineWork = RestoreWorkFile(EnginePathOf(project, name));
@@ -832,7 +836,10 @@ void TdmMain::RestoreDatabases() {
           // database it cannot open at all (a damaged file) has nobody connected to it.
           if (existed && project.IsRemote) {
             try {
-              others = OtherConnections(project, EnginePathOf(project, name));
+              // The second name, if the database's needs one, goes before the database is replaced.
+              const TEngineName engineName(project.RsFolder, name);
+              if (!engineName.Problem().empty()) throw Exception(engineName.Problem());
+              others = OtherConnections(project, EnginePathOf(project, engineName.Name()));
             } catch (const Exception& e) {
               if (!IsUnusableDatabaseError(e)) throw;
               oldUnusable = ErrorText(e);
@@ -868,9 +875,9 @@ void TdmMain::RestoreDatabases() {
       if (!sideCopy.empty()) {
         String keepError;
         if (KeepSideCopy(sideCopy, database, keepError))
-          FReport.Add("Создана копия файла : " + database + "~");
+          FReport.Add("Создана копия файла : " + NameText(database + "~"));
         else
-          FReport.Add("Копия файла до восстановления сохранена под именем " + sideCopy + " : " + keepError);
+          FReport.Add("Копия файла до восстановления сохранена под именем " + NameText(sideCopy) + " : " + keepError);
         sideCopy.clear();
       }
       FReport.Add(String());
@@ -892,36 +899,36 @@ void TdmMain::RestoreDatabases() {
       struct stat now {};
       const bool stillSeen = ::stat(database.c_str(), &now) == 0 && TFileIdentity{now.st_dev, now.st_ino} == seen;
       if (replacedDatabase) {
-        FReport.Add("Файл БД заменен восстановленной БД : " + database);
+        FReport.Add("Файл БД заменен восстановленной БД : " + NameText(database));
       } else if (!database.empty() && lock.Held()) {
         if (!existed)
-          FReport.Add("Файл БД не создан : " + database);
+          FReport.Add("Файл БД не создан : " + NameText(database));
         else if (sideCopy.empty() || stillSeen)
-          FReport.Add("Файл БД не изменен : " + database);
+          FReport.Add("Файл БД не изменен : " + NameText(database));
         else
-          FReport.Add("Файл БД не изменен, но под его именем теперь другой файл : " + database);
+          FReport.Add("Файл БД не изменен, но под его именем теперь другой файл : " + NameText(database));
       }
       if (!sideCopy.empty()) {
         if (replacedDatabase) {
           // The database was replaced: its copy is its earlier state, kept as after a restore that succeeded.
           String keepError;
           if (KeepSideCopy(sideCopy, database, keepError))
-            FReport.Add("Создана копия файла : " + database + "~");
+            FReport.Add("Создана копия файла : " + NameText(database + "~"));
           else
-            FReport.Add("Копия файла до восстановления сохранена под именем " + sideCopy + " : " + keepError);
+            FReport.Add("Копия файла до восстановления сохранена под именем " + NameText(sideCopy) + " : " + keepError);
         } else if (stillSeen) {
           // The database is as it was: the copy made for this restore goes, an older one stays.
           String removeError;
           if (RemoveIfSame(sideCopy, copyId, removeError)) {
             ForgetMadeFile(sideCopy);
-            FReport.Add(olderSideCopy ? "Новая копия файла удалена (БД не изменена), прежняя копия сохранена : " + database + "~"
+            FReport.Add(olderSideCopy ? "Новая копия файла удалена (БД не изменена), прежняя копия сохранена : " + NameText(database + "~")
                                       : String("Новая копия файла удалена: БД не изменена"));
           } else {
             FReport.Add("Новая копия файла не удалена : " + removeError);
           }
         } else {
           // The database's name leads to another file: the copy may hold the only state left of the one seen.
-          FReport.Add("Копия файла БД, какой она была в начале восстановления, сохранена под именем " + sideCopy);
+          FReport.Add("Копия файла БД, какой она была в начале восстановления, сохранена под именем " + NameText(sideCopy));
         }
       }
       FReport.Add(String());
@@ -989,8 +996,10 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
         protocol.Failed(file);
         continue;
       }
-      const String database = EnginePathOf(project, file);
-      FReport.Add("Будет обрбатываться " + database);
+      FReport.Add("Будет обрбатываться " + NameText(EnginePathOf(project, file)));
+      const TEngineName engineName(project.RsFolder, file);
+      if (!engineName.Problem().empty()) throw Exception(engineName.Problem());
+      const String database = EnginePathOf(project, engineName.Name());
       bool summary = false;
       TValidationFindings findings;
       String summaryText;

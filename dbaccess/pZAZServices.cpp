@@ -3,7 +3,11 @@
 #include <ibase.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -399,13 +403,13 @@ void TpZAZControlAndQueryService::SetBufferSize(int32_t value) {
   FBufferSize = value;
 }
 
-void TpZAZControlAndQueryService::Query(const String& items) {
+void TpZAZControlAndQueryService::Query(const String& send, const String& items) {
   if (items.empty()) RaiseClientError(feQueryParamsError);
   if (!FOutputBuffer) FOutputBuffer = static_cast<char*>(std::calloc(static_cast<size_t>(FBufferSize), 1));
   if (!FOutputBuffer) throw std::bad_alloc();
   IIBClientLibrary* lib = ClientLibrary();
   ISC_STATUS status = lib->isc_service_query(
-      StatusVector(), &FHandle, nullptr, static_cast<unsigned short>(0), nullptr,
+      StatusVector(), &FHandle, nullptr, static_cast<unsigned short>(send.size()), send.empty() ? nullptr : send.data(),
       static_cast<unsigned short>(items.size()), items.data(), static_cast<unsigned short>(FBufferSize),
       FOutputBuffer);
   SetFPUExtendedPrecision();
@@ -413,18 +417,114 @@ void TpZAZControlAndQueryService::Query(const String& items) {
   if (auto* hook = Hook()) hook->TraceServiceQuery(this);
 }
 
+namespace {
+// The most input one send item carries: the send buffer's length is 16 bits, and the item's tag and
+// its 2-byte length come first.
+constexpr size_t kInputChunkLimit = 65535 - 3;
+
+// What an answer to a query for the next line (and, for an action that reads its input from this
+// process, for the size of the input it waits for) holds.
+struct TLineAnswer {
+  bool HasLine = false;
+  String Line;
+  size_t Wanted = 0;
+};
+
+// Reads the answer item by item, every length checked against the buffer; false for an answer that
+// cannot be read (a line that did not fit, an unknown or a truncated item).
+bool ReadLineAnswer(IIBClientLibrary* lib, const char* buffer, size_t size, TLineAnswer& answer) {
+  size_t p = 0;
+  while (p < size) {
+    const auto tag = static_cast<uint8_t>(buffer[p++]);
+    switch (tag) {
+      case isc_info_end:
+        return true;
+      case isc_info_data_not_ready:
+        // The action waits for its input: no line is ready yet.
+        break;
+      case isc_info_svc_line: {
+        if (size - p < 2) return false;
+        const auto len = static_cast<uint16_t>(lib->isc_vax_integer(buffer + p, static_cast<short>(2)));
+        p += 2;
+        if (size - p < len) return false;
+        answer.HasLine = true;
+        answer.Line.assign(buffer + p, len);
+        p += len;
+        break;
+      }
+      case isc_info_svc_stdin: {
+        if (size - p < 4) return false;
+        const int32_t wanted = static_cast<int32_t>(lib->isc_vax_integer(buffer + p, static_cast<short>(4)));
+        p += 4;
+        answer.Wanted = wanted > 0 ? static_cast<size_t>(wanted) : 0;
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  return false;  // no end byte inside the buffer
+}
+
+// The query items: the next line, and for an action that reads input from this process, after it, the
+// size of the input it waits for (asked after the line, so that a line that came back empty because the
+// action waits for input is always seen with that request).
+const String& LineItems(bool input) {
+  static const String line(1, static_cast<char>(isc_info_svc_line));
+  static const String lineAndInput{static_cast<char>(isc_info_svc_line), static_cast<char>(isc_info_svc_stdin)};
+  return input ? lineAndInput : line;
+}
+
+// A send item that hands the action data as its input (the end of the input when data is empty).
+String InputSendItem(const String& data) {
+  String item;
+  item += static_cast<char>(isc_info_svc_line);
+  item += static_cast<char>(data.size() & 0xFF);
+  item += static_cast<char>((data.size() >> 8) & 0xFF);
+  item += data;
+  return item;
+}
+}  // namespace
+
+String TpZAZControlAndQueryService::InputItem() {
+  if (FInputWanted == 0) return String();
+  const size_t wanted = std::min(FInputWanted, kInputChunkLimit);
+  FInputWanted = 0;
+  String data = InputChunk(wanted);
+  if (data.size() > wanted) data.resize(wanted);
+  return InputSendItem(data);
+}
+
 String TpZAZControlAndQueryService::QueryNextLine() {
   if (FAction == 0) RaiseClientError(feQueryParamsError);
-  static const String items(1, static_cast<char>(isc_info_svc_line));
-  Query(items);
-  const auto* out = reinterpret_cast<const uint8_t*>(FOutputBuffer);
-  if (out[0] != isc_info_svc_line) RaiseClientError(feOutputParsingError);
-  int32_t len = static_cast<int32_t>(ClientLibrary()->isc_vax_integer(FOutputBuffer + 1, static_cast<short>(2)));
-  // The end byte must follow inside the buffer; a line that did not fit is a parsing error too.
-  if (len < 0 || len + 3 >= FBufferSize || out[len + 3] != isc_info_end) RaiseClientError(feOutputParsingError);
-  if (len > 0) {
-    FEof = false;
-    return String(FOutputBuffer + 3, static_cast<size_t>(len));
+  if (!SuppliesInput()) {
+    Query(String(), LineItems(false));
+    const auto* out = reinterpret_cast<const uint8_t*>(FOutputBuffer);
+    if (out[0] != isc_info_svc_line) RaiseClientError(feOutputParsingError);
+    int32_t len = static_cast<int32_t>(ClientLibrary()->isc_vax_integer(FOutputBuffer + 1, static_cast<short>(2)));
+    // The end byte must follow inside the buffer; a line that did not fit is a parsing error too.
+    if (len < 0 || len + 3 >= FBufferSize || out[len + 3] != isc_info_end) RaiseClientError(feOutputParsingError);
+    if (len > 0) {
+      FEof = false;
+      return String(FOutputBuffer + 3, static_cast<size_t>(len));
+    }
+    FEof = true;
+    FRunning = false;
+    return String();
+  }
+  // The action reads its input from this process: a query that brings no line but a request for input
+  // is answered with the input in the next query. Only an empty line without such a request is the end.
+  for (;;) {
+    Query(InputItem(), LineItems(true));
+    TLineAnswer answer;
+    if (!ReadLineAnswer(ClientLibrary(), FOutputBuffer, static_cast<size_t>(FBufferSize), answer))
+      RaiseClientError(feOutputParsingError);
+    FInputWanted = answer.Wanted;
+    if (answer.HasLine && !answer.Line.empty()) {
+      FEof = false;
+      return answer.Line;
+    }
+    if (answer.HasLine && FInputWanted == 0) break;
   }
   FEof = true;
   FRunning = false;
@@ -436,18 +536,38 @@ void TpZAZControlAndQueryService::SettleFailedHandle(isc_svc_handle handle) {
   FRunning = false;
   FEof = true;
   IIBClientLibrary* lib = ClientLibrary();
-  const char item = static_cast<char>(isc_info_svc_line);
+  const bool input = SuppliesInput();
+  const String& items = LineItems(input);
+  size_t wanted = FInputWanted;
+  FInputWanted = 0;
   std::vector<char> out(static_cast<size_t>(FBufferSize));
   ISC_STATUS scratch[StatusVectorLength] = {};
-  // Each round either gets a line (the action makes progress) or ends: an empty line, a failed query
-  // or an answer that cannot be read.
-  while (lib->isc_service_query(scratch, &handle, nullptr, static_cast<unsigned short>(0), nullptr,
-                                static_cast<unsigned short>(1), &item, static_cast<unsigned short>(out.size()),
-                                out.data()) == 0) {
-    if (static_cast<uint8_t>(out[0]) != isc_info_svc_line) break;
-    if (lib->isc_vax_integer(out.data() + 1, static_cast<short>(2)) <= 0) break;
+  // Each round either gets a line (the action makes progress), or hands an action that waits for input
+  // the end of it, or ends: an empty line without a request for input, a failed query or an answer that
+  // cannot be read. The end of the input is handed over once: an action that asks again after it is
+  // not waited for.
+  bool endGiven = false;
+  for (;;) {
+    const String send = wanted > 0 ? InputSendItem(String()) : String();
+    if (wanted > 0) {
+      if (endGiven) break;
+      endGiven = true;
+    }
+    if (lib->isc_service_query(scratch, &handle, nullptr, static_cast<unsigned short>(send.size()),
+                               send.empty() ? nullptr : send.data(), static_cast<unsigned short>(items.size()),
+                               items.data(), static_cast<unsigned short>(out.size()), out.data()) != 0)
+      break;
+    TLineAnswer answer;
+    if (!ReadLineAnswer(lib, out.data(), out.size(), answer)) break;
+    wanted = input ? answer.Wanted : 0;
+    if (answer.HasLine && answer.Line.empty() && wanted == 0) break;
   }
   SetFPUExtendedPrecision();
+}
+
+void TpZAZControlAndQueryService::EndRunningAction() {
+  if (!FRunning || FHandle == 0) return;
+  SettleFailedHandle(FHandle);
 }
 
 String TpZAZControlAndQueryService::FetchNextLine() {
@@ -467,13 +587,24 @@ void TpZAZControlAndQueryService::ServiceStart() {
   inherited::ServiceStart();
   FRunning = true;
   const TServiceGetTextNotify& notify = TextNotify();
-  while (!FEof) {
-    String line = QueryNextLine();
-    if (!line.empty()) OutputLine(line);
-    if (notify)
-      notify(this, line);
-    else if (!line.empty())
-      FPending.push_back(std::move(line));
+  try {
+    while (!FEof) {
+      String line = QueryNextLine();
+      if (!line.empty()) OutputLine(line);
+      if (notify)
+        notify(this, line);
+      else if (!line.empty())
+        FPending.push_back(std::move(line));
+    }
+  } catch (...) {
+    // A failed query has settled the action already; a failure on this side leaves it running.
+    if (SuppliesInput()) {
+      try {
+        EndRunningAction();
+      } catch (...) {
+      }
+    }
+    throw;
   }
   shield.reset();
   OutputEnded();
@@ -563,10 +694,83 @@ TRestoreLineVerdict RestoreLineVerdict(const String& line) {
 EpZAZRestoreFailed::EpZAZRestoreFailed(const std::vector<String>& lines, bool indexNotActivated)
     : EFIBClientError(-1, JoinedFailureLines(lines)), FLines(lines), FIndexNotActivated(indexNotActivated) {}
 
+namespace {
+// The server's restore utility: "Unexpected I/O error while reading from backup file", which is what it
+// says when its input ends before the backup's end.
+constexpr int32_t kBackupReadError = 336330972;
+}  // namespace
+
 void TpZAZRestoreService::ServiceStart() {
   FFailureLines.clear();
   FIndexNotActivated = false;
-  inherited::ServiceStart();
+  CloseInput();
+  FInputName.clear();
+  FInputEnded = false;
+  FInputError = 0;
+  if (FSendBackupFile) {
+    // Checked here too, before anything goes to the server.
+    String file;
+    for (int32_t i = 0; i < FBackupFile->Count(); ++i)
+      if (!Trim(FBackupFile->Strings(i)).empty()) {
+        if (!file.empty() || Pos('=', FBackupFile->Strings(i)) > 0) RaiseClientError(feStartParamsError);
+        file = FBackupFile->Strings(i);
+      }
+    if (file.empty()) RaiseClientError(feStartParamsError);
+    // A named pipe or a device under the name would hold the restore: only a regular file is read.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) RaiseClientErrorMsg("Cannot open backup file %s: %s", {file, String(std::strerror(errno))});
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      RaiseClientErrorMsg("Backup file %s is not a regular file", {file});
+    }
+    FInput = fd;
+    FInputName = file;
+  }
+  struct CloseAtEnd {
+    TpZAZRestoreService* Service;
+    ~CloseAtEnd() { Service->CloseInput(); }
+  } closeAtEnd{this};
+  const bool input = FInput >= 0;
+  try {
+    inherited::ServiceStart();
+  } catch (const EFIBInterBaseError& e) {
+    if (!input) throw;
+    if (FInputError != 0)
+      RaiseClientErrorMsg("Cannot read backup file %s: %s", {FInputName, String(std::strerror(FInputError))});
+    // The backup file ended before the backup did.
+    if (FInputEnded && e.IBErrorCode() == kBackupReadError) throw EpZAZServiceIncomplete(RunningAction(), IncompleteMessage());
+    throw;
+  }
+  if (input && FInputError != 0)
+    RaiseClientErrorMsg("Cannot read backup file %s: %s", {FInputName, String(std::strerror(FInputError))});
+}
+
+String TpZAZRestoreService::InputChunk(size_t wanted) {
+  String data;
+  if (FInput < 0 || FInputEnded) return data;
+  data.resize(wanted);
+  size_t got = 0;
+  while (got < wanted) {
+    const ssize_t n = ::read(FInput, data.data() + got, wanted - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      // The restore is told that its input has ended; the run fails with the reason afterwards.
+      FInputError = errno;
+      got = 0;
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  data.resize(got);
+  if (got == 0) FInputEnded = true;
+  return data;
+}
+
+void TpZAZRestoreService::CloseInput() {
+  if (FInput >= 0) ::close(FInput);
+  FInput = -1;
 }
 
 void TpZAZRestoreService::OutputLine(const String& line) {
@@ -604,6 +808,7 @@ void TpZAZBackupService::BuildStartRequest() {
 TpZAZRestoreService::TpZAZRestoreService(TComponent* AOwner)
     : TpZAZBackupRestoreService(AOwner), FDatabaseName(New<TStringList>()), FBackupFile(New<TStringList>()) {}
 TpZAZRestoreService::~TpZAZRestoreService() {
+  CloseInput();
   FreeAndNil(FDatabaseName);
   FreeAndNil(FBackupFile);
 }
@@ -619,7 +824,10 @@ void TpZAZRestoreService::BuildStartRequest() {
   if (Verbose()) AddStartByte(isc_spb_verbose);
   if (FPageSize > 0) AddStartInteger(isc_spb_res_page_size, FPageSize);
   if (FPageBuffers > 0) AddStartInteger(isc_spb_res_buffers, FPageBuffers);
-  AddFileLines(FBackupFile, isc_spb_bkp_file, isc_spb_bkp_length);
+  if (FSendBackupFile)
+    AddStartString(isc_spb_bkp_file, "stdin");  // the name under which the utility reads its input
+  else
+    AddFileLines(FBackupFile, isc_spb_bkp_file, isc_spb_bkp_length);
   AddFileLines(FDatabaseName, isc_spb_dbname, isc_spb_res_length);
 }
 

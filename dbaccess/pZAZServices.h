@@ -233,22 +233,40 @@ protected:
     FAction = action;
     FEof = false;
     FRunning = false;
+    FInputWanted = 0;
     FPending.clear();
   }
   String QueryNextLine();
   // A query failed while the action was running: the service manager goes on with it after a detach
   // (a restore keeps its database in use, a backup keeps writing its file), so its remaining output is
-  // read and dropped until it ends or another query fails.
+  // read and dropped until it ends or another query fails. An action that reads its input from this
+  // process is told that the input has ended whenever it asks for more, so that it never waits.
   void SettleFailedHandle(isc_svc_handle handle) override;
+  // Whether the running action reads its standard input from this process: each query then also asks
+  // how many bytes it waits for, and the next query hands it up to that many (InputChunk).
+  virtual bool SuppliesInput() const { return false; }
+  // Up to wanted bytes of the action's input; "" is the end of the input.
+  virtual String InputChunk(size_t wanted) {
+    (void)wanted;
+    return String();
+  }
+  // Tells an action that reads its input from this process that the input has ended, and reads its
+  // output to the end (dropped): a run that stops on this side (an exception from OnTextNotify) must
+  // not leave the action waiting for input on the server.
+  void EndRunningAction();
   // Each output line as ServiceStart reads it, and the end of the output once it has been read in
   // full; the backup and restore check there that the utility reached its closing step.
   virtual void OutputLine(const String& line) { (void)line; }
   virtual void OutputEnded() {}
 
 private:
-  void Query(const String& items);
+  void Query(const String& send, const String& items);
+  // The send item that hands the action its next input, "" when it waits for none.
+  String InputItem();
 
   bool FEof = false;
+  // The bytes the action asked for in the last answer, handed over with the next query.
+  size_t FInputWanted = 0;
   // Set from a successful start of the action until its output has ended.
   bool FRunning = false;
   int32_t FAction = 0;
@@ -338,6 +356,14 @@ public:
   void SetPageBuffers(int32_t value) { FPageBuffers = value; }
   TRestoreOptions Options() const { return FOptions; }
   void SetOptions(TRestoreOptions value) { FOptions = value; }
+  // When set, the one file of BackupFile is read by this process and handed to the service as its
+  // standard input (the request names "stdin"), instead of being read by the server under its name.
+  // A backup file that ends early then fails the restore with EpZAZServiceIncomplete: a server that
+  // reads a backup file itself asks for its next volume on its own terminal when the file ends early
+  // (a server running as a daemon has none, and its descriptors 0 and 1 then are files and sockets of
+  // its own). It also passes a backup file whose name the server would not take (not UTF-8).
+  bool SendBackupFile() const { return FSendBackupFile; }
+  void SetSendBackupFile(bool value) { FSendBackupFile = value; }
 
   // Besides the closing line, the output is read for the lines that tell that the restored database is
   // unusable (RestoreLineVerdict); after the output ended, such lines raise EpZAZRestoreFailed. The
@@ -349,10 +375,21 @@ protected:
   const char* IncompleteMessage() const override;
   void OutputLine(const String& line) override;
   void OutputEnded() override;
+  bool SuppliesInput() const override { return FInput >= 0; }
+  String InputChunk(size_t wanted) override;
 
 private:
+  void CloseInput();
+
   std::vector<String> FFailureLines;
   bool FIndexNotActivated = false;
+  bool FSendBackupFile = false;
+  // The backup file this process reads for the running restore (-1 when none), whether its end was
+  // handed over, and the errno of a read that failed.
+  int FInput = -1;
+  String FInputName;
+  bool FInputEnded = false;
+  int FInputError = 0;
   TStringList* FDatabaseName;
   TStringList* FBackupFile;
   int32_t FPageSize = 0;

@@ -4,6 +4,8 @@
 
 #include <ibase.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -27,8 +29,17 @@ public:
   void Reset() {
     for (const char* n : {"fake_attach_count", "fake_detach_count", "fake_query_count", "fake_start_count",
                           "fake_answer_count", "fake_fail_query", "fake_fail_start", "fake_fail_attach",
-                          "fake_spb_length", "fake_request_length"})
+                          "fake_fail_code", "fake_spb_length", "fake_request_length"})
       Var<int>(n) = 0;
+  }
+  // What query i (from 0) sent, and the items it asked for.
+  Bytes Sent(int i) const {
+    const auto* p = &Var<uint8_t>("fake_sends") + 512 * i;
+    return Bytes(p, p + std::min((&Var<int>("fake_send_lengths"))[i], 512));
+  }
+  Bytes Asked(int i) const {
+    const auto* p = &Var<uint8_t>("fake_receives") + 8 * i;
+    return Bytes(p, p + std::min((&Var<int>("fake_receive_lengths"))[i], 8));
   }
   Bytes Spb() const { return Bytes(&Var<uint8_t>("fake_spb"), &Var<uint8_t>("fake_spb") + Var<int>("fake_spb_length")); }
   Bytes Request() const {
@@ -576,6 +587,111 @@ TEST_F(ServiceBlocks, ARestoreThatLeftItsDatabaseUnusableFailsAfterItsOutput) {
     fake.Reset();
     fake.AddLine("gbak:finishing, closing, and going home");
     EXPECT_NO_THROW(svc->ServiceStart());
+    svc->Free();
+  }
+}
+
+namespace {
+// A file of the given bytes in a scratch folder, for a restore that sends its backup file itself.
+struct InputFile {
+  TempDir dir;
+  String path = dir.File("in.gbk");
+  explicit InputFile(const String& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+};
+}  // namespace
+
+TEST_F(ServiceBlocks, ARestoreSendsItsBackupFileAsTheActionsInput) {
+  InputFile input("0123456789");
+  // An empty line with a request for 4 bytes; a line with no request; no line yet and a request for
+  // 100; the same once more (the file's end); the end.
+  fake.AddAnswer({62, 0, 0, 78, 4, 0, 0, 0, 1});
+  fake.AddAnswer(Cat({{62, 3, 0}, Str("abc"), {78, 0, 0, 0, 0, 1}}));
+  fake.AddAnswer({4, 78, 100, 0, 0, 0, 1});
+  fake.AddAnswer({62, 0, 0, 78, 100, 0, 0, 0, 1});
+  fake.AddAnswer({62, 0, 0, 78, 0, 0, 0, 0, 1});
+  auto* svc = MakeService<TpZAZRestoreService>();
+  svc->SetSendBackupFile(true);
+  svc->BackupFile()->Add(input.path);
+  svc->DatabaseName()->Add("d.fdb");
+  std::vector<String> seen;
+  svc->SetOnTextNotify([&](TObject*, const String& text) { seen.push_back(text); });
+  svc->Attach();
+  svc->ServiceStart();
+  // The request names the utility's input instead of the file.
+  EXPECT_EQ(fake.Request(), Cat({{2, 108, 0, 0x20, 0, 0, 5, 5, 0}, Str("stdin"), {106, 5, 0}, Str("d.fdb")}));
+  EXPECT_EQ(seen, (std::vector<String>{"abc", ""}));
+  ASSERT_EQ(fake.Var<int>("fake_query_count"), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(fake.Asked(i), (Bytes{62, 78})) << i;
+  EXPECT_EQ(fake.Sent(0), Bytes{});
+  EXPECT_EQ(fake.Sent(1), Cat({{62, 4, 0}, Str("0123")}));  // no more than was asked for
+  EXPECT_EQ(fake.Sent(2), Bytes{});
+  EXPECT_EQ(fake.Sent(3), Cat({{62, 6, 0}, Str("456789")}));
+  EXPECT_EQ(fake.Sent(4), (Bytes{62, 0, 0}));  // the end of the input
+  svc->Free();
+
+  // Without it the restore asks for lines alone, and names its file.
+  fake.Reset();
+  svc = MakeService<TpZAZRestoreService>();
+  svc->BackupFile()->Add(input.path);
+  svc->Attach();
+  svc->ServiceStart();
+  EXPECT_EQ(fake.Asked(0), Bytes{62});
+  EXPECT_EQ(fake.Request(), Cat({{2, 108, 0, 0x20, 0, 0, 5, static_cast<uint8_t>(input.path.size()), 0}, Str(input.path)}));
+  svc->Free();
+}
+
+TEST_F(ServiceBlocks, ARestoreSendingItsBackupFileEndsTheActionOnEveryWayOut) {
+  InputFile input("0123456789");
+  struct Case {
+    const char* name;
+    int failQuery;      // 1-based query that fails (0: none)
+    bool handlerThrows;  // the output handler raises on the first line
+    int32_t failCode;
+  } cases[] = {{"a query fails while input is wanted", 2, false, 0},
+               {"the handler raises", 0, true, 0},
+               {"the input ended early", 3, false, 336330972}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.Reset();
+    // A line with a request for 20 bytes; an empty line with a request for more; then, after the
+    // failure, the settling reads: a request for more (answered with the end), and the end.
+    fake.AddAnswer(Cat({{62, 1, 0}, Str("x"), {78, 20, 0, 0, 0, 1}}));
+    fake.AddAnswer({62, 0, 0, 78, 20, 0, 0, 0, 1});
+    fake.AddAnswer({62, 0, 0, 78, 20, 0, 0, 0, 1});
+    fake.AddAnswer({62, 0, 0, 78, 20, 0, 0, 0, 1});
+    fake.AddAnswer({62, 0, 0, 78, 0, 0, 0, 0, 1});
+    fake.Var<int>("fake_fail_query") = c.failQuery;
+    fake.Var<int>("fake_fail_code") = c.failCode;
+    auto* svc = MakeService<TpZAZRestoreService>();
+    svc->SetSendBackupFile(true);
+    svc->BackupFile()->Add(input.path);
+    svc->SetOnTextNotify([&](TObject*, const String& text) {
+      if (c.handlerThrows && !text.empty()) throw Exception("handler");
+    });
+    svc->Attach();
+    bool raised = false;
+    try {
+      svc->ServiceStart();
+    } catch (const EpZAZServiceIncomplete& e) {
+      raised = true;
+      EXPECT_EQ(c.failCode, 336330972);
+      EXPECT_EQ(e.Action(), 2);
+    } catch (const Exception& e) {
+      raised = true;
+      EXPECT_NE(c.failCode, 336330972) << e.Message();
+    }
+    EXPECT_TRUE(raised);
+    // Every later query told the action that its input has ended, once, and read on to the end.
+    const int queries = fake.Var<int>("fake_query_count");
+    int ends = 0;
+    for (int i = 1; i < queries; ++i)
+      if (fake.Sent(i) == Bytes{62, 0, 0}) ++ends;
+    EXPECT_GE(ends, 1);
+    EXPECT_EQ(fake.Asked(queries - 1), (Bytes{62, 78}));
     svc->Free();
   }
 }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -54,14 +55,16 @@ void Backup(const String& db, const String& gbk, Output* out) {
   svc->SetActive(false);
 }
 
+// send: the backup file is read here and sent to the service as its input.
 void Restore(const String& gbk, const String& db, TRestoreOptions options, Output* out,
-             const TestServer* server = nullptr) {
+             const TestServer* server = nullptr, bool send = false) {
   auto svc = EmbeddedService<TpZAZRestoreService>();
   if (server) {
     svc->SetProtocol(TCP);
     svc->SetServerName(server->Server);
     svc->Params()->Add("password=" + server->Password);
   }
+  svc->SetSendBackupFile(send);
   svc->BackupFile()->Add(gbk);
   svc->DatabaseName()->Add(db);
   svc->SetOptions(options);
@@ -138,13 +141,13 @@ private:
 // The restore of a backup file cut to `keep` of its bytes, run on a thread with a time limit while
 // standard input waits; returns the error message ("" when it reported success).
 String RestoreCutBackup(const String& gbk, const String& cut, size_t keep, const String& db, Output* out,
-                        const TestServer* server = nullptr) {
+                        const TestServer* server = nullptr, bool send = false) {
   std::filesystem::copy_file(gbk, cut, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::resize_file(cut, keep);
   OpenStandardInput input;
   auto run = std::async(std::launch::async, [&]() -> String {
     try {
-      Restore(cut, db, {CreateNewDB}, out, server);
+      Restore(cut, db, {CreateNewDB}, out, server, send);
     } catch (const EFIBError& e) {
       return e.Message();
     }
@@ -188,34 +191,78 @@ TEST(ServiceRun, RestoreOfACutBackupFailsAndNeverWaitsOnInput) {
                {"99.9%", content * 999 / 1000},
                {"all but the last byte", content - 1}};
   int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  // The engine reads the file by its name, or this process sends it as the service's input.
+  for (bool send : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(String(c.name) + (send ? ", sent" : ", by name"));
+      Output out;
+      String restored = dir.File("cut" + std::to_string(n++) + ".fdb");
+      EXPECT_EQ(RestoreCutBackup(gbk, dir.File("cut.gbk"), c.keep, restored, &out, nullptr, send), kRestoreIncomplete);
+      EXPECT_FALSE(out.Has("going home"));
+    }
+    // Without only the filling of the last block the whole backup is still there, and restores.
     Output out;
-    String restored = dir.File("cut" + std::to_string(n++) + ".fdb");
-    EXPECT_EQ(RestoreCutBackup(gbk, dir.File("cut.gbk"), c.keep, restored, &out), kRestoreIncomplete);
-    EXPECT_FALSE(out.Has("going home"));
+    const String whole = dir.File(send ? "whole-sent.fdb" : "whole.fdb");
+    EXPECT_EQ(RestoreCutBackup(gbk, dir.File("whole.gbk"), content, whole, &out, nullptr, send), "");
+    EXPECT_TRUE(out.Has("gbak:finishing, closing, and going home"));
+    EXPECT_EQ(CountRows(whole), 3000);
   }
-  // Without only the filling of the last block the whole backup is still there, and restores.
-  Output out;
-  EXPECT_EQ(RestoreCutBackup(gbk, dir.File("whole.gbk"), content, dir.File("whole.fdb"), &out), "");
-  EXPECT_TRUE(out.Has("gbak:finishing, closing, and going home"));
-  EXPECT_EQ(CountRows(dir.File("whole.fdb")), 3000);
 }
 
+// A server that reads a backup file itself asks for the next volume when the file ends early, on its
+// own descriptors 0 and 1 (a daemon's: its listening socket and one of its lock files), and was seen
+// refusing the next attaches with that prompt's words in its error. A restore through a server sends
+// the backup file as the service's input instead: the cut file fails the restore, and the server goes
+// on serving at once, round after round.
 TEST(ServiceRun, LoopbackServerRestoreOfACutBackupFails) {
   TestServer server = LoopbackServer();
   if (server.Server.empty()) GTEST_SKIP() << "no loopback server in this environment";
   TempDir dir;
   String db = dir.File("source.fdb"), gbk = dir.File("source.gbk");
-  CreateTestDatabase(db, 1000);
+  CreateTestDatabase(server.Server + ":" + db, 200, "SYSDBA", server.Password);
   Backup(db, gbk, nullptr);
-  // Depending on the server the service ends quietly (then the missing closing line tells) or drops
-  // the connection; either way the restore must not count as done.
-  Output out;
-  String error = RestoreCutBackup(gbk, dir.File("cut.gbk"), ContentLength(gbk) * 9 / 10, dir.File("cut.fdb"),
-                                  &out, &server);
-  EXPECT_NE(error, "");
-  EXPECT_FALSE(out.Has("going home"));
+  const size_t cut = ContentLength(gbk) * 9 / 10;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Output out;
+    EXPECT_EQ(RestoreCutBackup(gbk, dir.File("cut.gbk"), cut, dir.File("cut" + std::to_string(round) + ".fdb"), &out,
+                               &server, true),
+              kRestoreIncomplete);
+    EXPECT_FALSE(out.Has("going home"));
+    // At once: an attach, a backup and a restore through the same server.
+    EXPECT_EQ(CountRows(server.Server + ":" + db, nullptr, server.Password), 200);
+    const String again = dir.File("again.gbk"), restored = dir.File("restored" + std::to_string(round) + ".fdb");
+    FreeingPtr<TpZAZBackupService> backup(New<TpZAZBackupService>(nullptr));
+    backup->SetLoginPrompt(false);
+    backup->SetProtocol(TCP);
+    backup->SetServerName(server.Server);
+    backup->Params()->Add("user_name=SYSDBA");
+    backup->Params()->Add("password=" + server.Password);
+    backup->SetDatabaseName(db);
+    backup->BackupFile()->Add(again);
+    backup->SetVerbose(true);
+    ASSERT_NO_THROW({
+      backup->Attach();
+      backup->ServiceStart();
+      backup->Detach();
+    });
+    Output restoreOut;
+    ASSERT_NO_THROW(Restore(again, restored, {CreateNewDB}, &restoreOut, &server, true));
+    EXPECT_TRUE(restoreOut.Has("going home"));
+  }
+  // The server never asked for a next volume: its prompt would have gone to its descriptor 1, one of
+  // its lock files (or its log, when it keeps its standard descriptors).
+  if (const char* root = std::getenv("VORN_FB_SERVER_ROOT"); root && *root) {
+    std::vector<std::filesystem::path> files{std::filesystem::path(root) / "server.log"};
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(root) / "lock", ec))
+      if (entry.is_regular_file() && !entry.is_symlink()) files.push_back(entry.path());
+    for (const auto& file : files) {
+      std::ifstream in(file, std::ios::binary);
+      const String bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(bytes.find("Press return to reopen"), String::npos) << file;
+    }
+  }
 }
 
 TEST(ServiceRun, RestoreOverAnExistingDatabaseNeedsReplace) {

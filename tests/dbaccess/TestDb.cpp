@@ -73,10 +73,10 @@ void CreateTestDatabase(const String& path, int32_t rows, const String& user, co
   Check(Lib()->isc_detach_database(StatusVector(), &db));
 }
 
-int64_t CountRows(const String& path, int64_t* idSum) {
+int64_t CountRows(const String& path, int64_t* idSum, const String& password) {
   isc_db_handle db = 0;
   isc_tr_handle tr = 0;
-  String dpb = MakeDpb("SYSDBA", String());
+  String dpb = MakeDpb("SYSDBA", password);
   Check(Lib()->isc_attach_database(StatusVector(), static_cast<short>(path.size()), path.c_str(), &db,
                                    static_cast<short>(dpb.size()), dpb.c_str()));
   StartTransaction(&db, &tr);

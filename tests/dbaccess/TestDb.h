@@ -15,8 +15,9 @@ using TempDir = scratch::Folder;
 // table T (ID integer primary key, NAME varchar(40)) holding `rows` rows.
 void CreateTestDatabase(const String& path, int32_t rows, const String& user = "SYSDBA",
                         const String& password = String());
-// Rows of T, and the sum of their IDs (to tell the rows apart from a mere count).
-int64_t CountRows(const String& path, int64_t* idSum = nullptr);
+// Rows of T, and the sum of their IDs (to tell the rows apart from a mere count). Through a server, with
+// SYSDBA's password.
+int64_t CountRows(const String& path, int64_t* idSum = nullptr, const String& password = String());
 
 // The loopback server's settings from the test environment; empty server when none runs.
 struct TestServer {

@@ -47,12 +47,19 @@ EXPORT int fake_query_buffer_length;
 EXPORT char fake_answers[16][512];
 EXPORT int fake_answer_lengths[16];
 EXPORT int fake_answer_count;
+/* What each query sent (its first 512 bytes, and its whole length) and the items it asked for. */
+EXPORT char fake_sends[16][512];
+EXPORT int fake_send_lengths[16];
+EXPORT char fake_receives[16][8];
+EXPORT int fake_receive_lengths[16];
 /* 1-based number of the call that fails with the I/O error 335544344 (0: none). */
 EXPORT int fake_fail_query, fake_fail_start, fake_fail_attach;
+/* Not 0: the error code of those failures instead. */
+EXPORT int fake_fail_code;
 
 static void fail(intptr_t* status) {
   status[0] = 1;
-  status[1] = 335544344;
+  status[1] = fake_fail_code ? fake_fail_code : 335544344;
   status[2] = 0;
 }
 static void ok(intptr_t* status) {
@@ -104,11 +111,13 @@ EXPORT intptr_t isc_service_query(intptr_t* status, unsigned* handle, void* rese
                                   unsigned short bufferLength, char* buffer) {
   (void)handle;
   (void)reserved;
-  (void)sendLength;
-  (void)send;
-  (void)receiveLength;
-  (void)receive;
   int i = fake_query_count++;
+  if (i < 16) {
+    fake_send_lengths[i] = sendLength;
+    if (sendLength) memcpy(fake_sends[i], send, sendLength < 512 ? sendLength : 512);
+    fake_receive_lengths[i] = receiveLength;
+    if (receiveLength) memcpy(fake_receives[i], receive, receiveLength < 8 ? receiveLength : 8);
+  }
   fake_query_buffer_length = bufferLength;
   if (fake_fail_query == fake_query_count) {
     fail(status);

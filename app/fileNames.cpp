@@ -1,0 +1,215 @@
+// File names as the program shows them and as it hands them to the database engine.
+#include "app/fileNames.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+#include "app/mainPaths.h"
+
+namespace {
+
+// The length of the valid UTF-8 sequence that starts at text[i], 0 when none does.
+size_t Utf8SequenceAt(const String& text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const size_t left = text.size() - i;
+  const unsigned char b = byte(i);
+  if (b < 0x80) return 1;
+  auto inRange = [&](size_t k, unsigned char lo, unsigned char hi) { return byte(k) >= lo && byte(k) <= hi; };
+  if (b >= 0xC2 && b <= 0xDF) return left >= 2 && inRange(i + 1, 0x80, 0xBF) ? 2 : 0;
+  if (b >= 0xE0 && b <= 0xEF) {
+    if (left < 3) return 0;
+    const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;  // no overlong form, no surrogate
+    return inRange(i + 1, lo, hi) && inRange(i + 2, 0x80, 0xBF) ? 3 : 0;
+  }
+  if (b >= 0xF0 && b <= 0xF4) {
+    if (left < 4) return 0;
+    const unsigned char lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+    return inRange(i + 1, lo, hi) && inRange(i + 2, 0x80, 0xBF) && inRange(i + 3, 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}
+
+void AppendEscape(String& out, unsigned char b, char mark) {
+  static const char digits[] = "0123456789ABCDEF";
+  out += mark;
+  if (mark == '\\') out += 'x';
+  out += digits[b >> 4];
+  out += digits[b & 0x0F];
+}
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// Where the last part of a path starts: after its last separator (the one the path uses, as JoinPath
+// chooses it).
+size_t LastPartStart(const String& path) {
+  const char separator = path.find('/') == String::npos && path.find('\\') != String::npos ? '\\' : '/';
+  const size_t at = path.rfind(separator);
+  return at == String::npos ? 0 : at + 1;
+}
+
+std::atomic<unsigned> gEngineNameCounter{0};
+
+constexpr const char* kEngineNamePrefix = ".vorn-";
+
+// Removes the second names an earlier process of the program left in folder (it ended before it could):
+// only a name of the program's form, of a process that no longer runs, that is a regular file with
+// another name besides (so that no data goes with it), and only while it is the file looked at.
+void RemoveLeftEngineNames(const String& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const String prefix = kEngineNamePrefix;
+  while (dirent* e = ::readdir(dir)) {
+    const String name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+    if (pid <= 0 || !end || *end != '-' || pid == static_cast<long>(::getpid()) || ProcessRuns(static_cast<pid_t>(pid)))
+      continue;
+    const String path = JoinPath(folder, name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink < 2) continue;
+    String ignored;
+    RemoveIfSame(path, TFileIdentity{st.st_dev, st.st_ino}, ignored);
+  }
+  ::closedir(dir);
+}
+
+}  // namespace
+
+bool IsUtf8(const String& text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = Utf8SequenceAt(text, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+String NameText(const String& name) {
+  String out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size();) {
+    const size_t n = Utf8SequenceAt(name, i);
+    const auto b = static_cast<unsigned char>(name[i]);
+    if (n == 0) {
+      AppendEscape(out, b, '\\');
+      ++i;
+      continue;
+    }
+    if (n == 1) {
+      const bool control = b < 0x20 || b == 0x7F;
+      // A backslash before "x" and two hexadecimal digits would read as an escape.
+      const bool escapeLike = b == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && IsHexDigit(name[i + 2]) &&
+                              IsHexDigit(name[i + 3]);
+      if (control || escapeLike)
+        AppendEscape(out, b, '\\');
+      else
+        out += name[i];
+    } else if (n == 2 && b == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0) {
+      // U+0080 to U+009F: the C1 control characters.
+      AppendEscape(out, b, '\\');
+      AppendEscape(out, static_cast<unsigned char>(name[i + 1]), '\\');
+    } else {
+      out.append(name, i, n);
+    }
+    i += n;
+  }
+  return out;
+}
+
+String Utf8Line(const String& text) {
+  if (IsUtf8(text)) return text;
+  String out;
+  out.reserve(text.size() + 16);
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = Utf8SequenceAt(text, i);
+    if (n == 0) {
+      AppendEscape(out, static_cast<unsigned char>(text[i]), '\\');
+      ++i;
+    } else {
+      out.append(text, i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+
+String EngineFileName(const String& path) {
+  const size_t start = LastPartStart(path);
+  if (IsUtf8(path.substr(start))) return path;
+  String out = path.substr(0, start);
+  for (size_t i = start; i < path.size();) {
+    const size_t n = Utf8SequenceAt(path, i);
+    if (n == 0) {
+      AppendEscape(out, static_cast<unsigned char>(path[i]), '%');
+      ++i;
+    } else {
+      out.append(path, i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+
+TEngineName::TEngineName(const String& folder, const String& name) {
+  if (IsUtf8(name)) {
+    FName = name;
+    return;
+  }
+  const String path = JoinPath(folder, name);
+  auto refuse = [&](int error) {
+    FProblem = "Имя файла " + NameText(path) +
+               " не в кодировке UTF-8, а сервер БД принимает только такие имена; дать файлу временное второе "
+               "имя в директории " + NameText(folder) + " не удалось : " + ErrnoText(error);
+  };
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    refuse(errno);
+    return;
+  }
+  RemoveLeftEngineNames(folder);
+  // The extension stays: the engine does not need it, a person who finds the name does.
+  String extension;
+  if (const size_t dot = name.rfind('.'); dot != String::npos && dot > 0) {
+    extension = name.substr(dot);
+    if (!IsUtf8(extension) || extension.find('/') != String::npos) extension.clear();
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const String alias = String(kEngineNamePrefix) + std::to_string(::getpid()) + "-" +
+                         std::to_string(gEngineNameCounter.fetch_add(1) + 1) + extension;
+    const String link = JoinPath(folder, alias);
+    // The file a link under the name leads to gets the second name, not the link.
+    if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, link.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      refuse(errno);
+      return;
+    }
+    struct stat made {};
+    if (::lstat(link.c_str(), &made) != 0 || made.st_dev != st.st_dev || made.st_ino != st.st_ino) {
+      // Not the file looked at (it was replaced meanwhile): the name is not used.
+      FLink = link;
+      FDevice = made.st_dev;
+      FInode = made.st_ino;
+      refuse(ESTALE);
+      return;
+    }
+    FLink = link;
+    FDevice = made.st_dev;
+    FInode = made.st_ino;
+    FName = alias;
+    return;
+  }
+  refuse(EEXIST);
+}
+
+TEngineName::~TEngineName() {
+  if (FLink.empty()) return;
+  String ignored;
+  RemoveIfSame(FLink, TFileIdentity{FDevice, FInode}, ignored);
+}

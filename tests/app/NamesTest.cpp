@@ -1,0 +1,276 @@
+// File names in any encoding: how every message and report line shows them (the memo and the saved
+// report), and the backup, validation and restore of databases whose names are not UTF-8, on the
+// embedded engine and through the loopback server.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "AppSupport.h"
+#include "app/fileNames.h"
+#include "dbaccess/FIBErrors.h"
+#include "rtl/Files.h"
+
+namespace apptest {
+namespace {
+
+TEST(FileNames, EveryNameShowsExactlyAsValidUtf8OnOneLine) {
+  struct Case {
+    const char* name;
+    String raw;
+    String shown;
+    bool utf8;
+  } cases[] = {
+      {"plain", "a.fdb", "a.fdb", true},
+      {"Cyrillic in UTF-8", "Пример.fdb", "Пример.fdb", true},
+      {"four-byte character", "\xF0\x9F\x98\x80.fdb", "\xF0\x9F\x98\x80.fdb", true},
+      {"FF", "x\xFF.fdb", "x\\xFF.fdb", false},
+      {"FE", "x\xFE.fdb", "x\\xFE.fdb", false},
+      {"CP1251", "\xCF\xF0\xE8\xEC\xE5\xF0.fdb", "\\xCF\\xF0\\xE8\\xEC\\xE5\\xF0.fdb", false},
+      {"overlong carriage return C0 8D", "x\xC0\x8D.fdb", "x\\xC0\\x8D.fdb", false},
+      {"cut sequence", "x\xD0.fdb", "x\\xD0.fdb", false},
+      {"cut sequence at the end", "x.fdb\xE2\x82", "x.fdb\\xE2\\x82", false},
+      {"surrogate", "x\xED\xA0\x80", "x\\xED\\xA0\\x80", false},
+      {"above U+10FFFF", "x\xF4\x90\x80\x80", "x\\xF4\\x90\\x80\\x80", false},
+      {"carriage return", "a\rb.fdb", "a\\x0Db.fdb", true},
+      {"line feed and tab", "a\nb\tc", "a\\x0Ab\\x09c", true},
+      {"DEL", "a\x7F", "a\\x7F", true},
+      {"C1 control U+0085", "a\xC2\x85", "a\\xC2\\x85", true},
+      {"a backslash that reads as an escape", "x\\xFF.fdb", "x\\x5CxFF.fdb", true},
+      {"a server path on Windows", "C:\\db\\x1.gdb", "C:\\db\\x1.gdb", true},
+  };
+  std::set<String> seen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NameText(c.raw), c.shown);
+    EXPECT_EQ(IsUtf8(c.raw), c.utf8);
+    EXPECT_TRUE(IsUtf8(NameText(c.raw)));
+    EXPECT_EQ(NameText(c.raw).find_first_of("\r\n"), String::npos);
+    // Two names never read the same.
+    EXPECT_TRUE(seen.insert(NameText(c.raw)).second);
+  }
+  // A report line keeps its line breaks; only what is not UTF-8 is escaped.
+  EXPECT_EQ(Utf8Line("сервер:\r\nfile x\xFF.fdb"), "сервер:\r\nfile x\\xFF.fdb");
+  EXPECT_EQ(Utf8Line("a\\xFF"), "a\\xFF");
+  // The engine makes files under names it takes: only the last part changes.
+  EXPECT_EQ(EngineFileName("/d/x\xFF.fdb.restoring"), "/d/x%FF.fdb.restoring");
+  EXPECT_EQ(EngineFileName("/d/Пример.fdb.restoring"), "/d/Пример.fdb.restoring");
+  EXPECT_EQ(EngineFileName("C:\\d\\x\xC0\x8D.gbk.part"), "C:\\d\\x%C0%8D.gbk.part");
+}
+
+TEST(FileNames, TheMemoAndTheSavedReportNameEachFileExactly) {
+  scratch::Folder dir("vorn-app-names");
+  TStringList lines;
+  TReport report;
+  report.SetLines(&lines);
+  const String folder = "/базы";
+  struct Case {
+    String raw;
+    String shown;
+  } cases[] = {{"x\xFF.fdb", "x\\xFF.fdb"},
+               {"x\xFE.fdb", "x\\xFE.fdb"},
+               {"\xCF\xF0\xE8\xEC\xE5\xF0.fdb", "\\xCF\\xF0\\xE8\\xEC\\xE5\\xF0.fdb"},
+               {"x\xC0\x8D.fdb", "x\\xC0\\x8D.fdb"},
+               {"x\xD0.fdb", "x\\xD0.fdb"},
+               {"a\rb.fdb", "a\\x0Db.fdb"}};
+  TRunProtocol protocol(report, rkRestore);
+  protocol.Begin();
+  for (const Case& c : cases) {
+    report.Add("Файл БД : " + NameText(folder + "/" + c.raw));
+    protocol.Failed(c.raw);
+  }
+  // A server's line that quotes a name in its own bytes.
+  report.Add("gbak: ERROR: cannot open x\xFF.fdb");
+  protocol.Result();
+  protocol.End();
+  const String file = dir.File("отчет.txt");
+  SaveReportToFile(&lines, file);
+  const String saved = FileBytes(file);
+  EXPECT_TRUE(IsUtf8(saved));
+  std::vector<String> savedLines;
+  for (size_t start = 0; start < saved.size();) {
+    const size_t end = saved.find("\r\n", start);
+    ASSERT_NE(end, String::npos);
+    savedLines.push_back(saved.substr(start, end - start));
+    start = end + 2;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    // In the memo and in the file: one line each, for the report line and in the failure list.
+    for (const std::vector<String>* in : {&savedLines}) {
+      EXPECT_EQ(std::count(in->begin(), in->end(), "Файл БД : " + folder + "/" + c.shown), 1);
+      EXPECT_EQ(std::count(in->begin(), in->end(), c.shown), 1);
+    }
+    int memo = 0, listed = 0;
+    for (int32_t i = 0; i < lines.Count(); ++i) {
+      EXPECT_TRUE(IsUtf8(lines.Strings(i)));
+      if (lines.Strings(i) == "Файл БД : " + folder + "/" + c.shown) ++memo;
+      if (lines.Strings(i) == c.shown) ++listed;
+    }
+    EXPECT_EQ(memo, 1);
+    EXPECT_EQ(listed, 1);
+  }
+  EXPECT_EQ(std::count(savedLines.begin(), savedLines.end(), "gbak: ERROR: cannot open x\\xFF.fdb"), 1);
+}
+
+// A database made under a name the engine takes, then given its name in another encoding.
+void MakeNamedDatabase(const String& folder, const String& name, int32_t rows) {
+  const String made = folder + "/made-" + std::to_string(rows) + ".gdb";
+  MakeSampleDatabase(made, rows);
+  ASSERT_EQ(::rename(made.c_str(), (folder + "/" + name).c_str()), 0);
+}
+
+// The rows of a database whose name the engine does not take, through a second name that it does.
+int64_t RowsOf(const String& path) {
+  const String link = ExtractFileDir(path) + "/count-through.gdb";
+  ::unlink(link.c_str());
+  if (::link(path.c_str(), link.c_str()) != 0) return -1;
+  const int64_t rows = CountSampleRows(link);
+  ::unlink(link.c_str());
+  return rows;
+}
+
+// The names in other encodings: CP1251 bytes, FF, the overlong C0 8D and a cut sequence.
+const String kCp1251 = "\xF1\xEA\xEB\xE0\xE4.gdb";  // "склад" in CP1251
+const std::vector<String> kNames = {kCp1251, "x\xFF.gdb", "x\xC0\x8D.gdb", "x\xD0.gdb"};
+const std::vector<int32_t> kRows = {40, 30, 20, 10};
+
+class Names : public AppTest {
+protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    for (size_t i = 0; i < kNames.size(); ++i) MakeNamedDatabase(DatabasesFolder, kNames[i], kRows[i]);
+    OpenModule();
+    AddLocalProject("Кодировки", DatabasesFolder, BackupsFolder);
+  }
+  String BackupFolder() const { return BackupsFolder + "/11-12-2026-06-00-00"; }
+  void MakeRemote() {
+    const char* server = getenv("VORN_FB_SERVER");
+    const char* password = getenv("VORN_FB_SERVER_PASSWORD");
+    chmod(DatabasesFolder.c_str(), 0777);
+    chmod(BackupsFolder.c_str(), 0777);
+    for (const String& n : kNames) chmod((DatabasesFolder + "/" + n).c_str(), 0666);
+    Module->qProjects->Edit();
+    Module->qProjects->FieldByName("ISREMOTE")->SetAsString("T");
+    Module->qProjects->FieldByName("PROTOCOL")->SetAsInteger(3);
+    Module->qProjects->FieldByName("SERVERNAME")->SetAsString(server);
+    Module->qProjects->FieldByName("RMFOLDER")->SetAsString(DatabasesFolder);
+    Module->qProjects->FieldByName("OPTIONSDB")->SetAsString(String("user_name=SYSDBA\r\npassword=") + password);
+    Module->qProjects->Post();
+  }
+  // Nothing of the program's second names and no unfinished file is left in the folders.
+  void ExpectNothingLeft() {
+    for (const String& folder : {DatabasesFolder, BackupFolder()}) {
+      std::error_code ec;
+      for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        const String name = e.path().filename().string();
+        EXPECT_NE(name.rfind(".vorn-", 0), 0u) << NameText(name);
+        EXPECT_FALSE(name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) << NameText(name);
+        EXPECT_FALSE(name.size() > 10 && name.compare(name.size() - 10, 10, ".restoring") == 0) << NameText(name);
+      }
+    }
+  }
+  // Runs on the databases of these names only (the others are removed first).
+  void BackupValidateRestore(const std::vector<String>& used) {
+    Used = used;
+    for (const String& n : kNames)
+      if (std::find(used.begin(), used.end(), n) == used.end()) ::unlink((DatabasesFolder + "/" + n).c_str());
+    Module->FillFileList(DatabasesFolder, "*.gdb");
+    // The list shows every file.
+    std::vector<String> listed = FileList();
+    std::sort(listed.begin(), listed.end());
+    std::vector<String> expected = used;
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(listed, expected);
+
+    Module->BackupDatabases(0);
+    EXPECT_TRUE(Window.Messages.empty());
+    EXPECT_TRUE(ReportHas("Резервирование успешно завершено!")) << ReportText();
+    EXPECT_EQ(CountLinesStartingWith("gbak:closing file, committing, and finishing"), static_cast<int>(Used.size()))
+        << ReportText();
+    for (const String& n : Used) EXPECT_GT(FileSize(BackupFolder() + "/" + n + ".gbk"), 0) << NameText(n);
+    ExpectNothingLeft();
+
+    Lines->Clear();
+    Module->ValidateDatabases(0);
+    EXPECT_TRUE(ReportHas("Проверка завершена!")) << ReportText();
+    for (const String& n : Used)
+      EXPECT_TRUE(ReportHas("Будет обрбатываться " + NameText(DatabasesFolder + "/" + n))) << ReportText();
+    EXPECT_EQ(CountLinesStartingWith("Произошла ошибка"), 0) << ReportText();
+    ExpectNothingLeft();
+
+    // Rows added after the backup go with the restore.
+    for (const String& n : Used) {
+      const String link = DatabasesFolder + "/add.gdb";
+      ASSERT_EQ(::link((DatabasesFolder + "/" + n).c_str(), link.c_str()), 0);
+      ExecOnDatabase(link, "INSERT INTO T VALUES (100000, 'после копии')");
+      ::unlink(link.c_str());
+    }
+    Lines->Clear();
+    Window.Page = mpRestore;
+    Module->qBackups->First();
+    for (const String& n : Used) {
+      const String file = n + ".gbk";
+      CheckFiles({file.c_str()});
+    }
+    Module->RestoreDatabases();
+    EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+    for (size_t i = 0; i < kNames.size(); ++i) {
+      if (std::find(Used.begin(), Used.end(), kNames[i]) == Used.end()) continue;
+      const String db = DatabasesFolder + "/" + kNames[i];
+      SCOPED_TRACE(NameText(kNames[i]));
+      EXPECT_EQ(RowsOf(db), kRows[i]);
+      EXPECT_EQ(RowsOf(db + "~"), kRows[i] + 1);
+      EXPECT_TRUE(ReportHas("Файл архива : " + NameText(BackupFolder() + "/" + kNames[i] + ".gbk"))) << ReportText();
+      EXPECT_TRUE(ReportHas("Файл БД : " + NameText(db))) << ReportText();
+      EXPECT_TRUE(ReportHas("Создана копия файла : " + NameText(db + "~"))) << ReportText();
+    }
+    ExpectNothingLeft();
+    // Every line of the report is UTF-8 and the saved report too.
+    const String saved = Root.File("отчет.txt");
+    SaveReportToFile(Lines, saved);
+    EXPECT_TRUE(IsUtf8(FileBytes(saved)));
+  }
+  std::vector<String> Used;
+};
+
+TEST_F(Names, DatabasesNamedInAnyEncodingAreBackedUpValidatedAndRestoredOnTheEmbeddedEngine) {
+  BackupValidateRestore(kNames);
+}
+
+TEST_F(Names, DatabasesNamedInAnyEncodingAreBackedUpValidatedAndRestoredThroughTheServer) {
+  if (!getenv("VORN_FB_SERVER") || !*getenv("VORN_FB_SERVER")) GTEST_SKIP() << "no loopback server in this environment";
+  MakeRemote();
+  // The server takes the same second names as the embedded engine: two of the names show it.
+  BackupValidateRestore({kCp1251, "x\xD0.gdb"});
+}
+
+TEST_F(Names, ANameThatCannotBeGivenToTheEngineIsSaidInRussianNamingTheFile) {
+  // The folder takes no new name, so the file gets no second name the engine would take.
+  if (!ProtectFolderFromNewFiles(DatabasesFolder, true)) GTEST_SKIP() << "the folder cannot be protected here";
+  CheckFiles({"x\xFF.gdb"});
+  Module->BackupDatabases(1);
+  Module->ValidateDatabases(1);
+  ProtectFolderFromNewFiles(DatabasesFolder, false);
+  const String said = "Произошла ошибка : Имя файла " + NameText(DatabasesFolder + "/x\xFF.gdb") +
+                      " не в кодировке UTF-8, а сервер БД принимает только такие имена; дать файлу временное второе "
+                      "имя в директории " + NameText(DatabasesFolder) + " не удалось : ";
+  EXPECT_EQ(CountLinesStartingWith(said), 2) << ReportText();
+  EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {"x\\xFF.gdb"})) << ReportText();
+  EXPECT_EQ(ReportText().find("Cannot transliterate"), String::npos) << ReportText();
+}
+
+TEST_F(Names, ValidatingAFileThatIsNoDatabaseSaysItInRussianFirst) {
+  std::ofstream(DatabasesFolder + "/junk.gdb", std::ios::binary) << String(65536, '\x5A');
+  Module->FillFileList(DatabasesFolder, "*.gdb");
+  CheckFiles({"junk.gdb"});
+  Module->ValidateDatabases(1);
+  // The Russian sentence first, the server's own text on the next line.
+  EXPECT_NE(ReportText().find("Произошла ошибка : Файл не является базой данных Firebird (или его начало повреждено).\r\n"
+                              "file " + DatabasesFolder + "/junk.gdb is not a valid database"),
+            String::npos)
+      << ReportText();
+}
+
+}  // namespace
+}  // namespace apptest
