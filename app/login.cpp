@@ -79,8 +79,8 @@ void TfmLogin::FormActivate(TObject*) {
 }
 
 void TfmLogin::FormShow(TObject*) {
+  // The activation that follows puts the keyboard there (FormActivate).
   edPassword->SetText(String());
-  SetActiveControl(edPassword);
 }
 
 void TfmLogin::cxButton2Click(TObject*) {
