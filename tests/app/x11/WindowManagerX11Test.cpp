@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -296,8 +297,34 @@ TEST_F(UnderAWindowManager, TheLoginReopenedFromTheMenuShowsTheCaretInItsEmptyFi
     }
     return false;
   };
+  // What the reopened login shows: whether it is active with the keyboard in its field, the field's text,
+  // the caret on the window system's pixels and the same pixels on the screen.
+  auto lookAt = [this] {
+    const HWND password = fmLogin->edPassword->InnerControl()->Handle();
+    String state = String(Top() == fmLogin->Handle() && GetFocus() == password ? "focused" : "not focused") + " [" +
+                   fmLogin->edPassword->Text() + "]";
+    // The blink starts lit again (a caret put where it is), so that a look sees it unless it is not there.
+    POINT caret{};
+    GetCaretPos(&caret);
+    SetCaretPos(caret.x, caret.y);
+    state += caret_check::ShowsCaret(password) ? " caret" : " no caret";
+    SetCaretPos(caret.x, caret.y);
+    winapi::FlushX11Backend();
+    RECT r{};
+    GetClientRect(password, &r);
+    POINT origin{0, 0};
+    ClientToScreen(password, &origin);
+    const std::vector<uint32_t> shown = peer_->Grab(origin.x, origin.y, r.right, r.bottom);
+    bool same = shown.size() == static_cast<size_t>(r.right) * static_cast<size_t>(r.bottom);
+    for (int y = 0; same && y < r.bottom; ++y)
+      for (int x = 0; same && x < r.right; ++x)
+        same = (shown[static_cast<size_t>(y) * static_cast<size_t>(r.right) + static_cast<size_t>(x)] & 0xFFFFFF) ==
+               (headless::Pixel(password, x, y) & 0xFFFFFF);
+    return state + (same ? " on screen" : " not on screen");
+  };
   std::vector<String> seen;
   POINT at{};
+  std::chrono::steady_clock::time_point since;
   std::vector<Step> steps = {
       {"login framed", [&] { return Framed(fmLogin, LoginTitle) != 0 && Top() == fmLogin->Handle(); },
        [&] {
@@ -313,40 +340,30 @@ TEST_F(UnderAWindowManager, TheLoginReopenedFromTheMenuShowsTheCaretInItsEmptyFi
                      }});
     steps.push_back({"menu open", [&, itemPoint] { return itemPoint(fmMain->bbProgram->ItemLinks(), fmMain->bbLogin, at); },
                      [&] { Click(at); }});
-    steps.push_back(
-        {"login reopened",
-         [] { return fmLogin->Visible() && Top() == fmLogin->Handle() && GetFocus() != nullptr; },
-         [&, round] {
-           const HWND password = fmLogin->edPassword->InnerControl()->Handle();
-           String state = String(GetFocus() == password ? "focused" : "not focused") + " [" + fmLogin->edPassword->Text() + "]";
-           // The blink starts lit again (a caret put where it is), so that a look sees it unless it is not there.
-           POINT caret{};
-           GetCaretPos(&caret);
-           SetCaretPos(caret.x, caret.y);
-           state += caret_check::ShowsCaret(password) ? " caret" : " no caret";
-           // The screen shows the window system's pixels of the field, caret included.
-           SetCaretPos(caret.x, caret.y);
-           winapi::FlushX11Backend();
-           RECT r{};
-           GetClientRect(password, &r);
-           POINT origin{0, 0};
-           ClientToScreen(password, &origin);
-           const std::vector<uint32_t> shown = peer_->Grab(origin.x, origin.y, r.right, r.bottom);
-           bool same = shown.size() == static_cast<size_t>(r.right) * static_cast<size_t>(r.bottom);
-           for (int y = 0; same && y < r.bottom; ++y)
-             for (int x = 0; same && x < r.right; ++x)
-               same = (shown[static_cast<size_t>(y) * static_cast<size_t>(r.right) + static_cast<size_t>(x)] & 0xFFFFFF) ==
-                      (headless::Pixel(password, x, y) & 0xFFFFFF);
-           state += same ? " on screen" : " not on screen";
-           seen.push_back(state);
-           Shot(("x11-wm-app-login-reopened-" + std::to_string(round + 1) + ".png").c_str());
-           Tap(XkEscape);
-         }});
+    // Looked at as soon as it is the active window, and again once the window manager had time to settle
+    // its focus (a late change would take the caret away).
+    steps.push_back({"login reopened",
+                     [&] {
+                       const unsigned long dialog = Framed(fmLogin, LoginTitle);
+                       return fmLogin->Visible() && Top() == fmLogin->Handle() && GetFocus() != nullptr && dialog != 0 &&
+                              wm_->WmState(dialog) == 1;
+                     },
+                     [&, lookAt] {
+                       seen.push_back(lookAt());
+                       since = std::chrono::steady_clock::now();
+                     }});
+    steps.push_back({"login settled",
+                     [&] { return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(700); },
+                     [&, lookAt, round] {
+                       seen.push_back(lookAt());
+                       Shot(("x11-wm-app-login-reopened-" + std::to_string(round + 1) + ".png").c_str());
+                       Tap(XkEscape);
+                     }});
   }
   steps.push_back({"main window active at the end", [] { return !fmLogin->Visible() && Top() == fmMain->Handle(); },
                    [] { fmMain->Close(); }});
   EXPECT_EQ(Run(steps), 0);
-  EXPECT_EQ(seen, std::vector<String>(3, "focused [] caret on screen"));
+  EXPECT_EQ(seen, std::vector<String>(6, "focused [] caret on screen"));
 }
 
 TEST_F(UnderAWindowManager, AWindowMovedByTheManagerComesBackAtTheSamePlaceAfterARestart) {
