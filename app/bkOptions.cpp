@@ -1,21 +1,37 @@
 #include "app/bkOptions.h"
 
 #include "app/dmMain.h"
+#include "app/owndb/OwnDatabase.h"
 #include "datasets/pZAZDataSet.h"
 #include "db/DB.h"
 #include "dbaccess/pZAZDatabase.h"
+#include "forms/Dialogs.h"
 #include "forms/StdCtrls.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
+#include "rtl/Utf8.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/editors/cxTextEdit.h"
 
 String ReadDatabaseExtensions(TdmMain* data) { return data->qOptions->FieldByName("EXTENSION")->AsString(); }
 
+String DatabaseExtensionsProblem(const String& extensions) {
+  if (const int32_t length = Utf8Length(extensions); length > owndb::ExtensionsLength)
+    return "Поле «Расширения БД» длиннее " + IntToStr(owndb::ExtensionsLength) + " символов (в нем " +
+           IntToStr(length) + "): сократите список масок. Настройки не сохранены.";
+  return String();
+}
+
 void SaveDatabaseExtensions(TdmMain* data, const String& extensions) {
-  data->qOptions->Edit();
-  data->qOptions->FieldByName("EXTENSION")->SetAsString(extensions);
-  data->qOptions->Post();
+  TpZAZDataSet* options = data->qOptions;
+  options->Edit();
+  try {
+    options->FieldByName("EXTENSION")->SetAsString(extensions);
+    options->Post();
+  } catch (...) {
+    if (options->State() == dsEdit) options->Cancel();
+    throw;
+  }
   data->Transaction->CommitRetaining();
 }
 
@@ -32,8 +48,23 @@ RTL_PUBLISHED(TfmOptions) {
 }
 
 void TfmOptions::btOKClick(TObject*) {
-  // A failing post raises to the platform's message; the dialog stays open and the row in edit state.
-  if (Module) SaveDatabaseExtensions(Module, edExtension->Text());
+  if (Module) {
+    const String extensions = edExtension->Text();
+    String problem = DatabaseExtensionsProblem(extensions);
+    if (problem.empty()) {
+      try {
+        SaveDatabaseExtensions(Module, extensions);
+      } catch (const Exception& e) {
+        problem = "Не удалось сохранить настройки в базе данных программы.\r\n" + ErrorText(e);
+      }
+    }
+    if (!problem.empty()) {
+      // The dialog stays, the masks in their field to be mended.
+      ShowMessage(problem);
+      if (edExtension->CanFocus()) edExtension->SetFocus();
+      return;
+    }
+  }
   SetTag(1);
   SetModalResult(mrOk);
 }

@@ -8,9 +8,12 @@ class TdmMain;
 
 // The masks the dialog starts with (EXTENSION as text).
 String ReadDatabaseExtensions(TdmMain* data);
+// "" when the masks fit their column (EXTENSION, counted in characters as the server counts them);
+// otherwise the message that names the field and says why. Checked before anything is stored.
+String DatabaseExtensionsProblem(const String& extensions);
 // "OK": the options row takes the masks, is posted and committed with retaining. The file list shown
 // is not rebuilt; the masks apply the next time a project's list is built. A failing post raises and
-// leaves the row in edit state.
+// leaves the row as it was (not in edit state: the next password change posts the row as well).
 void SaveDatabaseExtensions(TdmMain* data, const String& extensions);
 
 // ---- the dialog ---------------------------------------------------------------------------------------------
@@ -19,7 +22,9 @@ class TLabel;
 class TcxButton;
 class TcxTextEdit;
 
-// "Настройки": made for each showing and freed after it. Its tag is 1 after "OK", 0 after "Отмена".
+// "Настройки": made for each showing and freed after it. Its tag is 1 after "OK", 0 after "Отмена". "OK"
+// with masks that do not fit, or that the database refuses, says why and keeps the dialog open with
+// nothing stored.
 class TfmOptions : public TForm {
   RTL_CLASS(TfmOptions, TForm)
   RTL_PUBLISHED_DECL

@@ -24,6 +24,7 @@
 #include "rtl/ScopeExit.h"
 #include "rtl/StringLists.h"
 #include "rtl/TypInfo.h"
+#include "rtl/Utf8.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ RTL_PUBLISHED(TdmMain) {
   field("ValidationService", &T::ValidationService);
   method("dsProjectsDataChange", &T::dsProjectsDataChange);
   method("dsBackupsDataChange", &T::dsBackupsDataChange);
+  method("qProjectsBeforePost", &T::qProjectsBeforePost);
   method("BackupServiceTextNotify", &T::BackupServiceTextNotify);
   method("RestoreServiceTextNotify", &T::RestoreServiceTextNotify);
   method("ValidationServiceTextNotify", &T::ValidationServiceTextNotify);
@@ -433,17 +435,108 @@ TProjectSettings ReadProjectSettings(TDataSet* dataSet, const String& idField) {
 }
 
 String CheckRunProtocol(const TProjectSettings& project) {
-  if (!project.IsRemote) return String();
-  switch (project.Protocol) {
-    case 3:
-      return String();
-    case 1:
-      return "Сетевой протокол Novell SPX не поддерживается, используйте TCP/IP!";
-    case 2:
-      return "Сетевой протокол NetBEUI не поддерживается, используйте TCP/IP!";
-    default:
-      return "Для сетевой БД не указан сетевой протокол!";
+  if (project.IsRemote) {
+    switch (project.Protocol) {
+      case 3:
+        break;
+      case 1:
+        return "Сетевой протокол Novell SPX не поддерживается, используйте TCP/IP!";
+      case 2:
+        return "Сетевой протокол NetBEUI не поддерживается, используйте TCP/IP!";
+      default:
+        return "Для сетевой БД не указан сетевой протокол!";
+    }
   }
+  if (const String problem = ConnectionOptionsProblem(project.OptionsDB); !problem.empty())
+    return "Проект «" + project.Name + "»: " + problem;
+  return String();
+}
+
+namespace {
+
+constexpr const char* kOptionsField = "Дополнительные настройки";
+
+// A line as a message quotes it: long ones cut (the whole line is in the field).
+String QuotedLine(const String& line) {
+  constexpr int32_t shown = 60;
+  if (Utf8Length(line) <= shown) return "«" + line + "»";
+  return "«" + Utf8Copy(line, 1, shown) + "…»";
+}
+
+}  // namespace
+
+String ConnectionOptionsProblem(const String& optionsDB) {
+  // The names the service's parameter block knows, as it reads them; only the first three are sent.
+  static const char* const kSent[] = {"user_name", "password", "sql_role_name"};
+  static const char* const kRefused[] = {"sys_user_name", "sys_user_name_enc", "password_enc", "command_line",
+                                         "db_name", "verbose", "options", "connect_timeout",
+                                         "dummy_packet_interval"};
+  auto among = [](const String& name, const auto& names) {
+    return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
+  };
+  auto bare = [](String name) {
+    name = LowerCase(name);
+    if (name.compare(0, 8, "isc_spb_") == 0) name.erase(0, 8);
+    return name;
+  };
+  if (const int32_t length = Utf8Length(optionsDB); length > owndb::ConnectionOptionsLength)
+    return "Поле «" + String(kOptionsField) + "» длиннее " + IntToStr(owndb::ConnectionOptionsLength) +
+           " символов (в нем " + IntToStr(length) + ").";
+  TStringList* lines = New<TStringList>();
+  ScopeExit freeLines([&] { lines->Free(); });
+  // Split as the service's parameter list splits the text.
+  lines->SetText(optionsDB);
+  for (int32_t i = 0; i < lines->Count(); ++i) {
+    const String line = lines->Strings(i);
+    if (Trim(line).empty()) continue;
+    const size_t eq = line.find('=');
+    const String namePart = eq == String::npos ? String() : line.substr(0, eq);
+    const String name = bare(namePart);
+    String why;
+    if (eq == String::npos)
+      why = "нет знака «=» (строка вида имя=значение)";
+    else if (Trim(namePart).empty())
+      why = "не указано имя параметра перед знаком «=»";
+    else if (among(name, kSent)) {
+      if (line.size() - eq - 1 > 255) why = "значение длиннее 255 байт";
+    } else if (among(bare(Trim(namePart)), kSent))
+      why = "пробел в имени параметра «" + namePart + "»";
+    else if (among(name, kRefused))
+      why = "параметр «" + namePart + "» не поддерживается";
+    else
+      why = "неизвестный параметр «" + namePart + "»";
+    if (why.empty()) continue;
+    return "В поле «" + String(kOptionsField) + "» строка " + IntToStr(i + 1) + " " + QuotedLine(line) + ": " + why +
+           ".\r\nДопустимы строки user_name=имя пользователя, password=пароль и sql_role_name=роль.";
+  }
+  return String();
+}
+
+String ProjectRowProblem(TDataSet* projects) {
+  static const struct {
+    const char* Column;
+    const char* Label;
+    int32_t Length;
+  } kTexts[] = {
+      {"NAME", "Наименование проекта", owndb::ProjectNameLength},
+      {"RSFOLDER", "Директория с БД", owndb::ProjectFolderLength},
+      {"BKFOLDER", "Директория для архивных копий", owndb::ProjectFolderLength},
+      {"SERVERNAME", "Сервер БД", owndb::ServerNameLength},
+      {"RMFOLDER", "Путь до БД на сервере", owndb::ProjectFolderLength},
+  };
+  for (const auto& t : kTexts) {
+    TField* field = projects->FindField(t.Column);
+    if (!field || field->IsNull()) continue;
+    if (const int32_t length = Utf8Length(field->AsString()); length > t.Length)
+      return "Поле «" + String(t.Label) + "» длиннее " + IntToStr(t.Length) + " символов (в нем " + IntToStr(length) + ").";
+  }
+  TField* options = projects->FindField("OPTIONSDB");
+  return options && !options->IsNull() ? ConnectionOptionsProblem(options->AsString()) : String();
+}
+
+void TdmMain::qProjectsBeforePost(TDataSet* DataSet) {
+  if (const String problem = ProjectRowProblem(DataSet); !problem.empty())
+    throw Exception(problem + "\r\nИзменения проекта не сохранены.");
 }
 
 String CheckDatabaseFolder(const TProjectSettings& project) {

@@ -77,6 +77,7 @@ object dmMain: TdmMain
     DefaultFormats.DisplayFormatTime = 'hh:mm:ss'
     Database = Database
     Transaction = Transaction
+    BeforePost = qProjectsBeforePost
   end
   object qBackups: TpZAZDataSet
     SelectSQL.Strings = (

@@ -271,15 +271,30 @@ TProjectSettings ReadProjectSettings(TDataSet* dataSet, const String& idField = 
 // server and TCP/IP, for a local one the embedded engine. The service is deactivated first. A network
 // project whose protocol is not TCP/IP is refused before (CheckRunProtocol).
 void ConnectServiceTo(TpZAZControlAndQueryService* service, const TProjectSettings& project);
-// "" when a run may use the project's protocol; otherwise the message that refuses the run: a network
-// project needs a protocol, and of the three only TCP/IP exists here.
+// "" when a run may use the project's connection; otherwise the message that refuses the run: a network
+// project needs a protocol, and of the three only TCP/IP exists here; and every line of the project's
+// connection options must be one the service takes (ConnectionOptionsProblem; a row stored before that
+// was checked, or an edit not yet saved).
 String CheckRunProtocol(const TProjectSettings& project);
+// "" when the lines of a project's connection options ("Дополнительные настройки", OPTIONSDB) can be
+// handed to the server as they are: blank lines, and name=value lines of user_name, password and
+// sql_role_name (the name in any letter case, "isc_spb_" before it allowed), each value at most 255 bytes.
+// Otherwise the message that names the field and the first line the service would refuse ("SPB Constant
+// Unknown", "... Not supported") or silently pass by (no "=", no name), and why.
+String ConnectionOptionsProblem(const String& optionsDB);
+// "" when the current row of the projects dataset may be posted: every text fits its column (counted in
+// characters, as the server counts) and the connection options pass ConnectionOptionsProblem; otherwise
+// the message that names the field (and the line).
+String ProjectRowProblem(TDataSet* projects);
 // "" when the project's database folder (RSFOLDER, where its files are listed, side copies made and
 // restored files put in place) exists; otherwise the message that refuses the run.
 String CheckDatabaseFolder(const TProjectSettings& project);
 // The path of a database of the project as the engine that runs its services reaches it: on the server
 // (RMFOLDER) for a network project, in RSFOLDER for a local one.
 String EnginePathOf(const TProjectSettings& project, const String& fileName);
+// "" when the engine can record the database's path in a backup (EnginePathLimit); otherwise the report's
+// sentence that says so and names the path.
+String EnginePathProblem(const TProjectSettings& project, const String& fileName);
 // Opens a database the way the project's runs reach it (the project's server, or the embedded engine),
 // with the project's user name, password and role, and returns how many other connections it has (those
 // the user may see: all of them for the administrator). Raises the library's error when it does not open.
@@ -428,6 +443,10 @@ public:
   // ---- handlers named by the form resource ----
   void dsProjectsDataChange(TObject* Sender, TField* Field);
   void dsBackupsDataChange(TObject* Sender, TField* Field);
+  // Whatever posts the projects row (the save button, a move to another project, the check box, the
+  // window's close): a row the server would refuse, or whose connection options the service would, is not
+  // posted; the exception's message says which field and line to mend.
+  void qProjectsBeforePost(TDataSet* DataSet);
   void BackupServiceTextNotify(TObject* Sender, const String& Text);
   void RestoreServiceTextNotify(TObject* Sender, const String& Text);
   void ValidationServiceTextNotify(TObject* Sender, const String& Text);
@@ -456,7 +475,8 @@ private:
   // named by the moment ("Отчет-dd-mm-yyyy-hh-nn-ss.txt") in the folder of kept reports
   // (KeptReportFolder), and the next start says where it is.
   void KeepReportOfStoppedRun();
-  // The refusal of a backup whose database paths the engine cannot record in a backup ("" when none is).
+  // The refusal of a backup none of whose database paths the engine can record in a backup ("" when one
+  // can be: the others then fail one by one, EnginePathProblem).
   String CheckEnginePaths(const TProjectSettings& project, const std::vector<String>& files) const;
   // The names of the list's rows in the order the file grid of `page` shows them (the window's
   // ShownFileOrder; by name where it shows none): every row, or the checked ones.

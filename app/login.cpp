@@ -32,6 +32,7 @@ RTL_PUBLISHED(TfmLogin) {
   method("cxButton1Click", &T::cxButton1Click);
   method("cxButton2Click", &T::cxButton2Click);
   method("FormActivate", &T::FormActivate);
+  method("FormShow", &T::FormShow);
 }
 
 TfmLogin::TfmLogin(TComponent* AOwner) : TForm(AOwner) { fmLogin = this; }
@@ -77,6 +78,11 @@ void TfmLogin::FormActivate(TObject*) {
   if (edPassword->CanFocus()) edPassword->SetFocus();
 }
 
+void TfmLogin::FormShow(TObject*) {
+  // The activation that follows puts the keyboard there (FormActivate).
+  edPassword->SetText(String());
+}
+
 void TfmLogin::cxButton2Click(TObject*) {
   // An answer given before the main window was built (the keys typed while the program started): the
   // password is checked against the main window's data.
@@ -91,6 +97,9 @@ void TfmLogin::cxButton2Click(TObject*) {
   }
   if (!LoginPasswordMatches(module ? module->qOptions : nullptr, edPassword->Text())) {
     ShowMessage(WrongPasswordMessage);
+    // The next try is typed anew, not after the refused one.
+    edPassword->SetText(String());
+    if (edPassword->CanFocus()) edPassword->SetFocus();
     return;
   }
   if (fmMain) fmMain->LoginAccepted();

@@ -12,6 +12,7 @@ object fmLogin: TfmLogin
   Font.Style = []
   Position = poScreenCenter
   OnActivate = FormActivate
+  OnShow = FormShow
   PixelsPerInch = 96
   object lbPassword: TLabel
     Left = 16

@@ -24,7 +24,9 @@ class TfmLogin;
 extern TfmLogin* fmLogin;
 
 // The login dialog: the password editor echoes "*"; "OK" checks the entry against the options row and, on
-// a match, lets the main window enable its commands and open the stored page; "Отмена" only closes.
+// a match, lets the main window enable its commands and open the stored page; "Отмена" only closes. A
+// refused entry is taken out of the field, and every showing (the menu's "Ввести пароль для входа" after
+// a cancelled one) starts with the field empty.
 class TfmLogin : public TForm {
   RTL_CLASS(TfmLogin, TForm)
   RTL_PUBLISHED_DECL
@@ -49,6 +51,7 @@ public:
   void cxButton2Click(TObject* Sender);
   void cxButton1Click(TObject* Sender);
   void FormActivate(TObject* Sender);
+  void FormShow(TObject* Sender);
 
 private:
   std::function<void()> FBuildMainWindow;

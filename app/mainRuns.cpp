@@ -466,18 +466,31 @@ void TdmMain::RunAlive(const std::function<void()>& work) {
 
 // ---- checks before a run --------------------------------------------------------------------------------
 
+namespace {
+
+constexpr const char* kEnginePathTooLong =
+    "Путь до БД длиннее 255 байт: такую БД сервер резервирует, но восстановить ее копию не сможет. "
+    "Переименуйте файл или директорию:";
+
+}  // namespace
+
+String EnginePathProblem(const TProjectSettings& project, const String& file) {
+  const String& folder = project.IsRemote ? project.RmFolder : project.RsFolder;
+  if (folder.empty()) return String();  // the file fails on its own (no folder to join)
+  const String path = EnginePathOf(project, file);
+  if (path.size() <= EnginePathLimit) return String();
+  return String(kEnginePathTooLong) + " " + path;
+}
+
 String TdmMain::CheckEnginePaths(const TProjectSettings& project, const std::vector<String>& files) const {
   String tooLong;
-  const String& folder = project.IsRemote ? project.RmFolder : project.RsFolder;
-  if (folder.empty()) return String();  // each file fails on its own (no folder to join)
   for (const String& file : files) {
-    const String path = EnginePathOf(project, file);
-    if (path.size() > EnginePathLimit) tooLong += "\r\n" + path;
+    // Only a run with no other file to back up is refused: each such file fails on its own otherwise.
+    if (EnginePathProblem(project, file).empty()) return String();
+    tooLong += "\r\n" + EnginePathOf(project, file);
   }
   if (tooLong.empty()) return String();
-  return "Путь до БД длиннее 255 байт: такую БД сервер резервирует, но восстановить ее копию не сможет. "
-         "Переименуйте файл или директорию:" +
-         tooLong;
+  return kEnginePathTooLong + tooLong;
 }
 
 int32_t OtherConnections(const TProjectSettings& project, const String& enginePath) {
@@ -638,6 +651,8 @@ void TdmMain::BackupDatabases(intptr_t tag) {
     const String partial = PartialBackupFile(target);
     bool complete = false;
     try {
+      // A path the engine cannot record fails this file alone; the others are backed up.
+      if (const String problem = EnginePathProblem(project, file); !problem.empty()) throw Exception(problem);
       if (const String problem = RegularFileProblem(JoinPath(project.RsFolder, file)); !problem.empty())
         throw Exception(problem);
       const TEngineName engineName(project.RsFolder, file);

@@ -46,6 +46,7 @@ RTL_PUBLISHED(TfmPassword) {
   field("cxButton2", &T::cxButton2);
   method("cxButton1Click", &T::cxButton1Click);
   method("cxButton2Click", &T::cxButton2Click);
+  method("FormShow", &T::FormShow);
 }
 
 TfmPassword::TfmPassword(TComponent* AOwner) : TForm(AOwner) { fmPassword = this; }
@@ -64,6 +65,12 @@ void TfmPassword::cxButton1Click(TObject*) {
 }
 
 void TfmPassword::cxButton2Click(TObject*) { SetModalResult(mrCancel); }
+
+void TfmPassword::FormShow(TObject*) {
+  for (TcxTextEdit* edit : {edOldPass, edNewPass, edNewPassConfirm}) edit->SetText(String());
+  // The activation that follows puts the keyboard there, whichever field had it when the dialog closed.
+  SetActiveControl(edOldPass);
+}
 
 // The runtime's metaclasses of the classes whose home is this source.
 RTL_DEFINE_CLASS(TfmPassword)

@@ -11,6 +11,7 @@ object fmPassword: TfmPassword
   Font.Name = 'MS Sans Serif'
   Font.Style = []
   Position = poDesktopCenter
+  OnShow = FormShow
   PixelsPerInch = 96
   object Label1: TLabel
     Left = 12

@@ -30,7 +30,9 @@ class TfmPassword;
 
 extern TfmPassword* fmPassword;
 
-// "Смена пароля для входа": made once at start and reused; its editors keep their text between showings.
+// "Смена пароля для входа": made once at start and reused. Every showing starts with its three fields
+// empty and the keyboard in the first: what one user typed (and a change that succeeded) is never there
+// for the next one at the running program.
 class TfmPassword : public TForm {
   RTL_CLASS(TfmPassword, TForm)
   RTL_PUBLISHED_DECL
@@ -49,4 +51,5 @@ public:
 
   void cxButton1Click(TObject* Sender);
   void cxButton2Click(TObject* Sender);
+  void FormShow(TObject* Sender);
 };

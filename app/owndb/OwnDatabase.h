@@ -9,6 +9,8 @@
 // typed; the program connects with lc_ctype=UTF8 (an older file in WIN1251 opens as well, its text
 // transliterated by the server).
 
+#include <cstdint>
+
 #include "rtl/Files.h"
 
 namespace owndb {
@@ -72,6 +74,16 @@ inline constexpr const char* const Schema[] = {
     "  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(BACKUPS_ID, 1);\n"
     "END",
 };
+
+// The lengths of the text columns as the schema above declares them. Counted in characters, as the
+// server counts them for a column of any character set (a letter of the Cyrillic alphabet is one, though
+// it takes two bytes in UTF8): what a field may hold before a post fails with the server's "string right
+// truncation".
+inline constexpr int32_t ProjectNameLength = 255;
+inline constexpr int32_t ProjectFolderLength = 510;  // BKFOLDER, RSFOLDER, RMFOLDER
+inline constexpr int32_t ServerNameLength = 255;
+inline constexpr int32_t ConnectionOptionsLength = 512;  // OPTIONSDB
+inline constexpr int32_t ExtensionsLength = 255;         // OPTIONS.EXTENSION
 
 // The rows a new database starts with: the options row, with no password (an empty entry logs in).
 inline constexpr const char* const InitialRows[] = {

@@ -230,6 +230,7 @@ void AppTest::SetUp() {
   for (const String& f : {ProgramFolder, DatabasesFolder, BackupsFolder}) ForceDirectories(f);
   // The reports kept of stopped runs go into the case's own folder.
   StateHome = Root.File("state");
+  if (const char* saved = std::getenv("XDG_STATE_HOME")) SavedStateHome = saved;
   setenv("XDG_STATE_HOME", StateHome.c_str(), 1);
   Lines = new TStringList();
 }
@@ -241,6 +242,12 @@ void AppTest::TearDown() {
   delete Lines;
   ClockInstalled.reset();
   FinishUnits();
+  // The next case of the process (a program started as a process of its own, say) finds the variable as
+  // it was, not naming this case's folder, which is gone.
+  if (SavedStateHome)
+    setenv("XDG_STATE_HOME", SavedStateHome->c_str(), 1);
+  else
+    unsetenv("XDG_STATE_HOME");
 }
 
 void AppTest::OpenModule(bool withDatabase) {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "ScratchDatabase.h"
@@ -220,6 +222,8 @@ protected:
   TStringList* Lines = nullptr;
   TdmMain* Module = nullptr;
   String SavedDataHome;
+  // XDG_STATE_HOME as it was before the case pointed it at its own folder (null: unset).
+  std::optional<std::string> SavedStateHome;
 };
 
 }  // namespace apptest

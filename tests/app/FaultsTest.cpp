@@ -323,7 +323,9 @@ TEST_F(Faults, LinksThatLeadNowhereAreNeitherListedNorHandedToTheEngine) {
   EXPECT_EQ(FileList(), std::vector<String>{"a.gdb"});
 }
 
-TEST_F(Faults, ABackupOfAPathLongerThanTheEngineRecordsIsRefused) {
+// A run whose every path is too long for the engine to record is refused before it starts; one such file
+// among others fails alone, named with its path, and the others are backed up.
+TEST_F(Faults, APathLongerThanTheEngineRecordsFailsAloneAndRefusesARunOfNothingElse) {
   // 200 Cyrillic letters: 400 bytes.
   String longName;
   for (int i = 0; i < 100; ++i) longName += "ж";
@@ -343,6 +345,26 @@ TEST_F(Faults, ABackupOfAPathLongerThanTheEngineRecordsIsRefused) {
   EXPECT_EQ(Lines->Count(), 0);
   EXPECT_FALSE(PathExists(BackupFolder()));
   EXPECT_EQ(BackupRows(), 0);
+
+  // Beside a.gdb, whose path is short: "all" backs up a.gdb and names the other one's path.
+  Window.Messages.clear();
+  const String longFile = longName + "жжжжжжжжжжжжжжжжжжжж.gdb";  // 244 bytes
+  std::filesystem::rename(folder + "/b.gdb", DatabasesFolder + "/" + longFile);
+  ASSERT_GT((DatabasesFolder + "/" + longFile).size(), EnginePathLimit);
+  Module->qProjects->Edit();
+  Module->qProjects->FieldByName("RSFOLDER")->SetAsString(DatabasesFolder);
+  Module->qProjects->Post();
+  Module->qProjects->First();
+  ASSERT_EQ(FileList().size(), 2u);
+  Module->BackupDatabases(0);
+  EXPECT_TRUE(Window.Messages.empty()) << Window.Messages[0];
+  EXPECT_TRUE(ReportHas("Произошла ошибка : Путь до БД длиннее 255 байт: такую БД сервер резервирует, но восстановить "
+                        "ее копию не сможет. Переименуйте файл или директорию: " + DatabasesFolder + "/" + longFile))
+      << ReportText();
+  EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {longFile})) << ReportText();
+  EXPECT_GT(FileSize(BackupFolder() + "/a.gdb.gbk"), 0);
+  EXPECT_FALSE(PathExists(BackupFolder() + "/" + longFile + ".gbk"));
+  EXPECT_EQ(BackupRows(), 1);
 }
 
 TEST_F(Faults, ARowThatCannotBeWrittenFailsTheBackupBeforeAnySuccessIsClaimed) {

@@ -175,7 +175,7 @@ TEST_F(Program, WithoutItsDatabaseTheProgramSaysSoAndEnds) {
 TEST_F(Program, LoginRefusesAWrongPasswordAndOpensTheStoredPageOnTheRightOne) {
   ExecOwn("UPDATE OPTIONS SET PASS = 'Секрет'");
   String refused;
-  bool stillOpen = false, enabledBefore = true;
+  bool stillOpen = false, enabledBefore = true, emptied = false;
   String page;
   int loginShown = 0;
   const int code = Run({[&] {
@@ -188,8 +188,14 @@ TEST_F(Program, LoginRefusesAWrongPasswordAndOpensTheStoredPageOnTheRightOne) {
                           headless::ClickButton(Active(), "OK");
                         },
                         [&] {
+                          // The refused entry is gone from the field, which has the keyboard: the next try
+                          // is typed anew.
                           stillOpen = fmLogin->Visible();
-                          Login("Секрет");
+                          emptied = fmLogin->edPassword->Text().empty() &&
+                                    GetFocus() == fmLogin->edPassword->InnerControl()->Handle();
+                          headless::TypeText("Секрет");
+                          headless::RunUntilIdle();
+                          headless::KeyPress(VK_RETURN);
                         },
                         [&] {
                           loginShown = fmLogin->Visible() ? 1 : 0;
@@ -205,15 +211,27 @@ TEST_F(Program, LoginRefusesAWrongPasswordAndOpensTheStoredPageOnTheRightOne) {
   EXPECT_FALSE(enabledBefore);
   EXPECT_EQ(refused, WrongPasswordMessage);
   EXPECT_TRUE(stillOpen);
+  EXPECT_TRUE(emptied);
   EXPECT_EQ(loginShown, 0);
   EXPECT_EQ(page, "10000");  // no stored page code: the projects page
   EXPECT_EQ(LeftSteps, 0);
 }
 
+POINT MenuPoint(TdxBarItemLinks* links, TdxBarItem* item);
+
+// A cancelled login leaves the commands off; "Ввести пароль для входа" of the "Программа" menu shows the
+// dialog again with its field empty (what was typed before the cancel is gone), the keyboard and the
+// caret there, and the login works from it.
 TEST_F(Program, CancellingTheLoginLeavesTheCommandsDisabled) {
-  bool enabled = true;
+  ExecOwn("UPDATE OPTIONS SET PASS = 'Секрет'");
+  bool enabled = true, enabledAfter = false;
   TMainPage page = mpReport;
-  const int code = Run({[] { headless::ClickWindow(fmLogin->cxButton1->Handle()); },
+  String reopened;
+  const int code = Run({[] {
+                          headless::TypeText("Секр");
+                          headless::RunUntilIdle();
+                          headless::ClickWindow(fmLogin->cxButton1->Handle());
+                        },
                         [&] {
                           enabled = fmMain->bbBackup->Enabled() || fmMain->bbOptions->Enabled();
                           page = fmMain->VisiblePage();
@@ -223,11 +241,34 @@ TEST_F(Program, CancellingTheLoginLeavesTheCommandsDisabled) {
                         [&] {
                           EXPECT_EQ(fmMain->VisiblePage(), mpClean);
                           EXPECT_EQ(fmMain->bbLogin->Visible(), ivAlways);
+                          TdxBarItemLinks* mainMenu = fmMain->dxBarManager->Bars()->Items(0)->ItemLinks();
+                          const POINT m = MenuPoint(mainMenu, fmMain->bbProgram);
+                          headless::Click(m.x, m.y);
+                          headless::RunUntilIdle();
+                          const POINT i = MenuPoint(fmMain->bbProgram->ItemLinks(), fmMain->bbLogin);
+                          headless::Click(i.x, i.y);
+                        },
+                        [&] {
+                          const HWND password = fmLogin->edPassword->InnerControl()->Handle();
+                          reopened = String(Active() == fmLogin->Handle() ? "active" : "not active") + " [" +
+                                     fmLogin->edPassword->Text() + "]" +
+                                     (GetFocus() == password ? " focused" : " not focused");
+                          EXPECT_TRUE(caret_check::ShowsCaret(password));
+                          Picture(fmLogin->Handle(), "app-login-reopened.png");
+                          headless::TypeText("Секрет");
+                          headless::RunUntilIdle();
+                          headless::KeyPress(VK_RETURN);
+                        },
+                        [&] {
+                          enabledAfter = !fmLogin->Visible() && fmMain->bbBackup->Enabled();
                           CloseMain();
                         }});
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(enabled);
   EXPECT_EQ(page, mpClean);
+  EXPECT_EQ(reopened, "active [] focused");
+  EXPECT_TRUE(enabledAfter);
+  EXPECT_EQ(LeftSteps, 0);
 }
 
 // Whether a window shows painted content: its client area is no longer all of one colour, the one a new
@@ -466,7 +507,16 @@ TEST_F(Program, TheWindowStateAndThePageAreKeptForTheNextStart) {
 }
 
 TEST_F(Program, ThePasswordAndAboutDialogs) {
-  String message;
+  String message, refused;
+  // What an opening of the password dialog shows: the three fields' texts and whether the first has the
+  // keyboard.
+  std::vector<String> openings;
+  auto Opening = [] {
+    String seen;
+    for (TcxTextEdit* e : {fmPassword->edOldPass, fmPassword->edNewPass, fmPassword->edNewPassConfirm})
+      seen += "[" + e->Text() + "]";
+    return seen + (GetFocus() == fmPassword->edOldPass->InnerControl()->Handle() ? " first" : " elsewhere");
+  };
   const int code = Run({[] { Login(""); },
                         [] { fmMain->bbPasswordClick(fmMain->bbPassword); },
                         [&] {
@@ -484,6 +534,29 @@ TEST_F(Program, ThePasswordAndAboutDialogs) {
                           message = MessageText();
                           headless::ClickButton(Active(), "OK");
                         },
+                        // Opened again, the dialog has forgotten the change: empty fields, the keyboard in the
+                        // first, and OK at once is refused.
+                        [] { fmMain->bbPasswordClick(fmMain->bbPassword); },
+                        [&] {
+                          openings.push_back(Opening());
+                          headless::ClickWindow(fmPassword->cxButton1->Handle());
+                        },
+                        [&] {
+                          refused = MessageText();
+                          headless::ClickButton(Active(), "OK");
+                        },
+                        // Text typed and cancelled with Escape is gone at the next opening too.
+                        [] {
+                          headless::TypeText("старый");
+                          headless::TypeInto(fmPassword->edNewPass->InnerControl()->Handle(), "другой");
+                          headless::RunUntilIdle();
+                          headless::KeyPress(VK_ESCAPE);
+                        },
+                        [] { fmMain->bbPasswordClick(fmMain->bbPassword); },
+                        [&] {
+                          openings.push_back(Opening());
+                          headless::KeyPress(VK_ESCAPE);
+                        },
                         [] { fmMain->bbAboutClick(fmMain->bbAbout); },
                         [&] {
                           EXPECT_EQ(Caption(Active()), "О программе");
@@ -493,28 +566,50 @@ TEST_F(Program, ThePasswordAndAboutDialogs) {
                         [] { CloseMain(); }});
   EXPECT_EQ(code, 0);
   EXPECT_EQ(message, "Пароль успешно изменен!");
+  EXPECT_EQ(refused, "Неверно указан старый пароль!");
+  EXPECT_EQ(openings, (std::vector<String>{"[][][] first", "[][][] first"}));
   EXPECT_EQ(OwnValue("SELECT PASS FROM OPTIONS").AsString(), "новый");
   EXPECT_EQ(LeftSteps, 0);
 }
 
+// The masks shown, changed and stored; masks longer than their column are refused with the field named and
+// the dialog kept, nothing stored.
 TEST_F(Program, TheOptionsDialogKeepsTheMasks) {
   ExecOwn("UPDATE OPTIONS SET EXTENSION = '*.gdb'");
-  String shown;
+  String shown, refusal;
+  bool keptOpen = false;
+  String tooLong;
+  for (int i = 0; i < 40; ++i) tooLong += "*.база" + IntToStr(i % 10) + "; ";  // 360 characters
+  auto form = [] { return dynamic_cast<TfmOptions*>(Screen->ActiveForm()); };
   const int code = Run({[] { Login(""); },
                         [] { fmMain->bbOptionsClick(fmMain->bbOptions); },
                         [&] {
                           EXPECT_EQ(Caption(Active()), "Настройки");
-                          auto* form = dynamic_cast<TfmOptions*>(Screen->ActiveForm());
-                          ASSERT_NE(form, nullptr);
-                          shown = form->edExtension->Text();
-                          headless::TypeInto(form->edExtension->InnerControl()->Handle(), "*.fdb; *.gdb");
+                          ASSERT_NE(form(), nullptr);
+                          shown = form()->edExtension->Text();
+                          headless::TypeInto(form()->edExtension->InnerControl()->Handle(), tooLong.c_str());
                           headless::RunUntilIdle();
-                          Picture(form->Handle(), "app-options.png");
-                          headless::ClickWindow(form->btOK->Handle());
+                          headless::ClickWindow(form()->btOK->Handle());
+                        },
+                        [&] {
+                          refusal = MessageText();
+                          Picture(Active(), "app-options-refused.png");
+                          headless::ClickButton(Active(), "OK");
+                        },
+                        [&] {
+                          ASSERT_NE(form(), nullptr);
+                          keptOpen = Caption(Active()) == "Настройки" && form()->edExtension->Text() == tooLong &&
+                                     fmMain->Module()->qOptions->State() == dsBrowse;
+                          headless::TypeInto(form()->edExtension->InnerControl()->Handle(), "*.fdb; *.gdb");
+                          headless::RunUntilIdle();
+                          Picture(form()->Handle(), "app-options.png");
+                          headless::ClickWindow(form()->btOK->Handle());
                         },
                         [] { CloseMain(); }});
   EXPECT_EQ(code, 0);
   EXPECT_EQ(shown, "*.gdb");
+  EXPECT_EQ(refusal, "Поле «Расширения БД» длиннее 255 символов (в нем 360): сократите список масок. Настройки не сохранены.");
+  EXPECT_TRUE(keptOpen);
   EXPECT_EQ(OwnValue("SELECT EXTENSION FROM OPTIONS").AsString(), "*.fdb; *.gdb");
   EXPECT_EQ(LeftSteps, 0);
 }
@@ -576,6 +671,7 @@ TEST_F(Program, TheProjectPageEditsAProjectThroughItsEditors) {
   const String otherBackups = Root.File("другой архив");
   ForceDirectories(otherBackups);
   TpZAZDataSet* projects = nullptr;
+  String refusal;
   const int code = Run({[] { Login(""); },
                         [&] {
                           ASSERT_EQ(fmMain->VisiblePage(), mpProjects);
@@ -681,12 +777,43 @@ TEST_F(Program, TheProjectPageEditsAProjectThroughItsEditors) {
                           EXPECT_EQ(projects->State(), dsBrowse);
                           EXPECT_EQ(projects->FieldByName("PROTOCOL")->AsInteger(), 3);
                           Picture(fmMain->Handle(), "app-projects-page.png");
+                          // A line of the connection options the service would not take: "Сохранить
+                          // изменения" says which one and stores nothing.
+                          fmMain->cxDBMemo->SetFocus();
+                          headless::KeyDown(VK_CONTROL);
+                          headless::KeyPress(VK_END);
+                          headless::KeyUp(VK_CONTROL);
+                          headless::KeyPress(VK_RETURN);
+                          headless::TypeText("useruser_name=SYSDBA");
+                          headless::RunUntilIdle();
+                          headless::ClickWindow(fmMain->cxButton1->Handle());
+                        },
+                        [&] {
+                          refusal = MessageText();
+                          Picture(Active(), "app-projects-options-refused.png");
+                          headless::ClickButton(Active(), "OK");
+                        },
+                        [&] {
+                          EXPECT_EQ(projects->State(), dsEdit);
+                          EXPECT_EQ(VarToStr(OwnValue("SELECT OPTIONSDB FROM PROJECTS")), "user_name=SYSDBA\r\npassword=plumtrove");
+                          // Mended, it is saved.
+                          fmMain->cxDBMemo->SetFocus();
+                          headless::KeyDown(VK_SHIFT);
+                          headless::KeyPress(VK_HOME);
+                          headless::KeyUp(VK_SHIFT);
+                          headless::KeyPress(VK_BACK);
+                          headless::KeyPress(VK_BACK);
+                          headless::RunUntilIdle();
                           headless::ClickWindow(fmMain->cxButton1->Handle());
                         },
                         [&] {
                           EXPECT_EQ(projects->State(), dsBrowse);
                           CloseMain();
                         }});
+  EXPECT_EQ(refusal, "В поле «Дополнительные настройки» строка 3 «useruser_name=SYSDBA»: неизвестный параметр "
+                     "«useruser_name».\r\nДопустимы строки user_name=имя пользователя, password=пароль и "
+                     "sql_role_name=роль.\r\nИзменения проекта не сохранены.");
+  EXPECT_EQ(VarToStr(OwnValue("SELECT OPTIONSDB FROM PROJECTS")), "user_name=SYSDBA\r\npassword=plumtrove");
   EXPECT_EQ(code, 0);
   EXPECT_EQ(LeftSteps, 0);
   EXPECT_EQ(VarToStr(OwnValue("SELECT NAME FROM PROJECTS")), "Склад");

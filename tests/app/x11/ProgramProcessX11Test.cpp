@@ -150,7 +150,8 @@ protected:
       const size_t eq = entry.find('=');
       if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
-    for (const char* drop : {"DISPLAY", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY"}) env.erase(drop);
+    // The kept reports go to the home's own state folder.
+    for (const char* drop : {"DISPLAY", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "XDG_STATE_HOME"}) env.erase(drop);
     if (display) env["DISPLAY"] = display;
     env["HOME"] = Root.File("home");
     env["XDG_CONFIG_HOME"] = Root.File("config");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,10 +19,12 @@
 #include "app/bkOptions.h"
 #include "app/password.h"
 #include "forms/ExtCtrls.h"
+#include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarItems.h"
 #include "ui/bars/dxBar.h"
 #include "ui/editors/cxButtons.h"
 #include "ui/pagecontrol/cxPC.h"
+#include "winapi/Headless.h"
 
 namespace apptest {
 namespace {
@@ -275,6 +278,92 @@ TEST_F(UnderAWindowManager, TheLoginIsActiveWithTheCaretInItsFieldBeforeTheMainW
   EXPECT_EQ(activations.front().form, "fmLogin");
   EXPECT_FALSE(activations.front().mainBuilt) << "the main window was built before the manager activated the login";
   EXPECT_TRUE(caretShown);
+}
+
+// The login cancelled at the start and reopened from the "Программа" menu, three times, by clicks as a
+// user makes them: each time it comes up active with its field empty, the keyboard there and the caret
+// showing in the field, on the window system's pixels and on the screen.
+TEST_F(UnderAWindowManager, TheLoginReopenedFromTheMenuShowsTheCaretInItsEmptyField) {
+  constexpr unsigned long XkEscape = 0xFF1B;
+  // The screen point of a shown menu item.
+  auto itemPoint = [](TdxBarItemLinks* links, TdxBarItem* item, POINT& p) {
+    for (int32_t i = 0; i < links->Count(); ++i) {
+      TdxBarItemLink* link = links->Items(i);
+      TCustomdxBarControl* bar = link->Item() == item ? link->GetBarControl() : nullptr;
+      if (!bar || !bar->HandleAllocated() || !IsWindowVisible(bar->Handle())) continue;
+      const RECT r = link->ItemRect();
+      p = bar->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+      return true;
+    }
+    return false;
+  };
+  // What the reopened login shows: whether it is active with the keyboard in its field, the field's text,
+  // the caret on the window system's pixels and the same pixels on the screen.
+  auto lookAt = [this] {
+    const HWND password = fmLogin->edPassword->InnerControl()->Handle();
+    String state = String(Top() == fmLogin->Handle() && GetFocus() == password ? "focused" : "not focused") + " [" +
+                   fmLogin->edPassword->Text() + "]";
+    // The blink starts lit again (a caret put where it is), so that a look sees it unless it is not there.
+    POINT caret{};
+    GetCaretPos(&caret);
+    SetCaretPos(caret.x, caret.y);
+    state += caret_check::ShowsCaret(password) ? " caret" : " no caret";
+    SetCaretPos(caret.x, caret.y);
+    winapi::FlushX11Backend();
+    RECT r{};
+    GetClientRect(password, &r);
+    POINT origin{0, 0};
+    ClientToScreen(password, &origin);
+    const std::vector<uint32_t> shown = peer_->Grab(origin.x, origin.y, r.right, r.bottom);
+    bool same = shown.size() == static_cast<size_t>(r.right) * static_cast<size_t>(r.bottom);
+    for (int y = 0; same && y < r.bottom; ++y)
+      for (int x = 0; same && x < r.right; ++x)
+        same = (shown[static_cast<size_t>(y) * static_cast<size_t>(r.right) + static_cast<size_t>(x)] & 0xFFFFFF) ==
+               (headless::Pixel(password, x, y) & 0xFFFFFF);
+    return state + (same ? " on screen" : " not on screen");
+  };
+  std::vector<String> seen;
+  POINT at{};
+  std::chrono::steady_clock::time_point since;
+  std::vector<Step> steps = {
+      {"login framed", [&] { return Framed(fmLogin, LoginTitle) != 0 && Top() == fmLogin->Handle(); },
+       [&] {
+         peer_->Type("abc");
+         Tap(XkEscape);
+       }},
+  };
+  for (int round = 0; round < 3; ++round) {
+    steps.push_back({"main window active", [] { return !fmLogin->Visible() && Top() == fmMain->Handle(); },
+                     [&, itemPoint] {
+                       POINT p{};
+                       if (itemPoint(fmMain->dxBarManager->Bars()->Items(0)->ItemLinks(), fmMain->bbProgram, p)) Click(p);
+                     }});
+    steps.push_back({"menu open", [&, itemPoint] { return itemPoint(fmMain->bbProgram->ItemLinks(), fmMain->bbLogin, at); },
+                     [&] { Click(at); }});
+    // Looked at as soon as it is the active window, and again once the window manager had time to settle
+    // its focus (a late change would take the caret away).
+    steps.push_back({"login reopened",
+                     [&] {
+                       const unsigned long dialog = Framed(fmLogin, LoginTitle);
+                       return fmLogin->Visible() && Top() == fmLogin->Handle() && GetFocus() != nullptr && dialog != 0 &&
+                              wm_->WmState(dialog) == 1;
+                     },
+                     [&, lookAt] {
+                       seen.push_back(lookAt());
+                       since = std::chrono::steady_clock::now();
+                     }});
+    steps.push_back({"login settled",
+                     [&] { return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(700); },
+                     [&, lookAt, round] {
+                       seen.push_back(lookAt());
+                       Shot(("x11-wm-app-login-reopened-" + std::to_string(round + 1) + ".png").c_str());
+                       Tap(XkEscape);
+                     }});
+  }
+  steps.push_back({"main window active at the end", [] { return !fmLogin->Visible() && Top() == fmMain->Handle(); },
+                   [] { fmMain->Close(); }});
+  EXPECT_EQ(Run(steps), 0);
+  EXPECT_EQ(seen, std::vector<String>(6, "focused [] caret on screen"));
 }
 
 TEST_F(UnderAWindowManager, AWindowMovedByTheManagerComesBackAtTheSamePlaceAfterARestart) {
