@@ -378,6 +378,8 @@ TCustomForm::~TCustomForm() {
     if (icon) DestroyIcon(icon);
     icon = nullptr;
   }
+  for (HICON icon : FIconSet) DestroyIcon(icon);
+  FIconSet.clear();
 }
 
 void TCustomForm::AfterConstruction() {
@@ -733,6 +735,33 @@ void TCustomForm::UpdateIcons() {
     if (FIconHandles[kind]) DestroyIcon(FIconHandles[kind]);
     FIconHandles[kind] = made[kind];
   }
+  // Every other size the icon comes in goes to the window system too, which shows the one nearest to what
+  // it draws (a window switcher's large icon is no 32-pixel image blown up).
+  std::vector<HICON> set;
+  if (source && !source->Empty()) {
+    std::vector<SIZE> sizes;
+    for (int32_t i = 0; i < source->ImageCount(); ++i) {
+      const SIZE size = source->ImageSize(i);
+      if (size.cx <= 0 || size.cy <= 0 ||
+          std::any_of(sizes.begin(), sizes.end(), [&](const SIZE& s) { return s.cx == size.cx && s.cy == size.cy; }))
+        continue;
+      sizes.push_back(size);
+      TIcon* picked = New<TIcon>();
+      try {
+        picked->Assign(source);
+        picked->SetSize(size.cx, size.cy);
+        if (HICON icon = picked->ReleaseHandle()) set.push_back(icon);
+      } catch (...) {
+        picked->Free();
+        for (HICON icon : set) DestroyIcon(icon);
+        throw;
+      }
+      picked->Free();
+    }
+  }
+  winapi::SetWindowIconSet(FHandle, set.data(), static_cast<int>(set.size()));
+  for (HICON icon : FIconSet) DestroyIcon(icon);
+  FIconSet = std::move(set);
 }
 
 namespace {
