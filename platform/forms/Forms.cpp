@@ -1,6 +1,7 @@
 #include "forms/Forms.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "forms/ActnList.h"
@@ -372,6 +373,17 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TScrollingWinControl(AOwner) {
   FIcon->OnChange = [this](TObject*) { UpdateIcons(); };
 }
 TCustomForm::TCustomForm(TComponent* AOwner, int) : TCustomForm(AOwner) { FStreamed = false; }
+namespace {
+// The frame a top-level form was sized with before it had its window (its size less its client), for the
+// styles it was worked out for. A window manager that comes in the meantime (one replacing another) draws
+// another frame: the window is made with the client the form was given, under the frame of the day.
+struct SizedFrame {
+  DWORD style = 0, exStyle = 0;
+  int32_t width = 0, height = 0;
+};
+std::unordered_map<const TCustomForm*, SizedFrame> gSizedFrames;
+}  // namespace
+
 TCustomForm::~TCustomForm() {
   FreeAndNil(FIcon);
   for (HICON& icon : FIconHandles) {
@@ -380,6 +392,7 @@ TCustomForm::~TCustomForm() {
   }
   for (HICON icon : FIconSet) DestroyIcon(icon);
   FIconSet.clear();
+  gSizedFrames.erase(this);
 }
 
 void TCustomForm::AfterConstruction() {
@@ -659,6 +672,12 @@ void TCustomForm::Loaded() {
   FClientWidth = FClientHeight = -1;
   Realign();
   ResetAnchorsOfChildren();
+  if (!FHandle && !Parent()) {
+    TCreateParams p;
+    CreateParams(p);
+    const RECT client = ClientRect();
+    gSizedFrames[this] = SizedFrame{p.Style, p.ExStyle, FWidth - client.right, FHeight - client.bottom};
+  }
 }
 
 void TCustomForm::CreateParams(TCreateParams& p) {
@@ -704,6 +723,18 @@ void TCustomForm::CreateParams(TCreateParams& p) {
 }
 
 void TCustomForm::CreateWnd() {
+  if (auto it = gSizedFrames.find(this); it != gSizedFrames.end()) {
+    const SizedFrame sized = it->second;
+    gSizedFrames.erase(it);
+    TCreateParams p;
+    CreateParams(p);
+    const RECT client = ClientRect();  // with the frame of the day
+    const int32_t width = FWidth - client.right, height = FHeight - client.bottom;
+    if (!Parent() && p.Style == sized.style && p.ExStyle == sized.exStyle && client.right > 0 && client.bottom > 0 &&
+        (width != sized.width || height != sized.height))
+      SetBounds(FLeft, FTop, ClampWindowSize(int64_t{FWidth} - sized.width + width),
+                ClampWindowSize(int64_t{FHeight} - sized.height + height));
+  }
   inherited::CreateWnd();
   UpdateIcons();
 }

@@ -92,9 +92,11 @@ struct Native {
   // The frame the window manager reported for this window (_NET_FRAME_EXTENTS: left, top, right, bottom).
   bool extKnown = false;
   RECT ext{};
-  // The frame it last reported for the window in the normal state (neither maximised nor an icon).
+  // The frame it last reported for the window in the normal state (neither maximised nor an icon), and
+  // whether the last report came while the window was maximised (a manager may drop the borders then).
   bool normalExtKnown = false;
   RECT normalExt{};
+  bool extMaximized = false;
   // The window manager's state as last read or asked for; a request of ours that it has not shown yet
   // (-1: none) outweighs an older report until it is shown or a while has passed.
   bool wmMaximized = false, wmIconic = false;
@@ -936,7 +938,16 @@ void X11Backend::Handle(XEvent& ev) {
       break;
     case UnmapNotify: n.viewable = false; break;
     case ReparentNotify: n.reparented = ev.xreparent.parent != root_; break;
-    case ConfigureNotify: HandleConfigure(h, n, ev.xconfigure); break;
+    case ConfigureNotify: {
+      // Only the latest geometry counts: a burst of them (a size dragged by the frame) is laid out once, and
+      // the picture of that size is the next one the window shows. Before the manager framed the window its
+      // reports are read in their order (see HandleConfigure).
+      XEvent later;
+      while ((n.reparented || !ManagedByWm(n)) && XCheckTypedWindowEvent(dpy_, ev.xany.window, ConfigureNotify, &later))
+        ev = later;
+      HandleConfigure(h, n, ev.xconfigure);
+      break;
+    }
     case PropertyNotify: HandleProperty(h, n, ev.xproperty); break;
     case ClientMessage:
       // The window manager's close button (or any close request) is the close of the system menu; a
@@ -1334,6 +1345,12 @@ void X11Backend::SyncStateFromWm(HWND h, Native& n) {
   }
   n.wmMaximized = maximized;
   n.wmIconic = iconic;
+  // Back in the normal state the window has the frame it had in it, whether or not the manager has said so
+  // yet: a maximised window's frame kept meanwhile would make its normal size seem smaller than it is.
+  if (!maximized && !iconic && n.extKnown && n.extMaximized && n.normalExtKnown) {
+    n.ext = n.normalExt;
+    n.extMaximized = false;
+  }
   wd::Window* w = wd::FindWindowObj(h);
   if (!w || !(w->style & WS_VISIBLE)) return;
   bool localMax = (w->style & WS_MAXIMIZE) != 0, localIcon = (w->style & WS_MINIMIZE) != 0;
@@ -1396,8 +1413,13 @@ void X11Backend::ExtentsChanged(HWND h, Native& n) {
   n.ext = ext;
   n.extKnown = true;
   // The frame of a window in its normal state stands for its kind, and sizes the windows of the kind made
-  // later; a maximised window's is its own (openbox drops its borders then).
-  if (!(w->style & (WS_MAXIMIZE | WS_MINIMIZE)) && !n.wmMaximized && !n.wmIconic) {
+  // later; a maximised window's is its own (openbox and xfwm4 drop its borders then). The manager's state
+  // is read as it is now: the report of the frame may come before the report of the state that goes with
+  // it, and a maximised window's frame taken for a normal one would convert every size with it.
+  bool maximizedNow = false, iconicNow = false;
+  ReadWmState(n, &maximizedNow, &iconicNow);
+  n.extMaximized = maximizedNow;
+  if (!(w->style & (WS_MAXIMIZE | WS_MINIMIZE)) && !n.wmMaximized && !n.wmIconic && !maximizedNow && !iconicNow) {
     extents_[decor] = {true, ext};
     n.normalExt = ext;
     n.normalExtKnown = true;

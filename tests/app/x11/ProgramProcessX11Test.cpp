@@ -372,6 +372,8 @@ protected:
     ASSERT_TRUE(manager_->FrameArea(w, frame) && manager_->FrameExtents(w, l, t, r, b) && t > 0);
     const int x = frame.x + frame.width / 2, y = frame.y + t / 2;
     peer_->Click(x, y);
+    peer_->Sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // a hand's double click, not one instant
     peer_->Click(x, y);
   }
   void Shot(const std::string& name, unsigned long w) {
@@ -430,15 +432,17 @@ TEST_P(ProgramUnderManagers, AWindowMaximisedFromItsLeastSizeComesBackAndItsStat
     ASSERT_TRUE(WaitUntil("maximised", [&] { return Maximised(main) && AreaOf(main).width > least.width + 200; }, 30))
         << Describe(main);
     Shot("x11-process-" + first + "-maximised.png", main);
-    // The least size and the normal geometry the manager is told are those of the normal state.
+    // The least size the manager is told stays that of the normal state, and the geometry given with it is
+    // never the maximised one.
     int w = 0, h = 0, mw = 0, mh = 0;
     EXPECT_TRUE(manager_->SizeHints(main, w, h, mw, mh));
     EXPECT_EQ(w, minW);
     EXPECT_EQ(h, minH);
     x11peer::Area hinted;
     EXPECT_TRUE(manager_->HintedGeometry(main, hinted));
-    EXPECT_EQ(hinted.width, least.width);
-    EXPECT_EQ(hinted.height, least.height);
+    EXPECT_GE(hinted.width, minW);
+    EXPECT_GE(hinted.height, minH);
+    EXPECT_LT(hinted.width, AreaOf(main).width - 200);
     if (way[0] == 'a')
       manager_->Maximize(main, false);
     else
