@@ -341,8 +341,8 @@ TEST_F(ProgramProcess, UnderAWindowManagerClosedByItsFrameAfterTheLoginItEndsWit
 // first: the main window sized down to its least size, maximised and brought back (by a pager's request
 // and by double clicks on its title), maximised again and closed; started again under the other manager,
 // it comes up maximised from the state kept, with the normal place it had, and comes back to it; the other
-// manager replaced by the first under the running program, the password dialog (made under the other)
-// opened twice, at its designed client each time. What the manager is told of the window's sizes stays
+// manager replaced by the first under the running program, the password dialog (made, and once shown,
+// under the other) opened twice, at its designed client each time, and the main window's client kept. What the manager is told of the window's sizes stays
 // the same while it is maximised, whatever frame it gives a maximised window.
 class ProgramUnderManagers : public ProgramProcess, public ::testing::WithParamInterface<const char*> {
 protected:
@@ -477,19 +477,27 @@ TEST_P(ProgramUnderManagers, AWindowMaximisedFromItsLeastSizeComesBackAndItsStat
   Shot("x11-process-" + other + "-restored.png", main);
 
   // ---- the first manager takes over under the running program ----
-  ASSERT_TRUE(server.ReplaceManager(first)) << first << " did not take over";
-  ASSERT_TRUE(WaitUntil("framed again", [&] {
-    int l = 0, t = 0, r = 0, b = 0;
-    return manager_->FrameExtents(main, l, t, r, b) && manager_->WmState(main) == 1;
-  }, 30));
-  for (int round = 1; round <= 2; ++round) {
+  // The password dialog shown once under the other manager, and twice after the first took over.
+  for (int round = 0; round <= 2; ++round) {
     SCOPED_TRACE("opening " + std::to_string(round));
+    if (round == 1) {
+      const x11peer::Area before = AreaOf(main);
+      ASSERT_TRUE(server.ReplaceManager(first)) << first << " did not take over";
+      ASSERT_TRUE(WaitUntil("framed again", [&] {
+        int l = 0, t = 0, r = 0, b = 0;
+        return manager_->FrameExtents(main, l, t, r, b) && manager_->WmState(main) == 1;
+      }, 30));
+      // What the main window shows of itself stays as it was, under the new frame.
+      const x11peer::Area after = AreaOf(main);
+      EXPECT_EQ(after.width, before.width);
+      EXPECT_EQ(after.height, before.height);
+    }
     const unsigned long dialog = OpenPassword();
     ASSERT_NE(dialog, 0u);
     const x11peer::Area a = AreaOf(dialog);
     EXPECT_EQ(a.width, 297);
     EXPECT_EQ(a.height, 137);
-    Shot("x11-process-" + first + "-password-" + std::to_string(round) + ".png", dialog);
+    Shot("x11-process-" + (round ? first : other) + "-password-" + std::to_string(round) + ".png", dialog);
     peer_->Key(0xFF1B, true);
     peer_->Key(0xFF1B, false);
     ASSERT_TRUE(WaitUntil("the dialog closed", [&] { return !Shown(PasswordTitle); }, 30));
