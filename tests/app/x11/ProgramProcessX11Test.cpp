@@ -381,8 +381,13 @@ protected:
     if (manager_->FrameArea(w, a))
       x11peer::SavePng(ArtifactPath(name), peer_->Grab(a.x, a.y, a.width, a.height), a.width, a.height);
   }
-  // The password dialog by the keyboard: the menu bar by Alt, "Программа" down to its second line.
-  unsigned long OpenPassword() {
+  // The password dialog by the keyboard: the menu bar by Alt, "Программа" down to its second line. The
+  // main window has the keyboard first (a manager that has just taken over may have given it to none).
+  unsigned long OpenPassword(unsigned long main) {
+    if (desktop_->Focused() != main) {
+      manager_->Activate(main);
+      if (!WaitUntil("the main window has the keyboard", [&] { return desktop_->Focused() == main; }, 10)) return 0;
+    }
     for (unsigned long key : {0xFFE9ul, 0xFF54ul, 0xFF54ul, XkReturn}) {
       peer_->Key(key, true);
       peer_->Key(key, false);
@@ -487,12 +492,16 @@ TEST_P(ProgramUnderManagers, AWindowMaximisedFromItsLeastSizeComesBackAndItsStat
         int l = 0, t = 0, r = 0, b = 0;
         return manager_->FrameExtents(main, l, t, r, b) && manager_->WmState(main) == 1;
       }, 30));
-      // What the main window shows of itself stays as it was, under the new frame.
-      const x11peer::Area after = AreaOf(main);
-      EXPECT_EQ(after.width, before.width);
-      EXPECT_EQ(after.height, before.height);
+      // What the main window shows of itself stays as it was under the new frame, or grows to the least size
+      // the new manager is told (the form's least size is one of the whole window, frame included).
+      EXPECT_TRUE(WaitUntil("the main window's client kept", [&] {
+        int w = 0, h = 0, mw = 0, mh = 0;
+        const x11peer::Area a = AreaOf(main);
+        return manager_->SizeHints(main, w, h, mw, mh) && a.width == std::max(before.width, w) &&
+               a.height == std::max(before.height, h);
+      }, 10)) << Describe(main) << " after " << before.width << "x" << before.height;
     }
-    const unsigned long dialog = OpenPassword();
+    const unsigned long dialog = OpenPassword(main);
     ASSERT_NE(dialog, 0u);
     const x11peer::Area a = AreaOf(dialog);
     EXPECT_EQ(a.width, 297);
