@@ -1,6 +1,7 @@
 #include "forms/Forms.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "forms/ActnList.h"
@@ -372,12 +373,26 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TScrollingWinControl(AOwner) {
   FIcon->OnChange = [this](TObject*) { UpdateIcons(); };
 }
 TCustomForm::TCustomForm(TComponent* AOwner, int) : TCustomForm(AOwner) { FStreamed = false; }
+namespace {
+// The frame a top-level form was sized with before it had its window (its size less its client), for the
+// styles it was worked out for. A window manager that comes in the meantime (one replacing another) draws
+// another frame: the window is made with the client the form was given, under the frame of the day.
+struct SizedFrame {
+  DWORD style = 0, exStyle = 0;
+  int32_t width = 0, height = 0;
+};
+std::unordered_map<const TCustomForm*, SizedFrame> gSizedFrames;
+}  // namespace
+
 TCustomForm::~TCustomForm() {
   FreeAndNil(FIcon);
   for (HICON& icon : FIconHandles) {
     if (icon) DestroyIcon(icon);
     icon = nullptr;
   }
+  for (HICON icon : FIconSet) DestroyIcon(icon);
+  FIconSet.clear();
+  gSizedFrames.erase(this);
 }
 
 void TCustomForm::AfterConstruction() {
@@ -657,6 +672,12 @@ void TCustomForm::Loaded() {
   FClientWidth = FClientHeight = -1;
   Realign();
   ResetAnchorsOfChildren();
+  if (!FHandle && !Parent()) {
+    TCreateParams p;
+    CreateParams(p);
+    const RECT client = ClientRect();
+    gSizedFrames[this] = SizedFrame{p.Style, p.ExStyle, FWidth - client.right, FHeight - client.bottom};
+  }
 }
 
 void TCustomForm::CreateParams(TCreateParams& p) {
@@ -702,6 +723,18 @@ void TCustomForm::CreateParams(TCreateParams& p) {
 }
 
 void TCustomForm::CreateWnd() {
+  if (auto it = gSizedFrames.find(this); it != gSizedFrames.end()) {
+    const SizedFrame sized = it->second;
+    gSizedFrames.erase(it);
+    TCreateParams p;
+    CreateParams(p);
+    const RECT client = ClientRect();  // with the frame of the day
+    const int32_t width = FWidth - client.right, height = FHeight - client.bottom;
+    if (!Parent() && p.Style == sized.style && p.ExStyle == sized.exStyle && client.right > 0 && client.bottom > 0 &&
+        (width != sized.width || height != sized.height))
+      SetBounds(FLeft, FTop, ClampWindowSize(int64_t{FWidth} - sized.width + width),
+                ClampWindowSize(int64_t{FHeight} - sized.height + height));
+  }
   inherited::CreateWnd();
   UpdateIcons();
 }
@@ -733,6 +766,33 @@ void TCustomForm::UpdateIcons() {
     if (FIconHandles[kind]) DestroyIcon(FIconHandles[kind]);
     FIconHandles[kind] = made[kind];
   }
+  // Every other size the icon comes in goes to the window system too, which shows the one nearest to what
+  // it draws (a window switcher's large icon is no 32-pixel image blown up).
+  std::vector<HICON> set;
+  if (source && !source->Empty()) {
+    std::vector<SIZE> sizes;
+    for (int32_t i = 0; i < source->ImageCount(); ++i) {
+      const SIZE size = source->ImageSize(i);
+      if (size.cx <= 0 || size.cy <= 0 ||
+          std::any_of(sizes.begin(), sizes.end(), [&](const SIZE& s) { return s.cx == size.cx && s.cy == size.cy; }))
+        continue;
+      sizes.push_back(size);
+      TIcon* picked = New<TIcon>();
+      try {
+        picked->Assign(source);
+        picked->SetSize(size.cx, size.cy);
+        if (HICON icon = picked->ReleaseHandle()) set.push_back(icon);
+      } catch (...) {
+        picked->Free();
+        for (HICON icon : set) DestroyIcon(icon);
+        throw;
+      }
+      picked->Free();
+    }
+  }
+  winapi::SetWindowIconSet(FHandle, set.data(), static_cast<int>(set.size()));
+  for (HICON icon : FIconSet) DestroyIcon(icon);
+  FIconSet = std::move(set);
 }
 
 namespace {

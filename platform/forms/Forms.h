@@ -290,6 +290,7 @@ protected:
   TMainMenu* FMenu = nullptr;
   TIcon* FIcon = New<TIcon>();
   HICON FIconHandles[2] = {nullptr, nullptr};  // ICON_SMALL, ICON_BIG as the window has them (owned)
+  std::vector<HICON> FIconSet;                 // the icon at each size it comes in (owned)
   int32_t FClientWidth = -1, FClientHeight = -1;
 };
 

@@ -1317,6 +1317,11 @@ struct PixelBuffer {
 };
 bool GetWindowBuffer(HWND hwnd, PixelBuffer* buffer, POINT* windowOrigin);
 
+// A top-level window's icon at every size it comes in, beside WM_SETICON's two: the window system shows
+// the image nearest to what it draws (a title bar, a task list, a window switcher). The window does not
+// own the handles (the caller keeps them alive); a count of 0 takes them away.
+BOOL SetWindowIconSet(HWND hwnd, const HICON* icons, int count);
+
 }  // namespace winapi
 
 #include "winapi/WinGdi.h"

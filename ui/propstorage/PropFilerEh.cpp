@@ -110,12 +110,18 @@ TComponent* FindChildComponent(TComponent* Parent, TComponent* Root, const Strin
 }
 
 RECT GetFormNormalBounds(TCustomForm* AForm) {
+  RECT r{AForm->Left(), AForm->Top(), AForm->Left() + AForm->Width(), AForm->Top() + AForm->Height()};
   if (AForm->WindowState() != wsNormal && AForm->HandleAllocated()) {
     WINDOWPLACEMENT wp{};
     wp.length = sizeof(wp);
-    if (GetWindowPlacement(AForm->Handle(), &wp)) return wp.rcNormalPosition;
+    if (GetWindowPlacement(AForm->Handle(), &wp)) r = wp.rcNormalPosition;
   }
-  return RECT{AForm->Left(), AForm->Top(), AForm->Left() + AForm->Width(), AForm->Top() + AForm->Height()};
+  // Never below the form's least size: a window manager that measured the window with another frame (a
+  // maximised window's) may have left it smaller, and a size it could not restore to is no size to keep.
+  const TSizeConstraints* limits = AForm->Constraints();
+  r.right = r.left + std::max<int32_t>(r.right - r.left, limits->MinWidth());
+  r.bottom = r.top + std::max<int32_t>(r.bottom - r.top, limits->MinHeight());
+  return r;
 }
 
 // ===================================================================================================

@@ -79,6 +79,8 @@ struct Window {
   Window* lastActivePopup = nullptr;
   // The icons given by WM_SETICON, by ICON_SMALL and ICON_BIG (not owned: the caller keeps them alive).
   HICON icons[2] = {nullptr, nullptr};
+  // The icon at its other sizes (SetWindowIconSet; not owned either).
+  std::vector<HICON> iconSet;
   ScrollBarState scroll[3];  // SB_HORZ, SB_VERT, SB_CTL
   // top-level windows (and the desktop) own the pixels of their whole tree
   std::vector<uint32_t> pixels;

@@ -117,6 +117,18 @@ bool IsChildWindow(const Window* w) {
 
 }  // namespace
 
+BOOL winapi::SetWindowIconSet(HWND hwnd, const HICON* icons, int count) {
+  Window* w = FindWindowObj(hwnd);
+  if (!w || count < 0 || (count > 0 && !icons)) return FALSE;
+  std::vector<HICON> set;
+  for (int i = 0; i < count; ++i)
+    if (icons[i]) set.push_back(icons[i]);
+  if (set == w->iconSet) return TRUE;
+  w->iconSet = std::move(set);
+  if (w->IsTopLevel() && gWm.backend) gWm.backend->IconChanged(hwnd);
+  return TRUE;
+}
+
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Window* w = FindWindowObj(hwnd);
   if (!w) return 0;

@@ -92,6 +92,11 @@ struct Native {
   // The frame the window manager reported for this window (_NET_FRAME_EXTENTS: left, top, right, bottom).
   bool extKnown = false;
   RECT ext{};
+  // The frame it last reported for the window in the normal state (neither maximised nor an icon), and
+  // whether the last report came while the window was maximised (a manager may drop the borders then).
+  bool normalExtKnown = false;
+  RECT normalExt{};
+  bool extMaximized = false;
   // The window manager's state as last read or asked for; a request of ours that it has not shown yet
   // (-1: none) outweighs an older report until it is shown or a while has passed.
   bool wmMaximized = false, wmIconic = false;
@@ -368,9 +373,11 @@ private:
   void SyncOwner(wd::Window* w, Native& n);
   // ---- the window manager ----
   bool ManagedByWm(const Native& n) const { return wm_ && !n.overrideRedirect; }
-  bool ReadWmPresent();
+  // The window a running window manager names as its own (_NET_SUPPORTING_WM_CHECK); 0 when none runs.
+  ::Window ReadWmCheck();
   void WmChanged();
   void SetDecor(::Window xw, const Decor& d, Atom type);
+  RECT NormalFrame(const Native& n, wd::Window* w);
   void SetSizeHints(Native& n, wd::Window* w, bool force);
   void SendWmState(Native& n, bool add, Atom a, Atom b);
   void ReadWmState(const Native& n, bool* maximized, bool* iconic);
@@ -457,6 +464,7 @@ private:
 
   std::unordered_map<HWND, Native> natives_;
   bool wm_ = false;  // a window manager runs (_NET_SUPPORTING_WM_CHECK)
+  ::Window wmCheck_ = 0;  // its window: another one is another manager
   // The frames it gives each kind of window, as it reported them (false: it did not answer).
   std::map<Decor, std::pair<bool, RECT>> extents_;
   std::vector<::Window> stack_;  // our mapped windows as last stacked, top first
@@ -694,7 +702,8 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   winapi::InstallMainLoopServices(true);
   // the screen's size and the desktop's work area follow the server
   XSelectInput(dpy_, root_, StructureNotifyMask | PropertyChangeMask);
-  wm_ = ReadWmPresent();
+  wmCheck_ = ReadWmCheck();
+  wm_ = wmCheck_ != 0;
   ReadWorkArea();
   RequestClipboard();
   XFlush(dpy_);
@@ -739,6 +748,7 @@ void X11Backend::Close() {
   awaitedButtons_ = 0;
   lastActive_ = nullptr;
   wm_ = false;
+  wmCheck_ = 0;
   extents_.clear();
   ownClipboard_ = false;
   clipText_.clear();
@@ -928,7 +938,16 @@ void X11Backend::Handle(XEvent& ev) {
       break;
     case UnmapNotify: n.viewable = false; break;
     case ReparentNotify: n.reparented = ev.xreparent.parent != root_; break;
-    case ConfigureNotify: HandleConfigure(h, n, ev.xconfigure); break;
+    case ConfigureNotify: {
+      // Only the latest geometry counts: a burst of them (a size dragged by the frame) is laid out once, and
+      // the picture of that size is the next one the window shows. Before the manager framed the window its
+      // reports are read in their order (see HandleConfigure).
+      XEvent later;
+      while ((n.reparented || !ManagedByWm(n)) && XCheckTypedWindowEvent(dpy_, ev.xany.window, ConfigureNotify, &later))
+        ev = later;
+      HandleConfigure(h, n, ev.xconfigure);
+      break;
+    }
     case PropertyNotify: HandleProperty(h, n, ev.xproperty); break;
     case ClientMessage:
       // The window manager's close button (or any close request) is the close of the system menu; a
@@ -1165,28 +1184,52 @@ void X11Backend::HandleProperty(HWND h, Native& n, XPropertyEvent& ev) {
 
 // ---- the window manager --------------------------------------------------------------------------------
 // A window manager says it runs with a window of its own named on the root and on itself.
-bool X11Backend::ReadWmPresent() {
+::Window X11Backend::ReadWmCheck() {
   const std::vector<long> check = Longs(root_, aWmCheck_, XA_WINDOW, 1);
-  if (check.size() != 1 || !check[0]) return false;
+  if (check.size() != 1 || !check[0]) return 0;
   const std::vector<long> self = Longs(static_cast<::Window>(check[0]), aWmCheck_, XA_WINDOW, 1);
-  return self.size() == 1 && self[0] == check[0];
+  return self.size() == 1 && self[0] == check[0] ? static_cast<::Window>(check[0]) : 0;
 }
 
-// A window manager came or went: frames are worked out again, from what the new one reports.
+// A window manager came, went or replaced another: frames are worked out again, from what the new one
+// reports. Every framed window keeps the client it shows (a dialog its designed size), whether it is on
+// the screen or made and hidden for later, under whatever frame the new manager gives it; a maximised or
+// minimised one takes the geometry the new manager gives it.
 void X11Backend::WmChanged() {
-  bool now = ReadWmPresent();
-  if (now == wm_) return;
-  wm_ = now;
+  const ::Window check = ReadWmCheck();
+  if (check == wmCheck_) return;
+  wmCheck_ = check;
+  wm_ = check != 0;
+  struct Kept {
+    HWND h;
+    bool resize;
+    LONG width, height;
+  };
+  std::vector<Kept> kept;
+  for (wd::Window* t : wd::Desktop()->children) {
+    if (t->destroyed || WantsOverrideRedirect(t)) continue;
+    const RECT in = wd::NativeFrameInsets(t);
+    kept.push_back(Kept{t->handle, !(t->style & (WS_MAXIMIZE | WS_MINIMIZE)), t->Width() - in.left - in.right,
+                        t->Height() - in.top - in.bottom});
+  }
   extents_.clear();
-  std::vector<HWND> framed;
   for (auto& [h, n] : natives_) {
     n.extKnown = false;
+    n.normalExtKnown = false;
     n.reparented = false;
-    if (!n.overrideRedirect) framed.push_back(h);
   }
-  for (HWND h : framed)
-    SetWindowPos(h, nullptr, 0, 0, 0, 0,
-                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  const UINT flags = SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+  for (const Kept& k : kept) {
+    wd::Window* w = wd::FindWindowObj(k.h);
+    if (!w) continue;
+    if (!k.resize) {
+      SetWindowPos(k.h, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE);
+      continue;
+    }
+    const RECT in = wd::NativeFrameInsets(w);  // the new manager's
+    SetWindowPos(k.h, nullptr, 0, 0, std::max<LONG>(0, k.width) + in.left + in.right,
+                 std::max<LONG>(0, k.height) + in.top + in.bottom, flags);
+  }
 }
 
 void X11Backend::SetDecor(::Window xw, const Decor& d, Atom type) {
@@ -1195,18 +1238,35 @@ void X11Backend::SetDecor(::Window xw, const Decor& d, Atom type) {
   XChangeProperty(dpy_, xw, aType_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
 }
 
+// The frame a window of its kind has in the normal state, as the window manager reported it (for a window
+// of the kind, or for this one before it was maximised), else the one the window has now.
+RECT X11Backend::NormalFrame(const Native& n, wd::Window* w) {
+  if (auto known = extents_.find(DecorFor(w->style, w->exStyle)); known != extents_.end() && known->second.first)
+    return known->second.second;
+  if (n.normalExtKnown) return n.normalExt;
+  return wd::NativeFrameInsets(w);
+}
+
 // The sizes the window may take, for the part the X window shows: one size when it may not be resized,
-// else what the window answers to WM_GETMINMAXINFO (its constraints) less the frame.
+// else what the window answers to WM_GETMINMAXINFO (its constraints) less the frame. The constraints are
+// sizes of the whole window: they are converted with the frame of the normal state, whatever the frame of
+// the moment (a manager may drop a maximised window's borders), so that what the manager is told stays the
+// same for the window's life, and the size it restores a maximised window to is never below the least.
+// The geometry that goes with them is the normal one, also while the window is maximised.
 void X11Backend::SetSizeHints(Native& n, wd::Window* w, bool force) {
-  long width = n.area.right - n.area.left, height = n.area.bottom - n.area.top;
+  const RECT frame = NormalFrame(n, w);
+  const long dx = frame.left + frame.right, dy = frame.top + frame.bottom;
+  const bool maximized = (w->style & WS_MAXIMIZE) || (n.mapped && n.wmMaximized);
+  const RECT& normal = maximized ? w->normalRect : n.rect;
+  long x = normal.left, y = normal.top;
+  long width = maximized ? normal.right - normal.left - dx : n.area.right - n.area.left;
+  long height = maximized ? normal.bottom - normal.top - dy : n.area.bottom - n.area.top;
   long v[4] = {0, 0, 0, 0};
   if (DecorFor(w->style, w->exStyle).fixed) {
     v[0] = v[2] = std::max(1L, width);
     v[1] = v[3] = std::max(1L, height);
   } else {
     MINMAXINFO mmi = wd::TrackLimits(w);
-    RECT in = wd::NativeFrameInsets(w);
-    long dx = in.left + in.right, dy = in.top + in.bottom;
     v[0] = std::max(1L, mmi.ptMinTrackSize.x - dx);
     v[1] = std::max(1L, mmi.ptMinTrackSize.y - dy);
     // The platform's greatest sizes are larger than the screen: only smaller ones (constraints) are given.
@@ -1217,15 +1277,17 @@ void X11Backend::SetSizeHints(Native& n, wd::Window* w, bool force) {
       v[3] = maxH ? std::max(v[1], mmi.ptMaxTrackSize.y - dy) : 32767;
     }
   }
+  width = std::max({1L, width, v[0]});
+  height = std::max({1L, height, v[1]});
   if (!force && std::equal(v, v + 4, n.sizeHints)) return;
   std::copy(v, v + 4, n.sizeHints);
   XSizeHints* size = XAllocSizeHints();
   // The position is the frame's corner (north-west gravity), as the window's rectangle has it.
   size->flags = USPosition | USSize | PPosition | PSize | PMinSize | PWinGravity;
-  size->x = n.rect.left;
-  size->y = n.rect.top;
-  size->width = static_cast<int>(std::max(1L, width));
-  size->height = static_cast<int>(std::max(1L, height));
+  size->x = static_cast<int>(x);
+  size->y = static_cast<int>(y);
+  size->width = static_cast<int>(width);
+  size->height = static_cast<int>(height);
   size->min_width = static_cast<int>(v[0]);
   size->min_height = static_cast<int>(v[1]);
   if (v[2] > 0) {
@@ -1283,6 +1345,12 @@ void X11Backend::SyncStateFromWm(HWND h, Native& n) {
   }
   n.wmMaximized = maximized;
   n.wmIconic = iconic;
+  // Back in the normal state the window has the frame it had in it, whether or not the manager has said so
+  // yet: a maximised window's frame kept meanwhile would make its normal size seem smaller than it is.
+  if (!maximized && !iconic && n.extKnown && n.extMaximized && n.normalExtKnown) {
+    n.ext = n.normalExt;
+    n.extMaximized = false;
+  }
   wd::Window* w = wd::FindWindowObj(h);
   if (!w || !(w->style & WS_VISIBLE)) return;
   bool localMax = (w->style & WS_MAXIMIZE) != 0, localIcon = (w->style & WS_MINIMIZE) != 0;
@@ -1345,8 +1413,17 @@ void X11Backend::ExtentsChanged(HWND h, Native& n) {
   n.ext = ext;
   n.extKnown = true;
   // The frame of a window in its normal state stands for its kind, and sizes the windows of the kind made
-  // later; a maximised window's is its own (openbox drops its borders then).
-  if (!(w->style & (WS_MAXIMIZE | WS_MINIMIZE)) && !n.wmMaximized && !n.wmIconic) extents_[decor] = {true, ext};
+  // later; a maximised window's is its own (openbox and xfwm4 drop its borders then). The manager's state
+  // is read as it is now: the report of the frame may come before the report of the state that goes with
+  // it, and a maximised window's frame taken for a normal one would convert every size with it.
+  bool maximizedNow = false, iconicNow = false;
+  ReadWmState(n, &maximizedNow, &iconicNow);
+  n.extMaximized = maximizedNow;
+  if (!(w->style & (WS_MAXIMIZE | WS_MINIMIZE)) && !n.wmMaximized && !n.wmIconic && !maximizedNow && !iconicNow) {
+    extents_[decor] = {true, ext};
+    n.normalExt = ext;
+    n.normalExtKnown = true;
+  }
   if (SameRect(before, ext)) return;
   UINT flags = SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
   if (n.reparented && !(w->style & WS_MINIMIZE)) {
@@ -1514,7 +1591,7 @@ void X11Backend::SyncOwner(wd::Window* w, Native& n) {
     XDeleteProperty(dpy_, n.xwin, XA_WM_TRANSIENT_FOR);
   SetDecor(n.xwin, DecorFor(w->style, w->exStyle),
            (w->exStyle & WS_EX_TOOLWINDOW) ? aTypeUtility_ : w->owner ? aTypeDialog_ : aTypeNormal_);
-  if (!w->icons[ICON_BIG] && !w->icons[ICON_SMALL]) SetIcons(n, w);  // it may show its new owner's
+  if (!w->icons[ICON_BIG] && !w->icons[ICON_SMALL] && w->iconSet.empty()) SetIcons(n, w);  // it may show its new owner's
 }
 
 // The part of the window the X window shows: the window less the frame the window manager draws (or would
@@ -1575,22 +1652,37 @@ void X11Backend::SetTitle(Native& n, const std::string& text) {
 
 void X11Backend::SetIcons(Native& n, wd::Window* w) {
   if (!n.xwin || n.overrideRedirect) return;
-  HICON icons[2] = {nullptr, nullptr};
-  for (const wd::Window* o = w; o && !icons[0] && !icons[1]; o = o->owner) {
-    icons[0] = o->icons[ICON_BIG] ? o->icons[ICON_BIG] : o->cls ? o->cls->icon : nullptr;
-    icons[1] = o->icons[ICON_SMALL] ? o->icons[ICON_SMALL] : o->cls ? o->cls->iconSm : nullptr;
+  // Its own at every size it has, else its class's, else its owner's.
+  std::vector<HICON> icons;
+  for (const wd::Window* o = w; o && icons.empty(); o = o->owner) {
+    icons = o->iconSet;
+    for (HICON i : {o->icons[ICON_BIG] ? o->icons[ICON_BIG] : o->cls ? o->cls->icon : nullptr,
+                    o->icons[ICON_SMALL] ? o->icons[ICON_SMALL] : o->cls ? o->cls->iconSm : nullptr})
+      if (i) icons.push_back(i);
   }
-  // Each image as its width, its height and its pixels (0xAARRGGBB, one a long), larger first.
-  std::vector<long> data;
-  std::vector<int> sizes;
+  // Each image as its width, its height and its pixels (0xAARRGGBB, one a long), larger first, each size
+  // once.
+  struct Image {
+    HICON icon;
+    int width, height;
+  };
+  std::vector<Image> images;
   for (HICON icon : icons) {
     int width = 0, height = 0;
     if (!icon || !winapi::GetCursorImage(icon, &width, &height, nullptr, nullptr)) continue;
     if (width <= 0 || height <= 0 || width > 1024 || height > 1024) continue;
-    if (std::find(sizes.begin(), sizes.end(), width * 4096 + height) != sizes.end()) continue;
-    sizes.push_back(width * 4096 + height);
+    if (std::any_of(images.begin(), images.end(), [&](const Image& i) { return i.width == width && i.height == height; }))
+      continue;
+    images.push_back(Image{icon, width, height});
+  }
+  std::stable_sort(images.begin(), images.end(),
+                   [](const Image& a, const Image& b) { return a.width * a.height > b.width * b.height; });
+  std::vector<long> data;
+  for (const Image& i : images) {
+    int width = i.width, height = i.height;
     std::vector<uint32_t> argb(static_cast<size_t>(width) * static_cast<size_t>(height));
-    winapi::GetCursorImage(icon, &width, &height, nullptr, argb.data());
+    if (!winapi::GetCursorImage(i.icon, &width, &height, nullptr, argb.data()) || width != i.width || height != i.height)
+      continue;
     data.push_back(width);
     data.push_back(height);
     data.insert(data.end(), argb.begin(), argb.end());
@@ -1610,7 +1702,8 @@ void X11Backend::IconChanged(HWND h) {
   SetIcons(it->second, w);
   // The windows that show their owner's icon show this one's now.
   for (auto& [owned, on] : natives_)
-    if (wd::Window* o = wd::FindWindowObj(owned); o && o->owner == w && !o->icons[ICON_BIG] && !o->icons[ICON_SMALL])
+    if (wd::Window* o = wd::FindWindowObj(owned);
+        o && o->owner == w && !o->icons[ICON_BIG] && !o->icons[ICON_SMALL] && o->iconSet.empty())
       SetIcons(on, o);
 }
 
@@ -2166,7 +2259,12 @@ void X11Backend::HandleXdnd(XClientMessageEvent& m) {
       if (gX11 == this && inGeneration_ == generation) wd::ExternalDragEnter(names);
     });
   } else if (t == aXdndPosition_) {
-    if (!in_.source || from != in_.source) return;
+    // A drag another program's drag has replaced (or that never entered) is over nothing of ours: it
+    // hears so at each position, as the protocol has every position answered.
+    if (!in_.source || from != in_.source) {
+      SendXdnd(from, aXdndStatus_, static_cast<long>(self), 0, 0, 0, static_cast<long>(None));
+      return;
+    }
     const auto packed = static_cast<unsigned long>(m.data.l[2]);
     const POINT pt{static_cast<int16_t>((packed >> 16) & 0xFFFF), static_cast<int16_t>(packed & 0xFFFF)};
     const auto action = static_cast<Atom>(m.data.l[4]);
@@ -2179,7 +2277,9 @@ void X11Backend::HandleXdnd(XClientMessageEvent& m) {
     }
     const uint64_t generation = inGeneration_;
     wd::PostToMessageLoop([this, generation, from, self, pt, allowed, ask] {
-      if (gX11 != this || inGeneration_ != generation) return;
+      if (gX11 != this) return;
+      // Another drag replaced this one before its position was taken: it is over nothing of ours.
+      if (inGeneration_ != generation) return SendXdnd(from, aXdndStatus_, static_cast<long>(self), 0, 0, 0, static_cast<long>(None));
       const DWORD effect = wd::ExternalDragPosition(pt, allowed, ask);
       in_.accepted = effect != DROPEFFECT_NONE;
       // An empty rectangle: a position at every move. A drag that asks hears that it will be asked.
@@ -2195,7 +2295,13 @@ void X11Backend::HandleXdnd(XClientMessageEvent& m) {
       if (gX11 == this && inGeneration_ == generation) wd::ExternalDragLeave();
     });
   } else if (t == aXdndDrop_) {
-    if (!in_.source || from != in_.source || in_.dropped) return;
+    // Every source that drops hears XdndFinished: one whose drag another program's replaced is told at
+    // once that nothing was done, instead of waiting for its own time-out.
+    if (!in_.source || from != in_.source) {
+      SendXdnd(from, aXdndFinished_, static_cast<long>(self), 0, static_cast<long>(None));
+      return;
+    }
+    if (in_.dropped) return;
     in_.dropped = true;
     in_.target = self;
     const uint64_t generation = inGeneration_;

@@ -338,6 +338,189 @@ TEST_F(ProgramProcess, UnderAWindowManagerClosedByItsFrameAfterTheLoginItEndsWit
   peer_.reset();
 }
 
+// The program under each of two window managers as a user meets it, the second taking over from the
+// first: the main window sized down to its least size, maximised and brought back (by a pager's request
+// and by double clicks on its title), maximised again and closed; started again under the other manager,
+// it comes up maximised from the state kept, with the normal place it had, and comes back to it; the other
+// manager replaced by the first under the running program, the password dialog (made, and once shown,
+// under the other) opened twice, at its designed client each time, and the main window's client kept. What the manager is told of the window's sizes stays
+// the same while it is maximised, whatever frame it gives a maximised window.
+class ProgramUnderManagers : public ProgramProcess, public ::testing::WithParamInterface<const char*> {
+protected:
+  bool HasState(unsigned long w, const char* state) {
+    const std::vector<std::string> states = manager_->State(w);
+    return std::find(states.begin(), states.end(), state) != states.end();
+  }
+  bool Maximised(unsigned long w) { return HasState(w, "MAXIMIZED_VERT") && HasState(w, "MAXIMIZED_HORZ"); }
+  bool Restored(unsigned long w) { return !HasState(w, "MAXIMIZED_VERT") && !HasState(w, "MAXIMIZED_HORZ"); }
+  x11peer::Area AreaOf(unsigned long w) {
+    x11peer::Area a;
+    manager_->WindowArea(w, a);
+    return a;
+  }
+  std::string Describe(unsigned long w) {
+    const x11peer::Area a = AreaOf(w);
+    std::string states;
+    for (const std::string& st : manager_->State(w)) states += " " + st;
+    return std::to_string(a.x) + "," + std::to_string(a.y) + " " + std::to_string(a.width) + "x" +
+           std::to_string(a.height) + " [" + states + " ]";
+  }
+  // A double click in the middle of the window's title bar (what its frame does with one: it maximises or
+  // restores the window).
+  void DoubleClickTitle(unsigned long w) {
+    x11peer::Area frame;
+    int l = 0, t = 0, r = 0, b = 0;
+    ASSERT_TRUE(manager_->FrameArea(w, frame) && manager_->FrameExtents(w, l, t, r, b) && t > 0);
+    const int x = frame.x + frame.width / 2, y = frame.y + t / 2;
+    peer_->Click(x, y);
+    peer_->Sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // a hand's double click, not one instant
+    peer_->Click(x, y);
+  }
+  void Shot(const std::string& name, unsigned long w) {
+    x11peer::Area a;
+    if (manager_->FrameArea(w, a))
+      x11peer::SavePng(ArtifactPath(name), peer_->Grab(a.x, a.y, a.width, a.height), a.width, a.height);
+  }
+  // The password dialog by the keyboard: the menu bar by Alt, "Программа" down to its second line. The
+  // main window has the keyboard first (a manager that has just taken over may have given it to none).
+  unsigned long OpenPassword(unsigned long main) {
+    if (desktop_->Focused() != main) {
+      manager_->Activate(main);
+      if (!WaitUntil("the main window has the keyboard", [&] { return desktop_->Focused() == main; }, 10)) return 0;
+    }
+    for (unsigned long key : {0xFFE9ul, 0xFF54ul, 0xFF54ul, XkReturn}) {
+      peer_->Key(key, true);
+      peer_->Key(key, false);
+      peer_->Sync();
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    unsigned long dialog = 0;
+    WaitUntil("the password dialog", [&] {
+      dialog = manager_->Find(PasswordTitle);
+      int l = 0, t = 0, r = 0, b = 0;
+      return dialog && manager_->FrameExtents(dialog, l, t, r, b) && manager_->WmState(dialog) == 1;
+    }, 30);
+    return dialog;
+  }
+  static constexpr const char* PasswordTitle = "Смена пароля для входа";
+  std::unique_ptr<x11peer::WmPeer> manager_;
+};
+
+TEST_P(ProgramUnderManagers, AWindowMaximisedFromItsLeastSizeComesBackAndItsStateMovesToTheOtherManager) {
+  const std::string first = GetParam(), other = first == "openbox" ? "xfwm4" : "openbox";
+  x11peer::PrivateXServer server(1280, 800, first);
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb with " << first << " of the test's own could be started";
+  Display = server.Display();
+  desktop_ = std::make_unique<desktop::Desktop>(Display.c_str());
+  peer_ = std::make_unique<x11peer::Peer>(Display.c_str());
+  manager_ = std::make_unique<x11peer::WmPeer>(Display.c_str());
+  ASSERT_TRUE(desktop_->Ok() && peer_->Ok() && manager_->Ok());
+
+  // ---- under the first manager ----
+  ASSERT_TRUE(StartAndLogIn()) << FileBytes(Log);
+  unsigned long main = MainWindow();
+  int minW = 0, minH = 0, maxW = 0, maxH = 0;
+  ASSERT_TRUE(manager_->SizeHints(main, minW, minH, maxW, maxH) && minW > 0 && minH > 0);
+  // Sized down as far as the manager lets it go.
+  manager_->MoveResize(main, 40, 30, 200, 150);
+  ASSERT_TRUE(WaitUntil("the least size", [&] {
+    const x11peer::Area a = AreaOf(main);
+    return a.width == minW && a.height == minH;
+  }, 30)) << Describe(main);
+  const x11peer::Area least = AreaOf(main);
+  for (const char* way : {"a pager's request", "double clicks on the title"}) {
+    SCOPED_TRACE(way);
+    if (way[0] == 'a')
+      manager_->Maximize(main, true);
+    else
+      DoubleClickTitle(main);
+    ASSERT_TRUE(WaitUntil("maximised", [&] { return Maximised(main) && AreaOf(main).width > least.width + 200; }, 30))
+        << Describe(main);
+    Shot("x11-process-" + first + "-maximised.png", main);
+    // The least size the manager is told stays that of the normal state, and the geometry given with it is
+    // never the maximised one.
+    int w = 0, h = 0, mw = 0, mh = 0;
+    EXPECT_TRUE(manager_->SizeHints(main, w, h, mw, mh));
+    EXPECT_EQ(w, minW);
+    EXPECT_EQ(h, minH);
+    x11peer::Area hinted;
+    EXPECT_TRUE(manager_->HintedGeometry(main, hinted));
+    EXPECT_GE(hinted.width, minW);
+    EXPECT_GE(hinted.height, minH);
+    EXPECT_LT(hinted.width, AreaOf(main).width - 200);
+    if (way[0] == 'a')
+      manager_->Maximize(main, false);
+    else
+      DoubleClickTitle(main);
+    ASSERT_TRUE(WaitUntil("restored", [&] {
+      const x11peer::Area a = AreaOf(main);
+      return Restored(main) && a.width == least.width && a.height == least.height;
+    }, 30)) << Describe(main);
+  }
+  // Maximised again and closed so: the state kept is the maximised one over the least size.
+  manager_->Maximize(main, true);
+  ASSERT_TRUE(WaitUntil("maximised again", [&] { return Maximised(main); }, 30)) << Describe(main);
+  manager_->Close(main);
+  ASSERT_EQ(WaitForExit(), 0) << FileBytes(Log);
+
+  // ---- the other manager, and the state kept under the first ----
+  ASSERT_TRUE(server.ReplaceManager(other)) << other << " did not take over";
+  ASSERT_TRUE(StartAndLogIn()) << FileBytes(Log);
+  main = MainWindow();
+  ASSERT_TRUE(WaitUntil("maximised from the state kept", [&] { return Maximised(main); }, 30)) << Describe(main);
+  ASSERT_TRUE(manager_->SizeHints(main, minW, minH, maxW, maxH));
+  x11peer::Area hinted;
+  EXPECT_TRUE(manager_->HintedGeometry(main, hinted));
+  EXPECT_GE(hinted.width, minW);
+  EXPECT_GE(hinted.height, minH);
+  EXPECT_LT(hinted.width, 1000) << "the maximised size given as the normal one";
+  manager_->Maximize(main, false);
+  ASSERT_TRUE(WaitUntil("restored to the normal place", [&] {
+    const x11peer::Area a = AreaOf(main);
+    return Restored(main) && a.width >= minW && a.height >= minH && a.width < 1000;
+  }, 30)) << Describe(main);
+  Shot("x11-process-" + other + "-restored.png", main);
+
+  // ---- the first manager takes over under the running program ----
+  // The password dialog shown once under the other manager, and twice after the first took over.
+  for (int round = 0; round <= 2; ++round) {
+    SCOPED_TRACE("opening " + std::to_string(round));
+    if (round == 1) {
+      const x11peer::Area before = AreaOf(main);
+      ASSERT_TRUE(server.ReplaceManager(first)) << first << " did not take over";
+      ASSERT_TRUE(WaitUntil("framed again", [&] {
+        int l = 0, t = 0, r = 0, b = 0;
+        return manager_->FrameExtents(main, l, t, r, b) && manager_->WmState(main) == 1;
+      }, 30));
+      // What the main window shows of itself stays as it was under the new frame, or grows to the least size
+      // the new manager is told (the form's least size is one of the whole window, frame included).
+      EXPECT_TRUE(WaitUntil("the main window's client kept", [&] {
+        int w = 0, h = 0, mw = 0, mh = 0;
+        const x11peer::Area a = AreaOf(main);
+        return manager_->SizeHints(main, w, h, mw, mh) && a.width == std::max(before.width, w) &&
+               a.height == std::max(before.height, h);
+      }, 10)) << Describe(main) << " after " << before.width << "x" << before.height;
+    }
+    const unsigned long dialog = OpenPassword(main);
+    ASSERT_NE(dialog, 0u);
+    const x11peer::Area a = AreaOf(dialog);
+    EXPECT_EQ(a.width, 297);
+    EXPECT_EQ(a.height, 137);
+    Shot("x11-process-" + (round ? first : other) + "-password-" + std::to_string(round) + ".png", dialog);
+    peer_->Key(0xFF1B, true);
+    peer_->Key(0xFF1B, false);
+    ASSERT_TRUE(WaitUntil("the dialog closed", [&] { return !Shown(PasswordTitle); }, 30));
+  }
+  manager_->Close(main);
+  EXPECT_EQ(WaitForExit(), 0) << FileBytes(Log);
+  manager_.reset();
+  desktop_.reset();
+  peer_.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, ProgramUnderManagers, ::testing::Values("openbox", "xfwm4"));
+
 TEST_F(ProgramProcess, WithoutADisplayItSaysSoAndEndsWithStatusTwo) {
   for (const char* display : {static_cast<const char*>(nullptr), ":" "4321"}) {
     Start(display);

@@ -103,17 +103,20 @@ protected:
     EXPECT_EQ(a.width, width) << what;
     EXPECT_EQ(a.height, height) << what;
   }
-  // The window carries the program's icon (the manager shows it in its frame and its task list): a small
-  // and a big image, each with its picture drawn.
+  // The window carries the program's icon (the manager shows it in its frame, its task list and its
+  // window switcher): every size the program keeps it in, 16, 32, 48 and 64 pixels, each with its picture
+  // drawn.
   void ExpectIcon(unsigned long w, const std::string& what) {
-    bool small = false, big = false;
+    std::string sizes;
+    int found = 0;
     const std::vector<x11peer::WmPeer::IconImage> icons = wm_->Icons(w);
     for (const x11peer::WmPeer::IconImage& i : icons) {
       EXPECT_GT(i.width, 0) << what << ": the icon property is not made of images";
-      small = small || (i.width == 16 && i.height == 16 && i.opaque > 16 * 16 / 3);
-      big = big || (i.width == 32 && i.height == 32 && i.opaque > 32 * 32 / 3);
+      sizes += " " + std::to_string(i.width) + "x" + std::to_string(i.height);
+      for (int size : {16, 32, 48, 64})
+        if (i.width == size && i.height == size && i.opaque > size * size / 3) ++found;
     }
-    EXPECT_TRUE(small && big) << what << ": " << icons.size() << " images";
+    EXPECT_EQ(found, 4) << what << ":" << sizes;
   }
   // A dialog's frame: moved and closed, neither resized nor maximised.
   void ExpectDialogFrame(unsigned long w, const char* what) {

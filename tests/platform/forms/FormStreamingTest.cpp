@@ -194,6 +194,26 @@ TEST_F(FormStreamingTest, AlignsInPlatformOrderAndFollowsAnchorsOnResize) {
   form->Free();
 }
 
+// A form made while one window manager framed the windows and shown after another took over (another
+// frame) shows the client its form file gives it, not the size worked out with the first frame.
+TEST_F(FormStreamingTest, AFormMadeUnderOneFrameShowsItsClientUnderAnother) {
+  const RECT first{1, 21, 1, 5}, second{5, 29, 5, 5};
+  headless::SetWindowManagerFrame(&first);
+  auto* form = New<TLayoutForm>(Application);
+  ASSERT_FALSE(form->HandleAllocated());
+  EXPECT_EQ(form->Width(), 402);
+  headless::SetWindowManagerFrame(&second);
+  form->Show();
+  Pump();
+  EXPECT_EQ(form->ClientWidth(), 400);
+  EXPECT_EQ(form->ClientHeight(), 300);
+  EXPECT_EQ(form->Width(), 410);
+  EXPECT_EQ(form->Height(), 334);
+  ExpectBounds(form->pnClient, 80, 40, 320, 230);
+  form->Free();
+  headless::SetWindowManagerFrame(nullptr);
+}
+
 TEST_F(FormStreamingTest, HiddenAlignedControlGivesItsSpaceBack) {
   auto* form = New<TLayoutForm>(Application);
   form->Show();

@@ -943,6 +943,43 @@ TEST_F(X11Test, ASecondProgramsDragEndsTheFirstOnesDropWithNoAction) {
   EXPECT_TRUE(target.Bytes == uris) << target.Bytes.size() << ": " << log;
 }
 
+// A second program's drag replaces the first one's over our window: the first program, whose button is
+// still down, hears at its next position that it is over nothing that takes it, and when it drops all the
+// same it hears at once that nothing was done (not after its own time-out); the second's drop is taken.
+// A drag replaced between its position and our answer hears the refusal too.
+TEST_F(X11Test, ADragAnotherProgramReplacedHearsRefusalsAtItsPositionsAndItsDrop) {
+  LoggingTarget target;
+  ShowDropWindow(&target);
+  x11peer::XdndSource first(display_), second(display_);
+  first.HoldDrop();
+  first.Start(150, 160, CFSTR_URILIST, "file:///tmp/first\r\n", "copy");
+  ASSERT_TRUE(Pump([&] { first.Step(); return first.Statuses() == 1; })) << first.Error();
+  ASSERT_TRUE(first.Accepted());
+  second.Start(150, 160, CFSTR_URILIST, "file:///tmp/second\r\n", "copy");
+  ASSERT_TRUE(Pump([&] { second.Step(); return second.Accepted(); })) << second.Error();
+  first.MoveTo(152, 162);
+  EXPECT_TRUE(Pump([&] { first.Step(); return first.Statuses() == 2; }));
+  EXPECT_FALSE(first.Accepted());
+  first.DropNow();
+  EXPECT_TRUE(Pump([&] { second.Step(); return !first.Step(); }));
+  EXPECT_TRUE(first.Finished());
+  EXPECT_EQ(first.FinishedAction(), "none");
+  EXPECT_TRUE(Pump([&] { return !second.Step(); }, 5000)) << second.Error();
+  EXPECT_EQ(second.FinishedAction(), "copy");
+  ASSERT_FALSE(target.Log.empty());
+  EXPECT_EQ(target.Log.back(), "drop file:///tmp/second\r\n");
+  // Both drags come before the loop takes either: the first one's position is answered after the second
+  // one entered.
+  x11peer::XdndSource third(display_), fourth(display_);
+  third.HoldDrop();
+  third.Start(150, 160, CFSTR_URILIST, "file:///tmp/third\r\n", "copy");
+  fourth.Start(150, 160, CFSTR_URILIST, "file:///tmp/fourth\r\n", "copy");
+  EXPECT_TRUE(Pump([&] { third.Step(); return third.Statuses() == 1; }));
+  EXPECT_FALSE(third.Accepted());
+  EXPECT_TRUE(Pump([&] { return !fourth.Step(); }, 5000)) << fourth.Error();
+  EXPECT_EQ(fourth.FinishedAction(), "copy");
+}
+
 // However many programs drop on us, the drops' transfers intern no atoms of their own in the X server (its
 // atoms live as long as the server).
 TEST_F(X11Test, DropsInternABoundedSetOfAtoms) {

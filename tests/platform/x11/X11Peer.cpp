@@ -268,7 +268,24 @@ void XdndSource::Start(int x, int y, const std::string& format, const std::strin
        static_cast<long>(A(d, format.c_str())));
   Send(d, target_, A(d, "XdndPosition"), static_cast<long>(window_), 0, (static_cast<long>(x) << 16) | y, CurrentTime,
        static_cast<long>(ActionAtom(d, action)));
+  action_ = action;
   state_ = 1;
+  // Handled by the server before the test goes on: what another source sends after this comes after it.
+  XSync(d, False);
+}
+
+void XdndSource::MoveTo(int x, int y) {
+  if (state_ != 1) return;
+  Display* d = D(display_);
+  Send(d, target_, A(d, "XdndPosition"), static_cast<long>(window_), 0, (static_cast<long>(x) << 16) | y, CurrentTime,
+       static_cast<long>(ActionAtom(d, action_.c_str())));
+}
+
+void XdndSource::DropNow() {
+  if (state_ != 1) return;
+  Display* d = D(display_);
+  Send(d, target_, A(d, "XdndDrop"), static_cast<long>(window_), 0, CurrentTime);
+  state_ = 2;
 }
 
 bool XdndSource::Step() {
@@ -322,6 +339,8 @@ bool XdndSource::Step() {
                static_cast<Window>(ev.xclient.data.l[0]) == target_ && state_ == 1) {
       accepted_ = (ev.xclient.data.l[1] & 1) != 0;
       statusAction_ = accepted_ ? ActionWord(d, static_cast<Atom>(ev.xclient.data.l[4])) : "none";
+      ++statuses_;
+      if (hold_) continue;
       if (accepted_) {
         Send(d, target_, A(d, "XdndDrop"), static_cast<long>(window_), 0, CurrentTime);
         state_ = 2;
@@ -710,6 +729,14 @@ bool WmPeer::SizeHints(unsigned long window, int& minWidth, int& minHeight, int&
   return true;
 }
 
+bool WmPeer::HintedGeometry(unsigned long window, Area& area) {
+  XSizeHints h{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(D(display_), window, &h, &supplied) || !(h.flags & (USSize | PSize))) return false;
+  area = Area{h.x, h.y, h.width, h.height};
+  return true;
+}
+
 long WmPeer::WmState(unsigned long window) {
   Display* d = D(display_);
   std::vector<long> v = Longs(d, window, "WM_STATE", XInternAtom(d, "WM_STATE", False), 2);
@@ -739,7 +766,8 @@ void WmPeer::MoveResize(unsigned long window, int x, int y, int width, int heigh
 
 namespace {
 
-pid_t Spawn(const char* file, std::vector<std::string> args, const std::vector<std::string>& env) {
+pid_t Spawn(const char* file, std::vector<std::string> args, const std::vector<std::string>& env,
+            bool ownGroup = false) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -762,7 +790,11 @@ pid_t Spawn(const char* file, std::vector<std::string> args, const std::vector<s
   sigaddset(&defaults, SIGINT);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A process that starts helpers of its own (a session bus and what it starts) leads a group of its own,
+  // which Stop ends whole.
+  if (ownGroup) posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | (ownGroup ? POSIX_SPAWN_SETPGROUP : 0));
   pid_t pid = -1;
   const int failed = posix_spawnp(&pid, file, &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
@@ -772,24 +804,33 @@ pid_t Spawn(const char* file, std::vector<std::string> args, const std::vector<s
 
 void Stop(int& pid) {
   if (pid <= 0) return;
-  kill(pid, SIGTERM);
+  // A group leader's group goes with it (see Spawn); a process of the group it started is its own.
+  if (getpgid(pid) == pid)
+    kill(-pid, SIGTERM);
+  else
+    kill(pid, SIGTERM);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   pid = -1;
 }
 
-// Whether a window manager announces itself on the display (_NET_SUPPORTING_WM_CHECK on the root, naming a
-// window that names itself).
-bool WindowManagerRuns(Display* d) {
+// The window a window manager announces itself with on the display (_NET_SUPPORTING_WM_CHECK on the root,
+// naming a window that names itself); 0 when none runs.
+unsigned long WindowManagerCheck(Display* d) {
   const std::vector<long> check = Longs(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
   return check.size() == 1 && check[0] &&
-         Longs(d, static_cast<::Window>(check[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1) == check;
+                 Longs(d, static_cast<::Window>(check[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1) == check
+             ? static_cast<unsigned long>(check[0])
+             : 0;
 }
 
 }  // namespace
 
-PrivateXServer::PrivateXServer(int width, int height, bool windowManager) {
+PrivateXServer::PrivateXServer(int width, int height, bool windowManager)
+    : PrivateXServer(width, height, windowManager ? std::string("openbox") : std::string()) {}
+
+PrivateXServer::PrivateXServer(int width, int height, const std::string& manager) {
   int fds[2];
   if (pipe(fds) != 0) return;
   // The write end goes to the server (it names its display there once it listens); the read end stays.
@@ -819,31 +860,58 @@ PrivateXServer::PrivateXServer(int width, int height, bool windowManager) {
   const size_t end = number.find('\n');
   if (end == std::string::npos || end == 0) return;
   const std::string display = ":" + number.substr(0, end);
-  if (!windowManager) {
-    display_ = display;
-    return;
+  if (manager.empty() || StartManager(display, manager, false)) display_ = display;
+}
+
+bool PrivateXServer::StartManager(const std::string& display, const std::string& manager, bool replace) {
+  if (manager != "openbox" && manager != "xfwm4") return false;
+  if (home_.empty()) {
+    char folder[] = "/tmp/vorn-wm-XXXXXX";
+    if (!mkdtemp(folder)) return false;
+    home_ = folder;
   }
-  char folder[] = "/tmp/vorn-wm-XXXXXX";
-  if (!mkdtemp(folder)) return;
-  home_ = folder;
-  std::vector<std::string> wmEnv;
-  for (const std::string& e : env)
-    if (e.rfind("DISPLAY=", 0) != 0 && e.rfind("HOME=", 0) != 0 && e.rfind("XDG_", 0) != 0) wmEnv.push_back(e);
-  for (const std::string& e : {"DISPLAY=" + display, "HOME=" + home_, "XDG_CONFIG_HOME=" + home_ + "/config",
-                               "XDG_CACHE_HOME=" + home_ + "/cache", "XDG_DATA_HOME=" + home_ + "/data"})
-    wmEnv.push_back(e);
-  wmPid_ = Spawn("openbox", {"openbox", "--sm-disable"}, wmEnv);
-  if (wmPid_ <= 0) return;
   ::Display* d = XOpenDisplay(display.c_str());  // (the member Display() hides the type here)
-  if (!d) return;
+  if (!d) return false;
   TolerateXErrors();  // the check window may go while it is read
+  const unsigned long before = WindowManagerCheck(d);
+  std::vector<std::string> wmEnv;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0 &&
+        entry.rfind("DBUS_", 0) != 0)
+      wmEnv.push_back(entry);
+  }
+  for (const std::string& e : {"DISPLAY=" + display, "HOME=" + home_, "XDG_CONFIG_HOME=" + home_ + "/config",
+                               "XDG_CACHE_HOME=" + home_ + "/cache", "XDG_DATA_HOME=" + home_ + "/data",
+                               std::string("NO_AT_BRIDGE=1")})
+    wmEnv.push_back(e);
+  const int old = wmPid_;
+  if (manager == "openbox") {
+    std::vector<std::string> args = {"openbox", "--sm-disable"};
+    if (replace) args.push_back("--replace");
+    wmPid_ = Spawn("openbox", args, wmEnv, true);
+  } else {
+    // Its settings come through a session bus: one of its own, which ends with it.
+    std::vector<std::string> args = {"dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"};
+    if (replace) args.push_back("--replace");
+    wmPid_ = Spawn("dbus-run-session", args, wmEnv, true);
+  }
   bool runs = false;
-  for (int waited = 0; waited < 200 && !runs; ++waited) {
-    runs = WindowManagerRuns(d);
-    if (!runs) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int waited = 0; wmPid_ > 0 && waited < 400 && !runs; ++waited) {
+    const unsigned long now = WindowManagerCheck(d);
+    runs = now != 0 && now != before;
+    if (!runs) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   XCloseDisplay(d);
-  if (runs) display_ = display;
+  // The manager replaced has let go of the screen and ended (its helpers with it).
+  int previous = old;
+  if (runs && replace) Stop(previous);
+  return runs;
+}
+
+bool PrivateXServer::ReplaceManager(const std::string& manager) {
+  if (display_.empty()) return false;
+  return StartManager(display_, manager, true);
 }
 
 PrivateXServer::~PrivateXServer() {

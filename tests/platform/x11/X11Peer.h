@@ -82,6 +82,15 @@ public:
   // A late piece of a stalled transfer, written where its pieces went (even after the drag has ended);
   // false when no transfer in pieces was started.
   bool WriteLatePiece(const std::string& bytes);
+  // A source whose button stays down until the test lets it go: a status only notes what the target said
+  // (a refusal ends nothing), and the drop comes with DropNow.
+  void HoldDrop() { hold_ = true; }
+  // The pointer moved on over the target: another XdndPosition.
+  void MoveTo(int x, int y);
+  // Drops at once, whatever the target said last, then waits for XdndFinished.
+  void DropNow();
+  // How many statuses the target sent.
+  int Statuses() const { return statuses_; }
   // Handles what arrived; false once the drag has ended.
   bool Step();
   bool Accepted() const { return accepted_; }
@@ -103,7 +112,9 @@ private:
   size_t piece_ = 0, sent_ = 0;
   unsigned long incrRequestor_ = 0, incrProperty_ = 0;
   unsigned long lateRequestor_ = 0, lateProperty_ = 0;
-  int pieces_ = 0, stallAfter_ = -1;
+  int pieces_ = 0, stallAfter_ = -1, statuses_ = 0;
+  bool hold_ = false;
+  std::string action_;
   std::string statusAction_ = "none", finishedAction_ = "none", error_;
 };
 
@@ -172,6 +183,9 @@ public:
   bool MotifHints(unsigned long window, long& functions, long& decorations);
   // The least and greatest sizes of the window (WM_NORMAL_HINTS; 0 where none is given).
   bool SizeHints(unsigned long window, int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
+  // The geometry WM_NORMAL_HINTS gives with them (the place and size the window asks for in the normal
+  // state); false when it gives none.
+  bool HintedGeometry(unsigned long window, Area& area);
   // ICCCM's WM_STATE: 1 normal, 3 an icon (0 when not set).
   long WmState(unsigned long window);
   // The images of the window's icon (_NET_WM_ICON: width, height, then as many pixels), each as its size
@@ -197,18 +211,24 @@ private:
 };
 
 // An X server of the tests' own (Xvfb, one screen of the given size, 24 bits, on a display number it picks
-// itself), with a window manager on it when asked (openbox, its settings and cache in a folder of the
-// object's own, so that the user's are never read); both stopped, and waited for, with the object.
-// Display() is empty when the server or the window manager could not start.
+// itself), with a window manager on it when asked (openbox, or the one named: "openbox" or "xfwm4", its
+// settings and cache in a folder of the object's own, so that the user's are never read; xfwm4 with a
+// session bus of its own for its settings, and without its compositor); all stopped, and waited for, with
+// the object. Display() is empty when the server or the window manager could not start.
 class PrivateXServer {
 public:
   PrivateXServer(int width, int height, bool windowManager = false);
+  PrivateXServer(int width, int height, const std::string& manager);
   ~PrivateXServer();
   PrivateXServer(const PrivateXServer&) = delete;
   PrivateXServer& operator=(const PrivateXServer&) = delete;
   const std::string& Display() const { return display_; }
+  // Another window manager takes over from the running one, as its --replace does while programs run:
+  // true once the new one announced itself (the old one has ended then).
+  bool ReplaceManager(const std::string& manager);
 
 private:
+  bool StartManager(const std::string& display, const std::string& manager, bool replace);
   int pid_ = -1, wmPid_ = -1;
   std::string display_, home_;
 };

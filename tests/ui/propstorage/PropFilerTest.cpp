@@ -155,6 +155,28 @@ TEST_F(PropFilerTest, MaximizedWindowStoresItsRestoredBoundsAndComesBackMaximize
   form->Free();
 }
 
+// A window whose normal bounds fell below its least size while it was maximised (a window manager measured
+// them with a maximised window's frame) stores its least size: a size it could not be restored to is no
+// size to keep.
+TEST_F(PropFilerTest, NormalBoundsBelowTheLeastSizeAreStoredAtTheLeastSize) {
+  TfmMain* form = MakeMain();
+  form->Constraints()->SetMinWidth(640);
+  form->Constraints()->SetMinHeight(480);
+  form->Show();
+  form->SetBounds(100, 80, 700, 520);
+  form->SetWindowState(wsMaximized);
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  ASSERT_TRUE(GetWindowPlacement(form->Handle(), &wp));
+  wp.rcNormalPosition = RECT{100, 80, 100 + 630, 80 + 446};
+  ASSERT_TRUE(SetWindowPlacement(form->Handle(), &wp));
+  ASSERT_EQ(form->WindowState(), wsMaximized);
+  const String text = Text(Write(form, {"<P>.Height", "<P>.Left", "<P>.Top", "<P>.Width", "<P>.WindowState"}));
+  for (const char* line : {"Left = 100", "Top = 80", "Width = 640", "Height = 480", "WindowState = wsMaximized"})
+    EXPECT_NE(text.find(line), String::npos) << line << "\n" << text;
+  form->Free();
+}
+
 TEST_F(PropFilerTest, AMinimisedWindowStoresTheStateItHadBeforeTheMinimise) {
   struct Case {
     TWindowState before;
