@@ -673,15 +673,10 @@ TUnfinishedRestoreFile DescribeSideCopy(const String& path, const String& databa
   }
   const TFileIdentity now{db.st_dev, db.st_ino};
   if (now == TFileIdentity{copy.st_dev, copy.st_ino}) {
-    f.EarlierState = false;
-    // A second name only while the file has another: the database's name leads to it through this very
-    // name otherwise (a link there, by whatever path it takes to the folder).
-    if (copy.st_nlink < 2) {
-      f.Meaning = LinkedFileMeaning(database, database);
-      return f;
-    }
+    // A second name of the file, unless a link reaches the file through this very name (the caller looks).
     f.Meaning = "второе имя самого файла БД " + database + " (не копия): БД не изменена, это имя можно удалить";
     f.Deletable = true;
+    f.EarlierState = false;
     return f;
   }
   if (db.st_size == copy.st_size && db.st_mtim.tv_sec == copy.st_mtim.tv_sec &&

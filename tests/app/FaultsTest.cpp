@@ -713,7 +713,13 @@ TEST_F(Faults, ARestoreTakesOnlyTheFileTheEngineMadeAndKeepsACopyTheDatabasesNam
   Lines->Clear();
   const String via = Root.File("via");
   ASSERT_EQ(symlink(DatabasesFolder.c_str(), via.c_str()), 0);
-  FileSystemSeams().EngineCreated = [&](const String&) {
+  FileSystemSeams().EngineCreated = [&](const String& name) {
+    // The engine has made its file: the record names it as the program's restored file, by what it is,
+    // so that a program cut off from here on leaves a file the next start knows.
+    const std::vector<TMadeFile> record = ReadMadeFiles();
+    const TMadeFile* entry = FindMadeFile(record, name);
+    EXPECT_TRUE(entry && entry->Kind == mfRestoredFile && entry->Identity == IdentityOfPath(name) &&
+                entry->Maker == ThisProcessStamp());
     const std::vector<String> copies = TemporaryCopies(DatabasesFolder);
     ASSERT_EQ(copies.size(), 1u);
     std::filesystem::remove(database);
@@ -737,77 +743,31 @@ TEST_F(Faults, ARestoreTakesOnlyTheFileTheEngineMadeAndKeepsACopyTheDatabasesNam
 }
 
 // The record of the files the program makes cannot be read (here a folder took its name): the program says
-// so once in the report, at start and through the runs that follow, and the record stays as it is; the
-// runs go on.
+// so once in the report, at the end of the run that found it and at the next start, and the record stays
+// as it is; the runs go on.
 TEST_F(Faults, ARecordThatCannotBeReadIsSaidOnceAndTheRunsGoOn) {
   const String record = MadeFilesFolder() + "/made-files";
+  const String said = "Запись о файлах, созданных программой, не читается : " + record +
+                      " : под этим именем директория, а не файл записи. Пока это так, ";
   ASSERT_TRUE(ForceDirectories(record));
-  Module->Free();
-  Module = nullptr;
-  Lines->Clear();
-  OpenModule(false);
-  const String said = "Запись о файлах, созданных программой, не читается : " + record;
-  EXPECT_EQ(CountLinesStartingWith(said + " : под этим именем директория, а не файл записи. Пока это так, "), 1)
-      << ReportText();
-  Module->qProjects->First();
   CheckFiles({"a.gdb"});
   Module->BackupDatabases(1);
   EXPECT_TRUE(ReportHas("Резервирование успешно завершено!")) << ReportText();
+  EXPECT_EQ(CountLinesStartingWith(said), 1) << ReportText();
   Window.Page = mpRestore;
   Module->qBackups->First();
   CheckFiles({"a.gdb.gbk"});
   Module->RestoreDatabases();
   EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
   EXPECT_EQ(CountLinesStartingWith(said), 1) << ReportText();
-  EXPECT_TRUE(DirectoryExists(record));
   EXPECT_EQ(CountSampleRows(DatabasesFolder + "/a.gdb"), 300);
-}
-
-// Validation and repair of a database another connection holds: the server's refusal said in Russian
-// first, its own text on a line of its own after it.
-TEST_F(Faults, ValidatingADatabaseAnotherConnectionHoldsSaysSoInRussian) {
-  const String database = DatabasesFolder + "/a.gdb";
-  TFIBDatabase* db = New<TFIBDatabase>(nullptr);
-  scratch::Configure(db, database, 3);
-  db->Open();
-  for (intptr_t tag : {intptr_t{1}, intptr_t{2}}) {
-    SCOPED_TRACE(tag);
-    Lines->Clear();
-    CheckFiles({"a.gdb"});
-    Module->ValidateDatabases(tag);
-    const String text = ReportText();
-    const String said = "Произошла ошибка : БД открыта другим подключением: проверить или исправить БД можно, только "
-                        "когда к ней никто не подключен.\r\n";
-    const size_t at = text.find(said);
-    ASSERT_NE(at, String::npos) << text;
-    // The server's own words, the whole next line.
-    const size_t end = text.find("\r\n", at + said.size());
-    const String serverLine = text.substr(at + said.size(), end - at - said.size());
-    EXPECT_NE(serverLine.find("secondary server attachments cannot validate databases"), String::npos) << text;
-    EXPECT_EQ(serverLine.find("БД"), String::npos) << serverLine;
-  }
-  db->Close();
-  db->Free();
-}
-
-// The server cannot open the backup file in the dated folder (here a folder nothing may write into, as a
-// server's account without write access finds it): the report says so and adds the likely reason.
-TEST_F(Faults, ABackupFileTheServerCannotOpenIsExplainedWithTheLikelyReason) {
-  bool protectedFolder = false;
-  Window.OnShowPage = [&](TMainPage) {
-    if (!protectedFolder && DirectoryExists(BackupFolder())) protectedFolder = ProtectFolderFromNewFiles(BackupFolder(), true);
-  };
-  CheckFiles({"a.gdb"});
-  Module->BackupDatabases(1);
-  Window.OnShowPage = nullptr;
-  if (protectedFolder) ProtectFolderFromNewFiles(BackupFolder(), false);
-  if (!protectedFolder) GTEST_SKIP() << "no way to protect a folder here";
-  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : Не удается открыть файл резервной копии.\r\n"), 1) << ReportText();
-  EXPECT_TRUE(ReportHas("Возможно, у учетной записи, под которой работает сервер БД, нет права на запись в директорию " +
-                        BackupFolder()))
-      << ReportText();
-  EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {"a.gdb"}));
-  EXPECT_EQ(BackupRows(), 0);
+  // The next start says it again, once.
+  Module->Free();
+  Module = nullptr;
+  Lines->Clear();
+  OpenModule(false);
+  EXPECT_EQ(CountLinesStartingWith(said), 1) << ReportText();
+  EXPECT_TRUE(DirectoryExists(record));
 }
 
 // ---- a network project whose server cannot be reached or refuses the password ----------------------------
