@@ -82,7 +82,7 @@ struct TFileSystemSeams {
   std::function<void(const String& database)> BeforeReplace;
   std::function<void(const String& database)> BeforeSwap;
   // After the restore found the name of its restored file free, just before the engine makes the file;
-  // and once the engine has made it (on the thread that reads the engine's output), given that name.
+  // and once the engine said it made it (on the thread that reads the engine's output), given that name.
   std::function<void(const String& work)> BeforeEngineCreates;
   std::function<void(const String& work)> EngineCreated;
   bool RenameFlagsRefused = false;

@@ -887,12 +887,14 @@ void TdmMain::RestoreDatabases() {
         if (!(workId == TFileIdentity{}) || ::lstat(work.c_str(), &made) != 0 || !S_ISREG(made.st_mode)) return;
         workId = TFileIdentity{made.st_dev, made.st_ino};
         ConfirmMadeFile(work, workId);
-        if (const auto& created = FileSystemSeams().EngineCreated) created(work);
       };
       const TServiceGetTextNotify deliver = RestoreService->OnTextNotify();
       ScopeExit restoreDeliver([&] { RestoreService->SetOnTextNotify(deliver); });
       RestoreService->SetOnTextNotify([&](TObject* sender, const String& line) {
-        if (line.find("gbak:created database ") != String::npos) confirmWork();
+        if (line.find("gbak:created database ") != String::npos) {
+          confirmWork();
+          if (const auto& created = FileSystemSeams().EngineCreated) created(work);
+        }
         if (workId == TFileIdentity{} && RefusesToCreate(line)) createRefused = true;
         if (deliver) deliver(sender, line);
       });
