@@ -964,6 +964,21 @@ TEST_F(FolderTest, TheNameARestoreWritesUnderIsClearedOnlyOfWhatTheProgramLeftTh
                          notStarted + ". Если этот файл не нужен, удалите или переименуйте его";
   EXPECT_EQ(clear(removed), foreign);
   EXPECT_EQ(FileBytes(work), "another program's");
+  // A file under the name of a restore cut off before the engine said it made its file: it may be another
+  // program's that the engine refused to replace. It stays, and is named as a file the program does not
+  // know whether it made.
+  ASSERT_TRUE(RecordMadeFile(mfRestoredFile, work));
+  MakersGone();
+  EXPECT_EQ(clear(removed), foreign);
+  EXPECT_EQ(FileBytes(work), "another program's");
+  const std::vector<TUnfinishedRestoreFile> left = UnfinishedRestoreLeftovers(Dir.Path());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].Meaning, "файл с именем файла восстановления БД " + db + ": восстановление было прервано, когда "
+                             "сервер БД еще не создал свой файл или только создавал его, и создала ли этот файл "
+                             "программа, она не знает: что в нем, она не знает, и она его не трогает; пока он здесь, "
+                             "эта БД не восстанавливается");
+  EXPECT_TRUE(left[0].Unsure);
+  EXPECT_FALSE(left[0].Deletable);
   // The restored file of a restore that goes on (its process runs): not this restore's to remove.
   ASSERT_TRUE(RecordExistingFile(mfRestoredFile, work, IdentityOfPath(work)));
   EXPECT_EQ(clear(removed), foreign);
