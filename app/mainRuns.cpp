@@ -868,11 +868,6 @@ void TdmMain::RestoreDatabases() {
       String replaceError;
       int32_t others = 0;
       String oldUnusable;
-      // The file under the restore's name is taken for the engine's only once the engine is known to have
-      // made it: it says so in its output, or it ended without an error. It creates the file only under a
-      // free name (CreateNewDB): a file another program put there after the look above is refused by the
-      // engine, and it is neither recorded nor removed. The identity is recorded at once, so that a
-      // program cut off from then on leaves a file the next start knows.
       // The engine said it could not make its file, and a file is under the name: one another program put
       // there after the look above (the engine makes its file only under a free name).
       bool createRefused = false;
@@ -882,6 +877,11 @@ void TdmMain::RestoreDatabases() {
                     ::lstat(work.c_str(), &there) == 0;
         return nameTaken;
       };
+      // The file under the restore's name is taken for the engine's only once the engine is known to have
+      // made it: it says so in its output, or it ended without an error. It creates the file only under a
+      // free name (CreateNewDB): a file another program put there after the look above is refused by the
+      // engine, and it is neither recorded nor removed. The identity is recorded at once, so that a
+      // program cut off from then on leaves a file the next start knows.
       auto confirmWork = [&] {
         struct stat made {};
         if (!(workId == TFileIdentity{}) || ::lstat(work.c_str(), &made) != 0 || !S_ISREG(made.st_mode)) return;
