@@ -252,6 +252,12 @@ void TdmMain::FinishOpeningOwnDatabase() {
   TellOfUnfinishedRestores();
   TellOfUnrecordedBackups();
   TellOfKeptReports();
+  // What is wrong with the record of the files the program makes, once.
+  ReadMadeFileRecord();
+  if (const String trouble = TakeMadeFilesTrouble(); !trouble.empty()) {
+    FReport.Add(trouble);
+    FReport.Flush();
+  }
 }
 
 void TdmMain::TellOfUnfinishedRestores() {

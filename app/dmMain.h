@@ -429,7 +429,8 @@ public:
   void BackupDatabases(intptr_t tag);
   // "Восстановить БД из резервной копии".
   void RestoreDatabases();
-  // "Удалить резервную копию": asks, deletes the folder and, when the folder is gone, the row.
+  // "Удалить резервную копию": asks, deletes the folder and, when the folder is gone, the row. A folder a
+  // backup is still written into stays, and a message says why (BackupStillWritten).
   bool DeleteBackup();
   // "Проверить все БД" (0), "Проверить выбранные БД" (1), "Исправить выбранные БД" (2 and more); a
   // negative tag validates the marked files.
@@ -466,8 +467,9 @@ private:
   // it is (the report all of them, the message a few and their number).
   void TellOfUnfinishedRestores();
   // At start: names the dated folders of the backup roots (the projects' and the fallback one) that hold
-  // backup files but have no BACKUPS row (a run that died before it recorded them), and the backup files
-  // a run that was cut off left under their temporary name, a message and the report.
+  // backup files but have no BACKUPS row (backups not in this program's list), and the backup files a run
+  // that was cut off left under their temporary name, a message and the report; those of them the
+  // program made, whose run is over, it offers to remove (a question).
   void TellOfUnrecordedBackups();
   // At start: names the reports kept of runs the session's end stopped (KeepReportOfStoppedRun), once.
   void TellOfKeptReports();

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
+#include <mutex>
 
 #include "rtl/Files.h"
 #include "rtl/ScopeExit.h"
@@ -120,16 +122,102 @@ String& RecordFolder() {
 constexpr const char* kRecordName = "made-files";
 
 String RecordPath() { return JoinPath(RecordFolder(), kRecordName); }
+String LockPath() { return JoinPath(RecordFolder(), String(kRecordName) + ".lock"); }
+
+// What the lock file says of the record: nothing yet (no record was ever kept here, or one of a program
+// that removed it when it was empty), "kept" (a record is kept from now on, so one that is gone was
+// deleted), or "lost" (it was deleted once: files made before are not in it).
+constexpr const char* kKeptMark = "kept\n";
+constexpr const char* kLostMark = "lost\n";
+
+std::string ReadMark() {
+  const int fd = ::open(LockPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::string();
+  char buffer[16];
+  ssize_t n = -1;
+  do n = ::read(fd, buffer, sizeof buffer);
+  while (n < 0 && errno == EINTR);
+  ::close(fd);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// ---- what went wrong with the record, said once ---------------------------------------------------------
+
+enum TTroubleKind : uint8_t { tkNone, tkRead, tkLost, tkWrite };
+
+struct TTrouble {
+  std::mutex Lock;
+  TTroubleKind Kind = tkNone;
+  String Text;
+  bool Said = false;
+};
+
+TTrouble& Trouble() {
+  static TTrouble trouble;
+  return trouble;
+}
+
+const char* const kLeftoversUnknown =
+    "программа не знает, какие из оставшихся файлов временных копий БД, восстановления БД и незавершенных "
+    "резервных копий создала она: ни одного из них она не удаляет, не называет ненужным и не предлагает удалить";
+
+void SetTrouble(TTroubleKind kind, const String& text) {
+  TTrouble& t = Trouble();
+  std::lock_guard<std::mutex> lock(t.Lock);
+  // What cannot be read says more than what cannot be written after it; a deleted record is said before
+  // anything else replaces it.
+  if (t.Kind == tkLost && !t.Said && kind != tkLost) return;
+  if (t.Kind == tkRead && kind == tkWrite) return;
+  if (t.Kind == kind && t.Text == text) return;
+  t.Kind = kind;
+  t.Text = text;
+  t.Said = false;
+}
+
+// The record worked (read, or read and written): a trouble of that kind is over. A deleted record is over
+// only once it has been said.
+void TroubleOver(bool written) {
+  TTrouble& t = Trouble();
+  std::lock_guard<std::mutex> lock(t.Lock);
+  if (t.Kind == tkNone || (t.Kind == tkLost && !t.Said) || (t.Kind == tkWrite && !written)) return;
+  t.Kind = tkNone;
+  t.Text.clear();
+  t.Said = false;
+}
+
+void UnreadableTrouble(const String& reason) {
+  SetTrouble(tkRead, "Запись о файлах, созданных программой, не читается : " + RecordPath() + " : " + reason +
+                         ". Пока это так, " + kLeftoversUnknown +
+                         "; восстановление БД, под именем файла восстановления которой есть файл, не выполняется. "
+                         "Программа не заменяет эту запись, пока не может ее прочитать: исправьте или удалите этот "
+                         "файл.");
+}
+
+void LostTrouble() {
+  SetTrouble(tkLost, "Запись о файлах, созданных программой, удалена : " + RecordPath() +
+                         ". Файлы, которые программа создала до этого и которые остались, ей больше не известны: " +
+                         kLeftoversUnknown + ".");
+}
+
+void UnwritableTrouble(const String& reason) {
+  SetTrouble(tkWrite, "Запись о файлах, созданных программой, не удается сохранить : " + RecordPath() + " : " + reason +
+                          ". Файлы, которые программа создает сейчас (временные копии БД, файлы восстановления БД, "
+                          "незавершенные резервные копии), не будут ей известны, если ее работа прервется: такие "
+                          "файлы она не удаляет, не называет ненужными и не предлагает удалить.");
+}
 
 // The record's own lock: held for the few moments of one change.
 class TRecordLock {
 public:
   TRecordLock() {
-    const String path = JoinPath(RecordFolder(), String(kRecordName) + ".lock");
-    FFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
-    if (FFd < 0) return;
+    FFd = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    if (FFd < 0) {
+      FError = ErrnoText(errno);
+      return;
+    }
     struct stat st {};
     if (::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      FError = LockPath() + " не является файлом";
       Drop();
       return;
     }
@@ -143,12 +231,19 @@ public:
       if (errno != EWOULDBLOCK && errno != EINTR) break;
       ::usleep(10 * 1000);
     }
+    FError = "запись занята другой копией программы";
     Drop();
   }
   ~TRecordLock() { Drop(); }
   TRecordLock(const TRecordLock&) = delete;
   TRecordLock& operator=(const TRecordLock&) = delete;
   bool Locked() const { return FLocked; }
+  const String& Error() const { return FError; }
+  void Mark(const char* mark) {
+    // Best effort: without the mark, a record deleted later reads as one never kept.
+    if (::ftruncate(FFd, 0) != 0) return;
+    [[maybe_unused]] const ssize_t written = ::pwrite(FFd, mark, std::strlen(mark), 0);
+  }
 
 private:
   void Drop() {
@@ -158,69 +253,121 @@ private:
   }
   int FFd = -1;
   bool FLocked = false;
+  String FError;
 };
 
-// The record as stored; none when there is none or it cannot be read (a damaged record is replaced by the
-// next change, and the files it knew of are unknown from then on).
-std::vector<TMadeFile> ReadRecordFile() {
+enum TReadOutcome : uint8_t {
+  roRead,        // read
+  roNone,        // there is none, and none was kept here before
+  roLost,        // there is none, though one was kept here: it was deleted
+  roUnreadable,  // it is there and cannot be read: Reason says why
+};
+
+struct TRecordRead {
+  TReadOutcome Outcome = roNone;
+  std::vector<TMadeFile> Files;
+  String Reason;
+};
+
+TRecordRead ReadRecordFile() {
+  TRecordRead r;
   const String path = RecordPath();
+  auto unreadable = [&](const String& reason) {
+    r.Outcome = roUnreadable;
+    r.Reason = reason;
+    return r;
+  };
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return {};
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT) {
+      const std::string mark = ReadMark();
+      r.Outcome = mark == kKeptMark || mark == kLostMark ? roLost : roNone;
+      return r;
+    }
+    if (error == ELOOP) return unreadable("под этим именем символическая ссылка, а не файл записи");
+    return unreadable(ErrnoText(error));
+  }
   ScopeExit closeFile([&] { ::close(fd); });
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-      static_cast<uint64_t>(st.st_size) > kRecordLimit)
-    return {};
+  if (::fstat(fd, &st) != 0) return unreadable(ErrnoText(errno));
+  if (S_ISDIR(st.st_mode)) return unreadable("под этим именем директория, а не файл записи");
+  if (!S_ISREG(st.st_mode)) return unreadable("под этим именем не обычный файл");
+  if (static_cast<uint64_t>(st.st_size) > kRecordLimit) return unreadable("файл записи слишком велик");
   std::string bytes(static_cast<size_t>(st.st_size), '\0');
   size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) return unreadable(ErrnoText(errno));
+    if (n == 0) break;
     got += static_cast<size_t>(n);
   }
   bytes.resize(got);
   try {
-    return DecodeMadeFiles(bytes);
+    r.Files = DecodeMadeFiles(bytes);
   } catch (const Exception&) {
-    return {};
+    return unreadable("запись повреждена");
   }
+  r.Outcome = roRead;
+  return r;
 }
 
-bool WriteRecordFile(const std::vector<TMadeFile>& files) {
+// Written whole under a temporary name and renamed over the record; an empty record is kept too (its
+// absence later says that it was deleted). False with error saying why.
+bool WriteRecordFile(const std::vector<TMadeFile>& files, String& error) {
   const String path = RecordPath();
-  if (files.empty()) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
   const std::string bytes = EncodeMadeFiles(files);
   const String temporary = path + "." + IntToStr(static_cast<int64_t>(getpid())) + ".tmp";
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t done = 0; done < bytes.size() && ok;) {
+  if (fd < 0) {
+    error = ErrnoText(errno);
+    return false;
+  }
+  int failure = 0;
+  for (size_t done = 0; done < bytes.size() && failure == 0;) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) done += static_cast<size_t>(n);
     else if (n < 0 && errno == EINTR) continue;
-    else ok = false;
+    else failure = n < 0 ? errno : EIO;
   }
   // On the disk before it takes the record's name: a crash of the system leaves the old record or the
   // new one, never a part.
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(temporary.c_str());
-  return ok;
+  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
+  if (failure != 0) {
+    ::unlink(temporary.c_str());
+    error = ErrnoText(failure);
+    return false;
+  }
+  return true;
 }
 
 // Reads the record, lets change alter it and writes it back, under the record's lock. An entry whose
-// process is gone and whose file is gone is dropped on the way: nothing is left to tell of it.
+// process is gone and whose file is gone is dropped on the way: nothing is left to tell of it. A record
+// that cannot be read is left as it is.
 bool ChangeRecord(const std::function<bool(std::vector<TMadeFile>&)>& change) {
   if (RecordFolder().empty()) return false;
   if (!DirectoryExists(RecordFolder())) {
-    if (!ForceDirectories(RecordFolder())) return false;
+    if (!ForceDirectories(RecordFolder())) {
+      UnwritableTrouble("не удается создать директорию " + RecordFolder());
+      return false;
+    }
     ::chmod(RecordFolder().c_str(), 0700);  // the user's own
   }
   TRecordLock lock;
-  if (!lock.Locked()) return false;
-  std::vector<TMadeFile> files = ReadRecordFile();
+  if (!lock.Locked()) {
+    UnwritableTrouble(lock.Error());
+    return false;
+  }
+  TRecordRead read = ReadRecordFile();
+  if (read.Outcome == roUnreadable) {
+    UnreadableTrouble(read.Reason);
+    return false;
+  }
+  if (read.Outcome == roLost) LostTrouble();
+  std::vector<TMadeFile>& files = read.Files;
   if (!change(files)) return false;
   files.erase(std::remove_if(files.begin(), files.end(),
                              [](const TMadeFile& f) {
@@ -228,7 +375,15 @@ bool ChangeRecord(const std::function<bool(std::vector<TMadeFile>&)>& change) {
                                return ::lstat(f.Path.c_str(), &st) != 0 && errno == ENOENT && !MakerAlive(f.Maker);
                              }),
               files.end());
-  return WriteRecordFile(files);
+  String error;
+  if (!WriteRecordFile(files, error)) {
+    UnwritableTrouble(error);
+    return false;
+  }
+  if (read.Outcome == roLost) lock.Mark(kLostMark);
+  else if (ReadMark().empty()) lock.Mark(kKeptMark);
+  TroubleOver(true);
+  return true;
 }
 
 TMadeFile* FindEntry(std::vector<TMadeFile>& files, const String& path) {
@@ -301,7 +456,15 @@ std::vector<TMadeFile> DecodeMadeFiles(const std::string& bytes) {
   return files;
 }
 
-void SetMadeFilesFolder(const String& folder) { RecordFolder() = folder; }
+void SetMadeFilesFolder(const String& folder) {
+  RecordFolder() = folder;
+  // What was wrong with another record is not this one's.
+  TTrouble& t = Trouble();
+  std::lock_guard<std::mutex> lock(t.Lock);
+  t.Kind = tkNone;
+  t.Text.clear();
+  t.Said = false;
+}
 const String& MadeFilesFolder() { return RecordFolder(); }
 
 bool RecordMadeFile(TMadeFileKind kind, const String& path) {
@@ -370,9 +533,39 @@ bool ForgetMadeFile(const String& path) {
   });
 }
 
-std::vector<TMadeFile> ReadMadeFiles() {
-  if (RecordFolder().empty()) return {};
-  return ReadRecordFile();
+TMadeFilesRecord ReadMadeFileRecord() {
+  TMadeFilesRecord record;
+  if (RecordFolder().empty()) return record;
+  TRecordRead read = ReadRecordFile();
+  switch (read.Outcome) {
+    case roRead:
+      record.Files = std::move(read.Files);
+      record.Complete = ReadMark() != kLostMark;
+      TroubleOver(false);
+      break;
+    case roNone:
+      TroubleOver(false);
+      break;
+    case roLost:
+      record.Complete = false;
+      LostTrouble();
+      break;
+    case roUnreadable:
+      record.Complete = false;
+      UnreadableTrouble(read.Reason);
+      break;
+  }
+  return record;
+}
+
+std::vector<TMadeFile> ReadMadeFiles() { return ReadMadeFileRecord().Files; }
+
+String TakeMadeFilesTrouble() {
+  TTrouble& t = Trouble();
+  std::lock_guard<std::mutex> lock(t.Lock);
+  if (t.Kind == tkNone || t.Said) return String();
+  t.Said = true;
+  return t.Text;
 }
 
 const TMadeFile* FindMadeFile(const std::vector<TMadeFile>& files, const String& path) {

@@ -14,7 +14,11 @@
 // is replaced whole (written under a temporary name and renamed over the old one) while a lock file of
 // its own is held: a writer that is killed leaves the previous record, and two copies never lose each
 // other's entries. A record that cannot be read or written leaves the files unknown, which is the safe
-// side: an unknown file is never removed and never called deletable.
+// side: an unknown file is never removed and never called deletable. A record that cannot be read (a
+// damaged file, a folder under its name, no access) is never replaced: its entries would be lost. Once
+// kept, the record stays (empty when nothing is pending), and its lock file says so: a record that is
+// gone afterwards was deleted, and the files made before that are no longer known to be the program's,
+// nor known not to be.
 
 #include <cstdint>
 #include <vector>
@@ -66,6 +70,18 @@ bool RecordExistingFile(TMadeFileKind kind, const String& path, const TFileIdent
 bool ForgetMadeFile(const String& path);
 // The record's entries (none when there is no record or it cannot be read).
 std::vector<TMadeFile> ReadMadeFiles();
+// The record as far as it is known: its entries, and whether a file of the program's names that is not
+// among them was never made by the program. That is not known while the record cannot be read, nor ever
+// after it was lost (deleted), since the files made before are not in it.
+struct TMadeFilesRecord {
+  std::vector<TMadeFile> Files;
+  bool Complete = true;
+};
+TMadeFilesRecord ReadMadeFileRecord();
+// The report's sentence on a record that cannot be read (or was deleted) or written, with what that means
+// for the files the program leaves; "" when there is nothing to say. Each trouble is said once: the
+// next call returns "" until the record has worked again and fails anew.
+String TakeMadeFilesTrouble();
 // The entry of path in files, null when there is none.
 const TMadeFile* FindMadeFile(const std::vector<TMadeFile>& files, const String& path);
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "app/mainPaths.h"
 #include "app/fileNames.h"
@@ -576,17 +577,49 @@ bool HeldByAnEngine(const String& path) {
   return held;
 }
 
-// The path of what path leads to, with every link resolved; "" when it leads nowhere.
-String RealPathOf(const String& path) {
+// Where a name leads in the end, told by device and inode, never by the text of a path (through a second
+// mount of the same file system, a bind mount of the folder say, a link reaches a file by a path of its
+// own): the file, and the last directory entry on the way (its folder and its name), every link resolved.
+// A link that reaches a file through the entry of another name of the same file (a second hard link)
+// does not depend on this one.
+struct TEntry {
+  TFileIdentity File;
+  TFileIdentity Folder;
+  String Name;
+  bool Through(const TEntry& other) const { return File == other.File && Folder == other.Folder && Name == other.Name; }
+};
+
+// The entry a name leads to; false when it leads nowhere.
+bool FinalEntryOf(const String& path, TEntry& entry) {
+  struct stat file {}, folder {};
+  if (::stat(path.c_str(), &file) != 0) return false;
   char* real = ::realpath(path.c_str(), nullptr);
-  if (!real) return String();
-  const String result = real;
+  if (!real) return false;
+  const String resolved = real;
   std::free(real);
-  return result;
+  const size_t slash = resolved.rfind('/');
+  if (slash == String::npos) return false;
+  const String dir = slash == 0 ? String("/") : resolved.substr(0, slash);
+  if (::stat(dir.c_str(), &folder) != 0) return false;
+  entry = TEntry{{file.st_dev, file.st_ino}, {folder.st_dev, folder.st_ino}, resolved.substr(slash + 1)};
+  return true;
 }
 
-// The symbolic links of a folder, each with what it leads to (RealPathOf).
-using TFolderLinks = std::vector<std::pair<String, String>>;
+// The entry of a file by its own name (not following a link there); false when nothing is there.
+bool OwnEntryOf(const String& path, TEntry& entry) {
+  struct stat file {}, folder {};
+  const String dir = ExtractFileDir(path);
+  if (::lstat(path.c_str(), &file) != 0 || ::stat(dir.empty() ? "." : dir.c_str(), &folder) != 0) return false;
+  entry = TEntry{{file.st_dev, file.st_ino}, {folder.st_dev, folder.st_ino}, ExtractFileName(path)};
+  return true;
+}
+
+// The symbolic links of a folder, each with the entry it leads to.
+struct TFolderLink {
+  String Path;
+  TEntry Target;
+};
+using TFolderLinks = std::vector<TFolderLink>;
 TFolderLinks FolderLinks(const String& folder) {
   TFolderLinks links;
   DIR* dir = ::opendir(folder.c_str());
@@ -594,25 +627,29 @@ TFolderLinks FolderLinks(const String& folder) {
   while (dirent* e = ::readdir(dir)) {
     const String path = JoinPath(folder, e->d_name);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      const String target = RealPathOf(path);
-      if (!target.empty()) links.emplace_back(path, target);
-    }
+    TEntry target;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && FinalEntryOf(path, target))
+      links.push_back({path, target});
   }
   ::closedir(dir);
-  std::sort(links.begin(), links.end());
+  std::sort(links.begin(), links.end(), [](const TFolderLink& a, const TFolderLink& b) { return a.Path < b.Path; });
   return links;
 }
 
-// A link of links that leads to the file under path ("" when none does); the database's own name first.
-String LinkLeadingTo(const TFolderLinks& links, const String& path, const String& database) {
-  const String real = RealPathOf(path);
-  if (real.empty()) return String();
+// A name of the database's folder that leads to the file under entry through that very entry (so that
+// without it the name would lead nowhere): the database's own name first, then the folder's other links;
+// "" when none does. With anyWay, the database's own name counts when it leads to the same file by any
+// way at all (its own file included).
+String NameLeadingTo(const TFolderLinks& links, const TEntry& entry, const String& database, bool anyWay) {
+  if (anyWay) {
+    struct stat own {};
+    if (::stat(database.c_str(), &own) == 0 && TFileIdentity{own.st_dev, own.st_ino} == entry.File) return database;
+  }
   String found;
-  for (const auto& [link, target] : links) {
-    if (target != real) continue;
-    if (link == database) return link;
-    if (found.empty()) found = link;
+  for (const TFolderLink& link : links) {
+    if (!link.Target.Through(entry)) continue;
+    if (link.Path == database) return link.Path;
+    if (found.empty()) found = link.Path;
   }
   return found;
 }
@@ -638,6 +675,7 @@ TUnfinishedRestoreFile DescribeSideCopy(const String& path, const String& databa
   }
   const TFileIdentity now{db.st_dev, db.st_ino};
   if (now == TFileIdentity{copy.st_dev, copy.st_ino}) {
+    // A second name of the file, unless a link reaches the file through this very name (the caller looks).
     f.Meaning = "второе имя самого файла БД " + database + " (не копия): БД не изменена, это имя можно удалить";
     f.Deletable = true;
     f.EarlierState = false;
@@ -709,13 +747,20 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
   if (folder.empty()) return found;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return found;
-  const std::vector<TMadeFile> record = ReadMadeFiles();
+  struct stat folderState {};
+  if (::fstat(::dirfd(dir), &folderState) != 0) {
+    ::closedir(dir);
+    return found;
+  }
+  const TFileIdentity folderId{folderState.st_dev, folderState.st_ino};
+  const TMadeFilesRecord record = ReadMadeFileRecord();
   struct TCandidate {
     String Path;
     String Database;
     const TMadeFile* Entry;  // the record's entry of the name, if any
     bool Known;              // the file under the name is the one the program made
     TFileIdentity Identity;
+    TEntry Own;
   };
   std::vector<TCandidate> restoredFiles, copies;
   while (dirent* e = ::readdir(dir)) {
@@ -724,31 +769,41 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const TFileIdentity id{st.st_dev, st.st_ino};
-    const TMadeFile* entry = FindMadeFile(record, path);
+    const TMadeFile* entry = FindMadeFile(record.Files, path);
     // A file whose maker still runs belongs to a restore that goes on.
     if (entry && MakerAlive(entry->Maker)) continue;
-    const bool known = entry && (!entry->Made() || entry->Identity == id);
     pid_t pid = 0;
+    const TEntry own{id, folderId, name};
     if (IsRestoredFileName(name)) {
       if (HeldByAnEngine(path)) continue;
-      restoredFiles.push_back({path, path.substr(0, path.size() - std::strlen(kRestoring)), entry, known, id});
+      // Only the file the engine is known to have made: its identity was recorded once it was there.
+      const bool known = entry && entry->Made() && entry->Identity == id;
+      restoredFiles.push_back({path, path.substr(0, path.size() - std::strlen(kRestoring)), entry, known, id, own});
     } else if (IsTemporarySideCopy(name, pid)) {
       // A file the record does not know, of a process that runs (another user's copy, say): a restore
       // that goes on.
       if (!entry && (pid == getpid() || ProcessRuns(pid))) continue;
-      copies.push_back({path, DatabaseOfSideCopy(folder, name), entry, known && entry->Kind == mfSideCopy, id});
+      const bool known = entry && entry->Kind == mfSideCopy && (!entry->Made() || entry->Identity == id);
+      copies.push_back({path, DatabaseOfSideCopy(folder, name), entry, known, id, own});
     }
   }
   ::closedir(dir);
   const TFolderLinks links = FolderLinks(folder);
-  auto unknown = [](const String& path, const String& text) {
-    return TUnfinishedRestoreFile{path, text, false, false};
+  // A file the record does not name: the program did not make it, or, while the record cannot tell (it
+  // cannot be read, or was deleted once), the program does not know whether it did.
+  auto unknown = [&](const String& path, const String& kind, const String& after) {
+    TUnfinishedRestoreFile f{path, String(), false, false};
+    f.Unsure = !record.Complete;
+    f.Meaning = kind + (f.Unsure ? "; создала ли его программа, она не знает (запись о созданных ею файлах не читается "
+                                   "или была удалена): что в нем, она не знает, и она его не трогает"
+                                 : ", но программа его не создавала: что в нем, она не знает, и она его не трогает") +
+                after;
+    return f;
   };
   for (const TCandidate& c : copies) {
     TUnfinishedRestoreFile f;
     if (!c.Known) {
-      f = unknown(c.Path, "файл с именем временной копии БД " + c.Database +
-                              ", но программа его не создавала: что в нем, она не знает, и она его не трогает");
+      f = unknown(c.Path, "файл с именем временной копии БД " + c.Database, String());
     } else {
       // A restored file left beside the database (one the program made): the restore stopped before the
       // swap (unless that name holds this copy's own file, as after the exchange).
@@ -757,7 +812,7 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
       });
       f = DescribeSideCopy(c.Path, c.Database, restoringLeft, c.Entry ? *c.Entry : TMadeFile{});
     }
-    if (const String link = LinkLeadingTo(links, c.Path, c.Database); !link.empty()) {
+    if (const String link = NameLeadingTo(links, c.Own, c.Database, false); !link.empty()) {
       f.Meaning = f.Known ? LinkedFileMeaning(link, c.Database) : f.Meaning + "; " + LinkedFileMeaning(link, c.Database);
       f.Deletable = false;
       f.EarlierState = false;
@@ -771,6 +826,7 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
     String sameAs;
     for (const TCandidate& c : copies)
       if (c.Database == r.Database && c.Known && c.Identity == r.Identity) sameAs = c.Path;
+    const String notRestored = "; пока он здесь, эта БД не восстанавливается";
     if (r.Known && r.Entry->Kind == mfKeptOther) {
       f.Meaning = "файл, который занял имя БД " + r.Database + " во время восстановления: программа не смогла вернуть "
                   "его на место и сохранила под этим именем; это не ее файл, не удаляйте его, не проверив, что в нем";
@@ -781,13 +837,21 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
     } else if (r.Known && r.Entry->Kind == mfRestoredFile) {
       f.Meaning = "восстановленная БД, которая не заняла место файла БД " + r.Database +
                   " (восстановление прервано): файл БД ею не изменен, этот файл можно удалить";
+    } else if (r.Entry && r.Entry->Kind == mfRestoredFile && !r.Entry->Made()) {
+      // Cut off before the engine was known to have made its file: under the name may be its file or
+      // another program's that the engine refused to replace.
+      f = TUnfinishedRestoreFile{r.Path,
+                                 "файл с именем файла восстановления БД " + r.Database +
+                                     ": восстановление было прервано, когда сервер БД еще не создал свой файл или "
+                                     "только создавал его, и создала ли этот файл программа, она не знает: что в нем, "
+                                     "она не знает, и она его не трогает" + notRestored,
+                                 false, false};
+      f.Unsure = true;
     } else {
-      f = unknown(r.Path, "файл с именем файла восстановления БД " + r.Database +
-                              ", но программа его не создавала: что в нем, она не знает, и она его не трогает; пока он "
-                              "здесь, эта БД не восстанавливается");
+      f = unknown(r.Path, "файл с именем файла восстановления БД " + r.Database, notRestored);
     }
-    if (const String link = LinkLeadingTo(links, r.Path, r.Database); !link.empty()) {
-      f.Meaning = f.Known ? LinkedFileMeaning(link, r.Database) : f.Meaning + "; " + LinkedFileMeaning(link, r.Database);
+    if (const String name = NameLeadingTo(links, r.Own, r.Database, true); !name.empty()) {
+      f.Meaning = f.Known ? LinkedFileMeaning(name, r.Database) : f.Meaning + "; " + LinkedFileMeaning(name, r.Database);
       f.Deletable = false;
     }
     found.push_back(f);
@@ -826,10 +890,15 @@ String UnfinishedRestoresText(const std::vector<TUnfinishedRestoreFile>& files, 
         text += ". Среди них есть единственные копии прежнего состояния БД, не удаляйте их";
       if (any([](const TUnfinishedRestoreFile& f) { return f.Known && !f.Deletable && !f.EarlierState; }))
         text += ". Среди них есть файлы, которые нельзя удалять (что с каждым, сказано после его имени)";
-      if (any([](const TUnfinishedRestoreFile& f) { return !f.Known; }))
+      if (any([](const TUnfinishedRestoreFile& f) { return !f.Known && !f.Unsure; }))
         text += ". Среди них есть файлы, которых программа не создавала: она их не трогает";
+      if (any([](const TUnfinishedRestoreFile& f) { return f.Unsure; }))
+        text += ". Среди них есть файлы, о которых программа не знает, создавала ли она их: она их не трогает";
       text += ":";
     }
+  } else if (any([](const TUnfinishedRestoreFile& f) { return f.Unsure; })) {
+    text = "Найдены файлы с такими именами, какие программа дает файлам восстановления БД; создала ли их программа, "
+           "она не знает: она их не трогает и не знает, что в них:";
   } else {
     text = "Найдены файлы с такими именами, какие программа дает файлам восстановления БД, но программа их не "
            "создавала: она их не трогает и не знает, что в них:";
@@ -859,30 +928,82 @@ String ClearRestoreWorkFile(const String& work, const String& database, bool& re
   const String notStarted = ": восстановление этой БД не начато, ничего не изменено";
   if (!S_ISREG(st.st_mode)) return "Под именем " + work + " находится " + FileKindText(st.st_mode) + notStarted;
   const TFileIdentity id{st.st_dev, st.st_ino};
-  const std::vector<TMadeFile> record = ReadMadeFiles();
-  const TMadeFile* entry = FindMadeFile(record, work);
-  // A restored file a restore of the program left, as it left it (or while the engine wrote it).
-  bool ours = entry && entry->Kind == mfRestoredFile && !MakerAlive(entry->Maker) && (!entry->Made() || entry->Identity == id);
+  const TMadeFilesRecord record = ReadMadeFileRecord();
+  const TMadeFile* entry = FindMadeFile(record.Files, work);
+  // A restored file a restore of the program left, as the engine made it: its identity was recorded once
+  // the engine had made it (a file under the name before that may be another program's, which the engine
+  // refused to replace).
+  bool ours = entry && entry->Kind == mfRestoredFile && !MakerAlive(entry->Maker) && entry->Made() && entry->Identity == id;
   // After the exchange: the database's earlier file, which a side copy the program made holds as well.
   if (!ours && entry && entry->Kind == mfRestoredFile && !MakerAlive(entry->Maker)) {
-    for (const TMadeFile& f : record) {
+    for (const TMadeFile& f : record.Files) {
       TFileIdentity copyId;
       if (f.Kind == mfSideCopy && f.Identity == id && IdentityOf(f.Path, copyId) && copyId == id &&
           DatabaseOfSideCopy(ExtractFileDir(f.Path), ExtractFileName(f.Path)) == database)
         ours = true;
     }
   }
-  if (!ours)
-    return "Под именем " + work + " есть файл, которого программа не создавала или который еще нужен" + notStarted +
-           ". Если этот файл не нужен, удалите или переименуйте его";
+  if (!ours) {
+    const String advice = ". Если этот файл не нужен, удалите или переименуйте его";
+    if (!record.Complete && !entry)
+      return "Под именем " + work + " есть файл, о котором программа не знает, создавала ли она его (запись о "
+             "созданных ею файлах не читается или была удалена)" + notStarted + advice;
+    return "Под именем " + work + " есть файл, которого программа не создавала или который еще нужен" + notStarted + advice;
+  }
   if (HeldByAnEngine(work)) return "Файл " + work + " открыт другой программой" + notStarted;
-  if (const String link = LinkLeadingTo(FolderLinks(ExtractFileDir(work)), work, database); !link.empty())
-    return "На файл " + work + " ведет ссылка " + link + notStarted;
+  // Never a file a name of the database leads to, whatever path that name takes.
+  TEntry own;
+  if (!OwnEntryOf(work, own)) return "Не удается прочитать свойства файла " + work + " : " + ErrnoText(errno) + notStarted;
+  if (!(own.File == id)) return "Под именем " + work + " теперь другой файл" + notStarted;
+  if (const String name = NameLeadingTo(FolderLinks(ExtractFileDir(work)), own, database, true); !name.empty())
+    return "На файл " + work + " ведет ссылка " + name + notStarted;
   String error;
   if (!RemoveIfSame(work, id, error))
     return "Не удается удалить файл " + work + ", оставленный прерванным восстановлением : " + error + notStarted;
   ForgetMadeFile(work);
   removed = true;
+  return String();
+}
+
+String LinkLeadingTo(const String& path, const String& database) {
+  TEntry own;
+  if (!OwnEntryOf(path, own)) return String();
+  return NameLeadingTo(FolderLinks(ExtractFileDir(database)), own, database, false);
+}
+
+String BackupStillWritten(const String& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return String();
+  std::vector<String> names;
+  while (dirent* e = ::readdir(dir)) {
+    const String name = e->d_name;
+    const String end = PartialBackupFile(".gbk");
+    if (name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0) names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  const std::vector<TMadeFile> record = ReadMadeFiles();
+  const String later = ". Удалите резервную копию, когда резервирование закончится.";
+  for (const String& name : names) {
+    const String path = JoinPath(folder, name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (const TMadeFile* entry = FindMadeFile(record, path)) {
+      if (entry->Kind == mfPartialBackup && MakerAlive(entry->Maker))
+        return "Резервная копия не удалена: в директории " + folder + " еще записывается файл " + name +
+               " (резервирование идет в другой копии программы, процесс " +
+               IntToStr(static_cast<int64_t>(entry->Maker.Pid)) + ")" + later;
+      continue;
+    }
+    // A file the record does not know (another user's copy of the program, or a record that cannot be
+    // read): one written to a moment ago may still be written.
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec - st.st_mtim.tv_sec < kPartialBackupQuiet)
+      return "Резервная копия не удалена: в директории " + folder + " есть файл " + name +
+             ", который изменялся меньше минуты назад, а кто его записывает, программа не знает (в ее записи о "
+             "созданных файлах его нет): возможно, резервирование еще идет в другой копии программы" + later;
+  }
   return String();
 }
 

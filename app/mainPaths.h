@@ -75,13 +75,17 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
                                    String& error);
 
 // The tests' way into the file operations of a restore: calls before a restored file takes a database's
-// place (given the database's path), the refusals of file systems that do not know a kernel call (the
+// place (given the database's path), around the engine's making of the restored file, the refusals of file systems that do not know a kernel call (the
 // rename with flags answered EINVAL as on some FUSE mounts, hard links answered EPERM), and an exchange
 // back that fails.
 struct TFileSystemSeams {
   // Before the database's name is looked at for the swap, and just before the swap itself.
   std::function<void(const String& database)> BeforeReplace;
   std::function<void(const String& database)> BeforeSwap;
+  // After the restore found the name of its restored file free, just before the engine makes the file;
+  // and once the engine said it made it (on the thread that reads the engine's output), given that name.
+  std::function<void(const String& work)> BeforeEngineCreates;
+  std::function<void(const String& work)> EngineCreated;
   bool RenameFlagsRefused = false;
   bool HardLinksRefused = false;
   // Not 0: the exchange that would put a file that took the database's name back fails with this errno.
@@ -119,9 +123,23 @@ bool RemoveIfSame(const String& path, const TFileIdentity& identity, String& err
 // The name a restore writes its file under must be free: "" when it is, or when what is there is a
 // restored file the program left earlier (a restore that was cut off; removed here, and removed says so).
 // Otherwise the refusal of the database's restore, in the report's words: nothing is touched then,
-// neither the file under the name nor the database (a file the program never made, a file still in use,
-// a file that a name of the database's folder leads to, or something that is no regular file).
+// neither the file under the name nor the database (a file the program never made or does not know to
+// have made, a file still in use, a file that a name of the database's folder leads to, or something that
+// is no regular file). Files are told apart by device and inode, never by the text of their paths.
 String ClearRestoreWorkFile(const String& work, const String& database, bool& removed);
+
+// A link of the database's folder (the database's own name first) that leads to the file under path
+// through that name, whatever path the link takes to it (told by the device and inode of the file and of
+// its folder, never by the text of a path); "" when none does. Such a name is never removed: the link
+// would lead nowhere, and where the name is the file's only one, the file would be lost.
+String LinkLeadingTo(const String& path, const String& database);
+
+// Why a backup's folder is not to be deleted now, in the words of a message: a backup file in it is still
+// written under its temporary name, by a process of the program that runs (the record of made files says
+// which), or, when the record does not know the file, one written to less than kPartialBackupQuiet
+// seconds ago. "" when nothing is written there.
+String BackupStillWritten(const String& folder);
+inline constexpr int64_t kPartialBackupQuiet = 60;
 
 // A restore's lock on one database: taken before the restore touches anything and held until it is done
 // with the database. While it is held, a second restore of the same database (its folder and name, and
@@ -178,13 +196,15 @@ int RenameByLink(const String& from, const String& to);
 // a database that was replaced or changed since, or that is no longer there, may be the only earlier state
 // of that database and is never called deletable; nor is a file that a link in its folder (the
 // database's own name among them) leads to. A file of such a name the program never made is described as
-// that, and nothing more is said of it.
+// that (or, while the record cannot tell, as a file the program does not know whether it made), and
+// nothing more is said of it.
 struct TUnfinishedRestoreFile {
   String Path;
   String Meaning;  // what the file is, in the program's words
   bool Deletable = false;
   bool Known = true;          // made by the program
   bool EarlierState = false;  // may be the only earlier state of its database
+  bool Unsure = false;        // not known to be the program's, nor known not to be
 };
 // Sorted by path.
 std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& folder);

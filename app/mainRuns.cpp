@@ -59,6 +59,15 @@ public:
     } catch (...) {
       // the lines that could not be handed over are lost with the failure that ends the run
     }
+    // What went wrong with the record of the files the program makes, once.
+    try {
+      if (const String trouble = TakeMadeFilesTrouble(); !trouble.empty()) {
+        FModule.FReport.Add(trouble);
+        FModule.FReport.Flush();
+      }
+    } catch (...) {
+      // said at the next run's end or start
+    }
     // A run the session's end stopped: the window closes right after it, and its report with it.
     if (FModule.FSessionEndSaid || SessionEndSignal() != 0) FModule.KeepReportOfStoppedRun();
     FModule.FRunning = false;
@@ -395,14 +404,27 @@ void TdmMain::TellOfUnrecordedBackups() {
   std::vector<String> partial;
   const std::vector<String> folders = UnrecordedBackupFolders(partial);
   if (folders.empty() && partial.empty()) return;
+  // The files of a backup of the program whose run is over (its process is gone): they can go, on a
+  // question. Each as it is now (its identity): only that file is removed.
+  std::vector<std::pair<String, TFileIdentity>> ours;
+  const TMadeFilesRecord record = ReadMadeFileRecord();
+  for (const String& path : partial) {
+    const TMadeFile* entry = FindMadeFile(record.Files, path);
+    struct stat st {};
+    if (!entry || entry->Kind != mfPartialBackup || MakerAlive(entry->Maker) || ::lstat(path.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+      continue;
+    const TFileIdentity id{st.st_dev, st.st_ino};
+    if (!entry->Made() || entry->Identity == id) ours.emplace_back(path, id);
+  }
   // The report names every folder and file; the message box a few, whatever their number, so that it
   // stays on the screen.
   auto text = [&](size_t shown) {
     String said;
     if (!folders.empty())
-      said = "Найдены резервные копии БД, которых нет в списке резервных копий: резервирование было прервано (программа "
-             "была закрыта или остановлена), последний файл в директории может быть записан не полностью. Файлы "
-             "резервных копий остались в директориях:" + BoundedLines(folders, shown);
+      said = "Найдены резервные копии БД, которых нет в списке резервных копий этой программы (их сделала другая копия "
+             "программы со своим списком, или их запись в список не удалась): программа не предлагает их для "
+             "восстановления. Директории с ними:" + BoundedLines(folders, shown);
     if (!partial.empty())
       said += (said.empty() ? "" : "\r\n") +
               String("Найдены файлы резервных копий, запись которых не была завершена (резервирование было прервано "
@@ -413,7 +435,32 @@ void TdmMain::TellOfUnrecordedBackups() {
   };
   FReport.Add(text(SIZE_MAX));
   FReport.Flush();
-  if (FWindow) FWindow->ShowMessageText(text(MessageListShown));
+  if (!FWindow) return;
+  if (ours.empty()) {
+    FWindow->ShowMessageText(text(MessageListShown));
+    return;
+  }
+  std::vector<String> names;
+  for (const auto& [path, id] : ours) names.push_back(path);
+  const String question =
+      text(MessageListShown) + "\r\n\r\n" +
+      (ours.size() == partial.size()
+           ? String("Их создала эта программа, и резервирование, которое их записывало, прервано. Удалить их?")
+           : "Из них эта программа создала, и резервирование, которое их записывало, прервано:" +
+                 BoundedLines(names, MessageListShown) + "\r\nУдалить эти файлы?");
+  if (!FWindow->ConfirmYesNo(question)) return;
+  for (const auto& [path, id] : ours) {
+    String error;
+    if (RemoveIfSame(path, id, error)) {
+      ForgetMadeFile(path);
+      FReport.Add("Удален файл незавершенной резервной копии : " + path);
+      // A dated folder that held nothing else goes with it (only an empty one is removed).
+      ::rmdir(ExtractFileDir(path).c_str());
+    } else {
+      FReport.Add("Не удается удалить файл незавершенной резервной копии " + path + " : " + error);
+    }
+  }
+  FReport.Flush();
 }
 
 // ---- keeping the window alive while the engine works ------------------------------------------------
@@ -717,6 +764,23 @@ void TdmMain::BackupDatabases(intptr_t tag) {
 
 // ---- restore ----------------------------------------------------------------------------------------------
 
+namespace {
+
+// Whether the engine's words say that it could not make the database file (its own texts, in English
+// whatever the language of the system).
+bool RefusesToCreate(const String& text) {
+  return text.find(" already exists") != String::npos || text.find("failed to create database") != String::npos;
+}
+
+// The engine refused to make the restored file: another program's file took the name after the run
+// looked at it.
+String TakenWorkFileText(const String& work) {
+  return "Под именем " + work + " появился файл другой программы, пока восстановление начиналось: сервер БД не стал "
+         "его заменять, восстановление этой БД не выполнено, этот файл не тронут";
+}
+
+}  // namespace
+
 void TdmMain::RestoreDatabases() {
   TRunScope run(*this);
   if (!run.Started()) return;
@@ -769,6 +833,8 @@ void TdmMain::RestoreDatabases() {
     // The database as this run found it: only that file is ever replaced. The copy made of it, and the
     // file the engine wrote, by their identities: only these are ever removed.
     TFileIdentity seen, copyId, workId;
+    // The engine refused the restore's name: another program's file took it after the run looked at it.
+    bool nameTaken = false;
     // No other restore of this database, by any copy of the program, while this one works on it.
     TRestoreLock lock;
     try {
@@ -814,19 +880,43 @@ void TdmMain::RestoreDatabases() {
         throw Exception("За время подготовки восстановления появился файл " + NameText(work) +
                         ", восстановление этой БД не начато");
       }
+      if (const auto& beforeEngine = FileSystemSeams().BeforeEngineCreates) beforeEngine(work);
       workOurs = true;
       const String engineWork = RestoreWorkFile(EnginePathOf(project, name));
       TReplaceResult replaced = rrFailed;
       String replaceError;
       int32_t others = 0;
       String oldUnusable;
-      // The identity of what the engine wrote, recorded as soon as it is known.
+      // The engine said it could not make its file, and a file is under the name: one another program put
+      // there after the look above (the engine makes its file only under a free name).
+      bool createRefused = false;
+      auto nameWasTaken = [&](const String& failure) {
+        struct stat there {};
+        nameTaken = workId == TFileIdentity{} && (createRefused || RefusesToCreate(failure)) &&
+                    ::lstat(work.c_str(), &there) == 0;
+        return nameTaken;
+      };
+      // The file under the restore's name is taken for the engine's only once the engine is known to have
+      // made it: it says so in its output, or it ended without an error. It creates the file only under a
+      // free name (CreateNewDB): a file another program put there after the look above is refused by the
+      // engine, and it is neither recorded nor removed. The identity is recorded at once, so that a
+      // program cut off from then on leaves a file the next start knows.
       auto confirmWork = [&] {
         struct stat made {};
         if (!(workId == TFileIdentity{}) || ::lstat(work.c_str(), &made) != 0 || !S_ISREG(made.st_mode)) return;
         workId = TFileIdentity{made.st_dev, made.st_ino};
         ConfirmMadeFile(work, workId);
       };
+      const TServiceGetTextNotify deliver = RestoreService->OnTextNotify();
+      ScopeExit restoreDeliver([&] { RestoreService->SetOnTextNotify(deliver); });
+      RestoreService->SetOnTextNotify([&](TObject* sender, const String& line) {
+        if (line.find("gbak:created database ") != String::npos) {
+          confirmWork();
+          if (const auto& created = FileSystemSeams().EngineCreated) created(work);
+        }
+        if (workId == TFileIdentity{} && RefusesToCreate(line)) createRefused = true;
+        if (deliver) deliver(sender, line);
+      });
       try {
         RunAlive([&] {
           ConnectServiceTo(RestoreService, project);
@@ -835,12 +925,7 @@ void TdmMain::RestoreDatabases() {
           RestoreService->BackupFile()->Clear();
           RestoreService->BackupFile()->Add(backupFile);
           RestoreService->SetActive(true);
-          try {
-            RestoreService->ServiceStart();
-          } catch (...) {
-            confirmWork();
-            throw;
-          }
+          RestoreService->ServiceStart();
           confirmWork();
           RestoreService->SetActive(false);
           // The server may finish without an error and still leave a database nobody can use: it has to
@@ -860,15 +945,26 @@ void TdmMain::RestoreDatabases() {
               oldUnusable = ErrorText(e);
             }
           }
+          // A link of the folder that leads to the side copy (the database's name turned into one, by
+          // whatever path) would have the swap put the restored file there, and the copy's name is the
+          // database's only one then.
+          if (!sideCopy.empty()) {
+            if (const String link = LinkLeadingTo(sideCopy, database); !link.empty())
+              throw Exception("На копию файла БД " + sideCopy + " ведет ссылка " + link + ", файл БД не заменен");
+          }
           if (others == 0) replaced = ReplaceDatabaseFile(work, database, existed ? &seen : nullptr, replaceError);
         });
       } catch (const EpZAZRestoreFailed& e) {
         String lines;
         for (const String& l : e.Lines()) lines += (lines.empty() ? "" : " ") + l;
+        if (nameWasTaken(lines)) throw Exception(TakenWorkFileText(work));
         throw Exception(e.IndexNotActivated()
                             ? "Восстановление не удалось: сервер не смог активировать индекс и оставил "
                               "восстановленную БД отключенной : " + lines
                             : "Восстановление не удалось: сервер сообщил об ошибке : " + lines);
+      } catch (const Exception& e) {
+        if (nameWasTaken(e.Message())) throw Exception(TakenWorkFileText(work));
+        throw;
       }
       if (!oldUnusable.empty()) FReport.Add("Прежний файл БД не открывается, он заменен : " + oldUnusable);
       if (others > 0 || replaced == rrInUse)
@@ -900,14 +996,19 @@ void TdmMain::RestoreDatabases() {
       protocol.Error(name.empty() ? file : name, e);
       // What the engine wrote for this run goes (only while it is that file).
       if (workOurs) {
-        struct stat made {};
-        if (workId == TFileIdentity{} && ::lstat(work.c_str(), &made) == 0 && S_ISREG(made.st_mode))
-          workId = TFileIdentity{made.st_dev, made.st_ino};
         String removeError;
-        if (workId == TFileIdentity{} || RemoveIfSame(work, workId, removeError))
+        if (workId == TFileIdentity{}) {
+          // The engine is not known to have made what is under the name: it stays as it is.
           ForgetMadeFile(work);
-        else
+          struct stat there {};
+          if (::lstat(work.c_str(), &there) == 0 && !nameTaken)
+            FReport.Add("Под именем " + work + " есть файл, о котором сервер БД не сообщил, что создал его в этом "
+                        "восстановлении: он не тронут");
+        } else if (RemoveIfSame(work, workId, removeError)) {
+          ForgetMadeFile(work);
+        } else {
           FReport.Add("Файл восстановления не удален : " + removeError);
+        }
       }
       // What is under the database's name now, as it is. A restore refused before it took the database
       // (no name, another restore of it going on) says nothing of it: its refusal says why.
@@ -931,6 +1032,10 @@ void TdmMain::RestoreDatabases() {
             FReport.Add("Создана копия файла : " + NameText(database + "~"));
           else
             FReport.Add("Копия файла до восстановления сохранена под именем " + NameText(sideCopy) + " : " + keepError);
+        } else if (const String link = stillSeen ? LinkLeadingTo(sideCopy, database) : String(); !link.empty()) {
+          // A name of the database leads to the copy: it may be the database's only name now.
+          FReport.Add("Копия файла БД сохранена под именем " + NameText(sideCopy) + ": на нее ведет ссылка " +
+                      NameText(link));
         } else if (stillSeen) {
           // The database is as it was: the copy made for this restore goes, an older one stays.
           String removeError;
@@ -963,6 +1068,11 @@ bool TdmMain::DeleteBackup() {
   const String question = "Удалить резервную копию БД от " + qBackups->FieldByName("BKDATE")->AsString() + "?";
   if (!FWindow || !FWindow->ConfirmYesNo(question)) return false;
   const String folder = CurrentBackupFolder();
+  // Never a folder that a backup is still written into.
+  if (const String busy = BackupStillWritten(folder); !busy.empty()) {
+    FWindow->ShowMessageText(busy);
+    return false;
+  }
   String message;
   if (!DeleteFolderTree(folder, message) && FWindow) FWindow->ShowMessageText(message);
   // The row goes only with its folder: a backup that could not be deleted stays listed.

@@ -622,59 +622,174 @@ TEST_F(Faults, ABackupFileStillBeingWrittenIsNotNamedAsUnfinished) {
     return Window.Messages;
   };
   EXPECT_TRUE(messagesAtStart().empty());
+  EXPECT_TRUE(Window.Questions.empty());
+  // Its writer gone: named, with the question whether to remove it (the program made it). No: it stays,
+  // and is named again at the next start.
   MakersGone();
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    Window.Questions.clear();
+    Window.Answers = {false};
+    EXPECT_TRUE(messagesAtStart().empty());
+    ASSERT_EQ(Window.Questions.size(), 1u);
+    const String& asked = Window.Questions[0];
+    EXPECT_NE(asked.find("запись которых не была завершена"), String::npos) << asked;
+    EXPECT_NE(asked.find("\r\n" + partial + "\r\n"), String::npos) << asked;
+    EXPECT_NE(asked.find("Их создала эта программа, и резервирование, которое их записывало, прервано. Удалить их?"),
+              String::npos)
+        << asked;
+    EXPECT_EQ(FileBytes(partial), "part of a backup");
+  }
+  // Yes: it goes, and its dated folder with it (nothing else was in it); the next start names nothing.
+  Window.Questions.clear();
+  Window.Answers = {true};
+  Lines->Clear();
+  EXPECT_TRUE(messagesAtStart().empty());
+  EXPECT_EQ(Window.Questions.size(), 1u);
+  EXPECT_TRUE(ReportHas("Удален файл незавершенной резервной копии : " + partial)) << ReportText();
+  EXPECT_FALSE(PathExists(partial));
+  EXPECT_FALSE(PathExists(folder));
+  Window.Questions.clear();
+  EXPECT_TRUE(messagesAtStart().empty());
+  EXPECT_TRUE(Window.Questions.empty());
+  // A file of that name that is not the one the record knows (another took its name) is named, never
+  // offered for removal.
+  ASSERT_TRUE(ForceDirectories(folder));
+  std::ofstream(partial, std::ios::binary) << "part of a backup";
+  ASSERT_TRUE(RecordExistingFile(mfPartialBackup, partial, IdentityOfPath(partial)));
+  MakersGone();
+  std::filesystem::rename(partial, partial + ".moved");
+  std::ofstream(partial, std::ios::binary) << "another program's";
+  Window.Answers = {true};
   const std::vector<String> said = messagesAtStart();
   ASSERT_EQ(said.size(), 1u);
-  EXPECT_NE(said[0].find("запись которых не была завершена"), String::npos) << said[0];
   EXPECT_NE(said[0].find("\r\n" + partial), String::npos) << said[0];
-  EXPECT_EQ(FileBytes(partial), "part of a backup");
+  EXPECT_TRUE(Window.Questions.empty());
+  EXPECT_EQ(FileBytes(partial), "another program's");
 }
 
-// Validation and repair of a database another connection holds: the server's refusal said in Russian
-// first, its own text on a line of its own after it.
-TEST_F(Faults, ValidatingADatabaseAnotherConnectionHoldsSaysSoInRussian) {
-  const String database = DatabasesFolder + "/a.gdb";
-  TFIBDatabase* db = New<TFIBDatabase>(nullptr);
-  scratch::Configure(db, database, 3);
-  db->Open();
-  for (intptr_t tag : {intptr_t{1}, intptr_t{2}}) {
-    SCOPED_TRACE(tag);
-    Lines->Clear();
-    CheckFiles({"a.gdb"});
-    Module->ValidateDatabases(tag);
-    const String text = ReportText();
-    const String said = "Произошла ошибка : БД открыта другим подключением: проверить или исправить БД можно, только "
-                        "когда к ней никто не подключен.\r\n";
-    const size_t at = text.find(said);
-    ASSERT_NE(at, String::npos) << text;
-    // The server's own words, the whole next line.
-    const size_t end = text.find("\r\n", at + said.size());
-    const String serverLine = text.substr(at + said.size(), end - at - said.size());
-    EXPECT_NE(serverLine.find("secondary server attachments cannot validate databases"), String::npos) << text;
-    EXPECT_EQ(serverLine.find("БД"), String::npos) << serverLine;
-  }
-  db->Close();
-  db->Free();
+// Backups of another copy of the program with a list of its own (two programs sharing a backup root):
+// named at start as backups that are not in this program's list, never as the leftovers of a run that was
+// cut off.
+TEST_F(Faults, BackupsNotInThisProgramsListAreNamedAsSuch) {
+  const String folder = BackupsFolder + "/10-12-2026-05-00-00";
+  ASSERT_TRUE(ForceDirectories(folder));
+  std::ofstream(folder + "/a.gdb.gbk", std::ios::binary) << "a complete backup";
+  Module->Free();
+  Module = nullptr;
+  Window.Messages.clear();
+  OpenModule(false);
+  ASSERT_EQ(Window.Messages.size(), 1u);
+  EXPECT_EQ(Window.Messages[0],
+            "Найдены резервные копии БД, которых нет в списке резервных копий этой программы (их сделала другая копия "
+            "программы со своим списком, или их запись в список не удалась): программа не предлагает их для "
+            "восстановления. Директории с ними:\r\n" + folder);
+  EXPECT_EQ(Window.Messages[0].find("прерван"), String::npos);
+  EXPECT_TRUE(Window.Questions.empty());
 }
 
-// The server cannot open the backup file in the dated folder (here a folder nothing may write into, as a
-// server's account without write access finds it): the report says so and adds the likely reason.
-TEST_F(Faults, ABackupFileTheServerCannotOpenIsExplainedWithTheLikelyReason) {
-  bool protectedFolder = false;
-  Window.OnShowPage = [&](TMainPage) {
-    if (!protectedFolder && DirectoryExists(BackupFolder())) protectedFolder = ProtectFolderFromNewFiles(BackupFolder(), true);
+// Another program's file appears under the restored file's name after the restore looked at it and before
+// the engine makes its file: the engine refuses the name, and that file is neither taken for the restored
+// one nor removed. Then the database's name is made a link that reaches the side copy through another path
+// to the folder, while the engine writes: the copy is then the only name of the database's data, and the
+// restored file does not take its place.
+TEST_F(Faults, ARestoreTakesOnlyTheFileTheEngineMadeAndKeepsACopyTheDatabasesNameReaches) {
+  BackUpAndChooseTheBackup();
+  const String database = DatabasesFolder + "/a.gdb", work = database + ".restoring";
+  ExecOnDatabase(database, "DELETE FROM T WHERE ID <= 100");  // the database differs from its backup
+  ASSERT_EQ(CountSampleRows(database), 200);
+  const std::string before = FileBytes(database);
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  FileSystemSeams().BeforeEngineCreates = [](const String& name) {
+    std::ofstream(name, std::ios::binary) << "another program's file";
   };
+  Module->RestoreDatabases();
+  FileSystemSeams() = TFileSystemSeams{};
+  EXPECT_EQ(FileBytes(work), "another program's file");
+  EXPECT_TRUE(FileBytes(database) == before);
+  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : Под именем " + work + " появился файл другой программы, пока "
+                                   "восстановление начиналось: сервер БД не стал его заменять, восстановление этой БД "
+                                   "не выполнено, этот файл не тронут"),
+            1)
+      << ReportText();
+  EXPECT_TRUE(ReportHas("Файл БД не изменен : " + database)) << ReportText();
+  EXPECT_TRUE(ReportHasList("Восстановление завершено c ошибками! Не восстановлены файлы:", {"a.gdb"}));
+  EXPECT_TRUE(TemporaryCopies(DatabasesFolder).empty());
+  EXPECT_EQ(FindMadeFile(ReadMadeFiles(), work), nullptr);
+  // The next start names it as a file the program did not make.
+  Module->Free();
+  Module = nullptr;
+  Window.Messages.clear();
+  OpenModule(false);
+  ASSERT_EQ(Window.Messages.size(), 1u);
+  EXPECT_NE(Window.Messages[0].find("\r\n" + work + " — файл с именем файла восстановления БД " + database +
+                                    ", но программа его не создавала"),
+            String::npos)
+      << Window.Messages[0];
+  ASSERT_TRUE(DeleteFile(work));
+
+  // The database's name made a link to the side copy, by a path through a link to the folder.
+  Window.Page = mpRestore;
+  Module->qBackups->First();
+  CheckFiles({"a.gdb.gbk"});
+  Lines->Clear();
+  const String via = Root.File("via");
+  ASSERT_EQ(symlink(DatabasesFolder.c_str(), via.c_str()), 0);
+  FileSystemSeams().EngineCreated = [&](const String& name) {
+    // The engine has made its file: the record names it as the program's restored file, by what it is,
+    // so that a program cut off from here on leaves a file the next start knows.
+    const std::vector<TMadeFile> record = ReadMadeFiles();
+    const TMadeFile* entry = FindMadeFile(record, name);
+    EXPECT_TRUE(entry && entry->Kind == mfRestoredFile && entry->Identity == IdentityOfPath(name) &&
+                entry->Maker == ThisProcessStamp());
+    const std::vector<String> copies = TemporaryCopies(DatabasesFolder);
+    ASSERT_EQ(copies.size(), 1u);
+    std::filesystem::remove(database);
+    std::filesystem::create_symlink((via + "/" + ExtractFileName(copies[0])).c_str(), database.c_str());
+  };
+  Module->RestoreDatabases();
+  FileSystemSeams() = TFileSystemSeams{};
+  const std::vector<String> copies = TemporaryCopies(DatabasesFolder);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : На копию файла БД " + copies[0] + " ведет ссылка " + database +
+                                   ", файл БД не заменен"),
+            1)
+      << ReportText();
+  EXPECT_TRUE(ReportHas("Копия файла БД сохранена под именем " + copies[0] + ": на нее ведет ссылка " + database))
+      << ReportText();
+  EXPECT_FALSE(ReportHas("Восстановление успешно завершено!"));
+  EXPECT_TRUE(FileBytes(copies[0]) == before);
+  EXPECT_EQ(CountSampleRows(database), 200);  // the database's data, through its name
+  EXPECT_FALSE(PathExists(work));
+  EXPECT_FALSE(PathExists(database + "~"));
+}
+
+// The record of the files the program makes cannot be read (here a folder took its name): the program says
+// so once in the report, at the end of the run that found it and at the next start, and the record stays
+// as it is; the runs go on.
+TEST_F(Faults, ARecordThatCannotBeReadIsSaidOnceAndTheRunsGoOn) {
+  const String record = MadeFilesFolder() + "/made-files";
+  const String said = "Запись о файлах, созданных программой, не читается : " + record +
+                      " : под этим именем директория, а не файл записи. Пока это так, ";
+  ASSERT_TRUE(ForceDirectories(record));
   CheckFiles({"a.gdb"});
   Module->BackupDatabases(1);
-  Window.OnShowPage = nullptr;
-  if (protectedFolder) ProtectFolderFromNewFiles(BackupFolder(), false);
-  if (!protectedFolder) GTEST_SKIP() << "no way to protect a folder here";
-  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : Не удается открыть файл резервной копии.\r\n"), 1) << ReportText();
-  EXPECT_TRUE(ReportHas("Возможно, у учетной записи, под которой работает сервер БД, нет права на запись в директорию " +
-                        BackupFolder()))
-      << ReportText();
-  EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {"a.gdb"}));
-  EXPECT_EQ(BackupRows(), 0);
+  EXPECT_TRUE(ReportHas("Резервирование успешно завершено!")) << ReportText();
+  EXPECT_EQ(CountLinesStartingWith(said), 1) << ReportText();
+  Window.Page = mpRestore;
+  Module->qBackups->First();
+  CheckFiles({"a.gdb.gbk"});
+  Module->RestoreDatabases();
+  EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+  EXPECT_EQ(CountLinesStartingWith(said), 1) << ReportText();
+  EXPECT_EQ(CountSampleRows(DatabasesFolder + "/a.gdb"), 300);
+  // The next start says it again, once.
+  Module->Free();
+  Module = nullptr;
+  Lines->Clear();
+  OpenModule(false);
+  EXPECT_EQ(CountLinesStartingWith(said), 1) << ReportText();
+  EXPECT_TRUE(DirectoryExists(record));
 }
 
 // ---- a network project whose server cannot be reached or refuses the password ----------------------------

@@ -1,7 +1,9 @@
 // Joining paths, the backup stamp and names, protocols, listing by masks, the side copy and the deletion of
 // a folder tree that never follows a link.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <thread>
 
 #include "AppSupport.h"
@@ -491,11 +495,306 @@ TEST_F(FolderTest, TheRecordKeepsWhatIsMadeUntilItIsGoneAndNeverTakesOverAnother
   EXPECT_EQ(files[0].Path, Dir.File("b.gdb~.1.0"));
   ASSERT_TRUE(ForgetMadeFile(Dir.File("b.gdb~.1.0")));
   EXPECT_TRUE(ReadMadeFiles().empty());
-  // A damaged record knows nothing (every file is unknown then) and is replaced by the next change.
-  std::ofstream(Record.File("made-files"), std::ios::binary) << "VORNMF1\n" << std::string(40, '\xFF');
+  // A damaged record knows nothing (every file is unknown then), and is never replaced: the entries it
+  // holds would be lost with it.
+  const std::string damaged = "VORNMF1\n" + std::string(40, '\xFF');
+  std::ofstream(Record.File("made-files"), std::ios::binary) << damaged;
   EXPECT_TRUE(ReadMadeFiles().empty());
+  EXPECT_FALSE(ReadMadeFileRecord().Complete);
+  EXPECT_FALSE(RecordMadeFile(mfPartialBackup, Dir.File("c.gbk.part")));
+  EXPECT_EQ(FileBytes(Record.File("made-files")), damaged);
+}
+
+// A record that cannot be read (damaged, a folder or a link or a named pipe under its name) knows nothing
+// and is never replaced; that is said once, with what it means for the files the program left, and a file
+// of the program's names is named as one the program does not know whether it made, never as one it did
+// not make.
+TEST_F(FolderTest, ARecordThatCannotBeReadIsNeverReplacedAndSaidOnce) {
+  const String record = Record.File("made-files"), copy = Dir.File("a.gdb~.999999999.1");
+  const String work = Dir.File("b.gdb.restoring");
+  Write(Dir.File("a.gdb"), "the database");
+  Write(copy, "the database before a restore");
+  Write(Dir.File("b.gdb"), "b");
+  Write(work, "restored");
+  const struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    const char* reason;
+  } cases[] = {
+      {"damaged", [&] { std::ofstream(record, std::ios::binary) << "VORNMF1\n" << std::string(40, '\xFF'); },
+       "запись повреждена"},
+      {"a folder", [&] { ForceDirectories(record + "/inside"); }, "под этим именем директория, а не файл записи"},
+      {"a link", [&] { symlink(Outside.File("elsewhere").c_str(), record.c_str()); },
+       "под этим именем символическая ссылка, а не файл записи"},
+      {"a named pipe", [&] { mkfifo(record.c_str(), 0600); }, "под этим именем не обычный файл"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The files as a killed restore of the program left them, in a record that could be read.
+    std::filesystem::remove_all(Record.Path());
+    ForceDirectories(Record.Path());
+    SetMadeFilesFolder(Record.Path());
+    RecordLeftover(mfSideCopy, copy);
+    RecordLeftover(mfRestoredFile, work);
+    ASSERT_EQ(UnfinishedRestoreLeftovers(Dir.Path()).size(), 2u);
+    std::filesystem::remove(record);
+    c.spoil();
+    struct stat before {};
+    ASSERT_EQ(lstat(record.c_str(), &before), 0);
+    const std::string bytes = S_ISREG(before.st_mode) ? FileBytes(record) : std::string();
+    const TMadeFilesRecord read = ReadMadeFileRecord();
+    EXPECT_TRUE(read.Files.empty());
+    EXPECT_FALSE(read.Complete);
+    // Never replaced.
+    EXPECT_FALSE(RecordMadeFile(mfPartialBackup, Dir.File("c.gbk.part")));
+    EXPECT_FALSE(ForgetMadeFile(copy));
+    struct stat after {};
+    ASSERT_EQ(lstat(record.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    if (S_ISREG(after.st_mode)) {
+      EXPECT_EQ(FileBytes(record), bytes);
+    }
+    // Said once.
+    const String said = TakeMadeFilesTrouble();
+    EXPECT_EQ(said.rfind("Запись о файлах, созданных программой, не читается : " + record + " : " + c.reason +
+                             ". Пока это так, программа не знает, какие из оставшихся файлов временных копий БД, "
+                             "восстановления БД и незавершенных резервных копий создала она: ни одного из них она не "
+                             "удаляет, не называет ненужным и не предлагает удалить",
+                         0),
+              0u)
+        << said;
+    EXPECT_EQ(TakeMadeFilesTrouble(), "");
+    ReadMadeFileRecord();
+    EXPECT_EQ(TakeMadeFilesTrouble(), "");
+    // What the program left: not known to be its own, nor known not to be; never deletable, never removed.
+    const std::vector<TUnfinishedRestoreFile> found = UnfinishedRestoreLeftovers(Dir.Path());
+    ASSERT_EQ(found.size(), 2u);
+    for (const TUnfinishedRestoreFile& f : found) {
+      SCOPED_TRACE(f.Path);
+      EXPECT_TRUE(f.Unsure);
+      EXPECT_FALSE(f.Known);
+      EXPECT_FALSE(f.Deletable);
+      EXPECT_NE(f.Meaning.find("; создала ли его программа, она не знает (запись о созданных ею файлах не читается или "
+                               "была удалена)"),
+                String::npos)
+          << f.Meaning;
+      EXPECT_EQ(f.Meaning.find("не создавала"), String::npos) << f.Meaning;
+    }
+    const String text = UnfinishedRestoresText(found);
+    EXPECT_EQ(text.rfind("Найдены файлы с такими именами, какие программа дает файлам восстановления БД; создала ли их "
+                         "программа, она не знает: она их не трогает и не знает, что в них:",
+                         0),
+              0u)
+        << text;
+    bool removed = true;
+    EXPECT_EQ(ClearRestoreWorkFile(work, Dir.File("b.gdb"), removed),
+              "Под именем " + work + " есть файл, о котором программа не знает, создавала ли она его (запись о созданных "
+              "ею файлах не читается или была удалена): восстановление этой БД не начато, ничего не изменено. Если "
+              "этот файл не нужен, удалите или переименуйте его");
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(FileBytes(work), "restored");
+    std::filesystem::remove_all(record);
+  }
+}
+
+// A record that was deleted: said once, and from then on a file that is not in the record (the ones made
+// before it went) is not called one the program never made, also once a new record is kept. A record an
+// older program removed when it held nothing (its lock file without a word) was not deleted.
+TEST_F(FolderTest, ADeletedRecordIsSaidOnceAndTheFilesMadeBeforeAreNotDisowned) {
+  const String record = Record.File("made-files"), copy = Dir.File("a.gdb~.999999999.1");
+  Write(Dir.File("a.gdb"), "the database");
+  std::ofstream(Record.File("made-files.lock"), std::ios::binary);
+  EXPECT_TRUE(ReadMadeFileRecord().Complete);
+  EXPECT_EQ(TakeMadeFilesTrouble(), "");
+  // Kept once, it stays also when it holds nothing.
   ASSERT_TRUE(RecordMadeFile(mfPartialBackup, Dir.File("c.gbk.part")));
-  EXPECT_EQ(ReadMadeFiles().size(), 1u);
+  ASSERT_TRUE(ForgetMadeFile(Dir.File("c.gbk.part")));
+  EXPECT_TRUE(PathExists(record));
+  EXPECT_TRUE(ReadMadeFileRecord().Complete);
+  // A killed restore's side copy, which the record knows.
+  Write(copy, "the database before a restore");
+  RecordLeftover(mfSideCopy, copy);
+  ASSERT_EQ(UnfinishedRestoreLeftovers(Dir.Path()).size(), 1u);
+  EXPECT_TRUE(UnfinishedRestoreLeftovers(Dir.Path())[0].Known);
+  // Deleted.
+  ASSERT_TRUE(DeleteFile(record));
+  EXPECT_FALSE(ReadMadeFileRecord().Complete);
+  EXPECT_EQ(TakeMadeFilesTrouble(),
+            "Запись о файлах, созданных программой, удалена : " + record +
+                ". Файлы, которые программа создала до этого и которые остались, ей больше не известны: программа не "
+                "знает, какие из оставшихся файлов временных копий БД, восстановления БД и незавершенных резервных "
+                "копий создала она: ни одного из них она не удаляет, не называет ненужным и не предлагает удалить.");
+  EXPECT_EQ(TakeMadeFilesTrouble(), "");
+  auto leftover = [&] {
+    const std::vector<TUnfinishedRestoreFile> found = UnfinishedRestoreLeftovers(Dir.Path());
+    return found.size() == 1 ? found[0] : TUnfinishedRestoreFile{};
+  };
+  EXPECT_TRUE(leftover().Unsure);
+  EXPECT_FALSE(leftover().Deletable);
+  // A new record is kept; what was made before stays unknown.
+  ASSERT_TRUE(RecordMadeFile(mfPartialBackup, Dir.File("d.gbk.part")));
+  EXPECT_EQ(ReadMadeFileRecord().Files.size(), 1u);
+  EXPECT_FALSE(ReadMadeFileRecord().Complete);
+  EXPECT_TRUE(leftover().Unsure);
+  EXPECT_EQ(leftover().Meaning.find("не создавала"), String::npos) << leftover().Meaning;
+  EXPECT_EQ(TakeMadeFilesTrouble(), "");
+}
+
+// ---- a file known by what it is, not by the text of its path ------------------------------------------------
+
+// Runs check on a thread of its own that sees folder mounted once more at view (a bind mount: a second
+// mount of the same file system, as another mount namespace of the system may have it). False, with
+// nothing run, where the system refuses mounts.
+bool WithSecondMount(const String& folder, const String& view, const std::function<void()>& check) {
+  bool mounted = false;
+  // The mount namespace is the thread's own: the rest of the process never sees the mount, and it goes
+  // with the thread.
+  std::thread thread([&] {
+    if (unshare(CLONE_NEWNS) != 0) return;
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
+    if (mount(folder.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) != 0) return;
+    mounted = true;
+    check();
+  });
+  thread.join();
+  return mounted;
+}
+
+class ReachedLeftovers : public FolderTest {
+protected:
+  // The two leftovers of a killed restore whose database's names were made links to them by path(name),
+  // a path of its own to the leftover: a side copy that is the only name of a's data (a.gdb moved away
+  // and deleted), and the restored file b.gdb.restoring (b.gdb moved to b.gdb.keep).
+  void Arrange(const std::function<String(const String&)>& path) {
+    Write(Copy, "a's data");
+    RecordLeftover(mfSideCopy, Copy);
+    ASSERT_EQ(symlink(path(ExtractFileName(Copy)).c_str(), Dir.File("a.gdb").c_str()), 0);
+    Write(Dir.File("b.gdb.keep"), "b's earlier database");
+    Write(Work, "restored");
+    RecordLeftover(mfRestoredFile, Work);
+    ASSERT_EQ(symlink(path(ExtractFileName(Work)).c_str(), Dir.File("b.gdb").c_str()), 0);
+  }
+  // Neither is called deletable nor removed: each is what a database's name leads to.
+  void CheckKept() {
+    const std::vector<TUnfinishedRestoreFile> found = UnfinishedRestoreLeftovers(Dir.Path());
+    ASSERT_EQ(found.size(), 2u);
+    const std::pair<String, String> expected[] = {
+        {Copy, "имя БД " + Dir.File("a.gdb") + " — ссылка на этот файл: это и есть файл БД, не удаляйте его"},
+        {Work, "имя БД " + Dir.File("b.gdb") + " — ссылка на этот файл: это и есть файл БД, не удаляйте его"}};
+    for (size_t i = 0; i < found.size(); ++i) {
+      SCOPED_TRACE(found[i].Path);
+      EXPECT_EQ(found[i].Path, expected[i].first);
+      EXPECT_EQ(found[i].Meaning, expected[i].second);
+      EXPECT_FALSE(found[i].Deletable);
+    }
+    const String text = UnfinishedRestoresText(found);
+    EXPECT_EQ(text.find("можно удалить"), String::npos) << text;
+    EXPECT_EQ(LinkLeadingTo(Copy, Dir.File("a.gdb")), Dir.File("a.gdb"));
+    bool removed = true;
+    EXPECT_EQ(ClearRestoreWorkFile(Work, Dir.File("b.gdb"), removed),
+              "На файл " + Work + " ведет ссылка " + Dir.File("b.gdb") +
+                  ": восстановление этой БД не начато, ничего не изменено");
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(FileBytes(Work), "restored");
+    EXPECT_EQ(FileBytes(Copy), "a's data");
+  }
+  const String Copy = Dir.File("a.gdb~.999999999.1");
+  const String Work = Dir.File("b.gdb.restoring");
+};
+
+// The database's name is a link to the leftover through a bind mount of the database's folder: the path
+// differs from the leftover's own, the file is the same.
+TEST_F(ReachedLeftovers, ThroughASecondMountOfTheFolder) {
+  const String view = Outside.File("вид");
+  ASSERT_TRUE(ForceDirectories(view));
+  Arrange([&](const String& name) { return view + "/" + name; });
+  if (!WithSecondMount(Dir.Path(), view, [&] { CheckKept(); })) GTEST_SKIP() << "no mounts here";
+}
+
+// The same name reached by other kinds of paths: through a link to the folder, through "..", through the
+// process's open descriptor of the folder.
+TEST_F(ReachedLeftovers, ThroughOtherPathsToTheFolder) {
+  const int folder = open(Dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ScopeExit closeFolder([&] { close(folder); });
+  ASSERT_EQ(symlink(Dir.Path().c_str(), Outside.File("via").c_str()), 0);
+  const String descriptor = "/proc/" + IntToStr(static_cast<int64_t>(getpid())) + "/fd/" + IntToStr(folder);
+  const struct Case {
+    const char* name;
+    std::function<String(const String&)> path;
+  } cases[] = {
+      {"a link to the folder", [&](const String& name) { return Outside.File("via/" + name); }},
+      {"..", [&](const String& name) { return Outside.File("../" + ExtractFileName(Dir.Path()) + "/" + name); }},
+      {"a descriptor", [&](const String& name) { return descriptor + "/" + name; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& e : std::filesystem::directory_iterator(Dir.Path())) std::filesystem::remove(e.path());
+    Arrange(c.path);
+    CheckKept();
+  }
+}
+
+// A link that reaches the same file through another name of it (a second hard link elsewhere): the side
+// copy is then only a second name of the database's file and can go, and the restore of a database under
+// such a link works (the link keeps leading to the file). The restored file, whatever way a name of the
+// database leads to it, stays.
+TEST_F(ReachedLeftovers, ThroughASecondHardLinkTheCopyIsASecondName) {
+  Arrange([&](const String& name) {
+    const String other = Outside.File(name);
+    EXPECT_EQ(link(Dir.File(name).c_str(), other.c_str()), 0);
+    return other;
+  });
+  const std::vector<TUnfinishedRestoreFile> found = UnfinishedRestoreLeftovers(Dir.Path());
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].Meaning, "второе имя самого файла БД " + Dir.File("a.gdb") + " (не копия): БД не изменена, это "
+                              "имя можно удалить");
+  EXPECT_TRUE(found[0].Deletable);
+  EXPECT_EQ(LinkLeadingTo(Copy, Dir.File("a.gdb")), "");
+  EXPECT_EQ(found[1].Meaning, "имя БД " + Dir.File("b.gdb") + " — ссылка на этот файл: это и есть файл БД, не удаляйте его");
+  EXPECT_FALSE(found[1].Deletable);
+  bool removed = true;
+  EXPECT_NE(ClearRestoreWorkFile(Work, Dir.File("b.gdb"), removed), "");
+  EXPECT_FALSE(removed);
+  EXPECT_EQ(FileBytes(Work), "restored");
+}
+
+// A backup's folder is not deleted while a backup file in it is still written: by a process of the program
+// that runs (the record says so), or, when the record does not know the file, one written to a moment ago.
+TEST_F(FolderTest, ABackupFolderIsNotDeletedWhileABackupFileInItIsWritten) {
+  const String folder = Dir.File("11-12-2026-06-00-00"), part = folder + "/b.gdb.gbk.part";
+  ASSERT_TRUE(ForceDirectories(folder));
+  Write(folder + "/a.gdb.gbk", "complete");
+  Write(folder + "/c.gdb.gbk.failed", "what a failed backup wrote");
+  EXPECT_EQ(BackupStillWritten(folder), "");
+  Write(part, "being written");
+  auto age = [&](int seconds) {
+    timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+    clock_gettime(CLOCK_REALTIME, &times[1]);
+    times[1].tv_sec -= seconds;
+    ASSERT_EQ(utimensat(AT_FDCWD, part.c_str(), times, 0), 0);
+  };
+  const String later = ". Удалите резервную копию, когда резервирование закончится.";
+  // Its writer runs.
+  ASSERT_TRUE(RecordExistingFile(mfPartialBackup, part, IdentityOfPath(part)));
+  age(3600);
+  EXPECT_EQ(BackupStillWritten(folder), "Резервная копия не удалена: в директории " + folder +
+                                            " еще записывается файл b.gdb.gbk.part (резервирование идет в другой копии "
+                                            "программы, процесс " + IntToStr(static_cast<int64_t>(getpid())) + ")" + later);
+  // Its writer is gone: a file of a run that is over, however recent.
+  MakersGone();
+  age(0);
+  EXPECT_EQ(BackupStillWritten(folder), "");
+  // A file the record does not know: written to a moment ago, it may be written still.
+  ASSERT_TRUE(ForgetMadeFile(part));
+  EXPECT_EQ(BackupStillWritten(folder), "Резервная копия не удалена: в директории " + folder +
+                                            " есть файл b.gdb.gbk.part, который изменялся меньше минуты назад, а кто "
+                                            "его записывает, программа не знает (в ее записи о созданных файлах его "
+                                            "нет): возможно, резервирование еще идет в другой копии программы" + later);
+  age(static_cast<int>(kPartialBackupQuiet) + 5);
+  EXPECT_EQ(BackupStillWritten(folder), "");
+  EXPECT_EQ(BackupStillWritten(Dir.File("нет")), "");
 }
 
 // ---- what a restore leaves, and the names of a database ------------------------------------------------------
@@ -665,6 +964,21 @@ TEST_F(FolderTest, TheNameARestoreWritesUnderIsClearedOnlyOfWhatTheProgramLeftTh
                          notStarted + ". Если этот файл не нужен, удалите или переименуйте его";
   EXPECT_EQ(clear(removed), foreign);
   EXPECT_EQ(FileBytes(work), "another program's");
+  // A file under the name of a restore cut off before the engine said it made its file: it may be another
+  // program's that the engine refused to replace. It stays, and is named as a file the program does not
+  // know whether it made.
+  ASSERT_TRUE(RecordMadeFile(mfRestoredFile, work));
+  MakersGone();
+  EXPECT_EQ(clear(removed), foreign);
+  EXPECT_EQ(FileBytes(work), "another program's");
+  const std::vector<TUnfinishedRestoreFile> left = UnfinishedRestoreLeftovers(Dir.Path());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].Meaning, "файл с именем файла восстановления БД " + db + ": восстановление было прервано, когда "
+                             "сервер БД еще не создал свой файл или только создавал его, и создала ли этот файл "
+                             "программа, она не знает: что в нем, она не знает, и она его не трогает; пока он здесь, "
+                             "эта БД не восстанавливается");
+  EXPECT_TRUE(left[0].Unsure);
+  EXPECT_FALSE(left[0].Deletable);
   // The restored file of a restore that goes on (its process runs): not this restore's to remove.
   ASSERT_TRUE(RecordExistingFile(mfRestoredFile, work, IdentityOfPath(work)));
   EXPECT_EQ(clear(removed), foreign);

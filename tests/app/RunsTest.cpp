@@ -273,8 +273,9 @@ TEST_F(Runs, AtStartTheDatedFoldersWithBackupsButNoRowAreNamed) {
   CheckFiles({"b.gdb"});
   Module->BackupDatabases(1);  // recorded
   ASSERT_EQ(BackupRows(), 1);
-  // What runs that died before their rows left: in the project's root and in the fallback root; a dated
-  // folder without backups and a folder of another name are no backups.
+  // Backups with no row (of another copy of the program with a list of its own, or whose row could not be
+  // written): in the project's root and in the fallback root; a dated folder without backups and a folder
+  // of another name are no backups.
   const String died = BackupsFolder + "/11-12-2026-07-00-00", fallback = ProgramFolder + "/bk/10-12-2026-05-00-00";
   for (const String& f : {died, fallback, BackupsFolder + "/11-12-2026-08-00-00", BackupsFolder + "/копии"})
     ASSERT_TRUE(ForceDirectories(f));
@@ -291,9 +292,9 @@ TEST_F(Runs, AtStartTheDatedFoldersWithBackupsButNoRowAreNamed) {
   Module->Report().SetLines(Lines);
   Module->OpenOwnDatabase(ProgramFolder);
   const String said =
-      "Найдены резервные копии БД, которых нет в списке резервных копий: резервирование было прервано (программа "
-      "была закрыта или остановлена), последний файл в директории может быть записан не полностью. Файлы "
-      "резервных копий остались в директориях:\r\n" + fallback + "\r\n" + died;
+      "Найдены резервные копии БД, которых нет в списке резервных копий этой программы (их сделала другая копия "
+      "программы со своим списком, или их запись в список не удалась): программа не предлагает их для "
+      "восстановления. Директории с ними:\r\n" + fallback + "\r\n" + died;
   EXPECT_EQ(Window.Messages, std::vector<String>{said});
   EXPECT_TRUE(ReportHas(said));
 }

@@ -66,8 +66,9 @@ TEST_F(SecondCopy, ActsWhenAsked) {
     Window.Page = mpRestore;
     Module->qBackups->First();
     CheckFiles({"a.gdb.gbk"});
-    // The restored file written, the side copy made, the database about to be replaced.
-    FileSystemSeams().BeforeSwap = [&](const String&) { stopHere(); };
+    // The side copy made, the restored file made by the engine (and recorded as the program's), the engine
+    // writing it.
+    FileSystemSeams().EngineCreated = [&](const String&) { stopHere(); };
     Module->RestoreDatabases();
   } else if (String(role) == "backup") {
     Module->qProjects->First();
@@ -97,7 +98,7 @@ TEST_F(SecondCopy, ARestoreOfADatabaseAnotherCopyRestoresIsRefusedAtOnceUntilTha
   TSecondCopy other("restore", OtherProgramFolder(true), DatabasesFolder, BackupsFolder, StateHome,
                     Root.File("second-copy.log"));
   ASSERT_TRUE(other.WaitStopped(300)) << other.Output();
-  // The other copy is in the middle of its restore: its restored file written, its side copy made.
+  // The other copy is in the middle of its restore: its side copy made, its restored file being written.
   const std::vector<String> itsCopies = TemporaryCopiesOf("a.gdb");
   ASSERT_EQ(itsCopies.size(), 1u);
   const TFileIdentity itsWork = IdentityOfPath(work), itsCopy = IdentityOfPath(itsCopies[0]);
@@ -118,9 +119,25 @@ TEST_F(SecondCopy, ARestoreOfADatabaseAnotherCopyRestoresIsRefusedAtOnceUntilTha
   EXPECT_TRUE(IdentityOfPath(itsCopies[0]) == itsCopy);
   EXPECT_FALSE(PathExists(database + "~"));
 
-  // The lock went with the process: the restore goes through and takes away what the other copy's
-  // restore wrote (the record shared by the copies says the program made it).
+  // The lock went with the process. The next start names what it left as the program's (the record
+  // shared by the copies knows both files): the restored file that never took the database's place and
+  // the copy that is a second name of the database's file, both of which can go.
   other.Kill();
+  Module->Free();
+  Module = nullptr;
+  Window.Messages.clear();
+  OpenModule(false);
+  ASSERT_EQ(Window.Messages.size(), 1u);
+  EXPECT_NE(Window.Messages[0].find("Они не нужны, их можно удалить:\r\n" + work +
+                                    " — восстановленная БД, которая не заняла место файла БД " + database +
+                                    " (восстановление прервано): файл БД ею не изменен, этот файл можно удалить\r\n" +
+                                    itsCopies[0] + " — второе имя самого файла БД " + database),
+            String::npos)
+      << Window.Messages[0];
+  // The restore goes through and takes away what the other copy's restore wrote.
+  Window.Page = mpRestore;
+  Module->qBackups->First();
+  CheckFiles({"a.gdb.gbk"});
   Lines->Clear();
   Module->RestoreDatabases();
   EXPECT_TRUE(ReportHas("Удален файл, оставшийся от прерванного восстановления : " + work)) << ReportText();
@@ -151,28 +168,73 @@ TEST_F(SecondCopy, ABackupKilledWhileTheServerWritesItsSecondFileLeavesNoFileOff
   ForceDirectories(ProgramFolder + "/bk");
   ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (1, 'Склад', '" +
           DatabasesFolder + "', '" + BackupsFolder + "', 'F', 'user_name=SYSDBA')");
+  const String partial = BackupFolder() + "/b.gdb.gbk.part";
   {
     TSecondCopy killed("backup", ProgramFolder, DatabasesFolder, BackupsFolder, StateHome, Root.File("killed.log"));
     ASSERT_TRUE(killed.WaitStopped(300)) << killed.Output();
+    // While it writes, a copy of the program with a list of its own that lists the same backup (this process,
+    // on a program folder of its own) starts: the file being written is not named as unfinished (the
+    // record says whose it is), and the backup is not deleted.
+    const String programFolder = ProgramFolder;
+    ProgramFolder = OtherProgramFolder(true);
+    OpenModule(false);
+    EXPECT_TRUE(Window.Messages.empty()) << Window.Messages[0];
+    EXPECT_TRUE(Window.Questions.empty());
+    Window.Page = mpRestore;
+    Module->qBackups->First();
+    Window.Answers = {true};
+    EXPECT_FALSE(Module->DeleteBackup());
+    ASSERT_EQ(Window.Messages.size(), 1u);
+    EXPECT_EQ(Window.Messages[0], "Резервная копия не удалена: в директории " + BackupFolder() +
+                                      " еще записывается файл b.gdb.gbk.part (резервирование идет в другой копии "
+                                      "программы, процесс " + IntToStr(static_cast<int64_t>(killed.Pid())) +
+                                      "). Удалите резервную копию, когда резервирование закончится.");
+    EXPECT_TRUE(PathExists(partial));
+    EXPECT_GT(FileSize(BackupFolder() + "/a.gdb.gbk"), 0);
+    EXPECT_EQ(OwnValue("SELECT COUNT(*) FROM BACKUPS").AsInteger(), 1);
+    Module->Free();
+    Module = nullptr;
+    ProgramFolder = programFolder;
+    Window.Messages.clear();
+    Window.Questions.clear();
     killed.Kill();
   }
-  const String partial = BackupFolder() + "/b.gdb.gbk.part";
   EXPECT_GT(FileSize(BackupFolder() + "/a.gdb.gbk"), 0);
   EXPECT_TRUE(PathExists(partial));
   EXPECT_FALSE(PathExists(BackupFolder() + "/b.gdb.gbk"));
+  Window.Answers = {false};
   OpenModule(false);
   // The backup is listed (its first file was complete before the second began) with that file only.
   EXPECT_EQ(OwnValue("SELECT COUNT(*) FROM BACKUPS").AsInteger(), 1);
   Window.Page = mpRestore;
   Module->qBackups->First();
   EXPECT_EQ(FileList(), std::vector<String>{"a.gdb.gbk"});
-  // The start named what the killed backup left.
-  ASSERT_EQ(Window.Messages.size(), 1u);
-  EXPECT_EQ(Window.Messages[0],
-            "Найдены файлы резервных копий, запись которых не была завершена (резервирование было прервано или еще "
-            "идет в другой копии программы): это не резервные копии, программа не предлагает их для восстановления:\r\n" +
-                partial);
-  EXPECT_TRUE(ReportHas(Window.Messages[0]));
+  // The start named what the killed backup left, and asked whether to remove it: the program made it.
+  EXPECT_TRUE(Window.Messages.empty());
+  ASSERT_EQ(Window.Questions.size(), 1u);
+  const String named =
+      "Найдены файлы резервных копий, запись которых не была завершена (резервирование было прервано или еще "
+      "идет в другой копии программы): это не резервные копии, программа не предлагает их для восстановления:\r\n" +
+      partial;
+  EXPECT_EQ(Window.Questions[0], named + "\r\n\r\nИх создала эта программа, и резервирование, которое их записывало, "
+                                         "прервано. Удалить их?");
+  EXPECT_TRUE(ReportHas(named));
+  EXPECT_TRUE(PathExists(partial));
+  // Yes, at the next start: it goes, the backup stays as it is, and nothing more is named.
+  Module->Free();
+  Module = nullptr;
+  Window.Questions.clear();
+  Window.Answers = {true};
+  OpenModule(false);
+  EXPECT_EQ(Window.Questions.size(), 1u);
+  EXPECT_FALSE(PathExists(partial));
+  EXPECT_GT(FileSize(BackupFolder() + "/a.gdb.gbk"), 0);
+  Module->Free();
+  Module = nullptr;
+  Window.Questions.clear();
+  OpenModule(false);
+  EXPECT_TRUE(Window.Messages.empty());
+  EXPECT_TRUE(Window.Questions.empty());
 }
 
 }  // namespace
