@@ -10,11 +10,24 @@
 // The same words with a tab after every 13th of them, or a space there. Targets: the 1 MB paragraph within
 // 12 times the 100 KB one (wrapping is linear in the text: a line is measured in the characters it holds,
 // not in the rest of its paragraph), and tabs within 1.5 times no tabs.
+//
+// A key in a long memo: one letter typed and taken back with Backspace, at the end or at the start of a
+// memo of 5 MB (words with a tab after every fifth), focused, the key's messages and the repaint it causes
+// all handled, as a person types; the text is one paragraph, or paragraphs of sixty words. Beside it, in
+// the same form and the same process, a memo of 100 KB of the same kind takes the same keys at the same
+// place: both memos are 600 by 400 pixels, and each iteration times a block of ten letters (and their
+// Backspaces) in each in turn, so both sides run under the same load (giving the focus to a memo reads
+// its whole text and is not timed). Reported: the median per key of each (key_100kb_us, key_5mb_us) and
+// their ratio. Target: the ratio within 3. Checked: every letter typed and taken back (length and
+// caret), and afterwards the text as it was and every line start equal to that of the same text laid
+// out from scratch in a memo of the same size.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
@@ -147,6 +160,148 @@ void BM_MemoParagraphLayout(benchmark::State& state) {
   headless::Shutdown();
 }
 
+// About ABytes bytes of words with a tab after every fifth; with paragraphs, a line break after every 60th.
+String MemoTypingText(size_t ABytes, bool AParagraphs) {
+  static const char* const kWords[] = {"backup", "database", "restore", "сервер", "file", "copy", "проверка", "log"};
+  String text;
+  text.reserve(ABytes + 16);
+  for (size_t i = 0; text.size() < ABytes; ++i) {
+    text += kWords[i % 8];
+    if (AParagraphs && i % 60 == 59)
+      text += "\r\n";
+    else
+      text += i % 5 == 4 ? "\t" : " ";
+  }
+  text.resize(ABytes);
+  // no half character nor half line break at the end
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) >= 0x80 || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// A memo 600 by 400 pixels on the form, holding the text.
+TcxMemo* TypingMemo(TForm* AForm, TAlign AAlign, const String& AText) {
+  auto* memo = New<TcxMemo>(AForm);
+  memo->SetParent(AForm);
+  memo->SetWidth(600);
+  memo->SetAlign(AAlign);
+  memo->Properties()->SetScrollBars(ssVertical);
+  AForm->Show();
+  headless::RunUntilIdle();
+  memo->Lines()->SetText(AText);
+  headless::RunUntilIdle();
+  return memo;
+}
+
+// Every line start of the memo's window, in order.
+std::vector<LRESULT> LineStarts(TcxMemo* AMemo) {
+  HWND h = AMemo->InnerMemoControl()->Handle();
+  const LRESULT n = SendMessage(h, EM_GETLINECOUNT, 0, 0);
+  std::vector<LRESULT> starts;
+  starts.reserve(static_cast<size_t>(n));
+  for (LRESULT i = 0; i < n; ++i) starts.push_back(SendMessage(h, EM_LINEINDEX, static_cast<WPARAM>(i), 0));
+  return starts;
+}
+
+// One memo of the comparison: its text, where its caret stays, and the times of its keys.
+struct TypedMemo {
+  String Text;
+  TcxMemo* Memo = nullptr;
+  int32_t Length = 0;
+  int32_t Caret = 0;
+  std::vector<double> PerKeyUs;  // one figure per block of keys
+};
+
+double MedianOf(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Both memos side by side on one form, the same size, the same shape of text, the same keys at the same
+// place; only the lengths differ. Each iteration gives the focus to each memo in turn (untimed: a focus
+// change reads the whole text) and times a block of keys in it, so both sides run under the same load.
+void BM_MemoKey(benchmark::State& state) {
+  const bool atEnd = state.range(0) != 0;
+  const bool paragraphs = state.range(1) != 0;
+  constexpr int kBlock = 10;  // letters typed and taken back per memo and iteration
+  headless::Init(1280, 800);
+  StartUnits({&cxEditorsMoreLibraryUnit});
+  auto* form = New<TForm>(Application);
+  form->SetClientWidth(1200);
+  form->SetClientHeight(400);
+  TypedMemo memos[2];
+  memos[0].Text = MemoTypingText(100 * 1024, paragraphs);
+  memos[1].Text = MemoTypingText(5 * 1024 * 1024, paragraphs);
+  memos[0].Memo = TypingMemo(form, alLeft, memos[0].Text);
+  memos[1].Memo = TypingMemo(form, alClient, memos[1].Text);
+  std::string error;
+  for (TypedMemo& m : memos) {
+    m.Memo->SetFocus();
+    headless::RunUntilIdle();
+    headless::KeyDown(VK_CONTROL);
+    headless::KeyPress(atEnd ? VK_END : VK_HOME);
+    headless::KeyUp(VK_CONTROL);
+    headless::RunUntilIdle();
+    m.Length = m.Memo->InnerMemoControl()->TextLength();
+    m.Caret = atEnd ? m.Length : 0;
+    if (m.Memo->SelStart() != m.Caret) error = "the caret is not where the keys put it";
+  }
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    if (!error.empty()) break;
+    double seconds = 0;
+    for (TypedMemo& m : memos) {
+      m.Memo->SetFocus();
+      headless::RunUntilIdle();
+      TcxCustomInnerMemo* inner = m.Memo->InnerMemoControl();
+      Clock::duration spent{};
+      for (int k = 0; k < kBlock && error.empty(); ++k) {
+        auto t = Clock::now();
+        headless::TypeText("x");
+        headless::RunUntilIdle();
+        spent += Clock::now() - t;
+        if (inner->TextLength() != m.Length + 1 || m.Memo->SelStart() != m.Caret + 1) error = "the letter was not typed";
+        t = Clock::now();
+        headless::KeyPress(VK_BACK);
+        headless::RunUntilIdle();
+        spent += Clock::now() - t;
+        if (inner->TextLength() != m.Length || m.Memo->SelStart() != m.Caret) error = "Backspace did not take the letter back";
+      }
+      const double s = std::chrono::duration<double>(spent).count();
+      m.PerKeyUs.push_back(s / (2 * kBlock) * 1e6);
+      seconds += s;
+    }
+    state.SetIterationTime(seconds);
+  }
+  // The lines after all the keys, against the same text laid out from scratch in a memo of the same size.
+  int64_t lines = 0;
+  for (TypedMemo& m : memos) {
+    if (!error.empty()) break;
+    const std::vector<LRESULT> kept = LineStarts(m.Memo);
+    auto* fresh = New<TForm>(Application);
+    fresh->SetClientWidth(1200);
+    fresh->SetClientHeight(400);
+    TcxMemo* full = TypingMemo(fresh, alLeft, m.Text);
+    if (m.Memo->Lines()->Text() != full->Lines()->Text())
+      error = "the text is not as it was";
+    else if (kept != LineStarts(full))
+      error = "the lines differ from the same text laid out anew";
+    else if (kept.size() < m.Text.size() / 200)
+      error = "the text was not laid out in lines";
+    lines = static_cast<int64_t>(kept.size());
+    fresh->Free();
+  }
+  if (!error.empty()) state.SkipWithError(error.c_str());
+  state.counters["lines_5mb"] = static_cast<double>(lines);
+  state.counters["key_100kb_us"] = MedianOf(memos[0].PerKeyUs);
+  state.counters["key_5mb_us"] = MedianOf(memos[1].PerKeyUs);
+  state.counters["ratio"] = MedianOf(memos[1].PerKeyUs) / MedianOf(memos[0].PerKeyUs);
+  form->Free();
+  FinishUnits();
+  headless::Shutdown();
+}
+
 BENCHMARK(BM_PlatformMemoReportAppend)
     ->ArgName("lines")
     ->Arg(10000)
@@ -162,6 +317,15 @@ BENCHMARK(BM_MemoParagraphLayout)
     ->Args({100, 1})
     ->Args({1024, 1})
     ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The key at the end (1) or at the start (0); paragraphs (1) or one paragraph (0). The time of an
+// iteration is that of its keys alone (both memos); the counters give the figures.
+BENCHMARK(BM_MemoKey)
+    ->ArgNames({"end", "paragraphs"})
+    ->ArgsProduct({{1, 0}, {1, 0}})
+    ->Iterations(15)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,9 +13,11 @@
 // search and locate, detail relations, the row view, the controller.
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "rtl/Components.h"
+#include "rtl/PageMemory.h"
 #include "rtl/Events.h"
 #include "rtl/Persistent.h"
 #include "rtl/Sets.h"
@@ -772,17 +774,35 @@ int32_t CompareByFieldIndex(TcxValueDef* A, TcxValueDef* B);
 // view computes them once per record instead of comparing UTF-8 text character by character.
 void cxAppendAnsiSortKey(std::string_view AText, bool ACaseSensitive, std::vector<uint16_t>& AKey);
 void cxAppendOrdinalSortKey(std::string_view AText, std::vector<uint16_t>& AKey);
-// The same into the row view's key blocks, whose units are left unset when they grow (each is written
-// right after): a million keys are not zeroed first.
+// The same into the row view's key blocks. The row view's key arrays (as many items as records) are
+// made anew by a process's first sort and kept for the sorts after it: from 2 MB up they come straight
+// from the system, offered huge pages (rtl/PageMemory.h), so that a first sort of a million texts faults
+// a few dozen times instead of some sixteen thousand, every fault of a fresh page being a trip into the
+// kernel. Items are left unset when an array grows (each is written right after): a million keys are not
+// zeroed first.
 template <class T>
-struct TcxUninitializedAllocator : std::allocator<T> {
+struct TcxSortKeyAllocator : std::allocator<T> {
   template <class U>
   struct rebind {
-    using other = TcxUninitializedAllocator<U>;
+    using other = TcxSortKeyAllocator<U>;
   };
-  TcxUninitializedAllocator() = default;
+  TcxSortKeyAllocator() = default;
   template <class U>
-  TcxUninitializedAllocator(const TcxUninitializedAllocator<U>&) noexcept {}
+  TcxSortKeyAllocator(const TcxSortKeyAllocator<U>&) noexcept {}
+  T* allocate(size_t ACount) {
+    if (ACount > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    const size_t bytes = ACount * sizeof(T);
+    if (bytes < HugePageBytes) return std::allocator<T>::allocate(ACount);
+    void* memory = AllocatePages(bytes);
+    if (!memory) throw std::bad_alloc();
+    return static_cast<T*>(memory);
+  }
+  void deallocate(T* AMemory, size_t ACount) noexcept {
+    if (ACount * sizeof(T) < HugePageBytes)
+      std::allocator<T>::deallocate(AMemory, ACount);
+    else
+      FreePages(AMemory, ACount * sizeof(T));
+  }
   template <class U>
   void construct(U* AAt) noexcept {
     ::new (static_cast<void*>(AAt)) U;
@@ -791,8 +811,12 @@ struct TcxUninitializedAllocator : std::allocator<T> {
   void construct(U* AAt, Args&&... AArgs) {
     ::new (static_cast<void*>(AAt)) U(static_cast<Args&&>(AArgs)...);
   }
+  template <class U>
+  bool operator==(const TcxSortKeyAllocator<U>&) const noexcept {
+    return true;
+  }
 };
-using TcxSortKeyUnits = std::vector<uint16_t, TcxUninitializedAllocator<uint16_t>>;
+using TcxSortKeyUnits = std::vector<uint16_t, TcxSortKeyAllocator<uint16_t>>;
 void cxAppendAnsiSortKey(std::string_view AText, bool ACaseSensitive, TcxSortKeyUnits& AKey);
 void cxAppendOrdinalSortKey(std::string_view AText, TcxSortKeyUnits& AKey);
 bool IsValueDefInternal(TcxValueDef* ADef);

@@ -38,6 +38,8 @@ public:
   bool WantsTabKey() const override { return FWantTabs; }
   int32_t GetEditValueSource(bool AEditFocused) const override;
   WideString GetDisplayText(const Variant& AEditValue, bool AFullText = false, bool AIsInplace = true) override;
+  // A memo offers no lookup items: typing completes nothing.
+  TcxTextEditLookupDataClass GetLookupDataClass() override { return {}; }
 
   TScrollStyle ScrollBars() const { return FScrollBars; }
   void SetScrollBars(TScrollStyle Value);

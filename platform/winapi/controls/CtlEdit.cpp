@@ -23,6 +23,77 @@ namespace {
 constexpr int kDefaultLimit = 30000;
 constexpr int kMaxLimit = 0x7FFFFFFE;
 
+// The text of an edit, with a gap where the last change was: a change moves only the characters between
+// it and the change before, so a key typed at the start of a long text costs what it costs at the end.
+class GapText {
+public:
+  size_t size() const { return buf_.size() - gapLen_; }
+  char32_t operator[](size_t i) const { return buf_[i < gap_ ? i : i + gapLen_]; }
+  void assign(std::u32string s) {
+    buf_ = std::move(s);
+    gap_ = buf_.size();
+    gapLen_ = 0;
+  }
+  std::u32string str() const { return substr(0, size()); }
+  std::u32string substr(size_t pos, size_t n) const {
+    std::u32string out;
+    out.reserve(n);
+    Visit(pos, n, [&](const char32_t* p, size_t k) { out.append(p, k); });
+    return out;
+  }
+  // [pos, pos + n) as UTF-8.
+  std::string Utf8(size_t pos, size_t n) const {
+    std::string out;
+    out.reserve(n);
+    Visit(pos, n, [&](const char32_t* p, size_t k) {
+      for (size_t i = 0; i < k; ++i) Utf8Append(out, p[i]);
+    });
+    return out;
+  }
+  std::string Utf8() const { return Utf8(0, size()); }
+  void replace(size_t pos, size_t n, const std::u32string& ins) {
+    MoveGap(pos);
+    gapLen_ += n;  // the removed characters follow the gap: they join it
+    if (ins.size() > gapLen_) Widen(ins.size());
+    std::copy(ins.begin(), ins.end(), buf_.begin() + static_cast<ptrdiff_t>(gap_));
+    gap_ += ins.size();
+    gapLen_ -= ins.size();
+  }
+
+private:
+  // Calls f with the stretches of [pos, pos + n) before and after the gap.
+  template <class F>
+  void Visit(size_t pos, size_t n, F f) const {
+    const size_t end = pos + n;
+    if (pos < gap_) f(buf_.data() + pos, std::min(end, gap_) - pos);
+    if (end > gap_) {
+      const size_t from = std::max(pos, gap_);
+      f(buf_.data() + from + gapLen_, end - from);
+    }
+  }
+  void MoveGap(size_t pos) {
+    char32_t* b = buf_.data();
+    if (pos < gap_)
+      std::memmove(b + pos + gapLen_, b + pos, (gap_ - pos) * sizeof(char32_t));
+    else if (pos > gap_)
+      std::memmove(b + gap_, b + gap_ + gapLen_, (pos - gap_) * sizeof(char32_t));
+    gap_ = pos;
+  }
+  // A gap of at least `need`, with room to spare for the changes to come.
+  void Widen(size_t need) {
+    const size_t gap = need + size() / 16 + 64;
+    std::u32string next(size() + gap, U'\0');
+    std::copy(buf_.begin(), buf_.begin() + static_cast<ptrdiff_t>(gap_), next.begin());
+    std::copy(buf_.begin() + static_cast<ptrdiff_t>(gap_ + gapLen_), buf_.end(),
+              next.begin() + static_cast<ptrdiff_t>(gap_ + gap));
+    buf_ = std::move(next);
+    gapLen_ = gap;
+  }
+  std::u32string buf_;
+  size_t gap_ = 0;
+  size_t gapLen_ = 0;
+};
+
 struct UndoRecord {
   int pos = 0;              // where the change happened
   std::u32string removed;   // the text the change took away
@@ -32,7 +103,7 @@ struct UndoRecord {
 
 struct Edit {
   HWND hwnd = nullptr;
-  std::u32string text;
+  GapText text;
   std::vector<int> lineStarts{0};  // first position of every line (multi-line); {0} for a single line
   int anchor = 0;                  // the fixed end of the selection
   int caret = 0;                   // the moving end, where the caret is
@@ -92,15 +163,17 @@ struct Edit {
 
 Edit* E(HWND h) { return StateOf<Edit>(h); }
 
-// Appends the starts of the lines after the first of the paragraphs in [from, to) (from a paragraph
-// start, to the end of the text or a paragraph start), wrapped to the formatting rectangle.
-void WrapRange(const Edit* e, int from, int to, std::vector<int>& out);
+// Breaks wrapped lines one at a time (defined with the layout below).
+class LineBreaker;
+
+// Appends the start of every line after the first, wrapped to the formatting rectangle.
+void WrapAll(const Edit* e, std::vector<int>& out);
 
 void Rebuild(Edit* e) {
   e->lineStarts.assign(1, 0);
   if (!e->Multi()) return;
   if (e->Wraps()) {
-    WrapRange(e, 0, e->Len(), e->lineStarts);
+    WrapAll(e, e->lineStarts);
     return;
   }
   for (int i = 0; i + 1 < e->Len(); ++i)
@@ -110,31 +183,13 @@ void Rebuild(Edit* e) {
     }
 }
 
+void UpdateWrappedLines(Edit* e, int pos, int removed, int inserted);
+
 // Keeps the line table in step with a replacement of [pos, pos + removed) by `inserted` characters,
 // touching only the lines after the change.
 void UpdateLines(Edit* e, int pos, int removed, int inserted) {
   if (!e->Multi()) return;
-  if (e->Wraps()) {
-    // Re-wrap the paragraphs the change touched; the lines after them only move.
-    auto& ls = e->lineStarts;
-    int from = e->LineOf(std::max(0, pos - 1));
-    while (from > 0 && !e->HardStart(ls[static_cast<size_t>(from)])) --from;
-    int delta = inserted - removed, oldEnd = pos + removed;
-    size_t sync = ls.size();
-    for (size_t k = static_cast<size_t>(from) + 1; k < ls.size(); ++k)
-      if (ls[k] >= oldEnd + 2 && e->HardStart(ls[k] + delta)) {
-        sync = k;
-        break;
-      }
-    std::vector<int> tail;
-    for (size_t k = sync; k < ls.size(); ++k) tail.push_back(ls[k] + delta);
-    int scanFrom = ls[static_cast<size_t>(from)];
-    ls.resize(static_cast<size_t>(from) + 1);
-    WrapRange(e, scanFrom, tail.empty() ? e->Len() : tail.front(), ls);
-    if (!tail.empty()) ls.push_back(tail.front());
-    ls.insert(ls.end(), tail.begin() + (tail.empty() ? 0 : 1), tail.end());
-    return;
-  }
+  if (e->Wraps()) return UpdateWrappedLines(e, pos, removed, inserted);
   // a CR LF may straddle the edges of the change: restart from the line before it
   int from = std::max(0, e->LineOf(std::max(0, pos - 1)));
   int scanFrom = e->LineStart(from);
@@ -158,7 +213,7 @@ void UpdateLines(Edit* e, int pos, int removed, int inserted) {
 std::string ShownText(const Edit* e, int from, int to) {
   if (to <= from) return {};
   if (e->password) return ToUtf8(std::u32string(static_cast<size_t>(to - from), e->password));
-  return ToUtf8(e->text.data() + from, static_cast<size_t>(to - from));
+  return e->text.Utf8(static_cast<size_t>(from), static_cast<size_t>(to - from));
 }
 
 int TabWidth(const Edit* e) {
@@ -208,51 +263,80 @@ private:
   std::unordered_map<char32_t, int> other_;
 };
 
-void WrapRange(const Edit* e, int from, int to, std::vector<int>& out) {
-  int room = std::max(1, static_cast<int>(e->rect.right - e->rect.left));
-  CharWidths widths(e);
-  const int tw = TabWidth(e);
-  int p = from;
-  while (p < to) {
-    // the paragraph: up to its CR LF (or the end)
-    int end = p;
-    while (end < e->Len() && !(e->text[static_cast<size_t>(end)] == U'\r' && end + 1 < e->Len() &&
-                               e->text[static_cast<size_t>(end) + 1] == U'\n'))
-      ++end;
-    int ls = p;
-    while (ls < end) {
-      // Grow the line a character at a time (widths added up, tabs to their stops) while it fits; blanks
-      // may hang past the edge. Only the line's own characters are walked (and the word that did not
-      // fit, again on the next line), so a paragraph wraps in time linear in its length.
-      int lastFit = ls + 1;
-      int x = 0;
-      for (int i = ls; i < end; ++i) {
-        char32_t c = e->text[static_cast<size_t>(i)];
-        if (c == U'\t' && !e->password)
-          x = (x / tw + 1) * tw;
-        else
-          x += widths.Of(c);
-        if (i > ls && !IsBlank(c) && x > room) break;
-        lastFit = i + 1;
-      }
-      if (lastFit >= end) break;
-      // break after the last blank run before the first character that did not fit; a line holds one
-      // character at least, so every line moves on
-      int brk = lastFit;
-      for (int j = lastFit; j > ls; --j)
-        if (IsBlank(e->text[static_cast<size_t>(j) - 1]) && !IsBlank(e->text[static_cast<size_t>(j)])) {
-          brk = j;
-          break;
-        }
-      out.push_back(brk);
-      ls = brk;
+// Where the lines of a wrapped edit break. A line grows a character at a time (widths added up, tabs to
+// their stops) while it fits; blanks may hang past the edge. It breaks after the last blank run before the
+// first character that did not fit, or, in a word longer than the line, before that character; a line
+// holds one character at least, so every line moves on. A paragraph's last line ends at its CR LF.
+//
+// Only the line's own characters are walked (and the one that did not fit), so a paragraph wraps in time
+// linear in its length, and a line's break depends on nothing after that character: an edit lays out
+// again from the line before the one it starts in (whose break may move into or out of the edited word)
+// and stops as soon as a line starts where a line started before the edit.
+class LineBreaker {
+public:
+  explicit LineBreaker(const Edit* e)
+      : e_(e), widths_(e), room_(std::max(1, static_cast<int>(e->rect.right - e->rect.left))), tab_(TabWidth(e)) {}
+
+  // The start of the line after the one starting at ls, or -1 when that line ends the text.
+  int Next(int ls) {
+    const GapText& t = e_->text;
+    const int len = e_->Len();
+    int x = 0;
+    int i = ls;
+    for (; i < len; ++i) {
+      const char32_t c = t[static_cast<size_t>(i)];
+      if (c == U'\r' && i + 1 < len && t[static_cast<size_t>(i) + 1] == U'\n') return i + 2;  // the paragraph's end
+      if (c == U'\t' && !e_->password)
+        x = (x / tab_ + 1) * tab_;
+      else
+        x += widths_.Of(c);
+      if (i > ls && !IsBlank(c) && x > room_) break;
     }
-    if (end >= e->Len()) break;
-    // the next paragraph; a `to` before the end of the text is a start the caller already has
-    if (end + 2 < to || (to == e->Len() && end + 2 == to)) out.push_back(end + 2);
-    if (end + 2 >= to) break;
-    p = end + 2;
+    if (i >= len) return -1;
+    // i did not fit: break after the last blank run before it, else before it
+    for (int j = i; j > ls; --j)
+      if (IsBlank(t[static_cast<size_t>(j) - 1]) && !IsBlank(t[static_cast<size_t>(j)])) return j;
+    return i;
   }
+
+private:
+  const Edit* e_;
+  CharWidths widths_;
+  int room_;
+  int tab_;
+};
+
+void WrapAll(const Edit* e, std::vector<int>& out) {
+  LineBreaker breaker(e);
+  for (int ls = 0; (ls = breaker.Next(ls)) >= 0;) out.push_back(ls);
+}
+
+void UpdateWrappedLines(Edit* e, int pos, int removed, int inserted) {
+  auto& ls = e->lineStarts;
+  const int delta = inserted - removed, newEnd = pos + inserted;
+  // The lines before the one ahead of the change keep their starts: their breaks were decided by
+  // characters before the change.
+  const size_t from = static_cast<size_t>(std::max(0, e->LineOf(std::max(0, pos - 1)) - 1));
+  LineBreaker breaker(e);
+  std::vector<int> fresh;
+  size_t old = from + 1;    // the first old line start not yet passed
+  size_t keep = ls.size();  // from here on the old starts hold, moved by delta
+  for (int s = ls[from]; (s = breaker.Next(s)) >= 0;) {
+    if (s >= newEnd) {
+      // Past the change the text is the old text moved by delta: a line starting where one started
+      // before breaks as it did, and so does every line after it.
+      while (old < ls.size() && ls[old] + delta < s) ++old;
+      if (old < ls.size() && ls[old] + delta == s) {
+        keep = old;
+        break;
+      }
+    }
+    fresh.push_back(s);
+  }
+  ls.erase(ls.begin() + static_cast<ptrdiff_t>(from) + 1, ls.begin() + static_cast<ptrdiff_t>(keep));
+  ls.insert(ls.begin() + static_cast<ptrdiff_t>(from) + 1, fresh.begin(), fresh.end());
+  if (delta != 0)
+    for (size_t k = from + 1 + fresh.size(); k < ls.size(); ++k) ls[k] += delta;
 }
 
 int LineLeft(const Edit* e, int line) {
@@ -406,7 +490,7 @@ bool ReplaceSel(Edit* e, std::u32string ins, bool undoable, bool typing) {
     return false;
   }
   if (!e->Multi() && !(e->Style() & ES_AUTOHSCROLL)) {
-    std::u32string next = e->text;
+    std::u32string next = e->text.str();
     next.replace(static_cast<size_t>(e->SelMin()), static_cast<size_t>(e->SelMax() - e->SelMin()), ins);
     std::string shown = e->password ? ToUtf8(std::u32string(next.size(), e->password)) : ToUtf8(next);
     if (TextWidth(e->font, shown) > e->rect.right - e->rect.left) {
@@ -437,11 +521,12 @@ bool Undo(Edit* e) {
 }
 
 void SetText(Edit* e, const char* utf8, bool notify) {
-  e->text = utf8 ? ToU32(utf8, std::strlen(utf8)) : std::u32string();
+  std::u32string text = utf8 ? ToU32(utf8, std::strlen(utf8)) : std::u32string();
   if (!e->Multi()) {
-    size_t br = e->text.find_first_of(U"\r\n");
-    if (br != std::u32string::npos) e->text.resize(br);
+    size_t br = text.find_first_of(U"\r\n");
+    if (br != std::u32string::npos) text.resize(br);
   }
+  e->text.assign(std::move(text));
   Rebuild(e);
   e->anchor = e->caret = 0;
   e->firstLine = 0;
@@ -461,7 +546,7 @@ void SetText(Edit* e, const char* utf8, bool notify) {
 // ---- clipboard ---------------------------------------------------------------------------------------
 void CopySel(Edit* e) {
   if (e->password || e->SelMin() == e->SelMax()) return;
-  std::string s = ToUtf8(e->text.data() + e->SelMin(), static_cast<size_t>(e->SelMax() - e->SelMin()));
+  std::string s = e->text.Utf8(static_cast<size_t>(e->SelMin()), static_cast<size_t>(e->SelMax() - e->SelMin()));
   if (!OpenClipboard(e->hwnd)) return;
   EmptyClipboard();
   HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, s.size() + 1);
@@ -712,8 +797,8 @@ LRESULT Handle(Edit* e, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_SETTEXT: SetText(e, reinterpret_cast<const char*>(lp), true); return TRUE;
-    case WM_GETTEXT: return CopyOut(ToUtf8(e->text), reinterpret_cast<char*>(lp), wp);
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(ToUtf8(e->text).size());
+    case WM_GETTEXT: return CopyOut(e->text.Utf8(), reinterpret_cast<char*>(lp), wp);
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(e->text.Utf8().size());
     case WM_SETFONT:
       e->font = reinterpret_cast<HFONT>(wp);
       ComputeRect(e);
@@ -905,7 +990,7 @@ LRESULT Handle(Edit* e, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (!lp || line < 0 || line >= e->Lines()) return 0;
       char* buf = reinterpret_cast<char*>(lp);
       size_t room = *reinterpret_cast<const WORD*>(buf);
-      std::string s = ToUtf8(e->text.data() + e->LineStart(line), static_cast<size_t>(e->LineEnd(line) - e->LineStart(line)));
+      std::string s = e->text.Utf8(static_cast<size_t>(e->LineStart(line)), static_cast<size_t>(e->LineEnd(line) - e->LineStart(line)));
       size_t n = std::min(room, s.size());
       while (n > 0 && n < s.size() && !Utf8IsBoundary(s, n)) --n;
       std::memcpy(buf, s.data(), n);

@@ -1,5 +1,8 @@
 // The "EDIT" class: typing, caret and selection, undo, notifications, clipboard, multi-line layout.
 
+#include <functional>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -438,6 +441,221 @@ TEST_F(Edit, WrappingALongParagraphMeasuresItsLinesOnce) {
     while (!shown.empty() && blank(shown.back())) shown.pop_back();
     EXPECT_LE(width(shown), room.right - room.left) << line;
     EXPECT_GT(width(withNext), room.right - room.left) << line;
+  }
+}
+
+// ---- a wrapped edit lays out again only what a change moves ----------------------------------------------
+
+// A change re-wraps from the line before the one it starts in and stops where a line starts as it did
+// before; the lines must be those of the same text laid out from scratch in an edit of the same size.
+class WrappedEdit : public Edit {
+protected:
+  static constexpr int kWidth = 200;  // 25 characters of 8 pixels
+  HWND Wrapped(const std::string& text) {
+    HWND m = Memo(text.c_str(), 64, 0);
+    SendMessage(m, EM_LIMITTEXT, 0, 0);
+    return m;
+  }
+  static std::vector<LRESULT> Starts(HWND m) {
+    std::vector<LRESULT> starts;
+    const LRESULT n = SendMessage(m, EM_GETLINECOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) starts.push_back(SendMessage(m, EM_LINEINDEX, static_cast<WPARAM>(i), 0));
+    return starts;
+  }
+  // The edit's lines against the same text laid out anew in the reference edit.
+  ::testing::AssertionResult LaidOutAsNew(HWND m, HWND reference) {
+    const std::string text = Text(m);
+    SetWindowText(reference, text.c_str());
+    const std::vector<LRESULT> got = Starts(m), want = Starts(reference);
+    if (got == want) return ::testing::AssertionSuccess();
+    size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+    return ::testing::AssertionFailure()
+           << "line " << i << " of " << want.size() << " starts at " << (i < got.size() ? got[i] : -1) << ", laid out anew at "
+           << (i < want.size() ? want[i] : -1) << " (" << got.size() << " lines)";
+  }
+  HWND Reference() {
+    HWND r = Child("EDIT", "", ES_MULTILINE, 10, 100, kWidth, 64, 101);
+    SendMessage(r, EM_LIMITTEXT, 0, 0);
+    return r;
+  }
+  static void Char(HWND m, char32_t c) { SendMessage(m, WM_CHAR, static_cast<WPARAM>(c), 0); }
+  static void Select(HWND m, int a, int b) { SendMessage(m, EM_SETSEL, static_cast<WPARAM>(a), b); }
+  static void Replace(HWND m, const std::string& text) {
+    SendMessage(m, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+};
+
+TEST_F(WrappedEdit, ChangesLayOutAsTheSameTextLaidOutAnew) {
+  const std::string words = "aaaaaaaaaa bbbbbbbbbb cccc dddddddddd eeee ffffffffff gggg hhhhhhhhhh";
+  const std::string paragraphs = "первый абзац текста, что переносится по словам\r\nвторой\tабзац с табуляцией\r\n"
+                                 "третий абзац: оченьдлинноесловобезпробеловдлиннеестроки и хвост";
+  struct Case {
+    const char* Name;
+    std::string Text;
+    int From, To;  // the selection the change starts from
+    std::function<void(HWND)> Change;
+    std::string Expect;  // the text after the change
+  };
+  const Case cases[] = {
+      // "cccc" does not fit after "aaaaaaaaaa bbbbbbbbbb "; one letter less and it does: a row moves up
+      {"a shorter word moves up a line", words, 22, 23, [](HWND m) { Key(VK_DELETE); (void)m; },
+       "aaaaaaaaaa bbbbbbbbbb ccc dddddddddd eeee ffffffffff gggg hhhhhhhhhh"},
+      {"a longer word moves down a line", words, 11, 11, [](HWND m) { Char(m, U'x'); },
+       "aaaaaaaaaa xbbbbbbbbbb cccc dddddddddd eeee ffffffffff gggg hhhhhhhhhh"},
+      {"a blank at a line's start hangs on the line before", words, 22, 22, [](HWND m) { Char(m, U' '); },
+       "aaaaaaaaaa bbbbbbbbbb  cccc dddddddddd eeee ffffffffff gggg hhhhhhhhhh"},
+      {"a tab in a word", words, 40, 40, [](HWND m) { Char(m, U'\t'); },
+       "aaaaaaaaaa bbbbbbbbbb cccc dddddddddd ee\tee ffffffffff gggg hhhhhhhhhh"},
+      {"Enter splits a paragraph", paragraphs, 13, 13, [](HWND m) { Char(m, U'\r'); },
+       "первый абзац \r\nтекста, что переносится по словам\r\nвторой\tабзац с табуляцией\r\n"
+       "третий абзац: оченьдлинноесловобезпробеловдлиннеестроки и хвост"},
+      {"Delete before a line end joins two paragraphs", paragraphs, 46, 46, [](HWND) { Key(VK_DELETE); },
+       "первый абзац текста, что переносится по словамвторой\tабзац с табуляцией\r\n"
+       "третий абзац: оченьдлинноесловобезпробеловдлиннеестроки и хвост"},
+      {"Backspace after a line end joins two paragraphs", paragraphs, 75, 75, [](HWND) { Key(VK_BACK); },
+       "первый абзац текста, что переносится по словам\r\nвторой\tабзац с табуляциейтретий абзац: "
+       "оченьдлинноесловобезпробеловдлиннеестроки и хвост"},
+      {"a selection across paragraphs replaced", paragraphs, 7, 60,
+       [](HWND m) { Replace(m, "новое\r\nи ещё"); },
+       "первый новое\r\nи ещё с табуляцией\r\nтретий абзац: оченьдлинноесловобезпробеловдлиннеестроки и хвост"},
+      {"a selection across paragraphs deleted", paragraphs, 20, 100, [](HWND) { Key(VK_DELETE); },
+       "первый абзац текста,есловобезпробеловдлиннеестроки и хвост"},
+      {"a word longer than a line grows", paragraphs, 100, 100, [](HWND m) { Char(m, U'ж'); },
+       "первый абзац текста, что переносится по словам\r\nвторой\tабзац с табуляцией\r\n"
+       "третий абзац: оченьдлинножесловобезпробеловдлиннеестроки и хвост"},
+      {"a paste of many lines", words, 30, 30, [](HWND m) { Replace(m, "one\r\ntwo three four five six seven\r\n\r\n"); },
+       "aaaaaaaaaa bbbbbbbbbb cccc dddone\r\ntwo three four five six seven\r\n\r\nddddddd eeee ffffffffff gggg hhhhhhhhhh"},
+      {"typing undone", words, 11, 11,
+       [](HWND m) {
+         for (char32_t c : std::u32string(U"zzzzzzzzzzzzzzzz")) Char(m, c);
+         SendMessage(m, EM_UNDO, 0, 0);
+       },
+       words},
+      {"a deletion undone", paragraphs, 10, 90,
+       [](HWND m) {
+         Key(VK_DELETE);
+         SendMessage(m, EM_UNDO, 0, 0);
+       },
+       paragraphs},
+      {"everything deleted", words, 0, -1, [](HWND) { Key(VK_DELETE); }, ""},
+      {"typing at the text's end after a line end", words + "\r\n", 1 << 30, 1 << 30, [](HWND m) { Char(m, U'z'); }, words + "\r\nz"},
+  };
+  HWND reference = Reference();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    HWND m = Wrapped(c.Text);
+    ASSERT_TRUE(LaidOutAsNew(m, reference));
+    Select(m, c.From, c.To);
+    Run();
+    c.Change(m);
+    Run();
+    EXPECT_EQ(Text(m), c.Expect);
+    EXPECT_TRUE(LaidOutAsNew(m, reference));
+    DestroyWindow(m);
+  }
+}
+
+// Invalid bytes are one character each, also where a change lands next to them or re-wraps their line.
+TEST_F(WrappedEdit, ChangesNextToInvalidBytesLayOutAsNew) {
+  HWND reference = Reference();
+  for (const invalid_utf8::Case& c : invalid_utf8::Cases()) {
+    SCOPED_TRACE(c.Name);
+    std::string text;
+    for (int i = 0; i < 6; ++i) text += c.Text + " слово" + std::to_string(i) + " ";
+    HWND m = Wrapped(text);
+    ASSERT_TRUE(LaidOutAsNew(m, reference));
+    const int length = static_cast<int>(Utf8ToCodePoints(Text(m)).size());
+    for (int at : {0, 1, 2, 3, length / 2, length - 1}) {
+      Select(m, at, at);
+      Char(m, U'Ж');
+      EXPECT_TRUE(LaidOutAsNew(m, reference)) << "typed at " << at;
+      Key(VK_BACK);
+      Select(m, at, at + 2);
+      Replace(m, c.Text);
+      EXPECT_TRUE(LaidOutAsNew(m, reference)) << "replaced at " << at;
+    }
+    DestroyWindow(m);
+  }
+}
+
+// Seeded random edits (typing, tabs, Enter, Backspace, Delete, replaced selections of any span, undo) on
+// text of words, long words, tabs, blank runs, line ends and invalid bytes: after every edit the text is
+// what the edit made of it and the lines are those of the text laid out anew.
+TEST_F(WrappedEdit, RandomEditsLayOutAsNew) {
+  std::mt19937 rng(97);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const std::vector<std::string> pieces = {
+      "слово", "word", "a", "оченьдлинноесловобезпробелов", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "\t", "  ", " ",
+      "\r\n", "\r\n\r\n", "\xC0\x8D", "\xED\xA0\x80", "\xFF", "ё", "tab\tin", "\r", "\n"};
+  auto snippet = [&](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += pieces[static_cast<size_t>(pick(static_cast<int>(pieces.size())))] + (pick(3) ? " " : "");
+    return s;
+  };
+  HWND reference = Reference();
+  HWND m = Wrapped(snippet(120));
+  std::u32string model = Utf8ToCodePoints(Text(m));
+  auto isCrLf = [&](size_t p) { return p + 1 < model.size() && model[p] == U'\r' && model[p + 1] == U'\n'; };
+  for (int step = 0; step < 1500; ++step) {
+    const int len = static_cast<int>(model.size());
+    int a = pick(len + 1), b = pick(4) ? a : pick(len + 1);
+    Select(m, a, b);
+    const auto sel = Sel(m);  // the edit never puts an end inside a CR LF
+    const size_t lo = static_cast<size_t>(std::min(sel.first, sel.second)), hi = static_cast<size_t>(std::max(sel.first, sel.second));
+    const size_t caret = static_cast<size_t>(sel.second);
+    std::string what;
+    bool undone = false;
+    switch (pick(8)) {
+      case 0:
+      case 1: {
+        const char32_t letters[] = {U'x', U'ж', U' ', U'\t', U'\r'};
+        const char32_t c = letters[pick(5)];
+        Char(m, c);
+        model.replace(lo, hi - lo, c == U'\r' ? std::u32string(U"\r\n") : std::u32string(1, c));
+        what = "typed";
+        break;
+      }
+      case 2:
+        SendMessage(m, WM_CHAR, 8, 0);
+        if (lo != hi)
+          model.erase(lo, hi - lo);
+        else if (caret > 0)
+          model.erase(caret >= 2 && isCrLf(caret - 2) ? caret - 2 : caret - 1, caret >= 2 && isCrLf(caret - 2) ? 2 : 1);
+        what = "Backspace";
+        break;
+      case 3:
+        Key(VK_DELETE);
+        if (lo != hi)
+          model.erase(lo, hi - lo);
+        else if (caret < model.size())
+          model.erase(caret, isCrLf(caret) ? 2 : 1);
+        what = "Delete";
+        break;
+      case 4:
+        SendMessage(m, EM_UNDO, 0, 0);
+        model = Utf8ToCodePoints(Text(m));
+        undone = true;
+        what = "undo";
+        break;
+      default: {
+        const std::string text = snippet(pick(6));
+        Replace(m, text);
+        model.replace(lo, hi - lo, Utf8ToCodePoints(text));
+        what = "replaced";
+        break;
+      }
+    }
+    if (!undone) {
+      ASSERT_EQ(Utf8ToCodePoints(Text(m)), model) << "step " << step << ": " << what;
+    }
+    ASSERT_TRUE(LaidOutAsNew(m, reference)) << "step " << step << ": " << what << " at " << lo << ".." << hi;
+    if (model.size() > 6000) {
+      Select(m, 0, 3000);
+      Key(VK_DELETE);
+      model.erase(0, 3000);
+      model = Utf8ToCodePoints(Text(m));
+    }
   }
 }
 

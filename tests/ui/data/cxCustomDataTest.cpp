@@ -434,6 +434,68 @@ TEST_F(Controller, KeyedSortMatchesTheGenericComparison) {
   EXPECT_EQ(Column(1), (std::vector<std::string>{"A", "b", "ёж"}));
 }
 
+// The keys are made walking the listed records in storage order, whatever order the last sort left the
+// list in, and records a filter drops take no part; the arrays of a list this long come from the
+// system's pages. Sorting by text after sorting by the integer, filtered, then grouped by the text:
+// each time the order of a stable sort of the kept records under the same comparison.
+TEST_F(Controller, KeysOfAFilteredListSortedBeforeOrderAsAStableSort) {
+  constexpr int32_t kRecords = 120000;  // a first column's elements past 2 MB
+  std::mt19937 rng(97);
+  std::vector<int32_t> ints(kRecords);
+  std::vector<std::string> texts(kRecords);
+  DC->BeginUpdate();
+  DC->SetRecordCount(kRecords);
+  for (int32_t r = 0; r < kRecords; ++r) {
+    ints[static_cast<size_t>(r)] = static_cast<int32_t>(rng() % 1000);
+    texts[static_cast<size_t>(r)] = "t" + std::to_string(rng() % 5000);
+    DC->SetValue(r, 0, ints[static_cast<size_t>(r)]);
+    DC->SetValue(r, 1, r % 101 != 0 ? Variant(String(texts[static_cast<size_t>(r)])) : Variant(Null()));  // some Null
+  }
+  DC->EndUpdate();
+  auto text = [&](int32_t r) { return r % 101 != 0 ? texts[static_cast<size_t>(r)] : std::string(); };
+  auto stable = [&](bool AFiltered, bool ADescending) {
+    std::vector<int32_t> order;
+    for (int32_t r = 0; r < kRecords; ++r)
+      if (!AFiltered || ints[static_cast<size_t>(r)] > 500) order.push_back(r);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      const bool nullA = a % 101 == 0, nullB = b % 101 == 0;  // Null first
+      if (nullA != nullB) return ADescending ? nullB : nullA;
+      return ADescending ? text(b) < text(a) : text(a) < text(b);
+    });
+    return order;
+  };
+  DC->ChangeSorting(0, soDescending);  // the list in the integer's order
+  // One update from there to the text's order, as a header click makes it.
+  DC->BeginUpdate();
+  DC->ClearSorting(false);
+  DC->ChangeSorting(1, soAscending);
+  DC->EndUpdate();
+  EXPECT_EQ(RowRecords(), stable(false, false));
+  DC->Filter()->AddItem(nullptr, Items[0].get(), foGreater, 500, "500");
+  DC->Filter()->SetActive(true);
+  EXPECT_EQ(RowRecords(), stable(true, false));
+  DC->ChangeSorting(1, soDescending);
+  EXPECT_EQ(RowRecords(), stable(true, true));
+  // Grouped by the text: the groups are the runs of equal texts of the sorted kept records.
+  DC->Groups()->ChangeGrouping(1, 0);
+  DC->Groups()->FullExpand();
+  const std::vector<int32_t> want = stable(true, true);
+  std::vector<int32_t> data;
+  int32_t groups = 0;
+  for (int32_t row = 0; row < DC->GetRowCount(); ++row) {
+    const TcxRowInfo info = DC->GetRowInfo(row);
+    if (info.Level == 0) {
+      ++groups;
+      continue;
+    }
+    data.push_back(info.RecordIndex);
+  }
+  EXPECT_EQ(data, want);
+  int32_t runs = want.empty() ? 0 : 1;
+  for (size_t i = 1; i < want.size(); ++i) runs += text(want[i]) != text(want[i - 1]) || (want[i] % 101 == 0) != (want[i - 1] % 101 == 0);
+  EXPECT_EQ(groups, runs);
+}
+
 namespace {
 
 // A controller as a view's controller sees its hooks.

@@ -538,6 +538,49 @@ TEST_F(MemoControlTest, TypingTakesEnterAndTabAsTheSettingsSay) {
   EXPECT_TRUE(memo->IsLineBreakOrTabKey(VK_TAB, TShiftState{}));
 }
 
+// A memo offers no lookup items: what is typed at the end is not completed from them, and a key typed into
+// a long memo reads none of its text back (completion would read all of it for every key).
+namespace memo_reads {
+WNDPROC gInner = nullptr;
+int gReads = 0;
+LRESULT Counting(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_GETTEXT || m == WM_GETTEXTLENGTH) ++gReads;
+  return CallWindowProc(gInner, h, m, w, l);
+}
+}  // namespace memo_reads
+
+TEST_F(MemoControlTest, TypingCompletesNothingAndReadsNoText) {
+  TcxMemo* memo = Make();
+  memo->Properties()->LookupItems()->Add("apple");
+  memo->Properties()->LookupItems()->Add("apricot");
+  memo->SetFocus();
+  Idle();
+  headless::TypeText("app");
+  Idle();
+  EXPECT_EQ(WindowText(memo), "app") << "typing completed a lookup item";
+  EXPECT_EQ(memo->SelLength(), 0);
+  String text;
+  for (int i = 0; i < 2000; ++i) text += "строка " + IntToStr(i) + (i % 7 ? " " : "\r\n");
+  memo->Lines()->SetText(text);
+  memo->SetFocus();
+  Idle();
+  Chord(VK_CONTROL, VK_END);
+  const LRESULT length = ::SendMessage(InnerHandle(memo), WM_GETTEXTLENGTH, 0, 0);
+  memo_reads::gReads = 0;
+  memo_reads::gInner = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtr(InnerHandle(memo), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&memo_reads::Counting)));
+  headless::TypeText(" ap");
+  Idle();
+  headless::KeyPress(VK_BACK);
+  Idle();
+  const int reads = memo_reads::gReads;
+  SetWindowLongPtr(InnerHandle(memo), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(memo_reads::gInner));
+  EXPECT_EQ(reads, 0) << "a key read the memo's text back";
+  EXPECT_EQ(::SendMessage(InnerHandle(memo), WM_GETTEXTLENGTH, 0, 0), length + 2);
+  const String shown = WindowText(memo);
+  EXPECT_EQ(shown.substr(shown.size() - 2), " a");
+}
+
 TEST_F(MemoControlTest, CtrlASelectsAllUnlessTheMemoIsEmpty) {
   TcxMemo* memo = Make();
   memo->SetFocus();

@@ -221,11 +221,14 @@ void cxAppendOrdinalSortKey(std::string_view s, TcxSortKeyUnits& out) { AppendOr
 struct TcxCustomDataControllerInfo::TSortKeyColumn {
   bool Text = false;
   int32_t Sign = 1;
-  std::vector<uint8_t> Rank;  // 0 no buffer, 1 null, 2 no text holder, 3 value
-  std::vector<uint64_t> Num;  // the value's key, or the first window of a text key
-  std::vector<uint64_t> Num2;  // the second window of a text key
-  std::vector<uint32_t> Off;
-  std::vector<uint32_t> Len;
+  template <class T>
+  using Array = std::vector<T, TcxSortKeyAllocator<T>>;
+  Array<uint8_t> Rank;  // 0 no buffer, 1 null, 2 no text holder, 3 value, kUnlisted not in the record list
+  static constexpr uint8_t kUnlisted = 0xFF;
+  Array<uint64_t> Num;  // the value's key, or the first window of a text key
+  Array<uint64_t> Num2;  // the second window of a text key
+  Array<uint32_t> Off;
+  Array<uint32_t> Len;
   // The keys, in blocks. A key never straddles blocks; Off holds the block in its top bits. The blocks
   // (and every array here) outlive a sort in the controller's spare columns: the next sort writes into
   // memory it already has instead of asking for fresh pages, zeroed by the system one by one.
@@ -241,7 +244,7 @@ struct TcxCustomDataControllerInfo::TSortKeyColumn {
     int32_t Record;
     uint8_t Rank;
   };
-  std::vector<Element, TcxUninitializedAllocator<Element>> Elements;
+  Array<Element> Elements;
   // Runs of elements that tie so far, still to be refined (the first column's).
   struct Run {
     size_t Lo, Hi;
@@ -271,7 +274,7 @@ struct TcxCustomDataControllerInfo::TSortKeyColumn {
   // tie with the others until the next window shows its end).
   bool Exhausted(size_t r, uint32_t depth) const { return Len[r] < (depth + 1) * UnitsPerWindow; }
 
-  void FinishText(const std::vector<int32_t>& records) {
+  void FinishText() {
     std::vector<uint8_t> used(0x10000, 0);
     for (size_t b = 0; b < UsedBlocks; ++b)
       for (uint16_t u : Blocks[b]) used[u] = 1;
@@ -284,10 +287,10 @@ struct TcxCustomDataControllerInfo::TSortKeyColumn {
       UnitsPerWindow = 8;
     }
     Num2.assign(Num.size(), 0);
-    for (int32_t r : records)
-      if (Rank[static_cast<size_t>(r)] == 3) {
-        Num[static_cast<size_t>(r)] = Window(static_cast<size_t>(r), 0);
-        Num2[static_cast<size_t>(r)] = Window(static_cast<size_t>(r), 1);
+    for (size_t r = 0; r < Rank.size(); ++r)
+      if (Rank[r] == 3) {
+        Num[r] = Window(r, 0);
+        Num2[r] = Window(r, 1);
       }
   }
 
@@ -597,8 +600,15 @@ bool TcxCustomDataControllerInfo::BuildSortKeys() {
       }
       FSortKeys.push_back(col);
       col->Sign = info.SortOrder == soDescending ? -1 : 1;
-      col->Rank.assign(records, 1);
+      // The listed records are walked in storage order (Rank tells them): their buffers and texts lie
+      // one after another, where the record list's order (the last sort's) jumps across all of them.
+      col->Rank.assign(records, TSortKeyColumn::kUnlisted);
+      for (int32_t r : FRecordList) col->Rank[static_cast<size_t>(r)] = 1;
       col->Num.assign(records, 0);
+      auto listed = [col, records](auto f) {
+        for (size_t ri = 0; ri < records; ++ri)
+          if (col->Rank[ri] != TSortKeyColumn::kUnlisted) f(static_cast<int32_t>(ri), ri);
+      };
       if (!def) {
         if (f->FCompareCache == -1) continue;  // no values: every record compares equal
         return false;
@@ -612,27 +622,28 @@ bool TcxCustomDataControllerInfo::BuildSortKeys() {
           col->Off.assign(records, 0);
           col->Len.assign(records, 0);
         }
-        for (int32_t r : FRecordList) {
-          const size_t ri = static_cast<size_t>(r);
+        bool exact = true;
+        listed([&](int32_t r, size_t ri) {
           const char* b = storage->BufferOf(r);
           if (!b) {
             col->Rank[ri] = 0;
-            continue;
+            return;
           }
-          if (def->IsNullAt(b)) continue;
+          if (!exact || def->IsNullAt(b)) return;
           col->Rank[ri] = 3;
           if (ordinalText) {
             std::string_view s;
             if (!TcxStringValueType::TextOf(def->DataOf(b), s)) {
               col->Rank[ri] = 2;
-              continue;
+              return;
             }
             cxAppendOrdinalSortKey(s, col->BeginText(ri, s.size()));
             col->EndText(ri);
           } else if (!type->CellToSortKey(def->DataOf(b), col->Num[ri]))
-            return false;
-        }
-        if (ordinalText) col->FinishText(FRecordList);
+            exact = false;
+        });
+        if (!exact) return false;
+        if (ordinalText) col->FinishText();
         continue;
       }
       // Values or display texts compared under the string rule.
@@ -652,21 +663,21 @@ bool TcxCustomDataControllerInfo::BuildSortKeys() {
       };
       size_t bytes = 0;
       if (stringCells)
-        for (int32_t r : FRecordList)
+        listed([&](int32_t r, size_t) {
           if (const char* b = storage->BufferOf(r); b && !def->IsNullAt(b)) bytes += heldText(b).size();
+        });
       // Units per byte at most: two weights and a mark, plus three case units when case counts.
       const size_t perByte = ansi ? (ci ? 3 : 6) : 1;
       col->ReserveFor((stringCells ? bytes : FRecordList.size() * 16) * perByte / TSortKeyColumn::kBlockUnits + 16);
       String text;
-      for (int32_t r : FRecordList) {
-        const size_t ri = static_cast<size_t>(r);
+      listed([&](int32_t r, size_t ri) {
         std::string_view source;
         if (byText) {
           text = dc->GetFieldDisplayText(r, f);
           source = text;
         } else {
           const char* b = storage->BufferOf(r);
-          if (!b || def->IsNullAt(b)) continue;  // Null orders first under the variant comparison
+          if (!b || def->IsNullAt(b)) return;  // Null orders first under the variant comparison
           if (stringCells) {
             source = heldText(b);
           } else {
@@ -681,8 +692,8 @@ bool TcxCustomDataControllerInfo::BuildSortKeys() {
         else
           cxAppendOrdinalSortKey(AnsiUpperCase(String(source)), block);
         col->EndText(ri);
-      }
-      col->FinishText(FRecordList);
+      });
+      col->FinishText();
     }
   } catch (...) {
     FreeSortKeys();
@@ -726,10 +737,16 @@ void TcxCustomDataControllerInfo::DoSort() {
     auto& elements = first.Elements;
     elements.resize(FRecordList.size());
     const bool twoWindows = first.Text;
-    for (size_t i = 0; i < FRecordList.size(); ++i) {
-      const size_t r = static_cast<size_t>(FRecordList[i]);
-      elements[i] = {first.Num[r], twoWindows ? first.Num2[r] : 0, FRecordList[i], first.Rank[r]};
-    }
+    // In storage order too: the sort's result does not depend on where it starts from.
+    size_t n = 0;
+    for (size_t r = 0; r < first.Rank.size(); ++r)
+      if (first.Rank[r] != TSortKeyColumn::kUnlisted)
+        elements[n++] = {first.Num[r], twoWindows ? first.Num2[r] : 0, static_cast<int32_t>(r), first.Rank[r]};
+    if (n != FRecordList.size())  // a record listed twice: the list's own order then
+      for (size_t i = 0; i < FRecordList.size(); ++i) {
+        const size_t r = static_cast<size_t>(FRecordList[i]);
+        elements[i] = {first.Num[r], twoWindows ? first.Num2[r] : 0, FRecordList[i], first.Rank[r]};
+      }
     const int32_t sign = first.Sign;
     const int32_t count = static_cast<int32_t>(FSortKeys.size());
     auto byKey = [sign](const Element& a, const Element& b) {
