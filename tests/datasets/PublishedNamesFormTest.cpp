@@ -75,6 +75,7 @@ TEST_F(DataSetNamesFormTest, CompareHandlerAndAutoUpdateOptionsGoThroughAFormAnd
   EXPECT_TRUE(GetMethodProp(rds, "OnCompareFieldValues") == FindMethod(read.get(), "CompareByLastLetter"));
 
   // The read dataset sorts its names (row1 .. row5, with row3 renamed 'rowA') by their last letters.
+  TR->StartTransaction();
   Exec("UPDATE T SET NAME = 'rowA' WHERE ID = 3");
   rds->SetDatabase(DB);
   rds->SetTransaction(TR);

@@ -1,7 +1,8 @@
 // The edit item's glyph, image index and click event through a form: written by the streaming system and
 // read into a new form (the text written again is the same, the values read back equal, the event is bound
-// to the new form's handler of the same name). On a tool bar turned on its side, where its edit cannot be
-// typed in, a click on the item fires the event; on a tool bar lying flat the click starts editing instead.
+// to the new form's handler of the same name). Clicked from the keyboard (its accelerator, then Enter) on a
+// tool bar turned on its side, the item fires the event; on a tool bar lying flat the click only starts
+// editing.
 
 #include "BarControlsSupport.h"
 #include "rtl/ClassRegistry.h"
@@ -55,10 +56,6 @@ protected:
     Idle();
     return bar;
   }
-  static POINT Middle(TdxBar* ABar) {
-    const RECT r = ABar->ItemLinks()->Items(0)->ItemRect();
-    return dynamic_cast<TdxBarControl*>(ABar->GetControl())->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-  }
   TEditNamesForm* Written = nullptr;
   TEditNamesForm* Read = nullptr;
 };
@@ -73,7 +70,8 @@ TEST_F(EditItemFormTest, GlyphImageIndexAndClickGoThroughAFormAndTheClickFiresOn
   auto* edit = New<TdxBarEdit>(Written);
   edit->SetName("edName");
   edit->SetCategory(0);
-  edit->SetCaption("Name");
+  edit->SetCaption("&Name");
+  edit->SetShowCaption(true);
   edit->SetWidth(120);
   auto* glyph = New<TBitmap>();
   glyph->SetSize(16, 16);
@@ -103,11 +101,21 @@ TEST_F(EditItemFormTest, GlyphImageIndexAndClickGoThroughAFormAndTheClickFiresOn
 
   Read->Show();
   Idle();
-  // Lying flat, a click on the item starts editing: no click of the item.
+  // The item's accelerator selects it on its bar (Alt+N) and Enter clicks it. Lying flat, the click starts
+  // editing: no click of the item.
+  auto pressAcceleratorAndEnter = [] {
+    headless::KeyDown(VK_MENU);
+    headless::KeyPress('N');
+    headless::KeyUp(VK_MENU);
+    Idle();
+    headless::KeyPress(VK_RETURN);
+    Idle();
+  };
   TdxBar* flat = ShowOn(read, dsTop);
-  POINT at = Middle(flat);
-  headless::Click(at.x, at.y);
-  Idle();
+  pressAcceleratorAndEnter();
+  auto* control = dynamic_cast<TdxBarWinControl*>(flat->ItemLinks()->Items(0)->Control());
+  ASSERT_NE(control, nullptr);
+  EXPECT_TRUE(control->IsEditing());
   EXPECT_EQ(Read->Clicks, 0);
   headless::KeyPress(VK_ESCAPE);
   headless::KeyPress(VK_ESCAPE);
@@ -117,10 +125,11 @@ TEST_F(EditItemFormTest, GlyphImageIndexAndClickGoThroughAFormAndTheClickFiresOn
   // On its side, the click is the item's.
   TdxBar* side = ShowOn(read, dsLeft);
   ASSERT_TRUE(side->RotateWhenVertical());
-  at = Middle(side);
-  headless::Click(at.x, at.y);
-  Idle();
+  pressAcceleratorAndEnter();
   EXPECT_EQ(Read->Clicks, 1);
+  headless::KeyPress(VK_ESCAPE);
+  headless::KeyPress(VK_ESCAPE);
+  Idle();
 }
 
 }  // namespace edit_form_test

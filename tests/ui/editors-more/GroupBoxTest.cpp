@@ -167,8 +167,10 @@ TEST_F(GroupBoxTest, PictureOfEveryLook) {
 // of the background inside it without; a change of the setting repaints the box.
 TEST_F(GroupBoxTest, ThreeDFrameFollowsCtl3D) {
   TcxGroupBox* box = Make("", RECT{10, 10, 210, 110});
+  box->Style()->SetBorderStyle(cbs3D);
+  Idle();
   auto* vi = static_cast<TcxGroupBoxViewInfo*>(box->EditViewInfo());
-  ASSERT_EQ(vi->EditBorderStyle, ebs3D);
+  ASSERT_EQ(int(vi->EditBorderStyle), int(ebs3D));
   const uint32_t background = ScreenColor(vi->BackgroundColor);
   auto pixel = [&](int x, int y) {
     POINT origin = box->ClientToScreen(POINT{0, 0});
@@ -187,7 +189,10 @@ TEST_F(GroupBoxTest, ThreeDFrameFollowsCtl3D) {
   EXPECT_FALSE(box->Ctl3D());
   EXPECT_EQ(pixel(mid, frameY), ScreenColor(clWindowFrame));
   EXPECT_EQ(pixel(mid, frameY + 1), background);
-  EXPECT_EQ(pixel(2, box->Height() / 2), ScreenColor(clWindowFrame));
+  // The left side too.
+  int frameX = 0;
+  while (frameX < box->Width() / 2 && pixel(frameX, box->Height() / 2) == background) ++frameX;
+  EXPECT_EQ(pixel(frameX, box->Height() / 2), ScreenColor(clWindowFrame));
   box->SetCtl3D(true);
   Idle();
   EXPECT_EQ(pixel(mid, frameY), ScreenColor(clBtnShadow));

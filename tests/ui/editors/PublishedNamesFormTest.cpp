@@ -270,7 +270,11 @@ TEST_F(EditorsNamesFormTest, ComboBoxKeepsItsInheritedSettingsAndOwnerDrawingEve
   EXPECT_TRUE(GetMethodProp(rp, "OnMeasureItem") == FindMethod(Read, "MeasureItem"));
   EXPECT_TRUE(GetMethodProp(read, "OnFocusChanged") == FindMethod(Read, "FocusChanged"));
 
-  // The focus comes to the combo box and goes to the other editor.
+  // The focus comes to the combo box from the other editor (the form gave it the first control).
+  auto* readOther = dynamic_cast<TcxTextEdit*>(Read->FindComponent("Other"));
+  ASSERT_NE(readOther, nullptr);
+  readOther->SetFocus();
+  Idle();
   Read->Heard.clear();
   read->SetFocus();
   Idle();
@@ -286,7 +290,7 @@ TEST_F(EditorsNamesFormTest, ComboBoxKeepsItsInheritedSettingsAndOwnerDrawingEve
   headless::KeyPress(VK_ESCAPE);
   Idle();
   Read->Heard.clear();
-  dynamic_cast<TcxTextEdit*>(Read->FindComponent("Other"))->SetFocus();
+  readOther->SetFocus();
   Idle();
   EXPECT_EQ(Read->Heard, std::vector<std::string>{"focus out"});
 }

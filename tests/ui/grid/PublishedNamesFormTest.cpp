@@ -132,7 +132,9 @@ TEST_F(GridNamesFormTest, EveryControlKeepsItsNamesThroughAFormAndActsOnThem) {
     for (const TValue& v : c.Values) {
       EXPECT_NE(text.find(v.Line), String::npos) << v.Line << "\n" << text;
       EXPECT_EQ(VarToStr(GetPropValue(read, v.Name)), VarToStr(GetPropValue(control, v.Name))) << v.Name;
-      if (v.Value[0] != '[') EXPECT_EQ(VarToStr(GetPropValue(read, v.Name)), String(v.Value)) << v.Name;
+      if (v.Value[0] != '[') {
+        EXPECT_EQ(VarToStr(GetPropValue(read, v.Name)), String(v.Value)) << v.Name;
+      }
     }
     for (const THandler& h : c.Handlers) {
       EXPECT_NE(text.find(String(h.Event) + " = " + h.Method), String::npos) << h.Event << "\n" << text;
@@ -156,10 +158,12 @@ TEST_F(GridNamesFormTest, EveryControlKeepsItsNamesThroughAFormAndActsOnThem) {
     // A docking drag by the mouse, reported by the docking events; the control stays where it was.
     Read->Heard.clear();
     MoveTo(read, 6, 6);
+    // The drag runs a loop of its own: the moves are queued with the press.
+    const POINT from = read->ClientToScreen(POINT{6, 6});
     headless::MouseDown(VK_LBUTTON);
+    headless::MouseMove(from.x + 20, from.y + 20);
+    headless::MouseMove(from.x + 40, from.y + 40);
     Idle();
-    MoveTo(read, 26, 26);
-    MoveTo(read, 46, 46);
     headless::MouseUp(VK_LBUTTON);
     Idle();
     EXPECT_EQ(Read->Heard, (std::vector<std::string>{"start dock Control", "end dock Control on none"}));

@@ -111,6 +111,7 @@ TEST_F(HTMLNamesFormTest, LabelKeepsItsPlatformNamesAndHearsTheMouse) {
   label->SetName("Label");
   label->SetParent(Written);
   label->SetBounds(20, 20, 200, 60);
+  label->SetCaption("");  // the label keeps its caption empty once it has been read or painted
   label->SetBiDiMode(bdRightToLeft);
   label->SetDragKind(dkDock);
   const struct {
@@ -155,10 +156,11 @@ TEST_F(HTMLNamesFormTest, LabelKeepsItsPlatformNamesAndHearsTheMouse) {
   read->OnEndDock = TEndDragEvent(Read, &THTMLNamesForm::EndDock);
   Read->Heard.clear();
   MouseTo(read, POINT{8, 8});
+  const POINT from = read->ClientToScreen(POINT{8, 8});
   headless::MouseDown();
+  headless::MouseMove(from.x + 20, from.y + 20);
+  headless::MouseMove(from.x + 40, from.y + 40);
   Idle();
-  MouseTo(read, POINT{28, 28});
-  MouseTo(read, POINT{48, 48});
   headless::MouseUp();
   Idle();
   ASSERT_GE(Read->Heard.size(), 2u);

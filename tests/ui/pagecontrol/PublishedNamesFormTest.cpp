@@ -112,9 +112,13 @@ TEST_F(PageControlNamesTest, ItsPlatformNamesGoThroughAFormAndTheDockingDragIsRe
   const RECT tab = read->GetTabVisibleRect(0);
   const POINT grip = Centre(tab);
   Read->Heard.clear();
-  Press(read, grip.x, grip.y);
-  MoveTo(read, grip.x + 20, grip.y + 20);
-  MoveTo(read, grip.x + 40, grip.y + 40);
+  MoveTo(read, grip.x, grip.y);
+  // The drag runs a loop of its own: the moves are queued with the press.
+  const POINT from = read->ClientToScreen(grip);
+  headless::MouseDown(VK_LBUTTON);
+  headless::MouseMove(from.x + 20, from.y + 20);
+  headless::MouseMove(from.x + 40, from.y + 40);
+  Idle();
   Release();
   EXPECT_EQ(Read->Heard, (std::vector<std::string>{"start dock", "end dock"}));
   EXPECT_EQ(read->Left(), 20);
