@@ -495,16 +495,6 @@ void TcxCustomGroupBox::WndProc(TMessage& Message) {
     case WM_PRINTCLIENT:
       PrintClient(Message);
       return;
-    case CM_CTL3DCHANGED: {
-      // The 3D frame is drawn by Ctl3D.
-      TObjectLink<TcxCustomGroupBox> alive(this);
-      inherited::WndProc(Message);
-      if (alive && HandleAllocated()) {
-        RecalculateAtCursor();
-        Invalidate();
-      }
-      return;
-    }
     default:
       break;
   }
