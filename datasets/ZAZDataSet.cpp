@@ -82,6 +82,7 @@ TFIBCustomDataSet::~TFIBCustomDataSet() {
   FreeAndNil(FDataLink);
   FreeAndNil(FFilterParser);
   FreeAndNil(FSQLs);
+  FreeAndNil(FAutoUpdateOptions);
 }
 
 void TFIBCustomDataSet::AfterConstruction() {
@@ -91,6 +92,7 @@ void TFIBCustomDataSet::AfterConstruction() {
   FRefresh = CreateOwnedStatement("RefreshQuery");
   FUpdate = CreateOwnedStatement("UpdateQuery");
   FSelect = CreateOwnedStatement("SelectQuery");
+  FAutoUpdateOptions = New<TAutoUpdateOptions>(this);
   SetBookmarkSize(8);
   InitMasterLinks();
 }
@@ -1719,6 +1721,7 @@ RTL_PUBLISHED(TFIBBooleanField) {
 // pseudo-properties of DefineProperties, never as sets.
 RTL_PUBLISHED(TFIBCustomDataSet) {
   using T = TFIBCustomDataSet;
+  event("OnCompareFieldValues", &T::OnCompareFieldValues, &T::OnCompareFieldValues);
   prop("Options", &T::Options, &T::SetOptions).Stored(false);
   prop("PrepareOptions", &T::PrepareOptions, &T::SetPrepareOptions).Stored(false);
   prop("DetailConditions", &T::DetailConditions, &T::SetDetailConditions).Stored(false);
@@ -1748,6 +1751,7 @@ RTL_PUBLISHED(TFIBDataSet) {
   prop("AutoCommit", &T::AutoCommit, &T::SetAutoCommit).Default(false);
   prop("CacheModelOptions", &T::CacheModelOptions, &T::SetCacheModelOptions);
   prop("Conditions", &T::Conditions, &T::SetConditions);
+  prop("AutoUpdateOptions", &T::AutoUpdateOptions, &T::SetAutoUpdateOptions);
   prop("UniDirectional", &T::UniDirectional, &T::SetUniDirectional).Default(false);
   event("BeforeFetchRecord", &T::BeforeFetchRecord, &T::BeforeFetchRecord);
   event("AfterFetchRecord", &T::AfterFetchRecord, &T::AfterFetchRecord);

@@ -294,7 +294,8 @@ struct TSortFieldRef {
 };
 
 // Replaces the default comparison of two values of a field in local sorts and sorted locates.
-using TCompareFieldValues = std::function<int32_t(TField* field, const Variant& s1, const Variant& s2)>;
+// A method of the form, so that a form file can name the handler.
+using TCompareFieldValues = FuncEvent<int32_t, TField*, const Variant&, const Variant&>;
 
 // The cache models: every fetched row kept, or only a window of BufferChunks rows that moves with the
 // cursor and reaches the rows outside it through generated statements (ZAZDataSetLimited.cpp).
@@ -449,6 +450,9 @@ public:
   // The select statement's conditions.
   TConditions* Conditions() const;
   void SetConditions(TConditions* value);
+  // The settings the extended dataset writes its modifying statements from; the core keeps them.
+  TAutoUpdateOptions* AutoUpdateOptions() const { return FAutoUpdateOptions; }
+  void SetAutoUpdateOptions(TAutoUpdateOptions* value) { FAutoUpdateOptions->Assign(value); }
   // A copy of the select column's descriptor; zeros with sqltype -1 for nil and non-data fields.
   fbapi::XSQLVAR GetFieldSQLVar(TField* field);
   // The column's scale; 100 without a column.
@@ -968,6 +972,7 @@ protected:
   // A descendant's last word on a record that the filter expression and OnFilterRecord accepted (the
   // filter state's current record); empty here.
   virtual void FilterRecordHook(bool& accept) { (void)accept; }
+  TAutoUpdateOptions* FAutoUpdateOptions = nullptr;
 
 private:
   TFIBUpdateRecordTypes FUpdateRecordTypes{cusUnmodified, cusModified, cusInserted};

@@ -72,7 +72,6 @@ bool ParseServerDateTime(const String& text, TDateTime& value) {
 TpZAZDataSet::TpZAZDataSet(TComponent* AOwner) : TFIBDataSet(AOwner) {}
 
 TpZAZDataSet::~TpZAZDataSet() {
-  FreeAndNil(FAutoUpdateOptions);
   FreeAndNil(FDefaultFormats);
   FreeAndNil(FReceiveEvents);
   FreeAndNil(FPSParams);
@@ -80,7 +79,6 @@ TpZAZDataSet::~TpZAZDataSet() {
 
 void TpZAZDataSet::AfterConstruction() {
   TFIBDataSet::AfterConstruction();
-  FAutoUpdateOptions = New<TAutoUpdateOptions>(this);
   FDefaultFormats = New<TFormatFields>(this);
   FReceiveEvents = New<TStringList>();
   FCountQuery = CreateOwnedStatement("CountQuery");
@@ -404,7 +402,6 @@ void TpZAZDataSet::DeleteOnServer() {
 
 RTL_PUBLISHED(TpZAZDataSet) {
   using T = TpZAZDataSet;
-  prop("AutoUpdateOptions", &T::AutoUpdateOptions, [](T& d, TAutoUpdateOptions* v) { d.AutoUpdateOptions()->Assign(v); });
   prop("DefaultFormats", &T::DefaultFormats, [](T& d, TFormatFields* v) { d.DefaultFormats()->Assign(v); });
   prop("ReceiveEvents", &T::ReceiveEvents, &T::SetReceiveEvents);
   prop("DataSet_ID", &T::DataSet_ID, &T::SetDataSet_ID);

@@ -27,7 +27,6 @@ public:
   ~TpZAZDataSet() override;
   void AfterConstruction() override;
 
-  TAutoUpdateOptions* AutoUpdateOptions() const { return FAutoUpdateOptions; }
   TFormatFields* DefaultFormats() const { return FDefaultFormats; }
 
   void Prepare() override;
@@ -159,7 +158,6 @@ private:
   // AutoParamsToFields: links each select parameter to the field its WHERE clause compares it with.
   void LinkParamsToFields();
 
-  TAutoUpdateOptions* FAutoUpdateOptions = nullptr;
   int32_t FDataSet_ID = 0;
   int32_t FAppliedDataSet_ID = 0;  // the ID whose repository row was applied last
   String FDescription;

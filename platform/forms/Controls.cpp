@@ -114,6 +114,8 @@ RTL_MESSAGE(TWinControl, CM_COLORCHANGED, CMColorChanged);
 RTL_MESSAGE(TWinControl, CM_TEXTCHANGED, CMTextChanged);
 RTL_MESSAGE(TWinControl, CM_RECREATEWND, CMRecreateWnd);
 RTL_MESSAGE(TWinControl, CM_BIDIMODECHANGED, CMBiDiModeChanged);
+RTL_MESSAGE(TWinControl, CM_CTL3DCHANGED, CMCtl3DChanged);
+RTL_MESSAGE(TWinControl, CM_PARENTCTL3DCHANGED, CMParentCtl3DChanged);
 
 namespace {
 // Owner-draw requests and Alt+letter reach the control they belong to: a child's drawing and measuring
@@ -1611,6 +1613,7 @@ void TWinControl::InsertControl(TControl* c) {
     c->Perform(CM_PARENTFONTCHANGED, 0, 0);
     c->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
     c->Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
+    c->Perform(CM_PARENTCTL3DCHANGED, 0, 0);
     if (auto* w = dynamic_cast<TWinControl*>(c)) {
       if (FHandle && w->FHandle) ::SetParent(w->FHandle, FHandle);
       w->UpdateControlState();
@@ -1897,6 +1900,24 @@ void TWinControl::Broadcast(TMessage& m) {
 }
 
 void TWinControl::CMBiDiModeChanged(TMessage&) { NotifyControls(CM_PARENTBIDIMODECHANGED); }
+
+void TWinControl::SetCtl3D(bool v) {
+  if (FCtl3D == v) return;
+  FCtl3D = v;
+  FParentCtl3D = false;
+  Perform(CM_CTL3DCHANGED);
+}
+void TWinControl::SetParentCtl3D(bool v) {
+  if (FParentCtl3D == v) return;
+  FParentCtl3D = v;
+  if (FParent && !ComponentState().Contains(csReading)) Perform(CM_PARENTCTL3DCHANGED);
+}
+void TWinControl::CMCtl3DChanged(TMessage&) { NotifyControls(CM_PARENTCTL3DCHANGED); }
+void TWinControl::CMParentCtl3DChanged(TMessage&) {
+  if (!FParentCtl3D || !FParent) return;
+  SetCtl3D(FParent->Ctl3D());
+  FParentCtl3D = true;  // the setter cleared it
+}
 
 void TWinControl::NotifyControls(UINT msg) {
   TMessage m{msg, 0, 0, 0};

@@ -141,6 +141,11 @@ enum TImeMode : uint8_t { imDisable, imClose, imOpen, imDontCare, imSAlpha, imAl
 RTL_ENUM(TImeMode, imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata, imChinese,
          imSHanguel, imHanguel)
 using TImeName = String;
+// The help a control offers: a topic by its context number or by a keyword. The window system has no
+// help viewer (the program shows topics in Application->OnHelp), so a control only keeps its settings.
+enum THelpType : uint8_t { htKeyword, htContext };
+RTL_ENUM(THelpType, htKeyword, htContext)
+using THelpContext = int32_t;
 enum TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
 enum TDragMessage : uint8_t { dmDragEnter, dmDragLeave, dmDragMove, dmDragDrop, dmDragCancel, dmFindTarget };
 enum TBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -169,6 +174,12 @@ using TStartDragEvent = Event<TObject*, TDragObject*&>;
 using TEndDragEvent = Event<TObject*, TObject*, int32_t, int32_t>;
 class TDragDockObject;
 using TStartDockEvent = Event<TObject*, TDragDockObject*&>;
+// The events of a dock site. Nothing here takes docked controls (a docking drag meets no target), so a
+// site keeps its handlers and none of these is raised.
+using TDockDropEvent = Event<TObject*, TDragDockObject*, int32_t, int32_t>;
+using TDockOverEvent = Event<TObject*, TDragDockObject*, int32_t, int32_t, TDragState, bool&>;
+using TGetSiteInfoEvent = Event<TObject*, TControl*, RECT&, POINT, bool&>;
+using TUnDockEvent = Event<TObject*, TControl*, TWinControl*, bool&>;
 using TContextPopupEvent = Event<TObject*, POINT, bool&>;
 using TMouseWheelEvent = Event<TObject*, TShiftState, int32_t, POINT, bool&>;
 using TMouseWheelUpDownEvent = Event<TObject*, TShiftState, POINT, bool&>;
@@ -439,6 +450,12 @@ public:
   bool ParentBiDiMode() const { return FParentBiDiMode; }
   void SetParentBiDiMode(bool v);
   bool IsBiDiModeStored() const { return !FParentBiDiMode; }
+  THelpType HelpType() const { return FHelpType; }
+  void SetHelpType(THelpType v) { FHelpType = v; }
+  String HelpKeyword() const { return FHelpKeyword; }
+  void SetHelpKeyword(const String& v) { FHelpKeyword = v; }
+  THelpContext HelpContext() const { return FHelpContext; }
+  void SetHelpContext(THelpContext v) { FHelpContext = v; }
 
   TControlStyle ControlStyle() const { return FControlStyle; }
   void SetControlStyle(TControlStyle v) { FControlStyle = v; }
@@ -577,6 +594,9 @@ protected:
   TDragKind FDragKind = dkDrag;
   TBiDiMode FBiDiMode = bdLeftToRight;
   bool FParentBiDiMode = true;
+  THelpType FHelpType = htContext;
+  String FHelpKeyword;
+  THelpContext FHelpContext = 0;
   TControlStyle FControlStyle;
   TControlState FControlState;
   bool FMouseInControl = false;
@@ -660,6 +680,19 @@ public:
   void SetImeMode(TImeMode v) { FImeMode = v; }
   TImeName ImeName() const { return FImeName; }
   void SetImeName(const TImeName& v) { FImeName = v; }
+  // The three-dimensional look of the control's border. The window system draws its own frames, so the
+  // setting is kept, follows the parent (ParentCtl3D) and reaches the controls that paint a border of
+  // their own (CM_CTL3DCHANGED).
+  bool Ctl3D() const { return FCtl3D; }
+  // Setting a look of its own stops following the parent.
+  void SetCtl3D(bool v);
+  bool ParentCtl3D() const { return FParentCtl3D; }
+  void SetParentCtl3D(bool v);
+  bool IsCtl3DStored() const { return !FParentCtl3D; }
+  // Whether the control takes docked controls. Nothing here docks a control into another (see
+  // TDockDropEvent), so the setting and the site's handlers are kept for the program.
+  bool DockSite() const { return FDockSite; }
+  void SetDockSite(bool v) { FDockSite = v; }
 
   void Invalidate() override;
   void Update() override;
@@ -674,6 +707,10 @@ public:
   TKeyEvent OnKeyDown;
   TKeyPressEvent OnKeyPress;
   TKeyEvent OnKeyUp;
+  TDockDropEvent OnDockDrop;
+  TDockOverEvent OnDockOver;
+  TGetSiteInfoEvent OnGetSiteInfo;
+  TUnDockEvent OnUnDock;
 
   // Message handlers.
   void WMPaint(TMessage& m);
@@ -710,6 +747,8 @@ public:
   void CMFocusChanged(TMessage& m);
   void CMInvalidate(TMessage& m);
   void CMBiDiModeChanged(TMessage& m);
+  void CMCtl3DChanged(TMessage& m);
+  void CMParentCtl3DChanged(TMessage& m);
 
   // Finds the control behind a window of ours; nullptr for foreign windows.
   static TWinControl* FindControl(HWND hwnd);
@@ -773,6 +812,9 @@ protected:
   TBrush* FBrush = nullptr;  // made on first use
   TImeMode FImeMode = imDontCare;
   TImeName FImeName;
+  bool FCtl3D = true;
+  bool FParentCtl3D = true;
+  bool FDockSite = false;
 
   String GetText() const override;
   void SetTextBuf(const String& v) override;

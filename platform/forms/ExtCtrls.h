@@ -36,6 +36,12 @@ private:
 
 enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
 RTL_ENUM(TBevelCut, bvNone, bvLowered, bvRaised, bvSpace)
+// The bevelled border a windowed control may carry round its client area: its edges and its kind.
+enum TBevelEdge : uint8_t { beLeft, beTop, beRight, beBottom };
+RTL_ENUM(TBevelEdge, beLeft, beTop, beRight, beBottom)
+using TBevelEdges = Set<TBevelEdge>;
+enum TBevelKind : uint8_t { bkNone, bkTile, bkSoft, bkFlat };
+RTL_ENUM(TBevelKind, bkNone, bkTile, bkSoft, bkFlat)
 
 // A container with bevels; its caption is centred (drawn once text output is available to forms).
 class TCustomPanel : public TCustomControl {

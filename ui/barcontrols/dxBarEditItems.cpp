@@ -94,6 +94,10 @@ RTL_PUBLISHED(TdxBarEdit) {
   prop("ShowCaption", &C::ShowCaption, &C::SetShowCaption).Default(false);
   prop("Text", [](C& c) { return c.Text(); }, [](C& c, const String& v) { c.SetText(v); });
   prop("Width", &C::Width, &C::SetWidth).Default(100);
+  prop("Glyph", &C::Glyph, &C::SetGlyph);
+  prop<int32_t>("ImageIndex", &C::ImageIndex, [](C& c, int32_t v) { c.SetImageIndex(v); }).Default(-1);
+  // Clicked only where the edit cannot be typed in: on a tool bar turned on its side.
+  event("OnClick", [](C& c) { return c.OnClick; }, [](C& c, const TNotifyEvent& e) { c.OnClick = e; });
 }
 
 void TdxBarEdit::SetMaxLength(int32_t Value) {

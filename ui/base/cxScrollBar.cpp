@@ -38,6 +38,15 @@ RTL_PUBLISHED(TcxScrollBar) {
   prop("Position", &TcxScrollBar::Position, &TcxScrollBar::SetPosition).Default(0);
   prop("SmallChange", &TcxScrollBar::SmallChange, &TcxScrollBar::SetSmallChange).Default(1);
   prop("UnlimitedTracking", &TcxScrollBar::UnlimitedTracking, &TcxScrollBar::SetUnlimitedTracking).Default(false);
+  prop("LookAndFeel", &TcxScrollBar::LookAndFeel, &TcxScrollBar::SetLookAndFeel);
+  event("OnChange", &TcxScrollBar::OnChange, &TcxScrollBar::OnChange);
+  event("OnScroll", &TcxScrollBar::OnScroll, &TcxScrollBar::OnScroll);
+  // The platform's settings the scroll bar offers.
+  prop("Ctl3D", &TcxScrollBar::Ctl3D, &TcxScrollBar::SetCtl3D).Stored(&TcxScrollBar::IsCtl3DStored);
+  prop("ParentCtl3D", &TcxScrollBar::ParentCtl3D, &TcxScrollBar::SetParentCtl3D).Default(true);
+  prop("DragKind", &TcxScrollBar::DragKind, &TcxScrollBar::SetDragKind).Default(dkDrag);
+  event("OnEndDock", &TcxScrollBar::OnEndDock, &TcxScrollBar::OnEndDock);
+  event("OnStartDock", &TcxScrollBar::OnStartDock, &TcxScrollBar::OnStartDock);
 }
 
 TcxScrollBar::TcxScrollBar(TComponent* AOwner) : TCustomControl(AOwner) {}

@@ -962,6 +962,7 @@ private:
 };
 
 enum TcxSummaryOption : uint8_t { soNullIgnore, soSelectedRecords };
+RTL_ENUM(TcxSummaryOption, soNullIgnore, soSelectedRecords)
 using TcxSummaryOptions = Set<TcxSummaryOption>;
 enum TcxSummaryKind : uint8_t { skNone, skSum, skMin, skMax, skCount, skAverage };
 enum TcxSummaryPosition : uint8_t { spGroup, spFooter };
@@ -1038,6 +1039,7 @@ private:
 
 class TcxDataSummaryItems : public TCollection {
   RTL_CLASS(TcxDataSummaryItems, TCollection)
+  RTL_PUBLISHED_DECL
 public:
   // The item class comes from the summary, which asks its controller, so a controller kind can summarise
   // through items of its own.

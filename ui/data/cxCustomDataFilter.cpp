@@ -85,6 +85,7 @@ String TcxDataFilterCriteriaItem::GetFieldName() {
 
 RTL_PUBLISHED(TcxDataFilterCriteria) {
   prop("Active", &TcxDataFilterCriteria::Active, &TcxDataFilterCriteria::SetActive).Default(false);
+  event("OnGetValueList", &TcxDataFilterCriteria::OnGetValueList, &TcxDataFilterCriteria::OnGetValueList);
 }
 
 void TcxDataFilterCriteria::BeforeDestruction() {

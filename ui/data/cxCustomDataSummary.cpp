@@ -345,6 +345,7 @@ RTL_PUBLISHED(TcxDataSummaryItem) {
   prop("Format", &C::Format, &C::SetFormat);
   prop("Kind", &C::Kind, &C::SetKind).Default(skNone);
   prop("Position", &C::Position, &C::SetPosition).Stored(&C::IsPositionStored);
+  event("OnGetText", &C::OnGetText, &C::OnGetText);
 }
 
 bool TcxDataSummaryItem::IsPositionStored() {
@@ -674,6 +675,14 @@ RTL_PUBLISHED(TcxDataSummary) {
   prop("DefaultGroupSummaryItems", &C::DefaultGroupSummaryItems, &C::SetDefaultGroupSummaryItems);
   prop("FooterSummaryItems", &C::FooterSummaryItems, &C::SetFooterSummaryItems);
   prop("SummaryGroups", &C::SummaryGroups, &C::SetSummaryGroups);
+  prop("Options", [](C& c) { return c.Options; }, &C::SetOptions).Default(TcxSummaryOptions{});
+  event("OnAfterSummary", &C::OnAfterSummary, &C::OnAfterSummary);
+}
+
+// A collection's own properties travel in no form (only its items do): the event is set by the program or
+// through a property path.
+RTL_PUBLISHED(TcxDataSummaryItems) {
+  event("OnSummary", &TcxDataSummaryItems::OnSummary, &TcxDataSummaryItems::OnSummary);
 }
 
 void TcxDataSummary::AfterConstruction() {

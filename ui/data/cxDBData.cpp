@@ -424,6 +424,10 @@ void TcxDBDataSummaryItem::BeforeDestruction() {
   TcxDataSummaryItem::BeforeDestruction();
 }
 
+RTL_PUBLISHED(TcxDBDataSummaryItem) {
+  prop("FieldName", &TcxDBDataSummaryItem::FieldName, &TcxDBDataSummaryItem::SetFieldName);
+}
+
 void TcxDBDataSummaryItem::SetFieldName(const String& AValue) {
   if (FFieldName == AValue) return;
   FFieldName = AValue;

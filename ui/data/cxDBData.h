@@ -390,6 +390,7 @@ private:
 
 class TcxDBDataSummaryItem : public TcxDataSummaryItem {
   RTL_CLASS(TcxDBDataSummaryItem, TcxDataSummaryItem)
+  RTL_PUBLISHED_DECL
 public:
   using TcxDataSummaryItem::TcxDataSummaryItem;
   void BeforeDestruction() override;

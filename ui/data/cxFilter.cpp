@@ -1114,6 +1114,7 @@ RTL_PUBLISHED(TcxFilterCriteria) {
   prop("PercentWildcard", &TcxFilterCriteria::PercentWildcard, &TcxFilterCriteria::SetPercentWildcard).Default('%');
   prop("UnderscoreWildcard", &TcxFilterCriteria::UnderscoreWildcard, &TcxFilterCriteria::SetUnderscoreWildcard)
       .Default('_');
+  event("OnChanged", &TcxFilterCriteria::OnChanged, &TcxFilterCriteria::OnChanged);
 }
 
 RTL_PUBLISHED(TFilterWrapper) { prop("Filter", &TFilterWrapper::Filter, &TFilterWrapper::SetFilter); }

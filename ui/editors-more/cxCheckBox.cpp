@@ -740,6 +740,8 @@ RTL_PUBLISHED(TcxCheckBox) {
   event("OnMouseLeave", &TcxCheckBox::OnMouseLeaveControl, &TcxCheckBox::OnMouseLeaveControl);
   prop("DragKind", &TcxCheckBox::DragKind, &TcxCheckBox::SetDragKind).Default(dkDrag);
   prop("ParentBackground", &TcxCheckBox::ParentBackground, &TcxCheckBox::SetParentBackground).Default(true);
+  event("OnEndDock", &TcxCheckBox::OnEndDock, &TcxCheckBox::OnEndDock);
+  event("OnStartDock", &TcxCheckBox::OnStartDock, &TcxCheckBox::OnStartDock);
 }
 
 TcxContainerStyleValues TcxCustomCheckBox::GetHiddenStyleValues() const {

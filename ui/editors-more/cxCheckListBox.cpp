@@ -867,6 +867,21 @@ RTL_PUBLISHED(TcxCheckListBox) {
   event("OnEditValueChanged", &C::OnEditValueChanged, &C::OnEditValueChanged);
   event("OnEditValueToCheckStates", &C::OnEditValueToCheckStates, &C::OnEditValueToCheckStates);
   event("OnMeasureItem", &C::OnMeasureItem, &C::SetOnMeasureItem);
+  // The platform's settings the check list box offers; the input-method settings go on to the inner list
+  // box, which follows the container's reading order as its parent.
+  prop("BiDiMode", &C::BiDiMode, &C::SetBiDiMode).Stored(&C::IsBiDiModeStored);
+  prop("ParentBiDiMode", &C::ParentBiDiMode, &C::SetParentBiDiMode).Default(true);
+  prop("DragKind", &C::DragKind, &C::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &C::ImeMode, [](C& c, TImeMode v) {
+    c.SetImeMode(v);
+    c.InnerCheckListBox()->SetImeMode(v);
+  }).Default(imDontCare);
+  prop("ImeName", &C::ImeName, [](C& c, const TImeName& v) {
+    c.SetImeName(v);
+    c.InnerCheckListBox()->SetImeName(v);
+  });
+  event("OnEndDock", &C::OnEndDock, &C::OnEndDock);
+  event("OnStartDock", &C::OnStartDock, &C::OnStartDock);
 }
 
 namespace {

@@ -146,6 +146,7 @@ void TcxGroupBoxViewData::CalculateEditRects(TcxCanvas* ACanvas, const RECT& ABo
   auto* box = dynamic_cast<TcxCustomGroupBox*>(Edit);
   if (!vi || !box || IsInplace) return;
   vi->PaintParentBackground = NativeStyle && box->ParentBackground();
+  vi->Ctl3D = box->Ctl3D();
   vi->Alignment = box->Alignment();
   vi->VisibleCaption = box->VisibleCaption();
   vi->CaptionHeight = GroupBoxQqHeight(Style->GetVisibleFont());
@@ -206,6 +207,7 @@ void TcxGroupBoxViewInfo::Assign(TObject* Source) {
     CaptionHeight = vi->CaptionHeight;
     ParentColor = vi->ParentColor;
     PaintParentBackground = vi->PaintParentBackground;
+    Ctl3D = vi->Ctl3D;
   }
 }
 
@@ -318,6 +320,14 @@ void TcxGroupBoxViewInfo::DrawFrame(TcxCanvas* ACanvas) {
       InflateRect(&r, -1, -1);
       break;
     default: {
+      if (!Ctl3D) {
+        // A plain dark line on the edges' sides, then a ring of the background.
+        ACanvas->FrameRect(r, clWindowFrame, 1, Edges);
+        InflateRect(&r, -1, -1);
+        ACanvas->FrameRect(r, BackgroundColor);
+        InflateRect(&r, -1, -1);
+        break;
+      }
       // An etched line: a light frame one pixel right and down under a dark one.
       RECT light = r;
       OffsetRect(&light, 1, 1);
@@ -376,6 +386,16 @@ RTL_PUBLISHED(TcxGroupBox) {
   prop("StyleFocused", &TcxGroupBox::StyleFocused, &TcxGroupBox::SetStyleFocused);
   prop("StyleHot", &TcxGroupBox::StyleHot, &TcxGroupBox::SetStyleHot);
   event("OnClick", &TcxGroupBox::OnClick, &TcxGroupBox::OnClick);
+  // The platform's settings the group box offers.
+  prop("BiDiMode", &TcxGroupBox::BiDiMode, &TcxGroupBox::SetBiDiMode).Stored(&TcxGroupBox::IsBiDiModeStored);
+  prop("ParentBiDiMode", &TcxGroupBox::ParentBiDiMode, &TcxGroupBox::SetParentBiDiMode).Default(true);
+  prop("Ctl3D", &TcxGroupBox::Ctl3D, &TcxGroupBox::SetCtl3D).Stored(&TcxGroupBox::IsCtl3DStored);
+  prop("ParentCtl3D", &TcxGroupBox::ParentCtl3D, &TcxGroupBox::SetParentCtl3D).Default(true);
+  prop("DragKind", &TcxGroupBox::DragKind, &TcxGroupBox::SetDragKind).Default(dkDrag);
+  prop("LookAndFeel", &TcxGroupBox::LookAndFeel, &TcxGroupBox::SetLookAndFeel);
+  prop("ParentBackground", &TcxGroupBox::ParentBackground, &TcxGroupBox::SetParentBackground).Default(true);
+  event("OnEndDock", &TcxGroupBox::OnEndDock, &TcxGroupBox::OnEndDock);
+  event("OnStartDock", &TcxGroupBox::OnStartDock, &TcxGroupBox::OnStartDock);
 }
 
 void TcxCustomGroupBox::InitializeEdit() {

@@ -79,6 +79,8 @@ public:
   // Painted natively, the box shows its parent's themed background where the theme's group-box part lets
   // it through (ParentBackground on).
   bool PaintParentBackground = false;
+  // The control's Ctl3D: a 3D frame is an etched line with it, a plain dark line without it.
+  bool Ctl3D = true;
 
 private:
   void DrawNativeFrame(TcxCanvas* ACanvas);

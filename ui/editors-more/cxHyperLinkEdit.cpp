@@ -72,6 +72,10 @@ RTL_PUBLISHED(TcxHyperLinkEditProperties) {
   event("OnStartClick", &TcxHyperLinkEditProperties::OnStartClick, &TcxHyperLinkEditProperties::OnStartClick);
   prop("ImeMode", &TcxHyperLinkEditProperties::ImeMode, &TcxHyperLinkEditProperties::SetImeMode).Default(imDontCare);
   prop("ImeName", &TcxHyperLinkEditProperties::ImeName, &TcxHyperLinkEditProperties::SetImeName);
+  prop("LookupItems", &TcxHyperLinkEditProperties::LookupItems, &TcxHyperLinkEditProperties::SetLookupItems);
+  prop("LookupItemsSorted", &TcxHyperLinkEditProperties::LookupItemsSorted,
+       &TcxHyperLinkEditProperties::SetLookupItemsSorted)
+      .Default(false);
 }
 
 TcxCustomHyperLinkEditProperties::TcxCustomHyperLinkEditProperties(TPersistent* AOwner)

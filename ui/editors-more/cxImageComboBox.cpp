@@ -167,6 +167,8 @@ RTL_PUBLISHED(TcxImageComboBoxProperties) {
   event("OnValidate", &P::OnValidate, &P::OnValidate);
   prop("ImeMode", &P::ImeMode, &P::SetImeMode).Default(imDontCare);
   prop("ImeName", &P::ImeName, &P::SetImeName);
+  prop("ButtonGlyph", &P::ButtonGlyph, &P::SetButtonGlyph);
+  event("OnCloseQuery", &P::OnCloseQuery, &P::OnCloseQuery);
 }
 
 TcxCustomImageComboBoxProperties::TcxCustomImageComboBoxProperties(TPersistent* AOwner)

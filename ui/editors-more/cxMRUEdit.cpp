@@ -147,6 +147,18 @@ RTL_PUBLISHED(TcxMRUEditProperties) {
   event("OnInitPopup", &P::OnInitPopup, &P::OnInitPopup);
   event("OnPopup", &P::OnPopup, &P::OnPopup);
   event("OnValidate", &P::OnValidate, &P::OnValidate);
+  // Those of the combo box properties besides.
+  prop("ButtonGlyph", &P::ButtonGlyph, &P::SetButtonGlyph);
+  prop("HideSelection", &P::HideSelection, &P::SetHideSelection).Default(true);
+  prop("IgnoreMaskBlank", &P::IgnoreMaskBlank, &P::SetIgnoreMaskBlank).Default(false);
+  prop("ImeMode", &P::ImeMode, &P::SetImeMode).Default(imDontCare);
+  prop("ImeName", &P::ImeName, &P::SetImeName);
+  prop("ImmediateUpdateText", &P::ImmediateUpdateText, &P::SetImmediateUpdateText).Default(false);
+  prop("MaskKind", &P::MaskKind, &P::SetMaskKind).Default(emkStandard);
+  prop("EditMask", &P::EditMask, &P::SetEditMask);
+  prop("OEMConvert", &P::OEMConvert, &P::SetOEMConvert).Default(false);
+  event("OnDrawItem", &P::OnDrawItem, &P::OnDrawItem);
+  event("OnMeasureItem", &P::OnMeasureItem, &P::OnMeasureItem);
 }
 
 // ---- the editor -------------------------------------------------------------------------------------------------

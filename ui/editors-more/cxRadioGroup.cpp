@@ -690,6 +690,15 @@ RTL_PUBLISHED(TcxRadioGroup) {
   prop("TabStop", &TcxRadioGroup::TabStop, &TcxRadioGroup::SetTabStop).Default(true);
   event("OnClick", &TcxRadioGroup::OnClick, &TcxRadioGroup::OnClick);
   event("OnEditing", &TcxRadioGroup::OnEditing, &TcxRadioGroup::OnEditing);
+  // The platform's settings the radio group offers.
+  prop("BiDiMode", &TcxRadioGroup::BiDiMode, &TcxRadioGroup::SetBiDiMode).Stored(&TcxRadioGroup::IsBiDiModeStored);
+  prop("ParentBiDiMode", &TcxRadioGroup::ParentBiDiMode, &TcxRadioGroup::SetParentBiDiMode).Default(true);
+  prop("Ctl3D", &TcxRadioGroup::Ctl3D, &TcxRadioGroup::SetCtl3D).Stored(&TcxRadioGroup::IsCtl3DStored);
+  prop("ParentCtl3D", &TcxRadioGroup::ParentCtl3D, &TcxRadioGroup::SetParentCtl3D).Default(true);
+  prop("DragKind", &TcxRadioGroup::DragKind, &TcxRadioGroup::SetDragKind).Default(dkDrag);
+  prop("ParentBackground", &TcxRadioGroup::ParentBackground, &TcxRadioGroup::SetParentBackground).Default(true);
+  event("OnEndDock", &TcxRadioGroup::OnEndDock, &TcxRadioGroup::OnEndDock);
+  event("OnStartDock", &TcxRadioGroup::OnStartDock, &TcxRadioGroup::OnStartDock);
 }
 
 void TcxCustomRadioGroup::InitializeEdit() {
@@ -852,6 +861,17 @@ void TcxCustomRadioGroup::Loaded() {
   });
   if (!IsBoundToData()) SetEditValue(ActiveProperties()->DefaultValue());
   SetItemIndex(loaded);
+}
+
+void TcxCustomRadioGroup::SetDragKind(TDragKind Value) {
+  inherited::SetDragKind(Value);
+  for (int32_t i = 0; i < ButtonCount(); ++i) Buttons(i)->SetDragKind(Value);
+}
+
+void TcxCustomRadioGroup::ParentBackgroundChanged() {
+  inherited::ParentBackgroundChanged();
+  for (int32_t i = 0; i < ButtonCount(); ++i)
+    if (TcxCustomRadioGroupButton* button = RadioButton(i)) button->SetParentBackground(ParentBackground());
 }
 
 void TcxCustomRadioGroup::WndProc(TMessage& Message) {

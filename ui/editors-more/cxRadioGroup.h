@@ -253,6 +253,10 @@ public:
   void AdjustLayout() override {}
   void ClearEditValue() override { SetItemIndex(-1); }
   void Activate(TcxCustomEditData*& AEditData) override;
+  // The buttons take the group's drag kind.
+  void SetDragKind(TDragKind Value) override;
+  // The buttons take the group's ParentBackground.
+  void ParentBackgroundChanged() override;
 
   int32_t ItemIndex() const { return FItemIndex; }
   // Clamped to -1 .. button count - 1; a new index applies its edit value.

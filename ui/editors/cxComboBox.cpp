@@ -93,6 +93,19 @@ RTL_PUBLISHED(TcxComboBoxProperties) {
         &TcxComboBoxProperties::OnNewLookupDisplayText);
   event("OnPopup", &TcxComboBoxProperties::OnPopup, &TcxComboBoxProperties::OnPopup);
   event("OnValidate", &TcxComboBoxProperties::OnValidate, &TcxComboBoxProperties::OnValidate);
+  // The drop-down and text settings the combo box shares with the editors it stands on.
+  using P = TcxComboBoxProperties;
+  prop("ButtonGlyph", &P::ButtonGlyph, &P::SetButtonGlyph);
+  prop("HideSelection", &P::HideSelection, &P::SetHideSelection).Default(true);
+  prop("IgnoreMaskBlank", &P::IgnoreMaskBlank, &P::SetIgnoreMaskBlank).Default(false);
+  prop("ImeMode", &P::ImeMode, &P::SetImeMode).Default(imDontCare);
+  prop("ImeName", &P::ImeName, &P::SetImeName);
+  prop("ImmediateUpdateText", &P::ImmediateUpdateText, &P::SetImmediateUpdateText).Default(false);
+  prop("MaskKind", &P::MaskKind, &P::SetMaskKind).Default(emkStandard);
+  prop("EditMask", &P::EditMask, &P::SetEditMask);
+  prop("OEMConvert", &P::OEMConvert, &P::SetOEMConvert).Default(false);
+  event("OnDrawItem", &P::OnDrawItem, &P::OnDrawItem);
+  event("OnMeasureItem", &P::OnMeasureItem, &P::OnMeasureItem);
 }
 
 TcxCustomComboBoxProperties::TcxCustomComboBoxProperties(TPersistent* AOwner)

@@ -114,6 +114,7 @@ void TcxCustomEditData::EditRemoved(TComponent* AComponent) {
 RTL_PUBLISHED(TcxCustomEdit) {
   prop("RepositoryItem", &TcxCustomEdit::RepositoryItem, &TcxCustomEdit::SetRepositoryItem);
   event("PropertiesEvents", &TcxCustomEdit::PropertiesEvents, &TcxCustomEdit::PropertiesEvents);
+  event("OnFocusChanged", &TcxCustomEdit::OnFocusChanged, &TcxCustomEdit::OnFocusChanged);
 }
 
 TcxCustomEdit::TcxCustomEdit(TComponent* AOwner)

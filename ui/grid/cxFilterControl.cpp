@@ -799,6 +799,13 @@ RTL_PUBLISHED(TcxFilterControl) {
   prop("TabStop", &C::TabStop, &C::SetTabStop).Default(false);
   prop("WantTabs", &C::WantTabs, &C::SetWantTabs).Default(false);
   event("OnApplyFilter", &C::OnApplyFilter, &C::OnApplyFilter);
+  // The platform's settings the filter control offers.
+  prop("DragKind", &C::DragKind, &C::SetDragKind).Default(dkDrag);
+  prop("HelpContext", &C::HelpContext, &C::SetHelpContext).Default(0);
+  prop("HelpKeyword", &C::HelpKeyword, &C::SetHelpKeyword);
+  prop("HelpType", &C::HelpType, &C::SetHelpType).Default(htContext);
+  event("OnEndDock", &C::OnEndDock, &C::OnEndDock);
+  event("OnStartDock", &C::OnStartDock, &C::OnStartDock);
 }
 
 IcxFilterControl* TcxFilterControl::GetLinkInterface() {

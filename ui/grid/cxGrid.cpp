@@ -659,6 +659,18 @@ RTL_PUBLISHED(TcxGrid) {
   event("OnActiveTabChanged", &C::OnActiveTabChanged, &C::OnActiveTabChanged);
   event("OnFocusedViewChanged", &C::OnFocusedViewChanged, &C::OnFocusedViewChanged);
   event("OnLayoutChanged", &C::OnLayoutChanged, &C::OnLayoutChanged);
+  // The platform's settings the grid offers.
+  prop("BevelEdges", &C::BevelEdges, &C::SetBevelEdges).Default(TBevelEdges{beLeft, beTop, beRight, beBottom});
+  prop("BevelInner", &C::BevelInner, &C::SetBevelInner).Default(bvRaised);
+  prop("BevelOuter", &C::BevelOuter, &C::SetBevelOuter).Default(bvLowered);
+  prop("BevelKind", &C::BevelKind, &C::SetBevelKind).Default(bkNone);
+  prop("BevelWidth", &C::BevelWidth, &C::SetBevelWidth).Default(1);
+  prop("BorderWidth", &C::BorderWidth, &C::SetBorderWidth).Default(0);
+  prop("DragKind", &C::DragKind, &C::SetDragKind).Default(dkDrag);
+  event("OnEndDock", &C::OnEndDock, &C::OnEndDock);
+  event("OnStartDock", &C::OnStartDock, &C::OnStartDock);
+  event("OnMouseEnter", &C::OnMouseEnterControl, &C::OnMouseEnterControl);
+  event("OnMouseLeave", &C::OnMouseLeaveControl, &C::OnMouseLeaveControl);
 }
 
 // The runtime's metaclasses of the classes whose home is this source.

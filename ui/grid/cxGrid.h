@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "forms/ExtCtrls.h"
 #include "ui/base/cxControls.h"
 #include "ui/grid/cxGridCommon.h"
 #include "ui/grid/cxGridLevel.h"
@@ -238,6 +239,22 @@ public:
   TcxGridLayoutChangedEvent OnLayoutChanged;
   // A stored slot that only the form designer fills; nothing here reads it.
   TNotifyEvent RootLevelStylesEvents;
+  // The platform's bevelled border and border width round the client area. The window system frames
+  // no control with them (the grid's border is BorderStyle's), so a form's values are kept as read.
+  TBevelEdges BevelEdges() const { return FBevelEdges; }
+  void SetBevelEdges(TBevelEdges Value) { FBevelEdges = Value; }
+  TBevelCut BevelInner() const { return FBevelInner; }
+  void SetBevelInner(TBevelCut Value) { FBevelInner = Value; }
+  TBevelCut BevelOuter() const { return FBevelOuter; }
+  void SetBevelOuter(TBevelCut Value) { FBevelOuter = Value; }
+  TBevelKind BevelKind() const { return FBevelKind; }
+  void SetBevelKind(TBevelKind Value) { FBevelKind = Value; }
+  // At least 1, as the platform's bevel width.
+  int32_t BevelWidth() const { return FBevelWidth; }
+  void SetBevelWidth(int32_t Value) { FBevelWidth = Value < 1 ? 1 : Value; }
+  // Never negative.
+  int32_t BorderWidth() const { return FBorderWidth; }
+  void SetBorderWidth(int32_t Value) { FBorderWidth = Value < 0 ? 0 : Value; }
 
   // ---- the overridable behaviour ----
   virtual void CreateHandlers();
@@ -289,6 +306,12 @@ private:
   bool FDragOpening = true;
   int32_t FDragOpeningWaitTime = 800;
   bool FTabStop = true;
+  TBevelEdges FBevelEdges{beLeft, beTop, beRight, beBottom};
+  TBevelCut FBevelInner = bvRaised;
+  TBevelCut FBevelOuter = bvLowered;
+  TBevelKind FBevelKind = bkNone;
+  int32_t FBevelWidth = 1;
+  int32_t FBorderWidth = 0;
 };
 
 // The grid forms place: TcxCustomGrid with its properties published.

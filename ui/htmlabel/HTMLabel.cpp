@@ -41,6 +41,12 @@ RTL_PUBLISHED(THTMLabel) {
   event("OnAnchorEnter", &THTMLabel::OnAnchorEnter, &THTMLabel::OnAnchorEnter);
   event("OnAnchorExit", &THTMLabel::OnAnchorExit, &THTMLabel::OnAnchorExit);
   event("OnAnchorHint", &THTMLabel::OnAnchorHint, &THTMLabel::OnAnchorHint);
+  // The platform's settings the label offers.
+  prop("BiDiMode", &THTMLabel::BiDiMode, &THTMLabel::SetBiDiMode).Stored(&THTMLabel::IsBiDiModeStored);
+  prop("ParentBiDiMode", &THTMLabel::ParentBiDiMode, &THTMLabel::SetParentBiDiMode).Default(true);
+  prop("DragKind", &THTMLabel::DragKind, &THTMLabel::SetDragKind).Default(dkDrag);
+  event("OnMouseEnter", &THTMLabel::OnMouseEnter, &THTMLabel::OnMouseEnter);
+  event("OnMouseLeave", &THTMLabel::OnMouseLeave, &THTMLabel::OnMouseLeave);
 }
 
 RTL_MESSAGE(THTMLabel, CM_MOUSEENTER, CMMouseEnter);

@@ -253,6 +253,26 @@ void THTMLPictureCache::FreePictures() {
 
 // ---- TPictureItem, TPictureCollection, TPictureContainer -------------------------------------------------
 
+// A form holds a picture's settings and, as its "Data", the image file's own bytes. No picture is ever
+// downloaded, so the download events are kept and never raised.
+RTL_PUBLISHED(THTMLPicture) {
+  prop("Stretch", &THTMLPicture::Stretch, &THTMLPicture::SetStretch).Default(false);
+  prop("Frame", &THTMLPicture::Frame, &THTMLPicture::SetFrame).Default(1);
+  event("OnFrameChange", &THTMLPicture::OnFrameChange, &THTMLPicture::OnFrameChange);
+  event("OnDownLoadProgress", &THTMLPicture::OnDownLoadProgress, &THTMLPicture::OnDownLoadProgress);
+  event("OnDownLoadCancel", &THTMLPicture::OnDownLoadCancel, &THTMLPicture::OnDownLoadCancel);
+  event("OnDownLoadComplete", &THTMLPicture::OnDownLoadComplete, &THTMLPicture::OnDownLoadComplete);
+  event("OnDownLoadError", &THTMLPicture::OnDownLoadError, &THTMLPicture::OnDownLoadError);
+}
+
+RTL_PUBLISHED(TPictureItem) {
+  prop("Picture", &TPictureItem::Picture, &TPictureItem::SetPicture);
+  prop("Name", &TPictureItem::Name, &TPictureItem::SetName);
+  prop("Tag", &TPictureItem::Tag, &TPictureItem::SetTag).Default(0);
+}
+
+RTL_PUBLISHED(TPictureContainer) { prop("Items", &TPictureContainer::Items, &TPictureContainer::SetItems); }
+
 TPictureItem::TPictureItem(TCollection* collection) : TCollectionItem(collection), FPicture(New<THTMLPicture>()) {}
 
 TPictureItem::~TPictureItem() { FPicture->Free(); }

@@ -21,6 +21,7 @@ using TDownloadErrorEvent = Event<TObject*, const String&>;
 
 class THTMLPicture : public TGraphic {
   RTL_CLASS(THTMLPicture, TGraphic)
+  RTL_PUBLISHED_DECL
 public:
   THTMLPicture() = default;
   ~THTMLPicture() override;
@@ -116,6 +117,7 @@ public:
 
 class TPictureItem : public TCollectionItem {
   RTL_CLASS(TPictureItem, TCollectionItem)
+  RTL_PUBLISHED_DECL
 public:
   explicit TPictureItem(TCollection* collection);
   ~TPictureItem() override;
@@ -152,6 +154,7 @@ private:
 
 class TPictureContainer : public TComponent {
   RTL_CLASS(TPictureContainer, TComponent)
+  RTL_PUBLISHED_DECL
 public:
   explicit TPictureContainer(TComponent* AOwner);
   ~TPictureContainer() override;

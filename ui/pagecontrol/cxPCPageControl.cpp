@@ -61,6 +61,18 @@ RTL_PUBLISHED(TcxPageControl) {
   event("OnDrawTabEx", &C::OnDrawTabEx, &C::OnDrawTabEx);
   event("OnGetImageIndex", &C::OnGetImageIndex, &C::OnGetImageIndex);
   event("OnPageChanging", &C::OnPageChanging, &C::OnPageChanging);
+  // The platform's settings the page control offers. It is no dock site here (nothing docks a control
+  // into another), so DockSite and the site's handlers are kept as a form gives them.
+  prop("BiDiMode", &C::BiDiMode, &C::SetBiDiMode).Stored(&C::IsBiDiModeStored);
+  prop("ParentBiDiMode", &C::ParentBiDiMode, &C::SetParentBiDiMode).Default(true);
+  prop("DockSite", &C::DockSite, &C::SetDockSite).Default(false);
+  prop("DragKind", &C::DragKind, &C::SetDragKind).Default(dkDrag);
+  event("OnDockDrop", &C::OnDockDrop, &C::OnDockDrop);
+  event("OnDockOver", &C::OnDockOver, &C::OnDockOver);
+  event("OnEndDock", &C::OnEndDock, &C::OnEndDock);
+  event("OnGetSiteInfo", &C::OnGetSiteInfo, &C::OnGetSiteInfo);
+  event("OnStartDock", &C::OnStartDock, &C::OnStartDock);
+  event("OnUnDock", &C::OnUnDock, &C::OnUnDock);
 }
 
 // ---- TcxTabSheet --------------------------------------------------------------------------------------------

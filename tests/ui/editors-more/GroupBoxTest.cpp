@@ -162,3 +162,39 @@ TEST_F(GroupBoxTest, PictureOfEveryLook) {
   const std::string path = ArtifactPath("groupbox-looks.png");
   EXPECT_TRUE(headless::SavePng(Form->Handle(), path.c_str()));
 }
+
+// A 3D frame is an etched line (a dark line over a light one) with Ctl3D, and a plain dark line with a ring
+// of the background inside it without; a change of the setting repaints the box.
+TEST_F(GroupBoxTest, ThreeDFrameFollowsCtl3D) {
+  TcxGroupBox* box = Make("", RECT{10, 10, 210, 110});
+  box->Style()->SetBorderStyle(cbs3D);
+  Idle();
+  auto* vi = static_cast<TcxGroupBoxViewInfo*>(box->EditViewInfo());
+  ASSERT_EQ(int(vi->EditBorderStyle), int(ebs3D));
+  const uint32_t background = ScreenColor(vi->BackgroundColor);
+  auto pixel = [&](int x, int y) {
+    POINT origin = box->ClientToScreen(POINT{0, 0});
+    return headless::Pixel(nullptr, origin.x + x, origin.y + y);
+  };
+  const int mid = box->Width() / 2;
+  int frameY = 0;
+  while (frameY < box->Height() && pixel(mid, frameY) == background) ++frameY;
+  ASSERT_LT(frameY, box->Height() / 2);
+  EXPECT_TRUE(box->Ctl3D());
+  EXPECT_EQ(pixel(mid, frameY), ScreenColor(clBtnShadow));
+  EXPECT_EQ(pixel(mid, frameY + 1), ScreenColor(clBtnHighlight));
+  // The form's look reaches the box that follows it.
+  Form->SetCtl3D(false);
+  Idle();
+  EXPECT_FALSE(box->Ctl3D());
+  EXPECT_EQ(pixel(mid, frameY), ScreenColor(clWindowFrame));
+  EXPECT_EQ(pixel(mid, frameY + 1), background);
+  // The left side too.
+  int frameX = 0;
+  while (frameX < box->Width() / 2 && pixel(frameX, box->Height() / 2) == background) ++frameX;
+  EXPECT_EQ(pixel(frameX, box->Height() / 2), ScreenColor(clWindowFrame));
+  box->SetCtl3D(true);
+  Idle();
+  EXPECT_EQ(pixel(mid, frameY), ScreenColor(clBtnShadow));
+  EXPECT_EQ(pixel(mid, frameY + 1), ScreenColor(clBtnHighlight));
+}

@@ -1,10 +1,10 @@
 // Form round trips of the names the editors publish for docking, input-method settings, reading order,
-// the parent's background and the mouse coming and going. For each editor class a form holds one
-// editor with every such name set; the form is written by the streaming system, read into a new form
-// (the text written again is the same, each value reads back equal, each event is bound to the new form's
-// handler of the same name), and the read editor then behaves as its settings say: the input-method
-// settings reach its inner edit, a docking drag by the mouse is reported through OnStartDock and
-// OnEndDock, and OnMouseEnter and OnMouseLeave hear the mouse.
+// the three-dimensional look, the look-and-feel, the parent's background and the mouse coming and going.
+// For each editor class a form holds one editor with every such name set; the form is written by the
+// streaming system, read into a new form (the text written again is the same, each value reads back equal,
+// each event is bound to the new form's handler of the same name), and the read editor then behaves as its
+// settings say: the input-method settings reach its inner edit, a docking drag by the mouse is reported
+// through OnStartDock and OnEndDock, and OnMouseEnter and OnMouseLeave hear the mouse.
 
 #include <gtest/gtest.h>
 
@@ -19,15 +19,19 @@
 #include "ui/editors-more/cxButtonEdit.h"
 #include "ui/editors-more/cxCalc.h"
 #include "ui/editors-more/cxCheckBox.h"
+#include "ui/editors-more/cxCheckListBox.h"
 #include "ui/editors-more/cxCurrencyEdit.h"
 #include "ui/editors-more/cxDBEdit.h"
 #include "ui/editors-more/cxDBLabel.h"
+#include "ui/editors-more/cxGroupBox.h"
 #include "ui/editors-more/cxHyperLinkEdit.h"
 #include "ui/editors-more/cxImage.h"
 #include "ui/editors-more/cxImageComboBox.h"
 #include "ui/editors-more/cxLabel.h"
+#include "ui/editors-more/cxListBox.h"
 #include "ui/editors-more/cxLookupComboBox.h"
 #include "ui/editors-more/cxMemo.h"
+#include "ui/editors-more/cxRadioGroup.h"
 #include "winapi/Headless.h"
 
 namespace published_names_test {
@@ -80,6 +84,8 @@ const TValue kValues[] = {
     {"ParentBiDiMode", Variant(false), "ParentBiDiMode = False"},
     {"ParentBackground", Variant(false), "ParentBackground = False"},
     {"EditValue", Variant(12.5), "EditValue = 12.5"},
+    {"Ctl3D", Variant(false), "Ctl3D = False"},
+    {"ParentCtl3D", Variant(false), "ParentCtl3D = False"},
 };
 // The events and the form's handler each is bound to.
 struct THandler {
@@ -94,14 +100,17 @@ const THandler kHandlers[] = {{"OnStartDock", "StartDock"},
 struct TCase {
   TClass Class;
   std::vector<const char*> Names;
+  // Where the docking drag grips the control (a group's frame, not one of its buttons).
+  POINT Grip{6, 6};
 };
 
 class PublishedNamesFormTest : public EditorScreenTest {
 protected:
   PublishedNamesFormTest()
-      : EditorScreenTest({&cxButtonEditUnit, &cxCalcUnit, &cxCheckBoxUnit, &cxCurrencyEditUnit, &cxDBEditUnit,
-                          &cxDBLabelUnit, &cxHyperLinkEditUnit, &cxImageUnit, &cxImageComboBoxUnit, &cxLabelUnit,
-                          &cxLookupComboBoxUnit, &cxMemoUnit}) {}
+      : EditorScreenTest({&cxButtonEditUnit, &cxCalcUnit, &cxCheckBoxUnit, &cxCheckListBoxUnit, &cxCurrencyEditUnit,
+                          &cxDBEditUnit, &cxDBLabelUnit, &cxGroupBoxUnit, &cxHyperLinkEditUnit, &cxImageUnit,
+                          &cxImageComboBoxUnit, &cxLabelUnit, &cxListBoxUnit, &cxLookupComboBoxUnit, &cxMemoUnit,
+                          &cxRadioGroupUnit}) {}
   void SetUp() override {
     EditorScreenTest::SetUp();
     // The image editor's unit leaves its registration for form streaming to the program.
@@ -145,6 +154,7 @@ protected:
     }
     for (const THandler& h : kHandlers)
       if (Has(c.Names, h.Event)) SetMethodProp(control, h.Event, FindMethod(Written, h.Method));
+    if (Has(c.Names, "LookAndFeel")) SetPropValue(GetObjectProp(control, "LookAndFeel"), "Kind", Variant("lfFlat"));
     return control;
   }
 
@@ -201,6 +211,7 @@ std::vector<const char*> Join(std::initializer_list<std::vector<const char*>> AP
 TEST_F(PublishedNamesFormTest, EveryEditorKeepsItsNamesThroughAFormAndActsOnThem) {
   const std::vector<const char*> bidi{"BiDiMode", "ParentBiDiMode"};
   const std::vector<const char*> enterLeave{"OnMouseEnter", "OnMouseLeave"};
+  const std::vector<const char*> ctl3D{"Ctl3D", "ParentCtl3D"};
   const TCase cases[] = {
       {TcxImage::StaticClass(), kDock},
       {TcxButtonEdit::StaticClass(), Join({kDock, kIme})},
@@ -211,7 +222,11 @@ TEST_F(PublishedNamesFormTest, EveryEditorKeepsItsNamesThroughAFormAndActsOnThem
       {TcxDBMemo::StaticClass(), Join({kDock, kIme})},
       {TcxDBCheckBox::StaticClass(), Join({kDock, {"ParentBackground"}})},
       {TcxDBImageComboBox::StaticClass(), Join({{"DragKind"}, kIme})},
-      {TcxCheckBox::StaticClass(), {"DragKind", "ParentBackground"}},
+      {TcxCheckBox::StaticClass(), Join({kDock, {"ParentBackground"}})},
+      {TcxListBox::StaticClass(), Join({kDock, kIme, bidi})},
+      {TcxCheckListBox::StaticClass(), Join({kDock, kIme, bidi})},
+      {TcxGroupBox::StaticClass(), Join({kDock, bidi, ctl3D, {"LookAndFeel", "ParentBackground"}}), POINT{2, 2}},
+      {TcxRadioGroup::StaticClass(), Join({kDock, bidi, ctl3D, {"ParentBackground"}}), POINT{2, 2}},
       {TcxLookupComboBox::StaticClass(), Join({{"DragKind"}, kIme})},
       {TcxLabel::StaticClass(), Join({kDock, enterLeave})},
       {TcxDBLabel::StaticClass(), Join({kDock, kIme, enterLeave})},
@@ -245,6 +260,24 @@ TEST_F(PublishedNamesFormTest, EveryEditorKeepsItsNamesThroughAFormAndActsOnThem
       EXPECT_EQ(edit->GetInnerTextEdit()->GetImeMode(), imOpen);
       EXPECT_EQ(edit->GetInnerTextEdit()->GetImeName(), "Hangul");
     }
+    // A list box's inner list box takes them too, and follows the container's reading order.
+    if (auto* list = dynamic_cast<TcxListBox*>(control)) {
+      EXPECT_EQ(list->InnerListBox()->ImeMode(), imOpen);
+      EXPECT_EQ(list->InnerListBox()->ImeName(), "Hangul");
+      EXPECT_EQ(list->InnerListBox()->BiDiMode(), bdRightToLeft);
+    }
+    if (auto* list = dynamic_cast<TcxCheckListBox*>(control)) {
+      EXPECT_EQ(list->InnerCheckListBox()->ImeMode(), imOpen);
+      EXPECT_EQ(list->InnerCheckListBox()->ImeName(), "Hangul");
+      EXPECT_EQ(list->InnerCheckListBox()->BiDiMode(), bdRightToLeft);
+    }
+    if (Has(c.Names, "LookAndFeel")) {
+      EXPECT_NE(text.find("LookAndFeel.Kind = lfFlat"), String::npos) << text;
+      auto* lookAndFeel = dynamic_cast<TcxLookAndFeel*>(GetObjectProp(control, "LookAndFeel"));
+      ASSERT_NE(lookAndFeel, nullptr);
+      EXPECT_EQ(lookAndFeel->Kind(), lfFlat);
+      EXPECT_TRUE(lookAndFeel->AssignedValues().Contains(lfvKind));
+    }
     if (auto* container = dynamic_cast<TcxContainer*>(control); container && container->InnerControl()) {
       EXPECT_EQ(container->InnerControl()->DragKind(), dkDock);
     }
@@ -259,7 +292,7 @@ TEST_F(PublishedNamesFormTest, EveryEditorKeepsItsNamesThroughAFormAndActsOnThem
     Read->Heard.clear();
     // The label takes no mouse capture, so the mouse never starts its drag itself: the program does.
     if (dynamic_cast<TcxCustomLabel*>(control)) control->BeginDrag(false);
-    DragByMouse(control, POINT{6, 6});
+    DragByMouse(control, c.Grip);
     EXPECT_EQ(Read->Heard, (std::vector<std::string>{"start dock Control", "end dock Control on none"}));
     EXPECT_EQ(control->Parent(), Read);
     EXPECT_EQ(control->Left(), 20);

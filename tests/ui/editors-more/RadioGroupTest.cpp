@@ -558,3 +558,21 @@ TEST_F(RadioGroupTest, ARadioButtonShowsItsOwnPopupMenuAndTakesItsShortcuts) {
   menu->Free();
   EXPECT_EQ(button->PopupMenu(), nullptr);
 }
+
+// The buttons take the group's drag kind when it is set, and its ParentBackground once the group paints.
+TEST_F(RadioGroupTest, ButtonsTakeTheGroupsDragKindAndParentBackground) {
+  TcxRadioGroup* group = Make(RECT{10, 10, 200, 120});
+  ASSERT_EQ(group->ButtonCount(), 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(group->Buttons(i)->DragKind(), dkDrag);
+  group->SetDragKind(dkDock);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(group->Buttons(i)->DragKind(), dkDock) << i;
+  for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(group->RadioButton(i)->ParentBackground()) << i;
+  group->SetParentBackground(false);
+  group->Invalidate();
+  Idle();
+  for (int32_t i = 0; i < 3; ++i) EXPECT_FALSE(group->RadioButton(i)->ParentBackground()) << i;
+  group->SetParentBackground(true);
+  group->Invalidate();
+  Idle();
+  for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(group->RadioButton(i)->ParentBackground()) << i;
+}

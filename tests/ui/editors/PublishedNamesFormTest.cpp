@@ -2,7 +2,9 @@
 // order and events. Each form is written by the streaming system and read into a new form (the text
 // written again is the same, each value reads back equal, each event is bound to the new form's handler
 // of the same name); the read control then acts on them: the text editor hands its input-method settings
-// to its inner edit and is dragged as a docking drag, the button's events fire from real mouse messages.
+// to its inner edit and is dragged as a docking drag, the button's events fire from real mouse messages;
+// the combo box keeps the settings of the editors it stands on and its owner-drawing events, which fire
+// when its list drops down, and an editor's OnFocusChanged hears the focus come and go.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include "rtl/TypInfo.h"
 #include "rtl/Variants.h"
 #include "ui/editors/cxButtons.h"
+#include "ui/editors/cxComboBox.h"
 #include "ui/editors/cxTextEdit.h"
 #include "winapi/Headless.h"
 
@@ -39,6 +42,18 @@ public:
       AColor = TColor(0x00FF00);
     }
   }
+  void DrawItem(TcxCustomComboBox*, TcxCanvas* ACanvas, int32_t AIndex, const RECT& ARect, TOwnerDrawState) {
+    Heard.push_back("draw " + std::to_string(AIndex));
+    ACanvas->FillRect(ARect);
+  }
+  void MeasureItem(TcxCustomComboBox*, int32_t AIndex, TcxCanvas*, int32_t& AHeight) {
+    Heard.push_back("measure " + std::to_string(AIndex));
+    AHeight = 17;
+  }
+  void FocusChanged(TObject* Sender) {
+    auto* control = dynamic_cast<TWinControl*>(Sender);
+    Heard.push_back(control && control->Focused() ? "focus in" : "focus out");
+  }
 };
 RTL_DEFINE_CLASS(TEditorsNamesForm)
 
@@ -49,6 +64,9 @@ using editors_names_test::TEditorsNamesForm;
 RTL_PUBLISHED(TEditorsNamesForm) {
   method("DropDownMenuPopup", &TEditorsNamesForm::DropDownMenuPopup);
   method("GetDrawParams", &TEditorsNamesForm::GetDrawParams);
+  method("DrawItem", &TEditorsNamesForm::DrawItem);
+  method("MeasureItem", &TEditorsNamesForm::MeasureItem);
+  method("FocusChanged", &TEditorsNamesForm::FocusChanged);
 }
 
 namespace editors_names_test {
@@ -58,7 +76,7 @@ protected:
   void SetUp() override {
     headless::Init(800, 600);
     units_test::StartCaseUnits();
-    units_test::StartCaseUnits({&cxTextEditUnit});
+    units_test::StartCaseUnits({&cxTextEditUnit, &cxComboBoxUnit});
     // The button's unit leaves its registration for form streaming to the program.
     RegisterClasses({TEditorsNamesForm::StaticClass(), TcxButton::StaticClass(), TPopupMenu::StaticClass()});
     Written = New<TEditorsNamesForm>(Application, 0);
@@ -193,6 +211,88 @@ TEST_F(EditorsNamesFormTest, ButtonKeepsReadingOrderAndItsEventsFireFromTheMouse
   ASSERT_NE(at, String::npos);
   const String plainText = again.substr(at, again.find("end", at) - at);
   EXPECT_FALSE(Has(plainText, "BiDiMode")) << plainText;
+}
+
+// The combo box's properties keep the settings of the editors it stands on and its owner-drawing events;
+// the editor keeps OnFocusChanged. Read back, the list is measured and drawn by the form's handlers when it
+// drops down, and the focus coming and going is heard.
+TEST_F(EditorsNamesFormTest, ComboBoxKeepsItsInheritedSettingsAndOwnerDrawingEvents) {
+  auto* combo = New<TcxComboBox>(Written);
+  combo->SetName("Combo");
+  combo->SetParent(Written);
+  combo->SetBounds(20, 20, 160, 21);
+  auto* other = New<TcxTextEdit>(Written);
+  other->SetName("Other");
+  other->SetParent(Written);
+  other->SetBounds(20, 80, 160, 21);
+  TcxComboBoxProperties* p = combo->Properties();
+  for (const char* item : {"Один", "Два", "Три"}) p->Items()->Add(item);
+  auto* glyph = New<TBitmap>();
+  glyph->SetSize(8, 6);
+  glyph->Canvas()->Brush()->SetColor(clRed);
+  glyph->Canvas()->FillRect(RECT{0, 0, 8, 6});
+  p->SetButtonGlyph(glyph);
+  glyph->Free();
+  struct TValue {
+    const char* Name;
+    Variant Value;
+    const char* Line;
+  };
+  const TValue values[] = {
+      {"HideSelection", Variant(false), "Properties.HideSelection = False"},
+      {"IgnoreMaskBlank", Variant(true), "Properties.IgnoreMaskBlank = True"},
+      {"ImeMode", Variant("imOpen"), "Properties.ImeMode = imOpen"},
+      {"ImeName", Variant("Hangul"), "Properties.ImeName = 'Hangul'"},
+      {"ImmediateUpdateText", Variant(true), "Properties.ImmediateUpdateText = True"},
+      {"MaskKind", Variant("emkRegExpr"), "Properties.MaskKind = emkRegExpr"},
+      {"EditMask", Variant(".*"), "Properties.EditMask = '.*'"},
+      {"OEMConvert", Variant(true), "Properties.OEMConvert = True"},
+  };
+  for (const TValue& v : values) SetPropValue(p, v.Name, v.Value);
+  SetMethodProp(p, "OnDrawItem", FindMethod(Written, "DrawItem"));
+  SetMethodProp(p, "OnMeasureItem", FindMethod(Written, "MeasureItem"));
+  SetMethodProp(combo, "OnFocusChanged", FindMethod(Written, "FocusChanged"));
+
+  const String text = RoundTrip();
+  for (const TValue& v : values) EXPECT_TRUE(Has(text, v.Line)) << v.Line << "\n" << text;
+  for (const char* line : {"Properties.ButtonGlyph.Data = {", "Properties.OnDrawItem = DrawItem",
+                           "Properties.OnMeasureItem = MeasureItem", "OnFocusChanged = FocusChanged"})
+    EXPECT_TRUE(Has(text, line)) << line << "\n" << text;
+  auto* read = dynamic_cast<TcxComboBox*>(Read->FindComponent("Combo"));
+  ASSERT_NE(read, nullptr);
+  TcxComboBoxProperties* rp = read->Properties();
+  for (const TValue& v : values) EXPECT_EQ(VarToStr(GetPropValue(rp, v.Name)), VarToStr(GetPropValue(p, v.Name))) << v.Name;
+  ASSERT_NE(rp->ButtonGlyph(), nullptr);
+  EXPECT_EQ(rp->ButtonGlyph()->Width(), 8);
+  EXPECT_EQ(rp->ButtonGlyph()->Height(), 6);
+  EXPECT_EQ(rp->Buttons()->Items(rp->DropDownButtonIndex())->Kind(), bkGlyph);
+  EXPECT_TRUE(GetMethodProp(rp, "OnDrawItem") == FindMethod(Read, "DrawItem"));
+  EXPECT_TRUE(GetMethodProp(rp, "OnMeasureItem") == FindMethod(Read, "MeasureItem"));
+  EXPECT_TRUE(GetMethodProp(read, "OnFocusChanged") == FindMethod(Read, "FocusChanged"));
+
+  // The focus comes to the combo box from the other editor (the form gave it the first control).
+  auto* readOther = dynamic_cast<TcxTextEdit*>(Read->FindComponent("Other"));
+  ASSERT_NE(readOther, nullptr);
+  readOther->SetFocus();
+  Idle();
+  Read->Heard.clear();
+  read->SetFocus();
+  Idle();
+  EXPECT_EQ(Read->Heard, std::vector<std::string>{"focus in"});
+  // Its list drops down measured and drawn by the form's handlers.
+  Read->Heard.clear();
+  headless::KeyPress(VK_F4);
+  Idle();
+  ASSERT_TRUE(read->HasPopupWindow());
+  for (const char* heard : {"measure 0", "draw 0", "draw 2"})
+    EXPECT_NE(std::find(Read->Heard.begin(), Read->Heard.end(), heard), Read->Heard.end()) << heard;
+  EXPECT_EQ(read->LookupData()->ComboList()->ItemRect(1).bottom - read->LookupData()->ComboList()->ItemRect(1).top, 17);
+  headless::KeyPress(VK_ESCAPE);
+  Idle();
+  Read->Heard.clear();
+  readOther->SetFocus();
+  Idle();
+  EXPECT_EQ(Read->Heard, std::vector<std::string>{"focus out"});
 }
 
 }  // namespace editors_names_test
