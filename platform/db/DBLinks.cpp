@@ -177,12 +177,18 @@ void TDataLink::SetEditing(bool v) {
   EditingChanged();
 }
 
+int32_t TDataLink::WindowCount() const {
+  TDataSet* ds = DataSet();
+  return ds && ds->FBufferCount > 0 ? std::min(FBufferCount, ds->FBufferCount) : FBufferCount;
+}
+
 void TDataLink::UpdateRange() {
   TDataSet* ds = DataSet();
   if (!ds) return;
-  int32_t minFirst = ds->FActiveRecord - FBufferCount + 1;
+  const int32_t window = WindowCount();
+  int32_t minFirst = ds->FActiveRecord - window + 1;
   if (minFirst < 0) minFirst = 0;
-  int32_t maxFirst = ds->FBufferCount - FBufferCount;
+  int32_t maxFirst = ds->FBufferCount - window;
   if (maxFirst > ds->FActiveRecord) maxFirst = ds->FActiveRecord;
   if (maxFirst < 0) maxFirst = 0;
   if (FFirstRecord < minFirst) FFirstRecord = minFirst;
@@ -260,7 +266,7 @@ void TDataLink::DataEvent(TDataEvent event, intptr_t info) {
       if (FDataSource->State() != dsSetKey) {
         int32_t active = DataSet()->FActiveRecord;
         int32_t first = FFirstRecord + static_cast<int32_t>(info);
-        int32_t last = first + FBufferCount - 1;
+        int32_t last = first + WindowCount() - 1;
         if (active > last) count = active - last;
         else if (active < first) count = active - first;
         FFirstRecord = first + count;
