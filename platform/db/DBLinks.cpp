@@ -185,10 +185,9 @@ int32_t TDataLink::WindowCount() const {
 void TDataLink::UpdateRange() {
   TDataSet* ds = DataSet();
   if (!ds) return;
-  const int32_t window = WindowCount();
-  int32_t minFirst = ds->FActiveRecord - window + 1;
+  int32_t minFirst = ds->FActiveRecord - FBufferCount + 1;
   if (minFirst < 0) minFirst = 0;
-  int32_t maxFirst = ds->FBufferCount - window;
+  int32_t maxFirst = ds->FBufferCount - FBufferCount;
   if (maxFirst > ds->FActiveRecord) maxFirst = ds->FActiveRecord;
   if (maxFirst < 0) maxFirst = 0;
   if (FFirstRecord < minFirst) FFirstRecord = minFirst;

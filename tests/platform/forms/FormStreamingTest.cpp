@@ -388,5 +388,17 @@ TEST_F(FormStreamingTest, AFormKeepsItsStoredSizeWhateverScrollBarsItsContentsSh
       else
         EXPECT_EQ(text, first) << "saved the same every round";
     }
+    // The stored client size read into the form while it shows its bars: the same size again.
+    auto* form = New<TForm>(Application, 0);
+    ReadComponentFromText(text, form);
+    form->Show();
+    Pump();
+    const String own = "object SizeForm: TForm\n  ClientWidth = " + std::to_string(form->ClientWidthProp()) +
+                       "\n  ClientHeight = " + std::to_string(form->ClientHeightProp()) + "\nend\n";
+    ReadComponentFromText(own, form);
+    Pump();
+    EXPECT_EQ(form->Width(), 600);
+    EXPECT_EQ(form->Height(), 400);
+    form->Free();
   }
 }

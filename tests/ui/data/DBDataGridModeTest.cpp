@@ -175,6 +175,17 @@ TEST_F(DBDataGridMode, AWindowOfWideRowsIsHeldToTheRingsBytes) {
     c.DC->Provider()->Scroll(INT32_MIN);
     EXPECT_EQ(Id(ds), "1");
     EXPECT_EQ(c.FocusedText(0), "1");
+    // A walk over the whole dataset puts the cursor back where it stood in the window (here at its top).
+    c.DC->Provider()->Scroll(INT32_MAX);
+    ds->MoveBy(-1500);
+    ASSERT_EQ(Id(ds), "1500");
+    c.DC->ChangeMultiSelect(true);
+    c.DC->SelectAll();
+    EXPECT_EQ(c.DC->GetSelectedCount(), 3000);
+    EXPECT_EQ(Id(ds), "1500");
+    EXPECT_EQ(c.FocusedText(0), "1500");
+    c.DC->ClearSelection();
+    c.DC->ChangeMultiSelect(false);
     c.ClearLog();
     c.DC->CheckGridModeBufferCount();  // the window it asked for: nothing to refill
     EXPECT_TRUE(c.Log.empty());
