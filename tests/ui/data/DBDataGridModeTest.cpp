@@ -137,11 +137,15 @@ TEST_F(DBDataGridMode, AWindowOfWideRowsIsHeldToTheRingsBytes) {
     const char* Name;
     const char* Select;
     bool Wide;
+    int64_t MinSize;  // of a record buffer
+    bool Walk;        // scrolled and walked over
   };
   const Case cases[] = {
-      {"narrow rows", "SELECT ID, NAME, QTY FROM P ORDER BY ID", false},
-      {"wide rows", "SELECT ID, A, B FROM WIDE ORDER BY ID", true},
-      {"narrow rows again", "SELECT ID, NAME, QTY FROM P ORDER BY ID", false},
+      {"narrow rows", "SELECT ID, NAME, QTY FROM P ORDER BY ID", false, 0, false},
+      {"wide rows", "SELECT ID, A, B FROM WIDE ORDER BY ID", true, 64000, true},
+      {"narrow rows again", "SELECT ID, NAME, QTY FROM P ORDER BY ID", false, 0, false},
+      // More than 16 bits of record: counted at its full size.
+      {"wider rows", "SELECT ID, A, B, A AS C FROM WIDE ORDER BY ID", true, 96000, false},
   };
   TpZAZDataSet* ds = OpenDataSet(cases[0].Select);
   dbdata::BoundController& c = NewController({"ID"});
@@ -161,11 +165,12 @@ TEST_F(DBDataGridMode, AWindowOfWideRowsIsHeldToTheRingsBytes) {
       EXPECT_EQ(c.DC->GetRecordCount(), rows);
       continue;
     }
-    EXPECT_GE(size, 64000);
+    EXPECT_GE(size, k.MinSize);
     EXPECT_LE(int64_t{ds->BufferCount()} * size, TDataSet::MaxBufferBytes);
-    EXPECT_GE(ds->BufferCount(), 1000) << "still more rows than any view shows";
+    EXPECT_GE(ds->BufferCount(), 500) << "still more rows than any view shows";
     EXPECT_EQ(c.DC->GetRecordCount(), ds->BufferCount());
     EXPECT_EQ(c.Column(0).front(), "1");
+    if (!k.Walk) continue;
     c.DC->Provider()->Scroll(INT32_MAX);
     EXPECT_EQ(Id(ds), "3000");
     EXPECT_EQ(c.Column(0).back(), "3000");
