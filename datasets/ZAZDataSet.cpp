@@ -595,6 +595,8 @@ void TFIBCustomDataSet::FreeRecordBuffer(TRecordBuffer& buffer) {
   buffer = nullptr;
 }
 
+// The platform's record size is 16 bits wide; a record holding long texts in place may be larger, so the
+// dataset's own copies of a record take the layout's size (and the ring its GetRecordBufferSize).
 uint16_t TFIBCustomDataSet::GetRecordSize() const { return static_cast<uint16_t>(FLayout.RecordBufferSize); }
 
 bool TFIBCustomDataSet::RowIsVisible(int32_t position0) const {

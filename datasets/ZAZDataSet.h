@@ -754,6 +754,7 @@ protected:
   TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
   TGetResult GetRecord(TRecordBuffer buffer, TGetMode getMode, bool doCheck) override;
   uint16_t GetRecordSize() const override;
+  int64_t GetRecordBufferSize() const override { return FLayout.RecordBufferSize; }
   int32_t GetRecordCount() const override;
   void InternalClose() override;
   void InternalDelete() override;

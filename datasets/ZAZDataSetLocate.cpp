@@ -37,7 +37,7 @@ void TFIBCustomDataSet::GetCachedFieldValue(TField* field, int32_t recNo, Varian
   }
   if (recNo < 1 || recNo > FFetchedCount)
     throw Exception(FullComponentName(this) + "." + "Can't read record " + IntToStr(recNo));
-  const size_t size = static_cast<size_t>(GetRecordSize());
+  const auto size = static_cast<size_t>(FLayout.RecordBufferSize);
   if (FFilterBuffer.size() != size) FFilterBuffer.assign(size, 0);
   uint8_t* b = FFilterBuffer.data();
   const int32_t column = ColumnOf(field);

@@ -699,7 +699,7 @@ bool TFIBCustomDataSet::RecordIsVisible(TRecordBuffer buffer) {
   if (!IsStatusVisible(b[CacheRowOffset])) return false;
   if (!FilterActive()) return true;
   if (b != FFilterBuffer.data()) {
-    FFilterBuffer.assign(b, b + GetRecordSize());
+    FFilterBuffer.assign(b, b + FLayout.RecordBufferSize);
     b = FFilterBuffer.data();
   }
   return BufferPassesFilter(b);
@@ -724,7 +724,7 @@ bool TFIBCustomDataSet::BufferPassesFilter(uint8_t* b) {
 
 bool TFIBCustomDataSet::EvaluateRowFilter(int32_t position0) const {
   auto* self = const_cast<TFIBCustomDataSet*>(this);
-  const size_t size = static_cast<size_t>(GetRecordSize());
+  const auto size = static_cast<size_t>(FLayout.RecordBufferSize);
   if (self->FFilterBuffer.size() != size) self->FFilterBuffer.assign(size, 0);
   uint8_t* b = self->FFilterBuffer.data();
   std::memset(b, 0, size);

@@ -1,5 +1,7 @@
 #include "dbaccess/RegUtils.h"
 
+#include "rtl/Threads.h"
+
 namespace {
 
 // The unit's state: the one registry object every routine works through.
@@ -13,7 +15,19 @@ struct TRegUtilsState {
 
 constinit TUnitState<TRegUtilsState> RegUtilsState;
 
-TRegistry& Registry() { return *RegUtilsState->Registry; }
+// A program that never started the unit (a library user who names an alias on a connection) has it
+// started at the first use and finished with its other units; units start on the main thread only, so a
+// first use on another thread is refused with an error instead.
+TRegistry& Registry() {
+  if (!RegUtilsState.Exists()) {
+    if (!IsMainThread())
+      throw EInvalidOperation(
+          "The registry value lists (unit RegUtils) are not started: start the unit on the main thread before "
+          "using them from another thread");
+    StartUnits({&RegUtilsUnit});
+  }
+  return *RegUtilsState->Registry;
+}
 
 void StartRegUtils() { RegUtilsState.Create(); }
 void FinishRegUtils() { RegUtilsState.Free(); }

@@ -2,8 +2,8 @@
 // Groups of named registry values read and written in one call, carried as variants. The extended
 // connection keeps its aliases this way and the extended transaction looks up its transaction kinds.
 // All routines share one process-wide TRegistry, made when RegUtilsUnit starts and freed when it
-// finishes: a program that may reach them (a connection with an alias) starts the unit. They are meant for
-// the main thread.
+// finishes. A program may start the unit with its others; otherwise the first use starts it (on the main
+// thread; a first use on another thread raises EInvalidOperation). They are meant for the main thread.
 
 #include <vector>
 

@@ -235,6 +235,7 @@ protected:
   TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
   TGetResult GetRecord(TRecordBuffer buffer, TGetMode getMode, bool doCheck) override;
   uint16_t GetRecordSize() const override;
+  int64_t GetRecordBufferSize() const override { return FRecBufSize; }
   void InternalAddRecord(const void* buffer, bool append) override;
   void InternalClose() override;
   void InternalDelete() override;

@@ -779,8 +779,11 @@ void TDataSet::SetBufListSize(int32_t value) {
 }
 
 void TDataSet::SetBufferCount(int32_t value) {
-  // The ring is the largest window of its links, with one buffer more for temporary use.
+  // The ring is the largest window of its links, with one buffer more for temporary use, within the
+  // bytes a ring may take.
   value = std::clamp(value, 1, TDataLink::MaxBufferCount);
+  if (const int64_t size = GetRecordBufferSize(); size > 0)
+    value = static_cast<int32_t>(std::clamp<int64_t>(MaxBufferBytes / size, 1, value));
   if (FBufferCount == value) return;
   auto adjustFirst = [this](int32_t delta) {
     if (!delta) return;

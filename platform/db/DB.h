@@ -885,6 +885,13 @@ public:
   virtual int32_t RecNo() const { return -1; }
   virtual void SetRecNo(int32_t) {}
   int32_t RecordSize() const { return static_cast<int32_t>(GetRecordSize()); }
+  // Bytes of one buffer of the record ring: what a buffer count costs. GetRecordSize is 16 bits wide, so a
+  // dataset whose records hold long values in place answers its full size here.
+  int64_t RecordBufferSize() const { return GetRecordBufferSize(); }
+  // The most bytes the ring's buffers take: every buffer is allocated and filled at once, and a record may
+  // hold its long texts and bytes in place, so a window of many rows of large records is held to fewer
+  // rows (at least one). 64 MiB is a thousand rows of 64 KB, many more than any view shows.
+  static constexpr int64_t MaxBufferBytes = int64_t{64} << 20;
   void Resync(TResyncMode mode);
   void CursorPosChanged() { FCurrentRecord = -1; }
   void UpdateCursorPos();
@@ -1006,6 +1013,7 @@ protected:
   virtual void FreeRecordBuffer(TRecordBuffer& buffer) { buffer = nullptr; }
   virtual TGetResult GetRecord(TRecordBuffer, TGetMode, bool) { return grError; }
   virtual uint16_t GetRecordSize() const { return 0; }
+  virtual int64_t GetRecordBufferSize() const { return GetRecordSize(); }
   virtual int32_t GetRecordCount() const { return -1; }
   virtual void InternalOpen() {}
   virtual void InternalClose() {}
@@ -1218,12 +1226,16 @@ public:
   void SetReadOnly(bool value);
   int32_t ActiveRecord() const;
   void SetActiveRecord(int32_t value);
+  // The window the link asks for, taken between 1 and MaxBufferCount. The dataset's ring holds it unless
+  // the ring is held smaller by its byte bound (TDataSet::MaxBufferBytes): the link then works on the
+  // ring's rows (RecordCount never exceeds them).
   int32_t BufferCount() const { return FBufferCount; }
-  // Taken between 1 and MaxBufferCount.
   void SetBufferCount(int32_t value);
   // The largest window a link keeps: the dataset allocates one record buffer per row of it and fills them
   // all at once, and no window is tall enough to show more rows (32767 pixels at a pixel a row).
   static constexpr int32_t MaxBufferCount = 65536;
+  // The rows of the ring the link's window spans: its buffer count, or the ring's when that is smaller.
+  int32_t WindowCount() const;
   int32_t RecordCount() const;
   bool Bof() const;
   bool Eof() const;

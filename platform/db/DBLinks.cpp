@@ -177,6 +177,11 @@ void TDataLink::SetEditing(bool v) {
   EditingChanged();
 }
 
+int32_t TDataLink::WindowCount() const {
+  TDataSet* ds = DataSet();
+  return ds && ds->FBufferCount > 0 ? std::min(FBufferCount, ds->FBufferCount) : FBufferCount;
+}
+
 void TDataLink::UpdateRange() {
   TDataSet* ds = DataSet();
   if (!ds) return;
@@ -260,7 +265,7 @@ void TDataLink::DataEvent(TDataEvent event, intptr_t info) {
       if (FDataSource->State() != dsSetKey) {
         int32_t active = DataSet()->FActiveRecord;
         int32_t first = FFirstRecord + static_cast<int32_t>(info);
-        int32_t last = first + FBufferCount - 1;
+        int32_t last = first + WindowCount() - 1;
         if (active > last) count = active - last;
         else if (active < first) count = active - first;
         FFirstRecord = first + count;

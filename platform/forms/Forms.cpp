@@ -240,6 +240,13 @@ void TScrollingWinControl::UpdateScrollBars() {
   FUpdatingScrollBars = false;
 }
 
+SIZE TScrollingWinControl::ScrollBarsExtent() {
+  if (!FHandle) return SIZE{0, 0};
+  const auto style = static_cast<DWORD>(GetWindowLong(FHandle, GWL_STYLE));
+  return SIZE{(style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0,
+              (style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0};
+}
+
 void TScrollingWinControl::AdjustClientRect(RECT& rect) {
   // Aligned children are laid out over the whole scrolled area.
   int32_t w = std::max<int32_t>(FHorzScrollBar->FRange, rect.right - rect.left);
@@ -667,8 +674,9 @@ void TCustomForm::GetChildren(TGetChildProc proc, TComponent* root) {
 void TCustomForm::Loaded() {
   // The stored client size is applied once the frame (border style, icons) is known.
   TComponent::Loaded();
-  if (FClientWidth >= 0) SetClientWidth(FClientWidth);
-  if (FClientHeight >= 0) SetClientHeight(FClientHeight);
+  const SIZE bars = ScrollBarsExtent();
+  if (FClientWidth >= 0) SetClientWidth(FClientWidth - bars.cx);
+  if (FClientHeight >= 0) SetClientHeight(FClientHeight - bars.cy);
   FClientWidth = FClientHeight = -1;
   Realign();
   ResetAnchorsOfChildren();

@@ -112,6 +112,9 @@ public:
   void ScrollInView(TControl* control);
   // Recomputes the ranges (with AutoScroll) and shows the bars as needed.
   void UpdateScrollBars();
+  // What the scroll bars the window shows take off its client area: the vertical bar's width (cx) and the
+  // horizontal bar's height (cy), 0 for a bar not shown.
+  SIZE ScrollBarsExtent();
 
   void WMHScroll(TMessage& m);
   void WMVScroll(TMessage& m);
@@ -186,11 +189,13 @@ public:
   TIcon* Icon() const { return FIcon; }
   void SetIcon(TIcon* v) { FIcon->Assign(v); }
   void SetMenu(TMainMenu* v);
-  // Stored client size: a form reads its client size before it has a window.
+  // Stored client size: a form reads its client size before it has a window. It is the form's own, the
+  // strips of the scroll bars its contents make it show included: the bars come and go with the contents,
+  // and a size stored without them would shrink the form by a bar at every read and save.
   void SetClientWidthProp(int32_t v);
   void SetClientHeightProp(int32_t v);
-  int32_t ClientWidthProp() { return ClientWidth(); }
-  int32_t ClientHeightProp() { return ClientHeight(); }
+  int32_t ClientWidthProp() { return ClientWidth() + ScrollBarsExtent().cx; }
+  int32_t ClientHeightProp() { return ClientHeight() + ScrollBarsExtent().cy; }
 
   void Show();
   void Hide();

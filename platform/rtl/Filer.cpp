@@ -1,6 +1,6 @@
 // The filer: the reader and writer of the binary component format and the text form format. What lives
 // where:
-//   helpers           80-bit extended floats, UTF-8 / UTF-16
+//   helpers           80-bit extended floats
 //   TFiler            the base of both
 //   raw values        TReader and TWriter of values (integers, floats, strings, sets, lists)
 //   text form         the text form format: writing it and its parser (text to binary and back)
@@ -95,35 +95,6 @@ long double BytesToExtended(const uint8_t in[10]) {
       v = std::ldexp(static_cast<long double>(mant), exp - 16383 - 63);
     return neg ? -v : v;
   }
-}
-
-// --- UTF-8 / UTF-16 ---------------------------------------------------------------------------------
-
-// Decodes one code point at s[i]; an invalid sequence yields its first byte as is (length 1) and sets
-// *valid to false.
-uint32_t DecodeUtf8(const String& s, size_t& i, bool* valid = nullptr) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  if (valid) *valid = true;
-  int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-  if (n > 0 && i + static_cast<size_t>(n) < s.size() + 0) {
-    uint32_t cp = c & (0x3F >> n);
-    bool ok = true;
-    for (int k = 1; k <= n; ++k) {
-      unsigned char d = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-      if ((d & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if (ok) {
-      i += static_cast<size_t>(n) + 1;
-      return cp;
-    }
-  }
-  if (n != 0 && valid) *valid = false;
-  ++i;
-  return c;
 }
 
 // Shortest text that reads back as the same value, always with a decimal point or an exponent.
@@ -782,27 +753,40 @@ public:
   void Eol() { text += kEol; }
 };
 
-// A string literal: runs of printable ASCII in quotes, everything else as #code-point; long strings go
-// on their own lines in pieces joined by "+".
+// A string literal: runs of printable ASCII in quotes, every other character as #code-point, and every
+// byte that starts no well-formed UTF-8 sequence (the text layer's one rule, rtl/Utf8.h) as #%XX, the
+// byte itself in two hex digits, so that the value reads back as the same bytes (#code-point would read
+// back as that character's own encoding, and an overlong line end as a real one). Long strings go on
+// their own lines in pieces of kLineLength units joined by "+".
 void WriteStringLiteral(TextOut& out, const String& s, int indent) {
   if (s.empty()) {
     out.text += "''";
     return;
   }
-  std::vector<std::pair<uint32_t, bool>> cps;  // code point, was valid UTF-8
+  struct Unit {
+    char32_t Cp;
+    bool Invalid;  // Cp is then the byte
+  };
+  std::vector<Unit> units;
   for (size_t i = 0; i < s.size();) {
-    bool valid = true;
-    uint32_t cp = DecodeUtf8(s, i, &valid);
-    cps.emplace_back(cp, valid);
+    size_t len = 0;
+    const char32_t cp = Utf8CodePointAt(s, i, &len);
+    const auto byte = static_cast<unsigned char>(s[i]);
+    if (len == 1 && byte >= 0x80)
+      units.push_back(Unit{byte, true});
+    else
+      units.push_back(Unit{cp, false});
+    i += len;
   }
-  bool multiline = cps.size() > kLineLength;
+  static const char* const hex = "0123456789ABCDEF";
+  const bool multiline = units.size() > kLineLength;
   if (multiline) {
     out.Eol();
     out.Indent(indent + 2);
   }
   size_t lineStart = 0;
   bool inQuote = false;
-  for (size_t i = 0; i < cps.size(); ++i) {
+  for (size_t i = 0; i < units.size(); ++i) {
     if (multiline && i > lineStart && i - lineStart >= kLineLength) {
       if (inQuote) out.text += '\'';
       inQuote = false;
@@ -811,16 +795,22 @@ void WriteStringLiteral(TextOut& out, const String& s, int indent) {
       out.Indent(indent + 2);
       lineStart = i;
     }
-    uint32_t cp = cps[i].first;
-    if (cp >= 32 && cp < 127 && cp != '\'') {
+    const Unit u = units[i];
+    if (!u.Invalid && u.Cp >= 32 && u.Cp < 127 && u.Cp != '\'') {
       if (!inQuote) out.text += '\'';
       inQuote = true;
-      out.text += static_cast<char>(cp);
+      out.text += static_cast<char>(u.Cp);
+      continue;
+    }
+    if (inQuote) out.text += '\'';
+    inQuote = false;
+    out.text += '#';
+    if (u.Invalid) {
+      out.text += '%';
+      out.text += hex[u.Cp >> 4];
+      out.text += hex[u.Cp & 15];
     } else {
-      if (inQuote) out.text += '\'';
-      inQuote = false;
-      out.text += '#';
-      out.text += std::to_string(cp);
+      out.text += std::to_string(u.Cp);
     }
   }
   if (inQuote) out.text += '\'';
@@ -1088,6 +1078,23 @@ private:
       } else if (c == '#') {
         ++FPos;
         uint32_t cp = 0;
+        if (FPos < FText.size() && FText[FPos] == '%') {
+          // A byte as it was: two hex digits, no more, no fewer.
+          ++FPos;
+          int byte = 0;
+          for (int k = 0; k < 2; ++k) {
+            const char h = FPos < FText.size() ? FText[FPos] : '\0';
+            const int v = h >= '0' && h <= '9'   ? h - '0'
+                          : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                          : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                                                 : -1;
+            if (v < 0) Error("Invalid byte code");
+            byte = byte * 16 + v;
+            ++FPos;
+          }
+          str += static_cast<char>(byte);
+          continue;
+        }
         if (FPos < FText.size() && FText[FPos] == '$') {
           ++FPos;
           size_t start = FPos;

@@ -344,7 +344,9 @@ private:
   bool FAncestorListActive = false;  // children are matched by name against the ancestor's
 };
 
-// Conversion between the binary form and the text form ("object Name: TClass ... end").
+// Conversion between the binary form and the text form ("object Name: TClass ... end"). A string value
+// is written as quoted runs of printable ASCII, #code-point for every other character and #%XX (two hex
+// digits) for every byte that starts no well-formed UTF-8 sequence, so that any bytes read back the same.
 void ObjectBinaryToText(TStream* input, TStream* output);
 void ObjectTextToBinary(TStream* input, TStream* output);
 String ObjectBinaryToText(const String& binary);

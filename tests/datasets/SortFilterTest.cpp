@@ -201,6 +201,57 @@ TEST_F(SortFilterTest, FilterTextSelectsRows) {
   EXPECT_THROW(ds->SetFilter("NOPE = 1"), EDatabaseError);
 }
 
+// A record of more than 64 KB (three long texts held in place): the filter reads copies of whole records,
+// the text filter, the record hook and a cached value alike.
+TEST_F(SortFilterTest, TheFilterReadsRecordsLargerThanSixteenBits) {
+  Exec("CREATE TABLE W (ID INTEGER NOT NULL PRIMARY KEY, A VARCHAR(32000) CHARACTER SET NONE, "
+       "B VARCHAR(32000) CHARACTER SET OCTETS)");
+  TR->Commit();
+  TR->StartTransaction();
+  for (int i = 1; i <= 4; ++i)
+    Exec("INSERT INTO W VALUES (" + std::to_string(i) + ", 'a" + std::to_string(i) + "', 'b')");
+  const String select = "SELECT ID, A, B, A AS C FROM W ORDER BY ID";
+  // A cached value, read through a copy of its record.
+  auto* plain = NewDataSet<TFIBDataSet>(select);
+  plain->Open();
+  Variant v;
+  plain->GetCachedFieldValue(plain->FieldByName("C"), 3, v);
+  EXPECT_EQ(VarToStr(v), "a3");
+  // The filter, evaluated over copies of the cached rows while they are fetched, and over a copy of a
+  // record buffer (after the rows behind it were evaluated).
+  auto* ds = NewDataSet<TFIBDataSet>(select);
+  ds->SetFilter("C = 'a2'");
+  ds->SetFiltered(true);
+  ds->Open();
+  EXPECT_EQ(Ids(ds), (std::vector<int32_t>{2}));
+  ds->First();
+  EXPECT_EQ(ds->FieldByName("C")->AsString(), "a2");
+  EXPECT_TRUE(ds->RecordIsVisible(ds->ActiveBuffer()));
+  // A record being inserted, before any row was filtered: its calculated value lies past 16 bits.
+  auto* none = NewDataSet<TFIBDataSet>("SELECT ID, A, B, A AS C FROM W WHERE ID < 0 ORDER BY ID");
+  auto* id = New<TFIBIntegerField>(none);
+  id->SetFieldName("ID");
+  id->SetDataSet(none);
+  for (const char* name : {"A", "B", "C"}) {
+    auto* f = New<TFIBStringField>(none);
+    f->SetFieldName(name);
+    f->SetSize(32000);
+    f->SetDataSet(none);
+  }
+  auto* tag = New<TStringField>(none);
+  tag->SetFieldName("TAG");
+  tag->SetSize(8);
+  tag->SetFieldKind(fkCalculated);
+  tag->SetDataSet(none);
+  none->OnCalcFields = [](TDataSet* d) { d->FieldByName("TAG")->SetAsString("tag"); };
+  none->SetFilter("TAG = 'tag'");
+  none->SetFiltered(true);
+  none->Open();
+  none->Append();
+  EXPECT_TRUE(none->RecordIsVisible(none->ActiveBuffer()));
+  none->Cancel();
+}
+
 TEST_F(SortFilterTest, OnFilterRecordAndTheTextBothDecide) {
   TFIBDataSet* ds = Open();
   ds->SetOnFilterRecord(TFilterRecordEvent([](TDataSet* d, bool& accept) {

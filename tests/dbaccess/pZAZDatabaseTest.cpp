@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "FIBDatabaseTest.h"
 #include "TestDb.h"
@@ -64,6 +65,67 @@ TEST_F(ExtendedConnection, AliasIsSavedAfterConnectWithoutThePasswordAndReadBack
   EXPECT_EQ(other->DBName(), Path);
   EXPECT_EQ(other->DBParamByDPB(28), "SYSDBA");
   other->Free();
+}
+
+// A library user who names an alias without starting the registry value lists' unit: the connection
+// starts it at its first use, and the unit is finished with the program's others. On another thread the
+// first use is refused with an error naming the unit, never an abort.
+TEST(ExtendedConnectionAlone, AnAliasStartsTheRegistryUnitItselfOnTheMainThread) {
+  TempDir dir;
+  SetRegistryRoot(dir.Path());
+  const String path = dir.File("alone.fdb");
+  CreateTestDatabase(path, 1);
+  ASSERT_FALSE(UnitStarted(RegUtilsUnit));
+  auto configure = [&](TpZAZDatabase* db) {
+    db->SetDBName(path);
+    db->SetSQLDialect(3);
+    db->DBParams()->Add("user_name=SYSDBA");
+    db->DBParams()->Add("password=secret");
+  };
+
+  // Another thread first: refused with an error, the unit still not started.
+  auto* early = New<TpZAZDatabase>(nullptr);
+  configure(early);
+  String refused;
+  std::thread worker([&] {
+    try {
+      early->SetAliasName("SOLO");
+    } catch (const EInvalidOperation& e) {
+      refused = e.Message();
+    }
+  });
+  worker.join();
+  EXPECT_NE(refused.find("RegUtils"), String::npos) << refused;
+  EXPECT_FALSE(UnitStarted(RegUtilsUnit));
+  early->Free();
+
+  auto* db = New<TpZAZDatabase>(nullptr);
+  configure(db);
+  db->SetAliasName("SOLO");  // no key yet: read, nothing found
+  EXPECT_TRUE(UnitStarted(RegUtilsUnit));
+  EXPECT_EQ(db->DBName(), path);
+  db->Open();  // saves the alias
+  ASSERT_TRUE(db->Connected());
+  db->Close();
+  db->Free();
+
+  // The alias reads back in a second connection, and again after the unit was finished and started anew
+  // by the next use.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto* other = New<TpZAZDatabase>(nullptr);
+    other->SetAliasName("SOLO");
+    EXPECT_EQ(other->DBName(), path);
+    EXPECT_EQ(other->DBParamByDPB(28), "SYSDBA");
+    other->DBParams()->Add("password=secret");
+    other->Open();
+    EXPECT_TRUE(other->Connected());
+    other->Close();
+    other->Free();
+    FinishUnits();
+    EXPECT_FALSE(UnitStarted(RegUtilsUnit));
+  }
+  SetRegistryRoot(String());
 }
 
 TEST_F(ExtendedConnection, BeforeConnectMayCancel) {

@@ -48,6 +48,11 @@ void TcxCustomGridIndicatorItemViewInfo::GetViewParams(TcxViewParamsRec& AParams
   view->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsIndicator, nullptr, nullptr, AParams);
 }
 
+void TcxGridIndicatorHeaderItemViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
+  static_cast<TcxGridTableView*>(GridView())->Styles()->ResolveViewParams(TcxGridTableViewStyles::vsHeader, nullptr,
+                                                                           nullptr, AParams);
+}
+
 TcxCustomGridCellPainterClass TcxGridIndicatorHeaderItemViewInfo::GetPainterClass() {
   return TcxCustomGridCellPainterClass::Of<TcxGridIndicatorHeaderItemPainter>();
 }
@@ -80,11 +85,16 @@ TcxIndicatorImage TcxGridIndicatorRowItemViewInfo::GetIndicatorKind() {
   return focused ? iiArrow : iiNone;
 }
 
+RECT TcxGridIndicatorRowItemViewInfo::GetRowSizingEdgeBounds() {
+  const int32_t edge = FRow->Bounds().bottom;
+  return RECT{Bounds().left, edge - 4, Bounds().right, edge + 4};
+}
+
 TcxCustomGridHitTest* TcxGridIndicatorRowItemViewInfo::GetHitTest(POINT P) {
   auto* row = dynamic_cast<TcxCustomGridRowViewInfo*>(FRow);
-  if (row && row->CanSize() && P.x >= Bounds().left && P.x < Bounds().right) {
-    const int32_t edge = FRow->Bounds().bottom;
-    if (P.y >= edge - 4 && P.y < edge + 4) {
+  if (row && row->CanSize()) {
+    const RECT edge = GetRowSizingEdgeBounds();
+    if (P.x >= edge.left && P.x < edge.right && P.y >= edge.top && P.y < edge.bottom) {
       auto* hitTest = static_cast<TcxGridRowSizingEdgeHitTest*>(GetGridHitTest(TcxGridRowSizingEdgeHitTest::StaticClass(), P));
       TcxCustomGridViewCellViewInfo::PrepareHitTest(hitTest);
       hitTest->SetGridRecord(FRow->GridRecord());
@@ -92,6 +102,19 @@ TcxCustomGridHitTest* TcxGridIndicatorRowItemViewInfo::GetHitTest(POINT P) {
     }
   }
   return inherited::GetHitTest(P);
+}
+
+bool TcxGridIndicatorRowItemViewInfo::MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton,
+                                                TShiftState AShift) {
+  if (AButton == mbLeft && AShift.Contains(ssDouble) && IsHitTestOf(AHitTest) &&
+      AHitTest->GetHitTestCode() == htRowSizingEdge) {
+    // The new height recalculates the rows, this cell included: nothing of it is used afterwards.
+    if (auto* row = dynamic_cast<TcxCustomGridRowViewInfo*>(FRow); row && row->CanSize()) {
+      row->RestoreRowHeight();
+      return true;
+    }
+  }
+  return inherited::MouseDown(AHitTest, AButton, AShift);
 }
 
 void TcxGridIndicatorRowItemViewInfo::PrepareHitTest(TcxCustomGridHitTest* AHitTest) {

@@ -41,6 +41,8 @@ public:
   void AfterConstruction() override;
   void BeforeDestruction() override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
+  // The header cell is part of the header: it paints with the header's style.
+  void GetViewParams(TcxViewParamsRec& AParams) override;
   bool HasHint() override;
   bool NeedsHint(POINT P, String& AText, RECT& ATextArea, bool& AMultiLine) override;
   bool HandlesMouse() override { return SupportsQuickCustomization(); }
@@ -59,10 +61,14 @@ public:
   TcxGridIndicatorRowItemViewInfo(TcxGridIndicatorViewInfo* AContainer, TcxCustomGridRecordViewInfo* ARow);
   TcxCustomGridRecordViewInfo* Row() const { return FRow; }
   virtual TcxIndicatorImage GetIndicatorKind();
+  // The band from 4 pixels above to 4 pixels below the row's bottom line, as wide as the cell.
+  virtual RECT GetRowSizingEdgeBounds();
   TClass GetHitTestClass() override { return TcxGridRowIndicatorHitTest::StaticClass(); }
-  // From 4 pixels above to 4 pixels below the bottom line of a row that can be sized: its sizing edge.
+  // The sizing edge band of a row that can be sized answers as the row's sizing edge.
   TcxCustomGridHitTest* GetHitTest(POINT P) override;
   void PrepareHitTest(TcxCustomGridHitTest* AHitTest) override;
+  // A double click on the sizing edge returns the row to its default height.
+  bool MouseDown(TcxCustomGridHitTest* AHitTest, TMouseButton AButton, TShiftState AShift) override;
   TcxCustomGridCellPainterClass GetPainterClass() override;
   TBitmap* GetBackgroundBitmap() override;
 

@@ -1273,6 +1273,8 @@ void TcxGridDataRowViewInfo::SetRowHeight(int32_t AHeight) {
   TableView()->OptionsView()->SetDataRowHeight(AHeight - nonContent);
 }
 
+void TcxGridDataRowViewInfo::RestoreRowHeight() { TableView()->OptionsView()->SetDataRowHeight(0); }
+
 void TcxGridDataRowViewInfo::BeforeRecalculation() {
   inherited::BeforeRecalculation();
   for (TcxGridDataCellViewInfo* cell : FCells)
@@ -1701,6 +1703,8 @@ void TcxGridGroupRowViewInfo::SetRowHeight(int32_t AHeight) {
   if (AHeight == GetHeight()) return;
   TableView()->OptionsView()->SetGroupRowHeight(AHeight - GetBottomPartHeight());
 }
+
+void TcxGridGroupRowViewInfo::RestoreRowHeight() { TableView()->OptionsView()->SetGroupRowHeight(0); }
 
 void TcxGridGroupRowViewInfo::GetViewParams(TcxViewParamsRec& AParams) {
   TcxGridTableView* view = TableView();

@@ -175,6 +175,8 @@ public:
   virtual void CheckRowHeight(int32_t& AHeight) { AHeight = std::max(AHeight, 1); }
   int32_t GetRowHeight() { return GetHeight(); }
   virtual void SetRowHeight(int32_t AHeight) { (void)AHeight; }
+  // A double click on the sizing edge: the rows of the kind take their height from their contents again.
+  virtual void RestoreRowHeight() {}
   // The row's data part right of its level indents (above its footers and separator).
   RECT GetFocusRectBounds() override;
   int32_t CalculateHeight() override;
@@ -505,6 +507,7 @@ public:
   bool CanSize() override;
   void CheckRowHeight(int32_t& AHeight) override;
   void SetRowHeight(int32_t AHeight) override;
+  void RestoreRowHeight() override;
   // The cells and preview without the details, inside the grid lines the rows draw after them.
   RECT GetFocusRectBounds() override;
 
@@ -637,6 +640,7 @@ public:
   bool CanSize() override;
   void CheckRowHeight(int32_t& AHeight) override;
   void SetRowHeight(int32_t AHeight) override;
+  void RestoreRowHeight() override;
   // BackgroundBitmaps.Group, under the caption.
   TBitmap* GetBackgroundBitmap() override;
 

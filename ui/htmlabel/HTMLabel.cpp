@@ -52,6 +52,7 @@ RTL_PUBLISHED(THTMLabel) {
 RTL_MESSAGE(THTMLabel, CM_MOUSEENTER, CMMouseEnter);
 RTL_MESSAGE(THTMLabel, CM_MOUSELEAVE, CMMouseLeave);
 RTL_MESSAGE(THTMLabel, CM_HINTSHOW, CMHintShow);
+RTL_MESSAGE(THTMLabel, WM_MBUTTONDOWN, WMMButtonDown);
 
 // ---- opening targets --------------------------------------------------------------------------------
 
@@ -448,8 +449,7 @@ void THTMLabel::MouseMove(TShiftState shift, int32_t x, int32_t y) {
 
 void THTMLabel::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
   inherited::MouseDown(button, shift, x, y);
-  // Only the left button follows a link.
-  if (button != mbLeft) return;
+  // A press of any button on a link follows it.
   const String anchor = IsAnchorAt(x, y);
   if (anchor.empty()) return;
   // Web, mail and file targets go to the desktop's opener; every other target (another scheme or a
@@ -459,6 +459,12 @@ void THTMLabel::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int
     return;
   }
   if (OnAnchorClick) OnAnchorClick(this, anchor);
+}
+
+void THTMLabel::WMMButtonDown(TMessage& m) {
+  DefaultHandler(m);
+  if (ControlStyle().Contains(csNoStdEvents)) return;
+  MouseDown(mbMiddle, KeysToShiftState(static_cast<WORD>(m.WParam)), GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
 }
 
 void THTMLabel::CMMouseEnter(TMessage& m) { inherited::CMMouseEnter(m); }

@@ -122,6 +122,8 @@ public:
   void CMMouseEnter(TMessage& m);
   void CMMouseLeave(TMessage& m);
   void CMHintShow(TMessage& m);
+  // The platform's controls hear the left and the right button; a link follows the middle one too.
+  void WMMButtonDown(TMessage& m);
 
 protected:
   void Paint() override;

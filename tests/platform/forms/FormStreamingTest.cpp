@@ -3,6 +3,7 @@
 
 #include "FormsSupport.h"
 #include "rtl/ClassRegistry.h"
+#include "rtl/Filer.h"
 #include "rtl/ObjLinks.h"
 #include "rtl/Resources.h"
 #include "rtl/TypInfo.h"
@@ -363,4 +364,61 @@ TEST_F(FormStreamingTest, FormRefusedWhileLoadingLeavesNoWindow) {
   other->Show();
   Pump();
   other->Free();
+}
+
+// A form's stored size is its own: contents that reach past its client make it show scroll bars, and those
+// take nothing from the size it stores. Read, shown and saved again and again, a 600x400 form keeps 600x400
+// and its stored client size, with a control past its right, past its bottom or past both.
+TEST_F(FormStreamingTest, AFormKeepsItsStoredSizeWhateverScrollBarsItsContentsShow) {
+  struct Case {
+    const char* Name;
+    int32_t Left, Top;
+    bool Horz, Vert;  // the bars the contents make it show
+  };
+  const Case cases[] = {
+      {"inside", 10, 10, false, false},
+      {"past the right", 708, 10, true, false},
+      {"past the bottom", 10, 420, false, true},
+      {"past both", 708, 420, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    String text = "object SizeForm: TForm\n  Left = 20\n  Top = 20\n  Width = 600\n  Height = 400\n"
+                  "  Caption = 'Size'\n  object Wide: TTestControl\n    Left = " +
+                  std::to_string(c.Left) + "\n    Top = " + std::to_string(c.Top) +
+                  "\n    Width = 145\n    Height = 21\n  end\nend\n";
+    String first;
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      auto* form = New<TForm>(Application, 0);
+      ReadComponentFromText(text, form);
+      form->Show();
+      Pump();
+      const SIZE bars = form->ScrollBarsExtent();
+      EXPECT_EQ(bars.cy != 0, c.Horz);
+      EXPECT_EQ(bars.cx != 0, c.Vert);
+      EXPECT_EQ(form->Width(), 600);
+      EXPECT_EQ(form->Height(), 400);
+      text = ComponentToText(form);
+      form->Free();
+      EXPECT_NE(text.find("  Width = 600\r\n"), String::npos) << text;
+      EXPECT_NE(text.find("  Height = 400\r\n"), String::npos) << text;
+      if (round == 0)
+        first = text;
+      else
+        EXPECT_EQ(text, first) << "saved the same every round";
+    }
+    // The stored client size read into the form while it shows its bars: the same size again.
+    auto* form = New<TForm>(Application, 0);
+    ReadComponentFromText(text, form);
+    form->Show();
+    Pump();
+    const String own = "object SizeForm: TForm\n  ClientWidth = " + std::to_string(form->ClientWidthProp()) +
+                       "\n  ClientHeight = " + std::to_string(form->ClientHeightProp()) + "\nend\n";
+    ReadComponentFromText(own, form);
+    Pump();
+    EXPECT_EQ(form->Width(), 600);
+    EXPECT_EQ(form->Height(), 400);
+    form->Free();
+  }
 }

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <string>
 
+#include "InvalidUtf8.h"
+#include "MutationLoop.h"
 #include "rtl/Filer.h"
 #include "rtl/Streams.h"
 
@@ -29,6 +33,26 @@ String ValueBytes(const String& value) {
   const String head = String("TPF0") + Bytes({1}) + "T" + Bytes({1}) + "X" + Bytes({1}) + "P";
   EXPECT_EQ(bin.compare(0, head.size(), head), 0);
   return bin.substr(head.size(), bin.size() - head.size() - 2);  // two end-of-list markers follow
+}
+
+// The binary form of "object X: T" with the string property P holding value.
+String FormWithString(const String& value) {
+  const String head = String("TPF0") + Bytes({1}) + "T" + Bytes({1}) + "X" + Bytes({1}) + "P";
+  return head + Written([&](TWriter& w) { w.WriteString(value); }) + Bytes({0, 0});
+}
+
+// The value of P after the binary form went to text and back.
+String ValueThroughText(const String& value, String* text = nullptr) {
+  const String t = ObjectBinaryToText(FormWithString(value));
+  if (text) *text = t;
+  const String bin = ObjectTextToBinary(t);
+  TStringStream in(bin);
+  TReader r(&in, 64);
+  r.ReadSignature();
+  (void)r.ReadStr();  // class
+  (void)r.ReadStr();  // name
+  EXPECT_EQ(r.ReadStr(), "P");
+  return r.ReadString();
 }
 
 }  // namespace
@@ -227,4 +251,62 @@ TEST(FilerTest, LongAndSpecialStringsInTheTextForm) {
   String back = ObjectBinaryToText(ObjectTextToBinary(text));
   EXPECT_NE(back.find("  P = \r\n    '" + String(64, 'a') + "' +\r\n    'aaaaaa'\r\n"), String::npos) << back;
   EXPECT_NE(back.find("  Q = 'tab'#9'end'\r\n"), String::npos) << back;
+}
+
+// A string holding bytes that start no well-formed UTF-8 sequence: each such byte is written as #%XX and
+// reads back as itself, so a value read and saved again is saved the same; valid text is written as it
+// always was (quoted ASCII, #code-point for the rest).
+TEST(FilerTest, InvalidUtf8InTheTextFormReadsBackAsTheSameBytes) {
+  struct Case {
+    const char* Name;
+    String Value;
+    const char* Text;  // the literal written, when pinned
+  };
+  std::vector<Case> cases = {
+      {"overlong line end, surrogate, never-valid byte", "\xC0\x8D\xED\xA0\x80\xFF", "#%C0#%8D#%ED#%A0#%80#%FF"},
+      {"valid text beside them", "a\xC0\x8A" "b\r\n\xD0\x96\xEF\xBF\xBD", "'a'#%C0#%8A'b'#13#10#1046#65533"},
+      {"cut sequence before a quote", "\xE2\x82'", "#%E2#%82#39"},
+      {"plain text", "it's", "'it'#39's'"},
+  };
+  for (const invalid_utf8::Case& c : invalid_utf8::Cases()) cases.push_back({c.Name, c.Text, nullptr});
+  // Long enough to be split over lines, with an escape at each split.
+  String longValue;
+  for (int i = 0; i < 40; ++i) longValue += "x\xC0\x8D";
+  cases.push_back({"split over lines", longValue, nullptr});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    String text;
+    EXPECT_EQ(ValueThroughText(c.Value, &text), c.Value);
+    if (c.Text) {
+      EXPECT_NE(text.find(String("  P = ") + c.Text + "\r\n"), String::npos) << text;
+    }
+    // Read and saved again: the same text.
+    EXPECT_EQ(ObjectBinaryToText(ObjectTextToBinary(text)), text);
+  }
+  // Text forms written before: #code-point and raw bytes in quotes read as they always did.
+  EXPECT_EQ(ValueBytes("#13#55296#255"), Bytes({vaString, 6, 13, 0xEF, 0xBF, 0xBD, 0xC3, 0xBF}));
+  EXPECT_EQ(ValueBytes("'a\xFF'#%ff#%0A"), Bytes({vaString, 4, 'a', 0xFF, 0xFF, 10}));
+  for (const char* bad : {"#%", "#%F", "#%G0", "#%+1", "'a'#%"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(ObjectTextToBinary(String("object X: T\n  P = ") + bad + "\nend\n"), EParserError);
+  }
+}
+
+// Seeded loops under the sanitizers: any bytes go through the text form and back unchanged, and damaged
+// text forms full of escapes are read or refused cleanly, a text that reads back writing itself again.
+TEST(FilerTest, MutatedStringsAndTextFormsRoundTrip) {
+  String seed = "plain \xD0\x96\xE2\x82\xAC\xF0\x9F\x98\x80 ";
+  for (const invalid_utf8::Case& c : invalid_utf8::Cases()) seed += c.Text;
+  std::mt19937 rng(20261211);
+  for (int i = 0; i < 3000; ++i) {
+    const String value = mutation::Mutate(seed, rng);
+    ASSERT_EQ(ValueThroughText(value), value) << "value " << i;
+  }
+  const String text = ObjectBinaryToText(FormWithString(seed));
+  mutation::Run(text, [](const std::string& input) {
+    const String bin = ObjectTextToBinary(input);
+    const String again = ObjectBinaryToText(bin);
+    ASSERT_EQ(ObjectTextToBinary(again), bin);
+    ASSERT_EQ(ObjectBinaryToText(ObjectTextToBinary(again)), again);
+  });
 }

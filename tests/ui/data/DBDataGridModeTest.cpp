@@ -122,6 +122,81 @@ TEST_F(DBDataGridMode, AStoredWindowOfAnySizeIsAtMostTheLargestALinkKeeps) {
   }
 }
 
+// Rows that hold two long texts in place: a stored window of 65,536 of them would take 4 GB at once. The
+// dataset's ring holds as many as fit its byte bound (still more than any view shows), the stored count
+// reads back as stored, and the window works over the rows it has: scrolled to either end, and bounded
+// again when the same dataset reopens on wide rows after narrow ones.
+TEST_F(DBDataGridMode, AWindowOfWideRowsIsHeldToTheRingsBytes) {
+  Exec("RECREATE TABLE WIDE (ID INTEGER NOT NULL PRIMARY KEY, A VARCHAR(32000) CHARACTER SET NONE, "
+       "B VARCHAR(32000) CHARACTER SET OCTETS)");
+  TR->Commit();
+  TR->StartTransaction();
+  Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 3000) DO BEGIN "
+       "INSERT INTO WIDE VALUES (:I, 'a' || :I, 'b'); I = I + 1; END END");
+  struct Case {
+    const char* Name;
+    const char* Select;
+    bool Wide;
+    int64_t MinSize;  // of a record buffer
+    bool Walk;        // scrolled and walked over
+  };
+  const Case cases[] = {
+      {"narrow rows", "SELECT ID, NAME, QTY FROM P ORDER BY ID", false, 0, false},
+      {"wide rows", "SELECT ID, A, B FROM WIDE ORDER BY ID", true, 64000, true},
+      {"narrow rows again", "SELECT ID, NAME, QTY FROM P ORDER BY ID", false, 0, false},
+      // More than 16 bits of record: counted at its full size.
+      {"wider rows", "SELECT ID, A, B, A AS C FROM WIDE ORDER BY ID", true, 96000, false},
+  };
+  TpZAZDataSet* ds = OpenDataSet(cases[0].Select);
+  dbdata::BoundController& c = NewController({"ID"});
+  c.DC->DataModeController()->SetGridModeBufferCount(TDataLink::MaxBufferCount);
+  c.DC->DataModeController()->SetGridMode(true);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    // The same dataset reopened in grid mode: the ring is bounded as it opens.
+    ds->Close();
+    ds->SelectSQL()->SetText(k.Select);
+    ds->Open();
+    EXPECT_EQ(c.DC->DataModeController()->GridModeBufferCount(), TDataLink::MaxBufferCount);
+    const int64_t size = ds->RecordBufferSize();
+    const int32_t rows = k.Wide ? 3000 : 300;
+    if (!k.Wide) {
+      EXPECT_EQ(ds->BufferCount(), TDataLink::MaxBufferCount) << "small rows: the whole stored window";
+      EXPECT_EQ(c.DC->GetRecordCount(), rows);
+      continue;
+    }
+    EXPECT_GE(size, k.MinSize);
+    EXPECT_LE(int64_t{ds->BufferCount()} * size, TDataSet::MaxBufferBytes);
+    EXPECT_GE(ds->BufferCount(), 500) << "still more rows than any view shows";
+    EXPECT_EQ(c.DC->GetRecordCount(), ds->BufferCount());
+    EXPECT_EQ(c.Column(0).front(), "1");
+    if (!k.Walk) continue;
+    c.DC->Provider()->Scroll(INT32_MAX);
+    EXPECT_EQ(Id(ds), "3000");
+    EXPECT_EQ(c.Column(0).back(), "3000");
+    EXPECT_EQ(c.FocusedText(0), "3000");
+    c.DC->Provider()->Scroll(-5);
+    EXPECT_EQ(c.FocusedText(0), Id(ds));
+    c.DC->Provider()->Scroll(INT32_MIN);
+    EXPECT_EQ(Id(ds), "1");
+    EXPECT_EQ(c.FocusedText(0), "1");
+    // A walk over the whole dataset puts the cursor back where it stood in the window (here at its top).
+    c.DC->Provider()->Scroll(INT32_MAX);
+    ds->MoveBy(-1500);
+    ASSERT_EQ(Id(ds), "1500");
+    c.DC->ChangeMultiSelect(true);
+    c.DC->SelectAll();
+    EXPECT_EQ(c.DC->GetSelectedCount(), 3000);
+    EXPECT_EQ(Id(ds), "1500");
+    EXPECT_EQ(c.FocusedText(0), "1500");
+    c.DC->ClearSelection();
+    c.DC->ChangeMultiSelect(false);
+    c.ClearLog();
+    c.DC->CheckGridModeBufferCount();  // the window it asked for: nothing to refill
+    EXPECT_TRUE(c.Log.empty());
+  }
+}
+
 TEST_F(DBDataGridMode, GroupingSuspendsTheWindow) {
   OpenDataSet();
   dbdata::BoundController& c = GridController(20);

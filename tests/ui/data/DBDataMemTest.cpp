@@ -370,3 +370,28 @@ TEST_F(DBDataMem, ItemsHearWhenTheirFieldsValueTypeFollowsAnotherField) {
 }
 
 }  // namespace
+
+// In-memory records hold their texts in place too: records of three texts of the largest size are held to
+// the ring's byte bound in grid mode, counted at their full size (more than the 16 bits of a record size).
+TEST_F(DBDataMem, AWindowOfWideRecordsIsHeldToTheRingsBytes) {
+  auto* wide = New<TdxMemData>(Owner);
+  AddField<TIntegerField>(wide, "ID");
+  for (const char* name : {"A", "B", "C"}) AddField<TStringField>(wide, name, MaxDataFieldSize);
+  wide->Open();
+  for (int i = 1; i <= 50; ++i) {
+    wide->Append();
+    wide->FieldByName("ID")->SetAsInteger(i);
+    wide->Post();
+  }
+  wide->First();
+  Source->SetDataSet(wide);
+  dbdata::BoundController& c = Bind({"ID"});
+  c.DC->DataModeController()->SetGridModeBufferCount(TDataLink::MaxBufferCount);
+  c.DC->DataModeController()->SetGridMode(true);
+  EXPECT_GE(wide->RecordBufferSize(), 3 * int64_t{MaxDataFieldSize});
+  EXPECT_LE(int64_t{wide->BufferCount()} * wide->RecordBufferSize(), TDataSet::MaxBufferBytes);
+  EXPECT_GE(wide->BufferCount(), 500);
+  EXPECT_EQ(c.DC->GetRecordCount(), 50);
+  c.DC->Provider()->Scroll(INT32_MAX);
+  EXPECT_EQ(c.FocusedText(0), "50");
+}

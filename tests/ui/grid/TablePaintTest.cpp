@@ -18,6 +18,7 @@
 #include "ui/grid/cxGridCustomTableController.h"
 #include "ui/grid/cxGridTableController.h"
 #include "ui/grid/cxGridTableDragAndDrop.h"
+#include "ui/grid/cxGridTableIndicator.h"
 #include "ui/grid/cxGridTableView.h"
 #include "ui/grid/cxGridTableViewInfo.h"
 #include "winapi/UxTheme.h"
@@ -276,6 +277,90 @@ TEST_F(TablePaintTest, DraggingAGroupRowsEdgeStoresTheCaptionHeightWhenGroupRowS
   headless::MouseUp(VK_LBUTTON);
   Idle();
   EXPECT_EQ(View->OptionsView()->GroupRowHeight(), Info()->RowsViewInfo()->CalculateGroupRowDefaultHeight(true));
+}
+
+// A double click on a row's sizing edge in the indicator returns the rows of its kind to the height their
+// contents give (the stored height goes back to 0); a double click elsewhere in the indicator, or where
+// the kind cannot be sized, keeps the stored height.
+TEST_F(TablePaintTest, ADoubleClickOnARowsSizingEdgeReturnsItToItsDefaultHeight) {
+  struct Case {
+    const char* Name;
+    bool Group;
+    bool Sizing;
+    bool OnEdge;
+    bool Restored;
+  };
+  const Case cases[] = {
+      {"data row edge", false, true, true, true},         {"group row edge", true, true, true, true},
+      {"data row middle", false, true, false, false},     {"group row middle", true, true, false, false},
+      {"data row, no sizing", false, false, true, false}, {"group row, no sizing", true, false, true, false},
+  };
+  View->OptionsView()->SetIndicator(true);
+  FillRows(6);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    View->Columns(2)->SetGroupIndex(c.Group ? 0 : -1);
+    View->OptionsCustomize()->SetDataRowSizing(!c.Group && c.Sizing);
+    View->OptionsCustomize()->SetGroupRowSizing(c.Group && c.Sizing);
+    View->OptionsView()->SetDataRowHeight(0);
+    View->OptionsView()->SetGroupRowHeight(0);
+    Idle();
+    const int32_t natural = Row(0)->GetHeight();
+    if (c.Group)
+      View->OptionsView()->SetGroupRowHeight(40);
+    else
+      View->OptionsView()->SetDataRowHeight(40);
+    Idle();
+    const int32_t stored = Row(0)->GetHeight();
+    ASSERT_GT(stored, natural);
+    ASSERT_EQ(dynamic_cast<TcxGridGroupRowViewInfo*>(Row(0)) != nullptr, c.Group);
+    const RECT indicator = Row(0)->IndicatorItem()->Bounds();
+    const int32_t x = (indicator.left + indicator.right) / 2;
+    const int32_t y = c.OnEdge ? Row(0)->Bounds().bottom - 1 : (indicator.top + indicator.bottom) / 2;
+    Advance(1000);
+    headless::DoubleClickAt(Site(), x, y);
+    Idle();
+    const int32_t height = c.Group ? View->OptionsView()->GroupRowHeight() : View->OptionsView()->DataRowHeight();
+    EXPECT_EQ(height, c.Restored ? 0 : 40);
+    EXPECT_EQ(Row(0)->GetHeight(), c.Restored ? natural : stored);
+    EXPECT_EQ(Row(1)->GetHeight(), Row(0)->GetHeight()) << "every row of the kind";
+    EXPECT_EQ(View->Site()->DragAndDropState(), ddIdle);
+  }
+}
+
+// The indicator's header cell is part of the header and paints with Styles.Header; its row cells paint with
+// Styles.Indicator.
+TEST_F(TablePaintTest, TheIndicatorsHeaderCellTakesTheHeaderStyleAndItsRowsTheIndicatorStyle) {
+  View->OptionsView()->SetIndicator(true);
+  FillRows(6);
+  auto* repository = New<TcxStyleRepository>(Form);
+  auto colour = [&](TColor AColor) {
+    auto* style = static_cast<TcxStyle*>(repository->CreateStyle(TcxStyle::StaticClass()));
+    style->SetColor(AColor);
+    return style;
+  };
+  View->Styles()->SetHeader(colour(clRed));
+  View->Styles()->SetIndicator(colour(clBlue));
+  Idle();
+  Repaint();
+  TcxGridIndicatorViewInfo* indicator = Info()->IndicatorViewInfo();
+  TcxCustomGridIndicatorItemViewInfo* header = nullptr;
+  for (int32_t i = 0; i < indicator->Count(); ++i)
+    if (auto* item = dynamic_cast<TcxGridIndicatorHeaderItemViewInfo*>(indicator->Items(i))) header = item;
+  ASSERT_NE(header, nullptr);
+  TcxCustomGridIndicatorItemViewInfo* row = static_cast<TcxGridDataRowViewInfo*>(Row(2))->IndicatorItem();
+  struct Case {
+    const char* Name;
+    TcxCustomGridIndicatorItemViewInfo* Cell;
+    TColor Color;
+  };
+  const Case cases[] = {{"header cell", header, clRed}, {"row cell", row, clBlue}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Cell->Params().Color, c.Color);
+    const POINT centre = Center(c.Cell->Bounds());
+    EXPECT_EQ(Pixel(centre.x, centre.y), Rgb(c.Color));
+  }
 }
 
 TEST_F(TablePaintTest, RowsScrolledUnderASizingDragLeaveNoMarkBehind) {

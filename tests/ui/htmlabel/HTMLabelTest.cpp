@@ -117,18 +117,18 @@ TEST_F(LabelTest, ALeftClickOpensWebMailAndFileTargetsAndReportsTheRest) {
   EXPECT_TRUE(Clicked.empty());
 }
 
-TEST_F(LabelTest, OnlyTheLeftButtonFollowsALink) {
+TEST_F(LabelTest, EveryButtonFollowsALink) {
   SetText("<A href=\"http://example.org/\">web</A> <A href=\"local\">local</A>");
-  for (int button : {VK_RBUTTON, VK_MBUTTON}) {
+  for (int button : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON}) {
+    SCOPED_TRACE(button);
+    Opened.clear();
+    Clicked.clear();
     ClickAt(Cw, Lh / 2, button);
     ClickAt(5 * Cw, Lh / 2, button);
+    ClickAt(3 * Cw + Cw / 2, Lh / 2, button);  // the blank between the links
+    EXPECT_EQ(Opened, std::vector<String>{"http://example.org/"});
+    EXPECT_EQ(Clicked, std::vector<String>{"local"});
   }
-  EXPECT_TRUE(Opened.empty());
-  EXPECT_TRUE(Clicked.empty());
-  ClickAt(Cw, Lh / 2);
-  ClickAt(5 * Cw, Lh / 2);
-  EXPECT_EQ(Opened, std::vector<String>{"http://example.org/"});
-  EXPECT_EQ(Clicked, std::vector<String>{"local"});
 }
 
 TEST_F(LabelTest, HoverTurnsTheCursorIntoAHandAndReportsEnterAndExit) {

@@ -417,7 +417,7 @@ void TcxDBDataProvider::RestorePos() {
     ds->SetBookmark(FSavePos.Bookmark);
     const int32_t current = FDataLink->ActiveRecord();
     if (FSavePos.ActiveRecord < current) {
-      const int32_t n = FDataLink->BufferCount() - FSavePos.ActiveRecord - 1;
+      const int32_t n = FDataLink->WindowCount() - FSavePos.ActiveRecord - 1;
       ds->MoveBy(n);
       ds->MoveBy(-n);
     } else if (FSavePos.ActiveRecord > current) {
