@@ -290,6 +290,9 @@ void TcxCustomInnerMemo::CreateWnd() {
     bool saved = std::exchange(FInternalTextSetting, true);
     if (memo) memo->ForgetFollowedText();
     Lines()->SetText(text);
+    // Lines given before there was a window reached only the control's text, never the value: the value
+    // takes them now, as it takes a text set on the window.
+    if (memo && !saved && VarToStr(memo->EditValue()) != Text()) memo->ApplyEditValue(Variant(Text()));
     FInternalTextSetting = saved;
   }
   if (memo) {

@@ -637,6 +637,40 @@ TEST_F(MemoControlTest, CyrillicLinesRoundTripThroughAFile) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(e)), std::istreambuf_iterator<char>()), "");
 }
 
+// Lines given before the memo has a window (a form built in code and shown later) are its text once shown,
+// whether they were added or set whole, before or after the memo was sized and aligned.
+TEST_F(MemoControlTest, LinesGivenBeforeTheWindowIsMadeAreKept) {
+  for (int way = 0; way < 4; ++way) {
+    auto* later = New<TForm>(Application, 0);
+    later->SetBounds(60, 60, 300, 200);
+    auto* memo = New<TcxMemo>(later);
+    memo->SetParent(later);
+    const bool sizedFirst = way % 2 == 0;
+    if (sizedFirst) {
+      memo->SetWidth(200);
+      memo->SetAlign(alLeft);
+    }
+    if (way < 2) {
+      memo->Lines()->Add("первая строка");
+      memo->Lines()->Add("second");
+    } else {
+      memo->Lines()->SetText("первая строка\r\nsecond\r\n");
+    }
+    if (!sizedFirst) {
+      memo->SetWidth(200);
+      memo->SetAlign(alLeft);
+    }
+    later->Show();
+    Idle();
+    ASSERT_TRUE(memo->InnerControl()->HandleAllocated()) << way;
+    EXPECT_EQ(WindowText(memo), "первая строка\r\nsecond\r\n") << way;
+    ASSERT_EQ(memo->Lines()->Count(), 2) << way;
+    EXPECT_EQ(memo->Lines()->Strings(0), "первая строка") << way;
+    EXPECT_EQ(VarToStr(memo->EditValue()), "первая строка\r\nsecond\r\n") << way;
+    later->Free();
+  }
+}
+
 TEST_F(MemoControlTest, RegistersWithTheEditorKindsAndTheStreamer) {
   units_test::StartCaseUnits({&cxMemoUnit});  // started already: starting again registers nothing
   TcxRegisteredClasses* registry = GetRegisteredEditProperties();
