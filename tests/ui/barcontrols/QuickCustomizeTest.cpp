@@ -431,6 +431,47 @@ TEST_F(QuickCustomizeTest, CloseCheckTimerReportsErrorsToTheApplication) {
   Manager->OnBarDelete = TdxBarEvent();
 }
 
+// The "add or remove buttons" line opens its menu as every menu line does: beside the line, once the
+// pointer has rested on it for the menu delay, and at once on a click.
+TEST_F(QuickCustomizeTest, AddRemoveLineOpensItsMenuBesideItAfterTheDelayOrAtOnceOnAClick) {
+  TdxBar* bar = TruncatedBar(3);
+  for (const bool byClick : {false, true}) {
+    SCOPED_TRACE(byClick ? "click" : "rest");
+    ClickAt(MarkCentre(bar));
+    TdxBarQuickControl* quick = ActiveQuickControl();
+    ASSERT_NE(quick, nullptr);
+    TdxBarItemLinks* links = quick->CarrierBar()->ItemLinks();
+    TdxBarItemLink* add = links->Items(links->Count() - 1);
+    auto shownMenu = [quick]() -> TCustomdxBarControl* {
+      TCustomdxBarControl* m = quick->QuickSubItem()->ItemLinks()->BarControl();
+      return m && m->HandleAllocated() && IsWindowVisible(m->Handle()) ? m : nullptr;
+    };
+    const POINT at = LinkCentre(quick, add);
+    headless::MouseMove(at.x, at.y);
+    Idle();
+    if (byClick) {
+      ClickAt(at);
+    } else {
+      headless::AdvanceClock(399);
+      Idle();
+      EXPECT_EQ(shownMenu(), nullptr) << "open before the delay";
+      headless::AdvanceClock(2);
+      Idle();
+    }
+    TCustomdxBarControl* menu = shownMenu();
+    ASSERT_NE(menu, nullptr);
+    const RECT r = quick->GetItemRect(add->Control());
+    const POINT lineTopRight = quick->ClientToScreen(POINT{r.right, r.top});
+    RECT shown;
+    GetWindowRect(menu->Handle(), &shown);
+    EXPECT_EQ(shown.left, lineTopRight.x) << "the menu hangs beside its line";
+    EXPECT_LE(std::abs(shown.top - lineTopRight.y), 4) << shown.top << " for a line at " << lineTopRight.y;
+    Window(bar)->SetMarkState(0);
+    Idle();
+    ASSERT_EQ(ActiveQuickControl(), nullptr);
+  }
+}
+
 TEST_F(QuickCustomizeTest, PointerOnTheQuickBarKeepsItOpen) {
   TdxBar* bar = TruncatedBar(3);
   ClickAt(MarkCentre(bar));
