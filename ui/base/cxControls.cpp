@@ -157,11 +157,6 @@ private:
   bool FSeen = false;  // FLast holds where the last check found the pointer
   POINT FLast{};
   bool FResting = false;
-  // A window that would not take the leave request with the pointer at this place (the window layer
-  // answered at once that the pointer is not over it): not asked again there, or the answer would wake
-  // the entry at once, again and again.
-  bool FRefused = false;
-  POINT FRefusedAt{};
 };
 RTL_DEFINE_CLASS(cx_detail::TMouseTrackingTimer)
 
@@ -236,7 +231,6 @@ void TMouseTrackingTimer::Rest(POINT cursor) {
   SetEnabled(false);
   cx_detail::TcxControlsState& st = *ControlsState;
   if (!st.TrackingWakeHook) st.TrackingWakeHook = SetWindowsHookEx(WH_GETMESSAGE, &TrackingWakeHook, nullptr, GetCurrentThreadId());
-  if (FRefused && FRefusedAt.x == cursor.x && FRefusedAt.y == cursor.y) return;
   // The window under the pointer (or the one holding the mouse) tells when the pointer leaves it.
   HWND under = GetCapture();
   bool nonClient = false;
@@ -249,10 +243,6 @@ void TMouseTrackingTimer::Rest(POINT cursor) {
   }
   TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE | (nonClient ? TME_NONCLIENT : 0u), under, 0};
   TrackMouseEvent(&tme);
-  TRACKMOUSEEVENT now{sizeof(TRACKMOUSEEVENT), TME_QUERY, nullptr, 0};
-  TrackMouseEvent(&now);
-  FRefused = now.hwndTrack != under || !(now.dwFlags & TME_LEAVE);
-  FRefusedAt = cursor;
 }
 
 void TMouseTrackingTimer::Wake() {

@@ -287,7 +287,9 @@ TEST_F(MenuWindowTest, CollapsedRecentItemsMenuExpandsByCtrlDownAndByDownOnTheLa
   Manager->SetMenusShowRecentItemsFirst(true);
   File->ItemLinks()->Items(1)->SetMostRecentlyUsed(false);
   File->ItemLinks()->Items(3)->SetMostRecentlyUsed(false);
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 3; ++round) {
+    More->SetEnabled(round != 2);
+    Idle();
     OpenFileByKeys();
     TdxBarSubMenuControl* menu = MenuOf(File);
     ASSERT_NE(menu, nullptr);
@@ -302,7 +304,7 @@ TEST_F(MenuWindowTest, CollapsedRecentItemsMenuExpandsByCtrlDownAndByDownOnTheLa
       Idle();
       EXPECT_EQ(File->ItemLinks()->VisibleItemCount(), 4);
       EXPECT_FALSE(menu->HasMark());
-    } else {
+    } else if (round == 1) {
       Press(VK_DOWN);  // from the first line onto the last shown line
       EXPECT_EQ(menu->SelectedControl(), File->ItemLinks()->Items(2)->Control());
       Press(VK_DOWN);  // expands, and the selection moves on in the full menu
@@ -310,6 +312,11 @@ TEST_F(MenuWindowTest, CollapsedRecentItemsMenuExpandsByCtrlDownAndByDownOnTheLa
       EXPECT_EQ(menu->SelectedControl(), File->ItemLinks()->Items(3)->Control());
       // Lines that were hidden are marked as rarely used.
       EXPECT_TRUE(File->ItemLinks()->Items(1)->Control()->RarelyUsed);
+    } else {
+      // The last shown line is disabled: the first line is the last the keys reach, and Down expands.
+      Press(VK_DOWN);
+      EXPECT_EQ(File->ItemLinks()->VisibleItemCount(), 4);
+      EXPECT_EQ(menu->SelectedControl(), File->ItemLinks()->Items(1)->Control());
     }
     Press(VK_ESCAPE);
     Press(VK_ESCAPE);

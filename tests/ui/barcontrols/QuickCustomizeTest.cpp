@@ -432,11 +432,17 @@ TEST_F(QuickCustomizeTest, CloseCheckTimerReportsErrorsToTheApplication) {
 }
 
 // The "add or remove buttons" line opens its menu as every menu line does: beside the line, once the
-// pointer has rested on it for the menu delay, and at once on a click.
+// pointer has rested on it for the menu delay, and at once on a click; at the screen's right edge it opens
+// left of the line.
 TEST_F(QuickCustomizeTest, AddRemoveLineOpensItsMenuBesideItAfterTheDelayOrAtOnceOnAClick) {
   TdxBar* bar = TruncatedBar(3);
-  for (const bool byClick : {false, true}) {
-    SCOPED_TRACE(byClick ? "click" : "rest");
+  enum How { Rest, Click, ClickAtTheScreensEdge };
+  for (const How how : {Rest, Click, ClickAtTheScreensEdge}) {
+    SCOPED_TRACE(how == Rest ? "rest" : how == Click ? "click" : "click at the screen's edge");
+    if (how == ClickAtTheScreensEdge) {
+      Form->SetLeft(GetSystemMetrics(SM_CXSCREEN) - Form->Width());
+      Idle();
+    }
     ClickAt(MarkCentre(bar));
     TdxBarQuickControl* quick = ActiveQuickControl();
     ASSERT_NE(quick, nullptr);
@@ -449,22 +455,26 @@ TEST_F(QuickCustomizeTest, AddRemoveLineOpensItsMenuBesideItAfterTheDelayOrAtOnc
     const POINT at = LinkCentre(quick, add);
     headless::MouseMove(at.x, at.y);
     Idle();
-    if (byClick) {
-      ClickAt(at);
-    } else {
+    if (how == Rest) {
       headless::AdvanceClock(399);
       Idle();
       EXPECT_EQ(shownMenu(), nullptr) << "open before the delay";
       headless::AdvanceClock(2);
       Idle();
+    } else {
+      ClickAt(at);
     }
     TCustomdxBarControl* menu = shownMenu();
     ASSERT_NE(menu, nullptr);
     const RECT r = quick->GetItemRect(add->Control());
+    const POINT lineTopLeft = quick->ClientToScreen(POINT{r.left, r.top});
     const POINT lineTopRight = quick->ClientToScreen(POINT{r.right, r.top});
     RECT shown;
     GetWindowRect(menu->Handle(), &shown);
-    EXPECT_EQ(shown.left, lineTopRight.x) << "the menu hangs beside its line";
+    if (how == ClickAtTheScreensEdge)
+      EXPECT_EQ(shown.right, lineTopLeft.x) << "the menu opens left of its line";
+    else
+      EXPECT_EQ(shown.left, lineTopRight.x) << "the menu hangs beside its line";
     EXPECT_LE(std::abs(shown.top - lineTopRight.y), 4) << shown.top << " for a line at " << lineTopRight.y;
     Window(bar)->SetMarkState(0);
     Idle();

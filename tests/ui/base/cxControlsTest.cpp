@@ -195,6 +195,16 @@ TEST_F(cxControlsTest, AnAreaCallerWithoutAControlIsOutside) {
 // does a change of the caller's mind meanwhile; the next mouse message wakes them, and so does the pointer's
 // going from the window it rests on to no window of the program at all.
 TEST_F(cxControlsTest, ChecksRestWhileThePointerStaysAndWakeAtTheNextMouseMessageOrItsLeaving) {
+  {
+    // At rest over the form's caption, where no window has its client area, the checks rest as well.
+    IPtr<TAreaCaller> caller(New<TAreaCaller>());
+    MoveTo(POINT{Form->Left() + 60, Form->Top() + 6});
+    ASSERT_NE(SendMessage(Form->Handle(), WM_NCHITTEST, 0, MAKELPARAM(Form->Left() + 60, Form->Top() + 6)), HTCLIENT);
+    StartMouseTracking(Panel, RECT{0, 0, 1, 1}, caller.get());
+    Advance(1000);
+    EXPECT_LE(caller->Asked.size(), 2u) << "checks during a second at rest over the caption";
+    StopMouseTracking(caller.get());
+  }
   IPtr<TAreaCaller> caller(New<TAreaCaller>());
   MoveTo(PanelPoint(30, 20));
   StartMouseTracking(Panel, RECT{0, 0, 1, 1}, caller.get());
