@@ -165,7 +165,7 @@ TEST_F(X11ContainerTest, APointerAtRestOverAFieldWakesTheLoopForNothingAndLeavin
          return p.x == over.x && p.y == over.y;
        }, [] {}},
   });
-  // The loop's own turns over half a second: each message taken or each wait that ended.
+  // The loop's own turns over a time: each message taken or each wait that ended.
   auto turnsIn = [](int ms) {
     bool done = false;
     const UINT_PTR timer = SetTimer(nullptr, 0, static_cast<UINT>(ms), nullptr);
@@ -186,7 +186,7 @@ TEST_F(X11ContainerTest, APointerAtRestOverAFieldWakesTheLoopForNothingAndLeavin
   };
   turnsIn(100);  // the last checks of the move
   ASSERT_TRUE(IsMouseTracking(box));
-  const int atRest = turnsIn(500);
+  const int atRest = turnsIn(300);
   EXPECT_TRUE(IsMouseTracking(box));
   peer_->Move(outside.x, outside.y);
   peer_->Sync();
@@ -195,8 +195,9 @@ TEST_F(X11ContainerTest, APointerAtRestOverAFieldWakesTheLoopForNothingAndLeavin
   POINT p;
   GetCursorPos(&p);
   EXPECT_EQ(WindowFromPoint(p), nullptr) << p.x << "," << p.y;
-  const int away = turnsIn(500);
-  EXPECT_LE(atRest, 8) << "turns of the loop in half a second with the pointer at rest over the field";
-  EXPECT_LE(away, 8) << "turns of the loop in half a second with the pointer outside the window";
+  const int away = turnsIn(300);
+  std::printf("loop turns in 300 ms: %d at rest over the field, %d outside the window\n", atRest, away);
+  EXPECT_LE(atRest, 6) << "turns of the loop in 300 ms with the pointer at rest over the field";
+  EXPECT_LE(away, 6) << "turns of the loop in 300 ms with the pointer outside the window";
   form->Free();
 }
