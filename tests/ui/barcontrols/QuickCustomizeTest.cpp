@@ -452,6 +452,21 @@ TEST_F(QuickCustomizeTest, AddRemoveLineOpensItsMenuBesideItAfterTheDelayOrAtOnc
       TCustomdxBarControl* m = quick->QuickSubItem()->ItemLinks()->BarControl();
       return m && m->HandleAllocated() && IsWindowVisible(m->Handle()) ? m : nullptr;
     };
+    if (how == Rest) {
+      // Its arrow points to where the menu opens: the arrow's dark pixels stand taller than they are wide.
+      const RECT line = quick->GetItemRect(add->Control());
+      RECT dark{line.right, line.bottom, line.left, line.top};
+      for (int y = line.top; y < line.bottom; ++y)
+        for (int x = line.right - 14; x < line.right; ++x)
+          if (headless::Pixel(quick->Handle(), x, y) == 0) {
+            dark.left = std::min<LONG>(dark.left, x);
+            dark.top = std::min<LONG>(dark.top, y);
+            dark.right = std::max<LONG>(dark.right, x + 1);
+            dark.bottom = std::max<LONG>(dark.bottom, y + 1);
+          }
+      ASSERT_LT(dark.left, dark.right) << "no arrow on the line";
+      EXPECT_GT(dark.bottom - dark.top, dark.right - dark.left) << "the arrow does not point right";
+    }
     const POINT at = LinkCentre(quick, add);
     headless::MouseMove(at.x, at.y);
     Idle();
