@@ -21,13 +21,14 @@ namespace {
 
 bool InMenu(TdxBarItemControl* AControl) { return AControl->Parent() && AControl->Parent()->IsMenuLike(); }
 
-// The point a menu opened from a control hangs from, in screen coordinates: beside a menu line (raised by
-// the painter's sub-menu offset) or a button of a vertical tool bar, else below the control.
 // Whether the window's sub-items open their menus as menu lines do: beside the line, once the pointer
 // has rested on it for the menu delay. The quick-customize bar draws tool bar buttons but lists its entries
 // as a menu does.
 bool OpensMenusAsLines(TCustomdxBarControl* AParent) { return AParent->IsMenuLike() || AParent->IsQuickCustomizeBar(); }
 
+// The point a menu opened from a control hangs from, in screen coordinates: beside a menu line (raised by
+// the painter's sub-menu offset), a line of the quick-customize bar or a button of a vertical tool bar, else
+// below the control.
 POINT MenuAnchor(TdxBarItemControl* AControl) {
   TCustomdxBarControl* parent = AControl->Parent();
   const RECT r = parent->GetItemRect(AControl);
