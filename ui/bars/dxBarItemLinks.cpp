@@ -724,7 +724,8 @@ void TdxBarItemLinks::CompactRecentList() {
 // ---- selection walk -------------------------------------------------------------------------------------------
 
 bool TdxBarItemLinks::LinkIsSelectable(TdxBarItemLink* ALink, bool AEnabledOnly) {
-  return ALink && ALink->Control() && ALink->Control()->CanSelect() && (!AEnabledOnly || ALink->Control()->GetEnabled());
+  return ALink && ALink->Control() && ALink->Control()->CanSelect() &&
+         (!AEnabledOnly || ALink->Control()->GetEnabled());
 }
 
 int32_t TdxBarItemLinks::GetSelectableCount() {

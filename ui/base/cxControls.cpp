@@ -230,16 +230,16 @@ void TMouseTrackingTimer::Rest(POINT cursor) {
   FResting = true;
   SetEnabled(false);
   cx_detail::TcxControlsState& st = *ControlsState;
-  if (!st.TrackingWakeHook) st.TrackingWakeHook = SetWindowsHookEx(WH_GETMESSAGE, &TrackingWakeHook, nullptr, GetCurrentThreadId());
+  if (!st.TrackingWakeHook)
+    st.TrackingWakeHook = SetWindowsHookEx(WH_GETMESSAGE, &TrackingWakeHook, nullptr, GetCurrentThreadId());
   // The window under the pointer (or the one holding the mouse) tells when the pointer leaves it.
   HWND under = GetCapture();
   bool nonClient = false;
   if (!under) {
     under = WindowFromPoint(cursor);
     if (!under) return;  // over no window of ours: the next mouse message wakes the entry
-    nonClient = !IsWindowEnabled(under) ||
-                SendMessage(under, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(cursor.x), static_cast<WORD>(cursor.y))) !=
-                    HTCLIENT;
+    const LPARAM at = MAKELPARAM(static_cast<WORD>(cursor.x), static_cast<WORD>(cursor.y));
+    nonClient = !IsWindowEnabled(under) || SendMessage(under, WM_NCHITTEST, 0, at) != HTCLIENT;
   }
   TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE | (nonClient ? TME_NONCLIENT : 0u), under, 0};
   TrackMouseEvent(&tme);
@@ -275,7 +275,8 @@ void StopMouseTracking(IcxMouseTrackingCaller* ACaller) {
   TMouseTrackingTimer* timer = *it;
   st->TrackingList.erase(it);
   timer->Free();
-  if (std::none_of(st->TrackingList.begin(), st->TrackingList.end(), [](TMouseTrackingTimer* t) { return t->Resting(); }))
+  auto resting = [](TMouseTrackingTimer* t) { return t->Resting(); };
+  if (std::none_of(st->TrackingList.begin(), st->TrackingList.end(), resting))
     UnhookRestingEntries(*st);
 }
 
