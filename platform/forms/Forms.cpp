@@ -1303,7 +1303,15 @@ void TApplication::Idle(const MSG&) {
         if (Screen->Forms(i)->Visible()) UpdateFormActions(Screen->Forms(i));
   }
   if (CheckSynchronize()) done = false;
-  if (done && !FTerminated) WaitMessage();
+  if (done && !FTerminated) {
+    // Nothing else need wake a program at rest when a hint's pause ends: a timer of its own does.
+    if (FHintPending) {
+      const auto left = static_cast<int32_t>(FHintDueTick - GetTickCount());
+      FHintWakeTimer = SetTimer(nullptr, FHintWakeTimer, static_cast<UINT>(std::max<int32_t>(left, 1)),
+                                [](HWND, UINT, UINT_PTR id, DWORD) { KillTimer(nullptr, id); });
+    }
+    WaitMessage();
+  }
 }
 
 void TApplication::DoMouseIdle() {

@@ -436,6 +436,7 @@ private:
   bool FHintActive = false;
   uint32_t FHintDueTick = 0;
   bool FHintPending = false;
+  UINT_PTR FHintWakeTimer = 0;  // wakes the waiting loop when the hint's pause ends
   POINT FHintCursor{0, 0};
   RECT FHintRect{0, 0, 0, 0};  // the part of the hint control the shown hint stands for, screen coordinates
   bool FHintRectSet = false;

@@ -21,13 +21,19 @@ namespace {
 
 bool InMenu(TdxBarItemControl* AControl) { return AControl->Parent() && AControl->Parent()->IsMenuLike(); }
 
+// Whether the window's sub-items open their menus as menu lines do: beside the line, once the pointer
+// has rested on it for the menu delay. The quick-customize bar draws tool bar buttons but lists its entries
+// as a menu does.
+bool OpensMenusAsLines(TCustomdxBarControl* AParent) { return AParent->IsMenuLike() || AParent->IsQuickCustomizeBar(); }
+
 // The point a menu opened from a control hangs from, in screen coordinates: beside a menu line (raised by
-// the painter's sub-menu offset) or a button of a vertical tool bar, else below the control.
+// the painter's sub-menu offset), a line of the quick-customize bar or a button of a vertical tool bar, else
+// below the control.
 POINT MenuAnchor(TdxBarItemControl* AControl) {
   TCustomdxBarControl* parent = AControl->Parent();
   const RECT r = parent->GetItemRect(AControl);
   POINT p{r.left, r.bottom};
-  if (parent->IsMenuLike())
+  if (OpensMenusAsLines(parent))
     p = POINT{r.right, r.top - AControl->GetPainter()->GetSubMenuOffset()};
   else if (IsVerticalToolbar(parent))
     p = POINT{r.right, r.top};
@@ -420,7 +426,7 @@ void TdxBarSubItemControl::Activate(bool AByMouse) {
   TCustomdxBarControl* parent = Parent();
   TdxBarManager* manager = parent->BarManager();
   if (!GetEnabled() && !manager->IsDesigning()) return;
-  if (auto* toolbar = dynamic_cast<TdxBarControl*>(parent)) {
+  if (auto* toolbar = dynamic_cast<TdxBarControl*>(parent); toolbar && !OpensMenusAsLines(toolbar)) {
     // A tool bar opens menus at once, and only once a click or a key asked for them.
     if (toolbar->IsCustomizing() || toolbar->MenusDropped()) OpenMenu();
     return;
@@ -500,12 +506,13 @@ void TdxBarSubItemControl::PrepareClick(bool AByMouse) {
   }
   Activate(true);
   if (AByMouse) return;
-  // A menu the keyboard opened shows at once where the next key acts: on its first line. The open may
-  // have closed or rebuilt the windows meanwhile.
+  // A menu the keyboard opened shows at once where the next key acts: on its first enabled line. The open
+  // may have closed or rebuilt the windows meanwhile.
   if (!IsBarControlAlive(parent) || !parent->OwnsControl(this)) return;
   TCustomdxBarControl* menu = GetSubMenu();
   if (!menu || !IsBarControlAlive(menu) || !menu->ItemLinks() || menu->SelectedControl()) return;
-  if (TdxBarItemLink* first = menu->ItemLinks()->GetFirstSelectableLink(); first && first->Control())
+  if (TdxBarItemLink* first = menu->ItemLinks()->GetFirstSelectableLink(!menu->IsCustomizing());
+      first && first->Control())
     menu->SelectControl(first->Control());
 }
 

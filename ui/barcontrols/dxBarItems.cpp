@@ -170,7 +170,8 @@ void TdxBarButton::DropDown(TdxBarItemControl* AControl, int32_t X, int32_t Y, b
   if (!window || !IsBarControlAlive(window)) return;
   window->DropDownControl = AControl;
   if (!AByMouse && window->ItemLinks())
-    if (TdxBarItemLink* first = window->ItemLinks()->GetFirstSelectableLink(); first && first->Control())
+    if (TdxBarItemLink* first = window->ItemLinks()->GetFirstSelectableLink(!window->IsCustomizing());
+        first && first->Control())
       window->SelectControl(first->Control());
   if (IsBarControlAlive(window) && IsBarControlAlive(bar) && bar->IsMenuLike()) bar->SetChildMenu(window);
 }

@@ -105,7 +105,7 @@ void TdxBarSubMenuControl::CreateWnd() {
       const POINT tl = parent->ClientToScreen(POINT{owner.left, owner.top});
       OffsetRect(&owner, tl.x - owner.left, tl.y - owner.top);
     }
-    if (parent->IsMenuLike())
+    if (parent->IsMenuLike() || parent->IsQuickCustomizeBar())
       FlipWidth = owner.right - owner.left;
     else if (!IsVerticalToolbar(parent))
       FlipHeight = owner.bottom - owner.top;
@@ -923,7 +923,7 @@ void TdxBarSubMenuControl::BarKeyDown(TMessage& Message) {
     TdxBarItemControl* selection = SelectedControl();
     const bool plain = !MenuCtrlDown() && !MenuShiftDown() && !MenuAltDown();
     if (plain && (key == VK_TAB || key == VK_DOWN) && selection && selection->Link() &&
-        FItemLinks->GetLastSelectableLink() == selection->Link()) {
+        FItemLinks->GetLastSelectableLink(!IsCustomizing()) == selection->Link()) {
       SetMarkState(2);
       if (IsBarControlAlive(this) && HandleAllocated()) SendMessage(Handle(), WM_KEYDOWN, key, 1);
       return;

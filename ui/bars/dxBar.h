@@ -1310,10 +1310,12 @@ public:
   void CompactRecentList();
 
   int32_t GetSelectableCount();
-  TdxBarItemLink* GetFirstSelectableLink();
-  TdxBarItemLink* GetLastSelectableLink();
-  TdxBarItemLink* GetNextSelectableLink(TdxBarItemLink* ALink);
-  TdxBarItemLink* GetPrevSelectableLink(TdxBarItemLink* ALink);
+  // With AEnabledOnly, the lines a menu's keys move through: disabled lines are passed over, as desktop
+  // menus pass over them.
+  TdxBarItemLink* GetFirstSelectableLink(bool AEnabledOnly = false);
+  TdxBarItemLink* GetLastSelectableLink(bool AEnabledOnly = false);
+  TdxBarItemLink* GetNextSelectableLink(TdxBarItemLink* ALink, bool AEnabledOnly = false);
+  TdxBarItemLink* GetPrevSelectableLink(TdxBarItemLink* ALink, bool AEnabledOnly = false);
 
   bool HandleShortCut(TShortCut AShortCut);
   TdxBarItemLink* FindAcceleratedLink(uint16_t AKey, TShiftState AShift, TdxBarItemLink* AStart);
@@ -1325,7 +1327,7 @@ protected:
 private:
   friend class TdxBarItemLink;
   bool IsDesigning() const;
-  bool LinkIsSelectable(TdxBarItemLink* ALink);
+  bool LinkIsSelectable(TdxBarItemLink* ALink, bool AEnabledOnly = false);
 
   bool FAssigning = false;
   bool FModifiesManager = true;

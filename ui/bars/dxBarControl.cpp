@@ -878,14 +878,18 @@ void TCustomdxBarControl::BarKeyDown(TMessage& Message) {
   }
   TdxBarItemLink* current = FSelectedControl ? FSelectedControl->Link() : nullptr;
   TdxBarItemLink* target = nullptr;
+  // A menu's keys pass over its disabled lines, as desktop menus do; while customizing every line counts.
+  const bool enabledOnly = IsMenuLike() && !IsCustomizing();
   if (key == VK_HOME)
-    target = FItemLinks->GetFirstSelectableLink();
+    target = FItemLinks->GetFirstSelectableLink(enabledOnly);
   else if (key == VK_END)
-    target = FItemLinks->GetLastSelectableLink();
+    target = FItemLinks->GetLastSelectableLink(enabledOnly);
   else if (previous)
-    target = current ? FItemLinks->GetPrevSelectableLink(current) : FItemLinks->GetFirstSelectableLink();
+    target = current ? FItemLinks->GetPrevSelectableLink(current, enabledOnly)
+                     : FItemLinks->GetFirstSelectableLink(enabledOnly);
   else if (next)
-    target = current ? FItemLinks->GetNextSelectableLink(current) : FItemLinks->GetFirstSelectableLink();
+    target = current ? FItemLinks->GetNextSelectableLink(current, enabledOnly)
+                     : FItemLinks->GetFirstSelectableLink(enabledOnly);
   if (key == VK_HOME || key == VK_END || previous || next) {
     if (target && target->Control()) SelectControl(target->Control());
     return;

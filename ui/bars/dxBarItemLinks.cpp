@@ -723,8 +723,9 @@ void TdxBarItemLinks::CompactRecentList() {
 
 // ---- selection walk -------------------------------------------------------------------------------------------
 
-bool TdxBarItemLinks::LinkIsSelectable(TdxBarItemLink* ALink) {
-  return ALink && ALink->Control() && ALink->Control()->CanSelect();
+bool TdxBarItemLinks::LinkIsSelectable(TdxBarItemLink* ALink, bool AEnabledOnly) {
+  return ALink && ALink->Control() && ALink->Control()->CanSelect() &&
+         (!AEnabledOnly || ALink->Control()->GetEnabled());
 }
 
 int32_t TdxBarItemLinks::GetSelectableCount() {
@@ -740,41 +741,41 @@ int32_t TdxBarItemLinks::GetSelectableCount() {
   return n;
 }
 
-TdxBarItemLink* TdxBarItemLinks::GetFirstSelectableLink() {
+TdxBarItemLink* TdxBarItemLinks::GetFirstSelectableLink(bool AEnabledOnly) {
   const int32_t n = GetSelectableCount();
   for (int32_t i = 0; i < n; ++i)
-    if (LinkIsSelectable(FShownList[static_cast<size_t>(i)])) return FShownList[static_cast<size_t>(i)];
+    if (LinkIsSelectable(FShownList[static_cast<size_t>(i)], AEnabledOnly)) return FShownList[static_cast<size_t>(i)];
   return nullptr;
 }
 
-TdxBarItemLink* TdxBarItemLinks::GetLastSelectableLink() {
+TdxBarItemLink* TdxBarItemLinks::GetLastSelectableLink(bool AEnabledOnly) {
   for (int32_t i = GetSelectableCount() - 1; i >= 0; --i)
-    if (LinkIsSelectable(FShownList[static_cast<size_t>(i)])) return FShownList[static_cast<size_t>(i)];
+    if (LinkIsSelectable(FShownList[static_cast<size_t>(i)], AEnabledOnly)) return FShownList[static_cast<size_t>(i)];
   return nullptr;
 }
 
-TdxBarItemLink* TdxBarItemLinks::GetNextSelectableLink(TdxBarItemLink* ALink) {
-  if (!ALink) return GetFirstSelectableLink();
+TdxBarItemLink* TdxBarItemLinks::GetNextSelectableLink(TdxBarItemLink* ALink, bool AEnabledOnly) {
+  if (!ALink) return GetFirstSelectableLink(AEnabledOnly);
   const int32_t n = GetSelectableCount();
   int32_t i = IndexOfVisible(ALink);
   if (n <= 0) return nullptr;
   for (int32_t step = 0; step < n; ++step) {
     i = (i + 1) % n;
     if (i < 0) i = 0;
-    if (LinkIsSelectable(FShownList[static_cast<size_t>(i)])) return FShownList[static_cast<size_t>(i)];
+    if (LinkIsSelectable(FShownList[static_cast<size_t>(i)], AEnabledOnly)) return FShownList[static_cast<size_t>(i)];
   }
   return nullptr;
 }
 
-TdxBarItemLink* TdxBarItemLinks::GetPrevSelectableLink(TdxBarItemLink* ALink) {
-  if (!ALink) return GetLastSelectableLink();
+TdxBarItemLink* TdxBarItemLinks::GetPrevSelectableLink(TdxBarItemLink* ALink, bool AEnabledOnly) {
+  if (!ALink) return GetLastSelectableLink(AEnabledOnly);
   const int32_t n = GetSelectableCount();
   int32_t i = IndexOfVisible(ALink);
   if (n <= 0) return nullptr;
   if (i < 0 || i > n) i = n;
   for (int32_t step = 0; step < n; ++step) {
     i = (i - 1 + n) % n;
-    if (LinkIsSelectable(FShownList[static_cast<size_t>(i)])) return FShownList[static_cast<size_t>(i)];
+    if (LinkIsSelectable(FShownList[static_cast<size_t>(i)], AEnabledOnly)) return FShownList[static_cast<size_t>(i)];
   }
   return nullptr;
 }

@@ -745,7 +745,8 @@ void TdxBarItemControlPainter::DrawSubItemParts(TdxBarItemControl* AItem, HDC DC
     arrow.bottom = arrow.top + line;
   }
   const bool selected = AFlatLook ? AHot && whiteFace && !ADown : false;
-  DrawArrowOfSize(DC, arrow, vertical, AFlatLook, selected, AItem->GetEnabled(), size);
+  // The quick-customize bar's line opens its menu beside it, as a menu line does: its arrow says so.
+  DrawArrowOfSize(DC, arrow, vertical || bar->IsQuickCustomizeBar(), AFlatLook, selected, AItem->GetEnabled(), size);
 }
 
 // ---- menu windows ------------------------------------------------------------------------------------------------

@@ -127,6 +127,10 @@ const void* Identity(IcxMouseTrackingCaller* ACaller) { return ACaller ? dynamic
 
 }  // namespace
 
+// The check runs every 10 ms while the pointer moves. A check that finds the pointer where the one before
+// found it lets the timer rest: an idle program wakes for nothing while the pointer stays over a tracked
+// control. Any mouse message the thread takes wakes the resting entries, and so does the pointer's leaving
+// the window it rests on (the window is asked to be told, WM_MOUSELEAVE), also for another program's window.
 class cx_detail::TMouseTrackingTimer : public TcxTimer {
   RTL_CLASS(TMouseTrackingTimer, TcxTimer)
 public:
@@ -137,15 +141,22 @@ public:
     SetInterval(10);
     SetOnTimer(TNotifyEvent(this, &TMouseTrackingTimer::CheckMouse));
   }
+  void BeforeDestruction() override;
   IcxMouseTrackingCaller* Caller() const { return FCaller.get(); }
+  bool Resting() const { return FResting; }
+  void Wake();
 
 private:
   void CheckMouse(TObject*);
   bool MouseInside(POINT cursor);
+  void Rest(POINT cursor);
 
   IPtr<IcxMouseTrackingCaller> FCaller;
   TObjectLink<TWinControl> FControl;  // the control may go first
   RECT FBounds;
+  bool FSeen = false;  // FLast holds where the last check found the pointer
+  POINT FLast{};
+  bool FResting = false;
 };
 RTL_DEFINE_CLASS(cx_detail::TMouseTrackingTimer)
 
@@ -157,6 +168,29 @@ std::vector<TMouseTrackingTimer*>::iterator FindTracking(std::vector<TMouseTrack
                                                         IcxMouseTrackingCaller* ACaller) {
   const void* id = Identity(ACaller);
   return std::find_if(AList.begin(), AList.end(), [id](TMouseTrackingTimer* t) { return Identity(t->Caller()) == id; });
+}
+
+bool IsMouseMessage(UINT AMsg) {
+  return (AMsg >= WM_MOUSEFIRST && AMsg <= WM_MOUSELAST) || (AMsg >= WM_NCMOUSEMOVE && AMsg <= WM_NCMBUTTONDBLCLK) ||
+         AMsg == WM_MOUSELEAVE || AMsg == WM_NCMOUSELEAVE;
+}
+
+void UnhookRestingEntries(cx_detail::TcxControlsState& st) {
+  if (st.TrackingWakeHook) UnhookWindowsHookEx(st.TrackingWakeHook);
+  st.TrackingWakeHook = nullptr;
+}
+
+// Wakes every resting entry at the first mouse message the thread takes.
+LRESULT TrackingWakeHook(int ACode, WPARAM AWParam, LPARAM ALParam) {
+  cx_detail::TcxControlsState* st = ControlsState.Get();
+  HHOOK hook = st ? st->TrackingWakeHook : nullptr;
+  const MSG* msg = reinterpret_cast<const MSG*>(ALParam);
+  if (st && ACode >= 0 && msg && IsMouseMessage(msg->message)) {
+    UnhookRestingEntries(*st);
+    for (TMouseTrackingTimer* timer : std::vector<TMouseTrackingTimer*>(st->TrackingList))
+      if (std::find(st->TrackingList.begin(), st->TrackingList.end(), timer) != st->TrackingList.end()) timer->Wake();
+  }
+  return CallNextHookEx(hook, ACode, AWParam, ALParam);
 }
 }  // namespace
 
@@ -171,19 +205,56 @@ bool TMouseTrackingTimer::MouseInside(POINT cursor) {
 void TMouseTrackingTimer::CheckMouse(TObject*) {
   POINT cursor;
   GetCursorPos(&cursor);
-  if (MouseInside(cursor)) return;
-  // Everything this entry needs is taken now: any of the calls below may end the tracking and free it.
-  IPtr<IcxMouseTrackingCaller> caller = FCaller;
-  TObjectLink<TWinControl> control(FControl.Get());
-  if (control && control->HandleAllocated()) {
-    RECT client = control->ClientRect();
-    if (!PtInRect(&client, control->ScreenToClient(cursor)))
-      control->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(control.Get()));
+  if (!MouseInside(cursor)) {
+    // Everything this entry needs is taken now: any of the calls below may end the tracking and free it.
+    IPtr<IcxMouseTrackingCaller> caller = FCaller;
+    TObjectLink<TWinControl> control(FControl.Get());
+    if (control && control->HandleAllocated()) {
+      RECT client = control->ClientRect();
+      if (!PtInRect(&client, control->ScreenToClient(cursor)))
+        control->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(control.Get()));
+    }
+    caller->MouseLeave();
+    StopMouseTracking(caller.get());
+    return;
   }
-  caller->MouseLeave();
-  StopMouseTracking(caller.get());
+  if (FSeen && cursor.x == FLast.x && cursor.y == FLast.y) {
+    Rest(cursor);
+    return;
+  }
+  FSeen = true;
+  FLast = cursor;
 }
 
+void TMouseTrackingTimer::Rest(POINT cursor) {
+  FResting = true;
+  SetEnabled(false);
+  cx_detail::TcxControlsState& st = *ControlsState;
+  if (!st.TrackingWakeHook)
+    st.TrackingWakeHook = SetWindowsHookEx(WH_GETMESSAGE, &TrackingWakeHook, nullptr, GetCurrentThreadId());
+  // The window under the pointer (or the one holding the mouse) tells when the pointer leaves it.
+  HWND under = GetCapture();
+  bool nonClient = false;
+  if (!under) {
+    under = WindowFromPoint(cursor);
+    if (!under) return;  // over no window of ours: the next mouse message wakes the entry
+    const LPARAM at = MAKELPARAM(static_cast<WORD>(cursor.x), static_cast<WORD>(cursor.y));
+    nonClient = !IsWindowEnabled(under) || SendMessage(under, WM_NCHITTEST, 0, at) != HTCLIENT;
+  }
+  TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE | (nonClient ? TME_NONCLIENT : 0u), under, 0};
+  TrackMouseEvent(&tme);
+}
+
+void TMouseTrackingTimer::Wake() {
+  if (!FResting) return;
+  FResting = false;
+  SetEnabled(true);
+}
+
+void TMouseTrackingTimer::BeforeDestruction() {
+  FResting = false;
+  inherited::BeforeDestruction();
+}
 
 void StartMouseTracking(TWinControl* AControl, const RECT& ABounds, IcxMouseTrackingCaller* ACaller) {
   if (!ACaller || IsMouseTracking(ACaller)) return;
@@ -204,6 +275,9 @@ void StopMouseTracking(IcxMouseTrackingCaller* ACaller) {
   TMouseTrackingTimer* timer = *it;
   st->TrackingList.erase(it);
   timer->Free();
+  auto resting = [](TMouseTrackingTimer* t) { return t->Resting(); };
+  if (std::none_of(st->TrackingList.begin(), st->TrackingList.end(), resting))
+    UnhookRestingEntries(*st);
 }
 
 bool IsMouseTracking(IcxMouseTrackingCaller* ACaller) {
@@ -402,6 +476,7 @@ void FinishControls() {
   std::vector<TMouseTrackingTimer*> left;
   left.swap(st.TrackingList);
   for (TMouseTrackingTimer* timer : left) timer->Free();
+  UnhookRestingEntries(st);
   if (st.TimerWindow) {
     st.TimerWindow->Destroy();
     delete st.TimerWindow;

@@ -67,9 +67,10 @@ public:
 };
 
 // Starts watching the area ABounds (client coordinates of AControl, screen coordinates without a
-// control) for ACaller; every 10 ms the mouse is checked, and once it is outside, AControl hears
-// CM_MOUSELEAVE (when the cursor has left its client area too), ACaller's MouseLeave runs and the
-// tracking ends. Nothing happens when ACaller is tracked already.
+// control) for ACaller; every 10 ms while the pointer moves the mouse is checked (a pointer at rest costs
+// nothing: the next mouse message, or its leaving the window it rests on, resumes the checks), and once it
+// is outside, AControl hears CM_MOUSELEAVE (when the cursor has left its client area too), ACaller's
+// MouseLeave runs and the tracking ends. Nothing happens when ACaller is tracked already.
 void StartMouseTracking(TWinControl* AControl, const RECT& ABounds, IcxMouseTrackingCaller* ACaller);
 void StopMouseTracking(IcxMouseTrackingCaller* ACaller);
 bool IsMouseTracking(IcxMouseTrackingCaller* ACaller);

@@ -332,6 +332,7 @@ void UpdateKeyState(BYTE* keys, int vk, bool down);
 void ResolveEvent(InputEvent& e);
 MSG MessageOf(const InputEvent& e);
 bool TakeInput(const InputEvent& e, MSG& m);
+void PointerOverNone();
 void CheckHover();
 
 }  // namespace winapi::detail::wm

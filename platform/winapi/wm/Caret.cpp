@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -111,6 +112,17 @@ bool CaretMayShow(Window* w) {
   return active && Root(w) == active;
 }
 
+// The bar in its window's client coordinates, cut to the client area: a place and a size given by the
+// program may lie anywhere an int reaches, and only what falls inside the window can show.
+RECT CaretBox(Window* w) {
+  const int64_t clientW = std::max<int64_t>(0, w->client.right - w->client.left);
+  const int64_t clientH = std::max<int64_t>(0, w->client.bottom - w->client.top);
+  const int64_t x1 = gCaretState.pos.x, y1 = gCaretState.pos.y;
+  const int64_t x2 = x1 + gCaretState.width, y2 = y1 + gCaretState.height;
+  auto cut = [](int64_t v, int64_t limit) { return static_cast<LONG>(std::clamp<int64_t>(v, 0, limit)); };
+  return RECT{cut(x1, clientW), cut(y1, clientH), cut(x2, clientW), cut(y2, clientH)};
+}
+
 void RestartBlink() {
   gCaretState.lit = true;
   gCaretState.flipDue = Now() + gCaretState.blink;
@@ -129,8 +141,7 @@ Window* WantedBoxes(std::vector<pixman_box32_t>& out) {
   if (!top || top == gWm.desktop || top->pixels.empty()) return nullptr;
   Rgn area;
   VisibleRegion(w, true, true, true, &area.r);
-  Rgn bar(RECT{gCaretState.pos.x, gCaretState.pos.y, gCaretState.pos.x + gCaretState.width,
-               gCaretState.pos.y + gCaretState.height});
+  Rgn bar(CaretBox(w));
   pixman_region32_intersect(&area.r, &area.r, &bar.r);
   POINT off = BufferOffset(w);
   pixman_region32_translate(&area.r, off.x + w->client.left, off.y + w->client.top);

@@ -428,6 +428,17 @@ bool TakeInput(const InputEvent& e, MSG& m) {
   return !eat;
 }
 
+// The pointer went where no window of ours is (another program's window, the desktop, off a window's
+// edge): the window that asked to hear of its leaving hears it now, not at the next move over one of ours.
+void PointerOverNone() {
+  if (!gWm.track.hwnd) return;
+  const HWND th = gWm.track.hwnd;
+  const DWORD flags = gWm.track.flags;
+  gWm.track = Tracking{};
+  Window* t = FindWindowObj(th);
+  if (t && (flags & TME_LEAVE)) PostTo(t->thread, th, (flags & TME_NONCLIENT) ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
+}
+
 void CheckHover() {
   if (!gWm.track.hwnd || !(gWm.track.flags & TME_HOVER) || Now() < gWm.track.hoverDue) return;
   Window* w = FindWindowObj(gWm.track.hwnd);

@@ -973,6 +973,12 @@ void X11Backend::Handle(XEvent& ev) {
       focusLost_ = true;
       break;
     case MotionNotify: wd::InjectMouseMove(ev.xmotion.x_root, ev.xmotion.y_root); break;
+    case EnterNotify:
+    case LeaveNotify:
+      // The pointer crossed the window's edge: where it is now (over another program's window, the desktop,
+      // the frame, or a window of ours) counts from now on, not from its next move over one of ours.
+      if (ev.xcrossing.detail != NotifyInferior) wd::InjectMouseMove(ev.xcrossing.x_root, ev.xcrossing.y_root);
+      break;
     case ButtonPress:
     case ButtonRelease: {
       bool down = ev.type == ButtonPress;
@@ -1527,7 +1533,8 @@ void X11Backend::CreateNative(HWND h, wd::Window* w, Native& n) {
   a.bit_gravity = NorthWestGravity;
   a.cursor = current_;
   a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                 PointerMotionMask | FocusChangeMask | StructureNotifyMask | PropertyChangeMask;
+                 PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask |
+                 PropertyChangeMask;
   PlaceArea(n, w, w->rect);
   POINT at = ManagedByWm(n) ? POINT{n.rect.left, n.rect.top} : POINT{n.area.left, n.area.top};
   int width = std::max(1, static_cast<int>(n.area.right - n.area.left));

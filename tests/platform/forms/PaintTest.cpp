@@ -2,6 +2,7 @@
 // themselves; hints appear after the pause.
 
 #include "FormsSupport.h"
+#include "rtl/Clock.h"
 
 using namespace ft;
 
@@ -82,6 +83,38 @@ TEST_F(FormsTest, HintShowsAfterThePauseOverAControlThatAsksForIt) {
   GetWindowRect(Application->HintWindow()->Handle(), &wr);
   EXPECT_EQ(wr.left, p.x);
   EXPECT_EQ(wr.top, p.y + 20);
+  form->Free();
+}
+
+// A program at rest with the pointer on a control that asks for a hint wakes when the pause ends, so that
+// the hint shows then: nothing else wakes a program that waits.
+TEST_F(FormsTest, AProgramAtRestWakesWhenAHintsPauseEnds) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetBounds(20, 20, 300, 200);
+  auto* panel = New<TPanel>(form);
+  panel->SetBounds(10, 10, 100, 50);
+  panel->SetHint("Start the backup");
+  panel->SetShowHint(true);
+  panel->SetParent(form);
+  form->Show();
+  Pump();
+  const POINT p = Center(panel);
+  headless::MouseMove(p.x, p.y);
+  const auto pause = static_cast<uint64_t>(Application->HintPause());
+  bool waited = false, early = true, due = false;
+  headless::WhenIdle([&] {
+    // The loop waits for its next message: the clock goes on without running anything.
+    auto& clock = dynamic_cast<TTestClock&>(CurrentClock());
+    clock.Advance(pause - 5);
+    early = HIWORD(GetQueueStatus(QS_TIMER)) != 0;
+    clock.Advance(5);
+    due = HIWORD(GetQueueStatus(QS_TIMER)) != 0;
+    waited = true;
+  });
+  while (!waited) Application->HandleMessage();
+  EXPECT_FALSE(early) << "woken before the pause ended";
+  EXPECT_TRUE(due) << "nothing wakes the waiting program when the pause ends";
+  Application->ProcessMessages();
   form->Free();
 }
 

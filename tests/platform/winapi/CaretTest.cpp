@@ -3,6 +3,7 @@
 // and never left behind by a paint, a scroll, a move, a focus change or its destruction. The "EDIT"
 // class shows it where typing goes.
 
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -179,6 +180,50 @@ TEST_F(Caret, ShowsOnlyInTheFocusedWindowOfTheActiveWindowWithTheHideCountDown) 
   EXPECT_EQ(Hex(headless::Pixel(pad, 5, 3)), Hex(Px(row(3))));
 }
 
+// A caret made and shown before its window may show it (another window active, the focus elsewhere, the
+// window or its form hidden, another program active) shows, lit, once the window has the focus in the
+// active window, and blinks from then on: whatever came first, the last of the conditions shows it.
+TEST_F(Caret, MadeBeforeItsWindowMayShowItItShowsOnceTheLastConditionHolds) {
+  HWND second = Make("second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 50, 200, 100);
+  const RECT bar{5, 3, 7, 13};
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // what holds while the caret is made and shown
+    std::function<void()> after;   // what makes the last condition hold
+  } cases[] = {
+      {"another window active", [&] { SetActiveWindow(second); }, [&] { SetFocus(pad); }},
+      {"the focus in another child", [&] { SetFocus(other); }, [&] { SetFocus(pad); }},
+      {"the window hidden", [&] { ShowWindow(pad, SW_HIDE); }, [&] { ShowWindow(pad, SW_SHOW), SetFocus(pad); }},
+      {"the form hidden", [&] { ShowWindow(form, SW_HIDE); },
+       [&] { ShowWindow(form, SW_SHOW), SetActiveWindow(form), SetFocus(pad); }},
+      {"another program active", [] { headless::SwitchToOtherApplication(); },
+       [&] { SetActiveWindow(form), SetFocus(pad); }},
+      {"the focus set first, the activation after", [&] { SetActiveWindow(second); },
+       [&] { SetFocus(pad), SetActiveWindow(form); }},
+  };
+  for (const Case& c : cases) {
+    SetActiveWindow(form);
+    SetFocus(other);
+    Run();
+    c.before();
+    Run();
+    ASSERT_TRUE(CreateCaret(pad, nullptr, 2, 10)) << c.what;
+    ASSERT_TRUE(SetCaretPos(5, 3));
+    ASSERT_TRUE(ShowCaret(pad));
+    Run();
+    headless::AdvanceClock(300);  // part of a blink before it may show
+    c.after();
+    Run();
+    EXPECT_TRUE(Shows(bar)) << c.what;
+    headless::AdvanceClock(530);
+    EXPECT_TRUE(Shows(kNoBar)) << c.what << ": the blink's dark half";
+    headless::AdvanceClock(530);
+    EXPECT_TRUE(Shows(bar)) << c.what << ": lit again";
+    DestroyCaret();
+    Run();
+  }
+}
+
 TEST_F(Caret, BlinksAtTheBlinkTimeOnTheTestClockAndShowsSteadyAfterEveryMove) {
   EXPECT_EQ(GetCaretBlinkTime(), 530u);
   StartCaret(5, 3, 1, 10);
@@ -262,6 +307,35 @@ TEST_F(Caret, ScrollingMovesThePixelsUnderTheCaretButNotTheCaret) {
   }
   HideCaret(pad);
   EXPECT_TRUE(Shows(kNoBar));
+}
+
+// A place and a size anywhere an int reaches: what falls inside the pad shows, the rest is cut off, and no
+// sum overflows on the way.
+TEST_F(Caret, PlacesAndSizesAtTheEndsOfTheIntRangeShowOnlyWhatFallsInsideTheWindow) {
+  const int big = INT_MAX, low = INT_MIN;
+  const int padW = kPadRect.right - kPadRect.left, padH = kPadRect.bottom - kPadRect.top;
+  struct Case {
+    int x, y, w, h;
+    RECT shown;
+  } cases[] = {
+      {big, big, 2, 10, kNoBar},
+      {big - 5, 3, big, 10, kNoBar},
+      {3, big - 5, 2, big, kNoBar},
+      {low, 3, big, 10, kNoBar},
+      {-5, 3, big, 10, RECT{0, 3, padW, 13}},
+      {5, -3, 2, big, RECT{5, 0, 7, padH}},
+      {low, low, big, big, kNoBar},
+      {5, 3, -4, 10, kNoBar},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(CreateCaret(pad, nullptr, c.w, c.h));
+    ASSERT_TRUE(SetCaretPos(c.x, c.y));
+    ASSERT_TRUE(ShowCaret(pad));
+    Run();
+    EXPECT_TRUE(Shows(c.shown)) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+    ASSERT_TRUE(DestroyCaret());
+    Run();
+  }
 }
 
 TEST_F(Caret, FollowsItsWindowAndGoesWithIt) {

@@ -141,3 +141,63 @@ TEST_F(X11ContainerTest, DropDownUnderAContainerClosesOnAClickOutside) {
   popup->Free();
   form->Free();
 }
+
+// The pointer at rest over a field and then moved out of the window, on the real X server: the loop
+// wakes only for what it has to do (no tracking checks while the pointer rests), and the X server's word
+// that the pointer left (its leave event) ends the field's hot state and its tracking; the cursor's place
+// is then outside the window.
+TEST_F(X11ContainerTest, APointerAtRestOverAFieldWakesTheLoopForNothingAndLeavingTheWindowEndsItsTracking) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Pointer test");
+  form->SetBounds(160, 120, 320, 160);
+  auto* box = New<TX11EditContainer>(form);
+  box->SetBounds(20, 24, 200, 26);
+  box->SetParent(form);
+  form->Show();
+  const POINT over = CenterOf(box);
+  const POINT outside{form->Left() - 40, form->Top() + 60};
+  x11steps::RunSteps({
+      {"form shown", [&] { return peer_->Pixel(over.x, over.y) != 0; }, [&] { peer_->Move(over.x - 6, over.y); }},
+      {"pointer near the field", [&] { return IsMouseTracking(box); }, [&] { peer_->Move(over.x, over.y); }},
+      {"pointer over the field", [&] {
+         POINT p;
+         GetCursorPos(&p);
+         return p.x == over.x && p.y == over.y;
+       }, [] {}},
+  });
+  // The loop's own turns over a time: each message taken or each wait that ended.
+  auto turnsIn = [](int ms) {
+    bool done = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, static_cast<UINT>(ms), nullptr);
+    int turns = 0;
+    while (!done) {
+      MSG m;
+      if (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_TIMER && m.hwnd == nullptr && m.wParam == timer) done = true;
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+      } else {
+        WaitMessage();
+      }
+      ++turns;
+    }
+    KillTimer(nullptr, timer);
+    return turns;
+  };
+  turnsIn(100);  // the last checks of the move
+  ASSERT_TRUE(IsMouseTracking(box));
+  const int atRest = turnsIn(300);
+  EXPECT_TRUE(IsMouseTracking(box));
+  peer_->Move(outside.x, outside.y);
+  peer_->Sync();
+  turnsIn(100);
+  EXPECT_FALSE(IsMouseTracking(box)) << "the pointer left the window";
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(WindowFromPoint(p), nullptr) << p.x << "," << p.y;
+  const int away = turnsIn(300);
+  std::printf("loop turns in 300 ms: %d at rest over the field, %d outside the window\n", atRest, away);
+  EXPECT_LE(atRest, 6) << "turns of the loop in 300 ms with the pointer at rest over the field";
+  EXPECT_LE(away, 6) << "turns of the loop in 300 ms with the pointer outside the window";
+  form->Free();
+}

@@ -94,9 +94,9 @@ TEST_F(MenuWindowTest, KeysOpenNavigateAndPerformAndEscapeClosesOneLevel) {
 }
 
 // Every way the keyboard opens a menu (Alt or F10 into the main menu, then Down or Enter on its item, and
-// Right on a sub-item's line) shows the menu with its first line selected and painted highlighted, so that
-// the user sees where the next key acts; a disabled first line is selected as the arrow keys reach it. The
-// mouse opens a menu with nothing selected.
+// Right on a sub-item's line) shows the menu with its first enabled line selected and painted highlighted,
+// so that the user sees where the next key acts; a disabled first line is passed over, as the arrow keys
+// pass over it. The mouse opens a menu with nothing selected.
 TEST_F(MenuWindowTest, KeyboardOpensAMenuWithItsFirstLineSelectedAndHighlighted) {
   struct Case {
     int Enter, Open;
@@ -121,15 +121,19 @@ TEST_F(MenuWindowTest, KeyboardOpensAMenuWithItsFirstLineSelectedAndHighlighted)
     ASSERT_TRUE(Shown(File));
     TdxBarSubMenuControl* menu = MenuOf(File);
     EXPECT_EQ(GetActiveBarControl(), menu);
-    TdxBarItemControl* first = File->ItemLinks()->Items(0)->Control();
+    const int at = c.FirstDisabled ? 1 : 0;
+    TdxBarItemControl* first = File->ItemLinks()->Items(at)->Control();
     EXPECT_EQ(menu->SelectedControl(), first);
     EXPECT_TRUE(first->IsHighlighted());
-    EXPECT_EQ(linePixel(menu, File, 0), highlight);
-    EXPECT_NE(linePixel(menu, File, 1), highlight);
+    EXPECT_EQ(linePixel(menu, File, at), highlight);
+    EXPECT_NE(linePixel(menu, File, at + 1), highlight);
+    if (c.FirstDisabled) {
+      EXPECT_NE(linePixel(menu, File, 0), highlight);
+    }
     // The next Down goes on from there.
     Press(VK_DOWN);
-    EXPECT_EQ(menu->SelectedControl(), File->ItemLinks()->Items(1)->Control());
-    EXPECT_NE(linePixel(menu, File, 0), highlight);
+    EXPECT_EQ(menu->SelectedControl(), File->ItemLinks()->Items(at + 1)->Control());
+    EXPECT_NE(linePixel(menu, File, at), highlight);
     Press(VK_ESCAPE);
     Press(VK_ESCAPE);
     ASSERT_EQ(GetActiveBarControl(), nullptr);
@@ -156,6 +160,41 @@ TEST_F(MenuWindowTest, KeyboardOpensAMenuWithItsFirstLineSelectedAndHighlighted)
   ASSERT_TRUE(Shown(File));
   EXPECT_EQ(MenuOf(File)->SelectedControl(), nullptr);
   EXPECT_NE(linePixel(MenuOf(File), File, 0), highlight);
+}
+
+// The arrows, Home, End and Tab pass over disabled lines and go round at the ends, as desktop menus do; a
+// menu without an enabled line opens with nothing selected, and its keys select nothing.
+TEST_F(MenuWindowTest, KeysPassOverDisabledLinesAndGoRoundAtTheEnds) {
+  Lines[1]->SetEnabled(false);  // "Open", the second line
+  Lines[2]->SetEnabled(false);  // "Save", the last line
+  Idle();
+  OpenFileByKeys();
+  ASSERT_TRUE(Shown(File));
+  TdxBarSubMenuControl* menu = MenuOf(File);
+  auto line = [this](int AIndex) { return File->ItemLinks()->Items(AIndex)->Control(); };
+  EXPECT_EQ(menu->SelectedControl(), line(0));
+  const struct {
+    int Key, Line;
+  } steps[] = {{VK_DOWN, 2}, {VK_DOWN, 0}, {VK_UP, 2}, {VK_UP, 0}, {VK_END, 2}, {VK_HOME, 0}, {VK_TAB, 2}};
+  for (const auto& step : steps) {
+    Press(step.Key);
+    EXPECT_EQ(menu->SelectedControl(), line(step.Line)) << "key " << step.Key;
+  }
+  Press(VK_ESCAPE);
+  Press(VK_ESCAPE);
+  ASSERT_EQ(GetActiveBarControl(), nullptr);
+  Lines[0]->SetEnabled(false);
+  More->SetEnabled(false);
+  Idle();
+  OpenFileByKeys();
+  ASSERT_TRUE(Shown(File));
+  EXPECT_EQ(MenuOf(File)->SelectedControl(), nullptr);
+  for (int key : {VK_DOWN, VK_UP, VK_HOME, VK_END}) {
+    Press(key);
+    EXPECT_EQ(MenuOf(File)->SelectedControl(), nullptr) << "key " << key;
+  }
+  Press(VK_ESCAPE);
+  EXPECT_FALSE(Shown(File));
 }
 
 TEST_F(MenuWindowTest, MenuHangsBelowItsItemWithLinesInOrderAndAGroupSeparator) {
@@ -248,7 +287,9 @@ TEST_F(MenuWindowTest, CollapsedRecentItemsMenuExpandsByCtrlDownAndByDownOnTheLa
   Manager->SetMenusShowRecentItemsFirst(true);
   File->ItemLinks()->Items(1)->SetMostRecentlyUsed(false);
   File->ItemLinks()->Items(3)->SetMostRecentlyUsed(false);
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 3; ++round) {
+    More->SetEnabled(round != 2);
+    Idle();
     OpenFileByKeys();
     TdxBarSubMenuControl* menu = MenuOf(File);
     ASSERT_NE(menu, nullptr);
@@ -263,7 +304,7 @@ TEST_F(MenuWindowTest, CollapsedRecentItemsMenuExpandsByCtrlDownAndByDownOnTheLa
       Idle();
       EXPECT_EQ(File->ItemLinks()->VisibleItemCount(), 4);
       EXPECT_FALSE(menu->HasMark());
-    } else {
+    } else if (round == 1) {
       Press(VK_DOWN);  // from the first line onto the last shown line
       EXPECT_EQ(menu->SelectedControl(), File->ItemLinks()->Items(2)->Control());
       Press(VK_DOWN);  // expands, and the selection moves on in the full menu
@@ -271,6 +312,11 @@ TEST_F(MenuWindowTest, CollapsedRecentItemsMenuExpandsByCtrlDownAndByDownOnTheLa
       EXPECT_EQ(menu->SelectedControl(), File->ItemLinks()->Items(3)->Control());
       // Lines that were hidden are marked as rarely used.
       EXPECT_TRUE(File->ItemLinks()->Items(1)->Control()->RarelyUsed);
+    } else {
+      // The last shown line is disabled: the first line is the last the keys reach, and Down expands.
+      Press(VK_DOWN);
+      EXPECT_EQ(File->ItemLinks()->VisibleItemCount(), 4);
+      EXPECT_EQ(menu->SelectedControl(), File->ItemLinks()->Items(1)->Control());
     }
     Press(VK_ESCAPE);
     Press(VK_ESCAPE);
@@ -414,8 +460,7 @@ TEST_F(MenuWindowTest, OpenMenuCastsItsShadowAndClicksPassThroughIt) {
 
 TEST_F(MenuWindowTest, PictureOfAnOpenSubMenu) {
   Lines[0]->SetEnabled(false);
-  OpenFileByKeys();
-  Press(VK_DOWN);
+  OpenFileByKeys();  // on "Open": the disabled first line is passed over
   Press(VK_DOWN);
   Press(VK_RIGHT);
   ASSERT_TRUE(Shown(More));

@@ -431,6 +431,72 @@ TEST_F(QuickCustomizeTest, CloseCheckTimerReportsErrorsToTheApplication) {
   Manager->OnBarDelete = TdxBarEvent();
 }
 
+// The "add or remove buttons" line opens its menu as every menu line does: beside the line, once the
+// pointer has rested on it for the menu delay, and at once on a click; at the screen's right edge it opens
+// left of the line.
+TEST_F(QuickCustomizeTest, AddRemoveLineOpensItsMenuBesideItAfterTheDelayOrAtOnceOnAClick) {
+  TdxBar* bar = TruncatedBar(3);
+  enum How { Rest, Click, ClickAtTheScreensEdge };
+  for (const How how : {Rest, Click, ClickAtTheScreensEdge}) {
+    SCOPED_TRACE(how == Rest ? "rest" : how == Click ? "click" : "click at the screen's edge");
+    if (how == ClickAtTheScreensEdge) {
+      Form->SetLeft(GetSystemMetrics(SM_CXSCREEN) - Form->Width());
+      Idle();
+    }
+    ClickAt(MarkCentre(bar));
+    TdxBarQuickControl* quick = ActiveQuickControl();
+    ASSERT_NE(quick, nullptr);
+    TdxBarItemLinks* links = quick->CarrierBar()->ItemLinks();
+    TdxBarItemLink* add = links->Items(links->Count() - 1);
+    auto shownMenu = [quick]() -> TCustomdxBarControl* {
+      TCustomdxBarControl* m = quick->QuickSubItem()->ItemLinks()->BarControl();
+      return m && m->HandleAllocated() && IsWindowVisible(m->Handle()) ? m : nullptr;
+    };
+    if (how == Rest) {
+      // Its arrow points to where the menu opens: the arrow's dark pixels stand taller than they are wide.
+      const RECT line = quick->GetItemRect(add->Control());
+      RECT dark{line.right, line.bottom, line.left, line.top};
+      for (int y = line.top; y < line.bottom; ++y)
+        for (int x = line.right - 14; x < line.right; ++x)
+          if (headless::Pixel(quick->Handle(), x, y) == 0) {
+            dark.left = std::min<LONG>(dark.left, x);
+            dark.top = std::min<LONG>(dark.top, y);
+            dark.right = std::max<LONG>(dark.right, x + 1);
+            dark.bottom = std::max<LONG>(dark.bottom, y + 1);
+          }
+      ASSERT_LT(dark.left, dark.right) << "no arrow on the line";
+      EXPECT_GT(dark.bottom - dark.top, dark.right - dark.left) << "the arrow does not point right";
+    }
+    const POINT at = LinkCentre(quick, add);
+    headless::MouseMove(at.x, at.y);
+    Idle();
+    if (how == Rest) {
+      headless::AdvanceClock(399);
+      Idle();
+      EXPECT_EQ(shownMenu(), nullptr) << "open before the delay";
+      headless::AdvanceClock(2);
+      Idle();
+    } else {
+      ClickAt(at);
+    }
+    TCustomdxBarControl* menu = shownMenu();
+    ASSERT_NE(menu, nullptr);
+    const RECT r = quick->GetItemRect(add->Control());
+    const POINT lineTopLeft = quick->ClientToScreen(POINT{r.left, r.top});
+    const POINT lineTopRight = quick->ClientToScreen(POINT{r.right, r.top});
+    RECT shown;
+    GetWindowRect(menu->Handle(), &shown);
+    if (how == ClickAtTheScreensEdge)
+      EXPECT_EQ(shown.right, lineTopLeft.x) << "the menu opens left of its line";
+    else
+      EXPECT_EQ(shown.left, lineTopRight.x) << "the menu hangs beside its line";
+    EXPECT_LE(std::abs(shown.top - lineTopRight.y), 4) << shown.top << " for a line at " << lineTopRight.y;
+    Window(bar)->SetMarkState(0);
+    Idle();
+    ASSERT_EQ(ActiveQuickControl(), nullptr);
+  }
+}
+
 TEST_F(QuickCustomizeTest, PointerOnTheQuickBarKeepsItOpen) {
   TdxBar* bar = TruncatedBar(3);
   ClickAt(MarkCentre(bar));

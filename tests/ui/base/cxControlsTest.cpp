@@ -191,6 +191,45 @@ TEST_F(cxControlsTest, AnAreaCallerWithoutAControlIsOutside) {
   EXPECT_TRUE(caller->Asked.empty());
 }
 
+// The checks run while the pointer moves and rest while it stays: a second at rest costs no check, and so
+// does a change of the caller's mind meanwhile; the next mouse message wakes them, and so does the pointer's
+// going from the window it rests on to no window of the program at all.
+TEST_F(cxControlsTest, ChecksRestWhileThePointerStaysAndWakeAtTheNextMouseMessageOrItsLeaving) {
+  {
+    // At rest over the form's caption, where no window has its client area, the checks rest as well.
+    IPtr<TAreaCaller> caller(New<TAreaCaller>());
+    MoveTo(POINT{Form->Left() + 60, Form->Top() + 6});
+    ASSERT_NE(SendMessage(Form->Handle(), WM_NCHITTEST, 0, MAKELPARAM(Form->Left() + 60, Form->Top() + 6)), HTCLIENT);
+    StartMouseTracking(Panel, RECT{0, 0, 1, 1}, caller.get());
+    Advance(1000);
+    EXPECT_LE(caller->Asked.size(), 2u) << "checks during a second at rest over the caption";
+    StopMouseTracking(caller.get());
+  }
+  IPtr<TAreaCaller> caller(New<TAreaCaller>());
+  MoveTo(PanelPoint(30, 20));
+  StartMouseTracking(Panel, RECT{0, 0, 1, 1}, caller.get());
+  Advance(1000);
+  EXPECT_LE(caller->Asked.size(), 2u) << "checks during a second at rest";
+  size_t before = caller->Asked.size();
+  MoveTo(PanelPoint(31, 20));
+  Advance(1000);
+  EXPECT_GT(caller->Asked.size(), before) << "a move over the panel wakes the checks";
+  EXPECT_LE(caller->Asked.size(), before + 2);
+  before = caller->Asked.size();
+  headless::MouseDown(VK_LBUTTON);
+  headless::MouseUp(VK_LBUTTON);
+  Advance(1000);
+  EXPECT_GT(caller->Asked.size(), before) << "a click where the pointer rests wakes them";
+  EXPECT_LE(caller->Asked.size(), before + 2);
+  caller->Inside = false;
+  Advance(1000);
+  EXPECT_EQ(caller->Leaves, 0) << "nothing is checked while the pointer rests";
+  MoveTo(POINT{1, 1});  // over no window of the program
+  Advance(10);
+  EXPECT_EQ(caller->Leaves, 1);
+  EXPECT_EQ(MouseTrackingCount(), 0);
+}
+
 TEST_F(cxControlsTest, TrackedControlFreedFirstIsNoLongerTouched) {
   IPtr<TTestCaller> caller(New<TTestCaller>());
   MoveTo(PanelPoint(5, 5));

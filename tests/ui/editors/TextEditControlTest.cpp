@@ -17,6 +17,7 @@
 #include "rtl/ClassRegistry.h"
 #include "rtl/Filer.h"
 #include "rtl/FormatSettings.h"
+#include "rtl/ScopeExit.h"
 #include "ui/editors/cxEditConsts.h"
 #include "ui/editors/cxEditPaintUtils.h"
 #include "ui/editors/cxTextEdit.h"
@@ -700,6 +701,54 @@ TEST_F(TextEditControlTest, SettingsSurviveTheFormFormat) {
   EXPECT_EQ(read->Properties()->CharCase(), ecLowerCase);
   EXPECT_EQ(read->Properties()->LookupItems()->Count(), 1);
   EXPECT_FALSE(read->BeepOnEnter());
+}
+
+// ---- the pointer over the field ------------------------------------------------------------------------------------
+
+int gTextEditCtlTimerMessages = 0;
+
+LRESULT TextEditCtlCountTimers(int ACode, WPARAM AWParam, LPARAM ALParam) {
+  const MSG* msg = reinterpret_cast<const MSG*>(ALParam);
+  if (ACode >= 0 && (AWParam & PM_REMOVE) && msg && msg->message == WM_TIMER) ++gTextEditCtlTimerMessages;
+  return CallNextHookEx(nullptr, ACode, AWParam, ALParam);
+}
+
+// An idle program wakes only for the caret's blink (which is no timer message): the hot-tracking checks run
+// while the pointer moves over a field, rest while it stays there, and end when it leaves the field or
+// goes out of the window without touching anything else of it on the way.
+TEST_F(TextEditControlTest, APointerAtRestOverAFieldWakesNothingAndItsLeavingTheWindowEndsTheHotState) {
+  TcxTextEdit* edit = Make();
+  HHOOK hook = SetWindowsHookEx(WH_GETMESSAGE, &TextEditCtlCountTimers, nullptr, GetCurrentThreadId());
+  ScopeExit unhook([&] { UnhookWindowsHookEx(hook); });
+  // Timer messages taken while the clock goes on `ms` in steps of 10 ms.
+  auto timersIn = [](int ms) {
+    const int before = gTextEditCtlTimerMessages;
+    for (int t = 0; t < ms; t += 10) Advance(10);
+    return gTextEditCtlTimerMessages - before;
+  };
+  for (const bool focused : {false, true}) {
+    SCOPED_TRACE(focused ? "focused" : "not focused");
+    if (focused) Focus(edit);
+    for (int x = 40; x <= 60; x += 10) {
+      MoveTo(edit, x, 10);
+      Advance(10);
+    }
+    ASSERT_TRUE(IsMouseTracking(edit));
+    EXPECT_TRUE(edit->ViewInfo()->ContainerState.Contains(csHotTrack));
+    EXPECT_LE(timersIn(1000), 2) << "a second with the pointer at rest over the field";
+    EXPECT_TRUE(IsMouseTracking(edit));
+    // Moving on over the field checks again, then rests again.
+    MoveTo(edit, 70, 12);
+    EXPECT_LE(timersIn(1000), 3) << "a second after a move over the field";
+    EXPECT_TRUE(IsMouseTracking(edit));
+    // Straight out of the window: the pointer's next place is over no window of the program.
+    headless::MouseMove(Form->Left() - 20, Form->Top() + 100);
+    EXPECT_LE(timersIn(30), 2);
+    EXPECT_FALSE(IsMouseTracking(edit));
+    EXPECT_FALSE(edit->ViewInfo()->ContainerState.Contains(csHotTrack));
+    EXPECT_EQ(MouseTrackingCount(), 0);
+    EXPECT_EQ(timersIn(1000), 0) << "a second with the pointer outside the window";
+  }
 }
 
 // ---- registration --------------------------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@ class TMouseTrackingTimer;
 struct TcxControlsState {
   TcxTimerWindow* TimerWindow = nullptr;  // made with the first running timer
   std::vector<TMouseTrackingTimer*> TrackingList;
+  HHOOK TrackingWakeHook = nullptr;  // while an entry rests: wakes it at the next mouse message
   int32_t HourglassCount = 0;
   TCursor SavedCursor = crDefault;
   TcxSettingsController* SettingsController = nullptr;  // made with the first control
