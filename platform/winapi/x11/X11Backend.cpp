@@ -122,6 +122,10 @@ struct Native {
   RECT reported{};
   unsigned long reportedSerial = 0;
   uint64_t reportedFirst = 0;  // when the first of them came (the windows take theirs in that order)
+  std::chrono::steady_clock::time_point reportedSince{};
+  // The window was laid out anew for what the manager reported, and that picture has not gone to the
+  // screen yet.
+  bool awaitingPicture = false;
 };
 
 // What the window manager is asked for (_MOTIF_WM_HINTS): the functions it offers and the decorations it
@@ -376,8 +380,17 @@ private:
   bool WmReportsPending() const;
   void TakeWmReports();
   void TakeArea(HWND h, Native& n, const RECT& area, bool frameChanged);
+  // The window laid out anew for the manager's reports shows that picture before it takes more in.
+  void AwaitPicture(HWND h) {
+    auto it = natives_.find(h);
+    wd::Window* w = wd::FindWindowObj(h);
+    if (it != natives_.end() && w && wd::PaintPending(w)) it->second.awaitingPicture = true;
+  }
   void NoteReport(Native& n) {
-    if (!n.reportedExtents && !n.reportedState && !n.reportedArea) n.reportedFirst = ++reports_;
+    reportsNew_ = true;
+    if (n.reportedExtents || n.reportedState || n.reportedArea) return;
+    n.reportedFirst = ++reports_;
+    n.reportedSince = std::chrono::steady_clock::now();
   }
   void CreateNative(HWND h, wd::Window* w, Native& n);
   // Tells the window manager the window's owner as it is now (a window may be given one after it was
@@ -485,6 +498,7 @@ private:
   std::unordered_map<HWND, Native> natives_;
   bool wm_ = false;  // a window manager runs (_NET_SUPPORTING_WM_CHECK)
   uint64_t reports_ = 0;  // counts the windows' first reports of the manager (see NoteReport)
+  bool reportsNew_ = false;  // the manager reported something since the last round trip for the rest
   ::Window wmCheck_ = 0;  // its window: another one is another manager
   // The frames it gives each kind of window, as it reported them (false: it did not answer).
   std::map<Decor, std::pair<bool, RECT>> extents_;
@@ -594,6 +608,7 @@ private:
 };
 
 X11Backend* gX11 = nullptr;
+constexpr int kReportWaitMs = 100;  // the longest a window's new geometry waits for its last picture
 
 bool X11Backend::Open(const char* name, bool sharedMemory) {
   dpy_ = XOpenDisplay(name);
@@ -810,9 +825,12 @@ void X11Backend::WaitEvents(DWORD timeoutMs) {
   pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {pipe_[0], POLLIN, 0}};
   // A drop's transfer going on is given up at its limit even when nothing else happens.
   if (in_.converting) timeoutMs = std::min(timeoutMs, StalledDropWait());
-  // Held damage goes out at its limit even when the loop does not paint meanwhile (see Flush).
-  for (const auto& [h, n] : natives_)
+  // Held damage goes out at its limit even when the loop does not paint meanwhile (see Flush), and the
+  // manager's reports that wait for a window's picture are taken in soon (see TakeWmReports).
+  for (const auto& [h, n] : natives_) {
     if (n.dirty && n.held) timeoutMs = std::min<DWORD>(timeoutMs, 50);
+    if (n.reportedExtents || n.reportedState || n.reportedArea) timeoutMs = std::min<DWORD>(timeoutMs, 5);
+  }
   int timeout = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
   if (!heldKeys_.empty() && (timeout < 0 || timeout > 50)) timeout = 50;  // to look at the pointer again
   // A lost connection has nothing more to say: only the wakes of other threads and the timeout count.
@@ -886,7 +904,8 @@ void X11Backend::ProcessEvents() {
   if (!gDisplayLost && WmReportsPending()) {
     // The manager sends what goes with one change of a window (its state, its frame, its geometry) as a
     // burst, which may come in two reads: a round trip brings the rest in before they are taken in.
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 4 && reportsNew_; ++round) {
+      reportsNew_ = false;
       XSync(dpy_, False);
       if (!XPending(dpy_)) break;
       while (XPending(dpy_)) {
@@ -1251,10 +1270,24 @@ void X11Backend::TakeWmReports() {
   for (const auto& [h, n] : natives_)
     if (n.reportedExtents || n.reportedState || n.reportedArea) reporting.emplace_back(n.reportedFirst, h);
   std::sort(reporting.begin(), reporting.end());
+  const auto now = std::chrono::steady_clock::now();
   for (const auto& [first, h] : reporting) {
     auto it = natives_.find(h);
     if (it == natives_.end()) continue;
     Native& n = it->second;
+    // A window whose layout for the manager's last report has not reached the screen yet paints and shows
+    // it first: the manager may size a window faster than it lays out and paints (a frame dragged on a
+    // busy machine), and a window that took in every size would show none until the sizing stops. The
+    // sizes that come meanwhile make one, the latest, and each picture is a whole one. A window that keeps
+    // painting waits a while at most.
+    if (wd::Window* w = wd::FindWindowObj(h); w && n.awaitingPicture && n.mapped) {
+      if (wd::PaintPending(w) && now - n.reportedSince < std::chrono::milliseconds(kReportWaitMs)) continue;
+      if (n.dirty && !wd::PaintPending(w)) {
+        n.dirty = n.held = false;
+        Present(n, w, n.damage);
+      }
+      n.awaitingPicture = false;
+    }
     const bool extents = n.reportedExtents, state = n.reportedState;
     // A geometry older than our last move or size of the window is no longer the window's.
     const bool area = n.reportedArea && n.reportedSerial >= n.configSerial;
@@ -1303,9 +1336,11 @@ void X11Backend::TakeWmReports() {
       m.rect = rect;
       m.area = want;
       if (!area || !SameRect(reported, want)) MoveXWindow(m);
+      AwaitPicture(h);
       continue;
     }
     if (area || frameChanged) TakeArea(h, m, area ? reported : m.area, frameChanged);
+    AwaitPicture(h);
   }
 }
 
@@ -2059,7 +2094,10 @@ void X11Backend::Flush(bool sync) {
     }
     n.dirty = false;
     n.held = false;
-    if (w && n.mapped) Present(n, w, n.damage);
+    if (w && n.mapped) {
+      Present(n, w, n.damage);
+      n.awaitingPicture = false;
+    }
   }
   if (sync)
     XSync(dpy_, False);

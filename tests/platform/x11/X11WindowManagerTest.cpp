@@ -872,25 +872,32 @@ class TSizeLogForm : public TForm {
   RTL_CLASS(TSizeLogForm, TForm)
 public:
   explicit TSizeLogForm(TComponent* AOwner) : TForm(AOwner, 0) {}
-  void WndProc(TMessage& m) override {
-    if (m.Msg == WM_SIZE && m.WParam != SIZE_MINIMIZED)
-      Sizes.push_back(std::to_string(LOWORD(m.LParam)) + "x" + std::to_string(HIWORD(m.LParam)));
-    TForm::WndProc(m);
-  }
+  void WndProc(TMessage& m) override;
   std::vector<std::string> Sizes;
 };
 RTL_DEFINE_CLASS(TSizeLogForm)
 
-// The client size of each put of the form's buffer.
+// The client size of each put of the form's buffer, and the order of the form's layouts ('L') and puts
+// ('P').
 struct SizedPuts {
   HWND form = nullptr;
   std::vector<std::string> sizes;
+  std::string order;
 };
 SizedPuts gSizedPuts;
 void NoteSizedPut(HWND window, const RECT&) {
   RECT c{};
   if (window != gSizedPuts.form || !GetClientRect(window, &c)) return;
   gSizedPuts.sizes.push_back(std::to_string(c.right) + "x" + std::to_string(c.bottom));
+  gSizedPuts.order += 'P';
+}
+
+void TSizeLogForm::WndProc(TMessage& m) {
+  if (m.Msg == WM_SIZE && m.WParam != SIZE_MINIMIZED) {
+    Sizes.push_back(std::to_string(LOWORD(m.LParam)) + "x" + std::to_string(HIWORD(m.LParam)));
+    gSizedPuts.order += 'L';
+  }
+  TForm::WndProc(m);
 }
 
 // Each manager on an Xvfb of the test's own.
@@ -931,8 +938,10 @@ protected:
 
 // The manager tells a maximise or a restore in several reports (the state, the frame, the geometry), in an
 // order of its own. The form is laid out once, at the size the manager gives it, and nothing of another
-// size reaches the screen on the way: the new layout is the next picture.
-TEST_P(X11ManagerStateLayoutTest, AMaximiseOrARestoreIsLaidOutOnceAtTheManagersSize) {
+// size reaches the screen on the way: the new layout is the next picture. Sized by the manager faster than
+// it paints (a frame dragged on a busy machine), the form shows each layout it makes before it makes the
+// next, at the latest size the manager gave meanwhile, and ends at the last one.
+TEST_P(X11ManagerStateLayoutTest, AMaximiseARestoreOrASizingIsLaidOutAtTheManagersSizesEachShownBeforeTheNext) {
   auto* form = New<TSizeLogForm>(Application);
   form->SetCaption("One layout");
   form->SetBounds(160, 120, 520, 380);
@@ -949,7 +958,7 @@ TEST_P(X11ManagerStateLayoutTest, AMaximiseOrARestoreIsLaidOutOnceAtTheManagersS
            form->Width() == frame.width;
   }));
   const RECT normal{form->Left(), form->Top(), form->Left() + form->Width(), form->Top() + form->Height()};
-  gSizedPuts = SizedPuts{form->Handle(), {}};
+  gSizedPuts = SizedPuts{form->Handle(), {}, {}};
   winapi::SetX11PresentObserver(&NoteSizedPut);
   struct Step {
     const char* what;
@@ -978,6 +987,35 @@ TEST_P(X11ManagerStateLayoutTest, AMaximiseOrARestoreIsLaidOutOnceAtTheManagersS
     EXPECT_EQ(Joined(form->Sizes), final) << "the sizes the form was laid out at";
     for (const std::string& put : gSizedPuts.sizes) EXPECT_EQ(put, final) << "a picture put on the screen";
   }
+
+  // Sized in quick steps while each paint takes a while.
+  auto* slow = New<TPaintBox>(form);
+  slow->SetAlign(alClient);
+  slow->SetParent(panel);
+  slow->OnPaint = [](TObject*) { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+  Until([] { return false; }, 300);
+  gSizedPuts.order.clear();
+  // The sizes come from another client (a connection of its own, on a thread of its own) while the program
+  // runs its loop, as a manager's configures come while a window paints.
+  std::thread sizer([&] {
+    x11peer::WmPeer pager(server_->Display().c_str());
+    for (int step = 1; step <= 12; ++step) {
+      pager.MoveResize(w, normal.left, normal.top, 420 + 10 * step, 300 + 5 * step);
+      std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+  });
+  Until([] { return false; }, 150);
+  sizer.join();
+  x11peer::Area shown;
+  EXPECT_TRUE(Until([&] {
+    return wm_->WindowArea(w, shown) && shown.width == 540 && shown.height == 360 && form->ClientWidth() == 540 &&
+           form->ClientHeight() == 360;
+  })) << form->ClientWidth() << "x" << form->ClientHeight();
+  Until([] { return false; }, 300);
+  const std::string order = gSizedPuts.order;
+  EXPECT_EQ(order.find("LL"), std::string::npos) << "layouts with no picture between them: " << order;
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.back(), 'P') << order;
   winapi::SetX11PresentObserver(nullptr);
   form->Free();
 }
