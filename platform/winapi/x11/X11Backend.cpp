@@ -2054,7 +2054,20 @@ void X11Backend::FollowInputFocus() {
   if (h) {
     auto it = natives_.find(h);
     if (it == natives_.end() || it->second.overrideRedirect) return;  // a popup of ours: nothing changes
-    if (GetActiveWindow() != h && IsWindowEnabled(h)) SetActiveWindow(h);
+    if (!IsWindowEnabled(h)) {
+      // A window under a modal one of ours (the main window clicked while the login is up): the modal one
+      // is active, and takes the keyboard on the server too, as the platform activates it.
+      const HWND modal = GetLastActivePopup(h);
+      if (modal == h || !IsWindowEnabled(modal) || !IsWindowVisible(modal)) {
+        lastActive_ = GetActiveWindow();
+        return;
+      }
+      if (GetActiveWindow() != modal) SetActiveWindow(modal);
+      lastActive_ = nullptr;
+      SyncActivation();
+      return;
+    }
+    if (GetActiveWindow() != h) SetActiveWindow(h);
     lastActive_ = GetActiveWindow();
   } else if (GetActiveWindow()) {
     SetActiveWindow(nullptr);  // another program has the keyboard now

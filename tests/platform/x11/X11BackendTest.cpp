@@ -310,7 +310,7 @@ TEST_F(X11Test, FocusTakenByAnotherClientDeactivatesAndComesBack) {
 // However the keyboard leaves and comes back, the active window is the one of ours the server gives the
 // keyboard to once its events are read: a focus given to another program's window (a window manager's
 // own, in the middle of a handover) and back, at once or later, or to the window under the pointer (the
-// server tells ours with a FocusIn of detail NotifyPointer, which alone used to leave it inactive).
+// server tells ours with a FocusIn of detail NotifyPointer), or to a window of ours under a modal one.
 TEST_F(X11Test, ActivationFollowsTheServersKeyboardFocusWhateverWayItCameBack) {
   Install();
   HWND h = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 300, 420, 200, 120, nullptr, "Focus back");
@@ -363,6 +363,31 @@ TEST_F(X11Test, ActivationFollowsTheServersKeyboardFocusWhateverWayItCameBack) {
         << "active " << GetActiveWindow() << ", focus " << GetFocus();
     SetFocus(field);
   }
+  // The server gives the keyboard to a window under a modal one of ours (a click on it): the modal one is
+  // active, and has the keyboard on the server too.
+  HWND modal = Create(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 340, 460, 160, 90, h, "Focus modal");
+  EnableWindow(h, FALSE);
+  ::Window modalWindow = 0;
+  ASSERT_TRUE(Pump([&] { return GetActiveWindow() == modal && (modalWindow = FindByTitle("Focus modal")) != 0; }));
+  XSetInputFocus(peer_, other, RevertToParent, CurrentTime);
+  XSync(peer_, False);
+  EXPECT_TRUE(Pump([&] { return GetActiveWindow() == nullptr; }));
+  XSetInputFocus(peer_, ours, RevertToParent, CurrentTime);
+  XSync(peer_, False);
+  EXPECT_TRUE(Pump([&] {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(peer_, &focus, &revert);
+    return GetActiveWindow() == modal && focus == modalWindow;
+  })) << "active " << GetActiveWindow();
+  EnableWindow(h, TRUE);
+  DestroyWindow(modal);
+  ASSERT_TRUE(Pump([&] {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(peer_, &focus, &revert);
+    return GetActiveWindow() == h && focus == ours;
+  }));
   // The pointer's window is another program's: ours is not active.
   XSetInputFocus(peer_, other, RevertToParent, CurrentTime);
   XWarpPointer(peer_, None, DefaultRootWindow(peer_), 0, 0, 0, 0, 920, 620);
