@@ -1547,7 +1547,10 @@ void TWinControl::WMWindowPosChanged(TMessage& m) {
   DefaultHandler(m);
   int32_t w = FWidth, h = FHeight;
   UpdateBounds();
-  if (w != FWidth || h != FHeight) {
+  // A new frame around a window of the same size (a window manager's, drawn or dropped) changes its client
+  // alone: that is laid out anew as well.
+  const auto* pos = reinterpret_cast<const WINDOWPOS*>(m.LParam);
+  if (w != FWidth || h != FHeight || (pos && !(pos->flags & SWP_NOCLIENTSIZE))) {
     Realign();
     Resize();
   }

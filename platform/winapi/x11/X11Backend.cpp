@@ -103,9 +103,6 @@ struct Native {
   bool takingWmState = false;  // the window is taking a state the window manager gave it
   int pendingMaximized = -1, pendingIconic = -1;
   std::chrono::steady_clock::time_point pendingSince{};
-  // The window's normal rectangle as the window manager keeps it for a maximised window (what it restores
-  // the window to): the program may change its own meanwhile (SetWindowPlacement).
-  RECT wmNormal{};
   // The size hints last given (min width, min height, max width, max height; 0: none).
   long sizeHints[4] = {-1, -1, -1, -1};
   // The opacity the X window was given (_NET_WM_WINDOW_OPACITY; fully opaque: the property is absent).
@@ -118,6 +115,17 @@ struct Native {
   // Since when the damage waits for the paints still to come in the window's tree (see Flush).
   bool held = false;
   std::chrono::steady_clock::time_point heldSince{};
+  // What the window manager reported since its reports were last taken in (see TakeWmReports): a new
+  // frame, a new state, and the geometry of its last configure (the part the X window shows, in screen
+  // coordinates, with the serial it came with).
+  bool reportedExtents = false, reportedState = false, reportedArea = false;
+  RECT reported{};
+  unsigned long reportedSerial = 0;
+  uint64_t reportedFirst = 0;  // when the first of them came (the windows take theirs in that order)
+  std::chrono::steady_clock::time_point reportedSince{};
+  // The window was laid out anew for what the manager reported, and that picture has not gone to the
+  // screen yet.
+  bool awaitingPicture = false;
 };
 
 // What the window manager is asked for (_MOTIF_WM_HINTS): the functions it offers and the decorations it
@@ -367,6 +375,23 @@ private:
   bool KeyBefore(const XKeyEvent& k, const XButtonEvent& b) const;
   void HandleConfigure(HWND h, Native& n, XConfigureEvent& ev);
   void HandleProperty(HWND h, Native& n, XPropertyEvent& ev);
+  // The window manager's reports (frames, states, geometries) are taken in once everything it sent has
+  // been read, each window's in one step; see the definition.
+  bool WmReportsPending() const;
+  void TakeWmReports();
+  void TakeArea(HWND h, Native& n, const RECT& area, bool frameChanged);
+  // The window laid out anew for the manager's reports shows that picture before it takes more in.
+  void AwaitPicture(HWND h) {
+    auto it = natives_.find(h);
+    wd::Window* w = wd::FindWindowObj(h);
+    if (it != natives_.end() && w && wd::PaintPending(w)) it->second.awaitingPicture = true;
+  }
+  void NoteReport(Native& n) {
+    reportsNew_ = true;
+    if (n.reportedExtents || n.reportedState || n.reportedArea) return;
+    n.reportedFirst = ++reports_;
+    n.reportedSince = std::chrono::steady_clock::now();
+  }
   void CreateNative(HWND h, wd::Window* w, Native& n);
   // Tells the window manager the window's owner as it is now (a window may be given one after it was
   // shown, or before its owner's X window exists): the transient hint and the dialog kind.
@@ -381,14 +406,20 @@ private:
   void SetSizeHints(Native& n, wd::Window* w, bool force);
   void SendWmState(Native& n, bool add, Atom a, Atom b);
   void ReadWmState(const Native& n, bool* maximized, bool* iconic);
-  void SyncStateFromWm(HWND h, Native& n);
+  // Takes the manager's state in; true when the window was restored from maximised (it goes to the normal
+  // rectangle it has, see TakeWmReports).
+  bool SyncStateFromWm(HWND h, Native& n);
   bool ReadExtents(::Window xw, RECT* ext);
-  void ExtentsChanged(HWND h, Native& n);
+  // Takes the frame the manager reports in (without placing the window); true when it is another frame.
+  bool ExtentsChanged(HWND h, Native& n);
   // The frame the window manager gives a window of this kind, asked of it once with a window that is never
   // shown (false when it does not answer).
   bool ProbeExtents(const Decor& d, RECT* ext);
   // Waits (a bounded time) for a change of the property on the window, leaving every other event queued.
   bool AwaitProperty(::Window xw, Atom atom, int ms);
+  // Waits (a bounded time) until the server exposed the window (it is on the screen), leaving every event
+  // queued.
+  bool AwaitExposed(::Window xw, int ms);
   // The part of the window the X window shows, from the window's rectangle and frame.
   void PlaceArea(Native& n, wd::Window* w, const RECT& rect);
   void MoveXWindow(Native& n);
@@ -403,6 +434,8 @@ private:
   unsigned long NativePixel(uint32_t rgb) const;
   void Restack();
   void SyncActivation();
+  // The active window is the one of ours the server gives the keyboard to, or none.
+  void FollowInputFocus();
   ::Cursor CursorFor(HCURSOR c);
   HWND FindHwnd(::Window xw) const;
   void ReadWorkArea();
@@ -464,12 +497,14 @@ private:
 
   std::unordered_map<HWND, Native> natives_;
   bool wm_ = false;  // a window manager runs (_NET_SUPPORTING_WM_CHECK)
+  uint64_t reports_ = 0;  // counts the windows' first reports of the manager (see NoteReport)
+  bool reportsNew_ = false;  // the manager reported something since the last round trip for the rest
   ::Window wmCheck_ = 0;  // its window: another one is another manager
   // The frames it gives each kind of window, as it reported them (false: it did not answer).
   std::map<Decor, std::pair<bool, RECT>> extents_;
   std::vector<::Window> stack_;  // our mapped windows as last stacked, top first
   HWND lastActive_ = nullptr;
-  bool focusLost_ = false;
+  bool focusMoved_ = false;  // the server told of a change of the keyboard focus (see FollowInputFocus)
   bool inEvents_ = false;
   std::map<unsigned, ::Cursor> fontCursors_;
   ::Cursor blank_ = 0;
@@ -573,6 +608,7 @@ private:
 };
 
 X11Backend* gX11 = nullptr;
+constexpr int kReportWaitMs = 100;  // the longest a window's new geometry waits for its last picture
 
 bool X11Backend::Open(const char* name, bool sharedMemory) {
   dpy_ = XOpenDisplay(name);
@@ -789,9 +825,12 @@ void X11Backend::WaitEvents(DWORD timeoutMs) {
   pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {pipe_[0], POLLIN, 0}};
   // A drop's transfer going on is given up at its limit even when nothing else happens.
   if (in_.converting) timeoutMs = std::min(timeoutMs, StalledDropWait());
-  // Held damage goes out at its limit even when the loop does not paint meanwhile (see Flush).
-  for (const auto& [h, n] : natives_)
+  // Held damage goes out at its limit even when the loop does not paint meanwhile (see Flush), and the
+  // manager's reports that wait for a window's picture are taken in soon (see TakeWmReports).
+  for (const auto& [h, n] : natives_) {
     if (n.dirty && n.held) timeoutMs = std::min<DWORD>(timeoutMs, 50);
+    if (n.reportedExtents || n.reportedState || n.reportedArea) timeoutMs = std::min<DWORD>(timeoutMs, 5);
+  }
   int timeout = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
   if (!heldKeys_.empty() && (timeout < 0 || timeout > 50)) timeout = 50;  // to look at the pointer again
   // A lost connection has nothing more to say: only the wakes of other threads and the timeout count.
@@ -862,15 +901,24 @@ void X11Backend::ProcessEvents() {
   }
   EndStalledDrop();
   if (!gDisplayLost) SettleHeldKeys();
-  if (focusLost_) {
-    focusLost_ = false;
-    ::Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(dpy_, &focus, &revert);
-    if (!FindHwnd(focus) && GetActiveWindow()) {
-      SetActiveWindow(nullptr);  // another application has the keyboard now
-      lastActive_ = nullptr;
+  if (!gDisplayLost && WmReportsPending()) {
+    // The manager sends what goes with one change of a window (its state, its frame, its geometry) as a
+    // burst, which may come in two reads: a round trip brings the rest in before they are taken in.
+    for (int round = 0; round < 4 && reportsNew_; ++round) {
+      reportsNew_ = false;
+      XSync(dpy_, False);
+      if (!XPending(dpy_)) break;
+      while (XPending(dpy_)) {
+        XEvent ev;
+        XNextEvent(dpy_, &ev);
+        Handle(ev);
+      }
     }
+    TakeWmReports();
+  }
+  if (focusMoved_ && !gDisplayLost) {
+    focusMoved_ = false;
+    FollowInputFocus();
   }
   Flush(false);
   inEvents_ = false;
@@ -958,8 +1006,10 @@ void X11Backend::Handle(XEvent& ev) {
       break;
     case FocusIn:
       if (ev.xfocus.mode == NotifyUngrab) ReleaseKeysUpMeanwhile();
+      // Whatever its kind, what the server says of the focus is taken in once the events are read (see
+      // FollowInputFocus); the window that takes the keyboard is active at once, for the keys that follow.
+      focusMoved_ = true;
       if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
-      focusLost_ = false;
       if (GetActiveWindow() != h && IsWindowEnabled(h)) SetActiveWindow(h);
       lastActive_ = GetActiveWindow();
       if (!ownClipboard_) RequestClipboard();  // the user may have copied elsewhere meanwhile
@@ -969,8 +1019,7 @@ void X11Backend::Handle(XEvent& ev) {
       // Alt+F4): the chord was its, and the held keys' releases are not ours to deliver.
       if (ev.xfocus.mode == NotifyGrab)
         for (const auto& pressed : pressedVk_) grabbedKeys_.insert(pressed.first);
-      if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
-      focusLost_ = true;
+      focusMoved_ = true;
       break;
     case MotionNotify: wd::InjectMouseMove(ev.xmotion.x_root, ev.xmotion.y_root); break;
     case EnterNotify:
@@ -1155,6 +1204,7 @@ void X11Backend::ReleaseKeysUpMeanwhile() {
 }
 
 void X11Backend::HandleConfigure(HWND h, Native& n, XConfigureEvent& ev) {
+  (void)h;
   if (ev.serial < n.configSerial) return;  // answers a move we have since replaced
   // Before a window manager has framed the window, its geometry is our own request's, in its terms.
   if (ManagedByWm(n) && !n.reparented && !ev.send_event) return;
@@ -1163,28 +1213,140 @@ void X11Backend::HandleConfigure(HWND h, Native& n, XConfigureEvent& ev) {
     ::Window child = 0;
     XTranslateCoordinates(dpy_, n.xwin, root_, 0, 0, &x, &y, &child);
   }
+  NoteReport(n);
+  n.reported = RECT{x, y, x + ev.width, y + ev.height};
+  n.reportedSerial = ev.serial;
+  n.reportedArea = true;
   // A maximise or a restore shows in the geometry first: the window takes its state before its size.
-  if (ManagedByWm(n)) SyncStateFromWm(h, n);
+  if (ManagedByWm(n)) n.reportedState = true;
+}
+
+// The window manager moved or sized the window: the window hears it as usual, its rectangle taking the
+// frame in. A new frame around the same part (frameChanged) is taken in too; before the manager framed the
+// window, a new frame leaves its rectangle, and the part the X window shows follows.
+void X11Backend::TakeArea(HWND h, Native& n, const RECT& area, bool frameChanged) {
   wd::Window* w = wd::FindWindowObj(h);
-  if (!w || natives_.find(h) == natives_.end()) return;
-  RECT area{x, y, x + ev.width, y + ev.height};
-  if (SameRect(area, n.area) || (w->style & WS_MINIMIZE)) return;
+  if (!w) return;
+  constexpr UINT kFrame = SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+  if ((w->style & WS_MINIMIZE) || (frameChanged && !n.reparented)) {
+    if (frameChanged) SetWindowPos(h, nullptr, 0, 0, 0, 0, kFrame | SWP_NOMOVE | SWP_NOSIZE);
+    if ((w->style & WS_MINIMIZE) || !(w = wd::FindWindowObj(h)) || natives_.find(h) == natives_.end()) return;
+    frameChanged = false;
+  }
+  const UINT flags = frameChanged ? kFrame : SWP_NOZORDER | SWP_NOACTIVATE;
+  if (SameRect(area, n.area) && !frameChanged) return;
   n.area = area;
-  // The window manager moved or sized the window: the window hears it as usual, its rectangle taking
-  // the frame in.
   RECT in = wd::NativeFrameInsets(w);
   RECT r{area.left - in.left, area.top - in.top, area.right + in.right, area.bottom + in.bottom};
   n.rect = r;
-  if (SameRect(w->rect, r)) return;
-  SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (SameRect(w->rect, r) && !frameChanged) return;
+  SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags);
 }
 
 void X11Backend::HandleProperty(HWND h, Native& n, XPropertyEvent& ev) {
+  (void)h;
   if (n.overrideRedirect) return;
   if (ev.atom == aFrameExtents_) {
-    ExtentsChanged(h, n);
-  } else if (ev.atom == aNetState_ || ev.atom == aWmState_) {
-    if (ManagedByWm(n)) SyncStateFromWm(h, n);
+    NoteReport(n);
+    n.reportedExtents = true;
+  } else if ((ev.atom == aNetState_ || ev.atom == aWmState_) && ManagedByWm(n)) {
+    NoteReport(n);
+    n.reportedState = true;
+  }
+}
+
+bool X11Backend::WmReportsPending() const {
+  for (const auto& [h, n] : natives_)
+    if (n.reportedExtents || n.reportedState || n.reportedArea) return true;
+  return false;
+}
+
+// What the window manager does to a window comes as several reports (its state, its frame, its geometry),
+// in an order of its own: openbox tells the state before the geometry, xfwm4 the maximised frame before the
+// state. Taken in one by one, each would lay the window out again, at a size that is not the one the
+// manager gives it (a maximised window measured with the frame of a normal one, a restored one at the
+// maximised size), and put that picture on the screen between the manager's steps. They are taken in
+// together once everything the manager sent has been read: the frame, then the state (whose geometry is
+// then the manager's: a maximised window fills the work area with the frame it has there), then the
+// geometry of the last configure, so that the window is laid out once, at the size the manager gives it.
+void X11Backend::TakeWmReports() {
+  // In the order the windows' reports came: a dialog brought back with its message box is restored (and
+  // activated) before the box it carries.
+  std::vector<std::pair<uint64_t, HWND>> reporting;
+  for (const auto& [h, n] : natives_)
+    if (n.reportedExtents || n.reportedState || n.reportedArea) reporting.emplace_back(n.reportedFirst, h);
+  std::sort(reporting.begin(), reporting.end());
+  const auto now = std::chrono::steady_clock::now();
+  for (const auto& [first, h] : reporting) {
+    auto it = natives_.find(h);
+    if (it == natives_.end()) continue;
+    Native& n = it->second;
+    // A window whose layout for the manager's last report has not reached the screen yet paints and shows
+    // it first: the manager may size a window faster than it lays out and paints (a frame dragged on a
+    // busy machine), and a window that took in every size would show none until the sizing stops. The
+    // sizes that come meanwhile make one, the latest, and each picture is a whole one. A window that keeps
+    // painting waits a while at most.
+    if (wd::Window* w = wd::FindWindowObj(h); w && n.awaitingPicture && n.mapped) {
+      if (wd::PaintPending(w) && now - n.reportedSince < std::chrono::milliseconds(kReportWaitMs)) continue;
+      if (n.dirty && !wd::PaintPending(w)) {
+        n.dirty = n.held = false;
+        Present(n, w, n.damage);
+      }
+      n.awaitingPicture = false;
+    }
+    const bool extents = n.reportedExtents, state = n.reportedState;
+    // A geometry older than our last move or size of the window is no longer the window's.
+    const bool area = n.reportedArea && n.reportedSerial >= n.configSerial;
+    const RECT reported = n.reported;
+    n.reportedExtents = n.reportedState = n.reportedArea = false;
+    const bool frameChanged = extents && ExtentsChanged(h, n);
+    if (state && area && !extents && ManagedByWm(n) && n.reparented) {
+      // Maximised with its geometry but before the frame that goes with it is reported (openbox tells the
+      // frame after drawing it, a while later): a maximised window fills the work area with its frame, so
+      // the frame is what lies between the two. The report that comes later is then no change.
+      bool maximized = false, iconic = false;
+      ReadWmState(n, &maximized, &iconic);
+      RECT work{};
+      wd::Window* w = wd::FindWindowObj(h);
+      if (w && maximized && !iconic && !(w->style & WS_MAXIMIZE) && SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0)) {
+        const RECT ext{reported.left - work.left, reported.top - work.top, work.right - reported.right,
+                       work.bottom - reported.bottom};
+        if (ext.left >= 0 && ext.top >= 0 && ext.right >= 0 && ext.bottom >= 0 && ext.left + ext.right < 4096 &&
+            ext.top + ext.bottom < 4096 && !SameRect(ext, wd::NativeFrameInsets(w))) {
+          n.ext = ext;
+          n.extKnown = true;
+          n.extMaximized = true;
+        }
+      }
+    }
+    bool restored = false;
+    if (state && ManagedByWm(n)) {
+      restored = SyncStateFromWm(h, n);
+      it = natives_.find(h);
+      if (it == natives_.end()) continue;
+    }
+    Native& m = it->second;
+    wd::Window* w = wd::FindWindowObj(h);
+    if (!w) continue;
+    if (restored && !(w->style & (WS_MAXIMIZE | WS_MINIMIZE))) {
+      // Restored from maximised, the window goes to the normal rectangle it has, whatever the manager
+      // remembers: the program may have changed it meanwhile, and a manager that took the window maximised
+      // may have placed its normal geometry with the maximised frame (xfwm4 puts it a border's width up and
+      // left). What the X window shows of it is measured with the frame of a normal window of its kind.
+      RECT in = wd::NativeFrameInsets(w);
+      if (auto known = extents_.find(DecorFor(w->style, w->exStyle)); known != extents_.end() && known->second.first)
+        in = known->second.second;
+      const RECT& rect = w->rect;
+      const RECT want{rect.left + in.left, rect.top + in.top, std::max(rect.left + in.left, rect.right - in.right),
+                      std::max(rect.top + in.top, rect.bottom - in.bottom)};
+      m.rect = rect;
+      m.area = want;
+      if (!area || !SameRect(reported, want)) MoveXWindow(m);
+      AwaitPicture(h);
+      continue;
+    }
+    if (area || frameChanged) TakeArea(h, m, area ? reported : m.area, frameChanged);
+    AwaitPicture(h);
   }
 }
 
@@ -1336,8 +1498,8 @@ void X11Backend::ReadWmState(const Native& n, bool* maximized, bool* iconic) {
 
 // The window takes the state the window manager gave it: minimised, maximised or restored, with the
 // WM_SIZE the windows expect.
-void X11Backend::SyncStateFromWm(HWND h, Native& n) {
-  if (!n.mapped) return;
+bool X11Backend::SyncStateFromWm(HWND h, Native& n) {
+  if (!n.mapped) return false;
   bool maximized = false, iconic = false;
   ReadWmState(n, &maximized, &iconic);
   bool patient = std::chrono::steady_clock::now() - n.pendingSince < std::chrono::seconds(2);
@@ -1358,40 +1520,22 @@ void X11Backend::SyncStateFromWm(HWND h, Native& n) {
     n.extMaximized = false;
   }
   wd::Window* w = wd::FindWindowObj(h);
-  if (!w || !(w->style & WS_VISIBLE)) return;
+  if (!w || !(w->style & WS_VISIBLE)) return false;
   bool localMax = (w->style & WS_MAXIMIZE) != 0, localIcon = (w->style & WS_MINIMIZE) != 0;
   int cmd = -1;
   if (iconic && !localIcon)
     cmd = SW_SHOWMINNOACTIVE;
   else if (!iconic && (localIcon || maximized != localMax))
     cmd = maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;  // the manager's state, whatever the window had
-  if (cmd < 0) return;
-  // The geometry that goes with the state is the window manager's, and comes with its next configure; but
-  // a window restored from maximised whose normal rectangle the program changed meanwhile goes where the
-  // program put it, not where the window manager remembers it.
-  const RECT normal = w->normalRect;
-  const bool replace = cmd == SW_SHOWNORMAL && localMax && !SameRect(normal, n.wmNormal);
+  if (cmd < 0) return false;
+  // The geometry that goes with a maximise is the manager's (the work area with the frame it reported for
+  // the maximised window); a restored window goes to its normal rectangle (see TakeWmReports).
   n.takingWmState = true;
   ShowWindow(h, cmd);
   auto it = natives_.find(h);
-  if (it == natives_.end()) return;
+  if (it == natives_.end()) return false;
   it->second.takingWmState = false;
-  w = wd::FindWindowObj(h);
-  if (!w) return;
-  if (cmd == SW_SHOWMAXIMIZED) it->second.wmNormal = w->normalRect;
-  if (replace && !(w->style & (WS_MAXIMIZE | WS_MINIMIZE))) {
-    // What the X window shows of that rectangle is measured with the frame of a window of its kind that is
-    // not maximised: the one it is about to get back.
-    Native& r = it->second;
-    RECT in = wd::NativeFrameInsets(w);
-    if (auto known = extents_.find(DecorFor(w->style, w->exStyle)); known != extents_.end() && known->second.first)
-      in = known->second.second;
-    const RECT& rect = w->rect;
-    r.rect = rect;
-    r.area = RECT{rect.left + in.left, rect.top + in.top, std::max(rect.left + in.left, rect.right - in.right),
-                  std::max(rect.top + in.top, rect.bottom - in.bottom)};
-    MoveXWindow(r);
-  }
+  return cmd == SW_SHOWNORMAL && localMax;
 }
 
 bool X11Backend::ReadExtents(::Window xw, RECT* ext) {
@@ -1404,17 +1548,17 @@ bool X11Backend::ReadExtents(::Window xw, RECT* ext) {
 
 // The window manager reported the window's frame. Before the window shows, it keeps its rectangle and the
 // part the X window shows follows; once on the screen, what shows stays and the rectangle takes the
-// frame around it.
-void X11Backend::ExtentsChanged(HWND h, Native& n) {
+// frame around it (see TakeArea).
+bool X11Backend::ExtentsChanged(HWND h, Native& n) {
   RECT ext{};
   // A window taken off the screen hears the manager drop its frame (openbox reports none then, also when
   // the report is read after the window came back): that is no frame of the window, which keeps the one
   // it had for its next showing, nor of its kind.
-  if (!ManagedByWm(n) || !n.mapped || !ReadExtents(n.xwin, &ext)) return;
+  if (!ManagedByWm(n) || !n.mapped || !ReadExtents(n.xwin, &ext)) return false;
   wd::Window* w = wd::FindWindowObj(h);
-  if (!w) return;
+  if (!w) return false;
   const Decor decor = DecorFor(w->style, w->exStyle);
-  if (SameRect(ext, RECT{0, 0, 0, 0}) && (decor.decorations & kDecorTitle)) return;
+  if (SameRect(ext, RECT{0, 0, 0, 0}) && (decor.decorations & kDecorTitle)) return false;
   RECT before = wd::NativeFrameInsets(w);
   n.ext = ext;
   n.extKnown = true;
@@ -1430,15 +1574,7 @@ void X11Backend::ExtentsChanged(HWND h, Native& n) {
     n.normalExt = ext;
     n.normalExtKnown = true;
   }
-  if (SameRect(before, ext)) return;
-  UINT flags = SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
-  if (n.reparented && !(w->style & WS_MINIMIZE)) {
-    RECT r{n.area.left - ext.left, n.area.top - ext.top, n.area.right + ext.right, n.area.bottom + ext.bottom};
-    n.rect = r;
-    SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags);
-  } else {
-    SetWindowPos(h, nullptr, 0, 0, 0, 0, flags | SWP_NOMOVE | SWP_NOSIZE);
-  }
+  return !SameRect(before, ext);
 }
 
 namespace {
@@ -1798,11 +1934,9 @@ void X11Backend::TopLevelChanged(HWND h) {
       XSetWMHints(dpy_, n.xwin, hints);
       XFree(hints);
       Atom states[2] = {aMaxVert_, aMaxHorz_};
-      if (maximized && byWm) {
+      if (maximized && byWm)
         XChangeProperty(dpy_, n.xwin, aNetState_, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(states), 2);
-        n.wmNormal = w->normalRect;
-      }
       else
         XDeleteProperty(dpy_, n.xwin, aNetState_);
     }
@@ -1815,7 +1949,6 @@ void X11Backend::TopLevelChanged(HWND h) {
     // geometry the window then takes. An icon keeps the state it had on the screen: a maximised window
     // minimised stays maximised for the window manager, which restores it so.
     if (!iconic && maximized != n.wmMaximized) {
-      if (maximized) n.wmNormal = w->normalRect;
       SendWmState(n, maximized, aMaxVert_, aMaxHorz_);
       n.wmMaximized = maximized;
       n.pendingMaximized = maximized ? 1 : 0;
@@ -1841,8 +1974,42 @@ void X11Backend::TopLevelChanged(HWND h) {
   if (!n.mapped) {
     n.mapped = true;
     XMapWindow(dpy_, n.xwin);
+    // A window shown is on the screen when the show returns, as on the platform: what the program does next
+    // may keep its loop busy for a while (the main window built beneath the login), and a window that the
+    // manager put on the screen meanwhile would show nothing but its background until then. An icon is not
+    // on the screen.
+    if (!iconic) AwaitExposed(n.xwin, 1000);
   }
   Restack();
+}
+
+namespace {
+struct ExposeSeen {
+  ::Window window;
+  bool seen;
+};
+// Notes an expose of the window among the queued events, and takes none of them out of the queue.
+Bool NoteExpose(Display*, XEvent* ev, XPointer arg) {
+  auto* want = reinterpret_cast<ExposeSeen*>(arg);
+  if (ev->type == Expose && ev->xexpose.window == want->window) want->seen = true;
+  return False;
+}
+}  // namespace
+
+bool X11Backend::AwaitExposed(::Window xw, int ms) {
+  ExposeSeen want{xw, false};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  XFlush(dpy_);
+  for (;;) {
+    XEventsQueued(dpy_, QueuedAfterReading);
+    XEvent ev;
+    XCheckIfEvent(dpy_, &ev, NoteExpose, reinterpret_cast<XPointer>(&want));
+    if (want.seen || gDisplayLost) return want.seen;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 20)));
+  }
 }
 
 void X11Backend::Restack() {
@@ -1867,6 +2034,52 @@ void X11Backend::SyncActivation() {
   if (it == natives_.end() || !it->second.viewable || it->second.overrideRedirect) return;
   lastActive_ = active;
   XSetInputFocus(dpy_, it->second.xwin, RevertToParent, CurrentTime);
+}
+
+// The active window follows what the server says once its events are read, whatever way the keyboard
+// came or went: a focus given to another program (the window manager's own window, in the middle of a
+// handover) and back, or to the window under the pointer (PointerRoot: the server tells that window with
+// a FocusIn of detail NotifyPointer), or between windows of ours. A window that has the keyboard on the
+// server is active, so that its focused field has its caret; one that lost it is not.
+void X11Backend::FollowInputFocus() {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy_, &focus, &revert);
+  HWND h = FindHwnd(focus);
+  if (focus == PointerRoot) {
+    // Down from the root through the windows under the pointer (a manager's frame, then our window).
+    ::Window at = root_;
+    for (int depth = 0; depth < 8 && at && !h; ++depth) {
+      ::Window rootAt = 0, child = 0;
+      int rx = 0, ry = 0, wx = 0, wy = 0;
+      unsigned mask = 0;
+      if (!XQueryPointer(dpy_, at, &rootAt, &child, &rx, &ry, &wx, &wy, &mask)) break;
+      at = child;
+      h = FindHwnd(child);
+    }
+  }
+  if (h) {
+    auto it = natives_.find(h);
+    if (it == natives_.end() || it->second.overrideRedirect) return;  // a popup of ours: nothing changes
+    if (!IsWindowEnabled(h)) {
+      // A window under a modal one of ours (the main window clicked while the login is up): the modal one
+      // is active, and takes the keyboard on the server too, as the platform activates it.
+      const HWND modal = GetLastActivePopup(h);
+      if (modal == h || !IsWindowEnabled(modal) || !IsWindowVisible(modal)) {
+        lastActive_ = GetActiveWindow();
+        return;
+      }
+      if (GetActiveWindow() != modal) SetActiveWindow(modal);
+      lastActive_ = nullptr;
+      SyncActivation();
+      return;
+    }
+    if (GetActiveWindow() != h) SetActiveWindow(h);
+    lastActive_ = GetActiveWindow();
+  } else if (GetActiveWindow()) {
+    SetActiveWindow(nullptr);  // another program has the keyboard now
+    lastActive_ = nullptr;
+  }
 }
 
 // ---- pixels --------------------------------------------------------------------------------------------
@@ -1901,7 +2114,10 @@ void X11Backend::Flush(bool sync) {
     }
     n.dirty = false;
     n.held = false;
-    if (w && n.mapped) Present(n, w, n.damage);
+    if (w && n.mapped) {
+      Present(n, w, n.damage);
+      n.awaitingPicture = false;
+    }
   }
   if (sync)
     XSync(dpy_, False);

@@ -253,11 +253,12 @@ protected:
     return 0;
   }
 
-  // Starts the program and answers the login with Enter (the first password is empty); true once the main
-  // window is alone on the screen.
-  bool StartAndLogIn() {
+  // Starts the program (`whileStarting` runs right after) and answers the login with Enter (the first
+  // password is empty); true once the main window is alone on the screen.
+  bool StartAndLogIn(const std::function<void()>& whileStarting = nullptr) {
     Start(Display.c_str());
     if (HasFatalFailure()) return false;
+    if (whileStarting) whileStarting();
     if (!WaitUntil("the login dialog", [&] { return Shown(LoginTitle) && MainWindow() != 0; })) return false;
     // Enter once the dialog has the keyboard, as a user presses it when the dialog shows it is active;
     // again only when the dialog has clearly not taken it (a busy machine may take a while to close it,
@@ -289,14 +290,40 @@ protected:
   // One session: start, log in, then the main window closed by the window manager's request (made of the
   // running window manager when `manager` is given: _NET_CLOSE_WINDOW, its close button's request). The
   // exit status.
-  int Session(x11peer::WmPeer* manager = nullptr) {
-    if (!StartAndLogIn()) return -2;
+  int Session(x11peer::WmPeer* manager = nullptr, const std::function<void()>& whileStarting = nullptr) {
+    if (!StartAndLogIn(whileStarting)) return -2;
     const unsigned long main = MainWindow();
     if (manager)
       manager->Close(main);
     else
       EXPECT_TRUE(desktop_->RequestClose(main)) << "the main window takes no part in WM_DELETE_WINDOW";
     return WaitForExit();
+  }
+
+  // The login dialog reaches the screen with its controls painted before the main window is built beneath
+  // it (a long while in which the program's loop does not run): grabbed from the moment the manager shows
+  // it, it is painted while the main window is not there yet.
+  void ExpectLoginPaintedBeforeTheMainWindow(x11peer::WmPeer& manager) {
+    bool mainFirst = false;
+    EXPECT_TRUE(WaitUntil("the login painted", [&] {
+      if (MainWindow() != 0) {
+        mainFirst = true;
+        return true;
+      }
+      const unsigned long login = manager.Find(LoginTitle);
+      x11peer::Area a;
+      if (!login || manager.WmState(login) != 1 || !manager.WindowArea(login, a) || a.width < 40 || a.height < 40)
+        return false;
+      const std::vector<uint32_t> px = peer_->Grab(a.x, a.y, a.width, a.height);
+      // Its controls drawn: a good part of it is not the colour of its background.
+      std::map<uint32_t, size_t> colours;
+      size_t most = 0;
+      for (uint32_t p : px) most = std::max(most, ++colours[p & 0xFFFFFF]);
+      if (px.size() - most < px.size() / 20) return false;
+      x11peer::SavePng(ArtifactPath("x11-process-login-first-paint.png"), px, a.width, a.height);
+      return true;
+    }, 60));
+    EXPECT_FALSE(mainFirst) << "the main window was built while the login showed nothing but its background";
   }
 
   bool StartABackupOfFourDatabases(const std::string& backups);
@@ -329,7 +356,7 @@ TEST_F(ProgramProcess, UnderAWindowManagerClosedByItsFrameAfterTheLoginItEndsWit
   peer_ = std::make_unique<x11peer::Peer>(Display.c_str());
   x11peer::WmPeer manager(Display.c_str());
   ASSERT_TRUE(desktop_->Ok() && peer_->Ok() && manager.Ok());
-  EXPECT_EQ(Session(&manager), 0) << FileBytes(Log);
+  EXPECT_EQ(Session(&manager, [&] { ExpectLoginPaintedBeforeTheMainWindow(manager); }), 0) << FileBytes(Log);
   EXPECT_TRUE(Windows().empty());
   const std::string settings = FileBytes(Root.File("registry/HKEY_CURRENT_USER.reg"));
   EXPECT_NE(settings.find("\"Pellwick\" \"Vorn\""), std::string::npos) << settings;
@@ -458,7 +485,10 @@ TEST_P(ProgramUnderManagers, AWindowMaximisedFromItsLeastSizeComesBackAndItsStat
       return Restored(main) && a.width == least.width && a.height == least.height;
     }, 30)) << Describe(main);
   }
-  // Maximised again and closed so: the state kept is the maximised one over the least size.
+  // Maximised again and closed so: the state kept is the maximised one over the least size, at the place
+  // the frame has now.
+  x11peer::Area corner;
+  ASSERT_TRUE(manager_->FrameArea(main, corner));
   manager_->Maximize(main, true);
   ASSERT_TRUE(WaitUntil("maximised again", [&] { return Maximised(main); }, 30)) << Describe(main);
   manager_->Close(main);
@@ -480,6 +510,12 @@ TEST_P(ProgramUnderManagers, AWindowMaximisedFromItsLeastSizeComesBackAndItsStat
     const x11peer::Area a = AreaOf(main);
     return Restored(main) && a.width >= minW && a.height >= minH && a.width < 1000;
   }, 30)) << Describe(main);
+  // Its frame's corner is the one kept (a manager that took the window maximised must not place its normal
+  // geometry with the maximised frame).
+  EXPECT_TRUE(WaitUntil("the frame at the corner kept", [&] {
+    x11peer::Area f;
+    return manager_->FrameArea(main, f) && f.x == corner.x && f.y == corner.y;
+  }, 10)) << Describe(main) << "; kept " << corner.x << "," << corner.y;
   Shot("x11-process-" + other + "-restored.png", main);
 
   // ---- the first manager takes over under the running program ----

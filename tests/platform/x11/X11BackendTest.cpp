@@ -307,6 +307,98 @@ TEST_F(X11Test, FocusTakenByAnotherClientDeactivatesAndComesBack) {
   XDestroyWindow(peer_, other);
 }
 
+// However the keyboard leaves and comes back, the active window is the one of ours the server gives the
+// keyboard to once its events are read: a focus given to another program's window (a window manager's
+// own, in the middle of a handover) and back, at once or later, or to the window under the pointer (the
+// server tells ours with a FocusIn of detail NotifyPointer), or to a window of ours under a modal one.
+TEST_F(X11Test, ActivationFollowsTheServersKeyboardFocusWhateverWayItCameBack) {
+  Install();
+  HWND h = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 300, 420, 200, 120, nullptr, "Focus back");
+  HWND field = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 120, 22, h, nullptr, nullptr, nullptr);
+  ASSERT_NE(field, nullptr);
+  SetFocus(field);
+  ::Window ours = 0;
+  ASSERT_TRUE(Pump([&] { return GetActiveWindow() == h && GetFocus() == field && (ours = FindByTitle("Focus back")) != 0; }));
+  ::Window other = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 900, 600, 50, 50, 0, 0, 0);
+  XSelectInput(peer_, other, StructureNotifyMask);
+  XMapWindow(peer_, other);
+  XEvent ev;
+  XWindowEvent(peer_, other, StructureNotifyMask, &ev);
+  while (ev.type != MapNotify) XWindowEvent(peer_, other, StructureNotifyMask, &ev);
+  XWindowAttributes a{};
+  XGetWindowAttributes(peer_, ours, &a);
+  ::Window child = 0;
+  int ox = 0, oy = 0;
+  XTranslateCoordinates(peer_, ours, DefaultRootWindow(peer_), a.width / 2, a.height / 2, &ox, &oy, &child);
+  struct Way {
+    const char* how;
+    std::function<void()> away, back;  // no away: it leaves and comes back before the program looks
+  };
+  const Way ways[] = {
+      {"to another program's window and back", [&] { XSetInputFocus(peer_, other, RevertToParent, CurrentTime); },
+       [&] { XSetInputFocus(peer_, ours, RevertToParent, CurrentTime); }},
+      {"to the window under the pointer, the pointer over ours",
+       [&] { XSetInputFocus(peer_, other, RevertToParent, CurrentTime); },
+       [&] {
+         XWarpPointer(peer_, None, DefaultRootWindow(peer_), 0, 0, 0, 0, ox, oy);
+         XSetInputFocus(peer_, PointerRoot, RevertToPointerRoot, CurrentTime);
+       }},
+      {"away and back at once", nullptr,
+       [&] {
+         XSetInputFocus(peer_, other, RevertToParent, CurrentTime);
+         XSetInputFocus(peer_, ours, RevertToParent, CurrentTime);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.how);
+    if (way.away) {
+      way.away();
+      XSync(peer_, False);
+      EXPECT_TRUE(Pump([&] { return GetActiveWindow() == nullptr; }));
+    }
+    way.back();
+    XSync(peer_, False);
+    // (A window of its own takes the focus when activated; a form gives it on to its active control.)
+    EXPECT_TRUE(Pump([&] { return GetActiveWindow() == h && (GetFocus() == h || GetFocus() == field); }))
+        << "active " << GetActiveWindow() << ", focus " << GetFocus();
+    SetFocus(field);
+  }
+  // The server gives the keyboard to a window under a modal one of ours (a click on it): the modal one is
+  // active, and has the keyboard on the server too.
+  HWND modal = Create(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 340, 460, 160, 90, h, "Focus modal");
+  EnableWindow(h, FALSE);
+  ::Window modalWindow = 0;
+  ASSERT_TRUE(Pump([&] { return GetActiveWindow() == modal && (modalWindow = FindByTitle("Focus modal")) != 0; }));
+  XSetInputFocus(peer_, other, RevertToParent, CurrentTime);
+  XSync(peer_, False);
+  EXPECT_TRUE(Pump([&] { return GetActiveWindow() == nullptr; }));
+  XSetInputFocus(peer_, ours, RevertToParent, CurrentTime);
+  XSync(peer_, False);
+  EXPECT_TRUE(Pump([&] {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(peer_, &focus, &revert);
+    return GetActiveWindow() == modal && focus == modalWindow;
+  })) << "active " << GetActiveWindow();
+  EnableWindow(h, TRUE);
+  DestroyWindow(modal);
+  ASSERT_TRUE(Pump([&] {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(peer_, &focus, &revert);
+    return GetActiveWindow() == h && focus == ours;
+  }));
+  // The pointer's window is another program's: ours is not active.
+  XSetInputFocus(peer_, other, RevertToParent, CurrentTime);
+  XWarpPointer(peer_, None, DefaultRootWindow(peer_), 0, 0, 0, 0, 920, 620);
+  XSetInputFocus(peer_, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(peer_, False);
+  EXPECT_TRUE(Pump([&] { return GetActiveWindow() == nullptr; }));
+  XDestroyWindow(peer_, other);
+  XSync(peer_, False);
+  DestroyWindow(h);
+}
+
 TEST_F(X11Test, WorkAreaFollowsTheWindowManagersProperty) {
   Atom workArea = XInternAtom(peer_, "_NET_WORKAREA", False);
   ::Window root = DefaultRootWindow(peer_);

@@ -864,3 +864,160 @@ TEST_F(X11WindowManagerTest, AMaximisedWindowRestoredByTheManagerGoesToTheNormal
   })) << form->Left() << "," << form->Top() << " " << form->Width() << "x" << form->Height();
   form->Free();
 }
+
+namespace {
+
+// A form that keeps the client size of every WM_SIZE but a minimise's.
+class TSizeLogForm : public TForm {
+  RTL_CLASS(TSizeLogForm, TForm)
+public:
+  explicit TSizeLogForm(TComponent* AOwner) : TForm(AOwner, 0) {}
+  void WndProc(TMessage& m) override;
+  std::vector<std::string> Sizes;
+};
+RTL_DEFINE_CLASS(TSizeLogForm)
+
+// The client size of each put of the form's buffer, and the order of the form's layouts ('L') and puts
+// ('P').
+struct SizedPuts {
+  HWND form = nullptr;
+  std::vector<std::string> sizes;
+  std::string order;
+};
+SizedPuts gSizedPuts;
+void NoteSizedPut(HWND window, const RECT&) {
+  RECT c{};
+  if (window != gSizedPuts.form || !GetClientRect(window, &c)) return;
+  gSizedPuts.sizes.push_back(std::to_string(c.right) + "x" + std::to_string(c.bottom));
+  gSizedPuts.order += 'P';
+}
+
+void TSizeLogForm::WndProc(TMessage& m) {
+  if (m.Msg == WM_SIZE && m.WParam != SIZE_MINIMIZED) {
+    Sizes.push_back(std::to_string(LOWORD(m.LParam)) + "x" + std::to_string(HIWORD(m.LParam)));
+    gSizedPuts.order += 'L';
+  }
+  TForm::WndProc(m);
+}
+
+// Each manager on an Xvfb of the test's own.
+class X11ManagerStateLayoutTest : public ::testing::TestWithParam<const char*> {
+protected:
+  void SetUp() override {
+    server_ = std::make_unique<x11peer::PrivateXServer>(1280, 800, std::string(GetParam()));
+    if (server_->Display().empty()) GTEST_SKIP() << "no Xvfb with " << GetParam() << " of the test's own could be started";
+    wm_ = std::make_unique<x11peer::WmPeer>(server_->Display().c_str());
+    ASSERT_TRUE(wm_->Ok());
+    ASSERT_TRUE(winapi::InstallX11Backend(server_->Display().c_str()));
+    units_test::StartCaseUnits();
+  }
+  void TearDown() override {
+    winapi::SetX11PresentObserver(nullptr);
+    if (wm_) {
+      units_test::FinishCaseUnits();
+      winapi::UninstallX11Backend();
+    }
+    wm_.reset();
+    server_.reset();
+  }
+  bool Until(const std::function<bool()>& done, int ms = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      Application->ProcessMessages();
+      winapi::FlushX11Backend();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  std::unique_ptr<x11peer::PrivateXServer> server_;
+  std::unique_ptr<x11peer::WmPeer> wm_;
+};
+
+}  // namespace
+
+// The manager tells a maximise or a restore in several reports (the state, the frame, the geometry), in an
+// order of its own. The form is laid out once, at the size the manager gives it, and nothing of another
+// size reaches the screen on the way: the new layout is the next picture. Sized by the manager faster than
+// it paints (a frame dragged on a busy machine), the form shows each layout it makes before it makes the
+// next, at the latest size the manager gave meanwhile, and ends at the last one.
+TEST_P(X11ManagerStateLayoutTest, AMaximiseARestoreOrASizingIsLaidOutAtTheManagersSizesEachShownBeforeTheNext) {
+  auto* form = New<TSizeLogForm>(Application);
+  form->SetCaption("One layout");
+  form->SetBounds(160, 120, 520, 380);
+  auto* panel = New<TPanel>(form);
+  panel->SetAlign(alClient);
+  panel->SetParent(form);
+  form->Show();
+  unsigned long w = 0;
+  x11peer::Area frame;
+  ASSERT_TRUE(Until([&] {
+    w = wm_->Find(form->Caption());
+    int l = 0, t = 0, r = 0, b = 0;
+    return w && wm_->FrameExtents(w, l, t, r, b) && wm_->FrameArea(w, frame) && form->Left() == frame.x &&
+           form->Width() == frame.width;
+  }));
+  const RECT normal{form->Left(), form->Top(), form->Left() + form->Width(), form->Top() + form->Height()};
+  gSizedPuts = SizedPuts{form->Handle(), {}, {}};
+  winapi::SetX11PresentObserver(&NoteSizedPut);
+  struct Step {
+    const char* what;
+    bool maximise;
+  };
+  for (const Step& s : {Step{"maximised", true}, Step{"restored", false}, Step{"maximised again", true},
+                        Step{"restored again", false}}) {
+    SCOPED_TRACE(s.what);
+    Until([] { return false; }, 200);  // the puts of the step before are done
+    form->Sizes.clear();
+    gSizedPuts.sizes.clear();
+    wm_->Maximize(w, s.maximise);
+    x11peer::Area shown;
+    ASSERT_TRUE(Until([&] {
+      const std::vector<std::string> st = wm_->State(w);
+      const bool managerMax = Has(st, "MAXIMIZED_VERT") && Has(st, "MAXIMIZED_HORZ");
+      return managerMax == s.maximise && form->WindowState() == (s.maximise ? wsMaximized : wsNormal) &&
+             wm_->WindowArea(w, shown) && form->ClientWidth() == shown.width && form->ClientHeight() == shown.height &&
+             (s.maximise || (form->Left() == normal.left && form->Top() == normal.top &&
+                             form->Width() == normal.right - normal.left));
+    })) << form->Left() << "," << form->Top() << " " << form->Width() << "x" << form->Height();
+    Until([] { return false; }, 300);  // whatever else would come of it
+    const std::string final = std::to_string(form->ClientWidth()) + "x" + std::to_string(form->ClientHeight());
+    EXPECT_EQ(panel->Width(), form->ClientWidth());
+    EXPECT_EQ(panel->Height(), form->ClientHeight());
+    EXPECT_EQ(Joined(form->Sizes), final) << "the sizes the form was laid out at";
+    for (const std::string& put : gSizedPuts.sizes) EXPECT_EQ(put, final) << "a picture put on the screen";
+  }
+
+  // Sized in quick steps while each paint takes a while.
+  auto* slow = New<TPaintBox>(form);
+  slow->SetAlign(alClient);
+  slow->SetParent(panel);
+  slow->OnPaint = [](TObject*) { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+  Until([] { return false; }, 300);
+  gSizedPuts.order.clear();
+  // The sizes come from another client (a connection of its own, on a thread of its own) while the program
+  // runs its loop, as a manager's configures come while a window paints.
+  std::thread sizer([&] {
+    x11peer::WmPeer pager(server_->Display().c_str());
+    for (int step = 1; step <= 12; ++step) {
+      pager.MoveResize(w, normal.left, normal.top, 420 + 10 * step, 300 + 5 * step);
+      std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+  });
+  Until([] { return false; }, 150);
+  sizer.join();
+  x11peer::Area shown;
+  EXPECT_TRUE(Until([&] {
+    return wm_->WindowArea(w, shown) && shown.width == 540 && shown.height == 360 && form->ClientWidth() == 540 &&
+           form->ClientHeight() == 360;
+  })) << form->ClientWidth() << "x" << form->ClientHeight();
+  Until([] { return false; }, 300);
+  const std::string order = gSizedPuts.order;
+  EXPECT_EQ(order.find("LL"), std::string::npos) << "layouts with no picture between them: " << order;
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.back(), 'P') << order;
+  winapi::SetX11PresentObserver(nullptr);
+  form->Free();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerStateLayoutTest, ::testing::Values("openbox", "xfwm4"));
