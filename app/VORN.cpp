@@ -21,6 +21,7 @@
 #include "app/bkOptions.h"
 #include "app/login.h"
 #include "app/dmMain.h"
+#include "app/fileNames.h"
 #include "app/mainForm.h"
 #include "app/password.h"
 #include "dbaccess/FIBDatabase.h"
@@ -237,7 +238,7 @@ std::deque<String>& DesktopFailures() {
 }  // namespace
 
 String OpenWithDesktop(const String& target, std::function<void()> failed) {
-  const String failure = "Не удалось открыть " + target;
+  const String failure = "Не удалось открыть " + NameText(target);
   std::string opener = "xdg-open";
   std::string argument = target;
   char* argv[] = {opener.data(), argument.data(), nullptr};

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/dmMain.h"
+#include "app/fileNames.h"
 #include "app/madeFiles.h"
 #include "app/mainPaths.h"
 #include "app/owndb/OwnDatabase.h"
@@ -152,7 +153,7 @@ String OwnDatabaseFailureText(const String& path, const Exception& error) {
     reason = said.substr(0, std::min(said.find(" : "), said.find("\r\n")));  // the Russian sentence of a known failure
   else
     reason = "Сервер БД не открыл файл.";
-  String text = "Не удается открыть базу данных программы " + path + "!";
+  String text = "Не удается открыть базу данных программы " + NameText(path) + "!";
   if (!reason.empty()) text += "\r\n" + reason;
   // The engine's own words, for an administrator, on a line of their own.
   if (reason != detail && !detail.empty()) text += "\r\nСообщение сервера БД: " + detail;

@@ -123,6 +123,13 @@ String NameText(const String& name) {
   return out;
 }
 
+std::vector<String> NameTexts(const std::vector<String>& names) {
+  std::vector<String> shown;
+  shown.reserve(names.size());
+  for (const String& name : names) shown.push_back(NameText(name));
+  return shown;
+}
+
 String Utf8Line(const String& text) {
   if (IsUtf8(text)) return text;
   String out;

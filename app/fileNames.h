@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <vector>
+
 #include "rtl/System.h"
 
 // Whether text is valid UTF-8 (no overlong form, no surrogate, nothing above U+10FFFF, no cut sequence).
@@ -15,6 +17,8 @@ bool IsUtf8(const String& text);
 // would read as the start of such an escape is written as "\x" and two upper-case hexadecimal digits; the
 // rest stays as it is. So "x" FF ".fdb" reads x\xFF.fdb and "x" FE ".fdb" reads x\xFE.fdb.
 String NameText(const String& name);
+// The names of a list, each as NameText shows it.
+std::vector<String> NameTexts(const std::vector<String>& names);
 
 // A line for the report: valid UTF-8, every byte that is not part of valid UTF-8 written as NameText
 // writes it. Line breaks and the rest stay (a server's output line may name a file in its own bytes).

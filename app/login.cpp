@@ -1,5 +1,6 @@
 #include "app/login.h"
 
+#include "app/fileNames.h"
 #include "app/mainForm.h"
 #include "datasets/pZAZDataSet.h"
 #include "db/DB.h"
@@ -92,7 +93,7 @@ void TfmLogin::cxButton2Click(TObject*) {
   if (module) module->FinishOpeningOwnDatabase();
   // A password is wrong only when there was one to compare with.
   if (const String refusal = module ? module->LoginRefusal() : String(); !refusal.empty()) {
-    ShowMessage(WrapLongWords(refusal));
+    ShowMessage(WrapLongWords(Utf8Line(refusal)));
     return;
   }
   if (!LoginPasswordMatches(module ? module->qOptions : nullptr, edPassword->Text())) {

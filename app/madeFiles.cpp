@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 
+#include "app/fileNames.h"
 #include "rtl/Files.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
@@ -186,7 +187,7 @@ void TroubleOver(bool written) {
 }
 
 void UnreadableTrouble(const String& reason) {
-  SetTrouble(tkRead, "Запись о файлах, созданных программой, не читается : " + RecordPath() + " : " + reason +
+  SetTrouble(tkRead, "Запись о файлах, созданных программой, не читается : " + NameText(RecordPath()) + " : " + reason +
                          ". Пока это так, " + kLeftoversUnknown +
                          "; восстановление БД, под именем файла восстановления которой есть файл, не выполняется. "
                          "Программа не заменяет эту запись, пока не может ее прочитать: исправьте или удалите этот "
@@ -194,13 +195,13 @@ void UnreadableTrouble(const String& reason) {
 }
 
 void LostTrouble() {
-  SetTrouble(tkLost, "Запись о файлах, созданных программой, удалена : " + RecordPath() +
+  SetTrouble(tkLost, "Запись о файлах, созданных программой, удалена : " + NameText(RecordPath()) +
                          ". Файлы, которые программа создала до этого и которые остались, ей больше не известны: " +
                          kLeftoversUnknown + ".");
 }
 
 void UnwritableTrouble(const String& reason) {
-  SetTrouble(tkWrite, "Запись о файлах, созданных программой, не удается сохранить : " + RecordPath() + " : " + reason +
+  SetTrouble(tkWrite, "Запись о файлах, созданных программой, не удается сохранить : " + NameText(RecordPath()) + " : " + reason +
                           ". Файлы, которые программа создает сейчас (временные копии БД, файлы восстановления БД, "
                           "незавершенные резервные копии), не будут ей известны, если ее работа прервется: такие "
                           "файлы она не удаляет, не называет ненужными и не предлагает удалить.");
@@ -217,7 +218,7 @@ public:
     }
     struct stat st {};
     if (::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      FError = LockPath() + " не является файлом";
+      FError = NameText(LockPath()) + " не является файлом";
       Drop();
       return;
     }
@@ -351,7 +352,7 @@ bool ChangeRecord(const std::function<bool(std::vector<TMadeFile>&)>& change) {
   if (RecordFolder().empty()) return false;
   if (!DirectoryExists(RecordFolder())) {
     if (!ForceDirectories(RecordFolder())) {
-      UnwritableTrouble("не удается создать директорию " + RecordFolder());
+      UnwritableTrouble("не удается создать директорию " + NameText(RecordFolder()));
       return false;
     }
     ::chmod(RecordFolder().c_str(), 0700);  // the user's own

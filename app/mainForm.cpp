@@ -354,6 +354,7 @@ void TfmMain::FormClose(TObject*, TCloseAction&) {
 String WrapLongWords(const String& text, size_t limit) {
   // Counted in characters, not bytes: a Cyrillic letter takes two.
   auto isLead = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+  auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); };
   String out;
   out.reserve(text.size() + text.size() / 16);
   size_t i = 0;
@@ -365,9 +366,16 @@ String WrapLongWords(const String& text, size_t limit) {
     while (start < wordEnd) {
       size_t chars = 0, pos = start, cut = String::npos;
       while (pos < wordEnd) {
-        if (isLead(text[pos])) {
-          if (chars == limit) break;
-          ++chars;
+        // A byte of a name written as "\xHH" (NameText) stays whole on one line, and its backslash is no
+        // place to break.
+        const bool escape = text[pos] == '\\' && pos + 3 < wordEnd && text[pos + 1] == 'x' &&
+                            isHex(text[pos + 2]) && isHex(text[pos + 3]);
+        const size_t width = escape ? 4 : isLead(text[pos]) ? 1 : 0;
+        if (width > 0 && chars > 0 && chars + width > limit) break;
+        chars += width;
+        if (escape) {
+          pos += 4;
+          continue;
         }
         if (text[pos] == '/' || text[pos] == '\\') cut = pos + 1;
         ++pos;
@@ -388,7 +396,9 @@ String WrapLongWords(const String& text, size_t limit) {
   return out;
 }
 
-void TfmMain::ShowMessageText(const String& text) { TMainWindowDialogs::ShowMessageText(WrapLongWords(text)); }
+void TfmMain::ShowMessageText(const String& text) {
+  TMainWindowDialogs::ShowMessageText(WrapLongWords(Utf8Line(text)));
+}
 
 // ---- pages ------------------------------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -30,7 +31,7 @@
 #include "rtl/SysUtils.h"
 
 String JoinPath(const String& folder, const String& name) {
-  if (folder.empty()) throw Exception("Не указана директория для файла " + name + "!");
+  if (folder.empty()) throw Exception("Не указана директория для файла " + NameText(name) + "!");
   const char last = folder.back();
   if (last == '/' || last == '\\') return folder + name;
   const bool windowsStyle = folder.find('\\') != String::npos && folder.find('/') == String::npos;
@@ -74,9 +75,9 @@ std::vector<String> ListFilesByMasks(const String& folder, const String& masks) 
 
 String RegularFileProblem(const String& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return "Не найден файл БД : " + path;
-  if (::stat(path.c_str(), &st) != 0) return "Ссылка не ведет к файлу БД : " + path;
-  if (!S_ISREG(st.st_mode)) return "Не является файлом БД : " + path;
+  if (::lstat(path.c_str(), &st) != 0) return "Не найден файл БД : " + NameText(path);
+  if (::stat(path.c_str(), &st) != 0) return "Ссылка не ведет к файлу БД : " + NameText(path);
+  if (!S_ISREG(st.st_mode)) return "Не является файлом БД : " + NameText(path);
   return String();
 }
 
@@ -244,7 +245,7 @@ String MakeSideCopy(const String& file, String& error, TFileIdentity* source, TF
   static std::atomic<unsigned> counter{0};
   error.clear();
   auto fail = [&](int reason) {
-    error = "Не удается создать копию файла " + file + "~ : " +
+    error = "Не удается создать копию файла " + NameText(file + "~") + " : " +
             (reason != 0 ? ErrnoText(reason) : String("файл не скопирован"));
     return String();
   };
@@ -275,7 +276,7 @@ String MakeSideCopy(const String& file, String& error, TFileIdentity* source, TF
         String ignored;
         RemoveIfSame(temporary, id, ignored);
         forget();
-        error = "Не удается создать копию файла " + file + "~ : " + file + " не является файлом";
+        error = "Не удается создать копию файла " + NameText(file + "~") + " : " + NameText(file) + " не является файлом";
         return String();
       }
       if (recorded) ConfirmMadeFile(temporary, id);
@@ -309,7 +310,7 @@ String MakeSideCopy(const String& file, String& error, TFileIdentity* source, TF
     }
     if (!S_ISREG(src.st_mode)) {
       forget();
-      error = "Не удается создать копию файла " + file + "~ : " + file + " не является файлом";
+      error = "Не удается создать копию файла " + NameText(file + "~") + " : " + NameText(file) + " не является файлом";
       return String();
     }
     const int copied = CopyIntoNewFile(in, src, temporary);
@@ -339,7 +340,7 @@ bool KeepSideCopy(const String& copy, const String& file, String& error) {
   // Renamed over the older copy: it is replaced whole, and a link put there is replaced, not written
   // through.
   if (std::rename(copy.c_str(), target.c_str()) != 0) {
-    error = "Не удается переименовать " + copy + " в " + target + " : " + ErrnoText(errno);
+    error = "Не удается переименовать " + NameText(copy) + " в " + NameText(target) + " : " + ErrnoText(errno);
     return false;
   }
   // Two names of one file: the rename leaves both, and the temporary one is not needed.
@@ -358,11 +359,11 @@ bool RemoveIfSame(const String& path, const TFileIdentity& identity, String& err
   TFileIdentity now;
   if (!IdentityOf(path, now)) {
     if (errno == ENOENT) return true;
-    error = "Не удается прочитать свойства файла " + path + " : " + ErrnoText(errno);
+    error = "Не удается прочитать свойства файла " + NameText(path) + " : " + ErrnoText(errno);
     return false;
   }
   if (!(now == identity)) {
-    error = "под именем " + path + " теперь другой файл, он не удален";
+    error = "под именем " + NameText(path) + " теперь другой файл, он не удален";
     return false;
   }
   // Moved aside in one step, then looked at where nobody else puts files: what is removed is the file
@@ -373,32 +374,32 @@ bool RemoveIfSame(const String& path, const TFileIdentity& identity, String& err
     const int moveError = errno;
     if (moveError == ENOENT) return true;
     if (moveError != EINVAL && moveError != ENOSYS) {
-      error = "Не удается удалить файл " + path + " : " + ErrnoText(moveError);
+      error = "Не удается удалить файл " + NameText(path) + " : " + ErrnoText(moveError);
       return false;
     }
     // The file system cannot rename without replacing: the look just before the removal has to do.
     if (IdentityOf(path, now) && !(now == identity)) {
-      error = "под именем " + path + " теперь другой файл, он не удален";
+      error = "под именем " + NameText(path) + " теперь другой файл, он не удален";
       return false;
     }
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      error = "Не удается удалить файл " + path + " : " + ErrnoText(errno);
+      error = "Не удается удалить файл " + NameText(path) + " : " + ErrnoText(errno);
       return false;
     }
     return true;
   }
   if (IdentityOf(aside, now) && now == identity) {
     if (::unlink(aside.c_str()) != 0) {
-      error = "Не удается удалить файл " + aside + " : " + ErrnoText(errno);
+      error = "Не удается удалить файл " + NameText(aside) + " : " + ErrnoText(errno);
       return false;
     }
     return true;
   }
   if (RenameWithFlags(aside, path, RENAME_NOREPLACE) != 0) {
-    error = "под именем " + path + " появился другой файл, он сохранен под именем " + aside;
+    error = "под именем " + NameText(path) + " появился другой файл, он сохранен под именем " + NameText(aside);
     return false;
   }
-  error = "под именем " + path + " теперь другой файл, он не удален";
+  error = "под именем " + NameText(path) + " теперь другой файл, он не удален";
   return false;
 }
 
@@ -449,7 +450,7 @@ String TRestoreLock::Take(const String& database) {
   String name;
   int error = 0;
   if (!LockNameOf(database, name, error))
-    return "Не удается заблокировать БД для восстановления : " + database + " : " + ErrnoText(error);
+    return "Не удается заблокировать БД для восстановления : " + NameText(database) + " : " + ErrnoText(error);
   names.push_back(name);
   // A link under the database's name: the file it leads to is what the restore replaces.
   struct stat st {};
@@ -465,7 +466,7 @@ String TRestoreLock::Take(const String& database) {
     if (fd < 0) {
       const int reason = errno;
       Release();
-      return "Не удается заблокировать БД для восстановления : " + database + " : " + ErrnoText(reason);
+      return "Не удается заблокировать БД для восстановления : " + NameText(database) + " : " + ErrnoText(reason);
     }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -479,8 +480,8 @@ String TRestoreLock::Take(const String& database) {
       Release();
       if (reason == EADDRINUSE)
         return "БД уже восстанавливается (другой копией программы), это восстановление не начато, ничего не "
-               "изменено : " + database;
-      return "Не удается заблокировать БД для восстановления : " + database + " : " + ErrnoText(reason);
+               "изменено : " + NameText(database);
+      return "Не удается заблокировать БД для восстановления : " + NameText(database) + " : " + ErrnoText(reason);
     }
     FSockets.push_back(fd);
   }
@@ -657,8 +658,8 @@ String NameLeadingTo(const TFolderLinks& links, const TEntry& entry, const Strin
 // What a file that a link leads to is, in the program's words: never deletable.
 String LinkedFileMeaning(const String& link, const String& database) {
   if (link == database)
-    return "имя БД " + database + " — ссылка на этот файл: это и есть файл БД, не удаляйте его";
-  return "на этот файл ведет ссылка " + link + ": не удаляйте его, пока она на него ведет";
+    return "имя БД " + NameText(database) + " — ссылка на этот файл: это и есть файл БД, не удаляйте его";
+  return "на этот файл ведет ссылка " + NameText(link) + ": не удаляйте его, пока она на него ведет";
 }
 
 // What a leftover side copy the program made is, told from its database as it is now.
@@ -669,21 +670,21 @@ TUnfinishedRestoreFile DescribeSideCopy(const String& path, const String& databa
   if (::lstat(path.c_str(), &copy) != 0) return f;
   f.EarlierState = true;  // unless what follows finds otherwise
   if (::stat(database.c_str(), &db) != 0) {
-    f.Meaning = "копия БД " + database + " до восстановления, а файла БД нет: это единственное прежнее состояние БД, "
-                "не удаляйте этот файл (его можно переименовать в " + database + ")";
+    f.Meaning = "копия БД " + NameText(database) + " до восстановления, а файла БД нет: это единственное прежнее состояние БД, "
+                "не удаляйте этот файл (его можно переименовать в " + NameText(database) + ")";
     return f;
   }
   const TFileIdentity now{db.st_dev, db.st_ino};
   if (now == TFileIdentity{copy.st_dev, copy.st_ino}) {
     // A second name of the file, unless a link reaches the file through this very name (the caller looks).
-    f.Meaning = "второе имя самого файла БД " + database + " (не копия): БД не изменена, это имя можно удалить";
+    f.Meaning = "второе имя самого файла БД " + NameText(database) + " (не копия): БД не изменена, это имя можно удалить";
     f.Deletable = true;
     f.EarlierState = false;
     return f;
   }
   if (db.st_size == copy.st_size && db.st_mtim.tv_sec == copy.st_mtim.tv_sec &&
       db.st_mtim.tv_nsec == copy.st_mtim.tv_nsec) {
-    f.Meaning = "копия БД " + database + ", а БД с тех пор не изменена: этот файл можно удалить";
+    f.Meaning = "копия БД " + NameText(database) + ", а БД с тех пор не изменена: этот файл можно удалить";
     f.Deletable = true;
     f.EarlierState = false;
     return f;
@@ -692,8 +693,8 @@ TUnfinishedRestoreFile DescribeSideCopy(const String& path, const String& databa
   struct stat kept {};
   if (::lstat((database + "~").c_str(), &kept) == 0 && S_ISREG(kept.st_mode) && kept.st_dev == copy.st_dev &&
       kept.st_ino == copy.st_ino) {
-    f.Meaning = "второе имя копии " + database + "~ (тот же файл): это имя можно удалить, прежнее состояние БД "
-                "хранит " + database + "~";
+    f.Meaning = "второе имя копии " + NameText(database + "~") + " (тот же файл): это имя можно удалить, прежнее состояние БД "
+                "хранит " + NameText(database + "~");
     f.Deletable = true;
     f.EarlierState = false;
     return f;
@@ -702,17 +703,17 @@ TUnfinishedRestoreFile DescribeSideCopy(const String& path, const String& databa
   // it), or a file that took the name otherwise.
   const bool restored = !(entry.Restored == TFileIdentity{}) && entry.Restored == now;
   if (restoringLeft)
-    f.Meaning = "копия БД " + database + " до восстановления; восстановление прервано до замены файла БД, но "
+    f.Meaning = "копия БД " + NameText(database) + " до восстановления; восстановление прервано до замены файла БД, но "
                 "файл БД с тех пор изменен: копия может быть единственным прежним состоянием БД, не удаляйте ее";
   else if (restored)
-    f.Meaning = "копия БД " + database + " до восстановления, а файл БД заменен восстановленной БД: это "
+    f.Meaning = "копия БД " + NameText(database) + " до восстановления, а файл БД заменен восстановленной БД: это "
                 "единственное прежнее состояние БД, не удаляйте этот файл";
   else
-    f.Meaning = "копия БД " + database + ", какой она была в начале восстановления, а под именем БД теперь другой "
+    f.Meaning = "копия БД " + NameText(database) + ", какой она была в начале восстановления, а под именем БД теперь другой "
                 "файл: копия может быть единственным прежним состоянием БД, не удаляйте ее";
   // The usual name of a side copy is offered only while it is free: a later restore's copy may hold it.
   if (!restoringLeft && ::lstat((database + "~").c_str(), &kept) != 0 && errno == ENOENT)
-    f.Meaning += " (его можно переименовать в " + database + "~)";
+    f.Meaning += " (его можно переименовать в " + NameText(database + "~") + ")";
   return f;
 }
 
@@ -733,8 +734,14 @@ bool StartsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 
 // stands) with "…" between them.
 String CutLine(const String& line, size_t limit) {
   std::vector<size_t> starts;
-  for (size_t i = 0; i < line.size(); ++i)
-    if (StartsCharacter(line[i])) starts.push_back(i);
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (!StartsCharacter(line[i])) continue;
+    starts.push_back(i);
+    // A byte of a name written as "\xHH" (NameText) is never cut apart.
+    if (line[i] == '\\' && i + 3 < line.size() && line[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(line[i + 2])) &&
+        std::isxdigit(static_cast<unsigned char>(line[i + 3])))
+      i += 3;
+  }
   if (starts.size() <= limit || limit < 3) return line;
   const size_t head = limit * 2 / 3, tail = limit - head - 1;
   return line.substr(0, starts[head]) + "…" + line.substr(starts[starts.size() - tail]);
@@ -803,7 +810,7 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
   for (const TCandidate& c : copies) {
     TUnfinishedRestoreFile f;
     if (!c.Known) {
-      f = unknown(c.Path, "файл с именем временной копии БД " + c.Database, String());
+      f = unknown(c.Path, "файл с именем временной копии БД " + NameText(c.Database), String());
     } else {
       // A restored file left beside the database (one the program made): the restore stopped before the
       // swap (unless that name holds this copy's own file, as after the exchange).
@@ -828,27 +835,27 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
       if (c.Database == r.Database && c.Known && c.Identity == r.Identity) sameAs = c.Path;
     const String notRestored = "; пока он здесь, эта БД не восстанавливается";
     if (r.Known && r.Entry->Kind == mfKeptOther) {
-      f.Meaning = "файл, который занял имя БД " + r.Database + " во время восстановления: программа не смогла вернуть "
+      f.Meaning = "файл, который занял имя БД " + NameText(r.Database) + " во время восстановления: программа не смогла вернуть "
                   "его на место и сохранила под этим именем; это не ее файл, не удаляйте его, не проверив, что в нем";
       f.Deletable = false;
     } else if (!sameAs.empty() && r.Entry && r.Entry->Kind == mfRestoredFile) {
-      f.Meaning = "прежний файл БД " + r.Database + ", тот же файл, что и " + sameAs +
-                  ": это имя можно удалить, прежнее состояние БД хранит " + sameAs;
+      f.Meaning = "прежний файл БД " + NameText(r.Database) + ", тот же файл, что и " + NameText(sameAs) +
+                  ": это имя можно удалить, прежнее состояние БД хранит " + NameText(sameAs);
     } else if (r.Known && r.Entry->Kind == mfRestoredFile) {
-      f.Meaning = "восстановленная БД, которая не заняла место файла БД " + r.Database +
+      f.Meaning = "восстановленная БД, которая не заняла место файла БД " + NameText(r.Database) +
                   " (восстановление прервано): файл БД ею не изменен, этот файл можно удалить";
     } else if (r.Entry && r.Entry->Kind == mfRestoredFile && !r.Entry->Made()) {
       // Cut off before the engine was known to have made its file: under the name may be its file or
       // another program's that the engine refused to replace.
       f = TUnfinishedRestoreFile{r.Path,
-                                 "файл с именем файла восстановления БД " + r.Database +
+                                 "файл с именем файла восстановления БД " + NameText(r.Database) +
                                      ": восстановление было прервано, когда сервер БД еще не создал свой файл или "
                                      "только создавал его, и создала ли этот файл программа, она не знает: что в нем, "
                                      "она не знает, и она его не трогает" + notRestored,
                                  false, false};
       f.Unsure = true;
     } else {
-      f = unknown(r.Path, "файл с именем файла восстановления БД " + r.Database, notRestored);
+      f = unknown(r.Path, "файл с именем файла восстановления БД " + NameText(r.Database), notRestored);
     }
     if (const String name = NameLeadingTo(links, r.Own, r.Database, true); !name.empty()) {
       f.Meaning = f.Known ? LinkedFileMeaning(name, r.Database) : f.Meaning + "; " + LinkedFileMeaning(name, r.Database);
@@ -914,7 +921,7 @@ String UnfinishedRestoresText(const std::vector<TUnfinishedRestoreFile>& files, 
     std::stable_sort(order.begin(), order.end(), [&](auto* x, auto* y) { return rank(x) < rank(y); });
   }
   std::vector<String> lines;
-  for (const TUnfinishedRestoreFile* f : order) lines.push_back(f->Path + " — " + f->Meaning);
+  for (const TUnfinishedRestoreFile* f : order) lines.push_back(NameText(f->Path) + " — " + f->Meaning);
   return text + BoundedLines(lines, shown, 600);
 }
 
@@ -923,10 +930,10 @@ String ClearRestoreWorkFile(const String& work, const String& database, bool& re
   struct stat st {};
   if (::lstat(work.c_str(), &st) != 0) {
     if (errno == ENOENT) return String();
-    return "Не удается прочитать свойства файла " + work + " : " + ErrnoText(errno);
+    return "Не удается прочитать свойства файла " + NameText(work) + " : " + ErrnoText(errno);
   }
   const String notStarted = ": восстановление этой БД не начато, ничего не изменено";
-  if (!S_ISREG(st.st_mode)) return "Под именем " + work + " находится " + FileKindText(st.st_mode) + notStarted;
+  if (!S_ISREG(st.st_mode)) return "Под именем " + NameText(work) + " находится " + FileKindText(st.st_mode) + notStarted;
   const TFileIdentity id{st.st_dev, st.st_ino};
   const TMadeFilesRecord record = ReadMadeFileRecord();
   const TMadeFile* entry = FindMadeFile(record.Files, work);
@@ -946,20 +953,20 @@ String ClearRestoreWorkFile(const String& work, const String& database, bool& re
   if (!ours) {
     const String advice = ". Если этот файл не нужен, удалите или переименуйте его";
     if (!record.Complete && !entry)
-      return "Под именем " + work + " есть файл, о котором программа не знает, создавала ли она его (запись о "
+      return "Под именем " + NameText(work) + " есть файл, о котором программа не знает, создавала ли она его (запись о "
              "созданных ею файлах не читается или была удалена)" + notStarted + advice;
-    return "Под именем " + work + " есть файл, которого программа не создавала или который еще нужен" + notStarted + advice;
+    return "Под именем " + NameText(work) + " есть файл, которого программа не создавала или который еще нужен" + notStarted + advice;
   }
-  if (HeldByAnEngine(work)) return "Файл " + work + " открыт другой программой" + notStarted;
+  if (HeldByAnEngine(work)) return "Файл " + NameText(work) + " открыт другой программой" + notStarted;
   // Never a file a name of the database leads to, whatever path that name takes.
   TEntry own;
-  if (!OwnEntryOf(work, own)) return "Не удается прочитать свойства файла " + work + " : " + ErrnoText(errno) + notStarted;
-  if (!(own.File == id)) return "Под именем " + work + " теперь другой файл" + notStarted;
+  if (!OwnEntryOf(work, own)) return "Не удается прочитать свойства файла " + NameText(work) + " : " + ErrnoText(errno) + notStarted;
+  if (!(own.File == id)) return "Под именем " + NameText(work) + " теперь другой файл" + notStarted;
   if (const String name = NameLeadingTo(FolderLinks(ExtractFileDir(work)), own, database, true); !name.empty())
-    return "На файл " + work + " ведет ссылка " + name + notStarted;
+    return "На файл " + NameText(work) + " ведет ссылка " + NameText(name) + notStarted;
   String error;
   if (!RemoveIfSame(work, id, error))
-    return "Не удается удалить файл " + work + ", оставленный прерванным восстановлением : " + error + notStarted;
+    return "Не удается удалить файл " + NameText(work) + ", оставленный прерванным восстановлением : " + error + notStarted;
   ForgetMadeFile(work);
   removed = true;
   return String();
@@ -990,7 +997,7 @@ String BackupStillWritten(const String& folder) {
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (const TMadeFile* entry = FindMadeFile(record, path)) {
       if (entry->Kind == mfPartialBackup && MakerAlive(entry->Maker))
-        return "Резервная копия не удалена: в директории " + folder + " еще записывается файл " + name +
+        return "Резервная копия не удалена: в директории " + NameText(folder) + " еще записывается файл " + NameText(name) +
                " (резервирование идет в другой копии программы, процесс " +
                IntToStr(static_cast<int64_t>(entry->Maker.Pid)) + ")" + later;
       continue;
@@ -1000,7 +1007,7 @@ String BackupStillWritten(const String& folder) {
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     if (now.tv_sec - st.st_mtim.tv_sec < kPartialBackupQuiet)
-      return "Резервная копия не удалена: в директории " + folder + " есть файл " + name +
+      return "Резервная копия не удалена: в директории " + NameText(folder) + " есть файл " + NameText(name) +
              ", который изменялся меньше минуты назад, а кто его записывает, программа не знает (в ее записи о "
              "созданных файлах его нет): возможно, резервирование еще идет в другой копии программы" + later;
   }
@@ -1013,10 +1020,10 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
   if (const auto& beforeReplace = FileSystemSeams().BeforeReplace) beforeReplace(database);
   TFileIdentity restoredId;
   if (!IdentityOf(restored, restoredId)) {
-    error = "Не удается прочитать свойства файла " + restored + " : " + ErrnoText(errno);
+    error = "Не удается прочитать свойства файла " + NameText(restored) + " : " + ErrnoText(errno);
     return rrFailed;
   }
-  const String appeared = "за время восстановления появился файл " + database + ", он не заменен";
+  const String appeared = "за время восстановления появился файл " + NameText(database) + ", он не заменен";
   // The name leads to a file the run did not see: it stays, and the restored file goes (only while it
   // still is the one restored).
   auto refuse = [&] {
@@ -1029,7 +1036,7 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
   struct stat st {};
   if (::lstat(database.c_str(), &st) != 0) {
     if (errno != ENOENT) {
-      error = "Не удается прочитать свойства файла " + database + " : " + ErrnoText(errno);
+      error = "Не удается прочитать свойства файла " + NameText(database) + " : " + ErrnoText(errno);
       return rrFailed;
     }
     // No database (none at the start, or the one seen went away meanwhile: nothing of it is lost, its side
@@ -1038,7 +1045,7 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
     const int failed = RenameNoReplace(restored, database);
     if (failed == EEXIST) return refuse();
     if (failed != 0) {
-      error = "Не удается переименовать " + restored + " в " + database + " : " + ErrnoText(failed);
+      error = "Не удается переименовать " + NameText(restored) + " в " + NameText(database) + " : " + ErrnoText(failed);
       return rrFailed;
     }
     return rrReplaced;
@@ -1048,7 +1055,7 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
   char* real = ::realpath(database.c_str(), nullptr);
   if (!real) {
     error = RegularFileProblem(database);
-    if (error.empty()) error = "Не удается найти файл " + database + " : " + ErrnoText(errno);
+    if (error.empty()) error = "Не удается найти файл " + NameText(database) + " : " + ErrnoText(errno);
     return rrFailed;
   }
   const String target = real;
@@ -1058,16 +1065,16 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
   const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
     if (errno == ELOOP) return refuse();  // a link took the file's name
-    error = "Не удается открыть файл " + target + " : " + ErrnoText(errno);
+    error = "Не удается открыть файл " + NameText(target) + " : " + ErrnoText(errno);
     return rrFailed;
   }
   ScopeExit closeDatabase([&] { ::close(fd); });
   if (::fstat(fd, &st) != 0) {
-    error = "Не удается прочитать свойства файла " + target + " : " + ErrnoText(errno);
+    error = "Не удается прочитать свойства файла " + NameText(target) + " : " + ErrnoText(errno);
     return rrFailed;
   }
   if (!S_ISREG(st.st_mode)) {
-    error = "за время восстановления под именем " + database + " появился не файл БД, а " + FileKindText(st.st_mode) +
+    error = "за время восстановления под именем " + NameText(database) + " появился не файл БД, а " + FileKindText(st.st_mode) +
             ", он не заменен";
     return refuse();
   }
@@ -1082,7 +1089,7 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
     } else if (errno == EWOULDBLOCK || errno == EINTR) {
       ::usleep(50 * 1000);
     } else {
-      error = "Не удается заблокировать файл " + target + " : " + ErrnoText(errno);
+      error = "Не удается заблокировать файл " + NameText(target) + " : " + ErrnoText(errno);
       return rrFailed;
     }
   }
@@ -1101,12 +1108,12 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
     const int backError = FileSystemSeams().ExchangeBackError;
     if (backError == 0 && RenameWithFlags(restored, target, RENAME_EXCHANGE) == 0) return refuse();
     error = appeared + ": вернуть его на место не удалось (" + ErrnoText(backError != 0 ? backError : errno) +
-            "), он сохранен под именем " + restored + ", а восстановленная БД записана в " + target;
+            "), он сохранен под именем " + NameText(restored) + ", а восстановленная БД записана в " + NameText(target);
     return rrReplacedKeptOther;
   }
   const int exchangeError = errno;
   if (exchangeError != EINVAL && exchangeError != ENOSYS) {
-    error = "Не удается переименовать " + restored + " в " + target + " : " + ErrnoText(exchangeError);
+    error = "Не удается переименовать " + NameText(restored) + " в " + NameText(target) + " : " + ErrnoText(exchangeError);
     return rrFailed;
   }
   // The file system cannot exchange (some FUSE mounts, NFS): the name is looked at just before the rename;
@@ -1114,7 +1121,7 @@ TReplaceResult ReplaceDatabaseFile(const String& restored, const String& databas
   TFileIdentity now;
   if (!IdentityOf(target, now) || !(now == *seen)) return refuse();
   if (::rename(restored.c_str(), target.c_str()) != 0) {
-    error = "Не удается переименовать " + restored + " в " + target + " : " + ErrnoText(errno);
+    error = "Не удается переименовать " + NameText(restored) + " в " + NameText(target) + " : " + ErrnoText(errno);
     return rrFailed;
   }
   return rrReplaced;
@@ -1146,32 +1153,32 @@ bool FolderEntries(int dirFd, std::vector<String>& names) {
 bool DeleteFolderEntries(int dirFd, const String& path, String& message) {
   std::vector<String> names;
   if (!FolderEntries(dirFd, names)) {
-    message = "Не могу открыть каталог: " + path;
+    message = "Не могу открыть каталог: " + NameText(path);
     return false;
   }
   for (const String& name : names) {
     struct stat st {};
     if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) continue;  // gone meanwhile
-      message = "Не могу удалить файл: " + name;
+      message = "Не могу удалить файл: " + NameText(name);
       return false;
     }
     if (S_ISDIR(st.st_mode)) {
       const String subPath = path + "/" + name;
       const int sub = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (sub < 0) {
-        message = "Не могу открыть каталог: " + subPath;
+        message = "Не могу открыть каталог: " + NameText(subPath);
         return false;
       }
       const bool emptied = DeleteFolderEntries(sub, subPath, message);
       ::close(sub);
       if (!emptied) return false;
       if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0) {
-        message = "Не могу удалить каталог: " + subPath;
+        message = "Не могу удалить каталог: " + NameText(subPath);
         return false;
       }
     } else if (::unlinkat(dirFd, name.c_str(), 0) != 0) {
-      message = "Не могу удалить файл: " + name;
+      message = "Не могу удалить файл: " + NameText(name);
       return false;
     }
   }
@@ -1186,19 +1193,19 @@ bool DeleteFolderTree(const String& path, String& message) {
   struct stat st {};
   if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     if (::unlink(folder.c_str()) == 0) return true;
-    message = "Не могу удалить файл: " + ExtractFileName(folder);
+    message = "Не могу удалить файл: " + NameText(ExtractFileName(folder));
     return false;
   }
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    message = "Не могу открыть каталог: " + path;
+    message = "Не могу открыть каталог: " + NameText(path);
     return false;
   }
   const bool emptied = DeleteFolderEntries(fd, folder, message);
   ::close(fd);
   if (!emptied) return false;
   if (::rmdir(folder.c_str()) != 0) {
-    message = "Не могу удалить каталог: " + path;
+    message = "Не могу удалить каталог: " + NameText(path);
     return false;
   }
   return true;

@@ -1,7 +1,8 @@
 #pragma once
 // The program's pure path and file helpers: joining a folder and a name, the backup stamp and folder, the
 // database a backup file was made of, listing a folder by masks, the side copy of a database and the
-// deletion of a backup's folder tree. They touch no dataset and no window.
+// deletion of a backup's folder tree. They touch no dataset and no window. Every message they return names
+// its files as NameText (fileNames.h) shows them: ready for the report or a message box as it is.
 
 #include <sys/types.h>
 
@@ -200,7 +201,7 @@ int RenameByLink(const String& from, const String& to);
 // nothing more is said of it.
 struct TUnfinishedRestoreFile {
   String Path;
-  String Meaning;  // what the file is, in the program's words
+  String Meaning;  // what the file is, in the program's words (its names as NameText shows them)
   bool Deletable = false;
   bool Known = true;          // made by the program
   bool EarlierState = false;  // may be the only earlier state of its database

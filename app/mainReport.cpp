@@ -58,7 +58,7 @@ TPageCode PageCodeOfShownPage(TMainPage shown, intptr_t previousCode) {
 void TMainWindowDialogs::ShowMessageText(const String& text) { ShowMessage(Utf8Line(text)); }
 
 bool TMainWindowDialogs::ConfirmYesNo(const String& text) {
-  return MessageDlg(text, mtConfirmation, mbYesNo, 0) == mrYes;
+  return MessageDlg(Utf8Line(text), mtConfirmation, mbYesNo, 0) == mrYes;
 }
 
 void TMainWindowDialogs::Beep() { MessageBeep(MB_OK); }
@@ -344,7 +344,7 @@ void SaveReportToFile(TStrings* lines, const String& fileName) {
   if (fd < 0) {
     // A file that is created is "not found" only for a folder of its path that is missing.
     const int error = errno;
-    throw EFCreateError("Не удается создать файл " + fileName + " : " +
+    throw EFCreateError("Не удается создать файл " + NameText(fileName) + " : " +
                         (error == ENOENT ? String("директория не найдена") : ErrnoText(error)));
   }
   size_t written = 0;
@@ -359,5 +359,5 @@ void SaveReportToFile(TStrings* lines, const String& fileName) {
     written += static_cast<size_t>(n);
   }
   if (::close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
-  if (failure != 0) throw EFCreateError("Не удается записать файл " + fileName + " : " + ErrnoText(failure));
+  if (failure != 0) throw EFCreateError("Не удается записать файл " + NameText(fileName) + " : " + ErrnoText(failure));
 }

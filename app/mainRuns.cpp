@@ -335,9 +335,9 @@ void TdmMain::TellOfKeptReports() {
   }
   if (kept.empty()) return;
   const String text = "Работа программы была прервана ее завершением (сигнал или потеря дисплея), отчет о ней сохранен в файле:";
-  FReport.Add(text + BoundedLines(kept, SIZE_MAX));
+  FReport.Add(text + BoundedLines(NameTexts(kept), SIZE_MAX));
   FReport.Flush();
-  if (FWindow) FWindow->ShowMessageText(text + BoundedLines(kept, MessageListShown));
+  if (FWindow) FWindow->ShowMessageText(text + BoundedLines(NameTexts(kept), MessageListShown));
 }
 
 std::vector<String> TdmMain::UnrecordedBackupFolders() {
@@ -424,13 +424,13 @@ void TdmMain::TellOfUnrecordedBackups() {
     if (!folders.empty())
       said = "Найдены резервные копии БД, которых нет в списке резервных копий этой программы (их сделала другая копия "
              "программы со своим списком, или их запись в список не удалась): программа не предлагает их для "
-             "восстановления. Директории с ними:" + BoundedLines(folders, shown);
+             "восстановления. Директории с ними:" + BoundedLines(NameTexts(folders), shown);
     if (!partial.empty())
       said += (said.empty() ? "" : "\r\n") +
               String("Найдены файлы резервных копий, запись которых не была завершена (резервирование было прервано "
                      "или еще идет в другой копии программы): это не резервные копии, программа не предлагает их для "
                      "восстановления:") +
-              BoundedLines(partial, shown);
+              BoundedLines(NameTexts(partial), shown);
     return said;
   };
   FReport.Add(text(SIZE_MAX));
@@ -447,17 +447,17 @@ void TdmMain::TellOfUnrecordedBackups() {
       (ours.size() == partial.size()
            ? String("Их создала эта программа, и резервирование, которое их записывало, прервано. Удалить их?")
            : "Из них эта программа создала, и резервирование, которое их записывало, прервано:" +
-                 BoundedLines(names, MessageListShown) + "\r\nУдалить эти файлы?");
+                 BoundedLines(NameTexts(names), MessageListShown) + "\r\nУдалить эти файлы?");
   if (!FWindow->ConfirmYesNo(question)) return;
   for (const auto& [path, id] : ours) {
     String error;
     if (RemoveIfSame(path, id, error)) {
       ForgetMadeFile(path);
-      FReport.Add("Удален файл незавершенной резервной копии : " + path);
+      FReport.Add("Удален файл незавершенной резервной копии : " + NameText(path));
       // A dated folder that held nothing else goes with it (only an empty one is removed).
       ::rmdir(ExtractFileDir(path).c_str());
     } else {
-      FReport.Add("Не удается удалить файл незавершенной резервной копии " + path + " : " + error);
+      FReport.Add("Не удается удалить файл незавершенной резервной копии " + NameText(path) + " : " + error);
     }
   }
   FReport.Flush();
@@ -526,7 +526,7 @@ String EnginePathProblem(const TProjectSettings& project, const String& file) {
   if (folder.empty()) return String();  // the file fails on its own (no folder to join)
   const String path = EnginePathOf(project, file);
   if (path.size() <= EnginePathLimit) return String();
-  return String(kEnginePathTooLong) + " " + path;
+  return String(kEnginePathTooLong) + " " + NameText(path);
 }
 
 String TdmMain::CheckEnginePaths(const TProjectSettings& project, const std::vector<String>& files) const {
@@ -534,7 +534,7 @@ String TdmMain::CheckEnginePaths(const TProjectSettings& project, const std::vec
   for (const String& file : files) {
     // Only a run with no other file to back up is refused: each such file fails on its own otherwise.
     if (EnginePathProblem(project, file).empty()) return String();
-    tooLong += "\r\n" + EnginePathOf(project, file);
+    tooLong += "\r\n" + NameText(EnginePathOf(project, file));
   }
   if (tooLong.empty()) return String();
   return kEnginePathTooLong + tooLong;
@@ -775,7 +775,7 @@ bool RefusesToCreate(const String& text) {
 // The engine refused to make the restored file: another program's file took the name after the run
 // looked at it.
 String TakenWorkFileText(const String& work) {
-  return "Под именем " + work + " появился файл другой программы, пока восстановление начиналось: сервер БД не стал "
+  return "Под именем " + NameText(work) + " появился файл другой программы, пока восстановление начиналось: сервер БД не стал "
          "его заменять, восстановление этой БД не выполнено, этот файл не тронут";
 }
 
@@ -950,7 +950,7 @@ void TdmMain::RestoreDatabases() {
           // database's only one then.
           if (!sideCopy.empty()) {
             if (const String link = LinkLeadingTo(sideCopy, database); !link.empty())
-              throw Exception("На копию файла БД " + sideCopy + " ведет ссылка " + link + ", файл БД не заменен");
+              throw Exception("На копию файла БД " + NameText(sideCopy) + " ведет ссылка " + NameText(link) + ", файл БД не заменен");
           }
           if (others == 0) replaced = ReplaceDatabaseFile(work, database, existed ? &seen : nullptr, replaceError);
         });
@@ -1002,7 +1002,7 @@ void TdmMain::RestoreDatabases() {
           ForgetMadeFile(work);
           struct stat there {};
           if (::lstat(work.c_str(), &there) == 0 && !nameTaken)
-            FReport.Add("Под именем " + work + " есть файл, о котором сервер БД не сообщил, что создал его в этом "
+            FReport.Add("Под именем " + NameText(work) + " есть файл, о котором сервер БД не сообщил, что создал его в этом "
                         "восстановлении: он не тронут");
         } else if (RemoveIfSame(work, workId, removeError)) {
           ForgetMadeFile(work);

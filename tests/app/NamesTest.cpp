@@ -272,5 +272,156 @@ TEST_F(Names, ValidatingAFileThatIsNoDatabaseSaysItInRussianFirst) {
       << ReportText();
 }
 
+// Every message of the program that names a file, driven through the program's own paths (the start-up
+// boxes, backup, validation, restore, deleting a backup, saving the report), with names that hold a
+// carriage return, a line feed, the bytes FF and FE, and a backslash followed by "xFF": each names its file
+// once, exactly as NameText shows it, never raw (a line broken, FF and FE read the same, the last name
+// read as the FF one) and never escaped twice.
+using NameMessages = AppTest;
+
+TEST_F(NameMessages, EveryMessageNamesItsFileOnceAsNameTextShowsIt) {
+  struct Case {
+    const char* what;
+    String name;
+    bool rawVisible;  // its raw form would show in a line (its unescaped bytes read as no other case's name)
+  };
+  const std::vector<Case> cases = {{"carriage return", "a\rb.gdb", true},
+                                   {"line feed", "a\nb.gdb", true},
+                                   {"FF", "x\xFF.gdb", true},
+                                   {"FE", "x\xFE.gdb", true},
+                                   {"a backslash before xFF", "x\\xFF.gdb", false}};
+  OpenModule();
+  AddLocalProject("Имена", DatabasesFolder, BackupsFolder);
+  const String dated = BackupsFolder + "/10-12-2026-06-00-00";
+  ExecOwn("INSERT INTO BACKUPS (BKDATE, IDPROJECT) VALUES ('2026-12-10 06:00:00', " +
+          IntToStr(Module->qProjects->FieldByName("ID")->AsInteger()) + ")");
+  ASSERT_TRUE(ForceDirectories(dated));
+  for (const Case& c : cases) {
+    const String db = DatabasesFolder + "/" + c.name;
+    for (const String& file : {db, db + ".restoring", dated + "/" + c.name + ".gbk", dated + "/" + c.name + ".gbk.part"})
+      std::ofstream(file, std::ios::binary) << "not a database";
+  }
+  // The next start: a restore's leftover and a cut backup of each name.
+  Module->Free();
+  Module = nullptr;
+  OpenModule(false);
+  const std::vector<String> startBoxes = Window.Messages;
+  ASSERT_EQ(startBoxes.size(), 2u);
+  Window.Messages.clear();
+  // Each run over files that went after they were listed.
+  Module->FillFileList(DatabasesFolder, "*.gdb");
+  ASSERT_EQ(FileList().size(), cases.size());
+  for (const Case& c : cases) ASSERT_EQ(::unlink((DatabasesFolder + "/" + c.name).c_str()), 0);
+  Module->BackupDatabases(0);
+  Module->ValidateDatabases(0);
+  Window.Page = mpRestore;
+  Module->FillFileList(dated, "*.gbk");
+  for (const Case& c : cases) {
+    const String file = c.name + ".gbk";
+    CheckFiles({file.c_str()});
+    ASSERT_EQ(::unlink((dated + "/" + file).c_str()), 0);
+  }
+  Module->RestoreDatabases();
+  // A backup whose folder holds a file written less than a minute ago is not deleted.
+  Window.Answers = {true};
+  EXPECT_FALSE(Module->DeleteBackup());
+  ASSERT_EQ(Window.Messages.size(), 1u);
+  const String deleteBox = Window.Messages[0];
+  std::vector<String> saveFailures;
+  for (const Case& c : cases) {
+    try {
+      SaveReportToFile(Lines, Root.File(c.name) + "/отчет.txt");
+    } catch (const Exception& e) {
+      saveFailures.push_back(e.Message());
+    }
+  }
+  ASSERT_EQ(saveFailures.size(), cases.size());
+  const String savedFile = Root.File("отчет.txt");
+  SaveReportToFile(Lines, savedFile);
+  const std::string saved = FileBytes(savedFile);
+
+  auto split = [](const std::vector<String>& texts) {
+    std::vector<String> lines;
+    for (const String& text : texts) {
+      for (size_t start = 0;;) {
+        const size_t end = text.find("\r\n", start);
+        lines.push_back(text.substr(start, end == String::npos ? String::npos : end - start));
+        if (end == String::npos) break;
+        start = end + 2;
+      }
+    }
+    return lines;
+  };
+  const std::vector<String> memo = split(ReportLines());
+  const std::vector<String> file = split({saved});
+  const std::vector<String> boxes = split(startBoxes);
+  auto equal = [](const std::vector<String>& lines, const String& line) {
+    return std::count(lines.begin(), lines.end(), line);
+  };
+  auto starting = [](const std::vector<String>& lines, const String& head) {
+    return std::count_if(lines.begin(), lines.end(), [&](const String& l) { return l.rfind(head, 0) == 0; });
+  };
+  // Every text as it is shown or written: valid UTF-8, a line break only between lines.
+  std::vector<String> everything = memo;
+  everything.insert(everything.end(), file.begin(), file.end());
+  everything.insert(everything.end(), boxes.begin(), boxes.end());
+  everything.insert(everything.end(), saveFailures.begin(), saveFailures.end());
+  everything.push_back(deleteBox);
+  for (const String& text : everything) {
+    EXPECT_TRUE(IsUtf8(text)) << NameText(text);
+    EXPECT_EQ(text.find_first_of("\r\n"), String::npos) << NameText(text);
+  }
+  int boxLeftovers = 0, boxPartials = 0, deleteNames = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const String db = DatabasesFolder + "/" + c.name;
+    const String leftover = NameText(db + ".restoring") + " — файл с именем файла восстановления БД " + NameText(db) + ",";
+    const String partial = NameText(dated + "/" + c.name + ".gbk.part");
+    const String missing = "Произошла ошибка : Не найден файл БД : " + NameText(db);
+    const String noArchive = "Произошла ошибка : Не удается найти файл архива " + NameText(dated + "/" + c.name + ".gbk") + " : ";
+    const String notMade = "Файл БД не создан : " + NameText(db);
+    // In the memo and in the saved report alike.
+    for (const std::vector<String>* lines : {&memo, &file}) {
+      EXPECT_EQ(starting(*lines, leftover), 1) << ReportText();
+      EXPECT_EQ(equal(*lines, partial), 1) << ReportText();
+      EXPECT_EQ(equal(*lines, missing), 1) << ReportText();
+      EXPECT_EQ(starting(*lines, noArchive), 1) << ReportText();
+      EXPECT_EQ(equal(*lines, notMade), 1) << ReportText();
+      // The lists of the backup, the validation and the restore.
+      EXPECT_EQ(equal(*lines, NameText(c.name)), 3) << ReportText();
+    }
+    // The start-up boxes name a few of each kind, each at most once.
+    EXPECT_LE(starting(boxes, leftover), 1);
+    EXPECT_LE(equal(boxes, partial), 1);
+    boxLeftovers += static_cast<int>(starting(boxes, leftover));
+    boxPartials += static_cast<int>(equal(boxes, partial));
+    deleteNames += deleteBox.rfind("Резервная копия не удалена: в директории " + NameText(dated) + " есть файл " +
+                                       NameText(c.name + ".gbk.part") + ", который изменялся меньше минуты назад",
+                                   0) == 0;
+    EXPECT_EQ(std::count(saveFailures.begin(), saveFailures.end(),
+                         "Не удается создать файл " + NameText(Root.File(c.name) + "/отчет.txt") +
+                             " : директория не найдена"),
+              1);
+    // Never raw, never escaped twice (FF escaped twice reads as the backslash's name: the counts above catch it).
+    const String twice = NameText(NameText(c.name));
+    const bool twiceReadsAsAnother =
+        std::any_of(cases.begin(), cases.end(), [&](const Case& other) { return NameText(other.name) == twice; });
+    for (const String& text : everything) {
+      if (c.rawVisible) {
+        EXPECT_EQ(text.find(c.name), String::npos) << NameText(text);
+      }
+      if (!twiceReadsAsAnother) {
+        EXPECT_EQ(text.find(twice), String::npos) << text;
+      }
+    }
+  }
+  EXPECT_EQ(boxLeftovers, static_cast<int>(MessageListShown)) << NameText(startBoxes[0]);
+  EXPECT_EQ(boxPartials, static_cast<int>(MessageListShown)) << NameText(startBoxes[1]);
+  EXPECT_EQ(deleteNames, 1) << deleteBox;
+  // FF and FE, and FF and the backslash, read differently.
+  EXPECT_NE(NameText(cases[2].name), NameText(cases[3].name));
+  EXPECT_NE(NameText(cases[2].name), NameText(cases[4].name));
+}
+
 }  // namespace
 }  // namespace apptest
