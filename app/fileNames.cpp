@@ -210,6 +210,8 @@ TEngineName::TEngineName(const String& folder, const String& name) {
     FDevice = made.st_dev;
     FInode = made.st_ino;
     FName = alias;
+    FNote = "Имя файла " + NameText(path) + " не в кодировке UTF-8: сервер БД получает этот файл под временным "
+            "вторым именем " + NameText(link);
     return;
   }
   refuse(EEXIST);

@@ -44,10 +44,14 @@ public:
 
   const String& Name() const { return FName; }
   const String& Problem() const { return FProblem; }
+  // For the report, when a second name was made: the file's own name and the one the server's lines
+  // will show for it (empty otherwise).
+  const String& Note() const { return FNote; }
 
 private:
   String FName;
   String FProblem;
+  String FNote;
   String FLink;  // the second name's path, "" when none was made
   dev_t FDevice = 0;
   ino_t FInode = 0;

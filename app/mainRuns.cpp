@@ -705,6 +705,10 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       const TEngineName engineName(project.RsFolder, file);
       if (!engineName.Problem().empty()) throw Exception(engineName.Problem());
       const String database = EnginePathOf(project, engineName.Name());
+      // The server's lines name the second name and the backup's temporary name in its own spelling:
+      // the report says which file they are.
+      if (!engineName.Note().empty())
+        FReport.Add(engineName.Note() + ", резервная копия будет записана в файл " + NameText(target));
       RecordMadeFile(mfPartialBackup, partial);
       RunAlive([&] {
         ConnectServiceTo(BackupService, project);
@@ -1124,6 +1128,7 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
       FReport.Add("Будет обрбатываться " + NameText(EnginePathOf(project, file)));
       const TEngineName engineName(project.RsFolder, file);
       if (!engineName.Problem().empty()) throw Exception(engineName.Problem());
+      if (!engineName.Note().empty()) FReport.Add(engineName.Note());
       const String database = EnginePathOf(project, engineName.Name());
       bool summary = false;
       TValidationFindings findings;

@@ -189,6 +189,17 @@ protected:
     EXPECT_EQ(CountLinesStartingWith("gbak:closing file, committing, and finishing"), static_cast<int>(Used.size()))
         << ReportText();
     for (const String& n : Used) EXPECT_GT(FileSize(BackupFolder() + "/" + n + ".gbk"), 0) << NameText(n);
+    // The server's lines name a second name: the report says once whose it is and where the copy goes.
+    auto noted = [&](const String& n) {
+      return CountLinesStartingWith("Имя файла " + NameText(DatabasesFolder + "/" + n) + " не в кодировке UTF-8: ");
+    };
+    for (const String& n : Used) EXPECT_EQ(noted(n), IsUtf8(n) ? 0 : 1) << NameText(n) << ReportText();
+    for (const String& n : Used) {
+      if (IsUtf8(n)) continue;
+      EXPECT_NE(ReportText().find(", резервная копия будет записана в файл " + NameText(BackupFolder() + "/" + n + ".gbk")),
+                String::npos)
+          << ReportText();
+    }
     ExpectNothingLeft();
 
     Lines->Clear();
@@ -197,6 +208,7 @@ protected:
     for (const String& n : Used)
       EXPECT_TRUE(ReportHas("Будет обрбатываться " + NameText(DatabasesFolder + "/" + n))) << ReportText();
     EXPECT_EQ(CountLinesStartingWith("Произошла ошибка"), 0) << ReportText();
+    for (const String& n : Used) EXPECT_EQ(noted(n), IsUtf8(n) ? 0 : 1) << NameText(n) << ReportText();
     ExpectNothingLeft();
 
     // Rows added after the backup go with the restore.
