@@ -78,6 +78,10 @@ TdmMain::~TdmMain() {
 void TdmMain::AfterConstruction() {
   TComponent::AfterConstruction();
   if (!ReadComponentResource(this, ClassName())) throw EResNotFound("Resource " + ClassName() + " not found");
+  // The lists show a file's name as the report writes it: two names in another encoding would otherwise
+  // both read as boxes. The value stays the name's own bytes, which is what the runs are given.
+  if (mdDbFilesfilename)
+    mdDbFilesfilename->OnGetText = [](TField* field, String& text, bool) { text = NameText(field->AsString()); };
 }
 
 void TdmMain::BeforeDestruction() {

@@ -182,6 +182,11 @@ protected:
     std::vector<String> expected = used;
     std::sort(expected.begin(), expected.end());
     ASSERT_EQ(listed, expected);
+    // The lists show each name as the report writes it; the value stays the name's bytes.
+    for (Module->mdDbFiles->First(); !Module->mdDbFiles->Eof(); Module->mdDbFiles->Next()) {
+      const String name = Module->mdDbFilesfilename->AsString();
+      EXPECT_EQ(Module->mdDbFilesfilename->DisplayText(), NameText(name));
+    }
 
     Module->BackupDatabases(0);
     EXPECT_TRUE(Window.Messages.empty());

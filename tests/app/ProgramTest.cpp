@@ -883,6 +883,9 @@ void ClickCheckOfRow(TcxGridDBColumn* ACheck, int32_t ARow) {
 TEST_F(Program, TheGridsListTheProjectsTheirDatabaseFilesAndTheBackups) {
   AddSampleProject();
   MakeSampleDatabase(DatabasesFolder + "/b.gdb", 5);
+  // A name in another encoding shows as the report writes it, not as boxes.
+  MakeSampleDatabase(DatabasesFolder + "/c.gdb", 5);
+  ASSERT_EQ(::rename((DatabasesFolder + "/c.gdb").c_str(), (DatabasesFolder + "/c\xFF.gdb").c_str()), 0);
   ExecOwn("INSERT INTO PROJECTS (ID, NAME, ISREMOTE) VALUES (GEN_ID(PROJECTS_ID, 1), 'Юг', 'F')");
   std::vector<String> projects, files1, files, backupNames, backupFiles;
   String backupDate;
@@ -923,8 +926,8 @@ TEST_F(Program, TheGridsListTheProjectsTheirDatabaseFilesAndTheBackups) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(projects.size(), 2u);
   EXPECT_TRUE(std::find(projects.begin(), projects.end(), String("Склад")) != projects.end());
-  EXPECT_EQ(files1, (std::vector<String>{"a.gdb", "b.gdb"})) << "sorted by name";
-  EXPECT_EQ(files, (std::vector<String>{"a.gdb", "b.gdb"}));
+  EXPECT_EQ(files1, (std::vector<String>{"a.gdb", "b.gdb", "c\\xFF.gdb"})) << "sorted by name";
+  EXPECT_EQ(files, (std::vector<String>{"a.gdb", "b.gdb", "c\\xFF.gdb"}));
   EXPECT_TRUE(checkPosted) << "the check posts at once";
   EXPECT_EQ(backupNames, (std::vector<String>{"Склад"}));
   ASSERT_EQ(backupDate.size(), 19u) << backupDate;
