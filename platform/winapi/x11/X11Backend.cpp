@@ -1208,6 +1208,11 @@ void X11Backend::HandleConfigure(HWND h, Native& n, XConfigureEvent& ev) {
   if (ev.serial < n.configSerial) return;  // answers a move we have since replaced
   // Before a window manager has framed the window, its geometry is our own request's, in its terms.
   if (ManagedByWm(n) && !n.reparented && !ev.send_event) return;
+  // A window taken off the screen stays where it was for its next showing. The manager letting it go
+  // tells where it leaves the bare X window (openbox: at its frame's corner, in a synthetic configure),
+  // which is no place of a framed window: taken in, the frame would be taken off it a second time and
+  // the window would come back up and left of where it was, by its frame, at each showing.
+  if (ManagedByWm(n) && !n.mapped) return;
   int x = ev.x, y = ev.y;
   if (!ev.send_event && !n.overrideRedirect) {
     ::Window child = 0;

@@ -1021,3 +1021,96 @@ TEST_P(X11ManagerStateLayoutTest, AMaximiseARestoreOrASizingIsLaidOutAtTheManage
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerStateLayoutTest, ::testing::Values("openbox", "xfwm4"));
+
+namespace {
+
+// A form hidden and shown again, under each manager.
+class X11ManagerReshowTest : public X11ManagerStateLayoutTest {
+protected:
+  // The corner of the form's frame on the screen, by the manager's own account: where its X window is less
+  // the frame the manager reports, and the outermost window the manager put it in. False while the form is
+  // not framed on the screen, or the two disagree.
+  bool FrameCorner(TCustomForm* form, POINT& corner, unsigned long* window = nullptr) {
+    const unsigned long w = wm_->Find(form->Caption());
+    int l = 0, t = 0, r = 0, b = 0;
+    x11peer::Area client, frame;
+    if (!w || !wm_->FrameExtents(w, l, t, r, b) || !wm_->WindowArea(w, client) || !wm_->FrameArea(w, frame)) return false;
+    if (client.x - l != frame.x || client.y - t != frame.y) return false;
+    corner = POINT{frame.x, frame.y};
+    if (window) *window = w;
+    return true;
+  }
+  // Shows the form and waits until the manager framed it and the form's Left and Top are its frame's corner.
+  bool ShownFramed(TCustomForm* form, POINT& corner, unsigned long* window = nullptr) {
+    form->Show();
+    return Until([&] { return FrameCorner(form, corner, window) && form->Left() == corner.x && form->Top() == corner.y; });
+  }
+};
+
+}  // namespace
+
+// A dialog made once and shown again and again (the program's dialogs are made at its start), or a window
+// closed and opened again, comes back exactly where it was: its Left and Top and its frame's corner on the
+// screen are those of its first showing, also when the user moved it before it was hidden.
+TEST_P(X11ManagerReshowTest, AFormHiddenAndShownAgainComesBackWhereItWas) {
+  auto* main = New<TForm>(Application, 0);
+  main->SetCaption("Owner of the shown again");
+  main->SetBounds(20, 20, 300, 200);
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(main);
+  main->Show();
+  struct Case {
+    const char* caption;
+    TBorderStyle style;
+    TPosition position;
+    bool movedByTheUser;
+  };
+  const Case cases[] = {
+      {"Centred dialog", bsDialog, poDesktopCenter, false},
+      {"Placed sizeable", bsSizeable, poDesigned, false},
+      {"Moved dialog", bsDialog, poDesktopCenter, true},
+      {"Moved sizeable", bsSizeable, poDesigned, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    auto* form = New<TForm>(Application, 0);
+    form->SetCaption(c.caption);
+    form->SetBorderStyle(c.style);
+    form->SetBounds(140, 110, 300, 160);
+    form->SetPosition(c.position);
+    POINT first{}, corner{};
+    unsigned long w = 0;
+    ASSERT_TRUE(ShownFramed(form, first, &w)) << form->Left() << "," << form->Top();
+    if (c.movedByTheUser) {
+      // Where the user puts it, by the frame's corner: the manager moves it.
+      const POINT to{first.x + 130, first.y - 70};
+      wm_->MoveResize(w, to.x, to.y, form->ClientWidth(), form->ClientHeight());
+      ASSERT_TRUE(Until([&] { return FrameCorner(form, corner) && corner.x == to.x && corner.y == to.y &&
+                                     form->Left() == to.x && form->Top() == to.y; }))
+          << "moved: form " << form->Left() << "," << form->Top() << ", frame " << corner.x << "," << corner.y;
+      first = to;
+    }
+    const int32_t width = form->Width(), height = form->Height();
+    for (int again = 1; again <= 3; ++again) {
+      form->Hide();
+      ASSERT_TRUE(Until([&] { return wm_->Find(c.caption) == 0; })) << "hidden " << again;
+      Until([] { return false; }, 200);  // whatever the manager says of a window it let go
+      EXPECT_EQ(form->Left(), first.x) << "hidden " << again;
+      EXPECT_EQ(form->Top(), first.y) << "hidden " << again;
+      ASSERT_TRUE(ShownFramed(form, corner)) << "shown again " << again << ": form " << form->Left() << "," << form->Top();
+      Until([] { return false; }, 200);  // and what it says after
+      EXPECT_TRUE(FrameCorner(form, corner));
+      EXPECT_EQ(corner.x, first.x) << "shown again " << again;
+      EXPECT_EQ(corner.y, first.y) << "shown again " << again;
+      EXPECT_EQ(form->Left(), first.x) << "shown again " << again;
+      EXPECT_EQ(form->Top(), first.y) << "shown again " << again;
+      EXPECT_EQ(form->Width(), width) << "shown again " << again;
+      EXPECT_EQ(form->Height(), height) << "shown again " << again;
+    }
+    form->Free();
+  }
+  Application->SetMainForm(savedMain);
+  main->Free();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerReshowTest, ::testing::Values("openbox", "xfwm4"));
