@@ -11,28 +11,16 @@
 #include <cstdlib>
 
 #include "app/mainPaths.h"
+#include "rtl/Utf8.h"
 
 namespace {
 
-// The length of the valid UTF-8 sequence that starts at text[i], 0 when none does.
+// The length of the well-formed UTF-8 sequence that starts at text[i], 0 when none does: the runtime's one
+// decoder reads an invalid byte as a unit of its own that stands for U+FFFD (a real U+FFFD takes three).
 size_t Utf8SequenceAt(const String& text, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const size_t left = text.size() - i;
-  const unsigned char b = byte(i);
-  if (b < 0x80) return 1;
-  auto inRange = [&](size_t k, unsigned char lo, unsigned char hi) { return byte(k) >= lo && byte(k) <= hi; };
-  if (b >= 0xC2 && b <= 0xDF) return left >= 2 && inRange(i + 1, 0x80, 0xBF) ? 2 : 0;
-  if (b >= 0xE0 && b <= 0xEF) {
-    if (left < 3) return 0;
-    const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;  // no overlong form, no surrogate
-    return inRange(i + 1, lo, hi) && inRange(i + 2, 0x80, 0xBF) ? 3 : 0;
-  }
-  if (b >= 0xF0 && b <= 0xF4) {
-    if (left < 4) return 0;
-    const unsigned char lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
-    return inRange(i + 1, lo, hi) && inRange(i + 2, 0x80, 0xBF) && inRange(i + 3, 0x80, 0xBF) ? 4 : 0;
-  }
-  return 0;
+  size_t length = 0;
+  const char32_t cp = Utf8CodePointAt(text, i, &length);
+  return cp == 0xFFFD && length == 1 ? 0 : length;
 }
 
 void AppendEscape(String& out, unsigned char b, char mark) {
@@ -82,14 +70,7 @@ void RemoveLeftEngineNames(const String& folder) {
 
 }  // namespace
 
-bool IsUtf8(const String& text) {
-  for (size_t i = 0; i < text.size();) {
-    const size_t n = Utf8SequenceAt(text, i);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
+bool IsUtf8(const String& text) { return Utf8IsValid(text); }
 
 String NameText(const String& name) {
   String out;
