@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr int kSignalReason = -5;  // the client library's reason code for a shutdown on a signal
+
 // The engine cannot run again once shut down, so the shutdown runs in a process of its own: the
 // "threadsafe" death test style starts this executable anew for it.
 void ShutDownThenAttach(const String& db) {
@@ -36,54 +38,76 @@ TEST(EngineShutdownDeathTest, StopsTheEngineOfTheLoadedClient) {
   EXPECT_EXIT(ShutDownThenAttach(dir.File("s.fdb")), ::testing::ExitedWithCode(0), "");
 }
 
-// A signal the client library handles itself (SIGINT, SIGTERM) on a process with an attached database;
-// exits with 0 when the engine still answers after looking every 50 ms for `seconds`, 1 when it shut down,
-// 2 when the first attach failed. The library's shutdown runs on a thread of its own, which a loaded machine
-// may start late (each look is an attach, slow there too), so the look for a shutdown waits long, by the
-// clock rather than by a count of looks, and the look for none watches a good while.
-void SignalThenAttach(const String& db, int signal, bool refuse, int seconds) {
-  // The test runner may have started us with the signal blocked; the library's handler must see it.
-  sigset_t one;
-  sigemptyset(&one);
-  sigaddset(&one, signal);
-  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-  if (refuse) RefuseEngineShutdownOnSignals();
-  try {
-    CreateTestDatabase(db, 3);
-  } catch (const EFIBError&) {
-    std::_Exit(2);
-  }
-  ::raise(signal);
+// Exits with 0 when the engine still answers after looking every 50 ms for `seconds`, 1 when it stopped,
+// 2 when the first attach failed.
+[[noreturn]] void ExitByWhetherTheEngineAnswers(const String& db, int seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    ::usleep(50 * 1000);
+  do {
     try {
       CountRows(db);
     } catch (const EFIBError&) {
       std::_Exit(1);
     }
-  }
+    ::usleep(50 * 1000);
+  } while (std::chrono::steady_clock::now() < end);
   std::_Exit(0);
 }
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kLibraryHandlesSignals = false;  // the thread sanitizer holds the library's handler back
-#else
-constexpr bool kLibraryHandlesSignals = true;
-#endif
+void CreateOrExit(const String& db) {
+  try {
+    CreateTestDatabase(db, 3);
+  } catch (const EFIBError&) {
+    std::_Exit(2);
+  }
+}
 
-TEST(EngineShutdownDeathTest, ASignalStopsTheEngineUnlessShutdownsForSignalsAreRefused) {
+// The shutdown the client library starts when it hears SIGINT or SIGTERM: the library's own signal thread
+// calls it with the reason "signal". It is called here directly: on a loaded machine the library was seen to
+// lose a signal raised soon after its first attach for good (its signal thread then waits on while nothing
+// reaches it, however often the signal comes), so a test through a real signal could not tell the refusal
+// from a lost signal.
+void SignalShutdownThenAttach(const String& db, bool refuse) {
+  if (refuse) RefuseEngineShutdownOnSignals();
+  CreateOrExit(db);
+  const bool stopped = GetClientLibraryByName(DefaultClientLibraryName)->fb_shutdown(0u, kSignalReason) == 0;
+  if (stopped == refuse) std::_Exit(3);  // the shutdown's own answer must agree with the refusal
+  ExitByWhetherTheEngineAnswers(db, refuse ? 3 : 240);
+}
+
+// A real SIGINT or SIGTERM on a process that refuses the library's shutdown for signals: the library's
+// handler takes the signal (the process goes on) and the engine still answers.
+void RaiseThenAttach(const String& db, int signal) {
+  // The test runner may have started us with the signal blocked or ignored (a shell's background job
+  // ignores SIGINT); the library's handler must see it, or the test would prove nothing.
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  struct sigaction current {};
+  if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) ::signal(signal, SIG_DFL);
+  RefuseEngineShutdownOnSignals();
+  CreateOrExit(db);
+  ::raise(signal);
+  ExitByWhetherTheEngineAnswers(db, 3);
+}
+
+TEST(EngineShutdownDeathTest, TheLibrarysShutdownForASignalStopsTheEngineUnlessRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir dir;
+  EXPECT_EXIT(SignalShutdownThenAttach(dir.File("s.fdb"), false), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(SignalShutdownThenAttach(dir.File("r.fdb"), true), ::testing::ExitedWithCode(0), "");
+}
+
+#if !defined(__SANITIZE_THREAD__)  // the thread sanitizer holds the library's handler back
+TEST(EngineShutdownDeathTest, ASignalLeavesTheEngineOfARefusingProcessAnswering) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
     TempDir dir;
-    // What the library does on its own: the process goes on, its engine does not.
-    if (kLibraryHandlesSignals) {
-      EXPECT_EXIT(SignalThenAttach(dir.File("s.fdb"), signal, false, 240), ::testing::ExitedWithCode(1), "");
-    }
-    EXPECT_EXIT(SignalThenAttach(dir.File("r.fdb"), signal, true, 3), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RaiseThenAttach(dir.File("r.fdb"), signal), ::testing::ExitedWithCode(0), "");
   }
 }
+#endif
 
 TEST(EngineShutdownDeathTest, TheRefusalKeepsTheProgramsOwnShutdown) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
