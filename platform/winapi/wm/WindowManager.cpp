@@ -306,6 +306,12 @@ HWND CreateWindowImpl(DWORD exStyle, LPCSTR className, LPCSTR name, DWORD style,
     if (!Live(w)) return nullptr;
     cx = std::clamp<int>(w->Width(), mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
     cy = std::clamp<int>(w->Height(), mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+    // A least size the window asks for is bounded like any other size of a top-level window: its pixel
+    // buffer is allocated whole, and a least size of 100000 would otherwise cost gigabytes.
+    if (top) {
+      cx = std::min(ClampWindowSize(cx), TopLevelWidthLimit());
+      cy = std::min(ClampWindowSize(cy), TopLevelHeightLimit());
+    }
     if ((style & (WS_POPUP | WS_CHILD)) == 0 || (style & WS_THICKFRAME)) {
       w->rect.right = w->rect.left + cx;
       w->rect.bottom = w->rect.top + cy;

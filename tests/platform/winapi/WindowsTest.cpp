@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "MutationLoop.h"
 #include "Support.h"
 
 using namespace wt;
@@ -158,6 +159,29 @@ TEST_F(Windows, MinMaxInfoLimitsTheSizeOfResizableWindows) {
   EXPECT_FALSE(IsZoomed(a));
   GetWindowRect(a, &r);
   EXPECT_EQ(r.right - r.left, 150);
+}
+
+// A least size far past the screen (a stored form's constraints) does not make a top-level window, whose
+// pixels are buffered whole, larger than four screens, at its creation or later.
+TEST_F(Windows, AHugeLeastSizeIsBoundedLikeEveryTopLevelSize) {
+  On("A", [](HWND, UINT m, WPARAM, LPARAM l, LRESULT&) {
+    if (m == WM_GETMINMAXINFO) reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = POINT{100000, 2147483647};
+    return false;
+  });
+  const int limitW = 4 * GetSystemMetrics(SM_CXSCREEN), limitH = 4 * GetSystemMetrics(SM_CYSCREEN);
+  mutation::AllocationWatch watch;
+  HWND a = Make("A", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200);
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_LE(watch.Max(), size_t{4} * limitW * limitH) << "the largest block allocated while the window was made";
+#endif
+  RECT r;
+  GetWindowRect(a, &r);
+  EXPECT_EQ(r.right - r.left, limitW);
+  EXPECT_EQ(r.bottom - r.top, limitH);
+  MoveWindow(a, 0, 0, 100, 100, TRUE);
+  GetWindowRect(a, &r);
+  EXPECT_EQ(r.right - r.left, limitW);
+  EXPECT_EQ(r.bottom - r.top, limitH);
 }
 
 TEST_F(Windows, CoordinatesMapThroughFramesAndParents) {
