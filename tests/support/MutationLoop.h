@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 
+#include <time.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's allocation hook (its header is not always installed with the compiler).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
@@ -56,8 +58,17 @@ struct Limits {
   int Inputs = 3000;
   uint32_t Seed = 20261210;
   size_t MaxAllocation = 8u << 20;  // one block
-  std::chrono::milliseconds MaxTime{2000};  // one input
+  std::chrono::milliseconds MaxTime{2000};  // one input, in processor time of the reading thread
 };
+
+// The processor time the calling thread has used. The bound on one input counts this rather than the
+// clock on the wall: a reader that loops long uses the processor all the while, but a machine busy with
+// other work (a loaded CI runner) only stretches the wall time.
+inline std::chrono::milliseconds ThreadTime() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return std::chrono::milliseconds(static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
+}
 
 // One damaged copy of input. The generator is used raw (no distributions), so that the inputs are
 // the same on every standard library.
@@ -126,7 +137,7 @@ inline void Run(const std::string& valid, const std::function<void(const std::st
   for (int i = 0; i < limits.Inputs; ++i) {
     const std::string input = Mutate(valid, rng);
     watch.Reset();
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = ThreadTime();
     try {
       read(input);
     } catch (const Exception&) {
@@ -134,7 +145,7 @@ inline void Run(const std::string& valid, const std::function<void(const std::st
     } catch (const std::exception& e) {
       FAIL() << "input " << i << " (" << input.size() << " bytes) raised " << e.what();
     }
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto took = ThreadTime() - start;
     ASSERT_LE(watch.Max(), limits.MaxAllocation) << "input " << i << " (" << input.size() << " bytes)";
     ASSERT_LE(took.count(), limits.MaxTime.count() * kTimeScale)
         << "input " << i << " (" << input.size() << " bytes)";
