@@ -33,10 +33,10 @@ protected:
     std::ofstream(path) << "#!/bin/sh\n" << script << "\n";
     chmod(path.c_str(), 0755);
   }
-  // Waits up to ten seconds for the opener's failure to be reported.
+  // Waits up to a minute (a loaded machine runs the opener late) for the opener's failure to be reported.
   bool WaitForFailure() {
     std::unique_lock<std::mutex> lock(FLock);
-    return FReady.wait_for(lock, std::chrono::seconds(10), [&] { return FFailed; });
+    return FReady.wait_for(lock, std::chrono::seconds(60), [&] { return FFailed; });
   }
   void ResetFailure() {
     std::lock_guard<std::mutex> lock(FLock);
@@ -61,15 +61,19 @@ private:
 };
 
 TEST_F(FakeOpeners, TheOpenerIsNotWaitedFor) {
-  // An opener that runs its program in its own place for as long as the program runs.
-  Opener("printf '%s' \"$1\" > '" + Out.File("target") + "'; exec /bin/sleep 5");
-  const auto t0 = std::chrono::steady_clock::now();
+  // An opener that runs its program in its own place until the test lets it end (or for two minutes),
+  // then leaves a mark: the open must return while it still runs, however slow the machine.
+  Opener("printf '%s' \"$1\" > '" + Out.File("target") + "'; i=0; while [ ! -e '" + Out.File("release") +
+         "' ] && [ $i -lt 2400 ]; do /bin/sleep 0.05; i=$((i + 1)); done; : > '" + Out.File("finished") + "'");
   const String target = Out.File("справка с пробелом \"и кавычками\".html");
   EXPECT_EQ(OpenWithDesktop(target, Notify()), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  EXPECT_FALSE(FileExists(Out.File("finished"))) << "the open waited for the opener to end";
   // The target reaches it as one argument, untouched by any shell.
-  for (int i = 0; i < 100 && FileBytes(Out.File("target")).empty(); ++i) usleep(50 * 1000);
+  for (int i = 0; i < 1200 && FileBytes(Out.File("target")).empty(); ++i) usleep(50 * 1000);
   EXPECT_EQ(FileBytes(Out.File("target")), target);
+  std::ofstream(Out.File("release")).flush();
+  for (int i = 0; i < 1200 && !FileExists(Out.File("finished")); ++i) usleep(50 * 1000);
+  EXPECT_TRUE(FileExists(Out.File("finished"))) << "the opener did not end once released";
   EXPECT_EQ(TakeDesktopOpenFailure(), "");
 }
 

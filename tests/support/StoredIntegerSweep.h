@@ -186,7 +186,7 @@ struct TRunner {
   int PerSeededForm = 6;
   uint32_t Seed = 20261212;
   size_t MaxAllocation = 64u << 20;
-  std::chrono::milliseconds MaxTime{20000};
+  std::chrono::milliseconds MaxTime{20000};  // one form, in processor time of this thread
   int Loads = 0;
   int Refused = 0;
   String LastRefusal;  // what the reader said when it last refused a form
@@ -229,7 +229,7 @@ struct TRunner {
     ++Loads;
     mutation::AllocationWatch watch;
     watch.Reset();
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = mutation::ThreadTime();
     sweep::TSweepForm* form = Make(text);
     if (form) {
       try {
@@ -251,7 +251,7 @@ struct TRunner {
       form->Free();
       Idle();
     }
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto took = mutation::ThreadTime() - start;
     EXPECT_LE(watch.Max(), MaxAllocation) << what;
     EXPECT_LE(took.count(), MaxTime.count()) << what;
   }

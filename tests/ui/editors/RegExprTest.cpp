@@ -237,12 +237,12 @@ TEST_F(RegExprTest, ErrorsAreCollectedAndUseBeforeCompileRaises) {
 TEST_F(RegExprTest, EmptyGroupWithOpenBoundStaysBounded) {
   TcxRegExpr re;
   re.Compile("x((a*){1,}(b*){2,}){1,}c");
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = mutation::ThreadTime();
   String text = "x";
   for (int i = 0; i < 1000; ++i) text += "ab";
   text += "c";
   EXPECT_TRUE(Matches(re, text));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(mutation::ThreadTime() - start, std::chrono::seconds(5));
 }
 
 // Masks that outgrow the compile budget, in states or in nesting depth, are refused with one error and
@@ -339,7 +339,7 @@ TEST_F(RegExprTest, SeededFuzzLoop) {
     }
     ++compiled;
     for (int input = 0; input < 4; ++input) {
-      const auto start = std::chrono::steady_clock::now();
+      const auto start = mutation::ThreadTime();
       re.Reset();
       const int len = static_cast<int>(rng() % 60);
       for (int i = 0; i < len; ++i) {
@@ -351,7 +351,7 @@ TEST_F(RegExprTest, SeededFuzzLoop) {
           re.Next(c);
       }
       re.Accepting();
-      ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << pattern;
+      ASSERT_LT(mutation::ThreadTime() - start, std::chrono::seconds(2)) << pattern;
     }
   }
   EXPECT_GT(compiled, 500);

@@ -99,9 +99,11 @@ protected:
     units_test::UnitsEnvironment::FinishCaseUnits();
     headless::Shutdown();
   }
-  // Runs the message loop until pred holds or the time is up (messages posted from other threads).
+  // Runs the message loop until pred holds or the time is up (messages posted from other threads). The
+  // default limit is generous: the background threads run late on a loaded machine, and a wait that holds
+  // returns as soon as it does.
   template <class Pred>
-  static bool WaitFor(Pred pred, int ms = 3000) {
+  static bool WaitFor(Pred pred, int ms = 60000) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < until) {
       headless::RunUntilIdle();

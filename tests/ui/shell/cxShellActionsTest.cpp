@@ -663,16 +663,20 @@ TEST_F(ActionsTest, InfoTipOfTheRowUnderThePointerCutByCharacters) {
 TEST_F(ActionsTest, OpeningStartsTheOpenerWithoutWaitingAndSaysWhenItIsMissing) {
   auto* l = MakeList(T.Root());
   cxSetShellExecuteHandler(nullptr);  // the real one: xdg-open on PATH (the fixture puts its own back)
-  // An opener that takes its time and notes what it was given.
+  // An opener that waits until the test lets it go on (or two minutes), then notes what it was given: the
+  // item must be opened while the opener still waits, however slow the machine.
   T.Dir("bin");
-  Write(T.Path("bin/xdg-open"), "#!/bin/sh\nsleep 2\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n");
+  Write(T.Path("bin/xdg-open"),
+        "#!/bin/sh\nd=\"$(dirname \"$0\")\"; i=0\n"
+        "while [ ! -e \"$d/release\" ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i + 1)); done\n"
+        "printf '%s' \"$1\" > \"$d/opened\"\n");
   ASSERT_EQ(chmod(T.Path("bin/xdg-open").c_str(), 0755), 0);
   {
     EnvScope path("PATH", T.Path("bin") + ":/usr/bin:/bin");
-    const auto start = std::chrono::steady_clock::now();
     l->ExecuteItem(Row(l, "notes.txt"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    EXPECT_TRUE(WaitFor([&] { return Read(T.Path("bin/opened")) == T.Path("notes.txt"); }, 8000));
+    EXPECT_EQ(Read(T.Path("bin/opened")), "") << "the opener was waited for";
+    Write(T.Path("bin/release"), "");
+    EXPECT_TRUE(WaitFor([&] { return Read(T.Path("bin/opened")) == T.Path("notes.txt"); }));
   }
   EnvScope path("PATH", T.Path("nowhere"));
   try {

@@ -230,7 +230,7 @@ TEST_F(TreeViewTest, AChangeInTheSelectedFolderIsReconciledKeepingItsNodes) {
   T.Dir("big/adir");
   T.File("big/f05000a");
   ASSERT_EQ(unlink(T.Path("big/f00001").c_str()), 0);
-  ASSERT_TRUE(WaitFor([&] { return big->Count() == 10002 && !Child(big, "f00001") && Child(big, "f05000a"); }, 8000));
+  ASSERT_TRUE(WaitFor([&] { return big->Count() == 10002 && !Child(big, "f00001") && Child(big, "f05000a"); }));
   EXPECT_EQ(big->Item(0)->Text(), "adir");  // folders first
   EXPECT_EQ(big->Item(1)->Text(), "zdir");
   const int32_t at = Child(big, "f05000a")->Index();
