@@ -14,6 +14,7 @@
 
 #include "app/fileNames.h"
 #include "app/mainPaths.h"
+#include "rtl/Files.h"
 #include "rtl/SysUtils.h"
 
 namespace {
