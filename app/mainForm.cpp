@@ -5,6 +5,7 @@
 
 #include "app/about.h"
 #include "app/bkOptions.h"
+#include "app/fileNames.h"
 #include "app/login.h"
 #include "app/password.h"
 #include "app/VORN.h"

@@ -1122,16 +1122,17 @@ bool TdmMain::DeleteBackup() {
   const String question = "Удалить резервную копию БД от " + qBackups->FieldByName("BKDATE")->AsString() + "?";
   if (!FWindow || !FWindow->ConfirmYesNo(question)) return false;
   const String folder = CurrentBackupFolder();
-  // Never a folder that a backup is still written into: a run that goes on holds it (in any copy of the
-  // program, however long it has been quiet), and while none does, the look keeps any from taking it
-  // until the deletion is over.
+  // Never a folder that a backup is still written into: the record of made files names the file and its
+  // writer when a copy of this user made it; a run that goes on holds its folder in any case (in any copy
+  // of the program, however long it has been quiet), and while none does, the look keeps any from taking
+  // it until the deletion is over.
+  if (const String busy = BackupStillWritten(folder); !busy.empty()) {
+    FWindow->ShowMessageText(busy);
+    return false;
+  }
   TBackupFolderLock look;
   if (look.TakeForDeleting(folder) == TBackupFolderLock::blWritten) {
     FWindow->ShowMessageText(BackupFolderWrittenText(folder, look.Writer()));
-    return false;
-  }
-  if (const String busy = BackupStillWritten(folder); !busy.empty()) {
-    FWindow->ShowMessageText(busy);
     return false;
   }
   String message;
