@@ -397,6 +397,42 @@ TEST_F(Program, NoStartUpBoxComesBeforeTheLoginAndItsQuestionKeepsTheFileOnARetu
   EXPECT_EQ(report.find("Удален файл"), String::npos) << report;
 }
 
+// A db.gdb that cannot be opened is said once the login dialog closed (here: cancelled), not while it is
+// up: the user's keys for the dialog reach the dialog.
+TEST_F(Program, ADatabaseThatDoesNotOpenIsSaidOnceTheLoginClosed) {
+  std::ofstream(ProgramFolder + "/db.gdb", std::ios::binary | std::ios::trunc) << String(65536, 'Z');
+  String beforeLogin, afterLogin;
+  int waits = 0;
+  std::function<void()> waitForDatabase;
+  waitForDatabase = [&] {
+    TdmMain* module = fmMain ? fmMain->Module() : nullptr;
+    // The opening is over once the engine is up and has refused the file.
+    if (!(module && !module->OwnDatabaseFailure().empty()) && ++waits < 2400) {
+      usleep(25 * 1000);
+      headless::WhenIdle(waitForDatabase);
+      return;
+    }
+    if (Active() != fmLogin->Handle()) {
+      beforeLogin = MessageText();
+      headless::ClickButton(Active(), "OK");
+      headless::WhenIdle(waitForDatabase);
+      return;
+    }
+    ASSERT_TRUE(module && !module->OwnDatabaseFailure().empty()) << "the program's database was never tried";
+    headless::ClickWindow(fmLogin->cxButton1->Handle());  // "Отмена"
+    headless::WhenIdle([&] {
+      afterLogin = MessageText();
+      headless::ClickButton(Active(), "OK");
+      headless::WhenIdle([] { CloseMain(); });
+    });
+  };
+  const int code = Run({waitForDatabase});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  EXPECT_EQ(beforeLogin, "") << "a box came up before the login";
+  EXPECT_EQ(afterLogin.rfind("Не удается открыть базу данных программы ", 0), 0u) << afterLogin;
+}
+
 // Every field the user types into shows where the typing goes: the login's password, a folder of the
 // project clicked in the middle of its path, and the report.
 TEST_F(Program, TheFieldsShowTheCaretWhereTypingGoes) {
