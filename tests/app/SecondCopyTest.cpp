@@ -254,7 +254,7 @@ TEST_F(SecondCopy, ABackupKilledWhileTheServerWritesItsSecondFileLeavesNoFileOff
 // ---- a backup that is still written, as another install sees it ----------------------------------------
 
 // Stops a process as a stalled writer is stopped (SIGSTOP), and waits until it is.
-void StopProcess(pid_t pid) {
+void StopLikeAStalledWriter(pid_t pid) {
   ASSERT_EQ(kill(pid, SIGSTOP), 0);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
@@ -264,7 +264,7 @@ void StopProcess(pid_t pid) {
 // Waits until nothing is written to the file any more: its size and its time stay as they are for a
 // second (a server goes on with a backup for a while after its client stopped reading). False when it
 // was still written after `seconds`.
-bool WaitQuiet(const String& path, int seconds) {
+bool WaitUntilNoLongerWritten(const String& path, int seconds) {
   struct stat last {};
   if (stat(path.c_str(), &last) != 0) return false;
   int steady = 0;
@@ -282,7 +282,7 @@ bool WaitQuiet(const String& path, int seconds) {
 }
 
 // The file's last change put `seconds` back: quiet for longer than any time-based rule waits.
-void Age(const String& path, int seconds) {
+void AgeLastChange(const String& path, int seconds) {
   timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
   const timespec times[2] = {{now.tv_sec - seconds, 0}, {now.tv_sec - seconds, 0}};
@@ -290,7 +290,7 @@ void Age(const String& path, int seconds) {
 }
 
 // Another install of the program: a program folder, a home and XDG folders of its own.
-std::vector<std::string> InstallEnvironment(const String& home) {
+std::vector<std::string> OtherInstallEnvironment(const String& home) {
   ForceDirectories(home + "/.local/share");
   return {"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CONFIG_HOME=" + home + "/.config"};
 }
@@ -302,16 +302,16 @@ std::vector<std::string> InstallEnvironment(const String& home) {
 TEST_F(SecondCopy, TheRunsLockOnItsFolderIsSeenByEveryCopyAndGoesWithItsProcess) {
   ASSERT_TRUE(ForceDirectories(BackupFolder()));
   std::ofstream(BackupFolder() + "/a.gdb.gbk.part", std::ios::binary) << "part of a backup";
-  Age(BackupFolder() + "/a.gdb.gbk.part", 3600);
+  AgeLastChange(BackupFolder() + "/a.gdb.gbk.part", 3600);
   {
     TBackupFolderLock look;
     EXPECT_EQ(look.TakeForDeleting(BackupFolder()), TBackupFolderLock::blFree);
     EXPECT_TRUE(look.Held());
   }
   TSecondCopy holder("hold", ProgramFolder, DatabasesFolder, BackupsFolder, Root.File("other-state"),
-                     Root.File("hold.log"), InstallEnvironment(Root.File("other-home")));
+                     Root.File("hold.log"), OtherInstallEnvironment(Root.File("other-home")));
   ASSERT_TRUE(holder.WaitStopped(120)) << holder.Output();
-  StopProcess(holder.Pid());
+  StopLikeAStalledWriter(holder.Pid());
   TBackupFolderLock look;
   EXPECT_EQ(look.TakeForDeleting(BackupFolder()), TBackupFolderLock::blWritten);
   EXPECT_FALSE(look.Held());
@@ -386,13 +386,13 @@ TEST_F(SecondCopy, AnotherInstallNeverDeletesABackupWhoseRunGoesOnHoweverQuiet) 
               DatabasesFolder + "', '" + BackupsFolder + "', 'F', 'user_name=SYSDBA')");
     }
     const String partial = BackupFolder() + "/a.gdb.gbk.part";
-    std::vector<std::string> install = InstallEnvironment(Root.File("home-a"));
+    std::vector<std::string> install = OtherInstallEnvironment(Root.File("home-a"));
     install.push_back("VORN_SECOND_COPY_PART=a.gdb.gbk.part");
     TSecondCopy a("backup", ProgramFolder, DatabasesFolder, BackupsFolder, Root.File("state-a"), Root.File("a.log"), install);
     ASSERT_TRUE(a.WaitStopped(300)) << a.Output();
-    StopProcess(a.Pid());
-    ASSERT_TRUE(WaitQuiet(partial, 120)) << "the backup file was still written two minutes after its run stopped";
-    Age(partial, 10 * 60);
+    StopLikeAStalledWriter(a.Pid());
+    ASSERT_TRUE(WaitUntilNoLongerWritten(partial, 120)) << "the backup file was still written two minutes after its run stopped";
+    AgeLastChange(partial, 10 * 60);
 
     // B: this process, on a program folder and a state folder of its own.
     const String programFolder = ProgramFolder;
@@ -414,8 +414,8 @@ TEST_F(SecondCopy, AnotherInstallNeverDeletesABackupWhoseRunGoesOnHoweverQuiet) 
 
     // A is gone: its folder is free, and what it left is deleted on the user's word.
     a.Kill();
-    ASSERT_TRUE(WaitQuiet(partial, 120)) << "the backup file was still written two minutes after its run ended";
-    Age(partial, 10 * 60);
+    ASSERT_TRUE(WaitUntilNoLongerWritten(partial, 120)) << "the backup file was still written two minutes after its run ended";
+    AgeLastChange(partial, 10 * 60);
     Window.Messages.clear();
     Window.Questions.clear();
     Window.Answers = {true};
