@@ -250,10 +250,24 @@ void TdmMain::FinishOpeningOwnDatabase() {
   } catch (const Exception& e) {
     LetGoOfEngineConnection();
     FOwnDatabaseFailure = OwnDatabaseFailureText(path, e);
-    if (FWindow) FWindow->ShowMessageText(FOwnDatabaseFailure);
+    FStartUpFindingsDue = true;
+    TellStartUpFindings();
     return;
   }
   LetGoOfEngineConnection();
+  FStartUpFindingsDue = true;
+  TellStartUpFindings();
+}
+
+void TdmMain::TellStartUpFindings() {
+  if (!FStartUpFindingsDue || (FWindow && FWindow->LoginPending())) return;
+  if (!FOwnDatabaseFailure.empty()) {
+    FStartUpFindingsDue = false;
+    if (FWindow) FWindow->ShowMessageText(FOwnDatabaseFailure);
+    return;
+  }
+  if (FWindow && !FWindow->LoggedIn()) return;
+  FStartUpFindingsDue = false;
   TellOfUnfinishedRestores();
   TellOfUnrecordedBackups();
   TellOfKeptReports();

@@ -90,7 +90,8 @@ public:
   virtual void ShowPage(TMainPage page) = 0;
   // A message box with OK.
   virtual void ShowMessageText(const String& text) = 0;
-  // A confirmation box with Yes and No; true for Yes.
+  // A confirmation box with Yes and No; true for Yes. Every question of the program asks whether to
+  // delete or replace something: "Нет" is the default button, which Return answers.
   virtual bool ConfirmYesNo(const String& text) = 0;
   // The system's default beep that ends a run.
   virtual void Beep() = 0;
@@ -112,6 +113,11 @@ public:
     (void)page;
     return {};
   }
+  // Whether a login dialog is up or still to come at the program's start, and whether the user has
+  // logged in. The start's messages and questions wait for the login (a key typed for the dialog would
+  // answer them), and what they offer to remove is offered only to a user who logged in.
+  virtual bool LoginPending() { return false; }
+  virtual bool LoggedIn() { return true; }
 
 protected:
   ~IMainWindow() = default;
@@ -249,6 +255,12 @@ String ServerFailureSentence(const String& serverText);
 // followed by CR LF; a carriage return or a line feed alone becomes a line end too. The file is replaced;
 // a failure raises EFCreateError, saying in Russian which file and why, and leaves the report as it was.
 void SaveReportToFile(TStrings* lines, const String& fileName);
+
+// Whether a backup's folder is gone: nothing under its path (a deleted folder, or one on a file system
+// that is not mounted now). A folder that is there but cannot be read is not gone.
+bool BackupFolderGone(const String& folder);
+// The question that says so and offers to remove the backup's row.
+String GoneBackupQuestion(const String& folder, const String& date);
 
 // ---- projects and protocols ----------------------------------------------------------------------------
 
@@ -388,6 +400,11 @@ public:
   bool LocateOwnDatabase(const String& programFolder);
   void StartEngine(std::function<void()> ready);
   void FinishOpeningOwnDatabase();
+  // What the start found (the database that did not open, what cut-off runs left, the kept reports),
+  // said once the window lets it: not while a login dialog is up or still to come, and what is not the
+  // failure to open only after the login succeeded (LoginPending, LoggedIn). FinishOpeningOwnDatabase
+  // says it at once when nothing holds it; the window calls this again whenever a login dialog closed.
+  void TellStartUpFindings();
   // Whether db.gdb was found and is still to be opened (FinishOpeningOwnDatabase).
   bool OwnDatabasePending() const { return FOwnDatabasePending; }
   // Whether the program's own database is open and its options row there.
@@ -430,7 +447,8 @@ public:
   // "Восстановить БД из резервной копии".
   void RestoreDatabases();
   // "Удалить резервную копию": asks, deletes the folder and, when the folder is gone, the row. A folder a
-  // backup is still written into stays, and a message says why (BackupStillWritten).
+  // backup is still written into stays, and a message says why: a run of any copy of the program holds
+  // it (TBackupFolderLock), or the record of made files or the files' times say so (BackupStillWritten).
   bool DeleteBackup();
   // "Проверить все БД" (0), "Проверить выбранные БД" (1), "Исправить выбранные БД" (2 and more); a
   // negative tag validates the marked files.
@@ -487,6 +505,9 @@ private:
   String BackupRootOf(const TProjectSettings& project) const;
   // The folder of the current backup row; false (folder empty) when the row has no root to join.
   String CurrentBackupFolder();
+  // The current backup's folder is gone: says so and offers to remove its row (a question whose "Да"
+  // deletes the row, after a second look that the folder is still gone). True when the row went.
+  bool ForgetGoneBackup(const String& folder);
 
   // The start of the engine beside the window (StartEngine).
   void WaitForEngine();
@@ -497,6 +518,7 @@ private:
   String FDataFolder;
   String FOwnDatabasePath;
   bool FOwnDatabasePending = false;
+  bool FStartUpFindingsDue = false;  // said by TellStartUpFindings once the window lets it
   std::thread FEngineStart;
   TFIBDatabase* FEngineConnection = nullptr;  // written by FEngineStart, read after it was joined
   String FOwnDatabaseFailure;

@@ -5,6 +5,7 @@
 
 #include "app/about.h"
 #include "app/bkOptions.h"
+#include "app/fileNames.h"
 #include "app/login.h"
 #include "app/password.h"
 #include "app/VORN.h"
@@ -47,6 +48,8 @@ constexpr UINT WM_DESKTOPOPENFAILED = WM_APP + 2;
 constexpr UINT WM_FILLREPORTVIEW = WM_APP + 3;
 // Posted by the thread that starts the database engine once it is up: the program's database opens.
 constexpr UINT WM_OWNDATABASEREADY = WM_APP + 4;
+// Posted when a login dialog closed: what the start found is said (TdmMain::TellStartUpFindings).
+constexpr UINT WM_TELLSTARTUPFINDINGS = WM_APP + 5;
 
 String& ProgramFolderSetting() {
   static String folder;
@@ -272,6 +275,11 @@ void TfmMain::WndProc(TMessage& Message) {
     if (FModule && !Application->Terminated()) FModule->FinishOpeningOwnDatabase();
     return;
   }
+  if (Message.Msg == WM_TELLSTARTUPFINDINGS) {
+    FStartUpFindingsPosted = false;
+    if (FModule && !Application->Terminated()) FModule->TellStartUpFindings();
+    return;
+  }
   if (Message.Msg == WM_FILLREPORTVIEW) {
     FReportFillPosted = false;
     FillReportView();
@@ -287,6 +295,17 @@ void TfmMain::WndProc(TMessage& Message) {
   // The focus the window had before the dialog (the page control, which hands it to its page's first
   // list) is not what the page command chose: the page's first stop takes it and shows it at once.
   if (!Application->Terminated()) FocusPageStart();
+  LoginClosed();
+}
+
+bool TfmMain::LoginPending() { return !FStartLoginClosed || (fmLogin && fmLogin->Visible()); }
+
+void TfmMain::LoginClosed() {
+  FStartLoginClosed = true;
+  // Said from the message queue: once the window is shown and has the keyboard, after the dialog's own
+  // keys were handled.
+  if (!FStartUpFindingsPosted && HandleAllocated() && !Application->Terminated())
+    FStartUpFindingsPosted = PostMessage(Handle(), WM_TELLSTARTUPFINDINGS, 0, 0);
 }
 
 void TfmMain::ShowBeneathLogin() {
@@ -305,6 +324,7 @@ void TfmMain::LoginAtStartClosed() {
     FDisabledForLogin = false;
     EnableWindow(Handle(), TRUE);
   }
+  LoginClosed();
   if (!Visible() || Application->Terminated()) return;
   SetActiveWindow(Handle());
   FocusPageStart();
@@ -314,6 +334,7 @@ void TfmMain::LoginAccepted() {
   for (TdxBarButton* b : {bbProjects, bbPassword, bbBackup, bbRestore, bbValidate, bbOptions, bbReport})
     b->SetEnabled(true);
   bbLogin->SetVisible(ivNever);
+  FLoginAccepted = true;
   RunPageCommand(LoginPageCommand(pcAll->Tag()));
 }
 
@@ -544,7 +565,9 @@ void TfmMain::bbPasswordClick(TObject*) {
 }
 
 void TfmMain::bbLoginClick(TObject*) {
-  if (fmLogin && !FRunning) fmLogin->ShowModal();
+  if (!fmLogin || FRunning) return;
+  fmLogin->ShowModal();
+  LoginClosed();
 }
 
 void TfmMain::bbOptionsClick(TObject*) {

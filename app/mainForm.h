@@ -88,6 +88,9 @@ public:
   void FileListChanged() override;
   std::vector<String> ShownFileOrder(TMainPage page) override;
   void UpdateDuringRun() override;
+  // The start's login is up or still to come, or the menu's login is up: no start-up box comes meanwhile.
+  bool LoginPending() override;
+  bool LoggedIn() override { return FLoginAccepted; }
 
   // ---- components of the form resource ----
   TdxBarDockControl* dxBarDockControl1 = nullptr;
@@ -260,8 +263,14 @@ private:
   // The report's title during a run: the time the run has taken so far.
   void ShowRunTime();
 
+  // A login dialog closed: what the start found is said now, if the login lets it.
+  void LoginClosed();
+
   TdmMain* FModule = nullptr;
   bool FLoginShown = false;
+  bool FStartLoginClosed = false;  // the login of the program's start (or of the first activation) closed
+  bool FLoginAccepted = false;
+  bool FStartUpFindingsPosted = false;
   bool FLoginPosted = false;
   bool FDisabledForLogin = false;  // disabled by ShowBeneathLogin
   bool FRunning = false;

@@ -12,6 +12,7 @@
 #include "dbaccess/pZAZServices.h"
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
+#include "forms/StdCtrls.h"
 #include "rtl/Clock.h"
 #include "rtl/DateTime.h"
 #include "rtl/EndOnExit.h"
@@ -58,7 +59,24 @@ TPageCode PageCodeOfShownPage(TMainPage shown, intptr_t previousCode) {
 void TMainWindowDialogs::ShowMessageText(const String& text) { ShowMessage(Utf8Line(text)); }
 
 bool TMainWindowDialogs::ConfirmYesNo(const String& text) {
-  return MessageDlg(Utf8Line(text), mtConfirmation, mbYesNo, 0) == mrYes;
+  // Every question of the program asks whether to delete or replace something: a Return meant for another
+  // window (typed just before the box came up) answers "Нет".
+  TForm* box = CreateMessageDialog(Utf8Line(text), mtConfirmation, mbYesNo);
+  try {
+    for (int32_t i = 0; i < box->ComponentCount(); ++i) {
+      auto* button = dynamic_cast<TButton*>(box->Components(i));
+      if (!button) continue;
+      button->SetDefault(button->ModalResult() == mrNo);
+      if (button->ModalResult() == mrNo) box->SetActiveControl(button);
+    }
+    MessageBeep(MB_ICONQUESTION);
+    const TModalResult answer = box->ShowModal();
+    box->Free();
+    return answer == mrYes;
+  } catch (...) {
+    box->Free();
+    throw;
+  }
 }
 
 void TMainWindowDialogs::Beep() { MessageBeep(MB_OK); }
@@ -107,20 +125,20 @@ void TReport::Flush() {
 // ---- the run protocol ---------------------------------------------------------------------------------------
 
 const TRunTexts& RunTexts(TRunKind kind) {
-  // The "c" before "ошибками" is the Latin letter in every failure text, as the program always wrote it.
+  // Spelt as a Russian reader searches a saved report for them: every letter Cyrillic.
   static const TRunTexts texts[] = {
-      {"Будет производится резервирование БД", "Резервирование успешно завершено!",
-       "Резервирование завершено c ошибками! Не удалось резервировать:", nullptr, nullptr,
+      {"Будет производиться резервирование БД", "Резервирование успешно завершено!",
+       "Резервирование завершено с ошибками! Не удалось резервировать:", nullptr, nullptr,
        "Нет БД для резервирования!", "Не отмечено ни одной БД для резервирования!"},
-      {"Будет производится восстановление БД", "Восстановление успешно завершено!",
-       "Восстановление завершено c ошибками! Не восстановлены файлы:", nullptr, nullptr,
+      {"Будет производиться восстановление БД", "Восстановление успешно завершено!",
+       "Восстановление завершено с ошибками! Не восстановлены файлы:", nullptr, nullptr,
        "Нет БД для восстановления!", "Не отмечено ни одной БД для восстановления!"},
-      {"Будет производится проверка БД", "Проверка завершена!", "Проверка завершена c ошибками! Не найдены файлы:",
-       "Проверка завершена c ошибками! Не удалось проверить файлы:", "Проверка завершена! Найдены ошибки в файлах:",
+      {"Будет производиться проверка БД", "Проверка завершена!", "Проверка завершена с ошибками! Не найдены файлы:",
+       "Проверка завершена с ошибками! Не удалось проверить файлы:", "Проверка завершена! Найдены ошибки в файлах:",
        "Нет БД для проверки!", "Не отмечено ни одной БД для проверки!"},
-      {"Будет производится исправление БД", "Исправление завершено!",
-       "Исправление завершено c ошибками! Не найдены файлы:",
-       "Исправление завершено c ошибками! Не удалось исправить файлы:",
+      {"Будет производиться исправление БД", "Исправление завершено!",
+       "Исправление завершено с ошибками! Не найдены файлы:",
+       "Исправление завершено с ошибками! Не удалось исправить файлы:",
        "Исправление завершено! Найдены ошибки в файлах:", "Нет БД для исправления!",
        "Не отмечено ни одной БД для исправления!"},
   };

@@ -24,6 +24,7 @@
 #include <string>
 #include <utility>
 
+#include "app/backupLock.h"
 #include "app/dmMain.h"
 #include "app/fileNames.h"
 #include "app/madeFiles.h"
@@ -239,6 +240,8 @@ bool EndsWith(const String& name, const String& end) {
 bool HoldsBackupFiles(const String& folder, const std::vector<TMadeFile>& record, std::vector<String>& partial) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return false;
+  // A run that goes on holds its folder (whoever made it, however quiet it is): its files are written.
+  const bool written = BackupFolderWritten(folder);
   bool found = false;
   std::vector<String> unfinished;
   while (dirent* e = ::readdir(dir)) {
@@ -250,7 +253,7 @@ bool HoldsBackupFiles(const String& folder, const std::vector<TMadeFile>& record
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (backup) {
       found = true;
-    } else {
+    } else if (!written) {
       const TMadeFile* entry = FindMadeFile(record, path);
       if (!entry || !MakerAlive(entry->Maker)) unfinished.push_back(path);
     }
@@ -451,6 +454,13 @@ void TdmMain::TellOfUnrecordedBackups() {
   if (!FWindow->ConfirmYesNo(question)) return;
   for (const auto& [path, id] : ours) {
     String error;
+    // The question may have waited long: a run that took the folder since (none can while it is looked
+    // at here) keeps its files.
+    TBackupFolderLock look;
+    if (look.TakeForDeleting(ExtractFileDir(path)) == TBackupFolderLock::blWritten) {
+      FReport.Add("Файл не удален, в его директорию идет резервирование : " + NameText(path));
+      continue;
+    }
     if (RemoveIfSame(path, id, error)) {
       ForgetMadeFile(path);
       FReport.Add("Удален файл незавершенной резервной копии : " + NameText(path));
@@ -662,6 +672,14 @@ void TdmMain::BackupDatabases(intptr_t tag) {
     message("Не удается создать файлы резервных копий БД!");
     return;
   }
+  // Held until the run ends, before anything is written into the folder: every copy of the program sees
+  // that the backup is still written, however long its files stay as they are.
+  TBackupFolderLock writing;
+  if (const String refusal = writing.TakeForWriting(folder); !refusal.empty()) {
+    ::rmdir(folder.c_str());  // only while it is empty: the run's own
+    message("Не удается создать файлы резервных копий БД!\r\n" + refusal);
+    return;
+  }
   ShareLikeItsRoot(folder);
 
   TRunProtocol protocol(FReport, rkBackup);
@@ -798,6 +816,13 @@ void TdmMain::RestoreDatabases() {
     message("Не найден путь до резервных копий БД!");
     return;
   }
+  const TDateTime moment = qBackups->FieldByName("BKDATE")->AsDateTime();
+  // A backup whose folder is gone (deleted by another copy of the program, or on a file system that is
+  // not mounted now) lists no file: that is said, not that nothing was marked.
+  if (const String folder = BackupFolderOf(root, moment); BackupFolderGone(folder)) {
+    ForgetGoneBackup(folder);
+    return;
+  }
   if (const String refusal = CheckRunProtocol(project); !refusal.empty()) {
     message(refusal);
     return;
@@ -811,7 +836,6 @@ void TdmMain::RestoreDatabases() {
     message(RunTexts(rkRestore).NothingMarked);
     return;
   }
-  const TDateTime moment = qBackups->FieldByName("BKDATE")->AsDateTime();
 
   TRunProtocol protocol(FReport, rkRestore);
   protocol.Begin();
@@ -1067,14 +1091,48 @@ void TdmMain::RestoreDatabases() {
 
 // ---- deleting a backup ----------------------------------------------------------------------------------
 
+bool BackupFolderGone(const String& folder) {
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+String GoneBackupQuestion(const String& folder, const String& date) {
+  return "Директории резервной копии БД от " + date + " больше нет: " + NameText(folder) +
+         "\r\nЕе удалили (возможно, другой копией программы), или она находится на файловой системе, которая сейчас не "
+         "подключена. Восстановить БД из этой резервной копии нельзя.\r\nУдалить эту резервную копию из списка? "
+         "(Если файловая система не подключена, подключите ее и не удаляйте строку.)";
+}
+
+bool TdmMain::ForgetGoneBackup(const String& folder) {
+  if (!FWindow || !qBackups->Active() || qBackups->IsEmpty()) return false;
+  const String date = qBackups->FieldByName("BKDATE")->AsString();
+  if (!FWindow->ConfirmYesNo(GoneBackupQuestion(folder, date))) return false;
+  // Looked at again after the answer: a file system mounted meanwhile brings the folder back.
+  if (!BackupFolderGone(folder)) {
+    FWindow->ShowMessageText("Директория резервной копии снова на месте, резервная копия осталась в списке: " + NameText(folder));
+    return false;
+  }
+  qBackups->Delete();
+  Transaction->CommitRetaining();
+  return true;
+}
+
 bool TdmMain::DeleteBackup() {
   if (FRunning || !qBackups->Active() || qBackups->IsEmpty()) return false;
   const String question = "Удалить резервную копию БД от " + qBackups->FieldByName("BKDATE")->AsString() + "?";
   if (!FWindow || !FWindow->ConfirmYesNo(question)) return false;
   const String folder = CurrentBackupFolder();
-  // Never a folder that a backup is still written into.
+  // Never a folder that a backup is still written into: the record of made files names the file and its
+  // writer when a copy of this user made it; a run that goes on holds its folder in any case (in any copy
+  // of the program, however long it has been quiet), and while none does, the look keeps any from taking
+  // it until the deletion is over.
   if (const String busy = BackupStillWritten(folder); !busy.empty()) {
     FWindow->ShowMessageText(busy);
+    return false;
+  }
+  TBackupFolderLock look;
+  if (look.TakeForDeleting(folder) == TBackupFolderLock::blWritten) {
+    FWindow->ShowMessageText(BackupFolderWrittenText(folder, look.Writer()));
     return false;
   }
   String message;
@@ -1125,7 +1183,7 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
         protocol.Failed(file);
         continue;
       }
-      FReport.Add("Будет обрбатываться " + NameText(EnginePathOf(project, file)));
+      FReport.Add("Будет обрабатываться " + NameText(EnginePathOf(project, file)));
       const TEngineName engineName(project.RsFolder, file);
       if (!engineName.Problem().empty()) throw Exception(engineName.Problem());
       if (!engineName.Note().empty()) FReport.Add(engineName.Note());

@@ -288,7 +288,7 @@ TEST_F(AliveWindow, RepaintsWhileAServerKeepsTheAttachWaiting) {
   StopAsking();
   silent.join();
   close(listener);
-  EXPECT_NE(ReportText().find("Проверка завершена c ошибками! Не удалось проверить файлы:"), String::npos) << ReportText();
+  EXPECT_NE(ReportText().find("Проверка завершена с ошибками! Не удалось проверить файлы:"), String::npos) << ReportText();
   ExpectPaintsThroughout("attach");
 }
 

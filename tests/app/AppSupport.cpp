@@ -348,7 +348,8 @@ void RecordLeftover(TMadeFileKind kind, const String& path, const TFileIdentity&
 }
 
 TSecondCopy::TSecondCopy(const String& role, const String& programFolder, const String& databases,
-                         const String& backups, const String& state, const String& log)
+                         const String& backups, const String& state, const String& log,
+                         const std::vector<std::string>& environment)
     : FLog(log) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
@@ -362,7 +363,15 @@ TSecondCopy::TSecondCopy(const String& role, const String& programFolder, const 
     return;
   }
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& given) {
+      const size_t eq = given.find('=');
+      return eq != std::string::npos && entry.compare(0, eq + 1, given, 0, eq + 1) == 0;
+    });
+    if (!replaced) env.push_back(entry);
+  }
+  env.insert(env.end(), environment.begin(), environment.end());
   env.push_back(std::string(RoleVariable) + "=" + role);
   env.push_back("VORN_SECOND_COPY_PROGRAM=" + programFolder);
   env.push_back("VORN_SECOND_COPY_DATABASES=" + databases);

@@ -49,6 +49,7 @@ public:
   void ShowMessageText(const String& text) override { Messages.push_back(text); }
   bool ConfirmYesNo(const String& text) override {
     Questions.push_back(text);
+    if (OnQuestion) OnQuestion(text);
     if (Answers.empty()) return false;
     const bool a = Answers.front();
     Answers.pop_front();
@@ -75,6 +76,8 @@ public:
   int Beeps = 0;
   int Updates = 0;
   std::function<void()> OnUpdate;
+  // Called while a question is up, before it is answered.
+  std::function<void(const String&)> OnQuestion;
   std::function<void(TMainPage)> OnShowPage;
   std::vector<bool> RunStates;
   TProjectsView Projects;
@@ -160,12 +163,15 @@ TFileIdentity IdentityOfPath(const String& path);
 // SecondCopy.ActsWhenAsked, which opens the program's data module on programFolder (with the databases,
 // backups and state folders given), does the work the role names and stops where the role says, telling
 // this process so; it waits there until it is killed. Roles: "restore" (of a.gdb from the backup of the
-// case's moment, stopped just before the restored file takes the database's place) and "backup" (of every
-// database, stopped while the server writes b.gdb).
+// case's moment, stopped just before the restored file takes the database's place), "backup" (of every
+// database, stopped while the server writes b.gdb, or the file VORN_SECOND_COPY_PART names) and "hold"
+// (no database: the lock of a backup run taken on the dated folder of the case's moment, and kept).
 class TSecondCopy {
 public:
+  // environment: "NAME=value" entries that replace the variables of this process (another install's HOME
+  // and XDG folders, say).
   TSecondCopy(const String& role, const String& programFolder, const String& databases, const String& backups,
-              const String& state, const String& log);
+              const String& state, const String& log, const std::vector<std::string>& environment = {});
   ~TSecondCopy();
   TSecondCopy(const TSecondCopy&) = delete;
   TSecondCopy& operator=(const TSecondCopy&) = delete;

@@ -175,7 +175,7 @@ TEST_F(Faults, ARestoreNeverReplacesAFileThatTookTheDatabasesNameMeanwhile) {
                                      ", он не заменен"),
               1)
         << ReportText();
-    EXPECT_TRUE(ReportHasList("Восстановление завершено c ошибками! Не восстановлены файлы:", {"a.gdb"})) << ReportText();
+    EXPECT_TRUE(ReportHasList("Восстановление завершено с ошибками! Не восстановлены файлы:", {"a.gdb"})) << ReportText();
     EXPECT_FALSE(ReportHas("Восстановление успешно завершено!"));
     EXPECT_FALSE(PathExists(database + ".restoring"));
     EXPECT_FALSE(PathExists(database + "~"));  // no older side copy is replaced after a failure
@@ -254,7 +254,7 @@ TEST_F(Faults, ARestoreDoesNotReplaceADatabaseAnotherConnectionHolds) {
   EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : БД открыта другим подключением, файл БД не заменен"), 1)
       << ReportText();
   EXPECT_TRUE(ReportHas("Файл БД не изменен : " + database));
-  EXPECT_TRUE(ReportHasList("Восстановление завершено c ошибками! Не восстановлены файлы:", {"a.gdb"}));
+  EXPECT_TRUE(ReportHasList("Восстановление завершено с ошибками! Не восстановлены файлы:", {"a.gdb"}));
   EXPECT_FALSE(PathExists(database + ".restoring"));
   EXPECT_EQ(CountSampleRows(database), 300);
   // Another program on the engine: the file is not replaced either.
@@ -287,7 +287,7 @@ TEST_F(Faults, ALocalDatabaseAnotherProgramHoldsIsNamedAsSuch) {
   CheckFiles({"a.gdb"});
   Module->ValidateDatabases(1);
   EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : Файл БД открыт другой программой : "), 1) << ReportText();
-  EXPECT_TRUE(ReportHasList("Проверка завершена c ошибками! Не удалось проверить файлы:", {"a.gdb"}));
+  EXPECT_TRUE(ReportHasList("Проверка завершена с ошибками! Не удалось проверить файлы:", {"a.gdb"}));
 }
 
 TEST_F(Faults, LinksThatLeadNowhereAreNeitherListedNorHandedToTheEngine) {
@@ -316,7 +316,7 @@ TEST_F(Faults, LinksThatLeadNowhereAreNeitherListedNorHandedToTheEngine) {
   link("alias.gdb", "alias.gdb");
   Module->BackupDatabases(1);
   EXPECT_TRUE(ReportHas("Произошла ошибка : Ссылка не ведет к файлу БД : " + folder + "/alias.gdb")) << ReportText();
-  EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {"alias.gdb"}));
+  EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {"alias.gdb"}));
   EXPECT_GT(FileSize(BackupsFolder + "/11-12-2026-06-00-01/a.gdb.gbk"), 0);
   // Listed anew, the loop is left out.
   Module->qProjects->First();
@@ -361,7 +361,7 @@ TEST_F(Faults, APathLongerThanTheEngineRecordsFailsAloneAndRefusesARunOfNothingE
   EXPECT_TRUE(ReportHas("Произошла ошибка : Путь до БД длиннее 255 байт: такую БД сервер резервирует, но восстановить "
                         "ее копию не сможет. Переименуйте файл или директорию: " + DatabasesFolder + "/" + longFile))
       << ReportText();
-  EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {longFile})) << ReportText();
+  EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {longFile})) << ReportText();
   EXPECT_GT(FileSize(BackupFolder() + "/a.gdb.gbk"), 0);
   EXPECT_FALSE(PathExists(BackupFolder() + "/" + longFile + ".gbk"));
   EXPECT_EQ(BackupRows(), 1);
@@ -377,7 +377,7 @@ TEST_F(Faults, ARowThatCannotBeWrittenFailsTheBackupBeforeAnySuccessIsClaimed) {
   EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : резервная копия не записана в базу данных программы : "), 1)
       << ReportText();
   EXPECT_TRUE(ReportHas("Файлы резервной копии остались в директории " + BackupFolder()));
-  EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {"a.gdb"}));
+  EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {"a.gdb"}));
   EXPECT_NE(Module->qBackups->State(), dsInsert);
 }
 
@@ -465,7 +465,7 @@ TEST_F(Faults, ANamedPipeUnderANameOfTheRestoreEndsTheRunWithItsReasonAndNoWait)
     EXPECT_EQ(Window.Beeps, beeps + 1);  // the run ended
     EXPECT_FALSE(Module->Running());
     EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : " + c.reason), 1) << ReportText();
-    EXPECT_TRUE(ReportHasList("Восстановление завершено c ошибками! Не восстановлены файлы:", {"a.gdb"}));
+    EXPECT_TRUE(ReportHasList("Восстановление завершено с ошибками! Не восстановлены файлы:", {"a.gdb"}));
     struct stat st {};
     ASSERT_EQ(lstat(c.pipe.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));  // neither replaced nor removed
@@ -510,7 +510,7 @@ TEST_F(Faults, ARestoreRemovesOnlyTheRestoredFileTheProgramLeftUnderItsName) {
             1)
       << ReportText();
   EXPECT_TRUE(ReportHas("Файл БД не изменен : " + database));
-  EXPECT_TRUE(ReportHasList("Восстановление завершено c ошибками! Не восстановлены файлы:", {"a.gdb"}));
+  EXPECT_TRUE(ReportHasList("Восстановление завершено с ошибками! Не восстановлены файлы:", {"a.gdb"}));
   // The same file as a killed restore of the program left it.
   RecordLeftover(mfRestoredFile, work);
   Lines->Clear();
@@ -546,7 +546,7 @@ TEST_F(Faults, AFileThatCouldNotBePutBackIsNamedAsKeptAndTheDatabaseAsReplaced) 
   EXPECT_TRUE(ReportHas("Файл БД заменен восстановленной БД : " + database)) << ReportText();
   EXPECT_FALSE(ReportHas("Файл БД не изменен : " + database)) << ReportText();
   EXPECT_TRUE(ReportHas("Создана копия файла : " + database + "~")) << ReportText();
-  EXPECT_TRUE(ReportHasList("Восстановление завершено c ошибками! Не восстановлены файлы:", {"a.gdb"}));
+  EXPECT_TRUE(ReportHasList("Восстановление завершено с ошибками! Не восстановлены файлы:", {"a.gdb"}));
   EXPECT_EQ(CountSampleRows(database), 300);
   EXPECT_EQ(FileBytes(work), "another program's file");
   EXPECT_TRUE(FileBytes(database + "~") == before);
@@ -713,7 +713,7 @@ TEST_F(Faults, ARestoreTakesOnlyTheFileTheEngineMadeAndKeepsACopyTheDatabasesNam
             1)
       << ReportText();
   EXPECT_TRUE(ReportHas("Файл БД не изменен : " + database)) << ReportText();
-  EXPECT_TRUE(ReportHasList("Восстановление завершено c ошибками! Не восстановлены файлы:", {"a.gdb"}));
+  EXPECT_TRUE(ReportHasList("Восстановление завершено с ошибками! Не восстановлены файлы:", {"a.gdb"}));
   EXPECT_TRUE(TemporaryCopies(DatabasesFolder).empty());
   EXPECT_EQ(FindMadeFile(ReadMadeFiles(), work), nullptr);
   // The next start names it as a file the program did not make.
@@ -851,7 +851,7 @@ TEST_F(NetworkFaults, AnUnreachableServerIsSaidInRussian) {
   CheckFiles({"a.gdb"});
   Module->BackupDatabases(1);
   EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : Нет связи с сервером БД : "), 1) << ReportText();
-  EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {"a.gdb"}));
+  EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {"a.gdb"}));
   EXPECT_EQ(ReportText().find("BackupService:"), String::npos) << ReportText();
   EXPECT_EQ(BackupRows(), 0);
   EXPECT_FALSE(PathExists(BackupFolder()));
@@ -859,7 +859,7 @@ TEST_F(NetworkFaults, AnUnreachableServerIsSaidInRussian) {
   CheckFiles({"a.gdb"});
   Module->ValidateDatabases(1);
   EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : Нет связи с сервером БД : "), 1) << ReportText();
-  EXPECT_TRUE(ReportHasList("Проверка завершена c ошибками! Не удалось проверить файлы:", {"a.gdb"})) << ReportText();
+  EXPECT_TRUE(ReportHasList("Проверка завершена с ошибками! Не удалось проверить файлы:", {"a.gdb"})) << ReportText();
 }
 
 TEST_F(NetworkFaults, AWrongServicePasswordIsNamedAsSuch) {
@@ -872,7 +872,7 @@ TEST_F(NetworkFaults, AWrongServicePasswordIsNamedAsSuch) {
   CheckFiles({"a.gdb"});
   Module->BackupDatabases(1);
   EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : Неверное имя пользователя или пароль"), 1) << ReportText();
-  EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {"a.gdb"}));
+  EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {"a.gdb"}));
   EXPECT_EQ(BackupRows(), 0);
 }
 

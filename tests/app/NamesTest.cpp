@@ -211,7 +211,7 @@ protected:
     Module->ValidateDatabases(0);
     EXPECT_TRUE(ReportHas("Проверка завершена!")) << ReportText();
     for (const String& n : Used)
-      EXPECT_TRUE(ReportHas("Будет обрбатываться " + NameText(DatabasesFolder + "/" + n))) << ReportText();
+      EXPECT_TRUE(ReportHas("Будет обрабатываться " + NameText(DatabasesFolder + "/" + n))) << ReportText();
     EXPECT_EQ(CountLinesStartingWith("Произошла ошибка"), 0) << ReportText();
     for (const String& n : Used) EXPECT_EQ(noted(n), IsUtf8(n) ? 0 : 1) << NameText(n) << ReportText();
     ExpectNothingLeft();
@@ -273,7 +273,7 @@ TEST_F(Names, ANameThatCannotBeGivenToTheEngineIsSaidInRussianNamingTheFile) {
                       " не в кодировке UTF-8, а сервер БД принимает только такие имена; дать файлу временное второе "
                       "имя в директории " + NameText(DatabasesFolder) + " не удалось : ";
   EXPECT_EQ(CountLinesStartingWith(said), 2) << ReportText();
-  EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {"x\\xFF.gdb"})) << ReportText();
+  EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {"x\\xFF.gdb"})) << ReportText();
   EXPECT_EQ(ReportText().find("Cannot transliterate"), String::npos) << ReportText();
 }
 

@@ -3,6 +3,8 @@
 // window from closing and fills the report page, the window state kept for the next start, and the
 // dialogs of the "Программа" and "Помощь" menus. Pictures of each window go to the artifacts folder.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -336,6 +338,101 @@ TEST_F(Program, TheLoginIsTheFirstWindowAndTheMainWindowIsBuiltBeneathIt) {
   EXPECT_TRUE(mainEnabledAfter);
 }
 
+// What the start has to say (here: the file a cut-off backup of the program left, which it offers to
+// remove) waits for the login: no box comes up while the login dialog is up, also once the program's
+// database is open, so that no key typed for the login answers it. Once the login closed, the question
+// comes, with "Нет" as its default: a Return keeps the file.
+TEST_F(Program, NoStartUpBoxComesBeforeTheLoginAndItsQuestionKeepsTheFileOnAReturn) {
+  const String folder = ProgramFolder + "/bk/10-12-2026-05-00-00", partial = folder + "/a.gdb.gbk.part";
+  ASSERT_TRUE(ForceDirectories(folder));
+  std::ofstream(partial, std::ios::binary) << "part of a backup";
+  SetMadeFilesFolder(KeptReportFolder(ProgramFolder));
+  ASSERT_TRUE(ForceDirectories(MadeFilesFolder()));
+  RecordLeftover(mfPartialBackup, partial);
+  String beforeLogin, question, defaults, report;
+  bool loggedInWhenAsked = false;
+  int waits = 0;
+  std::function<void()> waitForDatabase;
+  waitForDatabase = [&] {
+    TdmMain* module = fmMain ? fmMain->Module() : nullptr;
+    // The program's database opens once the engine is up: whatever the start has to say would come then.
+    if (!(module && module->OwnDatabaseOpen()) && ++waits < 2400) {
+      usleep(25 * 1000);
+      headless::WhenIdle(waitForDatabase);
+      return;
+    }
+    if (Active() != fmLogin->Handle()) {
+      beforeLogin = MessageText();
+      headless::ClickButton(Active(), "Нет");
+      headless::WhenIdle(waitForDatabase);
+      return;
+    }
+    ASSERT_TRUE(module && module->OwnDatabaseOpen()) << "the program's database did not open";
+    headless::KeyPress(VK_RETURN);  // the login, with the empty password of a new database
+    headless::WhenIdle([&] {
+      question = MessageText();
+      loggedInWhenAsked = !fmLogin->Visible() && fmMain->bbProjects->Enabled();
+      TCustomForm* box = Screen->ActiveForm();
+      for (int32_t i = 0; box && i < box->ComponentCount(); ++i)
+        if (auto* b = dynamic_cast<TButton*>(box->Components(i)); b && b->Default() && b->HandleAllocated() &&
+                                                                   GetFocus() == b->Handle())
+          defaults += b->Caption();
+      headless::KeyPress(VK_RETURN);
+      headless::WhenIdle([&] {
+        report = fmMain->meReport->Lines()->Text();
+        CloseMain();
+      });
+    });
+  };
+  const int code = Run({waitForDatabase});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  EXPECT_EQ(beforeLogin, "") << "a box came up before the login";
+  EXPECT_NE(question.find("\r\n" + partial + "\r\n"), String::npos) << question;
+  EXPECT_NE(question.find("Удалить их?"), String::npos) << question;
+  EXPECT_TRUE(loggedInWhenAsked);
+  EXPECT_EQ(defaults, "&Нет");
+  EXPECT_EQ(FileBytes(partial), "part of a backup");
+  EXPECT_NE(report.find("Найдены файлы резервных копий, запись которых не была завершена"), String::npos) << report;
+  EXPECT_EQ(report.find("Удален файл"), String::npos) << report;
+}
+
+// A db.gdb that cannot be opened is said once the login dialog closed (here: cancelled), not while it is
+// up: the user's keys for the dialog reach the dialog.
+TEST_F(Program, ADatabaseThatDoesNotOpenIsSaidOnceTheLoginClosed) {
+  std::ofstream(ProgramFolder + "/db.gdb", std::ios::binary | std::ios::trunc) << String(65536, 'Z');
+  String beforeLogin, afterLogin;
+  int waits = 0;
+  std::function<void()> waitForDatabase;
+  waitForDatabase = [&] {
+    TdmMain* module = fmMain ? fmMain->Module() : nullptr;
+    // The opening is over once the engine is up and has refused the file.
+    if (!(module && !module->OwnDatabaseFailure().empty()) && ++waits < 2400) {
+      usleep(25 * 1000);
+      headless::WhenIdle(waitForDatabase);
+      return;
+    }
+    if (Active() != fmLogin->Handle()) {
+      beforeLogin = MessageText();
+      headless::ClickButton(Active(), "OK");
+      headless::WhenIdle(waitForDatabase);
+      return;
+    }
+    ASSERT_TRUE(module && !module->OwnDatabaseFailure().empty()) << "the program's database was never tried";
+    headless::ClickWindow(fmLogin->cxButton1->Handle());  // "Отмена"
+    headless::WhenIdle([&] {
+      afterLogin = MessageText();
+      headless::ClickButton(Active(), "OK");
+      headless::WhenIdle([] { CloseMain(); });
+    });
+  };
+  const int code = Run({waitForDatabase});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  EXPECT_EQ(beforeLogin, "") << "a box came up before the login";
+  EXPECT_EQ(afterLogin.rfind("Не удается открыть базу данных программы ", 0), 0u) << afterLogin;
+}
+
 // Every field the user types into shows where the typing goes: the login's password, a folder of the
 // project clicked in the middle of its path, and the report.
 TEST_F(Program, TheFieldsShowTheCaretWhereTypingGoes) {
@@ -473,7 +570,7 @@ TEST_F(Program, ARunFillsTheReportAndTheWindowWaitsForItToClose) {
   ASSERT_NE(last, report.end());
   report.erase(first, last + 1);
   ASSERT_GT(report.size(), 6u);
-  EXPECT_EQ(report[1], "Будет производится резервирование БД");
+  EXPECT_EQ(report[1], "Будет производиться резервирование БД");
   EXPECT_EQ(report[report.size() - 3], "Резервирование успешно завершено!");
   EXPECT_EQ(OwnValue("SELECT COUNT(*) FROM BACKUPS").AsInteger(), 1);
 }
@@ -952,7 +1049,7 @@ TEST_F(Program, ARunTakesTheFilesInTheOrderTheFileGridShowsThem) {
                           fmMain->btValidateFullClick(fmMain->btValidateFull);
                           for (int32_t i = 0; i < fmMain->meReport->Lines()->Count(); ++i) {
                             const String line = fmMain->meReport->Lines()->Strings(i);
-                            const String head = "Будет обрбатываться ";
+                            const String head = "Будет обрабатываться ";
                             if (line.rfind(head, 0) == 0) handled.push_back(ExtractFileName(line.substr(head.size())));
                           }
                           CloseMain();

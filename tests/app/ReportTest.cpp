@@ -103,15 +103,15 @@ TEST_F(ReportTest, TheRunProtocolFrame) {
     std::vector<String> failed;
     std::vector<String> expected;
   } cases[] = {
-      {rkBackup, {}, {"Будет производится резервирование БД", "", "Резервирование успешно завершено!"}},
+      {rkBackup, {}, {"Будет производиться резервирование БД", "", "Резервирование успешно завершено!"}},
       {rkRestore,
        {"a.gdb", "b.gdb"},
-       {"Будет производится восстановление БД", "", "Восстановление завершено c ошибками! Не восстановлены файлы:", "",
+       {"Будет производиться восстановление БД", "", "Восстановление завершено с ошибками! Не восстановлены файлы:", "",
         "a.gdb", "b.gdb", ""}},
       {rkValidation,
        {"x.gdb"},
-       {"Будет производится проверка БД", "", "Проверка завершена c ошибками! Не найдены файлы:", "", "x.gdb", ""}},
-      {rkRepair, {}, {"Будет производится исправление БД", "", "Исправление завершено!"}},
+       {"Будет производиться проверка БД", "", "Проверка завершена с ошибками! Не найдены файлы:", "", "x.gdb", ""}},
+      {rkRepair, {}, {"Будет производиться исправление БД", "", "Исправление завершено!"}},
   };
   for (const Case& c : cases) {
     Lines.Clear();
@@ -156,15 +156,15 @@ TEST_F(ReportTest, ValidationKeepsFilesNotFoundNotHandledAndDamagedApart) {
     const bool v = kind == rkValidation;
     const std::vector<String> expected = {
         "============== 11.12.2026 6:00:00 ==============",
-        v ? "Будет производится проверка БД" : "Будет производится исправление БД",
+        v ? "Будет производиться проверка БД" : "Будет производиться исправление БД",
         "",
         "Произошла ошибка : нет связи",
-        v ? "Проверка завершена c ошибками! Не найдены файлы:" : "Исправление завершено c ошибками! Не найдены файлы:",
+        v ? "Проверка завершена с ошибками! Не найдены файлы:" : "Исправление завершено с ошибками! Не найдены файлы:",
         "",
         "нет.gdb",
         "",
-        v ? "Проверка завершена c ошибками! Не удалось проверить файлы:"
-          : "Исправление завершено c ошибками! Не удалось исправить файлы:",
+        v ? "Проверка завершена с ошибками! Не удалось проверить файлы:"
+          : "Исправление завершено с ошибками! Не удалось исправить файлы:",
         "",
         "сбой.gdb",
         "не открывается.gdb",
@@ -284,16 +284,16 @@ TEST(ErrorTexts, NoComponentPathNoGluedSentencesAndTheKnownFailuresInRussian) {
 TEST(SaveReport, WritesUtf8WithCrLfAndLoneBreaksBecomeLineEnds) {
   scratch::Folder dir("vorn-app-report");
   TStringList lines;
-  for (const char* l : {"============== 11.12.2026 6:00:00 ==============", "Будет производится резервирование БД", "",
-                        "Резервирование завершено c ошибками! Не удалось резервировать:\r\ra.gdb\rб.gdb\r",
+  for (const char* l : {"============== 11.12.2026 6:00:00 ==============", "Будет производиться резервирование БД", "",
+                        "Резервирование завершено с ошибками! Не удалось резервировать:\r\ra.gdb\rб.gdb\r",
                         "lf\nalone", "crlf\r\ninside"})
     lines.Add(l);
   const String file = dir.File("отчёт.txt");
   std::ofstream(file) << "older and longer content that must go";
   SaveReportToFile(&lines, file);
   EXPECT_EQ(FileBytes(file),
-            "============== 11.12.2026 6:00:00 ==============\r\nБудет производится резервирование БД\r\n\r\n"
-            "Резервирование завершено c ошибками! Не удалось резервировать:\r\n\r\na.gdb\r\nб.gdb\r\n\r\n"
+            "============== 11.12.2026 6:00:00 ==============\r\nБудет производиться резервирование БД\r\n\r\n"
+            "Резервирование завершено с ошибками! Не удалось резервировать:\r\n\r\na.gdb\r\nб.gdb\r\n\r\n"
             "lf\r\nalone\r\ncrlf\r\ninside\r\n");
   TStringList empty;
   SaveReportToFile(&empty, dir.File("empty.txt"));
@@ -321,6 +321,44 @@ TEST(SaveReport, WritesUtf8WithCrLfAndLoneBreaksBecomeLineEnds) {
       EXPECT_EQ(e.Message(), r.message);
     }
   }
+}
+
+// The run texts as a Russian reader searches a saved report for them: no Latin letter mixed into the
+// Russian words (a Latin "c" before "ошибками" looks the same and is never found), and the verbs spelt
+// right.
+TEST(SaveReport, TheRunTextsAreFoundByTheirRussianWords) {
+  for (TRunKind kind : {rkBackup, rkRestore, rkValidation, rkRepair}) {
+    const TRunTexts& t = RunTexts(kind);
+    for (const char* text : {t.Opening, t.Success, t.Failure, t.NotDone, t.Damaged, t.NothingAll, t.NothingMarked}) {
+      if (!text) continue;
+      for (const char* c = text; *c; ++c)
+        EXPECT_FALSE((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z')) << "a Latin letter in \"" << text << "\"";
+    }
+    EXPECT_EQ(String(t.Opening).rfind("Будет производиться ", 0), 0u) << t.Opening;
+  }
+  scratch::Folder dir("vorn-app-report");
+  TStringList lines;
+  TReport report;
+  report.SetLines(&lines);
+  for (TRunKind kind : {rkBackup, rkRestore, rkValidation, rkRepair}) {
+    TRunProtocol protocol(report, kind);
+    protocol.Begin();
+    protocol.Failed("a.gdb");
+    protocol.Result();
+    protocol.End();
+  }
+  const String file = dir.File("отчёт.txt");
+  SaveReportToFile(&lines, file);
+  const std::string saved = FileBytes(file);
+  auto count = [&](const std::string& words) {
+    int n = 0;
+    for (size_t at = saved.find(words); at != std::string::npos; at = saved.find(words, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Будет производиться "), 4) << saved;
+  EXPECT_EQ(count("завершено с ошибками"), 3) << saved;
+  EXPECT_EQ(count("завершена с ошибками"), 1) << saved;
+  EXPECT_EQ(count("Исправление завершено с ошибками! Не найдены файлы:"), 1) << saved;
 }
 
 TEST(SaveReport, LinesGoWithoutTheBlanksAtTheirEnds) {
@@ -393,7 +431,7 @@ TEST_F(HeadlessReport, ABackupRunFillsTheMemoAndTheWindowAnswersBetweenLines) {
   Module->BackupDatabases(0);
   EXPECT_EQ(headless::BeepCount(), beeps + 1);
   const String text = VarToStr(Memo->EditValue());
-  EXPECT_EQ(text.rfind("============== 11.12.2026 6:00:00 ==============\r\nБудет производится резервирование БД\r\n\r\n", 0), 0u)
+  EXPECT_EQ(text.rfind("============== 11.12.2026 6:00:00 ==============\r\nБудет производиться резервирование БД\r\n\r\n", 0), 0u)
       << text;
   EXPECT_NE(text.find("Резервирование успешно завершено!\r\n============== 11.12.2026 6:00:00 ==============\r\n\r\n"),
             String::npos);
@@ -453,6 +491,35 @@ TEST_F(HeadlessReport, TheStandardDialogsShowTheTextsAndTakeTheAnswer) {
   Memo->Lines()->Add("строка");
   Dialogs.UpdateDuringRun();
   EXPECT_FALSE(GetUpdateRect(Form->Handle(), nullptr, FALSE));
+}
+
+// Every question of the program asks whether to delete or replace something: its default button is
+// "Нет" and has the keyboard, so that a Return typed for another window (queued before the box came up)
+// or pressed on the box keeps what "Да" would delete.
+TEST_F(HeadlessReport, AQuestionsDefaultIsNoSoAReturnKeepsWhatYesWouldDelete) {
+  String defaults, focused;
+  headless::WhenIdle([&] {
+    TCustomForm* box = Screen->ActiveForm();
+    for (int32_t i = 0; box && i < box->ComponentCount(); ++i)
+      if (auto* b = dynamic_cast<TButton*>(box->Components(i))) {
+        if (b->Default()) defaults += b->Caption();
+        if (b->HandleAllocated() && GetFocus() == b->Handle()) focused = b->Caption();
+      }
+    headless::KeyPress(VK_RETURN);
+  });
+  EXPECT_FALSE(Dialogs.ConfirmYesNo("Удалить их?"));
+  EXPECT_EQ(defaults, "&Нет");
+  EXPECT_EQ(focused, "&Нет");
+  EXPECT_EQ(headless::PendingIdleSteps(), 0);
+  // A Return typed before the box came up answers it the same way; "Да" is clicked only if it did not.
+  headless::KeyPress(VK_RETURN);
+  headless::WhenIdle([] { headless::ClickButton(headless::ActiveWindow(), "Да"); });
+  EXPECT_FALSE(Dialogs.ConfirmYesNo("Удалить резервную копию БД от 11.12.2026 6:00:00?"));
+  EXPECT_EQ(headless::PendingIdleSteps(), 1) << "the Return did not reach the question";
+  headless::ClearIdleSteps();
+  // "Да" is still there for the user who means it.
+  headless::WhenIdle([] { headless::ClickButton(headless::ActiveWindow(), "Да"); });
+  EXPECT_TRUE(Dialogs.ConfirmYesNo("Удалить их?"));
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_F(RestoreVerdict, ARestoreIntoPagesTooSmallForTheIndexFailsAndKeepsTheDatab
       << ReportText();
   EXPECT_TRUE(ReportHas("Файл БД не изменен : " + database));
   EXPECT_TRUE(ReportHas("Новая копия файла удалена (БД не изменена), прежняя копия сохранена : " + database + "~"));
-  EXPECT_TRUE(ReportHasList("Восстановление завершено c ошибками! Не восстановлены файлы:", {"long.gdb"}));
+  EXPECT_TRUE(ReportHasList("Восстановление завершено с ошибками! Не восстановлены файлы:", {"long.gdb"}));
   EXPECT_FALSE(ReportHas("Восстановление успешно завершено!"));
   // Without a page size asked for, the same backup restores.
   Module->RestoreService->SetPageSize(0);
@@ -185,7 +185,7 @@ TEST_F(RestoreVerdict, ASideCopyThatCannotBeMadeIsSaidWithItsReason) {
   EXPECT_TRUE(ReportHas("Произошла ошибка : Не удается создать копию файла " + database + "~ : нет прав доступа"))
       << ReportText();
   EXPECT_TRUE(ReportHas("Файл БД не изменен : " + database));
-  EXPECT_TRUE(ReportHasList("Восстановление завершено c ошибками! Не восстановлены файлы:", {"long.gdb"}));
+  EXPECT_TRUE(ReportHasList("Восстановление завершено с ошибками! Не восстановлены файлы:", {"long.gdb"}));
   EXPECT_TRUE(FileBytes(database) == before);
   EXPECT_FALSE(PathExists(database + "~"));
 }
@@ -301,7 +301,7 @@ TEST_F(RestoreVerdict, ARunTakesTheFilesInTheOrderTheListShowsThem) {
   Module->ValidateDatabases(0);
   std::vector<String> handled;
   for (const String& line : ReportLines())
-    if (line.rfind("Будет обрбатываться ", 0) == 0) handled.push_back(ExtractFileName(line.substr(std::strlen("Будет обрбатываться "))));
+    if (line.rfind("Будет обрабатываться ", 0) == 0) handled.push_back(ExtractFileName(line.substr(std::strlen("Будет обрабатываться "))));
   EXPECT_EQ(handled, (std::vector<String>{"B.gdb", "a.gdb", "Г.gdb", "в.gdb"})) << ReportText();
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include <algorithm>
@@ -60,7 +61,7 @@ TEST_F(Runs, BackupOfAllMakesTheDatedFolderInsideTheRootAndRecordsIt) {
   const std::vector<String> lines = ReportLines();
   ASSERT_GT(lines.size(), 10u);
   EXPECT_EQ(lines[0], kTimeLine);
-  EXPECT_EQ(lines[1], "Будет производится резервирование БД");
+  EXPECT_EQ(lines[1], "Будет производиться резервирование БД");
   EXPECT_EQ(lines[2], "");
   EXPECT_EQ(lines[lines.size() - 3], "Резервирование успешно завершено!");
   EXPECT_EQ(lines[lines.size() - 2], kTimeLine);
@@ -106,7 +107,7 @@ TEST_F(Runs, WhenEveryFileFailsNoRowClaimsABackup) {
   Window.OnUpdate = nullptr;
   EXPECT_EQ(BackupRows(), 0);
   EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : "), 1);
-  EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {"a.gdb"})) << ReportText();
+  EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {"a.gdb"})) << ReportText();
   EXPECT_FALSE(ReportHas("Резервирование успешно завершено!"));
   // What the failed backup wrote goes with the dated folder: nothing is left that no row lists.
   EXPECT_FALSE(PathExists(BackupFolder()));
@@ -116,7 +117,7 @@ TEST_F(Runs, AFailedFileIsListedAndMarkedWhileTheOthersAreRecorded) {
   std::ofstream(DatabasesFolder + "/b.gdb", std::ios::binary | std::ios::trunc) << String(65536, 'Z');
   Module->BackupDatabases(0);
   EXPECT_EQ(BackupRows(), 1);
-  EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {"b.gdb"}));
+  EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {"b.gdb"}));
   EXPECT_GT(FileSize(BackupFolder() + "/a.gdb.gbk"), 0);
   EXPECT_FALSE(PathExists(BackupFolder() + "/b.gdb.gbk"));
   // The restore page lists only the good backups.
@@ -236,14 +237,14 @@ TEST_F(Runs, ARunStopsBeforeItsNextFileWhenTheSessionEndsTheProgram) {
             1)
       << ReportText();
   EXPECT_TRUE(ReportHas("Работа остановлена из-за завершения программы, остальные файлы не обработаны."));
-  EXPECT_TRUE(ReportHasList("Резервирование завершено c ошибками! Не удалось резервировать:", {"b.gdb", "склад запасов.gdb"}))
+  EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {"b.gdb", "склад запасов.gdb"}))
       << ReportText();
   EXPECT_EQ(Window.RunStates, (std::vector<bool>{true, false}));
   // The window closes right after the run: its report is kept in a file named by the moment, in the
   // user's state folder, and the next start says where.
   const String kept = StateHome + "/vorn/Отчет-11-12-2026-06-00-00.txt";
   const String text = FileBytes(kept);
-  EXPECT_NE(text.find("Будет производится резервирование БД\r\n"), String::npos) << text;
+  EXPECT_NE(text.find("Будет производиться резервирование БД\r\n"), String::npos) << text;
   EXPECT_NE(text.find("Работа остановлена из-за завершения программы, остальные файлы не обработаны.\r\n"), String::npos)
       << text;
   Module->Free();
@@ -400,7 +401,7 @@ TEST_F(Runs, RestoreMakesTheSideCopyFirstAndBringsTheBackupsRowsBack) {
   const std::vector<String> lines = ReportLines();
   ASSERT_GT(lines.size(), 8u);
   EXPECT_EQ(lines[0], kTimeLine);
-  EXPECT_EQ(lines[1], "Будет производится восстановление БД");
+  EXPECT_EQ(lines[1], "Будет производиться восстановление БД");
   EXPECT_EQ(lines[2], "");
   EXPECT_EQ(lines[3], "Файл архива : " + BackupFolder() + "/склад запасов.gdb.gbk");
   EXPECT_EQ(lines[4], "Файл БД : " + database);
@@ -446,7 +447,7 @@ TEST_F(Runs, RestoreFromACutBackupFailsAndLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : "), 1);
   EXPECT_TRUE(ReportHas("Файл БД не изменен : " + database));
   EXPECT_TRUE(ReportHas("Новая копия файла удалена (БД не изменена), прежняя копия сохранена : " + database + "~")) << ReportText();
-  EXPECT_TRUE(ReportHasList("Восстановление завершено c ошибками! Не восстановлены файлы:", {"a.gdb"}));
+  EXPECT_TRUE(ReportHasList("Восстановление завершено с ошибками! Не восстановлены файлы:", {"a.gdb"}));
   EXPECT_FALSE(ReportHas("Восстановление успешно завершено!"));
   // No English in the report: the cut is said in Russian, the server's own sentences apart.
   EXPECT_EQ(ReportText().find("the restore did not complete"), String::npos) << ReportText();
@@ -477,6 +478,62 @@ TEST_F(Runs, TheRefusalsBeforeARestoreStarts) {
   Module->RestoreDatabases();
   EXPECT_EQ(Window.Messages, std::vector<String>{"Не найден путь до резервных копий БД!"});
   EXPECT_EQ(Lines->Count(), 0);
+}
+
+// A backup whose folder another install deleted, or whose file system is not mounted now: a restore
+// says that the folder is gone (not that nothing was marked) and offers to remove the row; "Нет" keeps
+// it, and so does a folder that is back by the time of the answer.
+TEST_F(Runs, ARestoreOfABackupWhoseFolderIsGoneSaysSoAndOffersToRemoveItsRow) {
+  Module->BackupDatabases(0);
+  ShowRestorePage();
+  CheckFiles({"a.gdb.gbk"});  // marked before the folder went: the list is the one shown then
+  const String date = Module->qBackups->FieldByName("BKDATE")->AsString();
+  const String moved = BackupsFolder + "/elsewhere";
+  std::filesystem::rename(BackupFolder(), moved);
+  const String question = GoneBackupQuestion(BackupFolder(), date);
+  EXPECT_EQ(question, "Директории резервной копии БД от " + date + " больше нет: " + BackupFolder() +
+                          "\r\nЕе удалили (возможно, другой копией программы), или она находится на файловой системе, "
+                          "которая сейчас не подключена. Восстановить БД из этой резервной копии нельзя.\r\nУдалить эту "
+                          "резервную копию из списка? (Если файловая система не подключена, подключите ее и не удаляйте "
+                          "строку.)");
+  Lines->Clear();
+  const int beeps = Window.Beeps;
+  for (const bool listShownAgain : {false, true}) {
+    SCOPED_TRACE(listShownAgain ? "the list shown anew, empty" : "the list as it was shown");
+    if (listShownAgain) {
+      ShowRestorePage();
+      EXPECT_TRUE(FileList().empty());
+    }
+    Window.Questions.clear();
+    Window.Answers = {false};
+    Module->RestoreDatabases();
+    EXPECT_EQ(Window.Questions, std::vector<String>{question});
+    EXPECT_TRUE(Window.Messages.empty()) << Window.Messages[0];
+    EXPECT_EQ(BackupRows(), 1);
+    EXPECT_EQ(Lines->Count(), 0) << ReportText();
+    EXPECT_EQ(Window.Beeps, beeps);
+  }
+  // The file system mounted while the question waits: the folder is back, the row stays.
+  Window.Questions.clear();
+  Window.Answers = {true};
+  Window.OnQuestion = [&](const String&) { std::filesystem::rename(moved, BackupFolder()); };
+  Module->RestoreDatabases();
+  Window.OnQuestion = nullptr;
+  EXPECT_EQ(Window.Questions.size(), 1u);
+  EXPECT_EQ(Window.Messages, std::vector<String>{"Директория резервной копии снова на месте, резервная копия осталась в "
+                                                  "списке: " + BackupFolder()});
+  EXPECT_EQ(BackupRows(), 1);
+  // Gone for good: "Да" removes the row, and the folder's neighbours stay.
+  std::filesystem::remove_all(BackupFolder());
+  Window.Messages.clear();
+  Window.Questions.clear();
+  Window.Answers = {true};
+  Module->RestoreDatabases();
+  EXPECT_EQ(Window.Questions.size(), 1u);
+  EXPECT_TRUE(Window.Messages.empty()) << Window.Messages[0];
+  EXPECT_EQ(BackupRows(), 0);
+  EXPECT_TRUE(DirectoryExists(BackupsFolder));
+  EXPECT_EQ(Lines->Count(), 0) << ReportText();
 }
 
 TEST_F(Runs, DeletingABackupAsksAndRemovesFolderAndRow) {
@@ -545,18 +602,18 @@ TEST_F(Runs, ValidationOfCleanDatabasesAndOfAMissingOne) {
   CheckFiles({"a.gdb", "b.gdb"});
   DeleteFile(DatabasesFolder + "/b.gdb");  // deleted after the list was built
   Module->ValidateDatabases(1);
-  EXPECT_EQ(ReportLines(), (std::vector<String>{kTimeLine, "Будет производится проверка БД", "",
-                                                "Будет обрбатываться " + DatabasesFolder + "/a.gdb", "",
-                                                "Проверка завершена c ошибками! Не найдены файлы:", "", "b.gdb", "",
+  EXPECT_EQ(ReportLines(), (std::vector<String>{kTimeLine, "Будет производиться проверка БД", "",
+                                                "Будет обрабатываться " + DatabasesFolder + "/a.gdb", "",
+                                                "Проверка завершена с ошибками! Не найдены файлы:", "", "b.gdb", "",
                                                 kTimeLine, ""}));
   EXPECT_EQ(Window.Beeps, 1);
   Lines->Clear();
   // Repairing a sound database finds nothing to mend, and says so.
   Module->ValidateDatabases(2);
-  EXPECT_EQ(ReportLines(), (std::vector<String>{kTimeLine, "Будет производится исправление БД", "",
-                                                "Будет обрбатываться " + DatabasesFolder + "/a.gdb", "",
+  EXPECT_EQ(ReportLines(), (std::vector<String>{kTimeLine, "Будет производиться исправление БД", "",
+                                                "Будет обрабатываться " + DatabasesFolder + "/a.gdb", "",
                                                 "Ошибок не найдено.", "После исправления БД открывается.", "",
-                                                "Исправление завершено c ошибками! Не найдены файлы:", "", "b.gdb", "",
+                                                "Исправление завершено с ошибками! Не найдены файлы:", "", "b.gdb", "",
                                                 kTimeLine, ""}));
   // With nothing checked: nothing to do, said before the run.
   Lines->Clear();
@@ -567,7 +624,7 @@ TEST_F(Runs, ValidationOfCleanDatabasesAndOfAMissingOne) {
   // A negative tag is no repair: the marked files are validated.
   CheckFiles({"a.gdb"});
   Module->ValidateDatabases(-1);
-  EXPECT_EQ(ReportLines()[1], "Будет производится проверка БД");
+  EXPECT_EQ(ReportLines()[1], "Будет производиться проверка БД");
   EXPECT_TRUE(ReportHas("Проверка завершена!"));
 }
 
@@ -617,9 +674,9 @@ TEST_F(Runs, ValidationFindsTheDamageOfACopyAndRepairMendsIt) {
   // The repair mends the data pages and says per file what it found and that the database opens.
   Lines->Clear();
   Module->ValidateDatabases(2);
-  EXPECT_EQ(ReportLines()[1], "Будет производится исправление БД");
+  EXPECT_EQ(ReportLines()[1], "Будет производиться исправление БД");
   const std::vector<String> lines = ReportLines();
-  const auto at = std::find(lines.begin(), lines.end(), "Будет обрбатываться " + damaged);
+  const auto at = std::find(lines.begin(), lines.end(), "Будет обрабатываться " + damaged);
   ASSERT_NE(at, lines.end());
   ASSERT_GE(lines.end() - at, 3);
   EXPECT_EQ(at[1].rfind("Найдены ошибки : Summary of validation errors.", 0), 0u) << at[1];
@@ -690,7 +747,7 @@ TEST_F(Runs, ValidationAndRepairSayTheSameOfADatabaseWithOnlyPageWarnings) {
       CheckFiles({"копия.gdb"});
       Module->ValidateDatabases(tag);
       const std::vector<String> lines = ReportLines();
-      auto at = std::find(lines.begin(), lines.end(), "Будет обрбатываться " + damaged);
+      auto at = std::find(lines.begin(), lines.end(), "Будет обрабатываться " + damaged);
       if (at == lines.end()) return String("(no line)");
       while (++at != lines.end() && at->empty()) {
       }

@@ -4,13 +4,20 @@
 // the server writes its second file leaves nothing that the restore page offers as a backup, and the
 // next start names what it left.
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <thread>
 
 #include "AppSupport.h"
+#include "app/backupLock.h"
 #include "rtl/Files.h"
 #include "rtl/ScopeExit.h"
 
@@ -60,6 +67,12 @@ TEST_F(SecondCopy, ActsWhenAsked) {
     [[maybe_unused]] const ssize_t written = write(TSecondCopy::StoppedFd, &c, 1);
     for (;;) pause();
   };
+  if (String(role) == "hold") {
+    TBackupFolderLock writing;
+    ASSERT_EQ(writing.TakeForWriting(BackupFolder()), "");
+    ASSERT_TRUE(writing.Held());
+    stopHere();
+  }
   OpenModule(false);
   ASSERT_TRUE(Module->OwnDatabaseOpen());
   if (String(role) == "restore") {
@@ -72,8 +85,9 @@ TEST_F(SecondCopy, ActsWhenAsked) {
     Module->RestoreDatabases();
   } else if (String(role) == "backup") {
     Module->qProjects->First();
-    // The server writes the second file.
-    const String partial = BackupFolder() + "/b.gdb.gbk.part";
+    // The server writes the second file (or the one the case names).
+    const char* part = std::getenv("VORN_SECOND_COPY_PART");
+    const String partial = BackupFolder() + "/" + (part ? part : "b.gdb.gbk.part");
     Window.OnUpdate = [&] {
       if (PathExists(partial)) stopHere();
     };
@@ -110,7 +124,7 @@ TEST_F(SecondCopy, ARestoreOfADatabaseAnotherCopyRestoresIsRefusedAtOnceUntilTha
                                    "восстановление не начато, ничего не изменено : " + database),
             1)
       << ReportText();
-  EXPECT_TRUE(ReportHasList("Восстановление завершено c ошибками! Не восстановлены файлы:", {"a.gdb"})) << ReportText();
+  EXPECT_TRUE(ReportHasList("Восстановление завершено с ошибками! Не восстановлены файлы:", {"a.gdb"})) << ReportText();
   EXPECT_FALSE(ReportHas("Файл БД не изменен : " + database)) << ReportText();
   // Nothing of the other copy's work and nothing of the database was touched.
   EXPECT_TRUE(FileBytes(database) == before);
@@ -235,6 +249,184 @@ TEST_F(SecondCopy, ABackupKilledWhileTheServerWritesItsSecondFileLeavesNoFileOff
   OpenModule(false);
   EXPECT_TRUE(Window.Messages.empty());
   EXPECT_TRUE(Window.Questions.empty());
+}
+
+// ---- a backup that is still written, as another install sees it ----------------------------------------
+
+// Stops a process as a stalled writer is stopped (SIGSTOP), and waits until it is.
+void StopLikeAStalledWriter(pid_t pid) {
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status));
+}
+
+// Waits until nothing is written to the file any more: its size and its time stay as they are for a
+// second (a server goes on with a backup for a while after its client stopped reading). False when it
+// was still written after `seconds`.
+bool WaitUntilNoLongerWritten(const String& path, int seconds) {
+  struct stat last {};
+  if (stat(path.c_str(), &last) != 0) return false;
+  int steady = 0;
+  for (int i = 0; i < seconds * 10; ++i) {
+    usleep(100 * 1000);
+    struct stat now {};
+    if (stat(path.c_str(), &now) != 0) return false;
+    const bool same = now.st_size == last.st_size && now.st_mtim.tv_sec == last.st_mtim.tv_sec &&
+                      now.st_mtim.tv_nsec == last.st_mtim.tv_nsec;
+    steady = same ? steady + 1 : 0;
+    last = now;
+    if (steady >= 10) return true;
+  }
+  return false;
+}
+
+// The file's last change put `seconds` back: quiet for longer than any time-based rule waits.
+void AgeLastChange(const String& path, int seconds) {
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const timespec times[2] = {{now.tv_sec - seconds, 0}, {now.tv_sec - seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// Another install of the program: a program folder, a home and XDG folders of its own.
+std::vector<std::string> OtherInstallEnvironment(const String& home) {
+  ForceDirectories(home + "/.local/share");
+  return {"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CONFIG_HOME=" + home + "/.config"};
+}
+
+// The lock a run keeps on its dated folder, tested from another process: a run that holds it writes
+// there, whoever it is and however long it has been stopped; once its process is gone the folder is free.
+// A look holds the folder shared while it works, so that no run takes it meanwhile, and the run waits for
+// a look only as long as one takes.
+TEST_F(SecondCopy, TheRunsLockOnItsFolderIsSeenByEveryCopyAndGoesWithItsProcess) {
+  ASSERT_TRUE(ForceDirectories(BackupFolder()));
+  std::ofstream(BackupFolder() + "/a.gdb.gbk.part", std::ios::binary) << "part of a backup";
+  AgeLastChange(BackupFolder() + "/a.gdb.gbk.part", 3600);
+  {
+    TBackupFolderLock look;
+    EXPECT_EQ(look.TakeForDeleting(BackupFolder()), TBackupFolderLock::blFree);
+    EXPECT_TRUE(look.Held());
+  }
+  TSecondCopy holder("hold", ProgramFolder, DatabasesFolder, BackupsFolder, Root.File("other-state"),
+                     Root.File("hold.log"), OtherInstallEnvironment(Root.File("other-home")));
+  ASSERT_TRUE(holder.WaitStopped(120)) << holder.Output();
+  StopLikeAStalledWriter(holder.Pid());
+  TBackupFolderLock look;
+  EXPECT_EQ(look.TakeForDeleting(BackupFolder()), TBackupFolderLock::blWritten);
+  EXPECT_FALSE(look.Held());
+  EXPECT_EQ(look.Writer(), holder.Pid());
+  EXPECT_TRUE(BackupFolderWritten(BackupFolder()));
+  EXPECT_TRUE(BackupFolderWritten(BackupFolder() + "/"));
+  EXPECT_EQ(BackupFolderWrittenText(BackupFolder(), look.Writer()),
+            "Резервная копия не удалена: резервирование в директорию " + BackupFolder() +
+                " еще идет в работающей копии программы (процесс " + IntToStr(static_cast<int64_t>(holder.Pid())) +
+                "), даже если ее файлы давно не изменялись. Удалите резервную копию, когда резервирование закончится.");
+  // Looking takes nothing from the run: it holds the folder as before.
+  EXPECT_TRUE(BackupFolderWritten(BackupFolder()));
+  // A link to the folder is no folder of a run (a deletion removes the link alone), and nothing is no run's.
+  const String link = BackupsFolder + "/ссылка";
+  ASSERT_EQ(symlink(BackupFolder().c_str(), link.c_str()), 0);
+  EXPECT_EQ(look.TakeForDeleting(link), TBackupFolderLock::blFree);
+  EXPECT_EQ(look.TakeForDeleting(BackupsFolder + "/нет"), TBackupFolderLock::blFree);
+  look.Release();
+  holder.Kill();
+  EXPECT_EQ(look.TakeForDeleting(BackupFolder()), TBackupFolderLock::blFree);
+  EXPECT_EQ(look.Writer(), 0);
+
+  // A run that finds its new folder looked at waits for the look to end...
+  TBackupFolderLock writing;
+  std::thread ending([&] {
+    usleep(300 * 1000);
+    look.Release();
+  });
+  EXPECT_EQ(writing.TakeForWriting(BackupFolder()), "");
+  ending.join();
+  EXPECT_TRUE(writing.Held());
+  EXPECT_EQ(look.TakeForDeleting(BackupFolder()), TBackupFolderLock::blWritten);
+  writing.Release();
+  // ...but not for one that never ends, and never writes into a name that is no folder of its own.
+  ASSERT_EQ(look.TakeForDeleting(BackupFolder()), TBackupFolderLock::blFree);
+  EXPECT_EQ(writing.TakeForWriting(BackupFolder()),
+            "Директорию резервной копии " + BackupFolder() + " держит другая программа: резервирование в нее не начато");
+  EXPECT_FALSE(writing.Held());
+  look.Release();
+  EXPECT_NE(writing.TakeForWriting(link), "");
+  EXPECT_FALSE(writing.Held());
+}
+
+// Install A backs up a database and goes quiet (its process stopped, as a stalled server or machine
+// would stop it); install B, with a list, a home and a record of its own, lists the same backup. B's start
+// does not name A's file as a leftover, and B's "Удалить резервную копию" refuses, however long the file
+// has not changed, until A's process is gone. The server's part (the engine in A's process, or a server
+// that writes the file itself) changes nothing of that.
+TEST_F(SecondCopy, AnotherInstallNeverDeletesABackupWhoseRunGoesOnHoweverQuiet) {
+  MakeSampleDatabase(DatabasesFolder + "/a.gdb", 200000);
+  ASSERT_TRUE(CopyFile(TemplateOwnDatabase(), ProgramFolder + "/db.gdb", true));
+  ForceDirectories(ProgramFolder + "/bk");
+  const char* server = getenv("VORN_FB_SERVER");
+  const char* password = getenv("VORN_FB_SERVER_PASSWORD");
+  for (const bool remote : {false, true}) {
+    SCOPED_TRACE(remote ? "the server writes the backup" : "the embedded engine writes the backup");
+    if (remote && (!server || !*server)) {
+      std::printf("no loopback server in this environment: the server's case is left out\n");
+      continue;
+    }
+    ExecOwn("DELETE FROM PROJECTS");
+    if (remote) {
+      // The server writes the files: the folders must be open to it.
+      chmod(DatabasesFolder.c_str(), 0777);
+      chmod(BackupsFolder.c_str(), 0777);
+      chmod((DatabasesFolder + "/a.gdb").c_str(), 0666);
+      ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, SERVERNAME, PROTOCOL, RMFOLDER, OPTIONSDB) "
+              "VALUES (1, 'Склад', '" + DatabasesFolder + "', '" + BackupsFolder + "', 'T', '" + server + "', 3, '" +
+              DatabasesFolder + "', 'user_name=SYSDBA' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'password=" + password + "')");
+    } else {
+      ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (1, 'Склад', '" +
+              DatabasesFolder + "', '" + BackupsFolder + "', 'F', 'user_name=SYSDBA')");
+    }
+    const String partial = BackupFolder() + "/a.gdb.gbk.part";
+    std::vector<std::string> install = OtherInstallEnvironment(Root.File("home-a"));
+    install.push_back("VORN_SECOND_COPY_PART=a.gdb.gbk.part");
+    TSecondCopy a("backup", ProgramFolder, DatabasesFolder, BackupsFolder, Root.File("state-a"), Root.File("a.log"), install);
+    ASSERT_TRUE(a.WaitStopped(300)) << a.Output();
+    StopLikeAStalledWriter(a.Pid());
+    ASSERT_TRUE(WaitUntilNoLongerWritten(partial, 120)) << "the backup file was still written two minutes after its run stopped";
+    AgeLastChange(partial, 10 * 60);
+
+    // B: this process, on a program folder and a state folder of its own.
+    const String programFolder = ProgramFolder;
+    DeleteFile(Root.File("другая копия") + "/db.gdb");
+    ProgramFolder = OtherProgramFolder(true);
+    Window.Messages.clear();
+    Window.Questions.clear();
+    OpenModule(false);
+    EXPECT_TRUE(Window.Messages.empty()) << Window.Messages[0];
+    EXPECT_TRUE(Window.Questions.empty());
+    Window.Page = mpRestore;
+    Module->qBackups->First();
+    Window.Answers = {true};
+    EXPECT_FALSE(Module->DeleteBackup());
+    ASSERT_EQ(Window.Messages.size(), 1u);
+    EXPECT_EQ(Window.Messages[0], BackupFolderWrittenText(BackupFolder(), a.Pid()));
+    EXPECT_TRUE(PathExists(partial));
+    EXPECT_EQ(OwnValue("SELECT COUNT(*) FROM BACKUPS").AsInteger(), 1);
+
+    // A is gone: its folder is free, and what it left is deleted on the user's word.
+    a.Kill();
+    ASSERT_TRUE(WaitUntilNoLongerWritten(partial, 120)) << "the backup file was still written two minutes after its run ended";
+    AgeLastChange(partial, 10 * 60);
+    Window.Messages.clear();
+    Window.Questions.clear();
+    Window.Answers = {true};
+    EXPECT_TRUE(Module->DeleteBackup()) << (Window.Messages.empty() ? String() : Window.Messages[0]);
+    EXPECT_FALSE(PathExists(BackupFolder()));
+    EXPECT_EQ(OwnValue("SELECT COUNT(*) FROM BACKUPS").AsInteger(), 0);
+    Module->Free();
+    Module = nullptr;
+    ProgramFolder = programFolder;
+    ExecOwn("DELETE FROM BACKUPS");
+  }
 }
 
 }  // namespace

@@ -155,7 +155,10 @@ TEST_F(Acceptance, ANewUsersFirstSession) {
       {"delete question", [] { return Top() && Top() != fmMain->Handle() && Screen->ActiveForm(); },
        [&] {
          Shot("x11-app-14-delete-question.png");
-         Tap(XkReturn);  // "Да" is the default button
+         // "Нет" is the default button (a Return keeps the backup): "Да" is clicked.
+         TCustomForm* box = Screen->ActiveForm();
+         for (int32_t i = 0; box && i < box->ComponentCount(); ++i)
+           if (auto* b = dynamic_cast<TButton*>(box->Components(i)); b && b->ModalResult() == mrYes) Click(CentreOf(b));
        }},
       {"backup deleted", [] { return Top() == fmMain->Handle() && Rows(fmMain->gBackupTNAME) == 0; },
        [&] {

@@ -368,7 +368,7 @@ TEST_F(MemoControlTest, IsAStandAloneMemoOfTheDefaultSize) {
 // The report page appends its lines one at a time: the value and the change events follow every line.
 TEST_F(MemoControlTest, AppendedLinesCarryTheValueAndOneChangeEachWay) {
   TcxMemo* memo = Make();
-  const char* lines[] = {"============== 11.12.2026 06:00:00 ==============", "Будет производится резервирование БД", "",
+  const char* lines[] = {"============== 11.12.2026 06:00:00 ==============", "Будет производиться резервирование БД", "",
                          "gbak: запись данных таблицы BACKUPS"};
   String expected;
   int n = 0;

@@ -1,0 +1,63 @@
+#pragma once
+// The lock a backup run keeps on its dated folder, from the moment it made the folder until the run
+// ends, so that any copy of the program (another install with a home folder of its own, another user of
+// this computer) tells a backup that is still written from one whose writer is gone, however long the
+// writer has been quiet: a stalled server, a process stopped, a network that holds the output back. The
+// time of a file's last change tells nothing of that.
+//
+// It is the kernel's advisory lock of the folder itself (flock on a descriptor of the folder): the run
+// holds it exclusively; a copy that wants to delete or name what is in the folder asks for it shared,
+// without waiting. Anyone who may read the folder can test it, nobody can take it from the run, it lives
+// in no file of its own (nothing to leave behind, nothing another install could remove), and it goes
+// with the run's process, however that ends. Whatever writes the backup files (the embedded engine in the
+// run's own process, a server of another account) plays no part in it: the lock says whether the run
+// that asked for the files still runs.
+//
+// Where the folder's file system knows no such locks (some network file systems), the run goes on
+// without one and the look says it cannot tell: the callers fall back to the record of made files and to
+// the time of the last change.
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+#include "rtl/System.h"
+
+class TBackupFolderLock {
+public:
+  enum TState : uint8_t {
+    blFree,     // no run writes into the folder (a look holds the shared lock until Release)
+    blWritten,  // a run that goes on holds the folder
+    blUnknown   // the lock cannot be tested there (no access, a file system without such locks, no folder)
+  };
+
+  TBackupFolderLock() = default;
+  ~TBackupFolderLock() { Release(); }
+  TBackupFolderLock(const TBackupFolderLock&) = delete;
+  TBackupFolderLock& operator=(const TBackupFolderLock&) = delete;
+
+  // The run's side: the exclusive lock on the folder it has just made, taken before anything is written
+  // into it. "" when it is held, and also when the file system has no such locks (Held() is false then).
+  // Otherwise the refusal of the run, in the words of a message: the folder under that name is no longer
+  // the one made, or another program keeps the lock for longer than a look takes.
+  String TakeForWriting(const String& folder);
+  // A deleter's side: whether a run writes into the folder, without waiting. While nothing does, the
+  // shared lock is held until Release (or the object's end): no run can take the folder meanwhile.
+  // A name that is a symbolic link, or no folder at all, is blFree: nothing under it is a run's folder
+  // (a deletion removes the link, not what it leads to).
+  TState TakeForDeleting(const String& folder);
+  void Release();
+  bool Held() const { return FFd >= 0; }
+  // The process that holds the folder, when the look found it written and the kernel's lock table names
+  // it (0 otherwise).
+  pid_t Writer() const { return FWriter; }
+
+private:
+  int FFd = -1;
+  pid_t FWriter = 0;
+};
+
+// The refusal to delete a backup whose folder a run still holds, naming its process when known.
+String BackupFolderWrittenText(const String& folder, pid_t writer);
+// Whether a run that goes on holds the folder (a look that lets the lock go at once).
+bool BackupFolderWritten(const String& folder);
