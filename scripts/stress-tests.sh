@@ -14,7 +14,7 @@
 #   -j JOBS     tests run at once (default 2)
 #   -o FOLDER   where the logs of failed rounds are kept (default: a new folder under /tmp)
 #   -t SECONDS  a test's time limit (default 600)
-# The selection is handed to ctest as it is (-L label, -R regex, -E regex...); none: every test.
+# The script's own options come first. The selection is handed to ctest as it is (-L label, -R regex, -E regex...); none: every test.
 # Each test is named as CTest names it; a failed case of a suite registered as one CTest test is named
 # "<ctest test> / <gtest case>". The exit status is 0 when every round passed.
 set -euo pipefail
@@ -28,7 +28,9 @@ make=1
 jobs=2
 logs=""
 limit=600
-while getopts "n:c:s:b:Bj:o:t:h" opt; do
+usage() { sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d' | sed 's/^# \{0,1\}//' >&2; }
+# The script's own options come first; the first option it does not know starts the ctest selection.
+while getopts ":n:c:s:b:Bj:o:t:h" opt; do
   case "$opt" in
   n) rounds="$OPTARG" ;;
   c) cpus="$OPTARG" ;;
@@ -38,7 +40,9 @@ while getopts "n:c:s:b:Bj:o:t:h" opt; do
   j) jobs="$OPTARG" ;;
   o) logs="$OPTARG" ;;
   t) limit="$OPTARG" ;;
-  *) sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d' | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+  h) usage; exit 0 ;;
+  :) usage; exit 2 ;;
+  *) OPTIND=$((OPTIND - 1)); break ;;
   esac
 done
 shift $((OPTIND - 1))
