@@ -545,7 +545,14 @@ private:
     uint64_t transfer = 0;    // the transfer's number, which its slot holds while it goes on
     bool incr = false;        // the bytes come in pieces (INCR)
     std::string bytes;        // the pieces so far
-    std::chrono::steady_clock::time_point progress{};  // the conversion's start or its last piece
+    // How long the source has said nothing since the conversion's start or its last piece while the
+    // program looked for it: the time between two looks counts only up to a short gap, or up to the wait
+    // the loop was granted for it, so that a program or a machine too busy to look does not count against
+    // the source.
+    std::chrono::steady_clock::duration silent{};
+    std::chrono::steady_clock::time_point lookedAt{};
+    std::chrono::steady_clock::time_point waitFrom{};  // the loop's last wait for the source, and its length
+    std::chrono::milliseconds waitGranted{0};
   };
   DropIn in_;
   uint64_t inGeneration_ = 0;  // a new drag makes posted work of the old one void
@@ -567,10 +574,14 @@ private:
   // A new drag comes while another program's drop still waits for its XdndFinished (its bytes on the way):
   // that program hears that nothing was done, and its transfer is given up.
   void GiveUpDrop();
-  // Ends a drop's transfer that has brought nothing new for the stall time as a refused drop; the wait
-  // (ms) left before that happens.
+  // Ends a drop's transfer that has brought nothing new for the stall time as a refused drop (after a
+  // round trip has brought in whatever was on its way); the wait (ms) left before that happens, which the
+  // loop is granted for the source.
   void EndStalledDrop();
-  DWORD StalledDropWait() const;
+  DWORD StalledDropWait();
+  // The transfer moved on (its start, the answer, a piece); the silence the program saw since its last look.
+  void DropProgress();
+  void CountDropSilence();
   // Our drag over another program's window.
   struct DragOut {
     ::Window target = 0;
@@ -2381,6 +2392,9 @@ constexpr size_t kXdndPieceBytes = 256u << 10;
 // How long a drop's transfer may go without progress (the answer to the conversion, or the next piece)
 // before it is ended as refused: a source that stops half way must not hold the target and itself for ever.
 std::atomic<unsigned> gDropStallMs{5000};
+// The most of the time between two looks of the program at a transfer that counts as the source's silence
+// (beyond the wait the loop was granted for it): a longer gap is the program's own delay, or the machine's.
+constexpr std::chrono::milliseconds kDropLookGap{250};
 
 }  // namespace
 
@@ -2551,7 +2565,7 @@ void X11Backend::HandleXdnd(XClientMessageEvent& m) {
       in_.slot = TakeDropSlot();
       in_.property = slots_[in_.slot].property;
       in_.transfer = slots_[in_.slot].transfer;
-      in_.progress = std::chrono::steady_clock::now();
+      DropProgress();
       XConvertSelection(dpy_, aXdndSelection_, in_.format, in_.property, hidden_, time);
       XFlush(dpy_);
     });
@@ -2624,7 +2638,7 @@ void X11Backend::ReceiveDrop(XSelectionEvent& ev) {
   if (ev.property == None) return EndReceiveDrop(false, std::string());
   // The answer to a conversion given up before (it came into another slot).
   if (ev.property != in_.property) return;
-  in_.progress = std::chrono::steady_clock::now();
+  DropProgress();
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
@@ -2660,7 +2674,7 @@ void X11Backend::ReceiveDropChunk() {
                                        AnyPropertyType, &type, &format, &count, &after, &data) == Success;
   const bool piece = read && data && format == 8 && type == in_.format && after == 0 && count <= room;
   if (piece && count > 0) in_.bytes.append(reinterpret_cast<const char*>(data), count);
-  in_.progress = std::chrono::steady_clock::now();
+  DropProgress();
   if (data) XFree(data);
   XFlush(dpy_);
   // Each piece is taken by deleting it; an empty one ends the list. A piece of another kind, or more than
@@ -2693,17 +2707,45 @@ void X11Backend::EndReceiveDrop(bool ok, std::string bytes) {
   });
 }
 
-void X11Backend::EndStalledDrop() {
-  if (!in_.converting) return;
-  if (StalledDropWait() == 0) EndReceiveDrop(false, std::string());
+void X11Backend::DropProgress() {
+  in_.lookedAt = std::chrono::steady_clock::now();
+  in_.silent = {};
 }
 
-DWORD X11Backend::StalledDropWait() const {
+void X11Backend::CountDropSilence() {
+  const auto now = std::chrono::steady_clock::now();
+  auto most = std::chrono::steady_clock::duration(kDropLookGap);
+  if (in_.waitFrom >= in_.lookedAt) most += in_.waitGranted;
+  in_.silent += std::min(now - in_.lookedAt, most);
+  in_.lookedAt = now;
+}
+
+void X11Backend::EndStalledDrop() {
+  if (!in_.converting) return;
+  CountDropSilence();
   const auto limit = std::chrono::milliseconds(gDropStallMs.load());
-  const auto idle = std::chrono::steady_clock::now() - in_.progress;
-  if (idle >= limit) return 0;
+  if (in_.silent < limit) return;
+  // What the source sent may still be on its way (the server, or this program, ran late): a round trip
+  // brings it in, and a piece among it is progress.
+  if (!gDisplayLost) {
+    XSync(dpy_, False);
+    while (in_.converting && in_.silent >= limit && XPending(dpy_)) {
+      XEvent ev;
+      XNextEvent(dpy_, &ev);
+      Handle(ev);
+    }
+  }
+  if (in_.converting && in_.silent >= limit) EndReceiveDrop(false, std::string());
+}
+
+DWORD X11Backend::StalledDropWait() {
+  const auto limit = std::chrono::milliseconds(gDropStallMs.load());
+  CountDropSilence();
+  if (in_.silent >= limit) return 0;
   // Rounded up: a wait that ends just before the limit would only wait again.
-  return static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(limit - idle).count());
+  in_.waitGranted = std::chrono::ceil<std::chrono::milliseconds>(limit - in_.silent);
+  in_.waitFrom = in_.lookedAt;
+  return static_cast<DWORD>(in_.waitGranted.count());
 }
 
 void X11Backend::ServeDrag(XSelectionRequestEvent& req) {

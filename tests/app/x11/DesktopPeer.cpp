@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace desktop {
 
@@ -46,16 +47,18 @@ namespace {
 
 // The windows a program named `instance` (WM_CLASS) among `parent`'s children, and among the children of
 // unnamed ones (a window manager's frames), bottom to top.
-void ProgramWindows(::Display* d, ::Window parent, const char* instance, int depth, std::vector<TopWindow>& found) {
+void ProgramWindows(::Display* d, ::Window parent, const char* instance, int depth, std::vector<TopWindow>& found,
+                    bool popups = false) {
   ::Window root = 0, up = 0, *children = nullptr;
   unsigned int count = 0;
   if (!XQueryTree(d, parent, &root, &up, &children, &count)) return;
   for (unsigned int i = 0; i < count; ++i) {
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.override_redirect) continue;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || (a.override_redirect != 0) != popups)
+      continue;
     XClassHint hint{};
     if (!XGetClassHint(d, children[i], &hint)) {
-      if (depth < 3) ProgramWindows(d, children[i], instance, depth + 1, found);
+      if (depth < 3 && !popups) ProgramWindows(d, children[i], instance, depth + 1, found);
       continue;
     }
     const bool ours = hint.res_name && std::strcmp(hint.res_name, instance) == 0;
@@ -79,6 +82,26 @@ std::vector<TopWindow> Desktop::Windows(const char* instance) {
   XSync(d, False);
   ProgramWindows(d, DefaultRootWindow(d), instance, 0, found);
   return found;
+}
+
+std::vector<TopWindow> Desktop::Popups(const char* instance) {
+  std::vector<TopWindow> found;
+  ::Display* d = D(display_);
+  if (!d) return found;
+  XSync(d, False);
+  ProgramWindows(d, DefaultRootWindow(d), instance, 0, found, true);
+  return found;
+}
+
+void Desktop::DoubleClick(int x, int y, unsigned gapMs) {
+  ::Display* d = D(display_);
+  if (!d) return;
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, gapMs);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XSync(d, False);
 }
 
 void Desktop::KillClient(unsigned long window) {

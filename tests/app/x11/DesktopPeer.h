@@ -36,6 +36,14 @@ public:
   void KillClient(unsigned long window);
   // The window that has the keyboard (0 when none does or it follows the pointer).
   unsigned long Focused();
+  // The program's unmanaged windows shown on the screen (menus, drop-downs: override-redirect windows whose
+  // WM_CLASS instance name is `instance`), bottom to top.
+  std::vector<TopWindow> Popups(const char* instance);
+  // A double click of the left button at the screen point, its second click `gapMs` after the first by the
+  // X server's own clock: the server takes the first click and times the second from it, however late this
+  // process or the window manager runs (the manager compares the clicks' server times with its
+  // double-click time).
+  void DoubleClick(int x, int y, unsigned gapMs);
 
 private:
   void* display_;

@@ -279,12 +279,22 @@ protected:
           return false;
         }))
       return false;
-    // Nothing else came up (a message would be a window of its own), and the main window is there.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::vector<desktop::TopWindow> shown = Windows();
-    EXPECT_EQ(shown.size(), 1u) << (shown.size() > 1 ? shown[1].Title : std::string());
-    EXPECT_NE(MainWindow(), 0u);
-    return MainWindow() != 0;
+    // Nothing else came up, and the main window is there: it is alone and has the keyboard (a message would
+    // be a window of its own, and would hold the keyboard; a login the manager has not let go of yet is
+    // still listed, and still has it).
+    std::vector<desktop::TopWindow> shown;
+    unsigned long focused = 0;
+    const bool alone = WaitUntil("the main window alone, with the keyboard", [&] {
+      shown = Windows();
+      focused = desktop_->Focused();
+      return shown.size() == 1 && shown[0].Title == ProductTitle && focused == shown[0].Id;
+    }, 60);
+    if (!alone) {
+      std::string listed;
+      for (const desktop::TopWindow& w : shown) listed += " \"" + w.Title + "\" (" + std::to_string(w.Id) + ")";
+      ADD_FAILURE() << "windows:" << listed << "; the keyboard at " << focused;
+    }
+    return alone;
   }
 
   // One session: start, log in, then the main window closed by the window manager's request (made of the
@@ -398,11 +408,10 @@ protected:
     x11peer::Area frame;
     int l = 0, t = 0, r = 0, b = 0;
     ASSERT_TRUE(manager_->FrameArea(w, frame) && manager_->FrameExtents(w, l, t, r, b) && t > 0);
-    const int x = frame.x + frame.width / 2, y = frame.y + t / 2;
-    peer_->Click(x, y);
-    peer_->Sync();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // a hand's double click, not one instant
-    peer_->Click(x, y);
+    // A hand's double click, not one instant: the second click 60 ms after the first on the server's
+    // clock, which the manager's double-click time is measured on (a sleep here would stretch with the
+    // load on this process).
+    desktop_->DoubleClick(frame.x + frame.width / 2, frame.y + t / 2, 60);
   }
   void Shot(const std::string& name, unsigned long w) {
     x11peer::Area a;
@@ -416,12 +425,33 @@ protected:
       manager_->Activate(main);
       if (!WaitUntil("the main window has the keyboard", [&] { return desktop_->Focused() == main; }, 10)) return 0;
     }
-    for (unsigned long key : {0xFFE9ul, 0xFF54ul, 0xFF54ul, XkReturn}) {
+    auto tap = [&](unsigned long key) {
       peer_->Key(key, true);
       peer_->Key(key, false);
       peer_->Sync();
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
+    };
+    // Alt and Down open the first menu (the keys reach the program in their order); the second Down moves
+    // to the second line once the menu is shown, and Enter chooses it once the menu shows the move.
+    tap(0xFFE9);
+    tap(0xFF54);
+    std::vector<desktop::TopWindow> menus;
+    if (!WaitUntil("the menu open", [&] { return !(menus = desktop_->Popups("vorn")).empty(); }, 30)) return 0;
+    const desktop::TopWindow menu = menus.back();
+    // Painted: a good part of it is not the colour of its background (its lines drawn).
+    std::vector<uint32_t> first;
+    if (!WaitUntil("the menu painted", [&] {
+          first = peer_->Grab(menu.X, menu.Y, menu.Width, menu.Height);
+          std::map<uint32_t, size_t> colours;
+          size_t most = 0;
+          for (uint32_t p : first) most = std::max(most, ++colours[p & 0xFFFFFF]);
+          return !first.empty() && first.size() - most >= first.size() / 20;
+        }, 30))
+      return 0;
+    tap(0xFF54);
+    if (!WaitUntil("the menu's second line chosen",
+                   [&] { return peer_->Grab(menu.X, menu.Y, menu.Width, menu.Height) != first; }, 30))
+      return 0;
+    tap(XkReturn);
     unsigned long dialog = 0;
     WaitUntil("the password dialog", [&] {
       dialog = manager_->Find(PasswordTitle);
@@ -656,20 +686,26 @@ bool ProgramProcess::StartABackupOfFourDatabases(const std::string& backups) {
                  "1), 'Склад', '" + databases + "', '" + backups + "', 'F', 'user_name=SYSDBA')",
                  1);
   if (!StartAndLogIn()) return false;
-  // The backup page by its key, then "Резервировать все БД": the page's buttons sit at its bottom left,
-  // below the lists, the path box and the button row's own margin.
-  peer_->Key(XkF5, true);
-  peer_->Key(XkF5, false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The backup page by its key (the main window has the keyboard: StartAndLogIn waited for it), then
+  // "Резервировать все БД" clicked once the page shows it: the page's buttons sit at its bottom left, below
+  // the lists, the path box and the button row's own margin.
   const desktop::TopWindow main = [&] {
     for (const desktop::TopWindow& w : Windows())
       if (w.Title == ProductTitle) return w;
     return desktop::TopWindow{};
   }();
   EXPECT_NE(main.Id, 0u);
+  const int buttonX = main.X + kBackupAllX, buttonY = main.Y + main.Height - kBackupAllFromBottom;
+  // The button's place on the page shown before (the projects page shows no such button there).
+  auto buttonArea = [&] { return peer_->Grab(buttonX - 40, buttonY - 8, 80, 16); };
+  const std::vector<uint32_t> before = buttonArea();
+  peer_->Key(XkF5, true);
+  peer_->Key(XkF5, false);
+  const bool shown = WaitUntil("the backup page painted (its button's place changed)", [&] { return buttonArea() != before; }, 60);
   x11peer::SavePng(ArtifactPath("x11-process-backup-page.png"), peer_->Grab(main.X, main.Y, main.Width, main.Height),
                    main.Width, main.Height);
-  peer_->Click(main.X + kBackupAllX, main.Y + main.Height - kBackupAllFromBottom);
+  if (!shown) return false;
+  peer_->Click(buttonX, buttonY);
   const bool started = WaitUntil("the first backup file", [&] {
     for (const auto& [folder, files] : BackupFiles(backups))
       if (!files.empty()) return true;

@@ -258,14 +258,39 @@ TEST_F(UnderAWindowManager, TheLoginIsActiveWithTheCaretInItsFieldBeforeTheMainW
   };
   std::vector<Activation> activations;
   bool caretShown = false;
+  ::testing::AssertionResult lastLook = ::testing::AssertionFailure() << "not looked at";
+  std::chrono::steady_clock::time_point since;
+  auto password = [] { return fmLogin->edPassword->InnerControl()->Handle(); };
   std::vector<Step> steps = {
       {"login framed and the main window built",
-       [&] { return Framed(fmLogin, LoginTitle) != 0 && Top() == fmLogin->Handle() && fmMain != nullptr; },
+       [&] { return Framed(fmLogin, LoginTitle) != 0 && Top() == fmLogin->Handle() && fmMain != nullptr; }, [] {}},
+      // The keyboard is in the field while the login is the active window.
+      {"the password field has the keyboard", [&] { return Top() == fmLogin->Handle() && GetFocus() == password(); },
+       [&] { since = std::chrono::steady_clock::now(); }},
+      // The caret blinks: its bar is watched, without touching the blink, over a whole blink period and a
+      // little more, and looked at closely once lit (the field is empty: the caret stands at its left, on
+      // the field's background).
+      {"the caret lit in the field, or a blink period gone by",
        [&] {
-         const HWND password = fmLogin->edPassword->InnerControl()->Handle();
-         caretShown = GetFocus() == password && caret_check::ShowsCaret(password);
-         Tap(XkReturn);
-       }},
+         const HWND field = password();
+         if (GetFocus() != field) {
+           lastLook = ::testing::AssertionFailure() << "the field lost the keyboard";
+           return true;
+         }
+         POINT caret{};
+         GetCaretPos(&caret);
+         const int y = caret.y + 4;
+         if (headless::Pixel(field, caret.x, y) != headless::Pixel(field, caret.x + 4, y)) {
+           lastLook = caret_check::ShowsCaret(field);
+           caretShown = lastLook;
+           return true;
+         }
+         const auto period = std::chrono::milliseconds(2 * GetCaretBlinkTime() + 100);
+         if (std::chrono::steady_clock::now() - since < period) return false;
+         lastLook = ::testing::AssertionFailure() << "no caret lit in " << period.count() << " ms";
+         return true;
+       },
+       [&] { Tap(XkReturn); }},
       {"main window shown", [] { return Top() == fmMain->Handle() && !fmLogin->Visible(); },
        [] { fmMain->Close(); }},
   };
@@ -280,7 +305,7 @@ TEST_F(UnderAWindowManager, TheLoginIsActiveWithTheCaretInItsFieldBeforeTheMainW
   ASSERT_FALSE(activations.empty());
   EXPECT_EQ(activations.front().form, "fmLogin");
   EXPECT_FALSE(activations.front().mainBuilt) << "the main window was built before the manager activated the login";
-  EXPECT_TRUE(caretShown);
+  EXPECT_TRUE(caretShown) << lastLook.message();
 }
 
 // The login cancelled at the start and reopened from the "Программа" menu, three times, by clicks as a

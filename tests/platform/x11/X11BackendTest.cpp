@@ -1074,15 +1074,32 @@ TEST_F(X11Test, ADragAnotherProgramReplacedHearsRefusalsAtItsPositionsAndItsDrop
 
 // However many programs drop on us, the drops' transfers intern no atoms of their own in the X server (its
 // atoms live as long as the server).
+// Every drop is taken, and takes no new atom. The first list in pieces comes on a machine that ran nothing
+// for longer than the stall time right after the program took a piece (neither the program nor the
+// source): the source has not stopped, and the drop is taken all the same.
 TEST_F(X11Test, DropsInternABoundedSetOfAtoms) {
   KeysTarget target;
   ShowDropWindow(&target);
+  DropStallTimeout stall(1000);
+  bool paused = false;
   auto drop = [&](size_t bytes) {
     x11peer::XdndSource source(display_);
     source.SetPieceBytes(16 * 1024);
     source.Start(150, 160, CFSTR_URILIST, LongUriList(bytes), "copy");
+    if (bytes > 16 * 1024 && !paused) {
+      paused = true;
+      EXPECT_TRUE(Pump([&] { return !source.Step() || source.Pieces() >= 1; }, 10000)) << source.Error();
+      Pump([] { return false; }, 100);  // the program takes the piece; the source is not stepped
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
     EXPECT_TRUE(Pump([&] { return !source.Step(); }, 10000)) << source.Error();
-    EXPECT_EQ(source.FinishedAction(), "copy");
+    // What the target said, when it did not take the drop: a refused position, or the drop ended with no
+    // action (and how far its bytes came).
+    std::string log;
+    for (const std::string& line : target.Log) log += line + "; ";
+    EXPECT_EQ(source.FinishedAction(), "copy")
+        << bytes << " bytes: " << (source.Finished() ? "finished with no action" : "no XdndFinished: " + source.Error())
+        << "; last status " << source.StatusAction() << "; pieces sent " << source.Pieces() << "; target: " << log;
   };
   drop(100);
   // A new atom's number is one past the last one made: the count of atoms made between two probes.
