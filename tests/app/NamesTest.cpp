@@ -174,10 +174,11 @@ int64_t RowsOf(const String& path) {
   return rows;
 }
 
-// The names in other encodings: CP1251 bytes, FF, the overlong C0 8D and a cut sequence.
+// The names in other encodings: CP1251 bytes, FF, the overlong C0 8D and a cut sequence; and a UTF-8 name
+// that spells the FF one as the engine's files of that one did before "%" was spelt too.
 const String kCp1251 = "\xF1\xEA\xEB\xE0\xE4.gdb";  // "склад" in CP1251
-const std::vector<String> kNames = {kCp1251, "x\xFF.gdb", "x\xC0\x8D.gdb", "x\xD0.gdb"};
-const std::vector<int32_t> kRows = {40, 30, 20, 10};
+const std::vector<String> kNames = {kCp1251, "x\xFF.gdb", "x\xC0\x8D.gdb", "x\xD0.gdb", "x%FF.gdb"};
+const std::vector<int32_t> kRows = {40, 30, 20, 10, 5};
 
 class Names : public AppTest {
 protected:
