@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "app/madeFiles.h"
 #include "app/mainPaths.h"
 #include "rtl/Utf8.h"
 
@@ -44,29 +45,6 @@ size_t LastPartStart(const String& path) {
 std::atomic<unsigned> gEngineNameCounter{0};
 
 constexpr const char* kEngineNamePrefix = ".vorn-";
-
-// Removes the second names an earlier process of the program left in folder (it ended before it could):
-// only a name of the program's form, of a process that no longer runs, that is a regular file with
-// another name besides (so that no data goes with it), and only while it is the file looked at.
-void RemoveLeftEngineNames(const String& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  const String prefix = kEngineNamePrefix;
-  while (dirent* e = ::readdir(dir)) {
-    const String name = e->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    char* end = nullptr;
-    const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
-    if (pid <= 0 || !end || *end != '-' || pid == static_cast<long>(::getpid()) || ProcessRuns(static_cast<pid_t>(pid)))
-      continue;
-    const String path = JoinPath(folder, name);
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink < 2) continue;
-    String ignored;
-    RemoveIfSame(path, TFileIdentity{st.st_dev, st.st_ino}, ignored);
-  }
-  ::closedir(dir);
-}
 
 }  // namespace
 
@@ -130,11 +108,12 @@ String Utf8Line(const String& text) {
 
 String EngineFileName(const String& path) {
   const size_t start = LastPartStart(path);
-  if (IsUtf8(path.substr(start))) return path;
+  // "%" is written as well wherever anything is: a name that holds "%HH" itself never reads as another's.
+  if (path.find('%', start) == String::npos && IsUtf8(path.substr(start))) return path;
   String out = path.substr(0, start);
   for (size_t i = start; i < path.size();) {
     const size_t n = Utf8SequenceAt(path, i);
-    if (n == 0) {
+    if (n == 0 || path[i] == '%') {
       AppendEscape(out, static_cast<unsigned char>(path[i]), '%');
       ++i;
     } else {
@@ -143,6 +122,59 @@ String EngineFileName(const String& path) {
     }
   }
   return out;
+}
+
+String FileNameOfEngineName(const String& path) {
+  const size_t start = LastPartStart(path);
+  if (path.find('%', start) == String::npos) return path;
+  auto digit = [](char c) { return c >= 'A' && c <= 'F' ? c - 'A' + 10 : c - '0'; };
+  auto upperHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+  String name = path.substr(0, start);
+  for (size_t i = start; i < path.size(); ++i) {
+    if (path[i] == '%' && i + 2 < path.size() && upperHex(path[i + 1]) && upperHex(path[i + 2])) {
+      name += static_cast<char>(digit(path[i + 1]) * 16 + digit(path[i + 2]));
+      i += 2;
+    } else {
+      name += path[i];
+    }
+  }
+  // Only what EngineFileName writes reads back: anything else is a name of its own (one an earlier
+  // version gave a name with "%", say).
+  return EngineFileName(name) == path ? name : path;
+}
+
+bool IsEngineNameForm(const String& name) {
+  const size_t prefix = std::char_traits<char>::length(kEngineNamePrefix);
+  if (name.compare(0, prefix, kEngineNamePrefix) != 0) return false;
+  size_t i = prefix;
+  while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+  return i > prefix && i < name.size() && name[i] == '-';
+}
+
+void RemoveLeftEngineNames(const String& folder) {
+  struct stat folderState {};
+  if (::stat(folder.c_str(), &folderState) != 0) return;
+  const TFileIdentity folderId{folderState.st_dev, folderState.st_ino};
+  const TMadeFilesRecord record = ReadMadeFileRecord();
+  for (const TMadeFile& entry : record.Files) {
+    if (entry.Kind != mfEngineName || !entry.Made() || entry.Of.empty() || MakerAlive(entry.Maker)) continue;
+    // A second name of this folder, whatever path the record names it by.
+    struct stat st {};
+    const String entryFolder = ExtractFileDir(entry.Path);
+    if (entryFolder.empty() || ::stat(entryFolder.c_str(), &st) != 0 ||
+        !(TFileIdentity{st.st_dev, st.st_ino} == folderId))
+      continue;
+    const String path = JoinPath(folder, ExtractFileName(entry.Path));
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(TFileIdentity{st.st_dev, st.st_ino} == entry.Identity))
+      continue;
+    // The database's name (in this folder) still leads to the file: the name goes, the data stays.
+    const String database = JoinPath(folder, ExtractFileName(entry.Of));
+    if (::stat(database.c_str(), &st) != 0 || !(TFileIdentity{st.st_dev, st.st_ino} == entry.Identity)) continue;
+    if (!LinkLeadingTo(path, database).empty()) continue;
+    if (const auto& before = FileSystemSeams().BeforeLeftoverRemoved) before(path);
+    String ignored;
+    if (RemoveIfSame(path, entry.Identity, ignored)) ForgetMadeFile(entry.Path);
+  }
 }
 
 TEngineName::TEngineName(const String& folder, const String& name) {
@@ -172,24 +204,31 @@ TEngineName::TEngineName(const String& folder, const String& name) {
     const String alias = String(kEngineNamePrefix) + std::to_string(::getpid()) + "-" +
                          std::to_string(gEngineNameCounter.fetch_add(1) + 1) + extension;
     const String link = JoinPath(folder, alias);
+    struct stat taken {};
+    if (::lstat(link.c_str(), &taken) == 0) continue;  // another file's name: never taken over
+    // Recorded before it is made: a run killed from here on leaves a name the next start knows.
+    const bool recorded = RecordMadeFile(mfEngineName, link, path);
+    if (!recorded && !MadeFilesFolder().empty() && ::lstat(link.c_str(), &taken) == 0) continue;
     // The file a link under the name leads to gets the second name, not the link.
     if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, link.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-      if (errno == EEXIST) continue;
-      refuse(errno);
+      const int error = errno;
+      if (recorded) ForgetMadeFile(link);
+      if (error == EEXIST) continue;
+      refuse(error);
       return;
     }
     struct stat made {};
-    if (::lstat(link.c_str(), &made) != 0 || made.st_dev != st.st_dev || made.st_ino != st.st_ino) {
+    const bool there = ::lstat(link.c_str(), &made) == 0;
+    FLink = link;
+    FRecorded = recorded;
+    FDevice = made.st_dev;
+    FInode = made.st_ino;
+    if (recorded && there) ConfirmMadeFile(link, TFileIdentity{made.st_dev, made.st_ino});
+    if (!there || made.st_dev != st.st_dev || made.st_ino != st.st_ino) {
       // Not the file looked at (it was replaced meanwhile): the name is not used.
-      FLink = link;
-      FDevice = made.st_dev;
-      FInode = made.st_ino;
       refuse(ESTALE);
       return;
     }
-    FLink = link;
-    FDevice = made.st_dev;
-    FInode = made.st_ino;
     FName = alias;
     FNote = "Имя файла " + NameText(path) + " не в кодировке UTF-8: сервер БД получает этот файл под временным "
             "вторым именем " + NameText(link);
@@ -200,6 +239,12 @@ TEngineName::TEngineName(const String& folder, const String& name) {
 
 TEngineName::~TEngineName() {
   if (FLink.empty()) return;
+  const TFileIdentity made{FDevice, FInode};
   String ignored;
-  RemoveIfSame(FLink, TFileIdentity{FDevice, FInode}, ignored);
+  const bool removed = RemoveIfSame(FLink, made, ignored);
+  if (!FRecorded) return;
+  // Forgotten once the name no longer holds the file made: a name the removal could not take away stays
+  // recorded, and the next start names it.
+  struct stat st {};
+  if (removed || ::lstat(FLink.c_str(), &st) != 0 || !(TFileIdentity{st.st_dev, st.st_ino} == made)) ForgetMadeFile(FLink);
 }

@@ -25,16 +25,28 @@ std::vector<String> NameTexts(const std::vector<String>& names);
 String Utf8Line(const String& text);
 
 // The name under which the engine makes a file whose path's last part is not valid UTF-8 (the engine
-// takes only UTF-8 names): each byte that is not part of valid UTF-8 written as "%" and two upper-case
-// hexadecimal digits. Any other path is returned as it is.
+// takes only UTF-8 names): each byte that is not part of valid UTF-8, and each "%", written as "%" and two
+// upper-case hexadecimal digits. A last part that is UTF-8 and holds no "%" stays as it is. So no two names
+// of a folder give the same name: "x" FF ".fdb" gives x%FF.fdb, a file really named x%FF.fdb gives
+// x%25FF.fdb.
 String EngineFileName(const String& path);
+// The name EngineFileName made path of: path itself when it is not such a name (its last part holds no
+// "%", or is not what EngineFileName writes for any name).
+String FileNameOfEngineName(const String& path);
+
+// Whether name has the form of the program's second names (".vorn-", digits, "-").
+bool IsEngineNameForm(const String& name);
 
 // A name the database engine can open an existing file of folder by. The engine (embedded or a server)
 // takes only UTF-8 file names, and it follows a symbolic link to the name it leads to: a name that is
 // not UTF-8 is given a second hard link with a name of its own (".vorn-<process>-<number>" and the
 // name's extension, hidden from the file lists) for as long as the object lives, and removed with it
-// only while it is that file. Name() is the name to join to the folder the engine sees; Problem() says,
-// in the report's words and naming the file, why no such name could be made (Name() is then empty).
+// only while it is that file. The second name is recorded as the program's (madeFiles.h) before it is
+// made, so that one a killed run leaves is named at the next start; and the second names of the folder
+// that killed runs of the program left (the record holds them) are removed first, each only while it is
+// the file recorded and the database's own name still leads to it. A name the record does not hold is
+// never removed, whatever its form. Name() is the name to join to the folder the engine sees; Problem()
+// says, in the report's words and naming the file, why no such name could be made (Name() is then empty).
 class TEngineName {
 public:
   TEngineName(const String& folder, const String& name);
@@ -53,6 +65,12 @@ private:
   String FProblem;
   String FNote;
   String FLink;  // the second name's path, "" when none was made
+  bool FRecorded = false;
   dev_t FDevice = 0;
   ino_t FInode = 0;
 };
+
+// Removes the second names that runs of the program which are over left in folder: only what the record
+// of made files holds, while it is the file recorded, and only while the database's own name leads to
+// the same file and no link of the folder leads to it through that name (nothing goes with the name).
+void RemoveLeftEngineNames(const String& folder);

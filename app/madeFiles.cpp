@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,6 +57,25 @@ uint64_t BootHash() {
   return boot;
 }
 
+// Where a process id means something: the machine (its id, else its name) and the process id namespace
+// this process sees. Never 0 (that stands for an entry of the older form).
+uint64_t HostHash() {
+  static const uint64_t host = [] {
+    std::string id = ReadSmallFile("/etc/machine-id", 64);
+    if (id.empty()) id = ReadSmallFile("/var/lib/dbus/machine-id", 64);
+    if (id.empty()) {
+      struct utsname names {};
+      if (::uname(&names) == 0) id = names.nodename;
+    }
+    char space[64] = {};
+    const ssize_t n = ::readlink("/proc/self/ns/pid", space, sizeof space - 1);
+    if (n > 0) id += "\n" + std::string(space, static_cast<size_t>(n));
+    const uint64_t h = Fnv64(id);
+    return h == 0 ? uint64_t{1} : h;
+  }();
+  return host;
+}
+
 // The start of a process (field 22 of /proc/<pid>/stat, after the command in parentheses, which may hold
 // blanks and parentheses itself); 0 when the process is not there.
 uint64_t ProcessStart(int32_t pid) {
@@ -79,11 +99,16 @@ uint64_t ProcessStart(int32_t pid) {
 
 // ---- the record's bytes ------------------------------------------------------------------------------------
 
-constexpr char kMagic[8] = {'V', 'O', 'R', 'N', 'M', 'F', '1', '\n'};
-// kind, pid, start, boot, identity (device, inode), restored (device, inode), path length
-constexpr size_t kEntryFixed = 1 + 4 + 8 * 6 + 4;
-// The longest record: every entry with the longest path.
-constexpr size_t kRecordLimit = sizeof kMagic + 4 + MadeFilesLimit * (kEntryFixed + MadeFilePathLimit);
+// The form written now, and the older one, which is still read (a record kept by an earlier version).
+constexpr char kMagic[8] = {'V', 'O', 'R', 'N', 'M', 'F', '2', '\n'};
+constexpr char kOlderMagic[8] = {'V', 'O', 'R', 'N', 'M', 'F', '1', '\n'};
+// kind, pid, start, boot, host, identity (device, inode), restored (device, inode), path length, the
+// length of the path of the file a second name stands for
+constexpr size_t kEntryFixed = 1 + 4 + 8 * 7 + 4 + 4;
+// The older form: no host, no second name's file.
+constexpr size_t kOlderEntryFixed = 1 + 4 + 8 * 6 + 4;
+// The longest record: every entry with the longest paths.
+constexpr size_t kRecordLimit = sizeof kMagic + 4 + MadeFilesLimit * (kEntryFixed + 2 * MadeFilePathLimit);
 
 void Put(std::string& out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -268,6 +293,7 @@ struct TRecordRead {
   TReadOutcome Outcome = roNone;
   std::vector<TMadeFile> Files;
   String Reason;
+  bool OlderForm = false;
 };
 
 TRecordRead ReadRecordFile() {
@@ -306,7 +332,7 @@ TRecordRead ReadRecordFile() {
   }
   bytes.resize(got);
   try {
-    r.Files = DecodeMadeFiles(bytes);
+    r.Files = DecodeMadeFiles(bytes, &r.OlderForm);
   } catch (const Exception&) {
     return unreadable("запись повреждена");
   }
@@ -370,10 +396,14 @@ bool ChangeRecord(const std::function<bool(std::vector<TMadeFile>&)>& change) {
   if (read.Outcome == roLost) LostTrouble();
   std::vector<TMadeFile>& files = read.Files;
   if (!change(files)) return false;
+  // A maker of another machine or namespace is not known to be gone; its entry goes with its file all the
+  // same (a file it makes after that is unknown, which is the safe side), or the record would keep it
+  // for ever.
   files.erase(std::remove_if(files.begin(), files.end(),
                              [](const TMadeFile& f) {
                                struct stat st {};
-                               return ::lstat(f.Path.c_str(), &st) != 0 && errno == ENOENT && !MakerAlive(f.Maker);
+                               return ::lstat(f.Path.c_str(), &st) != 0 && errno == ENOENT &&
+                                      (!MakerAlive(f.Maker) || (f.Maker.Host != 0 && f.Maker.Host != HostHash()));
                              }),
               files.end());
   String error;
@@ -385,6 +415,12 @@ bool ChangeRecord(const std::function<bool(std::vector<TMadeFile>&)>& change) {
   else if (ReadMark().empty()) lock.Mark(kKeptMark);
   TroubleOver(true);
   return true;
+}
+
+// A path an entry can hold: the reader refuses any other, and one such entry would make the whole record
+// unreadable.
+bool Recordable(const String& path) {
+  return !path.empty() && path[0] == '/' && path.size() <= MadeFilePathLimit && path.find('\0') == String::npos;
 }
 
 TMadeFile* FindEntry(std::vector<TMadeFile>& files, const String& path) {
@@ -400,11 +436,15 @@ TMakerStamp ThisProcessStamp() {
   stamp.Pid = static_cast<int32_t>(getpid());
   stamp.Start = ProcessStart(stamp.Pid);
   stamp.Boot = BootHash();
+  stamp.Host = HostHash();
   return stamp;
 }
 
 bool MakerAlive(const TMakerStamp& maker) {
-  if (maker.Pid <= 0 || maker.Start == 0 || maker.Boot != BootHash()) return false;
+  if (maker.Pid <= 0) return false;
+  // Its process id is not one of the processes seen from here.
+  if (maker.Host != 0 && maker.Host != HostHash()) return true;
+  if (maker.Start == 0 || maker.Boot != BootHash()) return false;
   return ProcessStart(maker.Pid) == maker.Start;
 }
 
@@ -416,33 +456,40 @@ std::string EncodeMadeFiles(const std::vector<TMadeFile>& files) {
     Put(out, static_cast<uint32_t>(f.Maker.Pid), 4);
     Put(out, f.Maker.Start, 8);
     Put(out, f.Maker.Boot, 8);
+    Put(out, f.Maker.Host, 8);
     Put(out, static_cast<uint64_t>(f.Identity.Device), 8);
     Put(out, static_cast<uint64_t>(f.Identity.Inode), 8);
     Put(out, static_cast<uint64_t>(f.Restored.Device), 8);
     Put(out, static_cast<uint64_t>(f.Restored.Inode), 8);
     Put(out, f.Path.size(), 4);
     out += f.Path;
+    Put(out, f.Of.size(), 4);
+    out += f.Of;
   }
   return out;
 }
 
-std::vector<TMadeFile> DecodeMadeFiles(const std::string& bytes) {
+std::vector<TMadeFile> DecodeMadeFiles(const std::string& bytes, bool* olderForm) {
   TRecordReader in(bytes);
-  if (in.Take(sizeof kMagic) != std::string(kMagic, sizeof kMagic)) TRecordReader::Damaged();
+  const std::string magic = in.Take(sizeof kMagic);
+  const bool older = magic == std::string(kOlderMagic, sizeof kOlderMagic);
+  if (!older && magic != std::string(kMagic, sizeof kMagic)) TRecordReader::Damaged();
+  if (olderForm) *olderForm = older;
   const uint64_t count = in.Get(4);
   // Every entry takes its fixed part at least: a count the bytes cannot hold is refused before anything
   // is reserved for it.
-  if (count > MadeFilesLimit || count * kEntryFixed > in.Left()) TRecordReader::Damaged();
+  if (count > MadeFilesLimit || count * (older ? kOlderEntryFixed : kEntryFixed) > in.Left()) TRecordReader::Damaged();
   std::vector<TMadeFile> files;
   files.reserve(static_cast<size_t>(count));
   for (uint64_t i = 0; i < count; ++i) {
     TMadeFile f;
     const uint64_t kind = in.Get(1);
-    if (kind < mfSideCopy || kind > mfPartialBackup) TRecordReader::Damaged();
+    if (kind < mfSideCopy || kind > (older ? mfPartialBackup : mfEngineName)) TRecordReader::Damaged();
     f.Kind = static_cast<TMadeFileKind>(kind);
     f.Maker.Pid = static_cast<int32_t>(in.Get(4));
     f.Maker.Start = in.Get(8);
     f.Maker.Boot = in.Get(8);
+    if (!older) f.Maker.Host = in.Get(8);
     f.Identity.Device = static_cast<dev_t>(in.Get(8));
     f.Identity.Inode = static_cast<ino_t>(in.Get(8));
     f.Restored.Device = static_cast<dev_t>(in.Get(8));
@@ -451,6 +498,12 @@ std::vector<TMadeFile> DecodeMadeFiles(const std::string& bytes) {
     if (length == 0 || length > MadeFilePathLimit || length > in.Left()) TRecordReader::Damaged();
     f.Path = in.Take(static_cast<size_t>(length));
     if (f.Path.find('\0') != String::npos || f.Path[0] != '/') TRecordReader::Damaged();
+    if (!older) {
+      const uint64_t ofLength = in.Get(4);
+      if (ofLength > MadeFilePathLimit || ofLength > in.Left()) TRecordReader::Damaged();
+      f.Of = in.Take(static_cast<size_t>(ofLength));
+      if (!f.Of.empty() && (f.Of.find('\0') != String::npos || f.Of[0] != '/')) TRecordReader::Damaged();
+    }
     files.push_back(std::move(f));
   }
   if (in.Left() != 0) TRecordReader::Damaged();
@@ -468,29 +521,29 @@ void SetMadeFilesFolder(const String& folder) {
 }
 const String& MadeFilesFolder() { return RecordFolder(); }
 
-bool RecordMadeFile(TMadeFileKind kind, const String& path) {
+bool RecordMadeFile(TMadeFileKind kind, const String& path, const String& of) {
+  if (!Recordable(path) || (!of.empty() && !Recordable(of))) return false;
   return ChangeRecord([&](std::vector<TMadeFile>& files) {
-    if (TMadeFile* old = FindEntry(files, path)) {
+    TMadeFile* f = FindEntry(files, path);
+    if (f) {
       // An earlier entry of the name: its file still there is not this one's to take over.
       struct stat st {};
-      if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT || MakerAlive(old->Maker)) return false;
-      *old = TMadeFile{};
-      old->Kind = kind;
-      old->Path = path;
-      old->Maker = ThisProcessStamp();
-      return true;
+      if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT || MakerAlive(f->Maker)) return false;
+    } else {
+      if (files.size() >= MadeFilesLimit) return false;
+      f = &files.emplace_back();
     }
-    if (files.size() >= MadeFilesLimit) return false;
-    TMadeFile f;
-    f.Kind = kind;
-    f.Path = path;
-    f.Maker = ThisProcessStamp();
-    files.push_back(std::move(f));
+    *f = TMadeFile{};
+    f->Kind = kind;
+    f->Path = path;
+    f->Of = of;
+    f->Maker = ThisProcessStamp();
     return true;
   });
 }
 
 bool RecordExistingFile(TMadeFileKind kind, const String& path, const TFileIdentity& identity) {
+  if (!Recordable(path)) return false;
   return ChangeRecord([&](std::vector<TMadeFile>& files) {
     TMadeFile* f = FindEntry(files, path);
     if (!f) {
@@ -556,6 +609,7 @@ TMadeFilesRecord ReadMadeFileRecord() {
       UnreadableTrouble(read.Reason);
       break;
   }
+  record.SecondNamesComplete = record.Complete && !read.OlderForm;
   return record;
 }
 
@@ -572,5 +626,24 @@ String TakeMadeFilesTrouble() {
 const TMadeFile* FindMadeFile(const std::vector<TMadeFile>& files, const String& path) {
   for (const TMadeFile& f : files)
     if (f.Path == path) return &f;
+  return nullptr;
+}
+
+const TMadeFile* FindMadeFileOf(const std::vector<TMadeFile>& files, const String& path) {
+  if (const TMadeFile* f = FindMadeFile(files, path)) return f;
+  auto folderOf = [](const String& p, TFileIdentity& id) {
+    const String dir = ExtractFileDir(p);
+    struct stat st {};
+    if (dir.empty() || ::stat(dir.c_str(), &st) != 0) return false;
+    id = TFileIdentity{st.st_dev, st.st_ino};
+    return true;
+  };
+  TFileIdentity folder;
+  if (!folderOf(path, folder)) return nullptr;
+  const String name = ExtractFileName(path);
+  for (const TMadeFile& f : files) {
+    TFileIdentity other;
+    if (ExtractFileName(f.Path) == name && folderOf(f.Path, other) && other == folder) return &f;
+  }
   return nullptr;
 }

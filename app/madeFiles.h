@@ -2,7 +2,8 @@
 // The record of the files the program makes beside a user's database or in a backup folder, which a
 // program that is killed would leave behind: the temporary side copy of a database, the file a restore
 // writes before it takes the database's place, a file that took a database's name during a restore and
-// was kept under the restore's name, and a backup file written under its temporary name. Each is
+// was kept under the restore's name, a backup file written under its temporary name, and the hidden
+// second name a database whose name is not UTF-8 gets for the engine (fileNames.h). Each is
 // recorded before it is made and forgotten once the program removed it or gave it its final name, so
 // that a later start (of this or of any other copy of the program of the same user) tells the files the
 // program made from files of the same names it never made, and a restore removes only what the program
@@ -30,18 +31,24 @@ enum TMadeFileKind : uint8_t {
   mfRestoredFile = 2,   // the file a restore writes beside the database ("<db>.restoring")
   mfKeptOther = 3,      // a file that took the database's name during a restore, kept under the restore's name
   mfPartialBackup = 4,  // a backup file while the server writes it ("<name>.gbk.part")
+  mfEngineName = 5,     // a second hard link of a database for the engine (".vorn-<pid>-<n>.<ext>")
 };
 
 // The process that made a file: its id, its start (clock ticks after the boot) and the boot (a hash of
-// the kernel's boot id), so that a process id used again by another process is not taken for it.
+// the kernel's boot id), so that a process id used again by another process is not taken for it; and
+// where its id means something (a hash of the machine's id and of the process id namespace; 0 in the
+// entries of a record of the older form, which did not keep it).
 struct TMakerStamp {
   int32_t Pid = 0;
   uint64_t Start = 0;
   uint64_t Boot = 0;
+  uint64_t Host = 0;
   bool operator==(const TMakerStamp&) const = default;
 };
 TMakerStamp ThisProcessStamp();
-// Whether the process of the stamp still runs.
+// Whether the process of the stamp may still run. A process of another machine or of another process id
+// namespace (a container) that shares the record through a shared folder cannot be looked at from here:
+// it counts as running, so that nothing it makes is taken for a leftover.
 bool MakerAlive(const TMakerStamp& maker);
 
 struct TMadeFile {
@@ -50,6 +57,7 @@ struct TMadeFile {
   TMakerStamp Maker;
   TFileIdentity Identity;  // {0, 0} while the file is being made
   TFileIdentity Restored;  // a side copy: the restored file that took its database's place
+  String Of;               // a second name: the path of the database it is a second name of
   bool Made() const { return !(Identity == TFileIdentity{}); }
 };
 
@@ -57,9 +65,10 @@ struct TMadeFile {
 void SetMadeFilesFolder(const String& folder);
 const String& MadeFilesFolder();
 
-// Records a file this process is about to make under path. False when it could not be recorded, or when
-// the record holds a file under that name already that is still there (the name is not free).
-bool RecordMadeFile(TMadeFileKind kind, const String& path);
+// Records a file this process is about to make under path (of: the database a second name stands for).
+// False when it could not be recorded, or when the record holds a file under that name already that is
+// still there (the name is not free).
+bool RecordMadeFile(TMadeFileKind kind, const String& path, const String& of = String());
 // The identity of the file made (when known), and for a side copy the restored file that took its
 // database's place.
 bool ConfirmMadeFile(const String& path, const TFileIdentity& identity);
@@ -76,6 +85,9 @@ std::vector<TMadeFile> ReadMadeFiles();
 struct TMadeFilesRecord {
   std::vector<TMadeFile> Files;
   bool Complete = true;
+  // Whether a second name of the program's form that is not among the entries was never made by the
+  // program: not known either from a record of the older form, which did not keep second names.
+  bool SecondNamesComplete = true;
 };
 TMadeFilesRecord ReadMadeFileRecord();
 // The report's sentence on a record that cannot be read (or was deleted) or written, with what that means
@@ -84,10 +96,16 @@ TMadeFilesRecord ReadMadeFileRecord();
 String TakeMadeFilesTrouble();
 // The entry of path in files, null when there is none.
 const TMadeFile* FindMadeFile(const std::vector<TMadeFile>& files, const String& path);
+// The entry of the name path, whatever path an entry names it by (through a link to its folder, or a second
+// mount of it): the entry of path by its text, else one of the same name in the same folder, the folders
+// told apart by device and inode. Null when there is none.
+const TMadeFile* FindMadeFileOf(const std::vector<TMadeFile>& files, const String& path);
 
 // The record's bytes, and the reader of them: damaged bytes raise Exception, in bounded time and memory.
+// The reader takes the older form too (without the makers' hosts and the second names); olderForm says
+// which form it read.
 std::string EncodeMadeFiles(const std::vector<TMadeFile>& files);
-std::vector<TMadeFile> DecodeMadeFiles(const std::string& bytes);
+std::vector<TMadeFile> DecodeMadeFiles(const std::string& bytes, bool* olderForm = nullptr);
 // More entries than any record needs: a longer record is refused (and an entry that would pass it).
 inline constexpr uint32_t MadeFilesLimit = 1024;
 // The longest path an entry holds (the system's own limit).

@@ -727,6 +727,50 @@ bool IsRestoredFileName(const String& name) {
   return name.size() > n && name.compare(name.size() - n, n, kRestoring) == 0;
 }
 
+// The database a restored file of that path was written for, by its own name: the engine got a name that
+// is not UTF-8 in EngineFileName's spelling.
+String DatabaseOfRestoredFile(const String& path) {
+  const String database = path.substr(0, path.size() - std::strlen(kRestoring));
+  const String real = FileNameOfEngineName(path);
+  return IsRestoredFileName(real) ? real.substr(0, real.size() - std::strlen(kRestoring)) : database;
+}
+
+// The process id in a second name's form (".vorn-<pid>-").
+pid_t PidOfEngineName(const String& name) {
+  return static_cast<pid_t>(std::strtol(name.c_str() + std::strlen(".vorn-"), nullptr, 10));
+}
+
+// What a second name a killed run of the program left is, told from its database as it is now.
+TUnfinishedRestoreFile DescribeSecondName(const String& path, const String& database, const struct stat& name) {
+  TUnfinishedRestoreFile f{path, String(), false, true};
+  f.SecondName = true;
+  const String given = "которое программа давала ему для сервера БД, а ее работа была прервана";
+  struct stat db {}, kept {};
+  const bool dbThere = ::stat(database.c_str(), &db) == 0;
+  if (dbThere && db.st_dev == name.st_dev && db.st_ino == name.st_ino) {
+    f.Meaning = "второе имя файла БД " + NameText(database) + ", " + given +
+                ": БД не изменена, это имя можно удалить (программа удалит его сама при следующей работе с этой БД)";
+    f.Deletable = true;
+    return f;
+  }
+  if (::lstat((database + "~").c_str(), &kept) == 0 && S_ISREG(kept.st_mode) && kept.st_dev == name.st_dev &&
+      kept.st_ino == name.st_ino) {
+    f.Meaning = "второе имя прежнего файла БД " + NameText(database) + ", " + given + "; это тот же файл, что и копия " +
+                NameText(database + "~") + ": это имя можно удалить, прежнее состояние БД хранит " + NameText(database + "~");
+    f.Deletable = true;
+    return f;
+  }
+  f.EarlierState = true;
+  const String now = dbThere ? "под именем БД теперь другой файл" : "файла БД нет";
+  if (name.st_nlink < 2)
+    f.Meaning = "единственное имя прежнего файла БД " + NameText(database) + " (второе имя, " + given + "), а " + now +
+                ": это может быть единственное прежнее состояние БД, не удаляйте этот файл (его можно переименовать)";
+  else
+    f.Meaning = "прежний файл БД " + NameText(database) + " под вторым именем, " + given + "; " + now +
+                ", а других имен этого файла программа не знает: не удаляйте его, не проверив, что хранят они";
+  return f;
+}
+
 // A character of UTF-8 text starts at a byte that is no continuation byte.
 bool StartsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
@@ -770,22 +814,39 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
     TEntry Own;
   };
   std::vector<TCandidate> restoredFiles, copies;
+  std::vector<std::pair<TCandidate, struct stat>> secondNames;
   while (dirent* e = ::readdir(dir)) {
     const String name = e->d_name;
+    pid_t pid = 0;
+    if (!IsRestoredFileName(name) && !IsEngineNameForm(name) && !IsTemporarySideCopy(name, pid)) continue;
     const String path = JoinPath(folder, name);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const TFileIdentity id{st.st_dev, st.st_ino};
-    const TMadeFile* entry = FindMadeFile(record.Files, path);
-    // A file whose maker still runs belongs to a restore that goes on.
+    // Whatever path to this folder the run that made it named it by.
+    const TMadeFile* entry = FindMadeFileOf(record.Files, path);
+    // A file whose maker still runs belongs to a run that goes on.
     if (entry && MakerAlive(entry->Maker)) continue;
-    pid_t pid = 0;
     const TEntry own{id, folderId, name};
     if (IsRestoredFileName(name)) {
       if (HeldByAnEngine(path)) continue;
       // Only the file the engine is known to have made: its identity was recorded once it was there.
       const bool known = entry && entry->Made() && entry->Identity == id;
-      restoredFiles.push_back({path, path.substr(0, path.size() - std::strlen(kRestoring)), entry, known, id, own});
+      restoredFiles.push_back({path, DatabaseOfRestoredFile(path), entry, known, id, own});
+    } else if (IsEngineNameForm(name)) {
+      const bool recorded = entry && entry->Kind == mfEngineName && !entry->Of.empty();
+      // A name of that form the record does not hold is not the program's (a user may well give a file
+      // such a name): named only while the record cannot tell, and never while its process runs.
+      if (!recorded && (record.SecondNamesComplete || PidOfEngineName(name) == getpid() || ProcessRuns(PidOfEngineName(name))))
+        continue;
+      const String database = recorded ? JoinPath(folder, ExtractFileName(entry->Of)) : String();
+      // The file recorded; or, cut off before the record had it, the database's own file (the name was
+      // made as a link to it).
+      struct stat db {};
+      const bool known = recorded && (entry->Made() ? entry->Identity == id
+                                                    : ::stat(database.c_str(), &db) == 0 && db.st_dev == st.st_dev &&
+                                                          db.st_ino == st.st_ino);
+      secondNames.push_back({{path, database, entry, known, id, own}, st});
     } else if (IsTemporarySideCopy(name, pid)) {
       // A file the record does not know, of a process that runs (another user's copy, say): a restore
       // that goes on.
@@ -863,6 +924,30 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
     }
     found.push_back(f);
   }
+  for (const auto& [c, st] : secondNames) {
+    TUnfinishedRestoreFile f;
+    if (c.Known) {
+      f = DescribeSecondName(c.Path, c.Database, st);
+    } else if (!c.Database.empty()) {
+      f = unknown(c.Path, "файл с именем второго имени, которое программа давала файлу БД " + NameText(c.Database), String());
+    } else {
+      // Named only while the record cannot tell (see above).
+      f = TUnfinishedRestoreFile{c.Path,
+                                 "файл с именем, какое программа дает вторым именам файлов БД; создала ли его программа, "
+                                 "она не знает (запись о созданных ею файлах не читается, была удалена или сделана "
+                                 "прежней версией программы, которая вторых имен не записывала): что в нем, она не "
+                                 "знает, и она его не трогает",
+                                 false, false};
+      f.Unsure = true;
+    }
+    f.SecondName = true;
+    if (const String link = c.Database.empty() ? String() : NameLeadingTo(links, c.Own, c.Database, false); !link.empty()) {
+      f.Meaning = f.Known ? LinkedFileMeaning(link, c.Database) : f.Meaning + "; " + LinkedFileMeaning(link, c.Database);
+      f.Deletable = false;
+      f.EarlierState = false;
+    }
+    found.push_back(f);
+  }
   std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.Path < y.Path; });
   return found;
 }
@@ -887,9 +972,20 @@ String UnfinishedRestoresText(const std::vector<TUnfinishedRestoreFile>& files, 
   auto all = [&](auto&& pred) { return std::all_of(files.begin(), files.end(), pred); };
   auto any = [&](auto&& pred) { return std::any_of(files.begin(), files.end(), pred); };
   String text;
+  const bool secondNames = any([](const TUnfinishedRestoreFile& f) { return f.SecondName; });
+  const bool restoreFiles = any([](const TUnfinishedRestoreFile& f) { return !f.SecondName; });
+  // The names the program gives the files of the list.
+  const String kinds = !secondNames ? "файлам восстановления БД"
+                       : restoreFiles ? "файлам восстановления БД и временным вторым именам файлов БД"
+                                      : "временным вторым именам файлов БД";
   if (any([](const TUnfinishedRestoreFile& f) { return f.Known; })) {
-    text = "Найдены файлы незавершенного восстановления БД (восстановление было прервано: программа была "
-           "закрыта или остановлена, или копия БД до восстановления не получила свое имя)";
+    if (any([](const TUnfinishedRestoreFile& f) { return f.Known && f.SecondName; }))
+      text = "Найдены файлы, оставшиеся от прерванной работы программы с БД (резервирования, проверки или "
+             "восстановления: программа была закрыта или остановлена, или копия БД до восстановления не получила "
+             "свое имя)";
+    else
+      text = "Найдены файлы незавершенного восстановления БД (восстановление было прервано: программа была "
+             "закрыта или остановлена, или копия БД до восстановления не получила свое имя)";
     if (all([](const TUnfinishedRestoreFile& f) { return f.Deletable; })) {
       text += ". Они не нужны, их можно удалить:";
     } else {
@@ -904,10 +1000,10 @@ String UnfinishedRestoresText(const std::vector<TUnfinishedRestoreFile>& files, 
       text += ":";
     }
   } else if (any([](const TUnfinishedRestoreFile& f) { return f.Unsure; })) {
-    text = "Найдены файлы с такими именами, какие программа дает файлам восстановления БД; создала ли их программа, "
+    text = "Найдены файлы с такими именами, какие программа дает " + kinds + "; создала ли их программа, "
            "она не знает: она их не трогает и не знает, что в них:";
   } else {
-    text = "Найдены файлы с такими именами, какие программа дает файлам восстановления БД, но программа их не "
+    text = "Найдены файлы с такими именами, какие программа дает " + kinds + ", но программа их не "
            "создавала: она их не трогает и не знает, что в них:";
   }
   std::vector<const TUnfinishedRestoreFile*> order;
@@ -936,7 +1032,7 @@ String ClearRestoreWorkFile(const String& work, const String& database, bool& re
   if (!S_ISREG(st.st_mode)) return "Под именем " + NameText(work) + " находится " + FileKindText(st.st_mode) + notStarted;
   const TFileIdentity id{st.st_dev, st.st_ino};
   const TMadeFilesRecord record = ReadMadeFileRecord();
-  const TMadeFile* entry = FindMadeFile(record.Files, work);
+  const TMadeFile* entry = FindMadeFileOf(record.Files, work);
   // A restored file a restore of the program left, as the engine made it: its identity was recorded once
   // the engine had made it (a file under the name before that may be another program's, which the engine
   // refused to replace).
@@ -979,6 +1075,25 @@ String LinkLeadingTo(const String& path, const String& database) {
 }
 
 String BackupStillWritten(const String& folder) {
+  struct stat folderState {};
+  if (::stat(folder.c_str(), &folderState) != 0) return String();
+  const TFileIdentity folderId{folderState.st_dev, folderState.st_ino};
+  const std::vector<TMadeFile> record = ReadMadeFiles();
+  const String later = ". Удалите резервную копию, когда резервирование закончится.";
+  // A backup file that a running copy of the program writes here, or is about to (the server has not made
+  // it yet), by whatever path to this folder it named the file.
+  std::vector<const TMadeFile*> writers;
+  for (const TMadeFile& f : record) {
+    if (f.Kind != mfPartialBackup || !MakerAlive(f.Maker)) continue;
+    const String dir = ExtractFileDir(f.Path);
+    struct stat st {};
+    if (!dir.empty() && ::stat(dir.c_str(), &st) == 0 && TFileIdentity{st.st_dev, st.st_ino} == folderId) writers.push_back(&f);
+  }
+  std::sort(writers.begin(), writers.end(), [](const TMadeFile* a, const TMadeFile* b) { return a->Path < b->Path; });
+  if (!writers.empty())
+    return "Резервная копия не удалена: в директории " + NameText(folder) + " еще записывается файл " +
+           NameText(ExtractFileName(writers[0]->Path)) + " (резервирование идет в другой копии программы, процесс " +
+           IntToStr(static_cast<int64_t>(writers[0]->Maker.Pid)) + ")" + later;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return String();
   std::vector<String> names;
@@ -989,19 +1104,12 @@ String BackupStillWritten(const String& folder) {
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());
-  const std::vector<TMadeFile> record = ReadMadeFiles();
-  const String later = ". Удалите резервную копию, когда резервирование закончится.";
   for (const String& name : names) {
     const String path = JoinPath(folder, name);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (const TMadeFile* entry = FindMadeFile(record, path)) {
-      if (entry->Kind == mfPartialBackup && MakerAlive(entry->Maker))
-        return "Резервная копия не удалена: в директории " + NameText(folder) + " еще записывается файл " + NameText(name) +
-               " (резервирование идет в другой копии программы, процесс " +
-               IntToStr(static_cast<int64_t>(entry->Maker.Pid)) + ")" + later;
-      continue;
-    }
+    // A file of a writer of the program that is gone.
+    if (FindMadeFileOf(record, path)) continue;
     // A file the record does not know (another user's copy of the program, or a record that cannot be
     // read): one written to a moment ago may still be written.
     timespec now {};

@@ -91,6 +91,9 @@ struct TFileSystemSeams {
   bool HardLinksRefused = false;
   // Not 0: the exchange that would put a file that took the database's name back fails with this errno.
   int ExchangeBackError = 0;
+  // After the program looked at a name a killed run of it left and found it its own, just before it
+  // removes it (given the name's path).
+  std::function<void(const String& path)> BeforeLeftoverRemoved;
 };
 TFileSystemSeams& FileSystemSeams();
 
@@ -136,9 +139,10 @@ String ClearRestoreWorkFile(const String& work, const String& database, bool& re
 String LinkLeadingTo(const String& path, const String& database);
 
 // Why a backup's folder is not to be deleted now, in the words of a message: a backup file in it is still
-// written under its temporary name, by a process of the program that runs (the record of made files says
-// which), or, when the record does not know the file, one written to less than kPartialBackupQuiet
-// seconds ago. "" when nothing is written there.
+// written under its temporary name (or is about to be), by a process of the program that runs (the record
+// of made files says which, whatever path to the folder it names the file by: folders are told apart by
+// device and inode), or, when the record does not know the file, one written to less than
+// kPartialBackupQuiet seconds ago. "" when nothing is written there.
 String BackupStillWritten(const String& folder);
 inline constexpr int64_t kPartialBackupQuiet = 60;
 
@@ -190,7 +194,10 @@ int RenameNoReplace(const String& from, const String& to);
 int RenameByLink(const String& from, const String& to);
 
 // What an unfinished restore left in a database folder: files "<db>.restoring" (a restored database that
-// never took its database's place) and the side copies such a restore made under a temporary name. A file
+// never took its database's place; <db> is the database's own name, also where the engine got its name
+// in EngineFileName's spelling) and the side copies such a restore made under a temporary name; and the
+// hidden second names (fileNames.h) that a run cut off left, those the record holds (any other name of
+// that form is the user's, and is not named, unless the record cannot tell). A file
 // a database engine holds open, and a file of a process that still runs, belong to a restore that goes on
 // and are left out. The files the program made (the record of madeFiles.h) are told from what is on disk:
 // a copy that is the database's own file (a second link) or a copy of it as it still is can go; a copy of
@@ -206,6 +213,7 @@ struct TUnfinishedRestoreFile {
   bool Known = true;          // made by the program
   bool EarlierState = false;  // may be the only earlier state of its database
   bool Unsure = false;        // not known to be the program's, nor known not to be
+  bool SecondName = false;    // of the form of the program's second names
 };
 // Sorted by path.
 std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& folder);

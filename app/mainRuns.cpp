@@ -254,7 +254,7 @@ bool HoldsBackupFiles(const String& folder, const std::vector<TMadeFile>& record
     if (backup) {
       found = true;
     } else if (!written) {
-      const TMadeFile* entry = FindMadeFile(record, path);
+      const TMadeFile* entry = FindMadeFileOf(record, path);
       if (!entry || !MakerAlive(entry->Maker)) unfinished.push_back(path);
     }
   }
@@ -412,13 +412,14 @@ void TdmMain::TellOfUnrecordedBackups() {
   std::vector<std::pair<String, TFileIdentity>> ours;
   const TMadeFilesRecord record = ReadMadeFileRecord();
   for (const String& path : partial) {
-    const TMadeFile* entry = FindMadeFile(record.Files, path);
+    const TMadeFile* entry = FindMadeFileOf(record.Files, path);
     struct stat st {};
     if (!entry || entry->Kind != mfPartialBackup || MakerAlive(entry->Maker) || ::lstat(path.c_str(), &st) != 0 ||
         !S_ISREG(st.st_mode))
       continue;
+    // Only the file the server is known to have made: one under the name before it did may be another's.
     const TFileIdentity id{st.st_dev, st.st_ino};
-    if (!entry->Made() || entry->Identity == id) ours.emplace_back(path, id);
+    if (entry->Made() && entry->Identity == id) ours.emplace_back(path, id);
   }
   // The report names every folder and file; the message box a few, whatever their number, so that it
   // stays on the screen.
@@ -728,6 +729,20 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       if (!engineName.Note().empty())
         FReport.Add(engineName.Note() + ", резервная копия будет записана в файл " + NameText(target));
       RecordMadeFile(mfPartialBackup, partial);
+      // The file under the temporary name is the program's once the server said it made it: its identity
+      // is recorded then, so that a run cut off from there on leaves a file the next start knows.
+      bool partialConfirmed = false;
+      const TServiceGetTextNotify deliver = BackupService->OnTextNotify();
+      ScopeExit backupDeliver([&] { BackupService->SetOnTextNotify(deliver); });
+      BackupService->SetOnTextNotify([&](TObject* sender, const String& line) {
+        struct stat made {};
+        if (!partialConfirmed && line.find("gbak:creating file ") != String::npos && ::lstat(partial.c_str(), &made) == 0 &&
+            S_ISREG(made.st_mode)) {
+          partialConfirmed = true;
+          ConfirmMadeFile(partial, TFileIdentity{made.st_dev, made.st_ino});
+        }
+        if (deliver) deliver(sender, line);
+      });
       RunAlive([&] {
         ConnectServiceTo(BackupService, project);
         BackupService->SetDatabaseName(database);

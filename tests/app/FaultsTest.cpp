@@ -666,7 +666,22 @@ TEST_F(Faults, ABackupFileStillBeingWrittenIsNotNamedAsUnfinished) {
   EXPECT_NE(said[0].find("\r\n" + partial), String::npos) << said[0];
   EXPECT_TRUE(Window.Questions.empty());
   EXPECT_EQ(FileBytes(partial), "another program's");
+  // A run cut off before the server said it made its file: what is under the name may be another
+  // program's. It is named, never offered for removal.
+  DeleteFile(partial);
+  DeleteFile(partial + ".moved");
+  ASSERT_TRUE(RecordMadeFile(mfPartialBackup, partial));
+  std::ofstream(partial, std::ios::binary) << "another program's";
+  MakersGone();
+  Window.Questions.clear();
+  Window.Answers = {true};
+  const std::vector<String> named = messagesAtStart();
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_NE(named[0].find("\r\n" + partial), String::npos) << named[0];
+  EXPECT_TRUE(Window.Questions.empty());
+  EXPECT_EQ(FileBytes(partial), "another program's");
 }
+
 
 // Backups of another copy of the program with a list of its own (two programs sharing a backup root):
 // named at start as backups that are not in this program's list, never as the leftovers of a run that was

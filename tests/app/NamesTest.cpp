@@ -58,6 +58,50 @@ TEST(FileNames, EveryNameShowsExactlyAsValidUtf8OnOneLine) {
   EXPECT_EQ(EngineFileName("C:\\d\\x\xC0\x8D.gbk.part"), "C:\\d\\x%C0%8D.gbk.part");
 }
 
+// Two files of one folder never share a file the engine makes for them (the restored file, the backup
+// under its temporary name), whatever bytes their names hold: a name outside UTF-8 and one that spells its
+// escape, or holds "%" itself. Each such name reads back as the file's own.
+TEST(FileNames, TheEngineNamesOfTwoFilesOfAFolderNeverMeet) {
+  const struct Pair {
+    const char* what;
+    String a, b;
+  } pairs[] = {
+      {"FF and its spelling", "x\xFF.fdb", "x%FF.fdb"},
+      {"CP1251 and its spelling", "\xC1\xEE\xEB.fdb", "%C1%EE%EB.fdb"},
+      {"two names outside UTF-8, one with a spelling in it", "x%FF\xFE.fdb", "x\xFF\xFE.fdb"},
+      {"an escaped percent sign", "x\xFF%25.fdb", "x\xFF%.fdb"},
+      {"UTF-8 names with a percent sign", "a%.fdb", "a%25.fdb"},
+      {"an overlong form and its spelling", "x\xC0\x8D.fdb", "x%C0%8D.fdb"},
+  };
+  const String folder = "/d";
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.what);
+    for (const String& name : {p.a, p.b}) {
+      const String db = folder + "/" + name;
+      for (const String& made : {RestoreWorkFile(db), PartialBackupFile(db + ".gbk")}) {
+        EXPECT_TRUE(IsUtf8(made)) << NameText(made);
+        EXPECT_EQ(ExtractFileDir(made), folder);
+        EXPECT_EQ(FileNameOfEngineName(made), made == RestoreWorkFile(db) ? db + ".restoring" : db + ".gbk.part");
+      }
+    }
+    EXPECT_NE(RestoreWorkFile(folder + "/" + p.a), RestoreWorkFile(folder + "/" + p.b));
+    EXPECT_NE(PartialBackupFile(folder + "/" + p.a + ".gbk"), PartialBackupFile(folder + "/" + p.b + ".gbk"));
+  }
+  // A name that is UTF-8 without "%" is the engine's as it is; one that no name gives reads as itself.
+  EXPECT_EQ(RestoreWorkFile("/d/Пример.fdb"), "/d/Пример.fdb.restoring");
+  EXPECT_EQ(FileNameOfEngineName("/d/Пример.fdb.restoring"), "/d/Пример.fdb.restoring");
+  EXPECT_EQ(FileNameOfEngineName("/d/a%b.fdb.restoring"), "/d/a%b.fdb.restoring");
+  EXPECT_EQ(FileNameOfEngineName("/d/x%ff.fdb.restoring"), "/d/x%ff.fdb.restoring");
+  EXPECT_EQ(FileNameOfEngineName("/d/x%41.fdb.restoring"), "/d/x%41.fdb.restoring");
+  // Only the last part: a folder's "%" is the folder's.
+  EXPECT_EQ(EngineFileName("/d%FF/x\xFF.fdb"), "/d%FF/x%FF.fdb");
+  EXPECT_EQ(FileNameOfEngineName("/d%FF/x%FF.fdb"), "/d%FF/x\xFF.fdb");
+  // The form of the program's second names, and nothing else.
+  for (const char* name : {".vorn-1-1.fdb", ".vorn-4000000-notes.txt", ".vorn-12-"}) EXPECT_TRUE(IsEngineNameForm(name)) << name;
+  for (const char* name : {".vorn-", ".vorn--1", ".vorn-12", ".vorn-a-1", "vorn-1-1", "x.vorn-1-1"})
+    EXPECT_FALSE(IsEngineNameForm(name)) << name;
+}
+
 TEST(FileNames, TheMemoAndTheSavedReportNameEachFileExactly) {
   scratch::Folder dir("vorn-app-names");
   TStringList lines;
@@ -130,10 +174,11 @@ int64_t RowsOf(const String& path) {
   return rows;
 }
 
-// The names in other encodings: CP1251 bytes, FF, the overlong C0 8D and a cut sequence.
+// The names in other encodings: CP1251 bytes, FF, the overlong C0 8D and a cut sequence; and a UTF-8 name
+// that spells the FF one as the engine's files of that one did before "%" was spelt too.
 const String kCp1251 = "\xF1\xEA\xEB\xE0\xE4.gdb";  // "склад" in CP1251
-const std::vector<String> kNames = {kCp1251, "x\xFF.gdb", "x\xC0\x8D.gdb", "x\xD0.gdb"};
-const std::vector<int32_t> kRows = {40, 30, 20, 10};
+const std::vector<String> kNames = {kCp1251, "x\xFF.gdb", "x\xC0\x8D.gdb", "x\xD0.gdb", "x%FF.gdb"};
+const std::vector<int32_t> kRows = {40, 30, 20, 10, 5};
 
 class Names : public AppTest {
 protected:

@@ -17,6 +17,7 @@
 
 #include "AppSupport.h"
 #include "MutationLoop.h"
+#include "app/fileNames.h"
 #include "dbaccess/pZAZServices.h"
 #include "rtl/Files.h"
 #include "rtl/ScopeExit.h"
@@ -417,7 +418,36 @@ std::vector<TMadeFile> SampleRecord() {
   files[2].Path = "/архив/11-12-2026-06-00-00/склад.gdb.gbk.part";
   files[2].Maker = TMakerStamp{7, 1, 2};
   files[2].Identity = TFileIdentity{static_cast<dev_t>(~0ull), static_cast<ino_t>(~0ull)};
+  TMadeFile& name = files.emplace_back();
+  name.Kind = mfEngineName;
+  name.Path = "/базы/.vorn-4242-1.gdb";
+  name.Of = "/базы/\xF1\xEA\xEB\xE0\xE4.gdb";
+  name.Maker = TMakerStamp{4242, 123456789, 0xABCDEF0123456789ull, 0x0123456789ABCDEFull};
+  name.Identity = TFileIdentity{2049, 77};
   return files;
+}
+
+// A record as the version before kept it: no makers' hosts, no second names. Each entry: kind, pid, start,
+// boot, identity, restored identity, path.
+std::string OlderFormRecord(const std::vector<TMadeFile>& files) {
+  std::string out = "VORNMF1\n";
+  auto put = [&](uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  put(files.size(), 4);
+  for (const TMadeFile& f : files) {
+    put(f.Kind, 1);
+    put(static_cast<uint32_t>(f.Maker.Pid), 4);
+    put(f.Maker.Start, 8);
+    put(f.Maker.Boot, 8);
+    put(f.Identity.Device, 8);
+    put(f.Identity.Inode, 8);
+    put(f.Restored.Device, 8);
+    put(f.Restored.Inode, 8);
+    put(f.Path.size(), 4);
+    out += f.Path;
+  }
+  return out;
 }
 
 TEST(MadeFiles, TheRecordReadsBackWhatItWrote) {
@@ -431,8 +461,86 @@ TEST(MadeFiles, TheRecordReadsBackWhatItWrote) {
     EXPECT_TRUE(back[i].Maker == files[i].Maker);
     EXPECT_TRUE(back[i].Identity == files[i].Identity);
     EXPECT_TRUE(back[i].Restored == files[i].Restored);
+    EXPECT_EQ(back[i].Of, files[i].Of);
   }
   EXPECT_TRUE(DecodeMadeFiles(EncodeMadeFiles({})).empty());
+}
+
+// A record the version before kept still reads, every entry as it was; the first change keeps them all
+// (in the form written now), and until then a second name the record does not hold is not known never to
+// have been the program's (that version did not record them).
+TEST(MadeFiles, ARecordOfTheOlderFormStillReadsAndLosesNothing) {
+  std::vector<TMadeFile> files = SampleRecord();
+  files.pop_back();  // the older form knew no second names
+  const std::string older = OlderFormRecord(files);
+  bool olderForm = false;
+  const std::vector<TMadeFile> back = DecodeMadeFiles(older, &olderForm);
+  EXPECT_TRUE(olderForm);
+  ASSERT_EQ(back.size(), files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back[i].Kind, files[i].Kind);
+    EXPECT_EQ(back[i].Path, files[i].Path);
+    EXPECT_TRUE(back[i].Maker == files[i].Maker);
+    EXPECT_EQ(back[i].Maker.Host, 0u);
+    EXPECT_TRUE(back[i].Identity == files[i].Identity);
+    EXPECT_TRUE(back[i].Restored == files[i].Restored);
+    EXPECT_EQ(back[i].Of, "");
+  }
+  DecodeMadeFiles(EncodeMadeFiles(files), &olderForm);
+  EXPECT_FALSE(olderForm);
+  // A kind the older form never had is a damaged record of that form.
+  std::string unknownKind = older;
+  unknownKind[12] = mfEngineName;
+  EXPECT_THROW(DecodeMadeFiles(unknownKind), Exception);
+  mutation::Run(older, [](const std::string& input) { DecodeMadeFiles(input); });
+
+  // On disk: the entries of files that are there (their makers gone) all outlive the first change.
+  scratch::Folder record("vorn-app-older-record"), dir("vorn-app-older-files");
+  SetMadeFilesFolder(record.Path());
+  ScopeExit noRecord([] { SetMadeFilesFolder(String()); });
+  std::vector<TMadeFile> onDisk;
+  for (const char* name : {"a.gdb~.999999999.1", "b.gdb.restoring", "c.gdb.gbk.part"}) {
+    std::ofstream(dir.File(name), std::ios::binary) << name;
+    TMadeFile& f = onDisk.emplace_back();
+    f.Kind = onDisk.size() == 1 ? mfSideCopy : onDisk.size() == 2 ? mfRestoredFile : mfPartialBackup;
+    f.Path = dir.File(name);
+    f.Maker = TMakerStamp{0x7FFFFFF0, 1, ThisProcessStamp().Boot};
+    f.Identity = IdentityOfPath(f.Path);
+  }
+  std::ofstream(record.File("made-files"), std::ios::binary) << OlderFormRecord(onDisk);
+  TMadeFilesRecord read = ReadMadeFileRecord();
+  EXPECT_EQ(read.Files.size(), 3u);
+  EXPECT_TRUE(read.Complete);
+  EXPECT_FALSE(read.SecondNamesComplete);
+  ASSERT_TRUE(RecordMadeFile(mfSideCopy, dir.File("d.gdb~.1.1")));
+  read = ReadMadeFileRecord();
+  ASSERT_EQ(read.Files.size(), 4u);
+  EXPECT_TRUE(read.SecondNamesComplete);
+  for (size_t i = 0; i < onDisk.size(); ++i) {
+    EXPECT_EQ(read.Files[i].Path, onDisk[i].Path);
+    EXPECT_EQ(read.Files[i].Kind, onDisk[i].Kind);
+    EXPECT_TRUE(read.Files[i].Identity == onDisk[i].Identity);
+    EXPECT_TRUE(read.Files[i].Maker == onDisk[i].Maker);
+  }
+  EXPECT_EQ(FileBytes(record.File("made-files")).substr(0, 8), "VORNMF2\n");
+}
+
+// A path the record could not read back is never written into it: one such entry would leave the whole
+// record unreadable.
+TEST(MadeFiles, APathTheRecordCannotHoldIsNotRecorded) {
+  scratch::Folder record("vorn-app-paths-record");
+  SetMadeFilesFolder(record.Path());
+  ScopeExit noRecord([] { SetMadeFilesFolder(String()); });
+  ASSERT_TRUE(RecordMadeFile(mfSideCopy, "/базы/a.gdb~.1.1"));
+  EXPECT_FALSE(RecordMadeFile(mfSideCopy, "базы/b.gdb~.1.1"));
+  EXPECT_FALSE(RecordMadeFile(mfEngineName, "/базы/.vorn-1-1.gdb", "базы/c.gdb"));
+  EXPECT_FALSE(RecordExistingFile(mfPartialBackup, "", TFileIdentity{1, 2}));
+  EXPECT_FALSE(RecordMadeFile(mfSideCopy, "/" + String(MadeFilePathLimit, 'a')));
+  const TMadeFilesRecord read = ReadMadeFileRecord();
+  EXPECT_TRUE(read.Complete);
+  ASSERT_EQ(read.Files.size(), 1u);
+  EXPECT_EQ(read.Files[0].Path, "/базы/a.gdb~.1.1");
 }
 
 // Every count and length is checked against what is left before anything is reserved or read: a damaged
@@ -443,7 +551,9 @@ TEST(MadeFiles, ADamagedRecordIsRefusedInBoundedTimeAndMemory) {
     for (int b = 0; b < 4; ++b) s[at + b] = static_cast<char>(v >> (8 * b));
     return s;
   };
-  const size_t firstPathLength = 8 + 4 + 1 + 4 + 8 * 6;
+  const size_t firstPathLength = 8 + 4 + 1 + 4 + 8 * 7;
+  // The last entry: its path, then the length of its database's path.
+  const size_t lastOfLength = valid.size() - SampleRecord().back().Of.size() - 4;
   const struct Case {
     const char* name;
     std::string bytes;
@@ -456,6 +566,9 @@ TEST(MadeFiles, ADamagedRecordIsRefusedInBoundedTimeAndMemory) {
       {"a path length past the limit", put32(valid, firstPathLength, MadeFilePathLimit + 1)},
       {"an empty path", put32(valid, firstPathLength, 0)},
       {"an unknown kind", [&] { std::string s = valid; s[12] = 9; return s; }()},
+      {"a database path length past the bytes", put32(valid, lastOfLength, 0x7FFFFFFFu)},
+      {"a database path length past the limit", put32(valid, lastOfLength, MadeFilePathLimit + 1)},
+      {"a database path that is not absolute", [&] { std::string s = valid; s[lastOfLength + 4] = 'x'; return s; }()},
       {"cut short", valid.substr(0, valid.size() - 3)},
       {"a byte more", valid + "x"},
   };
@@ -795,6 +908,295 @@ TEST_F(FolderTest, ABackupFolderIsNotDeletedWhileABackupFileInItIsWritten) {
   age(static_cast<int>(kPartialBackupQuiet) + 5);
   EXPECT_EQ(BackupStillWritten(folder), "");
   EXPECT_EQ(BackupStillWritten(Dir.File("нет")), "");
+}
+
+// A backup file that a running copy of the program writes, recorded through another path to its folder (a
+// link to the backup root): found by what the folder is, also before the server made the file.
+TEST_F(FolderTest, ABackupFileWrittenThroughAnotherPathToItsFolderIsFoundByWhatItIs) {
+  const String folder = Dir.File("11-12-2026-06-00-00"), via = Outside.File("корень");
+  ASSERT_TRUE(ForceDirectories(folder));
+  ASSERT_EQ(symlink(Dir.Path().c_str(), via.c_str()), 0);
+  const String recorded = via + "/11-12-2026-06-00-00/b.gdb.gbk.part", part = folder + "/b.gdb.gbk.part";
+  const String busy = "Резервная копия не удалена: в директории " + folder + " еще записывается файл b.gdb.gbk.part "
+                      "(резервирование идет в другой копии программы, процесс " + IntToStr(static_cast<int64_t>(getpid())) +
+                      "). Удалите резервную копию, когда резервирование закончится.";
+  // Recorded, the server not yet at work.
+  ASSERT_TRUE(RecordMadeFile(mfPartialBackup, recorded));
+  EXPECT_EQ(BackupStillWritten(folder), busy);
+  // Written, and quiet for an hour: its writer runs all the same.
+  Write(part, "being written");
+  ASSERT_TRUE(ConfirmMadeFile(recorded, IdentityOfPath(part)));
+  timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};
+  clock_gettime(CLOCK_REALTIME, &times[1]);
+  times[1].tv_sec -= 3600;
+  ASSERT_EQ(utimensat(AT_FDCWD, part.c_str(), times, 0), 0);
+  EXPECT_EQ(BackupStillWritten(folder), busy);
+  EXPECT_EQ(BackupStillWritten(via + "/11-12-2026-06-00-00"),
+            "Резервная копия не удалена: в директории " + via + "/11-12-2026-06-00-00 еще записывается файл "
+            "b.gdb.gbk.part (резервирование идет в другой копии программы, процесс " +
+                IntToStr(static_cast<int64_t>(getpid())) + "). Удалите резервную копию, когда резервирование закончится.");
+  // Its writer gone: the file of a run that is over (the record knows it), however recent.
+  MakersGone();
+  times[1].tv_sec += 3600;
+  ASSERT_EQ(utimensat(AT_FDCWD, part.c_str(), times, 0), 0);
+  EXPECT_EQ(BackupStillWritten(folder), "");
+  // A writer of another machine or container sharing the record: it cannot be looked at, and counts as running.
+  std::vector<TMadeFile> files = ReadMadeFiles();
+  ASSERT_EQ(files.size(), 1u);
+  files[0].Maker = TMakerStamp{1, 1, 1, ~ThisProcessStamp().Host};
+  std::ofstream(Record.File("made-files"), std::ios::binary | std::ios::trunc) << EncodeMadeFiles(files);
+  EXPECT_TRUE(MakerAlive(files[0].Maker));
+  EXPECT_NE(BackupStillWritten(folder), "");
+}
+
+// What a killed run recorded through another path to the database folder (a link to it) is its own all the
+// same: the record is read by what the folder is.
+TEST_F(FolderTest, ALeftoverRecordedThroughALinkToItsFolderIsKnownAsTheProgramsOwn) {
+  const String via = Outside.File("базы");
+  ASSERT_EQ(symlink(Dir.Path().c_str(), via.c_str()), 0);
+  Write(Dir.File("b.gdb"), "the database");
+  Write(Dir.File("b.gdb.restoring"), "restored");
+  RecordLeftover(mfRestoredFile, via + "/b.gdb.restoring");
+  std::vector<TUnfinishedRestoreFile> found = UnfinishedRestoreLeftovers(Dir.Path());
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].Meaning, "восстановленная БД, которая не заняла место файла БД " + Dir.File("b.gdb") +
+                                  " (восстановление прервано): файл БД ею не изменен, этот файл можно удалить");
+  EXPECT_TRUE(found[0].Known && found[0].Deletable);
+  // The restore by the folder's own path takes it away.
+  bool removed = false;
+  EXPECT_EQ(ClearRestoreWorkFile(Dir.File("b.gdb.restoring"), Dir.File("b.gdb"), removed), "");
+  EXPECT_TRUE(removed);
+  EXPECT_FALSE(PathExists(Dir.File("b.gdb.restoring")));
+  EXPECT_EQ(FileBytes(Dir.File("b.gdb")), "the database");
+}
+
+// ---- the second names a database outside UTF-8 gets for the engine ----------------------------------------
+
+class SecondNames : public FolderTest {
+protected:
+  void SetUp() override {
+    FolderTest::SetUp();
+    Write(Db, "the database");
+    Write(Notes, "the user's notes");
+  }
+  // A second name of the database as a run of the program killed while it held it leaves it: recorded
+  // before it was made, its identity after, and its maker gone.
+  String LeftName(int n) {
+    const String name = Dir.File(".vorn-999999999-" + std::to_string(n) + ".gdb");
+    EXPECT_TRUE(RecordMadeFile(mfEngineName, name, Db));
+    EXPECT_EQ(link(Db.c_str(), name.c_str()), 0);
+    EXPECT_TRUE(ConfirmMadeFile(name, IdentityOfPath(name)));
+    MakersGone();
+    return name;
+  }
+  const TUnfinishedRestoreFile* Leftover(const std::vector<TUnfinishedRestoreFile>& found, const String& path) {
+    for (const TUnfinishedRestoreFile& f : found)
+      if (f.Path == path) return &f;
+    return nullptr;
+  }
+  const String Db = Dir.File("\xF1\xEA\xEB\xE0\xE4.gdb");  // "склад" in CP1251
+  const String Notes = Dir.File("notes.txt");
+  // A user's own file with a second name of the program's form, which the record does not hold.
+  const String NotesName = Dir.File(".vorn-4000000-notes.txt");
+};
+
+// While the object lives its second name is recorded as the program's, with the database it stands for and
+// the file it is; then both go.
+TEST_F(SecondNames, ASecondNameIsRecordedWhileItLives) {
+  String alias;
+  {
+    const TEngineName name(Dir.Path(), ExtractFileName(Db));
+    ASSERT_EQ(name.Problem(), "");
+    alias = Dir.File(name.Name());
+    EXPECT_TRUE(IsEngineNameForm(name.Name()));
+    EXPECT_TRUE(IdentityOfPath(alias) == IdentityOfPath(Db));
+    const std::vector<TMadeFile> record = ReadMadeFiles();
+    ASSERT_EQ(record.size(), 1u);
+    EXPECT_EQ(record[0].Kind, mfEngineName);
+    EXPECT_EQ(record[0].Path, alias);
+    EXPECT_EQ(record[0].Of, Db);
+    EXPECT_TRUE(record[0].Identity == IdentityOfPath(Db));
+    EXPECT_TRUE(record[0].Maker == ThisProcessStamp());
+    // A run that goes on: nothing of it is named.
+    EXPECT_TRUE(UnfinishedRestoreLeftovers(Dir.Path()).empty());
+  }
+  EXPECT_FALSE(PathExists(alias));
+  EXPECT_TRUE(ReadMadeFiles().empty());
+  EXPECT_EQ(FileBytes(Db), "the database");
+}
+
+// The start names the second names the record holds of runs that are over, each with what it is now (a name
+// that can go, or the last name of a database's earlier file), never a user's file of that form; and the
+// next second name made in the folder removes only a name the record holds, while it is the file recorded
+// and the database's own name leads to it.
+TEST_F(SecondNames, OnlyTheRecordedNamesOfRunsThatAreOverAreNamedAndRemoved) {
+  ASSERT_EQ(link(Notes.c_str(), NotesName.c_str()), 0);
+  const String spare = LeftName(1);
+  // Recorded, but another file took the name since (the user's notes, with another link besides).
+  const String taken = LeftName(2);
+  ASSERT_EQ(rename(Dir.File("notes.txt").c_str(), Dir.File("notes.keep").c_str()), 0);
+  ASSERT_EQ(link(Dir.File("notes.keep").c_str(), Dir.File("notes.txt").c_str()), 0);
+  ASSERT_EQ(rename(Dir.File("notes.keep").c_str(), taken.c_str()), 0);
+  // A database replaced by a restore whose side copy is gone: the second name is its earlier file's last.
+  const String Other = Dir.File("\xC1\xEE.gdb");
+  Write(Other, "the other database");
+  const String last = Dir.File(".vorn-999999999-3.gdb");
+  ASSERT_TRUE(RecordMadeFile(mfEngineName, last, Other));
+  ASSERT_EQ(link(Other.c_str(), last.c_str()), 0);
+  ASSERT_TRUE(ConfirmMadeFile(last, IdentityOfPath(last)));
+  MakersGone();
+  DeleteFile(Other);
+  Write(Other, "the restored database");
+  // The same, the side copy kept as a second name of the earlier file: the copy holds it.
+  const String Third = Dir.File("\xC2\xEE.gdb"), kept = Dir.File(".vorn-999999999-4.gdb");
+  Write(Third, "the third database");
+  ASSERT_TRUE(RecordMadeFile(mfEngineName, kept, Third));
+  ASSERT_EQ(link(Third.c_str(), kept.c_str()), 0);
+  ASSERT_TRUE(ConfirmMadeFile(kept, IdentityOfPath(kept)));
+  MakersGone();
+  ASSERT_EQ(rename(Third.c_str(), (Third + "~").c_str()), 0);
+  Write(Third, "the restored third database");
+
+  const std::vector<TUnfinishedRestoreFile> found = UnfinishedRestoreLeftovers(Dir.Path());
+  ASSERT_EQ(found.size(), 4u) << UnfinishedRestoresText(found);
+  EXPECT_EQ(Leftover(found, NotesName), nullptr);
+  const TUnfinishedRestoreFile* f = Leftover(found, spare);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Meaning, "второе имя файла БД " + NameText(Db) + ", которое программа давала ему для сервера БД, а ее "
+                            "работа была прервана: БД не изменена, это имя можно удалить (программа удалит его сама при "
+                            "следующей работе с этой БД)");
+  EXPECT_TRUE(f->Deletable && f->Known && f->SecondName);
+  f = Leftover(found, taken);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Meaning, "файл с именем второго имени, которое программа давала файлу БД " + NameText(Db) +
+                            ", но программа его не создавала: что в нем, она не знает, и она его не трогает");
+  EXPECT_FALSE(f->Deletable || f->Known);
+  f = Leftover(found, last);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Meaning, "единственное имя прежнего файла БД " + NameText(Other) + " (второе имя, которое программа давала "
+                            "ему для сервера БД, а ее работа была прервана), а под именем БД теперь другой файл: это может "
+                            "быть единственное прежнее состояние БД, не удаляйте этот файл (его можно переименовать)");
+  EXPECT_TRUE(f->EarlierState && !f->Deletable);
+  f = Leftover(found, kept);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Meaning, "второе имя прежнего файла БД " + NameText(Third) + ", которое программа давала ему для сервера БД, а "
+                            "ее работа была прервана; это тот же файл, что и копия " + NameText(Third + "~") + ": это имя "
+                            "можно удалить, прежнее состояние БД хранит " + NameText(Third + "~"));
+  EXPECT_TRUE(f->Deletable && !f->EarlierState);
+  const String text = UnfinishedRestoresText(found);
+  EXPECT_EQ(text.rfind("Найдены файлы, оставшиеся от прерванной работы программы с БД (резервирования, проверки или "
+                       "восстановления: программа была закрыта или остановлена, или копия БД до восстановления не "
+                       "получила свое имя). Среди них есть единственные копии прежнего состояния БД, не удаляйте их",
+                       0),
+            0u)
+      << text;
+
+  // The next second name in the folder: only the name that can go goes, and the record forgets it.
+  {
+    const TEngineName name(Dir.Path(), ExtractFileName(Db));
+    ASSERT_EQ(name.Problem(), "");
+    EXPECT_FALSE(PathExists(spare));
+  }
+  EXPECT_EQ(FileBytes(taken), "the user's notes");
+  EXPECT_EQ(FileBytes(NotesName), "the user's notes");
+  EXPECT_EQ(FileBytes(last), "the other database");
+  EXPECT_EQ(FileBytes(kept), "the third database");
+  EXPECT_EQ(FileBytes(Db), "the database");
+  const std::vector<TMadeFile> record = ReadMadeFiles();
+  EXPECT_EQ(FindMadeFile(record, spare), nullptr);
+  EXPECT_NE(FindMadeFile(record, taken), nullptr);
+  EXPECT_NE(FindMadeFile(record, last), nullptr);
+  // The same names without the record: nothing is named, nothing removed.
+  EXPECT_TRUE(ForgetMadeFile(taken));
+  EXPECT_TRUE(ForgetMadeFile(last));
+  EXPECT_TRUE(ForgetMadeFile(kept));
+  const String unrecorded = Dir.File(".vorn-999999999-5.gdb");
+  ASSERT_EQ(link(Db.c_str(), unrecorded.c_str()), 0);
+  EXPECT_TRUE(UnfinishedRestoreLeftovers(Dir.Path()).empty());
+  { const TEngineName name(Dir.Path(), ExtractFileName(Db)); }
+  EXPECT_TRUE(PathExists(unrecorded));
+  EXPECT_TRUE(PathExists(taken));
+  EXPECT_TRUE(PathExists(NotesName));
+}
+
+// The removal acts only on the file it looked at: a file that takes the name between the look and the
+// removal stays.
+TEST_F(SecondNames, TheRemovalTakesOnlyTheFileItLookedAt) {
+  const String left = LeftName(1);
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  int looked = 0;
+  FileSystemSeams().BeforeLeftoverRemoved = [&](const String& path) {
+    ++looked;
+    EXPECT_EQ(path, left);
+    // The user's notes, with a second name of their own, take the name.
+    const String spare = Dir.File("notes.spare");
+    ASSERT_EQ(link(Notes.c_str(), spare.c_str()), 0);
+    ASSERT_EQ(rename(spare.c_str(), path.c_str()), 0);
+  };
+  RemoveLeftEngineNames(Dir.Path());
+  EXPECT_EQ(looked, 1);
+  EXPECT_EQ(FileBytes(left), "the user's notes");
+  EXPECT_EQ(FileBytes(Db), "the database");
+  // Whatever was moved aside for the look went back: the folder holds its files and no other.
+  std::vector<String> names;
+  for (const auto& e : std::filesystem::directory_iterator(Dir.Path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<String>{".vorn-999999999-1.gdb", "notes.txt", ExtractFileName(Db)}));
+}
+
+// A record that cannot tell (one of the older form, which kept no second names): a name of the program's
+// form is named as one the program does not know whether it made, and is neither removed nor called
+// deletable; a name of a process that runs is not named.
+TEST_F(SecondNames, WhileTheRecordCannotTellANameOfTheFormIsNamedAndKept) {
+  ASSERT_EQ(link(Notes.c_str(), NotesName.c_str()), 0);
+  const String running = Dir.File(".vorn-" + IntToStr(static_cast<int64_t>(getpid())) + "-1.gdb");
+  ASSERT_EQ(link(Db.c_str(), running.c_str()), 0);
+  std::ofstream(Record.File("made-files"), std::ios::binary) << OlderFormRecord({});
+  const std::vector<TUnfinishedRestoreFile> found = UnfinishedRestoreLeftovers(Dir.Path());
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].Path, NotesName);
+  EXPECT_EQ(found[0].Meaning, "файл с именем, какое программа дает вторым именам файлов БД; создала ли его программа, она "
+                              "не знает (запись о созданных ею файлах не читается, была удалена или сделана прежней "
+                              "версией программы, которая вторых имен не записывала): что в нем, она не знает, и она его "
+                              "не трогает");
+  EXPECT_TRUE(found[0].Unsure);
+  EXPECT_FALSE(found[0].Deletable);
+  EXPECT_EQ(UnfinishedRestoresText(found).rfind("Найдены файлы с такими именами, какие программа дает временным вторым "
+                                                "именам файлов БД; создала ли их программа, она не знает", 0),
+            0u);
+  RemoveLeftEngineNames(Dir.Path());
+  EXPECT_EQ(FileBytes(NotesName), "the user's notes");
+}
+
+// What a restore of a database named outside UTF-8 left: the restored file has the engine's spelling of the
+// name, and is named with its database's own name, which is also the name the link check looks at. A
+// database whose name is that spelling has a restored file of its own.
+TEST_F(FolderTest, ARestoredFileOfANameOutsideUtf8IsNamedWithItsDatabasesOwnName) {
+  const String db = Dir.File("\xC1\xEE\xEB\xFC\xF8\xE0\xFF.gdb"), spelt = Dir.File("%C1%EE%EB%FC%F8%E0%FF.gdb");
+  Write(spelt, "a database really named so");
+  const String work = RestoreWorkFile(db);
+  EXPECT_EQ(work, spelt + ".restoring");
+  EXPECT_NE(RestoreWorkFile(spelt), work);
+  Write(work, "restored");
+  RecordLeftover(mfRestoredFile, work);
+  Write(db, "the database");
+  std::vector<TUnfinishedRestoreFile> found = UnfinishedRestoreLeftovers(Dir.Path());
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].Meaning, "восстановленная БД, которая не заняла место файла БД " + NameText(db) +
+                                  " (восстановление прервано): файл БД ею не изменен, этот файл можно удалить");
+  EXPECT_TRUE(found[0].Deletable);
+  // The database's name made a link to the restored file: that is the database's file now.
+  DeleteFile(db);
+  ASSERT_EQ(symlink(ExtractFileName(work).c_str(), db.c_str()), 0);
+  found = UnfinishedRestoreLeftovers(Dir.Path());
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].Meaning, "имя БД " + NameText(db) + " — ссылка на этот файл: это и есть файл БД, не удаляйте его");
+  EXPECT_FALSE(found[0].Deletable);
+  bool removed = true;
+  EXPECT_EQ(ClearRestoreWorkFile(work, db, removed),
+            "На файл " + work + " ведет ссылка " + NameText(db) + ": восстановление этой БД не начато, ничего не изменено");
+  EXPECT_FALSE(removed);
+  EXPECT_EQ(FileBytes(spelt), "a database really named so");
 }
 
 // ---- what a restore leaves, and the names of a database ------------------------------------------------------

@@ -2,7 +2,8 @@
 // again, TSecondCopy): a restore of a database that another copy is restoring is refused at once and
 // touches nothing, and the refusal goes with the process that held the database; a backup killed while
 // the server writes its second file leaves nothing that the restore page offers as a backup, and the
-// next start names what it left.
+// next start names what it left; so does one killed while it holds the hidden second name of a database
+// named outside UTF-8, which the next run in that folder takes away.
 #include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 
 #include "AppSupport.h"
 #include "app/backupLock.h"
+#include "app/fileNames.h"
 #include "rtl/Files.h"
 #include "rtl/ScopeExit.h"
 
@@ -42,6 +44,23 @@ protected:
                    1);
     if (withBackup) ExecOnDatabase(db, "INSERT INTO BACKUPS (ID, BKDATE, IDPROJECT) VALUES (1, '2026-12-11 06:00:00', 1)", 1);
     return folder;
+  }
+  // The program folder of the case with the project, for a copy that is killed; then this process starts on
+  // it, as the user does after the kill.
+  void ProjectInProgramFolder() {
+    ASSERT_TRUE(CopyFile(TemplateOwnDatabase(), ProgramFolder + "/db.gdb", true));
+    ForceDirectories(ProgramFolder + "/bk");
+    ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (1, 'Склад', '" +
+            DatabasesFolder + "', '" + BackupsFolder + "', 'F', 'user_name=SYSDBA')");
+  }
+  // Waits, with a generous limit, until the record holds the file under path as made (its identity).
+  bool WaitRecordedAsMade(const String& path) {
+    for (int i = 0; i < 600; ++i) {
+      const std::vector<TMadeFile> record = ReadMadeFiles();
+      if (const TMadeFile* entry = FindMadeFile(record, path); entry && entry->Made()) return true;
+      usleep(100 * 1000);
+    }
+    return false;
   }
   std::vector<String> TemporaryCopiesOf(const String& name) {
     std::vector<String> copies;
@@ -86,8 +105,10 @@ TEST_F(SecondCopy, ActsWhenAsked) {
   } else if (String(role) == "backup") {
     Module->qProjects->First();
     // The server writes the second file (or the one the case names).
+    // A whole path (VORN_SECOND_COPY_PARTIAL) or a name in the backup folder (VORN_SECOND_COPY_PART).
+    const char* named = std::getenv("VORN_SECOND_COPY_PARTIAL");
     const char* part = std::getenv("VORN_SECOND_COPY_PART");
-    const String partial = BackupFolder() + "/" + (part ? part : "b.gdb.gbk.part");
+    const String partial = named && *named ? String(named) : BackupFolder() + "/" + (part ? part : "b.gdb.gbk.part");
     Window.OnUpdate = [&] {
       if (PathExists(partial)) stopHere();
     };
@@ -176,12 +197,7 @@ TEST_F(SecondCopy, ABackupKilledWhileTheServerWritesItsSecondFileLeavesNoFileOff
   // Large enough that the server writes it for longer than the report's update interval on a fast machine:
   // the killed copy looks for the second file at its window's updates.
   MakeSampleDatabase(DatabasesFolder + "/b.gdb", 200000);
-  // The program folder of the case, with the project, for the copy that is killed; then this process
-  // starts on it, as the user does after the kill.
-  ASSERT_TRUE(CopyFile(TemplateOwnDatabase(), ProgramFolder + "/db.gdb", true));
-  ForceDirectories(ProgramFolder + "/bk");
-  ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (1, 'Склад', '" +
-          DatabasesFolder + "', '" + BackupsFolder + "', 'F', 'user_name=SYSDBA')");
+  ProjectInProgramFolder();
   const String partial = BackupFolder() + "/b.gdb.gbk.part";
   {
     TSecondCopy killed("backup", ProgramFolder, DatabasesFolder, BackupsFolder, StateHome, Root.File("killed.log"));
@@ -211,6 +227,9 @@ TEST_F(SecondCopy, ABackupKilledWhileTheServerWritesItsSecondFileLeavesNoFileOff
     ProgramFolder = programFolder;
     Window.Messages.clear();
     Window.Questions.clear();
+    // The server said it made the file, and the record took what it is.
+    SetMadeFilesFolder(StateHome + "/vorn");
+    ASSERT_TRUE(WaitRecordedAsMade(partial)) << killed.Output();
     killed.Kill();
   }
   EXPECT_GT(FileSize(BackupFolder() + "/a.gdb.gbk"), 0);
@@ -427,6 +446,86 @@ TEST_F(SecondCopy, AnotherInstallNeverDeletesABackupWhoseRunGoesOnHoweverQuiet) 
     ProgramFolder = programFolder;
     ExecOwn("DELETE FROM BACKUPS");
   }
+}
+
+// A backup killed while it holds the hidden second name of a database named in CP1251 (the engine takes only
+// UTF-8 names): the next start names that name as the program's, with its database by its own name, and the
+// next run in the folder takes it away; the user's own file with a name of that form is never touched.
+TEST_F(SecondCopy, ASecondNameAKilledBackupHeldIsNamedAtTheNextStartAndTheNextRunTakesItAway) {
+  const String name = "\xD1\xEA\xEB\xE0\xE4.gdb";  // "Склад" in CP1251
+  const String db = DatabasesFolder + "/" + name;
+  // Large enough that the server writes it for a while.
+  MakeSampleDatabase(DatabasesFolder + "/made.gdb", 200000);
+  ASSERT_EQ(::rename((DatabasesFolder + "/made.gdb").c_str(), db.c_str()), 0);
+  std::ofstream(DatabasesFolder + "/notes.txt", std::ios::binary) << "the user's notes";
+  const String notesName = DatabasesFolder + "/.vorn-4000000-notes.txt";
+  ASSERT_EQ(link((DatabasesFolder + "/notes.txt").c_str(), notesName.c_str()), 0);
+  ProjectInProgramFolder();
+  const String partial = PartialBackupFile(BackupFolder() + "/" + name + ".gbk");
+  setenv("VORN_SECOND_COPY_PARTIAL", partial.c_str(), 1);
+  ScopeExit unset([] { unsetenv("VORN_SECOND_COPY_PARTIAL"); });
+  String alias;
+  {
+    TSecondCopy killed("backup", ProgramFolder, DatabasesFolder, BackupsFolder, StateHome, Root.File("killed.log"));
+    ASSERT_TRUE(killed.WaitStopped(300)) << killed.Output();
+    SetMadeFilesFolder(StateHome + "/vorn");
+    ASSERT_TRUE(WaitRecordedAsMade(partial)) << killed.Output();
+    // The second name it holds, recorded as its own with the database it stands for.
+    const std::vector<TMadeFile> record = ReadMadeFiles();
+    for (const TMadeFile& f : record)
+      if (f.Kind == mfEngineName) {
+        EXPECT_TRUE(alias.empty());
+        alias = f.Path;
+        EXPECT_EQ(f.Of, db);
+        EXPECT_EQ(f.Maker.Pid, killed.Pid());
+        EXPECT_TRUE(f.Identity == IdentityOfPath(db));
+      }
+    ASSERT_FALSE(alias.empty());
+    EXPECT_TRUE(IdentityOfPath(alias) == IdentityOfPath(db));
+    killed.Kill();
+  }
+  ASSERT_TRUE(PathExists(alias));
+  Window.Answers = {false};
+  OpenModule(false);
+  // The leftovers' box names the second name by what it is, its database by its own name; the question is
+  // the backup's file, which the server made.
+  ASSERT_EQ(Window.Messages.size(), 1u);
+  const String& box = Window.Messages[0];
+  EXPECT_EQ(box.rfind("Найдены файлы, оставшиеся от прерванной работы программы с БД (резервирования, проверки или "
+                      "восстановления: программа была закрыта или остановлена, или копия БД до восстановления не "
+                      "получила свое имя). Они не нужны, их можно удалить:\r\n" + alias +
+                          " — второе имя файла БД " + NameText(db) + ", которое программа давала ему для сервера БД, а ее "
+                          "работа была прервана: БД не изменена, это имя можно удалить (программа удалит его сама при "
+                          "следующей работе с этой БД)",
+                      0),
+            0u)
+      << box;
+  EXPECT_EQ(box.find("notes"), String::npos) << box;
+  ASSERT_EQ(Window.Questions.size(), 1u);
+  EXPECT_NE(Window.Questions[0].find("\r\n" + partial + "\r\n\r\nИх создала эта программа"), String::npos)
+      << Window.Questions[0];
+  // The next run in the folder (a validation) takes the name away; the database, the user's file and its
+  // second name stay.
+  Module->qProjects->First();
+  Module->FillFileList(DatabasesFolder, "*.gdb");
+  Lines->Clear();
+  Module->ValidateDatabases(0);
+  EXPECT_TRUE(ReportHas("Проверка завершена!")) << ReportText();
+  EXPECT_FALSE(PathExists(alias));
+  EXPECT_EQ(FileBytes(notesName), "the user's notes");
+  for (const TMadeFile& f : ReadMadeFiles()) EXPECT_NE(f.Kind, mfEngineName) << f.Path;
+  std::vector<String> hidden;
+  for (const auto& e : std::filesystem::directory_iterator(DatabasesFolder))
+    if (e.path().filename().string().rfind(".vorn-", 0) == 0) hidden.push_back(e.path().filename().string());
+  EXPECT_EQ(hidden, std::vector<String>{".vorn-4000000-notes.txt"});
+  // The next start names nothing of it.
+  Module->Free();
+  Module = nullptr;
+  Window.Messages.clear();
+  Window.Questions.clear();
+  Window.Answers = {false};
+  OpenModule(false);
+  EXPECT_TRUE(Window.Messages.empty()) << Window.Messages[0];
 }
 
 }  // namespace
