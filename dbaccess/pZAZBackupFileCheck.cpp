@@ -102,7 +102,8 @@ const TBackupLayouts& Layouts() {
 // The file read forward through a buffer; every count is checked against what is left of the file.
 class TBackupReader {
 public:
-  TBackupReader(int fd, int64_t size) : FFd(fd), FSize(size), FBuffer(1u << 20) {}
+  TBackupReader(int fd, int64_t size)
+      : FFd(fd), FSize(size), FBuffer(static_cast<size_t>(std::clamp<int64_t>(size, 1, int64_t{1} << 20))) {}
 
   int64_t Offset() const { return FBase + static_cast<int64_t>(FPos); }
   int64_t Left() const { return FSize - Offset(); }
