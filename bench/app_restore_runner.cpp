@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/VORN.h"
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <program folder>\n", argv[0]);
     return 2;
   }
+  const auto start = std::chrono::steady_clock::now();
+  auto at = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  double loginAt = 0, runAt = 0, endAt = 0;
   PrepareProcessEnvironment();
   headless::Init(1280, 800);
   SetClock(nullptr);  // real time: the report's throttle and the window's timers as on a screen
@@ -36,7 +40,10 @@ int main(int argc, char** argv) {
   double seconds = 0;
   int32_t lines = 0;
   std::string failure = "the restore did not run";
-  headless::WhenIdle([] { headless::ClickWindow(fmLogin->cxButton2->Handle()); });  // the empty first password
+  headless::WhenIdle([&] {
+    loginAt = at();
+    headless::ClickWindow(fmLogin->cxButton2->Handle());  // the empty first password
+  });
   headless::WhenIdle([&] {
     fmMain->bbRestoreClick(nullptr);
     TdmMain* module = fmMain->Module();
@@ -50,7 +57,9 @@ int main(int argc, char** argv) {
       module->mdDbFiles->Next();
     }
     const auto t0 = std::chrono::steady_clock::now();
+    runAt = at();
     fmMain->btBkResClick(fmMain->btBkRes);
+    endAt = at();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     lines = fmMain->meReport->Lines()->Count();
     const String text = VarToStr(fmMain->meReport->EditValue());
@@ -69,6 +78,10 @@ int main(int argc, char** argv) {
   if (failure.empty()) std::printf("%.6f seconds, %d lines\n", seconds, static_cast<int>(lines));
   else std::fprintf(stderr, "%s\n", failure.c_str());
   std::fflush(stdout);
+  // Where the process's time went, for a look at its start and end: the login, the run's start and end,
+  // the window closed.
+  if (std::getenv("VORN_RUNNER_PHASES"))
+    std::fprintf(stderr, "login %.3f run %.3f end %.3f closed %.3f\n", loginAt, runAt, endAt, at());
   std::fflush(stderr);
   // As the program's executable: the engine down before the process ends; _exit so that no engine thread
   // meets the library's static destructors.

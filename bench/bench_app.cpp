@@ -486,8 +486,8 @@ int64_t ServerRows(const std::string& server, const std::string& password, const
 // for every run: the program as its user starts it (app_restore_runner: the main window, the login, the
 // restore page listing the newest backup's files, every file marked, the restore button, every line into
 // the report memo, the window closed, the engine shut down) and "gbak -c -v -se" naming the same backup
-// file, timed alike from the process's start to its exit. 2,000,000 rows (a backup of some 100 MB, a
-// restore of several seconds).
+// file, timed alike from the process's start to its exit. 2,000,000 rows (a backup of some 113 MB, a
+// restore of about 10 s), and 30,000,000 rows (below).
 //
 // Fair: the database and its backup are made once, in the benchmark's own folder, by the program (its
 // dated folder and BACKUPS row); both sides restore that one file through the same private server's
@@ -556,6 +556,10 @@ static void BM_ProgramRestoreProcess(benchmark::State& state) {
          double run = 0;
          std::string unit;
          if (printed >> run >> unit >> reportLines) runs.push_back(run);
+         if (std::getenv("VORN_RUNNER_PHASES")) {
+           std::ifstream again(out + ".window");
+           std::fprintf(stderr, "%.3f s: %s", s, std::string(std::istreambuf_iterator<char>(again), {}).c_str());
+         }
          if (error.empty()) checkRows("the program", db);
          return error.empty() ? wrongRows : error;
        }},
@@ -593,3 +597,7 @@ static void BM_ProgramRestoreProcess(benchmark::State& state) {
 }
 // Five pairs after the untimed first runs.
 BENCHMARK(BM_ProgramRestoreProcess)->Arg(2000000)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
+// The 30,000,000 rows of the minute-long backup (a 1.7 GB backup, a restore of minutes): the program's
+// start and end and its checks around the restore (some 4 s on a loaded machine) weigh as they do for a
+// user's large database. Its database takes long to build: run it on its own with --benchmark_filter.
+BENCHMARK(BM_ProgramRestoreProcess)->Arg(30000000)->Iterations(4)->Unit(benchmark::kSecond)->UseRealTime();

@@ -327,6 +327,14 @@ TEST(ServiceRun, AWholeBackupFileIsNamedAndACutOneSent) {
                                through, true, true, &named),
               "");
     EXPECT_TRUE(named);
+    // A whole file under a name the engine does not take (not UTF-8) is sent.
+    const String odd = dir.File("x\xFF.gbk");
+    std::filesystem::copy_file(gbk, odd, std::filesystem::copy_options::overwrite_existing);
+    Output oddOut;
+    ASSERT_NO_THROW(Restore(odd, dir.File("odd" + std::to_string(n++) + ".fdb"), {CreateNewDB}, &oddOut, through, true,
+                            true, &named));
+    EXPECT_FALSE(named);
+    EXPECT_TRUE(oddOut.Has("gbak:finishing, closing, and going home"));
   }
 }
 
