@@ -131,6 +131,16 @@ public:
     FPos = FFill = 0;
     return true;
   }
+  // The bytes read but not yet taken (refilled when none are left); null at the file's end.
+  const uint8_t* Window(size_t& available) {
+    if (FPos == FFill && !Refill()) {
+      available = 0;
+      return nullptr;
+    }
+    available = FFill - FPos;
+    return FBuffer.data() + FPos;
+  }
+  void Take(size_t n) { FPos += n; }
   // A little-endian unsigned value of count bytes (at most 4).
   bool Value(size_t count, uint32_t& v) {
     v = 0;
@@ -252,6 +262,35 @@ struct TBackupWalk {
     }
   }
 
+  // A row's attributes read in place when the buffer holds them all (true), as the writer puts them: its
+  // length, its transport length, then the attribute its bytes follow. Anything else is left to
+  // Attributes, which reads from where this began.
+  bool RowAttributesInPlace() {
+    size_t available = 0;
+    const uint8_t* p = R.Window(available);
+    if (!p || available < 13) return false;
+    if (p[0] != kDataLength || p[1] != 4) return false;
+    DataLength = Little32(p + 2);
+    HasDataLength = true;
+    size_t i = 6;
+    if (p[i] == kDataTransportLength) {
+      if (p[i + 1] != 4) return false;
+      TransportLength = Little32(p + i + 2);
+      HasTransportLength = true;
+      i += 6;
+    }
+    if (p[i] != kDataBytes) {
+      HasDataLength = HasTransportLength = false;
+      return false;
+    }
+    R.Take(i + 1);
+    return true;
+  }
+  static uint32_t Little32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+  }
+
   // A row: its run-length encoded bytes decode to exactly its length.
   bool Row(TBackupFileCheck& result) {
     if (!HasDataLength) return result = Unknown("a row without its length"), false;
@@ -259,6 +298,29 @@ struct TBackupWalk {
     if (length > kRowLengthLimit) return result = Unknown("a row longer than any table's"), false;
     uint32_t out = 0;
     while (out < length) {
+      // The runs that lie whole in the buffer, read in place (most rows: a 1.7 GB backup holds some
+      // 200 million runs); a run across the buffer's end goes the byte-wise way below.
+      size_t available = 0;
+      const uint8_t* p = R.Window(available);
+      if (!p) return result = Cut(), false;
+      size_t i = 0;
+      while (out < length && i < available) {
+        const auto run = static_cast<int8_t>(p[i]);
+        if (run > 0) {
+          if (available - i < 1 + static_cast<size_t>(run)) break;
+          i += 1 + static_cast<size_t>(run);
+          out += static_cast<uint32_t>(run);
+        } else if (run < 0) {
+          if (available - i < 2) break;
+          i += 2;
+          out += static_cast<uint32_t>(-run);
+        } else {
+          R.Take(i);
+          return result = Unknown("an empty run in a row"), false;
+        }
+      }
+      R.Take(i);
+      if (out >= length || i == available) continue;
       uint8_t c = 0;
       if (!R.Byte(c)) return result = Cut(), false;
       const auto run = static_cast<int8_t>(c);
@@ -314,7 +376,8 @@ struct TBackupWalk {
           break;
         case kRecData:
           HasDataLength = HasTransportLength = false;
-          if (!Attributes(kRecData, kDataBytes, result) || !Row(result)) return result;
+          if (!RowAttributesInPlace() && !Attributes(kRecData, kDataBytes, result)) return result;
+          if (!Row(result)) return result;
           break;
         case kRecBlob:
           HasSegments = false;

@@ -17,12 +17,12 @@
 #include <mutex>
 #include <vector>
 
-#include "dbaccess/pZAZBackupFileCheck.h"
 #include "dbaccess/FIBErrors.h"
 #include "dbaccess/FIBLoginDialog.h"
 #include "dbaccess/FIBMiscellaneous.h"
 #include "dbaccess/FIBSQLMonitor.h"
 #include "dbaccess/IB_Intf.h"
+#include "dbaccess/pZAZBackupFileCheck.h"
 #include "rtl/StringLists.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"

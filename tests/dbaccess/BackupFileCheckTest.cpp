@@ -104,10 +104,12 @@ TEST(BackupFileCheck, WholeBackupsAreWholeAndEveryCutOneIsNot) {
     int32_t rows;
     bool schema;
     TBackupOptions options;
-  } cases[] = {{"one row", 1, false, {}},
-               {"a schema and blobs", 20, true, {}},
-               {"3,000 rows", 3000, false, {}},
-               {"3,000 rows, not transportable", 3000, false, {NonTransportable}}};
+    size_t spread, tail;  // cuts spread over the file, and cuts at every byte of the tail before the end record
+  } cases[] = {{"one row", 1, false, {}, 1000, 1024},
+               {"a schema and blobs", 20, true, {}, 1000, 1024},
+               {"3,000 rows", 3000, false, {}, 1000, 1024},
+               {"60,000 rows (more than the reader's buffer)", 60000, false, {}, 100, 64},
+               {"3,000 rows, not transportable", 3000, false, {NonTransportable}, 1000, 1024}};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,20 +125,20 @@ TEST(BackupFileCheck, WholeBackupsAreWholeAndEveryCutOneIsNot) {
     EXPECT_LT(bytes.size() - static_cast<size_t>(whole.End), 512u);
     EXPECT_EQ(bytes[static_cast<size_t>(whole.End) - 1], '\x0a');  // the end record
     const size_t end = static_cast<size_t>(whole.End);
-    // The file read only up to a length: what a file cut there holds. Some 1,000 cuts spread over the
-    // file, and every byte of the last 1,024 before the end record.
+    // The file read only up to a length: what a file cut there holds. Cuts spread over the file, and at
+    // every byte of its tail before the end record.
     const int fd = ::open(gbk.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    const size_t stride = std::max<size_t>(1, end / 1000);
-    int cuts = 0;
-    for (size_t keep = 0; keep < end; keep += (end - keep <= 1024 ? 1 : stride)) {
+    const size_t stride = std::max<size_t>(1, end / c.spread);
+    size_t cuts = 0;
+    for (size_t keep = 0; keep < end; keep += (end - keep <= c.tail ? 1 : stride)) {
       const TBackupFileCheck cut = CheckBackupFile(fd, static_cast<int64_t>(keep));
       ASSERT_EQ(cut.Verdict, bfCut) << "cut to " << keep << " of " << bytes.size() << ": " << cut.Reason;
       ++cuts;
     }
-    EXPECT_GT(cuts, 900);
+    EXPECT_GT(cuts, std::min(end, c.spread) * 9 / 10);
     // Cut inside the filling after the end record, it is still whole (the restore reads no further).
-    for (size_t keep = end; keep <= bytes.size(); ++keep)
+    for (size_t keep = end; keep <= bytes.size(); keep += (c.tail > 64 ? 1 : 61))
       ASSERT_EQ(CheckBackupFile(fd, static_cast<int64_t>(keep)).Verdict, bfWhole) << keep;
     ::close(fd);
     // Files really cut: a length the walk is told that the file does not have ends it at the file's end.
