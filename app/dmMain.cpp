@@ -575,10 +575,15 @@ String EnginePathOf(const TProjectSettings& project, const String& fileName) {
 
 void ConnectServiceTo(TpZAZControlAndQueryService* service, const TProjectSettings& project) {
   service->SetActive(false);
-  // A restore sends its backup file to the service itself: a server that reads a cut backup file by its
-  // name asks for the next volume on descriptors that are its own files and sockets, and then refuses
-  // attaches for a while; and a backup file's name need not be one the server takes.
-  if (auto* restore = dynamic_cast<TpZAZRestoreService*>(service)) restore->SetSendBackupFile(true);
+  // A server that reads a cut backup file by its name asks for the next volume on descriptors that are its
+  // own files and sockets, and then refuses attaches for a while; and a backup file's name need not be one
+  // the server takes. So the server reads by its name only a backup file checked whole (its records reach
+  // the backup's end record), under a UTF-8 name, unchanged from the check to the restore's end; any other
+  // file the restore sends to the service itself, 64 KB a round trip.
+  if (auto* restore = dynamic_cast<TpZAZRestoreService*>(service)) {
+    restore->SetSendBackupFile(true);
+    restore->SetNameWholeBackupFile(true);
+  }
   service->Params()->SetText(project.OptionsDB);
   if (project.IsRemote) {
     service->SetServerName(project.ServerName);

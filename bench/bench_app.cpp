@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "BenchBackup.h"
 #include "BenchDb.h"
@@ -464,3 +465,139 @@ static void BM_ProgramRestore(benchmark::State& state) {
 }
 BENCHMARK(BM_ProgramRestore)->Arg(2000000)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ProgramRestore)->Arg(30000000)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
+
+namespace {
+// The rows of table T of a database on the private server, read by isql (untimed); -1 when unreadable.
+int64_t ServerRows(const std::string& server, const std::string& password, const std::string& db,
+                   const std::string& scratch) {
+  const std::string script = scratch + "/count.sql", out = scratch + "/count.out";
+  std::ofstream(script) << "set heading off;\nselect count(*) from t;\n";
+  const benchruns::TRun run = benchruns::Spawn(
+      {"isql-fb", "-q", "-user", "SYSDBA", "-password", password, "-i", script, server + ":" + db}, out);
+  if (!benchruns::Succeeded(run)) return -1;
+  std::istringstream text(run.Output);
+  int64_t rows = -1;
+  text >> rows;
+  return text ? rows : -1;
+}
+}  // namespace
+
+// The whole program restoring a backup against the server's own restore tool, each started as a process
+// for every run: the program as its user starts it (app_restore_runner: the main window, the login, the
+// restore page listing the newest backup's files, every file marked, the restore button, every line into
+// the report memo, the window closed, the engine shut down) and "gbak -c -v -se" naming the same backup
+// file, timed alike from the process's start to its exit. 2,000,000 rows (a backup of some 113 MB, a
+// restore of about 10 s), and 30,000,000 rows (below).
+//
+// Fair: the database and its backup are made once, in the benchmark's own folder, by the program (its
+// dated folder and BACKUPS row); both sides restore that one file through the same private server's
+// service manager, verbose, every output line handed to the client, into the same folder. The tool
+// creates a new database (its file removed after each run); the program's run is its whole restore: the
+// check of the backup file, the side copy of the database (a second link), the restore into
+// "<db>.restoring", the check that the restored database opens and is online, the swap and the
+// protocol's end. One untimed run of each first (the server's and the file cache warm for both), then
+// pairs with the order of the sides swapped from pair to pair. After every run, untimed, the restored
+// database's rows are counted. "ratio" is the median program run over the median tool run;
+// "pair_ratio_median" and "pair_ratio_max" those of the pairs, "pairN_*_s" each pair's two times.
+static void BM_ProgramRestoreProcess(benchmark::State& state) {
+  using namespace benchruns;
+  const int rows = static_cast<int>(state.range(0));
+  const char* server = nullptr;
+  const char* password = nullptr;
+  if (!PrivateServer(state, server, password)) return;
+  PrepareProcessEnvironment();
+  TProgramScratch scratch;
+  const std::string dbDir = scratch.Dir + "/databases", backups = scratch.Dir + "/backups",
+                    toolDir = scratch.Dir + "/tool", out = scratch.Dir + "/out", windowDir = scratch.Dir + "/window";
+  for (const std::string& d : {dbDir, backups, toolDir, windowDir}) {
+    ForceDirectories(d);
+    std::filesystem::permissions(d, std::filesystem::perms::all);
+  }
+  const std::string db = dbDir + "/bench.gdb", toolDb = toolDir + "/bench.gdb";
+  benchdb::CreateDatabase(std::string(server) + ":" + db, rows, false, password);
+  CreateOwnDatabase(windowDir + "/db.gdb");
+  // The project and the backup, made by the program in its folder, which is then let go: the runner's
+  // process opens it on its own.
+  std::string gbk, setupError;
+  headless::Init(1280, 800);
+  StartUnits({&VornUnit});
+  InstallDialogs();
+  {
+    BenchWindow window;
+    TdmMain* own = New<TdmMain>(nullptr);
+    ConfigureProject(own, &window, windowDir, backups, dbDir, server, password);
+    own->BackupDatabases(0);
+    if (!window.Messages.empty()) setupError = "the backup said: " + window.Messages.front();
+    own->Free();
+  }
+  Application->DestroyComponents();
+  FinishUnits();
+  headless::Shutdown();
+  for (const auto& e : std::filesystem::directory_iterator(backups))
+    if (e.is_directory()) gbk = e.path().string() + "/bench.gdb.gbk";
+  if (setupError.empty() && (gbk.empty() || !std::filesystem::exists(gbk))) setupError = "the backup was not made";
+
+  int crashes = 0;
+  std::vector<double> runs;
+  double reportLines = 0;
+  std::string wrongRows;
+  auto checkRows = [&](const std::string& which, const std::string& path) {
+    const int64_t found = ServerRows(server, password, path, scratch.Dir);
+    if (found != rows && wrongRows.empty())
+      wrongRows = which + " restored " + std::to_string(found) + " rows of " + std::to_string(rows);
+  };
+  std::vector<TSide> sides{
+      {"window_process",
+       [&](double& s) {
+         if (!setupError.empty()) return setupError;
+         const std::string error =
+             RunBackupProgram({VORN_APP_RESTORE_RUNNER, windowDir}, kRunnerEnd, backups + "/none", out + ".window", s, crashes);
+         std::ifstream printed(out + ".window");
+         double run = 0;
+         std::string unit;
+         if (printed >> run >> unit >> reportLines) runs.push_back(run);
+         if (std::getenv("VORN_RUNNER_PHASES")) {
+           std::ifstream again(out + ".window");
+           std::fprintf(stderr, "%.3f s: %s", s, std::string(std::istreambuf_iterator<char>(again), {}).c_str());
+         }
+         if (error.empty()) checkRows("the program", db);
+         return error.empty() ? wrongRows : error;
+       }},
+      {"gbak",
+       [&](double& s) {
+         if (!setupError.empty()) return setupError;
+         const std::string error = RunBackupProgram(
+             {"gbak", "-c", "-v", "-se", std::string(server) + ":service_mgr", gbk, toolDb, "-user", "SYSDBA",
+              "-password", password},
+             "finishing, closing, and going home", toolDb, out, s, crashes);
+         if (error.empty()) checkRows("the tool", toolDb);
+         std::filesystem::remove(toolDb);
+         return error.empty() ? wrongRows : error;
+       }},
+  };
+  Measure(state, sides);
+  const TSide& program = sides[0];
+  const TSide& tool = sides[1];
+  std::vector<double> pairs;
+  for (size_t i = 0; i < program.Times.size() && i < tool.Times.size(); ++i) {
+    pairs.push_back(program.Times[i] / tool.Times[i]);
+    state.counters["pair" + std::to_string(i + 1) + "_program_s"] = program.Times[i];
+    state.counters["pair" + std::to_string(i + 1) + "_gbak_s"] = tool.Times[i];
+  }
+  state.counters["ratio"] = MedianOf(sides, "window_process") / MedianOf(sides, "gbak");
+  state.counters["pair_ratio_median"] = benchdb::Median(pairs);
+  state.counters["pair_ratio_max"] = pairs.empty() ? 0 : *std::max_element(pairs.begin(), pairs.end());
+  state.counters["window_run_s"] = benchdb::Median(runs);
+  state.counters["report_lines"] = reportLines;
+  state.counters["gbak_crashes"] = crashes;
+  struct stat st {};
+  state.counters["backup_mb"] = ::stat(gbk.c_str(), &st) == 0 ? static_cast<double>(st.st_size) / 1e6 : 0;
+  double load[3] = {};
+  if (getloadavg(load, 3) > 0) state.counters["load_1min"] = load[0];
+}
+// Five pairs after the untimed first runs.
+BENCHMARK(BM_ProgramRestoreProcess)->Arg(2000000)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
+// The 30,000,000 rows of the minute-long backup (a 1.7 GB backup, a restore of minutes): the program's
+// start and end and its checks around the restore (some 4 s on a loaded machine) weigh as they do for a
+// user's large database. Its database takes long to build: run it on its own with --benchmark_filter.
+BENCHMARK(BM_ProgramRestoreProcess)->Arg(30000000)->Iterations(4)->Unit(benchmark::kSecond)->UseRealTime();

@@ -22,9 +22,11 @@
 #include "dbaccess/FIBMiscellaneous.h"
 #include "dbaccess/FIBSQLMonitor.h"
 #include "dbaccess/IB_Intf.h"
+#include "dbaccess/pZAZBackupFileCheck.h"
 #include "rtl/StringLists.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TypInfo.h"
+#include "rtl/Utf8.h"
 
 namespace {
 // The names a service parameter block knows; only the first three accepted ones go into a block.
@@ -421,6 +423,9 @@ namespace {
 // The most input one send item carries: the send buffer's length is 16 bits, and the item's tag and
 // its 2-byte length come first.
 constexpr size_t kInputChunkLimit = 65535 - 3;
+// How many requests for input after the end of the input are answered (with the end again) before the
+// run ends with an error.
+constexpr int32_t kInputRequestsAfterEnd = 8;
 
 // What an answer to a query for the next line (and, for an action that reads its input from this
 // process, for the size of the input it waits for) holds.
@@ -492,7 +497,12 @@ String TpZAZControlAndQueryService::InputItem() {
   FInputWanted = 0;
   String data = InputChunk(wanted);
   if (data.size() > wanted) data.resize(wanted);
+  if (data.empty()) ++FInputEndsGiven;
   return InputSendItem(data);
+}
+
+void TpZAZControlAndQueryService::InputNotEnding() {
+  RaiseClientErrorMsg("the service kept asking for input after the end of its input");
 }
 
 String TpZAZControlAndQueryService::QueryNextLine() {
@@ -520,6 +530,9 @@ String TpZAZControlAndQueryService::QueryNextLine() {
     if (!ReadLineAnswer(ClientLibrary(), FOutputBuffer, static_cast<size_t>(FBufferSize), answer))
       RaiseClientError(feOutputParsingError);
     FInputWanted = answer.Wanted;
+    // The utility may ask again after the end to learn that there is no more (a prompt reads its answer
+    // from the same input); one that keeps asking would hold the run for ever.
+    if (FInputWanted > 0 && FInputEndsGiven >= kInputRequestsAfterEnd) InputNotEnding();
     if (answer.HasLine && !answer.Line.empty()) {
       FEof = false;
       return answer.Line;
@@ -613,14 +626,31 @@ void TpZAZControlAndQueryService::ServiceStart() {
 // ---------------------------------------------------------------------------------------------------
 // Backup, restore, validation
 
+bool SplitFileLine(const String& line, String& name, int32_t& length) {
+  const size_t eq = line.rfind('=');
+  const size_t digits = eq == String::npos ? 0 : line.size() - eq - 1;
+  bool isLength = digits > 0;
+  for (size_t i = eq + 1; isLength && i < line.size(); ++i) isLength = line[i] >= '0' && line[i] <= '9';
+  if (!isLength) {
+    name = line;
+    length = 0;
+    return false;
+  }
+  name = line.substr(0, eq);
+  // A length the request cannot carry is refused as any number out of range is.
+  length = StrToInt(line.substr(eq + 1));
+  return true;
+}
+
 void TpZAZBackupRestoreService::AddFileLines(TStrings* lines, uint8_t fileTag, uint8_t lengthTag) {
   for (int32_t i = 0; i < lines->Count(); ++i) {
-    String line = lines->Strings(i);
+    const String line = lines->Strings(i);
     if (Trim(line).empty()) continue;
-    int32_t p = Pos('=', line);
-    if (p > 0) {
-      AddStartString(fileTag, Copy(line, 1, p - 1));
-      AddStartInteger(lengthTag, StrToInt(Copy(line, p + 1)));
+    String name;
+    int32_t length = 0;
+    if (SplitFileLine(line, name, length)) {
+      AddStartString(fileTag, name);
+      AddStartInteger(lengthTag, length);
     } else {
       AddStartString(fileTag, line);
     }
@@ -700,6 +730,30 @@ namespace {
 constexpr int32_t kBackupReadError = 336330972;
 }  // namespace
 
+namespace {
+// What tells that a file is still the one that was looked at: its identity, length and change times.
+struct TFileStamp {
+  dev_t Dev = 0;
+  ino_t Ino = 0;
+  off_t Size = 0;
+  struct timespec Modified {}, Changed {};
+  explicit TFileStamp(const struct stat& st)
+      : Dev(st.st_dev), Ino(st.st_ino), Size(st.st_size), Modified(st.st_mtim), Changed(st.st_ctim) {}
+  bool SameFile(const struct stat& st) const { return st.st_dev == Dev && st.st_ino == Ino; }
+  bool Unchanged(const struct stat& st) const {
+    return SameFile(st) && st.st_size == Size && st.st_mtim.tv_sec == Modified.tv_sec &&
+           st.st_mtim.tv_nsec == Modified.tv_nsec && st.st_ctim.tv_sec == Changed.tv_sec &&
+           st.st_ctim.tv_nsec == Changed.tv_nsec;
+  }
+};
+
+// Whether the file under name is, and the open file fd still is, the file stamp describes.
+bool StillTheFile(int fd, const String& name, const TFileStamp& stamp) {
+  struct stat open {}, named {};
+  return ::fstat(fd, &open) == 0 && stamp.Unchanged(open) && ::stat(name.c_str(), &named) == 0 && stamp.SameFile(named);
+}
+}  // namespace
+
 void TpZAZRestoreService::ServiceStart() {
   FFailureLines.clear();
   FIndexNotActivated = false;
@@ -707,12 +761,16 @@ void TpZAZRestoreService::ServiceStart() {
   FInputName.clear();
   FInputEnded = false;
   FInputError = 0;
+  FNamesInput = false;
+  FInputCheck = TBackupFileCheck{};
+  std::unique_ptr<TFileStamp> stamp;
   if (FSendBackupFile) {
-    // Checked here too, before anything goes to the server.
+    // Checked here too, before anything goes to the server. The one line is the file's name as it is:
+    // a name may hold "=".
     String file;
     for (int32_t i = 0; i < FBackupFile->Count(); ++i)
       if (!Trim(FBackupFile->Strings(i)).empty()) {
-        if (!file.empty() || Pos('=', FBackupFile->Strings(i)) > 0) RaiseClientError(feStartParamsError);
+        if (!file.empty()) RaiseClientError(feStartParamsError);
         file = FBackupFile->Strings(i);
       }
     if (file.empty()) RaiseClientError(feStartParamsError);
@@ -726,12 +784,23 @@ void TpZAZRestoreService::ServiceStart() {
     }
     FInput = fd;
     FInputName = file;
+    // A file whose records reach the backup's end record is read by the service under its name: it never
+    // makes the utility ask for a next volume. The name must be one the server takes, and the file under
+    // it must still be the one checked, unchanged, when the request goes.
+    if (FNameWholeBackupFile && Utf8IsValid(file)) {
+      const TFileStamp before(st);
+      FInputCheck = CheckBackupFile(fd, st.st_size);
+      if (FInputCheck.Verdict == bfWhole && StillTheFile(fd, file, before)) {
+        FNamesInput = true;
+        stamp = std::make_unique<TFileStamp>(before);
+      }
+    }
   }
   struct CloseAtEnd {
     TpZAZRestoreService* Service;
     ~CloseAtEnd() { Service->CloseInput(); }
   } closeAtEnd{this};
-  const bool input = FInput >= 0;
+  const bool input = FInput >= 0 && !FNamesInput;
   try {
     inherited::ServiceStart();
   } catch (const EFIBInterBaseError& e) {
@@ -744,6 +813,10 @@ void TpZAZRestoreService::ServiceStart() {
   }
   if (input && FInputError != 0)
     RaiseClientErrorMsg("Cannot read backup file %s: %s", {FInputName, String(std::strerror(FInputError))});
+  // The file the service read must be the one checked, as it was: a file changed or replaced under the
+  // name meanwhile gave the restore other bytes.
+  if (stamp && !StillTheFile(FInput, FInputName, *stamp))
+    RaiseClientErrorMsg("Backup file %s changed while the restore read it", {FInputName});
 }
 
 String TpZAZRestoreService::InputChunk(size_t wanted) {
@@ -766,6 +839,11 @@ String TpZAZRestoreService::InputChunk(size_t wanted) {
   data.resize(got);
   if (got == 0) FInputEnded = true;
   return data;
+}
+
+void TpZAZRestoreService::InputNotEnding() {
+  throw EpZAZServiceIncomplete(RunningAction(), "the restore did not complete: the service kept asking for input "
+                                                "after the end of the backup file");
 }
 
 void TpZAZRestoreService::CloseInput() {
@@ -825,7 +903,8 @@ void TpZAZRestoreService::BuildStartRequest() {
   if (FPageSize > 0) AddStartInteger(isc_spb_res_page_size, FPageSize);
   if (FPageBuffers > 0) AddStartInteger(isc_spb_res_buffers, FPageBuffers);
   if (FSendBackupFile)
-    AddStartString(isc_spb_bkp_file, "stdin");  // the name under which the utility reads its input
+    // The file under its name, or the name under which the utility reads its input.
+    AddStartString(isc_spb_bkp_file, FNamesInput ? FInputName : String("stdin"));
   else
     AddFileLines(FBackupFile, isc_spb_bkp_file, isc_spb_bkp_length);
   AddFileLines(FDatabaseName, isc_spb_dbname, isc_spb_res_length);

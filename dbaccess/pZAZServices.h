@@ -6,6 +6,7 @@
 #include <deque>
 #include <vector>
 
+#include "dbaccess/pZAZBackupFileCheck.h"
 #include "dbaccess/FIBErrors.h"
 #include "dbaccess/IB_Intf.h"
 #include "rtl/Components.h"
@@ -91,6 +92,11 @@ TRestoreLineVerdict RestoreLineVerdict(const String& line);
 class TpZAZCustomService;
 using TLoginEvent = Event<TpZAZCustomService*, TStrings*>;
 using TServiceGetTextNotify = Event<TObject*, const String&>;
+
+// A line of a backup or restore file list: "name=length" where the text after the last "=" is a length
+// (decimal digits only), else the whole line is the name ("/srv/db/year=2024/a.gbk", "a=b.fdb"). True
+// when the line held a length.
+bool SplitFileLine(const String& line, String& name, int32_t& length);
 
 uint32_t BackupOptionsValue(TBackupOptions options);
 uint32_t RestoreOptionsValue(TRestoreOptions options);
@@ -234,6 +240,7 @@ protected:
     FEof = false;
     FRunning = false;
     FInputWanted = 0;
+    FInputEndsGiven = 0;
     FPending.clear();
   }
   String QueryNextLine();
@@ -250,6 +257,9 @@ protected:
     (void)wanted;
     return String();
   }
+  // The action asked for input again and again after the end of its input had been handed over: raises
+  // the run's error (the run's way out then ends the action).
+  [[noreturn]] virtual void InputNotEnding();
   // Tells an action that reads its input from this process that the input has ended, and reads its
   // output to the end (dropped): a run that stops on this side (an exception from OnTextNotify) must
   // not leave the action waiting for input on the server.
@@ -267,6 +277,8 @@ private:
   bool FEof = false;
   // The bytes the action asked for in the last answer, handed over with the next query.
   size_t FInputWanted = 0;
+  // How often the end of the input was handed over in the running action.
+  int32_t FInputEndsGiven = 0;
   // Set from a successful start of the action until its output has ended.
   bool FRunning = false;
   int32_t FAction = 0;
@@ -292,7 +304,7 @@ public:
 
 protected:
   const TServiceGetTextNotify& TextNotify() const override { return FOnTextNotify; }
-  // "file" gives tag fileTag with file; "file=length" adds lengthTag with the number.
+  // "file" gives tag fileTag with file; "file=length" (SplitFileLine) adds lengthTag with the number.
   void AddFileLines(TStrings* lines, uint8_t fileTag, uint8_t lengthTag);
   // The utility can end a run that stopped short (a backup file cut short, a volume it could not
   // open) without any error in the status, so a verbose run counts as complete only when its output
@@ -364,6 +376,17 @@ public:
   // its own). It also passes a backup file whose name the server would not take (not UTF-8).
   bool SendBackupFile() const { return FSendBackupFile; }
   void SetSendBackupFile(bool value) { FSendBackupFile = value; }
+  // With SendBackupFile: a backup file whose records reach the backup's end record (CheckBackupFile), and
+  // whose name is UTF-8, is read by the service under its name instead, which spares the restore a round
+  // trip per 64 KB; only a file that is not known whole is sent. The file checked stays open for the run:
+  // it must still be under its name, unchanged, when the request goes and when the restore has ended
+  // (else the run fails).
+  bool NameWholeBackupFile() const { return FNameWholeBackupFile; }
+  void SetNameWholeBackupFile(bool value) { FNameWholeBackupFile = value; }
+  // Whether the last start had the service read the backup file under its name (NameWholeBackupFile),
+  // and what the check of the file found.
+  bool BackupFileNamed() const { return FNamesInput; }
+  const TBackupFileCheck& BackupFileChecked() const { return FInputCheck; }
 
   // Besides the closing line, the output is read for the lines that tell that the restored database is
   // unusable (RestoreLineVerdict); after the output ended, such lines raise EpZAZRestoreFailed. The
@@ -375,7 +398,8 @@ protected:
   const char* IncompleteMessage() const override;
   void OutputLine(const String& line) override;
   void OutputEnded() override;
-  bool SuppliesInput() const override { return FInput >= 0; }
+  bool SuppliesInput() const override { return FInput >= 0 && !FNamesInput; }
+  [[noreturn]] void InputNotEnding() override;
   String InputChunk(size_t wanted) override;
 
 private:
@@ -384,6 +408,11 @@ private:
   std::vector<String> FFailureLines;
   bool FIndexNotActivated = false;
   bool FSendBackupFile = false;
+  bool FNameWholeBackupFile = false;
+  // The running restore's service reads the checked file under its name (FInput stays open to tell
+  // whether the file changed meanwhile).
+  bool FNamesInput = false;
+  TBackupFileCheck FInputCheck;
   // The backup file this process reads for the running restore (-1 when none), whether its end was
   // handed over, and the errno of a read that failed.
   int FInput = -1;

@@ -29,7 +29,7 @@ public:
   void Reset() {
     for (const char* n : {"fake_attach_count", "fake_detach_count", "fake_query_count", "fake_start_count",
                           "fake_answer_count", "fake_fail_query", "fake_fail_start", "fake_fail_attach",
-                          "fake_fail_code", "fake_spb_length", "fake_request_length"})
+                          "fake_fail_code", "fake_spb_length", "fake_request_length", "fake_repeat_last"})
       Var<int>(n) = 0;
   }
   // What query i (from 0) sent, and the items it asked for.
@@ -210,6 +210,11 @@ TEST_F(ServiceBlocks, BackupRequests) {
             {7, 0, 8, 0, 0}, {5, 5, 0}, Str("b.gbk")})},
       {"d", {}, false, 0, {"x=123456789"},
        Cat({{1, 106, 1, 0}, Str("d"), {108, 0, 0, 0, 0}, {5, 1, 0}, Str("x"), {7, 0x15, 0xCD, 0x5B, 0x07}})},
+      // A line is split only where the text after its last "=" is a length: names may hold "=".
+      {"d", {}, false, 0, {"/srv/year=2024/a.gbk", "a=b.gbk", "x=", "y=12a", "a=b.gbk=4096"},
+       Cat({{1, 106, 1, 0}, Str("d"), {108, 0, 0, 0, 0}, {5, 20, 0}, Str("/srv/year=2024/a.gbk"), {5, 7, 0},
+            Str("a=b.gbk"), {5, 2, 0}, Str("x="), {5, 5, 0}, Str("y=12a"), {5, 7, 0}, Str("a=b.gbk"),
+            {7, 0, 0x10, 0, 0}})},
   };
   for (const Case& c : cases) {
     fake.Reset();
@@ -242,6 +247,9 @@ TEST_F(ServiceBlocks, RestoreRequests) {
        true, 8192, 2048, {"a.gbk"}, {"a.fdb=1000", "b.fdb"},
        Cat({{2, 108, 0, 0x5F, 0, 0, 107, 10, 0, 0x20, 0, 0, 9, 0, 8, 0, 0}, {5, 5, 0}, Str("a.gbk"),
             {106, 5, 0}, Str("a.fdb"), {11, 0xE8, 3, 0, 0}, {106, 5, 0}, Str("b.fdb")})},
+      {{CreateNewDB}, false, 0, 0, {"/db/year=2024/a=b.fdb.gbk"}, {"/db/year=2024/a=b.fdb", "c=d.fdb=500"},
+       Cat({{2, 108, 0, 0x20, 0, 0}, {5, 25, 0}, Str("/db/year=2024/a=b.fdb.gbk"), {106, 21, 0},
+            Str("/db/year=2024/a=b.fdb"), {106, 7, 0}, Str("c=d.fdb"), {11, 0xF4, 1, 0, 0}})},
   };
   for (const Case& c : cases) {
     fake.Reset();
@@ -292,7 +300,8 @@ TEST_F(ServiceBlocks, StartRefusals) {
   backup->Attach();
   EXPECT_EQ(ClientErrorOf([&] { backup->ServiceStart(); }), 69);
   backup->SetDatabaseName("d");
-  backup->BackupFile()->Add("f=notanumber");
+  // A length the request cannot carry is refused before anything is sent.
+  backup->BackupFile()->Add("f=99999999999");
   EXPECT_THROW(backup->ServiceStart(), EConvertError);
   EXPECT_EQ(fake.Var<int>("fake_start_count"), 0);
   backup->Free();
@@ -692,6 +701,55 @@ TEST_F(ServiceBlocks, ARestoreSendingItsBackupFileEndsTheActionOnEveryWayOut) {
       if (fake.Sent(i) == Bytes{62, 0, 0}) ++ends;
     EXPECT_GE(ends, 1);
     EXPECT_EQ(fake.Asked(queries - 1), (Bytes{62, 78}));
+    svc->Free();
+  }
+}
+
+// A service that asks for input again after the end was handed over is answered with the end a bounded
+// number of times: a few requests (a prompt reading its answer) pass, one that never stops ends the run
+// with the restore's error instead of querying until the service gives up.
+TEST_F(ServiceBlocks, ARestoreEndsAServiceThatKeepsAskingAfterTheInputsEnd) {
+  InputFile input("0123456789");
+  struct Case {
+    const char* name;
+    int asksAfterEnd;  // -1: for ever
+  } cases[] = {{"three more requests, then the end", 3}, {"requests for ever", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.Reset();
+    // The request for input (the file, then its end), then the requests after the end.
+    fake.AddAnswer({62, 0, 0, 78, 100, 0, 0, 0, 1});
+    fake.AddAnswer({62, 0, 0, 78, 100, 0, 0, 0, 1});
+    for (int i = 0; i < std::max(c.asksAfterEnd, 1); ++i) fake.AddAnswer({62, 0, 0, 78, 100, 0, 0, 0, 1});
+    if (c.asksAfterEnd >= 0) fake.AddAnswer({62, 0, 0, 78, 0, 0, 0, 0, 1});
+    fake.Var<int>("fake_repeat_last") = c.asksAfterEnd < 0;
+    auto* svc = MakeService<TpZAZRestoreService>();
+    svc->SetSendBackupFile(true);
+    svc->BackupFile()->Add(input.path);
+    svc->DatabaseName()->Add("d.fdb");
+    svc->Attach();
+    String error;
+    int32_t action = 0;
+    try {
+      svc->ServiceStart();
+    } catch (const EpZAZServiceIncomplete& e) {
+      error = e.Message();
+      action = e.Action();
+    }
+    const int queries = fake.Var<int>("fake_query_count");
+    if (c.asksAfterEnd >= 0) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(queries, 2 + c.asksAfterEnd + 1);
+    } else {
+      EXPECT_EQ(error, "the restore did not complete: the service kept asking for input after the end of the backup "
+                       "file");
+      EXPECT_EQ(action, 2);
+      // The file, eight ends, then the way out hands over the end once more and stops at the next request.
+      EXPECT_LE(queries, 14);
+      EXPECT_GE(queries, 10);
+    }
+    EXPECT_EQ(fake.Sent(1), Cat({{62, 10, 0}, Str("0123456789")}));
+    for (int i = 2; i < std::min(queries, 16); ++i) EXPECT_EQ(fake.Sent(i), (Bytes{62, 0, 0})) << i;
     svc->Free();
   }
 }

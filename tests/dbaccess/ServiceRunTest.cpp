@@ -4,6 +4,7 @@
 
 #include <ibase.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 
 #include "TestDb.h"
 #include "dbaccess/FIBErrors.h"
+#include "dbaccess/pZAZBackupFileCheck.h"
 #include "dbaccess/pZAZServices.h"
 #include "rtl/StringLists.h"
 
@@ -56,9 +58,12 @@ void Backup(const String& db, const String& gbk, Output* out) {
 }
 
 // send: the backup file is read here and sent to the service as its input.
+// nameWhole (with send): a file checked whole is read by the service under its name; named tells which
+// way the last restore went.
 void Restore(const String& gbk, const String& db, TRestoreOptions options, Output* out,
-             const TestServer* server = nullptr, bool send = false) {
+             const TestServer* server = nullptr, bool send = false, bool nameWhole = false, bool* named = nullptr) {
   auto svc = EmbeddedService<TpZAZRestoreService>();
+  svc->SetNameWholeBackupFile(nameWhole);
   if (server) {
     svc->SetProtocol(TCP);
     svc->SetServerName(server->Server);
@@ -71,6 +76,13 @@ void Restore(const String& gbk, const String& db, TRestoreOptions options, Outpu
   svc->SetVerbose(true);
   if (out) svc->SetOnTextNotify(out->Handler());
   svc->Attach();
+  struct Tell {
+    TpZAZRestoreService* Svc;
+    bool* Named;
+    ~Tell() {
+      if (Named) *Named = Svc->BackupFileNamed();
+    }
+  } tell{svc.get(), named};
   svc->ServiceStart();
   svc->Detach();
 }
@@ -141,13 +153,14 @@ private:
 // The restore of a backup file cut to `keep` of its bytes, run on a thread with a time limit while
 // standard input waits; returns the error message ("" when it reported success).
 String RestoreCutBackup(const String& gbk, const String& cut, size_t keep, const String& db, Output* out,
-                        const TestServer* server = nullptr, bool send = false) {
+                        const TestServer* server = nullptr, bool send = false, bool nameWhole = false,
+                        bool* named = nullptr) {
   std::filesystem::copy_file(gbk, cut, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::resize_file(cut, keep);
   OpenStandardInput input;
   auto run = std::async(std::launch::async, [&]() -> String {
     try {
-      Restore(cut, db, {CreateNewDB}, out, server, send);
+      Restore(cut, db, {CreateNewDB}, out, server, send, nameWhole, named);
     } catch (const EFIBError& e) {
       return e.Message();
     }
@@ -252,6 +265,135 @@ TEST(ServiceRun, LoopbackServerRestoreOfACutBackupFails) {
   }
   // The server never asked for a next volume: its prompt would have gone to its descriptor 1, one of
   // its lock files (or its log, when it keeps its standard descriptors).
+  if (const char* root = std::getenv("VORN_FB_SERVER_ROOT"); root && *root) {
+    std::vector<std::filesystem::path> files{std::filesystem::path(root) / "server.log"};
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(root) / "lock", ec))
+      if (entry.is_regular_file() && !entry.is_symlink()) files.push_back(entry.path());
+    for (const auto& file : files) {
+      std::ifstream in(file, std::ios::binary);
+      const String bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(bytes.find("Press return to reopen"), String::npos) << file;
+    }
+  }
+}
+
+namespace {
+// Where a backup file's records end (the check's end record), from the check itself.
+size_t RecordsEnd(const String& gbk) {
+  const int fd = ::open(gbk.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  ::fstat(fd, &st);
+  const TBackupFileCheck check = CheckBackupFile(fd, st.st_size);
+  ::close(fd);
+  EXPECT_EQ(check.Verdict, bfWhole) << check.Reason;
+  return static_cast<size_t>(check.End);
+}
+}  // namespace
+
+// A restore that may name a whole backup file has the service read it under its name, and sends a cut one
+// (which then fails as every cut file does), embedded and through the server.
+TEST(ServiceRun, AWholeBackupFileIsNamedAndACutOneSent) {
+  TestServer server = LoopbackServer();
+  TempDir dir;
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);  // the server writes here
+  const String db = dir.File("source.fdb"), gbk = dir.File("source.gbk");
+  CreateTestDatabase(db, 3000);
+  Backup(db, gbk, nullptr);
+  const size_t end = RecordsEnd(gbk);
+  int n = 0;
+  for (const TestServer* through : std::vector<const TestServer*>{nullptr, &server}) {
+    if (through && through->Server.empty()) continue;
+    SCOPED_TRACE(through ? "through the server" : "embedded");
+    bool named = false;
+    Output out;
+    const String restored = dir.File("whole" + std::to_string(n++) + ".fdb");
+    ASSERT_NO_THROW(Restore(gbk, restored, {CreateNewDB}, &out, through, true, true, &named));
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(out.Has("gbak:finishing, closing, and going home"));
+    EXPECT_EQ(CountRows(through ? through->Server + ":" + restored : restored, nullptr, through ? through->Password : String()), 3000);
+    for (size_t keep : {end / 2, end - 1}) {
+      SCOPED_TRACE("cut to " + std::to_string(keep));
+      Output cutOut;
+      EXPECT_EQ(RestoreCutBackup(gbk, dir.File("cut.gbk"), keep, dir.File("cut" + std::to_string(n++) + ".fdb"), &cutOut,
+                                 through, true, true, &named),
+                kRestoreIncomplete);
+      EXPECT_FALSE(named);
+      EXPECT_FALSE(cutOut.Has("going home"));
+    }
+    // Only the writer's filling after the end record is gone: still whole, still named.
+    Output tailOut;
+    EXPECT_EQ(RestoreCutBackup(gbk, dir.File("tail.gbk"), end, dir.File("tail" + std::to_string(n++) + ".fdb"), &tailOut,
+                               through, true, true, &named),
+              "");
+    EXPECT_TRUE(named);
+    // A whole file under a name the engine does not take (not UTF-8) is sent.
+    const String odd = dir.File("x\xFF.gbk");
+    std::filesystem::copy_file(gbk, odd, std::filesystem::copy_options::overwrite_existing);
+    Output oddOut;
+    ASSERT_NO_THROW(Restore(odd, dir.File("odd" + std::to_string(n++) + ".fdb"), {CreateNewDB}, &oddOut, through, true,
+                            true, &named));
+    EXPECT_FALSE(named);
+    EXPECT_TRUE(oddOut.Has("gbak:finishing, closing, and going home"));
+  }
+}
+
+// The file the service reads under its name must stay the file checked until the restore has ended: a
+// file written to meanwhile fails the run, however the restore went.
+TEST(ServiceRun, ABackupFileChangedWhileTheServiceReadsItFailsTheRestore) {
+  TempDir dir;
+  const String db = dir.File("source.fdb"), gbk = dir.File("source.gbk");
+  CreateTestDatabase(db, 3000);
+  Backup(db, gbk, nullptr);
+  auto svc = EmbeddedService<TpZAZRestoreService>();
+  svc->SetSendBackupFile(true);
+  svc->SetNameWholeBackupFile(true);
+  svc->BackupFile()->Add(gbk);
+  svc->DatabaseName()->Add(dir.File("restored.fdb"));
+  svc->SetVerbose(true);
+  bool touched = false;
+  svc->SetOnTextNotify([&](TObject*, const String& line) {
+    if (touched || line.find("restoring") == String::npos) return;
+    touched = true;
+    std::ofstream(gbk, std::ios::binary | std::ios::app) << "x";
+  });
+  svc->Attach();
+  String error;
+  try {
+    svc->ServiceStart();
+  } catch (const EFIBError& e) {
+    error = e.Message();
+  }
+  EXPECT_TRUE(touched);
+  EXPECT_TRUE(svc->BackupFileNamed());
+  EXPECT_NE(error.find("changed while the restore read it"), String::npos) << error;
+}
+
+// As the program restores through a server: each cut backup file is sent and fails, each whole one is
+// named; the server never asks for a next volume and goes on serving at once.
+TEST(ServiceRun, LoopbackServerRestoreNamingWholeFilesNeverAsks) {
+  TestServer server = LoopbackServer();
+  if (server.Server.empty()) GTEST_SKIP() << "no loopback server in this environment";
+  TempDir dir;
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+  String db = dir.File("source.fdb"), gbk = dir.File("source.gbk");
+  CreateTestDatabase(server.Server + ":" + db, 2000, "SYSDBA", server.Password);
+  Backup(db, gbk, nullptr);
+  const size_t end = RecordsEnd(gbk);
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    bool named = true;
+    Output out;
+    EXPECT_EQ(RestoreCutBackup(gbk, dir.File("cut.gbk"), end - 1 - static_cast<size_t>(round) * (end / 11),
+                               dir.File("cut" + std::to_string(round) + ".fdb"), &out, &server, true, true, &named),
+              kRestoreIncomplete);
+    EXPECT_FALSE(named);
+    Output restoreOut;
+    const String restored = dir.File("restored" + std::to_string(round) + ".fdb");
+    ASSERT_NO_THROW(Restore(gbk, restored, {CreateNewDB}, &restoreOut, &server, true, true, &named));
+    EXPECT_TRUE(named);
+    EXPECT_EQ(CountRows(server.Server + ":" + restored, nullptr, server.Password), 2000);
+  }
   if (const char* root = std::getenv("VORN_FB_SERVER_ROOT"); root && *root) {
     std::vector<std::filesystem::path> files{std::filesystem::path(root) / "server.log"};
     std::error_code ec;

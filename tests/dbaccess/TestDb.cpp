@@ -73,6 +73,20 @@ void CreateTestDatabase(const String& path, int32_t rows, const String& user, co
   Check(Lib()->isc_detach_database(StatusVector(), &db));
 }
 
+void ExecuteStatements(const String& path, const std::vector<String>& statements) {
+  isc_db_handle db = 0;
+  isc_tr_handle tr = 0;
+  const String dpb = MakeDpb("SYSDBA", String());
+  Check(Lib()->isc_attach_database(StatusVector(), static_cast<short>(path.size()), path.c_str(), &db,
+                                   static_cast<short>(dpb.size()), dpb.c_str()));
+  for (const String& sql : statements) {
+    StartTransaction(&db, &tr);
+    Exec(&db, &tr, sql);
+    Check(Lib()->isc_commit_transaction(StatusVector(), &tr));
+  }
+  Check(Lib()->isc_detach_database(StatusVector(), &db));
+}
+
 int64_t CountRows(const String& path, int64_t* idSum, const String& password) {
   isc_db_handle db = 0;
   isc_tr_handle tr = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ScratchFolder.h"
 #include "rtl/System.h"
@@ -17,6 +18,8 @@ void CreateTestDatabase(const String& path, int32_t rows, const String& user = "
                         const String& password = String());
 // Rows of T, and the sum of their IDs (to tell the rows apart from a mere count). Through a server, with
 // SYSDBA's password.
+// Each statement in a transaction of its own, as SYSDBA through the embedded engine.
+void ExecuteStatements(const String& path, const std::vector<String>& statements);
 int64_t CountRows(const String& path, int64_t* idSum = nullptr, const String& password = String());
 
 // The loopback server's settings from the test environment; empty server when none runs.

@@ -54,6 +54,8 @@ EXPORT char fake_receives[16][8];
 EXPORT int fake_receive_lengths[16];
 /* 1-based number of the call that fails with the I/O error 335544344 (0: none). */
 EXPORT int fake_fail_query, fake_fail_start, fake_fail_attach;
+/* When set, a query past the script gets the script's last answer again (a service that never ends). */
+EXPORT int fake_repeat_last;
 /* Not 0: the error code of those failures instead. */
 EXPORT int fake_fail_code;
 
@@ -119,11 +121,13 @@ EXPORT intptr_t isc_service_query(intptr_t* status, unsigned* handle, void* rese
     if (receiveLength) memcpy(fake_receives[i], receive, receiveLength < 8 ? receiveLength : 8);
   }
   fake_query_buffer_length = bufferLength;
-  if (fake_fail_query == fake_query_count) {
+  /* A service that asks for ever still fails on its own, at last. */
+  if (fake_fail_query == fake_query_count || (fake_repeat_last && fake_query_count > 200)) {
     fail(status);
     return status[1];
   }
   ok(status);
+  if (i >= fake_answer_count && fake_repeat_last && fake_answer_count > 0) i = fake_answer_count - 1;
   if (i < fake_answer_count) {
     int n = fake_answer_lengths[i] < bufferLength ? fake_answer_lengths[i] : bufferLength;
     memcpy(buffer, fake_answers[i], n);
