@@ -76,7 +76,7 @@ void SignalShutdownThenAttach(const String& db, bool refuse) {
 
 // A real SIGINT or SIGTERM on a process that refuses the library's shutdown for signals: the library's
 // handler takes the signal (the process goes on) and the engine still answers.
-void RaiseThenAttach(const String& db, int signal) {
+[[maybe_unused]] void RaiseThenAttach(const String& db, int signal) {
   // The test runner may have started us with the signal blocked or ignored (a shell's background job
   // ignores SIGINT); the library's handler must see it, or the test would prove nothing.
   sigset_t one;
