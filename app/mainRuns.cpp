@@ -687,7 +687,7 @@ void TdmMain::BackupDatabases(intptr_t tag) {
   protocol.Begin();
   TDetachAtEnd<TpZAZBackupService> detach{BackupService};
   std::vector<String> backedUp;
-  std::vector<String> written;  // what the failed backups left
+  std::vector<std::pair<String, TFileIdentity>> written;  // what the failed backups left, and what it is
   // The row is written as soon as the first file is complete: whatever ends the process afterwards (a
   // kill, the display gone), what the folder holds stays listed. One attempt: a row that cannot be
   // written fails every file of the run.
@@ -716,6 +716,8 @@ void TdmMain::BackupDatabases(intptr_t tag) {
     // the restore page lists.
     const String partial = PartialBackupFile(target);
     bool complete = false;
+    bool partialConfirmed = false;
+    TFileIdentity partialIdentity{};
     try {
       // A path the engine cannot record fails this file alone; the others are backed up.
       if (const String problem = EnginePathProblem(project, file); !problem.empty()) throw Exception(problem);
@@ -731,7 +733,6 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       RecordMadeFile(mfPartialBackup, partial);
       // The file under the temporary name is the program's once the server said it made it: its identity
       // is recorded then, so that a run cut off from there on leaves a file the next start knows.
-      bool partialConfirmed = false;
       const TServiceGetTextNotify deliver = BackupService->OnTextNotify();
       ScopeExit backupDeliver([&] { BackupService->SetOnTextNotify(deliver); });
       BackupService->SetOnTextNotify([&](TObject* sender, const String& line) {
@@ -739,7 +740,8 @@ void TdmMain::BackupDatabases(intptr_t tag) {
         if (!partialConfirmed && line.find("gbak:creating file ") != String::npos && ::lstat(partial.c_str(), &made) == 0 &&
             S_ISREG(made.st_mode)) {
           partialConfirmed = true;
-          ConfirmMadeFile(partial, TFileIdentity{made.st_dev, made.st_ino});
+          partialIdentity = TFileIdentity{made.st_dev, made.st_ino};
+          ConfirmMadeFile(partial, partialIdentity);
         }
         if (deliver) deliver(sender, line);
       });
@@ -769,12 +771,18 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       protocol.Error(file, e);
       if (ServerErrorText(e).find("cannot open backup file") != String::npos)
         FReport.Add("Возможно, у учетной записи, под которой работает сервер БД, нет права на запись в директорию " + NameText(folder));
-      // What a failed backup wrote is no backup: it keeps a name the restore page does not list.
-      if (!complete && FileExists(partial)) {
-        if (RenameFile(partial, target + ".failed"))
-          written.push_back(target + ".failed");
+      // What a failed backup wrote is no backup: it keeps a name the restore page does not list. Once the
+      // server said which file it made, only that file is the run's (another one under the name stays);
+      // before, what is under the name in the run's own new folder is what its server wrote. Either is
+      // removed later only while it is the file looked at here.
+      struct stat now {};
+      if (!complete && ::lstat(partial.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+          (!partialConfirmed || TFileIdentity{now.st_dev, now.st_ino} == partialIdentity)) {
+        partialIdentity = TFileIdentity{now.st_dev, now.st_ino};
+        if (RenameNoReplace(partial, target + ".failed") == 0)
+          written.emplace_back(target + ".failed", partialIdentity);
         else
-          written.push_back(partial);
+          written.emplace_back(partial, partialIdentity);
       }
       if (!complete) ForgetMadeFile(partial);
     }
@@ -791,7 +799,10 @@ void TdmMain::BackupDatabases(intptr_t tag) {
   } else {
     // Nothing was backed up: no row claims a usable backup, and what the failed backups wrote goes with
     // the dated folder.
-    for (const String& file : written) ::unlink(file.c_str());
+    for (const auto& [file, identity] : written) {
+      String error;
+      if (!RemoveIfSame(file, identity, error)) FReport.Add("Произошла ошибка : " + error);
+    }
     RemoveDir(folder);
   }
   protocol.Result();

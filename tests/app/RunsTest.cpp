@@ -93,24 +93,22 @@ TEST_F(Runs, NothingToBackUpIsRefusedBeforeTheRun) {
   EXPECT_EQ(Window.Beeps, 0);
 }
 
+void MakeDamagedDatabase(const String& damaged);
+
 TEST_F(Runs, WhenEveryFileFailsNoRowClaimsABackup) {
-  std::ofstream(DatabasesFolder + "/a.gdb", std::ios::binary | std::ios::trunc) << String(65536, 'Z');
-  CheckFiles({"a.gdb"});
-  // A backup cut off by its server leaves part of its file behind (under the temporary name the server
-  // writes it under): one is there as the run goes on.
-  const String partial = BackupFolder() + "/a.gdb.gbk.part";
-  Window.OnUpdate = [&] {
-    if (DirectoryExists(BackupFolder()) && !PathExists(partial) && !PathExists(BackupFolder() + "/a.gdb.gbk.failed"))
-      std::ofstream(partial, std::ios::binary) << String(4096, 'g');
-  };
+  // The server makes the backup's file (under the temporary name it writes it under), writes the rows
+  // before the damage and fails on it.
+  ASSERT_NO_FATAL_FAILURE(MakeDamagedDatabase(DatabasesFolder + "/d.gdb"));
+  Module->qProjects->First();  // the list again, with the damaged one
+  CheckFiles({"d.gdb"});
   Module->BackupDatabases(1);
-  Window.OnUpdate = nullptr;
+  EXPECT_NE(ReportText().find("gbak:creating file " + BackupFolder() + "/d.gdb.gbk.part"), String::npos) << ReportText();
   EXPECT_EQ(BackupRows(), 0);
-  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : "), 1);
-  EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {"a.gdb"})) << ReportText();
+  EXPECT_EQ(CountLinesStartingWith("Произошла ошибка : "), 1) << ReportText();
+  EXPECT_TRUE(ReportHasList("Резервирование завершено с ошибками! Не удалось резервировать:", {"d.gdb"})) << ReportText();
   EXPECT_FALSE(ReportHas("Резервирование успешно завершено!"));
   // What the failed backup wrote goes with the dated folder: nothing is left that no row lists.
-  EXPECT_FALSE(PathExists(BackupFolder()));
+  EXPECT_FALSE(PathExists(BackupFolder())) << ReportText();
 }
 
 TEST_F(Runs, AFailedFileIsListedAndMarkedWhileTheOthersAreRecorded) {
