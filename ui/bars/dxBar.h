@@ -174,6 +174,9 @@ public:
   virtual void DrawArrowInRect(HDC DC, const RECT& R, bool AHorizontal, bool AFlat, bool ASelected, bool AEnabled) const;
   virtual void DrawArrowOfSize(HDC DC, const RECT& R, bool AHorizontal, bool AFlat, bool ASelected, bool AEnabled,
                                int32_t ASize) const;
+  // The same arrow pointing left, for a line whose menu opens on its left.
+  virtual void DrawLeftArrowOfSize(HDC DC, const RECT& R, bool AFlat, bool ASelected, bool AEnabled,
+                                   int32_t ASize) const;
   virtual TColor GetFadedGlyphColor(TCustomdxBarControl* ABar) const;
   // The emboss and text colours (system colour indexes) of an item's text.
   virtual void GetTextColors(TdxBarItemControl* AItem, bool AEnabled, int32_t& AEmbossColor, int32_t& ATextColor,
@@ -657,6 +660,12 @@ public:
   TNotifyEvent OnPopup;
   TNotifyEvent OnCloseUp;
   virtual void SetPopupParentWindow(HWND AWindow) { (void)AWindow; }
+  // Whether the menu of a line of this window opens (or would open) on the line's left; lines of tool bars
+  // open theirs below, and menu lines on their right as far as their arrow tells.
+  virtual bool OpensSubMenuLeftOf(TdxBarItemControl* AControl) {
+    (void)AControl;
+    return false;
+  }
   // How a popup menu window is shown: the size of what it drops from (it opens on the other side of it
   // when it does not fit the screen) and whether the manager's menu animation may run.
   virtual void SetPopupPlacement(int32_t AOwnerWidth, int32_t AOwnerHeight, bool AAnimate) {
