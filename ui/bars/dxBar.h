@@ -647,6 +647,8 @@ public:
   virtual void UpdateDoubleBuffered();
   void UpdateOpaque();
   void SetSizingCursor(bool AOn);
+  // The window's cursor, shown at once (the pointer lies over the window).
+  void ShowPointer(TCursor ACursor);
   // The one-pixel line of the window edge it shares with the item it hangs from (empty when detached).
   RECT GetOwnerEdgeRect(bool AInParentCoords);
   virtual void PainterChanged() {}
@@ -660,6 +662,7 @@ public:
   TNotifyEvent OnPopup;
   TNotifyEvent OnCloseUp;
   virtual void SetPopupParentWindow(HWND AWindow) { (void)AWindow; }
+  virtual HWND PopupParentWindow() const { return nullptr; }
   // Whether the menu of a line of this window opens (or would open) on the line's left; lines of tool bars
   // open theirs below, and menu lines on their right as far as their arrow tells.
   virtual bool OpensSubMenuLeftOf(TdxBarItemControl* AControl) {
@@ -904,6 +907,9 @@ public:
   virtual bool DroppedDown() const { return false; }
   // A window control whose inner edit has the keyboard: keys go to the edit, not to the bar.
   virtual bool IsEditing() const { return false; }
+  // Where a window control's inner edit stands (client coordinates of the bar window): the pointer shows
+  // the text cursor there. Empty for other controls, and for a disabled one.
+  virtual RECT GetEditArea() { return RECT{}; }
   // The open drop-down window of a combo control (clicks in it stay within the menu chain), or nullptr.
   virtual HWND DropDownWindow() const { return nullptr; }
   // APaintType: dxBarPaintToolbar, dxBarPaintMenu or dxBarPaintVertical (captions turned).
