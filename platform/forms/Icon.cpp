@@ -149,17 +149,23 @@ void TIcon::SetHandle(HICON value) {
   if (value) {
     ICONINFO info{};
     if (!GetIconInfo(value, &info)) throw EInvalidGraphic(kIconError);
+    // A monochrome icon has no colour bitmap: its mask is twice as high, the image (XOR) below the AND mask.
+    const bool mono = info.hbmColor == nullptr;
     BITMAP bm{};
-    GetObject(info.hbmColor, sizeof(bm), &bm);
-    int32_t w = bm.bmWidth, h = bm.bmHeight;
+    GetObject(mono ? info.hbmMask : info.hbmColor, sizeof(bm), &bm);
+    int32_t w = bm.bmWidth, h = mono ? bm.bmHeight / 2 : bm.bmHeight;
     std::vector<uint32_t> argb(static_cast<size_t>(w) * h);
-    std::vector<uint8_t> maskBits(static_cast<size_t>((w + 15) / 16 * 2) * h);
-    GetBitmapBits(info.hbmColor, static_cast<LONG>(argb.size() * 4), argb.data());
+    size_t rb = static_cast<size_t>((w + 15) / 16 * 2);
+    std::vector<uint8_t> maskBits(rb * static_cast<size_t>(mono ? 2 * h : h));
+    if (!mono) GetBitmapBits(info.hbmColor, static_cast<LONG>(argb.size() * 4), argb.data());
     GetBitmapBits(info.hbmMask, static_cast<LONG>(maskBits.size()), maskBits.data());
-    DeleteObject(info.hbmColor);
+    if (mono)
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+          if ((maskBits[(y + h) * rb + x / 8] >> (7 - x % 8)) & 1) argb[static_cast<size_t>(y) * w + x] = 0x00FFFFFFu;
+    if (info.hbmColor) DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
     std::vector<uint8_t> mask(argb.size());
-    size_t rb = static_cast<size_t>((w + 15) / 16 * 2);
     bool anyAlpha = std::any_of(argb.begin(), argb.end(), [](uint32_t p) { return (p >> 24) != 0; });
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x) {

@@ -291,6 +291,7 @@ HICON CreateIconIndirect(ICONINFO* info) {
   if (color) w = color->width;
   Icon* ic = NewIcon(w, h);
   ic->isIcon = info->fIcon != FALSE;
+  ic->monochrome = color == nullptr;
   ic->hotspot = info->fIcon ? POINT{w / 2, h / 2} : POINT{static_cast<LONG>(info->xHotspot), static_cast<LONG>(info->yHotspot)};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -314,15 +315,20 @@ BOOL GetIconInfo(HICON icon, ICONINFO* info) {
   info->fIcon = ic->isIcon ? TRUE : FALSE;
   info->xHotspot = static_cast<DWORD>(ic->hotspot.x);
   info->yHotspot = static_cast<DWORD>(ic->hotspot.y);
-  info->hbmMask = NewBitmap(ic->width, ic->height, true);
-  info->hbmColor = NewBitmap(ic->width, ic->height, false);
+  // A monochrome picture comes back as it was made: no colour bitmap, the mask twice as high with the
+  // image (XOR) below the AND mask.
+  info->hbmMask = NewBitmap(ic->width, ic->monochrome ? 2 * ic->height : ic->height, true);
+  info->hbmColor = ic->monochrome ? nullptr : NewBitmap(ic->width, ic->height, false);
   Bitmap* m = AsBitmap(info->hbmMask);
-  Bitmap* c = AsBitmap(info->hbmColor);
+  Bitmap* c = info->hbmColor ? AsBitmap(info->hbmColor) : nullptr;
   for (int y = 0; y < ic->height; ++y)
     for (int x = 0; x < ic->width; ++x) {
       size_t k = static_cast<size_t>(y) * ic->width + x;
       m->At(x, y) = ic->mask[k] ? kWhite : 0;
-      c->At(x, y) = ic->color[k];
+      if (c)
+        c->At(x, y) = ic->color[k];
+      else
+        m->At(x, y + ic->height) = ToMono(ic->color[k]);
     }
   return TRUE;
 }

@@ -133,6 +133,7 @@ public:
   HWND InnerHandle() const { return FInnerHandle; }
   bool IsEditing() const override { return FEditing; }
   const RECT& EditRect() const { return FEditRect; }
+  RECT GetEditArea() override { return InnerRect(); }
   virtual void HookInnerWindow();
   virtual void DestroyInnerWindow();
   // The whole inner text, however long.

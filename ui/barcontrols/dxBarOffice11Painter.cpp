@@ -512,6 +512,19 @@ void TdxBarItemControlOffice11Painter::DrawArrowOfSize(HDC DC, const RECT& R, bo
   DrawOffice11Arrow(DC, R, !AHorizontal, ASize, AEnabled, ASelected);
 }
 
+void TdxBarItemControlOffice11Painter::DrawLeftArrowOfSize(HDC DC, const RECT& R, bool, bool ASelected, bool AEnabled,
+                                                           int32_t ASize) const {
+  // The style's right arrow turned over: the same solid triangle, one column at a time, its tip on the left.
+  const TColor color = !AEnabled ? Office11Color53() : ASelected && IsWhiteBtnFace() ? clWhite : Office11Color52();
+  HBRUSH brush = CreateSolidBrush(ColorToRGB(color));
+  const int32_t x0 = (R.left + R.right - ASize) / 2, y0 = (R.top + R.bottom - (2 * ASize - 1)) / 2;
+  for (int32_t k = 0; k < ASize; ++k) {
+    const RECT column{x0 + ASize - 1 - k, y0 + k, x0 + ASize - k, y0 + 2 * ASize - 1 - k};
+    ::FillRect(DC, &column, brush);
+  }
+  DeleteObject(brush);
+}
+
 void TdxBarItemControlOffice11Painter::GetEditColors(bool AEnabled, TCustomdxBarControl*, COLORREF& AText,
                                                      COLORREF& ABack) const {
   AText = ColorToRGB(AEnabled ? Office11Color52() : Office11Color53());

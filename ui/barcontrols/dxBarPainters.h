@@ -306,6 +306,8 @@ public:
   void DrawArrowInRect(HDC DC, const RECT& R, bool AHorizontal, bool AFlat, bool ASelected, bool AEnabled) const override;
   void DrawArrowOfSize(HDC DC, const RECT& R, bool AHorizontal, bool AFlat, bool ASelected, bool AEnabled,
                        int32_t ASize) const override;
+  void DrawLeftArrowOfSize(HDC DC, const RECT& R, bool AFlat, bool ASelected, bool AEnabled,
+                           int32_t ASize) const override;
   void GetEditColors(bool AEnabled, TCustomdxBarControl* ABar, COLORREF& AText, COLORREF& ABack) const override;
   void GetTextColors(TdxBarItemControl* AItem, bool AEnabled, int32_t& AEmbossColor, int32_t& ATextColor,
                      bool ANoEmboss, bool ASelected) const override;

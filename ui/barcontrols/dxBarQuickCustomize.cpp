@@ -251,6 +251,27 @@ void TdxBarQuickControl::PlaceQuickControl(const RECT& AMarkRect) {
   RefreshShadow();
 }
 
+bool TdxBarQuickControl::OpensSubMenuLeftOf(TdxBarItemControl* AControl) {
+  if (!AControl || !FSubItem || AControl->Item() != FSubItem || !HandleAllocated()) return false;
+  RECT line = GetItemRect(AControl);
+  const POINT tl = ClientToScreen(POINT{line.left, line.top});
+  OffsetRect(&line, tl.x - line.left, tl.y - line.top);
+  // Once the menu has opened its side is known; the bar does not move while it is shown.
+  if (TCustomdxBarControl* menu = FSubItem->ItemLinks()->BarControl();
+      menu && IsBarControlAlive(menu) && menu->HandleAllocated() && IsWindowVisible(menu->Handle())) {
+    RECT shown;
+    GetWindowRect(menu->Handle(), &shown);
+    FMenuSideKnown = true;
+    FMenuOpensLeft = shown.left < line.left;
+  }
+  if (FMenuSideKnown) return FMenuOpensLeft;
+  // Before that, as the menu will do: it goes left when it does not fit on the right and the left has more
+  // room. A menu of these lines is about as wide as the line itself.
+  const RECT work = GetWorkAreaAtPoint(POINT{line.right, line.top});
+  const int32_t roomRight = work.right - line.right, roomLeft = line.left - work.left;
+  return roomRight < roomLeft && roomRight < line.right - line.left;
+}
+
 void TdxBarQuickControl::MarkMoved() {
   if (!FOwnerToolbar || !FOwnerToolbar->HandleAllocated()) return;
   RECT mark = FOwnerToolbar->GetMarkRect();

@@ -109,6 +109,8 @@ public:
   bool IsQuickCustomizeBar() const override { return true; }
   bool IsQuickCustomizing() override { return true; }
   bool HasMark() override { return false; }
+  // The "add or remove buttons" line's menu opens beside it, on its left where it does not fit on its right.
+  bool OpensSubMenuLeftOf(TdxBarItemControl* AControl) override;
   HBRUSH GetBkBrush() override;
   void CloseAll() override;
   void WndProc(TMessage& Message) override;
@@ -123,6 +125,9 @@ private:
   TdxBarQuickSubItem* FSubItem = nullptr;
   TdxBarQuickCustItem* FCheckItem = nullptr;
   bool FPlaced = false;
+  // The side the line's menu opened on, once it has opened.
+  bool FMenuSideKnown = false;
+  bool FMenuOpensLeft = false;
 };
 
 // The open quick bar, or nullptr.

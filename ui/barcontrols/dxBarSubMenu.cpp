@@ -724,13 +724,18 @@ void TdxBarSubMenuControl::ScrollIntoView(TdxBarItemControl* AControl) {
 
 void TdxBarSubMenuControl::SetMarkState(uint8_t AState) {
   if (IsCustomizing() || !BarManager()->IsShowRecentItemsFirst()) return;
+  // A line being typed into keeps the menu as it is: the button neither lights up, explains itself nor
+  // expands the menu under the typing.
+  if (AState == 1)
+    if (TdxBarItemControl* selection = SelectedControl(); selection && selection->IsEditing()) AState = 0;
   if (AState == MarkState()) return;
   TCustomdxBarControl::SetMarkState(AState);
   TdxBarManager* manager = BarManager();
   if (manager->ShowFullMenusAfterDelay()) {
-    // Resting on the button expands the menu after a while instead of explaining it.
+    // Resting on the button expands the menu after a while instead of explaining it; a button the delay
+    // lit up (the pointer elsewhere) only points at the rest of the menu.
     StopDelayTimer();
-    if (AState == 1) StartDelayTimer(kMenuExpandTimer, 1000);
+    if (AState == 1 && IsPointerOnExpandButton()) StartDelayTimer(kMenuExpandTimer, 1000);
   } else if (AState == 1) {
     manager->UpdateHint(true, TranslateString(sdxBarExpandMenu));
   } else {
@@ -744,6 +749,14 @@ void TdxBarSubMenuControl::SetMarkState(uint8_t AState) {
     const RECT r = GetExpandButtonRect();
     InvalidateRect(Handle(), &r, FALSE);
   }
+}
+
+bool TdxBarSubMenuControl::IsPointerOnExpandButton() {
+  if (!HandleAllocated() || !HasMark()) return false;
+  POINT p;
+  GetCursorPos(&p);
+  const RECT button = GetExpandButtonRect();
+  return PtInRect(&button, ScreenToClient(p)) && WindowFromPoint(p) == Handle();
 }
 
 void TdxBarSubMenuControl::Expand() {
@@ -882,7 +895,13 @@ void TdxBarSubMenuControl::BarMouseMove(TMessage& Message) {
     return;
   }
   StopScrollTimer(false);
+  const bool hadSelection = SelectedControl() != nullptr;
   TCustomdxBarControl::BarMouseMove(Message);
+  // From a line onto the lit expand button: letting go of the line asked for a hint of no line in place of
+  // the button's own, which comes back.
+  if (hadSelection && IsBarControlAlive(this) && !FDestroyingSafely && !SelectedControl() && MarkState() == 1 &&
+      !BarManager()->ShowFullMenusAfterDelay())
+    BarManager()->UpdateHint(true, TranslateString(sdxBarExpandMenu));
 }
 
 void TdxBarSubMenuControl::BarLButtonDown(TMessage& Message) {

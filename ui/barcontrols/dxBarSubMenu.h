@@ -63,6 +63,7 @@ public:
   bool CanScrollUp() const override { return FTopIndex > 0; }
   bool CanScrollDown() override;
   RECT GetExpandButtonRect();
+  bool IsPointerOnExpandButton();
   // The zones the pointer scrolls the menu in (empty when scrolling that way is not possible).
   RECT GetScrollUpRect();
   RECT GetScrollDownRect();
@@ -111,6 +112,7 @@ public:
   // The owner window of the popup (the manager's form when none).
   HWND ParentWindow = nullptr;
   void SetPopupParentWindow(HWND AWindow) override { ParentWindow = AWindow; }
+  HWND PopupParentWindow() const override { return ParentWindow; }
   // A popup menu's window (shown at a point or below a control, hanging from no bar window).
   bool ShownAsPopupMenu = false;
   void SetPopupPlacement(int32_t AOwnerWidth, int32_t AOwnerHeight, bool AAnimate) override {

@@ -174,6 +174,9 @@ public:
   virtual void DrawArrowInRect(HDC DC, const RECT& R, bool AHorizontal, bool AFlat, bool ASelected, bool AEnabled) const;
   virtual void DrawArrowOfSize(HDC DC, const RECT& R, bool AHorizontal, bool AFlat, bool ASelected, bool AEnabled,
                                int32_t ASize) const;
+  // The same arrow pointing left, for a line whose menu opens on its left.
+  virtual void DrawLeftArrowOfSize(HDC DC, const RECT& R, bool AFlat, bool ASelected, bool AEnabled,
+                                   int32_t ASize) const;
   virtual TColor GetFadedGlyphColor(TCustomdxBarControl* ABar) const;
   // The emboss and text colours (system colour indexes) of an item's text.
   virtual void GetTextColors(TdxBarItemControl* AItem, bool AEnabled, int32_t& AEmbossColor, int32_t& ATextColor,
@@ -644,6 +647,8 @@ public:
   virtual void UpdateDoubleBuffered();
   void UpdateOpaque();
   void SetSizingCursor(bool AOn);
+  // The window's cursor, shown at once (the pointer lies over the window).
+  void ShowPointer(TCursor ACursor);
   // The one-pixel line of the window edge it shares with the item it hangs from (empty when detached).
   RECT GetOwnerEdgeRect(bool AInParentCoords);
   virtual void PainterChanged() {}
@@ -657,6 +662,13 @@ public:
   TNotifyEvent OnPopup;
   TNotifyEvent OnCloseUp;
   virtual void SetPopupParentWindow(HWND AWindow) { (void)AWindow; }
+  virtual HWND PopupParentWindow() const { return nullptr; }
+  // Whether the menu of a line of this window opens (or would open) on the line's left; lines of tool bars
+  // open theirs below, and menu lines on their right as far as their arrow tells.
+  virtual bool OpensSubMenuLeftOf(TdxBarItemControl* AControl) {
+    (void)AControl;
+    return false;
+  }
   // How a popup menu window is shown: the size of what it drops from (it opens on the other side of it
   // when it does not fit the screen) and whether the manager's menu animation may run.
   virtual void SetPopupPlacement(int32_t AOwnerWidth, int32_t AOwnerHeight, bool AAnimate) {
@@ -895,6 +907,9 @@ public:
   virtual bool DroppedDown() const { return false; }
   // A window control whose inner edit has the keyboard: keys go to the edit, not to the bar.
   virtual bool IsEditing() const { return false; }
+  // Where a window control's inner edit stands (client coordinates of the bar window): the pointer shows
+  // the text cursor there. Empty for other controls, and for a disabled one.
+  virtual RECT GetEditArea() { return RECT{}; }
   // The open drop-down window of a combo control (clicks in it stay within the menu chain), or nullptr.
   virtual HWND DropDownWindow() const { return nullptr; }
   // APaintType: dxBarPaintToolbar, dxBarPaintMenu or dxBarPaintVertical (captions turned).

@@ -296,6 +296,39 @@ void DrawSizedArrow(HDC DC, const RECT& Rect, bool Horizontal, bool Flat, bool S
   DeleteObject(pen);
 }
 
+void DrawSizedLeftArrow(HDC DC, const RECT& Rect, bool Flat, bool Selected, bool Enabled, int32_t Size) {
+  const int k = std::max<int32_t>(Size, 1);
+  int colour;
+  if (!Enabled)
+    colour = COLOR_BTNSHADOW;
+  else if (Selected)
+    colour = IsWhiteBtnFace() ? COLOR_BTNFACE : COLOR_HIGHLIGHTTEXT;
+  else
+    colour = COLOR_BTNTEXT;
+  // The right-pointing arrow turned over on its own columns: column c from the tip is 2c + 1 pixels high,
+  // centred on the arrow's axis.
+  const int cx = (Rect.left + Rect.right) / 2, cy = (Rect.top + Rect.bottom) / 2;
+  const int left = cx - k / 2;
+  const auto turn = [left, k](int x) { return 2 * left + k - 1 - x; };
+  HBRUSH brush = GetSysColorBrush(colour);
+  for (int c = 0; c < k; ++c) {
+    const RECT column{left + c, cy - c, left + c + 1, cy + c + 1};
+    FillRect(DC, &column, brush);
+  }
+  if (!Enabled && !Flat) {
+    // The emboss of the right arrow, turned over with it.
+    HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+    HGDIOBJ oldPen = SelectObject(DC, light);
+    const POINT tip{left + k - 1, cy}, base{left, cy + k - 1};
+    MoveToEx(DC, turn(tip.x + 1), tip.y, nullptr);
+    LineTo(DC, turn(base.x), base.y + 1);
+    MoveToEx(DC, turn(tip.x), tip.y + 1, nullptr);
+    LineTo(DC, turn(base.x + 1), base.y + 1);
+    SelectObject(DC, oldPen);
+    DeleteObject(light);
+  }
+}
+
 void DrawHighlightFrame(HDC DC, const RECT& Rect) { FrameRect(DC, &Rect, GetSysColorBrush(COLOR_HIGHLIGHT)); }
 
 void FillGradientBands(TCanvas* Canvas, const RECT& Rect, TColor Color1, TColor Color2) {

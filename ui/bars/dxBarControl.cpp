@@ -315,6 +315,8 @@ void TCustomdxBarControl::SelectControl(TdxBarItemControl* AControl) {
 
 void TCustomdxBarControl::SelectControlAndOpen(TdxBarItemControl* AControl) {
   if (!HandleAllocated() || AControl == FSelectedControl) return;
+  // The pointer passing by or leaving does not end the typing in an edit: a press or a key does.
+  if (FSelectedControl && FSelectedControl->IsEditing()) return;
   // Activating and deactivating here is not a click: a sub-item on a menu line opens and closes its menu
   // only after the delay that lets the pointer pass over it.
   TdxBarItemControl* old = FSelectedControl;
@@ -344,6 +346,18 @@ void TCustomdxBarControl::ChangeSelectedControl(TdxBarItemControl* AControl) {
   if (AControl || IsMenuLike() || FMarkState == 0) manager->UpdateHint(true, String());
   const bool showHint = AControl && (AControl->GetEnabled() || manager->ShowHintForDisabledItems());
   SetHint(showHint ? LongHintOf(AControl->GetHint()) : String());
+  // A popup menu shown for no window of its own has no control under the pointer whose hint the application
+  // could show (in a status bar): its lines hand theirs to the application themselves.
+  if (TCustomdxBarControl* root = GetRootBarControl(this); root && root->IsMenuLike() && !root->PopupParentWindow())
+    if (root->ItemLinks() && dynamic_cast<TdxBarPopupMenu*>(root->ItemLinks()->Owner()) && Application)
+      Application->SetHint(Hint());
+}
+
+void TCustomdxBarControl::ShowPointer(TCursor ACursor) {
+  if (Cursor() == ACursor) return;
+  SetCursor(ACursor);
+  // The pointer is over the window now: it changes at once, not only with the next move.
+  if (Screen && HandleAllocated()) ::SetCursor(Screen->Cursors(ACursor));
 }
 
 void TCustomdxBarControl::CloseAll() {
@@ -786,7 +800,14 @@ void TCustomdxBarControl::BarMouseMove(TMessage& Message) {
   if (IsSameMousePos(p)) return;
   FLastMousePos = ClientToScreen(p);
   TCustomdxBarControl* head = GetActiveBarControl();
-  if (!head || head == this) SetCursor(crDefault);
+  // The item whose edit has the keyboard keeps the pointer's text cursor to itself (and the selection: see
+  // SelectControlAndOpen).
+  if (!head || head == this) {
+    TdxBarItemControl* hot = BarManager()->SelectedControl();
+    TdxBarItemControl* over = hot && hot->IsEditing() ? hot : GetItemControlAt(p);
+    const RECT area = over && over->Parent() == this ? over->GetEditArea() : RECT{};
+    ShowPointer(PtInRect(&area, p) ? crIBeam : crDefault);
+  }
   if (!IsMouseLeaveTracked(Handle())) {
     StartMouseLeaveTracking(Handle());
     if (FSelectedControl && GetItemControlAt(p) == FSelectedControl) FSelectedControl->Repaint();
@@ -885,8 +906,11 @@ void TCustomdxBarControl::BarKeyDown(TMessage& Message) {
   else if (key == VK_END)
     target = FItemLinks->GetLastSelectableLink(enabledOnly);
   else if (previous)
+    // Up in a menu nothing is selected in yet (the mouse opened it) comes in from the bottom, as in desktop
+    // menus.
     target = current ? FItemLinks->GetPrevSelectableLink(current, enabledOnly)
-                     : FItemLinks->GetFirstSelectableLink(enabledOnly);
+                     : IsMenuLike() ? FItemLinks->GetLastSelectableLink(enabledOnly)
+                                    : FItemLinks->GetFirstSelectableLink(enabledOnly);
   else if (next)
     target = current ? FItemLinks->GetNextSelectableLink(current, enabledOnly)
                      : FItemLinks->GetFirstSelectableLink(enabledOnly);

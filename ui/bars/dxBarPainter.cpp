@@ -128,6 +128,11 @@ void TdxBarItemControlPainter::DrawArrowOfSize(HDC DC, const RECT& R, bool AHori
   DrawSizedArrow(DC, R, AHorizontal, AFlat, ASelected, AEnabled, ASize);
 }
 
+void TdxBarItemControlPainter::DrawLeftArrowOfSize(HDC DC, const RECT& R, bool AFlat, bool ASelected, bool AEnabled,
+                                                   int32_t ASize) const {
+  DrawSizedLeftArrow(DC, R, AFlat, ASelected, AEnabled, ASize);
+}
+
 TColor TdxBarItemControlPainter::GetFadedGlyphColor(TCustomdxBarControl* ABar) const {
   if (ABar && ABar->BarManager()->MakeDisabledImagesFaded()) return MixColorsPercent(clBtnShadow, clWhite, 70);
   return clNone;
@@ -745,8 +750,12 @@ void TdxBarItemControlPainter::DrawSubItemParts(TdxBarItemControl* AItem, HDC DC
     arrow.bottom = arrow.top + line;
   }
   const bool selected = AFlatLook ? AHot && whiteFace && !ADown : false;
-  // The quick-customize bar's line opens its menu beside it, as a menu line does: its arrow says so.
-  DrawArrowOfSize(DC, arrow, vertical || bar->IsQuickCustomizeBar(), AFlatLook, selected, AItem->GetEnabled(), size);
+  // The quick-customize bar's line opens its menu beside it, as a menu line does: its arrow says so, and says
+  // on which side.
+  if (!vertical && bar->OpensSubMenuLeftOf(AItem))
+    DrawLeftArrowOfSize(DC, arrow, AFlatLook, selected, AItem->GetEnabled(), size);
+  else
+    DrawArrowOfSize(DC, arrow, vertical || bar->IsQuickCustomizeBar(), AFlatLook, selected, AItem->GetEnabled(), size);
 }
 
 // ---- menu windows ------------------------------------------------------------------------------------------------

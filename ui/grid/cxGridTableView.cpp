@@ -1139,12 +1139,19 @@ void TcxGridMasterDataRow::DoCollapse(bool ARecursive) {
 void TcxGridMasterDataRow::DoExpand(bool ARecursive) {
   const int32_t recordIndex = RecordIndex();
   TcxCustomGridTableViewData* viewData = ViewData();
-  if (!DataController()->ChangeDetailExpanding(recordIndex, true)) return;
+  TcxCustomDataController* dc = DataController();
+  if (!dc->ChangeDetailExpanding(recordIndex, true)) return;
   // The expansion may have rebuilt the row objects: the one now standing for the record goes on.
   auto* row = dynamic_cast<TcxGridMasterDataRow*>(viewData->GetRecordByRecordIndex(recordIndex));
   if (!row || !ARecursive) return;
-  if (auto* detail = dynamic_cast<TcxCustomGridTableView*>(row->ActiveDetailGridView()))
-    detail->ViewData()->ExpandAll(true);
+  // Every detail, not only the one on the active tab: the other tabs show expanded too when chosen. A detail's
+  // expansion may rebuild this view's rows in turn, so the count and the record are asked again each time.
+  for (int32_t i = 0; dc->GetRelations() && i < dc->GetRelations()->Count(); ++i) {
+    auto* master = dynamic_cast<TcxGridMasterDataRow*>(viewData->GetRecordByRecordIndex(recordIndex));
+    if (!master || i >= master->DetailGridViewCount()) break;
+    if (auto* detail = dynamic_cast<TcxCustomGridTableView*>(master->DetailGridViews(i)))
+      detail->ViewData()->ExpandAll(true);
+  }
 }
 
 bool TcxGridMasterDataRow::GetExpandable() {

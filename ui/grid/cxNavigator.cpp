@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 void TcxNavigatorControlNotifier::AddNavigator(IcxNavigatorOwner* ANavigator) {
   if (ANavigator && std::find(FNavigators.begin(), FNavigators.end(), ANavigator) == FNavigators.end())
@@ -570,6 +571,48 @@ void TcxNavigatorViewInfo::HideHint() {
   FHintWindow = nullptr;
 }
 
+namespace {
+
+// How far the current cursor's picture reaches below its hot spot: the rows of its mask down to the last one
+// that shows anything, less the hot spot's row. A monochrome cursor whose AND mask shows nothing draws with
+// its XOR half (the mask's lower half) alone; that half is read the same way. Without a readable
+// monochrome mask the cursor is taken as the system's cursor height.
+int32_t CursorHeightBelowHotSpot() {
+  const int32_t systemHeight = GetSystemMetrics(SM_CYCURSOR);
+  HCURSOR cursor = GetCursor();
+  ICONINFO info{};
+  if (!cursor || !GetIconInfo(cursor, &info)) return systemHeight;
+  ScopeExit release([&] {
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+  });
+  BITMAP mask{};
+  if (!info.hbmMask || GetObject(info.hbmMask, sizeof mask, &mask) == 0 || mask.bmBitsPixel != 1) return systemHeight;
+  const int32_t width = mask.bmWidth, rowBytes = mask.bmWidthBytes;
+  if (width <= 0 || mask.bmHeight <= 0 || rowBytes < (width + 7) / 8) return systemHeight;
+  std::vector<uint8_t> bits(static_cast<size_t>(rowBytes) * static_cast<size_t>(mask.bmHeight));
+  const LONG got = GetBitmapBits(info.hbmMask, static_cast<LONG>(bits.size()), bits.data());
+  const int32_t rowsRead = got > 0 ? static_cast<int32_t>(got / rowBytes) : 0;
+  // Whether a row shows nothing: every pixel of it (the padding at the row's end aside) has the given bit.
+  auto rowIsClear = [&](int32_t ARow, bool ASetBitsAreClear) {
+    const uint8_t* row = bits.data() + static_cast<size_t>(ARow) * static_cast<size_t>(rowBytes);
+    for (int32_t x = 0; x < width; ++x)
+      if ((((row[x / 8] >> (7 - x % 8)) & 1) != 0) != ASetBitsAreClear) return false;
+    return true;
+  };
+  // The mask is taken as square: as many rows as it is wide, and its XOR half below those.
+  const int32_t andRows = std::min(width, rowsRead);
+  int32_t shown = 0;
+  for (int32_t y = andRows - 1; y >= 0 && shown == 0; --y)
+    if (!rowIsClear(y, true)) shown = y + 1;
+  if (shown == 0 && mask.bmHeight >= 2 * width)
+    for (int32_t y = std::min(width, rowsRead - width) - 1; y >= 0 && shown == 0; --y)
+      if (!rowIsClear(width + y, false)) shown = y + 1;
+  return std::max<int32_t>(0, shown - static_cast<int32_t>(info.yHotspot));
+}
+
+}  // namespace
+
 void TcxNavigatorViewInfo::ShowHint() {
   HideHint();
   TcxNavigatorButtonViewInfo* button = FHotTrackButton ? FindButton(FHotTrackButton) : nullptr;
@@ -585,7 +628,7 @@ void TcxNavigatorViewInfo::ShowHint() {
   POINT p{};
   GetCursorPos(&p);
   // Below the pointer's picture.
-  OffsetRect(&r, p.x, p.y + GetSystemMetrics(SM_CYCURSOR));
+  OffsetRect(&r, p.x, p.y + CursorHeightBelowHotSpot());
   FHintWindow->ActivateHint(r, text);
 }
 

@@ -51,6 +51,8 @@ struct Icon : GdiObject {
   int width = 0;
   int height = 0;
   bool hasAlpha = false;
+  // Made from a mask alone (its lower half the image): GetIconInfo answers it in that form again.
+  bool monochrome = false;
   std::vector<uint32_t> color;
   std::vector<uint8_t> mask;
 };

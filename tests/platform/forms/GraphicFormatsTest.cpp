@@ -410,6 +410,33 @@ TEST_F(GraphicFormatsTest, IconTakesAHandleOverAndSavesIt) {
   EXPECT_FALSE(Application->Icon()->Empty());
 }
 
+// A monochrome icon (a mask whose lower half is the image, no colour bitmap) taken over keeps its picture when
+// saved and read back: black and white where the mask shows it, the background elsewhere.
+TEST_F(GraphicFormatsTest, IconTakesAMonochromeHandleOver) {
+  HBITMAP halves = CreateBitmap(16, 32, 1, 1, nullptr);
+  WORD rows[32];
+  // The left half of the AND mask is clear; the image's right half is white on its upper rows, black below.
+  for (int y = 0; y < 32; ++y) rows[y] = y < 16 ? 0x00FF : (y - 16 < 8 ? 0xFF00 : 0x0000);
+  SetBitmapBits(halves, sizeof rows, rows);
+  ICONINFO made{TRUE, 0, 0, halves, nullptr};
+  TIcon icon;
+  icon.SetHandle(CreateIconIndirect(&made));
+  DeleteObject(halves);
+  EXPECT_EQ(icon.Width(), 16);
+  EXPECT_EQ(icon.Height(), 16);
+  TMemoryStream out;
+  icon.SaveToStream(&out);
+  out.SetPosition(0);
+  TIcon back;
+  back.LoadFromStream(&out);
+  ASSERT_EQ(back.Width(), 16);
+  ASSERT_EQ(back.Height(), 16);
+  auto bmp = Render(&back, clLime);
+  EXPECT_EQ(At(bmp.get(), 2, 2), 0x00FF00u) << "clear under the mask";
+  EXPECT_EQ(At(bmp.get(), 12, 2), 0xFFFFFFu);
+  EXPECT_EQ(At(bmp.get(), 12, 12), 0x000000u);
+}
+
 TEST_F(GraphicFormatsTest, FormIconTravelsThroughFormText) {
   auto* form = New<TForm>(Application, 0);
   form->SetName("IconForm");

@@ -176,6 +176,42 @@ TEST_F(ImageList, IconsRoundTripThroughTheList) {
   DeleteObject(color);
 }
 
+// A monochrome cursor made from a mask alone (the AND mask over the image) answers GetIconInfo in that form:
+// no colour bitmap, the mask twice as high. Readers of a cursor's picture rely on the image below the mask.
+TEST_F(ImageList, MonochromeCursorsKeepTheirTwoHalvesThroughGetIconInfo) {
+  HBITMAP halves = CreateBitmap(16, 32, 1, 1, nullptr);
+  WORD rows[32];
+  for (int y = 0; y < 32; ++y) rows[y] = y < 16 ? (y < 3 ? 0x0000 : 0xFFFF) : (y - 16 < 5 ? 0x00F0 : 0x0000);
+  SetBitmapBits(halves, sizeof rows, rows);
+  ICONINFO made{FALSE, 2, 1, halves, nullptr};
+  HCURSOR cursor = CreateIconIndirect(&made);
+  ASSERT_NE(cursor, nullptr);
+  ICONINFO back{};
+  ASSERT_TRUE(GetIconInfo(cursor, &back));
+  EXPECT_EQ(back.hbmColor, nullptr);
+  EXPECT_EQ(back.xHotspot, 2u);
+  EXPECT_EQ(back.yHotspot, 1u);
+  BITMAP bm{};
+  ASSERT_NE(GetObject(back.hbmMask, sizeof bm, &bm), 0);
+  EXPECT_EQ(bm.bmWidth, 16);
+  EXPECT_EQ(bm.bmHeight, 32);
+  EXPECT_EQ(bm.bmBitsPixel, 1);
+  WORD read[32] = {};
+  EXPECT_EQ(GetBitmapBits(back.hbmMask, sizeof read, read), static_cast<LONG>(sizeof read));
+  for (int y = 0; y < 32; ++y) EXPECT_EQ(read[y], rows[y]) << "row " << y;
+  DeleteObject(back.hbmMask);
+  // A cursor with a colour bitmap keeps answering with both bitmaps of its own size.
+  ICONINFO coloured{};
+  ASSERT_TRUE(GetIconInfo(LoadCursor(nullptr, IDC_ARROW), &coloured));
+  EXPECT_NE(coloured.hbmColor, nullptr);
+  ASSERT_NE(GetObject(coloured.hbmMask, sizeof bm, &bm), 0);
+  EXPECT_EQ(bm.bmHeight, 32);
+  DeleteObject(coloured.hbmMask);
+  DeleteObject(coloured.hbmColor);
+  DestroyIcon(cursor);
+  DeleteObject(halves);
+}
+
 TEST_F(ImageList, StockPicturesOfIconsAndCursors) {
   int w = 0, h = 0;
   POINT hot{-1, -1};

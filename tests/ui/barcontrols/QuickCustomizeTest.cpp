@@ -431,15 +431,37 @@ TEST_F(QuickCustomizeTest, CloseCheckTimerReportsErrorsToTheApplication) {
   Manager->OnBarDelete = TdxBarEvent();
 }
 
+// Which way the arrow at the right end of a line of a window points: 1 right, -1 left, 0 no arrow. The arrow
+// is a triangle of black pixels whose base is its tallest column and whose tip its shortest.
+int ArrowDirection(TCustomdxBarControl* AWindow, const RECT& ALine) {
+  int first = -1, last = -1, firstHeight = 0, lastHeight = 0;
+  for (int x = ALine.right - 14; x < ALine.right; ++x) {
+    int height = 0;
+    for (int y = ALine.top; y < ALine.bottom; ++y)
+      if (headless::Pixel(AWindow->Handle(), x, y) == 0) ++height;
+    if (height == 0) continue;
+    if (first < 0) first = x, firstHeight = height;
+    last = x, lastHeight = height;
+  }
+  if (first < 0 || first == last) return 0;
+  return firstHeight > lastHeight ? 1 : lastHeight > firstHeight ? -1 : 0;
+}
+
+const char* DirectionName(int ADirection) { return ADirection > 0 ? "right" : ADirection < 0 ? "left" : "nowhere"; }
+
 // The "add or remove buttons" line opens its menu as every menu line does: beside the line, once the
 // pointer has rested on it for the menu delay, and at once on a click; at the screen's right edge it opens
-// left of the line.
+// left of the line. Its arrow points the way the menu opens: before, while the pointer rests on the line and
+// once the menu is open.
 TEST_F(QuickCustomizeTest, AddRemoveLineOpensItsMenuBesideItAfterTheDelayOrAtOnceOnAClick) {
   TdxBar* bar = TruncatedBar(3);
-  enum How { Rest, Click, ClickAtTheScreensEdge };
-  for (const How how : {Rest, Click, ClickAtTheScreensEdge}) {
-    SCOPED_TRACE(how == Rest ? "rest" : how == Click ? "click" : "click at the screen's edge");
-    if (how == ClickAtTheScreensEdge) {
+  enum How { Rest, Click, RestAtTheScreensEdge, ClickAtTheScreensEdge };
+  const char* const names[] = {"rest", "click", "rest at the screen's edge", "click at the screen's edge"};
+  for (const How how : {Rest, Click, RestAtTheScreensEdge, ClickAtTheScreensEdge}) {
+    SCOPED_TRACE(names[how]);
+    const bool atTheEdge = how == RestAtTheScreensEdge || how == ClickAtTheScreensEdge;
+    const bool rest = how == Rest || how == RestAtTheScreensEdge;
+    if (how == RestAtTheScreensEdge) {
       Form->SetLeft(GetSystemMetrics(SM_CXSCREEN) - Form->Width());
       Idle();
     }
@@ -452,25 +474,16 @@ TEST_F(QuickCustomizeTest, AddRemoveLineOpensItsMenuBesideItAfterTheDelayOrAtOnc
       TCustomdxBarControl* m = quick->QuickSubItem()->ItemLinks()->BarControl();
       return m && m->HandleAllocated() && IsWindowVisible(m->Handle()) ? m : nullptr;
     };
-    if (how == Rest) {
-      // Its arrow points to where the menu opens: the arrow's dark pixels stand taller than they are wide.
-      const RECT line = quick->GetItemRect(add->Control());
-      RECT dark{line.right, line.bottom, line.left, line.top};
-      for (int y = line.top; y < line.bottom; ++y)
-        for (int x = line.right - 14; x < line.right; ++x)
-          if (headless::Pixel(quick->Handle(), x, y) == 0) {
-            dark.left = std::min<LONG>(dark.left, x);
-            dark.top = std::min<LONG>(dark.top, y);
-            dark.right = std::max<LONG>(dark.right, x + 1);
-            dark.bottom = std::max<LONG>(dark.bottom, y + 1);
-          }
-      ASSERT_LT(dark.left, dark.right) << "no arrow on the line";
-      EXPECT_GT(dark.bottom - dark.top, dark.right - dark.left) << "the arrow does not point right";
-    }
+    const int expected = atTheEdge ? -1 : 1;
+    const RECT line = quick->GetItemRect(add->Control());
+    EXPECT_EQ(ArrowDirection(quick, line), expected)
+        << "before the menu opens the arrow points " << DirectionName(ArrowDirection(quick, line));
     const POINT at = LinkCentre(quick, add);
     headless::MouseMove(at.x, at.y);
     Idle();
-    if (how == Rest) {
+    if (rest) {
+      EXPECT_EQ(ArrowDirection(quick, line), expected)
+          << "under the pointer the arrow points " << DirectionName(ArrowDirection(quick, line));
       headless::AdvanceClock(399);
       Idle();
       EXPECT_EQ(shownMenu(), nullptr) << "open before the delay";
@@ -486,14 +499,123 @@ TEST_F(QuickCustomizeTest, AddRemoveLineOpensItsMenuBesideItAfterTheDelayOrAtOnc
     const POINT lineTopRight = quick->ClientToScreen(POINT{r.right, r.top});
     RECT shown;
     GetWindowRect(menu->Handle(), &shown);
-    if (how == ClickAtTheScreensEdge)
+    if (atTheEdge)
       EXPECT_EQ(shown.right, lineTopLeft.x) << "the menu opens left of its line";
     else
       EXPECT_EQ(shown.left, lineTopRight.x) << "the menu hangs beside its line";
     EXPECT_LE(std::abs(shown.top - lineTopRight.y), 4) << shown.top << " for a line at " << lineTopRight.y;
+    EXPECT_EQ(ArrowDirection(quick, line), expected)
+        << "with the menu open the arrow points " << DirectionName(ArrowDirection(quick, line));
     Window(bar)->SetMarkState(0);
     Idle();
     ASSERT_EQ(ActiveQuickControl(), nullptr);
+  }
+}
+
+// Where the line has room on its right but its menu (a long caption among its lines) has not, the arrow first
+// points right and turns left as the menu opens there.
+TEST_F(QuickCustomizeTest, ArrowTurnsWhenAWideMenuOpensLeftOfALineThatHadRoom) {
+  TdxBar* bar = TruncatedBar(3);
+  Buttons[9]->SetCaption("A command with a caption far longer than the line that opens its menu");
+  Idle();
+  // In a style that repaints a line after its click and in one that does not.
+  for (const TdxBarManagerStyle style : {bmsEnhanced, bmsFlat}) {
+    ASSERT_NO_FATAL_FAILURE(UseStyle(style));
+    SCOPED_TRACE(Manager->PainterClass()->ClassName());
+    // The form moves until the line has twenty pixels more than its own width on its right.
+    TdxBarQuickControl* quick = nullptr;
+    TdxBarItemLink* add = nullptr;
+    RECT line{};
+    int32_t room = 0, wanted = 0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      ClickAt(MarkCentre(bar));
+      quick = ActiveQuickControl();
+      ASSERT_NE(quick, nullptr);
+      TdxBarItemLinks* links = quick->CarrierBar()->ItemLinks();
+      add = links->Items(links->Count() - 1);
+      line = quick->GetItemRect(add->Control());
+      room = GetSystemMetrics(SM_CXSCREEN) - quick->ClientToScreen(POINT{line.right, 0}).x;
+      wanted = line.right - line.left + 20;
+      if (room == wanted) break;
+      Window(bar)->SetMarkState(0);
+      Idle();
+      Form->SetLeft(Form->Left() + room - wanted);
+      Idle();
+    }
+    ASSERT_EQ(room, wanted) << "the line could not be placed";
+    EXPECT_EQ(ArrowDirection(quick, line), 1) << "with room on the right the arrow first points right";
+    ClickAt(LinkCentre(quick, add));
+    TCustomdxBarControl* menu = quick->QuickSubItem()->ItemLinks()->BarControl();
+    ASSERT_TRUE(menu && menu->HandleAllocated() && IsWindowVisible(menu->Handle()));
+    RECT shown;
+    GetWindowRect(menu->Handle(), &shown);
+    ASSERT_GT(shown.right - shown.left, room) << "the menu is not wider than the room";
+    ASSERT_EQ(shown.right, quick->ClientToScreen(POINT{line.left, 0}).x) << "the menu does not open left of its line";
+    EXPECT_EQ(ArrowDirection(quick, line), -1)
+        << "with the menu open on the left the arrow points " << DirectionName(ArrowDirection(quick, line));
+    // Escape closes the menu and leaves the bar; the arrow keeps the side the menu took.
+    headless::KeyPress(VK_ESCAPE);
+    Idle();
+    ASSERT_EQ(ActiveQuickControl(), quick);
+    menu = quick->QuickSubItem()->ItemLinks()->BarControl();
+    ASSERT_FALSE(menu && menu->HandleAllocated() && IsWindowVisible(menu->Handle())) << "the menu stayed open";
+    EXPECT_EQ(ArrowDirection(quick, line), -1)
+        << "with the menu closed again the arrow points " << DirectionName(ArrowDirection(quick, line));
+    Window(bar)->SetMarkState(0);
+    Idle();
+    ASSERT_EQ(ActiveQuickControl(), nullptr);
+  }
+}
+
+// The left arrow of each style is its right arrow turned over: the same pixels mirrored, on the same columns
+// (the emboss of a disabled arrow turns with it).
+TEST_F(QuickCustomizeTest, EachStylesLeftArrowIsItsRightArrowTurnedOver) {
+  struct Look {
+    bool Flat, Selected, Enabled;
+  };
+  const Look looks[] = {{false, false, true}, {true, false, true}, {false, true, true}, {false, false, false},
+                        {true, false, false}};
+  for (const TdxBarManagerStyle style : {bmsStandard, bmsEnhanced, bmsFlat, bmsXP, bmsOffice11}) {
+    ASSERT_NO_FATAL_FAILURE(UseStyle(style));
+    TdxBarItemControlPainterClass painter = Manager->PainterClass();
+    ASSERT_NE(painter, nullptr);
+    for (const Look& look : looks)
+      for (const int size : {3, 4, 5}) {
+        SCOPED_TRACE(std::string(painter->ClassName()) + (look.Flat ? " flat" : "") + (look.Selected ? " selected" : "") +
+                     (look.Enabled ? "" : " disabled") + " size " + std::to_string(size));
+        const RECT box{3, 2, 3 + 2 * size + 3, 2 + 2 * size + 5};
+        TBitmap right, left;
+        for (TBitmap* b : {&right, &left}) {
+          b->SetSize(24, 24);
+          RECT all{0, 0, 24, 24};
+          FillRect(b->Canvas()->Handle(), &all, GetSysColorBrush(COLOR_BTNFACE));
+        }
+        painter->DrawArrowOfSize(right.Canvas()->Handle(), box, true, look.Flat, look.Selected, look.Enabled, size);
+        painter->DrawLeftArrowOfSize(left.Canvas()->Handle(), box, look.Flat, look.Selected, look.Enabled, size);
+        const uint32_t face = BrushColor(GetSysColorBrush(COLOR_BTNFACE));
+        auto bounds = [face](TBitmap& B) {
+          RECT r{24, 24, -1, -1};
+          for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+              if ((B.ScanLine(y)[x] & 0xFFFFFF) != face)
+                r = RECT{std::min<LONG>(r.left, x), std::min<LONG>(r.top, y), std::max<LONG>(r.right, x + 1),
+                         std::max<LONG>(r.bottom, y + 1)};
+          return r;
+        };
+        const RECT r = bounds(right), l = bounds(left);
+        ASSERT_LT(r.left, r.right) << "no right arrow";
+        EXPECT_EQ(l.top, r.top);
+        EXPECT_EQ(l.bottom, r.bottom);
+        EXPECT_EQ(l.right - l.left, r.right - r.left);
+        if (look.Enabled || look.Flat) {
+          EXPECT_EQ(l.left, r.left) << "the left arrow stands on other columns";
+        }
+        int differ = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+          for (int x = l.left; x < l.right; ++x)
+            if ((left.ScanLine(y)[x] & 0xFFFFFF) != (right.ScanLine(y)[r.left + l.right - 1 - x] & 0xFFFFFF)) ++differ;
+        EXPECT_EQ(differ, 0) << "pixels that are not the right arrow's mirrored";
+      }
   }
 }
 

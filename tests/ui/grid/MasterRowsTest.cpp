@@ -428,6 +428,48 @@ TEST_F(MasterRowTabsTest, LeftTabsMakeAColumnAsWideAsTheWidestCaptionAndKeepTheS
   EXPECT_TRUE(headless::SavePng(Grid->Handle(), ArtifactPath("master-row-left-tabs.png").c_str()));
 }
 
+// The numeric pad's * (with Ctrl or without) on a master row expands its details and every row in them: in the
+// detail of each tab, not only in the one the row shows, so that another tab opens expanded as well.
+TEST_F(MasterRowTabsTest, StarExpandsTheRowsOfTheDetailsOfEveryTab) {
+  Detail->CreateColumn()->DataBinding()->SetFieldName("MID");
+  Detail->Columns(2)->SetGroupIndex(0);
+  NotesView->Columns(0)->SetGroupIndex(0);
+  Idle();
+  struct Case {
+    int32_t Row;
+    bool Ctrl;
+    int32_t DetailRows, NoteRows;  // a group row over the master's details, over its note
+  };
+  for (const Case c : {Case{0, false, 4, 2}, Case{1, true, 2, 2}}) {
+    SCOPED_TRACE(std::string(c.Ctrl ? "Ctrl+*" : "*") + " on master " + std::to_string(c.Row + 1));
+    Master->SetFocused(true);
+    Master->Site()->SetFocus();
+    Record(c.Row)->Focus();
+    Idle();
+    ASSERT_FALSE(Record(c.Row)->GetExpanded());
+    if (c.Ctrl) headless::KeyDown(VK_CONTROL);
+    headless::KeyPress(VK_MULTIPLY);
+    if (c.Ctrl) headless::KeyUp(VK_CONTROL);
+    Idle();
+    ASSERT_TRUE(Record(c.Row)->GetExpanded());
+    EXPECT_EQ(Master->Controller()->FocusedRecordIndex(), c.Row) << "the key is consumed";
+    // The tab shown: its group row is open.
+    auto* details = dynamic_cast<TcxGridDBTableView*>(Record(c.Row)->DetailGridViews(0));
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->ViewData()->RecordCount(), c.DetailRows) << "the details' group row stays collapsed";
+    // The other tab too.
+    auto* notes = dynamic_cast<TcxGridDBTableView*>(Record(c.Row)->DetailGridViews(1));
+    ASSERT_NE(notes, nullptr) << "the notes tab has no detail view";
+    EXPECT_EQ(notes->ViewData()->RecordCount(), c.NoteRows) << "the notes' group row stays collapsed";
+    // Chosen, the notes tab shows that same view, expanded.
+    ClickAt(Master->Site(), Center(Row(c.Row)->DetailsSiteViewInfo()->TabsViewInfo()->Tabs(1)->Bounds()));
+    ASSERT_EQ(Record(c.Row)->ActiveDetailIndex(), 1);
+    EXPECT_EQ(DetailOf(c.Row), notes);
+    EXPECT_EQ(notes->ViewData()->RecordCount(), c.NoteRows);
+    EXPECT_TRUE(notes->ViewData()->GetRecord(0)->GetExpanded());
+  }
+}
+
 // ---- the grid's own tabs ---------------------------------------------------------------------------------------
 
 TEST_F(GridTest, RootTabsOnTopSwitchTheGridsViewsByClick) {

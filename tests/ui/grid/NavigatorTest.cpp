@@ -305,6 +305,91 @@ TEST_F(NavigatorTest, HoldingNextRepeatsAfter400MsEvery100MsAndReleasingClicksOn
   EXPECT_EQ(FocusedID(), 1);
 }
 
+// A cursor drawn from rows of text, AWidth pixels square: 'X' shows, anything else is clear; rows not given are
+// clear. With AImage the cursor is monochrome (a mask twice as high, the image below the AND mask, no colour
+// bitmap) and AImage's 'X' are the image's set bits; without it the cursor has a black colour bitmap.
+HCURSOR CursorFromRows(int32_t AWidth, POINT AHotSpot, const std::vector<std::string>& AMask,
+                       const std::vector<std::string>* AImage = nullptr) {
+  const int32_t rowBytes = (AWidth + 15) / 16 * 2;
+  const int32_t rows = AImage ? 2 * AWidth : AWidth;
+  std::vector<uint8_t> bits(static_cast<size_t>(rowBytes * rows), 0);
+  auto put = [&](int32_t AY, int32_t AX) { bits[static_cast<size_t>(AY * rowBytes + AX / 8)] |= uint8_t(0x80 >> (AX % 8)); };
+  for (int32_t y = 0; y < AWidth; ++y)
+    for (int32_t x = 0; x < AWidth; ++x) {
+      const bool shown = y < int32_t(AMask.size()) && x < int32_t(AMask[y].size()) && AMask[y][x] == 'X';
+      if (!shown) put(y, x);  // AND bit set: the screen shows through
+      if (AImage && y < int32_t(AImage->size()) && x < int32_t((*AImage)[y].size()) && (*AImage)[y][x] == 'X')
+        put(AWidth + y, x);
+    }
+  HBITMAP mask = CreateBitmap(AWidth, rows, 1, 1, nullptr);
+  SetBitmapBits(mask, static_cast<DWORD>(bits.size()), bits.data());
+  HBITMAP color = AImage ? nullptr : CreateBitmap(AWidth, AWidth, 1, 32, nullptr);
+  ICONINFO info{FALSE, static_cast<DWORD>(AHotSpot.x), static_cast<DWORD>(AHotSpot.y), mask, color};
+  HCURSOR cursor = CreateIconIndirect(&info);
+  DeleteObject(mask);
+  if (color) DeleteObject(color);
+  return cursor;
+}
+
+// The hint of a button stands under the pointer's picture: as far below the pointer's hot spot as the
+// cursor's lowest visible row, whatever the cursor. Pinned for our own cursors and for drawn ones, coloured
+// and monochrome.
+TEST_F(NavigatorTest, HintStandsBelowTheVisibleRowsOfTheCursorUnderItsHotSpot) {
+  const std::vector<std::string> bar(21, "XXXX");                       // rows 0 to 20 shown
+  const std::vector<std::string> top(4, "XXXXXXXX");                    // rows 0 to 3 shown
+  const std::vector<std::string> none;                                  // an AND mask that shows nothing
+  const std::vector<std::string> tenRows(10, "XXXXXX");                 // image rows 0 to 9
+  const std::vector<std::string> sixRows(6, "XX");                      // AND rows 0 to 5
+  const std::vector<std::string> thirteenRows(13, "XX");                // image rows 0 to 12
+  struct Case {
+    const char* Cursor;
+    TCursor Index;
+    HCURSOR Made;
+    int32_t Below;  // pixels from the pointer's position down to the hint's top
+  };
+  const Case cases[] = {
+      {"the arrow: rows 0 to 18, hot spot at the top", crDefault, nullptr, 19},
+      {"the text cursor: rows 7 to 23, hot spot on row 15", crIBeam, nullptr, 9},
+      {"the hand: rows 0 to 19, hot spot at the finger's tip", crHandPoint, nullptr, 20},
+      {"no cursor: the system's cursor height", crNone, nullptr, 32},
+      {"drawn, coloured: rows 0 to 20, hot spot on row 4", TCursor(3001), CursorFromRows(32, POINT{3, 4}, bar), 17},
+      {"drawn, the picture above its hot spot", TCursor(3002), CursorFromRows(32, POINT{0, 10}, top), 0},
+      {"drawn 24 wide (rows padded to 32 bits): rows 0 to 3, hot spot at the top", TCursor(3005),
+       CursorFromRows(24, POINT{0, 0}, top), 4},
+      {"monochrome, clear AND mask: its image's rows 0 to 9, hot spot on row 2", TCursor(3003),
+       CursorFromRows(16, POINT{0, 2}, none, &tenRows), 8},
+      {"monochrome with an AND mask of rows 0 to 5: the image below does not count", TCursor(3004),
+       CursorFromRows(16, POINT{0, 1}, sixRows, &thirteenRows), 5},
+  };
+  const POINT next = ScreenCenter(nbNext), prior = ScreenCenter(nbPrior);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Cursor);
+    if (c.Made) Screen->SetCursors(c.Index, c.Made);
+    Host->SetCursor(c.Index);
+    // From another button: the hint comes anew for the button the pointer rests on.
+    headless::MouseMove(prior.x, prior.y);
+    Idle();
+    Info()->HideHint();
+    headless::MouseMove(next.x, next.y);
+    Idle();
+    ASSERT_EQ(GetCursor(), Screen->Cursors(c.Index)) << "the host did not show the cursor";
+    headless::AdvanceClock(500);
+    Idle();
+    ASSERT_NE(Info()->HintWindow(), nullptr) << "no hint after the pause";
+    RECT r{};
+    GetWindowRect(Info()->HintWindow()->Handle(), &r);
+    EXPECT_EQ(r.left, next.x);
+    EXPECT_EQ(r.top - next.y, c.Below);
+  }
+  Info()->HideHint();
+  Host->SetCursor(crDefault);
+  for (const Case& c : cases)
+    if (c.Made) {
+      Screen->SetCursors(c.Index, nullptr);
+      DestroyIcon(c.Made);
+    }
+}
+
 // The table view's own navigator: left of the horizontal scroll bar, under the rows, acting on the view.
 class TableNavigatorTest : public IdGridTest {
 protected:
