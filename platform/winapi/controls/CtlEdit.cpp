@@ -479,6 +479,15 @@ void ScrollToCaret(Edit* e) {
   PlaceCaret(e);
 }
 
+// After the room changed (a resize, a font, margins): a single line that now fits is shown from its start,
+// and one still too long keeps no empty room right of its end (the caret at the end stays in view).
+void FitToRoom(Edit* e) {
+  if (e->Multi() || e->xOffset == 0) return;
+  const int room = e->rect.right - e->rect.left;
+  const int total = Width(e, 0, e->Len());
+  e->xOffset = std::clamp(total - room + 1, 0, e->xOffset);
+}
+
 void Redraw(Edit* e) { InvalidateRect(e->hwnd, nullptr, TRUE); }
 
 void SetSel(Edit* e, int anchor, int caret, bool scroll = true) {
@@ -850,6 +859,7 @@ LRESULT Handle(Edit* e, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFONT:
       e->font = reinterpret_cast<HFONT>(wp);
       ComputeRect(e);
+      FitToRoom(e);
       ScrollToCaret(e);
       if (lp) Redraw(e);
       return 0;
@@ -857,6 +867,7 @@ LRESULT Handle(Edit* e, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
       e->customRect = false;
       ComputeRect(e);
+      FitToRoom(e);
       ScrollToCaret(e);
       UpdateScrollBars(e);
       Redraw(e);
@@ -991,6 +1002,7 @@ LRESULT Handle(Edit* e, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (wp & EC_RIGHTMARGIN) e->marginRight = r;
       e->customRect = false;
       ComputeRect(e);
+      FitToRoom(e);
       ScrollToCaret(e);
       Redraw(e);
       return 0;
@@ -1008,6 +1020,7 @@ LRESULT Handle(Edit* e, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         e->rect = *reinterpret_cast<const RECT*>(lp);
         e->customRect = true;
       }
+      FitToRoom(e);
       ScrollToCaret(e);
       if (msg == EM_SETRECT) Redraw(e);
       return 0;

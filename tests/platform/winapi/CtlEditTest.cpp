@@ -229,6 +229,40 @@ TEST_F(Edit, AutoScrollKeepsTheCaretInView) {
   EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 }
 
+// A scrolled line whose field grows (a maximised window): a text that now fits is shown from its start;
+// one still too long keeps the caret in view and leaves no empty room right of its end.
+TEST_F(Edit, AWiderFieldShowsWhatNowFits) {
+  struct Case {
+    int chars;      // typed, 8 pixels each, into a field 200 pixels wide
+    bool home;      // the caret taken back to the start before the resize
+    int width;      // the field's new width
+    int firstChar;  // the first character shown after it
+    int caretX;
+  };
+  const Case cases[] = {
+      {31, false, 300, 0, 248},   // 248 pixels fit in 300: no scroll is left
+      {31, false, 249, 0, 248},   // the caret's pixel at the end fits too
+      {31, false, 248, 0, 247},   // one pixel short: scrolled by that pixel
+      {31, false, 220, 4, 219},   // the text's end at the field's end, caret in view
+      {60, false, 300, 23, 299},  // 480 pixels: scrolled just enough, not a quarter more
+      {60, false, 481, 0, 480},
+      {60, false, 100, 51, 75},   // narrower: the caret stays in view
+      {60, true, 600, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.chars) + " characters in " + std::to_string(c.width));
+    HWND e = Single();
+    headless::TypeText(std::string(static_cast<size_t>(c.chars), 'x').c_str());
+    Run();
+    if (c.home) Key(VK_HOME);
+    SetWindowPos(e, nullptr, 0, 0, c.width, 20, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Run();
+    EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), c.firstChar);
+    EXPECT_EQ(Caret().x, c.caretX);
+    DestroyWindow(e);
+  }
+}
+
 TEST_F(Edit, MarginsMoveTheFormattingRectangle) {
   HWND e = Single("ab");
   SendMessage(e, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(3, 5));
