@@ -21,6 +21,19 @@
 // their ratio. Target: the ratio within 3. Checked: every letter typed and taken back (length and
 // caret), and afterwards the text as it was and every line start equal to that of the same text laid
 // out from scratch in a memo of the same size.
+//
+// A paste into a long memo: 1 MB of text (words with a tab after every fifth, a line break after every
+// 60th) pasted with Ctrl+V at the end or at the start of a memo of 1 MB or 5 MB of the same kind, the
+// paste's messages and the repaint it causes all handled; beside it, in the same process, the same paste
+// into a memo of 100 KB. The memo stands alone (600 by 400 pixels) or is the editor of a grid cell (a
+// memo column 560 pixels wide, rows 400 pixels high, one row). Each iteration loads each memo afresh
+// (untimed: a stand-alone memo takes its text again, a cell takes its text again and its editor is
+// opened), puts the caret and times one paste in each in turn, so that both sides run under the same
+// load. Reported: the median per paste of each (paste_100kb_ms, paste_big_ms) and their ratio. Target:
+// the ratio within 3 (a paste costs what the pasted text costs, not what the text around it costs).
+// Checked after every paste: the memo's text, by its length and a checksum, is the old text with the
+// pasted one at the caret; after the last, a grid cell's editor closed with the change gives the cell
+// that text.
 
 #include <benchmark/benchmark.h>
 
@@ -29,10 +42,15 @@
 #include <string>
 #include <vector>
 
+#include "forms/Clipbrd.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "ui/editors-more/cxEditorsMoreLibrary.h"
 #include "ui/editors-more/cxMemo.h"
+#include "ui/grid/cxGrid.h"
+#include "ui/grid/cxGridCustomTableController.h"
+#include "ui/grid/cxGridLevel.h"
+#include "ui/grid/cxGridTableView.h"
 #include "winapi/Headless.h"
 
 namespace {
@@ -302,6 +320,149 @@ void BM_MemoKey(benchmark::State& state) {
   headless::Shutdown();
 }
 
+// A checksum of a text (FNV-1a over its bytes).
+uint64_t Checksum(const String& AText) {
+  uint64_t h = 1469598103934665603ull;
+  for (char c : AText) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h;
+}
+
+// One memo of the paste comparison: stand-alone, or the editor of the one cell of a grid.
+class PastedMemo {
+public:
+  PastedMemo(TForm* AForm, int32_t ALeft, bool ACell, const String& AText) : FText(AText), FCell(ACell) {
+    if (!ACell) {
+      FMemo = New<TcxMemo>(AForm);
+      FMemo->SetParent(AForm);
+      FMemo->SetBounds(ALeft, 0, 600, 400);
+      FMemo->Properties()->SetScrollBars(ssVertical);
+      return;
+    }
+    FGrid = New<TcxGrid>(AForm);
+    FGrid->SetParent(AForm);
+    FGrid->SetBounds(ALeft, 0, 600, 500);
+    FView = New<TcxGridTableView>(AForm);
+    FView->SetParentComponent(FGrid);
+    FColumn = FView->CreateColumn();
+    FColumn->SetCaption("Note");
+    FColumn->SetPropertiesClass(TcxMemoProperties::StaticClass());
+    FColumn->SetWidth(560);
+    FView->OptionsView()->SetDataRowHeight(400);
+    auto* level = New<TcxGridLevel>(AForm);
+    level->SetParentComponent(FGrid);
+    level->SetGridView(FView);
+    FView->DataController()->SetRecordCount(1);
+    FView->DataController()->SetValue(0, 0, Variant(AText));
+  }
+
+  // The memo holding its text anew, focused, the caret at the end or at the start. Untimed.
+  TcxCustomMemo* Load(bool AAtEnd) {
+    if (!FCell) {
+      FMemo->Lines()->SetText(FText);
+      headless::RunUntilIdle();
+      FMemo->SetFocus();
+    } else {
+      auto* controller = static_cast<TcxCustomGridTableController*>(FView->Controller());
+      // The editor closed when the other memo took the focus, and the cell took its text: it gets its own
+      // text back.
+      if (controller->EditingController()->Edit()) controller->EditingController()->HideEdit(false);
+      FView->DataController()->SetValue(0, 0, Variant(FText));
+      FView->Site()->SetFocus();
+      controller->SetFocusedRecordIndex(0);
+      FColumn->SetFocused(true);
+      controller->EditingController()->ShowEdit(FColumn);
+      FMemo = dynamic_cast<TcxCustomMemo*>(controller->EditingController()->Edit());
+      if (!FMemo) return nullptr;
+    }
+    headless::RunUntilIdle();
+    headless::KeyDown(VK_CONTROL);
+    headless::KeyPress(AAtEnd ? VK_END : VK_HOME);
+    headless::KeyUp(VK_CONTROL);
+    headless::RunUntilIdle();
+    return FMemo;
+  }
+
+  // Closes a cell's editor with its change: the cell's value afterwards.
+  String Accept() {
+    auto* controller = static_cast<TcxCustomGridTableController*>(FView->Controller());
+    controller->EditingController()->HideEdit(true);
+    headless::RunUntilIdle();
+    return VarToStr(FView->DataController()->GetValue(0, 0));
+  }
+
+  const String& Text() const { return FText; }
+  bool Cell() const { return FCell; }
+  std::vector<double> PerPasteMs;
+
+private:
+  String FText;
+  bool FCell;
+  TcxCustomMemo* FMemo = nullptr;
+  TcxGrid* FGrid = nullptr;
+  TcxGridTableView* FView = nullptr;
+  TcxGridColumn* FColumn = nullptr;
+};
+
+// Both memos side by side on one form (the 100 KB one and the long one), the same paste at the same
+// place in each; the time of an iteration is that of its two pastes.
+void BM_MemoPaste(benchmark::State& state) {
+  const size_t bigBytes = static_cast<size_t>(state.range(0)) * 1024 * 1024;
+  const bool atEnd = state.range(1) != 0;
+  const bool cell = state.range(2) != 0;
+  headless::Init(1280, 800);
+  StartUnits({&cxEditorsMoreLibraryUnit, &cxGridUnit});
+  auto* form = New<TForm>(Application);
+  form->SetClientWidth(1220);
+  form->SetClientHeight(520);
+  form->Show();
+  const String pasted = MemoTypingText(1024 * 1024, true);
+  PastedMemo memos[2] = {PastedMemo(form, 0, cell, MemoTypingText(100 * 1024, true)),
+                         PastedMemo(form, 610, cell, MemoTypingText(bigBytes, true))};
+  headless::RunUntilIdle();
+  Clipboard()->SetAsText(pasted);
+  std::string error;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    if (!error.empty()) break;
+    double seconds = 0;
+    for (PastedMemo& m : memos) {
+      TcxCustomMemo* memo = m.Load(atEnd);
+      if (!memo) {
+        error = "the cell's editor is no memo";
+        break;
+      }
+      const auto t = Clock::now();
+      headless::KeyDown(VK_CONTROL);
+      headless::KeyPress('V');
+      headless::KeyUp(VK_CONTROL);
+      headless::RunUntilIdle();
+      const double s = std::chrono::duration<double>(Clock::now() - t).count();
+      m.PerPasteMs.push_back(s * 1e3);
+      seconds += s;
+      const String expected = atEnd ? m.Text() + pasted : pasted + m.Text();
+      const String shown = memo->InnerMemoControl()->Text();
+      if (shown.size() != expected.size() || Checksum(shown) != Checksum(expected)) {
+        error = "the memo does not hold the old text with the pasted one at the caret";
+        break;
+      }
+    }
+    state.SetIterationTime(seconds);
+  }
+  if (error.empty() && cell) {
+    const String expected = atEnd ? memos[1].Text() + pasted : pasted + memos[1].Text();
+    const String value = memos[1].Accept();
+    if (value.size() != expected.size() || Checksum(value) != Checksum(expected))
+      error = "the cell did not take the pasted text";
+  }
+  if (!error.empty()) state.SkipWithError(error.c_str());
+  state.counters["paste_100kb_ms"] = MedianOf(memos[0].PerPasteMs);
+  state.counters["paste_big_ms"] = MedianOf(memos[1].PerPasteMs);
+  state.counters["ratio"] = MedianOf(memos[1].PerPasteMs) / MedianOf(memos[0].PerPasteMs);
+  form->Free();
+  FinishUnits();
+  headless::Shutdown();
+}
+
 BENCHMARK(BM_PlatformMemoReportAppend)
     ->ArgName("lines")
     ->Arg(10000)
@@ -325,6 +486,16 @@ BENCHMARK(BM_MemoKey)
     ->ArgNames({"end", "paragraphs"})
     ->ArgsProduct({{1, 0}, {1, 0}})
     ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The long memo of 1 or 5 MB; the paste at the end (1) or at the start (0); a stand-alone memo (0) or
+// a grid cell's editor (1). The time of an iteration is that of its two pastes; the counters give the
+// figures.
+BENCHMARK(BM_MemoPaste)
+    ->ArgNames({"mb", "end", "cell"})
+    ->ArgsProduct({{1, 5}, {1, 0}, {0, 1}})
+    ->Iterations(7)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

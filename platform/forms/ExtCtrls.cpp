@@ -171,7 +171,13 @@ void TCustomPanel::Paint() {
     FCanvas->Brush()->SetStyle(bsClear);
     HDC dc = FCanvas->Handle();
     FCanvas->TextExtent(text);  // selects the font into the DC
-    ::DrawText(dc, text.c_str(), -1, &r, DT_VCENTER | DT_SINGLELINE | aligns[FAlignment]);
+    UINT flags = DT_VCENTER | DT_SINGLELINE | aligns[FAlignment];
+    // A caption wider than the panel keeps its start and ends in an ellipsis: centred or to the right it
+    // would lose its start, which is what names a thing.
+    RECT need = r;
+    ::DrawText(dc, text.c_str(), -1, &need, flags | DT_CALCRECT);
+    if (need.right - need.left > r.right - r.left) flags = DT_VCENTER | DT_SINGLELINE | DT_LEFT | DT_END_ELLIPSIS;
+    ::DrawText(dc, text.c_str(), -1, &r, flags);
   }
 }
 

@@ -997,7 +997,10 @@ public:
       size_t start = FPos;
       while (FPos < FText.size() && std::isxdigit(static_cast<unsigned char>(FText[FPos]))) ++FPos;
       if (start == FPos) Error("Number expected");
+      // Sixteen digits are the 64 bits of the value as written (FFFFFFFFFFFFFFFF is -1); more do not fit.
+      errno = 0;
       integer = static_cast<int64_t>(std::strtoull(FText.substr(start, FPos - start).c_str(), nullptr, 16));
+      if (errno == ERANGE) Error("Number out of range");
       token = Tok::Integer;
     } else if (IsDigit(c) || ((c == '-' || c == '+') && FPos + 1 < FText.size() && IsDigit(FText[FPos + 1]))) {
       ReadNumber();
@@ -1229,7 +1232,8 @@ void ConvertValueToBinary(TextParser& p, TWriter& w) {
     std::vector<String> names;
     if (!p.IsChar(']')) {
       while (true) {
-        names.push_back(p.CheckSymbol());
+        // Members of a set of small numbers are their numbers.
+        names.push_back(p.token == Tok::Integer ? String(std::to_string(p.integer)) : p.CheckSymbol());
         p.Next();
         if (p.IsChar(']')) break;
         p.CheckChar(',');
@@ -2009,6 +2013,12 @@ void TReader::ReadPropValue(TPersistent* instance, const TPropInfo* prop) {
     SkipValue();
     ReadErrorText("Property is read-only");
   }
+  // A number the property's type cannot hold is refused, never cut to the bits that fit: the value read
+  // must be the value stored.
+  auto inRange = [&](int64_t value) {
+    if (value < type->MinValue || value > type->MaxValue) PropValueError();
+    return value;
+  };
   switch (prop->Kind()) {
     case tkInteger:
       if (NextValue() == vaIdent) {
@@ -2016,9 +2026,9 @@ void TReader::ReadPropValue(TPersistent* instance, const TPropInfo* prop) {
         int32_t value = 0;
         TIdentToInt map = FindIdentToInt(type);
         if (!map || !map(ident, value)) PropValueError();
-        SetOrdProp(instance, prop, value);
+        SetOrdProp(instance, prop, inRange(value));
       } else {
-        SetOrdProp(instance, prop, ReadInt64());
+        SetOrdProp(instance, prop, inRange(ReadInt64()));
       }
       break;
     case tkChar: SetOrdProp(instance, prop, static_cast<unsigned char>(ReadChar())); break;
@@ -2057,12 +2067,14 @@ void TReader::ReadPropValue(TPersistent* instance, const TPropInfo* prop) {
       TSetBits bits;
       PTypeInfo comp = type->CompType;
       for (String name = ReadStr(); !name.empty(); name = ReadStr()) {
+        // A member the set cannot hold (a number past its element type or its size) is refused like an
+        // unknown name, not dropped.
         int64_t v = GetEnumValue(comp, name);
-        if (v < 0) {
+        if (v < 0 || v < comp->MinValue || v > comp->MaxValue || v >= static_cast<int64_t>(std::min<size_t>(type->SetSize, 256))) {
           SkipSetBody();
           PropValueError();
         }
-        if (v < 256) bits.Words[v / 64] |= uint64_t(1) << (v % 64);
+        bits.Words[v / 64] |= uint64_t(1) << (v % 64);
       }
       SetSetBits(instance, prop, bits);
       break;

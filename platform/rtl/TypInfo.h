@@ -324,7 +324,9 @@ using TCallOwner = std::conditional_t<TIsOnObject<P>::value, TObject, T>;
 // events, ...) and rebuilt from it.
 template <class V>
 auto ToErased(const V& v) {
-  if constexpr (IsOrdinal<V>)
+  if constexpr (std::is_same_v<V, char>)
+    return static_cast<int64_t>(static_cast<unsigned char>(v));  // Char is 0..255, as its type says
+  else if constexpr (IsOrdinal<V>)
     return static_cast<int64_t>(v);
   else if constexpr (std::is_same_v<V, Currency> || std::is_same_v<V, String> || std::is_same_v<V, WideString>)
     return v;

@@ -1354,6 +1354,55 @@ TEST_F(Program, ThePagesFollowTheWindowsSize) {
   }
 }
 
+// A long project name: the title band over the editors shows the name's start and ends it in an ellipsis
+// (centred, it lost both ends), and the name's field, scrolled to the name's end, shows the name from its
+// start once the window is wide enough for all of it.
+TEST_F(Program, ALongProjectNameShowsItsStartInTheTitleAndInAWiderField) {
+  const String name = "Длинный путь: архив отдела учёта предприятия за много лет работы";
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, 1), '" + name +
+          "', 'F', 'user_name=SYSDBA')");
+  String caption;
+  bool inked = false, startShown = false;
+  LRESULT scrolled = -1, grown = -1;
+  const int code = Run({[] { Login(""); },
+                        [&] {
+                          ASSERT_EQ(fmMain->VisiblePage(), mpProjects);
+                          TPanel* title = fmMain->pnPName;
+                          caption = title->Caption();
+                          // The band's left half as shown, and as shown by a band that puts its caption at
+                          // the left: the same when the caption keeps its start.
+                          auto leftHalf = [&] {
+                            std::vector<uint32_t> px;
+                            for (int y = 1; y < title->Height() - 1; ++y)
+                              for (int x = 1; x < title->Width() / 2; ++x) px.push_back(headless::Pixel(title->Handle(), x, y));
+                            return px;
+                          };
+                          const std::vector<uint32_t> shown = leftHalf();
+                          inked = std::count(shown.begin(), shown.end(), PixelOf(title->Color())) < static_cast<long>(shown.size());
+                          title->SetAlignment(taLeftJustify);
+                          headless::RunUntilIdle();
+                          startShown = leftHalf() == shown;
+                          title->SetAlignment(taCenter);
+                          fmMain->edDBName->SetFocus();
+                          headless::RunUntilIdle();
+                          headless::KeyPress(VK_END);
+                          headless::RunUntilIdle();
+                          HWND field = fmMain->edDBName->InnerControl()->Handle();
+                          scrolled = SendMessage(field, EM_GETFIRSTVISIBLELINE, 0, 0);
+                          fmMain->SetBounds(0, 0, fmMain->Width() + 340, fmMain->Height());
+                          headless::RunUntilIdle();
+                          grown = SendMessage(field, EM_GETFIRSTVISIBLELINE, 0, 0);
+                          Picture(fmMain->Handle(), "app-projects-long-name.png");
+                          CloseMain();
+                        }});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(caption, name);  // the caption is the name; only its painting is shortened
+  EXPECT_TRUE(inked) << "the band shows no caption";
+  EXPECT_TRUE(startShown) << "the band does not show the name's start";
+  EXPECT_GT(scrolled, 0) << "the name fits the narrow field: the case shows nothing";
+  EXPECT_EQ(grown, 0) << "the wider field keeps the name's start hidden";
+}
+
 // The pixels of a control and what lies on it.
 std::vector<uint32_t> ControlPixels(TControl* AControl) {
   headless::RunUntilIdle();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "forms/Clipbrd.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/EndOnExit.h"
 #include "rtl/ObjLinks.h"
@@ -613,6 +614,25 @@ void TcxCustomMemo::CutToClipboard() {
   ClearSelection();
 }
 
+// A paste from the keyboard is judged by what the text before the selection needs, not by the whole text
+// it would make: a memo offers no lookup items, so that text is acceptable whenever the part before the
+// selection fits in the maximum length (the native control then keeps to the limit itself). A paste into a
+// long memo costs what the pasted text costs.
+void TcxCustomMemo::PasteFromClipboard() {
+  TcxCustomMemoProperties* properties = ActiveProperties();
+  const TcxEditEditingStyle style = properties->GetEditingStyle();
+  if (!KeyboardAction() || properties->UsesLookupData() || (style != esEdit && style != esNoEdit)) {
+    inherited::PasteFromClipboard();
+    return;
+  }
+  IcxInnerTextEdit* inner = GetInnerTextEdit();
+  if (!inner || !Clipboard()->HasFormat(CF_TEXT) || style == esNoEdit) return;
+  const int32_t maxLength = properties->MaxLength();
+  if (maxLength > 0 && inner->GetSelStart() > maxLength) return;
+  if (!DoEditing()) return;
+  inner->CallDefWndProc(WM_PASTE, 0, 0);
+}
+
 void TcxCustomMemo::SetSelText(const String& Value) {
   IcxInnerTextEdit* inner = GetInnerTextEdit();
   if (!inner) return;
@@ -620,9 +640,9 @@ void TcxCustomMemo::SetSelText(const String& Value) {
   bool keyboard = KeyboardAction();
   int32_t maxLength = ActiveProperties()->MaxLength();
   if (keyboard && maxLength > 0) {
-    // Only what fits before the limit is inserted; the text after the selection is left as it is.
-    String all = DisplayText();
-    int32_t before = std::min(inner->GetSelStart(), Utf8Length(all));
+    // Only what fits before the limit is inserted; the text after the selection is left as it is. The
+    // selection starts within the text: its start is the length of the text before it.
+    int32_t before = inner->GetSelStart();
     int32_t room = maxLength - before;
     int32_t length = Utf8Length(text);
     if (before + length > maxLength) {

@@ -237,6 +237,7 @@ public:
   void DoEditKeyDown(uint16_t& Key, TShiftState Shift) override;
   void ClearSelection() override;
   void CutToClipboard() override;
+  void PasteFromClipboard() override;
   void SetSelText(const String& Value) override;
   void InnerEditChanged(TObject* Sender) override;
   void RefreshEditValueFromDisplay() override;

@@ -23,16 +23,22 @@ namespace {
 constexpr int kDefaultLimit = 30000;
 constexpr int kMaxLimit = 0x7FFFFFFE;
 
-// The text of an edit, with a gap where the last change was: a change moves only the characters between
-// it and the change before, so a key typed at the start of a long text costs what it costs at the end.
-class GapText {
+// The text of an edit, in blocks of a few thousand characters. A change rewrites the blocks it falls in
+// (and makes new blocks for a long insertion), so a key or a paste costs what it changes, wherever it lands
+// and however long the text around it is: nothing moves the rest of the text, and a long text is never
+// copied whole. Reading finds a position's block by its start; the block last read is tried first, so that
+// reading along the text (layout, painting) finds each block once.
+class BlockText {
 public:
-  size_t size() const { return buf_.size() - gapLen_; }
-  char32_t operator[](size_t i) const { return buf_[i < gap_ ? i : i + gapLen_]; }
-  void assign(std::u32string s) {
-    buf_ = std::move(s);
-    gap_ = buf_.size();
-    gapLen_ = 0;
+  size_t size() const { return starts_.back(); }
+  char32_t operator[](size_t i) const {
+    if (i < starts_[hint_] || i >= starts_[hint_ + 1]) hint_ = BlockOf(i);
+    return blocks_[hint_][i - starts_[hint_]];
+  }
+  void assign(const std::u32string& s) {
+    blocks_.clear();
+    for (size_t at = 0; at < s.size(); at += kBlock) blocks_.push_back(s.substr(at, kBlock));
+    Renumber(0);
   }
   std::u32string str() const { return substr(0, size()); }
   std::u32string substr(size_t pos, size_t n) const {
@@ -52,46 +58,88 @@ public:
   }
   std::string Utf8() const { return Utf8(0, size()); }
   void replace(size_t pos, size_t n, const std::u32string& ins) {
-    MoveGap(pos);
-    gapLen_ += n;  // the removed characters follow the gap: they join it
-    if (ins.size() > gapLen_) Widen(ins.size());
-    std::copy(ins.begin(), ins.end(), buf_.begin() + static_cast<ptrdiff_t>(gap_));
-    gap_ += ins.size();
-    gapLen_ -= ins.size();
+    if (n) Erase(pos, n);
+    if (!ins.empty()) Insert(pos, ins);
   }
 
 private:
-  // Calls f with the stretches of [pos, pos + n) before and after the gap.
+  // A block holds up to kBlock characters when made, and grows to twice that before it is split.
+  static constexpr size_t kBlock = 8192;
+
+  // The block holding position i (< size()).
+  size_t BlockOf(size_t i) const {
+    return static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) - starts_.begin()) - 1;
+  }
+  // The starts of the blocks from k on, after a change there.
+  void Renumber(size_t k) {
+    starts_.resize(blocks_.size() + 1);
+    for (size_t j = k; j < blocks_.size(); ++j) starts_[j + 1] = starts_[j] + blocks_[j].size();
+    hint_ = 0;
+  }
+  // Calls f with the stretches of [pos, pos + n) in each block.
   template <class F>
   void Visit(size_t pos, size_t n, F f) const {
-    const size_t end = pos + n;
-    if (pos < gap_) f(buf_.data() + pos, std::min(end, gap_) - pos);
-    if (end > gap_) {
-      const size_t from = std::max(pos, gap_);
-      f(buf_.data() + from + gapLen_, end - from);
+    if (n == 0) return;
+    size_t k = BlockOf(pos);
+    for (size_t off = pos - starts_[k]; n > 0; off = 0, ++k) {
+      const std::u32string& b = blocks_[k];
+      const size_t take = std::min(n, b.size() - off);
+      f(b.data() + off, take);
+      n -= take;
     }
   }
-  void MoveGap(size_t pos) {
-    char32_t* b = buf_.data();
-    if (pos < gap_)
-      std::memmove(b + pos + gapLen_, b + pos, (gap_ - pos) * sizeof(char32_t));
-    else if (pos > gap_)
-      std::memmove(b + gap_, b + gap_ + gapLen_, (pos - gap_) * sizeof(char32_t));
-    gap_ = pos;
+  void Erase(size_t pos, size_t n) {
+    const size_t first = BlockOf(pos);
+    size_t k = first;
+    for (size_t off = pos - starts_[k]; n > 0; off = 0, ++k) {
+      std::u32string& b = blocks_[k];
+      const size_t take = std::min(n, b.size() - off);
+      b.erase(off, take);
+      n -= take;
+    }
+    // Emptied blocks go; a block left short joins its neighbour when both fit in one.
+    auto from = blocks_.begin() + static_cast<ptrdiff_t>(first);
+    blocks_.erase(std::remove_if(from, blocks_.begin() + static_cast<ptrdiff_t>(k),
+                                 [](const std::u32string& b) { return b.empty(); }),
+                  blocks_.begin() + static_cast<ptrdiff_t>(k));
+    size_t at = first > 0 ? first - 1 : 0;
+    if (at + 1 < blocks_.size() && blocks_[at].size() + blocks_[at + 1].size() <= kBlock) {
+      blocks_[at] += blocks_[at + 1];
+      blocks_.erase(blocks_.begin() + static_cast<ptrdiff_t>(at) + 1);
+    }
+    Renumber(at);
   }
-  // A gap of at least `need`, with room to spare for the changes to come.
-  void Widen(size_t need) {
-    const size_t gap = need + size() / 16 + 64;
-    std::u32string next(size() + gap, U'\0');
-    std::copy(buf_.begin(), buf_.begin() + static_cast<ptrdiff_t>(gap_), next.begin());
-    std::copy(buf_.begin() + static_cast<ptrdiff_t>(gap_ + gapLen_), buf_.end(),
-              next.begin() + static_cast<ptrdiff_t>(gap_ + gap));
-    buf_ = std::move(next);
-    gapLen_ = gap;
+  void Insert(size_t pos, const std::u32string& ins) {
+    if (blocks_.empty()) return assign(ins);
+    // at the very end the last block takes it
+    const size_t k = pos >= size() ? blocks_.size() - 1 : BlockOf(pos);
+    const size_t off = pos - starts_[k];
+    std::u32string& b = blocks_[k];
+    if (b.size() + ins.size() <= 2 * kBlock) {
+      b.insert(off, ins);
+    } else {
+      // The block is cut at the insertion: its head takes what it has room for, new blocks the rest, and
+      // its tail goes after them.
+      std::u32string tail = b.substr(off);
+      b.resize(off);
+      size_t at = std::min(ins.size(), b.size() < kBlock ? kBlock - b.size() : 0);
+      b.append(ins, 0, at);
+      std::vector<std::u32string> fresh;
+      for (; at < ins.size(); at += kBlock) fresh.push_back(ins.substr(at, kBlock));
+      std::u32string& last = fresh.empty() ? b : fresh.back();
+      if (last.size() + tail.size() <= 2 * kBlock)
+        last += tail;
+      else
+        fresh.push_back(std::move(tail));
+      blocks_.insert(blocks_.begin() + static_cast<ptrdiff_t>(k) + 1, std::make_move_iterator(fresh.begin()),
+                     std::make_move_iterator(fresh.end()));
+    }
+    Renumber(k);
   }
-  std::u32string buf_;
-  size_t gap_ = 0;
-  size_t gapLen_ = 0;
+
+  std::vector<std::u32string> blocks_;  // none empty
+  std::vector<size_t> starts_{0};       // where each block starts, then the text's end
+  mutable size_t hint_ = 0;             // the block read last
 };
 
 struct UndoRecord {
@@ -103,7 +151,7 @@ struct UndoRecord {
 
 struct Edit {
   HWND hwnd = nullptr;
-  GapText text;
+  BlockText text;
   std::vector<int> lineStarts{0};  // first position of every line (multi-line); {0} for a single line
   int anchor = 0;                  // the fixed end of the selection
   int caret = 0;                   // the moving end, where the caret is
@@ -279,7 +327,7 @@ public:
 
   // The start of the line after the one starting at ls, or -1 when that line ends the text.
   int Next(int ls) {
-    const GapText& t = e_->text;
+    const BlockText& t = e_->text;
     const int len = e_->Len();
     int x = 0;
     int i = ls;
@@ -429,6 +477,15 @@ void ScrollToCaret(Edit* e) {
     if (x == 0) e->xOffset = 0;
   }
   PlaceCaret(e);
+}
+
+// After the room changed (a resize, a font, margins): a single line that now fits is shown from its start,
+// and one still too long keeps no empty room right of its end (the caret at the end stays in view).
+void FitToRoom(Edit* e) {
+  if (e->Multi() || e->xOffset == 0) return;
+  const int room = e->rect.right - e->rect.left;
+  const int total = Width(e, 0, e->Len());
+  e->xOffset = std::clamp(total - room + 1, 0, e->xOffset);
 }
 
 void Redraw(Edit* e) { InvalidateRect(e->hwnd, nullptr, TRUE); }
@@ -802,6 +859,7 @@ LRESULT Handle(Edit* e, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFONT:
       e->font = reinterpret_cast<HFONT>(wp);
       ComputeRect(e);
+      FitToRoom(e);
       ScrollToCaret(e);
       if (lp) Redraw(e);
       return 0;
@@ -809,6 +867,7 @@ LRESULT Handle(Edit* e, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
       e->customRect = false;
       ComputeRect(e);
+      FitToRoom(e);
       ScrollToCaret(e);
       UpdateScrollBars(e);
       Redraw(e);
@@ -943,6 +1002,7 @@ LRESULT Handle(Edit* e, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (wp & EC_RIGHTMARGIN) e->marginRight = r;
       e->customRect = false;
       ComputeRect(e);
+      FitToRoom(e);
       ScrollToCaret(e);
       Redraw(e);
       return 0;
@@ -960,6 +1020,7 @@ LRESULT Handle(Edit* e, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         e->rect = *reinterpret_cast<const RECT*>(lp);
         e->customRect = true;
       }
+      FitToRoom(e);
       ScrollToCaret(e);
       if (msg == EM_SETRECT) Redraw(e);
       return 0;

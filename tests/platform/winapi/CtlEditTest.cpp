@@ -229,6 +229,40 @@ TEST_F(Edit, AutoScrollKeepsTheCaretInView) {
   EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 }
 
+// A scrolled line whose field grows (a maximised window): a text that now fits is shown from its start;
+// one still too long keeps the caret in view and leaves no empty room right of its end.
+TEST_F(Edit, AWiderFieldShowsWhatNowFits) {
+  struct Case {
+    int chars;      // typed, 8 pixels each, into a field 200 pixels wide
+    bool home;      // the caret taken back to the start before the resize
+    int width;      // the field's new width
+    int firstChar;  // the first character shown after it
+    int caretX;
+  };
+  const Case cases[] = {
+      {31, false, 300, 0, 248},   // 248 pixels fit in 300: no scroll is left
+      {31, false, 249, 0, 248},   // the caret's pixel at the end fits too
+      {31, false, 248, 0, 247},   // one pixel short: scrolled by that pixel
+      {31, false, 220, 4, 219},   // the text's end at the field's end, caret in view
+      {60, false, 300, 23, 299},  // 480 pixels: scrolled just enough, not a quarter more
+      {60, false, 481, 0, 480},
+      {60, false, 100, 51, 75},   // narrower: the caret stays in view
+      {60, true, 600, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.chars) + " characters in " + std::to_string(c.width));
+    HWND e = Single();
+    headless::TypeText(std::string(static_cast<size_t>(c.chars), 'x').c_str());
+    Run();
+    if (c.home) Key(VK_HOME);
+    SetWindowPos(e, nullptr, 0, 0, c.width, 20, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Run();
+    EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), c.firstChar);
+    EXPECT_EQ(Caret().x, c.caretX);
+    DestroyWindow(e);
+  }
+}
+
 TEST_F(Edit, MarginsMoveTheFormattingRectangle) {
   HWND e = Single("ab");
   SendMessage(e, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(3, 5));
@@ -657,6 +691,96 @@ TEST_F(WrappedEdit, RandomEditsLayOutAsNew) {
       model = Utf8ToCodePoints(Text(m));
     }
   }
+}
+
+// A long text takes pastes of tens of thousands of characters and deletions of as many, anywhere, and
+// single keys between them: the edit keeps the text in pieces of some thousands of characters, and these
+// changes cut, join and add pieces. After every change the text is what the change made of it and the
+// lines are those of the text laid out anew.
+namespace {
+std::string Utf8Of(const std::u32string& s) {
+  std::string out;
+  for (char32_t c : s) Utf8Append(out, c);
+  return out;
+}
+}  // namespace
+
+TEST_F(WrappedEdit, LongPastesAndDeletionsAnywhereLayOutAsNew) {
+  std::mt19937 rng(20261214);
+  auto pick = [&](size_t n) { return n == 0 ? size_t{0} : static_cast<size_t>(rng() % n); };
+  const std::vector<std::string> words = {"слово", "word", "оченьдлинноесловобезпробелов", "\t", "  ", "\r\n", "ё"};
+  auto snippet = [&](size_t chars) {
+    std::u32string s;
+    while (s.size() < chars) s += Utf8ToCodePoints(words[pick(words.size())] + " ");
+    s.resize(chars);
+    if (!s.empty() && s.back() == U'\r') s.back() = U'x';  // no half line end at a piece's end
+    return s;
+  };
+  HWND reference = Reference();
+  std::u32string model = snippet(40000);
+  HWND m = Wrapped(Utf8Of(model));
+  ASSERT_EQ(Utf8ToCodePoints(Text(m)), model);
+  for (int step = 0; step < 150; ++step) {
+    const size_t len = model.size();
+    std::string what;
+    size_t at = pick(len + 1);
+    // never inside a CR LF: the edit would move the end out of it
+    if (at > 0 && at < len && model[at - 1] == U'\r' && model[at] == U'\n') --at;
+    switch (pick(4)) {
+      case 0: {  // a long paste
+        const std::u32string text = snippet(1 + pick(30000));
+        Select(m, static_cast<int>(at), static_cast<int>(at));
+        Replace(m, Utf8Of(text));
+        model.insert(at, text);
+        what = "pasted " + std::to_string(text.size());
+        break;
+      }
+      case 1: {  // a long deletion
+        size_t end = std::min(len, at + 1 + pick(25000));
+        if (end > 0 && end < len && model[end - 1] == U'\r' && model[end] == U'\n') --end;
+        Select(m, static_cast<int>(at), static_cast<int>(end));
+        Key(VK_DELETE);
+        model.erase(at, end - at);
+        what = "deleted " + std::to_string(end - at);
+        break;
+      }
+      case 2: {  // a key
+        Select(m, static_cast<int>(at), static_cast<int>(at));
+        Char(m, U'ж');
+        model.insert(at, 1, U'ж');
+        what = "typed";
+        break;
+      }
+      default: {  // a short selection replaced
+        size_t end = std::min(len, at + pick(50));
+        if (end > 0 && end < len && model[end - 1] == U'\r' && model[end] == U'\n') --end;
+        const std::u32string text = snippet(pick(20));
+        Select(m, static_cast<int>(at), static_cast<int>(end));
+        Replace(m, Utf8Of(text));
+        model.replace(at, end - at, text);
+        what = "replaced";
+        break;
+      }
+    }
+    ASSERT_EQ(Utf8ToCodePoints(Text(m)), model) << "step " << step << ": " << what << " at " << at;
+    ASSERT_EQ(SendMessage(m, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(Utf8Of(model).size()));
+    ASSERT_TRUE(LaidOutAsNew(m, reference)) << "step " << step << ": " << what << " at " << at;
+    if (model.size() > 90000) {  // back to a length that keeps the test quick
+      size_t cut = 50000;
+      if (model[cut - 1] == U'\r' && model[cut] == U'\n') --cut;
+      Select(m, 0, static_cast<int>(cut));
+      Key(VK_DELETE);
+      model.erase(0, cut);
+      ASSERT_EQ(Utf8ToCodePoints(Text(m)), model);
+    }
+  }
+  // Undo takes back the last long change whole.
+  const std::u32string before = model;
+  Select(m, 5, 5);
+  Replace(m, Utf8Of(snippet(30000)));
+  SendMessage(m, EM_UNDO, 0, 0);
+  EXPECT_EQ(Utf8ToCodePoints(Text(m)), before);
+  EXPECT_TRUE(LaidOutAsNew(m, reference));
 }
 
 TEST_F(Edit, MouseSetsCaretDragsASelectionAndDoubleClickPicksAWord) {

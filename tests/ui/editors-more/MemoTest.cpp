@@ -13,6 +13,7 @@
 #include "Artifacts.h"
 #include "InvalidUtf8.h"
 #include "UnitsEnvironment.h"
+#include "forms/Clipbrd.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "forms/Graphics.h"
@@ -579,6 +580,84 @@ TEST_F(MemoControlTest, TypingCompletesNothingAndReadsNoText) {
   EXPECT_EQ(::SendMessage(InnerHandle(memo), WM_GETTEXTLENGTH, 0, 0), length + 2);
   const String shown = WindowText(memo);
   EXPECT_EQ(shown.substr(shown.size() - 2), " a");
+}
+
+// Ctrl+V: the pasted text replaces the selection when the editor may be changed and the text before the
+// selection fits in the maximum length (the native control then keeps to the limit); the editing
+// permission is asked only then.
+TEST_F(MemoControlTest, APasteIsTakenAsTheLimitAndThePermissionSay) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int selStart, selLength;
+    const char* clipboard;  // nullptr: the clipboard holds no text
+    int maxLength;
+    bool readOnly, refuse;
+    const char* expected;
+    int asked;  // times the editing permission was asked: once for the key, once more for the paste
+  };
+  const Case cases[] = {
+      {"at the end", "строка один", 11, 0, "\r\nдва", 0, false, false, "строка один\r\nдва", 2},
+      {"over a selection", "строка один", 0, 6, "линия", 0, false, false, "линия один", 2},
+      {"up to the limit", "абвгд", 5, 0, "еёжзий", 8, false, false, "абвгдеёж", 2},
+      {"at the limit", "абвгдежзий", 8, 0, "x", 8, false, false, "абвгдежзий", 2},
+      {"past the limit", "абвгдежзий", 9, 0, "x", 8, false, false, "абвгдежзий", 1},
+      {"refused", "строка", 6, 0, "x", 0, false, true, "строка", 1},
+      {"read-only", "строка", 6, 0, "x", 0, true, false, "строка", 0},
+      {"no text to paste", "строка", 6, 0, nullptr, 0, false, false, "строка", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TcxMemo* memo = Make();
+    memo->Properties()->SetMaxLength(c.maxLength);
+    memo->Properties()->SetReadOnly(c.readOnly);
+    memo->SetEditValue(Variant(String(c.text)));
+    int asked = 0;
+    memo->OnEditing = TcxEditEditingEvent([&](TObject*, bool& canEdit) {
+      ++asked;
+      if (c.refuse) canEdit = false;
+    });
+    if (c.clipboard)
+      Clipboard()->SetAsText(c.clipboard);
+    else
+      Clipboard()->Clear();
+    memo->SetFocus();
+    Idle();
+    ::SendMessage(InnerHandle(memo), EM_SETSEL, static_cast<WPARAM>(c.selStart),
+                  static_cast<LPARAM>(c.selStart + c.selLength));
+    Log.changes = 0;
+    Chord(VK_CONTROL, 'V');
+    EXPECT_EQ(WindowText(memo), c.expected);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(Log.changes, WindowText(memo) == c.text ? 0 : 1);
+    memo->Free();
+    Idle();
+  }
+}
+
+// A paste into a long memo reads none of its text back: what the paste needs to know is where the
+// selection starts, and what is pasted.
+TEST_F(MemoControlTest, APasteReadsNoText) {
+  TcxMemo* memo = Make();
+  String text;
+  for (int i = 0; i < 2000; ++i) text += "строка " + IntToStr(i) + (i % 7 ? " " : "\r\n");
+  memo->Lines()->SetText(text);
+  memo->Properties()->SetMaxLength(100000);
+  memo->SetFocus();
+  Idle();
+  ::SendMessage(InnerHandle(memo), EM_SETSEL, 100, 100);
+  const LRESULT length = ::SendMessage(InnerHandle(memo), WM_GETTEXTLENGTH, 0, 0);
+  Clipboard()->SetAsText("вставка\r\nи ещё");
+  memo_reads::gReads = 0;
+  memo_reads::gInner = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtr(InnerHandle(memo), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&memo_reads::Counting)));
+  Chord(VK_CONTROL, 'V');
+  const int reads = memo_reads::gReads;
+  SetWindowLongPtr(InnerHandle(memo), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(memo_reads::gInner));
+  EXPECT_EQ(reads, 0) << "the paste read the memo's text back";
+  EXPECT_EQ(::SendMessage(InnerHandle(memo), WM_GETTEXTLENGTH, 0, 0),
+            length + static_cast<LRESULT>(String("вставка\r\nи ещё").size()));
+  EXPECT_EQ(memo->SelStart(), 100 + Utf8Length("вставка\r\nи ещё"));
 }
 
 TEST_F(MemoControlTest, CtrlASelectsAllUnlessTheMemoIsEmpty) {

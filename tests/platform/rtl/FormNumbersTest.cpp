@@ -1,0 +1,366 @@
+// Numbers a stored form cannot hold: each ordinal kind of property read from the text form and from the
+// binary form at the bounds of its type and one past them. A value read is the value stored, or the read
+// refuses it; it is never cut to the bits that fit.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "MutationLoop.h"
+#include "rtl/Classes.h"
+#include "rtl/Filer.h"
+#include "rtl/Streams.h"
+#include "rtl/TypInfo.h"
+
+enum TNumberShade : uint8_t { nsLight, nsMedium, nsDark };
+RTL_ENUM(TNumberShade, nsLight, nsMedium, nsDark)
+enum TNumberMark : uint8_t { nmTop, nmLeft, nmRight, nmBottom };
+RTL_ENUM(TNumberMark, nmTop, nmLeft, nmRight, nmBottom)
+using TNumberMarks = Set<TNumberMark>;
+using TNumberBytes = Set<uint8_t>;       // a set of small numbers, members 0..255
+using TNumberSmall = Set<uint8_t, 32>;   // members 0..31 of a byte
+
+// A component with one published property of every ordinal kind and size.
+class TNumberHolder : public TComponent {
+  RTL_CLASS(TNumberHolder, TComponent)
+  RTL_PUBLISHED_DECL
+public:
+  explicit TNumberHolder(TComponent* owner) : TComponent(owner) {}
+  int8_t S8 = 0;
+  uint8_t U8 = 0;
+  int16_t S16 = 0;
+  uint16_t U16 = 0;
+  int32_t S32 = 0;
+  uint32_t U32 = 0;
+  int64_t S64 = 0;
+  char Letter = 0;
+  char16_t WideLetter = 0;
+  TNumberShade Shade = nsLight;
+  bool Flag = false;
+  TNumberMarks Marks;
+  TNumberBytes Bytes;
+  TNumberSmall Small;
+  uint16_t Code = 0;  // a Word with named values, one of which it cannot hold
+  int32_t After = 0;  // read after the others: the stream stays in step past a refused value
+};
+RTL_DEFINE_CLASS(TNumberHolder)
+
+namespace {
+
+PTypeInfo NumberCodeType() {
+  static const PTypeInfo type = [] {
+    PTypeInfo t = TypeInfoAlias("TNumberCode", TypeInfo<uint16_t>());
+    static const TIdentMapEntry map[] = {{7, "ncSeven"}, {65535, "ncLast"}, {70000, "ncTooBig"}, {-1, "ncMinus"}};
+    RegisterIntegerConsts(t, map, std::size(map));
+    return t;
+  }();
+  return type;
+}
+
+}  // namespace
+
+RTL_PUBLISHED(TNumberHolder) {
+  prop("S8", &TNumberHolder::S8, &TNumberHolder::S8).Default(0);
+  prop("U8", &TNumberHolder::U8, &TNumberHolder::U8).Default(0);
+  prop("S16", &TNumberHolder::S16, &TNumberHolder::S16).Default(0);
+  prop("U16", &TNumberHolder::U16, &TNumberHolder::U16).Default(0);
+  prop("S32", &TNumberHolder::S32, &TNumberHolder::S32).Default(0);
+  prop("U32", &TNumberHolder::U32, &TNumberHolder::U32).Default(0);
+  prop("S64", &TNumberHolder::S64, &TNumberHolder::S64).Default(0);
+  prop("Letter", &TNumberHolder::Letter, &TNumberHolder::Letter).Default(0);
+  prop("WideLetter", &TNumberHolder::WideLetter, &TNumberHolder::WideLetter).Default(0);
+  prop("Shade", &TNumberHolder::Shade, &TNumberHolder::Shade).Default(nsLight);
+  prop("Flag", &TNumberHolder::Flag, &TNumberHolder::Flag).Default(false);
+  prop("Marks", &TNumberHolder::Marks, &TNumberHolder::Marks).Default(TNumberMarks{});
+  prop("Bytes", &TNumberHolder::Bytes, &TNumberHolder::Bytes);
+  prop("Small", &TNumberHolder::Small, &TNumberHolder::Small);
+  prop("Code", &TNumberHolder::Code, &TNumberHolder::Code).Default(0).Type(NumberCodeType());
+  prop("After", &TNumberHolder::After, &TNumberHolder::After).Default(0);
+}
+
+namespace {
+
+void RegisterNumberHolder() {
+  static const bool done = [] {
+    RegisterClass(TNumberHolder::StaticClass());
+    return true;
+  }();
+  (void)done;
+}
+
+// The value a property holds, as a number: a set as the mask of its first members; the set of bytes as
+// the mask of members 0..15 plus 1000 times its highest member.
+int64_t Held(TNumberHolder* h, const String& name) {
+  const TPropInfo* prop = GetPropInfo(h, name);
+  if (name == "Bytes") {
+    int64_t highest = -1;
+    for (int i = 0; i < 256; ++i)
+      if (h->Bytes.Contains(static_cast<uint8_t>(i))) highest = i;
+    return static_cast<int64_t>(GetSetBits(h, prop).Words[0] & 0xFFFF) + 1000 * highest;
+  }
+  if (prop->Kind() == tkSet) return static_cast<int64_t>(GetSetBits(h, prop).Words[0]);
+  return GetOrdProp(h, prop);
+}
+
+// "object N: TNumberHolder" with the one property, then After = 5.
+String TextForm(const String& name, const String& literal) {
+  return "object N: TNumberHolder\n  " + name + " = " + literal + "\n  After = 5\nend\n";
+}
+
+// The binary form of the same, the number written by the writer itself (no text involved).
+String BinaryForm(const String& name, int64_t value) {
+  TStringStream s;
+  {
+    TWriter w(&s, 64);
+    w.WriteSignature();
+    w.WriteStr("TNumberHolder");
+    w.WriteStr("N");
+    w.WriteStr(name);
+    w.WriteInteger(value);
+    w.WriteStr("After");
+    w.WriteInteger(5);
+    w.WriteListEnd();
+    w.WriteListEnd();
+  }
+  return s.DataString();
+}
+
+struct ReadOutcome {
+  std::optional<int64_t> Value;  // the value held after the read; none when the read refused it
+  std::vector<String> Errors;    // what the reader reported (its error hook handled each)
+  int32_t After = 0;
+};
+
+// Reads a binary form with an error hook that goes on past each error, as a form designer does.
+ReadOutcome ReadBinary(const String& binary, const String& name) {
+  RegisterNumberHolder();
+  ReadOutcome out;
+  auto* h = New<TNumberHolder>(nullptr);
+  {
+    TStringStream in(binary);
+    TReader reader(&in, 4096);
+    reader.OnError = [&](TReader*, const String& msg, bool& handled) {
+      out.Errors.push_back(msg);
+      handled = true;
+    };
+    reader.ReadRootComponent(h);
+  }
+  if (out.Errors.empty()) out.Value = Held(h, name);
+  out.After = h->After;
+  h->Free();
+  return out;
+}
+
+ReadOutcome ReadText(const String& text, const String& name) { return ReadBinary(ObjectTextToBinary(text), name); }
+
+}  // namespace
+
+TEST(FormNumbersTest, EachOrdinalKindReadsItsBoundsAndRefusesOnePast) {
+  struct Case {
+    const char* name;
+    const char* literal;             // the value in the text form
+    std::optional<int64_t> binary;   // the number the binary form holds, where the binary form has one
+    std::optional<int64_t> expected; // the value read; none: "Invalid property value"
+  };
+  const std::optional<int64_t> refused;
+  const Case cases[] = {
+      {"S8", "-128", -128, -128},
+      {"S8", "127", 127, 127},
+      {"S8", "-129", -129, refused},
+      {"S8", "128", 128, refused},
+      {"U8", "0", 0, 0},
+      {"U8", "255", 255, 255},
+      {"U8", "-1", -1, refused},
+      {"U8", "256", 256, refused},
+      {"S16", "-32768", -32768, -32768},
+      {"S16", "32767", 32767, 32767},
+      {"S16", "-32769", -32769, refused},
+      {"S16", "32768", 32768, refused},
+      {"U16", "65535", 65535, 65535},
+      {"U16", "-1", -1, refused},
+      {"U16", "65536", 65536, refused},
+      {"S32", "-2147483648", INT32_MIN, INT32_MIN},
+      {"S32", "2147483647", INT32_MAX, INT32_MAX},
+      {"S32", "-2147483649", int64_t(INT32_MIN) - 1, refused},
+      {"S32", "2147483648", int64_t(INT32_MAX) + 1, refused},
+      {"S32", "99999999999", 99999999999, refused},  // once saved back as 1215752191
+      {"S32", "$7FFFFFFF", INT32_MAX, INT32_MAX},
+      {"S32", "$80000000", int64_t(INT32_MAX) + 1, refused},
+      {"U32", "4294967295", UINT32_MAX, UINT32_MAX},
+      {"U32", "$FFFFFFFF", UINT32_MAX, UINT32_MAX},
+      {"U32", "-1", -1, refused},
+      {"U32", "4294967296", int64_t(UINT32_MAX) + 1, refused},
+      {"S64", "-9223372036854775808", INT64_MIN, INT64_MIN},
+      {"S64", "9223372036854775807", INT64_MAX, INT64_MAX},
+      {"S64", "$FFFFFFFFFFFFFFFF", -1, -1},  // sixteen hex digits are the value's 64 bits
+      {"Letter", "'A'", std::nullopt, 'A'},
+      {"Letter", "#%FF", std::nullopt, 255},  // the byte as it was
+      {"Letter", "''", std::nullopt, refused},
+      {"Letter", "'AB'", std::nullopt, refused},
+      {"Letter", "65", 65, refused},  // a character is not a number
+      {"WideLetter", "#$FFFF", std::nullopt, 0xFFFF},
+      {"WideLetter", "#$10000", std::nullopt, refused},  // two UTF-16 units
+      {"WideLetter", "65", 65, refused},
+      {"Shade", "nsDark", std::nullopt, nsDark},
+      {"Shade", "nsDarker", std::nullopt, refused},
+      {"Shade", "2", 2, refused},  // an enumeration is stored by name
+      {"Shade", "3", 3, refused},
+      {"Flag", "True", std::nullopt, 1},
+      {"Flag", "1", 1, refused},
+      {"Marks", "[nmTop, nmBottom]", std::nullopt, 0b1001},
+      {"Marks", "[nmMiddle]", std::nullopt, refused},
+      {"Bytes", "[0, 15]", std::nullopt, 0x8001 + 1000 * 15},
+      {"Bytes", "[255]", std::nullopt, 1000 * 255},
+      {"Bytes", "[256]", std::nullopt, refused},
+      {"Bytes", "[1, 300]", std::nullopt, refused},
+      {"Small", "[0, 31]", std::nullopt, 0x80000001},
+      {"Small", "[32]", std::nullopt, refused},  // a byte, but past the set's size
+      {"Code", "ncLast", std::nullopt, 65535},
+      {"Code", "ncTooBig", std::nullopt, refused},  // a named value the type cannot hold
+      {"Code", "ncMinus", std::nullopt, refused},
+      {"Code", "65536", 65536, refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " = " + c.literal);
+    std::vector<ReadOutcome> outcomes{ReadText(TextForm(c.name, c.literal), c.name)};
+    if (c.binary) outcomes.push_back(ReadBinary(BinaryForm(c.name, *c.binary), c.name));
+    for (const ReadOutcome& out : outcomes) {
+      EXPECT_EQ(out.After, 5) << "the read lost its place after the value";
+      if (c.expected) {
+        EXPECT_TRUE(out.Errors.empty()) << (out.Errors.empty() ? "" : out.Errors[0]);
+        EXPECT_EQ(out.Value, c.expected);
+      } else {
+        EXPECT_EQ(out.Errors, std::vector<String>{"Error reading N." + String(c.name) + ": Invalid property value"});
+      }
+    }
+  }
+}
+
+// Without an error hook the first refused number ends the read with the reader's error.
+TEST(FormNumbersTest, ARefusedNumberEndsAReadWithoutAnErrorHook) {
+  RegisterNumberHolder();
+  try {
+    TComponent* c = ReadComponentFromText(TextForm("S32", "99999999999"), nullptr);
+    if (c) c->Free();
+    ADD_FAILURE() << "the number was taken";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(), "Error reading N.S32: Invalid property value");
+  }
+}
+
+// Numbers the text form itself cannot hold stop its conversion with the parser's error.
+TEST(FormNumbersTest, TextNumbersPastSixtyFourBitsAreRefused) {
+  RegisterNumberHolder();
+  for (const char* literal : {"9223372036854775808", "-9223372036854775809", "$10000000000000000",
+                              "99999999999999999999999"}) {
+    SCOPED_TRACE(literal);
+    EXPECT_THROW(ObjectTextToBinary(TextForm("S64", literal)), EParserError);
+  }
+}
+
+// Every value held survives a write and a read, in both forms: the bounds of each type included.
+TEST(FormNumbersTest, BoundsSurviveWritingAndReadingBack) {
+  RegisterNumberHolder();
+  auto* h = New<TNumberHolder>(nullptr);
+  h->SetName("N");
+  h->S8 = INT8_MIN;
+  h->U8 = UINT8_MAX;
+  h->S16 = INT16_MIN;
+  h->U16 = UINT16_MAX;
+  h->S32 = INT32_MIN;
+  h->U32 = UINT32_MAX;
+  h->S64 = INT64_MIN;
+  h->Letter = static_cast<char>(0xFF);
+  h->WideLetter = 0xFFFF;
+  h->Shade = nsDark;
+  h->Flag = true;
+  h->Marks = TNumberMarks{nmTop, nmBottom};
+  h->Bytes = TNumberBytes{0, 64, 255};
+  h->Small = TNumberSmall{0, 31};
+  h->Code = 65535;
+  const String binary = ComponentToBinary(h);
+  const String text = ComponentToText(h);
+  for (const String& form : {binary, text}) {
+    TComponent* c = ReadComponentFromText(form, nullptr);
+    auto* back = dynamic_cast<TNumberHolder*>(c);
+    ASSERT_NE(back, nullptr);
+    for (const TPropInfo* p : GetPropList(TNumberHolder::StaticClass(), tkAny)) {
+      if (p->Kind() == tkClass || p->Kind() == tkString || p->Kind() == tkLString) continue;
+      EXPECT_EQ(Held(back, p->Name), Held(h, p->Name)) << p->Name;
+    }
+    c->Free();
+  }
+  h->Free();
+}
+
+// Random numbers, many near the bounds, into every integer property, in both forms: each is read as
+// it was written when its type holds it and refused otherwise.
+TEST(FormNumbersTest, RandomNumbersAreReadExactlyOrRefused) {
+  struct Target {
+    const char* name;
+    int64_t min, max;
+  };
+  const Target targets[] = {{"S8", INT8_MIN, INT8_MAX},    {"U8", 0, UINT8_MAX},
+                            {"S16", INT16_MIN, INT16_MAX}, {"U16", 0, UINT16_MAX},
+                            {"S32", INT32_MIN, INT32_MAX}, {"U32", 0, UINT32_MAX},
+                            {"S64", INT64_MIN, INT64_MAX}, {"Code", 0, UINT16_MAX}};
+  const int64_t edges[] = {0, INT8_MIN, INT8_MAX, UINT8_MAX, INT16_MIN, INT16_MAX, UINT16_MAX,
+                           INT32_MIN, INT32_MAX, UINT32_MAX, INT64_MIN, INT64_MAX};
+  std::mt19937_64 rng(20261214);
+  for (int i = 0; i < 1500; ++i) {
+    const Target& t = targets[rng() % std::size(targets)];
+    int64_t v = 0;
+    switch (rng() % 3) {
+      case 0: v = static_cast<int64_t>(rng()); break;
+      case 1: v = static_cast<int64_t>(static_cast<int32_t>(rng())); break;
+      default:  // an edge give or take two (wrapping past the ends of 64 bits)
+        v = static_cast<int64_t>(static_cast<uint64_t>(edges[rng() % std::size(edges)]) + rng() % 5 - 2);
+        break;
+    }
+    const bool holds = v >= t.min && v <= t.max;
+    SCOPED_TRACE(std::string(t.name) + " = " + std::to_string(v));
+    for (const ReadOutcome& out :
+         {ReadText(TextForm(t.name, std::to_string(v)), t.name), ReadBinary(BinaryForm(t.name, v), t.name)}) {
+      ASSERT_EQ(out.After, 5);
+      if (holds)
+        ASSERT_EQ(out.Value, v);
+      else
+        ASSERT_EQ(out.Errors.size(), 1u);
+    }
+  }
+}
+
+// The numbers form damaged in many ways: the readers raise their errors or read it, nothing else.
+TEST(FormNumbersTest, MutatedNumberFormsFailCleanly) {
+  RegisterNumberHolder();
+  auto* h = New<TNumberHolder>(nullptr);
+  h->SetName("N");
+  h->S8 = -5;
+  h->U16 = 40000;
+  h->S32 = -70000;
+  h->U32 = 3000000000u;
+  h->S64 = INT64_MAX;
+  h->Letter = 'x';
+  h->WideLetter = u'Ж';
+  h->Shade = nsMedium;
+  h->Marks = TNumberMarks{nmLeft};
+  h->Bytes = TNumberBytes{3, 200};
+  h->Code = 7;
+  h->After = 1;
+  const String binary = ComponentToBinary(h);
+  const String text = ComponentToText(h);
+  h->Free();
+  auto read = [](const std::string& input) {
+    TComponent* c = ReadComponentFromText(input, nullptr);
+    if (c) c->Free();
+  };
+  mutation::Limits limits;
+  limits.Inputs = 2000;
+  mutation::Run(binary, read, limits);
+  limits.Seed = 11;
+  mutation::Run(text, read, limits);
+}
