@@ -59,6 +59,7 @@ bool DC::Target(PixelBuffer* out, POINT* origin) const {
     *origin = corner;
     return true;
   }
+  if (screen) return GetWindowBuffer(nullptr, out, origin);
   if (!surface.pixels) return false;
   *out = surface;
   *origin = POINT{0, 0};
