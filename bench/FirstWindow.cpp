@@ -12,11 +12,16 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
+#include <string>
 #include <thread>
 
 namespace firstwindow {
@@ -112,6 +117,33 @@ Display* OpenDisplayPatiently(const std::string& display) {
   }
 }
 
+// The process's CPU time (/proc/<pid>/stat: utime and stime, the 14th and 15th fields, counted after the
+// command's closing parenthesis, which may itself contain blanks) and its resident memory (/proc/<pid>/status).
+TUsage ReadUsage(pid_t pid) {
+  TUsage u;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream stat(proc + "/stat");
+  std::string line;
+  if (std::getline(stat, line)) {
+    const size_t close = line.rfind(')');
+    if (close != std::string::npos) {
+      std::istringstream fields(line.substr(close + 1));
+      std::string field;
+      unsigned long long utime = 0, stime = 0;
+      // After the parenthesis: state (3), ppid (4) ... utime (14), stime (15).
+      for (int n = 3; n <= 15 && (fields >> field); ++n) {
+        if (n == 14) utime = std::stoull(field);
+        if (n == 15) stime = std::stoull(field);
+      }
+      u.CpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+  }
+  std::ifstream status(proc + "/status");
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) u.ResidentMB = std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  return u;
+}
+
 void EndProgram(pid_t pid) {
   kill(pid, SIGTERM);
   const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -129,7 +161,7 @@ void EndProgram(pid_t pid) {
 }  // namespace
 
 std::string TimeFirstPaintedWindow(const std::string& display, const std::vector<std::string>& argv,
-                                   const std::vector<std::string>& env, double& seconds) {
+                                   const std::vector<std::string>& env, double& seconds, TUsage* usage) {
   DamageLibrary& damage = Library();
   if (!damage.Load()) return "no libXdamage.so.1";
   Display* dpy = OpenDisplayPatiently(display);
@@ -211,6 +243,7 @@ std::string TimeFirstPaintedWindow(const std::string& display, const std::vector
       if (check && watched.count(check) && Painted(dpy, check)) {
         painted = true;
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (usage) *usage = ReadUsage(pid);
       }
     }
     if (painted || madeWindow || pid > 0) break;

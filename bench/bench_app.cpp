@@ -300,7 +300,9 @@ BENCHMARK(BM_ProgramProcessMinute)->Iterations(5)->Unit(benchmark::kSecond)->Use
 // beside them and the password waits for it). xmessage shows one line of text and a button. Both are
 // watched by the same observer (FirstWindow.h: the server's own report of every change to a new
 // top-level window, whose pixels are then looked at), started in alternating order, and ended with
-// SIGTERM before the next start. "ratio" is the program's median over xmessage's (the goal: at most 4).
+// SIGTERM before the next start. "ratio" is the program's median over xmessage's (the goal: at most 2).
+// What each had used at that moment, read from /proc: "*_cpu_ms" its CPU time (all threads; counted in
+// clock ticks of 10 ms, so only the medians say much) and "*_rss_mb" its resident memory, both medians.
 static void BM_ProgramFirstWindowAgainstXmessage(benchmark::State& state) {
   const char* display = std::getenv("VORN_X11_DISPLAY");
   if (!display || !*display) display = std::getenv("DISPLAY");
@@ -333,19 +335,36 @@ static void BM_ProgramFirstWindowAgainstXmessage(benchmark::State& state) {
   env.push_back("XDG_DATA_HOME=" + scratch.Dir + "/data");
   env.push_back("XDG_STATE_HOME=" + scratch.Dir + "/state");
   env.push_back("VORN_REGISTRY_DIR=" + scratch.Dir + "/registry");
+  std::vector<double> cpu[2], rss[2];
+  auto run = [&](int side, const std::vector<std::string>& argv, double& s) {
+    firstwindow::TUsage usage;
+    std::string error = firstwindow::TimeFirstPaintedWindow(display, argv, env, s, &usage);
+    if (error.empty()) {
+      cpu[side].push_back(usage.CpuSeconds * 1000);
+      rss[side].push_back(usage.ResidentMB);
+    }
+    return error;
+  };
   std::vector<benchruns::TSide> sides{
-      {"program",
-       [&](double& s) { return firstwindow::TimeFirstPaintedWindow(display, {executable}, env, s); }},
-      {"xmessage",
-       [&](double& s) {
-         return firstwindow::TimeFirstPaintedWindow(display, {"/usr/bin/xmessage", "Vorn"}, env, s);
-       }},
+      {"program", [&](double& s) { return run(0, {executable}, s); }},
+      {"xmessage", [&](double& s) { return run(1, {"/usr/bin/xmessage", "Vorn"}, s); }},
   };
   benchruns::Measure(state, sides);
+  // The usage of the timed runs only: each side's untimed first run is left out, as its time is.
+  for (int side = 0; side < 2; ++side)
+    if (cpu[side].size() > sides[side].Times.size()) {
+      cpu[side].erase(cpu[side].begin());
+      rss[side].erase(rss[side].begin());
+    }
   const double program = benchruns::MedianOf(sides, "program"), xmessage = benchruns::MedianOf(sides, "xmessage");
   state.counters["program_ms"] = program * 1000;
   state.counters["xmessage_ms"] = xmessage * 1000;
   state.counters["ratio"] = xmessage > 0 ? program / xmessage : 0;
+  state.counters["program_cpu_ms"] = benchdb::Median(cpu[0]);
+  state.counters["xmessage_cpu_ms"] = benchdb::Median(cpu[1]);
+  state.counters["cpu_ratio"] = benchdb::Median(cpu[1]) > 0 ? benchdb::Median(cpu[0]) / benchdb::Median(cpu[1]) : 0;
+  state.counters["program_rss_mb"] = benchdb::Median(rss[0]);
+  state.counters["xmessage_rss_mb"] = benchdb::Median(rss[1]);
 }
 BENCHMARK(BM_ProgramFirstWindowAgainstXmessage)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 

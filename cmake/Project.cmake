@@ -19,6 +19,11 @@ set(CMAKE_CXX_FLAGS_ASAN "-O1 -g1 ${_san}" CACHE STRING "" FORCE)
 # half a second at every start applying its relocations, and the suite starts an executable per CTest entry.
 set(CMAKE_EXE_LINKER_FLAGS_ASAN "${_san} -no-pie" CACHE STRING "" FORCE)
 set(CMAKE_SHARED_LINKER_FLAGS_ASAN "${_san}" CACHE STRING "" FORCE)
+# So are those of the release build (the program and the benchmarks). Position-independent, the program has
+# some 200,000 addresses in its tables of virtual functions and type descriptions for the dynamic loader to
+# adjust at every start, each page of them copied as it is written (a fifth of its memory when its first
+# window shows); at a fixed address the tables are used as they lie in the file.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE "${CMAKE_EXE_LINKER_FLAGS_RELEASE} -no-pie")
 
 # The thread build: ThreadSanitizer over the tests whose code starts threads (scripts/tsan.sh names them),
 # with the libraries' own asserts on as in the address build. The two sanitizers cannot share a process.

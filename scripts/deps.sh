@@ -19,6 +19,9 @@ packages=(
   libx11-dev libxext-dev libxtst-dev xvfb x11-xserver-utils openbox xfwm4 dbus-bin
   # driving the program by hand on a display of one's own (keys, clicks, moving windows)
   xdotool
+  # the start-up benchmark: xmessage (x11-utils), the program it is measured against, and the DAMAGE client
+  # library its observer loads to see each window's first pixels
+  x11-utils libxdamage1
   # Firebird: client library, embedded engine, tools, server (started privately by the tests), headers
   libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server firebird-dev
 )

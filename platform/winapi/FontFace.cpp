@@ -17,6 +17,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "winapi/Fonts.h"
 #include "winapi/detail/Font.h"
 
 namespace winapi::detail {
@@ -75,11 +76,7 @@ bool HasFamily(FcPattern* p, const std::string& family) {
 }
 
 Resolved Resolve(const LOGFONT& lf) {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    FcInit();
-    std::atexit(FcFini);  // fontconfig's caches go with the process, not as leaks
-  });
+  winapi::PrepareFonts();
   int weight = lf.lfWeight == 0 ? FW_NORMAL : lf.lfWeight;
   bool italic = lf.lfItalic != 0;
   FcCharSet* cyr = FcCharSetCreate();
@@ -306,3 +303,11 @@ Face* RealiseFace(const LOGFONT& lf) {
 }
 
 }  // namespace winapi::detail
+
+void winapi::PrepareFonts() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    FcInit();
+    std::atexit(FcFini);  // fontconfig's caches go with the process, not as leaks
+  });
+}

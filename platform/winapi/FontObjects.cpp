@@ -17,7 +17,6 @@ Font* NewFont(const LOGFONT& lf) {
   f->lf.lfFaceName[sizeof f->lf.lfFaceName - 1] = 0;
   f->lf.lfHeight = std::clamp<LONG>(f->lf.lfHeight, -MaxFontPixels, MaxFontPixels);
   f->lf.lfWidth = std::clamp<LONG>(f->lf.lfWidth, -MaxFontPixels, MaxFontPixels);
-  f->face = RealiseFace(f->lf);
   return f;
 }
 
@@ -32,6 +31,16 @@ LOGFONT MakeLogFont(int height, int weight, BYTE pitchAndFamily, const char* fac
 }
 
 }  // namespace
+
+Face* Font::Realised() {
+  Face* f = face.load(std::memory_order_acquire);
+  if (!f) {
+    // Two threads may find it at once: the face cache gives both the same face.
+    f = RealiseFace(lf);
+    face.store(f, std::memory_order_release);
+  }
+  return f;
+}
 
 Font* AsFont(HFONT h) { return static_cast<Font*>(FindObject(h, OBJ_FONT)); }
 
@@ -61,7 +70,7 @@ Font* DCFont(DC* dc) {
   return f ? f : AsFont(StockFont(SYSTEM_FONT));
 }
 
-Face* DCFace(DC* dc) { return DCFont(dc)->face; }
+Face* DCFace(DC* dc) { return DCFont(dc)->Realised(); }
 
 }  // namespace winapi::detail
 
@@ -112,7 +121,7 @@ BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm) {
   DC* dc = AsDC(hdc);
   if (!dc || !tm) return FALSE;
   Font* f = DCFont(dc);
-  const FaceMetrics& m = f->face->m;
+  const FaceMetrics& m = f->Realised()->m;
   *tm = TEXTMETRIC{};
   tm->tmAscent = m.ascent;
   tm->tmDescent = m.descent;

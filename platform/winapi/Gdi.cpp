@@ -59,6 +59,7 @@ bool DC::Target(PixelBuffer* out, POINT* origin) const {
     *origin = corner;
     return true;
   }
+  if (screen) return GetWindowBuffer(nullptr, out, origin);
   if (!surface.pixels) return false;
   *out = surface;
   *origin = POINT{0, 0};
@@ -237,7 +238,8 @@ HGDIOBJ GetStockObject(int index) {
       RegisterObject(brushes[i]);
     }
   });
-  if (HFONT f = StockFont(index)) return f;
+  if (index >= OEM_FIXED_FONT && index <= DEFAULT_GUI_FONT)
+    if (HFONT f = StockFont(index)) return f;
   // Pens arrive with the drawing layer.
   if (index >= WHITE_BRUSH && index <= NULL_BRUSH) return static_cast<GdiObject*>(brushes[index]);
   return StockObjectOfDrawing(index);

@@ -200,7 +200,7 @@ void ApplyDx(Run& run, const int* dx) {
 
 void OutputRun(DC* dc, int x, int y, UINT options, const RECT* rect, const Run& run) {
   Font* font = DCFont(dc);
-  Face* face = font->face;
+  Face* face = font->Realised();
   const FaceMetrics& m = face->m;
   int width = run.Width();
   if (dc->textAlign & TA_UPDATECP) {

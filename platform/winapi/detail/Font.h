@@ -2,6 +2,7 @@
 // Fonts as the text layer shares them: a logical font object (the LOGFONT it was made from) and the
 // realised face that measures and draws it. One face per distinct realisation, cached for the process.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,7 +18,13 @@ struct Face;
 struct Font : GdiObject {
   Font() : GdiObject(OBJ_FONT) {}
   LOGFONT lf{};
-  Face* face = nullptr;  // owned by the face cache
+  // The face that realises lf (owned by the face cache), found when the font first measures or draws:
+  // finding it asks the font configuration, which a program reads beside its other start-up work
+  // (PrepareFonts), and many fonts made at start draw nothing before the first window shows.
+  Face* Realised();
+
+private:
+  std::atomic<Face*> face{nullptr};
 };
 
 // One glyph as drawn: 8-bit coverage with its offset from the pen position (top-left, device axes).

@@ -83,6 +83,7 @@ struct DC : GdiObject {
   bool mono = false;        // a memory DC with a monochrome bitmap: pixels are 0 or 0xFFFFFF
   std::vector<std::unique_ptr<DCSaved>> saved;
   PixelBuffer surface{};    // for DCs that are not window DCs (memory DCs of the drawing layer)
+  bool screen = false;      // a DC of the whole screen: it draws on the desktop's pixels
   pixman_region32_t vis;    // visible region in device coordinates
   pixman_region32_t clip;   // application clip in device coordinates, when hasClip
   bool hasClip = false;

@@ -154,6 +154,8 @@ POINT ClientOrigin(const Window* w);  // screen position of the client corner
 bool IsVisibleTree(const Window* w);
 bool IsDescendantOwner(const Window* w, const Window* owner);  // w is owned, directly or not, by owner
 Window* TopLevelOf(Window* w);        // the window whose buffer holds w's pixels
+// The desktop's pixels (bufWidth by bufHeight), made in the desktop's starting colour on the first call.
+uint32_t* DesktopPixels();
 POINT BufferOffset(const Window* w);  // w's corner in its top-level buffer
 // The pixel (0x00RRGGBB) a top-level window shows where nothing has painted yet: its class brush, else the
 // face colour. A buffer is filled with it before any paint, and the screen shows it first.

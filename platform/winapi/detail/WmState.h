@@ -93,6 +93,10 @@ struct WmState {
   // the screen
   int screenW = 1024;
   int screenH = 768;
+  // The colour the desktop's pixels start with: they are made when something first draws on the screen or
+  // reads it (DesktopPixels), since under a backend that shows the windows itself nothing may ever do so,
+  // and a screen-sized buffer filled at every start costs its size in memory and the time to touch it.
+  uint32_t desktopFill = 0;
   RECT workArea{0, 0, 1024, 768};
   Backend* backend = nullptr;
   int32_t clockListener = 0;  // wakes the queue when a test moves the clock

@@ -179,7 +179,7 @@ HDC MakeDC(Window* w, bool windowDC, bool clipChildren, bool clipSiblings) {
   dc->hwnd = w == gWm.desktop ? nullptr : w->handle;
   dc->windowDC = windowDC;
   if (w == gWm.desktop) {
-    dc->surface = winapi::PixelBuffer{gWm.desktop->pixels.data(), gWm.desktop->bufWidth, gWm.desktop->bufHeight, gWm.desktop->bufWidth};
+    dc->screen = true;  // its pixels are made when it first draws (DC::Target)
     RegionFromRect(&dc->vis, RECT{0, 0, gWm.screenW, gWm.screenH});
   } else {
     VisibleRegion(w, !windowDC, clipChildren, clipSiblings, &dc->vis);
@@ -443,7 +443,7 @@ int ReleaseDC(HWND, HDC hdc) {
 HWND WindowFromDC(HDC hdc) {
   DC* dc = AsDC(hdc);
   if (!dc) return nullptr;
-  return dc->hwnd ? dc->hwnd : (dc->surface.pixels == (gWm.desktop ? gWm.desktop->pixels.data() : nullptr) ? H(gWm.desktop) : nullptr);
+  return dc->hwnd ? dc->hwnd : dc->screen && gWm.desktop ? H(gWm.desktop) : nullptr;
 }
 
 BOOL LockWindowUpdate(HWND) { return TRUE; }

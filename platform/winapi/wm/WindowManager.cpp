@@ -425,11 +425,20 @@ void ResizeScreen(int w, int h) {
   gWm.workArea = RECT{0, 0, w, h};
   gWm.desktop->rect = RECT{0, 0, w, h};
   gWm.desktop->client = RECT{0, 0, w, h};
-  gWm.desktop->pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), ColorToPixel(GetSysColor(COLOR_BACKGROUND)));
+  gWm.desktopFill = ColorToPixel(GetSysColor(COLOR_BACKGROUND));
+  std::vector<uint32_t>().swap(gWm.desktop->pixels);
   gWm.desktop->bufWidth = w;
   gWm.desktop->bufHeight = h;
   BroadcastSend(WM_DISPLAYCHANGE, 32, MAKELPARAM(static_cast<WORD>(w), static_cast<WORD>(h)));
   BroadcastSend(WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+}
+
+uint32_t* DesktopPixels() {
+  Window* d = gWm.desktop;
+  if (!d) return nullptr;
+  if (d->pixels.empty())
+    d->pixels.assign(static_cast<size_t>(d->bufWidth) * static_cast<size_t>(d->bufHeight), gWm.desktopFill);
+  return d->pixels.data();
 }
 
 void BroadcastSend(UINT msg, WPARAM wp, LPARAM lp) {
@@ -493,7 +502,7 @@ void ResetWindowManager(int w, int h) {
     return win;
   };
   Window* desktop = make(RECT{0, 0, w, h});
-  desktop->pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), ColorToPixel(GetSysColor(COLOR_BACKGROUND)));
+  gWm.desktopFill = ColorToPixel(GetSysColor(COLOR_BACKGROUND));
   desktop->bufWidth = w;
   desktop->bufHeight = h;
   {
@@ -520,6 +529,7 @@ void SetExceptionHandler(ExceptionHandler handler, void* context) {
 bool GetWindowBuffer(HWND hwnd, PixelBuffer* buffer, POINT* origin) {
   Window* w = hwnd ? FindWindowObj(hwnd) : gWm.desktop;
   if (!w) return false;
+  if (w == gWm.desktop) DesktopPixels();
   Window* top = TopLevelOf(w);
   if (!top || top->pixels.empty()) return false;
   *buffer = PixelBuffer{top->pixels.data(), top->bufWidth, top->bufHeight, top->bufWidth};

@@ -488,7 +488,8 @@ private:
 
   bool shm_ = false;
   XShmSegmentInfo seg_{};
-  XImage* shmImage_ = nullptr;
+  XImage* shmImage_ = nullptr;  // its size is set to each band's before the band is sent
+  int shmWidth_ = 0, shmHeight_ = 0;  // the segment's room: a screen's width and height
 
   int pipe_[2] = {-1, -1};
   std::mutex wakeMutex_;
@@ -715,6 +716,8 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
       seg_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(shmImage_->bytes_per_line) * h, IPC_CREAT | 0600);
       void* mem = seg_.shmid >= 0 ? shmat(seg_.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
       if (mem != reinterpret_cast<void*>(-1)) {
+        shmWidth_ = w;
+        shmHeight_ = h;
         seg_.shmaddr = shmImage_->data = static_cast<char*>(mem);
         seg_.readOnly = False;
         gLastXError = 0;
@@ -2151,14 +2154,19 @@ void X11Backend::Present(Native& n, wd::Window* w, RECT r) {
   if (r.left >= r.right || r.top >= r.bottom) return;
   if (gPresentObserver) gPresentObserver(w->handle, r);
   if (!shm_) return PutRows(n, w, r);
-  // bands the size of the shared image; the server must be done with one before the next is written
-  int maxW = shmImage_->width, maxH = shmImage_->height;
+  // Bands of at most a screen's size; the server must be done with one before the next is written. A band's
+  // rows lie one after another in the segment, with the band's own width as their stride: a window narrower
+  // than the screen then touches only the pages its pixels fill, here and in the server, not a page a row.
+  const int maxW = shmWidth_, maxH = shmHeight_;
   for (LONG y = r.top; y < r.bottom; y += maxH) {
     for (LONG x = r.left; x < r.right; x += maxW) {
       int bw = static_cast<int>(std::min<LONG>(maxW, r.right - x)), bh = static_cast<int>(std::min<LONG>(maxH, r.bottom - y));
       for (int row = 0; row < bh; ++row)
-        std::memcpy(shmImage_->data + static_cast<size_t>(row) * shmImage_->bytes_per_line,
+        std::memcpy(shmImage_->data + static_cast<size_t>(row) * bw * 4,
                     &w->pixels[static_cast<size_t>(y + row) * w->bufWidth + x], static_cast<size_t>(bw) * 4);
+      shmImage_->width = bw;
+      shmImage_->height = bh;
+      shmImage_->bytes_per_line = bw * 4;
       XShmPutImage(dpy_, n.xwin, gc_, shmImage_, 0, 0, static_cast<int>(x - n.shown.x), static_cast<int>(y - n.shown.y),
                    static_cast<unsigned>(bw), static_cast<unsigned>(bh), False);
       XSync(dpy_, False);

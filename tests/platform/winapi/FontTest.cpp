@@ -1,6 +1,9 @@
 // Fonts: realisation of logical fonts, metrics, extents and the font objects.
 
+#include <thread>
+
 #include "TextSupport.h"
+#include "winapi/Fonts.h"
 
 namespace tt {
 namespace {
@@ -156,6 +159,42 @@ TEST_F(FontTest, TabbedExtent) {
   EXPECT_EQ(LOWORD(GetTabbedTextExtent(dc, "a\tb\tc", 5, 1, &stop)), 100 + W("c"));
   int stops[] = {30, 70};
   EXPECT_EQ(LOWORD(GetTabbedTextExtent(dc, "a\tb\tc", 5, 2, stops)), 70 + W("c"));
+}
+
+// A font finds its face when it first measures: two threads that do so at once, while a third reads the
+// font configuration, measure alike, and as the font measures on the window's thread afterwards.
+TEST_F(FontTest, AFontFirstMeasuredOnTwoThreadsAtOnceMeasuresAlike) {
+  HFONT f = MakeFont(-23, FW_BOLD);  // a size no other test realises
+  const char* text = "\xD0\x96\xD1\x83\xD0\xBA Ag";  // "Жук Ag"
+  struct Measured {
+    SIZE size{};
+    TEXTMETRIC tm{};
+  } seen[2];
+  auto measure = [&](Measured& m) {
+    HDC memory = CreateCompatibleDC(nullptr);
+    SelectObject(memory, f);
+    GetTextExtentPoint32(memory, text, static_cast<int>(std::strlen(text)), &m.size);
+    GetTextMetrics(memory, &m.tm);
+    DeleteDC(memory);
+  };
+  std::thread fonts(&winapi::PrepareFonts);
+  std::thread first(measure, std::ref(seen[0])), second(measure, std::ref(seen[1]));
+  first.join();
+  second.join();
+  fonts.join();
+  SelectObject(dc, f);
+  SIZE here{};
+  GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &here);
+  const TEXTMETRIC tm = Metrics();
+  SelectObject(dc, font);
+  DeleteObject(f);
+  EXPECT_GT(here.cx, 0);
+  for (const Measured& m : seen) {
+    EXPECT_EQ(m.size.cx, here.cx);
+    EXPECT_EQ(m.size.cy, here.cy);
+    EXPECT_EQ(m.tm.tmHeight, tm.tmHeight);
+    EXPECT_EQ(m.tm.tmAveCharWidth, tm.tmAveCharWidth);
+  }
 }
 
 }  // namespace

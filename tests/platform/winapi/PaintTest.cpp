@@ -7,6 +7,7 @@
 
 #include "Support.h"
 #include "winapi/detail/Gdi.h"
+#include "winapi/detail/WmState.h"
 
 using namespace wt;
 
@@ -263,6 +264,32 @@ TEST_F(Paint, PngCaptureOfAWindowAndOfTheScreen) {
   std::remove(screen.c_str());
   rmdir(dir);
   EXPECT_EQ(headless::Pixel(nullptr, 500, 500), winapi::detail::ColorToPixel(GetSysColor(COLOR_BACKGROUND)));
+}
+
+// The screen's own pixels are made when something first draws on the screen or reads it, in the colour the
+// desktop had when the screen began: a device context of the screen that only answers questions makes none.
+TEST_F(Paint, TheScreensPixelsAreMadeWhenFirstDrawnOnInTheColourTheyBeganWith) {
+  const uint32_t began = winapi::detail::ColorToPixel(GetSysColor(COLOR_BACKGROUND));
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(WindowFromDC(screen), GetDesktopWindow());
+  EXPECT_EQ(GetNearestColor(screen, RGB(1, 2, 3)), RGB(1, 2, 3));
+  EXPECT_TRUE(winapi::detail::wm::gWm.desktop->pixels.empty());
+
+  int index = COLOR_BACKGROUND;
+  COLORREF later = RGB(9, 8, 7);
+  ASSERT_TRUE(SetSysColors(1, &index, &later));
+  RECT part{10, 10, 20, 20};
+  HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(screen, &part, brush);
+  DeleteObject(brush);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(headless::Pixel(nullptr, 15, 15), kRed);
+  EXPECT_EQ(headless::Pixel(nullptr, 30, 30), began);
+
+  // A screen of another size begins anew, in the desktop's colour of then.
+  headless::ResizeScreen(640, 480);
+  EXPECT_TRUE(winapi::detail::wm::gWm.desktop->pixels.empty());
+  EXPECT_EQ(headless::Pixel(nullptr, 15, 15), winapi::detail::ColorToPixel(later));
 }
 
 TEST_F(Paint, SystemColoursChangeWithABroadcast) {

@@ -38,6 +38,19 @@ struct Record {
 };
 Record gRec;
 COLORREF gColor = RGB(0x33, 0x66, 0xCC);
+// Paint rows and columns in colours of their own instead of gColor: a picture that reaches the screen with
+// its rows or columns out of place shows.
+bool gPattern = false;
+
+void PaintPattern(HDC dc, const RECT& r) {
+  auto fill = [dc](RECT part, COLORREF c) {
+    HBRUSH b = CreateSolidBrush(c);
+    FillRect(dc, &part, b);
+    DeleteObject(b);
+  };
+  for (int y = r.top; y < r.bottom; ++y) fill(RECT{r.left, y, r.right, y + 1}, RGB(y & 0xFF, (y >> 8) * 60, 0x80));
+  for (int x = r.left; x < r.right; x += 16) fill(RECT{x, r.top, x + 3, r.bottom}, RGB(0x10, x & 0xFF, (x >> 8) * 50));
+}
 
 LRESULT TestProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   switch (m) {
@@ -46,9 +59,13 @@ LRESULT TestProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       HDC dc = BeginPaint(h, &ps);
       RECT r;
       GetClientRect(h, &r);
-      HBRUSH b = CreateSolidBrush(gColor);
-      FillRect(dc, &r, b);
-      DeleteObject(b);
+      if (gPattern) {
+        PaintPattern(dc, r);
+      } else {
+        HBRUSH b = CreateSolidBrush(gColor);
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+      }
       EndPaint(h, &ps);
       return 0;
     }
@@ -76,6 +93,7 @@ protected:
     ASSERT_NE(peer_, nullptr);
     gRec = Record{};
     gColor = RGB(0x33, 0x66, 0xCC);
+    gPattern = false;
   }
   void TearDown() override {
     winapi::UninstallX11Backend();
@@ -125,7 +143,7 @@ protected:
 
   // Every pixel the window's X window shows on the screen equals the window's buffer there. The X window
   // shows the window less the frame a window manager draws (or would draw): it starts at the client corner
-  // of a plain window.
+  // of a plain window. Only the part on the screen is looked at.
   bool ScreenMatchesBuffer(HWND h, std::string* why) {
     RECT wr;
     GetWindowRect(h, &wr);
@@ -143,10 +161,17 @@ protected:
     winapi::PixelBuffer buf{};
     POINT o{};
     if (!winapi::GetWindowBuffer(h, &buf, &o)) return false;
-    o.x += area.x - wr.left;
-    o.y += area.y - wr.top;
-    int w = area.width, hh = area.height;
-    XImage* img = XGetImage(peer_, DefaultRootWindow(peer_), area.x, area.y, static_cast<unsigned>(w),
+    const int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);
+    const int x1 = std::min(area.x + area.width, DisplayWidth(peer_, DefaultScreen(peer_)));
+    const int y1 = std::min(area.y + area.height, DisplayHeight(peer_, DefaultScreen(peer_)));
+    o.x += x0 - wr.left;
+    o.y += y0 - wr.top;
+    int w = x1 - x0, hh = y1 - y0;
+    if (w <= 0 || hh <= 0) {
+      if (why) *why = "the window is off the screen";
+      return false;
+    }
+    XImage* img = XGetImage(peer_, DefaultRootWindow(peer_), x0, y0, static_cast<unsigned>(w),
                             static_cast<unsigned>(hh), AllPlanes, ZPixmap);
     if (!img) return false;
     bool same = true;
@@ -235,6 +260,19 @@ TEST_P(X11PresentTest, WindowShowsThePixelsOfItsBufferAndItsRepaints) {
   EXPECT_TRUE(Pump([&] {
     return RootPixel(nearCorner.x, nearCorner.y) == Rgb(gColor) && RootPixel(farCorner.x, farCorner.y) == Rgb(gColor);
   }));
+}
+
+// Each row and each column in its place: a window narrower than the screen (its picture goes in one band,
+// rows one after another in the shared segment) and one reaching past the screen on every side (bands of a
+// screen's size at most, in both directions).
+TEST_P(X11PresentTest, RowsAndColumnsReachTheScreenInPlace) {
+  Install(GetParam());
+  gPattern = true;
+  HWND h = Create(WS_POPUP | WS_VISIBLE, 0, 60, 50, 301, 203, nullptr, "Pattern");
+  std::string why;
+  EXPECT_TRUE(Pump([&] { return ScreenMatchesBuffer(h, &why); })) << why;
+  SetWindowPos(h, nullptr, -20, -10, 1400, 900, SWP_NOZORDER);
+  EXPECT_TRUE(Pump([&] { return ScreenMatchesBuffer(h, &why); }, 10000)) << why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, X11PresentTest, ::testing::Values(true, false),
