@@ -774,17 +774,19 @@ TEST_F(X11Test, PostMessageFromAnotherThreadWakesTheWaitingLoop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     PostMessage(h, WM_APP + 7, 0, 0);
   });
+  // The wait's own limit is a minute: only the post can end it sooner, however slow the machine.
+  constexpr DWORD kLimitMs = 60000;
   auto start = std::chrono::steady_clock::now();
   bool got = false;
-  while (!got && std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 2500, QS_ALLINPUT);
+  while (!got && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2 * kLimitMs)) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kLimitMs, QS_ALLINPUT);
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
       if (m.message == WM_APP + 7) got = true;
   }
   auto waited = std::chrono::steady_clock::now() - start;
   worker.join();
   EXPECT_TRUE(got);
-  EXPECT_LT(waited, std::chrono::milliseconds(2000));
+  EXPECT_LT(waited, std::chrono::milliseconds(kLimitMs / 2)) << "the post did not wake the wait";
 }
 
 }  // namespace
