@@ -732,13 +732,17 @@ void TdmMain::BackupDatabases(intptr_t tag) {
         FReport.Add(engineName.Note() + ", резервная копия будет записана в файл " + NameText(target));
       RecordMadeFile(mfPartialBackup, partial);
       // The file under the temporary name is the program's once the server said it made it: its identity
-      // is recorded then, so that a run cut off from there on leaves a file the next start knows.
+      // is recorded then, so that a run cut off from there on leaves a file the next start knows. The
+      // server tells it is creating the file just before it opens it: a client quicker than the server
+      // finds no file yet, and looks again at each of the lines that follow (the server writes them once
+      // the file is open).
+      bool creatingSaid = false;
       const TServiceGetTextNotify deliver = BackupService->OnTextNotify();
       ScopeExit backupDeliver([&] { BackupService->SetOnTextNotify(deliver); });
       BackupService->SetOnTextNotify([&](TObject* sender, const String& line) {
+        creatingSaid = creatingSaid || line.find("gbak:creating file ") != String::npos;
         struct stat made {};
-        if (!partialConfirmed && line.find("gbak:creating file ") != String::npos && ::lstat(partial.c_str(), &made) == 0 &&
-            S_ISREG(made.st_mode)) {
+        if (creatingSaid && !partialConfirmed && ::lstat(partial.c_str(), &made) == 0 && S_ISREG(made.st_mode)) {
           partialConfirmed = true;
           partialIdentity = TFileIdentity{made.st_dev, made.st_ino};
           ConfirmMadeFile(partial, partialIdentity);
