@@ -137,6 +137,9 @@ struct Native {
   // The manager maximised the window and its geometry has not come yet: the window shows nothing new
   // until it is laid out at it (the picture it has is of the size before).
   bool awaitingGeometry = false;
+  // The manager asked the window to close (its close button, a pager's close); the close goes to the
+  // window once the reports the manager sent before it are taken in.
+  bool closeAsked = false;
 };
 
 // What the window manager is asked for (_MOTIF_WM_HINTS): the functions it offers and the decorations it
@@ -974,6 +977,13 @@ void X11Backend::ProcessEvents() {
     }
     TakeWmReports();
   }
+  // A close the manager asked goes after what it reported before it: a window maximised and closed at
+  // once closes maximised (and keeps that state), however long the maximise's geometry took to come.
+  for (auto& [h, n] : natives_)
+    if (n.closeAsked && !n.reportedExtents && !n.reportedState && !n.reportedArea) {
+      n.closeAsked = false;
+      PostMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
   if (focusMoved_ && !gDisplayLost) {
     focusMoved_ = false;
     FollowInputFocus();
@@ -1061,7 +1071,7 @@ void X11Backend::Handle(XEvent& ev) {
       // that keeps it open comes to the front with the keyboard, to show why.
       if (ev.xclient.message_type == aProtocols_ && static_cast<Atom>(ev.xclient.data.l[0]) == aDelete_) {
         if (IsWindowEnabled(h))
-          PostMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+          n.closeAsked = true;
         else
           BringModalForward(h, static_cast<Time>(ev.xclient.data.l[1]));
       }
@@ -2307,7 +2317,8 @@ bool X11Backend::Settled() {
   XSync(dpy_, False);
   if (XPending(dpy_) || !heldKeys_.empty()) return false;
   for (const auto& [h, n] : natives_)
-    if (n.reportedExtents || n.reportedState || n.reportedArea || n.awaitingPicture || n.dirty) return false;
+    if (n.reportedExtents || n.reportedState || n.reportedArea || n.awaitingPicture || n.dirty || n.closeAsked)
+      return false;
   return true;
 }
 

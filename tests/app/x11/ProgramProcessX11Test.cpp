@@ -517,7 +517,9 @@ TEST_P(ProgramUnderManagers, AWindowMaximisedFromItsLeastSizeComesBackAndItsStat
   ASSERT_TRUE(server.ReplaceManager(other)) << other << " did not take over: " << server.Error();
   ASSERT_TRUE(StartAndLogIn()) << FileBytes(Log);
   main = MainWindow();
-  ASSERT_TRUE(WaitUntil("maximised from the state kept", [&] { return Maximised(main); }, 30)) << Describe(main);
+  // What was kept tells a state lost at the close from one the manager did not take up.
+  ASSERT_TRUE(WaitUntil("maximised from the state kept", [&] { return Maximised(main); }, 30))
+      << Describe(main) << "\nkept: " << Settings() << "\nlog: " << FileBytes(Log);
   ASSERT_TRUE(manager_->SizeHints(main, minW, minH, maxW, maxH));
   x11peer::Area hinted;
   EXPECT_TRUE(manager_->HintedGeometry(main, hinted));

@@ -749,6 +749,20 @@ long WmPeer::WmState(unsigned long window) {
 
 void WmPeer::Close(unsigned long window) { SendToRoot(D(display_), window, "_NET_CLOSE_WINDOW", CurrentTime, 2); }
 
+void WmPeer::AskToClose(unsigned long window) {
+  Display* d = D(display_);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.display = d;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &e);
+  XFlush(d);
+}
+
 void WmPeer::Maximize(unsigned long window, bool on) {
   Display* d = D(display_);
   SendToRoot(d, window, "_NET_WM_STATE", on ? 1 : 0,

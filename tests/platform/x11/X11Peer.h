@@ -206,6 +206,9 @@ public:
   void Minimize(unsigned long window);
   void Activate(unsigned long window);
   void MoveResize(unsigned long window, int x, int y, int width, int height);
+  // What a manager sends the window when its close button is pressed (WM_DELETE_WINDOW), sent straight to
+  // the window: a manager of the test's own that does not pass _NET_CLOSE_WINDOW on.
+  void AskToClose(unsigned long window);
   // A round trip with the window manager: true once it has answered a request sent now, which it handles
   // after every request sent to it before (by any program); false when it did not answer within `ms`.
   bool Sync(int ms = 20000);

@@ -1233,6 +1233,35 @@ TEST_P(X11ScriptedManagerTest, AMaximiseWhoseReportsComeApartIsLaidOutOnceAtTheM
   f.form->Free();
 }
 
+// The manager maximises the form and asks it to close at once, before the maximise's geometry came: the
+// form closes maximised (a program keeps the state its window closed in), not in the state it had before.
+TEST_P(X11ScriptedManagerTest, AFormMaximisedAndClosedAtOnceClosesMaximised) {
+  const Driver d{[this](const std::function<bool()>& done) { return Until(done); }, [this] { return Settled(); }};
+  const LaidOutForm f = ShowLaidOutForm(*wm_, d);
+  ASSERT_NE(f.window, 0u);
+  ASSERT_TRUE(Settled());
+  int closes = 0;
+  TWindowState closedIn = wsNormal;
+  f.form->OnClose = [&](TObject*, TCloseAction&) {
+    ++closes;
+    closedIn = f.form->WindowState();
+  };
+  // The program's loop does not run until the manager has told the state and the close is on its way.
+  wm_->Maximize(f.window, true);
+  const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto maximised = [&] {
+    const std::vector<std::string> state = wm_->State(f.window);
+    return std::find(state.begin(), state.end(), "MAXIMIZED_VERT") != state.end();
+  };
+  while (!maximised() && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(maximised()) << "the manager did not report the maximise";
+  wm_->AskToClose(f.window);
+  ASSERT_TRUE(Until([&] { return closes > 0; })) << "the close did not reach the form";
+  EXPECT_EQ(closedIn, wsMaximized) << "the form closed in the state it had before the maximise";
+  EXPECT_EQ(closes, 1);
+  f.form->Free();
+}
+
 INSTANTIATE_TEST_SUITE_P(Scripts, X11ScriptedManagerTest,
                          ::testing::Values("S300C300E", "S0C0E", "S300E300C", "S40C200E", "S0R300C300E"));
 
