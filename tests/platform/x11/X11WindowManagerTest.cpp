@@ -119,6 +119,27 @@ protected:
     const POINT c = form->ClientToScreen(POINT{0, 0});
     return c.x == a.x && c.y == a.y && form->ClientWidth() == a.width && form->ClientHeight() == a.height;
   }
+  // Whether the screen shows what the form's buffer holds, all over what its X window shows (its client).
+  bool ScreenShowsBuffer(TCustomForm* form, unsigned long w, int* differ = nullptr) {
+    x11peer::Area a;
+    winapi::PixelBuffer buf{};
+    POINT origin{};
+    if (!wm_->WindowArea(w, a) || !winapi::GetWindowBuffer(form->Handle(), &buf, &origin)) return false;
+    RECT wr{};
+    GetWindowRect(form->Handle(), &wr);
+    const int ox = origin.x + a.x - wr.left, oy = origin.y + a.y - wr.top;
+    if (ox < 0 || oy < 0 || ox + a.width > buf.width || oy + a.height > buf.height) return false;
+    x11peer::Peer peer(server_->Display().c_str());
+    const std::vector<uint32_t> shown = peer.Grab(a.x, a.y, a.width, a.height);
+    int count = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x)
+        if ((shown[static_cast<size_t>(y) * a.width + x] & 0xFFFFFF) !=
+            (buf.pixels[static_cast<size_t>(oy + y) * buf.stride + ox + x] & 0xFFFFFF))
+          ++count;
+    if (differ) *differ = count;
+    return count == 0;
+  }
   void Shot(const char* name, const x11peer::Area& a) {
     x11peer::Peer peer(server_->Display().c_str());
     EXPECT_TRUE(x11peer::SavePng(ArtifactPath(name), peer.Grab(a.x, a.y, a.width, a.height), a.width, a.height));
@@ -367,6 +388,71 @@ TEST_F(X11WindowManagerTest, ACloseAskedOfAWindowUnderAModalDialogBringsTheDialo
   });
   wm_->CloseWindow(other);
   dialog->Free();
+  Application->SetMainForm(savedMain);
+  main->Free();
+}
+
+// What a message box uncovers as it closes is painted at once, also when the program goes on at once to
+// other work (a page of its window shown anew, a while in which its loop does not run): no rectangle of the
+// window's background stays where the box was.
+TEST_F(X11WindowManagerTest, WhatAClosedMessageBoxUncoveredIsPaintedAtOnce) {
+  auto* main = New<TForm>(Application, 0);
+  main->SetCaption("Under the box");
+  main->SetBounds(60, 60, 640, 460);
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(main);
+  TMemo* pages[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    pages[i] = New<TMemo>(main);
+    pages[i]->SetAlign(alClient);
+    pages[i]->SetParent(main);
+    for (int line = 0; line < 30; ++line)
+      pages[i]->Lines()->Add((i ? "Отчет, строка " : "Проекты, строка ") + std::to_string(line));
+    pages[i]->SetVisible(i == 0);
+  }
+  unsigned long mainWindow = 0;
+  int rounds = 0, differ = 0;
+  auto later = [](std::function<void()> what) {
+    auto* timer = New<TTimer>(Application);
+    timer->SetInterval(1);
+    timer->SetOnTimer([timer, what](TObject*) {
+      timer->SetEnabled(false);
+      what();
+    });
+  };
+  bool synced = false;
+  std::function<void()> round = [&] {
+    later([&] {
+      MessageDlg("Найдены файлы незавершенного восстановления.", mtInformation, TMsgDlgButtons{mbOK}, 0);
+      // The other page at once, and a while of work before the loop runs again.
+      pages[rounds % 2]->SetVisible(false);
+      pages[1 - rounds % 2]->SetVisible(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ++rounds;
+      synced = false;
+    });
+  };
+  std::vector<x11steps::Step> steps{
+      {"main window framed", [&] { return main->Visible() && (mainWindow = FramedNow(main)) != 0; }, round}};
+  for (int r = 0; r < 3; ++r) {
+    steps.push_back({"the box framed",
+                     [&] {
+                       TCustomForm* box = Screen->ActiveForm();
+                       unsigned long w = 0;
+                       return box && box != main && (w = FramedNow(box)) != 0 && wm_->KeyboardFocus() == w;
+                     },
+                     [&] { Screen->ActiveForm()->SetModalResult(mrOk); }});
+    steps.push_back({"the box closed and all settled",
+                     [&, r] { return rounds == r + 1 && (synced = synced || wm_->Sync()) && winapi::X11BackendSettled(); },
+                     [&, r] {
+                       EXPECT_TRUE(ScreenShowsBuffer(main, mainWindow, &differ))
+                           << "round " << r << ": " << differ << " pixels of the window differ from its picture";
+                       x11peer::Area frame;
+                       if (differ && wm_->FrameArea(mainWindow, frame)) Shot("x11-wm-uncovered.png", frame);
+                       if (r < 2) round();
+                     }});
+  }
+  x11steps::RunSteps(steps);
   Application->SetMainForm(savedMain);
   main->Free();
 }
