@@ -1525,6 +1525,45 @@ TEST_P(X11ManagerReplacedTest, AFormMadeUnderOneManagerKeepsItsClientUnderTheNex
   main->Free();
 }
 
+// A window maximised under one manager stays maximised under the one that takes over, whether or not the
+// manager that left took the state off the window: the new one is asked again if it did not take it up.
+TEST_P(X11ManagerReplacedTest, AFormMaximisedUnderOneManagerStaysMaximisedUnderTheNext) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Maximised while the managers change");
+  form->SetBounds(40, 40, 600, 420);
+  form->Show();
+  unsigned long w = 0;
+  ASSERT_TRUE(Until([&] { return (w = wm_->Find(form->Caption())) != 0 && wm_->FrameAgrees(w); }));
+  auto maximised = [&] {
+    const std::vector<std::string> state = wm_->State(w);
+    return std::find(state.begin(), state.end(), "MAXIMIZED_VERT") != state.end() &&
+           std::find(state.begin(), state.end(), "MAXIMIZED_HORZ") != state.end();
+  };
+  wm_->Maximize(w, true);
+  ASSERT_TRUE(Until([&] { return form->WindowState() == wsMaximized && maximised() && wm_->FrameAgrees(w); }))
+      << "maximised under " << First();
+  ASSERT_TRUE(Settled());
+  std::atomic<bool> replaced{false}, done{false};
+  std::thread replacing([&] {
+    replaced = server_->ReplaceManager(Second());
+    done = true;
+  });
+  EXPECT_TRUE(Until([&] { return done.load(); }, 120000));
+  replacing.join();
+  ASSERT_TRUE(replaced) << Second() << " did not take over: " << server_->Error();
+  ASSERT_TRUE(Until([&] { return wm_->FrameAgrees(w) && wm_->WmState(w) == 1; })) << "framed by " << Second();
+  x11peer::Area a;
+  EXPECT_TRUE(Until([&] {
+    return maximised() && form->WindowState() == wsMaximized && wm_->FrameAgrees(w) && wm_->WindowArea(w, a) &&
+           form->ClientWidth() == a.width && form->ClientHeight() == a.height && a.width > 1000;
+  })) << "maximised under " << Second() << ": the form " << (form->WindowState() == wsMaximized ? "maximised" : "not maximised")
+      << ", the manager's state " << (maximised() ? "maximised" : "not maximised") << ", shown " << a.width << "x" << a.height;
+  EXPECT_TRUE(Settled());
+  EXPECT_TRUE(maximised());
+  EXPECT_EQ(form->WindowState(), wsMaximized);
+  form->Free();
+}
+
 INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerReplacedTest,
                          ::testing::Values("metacity>xfwm4", "metacity>openbox", "openbox>xfwm4", "xfwm4>openbox",
                                            "openbox>metacity"),
