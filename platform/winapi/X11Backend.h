@@ -26,6 +26,10 @@ void SetX11DisplayLostHandler(void (*handler)());
 bool X11DisplayLost();
 // Puts every pending change on the screen and waits until the server has drawn it.
 void FlushX11Backend();
+// Whether the backend has taken in everything the server sent until now (a round trip tells) and put
+// every picture on the screen: no report of the window manager waits to be taken in, no window waits for
+// its paints. Called on the GUI thread between runs of the loop; tests wait for it rather than for a while.
+bool X11BackendSettled();
 // How long (ms) another program's drop may bring no new bytes before it is ended as refused (5000 unless
 // set); answers the value before. Tests shorten it.
 unsigned SetX11DropStallTimeout(unsigned ms);

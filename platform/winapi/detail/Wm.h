@@ -70,6 +70,8 @@ struct Window {
   bool ncPending = false;
   bool internalPaint = false;
   bool ncActive = false;
+  // Counts the times the window's pending paint was discharged (painted, or validated without a paint).
+  uint64_t paints = 0;
   DWORD thread = 0;
   bool destroying = false;
   bool destroyed = false;
@@ -163,6 +165,16 @@ uint32_t UnpaintedPixel(const Window* top);
 // Whether a window of the top-level window's tree still has a paint to come (an update region, a pending
 // frame): what its buffer holds is then a mix of the old picture and the new.
 bool PaintPending(Window* top);
+// The windows of a top-level window's tree that have a paint to come, each with its count of paints done:
+// the picture they owe is complete once each of them has painted since (a window that invalidates itself
+// as it paints counts once). PaintsOwed answers how many of them still owe theirs (one that went from the
+// screen owes nothing).
+struct OwedPaint {
+  HWND window;
+  uint64_t paints;
+};
+std::vector<OwedPaint> OwedPaints(Window* top);
+size_t PaintsOwed(const std::vector<OwedPaint>& owed);
 // What a frame drawn by the window system covers of a top-level window, per side, in the numbers the
 // window manager works with (what the backend reported, or the platform's metrics until then); all zero
 // for a window that draws its own frame. The rest of the window is what the backend shows.

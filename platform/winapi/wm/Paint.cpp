@@ -53,6 +53,7 @@ void ValidateTree(Window* w, pixman_region32_t* clientRgn, bool noErase, bool no
   if (!pixman_region32_not_empty(&w->update)) {
     if (noErase || !clientRgn) w->erase = false;
     if (!noFrame && !clientRgn) w->ncPending = false;
+    ++w->paints;
   }
   if (!allChildren) return;
   for (Window* c : w->children) {
@@ -82,6 +83,7 @@ Window* FindDirty(Window* w, DWORD thread, Window* only) {
 void SendNcPaint(Window* w) {
   if (!w->ncPending) return;
   w->ncPending = false;
+  ++w->paints;
   if (FrameInsets(w).top || (w->style & (WS_VSCROLL | WS_HSCROLL)) ||
       w->client.left || w->client.top)
     Send(w, WM_NCPAINT, 1, 0);
@@ -116,6 +118,29 @@ namespace winapi::detail {
 using namespace wm;
 
 bool PaintPending(Window* top) { return gWm.maybeDirty && top && FindDirty(top, top->thread, nullptr) != nullptr; }
+
+namespace {
+void CollectOwed(Window* w, DWORD thread, std::vector<OwedPaint>* out) {
+  if (!(w->style & WS_VISIBLE)) return;
+  if (w->thread == thread && (NeedsPaint(w) || w->ncPending)) out->push_back(OwedPaint{w->handle, w->paints});
+  for (Window* c : w->children) CollectOwed(c, thread, out);
+}
+}  // namespace
+
+std::vector<OwedPaint> OwedPaints(Window* top) {
+  std::vector<OwedPaint> out;
+  if (top && gWm.maybeDirty) CollectOwed(top, top->thread, &out);
+  return out;
+}
+
+size_t PaintsOwed(const std::vector<OwedPaint>& owed) {
+  size_t left = 0;
+  for (const OwedPaint& o : owed) {
+    Window* w = FindWindowObj(o.window);
+    if (w && w->paints == o.paints && IsVisibleTree(w) && (NeedsPaint(w) || w->ncPending)) ++left;
+  }
+  return left;
+}
 
 void RedrawAll() {
   if (!gWm.desktop) return;
@@ -382,6 +407,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     w->erase = false;
     w->internalPaint = false;
     pixman_region32_clear(&w->update);
+    ++w->paints;
     ps->hdc = hdc;
     ps->fRestore = FALSE;
     ps->fIncUpdate = FALSE;

@@ -97,6 +97,10 @@ struct Native {
   bool normalExtKnown = false;
   RECT normalExt{};
   bool extMaximized = false;
+  // The frame it last gave the window maximised (reported, or worked out from the maximised geometry): a
+  // maximise is laid out with it before the manager's reports of that maximise have all come.
+  bool maxExtKnown = false;
+  RECT maxExt{};
   // The window manager's state as last read or asked for; a request of ours that it has not shown yet
   // (-1: none) outweighs an older report until it is shown or a while has passed.
   bool wmMaximized = false, wmIconic = false;
@@ -112,9 +116,13 @@ struct Native {
   std::string title;
   bool dirty = false;
   RECT damage{};  // window coordinates
-  // Since when the damage waits for the paints still to come in the window's tree (see Flush).
+  // The damage waits for the paints still to come in the window's tree (see Flush).
   bool held = false;
-  std::chrono::steady_clock::time_point heldSince{};
+  // The picture the window's tree is making (see StartPicture): the windows that owed a paint when it
+  // began, how many of them still did when last looked at, and when the last of them painted.
+  std::vector<wd::OwedPaint> owed;
+  size_t owedLeft = 0;
+  std::chrono::steady_clock::time_point owedProgress{};
   // What the window manager reported since its reports were last taken in (see TakeWmReports): a new
   // frame, a new state, and the geometry of its last configure (the part the X window shows, in screen
   // coordinates, with the serial it came with).
@@ -126,6 +134,12 @@ struct Native {
   // The window was laid out anew for what the manager reported, and that picture has not gone to the
   // screen yet.
   bool awaitingPicture = false;
+  // The manager maximised the window and its geometry has not come yet: the window shows nothing new
+  // until it is laid out at it (the picture it has is of the size before).
+  bool awaitingGeometry = false;
+  // The manager asked the window to close (its close button, a pager's close); the close goes to the
+  // window once the reports the manager sent before it are taken in.
+  bool closeAsked = false;
 };
 
 // What the window manager is asked for (_MOTIF_WM_HINTS): the functions it offers and the decorations it
@@ -363,6 +377,8 @@ public:
   DWORD ForeignDrop(uint64_t window, const IDataObject* data) override;
 
   void Flush(bool sync);
+  bool Settled();
+  bool OnGui() const { return OnGuiThread(); }
   bool shm() const { return shm_; }
 
 private:
@@ -384,8 +400,44 @@ private:
   void AwaitPicture(HWND h) {
     auto it = natives_.find(h);
     wd::Window* w = wd::FindWindowObj(h);
-    if (it != natives_.end() && w && wd::PaintPending(w)) it->second.awaitingPicture = true;
+    if (it == natives_.end() || !w || !wd::PaintPending(w)) return;
+    it->second.awaitingPicture = true;
+    StartPicture(it->second, w);
   }
+  // A picture is whole once every window of the tree that owed a paint when it began, or came to owe one
+  // while it was made, has painted: the time its paints take does not count, however long. A window that
+  // invalidates itself as it paints owes one paint, not every one. A tree whose loop paints nothing of it
+  // for a while (a loop that takes only some messages) shows what it has.
+  void StartPicture(Native& n, wd::Window* w) {
+    n.owed = wd::OwedPaints(w);
+    n.owedLeft = n.owed.size();
+    n.owedProgress = std::chrono::steady_clock::now();
+  }
+  bool PictureDone(Native& n, wd::Window* w) {
+    size_t left = wd::PaintsOwed(n.owed);
+    const auto now = std::chrono::steady_clock::now();
+    if (left == 0) {
+      for (const wd::OwedPaint& o : wd::OwedPaints(w))
+        if (std::none_of(n.owed.begin(), n.owed.end(), [&](const wd::OwedPaint& p) { return p.window == o.window; })) {
+          n.owed.push_back(o);
+          ++left;
+        }
+      if (left == 0) return true;
+      n.owedLeft = left;
+      n.owedProgress = now;
+      return false;
+    }
+    if (left < n.owedLeft) {
+      n.owedLeft = left;
+      n.owedProgress = now;
+    }
+    return now - n.owedProgress >= kPictureStall;
+  }
+  static constexpr std::chrono::milliseconds kPictureStall{1000};
+  // The maximised frame the manager gives the window, as far as known: its own last one, else its kind's.
+  bool MaximizedFrame(const Native& n, wd::Window* w, RECT* ext) const;
+  // Where the X window is on the screen now, as the server has it.
+  bool ServerArea(const Native& n, RECT* area);
   void NoteReport(Native& n) {
     reportsNew_ = true;
     if (n.reportedExtents || n.reportedState || n.reportedArea) return;
@@ -436,6 +488,9 @@ private:
   void SyncActivation();
   // The active window is the one of ours the server gives the keyboard to, or none.
   void FollowInputFocus();
+  // The window of ours that keeps `h` disabled (the modal dialog, or the message box over it) comes to the
+  // front and takes the keyboard; `time`: of the user's request that asked it (0: not known).
+  void BringModalForward(HWND h, Time time);
   ::Cursor CursorFor(HCURSOR c);
   HWND FindHwnd(::Window xw) const;
   void ReadWorkArea();
@@ -501,8 +556,10 @@ private:
   uint64_t reports_ = 0;  // counts the windows' first reports of the manager (see NoteReport)
   bool reportsNew_ = false;  // the manager reported something since the last round trip for the rest
   ::Window wmCheck_ = 0;  // its window: another one is another manager
-  // The frames it gives each kind of window, as it reported them (false: it did not answer).
+  // The frames it gives each kind of window, as it reported them (false: it did not answer), and those it
+  // gave a window of the kind maximised.
   std::map<Decor, std::pair<bool, RECT>> extents_;
+  std::map<Decor, RECT> maxExtents_;
   std::vector<::Window> stack_;  // our mapped windows as last stacked, top first
   HWND lastActive_ = nullptr;
   bool focusMoved_ = false;  // the server told of a change of the keyboard focus (see FollowInputFocus)
@@ -611,7 +668,7 @@ private:
        aNetName_ = 0, aMotif_ = 0, aType_ = 0, aTypeNormal_ = 0, aTypeDialog_ = 0, aTypeUtility_ = 0,
        aTypePopup_ = 0, aClipProp_ = 0, aWorkArea_ = 0, aOpacity_ = 0;
   Atom aWmCheck_ = 0, aFrameExtents_ = 0, aRequestExtents_ = 0, aNetState_ = 0, aMaxVert_ = 0, aMaxHorz_ = 0,
-       aHidden_ = 0, aWmState_ = 0, aPid_ = 0, aNetIcon_ = 0;
+       aHidden_ = 0, aWmState_ = 0, aPid_ = 0, aNetIcon_ = 0, aActiveWindow_ = 0;
   std::string hostName_;  // WM_CLIENT_MACHINE of our windows
   Atom aXdndAware_ = 0, aXdndEnter_ = 0, aXdndPosition_ = 0, aXdndStatus_ = 0, aXdndLeave_ = 0, aXdndDrop_ = 0,
        aXdndFinished_ = 0, aXdndSelection_ = 0, aXdndTypeList_ = 0, aXdndCopy_ = 0, aXdndMove_ = 0, aXdndLink_ = 0,
@@ -620,7 +677,9 @@ private:
 };
 
 X11Backend* gX11 = nullptr;
-constexpr int kReportWaitMs = 100;  // the longest a window's new geometry waits for its last picture
+// The longest a maximise the manager reported waits for the geometry that goes with it (a manager sends it
+// at once; a busy machine may take a while to deliver it).
+constexpr std::chrono::milliseconds kGeometryWait{2000};
 
 bool X11Backend::Open(const char* name, bool sharedMemory) {
   dpy_ = XOpenDisplay(name);
@@ -674,6 +733,7 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   aWmState_ = atom("WM_STATE");
   aPid_ = atom("_NET_WM_PID");
   aNetIcon_ = atom("_NET_WM_ICON");
+  aActiveWindow_ = atom("_NET_ACTIVE_WINDOW");
   char host[256] = {};
   hostName_ = gethostname(host, sizeof host - 1) == 0 ? std::string(host) : std::string();
   aXdndAware_ = atom("XdndAware");
@@ -800,6 +860,7 @@ void X11Backend::Close() {
   wm_ = false;
   wmCheck_ = 0;
   extents_.clear();
+  maxExtents_.clear();
   ownClipboard_ = false;
   clipText_.clear();
   clipUris_.clear();
@@ -930,6 +991,13 @@ void X11Backend::ProcessEvents() {
     }
     TakeWmReports();
   }
+  // A close the manager asked goes after what it reported before it: a window maximised and closed at
+  // once closes maximised (and keeps that state), however long the maximise's geometry took to come.
+  for (auto& [h, n] : natives_)
+    if (n.closeAsked && !n.reportedExtents && !n.reportedState && !n.reportedArea) {
+      n.closeAsked = false;
+      PostMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
   if (focusMoved_ && !gDisplayLost) {
     focusMoved_ = false;
     FollowInputFocus();
@@ -1013,10 +1081,14 @@ void X11Backend::Handle(XEvent& ev) {
     case PropertyNotify: HandleProperty(h, n, ev.xproperty); break;
     case ClientMessage:
       // The window manager's close button (or any close request) is the close of the system menu; a
-      // disabled window (under a modal dialog) does not close, as its own button would not.
-      if (ev.xclient.message_type == aProtocols_ && static_cast<Atom>(ev.xclient.data.l[0]) == aDelete_ &&
-          IsWindowEnabled(h))
-        PostMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+      // disabled window (under a modal dialog) does not close, as its own button would not, and the dialog
+      // that keeps it open comes to the front with the keyboard, to show why.
+      if (ev.xclient.message_type == aProtocols_ && static_cast<Atom>(ev.xclient.data.l[0]) == aDelete_) {
+        if (IsWindowEnabled(h))
+          n.closeAsked = true;
+        else
+          BringModalForward(h, static_cast<Time>(ev.xclient.data.l[1]));
+      }
       break;
     case FocusIn:
       if (ev.xfocus.mode == NotifyUngrab) ReleaseKeysUpMeanwhile();
@@ -1303,11 +1375,11 @@ void X11Backend::TakeWmReports() {
     // A window whose layout for the manager's last report has not reached the screen yet paints and shows
     // it first: the manager may size a window faster than it lays out and paints (a frame dragged on a
     // busy machine), and a window that took in every size would show none until the sizing stops. The
-    // sizes that come meanwhile make one, the latest, and each picture is a whole one. A window that keeps
-    // painting waits a while at most.
+    // sizes that come meanwhile make one, the latest, and each picture is a whole one, however long its
+    // paints take.
     if (wd::Window* w = wd::FindWindowObj(h); w && n.awaitingPicture && n.mapped) {
-      if (wd::PaintPending(w) && now - n.reportedSince < std::chrono::milliseconds(kReportWaitMs)) continue;
-      if (n.dirty && !wd::PaintPending(w)) {
+      if (wd::PaintPending(w) && !PictureDone(n, w)) continue;
+      if (n.dirty) {
         n.dirty = n.held = false;
         Present(n, w, n.damage);
       }
@@ -1315,11 +1387,35 @@ void X11Backend::TakeWmReports() {
     }
     const bool extents = n.reportedExtents, state = n.reportedState;
     // A geometry older than our last move or size of the window is no longer the window's.
-    const bool area = n.reportedArea && n.reportedSerial >= n.configSerial;
-    const RECT reported = n.reported;
+    bool area = n.reportedArea && n.reportedSerial >= n.configSerial;
+    RECT reported = n.reported;
+    if (state && ManagedByWm(n) && n.reparented && n.mapped) {
+      // Maximised, and the geometry that goes with it has not come (openbox sends it a little after the
+      // state, and the size of the window within its frame before the frame's move). The window is not laid
+      // out at a size of its own making: it waits for the manager's geometry, one within the work area,
+      // unless it has the frame the manager gives it maximised (reported with the state, or known from
+      // before). A manager that sends none leaves the window where the server has it.
+      bool maximized = false, iconic = false;
+      ReadWmState(n, &maximized, &iconic);
+      RECT known{}, work{};
+      wd::Window* w = wd::FindWindowObj(h);
+      if (w && maximized && !iconic && !(w->style & WS_MAXIMIZE) && !extents && !MaximizedFrame(n, w, &known) &&
+          SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0)) {
+        const bool within = area && reported.left >= work.left && reported.top >= work.top &&
+                            reported.right <= work.right && reported.bottom <= work.bottom;
+        if (!within) {
+          if (now - n.reportedSince < kGeometryWait) {
+            n.awaitingGeometry = true;
+            continue;
+          }
+          area = ServerArea(n, &reported);
+        }
+      }
+    }
     n.reportedExtents = n.reportedState = n.reportedArea = false;
+    n.awaitingGeometry = false;
     const bool frameChanged = extents && ExtentsChanged(h, n);
-    if (state && area && !extents && ManagedByWm(n) && n.reparented) {
+    if (state && area && (!extents || !n.extMaximized) && ManagedByWm(n) && n.reparented) {
       // Maximised with its geometry but before the frame that goes with it is reported (openbox tells the
       // frame after drawing it, a while later): a maximised window fills the work area with its frame, so
       // the frame is what lies between the two. The report that comes later is then no change.
@@ -1331,14 +1427,19 @@ void X11Backend::TakeWmReports() {
         const RECT ext{reported.left - work.left, reported.top - work.top, work.right - reported.right,
                        work.bottom - reported.bottom};
         if (ext.left >= 0 && ext.top >= 0 && ext.right >= 0 && ext.bottom >= 0 && ext.left + ext.right < 4096 &&
-            ext.top + ext.bottom < 4096 && !SameRect(ext, wd::NativeFrameInsets(w))) {
+            ext.top + ext.bottom < 4096) {
           n.ext = ext;
           n.extKnown = true;
           n.extMaximized = true;
+          n.maxExt = ext;
+          n.maxExtKnown = true;
+          maxExtents_[DecorFor(w->style, w->exStyle)] = ext;
         }
       }
     }
     bool restored = false;
+    const wd::Window* before = wd::FindWindowObj(h);
+    const bool wasMaximized = before && (before->style & WS_MAXIMIZE);
     if (state && ManagedByWm(n)) {
       restored = SyncStateFromWm(h, n);
       it = natives_.find(h);
@@ -1364,9 +1465,37 @@ void X11Backend::TakeWmReports() {
       AwaitPicture(h);
       continue;
     }
-    if (area || frameChanged) TakeArea(h, m, area ? reported : m.area, frameChanged);
+    // Maximised now with the frame the manager reported, before its geometry came: the window fills the
+    // work area with that frame, and the rectangle it had in the normal state is no longer its own.
+    const bool maximizedNow = !wasMaximized && (w->style & WS_MAXIMIZE);
+    if (area || (frameChanged && !maximizedNow)) TakeArea(h, m, area ? reported : m.area, frameChanged);
     AwaitPicture(h);
   }
+}
+
+bool X11Backend::MaximizedFrame(const Native& n, wd::Window* w, RECT* ext) const {
+  if (n.extKnown && n.extMaximized) {
+    *ext = n.ext;
+    return true;
+  }
+  if (n.maxExtKnown) {
+    *ext = n.maxExt;
+    return true;
+  }
+  auto known = maxExtents_.find(DecorFor(w->style, w->exStyle));
+  if (known == maxExtents_.end()) return false;
+  *ext = known->second;
+  return true;
+}
+
+bool X11Backend::ServerArea(const Native& n, RECT* area) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(dpy_, n.xwin, &a)) return false;
+  int x = 0, y = 0;
+  ::Window child = 0;
+  if (!XTranslateCoordinates(dpy_, n.xwin, root_, 0, 0, &x, &y, &child)) return false;
+  *area = RECT{x, y, x + a.width, y + a.height};
+  return true;
 }
 
 // ---- the window manager --------------------------------------------------------------------------------
@@ -1381,12 +1510,12 @@ void X11Backend::TakeWmReports() {
 // A window manager came, went or replaced another: frames are worked out again, from what the new one
 // reports. Every framed window keeps the client it shows (a dialog its designed size), whether it is on
 // the screen or made and hidden for later, under whatever frame the new manager gives it; a maximised or
-// minimised one takes the geometry the new manager gives it.
+// minimised one takes the geometry the new manager gives it. The client is measured with the frame the
+// window has until then: the old manager's, or the platform's while none ran (a manager that ends takes
+// its announcement with it before the next one comes).
 void X11Backend::WmChanged() {
   const ::Window check = ReadWmCheck();
   if (check == wmCheck_) return;
-  wmCheck_ = check;
-  wm_ = check != 0;
   struct Kept {
     HWND h;
     bool resize;
@@ -1399,10 +1528,14 @@ void X11Backend::WmChanged() {
     kept.push_back(Kept{t->handle, !(t->style & (WS_MAXIMIZE | WS_MINIMIZE)), t->Width() - in.left - in.right,
                         t->Height() - in.top - in.bottom});
   }
+  wmCheck_ = check;
+  wm_ = check != 0;
   extents_.clear();
+  maxExtents_.clear();
   for (auto& [h, n] : natives_) {
     n.extKnown = false;
     n.normalExtKnown = false;
+    n.maxExtKnown = false;
     n.reparented = false;
   }
   const UINT flags = SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
@@ -1588,6 +1721,11 @@ bool X11Backend::ExtentsChanged(HWND h, Native& n) {
   bool maximizedNow = false, iconicNow = false;
   ReadWmState(n, &maximizedNow, &iconicNow);
   n.extMaximized = maximizedNow;
+  if (maximizedNow && !iconicNow) {
+    n.maxExt = ext;
+    n.maxExtKnown = true;
+    maxExtents_[decor] = ext;
+  }
   if (!(w->style & (WS_MAXIMIZE | WS_MINIMIZE)) && !n.wmMaximized && !n.wmIconic && !maximizedNow && !iconicNow) {
     extents_[decor] = {true, ext};
     n.normalExt = ext;
@@ -1652,8 +1790,16 @@ X11Backend::NativeFrame X11Backend::FrameOf(HWND h, DWORD style, DWORD ex) {
   f.framed = true;
   RECT ext{};
   auto it = h ? natives_.find(h) : natives_.end();
-  if (it != natives_.end() && it->second.extKnown && !it->second.overrideRedirect) {
+  wd::Window* w = h ? wd::FindWindowObj(h) : nullptr;
+  if (it != natives_.end() && w && !it->second.overrideRedirect && (style & WS_MAXIMIZE) &&
+      MaximizedFrame(it->second, w, &ext)) {
+    // Maximised (by the manager or the program) before the manager reported the frame of this maximise:
+    // the one it gave the window, or its kind, maximised before.
+    f.known = true;
+  } else if (it != natives_.end() && it->second.extKnown && !it->second.overrideRedirect) {
     ext = it->second.ext;
+    // Back in the normal state before the manager reported the frame of it: the normal frame it had.
+    if (!(style & WS_MAXIMIZE) && it->second.extMaximized && it->second.normalExtKnown) ext = it->second.normalExt;
     f.known = true;
   } else if (wm_ && OnGuiThread()) {
     // Before the window manager reports a window's own frame: the frame it gives windows of the kind.
@@ -2101,6 +2247,43 @@ void X11Backend::FollowInputFocus() {
   }
 }
 
+void X11Backend::BringModalForward(HWND h, Time time) {
+  wd::Window* root = wd::FindWindowObj(h);
+  if (!root) return;
+  while (root->owner) root = root->owner;
+  HWND modal = GetLastActivePopup(root->handle);
+  if (modal == h || !IsWindowEnabled(modal) || !IsWindowVisible(modal)) {
+    const HWND active = GetActiveWindow();
+    if (!active || active == h || !IsWindowEnabled(active)) return;
+    modal = active;
+  }
+  auto it = natives_.find(modal);
+  if (it == natives_.end() || !it->second.mapped || it->second.overrideRedirect) return;
+  Native& n = it->second;
+  if (ManagedByWm(n)) {
+    // Asked of the manager as the program's own request (EWMH: source 1), which raises the window and
+    // gives it the keyboard; the window that has the keyboard now is named as the one asking.
+    ::Window current = 0;
+    if (auto was = natives_.find(GetActiveWindow()); was != natives_.end()) current = was->second.xwin;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.display = dpy_;
+    e.xclient.window = n.xwin;
+    e.xclient.message_type = aActiveWindow_;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;
+    e.xclient.data.l[1] = static_cast<long>(time ? time : lastTime_);
+    e.xclient.data.l[2] = static_cast<long>(current);
+    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  } else {
+    XRaiseWindow(dpy_, n.xwin);
+  }
+  if (GetActiveWindow() != modal) SetActiveWindow(modal);
+  lastActive_ = nullptr;
+  SyncActivation();
+  XFlush(dpy_);
+}
+
 // ---- pixels --------------------------------------------------------------------------------------------
 void X11Backend::TopLevelPainted(HWND h, const RECT& r) {
   auto it = natives_.find(h);
@@ -2116,20 +2299,18 @@ void X11Backend::TopLevelPainted(HWND h, const RECT& r) {
 
 // A window goes to the screen once everything in it has painted: a size change (or any change that
 // repaints several controls) shows in one piece, never as the new parts over the old. A tree that keeps
-// repainting itself goes out at least every kMaxHoldMs all the same.
+// repainting itself goes out once each of its windows has painted (see PictureDone).
 void X11Backend::Flush(bool sync) {
   if (!dpy_) return;
-  constexpr int kMaxHoldMs = 200;
-  const auto now = std::chrono::steady_clock::now();
   for (auto& [h, n] : natives_) {
-    if (!n.dirty) continue;
+    if (!n.dirty || n.awaitingGeometry) continue;
     wd::Window* w = wd::FindWindowObj(h);
     if (w && n.mapped && wd::PaintPending(w)) {
       if (!n.held) {
         n.held = true;
-        n.heldSince = now;
+        if (!n.awaitingPicture) StartPicture(n, w);
       }
-      if (now - n.heldSince < std::chrono::milliseconds(kMaxHoldMs)) continue;
+      if (!PictureDone(n, w)) continue;
     }
     n.dirty = false;
     n.held = false;
@@ -2142,6 +2323,17 @@ void X11Backend::Flush(bool sync) {
     XSync(dpy_, False);
   else
     XFlush(dpy_);
+}
+
+// Everything the server sent until now is taken in, and every picture is on the screen.
+bool X11Backend::Settled() {
+  if (!dpy_ || gDisplayLost) return true;
+  XSync(dpy_, False);
+  if (XPending(dpy_) || !heldKeys_.empty()) return false;
+  for (const auto& [h, n] : natives_)
+    if (n.reportedExtents || n.reportedState || n.reportedArea || n.awaitingPicture || n.dirty || n.closeAsked)
+      return false;
+  return true;
 }
 
 // `r` in window coordinates; the X window shows the buffer from `shown` on.
@@ -2961,6 +3153,8 @@ bool X11BackendInstalled() { return gX11 != nullptr; }
 void SetX11DisplayLostHandler(void (*handler)()) { gDisplayLostHandler = handler; }
 bool X11DisplayLost() { return gX11 && gDisplayLost; }
 bool X11BackendUsesShm() { return gX11 && gX11->shm(); }
+
+bool X11BackendSettled() { return !gX11 || !gX11->OnGui() || gX11->Settled(); }
 
 void FlushX11Backend() {
   if (!gX11) return;

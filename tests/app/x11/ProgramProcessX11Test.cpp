@@ -37,6 +37,7 @@
 #include "app/VORN.h"
 #include "dbaccess/pZAZServices.h"
 #include "rtl/Files.h"
+#include "rtl/ScopeExit.h"
 
 extern char** environ;
 
@@ -465,9 +466,27 @@ protected:
 };
 
 TEST_P(ProgramUnderManagers, AWindowMaximisedFromItsLeastSizeComesBackAndItsStateMovesToTheOtherManager) {
-  const std::string first = GetParam(), other = first == "openbox" ? "xfwm4" : "openbox";
+  const std::string managers = GetParam();
+  const std::string first = managers.substr(0, managers.find('>')), other = managers.substr(managers.find('>') + 1);
   x11peer::PrivateXServer server(1280, 800, first);
-  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb with " << first << " of the test's own could be started";
+  if (server.Display().empty()) {
+    if (!x11peer::PrivateXServer::Installed(first) || !x11peer::PrivateXServer::Installed(other))
+      GTEST_SKIP() << "Xvfb, " << first << " or " << other << " is not installed";
+    FAIL() << "no Xvfb with " << first << " of the test's own: " << server.Error();
+  }
+  // However the case ends, the program and every connection to this server end before the server does: a
+  // connection whose server has gone ends the whole test process as it closes (Xlib's way with a lost
+  // display), and the cases after this one would never run.
+  ScopeExit beforeTheServer([&] {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    manager_.reset();
+    desktop_.reset();
+    peer_.reset();
+  });
   Display = server.Display();
   desktop_ = std::make_unique<desktop::Desktop>(Display.c_str());
   peer_ = std::make_unique<x11peer::Peer>(Display.c_str());
@@ -525,10 +544,12 @@ TEST_P(ProgramUnderManagers, AWindowMaximisedFromItsLeastSizeComesBackAndItsStat
   ASSERT_EQ(WaitForExit(), 0) << FileBytes(Log);
 
   // ---- the other manager, and the state kept under the first ----
-  ASSERT_TRUE(server.ReplaceManager(other)) << other << " did not take over";
+  ASSERT_TRUE(server.ReplaceManager(other)) << other << " did not take over: " << server.Error();
   ASSERT_TRUE(StartAndLogIn()) << FileBytes(Log);
   main = MainWindow();
-  ASSERT_TRUE(WaitUntil("maximised from the state kept", [&] { return Maximised(main); }, 30)) << Describe(main);
+  // What was kept tells a state lost at the close from one the manager did not take up.
+  ASSERT_TRUE(WaitUntil("maximised from the state kept", [&] { return Maximised(main); }, 30))
+      << Describe(main) << "\nkept: " << Settings() << "\nlog: " << FileBytes(Log);
   ASSERT_TRUE(manager_->SizeHints(main, minW, minH, maxW, maxH));
   x11peer::Area hinted;
   EXPECT_TRUE(manager_->HintedGeometry(main, hinted));
@@ -554,7 +575,7 @@ TEST_P(ProgramUnderManagers, AWindowMaximisedFromItsLeastSizeComesBackAndItsStat
     SCOPED_TRACE("opening " + std::to_string(round));
     if (round == 1) {
       const x11peer::Area before = AreaOf(main);
-      ASSERT_TRUE(server.ReplaceManager(first)) << first << " did not take over";
+      ASSERT_TRUE(server.ReplaceManager(first)) << first << " did not take over: " << server.Error();
       ASSERT_TRUE(WaitUntil("framed again", [&] {
         int l = 0, t = 0, r = 0, b = 0;
         return manager_->FrameExtents(main, l, t, r, b) && manager_->WmState(main) == 1;
@@ -580,12 +601,12 @@ TEST_P(ProgramUnderManagers, AWindowMaximisedFromItsLeastSizeComesBackAndItsStat
   }
   manager_->Close(main);
   EXPECT_EQ(WaitForExit(), 0) << FileBytes(Log);
-  manager_.reset();
-  desktop_.reset();
-  peer_.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, ProgramUnderManagers, ::testing::Values("openbox", "xfwm4"));
+// The first manager, then the one that takes over from it: the second pair of each has the password dialog
+// made under metacity and shown again under the first.
+INSTANTIATE_TEST_SUITE_P(Managers, ProgramUnderManagers,
+                         ::testing::Values("openbox>xfwm4", "xfwm4>openbox", "xfwm4>metacity", "openbox>metacity"));
 
 TEST_F(ProgramProcess, WithoutADisplayItSaysSoAndEndsWithStatusTwo) {
   for (const char* display : {static_cast<const char*>(nullptr), ":" "4321"}) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -117,7 +118,7 @@ protected:
   }
 
   // Runs our message loop (and `peerStep` for the other client) until `done` or the time is up.
-  bool Pump(const std::function<bool()>& done, int ms = 3000, const std::function<void()>& peerStep = nullptr) {
+  bool Pump(const std::function<bool()>& done, int ms = 20000, const std::function<void()>& peerStep = nullptr) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
       MSG m;
@@ -676,7 +677,7 @@ TEST_F(X11Test, ClipboardTextSurvivesARoundTripThroughTheClipboardSelection) {
   GlobalUnlock(g);
   SetClipboardData(CF_TEXT, g);
   CloseClipboard();
-  Pump([] { return false; }, 50);
+  EXPECT_TRUE(Pump(winapi::X11BackendSettled));
   // What the other program gets when it asks for the clipboard in a form.
   auto fetch = [&](Atom target) {
     XConvertSelection(peer_, clipboard, target, prop, peerWin, CurrentTime);
@@ -716,7 +717,7 @@ TEST_F(X11Test, ClipboardTextSurvivesARoundTripThroughTheClipboardSelection) {
     SetClipboardData(format, d);
   }
   CloseClipboard();
-  Pump([] { return false; }, 50);
+  EXPECT_TRUE(Pump(winapi::X11BackendSettled));
   for (auto [target, expected] : {std::pair<const char*, std::string>{"text/uri-list", uris},
                                   std::pair<const char*, std::string>{"x-special/gnome-copied-files",
                                                                       "copy\nfile:///tmp/a%20b.fbk\nfile:///tmp/%D1%84.gbk"}}) {
@@ -825,10 +826,13 @@ public:
 class HoldSource : public IDropSource {
 public:
   HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override {
+    looping = true;
     if (escape) return DRAGDROP_S_CANCEL;
     return (keys & (MK_LBUTTON | MK_RBUTTON)) ? S_OK : DRAGDROP_S_DROP;
   }
   HRESULT GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+  // The drag's loop runs (it has asked the source whether to go on).
+  std::atomic<bool> looping{false};
 };
 
 // A target that notes the keys and effects each call brings, and takes every drop as a copy.
@@ -875,29 +879,38 @@ HRESULT DragWithButton(const char* display, x11peer::XdndTarget& foreign, int bu
   XTestFakeButtonEvent(peer, static_cast<unsigned>(button), True, 0);
   XFlush(peer);
   if (!pump([&] { return GetKeyState(button == 3 ? VK_RBUTTON : VK_LBUTTON) < 0; })) return E_UNEXPECTED;
+  HoldSource source;
   std::thread driver([&] {
     Display* d = XOpenDisplay(display);
-    auto stepFor = [&](int ms) {
-      for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); std::chrono::steady_clock::now() < end;) {
+    // Steps the other program until `done` holds; a failure names what did not come.
+    auto stepUntil = [&](const char* what, const std::function<bool()>& done) {
+      for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);;) {
         foreign.Step();
+        if (done()) return;
+        if (std::chrono::steady_clock::now() > end) {
+          ADD_FAILURE() << "waited in vain for " << what;
+          return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
     };
-    stepFor(200);
+    auto positions = [&] {
+      return std::count_if(foreign.Log().begin(), foreign.Log().end(),
+                           [](const std::string& line) { return line.rfind("position ", 0) == 0; });
+    };
+    // A hand moves on once it sees the drag follow: the drag has begun, the other program heard where it is.
+    stepUntil("our drag's loop", [&] { return source.looping.load(); });
     XTestFakeMotionEvent(d, DefaultScreen(d), to.x, to.y, 0);
     XFlush(d);
-    stepFor(300);
+    stepUntil("the drag's position over the other program's window", [&] { return positions() >= 1; });
     XTestFakeMotionEvent(d, DefaultScreen(d), to.x + 2, to.y + 2, 0);
     XFlush(d);
-    stepFor(300);
+    stepUntil("the drag's next position", [&] { return positions() >= 2; });
     XTestFakeButtonEvent(d, static_cast<unsigned>(button), False, 0);
     XFlush(d);
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-         !foreign.GotData() && std::chrono::steady_clock::now() < end;)
-      stepFor(20);
+    stepUntil("the dropped data", [&] { return foreign.GotData(); });
     XCloseDisplay(d);
   });
-  HoldSource source;
   const HRESULT hr = DoDragDrop(&data, &source, okEffects, &effect);
   driver.join();
   return hr;
@@ -954,8 +967,10 @@ TEST_F(X11Test, AnotherProgramsDragOfANewerVersionIsNotTaken) {
   ShowDropWindow(&target);
   x11peer::XdndSource source(display_);
   source.Start(150, 160, CFSTR_URILIST, "file:///tmp/x\r\n", "copy", 6);
-  // Version 6 may mean anything: no status comes, and the target hears nothing.
-  Pump([] { return false; }, 600, [&] { source.Step(); });
+  // Version 6 may mean anything: no status comes, and the target hears nothing. The program has taken in
+  // the drag's messages (a round trip) and whatever it answered has reached the source.
+  EXPECT_TRUE(Pump(winapi::X11BackendSettled, 3000, [&] { source.Step(); }));
+  source.Step();
   EXPECT_FALSE(source.Accepted());
   EXPECT_TRUE(target.Log.empty());
   // The same drag of version 5 is taken.
@@ -1059,7 +1074,8 @@ TEST_F(X11Test, ASecondProgramsDragEndsTheFirstOnesDropWithNoAction) {
   first.SetStallAfter(1);
   first.Start(150, 160, CFSTR_URILIST, LongUriList(200000), "copy");
   ASSERT_TRUE(Pump([&] { first.Step(); return first.Pieces() == 1; }, 5000)) << first.Error();
-  Pump([] { return false; }, 200, [&] { first.Step(); });
+  ASSERT_TRUE(Pump(winapi::X11BackendSettled, 3000, [&] { first.Step(); }));
+  first.Step();
   ASSERT_FALSE(first.Finished());
   x11peer::XdndSource second(display_);
   second.SetPieceBytes(16 * 1024);

@@ -38,9 +38,13 @@ protected:
     server_ = nullptr;
   }
   void SetUp() override {
-    if (server_->Display().empty()) GTEST_SKIP() << "no Xvfb with openbox of the test's own could be started";
+    if (server_->Display().empty()) {
+      if (!x11peer::PrivateXServer::Installed("openbox")) GTEST_SKIP() << "Xvfb or openbox is not installed";
+      FAIL() << "no Xvfb with openbox of the test's own: " << server_->Error();
+    }
     peer_ = std::make_unique<x11peer::Peer>(server_->Display().c_str());
-    ASSERT_TRUE(peer_->Ok());
+    wm_ = std::make_unique<x11peer::WmPeer>(server_->Display().c_str());
+    ASSERT_TRUE(peer_->Ok() && wm_->Ok());
     ASSERT_TRUE(winapi::InstallX11Backend(server_->Display().c_str()));
     units_test::StartCaseUnits({&dxBarControlsUnit});
   }
@@ -49,6 +53,7 @@ protected:
     units_test::FinishCaseUnits();
     winapi::UninstallX11Backend();
     peer_.reset();
+    wm_.reset();
   }
   // Runs the loop until `done` holds; false when the time (ten seconds) passes first.
   static bool Until(const std::function<bool()>& done, int ms = 10000) {
@@ -66,9 +71,25 @@ protected:
     peer_->Key(keysym, false);
     peer_->Sync();
   }
+  // The manager has handled everything sent until now (the input replayed or taken for itself), and the
+  // program has taken in all that came of it.
+  bool Settled() {
+    peer_->Sync();
+    return wm_->Sync() && Until(winapi::X11BackendSettled);
+  }
+  // The manager framed the form and gave it the keyboard, and the form is active.
+  bool FramedWithTheKeyboard(TCustomForm* form) {
+    unsigned long w = 0;
+    return Until([&] {
+             return (w = wm_->Find(form->Caption())) != 0 && wm_->FrameAgrees(w) && wm_->KeyboardFocus() == w &&
+                    GetActiveWindow() == form->Handle();
+           }) &&
+           Settled();
+  }
 
   static x11peer::PrivateXServer* server_;
   std::unique_ptr<x11peer::Peer> peer_;
+  std::unique_ptr<x11peer::WmPeer> wm_;
 };
 
 x11peer::PrivateXServer* X11KeyboardGrabTest::server_ = nullptr;
@@ -120,21 +141,17 @@ TEST_F(X11KeyboardGrabTest, ARefusedCloseByTheWindowManagersKeysOrByF10LeavesNoM
     TCustomdxBarControl* w = menu->GetControl();
     return GetActiveWindow() == form->Handle() && w && IsWindowVisible(w->Handle()) && GetFocus();
   }));
-  // Settle: the window manager has framed the window and given it the keyboard.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_TRUE(Until([&] { return GetActiveWindow() == form->Handle(); }));
+  ASSERT_TRUE(FramedWithTheKeyboard(form)) << "the window manager framed the window and gave it the keyboard";
 
   // The window manager's Alt+F4: it asks the window to close, the window refuses.
-  // At a person's pace: each key is handled before the next comes.
+  // At a person's pace: each key is handled, by the manager and the program, before the next comes.
   for (auto [keysym, down] : {std::pair{kAltL, true}, {kF4, true}, {kF4, false}, {kAltL, false}}) {
     peer_->Key(keysym, down);
-    peer_->Sync();
-    const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
-    Until([&] { return std::chrono::steady_clock::now() > next; });
+    ASSERT_TRUE(Settled()) << "a key of Alt+F4 handled";
   }
   EXPECT_TRUE(Until([&] { return closeAsked == 1 && GetKeyState(VK_MENU) >= 0; }))
       << "close asked " << closeAsked << " times, Alt " << (GetKeyState(VK_MENU) < 0 ? "down" : "up");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(Settled());
   Application->ProcessMessages();
   EXPECT_EQ(manager->MenuModeBar(), nullptr) << "Alt+F4 left the main menu in menu mode";
   EXPECT_EQ(GetActiveBarControl(), nullptr);
@@ -144,7 +161,7 @@ TEST_F(X11KeyboardGrabTest, ARefusedCloseByTheWindowManagersKeysOrByF10LeavesNoM
   // F10: the exit command runs and is refused; no menu mode follows its release.
   Press(kF10);
   EXPECT_TRUE(Until([&] { return closeAsked == 2 && GetKeyState(VK_F10) >= 0; })) << closeAsked;
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(Settled());
   Application->ProcessMessages();
   EXPECT_EQ(manager->MenuModeBar(), nullptr) << "F10 left the main menu in menu mode";
   EXPECT_EQ(GetActiveBarControl(), nullptr);
@@ -171,8 +188,7 @@ TEST_F(X11KeyboardGrabTest, AClickTheWindowManagerReplaysGoesBeforeTheKeysTypedA
   second->SetParent(form);
   second->SetBounds(10, 60, 200, 24);
   form->Show();
-  ASSERT_TRUE(Until([&] { return GetActiveWindow() == form->Handle(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(FramedWithTheKeyboard(form)) << "the window manager framed the window and gave it the keyboard";
   for (const char* text : {"path", "dir"}) {
     first->SetText("");
     second->SetText("");
@@ -182,10 +198,11 @@ TEST_F(X11KeyboardGrabTest, AClickTheWindowManagerReplaysGoesBeforeTheKeysTypedA
     peer_->Click(p.x, p.y);
     peer_->Type(text);
     peer_->Sync();
-    // The program is busy meanwhile: everything has arrived before it looks.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The program is busy meanwhile: everything has arrived before it looks (the manager has replayed the
+    // click it held).
+    ASSERT_TRUE(wm_->Sync());
     EXPECT_TRUE(Until([&] { return second->Text() == text || first->Text().size() + second->Text().size() >= std::string(text).size(); }));
-    Until([] { return false; }, 200);
+    ASSERT_TRUE(Settled());
     EXPECT_EQ(second->Text(), text);
     EXPECT_EQ(first->Text(), "");
   }
@@ -206,8 +223,7 @@ TEST_F(X11KeyboardGrabTest, ClicksEachFollowedByKeysInOneBatchGiveEachEditorItsK
     edits[i]->SetBounds(10, 10 + 50 * i, 200, 24);
   }
   form->Show();
-  ASSERT_TRUE(Until([&] { return GetActiveWindow() == form->Handle(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(FramedWithTheKeyboard(form)) << "the window manager framed the window and gave it the keyboard";
   // Each step: the editor clicked (-1: none, the keys go to the first, focused at the start) and the keys
   // typed after it; the program looks away for a while once the whole batch is sent.
   struct Case {
@@ -247,7 +263,7 @@ TEST_F(X11KeyboardGrabTest, ClicksEachFollowedByKeysInOneBatchGiveEachEditorItsK
       for (TEdit* e : edits) got += e->Text().size();
       return got >= total && edits[last]->Focused();
     }));
-    Until([] { return false; }, 200);
+    ASSERT_TRUE(Settled());
     for (int i = 0; i < 3; ++i) EXPECT_EQ(edits[i]->Text(), expected[i]) << "editor " << i << " of " << c.steps.back().second;
   }
   form->Free();

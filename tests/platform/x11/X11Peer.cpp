@@ -10,13 +10,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -745,6 +749,20 @@ long WmPeer::WmState(unsigned long window) {
 
 void WmPeer::Close(unsigned long window) { SendToRoot(D(display_), window, "_NET_CLOSE_WINDOW", CurrentTime, 2); }
 
+void WmPeer::AskToClose(unsigned long window) {
+  Display* d = D(display_);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.display = d;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &e);
+  XFlush(d);
+}
+
 void WmPeer::Maximize(unsigned long window, bool on) {
   Display* d = D(display_);
   SendToRoot(d, window, "_NET_WM_STATE", on ? 1 : 0,
@@ -760,6 +778,60 @@ void WmPeer::MoveResize(unsigned long window, int x, int y, int width, int heigh
   // North-west gravity, all four values given, from a pager.
   SendToRoot(D(display_), window, "_NET_MOVERESIZE_WINDOW", NorthWestGravity | (0xF << 8) | (2 << 12), x, y, width,
              height);
+}
+
+bool WmPeer::Sync(int ms) {
+  Display* d = D(display_);
+  const ::Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), -100, -100, 10, 10, 0, 0, 0);
+  XSelectInput(d, probe, PropertyChangeMask);
+  const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+  SendToRoot(d, probe, "_NET_REQUEST_FRAME_EXTENTS", 0);
+  bool answered = false;
+  const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!answered && std::chrono::steady_clock::now() < due) {
+    XEvent ev;
+    if (XCheckTypedWindowEvent(d, probe, PropertyNotify, &ev)) {
+      answered = ev.xproperty.atom == extents;
+      continue;
+    }
+    pollfd p{ConnectionNumber(d), POLLIN, 0};
+    poll(&p, 1, 20);
+  }
+  XDestroyWindow(d, probe);
+  XSync(d, False);
+  return answered;
+}
+
+bool WmPeer::FrameAgrees(unsigned long window) {
+  int l = 0, t = 0, r = 0, b = 0;
+  Area client, frame;
+  if (!FrameExtents(window, l, t, r, b) || !WindowArea(window, client) || !FrameArea(window, frame)) return false;
+  return client.x - l == frame.x && client.y - t == frame.y && client.width + l + r == frame.width &&
+         client.height + t + b == frame.height;
+}
+
+unsigned long WmPeer::KeyboardFocus() {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(D(display_), &focus, &revert);
+  return focus == PointerRoot || focus == None ? 0 : focus;
+}
+
+unsigned long WmPeer::OpenWindow(const std::string& title, int x, int y, int width, int height) {
+  Display* d = D(display_);
+  const ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height), 0, 0, 0x00C0A080);
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+  XStoreName(d, w, title.c_str());
+  XMapRaised(d, w);
+  XSync(d, False);
+  return w;
+}
+
+void WmPeer::CloseWindow(unsigned long window) {
+  XDestroyWindow(D(display_), window);
+  XSync(D(display_), False);
 }
 
 // ---- a private X server ------------------------------------------------------------------------------------
@@ -830,9 +902,30 @@ unsigned long WindowManagerCheck(Display* d) {
 PrivateXServer::PrivateXServer(int width, int height, bool windowManager)
     : PrivateXServer(width, height, windowManager ? std::string("openbox") : std::string()) {}
 
+bool PrivateXServer::Installed(const std::string& manager) {
+  auto found = [](const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+      const size_t end = std::min(dirs.find(':', at), dirs.size());
+      const std::string file = dirs.substr(at, end - at) + "/" + program;
+      if (end > at && access(file.c_str(), X_OK) == 0) return true;
+      at = end + 1;
+    }
+    return false;
+  };
+  if (!found("Xvfb")) return false;
+  if (manager.empty()) return true;
+  if (manager != "openbox" && manager != "xfwm4" && manager != "metacity") return false;
+  return found(manager) && (manager == "openbox" || found("dbus-run-session"));
+}
+
 PrivateXServer::PrivateXServer(int width, int height, const std::string& manager) {
   int fds[2];
-  if (pipe(fds) != 0) return;
+  if (pipe(fds) != 0) {
+    error_ = std::string("no pipe for Xvfb: ") + std::strerror(errno);
+    return;
+  }
   // The write end goes to the server (it names its display there once it listens); the read end stays.
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   std::vector<std::string> env;
@@ -844,12 +937,14 @@ PrivateXServer::PrivateXServer(int width, int height, const std::string& manager
   close(fds[1]);
   if (pid_ <= 0) {
     close(fds[0]);
+    error_ = "Xvfb could not be started";
     return;
   }
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
-  // Up to 20 s: the machine may be busy.
-  for (int waited = 0; waited < 200 && number.find('\n') == std::string::npos; ++waited) {
+  // A busy machine may take a while: up to a minute, given up at once when the server ends.
+  const auto due = std::chrono::steady_clock::now() + kStartLimit;
+  while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < due) {
     if (poll(&p, 1, 100) <= 0) continue;
     char buf[32];
     const ssize_t n = read(fds[0], buf, sizeof buf);
@@ -858,20 +953,32 @@ PrivateXServer::PrivateXServer(int width, int height, const std::string& manager
   }
   close(fds[0]);
   const size_t end = number.find('\n');
-  if (end == std::string::npos || end == 0) return;
+  if (end == std::string::npos || end == 0) {
+    error_ = "Xvfb named no display within " + std::to_string(kStartLimit.count()) + " s";
+    return;
+  }
   const std::string display = ":" + number.substr(0, end);
   if (manager.empty() || StartManager(display, manager, false)) display_ = display;
 }
 
 bool PrivateXServer::StartManager(const std::string& display, const std::string& manager, bool replace) {
-  if (manager != "openbox" && manager != "xfwm4") return false;
+  if (manager != "openbox" && manager != "xfwm4" && manager != "metacity") {
+    error_ = "no window manager called " + manager;
+    return false;
+  }
   if (home_.empty()) {
     char folder[] = "/tmp/vorn-wm-XXXXXX";
-    if (!mkdtemp(folder)) return false;
+    if (!mkdtemp(folder)) {
+      error_ = "no folder for the window manager's settings";
+      return false;
+    }
     home_ = folder;
   }
   ::Display* d = XOpenDisplay(display.c_str());  // (the member Display() hides the type here)
-  if (!d) return false;
+  if (!d) {
+    error_ = "the server at " + display + " refused a connection";
+    return false;
+  }
   TolerateXErrors();  // the check window may go while it is read
   const unsigned long before = WindowManagerCheck(d);
   std::vector<std::string> wmEnv;
@@ -890,19 +997,36 @@ bool PrivateXServer::StartManager(const std::string& display, const std::string&
     std::vector<std::string> args = {"openbox", "--sm-disable"};
     if (replace) args.push_back("--replace");
     wmPid_ = Spawn("openbox", args, wmEnv, true);
-  } else {
+  } else if (manager == "xfwm4") {
     // Its settings come through a session bus: one of its own, which ends with it.
     std::vector<std::string> args = {"dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"};
     if (replace) args.push_back("--replace");
     wmPid_ = Spawn("dbus-run-session", args, wmEnv, true);
+  } else {
+    // The same for metacity's settings; without a compositor, so that the screen shows the windows.
+    std::vector<std::string> args = {"dbus-run-session", "--", "metacity", "--sm-disable", "--compositor=none"};
+    if (replace) args.push_back("--replace");
+    wmPid_ = Spawn("dbus-run-session", args, wmEnv, true);
   }
+  // It announces itself once it manages the screen: the manager's own window on the root, no longer the old
+  // one's. A busy machine may take a while; a manager that ended is not waited for.
   bool runs = false;
-  for (int waited = 0; wmPid_ > 0 && waited < 400 && !runs; ++waited) {
+  const auto due = std::chrono::steady_clock::now() + kStartLimit;
+  while (wmPid_ > 0 && !runs && std::chrono::steady_clock::now() < due) {
     const unsigned long now = WindowManagerCheck(d);
     runs = now != 0 && now != before;
-    if (!runs) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (runs) break;
+    int status = 0;
+    if (waitpid(wmPid_, &status, WNOHANG) == wmPid_) {
+      wmPid_ = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   XCloseDisplay(d);
+  if (!runs)
+    error_ = manager + (wmPid_ > 0 ? " did not announce itself within " + std::to_string(kStartLimit.count()) + " s"
+                                   : " ended before it announced itself");
   // The manager replaced has let go of the screen and ended (its helpers with it).
   int previous = old;
   if (runs && replace) Stop(previous);
@@ -920,6 +1044,329 @@ PrivateXServer::~PrivateXServer() {
   if (!home_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(home_, ignored);
+  }
+}
+
+// ---- a window manager that follows a script ----------------------------------------------------------------
+
+namespace {
+bool gRedirectRefused = false;
+int NoteRefusal(Display*, XErrorEvent* e) {
+  if (e->error_code == BadAccess) gRedirectRefused = true;
+  return 0;
+}
+}  // namespace
+
+struct ScriptedManager::State {
+  struct Client {
+    ::Window frame = 0;
+    int x = 0, y = 0, width = 0, height = 0;  // the frame's corner and the window's size, in the normal state
+    bool maximised = false;
+    // Requests of the program that came while a maximise or a restore was under way: a manager handles
+    // them after it, as it handles its events one after the other.
+    std::vector<XConfigureRequestEvent> waiting;
+  };
+  struct Step {
+    std::chrono::steady_clock::time_point due;
+    ::Window client;
+    char what;  // 'S', 'C' or 'E'
+    bool maximise;
+    bool last;
+  };
+  int normal[4] = {0, 0, 0, 0}, maximised[4] = {0, 0, 0, 0};
+  std::thread thread;
+  std::atomic<bool> stop{false};
+  mutable std::mutex mutex;
+  std::string script = "SCE";
+  int answered = 0;
+  std::map<::Window, Client> clients;
+  std::vector<Step> steps;
+  std::atomic<size_t> pending{0};  // the steps' count, for other threads
+  ::Window check = 0;
+  int wakeFd[2] = {-1, -1};
+};
+
+ScriptedManager::ScriptedManager(const char* display, const int normal[4], const int maximised[4]) {
+  Display* d = XOpenDisplay(display);
+  if (!d) return;
+  const ::Window root = DefaultRootWindow(d);
+  // Only one client may redirect the root's windows: another manager's refusal comes back as an error.
+  gRedirectRefused = false;
+  XErrorHandler before = XSetErrorHandler(NoteRefusal);
+  XSelectInput(d, root, SubstructureRedirectMask | SubstructureNotifyMask);
+  XSync(d, False);
+  XSetErrorHandler(before);
+  TolerateXErrors();
+  if (gRedirectRefused) {
+    XCloseDisplay(d);
+    return;
+  }
+  state_ = new State;
+  std::copy(normal, normal + 4, state_->normal);
+  std::copy(maximised, maximised + 4, state_->maximised);
+  if (pipe(state_->wakeFd) != 0) state_->wakeFd[0] = state_->wakeFd[1] = -1;
+  // It announces itself as managers do, and says where windows go maximised (the whole screen).
+  state_->check = XCreateSimpleWindow(d, root, -10, -10, 1, 1, 0, 0, 0);
+  const long check = static_cast<long>(state_->check);
+  const Atom wmCheck = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  XChangeProperty(d, state_->check, wmCheck, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&check), 1);
+  long work[4] = {0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
+  XChangeProperty(d, root, XInternAtom(d, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(work), 4);
+  XChangeProperty(d, root, wmCheck, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&check), 1);
+  XSync(d, False);
+  display_ = d;
+  state_->thread = std::thread([this] { Run(); });
+}
+
+ScriptedManager::~ScriptedManager() {
+  if (!display_) return;
+  state_->stop = true;
+  if (state_->wakeFd[1] >= 0) {
+    const char b = 1;
+    (void)!write(state_->wakeFd[1], &b, 1);
+  }
+  state_->thread.join();
+  Display* d = D(display_);
+  const ::Window root = DefaultRootWindow(d);
+  XDeleteProperty(d, root, XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False));
+  XDestroyWindow(d, state_->check);
+  XCloseDisplay(d);
+  for (int fd : state_->wakeFd)
+    if (fd >= 0) close(fd);
+  delete state_;
+}
+
+void ScriptedManager::SetScript(const std::string& script) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->script = script;
+}
+
+bool ScriptedManager::Idle() const { return !state_ || state_->pending == 0; }
+
+int ScriptedManager::Answered() const {
+  if (!state_) return 0;
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->answered;
+}
+
+void ScriptedManager::Run() {
+  Display* d = D(display_);
+  State& s = *state_;
+  const ::Window root = DefaultRootWindow(d);
+  const int screenW = DisplayWidth(d, DefaultScreen(d)), screenH = DisplayHeight(d, DefaultScreen(d));
+  const Atom netState = XInternAtom(d, "_NET_WM_STATE", False);
+  const Atom maxVert = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+  const Atom maxHorz = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+  const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+  const Atom requestExtents = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+  const Atom wmState = XInternAtom(d, "WM_STATE", False);
+  const Atom activeWindow = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  auto setExtents = [&](::Window w, const int e[4]) {
+    long v[4] = {e[0], e[2], e[1], e[3]};  // left, right, top, bottom
+    XChangeProperty(d, w, extents, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(v), 4);
+  };
+  // The configure a manager sends of a window it moved within its frame: where it is on the screen.
+  auto tell = [&](::Window w, int x, int y, int width, int height) {
+    XEvent e{};
+    e.xconfigure.type = ConfigureNotify;
+    e.xconfigure.display = d;
+    e.xconfigure.event = w;
+    e.xconfigure.window = w;
+    e.xconfigure.x = x;
+    e.xconfigure.y = y;
+    e.xconfigure.width = width;
+    e.xconfigure.height = height;
+    XSendEvent(d, w, False, StructureNotifyMask, &e);
+  };
+  auto place = [&](::Window w, State::Client& c) {
+    const int* f = c.maximised ? s.maximised : s.normal;
+    int x = c.x, y = c.y, width = c.width, height = c.height;
+    if (c.maximised) {
+      x = 0;
+      y = 0;
+      width = screenW - f[0] - f[2];
+      height = screenH - f[1] - f[3];
+    }
+    XMoveResizeWindow(d, c.frame, x, y, static_cast<unsigned>(width + f[0] + f[2]), static_cast<unsigned>(height + f[1] + f[3]));
+    XMoveResizeWindow(d, w, f[0], f[1], static_cast<unsigned>(width), static_cast<unsigned>(height));
+    tell(w, x + f[0], y + f[1], width, height);
+  };
+  auto configure = [&](const XConfigureRequestEvent& r, State::Client& c) {
+    if (!c.maximised) {
+      // The position asked is the frame's corner (north-west gravity).
+      if (r.value_mask & CWX) c.x = r.x;
+      if (r.value_mask & CWY) c.y = r.y;
+      if (r.value_mask & CWWidth) c.width = r.width;
+      if (r.value_mask & CWHeight) c.height = r.height;
+    }
+    place(r.window, c);
+    if (r.value_mask & CWStackMode) XRaiseWindow(d, c.frame);
+  };
+  auto unmanage = [&](::Window w) {
+    auto it = s.clients.find(w);
+    if (it == s.clients.end()) return;
+    XReparentWindow(d, w, root, it->second.x, it->second.y);
+    XRemoveFromSaveSet(d, w);
+    XDestroyWindow(d, it->second.frame);
+    XDeleteProperty(d, w, wmState);
+    s.clients.erase(it);
+    s.steps.erase(std::remove_if(s.steps.begin(), s.steps.end(), [&](const State::Step& st) { return st.client == w; }),
+                  s.steps.end());
+  };
+  while (!s.stop) {
+    // The steps that are due, in their order.
+    const auto now = std::chrono::steady_clock::now();
+    while (!s.steps.empty() && s.steps.front().due <= now) {
+      const State::Step step = s.steps.front();
+      s.steps.erase(s.steps.begin());
+      auto it = s.clients.find(step.client);
+      if (it == s.clients.end()) continue;
+      State::Client& c = it->second;
+      if (step.what == 'S') {
+        if (step.maximise) {
+          Atom both[2] = {maxVert, maxHorz};
+          XChangeProperty(d, step.client, netState, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(both), 2);
+        } else {
+          XDeleteProperty(d, step.client, netState);
+        }
+      } else if (step.what == 'C') {
+        c.maximised = step.maximise;
+        place(step.client, c);
+      } else if (step.what == 'E') {
+        setExtents(step.client, step.maximise ? s.maximised : s.normal);
+      } else if (step.what == 'R') {
+        // The window sized within its frame where the frame is (no configure of the manager's own).
+        const int* f = step.maximise ? s.maximised : s.normal;
+        const int width = step.maximise ? screenW - f[0] - f[2] : c.width;
+        const int height = step.maximise ? screenH - f[1] - f[3] : c.height;
+        XWindowAttributes a{};
+        XGetWindowAttributes(d, c.frame, &a);
+        XMoveResizeWindow(d, c.frame, a.x, a.y, static_cast<unsigned>(width + f[0] + f[2]),
+                          static_cast<unsigned>(height + f[1] + f[3]));
+        XMoveResizeWindow(d, step.client, f[0], f[1], static_cast<unsigned>(width), static_cast<unsigned>(height));
+      }
+      if (step.last) {
+        {
+          std::lock_guard<std::mutex> lock(s.mutex);
+          ++s.answered;
+        }
+        const std::vector<XConfigureRequestEvent> waiting = std::move(c.waiting);
+        c.waiting.clear();
+        for (const XConfigureRequestEvent& r : waiting) configure(r, c);
+      }
+      XFlush(d);
+    }
+    s.pending = s.steps.size();
+    if (!XPending(d)) {
+      int timeout = 50;
+      if (!s.steps.empty())
+        timeout = static_cast<int>(std::clamp<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(s.steps.front().due - std::chrono::steady_clock::now()).count(),
+            0, 50));
+      pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {s.wakeFd[0], POLLIN, 0}};
+      poll(fds, s.wakeFd[0] >= 0 ? 2 : 1, timeout);
+      if (!XPending(d)) continue;
+    }
+    XEvent ev;
+    XNextEvent(d, &ev);
+    switch (ev.type) {
+      case MapRequest: {
+        const ::Window w = ev.xmaprequest.window;
+        if (s.clients.count(w)) {
+          XMapWindow(d, w);
+          break;
+        }
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(d, w, &a)) break;
+        State::Client c;
+        c.x = a.x;
+        c.y = a.y;
+        c.width = a.width;
+        c.height = a.height;
+        const int* f = s.normal;
+        c.frame = XCreateSimpleWindow(d, root, c.x, c.y, static_cast<unsigned>(c.width + f[0] + f[2]),
+                                      static_cast<unsigned>(c.height + f[1] + f[3]), 0, 0, 0x404040);
+        XSelectInput(d, c.frame, SubstructureRedirectMask | SubstructureNotifyMask);
+        XSelectInput(d, w, StructureNotifyMask | PropertyChangeMask);
+        XAddToSaveSet(d, w);
+        XReparentWindow(d, w, c.frame, f[0], f[1]);
+        setExtents(w, f);
+        long normalState[2] = {1, 0};
+        XChangeProperty(d, w, wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*>(normalState), 2);
+        XMapWindow(d, w);
+        XMapWindow(d, c.frame);
+        s.clients[w] = c;
+        tell(w, c.x + f[0], c.y + f[1], c.width, c.height);
+        XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+        break;
+      }
+      case ConfigureRequest: {
+        const XConfigureRequestEvent& r = ev.xconfigurerequest;
+        auto it = s.clients.find(r.window);
+        if (it == s.clients.end()) {
+          XWindowChanges ch{r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail};
+          XConfigureWindow(d, r.window, static_cast<unsigned>(r.value_mask), &ch);
+          break;
+        }
+        State::Client& c = it->second;
+        if (std::any_of(s.steps.begin(), s.steps.end(), [&](const State::Step& st) { return st.client == r.window; }))
+          c.waiting.push_back(r);
+        else
+          configure(r, c);
+        break;
+      }
+      case ClientMessage: {
+        const XClientMessageEvent& m = ev.xclient;
+        if (m.message_type == requestExtents) {
+          setExtents(m.window, s.normal);
+        } else if (m.message_type == activeWindow) {
+          if (auto it = s.clients.find(m.window); it != s.clients.end()) {
+            XRaiseWindow(d, it->second.frame);
+            XSetInputFocus(d, m.window, RevertToPointerRoot, CurrentTime);
+          }
+        } else if (m.message_type == netState &&
+                   (static_cast<Atom>(m.data.l[1]) == maxVert || static_cast<Atom>(m.data.l[1]) == maxHorz)) {
+          auto it = s.clients.find(m.window);
+          if (it == s.clients.end()) break;
+          const bool maximise = m.data.l[0] == 1 || (m.data.l[0] == 2 && !it->second.maximised);
+          std::string script;
+          {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            script = s.script;
+          }
+          // Letters and their pauses, from now.
+          auto due = std::chrono::steady_clock::now();
+          std::vector<State::Step> planned;
+          for (size_t i = 0; i < script.size();) {
+            const char what = script[i++];
+            planned.push_back(State::Step{due, m.window, what, maximise, false});
+            int pause = 0;
+            while (i < script.size() && std::isdigit(static_cast<unsigned char>(script[i]))) pause = pause * 10 + (script[i++] - '0');
+            due += std::chrono::milliseconds(pause);
+          }
+          if (!planned.empty()) planned.back().last = true;
+          s.steps.insert(s.steps.end(), planned.begin(), planned.end());
+          std::stable_sort(s.steps.begin(), s.steps.end(),
+                           [](const State::Step& a, const State::Step& b) { return a.due < b.due; });
+          s.pending = s.steps.size();
+        }
+        break;
+      }
+      case UnmapNotify:
+        // A window its program withdrew (the synthetic unmap to the root, or the window unmapped in its
+        // frame): the manager lets it go.
+        if (s.clients.count(ev.xunmap.window) && (ev.xunmap.send_event || ev.xunmap.event != root)) unmanage(ev.xunmap.window);
+        break;
+      case DestroyNotify:
+        if (auto it = s.clients.find(ev.xdestroywindow.window); it != s.clients.end()) {
+          XDestroyWindow(d, it->second.frame);
+          s.clients.erase(it);
+        }
+        break;
+      default: break;
+    }
+    XFlush(d);
   }
 }
 

@@ -3,6 +3,7 @@
 // application's Screen object cannot meet in one source): it reads the screen, sends synthetic input
 // through XTEST and writes PNG files.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -205,16 +206,36 @@ public:
   void Minimize(unsigned long window);
   void Activate(unsigned long window);
   void MoveResize(unsigned long window, int x, int y, int width, int height);
+  // What a manager sends the window when its close button is pressed (WM_DELETE_WINDOW), sent straight to
+  // the window: a manager of the test's own that does not pass _NET_CLOSE_WINDOW on.
+  void AskToClose(unsigned long window);
+  // A round trip with the window manager: true once it has answered a request sent now, which it handles
+  // after every request sent to it before (by any program); false when it did not answer within `ms`.
+  bool Sync(int ms = 20000);
+  // Whether the manager's report of the window's frame (_NET_FRAME_EXTENTS) agrees with where it put the
+  // window and its frame: what the window's geometry and its frame's say, once the manager has told all.
+  bool FrameAgrees(unsigned long window);
+  // The window that has the keyboard on the server (0: none, or the root).
+  unsigned long KeyboardFocus();
+  // A window of another program (this connection's) titled `title`, mapped for the manager to frame, and
+  // its end.
+  unsigned long OpenWindow(const std::string& title, int x, int y, int width, int height);
+  void CloseWindow(unsigned long window);
 
 private:
   void* display_;
 };
 
 // An X server of the tests' own (Xvfb, one screen of the given size, 24 bits, on a display number it picks
-// itself), with a window manager on it when asked (openbox, or the one named: "openbox" or "xfwm4", its
-// settings and cache in a folder of the object's own, so that the user's are never read; xfwm4 with a
-// session bus of its own for its settings, and without its compositor); all stopped, and waited for, with
-// the object. Display() is empty when the server or the window manager could not start.
+// itself), with a window manager on it when asked (openbox, or the one named: "openbox", "xfwm4" or
+// "metacity", its settings and cache in a folder of the object's own, so that the user's are never read;
+// xfwm4 and metacity with a session bus of their own for their settings, and without a compositor); all
+// stopped, and waited for, with the object. Display() is empty when the server or the window manager could
+// not start, and Error() says which did not, and why.
+//
+// Each waits up to a minute for the server and the manager to announce themselves. Where the programs are
+// installed (Installed), a server or a manager that does not start is a failure of the test, not a reason
+// to skip it.
 class PrivateXServer {
 public:
   PrivateXServer(int width, int height, bool windowManager = false);
@@ -223,14 +244,50 @@ public:
   PrivateXServer(const PrivateXServer&) = delete;
   PrivateXServer& operator=(const PrivateXServer&) = delete;
   const std::string& Display() const { return display_; }
+  const std::string& Error() const { return error_; }
   // Another window manager takes over from the running one, as its --replace does while programs run:
   // true once the new one announced itself (the old one has ended then).
   bool ReplaceManager(const std::string& manager);
+  // Whether Xvfb and the manager named ("" for none), with what it needs, are installed.
+  static bool Installed(const std::string& manager);
 
 private:
+  static constexpr std::chrono::seconds kStartLimit{60};
   bool StartManager(const std::string& display, const std::string& manager, bool replace);
   int pid_ = -1, wmPid_ = -1;
-  std::string display_, home_;
+  std::string display_, home_, error_;
+};
+
+// A window manager of the test's own, on a connection and a thread of its own, that takes the steps of a
+// maximise and a restore in an order and at a pace the test chooses (no real manager can be made to). It
+// frames each window it is given in a frame of fixed extents (one for the normal state, one for the
+// maximised: left, top, right, bottom), moves and sizes its windows as asked, answers
+// _NET_REQUEST_FRAME_EXTENTS, and answers a maximise or a restore asked of it (_NET_WM_STATE) as its script
+// says: "S" the state (_NET_WM_STATE), "C" the geometry (the frame and the window moved and sized, and the
+// configure that tells it), "E" the frame (_NET_FRAME_EXTENTS), "R" the window sized within its frame where
+// the frame is (the server's configure alone, as openbox does before it moves the frame), each letter
+// followed by the milliseconds it waits before the next ("S300C300E": the state, the geometry 300 ms later,
+// the frame 300 ms after that).
+// A maximised window fills the screen with its frame.
+class ScriptedManager {
+public:
+  ScriptedManager(const char* display, const int normal[4], const int maximised[4]);
+  ~ScriptedManager();
+  ScriptedManager(const ScriptedManager&) = delete;
+  ScriptedManager& operator=(const ScriptedManager&) = delete;
+  // It manages the screen (no other manager did).
+  bool Ok() const { return display_ != nullptr; }
+  void SetScript(const std::string& script);
+  // How many maximises and restores it has answered to the end of its script.
+  int Answered() const;
+  // No step of its script is still to come.
+  bool Idle() const;
+
+private:
+  void Run();
+  struct State;
+  void* display_ = nullptr;
+  State* state_ = nullptr;
 };
 
 // A colour of the window system (0x00BBGGRR) as the screen holds it (0x00RRGGBB), to compare with Pixel.

@@ -1,6 +1,6 @@
 #pragma once
 // Drives the application's loop (and a menu's, when one is open) through a list of steps on the X11 backend:
-// each step acts once its condition holds; a step that waits more than five seconds fails the test.
+// each step acts once its condition holds; a step that waits more than twenty seconds fails the test.
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ inline RECT ShownArea(HWND window) {
 
 inline void RunSteps(const std::vector<Step>& steps) {
   size_t done = 0;
-  DriveSteps(steps, done, std::chrono::seconds(5), true);
+  DriveSteps(steps, done, std::chrono::seconds(20), true);
   Application->Run();
   Application->OnIdle = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -57,7 +58,10 @@ protected:
     server_ = nullptr;
   }
   void SetUp() override {
-    if (server_->Display().empty()) GTEST_SKIP() << "no Xvfb with openbox of the test's own could be started";
+    if (server_->Display().empty()) {
+      if (!x11peer::PrivateXServer::Installed("openbox")) GTEST_SKIP() << "Xvfb or openbox is not installed";
+      FAIL() << "no Xvfb with openbox of the test's own: " << server_->Error();
+    }
     wm_ = std::make_unique<x11peer::WmPeer>(server_->Display().c_str());
     ASSERT_TRUE(wm_->Ok());
     ASSERT_TRUE(winapi::InstallX11Backend(server_->Display().c_str()));
@@ -70,8 +74,8 @@ protected:
     wm_.reset();
   }
 
-  // Runs the loop until `done` holds; false when five seconds pass first.
-  bool Until(const std::function<bool()>& done, int ms = 5000) {
+  // Runs the loop until `done` holds; false when the time (twenty seconds) passes first.
+  bool Until(const std::function<bool()>& done, int ms = 20000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
       Application->ProcessMessages();
@@ -81,6 +85,9 @@ protected:
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
+  // The manager has answered everything asked of it until now, and the program has taken in all it said
+  // and put its pictures on the screen: what would come of the steps before has come.
+  bool Settled() { return wm_->Sync() && Until(winapi::X11BackendSettled); }
 
   // The form's X window once the window manager framed it and the form's rectangle is its frame's.
   unsigned long Framed(TCustomForm* form) {
@@ -111,6 +118,27 @@ protected:
     if (!wm_->WindowArea(w, a)) return false;
     const POINT c = form->ClientToScreen(POINT{0, 0});
     return c.x == a.x && c.y == a.y && form->ClientWidth() == a.width && form->ClientHeight() == a.height;
+  }
+  // Whether the screen shows what the form's buffer holds, all over what its X window shows (its client).
+  bool ScreenShowsBuffer(TCustomForm* form, unsigned long w, int* differ = nullptr) {
+    x11peer::Area a;
+    winapi::PixelBuffer buf{};
+    POINT origin{};
+    if (!wm_->WindowArea(w, a) || !winapi::GetWindowBuffer(form->Handle(), &buf, &origin)) return false;
+    RECT wr{};
+    GetWindowRect(form->Handle(), &wr);
+    const int ox = origin.x + a.x - wr.left, oy = origin.y + a.y - wr.top;
+    if (ox < 0 || oy < 0 || ox + a.width > buf.width || oy + a.height > buf.height) return false;
+    x11peer::Peer peer(server_->Display().c_str());
+    const std::vector<uint32_t> shown = peer.Grab(a.x, a.y, a.width, a.height);
+    int count = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x)
+        if ((shown[static_cast<size_t>(y) * a.width + x] & 0xFFFFFF) !=
+            (buf.pixels[static_cast<size_t>(oy + y) * buf.stride + ox + x] & 0xFFFFFF))
+          ++count;
+    if (differ) *differ = count;
+    return count == 0;
   }
   void Shot(const char* name, const x11peer::Area& a) {
     x11peer::Peer peer(server_->Display().c_str());
@@ -250,7 +278,7 @@ TEST_F(X11WindowManagerTest, AWindowGivenItsOwnerAfterItShowsBecomesItsDialog) {
   wm_->Minimize(ownerWindow);
   EXPECT_TRUE(Until([&] { return wm_->WmState(ownerWindow) == 3; }));
   wm_->Activate(ownerWindow);
-  EXPECT_TRUE(Until([&] { return wm_->WmState(ownerWindow) == 1 && dialogOnTop(); }) && !Until([&] { return !dialogOnTop(); }, 500))
+  EXPECT_TRUE(Until([&] { return wm_->WmState(ownerWindow) == 1 && dialogOnTop(); }) && Settled() && dialogOnTop())
       << "the window manager put the owner over its dialog";
   // Given an owner on the screen already.
   TForm* second = make("Given a shown owner", bsDialog, 700);
@@ -281,7 +309,7 @@ TEST_F(X11WindowManagerTest, TheFramesCloseIsTheSystemMenusClose) {
   // A disabled window (one under a modal dialog) does not close, as its own close button would not.
   EnableWindow(form->Handle(), FALSE);
   wm_->Close(w);
-  Until([] { return false; }, 300);
+  ASSERT_TRUE(Settled()) << "the manager's close request did not come";
   EXPECT_EQ(closes, 0);
   EXPECT_TRUE(form->Visible());
   EnableWindow(form->Handle(), TRUE);
@@ -290,6 +318,143 @@ TEST_F(X11WindowManagerTest, TheFramesCloseIsTheSystemMenusClose) {
   EXPECT_EQ(form->Commands, (std::vector<WPARAM>{SC_CLOSE}));
   EXPECT_TRUE(Until([&] { return wm_->Find("Closed by its frame") == 0; }));
   form->Free();
+}
+
+// A close asked of a window that a modal dialog of the program keeps disabled (its frame's close button, a
+// pager's or wmctrl's close) does not close it: the dialog comes to the front, over another program's window
+// that had the keyboard, and takes the keyboard, to show the user why.
+TEST_F(X11WindowManagerTest, ACloseAskedOfAWindowUnderAModalDialogBringsTheDialogForward) {
+  auto* main = New<TRecordingForm>(Application);
+  main->SetCaption("Main under a dialog");
+  main->SetBounds(60, 60, 640, 480);
+  int closes = 0;
+  main->OnClose = [&](TObject*, TCloseAction& a) {
+    ++closes;
+    a = caHide;
+  };
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(main);
+  auto* dialog = New<TForm>(Application, 0);
+  dialog->SetCaption("The dialog in the way");
+  dialog->SetBorderStyle(bsDialog);
+  dialog->SetBounds(200, 160, 320, 180);
+  auto* field = New<TEdit>(dialog);
+  field->SetBounds(16, 16, 200, 24);
+  field->SetParent(dialog);
+  unsigned long mainWindow = 0, dialogWindow = 0, other = 0;
+  auto later = [](std::function<void()> what) {
+    auto* timer = New<TTimer>(Application);
+    timer->SetInterval(1);
+    timer->SetOnTimer([timer, what](TObject*) {
+      timer->SetEnabled(false);
+      what();
+    });
+  };
+  auto above = [&](unsigned long upper, unsigned long lower) {
+    const std::vector<unsigned long> order = wm_->Stacking();
+    const auto u = std::find(order.begin(), order.end(), upper), l = std::find(order.begin(), order.end(), lower);
+    return u != order.end() && l != order.end() && u > l;
+  };
+  x11steps::RunSteps({
+      {"main window framed", [&] { return main->Visible() && (mainWindow = FramedNow(main)) != 0; },
+       [&] { later([&] { dialog->ShowModal(); }); }},
+      {"dialog framed with the keyboard",
+       [&] {
+         return dialog->Visible() && (dialogWindow = FramedNow(dialog)) != 0 && wm_->KeyboardFocus() == dialogWindow;
+       },
+       [&] {
+         // Another program's window comes over the dialog and takes the keyboard.
+         other = wm_->OpenWindow("Another program", 180, 140, 400, 260);
+       }},
+      {"the other program's window above the dialog with the keyboard",
+       [&] {
+         if (!wm_->FrameAgrees(other)) return false;
+         if (wm_->KeyboardFocus() != other) wm_->Activate(other);
+         return wm_->KeyboardFocus() == other && above(other, dialogWindow) && GetActiveWindow() == nullptr;
+       },
+       [&] { wm_->Close(mainWindow); }},
+      {"the dialog in front with the keyboard",
+       [&] {
+         return above(dialogWindow, other) && wm_->KeyboardFocus() == dialogWindow &&
+                GetActiveWindow() == dialog->Handle() && GetFocus() == field->Handle();
+       },
+       [&] {
+         EXPECT_EQ(closes, 0);
+         EXPECT_TRUE(main->Visible());
+         EXPECT_EQ(main->Commands, std::vector<WPARAM>{}) << "the disabled window was sent its close";
+         dialog->SetModalResult(mrCancel);
+       }},
+      {"dialog closed", [&] { return !dialog->Visible(); }, [] {}},
+  });
+  wm_->CloseWindow(other);
+  dialog->Free();
+  Application->SetMainForm(savedMain);
+  main->Free();
+}
+
+// What a message box uncovers as it closes is painted at once, also when the program goes on at once to
+// other work (a page of its window shown anew, a while in which its loop does not run): no rectangle of the
+// window's background stays where the box was.
+TEST_F(X11WindowManagerTest, WhatAClosedMessageBoxUncoveredIsPaintedAtOnce) {
+  auto* main = New<TForm>(Application, 0);
+  main->SetCaption("Under the box");
+  main->SetBounds(60, 60, 640, 460);
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(main);
+  TMemo* pages[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    pages[i] = New<TMemo>(main);
+    pages[i]->SetAlign(alClient);
+    pages[i]->SetParent(main);
+    for (int line = 0; line < 30; ++line)
+      pages[i]->Lines()->Add((i ? "Отчет, строка " : "Проекты, строка ") + std::to_string(line));
+    pages[i]->SetVisible(i == 0);
+  }
+  unsigned long mainWindow = 0;
+  int rounds = 0, differ = 0;
+  auto later = [](std::function<void()> what) {
+    auto* timer = New<TTimer>(Application);
+    timer->SetInterval(1);
+    timer->SetOnTimer([timer, what](TObject*) {
+      timer->SetEnabled(false);
+      what();
+    });
+  };
+  bool synced = false;
+  std::function<void()> round = [&] {
+    later([&] {
+      MessageDlg("Найдены файлы незавершенного восстановления.", mtInformation, TMsgDlgButtons{mbOK}, 0);
+      // The other page at once, and a while of work before the loop runs again.
+      pages[rounds % 2]->SetVisible(false);
+      pages[1 - rounds % 2]->SetVisible(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ++rounds;
+      synced = false;
+    });
+  };
+  std::vector<x11steps::Step> steps{
+      {"main window framed", [&] { return main->Visible() && (mainWindow = FramedNow(main)) != 0; }, round}};
+  for (int r = 0; r < 3; ++r) {
+    steps.push_back({"the box framed",
+                     [&] {
+                       TCustomForm* box = Screen->ActiveForm();
+                       unsigned long w = 0;
+                       return box && box != main && (w = FramedNow(box)) != 0 && wm_->KeyboardFocus() == w;
+                     },
+                     [&] { Screen->ActiveForm()->SetModalResult(mrOk); }});
+    steps.push_back({"the box closed and all settled",
+                     [&, r] { return rounds == r + 1 && (synced = synced || wm_->Sync()) && winapi::X11BackendSettled(); },
+                     [&, r] {
+                       EXPECT_TRUE(ScreenShowsBuffer(main, mainWindow, &differ))
+                           << "round " << r << ": " << differ << " pixels of the window differ from its picture";
+                       x11peer::Area frame;
+                       if (differ && wm_->FrameArea(mainWindow, frame)) Shot("x11-wm-uncovered.png", frame);
+                       if (r < 2) round();
+                     }});
+  }
+  x11steps::RunSteps(steps);
+  Application->SetMainForm(savedMain);
+  main->Free();
 }
 
 TEST_F(X11WindowManagerTest, MaximiseMinimiseAndRestoreComeBackAsTheFormsState) {
@@ -397,7 +562,7 @@ TEST_F(X11WindowManagerTest, AMaximisedFormMinimisedAndRestoredComesBackMaximise
     // The icon stays maximised for the manager (the window answered nothing that undoes it), and the form
     // keeps its normal bounds meanwhile.
     EXPECT_TRUE(Until(stillMaximisedForTheManager)) << how << ": " << Joined(wm_->State(w));
-    Until([] { return false; }, 300);
+    EXPECT_TRUE(Settled()) << how;
     EXPECT_TRUE(stillMaximisedForTheManager()) << how << ": " << Joined(wm_->State(w));
     EXPECT_EQ(form->Width(), normal.right - normal.left) << how;
     WINDOWPLACEMENT placement{};
@@ -591,7 +756,7 @@ TEST_F(X11WindowManagerTest, AMessageBoxOverAModalDialogBelongsToTheDialog) {
     return b != order.end() && d != order.end() && b > d;
   };
   int boxResult = -1;
-  std::chrono::steady_clock::time_point settled{};
+  bool synced = false;
   x11steps::RunSteps({
       {"main window framed", [&] { return main->Visible() && (mainWindow = FramedNow(main)) != 0; },
        [&] { later([&] { dialog->ShowModal(); }); }},
@@ -612,9 +777,9 @@ TEST_F(X11WindowManagerTest, AMessageBoxOverAModalDialogBelongsToTheDialog) {
        }},
       {"dialog minimised", [&] { return wm_->WmState(dialogWindow) == 3; }, [&] { wm_->Activate(dialogWindow); }},
       {"dialog restored with the box above it",
-       [&] { return wm_->WmState(dialogWindow) == 1 && wm_->WmState(boxWindow) == 1 && boxAboveDialog(); },
-       [&] { settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(400); }},
-      {"settled", [&] { return std::chrono::steady_clock::now() > settled; },
+       [&] { return wm_->WmState(dialogWindow) == 1 && wm_->WmState(boxWindow) == 1 && boxAboveDialog(); }, [] {}},
+      // Whatever else the manager does of the restore has been done, and the program took it in.
+      {"settled", [&] { return (synced = synced || wm_->Sync()) && winapi::X11BackendSettled(); },
        [&] {
          EXPECT_TRUE(boxAboveDialog()) << "the manager put the dialog over its box";
          EXPECT_EQ(GetActiveWindow(), box->Handle());
@@ -691,7 +856,7 @@ TEST_F(X11WindowManagerTest, ASizeChangeReachesTheScreenInOnePiece) {
   };
   for (const Change& c : {Change{"by the manager", 900, 600}, Change{"by the program", 640, 420},
                           Change{"by the manager", 500, 330}}) {
-    Until([] { return false; }, 300);  // every earlier put is done
+    ASSERT_TRUE(Settled()) << c.how << ": every earlier put done";
     gPuts.puts = gPuts.torn = 0;
     form->Sizes.clear();
     if (std::string(c.how) == "by the manager")
@@ -700,7 +865,7 @@ TEST_F(X11WindowManagerTest, ASizeChangeReachesTheScreenInOnePiece) {
       form->SetClientSize(c.width, c.height);
     EXPECT_TRUE(Until([&] { return form->ClientWidth() == c.width && form->ClientHeight() == c.height && ClientIsTheXWindow(form, w); }))
         << c.how;
-    Until([] { return false; }, 500);
+    EXPECT_TRUE(Until([&] { return wm_->FrameAgrees(w); }) && Settled()) << c.how << ": the manager's last reports";
     EXPECT_EQ(gPuts.torn, 0) << c.how << ": " << gPuts.puts << " puts";
     EXPECT_GE(gPuts.puts, 1) << c.how;
     EXPECT_LE(gPuts.puts, static_cast<int>(form->Sizes.size())) << c.how << ": " << form->Sizes.size() << " size changes";
@@ -808,7 +973,7 @@ TEST_F(X11WindowManagerTest, AFormShownAfterAnotherOfItsKindClosedOrMaximisedSho
   EXPECT_TRUE(Until([&] { return wm_->Find("First dialog") == 0; }));
   wm_->Maximize(sizeableWindow, true);
   EXPECT_TRUE(Until([&] { return sizeable->WindowState() == wsMaximized; }));
-  Until([] { return false; }, 300);  // the manager's last words on the windows
+  EXPECT_TRUE(Settled()) << "the manager's last words on the windows";
   for (TForm* second : seconds) {
     const String caption = second->Caption();
     EXPECT_EQ(second->ClientWidth(), 297) << caption << " before it shows";
@@ -855,7 +1020,7 @@ TEST_F(X11WindowManagerTest, AMaximisedWindowRestoredByTheManagerGoesToTheNormal
   placement.rcNormalPosition = RECT{260, 170, 260 + 520, 170 + 380};
   placement.showCmd = SW_SHOWMAXIMIZED;
   ASSERT_TRUE(SetWindowPlacement(form->Handle(), &placement));
-  Until([] { return false; }, 300);
+  ASSERT_TRUE(Settled());
   wm_->Maximize(w, false);
   EXPECT_TRUE(Until([&] {
     x11peer::Area frame;
@@ -874,15 +1039,17 @@ public:
   explicit TSizeLogForm(TComponent* AOwner) : TForm(AOwner, 0) {}
   void WndProc(TMessage& m) override;
   std::vector<std::string> Sizes;
+  int SlowPaintMs = 0;  // each paint of the form's own part takes this long
 };
 RTL_DEFINE_CLASS(TSizeLogForm)
 
-// The client size of each put of the form's buffer, and the order of the form's layouts ('L') and puts
-// ('P').
+// The client size of each put of the form's buffer, the order of the form's layouts ('L') and puts ('P'),
+// and the puts made while a window of the form still had a paint to come (a torn picture).
 struct SizedPuts {
   HWND form = nullptr;
   std::vector<std::string> sizes;
   std::string order;
+  int torn = 0;
 };
 SizedPuts gSizedPuts;
 void NoteSizedPut(HWND window, const RECT&) {
@@ -890,6 +1057,7 @@ void NoteSizedPut(HWND window, const RECT&) {
   if (window != gSizedPuts.form || !GetClientRect(window, &c)) return;
   gSizedPuts.sizes.push_back(std::to_string(c.right) + "x" + std::to_string(c.bottom));
   gSizedPuts.order += 'P';
+  if (TreeAwaitsPaint(window)) ++gSizedPuts.torn;
 }
 
 void TSizeLogForm::WndProc(TMessage& m) {
@@ -897,15 +1065,102 @@ void TSizeLogForm::WndProc(TMessage& m) {
     Sizes.push_back(std::to_string(LOWORD(m.LParam)) + "x" + std::to_string(HIWORD(m.LParam)));
     gSizedPuts.order += 'L';
   }
+  if (m.Msg == WM_PAINT && SlowPaintMs) std::this_thread::sleep_for(std::chrono::milliseconds(SlowPaintMs));
   TForm::WndProc(m);
+}
+
+// What a test of a manager of the test's own needs: the loop run until a condition holds, and a settle
+// (the manager has answered what was asked of it, the program took in what it said).
+struct Driver {
+  std::function<bool(const std::function<bool()>&)> until;
+  std::function<bool()> settled;
+};
+
+// A form laid out to fill its client (a panel over it), framed by the manager: its X window and its rect.
+struct LaidOutForm {
+  TSizeLogForm* form = nullptr;
+  TPanel* panel = nullptr;
+  unsigned long window = 0;
+  RECT normal{};
+};
+
+LaidOutForm ShowLaidOutForm(x11peer::WmPeer& wm, const Driver& d) {
+  LaidOutForm f;
+  f.form = New<TSizeLogForm>(Application);
+  f.form->SetCaption("One layout");
+  f.form->SetBounds(160, 120, 520, 380);
+  f.panel = New<TPanel>(f.form);
+  f.panel->SetAlign(alClient);
+  f.panel->SetParent(f.form);
+  f.form->Show();
+  x11peer::Area frame;
+  EXPECT_TRUE(d.until([&] {
+    f.window = wm.Find(f.form->Caption());
+    return f.window && wm.FrameAgrees(f.window) && wm.FrameArea(f.window, frame) && f.form->Left() == frame.x &&
+           f.form->Width() == frame.width;
+  })) << "the form framed by the manager";
+  f.normal = RECT{f.form->Left(), f.form->Top(), f.form->Left() + f.form->Width(), f.form->Top() + f.form->Height()};
+  return f;
+}
+
+// Maximised and restored by the manager, twice: each step is laid out once, at the size the manager gives
+// the form, and every picture that reaches the screen on the way has that size.
+void ExpectMaximisesLaidOutOnce(x11peer::WmPeer& wm, const LaidOutForm& f, const Driver& d) {
+  TSizeLogForm* form = f.form;
+  const unsigned long w = f.window;
+  gSizedPuts = SizedPuts{form->Handle(), {}, {}, 0};
+  winapi::SetX11PresentObserver(&NoteSizedPut);
+  struct Step {
+    const char* what;
+    bool maximise;
+  };
+  for (const Step& s : {Step{"maximised", true}, Step{"restored", false}, Step{"maximised again", true},
+                        Step{"restored again", false}}) {
+    SCOPED_TRACE(s.what);
+    ASSERT_TRUE(d.settled()) << "the puts of the step before";
+    form->Sizes.clear();
+    gSizedPuts.sizes.clear();
+    wm.Maximize(w, s.maximise);
+    x11peer::Area shown;
+    // The manager has told all of the step (its frame report agrees with its geometry), and the form has
+    // the state and the size it was given.
+    ASSERT_TRUE(d.until([&] {
+      const std::vector<std::string> st = wm.State(w);
+      const bool managerMax = Has(st, "MAXIMIZED_VERT") && Has(st, "MAXIMIZED_HORZ");
+      return managerMax == s.maximise && wm.FrameAgrees(w) &&
+             form->WindowState() == (s.maximise ? wsMaximized : wsNormal) && wm.WindowArea(w, shown) &&
+             form->ClientWidth() == shown.width && form->ClientHeight() == shown.height &&
+             (s.maximise || (form->Left() == f.normal.left && form->Top() == f.normal.top &&
+                             form->Width() == f.normal.right - f.normal.left));
+    })) << form->Left() << "," << form->Top() << " " << form->Width() << "x" << form->Height() << " ["
+        << Joined(wm.State(w)) << " ]";
+    ASSERT_TRUE(d.settled()) << "whatever else would come of it";
+    const std::string final = std::to_string(form->ClientWidth()) + "x" + std::to_string(form->ClientHeight());
+    EXPECT_EQ(f.panel->Width(), form->ClientWidth());
+    EXPECT_EQ(f.panel->Height(), form->ClientHeight());
+    EXPECT_EQ(Joined(form->Sizes), final) << "the sizes the form was laid out at";
+    for (const std::string& put : gSizedPuts.sizes) EXPECT_EQ(put, final) << "a picture put on the screen";
+    EXPECT_EQ(gSizedPuts.torn, 0) << "pictures put with a paint still to come";
+    gSizedPuts.torn = 0;
+  }
+  winapi::SetX11PresentObserver(nullptr);
 }
 
 // Each manager on an Xvfb of the test's own.
 class X11ManagerStateLayoutTest : public ::testing::TestWithParam<const char*> {
 protected:
+  // The manager the server starts with: the parameter's first name ("metacity>xfwm4": metacity).
+  std::string First() const {
+    const std::string p = GetParam();
+    return p.substr(0, p.find('>'));
+  }
   void SetUp() override {
-    server_ = std::make_unique<x11peer::PrivateXServer>(1280, 800, std::string(GetParam()));
-    if (server_->Display().empty()) GTEST_SKIP() << "no Xvfb with " << GetParam() << " of the test's own could be started";
+    const std::string first = First();
+    server_ = std::make_unique<x11peer::PrivateXServer>(1280, 800, first);
+    if (server_->Display().empty()) {
+      if (!x11peer::PrivateXServer::Installed(first)) GTEST_SKIP() << "Xvfb or " << first << " is not installed";
+      FAIL() << "no Xvfb with " << first << " of the test's own: " << server_->Error();
+    }
     wm_ = std::make_unique<x11peer::WmPeer>(server_->Display().c_str());
     ASSERT_TRUE(wm_->Ok());
     ASSERT_TRUE(winapi::InstallX11Backend(server_->Display().c_str()));
@@ -920,7 +1175,7 @@ protected:
     wm_.reset();
     server_.reset();
   }
-  bool Until(const std::function<bool()>& done, int ms = 5000) {
+  bool Until(const std::function<bool()>& done, int ms = 20000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
       Application->ProcessMessages();
@@ -929,6 +1184,10 @@ protected:
       if (std::chrono::steady_clock::now() > end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+  }
+  bool Settled() { return wm_->Sync() && Until(winapi::X11BackendSettled); }
+  Driver Drive() {
+    return Driver{[this](const std::function<bool()>& done) { return Until(done); }, [this] { return Settled(); }};
   }
   std::unique_ptr<x11peer::PrivateXServer> server_;
   std::unique_ptr<x11peer::WmPeer> wm_;
@@ -940,87 +1199,157 @@ protected:
 // order of its own. The form is laid out once, at the size the manager gives it, and nothing of another
 // size reaches the screen on the way: the new layout is the next picture. Sized by the manager faster than
 // it paints (a frame dragged on a busy machine), the form shows each layout it makes before it makes the
-// next, at the latest size the manager gave meanwhile, and ends at the last one.
+// next, at the latest size the manager gave meanwhile, however long its paint takes, and ends at the last.
 TEST_P(X11ManagerStateLayoutTest, AMaximiseARestoreOrASizingIsLaidOutAtTheManagersSizesEachShownBeforeTheNext) {
-  auto* form = New<TSizeLogForm>(Application);
-  form->SetCaption("One layout");
-  form->SetBounds(160, 120, 520, 380);
-  auto* panel = New<TPanel>(form);
-  panel->SetAlign(alClient);
-  panel->SetParent(form);
-  form->Show();
-  unsigned long w = 0;
-  x11peer::Area frame;
-  ASSERT_TRUE(Until([&] {
-    w = wm_->Find(form->Caption());
-    int l = 0, t = 0, r = 0, b = 0;
-    return w && wm_->FrameExtents(w, l, t, r, b) && wm_->FrameArea(w, frame) && form->Left() == frame.x &&
-           form->Width() == frame.width;
-  }));
-  const RECT normal{form->Left(), form->Top(), form->Left() + form->Width(), form->Top() + form->Height()};
-  gSizedPuts = SizedPuts{form->Handle(), {}, {}};
-  winapi::SetX11PresentObserver(&NoteSizedPut);
-  struct Step {
-    const char* what;
-    bool maximise;
-  };
-  for (const Step& s : {Step{"maximised", true}, Step{"restored", false}, Step{"maximised again", true},
-                        Step{"restored again", false}}) {
-    SCOPED_TRACE(s.what);
-    Until([] { return false; }, 200);  // the puts of the step before are done
-    form->Sizes.clear();
-    gSizedPuts.sizes.clear();
-    wm_->Maximize(w, s.maximise);
-    x11peer::Area shown;
-    ASSERT_TRUE(Until([&] {
-      const std::vector<std::string> st = wm_->State(w);
-      const bool managerMax = Has(st, "MAXIMIZED_VERT") && Has(st, "MAXIMIZED_HORZ");
-      return managerMax == s.maximise && form->WindowState() == (s.maximise ? wsMaximized : wsNormal) &&
-             wm_->WindowArea(w, shown) && form->ClientWidth() == shown.width && form->ClientHeight() == shown.height &&
-             (s.maximise || (form->Left() == normal.left && form->Top() == normal.top &&
-                             form->Width() == normal.right - normal.left));
-    })) << form->Left() << "," << form->Top() << " " << form->Width() << "x" << form->Height();
-    Until([] { return false; }, 300);  // whatever else would come of it
-    const std::string final = std::to_string(form->ClientWidth()) + "x" + std::to_string(form->ClientHeight());
-    EXPECT_EQ(panel->Width(), form->ClientWidth());
-    EXPECT_EQ(panel->Height(), form->ClientHeight());
-    EXPECT_EQ(Joined(form->Sizes), final) << "the sizes the form was laid out at";
-    for (const std::string& put : gSizedPuts.sizes) EXPECT_EQ(put, final) << "a picture put on the screen";
-  }
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  ExpectMaximisesLaidOutOnce(*wm_, f, Drive());
+  if (HasFatalFailure()) return;
 
-  // Sized in quick steps while each paint takes a while.
-  auto* slow = New<TPaintBox>(form);
-  slow->SetAlign(alClient);
-  slow->SetParent(panel);
-  slow->OnPaint = [](TObject*) { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
-  Until([] { return false; }, 300);
-  gSizedPuts.order.clear();
+  // Sized in quick steps while each picture takes long to paint: the form paints its own part slowly, and
+  // after it two panels, each slowly.
+  TSizeLogForm* form = f.form;
+  const unsigned long w = f.window;
+  form->SlowPaintMs = 150;
+  for (TAlign align : {alLeft, alClient}) {
+    auto* part = New<TPanel>(form);
+    part->SetAlign(align);
+    part->SetWidth(200);
+    part->SetParent(f.panel);
+    auto* slow = New<TPaintBox>(form);
+    slow->SetAlign(alClient);
+    slow->SetParent(part);
+    slow->OnPaint = [](TObject*) { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+  }
+  form->Invalidate();
+  ASSERT_TRUE(Settled());
+  gSizedPuts = SizedPuts{form->Handle(), {}, {}, 0};
+  winapi::SetX11PresentObserver(&NoteSizedPut);
   // The sizes come from another client (a connection of its own, on a thread of its own) while the program
   // runs its loop, as a manager's configures come while a window paints.
+  std::atomic<bool> sent{false};
   std::thread sizer([&] {
     x11peer::WmPeer pager(server_->Display().c_str());
     for (int step = 1; step <= 12; ++step) {
-      pager.MoveResize(w, normal.left, normal.top, 420 + 10 * step, 300 + 5 * step);
+      pager.MoveResize(w, f.normal.left, f.normal.top, 420 + 10 * step, 300 + 5 * step);
       std::this_thread::sleep_for(std::chrono::milliseconds(8));
     }
+    pager.Sync();
+    sent = true;
   });
-  Until([] { return false; }, 150);
+  EXPECT_TRUE(Until([&] { return sent.load(); })) << "the sizes were not sent";
   sizer.join();
   x11peer::Area shown;
   EXPECT_TRUE(Until([&] {
     return wm_->WindowArea(w, shown) && shown.width == 540 && shown.height == 360 && form->ClientWidth() == 540 &&
            form->ClientHeight() == 360;
   })) << form->ClientWidth() << "x" << form->ClientHeight();
-  Until([] { return false; }, 300);
+  EXPECT_TRUE(Until([&] { return wm_->FrameAgrees(w); }) && Settled()) << "the manager's last reports";
   const std::string order = gSizedPuts.order;
   EXPECT_EQ(order.find("LL"), std::string::npos) << "layouts with no picture between them: " << order;
+  EXPECT_EQ(gSizedPuts.torn, 0) << "pictures put with a paint still to come: " << order;
   ASSERT_FALSE(order.empty());
   EXPECT_EQ(order.back(), 'P') << order;
   winapi::SetX11PresentObserver(nullptr);
   form->Free();
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerStateLayoutTest, ::testing::Values("openbox", "xfwm4"));
+INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerStateLayoutTest, ::testing::Values("openbox", "xfwm4", "metacity"));
+
+namespace {
+
+// A manager of the test's own that tells a maximise and a restore in the order and at the pace of its
+// script (see x11peer::ScriptedManager), on an Xvfb of the test's own.
+class X11ScriptedManagerTest : public ::testing::TestWithParam<const char*> {
+protected:
+  void SetUp() override {
+    server_ = std::make_unique<x11peer::PrivateXServer>(1280, 800, std::string());
+    if (server_->Display().empty()) {
+      if (!x11peer::PrivateXServer::Installed("")) GTEST_SKIP() << "Xvfb is not installed";
+      FAIL() << "no Xvfb of the test's own: " << server_->Error();
+    }
+    const int normal[4] = {4, 24, 4, 4}, maximised[4] = {0, 20, 0, 0};
+    manager_ = std::make_unique<x11peer::ScriptedManager>(server_->Display().c_str(), normal, maximised);
+    ASSERT_TRUE(manager_->Ok());
+    manager_->SetScript(GetParam());
+    wm_ = std::make_unique<x11peer::WmPeer>(server_->Display().c_str());
+    ASSERT_TRUE(wm_->Ok());
+    ASSERT_TRUE(winapi::InstallX11Backend(server_->Display().c_str()));
+    units_test::StartCaseUnits();
+  }
+  void TearDown() override {
+    winapi::SetX11PresentObserver(nullptr);
+    if (wm_) {
+      units_test::FinishCaseUnits();
+      winapi::UninstallX11Backend();
+    }
+    wm_.reset();
+    manager_.reset();
+    server_.reset();
+  }
+  bool Until(const std::function<bool()>& done, int ms = 20000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      Application->ProcessMessages();
+      winapi::FlushX11Backend();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  // The manager has ended its script and answered a round trip; the program took in what it said.
+  bool Settled() { return Until([&] { return manager_->Idle(); }) && wm_->Sync() && Until(winapi::X11BackendSettled); }
+  std::unique_ptr<x11peer::PrivateXServer> server_;
+  std::unique_ptr<x11peer::ScriptedManager> manager_;
+  std::unique_ptr<x11peer::WmPeer> wm_;
+};
+
+}  // namespace
+
+// The state of a maximise comes before its geometry, and its frame may come last: the form waits for the
+// manager's geometry (or, maximised again, lays itself out with the frame the manager gave it maximised
+// before) and is laid out once, at the manager's size, never at a size it works out with the frame of a
+// normal window. A restore goes straight to the normal size.
+TEST_P(X11ScriptedManagerTest, AMaximiseWhoseReportsComeApartIsLaidOutOnceAtTheManagersSize) {
+  const Driver d{[this](const std::function<bool()>& done) { return Until(done); }, [this] { return Settled(); }};
+  const LaidOutForm f = ShowLaidOutForm(*wm_, d);
+  ASSERT_NE(f.window, 0u);
+  ExpectMaximisesLaidOutOnce(*wm_, f, d);
+  EXPECT_EQ(manager_->Answered(), 4);
+  f.form->Free();
+}
+
+// The manager maximises the form and asks it to close at once, before the maximise's geometry came: the
+// form closes maximised (a program keeps the state its window closed in), not in the state it had before.
+TEST_P(X11ScriptedManagerTest, AFormMaximisedAndClosedAtOnceClosesMaximised) {
+  const Driver d{[this](const std::function<bool()>& done) { return Until(done); }, [this] { return Settled(); }};
+  const LaidOutForm f = ShowLaidOutForm(*wm_, d);
+  ASSERT_NE(f.window, 0u);
+  ASSERT_TRUE(Settled());
+  int closes = 0;
+  TWindowState closedIn = wsNormal;
+  f.form->OnClose = [&](TObject*, TCloseAction&) {
+    ++closes;
+    closedIn = f.form->WindowState();
+  };
+  // The program's loop does not run until the manager has told the state and the close is on its way.
+  wm_->Maximize(f.window, true);
+  const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto maximised = [&] {
+    const std::vector<std::string> state = wm_->State(f.window);
+    return std::find(state.begin(), state.end(), "MAXIMIZED_VERT") != state.end();
+  };
+  while (!maximised() && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(maximised()) << "the manager did not report the maximise";
+  wm_->AskToClose(f.window);
+  ASSERT_TRUE(Until([&] { return closes > 0; })) << "the close did not reach the form";
+  EXPECT_EQ(closedIn, wsMaximized) << "the form closed in the state it had before the maximise";
+  EXPECT_EQ(closes, 1);
+  f.form->Free();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, X11ScriptedManagerTest,
+                         ::testing::Values("S300C300E", "S0C0E", "S300E300C", "S40C200E", "S0R300C300E"));
 
 namespace {
 
@@ -1094,11 +1423,11 @@ TEST_P(X11ManagerReshowTest, AFormHiddenAndShownAgainComesBackWhereItWas) {
     for (int again = 1; again <= 3; ++again) {
       form->Hide();
       ASSERT_TRUE(Until([&] { return wm_->Find(c.caption) == 0; })) << "hidden " << again;
-      Until([] { return false; }, 200);  // whatever the manager says of a window it let go
+      EXPECT_TRUE(Settled()) << "whatever the manager says of a window it let go";
       EXPECT_EQ(form->Left(), first.x) << "hidden " << again;
       EXPECT_EQ(form->Top(), first.y) << "hidden " << again;
       ASSERT_TRUE(ShownFramed(form, corner)) << "shown again " << again << ": form " << form->Left() << "," << form->Top();
-      Until([] { return false; }, 200);  // and what it says after
+      EXPECT_TRUE(Settled()) << "and what it says after";
       EXPECT_TRUE(FrameCorner(form, corner));
       EXPECT_EQ(corner.x, first.x) << "shown again " << again;
       EXPECT_EQ(corner.y, first.y) << "shown again " << again;
@@ -1113,4 +1442,133 @@ TEST_P(X11ManagerReshowTest, AFormHiddenAndShownAgainComesBackWhereItWas) {
   main->Free();
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerReshowTest, ::testing::Values("openbox", "xfwm4"));
+INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerReshowTest, ::testing::Values("openbox", "xfwm4", "metacity"));
+
+namespace {
+
+// One manager replaced by another while the program runs ("metacity>xfwm4": metacity first).
+class X11ManagerReplacedTest : public X11ManagerStateLayoutTest {
+protected:
+  std::string Second() const {
+    const std::string p = GetParam();
+    return p.substr(p.find('>') + 1);
+  }
+};
+
+}  // namespace
+
+// A dialog made and shown under one manager, and shown again after another took over, comes out at its
+// designed client under the new manager's frame at every showing (a manager that ends takes its
+// announcement with it before the next one comes: the window is measured with the frame it has meanwhile);
+// a window on the screen while the managers change keeps the client it shows.
+TEST_P(X11ManagerReplacedTest, AFormMadeUnderOneManagerKeepsItsClientUnderTheNext) {
+  auto* main = New<TForm>(Application, 0);
+  main->SetCaption("Kept on the screen");
+  main->SetBounds(40, 40, 600, 420);
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(main);
+  main->Show();
+  unsigned long mainWindow = 0;
+  ASSERT_TRUE(Until([&] { return (mainWindow = wm_->Find(main->Caption())) != 0 && wm_->FrameAgrees(mainWindow); }));
+  auto* dialog = New<TForm>(Application, 0);
+  dialog->SetCaption("Made under the first");
+  dialog->SetBorderStyle(bsDialog);
+  dialog->SetPosition(poMainFormCenter);
+  dialog->SetClientWidth(297);
+  dialog->SetClientHeight(137);
+  auto shownAtItsClient = [&](const char* when) {
+    dialog->Show();
+    unsigned long w = 0;
+    x11peer::Area a;
+    EXPECT_TRUE(Until([&] {
+      return (w = wm_->Find(dialog->Caption())) != 0 && wm_->FrameAgrees(w) && wm_->WindowArea(w, a) &&
+             dialog->ClientWidth() == a.width && dialog->ClientHeight() == a.height;
+    })) << when;
+    EXPECT_TRUE(Settled()) << when;
+    EXPECT_EQ(a.width, 297) << when;
+    EXPECT_EQ(a.height, 137) << when;
+    EXPECT_EQ(dialog->ClientWidth(), 297) << when;
+    EXPECT_EQ(dialog->ClientHeight(), 137) << when;
+    int minW = 0, minH = 0, maxW = 0, maxH = 0;
+    EXPECT_TRUE(w && wm_->SizeHints(w, minW, minH, maxW, maxH)) << when;
+    EXPECT_EQ(minW, 297) << when << ": the size the program asks for";
+    EXPECT_EQ(minH, 137) << when << ": the size the program asks for";
+    dialog->Hide();
+    EXPECT_TRUE(Until([&] { return wm_->Find(dialog->Caption()) == 0; })) << when;
+  };
+  shownAtItsClient(("under " + First()).c_str());
+  x11peer::Area before;
+  ASSERT_TRUE(wm_->WindowArea(mainWindow, before));
+  // The program's loop runs while one manager gives way to the other, as a program's loop runs on while the
+  // user replaces the manager: it hears of every step, the first one ending included.
+  std::atomic<bool> replaced{false}, done{false};
+  std::thread replacing([&] {
+    replaced = server_->ReplaceManager(Second());
+    done = true;
+  });
+  EXPECT_TRUE(Until([&] { return done.load(); }, 120000));
+  replacing.join();
+  ASSERT_TRUE(replaced) << Second() << " did not take over: " << server_->Error();
+  ASSERT_TRUE(Until([&] { return wm_->FrameAgrees(mainWindow) && wm_->WmState(mainWindow) == 1; }))
+      << "the main window framed by " << Second();
+  ASSERT_TRUE(Settled());
+  for (int again = 1; again <= 3; ++again)
+    shownAtItsClient(("under " + Second() + ", showing " + std::to_string(again)).c_str());
+  x11peer::Area after;
+  ASSERT_TRUE(wm_->WindowArea(mainWindow, after));
+  EXPECT_EQ(after.width, before.width) << "the main window's client";
+  EXPECT_EQ(after.height, before.height) << "the main window's client";
+  EXPECT_EQ(main->ClientWidth(), before.width);
+  EXPECT_EQ(main->ClientHeight(), before.height);
+  dialog->Free();
+  Application->SetMainForm(savedMain);
+  main->Free();
+}
+
+// A window maximised under one manager stays maximised under the one that takes over, whether or not the
+// manager that left took the state off the window: the new one is asked again if it did not take it up.
+TEST_P(X11ManagerReplacedTest, AFormMaximisedUnderOneManagerStaysMaximisedUnderTheNext) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Maximised while the managers change");
+  form->SetBounds(40, 40, 600, 420);
+  form->Show();
+  unsigned long w = 0;
+  ASSERT_TRUE(Until([&] { return (w = wm_->Find(form->Caption())) != 0 && wm_->FrameAgrees(w); }));
+  auto maximised = [&] {
+    const std::vector<std::string> state = wm_->State(w);
+    return std::find(state.begin(), state.end(), "MAXIMIZED_VERT") != state.end() &&
+           std::find(state.begin(), state.end(), "MAXIMIZED_HORZ") != state.end();
+  };
+  wm_->Maximize(w, true);
+  ASSERT_TRUE(Until([&] { return form->WindowState() == wsMaximized && maximised() && wm_->FrameAgrees(w); }))
+      << "maximised under " << First();
+  ASSERT_TRUE(Settled());
+  std::atomic<bool> replaced{false}, done{false};
+  std::thread replacing([&] {
+    replaced = server_->ReplaceManager(Second());
+    done = true;
+  });
+  EXPECT_TRUE(Until([&] { return done.load(); }, 120000));
+  replacing.join();
+  ASSERT_TRUE(replaced) << Second() << " did not take over: " << server_->Error();
+  ASSERT_TRUE(Until([&] { return wm_->FrameAgrees(w) && wm_->WmState(w) == 1; })) << "framed by " << Second();
+  x11peer::Area a;
+  EXPECT_TRUE(Until([&] {
+    return maximised() && form->WindowState() == wsMaximized && wm_->FrameAgrees(w) && wm_->WindowArea(w, a) &&
+           form->ClientWidth() == a.width && form->ClientHeight() == a.height && a.width > 1000;
+  })) << "maximised under " << Second() << ": the form " << (form->WindowState() == wsMaximized ? "maximised" : "not maximised")
+      << ", the manager's state " << (maximised() ? "maximised" : "not maximised") << ", shown " << a.width << "x" << a.height;
+  EXPECT_TRUE(Settled());
+  EXPECT_TRUE(maximised());
+  EXPECT_EQ(form->WindowState(), wsMaximized);
+  form->Free();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerReplacedTest,
+                         ::testing::Values("metacity>xfwm4", "metacity>openbox", "openbox>xfwm4", "xfwm4>openbox",
+                                           "openbox>metacity"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '>', '_');
+                           return name;
+                         });
