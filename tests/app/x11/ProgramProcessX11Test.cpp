@@ -437,7 +437,11 @@ protected:
     tap(0xFF54);
     std::vector<desktop::TopWindow> menus;
     if (!WaitUntil("the menu open", [&] { return !(menus = desktop_->Popups("vorn")).empty(); }, 30)) return 0;
-    const desktop::TopWindow menu = menus.back();
+    // The menu is the largest of them: the others are the strips of its shadow, in a stacking order of the
+    // manager's.
+    const desktop::TopWindow menu = *std::max_element(menus.begin(), menus.end(), [](const auto& a, const auto& b) {
+      return static_cast<long>(a.Width) * a.Height < static_cast<long>(b.Width) * b.Height;
+    });
     // Painted: a good part of it is not the colour of its background (its lines drawn).
     std::vector<uint32_t> first;
     if (!WaitUntil("the menu painted", [&] {
@@ -587,7 +591,11 @@ TEST_P(ProgramUnderManagers, AWindowMaximisedFromItsLeastSizeComesBackAndItsStat
         const x11peer::Area a = AreaOf(main);
         return manager_->SizeHints(main, w, h, mw, mh) && a.width == std::max(before.width, w) &&
                a.height == std::max(before.height, h);
-      }, 10)) << Describe(main) << " after " << before.width << "x" << before.height;
+      }, 10)) << Describe(main) << " after " << before.width << "x" << before.height << [&] {
+        int w = 0, h = 0, mw = 0, mh = 0;
+        manager_->SizeHints(main, w, h, mw, mh);
+        return "; least size hinted " + std::to_string(w) + "x" + std::to_string(h);
+      }();
     }
     const unsigned long dialog = OpenPassword(main);
     ASSERT_NE(dialog, 0u);
