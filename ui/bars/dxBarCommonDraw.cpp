@@ -238,6 +238,15 @@ void PaintDropDownNonClient(HWND Window, bool Sizeable, bool Flat, int32_t Corne
 
 // ---- arrows, frames, gradients -----------------------------------------------------------------------------------
 
+namespace {
+// The system colour an arrow of a bar item is drawn in.
+int ArrowColour(bool Selected, bool Enabled) {
+  if (!Enabled) return COLOR_BTNSHADOW;
+  if (Selected) return IsWhiteBtnFace() ? COLOR_BTNFACE : COLOR_HIGHLIGHTTEXT;
+  return COLOR_BTNTEXT;
+}
+}  // namespace
+
 void DrawArrow(HDC DC, const RECT& Rect, bool Horizontal, bool Flat, bool Selected, bool Enabled) {
   const int extent = Horizontal ? Rect.right - Rect.left : Rect.bottom - Rect.top + 2;
   int k = extent - 8;
@@ -248,13 +257,7 @@ void DrawArrow(HDC DC, const RECT& Rect, bool Horizontal, bool Flat, bool Select
 
 void DrawSizedArrow(HDC DC, const RECT& Rect, bool Horizontal, bool Flat, bool Selected, bool Enabled, int32_t Size) {
   const int k = std::max<int32_t>(Size, 1);
-  int colour;
-  if (!Enabled)
-    colour = COLOR_BTNSHADOW;
-  else if (Selected)
-    colour = IsWhiteBtnFace() ? COLOR_BTNFACE : COLOR_HIGHLIGHTTEXT;
-  else
-    colour = COLOR_BTNTEXT;
+  const int colour = ArrowColour(Selected, Enabled);
   POINT pts[3];
   const int cx = (Rect.left + Rect.right) / 2, cy = (Rect.top + Rect.bottom) / 2;
   if (Horizontal) {
@@ -298,13 +301,7 @@ void DrawSizedArrow(HDC DC, const RECT& Rect, bool Horizontal, bool Flat, bool S
 
 void DrawSizedLeftArrow(HDC DC, const RECT& Rect, bool Flat, bool Selected, bool Enabled, int32_t Size) {
   const int k = std::max<int32_t>(Size, 1);
-  int colour;
-  if (!Enabled)
-    colour = COLOR_BTNSHADOW;
-  else if (Selected)
-    colour = IsWhiteBtnFace() ? COLOR_BTNFACE : COLOR_HIGHLIGHTTEXT;
-  else
-    colour = COLOR_BTNTEXT;
+  const int colour = ArrowColour(Selected, Enabled);
   // The right-pointing arrow turned over on its own columns: column c from the tip is 2c + 1 pixels high,
   // centred on the arrow's axis.
   const int cx = (Rect.left + Rect.right) / 2, cy = (Rect.top + Rect.bottom) / 2;

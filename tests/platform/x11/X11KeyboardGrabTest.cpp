@@ -18,6 +18,7 @@
 
 #include "UnitsEnvironment.h"
 #include "X11Peer.h"
+#include "X11Steps.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
 #include "ui/barcontrols/dxBarControls.h"
@@ -57,14 +58,7 @@ protected:
   }
   // Runs the loop until `done` holds; false when the time (ten seconds) passes first.
   static bool Until(const std::function<bool()>& done, int ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      Application->ProcessMessages();
-      winapi::FlushX11Backend();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return x11steps::PumpUntil(done, ms);
   }
   void Press(unsigned long keysym) {
     peer_->Key(keysym, true);

@@ -69,6 +69,19 @@ inline RECT ShownArea(HWND window) {
               std::max(r.top - frame.top, r.bottom - frame.bottom)};
 }
 
+// Runs the application's loop (and flushes the backend) until `done` holds; false when `ms` milliseconds
+// pass first.
+inline bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    Application->ProcessMessages();
+    winapi::FlushX11Backend();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 inline void RunSteps(const std::vector<Step>& steps) {
   size_t done = 0;
   DriveSteps(steps, done, std::chrono::seconds(20), true);

@@ -76,14 +76,7 @@ protected:
 
   // Runs the loop until `done` holds; false when the time (twenty seconds) passes first.
   bool Until(const std::function<bool()>& done, int ms = 20000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      Application->ProcessMessages();
-      winapi::FlushX11Backend();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return x11steps::PumpUntil(done, ms);
   }
   // The manager has answered everything asked of it until now, and the program has taken in all it said
   // and put its pictures on the screen: what would come of the steps before has come.
@@ -1176,14 +1169,7 @@ protected:
     server_.reset();
   }
   bool Until(const std::function<bool()>& done, int ms = 20000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      Application->ProcessMessages();
-      winapi::FlushX11Backend();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return x11steps::PumpUntil(done, ms);
   }
   bool Settled() { return wm_->Sync() && Until(winapi::X11BackendSettled); }
   Driver Drive() {
@@ -1288,14 +1274,7 @@ protected:
     server_.reset();
   }
   bool Until(const std::function<bool()>& done, int ms = 20000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      Application->ProcessMessages();
-      winapi::FlushX11Backend();
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return x11steps::PumpUntil(done, ms);
   }
   // The manager has ended its script and answered a round trip; the program took in what it said.
   bool Settled() { return Until([&] { return manager_->Idle(); }) && wm_->Sync() && Until(winapi::X11BackendSettled); }
