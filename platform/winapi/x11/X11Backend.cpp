@@ -129,17 +129,28 @@ struct Native {
   bool reportedExtents = false, reportedState = false, reportedArea = false;
   RECT reported{};
   unsigned long reportedSerial = 0;
+  // Every geometry reported since then, in order (the last few): a manager may size a window and maximise
+  // it before the program reads either, and the size given on the way is the window's normal one.
+  struct Sized {
+    RECT area;
+    unsigned long serial;
+  };
+  std::vector<Sized> sizes;
   uint64_t reportedFirst = 0;  // when the first of them came (the windows take theirs in that order)
-  std::chrono::steady_clock::time_point reportedSince{};
   // The window was laid out anew for what the manager reported, and that picture has not gone to the
   // screen yet.
   bool awaitingPicture = false;
-  // The manager maximised the window and its geometry has not come yet: the window shows nothing new
-  // until it is laid out at it (the picture it has is of the size before).
+  // The manager maximised or restored the window and its geometry has not come yet: the window shows
+  // nothing new until it is laid out at it (the picture it has is of the size before).
   bool awaitingGeometry = false;
+  std::chrono::steady_clock::time_point awaitingSince{};  // since the state was taken up without it
   // The manager asked the window to close (its close button, a pager's close); the close goes to the
   // window once the reports the manager sent before it are taken in.
   bool closeAsked = false;
+  // The client the window showed under the manager before the one that replaced it, kept once the new
+  // manager's frame is known (it may not answer at once when it takes over; see WmChanged).
+  bool keepClient = false;
+  LONG keptWidth = 0, keptHeight = 0;
 };
 
 // What the window manager is asked for (_MOTIF_WM_HINTS): the functions it offers and the decorations it
@@ -185,6 +196,17 @@ bool WantsOverrideRedirect(DWORD style, DWORD ex) {
   return !captioned && ((style & WS_POPUP) || (ex & WS_EX_TOOLWINDOW));
 }
 bool WantsOverrideRedirect(const wd::Window* w) { return WantsOverrideRedirect(w->style, w->exStyle); }
+
+// A window's part that fills the work area but for a frame (a maximised window's geometry): within it, and
+// short of its size, or of the greatest size the window may take, by no more than a frame's width each way.
+bool FillsWorkArea(wd::Window* w, const RECT& a, const RECT& work) {
+  constexpr LONG kFrameMost = 96;
+  const MINMAXINFO mmi = wd::TrackLimits(w);
+  const LONG width = std::min<LONG>(work.right - work.left, mmi.ptMaxTrackSize.x);
+  const LONG height = std::min<LONG>(work.bottom - work.top, mmi.ptMaxTrackSize.y);
+  return a.left >= work.left && a.top >= work.top && a.right <= work.right && a.bottom <= work.bottom &&
+         a.right - a.left >= width - kFrameMost && a.bottom - a.top >= height - kFrameMost;
+}
 
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -395,7 +417,10 @@ private:
   // been read, each window's in one step; see the definition.
   bool WmReportsPending() const;
   void TakeWmReports();
+  void KeepSizeBeforeMaximise(const Native& n, wd::Window* w, const std::vector<Native::Sized>& sizes,
+                              const RECT* maximized);
   void TakeArea(HWND h, Native& n, const RECT& area, bool frameChanged);
+  void KeepClient(HWND h);
   // The window laid out anew for the manager's reports shows that picture before it takes more in.
   void AwaitPicture(HWND h) {
     auto it = natives_.find(h);
@@ -442,7 +467,6 @@ private:
     reportsNew_ = true;
     if (n.reportedExtents || n.reportedState || n.reportedArea) return;
     n.reportedFirst = ++reports_;
-    n.reportedSince = std::chrono::steady_clock::now();
   }
   void CreateNative(HWND h, wd::Window* w, Native& n);
   // Tells the window manager the window's owner as it is now (a window may be given one after it was
@@ -455,15 +479,18 @@ private:
   void WmChanged();
   void SetDecor(::Window xw, const Decor& d, Atom type);
   RECT NormalFrame(const Native& n, wd::Window* w);
+  // The frame of the window's kind (or its own) in the normal state, as the manager reported it.
+  bool ReportedNormalFrame(const Native& n, wd::Window* w, RECT* ext) const;
+  bool MaximizedFrameAnnounced(const Native& n, wd::Window* w, const RECT& ext) const;
   void SetSizeHints(Native& n, wd::Window* w, bool force);
   void SendWmState(Native& n, bool add, Atom a, Atom b);
   void ReadWmState(const Native& n, bool* maximized, bool* iconic);
   // Takes the manager's state in; true when the window was restored from maximised (it goes to the normal
   // rectangle it has, see TakeWmReports).
-  bool SyncStateFromWm(HWND h, Native& n);
+  bool SyncStateFromWm(HWND h, Native& n, bool maximized, bool iconic);
   bool ReadExtents(::Window xw, RECT* ext);
   // Takes the frame the manager reports in (without placing the window); true when it is another frame.
-  bool ExtentsChanged(HWND h, Native& n);
+  bool ExtentsChanged(HWND h, Native& n, bool maximizedNow, bool iconicNow);
   // The frame the window manager gives a window of this kind, asked of it once with a window that is never
   // shown (false when it does not answer).
   bool ProbeExtents(const Decor& d, RECT* ext);
@@ -680,6 +707,8 @@ X11Backend* gX11 = nullptr;
 // The longest a maximise the manager reported waits for the geometry that goes with it (a manager sends it
 // at once; a busy machine may take a while to deliver it).
 constexpr std::chrono::milliseconds kGeometryWait{2000};
+// The geometries a window keeps of those reported between two takes (see Native::sizes).
+constexpr size_t kSizesKept = 16;
 
 bool X11Backend::Open(const char* name, bool sharedMemory) {
   dpy_ = XOpenDisplay(name);
@@ -1071,10 +1100,13 @@ void X11Backend::Handle(XEvent& ev) {
     case ConfigureNotify: {
       // Only the latest geometry counts: a burst of them (a size dragged by the frame) is laid out once, and
       // the picture of that size is the next one the window shows. Before the manager framed the window its
-      // reports are read in their order (see HandleConfigure).
+      // reports are read in their order (see HandleConfigure). Each is noted on the way (Native::sizes): a
+      // size given just before a maximise is the normal one the window goes back to.
       XEvent later;
-      while ((n.reparented || !ManagedByWm(n)) && XCheckTypedWindowEvent(dpy_, ev.xany.window, ConfigureNotify, &later))
+      while ((n.reparented || !ManagedByWm(n)) && XCheckTypedWindowEvent(dpy_, ev.xany.window, ConfigureNotify, &later)) {
+        HandleConfigure(h, n, ev.xconfigure);
         ev = later;
+      }
       HandleConfigure(h, n, ev.xconfigure);
       break;
     }
@@ -1307,6 +1339,8 @@ void X11Backend::HandleConfigure(HWND h, Native& n, XConfigureEvent& ev) {
   NoteReport(n);
   n.reported = RECT{x, y, x + ev.width, y + ev.height};
   n.reportedSerial = ev.serial;
+  if (n.sizes.size() == kSizesKept) n.sizes.erase(n.sizes.begin());
+  n.sizes.push_back(Native::Sized{n.reported, ev.serial});
   n.reportedArea = true;
   // A maximise or a restore shows in the geometry first: the window takes its state before its size.
   if (ManagedByWm(n)) n.reportedState = true;
@@ -1326,11 +1360,19 @@ void X11Backend::TakeArea(HWND h, Native& n, const RECT& area, bool frameChanged
   }
   const UINT flags = frameChanged ? kFrame : SWP_NOZORDER | SWP_NOACTIVATE;
   if (SameRect(area, n.area) && !frameChanged) return;
+  const RECT before = n.area;
   n.area = area;
   RECT in = wd::NativeFrameInsets(w);
   RECT r{area.left - in.left, area.top - in.top, area.right + in.right, area.bottom + in.bottom};
   n.rect = r;
-  if (SameRect(w->rect, r) && !frameChanged) return;
+  if (SameRect(w->rect, r) && !frameChanged) {
+    // The window had this rectangle already (it took the manager's state before the manager sized the X
+    // window to it): what the X window shows now is put on the screen again, all of it, for the pictures
+    // made meanwhile were cut to the X window's size before.
+    if (before.right - before.left != area.right - area.left || before.bottom - before.top != area.bottom - area.top)
+      TopLevelPainted(h, RECT{0, 0, w->Width(), w->Height()});
+    return;
+  }
   SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags);
 }
 
@@ -1389,41 +1431,61 @@ void X11Backend::TakeWmReports() {
     // A geometry older than our last move or size of the window is no longer the window's.
     bool area = n.reportedArea && n.reportedSerial >= n.configSerial;
     RECT reported = n.reported;
+    // The manager's state is read once for all that follows: it may change on the server meanwhile, and a
+    // maximise read after the checks below would be taken up without them.
+    bool wmMaximized = false, wmIconic = false;
+    if (state || extents) ReadWmState(n, &wmMaximized, &wmIconic);
     if (state && ManagedByWm(n) && n.reparented && n.mapped) {
       // Maximised, and the geometry that goes with it has not come (openbox sends it a little after the
       // state, and the size of the window within its frame before the frame's move). The window is not laid
-      // out at a size of its own making: it waits for the manager's geometry, one within the work area,
+      // out at a size of its own making: it waits for the manager's geometry, one that fills the work area,
       // unless it has the frame the manager gives it maximised (reported with the state, or known from
       // before). A manager that sends none leaves the window where the server has it.
-      bool maximized = false, iconic = false;
-      ReadWmState(n, &maximized, &iconic);
+      const bool maximized = wmMaximized, iconic = wmIconic;
       RECT known{}, work{};
       wd::Window* w = wd::FindWindowObj(h);
-      if (w && maximized && !iconic && !(w->style & WS_MAXIMIZE) && !extents && !MaximizedFrame(n, w, &known) &&
+      RECT announced{};
+      const bool framed = extents && w && ReadExtents(n.xwin, &announced) && MaximizedFrameAnnounced(n, w, announced);
+      if (w && maximized && !iconic && !(w->style & WS_MAXIMIZE) && !framed && !MaximizedFrame(n, w, &known) &&
           SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0)) {
-        const bool within = area && reported.left >= work.left && reported.top >= work.top &&
-                            reported.right <= work.right && reported.bottom <= work.bottom;
+        const bool within = area && FillsWorkArea(w, reported, work);
         if (!within) {
-          if (now - n.reportedSince < kGeometryWait) {
+          if (!n.awaitingGeometry) n.awaitingSince = now;
+          if (now - n.awaitingSince < kGeometryWait) {
             n.awaitingGeometry = true;
             continue;
           }
           area = ServerArea(n, &reported);
         }
+      } else if (w && !maximized && !iconic && (w->style & WS_MAXIMIZE) && n.pendingMaximized < 0 &&
+                 SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0)) {
+        // Restored, and the manager's geometry of the restore has not come (openbox sends it a little after
+        // the state): the window waits for it before it goes to its normal place, so that its own move comes
+        // after the manager's and is not undone by it.
+        const bool restoredArea = area && !FillsWorkArea(w, reported, work);
+        if (!restoredArea) {
+          if (!n.awaitingGeometry) n.awaitingSince = now;
+          if (now - n.awaitingSince < kGeometryWait) {
+            n.awaitingGeometry = true;
+            continue;
+          }
+        }
       }
     }
     n.reportedExtents = n.reportedState = n.reportedArea = false;
     n.awaitingGeometry = false;
-    const bool frameChanged = extents && ExtentsChanged(h, n);
+    std::vector<Native::Sized> sizes;
+    sizes.swap(n.sizes);
+    const bool frameChanged = extents && ExtentsChanged(h, n, wmMaximized, wmIconic);
     if (state && area && (!extents || !n.extMaximized) && ManagedByWm(n) && n.reparented) {
       // Maximised with its geometry but before the frame that goes with it is reported (openbox tells the
       // frame after drawing it, a while later): a maximised window fills the work area with its frame, so
       // the frame is what lies between the two. The report that comes later is then no change.
-      bool maximized = false, iconic = false;
-      ReadWmState(n, &maximized, &iconic);
+      const bool maximized = wmMaximized, iconic = wmIconic;
       RECT work{};
       wd::Window* w = wd::FindWindowObj(h);
-      if (w && maximized && !iconic && !(w->style & WS_MAXIMIZE) && SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0)) {
+      if (w && maximized && !iconic && !(w->style & WS_MAXIMIZE) && SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) &&
+          FillsWorkArea(w, reported, work)) {
         const RECT ext{reported.left - work.left, reported.top - work.top, work.right - reported.right,
                        work.bottom - reported.bottom};
         if (ext.left >= 0 && ext.top >= 0 && ext.right >= 0 && ext.bottom >= 0 && ext.left + ext.right < 4096 &&
@@ -1441,7 +1503,7 @@ void X11Backend::TakeWmReports() {
     const wd::Window* before = wd::FindWindowObj(h);
     const bool wasMaximized = before && (before->style & WS_MAXIMIZE);
     if (state && ManagedByWm(n)) {
-      restored = SyncStateFromWm(h, n);
+      restored = SyncStateFromWm(h, n, wmMaximized, wmIconic);
       it = natives_.find(h);
       if (it == natives_.end()) continue;
     }
@@ -1468,8 +1530,59 @@ void X11Backend::TakeWmReports() {
     // Maximised now with the frame the manager reported, before its geometry came: the window fills the
     // work area with that frame, and the rectangle it had in the normal state is no longer its own.
     const bool maximizedNow = !wasMaximized && (w->style & WS_MAXIMIZE);
+    if (maximizedNow) {
+      // A geometry that does not fill the work area is one the manager gave before the maximise (whose own
+      // comes later): the window's normal one, not the maximised window's.
+      RECT work{};
+      const bool fills = area && SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && FillsWorkArea(w, reported, work);
+      KeepSizeBeforeMaximise(m, w, sizes, fills ? &reported : nullptr);
+      area = fills;
+    }
     if (area || (frameChanged && !maximizedNow)) TakeArea(h, m, area ? reported : m.area, frameChanged);
+    if (frameChanged || extents) KeepClient(h);
     AwaitPicture(h);
+  }
+}
+
+// The window was measured with a frame of its own making when another manager took over (the new one had
+// not answered yet): now that the manager reported the window's frame, the window shows the client it
+// showed before the change again, within the least size the manager is told.
+void X11Backend::KeepClient(HWND h) {
+  auto it = natives_.find(h);
+  wd::Window* w = wd::FindWindowObj(h);
+  if (it == natives_.end() || !w || !it->second.keepClient || !it->second.extKnown || !it->second.mapped) return;
+  Native& n = it->second;
+  if (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) return;
+  n.keepClient = false;
+  const RECT in = wd::NativeFrameInsets(w);
+  const MINMAXINFO mmi = wd::TrackLimits(w);
+  const LONG width = std::max<LONG>(n.keptWidth + in.left + in.right, mmi.ptMinTrackSize.x);
+  const LONG height = std::max<LONG>(n.keptHeight + in.top + in.bottom, mmi.ptMinTrackSize.y);
+  if (width == w->Width() && height == w->Height()) return;
+  SetWindowPos(h, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+// The manager sized the window and maximised it before the window took the size in (both read at once):
+// the window's normal rectangle is the one of that size, not the one it had before. It is the last geometry
+// reported before the maximised one that is neither of the maximised size nor fills the work area, and is
+// not older than the program's own last move of the window.
+void X11Backend::KeepSizeBeforeMaximise(const Native& n, wd::Window* w, const std::vector<Native::Sized>& sizes,
+                                        const RECT* maximized) {
+  RECT work{};
+  if (!SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0)) return;
+  for (auto it = sizes.rbegin(); it != sizes.rend(); ++it) {
+    const RECT& a = it->area;
+    const LONG width = a.right - a.left, height = a.bottom - a.top;
+    if (it->serial < n.configSerial) break;
+    if (width <= 0 || height <= 0) continue;
+    if (maximized && width == maximized->right - maximized->left && height == maximized->bottom - maximized->top)
+      continue;
+    // (wherever it is: a geometry the server reports relative to the frame is placed where the frame is
+    // when it is read, which may be before the manager moved it)
+    if (FillsWorkArea(w, RECT{work.left, work.top, work.left + width, work.top + height}, work)) continue;
+    const RECT in = NormalFrame(n, w);
+    w->normalRect = RECT{a.left - in.left, a.top - in.top, a.right + in.right, a.bottom + in.bottom};
+    return;
   }
 }
 
@@ -1525,8 +1638,15 @@ void X11Backend::WmChanged() {
   for (wd::Window* t : wd::Desktop()->children) {
     if (t->destroyed || WantsOverrideRedirect(t)) continue;
     const RECT in = wd::NativeFrameInsets(t);
-    kept.push_back(Kept{t->handle, !(t->style & (WS_MAXIMIZE | WS_MINIMIZE)), t->Width() - in.left - in.right,
-                        t->Height() - in.top - in.bottom});
+    Kept k{t->handle, !(t->style & (WS_MAXIMIZE | WS_MINIMIZE)), t->Width() - in.left - in.right,
+           t->Height() - in.top - in.bottom};
+    // A client still to be kept from a manager before (measured since with a frame of the program's own
+    // making, and perhaps grown to the least size with it) is the one kept.
+    if (auto it = natives_.find(t->handle); it != natives_.end() && it->second.keepClient) {
+      k.width = it->second.keptWidth;
+      k.height = it->second.keptHeight;
+    }
+    kept.push_back(k);
   }
   wmCheck_ = check;
   wm_ = check != 0;
@@ -1546,7 +1666,15 @@ void X11Backend::WmChanged() {
       SetWindowPos(k.h, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE);
       continue;
     }
-    const RECT in = wd::NativeFrameInsets(w);  // the new manager's
+    // The new manager's frame; one that did not answer yet (busy as it takes over) reports the window's own
+    // frame later, and the client is kept again then (see KeepClient).
+    const bool known = FrameOf(k.h, w->style, w->exStyle).known;
+    const RECT in = wd::NativeFrameInsets(w);
+    if (auto it = natives_.find(k.h); it != natives_.end()) {
+      it->second.keepClient = !known;
+      it->second.keptWidth = std::max<LONG>(0, k.width);
+      it->second.keptHeight = std::max<LONG>(0, k.height);
+    }
     SetWindowPos(k.h, nullptr, 0, 0, std::max<LONG>(0, k.width) + in.left + in.right,
                  std::max<LONG>(0, k.height) + in.top + in.bottom, flags);
   }
@@ -1561,10 +1689,28 @@ void X11Backend::SetDecor(::Window xw, const Decor& d, Atom type) {
 // The frame a window of its kind has in the normal state, as the window manager reported it (for a window
 // of the kind, or for this one before it was maximised), else the one the window has now.
 RECT X11Backend::NormalFrame(const Native& n, wd::Window* w) {
-  if (auto known = extents_.find(DecorFor(w->style, w->exStyle)); known != extents_.end() && known->second.first)
-    return known->second.second;
-  if (n.normalExtKnown) return n.normalExt;
-  return wd::NativeFrameInsets(w);
+  RECT ext{};
+  return ReportedNormalFrame(n, w, &ext) ? ext : wd::NativeFrameInsets(w);
+}
+
+bool X11Backend::ReportedNormalFrame(const Native& n, wd::Window* w, RECT* ext) const {
+  if (auto known = extents_.find(DecorFor(w->style, w->exStyle)); known != extents_.end() && known->second.first) {
+    *ext = known->second.second;
+    return true;
+  }
+  if (!n.normalExtKnown) return false;
+  *ext = n.normalExt;
+  return true;
+}
+
+// Whether the frame the manager announces for a window being maximised is the maximised one. The frame and
+// the state are two properties, read one after the other: openbox sets the maximised frame a while after the
+// state, and xfwm4 may set both between the two reads, so the normal frame read with the maximised state is
+// the frame before the maximise, not the maximised window's (a manager that keeps the frame maximised tells
+// it by the geometry).
+bool X11Backend::MaximizedFrameAnnounced(const Native& n, wd::Window* w, const RECT& ext) const {
+  RECT normal{};
+  return (w->style & WS_MAXIMIZE) || !ReportedNormalFrame(n, w, &normal) || !SameRect(ext, normal);
 }
 
 // The sizes the window may take, for the part the X window shows: one size when it may not be resized,
@@ -1648,12 +1794,10 @@ void X11Backend::ReadWmState(const Native& n, bool* maximized, bool* iconic) {
   if (!state.empty()) *iconic = state[0] == IconicState;
 }
 
-// The window takes the state the window manager gave it: minimised, maximised or restored, with the
-// WM_SIZE the windows expect.
-bool X11Backend::SyncStateFromWm(HWND h, Native& n) {
+// The window takes the state the window manager gave it (as read by the caller): minimised, maximised or
+// restored, with the WM_SIZE the windows expect.
+bool X11Backend::SyncStateFromWm(HWND h, Native& n, bool maximized, bool iconic) {
   if (!n.mapped) return false;
-  bool maximized = false, iconic = false;
-  ReadWmState(n, &maximized, &iconic);
   bool patient = std::chrono::steady_clock::now() - n.pendingSince < std::chrono::seconds(2);
   if (n.pendingMaximized >= 0) {
     if ((n.pendingMaximized == 1) == maximized || !patient) n.pendingMaximized = -1;
@@ -1687,6 +1831,15 @@ bool X11Backend::SyncStateFromWm(HWND h, Native& n) {
   auto it = natives_.find(h);
   if (it == natives_.end()) return false;
   it->second.takingWmState = false;
+  // Brought back and made active while a modal window of its own keeps it disabled (a dialog under its
+  // message box): the activation goes on to that window, as a click on the disabled one would send it,
+  // whichever of the two the manager's reports brought back first.
+  if (localIcon && !iconic && GetActiveWindow() == h && !IsWindowEnabled(h)) {
+    const wd::Window* root = wd::FindWindowObj(h);
+    while (root && root->owner) root = root->owner;
+    const HWND popup = root ? GetLastActivePopup(root->handle) : nullptr;
+    if (popup && popup != h && IsWindowEnabled(popup) && IsWindowVisible(popup)) SetActiveWindow(popup);
+  }
   return cmd == SW_SHOWNORMAL && localMax;
 }
 
@@ -1701,7 +1854,7 @@ bool X11Backend::ReadExtents(::Window xw, RECT* ext) {
 // The window manager reported the window's frame. Before the window shows, it keeps its rectangle and the
 // part the X window shows follows; once on the screen, what shows stays and the rectangle takes the
 // frame around it (see TakeArea).
-bool X11Backend::ExtentsChanged(HWND h, Native& n) {
+bool X11Backend::ExtentsChanged(HWND h, Native& n, bool maximizedNow, bool iconicNow) {
   RECT ext{};
   // A window taken off the screen hears the manager drop its frame (openbox reports none then, also when
   // the report is read after the window came back): that is no frame of the window, which keeps the one
@@ -1716,10 +1869,10 @@ bool X11Backend::ExtentsChanged(HWND h, Native& n) {
   n.extKnown = true;
   // The frame of a window in its normal state stands for its kind, and sizes the windows of the kind made
   // later; a maximised window's is its own (openbox and xfwm4 drop its borders then). The manager's state
-  // is read as it is now: the report of the frame may come before the report of the state that goes with
-  // it, and a maximised window's frame taken for a normal one would convert every size with it.
-  bool maximizedNow = false, iconicNow = false;
-  ReadWmState(n, &maximizedNow, &iconicNow);
+  // is the one read with the frame, as it is now: the report of the frame may come before the report of the
+  // state that goes with it, and a maximised window's frame taken for a normal one would convert every size
+  // with it.
+  if (maximizedNow && !MaximizedFrameAnnounced(n, w, ext)) maximizedNow = false;
   n.extMaximized = maximizedNow;
   if (maximizedNow && !iconicNow) {
     n.maxExt = ext;

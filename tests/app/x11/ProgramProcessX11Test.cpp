@@ -611,11 +611,9 @@ TEST_P(ProgramUnderManagers, AWindowMaximisedFromItsLeastSizeComesBackAndItsStat
   EXPECT_EQ(WaitForExit(), 0) << FileBytes(Log);
 }
 
-// The first manager, then the one that takes over from it. Replacements by and of metacity are tested in
-// the backend's own tests (X11ManagerReplacedTest); here, under load, the main window's client after xfwm4
-// took over from metacity still came out a few pixels off the least size (632x453 against 630x446), a fault
-// not yet mended, so the program's pairs are those of openbox and xfwm4.
-INSTANTIATE_TEST_SUITE_P(Managers, ProgramUnderManagers, ::testing::Values("openbox>xfwm4", "xfwm4>openbox"));
+// The first manager, then the one that takes over from it (and is replaced by the first in turn).
+INSTANTIATE_TEST_SUITE_P(Managers, ProgramUnderManagers,
+                         ::testing::Values("openbox>xfwm4", "xfwm4>openbox", "xfwm4>metacity", "openbox>metacity"));
 
 TEST_F(ProgramProcess, WithoutADisplayItSaysSoAndEndsWithStatusTwo) {
   for (const char* display : {static_cast<const char*>(nullptr), ":" "4321"}) {

@@ -1082,6 +1082,8 @@ struct ScriptedManager::State {
   std::map<::Window, Client> clients;
   std::vector<Step> steps;
   std::atomic<size_t> pending{0};  // the steps' count, for other threads
+  std::atomic<int> requestDelayMs{0};
+  std::vector<std::pair<std::chrono::steady_clock::time_point, ::Window>> requests;  // frame requests to answer
   ::Window check = 0;
   int wakeFd[2] = {-1, -1};
 };
@@ -1140,6 +1142,10 @@ ScriptedManager::~ScriptedManager() {
 void ScriptedManager::SetScript(const std::string& script) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->script = script;
+}
+
+void ScriptedManager::AnswerFrameRequestsAfter(int ms) {
+  if (state_) state_->requestDelayMs = ms;
 }
 
 bool ScriptedManager::Idle() const { return !state_ || state_->pending == 0; }
@@ -1214,6 +1220,46 @@ void ScriptedManager::Run() {
     s.steps.erase(std::remove_if(s.steps.begin(), s.steps.end(), [&](const State::Step& st) { return st.client == w; }),
                   s.steps.end());
   };
+  // A window it frames: reparented into a frame of its own, told its frame, mapped and given the keyboard.
+  auto manage = [&](::Window w) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, w, &a)) return;
+    State::Client c;
+    c.x = a.x;
+    c.y = a.y;
+    c.width = a.width;
+    c.height = a.height;
+    const int* f = s.normal;
+    c.frame = XCreateSimpleWindow(d, root, c.x, c.y, static_cast<unsigned>(c.width + f[0] + f[2]),
+                                  static_cast<unsigned>(c.height + f[1] + f[3]), 0, 0, 0x404040);
+    XSelectInput(d, c.frame, SubstructureRedirectMask | SubstructureNotifyMask);
+    XSelectInput(d, w, StructureNotifyMask | PropertyChangeMask);
+    XAddToSaveSet(d, w);
+    XReparentWindow(d, w, c.frame, f[0], f[1]);
+    setExtents(w, f);
+    long normalState[2] = {1, 0};
+    XChangeProperty(d, w, wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*>(normalState), 2);
+    XMapWindow(d, w);
+    XMapWindow(d, c.frame);
+    s.clients[w] = c;
+    tell(w, c.x + f[0], c.y + f[1], c.width, c.height);
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+  };
+  // As a manager that starts on a screen with windows on it, it frames those that are shown.
+  {
+    ::Window rootBack = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, root, &rootBack, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a{};
+        if (children[i] != s.check && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+            !a.override_redirect)
+          manage(children[i]);
+      }
+      if (children) XFree(children);
+    }
+    XFlush(d);
+  }
   while (!s.stop) {
     // The steps that are due, in their order.
     const auto now = std::chrono::steady_clock::now();
@@ -1257,9 +1303,19 @@ void ScriptedManager::Run() {
       }
       XFlush(d);
     }
+    // The requests for a frame that are due (the window may be gone by then).
+    for (auto it = s.requests.begin(); it != s.requests.end();) {
+      if (it->first > now) {
+        ++it;
+        continue;
+      }
+      setExtents(it->second, s.normal);
+      it = s.requests.erase(it);
+      XFlush(d);
+    }
     s.pending = s.steps.size();
     if (!XPending(d)) {
-      int timeout = 50;
+      int timeout = s.requests.empty() ? 50 : 10;
       if (!s.steps.empty())
         timeout = static_cast<int>(std::clamp<long long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(s.steps.front().due - std::chrono::steady_clock::now()).count(),
@@ -1277,28 +1333,7 @@ void ScriptedManager::Run() {
           XMapWindow(d, w);
           break;
         }
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(d, w, &a)) break;
-        State::Client c;
-        c.x = a.x;
-        c.y = a.y;
-        c.width = a.width;
-        c.height = a.height;
-        const int* f = s.normal;
-        c.frame = XCreateSimpleWindow(d, root, c.x, c.y, static_cast<unsigned>(c.width + f[0] + f[2]),
-                                      static_cast<unsigned>(c.height + f[1] + f[3]), 0, 0, 0x404040);
-        XSelectInput(d, c.frame, SubstructureRedirectMask | SubstructureNotifyMask);
-        XSelectInput(d, w, StructureNotifyMask | PropertyChangeMask);
-        XAddToSaveSet(d, w);
-        XReparentWindow(d, w, c.frame, f[0], f[1]);
-        setExtents(w, f);
-        long normalState[2] = {1, 0};
-        XChangeProperty(d, w, wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*>(normalState), 2);
-        XMapWindow(d, w);
-        XMapWindow(d, c.frame);
-        s.clients[w] = c;
-        tell(w, c.x + f[0], c.y + f[1], c.width, c.height);
-        XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+        manage(w);
         break;
       }
       case ConfigureRequest: {
@@ -1319,7 +1354,8 @@ void ScriptedManager::Run() {
       case ClientMessage: {
         const XClientMessageEvent& m = ev.xclient;
         if (m.message_type == requestExtents) {
-          setExtents(m.window, s.normal);
+          s.requests.emplace_back(std::chrono::steady_clock::now() + std::chrono::milliseconds(s.requestDelayMs.load()),
+                                  m.window);
         } else if (m.message_type == activeWindow) {
           if (auto it = s.clients.find(m.window); it != s.clients.end()) {
             XRaiseWindow(d, it->second.frame);

@@ -278,6 +278,9 @@ public:
   // It manages the screen (no other manager did).
   bool Ok() const { return display_ != nullptr; }
   void SetScript(const std::string& script);
+  // It answers a request for the frame it would give a window this long after it came (a manager busy as
+  // it takes over).
+  void AnswerFrameRequestsAfter(int ms);
   // How many maximises and restores it has answered to the end of its script.
   int Answered() const;
   // No step of its script is still to come.

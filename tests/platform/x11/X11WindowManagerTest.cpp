@@ -50,6 +50,30 @@ std::string Joined(const std::vector<std::string>& words) {
   return s;
 }
 
+// Whether the screen shows what the form's buffer holds, all over what its X window shows (its client);
+// `differ`: how many pixels do not.
+bool ScreenShowsFormBuffer(x11peer::WmPeer& wm, const std::string& display, TCustomForm* form, unsigned long w,
+                           int* differ = nullptr) {
+  x11peer::Area a;
+  winapi::PixelBuffer buf{};
+  POINT origin{};
+  if (!wm.WindowArea(w, a) || !winapi::GetWindowBuffer(form->Handle(), &buf, &origin)) return false;
+  RECT wr{};
+  GetWindowRect(form->Handle(), &wr);
+  const int ox = origin.x + a.x - wr.left, oy = origin.y + a.y - wr.top;
+  if (ox < 0 || oy < 0 || ox + a.width > buf.width || oy + a.height > buf.height) return false;
+  x11peer::Peer peer(display.c_str());
+  const std::vector<uint32_t> shown = peer.Grab(a.x, a.y, a.width, a.height);
+  int count = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if ((shown[static_cast<size_t>(y) * a.width + x] & 0xFFFFFF) !=
+          (buf.pixels[static_cast<size_t>(oy + y) * buf.stride + ox + x] & 0xFFFFFF))
+        ++count;
+  if (differ) *differ = count;
+  return count == 0;
+}
+
 class X11WindowManagerTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { server_ = new x11peer::PrivateXServer(1280, 800, true); }
@@ -114,24 +138,7 @@ protected:
   }
   // Whether the screen shows what the form's buffer holds, all over what its X window shows (its client).
   bool ScreenShowsBuffer(TCustomForm* form, unsigned long w, int* differ = nullptr) {
-    x11peer::Area a;
-    winapi::PixelBuffer buf{};
-    POINT origin{};
-    if (!wm_->WindowArea(w, a) || !winapi::GetWindowBuffer(form->Handle(), &buf, &origin)) return false;
-    RECT wr{};
-    GetWindowRect(form->Handle(), &wr);
-    const int ox = origin.x + a.x - wr.left, oy = origin.y + a.y - wr.top;
-    if (ox < 0 || oy < 0 || ox + a.width > buf.width || oy + a.height > buf.height) return false;
-    x11peer::Peer peer(server_->Display().c_str());
-    const std::vector<uint32_t> shown = peer.Grab(a.x, a.y, a.width, a.height);
-    int count = 0;
-    for (int y = 0; y < a.height; ++y)
-      for (int x = 0; x < a.width; ++x)
-        if ((shown[static_cast<size_t>(y) * a.width + x] & 0xFFFFFF) !=
-            (buf.pixels[static_cast<size_t>(oy + y) * buf.stride + ox + x] & 0xFFFFFF))
-          ++count;
-    if (differ) *differ = count;
-    return count == 0;
+    return ScreenShowsFormBuffer(*wm_, server_->Display(), form, w, differ);
   }
   void Shot(const char* name, const x11peer::Area& a) {
     x11peer::Peer peer(server_->Display().c_str());
@@ -1032,6 +1039,7 @@ public:
   explicit TSizeLogForm(TComponent* AOwner) : TForm(AOwner, 0) {}
   void WndProc(TMessage& m) override;
   std::vector<std::string> Sizes;
+  std::vector<std::string> MaximizedSizes;  // those of the WM_SIZEs that said maximised
   int SlowPaintMs = 0;  // each paint of the form's own part takes this long
 };
 RTL_DEFINE_CLASS(TSizeLogForm)
@@ -1056,6 +1064,7 @@ void NoteSizedPut(HWND window, const RECT&) {
 void TSizeLogForm::WndProc(TMessage& m) {
   if (m.Msg == WM_SIZE && m.WParam != SIZE_MINIMIZED) {
     Sizes.push_back(std::to_string(LOWORD(m.LParam)) + "x" + std::to_string(HIWORD(m.LParam)));
+    if (m.WParam == SIZE_MAXIMIZED) MaximizedSizes.push_back(Sizes.back());
     gSizedPuts.order += 'L';
   }
   if (m.Msg == WM_PAINT && SlowPaintMs) std::this_thread::sleep_for(std::chrono::milliseconds(SlowPaintMs));
@@ -1067,6 +1076,7 @@ void TSizeLogForm::WndProc(TMessage& m) {
 struct Driver {
   std::function<bool(const std::function<bool()>&)> until;
   std::function<bool()> settled;
+  std::string display;  // the X server's, for what the screen shows
 };
 
 // A form laid out to fill its client (a panel over it), framed by the manager: its X window and its rect.
@@ -1135,6 +1145,9 @@ void ExpectMaximisesLaidOutOnce(x11peer::WmPeer& wm, const LaidOutForm& f, const
     for (const std::string& put : gSizedPuts.sizes) EXPECT_EQ(put, final) << "a picture put on the screen";
     EXPECT_EQ(gSizedPuts.torn, 0) << "pictures put with a paint still to come";
     gSizedPuts.torn = 0;
+    // And the screen shows all of it: none of what the X window shows stayed as the server filled it.
+    int differ = 0;
+    EXPECT_TRUE(ScreenShowsFormBuffer(wm, d.display, form, w, &differ)) << differ << " pixels not the form's";
   }
   winapi::SetX11PresentObserver(nullptr);
 }
@@ -1173,7 +1186,8 @@ protected:
   }
   bool Settled() { return wm_->Sync() && Until(winapi::X11BackendSettled); }
   Driver Drive() {
-    return Driver{[this](const std::function<bool()>& done) { return Until(done); }, [this] { return Settled(); }};
+    return Driver{[this](const std::function<bool()>& done) { return Until(done); }, [this] { return Settled(); },
+                  server_->Display()};
   }
   std::unique_ptr<x11peer::PrivateXServer> server_;
   std::unique_ptr<x11peer::WmPeer> wm_;
@@ -1240,6 +1254,59 @@ TEST_P(X11ManagerStateLayoutTest, AMaximiseARestoreOrASizingIsLaidOutAtTheManage
   form->Free();
 }
 
+// Sized by a pager and maximised straight after, before the program read either: the size the manager
+// gave before the maximise is the form's normal one, and a restore goes back to it, not to the size the
+// form had before that.
+TEST_P(X11ManagerStateLayoutTest, ASizeGivenJustBeforeAMaximiseIsTheOneARestoreGoesBackTo) {
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  TSizeLogForm* form = f.form;
+  const unsigned long w = f.window;
+  // Twice: the second time the program knows the frame the manager gives the form maximised, and may lay
+  // the maximise out before the manager's geometry of it comes.
+  struct Step {
+    int x, y, width, height;
+  };
+  for (const Step& s : {Step{60, 40, 420, 300}, Step{90, 70, 460, 320}}) {
+    SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+    ASSERT_TRUE(Settled());
+    // Both requests are answered by the manager before the program reads any of its reports.
+    wm_->MoveResize(w, s.x, s.y, s.width, s.height);
+    ASSERT_TRUE(wm_->Sync()) << "the manager did not answer the resize";
+    x11peer::Area sized, sizedFrame;
+    ASSERT_TRUE(wm_->WindowArea(w, sized) && wm_->FrameArea(w, sizedFrame));
+    ASSERT_EQ(sized.width, s.width);
+    ASSERT_EQ(sized.height, s.height);
+    form->MaximizedSizes.clear();
+    wm_->Maximize(w, true);
+    ASSERT_TRUE(Until([&] {
+      const std::vector<std::string> st = wm_->State(w);
+      x11peer::Area shown;
+      return Has(st, "MAXIMIZED_VERT") && wm_->FrameAgrees(w) && form->WindowState() == wsMaximized &&
+             wm_->WindowArea(w, shown) && form->ClientWidth() == shown.width && form->ClientHeight() == shown.height;
+    })) << "maximised: " << form->ClientWidth() << "x" << form->ClientHeight();
+    ASSERT_TRUE(Settled());
+    // Maximised, the form is laid out at the manager's maximised size only, never at the size before.
+    const std::string maximized = std::to_string(form->ClientWidth()) + "x" + std::to_string(form->ClientHeight());
+    EXPECT_EQ(Joined(form->MaximizedSizes), maximized);
+    wm_->Maximize(w, false);
+    x11peer::Area shown, frame;
+    EXPECT_TRUE(Until([&] {
+      return !Has(wm_->State(w), "MAXIMIZED_VERT") && wm_->FrameAgrees(w) && form->WindowState() == wsNormal &&
+             wm_->WindowArea(w, shown) && wm_->FrameArea(w, frame) && shown.width == s.width &&
+             shown.height == s.height && form->ClientWidth() == s.width && form->ClientHeight() == s.height &&
+             form->Left() == frame.x && form->Top() == frame.y && form->Width() == frame.width &&
+             form->Height() == frame.height;
+    })) << "restored: client " << form->ClientWidth() << "x" << form->ClientHeight() << ", shown " << shown.width
+        << "x" << shown.height << "; form " << form->Left() << "," << form->Top() << ", frame " << frame.x << ","
+        << frame.y << " (before the maximise " << sizedFrame.x << "," << sizedFrame.y << ")";
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(form->ClientWidth(), s.width);
+    EXPECT_EQ(form->ClientHeight(), s.height);
+  }
+  form->Free();
+}
+
 INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerStateLayoutTest, ::testing::Values("openbox", "xfwm4", "metacity"));
 
 namespace {
@@ -1290,7 +1357,8 @@ protected:
 // before) and is laid out once, at the manager's size, never at a size it works out with the frame of a
 // normal window. A restore goes straight to the normal size.
 TEST_P(X11ScriptedManagerTest, AMaximiseWhoseReportsComeApartIsLaidOutOnceAtTheManagersSize) {
-  const Driver d{[this](const std::function<bool()>& done) { return Until(done); }, [this] { return Settled(); }};
+  const Driver d{[this](const std::function<bool()>& done) { return Until(done); }, [this] { return Settled(); },
+                 server_->Display()};
   const LaidOutForm f = ShowLaidOutForm(*wm_, d);
   ASSERT_NE(f.window, 0u);
   ExpectMaximisesLaidOutOnce(*wm_, f, d);
@@ -1301,7 +1369,8 @@ TEST_P(X11ScriptedManagerTest, AMaximiseWhoseReportsComeApartIsLaidOutOnceAtTheM
 // The manager maximises the form and asks it to close at once, before the maximise's geometry came: the
 // form closes maximised (a program keeps the state its window closed in), not in the state it had before.
 TEST_P(X11ScriptedManagerTest, AFormMaximisedAndClosedAtOnceClosesMaximised) {
-  const Driver d{[this](const std::function<bool()>& done) { return Until(done); }, [this] { return Settled(); }};
+  const Driver d{[this](const std::function<bool()>& done) { return Until(done); }, [this] { return Settled(); },
+                 server_->Display()};
   const LaidOutForm f = ShowLaidOutForm(*wm_, d);
   ASSERT_NE(f.window, 0u);
   ASSERT_TRUE(Settled());
@@ -1329,6 +1398,66 @@ TEST_P(X11ScriptedManagerTest, AFormMaximisedAndClosedAtOnceClosesMaximised) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, X11ScriptedManagerTest,
                          ::testing::Values("S300C300E", "S0C0E", "S300E300C", "S40C200E", "S0R300C300E"));
+
+// One manager ends and, a moment later, another takes the windows over (a manager replaced on a busy
+// machine, the screen unmanaged meanwhile): a form at its least size shows the client it showed under the
+// first, grown only to the least size the second is told, not a client measured with a frame of its own
+// making while no manager ran.
+// The second manager answers the program's question for the frame it gives at once, or only after the
+// program stopped waiting for the answer (busy as it takes over); the form keeps its client either way.
+class X11ManagersInTurnTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(X11ManagersInTurnTest, AFormAtItsLeastSizeKeepsItsClientThroughAScreenLeftUnmanagedAMoment) {
+  x11peer::PrivateXServer server(1280, 800, std::string());
+  if (server.Display().empty()) {
+    if (!x11peer::PrivateXServer::Installed("")) GTEST_SKIP() << "Xvfb is not installed";
+    FAIL() << "no Xvfb of the test's own: " << server.Error();
+  }
+  const int tall[4] = {0, 37, 0, 0}, bordered[4] = {5, 29, 5, 5};
+  auto first = std::make_unique<x11peer::ScriptedManager>(server.Display().c_str(), tall, tall);
+  ASSERT_TRUE(first->Ok());
+  x11peer::WmPeer wm(server.Display().c_str());
+  ASSERT_TRUE(wm.Ok());
+  ASSERT_TRUE(winapi::InstallX11Backend(server.Display().c_str()));
+  units_test::StartCaseUnits();
+  auto settled = [&] { return wm.Sync() && x11steps::PumpUntil(winapi::X11BackendSettled, 20000); };
+  auto* form = New<TForm>(Application);
+  form->SetCaption("Least size");
+  form->Constraints()->SetMinWidth(400);
+  form->Constraints()->SetMinHeight(300);
+  form->SetBounds(100, 80, 400, 300);
+  form->Show();
+  unsigned long w = 0;
+  EXPECT_TRUE(x11steps::PumpUntil([&] {
+    int l = 0, t = 0, r = 0, b = 0;
+    return (w = wm.Find("Least size")) != 0 && wm.FrameExtents(w, l, t, r, b) && t == 37 && form->ClientHeight() == 263;
+  }, 20000)) << form->ClientWidth() << "x" << form->ClientHeight();
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(form->ClientWidth(), 400);
+
+  first.reset();  // the screen without a manager, and the program runs meanwhile
+  // The program measures the form with a frame of its own then (the least size holds it up).
+  ASSERT_TRUE(x11steps::PumpUntil([&] { return form->ClientHeight() != 263; }, 20000)) << "the manager's end not seen";
+  ASSERT_TRUE(x11steps::PumpUntil(winapi::X11BackendSettled, 20000));
+  x11peer::ScriptedManager second(server.Display().c_str(), bordered, bordered);
+  ASSERT_TRUE(second.Ok());
+  second.AnswerFrameRequestsAfter(GetParam());
+  x11peer::Area shown;
+  EXPECT_TRUE(x11steps::PumpUntil([&] {
+    int l = 0, t = 0, r = 0, b = 0;
+    return wm.FrameExtents(w, l, t, r, b) && t == 29 && wm.WindowArea(w, shown) && shown.width == 400 &&
+           shown.height == 266 && form->ClientWidth() == 400 && form->ClientHeight() == 266;
+  }, 20000)) << "client " << form->ClientWidth() << "x" << form->ClientHeight() << ", shown " << shown.width << "x"
+             << shown.height;
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(form->ClientWidth(), 400);
+  EXPECT_EQ(form->ClientHeight(), 266);
+  form->Free();
+  units_test::FinishCaseUnits();
+  winapi::UninstallX11Backend();
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameAnswers, X11ManagersInTurnTest, ::testing::Values(0, 3000));
 
 namespace {
 
