@@ -63,6 +63,7 @@ RTL_PUBLISHED(TdmMain) {
   method("dsProjectsDataChange", &T::dsProjectsDataChange);
   method("dsBackupsDataChange", &T::dsBackupsDataChange);
   method("qProjectsBeforePost", &T::qProjectsBeforePost);
+  method("qProjectsAfterPost", &T::qProjectsAfterPost);
   method("BackupServiceTextNotify", &T::BackupServiceTextNotify);
   method("RestoreServiceTextNotify", &T::RestoreServiceTextNotify);
   method("ValidationServiceTextNotify", &T::ValidationServiceTextNotify);
@@ -562,6 +563,12 @@ String ProjectRowProblem(TDataSet* projects) {
 void TdmMain::qProjectsBeforePost(TDataSet* DataSet) {
   if (const String problem = ProjectRowProblem(DataSet); !problem.empty())
     throw Exception(problem + "\r\nИзменения проекта не сохранены.");
+}
+
+void TdmMain::qProjectsAfterPost(TDataSet*) {
+  // A backup being recorded (inserted, not yet posted) is read again once it is posted.
+  if (!qBackups->Active() || qBackups->State() != dsBrowse) return;
+  qBackups->ReopenKeepingPosition("ID");
 }
 
 String CheckDatabaseFolder(const TProjectSettings& project) {

@@ -466,6 +466,11 @@ public:
   // window's close): a row the server would refuse, or whose connection options the service would, is not
   // posted; the exception's message says which field and line to mend.
   void qProjectsBeforePost(TDataSet* DataSet);
+  // A projects row posted or deleted: the backup list is read again, on the backup that was current. Its
+  // rows carry their project's columns as the list read them, and the restore page shows them and every
+  // restore and deletion of a backup takes its folders from them: the project as it is now, not as it was
+  // when the list was read (a database folder changed would otherwise be restored into the old one).
+  void qProjectsAfterPost(TDataSet* DataSet);
   void BackupServiceTextNotify(TObject* Sender, const String& Text);
   void RestoreServiceTextNotify(TObject* Sender, const String& Text);
   void ValidationServiceTextNotify(TObject* Sender, const String& Text);
