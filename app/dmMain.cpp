@@ -203,7 +203,10 @@ void TdmMain::StartEngine(std::function<void()> ready) {
   // stays until the module's own one is open, so that the database stays open in the engine in between.
   const String path = FOwnDatabasePath;
   const String params = Database->DBParams()->Text();
-  FEngineStart = std::thread([this, path, params, ready = std::move(ready)] {
+  FEngineUp = false;
+  const std::function<void()> hold = BeforeEngineStarts();
+  FEngineStart = std::thread([this, path, params, hold, ready = std::move(ready)] {
+    if (hold) hold();
     TFIBDatabase* db = nullptr;
     try {
       db = New<TFIBDatabase>(nullptr);
@@ -216,8 +219,14 @@ void TdmMain::StartEngine(std::function<void()> ready) {
       db = nullptr;
     }
     FEngineConnection = db;
+    FEngineUp = true;
     if (ready) ready();
   });
+}
+
+std::function<void()>& BeforeEngineStarts() {
+  static std::function<void()> hook;
+  return hook;
 }
 
 void TdmMain::WaitForEngine() {

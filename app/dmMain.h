@@ -17,6 +17,7 @@
 // while the server works without a word (RunAlive). While a run goes on, its commands are disabled and
 // another run is refused (Running()).
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -332,6 +333,10 @@ struct TValidationFindings {
 };
 TValidationFindings ReadValidationFindings(const String& serverText);
 
+// The tests' way into the start of the engine beside the window (TdmMain::StartEngine): called on the
+// engine's thread before the engine starts, it may hold the start there as a busy machine does.
+std::function<void()>& BeforeEngineStarts();
+
 // ---- the session's request to end the program ---------------------------------------------------------
 
 // The folder of the reports kept of runs the session's end stopped: $XDG_STATE_HOME/vorn, or
@@ -407,6 +412,8 @@ public:
   void TellStartUpFindings();
   // Whether db.gdb was found and is still to be opened (FinishOpeningOwnDatabase).
   bool OwnDatabasePending() const { return FOwnDatabasePending; }
+  // Whether the engine started by StartEngine is not up yet: FinishOpeningOwnDatabase would wait for it.
+  bool EngineStarting() const { return FEngineStart.joinable() && !FEngineUp.load(); }
   // Whether the program's own database is open and its options row there.
   bool OwnDatabaseOpen() const;
   // "" when a login can be checked; otherwise why it cannot (the program's database is not open, or has
@@ -525,6 +532,7 @@ private:
   bool FOwnDatabasePending = false;
   bool FStartUpFindingsDue = false;  // said by TellStartUpFindings once the window lets it
   std::thread FEngineStart;
+  std::atomic<bool> FEngineUp{false};  // set by FEngineStart as it ends
   TFIBDatabase* FEngineConnection = nullptr;  // written by FEngineStart, read after it was joined
   String FOwnDatabaseFailure;
   bool FRunning = false;
