@@ -1,5 +1,8 @@
 #include "app/login.h"
 
+#include <chrono>
+#include <thread>
+
 #include "app/fileNames.h"
 #include "app/mainForm.h"
 #include "datasets/pZAZDataSet.h"
@@ -73,10 +76,9 @@ void TfmLogin::WndProc(TMessage& Message) {
     return;
   }
   if (!FBuildMainWindow) return;
-  // The dialog paints in full and reaches the screen before the main window is built: that takes a while,
-  // and the dialog would stay blank meanwhile.
-  // The keys typed meanwhile wait in the queue for the dialog: the password, and a Return that answers it
-  // once the dialog is ready.
+  // The dialog paints in full, showing that the program works, and reaches the screen before the main
+  // window is built: that takes a while, and the dialog would stay blank meanwhile. The keys typed meanwhile
+  // wait in the queue for the dialog: the password, and a Return that answers it once it is ready.
   if (Visible()) {
     // The password field takes the keyboard first, so that its caret shows while the main window is built
     // (the dialog's activation may reach the field only after this message).
@@ -119,8 +121,7 @@ void TfmLogin::EndWork(bool dropTyped) {
 
 void TfmLogin::WaitWhileEngineStarts(TdmMain* module) {
   while (module->EngineStarting() && !Application->Terminated() && ModalResult() == mrNone) {
-    // The engine's thread posts to the main window once it is up, which ends the wait at once.
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    if (const auto& waiting = LoginWaitSeam()) waiting();
     MSG m;
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
       if (m.message == WM_QUIT) {
@@ -134,7 +135,15 @@ void TfmLogin::WaitWhileEngineStarts(TdmMain* module) {
         continue;
       DispatchMessage(&m);
     }
+    // The engine is looked at, and the window's messages handled, every few milliseconds: the wait is not
+    // one of the message loop's (nothing that waits for the loop to be idle runs meanwhile).
+    if (module->EngineStarting()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+std::function<void()>& LoginWaitSeam() {
+  static std::function<void()> seam;
+  return seam;
 }
 
 void TfmLogin::BuildMainWindow() {

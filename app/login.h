@@ -30,6 +30,10 @@ void DiscardTypedInput();
 // windows until the next move over one of them.
 void SetScreenCursorBack(TCursor cursor);
 
+// The tests' way into the login's wait for the engine (TfmLogin): called on the main thread each time the
+// dialog looks at the engine and handles its window's messages.
+std::function<void()>& LoginWaitSeam();
+
 // ---- the dialog ---------------------------------------------------------------------------------------------
 
 class TLabel;
@@ -85,7 +89,8 @@ private:
   void ShowWork(const String& line);
   void EndWork(bool dropTyped);
   // Waits for the engine that TdmMain::StartEngine started, with the window painted and its messages
-  // handled but for keys and clicks; returns early when the dialog or the program is closed meanwhile.
+  // handled but for keys and clicks, which are dropped; returns early when the dialog or the program is
+  // closed meanwhile.
   void WaitWhileEngineStarts(TdmMain* module);
 
   std::function<void()> FBuildMainWindow;

@@ -352,7 +352,10 @@ TEST_F(Program, TheLoginIsTheFirstWindowAndTheMainWindowIsBuiltBeneathIt) {
 // cancel the login nor reach the main window, whose "Добавить" has the focus once it shows.
 TEST_F(Program, ALoginThatWaitsForTheEngineShowsItAndWhatIsTypedMeanwhileAnswersNothing) {
   std::atomic<bool> release{false};
-  ScopeExit noHold([] { BeforeEngineStarts() = nullptr; });
+  ScopeExit noHold([] {
+    BeforeEngineStarts() = nullptr;
+    LoginWaitSeam() = nullptr;
+  });
   bool held = false, working = false, busyPointer = false, buttonsOff = false, lineShown = false;
   bool loggedIn = false, pointerBack = false, dialogReady = false, addFocused = false;
   String line;
@@ -379,23 +382,24 @@ TEST_F(Program, ALoginThatWaitsForTheEngineShowsItAndWhatIsTypedMeanwhileAnswers
          held = fmMain && fmMain->Module()->EngineStarting();
          headless::KeyPress(VK_RETURN);  // the empty password of a new database
        },
-       [&] {
-         // While the login waits for the engine.
-         working = fmLogin->Working();
-         busyPointer = headless::CurrentCursor() == LoadCursor(nullptr, IDC_WAIT);
-         buttonsOff = !fmLogin->cxButton1->Enabled() && !fmLogin->cxButton2->Enabled();
-         lineShown = fmLogin->lbWait->Visible() && !fmLogin->lbPassword->Visible();
-         line = fmLogin->lbWait->Caption();
-         EXPECT_TRUE(headless::SavePng(fmLogin->Handle(), ArtifactPath("app-login-waits.png").c_str()));
-         headless::KeyPress(VK_RETURN);
-         headless::TypeText("x");
-         headless::ClickWindow(fmLogin->cxButton1->Handle());
-         release = true;
-       },
        afterLogin},
       [&] {
         BeforeEngineStarts() = [&] {
           for (int i = 0; i < 400 && !release; ++i) usleep(25 * 1000);
+        };
+        // While the login waits for the engine, once.
+        LoginWaitSeam() = [&] {
+          if (release) return;
+          working = fmLogin->Working();
+          busyPointer = headless::CurrentCursor() == LoadCursor(nullptr, IDC_WAIT);
+          buttonsOff = !fmLogin->cxButton1->Enabled() && !fmLogin->cxButton2->Enabled();
+          lineShown = fmLogin->lbWait->Visible() && !fmLogin->lbPassword->Visible();
+          line = fmLogin->lbWait->Caption();
+          EXPECT_TRUE(headless::SavePng(fmLogin->Handle(), ArtifactPath("app-login-waits.png").c_str()));
+          headless::KeyPress(VK_RETURN);
+          headless::TypeText("x");
+          headless::ClickWindow(fmLogin->cxButton1->Handle());
+          release = true;
         };
       });
   EXPECT_EQ(code, 0);
