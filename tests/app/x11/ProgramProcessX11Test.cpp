@@ -44,7 +44,7 @@ extern char** environ;
 namespace apptest {
 namespace {
 
-constexpr unsigned long XkReturn = 0xFF0D, XkF5 = 0xFFC2;
+constexpr unsigned long XkReturn = 0xFF0D, XkF5 = 0xFFC2, XkF10 = 0xFFC7;
 // Where "Резервировать все БД" is on the backup page of a window of the design size: from the window's
 // left edge, and up from its bottom edge.
 constexpr int kBackupAllX = 110, kBackupAllFromBottom = 45;
@@ -418,11 +418,10 @@ TEST_F(ProgramProcess, UnderMetacityAReturnTypedTwiceForTheLoginAddsNoProject) {
     const std::vector<desktop::TopWindow> shown = Windows();
     return shown.size() == 1 && shown[0].Title == ProductTitle && desktop_->Focused() == shown[0].Id;
   }, 60)) << FileBytes(Log);
-  // Input waits behind nothing once the window is there, but the close the manager asks goes before it: a
-  // second Return that reached the window is given a moment to press its button first.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  const unsigned long main = MainWindow();
-  EXPECT_TRUE(desktop_->RequestClose(main));
+  // "Выход" by its key: it is handled after whatever the second Return did (a close the manager asks would
+  // go before the keys that wait).
+  peer_->Key(XkF10, true);
+  peer_->Key(XkF10, false);
   EXPECT_EQ(WaitForExit(), 0) << FileBytes(Log);
   EXPECT_EQ(DatabaseValue(ProgramFolder + "/db.gdb", "SELECT COUNT(*) FROM PROJECTS", 1).AsInteger(), 0)
       << "the second Return pressed \"Добавить\"";
