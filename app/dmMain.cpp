@@ -63,6 +63,7 @@ RTL_PUBLISHED(TdmMain) {
   method("dsProjectsDataChange", &T::dsProjectsDataChange);
   method("dsBackupsDataChange", &T::dsBackupsDataChange);
   method("qProjectsBeforePost", &T::qProjectsBeforePost);
+  method("qProjectsAfterPost", &T::qProjectsAfterPost);
   method("BackupServiceTextNotify", &T::BackupServiceTextNotify);
   method("RestoreServiceTextNotify", &T::RestoreServiceTextNotify);
   method("ValidationServiceTextNotify", &T::ValidationServiceTextNotify);
@@ -202,7 +203,10 @@ void TdmMain::StartEngine(std::function<void()> ready) {
   // stays until the module's own one is open, so that the database stays open in the engine in between.
   const String path = FOwnDatabasePath;
   const String params = Database->DBParams()->Text();
-  FEngineStart = std::thread([this, path, params, ready = std::move(ready)] {
+  FEngineUp = false;
+  const std::function<void()> hold = BeforeEngineStarts();
+  FEngineStart = std::thread([this, path, params, hold, ready = std::move(ready)] {
+    if (hold) hold();
     TFIBDatabase* db = nullptr;
     try {
       db = New<TFIBDatabase>(nullptr);
@@ -215,8 +219,14 @@ void TdmMain::StartEngine(std::function<void()> ready) {
       db = nullptr;
     }
     FEngineConnection = db;
+    FEngineUp = true;
     if (ready) ready();
   });
+}
+
+std::function<void()>& BeforeEngineStarts() {
+  static std::function<void()> hook;
+  return hook;
 }
 
 void TdmMain::WaitForEngine() {
@@ -562,6 +572,12 @@ String ProjectRowProblem(TDataSet* projects) {
 void TdmMain::qProjectsBeforePost(TDataSet* DataSet) {
   if (const String problem = ProjectRowProblem(DataSet); !problem.empty())
     throw Exception(problem + "\r\nИзменения проекта не сохранены.");
+}
+
+void TdmMain::qProjectsAfterPost(TDataSet*) {
+  // A backup being recorded (inserted, not yet posted) is read again once it is posted.
+  if (!qBackups->Active() || qBackups->State() != dsBrowse) return;
+  qBackups->ReopenKeepingPosition("ID");
 }
 
 String CheckDatabaseFolder(const TProjectSettings& project) {

@@ -78,6 +78,8 @@ object dmMain: TdmMain
     Database = Database
     Transaction = Transaction
     BeforePost = qProjectsBeforePost
+    AfterPost = qProjectsAfterPost
+    AfterDelete = qProjectsAfterPost
   end
   object qBackups: TpZAZDataSet
     SelectSQL.Strings = (

@@ -17,6 +17,7 @@
 // while the server works without a word (RunAlive). While a run goes on, its commands are disabled and
 // another run is refused (Running()).
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -332,6 +333,10 @@ struct TValidationFindings {
 };
 TValidationFindings ReadValidationFindings(const String& serverText);
 
+// The tests' way into the start of the engine beside the window (TdmMain::StartEngine): called on the
+// engine's thread before the engine starts, it may hold the start there as a busy machine does.
+std::function<void()>& BeforeEngineStarts();
+
 // ---- the session's request to end the program ---------------------------------------------------------
 
 // The folder of the reports kept of runs the session's end stopped: $XDG_STATE_HOME/vorn, or
@@ -407,6 +412,8 @@ public:
   void TellStartUpFindings();
   // Whether db.gdb was found and is still to be opened (FinishOpeningOwnDatabase).
   bool OwnDatabasePending() const { return FOwnDatabasePending; }
+  // Whether the engine started by StartEngine is not up yet: FinishOpeningOwnDatabase would wait for it.
+  bool EngineStarting() const { return FEngineStart.joinable() && !FEngineUp.load(); }
   // Whether the program's own database is open and its options row there.
   bool OwnDatabaseOpen() const;
   // "" when a login can be checked; otherwise why it cannot (the program's database is not open, or has
@@ -466,6 +473,11 @@ public:
   // window's close): a row the server would refuse, or whose connection options the service would, is not
   // posted; the exception's message says which field and line to mend.
   void qProjectsBeforePost(TDataSet* DataSet);
+  // A projects row posted or deleted: the backup list is read again, on the backup that was current. Its
+  // rows carry their project's columns as the list read them, and the restore page shows them and every
+  // restore and deletion of a backup takes its folders from them: the project as it is now, not as it was
+  // when the list was read (a database folder changed would otherwise be restored into the old one).
+  void qProjectsAfterPost(TDataSet* DataSet);
   void BackupServiceTextNotify(TObject* Sender, const String& Text);
   void RestoreServiceTextNotify(TObject* Sender, const String& Text);
   void ValidationServiceTextNotify(TObject* Sender, const String& Text);
@@ -520,6 +532,7 @@ private:
   bool FOwnDatabasePending = false;
   bool FStartUpFindingsDue = false;  // said by TellStartUpFindings once the window lets it
   std::thread FEngineStart;
+  std::atomic<bool> FEngineUp{false};  // set by FEngineStart as it ends
   TFIBDatabase* FEngineConnection = nullptr;  // written by FEngineStart, read after it was joined
   String FOwnDatabaseFailure;
   bool FRunning = false;

@@ -1,10 +1,14 @@
 #include "app/login.h"
 
+#include <chrono>
+#include <thread>
+
 #include "app/fileNames.h"
 #include "app/mainForm.h"
 #include "datasets/pZAZDataSet.h"
 #include "db/DB.h"
 #include "forms/Dialogs.h"
+#include "forms/Controls.h"
 #include "forms/StdCtrls.h"
 #include "rtl/TypInfo.h"
 #include "ui/editors/cxButtons.h"
@@ -19,6 +23,22 @@ constexpr UINT WM_BUILDMAINWINDOW = WM_APP + 1;
 
 }  // namespace
 
+void DiscardTypedInput() {
+  MSG m;
+  // Every key, button and move in the order they came (a filter by message range would stop at the first
+  // one of another kind), then the characters that keys handled before put in the queue. Bounded: a key
+  // held down repeats while this runs.
+  for (int taken = 0; taken < 10000 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT); ++taken) {
+  }
+  for (int taken = 0; taken < 10000 && PeekMessage(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE); ++taken) {
+  }
+}
+
+void SetScreenCursorBack(TCursor cursor) {
+  if (cursor == crDefault) ::SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  Screen->SetCursor(cursor);
+}
+
 bool LoginPasswordMatches(TDataSet* options, const String& entered) {
   if (!options || !options->Active() || options->IsEmpty()) return false;
   return options->FieldByName("PASS")->AsString() == entered;
@@ -27,6 +47,7 @@ bool LoginPasswordMatches(TDataSet* options, const String& entered) {
 RTL_PUBLISHED(TfmLogin) {
   using T = TfmLogin;
   field("lbPassword", &T::lbPassword);
+  field("lbWait", &T::lbWait);
   field("edPassword", &T::edPassword);
   field("cxButton1", &T::cxButton1);
   field("cxButton2", &T::cxButton2);
@@ -55,17 +76,74 @@ void TfmLogin::WndProc(TMessage& Message) {
     return;
   }
   if (!FBuildMainWindow) return;
-  // The dialog paints in full and reaches the screen before the main window is built: that takes a while,
-  // and the dialog would stay blank meanwhile.
+  // The dialog paints in full, showing that the program works, and reaches the screen before the main
+  // window is built: that takes a while, and the dialog would stay blank meanwhile. The keys typed meanwhile
+  // wait in the queue for the dialog: the password, and a Return that answers it once it is ready.
   if (Visible()) {
     // The password field takes the keyboard first, so that its caret shows while the main window is built
     // (the dialog's activation may reach the field only after this message).
     if (GetActiveWindow() == Handle()) FormActivate(this);
-    RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    MSG pending;
-    PeekMessage(&pending, nullptr, 0, 0, PM_NOREMOVE);  // the display takes what was painted
+    ShowWork(LoginBuildingText);
   }
   BuildMainWindow();
+  EndWork(false);
+}
+
+void TfmLogin::ShowWork(const String& line) {
+  if (!FWorking) {
+    FWorking = true;
+    FCursorBeforeWork = Screen->Cursor();
+    Screen->SetCursor(crHourGlass);
+    cxButton1->SetEnabled(false);
+    cxButton2->SetEnabled(false);
+    lbPassword->SetVisible(false);
+  }
+  lbWait->SetCaption(line);
+  lbWait->SetVisible(true);
+  if (!Visible() || !HandleAllocated()) return;
+  RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  MSG pending;
+  PeekMessage(&pending, nullptr, 0, 0, PM_NOREMOVE);  // the display takes what was painted
+}
+
+void TfmLogin::EndWork(bool dropTyped) {
+  if (!FWorking) return;
+  if (dropTyped) DiscardTypedInput();
+  FWorking = false;
+  SetScreenCursorBack(FCursorBeforeWork);
+  cxButton1->SetEnabled(true);
+  cxButton2->SetEnabled(true);
+  lbWait->SetVisible(false);
+  lbPassword->SetVisible(true);
+  // A disabled button that had the focus lost it: the password field has it again.
+  if (Visible() && edPassword->CanFocus() && (!ActiveControl() || !ActiveControl()->Focused())) edPassword->SetFocus();
+}
+
+void TfmLogin::WaitWhileEngineStarts(TdmMain* module) {
+  while (module->EngineStarting() && !Application->Terminated() && ModalResult() == mrNone) {
+    if (const auto& waiting = LoginWaitSeam()) waiting();
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(m.wParam));  // for the loop that runs the dialog
+        return;
+      }
+      // Typed while the password is checked: no answer to the dialog, nor to the window that comes next.
+      if ((m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ||
+          (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
+          (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK))
+        continue;
+      DispatchMessage(&m);
+    }
+    // The engine is looked at, and the window's messages handled, every few milliseconds: the wait is not
+    // one of the message loop's (nothing that waits for the loop to be idle runs meanwhile).
+    if (module->EngineStarting()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::function<void()>& LoginWaitSeam() {
+  static std::function<void()> seam;
+  return seam;
 }
 
 void TfmLogin::BuildMainWindow() {
@@ -85,12 +163,29 @@ void TfmLogin::FormShow(TObject*) {
 }
 
 void TfmLogin::cxButton2Click(TObject*) {
+  if (FWorking) return;
   // An answer given before the main window was built (the keys typed while the program started): the
   // password is checked against the main window's data.
+  if (FBuildMainWindow) ShowWork(LoginBuildingText);
   BuildMainWindow();
   TdmMain* module = fmMain ? fmMain->Module() : nullptr;
   // The password waits for the program's database, which opens once the engine started.
-  if (module) module->FinishOpeningOwnDatabase();
+  if (module && module->OwnDatabasePending()) {
+    if (module->EngineStarting()) {
+      ShowWork(LoginEngineText);
+      WaitWhileEngineStarts(module);
+    }
+    // Closed meanwhile (by the window manager, or the program by the session's end): no answer.
+    if (ModalResult() != mrNone || Application->Terminated()) {
+      EndWork(true);
+      return;
+    }
+    if (module->OwnDatabasePending()) {
+      ShowWork(LoginOpeningText);
+      module->FinishOpeningOwnDatabase();
+    }
+  }
+  EndWork(true);
   // A password is wrong only when there was one to compare with.
   if (const String refusal = module ? module->LoginRefusal() : String(); !refusal.empty()) {
     ShowMessage(WrapLongWords(Utf8Line(refusal)));

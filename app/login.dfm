@@ -21,6 +21,14 @@ object fmLogin: TfmLogin
     Height = 13
     Caption = 'Пароль для входа:'
   end
+  object lbWait: TLabel
+    Left = 16
+    Top = 12
+    Width = 233
+    Height = 13
+    AutoSize = False
+    Visible = False
+  end
   object edPassword: TcxTextEdit
     Left = 16
     Top = 30

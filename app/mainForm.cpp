@@ -320,6 +320,10 @@ void TfmMain::ShowBeneathLogin() {
 }
 
 void TfmMain::LoginAtStartClosed() {
+  // The window takes keys and clicks from now on: those typed before, for the login (a second Return while
+  // it checked the password) or while it closed, are no commands of this window. Taken out while the
+  // window is still disabled, a click on it does nothing.
+  DiscardTypedInput();
   if (FDisabledForLogin) {
     FDisabledForLogin = false;
     EnableWindow(Handle(), TRUE);
@@ -418,7 +422,12 @@ String WrapLongWords(const String& text, size_t limit) {
 }
 
 void TfmMain::ShowMessageText(const String& text) {
+  // A message waits for the user: the pointer over it is the normal one, also when it comes while the
+  // login dialog shows that the program is busy (a missing db.gdb found while the main window is built).
+  const TCursor busy = Screen->Cursor();
+  if (busy == crHourGlass) SetScreenCursorBack(crDefault);
   TMainWindowDialogs::ShowMessageText(WrapLongWords(Utf8Line(text)));
+  if (busy == crHourGlass && Screen) Screen->SetCursor(busy);
 }
 
 // ---- pages ------------------------------------------------------------------------------------------------
@@ -567,6 +576,8 @@ void TfmMain::bbPasswordClick(TObject*) {
 void TfmMain::bbLoginClick(TObject*) {
   if (!fmLogin || FRunning) return;
   fmLogin->ShowModal();
+  // What was typed for the dialog after its answer (a second Return) is no command of this window.
+  DiscardTypedInput();
   LoginClosed();
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "forms/StdCtrls.h"
 #include "rtl/Files.h"
 #include "rtl/Registry.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/Utf8.h"
 #include "rtl/Variants.h"
 #include "ui/barcontrols/dxBarControls.h"
@@ -165,12 +167,18 @@ TEST_F(Program, WithoutItsDatabaseTheProgramSaysSoAndEnds) {
   std::ofstream(home.File("vorn")) << "a file, not a folder";
   TScopedDataHome data(home.Path());
   String message;
+  bool busyPointer = true, loginBusy = false;
   const int code = Run({[&] {
     message = MessageText();
+    // Found while the main window is built beneath the busy login: the message has the normal pointer.
+    busyPointer = headless::CurrentCursor() == LoadCursor(nullptr, IDC_WAIT);
+    loginBusy = fmLogin && fmLogin->Working();
     headless::ClickButton(Active(), "OK");
   }});
   EXPECT_EQ(code, ExitNoOwnDatabase);
   EXPECT_EQ(message, "Не найдена база данных DB.GDB! Программа будет закрыта.");
+  EXPECT_TRUE(loginBusy);
+  EXPECT_FALSE(busyPointer);
   EXPECT_EQ(LeftSteps, 0);
 }
 
@@ -336,6 +344,119 @@ TEST_F(Program, TheLoginIsTheFirstWindowAndTheMainWindowIsBuiltBeneathIt) {
   EXPECT_TRUE(loginAbove);
   EXPECT_TRUE(mainActiveAfter);
   EXPECT_TRUE(mainEnabledAfter);
+}
+
+// A login that has to wait for the engine (a busy machine starts it slowly) shows that it works: the busy
+// pointer, its buttons disabled, and in place of its prompt the line that says what it waits for. What is
+// typed and clicked meanwhile answers nothing: a second Return, a letter and a click on "Отмена" neither
+// cancel the login nor reach the main window, whose "Добавить" has the focus once it shows.
+TEST_F(Program, ALoginThatWaitsForTheEngineShowsItAndWhatIsTypedMeanwhileAnswersNothing) {
+  std::atomic<bool> release{false};
+  ScopeExit noHold([] {
+    BeforeEngineStarts() = nullptr;
+    LoginWaitSeam() = nullptr;
+  });
+  bool held = false, working = false, busyPointer = false, buttonsOff = false, lineShown = false;
+  bool loggedIn = false, pointerBack = false, dialogReady = false, addFocused = false;
+  String line;
+  int projects = -1, waits = 0;
+  std::function<void()> afterLogin;
+  afterLogin = [&] {
+    // The login goes on once the engine is up.
+    if (fmLogin->Visible() && ++waits < 2400) {
+      usleep(25 * 1000);
+      headless::WhenIdle(afterLogin);
+      return;
+    }
+    headless::RunUntilIdle();
+    loggedIn = !fmLogin->Visible() && Active() == fmMain->Handle() && fmMain->bbProjects->Enabled();
+    pointerBack = headless::CurrentCursor() != LoadCursor(nullptr, IDC_WAIT) && Screen->Cursor() == crDefault;
+    dialogReady = fmLogin->cxButton1->Enabled() && fmLogin->cxButton2->Enabled() && fmLogin->lbPassword->Visible() &&
+                  !fmLogin->lbWait->Visible() && !fmLogin->Working();
+    addFocused = GetFocus() == fmMain->btProjectAdd->Handle();
+    projects = fmMain->Module()->qProjects->RecordCount();
+    CloseMain();
+  };
+  const int code = Run(
+      {[&] {
+         held = fmMain && fmMain->Module()->EngineStarting();
+         headless::KeyPress(VK_RETURN);  // the empty password of a new database
+       },
+       afterLogin},
+      [&] {
+        BeforeEngineStarts() = [&] {
+          for (int i = 0; i < 400 && !release; ++i) usleep(25 * 1000);
+        };
+        // While the login waits for the engine, once.
+        LoginWaitSeam() = [&] {
+          if (release) return;
+          working = fmLogin->Working();
+          busyPointer = headless::CurrentCursor() == LoadCursor(nullptr, IDC_WAIT);
+          buttonsOff = !fmLogin->cxButton1->Enabled() && !fmLogin->cxButton2->Enabled();
+          lineShown = fmLogin->lbWait->Visible() && !fmLogin->lbPassword->Visible();
+          line = fmLogin->lbWait->Caption();
+          EXPECT_TRUE(headless::SavePng(fmLogin->Handle(), ArtifactPath("app-login-waits.png").c_str()));
+          headless::KeyPress(VK_RETURN);
+          headless::TypeText("x");
+          headless::ClickWindow(fmLogin->cxButton1->Handle());
+          release = true;
+        };
+      });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  EXPECT_TRUE(held) << "the engine was up before the login";
+  EXPECT_TRUE(working);
+  EXPECT_TRUE(busyPointer);
+  EXPECT_TRUE(buttonsOff);
+  EXPECT_TRUE(lineShown);
+  EXPECT_EQ(line, "Ожидание запуска сервера БД…");
+  EXPECT_TRUE(loggedIn) << "the login did not go through";
+  EXPECT_TRUE(pointerBack);
+  EXPECT_TRUE(dialogReady);
+  EXPECT_TRUE(addFocused);
+  EXPECT_EQ(projects, 0) << "a key typed during the login pressed \"Добавить\"";
+  EXPECT_EQ(OwnValue("SELECT COUNT(*) FROM PROJECTS").AsInteger(), 0);
+}
+
+// A Return typed twice for the login, at the start or from the menu after a cancelled one: the first
+// answers it, the second is no command of the main window that comes next ("Добавить" has its focus).
+TEST_F(Program, AReturnTypedTwiceForTheLoginNeverPressesAButtonOfTheMainWindow) {
+  for (const bool fromMenu : {false, true}) {
+    SCOPED_TRACE(fromMenu ? "the menu's login" : "the login of the start");
+    bool loggedIn = false, addFocused = false;
+    int projects = -1, waits = 0;
+    std::function<void()> twice;
+    twice = [&] {
+      TdmMain* module = fmMain ? fmMain->Module() : nullptr;
+      // The program's database open: the login answers at once.
+      if (!(module && module->OwnDatabaseOpen()) && ++waits < 2400) {
+        usleep(25 * 1000);
+        headless::WhenIdle(twice);
+        return;
+      }
+      headless::KeyPress(VK_RETURN);
+      headless::KeyPress(VK_RETURN);
+      headless::WhenIdle([&] {
+        headless::RunUntilIdle();
+        loggedIn = !fmLogin->Visible() && fmMain->bbProjects->Enabled();
+        addFocused = GetFocus() == fmMain->btProjectAdd->Handle();
+        projects = fmMain->Module()->qProjects->RecordCount();
+        CloseMain();
+      });
+    };
+    std::vector<Step> steps;
+    if (fromMenu) {
+      steps.push_back([] { headless::ClickWindow(fmLogin->cxButton1->Handle()); });
+      steps.push_back([] { fmMain->bbLoginClick(fmMain->bbLogin); });
+    }
+    steps.push_back(twice);
+    EXPECT_EQ(Run(steps), 0);
+    EXPECT_EQ(LeftSteps, 0);
+    EXPECT_TRUE(loggedIn);
+    EXPECT_TRUE(addFocused);
+    EXPECT_EQ(projects, 0);
+    EXPECT_EQ(OwnValue("SELECT COUNT(*) FROM PROJECTS").AsInteger(), 0);
+  }
 }
 
 // What the start has to say (here: the file a cut-off backup of the program left, which it offers to

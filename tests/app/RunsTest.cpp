@@ -419,6 +419,66 @@ TEST_F(Runs, RestoreMakesTheSideCopyFirstAndBringsTheBackupsRowsBack) {
   EXPECT_EQ(CountSampleRows(database + "~"), 1500);
 }
 
+// A backup row carries its project's folders as the backup list read them. Once the project is saved with
+// other ones (its databases to be restored elsewhere, its backups moved with their root, another name),
+// the restore page lists and every restore uses the project as it is: on the backup that was chosen, into
+// the new database folder, the old one untouched. A deleted project's backups stay listed with no project.
+TEST_F(Runs, ARestoreGoesWhereTheSavedProjectNowPoints) {
+  CheckFiles({"a.gdb"});
+  Module->BackupDatabases(1);
+  Clock.Advance(60000);
+  Module->BackupDatabases(1);
+  ASSERT_EQ(BackupRows(), 2);
+  // The older backup chosen on the restore page.
+  ShowRestorePage();
+  Module->qBackups->Next();
+  const TDateTime chosen = Module->qBackups->FieldByName("BKDATE")->AsDateTime();
+  ASSERT_EQ(FormatDateTime("hh:nn", chosen), "06:00");
+  const String database = DatabasesFolder + "/a.gdb";
+  const std::string before = FileBytes(database);
+  const String moved = Root.File("moved");
+  const String backups = Root.File("backups-moved");
+  ForceDirectories(moved);
+  std::filesystem::rename(BackupsFolder, backups);
+
+  Window.Page = mpProjects;
+  Module->qProjects->Edit();
+  Module->qProjects->FieldByName("NAME")->SetAsString("Склад у реки");
+  Module->qProjects->FieldByName("RSFOLDER")->SetAsString(moved);
+  Module->qProjects->FieldByName("BKFOLDER")->SetAsString(backups);
+  Module->SaveProject();
+  // The chosen backup stays the current one, with the project's columns as saved.
+  EXPECT_EQ(Module->qBackups->FieldByName("BKDATE")->AsDateTime(), chosen);
+  EXPECT_EQ(Module->qBackups->FieldByName("NAME")->AsString(), "Склад у реки");
+  EXPECT_EQ(Module->qBackups->FieldByName("RSFOLDER")->AsString(), moved);
+  EXPECT_EQ(Module->qBackups->FieldByName("BKFOLDER")->AsString(), backups);
+
+  ShowRestorePage();
+  Module->qBackups->Next();
+  ASSERT_EQ(FileList(), std::vector<String>{"a.gdb.gbk"});
+  CheckFiles({"a.gdb.gbk"});
+  Lines->Clear();
+  Module->RestoreDatabases();
+  EXPECT_TRUE(Window.Messages.empty()) << Window.Messages.front();
+  EXPECT_TRUE(ReportHas("Файл архива : " + backups + "/" + kStamp + "/a.gdb.gbk")) << ReportText();
+  EXPECT_TRUE(ReportHas("Файл БД : " + moved + "/a.gdb")) << ReportText();
+  EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+  EXPECT_EQ(CountSampleRows(moved + "/a.gdb"), 300);
+  // The old folder is as it was: its database not replaced, no side copy made there.
+  EXPECT_TRUE(FileBytes(database) == before);
+  EXPECT_FALSE(PathExists(database + "~"));
+
+  // A deleted project: its backups stay listed, with no project (the fallback root, no database folder).
+  Window.Page = mpProjects;
+  Window.Answers = {true};
+  ASSERT_TRUE(Module->DeleteProject());
+  EXPECT_EQ(BackupRows(), 2);
+  EXPECT_EQ(Module->qBackups->RecordCount(), 2);
+  EXPECT_EQ(Module->qBackups->FieldByName("BKDATE")->AsDateTime(), chosen);
+  EXPECT_TRUE(Module->qBackups->FieldByName("NAME")->IsNull());
+  EXPECT_TRUE(Module->qBackups->FieldByName("RSFOLDER")->IsNull());
+}
+
 TEST_F(Runs, RestoreFromACutBackupFailsAndLeavesTheDatabaseAsItWas) {
   CheckFiles({"a.gdb"});
   Module->BackupDatabases(1);

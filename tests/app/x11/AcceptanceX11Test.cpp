@@ -29,6 +29,7 @@
 #include "rtl/Registry.h"
 #include "ui/editors-more/cxCheckBox.h"
 #include "ui/editors-more/cxDBEdit.h"
+#include "ui/editors-more/cxDBLabel.h"
 #include "ui/editors-more/cxMemo.h"
 #include "ui/barcontrols/dxBarControls.h"
 #include "ui/barcontrols/dxBarItems.h"
@@ -211,6 +212,62 @@ TEST_F(Acceptance, ANewUsersFirstSession) {
   EXPECT_EQ(again.top, placed.top);
   EXPECT_EQ(again.right, placed.right);
   EXPECT_EQ(again.bottom, placed.bottom);
+}
+
+// A backup made, then the project's database folder changed on the projects page and saved: the restore
+// page shows the new folder for that backup, and its restore writes the database there; the old folder
+// keeps its database and gets no side copy.
+TEST_F(Acceptance, ARestoreAfterTheProjectsFolderWasChangedGoesToTheNewFolder) {
+  const String moved = Root.File("moved");
+  ForceDirectories(moved);
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, RSFOLDER, BKFOLDER, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, 1), "
+          "'Sklad', '" + Databases + "', '" + Backups + "', 'F', 'user_name=SYSDBA')");
+  // A restore puts its file in the database's place: the name then leads to another file.
+  const TFileIdentity before = IdentityOfPath(Databases + "/alpha.gdb");
+  int32_t reportBefore = 0;
+  String shownFolder;
+  std::vector<Step> steps = {
+      {"login shown", [] { return fmLogin && fmLogin->Visible() && Top() == fmLogin->Handle(); }, [&] { Tap(XkReturn); }},
+      {"main window", [] { return fmMain->Visible() && !fmLogin->Visible() && Top() == fmMain->Handle(); },
+       [&] { Tap(XkF5); }},
+      {"backup page", [] { return fmMain->VisiblePage() == mpBackup && Rows(fmMain->gDbFilesTfilename) == 3; },
+       [&] {
+         reportBefore = ReportLines();
+         Click(CentreOf(fmMain->btBackupAll));
+       }},
+      {"backup ended", [&] { return RunEnded(reportBefore); }, [&] { Tap(XkF2); }},
+      {"projects page", [] { return fmMain->VisiblePage() == mpProjects && fmMain->edDBRSFolder->Enabled(); },
+       [&] { Retype(fmMain->edDBRSFolder, moved); }},
+      {"database folder typed",
+       [&] { return fmMain->Module()->qProjects->FieldByName("RSFOLDER")->AsString() == moved; },
+       [&] { Click(CentreOf(fmMain->cxButton1)); }},
+      {"saved", [] { return fmMain->Module()->qProjects->State() == dsBrowse; }, [&] { Tap(XkF6); }},
+      {"backup list",
+       [] { return fmMain->VisiblePage() == mpRestore && Rows(fmMain->gBackupTNAME) == 1 && Rows(fmMain->gBkFilesTfilename) == 3; },
+       [&] {
+         shownFolder = fmMain->lbBackupRsFolder->Caption();
+         Shot("x11-app-restore-after-edit.png");
+       }},
+      CheckRow(true, "alpha.gdb.gbk"),
+      {"restore", [] { return true; },
+       [&] {
+         reportBefore = ReportLines();
+         Click(CentreOf(fmMain->btBkRes));
+       }},
+      {"restore ended", [&] { return RunEnded(reportBefore); },
+       [&] {
+         Shot("x11-app-restore-after-edit-report.png");
+         Tap(XkF10);
+       }},
+  };
+  EXPECT_EQ(Run(steps), 0);
+  EXPECT_EQ(shownFolder, moved);
+  if (PathExists(moved + "/alpha.gdb"))
+    EXPECT_EQ(CountSampleRows(moved + "/alpha.gdb"), 300);
+  else
+    ADD_FAILURE() << "nothing was restored into the new folder";
+  EXPECT_TRUE(IdentityOfPath(Databases + "/alpha.gdb") == before) << "the database in the old folder was replaced";
+  EXPECT_FALSE(PathExists(Databases + "/alpha.gdb~"));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ extern char** environ;
 namespace apptest {
 namespace {
 
-constexpr unsigned long XkReturn = 0xFF0D, XkF5 = 0xFFC2;
+constexpr unsigned long XkReturn = 0xFF0D, XkF5 = 0xFFC2, XkF10 = 0xFFC7;
 // Where "Резервировать все БД" is on the backup page of a window of the design size: from the window's
 // left edge, and up from its bottom edge.
 constexpr int kBackupAllX = 110, kBackupAllFromBottom = 45;
@@ -374,6 +374,57 @@ TEST_F(ProgramProcess, UnderAWindowManagerClosedByItsFrameAfterTheLoginItEndsWit
   // The connections go before their server.
   desktop_.reset();
   peer_.reset();
+}
+
+// Under metacity, where a start under load once took a second Return for the main window: the login
+// answered by Return twice in a row, as fast as keys go. The first logs in; the second is typed for the
+// dialog, and the main window, which shows with "Добавить" focused, takes it for no command: no project is
+// added and stored.
+TEST_F(ProgramProcess, UnderMetacityAReturnTypedTwiceForTheLoginAddsNoProject) {
+  x11peer::PrivateXServer server(1280, 800, "metacity");
+  if (server.Display().empty()) {
+    if (!x11peer::PrivateXServer::Installed("metacity")) GTEST_SKIP() << "Xvfb or metacity is not installed";
+    FAIL() << "no Xvfb with metacity of the test's own: " << server.Error();
+  }
+  // The program and the connections end before the server does (see ProgramUnderManagers).
+  ScopeExit beforeTheServer([&] {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    desktop_.reset();
+    peer_.reset();
+  });
+  Display = server.Display();
+  desktop_ = std::make_unique<desktop::Desktop>(Display.c_str());
+  peer_ = std::make_unique<x11peer::Peer>(Display.c_str());
+  ASSERT_TRUE(desktop_->Ok() && peer_->Ok());
+  Start(Display.c_str());
+  ASSERT_FALSE(HasFatalFailure());
+  auto login = [&] {
+    for (const desktop::TopWindow& w : Windows())
+      if (w.Title == LoginTitle) return w.Id;
+    return 0ul;
+  };
+  ASSERT_TRUE(WaitUntil("the login dialog with the keyboard",
+                        [&] { return MainWindow() != 0 && login() != 0 && desktop_->Focused() == login(); }))
+      << FileBytes(Log);
+  for (int i = 0; i < 2; ++i) {
+    peer_->Key(XkReturn, true);
+    peer_->Key(XkReturn, false);
+  }
+  ASSERT_TRUE(WaitUntil("the main window alone, with the keyboard", [&] {
+    const std::vector<desktop::TopWindow> shown = Windows();
+    return shown.size() == 1 && shown[0].Title == ProductTitle && desktop_->Focused() == shown[0].Id;
+  }, 60)) << FileBytes(Log);
+  // "Выход" by its key: it is handled after whatever the second Return did (a close the manager asks would
+  // go before the keys that wait).
+  peer_->Key(XkF10, true);
+  peer_->Key(XkF10, false);
+  EXPECT_EQ(WaitForExit(), 0) << FileBytes(Log);
+  EXPECT_EQ(DatabaseValue(ProgramFolder + "/db.gdb", "SELECT COUNT(*) FROM PROJECTS", 1).AsInteger(), 0)
+      << "the second Return pressed \"Добавить\"";
 }
 
 // The program under each of two window managers as a user meets it, the second taking over from the
