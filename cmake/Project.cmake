@@ -163,11 +163,14 @@ endfunction()
 # sanitizers instrument it all the same. A precompiled header must be made with the optimisation level of
 # the sources that use it, so the tests have two of their own, the libraries' two with GoogleTest added:
 # vorn_test_pch_rtl and vorn_test_pch_forms, each compiled once and reused by every test executable.
+# In the release build the tests' own code is compiled at -O1 for the same reason (the checked functions
+# of the release flags need some optimisation): at -O3 g++ 12 inlines the string library's code into the
+# long test functions and reports some 36 overflows there that cannot happen.
 #
 # vorn_test_options(<target>): what every test executable is compiled with (vorn_test does it for its
 # executables; a test executable declared by hand calls it itself).
 function(vorn_test_options target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Asan,Tsan>:-O0>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Asan,Tsan>:-O0> $<$<CONFIG:Release>:-O1>)
 endfunction()
 
 # _vorn_test_pch(<test executable> <libraries it uses>...)
