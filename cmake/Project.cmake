@@ -19,11 +19,24 @@ set(CMAKE_CXX_FLAGS_ASAN "-O1 -g1 ${_san}" CACHE STRING "" FORCE)
 # half a second at every start applying its relocations, and the suite starts an executable per CTest entry.
 set(CMAKE_EXE_LINKER_FLAGS_ASAN "${_san} -no-pie" CACHE STRING "" FORCE)
 set(CMAKE_SHARED_LINKER_FLAGS_ASAN "${_san}" CACHE STRING "" FORCE)
-# So are those of the release build (the program and the benchmarks). Position-independent, the program has
-# some 200,000 addresses in its tables of virtual functions and type descriptions for the dynamic loader to
-# adjust at every start, each page of them copied as it is written (a fifth of its memory when its first
-# window shows); at a fixed address the tables are used as they lie in the file.
-set(CMAKE_EXE_LINKER_FLAGS_RELEASE "${CMAKE_EXE_LINKER_FLAGS_RELEASE} -no-pie")
+# The release build (the program, its tool, the benchmarks, which measure the code as it ships, and the
+# tests when they are built with it) is hardened as Debian 12 builds its own packages (dpkg-buildflags with
+# hardening=+all): position-independent, so that the program's own code lies at a random address too; the
+# stack guard in every function with an array or the address of a local; the checked copies of the string
+# and format functions wherever the size of the destination is known; a format string that is no literal
+# and has no arguments refused; every symbol bound at start and the relocated data read-only from then on.
+# Position-independent, the program has some 200,000 addresses in its tables of virtual functions and type
+# descriptions for the loader to adjust at each start. Packed (DT_RELR) they are listed in 28 KB of the
+# file instead of 4.9 MB of records read at every start (4.7 MB more resident memory when the first window
+# shows); the pages of tables the loader adjusts are still copied (1.3 MB more than at a fixed address).
+# Side by side on a loaded machine the login showed in 1.6 times xmessage's time against 1.5 at a fixed
+# address (bench_app; the goal is 2).
+# CheckHardening.cmake reads each linked program for all of this (vorn_check_hardening).
+set(_harden "-fPIE -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Wformat -Werror=format-security")
+set(CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE} ${_harden}")
+set(CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE} ${_harden}")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE
+    "${CMAKE_EXE_LINKER_FLAGS_RELEASE} -pie -Wl,-z,relro -Wl,-z,now -Wl,-z,pack-relative-relocs")
 
 # The thread build: ThreadSanitizer over the tests whose code starts threads (scripts/tsan.sh names them),
 # with the libraries' own asserts on as in the address build. The two sanitizers cannot share a process.
@@ -150,11 +163,14 @@ endfunction()
 # sanitizers instrument it all the same. A precompiled header must be made with the optimisation level of
 # the sources that use it, so the tests have two of their own, the libraries' two with GoogleTest added:
 # vorn_test_pch_rtl and vorn_test_pch_forms, each compiled once and reused by every test executable.
+# In the release build the tests' own code is compiled at -O1 for the same reason (the checked functions
+# of the release flags need some optimisation): at -O3 g++ 12 inlines the string library's code into the
+# long test functions and reports some 36 overflows there that cannot happen.
 #
 # vorn_test_options(<target>): what every test executable is compiled with (vorn_test does it for its
 # executables; a test executable declared by hand calls it itself).
 function(vorn_test_options target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Asan,Tsan>:-O0>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Asan,Tsan>:-O0> $<$<CONFIG:Release>:-O1>)
 endfunction()
 
 # _vorn_test_pch(<test executable> <libraries it uses>...)
@@ -262,6 +278,19 @@ include(\"${VORN_ROOT}/cmake/SuiteTests.cmake\")
     NO_PRETTY_VALUES
     PROPERTIES LABELS ${label} ${ARG_PROPERTIES}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+endfunction()
+
+# vorn_check_hardening(<executable>): in the release build, every link of the executable is followed by a
+# reading of it (CheckHardening.cmake) that removes it and fails the build when it is not
+# position-independent, binds late, leaves its relocated data writable, has its relative relocations
+# unpacked or lacks the stack guard or the checked functions.
+function(vorn_check_hardening target)
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    add_custom_command(TARGET ${target} POST_BUILD
+                       COMMAND "${CMAKE_COMMAND}" "-DEXECUTABLE=$<TARGET_FILE:${target}>" "-DREADELF=${CMAKE_READELF}"
+                               -P "${VORN_ROOT}/cmake/CheckHardening.cmake"
+                       VERBATIM)
+  endif()
 endfunction()
 
 # vorn_bench(<name> LIBS <targets>...): one Google Benchmark executable.

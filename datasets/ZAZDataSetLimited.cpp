@@ -393,7 +393,11 @@ void TFIBCustomDataSet::BuildLimitedCacheStatements() {
     TField* field = FindField(key.Name);
     if (!field) continue;
     if (!locate.empty()) locate += " and ";
+    // g++ 12 takes the string copy inlined here for one of 2^63 bytes or more (-O2 and above): a false report.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     locate += "(" + LimitedColumn(field) + "=?" + QuoteIdentifierIfNeeded(3, "LOCATE_" + key.Name) + ")";
+#pragma GCC diagnostic pop
   }
   make(state.Locate, "SelectLocate");
   state.Locate->SQL()->SetText(locate.empty() ? base : AddToWhereClause(base, locate, true));

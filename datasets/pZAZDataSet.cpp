@@ -156,7 +156,11 @@ String TpZAZDataSet::ModifyStatementText(TpZAZStatementKind kind, const std::vec
   const String table = FAutoUpdateOptions->GetModifyTable();
   const int32_t dialect = ConnectionSQLDialect();
   auto column = [&](size_t i) { return FormatIdentifier(dialect, columns[i].Column, false); };
+  // g++ 12 takes the string copy inlined here for one of 2^63 bytes or more (-O2 and above): a false report.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   auto newParam = [&](size_t i) { return "?" + FormatIdentifier(dialect, "NEW_" + columns[i].FieldName, false); };
+#pragma GCC diagnostic pop
   if (kind == skUpdate) {
     String text = "Update " + table + " " + FAutoUpdateOptions->GetUpdateTableAlias() + " Set";
     for (size_t i = 0; i < columns.size(); ++i)

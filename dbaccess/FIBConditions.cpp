@@ -137,7 +137,11 @@ String TConditions::EnabledWhereText() {
   for (int32_t i = 0; i < Count(); ++i) {
     TCondition* c = ConditionAt(i);
     if (!c || !c->Enabled() || IsBlankStr(Strings(i))) continue;
+    // g++ 12 takes the string copy inlined here for one of 2^63 bytes or more (-O2 and above): a false report.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     text += "(" + c->Text() + ")\r\n\r\n and ";
+#pragma GCC diagnostic pop
   }
   if (!IsBlankStr(text)) text.resize(text.size() - 7);
   return text;

@@ -14,9 +14,9 @@
 #include "winapi/X11Backend.h"
 
 // Every abstract class's table of virtual functions names this function in its empty places. Defined here,
-// in the executable, those 2,800 places are filled in when the program is linked: from the C++ runtime's
-// library, each one is filled in at every start, and each page of tables that holds one is copied for it.
-// It does what the runtime's own does.
+// in the executable, those 2,800 places are addresses within the program, adjusted at start with its other
+// packed relative ones: from the C++ runtime's library, each would be a symbol looked up by name at every
+// start. It does what the runtime's own does.
 extern "C" [[noreturn]] void __cxa_pure_virtual() {
   static const char message[] = "pure virtual method called\n";
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);

@@ -111,7 +111,7 @@ protected:
 TEST_F(FolderTest, ListsRegularVisibleFilesByTheMasksSorted) {
   for (const char* name : {"b.gdb", "A.gdb", "в.GDB", "a.txt", ".h.gdb", "z.gdba"}) Write(Dir.File(name));
   ForceDirectories(Dir.File("d.gdb"));
-  symlink(Dir.File("b.gdb").c_str(), Dir.File("link.gdb").c_str());
+  ASSERT_EQ(symlink(Dir.File("b.gdb").c_str(), Dir.File("link.gdb").c_str()), 0);
   EXPECT_EQ(ListFilesByMasks(Dir.Path(), "*.gdb; *.gdba"),
             (std::vector<String>{"A.gdb", "b.gdb", "link.gdb", "z.gdba", "в.GDB"}));
   EXPECT_TRUE(ListFilesByMasks(Dir.Path(), "").empty());
@@ -144,7 +144,7 @@ TEST_F(FolderTest, TheSideCopyReplacesAnOlderOneOnlyWhenKeptAndNeverWritesThroug
   // A link put where the side copy goes is replaced; its target stays as it was.
   DeleteFile(db + "~");
   Write(Outside.File("target"), "untouched");
-  symlink(Outside.File("target").c_str(), (db + "~").c_str());
+  ASSERT_EQ(symlink(Outside.File("target").c_str(), (db + "~").c_str()), 0);
   copy = MakeSideCopy(db, error);
   ASSERT_TRUE(KeepSideCopy(copy, db, error)) << error;
   EXPECT_EQ(FileBytes(Outside.File("target")), "untouched");
@@ -201,7 +201,7 @@ TEST_F(FolderTest, TheSideCopyIsALinkWhereItCanBeAndNeverTakesAnothersName) {
   }
   // A database reached through a link: the file it leads to is the one held.
   Write(Outside.File("real.gdb"), "elsewhere");
-  symlink(Outside.File("real.gdb").c_str(), Dir.File("b.gdb").c_str());
+  ASSERT_EQ(symlink(Outside.File("real.gdb").c_str(), Dir.File("b.gdb").c_str()), 0);
   String error;
   TFileIdentity source;
   const String copy = MakeSideCopy(Dir.File("b.gdb"), error, &source);
@@ -332,7 +332,7 @@ TEST_F(FolderTest, WhatAnUnfinishedRestoreLeftIsFoundUnlessItsRestoreGoesOn) {
   Write(Dir.File("c.gdb~"));
   Write(Dir.File("d.gdb~.12.x"));
   ForceDirectories(Dir.File("e.gdb.restoring"));
-  symlink(Outside.File("x").c_str(), Dir.File("f.gdb.restoring").c_str());
+  ASSERT_EQ(symlink(Outside.File("x").c_str(), Dir.File("f.gdb.restoring").c_str()), 0);
   EXPECT_EQ(UnfinishedRestoreFiles(Dir.Path()),
             (std::vector<String>{Dir.File("a.gdb.restoring"), Dir.File("b.gdb~.999999999.0")}));
   EXPECT_TRUE(UnfinishedRestoreFiles(Dir.File("нет")).empty());
@@ -354,10 +354,10 @@ TEST_F(FolderTest, DeletingATreeRemovesLinksAndNeverEntersThem) {
   Write(Outside.File("keep.gdb"), "keep");
   ForceDirectories(Outside.File("folder"));
   Write(Outside.File("folder/inner"), "inner");
-  symlink(Outside.Path().c_str(), (tree + "/to-outside").c_str());
-  symlink(Outside.File("keep.gdb").c_str(), (tree + "/вложенная/to-file").c_str());
-  symlink(Outside.File("folder").c_str(), (tree + "/вложенная/глубже/to-folder").c_str());
-  symlink("/nonexistent/target", (tree + "/dangling").c_str());
+  ASSERT_EQ(symlink(Outside.Path().c_str(), (tree + "/to-outside").c_str()), 0);
+  ASSERT_EQ(symlink(Outside.File("keep.gdb").c_str(), (tree + "/вложенная/to-file").c_str()), 0);
+  ASSERT_EQ(symlink(Outside.File("folder").c_str(), (tree + "/вложенная/глубже/to-folder").c_str()), 0);
+  ASSERT_EQ(symlink("/nonexistent/target", (tree + "/dangling").c_str()), 0);
   const String cwd = GetCurrentDir();
   String message;
   EXPECT_TRUE(DeleteFolderTree(tree, message)) << message;
@@ -371,7 +371,7 @@ TEST_F(FolderTest, DeletingATreeRemovesLinksAndNeverEntersThem) {
 TEST_F(FolderTest, ABackupFolderThatIsItselfALinkLosesTheLinkOnly) {
   Write(Outside.File("keep.gbk"), "keep");
   const String link = Dir.File("11-12-2026-06-00-00");
-  symlink(Outside.Path().c_str(), link.c_str());
+  ASSERT_EQ(symlink(Outside.Path().c_str(), link.c_str()), 0);
   String message;
   EXPECT_TRUE(DeleteFolderTree(link, message));
   EXPECT_FALSE(PathExists(link));
@@ -637,7 +637,7 @@ TEST_F(FolderTest, ARecordThatCannotBeReadIsNeverReplacedAndSaidOnce) {
       {"damaged", [&] { std::ofstream(record, std::ios::binary) << "VORNMF1\n" << std::string(40, '\xFF'); },
        "запись повреждена"},
       {"a folder", [&] { ForceDirectories(record + "/inside"); }, "под этим именем директория, а не файл записи"},
-      {"a link", [&] { symlink(Outside.File("elsewhere").c_str(), record.c_str()); },
+      {"a link", [&] { ASSERT_EQ(symlink(Outside.File("elsewhere").c_str(), record.c_str()), 0); },
        "под этим именем символическая ссылка, а не файл записи"},
       {"a named pipe", [&] { mkfifo(record.c_str(), 0600); }, "под этим именем не обычный файл"},
   };

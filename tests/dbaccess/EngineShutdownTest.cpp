@@ -167,7 +167,7 @@ TEST(EmbeddedLockFolder, NeverTakesALinkOrAFolderOthersMayRead) {
     const char* name;
     void (*make)(const String& path, const String& outside);
   } cases[] = {
-      {"a link to a folder", [](const String& p, const String& o) { symlink(o.c_str(), p.c_str()); }},
+      {"a link to a folder", [](const String& p, const String& o) { ASSERT_EQ(symlink(o.c_str(), p.c_str()), 0); }},
       {"a folder others may read", [](const String& p, const String&) { mkdir(p.c_str(), 0755); chmod(p.c_str(), 0755); }},
   };
   int n = 0;

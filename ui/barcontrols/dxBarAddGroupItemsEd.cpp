@@ -95,7 +95,11 @@ void TfrmAddGroupItems::FillLines() {
   TStrings* categories = manager->Categories();
   for (int32_t c = 0; c < categories->Count(); ++c) {
     if (manager->GetVisibleItemsOfCategory(c, items) == 0) continue;
+    // g++ 12 takes the string copy inlined here for one of 2^63 bytes or more (-O2 and above): a false report.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     lines->Add("~" + categories->Strings(c));
+#pragma GCC diagnostic pop
     for (int32_t i = 0; i < items->Count(); ++i) {
       auto* item = static_cast<TdxBarItem*>(items->Items(i));
       lines->AddObject(item->Caption(), item);

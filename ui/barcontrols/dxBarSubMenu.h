@@ -86,7 +86,7 @@ public:
   // Ends this menu's running animation at once: the menu takes its final bounds (unless it is being
   // destroyed) and the animation's image is freed. Input for the menu waits for this first.
   void WaitForAnimation();
-  bool IsAnimating() const;
+  bool IsAnimating() const override;
   // The detach strip above the lines of a menu whose sub-item is Detachable: dragging it off turns the
   // menu into the floating tool bar of the sub-item's DetachingBar.
   bool HasDetachStrip() override;

@@ -702,6 +702,8 @@ public:
   void DrawCustomizingFrame(TdxBarItemControl* AControl);
   // Shows a popup window (a menu with the manager's menu animation); the base shows it at once.
   virtual void ShowAnimated();
+  // Whether the window is still growing in the menu animation (the base never animates).
+  virtual bool IsAnimating() const { return false; }
 
   // Rebuilding: the links' controls are made again and the window is laid out and repainted.
   virtual void Rebuild() {}

@@ -266,6 +266,13 @@ bool ItemControlUnder(HWND AWindow, POINT AScreen) {
   return bar->GetItemControlAt(bar->ScreenToClient(AScreen)) != nullptr;
 }
 
+// A menu is growing in its animation now (one at a time in the process).
+bool AnyMenuAnimating() {
+  for (int32_t i = 0; i < BarControlCount(); ++i)
+    if (BarControls(i)->IsAnimating()) return true;
+  return false;
+}
+
 // The quick-customize bar, open and not in menu mode, closes on any press, release or wheel outside it;
 // only a left or middle press on the mark it dropped from leaves it to the tool bar (which closes it itself).
 void CloseQuickBarFromOutside(WPARAM AMsg, const MOUSEHOOKSTRUCT& AInfo) {
@@ -394,7 +401,10 @@ bool HandleHookMouse(WPARAM AMsg, MOUSEHOOKSTRUCT& AInfo) {
     {
       for (int guard = 0; guard < 64 && (active = GetActiveBarControl()); ++guard) {
         WPARAM msg = AMsg;
-        if ((msg == WM_LBUTTONUP || msg == WM_NCLBUTTONUP) && !ItemControlUnder(AInfo.hwnd, AInfo.pt)) {
+        // A release on another bar closes the open menus as a press there would; not while a menu is
+        // still growing: the release of the press that opened it may come after the pointer left its bar.
+        if ((msg == WM_LBUTTONUP || msg == WM_NCLBUTTONUP) && !ItemControlUnder(AInfo.hwnd, AInfo.pt) &&
+            !AnyMenuAnimating()) {
           TCustomdxBarControl* over = BarControlOfWindow(AInfo.hwnd);
           if (over && !over->IsCustomizing() && (!over->IsMenuLike() || over->ParentBarControl()) &&
               !BelongsToActiveChain(AInfo.hwnd))

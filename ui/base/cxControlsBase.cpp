@@ -385,7 +385,12 @@ void TcxControl::BringScrollBarsToFront() {
 }
 
 void TcxControl::FinishMouseOperations() {
+  // The control keeps the link's address in its list of links only until the link's destructor takes it
+  // out again; g++ 12 does not follow that here and reports a local's address kept in the control.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
   TObjectLink<TcxControl> alive(this);
+#pragma GCC diagnostic pop
   FinishDragAndDrop(true);
   if (alive) SetCaptureObject(nullptr);
 }

@@ -143,8 +143,12 @@ double cxTimeEditStep(TcxTimePart APart) {
 void cxTimeEditGetAmPmStrings(uint8_t AAmPmKind, String& AAm, String& APm) {
   switch (AAmPmKind) {
     case 0:
+      // g++ 12 takes the string copy inlined here for one of 2^63 bytes or more (-O2 and above): a false report.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
       AAm = "A";
       APm = "P";
+#pragma GCC diagnostic pop
       break;
     case 1:
       AAm = "AM";

@@ -673,7 +673,11 @@ void TcxCustomFilterControl::AddGroupToCriteria(TcxGroupViewInfo* AGroup, TcxFil
       std::vector<Variant> values;
       for (size_t k = 0; k < condition->Values.size(); ++k) {
         values.push_back(condition->Values[k].Value);
+        // g++ 12 takes the string copy inlined here for one of 2^63 bytes or more (-O2 and above): a false report.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
         text += (k ? ";" : "") + textOf(k);
+#pragma GCC diagnostic pop
       }
       value = VarArrayOf(values);
     } else {

@@ -159,7 +159,11 @@ bool RemoveCopied(const CopyWork& work, std::string& error) {
     const bool same = StillThere(e);
     if (same && (e.Folder ? rmdir(e.Path.c_str()) : unlink(e.Path.c_str())) == 0) continue;
     ok = false;
+    // g++ 12 takes the string copy inlined here for one of 2^63 bytes or more (-O2 and above): a false report.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     error += (error.empty() ? "" : "\n") + (same ? Reason(e.Path, errno) : e.Path + ": changed while it was moved");
+#pragma GCC diagnostic pop
   }
   return ok;
 }

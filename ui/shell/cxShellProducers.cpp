@@ -282,8 +282,12 @@ String TcxCustomItemProducer::GetInfoTip(int32_t index, int32_t maxLen) {
     // The size in the tip's language (the detail column keeps its own unit).
     struct stat st {};
     const std::string path = FFolderInterface->ItemPath(item->ItemPidl);
+    // g++ 12 takes the string copy inlined here for one of 2^63 bytes or more (-O2 and above): a false report.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     if (!item->IsFolder && (stat(path.c_str(), &st) == 0 || lstat(path.c_str(), &st) == 0))
       tip += "\n" + String(cxSInfoTipSize) + cxShellKilobytesText(static_cast<uint64_t>(st.st_size));
+#pragma GCC diagnostic pop
     tip += "\n" + String(cxSInfoTipModified) + probe.Details->Strings(2);
   }
   // Cut by characters: a name in Cyrillic is never cut in the middle of a letter.

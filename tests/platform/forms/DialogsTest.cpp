@@ -247,7 +247,7 @@ protected:
   }
   void TearDown() override {
     SetCurrentDir(SavedCwd);
-    std::system(("rm -rf '" + Dir + "'").c_str());
+    EXPECT_EQ(std::system(("rm -rf '" + Dir + "'").c_str()), 0) << Dir;
     DialogsTest::TearDown();
   }
   static HWND Ctl(int id) { return headless::FindChildById(headless::ActiveWindow(), id); }

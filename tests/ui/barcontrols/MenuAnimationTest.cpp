@@ -1,6 +1,7 @@
 // The menu animation on the test clock: the frame geometry, a menu unfolding frame by frame from its
-// corner, a key ending the animation at once, a second animation ending the first cleanly, a popup menu
-// opened upwards sliding out from its bottom edge, and the kinds that show a menu at once.
+// corner, a key ending the animation at once, a second animation ending the first cleanly, a release on
+// another bar left alone while a menu grows, a popup menu opened upwards sliding out from its bottom edge,
+// and the kinds that show a menu at once.
 
 #include "BarControlsSupport.h"
 #include "ui/barcontrols/dxBarSubMenu.h"
@@ -175,6 +176,57 @@ TEST_F(MenuAnimationTest, ClosingAGrowingMenuEndsItsAnimation) {
   Idle();
   EXPECT_EQ(MenuOf(File), nullptr);
   for (int i = 0; i < 30; ++i) Tick();  // no frame of the gone menu runs
+}
+
+// A left button going up over another bar, on no item of it, closes the open menus as a press there would,
+// but not while a menu is still growing: the press on the main menu opens the menu, the pointer moves on
+// to the other tool bar with the button held, and the release there leaves the menu to finish growing.
+TEST_F(MenuAnimationTest, ReleaseOnAnotherBarClosesTheMenusOnlyOnceNoneIsGrowing) {
+  TdxBar* tools = Toolbar("Tools", {Button("bbTool", "Tool")});
+  TdxBarControl* toolsWindow = Window(tools);
+  ASSERT_NE(toolsWindow, nullptr);
+  RECT toolsRect;
+  GetWindowRect(toolsWindow->Handle(), &toolsRect);
+  // The tool bar's grip: on the bar's window, over none of its items.
+  const POINT grip{toolsRect.left + 3, (toolsRect.top + toolsRect.bottom) / 2};
+  ASSERT_EQ(WindowFromPoint(grip), toolsWindow->Handle());
+  ASSERT_EQ(toolsWindow->GetItemControlAt(toolsWindow->ScreenToClient(grip)), nullptr);
+  struct Case {
+    TdxBarMenuAnimations Kind;
+    bool StaysOpen;
+  };
+  for (const Case& c : {Case{maNone, false}, Case{maUnfold, true}, Case{maSlide, true}}) {
+    SCOPED_TRACE(int(c.Kind));
+    Manager->SetMenuAnimations(c.Kind);
+    headless::AdvanceClock(1000);  // no double click with the last round's press
+    headless::MouseMove(Centre(MainMenu, 0).x, Centre(MainMenu, 0).y);
+    Idle();
+    headless::MouseDown();
+    Idle();
+    TdxBarSubMenuControl* menu = MenuOf(File);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->IsAnimating(), c.Kind != maNone);
+    headless::MouseMove(grip.x, grip.y);
+    Idle();
+    headless::MouseUp();
+    Idle();
+    if (!c.StaysOpen) {
+      EXPECT_EQ(MenuOf(File), nullptr);
+      EXPECT_EQ(GetActiveBarControl(), nullptr);
+      continue;
+    }
+    ASSERT_EQ(MenuOf(File), menu);
+    EXPECT_TRUE(menu->IsAnimating());
+    // It grows to its end, and then a release there is a press again: the menus close.
+    for (int i = 0; i < 40 && menu->IsAnimating(); ++i) Tick();
+    EXPECT_FALSE(menu->IsAnimating());
+    ASSERT_EQ(MenuOf(File), menu);
+    EXPECT_TRUE(IsWindowVisible(menu->Handle()));
+    headless::MouseUp();
+    Idle();
+    EXPECT_EQ(MenuOf(File), nullptr);
+    EXPECT_EQ(GetActiveBarControl(), nullptr);
+  }
 }
 
 TEST_F(MenuAnimationTest, PopupOpenedUpwardsSlidesOutWithItsBottomEdgeInPlace) {

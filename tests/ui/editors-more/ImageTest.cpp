@@ -701,7 +701,7 @@ protected:
   void TearDown() override {
     // The dialogs change into the folders they show.
     SetCurrentDir(SavedCwd);
-    std::system(("rm -rf '" + Dir + "'").c_str());
+    EXPECT_EQ(std::system(("rm -rf '" + Dir + "'").c_str()), 0) << Dir;
     ImageTest::TearDown();
   }
   static HWND Ctl(int id) { return headless::FindChildById(headless::ActiveWindow(), id); }

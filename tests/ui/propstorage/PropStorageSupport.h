@@ -66,7 +66,7 @@ protected:
     SetRegistryRoot("");
     units_test::FinishCaseUnits();
     headless::Shutdown();
-    std::system(("rm -rf '" + Dir + "'").c_str());
+    EXPECT_EQ(std::system(("rm -rf '" + Dir + "'").c_str()), 0) << Dir;
   }
 
   // The program's window: 640 x 480 at (100, 50), page code 3 in pcAll's Tag.

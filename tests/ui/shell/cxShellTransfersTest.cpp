@@ -81,7 +81,7 @@ protected:
         out += prefix + name + "/\n" + Describe(path, prefix + name + "/");
       } else if (S_ISLNK(st.st_mode)) {
         char target[256] = {};
-        readlink(path.c_str(), target, sizeof target - 1);
+        EXPECT_GT(readlink(path.c_str(), target, sizeof target - 1), 0) << path;
         out += prefix + name + " -> " + target + "\n";
       } else {
         out += prefix + name + " " + std::to_string(st.st_size) + "\n";

@@ -332,8 +332,12 @@ String TcxDBDataController::GetFieldDisplayText(int32_t ARecordIndex, TcxCustomD
   auto* f = dynamic_cast<TcxDBDataField*>(AField);
   if (f && f->IsComposite() && !f->IsLookup()) {
     String text;
+    // g++ 12 takes the string copy inlined here for one of 2^63 bytes or more (-O2 and above): a false report.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     for (int32_t i = 0; i < f->FieldCount(); ++i)
       text += (i ? ";" : "") + GetFieldDisplayText(ARecordIndex, f->SubFields(i));
+#pragma GCC diagnostic pop
     return text;
   }
   if (f && f->MakesDisplayText()) return DisplayTextOfValue(f->Field(), GetFieldValue(ARecordIndex, f));

@@ -472,7 +472,11 @@ String DataSetDisplayText(TcxCustomDataField* AField) {
   if (!f) return String();
   if (f->IsComposite() && !f->IsLookup()) {
     String text;
+    // g++ 12 takes the string copy inlined here for one of 2^63 bytes or more (-O2 and above): a false report.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     for (int32_t i = 0; i < f->FieldCount(); ++i) text += (i ? ";" : "") + DataSetDisplayText(f->SubFields(i));
+#pragma GCC diagnostic pop
     return text;
   }
   TField* field = f->Field();
