@@ -45,8 +45,8 @@ inline Seen Read() {
   return seen;
 }
 
-// Queues a click on the item of the open menu with the caption; false when there is none or it is
-// disabled (a click on it would leave the menu open).
+// Queues a click on the item of the open menu with the caption (without "&"); false when there is none
+// or it is disabled (a click on it would leave the menu open).
 inline bool ClickItem(const std::string& caption) {
   if (TMenu::OpenLevelCount() < 1) return false;
   TMenuItem* parent = TMenu::OpenLevelItem(0);
@@ -55,7 +55,7 @@ inline bool ClickItem(const std::string& caption) {
     TMenuItem* item = parent->Items(i);
     if (!item->Visible()) continue;
     const int h = item->IsLine() ? TMenu::LineHeight : TMenu::ItemHeight;
-    if (item->Caption() == caption) {
+    if (StripHotkey(item->Caption()) == caption) {
       if (!item->Enabled()) return false;
       headless::ClickAt(TMenu::OpenLevelWindow(0), 30, y + h / 2);
       return true;
@@ -86,6 +86,15 @@ Seen Drive(F&& open, const std::string& pick) {
   Application->ProcessMessages();
   EXPECT_EQ(TPopupMenu::ActivePopup(), nullptr) << "a menu stayed open";
   return seen;
+}
+
+// A popup menu of the owner with one item, as a control's own menu.
+inline TPopupMenu* MenuWith(TComponent* owner, const char* caption) {
+  auto* menu = New<TPopupMenu>(owner);
+  auto* item = New<TMenuItem>(menu);
+  item->SetCaption(caption);
+  menu->Items()->Add(item);
+  return menu;
 }
 
 // A right click at a point of a control (client coordinates).

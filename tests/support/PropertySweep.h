@@ -88,8 +88,9 @@ inline void IntegerPaths(TObject* obj, const String& prefix, int depth, std::vec
   }
 }
 
-// Reads the value at a path of obj; false when the path leads nowhere (an empty collection).
-inline bool ReadPath(TObject* obj, const String& path, int64_t& value) {
+// The property a path of obj ends in, with the object that holds it; false when the path leads nowhere
+// (an empty collection).
+inline bool FindPath(TObject*& obj, const String& path, const TPropInfo*& prop) {
   String rest = path;
   while (obj) {
     const size_t dot = rest.find('.');
@@ -99,7 +100,7 @@ inline bool ReadPath(TObject* obj, const String& path, int64_t& value) {
     const TPropInfo* p = GetPropInfo(obj, name);
     if (!p) return false;
     if (dot == String::npos) {
-      value = p->Kind() == tkInt64 ? GetInt64Prop(obj, p) : GetOrdProp(obj, p);
+      prop = p;
       return true;
     }
     obj = GetObjectProp(obj, p);
@@ -110,6 +111,14 @@ inline bool ReadPath(TObject* obj, const String& path, int64_t& value) {
     rest = rest.substr(dot + 1);
   }
   return false;
+}
+
+// Reads the value at a path of obj; false when the path leads nowhere.
+inline bool ReadPath(TObject* obj, const String& path, int64_t& value) {
+  const TPropInfo* p = nullptr;
+  if (!FindPath(obj, path, p)) return false;
+  value = p->Kind() == tkInt64 ? GetInt64Prop(obj, p) : GetOrdProp(obj, p);
+  return true;
 }
 
 // The property lines of the form's text that set each path to its value (a literal of the text form);
@@ -135,25 +144,10 @@ inline String Lines(const std::vector<std::pair<String, int64_t>>& values, const
   return Lines(literals, indent);
 }
 
-// The floating type of the property at a path of obj (as ReadPath finds it), or nullptr.
+// The floating type of the property at a path of obj, or nullptr.
 inline PTypeInfo FloatTypeAt(TObject* obj, const String& path) {
-  String rest = path;
-  while (obj) {
-    const size_t dot = rest.find('.');
-    String name = dot == String::npos ? rest : rest.substr(0, dot);
-    const bool item = name.size() > 2 && name.compare(name.size() - 2, 2, "[]") == 0;
-    if (item) name.resize(name.size() - 2);
-    const TPropInfo* p = GetPropInfo(obj, name);
-    if (!p) return nullptr;
-    if (dot == String::npos) return p->Kind() == tkFloat ? p->PropType : nullptr;
-    obj = GetObjectProp(obj, p);
-    if (item) {
-      auto* items = dynamic_cast<TCollection*>(obj);
-      obj = items && items->Count() > 0 ? items->Items(0) : nullptr;
-    }
-    rest = rest.substr(dot + 1);
-  }
-  return nullptr;
+  const TPropInfo* p = nullptr;
+  return FindPath(obj, path, p) && p->Kind() == tkFloat ? p->PropType : nullptr;
 }
 
 // Literals of the text form for a floating type: values past it (refused where they are read) and the

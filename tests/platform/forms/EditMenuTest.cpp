@@ -180,15 +180,8 @@ TEST_F(FormsTest, EditMenuOpensFromTheKeyboardUnderTheCaret) {
 // none; a menu of the form does not stand in for the field's edit menu.
 TEST_F(FormsTest, AFieldWithAMenuOfItsOwnKeepsIt) {
   EditMenuForm f;
-  auto* own = New<TPopupMenu>(f.Form);
-  auto* item = New<TMenuItem>(own);
-  item->SetCaption("Own");
-  own->Items()->Add(item);
-  auto* formMenu = New<TPopupMenu>(f.Form);
-  auto* formItem = New<TMenuItem>(formMenu);
-  formItem->SetCaption("Form");
-  formMenu->Items()->Add(formItem);
-  f.Form->SetPopupMenu(formMenu);
+  TPopupMenu* own = ctxmenu::MenuWith(f.Form, "Own");
+  f.Form->SetPopupMenu(ctxmenu::MenuWith(f.Form, "Form"));
   f.Edit->SetText("abc");
 
   f.Edit->SetPopupMenu(own);

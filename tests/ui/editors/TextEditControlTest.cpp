@@ -555,11 +555,7 @@ TEST_F(TextEditControlTest, TheEditMenuOpensInTheEditorUnlessItHasItsOwn) {
   EXPECT_EQ(ctxmenu::RightClick(edit, POINT{150, 10}).Enabled,
             (std::vector<std::string>{"Отменить", "Вставить", "Удалить", "Выделить все"}));
 
-  auto* own = New<TPopupMenu>(Form);
-  auto* item = New<TMenuItem>(own);
-  item->SetCaption("Own");
-  own->Items()->Add(item);
-  edit->SetPopupMenu(own);
+  edit->SetPopupMenu(ctxmenu::MenuWith(Form, "Own"));
   EXPECT_EQ(ctxmenu::RightClick(edit, POINT{150, 10}).Captions, std::vector<std::string>{"Own"});
   EXPECT_EQ(ctxmenu::Keys(true).Captions, std::vector<std::string>{"Own"});
   edit->SetPopupMenu(nullptr);
