@@ -1128,29 +1128,35 @@ void TControl::DoContextPopup(POINT mousePos, bool& handled) {
   if (OnContextPopup) OnContextPopup(this, mousePos, handled);
 }
 
-void TControl::WMContextMenu(TMessage& m) {
-  if (m.Result != 0) return;
+bool TControl::TakeContextMenu(TMessage& m) {
   POINT screen = PointOf(m.LParam);
   // A graphic child has no window of its own: its parent's menu request is offered to it first.
   if (auto* self = dynamic_cast<TWinControl*>(this); self && !(screen.x == -1 && screen.y == -1)) {
     if (TControl* child = self->ControlAtPos(ScreenToClient(screen), false)) {
       m.Result = child->Perform(WM_CONTEXTMENU, m.WParam, m.LParam);
-      if (m.Result != 0) return;
+      if (m.Result != 0) return true;
     }
   }
   POINT p = (screen.x == -1 && screen.y == -1) ? POINT{-1, -1} : ScreenToClient(screen);
+  TObjectLink<TControl> alive(this);
   bool handled = false;
   DoContextPopup(p, handled);
   m.Result = handled ? 1 : 0;
-  if (handled) return;
+  if (handled || !alive) return true;
   TPopupMenu* menu = FPopupMenu;
   if (menu && menu->AutoPopup()) {
     if (screen.x == -1 && screen.y == -1) screen = ClientToScreen(POINT{0, 0});
     menu->SetPopupComponent(this);
     menu->Popup(screen.x, screen.y);
     m.Result = 1;
-    return;
+    return true;
   }
+  return false;
+}
+
+void TControl::WMContextMenu(TMessage& m) {
+  if (m.Result != 0) return;
+  if (TakeContextMenu(m)) return;
   if (!Is<TWinControl>() || !static_cast<TWinControl*>(this)->HandleAllocated()) return;
   DefaultHandler(m);
 }

@@ -545,6 +545,9 @@ protected:
   virtual void MouseMove(TShiftState shift, int32_t x, int32_t y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
   virtual void DoContextPopup(POINT mousePos, bool& handled);
+  // A WM_CONTEXTMENU offered to what the control has of its own: a graphic child at the point, the
+  // OnContextPopup handler, its PopupMenu. Answers whether one of them took it (m.Result then 1).
+  bool TakeContextMenu(TMessage& m);
   // The wheel turned over the control (or its focused child): OnMouseWheel, then the Down/Up events.
   virtual bool DoMouseWheel(TShiftState shift, int32_t wheelDelta, POINT mousePos);
   virtual bool DoMouseWheelDown(TShiftState shift, POINT mousePos);

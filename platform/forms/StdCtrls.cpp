@@ -8,6 +8,7 @@
 #include "forms/Buttons.h"
 #include "forms/CheckLst.h"
 #include "forms/FileCtrl.h"
+#include "forms/Menus.h"
 
 #include <algorithm>
 
@@ -107,6 +108,7 @@ RTL_PUBLISHED(TLabel) {
 }
 
 RTL_MESSAGE(TCustomEdit, CN_COMMAND, CNCommand);
+RTL_MESSAGE(TCustomEdit, WM_CONTEXTMENU, WMContextMenu);
 RTL_MESSAGE(TCustomMemo, WM_GETDLGCODE, WMGetDlgCode);
 RTL_MESSAGE(TButton, CN_COMMAND, CNCommand);
 RTL_MESSAGE(TButton, CM_DIALOGKEY, CMDialogKey);
@@ -306,6 +308,84 @@ void TCustomEdit::SetModified(bool v) {
 }
 
 void TCustomEdit::SelectAll() { ::SendMessage(Handle(), EM_SETSEL, 0, -1); }
+
+void TCustomEdit::WMContextMenu(TMessage& m) {
+  if (m.Result != 0) return;
+  TObjectLink<TCustomEdit> alive(this);
+  if (TakeContextMenu(m) || !alive) return;
+  if (!HandleAllocated()) return;
+  POINT screen{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+  const bool keyboard = screen.x == -1 && screen.y == -1;
+  RECT client = ClientRect();
+  // Outside the text (a memo's scroll bar) and at design time the request goes on as before.
+  if (ComponentState().Contains(csDesigning) || (!keyboard && !PtInRect(&client, ScreenToClient(screen)))) {
+    DefaultHandler(m);
+    return;
+  }
+  m.Result = 1;
+  if (HostContextPopup(screen) || !alive || !HandleAllocated()) return;
+  if (keyboard) {
+    // Under the caret when it is in view, else at the top left of the field.
+    POINT p{0, 0};
+    POINT caret{};
+    if (GetFocus() == Handle() && GetCaretPos(&caret) && PtInRect(&client, caret)) {
+      TEXTMETRIC tm{};
+      HDC dc = GetDC(Handle());
+      auto font = reinterpret_cast<HGDIOBJ>(::SendMessage(Handle(), WM_GETFONT, 0, 0));
+      HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+      GetTextMetrics(dc, &tm);
+      if (old) SelectObject(dc, old);
+      ReleaseDC(Handle(), dc);
+      p = POINT{caret.x, std::min<LONG>(caret.y + tm.tmHeight, client.bottom)};
+    }
+    screen = ClientToScreen(p);
+  }
+  PopupEditMenu(screen);
+}
+
+void TCustomEdit::PopupEditMenu(POINT screen) {
+  const HWND h = Handle();
+  const bool readOnly = (GetWindowLong(h, GWL_STYLE) & ES_READONLY) != 0;
+  const bool password = ::SendMessage(h, EM_GETPASSWORDCHAR, 0, 0) != 0;
+  DWORD selStart = 0, selEnd = 0;
+  ::SendMessage(h, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart), reinterpret_cast<LPARAM>(&selEnd));
+  const bool selected = selStart != selEnd;
+  const auto length = static_cast<DWORD>(Utf8Length(Text()));
+  const bool canUndo = ::SendMessage(h, EM_CANUNDO, 0, 0) != 0;
+  const bool canPaste = IsClipboardFormatAvailable(CF_TEXT) != 0;
+
+  TObjectLink<TCustomEdit> alive(this);
+  TPopupMenu* menu = New<TPopupMenu>(nullptr);
+  struct FreeMenu {
+    TPopupMenu* Menu;
+    ~FreeMenu() { Menu->Free(); }
+  } freeMenu{menu};
+  auto add = [&](const char* caption, bool enabled, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* item = New<TMenuItem>(menu);
+    item->SetCaption(caption);
+    item->SetEnabled(enabled);
+    item->OnClick = [&alive, msg, wp, lp](TObject*) {
+      if (alive && alive->HandleAllocated()) ::SendMessage(alive->Handle(), msg, wp, lp);
+    };
+    menu->Items()->Add(item);
+  };
+  auto line = [&] {
+    auto* item = New<TMenuItem>(menu);
+    item->SetCaption(cLineCaption);
+    menu->Items()->Add(item);
+  };
+  add("Отменить", canUndo && !readOnly, WM_UNDO, 0, 0);
+  line();
+  add("Вырезать", selected && !readOnly && !password, WM_CUT, 0, 0);
+  add("Копировать", selected && !password, WM_COPY, 0, 0);
+  add("Вставить", canPaste && !readOnly, WM_PASTE, 0, 0);
+  add("Удалить", selected && !readOnly, WM_CLEAR, 0, 0);
+  line();
+  add("Выделить все", length > 0 && !(std::min(selStart, selEnd) == 0 && std::max(selStart, selEnd) >= length), EM_SETSEL,
+      0, static_cast<LPARAM>(-1));
+  menu->SetPopupComponent(this);
+  menu->Popup(screen.x, screen.y);
+}
 
 void TCustomEdit::CNCommand(TMessage& m) {
   if (HIWORD(static_cast<uintptr_t>(m.WParam)) == EN_CHANGE && !FRecreating) Change();

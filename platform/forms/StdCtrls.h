@@ -62,8 +62,23 @@ public:
   TNotifyEvent OnChange;
 
   void CNCommand(TMessage& m);
+  // A right click or Shift+F10 or the Menu key: the control's own menu (OnContextPopup, PopupMenu), else
+  // a host's (HostContextPopup), else the desktop's edit menu (PopupEditMenu).
+  void WMContextMenu(TMessage& m);
+
+  // The desktop's edit menu at a screen point: "Отменить", "Вырезать", "Копировать", "Вставить", "Удалить",
+  // "Выделить все", each enabled as it applies (nothing that changes the text in a read-only field, no
+  // cut or copy in a password field); the item picked is sent to the window as WM_UNDO, WM_CUT, WM_COPY,
+  // WM_PASTE, WM_CLEAR or a select-all, as a key would.
+  void PopupEditMenu(POINT screen);
 
 protected:
+  // Before the edit menu opens, a control that hosts the edit (an editor around its inner edit) may show
+  // a menu of its own; answers whether it did. screen is (-1, -1) for the keyboard. Base: none.
+  virtual bool HostContextPopup(POINT screen) {
+    (void)screen;
+    return false;
+  }
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   // Keeps the text and the modified flag for the next window (the window owns them while it exists).

@@ -36,6 +36,31 @@ Currency FromLongDouble(long double v) {
 
 }  // namespace
 
+void Currency::RangeError(bool notANumber) {
+  if (notANumber) throw EMathError("Invalid floating point operation");
+  Overflow();
+}
+
+bool Currency::TryFromInt(int64_t v, Currency& out) {
+  if (v > MaxWhole || v < MinWhole) return false;
+  out = FromScaled(v * 10000);
+  return true;
+}
+
+bool Currency::TryFromDouble(double v, Currency& out) {
+  const double r = std::nearbyint(v * 10000.0);
+  // 2^63 exactly is out of range; NaN fails both comparisons.
+  if (!(r < 9223372036854775808.0 && r >= -9223372036854775808.0)) return false;
+  out = FromScaled(static_cast<int64_t>(r));
+  return true;
+}
+
+Currency Currency::FromDouble(double v) {
+  Currency c;
+  if (!TryFromDouble(v, c)) RangeError(std::isnan(v));
+  return c;
+}
+
 Currency Currency::MulInt(Currency a, int64_t b) { return Checked(static_cast<i128>(a.Value) * b); }
 Currency operator*(Currency a, double b) { return FromLongDouble(static_cast<long double>(a.Value) * b); }
 Currency operator*(Currency a, Currency b) { return Checked(DivRoundEven(static_cast<i128>(a.Value) * b.Value, 10000)); }

@@ -14,9 +14,19 @@ struct Currency {
     c.Value = scaled;
     return c;
   }
-  static constexpr Currency FromInt(int64_t v) { return FromScaled(v * 10000); }
+  // The whole amounts a Currency holds: its 64 bits divided by 10,000.
+  static constexpr int64_t MaxWhole = INT64_MAX / 10000;
+  static constexpr int64_t MinWhole = INT64_MIN / 10000;
+  // An amount past the range throws EMathError "Floating point overflow", as the FPU's conversion did;
+  // NaN throws EMathError "Invalid floating point operation". The Try forms answer false instead.
+  static constexpr Currency FromInt(int64_t v) {
+    if (v > MaxWhole || v < MinWhole) RangeError(false);
+    return FromScaled(v * 10000);
+  }
+  static bool TryFromInt(int64_t v, Currency& out);
   // Rounds half to even at the fourth decimal, as the platform's conversion does.
-  static Currency FromDouble(double v) { return FromScaled(static_cast<int64_t>(std::nearbyint(v * 10000.0))); }
+  static Currency FromDouble(double v);
+  static bool TryFromDouble(double v, Currency& out);
   double ToDouble() const { return static_cast<double>(Value) / 10000.0; }
 
   friend constexpr bool operator==(Currency a, Currency b) { return a.Value == b.Value; }
@@ -46,6 +56,9 @@ struct Currency {
 
   static Currency MulInt(Currency a, int64_t b);
   static Currency DivInt(Currency a, int64_t b);
+
+private:
+  [[noreturn]] static void RangeError(bool notANumber);
 };
 
 // The text conversions (CurrToStr, StrToCurr, TryStrToCurr, CurrToStrF, FormatCurr) are in rtl/SysUtils.h.

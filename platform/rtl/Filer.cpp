@@ -99,8 +99,12 @@ long double BytesToExtended(const uint8_t in[10]) {
 
 // Shortest text that reads back as the same value, always with a decimal point or an exponent.
 // A value that is a double (as most floating properties are) is written as the shortest text of that
-// double, which reads back as the same double.
+// double, which reads back as the same double. Infinities and NaN, which a property may be given at run
+// time and the binary form holds, are "+INF", "-INF", "+NAN" and "-NAN": the sign keeps them from being
+// read as identifiers.
 String FloatText(long double v) {
+  if (std::isinf(v)) return std::signbit(v) ? "-INF" : "+INF";
+  if (std::isnan(v)) return std::signbit(v) ? "-NAN" : "+NAN";
   char buf[64];
   double d = static_cast<double>(v);
   if (std::isfinite(v) && static_cast<long double>(d) == v) {
@@ -117,6 +121,15 @@ String FloatText(long double v) {
   String s = buf;
   if (s.find_first_of(".eEin") == String::npos) s += ".0";
   return s;
+}
+
+// The value read as a narrower floating type; a finite value past that type's range is refused rather
+// than read as an infinity (which the property would then be saved as). Infinities and NaN stay.
+template <class T>
+T NarrowFloat(long double v) {
+  const T t = static_cast<T>(v);
+  if (std::isinf(t) && std::isfinite(v)) ReadErrorText("Invalid property value");
+  return t;
 }
 
 }  // namespace
@@ -405,10 +418,12 @@ float TReader::ReadSingle() {
     Read(&v, 4);
     return v;
   }
-  if (NextValue() == vaExtended) return static_cast<float>(ReadFloat());
+  if (NextValue() == vaExtended) return NarrowFloat<float>(ReadFloat());
   return static_cast<float>(ReadInt64());
 }
 
+// An amount past the Currency's range (a whole number past 922,337,203,685,477, or a float whose
+// amount in ten-thousandths does not fit 64 bits, or NaN) is refused: it has no value to read as.
 Currency TReader::ReadCurrency() {
   if (NextValue() == vaCurrency) {
     ReadValue();
@@ -416,9 +431,13 @@ Currency TReader::ReadCurrency() {
     Read(&v, 8);
     return Currency::FromScaled(v);
   }
-  if (NextValue() == vaExtended || NextValue() == vaSingle || NextValue() == vaDate)
-    return Currency::FromDouble(static_cast<double>(ReadFloat()));
-  return Currency::FromInt(ReadInt64());
+  Currency c;
+  if (NextValue() == vaExtended || NextValue() == vaSingle || NextValue() == vaDate) {
+    if (!Currency::TryFromDouble(NarrowFloat<double>(ReadFloat()), c)) PropValueError();
+  } else if (!Currency::TryFromInt(ReadInt64(), c)) {
+    PropValueError();
+  }
+  return c;
 }
 
 TDateTime TReader::ReadDate() {
@@ -428,7 +447,7 @@ TDateTime TReader::ReadDate() {
     Read(&v, 8);
     return v;
   }
-  if (NextValue() == vaExtended || NextValue() == vaSingle) return static_cast<double>(ReadFloat());
+  if (NextValue() == vaExtended || NextValue() == vaSingle) return NarrowFloat<double>(ReadFloat());
   return static_cast<double>(ReadInt64());
 }
 
@@ -756,27 +775,46 @@ public:
 // A string literal: runs of printable ASCII in quotes, every other character as #code-point, and every
 // byte that starts no well-formed UTF-8 sequence (the text layer's one rule, rtl/Utf8.h) as #%XX, the
 // byte itself in two hex digits, so that the value reads back as the same bytes (#code-point would read
-// back as that character's own encoding, and an overlong line end as a real one). Long strings go on
-// their own lines in pieces of kLineLength units joined by "+".
+// back as that character's own encoding, and an overlong line end as a real one). A wide string's
+// surrogate without its partner is #its-unit (55296 to 57343), which reads back as that unit of a wide
+// string. Long strings go on their own lines in pieces of kLineLength units joined by "+".
+struct LiteralUnit {
+  char32_t Cp;
+  bool Invalid;  // Cp is then the byte
+};
+
+void WriteLiteralUnits(TextOut& out, const std::vector<LiteralUnit>& units, int indent);
+
 void WriteStringLiteral(TextOut& out, const String& s, int indent) {
-  if (s.empty()) {
-    out.text += "''";
-    return;
-  }
-  struct Unit {
-    char32_t Cp;
-    bool Invalid;  // Cp is then the byte
-  };
-  std::vector<Unit> units;
+  std::vector<LiteralUnit> units;
   for (size_t i = 0; i < s.size();) {
     size_t len = 0;
     const char32_t cp = Utf8CodePointAt(s, i, &len);
     const auto byte = static_cast<unsigned char>(s[i]);
     if (len == 1 && byte >= 0x80)
-      units.push_back(Unit{byte, true});
+      units.push_back(LiteralUnit{byte, true});
     else
-      units.push_back(Unit{cp, false});
+      units.push_back(LiteralUnit{cp, false});
     i += len;
+  }
+  WriteLiteralUnits(out, units, indent);
+}
+
+void WriteWideLiteral(TextOut& out, const WideString& w, int indent) {
+  std::vector<LiteralUnit> units;
+  for (size_t i = 0; i < w.size(); ++i) {
+    char32_t cp = w[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF)
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (w[++i] - 0xDC00);
+    units.push_back(LiteralUnit{cp, false});
+  }
+  WriteLiteralUnits(out, units, indent);
+}
+
+void WriteLiteralUnits(TextOut& out, const std::vector<LiteralUnit>& units, int indent) {
+  if (units.empty()) {
+    out.text += "''";
+    return;
   }
   static const char* const hex = "0123456789ABCDEF";
   const bool multiline = units.size() > kLineLength;
@@ -795,7 +833,7 @@ void WriteStringLiteral(TextOut& out, const String& s, int indent) {
       out.Indent(indent + 2);
       lineStart = i;
     }
-    const Unit u = units[i];
+    const LiteralUnit u = units[i];
     if (!u.Invalid && u.Cp >= 32 && u.Cp < 127 && u.Cp != '\'') {
       if (!inQuote) out.text += '\'';
       inQuote = true;
@@ -851,8 +889,8 @@ void ConvertValueToText(TReader& r, TextOut& out, int indent) {
     case vaDate: out.text += FloatText(r.ReadDate()) + "d"; break;
     case vaString:
     case vaLString:
-    case vaUTF8String:
-    case vaWString: WriteStringLiteral(out, r.ReadString(), indent); break;
+    case vaUTF8String: WriteStringLiteral(out, r.ReadString(), indent); break;
+    case vaWString: WriteWideLiteral(out, r.ReadWideString(), indent); break;
     case vaIdent:
     case vaFalse:
     case vaTrue:
@@ -939,6 +977,12 @@ public:
 
   Tok token = Tok::Eof;
   String str;         // symbol text, string value (UTF-8), or the char
+  // A string's value as UTF-16 too, for a string that holds a surrogate without its partner (#55296 to
+  // #57343): such a string is a wide string's value and is written as one. rawByte: the string holds a
+  // byte kept as it was (#%XX, or one that starts no UTF-8 sequence), which a wide string cannot hold.
+  WideString wide;
+  bool surrogate = false;
+  bool rawByte = false;
   int64_t integer = 0;
   long double number = 0;
   char floatType = 0;  // 's', 'c', 'd' or 0
@@ -979,6 +1023,8 @@ public:
     SkipBlanks();
     FTokenLine = FLine;
     str.clear();
+    wide.clear();
+    surrogate = rawByte = false;
     floatType = 0;
     if (FPos >= FText.size()) {
       token = Tok::Eof;
@@ -1004,6 +1050,7 @@ public:
       token = Tok::Integer;
     } else if (IsDigit(c) || ((c == '-' || c == '+') && FPos + 1 < FText.size() && IsDigit(FText[FPos + 1]))) {
       ReadNumber();
+    } else if ((c == '-' || c == '+') && ReadNonFinite()) {
     } else {
       str = String(1, c);
       ++FPos;
@@ -1064,6 +1111,7 @@ private:
       char c = FText[FPos];
       if (c == '\'') {
         ++FPos;
+        const size_t runStart = str.size();
         while (true) {
           if (FPos >= FText.size() || FText[FPos] == '\n' || FText[FPos] == '\r') Error("Unterminated string");
           char d = FText[FPos++];
@@ -1078,6 +1126,9 @@ private:
             str += d;
           }
         }
+        const String run = str.substr(runStart);
+        if (!Utf8IsValid(run)) rawByte = true;
+        wide += Utf8ToUtf16(run);
       } else if (c == '#') {
         ++FPos;
         uint32_t cp = 0;
@@ -1096,6 +1147,7 @@ private:
             ++FPos;
           }
           str += static_cast<char>(byte);
+          rawByte = true;
           continue;
         }
         if (FPos < FText.size() && FText[FPos] == '$') {
@@ -1111,11 +1163,45 @@ private:
           cp = static_cast<uint32_t>(std::strtoul(FText.substr(start, FPos - start).c_str(), nullptr, 10));
         }
         if (cp > 0x10FFFF) Error("Invalid character code");
+        if (cp >= 0xD800 && cp <= 0xDFFF) {
+          surrogate = true;
+          wide += static_cast<char16_t>(cp);
+        } else if (cp >= 0x10000) {
+          wide += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+          wide += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+          wide += static_cast<char16_t>(cp);
+        }
         Utf8Append(str, cp);
       } else {
         break;
       }
     }
+  }
+
+  // "+INF", "-INF", "+NAN", "-NAN", each with the suffix of its type ("+INFs"), as FloatText writes
+  // them; false (nothing read) for anything else.
+  bool ReadNonFinite() {
+    if (FText.size() - FPos < 4) return false;
+    String word = FText.substr(FPos + 1, 3);
+    for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (word != "INF" && word != "NAN") return false;
+    size_t end = FPos + 4;
+    char suffix = 0;
+    auto identChar = [&](size_t at) { return at < FText.size() && (IsAlpha(FText[at]) || IsDigit(FText[at])); };
+    if (identChar(end)) {
+      const char s = static_cast<char>(std::tolower(static_cast<unsigned char>(FText[end])));
+      if ((s != 's' && s != 'c' && s != 'd') || identChar(end + 1)) return false;
+      suffix = s;
+      ++end;
+    }
+    number = word == "INF" ? std::numeric_limits<long double>::infinity() : std::numeric_limits<long double>::quiet_NaN();
+    if (FText[FPos] == '-') number = -number;
+    floatType = suffix;
+    token = Tok::Float;
+    str = FText.substr(FPos, 4);
+    FPos = end;
+    return true;
   }
 
   void ReadNumber() {
@@ -1152,6 +1238,9 @@ private:
     }
     if (isFloat) {
       number = std::strtold(num.c_str(), nullptr);
+      // Past the widest floating type: no value to write (a value past a property's own type is
+      // refused where it is read).
+      if (std::isinf(number)) Error("Number out of range");
       token = Tok::Float;
       str = num;
     } else {
@@ -1190,14 +1279,26 @@ void ConvertValueToBinary(TextParser& p, TWriter& w) {
   switch (p.token) {
     case Tok::String: {
       String s = p.str;
+      WideString wide = p.wide;
+      bool surrogate = p.surrogate, rawByte = p.rawByte;
       p.Next();
       while (p.IsChar('+')) {
         p.Next();
         if (p.token != Tok::String) p.Error("String expected");
         s += p.str;
+        wide += p.wide;
+        surrogate = surrogate || p.surrogate;
+        rawByte = rawByte || p.rawByte;
         p.Next();
       }
-      w.WriteString(s);
+      if (!surrogate) {
+        w.WriteString(s);
+        return;
+      }
+      // A surrogate on its own is a unit of a wide string (a WideChar or WideString property's value);
+      // a byte kept as it was belongs to an 8-bit string, and no string holds both.
+      if (rawByte) p.Error("Invalid character code");
+      w.WriteWideString(wide);
       return;
     }
     case Tok::Integer:
@@ -1205,10 +1306,27 @@ void ConvertValueToBinary(TextParser& p, TWriter& w) {
       p.Next();
       return;
     case Tok::Float:
+      // A number its own suffix's type cannot hold is refused, as integers past 64 bits are.
       switch (p.floatType) {
-        case 's': w.WriteSingle(static_cast<float>(p.number)); break;
-        case 'c': w.WriteCurrency(Currency::FromScaled(static_cast<int64_t>(std::llround(p.number)))); break;
-        case 'd': w.WriteDate(static_cast<double>(p.number)); break;
+        case 's': {
+          const float f = static_cast<float>(p.number);
+          if (std::isinf(f) && std::isfinite(p.number)) p.Error("Number out of range");
+          w.WriteSingle(f);
+          break;
+        }
+        case 'c': {
+          // ten-thousandths of the amount: 64 bits of them
+          const long double scaled = std::round(p.number);
+          if (!(scaled >= -0x1p63L && scaled < 0x1p63L)) p.Error("Number out of range");
+          w.WriteCurrency(Currency::FromScaled(static_cast<int64_t>(scaled)));
+          break;
+        }
+        case 'd': {
+          const double d = static_cast<double>(p.number);
+          if (std::isinf(d) && std::isfinite(p.number)) p.Error("Number out of range");
+          w.WriteDate(d);
+          break;
+        }
         default: w.WriteFloat(p.number);
       }
       p.Next();
@@ -2051,8 +2169,8 @@ void TReader::ReadPropValue(TPersistent* instance, const TPropInfo* prop) {
         SetFloatProp(instance, prop, ReadDate());
       else if (type->FloatType == ftSingle)
         SetFloatProp(instance, prop, ReadSingle());
-      else
-        SetFloatProp(instance, prop, static_cast<double>(ReadFloat()));
+      else  // Double and Extended properties, both set through a double
+        SetFloatProp(instance, prop, NarrowFloat<double>(ReadFloat()));
       break;
     case tkString:
     case tkLString: SetStrProp(instance, prop, ReadString()); break;
@@ -2399,7 +2517,7 @@ Variant TReader::ReadVariant() {
     case vaInt16: return Variant(static_cast<int16_t>(ReadInteger()));
     case vaInt32: return Variant(ReadInteger());
     case vaInt64: return Variant(ReadInt64());
-    case vaExtended: return Variant(static_cast<double>(ReadFloat()));
+    case vaExtended: return Variant(NarrowFloat<double>(ReadFloat()));
     case vaSingle: return Variant(ReadSingle());
     case vaCurrency: return Variant(ReadCurrency());
     case vaDate: return Variant::FromDateTime(ReadDate());

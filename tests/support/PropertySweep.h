@@ -6,6 +6,11 @@
 // out at two sizes, painted, exercised (a drop-down opened, say) and freed. The sanitizers catch
 // overflowing arithmetic; the ranges given check what a geometry value reads back as.
 //
+// Floating properties (Double, Single, Currency, TDateTime) are given values past their type, which the
+// reader must refuse (the form does not load), and the edges their type holds (the largest amounts, an
+// infinity where the type has one), which must load; every form that loads with them is written again and
+// must load from what was written: a value the reader takes is one the writer writes readably.
+//
 // Used by the tests of the libraries with visual components (they link forms and the headless backend).
 #include <gtest/gtest.h>
 
@@ -24,6 +29,7 @@
 #include "forms/Forms.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Collections.h"
+#include "rtl/Filer.h"
 #include "rtl/Resources.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/TypInfo.h"
@@ -54,15 +60,17 @@ struct Range {
 };
 
 inline bool IsIntegerProp(const TPropInfo* p) { return p->Kind() == tkInteger || p->Kind() == tkInt64; }
+inline bool IsFloatProp(const TPropInfo* p) { return p->Kind() == tkFloat; }
 
-// The integer properties of obj, of the persistent objects its properties hold and of the first item of
-// its collections (one is added to an empty collection), as paths of the form's text. Components that a
-// property refers to (other than obj's own subcomponents) are not followed.
-inline void IntegerPaths(TObject* obj, const String& prefix, int depth, std::vector<String>& out) {
+// The integer properties (or those `wanted` picks) of obj, of the persistent objects its properties hold
+// and of the first item of its collections (one is added to an empty collection), as paths of the form's
+// text. Components that a property refers to (other than obj's own subcomponents) are not followed.
+inline void IntegerPaths(TObject* obj, const String& prefix, int depth, std::vector<String>& out,
+                         bool (*wanted)(const TPropInfo*) = IsIntegerProp) {
   if (!obj) return;
   for (const TPropInfo* p : GetPropList(obj->ClassType())) {
     if (!p->Readable()) continue;
-    if (IsIntegerProp(p)) {
+    if (wanted(p)) {
       if (p->Writable()) out.push_back(prefix + p->Name);
       continue;
     }
@@ -73,15 +81,16 @@ inline void IntegerPaths(TObject* obj, const String& prefix, int depth, std::vec
     if (auto* items = dynamic_cast<TCollection*>(sub)) {
       if (prefix.find("[]") != String::npos) continue;  // one level of collections
       if (items->Count() == 0) items->Add();
-      IntegerPaths(items->Items(0), prefix + p->Name + "[].", depth - 1, out);
+      IntegerPaths(items->Items(0), prefix + p->Name + "[].", depth - 1, out, wanted);
     } else {
-      IntegerPaths(sub, prefix + p->Name + ".", depth - 1, out);
+      IntegerPaths(sub, prefix + p->Name + ".", depth - 1, out, wanted);
     }
   }
 }
 
-// Reads the value at a path of obj; false when the path leads nowhere (an empty collection).
-inline bool ReadPath(TObject* obj, const String& path, int64_t& value) {
+// The property a path of obj ends in, with the object that holds it; false when the path leads nowhere
+// (an empty collection).
+inline bool FindPath(TObject*& obj, const String& path, const TPropInfo*& prop) {
   String rest = path;
   while (obj) {
     const size_t dot = rest.find('.');
@@ -91,7 +100,7 @@ inline bool ReadPath(TObject* obj, const String& path, int64_t& value) {
     const TPropInfo* p = GetPropInfo(obj, name);
     if (!p) return false;
     if (dot == String::npos) {
-      value = p->Kind() == tkInt64 ? GetInt64Prop(obj, p) : GetOrdProp(obj, p);
+      prop = p;
       return true;
     }
     obj = GetObjectProp(obj, p);
@@ -104,21 +113,60 @@ inline bool ReadPath(TObject* obj, const String& path, int64_t& value) {
   return false;
 }
 
-// The property lines of the form's text that set each path to its value; paths through a collection
-// become one item of it.
-inline String Lines(const std::vector<std::pair<String, int64_t>>& values, const String& indent) {
+// Reads the value at a path of obj; false when the path leads nowhere.
+inline bool ReadPath(TObject* obj, const String& path, int64_t& value) {
+  const TPropInfo* p = nullptr;
+  if (!FindPath(obj, path, p)) return false;
+  value = p->Kind() == tkInt64 ? GetInt64Prop(obj, p) : GetOrdProp(obj, p);
+  return true;
+}
+
+// The property lines of the form's text that set each path to its value (a literal of the text form);
+// paths through a collection become one item of it.
+inline String Lines(const std::vector<std::pair<String, String>>& values, const String& indent) {
   String plain;
   std::map<String, String> items;
   for (const auto& [path, v] : values) {
     const size_t at = path.find("[].");
     if (at == String::npos)
-      plain += indent + path + " = " + std::to_string(v) + "\n";
+      plain += indent + path + " = " + v + "\n";
     else
-      items[path.substr(0, at)] += indent + "    " + path.substr(at + 3) + " = " + std::to_string(v) + "\n";
+      items[path.substr(0, at)] += indent + "    " + path.substr(at + 3) + " = " + v + "\n";
   }
   for (const auto& [name, body] : items)
     plain += indent + name + " = <\n" + indent + "  item\n" + body + indent + "  end>\n";
   return plain;
+}
+
+inline String Lines(const std::vector<std::pair<String, int64_t>>& values, const String& indent) {
+  std::vector<std::pair<String, String>> literals;
+  for (const auto& [path, v] : values) literals.emplace_back(path, std::to_string(v));
+  return Lines(literals, indent);
+}
+
+// The floating type of the property at a path of obj, or nullptr.
+inline PTypeInfo FloatTypeAt(TObject* obj, const String& path) {
+  const TPropInfo* p = nullptr;
+  return FindPath(obj, path, p) && p->Kind() == tkFloat ? p->PropType : nullptr;
+}
+
+// Literals of the text form for a floating type: values past it (refused where they are read) and the
+// edges it holds.
+struct FloatLiterals {
+  std::vector<String> Past;
+  std::vector<String> Edges;
+};
+inline FloatLiterals FloatLiteralsFor(PTypeInfo type) {
+  // A date's edges are the first and the last moment of the calendar (years 1 to 9999): the date routines
+  // refuse what lies past them, as the platform's did.
+  for (PTypeInfo t = type; t; t = t->BaseType)
+    if (t == TypeInfoDateTime() || t->Name == "TDateTime") return {{"1e400", "-1e400"}, {"2958465.99999", "-693593"}};
+  if (type->FloatType == ftCurr)
+    return {{"922337203685478", "1e20", "-1e20", "1e400", "+INF", "+NAN"},
+            {"922337203685477", "-922337203685477", "9223372036854775807c", "-9223372036854775808c"}};
+  if (type->FloatType == ftSingle)
+    return {{"3.5e38", "-1e39", "1e400"}, {"3.4028234663852886e38", "-3.4028234663852886e38", "+INF", "-INF"}};
+  return {{"1e400", "-1e400"}, {"1.7976931348623157e308", "-1.7976931348623157e308", "+INF", "-INF"}};
 }
 
 // The ranges of the platform's geometry properties, which every control publishes.
@@ -178,7 +226,22 @@ struct Runner {
 
   TComponent* TargetOf(TSweepForm* form) const { return FormItself() ? form : form->FindComponent("Target"); }
 
-  void Load(const String& lines, const String& what) {
+  // A form written from one that loaded (and was freed since) must load from what was written.
+  void LoadsAgain(const String& saved, const String& what) const {
+    RegisterFormResource("TSweepForm", saved);
+    try {
+      TSweepForm* again = New<TSweepForm>(Application);
+      again->Free();
+    } catch (const Exception& e) {
+      ADD_FAILURE() << what << ": the form written again does not load: " << e.Message() << "\n" << saved;
+    }
+    UnregisterFormResource("TSweepForm");
+    Idle();
+  }
+
+  // Loads the form with the lines; answers whether it loaded. With again, a form that loaded is also
+  // written and loaded again.
+  bool Load(const String& lines, const String& what, bool again = false) {
     ++Loads;
     // VORN_SWEEP_TRACE=1 names each form before it loads (the last name is the one that stalled or
     // crashed) and the time each took.
@@ -191,7 +254,7 @@ struct Runner {
       std::fprintf(stderr, "sweep: %lld ms\n", static_cast<long long>(ms.count()));
     });
     TSweepForm* form = Make(lines);
-    if (!form) return;
+    if (!form) return false;
     TComponent* target = TargetOf(form);
     try {
       form->Show();
@@ -209,8 +272,11 @@ struct Runner {
       ADD_FAILURE() << what << ": " << e.Message();
     }
     if (target) Check(target, what);
+    const String saved = again ? ComponentToText(form) : String();
     form->Free();
     Idle();
+    if (again) LoadsAgain(saved, what);
+    return true;
   }
 
   void Check(TComponent* target, const String& what) const {
@@ -227,18 +293,48 @@ struct Runner {
     }
   }
 
-  // The integer properties of the class, as a freshly loaded form shows them.
-  std::vector<String> Paths() {
+  // The integer properties of the class, as a freshly loaded form shows them (with floats, the floating
+  // ones, each with its type).
+  std::vector<String> Paths(std::vector<PTypeInfo>* floats = nullptr) {
     RegisterClass(TSweepForm::StaticClass());
     if (Container) RegisterClass(Container);
     if (!FormItself()) RegisterClass(Class);
     std::vector<String> paths;
     TSweepForm* probe = Make("");
     if (!probe) return paths;
-    IntegerPaths(TargetOf(probe), "", 2, paths);
+    if (floats) {
+      IntegerPaths(TargetOf(probe), "", 2, paths, IsFloatProp);
+      for (const String& path : paths) floats->push_back(FloatTypeAt(TargetOf(probe), path));
+    } else {
+      IntegerPaths(TargetOf(probe), "", 2, paths);
+    }
     probe->Free();
     Idle();
     return paths;
+  }
+
+  // Each floating property alone: refused past its type; at each edge of its type loaded, shown,
+  // exercised, written again and loaded from what was written. Then all of them at their first edge.
+  void RunFloats(const String& indent) {
+    std::vector<PTypeInfo> types;
+    const std::vector<String> paths = Paths(&types);
+    std::vector<std::pair<String, String>> all;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      if (!types[i] || (Swept && !Swept->insert(paths[i] + " (float)").second)) continue;
+      const FloatLiterals literals = FloatLiteralsFor(types[i]);
+      for (const String& v : literals.Past)
+        EXPECT_FALSE(Load(Lines(std::vector<std::pair<String, String>>{{paths[i], v}}, indent), paths[i] + " = " + v))
+            << paths[i] + " = " + v << " was read";
+      for (const String& v : literals.Edges) {
+        const String what = paths[i] + " = " + v;
+        EXPECT_TRUE(Load(Lines(std::vector<std::pair<String, String>>{{paths[i], v}}, indent), what, true))
+            << what << " was refused";
+      }
+      all.emplace_back(paths[i], literals.Edges[0]);
+    }
+    if (!all.empty()) {
+      EXPECT_TRUE(Load(Lines(all, indent), "every floating property at its largest", true));
+    }
   }
 
   // Each integer property alone at the first extremes, then all of them together at each. Paths in
@@ -262,6 +358,7 @@ struct Runner {
       }
       Load(Lines(all, indent), "every property = " + std::to_string(v));
     }
+    RunFloats(indent);
   }
 };
 

@@ -5,7 +5,9 @@
 // time, -2, a valid value followed by -1000, and INT32_MAX; then a seeded loop gives random sets of
 // them extreme values together. Each form is loaded, shown, laid out at two sizes, painted, exercised
 // and freed. The sanitizers catch what reads or writes outside a list; the allocation watch catches a
-// count that asks for a large block; each load has a time bound.
+// count that asks for a large block; each load has a time bound. Floating properties are given values
+// past their type, which the reader must refuse, and the edges their type holds, with which the form must
+// load, and load again once written (PropertySweep.h has the values).
 //
 // The form's text is a TSweepForm's (PropertySweep.h), written from a form built in code, so that it
 // holds what the library really stores (collections with their items, sub-objects, links by name).
@@ -150,11 +152,12 @@ inline TObject* Resolve(TComponent* form, const TSpot& spot) {
 // The integer properties of obj and of the persistent objects its properties hold (two levels), as
 // paths of the form's text. Collections are left out (their items are spots of their own), and so are
 // components that a property refers to.
-inline void IntegerPaths(TObject* obj, const String& prefix, int depth, std::vector<String>& out) {
+inline void IntegerPaths(TObject* obj, const String& prefix, int depth, std::vector<String>& out,
+                         bool (*wanted)(const TPropInfo*) = sweep::IsIntegerProp) {
   if (!obj) return;
   for (const TPropInfo* p : GetPropList(obj->ClassType())) {
     if (!p->Readable()) continue;
-    if (sweep::IsIntegerProp(p)) {
+    if (wanted(p)) {
       if (p->Writable()) out.push_back(prefix + p->Name);
       continue;
     }
@@ -162,7 +165,7 @@ inline void IntegerPaths(TObject* obj, const String& prefix, int depth, std::vec
     TObject* sub = GetObjectProp(obj, p);
     if (!sub || !sub->InheritsFrom(TPersistent::StaticClass()) || dynamic_cast<TCollection*>(sub)) continue;
     if (auto* c = dynamic_cast<TComponent*>(sub); c && !c->ComponentStyle().Contains(csSubComponent)) continue;
-    IntegerPaths(sub, prefix + p->Name + ".", depth - 1, out);
+    IntegerPaths(sub, prefix + p->Name + ".", depth - 1, out, wanted);
   }
 }
 
@@ -202,6 +205,17 @@ struct TRunner {
     return false;
   }
 
+  // The valid text with one property line more: the literal at a path of a spot.
+  String WithLiteral(const TSpot& spot, const String& path, const String& literal) const {
+    std::vector<String> lines = SplitLines(Text);
+    String s;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i == spot.InsertAt) s += spot.Indent + path + " = " + literal + "\n";
+      s += lines[i] + "\n";
+    }
+    return s;
+  }
+
   String WithLines(const std::vector<TSpot>& spots, const std::vector<TCase>& cases) const {
     std::vector<String> lines = SplitLines(Text);
     std::vector<String> extra(lines.size() + 1);
@@ -225,7 +239,9 @@ struct TRunner {
     return form;
   }
 
-  void Load(const String& text, const String& what) {
+  // Loads the form; answers whether it loaded. With again, a form that loaded is also written and must
+  // load from what was written.
+  bool Load(const String& text, const String& what, bool again = false) {
     ++Loads;
     mutation::AllocationWatch watch;
     watch.Reset();
@@ -248,12 +264,22 @@ struct TRunner {
         ADD_FAILURE() << what << ": " << e.Message();
       }
       if (Check) Check(form, what);
+      const String saved = again ? ComponentToText(form) : String();
       form->Free();
       Idle();
+      if (again) {
+        sweep::TSweepForm* reread = Make(saved);
+        if (reread)
+          reread->Free();
+        else
+          ADD_FAILURE() << what << ": the form written again does not load: " << LastRefusal;
+        Idle();
+      }
     }
     const auto took = mutation::ThreadTime() - start;
     EXPECT_LE(watch.Max(), MaxAllocation) << what;
     EXPECT_LE(took.count(), MaxTime.count()) << what;
+    return form != nullptr;
   }
 
   static String Describe(const std::vector<TSpot>& spots, const std::vector<TCase>& cases) {
@@ -289,7 +315,46 @@ struct TRunner {
     Idle();
   }
 
+  // Every floating property of every spot alone: refused past its type; loaded at each edge of its type,
+  // and loaded again once written.
+  void RunFloats() {
+    RegisterClass(sweep::TSweepForm::StaticClass());
+    const std::vector<TSpot> spots = SpotsOfText();
+    sweep::TSweepForm* probe = Make(Text);
+    ASSERT_NE(probe, nullptr) << "the valid form does not load: " << LastRefusal;
+    struct Float {
+      size_t Spot;
+      String Path;
+      PTypeInfo Type;
+    };
+    std::vector<Float> floats;
+    for (size_t i = 1; i < spots.size(); ++i) {
+      TObject* obj = Resolve(probe, spots[i]);
+      std::vector<String> names;
+      IntegerPaths(obj, String(), 2, names, sweep::IsFloatProp);
+      for (const String& path : names)
+        if (!Skip || !Skip(spots[i], path)) floats.push_back({i, path, sweep::FloatTypeAt(obj, path)});
+    }
+    probe->Free();
+    Idle();
+    for (const Float& f : floats) {
+      if (!f.Type) continue;
+      const sweep::FloatLiterals literals = sweep::FloatLiteralsFor(f.Type);
+      for (const String& v : literals.Past) {
+        const String what = spots[f.Spot].Name + "." + f.Path + " = " + v;
+        EXPECT_FALSE(Load(WithLiteral(spots[f.Spot], f.Path, v), what)) << what << " was read";
+      }
+      for (const String& v : literals.Edges) {
+        const String what = spots[f.Spot].Name + "." + f.Path + " = " + v;
+        EXPECT_TRUE(Load(WithLiteral(spots[f.Spot], f.Path, v), what, true)) << what << " was refused: " << LastRefusal;
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+
   void Run() {
+    RunFloats();
+    if (::testing::Test::HasFailure()) return;
     std::vector<TSpot> spots;
     std::vector<TCase> paths;
     Paths(spots, paths);

@@ -1753,7 +1753,7 @@ void TcxDateEditPopupWindow::KeyDown(uint16_t& Key, TShiftState Shift) {
 RTL_PUBLISHED(TcxDateEdit) {
   prop("AutoSize", &TcxDateEdit::AutoSize, &TcxDateEdit::SetAutoSize).Default(true);
   prop("BeepOnEnter", &TcxDateEdit::BeepOnEnter, &TcxDateEdit::SetBeepOnEnter).Default(true);
-  prop("Date", &TcxDateEdit::Date, &TcxDateEdit::SetDate).Stored(false);
+  prop("Date", &TcxDateEdit::Date, &TcxDateEdit::SetDate).Type(TypeInfoDateTime()).Stored(false);
   prop("EditValue", &TcxDateEdit::EditValue, &TcxDateEdit::SetEditValue).Stored(&TcxDateEdit::IsEditValueStored);
   prop("Properties", &TcxDateEdit::Properties, &TcxDateEdit::SetProperties);
   prop("Style", &TcxDateEdit::Style, &TcxDateEdit::SetStyle);

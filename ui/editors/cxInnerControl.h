@@ -97,6 +97,10 @@ protected:
   bool OfferKeyPress(char32_t& Key);
   bool OfferKeyUp(uint16_t& Key, TShiftState Shift);
   bool IsControlDestroying() const { return this->ComponentState().Contains(csDestroying); }
+  // A context menu asked for in the control (screen (-1, -1) from the keyboard) offered to the container
+  // as its own: its OnContextPopup and PopupMenu, or its refusal while its popup menus are locked or
+  // CanShowContextPopup says no. Answers whether the container took it.
+  bool ContainerContextPopup(POINT screen);
 
 private:
   // WM_SETFOCUS and WM_KILLFOCUS: the control's handling, then the container's focus hook, unless either
@@ -169,6 +173,16 @@ void TcxInnerControl<TBase>::DefaultHandler(TMessage& Message) {
   if (TcxContainer* container = GetControlContainer(); container && container->HandleInnerControlMessage(Message))
     return;
   TBase::DefaultHandler(Message);
+}
+
+template <class TBase>
+bool TcxInnerControl<TBase>::ContainerContextPopup(POINT screen) {
+  TcxContainer* container = GetControlContainer();
+  if (!container || container->IsDesigning()) return false;
+  const POINT p = screen.x == -1 && screen.y == -1 ? screen : container->ScreenToClient(screen);
+  bool handled = false;
+  container->DoContextPopup(p, handled);
+  return handled;
 }
 
 template <class TBase>

@@ -517,6 +517,8 @@ protected:
   void ControlWndProc(TMessage& Message) override;
   // The wheel belongs to the editor: the message goes on to it.
   bool DoMouseWheel(TShiftState, int32_t, POINT) override { return false; }
+  // The editor's own menu comes before the edit menu of the native control.
+  bool HostContextPopup(POINT screen) override { return this->ContainerContextPopup(screen); }
   TObject* InterfaceHelper() const override { return FHelper; }
 
   // Set until the derived control has made itself (its AfterConstruction clears it).

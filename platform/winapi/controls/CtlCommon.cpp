@@ -23,10 +23,14 @@ ControlTextExtent FontMeasure(HFONT font, const char* utf8, int bytes) {
 }
 
 ControlTextMeasure gMeasure = FontMeasure;
+unsigned gMeasureGeneration = 0;
 
 }  // namespace
 
-void SetControlTextMeasure(ControlTextMeasure measure) { gMeasure = measure ? measure : FontMeasure; }
+void SetControlTextMeasure(ControlTextMeasure measure) {
+  gMeasure = measure ? measure : FontMeasure;
+  ++gMeasureGeneration;
+}
 
 ControlTextExtent MeasureControlText(HFONT font, const char* utf8, int bytes) { return gMeasure(font, utf8, bytes); }
 
@@ -83,6 +87,8 @@ int TextWidth(HFONT font, const std::string& utf8) {
 }
 
 int LineHeight(HFONT font) { return MeasureControlText(font, "", 0).height; }
+
+unsigned ControlTextMeasureGeneration() { return gMeasureGeneration; }
 
 std::string FitText(HFONT font, const std::string& utf8, int width) {
   if (TextWidth(font, utf8) <= width) return utf8;

@@ -7,6 +7,7 @@
 // horizontally. A wrapped line ends where the next begins; only lines ending in CR LF have a break.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -31,11 +32,14 @@ constexpr int kMaxLimit = 0x7FFFFFFE;
 class BlockText {
 public:
   size_t size() const { return starts_.back(); }
+  // Counts the changes: what was worked out from the text (a line's widths) holds while it stays.
+  uint64_t version() const { return version_; }
   char32_t operator[](size_t i) const {
     if (i < starts_[hint_] || i >= starts_[hint_ + 1]) hint_ = BlockOf(i);
     return blocks_[hint_][i - starts_[hint_]];
   }
   void assign(const std::u32string& s) {
+    ++version_;
     blocks_.clear();
     for (size_t at = 0; at < s.size(); at += kBlock) blocks_.push_back(s.substr(at, kBlock));
     Renumber(0);
@@ -58,6 +62,7 @@ public:
   }
   std::string Utf8() const { return Utf8(0, size()); }
   void replace(size_t pos, size_t n, const std::u32string& ins) {
+    ++version_;
     if (n) Erase(pos, n);
     if (!ins.empty()) Insert(pos, ins);
   }
@@ -140,6 +145,7 @@ private:
   std::vector<std::u32string> blocks_;  // none empty
   std::vector<size_t> starts_{0};       // where each block starts, then the text's end
   mutable size_t hint_ = 0;             // the block read last
+  uint64_t version_ = 0;
 };
 
 struct UndoRecord {
@@ -147,6 +153,21 @@ struct UndoRecord {
   std::u32string removed;   // the text the change took away
   int inserted = 0;         // length of the text it put in
   bool typing = false;      // consecutive typed characters join one record
+};
+
+// The x of every position of one line, from the line's start (tabs expanded), kept for the line last
+// asked about with what it was worked out for. A click's search along a long line, the caret and the
+// selection's edges read it instead of measuring the line's text up to each position again (a click once
+// measured the text before every character it passed: the square of the line's length).
+struct LineXs {
+  int start = -1;  // the line's positions [start, end]; -1: none kept
+  int end = -1;
+  uint64_t text = 0;
+  HFONT font = nullptr;
+  char32_t password = 0;
+  int tab = 0;
+  unsigned measure = 0;
+  std::vector<int> x;  // x[pos - start]
 };
 
 struct Edit {
@@ -172,6 +193,7 @@ struct Edit {
   int tabPixels = 0;  // 0: eight average characters
   int caretX = -1;    // the column Up and Down try to keep
   bool vscroll = false;  // created with a vertical scroll bar: it stays, disabled when not needed
+  mutable LineXs xs;
 
   DWORD Style() const { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
   bool Multi() const { return (Style() & ES_MULTILINE) != 0; }
@@ -269,8 +291,8 @@ int TabWidth(const Edit* e) {
   return std::max(1, TextWidth(e->font, "x") * 8);
 }
 
-// Width of the line's text from its start to `pos`, tabs expanded.
-int Width(const Edit* e, int line, int pos) {
+// Width of the line's text from its start to `pos`, tabs expanded, measured run by run.
+int MeasuredWidth(const Edit* e, int line, int pos) {
   int start = e->LineStart(line);
   int x = 0;
   int run = start;
@@ -286,6 +308,17 @@ int Width(const Edit* e, int line, int pos) {
 }
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
+
+const std::vector<int>& LineXsOf(const Edit* e, int line);
+
+// Width of the line's text from its start to `pos`, tabs expanded.
+int Width(const Edit* e, int line, int pos) {
+  const int start = e->LineStart(line);
+  if (pos <= start) return 0;
+  const std::vector<int>& x = LineXsOf(e, line);
+  const auto at = static_cast<size_t>(pos - start);
+  return at < x.size() ? x[at] : MeasuredWidth(e, line, pos);
+}
 
 // The widths of single characters in the control's font, each measured once in a wrap pass: a long
 // paragraph is walked character by character, and most of its characters are the same few.
@@ -310,6 +343,37 @@ private:
   int ascii_[128];
   std::unordered_map<char32_t, int> other_;
 };
+
+// The x of each position of the line (a character's width added to the x before it, a tab to the next
+// stop, as the text is measured and drawn), worked out again only when the line, its text, the font,
+// the password character, the tab stops or the measuring function changed.
+const std::vector<int>& LineXsOf(const Edit* e, int line) {
+  LineXs& k = e->xs;
+  const int start = e->LineStart(line), end = e->LineEnd(line), tab = TabWidth(e);
+  const unsigned measure = ControlTextMeasureGeneration();
+  if (k.start == start && k.end == end && k.text == e->text.version() && k.font == e->font &&
+      k.password == e->password && k.tab == tab && k.measure == measure)
+    return k.x;
+  k.start = start;
+  k.end = end;
+  k.text = e->text.version();
+  k.font = e->font;
+  k.password = e->password;
+  k.tab = tab;
+  k.measure = measure;
+  k.x.assign(static_cast<size_t>(std::max(0, end - start)) + 1, 0);
+  CharWidths widths(e);
+  int x = 0;
+  for (int i = start; i < end; ++i) {
+    const char32_t c = e->text[static_cast<size_t>(i)];
+    if (c == U'\t' && !e->password)
+      x = (x / tab + 1) * tab;
+    else
+      x += widths.Of(c);
+    k.x[static_cast<size_t>(i - start) + 1] = x;
+  }
+  return k.x;
+}
 
 // Where the lines of a wrapped edit break. A line grows a character at a time (widths added up, tabs to
 // their stops) while it fits; blanks may hang past the edge. It breaks after the last blank run before the
@@ -404,18 +468,22 @@ POINT PosOf(const Edit* e, int pos) {
   return POINT{LineLeft(e, line) + Width(e, line, std::min(pos, e->LineEnd(line))), y};
 }
 
-// The character of the given line nearest to x.
+// The character of the given line nearest to x: the first whose right half x is left of (x lies before
+// the middle of it), found by halving, since the middles grow along the line; the line's end past them all.
 int CharOnLine(const Edit* e, int line, int x) {
   line = std::clamp(line, 0, e->Lines() - 1);
-  int left = LineLeft(e, line);
-  int start = e->LineStart(line), end = e->CaretEnd(line);
-  int prev = left;
-  for (int i = start; i < end; ++i) {
-    int next = left + Width(e, line, i + 1);
-    if (x < (prev + next + 1) / 2) return i;
-    prev = next;
+  const int left = LineLeft(e, line);
+  const int start = e->LineStart(line), end = e->CaretEnd(line);
+  int lo = start, hi = end;  // the answer lies in [lo, hi]
+  while (lo < hi) {
+    const int i = lo + (hi - lo) / 2;
+    const int prev = left + Width(e, line, i), next = left + Width(e, line, i + 1);
+    if (x < (prev + next + 1) / 2)
+      hi = i;
+    else
+      lo = i + 1;
   }
-  return end;
+  return lo;
 }
 
 // A point above the text (a drag past its top) means the line just above the view.
@@ -793,7 +861,25 @@ void Paint(Edit* e) {
     int left = LineLeft(e, line);
     int start = e->LineStart(line), end = e->LineEnd(line);
     int s0 = std::clamp(e->SelMin(), start, end), s1 = std::clamp(e->SelMax(), start, end);
+    // Only the characters that show are drawn (one more on each side for glyphs that reach past their
+    // advance), so that a long line scrolled to its end costs what its visible part does.
+    auto lastAtOrLeftOf = [&](int edge) {
+      int lo = start, hi = end;
+      while (lo < hi) {
+        const int m = lo + (hi - lo + 1) / 2;
+        if (left + Width(e, line, m) <= edge)
+          lo = m;
+        else
+          hi = m - 1;
+      }
+      return lo;
+    };
+    const int shownFrom = std::max(start, lastAtOrLeftOf(e->rect.left) - 1);
+    const int shownTo = std::min(end, lastAtOrLeftOf(e->rect.right) + 2);
     auto draw = [&](int from, int to, COLORREF color) {
+      from = std::max(from, shownFrom);
+      to = std::min(to, shownTo);
+      if (from >= to) return;
       // runs between tabs are drawn one by one so that tabs land on their stops
       int run = from;
       for (int i = from; i <= to; ++i) {
@@ -858,6 +944,7 @@ LRESULT Handle(Edit* e, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(e->text.Utf8().size());
     case WM_SETFONT:
       e->font = reinterpret_cast<HFONT>(wp);
+      e->xs = LineXs{};  // a font object freed and another made may come back with the same handle
       ComputeRect(e);
       FitToRoom(e);
       ScrollToCaret(e);

@@ -33,6 +33,8 @@ LRESULT CopyOut(const std::string& text, char* buffer, size_t size);
 
 int TextWidth(HFONT font, const std::string& utf8);
 int LineHeight(HFONT font);
+// Counts the measuring functions installed: widths kept from one are stale under the next.
+unsigned ControlTextMeasureGeneration();
 // The text as it fits into width pixels: whole when it fits, else cut at a character and ended by "...".
 std::string FitText(HFONT font, const std::string& utf8, int width);
 // Draws a run of text at (x, y) (the top of the line) in the DC's current colours and the given font.

@@ -107,4 +107,39 @@ TEST(CurrencyArithmetic, OverflowAndZeroDivisorThrow) {
   EXPECT_THROW(Currency::FromInt(1) / 0.0, EZeroDivide);
 }
 
+// An integer or a double whose amount does not fit 64 bits of ten-thousandths has no Currency: the
+// conversions throw (the Try forms answer false) rather than keep a wrapped or a most negative amount.
+TEST(CurrencyArithmetic, ConversionsPastTheRangeThrow) {
+  EXPECT_EQ(Currency::FromInt(922337203685477).Value, 9223372036854770000);
+  EXPECT_EQ(Currency::FromInt(-922337203685477).Value, -9223372036854770000);
+  EXPECT_THROW(Currency::FromInt(922337203685478), EMathError);
+  EXPECT_THROW(Currency::FromInt(-922337203685478), EMathError);
+  EXPECT_THROW(Currency::FromInt(std::numeric_limits<int64_t>::max()), EMathError);
+  EXPECT_EQ(Currency::FromDouble(100000000000000.0).Value, 1000000000000000000);
+  EXPECT_EQ(Currency::FromDouble(-922337203685477.5808).Value, std::numeric_limits<int64_t>::min());
+  for (double v : {1e20, -1e20, 922337203685477.6, std::numeric_limits<double>::infinity(),
+                   -std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(v);
+    try {
+      Currency::FromDouble(v);
+      ADD_FAILURE() << "converted";
+    } catch (const EMathError& e) {
+      EXPECT_EQ(e.Message(), "Floating point overflow");
+    }
+    Currency c = Currency::FromScaled(7);
+    EXPECT_FALSE(Currency::TryFromDouble(v, c));
+    EXPECT_EQ(c.Value, 7);
+  }
+  try {
+    Currency::FromDouble(std::numeric_limits<double>::quiet_NaN());
+    ADD_FAILURE() << "converted";
+  } catch (const EMathError& e) {
+    EXPECT_EQ(e.Message(), "Invalid floating point operation");
+  }
+  Currency c;
+  EXPECT_FALSE(Currency::TryFromInt(922337203685478, c));
+  EXPECT_TRUE(Currency::TryFromInt(-922337203685477, c));
+  EXPECT_EQ(c.Value, -9223372036854770000);
+}
+
 }  // namespace

@@ -283,8 +283,15 @@ TEST(FilerTest, InvalidUtf8InTheTextFormReadsBackAsTheSameBytes) {
     // Read and saved again: the same text.
     EXPECT_EQ(ObjectBinaryToText(ObjectTextToBinary(text)), text);
   }
-  // Text forms written before: #code-point and raw bytes in quotes read as they always did.
-  EXPECT_EQ(ValueBytes("#13#55296#255"), Bytes({vaString, 6, 13, 0xEF, 0xBF, 0xBD, 0xC3, 0xBF}));
+  // Text forms written before: #code-point and raw bytes in quotes read as they always did. A surrogate
+  // on its own makes the value a wide string's (it is a unit of one), which an 8-bit string property
+  // reads as before, the surrogate as U+FFFD.
+  EXPECT_EQ(ValueBytes("#13#55296#255"), Bytes({vaWString, 3, 0, 0, 0, 13, 0, 0x00, 0xD8, 0xFF, 0}));
+  {
+    TStringStream in(ValueBytes("#13#55296#255"));
+    TReader r(&in, 64);
+    EXPECT_EQ(r.ReadString(), "\r\xEF\xBF\xBD\xC3\xBF");
+  }
   EXPECT_EQ(ValueBytes("'a\xFF'#%ff#%0A"), Bytes({vaString, 4, 'a', 0xFF, 0xFF, 10}));
   for (const char* bad : {"#%", "#%F", "#%G0", "#%+1", "'a'#%"}) {
     SCOPED_TRACE(bad);

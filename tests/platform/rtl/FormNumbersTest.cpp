@@ -1,10 +1,17 @@
-// Numbers a stored form cannot hold: each ordinal kind of property read from the text form and from the
-// binary form at the bounds of its type and one past them. A value read is the value stored, or the read
-// refuses it; it is never cut to the bits that fit.
+// Numbers a stored form cannot hold: each ordinal and floating kind of property read from the text form
+// and from the binary form at the bounds of its type and one past them. A value read is the value
+// stored, or the read refuses it; it is never cut to the bits that fit, nor read as an infinity. Every
+// value a property holds (infinities, NaN and a surrogate without its partner included) is written in a
+// form that reads back as that value.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -15,6 +22,7 @@
 #include "rtl/Filer.h"
 #include "rtl/Streams.h"
 #include "rtl/TypInfo.h"
+#include "rtl/Variants.h"
 
 enum TNumberShade : uint8_t { nsLight, nsMedium, nsDark };
 RTL_ENUM(TNumberShade, nsLight, nsMedium, nsDark)
@@ -45,6 +53,12 @@ public:
   TNumberBytes Bytes;
   TNumberSmall Small;
   uint16_t Code = 0;  // a Word with named values, one of which it cannot hold
+  double Real = 0;
+  float Short = 0;
+  Currency Money;
+  double When = 0;  // a TDateTime
+  Variant Any;
+  WideString Words;
   int32_t After = 0;  // read after the others: the stream stays in step past a refused value
 };
 RTL_DEFINE_CLASS(TNumberHolder)
@@ -79,6 +93,12 @@ RTL_PUBLISHED(TNumberHolder) {
   prop("Bytes", &TNumberHolder::Bytes, &TNumberHolder::Bytes);
   prop("Small", &TNumberHolder::Small, &TNumberHolder::Small);
   prop("Code", &TNumberHolder::Code, &TNumberHolder::Code).Default(0).Type(NumberCodeType());
+  prop("Real", &TNumberHolder::Real, &TNumberHolder::Real);
+  prop("Short", &TNumberHolder::Short, &TNumberHolder::Short);
+  prop("Money", &TNumberHolder::Money, &TNumberHolder::Money);
+  prop("When", &TNumberHolder::When, &TNumberHolder::When).Type(TypeInfoDateTime());
+  prop("Any", &TNumberHolder::Any, &TNumberHolder::Any);
+  prop("Words", &TNumberHolder::Words, &TNumberHolder::Words);
   prop("After", &TNumberHolder::After, &TNumberHolder::After).Default(0);
 }
 
@@ -111,8 +131,8 @@ String TextForm(const String& name, const String& literal) {
   return "object N: TNumberHolder\n  " + name + " = " + literal + "\n  After = 5\nend\n";
 }
 
-// The binary form of the same, the number written by the writer itself (no text involved).
-String BinaryForm(const String& name, int64_t value) {
+// The binary form of the same, the value written by the writer itself (no text involved).
+String BinaryFormWith(const String& name, const std::function<void(TWriter&)>& value) {
   TStringStream s;
   {
     TWriter w(&s, 64);
@@ -120,7 +140,7 @@ String BinaryForm(const String& name, int64_t value) {
     w.WriteStr("TNumberHolder");
     w.WriteStr("N");
     w.WriteStr(name);
-    w.WriteInteger(value);
+    value(w);
     w.WriteStr("After");
     w.WriteInteger(5);
     w.WriteListEnd();
@@ -129,16 +149,24 @@ String BinaryForm(const String& name, int64_t value) {
   return s.DataString();
 }
 
-struct ReadOutcome {
-  std::optional<int64_t> Value;  // the value held after the read; none when the read refused it
-  std::vector<String> Errors;    // what the reader reported (its error hook handled each)
+String BinaryForm(const String& name, int64_t value) {
+  return BinaryFormWith(name, [&](TWriter& w) { w.WriteInteger(value); });
+}
+
+template <class T>
+struct Outcome {
+  std::optional<T> Value;      // the value held after the read; none when the read refused it
+  std::vector<String> Errors;  // what the reader reported (its error hook handled each)
   int32_t After = 0;
 };
+using ReadOutcome = Outcome<int64_t>;
 
-// Reads a binary form with an error hook that goes on past each error, as a form designer does.
-ReadOutcome ReadBinary(const String& binary, const String& name) {
+// Reads a binary form with an error hook that goes on past each error, as a form designer does; held
+// takes the value from the holder.
+template <class T>
+Outcome<T> ReadBinaryWith(const String& binary, const std::function<T(TNumberHolder*)>& held) {
   RegisterNumberHolder();
-  ReadOutcome out;
+  Outcome<T> out;
   auto* h = New<TNumberHolder>(nullptr);
   {
     TStringStream in(binary);
@@ -149,13 +177,36 @@ ReadOutcome ReadBinary(const String& binary, const String& name) {
     };
     reader.ReadRootComponent(h);
   }
-  if (out.Errors.empty()) out.Value = Held(h, name);
+  if (out.Errors.empty()) out.Value = held(h);
   out.After = h->After;
   h->Free();
   return out;
 }
 
+ReadOutcome ReadBinary(const String& binary, const String& name) {
+  return ReadBinaryWith<int64_t>(binary, [&](TNumberHolder* h) { return Held(h, name); });
+}
+
 ReadOutcome ReadText(const String& text, const String& name) { return ReadBinary(ObjectTextToBinary(text), name); }
+
+// The value a floating property holds: Real, Short and When as themselves, Money in ten-thousandths,
+// the variant Any as a double.
+long double HeldFloat(TNumberHolder* h, const String& name) {
+  if (name == "Money") return static_cast<long double>(h->Money.Value);
+  if (name == "Short") return h->Short;
+  if (name == "When") return h->When;
+  if (name == "Any") return h->Any.AsDouble();
+  return h->Real;
+}
+
+// Equal values, NaN equal to NaN.
+bool SameFloat(long double a, long double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+
+using FloatOutcome = Outcome<long double>;
+
+FloatOutcome ReadFloatBinary(const String& binary, const String& name) {
+  return ReadBinaryWith<long double>(binary, [&](TNumberHolder* h) { return HeldFloat(h, name); });
+}
 
 }  // namespace
 
@@ -204,6 +255,9 @@ TEST(FormNumbersTest, EachOrdinalKindReadsItsBoundsAndRefusesOnePast) {
       {"Letter", "65", 65, refused},  // a character is not a number
       {"WideLetter", "#$FFFF", std::nullopt, 0xFFFF},
       {"WideLetter", "#$10000", std::nullopt, refused},  // two UTF-16 units
+      {"WideLetter", "#55296", std::nullopt, 0xD800},    // a surrogate on its own is a unit all the same
+      {"WideLetter", "#$DFFF", std::nullopt, 0xDFFF},
+      {"WideLetter", "#55296#56320", std::nullopt, refused},  // a pair: one character, two units
       {"WideLetter", "65", 65, refused},
       {"Shade", "nsDark", std::nullopt, nsDark},
       {"Shade", "nsDarker", std::nullopt, refused},
@@ -289,7 +343,9 @@ TEST(FormNumbersTest, BoundsSurviveWritingAndReadingBack) {
     auto* back = dynamic_cast<TNumberHolder*>(c);
     ASSERT_NE(back, nullptr);
     for (const TPropInfo* p : GetPropList(TNumberHolder::StaticClass(), tkAny)) {
-      if (p->Kind() == tkClass || p->Kind() == tkString || p->Kind() == tkLString) continue;
+      if (p->Kind() == tkClass || p->Kind() == tkString || p->Kind() == tkLString || p->Kind() == tkFloat ||
+          p->Kind() == tkWString || p->Kind() == tkVariant)
+        continue;
       EXPECT_EQ(Held(back, p->Name), Held(h, p->Name)) << p->Name;
     }
     c->Free();
@@ -334,6 +390,190 @@ TEST(FormNumbersTest, RandomNumbersAreReadExactlyOrRefused) {
   }
 }
 
+// A floating property given a number past its type is refused where it is read, in both forms, rather
+// than read as an infinity (which it would be saved as, in a form that could not be read again); a
+// Currency refuses amounts past its 64 bits of ten-thousandths and NaN. What each type holds reads as
+// itself: its largest values, its infinities and NaN in the forms the writer gives them.
+TEST(FormNumbersTest, EachFloatingKindReadsItsRangeAndRefusesWhatIsPastIt) {
+  const long double inf = std::numeric_limits<long double>::infinity();
+  const long double nan = std::numeric_limits<long double>::quiet_NaN();
+  using W = std::function<void(TWriter&)>;
+  auto ext = [](long double v) -> W { return [v](TWriter& w) { w.WriteFloat(v); }; };
+  auto single = [](float v) -> W { return [v](TWriter& w) { w.WriteSingle(v); }; };
+  auto integer = [](int64_t v) -> W { return [v](TWriter& w) { w.WriteInteger(v); }; };
+  auto money = [](int64_t scaled) -> W { return [scaled](TWriter& w) { w.WriteCurrency(Currency::FromScaled(scaled)); }; };
+  struct Case {
+    const char* name;
+    const char* literal;                   // the value in the text form
+    W binary;                              // the same value written straight to the binary form
+    std::optional<long double> expected;   // the value read; none: "Invalid property value"
+  };
+  const std::optional<long double> refused;
+  const Case cases[] = {
+      {"Real", "1.7976931348623157e308", ext(DBL_MAX), DBL_MAX},
+      {"Real", "-1.7976931348623157e308", ext(-DBL_MAX), -DBL_MAX},
+      {"Real", "1e400", ext(1e400L), refused},  // was read as +inf and saved as "inf"
+      {"Real", "-1e400", ext(-1e400L), refused},
+      {"Real", "1.8e308", ext(1.8e308L), refused},
+      {"Real", "4.9406564584124654e-324", ext(std::numeric_limits<double>::denorm_min()),
+       std::numeric_limits<double>::denorm_min()},
+      {"Real", "1e-400", ext(1e-400L), 0.0L},  // below the smallest step: rounded, not past the range
+      {"Real", "+INF", ext(inf), inf},
+      {"Real", "-INF", ext(-inf), -inf},
+      {"Real", "+NAN", ext(nan), nan},
+      {"Real", "-9223372036854775808", integer(INT64_MIN), -9223372036854775808.0L},
+      {"When", "1e400", ext(1e400L), refused},
+      {"When", "1e300", ext(1e300L), 1e300},
+      {"When", "-INFd", [](TWriter& w) { w.WriteDate(-std::numeric_limits<double>::infinity()); }, -inf},
+      {"Any", "1e400", ext(1e400L), refused},
+      {"Any", "-1.7976931348623157e308", ext(-DBL_MAX), -DBL_MAX},
+      {"Short", "3.4028234663852886e38", ext(FLT_MAX), FLT_MAX},
+      {"Short", "3.4028234663852886e38s", single(FLT_MAX), FLT_MAX},
+      {"Short", "3.5e38", ext(3.5e38L), refused},
+      {"Short", "-1e39", ext(-1e39L), refused},
+      {"Short", "1e300", ext(1e300L), refused},
+      {"Short", "+INFs", single(std::numeric_limits<float>::infinity()), inf},
+      {"Short", "-INF", ext(-inf), -inf},
+      {"Short", "9223372036854775807", integer(INT64_MAX), static_cast<float>(INT64_MAX)},
+      {"Money", "922337203685477", integer(922337203685477), 9223372036854770000.0L},
+      {"Money", "922337203685478", integer(922337203685478), refused},  // overflowed the ten-thousandths
+      {"Money", "-922337203685477", integer(-922337203685477), -9223372036854770000.0L},
+      {"Money", "-922337203685478", integer(-922337203685478), refused},
+      {"Money", "9223372036854775807", integer(INT64_MAX), refused},
+      {"Money", "1.5", ext(1.5L), 15000.0L},
+      {"Money", "1e20", ext(1e20L), refused},  // was read as the most negative amount
+      {"Money", "-1e20", ext(-1e20L), refused},
+      {"Money", "+INF", ext(inf), refused},
+      {"Money", "+NAN", ext(nan), refused},
+      {"Money", "9223372036854775807c", money(INT64_MAX), 9223372036854775807.0L},
+      {"Money", "-9223372036854775808c", money(INT64_MIN), -9223372036854775808.0L},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " = " + c.literal);
+    const std::vector<FloatOutcome> outcomes{
+        ReadFloatBinary(ObjectTextToBinary(TextForm(c.name, c.literal)), c.name),
+        ReadFloatBinary(BinaryFormWith(c.name, c.binary), c.name)};
+    for (const FloatOutcome& out : outcomes) {
+      EXPECT_EQ(out.After, 5) << "the read lost its place after the value";
+      if (c.expected) {
+        ASSERT_TRUE(out.Errors.empty()) << out.Errors[0];
+        EXPECT_TRUE(out.Value && SameFloat(*out.Value, *c.expected))
+            << (out.Value ? std::to_string(static_cast<double>(*out.Value)) : "nothing");
+      } else {
+        EXPECT_EQ(out.Errors, std::vector<String>{"Error reading N." + String(c.name) + ": Invalid property value"});
+      }
+    }
+  }
+}
+
+// Numbers the text form's own literals cannot hold stop its conversion with the parser's error: past the
+// widest floating type, a Single's literal past a Single, a Currency's past 64 bits of ten-thousandths;
+// and a string cannot hold both a byte kept as it was and a surrogate on its own.
+TEST(FormNumbersTest, TextLiteralsPastTheirOwnTypeAreRefused) {
+  RegisterNumberHolder();
+  for (const char* literal : {"1e5000", "-1e5000", "1e39s", "-3.5e38s", "9223372036854775808c", "1e19c", "+INFc",
+                              "+NANc", "1e400d", "#%FF#55296", "'a'#%FF + #55296"}) {
+    SCOPED_TRACE(literal);
+    EXPECT_THROW(ObjectTextToBinary(TextForm("Real", literal)), EParserError);
+  }
+  // The words that stand for infinities and NaN need their sign and take the suffix of their type; any
+  // other spelling is an identifier or a stray sign, as before.
+  EXPECT_EQ(ReadText(TextForm("Real", "INF"), "Real").Errors,
+            std::vector<String>{"Error reading N.Real: Invalid property value"});
+  for (const char* literal : {"+INFINITY", "-NANx", "+IN"}) {
+    SCOPED_TRACE(literal);
+    EXPECT_THROW(ObjectTextToBinary(TextForm("Real", literal)), EParserError);
+  }
+  EXPECT_TRUE(std::isinf(ReadFloatBinary(ObjectTextToBinary(TextForm("Real", "-inf")), "Real").Value.value_or(0)));
+}
+
+// Every floating value a property holds, infinities and NaN included, and a WideChar or WideString that
+// holds surrogates without their partners, are written in both forms so that they read back as they were;
+// the text form read and written again is the same text.
+TEST(FormNumbersTest, FloatsAndLoneSurrogatesSurviveWritingAndReadingBack) {
+  RegisterNumberHolder();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double reals[] = {inf, -inf, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+                          DBL_MAX, -DBL_MAX, std::numeric_limits<double>::denorm_min(), 0.1, -1e-300};
+  const float shorts[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN(), FLT_MAX, -FLT_MAX,
+                          std::numeric_limits<float>::denorm_min(), 0.1f, 3.0f, -1.5f};
+  const int64_t moneys[] = {INT64_MAX, INT64_MIN, 1, -1, 9223372036854770000, 15000, 0, 7, -12345};
+  const char16_t wides[] = {0xD800, 0xDFFF, 0xDBFF, 0xDC00, u'Ж', 0xFFFF, 0xFFFE, 0xD83D, 0xFFFD};
+  const WideString words[] = {WideString{0xDC00, u'a', 0xD800, 0xD83D, 0xDE00, 0xD83D},
+                              WideString{0xD800}, WideString(100, 0xDBFF), WideString{u'x', 0xDFFF, u'\''}};
+  for (size_t i = 0; i < std::size(reals); ++i) {
+    SCOPED_TRACE(i);
+    auto* h = New<TNumberHolder>(nullptr);
+    h->SetName("N");
+    h->Real = reals[i];
+    h->Short = shorts[i];
+    h->Money = Currency::FromScaled(moneys[i]);
+    h->When = reals[(i + 1) % std::size(reals)];
+    h->Any = Variant(reals[(i + 2) % std::size(reals)]);
+    h->WideLetter = wides[i];
+    h->Words = words[i % std::size(words)];
+    const String binary = ComponentToBinary(h);
+    const String text = ComponentToText(h);
+    EXPECT_EQ(ObjectBinaryToText(ObjectTextToBinary(text)), text);
+    for (const String& form : {binary, text}) {
+      TComponent* c = ReadComponentFromText(form, nullptr);
+      auto* back = dynamic_cast<TNumberHolder*>(c);
+      ASSERT_NE(back, nullptr);
+      for (const char* name : {"Real", "Short", "Money", "When", "Any"})
+        EXPECT_TRUE(SameFloat(HeldFloat(back, name), HeldFloat(h, name))) << name << " in\n" << text;
+      EXPECT_EQ(std::signbit(back->Real), std::signbit(h->Real)) << text;
+      EXPECT_EQ(back->WideLetter, h->WideLetter) << text;
+      EXPECT_TRUE(back->Words == h->Words) << text;
+      c->Free();
+    }
+    h->Free();
+  }
+}
+
+// Random bit patterns as doubles, singles and the binary form's 80-bit extended values: a value its
+// property's type holds reads as itself from both forms; an extended value past a double's range is
+// refused, one inside it reads as that value rounded to a double.
+TEST(FormNumbersTest, RandomFloatsAreReadExactlyOrRefused) {
+  RegisterNumberHolder();
+  std::mt19937_64 rng(20261215);
+  for (int i = 0; i < 1500; ++i) {
+    const uint64_t bits = rng();
+    double d;
+    std::memcpy(&d, &bits, 8);
+    float f;
+    const uint32_t fbits = static_cast<uint32_t>(bits >> 13);
+    std::memcpy(&f, &fbits, 4);
+    SCOPED_TRACE(std::to_string(i) + ": " + std::to_string(d) + ", " + std::to_string(f));
+    auto* h = New<TNumberHolder>(nullptr);
+    h->SetName("N");
+    h->Real = d;
+    h->Short = f;
+    for (const String& form : {ComponentToBinary(h), ComponentToText(h)}) {
+      TComponent* c = ReadComponentFromText(form, nullptr);
+      auto* back = static_cast<TNumberHolder*>(c);
+      ASSERT_TRUE(SameFloat(back->Real, d) && std::signbit(back->Real) == std::signbit(d));
+      ASSERT_TRUE(SameFloat(back->Short, f));
+      c->Free();
+    }
+    h->Free();
+    // An extended value of any exponent (a normalised mantissa: the integer bit set).
+    uint8_t raw[10];
+    const uint64_t mantissa = rng() | 0x8000000000000000ull;
+    const uint16_t signExp = static_cast<uint16_t>(rng() % 0x7FFF) | ((rng() & 1) ? 0x8000 : 0);
+    std::memcpy(raw, &mantissa, 8);
+    std::memcpy(raw + 8, &signExp, 2);
+    long double v = 0;
+    std::memcpy(&v, raw, 10);
+    const FloatOutcome out = ReadFloatBinary(BinaryFormWith("Real", [&](TWriter& w) { w.WriteFloat(v); }), "Real");
+    ASSERT_EQ(out.After, 5);
+    if (std::isinf(static_cast<double>(v)))
+      ASSERT_EQ(out.Errors.size(), 1u);
+    else
+      ASSERT_TRUE(out.Value && *out.Value == static_cast<double>(v));
+  }
+}
+
 // The numbers form damaged in many ways: the readers raise their errors or read it, nothing else.
 TEST(FormNumbersTest, MutatedNumberFormsFailCleanly) {
   RegisterNumberHolder();
@@ -350,6 +590,10 @@ TEST(FormNumbersTest, MutatedNumberFormsFailCleanly) {
   h->Marks = TNumberMarks{nmLeft};
   h->Bytes = TNumberBytes{3, 200};
   h->Code = 7;
+  h->Real = 1e300;
+  h->Short = -2.5f;
+  h->Money = Currency::FromScaled(-9223372036854775807);
+  h->Words = WideString{u'a', 0xD800, u'b'};
   h->After = 1;
   const String binary = ComponentToBinary(h);
   const String text = ComponentToText(h);
@@ -360,6 +604,7 @@ TEST(FormNumbersTest, MutatedNumberFormsFailCleanly) {
   };
   mutation::Limits limits;
   limits.Inputs = 2000;
+  limits.Numbers = true;
   mutation::Run(binary, read, limits);
   limits.Seed = 11;
   mutation::Run(text, read, limits);

@@ -805,6 +805,120 @@ TEST_F(Edit, MouseSetsCaretDragsASelectionAndDoubleClickPicksAWord) {
   EXPECT_EQ(Sel(e), std::make_pair(6, 12));
 }
 
+// A click on a long line finds the character under it without measuring the text before every character
+// it passes (a cost of the square of the line's length): the line's widths are worked out once and kept,
+// so clicks along a line of 8,000 characters measure less than the line, and each lands on the character
+// whose left half or the previous one's right half it hits, characters of different widths and tabs
+// among them, in a single line scrolled to its end, a right-aligned one and a memo's long line.
+namespace measured {
+// Widths that differ from character to character: 4 to 16 pixels by the code point.
+winapi::ControlTextExtent Varied(HFONT, const char* s, int n) {
+  int width = 0;
+  for (char32_t c : Utf8ToCodePoints(std::string(s, static_cast<size_t>(n)))) width += 4 + static_cast<int>(c % 7) * 2;
+  gBytes += static_cast<size_t>(n);
+  return {width, 16};
+}
+}  // namespace measured
+
+TEST_F(Edit, AClickInALongLineFindsItsCharacterWithoutMeasuringTheLineAgain) {
+  std::string line;
+  const char* pieces[] = {"backup", " ", "база", "\t", "W", "iii", "сервер", " "};
+  for (size_t i = 0; Utf8Length(line) < 8000; ++i) line += pieces[i % std::size(pieces)];
+  const std::u32string cps = Utf8ToCodePoints(line);
+  const int n = static_cast<int>(cps.size());
+  winapi::SetControlTextMeasure(measured::Varied);
+  // The x of each position from the line's start, as the rule has it: widths added, tabs to stops eight
+  // widths of "x" apart.
+  const int tab = 8 * (4 + static_cast<int>(U'x' % 7) * 2);
+  std::vector<int> xs{0};
+  for (char32_t c : cps) xs.push_back(c == U'\t' ? (xs.back() / tab + 1) * tab : xs.back() + 4 + static_cast<int>(c % 7) * 2);
+  auto expected = [&](int left, int x) {
+    for (int i = 0; i < n; ++i)
+      if (x < left + (xs[static_cast<size_t>(i)] + xs[static_cast<size_t>(i) + 1] + 1) / 2) return i;
+    return n;
+  };
+  struct Field {
+    const char* name;
+    DWORD style;
+    int lineStart;  // where the long line starts in the text
+  };
+  for (const Field& f : {Field{"single line", ES_AUTOHSCROLL, 0}, Field{"right-aligned", ES_AUTOHSCROLL | ES_RIGHT, 0},
+                         Field{"memo", ES_MULTILINE | ES_AUTOHSCROLL, 7}}) {
+    SCOPED_TRACE(f.name);
+    const std::string text = f.lineStart ? "first\r\n" + line : line;
+    HWND e = Child("EDIT", "", f.style, 10, 10, 200, 40);
+    SendMessage(e, EM_LIMITTEXT, 0, 0);
+    SetWindowText(e, text.c_str());
+    SetFocus(e);
+    SendMessage(e, EM_SETSEL, static_cast<WPARAM>(f.lineStart + n), f.lineStart + n);  // scrolled to the end
+    Run();
+    RECT room{};
+    SendMessage(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
+    const int left = Caret().x - xs.back();  // where the line's start is drawn, scrolled out of view
+    measured::gBytes = 0;
+    const int y = f.lineStart ? 16 + 5 : 5;
+    for (int x : {0, 1, 9, 57, 100, 150, 199}) {
+      SCOPED_TRACE(x);
+      ClickAt(e, x, y);
+      headless::AdvanceClock(1000);  // the next click is not a double click
+      EXPECT_EQ(Sel(e), std::make_pair(f.lineStart + expected(left, x), f.lineStart + expected(left, x)));
+    }
+    EXPECT_LT(measured::gBytes, line.size()) << "bytes measured by seven clicks";
+    DestroyWindow(e);
+  }
+  winapi::SetControlTextMeasure(FixedMeasure);
+}
+
+// A long line scrolled to its end is drawn only where it shows, and shows what the whole line drawn at
+// its scrolled place shows: the same pixels, the characters at both edges of the field included.
+TEST_F(Edit, ALongLineScrolledToItsEndShowsWhatTheWholeLineDrawnThereShows) {
+  winapi::SetControlTextMeasure(nullptr);  // the font's own widths, as the drawing has them
+  std::string line;
+  for (int i = 0; Utf8Length(line) < 600; ++i) line += i % 3 ? "Wide база " : "iii ";
+  HWND e = Child("EDIT", line.c_str(), ES_AUTOHSCROLL, 10, 10, 200, 20);
+  HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  SendMessage(e, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+  const int n = Utf8Length(line);
+  for (int end : {n, n / 2, n / 2 + 1, n / 2 + 3, n / 2 + 6, n / 3 + 2, n / 3 + 5, n - 40, n - 43}) {
+    SCOPED_TRACE(end);
+    SetFocus(e);
+    SendMessage(e, EM_SETSEL, static_cast<WPARAM>(end), end);
+    SetFocus(form);  // no caret over the text
+    Run();
+    UpdateWindow(e);
+    const int x0 = static_cast<short>(LOWORD(SendMessage(e, EM_POSFROMCHAR, 0, 0)));
+    ASSERT_LT(x0, -1000) << "scrolled";
+    RECT room{};
+    SendMessage(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, room.right, 16);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ oldBmp = SelectObject(dc, bmp);
+    RECT all{0, 0, room.right, 16};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkMode(dc, TRANSPARENT);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    TextOut(dc, x0, room.top, line.data(), static_cast<int>(line.size()));
+    int differ = 0, inked = 0;
+    for (int y = room.top; y < 16; ++y)
+      for (int x = room.left; x < room.right; ++x) {
+        const COLORREF want = GetPixel(dc, x, y);
+        const uint32_t rgb = (static_cast<uint32_t>(GetRValue(want)) << 16) | (static_cast<uint32_t>(GetGValue(want)) << 8) | GetBValue(want);
+        differ += headless::Pixel(e, x, y) != rgb;
+        inked += want != GetSysColor(COLOR_WINDOW);
+      }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(inked, 100);
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBmp);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+  }
+  winapi::SetControlTextMeasure(FixedMeasure);
+}
+
 TEST_F(Edit, DialogCodes) {
   HWND e = Single();
   HWND m = Memo("");

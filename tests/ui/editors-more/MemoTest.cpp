@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "ContextMenuSteps.h"
 #include "InvalidUtf8.h"
 #include "UnitsEnvironment.h"
 #include "forms/Clipbrd.h"
@@ -346,6 +347,33 @@ protected:
   TEdit* Other = nullptr;
   MemoEventLog Log;
 };
+
+// A right click in the memo opens the desktop's edit menu through its inner memo: cut takes the selection
+// to the clipboard and the memo's value follows; select-all takes every line.
+TEST_F(MemoControlTest, ARightClickOpensTheEditMenu) {
+  TcxMemo* memo = Make();
+  memo->Lines()->Add("one");
+  memo->Lines()->Add("two");
+  memo->SetFocus();
+  Idle();
+  const String before = WindowText(memo);
+  ASSERT_EQ(before.substr(0, 8), String("one\r\ntwo"));
+  memo->SetSelection(5, 3);
+  ctxmenu::Seen seen = ctxmenu::RightClick(memo, POINT{100, 40}, "Вырезать");
+  ASSERT_TRUE(seen.Opened);
+  EXPECT_EQ(seen.Captions, ctxmenu::kEditMenu);
+  EXPECT_EQ(seen.Component, memo->InnerControl());
+  const String after = before.substr(0, 5) + before.substr(8);
+  EXPECT_EQ(WindowText(memo), after);
+  EXPECT_EQ(Clipboard()->AsText(), String("two"));
+  ctxmenu::RightClick(memo, POINT{100, 40}, "Выделить все");
+  EXPECT_EQ(memo->SelStart(), 0);
+  EXPECT_EQ(memo->SelLength(), Utf8Length(after));
+  Other->SetFocus();  // leaving the memo takes what was edited as its value
+  Idle();
+  EXPECT_EQ(VarToStr(memo->EditValue()), after);
+  Clipboard()->Clear();
+}
 
 TEST_F(MemoControlTest, IsAStandAloneMemoOfTheDefaultSize) {
   auto* memo = New<TcxMemo>(Form);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Artifacts.h"
+#include "ContextMenuSteps.h"
 #include "UnitsEnvironment.h"
 #include "EditSupport.h"
 #include "cxContainerTestSupport.h"
@@ -516,6 +517,52 @@ TEST_F(TextEditControlTest, ReadOnlyEditorCopiesOnCutAndRefusesPaste) {
   EXPECT_EQ(edit->Text(), String("только"));
   Type("z");
   EXPECT_EQ(edit->Text(), String("только"));
+}
+
+// ---- the edit menu --------------------------------------------------------------------------------------------------------
+
+// A right click in the editor, or Shift+F10, opens the desktop's edit menu through the inner edit unless
+// the editor has a menu of its own (or its popup menus are locked); the commands go through the editor's
+// clipboard rules, and a read-only or password editor enables what applies to it.
+TEST_F(TextEditControlTest, TheEditMenuOpensInTheEditorUnlessItHasItsOwn) {
+  TcxTextEdit* edit = Make();
+  edit->SetText("hello world");
+  Focus(edit);
+  edit->SetSelection(6, 5);
+  PutClipboard("");
+  ctxmenu::Seen seen = ctxmenu::RightClick(edit, POINT{150, 10}, "Вырезать");
+  ASSERT_TRUE(seen.Opened);
+  EXPECT_EQ(seen.Captions, ctxmenu::kEditMenu);
+  EXPECT_EQ(seen.Component, edit->InnerTextEditControl());
+  EXPECT_EQ(edit->Text(), String("hello "));
+  EXPECT_EQ(Clipboard(), String("world"));
+  PutClipboard("XY");
+  edit->SetSelection(0, 5);
+  ctxmenu::RightClick(edit, POINT{150, 10}, "Вставить");
+  EXPECT_EQ(edit->Text(), String("XY "));
+  seen = ctxmenu::Keys(false, "Выделить все");
+  EXPECT_EQ(seen.Captions, ctxmenu::kEditMenu);
+  EXPECT_EQ(edit->SelStart(), 0);
+  EXPECT_EQ(edit->SelLength(), 3);
+
+  edit->Properties()->SetReadOnly(true);
+  edit->SetSelection(0, 2);
+  EXPECT_EQ(ctxmenu::RightClick(edit, POINT{150, 10}).Enabled, (std::vector<std::string>{"Копировать", "Выделить все"}));
+  edit->Properties()->SetReadOnly(false);
+  edit->Properties()->SetEchoMode(eemPassword);
+  Focus(edit);
+  edit->SetSelection(0, 2);
+  EXPECT_EQ(ctxmenu::RightClick(edit, POINT{150, 10}).Enabled,
+            (std::vector<std::string>{"Отменить", "Вставить", "Удалить", "Выделить все"}));
+
+  edit->SetPopupMenu(ctxmenu::MenuWith(Form, "Own"));
+  EXPECT_EQ(ctxmenu::RightClick(edit, POINT{150, 10}).Captions, std::vector<std::string>{"Own"});
+  EXPECT_EQ(ctxmenu::Keys(true).Captions, std::vector<std::string>{"Own"});
+  edit->SetPopupMenu(nullptr);
+  edit->LockPopupMenu(true);
+  EXPECT_FALSE(ctxmenu::RightClick(edit, POINT{150, 10}).Opened);
+  edit->LockPopupMenu(false);
+  EXPECT_TRUE(ctxmenu::RightClick(edit, POINT{150, 10}).Opened);
 }
 
 // ---- window text ---------------------------------------------------------------------------------------------------------

@@ -1,3 +1,4 @@
+#include "ContextMenuSteps.h"
 #include "cxContainerTestSupport.h"
 
 #include "forms/StdCtrls.h"
@@ -178,7 +179,9 @@ TEST_F(cxPopupTest, RightClickLeavesANonCapturingPopupOpen) {
   Popup->SetCaptureFocus(false);
   Popup->Popup(Owner);
   Idle();
-  ClickScreen(Other->ClientToScreen(POINT{10, 10}), VK_RBUTTON);
+  // The click opens the field's edit menu, which Esc closes.
+  EXPECT_EQ(ctxmenu::RightClick(Other, POINT{10, 10}).Captions, ctxmenu::kEditMenu);
+  Idle();
   EXPECT_TRUE(Shown(Popup));
   EXPECT_FALSE(Popup->Focused());
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "ContextMenuSteps.h"
 #include "ScratchFolder.h"
 #include "UnitsEnvironment.h"
 #include "forms/Forms.h"
@@ -57,19 +58,7 @@ private:
 // headless::WhenIdle while the menu runs its loop.
 inline void ChooseMenuItem(const char* caption) {
   ASSERT_GE(TMenu::OpenLevelCount(), 1) << "no menu is open";
-  TMenuItem* parent = TMenu::OpenLevelItem(0);
-  int y = 1;
-  for (int i = 0; i < parent->Count(); ++i) {
-    TMenuItem* item = parent->Items(i);
-    if (!item->Visible()) continue;
-    const int h = item->IsLine() ? TMenu::LineHeight : TMenu::ItemHeight;
-    if (StripHotkey(item->Caption()) == caption) {
-      headless::ClickAt(TMenu::OpenLevelWindow(0), 30, y + h / 2);
-      return;
-    }
-    y += h;
-  }
-  FAIL() << "the menu has no item " << caption;
+  if (!ctxmenu::ClickItem(caption)) FAIL() << "the menu has no enabled item " << caption;
 }
 
 // The captions of the open popup menu's items ("-" for a line; disabled items in brackets).

@@ -1,0 +1,200 @@
+// The desktop's edit menu of edits and memos: a right click, Shift+F10 or the Menu key opens it unless the
+// control has a menu of its own; each item is enabled as it applies and does what its key would do.
+
+#include "ContextMenuSteps.h"
+#include "FormsSupport.h"
+#include "forms/Clipbrd.h"
+#include "forms/StdCtrls.h"
+
+using namespace ft;
+
+namespace {
+
+struct EditMenuForm {
+  TForm* Form;
+  TEdit* Edit;
+  TMemo* Memo;
+
+  EditMenuForm() {
+    Form = New<TForm>(Application);
+    Form->SetBounds(60, 40, 400, 300);
+    Edit = New<TEdit>(Form);
+    Edit->SetBounds(10, 10, 200, 21);
+    Edit->SetParent(Form);
+    Memo = New<TMemo>(Form);
+    Memo->SetBounds(10, 50, 200, 100);
+    Memo->SetParent(Form);
+    Form->Show();
+    headless::RunUntilIdle();
+  }
+  ~EditMenuForm() { Form->Free(); }
+};
+
+void Select(TCustomEdit* e, int start, int length) {
+  e->SetSelStart(start);
+  e->SetSelLength(length);
+}
+
+}  // namespace
+
+// Each command picked from the menu of a right click: the text, the selection and the clipboard after it.
+TEST_F(FormsTest, EditMenuCommandsDoWhatTheirKeysDo) {
+  EditMenuForm f;
+  f.Edit->SetText("hello world");
+  f.Edit->SetFocus();
+  struct Step {
+    int selStart, selLength;
+    const char* clipboard;  // put there before the menu opens (nullptr: left as it is)
+    const char* pick;
+    const char* text;       // after the command
+    const char* clipboardAfter;
+    int selStartAfter, selLengthAfter;
+  };
+  const Step steps[] = {
+      {6, 5, "", "Копировать", "hello world", "world", 6, 5},
+      {6, 5, nullptr, "Вырезать", "hello ", "world", 6, 0},
+      {0, 0, nullptr, "Отменить", "hello world", "world", 6, 5},
+      {0, 5, "XY", "Вставить", "XY world", "XY", 2, 0},
+      {0, 2, nullptr, "Удалить", " world", "XY", 0, 0},
+      {3, 0, nullptr, "Выделить все", " world", "XY", 0, 6},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.pick);
+    Select(f.Edit, s.selStart, s.selLength);
+    if (s.clipboard) Clipboard()->SetAsText(s.clipboard);
+    const ctxmenu::Seen seen = ctxmenu::RightClick(f.Edit, POINT{150, 10}, s.pick);
+    ASSERT_TRUE(seen.Opened);
+    EXPECT_EQ(seen.Captions, ctxmenu::kEditMenu);
+    EXPECT_EQ(seen.Component, f.Edit);
+    EXPECT_EQ(f.Edit->Text(), s.text);
+    EXPECT_EQ(Clipboard()->AsText(), s.clipboardAfter);
+    EXPECT_EQ(f.Edit->SelStart(), s.selStartAfter);
+    EXPECT_EQ(f.Edit->SelLength(), s.selLengthAfter);
+  }
+}
+
+// What is enabled: undo when there is something to undo, cut and delete with a selection, copy with a
+// selection, paste with text on the clipboard, select-all with text not all selected; a read-only field
+// enables only copy and select-all, a password field never cut or copy.
+TEST_F(FormsTest, EditMenuEnablesWhatApplies) {
+  EditMenuForm f;
+  f.Edit->SetFocus();
+  struct Case {
+    const char* name;
+    const char* text;
+    int selStart, selLength;
+    bool typed;         // the text was typed (undo has something to undo)
+    bool readOnly;
+    char32_t password;
+    const char* clipboard;  // nullptr: no text on the clipboard
+    std::vector<std::string> enabled;
+  };
+  const Case cases[] = {
+      {"empty", "", 0, 0, false, false, 0, nullptr, {}},
+      {"empty, text to paste", "", 0, 0, false, false, 0, "x", {"Вставить"}},
+      {"caret in text", "abc", 1, 0, false, false, 0, nullptr, {"Выделить все"}},
+      {"a selection", "abc", 1, 1, false, false, 0, nullptr, {"Вырезать", "Копировать", "Удалить", "Выделить все"}},
+      {"all selected", "abc", 0, 3, false, false, 0, "x", {"Вырезать", "Копировать", "Вставить", "Удалить"}},
+      {"typed", "abc", 1, 0, true, false, 0, nullptr, {"Отменить", "Выделить все"}},
+      {"read-only", "abc", 1, 1, true, true, 0, "x", {"Копировать", "Выделить все"}},
+      {"password", "abc", 1, 1, true, false, U'*', "x", {"Отменить", "Вставить", "Удалить", "Выделить все"}},
+      {"read-only password", "abc", 0, 3, false, true, U'*', "x", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.Edit->SetReadOnly(false);
+    f.Edit->SetPasswordChar(0);
+    f.Edit->SetText("");
+    f.Edit->ClearUndo();
+    if (c.typed) {
+      headless::TypeText(c.text);
+      Pump();
+    } else {
+      f.Edit->SetText(c.text);
+    }
+    f.Edit->SetReadOnly(c.readOnly);
+    f.Edit->SetPasswordChar(c.password);
+    Select(f.Edit, c.selStart, c.selLength);
+    if (c.clipboard)
+      Clipboard()->SetAsText(c.clipboard);
+    else
+      Clipboard()->Clear();
+    const ctxmenu::Seen seen = ctxmenu::RightClick(f.Edit, POINT{150, 10});
+    ASSERT_TRUE(seen.Opened);
+    EXPECT_EQ(seen.Enabled, c.enabled);
+  }
+}
+
+// A memo has the same menu; select-all takes every line.
+TEST_F(FormsTest, MemoHasTheEditMenu) {
+  EditMenuForm f;
+  f.Memo->SetText("one\r\ntwo\r\nthree");
+  f.Memo->SetFocus();
+  Select(f.Memo, 6, 2);
+  const ctxmenu::Seen seen = ctxmenu::RightClick(f.Memo, POINT{100, 30}, "Вырезать");
+  ASSERT_TRUE(seen.Opened);
+  EXPECT_EQ(seen.Captions, ctxmenu::kEditMenu);
+  EXPECT_EQ(f.Memo->Text(), "one\r\nt\r\nthree");
+  EXPECT_EQ(Clipboard()->AsText(), "wo");
+  ctxmenu::RightClick(f.Memo, POINT{100, 30}, "Выделить все");
+  EXPECT_EQ(f.Memo->SelStart(), 0);
+  EXPECT_EQ(f.Memo->SelLength(), 13);
+}
+
+// Shift+F10 and the Menu key open the menu of the focused field, under its caret; the menu bar of the
+// form does not take Shift+F10.
+TEST_F(FormsTest, EditMenuOpensFromTheKeyboardUnderTheCaret) {
+  EditMenuForm f;
+  auto* bar = New<TMainMenu>(f.Form);
+  auto* file = New<TMenuItem>(bar);
+  file->SetCaption("&File");
+  bar->Items()->Add(file);
+  f.Form->SetMenu(bar);
+  headless::RunUntilIdle();
+  f.Edit->SetText("hello world");
+  f.Edit->SetFocus();
+  Select(f.Edit, 5, 0);
+  Pump();
+  POINT caret{};
+  GetCaretPos(&caret);
+  for (bool menuKey : {false, true}) {
+    SCOPED_TRACE(menuKey ? "Menu key" : "Shift+F10");
+    const ctxmenu::Seen seen = ctxmenu::Keys(menuKey, "Выделить все");
+    ASSERT_TRUE(seen.Opened);
+    EXPECT_EQ(seen.Captions, ctxmenu::kEditMenu);
+    const POINT under = f.Edit->ClientToScreen(caret);
+    EXPECT_EQ(seen.At.x, under.x);
+    EXPECT_GT(seen.At.y, under.y);
+    EXPECT_LE(seen.At.y, f.Edit->ClientToScreen(POINT{0, f.Edit->ClientHeight()}).y);
+    EXPECT_EQ(f.Form->Menu()->BarHighlight(), -1) << "the menu bar took the key";
+    EXPECT_EQ(f.Edit->SelLength(), 11);
+    Select(f.Edit, 5, 0);
+  }
+  f.Memo->SetFocus();
+  Pump();
+  const ctxmenu::Seen memo = ctxmenu::Keys(true);
+  EXPECT_EQ(memo.Component, f.Memo);
+}
+
+// A field with a menu of its own shows that one; a handler of OnContextPopup that takes the click shows
+// none; a menu of the form does not stand in for the field's edit menu.
+TEST_F(FormsTest, AFieldWithAMenuOfItsOwnKeepsIt) {
+  EditMenuForm f;
+  TPopupMenu* own = ctxmenu::MenuWith(f.Form, "Own");
+  f.Form->SetPopupMenu(ctxmenu::MenuWith(f.Form, "Form"));
+  f.Edit->SetText("abc");
+
+  f.Edit->SetPopupMenu(own);
+  EXPECT_EQ(ctxmenu::RightClick(f.Edit, POINT{50, 10}).Captions, std::vector<std::string>{"Own"});
+  f.Edit->SetPopupMenu(nullptr);
+  EXPECT_EQ(ctxmenu::RightClick(f.Edit, POINT{50, 10}).Captions, ctxmenu::kEditMenu);
+  bool asked = false;
+  f.Edit->OnContextPopup = [&](TObject*, POINT, bool& handled) {
+    asked = true;
+    handled = true;
+  };
+  EXPECT_FALSE(ctxmenu::RightClick(f.Edit, POINT{50, 10}).Opened);
+  EXPECT_TRUE(asked);
+  // Beside the fields, the form's own menu.
+  EXPECT_EQ(ctxmenu::RightClick(f.Form, POINT{300, 200}).Captions, std::vector<std::string>{"Form"});
+}
