@@ -495,7 +495,10 @@ private:
   // shown (false when it does not answer).
   bool ProbeExtents(const Decor& d, RECT* ext);
   // Waits (a bounded time) for a change of the property on the window, leaving every other event queued.
-  bool AwaitProperty(::Window xw, Atom atom, int ms);
+  bool AwaitProperty(::Window xw, Atom atom, int ms, Time* when = nullptr);
+  // The server's time now (a property changed on our own window tells it), for a request made for the user
+  // whose own time is not known; CurrentTime when the server does not answer in time.
+  Time ServerTime();
   // Waits (a bounded time) until the server exposed the window (it is on the screen), leaving every event
   // queued.
   bool AwaitExposed(::Window xw, int ms);
@@ -695,7 +698,7 @@ private:
        aNetName_ = 0, aMotif_ = 0, aType_ = 0, aTypeNormal_ = 0, aTypeDialog_ = 0, aTypeUtility_ = 0,
        aTypePopup_ = 0, aClipProp_ = 0, aWorkArea_ = 0, aOpacity_ = 0;
   Atom aWmCheck_ = 0, aFrameExtents_ = 0, aRequestExtents_ = 0, aNetState_ = 0, aMaxVert_ = 0, aMaxHorz_ = 0,
-       aHidden_ = 0, aWmState_ = 0, aPid_ = 0, aNetIcon_ = 0, aActiveWindow_ = 0;
+       aHidden_ = 0, aWmState_ = 0, aPid_ = 0, aNetIcon_ = 0, aActiveWindow_ = 0, aTimestamp_ = 0;
   std::string hostName_;  // WM_CLIENT_MACHINE of our windows
   Atom aXdndAware_ = 0, aXdndEnter_ = 0, aXdndPosition_ = 0, aXdndStatus_ = 0, aXdndLeave_ = 0, aXdndDrop_ = 0,
        aXdndFinished_ = 0, aXdndSelection_ = 0, aXdndTypeList_ = 0, aXdndCopy_ = 0, aXdndMove_ = 0, aXdndLink_ = 0,
@@ -763,6 +766,7 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   aPid_ = atom("_NET_WM_PID");
   aNetIcon_ = atom("_NET_WM_ICON");
   aActiveWindow_ = atom("_NET_ACTIVE_WINDOW");
+  aTimestamp_ = atom("VORN_TIMESTAMP");
   char host[256] = {};
   hostName_ = gethostname(host, sizeof host - 1) == 0 ? std::string(host) : std::string();
   aXdndAware_ = atom("XdndAware");
@@ -1898,18 +1902,27 @@ Bool IsPropertyChange(Display*, XEvent* ev, XPointer arg) {
 }
 }  // namespace
 
-bool X11Backend::AwaitProperty(::Window xw, Atom atom, int ms) {
+bool X11Backend::AwaitProperty(::Window xw, Atom atom, int ms, Time* when) {
   PropertyWanted want{xw, atom};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   XFlush(dpy_);
   for (;;) {
     XEvent ev;
-    if (XCheckIfEvent(dpy_, &ev, IsPropertyChange, reinterpret_cast<XPointer>(&want))) return true;
+    if (XCheckIfEvent(dpy_, &ev, IsPropertyChange, reinterpret_cast<XPointer>(&want))) {
+      if (when) *when = ev.xproperty.time;
+      return true;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
     poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 20)));
   }
+}
+
+Time X11Backend::ServerTime() {
+  XChangeProperty(dpy_, hidden_, aTimestamp_, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
+  Time now = CurrentTime;
+  return AwaitProperty(hidden_, aTimestamp_, 1000, &now) ? now : CurrentTime;
 }
 
 bool X11Backend::ProbeExtents(const Decor& d, RECT* ext) {
@@ -2415,7 +2428,10 @@ void X11Backend::BringModalForward(HWND h, Time time) {
   Native& n = it->second;
   if (ManagedByWm(n)) {
     // Asked of the manager as the program's own request (EWMH: source 1), which raises the window and
-    // gives it the keyboard; the window that has the keyboard now is named as the one asking.
+    // gives it the keyboard; the window that has the keyboard now is named as the one asking. The request
+    // carries the time of the close that asked it, or the server's time now when the close came without
+    // one (a pager's): metacity neither raises nor focuses for a time before the last activation it made
+    // (another window brought forward by a pager since), and the program's last input may be older.
     ::Window current = 0;
     if (auto was = natives_.find(GetActiveWindow()); was != natives_.end()) current = was->second.xwin;
     XEvent e{};
@@ -2425,7 +2441,7 @@ void X11Backend::BringModalForward(HWND h, Time time) {
     e.xclient.message_type = aActiveWindow_;
     e.xclient.format = 32;
     e.xclient.data.l[0] = 1;
-    e.xclient.data.l[1] = static_cast<long>(time ? time : lastTime_);
+    e.xclient.data.l[1] = static_cast<long>(time ? time : ServerTime());
     e.xclient.data.l[2] = static_cast<long>(current);
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   } else {

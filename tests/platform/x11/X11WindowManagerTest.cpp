@@ -320,78 +320,6 @@ TEST_F(X11WindowManagerTest, TheFramesCloseIsTheSystemMenusClose) {
   form->Free();
 }
 
-// A close asked of a window that a modal dialog of the program keeps disabled (its frame's close button, a
-// pager's or wmctrl's close) does not close it: the dialog comes to the front, over another program's window
-// that had the keyboard, and takes the keyboard, to show the user why.
-TEST_F(X11WindowManagerTest, ACloseAskedOfAWindowUnderAModalDialogBringsTheDialogForward) {
-  auto* main = New<TRecordingForm>(Application);
-  main->SetCaption("Main under a dialog");
-  main->SetBounds(60, 60, 640, 480);
-  int closes = 0;
-  main->OnClose = [&](TObject*, TCloseAction& a) {
-    ++closes;
-    a = caHide;
-  };
-  TCustomForm* savedMain = Application->MainForm();
-  Application->SetMainForm(main);
-  auto* dialog = New<TForm>(Application, 0);
-  dialog->SetCaption("The dialog in the way");
-  dialog->SetBorderStyle(bsDialog);
-  dialog->SetBounds(200, 160, 320, 180);
-  auto* field = New<TEdit>(dialog);
-  field->SetBounds(16, 16, 200, 24);
-  field->SetParent(dialog);
-  unsigned long mainWindow = 0, dialogWindow = 0, other = 0;
-  auto later = [](std::function<void()> what) {
-    auto* timer = New<TTimer>(Application);
-    timer->SetInterval(1);
-    timer->SetOnTimer([timer, what](TObject*) {
-      timer->SetEnabled(false);
-      what();
-    });
-  };
-  auto above = [&](unsigned long upper, unsigned long lower) {
-    const std::vector<unsigned long> order = wm_->Stacking();
-    const auto u = std::find(order.begin(), order.end(), upper), l = std::find(order.begin(), order.end(), lower);
-    return u != order.end() && l != order.end() && u > l;
-  };
-  x11steps::RunSteps({
-      {"main window framed", [&] { return main->Visible() && (mainWindow = FramedNow(main)) != 0; },
-       [&] { later([&] { dialog->ShowModal(); }); }},
-      {"dialog framed with the keyboard",
-       [&] {
-         return dialog->Visible() && (dialogWindow = FramedNow(dialog)) != 0 && wm_->KeyboardFocus() == dialogWindow;
-       },
-       [&] {
-         // Another program's window comes over the dialog and takes the keyboard.
-         other = wm_->OpenWindow("Another program", 180, 140, 400, 260);
-       }},
-      {"the other program's window above the dialog with the keyboard",
-       [&] {
-         if (!wm_->FrameAgrees(other)) return false;
-         if (wm_->KeyboardFocus() != other) wm_->Activate(other);
-         return wm_->KeyboardFocus() == other && above(other, dialogWindow) && GetActiveWindow() == nullptr;
-       },
-       [&] { wm_->Close(mainWindow); }},
-      {"the dialog in front with the keyboard",
-       [&] {
-         return above(dialogWindow, other) && wm_->KeyboardFocus() == dialogWindow &&
-                GetActiveWindow() == dialog->Handle() && GetFocus() == field->Handle();
-       },
-       [&] {
-         EXPECT_EQ(closes, 0);
-         EXPECT_TRUE(main->Visible());
-         EXPECT_EQ(main->Commands, std::vector<WPARAM>{}) << "the disabled window was sent its close";
-         dialog->SetModalResult(mrCancel);
-       }},
-      {"dialog closed", [&] { return !dialog->Visible(); }, [] {}},
-  });
-  wm_->CloseWindow(other);
-  dialog->Free();
-  Application->SetMainForm(savedMain);
-  main->Free();
-}
-
 // What a message box uncovers as it closes is painted at once, also when the program goes on at once to
 // other work (a page of its window shown anew, a while in which its loop does not run): no rectangle of the
 // window's background stays where the box was.
@@ -1252,6 +1180,103 @@ TEST_P(X11ManagerStateLayoutTest, AMaximiseARestoreOrASizingIsLaidOutAtTheManage
   EXPECT_EQ(order.back(), 'P') << order;
   winapi::SetX11PresentObserver(nullptr);
   form->Free();
+}
+
+namespace {
+
+// A form's X window once the manager framed it and the form's rectangle is its frame's; 0 until then.
+unsigned long FramedNow(x11peer::WmPeer& wm, TCustomForm* form) {
+  if (!form->HandleAllocated()) return 0;
+  const unsigned long w = wm.Find(form->Caption());
+  int l = 0, t = 0, r = 0, b = 0;
+  x11peer::Area frame;
+  return w && wm.FrameExtents(w, l, t, r, b) && wm.FrameArea(w, frame) && form->Left() == frame.x &&
+                 form->Top() == frame.y && form->Width() == frame.width && form->Height() == frame.height
+             ? w
+             : 0;
+}
+
+}  // namespace
+
+// A close asked of a window that a modal dialog of the program keeps disabled (its frame's close button, a
+// pager's or wmctrl's close) does not close it: the dialog comes to the front, over another program's window
+// that had the keyboard, and takes the keyboard, to show the user why. The user worked in the program before
+// the other window was brought forward by a pager (a manager weighs a request to come forward against the
+// latest activation it made), and the close comes from a pager too, with no time of its own.
+TEST_P(X11ManagerStateLayoutTest, ACloseAskedOfAWindowUnderAModalDialogBringsTheDialogForward) {
+  auto* main = New<TRecordingForm>(Application);
+  main->SetCaption("Main under a dialog");
+  main->SetBounds(60, 60, 640, 480);
+  int closes = 0, clicks = 0;
+  main->OnClose = [&](TObject*, TCloseAction& a) {
+    ++closes;
+    a = caHide;
+  };
+  main->OnClick = [&](TObject*) { ++clicks; };
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(main);
+  auto* dialog = New<TForm>(Application, 0);
+  dialog->SetCaption("The dialog in the way");
+  dialog->SetBorderStyle(bsDialog);
+  dialog->SetBounds(200, 160, 320, 180);
+  auto* field = New<TEdit>(dialog);
+  field->SetBounds(16, 16, 200, 24);
+  field->SetParent(dialog);
+  unsigned long mainWindow = 0, dialogWindow = 0, other = 0;
+  x11peer::Peer user(server_->Display().c_str());
+  auto later = [](std::function<void()> what) {
+    auto* timer = New<TTimer>(Application);
+    timer->SetInterval(1);
+    timer->SetOnTimer([timer, what](TObject*) {
+      timer->SetEnabled(false);
+      what();
+    });
+  };
+  auto above = [&](unsigned long upper, unsigned long lower) {
+    const std::vector<unsigned long> order = wm_->Stacking();
+    const auto u = std::find(order.begin(), order.end(), upper), l = std::find(order.begin(), order.end(), lower);
+    return u != order.end() && l != order.end() && u > l;
+  };
+  x11steps::RunSteps({
+      {"main window framed with the keyboard",
+       [&] {
+         return main->Visible() && (mainWindow = FramedNow(*wm_, main)) != 0 && wm_->KeyboardFocus() == mainWindow;
+       },
+       [&] {
+         const POINT at = main->ClientToScreen(POINT{20, 20});
+         user.Click(at.x, at.y);
+       }},
+      {"the user's click taken", [&] { return clicks == 1; }, [&] { later([&] { dialog->ShowModal(); }); }},
+      {"dialog framed with the keyboard",
+       [&] {
+         return dialog->Visible() && (dialogWindow = FramedNow(*wm_, dialog)) != 0 &&
+                wm_->KeyboardFocus() == dialogWindow;
+       },
+       [&] {
+         // Another program's window comes over the dialog, and a pager gives it the keyboard.
+         other = wm_->OpenWindow("Another program", 180, 140, 400, 260);
+       }},
+      {"the other program's window framed", [&] { return wm_->FrameAgrees(other); }, [&] { wm_->Activate(other); }},
+      {"the other program's window above the dialog with the keyboard",
+       [&] { return wm_->KeyboardFocus() == other && above(other, dialogWindow) && GetActiveWindow() == nullptr; },
+       [&] { wm_->Close(mainWindow); }},
+      {"the dialog in front with the keyboard",
+       [&] {
+         return above(dialogWindow, other) && wm_->KeyboardFocus() == dialogWindow &&
+                GetActiveWindow() == dialog->Handle() && GetFocus() == field->Handle();
+       },
+       [&] {
+         EXPECT_EQ(closes, 0);
+         EXPECT_TRUE(main->Visible());
+         EXPECT_EQ(main->Commands, std::vector<WPARAM>{}) << "the disabled window was sent its close";
+         dialog->SetModalResult(mrCancel);
+       }},
+      {"dialog closed", [&] { return !dialog->Visible(); }, [] {}},
+  });
+  wm_->CloseWindow(other);
+  dialog->Free();
+  Application->SetMainForm(savedMain);
+  main->Free();
 }
 
 // Sized by a pager and maximised straight after, before the program read either: the size the manager
