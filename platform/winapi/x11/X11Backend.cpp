@@ -151,6 +151,10 @@ struct Native {
   // manager's frame is known (it may not answer at once when it takes over; see WmChanged).
   bool keepClient = false;
   LONG keptWidth = 0, keptHeight = 0;
+  // The same for the normal rectangle of a window maximised or minimised while the managers changed: the
+  // client it goes back to is the one it had, under the frame the new manager gives a normal window.
+  bool keepNormalClient = false;
+  LONG normalWidth = 0, normalHeight = 0;
 };
 
 // What the window manager is asked for (_MOTIF_WM_HINTS): the functions it offers and the decorations it
@@ -421,6 +425,10 @@ private:
                               const RECT* maximized);
   void TakeArea(HWND h, Native& n, const RECT& area, bool frameChanged);
   void KeepClient(HWND h);
+  // The normal rectangle of a window kept maximised or minimised through a change of manager takes the
+  // client it had around the new manager's normal frame, once that is known (`force`: the window leaves that
+  // state now, and keeps its rectangle when the frame is still unknown).
+  void KeepNormalClient(Native& n, wd::Window* w, bool force);
   // The window laid out anew for the manager's reports shows that picture before it takes more in.
   void AwaitPicture(HWND h) {
     auto it = natives_.find(h);
@@ -1507,6 +1515,10 @@ void X11Backend::TakeWmReports() {
     const wd::Window* before = wd::FindWindowObj(h);
     const bool wasMaximized = before && (before->style & WS_MAXIMIZE);
     if (state && ManagedByWm(n)) {
+      // Leaving the maximised or minimised state it had while the managers changed: the normal rectangle
+      // it goes to holds the client it had.
+      if (before && (before->style & (WS_MAXIMIZE | WS_MINIMIZE)) && !wmMaximized && !wmIconic)
+        if (wd::Window* w = wd::FindWindowObj(h)) KeepNormalClient(n, w, true);
       restored = SyncStateFromWm(h, n, wmMaximized, wmIconic);
       it = natives_.find(h);
       if (it == natives_.end()) continue;
@@ -1528,6 +1540,8 @@ void X11Backend::TakeWmReports() {
       m.rect = rect;
       m.area = want;
       if (!area || !SameRect(reported, want)) MoveXWindow(m);
+      // The frame of the normal state reported with the restore sizes a client kept from a manager before.
+      if (extents) KeepClient(h);
       AwaitPicture(h);
       continue;
     }
@@ -1549,12 +1563,14 @@ void X11Backend::TakeWmReports() {
 }
 
 // The window was measured with a frame of its own making when another manager took over (the new one had
-// not answered yet): now that the manager reported the window's frame, the window shows the client it
-// showed before the change again, within the least size the manager is told.
+// not answered yet): now that the manager reported the window's frame in the normal state, the window shows
+// the client it showed before the change again, within the least size the manager is told.
 void X11Backend::KeepClient(HWND h) {
   auto it = natives_.find(h);
   wd::Window* w = wd::FindWindowObj(h);
-  if (it == natives_.end() || !w || !it->second.keepClient || !it->second.extKnown || !it->second.mapped) return;
+  if (it == natives_.end() || !w || !it->second.keepClient || !it->second.extKnown || it->second.extMaximized ||
+      !it->second.mapped)
+    return;
   Native& n = it->second;
   if (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) return;
   n.keepClient = false;
@@ -1564,6 +1580,33 @@ void X11Backend::KeepClient(HWND h) {
   const LONG height = std::max<LONG>(n.keptHeight + in.top + in.bottom, mmi.ptMinTrackSize.y);
   if (width == w->Width() && height == w->Height()) return;
   SetWindowPos(h, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+void X11Backend::KeepNormalClient(Native& n, wd::Window* w, bool force) {
+  if (!n.keepNormalClient) return;
+  // The new manager's frame of a normal window of the kind (asked of it as it took over, or reported since).
+  RECT in{};
+  const DWORD normalStyle = w->style & ~(WS_MAXIMIZE | WS_MINIMIZE);
+  if (!ReportedNormalFrame(n, w, &in) && force) {
+    // A manager busy as it took over may not have answered then: it is asked again now.
+    if (auto asked = extents_.find(DecorFor(normalStyle, w->exStyle)); asked != extents_.end() && !asked->second.first)
+      extents_.erase(asked);
+    FrameOf(w->handle, normalStyle, w->exStyle);
+  }
+  if (!ReportedNormalFrame(n, w, &in)) {
+    // Not told yet: the window goes back to the rectangle it has, and takes the client it had once the
+    // manager reports the frame of its normal state (see KeepClient).
+    if (force) {
+      n.keepNormalClient = false;
+      n.keepClient = true;
+      n.keptWidth = n.normalWidth;
+      n.keptHeight = n.normalHeight;
+    }
+    return;
+  }
+  n.keepNormalClient = false;
+  const RECT& r = w->normalRect;
+  w->normalRect = RECT{r.left, r.top, r.left + n.normalWidth + in.left + in.right, r.top + n.normalHeight + in.top + in.bottom};
 }
 
 // The manager sized the window and maximised it before the window took the size in (both read at once):
@@ -1644,11 +1687,21 @@ void X11Backend::WmChanged() {
     const RECT in = wd::NativeFrameInsets(t);
     Kept k{t->handle, !(t->style & (WS_MAXIMIZE | WS_MINIMIZE)), t->Width() - in.left - in.right,
            t->Height() - in.top - in.bottom};
+    auto it = natives_.find(t->handle);
     // A client still to be kept from a manager before (measured since with a frame of the program's own
     // making, and perhaps grown to the least size with it) is the one kept.
-    if (auto it = natives_.find(t->handle); it != natives_.end() && it->second.keepClient) {
+    if (it != natives_.end() && it->second.keepClient) {
       k.width = it->second.keptWidth;
       k.height = it->second.keptHeight;
+    }
+    // A maximised or minimised window goes back to a normal rectangle measured with the leaving manager's
+    // normal frame: the client in it is what it keeps.
+    if (!k.resize && it != natives_.end() && !it->second.keepNormalClient) {
+      const RECT normalIn = NormalFrame(it->second, t);
+      const RECT& r = t->normalRect;
+      it->second.keepNormalClient = true;
+      it->second.normalWidth = std::max<LONG>(0, r.right - r.left - normalIn.left - normalIn.right);
+      it->second.normalHeight = std::max<LONG>(0, r.bottom - r.top - normalIn.top - normalIn.bottom);
     }
     kept.push_back(k);
   }
@@ -1668,6 +1721,8 @@ void X11Backend::WmChanged() {
     if (!w) continue;
     if (!k.resize) {
       SetWindowPos(k.h, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE);
+      if (auto it = natives_.find(k.h); it != natives_.end() && (w = wd::FindWindowObj(k.h)) != nullptr)
+        KeepNormalClient(it->second, w, false);
       continue;
     }
     // The new manager's frame; one that did not answer yet (busy as it takes over) reports the window's own
@@ -1962,9 +2017,11 @@ X11Backend::NativeFrame X11Backend::FrameOf(HWND h, DWORD style, DWORD ex) {
     // Maximised (by the manager or the program) before the manager reported the frame of this maximise:
     // the one it gave the window, or its kind, maximised before.
     f.known = true;
-  } else if (it != natives_.end() && it->second.extKnown && !it->second.overrideRedirect) {
+  } else if (it != natives_.end() && it->second.extKnown && !it->second.overrideRedirect &&
+             ((style & WS_MAXIMIZE) || !it->second.extMaximized || it->second.normalExtKnown)) {
     ext = it->second.ext;
-    // Back in the normal state before the manager reported the frame of it: the normal frame it had.
+    // Back in the normal state before the manager reported the frame of it: the normal frame it had (one
+    // that was never reported is its kind's, below, not the maximised one).
     if (!(style & WS_MAXIMIZE) && it->second.extMaximized && it->second.normalExtKnown) ext = it->second.normalExt;
     f.known = true;
   } else if (wm_ && OnGuiThread()) {

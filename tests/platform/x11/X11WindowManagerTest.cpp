@@ -1697,6 +1697,56 @@ TEST_P(X11ManagerReplacedTest, AFormMaximisedUnderOneManagerStaysMaximisedUnderT
   form->Free();
 }
 
+// A window maximised under one manager and restored under the one that took over comes back at the client
+// it had before the maximise, under the new manager's frame: the rectangle it goes back to was measured
+// with the leaving manager's frame.
+TEST_P(X11ManagerReplacedTest, AFormMaximisedUnderOneManagerComesBackAtItsOwnClientUnderTheNext) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Restored after the managers changed");
+  form->SetBounds(60, 50, 640, 480);
+  form->Show();
+  unsigned long w = 0;
+  x11peer::Area normal;
+  ASSERT_TRUE(Until([&] {
+    return (w = wm_->Find(form->Caption())) != 0 && wm_->FrameAgrees(w) && wm_->WindowArea(w, normal) &&
+           form->ClientWidth() == normal.width && form->ClientHeight() == normal.height;
+  }));
+  ASSERT_TRUE(Settled());
+  ASSERT_TRUE(wm_->WindowArea(w, normal));
+  auto maximised = [&] {
+    const std::vector<std::string> state = wm_->State(w);
+    return Has(state, "MAXIMIZED_VERT") && Has(state, "MAXIMIZED_HORZ");
+  };
+  wm_->Maximize(w, true);
+  ASSERT_TRUE(Until([&] { return form->WindowState() == wsMaximized && maximised() && wm_->FrameAgrees(w); }))
+      << "maximised under " << First();
+  ASSERT_TRUE(Settled());
+  std::atomic<bool> replaced{false}, done{false};
+  std::thread replacing([&] {
+    replaced = server_->ReplaceManager(Second());
+    done = true;
+  });
+  EXPECT_TRUE(Until([&] { return done.load(); }, 120000));
+  replacing.join();
+  ASSERT_TRUE(replaced) << Second() << " did not take over: " << server_->Error();
+  ASSERT_TRUE(Until([&] { return wm_->FrameAgrees(w) && wm_->WmState(w) == 1 && maximised(); }))
+      << "maximised under " << Second();
+  ASSERT_TRUE(Settled());
+  wm_->Maximize(w, false);
+  x11peer::Area shown;
+  EXPECT_TRUE(Until([&] {
+    return !maximised() && form->WindowState() == wsNormal && wm_->FrameAgrees(w) && wm_->WindowArea(w, shown) &&
+           form->ClientWidth() == shown.width && form->ClientHeight() == shown.height;
+  })) << "restored under " << Second() << ": shown " << shown.width << "x" << shown.height;
+  EXPECT_TRUE(Settled());
+  ASSERT_TRUE(wm_->WindowArea(w, shown));
+  EXPECT_EQ(shown.width, normal.width) << "the client after the restore under " << Second();
+  EXPECT_EQ(shown.height, normal.height) << "the client after the restore under " << Second();
+  EXPECT_EQ(form->ClientWidth(), normal.width);
+  EXPECT_EQ(form->ClientHeight(), normal.height);
+  form->Free();
+}
+
 INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerReplacedTest,
                          ::testing::Values("metacity>xfwm4", "metacity>openbox", "openbox>xfwm4", "xfwm4>openbox",
                                            "openbox>metacity"),
