@@ -540,6 +540,7 @@ TEST_F(X11WindowManagerTest, ADialogMinimisedAndRestoredKeepsItsLayout) {
   for (int i = 0; i < 2; ++i) {
     auto* button = New<TButton>(dialog);
     button->SetBounds(dialog->ClientWidth() - 2 * 88 + i * 88, 10, 80, 25);
+    button->SetCaption(i ? "Отмена" : "OK");
     button->SetAnchors(TAnchors{akRight, akBottom});
     button->SetParent(bar);
     buttons.push_back(button);
@@ -576,7 +577,13 @@ TEST_F(X11WindowManagerTest, ADialogMinimisedAndRestoredKeepsItsLayout) {
     return dialog->WindowState() == wsNormal && wm_->WmState(w) == 1 && ClientIsTheXWindow(dialog, w) && laidOut(nullptr);
   }));
   EXPECT_TRUE(laidOut(&why)) << "restored: " << why;
+  // The picture is of the dialog back on the screen: once the manager's frame is around it again (openbox
+  // animates a restore with the title bar alone) and the dialog's picture is on the screen.
   x11peer::Area frame;
+  EXPECT_TRUE(Until([&] { return wm_->FrameAgrees(w) && wm_->FrameArea(w, frame) && SameAsForm(dialog, frame); }) &&
+              Settled())
+      << "frame " << frame.width << "x" << frame.height;
+  EXPECT_TRUE(ScreenShowsBuffer(dialog, w));
   if (wm_->FrameArea(w, frame)) Shot("x11-wm-dialog-restored.png", frame);
   dialog->Free();
   Application->SetMainForm(savedMain);
