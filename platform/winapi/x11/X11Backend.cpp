@@ -423,6 +423,9 @@ private:
   void TakeWmReports();
   void KeepSizeBeforeMaximise(const Native& n, wd::Window* w, const std::vector<Native::Sized>& sizes,
                               const RECT* maximized);
+  // A geometry of a maximised window's size read where its frame was before the maximise is placed where
+  // the maximised frame puts it (see the definition); false when it is no such geometry.
+  bool PlaceMaximisedSize(const Native& n, wd::Window* w, RECT* area);
   void TakeArea(HWND h, Native& n, const RECT& area, bool frameChanged);
   void KeepClient(HWND h);
   // The normal rectangle of a window kept maximised or minimised through a change of manager takes the
@@ -1447,9 +1450,12 @@ void X11Backend::TakeWmReports() {
     // maximise read after the checks below would be taken up without them.
     bool wmMaximized = false, wmIconic = false;
     if (state || extents) ReadWmState(n, &wmMaximized, &wmIconic);
+    if (area && wmMaximized && !wmIconic && ManagedByWm(n) && n.reparented)
+      if (wd::Window* w = wd::FindWindowObj(h)) PlaceMaximisedSize(n, w, &reported);
     if (state && ManagedByWm(n) && n.reparented && n.mapped) {
       // Maximised, and the geometry that goes with it has not come (openbox sends it a little after the
-      // state, and the size of the window within its frame before the frame's move). The window is not laid
+      // state; the size of the window within its frame, which comes before the frame's move, counts as it,
+      // placed where the frame goes: see PlaceMaximisedSize). The window is not laid
       // out at a size of its own making: it waits for the manager's geometry, one that fills the work area,
       // unless it has the frame the manager gives it maximised (reported with the state, or known from
       // before). A manager that sends none leaves the window where the server has it.
@@ -1631,6 +1637,31 @@ void X11Backend::KeepSizeBeforeMaximise(const Native& n, wd::Window* w, const st
     w->normalRect = RECT{a.left - in.left, a.top - in.top, a.right + in.right, a.bottom + in.bottom};
     return;
   }
+}
+
+// openbox and xfwm4 size a window they maximise within its frame first, where the frame still is, and move
+// and grow the frame a while later (openbox draws it meanwhile: 150 ms and more on a busy machine); the
+// grown part stays hidden by the old frame until then. The window takes that size at once, placed where the
+// maximised frame will put it (the frame it had maximised, else one with borders of one width on its sides
+// and bottom and the rest on top, as all three managers draw it): it lays out and paints while its grown
+// part is hidden, and shows whole when the frame grows, instead of the colour the server fills it with.
+// A wrong guess of the frame's split places the window a few pixels off until the manager's own report of
+// the place and the frame, which come a moment later; the size, and so the layout, is the manager's.
+bool X11Backend::PlaceMaximisedSize(const Native& n, wd::Window* w, RECT* area) {
+  RECT work{};
+  if (!SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) || FillsWorkArea(w, *area, work)) return false;
+  const LONG width = area->right - area->left, height = area->bottom - area->top;
+  if (!FillsWorkArea(w, RECT{work.left, work.top, work.left + width, work.top + height}, work)) return false;
+  RECT ext{};
+  if (!MaximizedFrame(n, w, &ext)) {
+    const LONG dx = work.right - work.left - width, dy = work.bottom - work.top - height;
+    const LONG side = std::clamp<LONG>(dx / 2, 0, std::max<LONG>(0, dy));
+    ext = RECT{side, dy - side, dx - side, side};
+  }
+  const RECT placed{work.left + ext.left, work.top + ext.top, work.left + ext.left + width, work.top + ext.top + height};
+  if (!FillsWorkArea(w, placed, work)) return false;
+  *area = placed;
+  return true;
 }
 
 bool X11Backend::MaximizedFrame(const Native& n, wd::Window* w, RECT* ext) const {
@@ -2055,6 +2086,9 @@ void X11Backend::CreateNative(HWND h, wd::Window* w, Native& n) {
   // buffer starts with, never with black or whatever was there before.
   a.background_pixel = NativePixel(wd::UnpaintedPixel(w));
   a.bit_gravity = NorthWestGravity;
+  // What is put in a part of the window that something covers (the manager's frame before it grows with
+  // the window it maximised, another window) is kept and shown once it is uncovered, where the server can.
+  a.backing_store = WhenMapped;
   a.cursor = current_;
   a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                  PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask |
@@ -2065,7 +2099,7 @@ void X11Backend::CreateNative(HWND h, wd::Window* w, Native& n) {
   int height = std::max(1, static_cast<int>(n.area.bottom - n.area.top));
   n.xwin = XCreateWindow(dpy_, root_, at.x, at.y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                          CopyFromParent, InputOutput, CopyFromParent,
-                         CWOverrideRedirect | CWBackPixel | CWBitGravity | CWEventMask | CWCursor, &a);
+                         CWOverrideRedirect | CWBackPixel | CWBitGravity | CWBackingStore | CWEventMask | CWCursor, &a);
   XClassHint* cls = XAllocClassHint();
   cls->res_name = const_cast<char*>("vorn");
   cls->res_class = const_cast<char*>("Vorn");

@@ -1069,7 +1069,7 @@ struct ScriptedManager::State {
   struct Step {
     std::chrono::steady_clock::time_point due;
     ::Window client;
-    char what;  // 'S', 'C' or 'E'
+    char what;  // 'S', 'C', 'E', 'R' or 'W'
     bool maximise;
     bool last;
   };
@@ -1281,6 +1281,13 @@ void ScriptedManager::Run() {
         place(step.client, c);
       } else if (step.what == 'E') {
         setExtents(step.client, step.maximise ? s.maximised : s.normal);
+      } else if (step.what == 'W') {
+        // The window alone sized within its frame, which keeps its place and size until the geometry: the
+        // grown part is hidden by the frame until then.
+        const int* f = step.maximise ? s.maximised : s.normal;
+        const int width = step.maximise ? screenW - f[0] - f[2] : c.width;
+        const int height = step.maximise ? screenH - f[1] - f[3] : c.height;
+        XResizeWindow(d, step.client, static_cast<unsigned>(width), static_cast<unsigned>(height));
       } else if (step.what == 'R') {
         // The window sized within its frame where the frame is (no configure of the manager's own).
         const int* f = step.maximise ? s.maximised : s.normal;

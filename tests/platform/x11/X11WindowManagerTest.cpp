@@ -1431,6 +1431,54 @@ TEST_P(X11ScriptedManagerTest, AFormMaximisedAndClosedAtOnceClosesMaximised) {
 INSTANTIATE_TEST_SUITE_P(Scripts, X11ScriptedManagerTest,
                          ::testing::Values("S300C300E", "S0C0E", "S300E300C", "S40C200E", "S0R300C300E"));
 
+// openbox and xfwm4 size a window they maximise within its old frame first, and grow the frame a while later
+// (openbox draws it meanwhile). The form takes the maximised size at once, lays itself out and paints while
+// the frame still hides its grown part, and the grown part shows the form's picture the moment the frame
+// grows, not the colour the server fills a window with: the program's loop does not run from before the
+// frame grows until the screen is looked at.
+TEST(X11FrameGrownLater, AMaximisedFormShowsWholeTheMomentItsFrameGrows) {
+  x11peer::PrivateXServer server(1280, 800, std::string());
+  if (server.Display().empty()) {
+    if (!x11peer::PrivateXServer::Installed("")) GTEST_SKIP() << "Xvfb is not installed";
+    FAIL() << "no Xvfb of the test's own: " << server.Error();
+  }
+  const int normal[4] = {4, 24, 4, 4}, maximised[4] = {0, 20, 0, 0};
+  x11peer::ScriptedManager manager(server.Display().c_str(), normal, maximised);
+  ASSERT_TRUE(manager.Ok());
+  // The state, the window sized in its frame at once, the frame grown and moved 3 s later.
+  manager.SetScript("S0W3000C0E");
+  x11peer::WmPeer wm(server.Display().c_str());
+  ASSERT_TRUE(wm.Ok());
+  ASSERT_TRUE(winapi::InstallX11Backend(server.Display().c_str()));
+  units_test::StartCaseUnits();
+  auto until = [](const std::function<bool()>& done) { return x11steps::PumpUntil(done, 20000); };
+  auto settled = [&] {
+    return until([&] { return manager.Idle(); }) && wm.Sync() && until(winapi::X11BackendSettled);
+  };
+  const LaidOutForm f = ShowLaidOutForm(wm, Driver{until, settled, server.Display()});
+  ASSERT_NE(f.window, 0u);
+  ASSERT_TRUE(settled());
+  const auto asked = std::chrono::steady_clock::now();
+  wm.Maximize(f.window, true);
+  // Laid out at the manager's maximised size, and that picture put, while the frame is still the old one.
+  const bool early = x11steps::PumpUntil([&] {
+    return f.form->WindowState() == wsMaximized && f.form->ClientWidth() == 1280 && f.form->ClientHeight() == 780 &&
+           winapi::X11BackendSettled();
+  }, 2500);
+  EXPECT_TRUE(early) << "not laid out before the frame grew: " << f.form->ClientWidth() << "x" << f.form->ClientHeight();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(3000)) << "the frame grew meanwhile";
+  while (!manager.Idle()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(wm.Sync());
+  int differ = 0;
+  EXPECT_TRUE(ScreenShowsFormBuffer(wm, server.Display(), f.form, f.window, &differ))
+      << differ << " pixels not the form's as the frame grew";
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(Joined(f.form->MaximizedSizes), "1280x780") << "the sizes the form was laid out at maximised";
+  f.form->Free();
+  units_test::FinishCaseUnits();
+  winapi::UninstallX11Backend();
+}
+
 // One manager ends and, a moment later, another takes the windows over (a manager replaced on a busy
 // machine, the screen unmanaged meanwhile): a form at its least size shows the client it showed under the
 // first, grown only to the least size the second is told, not a client measured with a frame of its own
