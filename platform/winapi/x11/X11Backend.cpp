@@ -1923,11 +1923,21 @@ bool X11Backend::SyncStateFromWm(HWND h, Native& n, bool maximized, bool iconic)
   it->second.takingWmState = false;
   // Brought back and made active while a modal window of its own keeps it disabled (a dialog under its
   // message box): the activation goes on to that window, as a click on the disabled one would send it,
-  // whichever of the two the manager's reports brought back first.
+  // whichever of the two the manager's reports brought back first. It is the topmost window the disabled
+  // one owns that takes input (the one activated last may be the disabled one itself by now), else the
+  // last active popup of its owners.
   if (localIcon && !iconic && GetActiveWindow() == h && !IsWindowEnabled(h)) {
-    const wd::Window* root = wd::FindWindowObj(h);
-    while (root && root->owner) root = root->owner;
-    const HWND popup = root ? GetLastActivePopup(root->handle) : nullptr;
+    const wd::Window* self = wd::FindWindowObj(h);
+    HWND popup = nullptr;
+    for (const wd::Window* t : wd::Desktop()->children)
+      if (!popup && self && wd::IsDescendantOwner(t, self) && IsWindowVisible(t->handle) && IsWindowEnabled(t->handle) &&
+          !(t->style & WS_MINIMIZE))
+        popup = t->handle;
+    if (!popup) {
+      const wd::Window* root = self;
+      while (root && root->owner) root = root->owner;
+      popup = root ? GetLastActivePopup(root->handle) : nullptr;
+    }
     if (popup && popup != h && IsWindowEnabled(popup) && IsWindowVisible(popup)) SetActiveWindow(popup);
   }
   return cmd == SW_SHOWNORMAL && localMax;

@@ -17,6 +17,7 @@
 #include "Artifacts.h"
 #include "UnitsEnvironment.h"
 #include "X11Peer.h"
+#include "X11StateReads.h"
 #include "X11Steps.h"
 #include "forms/Dialogs.h"
 #include "forms/ExtCtrls.h"
@@ -1345,7 +1346,7 @@ namespace {
 
 // A manager of the test's own that tells a maximise and a restore in the order and at the pace of its
 // script (see x11peer::ScriptedManager), on an Xvfb of the test's own.
-class X11ScriptedManagerTest : public ::testing::TestWithParam<const char*> {
+class X11ScriptedScreen : public ::testing::Test {
 protected:
   void SetUp() override {
     server_ = std::make_unique<x11peer::PrivateXServer>(1280, 800, std::string());
@@ -1356,7 +1357,6 @@ protected:
     const int normal[4] = {4, 24, 4, 4}, maximised[4] = {0, 20, 0, 0};
     manager_ = std::make_unique<x11peer::ScriptedManager>(server_->Display().c_str(), normal, maximised);
     ASSERT_TRUE(manager_->Ok());
-    manager_->SetScript(GetParam());
     wm_ = std::make_unique<x11peer::WmPeer>(server_->Display().c_str());
     ASSERT_TRUE(wm_->Ok());
     ASSERT_TRUE(winapi::InstallX11Backend(server_->Display().c_str()));
@@ -1377,9 +1377,26 @@ protected:
   }
   // The manager has ended its script and answered a round trip; the program took in what it said.
   bool Settled() { return Until([&] { return manager_->Idle(); }) && wm_->Sync() && Until(winapi::X11BackendSettled); }
+  Driver Drive() {
+    return Driver{[this](const std::function<bool()>& done) { return Until(done); }, [this] { return Settled(); },
+                  server_->Display()};
+  }
+  bool Maximised(unsigned long w) {
+    const std::vector<std::string> state = wm_->State(w);
+    return Has(state, "MAXIMIZED_VERT") && Has(state, "MAXIMIZED_HORZ");
+  }
   std::unique_ptr<x11peer::PrivateXServer> server_;
   std::unique_ptr<x11peer::ScriptedManager> manager_;
   std::unique_ptr<x11peer::WmPeer> wm_;
+};
+
+// The same, with the maximise and the restore in the order and at the pace of the parameter's script.
+class X11ScriptedManagerTest : public X11ScriptedScreen, public ::testing::WithParamInterface<const char*> {
+protected:
+  void SetUp() override {
+    X11ScriptedScreen::SetUp();
+    if (manager_ && manager_->Ok()) manager_->SetScript(GetParam());
+  }
 };
 
 }  // namespace
@@ -1436,47 +1453,224 @@ INSTANTIATE_TEST_SUITE_P(Scripts, X11ScriptedManagerTest,
 // the frame still hides its grown part, and the grown part shows the form's picture the moment the frame
 // grows, not the colour the server fills a window with: the program's loop does not run from before the
 // frame grows until the screen is looked at.
-TEST(X11FrameGrownLater, AMaximisedFormShowsWholeTheMomentItsFrameGrows) {
-  x11peer::PrivateXServer server(1280, 800, std::string());
-  if (server.Display().empty()) {
-    if (!x11peer::PrivateXServer::Installed("")) GTEST_SKIP() << "Xvfb is not installed";
-    FAIL() << "no Xvfb of the test's own: " << server.Error();
-  }
-  const int normal[4] = {4, 24, 4, 4}, maximised[4] = {0, 20, 0, 0};
-  x11peer::ScriptedManager manager(server.Display().c_str(), normal, maximised);
-  ASSERT_TRUE(manager.Ok());
+TEST_F(X11ScriptedScreen, AMaximisedFormShowsWholeTheMomentItsFrameGrows) {
   // The state, the window sized in its frame at once, the frame grown and moved 3 s later.
-  manager.SetScript("S0W3000C0E");
-  x11peer::WmPeer wm(server.Display().c_str());
-  ASSERT_TRUE(wm.Ok());
-  ASSERT_TRUE(winapi::InstallX11Backend(server.Display().c_str()));
-  units_test::StartCaseUnits();
-  auto until = [](const std::function<bool()>& done) { return x11steps::PumpUntil(done, 20000); };
-  auto settled = [&] {
-    return until([&] { return manager.Idle(); }) && wm.Sync() && until(winapi::X11BackendSettled);
-  };
-  const LaidOutForm f = ShowLaidOutForm(wm, Driver{until, settled, server.Display()});
+  manager_->SetScript("S0W3000C0E");
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
   ASSERT_NE(f.window, 0u);
-  ASSERT_TRUE(settled());
+  ASSERT_TRUE(Settled());
   const auto asked = std::chrono::steady_clock::now();
-  wm.Maximize(f.window, true);
+  wm_->Maximize(f.window, true);
   // Laid out at the manager's maximised size, and that picture put, while the frame is still the old one.
-  const bool early = x11steps::PumpUntil([&] {
+  const bool early = Until([&] {
     return f.form->WindowState() == wsMaximized && f.form->ClientWidth() == 1280 && f.form->ClientHeight() == 780 &&
            winapi::X11BackendSettled();
   }, 2500);
   EXPECT_TRUE(early) << "not laid out before the frame grew: " << f.form->ClientWidth() << "x" << f.form->ClientHeight();
   EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(3000)) << "the frame grew meanwhile";
-  while (!manager.Idle()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(wm.Sync());
+  while (!manager_->Idle()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(wm_->Sync());
   int differ = 0;
-  EXPECT_TRUE(ScreenShowsFormBuffer(wm, server.Display(), f.form, f.window, &differ))
+  EXPECT_TRUE(ScreenShowsFormBuffer(*wm_, server_->Display(), f.form, f.window, &differ))
       << differ << " pixels not the form's as the frame grew";
-  ASSERT_TRUE(settled());
+  ASSERT_TRUE(Settled());
   EXPECT_EQ(Joined(f.form->MaximizedSizes), "1280x780") << "the sizes the form was laid out at maximised";
   f.form->Free();
-  units_test::FinishCaseUnits();
-  winapi::UninstallX11Backend();
+}
+
+// A manager that sets the state just after the program read it, in the middle of the program's taking in
+// of its reports (here: of a size a pager gave): the program goes on with the state it read, and takes the
+// maximise up with the next reports, where the checks that hold a maximise until its geometry see it. The
+// form is laid out once maximised, at the manager's size, never at one it worked out with a normal
+// window's frame.
+TEST_F(X11ScriptedScreen, AStateSetJustAfterTheProgramReadItIsTakenUpWithItsGeometry) {
+  // The state at once, the geometry and the frame 300 ms later.
+  manager_->SetScript("S300C0E");
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  ASSERT_TRUE(Settled());
+  f.form->MaximizedSizes.clear();
+  x11peer::WmPeer pager(server_->Display().c_str());
+  x11peer::AfterNextStateRead(f.window, [&] {
+    pager.Maximize(f.window, true);
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Has(pager.State(f.window), "MAXIMIZED_VERT") && std::chrono::steady_clock::now() < due)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  });
+  // A pager sizes the form: the program reads the state as it takes the new geometry in.
+  wm_->MoveResize(f.window, f.normal.left, f.normal.top, 500, 360);
+  EXPECT_TRUE(Until([&] { return x11peer::StateReadActed(); })) << "the program read no state";
+  EXPECT_TRUE(Until([&] { return f.form->WindowState() == wsMaximized && manager_->Idle(); }));
+  ASSERT_TRUE(Settled());
+  EXPECT_TRUE(Maximised(f.window));
+  EXPECT_EQ(Joined(f.form->MaximizedSizes), "1280x780") << "the sizes the form was laid out at maximised";
+  f.form->Free();
+}
+
+// A maximise the manager reports while the form still paints the picture of a size it gave just before (a
+// picture seconds long) is taken up once that picture is out, and waits for its geometry from then: not
+// from when the state came, which would leave the form maximised at the size it had, laid out again when
+// the geometry comes.
+TEST_F(X11ScriptedScreen, AMaximiseTakenUpLateWaitsForItsGeometryFromThen) {
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  TSizeLogForm* form = f.form;
+  // Its picture takes about 2.4 s: sixteen windows, each paints for 150 ms (and the loop runs between them).
+  for (int i = 0; i < 16; ++i) {
+    auto* part = New<TPanel>(form);
+    part->SetBounds(8 + 24 * i, 8, 20, 20);
+    part->SetParent(f.panel);
+    auto* box = New<TPaintBox>(form);
+    box->SetAlign(alClient);
+    box->SetParent(part);
+    box->OnPaint = [](TObject*) { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+  }
+  ASSERT_TRUE(Settled());
+  // The manager sizes the form, and maximises it as soon as the form has laid itself out at that size (its
+  // picture still to paint); the maximise's geometry comes 3 s after its state.
+  manager_->SetScript("S3000C0E");
+  bool asked = false;
+  form->OnResize = [&](TObject*) {
+    if (asked || form->ClientWidth() != 500 || form->ClientHeight() != 360) return;
+    asked = true;
+    wm_->Maximize(f.window, true);
+  };
+  form->MaximizedSizes.clear();
+  wm_->MoveResize(f.window, f.normal.left, f.normal.top, 500, 360);
+  EXPECT_TRUE(Until([&] { return asked && Maximised(f.window) && form->WindowState() == wsMaximized && manager_->Idle(); }));
+  form->OnResize = nullptr;
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(Joined(form->MaximizedSizes), "1280x780") << "the sizes the form was laid out at maximised";
+  form->Free();
+}
+
+// A restore whose geometry the manager reports a while after its state takes the form to the normal place
+// the program gave it while it was maximised: the form's own move comes after the manager's geometry of
+// the restore, which would undo it otherwise (a manager that carries the program's requests out at once, as
+// openbox does, keeps a maximised window where it is, and restores it to the place it kept).
+TEST_F(X11ScriptedScreen, ARestoreReportedInTwoStepsEndsAtTheNormalPlaceTheProgramGave) {
+  manager_->HandleRequestsAtOnce();
+  manager_->SetScript("S0C0E");
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  TSizeLogForm* form = f.form;
+  wm_->Maximize(f.window, true);
+  ASSERT_TRUE(Until([&] { return Maximised(f.window) && form->WindowState() == wsMaximized; }) && Settled());
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  ASSERT_TRUE(GetWindowPlacement(form->Handle(), &placement));
+  placement.rcNormalPosition = RECT{300, 200, 300 + 520, 200 + 380};
+  placement.showCmd = SW_SHOWMAXIMIZED;
+  ASSERT_TRUE(SetWindowPlacement(form->Handle(), &placement));
+  ASSERT_TRUE(Settled());
+  manager_->SetScript("S400C0E");
+  wm_->Maximize(f.window, false);
+  x11peer::Area frame;
+  EXPECT_TRUE(Until([&] { return !Maximised(f.window) && form->WindowState() == wsNormal && manager_->Idle(); }));
+  ASSERT_TRUE(Settled());
+  ASSERT_TRUE(wm_->FrameArea(f.window, frame));
+  EXPECT_EQ(frame.x, 300);
+  EXPECT_EQ(frame.y, 200);
+  EXPECT_EQ(form->Left(), 300);
+  EXPECT_EQ(form->Top(), 200);
+  EXPECT_EQ(form->Width(), 520);
+  EXPECT_EQ(form->Height(), 380);
+  form->Free();
+}
+
+// A maximise laid out from its state (the maximised frame known from before) whose picture goes out before
+// the manager's geometry is taken in (it takes long to paint, and the window grew meanwhile): the whole
+// picture is put once the geometry is taken in, and nothing of the window stays as the server filled it.
+TEST_F(X11ScriptedScreen, AMaximisePaintedBeforeItsGeometryIsTakenInShowsWhole) {
+  // The geometry of a maximise comes 100 ms after its state.
+  manager_->SetScript("S100C0E");
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  TSizeLogForm* form = f.form;
+  auto maximise = [&](bool on) {
+    wm_->Maximize(f.window, on);
+    return Until([&] {
+             return Maximised(f.window) == on && form->WindowState() == (on ? wsMaximized : wsNormal) &&
+                    manager_->Idle();
+           }) &&
+           Settled();
+  };
+  ASSERT_TRUE(maximise(true) && maximise(false)) << "the frame it has maximised, learnt";
+  form->SlowPaintMs = 150;
+  for (TAlign align : {alLeft, alClient}) {
+    auto* part = New<TPanel>(form);
+    part->SetAlign(align);
+    part->SetWidth(200);
+    part->SetParent(f.panel);
+    auto* slow = New<TPaintBox>(form);
+    slow->SetAlign(alClient);
+    slow->SetParent(part);
+    slow->OnPaint = [](TObject*) { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+  }
+  form->Invalidate();
+  ASSERT_TRUE(Settled());
+  ASSERT_TRUE(maximise(true));
+  int differ = 0;
+  EXPECT_TRUE(ScreenShowsFormBuffer(*wm_, server_->Display(), form, f.window, &differ))
+      << differ << " pixels not the form's";
+  form->Free();
+}
+
+// A dialog minimised with the message box over it, brought back by the manager box first (the box takes the
+// keyboard, and the dialog comes back a moment later without it): the box, which keeps the dialog disabled,
+// stays the active window, not the dialog brought back under it.
+TEST_F(X11ScriptedScreen, ADialogBroughtBackAfterItsMessageBoxLeavesTheBoxActive) {
+  manager_->RestoreTransientsFirst(300);
+  auto* main = New<TForm>(Application, 0);
+  main->SetCaption("Main of the box");
+  main->SetBounds(40, 40, 600, 450);
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(main);
+  auto* dialog = New<TForm>(Application, 0);
+  dialog->SetCaption("The dialog under the box");
+  dialog->SetBorderStyle(bsDialog);
+  dialog->SetBounds(200, 150, 360, 220);
+  TCustomForm* box = nullptr;
+  unsigned long dialogWindow = 0, boxWindow = 0;
+  auto later = [](std::function<void()> what) {
+    auto* timer = New<TTimer>(Application);
+    timer->SetInterval(1);
+    timer->SetOnTimer([timer, what](TObject*) {
+      timer->SetEnabled(false);
+      what();
+    });
+  };
+  int boxResult = -1;
+  bool synced = false;
+  x11steps::RunSteps({
+      {"main window framed", [&] { return main->Visible() && FramedNow(*wm_, main) != 0; },
+       [&] { later([&] { dialog->ShowModal(); }); }},
+      {"dialog framed", [&] { return dialog->Visible() && (dialogWindow = FramedNow(*wm_, dialog)) != 0; },
+       [&] { later([&] { boxResult = MessageDlg("Пароль успешно изменен!", mtInformation, TMsgDlgButtons{mbOK}, 0); }); }},
+      {"box framed",
+       [&] {
+         box = Screen->ActiveForm() != dialog && Screen->ActiveForm() != main ? Screen->ActiveForm() : nullptr;
+         return box && (boxWindow = FramedNow(*wm_, box)) != 0;
+       },
+       [&] { wm_->Minimize(dialogWindow); }},
+      {"dialog and box minimised",
+       [&] { return wm_->WmState(dialogWindow) == 3 && wm_->WmState(boxWindow) == 3 && dialog->WindowState() == wsMinimized; },
+       [&] { wm_->Activate(dialogWindow); }},
+      {"both back", [&] { return wm_->WmState(dialogWindow) == 1 && wm_->WmState(boxWindow) == 1 && manager_->Idle(); },
+       [] {}},
+      // Whatever else the manager does of it has been done, and the program took it in.
+      {"settled", [&] { return (synced = synced || wm_->Sync()) && winapi::X11BackendSettled(); },
+       [&] {
+         EXPECT_EQ(dialog->WindowState(), wsNormal);
+         EXPECT_EQ(GetActiveWindow(), box->Handle()) << "the dialog under the box was made active";
+         box->SetModalResult(mrOk);
+       }},
+      {"box closed", [&] { return boxResult == mrOk; }, [&] { dialog->SetModalResult(mrCancel); }},
+      {"dialog closed", [&] { return !dialog->Visible(); }, [] {}},
+  });
+  dialog->Free();
+  Application->SetMainForm(savedMain);
+  main->Free();
 }
 
 // One manager ends and, a moment later, another takes the windows over (a manager replaced on a busy
