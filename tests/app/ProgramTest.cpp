@@ -2095,6 +2095,8 @@ TEST_F(Program, EveryPageByKeyboardWithItsFirstControlFocused) {
                             headless::RunUntilIdle();
                             EXPECT_EQ(fmMain->VisiblePage(), c.page) << c.first;
                             focused.push_back(FocusedPageControl());
+                            // The page as the key left it, its first control with the focus.
+                            Picture(fmMain->Handle(), (std::string("app-keyboard-") + c.first + ".png").c_str());
                             if (c.list) {
                               // The current row in the selection colour: the list shows that it has the focus.
                               if (RowPixel(fmMain->*c.list, "Склад") == selection) shows.push_back(c.first);
@@ -2103,7 +2105,6 @@ TEST_F(Program, EveryPageByKeyboardWithItsFirstControlFocused) {
                               fmMain->meReport->SetFocus();
                               if (ControlPixels(fmMain->btSaveReport) != withFocus) shows.push_back(c.first);
                             }
-                            Picture(fmMain->Handle(), (std::string("app-keyboard-") + c.first + ".png").c_str());
                           }
                           // The menus by Alt: Down opens "Программа".
                           headless::KeyPress(VK_MENU);

@@ -141,18 +141,33 @@ int TopLevelHeightLimit() { return ClampWindowSize(4 * int64_t{std::max(gWm.scre
 
 // New and grown areas show the unpainted colour until their windows paint: a buffer of zeros would put
 // black on the screen whenever it is presented before the first paint (a map, an expose, a resize).
+// The buffer is rearranged in place and keeps its memory when it shrinks: a window maximised and restored
+// goes back and forth between two sizes, and memory taken afresh at each costs a page fault for every
+// page of it as it is first written (a maximised window's is megabytes), all before its first paint.
 void EnsureBuffer(Window* top) {
-  int w = std::max(0, top->Width());
-  int h = std::max(0, top->Height());
-  if (w == top->bufWidth && h == top->bufHeight) return;
+  const int w = std::max(0, top->Width());
+  const int h = std::max(0, top->Height());
+  const int ow = top->bufWidth, oh = top->bufHeight;
+  if (w == ow && h == oh) return;
   CaretTakeOut(top);
-  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h), UnpaintedPixel(top));
-  int cw = std::min(w, top->bufWidth), ch = std::min(h, top->bufHeight);
-  for (int y = 0; y < ch; ++y)
-    std::copy(top->pixels.begin() + static_cast<ptrdiff_t>(y) * top->bufWidth,
-              top->pixels.begin() + static_cast<ptrdiff_t>(y) * top->bufWidth + cw,
-              px.begin() + static_cast<ptrdiff_t>(y) * w);
-  top->pixels.swap(px);
+  const uint32_t unpainted = UnpaintedPixel(top);
+  std::vector<uint32_t>& px = top->pixels;
+  const size_t need = static_cast<size_t>(w) * static_cast<size_t>(h);
+  if (need > px.size()) px.resize(need);
+  uint32_t* p = px.data();
+  const int cw = std::min(w, ow), ch = std::min(h, oh);
+  auto moveRow = [&](int y) {
+    std::memmove(p + static_cast<size_t>(y) * w, p + static_cast<size_t>(y) * ow, static_cast<size_t>(cw) * sizeof(uint32_t));
+    std::fill(p + static_cast<size_t>(y) * w + cw, p + static_cast<size_t>(y + 1) * w, unpainted);
+  };
+  // Rows go to their new places without covering rows still to be moved: up when the rows grow longer,
+  // down when they grow shorter.
+  if (w > ow)
+    for (int y = ch - 1; y >= 0; --y) moveRow(y);
+  else
+    for (int y = 0; y < ch; ++y) moveRow(y);
+  std::fill(p + static_cast<size_t>(ch) * w, p + need, unpainted);
+  px.resize(need);
   top->bufWidth = w;
   top->bufHeight = h;
 }

@@ -151,6 +151,10 @@ struct Native {
   // manager's frame is known (it may not answer at once when it takes over; see WmChanged).
   bool keepClient = false;
   LONG keptWidth = 0, keptHeight = 0;
+  // The same for the normal rectangle of a window maximised or minimised while the managers changed: the
+  // client it goes back to is the one it had, under the frame the new manager gives a normal window.
+  bool keepNormalClient = false;
+  LONG normalWidth = 0, normalHeight = 0;
 };
 
 // What the window manager is asked for (_MOTIF_WM_HINTS): the functions it offers and the decorations it
@@ -419,8 +423,15 @@ private:
   void TakeWmReports();
   void KeepSizeBeforeMaximise(const Native& n, wd::Window* w, const std::vector<Native::Sized>& sizes,
                               const RECT* maximized);
+  // A geometry of a maximised window's size read where its frame was before the maximise is placed where
+  // the maximised frame puts it (see the definition); false when it is no such geometry.
+  bool PlaceMaximisedSize(const Native& n, wd::Window* w, RECT* area);
   void TakeArea(HWND h, Native& n, const RECT& area, bool frameChanged);
   void KeepClient(HWND h);
+  // The normal rectangle of a window kept maximised or minimised through a change of manager takes the
+  // client it had around the new manager's normal frame, once that is known (`force`: the window leaves that
+  // state now, and keeps its rectangle when the frame is still unknown).
+  void KeepNormalClient(Native& n, wd::Window* w, bool force);
   // The window laid out anew for the manager's reports shows that picture before it takes more in.
   void AwaitPicture(HWND h) {
     auto it = natives_.find(h);
@@ -495,7 +506,10 @@ private:
   // shown (false when it does not answer).
   bool ProbeExtents(const Decor& d, RECT* ext);
   // Waits (a bounded time) for a change of the property on the window, leaving every other event queued.
-  bool AwaitProperty(::Window xw, Atom atom, int ms);
+  bool AwaitProperty(::Window xw, Atom atom, int ms, Time* when = nullptr);
+  // The server's time now (a property changed on our own window tells it), for a request made for the user
+  // whose own time is not known; CurrentTime when the server does not answer in time.
+  Time ServerTime();
   // Waits (a bounded time) until the server exposed the window (it is on the screen), leaving every event
   // queued.
   bool AwaitExposed(::Window xw, int ms);
@@ -695,7 +709,7 @@ private:
        aNetName_ = 0, aMotif_ = 0, aType_ = 0, aTypeNormal_ = 0, aTypeDialog_ = 0, aTypeUtility_ = 0,
        aTypePopup_ = 0, aClipProp_ = 0, aWorkArea_ = 0, aOpacity_ = 0;
   Atom aWmCheck_ = 0, aFrameExtents_ = 0, aRequestExtents_ = 0, aNetState_ = 0, aMaxVert_ = 0, aMaxHorz_ = 0,
-       aHidden_ = 0, aWmState_ = 0, aPid_ = 0, aNetIcon_ = 0, aActiveWindow_ = 0;
+       aHidden_ = 0, aWmState_ = 0, aPid_ = 0, aNetIcon_ = 0, aActiveWindow_ = 0, aTimestamp_ = 0;
   std::string hostName_;  // WM_CLIENT_MACHINE of our windows
   Atom aXdndAware_ = 0, aXdndEnter_ = 0, aXdndPosition_ = 0, aXdndStatus_ = 0, aXdndLeave_ = 0, aXdndDrop_ = 0,
        aXdndFinished_ = 0, aXdndSelection_ = 0, aXdndTypeList_ = 0, aXdndCopy_ = 0, aXdndMove_ = 0, aXdndLink_ = 0,
@@ -763,6 +777,7 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   aPid_ = atom("_NET_WM_PID");
   aNetIcon_ = atom("_NET_WM_ICON");
   aActiveWindow_ = atom("_NET_ACTIVE_WINDOW");
+  aTimestamp_ = atom("VORN_TIMESTAMP");
   char host[256] = {};
   hostName_ = gethostname(host, sizeof host - 1) == 0 ? std::string(host) : std::string();
   aXdndAware_ = atom("XdndAware");
@@ -1435,9 +1450,12 @@ void X11Backend::TakeWmReports() {
     // maximise read after the checks below would be taken up without them.
     bool wmMaximized = false, wmIconic = false;
     if (state || extents) ReadWmState(n, &wmMaximized, &wmIconic);
+    if (area && wmMaximized && !wmIconic && ManagedByWm(n) && n.reparented)
+      if (wd::Window* w = wd::FindWindowObj(h)) PlaceMaximisedSize(n, w, &reported);
     if (state && ManagedByWm(n) && n.reparented && n.mapped) {
       // Maximised, and the geometry that goes with it has not come (openbox sends it a little after the
-      // state, and the size of the window within its frame before the frame's move). The window is not laid
+      // state; the size of the window within its frame, which comes before the frame's move, counts as it,
+      // placed where the frame goes: see PlaceMaximisedSize). The window is not laid
       // out at a size of its own making: it waits for the manager's geometry, one that fills the work area,
       // unless it has the frame the manager gives it maximised (reported with the state, or known from
       // before). A manager that sends none leaves the window where the server has it.
@@ -1503,6 +1521,10 @@ void X11Backend::TakeWmReports() {
     const wd::Window* before = wd::FindWindowObj(h);
     const bool wasMaximized = before && (before->style & WS_MAXIMIZE);
     if (state && ManagedByWm(n)) {
+      // Leaving the maximised or minimised state it had while the managers changed: the normal rectangle
+      // it goes to holds the client it had.
+      if (before && (before->style & (WS_MAXIMIZE | WS_MINIMIZE)) && !wmMaximized && !wmIconic)
+        if (wd::Window* w = wd::FindWindowObj(h)) KeepNormalClient(n, w, true);
       restored = SyncStateFromWm(h, n, wmMaximized, wmIconic);
       it = natives_.find(h);
       if (it == natives_.end()) continue;
@@ -1524,6 +1546,8 @@ void X11Backend::TakeWmReports() {
       m.rect = rect;
       m.area = want;
       if (!area || !SameRect(reported, want)) MoveXWindow(m);
+      // The frame of the normal state reported with the restore sizes a client kept from a manager before.
+      if (extents) KeepClient(h);
       AwaitPicture(h);
       continue;
     }
@@ -1545,12 +1569,14 @@ void X11Backend::TakeWmReports() {
 }
 
 // The window was measured with a frame of its own making when another manager took over (the new one had
-// not answered yet): now that the manager reported the window's frame, the window shows the client it
-// showed before the change again, within the least size the manager is told.
+// not answered yet): now that the manager reported the window's frame in the normal state, the window shows
+// the client it showed before the change again, within the least size the manager is told.
 void X11Backend::KeepClient(HWND h) {
   auto it = natives_.find(h);
   wd::Window* w = wd::FindWindowObj(h);
-  if (it == natives_.end() || !w || !it->second.keepClient || !it->second.extKnown || !it->second.mapped) return;
+  if (it == natives_.end() || !w || !it->second.keepClient || !it->second.extKnown || it->second.extMaximized ||
+      !it->second.mapped)
+    return;
   Native& n = it->second;
   if (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) return;
   n.keepClient = false;
@@ -1560,6 +1586,33 @@ void X11Backend::KeepClient(HWND h) {
   const LONG height = std::max<LONG>(n.keptHeight + in.top + in.bottom, mmi.ptMinTrackSize.y);
   if (width == w->Width() && height == w->Height()) return;
   SetWindowPos(h, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+void X11Backend::KeepNormalClient(Native& n, wd::Window* w, bool force) {
+  if (!n.keepNormalClient) return;
+  // The new manager's frame of a normal window of the kind (asked of it as it took over, or reported since).
+  RECT in{};
+  const DWORD normalStyle = w->style & ~(WS_MAXIMIZE | WS_MINIMIZE);
+  if (!ReportedNormalFrame(n, w, &in) && force) {
+    // A manager busy as it took over may not have answered then: it is asked again now.
+    if (auto asked = extents_.find(DecorFor(normalStyle, w->exStyle)); asked != extents_.end() && !asked->second.first)
+      extents_.erase(asked);
+    FrameOf(w->handle, normalStyle, w->exStyle);
+  }
+  if (!ReportedNormalFrame(n, w, &in)) {
+    // Not told yet: the window goes back to the rectangle it has, and takes the client it had once the
+    // manager reports the frame of its normal state (see KeepClient).
+    if (force) {
+      n.keepNormalClient = false;
+      n.keepClient = true;
+      n.keptWidth = n.normalWidth;
+      n.keptHeight = n.normalHeight;
+    }
+    return;
+  }
+  n.keepNormalClient = false;
+  const RECT& r = w->normalRect;
+  w->normalRect = RECT{r.left, r.top, r.left + n.normalWidth + in.left + in.right, r.top + n.normalHeight + in.top + in.bottom};
 }
 
 // The manager sized the window and maximised it before the window took the size in (both read at once):
@@ -1584,6 +1637,31 @@ void X11Backend::KeepSizeBeforeMaximise(const Native& n, wd::Window* w, const st
     w->normalRect = RECT{a.left - in.left, a.top - in.top, a.right + in.right, a.bottom + in.bottom};
     return;
   }
+}
+
+// openbox and xfwm4 size a window they maximise within its frame first, where the frame still is, and move
+// and grow the frame a while later (openbox draws it meanwhile: 150 ms and more on a busy machine); the
+// grown part stays hidden by the old frame until then. The window takes that size at once, placed where the
+// maximised frame will put it (the frame it had maximised, else one with borders of one width on its sides
+// and bottom and the rest on top, as all three managers draw it): it lays out and paints while its grown
+// part is hidden, and shows whole when the frame grows, instead of the colour the server fills it with.
+// A wrong guess of the frame's split places the window a few pixels off until the manager's own report of
+// the place and the frame, which come a moment later; the size, and so the layout, is the manager's.
+bool X11Backend::PlaceMaximisedSize(const Native& n, wd::Window* w, RECT* area) {
+  RECT work{};
+  if (!SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) || FillsWorkArea(w, *area, work)) return false;
+  const LONG width = area->right - area->left, height = area->bottom - area->top;
+  if (!FillsWorkArea(w, RECT{work.left, work.top, work.left + width, work.top + height}, work)) return false;
+  RECT ext{};
+  if (!MaximizedFrame(n, w, &ext)) {
+    const LONG dx = work.right - work.left - width, dy = work.bottom - work.top - height;
+    const LONG side = std::clamp<LONG>(dx / 2, 0, std::max<LONG>(0, dy));
+    ext = RECT{side, dy - side, dx - side, side};
+  }
+  const RECT placed{work.left + ext.left, work.top + ext.top, work.left + ext.left + width, work.top + ext.top + height};
+  if (!FillsWorkArea(w, placed, work)) return false;
+  *area = placed;
+  return true;
 }
 
 bool X11Backend::MaximizedFrame(const Native& n, wd::Window* w, RECT* ext) const {
@@ -1640,11 +1718,21 @@ void X11Backend::WmChanged() {
     const RECT in = wd::NativeFrameInsets(t);
     Kept k{t->handle, !(t->style & (WS_MAXIMIZE | WS_MINIMIZE)), t->Width() - in.left - in.right,
            t->Height() - in.top - in.bottom};
+    auto it = natives_.find(t->handle);
     // A client still to be kept from a manager before (measured since with a frame of the program's own
     // making, and perhaps grown to the least size with it) is the one kept.
-    if (auto it = natives_.find(t->handle); it != natives_.end() && it->second.keepClient) {
+    if (it != natives_.end() && it->second.keepClient) {
       k.width = it->second.keptWidth;
       k.height = it->second.keptHeight;
+    }
+    // A maximised or minimised window goes back to a normal rectangle measured with the leaving manager's
+    // normal frame: the client in it is what it keeps.
+    if (!k.resize && it != natives_.end() && !it->second.keepNormalClient) {
+      const RECT normalIn = NormalFrame(it->second, t);
+      const RECT& r = t->normalRect;
+      it->second.keepNormalClient = true;
+      it->second.normalWidth = std::max<LONG>(0, r.right - r.left - normalIn.left - normalIn.right);
+      it->second.normalHeight = std::max<LONG>(0, r.bottom - r.top - normalIn.top - normalIn.bottom);
     }
     kept.push_back(k);
   }
@@ -1664,6 +1752,8 @@ void X11Backend::WmChanged() {
     if (!w) continue;
     if (!k.resize) {
       SetWindowPos(k.h, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE);
+      if (auto it = natives_.find(k.h); it != natives_.end() && (w = wd::FindWindowObj(k.h)) != nullptr)
+        KeepNormalClient(it->second, w, false);
       continue;
     }
     // The new manager's frame; one that did not answer yet (busy as it takes over) reports the window's own
@@ -1833,11 +1923,21 @@ bool X11Backend::SyncStateFromWm(HWND h, Native& n, bool maximized, bool iconic)
   it->second.takingWmState = false;
   // Brought back and made active while a modal window of its own keeps it disabled (a dialog under its
   // message box): the activation goes on to that window, as a click on the disabled one would send it,
-  // whichever of the two the manager's reports brought back first.
+  // whichever of the two the manager's reports brought back first. It is the topmost window the disabled
+  // one owns that takes input (the one activated last may be the disabled one itself by now), else the
+  // last active popup of its owners.
   if (localIcon && !iconic && GetActiveWindow() == h && !IsWindowEnabled(h)) {
-    const wd::Window* root = wd::FindWindowObj(h);
-    while (root && root->owner) root = root->owner;
-    const HWND popup = root ? GetLastActivePopup(root->handle) : nullptr;
+    const wd::Window* self = wd::FindWindowObj(h);
+    HWND popup = nullptr;
+    for (const wd::Window* t : wd::Desktop()->children)
+      if (!popup && self && wd::IsDescendantOwner(t, self) && IsWindowVisible(t->handle) && IsWindowEnabled(t->handle) &&
+          !(t->style & WS_MINIMIZE))
+        popup = t->handle;
+    if (!popup) {
+      const wd::Window* root = self;
+      while (root && root->owner) root = root->owner;
+      popup = root ? GetLastActivePopup(root->handle) : nullptr;
+    }
     if (popup && popup != h && IsWindowEnabled(popup) && IsWindowVisible(popup)) SetActiveWindow(popup);
   }
   return cmd == SW_SHOWNORMAL && localMax;
@@ -1898,18 +1998,27 @@ Bool IsPropertyChange(Display*, XEvent* ev, XPointer arg) {
 }
 }  // namespace
 
-bool X11Backend::AwaitProperty(::Window xw, Atom atom, int ms) {
+bool X11Backend::AwaitProperty(::Window xw, Atom atom, int ms, Time* when) {
   PropertyWanted want{xw, atom};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   XFlush(dpy_);
   for (;;) {
     XEvent ev;
-    if (XCheckIfEvent(dpy_, &ev, IsPropertyChange, reinterpret_cast<XPointer>(&want))) return true;
+    if (XCheckIfEvent(dpy_, &ev, IsPropertyChange, reinterpret_cast<XPointer>(&want))) {
+      if (when) *when = ev.xproperty.time;
+      return true;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
     poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 20)));
   }
+}
+
+Time X11Backend::ServerTime() {
+  XChangeProperty(dpy_, hidden_, aTimestamp_, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
+  Time now = CurrentTime;
+  return AwaitProperty(hidden_, aTimestamp_, 1000, &now) ? now : CurrentTime;
 }
 
 bool X11Backend::ProbeExtents(const Decor& d, RECT* ext) {
@@ -1949,9 +2058,11 @@ X11Backend::NativeFrame X11Backend::FrameOf(HWND h, DWORD style, DWORD ex) {
     // Maximised (by the manager or the program) before the manager reported the frame of this maximise:
     // the one it gave the window, or its kind, maximised before.
     f.known = true;
-  } else if (it != natives_.end() && it->second.extKnown && !it->second.overrideRedirect) {
+  } else if (it != natives_.end() && it->second.extKnown && !it->second.overrideRedirect &&
+             ((style & WS_MAXIMIZE) || !it->second.extMaximized || it->second.normalExtKnown)) {
     ext = it->second.ext;
-    // Back in the normal state before the manager reported the frame of it: the normal frame it had.
+    // Back in the normal state before the manager reported the frame of it: the normal frame it had (one
+    // that was never reported is its kind's, below, not the maximised one).
     if (!(style & WS_MAXIMIZE) && it->second.extMaximized && it->second.normalExtKnown) ext = it->second.normalExt;
     f.known = true;
   } else if (wm_ && OnGuiThread()) {
@@ -1985,6 +2096,9 @@ void X11Backend::CreateNative(HWND h, wd::Window* w, Native& n) {
   // buffer starts with, never with black or whatever was there before.
   a.background_pixel = NativePixel(wd::UnpaintedPixel(w));
   a.bit_gravity = NorthWestGravity;
+  // What is put in a part of the window that something covers (the manager's frame before it grows with
+  // the window it maximised, another window) is kept and shown once it is uncovered, where the server can.
+  a.backing_store = WhenMapped;
   a.cursor = current_;
   a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                  PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask |
@@ -1995,7 +2109,7 @@ void X11Backend::CreateNative(HWND h, wd::Window* w, Native& n) {
   int height = std::max(1, static_cast<int>(n.area.bottom - n.area.top));
   n.xwin = XCreateWindow(dpy_, root_, at.x, at.y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                          CopyFromParent, InputOutput, CopyFromParent,
-                         CWOverrideRedirect | CWBackPixel | CWBitGravity | CWEventMask | CWCursor, &a);
+                         CWOverrideRedirect | CWBackPixel | CWBitGravity | CWBackingStore | CWEventMask | CWCursor, &a);
   XClassHint* cls = XAllocClassHint();
   cls->res_name = const_cast<char*>("vorn");
   cls->res_class = const_cast<char*>("Vorn");
@@ -2415,7 +2529,10 @@ void X11Backend::BringModalForward(HWND h, Time time) {
   Native& n = it->second;
   if (ManagedByWm(n)) {
     // Asked of the manager as the program's own request (EWMH: source 1), which raises the window and
-    // gives it the keyboard; the window that has the keyboard now is named as the one asking.
+    // gives it the keyboard; the window that has the keyboard now is named as the one asking. The request
+    // carries the time of the close that asked it, or the server's time now when the close came without
+    // one (a pager's): metacity neither raises nor focuses for a time before the last activation it made
+    // (another window brought forward by a pager since), and the program's last input may be older.
     ::Window current = 0;
     if (auto was = natives_.find(GetActiveWindow()); was != natives_.end()) current = was->second.xwin;
     XEvent e{};
@@ -2425,7 +2542,7 @@ void X11Backend::BringModalForward(HWND h, Time time) {
     e.xclient.message_type = aActiveWindow_;
     e.xclient.format = 32;
     e.xclient.data.l[0] = 1;
-    e.xclient.data.l[1] = static_cast<long>(time ? time : lastTime_);
+    e.xclient.data.l[1] = static_cast<long>(time ? time : ServerTime());
     e.xclient.data.l[2] = static_cast<long>(current);
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   } else {

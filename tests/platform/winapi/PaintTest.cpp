@@ -292,6 +292,47 @@ TEST_F(Paint, TheScreensPixelsAreMadeWhenFirstDrawnOnInTheColourTheyBeganWith) {
   EXPECT_EQ(headless::Pixel(nullptr, 15, 15), winapi::detail::ColorToPixel(later));
 }
 
+// A top-level window sized anew keeps the picture it had wherever it still reaches, in its place, and its
+// new parts show the unpainted colour until it paints: wider, narrower, taller, shorter, both, back again.
+TEST_F(Paint, ASizedWindowKeepsItsPictureWhereItStillReachesAndItsNewPartsAreUnpainted) {
+  HWND h = Make("Sized", WS_POPUP | WS_VISIBLE, 0, 0, 100, 80);
+  const uint32_t unpainted = winapi::detail::UnpaintedPixel(winapi::detail::FindWindowObj(h));
+  auto mark = [](int x, int y) { return static_cast<uint32_t>(0x800000 | (x << 10) | y); };
+  struct Size {
+    int w, h;
+  };
+  const Size sizes[] = {{140, 80}, {60, 80}, {60, 120}, {60, 40}, {150, 100}, {30, 20}, {0, 0}, {90, 70}, {91, 70}, {90, 71}};
+  int width = 100, height = 80;
+  for (const Size& to : sizes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " to " + std::to_string(to.w) + "x" +
+                 std::to_string(to.h));
+    winapi::PixelBuffer buf{};
+    POINT origin{};
+    if (width > 0 && height > 0) {
+      ASSERT_TRUE(winapi::GetWindowBuffer(h, &buf, &origin));
+      ASSERT_EQ(buf.width, width);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) buf.pixels[static_cast<size_t>(y) * buf.stride + x] = mark(x, y);
+    }
+    // Looked at before the window paints again.
+    ASSERT_TRUE(SetWindowPos(h, nullptr, 0, 0, to.w, to.h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    if (to.w > 0 && to.h > 0) {
+      ASSERT_TRUE(winapi::GetWindowBuffer(h, &buf, &origin));
+      ASSERT_EQ(buf.width, to.w);
+      ASSERT_EQ(buf.height, to.h);
+      int wrong = 0;
+      for (int y = 0; y < to.h; ++y)
+        for (int x = 0; x < to.w; ++x)
+          wrong += buf.pixels[static_cast<size_t>(y) * buf.stride + x] !=
+                   (x < width && y < height ? mark(x, y) : unpainted);
+      EXPECT_EQ(wrong, 0);
+    }
+    width = to.w;
+    height = to.h;
+  }
+  DestroyWindow(h);
+}
+
 TEST_F(Paint, SystemColoursChangeWithABroadcast) {
   Make("A", WS_POPUP, 0, 0, 10, 10);
   Make("B", WS_POPUP, 0, 0, 10, 10);

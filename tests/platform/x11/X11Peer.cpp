@@ -1062,6 +1062,7 @@ struct ScriptedManager::State {
     ::Window frame = 0;
     int x = 0, y = 0, width = 0, height = 0;  // the frame's corner and the window's size, in the normal state
     bool maximised = false;
+    bool iconic = false;
     // Requests of the program that came while a maximise or a restore was under way: a manager handles
     // them after it, as it handles its events one after the other.
     std::vector<XConfigureRequestEvent> waiting;
@@ -1069,7 +1070,9 @@ struct ScriptedManager::State {
   struct Step {
     std::chrono::steady_clock::time_point due;
     ::Window client;
-    char what;  // 'S', 'C' or 'E'
+    // 'S', 'C', 'E', 'R' or 'W' of a script; 'I' minimised, 'U' brought back, 'K' given the keyboard, 'A' put
+    // on top
+    char what;
     bool maximise;
     bool last;
   };
@@ -1083,6 +1086,8 @@ struct ScriptedManager::State {
   std::vector<Step> steps;
   std::atomic<size_t> pending{0};  // the steps' count, for other threads
   std::atomic<int> requestDelayMs{0};
+  std::atomic<bool> requestsAtOnce{false};
+  std::atomic<int> transientsFirstMs{-1};
   std::vector<std::pair<std::chrono::steady_clock::time_point, ::Window>> requests;  // frame requests to answer
   ::Window check = 0;
   int wakeFd[2] = {-1, -1};
@@ -1148,6 +1153,14 @@ void ScriptedManager::AnswerFrameRequestsAfter(int ms) {
   if (state_) state_->requestDelayMs = ms;
 }
 
+void ScriptedManager::HandleRequestsAtOnce() {
+  if (state_) state_->requestsAtOnce = true;
+}
+
+void ScriptedManager::RestoreTransientsFirst(int ms) {
+  if (state_) state_->transientsFirstMs = ms;
+}
+
 bool ScriptedManager::Idle() const { return !state_ || state_->pending == 0; }
 
 int ScriptedManager::Answered() const {
@@ -1168,6 +1181,43 @@ void ScriptedManager::Run() {
   const Atom requestExtents = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
   const Atom wmState = XInternAtom(d, "WM_STATE", False);
   const Atom activeWindow = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  const Atom hidden = XInternAtom(d, "_NET_WM_STATE_HIDDEN", False);
+  const Atom changeState = XInternAtom(d, "WM_CHANGE_STATE", False);
+  const Atom moveResize = XInternAtom(d, "_NET_MOVERESIZE_WINDOW", False);
+  // Steps to take, among those already planned, each at its time.
+  auto schedule = [&](const std::vector<State::Step>& planned) {
+    s.steps.insert(s.steps.end(), planned.begin(), planned.end());
+    std::stable_sort(s.steps.begin(), s.steps.end(), [](const State::Step& a, const State::Step& b) { return a.due < b.due; });
+    s.pending = s.steps.size();
+  };
+  // The window's _NET_WM_STATE: maximised and minimised as asked (nothing else is ever there).
+  auto setState = [&](::Window w, bool maximise, bool minimised) {
+    std::vector<Atom> atoms;
+    if (maximise) atoms.insert(atoms.end(), {maxVert, maxHorz});
+    if (minimised) atoms.push_back(hidden);
+    if (atoms.empty())
+      XDeleteProperty(d, w, netState);
+    else
+      XChangeProperty(d, w, netState, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(atoms.data()),
+                      static_cast<int>(atoms.size()));
+  };
+  auto setWmState = [&](::Window w, long state) {
+    long v[2] = {state, 0};
+    XChangeProperty(d, w, wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*>(v), 2);
+  };
+  // The windows of its own that belong to a window (WM_TRANSIENT_FOR names it, or one that does).
+  auto transientsOf = [&](::Window w) {
+    std::vector<::Window> found{w};
+    for (size_t i = 0; i < found.size(); ++i)
+      for (const auto& [other, oc] : s.clients) {
+        ::Window owner = 0;
+        if (other != found[i] && XGetTransientForHint(d, other, &owner) && owner == found[i] &&
+            std::find(found.begin(), found.end(), other) == found.end())
+          found.push_back(other);
+      }
+    found.erase(found.begin());
+    return found;
+  };
   auto setExtents = [&](::Window w, const int e[4]) {
     long v[4] = {e[0], e[2], e[1], e[3]};  // left, right, top, bottom
     XChangeProperty(d, w, extents, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(v), 4);
@@ -1270,17 +1320,31 @@ void ScriptedManager::Run() {
       if (it == s.clients.end()) continue;
       State::Client& c = it->second;
       if (step.what == 'S') {
-        if (step.maximise) {
-          Atom both[2] = {maxVert, maxHorz};
-          XChangeProperty(d, step.client, netState, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(both), 2);
-        } else {
-          XDeleteProperty(d, step.client, netState);
-        }
+        setState(step.client, step.maximise, c.iconic);
+      } else if (step.what == 'I' || step.what == 'U') {
+        c.iconic = step.what == 'I';
+        if (c.iconic)
+          XUnmapWindow(d, c.frame);
+        else
+          XMapRaised(d, c.frame);
+        setWmState(step.client, c.iconic ? IconicState : NormalState);
+        setState(step.client, c.maximised, c.iconic);
+      } else if (step.what == 'K') {
+        XSetInputFocus(d, step.client, RevertToPointerRoot, CurrentTime);
+      } else if (step.what == 'A') {
+        XRaiseWindow(d, c.frame);
       } else if (step.what == 'C') {
         c.maximised = step.maximise;
         place(step.client, c);
       } else if (step.what == 'E') {
         setExtents(step.client, step.maximise ? s.maximised : s.normal);
+      } else if (step.what == 'W') {
+        // The window alone sized within its frame, which keeps its place and size until the geometry: the
+        // grown part is hidden by the frame until then.
+        const int* f = step.maximise ? s.maximised : s.normal;
+        const int width = step.maximise ? screenW - f[0] - f[2] : c.width;
+        const int height = step.maximise ? screenH - f[1] - f[3] : c.height;
+        XResizeWindow(d, step.client, static_cast<unsigned>(width), static_cast<unsigned>(height));
       } else if (step.what == 'R') {
         // The window sized within its frame where the frame is (no configure of the manager's own).
         const int* f = step.maximise ? s.maximised : s.normal;
@@ -1293,10 +1357,11 @@ void ScriptedManager::Run() {
         XMoveResizeWindow(d, step.client, f[0], f[1], static_cast<unsigned>(width), static_cast<unsigned>(height));
       }
       if (step.last) {
-        {
-          std::lock_guard<std::mutex> lock(s.mutex);
-          ++s.answered;
-        }
+        std::lock_guard<std::mutex> lock(s.mutex);
+        ++s.answered;
+      }
+      // The program's requests that came meanwhile, once the window has no step to come.
+      if (std::none_of(s.steps.begin(), s.steps.end(), [&](const State::Step& st) { return st.client == step.client; })) {
         const std::vector<XConfigureRequestEvent> waiting = std::move(c.waiting);
         c.waiting.clear();
         for (const XConfigureRequestEvent& r : waiting) configure(r, c);
@@ -1329,8 +1394,10 @@ void ScriptedManager::Run() {
     switch (ev.type) {
       case MapRequest: {
         const ::Window w = ev.xmaprequest.window;
-        if (s.clients.count(w)) {
+        if (auto it = s.clients.find(w); it != s.clients.end()) {
+          // A minimised window its program shows again comes back.
           XMapWindow(d, w);
+          if (it->second.iconic) schedule({State::Step{std::chrono::steady_clock::now(), w, 'U', false, false}});
           break;
         }
         manage(w);
@@ -1345,7 +1412,8 @@ void ScriptedManager::Run() {
           break;
         }
         State::Client& c = it->second;
-        if (std::any_of(s.steps.begin(), s.steps.end(), [&](const State::Step& st) { return st.client == r.window; }))
+        if (!s.requestsAtOnce &&
+            std::any_of(s.steps.begin(), s.steps.end(), [&](const State::Step& st) { return st.client == r.window; }))
           c.waiting.push_back(r);
         else
           configure(r, c);
@@ -1357,10 +1425,48 @@ void ScriptedManager::Run() {
           s.requests.emplace_back(std::chrono::steady_clock::now() + std::chrono::milliseconds(s.requestDelayMs.load()),
                                   m.window);
         } else if (m.message_type == activeWindow) {
-          if (auto it = s.clients.find(m.window); it != s.clients.end()) {
+          auto it = s.clients.find(m.window);
+          if (it != s.clients.end() && it->second.iconic) {
+            // Brought back with the windows that belong to it, in the order asked of the manager.
+            const auto now = std::chrono::steady_clock::now();
+            const int first = s.transientsFirstMs.load();
+            std::vector<State::Step> planned;
+            const std::vector<::Window> transients = transientsOf(m.window);
+            if (first >= 0) {
+              for (::Window t : transients) planned.push_back(State::Step{now, t, 'U', false, false});
+              if (!transients.empty()) planned.push_back(State::Step{now, transients.back(), 'K', false, false});
+              planned.push_back(State::Step{now + std::chrono::milliseconds(first), m.window, 'U', false, false});
+              for (::Window t : transients)
+                planned.push_back(State::Step{now + std::chrono::milliseconds(first), t, 'A', false, false});
+            } else {
+              planned.push_back(State::Step{now, m.window, 'U', false, false});
+              planned.push_back(State::Step{now, m.window, 'K', false, false});
+              for (::Window t : transients) planned.push_back(State::Step{now, t, 'U', false, false});
+            }
+            schedule(planned);
+          } else if (it != s.clients.end()) {
             XRaiseWindow(d, it->second.frame);
             XSetInputFocus(d, m.window, RevertToPointerRoot, CurrentTime);
           }
+        } else if (m.message_type == changeState && m.data.l[0] == IconicState) {
+          // Minimised with the windows that belong to it.
+          auto it = s.clients.find(m.window);
+          if (it == s.clients.end() || it->second.iconic) break;
+          const auto now = std::chrono::steady_clock::now();
+          std::vector<State::Step> planned{State::Step{now, m.window, 'I', false, false}};
+          for (::Window t : transientsOf(m.window)) planned.push_back(State::Step{now, t, 'I', false, false});
+          schedule(planned);
+        } else if (m.message_type == moveResize) {
+          // A pager's move and size: the frame's corner (north-west gravity) and the window's size, as given.
+          auto it = s.clients.find(m.window);
+          if (it == s.clients.end() || it->second.maximised) break;
+          State::Client& c = it->second;
+          const long flags = m.data.l[0];
+          if (flags & (1 << 8)) c.x = static_cast<int>(m.data.l[1]);
+          if (flags & (1 << 9)) c.y = static_cast<int>(m.data.l[2]);
+          if (flags & (1 << 10)) c.width = static_cast<int>(m.data.l[3]);
+          if (flags & (1 << 11)) c.height = static_cast<int>(m.data.l[4]);
+          place(m.window, c);
         } else if (m.message_type == netState &&
                    (static_cast<Atom>(m.data.l[1]) == maxVert || static_cast<Atom>(m.data.l[1]) == maxHorz)) {
           auto it = s.clients.find(m.window);
@@ -1382,10 +1488,7 @@ void ScriptedManager::Run() {
             due += std::chrono::milliseconds(pause);
           }
           if (!planned.empty()) planned.back().last = true;
-          s.steps.insert(s.steps.end(), planned.begin(), planned.end());
-          std::stable_sort(s.steps.begin(), s.steps.end(),
-                           [](const State::Step& a, const State::Step& b) { return a.due < b.due; });
-          s.pending = s.steps.size();
+          schedule(planned);
         }
         break;
       }

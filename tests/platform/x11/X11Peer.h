@@ -265,10 +265,14 @@ private:
 // _NET_REQUEST_FRAME_EXTENTS, and answers a maximise or a restore asked of it (_NET_WM_STATE) as its script
 // says: "S" the state (_NET_WM_STATE), "C" the geometry (the frame and the window moved and sized, and the
 // configure that tells it), "E" the frame (_NET_FRAME_EXTENTS), "R" the window sized within its frame where
-// the frame is (the server's configure alone, as openbox does before it moves the frame), each letter
-// followed by the milliseconds it waits before the next ("S300C300E": the state, the geometry 300 ms later,
-// the frame 300 ms after that).
-// A maximised window fills the screen with its frame.
+// the frame is (the server's configure alone, as openbox does before it moves the frame), "W" the window
+// alone sized within its frame, which keeps its place and size until "C" (openbox and xfwm4 before they
+// draw the frame anew: the window's grown part stays hidden meanwhile), each letter followed by the
+// milliseconds it waits before the next ("S300C300E": the state, the geometry 300 ms later, the frame 300 ms
+// after that).
+// A maximised window fills the screen with its frame. It also minimises a window (WM_CHANGE_STATE) with the
+// windows that belong to it (WM_TRANSIENT_FOR), brings a minimised one back when it is activated, and
+// moves and sizes a window at a pager's request (_NET_MOVERESIZE_WINDOW).
 class ScriptedManager {
 public:
   ScriptedManager(const char* display, const int normal[4], const int maximised[4]);
@@ -281,6 +285,14 @@ public:
   // It answers a request for the frame it would give a window this long after it came (a manager busy as
   // it takes over).
   void AnswerFrameRequestsAfter(int ms);
+  // A request of the program to move or size its window that comes while a maximise or a restore is under
+  // way is carried out at once (as openbox does: a maximised window keeps its geometry, and the restore's
+  // own geometry comes after), not after the last step of the script.
+  void HandleRequestsAtOnce();
+  // A minimised window activated comes back after the windows that belong to it, `ms` later: they come
+  // first and take the keyboard, the window then, and they are put back above it (without the keyboard).
+  // Without it the window comes first, with the keyboard, and they come with it.
+  void RestoreTransientsFirst(int ms);
   // How many maximises and restores it has answered to the end of its script.
   int Answered() const;
   // No step of its script is still to come.

@@ -17,6 +17,7 @@
 #include "Artifacts.h"
 #include "UnitsEnvironment.h"
 #include "X11Peer.h"
+#include "X11StateReads.h"
 #include "X11Steps.h"
 #include "forms/Dialogs.h"
 #include "forms/ExtCtrls.h"
@@ -320,78 +321,6 @@ TEST_F(X11WindowManagerTest, TheFramesCloseIsTheSystemMenusClose) {
   form->Free();
 }
 
-// A close asked of a window that a modal dialog of the program keeps disabled (its frame's close button, a
-// pager's or wmctrl's close) does not close it: the dialog comes to the front, over another program's window
-// that had the keyboard, and takes the keyboard, to show the user why.
-TEST_F(X11WindowManagerTest, ACloseAskedOfAWindowUnderAModalDialogBringsTheDialogForward) {
-  auto* main = New<TRecordingForm>(Application);
-  main->SetCaption("Main under a dialog");
-  main->SetBounds(60, 60, 640, 480);
-  int closes = 0;
-  main->OnClose = [&](TObject*, TCloseAction& a) {
-    ++closes;
-    a = caHide;
-  };
-  TCustomForm* savedMain = Application->MainForm();
-  Application->SetMainForm(main);
-  auto* dialog = New<TForm>(Application, 0);
-  dialog->SetCaption("The dialog in the way");
-  dialog->SetBorderStyle(bsDialog);
-  dialog->SetBounds(200, 160, 320, 180);
-  auto* field = New<TEdit>(dialog);
-  field->SetBounds(16, 16, 200, 24);
-  field->SetParent(dialog);
-  unsigned long mainWindow = 0, dialogWindow = 0, other = 0;
-  auto later = [](std::function<void()> what) {
-    auto* timer = New<TTimer>(Application);
-    timer->SetInterval(1);
-    timer->SetOnTimer([timer, what](TObject*) {
-      timer->SetEnabled(false);
-      what();
-    });
-  };
-  auto above = [&](unsigned long upper, unsigned long lower) {
-    const std::vector<unsigned long> order = wm_->Stacking();
-    const auto u = std::find(order.begin(), order.end(), upper), l = std::find(order.begin(), order.end(), lower);
-    return u != order.end() && l != order.end() && u > l;
-  };
-  x11steps::RunSteps({
-      {"main window framed", [&] { return main->Visible() && (mainWindow = FramedNow(main)) != 0; },
-       [&] { later([&] { dialog->ShowModal(); }); }},
-      {"dialog framed with the keyboard",
-       [&] {
-         return dialog->Visible() && (dialogWindow = FramedNow(dialog)) != 0 && wm_->KeyboardFocus() == dialogWindow;
-       },
-       [&] {
-         // Another program's window comes over the dialog and takes the keyboard.
-         other = wm_->OpenWindow("Another program", 180, 140, 400, 260);
-       }},
-      {"the other program's window above the dialog with the keyboard",
-       [&] {
-         if (!wm_->FrameAgrees(other)) return false;
-         if (wm_->KeyboardFocus() != other) wm_->Activate(other);
-         return wm_->KeyboardFocus() == other && above(other, dialogWindow) && GetActiveWindow() == nullptr;
-       },
-       [&] { wm_->Close(mainWindow); }},
-      {"the dialog in front with the keyboard",
-       [&] {
-         return above(dialogWindow, other) && wm_->KeyboardFocus() == dialogWindow &&
-                GetActiveWindow() == dialog->Handle() && GetFocus() == field->Handle();
-       },
-       [&] {
-         EXPECT_EQ(closes, 0);
-         EXPECT_TRUE(main->Visible());
-         EXPECT_EQ(main->Commands, std::vector<WPARAM>{}) << "the disabled window was sent its close";
-         dialog->SetModalResult(mrCancel);
-       }},
-      {"dialog closed", [&] { return !dialog->Visible(); }, [] {}},
-  });
-  wm_->CloseWindow(other);
-  dialog->Free();
-  Application->SetMainForm(savedMain);
-  main->Free();
-}
-
 // What a message box uncovers as it closes is painted at once, also when the program goes on at once to
 // other work (a page of its window shown anew, a while in which its loop does not run): no rectangle of the
 // window's background stays where the box was.
@@ -612,6 +541,7 @@ TEST_F(X11WindowManagerTest, ADialogMinimisedAndRestoredKeepsItsLayout) {
   for (int i = 0; i < 2; ++i) {
     auto* button = New<TButton>(dialog);
     button->SetBounds(dialog->ClientWidth() - 2 * 88 + i * 88, 10, 80, 25);
+    button->SetCaption(i ? "Отмена" : "OK");
     button->SetAnchors(TAnchors{akRight, akBottom});
     button->SetParent(bar);
     buttons.push_back(button);
@@ -648,7 +578,13 @@ TEST_F(X11WindowManagerTest, ADialogMinimisedAndRestoredKeepsItsLayout) {
     return dialog->WindowState() == wsNormal && wm_->WmState(w) == 1 && ClientIsTheXWindow(dialog, w) && laidOut(nullptr);
   }));
   EXPECT_TRUE(laidOut(&why)) << "restored: " << why;
+  // The picture is of the dialog back on the screen: once the manager's frame is around it again (openbox
+  // animates a restore with the title bar alone) and the dialog's picture is on the screen.
   x11peer::Area frame;
+  EXPECT_TRUE(Until([&] { return wm_->FrameAgrees(w) && wm_->FrameArea(w, frame) && SameAsForm(dialog, frame); }) &&
+              Settled())
+      << "frame " << frame.width << "x" << frame.height;
+  EXPECT_TRUE(ScreenShowsBuffer(dialog, w));
   if (wm_->FrameArea(w, frame)) Shot("x11-wm-dialog-restored.png", frame);
   dialog->Free();
   Application->SetMainForm(savedMain);
@@ -1254,6 +1190,103 @@ TEST_P(X11ManagerStateLayoutTest, AMaximiseARestoreOrASizingIsLaidOutAtTheManage
   form->Free();
 }
 
+namespace {
+
+// A form's X window once the manager framed it and the form's rectangle is its frame's; 0 until then.
+unsigned long FramedNow(x11peer::WmPeer& wm, TCustomForm* form) {
+  if (!form->HandleAllocated()) return 0;
+  const unsigned long w = wm.Find(form->Caption());
+  int l = 0, t = 0, r = 0, b = 0;
+  x11peer::Area frame;
+  return w && wm.FrameExtents(w, l, t, r, b) && wm.FrameArea(w, frame) && form->Left() == frame.x &&
+                 form->Top() == frame.y && form->Width() == frame.width && form->Height() == frame.height
+             ? w
+             : 0;
+}
+
+}  // namespace
+
+// A close asked of a window that a modal dialog of the program keeps disabled (its frame's close button, a
+// pager's or wmctrl's close) does not close it: the dialog comes to the front, over another program's window
+// that had the keyboard, and takes the keyboard, to show the user why. The user worked in the program before
+// the other window was brought forward by a pager (a manager weighs a request to come forward against the
+// latest activation it made), and the close comes from a pager too, with no time of its own.
+TEST_P(X11ManagerStateLayoutTest, ACloseAskedOfAWindowUnderAModalDialogBringsTheDialogForward) {
+  auto* main = New<TRecordingForm>(Application);
+  main->SetCaption("Main under a dialog");
+  main->SetBounds(60, 60, 640, 480);
+  int closes = 0, clicks = 0;
+  main->OnClose = [&](TObject*, TCloseAction& a) {
+    ++closes;
+    a = caHide;
+  };
+  main->OnClick = [&](TObject*) { ++clicks; };
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(main);
+  auto* dialog = New<TForm>(Application, 0);
+  dialog->SetCaption("The dialog in the way");
+  dialog->SetBorderStyle(bsDialog);
+  dialog->SetBounds(200, 160, 320, 180);
+  auto* field = New<TEdit>(dialog);
+  field->SetBounds(16, 16, 200, 24);
+  field->SetParent(dialog);
+  unsigned long mainWindow = 0, dialogWindow = 0, other = 0;
+  x11peer::Peer user(server_->Display().c_str());
+  auto later = [](std::function<void()> what) {
+    auto* timer = New<TTimer>(Application);
+    timer->SetInterval(1);
+    timer->SetOnTimer([timer, what](TObject*) {
+      timer->SetEnabled(false);
+      what();
+    });
+  };
+  auto above = [&](unsigned long upper, unsigned long lower) {
+    const std::vector<unsigned long> order = wm_->Stacking();
+    const auto u = std::find(order.begin(), order.end(), upper), l = std::find(order.begin(), order.end(), lower);
+    return u != order.end() && l != order.end() && u > l;
+  };
+  x11steps::RunSteps({
+      {"main window framed with the keyboard",
+       [&] {
+         return main->Visible() && (mainWindow = FramedNow(*wm_, main)) != 0 && wm_->KeyboardFocus() == mainWindow;
+       },
+       [&] {
+         const POINT at = main->ClientToScreen(POINT{20, 20});
+         user.Click(at.x, at.y);
+       }},
+      {"the user's click taken", [&] { return clicks == 1; }, [&] { later([&] { dialog->ShowModal(); }); }},
+      {"dialog framed with the keyboard",
+       [&] {
+         return dialog->Visible() && (dialogWindow = FramedNow(*wm_, dialog)) != 0 &&
+                wm_->KeyboardFocus() == dialogWindow;
+       },
+       [&] {
+         // Another program's window comes over the dialog, and a pager gives it the keyboard.
+         other = wm_->OpenWindow("Another program", 180, 140, 400, 260);
+       }},
+      {"the other program's window framed", [&] { return wm_->FrameAgrees(other); }, [&] { wm_->Activate(other); }},
+      {"the other program's window above the dialog with the keyboard",
+       [&] { return wm_->KeyboardFocus() == other && above(other, dialogWindow) && GetActiveWindow() == nullptr; },
+       [&] { wm_->Close(mainWindow); }},
+      {"the dialog in front with the keyboard",
+       [&] {
+         return above(dialogWindow, other) && wm_->KeyboardFocus() == dialogWindow &&
+                GetActiveWindow() == dialog->Handle() && GetFocus() == field->Handle();
+       },
+       [&] {
+         EXPECT_EQ(closes, 0);
+         EXPECT_TRUE(main->Visible());
+         EXPECT_EQ(main->Commands, std::vector<WPARAM>{}) << "the disabled window was sent its close";
+         dialog->SetModalResult(mrCancel);
+       }},
+      {"dialog closed", [&] { return !dialog->Visible(); }, [] {}},
+  });
+  wm_->CloseWindow(other);
+  dialog->Free();
+  Application->SetMainForm(savedMain);
+  main->Free();
+}
+
 // Sized by a pager and maximised straight after, before the program read either: the size the manager
 // gave before the maximise is the form's normal one, and a restore goes back to it, not to the size the
 // form had before that.
@@ -1313,7 +1346,7 @@ namespace {
 
 // A manager of the test's own that tells a maximise and a restore in the order and at the pace of its
 // script (see x11peer::ScriptedManager), on an Xvfb of the test's own.
-class X11ScriptedManagerTest : public ::testing::TestWithParam<const char*> {
+class X11ScriptedScreen : public ::testing::Test {
 protected:
   void SetUp() override {
     server_ = std::make_unique<x11peer::PrivateXServer>(1280, 800, std::string());
@@ -1324,7 +1357,6 @@ protected:
     const int normal[4] = {4, 24, 4, 4}, maximised[4] = {0, 20, 0, 0};
     manager_ = std::make_unique<x11peer::ScriptedManager>(server_->Display().c_str(), normal, maximised);
     ASSERT_TRUE(manager_->Ok());
-    manager_->SetScript(GetParam());
     wm_ = std::make_unique<x11peer::WmPeer>(server_->Display().c_str());
     ASSERT_TRUE(wm_->Ok());
     ASSERT_TRUE(winapi::InstallX11Backend(server_->Display().c_str()));
@@ -1345,9 +1377,26 @@ protected:
   }
   // The manager has ended its script and answered a round trip; the program took in what it said.
   bool Settled() { return Until([&] { return manager_->Idle(); }) && wm_->Sync() && Until(winapi::X11BackendSettled); }
+  Driver Drive() {
+    return Driver{[this](const std::function<bool()>& done) { return Until(done); }, [this] { return Settled(); },
+                  server_->Display()};
+  }
+  bool Maximised(unsigned long w) {
+    const std::vector<std::string> state = wm_->State(w);
+    return Has(state, "MAXIMIZED_VERT") && Has(state, "MAXIMIZED_HORZ");
+  }
   std::unique_ptr<x11peer::PrivateXServer> server_;
   std::unique_ptr<x11peer::ScriptedManager> manager_;
   std::unique_ptr<x11peer::WmPeer> wm_;
+};
+
+// The same, with the maximise and the restore in the order and at the pace of the parameter's script.
+class X11ScriptedManagerTest : public X11ScriptedScreen, public ::testing::WithParamInterface<const char*> {
+protected:
+  void SetUp() override {
+    X11ScriptedScreen::SetUp();
+    if (manager_ && manager_->Ok()) manager_->SetScript(GetParam());
+  }
 };
 
 }  // namespace
@@ -1398,6 +1447,231 @@ TEST_P(X11ScriptedManagerTest, AFormMaximisedAndClosedAtOnceClosesMaximised) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, X11ScriptedManagerTest,
                          ::testing::Values("S300C300E", "S0C0E", "S300E300C", "S40C200E", "S0R300C300E"));
+
+// openbox and xfwm4 size a window they maximise within its old frame first, and grow the frame a while later
+// (openbox draws it meanwhile). The form takes the maximised size at once, lays itself out and paints while
+// the frame still hides its grown part, and the grown part shows the form's picture the moment the frame
+// grows, not the colour the server fills a window with: the program's loop does not run from before the
+// frame grows until the screen is looked at.
+TEST_F(X11ScriptedScreen, AMaximisedFormShowsWholeTheMomentItsFrameGrows) {
+  // The state, the window sized in its frame at once, the frame grown and moved 3 s later.
+  manager_->SetScript("S0W3000C0E");
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  ASSERT_TRUE(Settled());
+  const auto asked = std::chrono::steady_clock::now();
+  wm_->Maximize(f.window, true);
+  // Laid out at the manager's maximised size, and that picture put, while the frame is still the old one.
+  const bool early = Until([&] {
+    return f.form->WindowState() == wsMaximized && f.form->ClientWidth() == 1280 && f.form->ClientHeight() == 780 &&
+           winapi::X11BackendSettled();
+  }, 2500);
+  EXPECT_TRUE(early) << "not laid out before the frame grew: " << f.form->ClientWidth() << "x" << f.form->ClientHeight();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(3000)) << "the frame grew meanwhile";
+  while (!manager_->Idle()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(wm_->Sync());
+  int differ = 0;
+  EXPECT_TRUE(ScreenShowsFormBuffer(*wm_, server_->Display(), f.form, f.window, &differ))
+      << differ << " pixels not the form's as the frame grew";
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(Joined(f.form->MaximizedSizes), "1280x780") << "the sizes the form was laid out at maximised";
+  f.form->Free();
+}
+
+// A manager that sets the state just after the program read it, in the middle of the program's taking in
+// of its reports (here: of a size a pager gave): the program goes on with the state it read, and takes the
+// maximise up with the next reports, where the checks that hold a maximise until its geometry see it. The
+// form is laid out once maximised, at the manager's size, never at one it worked out with a normal
+// window's frame.
+TEST_F(X11ScriptedScreen, AStateSetJustAfterTheProgramReadItIsTakenUpWithItsGeometry) {
+  // The state at once, the geometry and the frame 300 ms later.
+  manager_->SetScript("S300C0E");
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  ASSERT_TRUE(Settled());
+  f.form->MaximizedSizes.clear();
+  x11peer::WmPeer pager(server_->Display().c_str());
+  x11peer::AfterNextStateRead(f.window, [&] {
+    pager.Maximize(f.window, true);
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Has(pager.State(f.window), "MAXIMIZED_VERT") && std::chrono::steady_clock::now() < due)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  });
+  // A pager sizes the form: the program reads the state as it takes the new geometry in.
+  wm_->MoveResize(f.window, f.normal.left, f.normal.top, 500, 360);
+  EXPECT_TRUE(Until([&] { return x11peer::StateReadActed(); })) << "the program read no state";
+  EXPECT_TRUE(Until([&] { return f.form->WindowState() == wsMaximized && manager_->Idle(); }));
+  ASSERT_TRUE(Settled());
+  EXPECT_TRUE(Maximised(f.window));
+  EXPECT_EQ(Joined(f.form->MaximizedSizes), "1280x780") << "the sizes the form was laid out at maximised";
+  f.form->Free();
+}
+
+// A maximise the manager reports while the form still paints the picture of a size it gave just before (a
+// picture seconds long) is taken up once that picture is out, and waits for its geometry from then: not
+// from when the state came, which would leave the form maximised at the size it had, laid out again when
+// the geometry comes.
+TEST_F(X11ScriptedScreen, AMaximiseTakenUpLateWaitsForItsGeometryFromThen) {
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  TSizeLogForm* form = f.form;
+  // Its picture takes about 2.4 s: sixteen windows, each paints for 150 ms (and the loop runs between them).
+  for (int i = 0; i < 16; ++i) {
+    auto* part = New<TPanel>(form);
+    part->SetBounds(8 + 24 * i, 8, 20, 20);
+    part->SetParent(f.panel);
+    auto* box = New<TPaintBox>(form);
+    box->SetAlign(alClient);
+    box->SetParent(part);
+    box->OnPaint = [](TObject*) { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+  }
+  ASSERT_TRUE(Settled());
+  // The manager sizes the form, and maximises it as soon as the form has laid itself out at that size (its
+  // picture still to paint); the maximise's geometry comes 3 s after its state.
+  manager_->SetScript("S3000C0E");
+  bool asked = false;
+  form->OnResize = [&](TObject*) {
+    if (asked || form->ClientWidth() != 500 || form->ClientHeight() != 360) return;
+    asked = true;
+    wm_->Maximize(f.window, true);
+  };
+  form->MaximizedSizes.clear();
+  wm_->MoveResize(f.window, f.normal.left, f.normal.top, 500, 360);
+  EXPECT_TRUE(Until([&] { return asked && Maximised(f.window) && form->WindowState() == wsMaximized && manager_->Idle(); }));
+  form->OnResize = nullptr;
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(Joined(form->MaximizedSizes), "1280x780") << "the sizes the form was laid out at maximised";
+  form->Free();
+}
+
+// A restore whose geometry the manager reports a while after its state takes the form to the normal place
+// the program gave it while it was maximised: the form's own move comes after the manager's geometry of
+// the restore, which would undo it otherwise (a manager that carries the program's requests out at once, as
+// openbox does, keeps a maximised window where it is, and restores it to the place it kept).
+TEST_F(X11ScriptedScreen, ARestoreReportedInTwoStepsEndsAtTheNormalPlaceTheProgramGave) {
+  manager_->HandleRequestsAtOnce();
+  manager_->SetScript("S0C0E");
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  TSizeLogForm* form = f.form;
+  wm_->Maximize(f.window, true);
+  ASSERT_TRUE(Until([&] { return Maximised(f.window) && form->WindowState() == wsMaximized; }) && Settled());
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  ASSERT_TRUE(GetWindowPlacement(form->Handle(), &placement));
+  placement.rcNormalPosition = RECT{300, 200, 300 + 520, 200 + 380};
+  placement.showCmd = SW_SHOWMAXIMIZED;
+  ASSERT_TRUE(SetWindowPlacement(form->Handle(), &placement));
+  ASSERT_TRUE(Settled());
+  manager_->SetScript("S400C0E");
+  wm_->Maximize(f.window, false);
+  x11peer::Area frame;
+  EXPECT_TRUE(Until([&] { return !Maximised(f.window) && form->WindowState() == wsNormal && manager_->Idle(); }));
+  ASSERT_TRUE(Settled());
+  ASSERT_TRUE(wm_->FrameArea(f.window, frame));
+  EXPECT_EQ(frame.x, 300);
+  EXPECT_EQ(frame.y, 200);
+  EXPECT_EQ(form->Left(), 300);
+  EXPECT_EQ(form->Top(), 200);
+  EXPECT_EQ(form->Width(), 520);
+  EXPECT_EQ(form->Height(), 380);
+  form->Free();
+}
+
+// A maximise laid out from its state (the maximised frame known from before) whose picture goes out before
+// the manager's geometry is taken in (it takes long to paint, and the window grew meanwhile): the whole
+// picture is put once the geometry is taken in, and nothing of the window stays as the server filled it.
+TEST_F(X11ScriptedScreen, AMaximisePaintedBeforeItsGeometryIsTakenInShowsWhole) {
+  // The geometry of a maximise comes 100 ms after its state.
+  manager_->SetScript("S100C0E");
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  TSizeLogForm* form = f.form;
+  auto maximise = [&](bool on) {
+    wm_->Maximize(f.window, on);
+    return Until([&] {
+             return Maximised(f.window) == on && form->WindowState() == (on ? wsMaximized : wsNormal) &&
+                    manager_->Idle();
+           }) &&
+           Settled();
+  };
+  ASSERT_TRUE(maximise(true) && maximise(false)) << "the frame it has maximised, learnt";
+  form->SlowPaintMs = 150;
+  for (TAlign align : {alLeft, alClient}) {
+    auto* part = New<TPanel>(form);
+    part->SetAlign(align);
+    part->SetWidth(200);
+    part->SetParent(f.panel);
+    auto* slow = New<TPaintBox>(form);
+    slow->SetAlign(alClient);
+    slow->SetParent(part);
+    slow->OnPaint = [](TObject*) { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+  }
+  form->Invalidate();
+  ASSERT_TRUE(Settled());
+  ASSERT_TRUE(maximise(true));
+  int differ = 0;
+  EXPECT_TRUE(ScreenShowsFormBuffer(*wm_, server_->Display(), form, f.window, &differ))
+      << differ << " pixels not the form's";
+  form->Free();
+}
+
+// A dialog minimised with the message box over it, brought back by the manager box first (the box takes the
+// keyboard, and the dialog comes back a moment later without it): the box, which keeps the dialog disabled,
+// stays the active window, not the dialog brought back under it.
+TEST_F(X11ScriptedScreen, ADialogBroughtBackAfterItsMessageBoxLeavesTheBoxActive) {
+  manager_->RestoreTransientsFirst(300);
+  auto* main = New<TForm>(Application, 0);
+  main->SetCaption("Main of the box");
+  main->SetBounds(40, 40, 600, 450);
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(main);
+  auto* dialog = New<TForm>(Application, 0);
+  dialog->SetCaption("The dialog under the box");
+  dialog->SetBorderStyle(bsDialog);
+  dialog->SetBounds(200, 150, 360, 220);
+  TCustomForm* box = nullptr;
+  unsigned long dialogWindow = 0, boxWindow = 0;
+  auto later = [](std::function<void()> what) {
+    auto* timer = New<TTimer>(Application);
+    timer->SetInterval(1);
+    timer->SetOnTimer([timer, what](TObject*) {
+      timer->SetEnabled(false);
+      what();
+    });
+  };
+  int boxResult = -1;
+  bool synced = false;
+  x11steps::RunSteps({
+      {"main window framed", [&] { return main->Visible() && FramedNow(*wm_, main) != 0; },
+       [&] { later([&] { dialog->ShowModal(); }); }},
+      {"dialog framed", [&] { return dialog->Visible() && (dialogWindow = FramedNow(*wm_, dialog)) != 0; },
+       [&] { later([&] { boxResult = MessageDlg("Пароль успешно изменен!", mtInformation, TMsgDlgButtons{mbOK}, 0); }); }},
+      {"box framed",
+       [&] {
+         box = Screen->ActiveForm() != dialog && Screen->ActiveForm() != main ? Screen->ActiveForm() : nullptr;
+         return box && (boxWindow = FramedNow(*wm_, box)) != 0;
+       },
+       [&] { wm_->Minimize(dialogWindow); }},
+      {"dialog and box minimised",
+       [&] { return wm_->WmState(dialogWindow) == 3 && wm_->WmState(boxWindow) == 3 && dialog->WindowState() == wsMinimized; },
+       [&] { wm_->Activate(dialogWindow); }},
+      {"both back", [&] { return wm_->WmState(dialogWindow) == 1 && wm_->WmState(boxWindow) == 1 && manager_->Idle(); },
+       [] {}},
+      // Whatever else the manager does of it has been done, and the program took it in.
+      {"settled", [&] { return (synced = synced || wm_->Sync()) && winapi::X11BackendSettled(); },
+       [&] {
+         EXPECT_EQ(dialog->WindowState(), wsNormal);
+         EXPECT_EQ(GetActiveWindow(), box->Handle()) << "the dialog under the box was made active";
+         box->SetModalResult(mrOk);
+       }},
+      {"box closed", [&] { return boxResult == mrOk; }, [&] { dialog->SetModalResult(mrCancel); }},
+      {"dialog closed", [&] { return !dialog->Visible(); }, [] {}},
+  });
+  dialog->Free();
+  Application->SetMainForm(savedMain);
+  main->Free();
+}
 
 // One manager ends and, a moment later, another takes the windows over (a manager replaced on a busy
 // machine, the screen unmanaged meanwhile): a form at its least size shows the client it showed under the
@@ -1669,6 +1943,56 @@ TEST_P(X11ManagerReplacedTest, AFormMaximisedUnderOneManagerStaysMaximisedUnderT
   EXPECT_TRUE(Settled());
   EXPECT_TRUE(maximised());
   EXPECT_EQ(form->WindowState(), wsMaximized);
+  form->Free();
+}
+
+// A window maximised under one manager and restored under the one that took over comes back at the client
+// it had before the maximise, under the new manager's frame: the rectangle it goes back to was measured
+// with the leaving manager's frame.
+TEST_P(X11ManagerReplacedTest, AFormMaximisedUnderOneManagerComesBackAtItsOwnClientUnderTheNext) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Restored after the managers changed");
+  form->SetBounds(60, 50, 640, 480);
+  form->Show();
+  unsigned long w = 0;
+  x11peer::Area normal;
+  ASSERT_TRUE(Until([&] {
+    return (w = wm_->Find(form->Caption())) != 0 && wm_->FrameAgrees(w) && wm_->WindowArea(w, normal) &&
+           form->ClientWidth() == normal.width && form->ClientHeight() == normal.height;
+  }));
+  ASSERT_TRUE(Settled());
+  ASSERT_TRUE(wm_->WindowArea(w, normal));
+  auto maximised = [&] {
+    const std::vector<std::string> state = wm_->State(w);
+    return Has(state, "MAXIMIZED_VERT") && Has(state, "MAXIMIZED_HORZ");
+  };
+  wm_->Maximize(w, true);
+  ASSERT_TRUE(Until([&] { return form->WindowState() == wsMaximized && maximised() && wm_->FrameAgrees(w); }))
+      << "maximised under " << First();
+  ASSERT_TRUE(Settled());
+  std::atomic<bool> replaced{false}, done{false};
+  std::thread replacing([&] {
+    replaced = server_->ReplaceManager(Second());
+    done = true;
+  });
+  EXPECT_TRUE(Until([&] { return done.load(); }, 120000));
+  replacing.join();
+  ASSERT_TRUE(replaced) << Second() << " did not take over: " << server_->Error();
+  ASSERT_TRUE(Until([&] { return wm_->FrameAgrees(w) && wm_->WmState(w) == 1 && maximised(); }))
+      << "maximised under " << Second();
+  ASSERT_TRUE(Settled());
+  wm_->Maximize(w, false);
+  x11peer::Area shown;
+  EXPECT_TRUE(Until([&] {
+    return !maximised() && form->WindowState() == wsNormal && wm_->FrameAgrees(w) && wm_->WindowArea(w, shown) &&
+           form->ClientWidth() == shown.width && form->ClientHeight() == shown.height;
+  })) << "restored under " << Second() << ": shown " << shown.width << "x" << shown.height;
+  EXPECT_TRUE(Settled());
+  ASSERT_TRUE(wm_->WindowArea(w, shown));
+  EXPECT_EQ(shown.width, normal.width) << "the client after the restore under " << Second();
+  EXPECT_EQ(shown.height, normal.height) << "the client after the restore under " << Second();
+  EXPECT_EQ(form->ClientWidth(), normal.width);
+  EXPECT_EQ(form->ClientHeight(), normal.height);
   form->Free();
 }
 
