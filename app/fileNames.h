@@ -12,10 +12,9 @@
 // Whether text is valid UTF-8 (no overlong form, no surrogate, nothing above U+10FFFF, no cut sequence).
 bool IsUtf8(const String& text);
 
-// A file's name or path as every message and report line shows it: exact, and valid UTF-8 on one line.
-// Each byte that is not part of valid UTF-8, each control character (C0, DEL and C1) and a backslash that
-// would read as the start of such an escape is written as "\x" and two upper-case hexadecimal digits; the
-// rest stays as it is. So "x" FF ".fdb" reads x\xFF.fdb and "x" FE ".fdb" reads x\xFE.fdb.
+// A file's name or path as every message and report line shows it: the runtime's FileNameText
+// (rtl/Files.h), the text the shell views and the folder picker show for it too. So "x" FF ".fdb" reads
+// x\xFF.fdb and "x" FE ".fdb" reads x\xFE.fdb.
 String NameText(const String& name);
 // The names of a list, each as NameText shows it.
 std::vector<String> NameTexts(const std::vector<String>& names);
