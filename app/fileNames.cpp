@@ -112,6 +112,19 @@ String FileNameOfEngineName(const String& path) {
   return EngineFileName(name) == path ? name : path;
 }
 
+String ServerLineText(const String& line, const std::vector<String>& enginePaths) {
+  String text = line;
+  for (const String& spelt : enginePaths) {
+    const String path = FileNameOfEngineName(spelt);
+    if (spelt.empty() || path == spelt) continue;
+    const String shown = NameText(path);
+    for (size_t at = text.find(spelt); at != String::npos; at = text.find(spelt, at + shown.size())) {
+      text.replace(at, spelt.size(), shown);
+    }
+  }
+  return text;
+}
+
 bool IsEngineNameForm(const String& name) {
   const size_t prefix = std::char_traits<char>::length(kEngineNamePrefix);
   if (name.compare(0, prefix, kEngineNamePrefix) != 0) return false;

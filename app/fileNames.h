@@ -32,6 +32,11 @@ String EngineFileName(const String& path);
 // The name EngineFileName made path of: path itself when it is not such a name (its last part holds no
 // "%", or is not what EngineFileName writes for any name).
 String FileNameOfEngineName(const String& path);
+// A line of the server's output (or a text of its error) as the report shows it: wherever it names a path
+// the program gave the engine in EngineFileName's spelling (one of enginePaths), the path that spelling
+// stands for is written as NameText writes it, so that the server's lines name a file as the program's
+// own lines do. Nothing else changes: a "%" the server writes for any other reason stays.
+String ServerLineText(const String& line, const std::vector<String>& enginePaths);
 
 // Whether name has the form of the program's second names (".vorn-", digits, "-").
 bool IsEngineNameForm(const String& name);
