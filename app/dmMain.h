@@ -205,8 +205,9 @@ public:
   void Begin();
   // A file the run gave up itself (validation and repair: a file not found): named only.
   void Failed(const String& name);
-  // A file whose work raised: named, and "Произошла ошибка : " with the error's text (ErrorText).
-  void Error(const String& name, const Exception& error);
+  // A file whose work raised: named, and "Произошла ошибка : " with the error's text (ErrorText), the
+  // paths the run gave the engine in its spelling named as the program names them (ServerLineText).
+  void Error(const String& name, const Exception& error, const std::vector<String>& enginePaths = {});
   // A file whose work failed after the run wrote its own line on it: named only.
   void NotDone(const String& name);
   // A file the validation or repair found errors in.

@@ -12,6 +12,7 @@
 
 #include "app/madeFiles.h"
 #include "app/mainPaths.h"
+#include "rtl/Files.h"
 #include "rtl/Utf8.h"
 
 namespace {
@@ -32,8 +33,6 @@ void AppendEscape(String& out, unsigned char b, char mark) {
   out += digits[b & 0x0F];
 }
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-
 // Where the last part of a path starts: after its last separator (the one the path uses, as JoinPath
 // chooses it).
 size_t LastPartStart(const String& path) {
@@ -50,37 +49,7 @@ constexpr const char* kEngineNamePrefix = ".vorn-";
 
 bool IsUtf8(const String& text) { return Utf8IsValid(text); }
 
-String NameText(const String& name) {
-  String out;
-  out.reserve(name.size());
-  for (size_t i = 0; i < name.size();) {
-    const size_t n = Utf8SequenceAt(name, i);
-    const auto b = static_cast<unsigned char>(name[i]);
-    if (n == 0) {
-      AppendEscape(out, b, '\\');
-      ++i;
-      continue;
-    }
-    if (n == 1) {
-      const bool control = b < 0x20 || b == 0x7F;
-      // A backslash before "x" and two hexadecimal digits would read as an escape.
-      const bool escapeLike = b == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && IsHexDigit(name[i + 2]) &&
-                              IsHexDigit(name[i + 3]);
-      if (control || escapeLike)
-        AppendEscape(out, b, '\\');
-      else
-        out += name[i];
-    } else if (n == 2 && b == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0) {
-      // U+0080 to U+009F: the C1 control characters.
-      AppendEscape(out, b, '\\');
-      AppendEscape(out, static_cast<unsigned char>(name[i + 1]), '\\');
-    } else {
-      out.append(name, i, n);
-    }
-    i += n;
-  }
-  return out;
-}
+String NameText(const String& name) { return FileNameText(name); }
 
 std::vector<String> NameTexts(const std::vector<String>& names) {
   std::vector<String> shown;
@@ -141,6 +110,19 @@ String FileNameOfEngineName(const String& path) {
   // Only what EngineFileName writes reads back: anything else is a name of its own (one an earlier
   // version gave a name with "%", say).
   return EngineFileName(name) == path ? name : path;
+}
+
+String ServerLineText(const String& line, const std::vector<String>& enginePaths) {
+  String text = line;
+  for (const String& spelt : enginePaths) {
+    const String path = FileNameOfEngineName(spelt);
+    if (spelt.empty() || path == spelt) continue;
+    const String shown = NameText(path);
+    for (size_t at = text.find(spelt); at != String::npos; at = text.find(spelt, at + shown.size())) {
+      text.replace(at, spelt.size(), shown);
+    }
+  }
+  return text;
 }
 
 bool IsEngineNameForm(const String& name) {

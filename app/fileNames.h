@@ -12,10 +12,9 @@
 // Whether text is valid UTF-8 (no overlong form, no surrogate, nothing above U+10FFFF, no cut sequence).
 bool IsUtf8(const String& text);
 
-// A file's name or path as every message and report line shows it: exact, and valid UTF-8 on one line.
-// Each byte that is not part of valid UTF-8, each control character (C0, DEL and C1) and a backslash that
-// would read as the start of such an escape is written as "\x" and two upper-case hexadecimal digits; the
-// rest stays as it is. So "x" FF ".fdb" reads x\xFF.fdb and "x" FE ".fdb" reads x\xFE.fdb.
+// A file's name or path as every message and report line shows it: the runtime's FileNameText
+// (rtl/Files.h), the text the shell views and the folder picker show for it too. So "x" FF ".fdb" reads
+// x\xFF.fdb and "x" FE ".fdb" reads x\xFE.fdb.
 String NameText(const String& name);
 // The names of a list, each as NameText shows it.
 std::vector<String> NameTexts(const std::vector<String>& names);
@@ -33,6 +32,11 @@ String EngineFileName(const String& path);
 // The name EngineFileName made path of: path itself when it is not such a name (its last part holds no
 // "%", or is not what EngineFileName writes for any name).
 String FileNameOfEngineName(const String& path);
+// A line of the server's output (or a text of its error) as the report shows it: wherever it names a path
+// the program gave the engine in EngineFileName's spelling (one of enginePaths), the path that spelling
+// stands for is written as NameText writes it, so that the server's lines name a file as the program's
+// own lines do. Nothing else changes: a "%" the server writes for any other reason stays.
+String ServerLineText(const String& line, const std::vector<String>& enginePaths);
 
 // Whether name has the form of the program's second names (".vorn-", digits, "-").
 bool IsEngineNameForm(const String& name);

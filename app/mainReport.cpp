@@ -175,9 +175,9 @@ void TRunProtocol::NotDone(const String& name) {
     Failed(name);
 }
 
-void TRunProtocol::Error(const String& name, const Exception& error) {
+void TRunProtocol::Error(const String& name, const Exception& error, const std::vector<String>& enginePaths) {
   NotDone(name);
-  FReport.Add("Произошла ошибка : " + ErrorText(error));
+  FReport.Add("Произошла ошибка : " + ServerLineText(ErrorText(error), enginePaths));
 }
 
 void TRunProtocol::Damaged(const String& name) { FDamaged.push_back(NameText(name)); }

@@ -747,7 +747,8 @@ void TdmMain::BackupDatabases(intptr_t tag) {
           partialIdentity = TFileIdentity{made.st_dev, made.st_ino};
           ConfirmMadeFile(partial, partialIdentity);
         }
-        if (deliver) deliver(sender, line);
+        // The temporary name in the engine's spelling is the one the report gives the backup file.
+        if (deliver) deliver(sender, ServerLineText(line, {partial}));
       });
       RunAlive([&] {
         ConnectServiceTo(BackupService, project);
@@ -772,7 +773,7 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       backedUp.push_back(file);
       record();
     } catch (const Exception& e) {
-      protocol.Error(file, e);
+      protocol.Error(file, e, {partial});
       if (ServerErrorText(e).find("cannot open backup file") != String::npos)
         FReport.Add("Возможно, у учетной записи, под которой работает сервер БД, нет права на запись в директорию " + NameText(folder));
       // What a failed backup wrote is no backup: it keeps a name the restore page does not list. Once the
@@ -882,6 +883,7 @@ void TdmMain::RestoreDatabases() {
     const String& file = files[next];
     const String name = DatabaseNameOfBackup(file);
     String database, sideCopy, work;
+    String engineWork;  // work as the engine got it (its spelling of a name outside UTF-8)
     bool existed = false;
     bool olderSideCopy = false;
     // The file under the restore's name is the one the engine wrote for this run (removed when the run
@@ -940,7 +942,7 @@ void TdmMain::RestoreDatabases() {
       }
       if (const auto& beforeEngine = FileSystemSeams().BeforeEngineCreates) beforeEngine(work);
       workOurs = true;
-      const String engineWork = RestoreWorkFile(EnginePathOf(project, name));
+      engineWork = RestoreWorkFile(EnginePathOf(project, name));
       TReplaceResult replaced = rrFailed;
       String replaceError;
       int32_t others = 0;
@@ -973,7 +975,7 @@ void TdmMain::RestoreDatabases() {
           if (const auto& created = FileSystemSeams().EngineCreated) created(work);
         }
         if (workId == TFileIdentity{} && RefusesToCreate(line)) createRefused = true;
-        if (deliver) deliver(sender, line);
+        if (deliver) deliver(sender, ServerLineText(line, {engineWork}));
       });
       try {
         RunAlive([&] {
@@ -1051,7 +1053,7 @@ void TdmMain::RestoreDatabases() {
       }
       FReport.Add(String());
     } catch (const Exception& e) {
-      protocol.Error(name.empty() ? file : name, e);
+      protocol.Error(name.empty() ? file : name, e, {engineWork});
       // What the engine wrote for this run goes (only while it is that file).
       if (workOurs) {
         String removeError;

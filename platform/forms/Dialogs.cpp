@@ -473,8 +473,10 @@ private:
     bool Filled = false;
   };
 
-  HTREEITEM Add(HTREEITEM parent, const String& text, const String& path) {
+  HTREEITEM Add(HTREEITEM parent, const String& name, const String& path) {
     FNodes.push_back(Node{path, false});
+    // The name as every view shows it: a byte outside UTF-8 would draw as U+FFFD, which a font may lack.
+    const String text = FileNameText(name);
     TVINSERTSTRUCT ins{};
     ins.hParent = parent ? parent : TVI_ROOT;
     ins.hInsertAfter = TVI_LAST;
@@ -877,7 +879,7 @@ public:
       nf->OnClick = [this](TObject*) { NewFolder(); };
     }
     FTree = std::make_unique<FolderTree>(FTreeCtl, false);
-    FTree->OnSelect = [this](const String& path) { FEdit->SetText(path); };
+    FTree->OnSelect = [this](const String& path) { ShowPath(path); };
     FEdit->OnChange = [this](TObject*) { FOk->SetEnabled(DirectoryExists(Target())); };
     String r =
         root.empty() || !DirectoryExists(root) ? String("/") : ExcludeTrailingPathDelimiter(ExpandFileName(root));
@@ -885,7 +887,7 @@ public:
     FTree->SetRoot(r);
     String start = initial.empty() ? String() : ExpandFileName(initial);
     FTree->SelectPath(!start.empty() && DirectoryExists(start) ? start : r);
-    FEdit->SetText(FTree->SelectedPath());
+    ShowPath(FTree->SelectedPath());
     FOk->SetEnabled(DirectoryExists(Target()));
     SetActiveControl(FTreeCtl);
   }
@@ -900,7 +902,7 @@ public:
       SelChanged(FTree->SelectedPath());
     };
     FTree->OnSelect = [this](const String& path) {
-      FEdit->SetText(path);
+      ShowPath(path);
       SelChanged(path);
     };
   }
@@ -913,7 +915,7 @@ public:
                                : String(path);
       if (ok && !target.empty()) {
         FTree->SelectPath(ExpandFileName(target));
-        FEdit->SetText(FTree->SelectedPath());
+        ShowPath(FTree->SelectedPath());
       }
       m.Result = 0;
       return;
@@ -940,9 +942,12 @@ private:
     ILFree(pidl);
   }
 
+  // The edit shows a path as the tree shows names; what is typed there reads back to the bytes it shows.
+  void ShowPath(const String& path) { FEdit->SetText(FileNameText(path)); }
+
   // The edit's text as a path: relative names are taken in the selected folder.
   String Target() {
-    String t = Trim(FEdit->Text());
+    String t = FileNameFromText(Trim(FEdit->Text()));
     if (t.empty()) return t;
     String full = ExpandFileName(t[0] == '/' ? t : JoinPath(FTree->SelectedPath(), t));
     String trimmed = ExcludeTrailingPathDelimiter(full);
@@ -966,7 +971,7 @@ private:
     for (int i = 2; DirectoryExists(JoinPath(parent, name)) || FileExists(JoinPath(parent, name)); ++i)
       name = "Новая папка (" + IntToStr(i) + ")";
     if (!CreateDir(JoinPath(parent, name))) {
-      MessageDlg("Не удается создать папку " + JoinPath(parent, name), mtError, TMsgDlgButtons{mbOK}, 0);
+      MessageDlg("Не удается создать папку " + FileNameText(JoinPath(parent, name)), mtError, TMsgDlgButtons{mbOK}, 0);
       return;
     }
     FTree->RefreshSelected(name);

@@ -386,6 +386,70 @@ String FoldNameCase(const String& s) {
 
 bool SameFileName(const String& a, const String& b) { return FoldNameCase(a) == FoldNameCase(b); }
 
+// --- names as text ---------------------------------------------------------------------------------
+
+namespace {
+
+bool IsNameHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+int NameHexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+void AppendByteEscape(String& out, unsigned char b) {
+  static const char digits[] = "0123456789ABCDEF";
+  out += '\\';
+  out += 'x';
+  out += digits[b >> 4];
+  out += digits[b & 0x0F];
+}
+
+// "\x" and two hexadecimal digits at text[i].
+bool IsByteEscapeAt(const String& text, size_t i) {
+  return i + 3 < text.size() && text[i] == '\\' && text[i + 1] == 'x' && IsNameHexDigit(text[i + 2]) &&
+         IsNameHexDigit(text[i + 3]);
+}
+
+}  // namespace
+
+String FileNameText(const String& name) {
+  String out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size();) {
+    size_t n = 0;
+    // The one decoder reads a byte outside a well-formed sequence as a unit of its own standing for
+    // U+FFFD; a real U+FFFD takes three bytes.
+    const char32_t cp = Utf8CodePointAt(name, i, &n);
+    const auto b = static_cast<unsigned char>(name[i]);
+    if (cp == 0xFFFD && n == 1) {
+      AppendByteEscape(out, b);
+    } else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
+      // Control characters, C1 ones (two bytes) included: every byte written.
+      for (size_t k = 0; k < n; ++k) AppendByteEscape(out, static_cast<unsigned char>(name[i + k]));
+    } else if (IsByteEscapeAt(name, i)) {
+      // A backslash that would read as an escape.
+      AppendByteEscape(out, b);
+    } else {
+      out.append(name, i, n);
+    }
+    i += n;
+  }
+  return out;
+}
+
+String FileNameFromText(const String& text) {
+  if (text.find('\\') == String::npos) return text;
+  String out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsByteEscapeAt(text, i)) {
+      out += static_cast<char>(NameHexValue(text[i + 2]) * 16 + NameHexValue(text[i + 3]));
+      i += 3;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 // --- path pieces -----------------------------------------------------------------------------------
 
 String ExtractFilePath(const String& fileName) {

@@ -80,6 +80,20 @@ bool MatchesMaskList(const String& name, const String& masks);
 String FoldNameCase(const String& s);
 bool SameFileName(const String& a, const String& b);
 
+// --- names as text --------------------------------------------------------------------------------
+// A file's name or path as every view, message and report line shows it: exact, and valid UTF-8 on one
+// line. Each byte that is not part of valid UTF-8, each control character (C0, DEL and C1) and a backslash
+// that would read as the start of such an escape is written as "\x" and two upper-case hexadecimal
+// digits; the rest stays as it is. So "x" FF ".fdb" reads x\xFF.fdb, a name in another encoding (CP1251
+// bytes, say) shows every byte, and a valid UTF-8 name without such a backslash shows unchanged. A view
+// that draws names draws this text, never U+FFFD for the bytes (the font may lack it, and the bytes would
+// be lost).
+String FileNameText(const String& name);
+// The name a text of FileNameText stands for: each "\x" with two hexadecimal digits read back as that
+// byte, the rest as it is. FileNameFromText(FileNameText(n)) is n for every n; a name typed as a
+// view shows it reaches the bytes the view shows.
+String FileNameFromText(const String& text);
+
 // --- path pieces -----------------------------------------------------------------------------------
 String ExtractFilePath(const String& fileName);   // folder with its trailing "/"
 String ExtractFileDir(const String& fileName);    // folder without the trailing "/" (except the root)

@@ -120,6 +120,44 @@ Resolved Resolve(const LOGFONT& lf) {
   return best;
 }
 
+// The installed font that draws a code point the face of lf (family) lacks: the one fontconfig finds for
+// the face's family and style with that code point, when it has it; an empty file when no font has it.
+Resolved ResolveCovering(const LOGFONT& lf, const std::string& family, uint32_t cp) {
+  int weight = lf.lfWeight == 0 ? FW_NORMAL : lf.lfWeight;
+  bool italic = lf.lfItalic != 0;
+  Resolved found;
+  FcCharSet* wanted = FcCharSetCreate();
+  FcCharSetAddChar(wanted, cp);
+  FcPattern* pat = FcPatternCreate();
+  if (!family.empty()) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(weight));
+  FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+  FcPatternAddCharSet(pat, FC_CHARSET, wanted);
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult result = FcResultNoMatch;
+  FcPattern* m = FcFontMatch(nullptr, pat, &result);
+  FcChar8* file = nullptr;
+  FcCharSet* cs = nullptr;
+  if (m && FcPatternGetCharSet(m, FC_CHARSET, 0, &cs) == FcResultMatch && FcCharSetHasChar(cs, cp) &&
+      FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) {
+    found.file = reinterpret_cast<const char*>(file);
+    FcPatternGetInteger(m, FC_INDEX, 0, &found.index);
+    FcChar8* fam = nullptr;
+    if (FcPatternGetString(m, FC_FAMILY, 0, &fam) == FcResultMatch) found.family = reinterpret_cast<const char*>(fam);
+    int gotWeight = FC_WEIGHT_REGULAR, gotSlant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(m, FC_WEIGHT, 0, &gotWeight);
+    FcPatternGetInteger(m, FC_SLANT, 0, &gotSlant);
+    found.synthBold = weight >= FW_SEMIBOLD && gotWeight < FC_WEIGHT_DEMIBOLD;
+    found.synthItalic = italic && gotSlant == FC_SLANT_ROMAN;
+  }
+  if (m) FcPatternDestroy(m);
+  FcPatternDestroy(pat);
+  FcCharSetDestroy(wanted);
+  return found;
+}
+
 FT_Library Library() {
   static FT_Library lib = [] {
     FT_Library l = nullptr;
@@ -133,29 +171,90 @@ int Round(double v) { return static_cast<int>(std::lround(v)); }
 
 }  // namespace
 
-struct Face::Impl {
+// A font at a face's size and rotation: the face's own, or one that draws what the face's own lacks.
+struct SizedFont {
   FT_Face ft = nullptr;   // unrotated: measures and draws horizontal text
   FT_Face rot = nullptr;  // with the escapement's rotation
   Resolved res;
+
+  SizedFont() = default;
+  SizedFont(const SizedFont&) = delete;
+  SizedFont& operator=(const SizedFont&) = delete;
+  ~SizedFont() {
+    if (ft) FT_Done_Face(ft);
+    if (rot) FT_Done_Face(rot);
+  }
+};
+
+struct Face::Impl {
+  SizedFont own;
+  FT_UInt wppem = 0, ippem = 0;  // the pixel sizes every font of the face is loaded at
+  bool rotates = false;
+  FT_Matrix rotation{};
   uint32_t loadFlags = FT_LOAD_TARGET_LIGHT;
   int asciiAdvance[128];
   std::unordered_map<uint32_t, int> advances;
   std::unordered_map<uint32_t, Glyph> glyphs;
   std::unordered_map<uint32_t, Glyph> rotated;
+  // A glyph the face's font lacks is drawn from another installed font that has it (never as the empty
+  // box a font draws for a glyph it lacks, where another can draw it): the fonts by file, and the one of
+  // each such code point (nullptr when no font has it).
+  std::map<std::pair<std::string, int>, std::unique_ptr<SizedFont>> fallbacks;
+  std::unordered_map<uint32_t, SizedFont*> fallbackOf;
 
-  ~Impl() {
-    if (ft) FT_Done_Face(ft);
-    if (rot) FT_Done_Face(rot);
+  // Opens a font file at the face's sizes (and rotation); false when FreeType cannot read it.
+  bool Open(SizedFont& font) {
+    if (font.res.file.empty() || FT_New_Face(Library(), font.res.file.c_str(), font.res.index, &font.ft) != 0) {
+      font.ft = nullptr;
+      return false;
+    }
+    FT_Set_Pixel_Sizes(font.ft, wppem, ippem);
+    if (rotates) {
+      if (FT_New_Face(Library(), font.res.file.c_str(), font.res.index, &font.rot) == 0) {
+        FT_Set_Pixel_Sizes(font.rot, wppem, ippem);
+        FT_Set_Transform(font.rot, &rotation, nullptr);
+      } else {
+        font.rot = nullptr;
+      }
+    }
+    return true;
   }
 
-  // Loads and renders one glyph of `face` into `g` (coverage only when `render`).
-  void Load(FT_Face face, uint32_t cp, Glyph& g, bool render) {
+  SizedFont* FallbackFor(const LOGFONT& lf, uint32_t cp) {
+    if (auto it = fallbackOf.find(cp); it != fallbackOf.end()) return it->second;
+    SizedFont* font = nullptr;
+    Resolved found = ResolveCovering(lf, own.res.family, cp);
+    if (!found.file.empty() && !(found.file == own.res.file && found.index == own.res.index)) {
+      auto& slot = fallbacks[{found.file, found.index}];
+      if (!slot) {
+        slot = std::make_unique<SizedFont>();
+        slot->res = found;
+        if (!Open(*slot)) slot->res.file.clear();
+      }
+      if (slot->ft) font = slot.get();
+    }
+    fallbackOf.emplace(cp, font);
+    return font;
+  }
+
+  // Loads and renders one glyph into `g` (coverage only when `render`), from the rotated fonts when
+  // `turned`.
+  void Load(const LOGFONT& lf, bool turned, uint32_t cp, Glyph& g, bool render) {
+    FT_Face face = turned ? own.rot : own.ft;
     if (cp < 0x20 || !face) return;  // control characters take no room
+    const Resolved* style = &own.res;
     FT_UInt gi = FT_Get_Char_Index(face, cp);
+    if (gi == 0) {
+      if (SizedFont* other = FallbackFor(lf, cp); other && (turned ? other->rot : other->ft)) {
+        face = turned ? other->rot : other->ft;
+        gi = FT_Get_Char_Index(face, cp);
+        style = &other->res;
+      }
+    }
     if (FT_Load_Glyph(face, gi, static_cast<FT_Int32>(loadFlags)) != 0) return;
     FT_GlyphSlot slot = face->glyph;
-    if (res.synthBold) FT_GlyphSlot_Embolden(slot);
-    if (res.synthItalic) FT_GlyphSlot_Oblique(slot);
+    if (style->synthBold) FT_GlyphSlot_Embolden(slot);
+    if (style->synthItalic) FT_GlyphSlot_Oblique(slot);
     g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
     if (!render) return;
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
@@ -185,7 +284,7 @@ int Face::Advance(uint32_t cp) {
   auto it = impl->advances.find(cp);
   if (it != impl->advances.end()) return it->second;
   Glyph g;
-  impl->Load(impl->ft, cp, g, false);
+  impl->Load(lf, false, cp, g, false);
   impl->advances.emplace(cp, g.advance);
   return g.advance;
 }
@@ -195,7 +294,7 @@ const Glyph& Face::Horizontal(uint32_t cp) {
   auto it = impl->glyphs.find(cp);
   if (it != impl->glyphs.end()) return it->second;
   Glyph& g = impl->glyphs[cp];
-  impl->Load(impl->ft, cp, g, true);
+  impl->Load(lf, false, cp, g, true);
   return g;
 }
 
@@ -204,7 +303,7 @@ const Glyph& Face::Rotated(uint32_t cp) {
   auto it = impl->rotated.find(cp);
   if (it != impl->rotated.end()) return it->second;
   Glyph& g = impl->rotated[cp];
-  impl->Load(impl->rot, cp, g, true);
+  impl->Load(lf, true, cp, g, true);
   return g;
 }
 
@@ -216,14 +315,15 @@ std::unique_ptr<Face> Realise(const LOGFONT& lf) {
   face->impl = new Face::Impl();
   Face::Impl& im = *face->impl;
   std::fill(std::begin(im.asciiAdvance), std::end(im.asciiAdvance), 0);
-  im.res = Resolve(lf);
-  face->family = im.res.family;
+  im.own.res = Resolve(lf);
+  face->family = im.own.res.family;
   if (lf.lfQuality == NONANTIALIASED_QUALITY) im.loadFlags = FT_LOAD_TARGET_MONO;
-  if (im.res.file.empty() || FT_New_Face(Library(), im.res.file.c_str(), im.res.index, &im.ft) != 0) {
-    im.ft = nullptr;
+  if (im.own.res.file.empty() ||
+      FT_New_Face(Library(), im.own.res.file.c_str(), im.own.res.index, &im.own.ft) != 0) {
+    im.own.ft = nullptr;
     return face;
   }
-  FT_Face ft = im.ft;
+  FT_Face ft = im.own.ft;
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
   const TT_HoriHeader* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(ft, FT_SFNT_HHEA));
   double upem = ft->units_per_EM ? ft->units_per_EM : 2048;
@@ -241,7 +341,9 @@ std::unique_ptr<Face> Realise(const LOGFONT& lf) {
   int ippem = std::max(1, Round(ppem));
   int wppem = ippem;
   if (lf.lfWidth > 0 && os2 && os2->xAvgCharWidth > 0) wppem = std::max(1, Round(lf.lfWidth * upem / os2->xAvgCharWidth));
-  FT_Set_Pixel_Sizes(ft, static_cast<FT_UInt>(wppem), static_cast<FT_UInt>(ippem));
+  im.wppem = static_cast<FT_UInt>(wppem);
+  im.ippem = static_cast<FT_UInt>(ippem);
+  FT_Set_Pixel_Sizes(ft, im.wppem, im.ippem);
   double scale = ippem / upem;
   double xscale = wppem / upem;
   FaceMetrics& m = face->m;
@@ -259,22 +361,23 @@ std::unique_ptr<Face> Realise(const LOGFONT& lf) {
   m.underlineThickness = std::max(1, Round(ft->underline_thickness * scale));
   m.strikeOutPos = os2 && os2->yStrikeoutPosition > 0 ? Round(os2->yStrikeoutPosition * scale) : m.ascent / 3;
   m.fixedPitch = FT_IS_FIXED_WIDTH(ft);
-  for (uint32_t c = 0x20; c < 128; ++c) {
-    Glyph g;
-    im.Load(ft, c, g, false);
-    im.asciiAdvance[c] = g.advance;
-  }
   if (lf.lfEscapement % 3600 != 0) {
     face->angle = (lf.lfEscapement % 3600) * M_PI / 1800.0;
-    if (FT_New_Face(Library(), im.res.file.c_str(), im.res.index, &im.rot) == 0) {
-      FT_Set_Pixel_Sizes(im.rot, static_cast<FT_UInt>(wppem), static_cast<FT_UInt>(ippem));
-      double c = std::cos(face->angle), s = std::sin(face->angle);
-      FT_Matrix mat{static_cast<FT_Fixed>(std::lround(c * 65536)), static_cast<FT_Fixed>(std::lround(-s * 65536)),
-                    static_cast<FT_Fixed>(std::lround(s * 65536)), static_cast<FT_Fixed>(std::lround(c * 65536))};
-      FT_Set_Transform(im.rot, &mat, nullptr);
+    auto fixed = [](double v) { return static_cast<FT_Fixed>(std::lround(v * 65536)); };
+    double c = std::cos(face->angle), s = std::sin(face->angle);
+    im.rotates = true;
+    im.rotation = FT_Matrix{fixed(c), fixed(-s), fixed(s), fixed(c)};
+    if (FT_New_Face(Library(), im.own.res.file.c_str(), im.own.res.index, &im.own.rot) == 0) {
+      FT_Set_Pixel_Sizes(im.own.rot, im.wppem, im.ippem);
+      FT_Set_Transform(im.own.rot, &im.rotation, nullptr);
     } else {
-      im.rot = nullptr;
+      im.own.rot = nullptr;
     }
+  }
+  for (uint32_t c = 0x20; c < 128; ++c) {
+    Glyph g;
+    im.Load(lf, false, c, g, false);
+    im.asciiAdvance[c] = g.advance;
   }
   return face;
 }

@@ -10,6 +10,7 @@
 #include "app/fileNames.h"
 #include "dbaccess/FIBErrors.h"
 #include "rtl/Files.h"
+#include "rtl/ScopeExit.h"
 
 namespace apptest {
 namespace {
@@ -100,6 +101,35 @@ TEST(FileNames, TheEngineNamesOfTwoFilesOfAFolderNeverMeet) {
   for (const char* name : {".vorn-1-1.fdb", ".vorn-4000000-notes.txt", ".vorn-12-"}) EXPECT_TRUE(IsEngineNameForm(name)) << name;
   for (const char* name : {".vorn-", ".vorn--1", ".vorn-12", ".vorn-a-1", "vorn-1-1", "x.vorn-1-1"})
     EXPECT_FALSE(IsEngineNameForm(name)) << name;
+}
+
+// The server's lines name the files the program gave it in its own spelling: the report shows each of them
+// as the program names the file it stands for, and leaves everything else of the line as the server wrote it.
+TEST(FileNames, TheServerLinesNameTheProgramsFilesAsTheProgramDoes) {
+  const String part = PartialBackupFile("/b/\xC1\xF3\xF5.gdb.gbk");  // /b/%C1%F3%F5.gdb.gbk.part
+  const String work = RestoreWorkFile("C:\\d\\x%FF.gdb");         // a server path: C:\d\x%25FF.gdb.restoring
+  const std::vector<String> given = {part, work};
+  const struct Case {
+    const char* what;
+    String line, shown;
+  } cases[] = {
+      {"the backup's temporary name", "gbak:creating file " + part,
+       "gbak:creating file /b/\\xC1\\xF3\\xF5.gdb.gbk.part"},
+      {"twice in a line", part + " " + part, "/b/\\xC1\\xF3\\xF5.gdb.gbk.part /b/\\xC1\\xF3\\xF5.gdb.gbk.part"},
+      {"a server path with a percent sign of its own", "gbak:created database " + work + ", ok",
+       "gbak:created database C:\\d\\x%FF.gdb.restoring, ok"},
+      {"a percent sign of the server's", "gbak: 100% done, %C1 of /b/x.gbk", "gbak: 100% done, %C1 of /b/x.gbk"},
+      {"another file's spelling", "gbak:creating file /b/%C1%F3.gdb.gbk.part",
+       "gbak:creating file /b/%C1%F3.gdb.gbk.part"},
+      {"no name at all", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ServerLineText(c.line, given), c.shown);
+  }
+  // A path the engine got as it is gives nothing to change.
+  EXPECT_EQ(ServerLineText("gbak: /b/x.gdb.gbk.part", {PartialBackupFile("/b/x.gdb.gbk")}), "gbak: /b/x.gdb.gbk.part");
+  EXPECT_EQ(ServerLineText("gbak: /b/%C1.gbk", {}), "gbak: /b/%C1.gbk");
 }
 
 TEST(FileNames, TheMemoAndTheSavedReportNameEachFileExactly) {
@@ -215,6 +245,17 @@ protected:
       }
     }
   }
+  // The files the server's lines name after prefix (up to end, when given), one for each such line.
+  std::multiset<String> ServerNames(const String& prefix, const String& end) const {
+    std::multiset<String> names;
+    for (const String& line : ReportLines()) {
+      if (line.compare(0, prefix.size(), prefix) != 0) continue;
+      String name = line.substr(prefix.size());
+      if (!end.empty()) name = name.substr(0, name.find(end));
+      names.insert(Trim(name));
+    }
+    return names;
+  }
   // Runs on the databases of these names only (the others are removed first).
   void BackupValidateRestore(const std::vector<String>& used) {
     Used = used;
@@ -250,6 +291,12 @@ protected:
                 String::npos)
           << ReportText();
     }
+    // The server's lines name the backup's temporary file as the program names it, never in the engine's
+    // spelling of a name outside UTF-8 (or of one holding "%"; "x%FF.gdb" is spelt "x%25FF.gdb", and
+    // "x%FF.gdb" is the spelling of "x" FF ".gdb").
+    std::multiset<String> made;
+    for (const String& n : Used) made.insert(NameText(BackupFolder() + "/" + n + ".gbk.part"));
+    EXPECT_EQ(ServerNames("gbak:creating file ", ""), made) << ReportText();
     ExpectNothingLeft();
 
     Lines->Clear();
@@ -277,6 +324,10 @@ protected:
     }
     Module->RestoreDatabases();
     EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+    // The restore's file in the engine's spelling is named as the program names it.
+    made.clear();
+    for (const String& n : Used) made.insert(NameText(DatabasesFolder + "/" + n + ".restoring"));
+    EXPECT_EQ(ServerNames("gbak:created database ", ", page_size"), made) << ReportText();
     for (size_t i = 0; i < kNames.size(); ++i) {
       if (std::find(Used.begin(), Used.end(), kNames[i]) == Used.end()) continue;
       const String db = DatabasesFolder + "/" + kNames[i];
@@ -305,6 +356,45 @@ TEST_F(Names, DatabasesNamedInAnyEncodingAreBackedUpValidatedAndRestoredThroughT
   MakeRemote();
   // The server takes the same second names as the embedded engine: two of the names show it.
   BackupValidateRestore({kCp1251, "x\xD0.gdb"});
+}
+
+// The server's error on the file the program gave it in its spelling names the file as the program does:
+// here the restore of a database named in CP1251 fails when the folder takes no new file just before the
+// engine makes the restored one.
+TEST_F(Names, AServerErrorOnTheRestoredFileNamesItAsTheProgramDoes) {
+  for (const String& n : kNames)
+    if (n != kCp1251) ::unlink((DatabasesFolder + "/" + n).c_str());
+  Module->FillFileList(DatabasesFolder, "*.gdb");
+  CheckFiles({kCp1251.c_str()});
+  Module->BackupDatabases(1);
+  ASSERT_TRUE(ReportHas("Резервирование успешно завершено!")) << ReportText();
+  const String database = DatabasesFolder + "/" + kCp1251;
+  ASSERT_EQ(::unlink(database.c_str()), 0);  // restored as a new file: no copy of it is made first
+  Window.Page = mpRestore;
+  Module->qBackups->First();
+  const String backup = kCp1251 + ".gbk";
+  CheckFiles({backup.c_str()});
+  Lines->Clear();
+  bool protectedFolder = false;
+  ScopeExit unprotect([&] {
+    FileSystemSeams() = TFileSystemSeams{};
+    if (protectedFolder) ProtectFolderFromNewFiles(DatabasesFolder, false);
+  });
+  FileSystemSeams().BeforeEngineCreates = [&](const String&) {
+    protectedFolder = ProtectFolderFromNewFiles(DatabasesFolder, true);
+  };
+  Module->RestoreDatabases();
+  if (!protectedFolder) GTEST_SKIP() << "the folder cannot be protected here";
+  EXPECT_TRUE(ReportHasList("Восстановление завершено с ошибками! Не восстановлены файлы:", {NameText(kCp1251)}))
+      << ReportText();
+  const String work = database + ".restoring";
+  ASSERT_NE(RestoreWorkFile(database), work);
+  EXPECT_EQ(ReportText().find(ExtractFileName(RestoreWorkFile(database))), String::npos) << ReportText();
+  std::vector<String> errors;
+  for (const String& line : ReportLines())
+    if (line.rfind("Произошла ошибка : ", 0) == 0) errors.push_back(line);
+  ASSERT_EQ(errors.size(), 1u) << ReportText();
+  EXPECT_NE(errors[0].find(NameText(work)), String::npos) << errors[0];
 }
 
 TEST_F(Names, ANameThatCannotBeGivenToTheEngineIsSaidInRussianNamingTheFile) {

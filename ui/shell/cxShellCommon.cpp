@@ -17,6 +17,7 @@
 #include <time.h>
 
 #include "rtl/DateTime.h"
+#include "rtl/Files.h"
 #include "rtl/ScopeExit.h"
 #include "ui/shell/detail/ShellUnitState.h"
 
@@ -229,34 +230,7 @@ std::string PidlBytes(LPCITEMIDLIST pidl) {
   return std::string(reinterpret_cast<const char*>(pidl), GetPidlSize(pidl) + sizeof(USHORT));
 }
 
-String cxShellNameToText(const std::string& bytes) {
-  String out;
-  out.reserve(bytes.size());
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t n = bytes.size();
-  size_t i = 0;
-  while (i < n) {
-    unsigned char c = s[i];
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool ok = len != 0 && i + len <= n && !(c == 0xC0 || c == 0xC1 || c > 0xF4);
-    for (size_t k = 1; ok && k < len; ++k) ok = (s[i + k] & 0xC0) == 0x80;
-    if (ok && len == 3) {
-      uint32_t cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6);
-      ok = cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF);
-    } else if (ok && len == 4) {
-      uint32_t cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12);
-      ok = cp >= 0x10000 && cp <= 0x10FFFF;
-    }
-    if (ok && c >= 0x20 && c != 0x7F) {
-      out.append(bytes, i, len);
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";  // U+FFFD: an undecodable byte or a control character
-      i += 1;
-    }
-  }
-  return out;
-}
+String cxShellNameToText(const std::string& bytes) { return FileNameText(bytes); }
 
 // ---- the folder object ------------------------------------------------------------------------------------
 
@@ -389,9 +363,11 @@ int32_t TcxShellFolder::CompareIDs(LPCITEMIDLIST a, LPCITEMIDLIST b) const {
 
 bool TcxShellFolder::SetNameOf(LPCITEMIDLIST itemPidl, const std::string& newName, LPITEMIDLIST* newPidl) const {
   if (newPidl) *newPidl = nullptr;
-  TcxPidlHolder item(CreateItemPidl(newName));
+  // The name as the views show it: a label left as it was keeps the item's bytes.
+  const std::string name = FileNameFromText(newName);
+  TcxPidlHolder item(CreateItemPidl(name));
   if (!item.Get()) return false;
-  const std::string from = ItemPath(itemPidl), to = JoinPath(FPath, newName);
+  const std::string from = ItemPath(itemPidl), to = JoinPath(FPath, name);
   if (from == to) {
     if (newPidl) *newPidl = item.Release();
     return true;

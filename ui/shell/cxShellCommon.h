@@ -95,7 +95,9 @@ private:
   LPITEMIDLIST FPidl;
 };
 
-// A file name as text: UTF-8 names as they are; any other byte becomes U+FFFD (the list keeps the bytes).
+// A file name as text: the runtime's FileNameText (rtl/Files.h), the one text the program shows for a name
+// anywhere: UTF-8 names as they are, any other byte and a control character as "\x" and two hexadecimal
+// digits (the views keep the bytes, and a name typed in that text reads back to them).
 String cxShellNameToText(const std::string& bytes);
 
 // ---- the folder object ------------------------------------------------------------------------------------
@@ -145,8 +147,9 @@ public:
   int32_t CompareIDs(LPCITEMIDLIST a, LPCITEMIDLIST b) const;
   // A name as text, upper-cased: compared byte by byte, keys order names ignoring case.
   static std::string SortKey(const std::string& name);
-  // Renames the item, never replacing an entry of the new name (cxShellRenameNoReplace); the new one-item
-  // list in newPidl. False when refused.
+  // Renames the item to newName, given as the views show names (cxShellNameToText, read back to bytes),
+  // never replacing an entry of the new name (cxShellRenameNoReplace); the new one-item list in newPidl.
+  // False when refused.
   bool SetNameOf(LPCITEMIDLIST itemPidl, const std::string& newName, LPITEMIDLIST* newPidl) const;
   // The child folder for an item of this folder; nil when it is not a folder.
   TcxShellFolderRef BindToObject(LPCITEMIDLIST itemPidl) const;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "rtl/Files.h"
 #include "ui/shell/cxShellListView.h"
 
 bool IsVisible(TcxShellViewFlags viewFlags, DWORD a) {
@@ -84,15 +85,20 @@ String GetPidlDisplayPath(LPCITEMIDLIST pidl, bool fullPath) {
 
 LPITEMIDLIST ParseInFolder(const TcxShellFolder* folder, const std::string& name, TcxShellViewFlags viewFlags) {
   if (!folder || name.empty() || name.find('/') != std::string::npos) return nullptr;
-  // The exact name first: file names are case sensitive here.
-  if (TcxPidlHolder item(CreateItemPidl(name)); item.Get()) {
+  // The exact name first: file names are case sensitive here. A name as the views show it (a byte outside
+  // UTF-8 written "\x" and two digits) reaches the bytes it stands for.
+  const std::string bytes = FileNameFromText(name);
+  for (const std::string& exact : {name, bytes}) {
+    TcxPidlHolder item(CreateItemPidl(exact));
+    if (!item.Get()) continue;
     DWORD a = 0;
     if (folder->GetAttributesOf(item.Get(), SFGAO_FOLDER | SFGAO_HIDDEN, a))
       return IsVisible(viewFlags, a) ? ConcatPidls(folder->AbsPidl(), item.Get()) : nullptr;
+    if (bytes == name) break;
   }
   auto e = folder->EnumObjects(cxShellViewFlagsToEnumFlags(viewFlags));
   if (!e) return nullptr;
-  const String wanted = cxShellNameToText(name);
+  const String wanted = cxShellNameToText(bytes);
   while (LPITEMIDLIST p = e->Next()) {
     TcxPidlHolder hold(p);
     if (AnsiCompareText(folder->GetDisplayNameOf(p, SHGDN_INFOLDER), wanted) == 0)

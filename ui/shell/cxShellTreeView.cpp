@@ -655,6 +655,7 @@ void TcxCustomInnerShellTreeView::Edit(TTreeNode* node, String& s) {
   LPITEMIDLIST fresh = nullptr;
   if (!pp->FolderInterface()->SetNameOf(item->ItemPidl, s, &fresh)) {
     s = item->DisplayName;  // refused: the node keeps its name
+    node->SetText(s);
     return;
   }
   TcxPidlHolder hold(fresh);

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "rtl/Files.h"
+#include "rtl/Utf8.h"
 
 namespace {
 
@@ -131,6 +132,76 @@ TEST(FoldNameCase, FoldsLatinGreekAndCyrillic) {
   EXPECT_EQ(FoldNameCase("ПРИВЕТ World ЁЖ ΣΩ Ää ŁŹ"), "привет world ёж σω ää łź");
   EXPECT_TRUE(SameFileName("Файл.GDB", "файл.gdb"));
   EXPECT_FALSE(SameFileName("a", "b"));
+}
+
+// One text for a name wherever it shows: the bytes outside UTF-8 and the control characters escaped, the
+// rest unchanged, and the text read back to the same bytes, so that a view that shows it can act on it.
+TEST(NameText, ShowsEveryByteOfANameAsValidUtf8AndReadsBackToIt) {
+  struct Case {
+    const char* what;
+    String name, shown;
+  } cases[] = {
+      {"UTF-8 stays", "Архив 2026.gbk", "Архив 2026.gbk"},
+      {"a real U+FFFD stays", "a\xEF\xBF\xBD" "b", "a\xEF\xBF\xBD" "b"},
+      {"CP1251", "\xC1\xF3\xF5 1251", "\\xC1\\xF3\\xF5 1251"},
+      {"FF", "x\xFF.fdb", "x\\xFF.fdb"},
+      {"overlong C0 8D", "x\xC0\x8D", "x\\xC0\\x8D"},
+      {"cut sequence at the end", "x\xE2\x82", "x\\xE2\\x82"},
+      {"surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+      {"C0 controls and DEL", String("a\r\n\t\x7F") + '\0', "a\\x0D\\x0A\\x09\\x7F\\x00"},
+      {"a C1 control", "a\xC2\x85", "a\\xC2\\x85"},
+      {"a backslash that reads as an escape", "x\\xFF", "x\\x5CxFF"},
+      {"a backslash that reads as an escape in small letters", "x\\xfe", "x\\x5Cxfe"},
+      {"backslashes that do not", "C:\\db\\x1.gdb \\X41 \\x4", "C:\\db\\x1.gdb \\X41 \\x4"},
+      {"a backslash before an escaped byte", "\\\xFF", "\\\\xFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FileNameText(c.name), c.shown);
+    EXPECT_EQ(FileNameFromText(c.shown), c.name);
+  }
+  // Typed by hand: small hexadecimal letters read as the same byte; "\x" without two digits stays.
+  EXPECT_EQ(FileNameFromText("\\xc1\\xF3 1251"), "\xC1\xF3 1251");
+  EXPECT_EQ(FileNameFromText("a\\x4"), "a\\x4");
+  EXPECT_EQ(FileNameFromText("a\\xG1"), "a\\xG1");
+  EXPECT_EQ(FileNameFromText("/plain/path"), "/plain/path");
+}
+
+TEST(NameText, EveryNameReadsBackFromItsText) {
+  // Short names over an alphabet that makes escapes and near-escapes: every one of them, and random
+  // longer ones.
+  const char alphabet[] = {'\\', 'x',    'X',    'F',    'f',    '0',    '5',    'C',    'g',   '\xFF',
+                           '\xC1', '\xD0', '\x90', '\x0A', '\xC2', '\x85', '\xE2', '\x82', '\xAC'};
+  const size_t letters = sizeof alphabet;
+  auto check = [](const String& name) {
+    const String shown = FileNameText(name);
+    ASSERT_EQ(FileNameFromText(shown), name) << shown;
+    ASSERT_TRUE(Utf8IsValid(shown)) << shown;
+    for (unsigned char c : shown) ASSERT_TRUE(c >= 0x20 && c != 0x7F) << shown;
+  };
+  for (size_t length = 1; length <= 4; ++length) {
+    size_t count = 1;
+    for (size_t i = 0; i < length; ++i) count *= letters;
+    for (size_t n = 0; n < count; ++n) {
+      String name;
+      for (size_t k = 0, v = n; k < length; ++k, v /= letters) name += alphabet[v % letters];
+      check(name);
+      if (HasFatalFailure()) return;
+    }
+  }
+  uint32_t seed = 12345;
+  for (int round = 0; round < 20000; ++round) {
+    String name;
+    seed = seed * 1103515245u + 12345u;
+    const size_t length = 1 + (seed >> 16) % 24;
+    for (size_t k = 0; k < length; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      name += static_cast<char>(seed >> 16);
+    }
+    check(name);
+    if (HasFatalFailure()) return;
+  }
 }
 
 TEST(PathPieces, ExtractAndChange) {

@@ -276,5 +276,39 @@ TEST_F(TextOutTest, TabbedOutputFromTheTabOrigin) {
   EXPECT_EQ(Ink().right, 40 + b.right);
 }
 
+// A glyph the font lacks is drawn by an installed font that has it, never as the empty box the font draws
+// for a glyph it lacks. Of the tests' fonts, DejaVu Sans Mono (standing in for "Courier New") lacks the
+// Hebrew alef that DejaVu Sans has; no test font has the CJK ideograph, so only the box can show it.
+TEST_F(TextOutTest, AGlyphTheFontLacksComesFromAFontThatHasIt) {
+  const char alef[] = "\xD7\x90";         // U+05D0
+  const char ideograph[] = "\xE4\xB8\x80";  // U+4E00
+  // The ink of one code point drawn at (10, 10) in the font of that face: its box and its pixels in it.
+  auto drawn = [&](const char* face, const char* text, int* advance = nullptr) {
+    HFONT f = MakeFont(-20, FW_NORMAL, face);
+    HGDIOBJ old = SelectObject(dc, f);
+    Clear();
+    TextOut(dc, 10, 10, text, static_cast<int>(std::strlen(text)));
+    if (advance) *advance = W(text);
+    const RECT ink = Ink();
+    std::string pixels;
+    for (int y = ink.top; y < ink.bottom; ++y)
+      for (int x = ink.left; x < ink.right; ++x) pixels += static_cast<char>(Px(x, y) & 0xFF);
+    SelectObject(dc, old);
+    DeleteObject(f);
+    return std::make_pair(ink, pixels);
+  };
+  int monoAdvance = 0, sansAdvance = 0;
+  const auto inMono = drawn("Courier New", alef, &monoAdvance);
+  const auto inSans = drawn("DejaVu Sans", alef, &sansAdvance);
+  const auto missingEverywhere = drawn("Courier New", ideograph);
+  ASSERT_NE(inMono.first.right, 0) << "the alef drew nothing";
+  // The alef of the font that has it, not the box the mono font shows for what no font has.
+  EXPECT_NE(inMono.second, missingEverywhere.second);
+  EXPECT_EQ(inMono.second, inSans.second);
+  EXPECT_EQ(inMono.first.right - inMono.first.left, inSans.first.right - inSans.first.left) << Str(inMono.first);
+  EXPECT_EQ(inMono.first.left, inSans.first.left);
+  EXPECT_EQ(monoAdvance, sansAdvance);
+}
+
 }  // namespace
 }  // namespace tt

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "Artifacts.h"
 #include "PropStorageSupport.h"
 #include "rtl/Files.h"
 #include "ui/propstorage/BrowseFolderDlg.h"
@@ -149,6 +150,127 @@ TEST_F(BrowseFolderTest, DialogIsCentredOnTheScreen) {
   const int w = r.right - r.left, h = r.bottom - r.top;
   EXPECT_EQ(r.left, (1024 - w) / 2);
   EXPECT_EQ(r.top, (768 - h) / 2);
+}
+
+// A folder named in another encoding: the picker shows each byte as the program writes it, in the tree and
+// in the edit, and hands back the folder's bytes, chosen from the tree or typed in that writing.
+TEST_F(BrowseFolderTest, AFolderNamedOutsideUtf8IsShownAsTheProgramWritesItAndChosenByItsBytes) {
+  const String cp1251 = Folders + "/\xC1\xF3\xF5 1251";  // "Бух" in CP1251
+  ASSERT_TRUE(CreateDir(cp1251));
+  String folder = Folders;
+  String shown;
+  headless::WhenIdle([&] { EXPECT_TRUE(headless::ClickTreeItem(Ctl(idDlgFolderTree), "\\xC1\\xF3\\xF5 1251")); });
+  bool okEnabled = false, refused = false;
+  // OK; a dialog that did not take the folder (OK disabled, or a box saying it finds no such folder) is
+  // closed after it, box first.
+  auto take = [&] {
+    okEnabled = OkEnabled();
+    headless::ClickButton(Dialog(), "OK");
+    headless::WhenIdle([&] {
+      refused = true;
+      if (headless::FindTopLevel("Предупреждение")) {
+        headless::KeyPress(VK_ESCAPE);
+        headless::WhenIdle([] { headless::KeyPress(VK_ESCAPE); });
+      } else {
+        headless::KeyPress(VK_ESCAPE);
+      }
+    });
+  };
+  headless::WhenIdle([&] {
+    shown = EditText();
+    take();
+  });
+  EXPECT_TRUE(BrowseForDirectory(folder, ""));
+  headless::ClearIdleSteps();
+  EXPECT_EQ(shown, FileNameText(cp1251));
+  EXPECT_TRUE(okEnabled);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(folder, cp1251);
+
+  // Typed: small hexadecimal letters name the same bytes, an existing folder that OK takes.
+  folder = Folders;
+  headless::WhenIdle([&] {
+    SetWindowText(Ctl(idDlgFolderEdit), (Folders + "/\\xc1\\xf3\\xf5 1251").c_str());
+    take();
+  });
+  EXPECT_TRUE(BrowseForDirectory(folder, ""));
+  headless::ClearIdleSteps();
+  EXPECT_TRUE(okEnabled);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(folder, cp1251);
+}
+
+// What the tree draws for that folder, pixel by pixel, is what it draws for the text the program writes
+// for the name: not the replacement character (which the program's font lacks, drawing an empty box) for
+// each byte. The references are items put beside it in the same tree, with the same font and colours.
+TEST_F(BrowseFolderTest, TheTreeDrawsAFolderNamedOutsideUtf8AsItsTextNotAsReplacementCharacters) {
+  const String name = "\xC1\xF3\xF5 1251";
+  ASSERT_TRUE(CreateDir(Folders + "/" + name));
+  auto textOf = [](HWND tree, HTREEITEM item) {
+    char buf[1024] = {};
+    TVITEM tv{};
+    tv.mask = TVIF_TEXT | TVIF_HANDLE;
+    tv.hItem = item;
+    tv.pszText = buf;
+    tv.cchTextMax = sizeof buf;
+    SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&tv));
+    return String(buf);
+  };
+  // The label of an item as drawn: its size and every pixel in it.
+  auto label = [](HWND tree, HTREEITEM item) {
+    SendMessage(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+    UpdateWindow(tree);
+    RECT r{};
+    TreeItemToRect(item, &r);
+    EXPECT_TRUE(SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
+    std::string pixels = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + ":";
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const uint32_t p = headless::Pixel(tree, x, y);
+        pixels.append({static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)});
+      }
+    return pixels;
+  };
+  std::string drawn, asText, asReplacements;
+  String itemText;
+  headless::WhenIdle([&] {
+    // Whatever the checks find, the dialog closes.
+    [&] {
+      HWND dialog = Dialog(), tree = Ctl(idDlgFolderTree);
+      auto selected = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+      ASSERT_NE(selected, nullptr);  // the folders' folder, opened
+      HTREEITEM item = nullptr;
+      auto next = [&](HTREEITEM from, WPARAM how) {
+        return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(from)));
+      };
+      for (HTREEITEM c = next(selected, TVGN_CHILD); c; c = next(c, TVGN_NEXT))
+        if (textOf(tree, c).find("1251") != String::npos) item = c;
+      ASSERT_NE(item, nullptr);
+      itemText = textOf(tree, item);
+      auto reference = [&](const String& text) {
+        TVINSERTSTRUCT ins{};
+        ins.hParent = selected;
+        ins.hInsertAfter = TVI_LAST;
+        ins.item.mask = TVIF_TEXT;
+        ins.item.pszText = const_cast<char*>(text.c_str());
+        return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&ins)));
+      };
+      HTREEITEM text = reference(FileNameText(name));
+      HTREEITEM replacements = reference(name);  // the bytes as they are: each reads as U+FFFD
+      drawn = label(tree, item);
+      asText = label(tree, text);
+      asReplacements = label(tree, replacements);
+      EXPECT_TRUE(headless::SavePng(dialog, ArtifactPath("browse-folder-cp1251.png").c_str()));
+    }();
+    headless::KeyPress(VK_ESCAPE);
+  });
+  String folder = Folders;
+  EXPECT_FALSE(BrowseForDirectory(folder, ""));
+  EXPECT_EQ(itemText, "\\xC1\\xF3\\xF5 1251");
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_NE(asText, asReplacements);  // the two references tell the drawings apart
+  EXPECT_TRUE(drawn == asText) << "the folder's label is not drawn as the text the program writes for it";
+  EXPECT_FALSE(drawn == asReplacements);
 }
 
 TEST(DesktopRoutinesTest, TrailingSeparatorIsTrimmedExceptFromARoot) {

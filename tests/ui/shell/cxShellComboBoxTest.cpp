@@ -4,6 +4,7 @@
 #include "ShellSupport.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Filer.h"
+#include "rtl/Files.h"
 #include "rtl/TypInfo.h"
 #include "rtl/Variants.h"
 #include "ui/shell/cxShellComboBox.h"
@@ -88,6 +89,29 @@ TEST_F(ComboBoxTest, DisplayByShowFullPathAndFocus) {
   EXPECT_EQ(VarToStr(shown), "no/such");
   p->ConvertToDisplayValue(Variant(String()), shown, true);
   EXPECT_EQ(VarToStr(shown), T.Root().substr(T.Root().rfind('/') + 1));
+}
+
+// A folder named in another encoding shows each byte as the program writes it, the stored value keeps its
+// bytes, and the text shown (or typed the same way) reads back to the folder.
+TEST_F(ComboBoxTest, ANameOutsideUtf8ShowsItsBytesAndItsTextReadsBackToIt) {
+  const std::string cp1251 = "\xC1\xF3\xF5 1251";  // "Бух" in CP1251
+  T.Dir(cp1251);
+  T.Dir(cp1251 + "/inner");
+  TcxCustomShellComboBoxProperties* p = Combo->Properties();
+  TcxPidlHolder folder(T.Pidl(cp1251)), inner(T.Pidl(cp1251 + "/inner"));
+  EXPECT_EQ(p->DisplayTextOf(folder.Get(), true), "\\xC1\\xF3\\xF5 1251");
+  SetFrom(cp1251 + "/inner");
+  EXPECT_EQ(Value(), cp1251 + "/inner");
+  Variant shown;
+  p->ConvertToDisplayValue(Variant(String(cp1251)), shown, true);
+  EXPECT_EQ(VarToStr(shown), "\\xC1\\xF3\\xF5 1251");
+  p->SetShowFullPath(sfpAlways);
+  const String full = p->DisplayTextOf(inner.Get(), true);
+  EXPECT_EQ(full, FileNameText(T.Path(cp1251 + "/inner")));
+  // What the box shows, and what a person types in that writing, stands for the folder's bytes.
+  EXPECT_EQ(Typed(full), cp1251 + "/inner");
+  EXPECT_EQ(Typed("\\xC1\\xF3\\xF5 1251"), cp1251);
+  EXPECT_EQ(Typed("\\xc1\\xf3\\xf5 1251/INNER"), cp1251 + "/inner");
 }
 
 TEST_F(ComboBoxTest, NavigationFromLinkedViewsStaysBelowTheRoot) {

@@ -4,6 +4,7 @@
 
 #include "MutationLoop.h"
 #include "ShellSupport.h"
+#include "rtl/Files.h"
 
 using shell_test::ShellTest;
 
@@ -108,13 +109,17 @@ TEST(cxShellPidl, ReaderChecksEveryCount) {
   });
 }
 
-TEST(cxShellText, NamesThatAreNotUtf8ShowReplacementsAndKeepTheirBytes) {
+// The views show a name as the program's messages and report do: each byte outside UTF-8 and each control
+// character as "\x" and two digits (never U+FFFD, which a font may lack and which loses the byte).
+TEST(cxShellText, NamesThatAreNotUtf8ShowTheirBytesAsTheProgramWritesThem) {
   EXPECT_EQ(cxShellNameToText("plain.txt"), "plain.txt");
   EXPECT_EQ(cxShellNameToText("na\xC3\xAFve"), "na\xC3\xAFve");
-  EXPECT_EQ(cxShellNameToText("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(cxShellNameToText("\xC3"), "\xEF\xBF\xBD");          // cut short
-  EXPECT_EQ(cxShellNameToText("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate
-  EXPECT_EQ(cxShellNameToText("tab\there"), "tab\xEF\xBF\xBDhere");
+  EXPECT_EQ(cxShellNameToText("a\xFF" "b"), "a\\xFF" "b");
+  EXPECT_EQ(cxShellNameToText("\xC3"), "\\xC3");                     // cut short
+  EXPECT_EQ(cxShellNameToText("\xED\xA0\x80"), "\\xED\\xA0\\x80");  // a surrogate
+  EXPECT_EQ(cxShellNameToText("tab\there"), "tab\\x09here");
+  EXPECT_EQ(cxShellNameToText("\xC1\xF3\xF5 1251"), "\\xC1\\xF3\\xF5 1251");  // CP1251
+  EXPECT_EQ(cxShellNameToText("\xC1\xF3\xF5 1251"), FileNameText("\xC1\xF3\xF5 1251"));
 }
 
 TEST(cxShellText, SizeIsRoundedUpToKilobytes) {
@@ -191,7 +196,7 @@ TEST_F(ShellTest, ItemRecordsOverAllKindsOfEntries) {
       {".dot", false, true, false, cxsiFile, cxsiFile, ".dot"},
       {"linkdir", true, false, true, cxsiFolder, cxsiFolderOpen, "linkdir"},
       {"broken", false, false, true, cxsiBrokenLink, cxsiBrokenLink, "broken"},
-      {"bad\xFFname", false, false, false, cxsiFile, cxsiFile, "bad\xEF\xBF\xBDname"},
+      {"bad\xFFname", false, false, false, cxsiFile, cxsiFile, "bad\\xFFname"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -351,6 +356,19 @@ TEST_F(ShellTest, RenameThroughTheFolder) {
   EXPECT_EQ(PidlItemName(fresh), "new \xFF.txt");
   struct stat st {};
   EXPECT_EQ(stat(T.Path("new \xFF.txt").c_str(), &st), 0);
+  // A name given as the views show it reaches the bytes it shows: a label left as it was renames nothing,
+  // and one typed with an escape in small letters names the byte.
+  LPITEMIDLIST same = nullptr;
+  ASSERT_TRUE(folder->SetNameOf(fresh, cxShellNameToText("new \xFF.txt"), &same));
+  TcxPidlHolder holdSame(same);
+  EXPECT_EQ(PidlItemName(same), "new \xFF.txt");
+  EXPECT_EQ(stat(T.Path("new \xFF.txt").c_str(), &st), 0);
+  EXPECT_NE(stat(T.Path("new \\xFF.txt").c_str(), &st), 0);
+  LPITEMIDLIST typed = nullptr;
+  ASSERT_TRUE(folder->SetNameOf(same, "\\xc1\\xF3 1251.txt", &typed));
+  TcxPidlHolder holdTyped(typed);
+  EXPECT_EQ(PidlItemName(typed), "\xC1\xF3 1251.txt");
+  EXPECT_EQ(stat(T.Path("\xC1\xF3 1251.txt").c_str(), &st), 0);
 }
 
 TEST_F(ShellTest, ChangeNotificationPostsOnceTheFolderChanges) {

@@ -99,7 +99,7 @@ private:
 TEST_F(ListViewTest, ShowsTheFolderWithDetailsGatheredOffTheMainThread) {
   MakeTree();
   auto* l = MakeList(T.Root());
-  EXPECT_EQ(Captions(l), (std::vector<std::string>{"docs", "music", "backup.fbk", "bad\xEF\xBF\xBDname.txt", "broken",
+  EXPECT_EQ(Captions(l), (std::vector<std::string>{"docs", "music", "backup.fbk", "bad\\xFFname.txt", "broken",
                                                     "notes.txt", "photo.png"}));
   ASSERT_EQ(l->Columns()->Count(), 4);
   EXPECT_EQ(l->Column(1)->Caption(), "Size");
@@ -111,7 +111,7 @@ TEST_F(ListViewTest, ShowsTheFolderWithDetailsGatheredOffTheMainThread) {
   EXPECT_EQ(l->Items()->Item(6)->ImageIndex(), cxsiImage);
   EXPECT_EQ(l->Items()->Item(4)->ImageIndex(), cxsiBrokenLink);
   EXPECT_EQ(l->Items()->Item(4)->OverlayIndex(), 1);
-  // The name's bytes are kept behind the replacement shown.
+  // The name's bytes are kept behind the text shown.
   {
     TcxProducerReadLock read(l->Producer());
     EXPECT_EQ(PidlToPath(l->Producer()->Item(3)->FullPidl), T.Path("bad\xFFname.txt"));
@@ -238,4 +238,30 @@ TEST_F(ListViewTest, AFolderOfAHundredThousandEntriesShowsItsRows) {
   }));
   RecordProperty("first_page_ms", std::to_string(took.count()));
   std::printf("first page %lld ms\n", static_cast<long long>(took.count()));
+}
+
+// An item named in another encoding shows each byte as the program writes it, and what the list does with
+// it acts on the bytes: a label left as it was renames nothing, Return opens the folder, a file runs by its
+// own path.
+TEST_F(ListViewTest, ANameOutsideUtf8ShowsItsBytesAndIsOpenedAndRenamedByThem) {
+  const std::string folder = "\xC1\xF3\xF5 1251", file = "\xCE\xF2\xF7\xE5\xF2.txt";  // CP1251
+  T.Dir(folder);
+  T.Dir(folder + "/inner");
+  T.File(file);
+  auto* l = MakeList(T.Root());
+  l->Options()->SetTrackShellChanges(false);
+  ASSERT_EQ(Captions(l), (std::vector<std::string>{"\\xC1\\xF3\\xF5 1251", "\\xCE\\xF2\\xF7\\xE5\\xF2.txt"}));
+  String same = l->Items()->Item(1)->Caption();
+  l->Edit(l->Items()->Item(1), same);
+  struct stat st {};
+  EXPECT_EQ(stat(T.Path(file).c_str(), &st), 0);
+  EXPECT_NE(stat(T.Path("\\xCE\\xF2\\xF7\\xE5\\xF2.txt").c_str(), &st), 0);
+  EXPECT_EQ(l->Items()->Item(1)->Caption(), "\\xCE\\xF2\\xF7\\xE5\\xF2.txt");
+  l->SetSelected(l->Items()->Item(1));
+  Key(l, VK_RETURN);
+  EXPECT_EQ(gExecuted, std::vector<std::string>{T.Path(file)});
+  l->SetSelected(l->Items()->Item(0));
+  Key(l, VK_RETURN);
+  EXPECT_EQ(l->Root()->GetPath(), T.Path(folder));
+  EXPECT_EQ(Captions(l), std::vector<std::string>{"inner"});
 }

@@ -68,7 +68,7 @@ TEST_F(TreeViewTest, FoldersLoadLazilyWithExpandButtonsCheckedInTheBackground) {
   TTreeNode* root = t->Items()->GetFirstNode();
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->Text(), T.Root().substr(T.Root().rfind('/') + 1));
-  EXPECT_EQ(Texts(root), (std::vector<std::string>{"bad\xEF\xBF\xBDname", "docs", "empty", "music"}));
+  EXPECT_EQ(Texts(root), (std::vector<std::string>{"bad\\xFFname", "docs", "empty", "music"}));
   ASSERT_TRUE(Settled(t));
   EXPECT_TRUE(Child(root, "docs")->HasChildren());
   EXPECT_FALSE(Child(root, "empty")->HasChildren());  // found empty off the main thread
@@ -139,7 +139,7 @@ TEST_F(TreeViewTest, F5RebuildKeepsTheState) {
   headless::KeyPress(VK_F5);
   headless::RunUntilIdle();
   TTreeNode* root = t->Items()->GetFirstNode();
-  EXPECT_EQ(Texts(root), (std::vector<std::string>{"bad\xEF\xBF\xBDname", "docs", "empty", "music", "new-one"}));
+  EXPECT_EQ(Texts(root), (std::vector<std::string>{"bad\\xFFname", "docs", "empty", "music", "new-one"}));
   EXPECT_TRUE(Child(root, "docs")->Expanded());
   EXPECT_EQ(PidlToPath(t->GetNodePidl(nullptr)), T.Path("music"));
 }
@@ -282,4 +282,49 @@ TEST_F(TreeViewTest, ReconcileRefreshesWhatTheKeptEntriesShow) {
   TcxProducerReadLock read(p);
   EXPECT_TRUE(p->Item(sub->Index())->HasChildren);
   EXPECT_TRUE(p->Item(x->Index())->IsLink);
+}
+
+// A folder named in another encoding shows each byte as the program writes it (never U+FFFD, which a font
+// may lack), and a label edit acts on the bytes: left as it was it renames nothing, typed in that writing
+// (small letters too) it names the bytes, and a refused name leaves the node as it was.
+TEST_F(TreeViewTest, ANameOutsideUtf8ShowsItsBytesAndALabelEditActsOnThem) {
+  const std::string cp1251 = "\xC1\xF3\xF5 1251";  // "Бух" in CP1251
+  T.Dir(cp1251);
+  T.Dir("taken");
+  auto* t = MakeTree(T.Root());
+  t->Options()->SetTrackShellChanges(false);  // the edit's own doing, not a rebuild after the change
+  TTreeNode* root = t->Items()->GetFirstNode();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(Texts(root), (std::vector<std::string>{"taken", "\\xC1\\xF3\\xF5 1251"}));
+  TTreeNode* node = Child(root, "\\xC1\\xF3\\xF5 1251");
+  ASSERT_NE(node, nullptr);
+  auto isFolder = [](const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  };
+  auto edit = [&](const char* typed) {
+    t->SetFocus();
+    ASSERT_TRUE(node->EditText());
+    headless::RunUntilIdle();
+    ASSERT_TRUE(t->IsEditing());
+    if (typed) headless::TypeText(typed);
+    headless::KeyPress(VK_RETURN);
+    headless::RunUntilIdle();
+    ASSERT_FALSE(t->IsEditing());
+  };
+  edit(nullptr);
+  EXPECT_TRUE(isFolder(T.Path(cp1251)));
+  EXPECT_FALSE(isFolder(T.Path("\\xC1\\xF3\\xF5 1251")));
+  EXPECT_EQ(node->Text(), "\\xC1\\xF3\\xF5 1251");
+  edit("\\xc1\\xf3 2");
+  EXPECT_TRUE(isFolder(T.Path("\xC1\xF3 2")));
+  EXPECT_FALSE(isFolder(T.Path(cp1251)));
+  EXPECT_EQ(node->Text(), "\\xC1\\xF3 2");
+  edit("taken");
+  EXPECT_TRUE(isFolder(T.Path("\xC1\xF3 2")));
+  EXPECT_EQ(node->Text(), "\\xC1\\xF3 2");
+  // Selecting it hands the folder's bytes on.
+  t->SetSelected(node);
+  headless::RunUntilIdle();
+  EXPECT_EQ(PidlToPath(t->GetNodePidl(nullptr)), T.Path("\xC1\xF3 2"));
 }
