@@ -735,11 +735,6 @@ String DatabaseOfRestoredFile(const String& path) {
   return IsRestoredFileName(real) ? real.substr(0, real.size() - std::strlen(kRestoring)) : database;
 }
 
-// The process id in a second name's form (".vorn-<pid>-").
-pid_t PidOfEngineName(const String& name) {
-  return static_cast<pid_t>(std::strtol(name.c_str() + std::strlen(".vorn-"), nullptr, 10));
-}
-
 // What a second name a killed run of the program left is, told from its database as it is now.
 TUnfinishedRestoreFile DescribeSecondName(const String& path, const String& database, const struct stat& name) {
   TUnfinishedRestoreFile f{path, String(), false, true};
@@ -756,7 +751,8 @@ TUnfinishedRestoreFile DescribeSecondName(const String& path, const String& data
   if (::lstat((database + "~").c_str(), &kept) == 0 && S_ISREG(kept.st_mode) && kept.st_dev == name.st_dev &&
       kept.st_ino == name.st_ino) {
     f.Meaning = "второе имя прежнего файла БД " + NameText(database) + ", " + given + "; это тот же файл, что и копия " +
-                NameText(database + "~") + ": это имя можно удалить, прежнее состояние БД хранит " + NameText(database + "~");
+                NameText(database + "~") + ": это имя можно удалить, прежнее состояние БД хранит " + NameText(database + "~") +
+                " (программа удалит его сама при следующей работе с этой БД)";
     f.Deletable = true;
     return f;
   }
@@ -834,10 +830,22 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
       const bool known = entry && entry->Made() && entry->Identity == id;
       restoredFiles.push_back({path, DatabaseOfRestoredFile(path), entry, known, id, own});
     } else if (IsEngineNameForm(name)) {
-      const bool recorded = entry && entry->Kind == mfEngineName && !entry->Of.empty();
+      // Only an entry the program could have made: the second name of a database of this folder whose own
+      // name is outside UTF-8 (a damaged record names no other file as one).
+      auto ofThisFolder = [&](const String& of) {
+        struct stat dir {};
+        const String ofName = ExtractFileName(of);
+        return !ofName.empty() && !IsUtf8(ofName) && !IsEngineNameForm(ofName) &&
+               ::stat(ExtractFileDir(of).c_str(), &dir) == 0 && TFileIdentity{dir.st_dev, dir.st_ino} == folderId;
+      };
+      // A copy of the program of this boot whose process id the name holds still runs: its run goes on,
+      // whatever the record says of its maker.
+      const pid_t pid = EngineNamePid(name);
+      if (entry && entry->Maker.Boot == ThisProcessStamp().Boot && (pid == getpid() || ProcessRuns(pid))) continue;
+      const bool recorded = entry && entry->Kind == mfEngineName && !entry->Of.empty() && ofThisFolder(entry->Of);
       // A name of that form the record does not hold is not the program's (a user may well give a file
       // such a name): named only while the record cannot tell, and never while its process runs.
-      if (!recorded && (record.SecondNamesComplete || PidOfEngineName(name) == getpid() || ProcessRuns(PidOfEngineName(name))))
+      if (!recorded && (record.SecondNamesComplete || EngineNamePid(name) == getpid() || ProcessRuns(EngineNamePid(name))))
         continue;
       const String database = recorded ? JoinPath(folder, ExtractFileName(entry->Of)) : String();
       // The file recorded; or, cut off before the record had it, the database's own file (the name was

@@ -532,6 +532,14 @@ constexpr const char* kEnginePathTooLong =
 
 }  // namespace
 
+// The second names a killed run of the program left for the database, which the run about to work on it
+// removes first (each only while it is the file recorded and its data stays under another name); the
+// report names each, as the start-up named it.
+void RemoveLeftSecondNamesOf(TReport& report, const String& database) {
+  for (const String& path : RemoveLeftEngineNamesOf(database))
+    report.Add("Удалено временное второе имя файла БД, оставшееся от прерванной работы программы : " + NameText(path));
+}
+
 String EnginePathProblem(const TProjectSettings& project, const String& file) {
   const String& folder = project.IsRemote ? project.RmFolder : project.RsFolder;
   if (folder.empty()) return String();  // the file fails on its own (no folder to join)
@@ -723,6 +731,7 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       if (const String problem = EnginePathProblem(project, file); !problem.empty()) throw Exception(problem);
       if (const String problem = RegularFileProblem(JoinPath(project.RsFolder, file)); !problem.empty())
         throw Exception(problem);
+      RemoveLeftSecondNamesOf(FReport, JoinPath(project.RsFolder, file));
       const TEngineName engineName(project.RsFolder, file);
       if (!engineName.Problem().empty()) throw Exception(engineName.Problem());
       const String database = EnginePathOf(project, engineName.Name());
@@ -910,6 +919,8 @@ void TdmMain::RestoreDatabases() {
       if (::stat(backupFile.c_str(), &st) != 0)
         throw Exception("Не удается найти файл архива " + NameText(backupFile) + " : " + ErrnoText(errno));
       if (!S_ISREG(st.st_mode)) throw Exception("Файл архива " + NameText(backupFile) + " не является файлом");
+      // What a run cut off left of this database's second names goes before the restore touches it.
+      RemoveLeftSecondNamesOf(FReport, database);
       // The name the restored file is written under must be free; what an earlier restore of the program
       // left there goes, anything else stays and this database is not restored.
       work = RestoreWorkFile(database);
@@ -1214,6 +1225,7 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
         continue;
       }
       FReport.Add("Будет обрабатываться " + NameText(EnginePathOf(project, file)));
+      RemoveLeftSecondNamesOf(FReport, JoinPath(project.RsFolder, file));
       const TEngineName engineName(project.RsFolder, file);
       if (!engineName.Problem().empty()) throw Exception(engineName.Problem());
       if (!engineName.Note().empty()) FReport.Add(engineName.Note());

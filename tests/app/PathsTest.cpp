@@ -1081,7 +1081,8 @@ TEST_F(SecondNames, OnlyTheRecordedNamesOfRunsThatAreOverAreNamedAndRemoved) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->Meaning, "второе имя прежнего файла БД " + NameText(Third) + ", которое программа давала ему для сервера БД, а "
                             "ее работа была прервана; это тот же файл, что и копия " + NameText(Third + "~") + ": это имя "
-                            "можно удалить, прежнее состояние БД хранит " + NameText(Third + "~"));
+                            "можно удалить, прежнее состояние БД хранит " + NameText(Third + "~") +
+                            " (программа удалит его сама при следующей работе с этой БД)");
   EXPECT_TRUE(f->Deletable && !f->EarlierState);
   const String text = UnfinishedRestoresText(found);
   EXPECT_EQ(text.rfind("Найдены файлы, оставшиеся от прерванной работы программы с БД (резервирования, проверки или "
