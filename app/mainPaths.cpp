@@ -20,6 +20,7 @@
 #include <ctime>
 
 #include "app/mainPaths.h"
+#include "app/backupLock.h"
 #include "app/fileNames.h"
 #include "app/madeFiles.h"
 #include "db/DB.h"
@@ -1088,20 +1089,58 @@ String BackupStillWritten(const String& folder) {
   const TFileIdentity folderId{folderState.st_dev, folderState.st_ino};
   const std::vector<TMadeFile> record = ReadMadeFiles();
   const String later = ". Удалите резервную копию, когда резервирование закончится.";
-  // A backup file that a running copy of the program writes here, or is about to (the server has not made
-  // it yet), by whatever path to this folder it named the file.
-  std::vector<const TMadeFile*> writers;
+  // Where every writer takes the folder's lock in one table (a local file system), the lock says whether a
+  // run writes into the folder, whatever namespace or boot a writer the record names ran in.
+  TBackupFolderLock look;
+  const TBackupFolderLock::TState lock = look.TakeForDeleting(folder);
+  look.Release();
+  const bool nobodyWrites = lock == TBackupFolderLock::blFree && FolderLocksShared(folder);
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  // A backup file that a copy of the program writes here, or is about to (the server has not made it yet),
+  // by whatever path to this folder it named the file.
+  struct TWriter {
+    const TMadeFile* Entry;
+    bool Seen;   // its process runs (not only may run)
+    bool There;  // a file is under its name
+  };
+  std::vector<TWriter> writers;
   for (const TMadeFile& f : record) {
-    if (f.Kind != mfPartialBackup || !MakerAlive(f.Maker)) continue;
+    if (f.Kind != mfPartialBackup) continue;
+    const TMakerState state = MakerState(f.Maker);
+    if (state == msGone) continue;
     const String dir = ExtractFileDir(f.Path);
     struct stat st {};
-    if (!dir.empty() && ::stat(dir.c_str(), &st) == 0 && TFileIdentity{st.st_dev, st.st_ino} == folderId) writers.push_back(&f);
+    if (dir.empty() || ::stat(dir.c_str(), &st) != 0 || !(TFileIdentity{st.st_dev, st.st_ino} == folderId)) continue;
+    const String path = JoinPath(folder, ExtractFileName(f.Path));
+    const bool there = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                       (!f.Made() || TFileIdentity{st.st_dev, st.st_ino} == f.Identity);
+    if (state == msUnknown) {
+      // A writer that cannot be looked at from here: the lock speaks for it where it can; elsewhere its file,
+      // or, before the file is made, a folder that changed a moment ago.
+      if (nobodyWrites) continue;
+      if (!there && (f.Made() || now.tv_sec - folderState.st_mtim.tv_sec >= kPartialBackupQuiet)) continue;
+    }
+    writers.push_back({&f, state == msRunning, there});
   }
-  std::sort(writers.begin(), writers.end(), [](const TMadeFile* a, const TMadeFile* b) { return a->Path < b->Path; });
-  if (!writers.empty())
-    return "Резервная копия не удалена: в директории " + NameText(folder) + " еще записывается файл " +
-           NameText(ExtractFileName(writers[0]->Path)) + " (резервирование идет в другой копии программы, процесс " +
-           IntToStr(static_cast<int64_t>(writers[0]->Maker.Pid)) + ")" + later;
+  std::sort(writers.begin(), writers.end(), [](const TWriter& a, const TWriter& b) {
+    return a.Seen != b.Seen ? a.Seen : a.Entry->Path < b.Entry->Path;
+  });
+  if (!writers.empty()) {
+    const TWriter& w = writers[0];
+    const String name = NameText(ExtractFileName(w.Entry->Path));
+    const String pid = IntToStr(static_cast<int64_t>(w.Entry->Maker.Pid));
+    if (w.Seen)
+      return "Резервная копия не удалена: в директории " + NameText(folder) + " еще записывается файл " + name +
+             " (резервирование идет в другой копии программы, процесс " + pid + ")" + later;
+    // It may never end: the user is told how to end it once that copy is known to be gone.
+    return "Резервная копия не удалена: в директории " + NameText(folder) + (w.There ? " еще записывается файл " : " начинается запись файла ") +
+           name + " (резервирование идет в копии программы на другом компьютере или в другом контейнере, процесс " + pid +
+           " там; работает ли она, отсюда не видно, а блокировки этой директории ее не показывают)" + later +
+           (w.There ? " Если оно уже не идет (та копия программы закрыта или остановлена, или ее компьютер выключен), "
+                      "удалите файл " + name + " сами: после этого резервную копию можно будет удалить."
+                    : " Если оно уже не идет, повторите удаление через минуту.");
+  }
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return String();
   std::vector<String> names;
@@ -1120,8 +1159,6 @@ String BackupStillWritten(const String& folder) {
     if (FindMadeFileOf(record, path)) continue;
     // A file the record does not know (another user's copy of the program, or a record that cannot be
     // read): one written to a moment ago may still be written.
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
     if (now.tv_sec - st.st_mtim.tv_sec < kPartialBackupQuiet)
       return "Резервная копия не удалена: в директории " + NameText(folder) + " есть файл " + NameText(name) +
              ", который изменялся меньше минуты назад, а кто его записывает, программа не знает (в ее записи о "

@@ -94,6 +94,9 @@ struct TFileSystemSeams {
   // After the program looked at a name a killed run of it left and found it its own, just before it
   // removes it (given the name's path).
   std::function<void(const String& path)> BeforeLeftoverRemoved;
+  // Every folder is taken for one on a network share whose clients keep their locks to themselves
+  // (FolderLocksShared, backupLock.h).
+  bool FolderLocksPerClient = false;
 };
 TFileSystemSeams& FileSystemSeams();
 
@@ -142,7 +145,11 @@ String LinkLeadingTo(const String& path, const String& database);
 // written under its temporary name (or is about to be), by a process of the program that runs (the record
 // of made files says which, whatever path to the folder it names the file by: folders are told apart by
 // device and inode), or, when the record does not know the file, one written to less than
-// kPartialBackupQuiet seconds ago. "" when nothing is written there.
+// kPartialBackupQuiet seconds ago. "" when nothing is written there. A writer the record names that
+// cannot be looked at from here (another process id namespace, another machine) writes while the
+// folder's lock says so where that lock is the authority (FolderLocksShared, backupLock.h); elsewhere
+// while its file is there (or, before the file is made, while the folder changed a moment ago), and the
+// message says how to end that when the writer is gone for good.
 String BackupStillWritten(const String& folder);
 inline constexpr int64_t kPartialBackupQuiet = 60;
 

@@ -540,6 +540,22 @@ void RemoveLeftSecondNamesOf(TReport& report, const String& database) {
     report.Add("Удалено временное второе имя файла БД, оставшееся от прерванной работы программы : " + NameText(path));
 }
 
+// The restore library's words on the backup file it reads (its own texts, in English), in the report's:
+// "" when the error is not of them.
+String BackupFileReadProblem(const Exception& error, const String& backupFile) {
+  if (!dynamic_cast<const EFIBClientError*>(&error)) return String();
+  const String& text = error.Message();
+  if (text.find("changed while the restore read it") != String::npos)
+    return "Файл архива " + NameText(backupFile) + " удален или изменен другой программой, пока восстановление читало "
+           "его: восстановленная БД не заняла место файла БД";
+  if (text.find("Cannot open backup file") != String::npos)
+    return "Не удается открыть файл архива " + NameText(backupFile);
+  if (text.find("Cannot read backup file") != String::npos)
+    return "Не удается прочитать файл архива " + NameText(backupFile) + ": восстановленная БД не заняла место файла БД";
+  if (text.find("is not a regular file") != String::npos) return "Файл архива " + NameText(backupFile) + " не является файлом";
+  return String();
+}
+
 String EnginePathProblem(const TProjectSettings& project, const String& file) {
   const String& folder = project.IsRemote ? project.RmFolder : project.RsFolder;
   if (folder.empty()) return String();  // the file fails on its own (no folder to join)
@@ -904,6 +920,8 @@ void TdmMain::RestoreDatabases() {
     bool nameTaken = false;
     // No other restore of this database, by any copy of the program, while this one works on it.
     TRestoreLock lock;
+    // No copy of the program deletes the backup while this restore reads it.
+    TBackupFileRead reading;
     try {
       if (name.empty()) throw Exception("Имя файла " + NameText(file) + " не называет БД");
       const String path = JoinPath(project.RsFolder, name);
@@ -919,6 +937,7 @@ void TdmMain::RestoreDatabases() {
       if (::stat(backupFile.c_str(), &st) != 0)
         throw Exception("Не удается найти файл архива " + NameText(backupFile) + " : " + ErrnoText(errno));
       if (!S_ISREG(st.st_mode)) throw Exception("Файл архива " + NameText(backupFile) + " не является файлом");
+      if (const String refusal = reading.Take(backupFile); !refusal.empty()) throw Exception(refusal);
       // What a run cut off left of this database's second names goes before the restore touches it.
       RemoveLeftSecondNamesOf(FReport, database);
       // The name the restored file is written under must be free; what an earlier restore of the program
@@ -1033,6 +1052,7 @@ void TdmMain::RestoreDatabases() {
                             : "Восстановление не удалось: сервер сообщил об ошибке : " + lines);
       } catch (const Exception& e) {
         if (nameWasTaken(e.Message())) throw Exception(TakenWorkFileText(work));
+        if (const String problem = BackupFileReadProblem(e, backupFile); !problem.empty()) throw Exception(problem);
         throw;
       }
       if (!oldUnusable.empty()) FReport.Add("Прежний файл БД не открывается, он заменен : " + oldUnusable);
@@ -1174,6 +1194,11 @@ bool TdmMain::DeleteBackup() {
   TBackupFolderLock look;
   if (look.TakeForDeleting(folder) == TBackupFolderLock::blWritten) {
     FWindow->ShowMessageText(BackupFolderWrittenText(folder, look.Writer()));
+    return false;
+  }
+  // Nor one that a restore reads: its files are held until the deletion is over, so that none starts.
+  if (const String read = look.TakeFilesFromReaders(folder); !read.empty()) {
+    FWindow->ShowMessageText(read);
     return false;
   }
   String message;

@@ -271,5 +271,286 @@ TEST_F(DamagedRecord, NothingButARecordedSecondNameOfTheProgramsOwnFormIsTaken) 
   EXPECT_EQ(RemoveLeftEngineNamesOf(Db), std::vector<String>{runningName});
 }
 
+// ---- makers that cannot be looked at from here ---------------------------------------------------------
+
+TEST(MakerStates, AProcessOfABootThatHasEndedIsGoneWhateverNamespaceItRanIn) {
+  const TMakerStamp self = ThisProcessStamp();
+  EXPECT_NE(self.Machine, 0u);
+  EXPECT_NE(self.Machine, self.Host);
+  const uint64_t endedBoot = self.Boot ^ 0x5A5A5A5AULL, otherNamespace = self.Host ^ 0x0F0F0F0FULL;
+  const struct Case {
+    const char* name;
+    TMakerStamp stamp;
+    TMakerState state;
+  } cases[] = {
+      {"this process", self, msRunning},
+      {"a process of this namespace that ended", {0x7FFFFFF0, 1, self.Boot, self.Host, self.Machine}, msGone},
+      {"a process of this namespace in a boot that ended", {self.Pid, self.Start, endedBoot, self.Host, self.Machine}, msGone},
+      {"another namespace of this boot", {3999999, 77, self.Boot, otherNamespace, self.Machine}, msUnknown},
+      {"another namespace of this machine in a boot that ended", {3999999, 77, endedBoot, otherNamespace, self.Machine}, msGone},
+      {"another machine", {3999999, 77, endedBoot, otherNamespace, self.Machine ^ 1}, msUnknown},
+      {"another namespace, recorded by the form before (no machine)", {3999999, 77, endedBoot, otherNamespace, 0}, msUnknown},
+      {"recorded by the oldest form (no host), a boot that ended", {self.Pid, self.Start, endedBoot, 0, 0}, msGone},
+      {"no process id", {0, 1, self.Boot, self.Host, self.Machine}, msGone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MakerState(c.stamp), c.state);
+    EXPECT_EQ(MakerAlive(c.stamp), c.state != msGone);
+  }
+}
+
+// The form of the record before this one (no makers' machines) still reads, every entry as it was; the
+// first change writes the form of now, which reads back what it wrote; damaged bytes of either form are
+// refused in bounded time and memory.
+TEST(MakerStates, TheRecordOfTheFormBeforeStillReadsAndTheMachineReadsBack) {
+  std::vector<TMadeFile> files(2);
+  files[0].Kind = mfPartialBackup;
+  files[0].Path = "/архив/11-12-2026-06-00-00/a.gdb.gbk.part";
+  files[0].Maker = TMakerStamp{3999999, 77, 0x1111, 0x2222, 0x3333};
+  files[0].Identity = TFileIdentity{5, 6};
+  files[1].Kind = mfEngineName;
+  files[1].Path = "/базы/.vorn-3999999-1.gdb";
+  files[1].Of = "/базы/\xC1.gdb";
+  files[1].Maker = files[0].Maker;
+  // The form before: the host after the boot, no machine.
+  std::string before("VORNMF2\n");
+  auto put = [&](uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) before += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  put(files.size(), 4);
+  for (const TMadeFile& f : files) {
+    put(f.Kind, 1);
+    put(static_cast<uint32_t>(f.Maker.Pid), 4);
+    put(f.Maker.Start, 8);
+    put(f.Maker.Boot, 8);
+    put(f.Maker.Host, 8);
+    put(f.Identity.Device, 8);
+    put(f.Identity.Inode, 8);
+    put(f.Restored.Device, 8);
+    put(f.Restored.Inode, 8);
+    put(f.Path.size(), 4);
+    before += f.Path;
+    put(f.Of.size(), 4);
+    before += f.Of;
+  }
+  bool olderForm = true;
+  const std::vector<TMadeFile> read = DecodeMadeFiles(before, &olderForm);
+  EXPECT_FALSE(olderForm);  // it knew second names
+  ASSERT_EQ(read.size(), 2u);
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(read[i].Path, files[i].Path);
+    EXPECT_EQ(read[i].Of, files[i].Of);
+    EXPECT_EQ(read[i].Maker.Host, 0x2222u);
+    EXPECT_EQ(read[i].Maker.Machine, 0u);
+    EXPECT_TRUE(read[i].Identity == files[i].Identity);
+  }
+  const std::string now = EncodeMadeFiles(files);
+  EXPECT_EQ(now.substr(0, 8), "VORNMF3\n");
+  const std::vector<TMadeFile> back = DecodeMadeFiles(now);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_TRUE(back[0].Maker == files[0].Maker);
+  EXPECT_EQ(back[1].Of, files[1].Of);
+  // The form before with a count its entries cannot hold is refused before anything is reserved.
+  std::string counted = before;
+  counted[8] = 3;
+  EXPECT_THROW(DecodeMadeFiles(counted), Exception);
+  mutation::Run(before, [](const std::string& input) { DecodeMadeFiles(input); });
+  mutation::Run(now, [](const std::string& input) { DecodeMadeFiles(input); });
+}
+
+// ---- a backup file that a copy of another namespace or machine wrote ----------------------------------------
+
+// A backup of the program's list whose folder holds a file that the record says a copy in another process
+// id namespace (a container) writes: "процесс 3999999", which cannot be looked at from here.
+class ForeignWriter : public AppTest {
+protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    Part = Folder() + "/b.gdb.gbk.part";
+    MakeSampleDatabase(DatabasesFolder + "/a.gdb", 100);
+    OpenModule();
+    AddLocalProject("Склад", DatabasesFolder, BackupsFolder);
+    CheckFiles({"a.gdb"});
+    Module->BackupDatabases(1);
+    ASSERT_TRUE(ReportHas("Резервирование успешно завершено!")) << ReportText();
+    Window.Page = mpRestore;
+    Module->qBackups->First();
+  }
+  void TearDown() override {
+    FileSystemSeams() = TFileSystemSeams{};
+    AppTest::TearDown();
+  }
+  // The file under its temporary name, recorded as such a copy records it.
+  void Written(const TMakerStamp& maker) {
+    std::ofstream(Part, std::ios::binary) << "part of a backup";
+    AgeLastChange(Part);
+    TMadeFile f;
+    f.Kind = mfPartialBackup;
+    f.Path = Part;
+    f.Maker = maker;
+    f.Identity = IdentityOfPath(Part);
+    WriteRecord({f});
+  }
+  static void AgeLastChange(const String& path) {
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const timespec times[2] = {{now.tv_sec - 3600, 0}, {now.tv_sec - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  TMakerStamp OtherNamespace() const {
+    TMakerStamp maker = ThisProcessStamp();
+    maker.Pid = 3999999;
+    maker.Start = 77;
+    maker.Host ^= 0x0F0F0F0FULL;
+    return maker;
+  }
+  String Folder() const { return BackupsFolder + "/" + kStamp; }
+  String LastMessage() const { return Window.Messages.empty() ? String() : Window.Messages.back(); }
+  String Part;  // named once the case's folders are
+};
+
+// On a local file system every writer takes the folder's lock in the kernel's one table, whatever
+// namespace it runs in: while the folder is free, nobody writes, and the backup is deleted.
+TEST_F(ForeignWriter, OnALocalFileSystemTheFoldersLockIsTheAuthority) {
+  Written(OtherNamespace());
+  ASSERT_TRUE(MakerAlive(ReadMadeFiles()[0].Maker));
+  ASSERT_TRUE(FolderLocksShared(Folder()));
+  EXPECT_EQ(BackupStillWritten(Folder()), "");
+  Window.Answers = {true};
+  EXPECT_TRUE(Module->DeleteBackup()) << (Window.Messages.empty() ? String() : Window.Messages[0]);
+  EXPECT_FALSE(PathExists(Folder()));
+  EXPECT_EQ(OwnValue("SELECT COUNT(*) FROM BACKUPS").AsInteger(), 0);
+  // Its file gone, the entry goes with the next change of the record.
+  ASSERT_TRUE(RecordMadeFile(mfSideCopy, DatabasesFolder + "/a.gdb~.1.1"));
+  EXPECT_EQ(FindMadeFile(ReadMadeFiles(), Part), nullptr);
+}
+
+// Where a client may keep its locks to itself (a network share used by installs on two machines), such a
+// writer holds the backup while its file is there, and the refusal says how to end that once the writer
+// is known to be gone; an entry of this machine from a boot that has ended holds nothing.
+TEST_F(ForeignWriter, OnANetworkShareItHoldsTheBackupWhileItsFileIsThereAndTheUserIsToldHowToEndThat) {
+  FileSystemSeams().FolderLocksPerClient = true;
+  ASSERT_FALSE(FolderLocksShared(Folder()));
+  Written(OtherNamespace());
+  const String refusal =
+      "Резервная копия не удалена: в директории " + Folder() + " еще записывается файл b.gdb.gbk.part (резервирование "
+      "идет в копии программы на другом компьютере или в другом контейнере, процесс 3999999 там; работает ли она, "
+      "отсюда не видно, а блокировки этой директории ее не показывают). Удалите резервную копию, когда резервирование "
+      "закончится. Если оно уже не идет (та копия программы закрыта или остановлена, или ее компьютер выключен), "
+      "удалите файл b.gdb.gbk.part сами: после этого резервную копию можно будет удалить.";
+  EXPECT_EQ(BackupStillWritten(Folder()), refusal);
+  Window.Answers = {true};
+  EXPECT_FALSE(Module->DeleteBackup());
+  ASSERT_EQ(Window.Messages.size(), 1u);
+  EXPECT_EQ(Window.Messages[0], refusal);
+  EXPECT_TRUE(PathExists(Part));
+  // The user deletes the file, as told: the backup goes.
+  ASSERT_EQ(::unlink(Part.c_str()), 0);
+  Window.Answers = {true};
+  EXPECT_TRUE(Module->DeleteBackup()) << LastMessage();
+  EXPECT_FALSE(PathExists(Folder()));
+
+  // A copy of another namespace of this machine, in a boot that has ended: gone with its boot.
+  Clock.Advance(60 * 1000);
+  Window.Page = mpBackup;
+  Module->qProjects->First();
+  Module->FillFileList(DatabasesFolder, "*.gdb");
+  CheckFiles({"a.gdb"});
+  Module->BackupDatabases(1);
+  Window.Page = mpRestore;
+  Module->qBackups->First();
+  const String folder = BackupsFolder + "/11-12-2026-06-01-00";
+  TMakerStamp ended = OtherNamespace();
+  ended.Boot ^= 0x5A5A5A5AULL;
+  std::ofstream(folder + "/b.gdb.gbk.part", std::ios::binary) << "part of a backup";
+  TMadeFile f;
+  f.Kind = mfPartialBackup;
+  f.Path = folder + "/b.gdb.gbk.part";
+  f.Maker = ended;
+  f.Identity = IdentityOfPath(f.Path);
+  WriteRecord({f});
+  EXPECT_EQ(BackupStillWritten(folder), "");
+  Window.Answers = {true};
+  EXPECT_TRUE(Module->DeleteBackup()) << LastMessage();
+  EXPECT_FALSE(PathExists(folder));
+}
+
+// ---- a backup that a restore reads ------------------------------------------------------------------------
+
+// The locks themselves, two holders in one process as in two: a restore that reads a backup file keeps every
+// deleter off the backup, and a deleter that deletes keeps a restore from starting on it.
+TEST(BackupReaders, ARestoreAndADeletionOfOneBackupKeepEachOtherOff) {
+  scratch::Folder root("vorn-app-readers");
+  const String folder = root.File(kStamp), file = folder + "/a.gdb.gbk";
+  ASSERT_TRUE(ForceDirectories(folder));
+  std::ofstream(file, std::ios::binary) << "a backup";
+  std::ofstream(folder + "/b.gdb.gbk", std::ios::binary) << "another backup";
+  {
+    TBackupFileRead reading, second;
+    ASSERT_EQ(reading.Take(file), "");
+    EXPECT_TRUE(reading.Held());
+    // Two restores read one backup at once.
+    ASSERT_EQ(second.Take(file), "");
+    TBackupFolderLock look;
+    ASSERT_EQ(look.TakeForDeleting(folder), TBackupFolderLock::blFree);
+    EXPECT_EQ(look.TakeFilesFromReaders(folder),
+              "Резервная копия не удалена: из нее идет восстановление БД в другой копии программы (процесс " +
+                  IntToStr(static_cast<int64_t>(getpid())) + "), она читает файл a.gdb.gbk в директории " + folder +
+                  ". Удалите резервную копию, когда восстановление закончится.");
+    reading.Release();
+    EXPECT_NE(look.TakeFilesFromReaders(folder), "");
+    second.Release();
+    EXPECT_EQ(look.TakeFilesFromReaders(folder), "");
+    // The deleter holds the files: a restore waits a moment for a deleter that gives up...
+    TBackupFileRead waiting;
+    std::thread givingUp([&] {
+      usleep(300 * 1000);
+      look.Release();
+    });
+    EXPECT_EQ(waiting.Take(file), "");
+    givingUp.join();
+    EXPECT_TRUE(waiting.Held());
+  }
+  // ...and does not start on a backup that is deleted.
+  TBackupFolderLock look;
+  ASSERT_EQ(look.TakeFilesFromReaders(folder), "");
+  TBackupFileRead late;
+  EXPECT_EQ(late.Take(file), "Резервную копию удаляет другая копия программы: восстановление из файла архива " + file +
+                                 " не начато");
+  std::thread deleting([&] {
+    usleep(300 * 1000);
+    String message;
+    EXPECT_TRUE(DeleteFolderTree(folder, message)) << message;
+    look.Release();
+  });
+  EXPECT_EQ(late.Take(file), "Файл архива " + file + " удален или заменен другой программой: восстановление из него не начато");
+  deleting.join();
+  EXPECT_FALSE(late.Held());
+}
+
+// A backup file removed or replaced by hand while the restore reads it (nothing of the program's holds
+// it then): the restore fails with the reason in Russian, and the database is not touched.
+TEST_F(ForeignWriter, ABackupFileReplacedWhileTheRestoreReadsItIsSaidInRussian) {
+  const String backup = Folder() + "/a.gdb.gbk";
+  const std::string database = FileBytes(DatabasesFolder + "/a.gdb");
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  FileSystemSeams().EngineCreated = [&](const String&) {
+    const String other = Folder() + "/other";
+    ASSERT_TRUE(CopyFile(backup, other, true));
+    ASSERT_EQ(::rename(other.c_str(), backup.c_str()), 0);
+  };
+  CheckFiles({"a.gdb.gbk"});
+  Lines->Clear();
+  Module->RestoreDatabases();
+  EXPECT_TRUE(ReportHas("Произошла ошибка : Файл архива " + backup + " удален или изменен другой программой, пока "
+                        "восстановление читало его: восстановленная БД не заняла место файла БД"))
+      << ReportText();
+  EXPECT_TRUE(ReportHas("Файл БД не изменен : " + DatabasesFolder + "/a.gdb")) << ReportText();
+  EXPECT_EQ(ReportText().find("changed while"), String::npos) << ReportText();
+  EXPECT_TRUE(FileBytes(DatabasesFolder + "/a.gdb") == database);
+}
+
 }  // namespace leftovers
 }  // namespace apptest

@@ -523,7 +523,7 @@ TEST(MadeFiles, ARecordOfTheOlderFormStillReadsAndLosesNothing) {
     EXPECT_TRUE(read.Files[i].Identity == onDisk[i].Identity);
     EXPECT_TRUE(read.Files[i].Maker == onDisk[i].Maker);
   }
-  EXPECT_EQ(FileBytes(record.File("made-files")).substr(0, 8), "VORNMF2\n");
+  EXPECT_EQ(FileBytes(record.File("made-files")).substr(0, 8), "VORNMF3\n");
 }
 
 // A path the record could not read back is never written into it: one such entry would leave the whole
@@ -551,7 +551,7 @@ TEST(MadeFiles, ADamagedRecordIsRefusedInBoundedTimeAndMemory) {
     for (int b = 0; b < 4; ++b) s[at + b] = static_cast<char>(v >> (8 * b));
     return s;
   };
-  const size_t firstPathLength = 8 + 4 + 1 + 4 + 8 * 7;
+  const size_t firstPathLength = 8 + 4 + 1 + 4 + 8 * 8;
   // The last entry: its path, then the length of its database's path.
   const size_t lastOfLength = valid.size() - SampleRecord().back().Of.size() - 4;
   const struct Case {
@@ -940,12 +940,17 @@ TEST_F(FolderTest, ABackupFileWrittenThroughAnotherPathToItsFolderIsFoundByWhatI
   times[1].tv_sec += 3600;
   ASSERT_EQ(utimensat(AT_FDCWD, part.c_str(), times, 0), 0);
   EXPECT_EQ(BackupStillWritten(folder), "");
-  // A writer of another machine or container sharing the record: it cannot be looked at, and counts as running.
+  // A writer of another machine or container sharing the record: it cannot be looked at, and counts as running
+  // where the folder's lock cannot tell (a network share whose clients keep their locks to themselves); on a
+  // local file system the lock, which every writer takes, says that nobody writes.
   std::vector<TMadeFile> files = ReadMadeFiles();
   ASSERT_EQ(files.size(), 1u);
   files[0].Maker = TMakerStamp{1, 1, 1, ~ThisProcessStamp().Host};
   std::ofstream(Record.File("made-files"), std::ios::binary | std::ios::trunc) << EncodeMadeFiles(files);
   EXPECT_TRUE(MakerAlive(files[0].Maker));
+  EXPECT_EQ(BackupStillWritten(folder), "");
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  FileSystemSeams().FolderLocksPerClient = true;
   EXPECT_NE(BackupStillWritten(folder), "");
 }
 
