@@ -551,6 +551,16 @@ int RenameNoReplace(const String& from, const String& to) {
 
 // ---- what an unfinished restore left ------------------------------------------------------------------
 
+bool HeldByAnEngine(const String& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0 &&
+                    errno == EWOULDBLOCK;
+  ::close(fd);  // lets the lock go, if it was taken
+  return held;
+}
+
 namespace {
 
 // Whether name ends with a temporary side copy's suffix ("~." digits "." digits); pid is set to the
@@ -565,18 +575,6 @@ bool IsTemporarySideCopy(const String& name, pid_t& pid) {
     if (i != dot && (rest[i] < '0' || rest[i] > '9')) return false;
   pid = static_cast<pid_t>(std::strtol(rest.substr(0, dot).c_str(), nullptr, 10));
   return true;
-}
-
-// Whether a database engine holds the file open (its lock on the file). Opened without waiting and
-// without following a link: only a regular file is looked at.
-bool HeldByAnEngine(const String& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st {};
-  const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0 &&
-                    errno == EWOULDBLOCK;
-  ::close(fd);  // lets the lock go, if it was taken
-  return held;
 }
 
 // Where a name leads in the end, told by device and inode, never by the text of a path (through a second
@@ -915,22 +913,30 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
       f.Meaning = "восстановленная БД, которая не заняла место файла БД " + NameText(r.Database) +
                   " (восстановление прервано): файл БД ею не изменен, этот файл можно удалить";
     } else if (r.Entry && r.Entry->Kind == mfRestoredFile && !r.Entry->Made()) {
-      // Cut off before the engine was known to have made its file: under the name may be its file or
-      // another program's that the engine refused to replace.
+      // Cut off before the engine was known to have made its file. What is known: the restore found the
+      // name free once it had recorded it (or it would not have started), so the file appeared after that;
+      // and the database is as that restore found it (it takes the database's place only at its end).
+      struct stat st {};
+      const int64_t size = ::lstat(r.Path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
       f = TUnfinishedRestoreFile{r.Path,
-                                 "файл с именем файла восстановления БД " + NameText(r.Database) +
-                                     ": восстановление было прервано, когда сервер БД еще не создал свой файл или "
-                                     "только создавал его, и создала ли этот файл программа, она не знает: что в нем, "
-                                     "она не знает, и она его не трогает" + notRestored,
+                                 "файл восстановления БД " + NameText(r.Database) + ", которое было прервано (программа "
+                                     "была закрыта или остановлена), когда сервер БД начинал записывать этот файл: в "
+                                     "начале восстановления этого имени не было, файл (" + IntToStr(size) +
+                                     " байт) появился после, а сервер не успел сообщить, что создал его. Скорее всего, "
+                                     "это незавершенная восстановленная БД; файл БД этим восстановлением не изменен" +
+                                     notRestored,
                                  false, false};
-      f.Unsure = true;
+      f.Offered = true;
+      f.Identity = r.Identity;
     } else {
       f = unknown(r.Path, "файл с именем файла восстановления БД " + NameText(r.Database), notRestored);
     }
     if (const String name = NameLeadingTo(links, r.Own, r.Database, true); !name.empty()) {
       f.Meaning = f.Known ? LinkedFileMeaning(name, r.Database) : f.Meaning + "; " + LinkedFileMeaning(name, r.Database);
       f.Deletable = false;
+      f.Offered = false;
     }
+    if (f.Offered) f.Meaning += "; программа удалит его, если вы согласитесь";
     found.push_back(f);
   }
   for (const auto& [c, st] : secondNames) {
@@ -961,6 +967,34 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
   return found;
 }
 
+String CutRestoresQuestion(const std::vector<TUnfinishedRestoreFile>& files, size_t shown) {
+  std::vector<String> offered;
+  for (const TUnfinishedRestoreFile& f : files)
+    if (f.Offered) offered.push_back(NameText(f.Path));
+  if (offered.empty()) return String();
+  return UnfinishedRestoresText(files, shown) + "\r\n\r\n" +
+         (offered.size() == files.size() ? String("Удалить их?")
+                                         : "Удалить эти файлы прерванного восстановления?" + BoundedLines(offered, shown));
+}
+
+String RemoveCutRestoreFile(const TUnfinishedRestoreFile& file) {
+  // As it was looked at: the record still says that a restore of the program that is over was to write
+  // the file under this name and never said it made it, and no engine has it open.
+  const TMadeFilesRecord record = ReadMadeFileRecord();
+  const TMadeFile* entry = FindMadeFileOf(record.Files, file.Path);
+  if (!file.Offered || !entry || entry->Kind != mfRestoredFile || entry->Made() || MakerAlive(entry->Maker))
+    return "Файл " + NameText(file.Path) + " не удален: программа больше не считает его файлом прерванного восстановления";
+  if (HeldByAnEngine(file.Path)) return "Файл " + NameText(file.Path) + " не удален: он открыт другой программой";
+  TEntry own;
+  const String database = DatabaseOfRestoredFile(file.Path);
+  if (OwnEntryOf(file.Path, own) && !NameLeadingTo(FolderLinks(ExtractFileDir(file.Path)), own, database, true).empty())
+    return "Файл " + NameText(file.Path) + " не удален: на него ведет имя БД " + NameText(database) + " или ссылка";
+  String error;
+  if (!RemoveIfSame(file.Path, file.Identity, error)) return "Файл " + NameText(file.Path) + " не удален : " + error;
+  ForgetMadeFile(entry->Path);
+  return String();
+}
+
 std::vector<String> UnfinishedRestoreFiles(const String& folder) {
   std::vector<String> paths;
   for (const TUnfinishedRestoreFile& f : UnfinishedRestoreLeftovers(folder)) paths.push_back(f.Path);
@@ -987,7 +1021,7 @@ String UnfinishedRestoresText(const std::vector<TUnfinishedRestoreFile>& files, 
   const String kinds = !secondNames ? "файлам восстановления БД"
                        : restoreFiles ? "файлам восстановления БД и временным вторым именам файлов БД"
                                       : "временным вторым именам файлов БД";
-  if (any([](const TUnfinishedRestoreFile& f) { return f.Known; })) {
+  if (any([](const TUnfinishedRestoreFile& f) { return f.Known || f.Offered; })) {
     if (any([](const TUnfinishedRestoreFile& f) { return f.Known && f.SecondName; }))
       text = "Найдены файлы, оставшиеся от прерванной работы программы с БД (резервирования, проверки или "
              "восстановления: программа была закрыта или остановлена, или копия БД до восстановления не получила "
@@ -1002,7 +1036,10 @@ String UnfinishedRestoresText(const std::vector<TUnfinishedRestoreFile>& files, 
         text += ". Среди них есть единственные копии прежнего состояния БД, не удаляйте их";
       if (any([](const TUnfinishedRestoreFile& f) { return f.Known && !f.Deletable && !f.EarlierState; }))
         text += ". Среди них есть файлы, которые нельзя удалять (что с каждым, сказано после его имени)";
-      if (any([](const TUnfinishedRestoreFile& f) { return !f.Known && !f.Unsure; }))
+      if (any([](const TUnfinishedRestoreFile& f) { return f.Offered; }))
+        text += ". Среди них есть файлы прерванного восстановления, о которых сервер БД не успел сообщить, что создал "
+                "их: программа удалит их, если вы согласитесь";
+      if (any([](const TUnfinishedRestoreFile& f) { return !f.Known && !f.Unsure && !f.Offered; }))
         text += ". Среди них есть файлы, которых программа не создавала: она их не трогает";
       if (any([](const TUnfinishedRestoreFile& f) { return f.Unsure; }))
         text += ". Среди них есть файлы, о которых программа не знает, создавала ли она их: она их не трогает";
@@ -1057,6 +1094,10 @@ String ClearRestoreWorkFile(const String& work, const String& database, bool& re
   }
   if (!ours) {
     const String advice = ". Если этот файл не нужен, удалите или переименуйте его";
+    if (entry && entry->Kind == mfRestoredFile && !entry->Made() && !MakerAlive(entry->Maker))
+      return "Под именем " + NameText(work) + " остался файл прерванного восстановления этой БД: он появился, когда "
+             "восстановление уже шло, и сервер БД не успел сообщить, что создал его, поэтому программа не удаляет его "
+             "сама (при запуске она предлагает удалить его)" + notStarted + advice;
     if (!record.Complete && !entry)
       return "Под именем " + NameText(work) + " есть файл, о котором программа не знает, создавала ли она его (запись о "
              "созданных ею файлах не читается или была удалена)" + notStarted + advice;

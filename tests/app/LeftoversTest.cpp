@@ -552,5 +552,98 @@ TEST_F(ForeignWriter, ABackupFileReplacedWhileTheRestoreReadsItIsSaidInRussian) 
   EXPECT_TRUE(FileBytes(DatabasesFolder + "/a.gdb") == database);
 }
 
+// ---- a restore cut off early ------------------------------------------------------------------------------
+
+// A restore killed before the server said it made its file: the server's file is under the restore's name
+// already (1.4 MB of it), recorded as the program's only by its name.
+class CutRestore : public AppTest {
+protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    Db = DatabasesFolder + "/a.gdb";
+    Work = Db + ".restoring";
+    MakeSampleDatabase(Db, 300);
+    OpenModule();
+    AddLocalProject("Склад", DatabasesFolder, BackupsFolder);
+    CheckFiles({"a.gdb"});
+    Module->BackupDatabases(1);
+    ASSERT_TRUE(ReportHas("Резервирование успешно завершено!")) << ReportText();
+    ASSERT_TRUE(RecordMadeFile(mfRestoredFile, Work));
+    std::ofstream(Work, std::ios::binary) << std::string(1400000, '\x01');
+    MakersGone();
+    Module->Free();
+    Module = nullptr;
+    Lines->Clear();
+  }
+  void Restore() {
+    Lines->Clear();
+    Window.Page = mpRestore;
+    Module->qBackups->First();
+    CheckFiles({"a.gdb.gbk"});
+    Module->RestoreDatabases();
+  }
+  String Db, Work;  // named once the case's folders are
+};
+
+// The start says what is known of the file (when it appeared, its size, that the database is as it was) and
+// offers its removal; on the user's word it goes, and the restore of the database works again.
+TEST_F(CutRestore, TheStartSaysWhatIsKnownAndRemovesTheFileOnTheUsersWord) {
+  const std::string database = FileBytes(Db);
+  Window.Answers = {true};
+  OpenModule(false);
+  ASSERT_EQ(Window.Questions.size(), 1u);
+  EXPECT_TRUE(Window.Messages.empty()) << Window.Messages[0];
+  const String& question = Window.Questions[0];
+  EXPECT_EQ(question.rfind("Найдены файлы незавершенного восстановления БД", 0), 0u) << question;
+  EXPECT_NE(question.find(Work + " — файл восстановления БД " + Db + ", которое было прервано (программа была закрыта или "
+                          "остановлена), когда сервер БД начинал записывать этот файл: в начале восстановления этого "
+                          "имени не было, файл (1400000 байт) появился после, а сервер не успел сообщить, что создал его. "
+                          "Скорее всего, это незавершенная восстановленная БД; файл БД этим восстановлением не изменен; "
+                          "пока он здесь, эта БД не восстанавливается; программа удалит его, если вы согласитесь"),
+            String::npos)
+      << question;
+  EXPECT_EQ(question.find("она не знает"), String::npos) << question;
+  EXPECT_NE(question.find("\r\n\r\nУдалить их?"), String::npos) << question;
+  EXPECT_FALSE(PathExists(Work));
+  EXPECT_TRUE(ReportHas("Удален файл прерванного восстановления : " + Work)) << ReportText();
+  EXPECT_EQ(FindMadeFile(ReadMadeFiles(), Work), nullptr);
+  EXPECT_TRUE(FileBytes(Db) == database);
+  Restore();
+  EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+  EXPECT_EQ(CountSampleRows(Db), 300);
+}
+
+// Refused, the file stays, and the restore of its database says why it does not start and what to do; a
+// file that took the name while the question was up is not the one the user was asked about, and stays.
+TEST_F(CutRestore, AFileThatTookTheNameMeanwhileOrARefusalKeepsItAndTheRestoreSaysWhy) {
+  Window.Answers = {false};
+  OpenModule(false);
+  ASSERT_EQ(Window.Questions.size(), 1u);
+  EXPECT_EQ(FileSize(Work), 1400000);
+  Restore();
+  EXPECT_TRUE(ReportHas("Произошла ошибка : Под именем " + Work + " остался файл прерванного восстановления этой БД: он "
+                        "появился, когда восстановление уже шло, и сервер БД не успел сообщить, что создал его, поэтому "
+                        "программа не удаляет его сама (при запуске она предлагает удалить его): восстановление этой БД "
+                        "не начато, ничего не изменено. Если этот файл не нужен, удалите или переименуйте его"))
+      << ReportText();
+  EXPECT_EQ(FileSize(Work), 1400000);
+
+  Module->Free();
+  Module = nullptr;
+  Window.Questions.clear();
+  Window.Answers = {true};
+  Window.OnQuestion = [&](const String&) {
+    const String other = DatabasesFolder + "/other";
+    std::ofstream(other, std::ios::binary) << "another program's file";
+    ASSERT_EQ(::rename(other.c_str(), Work.c_str()), 0);
+  };
+  OpenModule(false);
+  Window.OnQuestion = nullptr;
+  ASSERT_EQ(Window.Questions.size(), 1u);
+  EXPECT_EQ(FileBytes(Work), "another program's file");
+  EXPECT_EQ(CountLinesStartingWith("Файл " + Work + " не удален : под именем " + Work + " теперь другой файл, он не удален"), 1)
+      << ReportText();
+}
+
 }  // namespace leftovers
 }  // namespace apptest

@@ -1372,20 +1372,26 @@ TEST_F(FolderTest, TheNameARestoreWritesUnderIsClearedOnlyOfWhatTheProgramLeftTh
                          notStarted + ". Если этот файл не нужен, удалите или переименуйте его";
   EXPECT_EQ(clear(removed), foreign);
   EXPECT_EQ(FileBytes(work), "another program's");
-  // A file under the name of a restore cut off before the engine said it made its file: it may be another
-  // program's that the engine refused to replace. It stays, and is named as a file the program does not
-  // know whether it made.
+  // A file under the name of a restore cut off before the engine said it made its file: it appeared after the
+  // restore found the name free. It stays (the restore removes nothing it is not sure of), and is named with
+  // what is known of it, offered for removal on the user's word.
   ASSERT_TRUE(RecordMadeFile(mfRestoredFile, work));
   MakersGone();
-  EXPECT_EQ(clear(removed), foreign);
+  EXPECT_EQ(clear(removed), "Под именем " + work + " остался файл прерванного восстановления этой БД: он появился, когда "
+                            "восстановление уже шло, и сервер БД не успел сообщить, что создал его, поэтому программа не "
+                            "удаляет его сама (при запуске она предлагает удалить его)" + notStarted +
+                            ". Если этот файл не нужен, удалите или переименуйте его");
   EXPECT_EQ(FileBytes(work), "another program's");
   const std::vector<TUnfinishedRestoreFile> left = UnfinishedRestoreLeftovers(Dir.Path());
   ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(left[0].Meaning, "файл с именем файла восстановления БД " + db + ": восстановление было прервано, когда "
-                             "сервер БД еще не создал свой файл или только создавал его, и создала ли этот файл "
-                             "программа, она не знает: что в нем, она не знает, и она его не трогает; пока он здесь, "
-                             "эта БД не восстанавливается");
-  EXPECT_TRUE(left[0].Unsure);
+  EXPECT_EQ(left[0].Meaning, "файл восстановления БД " + db + ", которое было прервано (программа была закрыта или "
+                             "остановлена), когда сервер БД начинал записывать этот файл: в начале восстановления этого "
+                             "имени не было, файл (17 байт) появился после, а сервер не успел сообщить, что создал его. "
+                             "Скорее всего, это незавершенная восстановленная БД; файл БД этим восстановлением не "
+                             "изменен; пока он здесь, эта БД не восстанавливается; программа удалит его, если вы "
+                             "согласитесь");
+  EXPECT_TRUE(left[0].Offered);
+  EXPECT_FALSE(left[0].Unsure);
   EXPECT_FALSE(left[0].Deletable);
   // The restored file of a restore that goes on (its process runs): not this restore's to remove.
   ASSERT_TRUE(RecordExistingFile(mfRestoredFile, work, IdentityOfPath(work)));
