@@ -1,12 +1,16 @@
 // The lock of a backup run on its dated folder.
 #include "app/backupLock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +34,10 @@ bool FolderLocksUnknown(int error) {
 constexpr int kWriterLockAttempts = 40;
 constexpr useconds_t kWriterLockPause = 50 * 1000;
 
-// The process that holds a flock on the file (device and inode) exclusively, as the kernel's lock table
-// names it; 0 when none is named (another pid namespace, a table that cannot be read).
-pid_t ExclusiveFlockHolder(dev_t device, ino_t inode) {
+// The process that holds a flock on the file (device and inode) for access ("WRITE": exclusively, "READ":
+// shared), as the kernel's lock table names it; 0 when none is named (another pid namespace, a table that
+// cannot be read).
+pid_t FlockHolder(dev_t device, ino_t inode, const char* wanted) {
   std::FILE* table = std::fopen("/proc/locks", "re");
   if (!table) return 0;
   pid_t sameInode = 0, sameFile = 0;
@@ -47,7 +52,7 @@ pid_t ExclusiveFlockHolder(dev_t device, ino_t inode) {
     if (!fields || std::strstr(line, "->")) continue;
     if (std::sscanf(fields + 1, "%15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid, &major, &minor, &ino) != 7)
       continue;
-    if (std::strcmp(kind, "FLOCK") != 0 || std::strcmp(access, "WRITE") != 0 || pid <= 0 || ino != inode) continue;
+    if (std::strcmp(kind, "FLOCK") != 0 || std::strcmp(access, wanted) != 0 || pid <= 0 || ino != inode) continue;
     if (major == ::major(device) && minor == ::minor(device)) sameFile = static_cast<pid_t>(pid);
     else if (sameInode == 0) sameInode = static_cast<pid_t>(pid);
   }
@@ -111,17 +116,147 @@ TBackupFolderLock::TState TBackupFolderLock::TakeForDeleting(const String& folde
     if (error == EINTR) continue;
     if (error == EWOULDBLOCK) {
       struct stat st {};
-      if (::fstat(fd, &st) == 0) FWriter = ExclusiveFlockHolder(st.st_dev, st.st_ino);
+      if (::fstat(fd, &st) == 0) FWriter = FlockHolder(st.st_dev, st.st_ino, "WRITE");
     }
     ::close(fd);
     return error == EWOULDBLOCK ? blWritten : blUnknown;
   }
 }
 
+String TBackupFolderLock::TakeFilesFromReaders(const String& folder) {
+  for (const int fd : FFiles) ::close(fd);
+  FFiles.clear();
+  const String path = folder.size() > 1 ? ExcludeTrailingPathDelimiter(folder) : folder;
+  const int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd < 0) return String();  // nothing there to read; the deletion says what it finds
+  std::vector<String> names;
+  if (DIR* dir = ::fdopendir(::dup(dirFd))) {
+    while (dirent* e = ::readdir(dir)) {
+      const String name = e->d_name;
+      // What a restore reads: the backup files the restore page lists.
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".gbk") == 0) names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  String refusal;
+  for (const String& name : names) {
+    // Opened without waiting (a named pipe under the name would hold the deletion), through a link too: a
+    // restore reads the file the link leads to.
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      continue;
+    }
+    int result = 0;
+    do result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result == 0) {
+      FFiles.push_back(fd);
+      continue;
+    }
+    const int error = errno;
+    const pid_t reader = error == EWOULDBLOCK ? FlockHolder(st.st_dev, st.st_ino, "READ") : 0;
+    ::close(fd);
+    if (error != EWOULDBLOCK) continue;  // cannot be told here
+    refusal = "Резервная копия не удалена: из нее идет восстановление БД в другой копии программы" +
+              (reader > 0 ? " (процесс " + IntToStr(static_cast<int64_t>(reader)) + ")" : String()) +
+              ", она читает файл " + NameText(name) + " в директории " + NameText(path) +
+              ". Удалите резервную копию, когда восстановление закончится.";
+    break;
+  }
+  ::close(dirFd);
+  if (!refusal.empty()) {
+    for (const int fd : FFiles) ::close(fd);
+    FFiles.clear();
+  }
+  return refusal;
+}
+
 void TBackupFolderLock::Release() {
   if (FFd >= 0) ::close(FFd);
   FFd = -1;
   FWriter = 0;
+  for (const int fd : FFiles) ::close(fd);
+  FFiles.clear();
+}
+
+// ---- a restore's hold on the backup file it reads ------------------------------------------------------
+
+String TBackupFileRead::Take(const String& file) {
+  Release();
+  // A deleter holds the files only for its deletion: one that looked and gave up lets go at once, one that
+  // deletes leaves no file behind.
+  for (int attempt = 0;; ++attempt) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+      if (attempt == 0) return String();  // the restore says itself what it cannot read
+      return "Файл архива " + NameText(file) + " удален или заменен другой программой: восстановление из него не начато";
+    }
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      ::close(fd);
+      return String();
+    }
+    int result = 0;
+    do result = ::flock(fd, LOCK_SH | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+      const int error = errno;
+      ::close(fd);
+      if (error != EWOULDBLOCK) return String();  // no such locks here: the restore goes on without one
+      if (attempt + 1 >= kWriterLockAttempts)
+        return "Резервную копию удаляет другая копия программы: восстановление из файла архива " + NameText(file) +
+               " не начато";
+      ::usleep(kWriterLockPause);
+      continue;
+    }
+    // Still the file under the name: a deletion may have taken it between the open and the lock.
+    struct stat named {};
+    if (::stat(file.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+      ::close(fd);
+      return "Файл архива " + NameText(file) + " удален или заменен другой программой: восстановление из него не начато";
+    }
+    FFd = fd;
+    return String();
+  }
+}
+
+void TBackupFileRead::Release() {
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+}
+
+// ---- where the folder's lock is the authority ------------------------------------------------------------
+
+bool FolderLocksShared(const String& folder) {
+  if (FileSystemSeams().FolderLocksPerClient) return false;
+  struct statfs fs {};
+  if (::statfs(folder.c_str(), &fs) != 0) return false;
+  switch (static_cast<uint64_t>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case REISERFS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case NILFS_SUPER_MAGIC:
+    case 0x482bULL:  // hfs+
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+    case 0x3153464aULL:  // jfs
+    case 0x2fc12fc1ULL:  // zfs
+    case 0xca451a4eULL:  // bcachefs
+    case 0x5346544eULL:  // ntfs
+    case 0x7366746eULL:  // ntfs3
+      return true;
+    default:
+      return false;
+  }
 }
 
 String BackupFolderWrittenText(const String& folder, pid_t writer) {

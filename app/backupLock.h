@@ -15,11 +15,19 @@
 //
 // Where the folder's file system knows no such locks (some network file systems), the run goes on
 // without one and the look says it cannot tell: the callers fall back to the record of made files and to
-// the time of the last change.
+// the time of the last change. On a local file system every writer, in whatever process id namespace
+// (container) of the machine, takes the lock in the kernel's one table, and the lock is the authority
+// on whether a run writes there; on a network share a client may keep its locks to itself, and a run of
+// another machine is not seen in them.
+//
+// A restore holds the backup file it reads the same way, shared (TBackupFileRead); a deleter takes every
+// backup file of the folder exclusively before it deletes anything, so that no copy of the program
+// deletes a backup that another one restores from.
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "rtl/System.h"
 
@@ -46,6 +54,13 @@ public:
   // A name that is a symbolic link, or no folder at all, is blFree: nothing under it is a run's folder
   // (a deletion removes the link, not what it leads to).
   TState TakeForDeleting(const String& folder);
+  // A deleter's side, once no run writes into the folder: the locks of the folder's files (every regular
+  // file, and the file a link there leads to) taken exclusively without waiting, and held until Release,
+  // so that no restore starts reading one meanwhile. "" when no restore reads any of them (a file the
+  // user may not read, or a file system without such locks, cannot be told and does not hold the
+  // deletion); otherwise the refusal of the deletion in the words of a message, naming the file and,
+  // when the kernel's lock table names it, the process that reads it.
+  String TakeFilesFromReaders(const String& folder);
   void Release();
   bool Held() const { return FFd >= 0; }
   // The process that holds the folder, when the look found it written and the kernel's lock table names
@@ -55,7 +70,33 @@ public:
 private:
   int FFd = -1;
   pid_t FWriter = 0;
+  std::vector<int> FFiles;
 };
+
+// A restore's hold on the backup file it reads, from before the engine is given the file until the
+// restore of that file ends: its lock shared, so that several restores read one backup at once and no
+// copy of the program deletes the backup meanwhile.
+class TBackupFileRead {
+public:
+  TBackupFileRead() = default;
+  ~TBackupFileRead() { Release(); }
+  TBackupFileRead(const TBackupFileRead&) = delete;
+  TBackupFileRead& operator=(const TBackupFileRead&) = delete;
+  // "" when held, and also when the file system has no such locks (Held() is false then); otherwise the
+  // refusal of the restore in the report's words: another copy of the program deletes the backup, or the
+  // file under the name is not the one opened.
+  String Take(const String& file);
+  void Release();
+  bool Held() const { return FFd >= 0; }
+
+private:
+  int FFd = -1;
+};
+
+// Whether every writer into the folder takes its lock in one table, whatever process id namespace of the
+// machine it runs in: a local file system. A network share (or a file system of a kind not known here)
+// may keep a client's locks to itself.
+bool FolderLocksShared(const String& folder);
 
 // The refusal to delete a backup whose folder a run still holds, naming its process when known.
 String BackupFolderWrittenText(const String& folder, pid_t writer);

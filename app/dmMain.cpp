@@ -313,7 +313,20 @@ void TdmMain::TellOfUnfinishedRestores() {
   FReport.Add(UnfinishedRestoresText(left));
   FReport.Flush();
   // The message box names a few, whatever their number: it has to stay on the screen.
-  if (FWindow) FWindow->ShowMessageText(UnfinishedRestoresText(left, MessageListShown));
+  if (!FWindow) return;
+  const String question = CutRestoresQuestion(left, MessageListShown);
+  if (question.empty()) {
+    FWindow->ShowMessageText(UnfinishedRestoresText(left, MessageListShown));
+    return;
+  }
+  // What a restore cut off early left goes on the user's word, each file only as it was looked at.
+  if (!FWindow->ConfirmYesNo(question)) return;
+  for (const TUnfinishedRestoreFile& file : left) {
+    if (!file.Offered) continue;
+    const String refusal = RemoveCutRestoreFile(file);
+    FReport.Add(refusal.empty() ? "Удален файл прерванного восстановления : " + NameText(file.Path) : refusal);
+  }
+  FReport.Flush();
 }
 
 bool TdmMain::OwnDatabaseOpen() const { return qOptions && qOptions->Active() && !qOptions->IsEmpty(); }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include "app/madeFiles.h"
@@ -133,30 +134,83 @@ bool IsEngineNameForm(const String& name) {
   return i > prefix && i < name.size() && name[i] == '-';
 }
 
-void RemoveLeftEngineNames(const String& folder) {
-  struct stat folderState {};
-  if (::stat(folder.c_str(), &folderState) != 0) return;
-  const TFileIdentity folderId{folderState.st_dev, folderState.st_ino};
+pid_t EngineNamePid(const String& name) {
+  if (!IsEngineNameForm(name)) return 0;
+  const size_t prefix = std::char_traits<char>::length(kEngineNamePrefix);
+  int64_t pid = 0;
+  for (size_t i = prefix; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) {
+    pid = pid * 10 + (name[i] - '0');
+    if (pid > INT32_MAX) return 0;
+  }
+  return static_cast<pid_t>(pid);
+}
+
+namespace {
+
+bool FolderIdentity(const String& folder, TFileIdentity& id) {
+  struct stat st {};
+  if (folder.empty() || ::stat(folder.c_str(), &st) != 0) return false;
+  id = TFileIdentity{st.st_dev, st.st_ino};
+  return true;
+}
+
+// The second names of the folder (identity folderId) that runs of the program which are over left, of the
+// database named database (any when empty), and whether their files stay under another name when the
+// name goes: removes those that can go.
+std::vector<String> RemoveLeftSecondNames(const String& folder, const String& database, bool sideCopyKeeps) {
+  std::vector<String> removed;
+  TFileIdentity folderId;
+  if (!FolderIdentity(folder, folderId)) return removed;
   const TMadeFilesRecord record = ReadMadeFileRecord();
+  const TMakerStamp self = ThisProcessStamp();
   for (const TMadeFile& entry : record.Files) {
     if (entry.Kind != mfEngineName || !entry.Made() || entry.Of.empty() || MakerAlive(entry.Maker)) continue;
-    // A second name of this folder, whatever path the record names it by.
-    struct stat st {};
-    const String entryFolder = ExtractFileDir(entry.Path);
-    if (entryFolder.empty() || ::stat(entryFolder.c_str(), &st) != 0 ||
-        !(TFileIdentity{st.st_dev, st.st_ino} == folderId))
+    // Only what the program makes: a name of its form, for a database whose own name the engine does not
+    // take, both in this folder (whatever path the record names it by). A damaged record that names
+    // another file (the database itself, a user's notes) names nothing here.
+    const String name = ExtractFileName(entry.Path), of = ExtractFileName(entry.Of);
+    if (!IsEngineNameForm(name) || of.empty() || IsUtf8(of) || IsEngineNameForm(of)) continue;
+    if (!database.empty() && of != ExtractFileName(database)) continue;
+    TFileIdentity id;
+    if (!FolderIdentity(ExtractFileDir(entry.Path), id) || !(id == folderId) ||
+        !FolderIdentity(ExtractFileDir(entry.Of), id) || !(id == folderId))
       continue;
-    const String path = JoinPath(folder, ExtractFileName(entry.Path));
+    // A copy of the program of this boot whose process id the name holds still runs: the name may be its
+    // own, whatever the record says of its maker.
+    const pid_t pid = EngineNamePid(name);
+    if (entry.Maker.Boot == self.Boot && (pid == ::getpid() || ProcessRuns(pid))) continue;
+    const String path = JoinPath(folder, name);
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(TFileIdentity{st.st_dev, st.st_ino} == entry.Identity))
       continue;
-    // The database's name (in this folder) still leads to the file: the name goes, the data stays.
-    const String database = JoinPath(folder, ExtractFileName(entry.Of));
-    if (::stat(database.c_str(), &st) != 0 || !(TFileIdentity{st.st_dev, st.st_ino} == entry.Identity)) continue;
-    if (!LinkLeadingTo(path, database).empty()) continue;
+    // The file stays: the database's own name (in this folder) still leads to it, or, for the database a
+    // run works on, its side copy is the same file (a restore replaced the database since).
+    const String own = JoinPath(folder, of);
+    const bool ownKeeps = ::stat(own.c_str(), &st) == 0 && TFileIdentity{st.st_dev, st.st_ino} == entry.Identity;
+    const bool copyKeeps = sideCopyKeeps && ::lstat((own + "~").c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                           TFileIdentity{st.st_dev, st.st_ino} == entry.Identity;
+    if (!ownKeeps && !copyKeeps) continue;
+    // Nothing goes with the name: no link of the folder leads to the file through it.
+    if (!LinkLeadingTo(path, own).empty()) continue;
     if (const auto& before = FileSystemSeams().BeforeLeftoverRemoved) before(path);
     String ignored;
-    if (RemoveIfSame(path, entry.Identity, ignored)) ForgetMadeFile(entry.Path);
+    if (RemoveIfSame(path, entry.Identity, ignored)) {
+      ForgetMadeFile(entry.Path);
+      removed.push_back(path);
+    }
   }
+  return removed;
+}
+
+}  // namespace
+
+void RemoveLeftEngineNames(const String& folder) { RemoveLeftSecondNames(folder, String(), false); }
+
+std::vector<String> RemoveLeftEngineNamesOf(const String& database) {
+  const String name = ExtractFileName(database);
+  // Only a name outside UTF-8 ever had one.
+  if (name.empty() || IsUtf8(name)) return {};
+  return RemoveLeftSecondNames(ExtractFileDir(database), database, true);
 }
 
 TEngineName::TEngineName(const String& folder, const String& name) {

@@ -40,6 +40,8 @@ String ServerLineText(const String& line, const std::vector<String>& enginePaths
 
 // Whether name has the form of the program's second names (".vorn-", digits, "-").
 bool IsEngineNameForm(const String& name);
+// The process id such a name holds (that of the process that made it); 0 when it holds none.
+pid_t EngineNamePid(const String& name);
 
 // A name the database engine can open an existing file of folder by. The engine (embedded or a server)
 // takes only UTF-8 file names, and it follows a symbolic link to the name it leads to: a name that is
@@ -77,4 +79,14 @@ private:
 // Removes the second names that runs of the program which are over left in folder: only what the record
 // of made files holds, while it is the file recorded, and only while the database's own name leads to
 // the same file and no link of the folder leads to it through that name (nothing goes with the name).
+// A record's entry is taken only for a name of the program's own form made in the database's folder for
+// a name outside UTF-8, recorded with its identity: never the database's own name or a user's file
+// that a damaged record names, nor the name of a copy of the program that runs (its process id, in the
+// name, is a running process of this boot).
 void RemoveLeftEngineNames(const String& folder);
+// The same for the second names of one database, which every run on the database removes before it
+// works on it, whatever became of the database since: such a name goes while it is the file recorded
+// and that file stays under the database's own name or under its side copy's ("~"), the only names a
+// file of the database that a restore replaced keeps. A name that is the last of a file goes never.
+// Returns the paths removed.
+std::vector<String> RemoveLeftEngineNamesOf(const String& database);

@@ -57,21 +57,37 @@ uint64_t BootHash() {
   return boot;
 }
 
-// Where a process id means something: the machine (its id, else its name) and the process id namespace
-// this process sees. Never 0 (that stands for an entry of the older form).
-uint64_t HostHash() {
-  static const uint64_t host = [] {
+// The machine: its id, else its name.
+const std::string& MachineId() {
+  static const std::string machine = [] {
     std::string id = ReadSmallFile("/etc/machine-id", 64);
     if (id.empty()) id = ReadSmallFile("/var/lib/dbus/machine-id", 64);
     if (id.empty()) {
       struct utsname names {};
       if (::uname(&names) == 0) id = names.nodename;
     }
+    return id;
+  }();
+  return machine;
+}
+
+uint64_t NonZero(uint64_t h) { return h == 0 ? uint64_t{1} : h; }
+
+// Never 0 (that stands for an entry of an older form).
+uint64_t MachineHash() {
+  static const uint64_t machine = NonZero(Fnv64("machine\n" + MachineId()));
+  return machine;
+}
+
+// Where a process id means something: the machine and the process id namespace this process sees. Never
+// 0 (that stands for an entry of the oldest form).
+uint64_t HostHash() {
+  static const uint64_t host = [] {
+    std::string id = MachineId();
     char space[64] = {};
     const ssize_t n = ::readlink("/proc/self/ns/pid", space, sizeof space - 1);
     if (n > 0) id += "\n" + std::string(space, static_cast<size_t>(n));
-    const uint64_t h = Fnv64(id);
-    return h == 0 ? uint64_t{1} : h;
+    return NonZero(Fnv64(id));
   }();
   return host;
 }
@@ -99,13 +115,16 @@ uint64_t ProcessStart(int32_t pid) {
 
 // ---- the record's bytes ------------------------------------------------------------------------------------
 
-// The form written now, and the older one, which is still read (a record kept by an earlier version).
-constexpr char kMagic[8] = {'V', 'O', 'R', 'N', 'M', 'F', '2', '\n'};
+// The form written now, and the older ones, which are still read (a record kept by an earlier version).
+constexpr char kMagic[8] = {'V', 'O', 'R', 'N', 'M', 'F', '3', '\n'};
+constexpr char kHostMagic[8] = {'V', 'O', 'R', 'N', 'M', 'F', '2', '\n'};
 constexpr char kOlderMagic[8] = {'V', 'O', 'R', 'N', 'M', 'F', '1', '\n'};
-// kind, pid, start, boot, host, identity (device, inode), restored (device, inode), path length, the
-// length of the path of the file a second name stands for
-constexpr size_t kEntryFixed = 1 + 4 + 8 * 7 + 4 + 4;
-// The older form: no host, no second name's file.
+// kind, pid, start, boot, host, machine, identity (device, inode), restored (device, inode), path length,
+// the length of the path of the file a second name stands for
+constexpr size_t kEntryFixed = 1 + 4 + 8 * 8 + 4 + 4;
+// The form before: no machine.
+constexpr size_t kHostEntryFixed = 1 + 4 + 8 * 7 + 4 + 4;
+// The oldest form: no host, no second name's file.
 constexpr size_t kOlderEntryFixed = 1 + 4 + 8 * 6 + 4;
 // The longest record: every entry with the longest paths.
 constexpr size_t kRecordLimit = sizeof kMagic + 4 + MadeFilesLimit * (kEntryFixed + 2 * MadeFilePathLimit);
@@ -437,16 +456,23 @@ TMakerStamp ThisProcessStamp() {
   stamp.Start = ProcessStart(stamp.Pid);
   stamp.Boot = BootHash();
   stamp.Host = HostHash();
+  stamp.Machine = MachineHash();
   return stamp;
 }
 
-bool MakerAlive(const TMakerStamp& maker) {
-  if (maker.Pid <= 0) return false;
-  // Its process id is not one of the processes seen from here.
-  if (maker.Host != 0 && maker.Host != HostHash()) return true;
-  if (maker.Start == 0 || maker.Boot != BootHash()) return false;
-  return ProcessStart(maker.Pid) == maker.Start;
+TMakerState MakerState(const TMakerStamp& maker) {
+  if (maker.Pid <= 0) return msGone;
+  if (maker.Host != 0 && maker.Host != HostHash()) {
+    // Its process id is not one of the processes seen from here. A process of this machine that ran in a
+    // boot that has ended is gone with it (every namespace of a machine shares its boot).
+    if (maker.Machine != 0 && maker.Machine == MachineHash() && maker.Boot != BootHash()) return msGone;
+    return msUnknown;
+  }
+  if (maker.Start == 0 || maker.Boot != BootHash()) return msGone;
+  return ProcessStart(maker.Pid) == maker.Start ? msRunning : msGone;
 }
+
+bool MakerAlive(const TMakerStamp& maker) { return MakerState(maker) != msGone; }
 
 std::string EncodeMadeFiles(const std::vector<TMadeFile>& files) {
   std::string out(kMagic, sizeof kMagic);
@@ -457,6 +483,7 @@ std::string EncodeMadeFiles(const std::vector<TMadeFile>& files) {
     Put(out, f.Maker.Start, 8);
     Put(out, f.Maker.Boot, 8);
     Put(out, f.Maker.Host, 8);
+    Put(out, f.Maker.Machine, 8);
     Put(out, static_cast<uint64_t>(f.Identity.Device), 8);
     Put(out, static_cast<uint64_t>(f.Identity.Inode), 8);
     Put(out, static_cast<uint64_t>(f.Restored.Device), 8);
@@ -473,12 +500,14 @@ std::vector<TMadeFile> DecodeMadeFiles(const std::string& bytes, bool* olderForm
   TRecordReader in(bytes);
   const std::string magic = in.Take(sizeof kMagic);
   const bool older = magic == std::string(kOlderMagic, sizeof kOlderMagic);
-  if (!older && magic != std::string(kMagic, sizeof kMagic)) TRecordReader::Damaged();
+  const bool hostForm = magic == std::string(kHostMagic, sizeof kHostMagic);
+  if (!older && !hostForm && magic != std::string(kMagic, sizeof kMagic)) TRecordReader::Damaged();
   if (olderForm) *olderForm = older;
   const uint64_t count = in.Get(4);
   // Every entry takes its fixed part at least: a count the bytes cannot hold is refused before anything
   // is reserved for it.
-  if (count > MadeFilesLimit || count * (older ? kOlderEntryFixed : kEntryFixed) > in.Left()) TRecordReader::Damaged();
+  const size_t fixed = older ? kOlderEntryFixed : hostForm ? kHostEntryFixed : kEntryFixed;
+  if (count > MadeFilesLimit || count * fixed > in.Left()) TRecordReader::Damaged();
   std::vector<TMadeFile> files;
   files.reserve(static_cast<size_t>(count));
   for (uint64_t i = 0; i < count; ++i) {
@@ -490,6 +519,7 @@ std::vector<TMadeFile> DecodeMadeFiles(const std::string& bytes, bool* olderForm
     f.Maker.Start = in.Get(8);
     f.Maker.Boot = in.Get(8);
     if (!older) f.Maker.Host = in.Get(8);
+    if (!older && !hostForm) f.Maker.Machine = in.Get(8);
     f.Identity.Device = static_cast<dev_t>(in.Get(8));
     f.Identity.Inode = static_cast<ino_t>(in.Get(8));
     f.Restored.Device = static_cast<dev_t>(in.Get(8));

@@ -35,20 +35,32 @@ enum TMadeFileKind : uint8_t {
 };
 
 // The process that made a file: its id, its start (clock ticks after the boot) and the boot (a hash of
-// the kernel's boot id), so that a process id used again by another process is not taken for it; and
-// where its id means something (a hash of the machine's id and of the process id namespace; 0 in the
-// entries of a record of the older form, which did not keep it).
+// the kernel's boot id), so that a process id used again by another process is not taken for it; where
+// its id means something (a hash of the machine's id and of the process id namespace; 0 in the entries
+// of a record of the oldest form, which did not keep it); and the machine alone (a hash of its id; 0 in
+// the entries of the older forms), which tells a process of another namespace of this machine that ran
+// in a boot that has ended from one of another machine.
 struct TMakerStamp {
   int32_t Pid = 0;
   uint64_t Start = 0;
   uint64_t Boot = 0;
   uint64_t Host = 0;
+  uint64_t Machine = 0;
   bool operator==(const TMakerStamp&) const = default;
 };
 TMakerStamp ThisProcessStamp();
-// Whether the process of the stamp may still run. A process of another machine or of another process id
-// namespace (a container) that shares the record through a shared folder cannot be looked at from here:
-// it counts as running, so that nothing it makes is taken for a leftover.
+
+enum TMakerState : uint8_t {
+  msRunning,  // it runs
+  msGone,     // it is gone: its process ended, or the boot it ran in did
+  // It cannot be looked at from here: a process of another process id namespace (a container) of this
+  // boot, or of another machine that shares the record through a shared folder (or of a boot of this
+  // machine that the older forms of the record cannot tell from one).
+  msUnknown
+};
+TMakerState MakerState(const TMakerStamp& maker);
+// Whether the process of the stamp may still run: a process that cannot be looked at from here counts
+// as running, so that nothing it makes is taken for a leftover.
 bool MakerAlive(const TMakerStamp& maker);
 
 struct TMadeFile {
@@ -102,8 +114,9 @@ const TMadeFile* FindMadeFile(const std::vector<TMadeFile>& files, const String&
 const TMadeFile* FindMadeFileOf(const std::vector<TMadeFile>& files, const String& path);
 
 // The record's bytes, and the reader of them: damaged bytes raise Exception, in bounded time and memory.
-// The reader takes the older form too (without the makers' hosts and the second names); olderForm says
-// which form it read.
+// The reader takes the older forms too (the oldest without the makers' hosts and the second names, the
+// one after it without the makers' machines); olderForm says whether it read the oldest, which knew no
+// second names.
 std::string EncodeMadeFiles(const std::vector<TMadeFile>& files);
 std::vector<TMadeFile> DecodeMadeFiles(const std::string& bytes, bool* olderForm = nullptr);
 // More entries than any record needs: a longer record is refused (and an entry that would pass it).

@@ -20,6 +20,7 @@
 #include <ctime>
 
 #include "app/mainPaths.h"
+#include "app/backupLock.h"
 #include "app/fileNames.h"
 #include "app/madeFiles.h"
 #include "db/DB.h"
@@ -550,6 +551,16 @@ int RenameNoReplace(const String& from, const String& to) {
 
 // ---- what an unfinished restore left ------------------------------------------------------------------
 
+bool HeldByAnEngine(const String& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0 &&
+                    errno == EWOULDBLOCK;
+  ::close(fd);  // lets the lock go, if it was taken
+  return held;
+}
+
 namespace {
 
 // Whether name ends with a temporary side copy's suffix ("~." digits "." digits); pid is set to the
@@ -564,18 +575,6 @@ bool IsTemporarySideCopy(const String& name, pid_t& pid) {
     if (i != dot && (rest[i] < '0' || rest[i] > '9')) return false;
   pid = static_cast<pid_t>(std::strtol(rest.substr(0, dot).c_str(), nullptr, 10));
   return true;
-}
-
-// Whether a database engine holds the file open (its lock on the file). Opened without waiting and
-// without following a link: only a regular file is looked at.
-bool HeldByAnEngine(const String& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st {};
-  const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0 &&
-                    errno == EWOULDBLOCK;
-  ::close(fd);  // lets the lock go, if it was taken
-  return held;
 }
 
 // Where a name leads in the end, told by device and inode, never by the text of a path (through a second
@@ -735,11 +734,6 @@ String DatabaseOfRestoredFile(const String& path) {
   return IsRestoredFileName(real) ? real.substr(0, real.size() - std::strlen(kRestoring)) : database;
 }
 
-// The process id in a second name's form (".vorn-<pid>-").
-pid_t PidOfEngineName(const String& name) {
-  return static_cast<pid_t>(std::strtol(name.c_str() + std::strlen(".vorn-"), nullptr, 10));
-}
-
 // What a second name a killed run of the program left is, told from its database as it is now.
 TUnfinishedRestoreFile DescribeSecondName(const String& path, const String& database, const struct stat& name) {
   TUnfinishedRestoreFile f{path, String(), false, true};
@@ -756,7 +750,8 @@ TUnfinishedRestoreFile DescribeSecondName(const String& path, const String& data
   if (::lstat((database + "~").c_str(), &kept) == 0 && S_ISREG(kept.st_mode) && kept.st_dev == name.st_dev &&
       kept.st_ino == name.st_ino) {
     f.Meaning = "второе имя прежнего файла БД " + NameText(database) + ", " + given + "; это тот же файл, что и копия " +
-                NameText(database + "~") + ": это имя можно удалить, прежнее состояние БД хранит " + NameText(database + "~");
+                NameText(database + "~") + ": это имя можно удалить, прежнее состояние БД хранит " + NameText(database + "~") +
+                " (программа удалит его сама при следующей работе с этой БД)";
     f.Deletable = true;
     return f;
   }
@@ -834,10 +829,22 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
       const bool known = entry && entry->Made() && entry->Identity == id;
       restoredFiles.push_back({path, DatabaseOfRestoredFile(path), entry, known, id, own});
     } else if (IsEngineNameForm(name)) {
-      const bool recorded = entry && entry->Kind == mfEngineName && !entry->Of.empty();
+      // Only an entry the program could have made: the second name of a database of this folder whose own
+      // name is outside UTF-8 (a damaged record names no other file as one).
+      auto ofThisFolder = [&](const String& of) {
+        struct stat dir {};
+        const String ofName = ExtractFileName(of);
+        return !ofName.empty() && !IsUtf8(ofName) && !IsEngineNameForm(ofName) &&
+               ::stat(ExtractFileDir(of).c_str(), &dir) == 0 && TFileIdentity{dir.st_dev, dir.st_ino} == folderId;
+      };
+      // A copy of the program of this boot whose process id the name holds still runs: its run goes on,
+      // whatever the record says of its maker.
+      const pid_t pid = EngineNamePid(name);
+      if (entry && entry->Maker.Boot == ThisProcessStamp().Boot && (pid == getpid() || ProcessRuns(pid))) continue;
+      const bool recorded = entry && entry->Kind == mfEngineName && !entry->Of.empty() && ofThisFolder(entry->Of);
       // A name of that form the record does not hold is not the program's (a user may well give a file
       // such a name): named only while the record cannot tell, and never while its process runs.
-      if (!recorded && (record.SecondNamesComplete || PidOfEngineName(name) == getpid() || ProcessRuns(PidOfEngineName(name))))
+      if (!recorded && (record.SecondNamesComplete || EngineNamePid(name) == getpid() || ProcessRuns(EngineNamePid(name))))
         continue;
       const String database = recorded ? JoinPath(folder, ExtractFileName(entry->Of)) : String();
       // The file recorded; or, cut off before the record had it, the database's own file (the name was
@@ -906,22 +913,30 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
       f.Meaning = "восстановленная БД, которая не заняла место файла БД " + NameText(r.Database) +
                   " (восстановление прервано): файл БД ею не изменен, этот файл можно удалить";
     } else if (r.Entry && r.Entry->Kind == mfRestoredFile && !r.Entry->Made()) {
-      // Cut off before the engine was known to have made its file: under the name may be its file or
-      // another program's that the engine refused to replace.
+      // Cut off before the engine was known to have made its file. What is known: the restore found the
+      // name free once it had recorded it (or it would not have started), so the file appeared after that;
+      // and the database is as that restore found it (it takes the database's place only at its end).
+      struct stat st {};
+      const int64_t size = ::lstat(r.Path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
       f = TUnfinishedRestoreFile{r.Path,
-                                 "файл с именем файла восстановления БД " + NameText(r.Database) +
-                                     ": восстановление было прервано, когда сервер БД еще не создал свой файл или "
-                                     "только создавал его, и создала ли этот файл программа, она не знает: что в нем, "
-                                     "она не знает, и она его не трогает" + notRestored,
+                                 "файл восстановления БД " + NameText(r.Database) + ", которое было прервано (программа "
+                                     "была закрыта или остановлена), когда сервер БД начинал записывать этот файл: в "
+                                     "начале восстановления этого имени не было, файл (" + IntToStr(size) +
+                                     " байт) появился после, а сервер не успел сообщить, что создал его. Скорее всего, "
+                                     "это незавершенная восстановленная БД; файл БД этим восстановлением не изменен" +
+                                     notRestored,
                                  false, false};
-      f.Unsure = true;
+      f.Offered = true;
+      f.Identity = r.Identity;
     } else {
       f = unknown(r.Path, "файл с именем файла восстановления БД " + NameText(r.Database), notRestored);
     }
     if (const String name = NameLeadingTo(links, r.Own, r.Database, true); !name.empty()) {
       f.Meaning = f.Known ? LinkedFileMeaning(name, r.Database) : f.Meaning + "; " + LinkedFileMeaning(name, r.Database);
       f.Deletable = false;
+      f.Offered = false;
     }
+    if (f.Offered) f.Meaning += "; программа удалит его, если вы согласитесь";
     found.push_back(f);
   }
   for (const auto& [c, st] : secondNames) {
@@ -952,6 +967,34 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
   return found;
 }
 
+String CutRestoresQuestion(const std::vector<TUnfinishedRestoreFile>& files, size_t shown) {
+  std::vector<String> offered;
+  for (const TUnfinishedRestoreFile& f : files)
+    if (f.Offered) offered.push_back(NameText(f.Path));
+  if (offered.empty()) return String();
+  return UnfinishedRestoresText(files, shown) + "\r\n\r\n" +
+         (offered.size() == files.size() ? String("Удалить их?")
+                                         : "Удалить эти файлы прерванного восстановления?" + BoundedLines(offered, shown));
+}
+
+String RemoveCutRestoreFile(const TUnfinishedRestoreFile& file) {
+  // As it was looked at: the record still says that a restore of the program that is over was to write
+  // the file under this name and never said it made it, and no engine has it open.
+  const TMadeFilesRecord record = ReadMadeFileRecord();
+  const TMadeFile* entry = FindMadeFileOf(record.Files, file.Path);
+  if (!file.Offered || !entry || entry->Kind != mfRestoredFile || entry->Made() || MakerAlive(entry->Maker))
+    return "Файл " + NameText(file.Path) + " не удален: программа больше не считает его файлом прерванного восстановления";
+  if (HeldByAnEngine(file.Path)) return "Файл " + NameText(file.Path) + " не удален: он открыт другой программой";
+  TEntry own;
+  const String database = DatabaseOfRestoredFile(file.Path);
+  if (OwnEntryOf(file.Path, own) && !NameLeadingTo(FolderLinks(ExtractFileDir(file.Path)), own, database, true).empty())
+    return "Файл " + NameText(file.Path) + " не удален: на него ведет имя БД " + NameText(database) + " или ссылка";
+  String error;
+  if (!RemoveIfSame(file.Path, file.Identity, error)) return "Файл " + NameText(file.Path) + " не удален : " + error;
+  ForgetMadeFile(entry->Path);
+  return String();
+}
+
 std::vector<String> UnfinishedRestoreFiles(const String& folder) {
   std::vector<String> paths;
   for (const TUnfinishedRestoreFile& f : UnfinishedRestoreLeftovers(folder)) paths.push_back(f.Path);
@@ -978,7 +1021,7 @@ String UnfinishedRestoresText(const std::vector<TUnfinishedRestoreFile>& files, 
   const String kinds = !secondNames ? "файлам восстановления БД"
                        : restoreFiles ? "файлам восстановления БД и временным вторым именам файлов БД"
                                       : "временным вторым именам файлов БД";
-  if (any([](const TUnfinishedRestoreFile& f) { return f.Known; })) {
+  if (any([](const TUnfinishedRestoreFile& f) { return f.Known || f.Offered; })) {
     if (any([](const TUnfinishedRestoreFile& f) { return f.Known && f.SecondName; }))
       text = "Найдены файлы, оставшиеся от прерванной работы программы с БД (резервирования, проверки или "
              "восстановления: программа была закрыта или остановлена, или копия БД до восстановления не получила "
@@ -993,7 +1036,10 @@ String UnfinishedRestoresText(const std::vector<TUnfinishedRestoreFile>& files, 
         text += ". Среди них есть единственные копии прежнего состояния БД, не удаляйте их";
       if (any([](const TUnfinishedRestoreFile& f) { return f.Known && !f.Deletable && !f.EarlierState; }))
         text += ". Среди них есть файлы, которые нельзя удалять (что с каждым, сказано после его имени)";
-      if (any([](const TUnfinishedRestoreFile& f) { return !f.Known && !f.Unsure; }))
+      if (any([](const TUnfinishedRestoreFile& f) { return f.Offered; }))
+        text += ". Среди них есть файлы прерванного восстановления, о которых сервер БД не успел сообщить, что создал "
+                "их: программа удалит их, если вы согласитесь";
+      if (any([](const TUnfinishedRestoreFile& f) { return !f.Known && !f.Unsure && !f.Offered; }))
         text += ". Среди них есть файлы, которых программа не создавала: она их не трогает";
       if (any([](const TUnfinishedRestoreFile& f) { return f.Unsure; }))
         text += ". Среди них есть файлы, о которых программа не знает, создавала ли она их: она их не трогает";
@@ -1048,6 +1094,10 @@ String ClearRestoreWorkFile(const String& work, const String& database, bool& re
   }
   if (!ours) {
     const String advice = ". Если этот файл не нужен, удалите или переименуйте его";
+    if (entry && entry->Kind == mfRestoredFile && !entry->Made() && !MakerAlive(entry->Maker))
+      return "Под именем " + NameText(work) + " остался файл прерванного восстановления этой БД: он появился, когда "
+             "восстановление уже шло, и сервер БД не успел сообщить, что создал его, поэтому программа не удаляет его "
+             "сама (при запуске она предлагает удалить его)" + notStarted + advice;
     if (!record.Complete && !entry)
       return "Под именем " + NameText(work) + " есть файл, о котором программа не знает, создавала ли она его (запись о "
              "созданных ею файлах не читается или была удалена)" + notStarted + advice;
@@ -1080,20 +1130,58 @@ String BackupStillWritten(const String& folder) {
   const TFileIdentity folderId{folderState.st_dev, folderState.st_ino};
   const std::vector<TMadeFile> record = ReadMadeFiles();
   const String later = ". Удалите резервную копию, когда резервирование закончится.";
-  // A backup file that a running copy of the program writes here, or is about to (the server has not made
-  // it yet), by whatever path to this folder it named the file.
-  std::vector<const TMadeFile*> writers;
+  // Where every writer takes the folder's lock in one table (a local file system), the lock says whether a
+  // run writes into the folder, whatever namespace or boot a writer the record names ran in.
+  TBackupFolderLock look;
+  const TBackupFolderLock::TState lock = look.TakeForDeleting(folder);
+  look.Release();
+  const bool nobodyWrites = lock == TBackupFolderLock::blFree && FolderLocksShared(folder);
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  // A backup file that a copy of the program writes here, or is about to (the server has not made it yet),
+  // by whatever path to this folder it named the file.
+  struct TWriter {
+    const TMadeFile* Entry;
+    bool Seen;   // its process runs (not only may run)
+    bool There;  // a file is under its name
+  };
+  std::vector<TWriter> writers;
   for (const TMadeFile& f : record) {
-    if (f.Kind != mfPartialBackup || !MakerAlive(f.Maker)) continue;
+    if (f.Kind != mfPartialBackup) continue;
+    const TMakerState state = MakerState(f.Maker);
+    if (state == msGone) continue;
     const String dir = ExtractFileDir(f.Path);
     struct stat st {};
-    if (!dir.empty() && ::stat(dir.c_str(), &st) == 0 && TFileIdentity{st.st_dev, st.st_ino} == folderId) writers.push_back(&f);
+    if (dir.empty() || ::stat(dir.c_str(), &st) != 0 || !(TFileIdentity{st.st_dev, st.st_ino} == folderId)) continue;
+    const String path = JoinPath(folder, ExtractFileName(f.Path));
+    const bool there = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                       (!f.Made() || TFileIdentity{st.st_dev, st.st_ino} == f.Identity);
+    if (state == msUnknown) {
+      // A writer that cannot be looked at from here: the lock speaks for it where it can; elsewhere its file,
+      // or, before the file is made, a folder that changed a moment ago.
+      if (nobodyWrites) continue;
+      if (!there && (f.Made() || now.tv_sec - folderState.st_mtim.tv_sec >= kPartialBackupQuiet)) continue;
+    }
+    writers.push_back({&f, state == msRunning, there});
   }
-  std::sort(writers.begin(), writers.end(), [](const TMadeFile* a, const TMadeFile* b) { return a->Path < b->Path; });
-  if (!writers.empty())
-    return "Резервная копия не удалена: в директории " + NameText(folder) + " еще записывается файл " +
-           NameText(ExtractFileName(writers[0]->Path)) + " (резервирование идет в другой копии программы, процесс " +
-           IntToStr(static_cast<int64_t>(writers[0]->Maker.Pid)) + ")" + later;
+  std::sort(writers.begin(), writers.end(), [](const TWriter& a, const TWriter& b) {
+    return a.Seen != b.Seen ? a.Seen : a.Entry->Path < b.Entry->Path;
+  });
+  if (!writers.empty()) {
+    const TWriter& w = writers[0];
+    const String name = NameText(ExtractFileName(w.Entry->Path));
+    const String pid = IntToStr(static_cast<int64_t>(w.Entry->Maker.Pid));
+    if (w.Seen)
+      return "Резервная копия не удалена: в директории " + NameText(folder) + " еще записывается файл " + name +
+             " (резервирование идет в другой копии программы, процесс " + pid + ")" + later;
+    // It may never end: the user is told how to end it once that copy is known to be gone.
+    return "Резервная копия не удалена: в директории " + NameText(folder) + (w.There ? " еще записывается файл " : " начинается запись файла ") +
+           name + " (резервирование идет в копии программы на другом компьютере или в другом контейнере, процесс " + pid +
+           " там; работает ли она, отсюда не видно, а блокировки этой директории ее не показывают)" + later +
+           (w.There ? " Если оно уже не идет (та копия программы закрыта или остановлена, или ее компьютер выключен), "
+                      "удалите файл " + name + " сами: после этого резервную копию можно будет удалить."
+                    : " Если оно уже не идет, повторите удаление через минуту.");
+  }
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return String();
   std::vector<String> names;
@@ -1112,8 +1200,6 @@ String BackupStillWritten(const String& folder) {
     if (FindMadeFileOf(record, path)) continue;
     // A file the record does not know (another user's copy of the program, or a record that cannot be
     // read): one written to a moment ago may still be written.
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
     if (now.tv_sec - st.st_mtim.tv_sec < kPartialBackupQuiet)
       return "Резервная копия не удалена: в директории " + NameText(folder) + " есть файл " + NameText(name) +
              ", который изменялся меньше минуты назад, а кто его записывает, программа не знает (в ее записи о "

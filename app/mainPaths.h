@@ -94,6 +94,9 @@ struct TFileSystemSeams {
   // After the program looked at a name a killed run of it left and found it its own, just before it
   // removes it (given the name's path).
   std::function<void(const String& path)> BeforeLeftoverRemoved;
+  // Every folder is taken for one on a network share whose clients keep their locks to themselves
+  // (FolderLocksShared, backupLock.h).
+  bool FolderLocksPerClient = false;
 };
 TFileSystemSeams& FileSystemSeams();
 
@@ -142,7 +145,11 @@ String LinkLeadingTo(const String& path, const String& database);
 // written under its temporary name (or is about to be), by a process of the program that runs (the record
 // of made files says which, whatever path to the folder it names the file by: folders are told apart by
 // device and inode), or, when the record does not know the file, one written to less than
-// kPartialBackupQuiet seconds ago. "" when nothing is written there.
+// kPartialBackupQuiet seconds ago. "" when nothing is written there. A writer the record names that
+// cannot be looked at from here (another process id namespace, another machine) writes while the
+// folder's lock says so where that lock is the authority (FolderLocksShared, backupLock.h); elsewhere
+// while its file is there (or, before the file is made, while the folder changed a moment ago), and the
+// message says how to end that when the writer is gone for good.
 String BackupStillWritten(const String& folder);
 inline constexpr int64_t kPartialBackupQuiet = 60;
 
@@ -214,9 +221,24 @@ struct TUnfinishedRestoreFile {
   bool EarlierState = false;  // may be the only earlier state of its database
   bool Unsure = false;        // not known to be the program's, nor known not to be
   bool SecondName = false;    // of the form of the program's second names
+  // A file under the name of a restored file that appeared while a restore of the program that was cut
+  // off worked, before the server said it made it: most likely its unfinished restored database, which
+  // the program removes on the user's word (RemoveCutRestoreFile), the file as it was looked at here.
+  bool Offered = false;
+  TFileIdentity Identity{};
 };
 // Sorted by path.
 std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& folder);
+// The question the start-up asks when some of them are offered: the message's text (with shown as there)
+// and the question of their removal.
+String CutRestoresQuestion(const std::vector<TUnfinishedRestoreFile>& files, size_t shown);
+// Removes an offered file on the user's word: only while it is the file looked at, the record still says
+// what it said of it and no database engine holds it. "" when removed; otherwise why not, in the report's
+// words.
+String RemoveCutRestoreFile(const TUnfinishedRestoreFile& file);
+// Whether a database engine holds the file open (its lock on the file). Opened without waiting and without
+// following a link: only a regular file is looked at.
+bool HeldByAnEngine(const String& path);
 // Their paths alone.
 std::vector<String> UnfinishedRestoreFiles(const String& folder);
 // The start-up message that names them, each with what it is; "" when there are none. With shown, the

@@ -532,6 +532,30 @@ constexpr const char* kEnginePathTooLong =
 
 }  // namespace
 
+// The second names a killed run of the program left for the database, which the run about to work on it
+// removes first (each only while it is the file recorded and its data stays under another name); the
+// report names each, as the start-up named it.
+void RemoveLeftSecondNamesOf(TReport& report, const String& database) {
+  for (const String& path : RemoveLeftEngineNamesOf(database))
+    report.Add("Удалено временное второе имя файла БД, оставшееся от прерванной работы программы : " + NameText(path));
+}
+
+// The restore library's words on the backup file it reads (its own texts, in English), in the report's:
+// "" when the error is not of them.
+String BackupFileReadProblem(const Exception& error, const String& backupFile) {
+  if (!dynamic_cast<const EFIBClientError*>(&error)) return String();
+  const String& text = error.Message();
+  if (text.find("changed while the restore read it") != String::npos)
+    return "Файл архива " + NameText(backupFile) + " удален или изменен другой программой, пока восстановление читало "
+           "его: восстановленная БД не заняла место файла БД";
+  if (text.find("Cannot open backup file") != String::npos)
+    return "Не удается открыть файл архива " + NameText(backupFile);
+  if (text.find("Cannot read backup file") != String::npos)
+    return "Не удается прочитать файл архива " + NameText(backupFile) + ": восстановленная БД не заняла место файла БД";
+  if (text.find("is not a regular file") != String::npos) return "Файл архива " + NameText(backupFile) + " не является файлом";
+  return String();
+}
+
 String EnginePathProblem(const TProjectSettings& project, const String& file) {
   const String& folder = project.IsRemote ? project.RmFolder : project.RsFolder;
   if (folder.empty()) return String();  // the file fails on its own (no folder to join)
@@ -723,6 +747,7 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       if (const String problem = EnginePathProblem(project, file); !problem.empty()) throw Exception(problem);
       if (const String problem = RegularFileProblem(JoinPath(project.RsFolder, file)); !problem.empty())
         throw Exception(problem);
+      RemoveLeftSecondNamesOf(FReport, JoinPath(project.RsFolder, file));
       const TEngineName engineName(project.RsFolder, file);
       if (!engineName.Problem().empty()) throw Exception(engineName.Problem());
       const String database = EnginePathOf(project, engineName.Name());
@@ -897,6 +922,8 @@ void TdmMain::RestoreDatabases() {
     bool nameTaken = false;
     // No other restore of this database, by any copy of the program, while this one works on it.
     TRestoreLock lock;
+    // No copy of the program deletes the backup while this restore reads it.
+    TBackupFileRead reading;
     try {
       if (name.empty()) throw Exception("Имя файла " + NameText(file) + " не называет БД");
       const String path = JoinPath(project.RsFolder, name);
@@ -912,6 +939,9 @@ void TdmMain::RestoreDatabases() {
       if (::stat(backupFile.c_str(), &st) != 0)
         throw Exception("Не удается найти файл архива " + NameText(backupFile) + " : " + ErrnoText(errno));
       if (!S_ISREG(st.st_mode)) throw Exception("Файл архива " + NameText(backupFile) + " не является файлом");
+      if (const String refusal = reading.Take(backupFile); !refusal.empty()) throw Exception(refusal);
+      // What a run cut off left of this database's second names goes before the restore touches it.
+      RemoveLeftSecondNamesOf(FReport, database);
       // The name the restored file is written under must be free; what an earlier restore of the program
       // left there goes, anything else stays and this database is not restored.
       work = RestoreWorkFile(database);
@@ -1024,6 +1054,7 @@ void TdmMain::RestoreDatabases() {
                             : "Восстановление не удалось: сервер сообщил об ошибке : " + lines);
       } catch (const Exception& e) {
         if (nameWasTaken(e.Message())) throw Exception(TakenWorkFileText(work));
+        if (const String problem = BackupFileReadProblem(e, backupFile); !problem.empty()) throw Exception(problem);
         throw;
       }
       if (!oldUnusable.empty()) FReport.Add("Прежний файл БД не открывается, он заменен : " + oldUnusable);
@@ -1167,6 +1198,11 @@ bool TdmMain::DeleteBackup() {
     FWindow->ShowMessageText(BackupFolderWrittenText(folder, look.Writer()));
     return false;
   }
+  // Nor one that a restore reads: its files are held until the deletion is over, so that none starts.
+  if (const String read = look.TakeFilesFromReaders(folder); !read.empty()) {
+    FWindow->ShowMessageText(read);
+    return false;
+  }
   String message;
   if (!DeleteFolderTree(folder, message) && FWindow) FWindow->ShowMessageText(message);
   // The row goes only with its folder: a backup that could not be deleted stays listed.
@@ -1216,6 +1252,7 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
         continue;
       }
       FReport.Add("Будет обрабатываться " + NameText(EnginePathOf(project, file)));
+      RemoveLeftSecondNamesOf(FReport, JoinPath(project.RsFolder, file));
       const TEngineName engineName(project.RsFolder, file);
       if (!engineName.Problem().empty()) throw Exception(engineName.Problem());
       if (!engineName.Note().empty()) FReport.Add(engineName.Note());

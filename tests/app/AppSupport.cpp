@@ -349,7 +349,7 @@ void RecordLeftover(TMadeFileKind kind, const String& path, const TFileIdentity&
 
 TSecondCopy::TSecondCopy(const String& role, const String& programFolder, const String& databases,
                          const String& backups, const String& state, const String& log,
-                         const std::vector<std::string>& environment)
+                         const std::vector<std::string>& environment, const std::vector<std::string>& launcher)
     : FLog(log) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
@@ -381,7 +381,18 @@ TSecondCopy::TSecondCopy(const String& role, const String& programFolder, const 
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string exe = "/proc/self/exe", filter = "--gtest_filter=SecondCopy.ActsWhenAsked";
-  char* argv[] = {exe.data(), filter.data(), nullptr};
+  std::vector<std::string> args = launcher;
+  if (!launcher.empty()) {
+    // The launcher runs this executable by its own path (its /proc/self/exe is the launcher).
+    std::error_code ec;
+    exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  }
+  args.push_back(exe);
+  args.push_back(filter);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (!launcher.empty()) exe = launcher[0];
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], StoppedFd);
@@ -389,7 +400,8 @@ TSecondCopy::TSecondCopy(const String& role, const String& programFolder, const 
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+  const int spawned = launcher.empty() ? posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data())
+                                       : posix_spawnp(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   if (spawned != 0) {

@@ -169,9 +169,11 @@ TFileIdentity IdentityOfPath(const String& path);
 class TSecondCopy {
 public:
   // environment: "NAME=value" entries that replace the variables of this process (another install's HOME
-  // and XDG folders, say).
+  // and XDG folders, say). launcher: a command that runs the copy (unshare and its options, to start it in
+  // a process id namespace of its own, say); Pid() is then the launcher's.
   TSecondCopy(const String& role, const String& programFolder, const String& databases, const String& backups,
-              const String& state, const String& log, const std::vector<std::string>& environment = {});
+              const String& state, const String& log, const std::vector<std::string>& environment = {},
+              const std::vector<std::string>& launcher = {});
   ~TSecondCopy();
   TSecondCopy(const TSecondCopy&) = delete;
   TSecondCopy& operator=(const TSecondCopy&) = delete;

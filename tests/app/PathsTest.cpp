@@ -523,7 +523,7 @@ TEST(MadeFiles, ARecordOfTheOlderFormStillReadsAndLosesNothing) {
     EXPECT_TRUE(read.Files[i].Identity == onDisk[i].Identity);
     EXPECT_TRUE(read.Files[i].Maker == onDisk[i].Maker);
   }
-  EXPECT_EQ(FileBytes(record.File("made-files")).substr(0, 8), "VORNMF2\n");
+  EXPECT_EQ(FileBytes(record.File("made-files")).substr(0, 8), "VORNMF3\n");
 }
 
 // A path the record could not read back is never written into it: one such entry would leave the whole
@@ -551,7 +551,7 @@ TEST(MadeFiles, ADamagedRecordIsRefusedInBoundedTimeAndMemory) {
     for (int b = 0; b < 4; ++b) s[at + b] = static_cast<char>(v >> (8 * b));
     return s;
   };
-  const size_t firstPathLength = 8 + 4 + 1 + 4 + 8 * 7;
+  const size_t firstPathLength = 8 + 4 + 1 + 4 + 8 * 8;
   // The last entry: its path, then the length of its database's path.
   const size_t lastOfLength = valid.size() - SampleRecord().back().Of.size() - 4;
   const struct Case {
@@ -940,12 +940,17 @@ TEST_F(FolderTest, ABackupFileWrittenThroughAnotherPathToItsFolderIsFoundByWhatI
   times[1].tv_sec += 3600;
   ASSERT_EQ(utimensat(AT_FDCWD, part.c_str(), times, 0), 0);
   EXPECT_EQ(BackupStillWritten(folder), "");
-  // A writer of another machine or container sharing the record: it cannot be looked at, and counts as running.
+  // A writer of another machine or container sharing the record: it cannot be looked at, and counts as running
+  // where the folder's lock cannot tell (a network share whose clients keep their locks to themselves); on a
+  // local file system the lock, which every writer takes, says that nobody writes.
   std::vector<TMadeFile> files = ReadMadeFiles();
   ASSERT_EQ(files.size(), 1u);
   files[0].Maker = TMakerStamp{1, 1, 1, ~ThisProcessStamp().Host};
   std::ofstream(Record.File("made-files"), std::ios::binary | std::ios::trunc) << EncodeMadeFiles(files);
   EXPECT_TRUE(MakerAlive(files[0].Maker));
+  EXPECT_EQ(BackupStillWritten(folder), "");
+  ScopeExit resetSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  FileSystemSeams().FolderLocksPerClient = true;
   EXPECT_NE(BackupStillWritten(folder), "");
 }
 
@@ -1081,7 +1086,8 @@ TEST_F(SecondNames, OnlyTheRecordedNamesOfRunsThatAreOverAreNamedAndRemoved) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->Meaning, "второе имя прежнего файла БД " + NameText(Third) + ", которое программа давала ему для сервера БД, а "
                             "ее работа была прервана; это тот же файл, что и копия " + NameText(Third + "~") + ": это имя "
-                            "можно удалить, прежнее состояние БД хранит " + NameText(Third + "~"));
+                            "можно удалить, прежнее состояние БД хранит " + NameText(Third + "~") +
+                            " (программа удалит его сама при следующей работе с этой БД)");
   EXPECT_TRUE(f->Deletable && !f->EarlierState);
   const String text = UnfinishedRestoresText(found);
   EXPECT_EQ(text.rfind("Найдены файлы, оставшиеся от прерванной работы программы с БД (резервирования, проверки или "
@@ -1366,20 +1372,26 @@ TEST_F(FolderTest, TheNameARestoreWritesUnderIsClearedOnlyOfWhatTheProgramLeftTh
                          notStarted + ". Если этот файл не нужен, удалите или переименуйте его";
   EXPECT_EQ(clear(removed), foreign);
   EXPECT_EQ(FileBytes(work), "another program's");
-  // A file under the name of a restore cut off before the engine said it made its file: it may be another
-  // program's that the engine refused to replace. It stays, and is named as a file the program does not
-  // know whether it made.
+  // A file under the name of a restore cut off before the engine said it made its file: it appeared after the
+  // restore found the name free. It stays (the restore removes nothing it is not sure of), and is named with
+  // what is known of it, offered for removal on the user's word.
   ASSERT_TRUE(RecordMadeFile(mfRestoredFile, work));
   MakersGone();
-  EXPECT_EQ(clear(removed), foreign);
+  EXPECT_EQ(clear(removed), "Под именем " + work + " остался файл прерванного восстановления этой БД: он появился, когда "
+                            "восстановление уже шло, и сервер БД не успел сообщить, что создал его, поэтому программа не "
+                            "удаляет его сама (при запуске она предлагает удалить его)" + notStarted +
+                            ". Если этот файл не нужен, удалите или переименуйте его");
   EXPECT_EQ(FileBytes(work), "another program's");
   const std::vector<TUnfinishedRestoreFile> left = UnfinishedRestoreLeftovers(Dir.Path());
   ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(left[0].Meaning, "файл с именем файла восстановления БД " + db + ": восстановление было прервано, когда "
-                             "сервер БД еще не создал свой файл или только создавал его, и создала ли этот файл "
-                             "программа, она не знает: что в нем, она не знает, и она его не трогает; пока он здесь, "
-                             "эта БД не восстанавливается");
-  EXPECT_TRUE(left[0].Unsure);
+  EXPECT_EQ(left[0].Meaning, "файл восстановления БД " + db + ", которое было прервано (программа была закрыта или "
+                             "остановлена), когда сервер БД начинал записывать этот файл: в начале восстановления этого "
+                             "имени не было, файл (17 байт) появился после, а сервер не успел сообщить, что создал его. "
+                             "Скорее всего, это незавершенная восстановленная БД; файл БД этим восстановлением не "
+                             "изменен; пока он здесь, эта БД не восстанавливается; программа удалит его, если вы "
+                             "согласитесь");
+  EXPECT_TRUE(left[0].Offered);
+  EXPECT_FALSE(left[0].Unsure);
   EXPECT_FALSE(left[0].Deletable);
   // The restored file of a restore that goes on (its process runs): not this restore's to remove.
   ASSERT_TRUE(RecordExistingFile(mfRestoredFile, work, IdentityOfPath(work)));

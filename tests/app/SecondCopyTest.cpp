@@ -448,6 +448,82 @@ TEST_F(SecondCopy, AnotherInstallNeverDeletesABackupWhoseRunGoesOnHoweverQuiet) 
   }
 }
 
+// A copy of the program in a process id namespace of its own (a container of this machine) writes a backup
+// and is killed while the server writes its second file. Its entry in the record shared with this copy names
+// a process that cannot be looked at from here, which a record once took for a writer for ever; but the
+// folder's lock, which every writer on a local file system takes in the kernel's one table, says that
+// nobody writes: the backup is deleted.
+TEST_F(SecondCopy, ABackupOfAKilledCopyInAnotherProcessNamespaceCanBeDeleted) {
+  if (std::system("unshare --kill-child -pf true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no process id namespace can be made here";
+  MakeSampleDatabase(DatabasesFolder + "/a.gdb", 300);
+  MakeSampleDatabase(DatabasesFolder + "/b.gdb", 200000);
+  ProjectInProgramFolder();
+  const String partial = BackupFolder() + "/b.gdb.gbk.part";
+  TMadeFile entry;
+  {
+    TSecondCopy contained("backup", ProgramFolder, DatabasesFolder, BackupsFolder, StateHome, Root.File("contained.log"),
+                          {}, {"unshare", "--kill-child", "-pf"});
+    ASSERT_TRUE(contained.WaitStopped(300)) << contained.Output();
+    SetMadeFilesFolder(StateHome + "/vorn");
+    ASSERT_TRUE(WaitRecordedAsMade(partial)) << contained.Output();
+    const std::vector<TMadeFile> record = ReadMadeFiles();
+    ASSERT_NE(FindMadeFile(record, partial), nullptr);
+    entry = *FindMadeFile(record, partial);
+    EXPECT_EQ(MakerState(entry.Maker), msUnknown);
+    EXPECT_TRUE(BackupFolderWritten(BackupFolder()));
+    contained.Kill();
+  }
+  // Its process goes with the launcher; once it is gone, so is its lock.
+  for (int i = 0; i < 600 && BackupFolderWritten(BackupFolder()); ++i) usleep(100 * 1000);
+  ASSERT_FALSE(BackupFolderWritten(BackupFolder()));
+  ASSERT_TRUE(WaitUntilNoLongerWritten(partial, 120));
+  EXPECT_TRUE(MakerAlive(entry.Maker));  // not known to be gone: the lock speaks for it
+  Window.Answers = {false};
+  OpenModule(false);
+  Window.Page = mpRestore;
+  Module->qBackups->First();
+  Window.Messages.clear();
+  Window.Answers = {true};
+  EXPECT_TRUE(Module->DeleteBackup()) << (Window.Messages.empty() ? String() : Window.Messages[0]);
+  EXPECT_FALSE(PathExists(BackupFolder()));
+  EXPECT_EQ(OwnValue("SELECT COUNT(*) FROM BACKUPS").AsInteger(), 0);
+}
+
+// Install A restores a database from a backup and is stopped while its engine reads the backup; install B,
+// with a list, a home and a record of its own, lists the same backup and is asked to delete it: it refuses
+// in Russian, saying that a restore reads it, and the backup stays whole. Once A is gone, B deletes it.
+TEST_F(SecondCopy, AnotherInstallNeverDeletesABackupARestoreReads) {
+  MakeSampleDatabase(DatabasesFolder + "/a.gdb", 300);
+  OpenModule();
+  AddLocalProject("Склад", DatabasesFolder, BackupsFolder);
+  CheckFiles({"a.gdb"});
+  Module->BackupDatabases(1);
+  const String backup = BackupFolder() + "/a.gdb.gbk";
+  ASSERT_GT(FileSize(backup), 0) << ReportText();
+  const std::string bytes = FileBytes(backup);
+  TSecondCopy a("restore", OtherProgramFolder(true), DatabasesFolder, BackupsFolder, Root.File("state-a"),
+                Root.File("a.log"), OtherInstallEnvironment(Root.File("home-a")));
+  ASSERT_TRUE(a.WaitStopped(300)) << a.Output();
+  Window.Page = mpRestore;
+  Module->qBackups->First();
+  Window.Answers = {true};
+  EXPECT_FALSE(Module->DeleteBackup());
+  ASSERT_EQ(Window.Messages.size(), 1u);
+  EXPECT_EQ(Window.Messages[0], "Резервная копия не удалена: из нее идет восстановление БД в другой копии программы "
+                                "(процесс " + IntToStr(static_cast<int64_t>(a.Pid())) + "), она читает файл a.gdb.gbk "
+                                "в директории " + BackupFolder() + ". Удалите резервную копию, когда восстановление "
+                                "закончится.");
+  EXPECT_TRUE(FileBytes(backup) == bytes);
+  EXPECT_EQ(OwnValue("SELECT COUNT(*) FROM BACKUPS").AsInteger(), 1);
+  a.Kill();
+  Window.Messages.clear();
+  Window.Answers = {true};
+  EXPECT_TRUE(Module->DeleteBackup()) << (Window.Messages.empty() ? String() : Window.Messages[0]);
+  EXPECT_FALSE(PathExists(BackupFolder()));
+  EXPECT_EQ(OwnValue("SELECT COUNT(*) FROM BACKUPS").AsInteger(), 0);
+}
+
 // A backup killed while it holds the hidden second name of a database named in CP1251 (the engine takes only
 // UTF-8 names): the next start names that name as the program's, with its database by its own name, and the
 // next run in the folder takes it away; the user's own file with a name of that form is never touched.
