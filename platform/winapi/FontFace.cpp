@@ -42,6 +42,22 @@ struct Resolved {
   bool synthItalic = false;
 };
 
+// The font fontconfig matched (m, its file already read) for a request of this weight and slant, with the
+// bold and italic that must be drawn on top where the font lacks them.
+Resolved Taken(FcPattern* m, const FcChar8* file, int weight, bool italic) {
+  Resolved r;
+  r.file = reinterpret_cast<const char*>(file);
+  FcPatternGetInteger(m, FC_INDEX, 0, &r.index);
+  FcChar8* fam = nullptr;
+  if (FcPatternGetString(m, FC_FAMILY, 0, &fam) == FcResultMatch) r.family = reinterpret_cast<const char*>(fam);
+  int gotWeight = FC_WEIGHT_REGULAR, gotSlant = FC_SLANT_ROMAN;
+  FcPatternGetInteger(m, FC_WEIGHT, 0, &gotWeight);
+  FcPatternGetInteger(m, FC_SLANT, 0, &gotSlant);
+  r.synthBold = weight >= FW_SEMIBOLD && gotWeight < FC_WEIGHT_DEMIBOLD;
+  r.synthItalic = italic && gotSlant == FC_SLANT_ROMAN;
+  return r;
+}
+
 // The installed families that stand in for a requested face, best first.
 std::vector<std::string> Candidates(const LOGFONT& lf) {
   std::string name = Lower(lf.lfFaceName);
@@ -102,15 +118,7 @@ Resolved Resolve(const LOGFONT& lf) {
       FcCharSet* cs = nullptr;
       bool covers = FcPatternGetCharSet(m, FC_CHARSET, 0, &cs) == FcResultMatch && FcCharSetHasChar(cs, 0x0416);
       if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch && (covers || generic)) {
-        best.file = reinterpret_cast<const char*>(file);
-        FcPatternGetInteger(m, FC_INDEX, 0, &best.index);
-        FcChar8* fam = nullptr;
-        if (FcPatternGetString(m, FC_FAMILY, 0, &fam) == FcResultMatch) best.family = reinterpret_cast<const char*>(fam);
-        int gotWeight = FC_WEIGHT_REGULAR, gotSlant = FC_SLANT_ROMAN;
-        FcPatternGetInteger(m, FC_WEIGHT, 0, &gotWeight);
-        FcPatternGetInteger(m, FC_SLANT, 0, &gotSlant);
-        best.synthBold = weight >= FW_SEMIBOLD && gotWeight < FC_WEIGHT_DEMIBOLD;
-        best.synthItalic = italic && gotSlant == FC_SLANT_ROMAN;
+        best = Taken(m, file, weight, italic);
       }
     }
     if (m) FcPatternDestroy(m);
@@ -142,15 +150,7 @@ Resolved ResolveCovering(const LOGFONT& lf, const std::string& family, uint32_t 
   FcCharSet* cs = nullptr;
   if (m && FcPatternGetCharSet(m, FC_CHARSET, 0, &cs) == FcResultMatch && FcCharSetHasChar(cs, cp) &&
       FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) {
-    found.file = reinterpret_cast<const char*>(file);
-    FcPatternGetInteger(m, FC_INDEX, 0, &found.index);
-    FcChar8* fam = nullptr;
-    if (FcPatternGetString(m, FC_FAMILY, 0, &fam) == FcResultMatch) found.family = reinterpret_cast<const char*>(fam);
-    int gotWeight = FC_WEIGHT_REGULAR, gotSlant = FC_SLANT_ROMAN;
-    FcPatternGetInteger(m, FC_WEIGHT, 0, &gotWeight);
-    FcPatternGetInteger(m, FC_SLANT, 0, &gotSlant);
-    found.synthBold = weight >= FW_SEMIBOLD && gotWeight < FC_WEIGHT_DEMIBOLD;
-    found.synthItalic = italic && gotSlant == FC_SLANT_ROMAN;
+    found = Taken(m, file, weight, italic);
   }
   if (m) FcPatternDestroy(m);
   FcPatternDestroy(pat);

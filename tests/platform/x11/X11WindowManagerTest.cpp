@@ -1023,6 +1023,23 @@ struct LaidOutForm {
   RECT normal{};
 };
 
+// Each picture of the form takes long to paint: the form paints its own part slowly, and after it two
+// panels, each slowly.
+void MakePaintSlow(const LaidOutForm& f) {
+  f.form->SlowPaintMs = 150;
+  for (TAlign align : {alLeft, alClient}) {
+    auto* part = New<TPanel>(f.form);
+    part->SetAlign(align);
+    part->SetWidth(200);
+    part->SetParent(f.panel);
+    auto* slow = New<TPaintBox>(f.form);
+    slow->SetAlign(alClient);
+    slow->SetParent(part);
+    slow->OnPaint = [](TObject*) { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+  }
+  f.form->Invalidate();
+}
+
 LaidOutForm ShowLaidOutForm(x11peer::WmPeer& wm, const Driver& d) {
   LaidOutForm f;
   f.form = New<TSizeLogForm>(Application);
@@ -1142,22 +1159,10 @@ TEST_P(X11ManagerStateLayoutTest, AMaximiseARestoreOrASizingIsLaidOutAtTheManage
   ExpectMaximisesLaidOutOnce(*wm_, f, Drive());
   if (HasFatalFailure()) return;
 
-  // Sized in quick steps while each picture takes long to paint: the form paints its own part slowly, and
-  // after it two panels, each slowly.
+  // Sized in quick steps while each picture takes long to paint.
   TSizeLogForm* form = f.form;
   const unsigned long w = f.window;
-  form->SlowPaintMs = 150;
-  for (TAlign align : {alLeft, alClient}) {
-    auto* part = New<TPanel>(form);
-    part->SetAlign(align);
-    part->SetWidth(200);
-    part->SetParent(f.panel);
-    auto* slow = New<TPaintBox>(form);
-    slow->SetAlign(alClient);
-    slow->SetParent(part);
-    slow->OnPaint = [](TObject*) { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
-  }
-  form->Invalidate();
+  MakePaintSlow(f);
   ASSERT_TRUE(Settled());
   gSizedPuts = SizedPuts{form->Handle(), {}, {}, 0};
   winapi::SetX11PresentObserver(&NoteSizedPut);
@@ -1596,18 +1601,7 @@ TEST_F(X11ScriptedScreen, AMaximisePaintedBeforeItsGeometryIsTakenInShowsWhole) 
            Settled();
   };
   ASSERT_TRUE(maximise(true) && maximise(false)) << "the frame it has maximised, learnt";
-  form->SlowPaintMs = 150;
-  for (TAlign align : {alLeft, alClient}) {
-    auto* part = New<TPanel>(form);
-    part->SetAlign(align);
-    part->SetWidth(200);
-    part->SetParent(f.panel);
-    auto* slow = New<TPaintBox>(form);
-    slow->SetAlign(alClient);
-    slow->SetParent(part);
-    slow->OnPaint = [](TObject*) { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
-  }
-  form->Invalidate();
+  MakePaintSlow(f);
   ASSERT_TRUE(Settled());
   ASSERT_TRUE(maximise(true));
   int differ = 0;
