@@ -351,6 +351,7 @@ int RunProgram(const String& programFolder) {
   // and it is built beneath the dialog once the dialog shows.
   New<TfmLogin>(Application)->ShowAtStart(&BuildMainWindow);
   if (fmLogin && !Application->Terminated()) fmLogin->BuildMainWindow();  // the dialog closed before
+  if (const auto& closed = LoginClosedSeam()) closed();
   if (fmMain && !Application->Terminated()) fmMain->LoginAtStartClosed();
   if (!Application->Terminated()) Application->Run();
   // The windows close with the program: a second run in this process starts from new forms.

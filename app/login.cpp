@@ -34,6 +34,16 @@ void DiscardTypedInput() {
   }
 }
 
+void DiscardInputTypedFor(TForm* closed) {
+  winapi::DiscardInputMadeBeforeHidden(closed && closed->HandleAllocated() ? closed->Handle() : nullptr);
+  // The characters that keys handled by the dialog put in the queue (its Return's among them) go too; they
+  // are posted, and nothing typed since has been handled.
+  MSG m;
+  for (int taken = 0; taken < 10000 && PeekMessage(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | PM_QS_POSTMESSAGE);
+       ++taken) {
+  }
+}
+
 void SetScreenCursorBack(TCursor cursor) {
   if (cursor == crDefault) ::SetCursor(LoadCursor(nullptr, IDC_ARROW));
   Screen->SetCursor(cursor);
@@ -142,6 +152,11 @@ void TfmLogin::WaitWhileEngineStarts(TdmMain* module) {
 }
 
 std::function<void()>& LoginWaitSeam() {
+  static std::function<void()> seam;
+  return seam;
+}
+
+std::function<void()>& LoginClosedSeam() {
   static std::function<void()> seam;
   return seam;
 }

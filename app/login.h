@@ -25,6 +25,11 @@ inline constexpr const char* LoginOpeningText = "Открывается база
 // it worked, or after it closed and before the window under it was ready, are meant for no window that is
 // there now (a second Return would press the main window's focused button).
 void DiscardTypedInput();
+// Takes out of the queue, unanswered, the keys and clicks made before the dialog `closed` went from the
+// screen: typed for it (a second Return while it checked the password), they are no commands of the window
+// under it. What was typed once it had gone stays, for the window that has the keyboard now. Without a
+// window system that says when each was made, everything typed so far goes.
+void DiscardInputTypedFor(TForm* closed);
 // The screen's cursor set back to `cursor`. For the default one the pointer is the arrow at once, and then
 // what the window under it chooses: without a window under it the busy pointer would stay on the program's
 // windows until the next move over one of them.
@@ -33,6 +38,8 @@ void SetScreenCursorBack(TCursor cursor);
 // The tests' way into the login's wait for the engine (TfmLogin): called on the main thread each time the
 // dialog looks at the engine and handles its window's messages.
 std::function<void()>& LoginWaitSeam();
+// The tests' way into the program's start just after the login closed, before the main window takes input.
+std::function<void()>& LoginClosedSeam();
 
 // ---- the dialog ---------------------------------------------------------------------------------------------
 

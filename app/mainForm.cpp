@@ -320,10 +320,10 @@ void TfmMain::ShowBeneathLogin() {
 }
 
 void TfmMain::LoginAtStartClosed() {
-  // The window takes keys and clicks from now on: those typed before, for the login (a second Return while
-  // it checked the password) or while it closed, are no commands of this window. Taken out while the
-  // window is still disabled, a click on it does nothing.
-  DiscardTypedInput();
+  // The window takes keys and clicks from now on: those made before the login went from the screen (a
+  // second Return while it checked the password) are no commands of this window. What was typed after it
+  // went, once the window system gave this window the keyboard, is the user's first command here.
+  DiscardInputTypedFor(fmLogin);
   if (FDisabledForLogin) {
     FDisabledForLogin = false;
     EnableWindow(Handle(), TRUE);
@@ -577,7 +577,7 @@ void TfmMain::bbLoginClick(TObject*) {
   if (!fmLogin || FRunning) return;
   fmLogin->ShowModal();
   // What was typed for the dialog after its answer (a second Return) is no command of this window.
-  DiscardTypedInput();
+  DiscardInputTypedFor(fmLogin);
   LoginClosed();
 }
 

@@ -48,6 +48,13 @@ public:
   virtual void Beep(UINT type) { (void)type; }
   // The clipboard's content changed (after CloseClipboard).
   virtual void ClipboardChanged() {}
+  // The input devices' time (that of the input's deviceTime) at which the top-level window was last hidden;
+  // 0 when not known. Input made at or before it was made while the window was still on the screen. Once
+  // it returns, the native events sent before that time are at hand for ProcessEvents.
+  virtual uint32_t HiddenAt(HWND hwnd) {
+    (void)hwnd;
+    return 0;
+  }
 
   // ---- a drag of ours over other programs' windows (DoDragDrop), in the backend's own protocol ----
   // Another program's window at the screen point that takes drops (0: the window there is ours, or

@@ -1322,6 +1322,12 @@ bool GetWindowBuffer(HWND hwnd, PixelBuffer* buffer, POINT* windowOrigin);
 // own the handles (the caller keeps them alive); a count of 0 takes them away.
 BOOL SetWindowIconSet(HWND hwnd, const HICON* icons, int count);
 
+// Takes out of the thread's queue the keys, characters, buttons and pointer moves that the user made before
+// the top-level window `hwnd` was last hidden: what was typed for a dialog that has closed, and nothing
+// typed after it went. Where the window system does not say when input was made (or when the window went),
+// every queued one goes. What the window system sent until now is queued first. The number taken.
+UINT DiscardInputMadeBeforeHidden(HWND hwnd);
+
 }  // namespace winapi
 
 #include "winapi/WinGdi.h"

@@ -556,6 +556,30 @@ HWND SetFocus(HWND hwnd) {
 
 HWND GetFocus() { return H(Live(gWm.focus)); }
 
+UINT winapi::DiscardInputMadeBeforeHidden(HWND hwnd) {
+  if (!gWm.desktop || CurrentThread() != gWm.desktop->thread) return 0;
+  // The window system's time of the hiding first: what it sent before that answer is then all here, and
+  // is queued with the rest.
+  const uint32_t hiddenAt = hwnd && gWm.backend ? gWm.backend->HiddenAt(hwnd) : 0;
+  if (gWm.backend) gWm.backend->ProcessEvents();
+  // Device times wrap around: "before" is what lies less than half their range behind.
+  auto madeBefore = [hiddenAt](const InputEvent& e) {
+    return hiddenAt == 0 || e.deviceTime == 0 || static_cast<int32_t>(e.deviceTime - hiddenAt) <= 0;
+  };
+  UINT taken = 0;
+  for (auto it = gWm.input.begin(); it != gWm.input.end();) {
+    if (!madeBefore(*it)) {
+      ++it;
+      continue;
+    }
+    // The keys and buttons keep their state: one held down through the dialog's end is down.
+    if (it->vk && it->kind != InputEvent::Char) UpdateKeyState(gWm.syncKeys, it->vk, it->down);
+    it = gWm.input.erase(it);
+    ++taken;
+  }
+  return taken;
+}
+
 HWND SetActiveWindow(HWND hwnd) {
   Window* w = hwnd ? FindWindowObj(hwnd) : nullptr;
   if (hwnd && !w) return nullptr;

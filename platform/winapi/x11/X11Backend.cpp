@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -85,6 +86,7 @@ struct Native {
   POINT shown{0, 0};
   unsigned long configSerial = 0;  // notifies older than our last move describe a stale geometry
   bool mapped = false;       // asked to be mapped (a window manager's icon included)
+  Time hiddenAt = CurrentTime;  // the server's time just after it was last unmapped (CurrentTime: never)
   bool viewable = false;     // the server said so
   bool overrideRedirect = false;
   bool reparented = false;   // a window manager put it into a frame of its own
@@ -391,6 +393,7 @@ public:
   void WaitEvents(DWORD timeoutMs) override;
   void Wake() override;
   void TopLevelChanged(HWND hwnd) override;
+  uint32_t HiddenAt(HWND hwnd) override;
   void TopLevelPainted(HWND hwnd, const RECT& rect) override;
   NativeFrame FrameOf(HWND hwnd, DWORD style, DWORD exStyle) override;
   void IconChanged(HWND hwnd) override;
@@ -510,6 +513,7 @@ private:
   // The server's time now (a property changed on our own window tells it), for a request made for the user
   // whose own time is not known; CurrentTime when the server does not answer in time.
   Time ServerTime();
+  void TakeHiddenStamp(Time time);
   // Waits (a bounded time) until the server exposed the window (it is on the screen), leaving every event
   // queued.
   bool AwaitExposed(::Window xw, int ms);
@@ -629,6 +633,8 @@ private:
   bool ownClipboard_ = false;
   bool applyingClipboard_ = false;
 
+  // The windows whose hiding asked the server for its time (see TopLevelChanged), in the order asked.
+  std::deque<HWND> hideStamps_;
   Time lastTime_ = CurrentTime;  // of the last input event: XDND messages and conversions carry it
   // Another program's drag over our windows.
   struct DropIn {
@@ -709,7 +715,7 @@ private:
        aNetName_ = 0, aMotif_ = 0, aType_ = 0, aTypeNormal_ = 0, aTypeDialog_ = 0, aTypeUtility_ = 0,
        aTypePopup_ = 0, aClipProp_ = 0, aWorkArea_ = 0, aOpacity_ = 0;
   Atom aWmCheck_ = 0, aFrameExtents_ = 0, aRequestExtents_ = 0, aNetState_ = 0, aMaxVert_ = 0, aMaxHorz_ = 0,
-       aHidden_ = 0, aWmState_ = 0, aPid_ = 0, aNetIcon_ = 0, aActiveWindow_ = 0, aTimestamp_ = 0;
+       aHidden_ = 0, aWmState_ = 0, aPid_ = 0, aNetIcon_ = 0, aActiveWindow_ = 0, aTimestamp_ = 0, aHiddenAt_ = 0;
   std::string hostName_;  // WM_CLIENT_MACHINE of our windows
   Atom aXdndAware_ = 0, aXdndEnter_ = 0, aXdndPosition_ = 0, aXdndStatus_ = 0, aXdndLeave_ = 0, aXdndDrop_ = 0,
        aXdndFinished_ = 0, aXdndSelection_ = 0, aXdndTypeList_ = 0, aXdndCopy_ = 0, aXdndMove_ = 0, aXdndLink_ = 0,
@@ -778,6 +784,7 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   aNetIcon_ = atom("_NET_WM_ICON");
   aActiveWindow_ = atom("_NET_ACTIVE_WINDOW");
   aTimestamp_ = atom("VORN_TIMESTAMP");
+  aHiddenAt_ = atom("VORN_HIDDEN_AT");
   char host[256] = {};
   hostName_ = gethostname(host, sizeof host - 1) == 0 ? std::string(host) : std::string();
   aXdndAware_ = atom("XdndAware");
@@ -1078,6 +1085,10 @@ void X11Backend::Handle(XEvent& ev) {
   }
   if (ev.type == MappingNotify) {
     XRefreshKeyboardMapping(&ev.xmapping);
+    return;
+  }
+  if (ev.type == PropertyNotify && ev.xproperty.window == hidden_ && ev.xproperty.atom == aHiddenAt_) {
+    TakeHiddenStamp(ev.xproperty.time);
     return;
   }
   if (ev.xany.window == root_) {
@@ -2015,6 +2026,25 @@ bool X11Backend::AwaitProperty(::Window xw, Atom atom, int ms, Time* when) {
   }
 }
 
+void X11Backend::TakeHiddenStamp(Time time) {
+  if (hideStamps_.empty()) return;
+  const HWND h = hideStamps_.front();
+  hideStamps_.pop_front();
+  if (auto it = natives_.find(h); it != natives_.end()) it->second.hiddenAt = time;
+}
+
+uint32_t X11Backend::HiddenAt(HWND h) {
+  if (!dpy_ || !OnGuiThread()) return 0;
+  // The server's answers to the hides asked before are taken in, up to this window's last.
+  while (!gDisplayLost && std::find(hideStamps_.begin(), hideStamps_.end(), h) != hideStamps_.end()) {
+    Time when = CurrentTime;
+    if (!AwaitProperty(hidden_, aHiddenAt_, 1000, &when)) return 0;
+    TakeHiddenStamp(when);
+  }
+  auto it = natives_.find(h);
+  return it == natives_.end() ? 0 : static_cast<uint32_t>(it->second.hiddenAt);
+}
+
 Time X11Backend::ServerTime() {
   XChangeProperty(dpy_, hidden_, aTimestamp_, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
   Time now = CurrentTime;
@@ -2331,6 +2361,13 @@ void X11Backend::TopLevelChanged(HWND h) {
       else
         XUnmapWindow(dpy_, it->second.xwin);
       it->second.mapped = false;
+      // A window that may have had the keyboard: the server's time just after the unmap, asked in the same
+      // stream of requests, parts what was typed while it showed from what came after (HiddenAt). The
+      // answer is taken in with the events; the hide does not wait for it.
+      if (!it->second.overrideRedirect && !gDisplayLost) {
+        XChangeProperty(dpy_, hidden_, aHiddenAt_, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
+        hideStamps_.push_back(h);
+      }
       Restack();
     }
     return;

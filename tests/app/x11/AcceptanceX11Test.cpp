@@ -270,5 +270,69 @@ TEST_F(Acceptance, ARestoreAfterTheProjectsFolderWasChangedGoesToTheNewFolder) {
   EXPECT_FALSE(PathExists(Databases + "/alpha.gdb~"));
 }
 
+
+// The program under metacity, the login answered by Return, and F8 typed in the moment after the dialog
+// went: once the manager gave the main window the keyboard, before the program's loop ran again (a program
+// descheduled on a busy machine). That key was typed in the main window, as the user saw it, and is its
+// first command (the report page); the keys typed for the login were not.
+constexpr const char* LoginTitle = "Вход в программу";
+
+class LoginUnderMetacity : public X11AppSession {
+protected:
+  void SetUp() override {
+    server_ = std::make_unique<x11peer::PrivateXServer>(1280, 800, "metacity");
+    if (server_->Display().empty()) {
+      if (!x11peer::PrivateXServer::Installed("metacity")) GTEST_SKIP() << "Xvfb or metacity is not installed";
+      FAIL() << "no Xvfb with metacity of the test's own: " << server_->Error();
+    }
+    ASSERT_TRUE(StartSession(server_->Display().c_str()));
+  }
+  void TearDown() override {
+    LoginClosedSeam() = nullptr;
+    X11AppSession::TearDown();
+    server_.reset();  // after the program's connections
+  }
+
+  std::unique_ptr<x11peer::PrivateXServer> server_;
+};
+
+TEST_F(LoginUnderMetacity, AKeyTypedOnceTheMainWindowHasTheKeyboardIsItsFirstCommand) {
+  x11peer::WmPeer wm(server_->Display().c_str());
+  ASSERT_TRUE(wm.Ok());
+  bool mainHadKeyboard = false, typed = false;
+  LoginClosedSeam() = [&] {
+    winapi::FlushX11Backend();  // the login's hide reaches the server, and the manager moves the keyboard
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    unsigned long main = 0;
+    while (!((main = wm.Find(ProductTitle)) != 0 && wm.KeyboardFocus() == main) &&
+           std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    mainHadKeyboard = main != 0 && wm.KeyboardFocus() == main;
+    Tap(XkF8);
+    peer_->Sync();
+    typed = true;
+  };
+  std::vector<Step> steps = {
+      {"login with the keyboard",
+       [&] {
+         const unsigned long login = fmLogin && fmLogin->Visible() ? wm.Find(LoginTitle) : 0;
+         return login != 0 && wm.KeyboardFocus() == login && Top() == fmLogin->Handle() && fmMain && fmMain->Visible();
+       },
+       [&] {
+         Tap(XkReturn);  // the first password is empty
+         Tap(XkReturn);  // typed for the login too: no command of the main window
+       }},
+      {"report page", [&] { return typed && fmMain->VisiblePage() == mpReport && Top() == fmMain->Handle(); },
+       [&] {
+         Shot("x11-app-key-after-login.png");
+         Tap(XkF10);
+       }},
+  };
+  EXPECT_EQ(Run(steps), 0);
+  EXPECT_TRUE(mainHadKeyboard) << "metacity did not give the main window the keyboard";
+  EXPECT_TRUE(typed);
+  EXPECT_EQ(OwnValue("SELECT COUNT(*) FROM PROJECTS").AsInteger(), 0) << "a Return typed for the login pressed \"Добавить\"";
+}
+
 }  // namespace
 }  // namespace apptest

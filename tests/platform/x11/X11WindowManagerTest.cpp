@@ -295,6 +295,61 @@ TEST_F(X11WindowManagerTest, AWindowGivenItsOwnerAfterItShowsBecomesItsDialog) {
   Application->SetMainForm(savedMain);
 }
 
+// A dialog gone with keys still queued for the program: what was typed while it was on the screen goes
+// with it, and what was typed once the manager gave its owner the keyboard stays for the owner. Nothing of
+// the program's loop runs between the dialog's end and the take (as in a program that closes a dialog and
+// takes what was typed for it before the window under it handles anything).
+TEST_F(X11WindowManagerTest, InputMadeBeforeADialogWentIsTakenOutAndInputMadeAfterStays) {
+  auto* owner = New<TForm>(Application, 0);
+  owner->SetCaption("Keys after the dialog");
+  owner->SetBounds(100, 100, 400, 300);
+  std::vector<WPARAM> ownerKeys;
+  owner->OnKeyDown = TKeyEvent([&](TObject*, uint16_t& key, TShiftState) { ownerKeys.push_back(key); });
+  owner->Show();
+  const unsigned long ownerWindow = Framed(owner);
+  ASSERT_NE(ownerWindow, 0u);
+  auto* dialog = New<TForm>(Application, 0);
+  dialog->SetCaption("Typed for the dialog");
+  dialog->SetBorderStyle(bsDialog);
+  dialog->SetBounds(200, 200, 300, 160);
+  std::vector<WPARAM> dialogKeys;
+  dialog->OnKeyDown = TKeyEvent([&](TObject*, uint16_t& key, TShiftState) { dialogKeys.push_back(key); });
+  SetWindowLongPtr(dialog->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner->Handle()));
+  dialog->Show();
+  const unsigned long dialogWindow = Framed(dialog);
+  ASSERT_NE(dialogWindow, 0u);
+  ASSERT_TRUE(Until([&] { return wm_->KeyboardFocus() == dialogWindow && GetActiveWindow() == dialog->Handle(); }));
+  x11peer::Peer keys(server_->Display().c_str());
+  ASSERT_TRUE(keys.Ok());
+  keys.Key('a', true);
+  keys.Key('a', false);
+  keys.Sync();
+  dialog->Hide();
+  winapi::FlushX11Backend();  // the hide reaches the server (a program's next request would take it there)
+  wm_->Activate(ownerWindow);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (wm_->KeyboardFocus() != ownerWindow && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(wm_->KeyboardFocus(), ownerWindow);
+  keys.Key('b', true);
+  keys.Key('b', false);
+  keys.Sync();
+  EXPECT_EQ(winapi::DiscardInputMadeBeforeHidden(dialog->Handle()), 2u) << "the A's press and release";
+  EXPECT_TRUE(Until([&] { return !ownerKeys.empty(); }, 5000));
+  EXPECT_TRUE(Settled());
+  EXPECT_EQ(ownerKeys, std::vector<WPARAM>{'B'});
+  EXPECT_TRUE(dialogKeys.empty());
+  // Where the window system cannot tell (no dialog named), everything queued goes.
+  keys.Key('c', true);
+  keys.Key('c', false);
+  keys.Sync();
+  EXPECT_EQ(winapi::DiscardInputMadeBeforeHidden(nullptr), 2u);
+  EXPECT_TRUE(Settled());
+  EXPECT_EQ(ownerKeys, std::vector<WPARAM>{'B'});
+  dialog->Free();
+  owner->Free();
+}
+
 TEST_F(X11WindowManagerTest, TheFramesCloseIsTheSystemMenusClose) {
   auto* form = New<TRecordingForm>(Application);
   form->SetCaption("Closed by its frame");
