@@ -22,8 +22,8 @@ inline constexpr const char* LoginEngineText = "Ожидание запуска 
 inline constexpr const char* LoginOpeningText = "Открывается база данных программы…";
 
 // Takes the keys and clicks typed so far out of the queue unanswered: those typed for a login dialog while
-// it worked, or after it closed and before the window under it was ready, are meant for no window that is
-// there now (a second Return would press the main window's focused button).
+// it worked are meant for no window that is there now (a second Return would press the main window's
+// focused button).
 void DiscardTypedInput();
 // Takes out of the queue, unanswered, the keys and clicks made before the dialog `closed` went from the
 // screen: typed for it (a second Return while it checked the password), they are no commands of the window
