@@ -751,14 +751,15 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       if (::lstat(enginePartial.c_str(), &made) != 0 || !S_ISREG(made.st_mode)) return;
       if (::link(enginePartial.c_str(), partial.c_str()) == 0) ConfirmMadeFile(enginePartial, TFileIdentity{made.st_dev, made.st_ino});
     };
+    // Only while the file has its name in the dated folder: the server's file never loses its last name.
     auto dropEngineFile = [&] {
       if (enginePartial == partial) return;
-      struct stat there {};
+      struct stat engineFile {}, named {};
       String ignored;
-      if (::lstat(enginePartial.c_str(), &there) == 0 && S_ISREG(there.st_mode) &&
-          ::lstat(partial.c_str(), &there) == 0 && ::lstat(enginePartial.c_str(), &there) == 0)
-        RemoveIfSame(enginePartial, TFileIdentity{there.st_dev, there.st_ino}, ignored);
-      if (::lstat(enginePartial.c_str(), &there) != 0) ForgetMadeFile(enginePartial);
+      if (::lstat(enginePartial.c_str(), &engineFile) == 0 && S_ISREG(engineFile.st_mode) &&
+          ::lstat(partial.c_str(), &named) == 0 && named.st_dev == engineFile.st_dev && named.st_ino == engineFile.st_ino)
+        RemoveIfSame(enginePartial, TFileIdentity{engineFile.st_dev, engineFile.st_ino}, ignored);
+      if (::lstat(enginePartial.c_str(), &engineFile) != 0) ForgetMadeFile(enginePartial);
     };
     bool complete = false;
     bool partialConfirmed = false;
