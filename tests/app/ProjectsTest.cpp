@@ -269,6 +269,8 @@ TEST_F(Projects, AFolderNamedOutsideUtf8IsStoredAsTheProgramSpellsItAndEveryRunR
   // The server's lines name the backup's file in the dated folder, where it was written.
   EXPECT_EQ(CountLinesStartingWith("gbak:creating file " + NameText(backups + "/11-12-2026-06-00-00/a.gdb.gbk.part")), 1)
       << ReportText();
+  Module->ValidateDatabases(0);
+  EXPECT_TRUE(ReportHas("Проверка завершена!")) << ReportText();
   ASSERT_EQ(::link((databases + "/a.gdb").c_str(), (DatabasesFolder + "/add.gdb").c_str()), 0);
   ExecOnDatabase(DatabasesFolder + "/add.gdb", "INSERT INTO T VALUES (100000, 'после копии')");
   ::unlink((DatabasesFolder + "/add.gdb").c_str());
