@@ -15,24 +15,24 @@
 
 String ReadDatabaseExtensions(TdmMain* data) { return data->qOptions->FieldByName("EXTENSION")->AsString(); }
 
-String DatabaseExtensionsProblem(const String& extensions) {
-  if (const int32_t length = Utf8Length(extensions); length > owndb::ExtensionsLength)
-    return "Поле «Расширения БД» длиннее " + IntToStr(owndb::ExtensionsLength) + " символов (в нем " +
-           IntToStr(length) + "): сократите список масок. Настройки не сохранены.";
+String DatabaseExtensionsProblem(const String& extensions, TdmMain* data) {
+  const TOwnColumn column = OwnColumnOf(data ? data->OwnColumns() : TOwnColumns{}, "OPTIONS", "EXTENSION");
+  if (const String problem = OwnTextProblem("Расширения БД", extensions, column); !problem.empty())
+    return problem + (Utf8Length(extensions) > column.Length ? ": сократите список масок." : ".") + " Настройки не сохранены.";
   return String();
 }
 
 void SaveDatabaseExtensions(TdmMain* data, const String& extensions) {
   TpZAZDataSet* options = data->qOptions;
-  options->Edit();
   try {
+    options->Edit();
     options->FieldByName("EXTENSION")->SetAsString(extensions);
     options->Post();
-  } catch (...) {
+    data->Transaction->CommitRetaining();
+  } catch (const Exception& e) {
     if (options->State() == dsEdit) options->Cancel();
-    throw;
+    throw Exception(OwnDatabaseWriteMessage("Настройки не сохранены", e));
   }
-  data->Transaction->CommitRetaining();
 }
 
 // ---- the dialog ---------------------------------------------------------------------------------------------
@@ -50,12 +50,12 @@ RTL_PUBLISHED(TfmOptions) {
 void TfmOptions::btOKClick(TObject*) {
   if (Module) {
     const String extensions = edExtension->Text();
-    String problem = DatabaseExtensionsProblem(extensions);
+    String problem = DatabaseExtensionsProblem(extensions, Module);
     if (problem.empty()) {
       try {
         SaveDatabaseExtensions(Module, extensions);
       } catch (const Exception& e) {
-        problem = "Не удалось сохранить настройки в базе данных программы.\r\n" + ErrorText(e);
+        problem = e.Message();
       }
     }
     if (!problem.empty()) {

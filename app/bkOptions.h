@@ -8,12 +8,14 @@ class TdmMain;
 
 // The masks the dialog starts with (EXTENSION as text).
 String ReadDatabaseExtensions(TdmMain* data);
-// "" when the masks fit their column (EXTENSION, counted in characters as the server counts them);
-// otherwise the message that names the field and says why. Checked before anything is stored.
-String DatabaseExtensionsProblem(const String& extensions);
+// "" when the masks fit their column (EXTENSION, counted in characters as the server counts them, in a
+// character set the column has; the program's database's own column when data is given); otherwise the
+// message that names the field and says why. Checked before anything is stored.
+String DatabaseExtensionsProblem(const String& extensions, TdmMain* data = nullptr);
 // "OK": the options row takes the masks, is posted and committed with retaining. The file list shown
-// is not rebuilt; the masks apply the next time a project's list is built. A failing post raises and
-// leaves the row as it was (not in edit state: the next password change posts the row as well).
+// is not rebuilt; the masks apply the next time a project's list is built. A failing post raises (its
+// message in Russian, OwnDatabaseWriteMessage) and leaves the row as it was (not in edit state: the next
+// password change posts the row as well).
 void SaveDatabaseExtensions(TdmMain* data, const String& extensions);
 
 // ---- the dialog ---------------------------------------------------------------------------------------------

@@ -83,6 +83,37 @@ void TdmMain::AfterConstruction() {
   // both read as boxes. The value stays the name's own bytes, which is what the runs are given.
   if (mdDbFilesfilename)
     mdDbFilesfilename->OnGetText = [](TField* field, String& text, bool) { text = NameText(field->AsString()); };
+  // The folder fields show and take a folder in the one spelling of names; what is stored is that text
+  // (FolderFieldText), whatever the folder's bytes.
+  for (TpZAZDataSet* dataSet : {qProjects, qBackups})
+    if (dataSet) dataSet->AfterOpen = TDataSetNotifyEvent(this, &TdmMain::OwnDataSetAfterOpen);
+  // A post or a deletion the server refuses leaves the row as the database has it, and says why in Russian.
+  for (TpZAZDataSet* dataSet : {qProjects, qOptions}) {
+    if (!dataSet) continue;
+    dataSet->OnPostError = TDataSetErrorEvent(this, &TdmMain::OwnDataSetWriteError);
+    dataSet->OnDeleteError = TDataSetErrorEvent(this, &TdmMain::OwnDataSetWriteError);
+  }
+}
+
+void TdmMain::OwnDataSetAfterOpen(TDataSet* DataSet) {
+  for (const char* name : {"BKFOLDER", "RSFOLDER", "RMFOLDER"}) {
+    TField* field = DataSet->FindField(name);
+    if (!field) continue;
+    field->OnGetText = [](TField* f, String& text, bool) { text = FolderFieldText(FolderOfFieldText(f->AsString())); };
+    // Typed in the spelling the field shows: the folder it reads back to, stored in that spelling.
+    field->OnSetText = [](TField* f, const String& text) { f->SetAsString(FolderFieldText(FileNameFromText(text))); };
+  }
+}
+
+void TdmMain::OwnDataSetWriteError(TDataSet* DataSet, EDatabaseError* E, TDataAction& Action) {
+  const bool deleting = DataSet->State() == dsBrowse;
+  // Cancelled: the screen, the dataset and the database show the same row again.
+  if (DataSet->State() == dsEdit || DataSet->State() == dsInsert) DataSet->Cancel();
+  Action = daFail;
+  // The options row is written by the two dialogs, each of which says what it did not store; a project is
+  // posted by whatever moves it as well (a list, the check box, a page command), and the message says it.
+  if (DataSet == qOptions) return;
+  throw Exception(OwnDatabaseWriteMessage(deleting ? "Проект не удален" : "Изменения проекта не сохранены", *E));
 }
 
 void TdmMain::BeforeDestruction() {
@@ -257,6 +288,7 @@ void TdmMain::FinishOpeningOwnDatabase() {
     qBackups->Open();
     qProjects->Open();
     qOptions->Open();
+    ReadOwnColumns();
   } catch (const Exception& e) {
     LetGoOfEngineConnection();
     FOwnDatabaseFailure = OwnDatabaseFailureText(path, e);
@@ -267,6 +299,35 @@ void TdmMain::FinishOpeningOwnDatabase() {
   LetGoOfEngineConnection();
   FStartUpFindingsDue = true;
   TellStartUpFindings();
+}
+
+void TdmMain::ReadOwnColumns() {
+  FOwnColumns.clear();
+  try {
+    TFIBQuery* q = New<TFIBQuery>(nullptr);
+    ScopeExit freeQuery([&] { q->Free(); });
+    q->SetDatabase(Database);
+    q->SetTransaction(Transaction);
+    // The length in characters (a database of an older engine gives only the bytes) and the character set
+    // (none named: NONE) of every text column of the tables the program writes.
+    q->SQL()->SetText(
+        "SELECT TRIM(R.RDB$RELATION_NAME), TRIM(R.RDB$FIELD_NAME), COALESCE(F.RDB$CHARACTER_LENGTH, "
+        "F.RDB$FIELD_LENGTH), TRIM(COALESCE(C.RDB$CHARACTER_SET_NAME, 'NONE')) FROM RDB$RELATION_FIELDS R JOIN "
+        "RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE LEFT JOIN RDB$CHARACTER_SETS C ON "
+        "C.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID WHERE R.RDB$RELATION_NAME IN ('PROJECTS', 'OPTIONS') AND "
+        "F.RDB$FIELD_TYPE IN (14, 37)");
+    q->ExecQuery();
+    while (!q->Eof()) {
+      TOwnColumn column;
+      column.Length = q->Fields(2)->GetAsInteger();
+      column.CharacterSet = q->Fields(3)->GetAsString();
+      FOwnColumns[q->Fields(0)->GetAsString() + "." + q->Fields(1)->GetAsString()] = column;
+      q->FetchNext();
+    }
+    q->CloseCursor();
+  } catch (const Exception&) {
+    FOwnColumns.clear();  // the builder's columns stand in; the server still refuses what does not fit
+  }
 }
 
 void TdmMain::TellStartUpFindings() {
@@ -299,7 +360,7 @@ void TdmMain::TellOfUnfinishedRestores() {
     q->SQL()->SetText("SELECT DISTINCT RSFOLDER FROM PROJECTS WHERE RSFOLDER IS NOT NULL");
     q->ExecQuery();
     while (!q->Eof()) {
-      for (const TUnfinishedRestoreFile& file : UnfinishedRestoreLeftovers(q->Fields(0)->GetAsString()))
+      for (const TUnfinishedRestoreFile& file : UnfinishedRestoreLeftovers(FolderOfFieldText(q->Fields(0)->GetAsString())))
         left.push_back(file);
       q->FetchNext();
     }
@@ -356,25 +417,33 @@ void TdmMain::AddProject() {
   qProjects->FieldByName("NAME")->SetAsString("Новый проект");
   qProjects->FieldByName("OPTIONSDB")->SetAsString("user_name=SYSDBA\r\npassword=plumtrove");
   qProjects->Post();
-  Transaction->CommitRetaining();
+  CommitOwnChanges("Новый проект не сохранен");
 }
 
 bool TdmMain::DeleteProject() {
   const String name = qProjects->FieldByName("NAME")->AsString();
   if (!FWindow || !FWindow->ConfirmYesNo("Удалить проект " + name + "?")) return false;
   qProjects->Delete();
-  Transaction->CommitRetaining();
+  CommitOwnChanges("Проект не удален");
   return true;
 }
 
 void TdmMain::SaveProject() {
   if (qProjects->State() == dsEdit || qProjects->State() == dsInsert) qProjects->Post();
-  Transaction->CommitRetaining();
+  CommitOwnChanges("Изменения проекта не сохранены");
+}
+
+void TdmMain::CommitOwnChanges(const String& what) {
+  try {
+    Transaction->CommitRetaining();
+  } catch (const Exception& e) {
+    throw Exception(OwnDatabaseWriteMessage(what, e));
+  }
 }
 
 void TdmMain::SetProjectFolder(const String& fieldName, const String& folder) {
   qProjects->Edit();
-  qProjects->FieldByName(fieldName)->SetAsString(folder);
+  qProjects->FieldByName(fieldName)->SetAsString(FolderFieldText(folder));
 }
 
 // ---- the file list ------------------------------------------------------------------------------------------
@@ -471,12 +540,12 @@ TProjectSettings ReadProjectSettings(TDataSet* dataSet, const String& idField) {
   };
   if (TField* id = dataSet->FindField(idField); id && !id->IsNull()) p.ID = id->AsInteger();
   p.Name = text("NAME");
-  p.BkFolder = text("BKFOLDER");
-  p.RsFolder = text("RSFOLDER");
+  p.BkFolder = FolderOfFieldText(text("BKFOLDER"));
+  p.RsFolder = FolderOfFieldText(text("RSFOLDER"));
   p.ServerName = text("SERVERNAME");
   if (TField* protocol = dataSet->FindField("PROTOCOL"); protocol && !protocol->IsNull())
     p.Protocol = protocol->AsInteger();
-  p.RmFolder = text("RMFOLDER");
+  p.RmFolder = FolderOfFieldText(text("RMFOLDER"));
   p.IsRemote = IsRemoteText(text("ISREMOTE"));
   p.OptionsDB = text("OPTIONSDB");
   return p;
@@ -560,30 +629,122 @@ String ConnectionOptionsProblem(const String& optionsDB) {
   return String();
 }
 
-String ProjectRowProblem(TDataSet* projects) {
+namespace {
+
+// Whether the code page WIN1251 has a place for the character (its upper half: Cyrillic letters,
+// typographic signs; the lower half is ASCII).
+bool InWin1251(char32_t c) {
+  if (c < 0x80) return true;
+  if (c >= 0x0410 && c <= 0x044F) return true;
+  static const char32_t kUpper[] = {
+      0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
+      0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x2122, 0x0459,
+      0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
+      0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491,
+      0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
+  return std::find(std::begin(kUpper), std::end(kUpper), c) != std::end(kUpper);
+}
+
+String CodePointText(char32_t c) {
+  static const char digits[] = "0123456789ABCDEF";
+  String hex;
+  for (int shift = c > 0xFFFFF ? 20 : c > 0xFFFF ? 16 : 12; shift >= 0; shift -= 4) hex += digits[(c >> shift) & 0xF];
+  return "U+" + hex;
+}
+
+}  // namespace
+
+TOwnColumn OwnColumnOf(const TOwnColumns& columns, const String& table, const String& column) {
+  if (const auto it = columns.find(table + "." + column); it != columns.end()) return it->second;
+  static const struct {
+    const char* Name;
+    int32_t Length;
+  } kBuilt[] = {
+      {"PROJECTS.NAME", owndb::ProjectNameLength},       {"PROJECTS.BKFOLDER", owndb::ProjectFolderLength},
+      {"PROJECTS.RSFOLDER", owndb::ProjectFolderLength}, {"PROJECTS.SERVERNAME", owndb::ServerNameLength},
+      {"PROJECTS.RMFOLDER", owndb::ProjectFolderLength}, {"PROJECTS.OPTIONSDB", owndb::ConnectionOptionsLength},
+      {"PROJECTS.ISREMOTE", 1},                          {"OPTIONS.PASS", owndb::PasswordLength},
+      {"OPTIONS.EXTENSION", owndb::ExtensionsLength},
+  };
+  TOwnColumn built;
+  built.CharacterSet = owndb::CharacterSet;
+  for (const auto& b : kBuilt)
+    if (table + "." + column == b.Name) built.Length = b.Length;
+  return built;
+}
+
+String OwnTextProblem(const String& label, const String& text, const TOwnColumn& column) {
+  const String field = "Поле «" + label + "»";
+  // The program talks to its database in UTF-8: other bytes would reach it as a malformed string.
+  if (!IsUtf8(text)) return field + " содержит байты не в кодировке UTF-8, такой текст база данных программы не хранит";
+  const String set = UpperCase(column.CharacterSet);
+  const bool bytes = set == "NONE" || set == "OCTETS";
+  const int32_t length = bytes ? static_cast<int32_t>(text.size()) : Utf8Length(text);
+  if (column.Length > 0 && length > column.Length)
+    return field + " длиннее " + IntToStr(column.Length) + (bytes ? " байт" : " символов") + " (в нем " + IntToStr(length) + ")";
+  if (set != "WIN1251") return String();
+  for (size_t i = 0; i < text.size();) {
+    size_t n = 0;
+    const char32_t c = Utf8CodePointAt(text, i, &n);
+    if (!InWin1251(c)) {
+      const String shown = c < 0x20 || (c >= 0x7F && c < 0xA0) ? String() : "«" + text.substr(i, n) + "» ";
+      return field + ": символ " + shown + "(" + CodePointText(c) + ") не может храниться в базе данных программы (ее "
+             "кодировка WIN1251)";
+    }
+    i += n;
+  }
+  return String();
+}
+
+String OwnDatabaseWriteFailure(const Exception& error) {
+  // The engine's words are only read here, never shown.
+  const String server = ServerErrorText(error);
+  auto says = [&](const char* words) { return server.find(words) != String::npos; };
+  if (says("string right truncation")) return "текст длиннее, чем может хранить поле базы данных программы";
+  if (says("Cannot transliterate") || says("Malformed string"))
+    return "текст содержит символы, которые база данных программы не может хранить";
+  if (says("lock conflict") || says("deadlock") || says("update conflicts"))
+    return "эту запись в то же время изменяет другая копия программы, повторите позже";
+  if (says("read-only")) return "база данных программы открыта только для чтения";
+  if (const auto* fib = dynamic_cast<const EFIBError*>(&error)) {
+    constexpr int32_t kShutdownCodes[] = {335544721, 335544421, 335544856, 335544528,
+                                          335544332, 335544324, 335544648, 335544741};
+    if (std::find(std::begin(kShutdownCodes), std::end(kShutdownCodes), fib->IBErrorCode()) != std::end(kShutdownCodes))
+      return "связь с базой данных программы потеряна";
+    if (says("I/O error")) return "ошибка ввода-вывода в файле базы данных программы";
+    if (dynamic_cast<const EFIBInterBaseError*>(&error))
+      return "сервер БД отказался записать изменения (код ошибки " + IntToStr(fib->IBErrorCode()) + ")";
+  }
+  return "ошибка библиотеки доступа к базе данных программы";
+}
+
+String OwnDatabaseWriteMessage(const String& what, const Exception& error) {
+  if (!dynamic_cast<const EDatabaseError*>(&error)) return error.Message();
+  return what + ": " + OwnDatabaseWriteFailure(error) + ".";
+}
+
+String ProjectRowProblem(TDataSet* projects, const TOwnColumns& columns) {
   static const struct {
     const char* Column;
     const char* Label;
-    int32_t Length;
   } kTexts[] = {
-      {"NAME", "Наименование проекта", owndb::ProjectNameLength},
-      {"RSFOLDER", "Директория с БД", owndb::ProjectFolderLength},
-      {"BKFOLDER", "Директория для архивных копий", owndb::ProjectFolderLength},
-      {"SERVERNAME", "Сервер БД", owndb::ServerNameLength},
-      {"RMFOLDER", "Путь до БД на сервере", owndb::ProjectFolderLength},
+      {"NAME", "Наименование проекта"},     {"RSFOLDER", "Директория с БД"},
+      {"BKFOLDER", "Директория для архивных копий"}, {"SERVERNAME", "Сервер БД"},
+      {"RMFOLDER", "Путь до БД на сервере"},       {"OPTIONSDB", kOptionsField},
   };
   for (const auto& t : kTexts) {
     TField* field = projects->FindField(t.Column);
     if (!field || field->IsNull()) continue;
-    if (const int32_t length = Utf8Length(field->AsString()); length > t.Length)
-      return "Поле «" + String(t.Label) + "» длиннее " + IntToStr(t.Length) + " символов (в нем " + IntToStr(length) + ").";
+    if (const String problem = OwnTextProblem(t.Label, field->AsString(), OwnColumnOf(columns, "PROJECTS", t.Column));
+        !problem.empty())
+      return problem + ".";
   }
   TField* options = projects->FindField("OPTIONSDB");
   return options && !options->IsNull() ? ConnectionOptionsProblem(options->AsString()) : String();
 }
 
 void TdmMain::qProjectsBeforePost(TDataSet* DataSet) {
-  if (const String problem = ProjectRowProblem(DataSet); !problem.empty())
+  if (const String problem = ProjectRowProblem(DataSet, FOwnColumns); !problem.empty())
     throw Exception(problem + "\r\nИзменения проекта не сохранены.");
 }
 

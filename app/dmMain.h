@@ -21,15 +21,19 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "app/fileNames.h"
 #include "rtl/Components.h"
 #include "rtl/Units.h"
 
 class Exception;
+class EDatabaseError;
+enum TDataAction : uint8_t;
 class TBooleanField;
 class TDataSet;
 class TDataSource;
@@ -207,7 +211,7 @@ public:
   void Failed(const String& name);
   // A file whose work raised: named, and "Произошла ошибка : " with the error's text (ErrorText), the
   // paths the run gave the engine in its spelling named as the program names them (ServerLineText).
-  void Error(const String& name, const Exception& error, const std::vector<String>& enginePaths = {});
+  void Error(const String& name, const Exception& error, const std::vector<TEnginePath>& enginePaths = {});
   // A file whose work failed after the run wrote its own line on it: named only.
   void NotDone(const String& name);
   // A file the validation or repair found errors in.
@@ -254,7 +258,8 @@ String ServerFailureSentence(const String& serverText);
 
 // Writes the report's text to the file as UTF-8 text: the lines as they were appended (a line the memo
 // wraps on screen stays one line; a line the user typed stays) without the blanks at their ends, each
-// followed by CR LF; a carriage return or a line feed alone becomes a line end too. The file is replaced;
+// followed by CR LF; a carriage return or a line feed alone becomes a line end too. Any other control
+// character (C0 but the tab, DEL, C1) is written "\xHH" as NameText writes it. The file is replaced;
 // a failure raises EFCreateError, saying in Russian which file and why, and leaves the report as it was.
 void SaveReportToFile(TStrings* lines, const String& fileName);
 
@@ -296,10 +301,35 @@ String CheckRunProtocol(const TProjectSettings& project);
 // Otherwise the message that names the field and the first line the service would refuse ("SPB Constant
 // Unknown", "... Not supported") or silently pass by (no "=", no name), and why.
 String ConnectionOptionsProblem(const String& optionsDB);
-// "" when the current row of the projects dataset may be posted: every text fits its column (counted in
-// characters, as the server counts) and the connection options pass ConnectionOptionsProblem; otherwise
-// the message that names the field (and the line).
-String ProjectRowProblem(TDataSet* projects);
+// ---- what the program's own database holds ----------------------------------------------------------------
+
+// A text column of the program's own database, as the database declares it.
+struct TOwnColumn {
+  int32_t Length = 0;   // in characters; in bytes for a column of no character set (NONE, OCTETS); 0: unknown
+  String CharacterSet;  // "UTF8", "WIN1251", ...
+};
+// The text columns of the program's database by "TABLE.COLUMN" (TdmMain reads them when it opens it).
+using TOwnColumns = std::map<String, TOwnColumn>;
+// The column as the database declares it, else as the program's database builder makes it (UTF8, the
+// lengths of owndb).
+TOwnColumn OwnColumnOf(const TOwnColumns& columns, const String& table, const String& column);
+// "" when the column holds the text as it is; otherwise why not, naming the field by its label and the
+// limit, without a full stop: bytes that are not UTF-8 (the connection's character set), a text longer
+// than the column ("Поле «…» длиннее N символов (в нем M)"), or a character the column's character set
+// has no place for (WIN1251: "Поле «…»: символ «…» не может храниться …").
+String OwnTextProblem(const String& label, const String& text, const TOwnColumn& column);
+// Why a write to the program's database failed, in Russian and without the engine's words or a component
+// path: a text too long or one the column cannot hold, a row another copy of the program writes at the
+// same time, a database open only for reading, a lost connection; else the engine's error code.
+String OwnDatabaseWriteFailure(const Exception& error);
+// The message of a failed write to the program's database: `what` (what was not stored) and the reason,
+// for an error of the engine or the dataset library (OwnDatabaseWriteFailure); the message itself for the
+// program's own exceptions (a refusal before the post, which names the field already).
+String OwnDatabaseWriteMessage(const String& what, const Exception& error);
+// "" when the current row of the projects dataset may be posted: every text fits its column (counted as
+// the server counts, and in a character set the column has) and the connection options pass
+// ConnectionOptionsProblem; otherwise the message that names the field (and the line).
+String ProjectRowProblem(TDataSet* projects, const TOwnColumns& columns = {});
 // "" when the project's database folder (RSFOLDER, where its files are listed, side copies made and
 // restored files put in place) exists; otherwise the message that refuses the run.
 String CheckDatabaseFolder(const TProjectSettings& project);
@@ -441,8 +471,8 @@ public:
   bool DeleteProject();
   // "Сохранить изменения": posts a pending edit, commits with retaining.
   void SaveProject();
-  // A folder picker's choice: the projects row in edit state with the field (BKFOLDER or RSFOLDER) set;
-  // neither posted nor committed.
+  // A folder picker's choice (the folder's bytes): the projects row in edit state with the field (BKFOLDER
+  // or RSFOLDER) set to it in the one spelling of names (FolderFieldText); neither posted nor committed.
   void SetProjectFolder(const String& fieldName, const String& folder);
   // Fills the file list from a folder and masks, in the order the inserts leave (each file inserted
   // before the one listed before it); an unknown folder leaves the list empty.
@@ -474,6 +504,15 @@ public:
   // window's close): a row the server would refuse, or whose connection options the service would, is not
   // posted; the exception's message says which field and line to mend.
   void qProjectsBeforePost(TDataSet* DataSet);
+  // The folder fields of the projects and the backups (BKFOLDER, RSFOLDER, RMFOLDER) show and take a
+  // folder in the one spelling of names (FolderFieldText, FolderOfFieldText).
+  void OwnDataSetAfterOpen(TDataSet* DataSet);
+  // A post or a deletion of the projects or the options that the server refused: the row is cancelled (the
+  // screen, the dataset and the database agree). For the projects an exception with the Russian reason
+  // (OwnDatabaseWriteMessage) replaces the engine's; the options' writers say it themselves.
+  void OwnDataSetWriteError(TDataSet* DataSet, EDatabaseError* E, TDataAction& Action);
+  // The text columns of the program's database as it declares them (read when it opened).
+  const TOwnColumns& OwnColumns() const { return FOwnColumns; }
   // A projects row posted or deleted: the backup list is read again, on the backup that was current. Its
   // rows carry their project's columns as the list read them, and the restore page shows them and every
   // restore and deletion of a backup takes its folders from them: the project as it is now, not as it was
@@ -486,7 +525,8 @@ public:
 private:
   class TRunScope;
   struct TWorkerLines;
-  // A service's output line: to the report on the module's thread, queued for RunAlive on another.
+  // A service's output line: to the report on the module's thread, queued for RunAlive on another; the
+  // paths the file at hand gave the engine named as the program names them (ServerLineText).
   void DeliverLine(const String& line);
   // Between two files of a run: when the session asked the program to end, the run stops here and the
   // names of the files it did not handle (names[next] on) go into the protocol as not done. True when it
@@ -522,6 +562,10 @@ private:
   // deletes the row, after a second look that the folder is still gone). True when the row went.
   bool ForgetGoneBackup(const String& folder);
 
+  // Reads the text columns of the program's database (OwnColumns); none when they cannot be read.
+  void ReadOwnColumns();
+  // Commits with retaining; a failure raises the Russian message (OwnDatabaseWriteMessage) of `what`.
+  void CommitOwnChanges(const String& what);
   // The start of the engine beside the window (StartEngine).
   void WaitForEngine();
   void LetGoOfEngineConnection();
@@ -540,6 +584,10 @@ private:
   bool FSessionEndSaid = false;  // the run that goes on said that the program will close
   std::thread::id FThread;
   std::unique_ptr<TWorkerLines> FWorkerLines;
+  // The paths the run's file at hand gave the engine (the database, the backup file, the restore's file):
+  // set on the module's thread before the engine works, read by DeliverLine on RunAlive's thread.
+  std::vector<TEnginePath> FEnginePaths;
+  TOwnColumns FOwnColumns;
 };
 
 // The lines a service passes from RunAlive's work thread, waiting for the module's thread.

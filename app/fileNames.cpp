@@ -52,6 +52,39 @@ bool IsUtf8(const String& text) { return Utf8IsValid(text); }
 
 String NameText(const String& name) { return FileNameText(name); }
 
+String EngineFolderOf(const String& folder) {
+  if (IsUtf8(folder)) return folder;
+  struct stat own {};
+  if (::stat(folder.c_str(), &own) != 0) return String();
+  // The nearest folder above it whose path is UTF-8, on the same file system: a hard link there reaches a
+  // file of the folder.
+  for (String up = ExcludeTrailingPathDelimiter(folder);;) {
+    const String parent = ExtractFileDir(up);
+    if (parent.empty() || parent == up) return String();
+    up = parent;
+    if (!IsUtf8(up)) continue;
+    struct stat st {};
+    return ::stat(up.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == own.st_dev ? up : String();
+  }
+}
+
+String NewEngineName(const String& folder, const String& extension) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const String path = JoinPath(folder, String(kEngineNamePrefix) + std::to_string(::getpid()) + "-" +
+                                             std::to_string(gEngineNameCounter.fetch_add(1) + 1) + extension);
+    struct stat taken {};
+    if (::lstat(path.c_str(), &taken) != 0 && errno == ENOENT) return path;
+  }
+  return String();
+}
+
+String FolderFieldText(const String& folder) { return FileNameText(folder); }
+
+String FolderOfFieldText(const String& stored) {
+  const String folder = FileNameFromText(stored);
+  return FileNameText(folder) == stored ? folder : stored;
+}
+
 std::vector<String> NameTexts(const std::vector<String>& names) {
   std::vector<String> shown;
   shown.reserve(names.size());
@@ -114,14 +147,48 @@ String FileNameOfEngineName(const String& path) {
 }
 
 String ServerLineText(const String& line, const std::vector<String>& enginePaths) {
-  String text = line;
-  for (const String& spelt : enginePaths) {
-    const String path = FileNameOfEngineName(spelt);
-    if (spelt.empty() || path == spelt) continue;
-    const String shown = NameText(path);
-    for (size_t at = text.find(spelt); at != String::npos; at = text.find(spelt, at + shown.size())) {
-      text.replace(at, spelt.size(), shown);
+  std::vector<TEnginePath> paths;
+  for (const String& given : enginePaths) paths.push_back({given, FileNameOfEngineName(given)});
+  return ServerLineTextOf(line, paths);
+}
+
+String ServerLineTextOf(const String& line, const std::vector<TEnginePath>& enginePaths) {
+  // Each path given with the text the program shows for it, where the two differ.
+  std::vector<std::pair<String, String>> names;
+  for (const TEnginePath& path : enginePaths) {
+    if (path.Given.empty()) continue;
+    String shown = NameText(path.File);
+    if (shown != path.Given) names.emplace_back(path.Given, std::move(shown));
+  }
+  // One pass from the start: at each place the longest path given there is replaced, and what replaced it
+  // is never read again (a text shown for one file may hold another's spelling).
+  String text;
+  text.reserve(line.size() + 16);
+  for (size_t i = 0; i < line.size();) {
+    const std::pair<String, String>* found = nullptr;
+    for (const auto& name : names)
+      if ((!found || name.first.size() > found->first.size()) && line.compare(i, name.first.size(), name.first) == 0)
+        found = &name;
+    if (found) {
+      text += found->second;
+      i += found->first.size();
+      continue;
     }
+    // A control character the server wrote of its own (or in a name it was not given by the program) is
+    // written as a name's is: only a tab and the line ends stay.
+    const auto c = static_cast<unsigned char>(line[i]);
+    const auto next = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : 0;
+    if (c == 0xC2 && next >= 0x80 && next < 0xA0) {  // a C1 control character, in its two bytes
+      AppendEscape(text, c, '\\');
+      AppendEscape(text, next, '\\');
+      i += 2;
+      continue;
+    }
+    if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
+      AppendEscape(text, c, '\\');
+    else
+      text += line[i];
+    ++i;
   }
   return text;
 }
@@ -159,8 +226,10 @@ bool FolderIdentity(const String& folder, TFileIdentity& id) {
 // name goes: removes those that can go.
 std::vector<String> RemoveLeftSecondNames(const String& folder, const String& database, bool sideCopyKeeps) {
   std::vector<String> removed;
-  TFileIdentity folderId;
+  TFileIdentity folderId, engineFolderId;
   if (!FolderIdentity(folder, folderId)) return removed;
+  const String engineFolder = EngineFolderOf(folder);
+  if (!FolderIdentity(engineFolder, engineFolderId)) engineFolderId = folderId;
   const TMadeFilesRecord record = ReadMadeFileRecord();
   const TMakerStamp self = ThisProcessStamp();
   for (const TMadeFile& entry : record.Files) {
@@ -169,17 +238,19 @@ std::vector<String> RemoveLeftSecondNames(const String& folder, const String& da
     // take, both in this folder (whatever path the record names it by). A damaged record that names
     // another file (the database itself, a user's notes) names nothing here.
     const String name = ExtractFileName(entry.Path), of = ExtractFileName(entry.Of);
-    if (!IsEngineNameForm(name) || of.empty() || IsUtf8(of) || IsEngineNameForm(of)) continue;
+    if (!IsEngineNameForm(name) || of.empty() || IsUtf8(entry.Of) || IsEngineNameForm(of)) continue;
     if (!database.empty() && of != ExtractFileName(database)) continue;
+    // The second name is in the database's folder, or, for a folder whose path is not UTF-8, in the folder
+    // the engine reaches its files from (EngineFolderOf).
     TFileIdentity id;
-    if (!FolderIdentity(ExtractFileDir(entry.Path), id) || !(id == folderId) ||
-        !FolderIdentity(ExtractFileDir(entry.Of), id) || !(id == folderId))
+    if (!FolderIdentity(ExtractFileDir(entry.Of), id) || !(id == folderId) ||
+        !FolderIdentity(ExtractFileDir(entry.Path), id) || !(id == folderId || id == engineFolderId))
       continue;
     // A copy of the program of this boot whose process id the name holds still runs: the name may be its
     // own, whatever the record says of its maker.
     const pid_t pid = EngineNamePid(name);
     if (entry.Maker.Boot == self.Boot && (pid == ::getpid() || ProcessRuns(pid))) continue;
-    const String path = JoinPath(folder, name);
+    const String path = JoinPath(id == folderId ? folder : engineFolder, name);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(TFileIdentity{st.st_dev, st.st_ino} == entry.Identity))
       continue;
@@ -208,25 +279,35 @@ void RemoveLeftEngineNames(const String& folder) { RemoveLeftSecondNames(folder,
 
 std::vector<String> RemoveLeftEngineNamesOf(const String& database) {
   const String name = ExtractFileName(database);
-  // Only a name outside UTF-8 ever had one.
-  if (name.empty() || IsUtf8(name)) return {};
+  // Only a path outside UTF-8 ever had one.
+  if (name.empty() || IsUtf8(database)) return {};
   return RemoveLeftSecondNames(ExtractFileDir(database), database, true);
 }
 
-TEngineName::TEngineName(const String& folder, const String& name) {
-  if (IsUtf8(name)) {
+TEngineName::TEngineName(const String& folder, const String& name, bool folderByItsPath) {
+  const String path = JoinPath(folder, name);
+  if (folderByItsPath ? IsUtf8(path) : IsUtf8(name)) {
     FName = name;
+    FPath = path;
     return;
   }
-  const String path = JoinPath(folder, name);
+  // The engine reaches the folder by its own path, which must be UTF-8: the second name goes into the
+  // folder above it that is (on the same file system); a server reaches it by a path of its own.
+  const String linkFolder = folderByItsPath ? EngineFolderOf(folder) : folder;
   auto refuse = [&](int error) {
-    FProblem = "Имя файла " + NameText(path) +
+    FProblem = String(IsUtf8(name) ? "Путь к файлу " : "Имя файла ") + NameText(path) +
                " не в кодировке UTF-8, а сервер БД принимает только такие имена; дать файлу временное второе "
-               "имя в директории " + NameText(folder) + " не удалось : " + ErrnoText(error);
+               "имя в директории " + NameText(linkFolder.empty() ? folder : linkFolder) + " не удалось : " +
+               (linkFolder.empty() ? String("выше по пути на том же диске нет директории с именем в кодировке UTF-8")
+                                   : ErrnoText(error));
   };
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     refuse(errno);
+    return;
+  }
+  if (linkFolder.empty()) {
+    refuse(EXDEV);
     return;
   }
   RemoveLeftEngineNames(folder);
@@ -239,7 +320,7 @@ TEngineName::TEngineName(const String& folder, const String& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const String alias = String(kEngineNamePrefix) + std::to_string(::getpid()) + "-" +
                          std::to_string(gEngineNameCounter.fetch_add(1) + 1) + extension;
-    const String link = JoinPath(folder, alias);
+    const String link = JoinPath(linkFolder, alias);
     struct stat taken {};
     if (::lstat(link.c_str(), &taken) == 0) continue;  // another file's name: never taken over
     // Recorded before it is made: a run killed from here on leaves a name the next start knows.
@@ -266,8 +347,9 @@ TEngineName::TEngineName(const String& folder, const String& name) {
       return;
     }
     FName = alias;
-    FNote = "Имя файла " + NameText(path) + " не в кодировке UTF-8: сервер БД получает этот файл под временным "
-            "вторым именем " + NameText(link);
+    FPath = link;
+    FNote = String(IsUtf8(name) ? "Путь к файлу " : "Имя файла ") + NameText(path) +
+            " не в кодировке UTF-8: сервер БД получает этот файл под временным вторым именем " + NameText(link);
     return;
   }
   refuse(EEXIST);

@@ -16,6 +16,17 @@ bool IsUtf8(const String& text);
 // (rtl/Files.h), the text the shell views and the folder picker show for it too. So "x" FF ".fdb" reads
 // x\xFF.fdb and "x" FE ".fdb" reads x\xFE.fdb.
 String NameText(const String& name);
+// A folder of a project (its database folder, backup folder, the server's path) as its field stores and
+// shows it: the folder's bytes in NameText's spelling, which is valid UTF-8 on one line whatever the
+// folder's name (the program's database takes only UTF-8 text). A folder whose name is UTF-8 without a
+// control character or a backslash that reads as "\xHH" is stored as it is.
+String FolderFieldText(const String& folder);
+// The folder a folder field's stored text stands for: what a text in NameText's spelling reads back to
+// (FileNameFromText), so that a path typed in that spelling reaches the bytes it shows. A text that is not
+// in that spelling (a control character, an escape NameText would not write: "\xfe", "\x41") was stored
+// before, in the folder's own bytes, and stands for itself.
+String FolderOfFieldText(const String& stored);
+
 // The names of a list, each as NameText shows it.
 std::vector<String> NameTexts(const std::vector<String>& names);
 
@@ -33,10 +44,21 @@ String EngineFileName(const String& path);
 // "%", or is not what EngineFileName writes for any name).
 String FileNameOfEngineName(const String& path);
 // A line of the server's output (or a text of its error) as the report shows it: wherever it names a path
-// the program gave the engine in EngineFileName's spelling (one of enginePaths), the path that spelling
-// stands for is written as NameText writes it, so that the server's lines name a file as the program's
-// own lines do. Nothing else changes: a "%" the server writes for any other reason stays.
+// the program gave the engine (one of enginePaths, in EngineFileName's spelling or as it is), the path
+// that stands for is written as NameText writes it, so that the server's lines name a file as the
+// program's own lines do (a name with control characters too). One pass: the longest path given at a
+// place is replaced there, and no text that replaced one is read again. A control character left
+// elsewhere in the line (C0, DEL and C1, but a tab and the line ends) is written "\xHH" as well, so that
+// nothing the server writes reaches the report raw. Nothing else changes: a "%" the server writes for any
+// other reason stays.
 String ServerLineText(const String& line, const std::vector<String>& enginePaths);
+// The same for paths given under another name (a second name in another folder): each Given path is shown
+// as NameText shows File.
+struct TEnginePath {
+  String Given;
+  String File;
+};
+String ServerLineTextOf(const String& line, const std::vector<TEnginePath>& enginePaths);
 
 // Whether name has the form of the program's second names (".vorn-", digits, "-").
 bool IsEngineNameForm(const String& name);
@@ -53,14 +75,20 @@ pid_t EngineNamePid(const String& name);
 // the file recorded and the database's own name still leads to it. A name the record does not hold is
 // never removed, whatever its form. Name() is the name to join to the folder the engine sees; Problem()
 // says, in the report's words and naming the file, why no such name could be made (Name() is then empty).
+//
+// A folder whose own path is not UTF-8 (folderByItsPath: the engine of this computer reaches the file by
+// the folder's path) has the second name made in the nearest folder above it whose path is UTF-8, on the
+// same file system (EngineFolderOf), for every name of it; Path() is then the path to give the engine.
 class TEngineName {
 public:
-  TEngineName(const String& folder, const String& name);
+  TEngineName(const String& folder, const String& name, bool folderByItsPath = false);
   ~TEngineName();
   TEngineName(const TEngineName&) = delete;
   TEngineName& operator=(const TEngineName&) = delete;
 
   const String& Name() const { return FName; }
+  // The path the engine of this computer opens the file by (the folder's, or the second name's).
+  const String& Path() const { return FPath; }
   const String& Problem() const { return FProblem; }
   // For the report, when a second name was made: the file's own name and the one the server's lines
   // will show for it (empty otherwise).
@@ -68,6 +96,7 @@ public:
 
 private:
   String FName;
+  String FPath;
   String FProblem;
   String FNote;
   String FLink;  // the second name's path, "" when none was made
@@ -76,11 +105,20 @@ private:
   ino_t FInode = 0;
 };
 
+// The folder in which the engine (which takes only UTF-8 paths) reaches the files of folder by hard links:
+// folder itself when its path is UTF-8, else the nearest folder above it whose path is, on the same file
+// system; "" when there is none (or folder is not there).
+String EngineFolderOf(const String& folder);
+
+// A free path in folder of the program's second names' form (".vorn-<process>-<number>" and extension), for
+// a file the engine makes there; "" when none is free.
+String NewEngineName(const String& folder, const String& extension);
+
 // Removes the second names that runs of the program which are over left in folder: only what the record
 // of made files holds, while it is the file recorded, and only while the database's own name leads to
 // the same file and no link of the folder leads to it through that name (nothing goes with the name).
-// A record's entry is taken only for a name of the program's own form made in the database's folder for
-// a name outside UTF-8, recorded with its identity: never the database's own name or a user's file
+// A record's entry is taken only for a name of the program's own form made in the database's folder (or
+// in its EngineFolderOf) for a path outside UTF-8, recorded with its identity: never the database's own name or a user's file
 // that a damaged record names, nor the name of a copy of the program that runs (its process id, in the
 // name, is a running process of this boot).
 void RemoveLeftEngineNames(const String& folder);

@@ -372,7 +372,7 @@ void TfmMain::FormClose(TObject*, TCloseAction&) {
   try {
     FModule->CloseOwnDatabase();
   } catch (const Exception& e) {
-    ShowMessageText("Не удалось сохранить изменения в базе данных программы.\r\n" + ErrorText(e));
+    ShowMessageText(OwnDatabaseWriteMessage("Изменения проекта не сохранены", e));
   }
 }
 
@@ -598,10 +598,11 @@ void TfmMain::cxButton1Click(TObject*) { FModule->SaveProject(); }
 
 void TfmMain::PickProjectFolder(TcxDBButtonEdit* editor, const String& title, const String& fieldName) {
   if (FRunning) return;
-  String folder = editor->GetEditText();
+  // The field shows the folder in the one spelling of names, which the picker reads back to its bytes.
+  String folder = FileNameFromText(editor->GetEditText());
   // The platform's windows carry no help context of their own; the dialog gets none.
   if (!BrowseForDirectory(folder, title)) return;
-  editor->PutEditText(folder);
+  editor->PutEditText(FolderFieldText(folder));
   FModule->SetProjectFolder(fieldName, folder);
 }
 

@@ -175,9 +175,9 @@ void TRunProtocol::NotDone(const String& name) {
     Failed(name);
 }
 
-void TRunProtocol::Error(const String& name, const Exception& error, const std::vector<String>& enginePaths) {
+void TRunProtocol::Error(const String& name, const Exception& error, const std::vector<TEnginePath>& enginePaths) {
   NotDone(name);
-  FReport.Add("Произошла ошибка : " + ServerLineText(ErrorText(error), enginePaths));
+  FReport.Add("Произошла ошибка : " + ServerLineTextOf(ErrorText(error), enginePaths));
 }
 
 void TRunProtocol::Damaged(const String& name) { FDamaged.push_back(NameText(name)); }
@@ -335,6 +335,27 @@ String ErrorText(const Exception& error) {
 
 // ---- saving ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The length of the control character at text[k] other than a tab or a line end (C0, DEL, and C1 in its
+// two bytes); 0 when there is none.
+size_t ControlCharacterAt(const String& text, size_t k) {
+  const auto c = static_cast<unsigned char>(text[k]);
+  if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) return 1;
+  if (c == 0xC2 && k + 1 < text.size()) {
+    const auto next = static_cast<unsigned char>(text[k + 1]);
+    if (next >= 0x80 && next < 0xA0) return 2;
+  }
+  return 0;
+}
+
+String ByteEscape(unsigned char b) {
+  static const char digits[] = "0123456789ABCDEF";
+  return String{'\\', 'x', digits[b >> 4], digits[b & 0x0F]};
+}
+
+}  // namespace
+
 void SaveReportToFile(TStrings* lines, const String& fileName) {
   // The text, not the lines: a memo's lines are the rows it shows, its wraps included. Each line goes
   // without the blanks at its end (the server ends many of its lines with one).
@@ -352,6 +373,11 @@ void SaveReportToFile(TStrings* lines, const String& fileName) {
       if (k + 1 < source.size() && source[k + 1] == '\n') ++k;
     } else if (c == '\n') {
       endLine();
+    } else if (const size_t n = ControlCharacterAt(source, k); n > 0) {
+      // Whatever put it into the memo (a line typed or pasted there), the file holds no control
+      // character but a tab and the line ends: each is written as a name's is.
+      for (size_t b = 0; b < n; ++b) text += ByteEscape(static_cast<unsigned char>(source[k + b]));
+      k += n - 1;
     } else {
       text += c;
     }

@@ -360,7 +360,7 @@ std::vector<String> TdmMain::UnrecordedBackupFolders(std::vector<String>& partia
     q->SQL()->SetText("SELECT DISTINCT BKFOLDER FROM PROJECTS WHERE BKFOLDER IS NOT NULL");
     q->ExecQuery();
     while (!q->Eof()) {
-      roots.push_back(q->Fields(0)->GetAsString());
+      roots.push_back(FolderOfFieldText(q->Fields(0)->GetAsString()));
       q->FetchNext();
     }
     q->CloseCursor();
@@ -369,7 +369,7 @@ std::vector<String> TdmMain::UnrecordedBackupFolders(std::vector<String>& partia
     q->ExecQuery();
     while (!q->Eof()) {
       TProjectSettings project;
-      if (!q->Fields(1)->GetIsNull()) project.BkFolder = q->Fields(1)->GetAsString();
+      if (!q->Fields(1)->GetIsNull()) project.BkFolder = FolderOfFieldText(q->Fields(1)->GetAsString());
       const String folder = BackupFolderOf(BackupRootOf(project), q->Fields(0)->GetAsDateTime());
       struct stat st {};
       if (::stat(folder.c_str(), &st) == 0) recorded.emplace(st.st_dev, st.st_ino);
@@ -477,12 +477,13 @@ void TdmMain::TellOfUnrecordedBackups() {
 // ---- keeping the window alive while the engine works ------------------------------------------------
 
 void TdmMain::DeliverLine(const String& line) {
+  String shown = ServerLineTextOf(line, FEnginePaths);
   if (std::this_thread::get_id() == FThread) {
-    FReport.Add(line);
+    FReport.Add(shown);
     return;
   }
   std::lock_guard<std::mutex> lock(FWorkerLines->Lock);
-  FWorkerLines->Lines.push_back(line);
+  FWorkerLines->Lines.push_back(std::move(shown));
 }
 
 void TdmMain::RunAlive(const std::function<void()>& work) {
@@ -731,7 +732,9 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       recordFailure = ErrorText(e);
     }
   };
+  ScopeExit forgetEnginePaths([&] { FEnginePaths.clear(); });
   for (size_t next = 0; next < files.size(); ++next) {
+    FEnginePaths.clear();
     if (StopsForSessionEnd(protocol, files, next)) break;
     const String& file = files[next];
     const String target = JoinPath(folder, file + ".gbk");
@@ -739,6 +742,25 @@ void TdmMain::BackupDatabases(intptr_t tag) {
     // line arrived: a backup that is cut off (the program killed, the server gone) is never under a name
     // the restore page lists.
     const String partial = PartialBackupFile(target);
+    String enginePartial = partial;  // where the server writes it
+    // The server's file gets its temporary name in the dated folder (when it wrote elsewhere); its name
+    // there goes once the file has that name.
+    auto nameEngineFile = [&] {
+      struct stat made {};
+      if (enginePartial == partial || ::lstat(partial.c_str(), &made) == 0) return;
+      if (::lstat(enginePartial.c_str(), &made) != 0 || !S_ISREG(made.st_mode)) return;
+      if (::link(enginePartial.c_str(), partial.c_str()) == 0) ConfirmMadeFile(enginePartial, TFileIdentity{made.st_dev, made.st_ino});
+    };
+    // Only while the file has its name in the dated folder: the server's file never loses its last name.
+    auto dropEngineFile = [&] {
+      if (enginePartial == partial) return;
+      struct stat engineFile {}, named {};
+      String ignored;
+      if (::lstat(enginePartial.c_str(), &engineFile) == 0 && S_ISREG(engineFile.st_mode) &&
+          ::lstat(partial.c_str(), &named) == 0 && named.st_dev == engineFile.st_dev && named.st_ino == engineFile.st_ino)
+        RemoveIfSame(enginePartial, TFileIdentity{engineFile.st_dev, engineFile.st_ino}, ignored);
+      if (::lstat(enginePartial.c_str(), &engineFile) != 0) ForgetMadeFile(enginePartial);
+    };
     bool complete = false;
     bool partialConfirmed = false;
     TFileIdentity partialIdentity{};
@@ -748,9 +770,21 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       if (const String problem = RegularFileProblem(JoinPath(project.RsFolder, file)); !problem.empty())
         throw Exception(problem);
       RemoveLeftSecondNamesOf(FReport, JoinPath(project.RsFolder, file));
-      const TEngineName engineName(project.RsFolder, file);
+      const TEngineName engineName(project.RsFolder, file, !project.IsRemote);
       if (!engineName.Problem().empty()) throw Exception(engineName.Problem());
-      const String database = EnginePathOf(project, engineName.Name());
+      const String database = project.IsRemote ? EnginePathOf(project, engineName.Name()) : engineName.Path();
+      // The server takes only UTF-8 paths: into a dated folder whose path is not, it writes the backup under a
+      // name of the folder above it that is (on the same file system), and the file takes its temporary
+      // name in the dated folder as soon as the server made it.
+      if (!IsUtf8(partial)) {
+        const String engineFolder = EngineFolderOf(folder);
+        enginePartial = engineFolder.empty() ? String() : NewEngineName(engineFolder, ".gbk.part");
+        if (enginePartial.empty())
+          throw Exception("Путь к директории " + NameText(folder) + " не в кодировке UTF-8, а сервер БД принимает только "
+                          "такие имена; выше по пути на том же диске нет директории, где сервер мог бы записать копию");
+        RecordMadeFile(mfPartialBackup, enginePartial);
+      }
+      FEnginePaths = {{database, FileNameOfEngineName(database)}, {enginePartial, FileNameOfEngineName(partial)}};
       // The server's lines name the second name and the backup's temporary name in its own spelling:
       // the report says which file they are.
       if (!engineName.Note().empty())
@@ -766,23 +800,27 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       ScopeExit backupDeliver([&] { BackupService->SetOnTextNotify(deliver); });
       BackupService->SetOnTextNotify([&](TObject* sender, const String& line) {
         creatingSaid = creatingSaid || line.find("gbak:creating file ") != String::npos;
+        if (creatingSaid && !partialConfirmed) nameEngineFile();
         struct stat made {};
         if (creatingSaid && !partialConfirmed && ::lstat(partial.c_str(), &made) == 0 && S_ISREG(made.st_mode)) {
           partialConfirmed = true;
           partialIdentity = TFileIdentity{made.st_dev, made.st_ino};
           ConfirmMadeFile(partial, partialIdentity);
         }
-        // The temporary name in the engine's spelling is the one the report gives the backup file.
-        if (deliver) deliver(sender, ServerLineText(line, {partial}));
+        // The temporary name in the engine's spelling is the one the report gives the backup file
+        // (DeliverLine).
+        if (deliver) deliver(sender, line);
       });
       RunAlive([&] {
         ConnectServiceTo(BackupService, project);
         BackupService->SetDatabaseName(database);
         BackupService->BackupFile()->Clear();
-        BackupService->BackupFile()->Add(partial);
+        BackupService->BackupFile()->Add(enginePartial);
         BackupService->SetActive(true);
         BackupService->ServiceStart();
       });
+      nameEngineFile();
+      dropEngineFile();
       complete = true;
       if (const int failed = RenameNoReplace(partial, target); failed != 0) {
         ForgetMadeFile(partial);
@@ -798,7 +836,11 @@ void TdmMain::BackupDatabases(intptr_t tag) {
       backedUp.push_back(file);
       record();
     } catch (const Exception& e) {
-      protocol.Error(file, e, {partial});
+      // What the server wrote elsewhere takes its temporary name in the dated folder, where a failed
+      // backup's file is handled below.
+      nameEngineFile();
+      dropEngineFile();
+      protocol.Error(file, e, FEnginePaths.empty() ? std::vector<TEnginePath>{{partial, FileNameOfEngineName(partial)}} : FEnginePaths);
       if (ServerErrorText(e).find("cannot open backup file") != String::npos)
         FReport.Add("Возможно, у учетной записи, под которой работает сервер БД, нет права на запись в директорию " + NameText(folder));
       // What a failed backup wrote is no backup: it keeps a name the restore page does not list. Once the
@@ -903,7 +945,9 @@ void TdmMain::RestoreDatabases() {
     const String name = DatabaseNameOfBackup(file);
     names.push_back(name.empty() ? file : name);
   }
+  ScopeExit forgetEnginePaths([&] { FEnginePaths.clear(); });
   for (size_t next = 0; next < files.size(); ++next) {
+    FEnginePaths.clear();
     if (StopsForSessionEnd(protocol, names, next)) break;
     const String& file = files[next];
     const String name = DatabaseNameOfBackup(file);
@@ -973,6 +1017,40 @@ void TdmMain::RestoreDatabases() {
       if (const auto& beforeEngine = FileSystemSeams().BeforeEngineCreates) beforeEngine(work);
       workOurs = true;
       engineWork = RestoreWorkFile(EnginePathOf(project, name));
+      // The engine takes only UTF-8 paths: for a database folder whose path is not, it makes its file in the
+      // folder above it that is (on the same file system), and the file takes the restore's name beside the
+      // database as soon as the engine said it made it. That first name goes when the restore ends.
+      const bool workElsewhere = !project.IsRemote && !IsUtf8(engineWork);
+      int workLinkError = 0;
+      if (workElsewhere) {
+        const String engineFolder = EngineFolderOf(project.RsFolder);
+        engineWork = engineFolder.empty() ? String() : NewEngineName(engineFolder, ".restoring");
+        if (engineWork.empty())
+          throw Exception("Путь к директории " + NameText(project.RsFolder) + " не в кодировке UTF-8, а сервер БД "
+                          "принимает только такие имена; выше по пути на том же диске нет директории, где сервер мог бы "
+                          "создать восстановленную БД");
+        RecordMadeFile(mfEngineName, engineWork, database);
+      }
+      TFileIdentity engineWorkId;
+      ScopeExit dropEngineWork([&] {
+        if (!workElsewhere || engineWork.empty()) return;
+        String ignored;
+        if (!(engineWorkId == TFileIdentity{})) RemoveIfSame(engineWork, engineWorkId, ignored);
+        struct stat there {};
+        if (::lstat(engineWork.c_str(), &there) != 0) ForgetMadeFile(engineWork);
+      });
+      auto linkWork = [&] {
+        struct stat made {};
+        if (!workElsewhere || !(engineWorkId == TFileIdentity{}) || ::lstat(engineWork.c_str(), &made) != 0 ||
+            !S_ISREG(made.st_mode))
+          return;
+        engineWorkId = TFileIdentity{made.st_dev, made.st_ino};
+        ConfirmMadeFile(engineWork, engineWorkId);
+        if (::link(engineWork.c_str(), work.c_str()) != 0) workLinkError = errno;
+      };
+      FEnginePaths = {{engineWork, FileNameOfEngineName(work)},
+                      {backupFile, backupFile},
+                      {EnginePathOf(project, name), EnginePathOf(project, name)}};
       TReplaceResult replaced = rrFailed;
       String replaceError;
       int32_t others = 0;
@@ -1001,11 +1079,12 @@ void TdmMain::RestoreDatabases() {
       ScopeExit restoreDeliver([&] { RestoreService->SetOnTextNotify(deliver); });
       RestoreService->SetOnTextNotify([&](TObject* sender, const String& line) {
         if (line.find("gbak:created database ") != String::npos) {
+          linkWork();
           confirmWork();
           if (const auto& created = FileSystemSeams().EngineCreated) created(work);
         }
         if (workId == TFileIdentity{} && RefusesToCreate(line)) createRefused = true;
-        if (deliver) deliver(sender, ServerLineText(line, {engineWork}));
+        if (deliver) deliver(sender, line);  // the paths given named as the program names them (DeliverLine)
       });
       try {
         RunAlive([&] {
@@ -1016,8 +1095,15 @@ void TdmMain::RestoreDatabases() {
           RestoreService->BackupFile()->Add(backupFile);
           RestoreService->SetActive(true);
           RestoreService->ServiceStart();
+          linkWork();
           confirmWork();
           RestoreService->SetActive(false);
+          // The engine's file made elsewhere never took the restore's name: nothing under that name is
+          // the restored database.
+          if (workElsewhere && workId == TFileIdentity{})
+            throw Exception(workLinkError == EEXIST ? TakenWorkFileText(work)
+                                                    : "Восстановленной БД не удается дать имя " + NameText(work) + " : " +
+                                                          ErrnoText(workLinkError ? workLinkError : ENOENT));
           // The server may finish without an error and still leave a database nobody can use: it has to
           // open, and be online, before it takes the database's place.
           if (const String problem = RestoredDatabaseProblem(project, engineWork); !problem.empty())
@@ -1057,7 +1143,8 @@ void TdmMain::RestoreDatabases() {
         if (const String problem = BackupFileReadProblem(e, backupFile); !problem.empty()) throw Exception(problem);
         throw;
       }
-      if (!oldUnusable.empty()) FReport.Add("Прежний файл БД не открывается, он заменен : " + oldUnusable);
+      if (!oldUnusable.empty())
+        FReport.Add("Прежний файл БД не открывается, он заменен : " + ServerLineTextOf(oldUnusable, FEnginePaths));
       if (others > 0 || replaced == rrInUse)
         throw Exception("БД открыта другим подключением, файл БД не заменен");
       if (replaced == rrReplaced || replaced == rrReplacedKeptOther) {
@@ -1084,7 +1171,7 @@ void TdmMain::RestoreDatabases() {
       }
       FReport.Add(String());
     } catch (const Exception& e) {
-      protocol.Error(name.empty() ? file : name, e, {engineWork});
+      protocol.Error(name.empty() ? file : name, e, FEnginePaths);
       // What the engine wrote for this run goes (only while it is that file).
       if (workOurs) {
         String removeError;
@@ -1242,7 +1329,9 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
   TRunProtocol protocol(FReport, kind);
   protocol.Begin();
   TDetachAtEnd<TpZAZValidationService> detach{ValidationService};
+  ScopeExit forgetEnginePaths([&] { FEnginePaths.clear(); });
   for (size_t next = 0; next < files.size(); ++next) {
+    FEnginePaths.clear();
     if (StopsForSessionEnd(protocol, files, next)) break;
     const String& file = files[next];
     try {
@@ -1253,10 +1342,11 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
       }
       FReport.Add("Будет обрабатываться " + NameText(EnginePathOf(project, file)));
       RemoveLeftSecondNamesOf(FReport, JoinPath(project.RsFolder, file));
-      const TEngineName engineName(project.RsFolder, file);
+      const TEngineName engineName(project.RsFolder, file, !project.IsRemote);
       if (!engineName.Problem().empty()) throw Exception(engineName.Problem());
       if (!engineName.Note().empty()) FReport.Add(engineName.Note());
-      const String database = EnginePathOf(project, engineName.Name());
+      const String database = project.IsRemote ? EnginePathOf(project, engineName.Name()) : engineName.Path();
+      FEnginePaths = {{database, FileNameOfEngineName(database)}};
       bool summary = false;
       TValidationFindings findings;
       String summaryText;
@@ -1291,7 +1381,7 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
       // says nothing (the service's output ended with its empty line).
       const bool errorsFound = summary && findings.ErrorsFound();
       if (errorsFound) {
-        FReport.Add("Найдены ошибки : " + summaryText);
+        FReport.Add("Найдены ошибки : " + ServerLineTextOf(summaryText, FEnginePaths));
       } else if (summary) {
         String counts;
         for (const String& line : findings.CountLines) counts += (counts.empty() ? "" : "; ") + line;
@@ -1305,13 +1395,13 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
           FReport.Add("После исправления БД открывается.");
           if (errorsFound) protocol.Damaged(file);
         } else {
-          FReport.Add("После исправления БД не открывается : " + openError);
+          FReport.Add("После исправления БД не открывается : " + ServerLineTextOf(openError, FEnginePaths));
           protocol.NotDone(file);
         }
       }
       if (summary || repair) FReport.Add(String());
     } catch (const Exception& e) {
-      protocol.Error(file, e);
+      protocol.Error(file, e, FEnginePaths);
     }
     FReport.Flush();
   }

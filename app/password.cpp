@@ -19,13 +19,24 @@ TPasswordChange ChangeLoginPassword(TdmMain* data, const String& oldPassword, co
     result.Message = "Неверно указан старый пароль!";
   } else if (newPassword != confirmation) {
     result.Message = "Новый пароль не совпадает с подтверждением!";
+  } else if (const String problem = OwnTextProblem("Новый пароль", newPassword,
+                                                   OwnColumnOf(data->OwnColumns(), "OPTIONS", "PASS"));
+             !problem.empty()) {
+    result.Message = problem + ". Пароль не изменен.";
   } else {
-    options->Edit();
-    options->FieldByName("PASS")->SetAsString(newPassword);
-    options->Post();
-    data->Transaction->CommitRetaining();
-    result.Changed = true;
-    result.Message = "Пароль успешно изменен!";
+    try {
+      options->Edit();
+      options->FieldByName("PASS")->SetAsString(newPassword);
+      options->Post();
+      data->Transaction->CommitRetaining();
+      result.Changed = true;
+      result.Message = "Пароль успешно изменен!";
+    } catch (const Exception& e) {
+      // The row goes back to what the database holds: the old password stays the one the dialog and the
+      // login compare with, and the next change of the options does not post the refused one.
+      if (options->State() == dsEdit) options->Cancel();
+      result.Message = OwnDatabaseWriteMessage("Пароль не изменен", e);
+    }
   }
   return result;
 }

@@ -17,7 +17,10 @@ struct TPasswordChange {
 // "OK" of the password dialog: the old password must equal the stored one exactly ("Неверно указан старый
 // пароль!"), the new one its confirmation ("Новый пароль не совпадает с подтверждением!"); then the options
 // row takes the new password (an empty one is stored as null), is posted and committed with retaining
-// ("Пароль успешно изменен!"). A failing post raises and leaves the row in edit state.
+// ("Пароль успешно изменен!"). A new password its column cannot hold (longer than it, a character it has
+// no place for) is refused before anything is posted, naming the field and its limit; a post or commit
+// that fails leaves the row as the database holds it and says why in Russian. Either way the dialog
+// stays open (Changed is false).
 TPasswordChange ChangeLoginPassword(TdmMain* data, const String& oldPassword, const String& newPassword,
                                     const String& confirmation);
 

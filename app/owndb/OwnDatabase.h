@@ -84,6 +84,7 @@ inline constexpr int32_t ProjectFolderLength = 510;  // BKFOLDER, RSFOLDER, RMFO
 inline constexpr int32_t ServerNameLength = 255;
 inline constexpr int32_t ConnectionOptionsLength = 512;  // OPTIONSDB
 inline constexpr int32_t ExtensionsLength = 255;         // OPTIONS.EXTENSION
+inline constexpr int32_t PasswordLength = 50;            // OPTIONS.PASS
 
 // The rows a new database starts with: the options row, with no password (an empty entry logs in).
 inline constexpr const char* const InitialRows[] = {

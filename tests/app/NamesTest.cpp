@@ -132,6 +132,50 @@ TEST(FileNames, TheServerLinesNameTheProgramsFilesAsTheProgramDoes) {
   EXPECT_EQ(ServerLineText("gbak: /b/%C1.gbk", {}), "gbak: /b/%C1.gbk");
 }
 
+// Two files of a folder whose engine names meet in the text shown: "q%FF.fdb" (a percent sign of its own,
+// given to the engine as q%25FF.fdb, shown q%FF.fdb) and "q" FF ".fdb" (given as q%FF.fdb). The line is read
+// once: what replaced one path is never read as the other's, in whichever order they are given. A name
+// given as it is (UTF-8 with control characters) is shown as the program shows it, and a control character
+// the server writes elsewhere is written "\xHH" too; a tab and the line ends stay.
+TEST(FileNames, TheServerLinesAreReadInOnePassAndHoldNoControlCharacter) {
+  const String percent = EngineFileName("/d/q%FF.fdb");
+  const String byte = EngineFileName("/d/q\xFF.fdb");
+  ASSERT_EQ(percent, "/d/q%25FF.fdb");
+  ASSERT_EQ(byte, "/d/q%FF.fdb");
+  const String control = "/d/ctl\x01\x1B[31mred\tTab.fdb";
+  ASSERT_EQ(EngineFileName(control), control);
+  const struct Case {
+    const char* what;
+    String line, shown;
+  } cases[] = {
+      {"the percent sign's file", "gbak: " + percent + " done", "gbak: /d/q%FF.fdb done"},
+      {"the byte's file", "gbak: " + byte + " done", "gbak: /d/q\\xFF.fdb done"},
+      {"both", percent + " " + byte, "/d/q%FF.fdb /d/q\\xFF.fdb"},
+      {"a name with control characters", "gbak: opened " + control + "\tok",
+       "gbak: opened /d/ctl\\x01\\x1B[31mred\\x09Tab.fdb\tok"},
+      {"control characters of the server's own", "\x1B[0m\a\x7F \xC2\x9B end\r\n",
+       "\\x1B[0m\\x07\\x7F \\xC2\\x9B end\r\n"},
+  };
+  for (const std::vector<String>& given : {std::vector<String>{percent, byte, control}, std::vector<String>{control, byte, percent}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(ServerLineText(c.line, given), c.shown);
+    }
+  }
+}
+
+// Whatever the memo holds (a line typed or pasted there), the saved report holds no control character but
+// a tab and the line ends.
+TEST(FileNames, TheSavedReportHoldsNoControlCharacterButTabsAndLineEnds) {
+  scratch::Folder dir("vorn-app-controls");
+  TStringList lines;
+  lines.Add("a\x1B[31mred\tTab\x01 \xC2\x85next");
+  lines.Add("\x7F");
+  const String file = dir.File("отчет.txt");
+  SaveReportToFile(&lines, file);
+  EXPECT_EQ(FileBytes(file), "a\\x1B[31mred\tTab\\x01 \\xC2\\x85next\r\n\\x7F\r\n");
+}
+
 TEST(FileNames, TheMemoAndTheSavedReportNameEachFileExactly) {
   scratch::Folder dir("vorn-app-names");
   TStringList lines;
@@ -573,6 +617,47 @@ TEST_F(NameMessages, EveryMessageNamesItsFileOnceAsNameTextShowsIt) {
   // FF and FE, and FF and the backslash, read differently.
   EXPECT_NE(NameText(cases[2].name), NameText(cases[3].name));
   EXPECT_NE(NameText(cases[2].name), NameText(cases[4].name));
+}
+
+// A database named with control characters (UTF-8, so the engine gets the name as it is): backed up,
+// validated and restored, the server's lines name it as the program does, and neither the report nor its
+// saved file holds a control character but tabs and line ends.
+using ControlNames = AppTest;
+
+TEST_F(ControlNames, ADatabaseNamedWithControlCharactersNeverReachesTheReportRaw) {
+  const String name = "ctl\x01\x1B[31mred\tTab.gdb";
+  MakeNamedDatabase(DatabasesFolder, name, 25);
+  OpenModule();
+  AddLocalProject("Управляющие", DatabasesFolder, BackupsFolder);
+  ASSERT_EQ(FileList(), std::vector<String>{name});
+  Module->BackupDatabases(0);
+  ASSERT_TRUE(ReportHas("Резервирование успешно завершено!")) << NameText(ReportText());
+  Module->ValidateDatabases(0);
+  EXPECT_TRUE(ReportHas("Проверка завершена!")) << NameText(ReportText());
+  Window.Page = mpRestore;
+  Module->qBackups->First();
+  const String backup = name + ".gbk";
+  CheckFiles({backup.c_str()});
+  Module->RestoreDatabases();
+  EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << NameText(ReportText());
+  EXPECT_EQ(RowsOf(DatabasesFolder + "/" + name), 25);
+  // The server named the files it was given: each as the program names it.
+  const String backupFolder = BackupsFolder + "/11-12-2026-06-00-00";
+  EXPECT_EQ(CountLinesStartingWith("gbak:creating file " + NameText(backupFolder + "/" + backup + ".part")), 1)
+      << NameText(ReportText());
+  EXPECT_EQ(CountLinesStartingWith("gbak:created database " + NameText(DatabasesFolder + "/" + name + ".restoring")), 1)
+      << NameText(ReportText());
+  auto controls = [](const String& text) {
+    return std::count_if(text.begin(), text.end(), [](char c) {
+      const auto b = static_cast<unsigned char>(c);
+      return (b < 0x20 && c != '\t' && c != '\r' && c != '\n') || b == 0x7F;
+    });
+  };
+  for (const String& line : ReportLines()) EXPECT_EQ(controls(line), 0) << NameText(line);
+  const String saved = Root.File("отчет.txt");
+  SaveReportToFile(Lines, saved);
+  EXPECT_EQ(controls(FileBytes(saved)), 0);
+  EXPECT_EQ(FileBytes(saved).find("\x1B[31m"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // password change and the options.
 #include "AppSupport.h"
 #include "app/bkOptions.h"
+#include "app/fileNames.h"
 #include "app/login.h"
 #include "app/owndb/OwnDatabase.h"
 #include "app/password.h"
@@ -222,6 +223,157 @@ TEST_F(Projects, TheTextsAreCheckedAgainstTheirColumnsInCharactersBeforeAnything
   }
 }
 
+// A folder named outside UTF-8, as the folder picker gives it (its bytes): stored and shown in the one
+// spelling of names, listed, backed up into and restored from, each run reaching the bytes it stands for.
+// A path typed in that spelling reaches the same bytes; a project stored before still reads.
+TEST_F(Projects, AFolderNamedOutsideUtf8IsStoredAsTheProgramSpellsItAndEveryRunReachesIt) {
+  OpenModule();
+  const String databases = DatabasesFolder + "/\xCF\xE0\xEF\xEA\xE0 1251";
+  const String backups = BackupsFolder + "/dir\xFF" "bad";
+  ASSERT_TRUE(ForceDirectories(databases));
+  ASSERT_TRUE(ForceDirectories(backups));
+  // The engine makes and opens databases only by UTF-8 paths: this one is made elsewhere and counted
+  // through a second name.
+  MakeSampleDatabase(DatabasesFolder + "/made.gdb", 15);
+  ASSERT_EQ(::rename((DatabasesFolder + "/made.gdb").c_str(), (databases + "/a.gdb").c_str()), 0);
+  auto rows = [&](const String& path) {
+    const String link = DatabasesFolder + "/count.gdb";
+    ::unlink(link.c_str());
+    if (::link(path.c_str(), link.c_str()) != 0) return int64_t{-1};
+    const int64_t n = CountSampleRows(link);
+    ::unlink(link.c_str());
+    return n;
+  };
+  AddLocalProject("Папки", DatabasesFolder);
+  Module->SetProjectFolder("RSFOLDER", databases);
+  Module->SetProjectFolder("BKFOLDER", backups);
+  ASSERT_NO_THROW(Module->SaveProject());
+  EXPECT_EQ(OwnValue("SELECT RSFOLDER FROM PROJECTS").AsString(), NameText(databases));
+  EXPECT_EQ(OwnValue("SELECT BKFOLDER FROM PROJECTS").AsString(), NameText(backups));
+  for (const char* column : {"RSFOLDER", "BKFOLDER"}) {
+    TField* field = Module->qProjects->FieldByName(column);
+    const String shown = NameText(String(column) == "RSFOLDER" ? databases : backups);
+    EXPECT_EQ(field->Text(), shown);
+    EXPECT_EQ(field->DisplayText(), shown);
+  }
+  const TProjectSettings project = ReadProjectSettings(Module->qProjects);
+  EXPECT_EQ(project.RsFolder, databases);
+  EXPECT_EQ(project.BkFolder, backups);
+  Module->qProjects->First();
+  EXPECT_EQ(FileList(), std::vector<String>{"a.gdb"});
+
+  Module->BackupDatabases(0);
+  EXPECT_TRUE(Window.Messages.empty()) << (Window.Messages.empty() ? String() : Window.Messages[0]);
+  EXPECT_TRUE(ReportHas("Резервирование успешно завершено!")) << ReportText();
+  EXPECT_GT(FileSize(backups + "/11-12-2026-06-00-00/a.gdb.gbk"), 0) << ReportText();
+  // The server's lines name the backup's file in the dated folder, where it was written.
+  EXPECT_EQ(CountLinesStartingWith("gbak:creating file " + NameText(backups + "/11-12-2026-06-00-00/a.gdb.gbk.part")), 1)
+      << ReportText();
+  Module->ValidateDatabases(0);
+  EXPECT_TRUE(ReportHas("Проверка завершена!")) << ReportText();
+  ASSERT_EQ(::link((databases + "/a.gdb").c_str(), (DatabasesFolder + "/add.gdb").c_str()), 0);
+  ExecOnDatabase(DatabasesFolder + "/add.gdb", "INSERT INTO T VALUES (100000, 'после копии')");
+  ::unlink((DatabasesFolder + "/add.gdb").c_str());
+  Window.Page = mpRestore;
+  Module->qBackups->First();
+  EXPECT_EQ(Module->qBackups->FieldByName("RSFOLDER")->DisplayText(), NameText(databases));
+  CheckFiles({"a.gdb.gbk"});
+  Module->RestoreDatabases();
+  EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
+  EXPECT_EQ(rows(databases + "/a.gdb"), 15);
+  EXPECT_EQ(rows(databases + "/a.gdb~"), 16);
+  // Nothing of the engine's names is left in the folder above.
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(DatabasesFolder, ec))
+    EXPECT_NE(e.path().filename().string().rfind(".vorn-", 0), 0u) << NameText(e.path().filename().string());
+
+  // Typed in the spelling the field shows (hexadecimal digits in either case): the same bytes, stored in
+  // the one spelling.
+  TField* rs = Module->qProjects->FieldByName("RSFOLDER");
+  Module->qProjects->Edit();
+  rs->SetText(DatabasesFolder + "/\\xcf\\xe0\\xef\\xea\\xe0 1251");
+  EXPECT_EQ(rs->AsString(), NameText(databases));
+  EXPECT_EQ(ReadProjectSettings(Module->qProjects).RsFolder, databases);
+  Module->SaveProject();
+
+  // Stored before, in the folder's own bytes: a backslash escape the spelling would not write, and a tab,
+  // stand for themselves, and the fields show them in the one spelling.
+  const struct {
+    const char* column;
+    String stored;
+  } before[] = {{"RMFOLDER", "C:\\xfer\\base"}, {"RSFOLDER", DatabasesFolder + "/\\x41"}, {"BKFOLDER", BackupsFolder + "/a\tb"}};
+  for (const auto& b : before) ExecOwn(String("UPDATE PROJECTS SET ") + b.column + " = '" + b.stored + "'");
+  Module->qProjects->FullRefresh();
+  const TProjectSettings stored = ReadProjectSettings(Module->qProjects);
+  EXPECT_EQ(stored.RmFolder, before[0].stored);
+  EXPECT_EQ(stored.RsFolder, before[1].stored);
+  EXPECT_EQ(stored.BkFolder, before[2].stored);
+  for (const auto& b : before) EXPECT_EQ(Module->qProjects->FieldByName(b.column)->DisplayText(), NameText(b.stored)) << b.column;
+  EXPECT_EQ(Module->qProjects->FieldByName("RMFOLDER")->DisplayText(), "C:\\x5Cxfer\\base");
+}
+
+// Every text of the program's database against its column as the database declares it: an older database
+// in WIN1251 whose project names are shorter than the program makes them. What does not fit, or what the
+// column's character set has no place for, is refused in Russian before anything is posted, naming the
+// field and the limit; what fits is stored.
+TEST_F(Projects, TextsAreCheckedAgainstTheColumnsTheDatabaseDeclares) {
+  const String path = ProgramFolder + "/db.gdb";
+  scratch::CreateDatabase(path, 1, "WIN1251");
+  for (const char* sql : owndb::Schema) {
+    String statement = sql;
+    if (const size_t at = statement.find("NAME VARCHAR(255)"); at != String::npos && statement.find("TABLE PROJECTS") != String::npos)
+      statement.replace(at, 17, "NAME VARCHAR(100)");
+    ExecOwn(statement);
+  }
+  ExecOwn("INSERT INTO OPTIONS (PASS, EXTENSION) VALUES (NULL, '*.gdb')");
+  OpenModule(false);
+  EXPECT_EQ(Module->OwnColumns().at("PROJECTS.NAME").Length, 100);
+  EXPECT_EQ(Module->OwnColumns().at("PROJECTS.NAME").CharacterSet, "WIN1251");
+  AddLocalProject("Склад", DatabasesFolder);
+  const struct {
+    const char* column;
+    String text;
+    const char* problem;  // null: stored
+  } cases[] = {
+      {"NAME", String(100, 'x'), nullptr},
+      {"NAME", String(101, 'x'), "Поле «Наименование проекта» длиннее 100 символов (в нем 101)."},
+      {"NAME", "Склад №1 «Главный» — ёЁ", nullptr},
+      {"NAME", "Café", "Поле «Наименование проекта»: символ «é» (U+00E9) не может храниться в базе данных программы (ее "
+                       "кодировка WIN1251)."},
+      {"SERVERNAME", "сервер\xF0\x9F\x98\x80", "Поле «Сервер БД»: символ «\xF0\x9F\x98\x80» (U+1F600) не может "
+                                                 "храниться в базе данных программы (ее кодировка WIN1251)."},
+      {"RSFOLDER", DatabasesFolder + "/日本", "Поле «Директория с БД»: символ «日» (U+65E5) не может храниться в базе "
+                                             "данных программы (ее кодировка WIN1251)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Module->qProjects->Edit();
+    Module->qProjects->FieldByName(c.column)->SetAsString(c.text);
+    String message;
+    try {
+      Module->SaveProject();
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    if (!c.problem) {
+      EXPECT_EQ(message, "");
+      EXPECT_EQ(OwnValue(String("SELECT ") + c.column + " FROM PROJECTS").AsString(), c.text);
+      continue;
+    }
+    EXPECT_EQ(message, String(c.problem) + "\r\nИзменения проекта не сохранены.");
+    EXPECT_EQ(Module->qProjects->State(), dsEdit);  // to be mended
+    Module->qProjects->Cancel();
+  }
+  EXPECT_EQ(DatabaseExtensionsProblem("*.café", Module),
+            "Поле «Расширения БД»: символ «é» (U+00E9) не может храниться в базе данных программы (ее кодировка "
+            "WIN1251). Настройки не сохранены.");
+  EXPECT_EQ(ChangeLoginPassword(Module, "", "пароль€", "пароль€").Message, "Пароль успешно изменен!");
+  EXPECT_EQ(ChangeLoginPassword(Module, "пароль€", "ключ✓", "ключ✓").Message,
+            "Поле «Новый пароль»: символ «✓» (U+2713) не может храниться в базе данных программы (ее кодировка "
+            "WIN1251). Пароль не изменен.");
+  EXPECT_TRUE(LoginPasswordMatches(Module->qOptions, "пароль€"));
+}
+
 // The lines of "Дополнительные настройки" as the service reads them: what it would refuse ("SPB Constant
 // Unknown") or pass by without a word is refused where it is typed, naming the field, the line and why.
 TEST_F(Projects, ALineOfTheConnectionOptionsTheServiceWouldNotTakeIsRefusedWithItsNumber) {
@@ -336,12 +488,87 @@ TEST_F(Password, TheOldPasswordMustMatchAndTheNewOneItsConfirmation) {
   EXPECT_FALSE(LoginPasswordMatches(Module->qOptions, "Пароль1"));
 }
 
-TEST_F(Password, ATooLongPasswordIsRefusedByThePostAndStaysInEdit) {
+// A new password longer than its column is refused before anything is posted, in Russian, naming the field
+// and its limit: the row stays as the database holds it, so the right old password stays the right one and
+// the next save of the options stores only the masks.
+TEST_F(Password, ATooLongPasswordIsRefusedBeforeThePostAndNothingStaysBehind) {
   OpenModule();
-  EXPECT_THROW(ChangeLoginPassword(Module, "", String(60, 'x'), String(60, 'x')), Exception);
-  EXPECT_EQ(Module->qOptions->State(), dsEdit);
-  Module->qOptions->Cancel();
+  const String longest(owndb::PasswordLength, 'x');
+  const TPasswordChange refused = ChangeLoginPassword(Module, "", longest + "ж", longest + "ж");
+  EXPECT_FALSE(refused.Changed);
+  EXPECT_EQ(refused.Message, "Поле «Новый пароль» длиннее 50 символов (в нем 51). Пароль не изменен.");
+  EXPECT_EQ(Module->qOptions->State(), dsBrowse);
+  EXPECT_TRUE(Module->qOptions->FieldByName("PASS")->IsNull());
   EXPECT_TRUE(VarIsNull(OwnValue("SELECT PASS FROM OPTIONS")));
+  EXPECT_TRUE(LoginPasswordMatches(Module->qOptions, ""));
+  SaveDatabaseExtensions(Module, "*.fdb");
+  EXPECT_TRUE(VarIsNull(OwnValue("SELECT PASS FROM OPTIONS")));
+  EXPECT_EQ(OwnValue("SELECT EXTENSION FROM OPTIONS").AsString(), "*.fdb");
+  // The old password is still the empty one: the longest password the column holds is taken.
+  const TPasswordChange changed = ChangeLoginPassword(Module, "", longest, longest);
+  EXPECT_TRUE(changed.Changed) << changed.Message;
+  EXPECT_EQ(OwnValue("SELECT PASS FROM OPTIONS").AsString(), longest);
+}
+
+// A write the server refuses for any reason (here a trigger of the database) is cancelled: the screen, the
+// dataset and the database agree, and the message says in Russian what was not stored, without the
+// engine's words or a component path. The password's old value stays the one the dialog compares with.
+TEST_F(Password, AWriteTheServerRefusesIsCancelledAndSaidInRussian) {
+  ASSERT_TRUE(CopyFile(TemplateOwnDatabase(), ProgramFolder + "/db.gdb", true));
+  ExecOwn("CREATE EXCEPTION NO_WRITE 'refused by the database'");
+  ExecOwn("CREATE TRIGGER OPTIONS_NO FOR OPTIONS BEFORE UPDATE AS BEGIN IF (NEW.PASS = 'refused' OR NEW.EXTENSION = "
+          "'refused') THEN EXCEPTION NO_WRITE; END");
+  ExecOwn("CREATE TRIGGER PROJECTS_NO FOR PROJECTS BEFORE INSERT OR UPDATE OR DELETE AS BEGIN IF (NEW.NAME = "
+          "'refused' OR (DELETING AND OLD.NAME = 'kept')) THEN EXCEPTION NO_WRITE; END");
+  OpenModule(false);
+  auto english = [](const String& text) {
+    for (const char* words : {"refused by the database", "exception", "qProjects", "qOptions", "dmMain", "Dynamic SQL"})
+      if (text.find(words) != String::npos) return true;
+    return false;
+  };
+  const TPasswordChange change = ChangeLoginPassword(Module, "", "refused", "refused");
+  EXPECT_FALSE(change.Changed);
+  EXPECT_EQ(change.Message, "Пароль не изменен: сервер БД отказался записать изменения (код ошибки 335544517).");
+  EXPECT_EQ(Module->qOptions->State(), dsBrowse);
+  EXPECT_TRUE(Module->qOptions->FieldByName("PASS")->IsNull());
+  EXPECT_EQ(ChangeLoginPassword(Module, "", "a", "a").Message, "Пароль успешно изменен!");
+  try {
+    SaveDatabaseExtensions(Module, "refused");
+    ADD_FAILURE() << "stored";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Настройки не сохранены: сервер БД отказался записать изменения (код ошибки 335544517).");
+  }
+  EXPECT_EQ(Module->qOptions->State(), dsBrowse);
+  EXPECT_EQ(ReadDatabaseExtensions(Module), "*.gdb; *.gdba; *.fdb");
+
+  AddLocalProject("kept", DatabasesFolder);
+  for (const char* step : {"post", "move", "delete"}) {
+    SCOPED_TRACE(step);
+    String message;
+    try {
+      if (String(step) == "delete") {
+        Window.Answers = {true};
+        Module->DeleteProject();
+      } else {
+        Module->qProjects->Edit();
+        Module->qProjects->FieldByName("NAME")->SetAsString("refused");
+        if (String(step) == "post")
+          Module->SaveProject();
+        else
+          Module->qProjects->First();  // whatever moves the dataset posts the edit
+      }
+      ADD_FAILURE() << "written";
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, String(step) == "delete"
+                           ? "Проект не удален: сервер БД отказался записать изменения (код ошибки 335544517)."
+                           : "Изменения проекта не сохранены: сервер БД отказался записать изменения (код ошибки 335544517).");
+    EXPECT_FALSE(english(message)) << message;
+    EXPECT_EQ(Module->qProjects->State(), dsBrowse);
+    EXPECT_EQ(Module->qProjects->FieldByName("NAME")->AsString(), "kept");
+    EXPECT_EQ(OwnValue("SELECT NAME FROM PROJECTS").AsString(), "kept");
+  }
 }
 
 }  // namespace

@@ -271,6 +271,110 @@ TEST_F(Acceptance, ARestoreAfterTheProjectsFolderWasChangedGoesToTheNewFolder) {
 }
 
 
+// A project whose database folder and backup folder are chosen in the folder picker by names outside UTF-8
+// (typed in the picker's path edit as the picker shows such a name): each field shows its folder as the
+// picker does, the project is saved, and its database is backed up into that backup folder and restored
+// from there, every run reaching the folders' bytes.
+TEST_F(Acceptance, AProjectOverFoldersNamedOutsideUtf8IsSavedBackedUpAndRestored) {
+  const String databases = Root.File("\xCF\xE0\xEF\xEA\xE0 1251");
+  const String backups = Root.File("dir\xFF" "bad");
+  ForceDirectories(databases);
+  ForceDirectories(backups);
+  const String plain = Root.File("plain.gdb");
+  MakeSampleDatabase(plain, 120);
+  ASSERT_EQ(::rename(plain.c_str(), (databases + "/gamma.gdb").c_str()), 0);
+  ExecOwn("INSERT INTO PROJECTS (ID, NAME, ISREMOTE, OPTIONSDB) VALUES (GEN_ID(PROJECTS_ID, 1), 'Folders', 'F', "
+          "'user_name=SYSDBA')");
+  // A click on the editor's ellipsis button, then the folder typed into the picker's path edit and Return.
+  // The editor is the main window's, which exists once the program runs.
+  auto pick = [&](std::function<TControl*()> editorOf, const String& folder) -> std::vector<Step> {
+    return {
+        {"picker button", [=] { return editorOf()->Enabled() && Top() == fmMain->Handle(); },
+         [=, this] {
+           TControl* editor = editorOf();
+           Click(editor->ClientToScreen(POINT{editor->Width() - 8, editor->Height() / 2}));
+         }},
+        {"picker shown", [] { return Top() && Top() != fmMain->Handle(); },
+         [=, this] {
+           Shot("x11-app-picker.png");
+           Tap(XkTab);  // from the tree to the path edit
+           Tap(XkHome);
+           peer_->Key(XkShift, true);
+           Tap(XkEnd);
+           peer_->Key(XkShift, false);
+           peer_->Type(FileNameText(folder).c_str());
+           Tap(XkReturn);
+         }},
+    };
+  };
+  int32_t before = 0;
+  std::vector<Step> steps = {
+      {"login shown", [] { return fmLogin && fmLogin->Visible() && Top() == fmLogin->Handle(); }, [&] { Tap(XkReturn); }},
+      {"main window", [] { return fmMain->Visible() && !fmLogin->Visible() && Top() == fmMain->Handle(); },
+       [&] { Tap(XkF2); }},
+      {"projects page", [] { return fmMain->VisiblePage() == mpProjects && fmMain->edDBRSFolder->Enabled(); }, [] {}},
+  };
+  for (const Step& step : pick([] { return static_cast<TControl*>(fmMain->edDBRSFolder); }, databases)) steps.push_back(step);
+  steps.push_back({"database folder chosen",
+                   [&] { return Top() == fmMain->Handle() && fmMain->Module()->qProjects->FieldByName("RSFOLDER")->AsString() == FileNameText(databases); },
+                   [] {}});
+  for (const Step& step : pick([] { return static_cast<TControl*>(fmMain->edDBBKFolder); }, backups)) steps.push_back(step);
+  const std::vector<Step> rest = {
+      {"backup folder chosen",
+       [&] { return Top() == fmMain->Handle() && fmMain->Module()->qProjects->FieldByName("BKFOLDER")->AsString() == FileNameText(backups); },
+       [&] {
+         Shot("x11-app-folders-outside-utf8.png");
+         Click(CentreOf(fmMain->cxButton1));
+       }},
+      {"saved, file listed",
+       [] { return fmMain->Module()->qProjects->State() == dsBrowse && Rows(fmMain->gDbFiles1Tfilename) == 1; },
+       [&] {
+         Shot("x11-app-folders-outside-utf8-saved.png");
+         Tap(XkF5);
+       }},
+      {"backup page", [] { return fmMain->VisiblePage() == mpBackup && Rows(fmMain->gDbFilesTfilename) == 1; },
+       [&] {
+         before = ReportLines();
+         Click(CentreOf(fmMain->btBackupAll));
+       }},
+      {"backup ended", [&] { return RunEnded(before); },
+       [&] {
+         Shot("x11-app-folders-outside-utf8-backup.png");
+         Tap(XkF6);
+       }},
+      {"backup list",
+       [] { return fmMain->VisiblePage() == mpRestore && Rows(fmMain->gBackupTNAME) == 1 && Rows(fmMain->gBkFilesTfilename) == 1; },
+       [] {}},
+      CheckRow(true, "gamma.gdb.gbk"),
+      {"restore", [] { return true; },
+       [&] {
+         Shot("x11-app-folders-outside-utf8-restore-page.png");
+         before = ReportLines();
+         Click(CentreOf(fmMain->btBkRes));
+       }},
+      {"restore ended", [&] { return RunEnded(before); },
+       [&] {
+         Shot("x11-app-folders-outside-utf8-restore.png");
+         Tap(XkF10);
+       }},
+  };
+  steps.insert(steps.end(), rest.begin(), rest.end());
+  EXPECT_EQ(Run(steps), 0);
+  EXPECT_EQ(OwnValue("SELECT RSFOLDER FROM PROJECTS").AsString(), FileNameText(databases));
+  EXPECT_EQ(OwnValue("SELECT BKFOLDER FROM PROJECTS").AsString(), FileNameText(backups));
+  EXPECT_EQ(VarToStr(OwnValue("SELECT COUNT(*) FROM BACKUPS")), "1");
+  // The restore put the backup in the database's place and kept the database before it as its side copy.
+  EXPECT_TRUE(PathExists(databases + "/gamma.gdb~"));
+  EXPECT_TRUE(PathExists(databases + "/gamma.gdb"));
+  const String link = Root.File("count.gdb");
+  ASSERT_EQ(::link((databases + "/gamma.gdb").c_str(), link.c_str()), 0);
+  EXPECT_EQ(CountSampleRows(link), 120);
+  // No second name of the program is left beside the folders.
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(ExtractFileDir(link), ec))
+    EXPECT_NE(e.path().filename().string().rfind(".vorn-", 0), 0u) << e.path().filename().string();
+}
+
 // The program under metacity, the login answered by Return, and F8 typed in the moment after the dialog
 // went: once the manager gave the main window the keyboard, before the program's loop ran again (a program
 // descheduled on a busy machine). That key was typed in the main window, as the user saw it, and is its
