@@ -1203,8 +1203,12 @@ bool TdmMain::DeleteBackup() {
     FWindow->ShowMessageText(read);
     return false;
   }
+  // The files go out of a restore's reach before they are let go, and are unlinked once nothing holds them.
   String message;
-  if (!DeleteFolderTree(folder, message) && FWindow) FWindow->ShowMessageText(message);
+  if (!look.MoveFilesOutOfReach(message) || !DeleteFolderTree(folder, message)) {
+    look.PutFilesBack();
+    FWindow->ShowMessageText(message);
+  }
   // The row goes only with its folder: a backup that could not be deleted stays listed.
   struct stat st {};
   if (::lstat(folder.c_str(), &st) == 0) return false;
