@@ -47,7 +47,8 @@ protected:
     Mount = Root.File("архив на FUSE");
     ASSERT_TRUE(ForceDirectories(Source));
     ASSERT_TRUE(ForceDirectories(Mount));
-    const String command = "bindfs '" + Source + "' '" + Mount + "' >/dev/null 2>&1";
+    // From "/": the process's current folder may be one a case before removed.
+    const String command = "cd / && bindfs '" + Source + "' '" + Mount + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0 || !OnFuse(Mount))
       GTEST_SKIP() << "the kernel refuses a FUSE mount here (bindfs could not mount)";
     Mounted = true;
@@ -56,7 +57,8 @@ protected:
     if (Module) Module->Free();
     Module = nullptr;
     if (Mounted) {
-      const String command = "fusermount -u '" + Mount + "' >/dev/null 2>&1 || umount -l '" + Mount + "' >/dev/null 2>&1";
+      const String command =
+          "cd / && (fusermount -u '" + Mount + "' >/dev/null 2>&1 || umount -l '" + Mount + "' >/dev/null 2>&1)";
       EXPECT_EQ(std::system(command.c_str()), 0) << "the FUSE mount could not be taken down: " << Mount;
     }
     AppTest::TearDown();
