@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -126,7 +127,10 @@ TBackupFolderLock::TState TBackupFolderLock::TakeForDeleting(const String& folde
 String TBackupFolderLock::TakeFilesFromReaders(const String& folder) {
   for (const int fd : FFiles) ::close(fd);
   FFiles.clear();
+  FNames.clear();
+  FAside.clear();
   const String path = folder.size() > 1 ? ExcludeTrailingPathDelimiter(folder) : folder;
+  FFolder = path;
   const int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dirFd < 0) return String();  // nothing there to read; the deletion says what it finds
   std::vector<String> names;
@@ -155,6 +159,7 @@ String TBackupFolderLock::TakeFilesFromReaders(const String& folder) {
     while (result != 0 && errno == EINTR);
     if (result == 0) {
       FFiles.push_back(fd);
+      FNames.push_back(name);
       continue;
     }
     const int error = errno;
@@ -171,8 +176,56 @@ String TBackupFolderLock::TakeFilesFromReaders(const String& folder) {
   if (!refusal.empty()) {
     for (const int fd : FFiles) ::close(fd);
     FFiles.clear();
+    FNames.clear();
   }
   return refusal;
+}
+
+bool TBackupFolderLock::MoveFilesOutOfReach(String& message) {
+  message.clear();
+  static std::atomic<unsigned> counter{0};
+  for (const String& name : FNames) {
+    const String from = JoinPath(FFolder, name);
+    int error = EEXIST;
+    String aside;
+    // A hidden name that does not end in ".gbk": no restore lists or reads it. One another file has is
+    // never taken.
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+      aside = JoinPath(FFolder, ".deleting-" + IntToStr(static_cast<int64_t>(::getpid())) + "-" +
+                                    IntToStr(static_cast<int64_t>(counter++)));
+      error = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+      if (error == EINVAL || error == ENOSYS) {
+        // The file system does not know the flag (NFS, some FUSE mounts): the name is looked for first.
+        struct stat st {};
+        if (::lstat(aside.c_str(), &st) == 0) error = EEXIST;
+        else error = std::rename(from.c_str(), aside.c_str()) == 0 ? 0 : errno;
+      }
+    }
+    if (error == ENOENT) continue;  // gone meanwhile: nothing of it to delete
+    if (error != 0) {
+      message = "Не могу удалить файл: " + NameText(name);
+      PutFilesBack();
+      return false;
+    }
+    FAside.emplace_back(aside, from);
+  }
+  // Out of reach: let go before anything is unlinked.
+  for (const int fd : FFiles) ::close(fd);
+  FFiles.clear();
+  FNames.clear();
+  return true;
+}
+
+void TBackupFolderLock::PutFilesBack() {
+  for (auto it = FAside.rbegin(); it != FAside.rend(); ++it) {
+    const auto& [aside, name] = *it;
+    struct stat st {};
+    if (::lstat(aside.c_str(), &st) != 0 || ::lstat(name.c_str(), &st) == 0) continue;
+    if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) != 0 &&
+        (errno == EINVAL || errno == ENOSYS))
+      std::rename(aside.c_str(), name.c_str());
+  }
+  FAside.clear();
 }
 
 void TBackupFolderLock::Release() {
@@ -181,6 +234,8 @@ void TBackupFolderLock::Release() {
   FWriter = 0;
   for (const int fd : FFiles) ::close(fd);
   FFiles.clear();
+  FNames.clear();
+  FAside.clear();
 }
 
 // ---- a restore's hold on the backup file it reads ------------------------------------------------------

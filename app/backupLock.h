@@ -27,6 +27,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "rtl/System.h"
@@ -61,6 +62,17 @@ public:
   // deletion); otherwise the refusal of the deletion in the words of a message, naming the file and,
   // when the kernel's lock table names it, the process that reads it.
   String TakeFilesFromReaders(const String& folder);
+  // A deleter's side, once it holds the files and is about to delete them: each file it holds is moved,
+  // inside its folder, to a hidden name that no restore reads, and only then let go. A restore that waited
+  // for one finds its name gone and does not start; and the deletion unlinks files that nothing of the
+  // program holds open (a FUSE or NFS mount keeps a file that is unlinked while open under a hidden name of
+  // its own, ".fuse_hidden…" or ".nfs…", and the folder could not be removed until it is closed). False
+  // with message ("Не могу удалить файл: " and its name) when a file could not be moved; what was moved
+  // goes back then.
+  bool MoveFilesOutOfReach(String& message);
+  // Puts the files moved aside that are still there back under their names (never over another file): for
+  // a deletion that stopped before it removed them.
+  void PutFilesBack();
   void Release();
   bool Held() const { return FFd >= 0; }
   // The process that holds the folder, when the look found it written and the kernel's lock table names
@@ -71,6 +83,9 @@ private:
   int FFd = -1;
   pid_t FWriter = 0;
   std::vector<int> FFiles;
+  std::vector<String> FNames;  // the names of the files held, in the folder FFolder
+  String FFolder;
+  std::vector<std::pair<String, String>> FAside;  // a file moved aside: its hidden name and its own
 };
 
 // A restore's hold on the backup file it reads, from before the engine is given the file until the

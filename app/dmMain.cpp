@@ -383,7 +383,7 @@ void TdmMain::TellOfUnfinishedRestores() {
   // What a restore cut off early left goes on the user's word, each file only as it was looked at.
   if (!FWindow->ConfirmYesNo(question)) return;
   for (const TUnfinishedRestoreFile& file : left) {
-    if (!file.Offered) continue;
+    if (!file.Offered && !file.GoesWithOffered) continue;
     const String refusal = RemoveCutRestoreFile(file);
     FReport.Add(refusal.empty() ? "Удален файл прерванного восстановления : " + NameText(file.Path) : refusal);
   }

@@ -247,9 +247,11 @@ std::vector<String> RemoveLeftSecondNames(const String& folder, const String& da
         !FolderIdentity(ExtractFileDir(entry.Path), id) || !(id == folderId || id == engineFolderId))
       continue;
     // A copy of the program of this boot whose process id the name holds still runs: the name may be its
-    // own, whatever the record says of its maker.
+    // own, whatever the record says of its maker. The id of a maker of another namespace names no process
+    // here (its lock said whether it lives).
     const pid_t pid = EngineNamePid(name);
-    if (entry.Maker.Boot == self.Boot && (pid == ::getpid() || ProcessRuns(pid))) continue;
+    if (entry.Maker.Boot == self.Boot && MakerOfThisNamespace(entry.Maker) && (pid == ::getpid() || ProcessRuns(pid)))
+      continue;
     const String path = JoinPath(id == folderId ? folder : engineFolder, name);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(TFileIdentity{st.st_dev, st.st_ino} == entry.Identity))

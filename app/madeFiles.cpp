@@ -2,6 +2,7 @@
 // its file in the program's state folder.
 #include "app/madeFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -169,6 +171,125 @@ constexpr const char* kRecordName = "made-files";
 String RecordPath() { return JoinPath(RecordFolder(), kRecordName); }
 String LockPath() { return JoinPath(RecordFolder(), String(kRecordName) + ".lock"); }
 
+// ---- the lock a maker holds while it lives ----------------------------------------------------------------
+
+// Each process that records a file of its own holds, for as long as it lives, the lock (flock) of a file of
+// its own beside the record, named by its stamp. A copy of the program in another process id namespace (a
+// container) of this machine cannot be looked at by its process id; but every process of one running kernel
+// takes such locks in the kernel's one table, and the copies that share the record share this folder: while
+// the file's lock is held, its maker lives, and once it is free, its maker is gone, however it ended. The
+// file is made locked (under a name of its own first, then linked under its stamp's), so that the file under
+// the stamp's name is never free while its maker lives.
+String MakersFolder() { return JoinPath(RecordFolder(), String(kRecordName) + ".makers"); }
+
+String MakerHex(uint64_t v) {
+  static const char digits[] = "0123456789abcdef";
+  String s(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) s[static_cast<size_t>(i)] = digits[v & 15];
+  return s;
+}
+
+String MakerLockName(const TMakerStamp& maker) {
+  return MakerHex(maker.Boot) + "-" + MakerHex(maker.Host) + "-" + IntToStr(static_cast<int64_t>(maker.Pid)) + "-" +
+         IntToStr(static_cast<int64_t>(maker.Start));
+}
+
+// The maker locks this process holds: a folder of the record and the open file whose lock it keeps.
+struct THeldMakerLocks {
+  std::mutex Lock;
+  std::vector<std::pair<String, int>> Held;
+};
+
+THeldMakerLocks& HeldMakerLocks() {
+  static THeldMakerLocks held;
+  return held;
+}
+
+// Takes this process's lock in the record's folder, once; called under the record's lock, as the cleaning
+// of the gone makers' files is. False when it cannot be made: the entries are written all the same, and a
+// copy in another namespace cannot tell whether this one lives (the safe side: its files stay).
+bool HoldMakerLock() {
+  THeldMakerLocks& held = HeldMakerLocks();
+  std::lock_guard<std::mutex> guard(held.Lock);
+  const String folder = MakersFolder();
+  const String name = MakerLockName(ThisProcessStamp());
+  const String path = JoinPath(folder, name), fresh = JoinPath(folder, "." + name + ".new");
+  for (auto it = held.Held.begin(); it != held.Held.end(); ++it) {
+    if (it->first != folder) continue;
+    // Still the file under its name (the folder may have been deleted and made anew since).
+    struct stat heldState {}, named {};
+    if (::fstat(it->second, &heldState) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        heldState.st_dev == named.st_dev && heldState.st_ino == named.st_ino)
+      return true;
+    ::close(it->second);
+    held.Held.erase(it);
+    break;
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  ::unlink(fresh.c_str());
+  const int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+  if (fd < 0) return false;
+  // Locked before it takes its name, which it takes in one step: a file of a process of the same stamp that
+  // is gone (a namespace made anew whose first process reads as the same start) is replaced, never left
+  // free under the name of one that lives.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || std::rename(fresh.c_str(), path.c_str()) != 0) {
+    ::close(fd);
+    ::unlink(fresh.c_str());
+    return false;
+  }
+  held.Held.emplace_back(folder, fd);
+  return true;
+}
+
+// Whether the maker of another namespace of this running kernel lives, by its lock: unknown when it has no
+// file (a version of the program that took none made the entry, or the file could not be made).
+TMakerState LockedMakerState(const TMakerStamp& maker) {
+  if (RecordFolder().empty()) return msUnknown;
+  const String path = JoinPath(MakersFolder(), MakerLockName(maker));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return msUnknown;
+  struct stat st {};
+  int result = -1, error = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    // Shared: two copies that look at once never take each other for the maker.
+    do result = ::flock(fd, LOCK_SH | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    error = errno;
+  }
+  ::close(fd);
+  if (result == 0) return msGone;
+  return error == EWOULDBLOCK ? msRunning : msUnknown;
+}
+
+// The files of the makers that are gone and that no entry of the record names any more go (called under
+// the record's lock, after a change).
+void DropGoneMakersLocks(const std::vector<TMadeFile>& files) {
+  const int dirFd = ::open(MakersFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (dirFd < 0) return;
+  ScopeExit closeFolder([&] { ::close(dirFd); });
+  std::vector<String> names;
+  if (DIR* dir = ::fdopendir(::dup(dirFd))) {
+    while (dirent* e = ::readdir(dir)) {
+      const String name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  const String own = MakerLockName(ThisProcessStamp());
+  for (const String& name : names) {
+    if (name == own) continue;
+    if (std::any_of(files.begin(), files.end(), [&](const TMadeFile& f) { return MakerLockName(f.Maker) == name; }))
+      continue;
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat st {};
+    // Removed while its lock is held here: nobody holds it, so its maker is gone.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(dirFd, name.c_str(), 0);
+    ::close(fd);
+  }
+}
+
 // What the lock file says of the record: nothing yet (no record was ever kept here, or one of a program
 // that removed it when it was empty), "kept" (a record is kept from now on, so one that is gone was
 // deleted), or "lost" (it was deleted once: files made before are not in it).
@@ -315,6 +436,40 @@ struct TRecordRead {
   bool OlderForm = false;
 };
 
+// Whether an entry can be one the program wrote: a process id it can have, and for a name that holds the
+// process id of its maker (a second name, a temporary side copy), the name's form with that id. A record
+// put together by hand or by another program may hold any other; such an entry says nothing of a file.
+bool PossibleEntry(const TMadeFile& f) {
+  if (f.Maker.Pid <= 0) return false;
+  const String name = ExtractFileName(f.Path);
+  pid_t pid = 0;
+  switch (f.Kind) {
+    case mfEngineName:
+      return EngineNamePid(name) == f.Maker.Pid;
+    case mfSideCopy:
+      return IsTemporarySideCopy(name, pid) && pid == f.Maker.Pid;
+    default:
+      return true;
+  }
+}
+
+// Drops the entries the program never writes: impossible ones, and every entry of a name the record holds
+// more than once (the program keeps one entry a name, so none of them is its own).
+void DropImpossibleEntries(std::vector<TMadeFile>& files) {
+  std::vector<String> paths;
+  paths.reserve(files.size());
+  for (const TMadeFile& f : files) paths.push_back(f.Path);
+  std::sort(paths.begin(), paths.end());
+  std::vector<String> twice;
+  for (size_t i = 1; i < paths.size(); ++i)
+    if (paths[i] == paths[i - 1] && (twice.empty() || twice.back() != paths[i])) twice.push_back(paths[i]);
+  files.erase(std::remove_if(files.begin(), files.end(),
+                             [&](const TMadeFile& f) {
+                               return !PossibleEntry(f) || std::binary_search(twice.begin(), twice.end(), f.Path);
+                             }),
+              files.end());
+}
+
 TRecordRead ReadRecordFile() {
   TRecordRead r;
   const String path = RecordPath();
@@ -355,6 +510,8 @@ TRecordRead ReadRecordFile() {
   } catch (const Exception&) {
     return unreadable("запись повреждена");
   }
+  // Entries the program never writes are not taken for its own, and a change of the record drops them.
+  DropImpossibleEntries(r.Files);
   r.Outcome = roRead;
   return r;
 }
@@ -430,6 +587,7 @@ bool ChangeRecord(const std::function<bool(std::vector<TMadeFile>&)>& change) {
     UnwritableTrouble(error);
     return false;
   }
+  DropGoneMakersLocks(files);
   if (read.Outcome == roLost) lock.Mark(kLostMark);
   else if (ReadMark().empty()) lock.Mark(kKeptMark);
   TroubleOver(true);
@@ -450,6 +608,10 @@ TMadeFile* FindEntry(std::vector<TMadeFile>& files, const String& path) {
 
 }  // namespace
 
+String MakerLockPath(const TMakerStamp& maker) {
+  return RecordFolder().empty() ? String() : JoinPath(MakersFolder(), MakerLockName(maker));
+}
+
 TMakerStamp ThisProcessStamp() {
   TMakerStamp stamp;
   stamp.Pid = static_cast<int32_t>(getpid());
@@ -464,13 +626,17 @@ TMakerState MakerState(const TMakerStamp& maker) {
   if (maker.Pid <= 0) return msGone;
   if (maker.Host != 0 && maker.Host != HostHash()) {
     // Its process id is not one of the processes seen from here. A process of this machine that ran in a
-    // boot that has ended is gone with it (every namespace of a machine shares its boot).
+    // boot that has ended is gone with it (every namespace of a machine shares its boot); one of this
+    // running kernel (the boot is the kernel's, whatever the namespace) lives while it holds its lock.
     if (maker.Machine != 0 && maker.Machine == MachineHash() && maker.Boot != BootHash()) return msGone;
+    if (maker.Boot == BootHash()) return LockedMakerState(maker);
     return msUnknown;
   }
   if (maker.Start == 0 || maker.Boot != BootHash()) return msGone;
   return ProcessStart(maker.Pid) == maker.Start ? msRunning : msGone;
 }
+
+bool MakerOfThisNamespace(const TMakerStamp& maker) { return maker.Host == 0 || maker.Host == HostHash(); }
 
 bool MakerAlive(const TMakerStamp& maker) { return MakerState(maker) != msGone; }
 
@@ -568,6 +734,7 @@ bool RecordMadeFile(TMadeFileKind kind, const String& path, const String& of) {
     f->Path = path;
     f->Of = of;
     f->Maker = ThisProcessStamp();
+    HoldMakerLock();
     return true;
   });
 }
@@ -586,6 +753,7 @@ bool RecordExistingFile(TMadeFileKind kind, const String& path, const TFileIdent
     f->Path = path;
     f->Maker = ThisProcessStamp();
     f->Identity = identity;
+    HoldMakerLock();
     return true;
   });
 }

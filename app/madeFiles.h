@@ -53,12 +53,22 @@ TMakerStamp ThisProcessStamp();
 enum TMakerState : uint8_t {
   msRunning,  // it runs
   msGone,     // it is gone: its process ended, or the boot it ran in did
-  // It cannot be looked at from here: a process of another process id namespace (a container) of this
-  // boot, or of another machine that shares the record through a shared folder (or of a boot of this
-  // machine that the older forms of the record cannot tell from one).
+  // It cannot be looked at from here: a process of another machine that shares the record through a
+  // shared folder (or of a boot of this machine that the older forms of the record cannot tell from one),
+  // or one of another process id namespace (a container) of this boot that holds no maker's lock (a
+  // version of the program that took none).
   msUnknown
 };
+// A process of this one's namespace is looked at by its id and start. One of another namespace of the
+// running kernel is looked at by the lock it holds while it lives: every process that records a file holds
+// the lock (flock) of a file of its own beside the record (MakerLockPath), which every namespace of one
+// kernel takes in the kernel's one table.
 TMakerState MakerState(const TMakerStamp& maker);
+// The file whose lock the maker holds while it lives ("" while no record's folder is set).
+String MakerLockPath(const TMakerStamp& maker);
+// Whether the maker's process id names a process seen from here: it ran in this process id namespace (or
+// the oldest form of the record, which did not say, made the entry).
+bool MakerOfThisNamespace(const TMakerStamp& maker);
 // Whether the process of the stamp may still run: a process that cannot be looked at from here counts
 // as running, so that nothing it makes is taken for a leftover.
 bool MakerAlive(const TMakerStamp& maker);
@@ -89,7 +99,10 @@ bool SetRestoredOf(const String& sideCopy, const TFileIdentity& restored);
 bool RecordExistingFile(TMadeFileKind kind, const String& path, const TFileIdentity& identity);
 // Forgets the entry of path (of any maker).
 bool ForgetMadeFile(const String& path);
-// The record's entries (none when there is no record or it cannot be read).
+// The record's entries (none when there is no record or it cannot be read). Entries the program never
+// writes are left out, and dropped when the record is changed: a maker with no process id (0 or
+// negative), a second name or a temporary side copy whose name holds a process id other than its maker's,
+// and every entry of a name the record holds more than once.
 std::vector<TMadeFile> ReadMadeFiles();
 // The record as far as it is known: its entries, and whether a file of the program's names that is not
 // among them was never made by the program. That is not known while the record cannot be read, nor ever

@@ -561,10 +561,6 @@ bool HeldByAnEngine(const String& path) {
   return held;
 }
 
-namespace {
-
-// Whether name ends with a temporary side copy's suffix ("~." digits "." digits); pid is set to the
-// process that made it.
 bool IsTemporarySideCopy(const String& name, pid_t& pid) {
   const size_t tilde = name.rfind("~.");
   if (tilde == String::npos || tilde == 0) return false;
@@ -576,6 +572,8 @@ bool IsTemporarySideCopy(const String& name, pid_t& pid) {
   pid = static_cast<pid_t>(std::strtol(rest.substr(0, dot).c_str(), nullptr, 10));
   return true;
 }
+
+namespace {
 
 // Where a name leads in the end, told by device and inode, never by the text of a path (through a second
 // mount of the same file system, a bind mount of the folder say, a link reaches a file by a path of its
@@ -786,7 +784,56 @@ String CutLine(const String& line, size_t limit) {
   return line.substr(0, starts[head]) + "…" + line.substr(starts[starts.size() - tail]);
 }
 
+// Whether the database's own name leads to the file of that identity.
+bool IsDatabasesOwnFile(const String& database, const TFileIdentity& id) {
+  struct stat db {};
+  return ::stat(database.c_str(), &db) == 0 && TFileIdentity{db.st_dev, db.st_ino} == id;
+}
+
+// Removes the temporary side copy under path that a restore of the program which is over left of database,
+// while it is the database's own file under a second name: the record's entry of it is such a copy of a
+// process that is gone (its identity the file's, or not yet recorded), the file under the name is that one
+// (and the one looked at, when given), the database's own name leads to it, and no link of the folder
+// leads to it through this name. "" when removed; otherwise why not, in the report's words.
+String RemoveLeftSideCopy(const String& path, const String& database, const TMadeFile* entry, const TFileIdentity* looked) {
+  if (!entry || entry->Kind != mfSideCopy || MakerAlive(entry->Maker))
+    return "программа больше не считает его копией файла БД, оставшейся от прерванного восстановления";
+  TFileIdentity id;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "под его именем больше нет этого файла";
+  id = TFileIdentity{st.st_dev, st.st_ino};
+  if ((entry->Made() && !(entry->Identity == id)) || (looked && !(*looked == id)))
+    return "под его именем теперь другой файл";
+  if (!IsDatabasesOwnFile(database, id)) return "это больше не второе имя файла БД " + NameText(database);
+  if (const String link = LinkLeadingTo(path, database); !link.empty()) return "на него ведет ссылка " + NameText(link);
+  if (const auto& before = FileSystemSeams().BeforeLeftoverRemoved) before(path);
+  String error;
+  if (!RemoveIfSame(path, id, error)) return error;
+  ForgetMadeFile(entry->Path);
+  return String();
+}
+
 }  // namespace
+
+std::vector<String> RemoveLeftSideCopiesOf(const String& database) {
+  std::vector<String> removed;
+  const String folder = ExtractFileDir(database), name = ExtractFileName(database);
+  struct stat st {};
+  if (folder.empty() || name.empty() || ::stat(folder.c_str(), &st) != 0) return removed;
+  const TFileIdentity folderId{st.st_dev, st.st_ino};
+  const TMadeFilesRecord record = ReadMadeFileRecord();
+  for (const TMadeFile& entry : record.Files) {
+    const String copy = ExtractFileName(entry.Path);
+    pid_t pid = 0;
+    if (entry.Kind != mfSideCopy || !IsTemporarySideCopy(copy, pid) || copy.substr(0, copy.rfind("~.")) != name) continue;
+    // In the database's folder, whatever path to it the record names it by.
+    const String dir = ExtractFileDir(entry.Path);
+    if (dir.empty() || ::stat(dir.c_str(), &st) != 0 || !(TFileIdentity{st.st_dev, st.st_ino} == folderId)) continue;
+    const String path = JoinPath(folder, copy);
+    if (RemoveLeftSideCopy(path, database, &entry, nullptr).empty()) removed.push_back(path);
+  }
+  return removed;
+}
 
 std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& folder) {
   std::vector<TUnfinishedRestoreFile> found;
@@ -838,9 +885,12 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
                ::stat(ExtractFileDir(of).c_str(), &dir) == 0 && TFileIdentity{dir.st_dev, dir.st_ino} == folderId;
       };
       // A copy of the program of this boot whose process id the name holds still runs: its run goes on,
-      // whatever the record says of its maker.
+      // whatever the record says of its maker. The id of a maker of another namespace names no process here
+      // (its lock said whether it lives).
       const pid_t pid = EngineNamePid(name);
-      if (entry && entry->Maker.Boot == ThisProcessStamp().Boot && (pid == getpid() || ProcessRuns(pid))) continue;
+      if (entry && entry->Maker.Boot == ThisProcessStamp().Boot && MakerOfThisNamespace(entry->Maker) &&
+          (pid == getpid() || ProcessRuns(pid)))
+        continue;
       const bool recorded = entry && entry->Kind == mfEngineName && !entry->Of.empty() && ofThisFolder(entry->Of);
       // A name of that form the record does not hold is not the program's (a user may well give a file
       // such a name): named only while the record cannot tell, and never while its process runs.
@@ -891,6 +941,12 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
       f.Meaning = f.Known ? LinkedFileMeaning(link, c.Database) : f.Meaning + "; " + LinkedFileMeaning(link, c.Database);
       f.Deletable = false;
       f.EarlierState = false;
+    } else if (f.Known && f.Deletable && IsDatabasesOwnFile(c.Database, c.Identity)) {
+      // The database's own file under a second name: nothing goes with the name, and the program takes it
+      // away itself.
+      f.GoesWithOffered = true;
+      f.Identity = c.Identity;
+      f.Meaning += " (программа удалит его сама при следующей работе с этой БД)";
     }
     found.push_back(f);
   }
@@ -969,9 +1025,12 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
 
 String CutRestoresQuestion(const std::vector<TUnfinishedRestoreFile>& files, size_t shown) {
   std::vector<String> offered;
-  for (const TUnfinishedRestoreFile& f : files)
-    if (f.Offered) offered.push_back(NameText(f.Path));
-  if (offered.empty()) return String();
+  bool asked = false;
+  for (const TUnfinishedRestoreFile& f : files) {
+    asked = asked || f.Offered;
+    if (f.Offered || f.GoesWithOffered) offered.push_back(NameText(f.Path));
+  }
+  if (!asked) return String();
   return UnfinishedRestoresText(files, shown) + "\r\n\r\n" +
          (offered.size() == files.size() ? String("Удалить их?")
                                          : "Удалить эти файлы прерванного восстановления?" + BoundedLines(offered, shown));
@@ -982,6 +1041,11 @@ String RemoveCutRestoreFile(const TUnfinishedRestoreFile& file) {
   // the file under this name and never said it made it, and no engine has it open.
   const TMadeFilesRecord record = ReadMadeFileRecord();
   const TMadeFile* entry = FindMadeFileOf(record.Files, file.Path);
+  if (file.GoesWithOffered) {
+    const String database = DatabaseOfSideCopy(ExtractFileDir(file.Path), ExtractFileName(file.Path));
+    const String refusal = RemoveLeftSideCopy(file.Path, database, entry, &file.Identity);
+    return refusal.empty() ? String() : "Файл " + NameText(file.Path) + " не удален: " + refusal;
+  }
   if (!file.Offered || !entry || entry->Kind != mfRestoredFile || entry->Made() || MakerAlive(entry->Maker))
     return "Файл " + NameText(file.Path) + " не удален: программа больше не считает его файлом прерванного восстановления";
   if (HeldByAnEngine(file.Path)) return "Файл " + NameText(file.Path) + " не удален: он открыт другой программой";
@@ -1173,7 +1237,9 @@ String BackupStillWritten(const String& folder) {
     const String pid = IntToStr(static_cast<int64_t>(w.Entry->Maker.Pid));
     if (w.Seen)
       return "Резервная копия не удалена: в директории " + NameText(folder) + " еще записывается файл " + name +
-             " (резервирование идет в другой копии программы, процесс " + pid + ")" + later;
+             " (резервирование идет в другой копии программы, процесс " + pid +
+             (MakerOfThisNamespace(w.Entry->Maker) ? String() : String(" в другом контейнере этого компьютера")) + ")" +
+             later;
     // It may never end: the user is told how to end it once that copy is known to be gone.
     return "Резервная копия не удалена: в директории " + NameText(folder) + (w.There ? " еще записывается файл " : " начинается запись файла ") +
            name + " (резервирование идет в копии программы на другом компьютере или в другом контейнере, процесс " + pid +

@@ -186,6 +186,10 @@ String PartialBackupFile(const String& backupFile);
 // group the user is no member of) stays as it is; the server then says it cannot open the file.
 void ShareLikeItsRoot(const String& folder);
 
+// Whether name ends with a temporary side copy's suffix ("~." digits "." digits, MakeSideCopy); pid is set
+// to the process id it holds, that of the process that made it.
+bool IsTemporarySideCopy(const String& name, pid_t& pid);
+
 // Whether a process runs (also one of another user, which the program may not signal).
 bool ProcessRuns(pid_t pid);
 
@@ -225,6 +229,10 @@ struct TUnfinishedRestoreFile {
   // off worked, before the server said it made it: most likely its unfinished restored database, which
   // the program removes on the user's word (RemoveCutRestoreFile), the file as it was looked at here.
   bool Offered = false;
+  // A temporary side copy such a restore made that is the database's own file under a second name (so
+  // nothing goes with the name): removed with the offered files on the user's word, and otherwise by the
+  // next run on its database (RemoveLeftSideCopiesOf). Identity is the file as looked at here.
+  bool GoesWithOffered = false;
   TFileIdentity Identity{};
 };
 // Sorted by path.
@@ -233,9 +241,16 @@ std::vector<TUnfinishedRestoreFile> UnfinishedRestoreLeftovers(const String& fol
 // and the question of their removal.
 String CutRestoresQuestion(const std::vector<TUnfinishedRestoreFile>& files, size_t shown);
 // Removes an offered file on the user's word: only while it is the file looked at, the record still says
-// what it said of it and no database engine holds it. "" when removed; otherwise why not, in the report's
-// words.
+// what it said of it and no database engine holds it; and a file that goes with them while it is still
+// the database's own file under a second name. "" when removed; otherwise why not, in the report's words.
 String RemoveCutRestoreFile(const TUnfinishedRestoreFile& file);
+// Removes the temporary side copies of database that restores of the program which are over left and that
+// are the database's own file under a second name (a restore cut off before it replaced the database
+// leaves its copy so): each only while the record holds it as such a copy of a process that is gone, the
+// file under its name is the one recorded, the database's own name leads to that file, and no link of the
+// folder leads to it through this name. Every run on the database calls it before it works on it.
+// Returns the paths removed.
+std::vector<String> RemoveLeftSideCopiesOf(const String& database);
 // Whether a database engine holds the file open (its lock on the file). Opened without waiting and without
 // following a link: only a regular file is looked at.
 bool HeldByAnEngine(const String& path);

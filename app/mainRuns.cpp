@@ -534,11 +534,14 @@ constexpr const char* kEnginePathTooLong =
 }  // namespace
 
 // The second names a killed run of the program left for the database, which the run about to work on it
-// removes first (each only while it is the file recorded and its data stays under another name); the
+// removes first (each only while it is the file recorded and its data stays under another name): those it
+// gave the engine, and the temporary side copies of a restore cut off before it replaced the database; the
 // report names each, as the start-up named it.
 void RemoveLeftSecondNamesOf(TReport& report, const String& database) {
   for (const String& path : RemoveLeftEngineNamesOf(database))
     report.Add("Удалено временное второе имя файла БД, оставшееся от прерванной работы программы : " + NameText(path));
+  for (const String& path : RemoveLeftSideCopiesOf(database))
+    report.Add("Удалено второе имя файла БД, оставшееся от прерванного восстановления (временная копия) : " + NameText(path));
 }
 
 // The restore library's words on the backup file it reads (its own texts, in English), in the report's:
@@ -1290,8 +1293,12 @@ bool TdmMain::DeleteBackup() {
     FWindow->ShowMessageText(read);
     return false;
   }
+  // The files go out of a restore's reach before they are let go, and are unlinked once nothing holds them.
   String message;
-  if (!DeleteFolderTree(folder, message) && FWindow) FWindow->ShowMessageText(message);
+  if (!look.MoveFilesOutOfReach(message) || !DeleteFolderTree(folder, message)) {
+    look.PutFilesBack();
+    FWindow->ShowMessageText(message);
+  }
   // The row goes only with its folder: a backup that could not be deleted stays listed.
   struct stat st {};
   if (::lstat(folder.c_str(), &st) == 0) return false;

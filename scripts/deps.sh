@@ -25,6 +25,8 @@ packages=(
   x11-utils libxdamage1
   # Firebird: client library, embedded engine, tools, server (started privately by the tests), headers
   libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server firebird-dev
+  # a FUSE file system (and fusermount) for the tests of a backup root on a FUSE mount
+  bindfs
 )
 
 missing=()

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "EngineTestEnvironment.h"
+#include "app/fileNames.h"
 #include "app/mainForm.h"
 #include "app/VORN.h"
 #include "dbaccess/ZAZQuery.h"
@@ -333,18 +334,27 @@ TFileIdentity IdentityOfPath(const String& path) {
 void MakersGone() {
   const String path = JoinPath(MadeFilesFolder(), "made-files");
   std::vector<TMadeFile> files = DecodeMadeFiles(FileBytes(path));
-  // A process id no process has (above the kernel's limit), of this boot.
-  for (TMadeFile& f : files) f.Maker = TMakerStamp{0x7FFFFFF0, 1, ThisProcessStamp().Boot};
+  for (TMadeFile& f : files) {
+    // The process id a name holds is its maker's (any other entry is not the program's); where the name
+    // holds none, a process id no process has (above the kernel's limit). Of this boot, with a start no
+    // process has.
+    const String name = ExtractFileName(f.Path);
+    pid_t pid = 0;
+    if (f.Kind == mfEngineName) pid = EngineNamePid(name);
+    else if (f.Kind == mfSideCopy && !IsTemporarySideCopy(name, pid)) pid = 0;
+    f.Maker = TMakerStamp{pid > 0 ? pid : 0x7FFFFFF0, 0, ThisProcessStamp().Boot};
+  }
   std::ofstream(path, std::ios::binary | std::ios::trunc) << EncodeMadeFiles(files);
 }
 
 void RecordLeftover(TMadeFileKind kind, const String& path, const TFileIdentity& restored) {
   ASSERT_FALSE(MadeFilesFolder().empty());
   ASSERT_TRUE(RecordExistingFile(kind, path, IdentityOfPath(path))) << path;
+  // Its maker the process its name holds, if any, before the record is changed again.
+  MakersGone();
   if (!(restored == TFileIdentity{})) {
     ASSERT_TRUE(SetRestoredOf(path, restored));
   }
-  MakersGone();
 }
 
 TSecondCopy::TSecondCopy(const String& role, const String& programFolder, const String& databases,

@@ -6,6 +6,7 @@
 // and removed on the user's word; and a backup that a restore reads is not deleted.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,12 +59,14 @@ void WriteRecord(const std::vector<TMadeFile>& files) {
   std::ofstream(JoinPath(MadeFilesFolder(), "made-files"), std::ios::binary | std::ios::trunc) << EncodeMadeFiles(files);
 }
 
+// A second name's entry as the program writes it: the process id the name holds is its maker's.
 TMadeFile SecondNameEntry(const String& path, const String& of, const TMakerStamp& maker) {
   TMadeFile f;
   f.Kind = mfEngineName;
   f.Path = path;
   f.Of = of;
   f.Maker = maker;
+  if (const pid_t pid = EngineNamePid(ExtractFileName(path)); pid > 0) f.Maker.Pid = pid;
   f.Identity = IdentityOfPath(path);
   return f;
 }
@@ -90,8 +93,9 @@ protected:
     const String alias = DatabasesFolder + "/.vorn-999999999-" + std::to_string(n) + ".gdb";
     EXPECT_TRUE(RecordMadeFile(mfEngineName, alias, Db));
     EXPECT_EQ(::link(Db.c_str(), alias.c_str()), 0);
-    EXPECT_TRUE(ConfirmMadeFile(alias, IdentityOfPath(alias)));
+    // Its maker is the process the name holds.
     MakersGone();
+    EXPECT_TRUE(ConfirmMadeFile(alias, IdentityOfPath(alias)));
     return alias;
   }
   // The program started anew, as the user does.
@@ -210,7 +214,8 @@ protected:
 // of a copy that runs (its process id in the name; the record's stamp of it says otherwise), a name made
 // for a database of another folder, a name made for a database whose own name the engine takes, and the
 // last name of a database's earlier file. None of them is removed, by the folder's look or by a run on the
-// database, nor called deletable; the one second name of a run that is over goes.
+// database, nor called deletable; the one second name of a run that is over goes. (The entries of the notes
+// and of the database's own name, whose names hold no process id, are not read as the program's at all.)
 TEST_F(DamagedRecord, NothingButARecordedSecondNameOfTheProgramsOwnFormIsTaken) {
   const pid_t running = fork();
   ASSERT_GE(running, 0);
@@ -245,7 +250,7 @@ TEST_F(DamagedRecord, NothingButARecordedSecondNameOfTheProgramsOwnFormIsTaken) 
   WriteRecord({SecondNameEntry(notes, Db, gone), SecondNameEntry(Db, Db, gone), SecondNameEntry(runningName, Db, stale),
                SecondNameEntry(ownName, Db, gone), SecondNameEntry(elsewhere, Outside.File(ExtractFileName(Db)), gone),
                SecondNameEntry(forPlain, plain, gone), SecondNameEntry(last, other, gone), SecondNameEntry(legit, Db, gone)});
-  ASSERT_EQ(ReadMadeFiles().size(), 8u);
+  ASSERT_EQ(ReadMadeFiles().size(), 6u);
 
   // The start names only the second name that can go (and the last name, which must stay), never the others
   // as deletable.
@@ -264,7 +269,7 @@ TEST_F(DamagedRecord, NothingButARecordedSecondNameOfTheProgramsOwnFormIsTaken) 
   EXPECT_EQ(FileBytes(last), "the earlier database");
   EXPECT_FALSE(PathExists(legit));
   const std::vector<TMadeFile> record = ReadMadeFiles();
-  EXPECT_EQ(record.size(), 7u);
+  EXPECT_EQ(record.size(), 5u);
   EXPECT_EQ(FindMadeFile(record, legit), nullptr);
   // Once the copy that runs is gone, its name is a leftover like any other.
   endChild();
@@ -643,6 +648,246 @@ TEST_F(CutRestore, AFileThatTookTheNameMeanwhileOrARefusalKeepsItAndTheRestoreSa
   EXPECT_EQ(FileBytes(Work), "another program's file");
   EXPECT_EQ(CountLinesStartingWith("Файл " + Work + " не удален : под именем " + Work + " теперь другой файл, он не удален"), 1)
       << ReportText();
+}
+
+// ---- a restore cut off early, with its side copy -----------------------------------------------------------
+
+// A restore killed right after its restored file appeared: it left that file (the server had not said it
+// made it yet) and its temporary side copy, a second hard link of the database's own file. Beside it, the
+// side copy a restore of b.gdb left before b.gdb was changed since: the only earlier state of that database.
+class CutRestoreWithCopy : public AppTest {
+protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    Db = DatabasesFolder + "/a.gdb";
+    Other = DatabasesFolder + "/b.gdb";
+    Work = Db + ".restoring";
+    MakeSampleDatabase(Db, 300);
+    MakeSampleDatabase(Other, 200);
+    OpenModule();
+    AddLocalProject("Склад", DatabasesFolder, BackupsFolder);
+    String error;
+    Copy = MakeSideCopy(Db, error);
+    ASSERT_FALSE(Copy.empty()) << error;
+    if (!(IdentityOfPath(Copy) == IdentityOfPath(Db))) GTEST_SKIP() << "no hard links in the folder of the case";
+    OtherCopy = MakeSideCopy(Other, error);
+    ASSERT_FALSE(OtherCopy.empty()) << error;
+    ASSERT_TRUE(RecordMadeFile(mfRestoredFile, Work));
+    std::ofstream(Work, std::ios::binary) << std::string(1400000, '\x01');
+    MakersGone();
+    // b.gdb changed since (a restore of another copy put another file under its name, say).
+    const String moved = DatabasesFolder + "/b-new.gdb";
+    ASSERT_TRUE(CopyFile(Other, moved, true));
+    ExecOnDatabase(moved, "INSERT INTO T (ID, NAME) VALUES (100000, 'later')");
+    ASSERT_EQ(::rename(moved.c_str(), Other.c_str()), 0);
+    OtherBytes = FileBytes(OtherCopy);
+    Module->Free();
+    Module = nullptr;
+    Lines->Clear();
+  }
+  void Restart(std::initializer_list<bool> answers) {
+    if (Module) Module->Free();
+    Module = nullptr;
+    Window.Messages.clear();
+    Window.Questions.clear();
+    Window.Answers = answers;
+    Lines->Clear();
+    OpenModule(false);
+  }
+  // The side copy that is the only earlier state of b.gdb is never taken.
+  void ExpectOtherCopyKept() {
+    EXPECT_TRUE(FileBytes(OtherCopy) == OtherBytes);
+    EXPECT_NE(FindMadeFile(ReadMadeFiles(), OtherCopy), nullptr);
+  }
+  String Db, Other, Work, Copy, OtherCopy;  // named once the case's folders are
+  std::string OtherBytes;
+};
+
+// The start names the side copy as a second name of the database's own file that the program removes, and
+// on the user's word it goes with the restored file: nothing is left that the user has to delete by hand.
+TEST_F(CutRestoreWithCopy, TheStartRemovesTheSecondNameOfTheLiveFileWithTheRestOnTheUsersWord) {
+  const std::string database = FileBytes(Db);
+  Restart({true});
+  ASSERT_EQ(Window.Questions.size(), 1u);
+  EXPECT_TRUE(Window.Messages.empty()) << Window.Messages[0];
+  const String& question = Window.Questions[0];
+  EXPECT_NE(question.find(Copy + " — второе имя самого файла БД " + Db + " (не копия): БД не изменена, это имя можно "
+                          "удалить (программа удалит его сама при следующей работе с этой БД)"),
+            String::npos)
+      << question;
+  EXPECT_NE(question.find("Удалить эти файлы прерванного восстановления?\r\n" + Work + "\r\n" + Copy), String::npos)
+      << question;
+  EXPECT_EQ(question.find("Удалить эти файлы прерванного восстановления?\r\n" + OtherCopy), String::npos) << question;
+  EXPECT_FALSE(PathExists(Work));
+  EXPECT_FALSE(PathExists(Copy));
+  EXPECT_TRUE(ReportHas("Удален файл прерванного восстановления : " + Copy)) << ReportText();
+  EXPECT_TRUE(ReportHas("Удален файл прерванного восстановления : " + Work)) << ReportText();
+  EXPECT_EQ(FindMadeFile(ReadMadeFiles(), Copy), nullptr);
+  EXPECT_EQ(FindMadeFile(ReadMadeFiles(), Work), nullptr);
+  EXPECT_TRUE(FileBytes(Db) == database);
+  struct stat st {};
+  ASSERT_EQ(::lstat(Db.c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
+  ExpectOtherCopyKept();
+  // The next start names only what must not be lost, with no question.
+  Restart({});
+  EXPECT_TRUE(Window.Questions.empty()) << Window.Questions[0];
+  ASSERT_EQ(Window.Messages.size(), 1u);
+  EXPECT_EQ(Window.Messages[0].find(Copy), String::npos) << Window.Messages[0];
+  EXPECT_NE(Window.Messages[0].find(OtherCopy), String::npos) << Window.Messages[0];
+}
+
+// Refused, the restored file stays for the user to decide; the side copy goes with the next run on its
+// database (a backup here), which says so, and the next start no longer names it.
+TEST_F(CutRestoreWithCopy, TheNextRunOnTheDatabaseRemovesTheSecondNameOfTheLiveFile) {
+  Restart({false});
+  ASSERT_EQ(Window.Questions.size(), 1u);
+  EXPECT_TRUE(PathExists(Copy));
+  EXPECT_TRUE(PathExists(Work));
+  Window.Page = mpBackup;
+  Module->qProjects->First();
+  Module->FillFileList(DatabasesFolder, "*.gdb");
+  CheckFiles({"a.gdb", "b.gdb"});
+  Lines->Clear();
+  Module->BackupDatabases(1);
+  EXPECT_TRUE(ReportHas("Резервирование успешно завершено!")) << ReportText();
+  EXPECT_EQ(CountLinesStartingWith("Удалено второе имя файла БД, оставшееся от прерванного восстановления (временная "
+                                   "копия) : " + Copy),
+            1)
+      << ReportText();
+  EXPECT_EQ(CountLinesStartingWith("Удалено второе имя файла БД"), 1) << ReportText();
+  EXPECT_FALSE(PathExists(Copy));
+  EXPECT_EQ(FindMadeFile(ReadMadeFiles(), Copy), nullptr);
+  EXPECT_EQ(CountSampleRows(Db), 300);
+  EXPECT_TRUE(PathExists(Work));
+  ExpectOtherCopyKept();
+  Restart({false});
+  ASSERT_EQ(Window.Questions.size(), 1u);
+  EXPECT_EQ(Window.Questions[0].find(Copy), String::npos) << Window.Questions[0];
+  EXPECT_NE(Window.Questions[0].find(Work), String::npos) << Window.Questions[0];
+}
+
+// ---- entries the program never writes -------------------------------------------------------------------
+
+// A well-formed record whose entries cannot be the program's, each naming a text file of the user's with a
+// name of the program's forms, recorded with its identity by a maker that is gone: a maker with process id
+// 0, one with a negative process id, a second name and a side copy whose names hold a process id other
+// than their maker's, and a name recorded twice. None is named by the start (never as "единственное имя
+// прежнего файла БД" or as a copy that is the earlier state of a database), none is removed by a run on the
+// database, and the next change of the record drops them; an entry as the program writes it stays.
+TEST_F(DamagedRecord, EntriesThatCannotBeTheProgramsAreNeitherTakenNorKept) {
+  const TMakerStamp gone = GoneMaker();
+  auto userText = [&](const String& name) {
+    const String path = Dir.File(name);
+    std::ofstream(path, std::ios::binary) << "the user's text " << name;
+    return path;
+  };
+  auto entry = [&](TMadeFileKind kind, const String& path, int32_t pid) {
+    TMadeFile f;
+    f.Kind = kind;
+    f.Path = path;
+    f.Of = kind == mfEngineName ? Db : String();
+    f.Maker = gone;
+    f.Maker.Pid = pid;
+    f.Identity = IdentityOfPath(path);
+    return f;
+  };
+  const String noPid = userText(".vorn-0-1.gdb"), negative = userText(".vorn-999999991-1.gdb");
+  const String otherPid = userText(".vorn-999999992-1.gdb"), twice = userText(".vorn-999999993-1.gdb");
+  const String copy = userText(ExtractFileName(Db) + "~.999999994.1");
+  const String legit = Dir.File(".vorn-999999995-1.gdb");
+  ASSERT_EQ(::link(Db.c_str(), legit.c_str()), 0);
+  const std::vector<TMadeFile> written = {
+      entry(mfEngineName, noPid, 0),          entry(mfEngineName, negative, -999999991),
+      entry(mfEngineName, otherPid, 4242),    entry(mfEngineName, twice, 999999993),
+      entry(mfEngineName, twice, 999999993),  entry(mfSideCopy, copy, 4242),
+      entry(mfEngineName, legit, 999999995)};
+  WriteRecord(written);
+  ASSERT_EQ(DecodeMadeFiles(FileBytes(Record.File("made-files"))).size(), written.size());
+
+  const std::vector<TMadeFile> read = ReadMadeFiles();
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].Path, legit);
+  for (const TUnfinishedRestoreFile& f : UnfinishedRestoreLeftovers(Dir.Path())) {
+    SCOPED_TRACE(f.Path);
+    EXPECT_EQ(f.Meaning.find("единственное имя прежнего файла БД"), String::npos) << f.Meaning;
+    EXPECT_FALSE(f.EarlierState) << f.Meaning;
+    EXPECT_FALSE(f.Known && f.Path != legit) << f.Meaning;
+    EXPECT_TRUE(f.Path == legit || f.Path == copy) << f.Meaning;
+  }
+  EXPECT_EQ(RemoveLeftEngineNamesOf(Db), std::vector<String>{legit});
+  for (const String& path : {noPid, negative, otherPid, twice, copy}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(FileBytes(path), "the user's text " + ExtractFileName(path));
+  }
+  // The removal of the one second name of the program's changed the record: nothing else is left in it.
+  EXPECT_TRUE(DecodeMadeFiles(FileBytes(Record.File("made-files"))).empty());
+}
+
+// ---- a maker of another process id namespace ---------------------------------------------------------------
+
+// A maker of another namespace of this running kernel lives while it holds its lock, and is gone once the lock
+// is free, however it ended; without its file (a version that took none) it cannot be told. A process
+// that records a file holds its own, and a change of the record takes away the files of makers that are
+// gone and that no entry names.
+TEST(MakerStates, AMakerOfAnotherNamespaceLivesWhileItHoldsItsLock) {
+  scratch::Folder record("vorn-app-makers");
+  SetMadeFilesFolder(record.Path());
+  ScopeExit noRecord([] { SetMadeFilesFolder(String()); });
+  TMakerStamp other = ThisProcessStamp();
+  other.Pid = 1;
+  other.Start = 77;
+  other.Host ^= 0x0F0F0F0FULL;
+  const String lock = MakerLockPath(other);
+  ASSERT_FALSE(lock.empty());
+  EXPECT_EQ(MakerState(other), msUnknown);
+  // The other copy: a process of its own that makes its file locked, as the program does, and holds it.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const String makers = ExtractFileDir(lock);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::mkdir(makers.c_str(), 0700);
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+    const char c = 'r';
+    if (::write(ready[1], &c, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  ::close(ready[1]);
+  ScopeExit endHolder([&] {
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+  });
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  EXPECT_EQ(MakerState(other), msRunning);
+  EXPECT_TRUE(MakerAlive(other));
+  // An entry of it keeps its file through a change of the record, while it lives and after.
+  TMadeFile f;
+  f.Kind = mfPartialBackup;
+  f.Path = record.File("elsewhere.gbk.part");
+  f.Maker = other;
+  std::ofstream(f.Path, std::ios::binary) << "part of a backup";
+  WriteRecord({f});
+  ASSERT_TRUE(RecordMadeFile(mfSideCopy, record.File("a.gdb~." + IntToStr(static_cast<int64_t>(getpid())) + ".1")));
+  EXPECT_TRUE(PathExists(MakerLockPath(ThisProcessStamp())));
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  endHolder.Dismiss();
+  EXPECT_EQ(MakerState(other), msGone);
+  EXPECT_FALSE(MakerAlive(other));
+  ASSERT_TRUE(ForgetMadeFile(record.File("a.gdb~." + IntToStr(static_cast<int64_t>(getpid())) + ".1")));
+  EXPECT_TRUE(PathExists(lock));
+  // Its entry gone (its file deleted, its maker gone), so is its lock's file; this process keeps its own.
+  ::unlink(f.Path.c_str());
+  ASSERT_TRUE(RecordMadeFile(mfSideCopy, record.File("b.gdb~." + IntToStr(static_cast<int64_t>(getpid())) + ".1")));
+  EXPECT_EQ(FindMadeFile(ReadMadeFiles(), f.Path), nullptr);
+  EXPECT_FALSE(PathExists(lock));
+  EXPECT_EQ(MakerState(other), msUnknown);
+  EXPECT_TRUE(PathExists(MakerLockPath(ThisProcessStamp())));
 }
 
 }  // namespace leftovers

@@ -404,6 +404,9 @@ TEST_F(FolderTest, AFileThatCannotBeDeletedStopsTheDeletionWithItsName) {
 
 // ---- the record of the files the program made ------------------------------------------------------------
 
+// The name of a temporary side copy of database this process makes.
+String OwnCopyName(const String& database) { return database + "~." + IntToStr(static_cast<int64_t>(getpid())) + ".1"; }
+
 std::vector<TMadeFile> SampleRecord() {
   std::vector<TMadeFile> files(3);
   files[0].Kind = mfSideCopy;
@@ -505,7 +508,8 @@ TEST(MadeFiles, ARecordOfTheOlderFormStillReadsAndLosesNothing) {
     TMadeFile& f = onDisk.emplace_back();
     f.Kind = onDisk.size() == 1 ? mfSideCopy : onDisk.size() == 2 ? mfRestoredFile : mfPartialBackup;
     f.Path = dir.File(name);
-    f.Maker = TMakerStamp{0x7FFFFFF0, 1, ThisProcessStamp().Boot};
+    // A process id no process has, the one the side copy's name holds.
+    f.Maker = TMakerStamp{999999999, 1, ThisProcessStamp().Boot};
     f.Identity = IdentityOfPath(f.Path);
   }
   std::ofstream(record.File("made-files"), std::ios::binary) << OlderFormRecord(onDisk);
@@ -513,7 +517,7 @@ TEST(MadeFiles, ARecordOfTheOlderFormStillReadsAndLosesNothing) {
   EXPECT_EQ(read.Files.size(), 3u);
   EXPECT_TRUE(read.Complete);
   EXPECT_FALSE(read.SecondNamesComplete);
-  ASSERT_TRUE(RecordMadeFile(mfSideCopy, dir.File("d.gdb~.1.1")));
+  ASSERT_TRUE(RecordMadeFile(mfSideCopy, dir.File(OwnCopyName("d.gdb"))));
   read = ReadMadeFileRecord();
   ASSERT_EQ(read.Files.size(), 4u);
   EXPECT_TRUE(read.SecondNamesComplete);
@@ -532,15 +536,15 @@ TEST(MadeFiles, APathTheRecordCannotHoldIsNotRecorded) {
   scratch::Folder record("vorn-app-paths-record");
   SetMadeFilesFolder(record.Path());
   ScopeExit noRecord([] { SetMadeFilesFolder(String()); });
-  ASSERT_TRUE(RecordMadeFile(mfSideCopy, "/базы/a.gdb~.1.1"));
-  EXPECT_FALSE(RecordMadeFile(mfSideCopy, "базы/b.gdb~.1.1"));
+  ASSERT_TRUE(RecordMadeFile(mfSideCopy, "/базы/" + OwnCopyName("a.gdb")));
+  EXPECT_FALSE(RecordMadeFile(mfSideCopy, "базы/" + OwnCopyName("b.gdb")));
   EXPECT_FALSE(RecordMadeFile(mfEngineName, "/базы/.vorn-1-1.gdb", "базы/c.gdb"));
   EXPECT_FALSE(RecordExistingFile(mfPartialBackup, "", TFileIdentity{1, 2}));
   EXPECT_FALSE(RecordMadeFile(mfSideCopy, "/" + String(MadeFilePathLimit, 'a')));
   const TMadeFilesRecord read = ReadMadeFileRecord();
   EXPECT_TRUE(read.Complete);
   ASSERT_EQ(read.Files.size(), 1u);
-  EXPECT_EQ(read.Files[0].Path, "/базы/a.gdb~.1.1");
+  EXPECT_EQ(read.Files[0].Path, "/базы/" + OwnCopyName("a.gdb"));
 }
 
 // Every count and length is checked against what is left before anything is reserved or read: a damaged
@@ -602,11 +606,11 @@ TEST_F(FolderTest, TheRecordKeepsWhatIsMadeUntilItIsGoneAndNeverTakesOverAnother
   EXPECT_FALSE(RecordMadeFile(mfRestoredFile, file));
   // Gone from the disk: the entry goes with the next change.
   DeleteFile(file);
-  ASSERT_TRUE(RecordMadeFile(mfSideCopy, Dir.File("b.gdb~.1.0")));
+  ASSERT_TRUE(RecordMadeFile(mfSideCopy, Dir.File(OwnCopyName("b.gdb"))));
   files = ReadMadeFiles();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0].Path, Dir.File("b.gdb~.1.0"));
-  ASSERT_TRUE(ForgetMadeFile(Dir.File("b.gdb~.1.0")));
+  EXPECT_EQ(files[0].Path, Dir.File(OwnCopyName("b.gdb")));
+  ASSERT_TRUE(ForgetMadeFile(Dir.File(OwnCopyName("b.gdb"))));
   EXPECT_TRUE(ReadMadeFiles().empty());
   // A damaged record knows nothing (every file is unknown then), and is never replaced: the entries it
   // holds would be lost with it.
@@ -862,7 +866,7 @@ TEST_F(ReachedLeftovers, ThroughASecondHardLinkTheCopyIsASecondName) {
   const std::vector<TUnfinishedRestoreFile> found = UnfinishedRestoreLeftovers(Dir.Path());
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].Meaning, "второе имя самого файла БД " + Dir.File("a.gdb") + " (не копия): БД не изменена, это "
-                              "имя можно удалить");
+                              "имя можно удалить (программа удалит его сама при следующей работе с этой БД)");
   EXPECT_TRUE(found[0].Deletable);
   EXPECT_EQ(LinkLeadingTo(Copy, Dir.File("a.gdb")), "");
   EXPECT_EQ(found[1].Meaning, "имя БД " + Dir.File("b.gdb") + " — ссылка на этот файл: это и есть файл БД, не удаляйте его");
@@ -990,8 +994,9 @@ protected:
     const String name = Dir.File(".vorn-999999999-" + std::to_string(n) + ".gdb");
     EXPECT_TRUE(RecordMadeFile(mfEngineName, name, Db));
     EXPECT_EQ(link(Db.c_str(), name.c_str()), 0);
-    EXPECT_TRUE(ConfirmMadeFile(name, IdentityOfPath(name)));
+    // Its maker is the process the name holds.
     MakersGone();
+    EXPECT_TRUE(ConfirmMadeFile(name, IdentityOfPath(name)));
     return name;
   }
   const TUnfinishedRestoreFile* Leftover(const std::vector<TUnfinishedRestoreFile>& found, const String& path) {
@@ -1048,8 +1053,8 @@ TEST_F(SecondNames, OnlyTheRecordedNamesOfRunsThatAreOverAreNamedAndRemoved) {
   const String last = Dir.File(".vorn-999999999-3.gdb");
   ASSERT_TRUE(RecordMadeFile(mfEngineName, last, Other));
   ASSERT_EQ(link(Other.c_str(), last.c_str()), 0);
-  ASSERT_TRUE(ConfirmMadeFile(last, IdentityOfPath(last)));
   MakersGone();
+  ASSERT_TRUE(ConfirmMadeFile(last, IdentityOfPath(last)));
   DeleteFile(Other);
   Write(Other, "the restored database");
   // The same, the side copy kept as a second name of the earlier file: the copy holds it.
@@ -1057,8 +1062,8 @@ TEST_F(SecondNames, OnlyTheRecordedNamesOfRunsThatAreOverAreNamedAndRemoved) {
   Write(Third, "the third database");
   ASSERT_TRUE(RecordMadeFile(mfEngineName, kept, Third));
   ASSERT_EQ(link(Third.c_str(), kept.c_str()), 0);
-  ASSERT_TRUE(ConfirmMadeFile(kept, IdentityOfPath(kept)));
   MakersGone();
+  ASSERT_TRUE(ConfirmMadeFile(kept, IdentityOfPath(kept)));
   ASSERT_EQ(rename(Third.c_str(), (Third + "~").c_str()), 0);
   Write(Third, "the restored third database");
 

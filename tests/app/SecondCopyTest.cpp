@@ -169,27 +169,30 @@ TEST_F(SecondCopy, ARestoreOfADatabaseAnotherCopyRestoresIsRefusedAtOnceUntilTha
                                     itsCopies[0] + " — второе имя самого файла БД " + database),
             String::npos)
       << Window.Messages[0];
-  // The restore goes through and takes away what the other copy's restore wrote.
+  // The restore goes through and takes away what the other copy's restore wrote: its side copy (a second
+  // name of the database's file, before anything is touched) and its restored file.
   Window.Page = mpRestore;
   Module->qBackups->First();
   CheckFiles({"a.gdb.gbk"});
   Lines->Clear();
   Module->RestoreDatabases();
+  EXPECT_TRUE(ReportHas("Удалено второе имя файла БД, оставшееся от прерванного восстановления (временная копия) : " +
+                        itsCopies[0]))
+      << ReportText();
   EXPECT_TRUE(ReportHas("Удален файл, оставшийся от прерванного восстановления : " + work)) << ReportText();
   EXPECT_TRUE(ReportHas("Восстановление успешно завершено!")) << ReportText();
   EXPECT_EQ(CountSampleRows(database), 300);
   EXPECT_TRUE(FileBytes(database + "~") == before);
-  // The other copy's side copy stays, named at the next start as the same file as the kept copy.
-  EXPECT_TRUE(IdentityOfPath(itsCopies[0]) == itsCopy);
+  EXPECT_TRUE(TemporaryCopiesOf("a.gdb").empty());
+  // The database's earlier file is its side copy, under that one name; the next start names nothing.
+  struct stat st {};
+  ASSERT_EQ(::lstat((database + "~").c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
   Module->Free();
   Module = nullptr;
   Window.Messages.clear();
   OpenModule(false);
-  ASSERT_EQ(Window.Messages.size(), 1u);
-  EXPECT_NE(Window.Messages[0].find(itsCopies[0] + " — второе имя копии " + database + "~ (тот же файл): это имя можно "
-                                                   "удалить"),
-            String::npos)
-      << Window.Messages[0];
+  EXPECT_TRUE(Window.Messages.empty()) << Window.Messages[0];
 }
 
 TEST_F(SecondCopy, ABackupKilledWhileTheServerWritesItsSecondFileLeavesNoFileOfferedAsABackup) {
@@ -450,9 +453,9 @@ TEST_F(SecondCopy, AnotherInstallNeverDeletesABackupWhoseRunGoesOnHoweverQuiet) 
 
 // A copy of the program in a process id namespace of its own (a container of this machine) writes a backup
 // and is killed while the server writes its second file. Its entry in the record shared with this copy names
-// a process that cannot be looked at from here, which a record once took for a writer for ever; but the
-// folder's lock, which every writer on a local file system takes in the kernel's one table, says that
-// nobody writes: the backup is deleted.
+// a process that cannot be looked at from here by its id, which a record once took for a writer for ever;
+// but the lock the copy held while it lived (its maker's lock, and the folder's, which every writer on a
+// local file system takes in the kernel's one table) says that it is gone: the backup is deleted.
 TEST_F(SecondCopy, ABackupOfAKilledCopyInAnotherProcessNamespaceCanBeDeleted) {
   if (std::system("unshare --kill-child -pf true >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "no process id namespace can be made here";
@@ -470,15 +473,16 @@ TEST_F(SecondCopy, ABackupOfAKilledCopyInAnotherProcessNamespaceCanBeDeleted) {
     const std::vector<TMadeFile> record = ReadMadeFiles();
     ASSERT_NE(FindMadeFile(record, partial), nullptr);
     entry = *FindMadeFile(record, partial);
-    EXPECT_EQ(MakerState(entry.Maker), msUnknown);
+    EXPECT_FALSE(MakerOfThisNamespace(entry.Maker));
+    EXPECT_EQ(MakerState(entry.Maker), msRunning);
     EXPECT_TRUE(BackupFolderWritten(BackupFolder()));
     contained.Kill();
   }
-  // Its process goes with the launcher; once it is gone, so is its lock.
+  // Its process goes with the launcher; once it is gone, so are its locks.
   for (int i = 0; i < 600 && BackupFolderWritten(BackupFolder()); ++i) usleep(100 * 1000);
   ASSERT_FALSE(BackupFolderWritten(BackupFolder()));
   ASSERT_TRUE(WaitUntilNoLongerWritten(partial, 120));
-  EXPECT_TRUE(MakerAlive(entry.Maker));  // not known to be gone: the lock speaks for it
+  EXPECT_EQ(MakerState(entry.Maker), msGone);
   Window.Answers = {false};
   OpenModule(false);
   Window.Page = mpRestore;
@@ -602,6 +606,68 @@ TEST_F(SecondCopy, ASecondNameAKilledBackupHeldIsNamedAtTheNextStartAndTheNextRu
   Window.Answers = {false};
   OpenModule(false);
   EXPECT_TRUE(Window.Messages.empty()) << Window.Messages[0];
+}
+
+// A backup in a copy of the program in a process id namespace of its own (a container of this machine, where
+// it is process 1), killed while it holds the hidden second name of a database named in CP1251: the name
+// (".vorn-1-…") holds a process id that means nothing here, and process 1 of this namespace always runs.
+// While the copy lives, its lock says so and nothing of it is named; once it is gone, the next start here
+// names the second name as the program's, and the next run on the database takes it away.
+TEST_F(SecondCopy, ASecondNameACopyInAnotherProcessNamespaceHeldIsNamedOnceItIsGoneAndTakenAway) {
+  if (std::system("unshare --kill-child -pf true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no process id namespace can be made here";
+  const String name = "\xD1\xEA\xEB\xE0\xE4.gdb";  // "Склад" in CP1251
+  const String db = DatabasesFolder + "/" + name;
+  // Large enough that the server writes it for a while.
+  MakeSampleDatabase(DatabasesFolder + "/made.gdb", 200000);
+  ASSERT_EQ(::rename((DatabasesFolder + "/made.gdb").c_str(), db.c_str()), 0);
+  ProjectInProgramFolder();
+  const String partial = PartialBackupFile(BackupFolder() + "/" + name + ".gbk");
+  setenv("VORN_SECOND_COPY_PARTIAL", partial.c_str(), 1);
+  ScopeExit unset([] { unsetenv("VORN_SECOND_COPY_PARTIAL"); });
+  String alias;
+  TMakerStamp maker;
+  {
+    TSecondCopy contained("backup", ProgramFolder, DatabasesFolder, BackupsFolder, StateHome, Root.File("contained.log"),
+                          {}, {"unshare", "--kill-child", "-pf"});
+    ASSERT_TRUE(contained.WaitStopped(300)) << contained.Output();
+    SetMadeFilesFolder(StateHome + "/vorn");
+    ASSERT_TRUE(WaitRecordedAsMade(partial)) << contained.Output();
+    for (const TMadeFile& f : ReadMadeFiles())
+      if (f.Kind == mfEngineName) {
+        alias = f.Path;
+        maker = f.Maker;
+      }
+    ASSERT_FALSE(alias.empty());
+    EXPECT_EQ(ExtractFileName(alias).rfind(".vorn-1-", 0), 0u) << alias;
+    EXPECT_FALSE(MakerOfThisNamespace(maker));
+    EXPECT_EQ(MakerState(maker), msRunning);
+    // A look in the folder while it lives takes nothing of it.
+    RemoveLeftEngineNames(DatabasesFolder);
+    EXPECT_TRUE(PathExists(alias));
+    contained.Kill();
+  }
+  // Its process goes with the launcher.
+  for (int i = 0; i < 600 && MakerState(maker) != msGone; ++i) usleep(100 * 1000);
+  ASSERT_EQ(MakerState(maker), msGone);
+  ASSERT_TRUE(PathExists(alias));
+  Window.Answers = {false};
+  OpenModule(false);
+  ASSERT_EQ(Window.Messages.size(), 1u);
+  EXPECT_NE(Window.Messages[0].find(alias + " — второе имя файла БД " + NameText(db) + ", которое программа давала ему для "
+                                    "сервера БД, а ее работа была прервана: БД не изменена, это имя можно удалить "
+                                    "(программа удалит его сама при следующей работе с этой БД)"),
+            String::npos)
+      << Window.Messages[0];
+  Module->qProjects->First();
+  Module->FillFileList(DatabasesFolder, "*.gdb");
+  Lines->Clear();
+  Module->ValidateDatabases(0);
+  EXPECT_TRUE(ReportHas("Проверка завершена!")) << ReportText();
+  EXPECT_TRUE(ReportHas("Удалено временное второе имя файла БД, оставшееся от прерванной работы программы : " + alias))
+      << ReportText();
+  EXPECT_FALSE(PathExists(alias));
+  for (const TMadeFile& f : ReadMadeFiles()) EXPECT_NE(f.Kind, mfEngineName) << f.Path;
 }
 
 }  // namespace
