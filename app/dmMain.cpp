@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/dmMain.h"
 #include "app/fileNames.h"
@@ -404,6 +405,13 @@ String TdmMain::LoginRefusal() const {
 void TdmMain::CloseOwnDatabase() {
   if (qProjects->State() == dsEdit || qProjects->State() == dsInsert) qProjects->Post();
   if (Transaction->InTransaction()) Transaction->CommitRetaining();
+}
+
+void TdmMain::KeepMessageOfSessionEnd(const String& text) {
+  std::fprintf(stderr, "Vorn: %s\n", text.c_str());
+  FReport.Add(text);
+  FReport.Flush();
+  KeepReportOfStoppedRun();
 }
 
 String TdmMain::FallbackBackupRoot() const {

@@ -459,6 +459,9 @@ public:
   const String& OwnDatabaseFailure() const { return FOwnDatabaseFailure; }
   // The window's close: posts a pending edit of the projects, commits with retaining.
   void CloseOwnDatabase();
+  // A message of a close the session's end made, which no one is there to answer: it goes to the report,
+  // the report is kept for the next start (which names it), and to the standard error.
+  void KeepMessageOfSessionEnd(const String& text);
   // The folder db.gdb was found in; the fallback backup root lives there.
   const String& DataFolder() const { return FDataFolder; }
   String FallbackBackupRoot() const;

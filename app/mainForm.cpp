@@ -372,7 +372,11 @@ void TfmMain::FormClose(TObject*, TCloseAction&) {
   try {
     FModule->CloseOwnDatabase();
   } catch (const Exception& e) {
-    ShowMessageText(OwnDatabaseWriteMessage("Изменения проекта не сохранены", e));
+    const String text = OwnDatabaseWriteMessage("Изменения проекта не сохранены", e);
+    // At the session's end no one answers a message box (a logout waits for the program, a lost display
+    // cannot show one): the message waits for the next start instead.
+    if (SessionEndSignal() != 0) FModule->KeepMessageOfSessionEnd(text);
+    else ShowMessageText(text);
   }
 }
 

@@ -1057,6 +1057,77 @@ TEST_F(Program, TheProjectPageEditsAProjectThroughItsEditors) {
 
 // The one-character flag of a local project reads "F" from the UTF8 database (not "F" padded to four bytes), so
 // the network check box shows it unchecked rather than as an unknown value, and the server fields stay hidden.
+// An edit of the project the close cannot save, at the session's end: no one is there to answer a message
+// box (a logout waits for the program to end, a lost display shows nothing), so the message is kept for the
+// next start and the program ends. A session's end that comes while the close's message waits for an
+// answer ends the wait and the program.
+TEST_F(Program, AtTheSessionsEndAnEditTheCloseCannotSaveIsKeptForTheNextStartAndTheProgramEnds) {
+  AddSampleProject();
+  for (const bool boxFirst : {false, true}) {
+    SCOPED_TRACE(boxFirst ? "the session ends while the close's message waits" : "the session ends the window");
+    std::filesystem::remove_all(StateHome.c_str());
+    String shown;
+    std::vector<Step> steps{[] { Login(""); },
+                            [] {
+                              ASSERT_EQ(fmMain->VisiblePage(), mpProjects);
+                              // Options the program refuses to store, left in the editor unsaved.
+                              fmMain->cxDBMemo->SetFocus();
+                              headless::KeyDown(VK_CONTROL);
+                              headless::KeyPress(VK_END);
+                              headless::KeyUp(VK_CONTROL);
+                              headless::KeyPress(VK_RETURN);
+                              headless::TypeText("useruser_name=SYSDBA");
+                              headless::RunUntilIdle();
+                              EXPECT_EQ(fmMain->Module()->qProjects->State(), dsEdit);
+                            }};
+    if (boxFirst) {
+      steps.push_back([] { CloseMain(); });
+      steps.push_back([&] {
+        shown = MessageText();
+        EndProgramForLostDisplay();
+      });
+    } else {
+      steps.push_back([] {
+        RequestSessionEnd(SIGTERM);
+        CloseMain();
+      });
+    }
+    // A message box that came all the same would wait here for an answer: these answer it, and count it.
+    int unanswerable = 0;
+    for (int i = 0; i < 2; ++i)
+      steps.push_back([&] {
+        ++unanswerable;
+        headless::ClickButton(Active(), "OK");
+      });
+    const int code = Run(steps);
+    RequestSessionEnd(0);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(unanswerable, 0) << "a message box waited for an answer at the session's end";
+    EXPECT_EQ(LeftSteps, 2);
+    if (boxFirst) {
+      EXPECT_NE(shown.find("Изменения проекта не сохранены"), String::npos) << shown;
+    }
+    EXPECT_EQ(VarToStr(OwnValue("SELECT OPTIONSDB FROM PROJECTS")), "user_name=SYSDBA");
+    if (boxFirst) continue;
+    // The report with the message is kept, and the next start names it.
+    std::vector<std::string> kept;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator d(std::string(StateHome) + "/vorn", ec), end; !ec && d != end; d.increment(ec))
+      if (d->path().extension() == ".txt") kept.push_back(d->path().string());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(FileBytes(kept[0]).find("Изменения проекта не сохранены"), std::string::npos) << FileBytes(kept[0]);
+    String told;
+    EXPECT_EQ(Run({[] { Login(""); },
+                   [&] {
+                     told = MessageText();
+                     headless::ClickButton(Active(), "OK");
+                   },
+                   [] { CloseMain(); }}),
+              0);
+    EXPECT_NE(told.find("отчет о ней сохранен в файле"), String::npos) << told;
+  }
+}
+
 TEST_F(Program, ALocalProjectShowsItsNetworkBoxUnchecked) {
   AddSampleProject();
   const int code = Run({[] { Login(""); },
