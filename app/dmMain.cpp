@@ -571,6 +571,12 @@ String CheckRunProtocol(const TProjectSettings& project) {
       default:
         return "Для сетевой БД не указан сетевой протокол!";
     }
+    // The server takes every path of a connection as UTF-8 text: a name of other bytes never reaches it,
+    // and the server would answer in its own words.
+    if (!IsUtf8(project.RmFolder))
+      return "Путь до БД на сервере " + NameText(project.RmFolder) +
+             " содержит имя не в кодировке UTF-8: сервер БД не может открыть файлы по такому пути. "
+             "Переименуйте папку на сервере и укажите новый путь в проекте.";
   }
   if (const String problem = ConnectionOptionsProblem(project.OptionsDB); !problem.empty())
     return "Проект «" + project.Name + "»: " + problem;

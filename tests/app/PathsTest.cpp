@@ -78,6 +78,19 @@ TEST(Paths, TheProtocolOfANetworkProject) {
     p.Protocol = c.protocol;
     EXPECT_EQ(CheckRunProtocol(p), c.refusal) << c.remote << "/" << c.protocol;
   }
+  // A path on the server the server cannot be given: not UTF-8. A local project does not use it.
+  TProjectSettings named;
+  named.IsRemote = true;
+  named.Protocol = 3;
+  named.RmFolder = "/srv/dir\xFF\x01" "bad";
+  EXPECT_EQ(CheckRunProtocol(named),
+            "Путь до БД на сервере /srv/dir\\xFF\\x01bad содержит имя не в кодировке UTF-8: сервер БД не может "
+            "открыть файлы по такому пути. Переименуйте папку на сервере и укажите новый путь в проекте.");
+  named.RmFolder = "/srv/склад";
+  EXPECT_EQ(CheckRunProtocol(named), "");
+  named.IsRemote = false;
+  named.RmFolder = "/srv/dir\xFF" "bad";
+  EXPECT_EQ(CheckRunProtocol(named), "");
   // The service follows the project whatever the previous run left in it.
   auto* svc = New<TpZAZBackupService>(nullptr);
   TProjectSettings remote;
