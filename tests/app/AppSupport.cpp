@@ -382,6 +382,19 @@ TSecondCopy::TSecondCopy(const String& role, const String& programFolder, const 
     if (!replaced) env.push_back(entry);
   }
   env.insert(env.end(), environment.begin(), environment.end());
+  // A copy in a process id namespace of its own takes the engine's shared locks in a folder of its own:
+  // the engine tells a dead holder of them by its process id, which names another process (or none) out
+  // here, so a copy killed while it held one would stop every other engine of the machine that shares the
+  // folder. Its databases are its own while it runs (the engine holds each file it opens for itself).
+  if (!launcher.empty() && std::none_of(environment.begin(), environment.end(), [](const std::string& given) {
+        return given.rfind("FIREBIRD_LOCK=", 0) == 0;
+      })) {
+    const std::string own = std::string(log) + ".engine-locks";
+    mkdir(own.c_str(), 0700);
+    env.erase(std::remove_if(env.begin(), env.end(), [](const std::string& e) { return e.rfind("FIREBIRD_LOCK=", 0) == 0; }),
+              env.end());
+    env.push_back("FIREBIRD_LOCK=" + own);
+  }
   env.push_back(std::string(RoleVariable) + "=" + role);
   env.push_back("VORN_SECOND_COPY_PROGRAM=" + programFolder);
   env.push_back("VORN_SECOND_COPY_DATABASES=" + databases);
