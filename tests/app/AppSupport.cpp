@@ -382,11 +382,12 @@ TSecondCopy::TSecondCopy(const String& role, const String& programFolder, const 
     if (!replaced) env.push_back(entry);
   }
   env.insert(env.end(), environment.begin(), environment.end());
-  // A copy in a process id namespace of its own takes the engine's shared locks in a folder of its own:
-  // the engine tells a dead holder of them by its process id, which names another process (or none) out
-  // here, so a copy killed while it held one would stop every other engine of the machine that shares the
-  // folder. Its databases are its own while it runs (the engine holds each file it opens for itself).
-  if (!launcher.empty() && std::none_of(environment.begin(), environment.end(), [](const std::string& given) {
+  // The copy takes the embedded engine's shared locks in a folder of its own: the cases end copies as a
+  // kill -9 does, and a copy killed while it held one of them would stop every other engine of the machine
+  // that shares the folder (in a process id namespace of its own, the engine cannot even tell that its
+  // holder is gone). Its databases stay its own while it runs: the engine holds each file it opens for
+  // itself, whatever folder its locks are in.
+  if (std::none_of(environment.begin(), environment.end(), [](const std::string& given) {
         return given.rfind("FIREBIRD_LOCK=", 0) == 0;
       })) {
     const std::string own = std::string(log) + ".engine-locks";
