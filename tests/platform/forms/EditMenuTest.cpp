@@ -198,3 +198,85 @@ TEST_F(FormsTest, AFieldWithAMenuOfItsOwnKeepsIt) {
   // Beside the fields, the form's own menu.
   EXPECT_EQ(ctxmenu::RightClick(f.Form, POINT{300, 200}).Captions, std::vector<std::string>{"Form"});
 }
+
+namespace {
+
+// Pixels of a control's client area in the selection's colour.
+int SelectionPixels(TWinControl* c) {
+  const COLORREF hl = GetSysColor(COLOR_HIGHLIGHT);
+  const uint32_t want = (static_cast<uint32_t>(GetRValue(hl)) << 16) | (static_cast<uint32_t>(GetGValue(hl)) << 8) | GetBValue(hl);
+  int n = 0;
+  for (int y = 0; y < c->ClientHeight(); ++y)
+    for (int x = 0; x < c->ClientWidth(); ++x)
+      if (headless::Pixel(c->Handle(), x, y) == want) ++n;
+  return n;
+}
+
+}  // namespace
+
+// A right click in a field that does not have the keyboard gives it the keyboard before its menu opens,
+// with the field's own selection (a right click selects nothing): the caret and the selection show in the
+// clicked field, the menu's commands act on what it shows selected, and the field that had the keyboard
+// keeps its text.
+TEST_F(FormsTest, ARightClickGivesTheFieldTheKeyboardAndTheMenuActsOnWhatItShowsSelected) {
+  EditMenuForm f;
+  struct Case {
+    const char* name;
+    bool memoClicked;  // else the single-line edit
+    int selStart, selLength;
+    const char* pick;
+    const char* thenPick;  // from the menu of a second right click (nullptr: none)
+    const char* clickedAfter;
+  };
+  const Case cases[] = {
+      {"edit, a word selected, cut", false, 6, 5, "Вырезать", nullptr, "hello "},
+      {"edit, nothing selected, select all, then cut", false, 3, 0, "Выделить все", "Вырезать", ""},
+      {"memo, a word selected, delete", true, 6, 5, "Удалить", nullptr, "hello "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCustomEdit* clicked = c.memoClicked ? static_cast<TCustomEdit*>(f.Memo) : f.Edit;
+    TCustomEdit* other = c.memoClicked ? static_cast<TCustomEdit*>(f.Edit) : f.Memo;
+    clicked->SetText("hello world");
+    other->SetText("options");
+    other->SetFocus();
+    Select(clicked, c.selStart, c.selLength);
+    Pump();
+    ASSERT_EQ(GetFocus(), other->Handle());
+    ASSERT_EQ(SelectionPixels(clicked), 0) << "a field without the keyboard shows no selection";
+    int selectionShown = -1, selStart = -1, selLength = -1;
+    const ctxmenu::Seen seen = ctxmenu::RightClick(clicked, POINT{150, 10}, c.pick, [&] {
+      selectionShown = SelectionPixels(clicked);
+      selStart = clicked->SelStart();
+      selLength = clicked->SelLength();
+    });
+    ASSERT_TRUE(seen.Opened);
+    EXPECT_EQ(seen.Component, clicked);
+    EXPECT_EQ(seen.Focus, clicked->Handle()) << "the clicked field did not take the keyboard";
+    EXPECT_EQ(selStart, c.selStart) << "the right click changed the selection";
+    EXPECT_EQ(selLength, c.selLength);
+    EXPECT_EQ(selectionShown > 0, c.selLength > 0) << selectionShown;
+    if (c.thenPick) {
+      // What the first command selected shows, and the second takes what shows.
+      EXPECT_GT(SelectionPixels(clicked), 0);
+      EXPECT_TRUE(ctxmenu::RightClick(clicked, POINT{150, 10}, c.thenPick).Opened);
+    }
+    EXPECT_EQ(clicked->Text(), c.clickedAfter);
+    EXPECT_EQ(other->Text(), "options");
+    EXPECT_EQ(GetFocus(), clicked->Handle());
+  }
+}
+
+// A field whose neighbour does not let the keyboard go (its OnExit refuses) opens no menu on a right
+// click: a menu there would act on a field that does not show the caret.
+TEST_F(FormsTest, ARightClickOpensNoMenuInAFieldThatCannotTakeTheKeyboard) {
+  EditMenuForm f;
+  f.Edit->SetText("abc");
+  f.Memo->SetFocus();
+  Pump();
+  f.Memo->OnExit = [&](TObject*) { f.Memo->SetFocus(); };
+  const ctxmenu::Seen seen = ctxmenu::RightClick(f.Edit, POINT{50, 10});
+  EXPECT_FALSE(seen.Opened);
+  EXPECT_EQ(GetFocus(), f.Memo->Handle());
+  f.Memo->OnExit = nullptr;
+}
