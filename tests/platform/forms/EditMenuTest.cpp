@@ -280,3 +280,48 @@ TEST_F(FormsTest, ARightClickOpensNoMenuInAFieldThatCannotTakeTheKeyboard) {
   EXPECT_EQ(GetFocus(), f.Memo->Handle());
   f.Memo->OnExit = nullptr;
 }
+
+// Near the screen's right and bottom edges the menu opens to the left of and above the pointer, as other
+// programs' menus do, and never under the pointer (where the button's release or the next click would
+// pick an item); elsewhere it opens to the right of and below it.
+TEST_F(FormsTest, NearTheScreensEdgesTheEditMenuOpensLeftOfAndAboveThePointer) {
+  EditMenuForm f;
+  f.Edit->SetText("hello world");
+  const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+  struct Case {
+    const char* name;
+    int fromRight, fromBottom;  // the pointer's distance from the screen's right and bottom edges
+    bool left, above;           // where the menu should open
+  };
+  const Case cases[] = {
+      {"middle", 500, 400, false, false},
+      {"right edge", 40, 400, true, false},
+      {"bottom edge", 500, 94, false, true},
+      {"bottom right corner", 40, 94, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const POINT pointer{screenW - c.fromRight, screenH - c.fromBottom};
+    // The form moved so that a point in the field is under the pointer.
+    const POINT client{100, 10};
+    const POINT now = f.Edit->ClientToScreen(client);
+    f.Form->SetBounds(f.Form->Left() + pointer.x - now.x, f.Form->Top() + pointer.y - now.y, f.Form->Width(),
+                      f.Form->Height());
+    headless::RunUntilIdle();
+    ASSERT_EQ(f.Edit->ClientToScreen(client).x, pointer.x);
+    ASSERT_EQ(f.Edit->ClientToScreen(client).y, pointer.y);
+    const ctxmenu::Seen seen = ctxmenu::RightClick(f.Edit, client);
+    ASSERT_TRUE(seen.Opened);
+    const RECT& r = seen.Window;
+    // At most the corner of its border is under the pointer, never an item.
+    RECT items = r;
+    InflateRect(&items, -1, -1);
+    EXPECT_FALSE(PtInRect(&items, pointer)) << "the menu opened under the pointer";
+    EXPECT_EQ(c.left ? r.right : r.left, pointer.x);
+    EXPECT_EQ(c.above ? r.bottom : r.top, pointer.y);
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.right, screenW);
+    EXPECT_LE(r.bottom, screenH);
+  }
+}
