@@ -846,3 +846,23 @@ TEST_F(TextEditControlTest, TextEditorKindIsRegisteredOnce) {
 
 }  // namespace
 
+// An editor disabled while it has the keyboard (a dialog that works on what was typed there) and enabled
+// and focused again keeps the text typed before: the focus went to the form meanwhile, the editor was
+// never left, and coming back shows what was typed, not the value from before the typing.
+TEST_F(TextEditControlTest, AFocusedEditorDisabledAndEnabledAgainKeepsWhatWasTyped) {
+  for (const bool password : {false, true}) {
+    SCOPED_TRACE(password ? "password" : "text");
+    TcxTextEdit* edit = Make();
+    if (password) edit->Properties()->SetEchoMode(eemPassword);
+    Focus(edit);
+    Type("abc");
+    edit->SetEnabled(false);
+    Idle();
+    EXPECT_FALSE(edit->InnerTextEditControl()->Focused());
+    edit->SetEnabled(true);
+    Focus(edit);
+    EXPECT_EQ(edit->Text(), String("abc"));
+    EXPECT_TRUE(edit->Focused());
+    edit->Free();
+  }
+}
