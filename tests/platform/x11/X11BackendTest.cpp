@@ -797,6 +797,17 @@ TEST_F(X11Test, AReadOfTheClipboardAsksTheProgramThatHoldsItAtTheRead) {
   EXPECT_TRUE(Pump([&] { return PastedText() == "дождались"; }, 5000));
   other.Copy("после");
   EXPECT_EQ(PastedText(), "после");
+  // One opening of the clipboard asks once: a block it handed out stays while it is open.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE narrow = GetClipboardData(CF_TEXT);
+  EXPECT_NE(GetClipboardData(CF_UNICODETEXT), nullptr);
+  const char* kept = narrow ? static_cast<const char*>(GlobalLock(narrow)) : nullptr;
+  EXPECT_NE(kept, nullptr) << "a block handed out was freed while the clipboard was open";
+  if (kept) {
+    EXPECT_EQ(std::string(kept), "после");
+    GlobalUnlock(narrow);
+  }
+  CloseClipboard();
 
   // Ours again after a copy of ours: no one else is asked.
   const int asked = other.Requests();
