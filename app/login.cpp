@@ -93,13 +93,13 @@ void TfmLogin::WndProc(TMessage& Message) {
     // The password field takes the keyboard first, so that its caret shows while the main window is built
     // (the dialog's activation may reach the field only after this message).
     if (GetActiveWindow() == Handle()) FormActivate(this);
-    ShowWork(LoginBuildingText);
+    ShowWork(LoginBuildingText, true);
   }
   BuildMainWindow();
   EndWork(false);
 }
 
-void TfmLogin::ShowWork(const String& line) {
+void TfmLogin::ShowWork(const String& line, bool fieldKeepsTyping) {
   if (!FWorking) {
     FWorking = true;
     FCursorBeforeWork = Screen->Cursor();
@@ -108,6 +108,9 @@ void TfmLogin::ShowWork(const String& line) {
     cxButton2->SetEnabled(false);
     lbPassword->SetVisible(false);
   }
+  // What is typed now is dropped: the field shows that it takes nothing (greyed, without the caret and
+  // the focus frame) rather than a caret that looks ready for the keys.
+  if (!fieldKeepsTyping) edPassword->SetEnabled(false);
   lbWait->SetCaption(line);
   lbWait->SetVisible(true);
   if (!Visible() || !HandleAllocated()) return;
@@ -123,6 +126,7 @@ void TfmLogin::EndWork(bool dropTyped) {
   SetScreenCursorBack(FCursorBeforeWork);
   cxButton1->SetEnabled(true);
   cxButton2->SetEnabled(true);
+  edPassword->SetEnabled(true);
   lbWait->SetVisible(false);
   lbPassword->SetVisible(true);
   // A disabled button that had the focus lost it: the password field has it again.

@@ -57,7 +57,8 @@ extern TfmLogin* fmLogin;
 //
 // While the dialog works (the main window built beneath it at the start, the check of a password that
 // waits for the engine and the program's database) it shows so: the busy pointer, both buttons disabled
-// and a line in place of the prompt that says what it waits for (lbWait). Waiting for the engine it keeps
+// and a line in place of the prompt that says what it waits for (lbWait); while it checks a password the
+// password field is disabled too, since what is typed then is dropped. Waiting for the engine it keeps
 // its window painted and takes no keys or clicks; those typed while it worked are dropped when it is done.
 class TfmLogin : public TForm {
   RTL_CLASS(TfmLogin, TForm)
@@ -92,8 +93,9 @@ public:
 private:
   // The dialog shows that it works and what for (painted at once, the main thread may block after it);
   // EndWork shows it ready again, with the keys and clicks typed meanwhile dropped when dropTyped (those
-  // typed while the main window was built are the password and its Return, and stay).
-  void ShowWork(const String& line);
+  // typed while the main window was built are the password and its Return, and stay). The password field
+  // is disabled meanwhile unless fieldKeepsTyping (the keys typed then wait for it).
+  void ShowWork(const String& line, bool fieldKeepsTyping = false);
   void EndWork(bool dropTyped);
   // Waits for the engine that TdmMain::StartEngine started, with the window painted and its messages
   // handled but for keys and clicks, which are dropped; returns early when the dialog or the program is

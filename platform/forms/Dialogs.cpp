@@ -597,10 +597,9 @@ public:
     SetClientWidth(600);
     SetClientHeight(380);
     NewLabel(this, "Папка:", 8, 12);
+    // The folder shown, and where a folder typed there goes (Return, see Accept).
     FPath = New<TDlgEdit>(this);
     FPath->Id = idDlgFolderPath;
-    FPath->SetReadOnly(true);
-    FPath->SetTabStop(false);
     FPath->SetBounds(100, 8, 492, 22);
     FPath->SetAnchors(TAnchors{akLeft, akTop, akRight});
     FPath->SetParent(this);
@@ -687,7 +686,7 @@ private:
   void ChangeFolder(const String& path) {
     if (path.empty() || path == FFolder) return;
     FFolder = path;
-    FPath->SetText(path);
+    ShowFolder();
     FillList();
     if (FDialog->OnFolderChange) FDialog->OnFolderChange(FDialog);
   }
@@ -738,6 +737,36 @@ private:
     return full + "." + ext;
   }
 
+  // "Папка:" shows the folder listed as the tree shows names; what is typed there reads back to the bytes
+  // it shows.
+  void ShowFolder() { FPath->SetText(FileNameText(FFolder)); }
+
+  // The folder typed in "Папка:" (relative names taken in the folder listed); empty when nothing is typed.
+  String TypedFolder() {
+    const String t = FileNameFromText(Trim(FPath->Text()));
+    if (t.empty()) return t;
+    const String full = ExcludeTrailingPathDelimiter(ExpandFileName(t[0] == '/' ? t : JoinPath(FFolder, t)));
+    return full.empty() ? String("/") : full;
+  }
+
+  // A folder typed in "Папка:" that the list does not show yet: the dialog goes there (and lists it)
+  // before anything is chosen, so that nothing is saved or opened in a folder other than the one shown.
+  // An unknown folder is said, and stays typed for a correction. False when nothing was typed.
+  bool GoToTypedFolder() {
+    const String target = TypedFolder();
+    if (target.empty() || target == FFolder) {
+      ShowFolder();
+      return false;
+    }
+    if (!DirectoryExists(target)) {
+      Warn(Trim(FPath->Text()) + "\nПапка не найдена.");
+      return true;
+    }
+    FTree->SelectPath(target);
+    ChangeFolder(target);
+    return true;
+  }
+
   bool Warn(const String& text) {
     MessageDlg(text, mtWarning, TMsgDlgButtons{mbOK}, 0);
     return false;
@@ -761,6 +790,7 @@ private:
   }
 
   void Accept() {
+    if (GoToTypedFolder()) return;
     std::vector<String> names = SplitNames(FName->Text());
     if (names.empty()) return;
     if (names.size() == 1) {

@@ -563,8 +563,10 @@ public:
   void CloseAll() { CloseFrom(0); }
 
   // Lets the parent item prepare its sub-items (its OnClick, the owner's WM_INITMENUPOPUP), then shows
-  // them in a column at x, y; flipX is where the column goes instead when it does not fit to the right.
-  bool Open(TMenuItem* parent, int32_t x, int32_t y, int32_t flipX, TPopupAlignment alignment) {
+  // them in a column at x, y. Where it does not fit on the screen, the column ends at flipX instead of
+  // starting there (left of it; right of it when aligned to the right of x), and ends at flipY instead
+  // of starting at y (above it); a flip of -1 pushes the column back onto the screen instead.
+  bool Open(TMenuItem* parent, int32_t x, int32_t y, int32_t flipX, int32_t flipY, TPopupAlignment alignment) {
     if (parent != Menu->Items()) {
       if (parent->OnClick) parent->OnClick(parent);
       if (Owner)
@@ -600,9 +602,11 @@ public:
     if (alignment == paRight) x -= width;
     else if (alignment == paCenter) x -= width / 2;
     RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (x + width > work.right) x = flipX >= 0 ? flipX - width : work.right - width;
-    if (y + height > work.bottom) y = std::max<int32_t>(work.top, work.bottom - height);
-    x = std::max<int32_t>(x, work.left);
+    if (x + width > work.right) x = flipX >= 0 && alignment == paLeft ? flipX - width : work.right - width;
+    else if (x < work.left && flipX >= 0 && alignment == paRight) x = flipX;
+    if (y + height > work.bottom) y = flipY >= 0 ? flipY - height : work.bottom - height;
+    x = std::max<int32_t>(std::min<int32_t>(x, work.right - width), work.left);
+    y = std::max<int32_t>(y, work.top);
     RegisterMenuClass();
     level->Window = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kMenuClass, "", WS_POPUP | WS_BORDER, x, y, width,
                                    height, nullptr, nullptr, nullptr, nullptr);
@@ -646,7 +650,7 @@ public:
     RECT wr;
     GetWindowRect(l.Window, &wr);
     const RECT& ir = l.Rects[static_cast<size_t>(l.Highlight)];
-    if (!Open(item, wr.right - 3, wr.top + ir.top - 2, wr.left + 3, paLeft)) return false;
+    if (!Open(item, wr.right - 3, wr.top + ir.top - 2, wr.left + 3, -1, paLeft)) return false;
     if (byKeyboard) HighlightFirst(*Levels.back());
     return true;
   }
@@ -685,7 +689,7 @@ public:
     if (!item->Enabled()) return;
     RECT br = BarScreenRect();
     RECT ir = Bar->BarItemRects()[static_cast<size_t>(i)];
-    if (Open(item, br.left + ir.left, br.top + ir.bottom, -1, paLeft) && byKeyboard) HighlightFirst(*Levels.back());
+    if (Open(item, br.left + ir.left, br.top + ir.bottom, -1, -1, paLeft) && byKeyboard) HighlightFirst(*Levels.back());
   }
   void MoveBar(int32_t dir) {
     int32_t n = static_cast<int32_t>(BarItems.size());
@@ -967,7 +971,9 @@ void TPopupMenu::Popup(int32_t x, int32_t y) {
   loop.Popup = this;
   if (auto* c = dynamic_cast<TControl*>(FPopupComponent))
     if (TCustomForm* f = GetParentForm(c); f && f->HandleAllocated()) loop.Owner = f->Handle();
-  if (!loop.Open(Items(), x, y, -1, FAlignment)) return;
+  // Near the screen's right or bottom edge the menu opens to the left of or above the point, never under
+  // the pointer that opened it.
+  if (!loop.Open(Items(), x, y, x, y, FAlignment)) return;
   loop.CaptureWnd = loop.Levels.front()->Window;
   TPopupMenu* outer = gActivePopup;
   gActivePopup = this;

@@ -227,9 +227,11 @@ void TCustomEdit::ClearUndo() {
 }
 
 void TCustomEdit::DoEnter() {
-  // Entering by mouse keeps the caret where the click puts it; a memo never selects itself.
+  // Entering by mouse keeps the caret where the click puts it (a right click keeps the selection too, for
+  // the menu it opens); a memo never selects itself.
   if (FAutoSelect && !FControlState.Contains(csLButtonDown) && HandleAllocated() &&
-      (GetWindowLong(FHandle, GWL_STYLE) & ES_MULTILINE) == 0 && GetKeyState(VK_LBUTTON) >= 0)
+      (GetWindowLong(FHandle, GWL_STYLE) & ES_MULTILINE) == 0 && GetKeyState(VK_LBUTTON) >= 0 &&
+      GetKeyState(VK_RBUTTON) >= 0)
     SelectAll();
   inherited::DoEnter();
 }
@@ -312,10 +314,21 @@ void TCustomEdit::SelectAll() { ::SendMessage(Handle(), EM_SETSEL, 0, -1); }
 void TCustomEdit::WMContextMenu(TMessage& m) {
   if (m.Result != 0) return;
   TObjectLink<TCustomEdit> alive(this);
-  if (TakeContextMenu(m) || !alive) return;
-  if (!HandleAllocated()) return;
   POINT screen{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
   const bool keyboard = screen.x == -1 && screen.y == -1;
+  // A right click in the text gave the field the keyboard as the button went down (the field's window
+  // takes it then, as for the left button). A field that could not take it (the one that has it refused
+  // to let it go) opens no menu: whatever menu opened would act on a field that shows neither the caret
+  // nor its selection.
+  if (!keyboard && HandleAllocated() && !ComponentState().Contains(csDesigning) && GetFocus() != Handle()) {
+    RECT area = ClientRect();
+    if (PtInRect(&area, ScreenToClient(screen))) {
+      m.Result = 1;
+      return;
+    }
+  }
+  if (TakeContextMenu(m) || !alive) return;
+  if (!HandleAllocated()) return;
   RECT client = ClientRect();
   // Outside the text (a memo's scroll bar) and at design time the request goes on as before.
   if (ComponentState().Contains(csDesigning) || (!keyboard && !PtInRect(&client, ScreenToClient(screen)))) {

@@ -4,6 +4,7 @@
 // a manual clock never makes the queue sleep. Nothing above winapi uses this header.
 
 #include <cstdint>
+#include <string>
 
 #include "winapi/Windows.h"
 
@@ -48,6 +49,15 @@ public:
   virtual void Beep(UINT type) { (void)type; }
   // The clipboard's content changed (after CloseClipboard).
   virtual void ClipboardChanged() {}
+  // The clipboard is about to be read (its formats asked, or its data). When another program holds the
+  // window system's clipboard, the backend asks it for its text now and waits a bounded time for the
+  // answer: kTaken with `text` set, or kNoText when it has none for us or did not answer. kStands when the
+  // clipboard is ours or nobody's: what the program holds is the clipboard. Called on the GUI thread.
+  enum class ForeignClipboard { kStands, kTaken, kNoText };
+  virtual ForeignClipboard FetchClipboard(std::string& text) {
+    (void)text;
+    return ForeignClipboard::kStands;
+  }
   // The input devices' time (that of the input's deviceTime) at which the top-level window was last hidden;
   // 0 when not known. Input made at or before it was made while the window was still on the screen. Once
   // it returns, the native events sent before that time are at hand for ProcessEvents.

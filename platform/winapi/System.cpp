@@ -135,6 +135,8 @@ struct Clipboard {
   HWND opener = nullptr;
   HWND owner = nullptr;
   bool changed = false;
+  bool fetched = false;    // another program's clipboard was asked for since the clipboard was opened
+  bool announcing = false;  // the backend hears of a change of ours (and reads it)
   std::vector<std::pair<UINT, HANDLE>> data;  // in the order they were set
 };
 Clipboard gClip;
@@ -159,6 +161,25 @@ HGLOBAL GlobalFromBytes(const void* p, size_t n) {
   std::memcpy(GlobalLock(g), p, n);
   GlobalUnlock(g);
   return g;
+}
+
+// Before the clipboard is read: when another program holds the window system's clipboard, what it holds
+// now replaces what the program took from it before (text copied there while the program kept the
+// keyboard). Once per opening of the clipboard, so that the blocks handed out while it is open stay.
+void FetchForeignClipboard() {
+  auto* b = winapi::GetBackend();
+  if (!b || gClip.announcing || (gClip.open && gClip.fetched)) return;
+  if (gClip.open) gClip.fetched = true;
+  std::string text;
+  const auto got = b->FetchClipboard(text);
+  if (got == winapi::Backend::ForeignClipboard::kStands) return;
+  HWND previous = gClip.owner;
+  for (auto& [f, h] : gClip.data) FreeClipData(f, h);
+  gClip.data.clear();
+  gClip.owner = nullptr;
+  if (got == winapi::Backend::ForeignClipboard::kTaken)
+    gClip.data.emplace_back(CF_TEXT, GlobalFromBytes(text.c_str(), text.size() + 1));
+  if (previous && IsWindow(previous)) SendMessage(previous, WM_DESTROYCLIPBOARD, 0, 0);
 }
 
 }  // namespace
@@ -594,6 +615,7 @@ BOOL OpenClipboard(HWND owner) {
   gClip.open = true;
   gClip.opener = owner;
   gClip.changed = false;
+  gClip.fetched = false;
   return TRUE;
 }
 
@@ -603,7 +625,11 @@ BOOL CloseClipboard() {
   gClip.opener = nullptr;
   if (gClip.changed) {
     gClip.changed = false;
-    if (auto* b = winapi::GetBackend()) b->ClipboardChanged();
+    if (auto* b = winapi::GetBackend()) {
+      gClip.announcing = true;
+      b->ClipboardChanged();
+      gClip.announcing = false;
+    }
   }
   return TRUE;
 }
@@ -633,6 +659,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 
 HANDLE GetClipboardData(UINT format) {
   if (!gClip.open) return nullptr;
+  FetchForeignClipboard();
   if (HANDLE* h = FindClip(format)) return *h;
   // the two text formats stand in for each other
   if (format == CF_UNICODETEXT) {
@@ -661,6 +688,7 @@ HANDLE GetClipboardData(UINT format) {
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
+  FetchForeignClipboard();
   if (FindClip(format)) return TRUE;
   if (format == CF_TEXT || format == CF_UNICODETEXT) return FindClip(CF_TEXT) || FindClip(CF_UNICODETEXT);
   return FALSE;
@@ -668,6 +696,7 @@ BOOL IsClipboardFormatAvailable(UINT format) {
 
 UINT EnumClipboardFormats(UINT format) {
   if (!gClip.open) return 0;
+  if (format == 0) FetchForeignClipboard();
   bool next = format == 0;
   for (auto& [f, h] : gClip.data) {
     if (next) return f;
@@ -676,7 +705,10 @@ UINT EnumClipboardFormats(UINT format) {
   return 0;
 }
 
-int CountClipboardFormats() { return static_cast<int>(gClip.data.size()); }
+int CountClipboardFormats() {
+  FetchForeignClipboard();
+  return static_cast<int>(gClip.data.size());
+}
 
 UINT RegisterClipboardFormat(LPCSTR name) {
   if (!name || !*name) return 0;

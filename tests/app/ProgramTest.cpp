@@ -347,7 +347,8 @@ TEST_F(Program, TheLoginIsTheFirstWindowAndTheMainWindowIsBuiltBeneathIt) {
 }
 
 // A login that has to wait for the engine (a busy machine starts it slowly) shows that it works: the busy
-// pointer, its buttons disabled, and in place of its prompt the line that says what it waits for. What is
+// pointer, its buttons disabled, its password field disabled (no caret, no focus frame: it takes nothing
+// meanwhile), and in place of its prompt the line that says what it waits for. What is
 // typed and clicked meanwhile answers nothing: a second Return, a letter and a click on "Отмена" neither
 // cancel the login nor reach the main window, whose "Добавить" has the focus once it shows.
 TEST_F(Program, ALoginThatWaitsForTheEngineShowsItAndWhatIsTypedMeanwhileAnswersNothing) {
@@ -356,7 +357,7 @@ TEST_F(Program, ALoginThatWaitsForTheEngineShowsItAndWhatIsTypedMeanwhileAnswers
     BeforeEngineStarts() = nullptr;
     LoginWaitSeam() = nullptr;
   });
-  bool held = false, working = false, busyPointer = false, buttonsOff = false, lineShown = false;
+  bool held = false, working = false, busyPointer = false, buttonsOff = false, lineShown = false, fieldOff = false;
   bool loggedIn = false, pointerBack = false, dialogReady = false, addFocused = false;
   String line;
   int projects = -1, waits = 0;
@@ -372,7 +373,7 @@ TEST_F(Program, ALoginThatWaitsForTheEngineShowsItAndWhatIsTypedMeanwhileAnswers
     loggedIn = !fmLogin->Visible() && Active() == fmMain->Handle() && fmMain->bbProjects->Enabled();
     pointerBack = headless::CurrentCursor() != LoadCursor(nullptr, IDC_WAIT) && Screen->Cursor() == crDefault;
     dialogReady = fmLogin->cxButton1->Enabled() && fmLogin->cxButton2->Enabled() && fmLogin->lbPassword->Visible() &&
-                  !fmLogin->lbWait->Visible() && !fmLogin->Working();
+                  fmLogin->edPassword->Enabled() && !fmLogin->lbWait->Visible() && !fmLogin->Working();
     addFocused = GetFocus() == fmMain->btProjectAdd->Handle();
     projects = fmMain->Module()->qProjects->RecordCount();
     CloseMain();
@@ -393,6 +394,8 @@ TEST_F(Program, ALoginThatWaitsForTheEngineShowsItAndWhatIsTypedMeanwhileAnswers
           working = fmLogin->Working();
           busyPointer = headless::CurrentCursor() == LoadCursor(nullptr, IDC_WAIT);
           buttonsOff = !fmLogin->cxButton1->Enabled() && !fmLogin->cxButton2->Enabled();
+          const HWND focus = GetFocus(), field = fmLogin->edPassword->Handle();
+          fieldOff = !fmLogin->edPassword->Enabled() && !IsWindowEnabled(field) && focus != field && !IsChild(field, focus);
           lineShown = fmLogin->lbWait->Visible() && !fmLogin->lbPassword->Visible();
           line = fmLogin->lbWait->Caption();
           EXPECT_TRUE(headless::SavePng(fmLogin->Handle(), ArtifactPath("app-login-waits.png").c_str()));
@@ -408,6 +411,7 @@ TEST_F(Program, ALoginThatWaitsForTheEngineShowsItAndWhatIsTypedMeanwhileAnswers
   EXPECT_TRUE(working);
   EXPECT_TRUE(busyPointer);
   EXPECT_TRUE(buttonsOff);
+  EXPECT_TRUE(fieldOff) << "the password field looked ready for keys that are dropped";
   EXPECT_TRUE(lineShown);
   EXPECT_EQ(line, "Ожидание запуска сервера БД…");
   EXPECT_TRUE(loggedIn) << "the login did not go through";
@@ -416,6 +420,59 @@ TEST_F(Program, ALoginThatWaitsForTheEngineShowsItAndWhatIsTypedMeanwhileAnswers
   EXPECT_TRUE(addFocused);
   EXPECT_EQ(projects, 0) << "a key typed during the login pressed \"Добавить\"";
   EXPECT_EQ(OwnValue("SELECT COUNT(*) FROM PROJECTS").AsInteger(), 0);
+}
+
+// The password typed before the login waits for the engine is the one it checks: the field, disabled while
+// the dialog works and given the keyboard again afterwards, keeps what was typed in it.
+TEST_F(Program, APasswordTypedBeforeTheLoginWaitsForTheEngineIsTheOneChecked) {
+  ExecOwn("UPDATE OPTIONS SET PASS = 'Секрет'");
+  std::atomic<bool> release{false};
+  ScopeExit noHold([] {
+    BeforeEngineStarts() = nullptr;
+    LoginWaitSeam() = nullptr;
+  });
+  bool held = false, waited = false, loggedIn = false;
+  String refused = "(none)";
+  int waits = 0;
+  std::function<void()> afterLogin;
+  afterLogin = [&] {
+    if (fmLogin->Visible() && fmLogin->Working() && ++waits < 2400) {
+      usleep(25 * 1000);
+      headless::WhenIdle(afterLogin);
+      return;
+    }
+    headless::RunUntilIdle();
+    if (fmLogin->Visible()) {
+      refused = MessageText();
+      headless::KeyPress(VK_RETURN);
+      headless::RunUntilIdle();
+    }
+    loggedIn = !fmLogin->Visible() && fmMain->bbProjects->Enabled();
+    CloseMain();
+  };
+  const int code = Run(
+      {[&] {
+         held = fmMain && fmMain->Module()->EngineStarting();
+         headless::TypeInto(fmLogin->edPassword->InnerControl()->Handle(), "Секрет");
+         headless::RunUntilIdle();
+         headless::KeyPress(VK_RETURN);
+       },
+       afterLogin},
+      [&] {
+        BeforeEngineStarts() = [&] {
+          for (int i = 0; i < 400 && !release; ++i) usleep(25 * 1000);
+        };
+        LoginWaitSeam() = [&] {
+          waited = true;
+          release = true;
+        };
+      });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(LeftSteps, 0);
+  EXPECT_TRUE(held) << "the engine was up before the login";
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(refused, "(none)");
+  EXPECT_TRUE(loggedIn);
 }
 
 // A Return typed twice for the login, at the start or from the menu after a cancelled one: the first

@@ -24,7 +24,9 @@ struct Seen {
   std::vector<std::string> Captions;  // the visible items of the menu, in order
   std::vector<std::string> Enabled;   // the captions of the enabled items other than lines
   POINT At{0, 0};                     // where the menu was shown (screen)
+  RECT Window{0, 0, 0, 0};            // the screen rectangle of its window
   TComponent* Component = nullptr;    // the menu's PopupComponent
+  HWND Focus = nullptr;               // the window with the keyboard focus while it was open
 };
 
 // The menu open now (its outermost level) as Seen.
@@ -34,7 +36,9 @@ inline Seen Read() {
   if (!menu || TMenu::OpenLevelCount() < 1) return seen;
   seen.Opened = true;
   seen.At = menu->PopupPoint();
+  GetWindowRect(TMenu::OpenLevelWindow(0), &seen.Window);
   seen.Component = menu->PopupComponent();
+  seen.Focus = GetFocus();
   TMenuItem* parent = TMenu::OpenLevelItem(0);
   for (int i = 0; i < parent->Count(); ++i) {
     TMenuItem* item = parent->Items(i);
@@ -65,10 +69,11 @@ inline bool ClickItem(const std::string& caption) {
   return false;
 }
 
-// Runs input that should open a menu (queued by `open`), reads the menu while it waits and picks the item
-// `pick` (empty: Esc closes it). What was seen comes back; Opened is false when no menu opened.
+// Runs input that should open a menu (queued by `open`), reads the menu while it waits (and runs
+// `whileOpen` then, when given) and picks the item `pick` (empty: Esc closes it). What was seen comes back;
+// Opened is false when no menu opened.
 template <class F>
-Seen Drive(F&& open, const std::string& pick) {
+Seen Drive(F&& open, const std::string& pick, const std::function<void()>& whileOpen = nullptr) {
   Seen seen;
   // A wait before the menu shows (a loop that waits for a key to go up, say) asks again at the next one.
   std::function<void()> step = [&] {
@@ -77,6 +82,7 @@ Seen Drive(F&& open, const std::string& pick) {
       headless::WhenIdle(step);
       return;
     }
+    if (whileOpen) whileOpen();
     if (pick.empty() || !ClickItem(pick)) headless::KeyPress(VK_ESCAPE);
   };
   headless::WhenIdle(step);
@@ -98,9 +104,10 @@ inline TPopupMenu* MenuWith(TComponent* owner, const char* caption) {
 }
 
 // A right click at a point of a control (client coordinates).
-inline Seen RightClick(TControl* control, POINT client, const std::string& pick = std::string()) {
+inline Seen RightClick(TControl* control, POINT client, const std::string& pick = std::string(),
+                       const std::function<void()>& whileOpen = nullptr) {
   const POINT p = control->ClientToScreen(client);
-  return Drive([&] { headless::Click(p.x, p.y, VK_RBUTTON); }, pick);
+  return Drive([&] { headless::Click(p.x, p.y, VK_RBUTTON); }, pick, whileOpen);
 }
 
 // Shift+F10, or the Menu key (VK_APPS), on the control that has the focus.

@@ -660,16 +660,23 @@ void TcxCustomEdit::DoEnter() {
   if (IsEditDestroying()) return;
   cx_edit_detail::TAliveLink alive(this);
   if (!FValidationError) {
+    // Entered again without having been left (the focus went to the form meanwhile, as when the editor
+    // was disabled while it had it): what was typed since the last entry is still the user's, to be
+    // validated and posted when the editor is left, and the display keeps it rather than showing the value
+    // from before the typing.
+    const bool typedNotLeft = FModifiedAfterEnter;
     SaveModified();
     EndOnExit finish([&] {
       if (!alive) return;
       RestoreModified();
-      FModifiedAfterEnter = false;
+      FModifiedAfterEnter = typedNotLeft;
     });
     inherited::DoEnter();
-    if (alive && RefreshDisplayOnFocusChange()) FDataBinding->UpdateDisplayValue();
-    if (alive && GetActiveProperties()->CanResetEditValue()) FPrevEditValue = FEditValue;
-    if (alive && RefreshDisplayOnFocusChange()) RefreshDisplayFromEditValue();
+    if (!typedNotLeft) {
+      if (alive && RefreshDisplayOnFocusChange()) FDataBinding->UpdateDisplayValue();
+      if (alive && GetActiveProperties()->CanResetEditValue()) FPrevEditValue = FEditValue;
+      if (alive && RefreshDisplayOnFocusChange()) RefreshDisplayFromEditValue();
+    }
   }
   if (alive) RecalculateAtCursor();
 }

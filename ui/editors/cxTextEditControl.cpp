@@ -1047,9 +1047,10 @@ void TcxCustomTextEdit::DoEnter() {
   TObjectLink<TcxCustomTextEdit> alive(this);
   inherited::DoEnter();
   // The inner edit is focused with its own AutoSelect held off (so that a click is not undone); the
-  // editor selects for the keyboard entries instead. A press of the left button is a click.
+  // editor selects for the keyboard entries instead. A press of the left button is a click, and so is one
+  // of the right button (its menu acts on the selection the editor had).
   if (!alive || IsInplace() || IsEditDestroying() || !ActiveProperties()->AutoSelect()) return;
-  if (GetKeyState(VK_LBUTTON) < 0) return;
+  if (GetKeyState(VK_LBUTTON) < 0 || GetKeyState(VK_RBUTTON) < 0) return;
   SelectAll();
 }
 

@@ -998,6 +998,11 @@ LRESULT Handle(Edit* e, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       SetCapture(h);
       return 0;
     }
+    case WM_RBUTTONDOWN:
+      // A right click gives the field the keyboard too, as desktop text fields do, keeping the caret and
+      // the selection where they are: the menu it opens acts on what the field then shows.
+      if (GetFocus() != h) SetFocus(h);
+      break;
     case WM_MOUSEMOVE:
       if (e->tracking) SetSel(e, e->anchor, CharFromPoint(e, GET_X_LPARAM(lp), GET_Y_LPARAM(lp)));
       return 0;

@@ -400,6 +400,7 @@ public:
   void CursorChanged(HCURSOR cursor) override;
   void Beep(UINT type) override;
   void ClipboardChanged() override;
+  ForeignClipboard FetchClipboard(std::string& text) override;
   uint64_t ForeignDropWindowAt(POINT pt) override;
   DWORD ForeignDragOver(uint64_t window, const IDataObject* data, POINT pt, DWORD keyState, DWORD okEffects) override;
   void ForeignDragLeave(uint64_t window) override;
@@ -544,6 +545,9 @@ private:
   std::vector<long> Longs(::Window w, Atom property, Atom type, long most);
   void RequestClipboard();
   void ReceiveClipboard(XSelectionEvent& ev);
+  // The text an answer to our request for the clipboard put in our property (taken out of it); false when
+  // it is no text we take.
+  bool ReadClipboardAnswer(const XSelectionEvent& ev, std::string& text);
   void ServeClipboard(XSelectionRequestEvent& ev);
   // XDND, both sides.
   bool IsXdndMessage(Atom type) const;
@@ -632,6 +636,9 @@ private:
   std::string clipUris_;  // the files on the clipboard, as "text/uri-list" (empty: none)
   bool ownClipboard_ = false;
   bool applyingClipboard_ = false;
+  // The other program that held the clipboard and did not answer our request in time: not waited for
+  // again until it answers (its late answer comes in with the events) or another one holds the clipboard.
+  ::Window silentOwner_ = None;
 
   // The windows whose hiding asked the server for its time (see TopLevelChanged), in the order asked.
   std::deque<HWND> hideStamps_;
@@ -913,6 +920,7 @@ void X11Backend::Close() {
   extents_.clear();
   maxExtents_.clear();
   ownClipboard_ = false;
+  silentOwner_ = None;
   clipText_.clear();
   clipUris_.clear();
   in_ = DropIn{};
@@ -2854,24 +2862,13 @@ void X11Backend::RequestClipboard() {
 
 void X11Backend::ReceiveClipboard(XSelectionEvent& ev) {
   if (ev.selection != aClipboard_ || ev.requestor != hidden_) return;
+  silentOwner_ = None;
   if (ev.property == None) {
     if (ev.target == aUtf8_) XConvertSelection(dpy_, aClipboard_, XA_STRING, aClipProp_, hidden_, CurrentTime);
     return;
   }
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy_, hidden_, ev.property, 0, 0x1000000, True, AnyPropertyType, &type, &format, &count,
-                         &after, &data) != Success)
-    return;
   std::string text;
-  bool ok = format == 8 && data && (type == aUtf8_ || type == XA_STRING);
-  if (ok)
-    text = type == aUtf8_ ? std::string(reinterpret_cast<char*>(data), count)
-                          : Latin1ToUtf8(reinterpret_cast<char*>(data), count);
-  if (data) XFree(data);
-  if (!ok) return;  // incremental transfers and other types are not taken
+  if (!ReadClipboardAnswer(ev, text)) return;  // incremental transfers and other types are not taken
   if (!OpenClipboard(nullptr)) return;
   applyingClipboard_ = true;
   EmptyClipboard();
@@ -2881,6 +2878,75 @@ void X11Backend::ReceiveClipboard(XSelectionEvent& ev) {
   SetClipboardData(CF_TEXT, g);
   CloseClipboard();
   applyingClipboard_ = false;
+}
+
+bool X11Backend::ReadClipboardAnswer(const XSelectionEvent& ev, std::string& text) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy_, hidden_, ev.property, 0, 0x1000000, True, AnyPropertyType, &type, &format, &count,
+                         &after, &data) != Success)
+    return false;
+  bool ok = format == 8 && data && (type == aUtf8_ || type == XA_STRING);
+  if (ok)
+    text = type == aUtf8_ ? std::string(reinterpret_cast<char*>(data), count)
+                          : Latin1ToUtf8(reinterpret_cast<char*>(data), count);
+  if (data) XFree(data);
+  return ok;
+}
+
+namespace {
+// How long a read of the clipboard waits for the other program that holds it.
+constexpr int kClipboardAnswerMs = 3000;
+
+struct ClipboardAnswerWanted {
+  ::Window requestor;
+  Atom selection;
+};
+Bool IsClipboardAnswer(Display*, XEvent* ev, XPointer arg) {
+  const auto* want = reinterpret_cast<const ClipboardAnswerWanted*>(arg);
+  return ev->type == SelectionNotify && ev->xselection.requestor == want->requestor &&
+         ev->xselection.selection == want->selection;
+}
+}  // namespace
+
+// The clipboard read now is what its holder has now: asked at the read (the holder may have changed it
+// while we kept the keyboard, and tells no one), as text, else as Latin-1 text.
+winapi::Backend::ForeignClipboard X11Backend::FetchClipboard(std::string& text) {
+  if (!dpy_ || !OnGuiThread() || gDisplayLost) return ForeignClipboard::kStands;
+  const ::Window owner = XGetSelectionOwner(dpy_, aClipboard_);
+  if (owner == None || owner == hidden_) return ForeignClipboard::kStands;
+  if (owner == silentOwner_) return ForeignClipboard::kNoText;
+  Atom target = aUtf8_;
+  XConvertSelection(dpy_, aClipboard_, target, aClipProp_, hidden_, CurrentTime);
+  XFlush(dpy_);
+  ClipboardAnswerWanted want{hidden_, aClipboard_};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClipboardAnswerMs);
+  for (;;) {
+    XEvent ev;
+    if (XCheckIfEvent(dpy_, &ev, IsClipboardAnswer, reinterpret_cast<XPointer>(&want))) {
+      const XSelectionEvent& answer = ev.xselection;
+      if (answer.property != None) {
+        silentOwner_ = None;
+        return ReadClipboardAnswer(answer, text) ? ForeignClipboard::kTaken : ForeignClipboard::kNoText;
+      }
+      if (answer.target != target) continue;  // an earlier request's refusal
+      if (target == XA_STRING) return ForeignClipboard::kNoText;
+      target = XA_STRING;
+      XConvertSelection(dpy_, aClipboard_, target, aClipProp_, hidden_, CurrentTime);
+      XFlush(dpy_);
+      continue;
+    }
+    if (gDisplayLost) return ForeignClipboard::kStands;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      silentOwner_ = owner;
+      return ForeignClipboard::kNoText;
+    }
+    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 20)));
+  }
 }
 
 

@@ -430,6 +430,89 @@ TEST_F(FileDialogsTest, FoldersOpenFromTheTreeOrByTypedNameAndTheCurrentDirector
   d->Free();
 }
 
+// A folder typed in "Папка:" is where Return goes: the dialog lists it, and the Return that follows saves
+// (or opens) there, never in the folder shown before. A relative name is taken in the folder listed; an
+// unknown folder is said in Russian and stays typed, and nothing is chosen meanwhile.
+TEST_F(FileDialogsTest, AFolderTypedInTheFolderFieldIsListedAndChosenIn) {
+  std::ofstream(Dir + "/sub/в-папке.txt") << "x";
+  struct Case {
+    const char* name;
+    bool save;
+    const char* typed;  // in "Папка:"; "$" stands for the test's folder
+    const char* listed;  // the folder listed after the Return ("$" as above)
+    const char* file;    // the file the next Return chooses
+  };
+  const Case cases[] = {
+      {"save, a full path", true, "$/sub", "$/sub", "$/sub/отчет.txt"},
+      {"save, a relative name", true, "Папка", "$/Папка", "$/Папка/отчет.txt"},
+      {"save, a trailing separator", true, "$/sub/", "$/sub", "$/sub/отчет.txt"},
+      {"open, a full path", false, "$/sub", "$/sub", "$/sub/в-папке.txt"},
+  };
+  auto at = [&](const char* text) {
+    String t = text;
+    if (!t.empty() && t[0] == '$') t = Dir + t.substr(1);
+    return t;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TOpenDialog* d = c.save ? New<TSaveDialog>(Application) : New<TOpenDialog>(Application);
+    d->SetInitialDir(Dir);
+    d->SetFileName(c.save ? "отчет.txt" : "в-папке.txt");
+    String path;
+    std::vector<String> files;
+    headless::WhenIdle([&] {
+      headless::TypeInto(Ctl(idDlgFolderPath), at(c.typed).c_str());
+      headless::KeyPress(VK_RETURN);
+    });
+    headless::WhenIdle([&] {
+      char buf[512] = {};
+      GetWindowText(Ctl(idDlgFolderPath), buf, sizeof(buf));
+      path = buf;
+      files = ListItems(Ctl(idDlgFileList));
+      headless::KeyPress(VK_RETURN);
+    });
+    EXPECT_TRUE(d->Execute());
+    EXPECT_EQ(path, at(c.listed));
+    if (std::string(c.listed) == "$/sub") {
+      EXPECT_EQ(files, std::vector<String>{"в-папке.txt"});
+    }
+    EXPECT_EQ(d->FileName(), at(c.file));
+    d->Free();
+  }
+
+  // An unknown folder: said, and nothing chosen; the name typed stays for a correction.
+  TSaveDialog* d = New<TSaveDialog>(Application);
+  d->SetInitialDir(Dir);
+  d->SetFileName("отчет.txt");
+  String caption, message, typedAfter;
+  std::vector<String> filesAfter;
+  headless::WhenIdle([&] {
+    headless::TypeInto(Ctl(idDlgFolderPath), "нет-такой");
+    headless::KeyPress(VK_RETURN);
+  });
+  headless::WhenIdle([&] {
+    caption = Caption(headless::ActiveWindow());
+    TCustomForm* box = Screen->ActiveForm();
+    auto* label = box ? dynamic_cast<TLabel*>(box->FindComponent("Message")) : nullptr;
+    message = label ? label->Caption() : String();
+    headless::KeyPress(VK_RETURN);
+  });
+  headless::WhenIdle([&] {
+    char buf[512] = {};
+    GetWindowText(Ctl(idDlgFolderPath), buf, sizeof(buf));
+    typedAfter = buf;
+    filesAfter = ListItems(Ctl(idDlgFileList));
+    headless::KeyPress(VK_ESCAPE);
+  });
+  EXPECT_FALSE(d->Execute());
+  EXPECT_EQ(caption, "Предупреждение");
+  EXPECT_EQ(message, "нет-такой\nПапка не найдена.");
+  EXPECT_EQ(typedAfter, "нет-такой");
+  EXPECT_EQ(filesAfter, (std::vector<String>{"a.txt", "b.txt", "c.log", "Отчёт.txt"}));
+  EXPECT_FALSE(FileExists(Dir + "/отчет.txt"));
+  d->Free();
+}
+
 TEST_F(FileDialogsTest, ResizingTheDialogGrowsTheFileList) {
   TOpenDialog* d = New<TOpenDialog>(Application);
   d->SetInitialDir(Dir);

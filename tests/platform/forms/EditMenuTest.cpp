@@ -198,3 +198,130 @@ TEST_F(FormsTest, AFieldWithAMenuOfItsOwnKeepsIt) {
   // Beside the fields, the form's own menu.
   EXPECT_EQ(ctxmenu::RightClick(f.Form, POINT{300, 200}).Captions, std::vector<std::string>{"Form"});
 }
+
+namespace {
+
+// Pixels of a control's client area in the selection's colour.
+int SelectionPixels(TWinControl* c) {
+  const COLORREF hl = GetSysColor(COLOR_HIGHLIGHT);
+  const uint32_t want = (static_cast<uint32_t>(GetRValue(hl)) << 16) | (static_cast<uint32_t>(GetGValue(hl)) << 8) | GetBValue(hl);
+  int n = 0;
+  for (int y = 0; y < c->ClientHeight(); ++y)
+    for (int x = 0; x < c->ClientWidth(); ++x)
+      if (headless::Pixel(c->Handle(), x, y) == want) ++n;
+  return n;
+}
+
+}  // namespace
+
+// A right click in a field that does not have the keyboard gives it the keyboard before its menu opens,
+// with the field's own selection (a right click selects nothing): the caret and the selection show in the
+// clicked field, the menu's commands act on what it shows selected, and the field that had the keyboard
+// keeps its text.
+TEST_F(FormsTest, ARightClickGivesTheFieldTheKeyboardAndTheMenuActsOnWhatItShowsSelected) {
+  EditMenuForm f;
+  struct Case {
+    const char* name;
+    bool memoClicked;  // else the single-line edit
+    int selStart, selLength;
+    const char* pick;
+    const char* thenPick;  // from the menu of a second right click (nullptr: none)
+    const char* clickedAfter;
+  };
+  const Case cases[] = {
+      {"edit, a word selected, cut", false, 6, 5, "Вырезать", nullptr, "hello "},
+      {"edit, nothing selected, select all, then cut", false, 3, 0, "Выделить все", "Вырезать", ""},
+      {"memo, a word selected, delete", true, 6, 5, "Удалить", nullptr, "hello "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCustomEdit* clicked = c.memoClicked ? static_cast<TCustomEdit*>(f.Memo) : f.Edit;
+    TCustomEdit* other = c.memoClicked ? static_cast<TCustomEdit*>(f.Edit) : f.Memo;
+    clicked->SetText("hello world");
+    other->SetText("options");
+    other->SetFocus();
+    Select(clicked, c.selStart, c.selLength);
+    Pump();
+    ASSERT_EQ(GetFocus(), other->Handle());
+    ASSERT_EQ(SelectionPixels(clicked), 0) << "a field without the keyboard shows no selection";
+    int selectionShown = -1, selStart = -1, selLength = -1;
+    const ctxmenu::Seen seen = ctxmenu::RightClick(clicked, POINT{150, 10}, c.pick, [&] {
+      selectionShown = SelectionPixels(clicked);
+      selStart = clicked->SelStart();
+      selLength = clicked->SelLength();
+    });
+    ASSERT_TRUE(seen.Opened);
+    EXPECT_EQ(seen.Component, clicked);
+    EXPECT_EQ(seen.Focus, clicked->Handle()) << "the clicked field did not take the keyboard";
+    EXPECT_EQ(selStart, c.selStart) << "the right click changed the selection";
+    EXPECT_EQ(selLength, c.selLength);
+    EXPECT_EQ(selectionShown > 0, c.selLength > 0) << selectionShown;
+    if (c.thenPick) {
+      // What the first command selected shows, and the second takes what shows.
+      EXPECT_GT(SelectionPixels(clicked), 0);
+      EXPECT_TRUE(ctxmenu::RightClick(clicked, POINT{150, 10}, c.thenPick).Opened);
+    }
+    EXPECT_EQ(clicked->Text(), c.clickedAfter);
+    EXPECT_EQ(other->Text(), "options");
+    EXPECT_EQ(GetFocus(), clicked->Handle());
+  }
+}
+
+// A field whose neighbour does not let the keyboard go (its OnExit refuses) opens no menu on a right
+// click: a menu there would act on a field that does not show the caret.
+TEST_F(FormsTest, ARightClickOpensNoMenuInAFieldThatCannotTakeTheKeyboard) {
+  EditMenuForm f;
+  f.Edit->SetText("abc");
+  f.Memo->SetFocus();
+  Pump();
+  f.Memo->OnExit = [&](TObject*) { f.Memo->SetFocus(); };
+  const ctxmenu::Seen seen = ctxmenu::RightClick(f.Edit, POINT{50, 10});
+  EXPECT_FALSE(seen.Opened);
+  EXPECT_EQ(GetFocus(), f.Memo->Handle());
+  f.Memo->OnExit = nullptr;
+}
+
+// Near the screen's right and bottom edges the menu opens to the left of and above the pointer, as other
+// programs' menus do, and never under the pointer (where the button's release or the next click would
+// pick an item); elsewhere it opens to the right of and below it.
+TEST_F(FormsTest, NearTheScreensEdgesTheEditMenuOpensLeftOfAndAboveThePointer) {
+  EditMenuForm f;
+  f.Edit->SetText("hello world");
+  const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+  struct Case {
+    const char* name;
+    int fromRight, fromBottom;  // the pointer's distance from the screen's right and bottom edges
+    bool left, above;           // where the menu should open
+  };
+  const Case cases[] = {
+      {"middle", 500, 400, false, false},
+      {"right edge", 40, 400, true, false},
+      {"bottom edge", 500, 94, false, true},
+      {"bottom right corner", 40, 94, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const POINT pointer{screenW - c.fromRight, screenH - c.fromBottom};
+    // The form moved so that a point in the field is under the pointer.
+    const POINT client{100, 10};
+    const POINT now = f.Edit->ClientToScreen(client);
+    f.Form->SetBounds(f.Form->Left() + pointer.x - now.x, f.Form->Top() + pointer.y - now.y, f.Form->Width(),
+                      f.Form->Height());
+    headless::RunUntilIdle();
+    ASSERT_EQ(f.Edit->ClientToScreen(client).x, pointer.x);
+    ASSERT_EQ(f.Edit->ClientToScreen(client).y, pointer.y);
+    const ctxmenu::Seen seen = ctxmenu::RightClick(f.Edit, client);
+    ASSERT_TRUE(seen.Opened);
+    const RECT& r = seen.Window;
+    // At most the corner of its border is under the pointer, never an item.
+    RECT items = r;
+    InflateRect(&items, -1, -1);
+    EXPECT_FALSE(PtInRect(&items, pointer)) << "the menu opened under the pointer";
+    EXPECT_EQ(c.left ? r.right : r.left, pointer.x);
+    EXPECT_EQ(c.above ? r.bottom : r.top, pointer.y);
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.right, screenW);
+    EXPECT_LE(r.bottom, screenH);
+  }
+}

@@ -85,6 +85,18 @@ LRESULT TestProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
+// The text on our clipboard as a paste reads it (empty when it holds none).
+std::string PastedText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return "(the clipboard is open)";
+  if (HANDLE d = GetClipboardData(CF_TEXT)) {
+    text = static_cast<const char*>(GlobalLock(d));
+    GlobalUnlock(d);
+  }
+  CloseClipboard();
+  return text;
+}
+
 class X11Test : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -724,45 +736,87 @@ TEST_F(X11Test, ClipboardTextSurvivesARoundTripThroughTheClipboardSelection) {
     EXPECT_EQ(fetch(XInternAtom(peer_, target, False)), expected) << target;
   }
 
-  // theirs to ours
+  // theirs to ours (the other program answers on a thread of its own: a paste waits for its answer)
   const std::string theirs = "Ёлка: SELECT * FROM BACKUPS";
-  XSetSelectionOwner(peer_, clipboard, peerWin, CurrentTime);
-  XFlush(peer_);
-  auto serve = [&] {
-    while (XPending(peer_)) {
-      XEvent ev;
-      XNextEvent(peer_, &ev);
-      if (ev.type != SelectionRequest) continue;
-      XSelectionRequestEvent& r = ev.xselectionrequest;
-      XSelectionEvent reply{};
-      reply.type = SelectionNotify;
-      reply.requestor = r.requestor;
-      reply.selection = r.selection;
-      reply.target = r.target;
-      reply.time = r.time;
-      reply.property = None;
-      if (r.target == utf8) {
-        XChangeProperty(peer_, r.requestor, r.property, utf8, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(theirs.data()), static_cast<int>(theirs.size()));
-        reply.property = r.property;
-      }
-      XSendEvent(peer_, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-      XFlush(peer_);
-    }
-  };
+  x11peer::ClipboardOwner other(display_);
+  ASSERT_TRUE(other.Ok());
+  other.Copy(theirs);
   std::string pasted;
-  EXPECT_TRUE(Pump(
-      [&] {
-        if (!OpenClipboard(h)) return false;
-        HANDLE d = GetClipboardData(CF_TEXT);
-        pasted = d ? static_cast<const char*>(GlobalLock(d)) : "";
-        if (d) GlobalUnlock(d);
-        CloseClipboard();
-        return pasted == theirs;
-      },
-      3000, serve))
-      << pasted;
+  EXPECT_TRUE(Pump([&] { return (pasted = PastedText()) == theirs; }, 3000)) << pasted;
   XDestroyWindow(peer_, peerWin);
+}
+
+// Text copied in another program while ours keeps the keyboard is what a paste takes, and what the edit
+// menu offers: the clipboard's holder is asked at the read, not when a window of ours takes the focus. A
+// holder without text offers nothing; a hung one is waited for a bounded time once, and not again until it
+// answers.
+TEST_F(X11Test, AReadOfTheClipboardAsksTheProgramThatHoldsItAtTheRead) {
+  Install();
+  HWND h = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 700, 400, 200, 120, nullptr, "Paste");
+  HWND edit = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 160, 24, h, nullptr, nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(Pump([&] { return GetActiveWindow() == h && ScreenMatchesBuffer(h, nullptr); }));
+  SetFocus(edit);
+  x11peer::ClipboardOwner other(display_);
+  ASSERT_TRUE(other.Ok());
+  char text[128] = {};
+  // Each copy is read at once, with no event of ours handled in between: the focus never moved.
+  for (const char* copied : {"первая копия", "вторая копия"}) {
+    SCOPED_TRACE(copied);
+    other.Copy(copied);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_EQ(PastedText(), copied);
+    SetWindowText(edit, "");
+    SendMessage(edit, WM_PASTE, 0, 0);
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_EQ(std::string(text), copied);
+  }
+  EXPECT_EQ(GetFocus(), edit);
+
+  // A holder with no text (a picture, say): nothing to paste.
+  other.Copy("", x11peer::ClipboardOwner::kNoText);
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  SetWindowText(edit, "до");
+  SendMessage(edit, WM_PASTE, 0, 0);
+  GetWindowText(edit, text, sizeof text);
+  EXPECT_EQ(std::string(text), "до");
+
+  // A hung holder: the first read waits for it a bounded time, and the next reads do not wait again.
+  other.Copy("не дождаться", x11peer::ClipboardOwner::kHung);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  const auto first = std::chrono::steady_clock::now() - t0;
+  const auto t1 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(PastedText(), "");
+  const auto next = std::chrono::steady_clock::now() - t1;
+  EXPECT_LT(first, std::chrono::seconds(10));
+  EXPECT_LT(next, std::chrono::milliseconds(2000)) << "a hung holder was waited for again";
+  EXPECT_GE(other.Requests(), 1);
+  // Once it answers, its text comes in, and it is asked at the reads again.
+  other.Recover("дождались");
+  EXPECT_TRUE(Pump([&] { return PastedText() == "дождались"; }, 5000));
+  other.Copy("после");
+  EXPECT_EQ(PastedText(), "после");
+  // One opening of the clipboard asks once: a block it handed out stays while it is open.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE narrow = GetClipboardData(CF_TEXT);
+  EXPECT_NE(GetClipboardData(CF_UNICODETEXT), nullptr);
+  const char* kept = narrow ? static_cast<const char*>(GlobalLock(narrow)) : nullptr;
+  EXPECT_NE(kept, nullptr) << "a block handed out was freed while the clipboard was open";
+  if (kept) {
+    EXPECT_EQ(std::string(kept), "после");
+    GlobalUnlock(narrow);
+  }
+  CloseClipboard();
+
+  // Ours again after a copy of ours: no one else is asked.
+  const int asked = other.Requests();
+  SetWindowText(edit, "наше");
+  SendMessage(edit, EM_SETSEL, 0, -1);
+  SendMessage(edit, WM_COPY, 0, 0);
+  EXPECT_EQ(PastedText(), "наше");
+  EXPECT_EQ(other.Requests(), asked);
+  DestroyWindow(h);
 }
 
 TEST_F(X11Test, PostMessageFromAnotherThreadWakesTheWaitingLoop) {

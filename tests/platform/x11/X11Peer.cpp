@@ -1509,4 +1509,102 @@ void ScriptedManager::Run() {
   }
 }
 
+// ---- ClipboardOwner ------------------------------------------------------------------------------------
+
+struct ClipboardOwner::State {
+  ::Window window = 0;
+  Atom clipboard = 0, utf8 = 0, targets = 0;
+  std::mutex mutex;
+  std::string text;
+  Mode mode = kServes;
+  std::vector<XSelectionRequestEvent> held;
+  std::atomic<int> requests{0};
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+
+namespace {
+void AnswerSelection(Display* d, XSelectionRequestEvent& r, Atom utf8, Atom targets, bool serves,
+                     const std::string& text) {
+  XSelectionEvent reply{};
+  reply.type = SelectionNotify;
+  reply.requestor = r.requestor;
+  reply.selection = r.selection;
+  reply.target = r.target;
+  reply.time = r.time;
+  reply.property = None;
+  if (r.target == targets) {
+    std::vector<Atom> forms{targets};
+    if (serves) forms.push_back(utf8);
+    XChangeProperty(d, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(forms.data()), static_cast<int>(forms.size()));
+    reply.property = r.property;
+  } else if (r.target == utf8 && serves) {
+    XChangeProperty(d, r.requestor, r.property, utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    reply.property = r.property;
+  }
+  XSendEvent(d, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+  XFlush(d);
+}
+}  // namespace
+
+ClipboardOwner::ClipboardOwner(const char* display) : display_(XOpenDisplay(display)) {
+  if (!display_) return;
+  Display* d = D(display_);
+  state_ = new State();
+  state_->window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  state_->clipboard = XInternAtom(d, "CLIPBOARD", False);
+  state_->utf8 = XInternAtom(d, "UTF8_STRING", False);
+  state_->targets = XInternAtom(d, "TARGETS", False);
+  XSync(d, False);
+  state_->thread = std::thread([this] { Run(); });
+}
+
+ClipboardOwner::~ClipboardOwner() {
+  if (!display_) return;
+  state_->stop = true;
+  state_->thread.join();
+  XCloseDisplay(D(display_));
+  delete state_;
+}
+
+void ClipboardOwner::Copy(const std::string& text, Mode mode) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->text = text;
+  state_->mode = mode;
+  XSetSelectionOwner(D(display_), state_->clipboard, state_->window, CurrentTime);
+  XSync(D(display_), False);
+}
+
+void ClipboardOwner::Recover(const std::string& text) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->text = text;
+  state_->mode = kServes;
+  for (XSelectionRequestEvent& r : state_->held) AnswerSelection(D(display_), r, state_->utf8, state_->targets, true, text);
+  state_->held.clear();
+  XSync(D(display_), False);
+}
+
+int ClipboardOwner::Requests() const { return state_ ? state_->requests.load() : 0; }
+
+void ClipboardOwner::Run() {
+  Display* d = D(display_);
+  while (!state_->stop) {
+    pollfd fd{ConnectionNumber(d), POLLIN, 0};
+    poll(&fd, 1, 10);
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    while (XPending(d)) {
+      XEvent ev;
+      XNextEvent(d, &ev);
+      if (ev.type != SelectionRequest) continue;
+      ++state_->requests;
+      if (state_->mode == kHung)
+        state_->held.push_back(ev.xselectionrequest);
+      else
+        AnswerSelection(d, ev.xselectionrequest, state_->utf8, state_->targets, state_->mode == kServes, state_->text);
+    }
+  }
+}
+
 }  // namespace x11peer

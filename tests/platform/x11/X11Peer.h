@@ -312,4 +312,30 @@ inline uint32_t Rgb(uint32_t colorref) {
 
 bool SavePng(const std::string& path, const std::vector<uint32_t>& pixels, int w, int h);
 
+// Another program that holds the CLIPBOARD selection, on a connection and a thread of its own (a read of
+// the clipboard by ours waits for its answers). It serves its text as UTF8_STRING; or it has no text (it
+// refuses every form but TARGETS); or it is hung and answers nothing until it recovers (then it answers
+// what it was asked meanwhile).
+class ClipboardOwner {
+public:
+  enum Mode { kServes, kNoText, kHung };
+  explicit ClipboardOwner(const char* display);
+  ~ClipboardOwner();
+  ClipboardOwner(const ClipboardOwner&) = delete;
+  ClipboardOwner& operator=(const ClipboardOwner&) = delete;
+  bool Ok() const { return display_ != nullptr; }
+  // A copy in that program: it takes the selection (again) with this text, or in that mode.
+  void Copy(const std::string& text, Mode mode = kServes);
+  // A hung owner comes back and serves its text, answering what it was asked meanwhile.
+  void Recover(const std::string& text);
+  // The requests for the selection it was sent.
+  int Requests() const;
+
+private:
+  struct State;
+  void Run();
+  void* display_ = nullptr;
+  State* state_ = nullptr;
+};
+
 }  // namespace x11peer

@@ -565,6 +565,35 @@ TEST_F(TextEditControlTest, TheEditMenuOpensInTheEditorUnlessItHasItsOwn) {
   EXPECT_TRUE(ctxmenu::RightClick(edit, POINT{150, 10}).Opened);
 }
 
+// A right click in an editor that does not have the keyboard gives it the keyboard before the menu opens,
+// with its selection as it was (the editor does not select all of its text as a Tab into it would): the
+// menu's commands act on what the editor then shows selected, and the field that had the keyboard keeps
+// its text.
+TEST_F(TextEditControlTest, ARightClickGivesTheEditorTheKeyboardBeforeItsMenu) {
+  TcxTextEdit* edit = Make();
+  edit->SetText("hello world");
+  edit->SetSelection(6, 5);
+  Other->SetText("options");
+  Focus(Other);
+  ASSERT_TRUE(Other->Focused());
+  HWND focus = nullptr;
+  int selStart = -1, selLength = -1;
+  const ctxmenu::Seen seen = ctxmenu::RightClick(edit, POINT{150, 10}, "Вырезать", [&] {
+    focus = GetFocus();
+    selStart = edit->SelStart();
+    selLength = edit->SelLength();
+  });
+  ASSERT_TRUE(seen.Opened);
+  EXPECT_EQ(seen.Component, edit->InnerTextEditControl());
+  EXPECT_EQ(focus, edit->InnerTextEditControl()->Handle()) << "the editor did not take the keyboard";
+  EXPECT_EQ(selStart, 6);
+  EXPECT_EQ(selLength, 5);
+  EXPECT_EQ(edit->Text(), String("hello "));
+  EXPECT_EQ(Clipboard(), String("world"));
+  EXPECT_EQ(Other->Text(), String("options"));
+  EXPECT_TRUE(edit->Focused());
+}
+
 // ---- window text ---------------------------------------------------------------------------------------------------------
 
 TEST_F(TextEditControlTest, WindowTextMessagesCopyWholeCharactersOnly) {
@@ -816,3 +845,24 @@ TEST_F(TextEditControlTest, TextEditorKindIsRegisteredOnce) {
 }
 
 }  // namespace
+
+// An editor disabled while it has the keyboard (a dialog that works on what was typed there) and enabled
+// and focused again keeps the text typed before: the focus went to the form meanwhile, the editor was
+// never left, and coming back shows what was typed, not the value from before the typing.
+TEST_F(TextEditControlTest, AFocusedEditorDisabledAndEnabledAgainKeepsWhatWasTyped) {
+  for (const bool password : {false, true}) {
+    SCOPED_TRACE(password ? "password" : "text");
+    TcxTextEdit* edit = Make();
+    if (password) edit->Properties()->SetEchoMode(eemPassword);
+    Focus(edit);
+    Type("abc");
+    edit->SetEnabled(false);
+    Idle();
+    EXPECT_FALSE(edit->InnerTextEditControl()->Focused());
+    edit->SetEnabled(true);
+    Focus(edit);
+    EXPECT_EQ(edit->Text(), String("abc"));
+    EXPECT_TRUE(edit->Focused());
+    edit->Free();
+  }
+}
