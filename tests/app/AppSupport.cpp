@@ -223,6 +223,8 @@ const String& TemplateOwnDatabase() {
 }
 
 void AppTest::SetUp() {
+  std::error_code noFolder;
+  SavedWorkingFolder = std::filesystem::current_path(noFolder).string();
   StartUnits({&mainUnit});
   ClockInstalled = std::make_unique<TClockInstaller>(Clock);
   ProgramFolder = Root.File("программа");
@@ -249,6 +251,8 @@ void AppTest::TearDown() {
     setenv("XDG_STATE_HOME", SavedStateHome->c_str(), 1);
   else
     unsetenv("XDG_STATE_HOME");
+  if (!SavedWorkingFolder.empty() && chdir(SavedWorkingFolder.c_str()) != 0)
+    ADD_FAILURE() << "could not go back to " << SavedWorkingFolder;
 }
 
 void AppTest::OpenModule(bool withDatabase) {

@@ -220,6 +220,9 @@ protected:
   void CheckFiles(std::initializer_list<const char*> names);
 
   scratch::Folder Root{"vorn-app"};
+  // The process's working folder before the case: a file dialog of the case may change it (as the
+  // program's dialogs do) into the case's folder, which is gone once the case ends.
+  std::string SavedWorkingFolder;
   String ProgramFolder;
   String DatabasesFolder;  // the project's database files
   String BackupsFolder;    // the project's backup root
