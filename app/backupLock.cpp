@@ -85,6 +85,7 @@ String TBackupFolderLock::TakeForWriting(const String& folder) {
                  ? "Директорию резервной копии " + NameText(path) + " держит другая программа: резервирование в нее не начато"
                  : "Не удается заблокировать директорию резервной копии " + NameText(path) + " : " + ErrnoText(error);
     }
+    if (const auto& waiting = FileSystemSeams().WaitingForLock) waiting(path);
     ::usleep(kWriterLockPause);
   }
   // Still the folder the run made under that name: a deletion of a folder of the same name may have
@@ -265,6 +266,7 @@ String TBackupFileRead::Take(const String& file) {
       if (attempt + 1 >= kWriterLockAttempts)
         return "Резервную копию удаляет другая копия программы: восстановление из файла архива " + NameText(file) +
                " не начато";
+      if (const auto& waiting = FileSystemSeams().WaitingForLock) waiting(file);
       ::usleep(kWriterLockPause);
       continue;
     }

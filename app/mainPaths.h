@@ -97,6 +97,10 @@ struct TFileSystemSeams {
   // Every folder is taken for one on a network share whose clients keep their locks to themselves
   // (FolderLocksShared, backupLock.h).
   bool FolderLocksPerClient = false;
+  // Each time a run finds the lock it needs held by another copy of the program (its new folder by a
+  // look, the backup file a restore reads by a deletion), just before it pauses to try again (given the
+  // folder's or the file's path).
+  std::function<void(const String& path)> WaitingForLock;
 };
 TFileSystemSeams& FileSystemSeams();
 

@@ -89,13 +89,23 @@ namespace {
 // the counts.
 constexpr int32_t kValidationErrorsFound = 335740952;
 
-// The services stay detached between runs: a run leaves nothing attached to a server.
+// The services stay detached between runs: a run leaves nothing attached to a server. The detach waits
+// for the server's answer, so the run makes it as it makes its other work, on a thread of its own while
+// the window repaints (Detach, at the run's end); a run left early detaches at the end of its scope.
 template <class TService>
 struct TDetachAtEnd {
+  TdmMain& Module;
   TService* Service;
+  void Detach() {
+    try {
+      Module.RunAlive([this] { Service->SetActive(false); });
+    } catch (...) {
+      // a failed detach leaves nothing to clean up
+    }
+  }
   ~TDetachAtEnd() {
     try {
-      Service->SetActive(false);
+      Service->SetActive(false);  // nothing to do once detached
     } catch (...) {
       // a failed detach leaves nothing to clean up
     }
@@ -713,7 +723,7 @@ void TdmMain::BackupDatabases(intptr_t tag) {
 
   TRunProtocol protocol(FReport, rkBackup);
   protocol.Begin();
-  TDetachAtEnd<TpZAZBackupService> detach{BackupService};
+  TDetachAtEnd<TpZAZBackupService> detach{*this, BackupService};
   std::vector<String> backedUp;
   std::vector<std::pair<String, TFileIdentity>> written;  // what the failed backups left, and what it is
   // The row is written as soon as the first file is complete: whatever ends the process afterwards (a
@@ -863,6 +873,7 @@ void TdmMain::BackupDatabases(intptr_t tag) {
     }
     FReport.Flush();
   }
+  detach.Detach();
   if (window) window->ShowPage(mpReport);
   if (!backedUp.empty()) {
     // A backup the program cannot list is no success.
@@ -940,7 +951,7 @@ void TdmMain::RestoreDatabases() {
 
   TRunProtocol protocol(FReport, rkRestore);
   protocol.Begin();
-  TDetachAtEnd<TpZAZRestoreService> detach{RestoreService};
+  TDetachAtEnd<TpZAZRestoreService> detach{*this, RestoreService};
   const String folder = BackupFolderOf(root, moment);
   // The names the protocol lists: the database a backup file was made of, or the file when it names none.
   std::vector<String> names;
@@ -1236,6 +1247,7 @@ void TdmMain::RestoreDatabases() {
     }
     FReport.Flush();
   }
+  detach.Detach();
   if (window) window->ShowPage(mpReport);
   protocol.Result();
   protocol.End();
@@ -1335,7 +1347,7 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
 
   TRunProtocol protocol(FReport, kind);
   protocol.Begin();
-  TDetachAtEnd<TpZAZValidationService> detach{ValidationService};
+  TDetachAtEnd<TpZAZValidationService> detach{*this, ValidationService};
   ScopeExit forgetEnginePaths([&] { FEnginePaths.clear(); });
   for (size_t next = 0; next < files.size(); ++next) {
     FEnginePaths.clear();
@@ -1412,6 +1424,7 @@ void TdmMain::ValidateDatabases(intptr_t tag) {
     }
     FReport.Flush();
   }
+  detach.Detach();
   if (window) window->ShowPage(mpReport);
   protocol.Result();
   protocol.End();

@@ -24,9 +24,13 @@ struct Currency {
     return FromScaled(v * 10000);
   }
   static bool TryFromInt(int64_t v, Currency& out);
-  // Rounds half to even at the fourth decimal, as the platform's conversion does.
+  // Rounds half to even at the fourth decimal, as the platform's conversion does: the exact value times
+  // 10,000, not a product rounded first.
   static Currency FromDouble(double v);
   static bool TryFromDouble(double v, Currency& out);
+  // The same for an extended value, at all of its precision: the nearest extended to a decimal of four
+  // places or fewer (every amount a Currency holds) gives that amount exactly.
+  static bool TryFromExtended(long double v, Currency& out);
   double ToDouble() const { return static_cast<double>(Value) / 10000.0; }
 
   friend constexpr bool operator==(Currency a, Currency b) { return a.Value == b.Value; }

@@ -423,7 +423,9 @@ float TReader::ReadSingle() {
 }
 
 // An amount past the Currency's range (a whole number past 922,337,203,685,477, or a float whose
-// amount in ten-thousandths does not fit 64 bits, or NaN) is refused: it has no value to read as.
+// amount in ten-thousandths does not fit 64 bits, or NaN) is refused: it has no value to read as. A
+// float is taken at its whole precision: an amount the text form holds as a decimal (which it stores as
+// the nearest extended value) reads as that decimal, to the last of its four places.
 Currency TReader::ReadCurrency() {
   if (NextValue() == vaCurrency) {
     ReadValue();
@@ -433,7 +435,7 @@ Currency TReader::ReadCurrency() {
   }
   Currency c;
   if (NextValue() == vaExtended || NextValue() == vaSingle || NextValue() == vaDate) {
-    if (!Currency::TryFromDouble(NarrowFloat<double>(ReadFloat()), c)) PropValueError();
+    if (!Currency::TryFromExtended(ReadFloat(), c)) PropValueError();
   } else if (!Currency::TryFromInt(ReadInt64(), c)) {
     PropValueError();
   }
@@ -2169,7 +2171,9 @@ void TReader::ReadPropValue(TPersistent* instance, const TPropInfo* prop) {
         SetFloatProp(instance, prop, ReadDate());
       else if (type->FloatType == ftSingle)
         SetFloatProp(instance, prop, ReadSingle());
-      else  // Double and Extended properties, both set through a double
+      else if (type->FloatType == ftExtended)
+        SetExtendedProp(instance, prop, ReadFloat());
+      else
         SetFloatProp(instance, prop, NarrowFloat<double>(ReadFloat()));
       break;
     case tkString:
@@ -2391,12 +2395,13 @@ void TWriter::WriteProperty(TPersistent* instance, const TPropInfo* prop) {
         WriteCurrency(value);
         return;
       }
-      double value = GetFloatProp(instance, prop);
-      double def = ancestorValid ? GetFloatProp(ancestor, prop) : 0.0;
+      // At the property's own precision: an Extended keeps what a double cannot hold.
+      const long double value = GetExtendedProp(instance, prop);
+      const long double def = ancestorValid ? GetExtendedProp(ancestor, prop) : 0.0L;
       if (value == def) return;
       WritePropName(prop->Name);
       if (IsDateType(type))
-        WriteDate(value);
+        WriteDate(static_cast<double>(value));
       else if (type->FloatType == ftSingle)
         WriteSingle(static_cast<float>(value));
       else

@@ -255,8 +255,8 @@ namespace {
 }  // namespace
 int64_t TPropAccess::GetOrd(TObject*) const { WrongKind(); }
 void TPropAccess::SetOrd(TObject*, int64_t) const { WrongKind(); }
-double TPropAccess::GetFloat(TObject*) const { WrongKind(); }
-void TPropAccess::SetFloat(TObject*, double) const { WrongKind(); }
+long double TPropAccess::GetFloat(TObject*) const { WrongKind(); }
+void TPropAccess::SetFloat(TObject*, long double) const { WrongKind(); }
 Currency TPropAccess::GetCurrency(TObject*) const { WrongKind(); }
 void TPropAccess::SetCurrency(TObject*, Currency) const { WrongKind(); }
 String TPropAccess::GetStr(TObject*) const { WrongKind(); }
@@ -307,18 +307,18 @@ public:
   void SetOrd(TObject* o, int64_t v) const override { Write(o, v); }
 };
 
-class TFloatAccess final : public TErased<double> {
+class TFloatAccess final : public TErased<long double> {
 public:
   using TErased::TErased;
-  double GetFloat(TObject* o) const override { return Read(o); }
-  void SetFloat(TObject* o, double v) const override { Write(o, v); }
+  long double GetFloat(TObject* o) const override { return Read(o); }
+  void SetFloat(TObject* o, long double v) const override { Write(o, v); }
 };
 
 class TCurrencyAccess final : public TErased<Currency> {
 public:
   using TErased::TErased;
-  double GetFloat(TObject* o) const override { return Read(o).ToDouble(); }
-  void SetFloat(TObject* o, double v) const override { Write(o, Currency::FromDouble(v)); }
+  long double GetFloat(TObject* o) const override { return Read(o).ToDouble(); }
+  void SetFloat(TObject* o, long double v) const override { Write(o, Currency::FromDouble(static_cast<double>(v))); }
   Currency GetCurrency(TObject* o) const override { return Read(o); }
   void SetCurrency(TObject* o, Currency v) const override { Write(o, v); }
 };
@@ -401,7 +401,7 @@ private:
 std::unique_ptr<TPropAccess> MakeOrdAccess(TGetFn<int64_t> get, TSetFn<int64_t> set) {
   return std::make_unique<TOrdAccess>(std::move(get), std::move(set));
 }
-std::unique_ptr<TPropAccess> MakeFloatAccess(TGetFn<double> get, TSetFn<double> set) {
+std::unique_ptr<TPropAccess> MakeFloatAccess(TGetFn<long double> get, TSetFn<long double> set) {
   return std::make_unique<TFloatAccess>(std::move(get), std::move(set));
 }
 std::unique_ptr<TPropAccess> MakeCurrencyAccess(TGetFn<Currency> get, TSetFn<Currency> set) {
@@ -643,21 +643,26 @@ int64_t GetInt64Prop(TObject* obj, const String& name) { return GetOrdProp(obj, 
 void SetInt64Prop(TObject* obj, const TPropInfo* prop, int64_t value) { SetOrdProp(obj, prop, value); }
 void SetInt64Prop(TObject* obj, const String& name, int64_t value) { SetOrdProp(obj, Require(obj, name), value); }
 
-double GetFloatProp(TObject* obj, const TPropInfo* prop) {
-  CheckRead(obj, prop, TTypeKinds{tkFloat});
-  return prop->Access->GetFloat(obj);
-}
+double GetFloatProp(TObject* obj, const TPropInfo* prop) { return static_cast<double>(GetExtendedProp(obj, prop)); }
 double GetFloatProp(TObject* obj, const String& name) { return GetFloatProp(obj, Require(obj, name)); }
 void SetFloatProp(TObject* obj, const TPropInfo* prop, double value) {
   CheckWrite(obj, prop, TTypeKinds{tkFloat});
   prop->Access->SetFloat(obj, value);
 }
 void SetFloatProp(TObject* obj, const String& name, double value) { SetFloatProp(obj, Require(obj, name), value); }
+long double GetExtendedProp(TObject* obj, const TPropInfo* prop) {
+  CheckRead(obj, prop, TTypeKinds{tkFloat});
+  return prop->Access->GetFloat(obj);
+}
+void SetExtendedProp(TObject* obj, const TPropInfo* prop, long double value) {
+  CheckWrite(obj, prop, TTypeKinds{tkFloat});
+  prop->Access->SetFloat(obj, value);
+}
 
 Currency GetCurrencyProp(TObject* obj, const TPropInfo* prop) {
   CheckRead(obj, prop, TTypeKinds{tkFloat});
   if (prop->PropType->FloatType == ftCurr) return prop->Access->GetCurrency(obj);
-  return Currency::FromDouble(prop->Access->GetFloat(obj));
+  return Currency::FromDouble(static_cast<double>(prop->Access->GetFloat(obj)));
 }
 void SetCurrencyProp(TObject* obj, const TPropInfo* prop, Currency value) {
   CheckWrite(obj, prop, TTypeKinds{tkFloat});

@@ -214,8 +214,9 @@ public:
   bool CanRead = false, CanWrite = false;
   virtual int64_t GetOrd(TObject* obj) const;
   virtual void SetOrd(TObject* obj, int64_t v) const;
-  virtual double GetFloat(TObject* obj) const;
-  virtual void SetFloat(TObject* obj, double v) const;
+  // Floating values pass at the widest precision, so that an Extended property keeps all of its own.
+  virtual long double GetFloat(TObject* obj) const;
+  virtual void SetFloat(TObject* obj, long double v) const;
   virtual Currency GetCurrency(TObject* obj) const;
   virtual void SetCurrency(TObject* obj, Currency v) const;
   virtual String GetStr(TObject* obj) const;
@@ -276,7 +277,7 @@ using TGetFn = TThunk<E(TObject*)>;
 template <class E>
 using TSetFn = TThunk<void(TObject*, const E&)>;
 std::unique_ptr<TPropAccess> MakeOrdAccess(TGetFn<int64_t> get, TSetFn<int64_t> set);
-std::unique_ptr<TPropAccess> MakeFloatAccess(TGetFn<double> get, TSetFn<double> set);
+std::unique_ptr<TPropAccess> MakeFloatAccess(TGetFn<long double> get, TSetFn<long double> set);
 std::unique_ptr<TPropAccess> MakeCurrencyAccess(TGetFn<Currency> get, TSetFn<Currency> set);
 std::unique_ptr<TPropAccess> MakeStrAccess(TGetFn<String> get, TSetFn<String> set);
 std::unique_ptr<TPropAccess> MakeWideStrAccess(TGetFn<WideString> get, TSetFn<WideString> set);
@@ -320,8 +321,8 @@ struct TIsOnObject<X TObject::*> : std::true_type {};
 template <class T, class P>
 using TCallOwner = std::conditional_t<TIsOnObject<P>::value, TObject, T>;
 
-// A property value of V erased to its category (int64_t for ordinals, double for floats, TMethod for
-// events, ...) and rebuilt from it.
+// A property value of V erased to its category (int64_t for ordinals, long double for floats, TMethod
+// for events, ...) and rebuilt from it.
 template <class V>
 auto ToErased(const V& v) {
   if constexpr (std::is_same_v<V, char>)
@@ -331,7 +332,7 @@ auto ToErased(const V& v) {
   else if constexpr (std::is_same_v<V, Currency> || std::is_same_v<V, String> || std::is_same_v<V, WideString>)
     return v;
   else if constexpr (std::is_floating_point_v<V>)
-    return static_cast<double>(v);
+    return static_cast<long double>(v);
   else if constexpr (IsObjectPtr<V>)
     return static_cast<TObject*>(v);
   else if constexpr (IsEventType<V>::value)
@@ -655,6 +656,10 @@ double GetFloatProp(TObject* obj, const TPropInfo* prop);
 double GetFloatProp(TObject* obj, const String& name);
 void SetFloatProp(TObject* obj, const TPropInfo* prop, double value);
 void SetFloatProp(TObject* obj, const String& name, double value);
+// A floating property's value at its own precision: an Extended (long double) property's whole value,
+// which GetFloatProp gives only as near as a double holds it.
+long double GetExtendedProp(TObject* obj, const TPropInfo* prop);
+void SetExtendedProp(TObject* obj, const TPropInfo* prop, long double value);
 Currency GetCurrencyProp(TObject* obj, const TPropInfo* prop);
 void SetCurrencyProp(TObject* obj, const TPropInfo* prop, Currency value);
 String GetStrProp(TObject* obj, const TPropInfo* prop);  // String and WideString properties

@@ -1,7 +1,9 @@
-// The window stays alive while the engine works without a word: a validation the server answers slowly,
-// and an attach to a server that accepts and then says nothing, each with the window's paint messages
-// counted while it runs (another thread asks for a repaint every 20 ms, as the X server does when
-// something covers the window; only a thread that handles its messages paints).
+// The window stays alive while the engine works without a word: a validation whose server holds each
+// of its answers, and an attach to a server that accepts and then says nothing. The server's side (a
+// relay to the test's own server, or a silent listener) holds its answer until the window has painted on
+// a request made meanwhile from another thread (as the X server asks for a repaint when something
+// uncovers the window): only a window whose thread handles its messages while the engine waits paints
+// then, however busy the machine.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -30,12 +34,32 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 constexpr UINT WM_ASKPAINT = WM_APP + 7;
 
-// A control that notes the moment of each paint and invalidates itself when asked by message.
+// How long the server's side waits for the paint it asked for before it takes the window for frozen: a
+// window that handles its messages paints within a fraction of that on a loaded machine.
+constexpr std::chrono::seconds kPaintLimit{30};
+
+// A control that counts its paints and invalidates itself when asked by message.
 class TPaintCounter : public TCustomControl {
   RTL_CLASS(TPaintCounter, TCustomControl)
 public:
   using TCustomControl::TCustomControl;
-  std::vector<SteadyClock::time_point> Paints;
+  enum TAnswer { aPainted, aRunEnded, aNone };
+  // From another thread: asks the control (its window handle) for a paint and waits for a paint made
+  // after the request. Once the run has ended the window's thread need not handle its messages, and the
+  // wait ends too; aNone: no paint came within the limit while the run went on.
+  TAnswer AskAndWaitForPaint(HWND handle, const std::atomic<bool>& running) {
+    std::unique_lock<std::mutex> lock(FLock);
+    const uint64_t before = FPaints;
+    PostMessage(handle, WM_ASKPAINT, 0, 0);
+    const auto limit = SteadyClock::now() + kPaintLimit;
+    while (FPaints == before) {
+      if (!running) return aRunEnded;
+      if (SteadyClock::now() >= limit) return aNone;
+      // The run's end is not signalled here: looked at a few times a second.
+      FPainted.wait_for(lock, std::chrono::milliseconds(200));
+    }
+    return aPainted;
+  }
   void WndProc(TMessage& m) override {
     if (m.Msg == WM_ASKPAINT) {
       Invalidate();
@@ -46,35 +70,64 @@ public:
 
 protected:
   void Paint() override {
-    Paints.push_back(SteadyClock::now());
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      ++FPaints;
+    }
+    FPainted.notify_all();
     HDC dc = Canvas()->Handle();
     RECT all{0, 0, Width(), Height()};
     FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
   }
+
+private:
+  std::mutex FLock;
+  std::condition_variable FPainted;
+  uint64_t FPaints = 0;
 };
 RTL_DEFINE_CLASS(TPaintCounter)
+
+// What the server's side saw: the answers (or the silence) it held until a paint, and those for which no
+// paint came. After the first miss it holds nothing more (a frozen window would keep every answer for
+// the whole limit); outside the run it holds nothing.
+struct TPaintWaits {
+  // Called on the server's side before an answer goes out.
+  void Hold(TPaintCounter* counter, HWND handle) {
+    if (Missed > 0 || !Running) return;
+    switch (counter->AskAndWaitForPaint(handle, Running)) {
+      case TPaintCounter::aPainted: ++Held; break;
+      case TPaintCounter::aNone: ++Missed; break;
+      case TPaintCounter::aRunEnded: break;
+    }
+  }
+  std::atomic<bool> Running{false};
+  std::atomic<int> Held{0};
+  std::atomic<int> Missed{0};
+};
 
 // The window's standard parts on real dialogs; the run's start and end noted.
 class TimedWindow : public TMainWindowDialogs {
 public:
   TMainPage VisiblePage() override { return mpReport; }
   void ShowPage(TMainPage) override {}
-  void RunStateChanged(bool running) override { (running ? Start : End) = SteadyClock::now(); }
+  void RunStateChanged(bool running) override {
+    (running ? Start : End) = SteadyClock::now();
+    if (Waits) Waits->Running = running;
+  }
   void ProjectsChanged(const TProjectsView&) override {}
   void BackupsChanged(bool) override {}
   void FileListChanged() override {}
   void ShowMessageText(const String& text) override { Messages.push_back(text); }
   SteadyClock::time_point Start, End;
   std::vector<String> Messages;
+  TPaintWaits* Waits = nullptr;
 };
 
 // A TCP relay on the loopback interface to the test's own server that holds every answer of the server
-// for a while before passing it on: the server's work looks slow from here, a validation silent for
-// seconds, whatever the speed of this machine. (A database whose validation takes a second on its own
-// needs some millions of rows here, and many more on a fast machine: minutes to make.)
-class TSlowRelay {
+// until hold() returns: the engine waits for the server meanwhile, whatever the speed of this machine.
+class THoldingRelay {
 public:
-  TSlowRelay(int serverPort, std::chrono::milliseconds delay) : FServerPort(serverPort), FDelay(delay) {
+  THoldingRelay(int serverPort, std::function<void()> hold) : FServerPort(serverPort), FHold(std::move(hold)) {
     FListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a = Loopback(0);
     socklen_t len = sizeof a;
@@ -84,7 +137,7 @@ public:
     FPort = ntohs(a.sin_port);
     FAcceptor = std::thread([this] { Accept(); });
   }
-  ~TSlowRelay() {
+  ~THoldingRelay() {
     FStopping = true;
     shutdown(FListener, SHUT_RDWR);
     close(FListener);
@@ -123,17 +176,17 @@ private:
       std::lock_guard<std::mutex> lock(FLock);
       FSockets.push_back(client);
       FSockets.push_back(server);
-      FPumps.emplace_back([this, client, server] { Pump(client, server, std::chrono::milliseconds(0)); });
-      FPumps.emplace_back([this, client, server] { Pump(server, client, FDelay); });
+      FPumps.emplace_back([client, server] { Pump(client, server, nullptr); });
+      FPumps.emplace_back([this, client, server] { Pump(server, client, &FHold); });
     }
   }
-  // Passes what arrives on from to to, each piece after the delay; an end on either side ends both.
-  static void Pump(int from, int to, std::chrono::milliseconds delay) {
+  // Passes what arrives on from to to, each piece once hold returned; an end on either side ends both.
+  static void Pump(int from, int to, const std::function<void()>* hold) {
     char buffer[65536];
     for (;;) {
       const ssize_t n = recv(from, buffer, sizeof buffer, 0);
       if (n <= 0) break;
-      std::this_thread::sleep_for(delay);
+      if (hold) (*hold)();
       ssize_t sent = 0;
       while (sent < n) {
         const ssize_t k = send(to, buffer + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
@@ -146,7 +199,7 @@ private:
   }
 
   int FServerPort;
-  std::chrono::milliseconds FDelay;
+  std::function<void()> FHold;
   int FListener = -1;
   int FPort = 0;
   std::atomic<bool> FStopping{false};
@@ -173,9 +226,9 @@ protected:
     Counter->SetAlign(alClient);
     Form->Show();
     headless::RunUntilIdle();
+    CounterHandle = Counter->Handle();
   }
   void TearDown() override {
-    StopAsking();
     if (Module) Module->Free();
     Module = nullptr;
     Form->Free();
@@ -186,54 +239,33 @@ protected:
     headless::Shutdown();
   }
 
-  // Another thread asks the control for a repaint every 20 ms.
-  void StartAsking() {
-    FAsking = true;
-    HWND h = Counter->Handle();
-    FAsker = std::thread([this, h] {
-      while (FAsking) {
-        PostMessage(h, WM_ASKPAINT, 0, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    });
-  }
-  void StopAsking() {
-    FAsking = false;
-    if (FAsker.joinable()) FAsker.join();
-  }
+  // The server's side holds its answer until the window painted.
+  void HoldUntilPainted() { Waits.Hold(Counter, CounterHandle); }
 
-  // The longest stretch of the run without a paint, and the paints during the run.
-  void ExpectPaintsThroughout(const char* what) {
-    const double run = std::chrono::duration<double>(Timed.End - Timed.Start).count();
-    std::vector<SteadyClock::time_point> during;
-    for (const auto& t : Counter->Paints)
-      if (t >= Timed.Start && t <= Timed.End) during.push_back(t);
-    double longest = 0;
-    SteadyClock::time_point last = Timed.Start;
-    for (const auto& t : during) {
-      longest = std::max(longest, std::chrono::duration<double>(t - last).count());
-      last = t;
-    }
-    longest = std::max(longest, std::chrono::duration<double>(Timed.End - last).count());
-    EXPECT_GT(run, 1.0) << what << ": the stretch was too short to tell";
-    EXPECT_LT(longest, 0.5) << what << ": " << during.size() << " paints in " << run << " s";
-    EXPECT_GE(static_cast<double>(during.size()), run / 0.25) << what << ": " << during.size() << " paints in " << run << " s";
+  // Every answer held was met by a paint, and some were held while the run went on.
+  void ExpectPaintedWhileTheEngineWaited(const char* what) {
+    EXPECT_EQ(Waits.Missed.load(), 0) << what << ": the window did not paint within " << kPaintLimit.count()
+                                      << " s while the engine waited for the server (" << Waits.Held.load()
+                                      << " answers held before)";
+    EXPECT_GT(Waits.Held.load(), 0) << what << ": no answer was held";
+    EXPECT_TRUE(Timed.Start.time_since_epoch().count() != 0 && Timed.End > Timed.Start) << what << ": no run";
   }
 
   void OpenOn(const String& folder) {
     OpenModule();
+    Timed.Waits = &Waits;
     Module->SetWindow(&Timed);
     AddLocalProject("Большая", folder, BackupsFolder);
   }
 
   TForm* Form = nullptr;
   TPaintCounter* Counter = nullptr;
+  HWND CounterHandle = nullptr;
   TimedWindow Timed;
-  std::atomic<bool> FAsking{false};
-  std::thread FAsker;
+  TPaintWaits Waits;
 };
 
-TEST_F(AliveWindow, RepaintsWhileAValidationSaysNothingForSeconds) {
+TEST_F(AliveWindow, RepaintsWhileAValidationWaitsForEachAnswerOfTheServer) {
   const char* port = getenv("VORN_FB_SERVER_PORT");
   const char* password = getenv("VORN_FB_SERVER_PASSWORD");
   if (!port || !*port) GTEST_SKIP() << "no loopback server in this environment";
@@ -241,7 +273,7 @@ TEST_F(AliveWindow, RepaintsWhileAValidationSaysNothingForSeconds) {
   MakeSampleDatabase(DatabasesFolder + "/b.gdb", 2000);
   chmod(DatabasesFolder.c_str(), 0777);
   for (const char* f : {"a.gdb", "b.gdb"}) chmod((DatabasesFolder + "/" + f).c_str(), 0666);
-  TSlowRelay relay(atoi(port), std::chrono::milliseconds(300));
+  THoldingRelay relay(atoi(port), [this] { HoldUntilPainted(); });
   OpenOn(DatabasesFolder);
   Module->qProjects->Edit();
   Module->qProjects->FieldByName("ISREMOTE")->SetAsString("T");
@@ -251,16 +283,15 @@ TEST_F(AliveWindow, RepaintsWhileAValidationSaysNothingForSeconds) {
   Module->qProjects->FieldByName("OPTIONSDB")->SetAsString(String("user_name=SYSDBA\r\npassword=") + password);
   Module->qProjects->Post();
   Module->qProjects->First();
-  StartAsking();
   Module->ValidateDatabases(0);
-  StopAsking();
   EXPECT_TRUE(Timed.Messages.empty());
   EXPECT_NE(ReportText().find("Проверка завершена!"), String::npos) << ReportText();
-  ExpectPaintsThroughout("validation");
+  ExpectPaintedWhileTheEngineWaited("validation");
 }
 
 TEST_F(AliveWindow, RepaintsWhileAServerKeepsTheAttachWaiting) {
-  // A server that accepts the connection and says nothing for two seconds, then hangs up.
+  // A server that accepts the connection and says nothing while the window paints five times on request,
+  // then hangs up.
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -269,9 +300,9 @@ TEST_F(AliveWindow, RepaintsWhileAServerKeepsTheAttachWaiting) {
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   ASSERT_EQ(listen(listener, 4), 0);
   getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-  std::thread silent([listener] {
+  std::thread silent([this, listener] {
     const int c = accept(listener, nullptr, nullptr);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    for (int i = 0; i < 5; ++i) HoldUntilPainted();
     if (c >= 0) close(c);
   });
   MakeSampleDatabase(DatabasesFolder + "/a.gdb", 10);
@@ -283,13 +314,12 @@ TEST_F(AliveWindow, RepaintsWhileAServerKeepsTheAttachWaiting) {
   Module->qProjects->FieldByName("RMFOLDER")->SetAsString(DatabasesFolder);
   Module->qProjects->Post();
   Module->qProjects->First();
-  StartAsking();
   Module->ValidateDatabases(0);
-  StopAsking();
   silent.join();
   close(listener);
   EXPECT_NE(ReportText().find("Проверка завершена с ошибками! Не удалось проверить файлы:"), String::npos) << ReportText();
-  ExpectPaintsThroughout("attach");
+  EXPECT_EQ(Waits.Held.load() + Waits.Missed.load(), 5);
+  ExpectPaintedWhileTheEngineWaited("attach");
 }
 
 }  // namespace

@@ -488,6 +488,7 @@ TEST_F(ForeignWriter, OnANetworkShareItHoldsTheBackupWhileItsFileIsThereAndTheUs
 // deleter off the backup, and a deleter that deletes keeps a restore from starting on it.
 TEST(BackupReaders, ARestoreAndADeletionOfOneBackupKeepEachOtherOff) {
   scratch::Folder root("vorn-app-readers");
+  ScopeExit noSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
   const String folder = root.File(kStamp), file = folder + "/a.gdb.gbk";
   ASSERT_TRUE(ForceDirectories(folder));
   std::ofstream(file, std::ios::binary) << "a backup";
@@ -508,15 +509,18 @@ TEST(BackupReaders, ARestoreAndADeletionOfOneBackupKeepEachOtherOff) {
     EXPECT_NE(look.TakeFilesFromReaders(folder), "");
     second.Release();
     EXPECT_EQ(look.TakeFilesFromReaders(folder), "");
-    // The deleter holds the files: a restore waits a moment for a deleter that gives up...
+    // The deleter holds the files: a restore waits a moment for a deleter that gives up (here while the
+    // restore waits for it)...
     TBackupFileRead waiting;
-    std::thread givingUp([&] {
-      usleep(300 * 1000);
-      look.Release();
-    });
+    int waits = 0;
+    FileSystemSeams().WaitingForLock = [&](const String& path) {
+      EXPECT_EQ(path, file);
+      if (++waits == 2) look.Release();
+    };
     EXPECT_EQ(waiting.Take(file), "");
-    givingUp.join();
+    EXPECT_EQ(waits, 2);
     EXPECT_TRUE(waiting.Held());
+    FileSystemSeams().WaitingForLock = nullptr;
   }
   // ...and does not start on a backup that is deleted.
   TBackupFolderLock look;
@@ -524,14 +528,16 @@ TEST(BackupReaders, ARestoreAndADeletionOfOneBackupKeepEachOtherOff) {
   TBackupFileRead late;
   EXPECT_EQ(late.Take(file), "Резервную копию удаляет другая копия программы: восстановление из файла архива " + file +
                                  " не начато");
-  std::thread deleting([&] {
-    usleep(300 * 1000);
+  // (The deletion deletes while the restore waits for it.)
+  int deletions = 0;
+  FileSystemSeams().WaitingForLock = [&](const String&) {
+    if (++deletions > 1) return;
     String message;
     EXPECT_TRUE(DeleteFolderTree(folder, message)) << message;
     look.Release();
-  });
+  };
   EXPECT_EQ(late.Take(file), "Файл архива " + file + " удален или заменен другой программой: восстановление из него не начато");
-  deleting.join();
+  EXPECT_EQ(deletions, 1);
   EXPECT_FALSE(late.Held());
 }
 

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "Artifacts.h"
@@ -353,6 +356,8 @@ TEST_F(Program, TheLoginIsTheFirstWindowAndTheMainWindowIsBuiltBeneathIt) {
 // cancel the login nor reach the main window, whose "Добавить" has the focus once it shows.
 TEST_F(Program, ALoginThatWaitsForTheEngineShowsItAndWhatIsTypedMeanwhileAnswersNothing) {
   std::atomic<bool> release{false};
+  std::mutex releaseLock;
+  std::condition_variable released;
   ScopeExit noHold([] {
     BeforeEngineStarts() = nullptr;
     LoginWaitSeam() = nullptr;
@@ -385,8 +390,11 @@ TEST_F(Program, ALoginThatWaitsForTheEngineShowsItAndWhatIsTypedMeanwhileAnswers
        },
        afterLogin},
       [&] {
+        // The engine starts once the login has been seen waiting for it (the limit only ends a run
+        // whose login never waits).
         BeforeEngineStarts() = [&] {
-          for (int i = 0; i < 400 && !release; ++i) usleep(25 * 1000);
+          std::unique_lock<std::mutex> lock(releaseLock);
+          released.wait_for(lock, std::chrono::minutes(2), [&] { return release.load(); });
         };
         // While the login waits for the engine, once.
         LoginWaitSeam() = [&] {
@@ -402,7 +410,11 @@ TEST_F(Program, ALoginThatWaitsForTheEngineShowsItAndWhatIsTypedMeanwhileAnswers
           headless::KeyPress(VK_RETURN);
           headless::TypeText("x");
           headless::ClickWindow(fmLogin->cxButton1->Handle());
-          release = true;
+          {
+            std::lock_guard<std::mutex> lock(releaseLock);
+            release = true;
+          }
+          released.notify_all();
         };
       });
   EXPECT_EQ(code, 0);

@@ -356,14 +356,18 @@ TEST_F(SecondCopy, TheRunsLockOnItsFolderIsSeenByEveryCopyAndGoesWithItsProcess)
   EXPECT_EQ(look.TakeForDeleting(BackupFolder()), TBackupFolderLock::blFree);
   EXPECT_EQ(look.Writer(), 0);
 
-  // A run that finds its new folder looked at waits for the look to end...
+  // A run that finds its new folder looked at waits for the look to end (which ends here while the run
+  // waits, after its third try)...
   TBackupFolderLock writing;
-  std::thread ending([&] {
-    usleep(300 * 1000);
-    look.Release();
-  });
+  int waits = 0;
+  ScopeExit noSeams([] { FileSystemSeams() = TFileSystemSeams{}; });
+  FileSystemSeams().WaitingForLock = [&](const String& path) {
+    EXPECT_EQ(path, BackupFolder());
+    if (++waits == 3) look.Release();
+  };
   EXPECT_EQ(writing.TakeForWriting(BackupFolder()), "");
-  ending.join();
+  EXPECT_EQ(waits, 3);
+  FileSystemSeams().WaitingForLock = nullptr;
   EXPECT_TRUE(writing.Held());
   EXPECT_EQ(look.TakeForDeleting(BackupFolder()), TBackupFolderLock::blWritten);
   writing.Release();

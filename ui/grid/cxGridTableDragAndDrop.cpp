@@ -649,9 +649,11 @@ bool TcxGridColumnHeaderMovingObject::AreArrowsVisible() {
 
 bool TcxGridColumnHeaderMovingObject::CanRemove() {
   if (SourceItemContainerKind() == ccGroupByBox) return Column()->CanGroup();
+  // While the customization form is open a header may be put away (into the form, or dropped outside
+  // the grid) whatever ColumnHiding says: the form lists it and it is dragged back from there.
   if (SourceItemContainerKind() == ccHeader)
     return Column()->CanReorder() && DestItemContainerKind() != ccGroupByBox &&
-           GridView()->OptionsCustomize()->ItemHiding();
+           (Controller()->Customizing() || GridView()->OptionsCustomize()->ItemHiding());
   return false;
 }
 

@@ -580,8 +580,8 @@ void TPropWriterEh::WriteOneProperty(TPersistent*, const TPropInfo* Prop, TObjec
         WriteDate(GetFloatProp(Source, Prop));
       else if (type->FloatType == ftSingle)
         WriteSingle(static_cast<float>(GetFloatProp(Source, Prop)));
-      else
-        WriteFloat(GetFloatProp(Source, Prop));
+      else  // at the property's own precision: an Extended keeps what a double cannot hold
+        WriteFloat(GetExtendedProp(Source, Prop));
       return;
     case tkString:
     case tkLString:

@@ -116,8 +116,14 @@ TEST(CurrencyArithmetic, ConversionsPastTheRangeThrow) {
   EXPECT_THROW(Currency::FromInt(-922337203685478), EMathError);
   EXPECT_THROW(Currency::FromInt(std::numeric_limits<int64_t>::max()), EMathError);
   EXPECT_EQ(Currency::FromDouble(100000000000000.0).Value, 1000000000000000000);
-  EXPECT_EQ(Currency::FromDouble(-922337203685477.5808).Value, std::numeric_limits<int64_t>::min());
-  for (double v : {1e20, -1e20, 922337203685477.6, std::numeric_limits<double>::infinity(),
+  // The double's own value times 10,000, exactly: near the ends of the range a double steps by 0.125, so
+  // the nearest double to the smallest amount (-922337203685477.625) is past it; a large amount keeps
+  // the places its double has (900000000000000.125 is not read as ...1024, as a rounded product gave).
+  EXPECT_EQ(Currency::FromDouble(-922337203685477.5).Value, -9223372036854775000);
+  EXPECT_EQ(Currency::FromDouble(922337203685477.5).Value, 9223372036854775000);
+  EXPECT_EQ(Currency::FromDouble(900000000000000.125).Value, 9000000000000001250);
+  EXPECT_EQ(Currency::FromDouble(0.00125).Value, 13) << "the double 0.00125 is a little more than the decimal";
+  for (double v : {1e20, -1e20, 922337203685477.6, -922337203685477.5808, std::numeric_limits<double>::infinity(),
                    -std::numeric_limits<double>::infinity()}) {
     SCOPED_TRACE(v);
     try {

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -56,6 +57,7 @@ public:
   double Real = 0;
   float Short = 0;
   Currency Money;
+  long double Ext = 0;  // an Extended
   double When = 0;  // a TDateTime
   Variant Any;
   WideString Words;
@@ -96,6 +98,7 @@ RTL_PUBLISHED(TNumberHolder) {
   prop("Real", &TNumberHolder::Real, &TNumberHolder::Real);
   prop("Short", &TNumberHolder::Short, &TNumberHolder::Short);
   prop("Money", &TNumberHolder::Money, &TNumberHolder::Money);
+  prop("Ext", &TNumberHolder::Ext, &TNumberHolder::Ext);
   prop("When", &TNumberHolder::When, &TNumberHolder::When).Type(TypeInfoDateTime());
   prop("Any", &TNumberHolder::Any, &TNumberHolder::Any);
   prop("Words", &TNumberHolder::Words, &TNumberHolder::Words);
@@ -189,10 +192,11 @@ ReadOutcome ReadBinary(const String& binary, const String& name) {
 
 ReadOutcome ReadText(const String& text, const String& name) { return ReadBinary(ObjectTextToBinary(text), name); }
 
-// The value a floating property holds: Real, Short and When as themselves, Money in ten-thousandths,
-// the variant Any as a double.
+// The value a floating property holds: Real, Short, Ext and When as themselves, Money in
+// ten-thousandths, the variant Any as a double.
 long double HeldFloat(TNumberHolder* h, const String& name) {
   if (name == "Money") return static_cast<long double>(h->Money.Value);
+  if (name == "Ext") return h->Ext;
   if (name == "Short") return h->Short;
   if (name == "When") return h->When;
   if (name == "Any") return h->Any.AsDouble();
@@ -447,6 +451,22 @@ TEST(FormNumbersTest, EachFloatingKindReadsItsRangeAndRefusesWhatIsPastIt) {
       {"Money", "+NAN", ext(nan), refused},
       {"Money", "9223372036854775807c", money(INT64_MAX), 9223372036854775807.0L},
       {"Money", "-9223372036854775808c", money(INT64_MIN), -9223372036854775808.0L},
+      // An amount written as a decimal, to its last place: the largest and the smallest amounts, and one
+      // past each (once taken as the smallest, or the largest refused, through a double).
+      {"Money", "922337203685477.5807", ext(922337203685477.5807L), 9223372036854775807.0L},
+      {"Money", "-922337203685477.5808", ext(-922337203685477.5808L), -9223372036854775808.0L},
+      {"Money", "922337203685477.5808", ext(922337203685477.5808L), refused},
+      {"Money", "-922337203685477.5809", ext(-922337203685477.5809L), refused},
+      {"Money", "900000000000000.1234", ext(900000000000000.1234L), 9000000000000001234.0L},  // once ...1024
+      {"Money", "-1.23456", ext(-1.23456L), -12346.0L},  // rounded at the fourth place
+      // An Extended holds what a double cannot: past a double's range, and every bit of its 64.
+      {"Ext", "1e400", ext(1e400L), 1e400L},
+      {"Ext", "-1.18973149535723176502e4932", ext(-LDBL_MAX), -LDBL_MAX},
+      {"Ext", "0.1", ext(0.1L), 0.1L},
+      {"Ext", "3.64519953188247460253e-4951", ext(std::numeric_limits<long double>::denorm_min()),
+       std::numeric_limits<long double>::denorm_min()},
+      {"Ext", "+INF", ext(inf), inf},
+      {"Ext", "9223372036854775807", integer(INT64_MAX), 9223372036854775807.0L},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " = " + c.literal);
@@ -571,6 +591,55 @@ TEST(FormNumbersTest, RandomFloatsAreReadExactlyOrRefused) {
       ASSERT_EQ(out.Errors.size(), 1u);
     else
       ASSERT_TRUE(out.Value && *out.Value == static_cast<double>(v));
+    // An Extended property takes it whole, and writes it back in both forms as it was.
+    const FloatOutcome whole = ReadFloatBinary(BinaryFormWith("Ext", [&](TWriter& w) { w.WriteFloat(v); }), "Ext");
+    ASSERT_EQ(whole.After, 5);
+    ASSERT_TRUE(whole.Errors.empty()) << whole.Errors[0];
+    ASSERT_TRUE(whole.Value && *whole.Value == v);
+    auto* e = New<TNumberHolder>(nullptr);
+    e->SetName("N");
+    e->Ext = v;
+    for (const String& form : {ComponentToBinary(e), ComponentToText(e)}) {
+      TComponent* c = ReadComponentFromText(form, nullptr);
+      ASSERT_EQ(static_cast<TNumberHolder*>(c)->Ext, v) << form;
+      c->Free();
+    }
+    e->Free();
+  }
+}
+
+// An amount as a decimal of four places in the text form (random amounts, many at the ends of the range)
+// reads as exactly that amount, and one past the range is refused.
+TEST(FormNumbersTest, RandomCurrencyDecimalsAreReadExactlyOrRefused) {
+  RegisterNumberHolder();
+  auto decimal = [](__int128 scaled) {
+    const bool negative = scaled < 0;
+    const auto magnitude = static_cast<unsigned __int128>(negative ? -scaled : scaled);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s%llu.%04llu", negative ? "-" : "", static_cast<unsigned long long>(magnitude / 10000),
+                  static_cast<unsigned long long>(magnitude % 10000));
+    return String(buf);
+  };
+  std::mt19937_64 rng(20261216);
+  for (int i = 0; i < 1500; ++i) {
+    __int128 scaled = 0;
+    switch (rng() % 3) {
+      case 0: scaled = static_cast<int64_t>(rng()); break;
+      case 1: scaled = static_cast<int64_t>(rng()) >> (rng() % 60); break;
+      default:  // an end of the range give or take three
+        scaled = static_cast<__int128>((rng() & 1) ? INT64_MAX : INT64_MIN) + static_cast<int>(rng() % 7) - 3;
+        break;
+    }
+    const bool holds = scaled >= INT64_MIN && scaled <= INT64_MAX;
+    const String literal = decimal(scaled);
+    SCOPED_TRACE(literal);
+    const FloatOutcome out = ReadFloatBinary(ObjectTextToBinary(TextForm("Money", literal)), "Money");
+    ASSERT_EQ(out.After, 5);
+    if (holds)
+      ASSERT_TRUE(out.Value && *out.Value == static_cast<long double>(static_cast<int64_t>(scaled)))
+          << (out.Errors.empty() ? std::to_string(static_cast<double>(out.Value.value_or(0))) : out.Errors[0]);
+    else
+      ASSERT_EQ(out.Errors.size(), 1u);
   }
 }
 
@@ -593,6 +662,7 @@ TEST(FormNumbersTest, MutatedNumberFormsFailCleanly) {
   h->Real = 1e300;
   h->Short = -2.5f;
   h->Money = Currency::FromScaled(-9223372036854775807);
+  h->Ext = -1e4000L;
   h->Words = WideString{u'a', 0xD800, u'b'};
   h->After = 1;
   const String binary = ComponentToBinary(h);
@@ -608,4 +678,7 @@ TEST(FormNumbersTest, MutatedNumberFormsFailCleanly) {
   mutation::Run(binary, read, limits);
   limits.Seed = 11;
   mutation::Run(text, read, limits);
+  // An amount written as a decimal, the smallest there is, and an Extended of more places than a double's.
+  limits.Seed = 12;
+  mutation::Run("object N: TNumberHolder\n  Money = -922337203685477.5808\n  Ext = 0.1\n  After = 5\nend\n", read, limits);
 }

@@ -919,6 +919,71 @@ TEST_F(Edit, ALongLineScrolledToItsEndShowsWhatTheWholeLineDrawnThereShows) {
   winapi::SetControlTextMeasure(FixedMeasure);
 }
 
+namespace narrowed {
+// Widths by character ("M" 14 pixels, "i" 4, any other 8) in any font but one: in that one every
+// character but "x" is 2 pixels narrower, so the tab stops (eight widths of "x") stay where they were.
+HFONT gNarrow = nullptr;
+winapi::ControlTextExtent Measure(HFONT font, const char* s, int n) {
+  int width = 0;
+  for (char32_t c : Utf8ToCodePoints(std::string(s, static_cast<size_t>(n)))) {
+    const int w = c == U'M' ? 14 : c == U'i' ? 4 : 8;
+    width += font && font == gNarrow && c != U'x' ? w - 2 : w;
+  }
+  return {width, 16};
+}
+}  // namespace narrowed
+
+// The x of each position of the line is kept between messages (the caret, clicks and painting read it).
+// A change of the text that leaves the line as long as it was (a character typed over one of another
+// width) and a change of the font that keeps the width of "x" (and so the tab stops) each measure the
+// line anew; so does a font made under the handle of one freed, which a font change may hand in.
+TEST_F(Edit, TheLinesKeptWidthsFollowATypedOverCharacterAndAFontChange) {
+  winapi::SetControlTextMeasure(narrowed::Measure);
+  narrowed::gNarrow = nullptr;
+  HWND e = Single("MxM\tMi");
+  auto xs = [&] {
+    std::vector<int> out;
+    const int n = static_cast<int>(SendMessage(e, WM_GETTEXTLENGTH, 0, 0));
+    const int left = static_cast<short>(LOWORD(SendMessage(e, EM_POSFROMCHAR, 0, 0)));
+    for (int i = 1; i < n; ++i) out.push_back(static_cast<short>(LOWORD(SendMessage(e, EM_POSFROMCHAR, static_cast<WPARAM>(i), 0))) - left);
+    return out;
+  };
+  // M 14, x 8, M 14, a tab to 64, M 14.
+  ASSERT_EQ(xs(), (std::vector<int>{14, 22, 36, 64, 78}));
+  // The second "M" typed over with an "i": the line keeps its length.
+  SendMessage(e, EM_SETSEL, 2, 3);
+  headless::TypeText("i");
+  Run();
+  ASSERT_EQ(Text(e), "Mxi\tMi");
+  EXPECT_EQ(xs(), (std::vector<int>{14, 22, 26, 64, 78}));
+  EXPECT_EQ(Caret().x - static_cast<short>(LOWORD(SendMessage(e, EM_POSFROMCHAR, 0, 0))), 26) << "the caret after the i";
+
+  HFONT wide = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Sans");
+  HFONT narrow = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Sans");
+  struct Case {
+    const char* what;
+    HFONT before, after;
+  };
+  for (const Case& c : {Case{"another font", wide, narrow}, Case{"another font under the same handle", wide, wide}}) {
+    SCOPED_TRACE(c.what);
+    narrowed::gNarrow = nullptr;
+    SendMessage(e, WM_SETFONT, reinterpret_cast<WPARAM>(c.before), 0);
+    ASSERT_EQ(xs(), (std::vector<int>{14, 22, 26, 64, 78}));
+    // The handle now stands for the narrower font (as a font freed and another made may come back under
+    // the same handle).
+    narrowed::gNarrow = c.after;
+    SendMessage(e, WM_SETFONT, reinterpret_cast<WPARAM>(c.after), 0);
+    // M 12, x 8, i 2, a tab to 64, M 12.
+    EXPECT_EQ(xs(), (std::vector<int>{12, 20, 22, 64, 76}));
+  }
+  SendMessage(e, WM_SETFONT, 0, 0);
+  DestroyWindow(e);
+  DeleteObject(wide);
+  DeleteObject(narrow);
+  narrowed::gNarrow = nullptr;
+  winapi::SetControlTextMeasure(FixedMeasure);
+}
+
 TEST_F(Edit, DialogCodes) {
   HWND e = Single();
   HWND m = Memo("");

@@ -214,31 +214,61 @@ TEST_F(CustomizationTest, ALineDroppedInTheGroupByBoxGroupsByTheColumn) {
   EXPECT_EQ(Moved, std::vector<TcxGridColumn*>{Column("City")});
 }
 
-TEST_F(CustomizationTest, AHeaderDraggedOntoTheFormHidesItOnlyWhenColumnsMayBeHidden) {
+// While the form is open a header is put away by dragging it onto the form or out of the grid, whether
+// or not ColumnHiding is on; a column that cannot be hidden (the only visible one) is refused there with
+// the no-drop cursor and stays.
+TEST_F(CustomizationTest, WhileTheFormIsOpenAHeaderDraggedOntoItOrOutOfTheGridHidesTheColumn) {
   TcxCustomGridTableCustomizationForm* form = OpenForm();
   ASSERT_NE(form, nullptr);
   const RECT formRect = ScreenRect(form);
   const POINT formCentre = View->Site()->ScreenToClient(Centre(formRect));
-  for (bool hiding : {false, true}) {
-    View->OptionsCustomize()->SetItemHiding(hiding);
+  const POINT outside{40, Info()->ClientBounds().bottom + 40};
+  ASSERT_LT(View->Site()->ClientToScreen(outside).x, formRect.left) << "the point outside the grid is not over the form";
+  struct Case {
+    const char* what;
+    bool hiding;        // OptionsCustomize.ColumnHiding
+    const char* column; // the header dragged
+    bool sizeShown;     // Size is visible before the drag (else Name is the only visible column)
+    bool ontoForm;      // dropped onto the form, else outside the grid
+    TcxGridColumnContainerKind kind;
+    TCursor cursor;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"onto the form, ColumnHiding off", false, "Size", true, true, ccCustomizationForm, crArrow, true},
+      {"out of the grid, ColumnHiding off", false, "Size", true, false, ccNone, crcxRemove, true},
+      {"onto the form, ColumnHiding on", true, "Size", true, true, ccCustomizationForm, crArrow, true},
+      {"out of the grid, ColumnHiding on", true, "Size", true, false, ccNone, crcxRemove, true},
+      {"the only visible column onto the form", false, "Name", false, true, ccNone, crcxNoDrop, false},
+      {"the only visible column out of the grid", true, "Name", false, false, ccNone, crcxNoDrop, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    View->OptionsCustomize()->SetItemHiding(c.hiding);
+    Column("Size")->SetVisible(c.sizeShown);
+    Moved.clear();
     Idle();
-    const RECT size = HeaderCell(Column("Size"));
+    TcxGridColumn* column = Column(c.column);
+    const RECT cell = HeaderCell(column);
+    const POINT drop = c.ontoForm ? formCentre : outside;
     Advance(1000);
-    MoveTo(View->Site(), Centre(size).x, Centre(size).y);
+    MoveTo(View->Site(), Centre(cell).x, Centre(cell).y);
     headless::MouseDown(VK_LBUTTON);
     Idle();
-    MoveTo(View->Site(), Centre(size).x + 8, Centre(size).y + 8);
-    MoveTo(View->Site(), formCentre.x, formCentre.y);
+    MoveTo(View->Site(), Centre(cell).x + 8, Centre(cell).y + 8);
+    MoveTo(View->Site(), drop.x, drop.y);
     auto* moving = dynamic_cast<TcxGridColumnHeaderMovingObject*>(View->Site()->DragAndDropObject());
-    ASSERT_NE(moving, nullptr) << hiding;
-    EXPECT_EQ(moving->DestItemContainerKind(), hiding ? ccCustomizationForm : ccNone) << hiding;
-    EXPECT_FALSE(moving->ArrowsVisible()) << hiding;
-    EXPECT_EQ(Screen->Cursor(), hiding ? crArrow : crcxNoDrop) << hiding;
+    ASSERT_NE(moving, nullptr);
+    EXPECT_EQ(moving->DestItemContainerKind(), c.kind);
+    EXPECT_EQ(moving->CanRemove(), c.hidden);
+    EXPECT_FALSE(moving->ArrowsVisible());
+    EXPECT_EQ(Screen->Cursor(), c.cursor);
     headless::MouseUp(VK_LBUTTON);
     Idle();
-    EXPECT_EQ(Column("Size")->Visible(), !hiding) << hiding;
+    EXPECT_EQ(column->Visible(), !c.hidden);
+    EXPECT_EQ(Moved, c.hidden ? std::vector<TcxGridColumn*>{column} : std::vector<TcxGridColumn*>{});
+    EXPECT_EQ(form->ItemsListBox()->IndexOfItem(column) >= 0, c.hidden) << "the form lists what was put away";
   }
-  EXPECT_EQ(ListTexts(form->ItemsListBox()), (std::vector<String>{"Area", "City", "Size"}));
 }
 
 TEST_F(CustomizationTest, ClosingTheFormOrHidingTheGridEndsCustomizing) {

@@ -1,6 +1,8 @@
 // The property filer: the stream of the program's stored paths, the form interceptor (restored bounds,
 // window state, resolution, work area), nested objects, collection items, references, and damaged input.
 
+#include <cfloat>
+
 #include "MutationLoop.h"
 #include "PropStorageSupport.h"
 #include "rtl/TypInfo.h"
@@ -68,6 +70,7 @@ public:
     for (int i = 0; i < n; ++i) static_cast<TTestColumn*>(FColumns->Add())->SetWidth(10 * (i + 1));
   }
   int32_t ColumnWidth(int i) const { return static_cast<TTestColumn*>(FColumns->Items(i))->Width(); }
+  long double Scale = 0;  // an Extended
 
 private:
   TOwnedCollection* FColumns;
@@ -78,6 +81,7 @@ RTL_DEFINE_CLASS(TGridForm)
 RTL_PUBLISHED(TGridForm) {
   prop("Columns", &TGridForm::Columns, &TGridForm::SetColumns);
   prop("Link", &TGridForm::Link, &TGridForm::SetLink);
+  prop("Scale", &TGridForm::Scale, &TGridForm::Scale);
 }
 
 namespace {
@@ -333,6 +337,20 @@ TEST_F(PropFilerTest, ClassPropertiesWriteAllTheirPropertiesOrTheOneNamed) {
   form->Font()->SetName("Arial");
   Read(form, one);
   EXPECT_EQ(form->Font()->Name(), "Tahoma");
+  form->Free();
+}
+
+// An Extended property is stored at its own precision: past a double's range, and to its last bit.
+TEST_F(PropFilerTest, AnExtendedPropertyComesBackAsItWas) {
+  TGridForm* form = MakeGrid(0);
+  for (const long double value : {1e400L, -0.1L, 1.0L / 3.0L, LDBL_MAX}) {
+    SCOPED_TRACE(static_cast<double>(value));
+    form->Scale = value;
+    const String stream = Write(form, {"<P>.Scale"});
+    form->Scale = 0;
+    Read(form, stream);
+    EXPECT_EQ(form->Scale, value) << Text(stream);
+  }
   form->Free();
 }
 
