@@ -916,8 +916,8 @@ bool PrivateXServer::Installed(const std::string& manager) {
   };
   if (!found("Xvfb")) return false;
   if (manager.empty()) return true;
-  if (manager != "openbox" && manager != "xfwm4" && manager != "metacity") return false;
-  return found(manager) && (manager == "openbox" || found("dbus-run-session"));
+  if (manager != "openbox" && manager != "xfwm4" && manager != "metacity" && manager != "icewm") return false;
+  return found(manager) && (manager == "openbox" || manager == "icewm" || found("dbus-run-session"));
 }
 
 PrivateXServer::PrivateXServer(int width, int height, const std::string& manager) {
@@ -962,7 +962,7 @@ PrivateXServer::PrivateXServer(int width, int height, const std::string& manager
 }
 
 bool PrivateXServer::StartManager(const std::string& display, const std::string& manager, bool replace) {
-  if (manager != "openbox" && manager != "xfwm4" && manager != "metacity") {
+  if (manager != "openbox" && manager != "xfwm4" && manager != "metacity" && manager != "icewm") {
     error_ = "no window manager called " + manager;
     return false;
   }
@@ -1002,6 +1002,12 @@ bool PrivateXServer::StartManager(const std::string& display, const std::string&
     std::vector<std::string> args = {"dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"};
     if (replace) args.push_back("--replace");
     wmPid_ = Spawn("dbus-run-session", args, wmEnv, true);
+  } else if (manager == "icewm") {
+    // Its settings in the home of its own (none there: its defaults), with its task bar, which takes the
+    // bottom of the screen out of the work area.
+    std::vector<std::string> args = {"icewm"};
+    if (replace) args.push_back("--replace");
+    wmPid_ = Spawn("icewm", args, wmEnv, true);
   } else {
     // The same for metacity's settings; without a compositor, so that the screen shows the windows.
     std::vector<std::string> args = {"dbus-run-session", "--", "metacity", "--sm-disable", "--compositor=none"};
@@ -1070,8 +1076,8 @@ struct ScriptedManager::State {
   struct Step {
     std::chrono::steady_clock::time_point due;
     ::Window client;
-    // 'S', 'C', 'E', 'R' or 'W' of a script; 'I' minimised, 'U' brought back, 'K' given the keyboard, 'A' put
-    // on top
+    // 'S', 'C', 'E', 'R', 'W' or 'H' of a script; 'I' minimised, 'U' brought back, 'K' given the keyboard, 'A'
+    // put on top
     char what;
     bool maximise;
     bool last;
@@ -1088,6 +1094,7 @@ struct ScriptedManager::State {
   std::atomic<int> requestDelayMs{0};
   std::atomic<bool> requestsAtOnce{false};
   std::atomic<int> transientsFirstMs{-1};
+  std::atomic<bool> holding{false}, released{false};  // at an 'H' of the script, and let go on
   std::vector<std::pair<std::chrono::steady_clock::time_point, ::Window>> requests;  // frame requests to answer
   ::Window check = 0;
   int wakeFd[2] = {-1, -1};
@@ -1162,6 +1169,17 @@ void ScriptedManager::RestoreTransientsFirst(int ms) {
 }
 
 bool ScriptedManager::Idle() const { return !state_ || state_->pending == 0; }
+
+bool ScriptedManager::Holding() const { return state_ && state_->holding; }
+
+void ScriptedManager::Release() {
+  if (!state_) return;
+  state_->released = true;
+  if (state_->wakeFd[1] >= 0) {
+    const char b = 1;
+    (void)!write(state_->wakeFd[1], &b, 1);
+  }
+}
 
 int ScriptedManager::Answered() const {
   if (!state_) return 0;
@@ -1314,6 +1332,19 @@ void ScriptedManager::Run() {
     // The steps that are due, in their order.
     const auto now = std::chrono::steady_clock::now();
     while (!s.steps.empty() && s.steps.front().due <= now) {
+      if (s.steps.front().what == 'H') {
+        // Held until the test lets it go on: the steps after it keep their pauses from then.
+        if (!s.released) {
+          s.holding = true;
+          break;
+        }
+        const auto held = now - s.steps.front().due;
+        s.steps.erase(s.steps.begin());
+        for (State::Step& later : s.steps) later.due += held;
+        s.released = false;
+        s.holding = false;
+        continue;
+      }
       const State::Step step = s.steps.front();
       s.steps.erase(s.steps.begin());
       auto it = s.clients.find(step.client);
@@ -1380,7 +1411,7 @@ void ScriptedManager::Run() {
     }
     s.pending = s.steps.size();
     if (!XPending(d)) {
-      int timeout = s.requests.empty() ? 50 : 10;
+      int timeout = s.requests.empty() && !s.holding ? 50 : 10;
       if (!s.steps.empty())
         timeout = static_cast<int>(std::clamp<long long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(s.steps.front().due - std::chrono::steady_clock::now()).count(),

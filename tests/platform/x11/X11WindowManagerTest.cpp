@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1400,7 +1401,250 @@ TEST_P(X11ManagerStateLayoutTest, ASizeGivenJustBeforeAMaximiseIsTheOneARestoreG
   form->Free();
 }
 
+namespace {
+
+// What the screen showed of a program's window, looked at again and again from another client (a thread and
+// connections of its own) while the program runs its loop: the window's place, and the pixels of the part
+// of it its frame lets show.
+struct SeenWindow {
+  x11peer::Area window, visible;
+  std::vector<uint32_t> pixels;  // of `visible`
+};
+
+class ScreenWatch {
+public:
+  ScreenWatch(const std::string& display, const std::string& title, size_t most = 400)
+      : thread_([this, display, title, most] {
+          x11peer::WmPeer wm(display.c_str());
+          x11peer::Peer peer(display.c_str());
+          while (!stop_) {
+            SeenWindow seen;
+            const unsigned long w = wm.Find(title);
+            x11peer::Area frame;
+            if (w && wm.WindowArea(w, seen.window) && wm.FrameArea(w, frame)) {
+              const int left = std::max({seen.window.x, frame.x, 0}), top = std::max({seen.window.y, frame.y, 0});
+              const int right = std::min(seen.window.x + seen.window.width, frame.x + frame.width);
+              const int bottom = std::min(seen.window.y + seen.window.height, frame.y + frame.height);
+              if (right > left && bottom > top) {
+                seen.visible = x11peer::Area{left, top, right - left, bottom - top};
+                seen.pixels = peer.Grab(left, top, right - left, bottom - top);
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (seen_.size() < most && (seen_.empty() || seen_.back().pixels != seen.pixels ||
+                                            seen_.back().window.width != seen.window.width))
+                  seen_.push_back(std::move(seen));
+              }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  ~ScreenWatch() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // What was seen so far, taken out.
+  std::vector<SeenWindow> Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<SeenWindow> out;
+    out.swap(seen_);
+    return out;
+  }
+
+private:
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<SeenWindow> seen_;
+  std::thread thread_;
+};
+
+bool SameRect(const x11peer::Area& a, const RECT& r) {
+  return a.x == r.left && a.y == r.top && a.width == r.right - r.left && a.height == r.bottom - r.top;
+}
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+bool ClientIsTheXWindow(TCustomForm* form, unsigned long w, x11peer::WmPeer& wm) {
+  x11peer::Area a;
+  if (!wm.WindowArea(w, a)) return false;
+  const POINT c = form->ClientToScreen(POINT{0, 0});
+  return c.x == a.x && c.y == a.y && form->ClientWidth() == a.width && form->ClientHeight() == a.height;
+}
+
+// Each manager, icewm among them, showing, maximising and restoring a form.
+class X11ManagerShowTest : public X11ManagerStateLayoutTest {};
+
+// A copy of what a form's X window shows of its buffer (its client), with its size.
+struct FormPicture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+FormPicture PictureOf(TCustomForm* form) {
+  FormPicture p;
+  winapi::PixelBuffer buf{};
+  POINT origin{};
+  if (!winapi::GetWindowBuffer(form->Handle(), &buf, &origin)) return p;
+  const POINT client = form->ClientToScreen(POINT{0, 0});
+  RECT wr{};
+  GetWindowRect(form->Handle(), &wr);
+  const int ox = origin.x + client.x - wr.left, oy = origin.y + client.y - wr.top;
+  p.width = form->ClientWidth();
+  p.height = form->ClientHeight();
+  if (ox < 0 || oy < 0 || ox + p.width > buf.width || oy + p.height > buf.height) return FormPicture{};
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      p.pixels.push_back(buf.pixels[static_cast<size_t>(oy + y) * buf.stride + ox + x] & 0xFFFFFF);
+  return p;
+}
+
+// How many pixels of what was seen differ from the picture (-1: seen at another size).
+int Differing(const SeenWindow& seen, const FormPicture& picture) {
+  if (seen.window.width != picture.width || seen.window.height != picture.height) return -1;
+  int count = 0;
+  for (int y = 0; y < seen.visible.height; ++y)
+    for (int x = 0; x < seen.visible.width; ++x) {
+      const int px = seen.visible.x - seen.window.x + x, py = seen.visible.y - seen.window.y + y;
+      if ((seen.pixels[static_cast<size_t>(y) * seen.visible.width + x] & 0xFFFFFF) !=
+          picture.pixels[static_cast<size_t>(py) * picture.width + px])
+        ++count;
+    }
+  return count;
+}
+
+void SaveSeen(const char* name, const SeenWindow& seen) {
+  EXPECT_TRUE(x11peer::SavePng(ArtifactPath(name), seen.pixels, seen.visible.width, seen.visible.height)) << name;
+}
+
+// A form like a message box, whose controls take long to paint: a text, a button's face, and parts that
+// each paint for a while.
+TForm* SlowMessageForm(const char* caption) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption(caption);
+  form->SetBorderStyle(bsDialog);
+  form->SetLeft(300);
+  form->SetTop(220);
+  form->SetClientWidth(400);
+  form->SetClientHeight(170);
+  auto* text = New<TLabel>(form);
+  text->SetCaption("Найдены файлы незавершенного восстановления.");
+  text->SetBounds(60, 24, 340, 20);
+  text->SetParent(form);
+  auto* button = New<TPanel>(form);
+  button->SetCaption("OK");
+  button->SetBounds(170, 130, 80, 26);
+  button->SetParent(form);
+  for (int i = 0; i < 3; ++i) {
+    auto* part = New<TPaintBox>(form);
+    part->SetBounds(12 + 14 * i, 24, 12, 40);
+    part->SetParent(form);
+    part->OnPaint = [part](TObject*) {
+      part->Canvas()->Brush()->SetColor(clRed);
+      part->Canvas()->FillRect(part->ClientRect());
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+  }
+  return form;
+}
+
+}  // namespace
+
+// A window the program shows reaches the screen with its first picture whole: a message box whose
+// controls take a while to paint never shows its face without its text and its button, from the moment the
+// manager shows it.
+TEST_P(X11ManagerShowTest, AWindowReachesTheScreenWithItsWholeFirstPicture) {
+  TForm* form = SlowMessageForm("A slow message");
+  ScreenWatch watch(server_->Display(), "A slow message");
+  form->Show();
+  unsigned long w = 0;
+  ASSERT_TRUE(Until([&] { return (w = wm_->Find("A slow message")) != 0 && wm_->FrameAgrees(w); }));
+  ASSERT_TRUE(Settled());
+  // The screen's last look is taken too.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  watch.Stop();
+  const FormPicture picture = PictureOf(form);
+  ASSERT_FALSE(picture.pixels.empty());
+  const std::vector<SeenWindow> seen = watch.Take();
+  ASSERT_FALSE(seen.empty()) << "the window was never seen";
+  SaveSeen(("x11-wm-" + First() + "-first-picture.png").c_str(), seen.front());
+  for (size_t i = 0; i < seen.size(); ++i)
+    EXPECT_EQ(Differing(seen[i], picture), 0) << "look " << i << " of " << seen.size() << " (the picture " << picture.width << "x" << picture.height << ") at "
+                                              << seen[i].window.width << "x" << seen[i].window.height;
+  form->Free();
+}
+
+// A restore asked right after a maximise, before the manager has told all of the maximise (a user's second
+// click on the button, or a double click on the title, on a busy machine): the form ends in the normal state
+// at its normal rectangle, never at the maximised size, and the normal rectangle the program keeps (and
+// stores) is the one it had. The first maximise and the restore are pictured as the screen showed them.
+TEST_P(X11ManagerShowTest, ARestoreRightAfterAMaximiseEndsAtTheNormalRectangle) {
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  TSizeLogForm* form = f.form;
+  ASSERT_TRUE(Settled());
+  auto maximised = [&] {
+    const std::vector<std::string> st = wm_->State(f.window);
+    return Has(st, "MAXIMIZED_VERT") && Has(st, "MAXIMIZED_HORZ");
+  };
+  auto normalAgain = [&] {
+    x11peer::Area frame;
+    return !maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsNormal &&
+           wm_->FrameArea(f.window, frame) && SameRect(frame, f.normal) && form->Left() == f.normal.left &&
+           form->Top() == f.normal.top && form->Width() == f.normal.right - f.normal.left &&
+           form->Height() == f.normal.bottom - f.normal.top && ClientIsTheXWindow(form, f.window, *wm_);
+  };
+  // The first maximise and a restore, each to its end, pictured.
+  {
+    ScreenWatch watch(server_->Display(), form->Caption());
+    wm_->Maximize(f.window, true);
+    ASSERT_TRUE(Until([&] { return maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsMaximized; }) &&
+                Settled());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const FormPicture big = PictureOf(form);
+    std::vector<SeenWindow> seen = watch.Take();
+    for (const SeenWindow& look : seen)
+      if (Differing(look, big) >= 0) {
+        SaveSeen(("x11-wm-" + First() + "-first-maximise.png").c_str(), look);
+        break;
+      }
+    wm_->Maximize(f.window, false);
+    ASSERT_TRUE(Until(normalAgain) && Settled());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const FormPicture small = PictureOf(form);
+    seen = watch.Take();
+    for (const SeenWindow& look : seen)
+      if (Differing(look, small) >= 0) {
+        SaveSeen(("x11-wm-" + First() + "-restore.png").c_str(), look);
+        break;
+      }
+  }
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    wm_->Maximize(f.window, true);
+    // The restore as soon as the manager has set the state, before the program has taken anything in.
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!maximised() && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(maximised());
+    wm_->Maximize(f.window, false);
+    x11peer::Area frame;
+    EXPECT_TRUE(Until(normalAgain) && Settled() && normalAgain())
+        << "form " << form->Left() << "," << form->Top() << " " << form->Width() << "x" << form->Height() << " "
+        << (form->WindowState() == wsNormal ? "normal" : "not normal") << "; frame "
+        << (wm_->FrameArea(f.window, frame) ? std::to_string(frame.x) + "," + std::to_string(frame.y) + " " +
+                                                 std::to_string(frame.width) + "x" + std::to_string(frame.height)
+                                           : std::string("none"));
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    ASSERT_TRUE(GetWindowPlacement(form->Handle(), &placement));
+    EXPECT_TRUE(SameRect(placement.rcNormalPosition, f.normal))
+        << "the normal rectangle kept " << placement.rcNormalPosition.left << "," << placement.rcNormalPosition.top
+        << " " << placement.rcNormalPosition.right - placement.rcNormalPosition.left << "x"
+        << placement.rcNormalPosition.bottom - placement.rcNormalPosition.top;
+    if (HasFailure()) break;
+  }
+  form->Free();
+}
+
 INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerStateLayoutTest, ::testing::Values("openbox", "xfwm4", "metacity"));
+INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerShowTest, ::testing::Values("openbox", "xfwm4", "metacity", "icewm"));
 
 namespace {
 
@@ -1509,25 +1753,30 @@ INSTANTIATE_TEST_SUITE_P(Scripts, X11ScriptedManagerTest,
                          ::testing::Values("S300C300E", "S0C0E", "S300E300C", "S40C200E", "S0R300C300E"));
 
 // openbox and xfwm4 size a window they maximise within its old frame first, and grow the frame a while later
-// (openbox draws it meanwhile). The form takes the maximised size at once, lays itself out and paints while
-// the frame still hides its grown part, and the grown part shows the form's picture the moment the frame
-// grows, not the colour the server fills a window with: the program's loop does not run from before the
-// frame grows until the screen is looked at.
+// (openbox draws it meanwhile). The form takes the maximised size at once, placed where the maximised frame
+// puts it (not where the X window is within the old frame: that is where it would be once the program's own
+// wait for the manager's geometry ran out), lays itself out and paints while the frame still hides its grown
+// part, and the grown part shows the form's picture the moment the frame grows, not the colour the server
+// fills a window with: the program's loop does not run from before the frame grows until the screen is
+// looked at.
 TEST_F(X11ScriptedScreen, AMaximisedFormShowsWholeTheMomentItsFrameGrows) {
-  // The state, the window sized in its frame at once, the frame grown and moved 3 s later.
-  manager_->SetScript("S0W3000C0E");
+  // The state, the window sized in its frame at once, the frame grown and moved once the test lets it.
+  manager_->SetScript("S0W0H0C0E");
   const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
   ASSERT_NE(f.window, 0u);
   ASSERT_TRUE(Settled());
-  const auto asked = std::chrono::steady_clock::now();
   wm_->Maximize(f.window, true);
-  // Laid out at the manager's maximised size, and that picture put, while the frame is still the old one.
+  // Laid out at the manager's maximised size where the maximised frame (no borders, a title bar of 20 px)
+  // puts it, and that picture put, while the frame is still the old one.
   const bool early = Until([&] {
-    return f.form->WindowState() == wsMaximized && f.form->ClientWidth() == 1280 && f.form->ClientHeight() == 780 &&
-           winapi::X11BackendSettled();
-  }, 2500);
-  EXPECT_TRUE(early) << "not laid out before the frame grew: " << f.form->ClientWidth() << "x" << f.form->ClientHeight();
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(3000)) << "the frame grew meanwhile";
+    const POINT client = f.form->ClientToScreen(POINT{0, 0});
+    return manager_->Holding() && f.form->WindowState() == wsMaximized && f.form->ClientWidth() == 1280 &&
+           f.form->ClientHeight() == 780 && client.x == 0 && client.y == 20 && winapi::X11BackendSettled();
+  });
+  const POINT client = f.form->ClientToScreen(POINT{0, 0});
+  EXPECT_TRUE(early) << "not laid out before the frame grew: " << f.form->ClientWidth() << "x" << f.form->ClientHeight()
+                     << " at " << client.x << "," << client.y;
+  manager_->Release();
   while (!manager_->Idle()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(wm_->Sync());
   int differ = 0;
@@ -1536,6 +1785,40 @@ TEST_F(X11ScriptedScreen, AMaximisedFormShowsWholeTheMomentItsFrameGrows) {
   ASSERT_TRUE(Settled());
   EXPECT_EQ(Joined(f.form->MaximizedSizes), "1280x780") << "the sizes the form was laid out at maximised";
   f.form->Free();
+}
+
+// A manager that sends a maximise's geometry before its state (icewm does, and on a busy machine the program
+// takes the geometry in before the state comes): the form, sized to fill the screen in the normal state for
+// a moment, keeps the normal rectangle it had before, and a restore right after goes back to it.
+TEST_F(X11ScriptedScreen, AMaximiseWhoseGeometryComesBeforeItsStateKeepsTheNormalRectangle) {
+  manager_->SetScript("C500S0E");
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  TSizeLogForm* form = f.form;
+  ASSERT_TRUE(Settled());
+  wm_->Maximize(f.window, true);
+  ASSERT_TRUE(Until([&] { return Maximised(f.window) && form->WindowState() == wsMaximized && manager_->Idle(); }) &&
+              Settled());
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  ASSERT_TRUE(GetWindowPlacement(form->Handle(), &placement));
+  const RECT& kept = placement.rcNormalPosition;
+  EXPECT_EQ(kept.left, f.normal.left);
+  EXPECT_EQ(kept.top, f.normal.top);
+  EXPECT_EQ(kept.right, f.normal.right);
+  EXPECT_EQ(kept.bottom, f.normal.bottom);
+  wm_->Maximize(f.window, false);
+  x11peer::Area frame;
+  EXPECT_TRUE(Until([&] { return !Maximised(f.window) && form->WindowState() == wsNormal && manager_->Idle(); }));
+  ASSERT_TRUE(Settled());
+  ASSERT_TRUE(wm_->FrameArea(f.window, frame));
+  EXPECT_EQ(form->Left(), f.normal.left);
+  EXPECT_EQ(form->Top(), f.normal.top);
+  EXPECT_EQ(form->Width(), f.normal.right - f.normal.left);
+  EXPECT_EQ(form->Height(), f.normal.bottom - f.normal.top);
+  EXPECT_EQ(frame.width, f.normal.right - f.normal.left);
+  EXPECT_EQ(frame.height, f.normal.bottom - f.normal.top);
+  form->Free();
 }
 
 // A manager that sets the state just after the program read it, in the middle of the program's taking in
