@@ -2330,7 +2330,7 @@ TEST_P(X11ManagerReplacedTest, AFormMaximisedUnderOneManagerComesBackAtItsOwnCli
 
 INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerReplacedTest,
                          ::testing::Values("metacity>xfwm4", "metacity>openbox", "openbox>xfwm4", "xfwm4>openbox",
-                                           "openbox>metacity"),
+                                           "openbox>metacity", "metacity>icewm"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            std::replace(name.begin(), name.end(), '>', '_');
