@@ -90,8 +90,19 @@ struct Native {
   // Shown by the program, and asked to be mapped once its first picture is whole (see MapWithPicture).
   bool mapDue = false;
   // The X window's background is its first picture (the server shows it from the moment it maps the
-  // window), until the server has exposed it.
+  // window), or the plain colour while it is off the screen, until the server has exposed it.
   bool pictureBackground = false;
+  // The picture the window showed in the normal state before it was maximised (its client, in the corner of
+  // a pixmap of the screen's size filled with the colour of unpainted parts), and whether it is the X
+  // window's background: it is while the window is maximised, with the bit gravity that has the server fill
+  // the whole window with its background as the window is sized, so that a restore shows the normal layout
+  // from its first frame instead of the maximised one cut by the normal frame. Taken as the window is
+  // maximised (or as it takes a geometry that fills the work area in the normal state: see
+  // Native::filledFromNormal), and let go once the window is laid out in the normal state again.
+  Pixmap restorePicture = 0;
+  bool restoreBackground = false;
+  std::chrono::steady_clock::time_point restoreTaken{};
+  bool styleMaximized = false;  // the window was maximised when it last changed (an icon keeps its state)
   // The counter the manager waits on for the window's picture of a new size (_NET_WM_SYNC_REQUEST; 0:
   // none), the value it asked for last, whether that is still to be given (once the configure that came
   // after the request is laid out and its picture is on the screen), and since when.
@@ -231,6 +242,14 @@ bool FillsWorkArea(wd::Window* w, const RECT& a, const RECT& work) {
   const LONG height = std::min<LONG>(work.bottom - work.top, mmi.ptMaxTrackSize.y);
   return a.left >= work.left && a.top >= work.top && a.right <= work.right && a.bottom <= work.bottom &&
          a.right - a.left >= width - kFrameMost && a.bottom - a.top >= height - kFrameMost;
+}
+
+// A size that fills the work area but for a frame, wherever it is (a maximised window's, read where the
+// manager had not moved it yet).
+bool MaximisedSize(wd::Window* w, const RECT& a) {
+  RECT work{};
+  if (!SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0)) return false;
+  return FillsWorkArea(w, RECT{work.left, work.top, work.left + (a.right - a.left), work.top + (a.bottom - a.top)}, work);
 }
 
 bool SameRect(const RECT& a, const RECT& b) {
@@ -543,6 +562,13 @@ private:
   // Maps the X window with its first picture as the background the server shows it with: no colour of the
   // server's shows before the picture, whatever the manager and the machine's load do meanwhile.
   void MapWithPicture(HWND h, Native& n, wd::Window* w);
+  // Keeps the picture of the window's client at `area`, shown from `shown` in its buffer, for its restore
+  // (Native::restorePicture).
+  void KeepRestorePicture(Native& n, wd::Window* w, POINT shown, const RECT& area);
+  // Lets go of the kept picture, and gives the X window its usual background back.
+  void DropRestorePicture(Native& n, wd::Window* w);
+  // The background the X window keeps: the kept picture while it is maximised, else the plain colour.
+  void SetRestingBackground(Native& n, wd::Window* w);
   void DestroyNative(HWND h);
   void SetTitle(Native& n, const std::string& text);
   void SetOpacity(Native& n, wd::Window* w);
@@ -550,8 +576,8 @@ private:
   void SetIcons(Native& n, wd::Window* w);
   void SetShape(Native& n, wd::Window* w);
   // Puts the part `r` (window coordinates) of the window's buffer on its X window, or on `to` (a drawable
-  // of the X window's size).
-  void Present(Native& n, wd::Window* w, RECT r, Drawable to = 0);
+  // of the X window's size at least); `shows`: the screen shows it (the observer of the tests hears of it).
+  void Present(Native& n, wd::Window* w, RECT r, Drawable to = 0, bool shows = true);
   void PutRows(Native& n, wd::Window* w, const RECT& r, Drawable to);
   unsigned long NativePixel(uint32_t rgb) const;
   void Restack();
@@ -931,6 +957,7 @@ void X11Backend::Close() {
   for (auto& [h, n] : natives_) {
     if (n.xwin) XDestroyWindow(dpy_, n.xwin);
     if (n.syncCounter) XSyncDestroyCounter(dpy_, n.syncCounter);
+    if (n.restorePicture) XFreePixmap(dpy_, n.restorePicture);
   }
   natives_.clear();
   stack_.clear();
@@ -1163,10 +1190,11 @@ void X11Backend::Handle(XEvent& ev) {
   switch (ev.type) {
     case Expose: {
       // The server has shown the first picture: the part a window grows by later is filled with the colour
-      // of its buffer's unpainted parts again, not with the picture tiled.
+      // of its buffer's unpainted parts again (or a maximised window's restore with its normal picture), not
+      // with the picture tiled.
       if (n.pictureBackground) {
         n.pictureBackground = false;
-        if (wd::Window* w = wd::FindWindowObj(h)) XSetWindowBackground(dpy_, n.xwin, NativePixel(wd::UnpaintedPixel(w)));
+        if (wd::Window* w = wd::FindWindowObj(h)) SetRestingBackground(n, w);
       }
       int x = ev.xexpose.x + n.shown.x, y = ev.xexpose.y + n.shown.y;
       TopLevelPainted(h, RECT{x, y, x + ev.xexpose.width, y + ev.xexpose.height});
@@ -1181,7 +1209,15 @@ void X11Backend::Handle(XEvent& ev) {
       lastActive_ = nullptr;  // hand the keyboard to the active window now that it can take it
       SyncActivation();
       break;
-    case UnmapNotify: n.viewable = false; break;
+    case UnmapNotify:
+      n.viewable = false;
+      // Shown again (an icon brought back), a maximised window shows the plain colour until it is exposed,
+      // not its normal picture.
+      if (wd::Window* w = wd::FindWindowObj(h); w && n.restoreBackground && !n.pictureBackground) {
+        XSetWindowBackground(dpy_, n.xwin, NativePixel(wd::UnpaintedPixel(w)));
+        n.pictureBackground = true;
+      }
+      break;
     case ReparentNotify: n.reparented = ev.xreparent.parent != root_; break;
     case ConfigureNotify: {
       // Only the latest geometry counts: a burst of them (a size dragged by the frame) is laid out once, and
@@ -1632,6 +1668,9 @@ void X11Backend::TakeWmReports() {
       m.rect = rect;
       m.area = want;
       if (!area || !SameRect(reported, want)) MoveXWindow(m);
+      // The manager has sized the window for the restore: the normal picture the restore showed has served
+      // (a manager that moves the window first and sizes it after, as openbox does, sizes it later).
+      if (area && !MaximisedSize(w, reported)) DropRestorePicture(m, w);
       // The frame of the normal state reported with the restore sizes a client kept from a manager before.
       if (extents) KeepClient(h);
       AwaitPicture(h);
@@ -1666,12 +1705,20 @@ void X11Backend::TakeWmReports() {
         m.filledFromNormal = true;
         m.beforeFill = w->rect;
         m.filledAt = now;
+        // And the picture of that rectangle, for the restore of that maximise.
+        KeepRestorePicture(m, w, m.shown, m.area);
       } else if (!fills) {
         m.filledFromNormal = false;
       }
     }
     if (area || (frameChanged && !maximizedNow)) TakeArea(h, m, area ? reported : m.area, frameChanged);
     if (frameChanged || extents) KeepClient(h);
+    // Laid out in the normal state at a size of the manager's that does not fill the work area: a restore
+    // has shown the normal picture kept for it, or a picture kept for a maximise that did not come is void.
+    if (auto kept = natives_.find(h); kept != natives_.end() && kept->second.restorePicture && area)
+      if (wd::Window* laid = wd::FindWindowObj(h);
+          laid && !(laid->style & (WS_MAXIMIZE | WS_MINIMIZE)) && !wmMaximized && !MaximisedSize(laid, reported))
+        DropRestorePicture(kept->second, laid);
     AwaitPicture(h);
   }
 }
@@ -2441,6 +2488,7 @@ void X11Backend::DestroyNative(HWND h) {
   if (it == natives_.end()) return;
   if (it->second.xwin) XDestroyWindow(dpy_, it->second.xwin);
   if (it->second.syncCounter) XSyncDestroyCounter(dpy_, it->second.syncCounter);
+  if (it->second.restorePicture) XFreePixmap(dpy_, it->second.restorePicture);
   stack_.erase(std::remove(stack_.begin(), stack_.end(), it->second.xwin), stack_.end());
   natives_.erase(it);
   if (lastActive_ == h) lastActive_ = nullptr;
@@ -2498,6 +2546,7 @@ void X11Backend::TopLevelChanged(HWND h) {
   // A window that starts maximised starts from its normal rectangle, which the manager keeps for it.
   const bool placed = !iconic && !(byWm && (maximized || n.takingWmState || (n.mapped && n.wmMaximized)));
   RECT oldRect = n.rect, oldArea = n.area;
+  const POINT oldShown = n.shown;
   if (!iconic) {
     PlaceArea(n, w, byWm && maximized && !n.mapped ? w->normalRect : w->rect);
     if (!n.overrideRedirect) SetSizeHints(n, w, !n.mapped);
@@ -2550,6 +2599,21 @@ void X11Backend::TopLevelChanged(HWND h) {
     n.rect = oldRect;  // the geometry stays the one last asked for or reported
     n.area = oldArea;
   }
+  // Maximised now (by the manager, or asked of it): the picture of the normal state, still in the corner of
+  // the buffer grown for the maximised layout, is what the window's restore shows (Native::restorePicture).
+  // One kept as the window took the maximised geometry in the normal state a moment ago is that picture.
+  if (byWm && !iconic && maximized && !n.styleMaximized && wasMapped && !n.overrideRedirect) {
+    RECT work{};
+    if (n.restorePicture && std::chrono::steady_clock::now() - n.restoreTaken >= kFillBeforeState)
+      DropRestorePicture(n, w);
+    if (!n.restorePicture && SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && !FillsWorkArea(w, oldArea, work))
+      KeepRestorePicture(n, w, oldShown, oldArea);
+    if (n.restorePicture) {
+      n.restoreBackground = true;
+      if (!n.pictureBackground) SetRestingBackground(n, w);
+    }
+  }
+  if (!iconic) n.styleMaximized = maximized;
   if (!n.mapped) {
     // A window goes to the screen with its first picture whole: one whose controls have still to paint (a
     // message box made and shown at once) is mapped once they have (see Flush), else it would show its face
@@ -2598,6 +2662,52 @@ void X11Backend::MapWithPicture(HWND h, Native& n, wd::Window* w) {
   // manager put on the screen meanwhile would show nothing but its background until then. An icon is not
   // on the screen.
   if (!iconic) AwaitExposed(n.xwin, 1000);
+}
+
+void X11Backend::KeepRestorePicture(Native& n, wd::Window* w, POINT shown, const RECT& area) {
+  if (n.restorePicture) DropRestorePicture(n, w);
+  const int width = static_cast<int>(area.right - area.left), height = static_cast<int>(area.bottom - area.top);
+  if (width <= 0 || height <= 0 || w->pixels.empty()) return;
+  // Of the screen's size at least, so that a window restored to a larger size than it had is not tiled
+  // with it.
+  const int pw = std::max(width, wd::ScreenWidth()), ph = std::max(height, wd::ScreenHeight());
+  n.restorePicture = XCreatePixmap(dpy_, n.xwin, static_cast<unsigned>(pw), static_cast<unsigned>(ph),
+                                   static_cast<unsigned>(depth_));
+  XSetForeground(dpy_, gc_, NativePixel(wd::UnpaintedPixel(w)));
+  XFillRectangle(dpy_, n.restorePicture, gc_, 0, 0, static_cast<unsigned>(pw), static_cast<unsigned>(ph));
+  const POINT keptShown = n.shown;
+  const RECT keptArea = n.area;
+  n.shown = shown;
+  n.area = area;
+  Present(n, w, RECT{shown.x, shown.y, shown.x + width, shown.y + height}, n.restorePicture, false);
+  n.shown = keptShown;
+  n.area = keptArea;
+  n.restoreBackground = false;
+  n.restoreTaken = std::chrono::steady_clock::now();
+}
+
+void X11Backend::DropRestorePicture(Native& n, wd::Window* w) {
+  if (!n.restorePicture) return;
+  const bool shown = n.restoreBackground;
+  n.restoreBackground = false;
+  if (shown && !n.pictureBackground) SetRestingBackground(n, w);
+  XFreePixmap(dpy_, n.restorePicture);
+  n.restorePicture = 0;
+}
+
+void X11Backend::SetRestingBackground(Native& n, wd::Window* w) {
+  XSetWindowAttributes a{};
+  unsigned long mask = CWBitGravity;
+  if (n.restorePicture && n.restoreBackground) {
+    a.background_pixmap = n.restorePicture;
+    a.bit_gravity = ForgetGravity;
+    mask |= CWBackPixmap;
+  } else {
+    a.background_pixel = NativePixel(wd::UnpaintedPixel(w));
+    a.bit_gravity = NorthWestGravity;
+    mask |= CWBackPixel;
+  }
+  XChangeWindowAttributes(dpy_, n.xwin, mask, &a);
 }
 
 namespace {
@@ -2836,7 +2946,7 @@ bool X11Backend::Settled() {
 }
 
 // `r` in window coordinates; the X window shows the buffer from `shown` on.
-void X11Backend::Present(Native& n, wd::Window* w, RECT r, Drawable to) {
+void X11Backend::Present(Native& n, wd::Window* w, RECT r, Drawable to, bool shows) {
   if (!to) to = n.xwin;
   if (w->pixels.empty()) return;
   r.left = std::max<LONG>(r.left, n.shown.x);
@@ -2844,7 +2954,7 @@ void X11Backend::Present(Native& n, wd::Window* w, RECT r, Drawable to) {
   r.right = std::min<LONG>({r.right, w->bufWidth, n.shown.x + (n.area.right - n.area.left)});
   r.bottom = std::min<LONG>({r.bottom, w->bufHeight, n.shown.y + (n.area.bottom - n.area.top)});
   if (r.left >= r.right || r.top >= r.bottom) return;
-  if (gPresentObserver) gPresentObserver(w->handle, r);
+  if (gPresentObserver && shows) gPresentObserver(w->handle, r);
   if (!shm_) return PutRows(n, w, r, to);
   // Bands of at most a screen's size; the server must be done with one before the next is written. A band's
   // rows lie one after another in the segment, with the band's own width as their stride: a window narrower

@@ -1430,10 +1430,12 @@ public:
                 seen.pixels = peer.Grab(left, top, right - left, bottom - top);
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (seen_.size() < most && (seen_.empty() || seen_.back().pixels != seen.pixels ||
-                                            seen_.back().window.width != seen.window.width))
+                                            seen_.back().window.width != seen.window.width ||
+                                            seen_.back().window.height != seen.window.height))
                   seen_.push_back(std::move(seen));
               }
             }
+            ++looks_;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }
         }) {}
@@ -1441,6 +1443,13 @@ public:
   void Stop() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
+  }
+  // It has looked at the screen once (what the test does next is seen from its start).
+  bool Looking() const { return looks_ > 0; }
+  // Whether a look seen so far (and not taken out) is one the test waits for.
+  bool Saw(const std::function<bool(const SeenWindow&)>& wanted) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::any_of(seen_.begin(), seen_.end(), wanted);
   }
   // What was seen so far, taken out.
   std::vector<SeenWindow> Take() {
@@ -1452,6 +1461,7 @@ public:
 
 private:
   std::atomic<bool> stop_{false};
+  std::atomic<int> looks_{0};
   std::mutex mutex_;
   std::vector<SeenWindow> seen_;
   std::thread thread_;
@@ -1553,6 +1563,7 @@ TForm* SlowMessageForm(const char* caption) {
 TEST_P(X11ManagerShowTest, AWindowReachesTheScreenWithItsWholeFirstPicture) {
   TForm* form = SlowMessageForm("A slow message");
   ScreenWatch watch(server_->Display(), "A slow message");
+  ASSERT_TRUE(Until([&] { return watch.Looking(); }));
   form->Show();
   unsigned long w = 0;
   ASSERT_TRUE(Until([&] { return (w = wm_->Find("A slow message")) != 0 && wm_->FrameAgrees(w); }));
@@ -1574,7 +1585,7 @@ TEST_P(X11ManagerShowTest, AWindowReachesTheScreenWithItsWholeFirstPicture) {
 // A restore asked right after a maximise, before the manager has told all of the maximise (a user's second
 // click on the button, or a double click on the title, on a busy machine): the form ends in the normal state
 // at its normal rectangle, never at the maximised size, and the normal rectangle the program keeps (and
-// stores) is the one it had. The first maximise and the restore are pictured as the screen showed them.
+// stores) is the one it had.
 TEST_P(X11ManagerShowTest, ARestoreRightAfterAMaximiseEndsAtTheNormalRectangle) {
   const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
   ASSERT_NE(f.window, 0u);
@@ -1591,31 +1602,12 @@ TEST_P(X11ManagerShowTest, ARestoreRightAfterAMaximiseEndsAtTheNormalRectangle) 
            form->Top() == f.normal.top && form->Width() == f.normal.right - f.normal.left &&
            form->Height() == f.normal.bottom - f.normal.top && ClientIsTheXWindow(form, f.window, *wm_);
   };
-  // The first maximise and a restore, each to its end, pictured.
-  {
-    ScreenWatch watch(server_->Display(), form->Caption());
-    wm_->Maximize(f.window, true);
-    ASSERT_TRUE(Until([&] { return maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsMaximized; }) &&
-                Settled());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const FormPicture big = PictureOf(form);
-    std::vector<SeenWindow> seen = watch.Take();
-    for (const SeenWindow& look : seen)
-      if (Differing(look, big) >= 0) {
-        SaveSeen(("x11-wm-" + First() + "-first-maximise.png").c_str(), look);
-        break;
-      }
-    wm_->Maximize(f.window, false);
-    ASSERT_TRUE(Until(normalAgain) && Settled());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const FormPicture small = PictureOf(form);
-    seen = watch.Take();
-    for (const SeenWindow& look : seen)
-      if (Differing(look, small) >= 0) {
-        SaveSeen(("x11-wm-" + First() + "-restore.png").c_str(), look);
-        break;
-      }
-  }
+  // The first maximise and a restore, each to its end.
+  wm_->Maximize(f.window, true);
+  ASSERT_TRUE(Until([&] { return maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsMaximized; }) &&
+              Settled());
+  wm_->Maximize(f.window, false);
+  ASSERT_TRUE(Until(normalAgain) && Settled());
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     wm_->Maximize(f.window, true);
@@ -1640,6 +1632,76 @@ TEST_P(X11ManagerShowTest, ARestoreRightAfterAMaximiseEndsAtTheNormalRectangle) 
         << placement.rcNormalPosition.bottom - placement.rcNormalPosition.top;
     if (HasFailure()) break;
   }
+  form->Free();
+}
+
+// A restore from maximised shows the form's normal layout from the first frame the screen shows of the normal
+// size, though the form takes long to paint it anew: never the maximised layout cut by the normal frame, nor
+// a plain colour. The first maximise (of a form that paints at its usual pace) and the restore are pictured
+// as the screen first showed them.
+TEST_P(X11ManagerShowTest, ARestoreShowsTheNormalLayoutFromItsFirstFrame) {
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  TSizeLogForm* form = f.form;
+  ASSERT_TRUE(Settled());
+  auto maximised = [&] {
+    const std::vector<std::string> st = wm_->State(f.window);
+    return Has(st, "MAXIMIZED_VERT") && Has(st, "MAXIMIZED_HORZ");
+  };
+  // The watch's last look is the picture the form ends with.
+  auto seenWhole = [](ScreenWatch& watch, const FormPicture& picture) {
+    return [&watch, &picture] { return watch.Saw([&](const SeenWindow& look) { return Differing(look, picture) == 0; }); };
+  };
+  // The first look at a size, pictured.
+  auto saveFirst = [&](const std::vector<SeenWindow>& seen, const FormPicture& picture, const std::string& name) {
+    for (const SeenWindow& look : seen)
+      if (Differing(look, picture) >= 0) {
+        SaveSeen(("x11-wm-" + First() + "-" + name + ".png").c_str(), look);
+        return;
+      }
+    ADD_FAILURE() << "no look at " << picture.width << "x" << picture.height << " for " << name;
+  };
+  {
+    ScreenWatch watch(server_->Display(), form->Caption());
+    ASSERT_TRUE(Until([&] { return watch.Looking(); }));
+    wm_->Maximize(f.window, true);
+    ASSERT_TRUE(Until([&] { return maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsMaximized; }) &&
+                Settled());
+    const FormPicture big = PictureOf(form);
+    ASSERT_TRUE(Until(seenWhole(watch, big))) << "the maximised picture never seen";
+    watch.Stop();
+    saveFirst(watch.Take(), big, "first-maximise");
+  }
+  wm_->Maximize(f.window, false);
+  ASSERT_TRUE(Until([&] { return !maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsNormal; }) &&
+              Settled());
+  // Maximised again, now that each of the form's pictures takes long to paint.
+  MakePaintSlow(f);
+  ASSERT_TRUE(Settled());
+  const FormPicture normal = PictureOf(form);
+  ASSERT_FALSE(normal.pixels.empty());
+  wm_->Maximize(f.window, true);
+  ASSERT_TRUE(Until([&] { return maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsMaximized; }) &&
+              Settled());
+  ScreenWatch watch(server_->Display(), form->Caption());
+  ASSERT_TRUE(Until([&] { return watch.Looking(); }));
+  wm_->Maximize(f.window, false);
+  ASSERT_TRUE(Until([&] { return !maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsNormal; }) &&
+              Settled());
+  ASSERT_EQ(form->ClientWidth(), normal.width);
+  ASSERT_EQ(form->ClientHeight(), normal.height);
+  ASSERT_TRUE(Until(seenWhole(watch, normal))) << "the normal picture never seen";
+  watch.Stop();
+  const std::vector<SeenWindow> seen = watch.Take();
+  saveFirst(seen, normal, "restore");
+  int looks = 0;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const int differ = Differing(seen[i], normal);
+    if (differ < 0) continue;
+    ++looks;
+    EXPECT_EQ(differ, 0) << "look " << i << " of " << seen.size() << " at the normal size";
+  }
+  EXPECT_GT(looks, 0);
   form->Free();
 }
 
