@@ -27,6 +27,7 @@
 #include <X11/Xutil.h>
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/sync.h>
 #include <X11/keysym.h>
 
 extern char** environ;
@@ -761,6 +762,45 @@ void WmPeer::AskToClose(unsigned long window) {
   e.xclient.data.l[1] = CurrentTime;
   XSendEvent(d, window, False, NoEventMask, &e);
   XFlush(d);
+}
+
+void WmPeer::SyncRequest(unsigned long window, int64_t value) {
+  Display* d = D(display_);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.display = d;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "_NET_WM_SYNC_REQUEST", False));
+  e.xclient.data.l[1] = CurrentTime;
+  e.xclient.data.l[2] = static_cast<long>(static_cast<uint64_t>(value) & 0xFFFFFFFFu);
+  e.xclient.data.l[3] = static_cast<long>(static_cast<uint64_t>(value) >> 32);
+  XSendEvent(d, window, False, NoEventMask, &e);
+  XFlush(d);
+}
+
+bool WmPeer::SyncCounter(unsigned long window, int64_t& value) {
+  Display* d = D(display_);
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XSyncQueryExtension(d, &event, &error) || !XSyncInitialize(d, &major, &minor)) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(d, "_NET_WM_SYNC_REQUEST_COUNTER", False);
+  if (XGetWindowProperty(d, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) !=
+          Success ||
+      !data) {
+    return false;
+  }
+  const XSyncCounter counter = count == 1 && format == 32 ? static_cast<XSyncCounter>(*reinterpret_cast<long*>(data)) : 0;
+  XFree(data);
+  XSyncValue v;
+  if (!counter || !XSyncQueryCounter(d, counter, &v)) return false;
+  value = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(XSyncValueHigh32(v))) << 32) |
+                               XSyncValueLow32(v));
+  return true;
 }
 
 void WmPeer::Maximize(unsigned long window, bool on) {

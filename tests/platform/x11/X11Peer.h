@@ -209,6 +209,11 @@ public:
   // What a manager sends the window when its close button is pressed (WM_DELETE_WINDOW), sent straight to
   // the window: a manager of the test's own that does not pass _NET_CLOSE_WINDOW on.
   void AskToClose(unsigned long window);
+  // What a manager sends the window before it sizes it when the window counts its pictures
+  // (_NET_WM_SYNC_REQUEST with the value the manager then waits for), and the value of the window's counter
+  // (_NET_WM_SYNC_REQUEST_COUNTER; false when it has none).
+  void SyncRequest(unsigned long window, int64_t value);
+  bool SyncCounter(unsigned long window, int64_t& value);
   // A round trip with the window manager: true once it has answered a request sent now, which it handles
   // after every request sent to it before (by any program); false when it did not answer within `ms`.
   bool Sync(int ms = 20000);

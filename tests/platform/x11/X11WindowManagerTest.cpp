@@ -1849,6 +1849,98 @@ TEST_F(X11ScriptedScreen, AMaximisedFormShowsWholeTheMomentItsFrameGrows) {
   f.form->Free();
 }
 
+namespace {
+// The value of a window's counter as its first picture of a size is put on the screen.
+struct CounterAtPut {
+  x11peer::WmPeer* wm = nullptr;
+  HWND form = nullptr;
+  unsigned long window = 0;
+  int width = 0, height = 0;
+  std::chrono::steady_clock::time_point asked{};  // when the manager asked
+  bool seen = false;
+  int64_t value = -1;
+  std::chrono::steady_clock::duration after{};  // the put's time since
+};
+CounterAtPut gCounterAtPut;
+void NoteCounterAtPut(HWND window, const RECT&) {
+  CounterAtPut& c = gCounterAtPut;
+  RECT r{};
+  if (c.seen || window != c.form || !GetClientRect(window, &r) || r.right != c.width || r.bottom != c.height) return;
+  c.seen = c.wm->SyncCounter(c.window, c.value);
+  c.after = std::chrono::steady_clock::now() - c.asked;
+}
+}  // namespace
+
+// A manager that sizes a window that counts its pictures (_NET_WM_SYNC_REQUEST, as openbox and xfwm4 do
+// while a frame is dragged) waits until the counter has the value it asked for before it shows the size or
+// gives the next one: the counter takes that value once the size that came after the request is laid out
+// and its picture is on the screen, never before (unless the program's own limit for a picture it owes the
+// manager, a second, has passed), and with that picture, not later. The size may come a while after the
+// request or with it; values past 32 bits are counted too.
+TEST_F(X11ScriptedScreen, ASyncRequestIsAnsweredWithThePictureOfTheSizeThatCameAfterIt) {
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  f.form->SlowPaintMs = 200;  // each picture of a new size takes a while
+  ASSERT_TRUE(Settled());
+  int64_t counted = -1;
+  ASSERT_TRUE(wm_->SyncCounter(f.window, counted)) << "the window has no counter";
+  EXPECT_EQ(counted, 0);
+  struct Step {
+    int64_t asked;
+    int width, height;
+    bool sizeLater;  // the program takes the request in before the size comes
+  };
+  for (const Step& step : {Step{5, 440, 300, true}, Step{(int64_t{1} << 32) + 3, 470, 330, false}}) {
+    SCOPED_TRACE(step.asked);
+    wm_->SyncRequest(f.window, step.asked);
+    const auto asked = std::chrono::steady_clock::now();
+    if (step.sizeLater) {
+      ASSERT_TRUE(wm_->Sync() && Until(winapi::X11BackendSettled));
+      ASSERT_TRUE(wm_->SyncCounter(f.window, counted));
+      if (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(1000)) {
+        EXPECT_LT(counted, step.asked) << "the counter took the value before the size came";
+      }
+    }
+    gCounterAtPut = CounterAtPut{wm_.get(), f.form->Handle(), f.window, step.width, step.height, asked};
+    winapi::SetX11PresentObserver(&NoteCounterAtPut);
+    wm_->MoveResize(f.window, f.normal.left, f.normal.top, step.width, step.height);
+    ASSERT_TRUE(wm_->Sync());
+    bool early = false, late = false;
+    auto when = std::chrono::steady_clock::duration{};
+    const bool answered = Until([&] {
+      const bool drawn = f.form->ClientWidth() == step.width && f.form->ClientHeight() == step.height &&
+                         winapi::X11BackendSettled();
+      int64_t value = 0;
+      if (!wm_->SyncCounter(f.window, value)) return false;
+      if (value >= step.asked) {
+        early = !drawn;
+        when = std::chrono::steady_clock::now() - asked;
+        return true;
+      }
+      late = late || drawn;
+      return false;
+    });
+    ASSERT_TRUE(answered) << "the counter never took the value";
+    winapi::SetX11PresentObserver(nullptr);
+    ASSERT_TRUE(wm_->SyncCounter(f.window, counted));
+    EXPECT_EQ(counted, step.asked);
+    EXPECT_TRUE(gCounterAtPut.seen) << "no picture of the new size was put";
+    if (gCounterAtPut.value >= step.asked) {
+      EXPECT_GE(gCounterAtPut.after, std::chrono::milliseconds(1000))
+          << "the counter had the value before the first picture of the new size was put";
+    }
+    if (early) {
+      EXPECT_GE(when, std::chrono::milliseconds(1000))
+          << "the counter took the value before the picture of the new size was on the screen";
+    }
+    EXPECT_FALSE(late) << "the picture of the new size was on the screen, and the counter did not have the value";
+    ASSERT_TRUE(Settled());
+    int differ = 0;
+    EXPECT_TRUE(ScreenShowsFormBuffer(*wm_, server_->Display(), f.form, f.window, &differ)) << differ;
+  }
+  f.form->Free();
+}
+
 // A manager that sends a maximise's geometry before its state (icewm does, and on a busy machine the program
 // takes the geometry in before the state comes): the form, sized to fill the screen in the normal state for
 // a moment, keeps the normal rectangle it had before, and a restore right after goes back to it.
