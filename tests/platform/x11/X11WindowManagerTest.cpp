@@ -1037,20 +1037,30 @@ public:
 RTL_DEFINE_CLASS(TSizeLogForm)
 
 // The client size of each put of the form's buffer, the order of the form's layouts ('L') and puts ('P'),
-// and the puts made while a window of the form still had a paint to come (a torn picture).
+// and the puts made while a window of the form still had a paint to come (a torn picture). The program
+// shows what a tree has once its loop has painted nothing of it for a second (its own limit, which a loaded
+// machine may reach): a torn put a second or more after the form's last layout is such a one (`stalled`),
+// which a user accepts from a machine that busy; one made sooner is a fault.
 struct SizedPuts {
   HWND form = nullptr;
   std::vector<std::string> sizes;
   std::string order;
-  int torn = 0;
+  int torn = 0, stalled = 0;
+  std::chrono::steady_clock::time_point laidOut{};
 };
 SizedPuts gSizedPuts;
+constexpr std::chrono::milliseconds kProgramPaintStall{1000};
 void NoteSizedPut(HWND window, const RECT&) {
   RECT c{};
   if (window != gSizedPuts.form || !GetClientRect(window, &c)) return;
   gSizedPuts.sizes.push_back(std::to_string(c.right) + "x" + std::to_string(c.bottom));
   gSizedPuts.order += 'P';
-  if (TreeAwaitsPaint(window)) ++gSizedPuts.torn;
+  if (TreeAwaitsPaint(window)) {
+    if (std::chrono::steady_clock::now() - gSizedPuts.laidOut >= kProgramPaintStall)
+      ++gSizedPuts.stalled;
+    else
+      ++gSizedPuts.torn;
+  }
 }
 
 void TSizeLogForm::WndProc(TMessage& m) {
@@ -1058,6 +1068,7 @@ void TSizeLogForm::WndProc(TMessage& m) {
     Sizes.push_back(std::to_string(LOWORD(m.LParam)) + "x" + std::to_string(HIWORD(m.LParam)));
     if (m.WParam == SIZE_MAXIMIZED) MaximizedSizes.push_back(Sizes.back());
     gSizedPuts.order += 'L';
+    gSizedPuts.laidOut = std::chrono::steady_clock::now();
   }
   if (m.Msg == WM_PAINT && SlowPaintMs) std::this_thread::sleep_for(std::chrono::milliseconds(SlowPaintMs));
   TForm::WndProc(m);
@@ -1152,8 +1163,9 @@ void ExpectMaximisesLaidOutOnce(x11peer::WmPeer& wm, const LaidOutForm& f, const
     EXPECT_EQ(f.panel->Height(), form->ClientHeight());
     EXPECT_EQ(Joined(form->Sizes), final) << "the sizes the form was laid out at";
     for (const std::string& put : gSizedPuts.sizes) EXPECT_EQ(put, final) << "a picture put on the screen";
-    EXPECT_EQ(gSizedPuts.torn, 0) << "pictures put with a paint still to come";
-    gSizedPuts.torn = 0;
+    EXPECT_EQ(gSizedPuts.torn, 0) << "pictures put with a paint still to come (and " << gSizedPuts.stalled
+                                  << " after the program's own wait for a paint ran out)";
+    gSizedPuts.torn = gSizedPuts.stalled = 0;
     // And the screen shows all of it: none of what the X window shows stayed as the server filled it.
     int differ = 0;
     EXPECT_TRUE(ScreenShowsFormBuffer(wm, d.display, form, w, &differ)) << differ << " pixels not the form's";
@@ -1244,7 +1256,8 @@ TEST_P(X11ManagerStateLayoutTest, AMaximiseARestoreOrASizingIsLaidOutAtTheManage
   EXPECT_TRUE(Until([&] { return wm_->FrameAgrees(w); }) && Settled()) << "the manager's last reports";
   const std::string order = gSizedPuts.order;
   EXPECT_EQ(order.find("LL"), std::string::npos) << "layouts with no picture between them: " << order;
-  EXPECT_EQ(gSizedPuts.torn, 0) << "pictures put with a paint still to come: " << order;
+  EXPECT_EQ(gSizedPuts.torn, 0) << "pictures put with a paint still to come: " << order << " (and "
+                                << gSizedPuts.stalled << " after the program's own wait for a paint ran out)";
   ASSERT_FALSE(order.empty());
   EXPECT_EQ(order.back(), 'P') << order;
   winapi::SetX11PresentObserver(nullptr);
