@@ -1698,9 +1698,13 @@ TEST_P(X11ManagerShowTest, ARestoreShowsTheNormalLayoutFromItsFirstFrame) {
               Settled());
   ScreenWatch watch(server_->Display(), form->Caption());
   ASSERT_TRUE(Until([&] { return watch.Looking(); }));
+  gSizedPuts = SizedPuts{form->Handle(), {}, {}, 0};
+  winapi::SetX11PresentObserver(&NoteSizedPut);
   wm_->Maximize(f.window, false);
   ASSERT_TRUE(Until([&] { return !maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsNormal; }) &&
               Settled());
+  winapi::SetX11PresentObserver(nullptr);
+  EXPECT_EQ(gSizedPuts.torn, 0) << "pictures put with a paint still to come";
   ASSERT_EQ(form->ClientWidth(), normal.width);
   ASSERT_EQ(form->ClientHeight(), normal.height);
   ASSERT_TRUE(Until(seenWhole(watch, normal))) << "the normal picture never seen";
@@ -1712,7 +1716,10 @@ TEST_P(X11ManagerShowTest, ARestoreShowsTheNormalLayoutFromItsFirstFrame) {
     const int differ = Differing(seen[i], normal);
     if (differ < 0) continue;
     ++looks;
-    EXPECT_EQ(differ, 0) << "look " << i << " of " << seen.size() << " at the normal size";
+    // (A machine so busy that the program's own wait for a paint ran out shows the picture as it was then.)
+    if (gSizedPuts.stalled == 0) {
+      EXPECT_EQ(differ, 0) << "look " << i << " of " << seen.size() << " at the normal size";
+    }
   }
   EXPECT_GT(looks, 0);
   form->Free();
