@@ -2637,12 +2637,21 @@ void X11Backend::MapWithPicture(HWND h, Native& n, wd::Window* w) {
   const int height = std::max(1, static_cast<int>(n.area.bottom - n.area.top));
   if (!iconic && !w->pixels.empty()) {
     // The picture as the X window's background: the server fills the window with it as it maps it, before
-    // the program hears of the map (its Expose). The pixmap goes with the background.
-    const Pixmap picture = XCreatePixmap(dpy_, n.xwin, static_cast<unsigned>(width), static_cast<unsigned>(height),
+    // the program hears of the map (its Expose). The pixmap goes with the background. It holds the whole
+    // buffer (a window shown maximised is laid out at the maximised size, which the manager gives its X
+    // window as it maps it) in a pixmap of the screen's size at least, so that a window the manager makes
+    // larger than the picture is never filled with the picture repeated.
+    const int pw = std::max({width, w->bufWidth - static_cast<int>(n.shown.x), wd::ScreenWidth()});
+    const int ph = std::max({height, w->bufHeight - static_cast<int>(n.shown.y), wd::ScreenHeight()});
+    const Pixmap picture = XCreatePixmap(dpy_, n.xwin, static_cast<unsigned>(pw), static_cast<unsigned>(ph),
                                          static_cast<unsigned>(depth_));
     XSetForeground(dpy_, gc_, NativePixel(wd::UnpaintedPixel(w)));
-    XFillRectangle(dpy_, picture, gc_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFillRectangle(dpy_, picture, gc_, 0, 0, static_cast<unsigned>(pw), static_cast<unsigned>(ph));
+    const RECT area = n.area;
+    n.area.right = n.area.left + pw;
+    n.area.bottom = n.area.top + ph;
     Present(n, w, RECT{0, 0, w->bufWidth, w->bufHeight}, picture);
+    n.area = area;
     XSetWindowBackgroundPixmap(dpy_, n.xwin, picture);
     XFreePixmap(dpy_, picture);
     n.pictureBackground = true;

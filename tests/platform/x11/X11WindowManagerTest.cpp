@@ -1464,6 +1464,11 @@ public:
     std::lock_guard<std::mutex> lock(mutex_);
     return std::any_of(seen_.begin(), seen_.end(), wanted);
   }
+  // How many looks it kept so far.
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_.size();
+  }
   // What was seen so far, taken out.
   std::vector<SeenWindow> Take() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -1592,6 +1597,94 @@ TEST_P(X11ManagerShowTest, AWindowReachesTheScreenWithItsWholeFirstPicture) {
   for (size_t i = 0; i < seen.size(); ++i)
     EXPECT_EQ(Differing(seen[i], picture), 0) << "look " << i << " of " << seen.size() << " (the picture " << picture.width << "x" << picture.height << ") at "
                                               << seen[i].window.width << "x" << seen[i].window.height;
+  form->Free();
+}
+
+// A form shown maximised (its state kept from the last session) reaches the screen with the maximised
+// picture it has: from the moment the manager shows it maximised, and while the program's loop does not
+// answer yet, the screen shows that picture (the X window's background), where the manager's size differs
+// from the one the program laid the form out at the colour of parts not painted yet, never the picture of
+// the size the X window had before the manager sized it, repeated over the larger window. Once the program
+// has answered, the screen shows its picture of the manager's size.
+std::function<void(HWND)> gOnPut;
+void NotePutToHook(HWND window, const RECT&) {
+  if (gOnPut) gOnPut(window);
+}
+
+// How many pixels of the look differ from the picture where both are (the look's corner is the picture's).
+int DifferingWhereBoth(const SeenWindow& seen, const FormPicture& picture) {
+  int count = 0;
+  for (int y = 0; y < seen.visible.height; ++y)
+    for (int x = 0; x < seen.visible.width; ++x) {
+      const int px = seen.visible.x - seen.window.x + x, py = seen.visible.y - seen.window.y + y;
+      if (px >= picture.width || py >= picture.height) continue;
+      if ((seen.pixels[static_cast<size_t>(y) * seen.visible.width + x] & 0xFFFFFF) !=
+          picture.pixels[static_cast<size_t>(py) * picture.width + px])
+        ++count;
+    }
+  return count;
+}
+
+TEST_P(X11ManagerShowTest, AFormShownMaximisedShowsItsMaximisedPictureFromTheStart) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Shown maximised");
+  form->SetBounds(160, 120, 520, 380);
+  auto* left = New<TPanel>(form);
+  left->SetAlign(alLeft);
+  left->SetWidth(200);
+  left->SetCaption("The list");
+  left->SetParent(form);
+  auto* rest = New<TPanel>(form);
+  rest->SetAlign(alClient);
+  rest->SetCaption("The page");
+  rest->SetParent(form);
+  form->SetWindowState(wsMaximized);
+  ScreenWatch watch(server_->Display(), "Shown maximised");
+  ASSERT_TRUE(Until([&] { return watch.Looking(); }));
+  // The program's first put on the screen once the manager shows the window (its answer to the server's
+  // exposure) waits until the watch has seen the window maximised (it then fills the screen's width): until
+  // then the screen shows what the server fills the window with.
+  bool seenMaximised = false;
+  size_t held = 0;  // the looks taken meanwhile
+  FormPicture shown;
+  x11peer::WmPeer other(server_->Display().c_str());
+  gOnPut = [&](HWND window) {
+    if (held || window != form->Handle() || !other.Find("Shown maximised")) return;
+    shown = PictureOf(form);
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!seenMaximised && std::chrono::steady_clock::now() < due) {
+      seenMaximised = watch.Saw([&](const SeenWindow& look) { return look.window.width >= 1200; });
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    held = std::max<size_t>(watch.Count(), 1);
+  };
+  winapi::SetX11PresentObserver(&NotePutToHook);
+  form->Show();
+  unsigned long w = 0;
+  ASSERT_TRUE(Until([&] {
+    return (w = wm_->Find("Shown maximised")) != 0 && form->WindowState() == wsMaximized && wm_->FrameAgrees(w) &&
+           Has(wm_->State(w), "MAXIMIZED_VERT");
+  }) && Settled());
+  winapi::SetX11PresentObserver(nullptr);
+  gOnPut = nullptr;
+  ASSERT_TRUE(seenMaximised) << "the window was not seen maximised before the program put a picture";
+  ASSERT_FALSE(shown.pixels.empty());
+  const FormPicture final = PictureOf(form);
+  ASSERT_FALSE(final.pixels.empty());
+  ASSERT_TRUE(Until([&] { return watch.Saw([&](const SeenWindow& look) { return Differing(look, final) == 0; }); }));
+  watch.Stop();
+  int heldLooks = 0;
+  const std::vector<SeenWindow> seen = watch.Take();
+  for (size_t i = 0; i < seen.size(); ++i) {
+    if (seen[i].window.width < 1200) continue;
+    if (i < held) {
+      ++heldLooks;
+      EXPECT_EQ(DifferingWhereBoth(seen[i], shown), 0) << "look " << i << " of " << seen.size() << ", before the program answered";
+    } else if (Differing(seen[i], final) >= 0) {
+      EXPECT_EQ(Differing(seen[i], final), 0) << "look " << i << " of " << seen.size() << " at the maximised size";
+    }
+  }
+  EXPECT_GT(heldLooks, 0);
   form->Free();
 }
 
