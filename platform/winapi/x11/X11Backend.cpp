@@ -2859,12 +2859,10 @@ void X11Backend::BringModalForward(HWND h, Time time) {
     e.xclient.data.l[1] = static_cast<long>(time ? time : ServerTime());
     e.xclient.data.l[2] = static_cast<long>(current);
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    // icewm gives the window the keyboard for that request but leaves it where it is in the stacking order,
-    // under the window that covered it: it is asked to raise it too.
-    XRaiseWindow(dpy_, n.xwin);
-  } else {
-    XRaiseWindow(dpy_, n.xwin);
   }
+  // (icewm gives the window the keyboard for that request but leaves it where it is in the stacking order,
+  // under the window that covered it: a manager is asked to raise it too.)
+  XRaiseWindow(dpy_, n.xwin);
   if (GetActiveWindow() != modal) SetActiveWindow(modal);
   lastActive_ = nullptr;
   SyncActivation();
