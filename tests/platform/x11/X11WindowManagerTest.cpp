@@ -2423,7 +2423,7 @@ TEST_P(X11ManagerReshowTest, AFormHiddenAndShownAgainComesBackWhereItWas) {
   main->Free();
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerReshowTest, ::testing::Values("openbox", "xfwm4", "metacity"));
+INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerReshowTest, ::testing::Values("openbox", "xfwm4", "metacity", "icewm"));
 
 namespace {
 
