@@ -14,10 +14,10 @@ packages=(
   fonts-liberation2
   # help, the home page and opening files in the desktop's programs
   xdg-utils
-  # the X11 backend and its tests (openbox, xfwm4 and metacity: the window managers some of them run under, on
-  # an Xvfb of their own; xfwm4 and metacity read their settings through a session bus, started for them by
-  # dbus-run-session)
-  libx11-dev libxext-dev libxtst-dev xvfb x11-xserver-utils openbox xfwm4 metacity dbus-bin
+  # the X11 backend and its tests (openbox, xfwm4, metacity and icewm: the window managers some of them run
+  # under, on an Xvfb of their own; xfwm4 and metacity read their settings through a session bus, started for
+  # them by dbus-run-session)
+  libx11-dev libxext-dev libxtst-dev xvfb x11-xserver-utils openbox xfwm4 metacity icewm dbus-bin
   # driving the program by hand on a display of one's own (keys, clicks, moving windows)
   xdotool
   # the start-up benchmark: xmessage (x11-utils), the program it is measured against, and the DAMAGE client

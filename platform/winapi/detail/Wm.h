@@ -162,6 +162,9 @@ POINT BufferOffset(const Window* w);  // w's corner in its top-level buffer
 // The pixel (0x00RRGGBB) a top-level window shows where nothing has painted yet: its class brush, else the
 // face colour. A buffer is filled with it before any paint, and the screen shows it first.
 uint32_t UnpaintedPixel(const Window* top);
+// Makes the memory a top-level window's buffer will take at the given size its own now, written once, so
+// that the window's first growth to it (a first maximise) pays no page faults before it can paint.
+void PrepareBuffer(Window* top, int width, int height);
 // Whether a window of the top-level window's tree still has a paint to come (an update region, a pending
 // frame): what its buffer holds is then a mix of the old picture and the new.
 bool PaintPending(Window* top);

@@ -500,6 +500,15 @@ BOOL ShowWindowImpl(Window* w, int cmd) {
 namespace winapi::detail {
 using namespace wm;
 
+void PrepareBuffer(Window* top, int width, int height) {
+  const size_t need = static_cast<size_t>(std::max(0, width)) * static_cast<size_t>(std::max(0, height));
+  std::vector<uint32_t>& px = top->pixels;
+  if (need <= px.capacity()) return;
+  const size_t size = px.size();
+  px.resize(need);  // written, and kept when the buffer is smaller again (see EnsureBuffer)
+  px.resize(size);
+}
+
 uint32_t UnpaintedPixel(const Window* top) {
   COLORREF c = GetSysColor(COLOR_BTNFACE);
   if (Brush* b = top->cls && top->cls->background ? AsBrush(top->cls->background) : nullptr) {

@@ -50,6 +50,7 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/shape.h>
+#include <X11/extensions/sync.h>
 #include <X11/keysym.h>
 
 namespace wd = winapi::detail;
@@ -86,6 +87,29 @@ struct Native {
   POINT shown{0, 0};
   unsigned long configSerial = 0;  // notifies older than our last move describe a stale geometry
   bool mapped = false;       // asked to be mapped (a window manager's icon included)
+  // Shown by the program, and asked to be mapped once its first picture is whole (see MapWithPicture).
+  bool mapDue = false;
+  // The X window's background is its first picture (the server shows it from the moment it maps the
+  // window), or the plain colour while it is off the screen, until the server has exposed it.
+  bool pictureBackground = false;
+  // The picture the window showed in the normal state before it was maximised (its client, in the corner of
+  // a pixmap of the screen's size filled with the colour of unpainted parts), and whether it is the X
+  // window's background: it is while the window is maximised, with the bit gravity that has the server fill
+  // the whole window with its background as the window is sized, so that a restore shows the normal layout
+  // from its first frame instead of the maximised one cut by the normal frame. Taken as the window is
+  // maximised (or as it takes a geometry that fills the work area in the normal state: see
+  // Native::filledFromNormal), and let go once the window is laid out in the normal state again.
+  Pixmap restorePicture = 0;
+  bool restoreBackground = false;
+  std::chrono::steady_clock::time_point restoreTaken{};
+  bool styleMaximized = false;  // the window was maximised when it last changed (an icon keeps its state)
+  // The counter the manager waits on for the window's picture of a new size (_NET_WM_SYNC_REQUEST; 0:
+  // none), the value it asked for last, whether that is still to be given (once the configure that came
+  // after the request is laid out and its picture is on the screen), and since when.
+  XSyncCounter syncCounter = 0;
+  bool syncWanted = false, syncConfigured = false;
+  int64_t syncValue = 0;
+  std::chrono::steady_clock::time_point syncSince{};
   Time hiddenAt = CurrentTime;  // the server's time just after it was last unmapped (CurrentTime: never)
   bool viewable = false;     // the server said so
   bool overrideRedirect = false;
@@ -157,6 +181,12 @@ struct Native {
   // client it goes back to is the one it had, under the frame the new manager gives a normal window.
   bool keepNormalClient = false;
   LONG normalWidth = 0, normalHeight = 0;
+  // The rectangle the window had in the normal state before it took a geometry that fills the work area
+  // there (icewm sends a maximise's geometry before its state, which comes after it on a busy machine): the
+  // normal rectangle once the state of that maximise comes.
+  bool filledFromNormal = false;
+  RECT beforeFill{};
+  std::chrono::steady_clock::time_point filledAt{};
 };
 
 // What the window manager is asked for (_MOTIF_WM_HINTS): the functions it offers and the decorations it
@@ -212,6 +242,14 @@ bool FillsWorkArea(wd::Window* w, const RECT& a, const RECT& work) {
   const LONG height = std::min<LONG>(work.bottom - work.top, mmi.ptMaxTrackSize.y);
   return a.left >= work.left && a.top >= work.top && a.right <= work.right && a.bottom <= work.bottom &&
          a.right - a.left >= width - kFrameMost && a.bottom - a.top >= height - kFrameMost;
+}
+
+// A size that fills the work area but for a frame, wherever it is (a maximised window's, read where the
+// manager had not moved it yet).
+bool MaximisedSize(wd::Window* w, const RECT& a) {
+  RECT work{};
+  if (!SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0)) return false;
+  return FillsWorkArea(w, RECT{work.left, work.top, work.left + (a.right - a.left), work.top + (a.bottom - a.top)}, work);
 }
 
 bool SameRect(const RECT& a, const RECT& b) {
@@ -407,6 +445,7 @@ public:
   DWORD ForeignDrop(uint64_t window, const IDataObject* data) override;
 
   void Flush(bool sync);
+  void GiveSyncValues();
   bool Settled();
   bool OnGui() const { return OnGuiThread(); }
   bool shm() const { return shm_; }
@@ -521,17 +560,32 @@ private:
   // The part of the window the X window shows, from the window's rectangle and frame.
   void PlaceArea(Native& n, wd::Window* w, const RECT& rect);
   void MoveXWindow(Native& n);
+  // Maps the X window with its first picture as the background the server shows it with: no colour of the
+  // server's shows before the picture, whatever the manager and the machine's load do meanwhile.
+  void MapWithPicture(HWND h, Native& n, wd::Window* w);
+  // Keeps the picture of the window's client at `area`, shown from `shown` in its buffer, for its restore
+  // (Native::restorePicture).
+  void KeepRestorePicture(Native& n, wd::Window* w, POINT shown, const RECT& area);
+  // Lets go of the kept picture, and gives the X window its usual background back.
+  void DropRestorePicture(Native& n, wd::Window* w);
+  // The background the X window keeps: the kept picture while it is maximised, else the plain colour.
+  void SetRestingBackground(Native& n, wd::Window* w);
   void DestroyNative(HWND h);
   void SetTitle(Native& n, const std::string& text);
   void SetOpacity(Native& n, wd::Window* w);
   // The window's icons (_NET_WM_ICON): its own (WM_SETICON), else its class's, else its owner's.
   void SetIcons(Native& n, wd::Window* w);
   void SetShape(Native& n, wd::Window* w);
-  void Present(Native& n, wd::Window* w, RECT r);
-  void PutRows(Native& n, wd::Window* w, const RECT& r);
+  // Puts the part `r` (window coordinates) of the window's buffer on its X window, or on `to` (a drawable
+  // of the X window's size at least); `shows`: the screen shows it (the observer of the tests hears of it).
+  void Present(Native& n, wd::Window* w, RECT r, Drawable to = 0, bool shows = true);
+  void PutRows(Native& n, wd::Window* w, const RECT& r, Drawable to);
   unsigned long NativePixel(uint32_t rgb) const;
   void Restack();
   void SyncActivation();
+  // The program's active window is one of its own that the server has not been asked to give the keyboard
+  // yet (it waits to be mapped, or to be viewable): what the server says of the focus until then is older.
+  bool ActivationAhead();
   // The active window is the one of ours the server gives the keyboard to, or none.
   void FollowInputFocus();
   // The window of ours that keeps `h` disabled (the modal dialog, or the message box over it) comes to the
@@ -586,6 +640,7 @@ private:
   int depth_ = 0;
   bool direct_ = false;  // the server's pixel layout is ours: buffers go out as they are
   bool shape_ = false;   // the server can cut windows to their window regions
+  bool sync_ = false;    // the server keeps counters (the SYNC extension) for the manager's sync requests
   GC gc_ = nullptr;
   std::thread::id gui_;
   XErrorHandler oldHandler_ = nullptr;
@@ -722,7 +777,8 @@ private:
        aNetName_ = 0, aMotif_ = 0, aType_ = 0, aTypeNormal_ = 0, aTypeDialog_ = 0, aTypeUtility_ = 0,
        aTypePopup_ = 0, aClipProp_ = 0, aWorkArea_ = 0, aOpacity_ = 0;
   Atom aWmCheck_ = 0, aFrameExtents_ = 0, aRequestExtents_ = 0, aNetState_ = 0, aMaxVert_ = 0, aMaxHorz_ = 0,
-       aHidden_ = 0, aWmState_ = 0, aPid_ = 0, aNetIcon_ = 0, aActiveWindow_ = 0, aTimestamp_ = 0, aHiddenAt_ = 0;
+       aHidden_ = 0, aWmState_ = 0, aPid_ = 0, aNetIcon_ = 0, aActiveWindow_ = 0, aTimestamp_ = 0, aHiddenAt_ = 0,
+       aSyncRequest_ = 0, aSyncCounter_ = 0;
   std::string hostName_;  // WM_CLIENT_MACHINE of our windows
   Atom aXdndAware_ = 0, aXdndEnter_ = 0, aXdndPosition_ = 0, aXdndStatus_ = 0, aXdndLeave_ = 0, aXdndDrop_ = 0,
        aXdndFinished_ = 0, aXdndSelection_ = 0, aXdndTypeList_ = 0, aXdndCopy_ = 0, aXdndMove_ = 0, aXdndLink_ = 0,
@@ -734,6 +790,11 @@ X11Backend* gX11 = nullptr;
 // The longest a maximise the manager reported waits for the geometry that goes with it (a manager sends it
 // at once; a busy machine may take a while to deliver it).
 constexpr std::chrono::milliseconds kGeometryWait{2000};
+// The longest a maximise's state may come after its geometry, taken in the normal state meanwhile, for the
+// rectangle before that geometry to be the normal one (see Native::beforeFill).
+constexpr std::chrono::milliseconds kFillBeforeState{5000};
+// The longest a manager's sync request waits for the picture it asks for (see GiveSyncValues).
+constexpr std::chrono::milliseconds kSyncWait{1000};
 // The geometries a window keeps of those reported between two takes (see Native::sizes).
 constexpr size_t kSizesKept = 16;
 
@@ -792,6 +853,8 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   aActiveWindow_ = atom("_NET_ACTIVE_WINDOW");
   aTimestamp_ = atom("VORN_TIMESTAMP");
   aHiddenAt_ = atom("VORN_HIDDEN_AT");
+  aSyncRequest_ = atom("_NET_WM_SYNC_REQUEST");
+  aSyncCounter_ = atom("_NET_WM_SYNC_REQUEST_COUNTER");
   char host[256] = {};
   hostName_ = gethostname(host, sizeof host - 1) == 0 ? std::string(host) : std::string();
   aXdndAware_ = atom("XdndAware");
@@ -820,6 +883,8 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   XkbQueryExtension(dpy_, &opcode, &event, &error, &xkbMajor, &xkbMinor);
   int shapeEvent = 0, shapeError = 0;
   shape_ = XShapeQueryExtension(dpy_, &shapeEvent, &shapeError);
+  int syncEvent = 0, syncError = 0, syncMajor = 0, syncMinor = 0;
+  sync_ = XSyncQueryExtension(dpy_, &syncEvent, &syncError) && XSyncInitialize(dpy_, &syncMajor, &syncMinor);
   Bool supported = False;
   XkbSetDetectableAutoRepeat(dpy_, True, &supported);  // held keys repeat as presses, as on the platform
 
@@ -844,6 +909,19 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
         shm_ = gLastXError == 0;
         shmctl(seg_.shmid, IPC_RMID, nullptr);  // freed once both sides detach
         if (!shm_) shmdt(mem);
+        if (shm_) {
+          // The segment's pages are made once now, on both sides, not by the first put that reaches them
+          // (a first maximise's, the first of a screen's size): written here, and read by the server
+          // into a pixmap of the screen's size, which it then frees.
+          std::memset(mem, 0, static_cast<size_t>(shmImage_->bytes_per_line) * h);
+          const Pixmap scratch = XCreatePixmap(dpy_, root_, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                                               static_cast<unsigned>(depth_));
+          GC gc = XCreateGC(dpy_, scratch, 0, nullptr);
+          XShmPutImage(dpy_, scratch, gc, shmImage_, 0, 0, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), False);
+          XFreeGC(dpy_, gc);
+          XFreePixmap(dpy_, scratch);
+          XSync(dpy_, False);
+        }
       } else if (seg_.shmid >= 0) {
         shmctl(seg_.shmid, IPC_RMID, nullptr);
       }
@@ -883,8 +961,11 @@ void X11Backend::Close() {
   winapi::InstallMainLoopServices(false);
   winapi::SetBackend(nullptr, 0, 0);  // destroys our windows while we still listen
   wd::ResetClipboard();                // the text it held left with the selection
-  for (auto& [h, n] : natives_)
+  for (auto& [h, n] : natives_) {
     if (n.xwin) XDestroyWindow(dpy_, n.xwin);
+    if (n.syncCounter) XSyncDestroyCounter(dpy_, n.syncCounter);
+    if (n.restorePicture) XFreePixmap(dpy_, n.restorePicture);
+  }
   natives_.clear();
   stack_.clear();
   if (shm_) {
@@ -962,7 +1043,7 @@ void X11Backend::WaitEvents(DWORD timeoutMs) {
   // Held damage goes out at its limit even when the loop does not paint meanwhile (see Flush), and the
   // manager's reports that wait for a window's picture are taken in soon (see TakeWmReports).
   for (const auto& [h, n] : natives_) {
-    if (n.dirty && n.held) timeoutMs = std::min<DWORD>(timeoutMs, 50);
+    if ((n.dirty && n.held) || n.mapDue || n.syncWanted) timeoutMs = std::min<DWORD>(timeoutMs, 50);
     if (n.reportedExtents || n.reportedState || n.reportedArea) timeoutMs = std::min<DWORD>(timeoutMs, 5);
   }
   int timeout = timeoutMs == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF));
@@ -1116,6 +1197,13 @@ void X11Backend::Handle(XEvent& ev) {
   Native& n = natives_[h];
   switch (ev.type) {
     case Expose: {
+      // The server has shown the first picture: the part a window grows by later is filled with the colour
+      // of its buffer's unpainted parts again (or a maximised window's restore with its normal picture), not
+      // with the picture tiled.
+      if (n.pictureBackground) {
+        n.pictureBackground = false;
+        if (wd::Window* w = wd::FindWindowObj(h)) SetRestingBackground(n, w);
+      }
       int x = ev.xexpose.x + n.shown.x, y = ev.xexpose.y + n.shown.y;
       TopLevelPainted(h, RECT{x, y, x + ev.xexpose.width, y + ev.xexpose.height});
       break;
@@ -1129,7 +1217,15 @@ void X11Backend::Handle(XEvent& ev) {
       lastActive_ = nullptr;  // hand the keyboard to the active window now that it can take it
       SyncActivation();
       break;
-    case UnmapNotify: n.viewable = false; break;
+    case UnmapNotify:
+      n.viewable = false;
+      // Shown again (an icon brought back), a maximised window shows the plain colour until it is exposed,
+      // not its normal picture.
+      if (wd::Window* w = wd::FindWindowObj(h); w && n.restoreBackground && !n.pictureBackground) {
+        XSetWindowBackground(dpy_, n.xwin, NativePixel(wd::UnpaintedPixel(w)));
+        n.pictureBackground = true;
+      }
+      break;
     case ReparentNotify: n.reparented = ev.xreparent.parent != root_; break;
     case ConfigureNotify: {
       // Only the latest geometry counts: a burst of them (a size dragged by the frame) is laid out once, and
@@ -1149,6 +1245,16 @@ void X11Backend::Handle(XEvent& ev) {
       // The window manager's close button (or any close request) is the close of the system menu; a
       // disabled window (under a modal dialog) does not close, as its own button would not, and the dialog
       // that keeps it open comes to the front with the keyboard, to show why.
+      if (ev.xclient.message_type == aProtocols_ && static_cast<Atom>(ev.xclient.data.l[0]) == aSyncRequest_) {
+        // The manager is about to size the window: it waits for this value until the picture of the size is
+        // on the screen (see GiveSyncValues).
+        n.syncWanted = true;
+        n.syncConfigured = false;
+        n.syncValue = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(ev.xclient.data.l[3])) << 32) |
+                                           static_cast<uint32_t>(ev.xclient.data.l[2]));
+        n.syncSince = std::chrono::steady_clock::now();
+        break;
+      }
       if (ev.xclient.message_type == aProtocols_ && static_cast<Atom>(ev.xclient.data.l[0]) == aDelete_) {
         if (IsWindowEnabled(h))
           n.closeAsked = true;
@@ -1162,6 +1268,10 @@ void X11Backend::Handle(XEvent& ev) {
       // FollowInputFocus); the window that takes the keyboard is active at once, for the keys that follow.
       focusMoved_ = true;
       if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
+      // The program made another window of its own active since, which is not on the screen yet (a dialog
+      // opened by a click, whose focus event comes late on a busy machine): the focus is given to that
+      // window once it is, and this older report takes nothing from it.
+      if (ActivationAhead()) break;
       if (GetActiveWindow() != h && IsWindowEnabled(h)) SetActiveWindow(h);
       lastActive_ = GetActiveWindow();
       if (!ownClipboard_) RequestClipboard();  // the user may have copied elsewhere meanwhile
@@ -1371,6 +1481,7 @@ void X11Backend::HandleConfigure(HWND h, Native& n, XConfigureEvent& ev) {
     XTranslateCoordinates(dpy_, n.xwin, root_, 0, 0, &x, &y, &child);
   }
   NoteReport(n);
+  n.syncConfigured = true;
   n.reported = RECT{x, y, x + ev.width, y + ev.height};
   n.reportedSerial = ev.serial;
   if (n.sizes.size() == kSizesKept) n.sizes.erase(n.sizes.begin());
@@ -1565,6 +1676,9 @@ void X11Backend::TakeWmReports() {
       m.rect = rect;
       m.area = want;
       if (!area || !SameRect(reported, want)) MoveXWindow(m);
+      // The manager has sized the window for the restore: the normal picture the restore showed has served
+      // (a manager that moves the window first and sizes it after, as openbox does, sizes it later).
+      if (area && !MaximisedSize(w, reported)) DropRestorePicture(m, w);
       // The frame of the normal state reported with the restore sizes a client kept from a manager before.
       if (extents) KeepClient(h);
       AwaitPicture(h);
@@ -1578,11 +1692,41 @@ void X11Backend::TakeWmReports() {
       // comes later): the window's normal one, not the maximised window's.
       RECT work{};
       const bool fills = area && SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && FillsWorkArea(w, reported, work);
+      // The maximise's geometry came first and was taken in the normal state: the normal rectangle is the
+      // one the window had before it.
+      if (m.filledFromNormal && now - m.filledAt < kFillBeforeState && SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0)) {
+        const RECT in = NormalFrame(m, w);
+        const RECT& r = w->normalRect;
+        if (FillsWorkArea(w, RECT{r.left + in.left, r.top + in.top, r.right - in.right, r.bottom - in.bottom}, work))
+          w->normalRect = m.beforeFill;
+      }
+      m.filledFromNormal = false;
       KeepSizeBeforeMaximise(m, w, sizes, fills ? &reported : nullptr);
       area = fills;
+    } else if (area && ManagedByWm(m) && m.reparented && !(w->style & (WS_MAXIMIZE | WS_MINIMIZE)) && !wmMaximized &&
+               !wmIconic) {
+      // A geometry that fills the work area taken in the normal state may be that of a maximise whose state
+      // is still to come: the rectangle before it is kept for that maximise.
+      RECT work{};
+      const bool fills = SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && FillsWorkArea(w, reported, work);
+      if (fills && !m.filledFromNormal) {
+        m.filledFromNormal = true;
+        m.beforeFill = w->rect;
+        m.filledAt = now;
+        // And the picture of that rectangle, for the restore of that maximise.
+        KeepRestorePicture(m, w, m.shown, m.area);
+      } else if (!fills) {
+        m.filledFromNormal = false;
+      }
     }
     if (area || (frameChanged && !maximizedNow)) TakeArea(h, m, area ? reported : m.area, frameChanged);
     if (frameChanged || extents) KeepClient(h);
+    // Laid out in the normal state at a size of the manager's that does not fill the work area: a restore
+    // has shown the normal picture kept for it, or a picture kept for a maximise that did not come is void.
+    if (auto kept = natives_.find(h); kept != natives_.end() && kept->second.restorePicture && area)
+      if (wd::Window* laid = wd::FindWindowObj(h);
+          laid && !(laid->style & (WS_MAXIMIZE | WS_MINIMIZE)) && !wmMaximized && !MaximisedSize(laid, reported))
+        DropRestorePicture(kept->second, laid);
     AwaitPicture(h);
   }
 }
@@ -2166,8 +2310,19 @@ void X11Backend::CreateNative(HWND h, wd::Window* w, Native& n) {
     XSetWMClientMachine(dpy_, n.xwin, &machine);
   }
   if (!n.overrideRedirect) {
-    Atom protocols[] = {aDelete_};
-    XSetWMProtocols(dpy_, n.xwin, protocols, 1);
+    // A manager that sizes the window may wait until the picture of the new size is on the screen before
+    // it shows the size or gives the next one (a frame dragged): the window counts its pictures for it.
+    std::vector<Atom> protocols{aDelete_};
+    if (sync_) {
+      XSyncValue zero;
+      XSyncIntToValue(&zero, 0);
+      n.syncCounter = XSyncCreateCounter(dpy_, zero);
+      long counter = static_cast<long>(n.syncCounter);
+      XChangeProperty(dpy_, n.xwin, aSyncCounter_, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&counter), 1);
+      protocols.push_back(aSyncRequest_);
+    }
+    XSetWMProtocols(dpy_, n.xwin, protocols.data(), static_cast<int>(protocols.size()));
     // The window manager draws the frame: the border style's buttons and borders, and the kind of window.
     SetDecor(n.xwin, DecorFor(style, ex),
              (ex & WS_EX_TOOLWINDOW) ? aTypeUtility_ : w->owner ? aTypeDialog_ : aTypeNormal_);
@@ -2340,6 +2495,8 @@ void X11Backend::DestroyNative(HWND h) {
   auto it = natives_.find(h);
   if (it == natives_.end()) return;
   if (it->second.xwin) XDestroyWindow(dpy_, it->second.xwin);
+  if (it->second.syncCounter) XSyncDestroyCounter(dpy_, it->second.syncCounter);
+  if (it->second.restorePicture) XFreePixmap(dpy_, it->second.restorePicture);
   stack_.erase(std::remove(stack_.begin(), stack_.end(), it->second.xwin), stack_.end());
   natives_.erase(it);
   if (lastActive_ == h) lastActive_ = nullptr;
@@ -2363,6 +2520,7 @@ void X11Backend::TopLevelChanged(HWND h) {
   const bool iconic = (w->style & WS_MINIMIZE) != 0, maximized = (w->style & WS_MAXIMIZE) != 0;
   bool visible = (w->style & WS_VISIBLE) && (!iconic || byWm) && w->Width() > 0 && w->Height() > 0;
   if (!visible) {
+    if (it != natives_.end()) it->second.mapDue = false;  // shown and hidden before its picture was whole
     if (it != natives_.end() && it->second.mapped) {
       if (byWm)
         XWithdrawWindow(dpy_, it->second.xwin, screen_);
@@ -2396,6 +2554,7 @@ void X11Backend::TopLevelChanged(HWND h) {
   // A window that starts maximised starts from its normal rectangle, which the manager keeps for it.
   const bool placed = !iconic && !(byWm && (maximized || n.takingWmState || (n.mapped && n.wmMaximized)));
   RECT oldRect = n.rect, oldArea = n.area;
+  const POINT oldShown = n.shown;
   if (!iconic) {
     PlaceArea(n, w, byWm && maximized && !n.mapped ? w->normalRect : w->rect);
     if (!n.overrideRedirect) SetSizeHints(n, w, !n.mapped);
@@ -2448,16 +2607,124 @@ void X11Backend::TopLevelChanged(HWND h) {
     n.rect = oldRect;  // the geometry stays the one last asked for or reported
     n.area = oldArea;
   }
+  // Maximised now (by the manager, or asked of it): the picture of the normal state, still in the corner of
+  // the buffer grown for the maximised layout, is what the window's restore shows (Native::restorePicture).
+  // One kept as the window took the maximised geometry in the normal state a moment ago is that picture.
+  if (byWm && !iconic && maximized && !n.styleMaximized && wasMapped && !n.overrideRedirect) {
+    RECT work{};
+    if (n.restorePicture && std::chrono::steady_clock::now() - n.restoreTaken >= kFillBeforeState)
+      DropRestorePicture(n, w);
+    if (!n.restorePicture && SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && !FillsWorkArea(w, oldArea, work))
+      KeepRestorePicture(n, w, oldShown, oldArea);
+    if (n.restorePicture) {
+      n.restoreBackground = true;
+      if (!n.pictureBackground) SetRestingBackground(n, w);
+    }
+  }
+  if (!iconic) n.styleMaximized = maximized;
   if (!n.mapped) {
-    n.mapped = true;
-    XMapWindow(dpy_, n.xwin);
-    // A window shown is on the screen when the show returns, as on the platform: what the program does next
-    // may keep its loop busy for a while (the main window built beneath the login), and a window that the
-    // manager put on the screen meanwhile would show nothing but its background until then. An icon is not
-    // on the screen.
-    if (!iconic) AwaitExposed(n.xwin, 1000);
+    // A window goes to the screen with its first picture whole: one whose controls have still to paint (a
+    // message box made and shown at once) is mapped once they have (see Flush), else it would show its face
+    // without its text and buttons for as long as its paints take. An icon is not on the screen.
+    if (!iconic && wd::PaintPending(w)) {
+      if (!n.mapDue) StartPicture(n, w);
+      n.mapDue = true;
+    } else {
+      MapWithPicture(h, n, w);
+    }
   }
   Restack();
+}
+
+void X11Backend::MapWithPicture(HWND h, Native& n, wd::Window* w) {
+  (void)h;
+  n.mapDue = false;
+  n.mapped = true;
+  const bool iconic = (w->style & WS_MINIMIZE) != 0;
+  const int width = std::max(1, static_cast<int>(n.area.right - n.area.left));
+  const int height = std::max(1, static_cast<int>(n.area.bottom - n.area.top));
+  if (!iconic && !w->pixels.empty()) {
+    // The picture as the X window's background: the server fills the window with it as it maps it, before
+    // the program hears of the map (its Expose). The pixmap goes with the background. It holds the whole
+    // buffer (a window shown maximised is laid out at the maximised size, which the manager gives its X
+    // window as it maps it) in a pixmap of the screen's size at least, so that a window the manager makes
+    // larger than the picture is never filled with the picture repeated.
+    const int pw = std::max({width, w->bufWidth - static_cast<int>(n.shown.x), wd::ScreenWidth()});
+    const int ph = std::max({height, w->bufHeight - static_cast<int>(n.shown.y), wd::ScreenHeight()});
+    const Pixmap picture = XCreatePixmap(dpy_, n.xwin, static_cast<unsigned>(pw), static_cast<unsigned>(ph),
+                                         static_cast<unsigned>(depth_));
+    XSetForeground(dpy_, gc_, NativePixel(wd::UnpaintedPixel(w)));
+    XFillRectangle(dpy_, picture, gc_, 0, 0, static_cast<unsigned>(pw), static_cast<unsigned>(ph));
+    const RECT area = n.area;
+    n.area.right = n.area.left + pw;
+    n.area.bottom = n.area.top + ph;
+    Present(n, w, RECT{0, 0, w->bufWidth, w->bufHeight}, picture);
+    n.area = area;
+    XSetWindowBackgroundPixmap(dpy_, n.xwin, picture);
+    XFreePixmap(dpy_, picture);
+    n.pictureBackground = true;
+    n.dirty = false;
+    n.held = false;
+  }
+  XMapWindow(dpy_, n.xwin);
+  // A window that may be maximised makes the costs of its first maximise now: the memory of a buffer of
+  // that size (its pages written once: written first in the middle of a maximise they cost a fault each
+  // before the window could paint, hundreds of milliseconds on a busy machine).
+  if ((w->style & WS_MAXIMIZEBOX) && (w->style & WS_THICKFRAME) && !n.overrideRedirect) {
+    const RECT in = wd::NativeFrameInsets(w);
+    wd::PrepareBuffer(w, wd::ScreenWidth() + in.left + in.right, wd::ScreenHeight() + in.top + in.bottom);
+  }
+  // A window shown is on the screen when the show returns, as on the platform: what the program does next
+  // may keep its loop busy for a while (the main window built beneath the login), and a window that the
+  // manager put on the screen meanwhile would show nothing but its background until then. An icon is not
+  // on the screen.
+  if (!iconic) AwaitExposed(n.xwin, 1000);
+}
+
+void X11Backend::KeepRestorePicture(Native& n, wd::Window* w, POINT shown, const RECT& area) {
+  if (n.restorePicture) DropRestorePicture(n, w);
+  const int width = static_cast<int>(area.right - area.left), height = static_cast<int>(area.bottom - area.top);
+  if (width <= 0 || height <= 0 || w->pixels.empty()) return;
+  // Of the screen's size at least, so that a window restored to a larger size than it had is not tiled
+  // with it.
+  const int pw = std::max(width, wd::ScreenWidth()), ph = std::max(height, wd::ScreenHeight());
+  n.restorePicture = XCreatePixmap(dpy_, n.xwin, static_cast<unsigned>(pw), static_cast<unsigned>(ph),
+                                   static_cast<unsigned>(depth_));
+  XSetForeground(dpy_, gc_, NativePixel(wd::UnpaintedPixel(w)));
+  XFillRectangle(dpy_, n.restorePicture, gc_, 0, 0, static_cast<unsigned>(pw), static_cast<unsigned>(ph));
+  const POINT keptShown = n.shown;
+  const RECT keptArea = n.area;
+  n.shown = shown;
+  n.area = area;
+  Present(n, w, RECT{shown.x, shown.y, shown.x + width, shown.y + height}, n.restorePicture, false);
+  n.shown = keptShown;
+  n.area = keptArea;
+  n.restoreBackground = false;
+  n.restoreTaken = std::chrono::steady_clock::now();
+}
+
+void X11Backend::DropRestorePicture(Native& n, wd::Window* w) {
+  if (!n.restorePicture) return;
+  const bool shown = n.restoreBackground;
+  n.restoreBackground = false;
+  if (shown && !n.pictureBackground) SetRestingBackground(n, w);
+  XFreePixmap(dpy_, n.restorePicture);
+  n.restorePicture = 0;
+}
+
+void X11Backend::SetRestingBackground(Native& n, wd::Window* w) {
+  XSetWindowAttributes a{};
+  unsigned long mask = CWBitGravity;
+  if (n.restorePicture && n.restoreBackground) {
+    a.background_pixmap = n.restorePicture;
+    a.bit_gravity = ForgetGravity;
+    mask |= CWBackPixmap;
+  } else {
+    a.background_pixel = NativePixel(wd::UnpaintedPixel(w));
+    a.bit_gravity = NorthWestGravity;
+    mask |= CWBackPixel;
+  }
+  XChangeWindowAttributes(dpy_, n.xwin, mask, &a);
 }
 
 namespace {
@@ -2518,7 +2785,17 @@ void X11Backend::SyncActivation() {
 // handover) and back, or to the window under the pointer (PointerRoot: the server tells that window with
 // a FocusIn of detail NotifyPointer), or between windows of ours. A window that has the keyboard on the
 // server is active, so that its focused field has its caret; one that lost it is not.
+bool X11Backend::ActivationAhead() {
+  const HWND active = GetActiveWindow();
+  if (!active || active == lastActive_) return false;
+  auto it = natives_.find(active);
+  if (it == natives_.end() || it->second.overrideRedirect) return false;
+  return IsWindowVisible(active) && !IsIconic(active) &&
+         (it->second.mapDue || (it->second.mapped && !it->second.viewable));
+}
+
 void X11Backend::FollowInputFocus() {
+  if (ActivationAhead()) return;
   ::Window focus = 0;
   int revert = 0;
   XGetInputFocus(dpy_, &focus, &revert);
@@ -2590,9 +2867,10 @@ void X11Backend::BringModalForward(HWND h, Time time) {
     e.xclient.data.l[1] = static_cast<long>(time ? time : ServerTime());
     e.xclient.data.l[2] = static_cast<long>(current);
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  } else {
-    XRaiseWindow(dpy_, n.xwin);
   }
+  // (icewm gives the window the keyboard for that request but leaves it where it is in the stacking order,
+  // under the window that covered it: a manager is asked to raise it too.)
+  XRaiseWindow(dpy_, n.xwin);
   if (GetActiveWindow() != modal) SetActiveWindow(modal);
   lastActive_ = nullptr;
   SyncActivation();
@@ -2617,6 +2895,19 @@ void X11Backend::TopLevelPainted(HWND h, const RECT& r) {
 // repainting itself goes out once each of its windows has painted (see PictureDone).
 void X11Backend::Flush(bool sync) {
   if (!dpy_) return;
+  // The windows shown whose first picture is whole now go to the screen with it (a tree whose loop paints
+  // nothing of it for a while shows what it has).
+  std::vector<HWND> due;
+  for (auto& [h, n] : natives_)
+    if (n.mapDue)
+      if (wd::Window* w = wd::FindWindowObj(h); w && (!wd::PaintPending(w) || PictureDone(n, w))) due.push_back(h);
+  for (HWND h : due) {
+    auto it = natives_.find(h);
+    wd::Window* w = wd::FindWindowObj(h);
+    if (it == natives_.end() || !w || !it->second.mapDue) continue;
+    MapWithPicture(h, it->second, w);
+  }
+  if (!due.empty()) Restack();
   for (auto& [h, n] : natives_) {
     if (!n.dirty || n.awaitingGeometry) continue;
     wd::Window* w = wd::FindWindowObj(h);
@@ -2634,10 +2925,30 @@ void X11Backend::Flush(bool sync) {
       n.awaitingPicture = false;
     }
   }
+  GiveSyncValues();
   if (sync)
     XSync(dpy_, False);
   else
     XFlush(dpy_);
+}
+
+// A window the manager asked to count its pictures has drawn the size the manager gave after asking once
+// that geometry is taken in, laid out and painted, and its picture is out: the counter takes the value then.
+// A manager that sends no geometry after all (the size did not change), or a window that does not get to
+// paint, is not kept waiting for long.
+void X11Backend::GiveSyncValues() {
+  const auto now = std::chrono::steady_clock::now();
+  for (auto& [h, n] : natives_) {
+    if (!n.syncWanted || !n.syncCounter) continue;
+    wd::Window* w = wd::FindWindowObj(h);
+    const bool drawn = n.syncConfigured && !n.reportedExtents && !n.reportedState && !n.reportedArea &&
+                       !n.awaitingPicture && !n.awaitingGeometry && !n.dirty && !(w && wd::PaintPending(w));
+    if (!drawn && now - n.syncSince < kSyncWait) continue;
+    XSyncValue value;
+    XSyncIntsToValue(&value, static_cast<unsigned int>(n.syncValue & 0xFFFFFFFF), static_cast<int>(n.syncValue >> 32));
+    XSyncSetCounter(dpy_, n.syncCounter, value);
+    n.syncWanted = false;
+  }
 }
 
 // Everything the server sent until now is taken in, and every picture is on the screen.
@@ -2646,21 +2957,23 @@ bool X11Backend::Settled() {
   XSync(dpy_, False);
   if (XPending(dpy_) || !heldKeys_.empty()) return false;
   for (const auto& [h, n] : natives_)
-    if (n.reportedExtents || n.reportedState || n.reportedArea || n.awaitingPicture || n.dirty || n.closeAsked)
+    if (n.reportedExtents || n.reportedState || n.reportedArea || n.awaitingPicture || n.dirty || n.closeAsked ||
+        n.mapDue)
       return false;
   return true;
 }
 
 // `r` in window coordinates; the X window shows the buffer from `shown` on.
-void X11Backend::Present(Native& n, wd::Window* w, RECT r) {
+void X11Backend::Present(Native& n, wd::Window* w, RECT r, Drawable to, bool shows) {
+  if (!to) to = n.xwin;
   if (w->pixels.empty()) return;
   r.left = std::max<LONG>(r.left, n.shown.x);
   r.top = std::max<LONG>(r.top, n.shown.y);
   r.right = std::min<LONG>({r.right, w->bufWidth, n.shown.x + (n.area.right - n.area.left)});
   r.bottom = std::min<LONG>({r.bottom, w->bufHeight, n.shown.y + (n.area.bottom - n.area.top)});
   if (r.left >= r.right || r.top >= r.bottom) return;
-  if (gPresentObserver) gPresentObserver(w->handle, r);
-  if (!shm_) return PutRows(n, w, r);
+  if (gPresentObserver && shows) gPresentObserver(w->handle, r);
+  if (!shm_) return PutRows(n, w, r, to);
   // Bands of at most a screen's size; the server must be done with one before the next is written. A band's
   // rows lie one after another in the segment, with the band's own width as their stride: a window narrower
   // than the screen then touches only the pages its pixels fill, here and in the server, not a page a row.
@@ -2674,21 +2987,21 @@ void X11Backend::Present(Native& n, wd::Window* w, RECT r) {
       shmImage_->width = bw;
       shmImage_->height = bh;
       shmImage_->bytes_per_line = bw * 4;
-      XShmPutImage(dpy_, n.xwin, gc_, shmImage_, 0, 0, static_cast<int>(x - n.shown.x), static_cast<int>(y - n.shown.y),
+      XShmPutImage(dpy_, to, gc_, shmImage_, 0, 0, static_cast<int>(x - n.shown.x), static_cast<int>(y - n.shown.y),
                    static_cast<unsigned>(bw), static_cast<unsigned>(bh), False);
       XSync(dpy_, False);
     }
   }
 }
 
-void X11Backend::PutRows(Native& n, wd::Window* w, const RECT& r) {
+void X11Backend::PutRows(Native& n, wd::Window* w, const RECT& r, Drawable to) {
   int width = r.right - r.left, height = r.bottom - r.top;
   if (direct_) {
     XImage* img = XCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
                                reinterpret_cast<char*>(w->pixels.data()), static_cast<unsigned>(w->bufWidth),
                                static_cast<unsigned>(w->bufHeight), 32, w->bufWidth * 4);
     if (!img) return;
-    XPutImage(dpy_, n.xwin, gc_, img, r.left, r.top, r.left - n.shown.x, r.top - n.shown.y,
+    XPutImage(dpy_, to, gc_, img, r.left, r.top, r.left - n.shown.x, r.top - n.shown.y,
               static_cast<unsigned>(width), static_cast<unsigned>(height));
     img->data = nullptr;  // the buffer stays the window's
     XDestroyImage(img);
@@ -2703,7 +3016,7 @@ void X11Backend::PutRows(Native& n, wd::Window* w, const RECT& r) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       XPutPixel(img, x, y, NativePixel(w->pixels[static_cast<size_t>(r.top + y) * w->bufWidth + r.left + x]));
-  XPutImage(dpy_, n.xwin, gc_, img, 0, 0, r.left - n.shown.x, r.top - n.shown.y, static_cast<unsigned>(width),
+  XPutImage(dpy_, to, gc_, img, 0, 0, r.left - n.shown.x, r.top - n.shown.y, static_cast<unsigned>(width),
             static_cast<unsigned>(height));
   img->data = nullptr;
   XDestroyImage(img);

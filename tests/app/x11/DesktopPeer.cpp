@@ -46,7 +46,7 @@ Desktop::~Desktop() {
 namespace {
 
 // The windows a program named `instance` (WM_CLASS) among `parent`'s children, and among the children of
-// unnamed ones (a window manager's frames), bottom to top.
+// unnamed ones (a window manager's frames, which icewm makes override-redirect windows), bottom to top.
 void ProgramWindows(::Display* d, ::Window parent, const char* instance, int depth, std::vector<TopWindow>& found,
                     bool popups = false) {
   ::Window root = 0, up = 0, *children = nullptr;
@@ -54,11 +54,15 @@ void ProgramWindows(::Display* d, ::Window parent, const char* instance, int dep
   if (!XQueryTree(d, parent, &root, &up, &children, &count)) return;
   for (unsigned int i = 0; i < count; ++i) {
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || (a.override_redirect != 0) != popups)
-      continue;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
     XClassHint hint{};
     if (!XGetClassHint(d, children[i], &hint)) {
       if (depth < 3 && !popups) ProgramWindows(d, children[i], instance, depth + 1, found);
+      continue;
+    }
+    if ((a.override_redirect != 0) != popups) {
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
       continue;
     }
     const bool ours = hint.res_name && std::strcmp(hint.res_name, instance) == 0;

@@ -261,21 +261,19 @@ protected:
     if (HasFatalFailure()) return false;
     if (whileStarting) whileStarting();
     if (!WaitUntil("the login dialog", [&] { return Shown(LoginTitle) && MainWindow() != 0; })) return false;
-    // Enter once the dialog has the keyboard, as a user presses it when the dialog shows it is active;
-    // again only when the dialog has clearly not taken it (a busy machine may take a while to close it,
-    // and a second Enter would reach the main window).
-    auto pressed = Clock::time_point{};
+    // Enter once the dialog has the keyboard, as a user presses it when the dialog shows it is active. The
+    // main window is built by then (its window is listed), and the dialog takes the key: one Enter, never a
+    // second (which would reach the main window).
+    bool pressed = false;
     if (!WaitUntil("the login accepted", [&] {
           unsigned long login = 0;
           for (const desktop::TopWindow& w : Windows())
             if (w.Title == LoginTitle) login = w.Id;
           if (!login) return true;
-          const bool first = pressed == Clock::time_point{};
-          if ((first && desktop_->Focused() == login) ||
-              (!first && Clock::now() - pressed > std::chrono::seconds(5))) {
+          if (!pressed && desktop_->Focused() == login) {
             peer_->Key(XkReturn, true);
             peer_->Key(XkReturn, false);
-            pressed = Clock::now();
+            pressed = true;
           }
           return false;
         }))
@@ -664,7 +662,8 @@ TEST_P(ProgramUnderManagers, AWindowMaximisedFromItsLeastSizeComesBackAndItsStat
 
 // The first manager, then the one that takes over from it (and is replaced by the first in turn).
 INSTANTIATE_TEST_SUITE_P(Managers, ProgramUnderManagers,
-                         ::testing::Values("openbox>xfwm4", "xfwm4>openbox", "xfwm4>metacity", "openbox>metacity"));
+                         ::testing::Values("openbox>xfwm4", "xfwm4>openbox", "xfwm4>metacity", "openbox>metacity",
+                                           "metacity>icewm"));
 
 TEST_F(ProgramProcess, WithoutADisplayItSaysSoAndEndsWithStatusTwo) {
   for (const char* display : {static_cast<const char*>(nullptr), ":" "4321"}) {

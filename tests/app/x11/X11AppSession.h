@@ -165,21 +165,25 @@ protected:
   }
   // The check of a row clicked until it shows checked (the first click may only focus the cell).
   Step CheckRow(bool backupFiles, const String& file) {
-    auto clicked = std::make_shared<std::chrono::steady_clock::time_point>();
     auto state = std::make_shared<int>(0);
+    auto awaited = std::make_shared<bool>(false);
     return {"row checked",
             [=, this] {
               if (Checked(file)) return true;
               TcxGridDBColumn* check = backupFiles ? fmMain->gBkFilesTcheck : fmMain->gDbFilesTcheck;
               TcxGridDBColumn* names = backupFiles ? fmMain->gBkFilesTfilename : fmMain->gDbFilesTfilename;
               // A click on the check cell opens the in-place check box and toggles it; the grid posts the
-              // change at once. The click is repeated if the first one only focused the grid.
+              // change at once. The click is repeated if the first one only focused the grid: once the
+              // program has taken the click in (the server delivered it, the program read everything it
+              // sent and has no input left to handle: this runs when its loop is idle) and the row is
+              // still not checked.
               const int32_t row = RowOf(names, file);
               if (row < 0) return false;  // not listed yet
-              const auto now = std::chrono::steady_clock::now();
-              if (*state < 3 && (*state == 0 || now > *clicked + std::chrono::milliseconds(700))) {
+              if (*awaited && (!winapi::X11BackendSettled() || HIWORD(GetQueueStatus(QS_INPUT)) != 0)) return false;
+              if (*state < 3) {
                 Click(CellPoint(check, row));
-                *clicked = now;
+                peer_->Sync();
+                *awaited = true;
                 ++*state;
               }
               return false;

@@ -358,6 +358,42 @@ TEST_F(X11Test, FocusTakenByAnotherClientDeactivatesAndComesBack) {
   XDestroyWindow(peer_, other);
 }
 
+// A click on a window of ours gives it the keyboard on the server, and the program opens a dialog of that
+// window at once, before it has read the server's report of the focus (a busy machine): the report is older
+// than the dialog's activation, and takes nothing from it. The dialog gets the keyboard once it is on the
+// screen and stays active.
+TEST_F(X11Test, AFocusReportOlderThanADialogShownSinceTakesNothingFromIt) {
+  Install();
+  HWND owner = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 300, 420, 200, 120, nullptr, "Focus owner");
+  ::Window ours = 0;
+  ASSERT_TRUE(Pump([&] { return GetActiveWindow() == owner && (ours = FindByTitle("Focus owner")) != 0; }));
+  ::Window other = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 900, 600, 50, 50, 0, 0, 0);
+  XSelectInput(peer_, other, StructureNotifyMask);
+  XMapWindow(peer_, other);
+  XEvent ev;
+  XWindowEvent(peer_, other, StructureNotifyMask, &ev);
+  while (ev.type != MapNotify) XWindowEvent(peer_, other, StructureNotifyMask, &ev);
+  XSetInputFocus(peer_, other, RevertToParent, CurrentTime);
+  XSync(peer_, False);
+  ASSERT_TRUE(Pump([&] { return GetActiveWindow() == nullptr; }));
+  // The click's focus: on the server now, and still unread by the program as it opens the dialog.
+  XSetInputFocus(peer_, ours, RevertToParent, CurrentTime);
+  XSync(peer_, False);
+  HWND dialog = Create(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 340, 460, 160, 90, owner, "Focus dialog");
+  ASSERT_EQ(GetActiveWindow(), dialog);
+  ::Window dialogWindow = 0;
+  EXPECT_TRUE(Pump([&] {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(peer_, &focus, &revert);
+    return GetActiveWindow() == dialog && (dialogWindow = FindByTitle("Focus dialog")) != 0 && focus == dialogWindow;
+  })) << "active " << GetActiveWindow() << " (the dialog " << dialog << ", its owner " << owner << ")";
+  XDestroyWindow(peer_, other);
+  XSync(peer_, False);
+  DestroyWindow(dialog);
+  DestroyWindow(owner);
+}
+
 // However the keyboard leaves and comes back, the active window is the one of ours the server gives the
 // keyboard to once its events are read: a focus given to another program's window (a window manager's
 // own, in the middle of a handover) and back, at once or later, or to the window under the pointer (the

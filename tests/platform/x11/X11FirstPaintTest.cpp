@@ -1,6 +1,8 @@
-// What the X server shows of a window before its controls paint: right after the form is shown, and in the
-// area a resize adds, the screen holds the window's unpainted colour, never black. The screen is read while
-// only the X events are pumped (exposes present the buffer), before any paint message is dispatched.
+// What the X server shows of a window before its controls paint: as the form reaches the screen without its
+// controls painted (a window goes to the screen with its first picture whole, or with what it has once its
+// loop has painted nothing of it for a second, as here), and in the area a resize adds, the screen holds the
+// window's unpainted colour, never black. The screen is read while only the X events are pumped (exposes
+// present the buffer), before any paint message is dispatched.
 
 #include <gtest/gtest.h>
 
@@ -25,8 +27,8 @@ using x11peer::Rgb;
 class X11FirstPaintTest : public x11steps::FormsFixture {
 protected:
   // The X events alone (maps, exposes, configures) and the presents they cause; no message leaves the queue.
-  void PumpXEventsOnly() {
-    for (int i = 0; i < 20; ++i) {
+  void PumpXEventsOnly(int rounds = 20) {
+    for (int i = 0; i < rounds; ++i) {
       MSG m;
       PeekMessage(&m, nullptr, WM_APP + 0x3FFF, WM_APP + 0x3FFF, PM_NOREMOVE);
       winapi::FlushX11Backend();
@@ -81,7 +83,11 @@ TEST_F(X11FirstPaintTest, NothingBlackReachesTheScreenBeforeTheFirstPaintOrInAGr
   combo->SetParent(form);
 
   form->Show();
-  winapi::FlushX11Backend();
+  // On the screen once its loop has painted nothing of it for a second, the X events pumped meanwhile.
+  const POINT corner = form->ClientToScreen(POINT{0, 0});
+  x11peer::Area on;
+  const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!peer_->WindowAt(corner.x, corner.y, on) && std::chrono::steady_clock::now() < due) PumpXEventsOnly(1);
   RECT wr = Shown(form);
   std::vector<uint32_t> mapped = Grab(wr);
   PumpXEventsOnly();

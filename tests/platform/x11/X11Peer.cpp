@@ -27,6 +27,7 @@
 #include <X11/Xutil.h>
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/sync.h>
 #include <X11/keysym.h>
 
 extern char** environ;
@@ -763,6 +764,45 @@ void WmPeer::AskToClose(unsigned long window) {
   XFlush(d);
 }
 
+void WmPeer::SyncRequest(unsigned long window, int64_t value) {
+  Display* d = D(display_);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.display = d;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "_NET_WM_SYNC_REQUEST", False));
+  e.xclient.data.l[1] = CurrentTime;
+  e.xclient.data.l[2] = static_cast<long>(static_cast<uint64_t>(value) & 0xFFFFFFFFu);
+  e.xclient.data.l[3] = static_cast<long>(static_cast<uint64_t>(value) >> 32);
+  XSendEvent(d, window, False, NoEventMask, &e);
+  XFlush(d);
+}
+
+bool WmPeer::SyncCounter(unsigned long window, int64_t& value) {
+  Display* d = D(display_);
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XSyncQueryExtension(d, &event, &error) || !XSyncInitialize(d, &major, &minor)) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(d, "_NET_WM_SYNC_REQUEST_COUNTER", False);
+  if (XGetWindowProperty(d, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) !=
+          Success ||
+      !data) {
+    return false;
+  }
+  const XSyncCounter counter = count == 1 && format == 32 ? static_cast<XSyncCounter>(*reinterpret_cast<long*>(data)) : 0;
+  XFree(data);
+  XSyncValue v;
+  if (!counter || !XSyncQueryCounter(d, counter, &v)) return false;
+  value = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(XSyncValueHigh32(v))) << 32) |
+                               XSyncValueLow32(v));
+  return true;
+}
+
 void WmPeer::Maximize(unsigned long window, bool on) {
   Display* d = D(display_);
   SendToRoot(d, window, "_NET_WM_STATE", on ? 1 : 0,
@@ -916,8 +956,8 @@ bool PrivateXServer::Installed(const std::string& manager) {
   };
   if (!found("Xvfb")) return false;
   if (manager.empty()) return true;
-  if (manager != "openbox" && manager != "xfwm4" && manager != "metacity") return false;
-  return found(manager) && (manager == "openbox" || found("dbus-run-session"));
+  if (manager != "openbox" && manager != "xfwm4" && manager != "metacity" && manager != "icewm") return false;
+  return found(manager) && (manager == "openbox" || manager == "icewm" || found("dbus-run-session"));
 }
 
 PrivateXServer::PrivateXServer(int width, int height, const std::string& manager) {
@@ -962,7 +1002,7 @@ PrivateXServer::PrivateXServer(int width, int height, const std::string& manager
 }
 
 bool PrivateXServer::StartManager(const std::string& display, const std::string& manager, bool replace) {
-  if (manager != "openbox" && manager != "xfwm4" && manager != "metacity") {
+  if (manager != "openbox" && manager != "xfwm4" && manager != "metacity" && manager != "icewm") {
     error_ = "no window manager called " + manager;
     return false;
   }
@@ -1002,6 +1042,12 @@ bool PrivateXServer::StartManager(const std::string& display, const std::string&
     std::vector<std::string> args = {"dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"};
     if (replace) args.push_back("--replace");
     wmPid_ = Spawn("dbus-run-session", args, wmEnv, true);
+  } else if (manager == "icewm") {
+    // Its settings in the home of its own (none there: its defaults), with its task bar, which takes the
+    // bottom of the screen out of the work area.
+    std::vector<std::string> args = {"icewm"};
+    if (replace) args.push_back("--replace");
+    wmPid_ = Spawn("icewm", args, wmEnv, true);
   } else {
     // The same for metacity's settings; without a compositor, so that the screen shows the windows.
     std::vector<std::string> args = {"dbus-run-session", "--", "metacity", "--sm-disable", "--compositor=none"};
@@ -1070,8 +1116,8 @@ struct ScriptedManager::State {
   struct Step {
     std::chrono::steady_clock::time_point due;
     ::Window client;
-    // 'S', 'C', 'E', 'R' or 'W' of a script; 'I' minimised, 'U' brought back, 'K' given the keyboard, 'A' put
-    // on top
+    // 'S', 'C', 'E', 'R', 'W' or 'H' of a script; 'I' minimised, 'U' brought back, 'K' given the keyboard, 'A'
+    // put on top
     char what;
     bool maximise;
     bool last;
@@ -1088,6 +1134,7 @@ struct ScriptedManager::State {
   std::atomic<int> requestDelayMs{0};
   std::atomic<bool> requestsAtOnce{false};
   std::atomic<int> transientsFirstMs{-1};
+  std::atomic<bool> holding{false}, released{false};  // at an 'H' of the script, and let go on
   std::vector<std::pair<std::chrono::steady_clock::time_point, ::Window>> requests;  // frame requests to answer
   ::Window check = 0;
   int wakeFd[2] = {-1, -1};
@@ -1162,6 +1209,17 @@ void ScriptedManager::RestoreTransientsFirst(int ms) {
 }
 
 bool ScriptedManager::Idle() const { return !state_ || state_->pending == 0; }
+
+bool ScriptedManager::Holding() const { return state_ && state_->holding; }
+
+void ScriptedManager::Release() {
+  if (!state_) return;
+  state_->released = true;
+  if (state_->wakeFd[1] >= 0) {
+    const char b = 1;
+    (void)!write(state_->wakeFd[1], &b, 1);
+  }
+}
 
 int ScriptedManager::Answered() const {
   if (!state_) return 0;
@@ -1314,6 +1372,19 @@ void ScriptedManager::Run() {
     // The steps that are due, in their order.
     const auto now = std::chrono::steady_clock::now();
     while (!s.steps.empty() && s.steps.front().due <= now) {
+      if (s.steps.front().what == 'H') {
+        // Held until the test lets it go on: the steps after it keep their pauses from then.
+        if (!s.released) {
+          s.holding = true;
+          break;
+        }
+        const auto held = now - s.steps.front().due;
+        s.steps.erase(s.steps.begin());
+        for (State::Step& later : s.steps) later.due += held;
+        s.released = false;
+        s.holding = false;
+        continue;
+      }
       const State::Step step = s.steps.front();
       s.steps.erase(s.steps.begin());
       auto it = s.clients.find(step.client);
@@ -1380,7 +1451,7 @@ void ScriptedManager::Run() {
     }
     s.pending = s.steps.size();
     if (!XPending(d)) {
-      int timeout = s.requests.empty() ? 50 : 10;
+      int timeout = s.requests.empty() && !s.holding ? 50 : 10;
       if (!s.steps.empty())
         timeout = static_cast<int>(std::clamp<long long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(s.steps.front().due - std::chrono::steady_clock::now()).count(),

@@ -209,6 +209,11 @@ public:
   // What a manager sends the window when its close button is pressed (WM_DELETE_WINDOW), sent straight to
   // the window: a manager of the test's own that does not pass _NET_CLOSE_WINDOW on.
   void AskToClose(unsigned long window);
+  // What a manager sends the window before it sizes it when the window counts its pictures
+  // (_NET_WM_SYNC_REQUEST with the value the manager then waits for), and the value of the window's counter
+  // (_NET_WM_SYNC_REQUEST_COUNTER; false when it has none).
+  void SyncRequest(unsigned long window, int64_t value);
+  bool SyncCounter(unsigned long window, int64_t& value);
   // A round trip with the window manager: true once it has answered a request sent now, which it handles
   // after every request sent to it before (by any program); false when it did not answer within `ms`.
   bool Sync(int ms = 20000);
@@ -227,8 +232,8 @@ private:
 };
 
 // An X server of the tests' own (Xvfb, one screen of the given size, 24 bits, on a display number it picks
-// itself), with a window manager on it when asked (openbox, or the one named: "openbox", "xfwm4" or
-// "metacity", its settings and cache in a folder of the object's own, so that the user's are never read;
+// itself), with a window manager on it when asked (openbox, or the one named: "openbox", "xfwm4", "metacity"
+// or "icewm", its settings and cache in a folder of the object's own, so that the user's are never read;
 // xfwm4 and metacity with a session bus of their own for their settings, and without a compositor); all
 // stopped, and waited for, with the object. Display() is empty when the server or the window manager could
 // not start, and Error() says which did not, and why.
@@ -267,9 +272,9 @@ private:
 // configure that tells it), "E" the frame (_NET_FRAME_EXTENTS), "R" the window sized within its frame where
 // the frame is (the server's configure alone, as openbox does before it moves the frame), "W" the window
 // alone sized within its frame, which keeps its place and size until "C" (openbox and xfwm4 before they
-// draw the frame anew: the window's grown part stays hidden meanwhile), each letter followed by the
-// milliseconds it waits before the next ("S300C300E": the state, the geometry 300 ms later, the frame 300 ms
-// after that).
+// draw the frame anew: the window's grown part stays hidden meanwhile), "H" nothing until the test lets it
+// go on (Release), each letter followed by the milliseconds it waits before the next ("S300C300E": the
+// state, the geometry 300 ms later, the frame 300 ms after that).
 // A maximised window fills the screen with its frame. It also minimises a window (WM_CHANGE_STATE) with the
 // windows that belong to it (WM_TRANSIENT_FOR), brings a minimised one back when it is activated, and
 // moves and sizes a window at a pager's request (_NET_MOVERESIZE_WINDOW).
@@ -297,6 +302,9 @@ public:
   int Answered() const;
   // No step of its script is still to come.
   bool Idle() const;
+  // It has come to an "H" of its script, and waits there until it is let go on.
+  bool Holding() const;
+  void Release();
 
 private:
   void Run();

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1036,20 +1037,30 @@ public:
 RTL_DEFINE_CLASS(TSizeLogForm)
 
 // The client size of each put of the form's buffer, the order of the form's layouts ('L') and puts ('P'),
-// and the puts made while a window of the form still had a paint to come (a torn picture).
+// and the puts made while a window of the form still had a paint to come (a torn picture). The program
+// shows what a tree has once its loop has painted nothing of it for a second (its own limit, which a loaded
+// machine may reach): a torn put a second or more after the form's last layout is such a one (`stalled`),
+// which a user accepts from a machine that busy; one made sooner is a fault.
 struct SizedPuts {
   HWND form = nullptr;
   std::vector<std::string> sizes;
   std::string order;
-  int torn = 0;
+  int torn = 0, stalled = 0;
+  std::chrono::steady_clock::time_point laidOut{};
 };
 SizedPuts gSizedPuts;
+constexpr std::chrono::milliseconds kProgramPaintStall{1000};
 void NoteSizedPut(HWND window, const RECT&) {
   RECT c{};
   if (window != gSizedPuts.form || !GetClientRect(window, &c)) return;
   gSizedPuts.sizes.push_back(std::to_string(c.right) + "x" + std::to_string(c.bottom));
   gSizedPuts.order += 'P';
-  if (TreeAwaitsPaint(window)) ++gSizedPuts.torn;
+  if (TreeAwaitsPaint(window)) {
+    if (std::chrono::steady_clock::now() - gSizedPuts.laidOut >= kProgramPaintStall)
+      ++gSizedPuts.stalled;
+    else
+      ++gSizedPuts.torn;
+  }
 }
 
 void TSizeLogForm::WndProc(TMessage& m) {
@@ -1057,6 +1068,7 @@ void TSizeLogForm::WndProc(TMessage& m) {
     Sizes.push_back(std::to_string(LOWORD(m.LParam)) + "x" + std::to_string(HIWORD(m.LParam)));
     if (m.WParam == SIZE_MAXIMIZED) MaximizedSizes.push_back(Sizes.back());
     gSizedPuts.order += 'L';
+    gSizedPuts.laidOut = std::chrono::steady_clock::now();
   }
   if (m.Msg == WM_PAINT && SlowPaintMs) std::this_thread::sleep_for(std::chrono::milliseconds(SlowPaintMs));
   TForm::WndProc(m);
@@ -1151,8 +1163,9 @@ void ExpectMaximisesLaidOutOnce(x11peer::WmPeer& wm, const LaidOutForm& f, const
     EXPECT_EQ(f.panel->Height(), form->ClientHeight());
     EXPECT_EQ(Joined(form->Sizes), final) << "the sizes the form was laid out at";
     for (const std::string& put : gSizedPuts.sizes) EXPECT_EQ(put, final) << "a picture put on the screen";
-    EXPECT_EQ(gSizedPuts.torn, 0) << "pictures put with a paint still to come";
-    gSizedPuts.torn = 0;
+    EXPECT_EQ(gSizedPuts.torn, 0) << "pictures put with a paint still to come (and " << gSizedPuts.stalled
+                                  << " after the program's own wait for a paint ran out)";
+    gSizedPuts.torn = gSizedPuts.stalled = 0;
     // And the screen shows all of it: none of what the X window shows stayed as the server filled it.
     int differ = 0;
     EXPECT_TRUE(ScreenShowsFormBuffer(wm, d.display, form, w, &differ)) << differ << " pixels not the form's";
@@ -1243,7 +1256,8 @@ TEST_P(X11ManagerStateLayoutTest, AMaximiseARestoreOrASizingIsLaidOutAtTheManage
   EXPECT_TRUE(Until([&] { return wm_->FrameAgrees(w); }) && Settled()) << "the manager's last reports";
   const std::string order = gSizedPuts.order;
   EXPECT_EQ(order.find("LL"), std::string::npos) << "layouts with no picture between them: " << order;
-  EXPECT_EQ(gSizedPuts.torn, 0) << "pictures put with a paint still to come: " << order;
+  EXPECT_EQ(gSizedPuts.torn, 0) << "pictures put with a paint still to come: " << order << " (and "
+                                << gSizedPuts.stalled << " after the program's own wait for a paint ran out)";
   ASSERT_FALSE(order.empty());
   EXPECT_EQ(order.back(), 'P') << order;
   winapi::SetX11PresentObserver(nullptr);
@@ -1400,7 +1414,412 @@ TEST_P(X11ManagerStateLayoutTest, ASizeGivenJustBeforeAMaximiseIsTheOneARestoreG
   form->Free();
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerStateLayoutTest, ::testing::Values("openbox", "xfwm4", "metacity"));
+namespace {
+
+// What the screen showed of a program's window, looked at again and again from another client (a thread and
+// connections of its own) while the program runs its loop: the window's place, and the pixels of the part
+// of it its frame lets show.
+struct SeenWindow {
+  x11peer::Area window, visible;
+  std::vector<uint32_t> pixels;  // of `visible`
+};
+
+class ScreenWatch {
+public:
+  ScreenWatch(const std::string& display, const std::string& title, size_t most = 400)
+      : thread_([this, display, title, most] {
+          x11peer::WmPeer wm(display.c_str());
+          x11peer::Peer peer(display.c_str());
+          while (!stop_) {
+            SeenWindow seen;
+            const unsigned long w = wm.Find(title);
+            x11peer::Area frame;
+            if (w && wm.WindowArea(w, seen.window) && wm.FrameArea(w, frame)) {
+              const int left = std::max({seen.window.x, frame.x, 0}), top = std::max({seen.window.y, frame.y, 0});
+              const int right = std::min(seen.window.x + seen.window.width, frame.x + frame.width);
+              const int bottom = std::min(seen.window.y + seen.window.height, frame.y + frame.height);
+              if (right > left && bottom > top) {
+                seen.visible = x11peer::Area{left, top, right - left, bottom - top};
+                seen.pixels = peer.Grab(left, top, right - left, bottom - top);
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (seen_.size() < most && (seen_.empty() || seen_.back().pixels != seen.pixels ||
+                                            seen_.back().window.width != seen.window.width ||
+                                            seen_.back().window.height != seen.window.height))
+                  seen_.push_back(std::move(seen));
+              }
+            }
+            ++looks_;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  ~ScreenWatch() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // It has looked at the screen once (what the test does next is seen from its start).
+  bool Looking() const { return looks_ > 0; }
+  // Whether a look seen so far (and not taken out) is one the test waits for.
+  bool Saw(const std::function<bool(const SeenWindow&)>& wanted) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::any_of(seen_.begin(), seen_.end(), wanted);
+  }
+  // How many looks it kept so far.
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_.size();
+  }
+  // What was seen so far, taken out.
+  std::vector<SeenWindow> Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<SeenWindow> out;
+    out.swap(seen_);
+    return out;
+  }
+
+private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> looks_{0};
+  std::mutex mutex_;
+  std::vector<SeenWindow> seen_;
+  std::thread thread_;
+};
+
+bool SameRect(const x11peer::Area& a, const RECT& r) {
+  return a.x == r.left && a.y == r.top && a.width == r.right - r.left && a.height == r.bottom - r.top;
+}
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+bool ClientIsTheXWindow(TCustomForm* form, unsigned long w, x11peer::WmPeer& wm) {
+  x11peer::Area a;
+  if (!wm.WindowArea(w, a)) return false;
+  const POINT c = form->ClientToScreen(POINT{0, 0});
+  return c.x == a.x && c.y == a.y && form->ClientWidth() == a.width && form->ClientHeight() == a.height;
+}
+
+// Each manager, icewm among them, showing, maximising and restoring a form.
+class X11ManagerShowTest : public X11ManagerStateLayoutTest {};
+
+// A copy of what a form's X window shows of its buffer (its client), with its size.
+struct FormPicture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+FormPicture PictureOf(TCustomForm* form) {
+  FormPicture p;
+  winapi::PixelBuffer buf{};
+  POINT origin{};
+  if (!winapi::GetWindowBuffer(form->Handle(), &buf, &origin)) return p;
+  const POINT client = form->ClientToScreen(POINT{0, 0});
+  RECT wr{};
+  GetWindowRect(form->Handle(), &wr);
+  const int ox = origin.x + client.x - wr.left, oy = origin.y + client.y - wr.top;
+  p.width = form->ClientWidth();
+  p.height = form->ClientHeight();
+  if (ox < 0 || oy < 0 || ox + p.width > buf.width || oy + p.height > buf.height) return FormPicture{};
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      p.pixels.push_back(buf.pixels[static_cast<size_t>(oy + y) * buf.stride + ox + x] & 0xFFFFFF);
+  return p;
+}
+
+// How many pixels of what was seen differ from the picture (-1: seen at another size).
+int Differing(const SeenWindow& seen, const FormPicture& picture) {
+  if (seen.window.width != picture.width || seen.window.height != picture.height) return -1;
+  int count = 0;
+  for (int y = 0; y < seen.visible.height; ++y)
+    for (int x = 0; x < seen.visible.width; ++x) {
+      const int px = seen.visible.x - seen.window.x + x, py = seen.visible.y - seen.window.y + y;
+      if ((seen.pixels[static_cast<size_t>(y) * seen.visible.width + x] & 0xFFFFFF) !=
+          picture.pixels[static_cast<size_t>(py) * picture.width + px])
+        ++count;
+    }
+  return count;
+}
+
+void SaveSeen(const char* name, const SeenWindow& seen) {
+  EXPECT_TRUE(x11peer::SavePng(ArtifactPath(name), seen.pixels, seen.visible.width, seen.visible.height)) << name;
+}
+
+// A form like a message box, whose controls take long to paint: a text, a button's face, and parts that
+// each paint for a while.
+TForm* SlowMessageForm(const char* caption) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption(caption);
+  form->SetBorderStyle(bsDialog);
+  form->SetLeft(300);
+  form->SetTop(220);
+  form->SetClientWidth(400);
+  form->SetClientHeight(170);
+  auto* text = New<TLabel>(form);
+  text->SetCaption("Найдены файлы незавершенного восстановления.");
+  text->SetBounds(60, 24, 340, 20);
+  text->SetParent(form);
+  auto* button = New<TPanel>(form);
+  button->SetCaption("OK");
+  button->SetBounds(170, 130, 80, 26);
+  button->SetParent(form);
+  for (int i = 0; i < 3; ++i) {
+    auto* part = New<TPaintBox>(form);
+    part->SetBounds(12 + 14 * i, 24, 12, 40);
+    part->SetParent(form);
+    part->OnPaint = [part](TObject*) {
+      part->Canvas()->Brush()->SetColor(clRed);
+      part->Canvas()->FillRect(part->ClientRect());
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+  }
+  return form;
+}
+
+}  // namespace
+
+// A window the program shows reaches the screen with its first picture whole: a message box whose
+// controls take a while to paint never shows its face without its text and its button, from the moment the
+// manager shows it.
+TEST_P(X11ManagerShowTest, AWindowReachesTheScreenWithItsWholeFirstPicture) {
+  TForm* form = SlowMessageForm("A slow message");
+  ScreenWatch watch(server_->Display(), "A slow message");
+  ASSERT_TRUE(Until([&] { return watch.Looking(); }));
+  form->Show();
+  unsigned long w = 0;
+  ASSERT_TRUE(Until([&] { return (w = wm_->Find("A slow message")) != 0 && wm_->FrameAgrees(w); }));
+  ASSERT_TRUE(Settled());
+  // The screen's last look is taken too.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  watch.Stop();
+  const FormPicture picture = PictureOf(form);
+  ASSERT_FALSE(picture.pixels.empty());
+  const std::vector<SeenWindow> seen = watch.Take();
+  ASSERT_FALSE(seen.empty()) << "the window was never seen";
+  SaveSeen(("x11-wm-" + First() + "-first-picture.png").c_str(), seen.front());
+  for (size_t i = 0; i < seen.size(); ++i)
+    EXPECT_EQ(Differing(seen[i], picture), 0) << "look " << i << " of " << seen.size() << " (the picture " << picture.width << "x" << picture.height << ") at "
+                                              << seen[i].window.width << "x" << seen[i].window.height;
+  form->Free();
+}
+
+// A form shown maximised (its state kept from the last session) reaches the screen with the maximised
+// picture it has: from the moment the manager shows it maximised, and while the program's loop does not
+// answer yet, the screen shows that picture (the X window's background), where the manager's size differs
+// from the one the program laid the form out at the colour of parts not painted yet, never the picture of
+// the size the X window had before the manager sized it, repeated over the larger window. Once the program
+// has answered, the screen shows its picture of the manager's size.
+std::function<void(HWND)> gOnPut;
+void NotePutToHook(HWND window, const RECT&) {
+  if (gOnPut) gOnPut(window);
+}
+
+// How many pixels of the look differ from the picture where both are (the look's corner is the picture's).
+int DifferingWhereBoth(const SeenWindow& seen, const FormPicture& picture) {
+  int count = 0;
+  for (int y = 0; y < seen.visible.height; ++y)
+    for (int x = 0; x < seen.visible.width; ++x) {
+      const int px = seen.visible.x - seen.window.x + x, py = seen.visible.y - seen.window.y + y;
+      if (px >= picture.width || py >= picture.height) continue;
+      if ((seen.pixels[static_cast<size_t>(y) * seen.visible.width + x] & 0xFFFFFF) !=
+          picture.pixels[static_cast<size_t>(py) * picture.width + px])
+        ++count;
+    }
+  return count;
+}
+
+TEST_P(X11ManagerShowTest, AFormShownMaximisedShowsItsMaximisedPictureFromTheStart) {
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Shown maximised");
+  form->SetBounds(160, 120, 520, 380);
+  auto* left = New<TPanel>(form);
+  left->SetAlign(alLeft);
+  left->SetWidth(200);
+  left->SetCaption("The list");
+  left->SetParent(form);
+  auto* rest = New<TPanel>(form);
+  rest->SetAlign(alClient);
+  rest->SetCaption("The page");
+  rest->SetParent(form);
+  form->SetWindowState(wsMaximized);
+  ScreenWatch watch(server_->Display(), "Shown maximised");
+  ASSERT_TRUE(Until([&] { return watch.Looking(); }));
+  // The program's first put on the screen once the manager shows the window (its answer to the server's
+  // exposure) waits until the watch has seen the window maximised (it then fills the screen's width): until
+  // then the screen shows what the server fills the window with.
+  bool seenMaximised = false;
+  size_t held = 0;  // the looks taken meanwhile
+  FormPicture shown;
+  x11peer::WmPeer other(server_->Display().c_str());
+  gOnPut = [&](HWND window) {
+    if (held || window != form->Handle() || !other.Find("Shown maximised")) return;
+    shown = PictureOf(form);
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!seenMaximised && std::chrono::steady_clock::now() < due) {
+      seenMaximised = watch.Saw([&](const SeenWindow& look) { return look.window.width >= 1200; });
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    held = std::max<size_t>(watch.Count(), 1);
+  };
+  winapi::SetX11PresentObserver(&NotePutToHook);
+  form->Show();
+  unsigned long w = 0;
+  ASSERT_TRUE(Until([&] {
+    return (w = wm_->Find("Shown maximised")) != 0 && form->WindowState() == wsMaximized && wm_->FrameAgrees(w) &&
+           Has(wm_->State(w), "MAXIMIZED_VERT");
+  }) && Settled());
+  winapi::SetX11PresentObserver(nullptr);
+  gOnPut = nullptr;
+  ASSERT_TRUE(seenMaximised) << "the window was not seen maximised before the program put a picture";
+  ASSERT_FALSE(shown.pixels.empty());
+  const FormPicture final = PictureOf(form);
+  ASSERT_FALSE(final.pixels.empty());
+  ASSERT_TRUE(Until([&] { return watch.Saw([&](const SeenWindow& look) { return Differing(look, final) == 0; }); }));
+  watch.Stop();
+  int heldLooks = 0;
+  const std::vector<SeenWindow> seen = watch.Take();
+  for (size_t i = 0; i < seen.size(); ++i) {
+    if (seen[i].window.width < 1200) continue;
+    if (i < held) {
+      ++heldLooks;
+      EXPECT_EQ(DifferingWhereBoth(seen[i], shown), 0) << "look " << i << " of " << seen.size() << ", before the program answered";
+    } else if (Differing(seen[i], final) >= 0) {
+      EXPECT_EQ(Differing(seen[i], final), 0) << "look " << i << " of " << seen.size() << " at the maximised size";
+    }
+  }
+  EXPECT_GT(heldLooks, 0);
+  form->Free();
+}
+
+// A restore asked right after a maximise, before the manager has told all of the maximise (a user's second
+// click on the button, or a double click on the title, on a busy machine): the form ends in the normal state
+// at its normal rectangle, never at the maximised size, and the normal rectangle the program keeps (and
+// stores) is the one it had.
+TEST_P(X11ManagerShowTest, ARestoreRightAfterAMaximiseEndsAtTheNormalRectangle) {
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  TSizeLogForm* form = f.form;
+  ASSERT_TRUE(Settled());
+  auto maximised = [&] {
+    const std::vector<std::string> st = wm_->State(f.window);
+    return Has(st, "MAXIMIZED_VERT") && Has(st, "MAXIMIZED_HORZ");
+  };
+  auto normalAgain = [&] {
+    x11peer::Area frame;
+    return !maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsNormal &&
+           wm_->FrameArea(f.window, frame) && SameRect(frame, f.normal) && form->Left() == f.normal.left &&
+           form->Top() == f.normal.top && form->Width() == f.normal.right - f.normal.left &&
+           form->Height() == f.normal.bottom - f.normal.top && ClientIsTheXWindow(form, f.window, *wm_);
+  };
+  // The first maximise and a restore, each to its end.
+  wm_->Maximize(f.window, true);
+  ASSERT_TRUE(Until([&] { return maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsMaximized; }) &&
+              Settled());
+  wm_->Maximize(f.window, false);
+  ASSERT_TRUE(Until(normalAgain) && Settled());
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    wm_->Maximize(f.window, true);
+    // The restore as soon as the manager has set the state, before the program has taken anything in.
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!maximised() && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(maximised());
+    wm_->Maximize(f.window, false);
+    x11peer::Area frame;
+    EXPECT_TRUE(Until(normalAgain) && Settled() && normalAgain())
+        << "form " << form->Left() << "," << form->Top() << " " << form->Width() << "x" << form->Height() << " "
+        << (form->WindowState() == wsNormal ? "normal" : "not normal") << "; frame "
+        << (wm_->FrameArea(f.window, frame) ? std::to_string(frame.x) + "," + std::to_string(frame.y) + " " +
+                                                 std::to_string(frame.width) + "x" + std::to_string(frame.height)
+                                           : std::string("none"));
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    ASSERT_TRUE(GetWindowPlacement(form->Handle(), &placement));
+    EXPECT_TRUE(SameRect(placement.rcNormalPosition, f.normal))
+        << "the normal rectangle kept " << placement.rcNormalPosition.left << "," << placement.rcNormalPosition.top
+        << " " << placement.rcNormalPosition.right - placement.rcNormalPosition.left << "x"
+        << placement.rcNormalPosition.bottom - placement.rcNormalPosition.top;
+    if (HasFailure()) break;
+  }
+  form->Free();
+}
+
+// A restore from maximised shows the form's normal layout from the first frame the screen shows of the normal
+// size, though the form takes long to paint it anew: never the maximised layout cut by the normal frame, nor
+// a plain colour. The first maximise (of a form that paints at its usual pace) and the restore are pictured
+// as the screen first showed them.
+TEST_P(X11ManagerShowTest, ARestoreShowsTheNormalLayoutFromItsFirstFrame) {
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  TSizeLogForm* form = f.form;
+  ASSERT_TRUE(Settled());
+  auto maximised = [&] {
+    const std::vector<std::string> st = wm_->State(f.window);
+    return Has(st, "MAXIMIZED_VERT") && Has(st, "MAXIMIZED_HORZ");
+  };
+  // The watch's last look is the picture the form ends with.
+  auto seenWhole = [](ScreenWatch& watch, const FormPicture& picture) {
+    return [&watch, &picture] { return watch.Saw([&](const SeenWindow& look) { return Differing(look, picture) == 0; }); };
+  };
+  // The first look at a size, pictured.
+  auto saveFirst = [&](const std::vector<SeenWindow>& seen, const FormPicture& picture, const std::string& name) {
+    for (const SeenWindow& look : seen)
+      if (Differing(look, picture) >= 0) {
+        SaveSeen(("x11-wm-" + First() + "-" + name + ".png").c_str(), look);
+        return;
+      }
+    ADD_FAILURE() << "no look at " << picture.width << "x" << picture.height << " for " << name;
+  };
+  {
+    ScreenWatch watch(server_->Display(), form->Caption());
+    ASSERT_TRUE(Until([&] { return watch.Looking(); }));
+    wm_->Maximize(f.window, true);
+    ASSERT_TRUE(Until([&] { return maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsMaximized; }) &&
+                Settled());
+    const FormPicture big = PictureOf(form);
+    ASSERT_TRUE(Until(seenWhole(watch, big))) << "the maximised picture never seen";
+    watch.Stop();
+    saveFirst(watch.Take(), big, "first-maximise");
+  }
+  wm_->Maximize(f.window, false);
+  ASSERT_TRUE(Until([&] { return !maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsNormal; }) &&
+              Settled());
+  // Maximised again, now that each of the form's pictures takes long to paint.
+  MakePaintSlow(f);
+  ASSERT_TRUE(Settled());
+  const FormPicture normal = PictureOf(form);
+  ASSERT_FALSE(normal.pixels.empty());
+  wm_->Maximize(f.window, true);
+  ASSERT_TRUE(Until([&] { return maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsMaximized; }) &&
+              Settled());
+  ScreenWatch watch(server_->Display(), form->Caption());
+  ASSERT_TRUE(Until([&] { return watch.Looking(); }));
+  gSizedPuts = SizedPuts{form->Handle(), {}, {}, 0};
+  winapi::SetX11PresentObserver(&NoteSizedPut);
+  wm_->Maximize(f.window, false);
+  ASSERT_TRUE(Until([&] { return !maximised() && wm_->FrameAgrees(f.window) && form->WindowState() == wsNormal; }) &&
+              Settled());
+  winapi::SetX11PresentObserver(nullptr);
+  EXPECT_EQ(gSizedPuts.torn, 0) << "pictures put with a paint still to come";
+  ASSERT_EQ(form->ClientWidth(), normal.width);
+  ASSERT_EQ(form->ClientHeight(), normal.height);
+  ASSERT_TRUE(Until(seenWhole(watch, normal))) << "the normal picture never seen";
+  watch.Stop();
+  const std::vector<SeenWindow> seen = watch.Take();
+  saveFirst(seen, normal, "restore");
+  int looks = 0;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const int differ = Differing(seen[i], normal);
+    if (differ < 0) continue;
+    ++looks;
+    // (A machine so busy that the program's own wait for a paint ran out shows the picture as it was then.)
+    if (gSizedPuts.stalled == 0) {
+      EXPECT_EQ(differ, 0) << "look " << i << " of " << seen.size() << " at the normal size";
+    }
+  }
+  EXPECT_GT(looks, 0);
+  form->Free();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerStateLayoutTest, ::testing::Values("openbox", "xfwm4", "metacity", "icewm"));
+INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerShowTest, ::testing::Values("openbox", "xfwm4", "metacity", "icewm"));
 
 namespace {
 
@@ -1509,25 +1928,30 @@ INSTANTIATE_TEST_SUITE_P(Scripts, X11ScriptedManagerTest,
                          ::testing::Values("S300C300E", "S0C0E", "S300E300C", "S40C200E", "S0R300C300E"));
 
 // openbox and xfwm4 size a window they maximise within its old frame first, and grow the frame a while later
-// (openbox draws it meanwhile). The form takes the maximised size at once, lays itself out and paints while
-// the frame still hides its grown part, and the grown part shows the form's picture the moment the frame
-// grows, not the colour the server fills a window with: the program's loop does not run from before the
-// frame grows until the screen is looked at.
+// (openbox draws it meanwhile). The form takes the maximised size at once, placed where the maximised frame
+// puts it (not where the X window is within the old frame: that is where it would be once the program's own
+// wait for the manager's geometry ran out), lays itself out and paints while the frame still hides its grown
+// part, and the grown part shows the form's picture the moment the frame grows, not the colour the server
+// fills a window with: the program's loop does not run from before the frame grows until the screen is
+// looked at.
 TEST_F(X11ScriptedScreen, AMaximisedFormShowsWholeTheMomentItsFrameGrows) {
-  // The state, the window sized in its frame at once, the frame grown and moved 3 s later.
-  manager_->SetScript("S0W3000C0E");
+  // The state, the window sized in its frame at once, the frame grown and moved once the test lets it.
+  manager_->SetScript("S0W0H0C0E");
   const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
   ASSERT_NE(f.window, 0u);
   ASSERT_TRUE(Settled());
-  const auto asked = std::chrono::steady_clock::now();
   wm_->Maximize(f.window, true);
-  // Laid out at the manager's maximised size, and that picture put, while the frame is still the old one.
+  // Laid out at the manager's maximised size where the maximised frame (no borders, a title bar of 20 px)
+  // puts it, and that picture put, while the frame is still the old one.
   const bool early = Until([&] {
-    return f.form->WindowState() == wsMaximized && f.form->ClientWidth() == 1280 && f.form->ClientHeight() == 780 &&
-           winapi::X11BackendSettled();
-  }, 2500);
-  EXPECT_TRUE(early) << "not laid out before the frame grew: " << f.form->ClientWidth() << "x" << f.form->ClientHeight();
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(3000)) << "the frame grew meanwhile";
+    const POINT client = f.form->ClientToScreen(POINT{0, 0});
+    return manager_->Holding() && f.form->WindowState() == wsMaximized && f.form->ClientWidth() == 1280 &&
+           f.form->ClientHeight() == 780 && client.x == 0 && client.y == 20 && winapi::X11BackendSettled();
+  });
+  const POINT client = f.form->ClientToScreen(POINT{0, 0});
+  EXPECT_TRUE(early) << "not laid out before the frame grew: " << f.form->ClientWidth() << "x" << f.form->ClientHeight()
+                     << " at " << client.x << "," << client.y;
+  manager_->Release();
   while (!manager_->Idle()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(wm_->Sync());
   int differ = 0;
@@ -1536,6 +1960,132 @@ TEST_F(X11ScriptedScreen, AMaximisedFormShowsWholeTheMomentItsFrameGrows) {
   ASSERT_TRUE(Settled());
   EXPECT_EQ(Joined(f.form->MaximizedSizes), "1280x780") << "the sizes the form was laid out at maximised";
   f.form->Free();
+}
+
+namespace {
+// The value of a window's counter as its first picture of a size is put on the screen.
+struct CounterAtPut {
+  x11peer::WmPeer* wm = nullptr;
+  HWND form = nullptr;
+  unsigned long window = 0;
+  int width = 0, height = 0;
+  std::chrono::steady_clock::time_point asked{};  // when the manager asked
+  bool seen = false;
+  int64_t value = -1;
+  std::chrono::steady_clock::duration after{};  // the put's time since
+};
+CounterAtPut gCounterAtPut;
+void NoteCounterAtPut(HWND window, const RECT&) {
+  CounterAtPut& c = gCounterAtPut;
+  RECT r{};
+  if (c.seen || window != c.form || !GetClientRect(window, &r) || r.right != c.width || r.bottom != c.height) return;
+  c.seen = c.wm->SyncCounter(c.window, c.value);
+  c.after = std::chrono::steady_clock::now() - c.asked;
+}
+}  // namespace
+
+// A manager that sizes a window that counts its pictures (_NET_WM_SYNC_REQUEST, as openbox and xfwm4 do
+// while a frame is dragged) waits until the counter has the value it asked for before it shows the size or
+// gives the next one: the counter takes that value once the size that came after the request is laid out
+// and its picture is on the screen, never before (unless the program's own limit for a picture it owes the
+// manager, a second, has passed), and with that picture, not later. The size may come a while after the
+// request or with it; values past 32 bits are counted too.
+TEST_F(X11ScriptedScreen, ASyncRequestIsAnsweredWithThePictureOfTheSizeThatCameAfterIt) {
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  f.form->SlowPaintMs = 200;  // each picture of a new size takes a while
+  ASSERT_TRUE(Settled());
+  int64_t counted = -1;
+  ASSERT_TRUE(wm_->SyncCounter(f.window, counted)) << "the window has no counter";
+  EXPECT_EQ(counted, 0);
+  struct Step {
+    int64_t asked;
+    int width, height;
+    bool sizeLater;  // the program takes the request in before the size comes
+  };
+  for (const Step& step : {Step{5, 440, 300, true}, Step{(int64_t{1} << 32) + 3, 470, 330, false}}) {
+    SCOPED_TRACE(step.asked);
+    wm_->SyncRequest(f.window, step.asked);
+    const auto asked = std::chrono::steady_clock::now();
+    if (step.sizeLater) {
+      ASSERT_TRUE(wm_->Sync() && Until(winapi::X11BackendSettled));
+      ASSERT_TRUE(wm_->SyncCounter(f.window, counted));
+      if (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(1000)) {
+        EXPECT_LT(counted, step.asked) << "the counter took the value before the size came";
+      }
+    }
+    gCounterAtPut = CounterAtPut{wm_.get(), f.form->Handle(), f.window, step.width, step.height, asked};
+    winapi::SetX11PresentObserver(&NoteCounterAtPut);
+    wm_->MoveResize(f.window, f.normal.left, f.normal.top, step.width, step.height);
+    ASSERT_TRUE(wm_->Sync());
+    bool early = false, late = false;
+    auto when = std::chrono::steady_clock::duration{};
+    const bool answered = Until([&] {
+      const bool drawn = f.form->ClientWidth() == step.width && f.form->ClientHeight() == step.height &&
+                         winapi::X11BackendSettled();
+      int64_t value = 0;
+      if (!wm_->SyncCounter(f.window, value)) return false;
+      if (value >= step.asked) {
+        early = !drawn;
+        when = std::chrono::steady_clock::now() - asked;
+        return true;
+      }
+      late = late || drawn;
+      return false;
+    });
+    ASSERT_TRUE(answered) << "the counter never took the value";
+    winapi::SetX11PresentObserver(nullptr);
+    ASSERT_TRUE(wm_->SyncCounter(f.window, counted));
+    EXPECT_EQ(counted, step.asked);
+    EXPECT_TRUE(gCounterAtPut.seen) << "no picture of the new size was put";
+    if (gCounterAtPut.value >= step.asked) {
+      EXPECT_GE(gCounterAtPut.after, std::chrono::milliseconds(1000))
+          << "the counter had the value before the first picture of the new size was put";
+    }
+    if (early) {
+      EXPECT_GE(when, std::chrono::milliseconds(1000))
+          << "the counter took the value before the picture of the new size was on the screen";
+    }
+    EXPECT_FALSE(late) << "the picture of the new size was on the screen, and the counter did not have the value";
+    ASSERT_TRUE(Settled());
+    int differ = 0;
+    EXPECT_TRUE(ScreenShowsFormBuffer(*wm_, server_->Display(), f.form, f.window, &differ)) << differ;
+  }
+  f.form->Free();
+}
+
+// A manager that sends a maximise's geometry before its state (icewm does, and on a busy machine the program
+// takes the geometry in before the state comes): the form, sized to fill the screen in the normal state for
+// a moment, keeps the normal rectangle it had before, and a restore right after goes back to it.
+TEST_F(X11ScriptedScreen, AMaximiseWhoseGeometryComesBeforeItsStateKeepsTheNormalRectangle) {
+  manager_->SetScript("C500S0E");
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  TSizeLogForm* form = f.form;
+  ASSERT_TRUE(Settled());
+  wm_->Maximize(f.window, true);
+  ASSERT_TRUE(Until([&] { return Maximised(f.window) && form->WindowState() == wsMaximized && manager_->Idle(); }) &&
+              Settled());
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  ASSERT_TRUE(GetWindowPlacement(form->Handle(), &placement));
+  const RECT& kept = placement.rcNormalPosition;
+  EXPECT_EQ(kept.left, f.normal.left);
+  EXPECT_EQ(kept.top, f.normal.top);
+  EXPECT_EQ(kept.right, f.normal.right);
+  EXPECT_EQ(kept.bottom, f.normal.bottom);
+  wm_->Maximize(f.window, false);
+  x11peer::Area frame;
+  EXPECT_TRUE(Until([&] { return !Maximised(f.window) && form->WindowState() == wsNormal && manager_->Idle(); }));
+  ASSERT_TRUE(Settled());
+  ASSERT_TRUE(wm_->FrameArea(f.window, frame));
+  EXPECT_EQ(form->Left(), f.normal.left);
+  EXPECT_EQ(form->Top(), f.normal.top);
+  EXPECT_EQ(form->Width(), f.normal.right - f.normal.left);
+  EXPECT_EQ(form->Height(), f.normal.bottom - f.normal.top);
+  EXPECT_EQ(frame.width, f.normal.right - f.normal.left);
+  EXPECT_EQ(frame.height, f.normal.bottom - f.normal.top);
+  form->Free();
 }
 
 // A manager that sets the state just after the program read it, in the middle of the program's taking in
@@ -1873,7 +2423,7 @@ TEST_P(X11ManagerReshowTest, AFormHiddenAndShownAgainComesBackWhereItWas) {
   main->Free();
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerReshowTest, ::testing::Values("openbox", "xfwm4", "metacity"));
+INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerReshowTest, ::testing::Values("openbox", "xfwm4", "metacity", "icewm"));
 
 namespace {
 
@@ -2047,7 +2597,7 @@ TEST_P(X11ManagerReplacedTest, AFormMaximisedUnderOneManagerComesBackAtItsOwnCli
 
 INSTANTIATE_TEST_SUITE_P(Managers, X11ManagerReplacedTest,
                          ::testing::Values("metacity>xfwm4", "metacity>openbox", "openbox>xfwm4", "xfwm4>openbox",
-                                           "openbox>metacity"),
+                                           "openbox>metacity", "metacity>icewm"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            std::replace(name.begin(), name.end(), '>', '_');
