@@ -49,10 +49,10 @@ inline Seen Read() {
   return seen;
 }
 
-// Queues a click on the item of the open menu with the caption (without "&"); false when there is none
-// or it is disabled (a click on it would leave the menu open).
-inline bool ClickItem(const std::string& caption) {
-  if (TMenu::OpenLevelCount() < 1) return false;
+// The item of the open menu with the caption (without "&") and the point of its middle in the menu
+// window's client area; null when there is none.
+inline TMenuItem* ItemPlace(const std::string& caption, POINT& at) {
+  if (TMenu::OpenLevelCount() < 1) return nullptr;
   TMenuItem* parent = TMenu::OpenLevelItem(0);
   int y = 1;
   for (int i = 0; i < parent->Count(); ++i) {
@@ -60,13 +60,22 @@ inline bool ClickItem(const std::string& caption) {
     if (!item->Visible()) continue;
     const int h = item->IsLine() ? TMenu::LineHeight : TMenu::ItemHeight;
     if (StripHotkey(item->Caption()) == caption) {
-      if (!item->Enabled()) return false;
-      headless::ClickAt(TMenu::OpenLevelWindow(0), 30, y + h / 2);
-      return true;
+      at = POINT{30, y + h / 2};
+      return item;
     }
     y += h;
   }
-  return false;
+  return nullptr;
+}
+
+// Queues a click on the item of the open menu with the caption (without "&"); false when there is none
+// or it is disabled (a click on it would leave the menu open).
+inline bool ClickItem(const std::string& caption) {
+  POINT at{};
+  TMenuItem* item = ItemPlace(caption, at);
+  if (!item || !item->Enabled()) return false;
+  headless::ClickAt(TMenu::OpenLevelWindow(0), at.x, at.y);
+  return true;
 }
 
 // Runs input that should open a menu (queued by `open`), reads the menu while it waits (and runs

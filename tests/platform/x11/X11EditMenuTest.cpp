@@ -10,6 +10,7 @@
 #include "X11FormsFixture.h"
 #include "X11Peer.h"
 #include "X11Steps.h"
+#include "ContextMenuSteps.h"
 #include "forms/Clipbrd.h"
 #include "forms/Forms.h"
 #include "forms/Menus.h"
@@ -45,22 +46,11 @@ protected:
   }
   // The open menu's item with the caption: its enabled state, and the screen point of its middle.
   static bool MenuItem(const std::string& caption, bool& enabled, POINT& at) {
-    if (TMenu::OpenLevelCount() < 1) return false;
-    TMenuItem* parent = TMenu::OpenLevelItem(0);
-    int y = 1;
-    for (int i = 0; i < parent->Count(); ++i) {
-      TMenuItem* item = parent->Items(i);
-      if (!item->Visible()) continue;
-      const int h = item->IsLine() ? TMenu::LineHeight : TMenu::ItemHeight;
-      if (StripHotkey(item->Caption()) == caption) {
-        enabled = item->Enabled();
-        at = POINT{30, y + h / 2};
-        ClientToScreen(TMenu::OpenLevelWindow(0), &at);
-        return true;
-      }
-      y += h;
-    }
-    return false;
+    TMenuItem* item = ctxmenu::ItemPlace(caption, at);
+    if (!item) return false;
+    enabled = item->Enabled();
+    ClientToScreen(TMenu::OpenLevelWindow(0), &at);
+    return true;
   }
   static bool MenuOnScreen() {
     HWND w = TMenu::OpenLevelWindow(0);
