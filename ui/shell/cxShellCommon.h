@@ -416,10 +416,11 @@ protected:
 private:
   bool FContextMenus = true;
   TWinControl* FOwner;
-  bool FShowFolders = true;
+  // What to list is read by the item-info thread too (EnumFlags) while the main thread may change it.
+  std::atomic<bool> FShowFolders{true};
   bool FShowToolTip = true;
-  bool FShowNonFolders = true;
-  bool FShowHidden = false;
+  std::atomic<bool> FShowNonFolders{true};
+  std::atomic<bool> FShowHidden{false};
   bool FTrackShellChanges = true;
 };
 

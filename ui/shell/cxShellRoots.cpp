@@ -303,9 +303,9 @@ void TcxShellOptions::Assign(TPersistent* Source) {
     return;
   }
   FContextMenus = src->FContextMenus;
-  FShowFolders = src->FShowFolders;
-  FShowHidden = src->FShowHidden;
-  FShowNonFolders = src->FShowNonFolders;
+  FShowFolders = src->FShowFolders.load();
+  FShowHidden = src->FShowHidden.load();
+  FShowNonFolders = src->FShowNonFolders.load();
   SetShowToolTip(src->FShowToolTip);
   FTrackShellChanges = src->FTrackShellChanges;
   NotifyOwner();
