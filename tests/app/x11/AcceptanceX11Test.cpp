@@ -375,6 +375,47 @@ TEST_F(Acceptance, AProjectOverFoldersNamedOutsideUtf8IsSavedBackedUpAndRestored
     EXPECT_NE(e.path().filename().string().rfind(".vorn-", 0), 0u) << e.path().filename().string();
 }
 
+// The report saved into a folder typed in the save dialog's "Папка:": a click in the field, the folder typed
+// and Return list it; the file name typed then and Return save the report there, not in the folder the
+// dialog showed first.
+TEST_F(Acceptance, TheReportIsSavedIntoTheFolderTypedInTheSaveDialog) {
+  const String folder = Root.File("reports");
+  ForceDirectories(folder);
+  // The screen point of the middle of a control of the dialog on top.
+  auto dialogField = [](int id) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(Top(), id), &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+  auto fieldText = [](int id) {
+    char buf[512] = {};
+    GetWindowText(GetDlgItem(Top(), id), buf, sizeof(buf));
+    return String(buf);
+  };
+  std::vector<Step> steps = {
+      {"login shown", [] { return fmLogin && fmLogin->Visible() && Top() == fmLogin->Handle(); }, [&] { Tap(XkReturn); }},
+      {"main window", [] { return fmMain->Visible() && !fmLogin->Visible() && Top() == fmMain->Handle(); },
+       [&] { Click(ToolbarPoint(fmMain->bbReport)); }},
+      {"report page", [] { return fmMain->VisiblePage() == mpReport; }, [&] { Click(CentreOf(fmMain->btSaveReport)); }},
+      {"save dialog", [] { return Top() && Top() != fmMain->Handle() && GetDlgItem(Top(), idDlgFolderPath); },
+       [&] { Click(dialogField(idDlgFolderPath)); }},
+      {"folder field has the keyboard", [] { return GetFocus() == GetDlgItem(Top(), idDlgFolderPath); },
+       [&] { TypeOver(folder); }},
+      {"folder listed", [&] { return fieldText(idDlgFolderPath) == folder; },
+       [&] {
+         Shot("x11-app-save-dialog-typed-folder.png");
+         Click(dialogField(idDlgFileName));
+       }},
+      {"file name field has the keyboard", [] { return GetFocus() == GetDlgItem(Top(), idDlgFileName); },
+       [&] { TypeOver("saved"); }},
+      {"report saved", [&] { return Top() == fmMain->Handle() && FileExists(folder + "/saved.txt"); },
+       [&] { Tap(XkF10); }},
+  };
+  EXPECT_EQ(Run(steps), 0);
+  EXPECT_FALSE(FileExists(Root.File("saved.txt")));
+  EXPECT_FALSE(FileExists(ProgramFolder + "/saved.txt"));
+}
+
 // The program under metacity, the login answered by Return, and F8 typed in the moment after the dialog
 // went: once the manager gave the main window the keyboard, before the program's loop ran again (a program
 // descheduled on a busy machine). That key was typed in the main window, as the user saw it, and is its

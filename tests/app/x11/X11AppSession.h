@@ -99,6 +99,10 @@ protected:
   // The text of an edit replaced as a user does it: a click into it, Home, Shift+End, the new text, Enter.
   void Retype(TControl* edit, const String& text) {
     Click(edit->ClientToScreen(POINT{20, edit->Height() / 2}));
+    TypeOver(text);
+  }
+  // The text of the field with the keyboard replaced: Home, Shift+End, the new text, Enter.
+  void TypeOver(const String& text) {
     Tap(XkHome);
     peer_->Key(XkShift, true);
     Tap(XkEnd);
