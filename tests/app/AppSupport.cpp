@@ -400,6 +400,15 @@ TSecondCopy::TSecondCopy(const String& role, const String& programFolder, const 
               env.end());
     env.push_back("FIREBIRD_LOCK=" + own);
   }
+  // The copy's own scratch folders (its case's and its process's) go beside its log, in the case's folder
+  // that the case removes: a copy ended by a kill never removes them itself.
+  {
+    const std::string own = std::string(log) + ".tmp";
+    mkdir(own.c_str(), 0700);
+    env.erase(std::remove_if(env.begin(), env.end(), [](const std::string& e) { return e.rfind("TMPDIR=", 0) == 0; }),
+              env.end());
+    env.push_back("TMPDIR=" + own);
+  }
   env.push_back(std::string(RoleVariable) + "=" + role);
   env.push_back("VORN_SECOND_COPY_PROGRAM=" + programFolder);
   env.push_back("VORN_SECOND_COPY_DATABASES=" + databases);
