@@ -694,6 +694,11 @@ private:
   // The other program that held the clipboard and did not answer our request in time: not waited for
   // again until it answers (its late answer comes in with the events) or another one holds the clipboard.
   ::Window silentOwner_ = None;
+  // The properties the reads of the clipboard ask their answers into, one after another: an answer that
+  // comes to another one than the read's is late, for a read that has ended.
+  static constexpr unsigned kClipReadProps = 8;
+  Atom aClipReadProps_[kClipReadProps] = {};
+  unsigned clipReads_ = 0;
 
   // The windows whose hiding asked the server for its time (see TopLevelChanged), in the order asked.
   std::deque<HWND> hideStamps_;
@@ -839,6 +844,8 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   aTypePopup_ = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
   aOpacity_ = atom("_NET_WM_WINDOW_OPACITY");
   aClipProp_ = atom("VORN_CLIPBOARD");
+  for (unsigned i = 0; i < kClipReadProps; ++i)
+    aClipReadProps_[i] = atom(("VORN_CLIPBOARD_READ_" + std::to_string(i)).c_str());
   aWorkArea_ = atom("_NET_WORKAREA");
   aWmCheck_ = atom("_NET_SUPPORTING_WM_CHECK");
   aFrameExtents_ = atom("_NET_FRAME_EXTENTS");
@@ -3176,6 +3183,11 @@ void X11Backend::RequestClipboard() {
 void X11Backend::ReceiveClipboard(XSelectionEvent& ev) {
   if (ev.selection != aClipboard_ || ev.requestor != hidden_) return;
   silentOwner_ = None;
+  if (ev.property != None && ev.property != aClipProp_) {
+    // The late answer of a read that has ended (see FetchClipboard): what it brought is no longer asked for.
+    XDeleteProperty(dpy_, hidden_, ev.property);
+    return;
+  }
   if (ev.property == None) {
     if (ev.target == aUtf8_) XConvertSelection(dpy_, aClipboard_, XA_STRING, aClipProp_, hidden_, CurrentTime);
     return;
@@ -3231,8 +3243,12 @@ winapi::Backend::ForeignClipboard X11Backend::FetchClipboard(std::string& text) 
   const ::Window owner = XGetSelectionOwner(dpy_, aClipboard_);
   if (owner == None || owner == hidden_) return ForeignClipboard::kStands;
   if (owner == silentOwner_) return ForeignClipboard::kNoText;
+  // Each read asks into a property of its own, so that the late answer of an earlier read (to a holder
+  // given up on, or one that answered twice) is told from this read's.
+  const Atom prop = aClipReadProps_[clipReads_++ % kClipReadProps];
+  XDeleteProperty(dpy_, hidden_, prop);
   Atom target = aUtf8_;
-  XConvertSelection(dpy_, aClipboard_, target, aClipProp_, hidden_, CurrentTime);
+  XConvertSelection(dpy_, aClipboard_, target, prop, hidden_, CurrentTime);
   XFlush(dpy_);
   ClipboardAnswerWanted want{hidden_, aClipboard_};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClipboardAnswerMs);
@@ -3240,6 +3256,10 @@ winapi::Backend::ForeignClipboard X11Backend::FetchClipboard(std::string& text) 
     XEvent ev;
     if (XCheckIfEvent(dpy_, &ev, IsClipboardAnswer, reinterpret_cast<XPointer>(&want))) {
       const XSelectionEvent& answer = ev.xselection;
+      if (answer.property != None && answer.property != prop) {
+        XDeleteProperty(dpy_, hidden_, answer.property);  // an earlier read's, late
+        continue;
+      }
       if (answer.property != None) {
         silentOwner_ = None;
         return ReadClipboardAnswer(answer, text) ? ForeignClipboard::kTaken : ForeignClipboard::kNoText;
@@ -3247,7 +3267,7 @@ winapi::Backend::ForeignClipboard X11Backend::FetchClipboard(std::string& text) 
       if (answer.target != target) continue;  // an earlier request's refusal
       if (target == XA_STRING) return ForeignClipboard::kNoText;
       target = XA_STRING;
-      XConvertSelection(dpy_, aClipboard_, target, aClipProp_, hidden_, CurrentTime);
+      XConvertSelection(dpy_, aClipboard_, target, prop, hidden_, CurrentTime);
       XFlush(dpy_);
       continue;
     }

@@ -782,6 +782,22 @@ TEST_F(X11Test, ClipboardTextSurvivesARoundTripThroughTheClipboardSelection) {
   XDestroyWindow(peer_, peerWin);
 }
 
+// A holder the program gave up waiting for answers late, after another program took the clipboard: its
+// answer is not taken for the answer to the next read, nor does it leave that read's own answer behind
+// to be taken by the read after.
+TEST_F(X11Test, ALateAnswerOfAHolderGivenUpOnIsNotTheNextReadsAnswer) {
+  Install();
+  HWND h = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 700, 400, 200, 120, nullptr, "Late answer");
+  ASSERT_TRUE(Pump([&] { return GetActiveWindow() == h && ScreenMatchesBuffer(h, nullptr); }));
+  x11peer::ClipboardOwner slow(display_), now(display_);
+  ASSERT_TRUE(slow.Ok() && now.Ok());
+  slow.Copy("старое", x11peer::ClipboardOwner::kHung);
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));  // waited for in vain; the request stays with it
+  now.Copy("новое");
+  slow.Recover("старое");  // its answer is on its way to us before the next read asks
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(PastedText(), "новое") << "read " << i;
+}
+
 // Text copied in another program while ours keeps the keyboard is what a paste takes, and what the edit
 // menu offers: the clipboard's holder is asked at the read, not when a window of ours takes the focus. A
 // holder without text offers nothing; a hung one is waited for a bounded time once, and not again until it
