@@ -36,8 +36,5 @@ unsigned SetX11DropStallTimeout(unsigned ms);
 // Called (on the GUI thread) each time a part of a top-level window's buffer goes to the screen, with that
 // part in window coordinates; null: nothing is called. Tests watch what reaches the screen, and when.
 void SetX11PresentObserver(void (*observer)(HWND window, const RECT& part));
-// Called (on the GUI thread) each time a window the manager maximised or restored starts to wait for the
-// manager's geometry of that step, which did not come with its state; null: nothing is called.
-void SetX11GeometryWaitObserver(void (*observer)(HWND window));
 
 }  // namespace winapi

@@ -68,7 +68,6 @@ int IgnoreXError(Display*, XErrorEvent* e) {
 // later call on it returns at once, and the program is told once, from its event loop
 // (SetX11DisplayLostHandler).
 void (*gPresentObserver)(HWND, const RECT&) = nullptr;
-void (*gGeometryWaitObserver)(HWND) = nullptr;
 
 bool gDisplayLost = false;
 bool gDisplayLostTold = false;
@@ -188,11 +187,6 @@ struct Native {
   bool filledFromNormal = false;
   RECT beforeFill{};
   std::chrono::steady_clock::time_point filledAt{};
-  // Mapped maximised, and not restored since: the geometry the X window was mapped with (its frame's corner
-  // and its own part), the normal one the manager keeps for the window, if it keeps any (icewm keeps the
-  // maximised one, and gives no geometry at the window's first restore).
-  bool mappedMaximized = false;
-  RECT mappedRect{}, mappedArea{};
 };
 
 // What the window manager is asked for (_MOTIF_WM_HINTS): the functions it offers and the decorations it
@@ -477,9 +471,6 @@ private:
   bool PlaceMaximisedSize(const Native& n, wd::Window* w, RECT* area);
   void TakeArea(HWND h, Native& n, const RECT& area, bool frameChanged);
   void KeepClient(HWND h);
-  // The part of the window at `rect` in the normal state the X window shows: `rect` less the frame the
-  // manager gives a normal window of its kind (as it reported it, else the platform's).
-  RECT NormalArea(wd::Window* w, const RECT& rect) const;
   // The normal rectangle of a window kept maximised or minimised through a change of manager takes the
   // client it had around the new manager's normal frame, once that is known (`force`: the window leaves that
   // state now, and keeps its rectangle when the frame is still unknown).
@@ -1614,10 +1605,7 @@ void X11Backend::TakeWmReports() {
           SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0)) {
         const bool within = area && FillsWorkArea(w, reported, work);
         if (!within) {
-          if (!n.awaitingGeometry) {
-            n.awaitingSince = now;
-            if (gGeometryWaitObserver) gGeometryWaitObserver(h);
-          }
+          if (!n.awaitingGeometry) n.awaitingSince = now;
           if (now - n.awaitingSince < kGeometryWait) {
             n.awaitingGeometry = true;
             continue;
@@ -1630,19 +1618,8 @@ void X11Backend::TakeWmReports() {
         // the state): the window waits for it before it goes to its normal place, so that its own move comes
         // after the manager's and is not undone by it.
         const bool restoredArea = area && !FillsWorkArea(w, reported, work);
-        // A window mapped maximised and restored for the first time goes back to the geometry it was mapped
-        // with: the normal one every manager keeps for it but icewm, which keeps the maximised one and gives
-        // none. The window's move and the manager's go to the same place, so their order does not matter.
-        const RECT goes = NormalArea(w, w->normalRect);
-        const bool mappedPlace = n.mappedMaximized && w->normalRect.left == n.mappedRect.left &&
-                                 w->normalRect.top == n.mappedRect.top &&
-                                 goes.right - goes.left == n.mappedArea.right - n.mappedArea.left &&
-                                 goes.bottom - goes.top == n.mappedArea.bottom - n.mappedArea.top;
-        if (!restoredArea && !mappedPlace) {
-          if (!n.awaitingGeometry) {
-            n.awaitingSince = now;
-            if (gGeometryWaitObserver) gGeometryWaitObserver(h);
-          }
+        if (!restoredArea) {
+          if (!n.awaitingGeometry) n.awaitingSince = now;
           if (now - n.awaitingSince < kGeometryWait) {
             n.awaitingGeometry = true;
             continue;
@@ -1697,9 +1674,12 @@ void X11Backend::TakeWmReports() {
       // remembers: the program may have changed it meanwhile, and a manager that took the window maximised
       // may have placed its normal geometry with the maximised frame (xfwm4 puts it a border's width up and
       // left). What the X window shows of it is measured with the frame of a normal window of its kind.
+      RECT in = wd::NativeFrameInsets(w);
+      if (auto known = extents_.find(DecorFor(w->style, w->exStyle)); known != extents_.end() && known->second.first)
+        in = known->second.second;
       const RECT& rect = w->rect;
-      const RECT want = NormalArea(w, rect);
-      m.mappedMaximized = false;
+      const RECT want{rect.left + in.left, rect.top + in.top, std::max(rect.left + in.left, rect.right - in.right),
+                      std::max(rect.top + in.top, rect.bottom - in.bottom)};
       m.rect = rect;
       m.area = want;
       if (!area || !SameRect(reported, want)) MoveXWindow(m);
@@ -1756,14 +1736,6 @@ void X11Backend::TakeWmReports() {
         DropRestorePicture(kept->second, laid);
     AwaitPicture(h);
   }
-}
-
-RECT X11Backend::NormalArea(wd::Window* w, const RECT& rect) const {
-  RECT in = wd::NativeFrameInsets(w);
-  if (auto known = extents_.find(DecorFor(w->style, w->exStyle)); known != extents_.end() && known->second.first)
-    in = known->second.second;
-  return RECT{rect.left + in.left, rect.top + in.top, std::max(rect.left + in.left, rect.right - in.right),
-              std::max(rect.top + in.top, rect.bottom - in.bottom)};
 }
 
 // The window was measured with a frame of its own making when another manager took over (the new one had
@@ -2615,9 +2587,6 @@ void X11Backend::TopLevelChanged(HWND h) {
     n.wmIconic = iconic;
     n.pendingMaximized = n.pendingIconic = -1;
     MoveXWindow(n);
-    n.mappedMaximized = maximized && !iconic && byWm;
-    n.mappedRect = n.rect;
-    n.mappedArea = n.area;
   } else if (byWm) {
     // Minimise, maximise and restore go to the window manager, which answers with the state and the
     // geometry the window then takes. An icon keeps the state it had on the screen: a maximised window
@@ -3867,7 +3836,6 @@ namespace winapi {
 
 unsigned SetX11DropStallTimeout(unsigned ms) { return gDropStallMs.exchange(ms); }
 void SetX11PresentObserver(void (*observer)(HWND window, const RECT& part)) { gPresentObserver = observer; }
-void SetX11GeometryWaitObserver(void (*observer)(HWND window)) { gGeometryWaitObserver = observer; }
 
 bool InstallX11Backend(const char* display, bool sharedMemory) {
   if (gX11) UninstallX11Backend();

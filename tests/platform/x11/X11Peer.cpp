@@ -1351,28 +1351,6 @@ void ScriptedManager::Run() {
     XMapWindow(d, c.frame);
     s.clients[w] = c;
     tell(w, c.x + f[0], c.y + f[1], c.width, c.height);
-    // A window mapped maximised (_NET_WM_STATE set before the map) is maximised at once; the geometry it
-    // was mapped with is its normal one.
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool vert = false, horz = false;
-    if (XGetWindowProperty(d, w, netState, 0, 16, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
-        data && format == 32) {
-      const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-      for (unsigned long i = 0; i < count; ++i) {
-        vert = vert || atoms[i] == maxVert;
-        horz = horz || atoms[i] == maxHorz;
-      }
-    }
-    if (data) XFree(data);
-    if (vert && horz) {
-      State::Client& managed = s.clients[w];
-      managed.maximised = true;
-      setExtents(w, s.maximised);
-      place(w, managed);
-    }
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
   };
   // As a manager that starts on a screen with windows on it, it frames those that are shown.
