@@ -146,6 +146,17 @@ protected:
   int LeftSteps = 0;
 };
 
+// A line typed at the end of the project's connection options, as a user types it.
+void TypeOptionsLine(const char* line) {
+  fmMain->cxDBMemo->SetFocus();
+  headless::KeyDown(VK_CONTROL);
+  headless::KeyPress(VK_END);
+  headless::KeyUp(VK_CONTROL);
+  headless::KeyPress(VK_RETURN);
+  headless::TypeText(line);
+  headless::RunUntilIdle();
+}
+
 TEST_F(Program, StartsAndQuitsTwentyTimesInOneProcess) {
   for (int round = 0; round < 20; ++round) {
     bool loggedIn = false;
@@ -1066,13 +1077,7 @@ TEST_F(Program, TheProjectPageEditsAProjectThroughItsEditors) {
                           Picture(fmMain->Handle(), "app-projects-page.png");
                           // A line of the connection options the service would not take: "Сохранить
                           // изменения" says which one and stores nothing.
-                          fmMain->cxDBMemo->SetFocus();
-                          headless::KeyDown(VK_CONTROL);
-                          headless::KeyPress(VK_END);
-                          headless::KeyUp(VK_CONTROL);
-                          headless::KeyPress(VK_RETURN);
-                          headless::TypeText("useruser_name=SYSDBA");
-                          headless::RunUntilIdle();
+                          TypeOptionsLine("useruser_name=SYSDBA");
                           headless::ClickWindow(fmMain->cxButton1->Handle());
                         },
                         [&] {
@@ -1124,8 +1129,6 @@ TEST_F(Program, TheProjectPageEditsAProjectThroughItsEditors) {
   EXPECT_EQ(again, 0);
 }
 
-// The one-character flag of a local project reads "F" from the UTF8 database (not "F" padded to four bytes), so
-// the network check box shows it unchecked rather than as an unknown value, and the server fields stay hidden.
 // An edit of the project the close cannot save, at the session's end: no one is there to answer a message
 // box (a logout waits for the program to end, a lost display shows nothing), so the message is kept for the
 // next start and the program ends. A session's end that comes while the close's message waits for an
@@ -1140,13 +1143,7 @@ TEST_F(Program, AtTheSessionsEndAnEditTheCloseCannotSaveIsKeptForTheNextStartAnd
                             [] {
                               ASSERT_EQ(fmMain->VisiblePage(), mpProjects);
                               // Options the program refuses to store, left in the editor unsaved.
-                              fmMain->cxDBMemo->SetFocus();
-                              headless::KeyDown(VK_CONTROL);
-                              headless::KeyPress(VK_END);
-                              headless::KeyUp(VK_CONTROL);
-                              headless::KeyPress(VK_RETURN);
-                              headless::TypeText("useruser_name=SYSDBA");
-                              headless::RunUntilIdle();
+                              TypeOptionsLine("useruser_name=SYSDBA");
                               EXPECT_EQ(fmMain->Module()->qProjects->State(), dsEdit);
                             }};
     if (boxFirst) {
@@ -1197,6 +1194,8 @@ TEST_F(Program, AtTheSessionsEndAnEditTheCloseCannotSaveIsKeptForTheNextStartAnd
   }
 }
 
+// The one-character flag of a local project reads "F" from the UTF8 database (not "F" padded to four bytes), so
+// the network check box shows it unchecked rather than as an unknown value, and the server fields stay hidden.
 TEST_F(Program, ALocalProjectShowsItsNetworkBoxUnchecked) {
   AddSampleProject();
   const int code = Run({[] { Login(""); },
