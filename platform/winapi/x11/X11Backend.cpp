@@ -181,6 +181,15 @@ struct Native {
   // client it goes back to is the one it had, under the frame the new manager gives a normal window.
   bool keepNormalClient = false;
   LONG normalWidth = 0, normalHeight = 0;
+  // Restored from maximised to its normal rectangle before the manager had ever told the frame of a normal
+  // window of its kind (it maps a window shown maximised with the maximised frame alone, and was too busy
+  // to answer the program's question in time): the X window was placed with a frame of the program's own
+  // guessing. Once the manager tells the normal frame the rectangle is placed again with it, unless the
+  // window was moved or sized since (restoredSerial: the last move of the program's then).
+  bool keepRestored = false;
+  RECT restoredRect{};
+  unsigned long restoredSerial = 0;
+  std::chrono::steady_clock::time_point restoredAt{};
   // The rectangle the window had in the normal state before it took a geometry that fills the work area
   // there (icewm sends a maximise's geometry before its state, which comes after it on a busy machine): the
   // normal rectangle once the state of that maximise comes.
@@ -471,6 +480,8 @@ private:
   bool PlaceMaximisedSize(const Native& n, wd::Window* w, RECT* area);
   void TakeArea(HWND h, Native& n, const RECT& area, bool frameChanged);
   void KeepClient(HWND h);
+  // See Native::keepRestored.
+  void KeepRestoredRect(HWND h);
   // The normal rectangle of a window kept maximised or minimised through a change of manager takes the
   // client it had around the new manager's normal frame, once that is known (`force`: the window leaves that
   // state now, and keeps its rectangle when the frame is still unknown).
@@ -1675,6 +1686,8 @@ void X11Backend::TakeWmReports() {
       // may have placed its normal geometry with the maximised frame (xfwm4 puts it a border's width up and
       // left). What the X window shows of it is measured with the frame of a normal window of its kind.
       RECT in = wd::NativeFrameInsets(w);
+      RECT told{};
+      const bool guessed = !ReportedNormalFrame(m, w, &told) && !(m.extKnown && !m.extMaximized);
       if (auto known = extents_.find(DecorFor(w->style, w->exStyle)); known != extents_.end() && known->second.first)
         in = known->second.second;
       const RECT& rect = w->rect;
@@ -1683,6 +1696,10 @@ void X11Backend::TakeWmReports() {
       m.rect = rect;
       m.area = want;
       if (!area || !SameRect(reported, want)) MoveXWindow(m);
+      m.keepRestored = guessed;
+      m.restoredRect = rect;
+      m.restoredSerial = m.configSerial;
+      m.restoredAt = now;
       // The manager has sized the window for the restore: the normal picture the restore showed has served
       // (a manager that moves the window first and sizes it after, as openbox does, sizes it later).
       if (area && !MaximisedSize(w, reported)) DropRestorePicture(m, w);
@@ -1728,6 +1745,7 @@ void X11Backend::TakeWmReports() {
     }
     if (area || (frameChanged && !maximizedNow)) TakeArea(h, m, area ? reported : m.area, frameChanged);
     if (frameChanged || extents) KeepClient(h);
+    if (frameChanged || extents) KeepRestoredRect(h);
     // Laid out in the normal state at a size of the manager's that does not fill the work area: a restore
     // has shown the normal picture kept for it, or a picture kept for a maximise that did not come is void.
     if (auto kept = natives_.find(h); kept != natives_.end() && kept->second.restorePicture && area)
@@ -1756,6 +1774,24 @@ void X11Backend::KeepClient(HWND h) {
   const LONG height = std::max<LONG>(n.keptHeight + in.top + in.bottom, mmi.ptMinTrackSize.y);
   if (width == w->Width() && height == w->Height()) return;
   SetWindowPos(h, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+void X11Backend::KeepRestoredRect(HWND h) {
+  auto it = natives_.find(h);
+  wd::Window* w = wd::FindWindowObj(h);
+  if (it == natives_.end() || !w || !it->second.keepRestored) return;
+  Native& n = it->second;
+  if ((w->style & (WS_MAXIMIZE | WS_MINIMIZE)) || !n.mapped || n.wmMaximized || n.wmIconic ||
+      std::chrono::steady_clock::now() - n.restoredAt > 5 * kGeometryWait) {
+    n.keepRestored = false;
+    return;
+  }
+  if (!n.extKnown || n.extMaximized) return;  // the normal frame is still to be told
+  n.keepRestored = false;
+  const RECT r = n.restoredRect;
+  if (n.configSerial != n.restoredSerial || SameRect(w->rect, r)) return;
+  SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 void X11Backend::KeepNormalClient(Native& n, wd::Window* w, bool force) {

@@ -353,6 +353,35 @@ TEST_F(UnderAWindowManager, TheLoginReopenedFromTheMenuShowsTheCaretInItsEmptyFi
   std::vector<String> seen;
   POINT at{};
   std::chrono::steady_clock::time_point since;
+  // What the login showed while it was waited for: where the program and the manager have it, which
+  // window is active and which has the keyboard.
+  std::string waiting;
+  auto LoginState = [this] {
+    std::string state = fmLogin->Visible() ? "visible" : "hidden";
+    if (!fmLogin->HandleAllocated()) return state + ", no window";
+    RECT wr{};
+    GetWindowRect(fmLogin->Handle(), &wr);
+    state += ", at " + std::to_string(wr.left) + "," + std::to_string(wr.top) + " " + std::to_string(wr.right - wr.left) +
+             "x" + std::to_string(wr.bottom - wr.top);
+    const unsigned long w = wm_->Find(LoginTitle);
+    x11peer::Area frame;
+    int l = 0, t = 0, r = 0, b = 0;
+    if (!w) {
+      state += ", not named to the manager";
+    } else {
+      if (wm_->FrameArea(w, frame))
+        state += ", frame " + std::to_string(frame.x) + "," + std::to_string(frame.y) + " " + std::to_string(frame.width) +
+                 "x" + std::to_string(frame.height);
+      if (wm_->FrameExtents(w, l, t, r, b))
+        state += ", extents " + std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b);
+      else
+        state += ", no extents";
+      state += ", actions " + std::to_string(wm_->AllowedActions(w).size()) + ", WM_STATE " + std::to_string(wm_->WmState(w));
+    }
+    state += Top() == fmLogin->Handle() ? ", active" : ", not active";
+    state += GetFocus() ? ", a window has the keyboard" : ", no window has the keyboard";
+    return state;
+  };
   std::vector<Step> steps = {
       {"login framed", [&] { return Framed(fmLogin, LoginTitle) != 0 && Top() == fmLogin->Handle(); },
        [&] {
@@ -373,8 +402,10 @@ TEST_F(UnderAWindowManager, TheLoginReopenedFromTheMenuShowsTheCaretInItsEmptyFi
     steps.push_back({"login reopened",
                      [&] {
                        const unsigned long dialog = Framed(fmLogin, LoginTitle);
-                       return fmLogin->Visible() && Top() == fmLogin->Handle() && GetFocus() != nullptr && dialog != 0 &&
-                              wm_->WmState(dialog) == 1;
+                       const bool ready = fmLogin->Visible() && Top() == fmLogin->Handle() && GetFocus() != nullptr &&
+                                          dialog != 0 && wm_->WmState(dialog) == 1;
+                       if (!ready) waiting = LoginState();
+                       return ready;
                      },
                      [&, lookAt] {
                        seen.push_back(lookAt());
@@ -390,7 +421,7 @@ TEST_F(UnderAWindowManager, TheLoginReopenedFromTheMenuShowsTheCaretInItsEmptyFi
   }
   steps.push_back({"main window active at the end", [] { return !fmLogin->Visible() && Top() == fmMain->Handle(); },
                    [] { fmMain->Close(); }});
-  EXPECT_EQ(Run(steps), 0);
+  EXPECT_EQ(Run(steps), 0) << "the login as last seen: " << waiting;
   EXPECT_EQ(seen, std::vector<String>(6, "focused [] caret on screen"));
 }
 

@@ -1337,7 +1337,24 @@ void ScriptedManager::Run() {
     c.y = a.y;
     c.width = a.width;
     c.height = a.height;
-    const int* f = s.normal;
+    // A window mapped maximised (_NET_WM_STATE set before the map) is framed maximised at once, and told
+    // only the maximised frame; the geometry it was mapped with is its normal one.
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool vert = false, horz = false;
+    if (XGetWindowProperty(d, w, netState, 0, 16, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+      const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+      for (unsigned long i = 0; i < count; ++i) {
+        vert = vert || atoms[i] == maxVert;
+        horz = horz || atoms[i] == maxHorz;
+      }
+    }
+    if (data) XFree(data);
+    c.maximised = vert && horz;
+    const int* f = c.maximised ? s.maximised : s.normal;
     c.frame = XCreateSimpleWindow(d, root, c.x, c.y, static_cast<unsigned>(c.width + f[0] + f[2]),
                                   static_cast<unsigned>(c.height + f[1] + f[3]), 0, 0, 0x404040);
     XSelectInput(d, c.frame, SubstructureRedirectMask | SubstructureNotifyMask);
@@ -1350,7 +1367,10 @@ void ScriptedManager::Run() {
     XMapWindow(d, w);
     XMapWindow(d, c.frame);
     s.clients[w] = c;
-    tell(w, c.x + f[0], c.y + f[1], c.width, c.height);
+    if (c.maximised)
+      place(w, s.clients[w]);
+    else
+      tell(w, c.x + f[0], c.y + f[1], c.width, c.height);
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
   };
   // As a manager that starts on a screen with windows on it, it frames those that are shown.

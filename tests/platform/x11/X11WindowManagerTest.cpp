@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -1538,6 +1539,25 @@ int Differing(const SeenWindow& seen, const FormPicture& picture) {
   return count;
 }
 
+// Where a look at the picture's size differs from it, in the picture's coordinates.
+std::string DifferingBounds(const SeenWindow& seen, const FormPicture& picture) {
+  int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+  for (int y = 0; y < seen.visible.height; ++y)
+    for (int x = 0; x < seen.visible.width; ++x) {
+      const int px = seen.visible.x - seen.window.x + x, py = seen.visible.y - seen.window.y + y;
+      if ((seen.pixels[static_cast<size_t>(y) * seen.visible.width + x] & 0xFFFFFF) ==
+          picture.pixels[static_cast<size_t>(py) * picture.width + px])
+        continue;
+      left = std::min(left, px);
+      top = std::min(top, py);
+      right = std::max(right, px);
+      bottom = std::max(bottom, py);
+    }
+  if (right < 0) return "nothing";
+  return std::to_string(left) + "," + std::to_string(top) + " to " + std::to_string(right) + "," + std::to_string(bottom) +
+         " of " + std::to_string(picture.width) + "x" + std::to_string(picture.height);
+}
+
 void SaveSeen(const char* name, const SeenWindow& seen) {
   EXPECT_TRUE(x11peer::SavePng(ArtifactPath(name), seen.pixels, seen.visible.width, seen.visible.height)) << name;
 }
@@ -1811,7 +1831,13 @@ TEST_P(X11ManagerShowTest, ARestoreShowsTheNormalLayoutFromItsFirstFrame) {
     ++looks;
     // (A machine so busy that the program's own wait for a paint ran out shows the picture as it was then.)
     if (gSizedPuts.stalled == 0) {
-      EXPECT_EQ(differ, 0) << "look " << i << " of " << seen.size() << " at the normal size";
+      EXPECT_EQ(differ, 0) << "look " << i << " of " << seen.size() << " at the normal size; differing within "
+                           << DifferingBounds(seen[i], normal);
+      if (differ > 0) {
+        SaveSeen(("x11-wm-" + First() + "-restore-differing-look.png").c_str(), seen[i]);
+        EXPECT_TRUE(x11peer::SavePng(ArtifactPath(("x11-wm-" + First() + "-restore-expected.png").c_str()), normal.pixels,
+                                     normal.width, normal.height));
+      }
     }
   }
   EXPECT_GT(looks, 0);
@@ -1926,6 +1952,48 @@ TEST_P(X11ScriptedManagerTest, AFormMaximisedAndClosedAtOnceClosesMaximised) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, X11ScriptedManagerTest,
                          ::testing::Values("S300C300E", "S0C0E", "S300E300C", "S40C200E", "S0R300C300E"));
+
+// A busy manager that answers no request for a frame in time, and maps a window shown maximised with its
+// maximised frame alone: the frame of the normal state is first told with the restore. The window restored
+// goes to the normal rectangle the program gave it, measured with that frame, not with a frame of the
+// program's own guessing.
+TEST_F(X11ScriptedScreen, AFormShownMaximisedBeforeAnyNormalFrameWasToldIsRestoredToItsWholeNormalRectangle) {
+  manager_->AnswerFrameRequestsAfter(3000);
+  manager_->HandleRequestsAtOnce();
+  manager_->SetScript("S0C0E");
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("No normal frame told");
+  form->SetBounds(0, 0, 420, 300);
+  form->SetWindowState(wsMaximized);
+  form->Show();
+  unsigned long w = 0;
+  ASSERT_TRUE(Until([&] {
+    return (w = wm_->Find("No normal frame told")) != 0 && Maximised(w) && form->WindowState() == wsMaximized;
+  }) && Settled());
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  ASSERT_TRUE(GetWindowPlacement(form->Handle(), &placement));
+  placement.rcNormalPosition = RECT{260, 170, 260 + 520, 170 + 380};
+  placement.showCmd = SW_SHOWMAXIMIZED;
+  ASSERT_TRUE(SetWindowPlacement(form->Handle(), &placement));
+  ASSERT_TRUE(Settled());
+  manager_->SetScript("S0C100E");
+  wm_->Maximize(w, false);
+  EXPECT_TRUE(Until([&] { return !Maximised(w) && form->WindowState() == wsNormal && manager_->Idle(); }));
+  ASSERT_TRUE(Settled());
+  x11peer::Area frame;
+  ASSERT_TRUE(wm_->FrameArea(w, frame));
+  EXPECT_EQ(frame.x, 260);
+  EXPECT_EQ(frame.y, 170);
+  EXPECT_EQ(frame.width, 520);
+  EXPECT_EQ(frame.height, 380);
+  EXPECT_EQ(form->Left(), 260);
+  EXPECT_EQ(form->Top(), 170);
+  EXPECT_EQ(form->Width(), 520);
+  EXPECT_EQ(form->Height(), 380);
+  EXPECT_TRUE(ClientIsTheXWindow(form, w, *wm_));
+  form->Free();
+}
 
 // openbox and xfwm4 size a window they maximise within its old frame first, and grow the frame a while later
 // (openbox draws it meanwhile). The form takes the maximised size at once, placed where the maximised frame
