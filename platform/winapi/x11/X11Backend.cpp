@@ -190,6 +190,12 @@ struct Native {
   RECT restoredRect{};
   unsigned long restoredSerial = 0;
   std::chrono::steady_clock::time_point restoredAt{};
+  // What the server exposed of the X window (in its own coordinates) while it showed the kept normal
+  // picture and a geometry of another size than the one the buffer is laid out at was still to be taken in
+  // (a restore): shown from the buffer then, it would put the maximised layout, cut by the normal frame,
+  // over the normal picture the server shows. It goes out once the geometry is taken in.
+  bool exposedLater = false;
+  RECT exposedRect{};
   // The rectangle the window had in the normal state before it took a geometry that fills the work area
   // there (icewm sends a maximise's geometry before its state, which comes after it on a busy machine): the
   // normal rectangle once the state of that maximise comes.
@@ -1221,6 +1227,17 @@ void X11Backend::Handle(XEvent& ev) {
       if (n.pictureBackground) {
         n.pictureBackground = false;
         if (wd::Window* w = wd::FindWindowObj(h)) SetRestingBackground(n, w);
+      }
+      if (n.restorePicture && n.restoreBackground && n.reportedArea &&
+          (n.reported.right - n.reported.left != n.area.right - n.area.left ||
+           n.reported.bottom - n.reported.top != n.area.bottom - n.area.top)) {
+        const RECT part{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width, ev.xexpose.y + ev.xexpose.height};
+        if (n.exposedLater)
+          Union(&n.exposedRect, part);
+        else
+          n.exposedRect = part;
+        n.exposedLater = true;
+        break;
       }
       int x = ev.xexpose.x + n.shown.x, y = ev.xexpose.y + n.shown.y;
       TopLevelPainted(h, RECT{x, y, x + ev.xexpose.width, y + ev.xexpose.height});
@@ -2951,6 +2968,14 @@ void X11Backend::Flush(bool sync) {
     MapWithPicture(h, it->second, w);
   }
   if (!due.empty()) Restack();
+  // The geometry taken in, what the server exposed while it was still to come goes out from the buffer laid
+  // out at it, once painted.
+  for (auto& [h, n] : natives_)
+    if (n.exposedLater && !n.reportedArea) {
+      n.exposedLater = false;
+      const RECT& e = n.exposedRect;
+      TopLevelPainted(h, RECT{e.left + n.shown.x, e.top + n.shown.y, e.right + n.shown.x, e.bottom + n.shown.y});
+    }
   for (auto& [h, n] : natives_) {
     if (!n.dirty || n.awaitingGeometry) continue;
     wd::Window* w = wd::FindWindowObj(h);
@@ -3001,7 +3026,7 @@ bool X11Backend::Settled() {
   if (XPending(dpy_) || !heldKeys_.empty()) return false;
   for (const auto& [h, n] : natives_)
     if (n.reportedExtents || n.reportedState || n.reportedArea || n.awaitingPicture || n.dirty || n.closeAsked ||
-        n.mapDue)
+        n.mapDue || n.exposedLater)
       return false;
   return true;
 }

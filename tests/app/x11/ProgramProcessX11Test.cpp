@@ -652,6 +652,10 @@ TEST_P(ProgramUnderManagers, AWindowMaximisedFromItsLeastSizeComesBackAndItsStat
     EXPECT_EQ(a.width, 297);
     EXPECT_EQ(a.height, 137);
     Shot("x11-process-" + (round ? first : other) + "-password-" + std::to_string(round) + ".png", dialog);
+    // Escape once the dialog has the keyboard, as a user sees it: a key typed while the manager moves the
+    // focus (metacity holds it on a window of its own meanwhile) reaches no program.
+    ASSERT_TRUE(WaitUntil("the dialog has the keyboard", [&] { return desktop_->Focused() == dialog; }, 30))
+        << Describe(dialog);
     peer_->Key(0xFF1B, true);
     peer_->Key(0xFF1B, false);
     ASSERT_TRUE(WaitUntil("the dialog closed", [&] { return !Shown(PasswordTitle); }, 30));
