@@ -53,6 +53,16 @@ std::string Joined(const std::vector<std::string>& words) {
   return s;
 }
 
+// Gives a maximised form another normal rectangle, as a stored state applied to a shown window does.
+bool GiveNormalRectangle(TCustomForm* form, const RECT& normal) {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  if (!GetWindowPlacement(form->Handle(), &placement)) return false;
+  placement.rcNormalPosition = normal;
+  placement.showCmd = SW_SHOWMAXIMIZED;
+  return SetWindowPlacement(form->Handle(), &placement) != FALSE;
+}
+
 // Whether the screen shows what the form's buffer holds, all over what its X window shows (its client);
 // `differ`: how many pixels do not.
 bool ScreenShowsFormBuffer(x11peer::WmPeer& wm, const std::string& display, TCustomForm* form, unsigned long w,
@@ -1007,12 +1017,7 @@ TEST_F(X11WindowManagerTest, AMaximisedWindowRestoredByTheManagerGoesToTheNormal
                                  Has(wm_->State(w), "MAXIMIZED_VERT") && form->WindowState() == wsMaximized; }))
       << w << " " << Joined(wm_->State(w)) << " " << form->WindowState();
   ASSERT_NE(w, 0u);
-  WINDOWPLACEMENT placement{};
-  placement.length = sizeof placement;
-  ASSERT_TRUE(GetWindowPlacement(form->Handle(), &placement));
-  placement.rcNormalPosition = RECT{260, 170, 260 + 520, 170 + 380};
-  placement.showCmd = SW_SHOWMAXIMIZED;
-  ASSERT_TRUE(SetWindowPlacement(form->Handle(), &placement));
+  ASSERT_TRUE(GiveNormalRectangle(form, RECT{260, 170, 260 + 520, 170 + 380}));
   ASSERT_TRUE(Settled());
   wm_->Maximize(w, false);
   EXPECT_TRUE(Until([&] {
@@ -1970,12 +1975,7 @@ TEST_F(X11ScriptedScreen, AFormShownMaximisedBeforeAnyNormalFrameWasToldIsRestor
   ASSERT_TRUE(Until([&] {
     return (w = wm_->Find("No normal frame told")) != 0 && Maximised(w) && form->WindowState() == wsMaximized;
   }) && Settled());
-  WINDOWPLACEMENT placement{};
-  placement.length = sizeof placement;
-  ASSERT_TRUE(GetWindowPlacement(form->Handle(), &placement));
-  placement.rcNormalPosition = RECT{260, 170, 260 + 520, 170 + 380};
-  placement.showCmd = SW_SHOWMAXIMIZED;
-  ASSERT_TRUE(SetWindowPlacement(form->Handle(), &placement));
+  ASSERT_TRUE(GiveNormalRectangle(form, RECT{260, 170, 260 + 520, 170 + 380}));
   ASSERT_TRUE(Settled());
   manager_->SetScript("S0C100E");
   wm_->Maximize(w, false);
@@ -2234,12 +2234,7 @@ TEST_F(X11ScriptedScreen, ARestoreReportedInTwoStepsEndsAtTheNormalPlaceTheProgr
   TSizeLogForm* form = f.form;
   wm_->Maximize(f.window, true);
   ASSERT_TRUE(Until([&] { return Maximised(f.window) && form->WindowState() == wsMaximized; }) && Settled());
-  WINDOWPLACEMENT placement{};
-  placement.length = sizeof placement;
-  ASSERT_TRUE(GetWindowPlacement(form->Handle(), &placement));
-  placement.rcNormalPosition = RECT{300, 200, 300 + 520, 200 + 380};
-  placement.showCmd = SW_SHOWMAXIMIZED;
-  ASSERT_TRUE(SetWindowPlacement(form->Handle(), &placement));
+  ASSERT_TRUE(GiveNormalRectangle(form, RECT{300, 200, 300 + 520, 200 + 380}));
   ASSERT_TRUE(Settled());
   manager_->SetScript("S400C0E");
   wm_->Maximize(f.window, false);
