@@ -1995,6 +1995,41 @@ TEST_F(X11ScriptedScreen, AFormShownMaximisedBeforeAnyNormalFrameWasToldIsRestor
   form->Free();
 }
 
+// The same, with the program moving the restored window before the manager tells the normal frame: the
+// program's move stands, the rectangle given while maximised does not come back with the frame.
+TEST_F(X11ScriptedScreen, AWindowMovedAfterItsRestoreKeepsTheMoveWhenTheNormalFrameIsTold) {
+  manager_->AnswerFrameRequestsAfter(3000);
+  manager_->HandleRequestsAtOnce();
+  manager_->SetScript("S0C0E");
+  auto* form = New<TForm>(Application, 0);
+  form->SetCaption("Moved before the frame");
+  form->SetBounds(0, 0, 420, 300);
+  form->SetWindowState(wsMaximized);
+  form->Show();
+  unsigned long w = 0;
+  ASSERT_TRUE(Until([&] {
+    return (w = wm_->Find("Moved before the frame")) != 0 && Maximised(w) && form->WindowState() == wsMaximized;
+  }) && Settled());
+  ASSERT_TRUE(GiveNormalRectangle(form, RECT{260, 170, 260 + 520, 170 + 380}));
+  ASSERT_TRUE(Settled());
+  // The frame of the normal state is told only once the test lets the manager go on.
+  manager_->SetScript("S0C0H0E");
+  wm_->Maximize(w, false);
+  ASSERT_TRUE(Until([&] { return !Maximised(w) && form->WindowState() == wsNormal && manager_->Holding(); }));
+  ASSERT_TRUE(Until(winapi::X11BackendSettled));
+  form->SetBounds(100, 90, 600, 400);
+  ASSERT_TRUE(Until(winapi::X11BackendSettled));
+  const int clientWidth = form->ClientWidth(), clientHeight = form->ClientHeight();
+  manager_->Release();
+  ASSERT_TRUE(Settled());
+  // (The frame told then is the rectangle's: what the window shows stays, as at any change of the frame.)
+  EXPECT_EQ(form->Left(), 100);
+  EXPECT_EQ(form->Top(), 90);
+  EXPECT_EQ(form->ClientWidth(), clientWidth);
+  EXPECT_EQ(form->ClientHeight(), clientHeight);
+  form->Free();
+}
+
 // openbox and xfwm4 size a window they maximise within its old frame first, and grow the frame a while later
 // (openbox draws it meanwhile). The form takes the maximised size at once, placed where the maximised frame
 // puts it (not where the X window is within the old frame: that is where it would be once the program's own
