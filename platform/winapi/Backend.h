@@ -58,8 +58,9 @@ public:
     (void)text;
     return ForeignClipboard::kStands;
   }
-  // The input devices' time (that of the input's deviceTime) at which the top-level window was last hidden;
-  // 0 when not known. Input made at or before it was made while the window was still on the screen. Once
+  // The last input devices' time (that of the input's deviceTime) of input made while the top-level window
+  // was still on the screen, before it was last hidden; 0 when not known. Input made at or before it goes
+  // with the window (a device time of the hide's own millisecond that came after the hide is later). Once
   // it returns, the native events sent before that time are at hand for ProcessEvents.
   virtual uint32_t HiddenAt(HWND hwnd) {
     (void)hwnd;

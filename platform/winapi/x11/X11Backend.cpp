@@ -110,7 +110,9 @@ struct Native {
   bool syncWanted = false, syncConfigured = false;
   int64_t syncValue = 0;
   std::chrono::steady_clock::time_point syncSince{};
-  Time hiddenAt = CurrentTime;  // the server's time just after it was last unmapped (CurrentTime: never)
+  // The last input time the program takes as made while the window was on the screen, from the server's
+  // time just after it was last unmapped (CurrentTime: never); see TakeHiddenStamp.
+  Time hiddenAt = CurrentTime;
   bool viewable = false;     // the server said so
   bool overrideRedirect = false;
   bool reparented = false;   // a window manager put it into a frame of its own
@@ -566,11 +568,13 @@ private:
   // shown (false when it does not answer).
   bool ProbeExtents(const Decor& d, RECT* ext);
   // Waits (a bounded time) for a change of the property on the window, leaving every other event queued.
-  bool AwaitProperty(::Window xw, Atom atom, int ms, Time* when = nullptr);
+  // `inputBefore`: the time of the last input event that came before the change in the stream (lastTime_
+  // when none of those still queued did).
+  bool AwaitProperty(::Window xw, Atom atom, int ms, Time* when = nullptr, Time* inputBefore = nullptr);
   // The server's time now (a property changed on our own window tells it), for a request made for the user
   // whose own time is not known; CurrentTime when the server does not answer in time.
   Time ServerTime();
-  void TakeHiddenStamp(Time time);
+  void TakeHiddenStamp(Time time, Time inputBefore);
   // Waits (a bounded time) until the server exposed the window (it is on the screen), leaving every event
   // queued.
   bool AwaitExposed(::Window xw, int ms);
@@ -1201,7 +1205,7 @@ void X11Backend::Handle(XEvent& ev) {
     return;
   }
   if (ev.type == PropertyNotify && ev.xproperty.window == hidden_ && ev.xproperty.atom == aHiddenAt_) {
-    TakeHiddenStamp(ev.xproperty.time);
+    TakeHiddenStamp(ev.xproperty.time, lastTime_);
     return;
   }
   if (ev.xany.window == root_) {
@@ -2214,21 +2218,27 @@ namespace {
 struct PropertyWanted {
   ::Window window;
   Atom atom;
+  Time input;  // of the last input event met before the change
 };
 Bool IsPropertyChange(Display*, XEvent* ev, XPointer arg) {
-  const auto* want = reinterpret_cast<const PropertyWanted*>(arg);
+  auto* want = reinterpret_cast<PropertyWanted*>(arg);
+  if (ev->type == KeyPress || ev->type == KeyRelease) want->input = ev->xkey.time;
+  if (ev->type == ButtonPress || ev->type == ButtonRelease) want->input = ev->xbutton.time;
+  if (ev->type == MotionNotify) want->input = ev->xmotion.time;
   return ev->type == PropertyNotify && ev->xproperty.window == want->window && ev->xproperty.atom == want->atom;
 }
 }  // namespace
 
-bool X11Backend::AwaitProperty(::Window xw, Atom atom, int ms, Time* when) {
-  PropertyWanted want{xw, atom};
+bool X11Backend::AwaitProperty(::Window xw, Atom atom, int ms, Time* when, Time* inputBefore) {
+  PropertyWanted want{xw, atom, lastTime_};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   XFlush(dpy_);
   for (;;) {
     XEvent ev;
+    want.input = lastTime_;  // each look goes through the queue from its head
     if (XCheckIfEvent(dpy_, &ev, IsPropertyChange, reinterpret_cast<XPointer>(&want))) {
       if (when) *when = ev.xproperty.time;
+      if (inputBefore) *inputBefore = want.input;
       return true;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -2238,20 +2248,29 @@ bool X11Backend::AwaitProperty(::Window xw, Atom atom, int ms, Time* when) {
   }
 }
 
-void X11Backend::TakeHiddenStamp(Time time) {
+// The server stamps times in milliseconds: a key typed in the millisecond of the hide may have come before
+// it or after it. The stream of events tells: when the last input event before the stamp is of an earlier
+// millisecond, whatever bears the stamp's millisecond came after the hide, and stays for the window the
+// keyboard went to. (Input of that millisecond on both sides of the hide all goes as made before.)
+void X11Backend::TakeHiddenStamp(Time time, Time inputBefore) {
   if (hideStamps_.empty()) return;
   const HWND h = hideStamps_.front();
   hideStamps_.pop_front();
-  if (auto it = natives_.find(h); it != natives_.end()) it->second.hiddenAt = time;
+  Time last = time;
+  if (inputBefore != time) {
+    last = (time - 1) & 0xFFFFFFFF;  // the server's times wrap around at 32 bits
+    if (last == CurrentTime) last = 0xFFFFFFFF;  // (0 would say the hide has no time)
+  }
+  if (auto it = natives_.find(h); it != natives_.end()) it->second.hiddenAt = last;
 }
 
 uint32_t X11Backend::HiddenAt(HWND h) {
   if (!dpy_ || !OnGuiThread()) return 0;
   // The server's answers to the hides asked before are taken in, up to this window's last.
   while (!gDisplayLost && std::find(hideStamps_.begin(), hideStamps_.end(), h) != hideStamps_.end()) {
-    Time when = CurrentTime;
-    if (!AwaitProperty(hidden_, aHiddenAt_, 1000, &when)) return 0;
-    TakeHiddenStamp(when);
+    Time when = CurrentTime, inputBefore = CurrentTime;
+    if (!AwaitProperty(hidden_, aHiddenAt_, 1000, &when, &inputBefore)) return 0;
+    TakeHiddenStamp(when, inputBefore);
   }
   auto it = natives_.find(h);
   return it == natives_.end() ? 0 : static_cast<uint32_t>(it->second.hiddenAt);

@@ -486,6 +486,94 @@ TEST_F(X11Test, ActivationFollowsTheServersKeyboardFocusWhateverWayItCameBack) {
   DestroyWindow(h);
 }
 
+// A dialog hidden with keys queued on both sides of its hide, in the hide's own millisecond on one side
+// (the server counts milliseconds: a busy one stamps the hide and a key typed next alike). What the stream
+// of events puts before the hide goes with the dialog, what it puts after stays for the window under it,
+// whether the program took the server's time of the hide in with its events or only at the take. Another
+// client sends the keys and the time of the hide as the server would, with the times chosen.
+TEST_F(X11Test, KeysOfTheHidesOwnMillisecondGoByWhereTheServerPutThemBeforeOrAfterIt) {
+  Install();
+  HWND owner = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 300, 420, 200, 120, nullptr, "Keys owner");
+  ::Window ours = 0;
+  ASSERT_TRUE(Pump([&] { return GetActiveWindow() == owner && (ours = FindByTitle("Keys owner")) != 0; }));
+  HWND dialog = Create(WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 340, 460, 160, 90, owner, "Keys dialog");
+  // The program's window that hears the server's time of each hide: its one-pixel input-only window.
+  ::Window stamps = 0;
+  {
+    ::Window rootRet, parent, *children = nullptr;
+    unsigned n = 0;
+    ASSERT_TRUE(XQueryTree(peer_, DefaultRootWindow(peer_), &rootRet, &parent, &children, &n));
+    for (unsigned i = 0; i < n; ++i) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(peer_, children[i], &a) && a.c_class == InputOnly && a.x == -10 && a.y == -10 &&
+          a.width == 1 && a.height == 1)
+        stamps = children[i];
+    }
+    if (children) XFree(children);
+  }
+  ASSERT_NE(stamps, 0u);
+  const Atom hiddenAtom = XInternAtom(peer_, "VORN_HIDDEN_AT", False);
+  ::Window clock = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), -20, -20, 1, 1, 0, 0, 0);
+  XSelectInput(peer_, clock, PropertyChangeMask);
+  auto serverTime = [&] {
+    XChangeProperty(peer_, clock, hiddenAtom, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
+    XEvent ev;
+    XWindowEvent(peer_, clock, PropertyChangeMask, &ev);
+    return ev.xproperty.time;
+  };
+  auto sendKey = [&](KeySym sym, Time time) {
+    for (const bool down : {true, false}) {
+      XEvent ev{};
+      ev.xkey.type = down ? KeyPress : KeyRelease;
+      ev.xkey.window = ours;
+      ev.xkey.root = DefaultRootWindow(peer_);
+      ev.xkey.time = time;
+      ev.xkey.x = ev.xkey.y = 10;
+      ev.xkey.keycode = XKeysymToKeycode(peer_, sym);
+      ev.xkey.same_screen = True;
+      XSendEvent(peer_, ours, False, NoEventMask, &ev);
+    }
+  };
+  struct Case {
+    const char* what;
+    int before, after;  // the keys' times less the hide's
+    bool takenByTheLoop;
+  };
+  const Case cases[] = {
+      {"a key of the hide's millisecond before it, taken in by the loop", 0, 1, true},
+      {"a key of the hide's millisecond after it, taken in by the loop", -1, 0, true},
+      {"a key of the hide's millisecond before it, taken at the take", 0, 1, false},
+      {"a key of the hide's millisecond after it, taken at the take", -1, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowWindow(dialog, SW_SHOW);
+    ASSERT_TRUE(Pump([&] { return GetActiveWindow() == dialog && FindByTitle("Keys dialog") != 0 && winapi::X11BackendSettled(); }));
+    gRec.keyDowns.clear();
+    const Time hide = serverTime() + 1000;
+    sendKey(XK_k, hide + c.before);
+    XEvent stamp{};
+    stamp.xproperty.type = PropertyNotify;
+    stamp.xproperty.window = stamps;
+    stamp.xproperty.atom = hiddenAtom;
+    stamp.xproperty.time = hide;
+    stamp.xproperty.state = PropertyNewValue;
+    XSendEvent(peer_, stamps, False, NoEventMask, &stamp);
+    sendKey(XK_l, hide + c.after);
+    XSync(peer_, False);
+    // All of it reaches the program before the server's own answer to the hide, which finds nothing to stamp.
+    ShowWindow(dialog, SW_HIDE);
+    if (c.takenByTheLoop) winapi::FlushX11Backend();
+    EXPECT_EQ(winapi::DiscardInputMadeBeforeHidden(dialog), 2u) << "the K's press and release";
+    EXPECT_TRUE(Pump([&] { return !gRec.keyDowns.empty() && winapi::X11BackendSettled(); }, 5000));
+    EXPECT_EQ(gRec.keyDowns, std::vector<WPARAM>{'L'});
+  }
+  XDestroyWindow(peer_, clock);
+  XSync(peer_, False);
+  DestroyWindow(dialog);
+  DestroyWindow(owner);
+}
+
 TEST_F(X11Test, WorkAreaFollowsTheWindowManagersProperty) {
   Atom workArea = XInternAtom(peer_, "_NET_WORKAREA", False);
   ::Window root = DefaultRootWindow(peer_);
