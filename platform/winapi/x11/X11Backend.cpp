@@ -1742,8 +1742,8 @@ void X11Backend::TakeWmReports() {
       if (m.filledFromNormal && now - m.filledAt < kFillBeforeState && SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0)) {
         const RECT in = NormalFrame(m, w);
         const RECT& r = w->normalRect;
-        if (FillsWorkArea(w, RECT{r.left + in.left, r.top + in.top, r.right - in.right, r.bottom - in.bottom}, work))
-          w->normalRect = m.beforeFill;
+        const RECT client{r.left + in.left, r.top + in.top, r.right - in.right, r.bottom - in.bottom};
+        if (FillsWorkArea(w, client, work) || MaximisedSize(w, client)) w->normalRect = m.beforeFill;
       }
       m.filledFromNormal = false;
       KeepSizeBeforeMaximise(m, w, sizes, fills ? &reported : nullptr);
@@ -1751,9 +1751,11 @@ void X11Backend::TakeWmReports() {
     } else if (area && ManagedByWm(m) && m.reparented && !(w->style & (WS_MAXIMIZE | WS_MINIMIZE)) && !wmMaximized &&
                !wmIconic) {
       // A geometry that fills the work area taken in the normal state may be that of a maximise whose state
-      // is still to come: the rectangle before it is kept for that maximise.
+      // is still to come: the rectangle before it is kept for that maximise. So may one of the maximised
+      // size anywhere (openbox sizes the window within its old frame first, and moves the frame after).
       RECT work{};
-      const bool fills = SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && FillsWorkArea(w, reported, work);
+      const bool fills = SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) &&
+                         (FillsWorkArea(w, reported, work) || MaximisedSize(w, reported));
       if (fills && !m.filledFromNormal) {
         m.filledFromNormal = true;
         m.beforeFill = w->rect;

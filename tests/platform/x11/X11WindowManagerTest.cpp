@@ -2030,6 +2030,53 @@ TEST_F(X11ScriptedScreen, AWindowMovedAfterItsRestoreKeepsTheMoveWhenTheNormalFr
   form->Free();
 }
 
+// openbox sizes a window it maximises within the old frame first, and a busy one sets the state after it:
+// the program takes that size in the normal state, and lays itself out and paints at it, before the state
+// comes. The restore of that maximise still shows the normal layout from its first frame (the server fills
+// the window as the manager sizes it, before the program has read the restore), not a corner of the
+// maximised layout.
+TEST_F(X11ScriptedScreen, ARestoreOfAMaximiseWhoseSizeCameBeforeItsStateShowsTheNormalLayoutFirst) {
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  ASSERT_TRUE(Settled());
+  const FormPicture normal = PictureOf(f.form);
+  ASSERT_FALSE(normal.pixels.empty());
+  manager_->SetScript("W0H0S0C0E");
+  wm_->Maximize(f.window, true);
+  ASSERT_TRUE(Until([&] { return manager_->Holding() && f.form->ClientWidth() == 1280 && winapi::X11BackendSettled(); }))
+      << "the size within the old frame laid out before the state: " << f.form->ClientWidth();
+  manager_->Release();
+  ASSERT_TRUE(Until([&] { return Maximised(f.window) && f.form->WindowState() == wsMaximized; }) && Settled());
+  manager_->SetScript("S0C0E");
+  wm_->Maximize(f.window, false);
+  // The program's loop does not run until the screen is looked at.
+  const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  x11peer::Area shown;
+  auto restored = [&] {
+    return manager_->Idle() && !Maximised(f.window) && wm_->WindowArea(f.window, shown) && shown.width == normal.width &&
+           shown.height == normal.height;
+  };
+  while (!restored() && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(restored()) << "the manager did not restore the window";
+  ASSERT_TRUE(wm_->Sync());
+  x11peer::Peer look(server_->Display().c_str());
+  ASSERT_TRUE(look.Ok());
+  const std::vector<uint32_t> first = look.Grab(shown.x, shown.y, shown.width, shown.height);
+  int differ = 0;
+  for (size_t i = 0; i < first.size() && i < normal.pixels.size(); ++i) differ += (first[i] & 0xFFFFFF) != normal.pixels[i];
+  EXPECT_EQ(differ, 0) << "pixels of the restore's first look not the normal layout's";
+  if (differ > 0) {
+    EXPECT_TRUE(x11peer::SavePng(ArtifactPath("x11-wm-scripted-restore-first-look.png"), first, shown.width, shown.height));
+  }
+  // And the window stays at its normal rectangle: the size taken in the normal state was the maximise's.
+  EXPECT_TRUE(Until([&] { return f.form->WindowState() == wsNormal; }) && Settled());
+  EXPECT_EQ(f.form->Left(), f.normal.left);
+  EXPECT_EQ(f.form->Top(), f.normal.top);
+  EXPECT_EQ(f.form->Width(), f.normal.right - f.normal.left);
+  EXPECT_EQ(f.form->Height(), f.normal.bottom - f.normal.top);
+  f.form->Free();
+}
+
 // openbox and xfwm4 size a window they maximise within its old frame first, and grow the frame a while later
 // (openbox draws it meanwhile). The form takes the maximised size at once, placed where the maximised frame
 // puts it (not where the X window is within the old frame: that is where it would be once the program's own
