@@ -484,8 +484,26 @@ protected:
     // to the second line once the menu is shown, and Enter chooses it once the menu shows the move.
     tap(0xFFE9);
     tap(0xFF54);
+    // What the screen showed when a wait was in vain: the program's pop-up windows, the window with the
+    // keyboard, and the screen's picture.
+    auto seen = [&](const char* what) {
+      std::string popups;
+      for (const desktop::TopWindow& p : desktop_->Popups("vorn"))
+        popups += " " + std::to_string(p.Width) + "x" + std::to_string(p.Height) + "+" + std::to_string(p.X) + "+" +
+                  std::to_string(p.Y);
+      std::string managers = GetParam();
+      std::replace(managers.begin(), managers.end(), '>', '-');
+      const std::string picture =
+          "x11-process-" + managers + "-" + std::string(what) + "-" + std::to_string(starts_) + ".png";
+      x11peer::SavePng(ArtifactPath(picture), peer_->Grab(0, 0, 1280, 800), 1280, 800);
+      ADD_FAILURE() << what << ": pop-ups" << (popups.empty() ? " none" : popups) << "; the keyboard's window 0x"
+                    << std::hex << desktop_->Focused() << " (main 0x" << main << std::dec << "); screen in " << picture;
+    };
     std::vector<desktop::TopWindow> menus;
-    if (!WaitUntil("the menu open", [&] { return !(menus = desktop_->Popups("vorn")).empty(); }, 30)) return 0;
+    if (!WaitUntil("the menu open", [&] { return !(menus = desktop_->Popups("vorn")).empty(); }, 30)) {
+      seen("no-menu");
+      return 0;
+    }
     // The menu is the largest of them: the others are the strips of its shadow, in a stacking order of the
     // manager's.
     const desktop::TopWindow menu = *std::max_element(menus.begin(), menus.end(), [](const auto& a, const auto& b) {
@@ -499,8 +517,10 @@ protected:
           size_t most = 0;
           for (uint32_t p : first) most = std::max(most, ++colours[p & 0xFFFFFF]);
           return !first.empty() && first.size() - most >= first.size() / 20;
-        }, 30))
+        }, 30)) {
+      seen(("menu-" + std::to_string(menu.Width) + "x" + std::to_string(menu.Height) + "-unpainted").c_str());
       return 0;
+    }
     tap(0xFF54);
     if (!WaitUntil("the menu's second line chosen",
                    [&] { return peer_->Grab(menu.X, menu.Y, menu.Width, menu.Height) != first; }, 30))
@@ -619,7 +639,7 @@ TEST_P(ProgramUnderManagers, AWindowMaximisedFromItsLeastSizeComesBackAndItsStat
   EXPECT_TRUE(WaitUntil("the frame at the corner kept", [&] {
     x11peer::Area f;
     return manager_->FrameArea(main, f) && f.x == corner.x && f.y == corner.y;
-  }, 10)) << Describe(main) << "; kept " << corner.x << "," << corner.y;
+  }, 10)) << Describe(main) << "; kept " << corner.x << "," << corner.y << "\nkept: " << Settings();
   Shot("x11-process-" + other + "-restored.png", main);
 
   // ---- the first manager takes over under the running program ----
