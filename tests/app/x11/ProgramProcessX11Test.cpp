@@ -505,13 +505,18 @@ protected:
       return 0;
     }
     // The menu is the largest of them: the others are the strips of its shadow, in a stacking order of the
-    // manager's.
-    const desktop::TopWindow menu = *std::max_element(menus.begin(), menus.end(), [](const auto& a, const auto& b) {
-      return static_cast<long>(a.Width) * a.Height < static_cast<long>(b.Width) * b.Height;
-    });
+    // manager's. The strips may be on the screen before the menu is (the menu shows once its first picture is
+    // ready, and theirs is quicker to make): the largest is looked for again until it is painted.
+    auto largest = [](const std::vector<desktop::TopWindow>& popups) {
+      return *std::max_element(popups.begin(), popups.end(), [](const auto& a, const auto& b) {
+        return static_cast<long>(a.Width) * a.Height < static_cast<long>(b.Width) * b.Height;
+      });
+    };
+    desktop::TopWindow menu = largest(menus);
     // Painted: a good part of it is not the colour of its background (its lines drawn).
     std::vector<uint32_t> first;
     if (!WaitUntil("the menu painted", [&] {
+          if (!(menus = desktop_->Popups("vorn")).empty()) menu = largest(menus);
           first = peer_->Grab(menu.X, menu.Y, menu.Width, menu.Height);
           std::map<uint32_t, size_t> colours;
           size_t most = 0;
