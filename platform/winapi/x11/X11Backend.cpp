@@ -86,6 +86,9 @@ struct Native {
   RECT area{};
   POINT shown{0, 0};
   unsigned long configSerial = 0;  // notifies older than our last move describe a stale geometry
+  // The size the server last said the X window has (its own configure; -1: none yet). A manager tells the
+  // geometry it gives (a configure of its own) before it sizes the window (openbox at a restore).
+  int serverWidth = -1, serverHeight = -1;
   bool mapped = false;       // asked to be mapped (a window manager's icon included)
   // Shown by the program, and asked to be mapped once its first picture is whole (see MapWithPicture).
   bool mapDue = false;
@@ -271,6 +274,11 @@ bool MaximisedSize(wd::Window* w, const RECT& a) {
 
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The server has the X window at the size of `r` (or has not told its size yet).
+bool ServerSized(const Native& n, const RECT& r) {
+  return n.serverWidth < 0 || (n.serverWidth == r.right - r.left && n.serverHeight == r.bottom - r.top);
 }
 
 void Union(RECT* into, const RECT& r) {
@@ -1506,6 +1514,10 @@ void X11Backend::ReleaseKeysUpMeanwhile() {
 
 void X11Backend::HandleConfigure(HWND h, Native& n, XConfigureEvent& ev) {
   (void)h;
+  if (!ev.send_event) {
+    n.serverWidth = ev.width;
+    n.serverHeight = ev.height;
+  }
   if (ev.serial < n.configSerial) return;  // answers a move we have since replaced
   // Before a window manager has framed the window, its geometry is our own request's, in its terms.
   if (ManagedByWm(n) && !n.reparented && !ev.send_event) return;
@@ -1722,8 +1734,10 @@ void X11Backend::TakeWmReports() {
       m.restoredSerial = m.configSerial;
       m.restoredAt = now;
       // The manager has sized the window for the restore: the normal picture the restore showed has served
-      // (a manager that moves the window first and sizes it after, as openbox does, sizes it later).
-      if (area && !MaximisedSize(w, reported)) DropRestorePicture(m, w);
+      // (a manager that moves the window first and sizes it after, as openbox does, sizes it later). One
+      // that told the size before the server sized the window (openbox) has the window shrink later: the
+      // picture stays its background until then, else the shrink would keep the maximised layout's corner.
+      if (area && !MaximisedSize(w, reported) && ServerSized(m, reported)) DropRestorePicture(m, w);
       // The frame of the normal state reported with the restore sizes a client kept from a manager before.
       if (extents) KeepClient(h);
       AwaitPicture(h);
@@ -1773,7 +1787,8 @@ void X11Backend::TakeWmReports() {
     // has shown the normal picture kept for it, or a picture kept for a maximise that did not come is void.
     if (auto kept = natives_.find(h); kept != natives_.end() && kept->second.restorePicture && area)
       if (wd::Window* laid = wd::FindWindowObj(h);
-          laid && !(laid->style & (WS_MAXIMIZE | WS_MINIMIZE)) && !wmMaximized && !MaximisedSize(laid, reported))
+          laid && !(laid->style & (WS_MAXIMIZE | WS_MINIMIZE)) && !wmMaximized && !MaximisedSize(laid, reported) &&
+          ServerSized(kept->second, reported))
         DropRestorePicture(kept->second, laid);
     AwaitPicture(h);
   }

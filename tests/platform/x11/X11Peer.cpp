@@ -1116,7 +1116,7 @@ struct ScriptedManager::State {
   struct Step {
     std::chrono::steady_clock::time_point due;
     ::Window client;
-    // 'S', 'C', 'E', 'R', 'W' or 'H' of a script; 'I' minimised, 'U' brought back, 'K' given the keyboard, 'A'
+    // 'S', 'C', 'E', 'R', 'W', 'T' or 'H' of a script; 'I' minimised, 'U' brought back, 'K' given the keyboard, 'A'
     // put on top
     char what;
     bool maximise;
@@ -1436,6 +1436,14 @@ void ScriptedManager::Run() {
         const int width = step.maximise ? screenW - f[0] - f[2] : c.width;
         const int height = step.maximise ? screenH - f[1] - f[3] : c.height;
         XResizeWindow(d, step.client, static_cast<unsigned>(width), static_cast<unsigned>(height));
+      } else if (step.what == 'T') {
+        // The geometry of the state told (the manager's own configure), the window and its frame not moved
+        // or sized yet.
+        const int* f = step.maximise ? s.maximised : s.normal;
+        if (step.maximise)
+          tell(step.client, f[0], f[1], screenW - f[0] - f[2], screenH - f[1] - f[3]);
+        else
+          tell(step.client, c.x + f[0], c.y + f[1], c.width, c.height);
       } else if (step.what == 'R') {
         // The window sized within its frame where the frame is (no configure of the manager's own).
         const int* f = step.maximise ? s.maximised : s.normal;

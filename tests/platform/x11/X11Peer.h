@@ -272,9 +272,10 @@ private:
 // configure that tells it), "E" the frame (_NET_FRAME_EXTENTS), "R" the window sized within its frame where
 // the frame is (the server's configure alone, as openbox does before it moves the frame), "W" the window
 // alone sized within its frame, which keeps its place and size until "C" (openbox and xfwm4 before they
-// draw the frame anew: the window's grown part stays hidden meanwhile), "H" nothing until the test lets it
-// go on (Release), each letter followed by the milliseconds it waits before the next ("S300C300E": the
-// state, the geometry 300 ms later, the frame 300 ms after that).
+// draw the frame anew: the window's grown part stays hidden meanwhile), "T" the geometry told (the
+// manager's configure) before the window and its frame are moved or sized (openbox at a restore), "H"
+// nothing until the test lets it go on (Release), each letter followed by the milliseconds it waits before
+// the next ("S300C300E": the state, the geometry 300 ms later, the frame 300 ms after that).
 // A maximised window fills the screen with its frame. It also minimises a window (WM_CHANGE_STATE) with the
 // windows that belong to it (WM_TRANSIENT_FOR), brings a minimised one back when it is activated, and
 // moves and sizes a window at a pager's request (_NET_MOVERESIZE_WINDOW).

@@ -2077,6 +2077,57 @@ TEST_F(X11ScriptedScreen, ARestoreOfAMaximiseWhoseSizeCameBeforeItsStateShowsThe
   f.form->Free();
 }
 
+// openbox tells a restore's geometry (a configure of its own) before it sizes the window, and the program
+// may take the restore in between: the window is then shrunk by the server after the program laid it out
+// anew. The moment it shrinks the screen shows the normal picture, not the maximised layout's corner: the
+// program's loop reads the manager's reports but paints nothing until the screen is looked at.
+TEST_F(X11ScriptedScreen, ARestoreToldBeforeTheWindowIsSizedShowsTheNormalPictureAsItShrinks) {
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  ASSERT_TRUE(Settled());
+  const FormPicture normal = PictureOf(f.form);
+  ASSERT_FALSE(normal.pixels.empty());
+  manager_->SetScript("S0C0E");
+  wm_->Maximize(f.window, true);
+  ASSERT_TRUE(Until([&] { return Maximised(f.window) && f.form->WindowState() == wsMaximized; }) && Settled());
+  manager_->SetScript("S0T0H0C0E");
+  wm_->Maximize(f.window, false);
+  const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!manager_->Holding() && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(manager_->Holding()) << "the manager did not tell the restore";
+  // The reports read and taken in (a look for a message that never comes), no paint made.
+  MSG none{};
+  while (f.form->WindowState() != wsNormal && std::chrono::steady_clock::now() < due) {
+    PeekMessage(&none, nullptr, WM_APP + 0x3F00, WM_APP + 0x3F00, PM_NOREMOVE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(f.form->WindowState(), wsNormal) << "the restore was not taken in before the window was sized";
+  manager_->Release();
+  while (!manager_->Idle() && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(manager_->Idle());
+  ASSERT_TRUE(wm_->Sync());
+  x11peer::Area shown;
+  ASSERT_TRUE(wm_->WindowArea(f.window, shown));
+  ASSERT_EQ(shown.width, normal.width);
+  ASSERT_EQ(shown.height, normal.height);
+  x11peer::Peer look(server_->Display().c_str());
+  ASSERT_TRUE(look.Ok());
+  const std::vector<uint32_t> first = look.Grab(shown.x, shown.y, shown.width, shown.height);
+  int differ = 0;
+  for (size_t i = 0; i < first.size() && i < normal.pixels.size(); ++i) differ += (first[i] & 0xFFFFFF) != normal.pixels[i];
+  EXPECT_EQ(differ, 0) << "pixels of the shrunk window not the normal layout's";
+  if (differ > 0) {
+    EXPECT_TRUE(x11peer::SavePng(ArtifactPath("x11-wm-scripted-told-restore-look.png"), first, shown.width, shown.height));
+  }
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(f.form->Left(), f.normal.left);
+  EXPECT_EQ(f.form->Top(), f.normal.top);
+  EXPECT_EQ(f.form->Width(), f.normal.right - f.normal.left);
+  EXPECT_EQ(f.form->Height(), f.normal.bottom - f.normal.top);
+  EXPECT_TRUE(ScreenShowsFormBuffer(*wm_, server_->Display(), f.form, f.window, &differ)) << differ << " pixels at the end";
+  f.form->Free();
+}
+
 // openbox and xfwm4 size a window they maximise within its old frame first, and grow the frame a while later
 // (openbox draws it meanwhile). The form takes the maximised size at once, placed where the maximised frame
 // puts it (not where the X window is within the old frame: that is where it would be once the program's own
