@@ -2551,11 +2551,18 @@ void X11Backend::SetIcons(Native& n, wd::Window* w) {
     data.push_back(height);
     data.insert(data.end(), argb.begin(), argb.end());
   }
-  if (data.empty())
+  if (data.empty()) {
     XDeleteProperty(dpy_, n.xwin, aNetIcon_);
-  else
-    XChangeProperty(dpy_, n.xwin, aNetIcon_, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+    return;
+  }
+  // Written in pieces that each fit Xlib's output buffer, none once the connection is known lost: Xlib finds
+  // a lost connection as it empties its buffer, and from then on no longer empties it, so a longer piece
+  // written on would fill it again and again for ever (the process spinning instead of ending).
+  constexpr size_t kPiece = 2000;
+  for (size_t at = 0; at < data.size() && !gDisplayLost; at += kPiece)
+    XChangeProperty(dpy_, n.xwin, aNetIcon_, XA_CARDINAL, 32, at ? PropModeAppend : PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data.data() + at),
+                    static_cast<int>(std::min(kPiece, data.size() - at)));
 }
 
 void X11Backend::IconChanged(HWND h) {

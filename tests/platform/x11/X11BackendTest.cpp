@@ -3,7 +3,10 @@
 // XTEST, and trades clipboard text.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -1399,4 +1402,122 @@ TEST_F(X11Test, OurDragDropsOnAnotherProgramsWindow) {
   EXPECT_EQ(d.log[1], "position 480,140 copy");
   EXPECT_EQ(d.log[d.log.size() - 2], "drop");
   EXPECT_EQ(d.log.back(), "data file:///tmp/x\r\n");
+}
+
+namespace {
+
+// The X window named `title` among the root's children (no window manager frames them).
+::Window TopWindowNamed(Display* d, const char* title) {
+  ::Window root = 0, parent = 0, *children = nullptr, found = 0;
+  unsigned count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(d, children[i], &name) && name) {
+      if (std::strcmp(name, title) == 0) found = children[i];
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// In a process of its own: a window shown, the X server closes the connection (as a server that ends does;
+// `read`: the program has read that before it goes on), and a window with a large icon made and shown
+// after it. The status is 0 once all of that returned and the loss was told.
+int ShowAWindowWithALargeIconAfterTheDisplayIsLost(const std::string& display, bool read) {
+  if (!winapi::InstallX11Backend(display.c_str(), false)) return 3;
+  bool told = false;
+  static bool* toldAt = nullptr;
+  toldAt = &told;
+  winapi::SetX11DisplayLostHandler([] { *toldAt = true; });
+  WNDCLASSEX wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "LostDisplay";
+  RegisterClassEx(&wc);
+  HWND first = CreateWindowEx(0, "LostDisplay", "Before the loss", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 150,
+                              nullptr, nullptr, nullptr, nullptr);
+  if (!first) return 4;
+  winapi::FlushX11Backend();
+  Display* other = XOpenDisplay(display.c_str());
+  if (!other) return 5;
+  ::Window ours = 0;
+  for (int i = 0; i < 2000 && !(ours = TopWindowNamed(other, "Before the loss")); ++i) usleep(5000);
+  if (!ours) return 6;
+  XKillClient(other, ours);
+  XSync(other, False);
+  MSG m;
+  if (read)
+    for (int i = 0; i < 2000 && !winapi::X11DisplayLost(); ++i) {
+      PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
+      usleep(5000);
+    }
+  if (read && !winapi::X11DisplayLost()) return 7;
+  // An icon of 256 px and one of 48: over a quarter of a megabyte for the window's icon property.
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  HICON icons[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    const int size = k ? 48 : 256;
+    bi.bmiHeader.biWidth = size;
+    bi.bmiHeader.biHeight = -size;
+    void* color = nullptr;
+    void* mask = nullptr;
+    HBITMAP hc = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &color, nullptr, 0);
+    HBITMAP hm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &mask, nullptr, 0);
+    for (int p = 0; p < size * size; ++p) {
+      static_cast<uint32_t*>(color)[p] = 0xFF3366CCu;
+      static_cast<uint32_t*>(mask)[p] = 0;
+    }
+    ICONINFO info{TRUE, 0, 0, hm, hc};
+    icons[k] = CreateIconIndirect(&info);
+  }
+  HWND second = CreateWindowEx(0, "LostDisplay", "After the loss", WS_OVERLAPPEDWINDOW, 40, 40, 200, 150, nullptr,
+                               nullptr, nullptr, nullptr);
+  if (!second) return 8;
+  winapi::SetWindowIconSet(second, icons, 2);
+  SendMessage(second, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icons[0]));
+  ShowWindow(second, SW_SHOW);
+  for (int i = 0; i < 2000 && !told; ++i) {
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    winapi::FlushX11Backend();
+    usleep(5000);
+  }
+  XCloseDisplay(other);
+  return told ? 0 : 9;
+}
+
+}  // namespace
+
+// A window made after the X server closed the program's connection (a server that ended, a session gone)
+// carries a large icon: making it returns and the loss is told, whether the program read of the loss before
+// (the connection known lost) or finds it as it writes the icon. Xlib would go on filling its buffer for
+// ever there, the process spinning instead of ending.
+TEST(X11LostDisplay, AWindowWithALargeIconMadeAfterTheConnectionWasClosedReturns) {
+  x11peer::PrivateXServer server(640, 480);
+  if (server.Display().empty()) {
+    if (!x11peer::PrivateXServer::Installed("")) GTEST_SKIP() << "Xvfb is not installed";
+    FAIL() << "no Xvfb of the test's own: " << server.Error();
+  }
+  for (bool read : {true, false}) {
+    SCOPED_TRACE(read ? "the loss read first" : "the loss found as the icon is written");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(ShowAWindowWithALargeIconAfterTheDisplayIsLost(server.Display(), read));
+    int status = 0;
+    pid_t done = 0;
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < due) usleep(10000);
+    if (done == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << "the window was not made within a minute (the process spun)";
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
