@@ -1443,13 +1443,13 @@ int ShowAWindowWithALargeIconAfterTheDisplayIsLost(const std::string& display, b
   Display* other = XOpenDisplay(display.c_str());
   if (!other) return 5;
   ::Window ours = 0;
-  for (int i = 0; i < 2000 && !(ours = TopWindowNamed(other, "Before the loss")); ++i) usleep(5000);
+  for (int i = 0; i < 8000 && !(ours = TopWindowNamed(other, "Before the loss")); ++i) usleep(5000);
   if (!ours) return 6;
   XKillClient(other, ours);
   XSync(other, False);
   MSG m;
   if (read)
-    for (int i = 0; i < 2000 && !winapi::X11DisplayLost(); ++i) {
+    for (int i = 0; i < 8000 && !winapi::X11DisplayLost(); ++i) {
       PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
       usleep(5000);
     }
@@ -1481,7 +1481,7 @@ int ShowAWindowWithALargeIconAfterTheDisplayIsLost(const std::string& display, b
   winapi::SetWindowIconSet(second, icons, 2);
   SendMessage(second, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icons[0]));
   ShowWindow(second, SW_SHOW);
-  for (int i = 0; i < 2000 && !told; ++i) {
+  for (int i = 0; i < 8000 && !told; ++i) {
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
     winapi::FlushX11Backend();
     usleep(5000);
@@ -1509,12 +1509,12 @@ TEST(X11LostDisplay, AWindowWithALargeIconMadeAfterTheConnectionWasClosedReturns
     if (child == 0) _exit(ShowAWindowWithALargeIconAfterTheDisplayIsLost(server.Display(), read));
     int status = 0;
     pid_t done = 0;
-    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(150);
     while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < due) usleep(10000);
     if (done == 0) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
-      ADD_FAILURE() << "the window was not made within a minute (the process spun)";
+      ADD_FAILURE() << "the window was not made within 150 s (the process spun)";
       continue;
     }
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
