@@ -1116,7 +1116,7 @@ struct ScriptedManager::State {
   struct Step {
     std::chrono::steady_clock::time_point due;
     ::Window client;
-    // 'S', 'C', 'E', 'R', 'W', 'T' or 'H' of a script; 'I' minimised, 'U' brought back, 'K' given the keyboard, 'A'
+    // 'S', 'C', 'M', 'E', 'R', 'W', 'T' or 'H' of a script; 'I' minimised, 'U' brought back, 'K' given the keyboard, 'A'
     // put on top
     char what;
     bool maximise;
@@ -1293,7 +1293,7 @@ void ScriptedManager::Run() {
     e.xconfigure.height = height;
     XSendEvent(d, w, False, StructureNotifyMask, &e);
   };
-  auto place = [&](::Window w, State::Client& c) {
+  auto place = [&](::Window w, State::Client& c, bool told = true) {
     const int* f = c.maximised ? s.maximised : s.normal;
     int x = c.x, y = c.y, width = c.width, height = c.height;
     if (c.maximised) {
@@ -1304,7 +1304,7 @@ void ScriptedManager::Run() {
     }
     XMoveResizeWindow(d, c.frame, x, y, static_cast<unsigned>(width + f[0] + f[2]), static_cast<unsigned>(height + f[1] + f[3]));
     XMoveResizeWindow(d, w, f[0], f[1], static_cast<unsigned>(width), static_cast<unsigned>(height));
-    tell(w, x + f[0], y + f[1], width, height);
+    if (told) tell(w, x + f[0], y + f[1], width, height);
   };
   auto configure = [&](const XConfigureRequestEvent& r, State::Client& c) {
     if (!c.maximised) {
@@ -1424,9 +1424,9 @@ void ScriptedManager::Run() {
         XSetInputFocus(d, step.client, RevertToPointerRoot, CurrentTime);
       } else if (step.what == 'A') {
         XRaiseWindow(d, c.frame);
-      } else if (step.what == 'C') {
+      } else if (step.what == 'C' || step.what == 'M') {
         c.maximised = step.maximise;
-        place(step.client, c);
+        place(step.client, c, step.what == 'C');
       } else if (step.what == 'E') {
         setExtents(step.client, step.maximise ? s.maximised : s.normal);
       } else if (step.what == 'W') {

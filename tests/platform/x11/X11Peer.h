@@ -269,7 +269,8 @@ private:
 // maximised: left, top, right, bottom), moves and sizes its windows as asked, answers
 // _NET_REQUEST_FRAME_EXTENTS, and answers a maximise or a restore asked of it (_NET_WM_STATE) as its script
 // says: "S" the state (_NET_WM_STATE), "C" the geometry (the frame and the window moved and sized, and the
-// configure that tells it), "E" the frame (_NET_FRAME_EXTENTS), "R" the window sized within its frame where
+// configure that tells it), "M" the same moves and sizes without the manager's configure (the server's
+// alone), "E" the frame (_NET_FRAME_EXTENTS), "R" the window sized within its frame where
 // the frame is (the server's configure alone, as openbox does before it moves the frame), "W" the window
 // alone sized within its frame, which keeps its place and size until "C" (openbox and xfwm4 before they
 // draw the frame anew: the window's grown part stays hidden meanwhile), "T" the geometry told (the

@@ -1367,9 +1367,9 @@ TEST_P(X11ManagerStateLayoutTest, ACloseAskedOfAWindowUnderAModalDialogBringsThe
   main->Free();
 }
 
-// Sized by a pager and maximised straight after, before the program read either: the size the manager
-// gave before the maximise is the form's normal one, and a restore goes back to it, not to the size the
-// form had before that.
+// Moved and sized by a pager and maximised straight after, before the program read either: the place and
+// size the manager gave before the maximise are the form's normal ones, and a restore goes back to them,
+// not to those the form had before.
 TEST_P(X11ManagerStateLayoutTest, ASizeGivenJustBeforeAMaximiseIsTheOneARestoreGoesBackTo) {
   const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
   ASSERT_NE(f.window, 0u);
@@ -1409,7 +1409,7 @@ TEST_P(X11ManagerStateLayoutTest, ASizeGivenJustBeforeAMaximiseIsTheOneARestoreG
              wm_->WindowArea(w, shown) && wm_->FrameArea(w, frame) && shown.width == s.width &&
              shown.height == s.height && form->ClientWidth() == s.width && form->ClientHeight() == s.height &&
              form->Left() == frame.x && form->Top() == frame.y && form->Width() == frame.width &&
-             form->Height() == frame.height;
+             form->Height() == frame.height && frame.x == sizedFrame.x && frame.y == sizedFrame.y;
     })) << "restored: client " << form->ClientWidth() << "x" << form->ClientHeight() << ", shown " << shown.width
         << "x" << shown.height << "; form " << form->Left() << "," << form->Top() << ", frame " << frame.x << ","
         << frame.y << " (before the maximise " << sizedFrame.x << "," << sizedFrame.y << ")";
@@ -2125,6 +2125,59 @@ TEST_F(X11ScriptedScreen, ARestoreToldBeforeTheWindowIsSizedShowsTheNormalPictur
   EXPECT_EQ(f.form->Width(), f.normal.right - f.normal.left);
   EXPECT_EQ(f.form->Height(), f.normal.bottom - f.normal.top);
   EXPECT_TRUE(ScreenShowsFormBuffer(*wm_, server_->Display(), f.form, f.window, &differ)) << differ << " pixels at the end";
+  f.form->Free();
+}
+
+// openbox tells a restore's geometry before it shrinks the window, and a maximise may follow before the
+// program reads the shrink: the server's configure of the shrink is then read with the frame already moved
+// for the maximise, and its place is the maximised frame's. The normal rectangle kept for the maximise is
+// still the one the window was restored to, and the next restore goes back there.
+TEST_F(X11ScriptedScreen, AShrinkReadAfterTheNextMaximiseKeepsTheNormalPlace) {
+  const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
+  ASSERT_NE(f.window, 0u);
+  ASSERT_TRUE(Settled());
+  manager_->SetScript("S0C0E");
+  wm_->Maximize(f.window, true);
+  ASSERT_TRUE(Until([&] { return Maximised(f.window) && f.form->WindowState() == wsMaximized; }) && Settled());
+  // The restore told and taken in by the program; the frame moved back and the window shrunk (the server's
+  // configure alone) once the test lets the manager go on.
+  manager_->SetScript("S0T0H0M");
+  wm_->Maximize(f.window, false);
+  const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!manager_->Holding() && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(manager_->Holding()) << "the manager did not tell the restore";
+  MSG none{};
+  while (f.form->WindowState() != wsNormal && std::chrono::steady_clock::now() < due) {
+    PeekMessage(&none, nullptr, WM_APP + 0x3F00, WM_APP + 0x3F00, PM_NOREMOVE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(f.form->WindowState(), wsNormal) << "the restore was not taken in before the window was sized";
+  // The shrink and the next maximise, both made before the program reads either.
+  manager_->Release();
+  while (!manager_->Idle() && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(manager_->Idle());
+  const int answered = manager_->Answered();
+  manager_->SetScript("S0C0E");
+  wm_->Maximize(f.window, true);
+  while (manager_->Answered() == answered && std::chrono::steady_clock::now() < due)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GT(manager_->Answered(), answered) << "the manager did not maximise the window";
+  ASSERT_TRUE(Until([&] { return Maximised(f.window) && f.form->WindowState() == wsMaximized; }) && Settled());
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof(placement);
+  ASSERT_TRUE(GetWindowPlacement(f.form->Handle(), &placement));
+  const RECT& kept = placement.rcNormalPosition;
+  EXPECT_EQ(kept.left, f.normal.left);
+  EXPECT_EQ(kept.top, f.normal.top);
+  EXPECT_EQ(kept.right, f.normal.right);
+  EXPECT_EQ(kept.bottom, f.normal.bottom);
+  manager_->SetScript("S0C0E");
+  wm_->Maximize(f.window, false);
+  ASSERT_TRUE(Until([&] { return !Maximised(f.window) && f.form->WindowState() == wsNormal; }) && Settled());
+  EXPECT_EQ(f.form->Left(), f.normal.left);
+  EXPECT_EQ(f.form->Top(), f.normal.top);
+  EXPECT_EQ(f.form->Width(), f.normal.right - f.normal.left);
+  EXPECT_EQ(f.form->Height(), f.normal.bottom - f.normal.top);
   f.form->Free();
 }
 
