@@ -1311,7 +1311,10 @@ void X11Backend::Handle(XEvent& ev) {
       }
       break;
     case FocusIn:
-      if (ev.xfocus.mode == NotifyUngrab) ReleaseKeysUpMeanwhile();
+      // The keyboard came back (from a grab, or from another client's window: a window manager's own, as
+      // it hands the keyboard on after a dialog closed on a key's press): a key let go meanwhile sent its
+      // release there.
+      if (ev.xfocus.mode != NotifyGrab) ReleaseKeysUpMeanwhile();
       // Whatever its kind, what the server says of the focus is taken in once the events are read (see
       // FollowInputFocus); the window that takes the keyboard is active at once, for the keys that follow.
       focusMoved_ = true;
@@ -1496,8 +1499,8 @@ void X11Backend::HandleKey(XKeyEvent& ev, bool down) {
   pressedVk_[ev.keycode] = vk;
 }
 
-// The keyboard came back from another client's grab: a key let go meanwhile sent its release there. The
-// key state learns it quietly (no window saw the key that went with it).
+// The keyboard came back from another client's grab or window: a key let go meanwhile sent its release
+// there. The key state learns it quietly (no window saw the key that went with it).
 void X11Backend::ReleaseKeysUpMeanwhile() {
   char keys[32] = {};
   XQueryKeymap(dpy_, keys);

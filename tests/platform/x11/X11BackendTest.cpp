@@ -489,6 +489,48 @@ TEST_F(X11Test, ActivationFollowsTheServersKeyboardFocusWhateverWayItCameBack) {
   DestroyWindow(h);
 }
 
+// A key pressed in our window and let go while another client's window had the keyboard (a window
+// manager's own, as it hands the keyboard on after a dialog closed on the key's press) sends its release
+// there: once the keyboard is back, the key is up, not held for ever (Alt pressed alone then opened no
+// menu). A key still held when the keyboard comes back stays down.
+TEST_F(X11Test, AKeyLetGoWhileAnotherWindowHadTheKeyboardIsUpWhenTheKeyboardComesBack) {
+  Install();
+  HWND h = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 300, 420, 200, 120, nullptr, "Keys away");
+  ::Window ours = 0;
+  ASSERT_TRUE(Pump([&] { return GetActiveWindow() == h && (ours = FindByTitle("Keys away")) != 0; }));
+  ::Window other = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 900, 600, 50, 50, 0, 0, 0);
+  XSelectInput(peer_, other, StructureNotifyMask);
+  XMapWindow(peer_, other);
+  XEvent ev;
+  XWindowEvent(peer_, other, StructureNotifyMask, &ev);
+  while (ev.type != MapNotify) XWindowEvent(peer_, other, StructureNotifyMask, &ev);
+  XSetInputFocus(peer_, ours, RevertToParent, CurrentTime);
+  XSync(peer_, False);
+  const KeyCode escape = XKeysymToKeycode(peer_, XK_Escape);
+  for (const bool letGo : {true, false}) {
+    SCOPED_TRACE(letGo ? "let go away" : "held through");
+    XTestFakeKeyEvent(peer_, escape, True, 0);
+    XSync(peer_, False);
+    ASSERT_TRUE(Pump([&] { return GetKeyState(VK_ESCAPE) < 0; })) << "the press was not read";
+    XSetInputFocus(peer_, other, RevertToParent, CurrentTime);
+    if (letGo) XTestFakeKeyEvent(peer_, escape, False, 0);
+    XSync(peer_, False);
+    ASSERT_TRUE(Pump([&] { return GetActiveWindow() == nullptr; }));
+    XSetInputFocus(peer_, ours, RevertToParent, CurrentTime);
+    XSync(peer_, False);
+    ASSERT_TRUE(Pump([&] { return GetActiveWindow() == h; }));
+    EXPECT_EQ(GetKeyState(VK_ESCAPE) < 0, !letGo);
+    if (!letGo) {
+      XTestFakeKeyEvent(peer_, escape, False, 0);
+      XSync(peer_, False);
+      EXPECT_TRUE(Pump([&] { return GetKeyState(VK_ESCAPE) >= 0; })) << "the release in our window";
+    }
+  }
+  XDestroyWindow(peer_, other);
+  XSync(peer_, False);
+  DestroyWindow(h);
+}
+
 // A dialog hidden with keys queued on both sides of its hide, in the hide's own millisecond on one side
 // (the server counts milliseconds: a busy one stamps the hide and a key typed next alike). What the stream
 // of events puts before the hide goes with the dialog, what it puts after stays for the window under it,
