@@ -165,7 +165,6 @@ struct Native {
   struct Sized {
     RECT area;
     unsigned long serial;
-    bool told;  // the manager's own configure (its place is the manager's), not the server's
   };
   std::vector<Sized> sizes;
   uint64_t reportedFirst = 0;  // when the first of them came (the windows take theirs in that order)
@@ -1540,7 +1539,7 @@ void X11Backend::HandleConfigure(HWND h, Native& n, XConfigureEvent& ev) {
   n.reported = RECT{x, y, x + ev.width, y + ev.height};
   n.reportedSerial = ev.serial;
   if (n.sizes.size() == kSizesKept) n.sizes.erase(n.sizes.begin());
-  n.sizes.push_back(Native::Sized{n.reported, ev.serial, ev.send_event != 0});
+  n.sizes.push_back(Native::Sized{n.reported, ev.serial});
   n.reportedArea = true;
   // A maximise or a restore shows in the geometry first: the window takes its state before its size.
   if (ManagedByWm(n)) n.reportedState = true;
@@ -1882,11 +1881,11 @@ void X11Backend::KeepSizeBeforeMaximise(const Native& n, wd::Window* w, const st
     // when it is read, which may be before the manager moved it)
     if (FillsWorkArea(w, RECT{work.left, work.top, work.left + width, work.top + height}, work)) continue;
     const RECT in = NormalFrame(n, w);
-    // The server's configure placed where the maximised window is was read after the manager moved the
-    // frame for the maximise (openbox shrinks a window it restores after telling the restore's geometry,
-    // and a maximise may come before the shrink is read): only its size is the normal window's, which
-    // keeps the place it had.
-    if (!it->told && maximized && a.left == maximized->left && a.top == maximized->top) {
+    // One placed where the maximised window is was read after the manager moved the frame for the
+    // maximise (openbox shrinks a window it restores after telling the restore's geometry, and a maximise
+    // may come before the shrink is read): only its size is the normal window's, which keeps the place it
+    // had.
+    if (maximized && a.left == maximized->left && a.top == maximized->top) {
       const RECT& r = w->normalRect;
       w->normalRect = RECT{r.left, r.top, r.left + width + in.left + in.right, r.top + height + in.top + in.bottom};
       return;
