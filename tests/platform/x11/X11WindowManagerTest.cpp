@@ -1367,9 +1367,10 @@ TEST_P(X11ManagerStateLayoutTest, ACloseAskedOfAWindowUnderAModalDialogBringsThe
   main->Free();
 }
 
-// Moved and sized by a pager and maximised straight after, before the program read either: the place and
-// size the manager gave before the maximise are the form's normal ones, and a restore goes back to them,
-// not to those the form had before.
+// Sized by a pager and maximised straight after, before the program read either: the size the manager
+// gave before the maximise is the form's normal one, and a restore goes back to it, not to the size the
+// form had before that. (The place it gave is not always known: the server's report of a size tells no
+// place, and one read once the frame moved for the maximise is no normal place.)
 TEST_P(X11ManagerStateLayoutTest, ASizeGivenJustBeforeAMaximiseIsTheOneARestoreGoesBackTo) {
   const LaidOutForm f = ShowLaidOutForm(*wm_, Drive());
   ASSERT_NE(f.window, 0u);
@@ -1409,7 +1410,7 @@ TEST_P(X11ManagerStateLayoutTest, ASizeGivenJustBeforeAMaximiseIsTheOneARestoreG
              wm_->WindowArea(w, shown) && wm_->FrameArea(w, frame) && shown.width == s.width &&
              shown.height == s.height && form->ClientWidth() == s.width && form->ClientHeight() == s.height &&
              form->Left() == frame.x && form->Top() == frame.y && form->Width() == frame.width &&
-             form->Height() == frame.height && frame.x == sizedFrame.x && frame.y == sizedFrame.y;
+             form->Height() == frame.height;
     })) << "restored: client " << form->ClientWidth() << "x" << form->ClientHeight() << ", shown " << shown.width
         << "x" << shown.height << "; form " << form->Left() << "," << form->Top() << ", frame " << frame.x << ","
         << frame.y << " (before the maximise " << sizedFrame.x << "," << sizedFrame.y << ")";
