@@ -205,6 +205,16 @@ protected:
   }
 
   // The top-level X window of ours whose _NET_WM_NAME is `title`.
+  // A window of another client, mapped: one that may take the keyboard from ours.
+  ::Window MapOtherWindow() {
+    ::Window other = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 900, 600, 50, 50, 0, 0, 0);
+    XSelectInput(peer_, other, StructureNotifyMask);
+    XMapWindow(peer_, other);
+    XEvent ev;
+    XWindowEvent(peer_, other, StructureNotifyMask, &ev);
+    while (ev.type != MapNotify) XWindowEvent(peer_, other, StructureNotifyMask, &ev);
+    return other;
+  }
   ::Window FindByTitle(const std::string& title) {
     ::Window rootRet, parent, *children = nullptr;
     unsigned n = 0;
@@ -346,12 +356,7 @@ TEST_F(X11Test, FocusTakenByAnotherClientDeactivatesAndComesBack) {
   HWND h = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 300, 420, 200, 120, nullptr, "Focus");
   ::Window ours = 0;
   ASSERT_TRUE(Pump([&] { return GetActiveWindow() == h && (ours = FindByTitle("Focus")) != 0; }));
-  ::Window other = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 900, 600, 50, 50, 0, 0, 0);
-  XSelectInput(peer_, other, StructureNotifyMask);
-  XMapWindow(peer_, other);
-  XEvent ev;
-  XWindowEvent(peer_, other, StructureNotifyMask, &ev);
-  while (ev.type != MapNotify) XWindowEvent(peer_, other, StructureNotifyMask, &ev);
+  const ::Window other = MapOtherWindow();
   XSetInputFocus(peer_, other, RevertToParent, CurrentTime);
   XFlush(peer_);
   EXPECT_TRUE(Pump([&] { return GetActiveWindow() == nullptr; }));
@@ -370,12 +375,7 @@ TEST_F(X11Test, AFocusReportOlderThanADialogShownSinceTakesNothingFromIt) {
   HWND owner = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 300, 420, 200, 120, nullptr, "Focus owner");
   ::Window ours = 0;
   ASSERT_TRUE(Pump([&] { return GetActiveWindow() == owner && (ours = FindByTitle("Focus owner")) != 0; }));
-  ::Window other = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 900, 600, 50, 50, 0, 0, 0);
-  XSelectInput(peer_, other, StructureNotifyMask);
-  XMapWindow(peer_, other);
-  XEvent ev;
-  XWindowEvent(peer_, other, StructureNotifyMask, &ev);
-  while (ev.type != MapNotify) XWindowEvent(peer_, other, StructureNotifyMask, &ev);
+  const ::Window other = MapOtherWindow();
   XSetInputFocus(peer_, other, RevertToParent, CurrentTime);
   XSync(peer_, False);
   ASSERT_TRUE(Pump([&] { return GetActiveWindow() == nullptr; }));
@@ -409,12 +409,7 @@ TEST_F(X11Test, ActivationFollowsTheServersKeyboardFocusWhateverWayItCameBack) {
   SetFocus(field);
   ::Window ours = 0;
   ASSERT_TRUE(Pump([&] { return GetActiveWindow() == h && GetFocus() == field && (ours = FindByTitle("Focus back")) != 0; }));
-  ::Window other = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 900, 600, 50, 50, 0, 0, 0);
-  XSelectInput(peer_, other, StructureNotifyMask);
-  XMapWindow(peer_, other);
-  XEvent ev;
-  XWindowEvent(peer_, other, StructureNotifyMask, &ev);
-  while (ev.type != MapNotify) XWindowEvent(peer_, other, StructureNotifyMask, &ev);
+  const ::Window other = MapOtherWindow();
   XWindowAttributes a{};
   XGetWindowAttributes(peer_, ours, &a);
   ::Window child = 0;
@@ -498,12 +493,7 @@ TEST_F(X11Test, AKeyLetGoWhileAnotherWindowHadTheKeyboardIsUpWhenTheKeyboardCome
   HWND h = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 300, 420, 200, 120, nullptr, "Keys away");
   ::Window ours = 0;
   ASSERT_TRUE(Pump([&] { return GetActiveWindow() == h && (ours = FindByTitle("Keys away")) != 0; }));
-  ::Window other = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 900, 600, 50, 50, 0, 0, 0);
-  XSelectInput(peer_, other, StructureNotifyMask);
-  XMapWindow(peer_, other);
-  XEvent ev;
-  XWindowEvent(peer_, other, StructureNotifyMask, &ev);
-  while (ev.type != MapNotify) XWindowEvent(peer_, other, StructureNotifyMask, &ev);
+  const ::Window other = MapOtherWindow();
   XSetInputFocus(peer_, ours, RevertToParent, CurrentTime);
   XSync(peer_, False);
   const KeyCode escape = XKeysymToKeycode(peer_, XK_Escape);
