@@ -447,19 +447,24 @@ void TcxCustomGridRowPainter::DrawIndentPart(int32_t ALevel, const RECT& ABounds
   RECT background = ABounds;
   if (lines) background.right -= 1;
   if (lines && endsBlock) background.bottom -= 1;
-  if (TBitmap* bitmap = row->RowsViewInfo()->GetGroupBackgroundBitmap()) {
-    TileGridBitmap(Canvas(), background, bitmap);
-  } else {
-    // The group style of the band's level (OnGetGroupStyle is asked with no record and that level).
-    TcxViewParamsRec params;
-    view->Styles()->ResolveGroupParams(nullptr, ALevel, params);
-    Canvas()->SetBrushColor(params.Color);
-    Canvas()->FillRect(background);
-  }
+  DrawIndentBackground(ALevel, background);
   if (!lines) return;
   Canvas()->SetBrushColor(row->TableViewInfo()->GetGridLineColor());
   Canvas()->FillRect(RECT{ABounds.right - 1, ABounds.top, ABounds.right, ABounds.bottom});
   if (endsBlock) Canvas()->FillRect(RECT{ABounds.left, ABounds.bottom - 1, ABounds.right, ABounds.bottom});
+}
+
+void TcxCustomGridRowPainter::DrawIndentBackground(int32_t ALevel, const RECT& R) {
+  TcxCustomGridRowViewInfo* row = RowViewInfo();
+  if (TBitmap* bitmap = row->RowsViewInfo()->GetGroupBackgroundBitmap()) {
+    TileGridBitmap(Canvas(), R, bitmap);
+  } else {
+    // The group style of the band's level (OnGetGroupStyle is asked with no record and that level).
+    TcxViewParamsRec params;
+    row->TableView()->Styles()->ResolveGroupParams(nullptr, ALevel, params);
+    Canvas()->SetBrushColor(params.Color);
+    Canvas()->FillRect(R);
+  }
 }
 
 void TcxCustomGridRowPainter::DrawLastHorzGridLine() {
@@ -1683,6 +1688,20 @@ void TcxGridGroupRowViewInfo::GetTextAreaBounds(RECT& R) {
 
 bool TcxGridGroupRowViewInfo::HasSeparator() { return !IsOffice11Style() && inherited::HasSeparator(); }
 
+RECT TcxGridGroupRowViewInfo::GetSeparatorBounds() {
+  RECT r = inherited::GetSeparatorBounds();
+  if (r.bottom > r.top && GridRecord()->GetExpanded()) r.left = std::min(r.left + LevelIndent(), r.right);
+  return r;
+}
+
+RECT TcxGridGroupRowViewInfo::GetIndentSeparatorBounds() {
+  RECT band = inherited::GetSeparatorBounds();
+  const RECT separator = GetSeparatorBounds();
+  if (band.bottom <= band.top || separator.left <= band.left) return RECT{};
+  band.right = separator.left;
+  return band;
+}
+
 RECT TcxGridGroupRowViewInfo::GetFocusRectBounds() {
   RECT r = inherited::GetFocusRectBounds();
   r.bottom = FGroupCell->Bounds().bottom;
@@ -1733,6 +1752,13 @@ TcxCustomGridCellPainterClass TcxGridGroupRowViewInfo::GetPainterClass() {
 void TcxGridGroupRowPainter::DrawRowContent() {
   // The caption; its expand button follows in the record's painting.
   static_cast<TcxGridGroupRowViewInfo*>(RowViewInfo())->GroupCell()->Paint(Canvas());
+}
+
+void TcxGridGroupRowPainter::DrawSeparator() {
+  auto* row = static_cast<TcxGridGroupRowViewInfo*>(RowViewInfo());
+  const RECT indent = row->GetIndentSeparatorBounds();
+  if (indent.right > indent.left && indent.bottom > indent.top) DrawIndentBackground(row->Level(), indent);
+  inherited::DrawSeparator();
 }
 
 // The rows view info.

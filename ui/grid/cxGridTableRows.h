@@ -164,7 +164,8 @@ public:
   // The band between this row and the next (OptionsView.RowSeparatorWidth high) under the row's footers.
   virtual bool HasSeparator() { return true; }
   int32_t SeparatorWidth();
-  RECT GetSeparatorBounds();
+  // Its band at the row's bottom (empty without a separator).
+  virtual RECT GetSeparatorBounds();
   // Footers, separator and closing grid line under the row's data part.
   virtual int32_t GetBottomPartHeight();
   RECT LevelIndentBounds(int32_t AIndex);
@@ -199,6 +200,9 @@ public:
   virtual void DrawIndents();
   // The level indent band ALevel: its background, and its grid lines.
   virtual void DrawIndentPart(int32_t ALevel, const RECT& ABounds);
+  // R filled as the background of a level indent band of ALevel: the group bitmap tiled, else that level's
+  // group colour.
+  void DrawIndentBackground(int32_t ALevel, const RECT& R);
   virtual void DrawLastHorzGridLine();
   virtual void DrawSeparator();
   virtual void DrawRowContent() {}
@@ -633,6 +637,11 @@ public:
   TcxCustomGridCellPainterClass GetPainterClass() override;
   bool HasFooter(int32_t AIndex) override;
   bool HasSeparator() override;
+  // An expanded group's separator starts one level indent further right: the indent column of its rows
+  // runs on up into the group row, under the expand button.
+  RECT GetSeparatorBounds() override;
+  // The part of the separator band left of where an expanded group's separator starts (empty otherwise).
+  virtual RECT GetIndentSeparatorBounds();
   bool SelectsWholeRecord() override { return true; }
   // Down to the caption's bottom.
   RECT GetFocusRectBounds() override;
@@ -655,6 +664,8 @@ public:
   void DrawRowContent() override;
   // A group row has no background of its own: its caption cell paints it.
   void DrawBackground() override {}
+  // The band under the expand button of an expanded group is indent background, not separator.
+  void DrawSeparator() override;
 };
 
 // The rows from the top record down to the bottom of the rows area.

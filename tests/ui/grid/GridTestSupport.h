@@ -36,6 +36,12 @@ inline uint32_t Rgb(TColor c) {
   return (uint32_t(GetRValue(v)) << 16) | (uint32_t(GetGValue(v)) << 8) | uint32_t(GetBValue(v));
 }
 
+// "(left,top,right,bottom)": rectangles compared as texts read plainly in a failure.
+inline std::string RectText(const RECT& R) {
+  return "(" + std::to_string(R.left) + "," + std::to_string(R.top) + "," + std::to_string(R.right) + "," +
+         std::to_string(R.bottom) + ")";
+}
+
 // ---- items ---------------------------------------------------------------------------------------------------
 
 class TTestItem : public TComponent, public IcxGridDataItem {

@@ -657,6 +657,57 @@ TEST_F(GridWiringTest, LevelIndentBandsTakeTheGroupStyleOfTheirLevel) {
       << "the band's level is asked with no record";
 }
 
+TEST_F(GridWiringTest, AnExpandedGroupsSeparatorStartsOneIndentInAndUnderItsButtonTheIndentGoesOn) {
+  View->OptionsView()->SetRowSeparatorWidth(3);
+  View->OptionsView()->SetRowSeparatorColor(clRed);
+  View->Columns(2)->SetGroupIndex(0);
+  View->Columns(1)->SetGroupIndex(1);
+  FillRows(4);
+  View->DataController()->Groups()->FullExpand();
+  // Each level's indent bands in a colour of their own; the group captions keep theirs.
+  TcxStyle* aqua = NewStyle();
+  aqua->SetColor(clAqua);
+  TcxStyle* yellow = NewStyle();
+  yellow->SetColor(clYellow);
+  View->Styles()->OnGetGroupStyle =
+      TcxGridGetGroupStyleEvent([&](TcxGridTableView*, TcxCustomGridRecord* ARecord, int32_t ALevel, TcxStyle*& AStyle) {
+        if (!ARecord) AStyle = ALevel == 0 ? aqua : yellow;
+      });
+  Idle();
+  // The last city's group collapsed: Oslo, 0, name0, 3, name3, Riga, 1, name1, Turku.
+  View->ViewData()->GetRecord(8)->SetExpanded(false);
+  Idle();
+  Repaint();
+  ASSERT_EQ(Info()->RowsViewInfo()->Count(), 9);
+  const int32_t indent = Info()->LevelIndent();
+  const int32_t left = Row(0)->Bounds().left;
+  struct Case {
+    int32_t Row;
+    int32_t SeparatorLeft;  // in level indents from the rows' left
+    TColor Strip;           // the colour under the expand button, clNone: no strip
+  };
+  const Case cases[] = {{0, 1, clAqua}, {1, 2, clYellow}, {3, 2, clYellow}, {5, 1, clAqua}, {6, 2, clYellow},
+                        {8, 0, clNone}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Row);
+    auto* row = dynamic_cast<TcxGridGroupRowViewInfo*>(Row(c.Row));
+    ASSERT_NE(row, nullptr);
+    const RECT r = row->Bounds();
+    const RECT separator = row->GetSeparatorBounds();
+    EXPECT_EQ(RectText(separator), RectText(RECT{left + c.SeparatorLeft * indent, r.bottom - 3, r.right, r.bottom}));
+    EXPECT_EQ(Pixel(separator.left, separator.top + 1), Rgb(clRed));
+    EXPECT_EQ(Pixel(separator.right - 1, separator.top + 1), Rgb(clRed));
+    const RECT strip = row->GetIndentSeparatorBounds();
+    if (c.Strip == clNone) {
+      EXPECT_TRUE(IsRectEmpty(&strip));
+      continue;
+    }
+    EXPECT_EQ(RectText(strip), RectText(RECT{separator.left - indent, separator.top, separator.left, separator.bottom}));
+    EXPECT_EQ(Count(strip, c.Strip), indent * 3) << "the indent's background, not the separator's colour";
+  }
+  EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("group-row-separators-expanded.png").c_str()));
+}
+
 TEST_F(GridWiringTest, TheDefaultRowHeightIsWhatTheTallestEditorOfAVisibleColumnNeeds) {
   FillRows(4);
   const int32_t plain = Info()->RowsViewInfo()->DataRowHeight();
