@@ -210,9 +210,8 @@ RECT TcxGridColumnHorzSizingObject::GetHorzSizingMarkBounds() {
   result.right = cell->Bounds().left + GetCurrentSize();
   result.left = result.right - GetSizingMarkWidth();
   result.top = cell->Bounds().top;
-  result.bottom = info->ClientBounds().bottom;
-  // The parts docked at the bottom (the footer) are not crossed.
-  if (TcxGridFooterViewInfo* footer = info->FooterViewInfo()) result.bottom -= footer->Height();
+  // The parts docked at the bottom (the footer, a filter box placed there) are not crossed.
+  result.bottom = info->ClientBounds().bottom - info->GetPartsHeight(TcxCustomGridPartViewInfo::paBottom);
   return result;
 }
 
@@ -566,25 +565,6 @@ void TcxCustomGridTableItemMovingObject::DragDropEnding(bool AAccepted) {
 
 // ---- TcxGridColumnHeaderMovingObject ----------------------------------------------------------------------------------
 
-namespace {
-
-// The insertion index inside a container for a point: before the first cell whose middle lies right of
-// the point, else after the last; -1 outside the container's zones area (its bounds, widened to the
-// view's right edge).
-int32_t MovingContainerZoneIndex(TcxGridColumnContainerViewInfo* AContainer, POINT P, int32_t AClientRight) {
-  if (!AContainer || !AContainer->Visible()) return -1;
-  RECT area = AContainer->Bounds();
-  area.right = std::max(area.right, AClientRight);
-  if (!PtInRect(&area, P)) return -1;
-  for (int32_t i = 0; i < AContainer->Count(); ++i) {
-    const RECT& cell = AContainer->Items(i)->Bounds();
-    if (P.x < (cell.left + cell.right) / 2) return i;
-  }
-  return AContainer->Count();
-}
-
-}  // namespace
-
 TcxGridColumn* TcxGridColumnHeaderMovingObject::Column() const { return static_cast<TcxGridColumn*>(Item()); }
 
 TcxGridTableView* TcxGridColumnHeaderMovingObject::GridView() const {
@@ -605,19 +585,15 @@ void TcxGridColumnHeaderMovingObject::GetDestinationInfo(TcxCustomGridHitTest* A
   if (AKind != ccNone || !AHitTest) return;
   auto* info = dynamic_cast<TcxGridTableViewInfo*>(ViewInfo());
   if (!info) return;
+  // The group-by box first: the header's zones reach up into it.
   const POINT p = AHitTest->Pos();
-  const int32_t right = info->ClientBounds().right;
-  int32_t index = MovingContainerZoneIndex(info->GroupByBoxViewInfo(), p, right);
-  if (index != -1) {
+  if (TcxGridGroupByBoxViewInfo* box = info->GroupByBoxViewInfo()) AZone = box->GetZone(p);
+  if (AZone) {
     AKind = ccGroupByBox;
-    AZone = new TcxGridItemContainerZone(index);
     return;
   }
-  index = MovingContainerZoneIndex(info->HeaderViewInfo(), p, right);
-  if (index != -1) {
-    AKind = ccHeader;
-    AZone = new TcxGridItemContainerZone(index);
-  }
+  if (TcxGridHeaderViewInfo* header = info->HeaderViewInfo()) AZone = header->GetZone(p);
+  if (AZone) AKind = ccHeader;
 }
 
 void TcxGridColumnHeaderMovingObject::CheckDestItemContainerKind(TcxGridColumnContainerKind& AKind) {
@@ -755,7 +731,6 @@ RTL_DEFINE_CLASS(TcxCustomGridSizingObject)
 RTL_DEFINE_CLASS(TcxCustomGridColumnSizingObject)
 RTL_DEFINE_CLASS(TcxGridColumnHorzSizingObject)
 RTL_DEFINE_CLASS(TcxGridRowSizingObject)
-RTL_DEFINE_CLASS(TcxGridItemContainerZone)
 RTL_DEFINE_CLASS(TcxCustomGridTableMovingObject)
 RTL_DEFINE_CLASS(TcxCustomGridTableItemMovingObject)
 RTL_DEFINE_CLASS(TcxGridColumnHeaderMovingObject)

@@ -106,15 +106,6 @@ private:
 class TcxGridDragOverlayWindow;
 class TcxCustomGridTableItemsListBox;
 
-// Where an item would be inserted inside its destination container.
-class TcxGridItemContainerZone : public TObject {
-  RTL_CLASS(TcxGridItemContainerZone, TObject)
-public:
-  explicit TcxGridItemContainerZone(int32_t AItemIndex) : ItemIndex(AItemIndex) {}
-  bool IsEqual(const TcxGridItemContainerZone* AZone) const { return AZone && AZone->ItemIndex == ItemIndex; }
-  int32_t ItemIndex;
-};
-
 class TcxCustomGridTableMovingObject : public TcxCustomGridTableDragAndDropObject {
   RTL_CLASS(TcxCustomGridTableMovingObject, TcxCustomGridTableDragAndDropObject)
 public:

@@ -541,6 +541,28 @@ TcxCustomGridHitTest* TcxGridColumnContainerViewInfo::GetHitTest(POINT P) {
   return inherited::GetHitTest(P);
 }
 
+RECT TcxGridColumnContainerViewInfo::GetZonesArea() {
+  RECT area = GetZonesAreaBounds();
+  area.right = GridTableViewInfo()->ClientBounds().right;
+  return area;
+}
+
+TcxGridItemContainerZone* TcxGridColumnContainerViewInfo::GetZone(POINT P) {
+  if (!Visible()) return nullptr;
+  const RECT area = GetZonesArea();
+  if (!PtInRect(&area, P)) return nullptr;
+  // Zone i ends at the middle of cell i; the last one runs on to the area's right edge.
+  int32_t index = Count();
+  for (int32_t i = 0; i < Count(); ++i) {
+    const RECT& cell = Items(i)->Bounds();
+    if (P.x < (cell.left + cell.right) / 2) {
+      index = i;
+      break;
+    }
+  }
+  return New<TcxGridItemContainerZone>(index);
+}
+
 void TcxGridColumnContainerViewInfo::BeforeRecalculation() {
   inherited::BeforeRecalculation();
   FItemHeight = -1;
@@ -578,6 +600,12 @@ bool TcxGridHeaderPainter::DrawItemsFirst() {
 }
 
 bool TcxGridHeaderViewInfo::IsShown() { return TableView()->OptionsView()->Header(); }
+
+RECT TcxGridHeaderViewInfo::GetZonesAreaBounds() {
+  RECT r = inherited::GetZonesAreaBounds();
+  InflateRect(&r, 0, ZonesAreaVertGrowth);
+  return r;
+}
 
 bool TcxGridHeaderViewInfo::IsColumnAutoWidth() { return TableView()->OptionsView()->ColumnAutoWidth(); }
 
@@ -763,6 +791,7 @@ void TcxGridGroupByBoxPainter::Paint() {
 }
 
 // The runtime's metaclasses of the classes whose home is this source.
+RTL_DEFINE_CLASS(TcxGridItemContainerZone)
 RTL_DEFINE_CLASS(TcxGridColumnHeaderAreaViewInfo)
 RTL_DEFINE_CLASS(TcxGridColumnHeaderHorzSizingEdgeViewInfo)
 RTL_DEFINE_CLASS(TcxGridColumnHeaderFilterButtonViewInfo)

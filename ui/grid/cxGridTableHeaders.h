@@ -231,6 +231,15 @@ public:
   void Paint() override;
 };
 
+// Where an item would be inserted inside its destination container.
+class TcxGridItemContainerZone : public TObject {
+  RTL_CLASS(TcxGridItemContainerZone, TObject)
+public:
+  explicit TcxGridItemContainerZone(int32_t AItemIndex) : ItemIndex(AItemIndex) {}
+  bool IsEqual(const TcxGridItemContainerZone* AZone) const { return AZone && AZone->ItemIndex == ItemIndex; }
+  int32_t ItemIndex;
+};
+
 class TcxGridColumnContainerViewInfo : public TcxCustomGridPartViewInfo {
   RTL_CLASS(TcxGridColumnContainerViewInfo, TcxCustomGridPartViewInfo)
 public:
@@ -256,6 +265,14 @@ public:
   void BeforeRecalculation() override;
   // The cells move along and test again whether they are in the view.
   void Offset(int32_t DX, int32_t DY) override;
+  // Where a dragged column may be let go over this container: its bounds (the header widens them).
+  virtual RECT GetZonesAreaBounds() { return Bounds(); }
+  // The zones area reaching to the view's right edge, so a column can be dropped after the last one.
+  virtual RECT GetZonesArea();
+  // The insertion place for a column let go at P: before the first cell whose middle lies right of P, else
+  // after the last. A new zone that the caller owns, or nullptr when the container is not shown or P lies
+  // outside the zones area.
+  virtual TcxGridItemContainerZone* GetZone(POINT P);
 
 protected:
   void CreateItems();
@@ -289,6 +306,9 @@ public:
   int32_t GetColumnCount() override;
   TcxGridColumn* GetColumn(int32_t AIndex) override;
   TcxGridColumnContainerKind GetKind() override { return ccHeader; }
+  // The header is a thin target: a column let go a little above or below it still lands in it.
+  static constexpr int32_t ZonesAreaVertGrowth = 15;
+  RECT GetZonesAreaBounds() override;
   int32_t CalculateHeight() override;
   int32_t CalculateWidth() override;
   void CalculateInvisible() override;

@@ -763,6 +763,61 @@ TEST_F(TableViewTest, DraggingAHeadersEdgeSizesItsColumnWithinItsMinimum) {
   }
 }
 
+TEST_F(TableViewTest, TheSizingMarkStopsAboveTheFooterAndAFilterBoxDockedAtTheBottom) {
+  FillRows(kRows);
+  View->Columns(0)->SetWidth(100);
+  HWND site = View->Site()->Handle();
+  struct Case {
+    bool Footer;
+    TcxGridFilterVisible Filter;
+  };
+  const Case cases[] = {{false, fvNever}, {true, fvNever}, {false, fvAlways}, {true, fvAlways}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "footer " << c.Footer << ", filter box " << int(c.Filter));
+    View->OptionsView()->SetFooter(c.Footer);
+    View->Filtering()->SetVisible(c.Filter);
+    Advance(1000);  // no double click with the previous press
+    auto* info = static_cast<TcxGridTableViewInfo*>(View->ViewInfo());
+    const RECT client = info->ClientBounds();
+    // What the footer and the filter box leave above them: the bottom of the rows area.
+    int32_t docked = 0;
+    if (c.Footer) docked += info->FooterViewInfo()->Height();
+    if (c.Filter == fvAlways) docked += info->FilterViewInfo()->Height();
+    const int32_t rowsBottom = client.bottom - docked;
+    ASSERT_EQ(info->GetRecordsAreaBounds().bottom, rowsBottom);
+    const RECT cell = info->HeaderViewInfo()->Items(0)->Bounds();
+    const int32_t y = (cell.top + cell.bottom) / 2;
+    const int32_t markX = cell.left + 130 - 1;
+    std::vector<uint32_t> before;
+    for (int32_t py = cell.bottom; py < client.bottom; ++py) before.push_back(headless::Pixel(site, markX, py));
+    MoveTo(View->Site(), cell.right - 1, y);
+    headless::MouseDown(VK_LBUTTON);
+    Idle();
+    MoveTo(View->Site(), cell.right - 1 + 30, y);
+    auto* sizing = dynamic_cast<TcxGridColumnHorzSizingObject*>(View->Site()->DragAndDropObject());
+    ASSERT_NE(sizing, nullptr);
+    const RECT mark = sizing->GetSizingMarkBounds();
+    EXPECT_EQ(RectText(mark), RectText(RECT{markX, cell.top, markX + 1, rowsBottom}));
+    // Every pixel of the column is inverted down to the rows' bottom, and none over the docked parts.
+    int32_t inverted = 0, dockedTouched = 0;
+    for (int32_t py = cell.bottom; py < client.bottom; ++py) {
+      const uint32_t was = before[static_cast<size_t>(py - cell.bottom)];
+      const bool flipped = headless::Pixel(site, markX, py) == (~was & 0xFFFFFFu);
+      if (py < rowsBottom) inverted += flipped;
+      else dockedTouched += headless::Pixel(site, markX, py) != was;
+    }
+    EXPECT_EQ(inverted, rowsBottom - cell.bottom);
+    EXPECT_EQ(dockedTouched, 0);
+    if (c.Footer && c.Filter == fvAlways) {
+      EXPECT_TRUE(headless::SavePng(site, ArtifactPath("column-sizing-mark-docked-parts.png").c_str()));
+    }
+    headless::MouseUp(VK_LBUTTON);
+    Idle();
+    View->Columns(0)->SetWidth(100);
+    Idle();
+  }
+}
+
 TEST_F(TableViewTest, ADoubleClickOnAHeadersEdgeFitsTheColumnToItsWidestCellAndCaption) {
   FillRows({{"a", "1", "x"}, {"a much longer name than the column shows", "2", "y"}});
   View->Columns(0)->SetWidth(40);
@@ -896,6 +951,51 @@ TEST_F(ColumnMovingTest, AHeaderDraggedPastTheLastColumnMovesThereWithArrowsAtTh
   EXPECT_EQ(View->Columns(2), name);
   EXPECT_EQ(Moved, std::vector<TcxGridColumn*>{name});
   EXPECT_EQ(View->DataController()->GetSortingItemCount(), 0) << "a drag is not a click that sorts";
+}
+
+TEST_F(ColumnMovingTest, AHeaderLetGoUpTo15PixelsAboveOrBelowTheHeaderLandsInIt) {
+  // Room above the grid, so that the pixels above the header are on the screen too.
+  View->OptionsView()->SetGroupByBox(false);
+  Grid->SetTop(80);
+  Idle();
+  TcxGridColumn* name = View->Columns(0);
+  const RECT header = Info()->HeaderViewInfo()->Bounds();
+  const RECT client = Info()->ClientBounds();
+  const RECT cityCell = HeaderCell(View->Columns(2));
+  EXPECT_EQ(RectText(Info()->HeaderViewInfo()->GetZonesArea()),
+            RectText(RECT{header.left, header.top - 15, client.right, header.bottom + 15}));
+  struct Case {
+    int32_t Y;
+    bool Lands;
+  };
+  // (y, whether the header takes the drop): 15 pixels beyond each of its edges, and not one more.
+  const Case cases[] = {{header.top - 16, false},   {header.top - 15, true},    {header.top - 1, true},
+                        {Centre(header).y, true},   {header.bottom + 7, true}, {header.bottom + 14, true},
+                        {header.bottom + 15, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "y " << c.Y << " of header " << header.top << ".." << header.bottom);
+    TcxGridColumnHeaderMovingObject* moving = DragTo(Centre(HeaderCell(name)), POINT{cityCell.right - 10, c.Y});
+    ASSERT_NE(moving, nullptr);
+    EXPECT_EQ(moving->DestItemContainerKind(), c.Lands ? ccHeader : ccNone);
+    if (c.Lands) {
+      ASSERT_NE(moving->DestZone(), nullptr);
+      EXPECT_EQ(moving->DestZone()->ItemIndex, 3);
+    }
+    EXPECT_EQ(moving->ArrowsVisible(), c.Lands);
+    EXPECT_EQ(Screen->Cursor(), c.Lands ? crArrow : crcxNoDrop);
+    headless::KeyPress(VK_ESCAPE);
+    Idle();
+    headless::MouseUp(VK_LBUTTON);
+    Idle();
+  }
+  EXPECT_TRUE(Moved.empty());
+  // Let go 8 pixels below the header, the column goes where the arrows pointed.
+  TcxGridColumnHeaderMovingObject* moving = DragTo(Centre(HeaderCell(name)), POINT{cityCell.right - 10, header.bottom + 7});
+  ASSERT_NE(moving, nullptr);
+  headless::MouseUp(VK_LBUTTON);
+  Idle();
+  EXPECT_EQ(View->Columns(2), name);
+  EXPECT_EQ(Moved, std::vector<TcxGridColumn*>{name});
 }
 
 TEST_F(ColumnMovingTest, DroppingAHeaderOnItsOwnPlaceChangesNothingAndShowsNoArrows) {
