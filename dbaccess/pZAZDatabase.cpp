@@ -233,6 +233,9 @@ void TpZAZDatabase::RestoreConnect(TObject*) {
   } catch (EFIBError& e) {
     DoOnErrorRestoreConnect(e, actions);
     if (actions == laTerminateApp) {
+      // The box waits for the person in a message loop of its own, where the timer would keep trying
+      // and stack a box for every tick: the program is ending, nothing is tried any more.
+      if (FRestoreTimer) FRestoreTimer->SetEnabled(false);
       if (gLostConnectMessage) gLostConnectMessage(e.Message());
       Terminate();
     }

@@ -384,7 +384,16 @@ bool Proc() {
   ++Asked;
   return Answer;
 }
-void Show(const String& message) { Shown = message; }
+int ShownCount = 0;
+TestLoop* Clock = nullptr;
+// The box waits for its answer in a loop of its own, where time goes on.
+void Show(const String& message) {
+  static int depth = 0;
+  Shown = message;
+  ++ShownCount;
+  if (depth++ == 0 && Clock) Clock->Elapse(5000);
+  --depth;
+}
 }  // namespace terminate
 
 TEST_F(LostConnection, TerminateAppAsksTheTerminateProceduresThenQuits) {
@@ -400,8 +409,9 @@ TEST_F(LostConnection, TerminateAppAsksTheTerminateProceduresThenQuits) {
     EXPECT_EQ(terminate::Asked, 1) << answer;
     EXPECT_EQ(Clock->TakeQuit(), answer);  // the quit message only when the procedures agree
   }
-  // A reconnect that fails for good: the message is shown, then the program ends.
+  // A reconnect that fails for good: the message is shown, once, then the program ends.
   SetLostConnectMessageProc(&terminate::Show);
+  terminate::Clock = Clock.get();
   DB->SetWaitForRestoreConnect(1000);
   Choice = laWaitRestore;
   DB->Open();
@@ -415,6 +425,8 @@ TEST_F(LostConnection, TerminateAppAsksTheTerminateProceduresThenQuits) {
   EXPECT_TRUE(Clock->TakeQuit());
   EXPECT_EQ(terminate::Asked, 1);
   EXPECT_NE(terminate::Shown.find("password"), String::npos) << terminate::Shown;
+  EXPECT_EQ(terminate::ShownCount, 1);
+  terminate::Clock = nullptr;
   SetLostConnectMessageProc(nullptr);
   RemoveTerminateProc(&terminate::Proc);
 }
