@@ -730,22 +730,86 @@ void TFIBCustomDataSet::InternalLast() {
 }
 
 void TFIBCustomDataSet::InternalSetToRecord(TRecordBuffer buffer) {
-  if (LimitedCache()) {
-    FCurrentIndex = Load<int32_t>(reinterpret_cast<uint8_t*>(buffer) + RecordNumberOffset);
-    return;
-  }
-  InternalGotoBookmark(reinterpret_cast<uint8_t*>(buffer) + RecordNumberOffset);
+  const int32_t number = Load<int32_t>(reinterpret_cast<uint8_t*>(buffer) + RecordNumberOffset);
+  FCurrentIndex = LimitedCache() ? number : FCache->PositionOfPhysical(number + 1);
 }
 
 void TFIBCustomDataSet::InternalGotoBookmark(const void* bookmark) {
-  if (LimitedCache()) return LimitedGotoBookmark(static_cast<const uint8_t*>(bookmark));
-  FCurrentIndex = FCache->PositionOfPhysical(Load<int32_t>(static_cast<const uint8_t*>(bookmark)) + 1);
+  const auto* b = static_cast<const uint8_t*>(bookmark);
+  // The ring is placed here and read once by the resynchronisation that follows (Resync), which enables
+  // the controls and scroll events again.
+  FReenableControlsOnResync = true;
+  FBookmarkDisabledControls = true;
+  DisableControls();
+  DisableScrollEvents();
+  try {
+    bool found = false;
+    if (LimitedCache()) {
+      found = LimitedGotoBookmark(b);
+      if (found) {
+        const int32_t index = FCurrentIndex;
+        MoveToBookmarkSlot(b);
+        FCurrentIndex = index;
+      }
+    } else {
+      const int32_t physical = Load<int32_t>(b) + 1;
+      const int32_t position = FCache->IsValidRow(physical) ? FCache->PositionOfPhysical(physical) : -1;
+      found = position >= 0;
+      if (found) {
+        MoveToBookmarkSlot(b);
+        FCurrentIndex = position;
+      }
+    }
+    if (!found) FSkipNextResync = true;
+  } catch (...) {
+    FReenableControlsOnResync = false;
+    FBookmarkDisabledControls = false;
+    EnableScrollEvents();
+    EnableControls();
+    throw;
+  }
+}
+
+void TFIBCustomDataSet::MoveToBookmarkSlot(const uint8_t* bookmark) {
+  // Only over the records the ring holds already: placing the slot reads no row.
+  const int32_t held = BufferRecordCount();
+  if (held <= 0) return;
+  const int32_t slot = std::clamp(Load<int32_t>(bookmark + 4), 0, held - 1);
+  if (slot != ActiveRecord()) MoveBy(slot - ActiveRecord());
+}
+
+void TFIBCustomDataSet::Resync(TResyncMode mode) {
+  if (!FReenableControlsOnResync) {
+    TDataSet::Resync(mode);
+    return;
+  }
+  // The move to a bookmark chose the slot: the row goes there, not to the middle the caller asks for.
+  FReenableControlsOnResync = false;
+  auto reenable = [this] {
+    if (!FBookmarkDisabledControls) return;
+    FBookmarkDisabledControls = false;
+    EnableScrollEvents();
+    EnableControls();
+  };
+  try {
+    if (FSkipNextResync)
+      FSkipNextResync = false;
+    else
+      TDataSet::Resync({});
+  } catch (...) {
+    reenable();
+    throw;
+  }
+  reenable();
 }
 
 void TFIBCustomDataSet::GetBookmarkData(TRecordBuffer buffer, void* data) {
   if (LimitedCache()) return LimitedBookmarkData(reinterpret_cast<uint8_t*>(buffer), static_cast<uint8_t*>(data));
   std::memset(data, 0, 8);
   std::memcpy(data, reinterpret_cast<uint8_t*>(buffer) + RecordNumberOffset, 4);
+  // The slot of the ring the record is shown in: going back to the bookmark shows it there again.
+  const int32_t slot = ActiveRecord();
+  std::memcpy(static_cast<uint8_t*>(data) + 4, &slot, 4);
 }
 
 void TFIBCustomDataSet::SetBookmarkData(TRecordBuffer buffer, const void* data) {

@@ -679,6 +679,9 @@ public:
     if (FScrollEventsDisabled > 0) --FScrollEventsDisabled;
   }
   int32_t ScrollEventsDisabled() const { return FScrollEventsDisabled; }
+  // After a move to a bookmark the ring is placed already: the row goes back to the slot it had when the
+  // bookmark was taken instead of the middle; a bookmark whose row is gone leaves everything as it was.
+  void Resync(TResyncMode mode) override;
   // Finds the row on the server and loads the window around it; with a statement, only runs the search
   // in it and leaves the window alone.
   bool LocateOnServer(const String& keyFields, const Variant& keyValues, TExtLocateOptions options,
@@ -1007,7 +1010,10 @@ private:
   String LimitedColumn(TField* field);
   void LimitedBookmarkData(const uint8_t* buffer, uint8_t* data);
   bool BookmarkMatchesRecord(const uint8_t* bookmark, int32_t index, bool ignoreRow);
-  void LimitedGotoBookmark(const uint8_t* bookmark);
+  // Whether the bookmark's row was found (and made current).
+  bool LimitedGotoBookmark(const uint8_t* bookmark);
+  // Puts the active record in the ring slot a bookmark was taken at, as far as the ring holds records.
+  void MoveToBookmarkSlot(const uint8_t* bookmark);
   void LimitedRefresh(bool resync, bool events);
   void CloseCacheModel();
   void LimitedPost(bool inserting);
@@ -1017,6 +1023,11 @@ private:
   TCacheWindow* FCacheWindow = nullptr;
   bool FUniDirectional = false;
   int32_t FScrollEventsDisabled = 0;
+  // Set by a move to a bookmark for the resynchronisation that follows it: that one re-enables the controls
+  // and scroll events the move disabled (FBookmarkDisabledControls), and is skipped when the row was gone.
+  bool FReenableControlsOnResync = false;
+  bool FBookmarkDisabledControls = false;
+  bool FSkipNextResync = false;
 
   // Blob streams (ZAZDataSetBlobs.cpp): a slot holds an index + 1 into FBlobSlotTable.
   int32_t BlobOrdinal(int32_t column) const;

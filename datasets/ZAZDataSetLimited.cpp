@@ -700,20 +700,20 @@ bool TFIBCustomDataSet::BookmarkMatchesRecord(const uint8_t* bookmark, int32_t i
   return size <= 8 || std::memcmp(bookmark + 8, state.ScratchBookmark.data() + 8, size - 8) == 0;
 }
 
-void TFIBCustomDataSet::LimitedGotoBookmark(const uint8_t* bookmark) {
+bool TFIBCustomDataSet::LimitedGotoBookmark(const uint8_t* bookmark) {
   TLimitedState& state = Limited();
   TCacheWindow& w = *FCacheWindow;
   const int32_t position = LoadAt<int32_t>(bookmark);
   const bool held = w.FirstIndex >= 0 && w.LastIndex >= w.FirstIndex;
   if (held && position >= w.FirstIndex && position <= w.LastIndex && BookmarkMatchesRecord(bookmark, position, false)) {
     FCurrentIndex = position;
-    return;
+    return true;
   }
   if (held)
     for (int32_t i = w.FirstIndex; i <= w.LastIndex; ++i)
       if (BookmarkMatchesRecord(bookmark, i, true)) {
         FCurrentIndex = i;
-        return;
+        return true;
       }
   // The row is read from the server by its key; its values come back through a scratch record buffer.
   CloseCursorOf(state.Locate);
@@ -737,7 +737,9 @@ void TFIBCustomDataSet::LimitedGotoBookmark(const uint8_t* bookmark) {
   }
   // The row number only places the rebuilt window; one out of range places it in the middle.
   int32_t anchor = position >= 0 && position <= HighWindowBase ? position : FBufferChunks / 2;
-  if (LoadLimitedWindow(state.Locate, anchor, true, true)) FCurrentIndex = anchor;
+  if (!LoadLimitedWindow(state.Locate, anchor, true, true)) return false;
+  FCurrentIndex = anchor;
+  return true;
 }
 
 // --- locate, lookup and refresh ---------------------------------------------------------------------------

@@ -892,7 +892,9 @@ public:
   // hold its long texts and bytes in place, so a window of many rows of large records is held to fewer
   // rows (at least one). 64 MiB is a thousand rows of 64 KB, many more than any view shows.
   static constexpr int64_t MaxBufferBytes = int64_t{64} << 20;
-  void Resync(TResyncMode mode);
+  // Re-reads the ring around the cursor; a descendant may skip or change a resynchronisation it prepared
+  // itself (a bookmark that placed the ring already).
+  virtual void Resync(TResyncMode mode);
   void CursorPosChanged() { FCurrentRecord = -1; }
   void UpdateCursorPos();
   virtual bool GetCurrentRecord(TRecordBuffer) { return false; }

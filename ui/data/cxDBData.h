@@ -253,6 +253,10 @@ public:
   // the dataset goes back to where it was.
   bool SearchInDataSet(TcxCustomDataField* AField, const String& AText, bool AForward, bool ANext);
   virtual int32_t CompareBookmarks(const TBookmarkStr& A, const TBookmarkStr& B);
+  // Whether two bookmarks stand for one record. A bookmark may carry more than its record (the SQL
+  // dataset keeps the slot of the ring it was taken at), so equal texts are not asked for: the dataset
+  // compares two valid bookmarks.
+  bool SameBookmarks(const TBookmarkStr& A, const TBookmarkStr& B);
   virtual void RecordChanged(TField* AField);
 
   void RefillGridBuffer();

@@ -2,6 +2,8 @@
 // window of buffered rows, scrolling moves the dataset, bookmarks stand for rows outside the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DBDataSupport.h"
 #include "rtl/ClassRegistry.h"
 #include "rtl/Filer.h"
@@ -249,6 +251,14 @@ TEST_F(DBDataGridMode, BookmarksStandForRowsOutsideTheWindow) {
   EXPECT_TRUE(c.DC->IsBookmarkAvailable());
   EXPECT_TRUE(c.DC->IsBookmarkRow(9));
   EXPECT_FALSE(c.DC->IsBookmarkRow(8));
+  // The window moves on: the row keeps standing for the bookmark in the slot it has now.
+  c.DC->Provider()->Scroll(3);
+  const std::vector<String> ids = c.Column(0);
+  ASSERT_EQ(static_cast<int32_t>(ids.size()), c.DC->GetRowCount());
+  ASSERT_NE(ids.back(), "25");
+  ASSERT_NE(std::find(ids.begin(), ids.end(), "25"), ids.end());
+  for (int32_t row = 0; row < c.DC->GetRowCount(); ++row)
+    EXPECT_EQ(c.DC->IsBookmarkRow(row), ids[static_cast<size_t>(row)] == "25") << row;
   c.DC->Provider()->Scroll(100);
   for (int32_t row = 0; row < c.DC->GetRowCount(); ++row) EXPECT_FALSE(c.DC->IsBookmarkRow(row));
   EXPECT_FALSE(c.DC->IsBookmarkAffected(-1));

@@ -743,7 +743,7 @@ bool TcxDBDataController::IsBookmarkAvailable() const {
 bool TcxDBDataController::IsBookmarkRow(int32_t ARow) {
   if (!IsGridMode()) return TcxCustomDataController::IsBookmarkRow(ARow);
   if (FSavedBookmark.empty() || !GetDataSet()) return false;
-  return GetRowBookmark(ARow) == FSavedBookmark;
+  return DBProvider()->SameBookmarks(GetRowBookmark(ARow), FSavedBookmark);
 }
 
 bool TcxDBDataController::IsBookmarkAffected(int32_t ARecordIndex) {

@@ -512,7 +512,7 @@ bool TcxDBDataProvider::SearchInDataSet(TcxCustomDataField* AField, const String
       else
         Last();
     }
-    if (wrapped && !start.empty() && ds->Bookmark() == start) break;
+    if (wrapped && !start.empty() && SameBookmarks(ds->Bookmark(), start)) break;
     if (matches()) {
       found = true;
       break;
@@ -525,6 +525,12 @@ bool TcxDBDataProvider::SearchInDataSet(TcxCustomDataField* AField, const String
 int32_t TcxDBDataProvider::CompareBookmarks(const TBookmarkStr& A, const TBookmarkStr& B) {
   if (!FDataLink->Active()) return -1;
   return DataSet()->CompareBookmarks(BookmarkBytes(A), BookmarkBytes(B));
+}
+
+bool TcxDBDataProvider::SameBookmarks(const TBookmarkStr& A, const TBookmarkStr& B) {
+  if (A == B) return true;
+  if (A.empty() || B.empty() || A.size() != B.size() || !FDataLink->Active()) return false;
+  return BookmarkValid(A) && BookmarkValid(B) && CompareBookmarks(A, B) == 0;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -564,7 +570,7 @@ Variant TcxDBDataProvider::GetValue(int32_t ARecordIndex, TcxCustomDataField* AF
 
 void TcxDBDataProvider::RecordLoaded(int32_t ARecordIndex) {
   if (DBController()->IsKeyFieldMode() || !FHasSavedBookmark || FCursorRecord != -1) return;
-  if (DataSet()->Bookmark() == FSavePos.Bookmark) FCursorRecord = ARecordIndex;
+  if (SameBookmarks(DataSet()->Bookmark(), FSavePos.Bookmark)) FCursorRecord = ARecordIndex;
 }
 
 void TcxDBDataProvider::LoadGridModeRecords() {

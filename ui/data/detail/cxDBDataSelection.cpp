@@ -88,7 +88,8 @@ void TcxDBDataSelection::InsertBookmark(int32_t APosition, const TBookmarkStr& A
 }
 
 void TcxDBDataSelection::DeleteBookmark(int32_t APosition) {
-  if (FBookmarks[static_cast<size_t>(APosition)] == FSelectionAnchor) FSelectionAnchor.clear();
+  if (DBController()->DBProvider()->SameBookmarks(FBookmarks[static_cast<size_t>(APosition)], FSelectionAnchor))
+    FSelectionAnchor.clear();
   FBookmarks.erase(FBookmarks.begin() + APosition);
 }
 
@@ -151,7 +152,7 @@ int32_t TcxDBDataController::GetSelectedRowIndex(int32_t I) const {
       p->CompareBookmarks(bookmark, self->GetRowBookmark(rows - 1)) > 0)
     return -1;
   for (int32_t row = 0; row < rows; ++row)
-    if (self->GetRowBookmark(row) == bookmark) return row;
+    if (p->SameBookmarks(self->GetRowBookmark(row), bookmark)) return row;
   return -1;
 }
 
