@@ -11,6 +11,7 @@
 #include "dbaccess/StrUtil.h"
 #include "dbaccess/ZAZQuery.h"
 #include "dbaccess/pZAZDataInfo.h"
+#include "dbaccess/pFIBProps.h"
 #include "dbaccess/pZAZDatabase.h"
 #include "rtl/DateTime.h"
 #include "rtl/FormatSettings.h"
@@ -410,10 +411,15 @@ RTL_PUBLISHED(TpZAZDataSet) {
   prop("ReceiveEvents", &T::ReceiveEvents, &T::SetReceiveEvents);
   prop("DataSet_ID", &T::DataSet_ID, &T::SetDataSet_ID);
   prop("Description", &T::Description, &T::SetDescription);
+  prop("About", &T::About).Stored(false);
   event("OnUserEvent", &T::OnUserEvent, &T::OnUserEvent);
   event("OnApplyDefaultValue", &T::OnApplyDefaultValue, &T::OnApplyDefaultValue);
   event("OnAskRecordCount", &T::OnAskRecordCount, &T::OnAskRecordCount);
   event("OnLockError", &T::OnLockError, &T::OnLockError);
+}
+
+String TpZAZDataSet::About() const {
+  return IntToStr(LibraryVersionMajor) + "." + IntToStr(LibraryVersionMinor) + ".0 Release";
 }
 
 namespace {

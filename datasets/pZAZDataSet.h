@@ -36,6 +36,8 @@ public:
   void SetDataSet_ID(int32_t value);
   const String& Description() const { return FDescription; }
   void SetDescription(const String& value) { FDescription = value; }
+  // The library's version ("6.25.0 Release"); read-only, never stored.
+  String About() const;
   // The statement of the kind for the update table, as generated from the select's columns; "No Action"
   // for an update or insert without columns, empty without a table.
   String GenerateSQLText(TpZAZStatementKind kind);

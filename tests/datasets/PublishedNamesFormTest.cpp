@@ -89,4 +89,17 @@ TEST_F(DataSetNamesFormTest, CompareHandlerAndAutoUpdateOptionsGoThroughAFormAnd
   UnRegisterClasses({TFIBDataSet::StaticClass()});
 }
 
+// The extended dataset tells the library's version through its published About, which no form stores.
+TEST_F(DataSetNamesFormTest, TheExtendedDataSetTellsItsVersionAndNeverStoresIt) {
+  FreeingPtr<TDataSetNamesForm> written(New<TDataSetNamesForm>(nullptr));
+  written->SetName("Names");
+  auto* ds = New<TpZAZDataSet>(written.get());
+  ds->SetName("dsT");
+  ASSERT_TRUE(IsPublishedProp(ds, "About"));
+  EXPECT_EQ(GetStrProp(ds, "About"), "6.25.0 Release");
+  const String text = ComponentToText(written.get());
+  EXPECT_NE(text.find("object dsT: TpZAZDataSet"), String::npos) << text;
+  EXPECT_EQ(text.find("About"), String::npos) << text;
+}
+
 }  // namespace dataset_names_test
