@@ -27,6 +27,7 @@
 #include "dbaccess/FIBDatabase.h"
 #include "dbaccess/IB_Intf.h"
 #include "dbaccess/RegUtils.h"
+#include "dbaccess/pZAZDatabase.h"
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
 #include "forms/Graphics.h"
@@ -72,6 +73,15 @@ constinit const TUnit programControlsUnit{"VornControls",
                                          &StartProgramControls,
                                          &FinishProgramControls};
 
+// A reconnect that failed for good ends the program; the database library, which has no windows, shows
+// why in a message box first.
+void ShowLostConnectMessage(const String& message) {
+  if (Application) Application->MessageBox(message, Application->Title(), MB_OK | MB_ICONSTOP);
+}
+
+void StartVorn() { SetLostConnectMessageProc(&ShowLostConnectMessage); }
+void FinishVorn() { SetLostConnectMessageProc(nullptr); }
+
 }  // namespace
 
 // The connections' unit first: it finishes last, closing what the forms left open. The registry value lists
@@ -79,8 +89,8 @@ constinit const TUnit programControlsUnit{"VornControls",
 constinit const TUnit VornUnit{"VORN",
                                {&FIBDatabaseUnit, &RegUtilsUnit, &programControlsUnit, &mainUnit, &mainFormUnit,
                                 &dxBarControlsUnit},
-                               nullptr,
-                               nullptr};
+                               &StartVorn,
+                               &FinishVorn};
 
 bool LocaleIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
