@@ -182,6 +182,8 @@ RTL_PUBLISHED(TcxLookAndFeel) {
   prop("NativeStyle", &TcxLookAndFeel::NativeStyle, &TcxLookAndFeel::SetNativeStyle)
       .NoDefault()
       .Stored(&TcxLookAndFeel::IsNativeStyleStored);
+  // Never stored: streaming Kind or NativeStyle sets it.
+  prop("AssignedValues", &TcxLookAndFeel::AssignedValues, &TcxLookAndFeel::SetAssignedValues).Stored(false);
 }
 
 TcxLookAndFeel::TcxLookAndFeel(TPersistent* AOwner) : TcxInterfacedPersistent(AOwner) {}

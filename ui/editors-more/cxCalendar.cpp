@@ -1752,6 +1752,9 @@ void TcxDateEditPopupWindow::KeyDown(uint16_t& Key, TShiftState Shift) {
 
 RTL_PUBLISHED(TcxDateEdit) {
   prop("AutoSize", &TcxDateEdit::AutoSize, &TcxDateEdit::SetAutoSize).Default(true);
+  // Published by every text editor a form holds (the input-method settings only where the properties
+  // publish them, which the editor's own mirror).
+  prop("DragKind", &TcxDateEdit::DragKind, &TcxDateEdit::SetDragKind).Default(dkDrag);
   prop("BeepOnEnter", &TcxDateEdit::BeepOnEnter, &TcxDateEdit::SetBeepOnEnter).Default(true);
   prop("Date", &TcxDateEdit::Date, &TcxDateEdit::SetDate).Type(TypeInfoDateTime()).Stored(false);
   prop("EditValue", &TcxDateEdit::EditValue, &TcxDateEdit::SetEditValue).Stored(&TcxDateEdit::IsEditValueStored);

@@ -57,14 +57,22 @@ RTL_PUBLISHED(TcxCurrencyEditProperties) {
       .Default(2);
   prop("DisplayFormat", &TcxCurrencyEditProperties::DisplayFormat, &TcxCurrencyEditProperties::SetDisplayFormat)
       .Stored(&TcxCurrencyEditProperties::IsDisplayFormatStored);
+  prop("EchoMode", &TcxCurrencyEditProperties::EchoMode, &TcxCurrencyEditProperties::SetEchoMode).Default(eemNormal);
   prop("EditFormat", &TcxCurrencyEditProperties::EditFormat, &TcxCurrencyEditProperties::SetEditFormat)
       .Stored(&TcxCurrencyEditProperties::IsEditFormatStored);
+  prop("HideSelection", &TcxCurrencyEditProperties::HideSelection, &TcxCurrencyEditProperties::SetHideSelection)
+      .Default(true);
   prop("MaxValue", &TcxCurrencyEditProperties::MaxValue, &TcxCurrencyEditProperties::SetMaxValue);
   prop("MinValue", &TcxCurrencyEditProperties::MinValue, &TcxCurrencyEditProperties::SetMinValue);
   prop("Nullable", &TcxCurrencyEditProperties::Nullable, &TcxCurrencyEditProperties::SetNullable).Default(true);
   prop("NullString", &TcxCurrencyEditProperties::NullString, &TcxCurrencyEditProperties::SetNullString);
+  prop("PasswordChar", &TcxCurrencyEditProperties::PasswordChar, &TcxCurrencyEditProperties::SetPasswordChar)
+      .Default(char(0));
   prop("ReadOnly", &TcxCurrencyEditProperties::GetReadOnly, &TcxCurrencyEditProperties::SetReadOnly)
       .Stored(&TcxCurrencyEditProperties::IsReadOnlyStored);
+  prop("UseDisplayFormatWhenEditing", &TcxCurrencyEditProperties::UseDisplayFormatWhenEditing,
+       &TcxCurrencyEditProperties::SetUseDisplayFormatWhenEditing)
+      .Default(false);
   prop("UseThousandSeparator", &TcxCurrencyEditProperties::UseThousandSeparator,
        &TcxCurrencyEditProperties::SetUseThousandSeparator)
       .Default(false);

@@ -220,6 +220,10 @@ void TcxCustomMRUEdit::PropertiesChanged(TObject* Sender) {
 
 RTL_PUBLISHED(TcxMRUEdit) {
   prop("AutoSize", &TcxMRUEdit::AutoSize, &TcxMRUEdit::SetAutoSize).Default(true);
+  // Published by every text editor a form holds.
+  prop("DragKind", &TcxMRUEdit::DragKind, &TcxMRUEdit::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &TcxMRUEdit::ImeMode, &TcxMRUEdit::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxMRUEdit::ImeName, &TcxMRUEdit::SetImeName);
   prop("BeepOnEnter", &TcxMRUEdit::BeepOnEnter, &TcxMRUEdit::SetBeepOnEnter).Default(true);
   prop("EditValue", &TcxMRUEdit::EditValue, &TcxMRUEdit::SetEditValue);
   prop("Properties", &TcxMRUEdit::Properties, &TcxMRUEdit::SetProperties);

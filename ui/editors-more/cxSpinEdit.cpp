@@ -635,6 +635,10 @@ void TcxCustomSpinEditProperties::CheckDisplayValue(Variant& ADisplayValue, Stri
 
 RTL_PUBLISHED(TcxSpinEdit) {
   prop("AutoSize", &TcxSpinEdit::AutoSize, &TcxSpinEdit::SetAutoSize).Default(true);
+  // Published by every text editor a form holds.
+  prop("DragKind", &TcxSpinEdit::DragKind, &TcxSpinEdit::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &TcxSpinEdit::ImeMode, &TcxSpinEdit::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxSpinEdit::ImeName, &TcxSpinEdit::SetImeName);
   prop("BeepOnEnter", &TcxSpinEdit::BeepOnEnter, &TcxSpinEdit::SetBeepOnEnter).Default(true);
   prop("Properties", &TcxSpinEdit::Properties, &TcxSpinEdit::SetProperties);
   prop("Style", &TcxSpinEdit::Style, &TcxSpinEdit::SetStyle);

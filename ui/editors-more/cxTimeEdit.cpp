@@ -523,6 +523,11 @@ int32_t TcxCustomTimeEditProperties::GetEditValueSource(bool AEditFocused) const
 
 RTL_PUBLISHED(TcxTimeEdit) {
   prop("AutoSize", &TcxTimeEdit::AutoSize, &TcxTimeEdit::SetAutoSize).Default(true);
+  prop("BeepOnEnter", &TcxTimeEdit::BeepOnEnter, &TcxTimeEdit::SetBeepOnEnter).Default(true);
+  // Published by every text editor a form holds.
+  prop("DragKind", &TcxTimeEdit::DragKind, &TcxTimeEdit::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &TcxTimeEdit::ImeMode, &TcxTimeEdit::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxTimeEdit::ImeName, &TcxTimeEdit::SetImeName);
   prop("EditValue", &TcxTimeEdit::EditValue, &TcxTimeEdit::SetEditValue).Stored(&TcxTimeEdit::IsEditValueStored);
   prop("Properties", &TcxTimeEdit::Properties, &TcxTimeEdit::SetProperties);
   prop("Style", &TcxTimeEdit::Style, &TcxTimeEdit::SetStyle);

@@ -12,6 +12,8 @@
 #include "winapi/WinText.h"
 
 RTL_PUBLISHED(TcxButtonColors) {
+  // Never stored: storing a colour sets it.
+  prop("AssignedColors", &TcxButtonColors::AssignedColors, &TcxButtonColors::SetAssignedColors).Stored(false);
   prop("Default", &TcxButtonColors::Default, &TcxButtonColors::SetDefault)
       .Stored(&TcxButtonColors::IsDefaultStored);
   prop("Normal", &TcxButtonColors::Normal, &TcxButtonColors::SetNormal)

@@ -496,6 +496,10 @@ void TcxCustomComboBoxInnerEdit::WndProc(TMessage& Message) {
 
 RTL_PUBLISHED(TcxComboBox) {
   prop("AutoSize", &TcxComboBox::AutoSize, &TcxComboBox::SetAutoSize).Default(true);
+  // Published by every text editor a form holds.
+  prop("DragKind", &TcxComboBox::DragKind, &TcxComboBox::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &TcxComboBox::ImeMode, &TcxComboBox::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxComboBox::ImeName, &TcxComboBox::SetImeName);
   prop("BeepOnEnter", &TcxComboBox::BeepOnEnter, &TcxComboBox::SetBeepOnEnter).Default(true);
   prop("Properties", &TcxComboBox::Properties, &TcxComboBox::SetProperties);
   prop("Style", &TcxComboBox::Style, &TcxComboBox::SetStyle);

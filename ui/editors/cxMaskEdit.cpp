@@ -1235,6 +1235,10 @@ void TcxCustomMaskEditProperties::CheckDisplayValue(Variant& ADisplayValue, Stri
 
 RTL_PUBLISHED(TcxMaskEdit) {
   prop("AutoSize", &TcxMaskEdit::AutoSize, &TcxMaskEdit::SetAutoSize).Default(true);
+  // Published by every text editor a form holds.
+  prop("DragKind", &TcxMaskEdit::DragKind, &TcxMaskEdit::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &TcxMaskEdit::ImeMode, &TcxMaskEdit::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxMaskEdit::ImeName, &TcxMaskEdit::SetImeName);
   prop("BeepOnEnter", &TcxMaskEdit::BeepOnEnter, &TcxMaskEdit::SetBeepOnEnter).Default(true);
   prop("Properties", &TcxMaskEdit::Properties, &TcxMaskEdit::SetProperties);
   prop("Style", &TcxMaskEdit::Style, &TcxMaskEdit::SetStyle);

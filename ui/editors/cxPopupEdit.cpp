@@ -149,6 +149,10 @@ void TcxPopupEditProperties::AfterConstruction() {
 
 RTL_PUBLISHED(TcxPopupEdit) {
   prop("AutoSize", &TcxPopupEdit::AutoSize, &TcxPopupEdit::SetAutoSize).Default(true);
+  // Published by every text editor a form holds.
+  prop("DragKind", &TcxPopupEdit::DragKind, &TcxPopupEdit::SetDragKind).Default(dkDrag);
+  prop("ImeMode", &TcxPopupEdit::ImeMode, &TcxPopupEdit::SetImeMode).Default(imDontCare);
+  prop("ImeName", &TcxPopupEdit::ImeName, &TcxPopupEdit::SetImeName);
   prop("BeepOnEnter", &TcxPopupEdit::BeepOnEnter, &TcxPopupEdit::SetBeepOnEnter).Default(true);
   prop("Properties", &TcxPopupEdit::Properties, &TcxPopupEdit::SetProperties);
   prop("Style", &TcxPopupEdit::Style, &TcxPopupEdit::SetStyle);
