@@ -55,14 +55,19 @@ protected:
     return c;
   }
 
+  // The ID of the noted record a bookmark stands for (-1: none). One record's bookmarks may differ in what
+  // else they carry (the SQL dataset's the slot of the ring they were taken in): the dataset tells whether
+  // two stand for one record.
+  int IdOfBookmark(TcxDBDataController* dc, const TBookmarkStr& bookmark) {
+    for (const auto& [noted, id] : IdOf)
+      if (dc->DBProvider()->SameBookmarks(noted, bookmark)) return id;
+    return -1;
+  }
   // The IDs of the selected records, in selection order, by their bookmarks (moving the dataset to each
   // would move the window too).
   std::vector<int> SelectedIds(TcxDBDataController* dc, TDataSet*) {
     std::vector<int> ids;
-    for (int32_t i = 0; i < dc->GetSelectedCount(); ++i) {
-      auto it = IdOf.find(dc->GetSelectedBookmark(i));
-      ids.push_back(it == IdOf.end() ? -1 : it->second);
-    }
+    for (int32_t i = 0; i < dc->GetSelectedCount(); ++i) ids.push_back(IdOfBookmark(dc, dc->GetSelectedBookmark(i)));
     return ids;
   }
   // Notes the bookmark of every record before a controller follows the dataset.
@@ -127,7 +132,7 @@ TEST_P(DBDataSelection, SelectFromAnchorCoversTheRangeInDataSetOrder) {
   c.DC->SetSelectionAnchor(4);  // record 10
   EXPECT_EQ(c.DC->GetSelectionAnchorRowIndex(), -1);
   EXPECT_TRUE(c.DC->IsSelectionAnchorSet());
-  EXPECT_EQ(IdOf[c.DC->GetSelectionAnchorBookmark()], 10);
+  EXPECT_EQ(IdOfBookmark(c.DC, c.DC->GetSelectionAnchorBookmark()), 10);
 
   struct Step {
     const char* what;
