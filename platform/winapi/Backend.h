@@ -51,8 +51,10 @@ public:
   virtual void ClipboardChanged() {}
   // The clipboard is about to be read (its formats asked, or its data). When another program holds the
   // window system's clipboard, the backend asks it for its text now and waits a bounded time for the
-  // answer: kTaken with `text` set, or kNoText when it has none for us or did not answer. kStands when the
-  // clipboard is ours or nobody's: what the program holds is the clipboard. Called on the GUI thread.
+  // answer: kTaken with `text` set (UTF-8 as that program gave it, its line ends and any bytes; the window
+  // layer makes it the program's text), or kNoText when it has none for us or did not answer. kNoText too
+  // when nobody holds the clipboard (the program that held it has ended): it is empty. kStands while the
+  // clipboard is the program's own: what the program holds is the clipboard. Called on the GUI thread.
   enum class ForeignClipboard { kStands, kTaken, kNoText };
   virtual ForeignClipboard FetchClipboard(std::string& text) {
     (void)text;

@@ -14,6 +14,7 @@
 #include "winapi/Backend.h"
 #include "winapi/Messages.h"
 #include "winapi/detail/DragDrop.h"
+#include "winapi/detail/ForeignText.h"
 
 namespace {
 
@@ -368,6 +369,12 @@ std::string ExternalDragPreferredFormat() {
 DWORD ExternalDrop(const std::string& format, std::string bytes) {
   if (!gExternal.Active) return DROPEFFECT_NONE;
   gExternal.Data.FFormat = format;
+  // Dropped text becomes the program's text as it comes in, as a paste's does.
+  switch (PlainTextFormat(format)) {
+    case PlainText::kUtf8: bytes = TextFromOtherProgram(bytes); break;
+    case PlainText::kLatin1: bytes = Latin1TextFromOtherProgram(bytes.data(), bytes.size()); break;
+    case PlainText::kNone: break;
+  }
   gExternal.Data.FBytes = std::move(bytes);
   gExternal.Data.FHasBytes = true;
   // The button is up by the drop; whether the drag asks stays known.

@@ -11,6 +11,7 @@
 #include "rtl/Utf8.h"
 #include "winapi/Messages.h"
 #include "winapi/Windows.h"
+#include "winapi/detail/ForeignText.h"
 #include "winapi/detail/Gdi.h"
 #include "winapi/detail/Wm.h"
 
@@ -177,8 +178,11 @@ void FetchForeignClipboard() {
   for (auto& [f, h] : gClip.data) FreeClipData(f, h);
   gClip.data.clear();
   gClip.owner = nullptr;
-  if (got == winapi::Backend::ForeignClipboard::kTaken)
-    gClip.data.emplace_back(CF_TEXT, GlobalFromBytes(text.c_str(), text.size() + 1));
+  if (got == winapi::Backend::ForeignClipboard::kTaken) {
+    // The other program's line ends and bytes become the program's text here, where it comes in.
+    const std::string ours = winapi::detail::TextFromOtherProgram(text);
+    gClip.data.emplace_back(CF_TEXT, GlobalFromBytes(ours.c_str(), ours.size() + 1));
+  }
   if (previous && IsWindow(previous)) SendMessage(previous, WM_DESTROYCLIPBOARD, 0, 0);
 }
 

@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "winapi/Messages.h"
 #include "winapi/detail/Wm.h"
 #include "winapi/detail/WmAssert.h"
 
