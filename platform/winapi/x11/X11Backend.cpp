@@ -39,6 +39,7 @@
 #include "winapi/Windows.h"
 #include "winapi/X11Backend.h"
 #include "winapi/detail/DragDrop.h"
+#include "winapi/detail/ForeignText.h"
 #include "winapi/detail/Gdi.h"
 #include "winapi/detail/Wm.h"
 
@@ -295,12 +296,6 @@ std::string Utf8ToLatin1(const std::string& s) {
     char32_t cp = Utf8CodePointAt(s, i, &len);
     out.push_back(cp < 0x100 ? static_cast<char>(cp) : '?');
   }
-  return out;
-}
-
-std::string Latin1ToUtf8(const char* p, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) Utf8Append(out, static_cast<unsigned char>(p[i]));
   return out;
 }
 
@@ -626,12 +621,25 @@ private:
   // A property of 32-bit items of the type (they arrive as longs), `most` of them at the most; empty when
   // the window has none (or has gone).
   std::vector<long> Longs(::Window w, Atom property, Atom type, long most);
-  void RequestClipboard();
+  // The clipboard, both sides (see its block below).
   void ReceiveClipboard(XSelectionEvent& ev);
-  // The text an answer to our request for the clipboard put in our property (taken out of it); false when
-  // it is no text we take.
-  bool ReadClipboardAnswer(const XSelectionEvent& ev, std::string& text);
   void ServeClipboard(XSelectionRequestEvent& ev);
+  // A read's property: one no read waits for, nor a holder given up on may still answer into (-1: none).
+  int TakeClipSlot();
+  // An answer to a read that has ended came to the slot's property: it is taken out and the slot is free
+  // again, or, when the answer comes in pieces, once they have all been taken out.
+  void ClipLateAnswer(int slot, const XSelectionEvent& ev);
+  int ClipSlotOf(Atom property) const;
+  // A property change that belongs to a transfer of the clipboard (a piece of ours taken, or one of a late
+  // answer written).
+  bool IsClipboardTransfer(const XPropertyEvent& ev) const;
+  void ClipboardPropertyChanged(const XPropertyEvent& ev);
+  void ServeClipboardPiece(size_t transfer);
+  // Ends our transfers in pieces that another program stopped taking.
+  void EndStalledClipboardPieces();
+  // Stops hearing of the properties of another program's window, unless a transfer still goes to it
+  // (`forDrag`: the drag's own transfer has ended).
+  void StopWatchingRequestor(::Window requestor, bool forDrag);
   // XDND, both sides.
   bool IsXdndMessage(Atom type) const;
   void HandleXdnd(XClientMessageEvent& m);
@@ -716,18 +724,38 @@ private:
   // Where the keys typed after the last press were made, as far as known (see KeyBefore).
   int clickX_ = 0, clickY_ = 0;
 
+  // The clipboard while it is ours: its text as other programs take it (LF line ends), whether it has
+  // text at all (a picture alone has none), and the files on it as "text/uri-list" (empty: none).
   std::string clipText_;
-  std::string clipUris_;  // the files on the clipboard, as "text/uri-list" (empty: none)
+  bool clipHasText_ = false;
+  std::string clipUris_;
   bool ownClipboard_ = false;
-  bool applyingClipboard_ = false;
+  Time clipOwnedAt_ = CurrentTime;  // the server's time we took it at
   // The other program that held the clipboard and did not answer our request in time: not waited for
   // again until it answers (its late answer comes in with the events) or another one holds the clipboard.
   ::Window silentOwner_ = None;
-  // The properties the reads of the clipboard ask their answers into, one after another: an answer that
-  // comes to another one than the read's is late, for a read that has ended.
+  // The properties the reads of the clipboard ask their answers into. A read takes one that no holder may
+  // still answer into: one whose read ended without its answer (a holder given up on, an answer in pieces
+  // left half way) stays with that holder until its answer has come and been taken out, so that a late
+  // answer is never taken for a later read's.
   static constexpr unsigned kClipReadProps = 8;
-  Atom aClipReadProps_[kClipReadProps] = {};
-  unsigned clipReads_ = 0;
+  struct ClipSlot {
+    Atom property = 0;
+    ::Window heldBy = 0;    // the holder whose answer may still come here (0: the slot is free)
+    bool draining = false;  // that answer comes in pieces, each taken out as it comes, up to the empty one
+    std::chrono::steady_clock::time_point since{};  // held since, or free since
+  };
+  ClipSlot clipSlots_[kClipReadProps];
+  // Our text going to other programs in pieces (INCR), each piece written once the one before is taken.
+  struct ClipPieces {
+    ::Window requestor = 0;
+    Atom property = 0, type = 0;
+    std::string bytes;
+    size_t sent = 0;
+    bool ended = false;  // the empty last piece is written
+    std::chrono::steady_clock::time_point moved{};  // the last piece taken
+  };
+  std::vector<ClipPieces> clipOut_;
 
   // The windows whose hiding asked the server for its time (see TopLevelChanged), in the order asked.
   std::deque<HWND> hideStamps_;
@@ -809,7 +837,7 @@ private:
 
   Atom aClipboard_ = 0, aTargets_ = 0, aUtf8_ = 0, aText_ = 0, aIncr_ = 0, aProtocols_ = 0, aDelete_ = 0,
        aNetName_ = 0, aMotif_ = 0, aType_ = 0, aTypeNormal_ = 0, aTypeDialog_ = 0, aTypeUtility_ = 0,
-       aTypePopup_ = 0, aClipProp_ = 0, aWorkArea_ = 0, aOpacity_ = 0;
+       aTypePopup_ = 0, aWorkArea_ = 0, aOpacity_ = 0;
   Atom aWmCheck_ = 0, aFrameExtents_ = 0, aRequestExtents_ = 0, aNetState_ = 0, aMaxVert_ = 0, aMaxHorz_ = 0,
        aHidden_ = 0, aWmState_ = 0, aPid_ = 0, aNetIcon_ = 0, aActiveWindow_ = 0, aTimestamp_ = 0, aHiddenAt_ = 0,
        aSyncRequest_ = 0, aSyncCounter_ = 0;
@@ -872,9 +900,8 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   aTypeUtility_ = atom("_NET_WM_WINDOW_TYPE_UTILITY");
   aTypePopup_ = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
   aOpacity_ = atom("_NET_WM_WINDOW_OPACITY");
-  aClipProp_ = atom("VORN_CLIPBOARD");
   for (unsigned i = 0; i < kClipReadProps; ++i)
-    aClipReadProps_[i] = atom(("VORN_CLIPBOARD_READ_" + std::to_string(i)).c_str());
+    clipSlots_[i] = ClipSlot{atom(("VORN_CLIPBOARD_READ_" + std::to_string(i)).c_str()), 0, false, {}};
   aWorkArea_ = atom("_NET_WORKAREA");
   aWmCheck_ = atom("_NET_SUPPORTING_WM_CHECK");
   aFrameExtents_ = atom("_NET_FRAME_EXTENTS");
@@ -987,7 +1014,6 @@ bool X11Backend::Open(const char* name, bool sharedMemory) {
   wmCheck_ = ReadWmCheck();
   wm_ = wmCheck_ != 0;
   ReadWorkArea();
-  RequestClipboard();
   XFlush(dpy_);
   return true;
 }
@@ -1039,7 +1065,10 @@ void X11Backend::Close() {
   ownClipboard_ = false;
   silentOwner_ = None;
   clipText_.clear();
+  clipHasText_ = false;
   clipUris_.clear();
+  clipOut_.clear();
+  for (ClipSlot& slot : clipSlots_) slot = ClipSlot{};
   in_ = DropIn{};
   out_ = DragOut{};
   ++inGeneration_;
@@ -1192,6 +1221,7 @@ void X11Backend::Handle(XEvent& ev) {
     return ReceiveClipboard(ev.xselection);
   }
   if (ev.type == ClientMessage && IsXdndMessage(ev.xclient.message_type)) return HandleXdnd(ev.xclient);
+  if (ev.type == PropertyNotify && IsClipboardTransfer(ev.xproperty)) return ClipboardPropertyChanged(ev.xproperty);
   if (ev.type == PropertyNotify && IsXdndTransfer(ev.xproperty)) return XdndPropertyChanged(ev.xproperty);
   if (ev.type == MotionNotify) lastTime_ = ev.xmotion.time;
   if (ev.type == ButtonPress || ev.type == ButtonRelease) lastTime_ = ev.xbutton.time;
@@ -1202,10 +1232,8 @@ void X11Backend::Handle(XEvent& ev) {
                      ev.type == KeyPress || ev.type == KeyRelease;
   wd::SetInputDeviceTime(input ? static_cast<uint32_t>(lastTime_) : 0);
   if (ev.type == SelectionClear) {
-    if (ev.xselectionclear.selection == aClipboard_ && ev.xselectionclear.window == hidden_) {
-      ownClipboard_ = false;
-      RequestClipboard();
-    }
+    // Another program copied: what it holds is asked for at the next read.
+    if (ev.xselectionclear.selection == aClipboard_ && ev.xselectionclear.window == hidden_) ownClipboard_ = false;
     return;
   }
   if (ev.type == MappingNotify) {
@@ -1324,7 +1352,6 @@ void X11Backend::Handle(XEvent& ev) {
       if (ActivationAhead()) break;
       if (GetActiveWindow() != h && IsWindowEnabled(h)) SetActiveWindow(h);
       lastActive_ = GetActiveWindow();
-      if (!ownClipboard_) RequestClipboard();  // the user may have copied elsewhere meanwhile
       break;
     case FocusOut:
       // Another client took the keyboard for a key pressed with the ones held now (the window manager's
@@ -3208,16 +3235,56 @@ void X11Backend::Beep(UINT) {
 }
 
 // ---- clipboard -----------------------------------------------------------------------------------------
+// What the program copies is offered as the CLIPBOARD selection; what another program holds is asked for
+// at each read. Text crosses with LF line ends and turns into the program's text where it comes in (see
+// detail/ForeignText.h); texts longer than one request go in pieces (INCR) both ways.
+
+namespace {
+
+// How long a read waits for the answer of the program that holds the clipboard, and for each piece of an
+// answer in pieces; and how long a read of an answer in pieces may take in all.
+constexpr std::chrono::milliseconds kClipboardAnswerWait{3000};
+constexpr std::chrono::milliseconds kClipboardReadWait{15000};
+// The longest text a read takes (a longer one counts as no text).
+constexpr size_t kClipboardMostBytes = 16u << 20;
+// Our text goes in pieces of at most this size (and whole when it fits in one).
+constexpr size_t kClipboardPieceBytes = 256u << 10;
+// A transfer of ours in pieces that the other program stopped taking is ended after this long.
+constexpr std::chrono::seconds kClipboardPiecesStall{30};
+// The transfers of ours in pieces going on at once, at the most (the oldest ends for a new one).
+constexpr size_t kClipboardPiecesMost = 8;
+// A read's property held by a holder that never answered (and still runs) is taken again after this long.
+constexpr std::chrono::seconds kClipSlotHeldMost{60};
+
+struct ClipboardEventWanted {
+  ::Window window;
+  Atom selection;
+  const Atom* properties;
+  unsigned count;
+};
+// An answer for us to a request for the clipboard, or a new value of one of the reads' properties.
+Bool IsClipboardEvent(Display*, XEvent* ev, XPointer arg) {
+  const auto* want = reinterpret_cast<const ClipboardEventWanted*>(arg);
+  if (ev->type == SelectionNotify)
+    return ev->xselection.requestor == want->window && ev->xselection.selection == want->selection;
+  if (ev->type != PropertyNotify || ev->xproperty.window != want->window || ev->xproperty.state != PropertyNewValue)
+    return False;
+  return std::find(want->properties, want->properties + want->count, ev->xproperty.atom) != want->properties + want->count;
+}
+
+}  // namespace
+
 void X11Backend::ClipboardChanged() {
-  if (!dpy_ || !OnGuiThread() || applyingClipboard_) return;
+  if (!dpy_ || !OnGuiThread()) return;
+  EndStalledClipboardPieces();
   std::string text;
-  bool hasText = false;
+  bool hasText = false, any = false;
   clipUris_.clear();
   const UINT uriFormat = RegisterClipboardFormat(CFSTR_URILIST);
-  if (IsClipboardFormatAvailable(CF_TEXT) && OpenClipboard(nullptr)) {
+  if (OpenClipboard(nullptr)) {
+    any = EnumClipboardFormats(0) != 0;
     if (HANDLE g = GetClipboardData(CF_TEXT)) {
-      auto* p = static_cast<const char*>(GlobalLock(g));
-      if (p) {
+      if (auto* p = static_cast<const char*>(GlobalLock(g))) {
         text.assign(p, strnlen(p, GlobalSize(g)));
         hasText = true;
       }
@@ -3230,14 +3297,20 @@ void X11Backend::ClipboardChanged() {
     }
     CloseClipboard();
   }
-  if (hasText) {
-    clipText_ = text;
-    XSetSelectionOwner(dpy_, aClipboard_, hidden_, CurrentTime);
+  clipText_ = wd::TextForOtherProgram(text);
+  clipHasText_ = hasText;
+  if (any) {
+    // Whatever the program copied (a picture too) is the clipboard now: other programs no longer offer
+    // what another one copied before.
+    const Time now = ServerTime();
+    XSetSelectionOwner(dpy_, aClipboard_, hidden_, now);
     ownClipboard_ = XGetSelectionOwner(dpy_, aClipboard_) == hidden_;
+    clipOwnedAt_ = now;
   } else if (ownClipboard_) {
-    XSetSelectionOwner(dpy_, aClipboard_, None, CurrentTime);
+    XSetSelectionOwner(dpy_, aClipboard_, None, ServerTime());
     ownClipboard_ = false;
     clipText_.clear();
+    clipHasText_ = false;
   }
   XFlush(dpy_);
 }
@@ -3256,14 +3329,21 @@ XSelectionEvent ReplyTo(const XSelectionRequestEvent& req) {
 }
 
 void X11Backend::ServeClipboard(XSelectionRequestEvent& req) {
+  EndStalledClipboardPieces();
   XSelectionEvent reply = ReplyTo(req);
   Atom prop = req.property != None ? req.property : req.target;  // obsolete clients name no property
+  const Atom timestamp = XInternAtom(dpy_, "TIMESTAMP", False);
   if (req.selection == aClipboard_ && ownClipboard_) {
     if (req.target == aTargets_) {
-      std::vector<Atom> targets{aTargets_, aUtf8_, XA_STRING, aText_};
+      std::vector<Atom> targets{aTargets_, timestamp};
+      if (clipHasText_) targets.insert(targets.end(), {aUtf8_, XA_STRING, aText_});
       if (!clipUris_.empty()) targets.insert(targets.end(), {aUriList_, aGnomeFiles_});
       XChangeProperty(dpy_, req.requestor, prop, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(targets.data()), static_cast<int>(targets.size()));
+      reply.property = prop;
+    } else if (req.target == timestamp) {
+      long owned = static_cast<long>(clipOwnedAt_);
+      XChangeProperty(dpy_, req.requestor, prop, XA_INTEGER, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&owned), 1);
       reply.property = prop;
     } else if (!clipUris_.empty() && (req.target == aUriList_ || req.target == aGnomeFiles_)) {
       // The file managers' two forms: the URI list, and "copy" followed by the URIs one a line.
@@ -3275,14 +3355,33 @@ void X11Backend::ServeClipboard(XSelectionRequestEvent& req) {
       XChangeProperty(dpy_, req.requestor, prop, req.target, 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
       reply.property = prop;
-    } else if (req.target == aUtf8_ || req.target == aText_) {
-      XChangeProperty(dpy_, req.requestor, prop, aUtf8_, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(clipText_.data()), static_cast<int>(clipText_.size()));
-      reply.property = prop;
-    } else if (req.target == XA_STRING) {
-      std::string latin = Utf8ToLatin1(clipText_);
-      XChangeProperty(dpy_, req.requestor, prop, XA_STRING, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(latin.data()), static_cast<int>(latin.size()));
+    } else if (clipHasText_ && (req.target == aUtf8_ || req.target == aText_ || req.target == XA_STRING)) {
+      const bool latin = req.target == XA_STRING;
+      std::string bytes = latin ? Utf8ToLatin1(clipText_) : clipText_;
+      const Atom type = latin ? XA_STRING : aUtf8_;
+      const long maxRequest = XExtendedMaxRequestSize(dpy_) ? XExtendedMaxRequestSize(dpy_) : XMaxRequestSize(dpy_);
+      const size_t piece = std::min(kClipboardPieceBytes, static_cast<size_t>(maxRequest) * 4 - 1024);
+      if (bytes.size() <= piece) {
+        XChangeProperty(dpy_, req.requestor, prop, type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+      } else {
+        // Too long for one piece: the requestor hears INCR with the size, and takes the pieces one by one
+        // (each written once it has deleted the one before, the empty one last).
+        for (size_t i = 0; i < clipOut_.size();) {
+          const bool same = clipOut_[i].requestor == req.requestor && clipOut_[i].property == prop;
+          if (same || (i == 0 && clipOut_.size() >= kClipboardPiecesMost)) {
+            const ::Window gone = clipOut_[i].requestor;
+            clipOut_.erase(clipOut_.begin() + static_cast<long>(i));
+            StopWatchingRequestor(gone, false);
+          } else {
+            ++i;
+          }
+        }
+        XSelectInput(dpy_, req.requestor, PropertyChangeMask);
+        long size = static_cast<long>(bytes.size());
+        clipOut_.push_back(ClipPieces{req.requestor, prop, type, std::move(bytes), 0, false, std::chrono::steady_clock::now()});
+        XChangeProperty(dpy_, req.requestor, prop, aIncr_, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
+      }
       reply.property = prop;
     }
   }
@@ -3290,65 +3389,143 @@ void X11Backend::ServeClipboard(XSelectionRequestEvent& req) {
   XFlush(dpy_);
 }
 
-void X11Backend::RequestClipboard() {
-  ::Window owner = XGetSelectionOwner(dpy_, aClipboard_);
-  if (owner == None || owner == hidden_) return;
-  XConvertSelection(dpy_, aClipboard_, aUtf8_, aClipProp_, hidden_, CurrentTime);
+void X11Backend::ServeClipboardPiece(size_t transfer) {
+  ClipPieces& t = clipOut_[transfer];
+  const long maxRequest = XExtendedMaxRequestSize(dpy_) ? XExtendedMaxRequestSize(dpy_) : XMaxRequestSize(dpy_);
+  const size_t n = std::min({kClipboardPieceBytes, static_cast<size_t>(maxRequest) * 4 - 1024, t.bytes.size() - t.sent});
+  XChangeProperty(dpy_, t.requestor, t.property, t.type, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(t.bytes.data() + t.sent), static_cast<int>(n));
+  t.sent += n;
+  t.moved = std::chrono::steady_clock::now();
+  if (n == 0) {
+    // The empty piece was the last.
+    const ::Window requestor = t.requestor;
+    clipOut_.erase(clipOut_.begin() + static_cast<long>(transfer));
+    StopWatchingRequestor(requestor, false);
+  }
+  XFlush(dpy_);
 }
 
-void X11Backend::ReceiveClipboard(XSelectionEvent& ev) {
-  if (ev.selection != aClipboard_ || ev.requestor != hidden_) return;
-  silentOwner_ = None;
-  if (ev.property != None && ev.property != aClipProp_) {
-    // The late answer of a read that has ended (see FetchClipboard): what it brought is no longer asked for.
-    XDeleteProperty(dpy_, hidden_, ev.property);
-    return;
+void X11Backend::EndStalledClipboardPieces() {
+  const auto now = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < clipOut_.size();) {
+    if (now - clipOut_[i].moved < kClipboardPiecesStall) {
+      ++i;
+      continue;
+    }
+    const ::Window requestor = clipOut_[i].requestor;
+    clipOut_.erase(clipOut_.begin() + static_cast<long>(i));
+    StopWatchingRequestor(requestor, false);
   }
-  if (ev.property == None) {
-    if (ev.target == aUtf8_) XConvertSelection(dpy_, aClipboard_, XA_STRING, aClipProp_, hidden_, CurrentTime);
-    return;
-  }
-  std::string text;
-  if (!ReadClipboardAnswer(ev, text)) return;  // incremental transfers and other types are not taken
-  if (!OpenClipboard(nullptr)) return;
-  applyingClipboard_ = true;
-  EmptyClipboard();
-  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-  std::memcpy(GlobalLock(g), text.c_str(), text.size() + 1);
-  GlobalUnlock(g);
-  SetClipboardData(CF_TEXT, g);
-  CloseClipboard();
-  applyingClipboard_ = false;
 }
 
-bool X11Backend::ReadClipboardAnswer(const XSelectionEvent& ev, std::string& text) {
+void X11Backend::StopWatchingRequestor(::Window requestor, bool forDrag) {
+  for (const ClipPieces& t : clipOut_)
+    if (t.requestor == requestor) return;
+  if (!forDrag && outIncr_.requestor == requestor) return;
+  XSelectInput(dpy_, requestor, NoEventMask);
+}
+
+int X11Backend::ClipSlotOf(Atom property) const {
+  for (unsigned i = 0; i < kClipReadProps; ++i)
+    if (clipSlots_[i].property == property) return static_cast<int>(i);
+  return -1;
+}
+
+int X11Backend::TakeClipSlot() {
+  const auto now = std::chrono::steady_clock::now();
+  // A holder that has ended never answers: what it held is free again.
+  for (ClipSlot& s : clipSlots_) {
+    XWindowAttributes a;
+    if (s.heldBy && !s.draining && !XGetWindowAttributes(dpy_, s.heldBy, &a)) s = ClipSlot{s.property, 0, false, now};
+  }
+  int best = -1;
+  for (unsigned i = 0; i < kClipReadProps; ++i) {
+    const ClipSlot& s = clipSlots_[i];
+    if (!s.heldBy && !s.draining && (best < 0 || s.since < clipSlots_[best].since)) best = static_cast<int>(i);
+  }
+  if (best >= 0) return best;
+  // Every one waits for a holder that still runs and never answered: the one that waited the longest,
+  // after a good while (an answer to a read that ended is told by its time besides).
+  for (unsigned i = 0; i < kClipReadProps; ++i) {
+    const ClipSlot& s = clipSlots_[i];
+    if (now - s.since >= kClipSlotHeldMost && (best < 0 || s.since < clipSlots_[best].since)) best = static_cast<int>(i);
+  }
+  if (best >= 0) clipSlots_[best] = ClipSlot{clipSlots_[best].property, 0, false, now};
+  return best;
+}
+
+void X11Backend::ClipLateAnswer(int slot, const XSelectionEvent& ev) {
+  ClipSlot& s = clipSlots_[slot];
+  if (s.heldBy && s.heldBy == silentOwner_) silentOwner_ = None;  // it answers again
+  // What it brought is no longer asked for: it is taken out, and an answer in pieces is let come and each
+  // piece taken out as it comes, so that nothing of it stays on our window.
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy_, hidden_, ev.property, 0, 0x1000000, True, AnyPropertyType, &type, &format, &count,
-                         &after, &data) != Success)
-    return false;
-  bool ok = format == 8 && data && (type == aUtf8_ || type == XA_STRING);
-  if (ok)
-    text = type == aUtf8_ ? std::string(reinterpret_cast<char*>(data), count)
-                          : Latin1ToUtf8(reinterpret_cast<char*>(data), count);
+  XGetWindowProperty(dpy_, hidden_, ev.property, 0, 0, False, AnyPropertyType, &type, &format, &count, &after, &data);
   if (data) XFree(data);
-  return ok;
+  XDeleteProperty(dpy_, hidden_, ev.property);
+  XFlush(dpy_);
+  if (type == aIncr_) {
+    s.draining = true;
+    s.since = std::chrono::steady_clock::now();
+  } else if (!s.draining) {
+    s = ClipSlot{s.property, 0, false, std::chrono::steady_clock::now()};
+  }
+}
+
+bool X11Backend::IsClipboardTransfer(const XPropertyEvent& ev) const {
+  if (ev.window == hidden_) return ClipSlotOf(ev.atom) >= 0;
+  for (const ClipPieces& t : clipOut_)
+    if (t.requestor == ev.window && t.property == ev.atom) return true;
+  return false;
+}
+
+void X11Backend::ClipboardPropertyChanged(const XPropertyEvent& ev) {
+  if (ev.window == hidden_) {
+    const int slot = ClipSlotOf(ev.atom);
+    if (slot < 0 || ev.state != PropertyNewValue || !clipSlots_[slot].draining) return;
+    // A piece of a late answer: taken out unread; the empty one ends it.
+    ClipSlot& s = clipSlots_[slot];
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(dpy_, hidden_, ev.atom, 0, 0, False, AnyPropertyType, &type, &format, &count, &after, &data);
+    if (data) XFree(data);
+    if (type == None) return;  // taken out already
+    XDeleteProperty(dpy_, hidden_, ev.atom);
+    XFlush(dpy_);
+    s.since = std::chrono::steady_clock::now();
+    if (after == 0) {
+      if (s.heldBy && s.heldBy == silentOwner_) silentOwner_ = None;
+      s = ClipSlot{s.property, 0, false, s.since};
+    }
+    return;
+  }
+  if (ev.state != PropertyDelete) return;
+  for (size_t i = 0; i < clipOut_.size(); ++i)
+    if (clipOut_[i].requestor == ev.window && clipOut_[i].property == ev.atom) return ServeClipboardPiece(i);
+}
+
+void X11Backend::ReceiveClipboard(XSelectionEvent& ev) {
+  if (ev.selection != aClipboard_ || ev.requestor != hidden_) return;
+  // Outside a read every answer is late: its program answers again, and what it brought is taken out.
+  if (ev.property == None) {
+    silentOwner_ = None;
+    return;
+  }
+  if (const int slot = ClipSlotOf(ev.property); slot >= 0) ClipLateAnswer(slot, ev);
 }
 
 namespace {
-// How long a read of the clipboard waits for the other program that holds it.
-constexpr int kClipboardAnswerMs = 3000;
-
-struct ClipboardAnswerWanted {
-  ::Window requestor;
-  Atom selection;
-};
-Bool IsClipboardAnswer(Display*, XEvent* ev, XPointer arg) {
-  const auto* want = reinterpret_cast<const ClipboardAnswerWanted*>(arg);
-  return ev->type == SelectionNotify && ev->xselection.requestor == want->requestor &&
-         ev->xselection.selection == want->selection;
+wd::AnswerType AnswerTypeOf(Atom type, Atom utf8, Atom incr) {
+  if (type == utf8) return wd::AnswerType::kUtf8;
+  if (type == XA_STRING) return wd::AnswerType::kLatin1;
+  if (type == incr) return wd::AnswerType::kIncr;
+  return wd::AnswerType::kOther;
 }
 }  // namespace
 
@@ -3356,45 +3533,125 @@ Bool IsClipboardAnswer(Display*, XEvent* ev, XPointer arg) {
 // while we kept the keyboard, and tells no one), as text, else as Latin-1 text.
 winapi::Backend::ForeignClipboard X11Backend::FetchClipboard(std::string& text) {
   if (!dpy_ || !OnGuiThread() || gDisplayLost) return ForeignClipboard::kStands;
+  EndStalledClipboardPieces();
   const ::Window owner = XGetSelectionOwner(dpy_, aClipboard_);
-  if (owner == None || owner == hidden_) return ForeignClipboard::kStands;
-  if (owner == silentOwner_) return ForeignClipboard::kNoText;
-  // Each read asks into a property of its own, so that the late answer of an earlier read (to a holder
-  // given up on, or one that answered twice) is told from this read's.
-  const Atom prop = aClipReadProps_[clipReads_++ % kClipReadProps];
+  if (owner == hidden_) return ForeignClipboard::kStands;
+  // Nobody holds it (the program that held it has ended): the clipboard is empty, whatever was taken from
+  // it before.
+  if (owner == None || owner == silentOwner_) return ForeignClipboard::kNoText;
+  // Each read asks into a property no answer of an earlier read may still come to, and names the time it
+  // asks at, which the holder's answer repeats.
+  const int slot = TakeClipSlot();
+  if (slot < 0) return ForeignClipboard::kNoText;
+  const Atom prop = clipSlots_[slot].property;
   XDeleteProperty(dpy_, hidden_, prop);
+  const Time asked = ServerTime();
+  if (gDisplayLost) return ForeignClipboard::kStands;
+  auto hold = [&](::Window by, bool draining) {
+    clipSlots_[slot] = ClipSlot{prop, by, draining, std::chrono::steady_clock::now()};
+  };
+  hold(owner, false);
   Atom target = aUtf8_;
-  XConvertSelection(dpy_, aClipboard_, target, prop, hidden_, CurrentTime);
+  XConvertSelection(dpy_, aClipboard_, target, prop, hidden_, asked);
   XFlush(dpy_);
-  ClipboardAnswerWanted want{hidden_, aClipboard_};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClipboardAnswerMs);
+  Atom props[kClipReadProps];
+  for (unsigned i = 0; i < kClipReadProps; ++i) props[i] = clipSlots_[i].property;
+  ClipboardEventWanted want{hidden_, aClipboard_, props, kClipReadProps};
+  wd::SelectionTextReader reader(kClipboardMostBytes);
+  // Reads the property as it stands, taking it out (a piece's deletion asks for the next one).
+  auto read = [&](bool piece) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool ok = XGetWindowProperty(dpy_, hidden_, prop, 0, reader.UnitsToRead(), True, AnyPropertyType, &type,
+                                       &format, &count, &after, &data) == Success;
+    const wd::AnswerType kind = ok ? AnswerTypeOf(type, aUtf8_, aIncr_) : wd::AnswerType::kOther;
+    const auto state = piece ? reader.Piece(kind, format, data, count, after) : reader.Answer(kind, format, data, count, after);
+    if (data) XFree(data);
+    if (after > 0) XDeleteProperty(dpy_, hidden_, prop);  // longer than taken: not deleted by the read
+    XFlush(dpy_);
+    struct Read {
+      wd::SelectionTextReader::State state;
+      wd::AnswerType kind;
+      bool empty;  // an empty piece: the last one
+    };
+    return Read{state, kind, count == 0 && type != None};
+  };
+  using State = wd::SelectionTextReader::State;
+  const auto start = std::chrono::steady_clock::now();
+  auto waitUntil = start + kClipboardAnswerWait;
+  bool answered = false;
   for (;;) {
     XEvent ev;
-    if (XCheckIfEvent(dpy_, &ev, IsClipboardAnswer, reinterpret_cast<XPointer>(&want))) {
+    if (XCheckIfEvent(dpy_, &ev, IsClipboardEvent, reinterpret_cast<XPointer>(&want))) {
+      if (ev.type == PropertyNotify) {
+        if (ev.xproperty.atom != prop) {
+          ClipboardPropertyChanged(ev.xproperty);  // a late answer's piece elsewhere
+          continue;
+        }
+        // The answer's own value comes before its notice; only the pieces after it are read here.
+        if (!answered || !reader.Incremental() || reader.state() != wd::SelectionTextReader::State::kMore) continue;
+        const auto got = read(true);
+        if (got.state == State::kMore) {
+          waitUntil = std::chrono::steady_clock::now() + kClipboardAnswerWait;
+          continue;
+        }
+        // Done; or refused (more than the program takes, or no text), when the pieces still to come are
+        // taken out as they come.
+        const bool over = got.state == State::kDone || got.empty;
+        hold(over ? 0 : owner, !over);
+        if (got.state != State::kDone) return ForeignClipboard::kNoText;
+        text = reader.Text();
+        return ForeignClipboard::kTaken;
+      }
       const XSelectionEvent& answer = ev.xselection;
       if (answer.property != None && answer.property != prop) {
-        XDeleteProperty(dpy_, hidden_, answer.property);  // an earlier read's, late
+        if (const int other = ClipSlotOf(answer.property); other >= 0) ClipLateAnswer(other, answer);
         continue;
       }
-      if (answer.property != None) {
-        silentOwner_ = None;
-        return ReadClipboardAnswer(answer, text) ? ForeignClipboard::kTaken : ForeignClipboard::kNoText;
+      // An answer naming the time of another request answers an earlier read (a holder that answered twice).
+      if (answer.time != CurrentTime && asked != CurrentTime && answer.time != asked) continue;
+      if (answered) continue;
+      if (answer.property == None) {
+        if (answer.target != target) continue;  // an earlier request's refusal
+        if (target == XA_STRING) {
+          hold(0, false);
+          silentOwner_ = None;
+          return ForeignClipboard::kNoText;
+        }
+        target = XA_STRING;
+        XConvertSelection(dpy_, aClipboard_, target, prop, hidden_, asked);
+        XFlush(dpy_);
+        continue;
       }
-      if (answer.target != target) continue;  // an earlier request's refusal
-      if (target == XA_STRING) return ForeignClipboard::kNoText;
-      target = XA_STRING;
-      XConvertSelection(dpy_, aClipboard_, target, prop, hidden_, CurrentTime);
-      XFlush(dpy_);
-      continue;
+      answered = true;
+      silentOwner_ = None;
+      const auto got = read(false);
+      if (got.state == State::kMore) {
+        waitUntil = std::chrono::steady_clock::now() + kClipboardAnswerWait;  // for the first piece
+        continue;
+      }
+      // An announcement of pieces refused (longer than the program takes) was taken out all the same,
+      // which asks for them: they are taken out as they come.
+      const bool pieces = got.kind == wd::AnswerType::kIncr;
+      hold(pieces ? owner : 0, pieces);
+      if (got.state != State::kDone) return ForeignClipboard::kNoText;
+      text = reader.Text();
+      return ForeignClipboard::kTaken;
     }
     if (gDisplayLost) return ForeignClipboard::kStands;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= waitUntil || now - start >= kClipboardReadWait) {
+      // No answer: the holder is not waited for again until it answers, and its answer, when it comes, is
+      // taken out of the property, which waits for it. Pieces that stopped coming: the rest are taken out
+      // as they come.
       silentOwner_ = owner;
+      hold(owner, answered);
       return ForeignClipboard::kNoText;
     }
     pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 20)));
+    poll(&fd, 1, static_cast<int>(std::min<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(waitUntil - now).count() + 1, 20)));
   }
 }
 
@@ -3782,7 +4039,14 @@ void X11Backend::ServeDrag(XSelectionRequestEvent& req) {
       reply.property = prop;
     } else {
       std::string bytes;
-      if (out_.data->GetData(AtomName(req.target), bytes)) {
+      const std::string format = AtomName(req.target);
+      if (out_.data->GetData(format, bytes)) {
+        // Text leaves as other programs take it, as the clipboard's does.
+        switch (wd::PlainTextFormat(format)) {
+          case wd::PlainText::kUtf8: bytes = wd::TextForOtherProgram(bytes); break;
+          case wd::PlainText::kLatin1: bytes = wd::Latin1TextForOtherProgram(bytes); break;
+          case wd::PlainText::kNone: break;
+        }
         const long maxRequest = XExtendedMaxRequestSize(dpy_) ? XExtendedMaxRequestSize(dpy_) : XMaxRequestSize(dpy_);
         const size_t piece = std::min(kXdndPieceBytes, static_cast<size_t>(maxRequest) * 4 - 1024);
         if (bytes.size() <= piece) {
@@ -3791,7 +4055,7 @@ void X11Backend::ServeDrag(XSelectionRequestEvent& req) {
         } else {
           // Too long for one piece: the requestor hears INCR with the size, and takes the pieces one by one
           // (each written once it has deleted the one before).
-          if (outIncr_.requestor) XSelectInput(dpy_, outIncr_.requestor, NoEventMask);
+          if (outIncr_.requestor) StopWatchingRequestor(outIncr_.requestor, true);
           outIncr_ = DragIncr{req.requestor, prop, req.target, std::move(bytes), 0, 0};
           XSelectInput(dpy_, req.requestor, PropertyChangeMask);
           long size = static_cast<long>(outIncr_.bytes.size());
@@ -3814,7 +4078,7 @@ void X11Backend::ServeDragChunk() {
   ++o.pieces;
   if (n == 0) {
     // The empty piece was the last.
-    XSelectInput(dpy_, o.requestor, NoEventMask);
+    StopWatchingRequestor(o.requestor, true);
     const uint64_t pieces = o.pieces;
     o = DragIncr{};
     o.pieces = pieces;
@@ -3941,7 +4205,7 @@ DWORD X11Backend::ForeignDrop(uint64_t window, const IDataObject* data) {
   }
   const DWORD effect = out_.finished ? out_.finishedEffect : DROPEFFECT_NONE;
   out_ = DragOut{};
-  if (outIncr_.requestor) XSelectInput(dpy_, outIncr_.requestor, NoEventMask);
+  if (outIncr_.requestor) StopWatchingRequestor(outIncr_.requestor, true);
   outIncr_ = DragIncr{};
   return effect;
 }

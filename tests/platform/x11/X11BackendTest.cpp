@@ -249,6 +249,8 @@ protected:
   ForeignDrop DropOnForeign(const char* action, bool proxy, int button, const std::string& bytes, DWORD okEffects);
   // Our window, shown, that takes drops through the target given.
   HWND ShowDropWindow(IDropTarget* target);
+  // What another program gets when it asks for our clipboard in a form (INCR taken too).
+  std::string FetchAsOtherProgram(const char* target);
 
   const char* display_ = nullptr;
   Display* peer_ = nullptr;
@@ -994,6 +996,261 @@ TEST_F(X11Test, AReadOfTheClipboardAsksTheProgramThatHoldsItAtTheRead) {
   DestroyWindow(h);
 }
 
+// ---- the clipboard against other programs that hold it ------------------------------------------------
+
+namespace {
+
+// Puts text on our clipboard as a copy in the program does.
+void CopyText(HWND owner, const std::string& text) {
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  std::memcpy(GlobalLock(g), text.c_str(), text.size() + 1);
+  GlobalUnlock(g);
+  SetClipboardData(CF_TEXT, g);
+  CloseClipboard();
+}
+
+// The names of the properties of a window that the program's reads of the clipboard ask answers into.
+std::vector<std::string> ReadPropertiesOn(Display* d, ::Window w) {
+  std::vector<std::string> names;
+  int n = 0;
+  Atom* atoms = XListProperties(d, w, &n);
+  for (int i = 0; i < n; ++i) {
+    char* name = XGetAtomName(d, atoms[i]);
+    if (name && std::string(name).rfind("VORN_CLIPBOARD_READ_", 0) == 0) names.emplace_back(name);
+    if (name) XFree(name);
+  }
+  if (atoms) XFree(atoms);
+  return names;
+}
+
+// Lines of about the size given, ended by LF as another program's text is.
+std::string LongLfText(size_t bytes) {
+  std::string out;
+  for (int i = 0; out.size() < bytes; ++i) out += "строка " + std::to_string(i) + " текста из другой программы\n";
+  return out;
+}
+
+std::string WithCrLf(const std::string& lf) {
+  std::string out;
+  for (char c : lf) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+// What another program gets when it asks for our clipboard in a form, taken in pieces when it comes so.
+std::string X11Test::FetchAsOtherProgram(const char* target) {
+  Atom clipboard = XInternAtom(peer_, "CLIPBOARD", False), incr = XInternAtom(peer_, "INCR", False);
+  Atom prop = XInternAtom(peer_, "PEER_PROP", False);
+  XSetWindowAttributes a{};
+  a.event_mask = PropertyChangeMask;
+  ::Window w = XCreateWindow(peer_, DefaultRootWindow(peer_), 0, 0, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                             CWEventMask, &a);
+  XConvertSelection(peer_, clipboard, XInternAtom(peer_, target, False), prop, w, CurrentTime);
+  XFlush(peer_);
+  std::string got;
+  bool answered = false, pieces = false, done = false;
+  auto take = [&](bool piece) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(peer_, w, prop, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count, &after, &data);
+    if (!piece && type == incr) {
+      pieces = true;
+    } else if (data) {
+      got.append(reinterpret_cast<char*>(data), count);
+      if (!pieces || count == 0) done = true;
+    } else if (type == None) {
+      done = !pieces;
+    }
+    if (data) XFree(data);
+    XFlush(peer_);
+  };
+  EXPECT_TRUE(Pump([&] { return done; }, 10000, [&] {
+    while (XPending(peer_)) {
+      XEvent ev;
+      XNextEvent(peer_, &ev);
+      if (ev.type == SelectionNotify && ev.xselection.requestor == w) {
+        answered = true;
+        if (ev.xselection.property == None) done = true;
+        else take(false);
+      } else if (ev.type == PropertyNotify && ev.xproperty.window == w && ev.xproperty.state == PropertyNewValue &&
+                 answered && pieces) {
+        take(true);
+      }
+    }
+  })) << target;
+  XDestroyWindow(peer_, w);
+  return got;
+}
+
+// The program that held the clipboard has ended and nobody holds it: the clipboard is empty, and what was
+// taken from that program before is no longer pasted. What the program copies itself is the clipboard
+// until another program copies, a picture without text too.
+TEST_F(X11Test, AClipboardNobodyHoldsIsEmpty) {
+  Install();
+  HWND h = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 700, 400, 200, 120, nullptr, "Ended");
+  HWND edit = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 160, 24, h, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(Pump([&] { return GetActiveWindow() == h && ScreenMatchesBuffer(h, nullptr); }));
+  const Atom clipboard = XInternAtom(peer_, "CLIPBOARD", False);
+  {
+    x11peer::ClipboardOwner ending(display_);
+    ASSERT_TRUE(ending.Ok());
+    ending.Copy("из программы, что закончилась");
+    EXPECT_EQ(PastedText(), "из программы, что закончилась");
+  }
+  ASSERT_TRUE(Pump([&] { return XGetSelectionOwner(peer_, clipboard) == None; }));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_EQ(PastedText(), "");
+  char text[128] = {};
+  SetWindowText(edit, "до");
+  SendMessage(edit, WM_PASTE, 0, 0);
+  GetWindowText(edit, text, sizeof text);
+  EXPECT_EQ(std::string(text), "до");
+
+  // A picture copied in the program: the clipboard is the program's, with no text for other programs.
+  ASSERT_TRUE(OpenClipboard(h));
+  EmptyClipboard();
+  HDC dc = GetDC(h);
+  SetClipboardData(CF_BITMAP, CreateCompatibleBitmap(dc, 4, 4));
+  ReleaseDC(h, dc);
+  CloseClipboard();
+  EXPECT_NE(XGetSelectionOwner(peer_, clipboard), None);
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_EQ(FetchAsOtherProgram("UTF8_STRING"), "");
+  DestroyWindow(h);
+}
+
+// A holder given up on (no answer in time) answers while a later read waits for the holder of then, into
+// the property that read asks into: its answer is not that read's, however many reads came between.
+TEST_F(X11Test, AHolderGivenUpOnThatAnswersDuringALaterReadIsNotItsAnswer) {
+  Install();
+  HWND h = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 700, 400, 200, 120, nullptr, "Stalled");
+  ASSERT_TRUE(Pump([&] { return GetActiveWindow() == h && ScreenMatchesBuffer(h, nullptr); }));
+  x11peer::ClipboardOwner stalled(display_), now(display_);
+  ASSERT_TRUE(stalled.Ok() && now.Ok());
+  stalled.Copy("старое", x11peer::ClipboardOwner::kHung);
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));  // waited for in vain
+  now.Copy("новое");
+  for (int read = 1; read <= 12; ++read) {
+    SCOPED_TRACE("read " + std::to_string(read) + " after the stalled one");
+    // The holder of now answers once the stalled one has answered into whatever property it was asked.
+    now.Copy("новое", x11peer::ClipboardOwner::kHung);
+    const int asked = now.Requests();
+    std::thread late([&] {
+      for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+           now.Requests() == asked && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (read == 8) stalled.Recover("старое");
+      now.Recover("новое");
+    });
+    EXPECT_EQ(PastedText(), "новое");
+    late.join();
+    now.Copy("новое");
+    EXPECT_EQ(PastedText(), "новое");
+  }
+  EXPECT_TRUE(Pump([&] { return ReadPropertiesOn(peer_, now.LastRequestor()).empty(); }, 3000))
+      << ReadPropertiesOn(peer_, now.LastRequestor()).size() << " properties left";
+}
+
+// A text longer than its holder sends in one piece comes in pieces (INCR) and is pasted whole, and no
+// piece stays on our window. A holder that stops half way is given up on; its later pieces are taken out
+// as they come, and it is asked again once it has ended that transfer.
+TEST_F(X11Test, ALongTextComesInPiecesAndLeavesNothingBehind) {
+  Install();
+  HWND h = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 700, 400, 200, 120, nullptr, "Pieces");
+  ASSERT_TRUE(Pump([&] { return GetActiveWindow() == h && ScreenMatchesBuffer(h, nullptr); }));
+  x11peer::ClipboardOwner big(display_);
+  ASSERT_TRUE(big.Ok());
+  big.SetPieceBytes(64u << 10);
+  const std::string text = LongLfText(1u << 20);
+  big.Copy(text);
+  const std::string pasted = PastedText();
+  EXPECT_EQ(pasted.size(), WithCrLf(text).size());
+  EXPECT_TRUE(pasted == WithCrLf(text)) << "the text pasted differs";
+  EXPECT_GE(big.Pieces(), 16);
+  EXPECT_TRUE(Pump([&] { return big.TransfersEnded() == 1; }, 5000));
+  EXPECT_EQ(ReadPropertiesOn(peer_, big.LastRequestor()), std::vector<std::string>{});
+
+  // Two pieces, then silence: no text, in a bounded time.
+  big.SetStallAfter(2);
+  const std::string second = LongLfText(600u << 10) + "конец";
+  big.Copy(second);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(PastedText(), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+  EXPECT_EQ(PastedText(), "") << "a holder given up on was waited for again";
+  // It goes on: the rest of that transfer is taken out as it comes, and nothing of it stays.
+  big.GoOn();
+  EXPECT_TRUE(Pump([&] { return big.TransfersEnded() == 2; }, 10000));
+  EXPECT_TRUE(Pump([&] { return ReadPropertiesOn(peer_, big.LastRequestor()).empty(); }, 3000));
+  EXPECT_EQ(PastedText(), WithCrLf(second));
+  DestroyWindow(h);
+}
+
+// Other programs' text has LF line ends and may hold any bytes; the program's has CR LF and is UTF-8. A
+// paste takes each line as a line (a memo shows them so), each byte outside UTF-8 as U+FFFD, and Latin-1
+// text as its characters; what the program copies goes out with LF line ends, in pieces when long.
+TEST_F(X11Test, TextCrossesTheClipboardWithEachSidesLineEndsAndOnlyAsUtf8) {
+  Install();
+  HWND h = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 700, 400, 300, 200, nullptr, "Line ends");
+  HWND memo = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL, 10, 10, 260, 150, h,
+                             nullptr, nullptr, nullptr);
+  ASSERT_TRUE(Pump([&] { return GetActiveWindow() == h && ScreenMatchesBuffer(h, nullptr); }));
+  x11peer::ClipboardOwner other(display_);
+  ASSERT_TRUE(other.Ok());
+  struct Case {
+    const char* what;
+    std::string theirs;
+    x11peer::ClipboardOwner::Mode mode;
+    std::string pasted;
+  } cases[] = {
+      {"LF line ends", "user_name=SYSDBA\npassword=masterkey\nrole=\n", x11peer::ClipboardOwner::kServes,
+       "user_name=SYSDBA\r\npassword=masterkey\r\nrole=\r\n"},
+      {"mixed line ends", "a\r\nb\rc\n\nd", x11peer::ClipboardOwner::kServes, "a\r\nb\r\nc\r\n\r\nd"},
+      {"bytes outside UTF-8", "a\xFF" "b\xC0\x8D" "c\xD0", x11peer::ClipboardOwner::kServes,
+       "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD" "c\xEF\xBF\xBD"},
+      {"a character U+FFFD of its own", "\xEF\xBF\xBD", x11peer::ClipboardOwner::kServes, "\xEF\xBF\xBD"},
+      {"Latin-1 only", "caf\xE9\nna\xEFve", x11peer::ClipboardOwner::kLatin1, "caf\xC3\xA9\r\nna\xC3\xAFve"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    other.Copy(c.theirs, c.mode);
+    EXPECT_EQ(PastedText(), c.pasted);
+  }
+  // In a memo each line of another program's text is a line of its own.
+  other.Copy("первая\nвторая\nтретья");
+  SetFocus(memo);
+  SendMessage(memo, WM_PASTE, 0, 0);
+  EXPECT_EQ(SendMessage(memo, EM_GETLINECOUNT, 0, 0), 3);
+  char line[64] = {};
+  *reinterpret_cast<WORD*>(line) = sizeof line;
+  line[SendMessage(memo, EM_GETLINE, 1, reinterpret_cast<LPARAM>(line))] = 0;
+  EXPECT_EQ(std::string(line), "вторая");
+
+  // Ours: copied out of the memo with its CR LF, taken by other programs with LF.
+  SendMessage(memo, EM_SETSEL, 0, -1);
+  SendMessage(memo, WM_COPY, 0, 0);
+  EXPECT_TRUE(Pump(winapi::X11BackendSettled));
+  EXPECT_EQ(FetchAsOtherProgram("UTF8_STRING"), "первая\nвторая\nтретья");
+  CopyText(h, "caf\xC3\xA9\r\n\xD0\xB6");
+  EXPECT_EQ(FetchAsOtherProgram("STRING"), "caf\xE9\n?");
+  // A long text of ours goes in pieces.
+  const std::string lf = LongLfText(1u << 20);
+  CopyText(h, WithCrLf(lf));
+  const std::string fetched = FetchAsOtherProgram("UTF8_STRING");
+  EXPECT_EQ(fetched.size(), lf.size());
+  EXPECT_TRUE(fetched == lf) << "the long text taken differs";
+  DestroyWindow(h);
+}
+
 TEST_F(X11Test, PostMessageFromAnotherThreadWakesTheWaitingLoop) {
   Install();
   HWND h = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 50, 500, 150, 100, nullptr, "Wake");
@@ -1552,4 +1809,53 @@ TEST(X11LostDisplay, AWindowWithALargeIconMadeAfterTheConnectionWasClosedReturns
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
+}
+
+// A target that takes dropped text and notes what it got.
+class TextTarget : public IDropTarget {
+public:
+  explicit TextTarget(std::string format) : Format(std::move(format)) {}
+  HRESULT DragEnter(IDataObject*, DWORD, POINT, DWORD* effect) override {
+    *effect &= DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT DragOver(DWORD, POINT, DWORD* effect) override {
+    *effect &= DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT DragLeave() override { return S_OK; }
+  HRESULT Drop(IDataObject* data, DWORD, POINT, DWORD* effect) override {
+    Got = data->GetData(Format, Bytes);
+    *effect &= DROPEFFECT_COPY;
+    return S_OK;
+  }
+  std::string Format, Bytes;
+  bool Got = false;
+};
+
+// Text dropped from another program's drag comes in as the program's text; text of ours dropped on
+// another program's window goes out as other programs' text.
+TEST_F(X11Test, DroppedTextCrossesWithEachSidesLineEnds) {
+  const std::string plain = "text/plain;charset=utf-8";
+  TextTarget target(plain);
+  HWND h = ShowDropWindow(&target);
+  x11peer::XdndSource source(display_);
+  ASSERT_TRUE(source.Ok());
+  source.Start(150, 160, plain, "первая\nвторая\xFF", "copy");
+  EXPECT_TRUE(Pump([&] { return !source.Step(); }, 5000)) << source.Error();
+  EXPECT_TRUE(target.Got);
+  EXPECT_EQ(target.Bytes, "первая\r\nвторая\xEF\xBF\xBD");
+  DestroyWindow(h);
+
+  HWND from = Create(WS_POPUP | WS_VISIBLE, 0, 100, 100, 200, 150);
+  EXPECT_TRUE(Pump([&] { return RootPixel(150, 150) == Rgb(gColor); }));
+  x11peer::XdndTarget foreign(display_, 420, 100, 150, 100, plain, "copy");
+  ASSERT_TRUE(foreign.Ok());
+  EXPECT_TRUE(Pump([&] { return foreign.Shown(); }));
+  TMemoryDataObject data(plain, "один\r\nдва\r\n");
+  DWORD effect = DROPEFFECT_NONE;
+  DragWithButton(display_, foreign, 1, POINT{150, 150}, POINT{480, 140}, data, DROPEFFECT_COPY, effect, peer_,
+                 [&](const std::function<bool()>& done) { return Pump(done); });
+  EXPECT_EQ(foreign.Data(), "один\nдва\n");
+  DestroyWindow(from);
 }

@@ -1612,41 +1612,90 @@ void ScriptedManager::Run() {
 
 struct ClipboardOwner::State {
   ::Window window = 0;
-  Atom clipboard = 0, utf8 = 0, targets = 0;
+  Atom clipboard = 0, utf8 = 0, targets = 0, incr = 0;
   std::mutex mutex;
   std::string text;
   Mode mode = kServes;
+  size_t pieceBytes = 0;
+  int stallAfter = -1;
   std::vector<XSelectionRequestEvent> held;
-  std::atomic<int> requests{0};
+  // A transfer in pieces going on: to whom, into which property, of which type, how far.
+  struct Pieces {
+    ::Window requestor = 0;
+    Atom property = 0, type = 0;
+    std::string bytes;
+    size_t sent = 0;
+    int written = 0;
+    bool waiting = false;  // the last piece was taken while the holder stalled
+  };
+  std::vector<Pieces> transfers;
+  std::atomic<int> requests{0}, pieces{0}, ended{0};
+  std::atomic<unsigned long> lastRequestor{0};
   std::atomic<bool> stop{false};
   std::thread thread;
-};
 
-namespace {
-void AnswerSelection(Display* d, XSelectionRequestEvent& r, Atom utf8, Atom targets, bool serves,
-                     const std::string& text) {
-  XSelectionEvent reply{};
-  reply.type = SelectionNotify;
-  reply.requestor = r.requestor;
-  reply.selection = r.selection;
-  reply.target = r.target;
-  reply.time = r.time;
-  reply.property = None;
-  if (r.target == targets) {
-    std::vector<Atom> forms{targets};
-    if (serves) forms.push_back(utf8);
-    XChangeProperty(d, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(forms.data()), static_cast<int>(forms.size()));
-    reply.property = r.property;
-  } else if (r.target == utf8 && serves) {
-    XChangeProperty(d, r.requestor, r.property, utf8, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    reply.property = r.property;
+  // Writes the next piece of a transfer (the empty one last, which ends it).
+  enum class Wrote { kStalled, kPiece, kLast };
+  Wrote WritePiece(Display* d, Pieces& t) {
+    if (stallAfter >= 0 && t.written >= stallAfter) {
+      t.waiting = true;
+      return Wrote::kStalled;
+    }
+    t.waiting = false;
+    const size_t n = std::min(pieceBytes, t.bytes.size() - t.sent);
+    XChangeProperty(d, t.requestor, t.property, t.type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(t.bytes.data() + t.sent), static_cast<int>(n));
+    t.sent += n;
+    ++t.written;
+    ++pieces;
+    XFlush(d);
+    return n > 0 ? Wrote::kPiece : Wrote::kLast;
   }
-  XSendEvent(d, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-  XFlush(d);
-}
-}  // namespace
+
+  void Answer(Display* d, XSelectionRequestEvent& r, Mode as, const std::string& data) {
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.requestor = r.requestor;
+    reply.selection = r.selection;
+    reply.target = r.target;
+    reply.time = r.time;
+    reply.property = None;
+    const Atom textType = as == kLatin1 ? XA_STRING : utf8;
+    const bool serves = as == kServes || as == kLatin1;
+    if (r.target == targets) {
+      std::vector<Atom> forms{targets};
+      if (serves) forms.push_back(textType);
+      XChangeProperty(d, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(forms.data()), static_cast<int>(forms.size()));
+      reply.property = r.property;
+    } else if (r.target == textType && serves) {
+      if (pieceBytes > 0 && data.size() > pieceBytes) {
+        XSelectInput(d, r.requestor, PropertyChangeMask);
+        long size = static_cast<long>(data.size());
+        XChangeProperty(d, r.requestor, r.property, incr, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
+        transfers.push_back(Pieces{r.requestor, r.property, textType, data, 0, 0, false});
+      } else {
+        XChangeProperty(d, r.requestor, r.property, textType, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+      }
+      reply.property = r.property;
+    }
+    XSendEvent(d, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    XFlush(d);
+  }
+
+  // The requestor took a piece (deleted the property): the next one.
+  void Taken(Display* d, const XPropertyEvent& p) {
+    for (size_t i = 0; i < transfers.size(); ++i) {
+      if (transfers[i].requestor != p.window || transfers[i].property != p.atom) continue;
+      if (WritePiece(d, transfers[i]) == Wrote::kLast) {
+        ++ended;
+        transfers.erase(transfers.begin() + static_cast<long>(i));
+      }
+      return;
+    }
+  }
+};
 
 ClipboardOwner::ClipboardOwner(const char* display) : display_(XOpenDisplay(display)) {
   if (!display_) return;
@@ -1656,6 +1705,7 @@ ClipboardOwner::ClipboardOwner(const char* display) : display_(XOpenDisplay(disp
   state_->clipboard = XInternAtom(d, "CLIPBOARD", False);
   state_->utf8 = XInternAtom(d, "UTF8_STRING", False);
   state_->targets = XInternAtom(d, "TARGETS", False);
+  state_->incr = XInternAtom(d, "INCR", False);
   XSync(d, False);
   state_->thread = std::thread([this] { Run(); });
 }
@@ -1680,12 +1730,41 @@ void ClipboardOwner::Recover(const std::string& text) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->text = text;
   state_->mode = kServes;
-  for (XSelectionRequestEvent& r : state_->held) AnswerSelection(D(display_), r, state_->utf8, state_->targets, true, text);
+  for (XSelectionRequestEvent& r : state_->held) state_->Answer(D(display_), r, kServes, text);
   state_->held.clear();
   XSync(D(display_), False);
 }
 
+void ClipboardOwner::SetPieceBytes(size_t n) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->pieceBytes = n;
+}
+
+void ClipboardOwner::SetStallAfter(int pieces) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->stallAfter = pieces;
+}
+
+void ClipboardOwner::GoOn() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->stallAfter = -1;
+  Display* d = D(display_);
+  for (size_t i = 0; i < state_->transfers.size();) {
+    State::Pieces& t = state_->transfers[i];
+    if (t.waiting && state_->WritePiece(d, t) == State::Wrote::kLast) {
+      ++state_->ended;
+      state_->transfers.erase(state_->transfers.begin() + static_cast<long>(i));
+    } else {
+      ++i;
+    }
+  }
+  XSync(d, False);
+}
+
 int ClipboardOwner::Requests() const { return state_ ? state_->requests.load() : 0; }
+int ClipboardOwner::Pieces() const { return state_ ? state_->pieces.load() : 0; }
+int ClipboardOwner::TransfersEnded() const { return state_ ? state_->ended.load() : 0; }
+unsigned long ClipboardOwner::LastRequestor() const { return state_ ? state_->lastRequestor.load() : 0; }
 
 void ClipboardOwner::Run() {
   Display* d = D(display_);
@@ -1696,12 +1775,17 @@ void ClipboardOwner::Run() {
     while (XPending(d)) {
       XEvent ev;
       XNextEvent(d, &ev);
+      if (ev.type == PropertyNotify && ev.xproperty.state == PropertyDelete) {
+        state_->Taken(d, ev.xproperty);
+        continue;
+      }
       if (ev.type != SelectionRequest) continue;
       ++state_->requests;
+      state_->lastRequestor = ev.xselectionrequest.requestor;
       if (state_->mode == kHung)
         state_->held.push_back(ev.xselectionrequest);
       else
-        AnswerSelection(d, ev.xselectionrequest, state_->utf8, state_->targets, state_->mode == kServes, state_->text);
+        state_->Answer(d, ev.xselectionrequest, state_->mode, state_->text);
     }
   }
 }

@@ -323,12 +323,15 @@ inline uint32_t Rgb(uint32_t colorref) {
 bool SavePng(const std::string& path, const std::vector<uint32_t>& pixels, int w, int h);
 
 // Another program that holds the CLIPBOARD selection, on a connection and a thread of its own (a read of
-// the clipboard by ours waits for its answers). It serves its text as UTF8_STRING; or it has no text (it
-// refuses every form but TARGETS); or it is hung and answers nothing until it recovers (then it answers
-// what it was asked meanwhile).
+// the clipboard by ours waits for its answers). It serves its text as UTF8_STRING; or only as STRING
+// (Latin-1, its bytes as given); or it has no text (it refuses every form but TARGETS); or it is hung and
+// answers nothing until it recovers (then it answers what it was asked meanwhile). A text longer than the
+// piece size set goes in pieces (INCR), as every toolkit sends a long text, each piece once the requestor
+// has taken the one before; a holder may stop after some pieces and go on later. Its connection closes
+// (the program ends) with the object.
 class ClipboardOwner {
 public:
-  enum Mode { kServes, kNoText, kHung };
+  enum Mode { kServes, kLatin1, kNoText, kHung };
   explicit ClipboardOwner(const char* display);
   ~ClipboardOwner();
   ClipboardOwner(const ClipboardOwner&) = delete;
@@ -338,8 +341,18 @@ public:
   void Copy(const std::string& text, Mode mode = kServes);
   // A hung owner comes back and serves its text, answering what it was asked meanwhile.
   void Recover(const std::string& text);
+  // Texts longer than this go in pieces of this size (0: always whole).
+  void SetPieceBytes(size_t n);
+  // After this many pieces of a transfer no more are written until GoOn (-1: all of them).
+  void SetStallAfter(int pieces);
+  void GoOn();
   // The requests for the selection it was sent.
   int Requests() const;
+  // Pieces written (the empty last ones counted), and the transfers in pieces that ended with one.
+  int Pieces() const;
+  int TransfersEnded() const;
+  // The window of the last request, which its answers go to (0: none came).
+  unsigned long LastRequestor() const;
 
 private:
   struct State;
