@@ -593,6 +593,13 @@ void Replace(Edit* e, int from, int to, std::u32string ins, bool undoable, bool 
   e->caretX = -1;
   e->anchor = e->caret = from + ilen;
   ScrollToCaret(e);
+  // A single line after a change shows as much of its text as it can: from its start when it fits (a short
+  // text pasted over a long one scrolled to its end), else with no empty room right of its end. Typing
+  // keeps the room a step to the right leaves ahead of the caret while the text does not fit.
+  if (!e->Multi() && e->xOffset > 0 && (!typing || Width(e, 0, e->Len()) < e->rect.right - e->rect.left)) {
+    FitToRoom(e);
+    PlaceCaret(e);
+  }
   UpdateScrollBars(e);
   Redraw(e);
 }

@@ -1,5 +1,6 @@
 // The "EDIT" class: typing, caret and selection, undo, notifications, clipboard, multi-line layout.
 
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -256,6 +257,49 @@ TEST_F(Edit, AWiderFieldShowsWhatNowFits) {
     Run();
     if (c.home) Key(VK_HOME);
     SetWindowPos(e, nullptr, 0, 0, c.width, 20, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Run();
+    EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), c.firstChar);
+    EXPECT_EQ(Caret().x, c.caretX);
+    DestroyWindow(e);
+  }
+}
+
+// A change in a scrolled line (a short text pasted over a long one, the end cut away) shows the text from
+// its start when it now fits, and leaves no empty room right of its end when it does not.
+TEST_F(Edit, AChangedLineFillsTheFieldFromItsStartWhenItFits) {
+  struct Case {
+    const char* what;
+    int pasted;     // characters pasted over the whole text (8 pixels each), -1: the text after the tenth cut
+    int firstChar;  // the first character shown after it
+    int caretX;
+  };
+  const Case cases[] = {
+      {"a short paste", 10, 0, 80},
+      {"a paste that just fits", 24, 0, 192},
+      {"a paste one field and a bit long", 30, 5, 199},
+      {"the end cut away", -1, 0, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND e = Single();
+    headless::TypeText(std::string(60, 'x').c_str());  // 480 pixels in 200: scrolled to the end
+    Run();
+    ASSERT_GT(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    if (c.pasted >= 0) {
+      ASSERT_TRUE(OpenClipboard(e));
+      EmptyClipboard();
+      const std::string text(static_cast<size_t>(c.pasted), 'y');
+      HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+      std::memcpy(GlobalLock(g), text.c_str(), text.size() + 1);
+      GlobalUnlock(g);
+      SetClipboardData(CF_TEXT, g);
+      CloseClipboard();
+      SendMessage(e, EM_SETSEL, 0, -1);
+      Chord(VK_CONTROL, 'V');
+    } else {
+      SendMessage(e, EM_SETSEL, 10, 60);
+      Chord(VK_CONTROL, 'X');
+    }
     Run();
     EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), c.firstChar);
     EXPECT_EQ(Caret().x, c.caretX);
