@@ -259,7 +259,8 @@ String ServerFailureSentence(const String& serverText);
 // Writes the report's text to the file as UTF-8 text: the lines as they were appended (a line the memo
 // wraps on screen stays one line; a line the user typed stays) without the blanks at their ends, each
 // followed by CR LF; a carriage return or a line feed alone becomes a line end too. Any other control
-// character (C0 but the tab, DEL, C1) is written "\xHH" as NameText writes it. The file is replaced;
+// character (C0 but the tab, DEL, C1), and each byte that starts no well-formed UTF-8 sequence, is
+// written "\xHH" as NameText writes it, so that the file is UTF-8 throughout. The file is replaced;
 // a failure raises EFCreateError, saying in Russian which file and why, and leaves the report as it was.
 void SaveReportToFile(TStrings* lines, const String& fileName);
 

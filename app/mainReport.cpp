@@ -19,6 +19,7 @@
 #include "rtl/FormatSettings.h"
 #include "rtl/Streams.h"
 #include "rtl/StringLists.h"
+#include "rtl/Utf8.h"
 #include "winapi/Windows.h"
 
 // ---- pages ----------------------------------------------------------------------------------------------
@@ -378,8 +379,20 @@ void SaveReportToFile(TStrings* lines, const String& fileName) {
       // character but a tab and the line ends: each is written as a name's is.
       for (size_t b = 0; b < n; ++b) text += ByteEscape(static_cast<unsigned char>(source[k + b]));
       k += n - 1;
-    } else {
+    } else if (static_cast<unsigned char>(c) < 0x80) {
       text += c;
+    } else {
+      // The file is UTF-8 throughout: a byte that starts no well-formed sequence is written as a name's
+      // is, and keeps its value.
+      size_t len = 0;
+      const char32_t cp = Utf8CodePointAt(source, k, &len);
+      const bool valid = cp != 0xFFFD || (len == 3 && static_cast<unsigned char>(c) == 0xEF);
+      if (valid && len > 0) {
+        text.append(source, k, len);
+        k += len - 1;
+      } else {
+        text += ByteEscape(static_cast<unsigned char>(c));
+      }
     }
   }
   if (!text.empty() && text.back() != '\n') endLine();

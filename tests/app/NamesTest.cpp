@@ -7,6 +7,7 @@
 #include <set>
 
 #include "AppSupport.h"
+#include "InvalidUtf8.h"
 #include "app/fileNames.h"
 #include "dbaccess/FIBErrors.h"
 #include "rtl/Files.h"
@@ -174,6 +175,25 @@ TEST(FileNames, TheSavedReportHoldsNoControlCharacterButTabsAndLineEnds) {
   const String file = dir.File("отчет.txt");
   SaveReportToFile(&lines, file);
   EXPECT_EQ(FileBytes(file), "a\\x1B[31mred\tTab\\x01 \\xC2\\x85next\r\n\\x7F\r\n");
+}
+
+// Whatever bytes the memo holds (text another program put on the clipboard, a line of a server), the
+// saved report is UTF-8: each byte that starts no well-formed sequence is written as a name's is.
+TEST(FileNames, TheSavedReportIsUtf8WhateverTheMemoHolds) {
+  scratch::Folder dir("vorn-app-bytes");
+  TStringList lines;
+  lines.Add("вставлено: a\xFF" "b\xC0\x8D c\xE2\x82 конец");
+  lines.Add("целое: ☺ \xEF\xBF\xBD ё");
+  const String file = dir.File("отчет.txt");
+  SaveReportToFile(&lines, file);
+  EXPECT_EQ(FileBytes(file), "вставлено: a\\xFFb\\xC0\\x8D c\\xE2\\x82 конец\r\nцелое: ☺ \xEF\xBF\xBD ё\r\n");
+  for (const invalid_utf8::Case& c : invalid_utf8::Cases()) {
+    SCOPED_TRACE(c.Name);
+    TStringList one;
+    one.Add(c.Text);
+    SaveReportToFile(&one, file);
+    EXPECT_TRUE(IsUtf8(FileBytes(file)));
+  }
 }
 
 TEST(FileNames, TheMemoAndTheSavedReportNameEachFileExactly) {
