@@ -1139,6 +1139,7 @@ TEST_F(X11Test, AHolderGivenUpOnThatAnswersDuringALaterReadIsNotItsAnswer) {
   stalled.Copy("старое", x11peer::ClipboardOwner::kHung);
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));  // waited for in vain
   now.Copy("новое");
+  // One read each round; the eighth after the stalled one would ask into the property it was asked into.
   for (int read = 1; read <= 12; ++read) {
     SCOPED_TRACE("read " + std::to_string(read) + " after the stalled one");
     // The holder of now answers once the stalled one has answered into whatever property it was asked.
@@ -1148,13 +1149,20 @@ TEST_F(X11Test, AHolderGivenUpOnThatAnswersDuringALaterReadIsNotItsAnswer) {
       for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
            now.Requests() == asked && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      if (read == 8) stalled.Recover("старое");
+      if (read == 8) {
+        // Its answer is written and announced, and the program has taken it off our window (whether as
+        // the answer or as a late one) before the holder of now answers.
+        stalled.Recover("старое");
+        Display* d = XOpenDisplay(display_);
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             !ReadPropertiesOn(d, stalled.LastRequestor()).empty() && std::chrono::steady_clock::now() < end;)
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        XCloseDisplay(d);
+      }
       now.Recover("новое");
     });
     EXPECT_EQ(PastedText(), "новое");
     late.join();
-    now.Copy("новое");
-    EXPECT_EQ(PastedText(), "новое");
   }
   EXPECT_TRUE(Pump([&] { return ReadPropertiesOn(peer_, now.LastRequestor()).empty(); }, 3000))
       << ReadPropertiesOn(peer_, now.LastRequestor()).size() << " properties left";
