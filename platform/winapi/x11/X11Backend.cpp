@@ -752,7 +752,6 @@ private:
     Atom property = 0, type = 0;
     std::string bytes;
     size_t sent = 0;
-    bool ended = false;  // the empty last piece is written
     std::chrono::steady_clock::time_point moved{};  // the last piece taken
   };
   std::vector<ClipPieces> clipOut_;
@@ -3379,7 +3378,7 @@ void X11Backend::ServeClipboard(XSelectionRequestEvent& req) {
         }
         XSelectInput(dpy_, req.requestor, PropertyChangeMask);
         long size = static_cast<long>(bytes.size());
-        clipOut_.push_back(ClipPieces{req.requestor, prop, type, std::move(bytes), 0, false, std::chrono::steady_clock::now()});
+        clipOut_.push_back(ClipPieces{req.requestor, prop, type, std::move(bytes), 0, std::chrono::steady_clock::now()});
         XChangeProperty(dpy_, req.requestor, prop, aIncr_, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
       }
       reply.property = prop;
