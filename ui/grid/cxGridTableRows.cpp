@@ -455,15 +455,19 @@ void TcxCustomGridRowPainter::DrawIndentPart(int32_t ALevel, const RECT& ABounds
 }
 
 void TcxCustomGridRowPainter::DrawIndentBackground(int32_t ALevel, const RECT& R) {
-  TcxCustomGridRowViewInfo* row = RowViewInfo();
-  if (TBitmap* bitmap = row->RowsViewInfo()->GetGroupBackgroundBitmap()) {
-    TileGridBitmap(Canvas(), R, bitmap);
+  DrawIndentBackground(Canvas(), RowViewInfo(), ALevel, R);
+}
+
+void TcxCustomGridRowPainter::DrawIndentBackground(TcxCanvas* ACanvas, TcxCustomGridRowViewInfo* ARow,
+                                                   int32_t ALevel, const RECT& R) {
+  if (TBitmap* bitmap = ARow->RowsViewInfo()->GetGroupBackgroundBitmap()) {
+    TileGridBitmap(ACanvas, R, bitmap);
   } else {
     // The group style of the band's level (OnGetGroupStyle is asked with no record and that level).
     TcxViewParamsRec params;
-    row->TableView()->Styles()->ResolveGroupParams(nullptr, ALevel, params);
-    Canvas()->SetBrushColor(params.Color);
-    Canvas()->FillRect(R);
+    ARow->TableView()->Styles()->ResolveGroupParams(nullptr, ALevel, params);
+    ACanvas->SetBrushColor(params.Color);
+    ACanvas->FillRect(R);
   }
 }
 
@@ -1565,6 +1569,23 @@ TColor TcxGridGroupCellViewInfo::GetBorderColor(TcxBorder ABorder) { return FRow
 
 int32_t TcxGridGroupCellViewInfo::GetBorderWidth(TcxBorder ABorder) { return FRow->GetBorderWidth(ABorder); }
 
+void TcxGridGroupCellViewInfo::GetBorderBounds(TcxBorder ABorder, RECT& R) {
+  inherited::GetBorderBounds(ABorder, R);
+  // The button's column is the level indent of the group's own rows: the line starts right of it, where
+  // the separator under it starts too.
+  if (ABorder == bBottom && !FRow->IsOffice11Style() && GridRecord()->GetExpanded())
+    R.left = std::min(Bounds().left + FRow->LevelIndent(), R.right);
+}
+
+RECT TcxGridGroupCellViewInfo::GetIndentBorderBounds() {
+  if (!Borders().Contains(bBottom)) return RECT{};
+  RECT line;
+  GetBorderBounds(bBottom, line);
+  const int32_t left = Bounds().left;
+  if (line.left <= left) return RECT{};
+  return RECT{left, line.top, line.left, line.bottom};
+}
+
 TcxAlignmentVert TcxGridGroupCellViewInfo::GetAlignmentVert() { return FRow->GetAlignmentVert(); }
 
 void TcxGridGroupCellViewInfo::GetText(String& AText) { FRow->GetText(AText); }
@@ -1601,6 +1622,14 @@ void TcxGridGroupCellPainter::Paint() {
                                                                                                         : tfAlignVCenter;
   Canvas()->DrawText(cell->Text(), cell->TextAreaBounds(), tfAlignLeft | vert | tfSingleLine | tfShowEndEllipsis);
   Canvas()->Brush()->SetStyle(bsSolid);
+}
+
+void TcxGridGroupCellPainter::DrawBorders() {
+  inherited::DrawBorders();
+  auto* cell = static_cast<TcxGridGroupCellViewInfo*>(ViewInfo());
+  const RECT strip = cell->GetIndentBorderBounds();
+  if (strip.right > strip.left && strip.bottom > strip.top)
+    TcxCustomGridRowPainter::DrawIndentBackground(Canvas(), cell->RowViewInfo(), cell->RowViewInfo()->Level(), strip);
 }
 
 TcxGridGroupRowViewInfo::TcxGridGroupRowViewInfo(TcxGridRowsViewInfo* ARowsViewInfo, TcxCustomGridRecord* ARecord)

@@ -203,6 +203,7 @@ public:
   // R filled as the background of a level indent band of ALevel: the group bitmap tiled, else that level's
   // group colour.
   void DrawIndentBackground(int32_t ALevel, const RECT& R);
+  static void DrawIndentBackground(TcxCanvas* ACanvas, TcxCustomGridRowViewInfo* ARow, int32_t ALevel, const RECT& R);
   virtual void DrawLastHorzGridLine();
   virtual void DrawSeparator();
   virtual void DrawRowContent() {}
@@ -583,6 +584,12 @@ public:
   TcxBorders GetBorders() override;
   TColor GetBorderColor(TcxBorder ABorder) override;
   int32_t GetBorderWidth(TcxBorder ABorder) override;
+  // Under the expand button of an open group (standard look) the bottom line gives way: it starts where
+  // the group's rows start their content, so the indent column of those rows runs up to the button.
+  void GetBorderBounds(TcxBorder ABorder, RECT& R) override;
+  // The part of the bottom border band left of where the bottom line starts (empty when it starts at the
+  // cell's left).
+  RECT GetIndentBorderBounds();
   void GetText(String& AText) override;
   void GetTextAreaBounds(RECT& R) override;
   TcxAlignmentVert GetAlignmentVert() override;
@@ -606,6 +613,9 @@ class TcxGridGroupCellPainter : public TcxCustomGridCellPainter {
 public:
   using TcxCustomGridCellPainter::TcxCustomGridCellPainter;
   void Paint() override;
+  // The borders, then the gap left in the bottom line under an open group's button filled as the level
+  // indent of the group's rows.
+  void DrawBorders() override;
 };
 
 // A group row: the group caption (column caption, value, group summary) behind an expand button that

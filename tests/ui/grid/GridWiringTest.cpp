@@ -2,13 +2,14 @@
 // background bitmaps of every part (and their style fallback) with the scrolls that must repaint over them,
 // a wheel scroll that leaves the header and the footer alone, the item's display text, header hints,
 // part backgrounds drawn by a handler, the left position's event, header and footer heights that grow with
-// their texts, the level indents' group style, the row height the editors ask for, and a stored form that
-// names the grid's events.
+// their texts, the level indents' group style (which an open group's separator and caption line give way to
+// under its button), the row height the editors ask for, and a stored form that names the grid's events.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "rtl/Filer.h"
 #include "rtl/Streams.h"
 #include "rtl/TypInfo.h"
+#include "ui/base/dxOffice11.h"
 #include "ui/data/cxCustomData.h"
 #include "ui/editors-more/cxRadioGroup.h"
 #include "ui/editors-more/cxSpinEdit.h"
@@ -706,6 +708,106 @@ TEST_F(GridWiringTest, AnExpandedGroupsSeparatorStartsOneIndentInAndUnderItsButt
     EXPECT_EQ(Count(strip, c.Strip), indent * 3) << "the indent's background, not the separator's colour";
   }
   EXPECT_TRUE(headless::SavePng(Site(), ArtifactPath("group-row-separators-expanded.png").c_str()));
+}
+
+TEST_F(GridWiringTest, UnderAnOpenGroupsButtonTheCaptionsBottomLineGivesWayToTheIndentOfItsRows) {
+  Grid->SetHeight(370);  // room for the doubled group rows of the Office11 look
+  View->OptionsView()->SetRowSeparatorWidth(3);
+  View->OptionsView()->SetRowSeparatorColor(clRed);
+  View->OptionsView()->SetGridLineColor(clFuchsia);
+  View->Columns(2)->SetGroupIndex(0);
+  View->Columns(1)->SetGroupIndex(1);
+  FillRows(4);
+  View->DataController()->Groups()->FullExpand();
+  TcxStyle* aqua = NewStyle();
+  aqua->SetColor(clAqua);
+  TcxStyle* yellow = NewStyle();
+  yellow->SetColor(clYellow);
+  View->Styles()->OnGetGroupStyle =
+      TcxGridGetGroupStyleEvent([&](TcxGridTableView*, TcxCustomGridRecord* ARecord, int32_t ALevel, TcxStyle*& AStyle) {
+        if (!ARecord) AStyle = ALevel == 0 ? aqua : yellow;
+      });
+  Idle();
+  // Oslo, 0, name0, 3, name3, Riga (collapsed), Turku, 2, name2: eight rows, which the doubled group rows of
+  // the Office11 look still show whole.
+  View->ViewData()->GetRecord(5)->SetExpanded(false);
+  Idle();
+  struct Config {
+    const char* Name;
+    TcxGridGroupRowStyle Style;
+    TcxGridLines Lines;
+    bool Bitmap;
+  };
+  const Config configs[] = {{"standard", grsStandard, glBoth, false},
+                            {"standard-bitmap", grsStandard, glBoth, true},
+                            {"office11", grsOffice11, glBoth, false},
+                            {"office11-bitmap", grsOffice11, glBoth, true},
+                            {"standard-vertical-lines", grsStandard, glVertical, false}};
+  struct Case {
+    int32_t Row;
+    bool Expanded;
+    TColor Indent;  // the group colour of the row's level, as its rows' indent shows it
+  };
+  const Case cases[] = {{0, true, clAqua}, {1, true, clYellow}, {5, false, clAqua}, {6, true, clAqua}};
+  std::unique_ptr<TBitmap, FreeDeleter> none(New<TBitmap>());  // an empty bitmap takes the group bitmap away
+  for (const Config& config : configs) {
+    SCOPED_TRACE(config.Name);
+    View->OptionsView()->SetGroupRowStyle(config.Style);
+    View->OptionsView()->SetGridLines(config.Lines);
+    View->GetBackgroundBitmaps()->SetGroup(config.Bitmap ? Tile : none.get());
+    Idle();
+    Repaint();
+    ASSERT_GE(Info()->RowsViewInfo()->FullyVisibleCount(), 8);
+    const int32_t indent = Info()->LevelIndent();
+    const bool office11 = config.Style == grsOffice11;
+    const bool hasLine = office11 || config.Lines == glBoth;
+    const TColor lineColor = office11 ? Office11GroupLineColor() : clFuchsia;
+    const int32_t lineWidth = office11 ? 2 : 1;
+    // A pixel of a level indent: the tile with a group bitmap, else the level's colour.
+    auto indentPixels = [&](const RECT& R, TColor ALevelColor) {
+      return config.Bitmap ? Count(R, kTileInk) + Count(R, kTileLine) : Count(R, ALevelColor);
+    };
+    auto area = [](const RECT& R) { return (R.right - R.left) * (R.bottom - R.top); };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.Row);
+      auto* row = dynamic_cast<TcxGridGroupRowViewInfo*>(Row(c.Row));
+      ASSERT_NE(row, nullptr);
+      ASSERT_EQ(row->GridRecord()->GetExpanded(), c.Expanded);
+      TcxGridGroupCellViewInfo* cell = row->GroupCell();
+      const RECT bounds = cell->Bounds();
+      ASSERT_EQ(bounds.left, row->Bounds().left + row->Level() * indent);
+      const RECT underButton{bounds.left, bounds.bottom - lineWidth, bounds.left + indent, bounds.bottom};
+      const RECT strip = cell->GetIndentBorderBounds();
+      if (!hasLine) {
+        EXPECT_FALSE(cell->Borders().Contains(bBottom));
+        EXPECT_TRUE(IsRectEmpty(&strip)) << "no bottom line, nothing gives way";
+        EXPECT_EQ(Count(underButton, cell->Params().Color), indent) << "the caption's own colour";
+        continue;
+      }
+      ASSERT_TRUE(cell->Borders().Contains(bBottom));
+      const bool givesWay = !office11 && c.Expanded;
+      RECT line;
+      cell->GetBorderBounds(bBottom, line);
+      EXPECT_EQ(RectText(line), RectText(RECT{bounds.left + (givesWay ? indent : 0), bounds.bottom - lineWidth,
+                                              line.right, bounds.bottom}));
+      EXPECT_EQ(Count(line, lineColor), area(line)) << "the caption's own bottom line";
+      if (!givesWay) {
+        EXPECT_TRUE(IsRectEmpty(&strip));
+        EXPECT_EQ(Count(underButton, lineColor), area(underButton)) << "the line runs on under the button";
+        continue;
+      }
+      EXPECT_EQ(RectText(strip), RectText(underButton));
+      EXPECT_EQ(Count(strip, lineColor), 0);
+      EXPECT_EQ(indentPixels(strip, c.Indent), indent) << "the level's indent, not the grid line";
+      // One picture: the indent column of the group's rows runs unbroken from their first row up through
+      // the separator and the caption's bottom line (its grid-line pixel column at the right left aside).
+      const RECT next = Row(c.Row + 1)->Bounds();
+      const RECT column{bounds.left, strip.top, bounds.left + indent - 1, next.top + 3};
+      EXPECT_EQ(indentPixels(column, c.Indent), area(column));
+    }
+    const std::string png = ArtifactPath(std::string("group-cell-bottom-line-") + config.Name + ".png");
+    EXPECT_TRUE(headless::SavePng(Site(), png.c_str()));
+  }
 }
 
 TEST_F(GridWiringTest, TheDefaultRowHeightIsWhatTheTallestEditorOfAVisibleColumnNeeds) {
